@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   if (t.Kind != kind || t.Points < 0 || t.Points > pelquin::Irf_Table_Points || t.Uvw_Lines < 0 ||
       t.Uvw_Lines > pelquin::Irf_Uvw_Rows || t.Switch(pelquin::Irf_Key::UVW) != (t.Uvw_Lines > 0) ||
-      t.Job < 0 || t.Job > 6 || t.Geometry < 0 || t.Geometry > 6 || t.Title.size() > 150)
+      (t.Job != pelquin::Irf_Job::None && !pelquin::Job_Word(t.Job)) ||
+      (t.Geometry != pelquin::Irf_Geometry::None && !pelquin::Geometry_Word(t.Geometry)) || t.Title.size() > 150)
     __builtin_trap();
   pelquin::Irf_Template_Type again;
   if (!pelquin::Read_Irf_Template_Lines(pelquin::Irf_Template_Lines(t), kind, "written", again, failure) &&

@@ -58,7 +58,6 @@ const std::vector<Switch_Row>& Tof_Switches() {
 
 bool Constant_Wavelength(std::int32_t kind) { return kind == -1 || (kind >= 1 && kind <= 3); }
 bool Time_Of_Flight(std::int32_t kind) { return kind == 5 || kind == 6; }
-bool Geometry_With_Value(std::int32_t g) { return g == 3 || g == 4 || g == 6; }
 
 /// A real field; 0 when it holds no number.
 float Field_Real(std::int32_t field) {
@@ -131,7 +130,7 @@ void Table_Layout(std::int32_t n) {
 }
 
 void Geometry_Value_State() {
-  const bool on = kit::Get_Check(1496) && Geometry_With_Value(kit::Get_Option(Id_Geometry_List));
+  const bool on = kit::Get_Check(1496) && Geometry_With_Value(static_cast<Irf_Geometry>(std::clamp(kit::Get_Option(Id_Geometry_List), 0, 6)));
   Set_Enabled(Id_Geometry_Value, on);
 }
 
@@ -182,7 +181,7 @@ bool Collect_Cw(Irf_Template_Type& t) {
       ks::Error_Message(Incompatible);
       return false;
     }
-    t.Job = c >= 1 && c <= 4 ? c : 0;
+    t.Job = c >= 1 && c <= 4 ? static_cast<Irf_Job>(c) : Irf_Job::None;
   }
   if (t.Switch(K::PROF)) {
     const std::int32_t entry = kit::Get_Option(Id_Profile_List);
@@ -192,7 +191,7 @@ bool Collect_Cw(Irf_Template_Type& t) {
   if (t.Switch(K::THRG)) Grid_Reals(1503, t.Range);
   if (t.Switch(K::WAVE)) Grid_Reals(1469, t.Wave);
   if (t.Switch(K::GEOM)) {
-    t.Geometry = std::clamp(kit::Get_Option(Id_Geometry_List), 0, 6);
+    t.Geometry = static_cast<Irf_Geometry>(std::clamp(kit::Get_Option(Id_Geometry_List), 0, 6));
     if (Geometry_With_Value(t.Geometry)) t.Geometry_Value = Field_Real(Id_Geometry_Value);
   }
   if (t.Switch(K::CTHM)) t.Cthm = Field_Real(1497);
@@ -212,7 +211,7 @@ bool Collect_Tof(Irf_Template_Type& t) {
       ks::Error_Message(Incompatible);
       return false;
     }
-    t.Job = c == 5 || c == 6 ? c : 0;
+    t.Job = c == 5 || c == 6 ? static_cast<Irf_Job>(c) : Irf_Job::None;
   }
   if (t.Switch(K::TWOTH)) t.Twoth = Field_Real(1481);
   if (t.Switch(K::TOFRG)) Grid_Reals(1505, t.Range);
@@ -266,7 +265,7 @@ void Show_Cw(const Irf_Template_Type& t) {
   for (std::int32_t f : {1497, 1498}) kit::Put_Text(f, "");
   Show_Switches(Cw_Switches(), t);
   using K = Irf_Key;
-  if (t.Switch(K::JOBT)) kit::Put_Option(Id_Job_List, t.Job);
+  if (t.Switch(K::JOBT)) kit::Put_Option(Id_Job_List, static_cast<std::int32_t>(t.Job));
   if (t.Switch(K::PROF)) {
     kit::Put_Option(Id_Profile_List, Irf_Entry_Of_Profile(t.Profile));
     const bool shape = t.Profile != 7;
@@ -276,7 +275,7 @@ void Show_Cw(const Irf_Template_Type& t) {
   if (t.Switch(K::WAVE)) Put_Grid_Reals(1469, t.Wave);
   if (t.Switch(K::THRG)) Put_Grid_Reals(1503, t.Range);
   if (t.Switch(K::GEOM)) {
-    kit::Put_Option(Id_Geometry_List, t.Geometry);
+    kit::Put_Option(Id_Geometry_List, static_cast<std::int32_t>(t.Geometry));
     kit::Put_Real(Id_Geometry_Value, t.Geometry_Value, "F10.4");
   }
   if (t.Switch(K::CTHM)) kit::Put_Real(1497, t.Cthm, "F10.4");
@@ -293,7 +292,7 @@ void Show_Tof(const Irf_Template_Type& t) {
   kit::Put_Text(1481, "");
   Show_Switches(Tof_Switches(), t);
   using K = Irf_Key;
-  if (t.Switch(K::JOBT)) kit::Put_Option(Id_Job_List, t.Job);
+  if (t.Switch(K::JOBT)) kit::Put_Option(Id_Job_List, static_cast<std::int32_t>(t.Job));
   if (t.Switch(K::TWOTH)) kit::Put_Real(1481, t.Twoth, "F10.4");
   if (t.Switch(K::TOFRG)) Put_Grid_Reals(1505, t.Range);
   if (t.Switch(K::D2TOF)) Put_Grid_Reals(1480, t.D2tof);

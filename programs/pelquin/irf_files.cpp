@@ -19,10 +19,6 @@ namespace {
 /// Profile numbers of the entries of the profile list, in list order.
 constexpr std::array<std::int32_t, 13> Entry_Profiles = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10};
 
-constexpr const char* Job_Words[6] = {"XR", "XRC", "NEUT", "NEUC", "TOF", "TOFC"};
-constexpr const char* Geometry_Words[6] = {"BRAG", "DEBY", "SYNC", "PSD", "TRMB", "TRMF"};
-
-bool Geometry_With_Value(std::int32_t g) { return g == 3 || g == 4 || g == 6; }
 bool Constant_Wavelength(std::int32_t kind) { return kind == -1 || (kind >= 1 && kind <= 3); }
 bool Time_Of_Flight(std::int32_t kind) { return kind == 5 || kind == 6; }
 
@@ -44,8 +40,8 @@ void Constant_Wavelength_Lines(const Irf_Template_Type& t, std::vector<std::stri
   if (t.Switch(K::WAVE)) Block(out, "!         Lambda_1    Lambda_2    Ratio", "WAVE " + Fields("(3F12.4)", t.Wave));
   if (t.Switch(K::GEOM)) {
     out.emplace_back("!   Geometry Type");
-    if (t.Geometry >= 1 && t.Geometry <= 6) {
-      std::string line = std::string("GEOM ") + Geometry_Words[t.Geometry - 1];
+    if (const char* word = Geometry_Word(t.Geometry)) {
+      std::string line = std::string("GEOM ") + word;
       if (Geometry_With_Value(t.Geometry)) line += " " + orvl::Fortran_Write("(F12.4)", t.Geometry_Value);
       out.push_back(line);
     }
@@ -149,24 +145,24 @@ bool Read_Word(const std::string& text, std::string& word) {
   return true;
 }
 
-std::int32_t Job_Of_Word(const std::string& w) {
-  if (w == "XR") return 1;
-  if (w.rfind("XRC", 0) == 0) return 2;
-  if (w == "NEUT") return 3;
-  if (w == "NEUC") return 4;
-  if (w == "TOF") return 5;
-  if (w == "TOFC") return 6;
-  return 0;
+Irf_Job Job_Of_Word(const std::string& w) {
+  if (w == "XR") return Irf_Job::XR;
+  if (w.rfind("XRC", 0) == 0) return Irf_Job::XRC;
+  if (w == "NEUT") return Irf_Job::NEUT;
+  if (w == "NEUC") return Irf_Job::NEUC;
+  if (w == "TOF") return Irf_Job::TOF;
+  if (w == "TOFC") return Irf_Job::TOFC;
+  return Irf_Job::None;
 }
 
-std::int32_t Geometry_Of_Word(const std::string& w) {
-  if (w == "BRAG") return 1;
-  if (w == "DEBY") return 2;
-  if (w == "SYNC") return 3;
-  if (w.rfind("PSD", 0) == 0) return 4;
-  if (w == "TRMB") return 5;
-  if (w == "TRMF") return 6;
-  return 0;
+Irf_Geometry Geometry_Of_Word(const std::string& w) {
+  if (w == "BRAG") return Irf_Geometry::BRAG;
+  if (w == "DEBY") return Irf_Geometry::DEBY;
+  if (w == "SYNC") return Irf_Geometry::SYNC;
+  if (w.rfind("PSD", 0) == 0) return Irf_Geometry::PSD;
+  if (w == "TRMB") return Irf_Geometry::TRMB;
+  if (w == "TRMF") return Irf_Geometry::TRMF;
+  return Irf_Geometry::None;
 }
 
 /// One keyword line; its switch is set only when every value it wants was read.
@@ -177,7 +173,7 @@ void Read_Keyword_Line(const Keyword_Row& k, const std::string& line, Irf_Templa
     case Irf_Key::JOBT: {
       std::string w;
       ok = Read_Word(rest, w);
-      if (ok && Job_Of_Word(w) != 0) t.Job = Job_Of_Word(w);
+      if (ok && Job_Of_Word(w) != Irf_Job::None) t.Job = Job_Of_Word(w);
       break;
     }
     case Irf_Key::PROF: {
@@ -193,7 +189,7 @@ void Read_Keyword_Line(const Keyword_Row& k, const std::string& line, Irf_Templa
       std::string w;
       ok = Read_Word(rest, w);
       if (!ok) break;
-      if (const std::int32_t g = Geometry_Of_Word(w); g != 0) t.Geometry = g;
+      if (const Irf_Geometry g = Geometry_Of_Word(w); g != Irf_Geometry::None) t.Geometry = g;
       // The value of these geometries follows the word; a missing one leaves it as it was.
       if (w == "SYNC" || w == "TRMF") Read_Real(From_Column(line, 11), t.Geometry_Value);
       else if (w.rfind("PSD", 0) == 0) Read_Real(From_Column(line, 10), t.Geometry_Value);
@@ -268,7 +264,7 @@ std::vector<std::string> Irf_Template_Lines(const Irf_Template_Type& t) {
   out.push_back(title);
   if (t.Kind != 4 && t.Switch(Irf_Key::JOBT)) {
     out.emplace_back("!       JOBT");
-    if (t.Job >= 1 && t.Job <= 6) out.push_back(std::string("JOBT ") + Job_Words[t.Job - 1]);
+    if (const char* word = Job_Word(t.Job)) out.push_back(std::string("JOBT ") + word);
   }
   if (Constant_Wavelength(t.Kind)) Constant_Wavelength_Lines(t, out);
   else if (t.Kind == 4) Table_Lines(t, out);

@@ -44,8 +44,6 @@ void Start_Program(const std::string& name) {
   if (!r.Started) ks::Error_Message(r.Message);
 }
 
-void Not_Built(const std::string& feature) { ks::Info_Message(feature + " is not available in this build"); }
-
 /// The conversions and the template: when the model then holds a pattern and a phase, its
 /// commands and buttons are enabled.
 void After_Conversion(Pelquin_Type& e) {

@@ -48,16 +48,63 @@ enum class Irf_Key : std::int32_t {
 };
 inline constexpr std::size_t Irf_Keys = 17;
 
+/// The jobs a resolution file's JOBT line names, in the order of the template's job list.
+enum class Irf_Job : std::int32_t { None, XR, XRC, NEUT, NEUC, TOF, TOFC };
+/// The geometries of its GEOM line, in the order of the template's geometry list.
+enum class Irf_Geometry : std::int32_t { None, BRAG, DEBY, SYNC, PSD, TRMB, TRMF };
+
+/// The JOBT word of a job; null for none.
+constexpr const char* Job_Word(Irf_Job j) {
+  switch (j) {
+    case Irf_Job::None: return nullptr;
+    case Irf_Job::XR: return "XR";
+    case Irf_Job::XRC: return "XRC";
+    case Irf_Job::NEUT: return "NEUT";
+    case Irf_Job::NEUC: return "NEUC";
+    case Irf_Job::TOF: return "TOF";
+    case Irf_Job::TOFC: return "TOFC";
+  }
+  return nullptr;
+}
+
+/// The GEOM word of a geometry; null for none.
+constexpr const char* Geometry_Word(Irf_Geometry g) {
+  switch (g) {
+    case Irf_Geometry::None: return nullptr;
+    case Irf_Geometry::BRAG: return "BRAG";
+    case Irf_Geometry::DEBY: return "DEBY";
+    case Irf_Geometry::SYNC: return "SYNC";
+    case Irf_Geometry::PSD: return "PSD";
+    case Irf_Geometry::TRMB: return "TRMB";
+    case Irf_Geometry::TRMF: return "TRMF";
+  }
+  return nullptr;
+}
+
+/// The geometries whose GEOM line carries a value after the word.
+constexpr bool Geometry_With_Value(Irf_Geometry g) {
+  switch (g) {
+    case Irf_Geometry::SYNC:
+    case Irf_Geometry::PSD:
+    case Irf_Geometry::TRMF: return true;
+    case Irf_Geometry::None:
+    case Irf_Geometry::BRAG:
+    case Irf_Geometry::DEBY:
+    case Irf_Geometry::TRMB: return false;
+  }
+  return false;
+}
+
 /// The values of one resolution file as the template dialog handles them. Reals are single
 /// precision; Range serves both the 2-theta and the time-of-flight range.
 struct Irf_Template_Type {
   std::string Title;          ///< the file's first line, 150 characters
   std::int32_t Kind = 0;      ///< IRESO: -1, 1, 2, 3 constant wavelength; 4 table; 5, 6 time of flight
-  std::int32_t Job = 0;       ///< 0 none, 1 "XR" .. 6 "TOFC"
+  Irf_Job Job = Irf_Job::None;
   std::int32_t Profile = 0;   ///< profile-function number
   std::array<float, 3> Shape{};
   std::array<float, 3> Wave{};
-  std::int32_t Geometry = 0;  ///< 0 none, 1 "BRAG" .. 6 "TRMF"
+  Irf_Geometry Geometry = Irf_Geometry::None;
   float Geometry_Value = 0.0f;
   std::array<float, 3> Range{};
   float Cthm = 0.0f;

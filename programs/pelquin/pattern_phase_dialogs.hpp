@@ -73,7 +73,7 @@ void Dialog_PhaSymmetry(Pelquin_Type& e, std::int32_t& p, std::int32_t& jbt);
 struct Symmetry_Work_Type {
   std::int32_t Phase = 0;
   std::int32_t Jbt = 0;
-  std::int32_t Isy = 0;  ///< 0 symbol, -1 operators, -2 basis functions
+  ks::Symmetry_Input Isy = ks::Symmetry_Input::Symbol;  ///< the symbol, operators or basis functions
   std::string Symbol;
   std::int32_t Nsym = 0;
   std::int32_t MagMat = 0;  ///< Ireps with basis functions

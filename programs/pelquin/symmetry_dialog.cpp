@@ -25,6 +25,8 @@ namespace pelquin {
 
 namespace {
 
+using Isy_Mode = ks::Symmetry_Input;
+
 constexpr std::int32_t Id_Symbol = 1233, Id_Mode = 1236, Id_Automatic = 1246, Id_Tabs = 1216, Id_Laue = 1235,
                        Id_Nsym = 1234, Id_Centric = 1238, Id_Operator_Cells = 1237, Id_Inversion = 1248,
                        Id_Magnetic_Count = 1240, Id_Magnetic_Grid = 1241, Id_Displacement_Count = 1249,
@@ -37,8 +39,10 @@ constexpr std::int32_t Max_Count = 99999;
 /// Lines the symmetry block of one phase holds.
 constexpr std::int64_t Max_Symmetry_Lines = std::tuple_size_v<decltype(ks::Phase_Data_Type::Symmetry_Lines)>;
 
-std::int32_t Mode_Item(std::int32_t isy) { return isy == 0 ? 1 : isy == -1 ? 2 : 3; }
-std::int32_t Item_Mode(std::int32_t item) { return item == 2 ? -1 : item == 3 ? -2 : 0; }
+std::int32_t Mode_Item(Isy_Mode isy) { return isy == Isy_Mode::Symbol ? 1 : isy == Isy_Mode::Magnetic_Operators ? 2 : 3; }
+Isy_Mode Item_Mode(std::int32_t item) {
+  return item == 2 ? Isy_Mode::Magnetic_Operators : item == 3 ? Isy_Mode::Basis_Functions : Isy_Mode::Symbol;
+}
 
 /// The Laue item of a class number of the library's table (alternative entries above 14
 /// are the same classes two places further).
@@ -94,7 +98,7 @@ void Fill_Operators_Page(const ks::Phase_Data_Type& d, const Symmetry_Work_Type&
   Operator_Rows(0);
   for (std::int32_t f : {Id_Centric, Id_Nsym, Id_Operator_Cells, Id_Inversion, Id_Laue}) Set_Enabled(f, false);
   std::int32_t rows = 0;
-  if (w.Isy != 0) {
+  if (w.Isy != Isy_Mode::Symbol) {
     for (std::int32_t f : {Id_Laue, Id_Centric, Id_Nsym}) Set_Enabled(f, true);
     kit::Put_Integer(Id_Nsym, w.Nsym);
     if (w.Nsym > 0) {
@@ -150,7 +154,7 @@ void Matrix_Count(std::int32_t field, std::int32_t grid, std::int32_t n, std::in
   Matrix_Rows(grid, n * nsym);
 }
 
-void Fill_Stored_Lines(const ks::Phase_Data_Type& d, std::int32_t isy) {
+void Fill_Stored_Lines(const ks::Phase_Data_Type& d, Isy_Mode isy) {
   std::int32_t op = 0, magnetic = 0, displacement = 0, real = 0, imaginary = 0;
   const std::int32_t n = std::clamp(d.Items.N_Symmetry_Lines, 0, static_cast<std::int32_t>(d.Symmetry_Lines.size()));
   for (std::int32_t k = 0; k < n; ++k) {
@@ -158,14 +162,14 @@ void Fill_Stored_Lines(const ks::Phase_Data_Type& d, std::int32_t isy) {
     Split_Line(d.Symmetry_Lines[static_cast<std::size_t>(k)], keyword, rest);
     if (keyword == "SYMM") {
       kit::Select_Dialog(Page_Operators);
-      Put_Operator(++op, isy == -2 ? rest.substr(0, 120) : rest);
-    } else if (isy == -1 && keyword == "MSYM") {
+      Put_Operator(++op, isy == Isy_Mode::Basis_Functions ? rest.substr(0, 120) : rest);
+    } else if (isy == Isy_Mode::Magnetic_Operators && keyword == "MSYM") {
       kit::Select_Dialog(Page_Matrices);
       Put_Matrix(Id_Magnetic_Grid, magnetic, op, rest);
-    } else if (isy == -1 && keyword == "DSYM") {
+    } else if (isy == Isy_Mode::Magnetic_Operators && keyword == "DSYM") {
       kit::Select_Dialog(Page_Matrices);
       Put_Matrix(Id_Displacement, displacement, op, rest);
-    } else if (isy == -2 && (keyword == "BASR" || keyword == "BASI")) {
+    } else if (isy == Isy_Mode::Basis_Functions && (keyword == "BASR" || keyword == "BASI")) {
       kit::Select_Dialog(Page_Irreps);
       std::int32_t& count = keyword == "BASR" ? real : imaginary;
       const std::int32_t row = 2 * count++ + (keyword == "BASR" ? 1 : 2);
@@ -184,7 +188,7 @@ void Fill_Symmetry_Pages(Pelquin_Type& e, const Symmetry_Work_Type& w) {
   kit::Select_Dialog(Dialog_Symmetry);
   for (std::int32_t page = 1; page <= 3; ++page) kit::Set_Page_State(Id_Tabs, page, kit::Field_State::Disabled);
   kit::Put_Option(Id_Mode, Mode_Item(w.Isy));
-  Set_Enabled(Id_Automatic, w.Isy == 0);
+  Set_Enabled(Id_Automatic, w.Isy == Isy_Mode::Symbol);
   if (!orvl::Trim_Text(w.Symbol).empty()) kit::Put_Text(Id_Symbol, orvl::Trim_Text(w.Symbol));
   kit::Set_Page_State(Id_Tabs, 1, kit::Field_State::Enabled);
   Fill_Operators_Page(d, w);
@@ -192,13 +196,13 @@ void Fill_Symmetry_Pages(Pelquin_Type& e, const Symmetry_Work_Type& w) {
   for (std::int32_t f : {Id_Magnetic_Count, Id_Magnetic_Grid, Id_Displacement_Count, Id_Displacement}) Set_Enabled(f, false);
   Matrix_Rows(Id_Magnetic_Grid, 0);
   Matrix_Rows(Id_Displacement, 0);
-  if (w.Isy == -1) {
+  if (w.Isy == Isy_Mode::Magnetic_Operators) {
     kit::Select_Dialog(Dialog_Symmetry);
     kit::Set_Page_State(Id_Tabs, 2, kit::Field_State::Enabled);
     kit::Select_Dialog(Page_Matrices);
     Matrix_Count(Id_Magnetic_Count, Id_Magnetic_Grid, w.MagMat, w.Nsym);
     if (std::abs(w.Jbt) == 15) Matrix_Count(Id_Displacement_Count, Id_Displacement, w.DepMat, w.Nsym);
-  } else if (w.Isy == -2) {
+  } else if (w.Isy == Isy_Mode::Basis_Functions) {
     kit::Select_Dialog(Dialog_Symmetry);
     kit::Set_Page_State(Id_Tabs, 3, kit::Field_State::Enabled);
     if (std::abs(w.Jbt) != 1) kit::Set_Page_State(Id_Tabs, 2, kit::Field_State::Enabled);
@@ -219,7 +223,7 @@ void Fill_Symmetry_Pages(Pelquin_Type& e, const Symmetry_Work_Type& w) {
       Matrix_Count(Id_Magnetic_Count, Id_Magnetic_Grid, w.MagMat, w.Nsym);
     }
   }
-  if (w.Isy != 0) Fill_Stored_Lines(d, w.Isy);
+  if (w.Isy != Isy_Mode::Symbol) Fill_Stored_Lines(d, w.Isy);
   kit::Select_Dialog(Dialog_Symmetry);
 }
 
@@ -276,12 +280,12 @@ bool Readable_Basis(const std::string& keyword, const std::string& text, std::in
   return false;
 }
 
-bool Build_Lines(std::int32_t isy, std::int32_t jbt, std::int32_t nsym, std::int32_t magmat, std::int32_t depmat,
+bool Build_Lines(Isy_Mode isy, std::int32_t jbt, std::int32_t nsym, std::int32_t magmat, std::int32_t depmat,
                  std::int32_t bases, std::vector<std::string>& lines, std::string& why) {
   const bool complex = magmat < 0;
   const std::int32_t irreps = std::abs(magmat);
   std::int64_t count = 0;
-  if (isy == -1) count = std::int64_t{nsym} * (magmat + depmat + 1);
+  if (isy == Isy_Mode::Magnetic_Operators) count = std::int64_t{nsym} * (magmat + depmat + 1);
   else if (std::abs(jbt) == 1) count = std::int64_t{nsym} * ((complex ? 2 : 1) * irreps + 1);
   else return true;
   if (nsym > ks::N_EQ || magmat > ks::NMAGM || depmat > ks::NMAGM || irreps > ks::NIREPS ||
@@ -300,7 +304,7 @@ bool Build_Lines(std::int32_t isy, std::int32_t jbt, std::int32_t nsym, std::int
     if (!Readable_Line("SYMM", text, o, why)) return false;
     why = Undefined;
     lines.push_back("SYMM " + text);
-    if (isy == -1) {
+    if (isy == Isy_Mode::Magnetic_Operators) {
       kit::Select_Dialog(Page_Matrices);
       for (std::int32_t k = 0; k < magmat; ++k) {
         if (!Matrix_Line(Id_Magnetic_Grid, ++m_row, text)) return false;
@@ -343,14 +347,14 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
   ks::Phase_Items_Type& it = d.Items;
   kit::Select_Dialog(Dialog_Symmetry);
   const std::string symbol = orvl::Trim_Text(kit::Get_Text(Id_Symbol)).substr(0, 20);
-  const std::int32_t isy = Item_Mode(kit::Get_Option(Id_Mode));
+  const Isy_Mode isy = Item_Mode(kit::Get_Option(Id_Mode));
   // Read everything first: a refusal leaves the model as it was.
   std::int32_t nsym = 0, magmat = 0, depmat = 0, laue = it.Laue, bases = 0;
   bool centric = false;
   std::vector<std::string> lines;
   std::vector<std::int32_t> indicators;
   orvl::Space_Group_Type g;
-  if (isy == 0) {
+  if (isy == Isy_Mode::Symbol) {
     orvl::Set_SpaceGroup(symbol, g);
     if (orvl::Symmetry_Error) {
       const std::string why = orvl::Trim_Text(orvl::Symmetry_Error_Text);
@@ -363,8 +367,8 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
     if (kit::Get_Option(Id_Laue) >= 1) laue = kit::Get_Option(Id_Laue);
     centric = kit::Get_Check(Id_Centric);
     kit::Get_Integer(Id_Nsym, nsym);
-    kit::Select_Dialog(isy == -1 || std::abs(w.Jbt) != 1 ? Page_Matrices : Page_Irreps);
-    if (isy == -1) {
+    kit::Select_Dialog(isy == Isy_Mode::Magnetic_Operators || std::abs(w.Jbt) != 1 ? Page_Matrices : Page_Irreps);
+    if (isy == Isy_Mode::Magnetic_Operators) {
       kit::Get_Integer(Id_Magnetic_Count, magmat);
       if (std::abs(w.Jbt) == 15) kit::Get_Integer(Id_Displacement_Count, depmat);
     } else {
@@ -386,11 +390,11 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
   d.Space_Group_Symbol = symbol;
   if (symbol != orvl::Trim_Text(opening_symbol) && std::abs(w.Jbt) == 2)
     for (std::int32_t k = 1; k <= Editor_Patterns; ++k) s.Phase_Pattern_Data(w.Phase, k).Items.Irf = ks::Reflection_List::Generated;
-  it.Isy = static_cast<ks::Symmetry_Input>(isy);
+  it.Isy = isy;
   it.Nsym = 0;
   it.Ireps = 0;
   d.DepMat = 0;
-  if (isy == 0) {
+  if (isy == Isy_Mode::Symbol) {
     it.Nsym = g.Num_Ops;
     it.Cen = g.Centric_Code == 1 ? 1 : 2;
   } else {
@@ -399,11 +403,11 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
     it.Nsym = nsym;
     it.Ireps = magmat;
     d.DepMat = depmat;
-    if (!lines.empty() || isy == -1) {
+    if (!lines.empty() || isy == Isy_Mode::Magnetic_Operators) {
       it.N_Symmetry_Lines = static_cast<std::int32_t>(lines.size());
       for (std::size_t k = 0; k < lines.size(); ++k) d.Symmetry_Lines[k] = lines[k];
     }
-    if (isy == -2) {
+    if (isy == Isy_Mode::Basis_Functions) {
       it.N_Bas = bases;
       for (std::int32_t k = 0; k < bases; ++k) d.Basis_Imaginary[static_cast<std::size_t>(k)] = indicators[static_cast<std::size_t>(k)];
     }
@@ -428,8 +432,8 @@ void Dialog_PhaSymmetry(Pelquin_Type& e, std::int32_t& p, std::int32_t& jbt) {
   Symmetry_Work_Type w;
   w.Phase = p;
   w.Jbt = jbt;
-  const std::int32_t isy = ks::Code_Number(d.Items.Isy);
-  w.Isy = isy == -1 || isy == -2 ? isy : 0;
+  const Isy_Mode isy = d.Items.Isy;
+  w.Isy = isy == Isy_Mode::Magnetic_Operators || isy == Isy_Mode::Basis_Functions ? isy : Isy_Mode::Symbol;
   w.Symbol = orvl::Trim_Text(d.Space_Group_Symbol);
   w.Nsym = d.Items.Nsym;
   w.MagMat = d.Items.Ireps;
@@ -463,7 +467,7 @@ void Dialog_PhaSymmetry(Pelquin_Type& e, std::int32_t& p, std::int32_t& jbt) {
         case Id_Mode:
           refill();
           // A symbol typed since the opening can be turned into its operators at once.
-          if (w.Isy == 0 && w.Symbol != opening_symbol) Set_Enabled(Id_Automatic, true);
+          if (w.Isy == Isy_Mode::Symbol && w.Symbol != opening_symbol) Set_Enabled(Id_Automatic, true);
           break;
         case Id_Nsym:
           kit::Select_Dialog(Page_Operators);

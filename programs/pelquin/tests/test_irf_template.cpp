@@ -63,9 +63,9 @@ std::vector<Layout_Case> Layout_Cases() {
   {
     Irf_Template_Type t = Template("g", 1);
     t.Switch(K::JOBT) = true;
-    t.Job = 3;
+    t.Job = pelquin::Irf_Job::NEUT;
     t.Switch(K::GEOM) = true;
-    t.Geometry = 3;
+    t.Geometry = pelquin::Irf_Geometry::SYNC;
     t.Geometry_Value = 0.95f;
     t.Switch(K::THRG) = true;
     t.Range = {5.0f, 0.05f, 150.0f};
@@ -100,7 +100,7 @@ std::vector<Layout_Case> Layout_Cases() {
   {
     Irf_Template_Type t = Template("table", 4);
     t.Switch(K::JOBT) = true;
-    t.Job = 1;
+    t.Job = pelquin::Irf_Job::XR;
     t.Points = 3;
     t.Table[0] = {10.0f, 0.1f, 0.01f};
     t.Table[1] = {60.0f, 0.2f, 0.02f};
@@ -113,7 +113,7 @@ std::vector<Layout_Case> Layout_Cases() {
   {
     Irf_Template_Type t = Template("tof", 5);
     t.Switch(K::JOBT) = true;
-    t.Job = 5;
+    t.Job = pelquin::Irf_Job::TOF;
     t.Switch(K::TWOTH) = true;
     t.Twoth = 145.0f;
     t.Switch(K::TOFRG) = true;
@@ -208,11 +208,11 @@ TEST(Irf_Reading, KeywordsInAnyCaseOrderAndSpacing) {
   // TWOTHETA counts as TWOTH but its value column holds "ETA": no value, no switch.
   EXPECT_FALSE(t.Switch(K::TWOTH));
   EXPECT_TRUE(t.Switch(K::JOBT));
-  EXPECT_EQ(t.Job, 3);
+  EXPECT_EQ(t.Job, pelquin::Irf_Job::NEUT);
   // A profile line with one number does not read (three shape values are wanted).
   EXPECT_FALSE(t.Switch(K::PROF));
   EXPECT_TRUE(t.Switch(K::GEOM));
-  EXPECT_EQ(t.Geometry, 4);
+  EXPECT_EQ(t.Geometry, pelquin::Irf_Geometry::PSD);
   EXPECT_FLOAT_EQ(t.Geometry_Value, 12.5f);
   EXPECT_FLOAT_EQ(t.Rkk, 0.25f);
   EXPECT_TRUE(t.Switch(K::UVW));
@@ -221,7 +221,7 @@ TEST(Irf_Reading, KeywordsInAnyCaseOrderAndSpacing) {
 
   ASSERT_TRUE(Read_Irf_Template_Lines({"t", "JOBT XYZ", "PROF 7 0 0 0"}, 1, "x.irf", t, failure));
   EXPECT_TRUE(t.Switch(K::JOBT));
-  EXPECT_EQ(t.Job, 0);
+  EXPECT_EQ(t.Job, pelquin::Irf_Job::None);
   EXPECT_TRUE(t.Switch(K::PROF));
   EXPECT_EQ(Irf_Entry_Of_Profile(t.Profile), 10);
   ASSERT_TRUE(Read_Irf_Template_Lines({"t", "5", "10 0.1 0.01", "20 0.1 0.01", "30 0.1 0.01"}, 4, "x.irf", t, failure));
