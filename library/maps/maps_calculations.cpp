@@ -48,28 +48,28 @@ std::size_t Map_Array_Type::Size() const {
          static_cast<std::size_t>(std::max(Extent[2], 0));
 }
 
-namespace {
-
-/// The largest and smallest of n values, as taken one after the other (std::max and
+/// The largest and smallest of the values, as taken one after the other (std::max and
 /// std::min keep the value held on a tie), and the sums of the values and of their
 /// squares in double precision: a running sum in single precision drifts on large maps
 /// (the 2,097,152 values 0.1 of a 128^3 grid sum to a mean of 0.0983 and a deviation of
-/// 0.012). All in one pass of eight lanes side by side, the lanes' sums added at the end
-/// in a fixed order, so that a map gives the same sums in every build. The lanes give the
-/// extremes the values taken in turn give, but where a NaN or zeros of both signs take
-/// part: there the extremes are taken one after the other after all.
-void Extremes_And_Sums(const float* v, std::size_t n, float& big, float& small, double& sum, double& sum2) {
-  const auto serial = [&] {
-    big = small = v[0];
-    for (std::size_t p = 0; p < n; ++p) {
-      big = std::max(big, v[p]);
-      small = std::min(small, v[p]);
-    }
-  };
-  constexpr std::size_t L = 8;
+/// 0.012). All in one pass of eight lanes side by side, value p in lane p mod 8, the
+/// lanes' sums added at the end in a fixed order, so that a map gives the same sums in
+/// every build, in one piece or in several. The lanes give the extremes the values taken
+/// in turn give, but where a NaN or zeros of both signs take part: there the extremes are
+/// taken one after the other after all.
+void Map_Sums::Add(const float* v, std::size_t n) {
+  if (n == 0) return;
+  if (count_ == 0)
+    for (std::size_t l = 0; l < L; ++l) hi_[l] = lo_[l] = v[0];
+  count_ += n;
   float hi[L], lo[L];
-  double s[L] = {}, q[L] = {};
-  for (std::size_t l = 0; l < L; ++l) hi[l] = lo[l] = v[0];
+  double s[L], q[L];
+  for (std::size_t l = 0; l < L; ++l) {
+    hi[l] = hi_[l];
+    lo[l] = lo_[l];
+    s[l] = s_[l];
+    q[l] = q_[l];
+  }
   const auto take = [&](std::size_t l, float x) __attribute__((always_inline)) {
     hi[l] = hi[l] < x ? x : hi[l];
     lo[l] = x < lo[l] ? x : lo[l];
@@ -81,30 +81,37 @@ void Extremes_And_Sums(const float* v, std::size_t n, float& big, float& small, 
   for (; p + L <= n; p += L)
     for (std::size_t l = 0; l < L; ++l) take(l, v[p + l]);
   for (std::size_t l = 0; p + l < n; ++l) take(l, v[p + l]);
-  big = hi[0];
-  small = lo[0];
-  sum = sum2 = 0.0;
   for (std::size_t l = 0; l < L; ++l) {
-    big = std::max(big, hi[l]);
-    small = std::min(small, lo[l]);
-    sum += s[l];
-    sum2 += q[l];
+    hi_[l] = hi[l];
+    lo_[l] = lo[l];
+    s_[l] = s[l];
+    q_[l] = q[l];
   }
-  if (std::isnan(big) || std::isnan(small) || big == 0.0f || small == 0.0f) serial();
 }
 
-}  // namespace
-
-void Map_Statistics(const Map_Array_Type& rho, float& mx, float& mn, float& av, float& sigma) {
+void Map_Sums::Finish(const Map_Array_Type& rho, float& mx, float& mn, float& av, float& sigma) const {
   Clear_Maps_Error();
   const std::size_t n = rho.Size();
   if (n == 0 || rho.Values.size() < n) {
     maps_detail::Maps_Error().Set("Some dimension on Rho is zero");
     return;
   }
-  float big = 0.0f, small = 0.0f;
+  float big = hi_[0], small = lo_[0];
   double sum = 0.0, sum2 = 0.0;
-  Extremes_And_Sums(rho.Values.data(), n, big, small, sum, sum2);
+  for (std::size_t l = 0; l < L; ++l) {
+    big = std::max(big, hi_[l]);
+    small = std::min(small, lo_[l]);
+    sum += s_[l];
+    sum2 += q_[l];
+  }
+  if (std::isnan(big) || std::isnan(small) || big == 0.0f || small == 0.0f) {
+    const float* v = rho.Values.data();
+    big = small = v[0];
+    for (std::size_t p = 0; p < n; ++p) {
+      big = std::max(big, v[p]);
+      small = std::min(small, v[p]);
+    }
+  }
   const double count = static_cast<double>(n);
   const double mean = sum / count;
   const double variance = sum2 / count - mean * mean;
@@ -112,6 +119,12 @@ void Map_Statistics(const Map_Array_Type& rho, float& mx, float& mn, float& av, 
   mn = small;
   av = static_cast<float>(mean);
   sigma = variance > 1.0e-4 ? static_cast<float>(std::sqrt(variance)) : 0.0f;
+}
+
+void Map_Statistics(const Map_Array_Type& rho, float& mx, float& mn, float& av, float& sigma) {
+  Map_Sums sums;
+  if (rho.Values.size() >= rho.Size()) sums.Add(rho.Values.data(), rho.Size());
+  sums.Finish(rho, mx, mn, av, sigma);
 }
 
 float Linear_Interpolation(float t, float a, float b) { return (1.0f - t) * a + t * b; }

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <omp.h>
+
 #include "library/numerics/fft.hpp"
 #include "library/numerics/fft_internal.hpp"
 
@@ -19,6 +21,9 @@ namespace orvl {
 namespace {
 
 using Complex = std::complex<float>;
+
+// Real values of a block of lines folded, transformed and handed on together: 128 KB.
+constexpr std::size_t Folded_Block_Values = std::size_t{1} << 15;
 
 bool Power_Of_Two_Side(int32_t n) {
   for (int m = 3; m <= 20; ++m)
@@ -53,6 +58,12 @@ void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3
 
 void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3>& dims, int32_t sign,
                             std::span<float> real, int32_t& status, const std::array<int32_t, 3>& reach) {
+  Hermitian_Grid_To_Real(half, dims, sign, real, status, reach, {});
+}
+
+void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3>& dims, int32_t sign,
+                            std::span<float> real, int32_t& status, const std::array<int32_t, 3>& reach,
+                            const std::function<void(const float*, std::size_t)>& made) {
   for (const int32_t n : dims)
     if (!Power_Of_Two_Side(n)) {
       status = 1;
@@ -100,8 +111,26 @@ void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3
     // The real grid seen as complex pairs (r(2m), r(2m + 1)): std::complex<float> is laid
     // out as two floats, real part first.
     Complex* z = reinterpret_cast<Complex*>(real.data());
-    for (std::size_t line = 0; line < lines; ++line) Fold_Line(half.data() + line * m1, m, twiddle.data(), z + line * m);
-    fft_detail::Transform_Dimension(*plan1, z, m * lines, m, work);
+    const auto fold = [&](std::size_t first, std::size_t count) {
+      for (std::size_t line = first; line < first + count; ++line)
+        Fold_Line(half.data() + line * m1, m, twiddle.data(), z + line * m);
+    };
+    if (!made || (omp_get_max_threads() > 1 && !omp_in_parallel())) {
+      // The lines at once, shared out among the threads.
+      fold(0, lines);
+      fft_detail::Transform_Dimension(*plan1, z, m * lines, m, work);
+      if (made) made(real.data(), n1 * lines);
+    } else {
+      // On one thread, a block of lines at a time folded, transformed and given while it
+      // is in the level-2 cache, rather than three passes over the whole grid.
+      const std::size_t block = std::max<std::size_t>(1, Folded_Block_Values / n1);
+      for (std::size_t first = 0; first < lines; first += block) {
+        const std::size_t count = std::min(block, lines - first);
+        fold(first, count);
+        fft_detail::Transform_Dimension(*plan1, z + first * m, m * count, m, work);
+        made(real.data() + first * n1, n1 * count);
+      }
+    }
     work.Trim();
   } catch (const std::bad_alloc&) {
     status = 2;

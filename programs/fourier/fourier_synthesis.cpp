@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <new>
+#include <span>
+
+#include <sys/mman.h>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -136,6 +140,40 @@ struct Spread_Setup {
   bool direct = true, patterson = false;
   std::vector<Kept_Op> ops;
   float volume = 1.0f, factor = 1.0f;
+};
+
+/// Zeroed storage for the coefficients of a synthesis, in pages of 2 MB where the system
+/// grants them: the images of one reflection fall all over the array, and in pages of
+/// 4 KB nearly every one of them would miss the address-translation caches.
+class Coefficient_Grid {
+ public:
+  Coefficient_Grid() = default;
+  ~Coefficient_Grid() { std::free(data_); }
+  Coefficient_Grid(const Coefficient_Grid&) = delete;
+  Coefficient_Grid& operator=(const Coefficient_Grid&) = delete;
+
+  void Resize(std::size_t n) {
+    constexpr std::size_t page = std::size_t{2} << 20;
+    const std::size_t bytes = (n * sizeof(std::complex<float>) + page - 1) / page * page;
+    void* p = std::aligned_alloc(page, bytes);
+    if (p == nullptr) throw std::bad_alloc();
+    (void)madvise(p, bytes, MADV_HUGEPAGE);
+    std::free(data_);
+    data_ = static_cast<std::complex<float>*>(p);
+    size_ = n;
+    float* f = reinterpret_cast<float*>(data_);
+    std::fill(f, f + 2 * n, 0.0f);
+  }
+  std::complex<float>* data() { return data_; }
+  std::complex<float>* begin() { return data_; }
+  std::complex<float>* end() { return data_ + size_; }
+  std::complex<float>& operator[](std::size_t i) { return data_[i]; }
+  std::size_t size() const { return size_; }
+  operator std::span<std::complex<float>>() { return {data_, size_}; }
+
+ private:
+  std::complex<float>* data_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 bool Within_Limits(const Fourier_Job& job, const Fourier_Reflection& r) {
@@ -271,9 +309,10 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     }
   // The map of an earlier synthesis goes first.
   job.rho = orvl::Map_Array_Type();
-  std::vector<std::complex<float>> h, t;
+  Coefficient_Grid h;
+  std::vector<std::complex<float>> t;
   try {
-    h.resize(s.m1 * s.n[1] * s.n[2]);
+    h.Resize(s.m1 * s.n[1] * s.n[2]);
     t.resize(s.direct ? 0 : points);
   } catch (const std::bad_alloc&) {
     Fail(job, "Allocating memory for Re[RHO]");
@@ -300,6 +339,7 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     return;
   }
   int32_t status = 0;
+  orvl::Map_Sums sums;
   {
     // The transform takes no more threads than its work pays for: each of its passes is a
     // parallel region of its own, of about 2 ns a value. A map of a few million points is
@@ -310,10 +350,12 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     std::array<int32_t, 3> within{n[0] / 2, n[1] / 2, n[2] / 2};
     if (s.direct)
       for (int a = 0; a < 3; ++a) within[a] = static_cast<int32_t>(reach[a]);
-    orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status, within);
+    // The statistics are summed as the transform makes the values.
+    orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status, within,
+                                 [&](const float* v, std::size_t count) { sums.Add(v, count); });
   }
   if (status != 0) return transform_failed();
-  Statistics(job);
+  sums.Finish(job.rho, job.rho_max, job.rho_min, job.rho_mean, job.rho_sigma);
 }
 
 // ---------------------------------------------------------------------------

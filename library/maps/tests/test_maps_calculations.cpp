@@ -8,7 +8,9 @@
 #include <bit>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -127,6 +129,31 @@ TEST(MapStatistics, FlatMapsHaveNoDeviation) {
   for (std::size_t p = 0; p < nearly.Values.size(); ++p) nearly.Values[p] += (p % 2 ? 0.005f : -0.005f);
   Map_Statistics(nearly, mx, mn, av, sd);
   EXPECT_EQ(sd, 0.0f);
+}
+
+// Sums taken over the values of a map in pieces (each but the last a multiple of eight
+// values) give the statistics of the whole map bit for bit: random values, a NaN, zeros
+// of both signs (where the extremes are taken one after the other), for pieces of 8 to
+// the whole map and a short last one.
+TEST(MapStatistics, SumsInPiecesAreThoseOfTheWholeMap) {
+  std::mt19937 rng(5);
+  std::normal_distribution<float> g(3.0f, 2.0f);
+  for (const int what : {0, 1, 2}) {
+    Map_Array_Type rho(13, 10, 7);
+    for (float& v : rho.Values) v = what == 2 ? 0.0f : g(rng);
+    if (what == 1) rho.Values[333] = std::numeric_limits<float>::quiet_NaN();
+    if (what == 2) rho.Values[17] = -0.0f;
+    float want[4] = {}, got[4] = {};
+    Map_Statistics(rho, want[0], want[1], want[2], want[3]);
+    for (const std::size_t piece : {std::size_t{8}, std::size_t{96}, std::size_t{120}, rho.Values.size()}) {
+      Map_Sums sums;
+      for (std::size_t p = 0; p < rho.Values.size(); p += piece)
+        sums.Add(rho.Values.data() + p, std::min(piece, rho.Values.size() - p));
+      sums.Finish(rho, got[0], got[1], got[2], got[3]);
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i])) << what << " " << piece << " " << i;
+    }
+  }
 }
 
 TEST(MapStatistics, EmptyExtentIsAnErrorUntilTheNextGoodMap) {
