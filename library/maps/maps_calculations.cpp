@@ -10,6 +10,10 @@
 
 #include "library/maps/maps_calculations_internal.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvl {
 
 namespace maps_detail {
@@ -62,30 +66,52 @@ void Map_Sums::Add(const float* v, std::size_t n) {
   if (count_ == 0)
     for (std::size_t l = 0; l < L; ++l) hi_[l] = lo_[l] = v[0];
   count_ += n;
-  float hi[L], lo[L];
-  double s[L], q[L];
-  for (std::size_t l = 0; l < L; ++l) {
-    hi[l] = hi_[l];
-    lo[l] = lo_[l];
-    s[l] = s_[l];
-    q[l] = q_[l];
-  }
-  const auto take = [&](std::size_t l, float x) __attribute__((always_inline)) {
-    hi[l] = hi[l] < x ? x : hi[l];
-    lo[l] = x < lo[l] ? x : lo[l];
-    const double d = x;
-    s[l] += d;
-    q[l] += d * d;
-  };
   std::size_t p = 0;
-  for (; p + L <= n; p += L)
-    for (std::size_t l = 0; l < L; ++l) take(l, v[p + l]);
-  for (std::size_t l = 0; p + l < n; ++l) take(l, v[p + l]);
-  for (std::size_t l = 0; l < L; ++l) {
-    hi_[l] = hi[l];
-    lo_[l] = lo[l];
-    s_[l] = s[l];
-    q_[l] = q[l];
+#if defined(__SSE2__)
+  // The eight lanes in registers, two vectors of four floats for the extremes and four of
+  // two doubles for each sum: lane by lane the operations of the values taken one at a
+  // time (max(x, hi) is x where hi < x, else hi; min(x, lo) x where x < lo).
+  __m128 hi0 = _mm_loadu_ps(hi_), hi1 = _mm_loadu_ps(hi_ + 4), lo0 = _mm_loadu_ps(lo_), lo1 = _mm_loadu_ps(lo_ + 4);
+  __m128d s0 = _mm_loadu_pd(s_), s1 = _mm_loadu_pd(s_ + 2), s2 = _mm_loadu_pd(s_ + 4), s3 = _mm_loadu_pd(s_ + 6);
+  __m128d q0 = _mm_loadu_pd(q_), q1 = _mm_loadu_pd(q_ + 2), q2 = _mm_loadu_pd(q_ + 4), q3 = _mm_loadu_pd(q_ + 6);
+  for (; p + L <= n; p += L) {
+    const __m128 a = _mm_loadu_ps(v + p), b = _mm_loadu_ps(v + p + 4);
+    hi0 = _mm_max_ps(a, hi0);
+    hi1 = _mm_max_ps(b, hi1);
+    lo0 = _mm_min_ps(a, lo0);
+    lo1 = _mm_min_ps(b, lo1);
+    const __m128d d0 = _mm_cvtps_pd(a), d1 = _mm_cvtps_pd(_mm_movehl_ps(a, a)), d2 = _mm_cvtps_pd(b),
+                  d3 = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+    s0 = _mm_add_pd(s0, d0);
+    s1 = _mm_add_pd(s1, d1);
+    s2 = _mm_add_pd(s2, d2);
+    s3 = _mm_add_pd(s3, d3);
+    q0 = _mm_add_pd(q0, _mm_mul_pd(d0, d0));
+    q1 = _mm_add_pd(q1, _mm_mul_pd(d1, d1));
+    q2 = _mm_add_pd(q2, _mm_mul_pd(d2, d2));
+    q3 = _mm_add_pd(q3, _mm_mul_pd(d3, d3));
+  }
+  _mm_storeu_ps(hi_, hi0);
+  _mm_storeu_ps(hi_ + 4, hi1);
+  _mm_storeu_ps(lo_, lo0);
+  _mm_storeu_ps(lo_ + 4, lo1);
+  _mm_storeu_pd(s_, s0);
+  _mm_storeu_pd(s_ + 2, s1);
+  _mm_storeu_pd(s_ + 4, s2);
+  _mm_storeu_pd(s_ + 6, s3);
+  _mm_storeu_pd(q_, q0);
+  _mm_storeu_pd(q_ + 2, q1);
+  _mm_storeu_pd(q_ + 4, q2);
+  _mm_storeu_pd(q_ + 6, q3);
+#endif
+  // The values left (all of them without the vectors), in their lanes.
+  for (std::size_t l = p % L; p < n; ++p, l = (l + 1) % L) {
+    const float x = v[p];
+    hi_[l] = hi_[l] < x ? x : hi_[l];
+    lo_[l] = x < lo_[l] ? x : lo_[l];
+    const double d = x;
+    s_[l] += d;
+    q_[l] += d * d;
   }
 }
 

@@ -14,6 +14,10 @@
 
 #include <omp.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "library/numerics/fft.hpp"
 #include "library/numerics/fft_internal.hpp"
 
@@ -38,7 +42,28 @@ bool Power_Of_Two_Side(int32_t n) {
 void Fold_Line(const Complex* x, std::size_t m, const Complex* twiddle, Complex* z) {
   const float x0 = x[0].real(), xm = x[m].real();
   z[0] = {x0 + xm, x0 - xm};
-  for (std::size_t k = 1; k < m; ++k) {
+  std::size_t k = 1;
+#if defined(__SSE2__)
+  // Two values at a time, each by the operations of the loop below in the same order
+  // (a + (-b) is a - b).
+  const auto f = reinterpret_cast<const float*>(x);
+  const auto w = reinterpret_cast<const float*>(twiddle);
+  const __m128 odd = _mm_castsi128_ps(_mm_set_epi32(static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0));
+  const __m128 even = _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u)));
+  for (; k + 1 < m; k += 2) {
+    const __m128 a = _mm_loadu_ps(f + 2 * k);
+    const __m128 r = _mm_loadu_ps(f + 2 * (m - k - 1));
+    const __m128 b = _mm_xor_ps(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)), odd);  // conj x(m - k), conj x(m - k - 1)
+    const __m128 e = _mm_add_ps(a, b), d = _mm_sub_ps(a, b);
+    const __m128 t = _mm_loadu_ps(w + 2 * k);
+    const __m128 dre = _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 2, 0, 0)), dim = _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 1, 1));
+    const __m128 p1 = _mm_mul_ps(dre, t), p2 = _mm_mul_ps(dim, _mm_shuffle_ps(t, t, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128 o = _mm_add_ps(p1, _mm_xor_ps(p2, even));  // (ore, oim)
+    _mm_storeu_ps(reinterpret_cast<float*>(z + k),
+                  _mm_add_ps(e, _mm_xor_ps(_mm_shuffle_ps(o, o, _MM_SHUFFLE(2, 3, 0, 1)), even)));
+  }
+#endif
+  for (; k < m; ++k) {
     const Complex a = x[k], b = std::conj(x[m - k]);
     const Complex e = a + b, d = a - b;
     const Complex t = twiddle[k];

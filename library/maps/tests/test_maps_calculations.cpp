@@ -145,6 +145,21 @@ TEST(MapStatistics, SumsInPiecesAreThoseOfTheWholeMap) {
     if (what == 2) rho.Values[17] = -0.0f;
     float want[4] = {}, got[4] = {};
     Map_Statistics(rho, want[0], want[1], want[2], want[3]);
+    // The sums pinned: value p in lane p mod 8, the lanes added in order.
+    double lane_s[8] = {}, lane_q[8] = {};
+    for (std::size_t p = 0; p < rho.Values.size(); ++p) {
+      lane_s[p % 8] += rho.Values[p];
+      lane_q[p % 8] += static_cast<double>(rho.Values[p]) * rho.Values[p];
+    }
+    double sum = 0.0, sum2 = 0.0;
+    for (int l = 0; l < 8; ++l) {
+      sum += lane_s[l];
+      sum2 += lane_q[l];
+    }
+    const double count = static_cast<double>(rho.Values.size()), mean = sum / count;
+    EXPECT_EQ(std::bit_cast<uint32_t>(want[2]), std::bit_cast<uint32_t>(static_cast<float>(mean))) << what;
+    const double variance = sum2 / count - mean * mean;
+    if (what == 0) EXPECT_EQ(want[3], static_cast<float>(std::sqrt(variance)));
     for (const std::size_t piece : {std::size_t{8}, std::size_t{96}, std::size_t{120}, rho.Values.size()}) {
       Map_Sums sums;
       for (std::size_t p = 0; p < rho.Values.size(); p += piece)
