@@ -10,8 +10,8 @@
 
 #include "library/maps/maps_calculations_internal.hpp"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace orvl {
@@ -52,6 +52,41 @@ std::size_t Map_Array_Type::Size() const {
          static_cast<std::size_t>(std::max(Extent[2], 0));
 }
 
+namespace {
+
+#if defined(__x86_64__)
+/// The whole groups of eight values of Map_Sums::Add, the lanes in vectors of eight
+/// floats and of four doubles (no fused multiply-add: each product rounded as on its own);
+/// the number of values taken.
+__attribute__((target("avx2"))) std::size_t Add_Lanes_Avx2(const float* v, std::size_t n, float* high, float* low,
+                                                            double* sums, double* squares) {
+  constexpr std::size_t L = 8;
+  __m256 hi = _mm256_loadu_ps(high), lo = _mm256_loadu_ps(low);
+  __m256d s0 = _mm256_loadu_pd(sums), s1 = _mm256_loadu_pd(sums + 4), q0 = _mm256_loadu_pd(squares),
+          q1 = _mm256_loadu_pd(squares + 4);
+  std::size_t p = 0;
+  for (; p + L <= n; p += L) {
+    const __m256 x = _mm256_loadu_ps(v + p);
+    hi = _mm256_max_ps(x, hi);
+    lo = _mm256_min_ps(x, lo);
+    const __m256d d0 = _mm256_cvtps_pd(_mm256_castps256_ps128(x)), d1 = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
+    s0 = _mm256_add_pd(s0, d0);
+    s1 = _mm256_add_pd(s1, d1);
+    q0 = _mm256_add_pd(q0, _mm256_mul_pd(d0, d0));
+    q1 = _mm256_add_pd(q1, _mm256_mul_pd(d1, d1));
+  }
+  _mm256_storeu_ps(high, hi);
+  _mm256_storeu_ps(low, lo);
+  _mm256_storeu_pd(sums, s0);
+  _mm256_storeu_pd(sums + 4, s1);
+  _mm256_storeu_pd(squares, q0);
+  _mm256_storeu_pd(squares + 4, q1);
+  return p;
+}
+#endif
+
+}  // namespace
+
 /// The largest and smallest of the values, as taken one after the other (std::max and
 /// std::min keep the value held on a tie), and the sums of the values and of their
 /// squares in double precision: a running sum in single precision drifts on large maps
@@ -67,6 +102,9 @@ void Map_Sums::Add(const float* v, std::size_t n) {
     for (std::size_t l = 0; l < L; ++l) hi_[l] = lo_[l] = v[0];
   count_ += n;
   std::size_t p = 0;
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) p = Add_Lanes_Avx2(v, n, hi_, lo_, s_, q_);
+#endif
 #if defined(__SSE2__)
   // The eight lanes in registers, two vectors of four floats for the extremes and four of
   // two doubles for each sum: lane by lane the operations of the values taken one at a

@@ -159,7 +159,9 @@ TEST(MapStatistics, SumsInPiecesAreThoseOfTheWholeMap) {
     const double count = static_cast<double>(rho.Values.size()), mean = sum / count;
     EXPECT_EQ(std::bit_cast<uint32_t>(want[2]), std::bit_cast<uint32_t>(static_cast<float>(mean))) << what;
     const double variance = sum2 / count - mean * mean;
-    if (what == 0) EXPECT_EQ(want[3], static_cast<float>(std::sqrt(variance)));
+    if (what == 0) {
+      EXPECT_EQ(want[3], static_cast<float>(std::sqrt(variance)));
+    }
     for (const std::size_t piece : {std::size_t{8}, std::size_t{96}, std::size_t{120}, rho.Values.size()}) {
       Map_Sums sums;
       for (std::size_t p = 0; p < rho.Values.size(); p += piece)
