@@ -53,11 +53,7 @@ std::string Run_Time_Settings() {
 }
 
 /// The processor time of the whole process (every thread's), in milliseconds.
-double Process_Ms() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return 1.0e3 * static_cast<double>(t.tv_sec) + 1.0e-6 * static_cast<double>(t.tv_nsec);
-}
+double Process_Ms() { return 1.0e3 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 TEST(ThreadWait, TheRunTimeStartsWithoutSpinning) {
   if (User_Chose_Wait()) GTEST_SKIP() << "the environment sets a wait policy of its own";
