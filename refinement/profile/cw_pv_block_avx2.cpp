@@ -148,6 +148,35 @@ void Avx2_Columns(const Column_Term_Type* terms, std::int32_t n, const Pair_Rows
   }
 }
 
+/// col[j] += w[0] f[0][j] + ... + w[N-1] f[N-1][j], the terms one after the other, at the groups
+/// of eight rows from j_lo to j_hi. Each element is a chain of N dependent multiply-adds: four
+/// groups go side by side, so that the processor has four independent chains to overlap and
+/// does not wait on the latency of each.
+template <int N>
+inline void Column_Groups(float* col, const __m256* w, const float* const* f, std::int32_t j_lo, std::int32_t j_hi) {
+  std::int32_t j0 = j_lo;
+  for (; j0 + 32 <= j_hi; j0 += 32) {
+    __m256 v0 = _mm256_loadu_ps(col + j0), v1 = _mm256_loadu_ps(col + j0 + 8);
+    __m256 v2 = _mm256_loadu_ps(col + j0 + 16), v3 = _mm256_loadu_ps(col + j0 + 24);
+#pragma GCC unroll 8
+    for (int s = 0; s < N; ++s) {
+      const float* fs = f[s] + j0;
+      v0 = _mm256_fmadd_ps(w[s], _mm256_load_ps(fs), v0);
+      v1 = _mm256_fmadd_ps(w[s], _mm256_load_ps(fs + 8), v1);
+      v2 = _mm256_fmadd_ps(w[s], _mm256_load_ps(fs + 16), v2);
+      v3 = _mm256_fmadd_ps(w[s], _mm256_load_ps(fs + 24), v3);
+    }
+    _mm256_storeu_ps(col + j0, v0), _mm256_storeu_ps(col + j0 + 8, v1);
+    _mm256_storeu_ps(col + j0 + 16, v2), _mm256_storeu_ps(col + j0 + 24, v3);
+  }
+  for (; j0 < j_hi; j0 += 8) {
+    __m256 v = _mm256_loadu_ps(col + j0);
+#pragma GCC unroll 8
+    for (int s = 0; s < N; ++s) v = _mm256_fmadd_ps(w[s], _mm256_load_ps(f[s] + j0), v);
+    _mm256_storeu_ps(col + j0, v);
+  }
+}
+
 /// The column of a batch with `N` terms at the groups of eight rows from j_lo to j_hi: each
 /// element takes the terms one after the other, as the reflections alone would.
 template <int N>
@@ -158,12 +187,7 @@ void Batch_Column(const Batch_Column_Type& c, const Batch_Type& b, std::int32_t 
   const float* f[N];
 #pragma GCC unroll 8
   for (int s = 0; s < N; ++s) w[s] = Set(c.W[s]), f[s] = b.Rows[c.Q[s]]->F[c.F[s]];
-  for (std::int32_t j0 = j_lo; j0 < j_hi; j0 += 8) {
-    __m256 v = _mm256_loadu_ps(col + j0);
-#pragma GCC unroll 8
-    for (int s = 0; s < N; ++s) v = _mm256_fmadd_ps(w[s], _mm256_load_ps(f[s] + j0), v);
-    _mm256_storeu_ps(col + j0, v);
-  }
+  Column_Groups<N>(col, w, f, j_lo, j_hi);
 }
 
 /// The groups of eight rows of a batch, [j_lo, j_hi): the pairs kernel writes those from
@@ -174,6 +198,7 @@ void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi) {
   const __m256 zero = _mm256_setzero_ps();
   for (std::int32_t q = 0; q < b.Count; ++q) {
     const std::int32_t a = b.Lo[q] & ~7, e = (b.Hi[q] | 7) + 1;
+    if (a == j_lo && e == j_hi) continue;  // the reflection wrote every group of the batch
     for (auto& f : b.Rows[q]->F) {
       for (std::int32_t j0 = j_lo; j0 < a; j0 += 8) _mm256_store_ps(f + j0, zero);
       for (std::int32_t j0 = e; j0 < j_hi; j0 += 8) _mm256_store_ps(f + j0, zero);
@@ -190,12 +215,7 @@ void Dense_Column(const Dense_Column_Type& c, const float* const* row, const Bat
   const float* f[N];
 #pragma GCC unroll 8
   for (int s = 0; s < N; ++s) w[s] = Set(row[s][c.K]), f[s] = b.Rows[s]->F[c.F];
-  for (std::int32_t j0 = j_lo; j0 < j_hi; j0 += 8) {
-    __m256 v = _mm256_loadu_ps(col + j0);
-#pragma GCC unroll 8
-    for (int s = 0; s < N; ++s) v = _mm256_fmadd_ps(w[s], _mm256_load_ps(f[s] + j0), v);
-    _mm256_storeu_ps(col + j0, v);
-  }
+  Column_Groups<N>(col, w, f, j_lo, j_hi);
 }
 
 template <int N>
