@@ -82,8 +82,9 @@ struct Jacobian_Block_Type {
 /// The profile values of the point-reflection pairs of one block: each segment is reflection
 /// R at rows Row .. Row + Count - 1 of the block, its values at Values[Offset ..]. A value
 /// is the reflection's normalised profile at the point times its asymmetry factor (what
-/// CW_Reflection_Profile gives), the pairs being those the point pass summed.
-struct Pair_Values_Type {
+/// CW_Reflection_Profile gives), the pairs being those the point pass summed. Aligned apart:
+/// the records of the shares of a pass lie side by side, each written by its own thread.
+struct alignas(128) Pair_Values_Type {
   struct Segment_Type {
     std::int32_t R = 0, Row = 0, Count = 0;
     std::int64_t Offset = 0;
@@ -97,6 +98,11 @@ struct Pair_Values_Type {
     Segments.clear();
     Values.clear();
     Rows = 0;
+  }
+  /// The values v[0 .. count-1] of reflection r at `count` rows from `row`.
+  void Append(std::int32_t r, std::int32_t row, const float* v, std::int32_t count) {
+    Segments.push_back({r, row, count, static_cast<std::int64_t>(Values.size())});
+    Values.insert(Values.end(), v, v + count);
   }
   /// Room for the values of reflection r at `count` rows from `row`.
   float* Add(std::int32_t r, std::int32_t row, std::int32_t count) {

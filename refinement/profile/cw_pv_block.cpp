@@ -420,10 +420,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
     Pair_Rows_Type& out = outs[q];
     kernels.Pairs(t, rows, lo, hi, sums, out, first, last);
     if (first > last) continue;
-    if (pairs != nullptr) {
-      float* v = pairs->Add(r, first, last - first + 1);
-      std::copy(out.Value + first, out.Value + last + 1, v);
-    }
+    if (pairs != nullptr) pairs->Append(r, first, out.Value + first, last - first + 1);
     if (!derivs) continue;
     Batch_Type& b = pending.Batch;
     if (Without_Set(sd)) {
@@ -532,7 +529,13 @@ void Size_CW_PV_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring, CW_P
   terms.R.assign(slots, 0);
   terms.Count.assign(slots, -1);
   terms.Distinct.assign(slots, 0);
-  terms.Terms = std::make_unique_for_overwrite<Term_Type[]>(slots * static_cast<std::size_t>(terms.Room));
+  // The terms of a slot are written before they are read: storage kept from an earlier pass
+  // is taken as it is where it is large enough.
+  const std::size_t room = slots * static_cast<std::size_t>(terms.Room);
+  if (terms.Terms == nullptr || terms.Terms_Size < room) {
+    terms.Terms = std::make_unique_for_overwrite<Term_Type[]>(room);
+    terms.Terms_Size = room;
+  }
   terms.Phases.assign(p.Phases.size(), {});
   std::size_t widest = 0;
   for (std::size_t ph = 1; ph < p.Phases.size(); ++ph) {

@@ -22,6 +22,14 @@ constexpr float K_Gauss = 0.93943727f, K_Lorentz = 0.63661975f;  // 2 sqrt(ln2/p
 
 inline __m256 Set(float v) { return _mm256_set1_ps(v); }
 
+/// The row of chain factor f that the column kernels read, and the multiplier of a weight on
+/// it: the pairs kernel writes no row of half the position factor, a term on it takes half its
+/// weight on the position row (the same products: halving is exact).
+inline const float* Factor_Row(const Pair_Rows_Type& rows, std::int32_t f) {
+  return rows.F[f == Half_Position ? Position : f];
+}
+inline float Factor_Weight(float w, std::int32_t f) { return f == Half_Position ? 0.5f * w : w; }
+
 /// exp(-a) of each lane for a >= 0, 0 from a = 87.3 on (as Exp_Minus takes it): 2^n times a
 /// polynomial of the remainder r = -a - n ln2, |r| <= ln2/2, good to about one unit in the last
 /// place. Lanes that are not numbers give 0.
@@ -126,7 +134,6 @@ void Avx2_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std
     _mm256_store_ps(out.F[One] + j0, c);
     _mm256_store_ps(out.F[Width] + j0, masked(_mm256_mul_ps(c, _mm256_mul_ps(wg0, half_ih))));
     _mm256_store_ps(out.F[Position] + j0, cp);
-    _mm256_store_ps(out.F[Half_Position] + j0, _mm256_mul_ps(Set(0.5f), cp));
     _mm256_store_ps(out.F[Eta] + j0, masked(_mm256_mul_ps(c, ef)));
     // Without the asymmetry no term takes its factors (they have none): their rows are
     // left as they are.
@@ -141,8 +148,8 @@ void Avx2_Columns(const Column_Term_Type* terms, std::int32_t n, const Pair_Rows
   const std::int32_t j_lo = lo & ~7;
   for (std::int32_t k = 0; k < n; ++k) {
     float* col = terms[k].Column;
-    const float* v = f.F[terms[k].F];
-    const __m256 w = Set(terms[k].W);
+    const float* v = Factor_Row(f, terms[k].F);
+    const __m256 w = Set(Factor_Weight(terms[k].W, terms[k].F));
     for (std::int32_t j0 = j_lo; j0 <= hi; j0 += 8)
       _mm256_storeu_ps(col + j0, _mm256_fmadd_ps(w, _mm256_load_ps(v + j0), _mm256_loadu_ps(col + j0)));
   }
@@ -186,7 +193,7 @@ void Batch_Column(const Batch_Column_Type& c, const Batch_Type& b, std::int32_t 
   __m256 w[N];
   const float* f[N];
 #pragma GCC unroll 8
-  for (int s = 0; s < N; ++s) w[s] = Set(c.W[s]), f[s] = b.Rows[c.Q[s]]->F[c.F[s]];
+  for (int s = 0; s < N; ++s) w[s] = Set(Factor_Weight(c.W[s], c.F[s])), f[s] = Factor_Row(*b.Rows[c.Q[s]], c.F[s]);
   Column_Groups<N>(col, w, f, j_lo, j_hi);
 }
 
@@ -199,7 +206,9 @@ void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi) {
   for (std::int32_t q = 0; q < b.Count; ++q) {
     const std::int32_t a = b.Lo[q] & ~7, e = (b.Hi[q] | 7) + 1;
     if (a == j_lo && e == j_hi) continue;  // the reflection wrote every group of the batch
-    for (auto& f : b.Rows[q]->F) {
+    for (std::int32_t g = 0; g < Factor_Count; ++g) {
+      if (g == Half_Position) continue;  // not read: see Factor_Row
+      float* f = b.Rows[q]->F[g];
       for (std::int32_t j0 = j_lo; j0 < a; j0 += 8) _mm256_store_ps(f + j0, zero);
       for (std::int32_t j0 = e; j0 < j_hi; j0 += 8) _mm256_store_ps(f + j0, zero);
     }
@@ -214,7 +223,7 @@ void Dense_Column(const Dense_Column_Type& c, const float* const* row, const Bat
   __m256 w[N];
   const float* f[N];
 #pragma GCC unroll 8
-  for (int s = 0; s < N; ++s) w[s] = Set(row[s][c.K]), f[s] = b.Rows[s]->F[c.F];
+  for (int s = 0; s < N; ++s) w[s] = Set(Factor_Weight(row[s][c.K], c.F)), f[s] = Factor_Row(*b.Rows[s], c.F);
   Column_Groups<N>(col, w, f, j_lo, j_hi);
 }
 
