@@ -59,13 +59,16 @@ struct Jacobian_Block_Type {
     Used.clear();
     Marked.assign(static_cast<std::size_t>(N) + 1, 0);
   }
-  /// Column k (1..N), marked as holding entries.
+  /// Column k (1..N), marked as holding entries. The kernels ask for a column of every batch
+  /// of reflections: the test stays inline, the marking (once a block) does not.
   float* Column(std::int32_t k) {
-    if (Marked[static_cast<std::size_t>(k)] == 0) {
-      Marked[static_cast<std::size_t>(k)] = 1;
-      Used.push_back(k);
-    }
+    if (Marked[static_cast<std::size_t>(k)] == 0) [[unlikely]]
+      Mark(k);
     return J.data() + static_cast<std::size_t>(k - 1) * Block_Points;
+  }
+  [[gnu::noinline]] void Mark(std::int32_t k) {
+    Marked[static_cast<std::size_t>(k)] = 1;
+    Used.push_back(k);
   }
   /// Zeroes the used columns and empties the block.
   void Clear() {
