@@ -105,6 +105,9 @@ struct Energy_Geometry : Dispersive_Geometry {
       sd.dEta_dG = de_dhl;
     }
     store.REFS(r, Refl_Col::Fwhm, pat) = hw;
+    // The split pseudo-Voigt has no width law of its own here: its high-energy side takes H
+    // too, where the reflection ranges and the outputs read its right-hand width.
+    if (shape == Peak_Shape::Split_Pseudo_Voigt) store.HALFL(r, pat) = hw;
     sd.H = hw;
     sd.HG = hg;
     sd.Eta = eta;
@@ -132,9 +135,7 @@ struct Energy_Geometry : Dispersive_Geometry {
     sd.T = p.Run->Store.GLOBAL_PARAMS(Global_Slot::Zero, p.Pat).Value + pos + p.S.Dtt2_Fix / d2;
     sd.D = dsp;
     sd.Lorentzian = tch;
-    sd.Shape_X = V(Phase_Slot::X);
-    sd.Shape_0 = ph.Settings.Npr == Peak_Shape::Pseudo_Voigt ? V(Phase_Slot::X) * pos + V(Phase_Slot::Shape1)
-                                                                      : V(Phase_Slot::Shape1);
+    Energy_Slot_Shape(sd, ph, pos);
     sd.Intensity = f2;
     sd.Weight = p.Run->Store.REFS(r, Refl_Col::Geometric_Factor, p.Pat) * V(Phase_Slot::Scale);
     sd.Reach = p.S.Wdt * sd.H;
@@ -213,6 +214,24 @@ struct Energy_Geometry : Dispersive_Geometry {
 
 }  // namespace
 
+void Energy_Slot_Shape(TOF_Slot_Type& sd, const CW_Phase_Type& ph, float pos) {
+  const auto V = [&](int s) { return ph.V[static_cast<std::size_t>(s)]; };
+  const Peak_Shape shape = ph.Settings.Npr;
+  sd.Shape_X = V(Phase_Slot::X);
+  sd.Shape_0 = shape == Peak_Shape::Pseudo_Voigt ? V(Phase_Slot::X) * pos + V(Phase_Slot::Shape1) : V(Phase_Slot::Shape1);
+  sd.Eta_Right = shape == Peak_Shape::Split_Pseudo_Voigt ? V(Phase_Slot::Etar0) : 0.0f;
+}
+
+void Energy_Shape_Values(const TOF_Slot_Type& sd, Profile_Context_Type& pc) {
+  const Peak_Shape shape = sd.Npr;
+  pc.Shape.SHAPE1 = shape == Peak_Shape::TCH_Pseudo_Voigt ? sd.Eta : sd.Shape_0;
+  if (shape == Peak_Shape::Pearson_VII) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
+  if (shape == Peak_Shape::Split_Pseudo_Voigt) {
+    pc.Shape.SHAPE2 = sd.Eta_Right;
+    pc.Args.FwhmRight = sd.H;
+  }
+}
+
 void Ycalc_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t r) {
   Energy_Geometry g{{tp, ctx}};
   Reflection_Terms(g, r);
@@ -246,9 +265,7 @@ float Deriv_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
     a.Delta = delta;
     a.Fwhm = h;
     a.TwoTheta0 = sd.T;
-    if (shape == Peak_Shape::TCH_Pseudo_Voigt) pc.Shape.SHAPE1 = sd.Eta;
-    else pc.Shape.SHAPE1 = sd.Shape_0;
-    if (shape == Peak_Shape::Pearson_VII) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
+    Energy_Shape_Values(sd, pc);
     const float omega = PROFILE_FUNCTION(*p.Run, pc, p.Pat, sd.Npr, x);
     yc += sd.Intensity * sd.Weight * omega;
     pairs.Set(r, omega);

@@ -268,9 +268,11 @@ void Back_To_Back_Moderator_Values(const Shape_Reflection_Type& r, Profile_Conte
 }
 
 void Split_Values(const Shape_Reflection_Type& r, Profile_Context_Type& ctx) {
+  // The energy profile gives both sides the one width H (FwhmRight as cleared) and the two
+  // constant etas.
   if (Is_Dispersive(r.Unit)) {
     ctx.Shape.SHAPE1 = r.Shape1;
-    ctx.Args.FwhmRight = 0.0f;
+    ctx.Shape.SHAPE2 = r.Etar0;
     return;
   }
   ctx.Shape.SHAPE1 = Linear_Eta_Value(r);

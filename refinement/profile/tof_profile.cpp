@@ -522,7 +522,7 @@ TOF_Slot_Type TOF_Stored_Slot(const TOF_Pattern_Type& tp, std::int32_t r) {
     sd.T = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + pos + p.S.Dtt2_Fix / (d * d);
   else
     sd.T = shape == Peak_Shape::Back_To_Back_Crossover ? pos : tp.Zero + pos + p.S.Dtt2_Fix * d * d;
-  sd.Shape_0 = shape == Peak_Shape::Pseudo_Voigt ? ph.V[Phase_Slot::X] * pos + ph.V[Phase_Slot::Shape1] : ph.V[Phase_Slot::Shape1];
+  Energy_Slot_Shape(sd, ph, pos);
   sd.Intensity = store.FF(r, pat) * store.CORR(r, pat);
   sd.Weight = store.REFS(r, Refl_Col::Geometric_Factor, pat) * ph.V[Phase_Slot::Scale];
   sd.Reach = p.S.Wdt * sd.H;
@@ -543,7 +543,7 @@ float TOF_Reflection_Profile(const TOF_Pattern_Type& tp, Profile_Context_Type& p
   const float u = a.Delta / sd.H;
   if (tp.Base.S.Uni == X_Unit::Energy) {
     if (!(std::fabs(a.Delta) <= sd.Reach)) return 0.0f;
-    if (sd.Npr == Peak_Shape::Pearson_VII) PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
+    Energy_Shape_Values(sd, pc);
     return PROFILE_FUNCTION(*tp.Base.Run, pc, tp.Base.Pat, sd.Npr, u * u);
   }
   a.TofAlpha = sd.Alpha;

@@ -59,6 +59,7 @@ struct TOF_Slot_Type {
   float Weight = 0.0f;     ///< geometric factor times the phase scale
   float Reach = 0.0f;      ///< energy: farthest distance of a point that the reflection reaches
   float Shape_X = 0.0f, Shape_0 = 0.0f;  ///< energy: eta or m of the shape functions
+  float Eta_Right = 0.0f;  ///< energy: eta of the high-energy side of the split pseudo-Voigt
   /// Refined parameters acting on the reflection and the derivatives of the quantities.
   std::vector<std::int32_t> Params;
   std::vector<std::array<float, TOF_Quantities>> Partials;

@@ -484,8 +484,49 @@ TEST_F(EnergyProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
       {6, [] { Set(17, 1.6f); }, with({Phase_Class("m", 17, 0.05f)})},
       {7, [] { Set(15, 0.004f), Set(16, 0.03f), Set(33, 0.3f); },
        with({Phase_Class("X", 15, 0.0005f), Phase_Class("Y", 16, 0.004f)})},
+      {11, [] { Set(17, 0.2f), Set(ks::Phase_Slot::Etar0, 0.6f); }, base},
   };
   Check_Table(shapes, [this] { SetUp(); }, common, true, 1.0f);
+}
+
+// The split pseudo-Voigt of an energy-dispersive pattern: eta0 below the peak, Etar0 above
+// it, the one width H on both sides, and a normaliser of both halves, so that the peak
+// integrates to its intensity.
+TEST_F(EnergyProfile, SplitPseudoVoigtIntegratesToItsIntensity) {
+  run.Store.NPAR_REFINED = 0;
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(11);
+  const double eta_l = 0.2, eta_r = 0.6;
+  Set(17, static_cast<float>(eta_l));
+  Set(ks::Phase_Slot::Etar0, static_cast<float>(eta_r));
+  const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(run, Pat);
+  ks::TOF_Context_Type ctx;
+  ks::Prepare_TOF_Context(p, ctx, run.Store.MaxOVERL);
+  for (int r = 1; r <= NRefl; ++r) ks::Ycalc_Energy(p, ctx, r);
+  const double h = run.Store.REFS(1, ks::Refl_Col::Fwhm, Pat), t = 10.0;
+  ASSERT_NEAR(h, 0.1, 1e-6);
+  // The right-hand width, which the reflection ranges and the outputs read, is H.
+  EXPECT_EQ(run.Store.HALFL(1, Pat), run.Store.REFS(1, ks::Refl_Col::Fwhm, Pat));
+  // Each half over the window of Wdt widths, with a = sqrt(pi/ln2).
+  const double wdt = Items().Wdt, ln2 = std::log(2.0), pi = std::acos(-1.0), a = std::sqrt(pi / ln2);
+  const auto half = [&](double eta) {
+    return eta * h / 2 * std::atan(2 * wdt) + (1 - eta) * h / 4 * a * std::erf(2 * std::sqrt(ln2) * wdt);
+  };
+  const double n = 0.25 * h * ((pi - a) * eta_l + a + (pi - a) * eta_r + a);
+  const double intensity = 200.0;  // |F|^2 100 times the scale 2
+  const auto profile = [&](double e) { return static_cast<double>(ks::Deriv_Energy(p, ctx, 1, static_cast<float>(e), 1, 1)); };
+  // Each side has its own eta.
+  for (double u : {-0.3, 0.3}) {
+    const double eta = u < 0 ? eta_l : eta_r, x = u * u;
+    EXPECT_NEAR(profile(t + u * h), intensity * (eta / (1 + 4 * x) + (1 - eta) * std::exp(-4 * ln2 * x)) / n,
+                1e-4 * intensity / h)
+        << u;
+  }
+  // Trapezoids of H/400 over the window and a little beyond it.
+  const double step = h / 400;
+  double area = 0.0;
+  for (int j = -5200; j < 5200; ++j) area += 0.5 * step * (profile(t + j * step) + profile(t + (j + 1) * step));
+  EXPECT_NEAR(area, intensity * (half(eta_l) + half(eta_r)) / n, 1e-3 * intensity);
+  EXPECT_NEAR(area, intensity, 0.03 * intensity);
 }
 
 TEST_F(EnergyProfile, SatelliteFollowsTheCellAndItsPropagationVector) {
