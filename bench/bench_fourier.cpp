@@ -1,8 +1,9 @@
 // Timings of the Fourier synthesis of the Fourier-map program: Calc_Fourier_Map on a
 // 128^3 grid with about 20000 unique reflections in P m -3 m (coefficients, spreading
 // over the 48 operators, the transform, the real map and its statistics) and its
-// transform alone (Hermitian_Grid_To_Real), against FFTW's single complex-to-real
-// transform of the same grid as the floor. All on one thread. The map end to end against
+// transform alone (Hermitian_Grid_To_Real), a synthesis on a job again (keeping its map's
+// storage) and a first one, against FFTW's single complex-to-real transform of the same
+// grid as the floor. All on one thread. The map end to end against
 // cctbx's fft_map: tools/fourier/fft_map_timing.py.
 #include <benchmark/benchmark.h>
 
@@ -68,6 +69,22 @@ void BM_Calc_Fourier_Map(benchmark::State& state) {
   state.counters["reflections"] = static_cast<double>(job.refl.size());
 }
 BENCHMARK(BM_Calc_Fourier_Map)->Unit(benchmark::kMillisecond);
+
+// The same, each time on a job without an earlier map: the map's storage is allocated
+// and set to zeros by every synthesis.
+void BM_Calc_Fourier_Map_First(benchmark::State& state) {
+  omp_set_num_threads(1);
+  fr::Fourier_Job job = Job();
+  for (auto _ : state) {
+    state.PauseTiming();
+    job.rho = orvl::Map_Array_Type();
+    state.ResumeTiming();
+    fr::Calc_Fourier_Map(job);
+    benchmark::DoNotOptimize(job.rho.Values.data());
+  }
+  if (job.ierr != 0) state.SkipWithError("the synthesis failed");
+}
+BENCHMARK(BM_Calc_Fourier_Map_First)->Unit(benchmark::kMillisecond);
 
 // The transform of the synthesis alone: the real map from the half of a Hermitian grid,
 // the peer of FFTW's complex-to-real transform below.

@@ -326,14 +326,18 @@ void Calc_Fourier_Map(Fourier_Job& job) {
       job.ncoef += job.spg.Multiplicity;
       c0 = job.f000 / s.volume;
     }
-  // The map of an earlier synthesis goes first.
-  job.rho = orvl::Map_Array_Type();
+  // The map of an earlier synthesis on another grid goes first. One on the same grid
+  // keeps its storage for the new map, which the transform writes whole: no fresh pages
+  // and no pass of zeros over them.
+  const bool same_grid = job.rho.Extent == n && job.rho.Values.size() == points;
+  if (!same_grid) job.rho = orvl::Map_Array_Type();
   Coefficient_Grid h;
   std::vector<std::complex<float>> t;
   try {
     h.Resize(s.m1 * s.n[1] * s.n[2]);
     t.resize(s.direct ? 0 : points);
   } catch (const std::bad_alloc&) {
+    job.rho = orvl::Map_Array_Type();
     Fail(job, "Allocating memory for Re[RHO]");
     return;
   }
@@ -351,7 +355,7 @@ void Calc_Fourier_Map(Fourier_Job& job) {
   }
   h[0] += job.scale * c0;
   try {
-    job.rho = orvl::Map_Array_Type(job.nx, job.ny, job.nz);
+    if (!same_grid) job.rho = orvl::Map_Array_Type(job.nx, job.ny, job.nz);
   } catch (const std::bad_alloc&) {
     job.rho = orvl::Map_Array_Type();
     Fail(job, "Allocating memory for RHO array");

@@ -4,11 +4,14 @@
 // the command line, the instruction reader, the reflection reader and the grid choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <random>
@@ -649,6 +652,63 @@ TEST(Fourier_Synthesis, MapsAreTheHalfSpaceSumsOfTheCoefficientsSetLast) {
     EXPECT_GT(job.nref_used, 0);
     EXPECT_EQ(job.ncoef, job.nref_used * job.spg.Multiplicity) << cs.group;
   }
+}
+
+// A job synthesised again keeps the storage of its earlier map where the grid is the
+// same: the new map and its statistics must be those of a fresh job, whatever the earlier
+// values were (NaN here), and a map of another grid must give way to the new one.
+TEST(Fourier_Synthesis, SynthesisAgainOnAJobGivesTheMapOfAFreshJob) {
+  Fourier_Job fresh;
+  Init_Fourier_Job(fresh);
+  orvl::Set_Cell_Metrics({7.0f, 8.0f, 9.0f}, {90.0f, 100.0f, 90.0f}, fresh.cell);
+  orvl::Set_SpaceGroup("P 1 21/c 1", fresh.spg);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  for (int32_t h = -3; h <= 3; ++h)
+    for (int32_t k = 0; k <= 3; ++k)
+      for (int32_t l = 0; l <= 3; ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        Fourier_Reflection r;
+        r.h = h;
+        r.k = k;
+        r.l = l;
+        r.fobs = r.fcal = 10.0f * u(rng);
+        r.phase = 360.0f * u(rng);
+        r.stl = orvl::Hkl_Sinth_Lambda({h, k, l}, fresh.cell);
+        fresh.refl.push_back(r);
+      }
+  fresh.smin = 0.0f;
+  fresh.smax = 10.0f;
+  fresh.nx = fresh.ny = 16;
+  fresh.nz = 8;
+  Fourier_Job again = fresh;
+  Calc_Fourier_Map(fresh);
+  ASSERT_EQ(fresh.ierr, 0);
+  const auto same_map = [&](const Fourier_Job& job, const char* what) {
+    ASSERT_EQ(job.ierr, 0) << what;
+    ASSERT_EQ(job.rho.Extent, fresh.rho.Extent) << what;
+    ASSERT_EQ(std::memcmp(job.rho.Values.data(), fresh.rho.Values.data(), fresh.rho.Values.size() * sizeof(float)), 0)
+        << what;
+    const std::array<float, 4> got{job.rho_max, job.rho_min, job.rho_mean, job.rho_sigma};
+    const std::array<float, 4> want{fresh.rho_max, fresh.rho_min, fresh.rho_mean, fresh.rho_sigma};
+    EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof got), 0) << what;
+  };
+  // An earlier map of another kind on the same grid, then overwritten with NaN.
+  again.synth_type = Patterson_Fo;
+  Calc_Fourier_Map(again);
+  ASSERT_EQ(again.ierr, 0);
+  std::fill(again.rho.Values.begin(), again.rho.Values.end(), std::numeric_limits<float>::quiet_NaN());
+  again.synth_type = fresh.synth_type;
+  Calc_Fourier_Map(again);
+  same_map(again, "same grid");
+  // An earlier map of another grid.
+  again.nz = 16;
+  Calc_Fourier_Map(again);
+  ASSERT_EQ(again.ierr, 0);
+  ASSERT_EQ(again.rho.Values.size(), std::size_t{16 * 16 * 16});
+  again.nz = 8;
+  Calc_Fourier_Map(again);
+  same_map(again, "another grid");
 }
 
 // ---------------------------------------------------------------------------
