@@ -52,6 +52,19 @@ Lattice_Test Lattice_Test_Of(std::string_view letter);
 /// Is_Lattice_Vector(t, letter) for the lattice of the letter.
 bool Is_Lattice_Vector(const Real_Vector_3& t, const Lattice_Test& lattice);
 
+/// What the Hall symbol of settings row `row` makes, read from the row without
+/// interpreting the symbol: the count of its reduced operators (the order of the point
+/// group, halved when it holds the inversion, which then stands apart), whether it holds
+/// the inversion, and the count of its centring vectors with the zero one. Not known for
+/// a row out of the table or a lattice letter other than P, A, B, C, I, R or F.
+struct Row_Shape {
+  bool known = false;
+  int32_t reduced = 0;
+  bool centric = false;
+  int32_t lattice = 0;
+};
+Row_Shape Shape_Of_Row(int32_t row);
+
 /// 12 t to the nearest integers.
 std::array<int32_t, 3> Twelfths(const Real_Vector_3& t);
 /// True when every component of t lies within the translation tolerance of a whole
