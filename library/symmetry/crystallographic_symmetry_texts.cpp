@@ -448,7 +448,7 @@ bool Position_Orbit_By_Keys(const Space_Group_Type& group, const Int_Matrix_3x3&
     if (points.size() >= capacity) return true;
     const Sym_Op_Type& op = group.Sym_Ops[Slot(k)];
     const Int_Matrix_3x3 image_matrix = Multiply(op.Rotation, m);
-    Real_Vector_3 image_translation = Apply_Sym_Op(op, t);
+    Real_Vector_3 image_translation = Operator_Image(op, t);
     Reduce_Position_Translation(image_translation);
     Position_Key image{};
     if (!Key_Of_Position(image_matrix, image_translation, image)) return fail();
