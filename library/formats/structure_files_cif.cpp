@@ -137,7 +137,11 @@ class Item_Search {
         const std::string_view rest = body.substr(p);
         for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
           const std::string_view name = Indexed_Names[k];
-          if (line_of_[k] != 0 || rest.size() < name.size() || Lower(rest[1]) != name[1]) continue;
+          // The names of one kind differ at their ends ("_cell_length_a", "_cell_length_b"):
+          // the last letter is tried before the whole name.
+          if (line_of_[k] != 0 || rest.size() < name.size() || Lower(rest[1]) != name[1] ||
+              Lower(rest[name.size() - 1]) != name.back())
+            continue;
           if (!Equal_No_Case(rest.substr(0, name.size()), name)) continue;
           line_of_[k] = i;
           --missing;

@@ -101,7 +101,15 @@ class Found_Positions {
   };
   /// The tolerance widened by far more than the rounding of the test's differences.
   static double Reach(float tolerance) { return static_cast<double>(tolerance) + 1.0e-4; }
-  static double Fraction(double v) { return v - std::floor(v); }
+  /// v - floor(v); the whole part of a value well inside the range of a 64-bit integer
+  /// taken by conversion, which is exact and costs a few instructions where floor
+  /// costs a call's worth.
+  static double Fraction(double v) {
+    if (!(std::fabs(v) < 4.0e15)) return v - std::floor(v);
+    double whole = static_cast<double>(static_cast<int64_t>(v));
+    if (whole > v) whole -= 1.0;
+    return v - whole;
+  }
   static int Slice_Of(double f) { return std::clamp(static_cast<int>(f * Slices), 0, Slices - 1); }
 
   void File(int s, int32_t point) {
