@@ -252,6 +252,43 @@ Number_Lists& Scratch_Numbers() {
   return lists;
 }
 
+/// 10^n in single precision for the decimals of a standard deviation: exact up to 10^10,
+/// as any product of the powers is.
+constexpr std::array<float, 11> Powers_Of_Ten = {1.0f,   1.0e1f, 1.0e2f, 1.0e3f, 1.0e4f, 1.0e5f,
+                                                 1.0e6f, 1.0e7f, 1.0e8f, 1.0e9f, 1.0e10f};
+
+/// One number of `text` as the number reader reads a word; false unless it is exactly one.
+bool One_Word_Number(std::string_view text, float& value) {
+  thread_local std::vector<float> reals;
+  thread_local std::vector<int32_t> integers;
+  int32_t n = 0;
+  GETNUM(text, reals, integers, n);
+  if (Text_Error || n != 1) return false;
+  value = reals[0];
+  return true;
+}
+
+/// A single word "value" or "value(sigma)" read as Get_Values_With_Std reads it, without
+/// its copies of the word; false, with nothing read, for any other word, which is then
+/// left to that reader.
+bool Plain_Word_Value(std::string_view word, float& value, float& sigma) {
+  if (word.empty() || word.find_first_of(" !#") != std::string_view::npos) return false;
+  const std::size_t a = word.find('('), b = word.find(')');
+  if ((a == std::string_view::npos) != (b == std::string_view::npos)) return false;
+  if (a == std::string_view::npos) {
+    sigma = 0.0f;
+    return One_Word_Number(word, value);
+  }
+  if (b < a) return false;
+  const std::string_view value_text = word.substr(0, a);
+  const std::size_t dot = value_text.find('.');
+  const std::size_t decimals = dot == std::string_view::npos ? 0 : a - dot - 1;
+  if (decimals >= Powers_Of_Ten.size()) return false;
+  if (!One_Word_Number(value_text, value) || !One_Word_Number(word.substr(a + 1, b - a - 1), sigma)) return false;
+  if (dot != std::string_view::npos) sigma = sigma / Powers_Of_Ten[decimals];
+  return true;
+}
+
 /// One number (with its standard deviation) from the item's line; false when the
 /// line does not give exactly one.
 bool Numeric_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name, float& value,
@@ -263,6 +300,14 @@ bool Numeric_Item(const Item_Search& search, int32_t& start, int32_t end, std::s
   const int32_t entry = start;
   const Item hit = search.Find(start, end, name);
   if (hit.found) {
+    // The value is mostly one plain word, read without the general reader's copies.
+    float plain = 0.0f, plain_sigma = 0.0f;
+    if (Plain_Word_Value(hit.value, plain, plain_sigma)) {
+      start = hit.line;
+      value = plain;
+      sigma = plain_sigma;
+      return true;
+    }
     Get_Values_With_Std(hit.value, v, s, n);
     if (!Text_Error) start = hit.line;
   }
@@ -582,43 +627,6 @@ struct Value_Sigma {
   float value = 0.0f;
   float sigma = 0.0f;
 };
-
-/// 10^n in single precision for the decimals of a standard deviation: exact up to 10^10,
-/// as any product of the powers is.
-constexpr std::array<float, 11> Powers_Of_Ten = {1.0f,   1.0e1f, 1.0e2f, 1.0e3f, 1.0e4f, 1.0e5f,
-                                                 1.0e6f, 1.0e7f, 1.0e8f, 1.0e9f, 1.0e10f};
-
-/// One number of `text` as the number reader reads a word; false unless it is exactly one.
-bool One_Word_Number(std::string_view text, float& value) {
-  thread_local std::vector<float> reals;
-  thread_local std::vector<int32_t> integers;
-  int32_t n = 0;
-  GETNUM(text, reals, integers, n);
-  if (Text_Error || n != 1) return false;
-  value = reals[0];
-  return true;
-}
-
-/// A single word "value" or "value(sigma)" read as Get_Values_With_Std reads it, without
-/// its copies of the word; false, with nothing read, for any other word, which is then
-/// left to that reader.
-bool Plain_Word_Value(std::string_view word, float& value, float& sigma) {
-  if (word.empty() || word.find_first_of(" !#") != std::string_view::npos) return false;
-  const std::size_t a = word.find('('), b = word.find(')');
-  if ((a == std::string_view::npos) != (b == std::string_view::npos)) return false;
-  if (a == std::string_view::npos) {
-    sigma = 0.0f;
-    return One_Word_Number(word, value);
-  }
-  if (b < a) return false;
-  const std::string_view value_text = word.substr(0, a);
-  const std::size_t dot = value_text.find('.');
-  const std::size_t decimals = dot == std::string_view::npos ? 0 : a - dot - 1;
-  if (decimals >= Powers_Of_Ten.size()) return false;
-  if (!One_Word_Number(value_text, value) || !One_Word_Number(word.substr(a + 1, b - a - 1), sigma)) return false;
-  if (dot != std::string_view::npos) sigma = sigma / Powers_Of_Ten[decimals];
-  return true;
-}
 
 /// A word read as a value with its standard deviation; "?", "." and the like read as 0.
 Value_Sigma Word_Value(std::string_view word) {
