@@ -42,18 +42,25 @@ int32_t Trace(const Int_Matrix_3x3& r);
 /// 10 rounded to single precision first), without its work vector. Inline, as every
 /// operator and image is reduced so.
 inline Real_Vector_3 Reduced(const Real_Vector_3& v) {
-  Real_Vector_3 r{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const float s = v[i] + 10.0f;
-    r[i] = s - std::trunc(s);
-  }
-  return r;
+  const auto reduced = [](float x) {
+    const float s = x + 10.0f;
+    return s - std::trunc(s);
+  };
+  return {reduced(v[0]), reduced(v[1]), reduced(v[2])};
 }
-/// R x + t (Apply_Sym_Op), inline for the loops over the operators of a group.
+/// R x + t (Apply_Sym_Op), inline for the loops over the operators of a group. The
+/// product is Multiply's, each row summed from zero in the order of the columns, written
+/// out: the compiler leaves the generic loops rolled, at three times the instructions.
 inline Real_Vector_3 Operator_Image(const Sym_Op_Type& op, const Real_Vector_3& x) {
-  Real_Vector_3 v = Multiply(op.Rotation, x);
-  for (int i = 0; i < 3; ++i) v[i] += op.Translation[i];
-  return v;
+  const auto row = [&](std::size_t i) {
+    const Int_Matrix_3x3& r = op.Rotation;
+    float s = 0.0f;
+    s += static_cast<float>(r[i][0]) * x[0];
+    s += static_cast<float>(r[i][1]) * x[1];
+    s += static_cast<float>(r[i][2]) * x[2];
+    return s + op.Translation[i];
+  };
+  return {row(0), row(1), row(2)};
 }
 /// The rotation as a real matrix.
 Real_Matrix_3x3 To_Real(const Int_Matrix_3x3& r);
