@@ -272,8 +272,15 @@ bool One_Word_Number(std::string_view text, float& value) {
 /// its copies of the word; false, with nothing read, for any other word, which is then
 /// left to that reader.
 bool Plain_Word_Value(std::string_view word, float& value, float& sigma) {
-  if (word.empty() || word.find_first_of(" !#") != std::string_view::npos) return false;
-  const std::size_t a = word.find('('), b = word.find(')');
+  if (word.empty()) return false;
+  // One pass finds the first "(" and ")", and any character that ends or splits the word.
+  std::size_t a = std::string_view::npos, b = std::string_view::npos;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c == ' ' || c == '!' || c == '#') return false;
+    if (c == '(' && a == std::string_view::npos) a = i;
+    else if (c == ')' && b == std::string_view::npos) b = i;
+  }
   if ((a == std::string_view::npos) != (b == std::string_view::npos)) return false;
   if (a == std::string_view::npos) {
     sigma = 0.0f;
