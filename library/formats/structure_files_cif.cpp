@@ -1105,8 +1105,11 @@ Operator_Key Key_Of(const Int_Matrix_3x3& r, const Real_Vector_3& t) {
   Operator_Key k{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) k[static_cast<std::size_t>(3 * i + j)] = r[i][j];
-  for (int i = 0; i < 3; ++i)
-    k[static_cast<std::size_t>(9 + i)] = ((Nint(t[i] * 24.0f) % 24) + 24) % 24;
+  for (int i = 0; i < 3; ++i) {
+    // The remainder taken once, made positive by one addition.
+    const int32_t r = Nint(t[i] * 24.0f) % 24;
+    k[static_cast<std::size_t>(9 + i)] = r < 0 ? r + 24 : r;
+  }
   return k;
 }
 
