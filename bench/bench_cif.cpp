@@ -2,15 +2,22 @@
 // C++ reader on the same files (Debian's libavogadro-data, some 500 minerals, elements
 // and zeolites; the small fixtures of the formats tests when it is absent). Each
 // iteration reads every file from disk into a cell, a space group and the atom sites
-// (once more with nothing kept from an earlier iteration):
+// (once more with nothing kept from an earlier iteration, and once more in a new process
+// of this program, where nothing is known yet: the first build of every group, the first
+// derivation of its Wyckoff positions; with the start of an empty process as the floor):
 // ours with Readn_Set_Crystal_Structure, gemmi with cif::read_file,
 // make_small_structure_from_block and the operations of the group it finds.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
+
+extern char** environ;
 
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
@@ -98,27 +105,80 @@ void BM_Ours_Read_CIF_Lines(benchmark::State& state) {
 BENCHMARK(BM_Ours_Read_CIF_Lines)->Unit(benchmark::kMillisecond);
 
 #ifdef ORVL_HAVE_GEMMI
+/// Every file read with gemmi; the count of sites and operators read.
+int64_t Gemmi_Read_Every_File(const std::vector<std::string>& files) {
+  int64_t sites = 0;
+  for (const std::string& file : files) {
+    try {
+      const gemmi::cif::Document doc = gemmi::cif::read_file(file);
+      const gemmi::SmallStructure st = gemmi::make_small_structure_from_block(doc.blocks.at(0));
+      sites += static_cast<int64_t>(st.sites.size());
+      if (const gemmi::SpaceGroup* sg = st.find_spacegroup()) sites += sg->operations().order();
+    } catch (const std::exception&) {
+      // A file gemmi refuses counts as read.
+    }
+  }
+  return sites;
+}
+
 void BM_Gemmi_Read_CIF_Files(benchmark::State& state) {
   const auto& files = CIF_Files();
   int64_t sites = 0;
-  for (auto _ : state) {
-    for (const std::string& file : files) {
-      try {
-        const gemmi::cif::Document doc = gemmi::cif::read_file(file);
-        const gemmi::SmallStructure st = gemmi::make_small_structure_from_block(doc.blocks.at(0));
-        sites += static_cast<int64_t>(st.sites.size());
-        if (const gemmi::SpaceGroup* sg = st.find_spacegroup()) sites += sg->operations().order();
-      } catch (const std::exception&) {
-        // A file gemmi refuses counts as read.
-      }
-    }
-  }
+  for (auto _ : state) sites += Gemmi_Read_Every_File(files);
   benchmark::DoNotOptimize(sites);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(files.size()));
 }
 BENCHMARK(BM_Gemmi_Read_CIF_Files)->Unit(benchmark::kMillisecond);
 #endif
 
+// A pass in a new process of this program: the reader as a program meets a set of files,
+// with nothing built yet. The child reads the files once and ends; the empty child is the
+// cost of starting a process, the floor of the other two.
+constexpr std::string_view Child_Flag = "--read-files-once=";
+
+void Run_Child(benchmark::State& state, const char* what) {
+  const std::string flag = std::string(Child_Flag) + what;
+  char* const args[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(flag.c_str()), nullptr};
+  for (auto _ : state) {
+    pid_t child = 0;
+    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args, environ) != 0) {
+      state.SkipWithError("the child process could not be started");
+      return;
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the child process failed");
+      return;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(CIF_Files().size()));
+}
+
+void BM_Empty_New_Process(benchmark::State& state) { Run_Child(state, "none"); }
+BENCHMARK(BM_Empty_New_Process)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Ours_Read_CIF_Files_New_Process(benchmark::State& state) { Run_Child(state, "ours"); }
+BENCHMARK(BM_Ours_Read_CIF_Files_New_Process)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef ORVL_HAVE_GEMMI
+void BM_Gemmi_Read_CIF_Files_New_Process(benchmark::State& state) { Run_Child(state, "gemmi"); }
+BENCHMARK(BM_Gemmi_Read_CIF_Files_New_Process)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // A child of the new-process cases: one pass, and the exit status says it ran.
+  if (argc == 2 && std::string_view(argv[1]).starts_with(Child_Flag)) {
+    const std::string_view what = std::string_view(argv[1]).substr(Child_Flag.size());
+    if (what == "none") return 0;
+    if (what == "ours") return Read_Every_File(CIF_Files()) >= 0 ? 0 : 1;
+#ifdef ORVL_HAVE_GEMMI
+    if (what == "gemmi") return Gemmi_Read_Every_File(CIF_Files()) >= 0 ? 0 : 1;
+#endif
+    return 2;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -137,7 +137,11 @@ class Item_Search {
         const std::string_view rest = body.substr(p);
         for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
           const std::string_view name = Indexed_Names[k];
-          if (line_of_[k] != 0 || rest.size() < name.size() || Lower(rest[1]) != name[1]) continue;
+          // The names of one kind differ at their ends ("_cell_length_a", "_cell_length_b"):
+          // the last letter is tried before the whole name.
+          if (line_of_[k] != 0 || rest.size() < name.size() || Lower(rest[1]) != name[1] ||
+              Lower(rest[name.size() - 1]) != name.back())
+            continue;
           if (!Equal_No_Case(rest.substr(0, name.size()), name)) continue;
           line_of_[k] = i;
           --missing;
@@ -248,6 +252,50 @@ Number_Lists& Scratch_Numbers() {
   return lists;
 }
 
+/// 10^n in single precision for the decimals of a standard deviation: exact up to 10^10,
+/// as any product of the powers is.
+constexpr std::array<float, 11> Powers_Of_Ten = {1.0f,   1.0e1f, 1.0e2f, 1.0e3f, 1.0e4f, 1.0e5f,
+                                                 1.0e6f, 1.0e7f, 1.0e8f, 1.0e9f, 1.0e10f};
+
+/// One number of `text` as the number reader reads a word; false unless it is exactly one.
+bool One_Word_Number(std::string_view text, float& value) {
+  thread_local std::vector<float> reals;
+  thread_local std::vector<int32_t> integers;
+  int32_t n = 0;
+  GETNUM(text, reals, integers, n);
+  if (Text_Error || n != 1) return false;
+  value = reals[0];
+  return true;
+}
+
+/// A single word "value" or "value(sigma)" read as Get_Values_With_Std reads it, without
+/// its copies of the word; false, with nothing read, for any other word, which is then
+/// left to that reader.
+bool Plain_Word_Value(std::string_view word, float& value, float& sigma) {
+  if (word.empty()) return false;
+  // One pass finds the first "(" and ")", and any character that ends or splits the word.
+  std::size_t a = std::string_view::npos, b = std::string_view::npos;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c == ' ' || c == '!' || c == '#') return false;
+    if (c == '(' && a == std::string_view::npos) a = i;
+    else if (c == ')' && b == std::string_view::npos) b = i;
+  }
+  if ((a == std::string_view::npos) != (b == std::string_view::npos)) return false;
+  if (a == std::string_view::npos) {
+    sigma = 0.0f;
+    return One_Word_Number(word, value);
+  }
+  if (b < a) return false;
+  const std::string_view value_text = word.substr(0, a);
+  const std::size_t dot = value_text.find('.');
+  const std::size_t decimals = dot == std::string_view::npos ? 0 : a - dot - 1;
+  if (decimals >= Powers_Of_Ten.size()) return false;
+  if (!One_Word_Number(value_text, value) || !One_Word_Number(word.substr(a + 1, b - a - 1), sigma)) return false;
+  if (dot != std::string_view::npos) sigma = sigma / Powers_Of_Ten[decimals];
+  return true;
+}
+
 /// One number (with its standard deviation) from the item's line; false when the
 /// line does not give exactly one.
 bool Numeric_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name, float& value,
@@ -259,6 +307,14 @@ bool Numeric_Item(const Item_Search& search, int32_t& start, int32_t end, std::s
   const int32_t entry = start;
   const Item hit = search.Find(start, end, name);
   if (hit.found) {
+    // The value is mostly one plain word, read without the general reader's copies.
+    float plain = 0.0f, plain_sigma = 0.0f;
+    if (Plain_Word_Value(hit.value, plain, plain_sigma)) {
+      start = hit.line;
+      value = plain;
+      sigma = plain_sigma;
+      return true;
+    }
     Get_Values_With_Std(hit.value, v, s, n);
     if (!Text_Error) start = hit.line;
   }
@@ -578,43 +634,6 @@ struct Value_Sigma {
   float value = 0.0f;
   float sigma = 0.0f;
 };
-
-/// 10^n in single precision for the decimals of a standard deviation: exact up to 10^10,
-/// as any product of the powers is.
-constexpr std::array<float, 11> Powers_Of_Ten = {1.0f,   1.0e1f, 1.0e2f, 1.0e3f, 1.0e4f, 1.0e5f,
-                                                 1.0e6f, 1.0e7f, 1.0e8f, 1.0e9f, 1.0e10f};
-
-/// One number of `text` as the number reader reads a word; false unless it is exactly one.
-bool One_Word_Number(std::string_view text, float& value) {
-  thread_local std::vector<float> reals;
-  thread_local std::vector<int32_t> integers;
-  int32_t n = 0;
-  GETNUM(text, reals, integers, n);
-  if (Text_Error || n != 1) return false;
-  value = reals[0];
-  return true;
-}
-
-/// A single word "value" or "value(sigma)" read as Get_Values_With_Std reads it, without
-/// its copies of the word; false, with nothing read, for any other word, which is then
-/// left to that reader.
-bool Plain_Word_Value(std::string_view word, float& value, float& sigma) {
-  if (word.empty() || word.find_first_of(" !#") != std::string_view::npos) return false;
-  const std::size_t a = word.find('('), b = word.find(')');
-  if ((a == std::string_view::npos) != (b == std::string_view::npos)) return false;
-  if (a == std::string_view::npos) {
-    sigma = 0.0f;
-    return One_Word_Number(word, value);
-  }
-  if (b < a) return false;
-  const std::string_view value_text = word.substr(0, a);
-  const std::size_t dot = value_text.find('.');
-  const std::size_t decimals = dot == std::string_view::npos ? 0 : a - dot - 1;
-  if (decimals >= Powers_Of_Ten.size()) return false;
-  if (!One_Word_Number(value_text, value) || !One_Word_Number(word.substr(a + 1, b - a - 1), sigma)) return false;
-  if (dot != std::string_view::npos) sigma = sigma / Powers_Of_Ten[decimals];
-  return true;
-}
 
 /// A word read as a value with its standard deviation; "?", "." and the like read as 0.
 Value_Sigma Word_Value(std::string_view word) {
@@ -1086,8 +1105,11 @@ Operator_Key Key_Of(const Int_Matrix_3x3& r, const Real_Vector_3& t) {
   Operator_Key k{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) k[static_cast<std::size_t>(3 * i + j)] = r[i][j];
-  for (int i = 0; i < 3; ++i)
-    k[static_cast<std::size_t>(9 + i)] = ((Nint(t[i] * 24.0f) % 24) + 24) % 24;
+  for (int i = 0; i < 3; ++i) {
+    // The remainder taken once, made positive by one addition.
+    const int32_t r = Nint(t[i] * 24.0f) % 24;
+    k[static_cast<std::size_t>(9 + i)] = r < 0 ? r + 24 : r;
+  }
   return k;
 }
 

@@ -150,6 +150,13 @@ struct Module_States {
     }
   }
 
+  /// True when every part and every centring vector is the same.
+  bool Same_All(const Module_States& o) const {
+    for (int p = 0; p < State_Parts; ++p)
+      if (!Same(o, static_cast<State_Part>(p))) return false;
+    return vectors == o.vectors;
+  }
+
   void Put_All() const {
     for (int p = 0; p < State_Parts; ++p) Put(static_cast<State_Part>(p));
     Current_Centring_Vectors = vectors;
@@ -300,9 +307,16 @@ void Set_SpaceGroup_Kept(std::string_view symbol, Space_Group_Type& group,
     case Kept_Group::Use::Never: Build(symbol, group, texts, mode); return;
     case Kept_Group::Use::Once: break;
   }
-  // Asked for again: this build starts from states no build leaves, which tells what the
-  // build reads and sets.
   const Module_States before = Module_States::Now();
+  // Asked for again from the very states the first build began from: a build would do
+  // all it did then, so the group and all the states it left are handed out.
+  if (before.Same_All(entry.before)) {
+    Copy_Group(entry.group, group);
+    entry.after.Put_All();
+    return;
+  }
+  // Asked for again from other states: this build starts from states no build leaves,
+  // which tells what the build reads and sets.
   // Unlike the states of the first build, so that a part left alone cannot seem set.
   const Module_States unlikely = Module_States::Unlikely(entry.before);
   unlikely.Put_All();

@@ -13,6 +13,7 @@
 #include <shared_mutex>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/symmetry/crystallographic_symmetry_internal.hpp"
@@ -71,11 +72,37 @@ struct Interpretation {
 
 std::string HM_Key(int32_t row) { return Pad_Text(Spgr_Info_Row(row).HM_Symbol, 12); }
 
+/// The first row (from 1) of a table whose field, blank-padded or cut to the width of the
+/// key, is the key; 0 when none. The tables are constant once filled, and every build
+/// looks its symbol up among hundreds of rows: the index is made once per table, anew when
+/// the table is filled anew.
+template <std::size_t Width>
+class Field_Index {
+ public:
+  template <class Field_Of>
+  int32_t Find(std::string_view key, const void* table, int32_t rows, Field_Of field_of) {
+    if (key.size() != Width) return 0;
+    if (table != table_ || rows != rows_) {
+      first_.clear();
+      for (int32_t row = 1; row <= rows; ++row) first_.emplace(Pad_Text(field_of(row), Width), row);
+      table_ = table;
+      rows_ = rows;
+    }
+    const auto it = first_.find(std::string(key));
+    return it == first_.end() ? 0 : it->second;
+  }
+
+ private:
+  const void* table_ = nullptr;
+  int32_t rows_ = -1;
+  std::unordered_map<std::string, int32_t> first_;  // emplace keeps the first row of a text
+};
+
 int32_t Row_Of_HM(const std::string& work) {
-  const std::string key = Pad_Text(work, 12);
-  for (int32_t row = 1; row <= Spgr_Info_Count; ++row)
-    if (Field_Equals(Spgr_Info_Row(row).HM_Symbol, key)) return row;
-  return -1;
+  thread_local Field_Index<12> index;
+  const int32_t row = index.Find(Pad_Text(work, 12), Spgr_Info_Table.data(), Spgr_Info_Count,
+                                 [](int32_t r) { return std::string_view(Spgr_Info_Row(r).HM_Symbol); });
+  return row > 0 ? row : -1;
 }
 
 int32_t Row_Of_Hall(const std::string& work) {
@@ -332,9 +359,9 @@ int32_t Wyckoff_Record_Of_Hall(const std::string& hall) {
 /// Hall symbol or a full symbol ("P 1 21/c 1") is named in a spelling other than the key's.
 void Wyckoff_Positions(Space_Group_Type& g) {
   const std::string key = Upper_Case(Pad_Text(g.HM_Symbol, 12));
-  int32_t record = 0;
-  for (int32_t k = 1; k <= Wyckoff_Info_Count && record == 0; ++k)
-    if (Field_Equals(Wyckoff_Info_Row(k).HM_Symb, key)) record = k;
+  thread_local Field_Index<12> index;
+  int32_t record = index.Find(key, Wyckoff_Info.data(), Wyckoff_Info_Count,
+                              [](int32_t k) { return std::string_view(Wyckoff_Info_Row(k).HM_Symb); });
   if (record == 0 && !Trim_Text(g.Hall_Symbol).empty()) record = Wyckoff_Record_Of_Hall(g.Hall_Symbol);
   if (record == 0) return;
   if (Kept_Wyckoff_Positions(g, record)) return;

@@ -498,6 +498,45 @@ void Operators_From_Hall_Symbol(int32_t& crystal_system, int32_t& centre_code, i
   Lattice_Centring_Vectors(std::string(1, letter));
 }
 
+Row_Shape symmetry_detail::Shape_Of_Row(int32_t row) {
+  // The first space-group number of each geometric crystal class, with the order of its
+  // point group and whether it holds the inversion.
+  struct Class_Start {
+    int32_t first, order;
+    bool centric;
+  };
+  static constexpr Class_Start Classes[] = {
+      {1, 1, false},    {2, 2, true},     {3, 2, false},    {6, 2, false},    {10, 4, true},    {16, 4, false},
+      {25, 4, false},   {47, 8, true},    {75, 4, false},   {81, 4, false},   {83, 8, true},    {89, 8, false},
+      {99, 8, false},   {111, 8, false},  {123, 16, true},  {143, 3, false},  {147, 6, true},   {149, 6, false},
+      {156, 6, false},  {162, 12, true},  {168, 6, false},  {174, 6, false},  {175, 12, true},  {177, 12, false},
+      {183, 12, false}, {187, 12, false}, {191, 24, true},  {195, 12, false}, {200, 24, true},  {207, 24, false},
+      {215, 24, false}, {221, 48, true}};
+  Row_Shape shape;
+  if (row < 1 || row > Spgr_Info_Count || static_cast<int32_t>(Spgr_Info_Table.size()) < row) return shape;
+  const Spgr_Setting_Type& e = Spgr_Info_Row(row);
+  if (e.Number < 1 || e.Number > 230) return shape;
+  const Class_Start* c = std::begin(Classes);
+  for (const Class_Start& k : Classes)
+    if (k.first <= e.Number) c = &k;
+  // The lattice letter opens the symbol, after a minus sign for a centre at the origin.
+  std::string_view hall(e.Hall_Symbol);
+  hall.remove_prefix(std::min(hall.find_first_not_of(' '), hall.size()));
+  if (!hall.empty() && hall[0] == '-') hall.remove_prefix(1);
+  const char letter = hall.empty() ? ' ' : hall[0];
+  switch (letter) {
+    case 'P': shape.lattice = 1; break;
+    case 'A': case 'B': case 'C': case 'I': shape.lattice = 2; break;
+    case 'R': shape.lattice = 3; break;
+    case 'F': shape.lattice = 4; break;
+    default: return shape;
+  }
+  shape.known = true;
+  shape.centric = c->centric;
+  shape.reduced = c->centric ? c->order / 2 : c->order;
+  return shape;
+}
+
 // ---------------------------------------------------------------------------
 // Hall symbol of a group
 // ---------------------------------------------------------------------------
@@ -809,10 +848,16 @@ bool Same_Operators_As_Row(const Space_Group_Type& group, std::size_t n_reduced,
 }
 
 /// First settings row (from 1) whose group holds exactly the operators of `group` on the
-/// same lattice; 0 when there is none.
+/// same lattice; 0 when there is none. A row whose shape differs from the group's is
+/// passed over before its symbol is interpreted: interpreting every row costs as much as
+/// reading hundreds of files.
 int32_t Row_With_Same_Operators(const Space_Group_Type& group, std::size_t n_reduced) {
   const int32_t n_lattice = std::clamp(group.Num_Lattice, 1, static_cast<int32_t>(group.Centring_Vectors.size()));
   for (int32_t row = 1; row <= Spgr_Info_Count; ++row) {
+    const Row_Shape shape = Shape_Of_Row(row);
+    if (shape.known && (shape.reduced != static_cast<int32_t>(n_reduced) || shape.lattice != n_lattice ||
+                        shape.centric != (group.Centric_Code != 1)))
+      continue;
     const Row_Operators& tabulated = Operators_Of_Row(row);
     if (!tabulated.read || tabulated.ops.size() != n_reduced) continue;
     if (static_cast<int32_t>(tabulated.centring.size()) != n_lattice) continue;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/symmetry/crystallographic_symmetry_internal.hpp"
@@ -75,17 +76,17 @@ std::string Short_Of_Full(const std::vector<std::string>& words) {
   return packed;
 }
 
-/// Row of the settings table whose symbol, blanks removed, is `key`; -1 when none. The
-/// symbols of the table never change, so their packed forms are made once.
+/// First row of the settings table whose symbol, blanks removed, is `key`; -1 when none.
+/// The symbols of the table never change, so their packed forms are indexed once.
 int32_t Row_Of_Packed(const std::string& key) {
-  static const std::vector<std::string> packed = [] {
-    std::vector<std::string> p;
-    for (int32_t row = 1; row <= Spgr_Info_Count; ++row) p.push_back(Trim_Text(Remove_Blanks(Spgr_Info_Row(row).HM_Symbol)));
+  static const std::unordered_map<std::string, int32_t> packed = [] {
+    std::unordered_map<std::string, int32_t> p;
+    // emplace keeps the first row of a symbol.
+    for (int32_t row = 1; row <= Spgr_Info_Count; ++row) p.emplace(Trim_Text(Remove_Blanks(Spgr_Info_Row(row).HM_Symbol)), row);
     return p;
   }();
-  for (std::size_t k = 0; k < packed.size(); ++k)
-    if (packed[k] == key) return static_cast<int32_t>(k) + 1;
-  return -1;
+  const auto it = packed.find(key);
+  return it == packed.end() ? -1 : it->second;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the generator completion and the Hall-symbol derivation work.
 #pragma once
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -37,8 +38,30 @@ bool Is_Minus_Identity(const Int_Matrix_3x3& r);
 bool Is_Zero(const Int_Matrix_3x3& r);
 int32_t Determinant(const Int_Matrix_3x3& r);
 int32_t Trace(const Int_Matrix_3x3& r);
-/// Each component reduced to [0,1) as Reduce_Mod_One does.
-Real_Vector_3 Reduced(const Real_Vector_3& v);
+/// Each component reduced to [0,1) as Reduce_Mod_One does: its arithmetic (the sum with
+/// 10 rounded to single precision first), without its work vector. Inline, as every
+/// operator and image is reduced so.
+inline Real_Vector_3 Reduced(const Real_Vector_3& v) {
+  const auto reduced = [](float x) {
+    const float s = x + 10.0f;
+    return s - std::trunc(s);
+  };
+  return {reduced(v[0]), reduced(v[1]), reduced(v[2])};
+}
+/// R x + t (Apply_Sym_Op), inline for the loops over the operators of a group. The
+/// product is Multiply's, each row summed from zero in the order of the columns, written
+/// out: the compiler leaves the generic loops rolled, at three times the instructions.
+inline Real_Vector_3 Operator_Image(const Sym_Op_Type& op, const Real_Vector_3& x) {
+  const auto row = [&](std::size_t i) {
+    const Int_Matrix_3x3& r = op.Rotation;
+    float s = 0.0f;
+    s += static_cast<float>(r[i][0]) * x[0];
+    s += static_cast<float>(r[i][1]) * x[1];
+    s += static_cast<float>(r[i][2]) * x[2];
+    return s + op.Translation[i];
+  };
+  return {row(0), row(1), row(2)};
+}
 /// The rotation as a real matrix.
 Real_Matrix_3x3 To_Real(const Int_Matrix_3x3& r);
 
@@ -49,8 +72,47 @@ struct Lattice_Test {
   std::span<const Real_Vector_3> centring;
 };
 Lattice_Test Lattice_Test_Of(std::string_view letter);
-/// Is_Lattice_Vector(t, letter) for the lattice of the letter.
-bool Is_Lattice_Vector(const Real_Vector_3& t, const Lattice_Test& lattice);
+
+/// Is_Integral_Vector(v) without the call for the small components met here: for
+/// |x| < 2^22 the distance to the nearest integer is exact in single precision (the
+/// rounding constant 1.5 x 2^23 leaves x rounded to an integer), and it is compared with
+/// the tolerance as that test compares it.
+inline bool Integral_Components(const Real_Vector_3& v) {
+  constexpr float Small = 4194304.0f;
+  constexpr float Rounding = 12582912.0f;
+  const float tolerance = Maths_Tolerance_sp;
+  for (float x : v) {
+    if (!(std::fabs(x) < Small)) return Is_Integral_Vector(v);
+    const float nearest = (x + Rounding) - Rounding;
+    if (std::fabs(x - nearest) > tolerance) return false;
+  }
+  return true;
+}
+
+/// Is_Lattice_Vector(t, letter) for the lattice of the letter; inline, as it is asked
+/// for every image of every site.
+inline bool Is_Lattice_Vector(const Real_Vector_3& t, const Lattice_Test& lattice) {
+  if (Integral_Components(t)) return true;
+  for (const Real_Vector_3& c : lattice.centring) {
+    Real_Vector_3 d{};
+    for (int i = 0; i < 3; ++i) d[i] = c[i] - t[i];
+    if (Integral_Components(d)) return true;
+  }
+  return false;
+}
+
+/// What the Hall symbol of settings row `row` makes, read from the row without
+/// interpreting the symbol: the count of its reduced operators (the order of the point
+/// group, halved when it holds the inversion, which then stands apart), whether it holds
+/// the inversion, and the count of its centring vectors with the zero one. Not known for
+/// a row out of the table or a lattice letter other than P, A, B, C, I, R or F.
+struct Row_Shape {
+  bool known = false;
+  int32_t reduced = 0;
+  bool centric = false;
+  int32_t lattice = 0;
+};
+Row_Shape Shape_Of_Row(int32_t row);
 
 /// 12 t to the nearest integers.
 std::array<int32_t, 3> Twelfths(const Real_Vector_3& t);

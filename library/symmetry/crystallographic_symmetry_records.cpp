@@ -40,17 +40,6 @@ int32_t Determinant(const Int_Matrix_3x3& r) { return Determ_3x3I(r); }
 
 int32_t Trace(const Int_Matrix_3x3& r) { return Trace_Int_Matrix(Int_Matrix_Type(r)); }
 
-Real_Vector_3 Reduced(const Real_Vector_3& v) {
-  // Reduce_Mod_One's arithmetic (the sum with 10 rounded to single precision first),
-  // without its work vector: every operator and image is reduced so.
-  Real_Vector_3 r{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const float s = v[i] + 10.0f;
-    r[i] = s - std::trunc(s);
-  }
-  return r;
-}
-
 Real_Matrix_3x3 To_Real(const Int_Matrix_3x3& r) {
   Real_Matrix_3x3 m{};
   for (int i = 0; i < 3; ++i)
@@ -347,11 +336,7 @@ using namespace symmetry_detail;
 // ---------------------------------------------------------------------------
 void Clear_Symmetry_Error() { Symmetry_Error_State.Clear(); }
 
-Real_Vector_3 Apply_Sym_Op(const Sym_Op_Type& op, const Real_Vector_3& x) {
-  Real_Vector_3 v = Multiply(op.Rotation, x);
-  for (int i = 0; i < 3; ++i) v[i] += op.Translation[i];
-  return v;
-}
+Real_Vector_3 Apply_Sym_Op(const Sym_Op_Type& op, const Real_Vector_3& x) { return Operator_Image(op, x); }
 
 bool Equal_Sym_Ops(const Sym_Op_Type& a, const Sym_Op_Type& b) {
   if (a.Rotation != b.Rotation) return false;
@@ -610,22 +595,6 @@ void Lattice_Type_From_Centring(int32_t& n, std::vector<Real_Vector_3>& vectors,
 
 namespace {
 
-/// Is_Integral_Vector(v) without the call for the small components met here: for
-/// |x| < 2^22 the distance to the nearest integer is exact in single precision (the
-/// rounding constant 1.5 x 2^23 leaves x rounded to an integer), and it is compared with
-/// the tolerance as that test compares it.
-bool Integral_Components(const Real_Vector_3& v) {
-  constexpr float Small = 4194304.0f;
-  constexpr float Rounding = 12582912.0f;
-  const float tolerance = Maths_Tolerance_sp;
-  for (float x : v) {
-    if (!(std::fabs(x) < Small)) return Is_Integral_Vector(v);
-    const float nearest = (x + Rounding) - Rounding;
-    if (std::fabs(x - nearest) > tolerance) return false;
-  }
-  return true;
-}
-
 template <std::size_t N>
 std::span<const Real_Vector_3> Non_Zero_Vectors(const std::array<Real_Vector_3, N>& table) {
   return std::span<const Real_Vector_3>(table).subspan(1);
@@ -647,16 +616,6 @@ Lattice_Test symmetry_detail::Lattice_Test_Of(std::string_view letter) {
     return {std::span<const Real_Vector_3>(Current_Centring_Vectors).subspan(1, n - 1)};
   }
   return {};
-}
-
-bool symmetry_detail::Is_Lattice_Vector(const Real_Vector_3& t, const Lattice_Test& lattice) {
-  if (Integral_Components(t)) return true;
-  for (const Real_Vector_3& c : lattice.centring) {
-    Real_Vector_3 d{};
-    for (int i = 0; i < 3; ++i) d[i] = c[i] - t[i];
-    if (Integral_Components(d)) return true;
-  }
-  return false;
 }
 
 bool Is_Lattice_Vector(const Real_Vector_3& t, std::string_view letter) {

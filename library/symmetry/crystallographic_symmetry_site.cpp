@@ -45,15 +45,17 @@ Real_Vector_3 Difference(const Real_Vector_3& a, const Real_Vector_3& b) {
 
 /// Image of x by operator k, reduced to [0,1) unless `reduce` is false.
 Real_Vector_3 Image(const Space_Group_Type& group, int32_t k, const Real_Vector_3& x, bool reduce) {
-  const Real_Vector_3 y = Apply_Sym_Op(group.Sym_Ops[Slot(k)], x);
+  const Real_Vector_3 y = Operator_Image(group.Sym_Ops[Slot(k)], x);
   return reduce ? Reduced(y) : y;
 }
 
 /// The positions found by Primitive_Count, filed by their first coordinate modulo 1 in
 /// equal slices, so that an image is compared only with the positions that can match it.
-/// Whether two positions match stays the lattice test's answer: a position that passes it
-/// lies, in its first coordinate, within the test's tolerance of the image moved by an
-/// integer or by a centring vector, so in the slice of that value or the next one.
+/// Whether two positions match stays the lattice test's answer: a position p that passes
+/// it against an image y differs from y, in its first coordinate, by an integer or by a
+/// centring vector's within the test's tolerance. Each position is therefore filed under
+/// its own value and under its value less each centring vector's, and an image is looked
+/// for once, in the slice of its value and the next one.
 class Found_Positions {
  public:
   static constexpr int Slices = 64;
@@ -64,54 +66,68 @@ class Found_Positions {
     return std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]) && tolerance >= 0.0f &&
            Reach(tolerance) < 0.5 / Slices;
   }
-  void Start(float tolerance) {
+  void Start(float tolerance, std::span<const Real_Vector_3> shifts) {
     reach_ = Reach(tolerance);
+    shifts_ = shifts;
     first_.fill(-1);
     points_.clear();
-    next_.clear();
+    entries_.clear();
   }
   void Add(const Real_Vector_3& p) {
-    const int s = Slice_Of(Fraction(p[0]));
     points_.push_back(p);
-    next_.push_back(first_[static_cast<std::size_t>(s)]);
-    first_[static_cast<std::size_t>(s)] = static_cast<int32_t>(points_.size()) - 1;
+    const auto point = static_cast<int32_t>(points_.size()) - 1;
+    const int own = Slice_Of(Fraction(static_cast<double>(p[0])));
+    File(own, point);
+    for (const Real_Vector_3& c : shifts_) {
+      const int s = Slice_Of(Fraction(static_cast<double>(p[0]) - static_cast<double>(c[0])));
+      if (s != own) File(s, point);
+    }
   }
   int32_t Count() const { return static_cast<int32_t>(points_.size()); }
 
-  /// True when a position passes `same` against y, among those whose first coordinate
-  /// lies near y's moved by the zero vector or by one of `shifts`.
+  /// True when a position passes `same` against y.
   template <class Same>
-  bool Any_Near(const Real_Vector_3& y, std::span<const Real_Vector_3> shifts, Same same) const {
-    if (Any_Near_Value(static_cast<double>(y[0]), y, same)) return true;
-    for (const Real_Vector_3& c : shifts)
-      if (Any_Near_Value(static_cast<double>(y[0]) + static_cast<double>(c[0]), y, same)) return true;
-    return false;
-  }
-
- private:
-  /// The tolerance widened by far more than the rounding of the test's differences.
-  static double Reach(float tolerance) { return static_cast<double>(tolerance) + 1.0e-4; }
-  static double Fraction(double v) { return v - std::floor(v); }
-  static int Slice_Of(double f) { return std::clamp(static_cast<int>(f * Slices), 0, Slices - 1); }
-
-  template <class Same>
-  bool Any_Near_Value(double value, const Real_Vector_3& y, Same same) const {
-    const double f = Fraction(value);
+  bool Any_Near(const Real_Vector_3& y, Same same) const {
+    const double f = Fraction(static_cast<double>(y[0]));
     const int low = Slice_Of(Fraction(f - reach_)), high = Slice_Of(Fraction(f + reach_));
     if (In_Slice(low, y, same)) return true;
     return high != low && In_Slice(high, y, same);
   }
+
+ private:
+  struct Entry {
+    int32_t point;
+    int32_t next;
+  };
+  /// The tolerance widened by far more than the rounding of the test's differences.
+  static double Reach(float tolerance) { return static_cast<double>(tolerance) + 1.0e-4; }
+  /// v - floor(v); the whole part of a value well inside the range of a 64-bit integer
+  /// taken by conversion, which is exact and costs a few instructions where floor
+  /// costs a call's worth.
+  static double Fraction(double v) {
+    if (!(std::fabs(v) < 4.0e15)) return v - std::floor(v);
+    double whole = static_cast<double>(static_cast<int64_t>(v));
+    if (whole > v) whole -= 1.0;
+    return v - whole;
+  }
+  static int Slice_Of(double f) { return std::clamp(static_cast<int>(f * Slices), 0, Slices - 1); }
+
+  void File(int s, int32_t point) {
+    entries_.push_back({point, first_[static_cast<std::size_t>(s)]});
+    first_[static_cast<std::size_t>(s)] = static_cast<int32_t>(entries_.size()) - 1;
+  }
   template <class Same>
   bool In_Slice(int s, const Real_Vector_3& y, Same same) const {
-    for (int32_t k = first_[static_cast<std::size_t>(s)]; k >= 0; k = next_[static_cast<std::size_t>(k)])
-      if (same(points_[static_cast<std::size_t>(k)], y)) return true;
+    for (int32_t k = first_[static_cast<std::size_t>(s)]; k >= 0; k = entries_[static_cast<std::size_t>(k)].next)
+      if (same(points_[static_cast<std::size_t>(entries_[static_cast<std::size_t>(k)].point)], y)) return true;
     return false;
   }
 
   double reach_ = 0.0;
+  std::span<const Real_Vector_3> shifts_;
   std::array<int32_t, Slices> first_{};
   std::vector<Real_Vector_3> points_;
-  std::vector<int32_t> next_;
+  std::vector<Entry> entries_;
 };
 
 /// Number of positions of x that differ by no lattice translation of the group: the
@@ -134,11 +150,11 @@ int32_t Primitive_Count(const Real_Vector_3& x, const Space_Group_Type& group) {
     }
     return static_cast<int32_t>(listed.size());
   }
-  found.Start(tolerance);
+  found.Start(tolerance, lattice.centring);
   found.Add(x);
   for (int32_t k = 2; k <= n; ++k) {
     const Real_Vector_3 y = Image(group, k, x, true);
-    if (!found.Any_Near(y, lattice.centring, same)) found.Add(y);
+    if (!found.Any_Near(y, same)) found.Add(y);
   }
   return found.Count();
 }

@@ -423,6 +423,33 @@ bool Key_Of_Position(const Int_Matrix_3x3& m, const Real_Vector_3& t, Position_K
   return true;
 }
 
+/// The text of a position (M, t) as Matrix_To_Xyz_Text writes it. The same positions
+/// come back in the orbits of group after group: their texts are kept per thread once
+/// written, by the exact matrix and translation, up to a bounded number of positions.
+void Kept_Position_Text(const Int_Matrix_3x3& m, const Real_Vector_3& t, std::string& text) {
+  using Exact_Position = std::array<uint32_t, 12>;
+  struct Exact_Hash {
+    std::size_t operator()(const Exact_Position& p) const {
+      std::size_t h = 0;
+      for (uint32_t x : p) h = (h ^ x) * 0x100000001B3ULL;
+      return h;
+    }
+  };
+  Exact_Position key{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < 3; ++j) key[3 * i + j] = static_cast<uint32_t>(m[i][j]);
+    key[9 + i] = std::bit_cast<uint32_t>(t[i]);
+  }
+  thread_local std::unordered_map<Exact_Position, std::string, Exact_Hash> written;
+  if (const auto it = written.find(key); it != written.end()) {
+    text = it->second;
+    return;
+  }
+  Matrix_To_Xyz_Text(To_Real(m), t, text);
+  constexpr std::size_t Kept_Positions = 8192;
+  if (written.size() < Kept_Positions) written.emplace(key, text);
+}
+
 /// Position_Orbit with the images compared by their keys, and only the new points
 /// written as texts; false (with `points` as on entry) when a key cannot stand for its
 /// text.
@@ -432,7 +459,7 @@ bool Position_Orbit_By_Keys(const Space_Group_Type& group, const Int_Matrix_3x3&
   if (points.size() != 1 || !Key_Of_Position(m, t, own)) return false;
   // The position's own text is met by an image only when it is written as the images are.
   std::string written;
-  Matrix_To_Xyz_Text(To_Real(m), t, written);
+  Kept_Position_Text(m, t, written);
   if (written.size() > Uncut_Position_Text) return false;
   const bool own_known = written == points[0];
   std::vector<Position_Key> keys;
@@ -448,7 +475,7 @@ bool Position_Orbit_By_Keys(const Space_Group_Type& group, const Int_Matrix_3x3&
     if (points.size() >= capacity) return true;
     const Sym_Op_Type& op = group.Sym_Ops[Slot(k)];
     const Int_Matrix_3x3 image_matrix = Multiply(op.Rotation, m);
-    Real_Vector_3 image_translation = Apply_Sym_Op(op, t);
+    Real_Vector_3 image_translation = Operator_Image(op, t);
     Reduce_Position_Translation(image_translation);
     Position_Key image{};
     if (!Key_Of_Position(image_matrix, image_translation, image)) return fail();
@@ -463,7 +490,7 @@ bool Position_Orbit_By_Keys(const Space_Group_Type& group, const Int_Matrix_3x3&
       centred_copy = known(copy);
     }
     if (centred_copy) continue;
-    Matrix_To_Xyz_Text(To_Real(image_matrix), image_translation, written);
+    Kept_Position_Text(image_matrix, image_translation, written);
     if (written.size() > Uncut_Position_Text) return fail();
     points.push_back(written);
     keys.push_back(image);

@@ -958,6 +958,34 @@ TEST(KeptGroups, AreTheGroupsAndStatesOfANewBuild) {
   Clear_Symmetry_Error();
 }
 
+// A group asked for again from the very states its first build began from is handed
+// out with every state that build left; from other states it is learnt, then kept.
+TEST(KeptGroups, AskedAgainFromTheSameStatesAreTheNewBuild) {
+  formats_internal::Forget_Kept_Groups();
+  const std::vector<std::string> symbols = {"F m -3 m", "R -3 m:R", "P 63/m m c", "P 21/x", "I 41/a m d:1"};
+  const std::vector<std::string> starts = {"P 1", "C 2/c", "R -3 m:H", "F d d d"};
+  for (const std::string& symbol : symbols) {
+    // The same start three times (first build, the same states again, once more), then
+    // the others (learnt, then kept).
+    for (const std::string& start : {starts[0], starts[0], starts[0], starts[1], starts[2], starts[3], starts[0]}) {
+      Space_Group_Type setup;
+      Set_SpaceGroup(start, setup);
+      Text_Error = start == "C 2/c";
+      const Build_States before = Build_States::Now();
+      Space_Group_Type fresh, kept;
+      Set_SpaceGroup(symbol, fresh);
+      Build_States expected = Build_States::Now();
+      before.Put();
+      formats_internal::Set_SpaceGroup_Kept(symbol, kept);
+      Build_States now = Build_States::Now();
+      EXPECT_TRUE(kept == fresh) << symbol << " from " << start;
+      if (!now.symmetry_error && !expected.symmetry_error) now.symmetry_text = expected.symmetry_text = "";
+      EXPECT_TRUE(now == expected) << symbol << " from " << start;
+    }
+  }
+  Clear_Symmetry_Error();
+}
+
 // A kept group handed out into a record that holds another group (more orbits, longer
 // texts, texts past its counts) leaves nothing of that group behind.
 TEST(KeptGroups, HandedOutIntoAFilledRecordAreTheNewBuild) {

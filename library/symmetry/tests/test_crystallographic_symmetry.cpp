@@ -24,6 +24,7 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/symmetry/crystallographic_symmetry_internal.hpp"
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -1387,6 +1388,34 @@ TEST_F(Symmetry, HallSymbolOfBuiltGroups) {
   Identify_Setting_From_Operators(g);
   EXPECT_EQ(g.Setting_Type, "Tabulated Setting");
   EXPECT_EQ(g.Number, 151);
+}
+
+// The search of the table for a group's operators passes over rows by their shape before
+// interpreting them: the shape must be what the interpreter makes of every row it reads.
+TEST_F(Symmetry, RowShapesAreThoseOfTheInterpretedHallSymbols) {
+  if (Spgr_Info_Table.empty()) Set_Spgr_Info_Table();
+  int32_t read = 0;
+  for (int32_t row = 1; row <= Spgr_Info_Count; ++row) {
+    int32_t system = 0, centre = 0, lattice = 0, n = 0, generators = 0;
+    std::vector<Int_Matrix_3x3> rotations(384);
+    std::vector<Real_Vector_3> translations(384);
+    std::string symbol;
+    Real_Vector_3 origin{};
+    Clear_Symmetry_Error();
+    Operators_From_Hall_Symbol(system, centre, lattice, n, rotations, translations, symbol, origin, generators,
+                               Trim_Text(Spgr_Info_Row(row).Hall_Symbol));
+    if (Symmetry_Error) continue;
+    ++read;
+    const symmetry_detail::Row_Shape shape = symmetry_detail::Shape_Of_Row(row);
+    ASSERT_TRUE(shape.known) << Spgr_Info_Row(row).Hall_Symbol;
+    EXPECT_EQ(shape.reduced, n) << Spgr_Info_Row(row).Hall_Symbol;
+    EXPECT_EQ(shape.centric, centre != 1) << Spgr_Info_Row(row).Hall_Symbol;
+    EXPECT_EQ(shape.lattice, Current_Num_Lattice) << Spgr_Info_Row(row).Hall_Symbol;
+  }
+  Clear_Symmetry_Error();
+  EXPECT_EQ(read, Spgr_Info_Count);
+  EXPECT_FALSE(symmetry_detail::Shape_Of_Row(0).known);
+  EXPECT_FALSE(symmetry_detail::Shape_Of_Row(Spgr_Info_Count + 1).known);
 }
 
 TEST_F(Symmetry, HallSymbolDerivationErrors) {
