@@ -94,8 +94,8 @@ void General_Fill(ks::Store_Type& s) {
     kit::Put_Cell_Check(Id_Listing, p, 2, it.Ls2 == 1);
     kit::Put_Cell_Check(Id_Listing, p, 3, it.Ls3 == 1);
     kit::Put_Cell_Check(Id_Listing, p, 4, it.Ipr == ks::Intensity_Output::Listing);
-    kit::Put_Cell_Check(Id_Listing, p, 5, it.Ioc == 1 || it.Ioc == 2);
-    kit::Put_Cell_Check(Id_Listing, p, 6, it.Ioc == 2);
+    kit::Put_Cell_Check(Id_Listing, p, 5, it.Ioc == ks::Reflection_Output::Integrated || it.Ioc == ks::Reflection_Output::Second_Wavelength);
+    kit::Put_Cell_Check(Id_Listing, p, 6, it.Ioc == ks::Reflection_Output::Second_Wavelength);
   }
   kit::Select_Dialog(Output_General_Pages[1]);
   Row_Texts(Id_Simulated, {"Simulation diffraction pattern File"});
@@ -111,7 +111,7 @@ void General_Fill(ks::Store_Type& s) {
   kit::Select_Dialog(Output_General_Pages[2]);
   Row_Texts(Id_Goodness, {"Analysis of the goodness of the refinement"});
   Blank_Columns(Id_Goodness, np + 1, Pattern_Columns);
-  for (std::int32_t p = 1; p <= np; ++p) kit::Put_Cell_Check(Id_Goodness, p, 1, s.Pattern_Data_Set(p).Items.Ana != 0);
+  for (std::int32_t p = 1; p <= np; ++p) kit::Put_Cell_Check(Id_Goodness, p, 1, s.Pattern_Data_Set(p).Items.Ana != ks::Refinement_Analysis::None);
 }
 
 void General_Store(ks::Store_Type& s) {
@@ -126,13 +126,15 @@ void General_Store(ks::Store_Type& s) {
     it.Ls2 = Check(Id_Listing, p, 2) ? 1 : 0;
     it.Ls3 = Check(Id_Listing, p, 3) ? 1 : 0;
     it.Ipr = Check(Id_Listing, p, 4) ? ks::Intensity_Output::Listing : ks::Intensity_Output::None;
-    it.Ioc = Check(Id_Listing, p, 6) ? 2 : Check(Id_Listing, p, 5) ? 1 : 0;
+    it.Ioc = Check(Id_Listing, p, 6)   ? ks::Reflection_Output::Second_Wavelength
+             : Check(Id_Listing, p, 5) ? ks::Reflection_Output::Integrated
+                                       : ks::Reflection_Output::None;
   }
   kit::Select_Dialog(Output_General_Pages[1]);
   for (std::int32_t p = 1; p <= np; ++p)
     if (Check(Id_Simulated, p, 1)) r.Dum = 1;
   kit::Select_Dialog(Output_General_Pages[2]);
-  for (std::int32_t p = 1; p <= np; ++p) s.Pattern_Data_Set(p).Items.Ana = Check(Id_Goodness, p, 1) ? 1 : 0;
+  for (std::int32_t p = 1; p <= np; ++p) s.Pattern_Data_Set(p).Items.Ana = Check(Id_Goodness, p, 1) ? ks::Refinement_Analysis::At_End : ks::Refinement_Analysis::None;
 }
 
 void General_Change(const kit::Message_Type& m) {

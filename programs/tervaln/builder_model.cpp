@@ -47,7 +47,8 @@ void Set_Common_Flags(Run_Type& run) {
     p.Nsc = 0;
     p.Nor = 1;
     p.Iwg = ks::Weight_Scheme::Variance;
-    p.Ls1 = p.Ls2 = p.Ls3 = p.Ana = 0;
+    p.Ls1 = p.Ls2 = p.Ls3 = 0;
+    p.Ana = ks::Refinement_Analysis::None;
     p.Hkl = ks::Reflection_File::None;
     p.Fou = ks::Fourier_Output::None;
     p.Prf = ks::Profile_File::Standard;

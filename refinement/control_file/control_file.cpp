@@ -340,7 +340,7 @@ bool Read_Output_Flags(Run_Type& run) {
   }
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     Pattern_Items_Type& p = Pat(run, k);
-    if (Has_Resolution_File(p.Res) && p.Ioc == 0) p.Ioc = 1;
+    if (Has_Resolution_File(p.Res) && p.Ioc == Reflection_Output::None) p.Ioc = Reflection_Output::Integrated;
     if (p.Ipr == Intensity_Output::Profile_File_Named) {
       std::string line;
       if (!Read_Data_Line(run.Read, line)) {
@@ -368,9 +368,10 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
     run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
       p.Ppl = Plot_Output::None;
-      p.Ls1 = p.Ls3 = p.Ana = 0;
+      p.Ls1 = p.Ls3 = 0;
+      p.Ana = Refinement_Analysis::None;
       p.Hkl = Reflection_File::None;
-      p.Ioc = 1;
+      p.Ioc = Reflection_Output::Integrated;
     });
     r.Mat = r.Sho = 0;
     if (r.Cry == Run_Job::Single_Crystal) {
@@ -395,11 +396,12 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
     run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
       p.Ppl = Plot_Output::None;
-      p.Ls1 = p.Ls3 = p.Ana = 0;
+      p.Ls1 = p.Ls3 = 0;
+      p.Ana = Refinement_Analysis::None;
       p.Ipr = Intensity_Output::None;
       p.Hkl = Reflection_File::None;
       p.Fou = Fourier_Output::None;
-      p.Ioc = 1;
+      p.Ioc = Reflection_Output::Integrated;
     });
   }
 }

@@ -41,11 +41,11 @@ struct Pattern_Items_Type {
   std::int32_t Ste = 0;
   X_Unit Uni = X_Unit::Two_Theta;  ///< x unit: 0 degrees 2-theta, 1 time of flight, 2 energy, 10 Laue
   Correction_File Cor = Correction_File::None;
-  std::int32_t Anm = 0;
+  Anomalous_Pattern Anm = Anomalous_Pattern::None;
   // Output-flag line of the pattern
   Intensity_Output Ipr = Intensity_Output::None;
   Plot_Output Ppl = Plot_Output::None;
-  std::int32_t Ioc = 0;
+  Reflection_Output Ioc = Reflection_Output::None;
   std::int32_t Ls1 = 0;
   std::int32_t Ls2 = 0;
   std::int32_t Ls3 = 0;
@@ -53,7 +53,7 @@ struct Pattern_Items_Type {
   std::int32_t Ins = 0;
   Reflection_File Hkl = Reflection_File::None;
   Fourier_Output Fou = Fourier_Output::None;
-  std::int32_t Ana = 0;
+  Refinement_Analysis Ana = Refinement_Analysis::None;
   // Range line (x unit of the pattern) and plot range
   float Thmin = 0.0f;  ///< also TOF-min, Emin; SinTheta/L(min) of a Laue pattern
   float Step = 0.0f;

@@ -1073,6 +1073,40 @@ constexpr bool Writes_Fourier_File(Fourier_Output f) { return f != Fourier_Outpu
 /// The code was given negative.
 constexpr bool Is_Negative_Fourier(Fourier_Output f) { return Code_Number(f) < 0; }
 
+/// What the final listing gives of each reflection (Ioc). Other codes keep their value: a
+/// code above 2 lists as 2, a negative one as 1.
+enum class Reflection_Output : std::int32_t {
+  None = 0,               ///< no list of integrated intensities
+  Integrated = 1,         ///< the integrated intensities of the reflections
+  Second_Wavelength = 2,  ///< also the reflections of the second wavelength
+};
+
+/// The reflections of the second wavelength are listed too (Ioc 2 and the codes above).
+constexpr bool Lists_Second_Wavelength(Reflection_Output o) {
+  switch (o) {
+    case Reflection_Output::Second_Wavelength: return true;
+    case Reflection_Output::None:
+    case Reflection_Output::Integrated: return false;
+  }
+  return Code_Number(o) > Code_Number(Reflection_Output::Second_Wavelength);
+}
+
+/// The analysis of the refinement at the end (Ana). Other codes keep their value: they ask
+/// for the analysis without its set-up line.
+enum class Refinement_Analysis : std::int32_t {
+  None = 0,    ///< no analysis
+  At_End = 1,  ///< the analysis of the refinement at the end
+};
+
+/// The role of a pattern in the anomalous-difference files (Anm). Other codes keep their
+/// value and take no part.
+enum class Anomalous_Pattern : std::int32_t {
+  None = 0,                  ///< no anomalous-difference file
+  Reference = -1,            ///< the reference the others are compared with
+  Difference = 1,            ///< the anomalous difference pattern against the reference
+  Simulated_Difference = 2,  ///< the simulated anomalous difference pattern against the reference
+};
+
 // ----------------------------------------------------------------------------
 // Integrated intensities of a phase in a pattern (INT_DATA_TYPE)
 // ----------------------------------------------------------------------------

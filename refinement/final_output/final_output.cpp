@@ -69,16 +69,16 @@ void Background_And_Anomalous_Files(Run_Type& run) {
     if (!Refined(run, p)) continue;
     WRITE_BACKGROUND_FILE(run, p);
     if (Failed(run)) return;
-    if (run.Store.Pattern_Data_Set(p).Items.Anm == -1) reference = p;
+    if (run.Store.Pattern_Data_Set(p).Items.Anm == Anomalous_Pattern::Reference) reference = p;
   }
   if (reference == 0) return;
   for (std::int32_t a = 1; a <= Patterns(run); ++a) {
     const auto& it = run.Store.Pattern_Data_Set(a).Items;
-    if (it.Anm == 1) {
+    if (it.Anm == Anomalous_Pattern::Difference) {
       WRITE_PGF(run, a, reference, it.NPTS, run.Store.Pattern_Data_Set(reference).Items.NPTS);
       if (Failed(run)) return;
       WRITE_MESSAGE(run.Messages, " Calculating Anomalous_Difference_Patterns ");
-    } else if (it.Anm == 2) {
+    } else if (it.Anm == Anomalous_Pattern::Simulated_Difference) {
       WRITE_ANOMALOUS_DIFF(run, a, reference, it.NPTS);
       if (Failed(run)) return;
       WRITE_MESSAGE(run.Messages, " Calculating Anomalous_Simulated_Difference_Patterns ");
@@ -364,7 +364,7 @@ void Refinement_Analyses(Run_Type& run) {
   if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile || run.Store.NPAR_REFINED == 0) return;
   for (std::int32_t p = 1; p <= Patterns(run); ++p) {
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    if (Integrated(run.Store, p) || !Is_Measured(it.Job) || it.Ana == 0) continue;
+    if (Integrated(run.Store, p) || !Is_Measured(it.Job) || it.Ana == Refinement_Analysis::None) continue;
     REFINEMENT_ANALYSIS(run, p, run.Store.NPHASE, run.Store.NPAR_REFINED, run.Final_Output.FINAL_CHI2_INTENS.Slot(p),
                         run.Final_Output.FINAL_RBRAGG.Slot(p), run.Final_Output.FINAL_RF.Slot(p),
                         run.Final_Output.FINAL_SUM_IOBS.Slot(p));

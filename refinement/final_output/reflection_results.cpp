@@ -554,9 +554,9 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
       const float d = r.LP * Phase_Value(run, ph, Phase_Slot::Scale, pat) * r.Corr;
       if ((irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial)) && d != 0.0f) run.Store.BSFA(i, pat) = r.Iobs / d;
     }
-    if (r.Code == 2 && it.Ioc < 2) continue;
+    if (r.Code == 2 && !Lists_Second_Wavelength(it.Ioc)) continue;
     ++ps.Sums.Count;
-    if (it.Ioc == 0) continue;
+    if (it.Ioc == Reflection_Output::None) continue;
     listing.Row(ps.Sums.Count, r);
     if (Has_Resolution_File(it.Res)) MICRO_STRUCTURE_REFLECTION(run, pat, i, r.Icalc, r.Iobs);
     if (it.Uni == X_Unit::Time_Of_Flight) Tof_Irf_Table_Line(run, pat, ph, i);

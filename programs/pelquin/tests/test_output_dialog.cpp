@@ -32,8 +32,8 @@ TEST_F(Section_Dialogs, OutputSwitchesAreSavedAsTheFlagsOfTheControlFile) {
   EXPECT_EQ(r.Title.rfind("COMM ", 0), 0u) << r.Title;
   const ks::Pattern_Items_Type& p = saved->Store.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Ls1, 1);
-  EXPECT_EQ(p.Ioc, 2) << "the second-wavelength list brings the integrated intensities";
-  EXPECT_EQ(p.Ana, 1);
+  EXPECT_EQ(p.Ioc, ks::Reflection_Output::Second_Wavelength) << "the second-wavelength list brings the integrated intensities";
+  EXPECT_EQ(p.Ana, ks::Refinement_Analysis::At_End);
   EXPECT_EQ(p.Ppl, ks::Plot_Output::Background_File);
   EXPECT_EQ(p.Hkl, ks::Reflection_File::Squared_Factors);
   EXPECT_EQ(p.Prf, ks::Profile_File::Basic);
@@ -112,9 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_FALSE(s.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
                   }},
         Flag_Case{"unchecking the integrated intensities unchecks the second wavelength",
-                  [](ks::Store_Type& s) { s.Pattern_Data_Set(1).Items.Ioc = 2; },
+                  [](ks::Store_Type& s) { s.Pattern_Data_Set(1).Items.Ioc = ks::Reflection_Output::Second_Wavelength; },
                   {"cell 1514 1 5 off"},
-                  [](const ks::Store_Type& s) { EXPECT_EQ(s.Pattern_Data_Set(1).Items.Ioc, 0); }},
+                  [](const ks::Store_Type& s) { EXPECT_EQ(s.Pattern_Data_Set(1).Items.Ioc, ks::Reflection_Output::None); }},
         Flag_Case{"an overlapped-peaks list of a phase that does not match profiles is dropped",
                   [](ks::Store_Type& s) { s.Phase_Data_Set(1).Items.Jvi = 11; },
                   {},

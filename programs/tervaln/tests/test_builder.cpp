@@ -79,7 +79,7 @@ TEST(Builder_Defaults, The_Seven_Pattern_Slots_Hold_The_Default_Values) {
     const ks::Pattern_Items_Type& p = run->Store.Pattern_Data_Set(k).Items;
     EXPECT_EQ(p.Job, ks::Data_Job::X_Ray_Calculation) << k;
     EXPECT_EQ(p.Npr, ks::Shape_Of(7)) << k;
-    EXPECT_EQ(p.Ioc, 1) << k;
+    EXPECT_EQ(p.Ioc, ks::Reflection_Output::Integrated) << k;
     EXPECT_EQ(p.Prf, ks::Profile_File::Basic) << k;
     EXPECT_EQ(p.Iabscor, 2) << k;
     EXPECT_FLOAT_EQ(p.Thmin, 1.0f) << k;
@@ -130,7 +130,7 @@ TEST_F(Builder, Cif_File_Gives_A_Control_File_The_Reader_Takes) {
   EXPECT_EQ(p.Res, ks::Resolution_Kind::None);
   EXPECT_EQ(p.Nba, 5);
   EXPECT_TRUE(ks::Is_Negative_Background(p.Bkg_Model));
-  EXPECT_EQ(p.Ioc, 1);
+  EXPECT_EQ(p.Ioc, ks::Reflection_Output::Integrated);
   EXPECT_FLOAT_EQ(p.Bkpos, 40.0f);
   EXPECT_FLOAT_EQ(p.Lambda1, 1.54056f);
   EXPECT_FLOAT_EQ(p.Lambda2, 1.54439f);

@@ -261,7 +261,7 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 1.0f);                  // "zero"
   EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 1).Code, 1.0f);  // "backgd"
   EXPECT_FLOAT_EQ(x.Background_Position[2], 150.0f);
-  EXPECT_EQ(n.Items.Ioc, 0);
+  EXPECT_EQ(n.Items.Ioc, Reflection_Output::None);
   EXPECT_EQ(n.Items.Ls2, 4);  // the plot pattern
   EXPECT_EQ(run.Store.RUN_ITEMS.PLOT_PATTERN, 2);
   EXPECT_FLOAT_EQ(n.Items.PLOT_XMAX, 50.0f);
@@ -785,7 +785,7 @@ TEST_F(Reader_Test, JobModesAndSwitches) {
   EXPECT_EQ(p.Nba, 0);
   EXPECT_EQ(p.Nex, 0);
   EXPECT_EQ(p.Npr, Shape_Of(0));
-  EXPECT_EQ(p.Ioc, 1);
+  EXPECT_EQ(p.Ioc, Reflection_Output::Integrated);
   EXPECT_TRUE(run.Store.INTEGRATED_DATA(1));
   EXPECT_EQ(Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Irf), 4);
   EXPECT_EQ(run.Store.RUN_ITEMS.NCyclM, 100);
@@ -1426,7 +1426,7 @@ TEST(Default_Values, EveryFieldStartsWithItsValue) {
   EXPECT_FLOAT_EQ(p1.Lambda_Weight[1], 0.5f);
   EXPECT_FLOAT_EQ(p80.Lambda2, 0.0f);
   EXPECT_EQ(Code_Number(p80.Job), 2);
-  EXPECT_EQ(p80.Ioc, 1);
+  EXPECT_EQ(p80.Ioc, Reflection_Output::Integrated);
   EXPECT_EQ(p80.Iabscor, 2);
   EXPECT_FLOAT_EQ(p80.Cthm, 0.91f);
   EXPECT_FLOAT_EQ(p80.Step, 0.02f);

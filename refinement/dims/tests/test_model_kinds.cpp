@@ -222,6 +222,7 @@ TEST(Model_Kinds, OutputAndResolutionCodesHoldTheirCodesAndNoOthers) {
     EXPECT_EQ(Is_Standard_Profile_File(prf), code == 3 || code == -3) << code;
     EXPECT_EQ(Is_Known_Profile_File(prf), code == -3 || (code >= 1 && code <= 7)) << code;
     EXPECT_EQ(Writes_Hkl_File(static_cast<Reflection_File>(code)), code != 0 && code != 10) << code;
+    EXPECT_EQ(Lists_Second_Wavelength(static_cast<Reflection_Output>(code)), code >= 2) << code;
     const auto fou = static_cast<Fourier_Output>(code);
     EXPECT_EQ(Writes_Fourier_File(fou), code != 0) << code;
     EXPECT_EQ(Is_Negative_Fourier(fou), code < 0) << code;

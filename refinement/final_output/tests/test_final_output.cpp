@@ -73,7 +73,7 @@ class Final_Output : public results_test::Store_Test {
     it.Step = Step;
     it.Thmax = Thmin + Step * (Npts - 1);
     it.NPTS = Npts;
-    it.Ioc = 1;
+    it.Ioc = Reflection_Output::Integrated;
     it.TSAMP = 295.0f;
     it.Lambda1 = 1.5406f;
     run.Store.NPHASE = 1;
@@ -634,7 +634,7 @@ TEST_F(Final_Output, RefinedRunEndsWithTheAnalysisAndTheCellMass) {
   run.Store.RUN_ITEMS.Pcr = 0;
   run.Store.NPAR_REFINED = 1;
   run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 1;
-  run.Store.Pattern_Data_Set(1).Items.Ana = 1;
+  run.Store.Pattern_Data_Set(1).Items.Ana = Refinement_Analysis::At_End;
   orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
   run.Store.Phase_Data_Set(2).Items.Jbt = Kind_Of(2);  // not a phase whose mass is worked out
   run.Store.NATM(1) = 1;
@@ -883,7 +883,7 @@ TEST_F(Final_Output, ResonantPatternsGetTheirAnomalousFilesAgainstTheLastReferen
   }
   // Patterns 1 and 2 compared with the measured reference, pattern 5 with the simulated
   // one; of the two references (3 and 4) the last is taken.
-  for (int q = 1; q <= 5; ++q) run.Store.Pattern_Data_Set(q).Items.Anm = std::array<int, 5>{1, 1, -1, -1, 2}[q - 1];
+  for (int q = 1; q <= 5; ++q) run.Store.Pattern_Data_Set(q).Items.Anm = static_cast<Anomalous_Pattern>(std::array<int, 5>{1, 1, -1, -1, 2}[q - 1]);
   run.Store.RUN_ITEMS.Pcr = 0;
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
