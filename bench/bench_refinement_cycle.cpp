@@ -402,10 +402,10 @@ double Process_Seconds() {
 /// `work` units in Point_Shares shares on `threads` (0: all; 1: no region), then `serial`
 /// units on the calling thread alone, as the serial parts of a pass follow its regions.
 /// Counter cpu_ms: the processor time of the process per iteration, that of the units
-/// themselves in the one-thread case. With the run time's default wait policy each
-/// waiting thread spins for milliseconds after the region (OMP_WAIT_POLICY=passive: it
-/// sleeps), and on a loaded machine the spinning threads take processors from the serial
-/// part.
+/// themselves in the one-thread case. The suite's programs start with waiting threads asleep
+/// (library/math/thread_wait.hpp); with a spin count (GOMP_SPINCOUNT=300000 is the run
+/// time's own default) each waiting thread spins for milliseconds after the region, and on a
+/// loaded machine the spinning threads take processors from the serial part.
 void Region_Then_Serial(benchmark::State& state) {
   const std::int64_t work = state.range(0), serial = state.range(1);
   const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : All_Threads();
@@ -540,6 +540,12 @@ int main(int argc, char** argv) {
     Register_Problem(1, session);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // How the run time's threads wait between regions in this run: what the environment set,
+    // or the suite's start-up default (library/math/thread_wait.hpp).
+    for (const char* name : {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT"}) {
+      const char* value = std::getenv(name);
+      benchmark::AddCustomContext(name, value != nullptr ? value : "(not set)");
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

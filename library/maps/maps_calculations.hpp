@@ -74,6 +74,23 @@ using Map_Grid = std::array<int32_t, 3>;
 /// ("Some dimension on Rho is zero") and leaves the results unchanged.
 void Map_Statistics(const Map_Array_Type& rho, float& mx, float& mn, float& av, float& sigma);
 
+/// The sums of Map_Statistics taken over the values of a map as they are made, in
+/// consecutive pieces from its first value on, each but the last of a multiple of 8
+/// values: Finish then gives what Map_Statistics gives for the whole map, bit for bit.
+class Map_Sums {
+ public:
+  void Add(const float* v, std::size_t n);
+  /// The statistics of `rho`, whose values (rho.Size() of them) are those added; as
+  /// Map_Statistics, errors too.
+  void Finish(const Map_Array_Type& rho, float& mx, float& mn, float& av, float& sigma) const;
+
+ private:
+  static constexpr std::size_t L = 8;
+  std::size_t count_ = 0;
+  float hi_[L] = {}, lo_[L] = {};
+  double s_[L] = {}, q_[L] = {};
+};
+
 /// (1 - t) a + t b.
 float Linear_Interpolation(float t, float a, float b);
 /// The value at (x, y) of one grid square from its corners f00, f01, f10, f11 (first

@@ -1,9 +1,10 @@
 // parallel_team.hpp
 // How many threads a parallel region takes: as many as its work pays for. A thread that
 // joins a region costs more than it seems: it has to be woken and scheduled, and once its
-// share is done it waits, spinning for some milliseconds, in the region's barrier and for
-// the next region; on a loaded machine the spinning threads also take the processors the
-// working ones need. A region therefore goes on one more thread only for every
+// share is done it waits in the region's barrier and for the next region (asleep, as the
+// suite starts the run time: thread_wait.hpp; where the environment sets a spin count, it
+// spins for milliseconds and on a loaded machine takes the processors the working ones
+// need). A region therefore goes on one more thread only for every
 // Thread_Share_Ns of its work, and short work stays on the calling thread, where no
 // thread waits at all.
 #pragma once

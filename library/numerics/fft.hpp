@@ -191,5 +191,12 @@ void Hermitian_Grid_To_Real(std::span<std::complex<float>> half, const std::arra
 /// transform gives.
 void Hermitian_Grid_To_Real(std::span<std::complex<float>> half, const std::array<int32_t, 3>& dims, int32_t sign,
                             std::span<float> real, int32_t& status, const std::array<int32_t, 3>& reach);
+/// The same, and `made` is given the real values in consecutive pieces from the first on,
+/// each of whole lines along the first dimension, as soon as they are final: on one
+/// thread while the piece is still in cache. Where the transform fails, the pieces given
+/// may be a part of the grid or none.
+void Hermitian_Grid_To_Real(std::span<std::complex<float>> half, const std::array<int32_t, 3>& dims, int32_t sign,
+                            std::span<float> real, int32_t& status, const std::array<int32_t, 3>& reach,
+                            const std::function<void(const float*, std::size_t)>& made);
 
 }  // namespace orvl

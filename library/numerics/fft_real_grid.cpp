@@ -12,6 +12,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include <omp.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "library/numerics/fft.hpp"
 #include "library/numerics/fft_internal.hpp"
 
@@ -19,6 +25,9 @@ namespace orvl {
 namespace {
 
 using Complex = std::complex<float>;
+
+// Real values of a block of lines folded, transformed and handed on together: 128 KB.
+constexpr std::size_t Folded_Block_Values = std::size_t{1} << 15;
 
 bool Power_Of_Two_Side(int32_t n) {
   for (int m = 3; m <= 20; ++m)
@@ -33,7 +42,28 @@ bool Power_Of_Two_Side(int32_t n) {
 void Fold_Line(const Complex* x, std::size_t m, const Complex* twiddle, Complex* z) {
   const float x0 = x[0].real(), xm = x[m].real();
   z[0] = {x0 + xm, x0 - xm};
-  for (std::size_t k = 1; k < m; ++k) {
+  std::size_t k = 1;
+#if defined(__SSE2__)
+  // Two values at a time, each by the operations of the loop below in the same order
+  // (a + (-b) is a - b).
+  const auto f = reinterpret_cast<const float*>(x);
+  const auto w = reinterpret_cast<const float*>(twiddle);
+  const __m128 odd = _mm_castsi128_ps(_mm_set_epi32(static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0));
+  const __m128 even = _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u)));
+  for (; k + 1 < m; k += 2) {
+    const __m128 a = _mm_loadu_ps(f + 2 * k);
+    const __m128 r = _mm_loadu_ps(f + 2 * (m - k - 1));
+    const __m128 b = _mm_xor_ps(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)), odd);  // conj x(m - k), conj x(m - k - 1)
+    const __m128 e = _mm_add_ps(a, b), d = _mm_sub_ps(a, b);
+    const __m128 t = _mm_loadu_ps(w + 2 * k);
+    const __m128 dre = _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 2, 0, 0)), dim = _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 1, 1));
+    const __m128 p1 = _mm_mul_ps(dre, t), p2 = _mm_mul_ps(dim, _mm_shuffle_ps(t, t, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128 o = _mm_add_ps(p1, _mm_xor_ps(p2, even));  // (ore, oim)
+    _mm_storeu_ps(reinterpret_cast<float*>(z + k),
+                  _mm_add_ps(e, _mm_xor_ps(_mm_shuffle_ps(o, o, _MM_SHUFFLE(2, 3, 0, 1)), even)));
+  }
+#endif
+  for (; k < m; ++k) {
     const Complex a = x[k], b = std::conj(x[m - k]);
     const Complex e = a + b, d = a - b;
     const Complex t = twiddle[k];
@@ -53,6 +83,12 @@ void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3
 
 void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3>& dims, int32_t sign,
                             std::span<float> real, int32_t& status, const std::array<int32_t, 3>& reach) {
+  Hermitian_Grid_To_Real(half, dims, sign, real, status, reach, {});
+}
+
+void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3>& dims, int32_t sign,
+                            std::span<float> real, int32_t& status, const std::array<int32_t, 3>& reach,
+                            const std::function<void(const float*, std::size_t)>& made) {
   for (const int32_t n : dims)
     if (!Power_Of_Two_Side(n)) {
       status = 1;
@@ -100,8 +136,26 @@ void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3
     // The real grid seen as complex pairs (r(2m), r(2m + 1)): std::complex<float> is laid
     // out as two floats, real part first.
     Complex* z = reinterpret_cast<Complex*>(real.data());
-    for (std::size_t line = 0; line < lines; ++line) Fold_Line(half.data() + line * m1, m, twiddle.data(), z + line * m);
-    fft_detail::Transform_Dimension(*plan1, z, m * lines, m, work);
+    const auto fold = [&](std::size_t first, std::size_t count) {
+      for (std::size_t line = first; line < first + count; ++line)
+        Fold_Line(half.data() + line * m1, m, twiddle.data(), z + line * m);
+    };
+    if (!made || (omp_get_max_threads() > 1 && !omp_in_parallel())) {
+      // The lines at once, shared out among the threads.
+      fold(0, lines);
+      fft_detail::Transform_Dimension(*plan1, z, m * lines, m, work);
+      if (made) made(real.data(), n1 * lines);
+    } else {
+      // On one thread, a block of lines at a time folded, transformed and given while it
+      // is in the level-2 cache, rather than three passes over the whole grid.
+      const std::size_t block = std::max<std::size_t>(1, Folded_Block_Values / n1);
+      for (std::size_t first = 0; first < lines; first += block) {
+        const std::size_t count = std::min(block, lines - first);
+        fold(first, count);
+        fft_detail::Transform_Dimension(*plan1, z + first * m, m * count, m, work);
+        made(real.data() + first * n1, n1 * count);
+      }
+    }
     work.Trim();
   } catch (const std::bad_alloc&) {
     status = 2;

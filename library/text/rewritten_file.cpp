@@ -7,11 +7,15 @@
 
 namespace orvl {
 
-Rewritten_File::Rewritten_File(const std::string& name) {
+void Remove_Earlier_File(const std::string& name) {
   // Only a regular file named directly is unlinked; a link is written through.
   std::error_code error;
   if (std::filesystem::is_regular_file(std::filesystem::symlink_status(name, error)))
     std::filesystem::remove(name, error);
+}
+
+Rewritten_File::Rewritten_File(const std::string& name) {
+  Remove_Earlier_File(name);
   out_.open(name, std::ios::binary | std::ios::out | std::ios::trunc);
 }
 

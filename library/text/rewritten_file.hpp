@@ -12,6 +12,11 @@
 
 namespace orvl {
 
+/// Unlinks `name` where it is a regular file named directly (not a link), so that a file
+/// opened to be written anew under that name is a new file: what Rewritten_File does
+/// before it opens, for text outputs opened otherwise.
+void Remove_Earlier_File(const std::string& name);
+
 class Rewritten_File {
  public:
   /// Opens `name` for writing from its first byte, creating it when it does not exist;

@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <new>
+#include <span>
+
+#include <sys/mman.h>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -138,26 +142,70 @@ struct Spread_Setup {
   float volume = 1.0f, factor = 1.0f;
 };
 
+/// Zeroed storage for the coefficients of a synthesis, mapped from the system, which
+/// hands it out zeroed (no second pass of zeros over it), and in pages of 2 MB where the
+/// system grants them: the images of one reflection fall all over the array, and in
+/// pages of 4 KB nearly every one of them would miss the address-translation caches.
+class Coefficient_Grid {
+ public:
+  Coefficient_Grid() = default;
+  ~Coefficient_Grid() { Release(); }
+  Coefficient_Grid(const Coefficient_Grid&) = delete;
+  Coefficient_Grid& operator=(const Coefficient_Grid&) = delete;
+
+  /// n zeros; std::bad_alloc where the system has no room.
+  void Resize(std::size_t n) {
+    Release();
+    if (n == 0) return;
+    constexpr std::size_t page = std::size_t{2} << 20;
+    const std::size_t bytes = (n * sizeof(std::complex<float>) + page - 1) / page * page;
+    // A page's length more, so that a run of whole pages of 2 MB lies within.
+    void* p = mmap(nullptr, bytes + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(p), aligned = (start + page - 1) / page * page;
+    if (aligned > start) (void)munmap(p, aligned - start);
+    (void)munmap(reinterpret_cast<void*>(aligned + bytes), start + page - aligned);
+    (void)madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    data_ = reinterpret_cast<std::complex<float>*>(aligned);
+    size_ = n;
+    bytes_ = bytes;
+  }
+  /// Zeros again.
+  void Clear() { std::fill(begin(), end(), std::complex<float>()); }
+  std::complex<float>* data() { return data_; }
+  std::complex<float>* begin() { return data_; }
+  std::complex<float>* end() { return data_ + size_; }
+  std::complex<float>& operator[](std::size_t i) { return data_[i]; }
+  operator std::span<std::complex<float>>() { return {data_, size_}; }
+
+ private:
+  void Release() {
+    if (data_ != nullptr) (void)munmap(data_, bytes_);
+    data_ = nullptr;
+    size_ = bytes_ = 0;
+  }
+  std::complex<float>* data_ = nullptr;
+  std::size_t size_ = 0, bytes_ = 0;
+};
+
 bool Within_Limits(const Fourier_Job& job, const Fourier_Reflection& r) {
   return !(r.stl < job.smin || r.stl > job.smax || job.sig_cut * r.sigma > r.fobs);
 }
 
-/// Sets into `target` the coefficients of the reflections within the limits, times
-/// s.factor: each is set (not added) into the element of the transform array T of the
-/// half-space image of h R, the last value set staying. The map is the real part of the
-/// sum over T of T(p) exp(-2 pi i p.x), half the sum of the Hermitian array
-/// H(q) = T(q) + conj T(-q), which the real transform takes from the half of H whose
-/// first index runs to n0/2. Where no two images can fall on elements p and -p
-/// (s.direct), H(p) is T(p) and H(-p) its conjugate, set straight into that half;
-/// elsewhere `target` is T whole.
-void Set_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::complex<float>* target) {
-  const std::size_t row = s.direct ? s.m1 : s.n[0], m1 = s.m1, n1 = s.n[1];
+/// Gives `put` (p0, p1, p2, re, im) the coefficients of the reflections within the limits,
+/// times s.factor, in the order in which they are set (not added) into the elements of
+/// the transform array T of the half-space images of h R, the last value set staying.
+/// The map is the real part of the sum over T of T(p) exp(-2 pi i p.x), half the sum of
+/// the Hermitian array H(q) = T(q) + conj T(-q), which the real transform takes from the
+/// half of H whose first index runs to n0/2. Where no two images can fall on elements p
+/// and -p (s.direct), H(p) is T(p) and H(-p) its conjugate, set straight into that half;
+/// elsewhere the elements are those of T whole.
+template <class Put>
+void Spread_Coefficients(const Fourier_Job& job, const Spread_Setup& s, Put&& put) {
+  const std::size_t m1 = s.m1;
   const std::array<std::size_t, 3> mask = s.mask;
   const bool direct = s.direct, shifts = !s.patterson;
   const float volume = s.volume, factor = s.factor;
-  const auto put = [&](std::size_t p0, std::size_t p1, std::size_t p2, float re, float im) {
-    target[p0 + row * (p1 + n1 * p2)] = {re, im};
-  };
   for (const Fourier_Reflection& r : job.refl) {
     if (!Within_Limits(job, r)) continue;
     const int32_t h = r.h, k = r.k, l = r.l;
@@ -213,6 +261,15 @@ void Set_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::comple
       put(lower ? p0 : q0, lower ? p1 : q1, lower ? p2 : q2, re, lower ? im : -im);
     }
   }
+}
+
+/// Sets into `target` (the half of H where s.direct, else T whole) the coefficients of
+/// Spread_Coefficients.
+void Set_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::complex<float>* target) {
+  const std::size_t row = s.direct ? s.m1 : s.n[0], n1 = s.n[1];
+  Spread_Coefficients(job, s, [&](std::size_t p0, std::size_t p1, std::size_t p2, float re, float im) {
+    target[p0 + row * (p1 + n1 * p2)] = {re, im};
+  });
 }
 
 }  // namespace
@@ -271,9 +328,10 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     }
   // The map of an earlier synthesis goes first.
   job.rho = orvl::Map_Array_Type();
-  std::vector<std::complex<float>> h, t;
+  Coefficient_Grid h;
+  std::vector<std::complex<float>> t;
   try {
-    h.resize(s.m1 * s.n[1] * s.n[2]);
+    h.Resize(s.m1 * s.n[1] * s.n[2]);
     t.resize(s.direct ? 0 : points);
   } catch (const std::bad_alloc&) {
     Fail(job, "Allocating memory for Re[RHO]");
@@ -300,6 +358,7 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     return;
   }
   int32_t status = 0;
+  orvl::Map_Sums sums;
   {
     // The transform takes no more threads than its work pays for: each of its passes is a
     // parallel region of its own, of about 2 ns a value. A map of a few million points is
@@ -310,10 +369,12 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     std::array<int32_t, 3> within{n[0] / 2, n[1] / 2, n[2] / 2};
     if (s.direct)
       for (int a = 0; a < 3; ++a) within[a] = static_cast<int32_t>(reach[a]);
-    orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status, within);
+    // The statistics are summed as the transform makes the values.
+    orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status, within,
+                                 [&](const float* v, std::size_t count) { sums.Add(v, count); });
   }
   if (status != 0) return transform_failed();
-  Statistics(job);
+  sums.Finish(job.rho, job.rho_max, job.rho_min, job.rho_mean, job.rho_sigma);
 }
 
 // ---------------------------------------------------------------------------

@@ -53,8 +53,9 @@ constexpr Peak_Shape Shape_Of(std::int32_t npr) { return static_cast<Peak_Shape>
 using Shape_Listing_Lines = std::array<std::string_view, 8>;
 
 /// Everything the reader, the writer, the listings and the parameter names need of one peak
-/// shape. The profile keeps the value-and-derivative function of each shape in a table of its
-/// own (Shape_Profile_Row in refinement/profile/peak_shapes.hpp), row for row with this one.
+/// shape. The profile keeps the value-and-derivative function and the shape-values function of
+/// each shape in a table of its own (Shape_Profile_Row in refinement/profile/peak_shapes.hpp),
+/// row for row with this one.
 struct Peak_Shape_Row {
   Peak_Shape Shape;
   std::string_view Name;

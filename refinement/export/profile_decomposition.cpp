@@ -135,13 +135,9 @@ float Contribution_CW(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, 
   a.AsymOn = asym;
   a.Delta = delta;
   a.Fwhm = h;
-  a.FwhmRight = h;
-  a.SL = run.Store.SL_I(k, n) + Phase(run, ph, Phase_Slot::S_L, n);
-  a.DL = run.Store.DL_I(k, n) + Phase(run, ph, Phase_Slot::D_L, n);
   a.TwoTheta = run.Store.TXV(p, n);
   a.TwoTheta0 = pos;
-  ctx.Shape = Shape_Values_Type{};
-  ctx.Shape.SHAPE1 = run.Store.GAM(k, n);
+  Set_Shape_Values(s.Npr, Stored_Shape_Reflection(run.Store, ph, n, k), ctx);
   float factor = 1.0f;
   if (asym) {
     float fa = 0.0f, fb = 0.0f;
@@ -154,7 +150,10 @@ float Contribution_CW(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, 
       factor -= (Phase(run, ph, Phase_Slot::Asy3, n) * fa + Phase(run, ph, Phase_Slot::Asy4, n) * fb) / t2;
     if (factor <= 0.0f) factor = 0.0001f;
   }
-  const float omega = PROFILE_FUNCTION(run, ctx, n, s.Npr, delta * delta / (h * h), pos);
+  // The high-angle side of the split pseudo-Voigt has its own width.
+  const float w = s.Npr == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? run.Store.HALFL(k, n) : h;
+  if (!(w > 0.0f)) return 0.0f;
+  const float omega = PROFILE_FUNCTION(run, ctx, n, s.Npr, delta * delta / (w * w), pos);
   return omega * factor * run.Store.REFS(k, Refl_Col::Geometric_Factor, n) * run.Store.CORR(k, n);
 }
 
@@ -273,6 +272,7 @@ void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
   };
 
   Profile_Context_Type ctx;
+  ctx.Numerical = &run.Store.NUMERICAL_PROFILE;  // the table of the numerical shape
   const bool single_tof = uni == X_Unit::Time_Of_Flight && run.Store.NPHASE == 1;
   const float scale = s.Phase != 0 ? Phase(run, s.Phase, Phase_Slot::Scale, pattern) : 0.0f;
   std::vector<float> contributions;

@@ -25,7 +25,6 @@ namespace {
 
 constexpr int Sub_Unit = 23;
 constexpr double Deg_To_Rad = 0.017453292519943295;
-constexpr float Deg = 57.29578f;
 
 float Cosd(float a) { return static_cast<float>(std::cos(static_cast<double>(a) * Deg_To_Rad)); }
 float Sind(float a) { return static_cast<float>(std::sin(static_cast<double>(a) * Deg_To_Rad)); }
@@ -42,62 +41,6 @@ struct Contribution_Type {
   Profile_Context_Type Ctx;
   float Value(std::int32_t slot) const { return Store->PHASE_PARAMS(Ph, slot, P).Value; }
 };
-
-/// The shape values of reflection i where the profile reads them.
-void Shape_Values(Store_Type& store, Contribution_Type& c, std::int32_t i, float t0, float h, float tan_theta) {
-  Profile_Args_Type& a = c.Ctx.Args;
-  Shape_Values_Type& s = c.Ctx.Shape;
-  const std::int32_t p = c.P;
-  const float eta0 = c.Value(Phase_Slot::Shape1), x = c.Value(Phase_Slot::X), y = c.Value(Phase_Slot::Y);
-  const Peak_Shape shape = c.Npr;
-  switch (shape) {
-    case Peak_Shape::Pseudo_Voigt:
-    case Peak_Shape::Split_Pseudo_Voigt:
-    case Peak_Shape::Pseudo_Voigt_Axial:
-      s.SHAPE1 = eta0 + x * t0;
-      if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-        a.FwhmRight = store.HALFL(i, p);
-        s.SHAPE2 = c.Value(Phase_Slot::Etar0) + c.Value(Phase_Slot::Xr) * t0;
-      }
-      if (shape == Peak_Shape::Pseudo_Voigt_Axial) {
-        a.SL = store.SL_I(i, p) + c.Value(Phase_Slot::S_L);
-        a.DL = store.DL_I(i, p) + c.Value(Phase_Slot::D_L);
-      }
-      break;
-    case Peak_Shape::Pearson_VII:
-      s.SHAPE1 = eta0 + (t0 != 0.0f ? 100.0f * x / t0 + 10000.0f * y / (t0 * t0) : 0.0f);
-      PEARSON_VII_PARAMS(s.SHAPE1, s.PVII);
-      break;
-    case Peak_Shape::TCH_Pseudo_Voigt:
-      s.SHAPE1 = store.GAM(i, p);
-      if (c.It->Uni == X_Unit::Time_Of_Flight) {
-        a.TofAlpha = 0.0f, a.TofBeta = 0.0f, a.TofFwhm = h, a.TofEta = store.GAM(i, p), a.TofPar5 = 0.0f;
-      } else {
-        a.SL = store.SL_I(i, p) + c.Value(Phase_Slot::S_L);
-        a.DL = store.DL_I(i, p) + c.Value(Phase_Slot::D_L);
-      }
-      break;
-    case Peak_Shape::Back_To_Back:
-    case Peak_Shape::Back_To_Back_Crossover:
-    case Peak_Shape::Back_To_Back_Moderator:
-      a.TofAlpha = store.REFS(i, Refl_Col::Tof_Alpha, p), a.TofBeta = store.REFS(i, Refl_Col::Tof_Beta, p),
-      a.TofFwhm = h, a.TofEta = store.GAM(i, p);
-      a.TofPar5 = store.RESOLUTION_DATA(p).Beta1_i + c.Value(Phase_Slot::Asy4);
-      a.TofPar6 = store.REFS(i, Refl_Col::D_Spacing, p);
-      break;
-    case Peak_Shape::Tripled_Pseudo_Voigt:
-      s.SHAPE1 = eta0;
-      a.WPlus = x;
-      a.WMinus = y + c.Value(Phase_Slot::D_L) * tan_theta;
-      a.Offset = c.Value(Phase_Slot::S_L) * Deg * tan_theta;
-      break;
-    case Peak_Shape::Gaussian:
-    case Peak_Shape::Lorentzian:
-    case Peak_Shape::Modified_Lorentzian:
-    case Peak_Shape::Intermediate_Lorentzian:
-    case Peak_Shape::Numerical: break;
-  }
-}
 
 /// The peak position of reflection i by the unit of the pattern; `asym` is cleared for time
 /// of flight.
@@ -139,8 +82,7 @@ float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x
   Profile_Args_Type& a = c.Ctx.Args;
   a.Phase = c.Ph;
   a.Fwhm = h;
-  a.FwhmRight = h;
-  Shape_Values(run.Store, c, i, t0, h, tan_theta);
+  Set_Shape_Values(c.Npr, Stored_Shape_Reflection(run.Store, c.Ph, p, i), c.Ctx);
   const float t = Position(run, c, i, t0, asym);
   a.AsymOn = asym;
   const float delta = x - t;
@@ -210,6 +152,7 @@ void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, 
   c.P = pat;
   c.Ph = ph;
   c.Npr = run.Store.Phase_Pattern_Data(ph, pat).Items.Npr;
+  c.Ctx.Numerical = &run.Store.NUMERICAL_PROFILE;  // the table of the numerical shape
   c.Magnetic = flag % 2 != 0;
   c.It = &it;
   const std::int32_t npts = std::clamp(

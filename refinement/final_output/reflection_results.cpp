@@ -194,8 +194,8 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
     if (r.T > it.Thmax) return false;
     if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
     r.HG = run.Store.HALFG(i, pat), r.HL = run.Store.HALFL(i, pat);
-    r.Eta =
-        ps.Slot.Npr == Peak_Shape::TCH_Pseudo_Voigt || it.Uni == X_Unit::Time_Of_Flight ? run.Store.GAM(i, pat) : ps.Slot.Shape_0;
+    Set_Shape_Values(ps.Npr, Stored_Shape_Reflection(run.Store, ph, pat, i), ps.Ctx);
+    r.Eta = ps.Ctx.Shape.SHAPE1;
     return true;
   }
   // A pattern in Q or in s (1/d) takes the zero shift alone: the displacement and
@@ -216,52 +216,14 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
   if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
   // Shape values where the profile reads them.
   Profile_Args_Type& a = ps.Ctx.Args;
-  Shape_Values_Type& s = ps.Ctx.Shape;
   a = Profile_Args_Type{};
   a.Phase = ph;
   a.AsymOn = r.Asym;
   a.Fwhm = r.Fwhm;
-  a.FwhmRight = r.Fwhm;
   a.TwoTheta0 = r.T;
   r.HG = run.Store.HALFG(i, pat), r.HL = run.Store.HALFL(i, pat);
-  const float eta0 = Phase_Value(run, ph, Phase_Slot::Shape1, pat), x = Phase_Value(run, ph, Phase_Slot::X, pat);
-  const float y = Phase_Value(run, ph, Phase_Slot::Y, pat);
-  switch (ps.Npr) {
-    case Peak_Shape::Pseudo_Voigt:
-    case Peak_Shape::Split_Pseudo_Voigt:
-    case Peak_Shape::Pseudo_Voigt_Axial: s.SHAPE1 = eta0 + x * t0; break;
-    case Peak_Shape::Pearson_VII:
-      s.SHAPE1 = eta0 + (t0 != 0.0f ? 100.0f * x / t0 + 10000.0f * y / (t0 * t0) : 0.0f);
-      PEARSON_VII_PARAMS(s.SHAPE1, s.PVII);
-      break;
-    case Peak_Shape::TCH_Pseudo_Voigt:
-    case Peak_Shape::Back_To_Back:
-    case Peak_Shape::Back_To_Back_Crossover: s.SHAPE1 = run.Store.GAM(i, pat); break;
-    case Peak_Shape::Tripled_Pseudo_Voigt: {
-      s.SHAPE1 = eta0;
-      // The side lines of the three-line profile are placed in angle; elsewhere it is one.
-      if (!angular) break;
-      const float tn = std::tan(th);
-      a.WPlus = x;
-      a.WMinus = y + Phase_Value(run, ph, Phase_Slot::D_L, pat) * tn;
-      a.Offset = Phase_Value(run, ph, Phase_Slot::S_L, pat) * Deg * tn;
-      break;
-    }
-    case Peak_Shape::Gaussian:
-    case Peak_Shape::Lorentzian:
-    case Peak_Shape::Modified_Lorentzian:
-    case Peak_Shape::Intermediate_Lorentzian:
-    case Peak_Shape::Numerical:
-    case Peak_Shape::Back_To_Back_Moderator: s.SHAPE1 = eta0; break;
-  }
-  if (ps.Npr == Peak_Shape::Split_Pseudo_Voigt) {
-    a.FwhmRight = run.Store.HALFL(i, pat);
-    s.SHAPE2 = Phase_Value(run, ph, Phase_Slot::Etar0, pat) + Phase_Value(run, ph, Phase_Slot::Xr, pat) * t0;
-  }
-  if (Has_Axial_Divergence(ps.Npr)) {
-    a.SL = run.Store.SL_I(i, pat) + Phase_Value(run, ph, Phase_Slot::S_L, pat);
-    a.DL = run.Store.DL_I(i, pat) + Phase_Value(run, ph, Phase_Slot::D_L, pat);
-  }
+  Set_Shape_Values(ps.Npr, Stored_Shape_Reflection(run.Store, ph, pat, i), ps.Ctx);
+  const Shape_Values_Type& s = ps.Ctx.Shape;
   r.Eta = s.SHAPE1;
   r.EtaR = s.SHAPE2;
   return true;
@@ -529,6 +491,7 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
   ps.Ph = ph;
   ps.G = scale_rel_var;
   ps.D = &run.Store.Pattern_Data_Set(pat);
+  ps.Ctx.Numerical = &run.Store.NUMERICAL_PROFILE;  // the table of the numerical shape
   const auto& it = ps.D->Items;
   const auto& phi = run.Store.Phase_Data_Set(ph).Items;
   if (Writes_Fourier_File(it.Fou) && Form_Of(it.Fou) != Fourier_Form::Charge_Flipping)

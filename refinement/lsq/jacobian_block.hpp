@@ -59,13 +59,16 @@ struct Jacobian_Block_Type {
     Used.clear();
     Marked.assign(static_cast<std::size_t>(N) + 1, 0);
   }
-  /// Column k (1..N), marked as holding entries.
+  /// Column k (1..N), marked as holding entries. The kernels ask for a column of every batch
+  /// of reflections: the test stays inline, the marking (once a block) does not.
   float* Column(std::int32_t k) {
-    if (Marked[static_cast<std::size_t>(k)] == 0) {
-      Marked[static_cast<std::size_t>(k)] = 1;
-      Used.push_back(k);
-    }
+    if (Marked[static_cast<std::size_t>(k)] == 0) [[unlikely]]
+      Mark(k);
     return J.data() + static_cast<std::size_t>(k - 1) * Block_Points;
+  }
+  [[gnu::noinline]] void Mark(std::int32_t k) {
+    Marked[static_cast<std::size_t>(k)] = 1;
+    Used.push_back(k);
   }
   /// Zeroes the used columns and empties the block.
   void Clear() {
@@ -82,8 +85,9 @@ struct Jacobian_Block_Type {
 /// The profile values of the point-reflection pairs of one block: each segment is reflection
 /// R at rows Row .. Row + Count - 1 of the block, its values at Values[Offset ..]. A value
 /// is the reflection's normalised profile at the point times its asymmetry factor (what
-/// CW_Reflection_Profile gives), the pairs being those the point pass summed.
-struct Pair_Values_Type {
+/// CW_Reflection_Profile gives), the pairs being those the point pass summed. Aligned apart:
+/// the records of the shares of a pass lie side by side, each written by its own thread.
+struct alignas(128) Pair_Values_Type {
   struct Segment_Type {
     std::int32_t R = 0, Row = 0, Count = 0;
     std::int64_t Offset = 0;
@@ -97,6 +101,11 @@ struct Pair_Values_Type {
     Segments.clear();
     Values.clear();
     Rows = 0;
+  }
+  /// The values v[0 .. count-1] of reflection r at `count` rows from `row`.
+  void Append(std::int32_t r, std::int32_t row, const float* v, std::int32_t count) {
+    Segments.push_back({r, row, count, static_cast<std::int64_t>(Values.size())});
+    Values.insert(Values.end(), v, v + count);
   }
   /// Room for the values of reflection r at `count` rows from `row`.
   float* Add(std::int32_t r, std::int32_t row, std::int32_t count) {

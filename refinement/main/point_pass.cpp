@@ -65,19 +65,21 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   const std::int32_t slots = Ring_Slots(run, pat, npts);
 
   // The ring of the reflections that the points read: the reflection contexts of all
-  // threads fill it, each with its own scratch.
-  Slot_Ring_Type ring;
+  // threads fill it, each with its own scratch. It, the pair values and the column terms
+  // are the run's, kept from one pass to the next.
+  Reflection_Thread_Contexts& kept = run.Profile.Reflection_Contexts.Get();
+  Slot_Ring_Type& ring = kept.CW_Ring;
   ring.Size(slots, n);
   // The column terms of the pseudo-Voigt blocks, formed once per reflection by the
   // reflection pass for all the blocks of points it reaches.
   const bool pv_terms = pv_chunks && sums;
-  CW_PV_Terms_Type terms;
+  CW_PV_Terms_Type& terms = kept.CW_Terms;
   if (pv_terms) Size_CW_PV_Terms(p, ring, terms);
   // The phases' atoms are gathered once for the cycle; the reflections take |F|^2 and its
   // structural derivatives from them, with the structure-factor work storage of their thread.
   Reflection_Pass_Type pass(run, pat);
   const std::span<CW_Context_Type> reflections = Reflection_Contexts(
-      run.Profile.Reflection_Contexts.Get().CW, pass.Threads, [](CW_Context_Type& c) -> CW_Context_Type& { return c; });
+      kept.CW, pass.Threads, [](CW_Context_Type& c) -> CW_Context_Type& { return c; });
   for (int t = 0; t < pass.Threads; ++t) {
     CW_Context_Type& c = reflections[static_cast<std::size_t>(t)];
     Prepare_CW_Context(p, c, 1);
@@ -88,7 +90,9 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
 
   std::vector<Thread_Work_Type<CW_Context_Type>> work(static_cast<std::size_t>(Point_Shares));
   // The pair values of each share's points, from which the partition sums are gathered.
-  std::vector<Pair_Values_Type> pairs(work.size());
+  std::vector<Pair_Values_Type>& pairs = kept.CW_Pairs;
+  if (pairs.size() < work.size()) pairs.resize(work.size());
+  for (Pair_Values_Type& pv : pairs) pv.Clear();
   for (auto& tw : work) {
     CW_Context_Type& c = tw.Context;
     Prepare_CW_Context(p, c, 1);

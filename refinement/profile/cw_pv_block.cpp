@@ -181,6 +181,20 @@ bool Without_Set(const Slot_Data_Type& sd) {
   return (set_no[0] | set_no[1] | set_no[2] | set_no[3] | set_no[4]) == 0;
 }
 
+// The candidates of a reflection without an individual set that its row acts on (entry not 0,
+// a factor with its asymmetry on or off): bit e of mask[e / 64] for candidate e.
+void Candidate_Mask(const Phase_Candidates_Type& pc, std::span<const float> row, bool asym, std::uint64_t* mask,
+                    std::int32_t words) {
+  std::fill(mask, mask + words, std::uint64_t{0});
+  const std::int8_t* factor = asym ? pc.Asym.data() : pc.Plain.data();
+  for (std::size_t e = 0; e < pc.K.size(); ++e) {
+    const bool acts = (row[static_cast<std::size_t>(pc.K[e])] != 0.0f) & (factor[e] != No_Factor);
+    mask[e / 64] |= static_cast<std::uint64_t>(acts) << (e % 64);
+  }
+}
+
+std::int32_t Mask_Words_For(std::size_t candidates) { return static_cast<std::int32_t>((candidates + 63) / 64); }
+
 // The column terms of a reflection's derivative row: every refined parameter k whose entry
 // is not 0 and whose role has a factor, as Accumulate_Row pairs them; a parameter of the
 // reflection's individual set takes its set role in place of the map's, each of its set
@@ -265,7 +279,11 @@ struct Pending_Type {
   bool Asym = false;
   const Phase_Candidates_Type* Candidates = nullptr;
   const float* Row[Batch_Size] = {};
+  /// The candidates each reflection of a plain batch acts on, as the reflection pass formed
+  /// them (Candidate_Mask), or null where it did not: then the rows are looked at here.
+  const std::uint64_t* Mask[Batch_Size] = {};
   std::vector<Dense_Column_Type> Columns;  ///< the columns of a plain batch
+  std::vector<std::uint64_t> Union;        ///< the candidates some reflection of a plain batch acts on
 };
 
 void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type& pending) {
@@ -278,13 +296,30 @@ void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type
     std::vector<Dense_Column_Type>& cols = pending.Columns;
     if (cols.size() < pc.K.size()) cols.resize(pc.K.size());
     std::int32_t n = 0;
-    for (std::size_t e = 0; e < pc.K.size(); ++e) {
-      if (factor[e] == No_Factor) continue;
-      const std::int32_t k = pc.K[e];
-      bool any = false;
-      for (std::int32_t q = 0; q < b.Count; ++q) any = any || pending.Row[q][k] != 0.0f;
-      if (!any) continue;
-      cols[static_cast<std::size_t>(n++)] = {block.Column(k), k, factor[e]};
+    bool masked = true;
+    for (std::int32_t q = 0; q < b.Count; ++q) masked = masked && pending.Mask[q] != nullptr;
+    if (masked) {
+      // The union of the reflections' masks, its candidates in increasing order.
+      const std::int32_t words = Mask_Words_For(pc.K.size());
+      std::vector<std::uint64_t>& u = pending.Union;
+      u.assign(pending.Mask[0], pending.Mask[0] + words);
+      for (std::int32_t q = 1; q < b.Count; ++q)
+        for (std::int32_t w = 0; w < words; ++w) u[static_cast<std::size_t>(w)] |= pending.Mask[q][w];
+      for (std::int32_t w = 0; w < words; ++w)
+        for (std::uint64_t bits = u[static_cast<std::size_t>(w)]; bits != 0; bits &= bits - 1) {
+          const std::size_t e = static_cast<std::size_t>(w) * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+          const std::int32_t k = pc.K[e];
+          cols[static_cast<std::size_t>(n++)] = {block.Column(k), k, factor[e]};
+        }
+    } else {
+      for (std::size_t e = 0; e < pc.K.size(); ++e) {
+        if (factor[e] == No_Factor) continue;
+        const std::int32_t k = pc.K[e];
+        std::int32_t q = 0;
+        while (q < b.Count && pending.Row[q][k] == 0.0f) ++q;
+        if (q == b.Count) continue;
+        cols[static_cast<std::size_t>(n++)] = {block.Column(k), k, factor[e]};
+      }
     }
     kernels.Dense_Columns(cols.data(), n, pending.Row, b);
     b.Count = 0;
@@ -385,10 +420,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
     Pair_Rows_Type& out = outs[q];
     kernels.Pairs(t, rows, lo, hi, sums, out, first, last);
     if (first > last) continue;
-    if (pairs != nullptr) {
-      float* v = pairs->Add(r, first, last - first + 1);
-      std::copy(out.Value + first, out.Value + last + 1, v);
-    }
+    if (pairs != nullptr) pairs->Append(r, first, out.Value + first, last - first + 1);
     if (!derivs) continue;
     Batch_Type& b = pending.Batch;
     if (Without_Set(sd)) {
@@ -404,6 +436,12 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       pending.Plain = true, pending.Candidates = cands, pending.Asym = t.Asym;
       b.Rows[at] = &outs[at], b.Lo[at] = lo, b.Hi[at] = hi;
       pending.Row[at] = ring.Row(slot).data();
+      pending.Mask[at] = formed != nullptr && cands == &formed->Phases[static_cast<std::size_t>(sd.Phase)] &&
+                                 formed->R[static_cast<std::size_t>(slot)] == r &&
+                                 formed->Masked[static_cast<std::size_t>(slot)] != 0
+                             ? formed->Mask.data() + static_cast<std::size_t>(slot) *
+                                                         static_cast<std::size_t>(formed->Mask_Words)
+                             : nullptr;
       ++b.Count;
       if (b.Count == Batch_Size) Flush(kernels, *block, pending);
       continue;
@@ -491,10 +529,22 @@ void Size_CW_PV_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring, CW_P
   terms.R.assign(slots, 0);
   terms.Count.assign(slots, -1);
   terms.Distinct.assign(slots, 0);
-  terms.Terms = std::make_unique_for_overwrite<Term_Type[]>(slots * static_cast<std::size_t>(terms.Room));
+  // The terms of a slot are written before they are read: storage kept from an earlier pass
+  // is taken as it is where it is large enough.
+  const std::size_t room = slots * static_cast<std::size_t>(terms.Room);
+  if (terms.Terms == nullptr || terms.Terms_Size < room) {
+    terms.Terms = std::make_unique_for_overwrite<Term_Type[]>(room);
+    terms.Terms_Size = room;
+  }
   terms.Phases.assign(p.Phases.size(), {});
-  for (std::size_t ph = 1; ph < p.Phases.size(); ++ph)
+  std::size_t widest = 0;
+  for (std::size_t ph = 1; ph < p.Phases.size(); ++ph) {
     terms.Phases[ph] = Phase_Candidates(p.Phases[ph], static_cast<std::size_t>(ring.Width), p.NPar);
+    widest = std::max(widest, terms.Phases[ph].K.size());
+  }
+  terms.Mask_Words = std::max(Mask_Words_For(widest), 1);
+  terms.Mask.assign(slots * static_cast<std::size_t>(terms.Mask_Words), 0);
+  terms.Masked.assign(slots, 0);
 }
 
 void CW_PV_Reflection_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring, std::int32_t r,
@@ -504,10 +554,19 @@ void CW_PV_Reflection_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring
   if (s >= terms.R.size()) return;
   terms.R[s] = r;
   terms.Count[s] = -1;
+  terms.Masked[s] = 0;
   const Slot_Data_Type& sd = ring.Data[s];
   if (sd.Phase < 1 || static_cast<std::size_t>(sd.Phase) >= terms.Phases.size()) return;
-  // A reflection without an individual set needs none: the blocks take its row whole.
-  if (Without_Set(sd)) return;
+  // A reflection without an individual set needs none: the blocks take its row whole, at
+  // the candidates it acts on.
+  if (Without_Set(sd)) {
+    const Phase_Candidates_Type& pc = terms.Phases[static_cast<std::size_t>(sd.Phase)];
+    if (Mask_Words_For(pc.K.size()) > terms.Mask_Words) return;
+    Candidate_Mask(pc, ring.Row(slot), sd.Tthk <= p.S.AsyLim,
+                   terms.Mask.data() + s * static_cast<std::size_t>(terms.Mask_Words), terms.Mask_Words);
+    terms.Masked[s] = 1;
+    return;
+  }
   bool distinct = true;
   terms.Count[s] = Column_Terms(p.Phases[static_cast<std::size_t>(sd.Phase)], terms.Phases[static_cast<std::size_t>(sd.Phase)],
                                 sd, ring.Row(slot), sd.Tthk <= p.S.AsyLim,

@@ -64,6 +64,14 @@ struct CW_PV_Terms_Type {
   std::vector<std::uint8_t> Distinct;  ///< per slot: every column at most once
   /// Slot s at [s Room, s Room + Count[s]); left unset until a reflection's terms are formed.
   std::unique_ptr<Term_Type[]> Terms;
+  std::size_t Terms_Size = 0;  ///< terms Terms holds room for
+  /// Per slot of a reflection without an individual set (Count -1), Mask_Words words: bit e
+  /// set where the entry of candidate e of its phase is not 0 and its role has a factor with
+  /// the reflection's asymmetry on or off, the columns its row acts on. Valid where
+  /// Masked[s] is 1.
+  std::int32_t Mask_Words = 0;
+  std::vector<std::uint64_t> Mask;
+  std::vector<std::uint8_t> Masked;
   /// The candidates of each phase (entry 0 unused): the refined parameters whose role has a
   /// chain factor, with that factor with and without the asymmetry.
   struct Phase_Type {

@@ -22,6 +22,14 @@ constexpr float K_Gauss = 0.93943727f, K_Lorentz = 0.63661975f;  // 2 sqrt(ln2/p
 
 inline __m256 Set(float v) { return _mm256_set1_ps(v); }
 
+/// The row of chain factor f that the column kernels read, and the multiplier of a weight on
+/// it: the pairs kernel writes no row of half the position factor, a term on it takes half its
+/// weight on the position row (the same products: halving is exact).
+inline const float* Factor_Row(const Pair_Rows_Type& rows, std::int32_t f) {
+  return rows.F[f == Half_Position ? Position : f];
+}
+inline float Factor_Weight(float w, std::int32_t f) { return f == Half_Position ? 0.5f * w : w; }
+
 /// exp(-a) of each lane for a >= 0, 0 from a = 87.3 on (as Exp_Minus takes it): 2^n times a
 /// polynomial of the remainder r = -a - n ln2, |r| <= ln2/2, good to about one unit in the last
 /// place. Lanes that are not numbers give 0.
@@ -126,7 +134,6 @@ void Avx2_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std
     _mm256_store_ps(out.F[One] + j0, c);
     _mm256_store_ps(out.F[Width] + j0, masked(_mm256_mul_ps(c, _mm256_mul_ps(wg0, half_ih))));
     _mm256_store_ps(out.F[Position] + j0, cp);
-    _mm256_store_ps(out.F[Half_Position] + j0, _mm256_mul_ps(Set(0.5f), cp));
     _mm256_store_ps(out.F[Eta] + j0, masked(_mm256_mul_ps(c, ef)));
     // Without the asymmetry no term takes its factors (they have none): their rows are
     // left as they are.
@@ -141,10 +148,39 @@ void Avx2_Columns(const Column_Term_Type* terms, std::int32_t n, const Pair_Rows
   const std::int32_t j_lo = lo & ~7;
   for (std::int32_t k = 0; k < n; ++k) {
     float* col = terms[k].Column;
-    const float* v = f.F[terms[k].F];
-    const __m256 w = Set(terms[k].W);
+    const float* v = Factor_Row(f, terms[k].F);
+    const __m256 w = Set(Factor_Weight(terms[k].W, terms[k].F));
     for (std::int32_t j0 = j_lo; j0 <= hi; j0 += 8)
       _mm256_storeu_ps(col + j0, _mm256_fmadd_ps(w, _mm256_load_ps(v + j0), _mm256_loadu_ps(col + j0)));
+  }
+}
+
+/// col[j] += w[0] f[0][j] + ... + w[N-1] f[N-1][j], the terms one after the other, at the groups
+/// of eight rows from j_lo to j_hi. Each element is a chain of N dependent multiply-adds: four
+/// groups go side by side, so that the processor has four independent chains to overlap and
+/// does not wait on the latency of each.
+template <int N>
+inline void Column_Groups(float* col, const __m256* w, const float* const* f, std::int32_t j_lo, std::int32_t j_hi) {
+  std::int32_t j0 = j_lo;
+  for (; j0 + 32 <= j_hi; j0 += 32) {
+    __m256 v0 = _mm256_loadu_ps(col + j0), v1 = _mm256_loadu_ps(col + j0 + 8);
+    __m256 v2 = _mm256_loadu_ps(col + j0 + 16), v3 = _mm256_loadu_ps(col + j0 + 24);
+#pragma GCC unroll 8
+    for (int s = 0; s < N; ++s) {
+      const float* fs = f[s] + j0;
+      v0 = _mm256_fmadd_ps(w[s], _mm256_load_ps(fs), v0);
+      v1 = _mm256_fmadd_ps(w[s], _mm256_load_ps(fs + 8), v1);
+      v2 = _mm256_fmadd_ps(w[s], _mm256_load_ps(fs + 16), v2);
+      v3 = _mm256_fmadd_ps(w[s], _mm256_load_ps(fs + 24), v3);
+    }
+    _mm256_storeu_ps(col + j0, v0), _mm256_storeu_ps(col + j0 + 8, v1);
+    _mm256_storeu_ps(col + j0 + 16, v2), _mm256_storeu_ps(col + j0 + 24, v3);
+  }
+  for (; j0 < j_hi; j0 += 8) {
+    __m256 v = _mm256_loadu_ps(col + j0);
+#pragma GCC unroll 8
+    for (int s = 0; s < N; ++s) v = _mm256_fmadd_ps(w[s], _mm256_load_ps(f[s] + j0), v);
+    _mm256_storeu_ps(col + j0, v);
   }
 }
 
@@ -157,13 +193,8 @@ void Batch_Column(const Batch_Column_Type& c, const Batch_Type& b, std::int32_t 
   __m256 w[N];
   const float* f[N];
 #pragma GCC unroll 8
-  for (int s = 0; s < N; ++s) w[s] = Set(c.W[s]), f[s] = b.Rows[c.Q[s]]->F[c.F[s]];
-  for (std::int32_t j0 = j_lo; j0 < j_hi; j0 += 8) {
-    __m256 v = _mm256_loadu_ps(col + j0);
-#pragma GCC unroll 8
-    for (int s = 0; s < N; ++s) v = _mm256_fmadd_ps(w[s], _mm256_load_ps(f[s] + j0), v);
-    _mm256_storeu_ps(col + j0, v);
-  }
+  for (int s = 0; s < N; ++s) w[s] = Set(Factor_Weight(c.W[s], c.F[s])), f[s] = Factor_Row(*b.Rows[c.Q[s]], c.F[s]);
+  Column_Groups<N>(col, w, f, j_lo, j_hi);
 }
 
 /// The groups of eight rows of a batch, [j_lo, j_hi): the pairs kernel writes those from
@@ -174,7 +205,10 @@ void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi) {
   const __m256 zero = _mm256_setzero_ps();
   for (std::int32_t q = 0; q < b.Count; ++q) {
     const std::int32_t a = b.Lo[q] & ~7, e = (b.Hi[q] | 7) + 1;
-    for (auto& f : b.Rows[q]->F) {
+    if (a == j_lo && e == j_hi) continue;  // the reflection wrote every group of the batch
+    for (std::int32_t g = 0; g < Factor_Count; ++g) {
+      if (g == Half_Position) continue;  // not read: see Factor_Row
+      float* f = b.Rows[q]->F[g];
       for (std::int32_t j0 = j_lo; j0 < a; j0 += 8) _mm256_store_ps(f + j0, zero);
       for (std::int32_t j0 = e; j0 < j_hi; j0 += 8) _mm256_store_ps(f + j0, zero);
     }
@@ -189,13 +223,8 @@ void Dense_Column(const Dense_Column_Type& c, const float* const* row, const Bat
   __m256 w[N];
   const float* f[N];
 #pragma GCC unroll 8
-  for (int s = 0; s < N; ++s) w[s] = Set(row[s][c.K]), f[s] = b.Rows[s]->F[c.F];
-  for (std::int32_t j0 = j_lo; j0 < j_hi; j0 += 8) {
-    __m256 v = _mm256_loadu_ps(col + j0);
-#pragma GCC unroll 8
-    for (int s = 0; s < N; ++s) v = _mm256_fmadd_ps(w[s], _mm256_load_ps(f[s] + j0), v);
-    _mm256_storeu_ps(col + j0, v);
-  }
+  for (int s = 0; s < N; ++s) w[s] = Set(Factor_Weight(row[s][c.K], c.F)), f[s] = Factor_Row(*b.Rows[s], c.F);
+  Column_Groups<N>(col, w, f, j_lo, j_hi);
 }
 
 template <int N>

@@ -40,7 +40,8 @@ struct Chunk_Rows_Type {
 /// What the pairs of one reflection give its rows: c times each factor (F[One] = c =
 /// omega Weight A, 0 where the reflection does not reach) and the pair value omega A. The
 /// rows of the asymmetry's factors are filled only where the reflection's asymmetry applies:
-/// no term takes them otherwise.
+/// no term takes them otherwise. The AVX2 kernels leave the row of half the position factor
+/// out: their column kernels take half the weight on the position row instead.
 struct Pair_Rows_Type {
   alignas(32) float F[Factor_Count][Block_Points];
   alignas(32) float Value[Block_Points];

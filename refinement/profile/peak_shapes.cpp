@@ -11,6 +11,7 @@
 #include "library/numerics/peak_functions.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/resolution_data.hpp"
 #include "refinement/profile/profile_listing.hpp"
 
 namespace ks {
@@ -198,23 +199,111 @@ float Back_To_Back_Moderator_Value(const Run_Type& run, Profile_Context_Type& ct
 
 float Split_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) { return Split_PV(ctx, x); }
 
+// The shape-values functions, one per row of the table below. They give the values the
+// cycle's profile forms: at constant wavelength those of the point loop, for time of flight
+// and energy those of the dispersive profiles, which read the shape parameter alone (eta0 or
+// m0; X too for the pseudo-Voigt) and place no side lines and no axial divergence. Q and s
+// take the values of the angle, without the side lines of shape 4, which are placed in angle.
+
+/// eta of the pseudo-Voigt forms at constant wavelength: X 2theta + eta0 + Z H.
+float Linear_Eta_Value(const Shape_Reflection_Type& r) { return r.X * r.Position + r.Shape1 + r.Z * r.H; }
+
+/// The terms of the back-to-back kernels; the Lorentzian part counts from a width above 0.001.
+void Time_Of_Flight_Terms(const Shape_Reflection_Type& r, Profile_Context_Type& ctx, float kappa) {
+  Profile_Args_Type& a = ctx.Args;
+  a.TofAlpha = r.Alpha;
+  a.TofBeta = r.Beta;
+  a.TofFwhm = r.H;
+  a.TofEta = r.HL > 0.001f ? r.Gam : 0.0f;
+  a.TofPar5 = kappa;
+  a.TofPar6 = r.D;
+}
+
+void Axial_Terms(const Shape_Reflection_Type& r, Profile_Context_Type& ctx) {
+  ctx.Args.SL = r.SL_I + r.S_L;
+  ctx.Args.DL = r.DL_I + r.D_L;
+}
+
+/// Shapes without a shape value of their own: Shape1 is kept for the listings.
+void Shape1_Values(const Shape_Reflection_Type& r, Profile_Context_Type& ctx) { ctx.Shape.SHAPE1 = r.Shape1; }
+
+void Tripled_Values(const Shape_Reflection_Type& r, Profile_Context_Type& ctx) {
+  ctx.Shape.SHAPE1 = r.Shape1;
+  if (r.Unit != X_Unit::Two_Theta) return;
+  Profile_Args_Type& a = ctx.Args;
+  const float tn = std::tan(r.Position / 114.59155f);
+  a.Offset = r.S_L * tn * 57.29578f;
+  a.WMinus = r.D_L * tn + r.Y;
+  a.WPlus = r.X;
+}
+
+void Pseudo_Voigt_Values(const Shape_Reflection_Type& r, Profile_Context_Type& ctx) {
+  ctx.Shape.SHAPE1 = Is_Dispersive(r.Unit) ? r.X * r.Position + r.Shape1 : Linear_Eta_Value(r);
+}
+
+void Pearson_VII_Values(const Shape_Reflection_Type& r, Profile_Context_Type& ctx) {
+  const float t = r.Position;
+  // A reflection at 0 (none is placed there) keeps m0 rather than an infinite exponent.
+  ctx.Shape.SHAPE1 = Is_Dispersive(r.Unit) || t == 0.0f ? r.Shape1
+                                                        : 100.0f * r.X / t + r.Shape1 + 10000.0f * r.Y / (t * t);
+  PEARSON_VII_PARAMS(ctx.Shape.SHAPE1, ctx.Shape.PVII);
+}
+
+void TCH_Values(const Shape_Reflection_Type& r, Profile_Context_Type& ctx) {
+  ctx.Shape.SHAPE1 = r.Gam;
+  if (r.Unit == X_Unit::Time_Of_Flight)
+    Time_Of_Flight_Terms(r, ctx, 0.0f);
+  else if (!Is_Dispersive(r.Unit))
+    Axial_Terms(r, ctx);
+}
+
+void Back_To_Back_Values(const Shape_Reflection_Type& r, Profile_Context_Type& ctx) {
+  ctx.Shape.SHAPE1 = r.Gam;
+  if (r.Unit == X_Unit::Time_Of_Flight) Time_Of_Flight_Terms(r, ctx, 0.0f);
+}
+
+void Back_To_Back_Moderator_Values(const Shape_Reflection_Type& r, Profile_Context_Type& ctx) {
+  ctx.Shape.SHAPE1 = r.Gam;
+  if (r.Unit == X_Unit::Time_Of_Flight) Time_Of_Flight_Terms(r, ctx, r.Beta1 + r.Beta1_Instrument);
+}
+
+void Split_Values(const Shape_Reflection_Type& r, Profile_Context_Type& ctx) {
+  if (Is_Dispersive(r.Unit)) {
+    ctx.Shape.SHAPE1 = r.Shape1;
+    ctx.Args.FwhmRight = 0.0f;
+    return;
+  }
+  ctx.Shape.SHAPE1 = Linear_Eta_Value(r);
+  ctx.Shape.SHAPE2 = r.Xr * r.Position + r.Etar0;
+  ctx.Args.FwhmRight = r.HL;
+}
+
+void Pseudo_Voigt_Axial_Values(const Shape_Reflection_Type& r, Profile_Context_Type& ctx) {
+  if (Is_Dispersive(r.Unit)) {
+    ctx.Shape.SHAPE1 = r.Shape1;
+    return;
+  }
+  ctx.Shape.SHAPE1 = Linear_Eta_Value(r);
+  Axial_Terms(r, ctx);
+}
+
 }  // namespace
 
 const std::array<Shape_Profile_Row, 14> Shape_Profile_Rows{{
-    {Peak_Shape::Gaussian, &Gaussian_Value},
-    {Peak_Shape::Lorentzian, &Lorentzian_Value},
-    {Peak_Shape::Modified_Lorentzian, &Modified_Lorentzian_Value},
-    {Peak_Shape::Intermediate_Lorentzian, &Intermediate_Lorentzian_Value},
-    {Peak_Shape::Tripled_Pseudo_Voigt, &Tripled_Value},
-    {Peak_Shape::Pseudo_Voigt, &Pseudo_Voigt_Value_Of},
-    {Peak_Shape::Pearson_VII, &Pearson_VII_Value},
-    {Peak_Shape::TCH_Pseudo_Voigt, &Axial_Value},
-    {Peak_Shape::Numerical, &Numerical_Value},
-    {Peak_Shape::Back_To_Back, &Back_To_Back_Value},
-    {Peak_Shape::Back_To_Back_Crossover, &Back_To_Back_Value},
-    {Peak_Shape::Split_Pseudo_Voigt, &Split_Value},
-    {Peak_Shape::Pseudo_Voigt_Axial, &Axial_Value},
-    {Peak_Shape::Back_To_Back_Moderator, &Back_To_Back_Moderator_Value},
+    {Peak_Shape::Gaussian, &Gaussian_Value, &Shape1_Values},
+    {Peak_Shape::Lorentzian, &Lorentzian_Value, &Shape1_Values},
+    {Peak_Shape::Modified_Lorentzian, &Modified_Lorentzian_Value, &Shape1_Values},
+    {Peak_Shape::Intermediate_Lorentzian, &Intermediate_Lorentzian_Value, &Shape1_Values},
+    {Peak_Shape::Tripled_Pseudo_Voigt, &Tripled_Value, &Tripled_Values},
+    {Peak_Shape::Pseudo_Voigt, &Pseudo_Voigt_Value_Of, &Pseudo_Voigt_Values},
+    {Peak_Shape::Pearson_VII, &Pearson_VII_Value, &Pearson_VII_Values},
+    {Peak_Shape::TCH_Pseudo_Voigt, &Axial_Value, &TCH_Values},
+    {Peak_Shape::Numerical, &Numerical_Value, &Shape1_Values},
+    {Peak_Shape::Back_To_Back, &Back_To_Back_Value, &Back_To_Back_Values},
+    {Peak_Shape::Back_To_Back_Crossover, &Back_To_Back_Value, &Back_To_Back_Values},
+    {Peak_Shape::Split_Pseudo_Voigt, &Split_Value, &Split_Values},
+    {Peak_Shape::Pseudo_Voigt_Axial, &Axial_Value, &Pseudo_Voigt_Axial_Values},
+    {Peak_Shape::Back_To_Back_Moderator, &Back_To_Back_Moderator_Value, &Back_To_Back_Moderator_Values},
 }};
 static_assert(std::tuple_size_v<decltype(Shape_Profile_Rows)> == Peak_Shape_Rows.size(),
               "every shape of the code table has its profile row");
@@ -231,6 +320,49 @@ float Shape_Value(const Shape_Profile_Row& row, const Run_Type& run, Profile_Con
                   float x, float abscissa) {
   ctx.Args.DLogDx = 0.0f;
   return row.Value(run, ctx, pat, x, abscissa);
+}
+
+Shape_Reflection_Type Stored_Shape_Reflection(const Store_Type& store, std::int32_t ph, std::int32_t pat,
+                                              std::int32_t r) {
+  Shape_Reflection_Type s;
+  s.Unit = store.Pattern_Data_Set(pat).Items.Uni;
+  s.Position = store.REFS(r, Refl_Col::Position, pat);
+  s.H = store.REFS(r, Refl_Col::Fwhm, pat);
+  s.HL = store.HALFL(r, pat);
+  s.Gam = store.GAM(r, pat);
+  s.SL_I = store.SL_I(r, pat);
+  s.DL_I = store.DL_I(r, pat);
+  s.Alpha = store.REFS(r, Refl_Col::Tof_Alpha, pat);
+  s.Beta = store.REFS(r, Refl_Col::Tof_Beta, pat);
+  s.D = store.REFS(r, Refl_Col::D_Spacing, pat);
+  s.Beta1_Instrument = store.RESOLUTION_DATA(pat).Beta1_i;
+  const auto v = [&](std::int32_t slot) { return store.PHASE_PARAMS(ph, slot, pat).Value; };
+  s.Shape1 = v(Phase_Slot::Shape1);
+  s.X = v(Phase_Slot::X);
+  s.Y = v(Phase_Slot::Y);
+  s.Z = v(Phase_Slot::Strain_Lorentzian);
+  s.Etar0 = v(Phase_Slot::Etar0);
+  s.Xr = v(Phase_Slot::Xr);
+  s.S_L = v(Phase_Slot::S_L);
+  s.D_L = v(Phase_Slot::D_L);
+  s.Beta1 = v(Phase_Slot::Beta1);
+  return s;
+}
+
+void Set_Shape_Values(const Shape_Profile_Row& row, const Shape_Reflection_Type& r, Profile_Context_Type& ctx) {
+  ctx.Shape = Shape_Values_Type{};
+  Profile_Args_Type& a = ctx.Args;
+  a.FwhmRight = r.H;
+  a.SL = a.DL = 0.0f;
+  a.WPlus = a.WMinus = a.Offset = 0.0f;
+  a.TofAlpha = a.TofBeta = a.TofFwhm = a.TofEta = a.TofPar5 = a.TofPar6 = 0.0f;
+  row.Values(r, ctx);
+}
+
+void Set_Shape_Values(Peak_Shape shape, const Shape_Reflection_Type& r, Profile_Context_Type& ctx) {
+  static constexpr Shape_Profile_Row Unknown{Peak_Shape{}, nullptr, [](const Shape_Reflection_Type&, Profile_Context_Type&) {}};
+  const Shape_Profile_Row* row = Find_Shape_Profile(shape);
+  Set_Shape_Values(row != nullptr ? *row : Unknown, r, ctx);
 }
 
 float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, Peak_Shape shape, float x,

@@ -83,10 +83,39 @@ float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int3
 using Shape_Value_Function = float (*)(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, float x,
                                        float abscissa);
 
+/// What the shape values of one reflection are formed from: the reflection as the store holds
+/// it after a cycle and the phase's shape parameters in the pattern (Stored_Shape_Reflection).
+struct Shape_Reflection_Type {
+  X_Unit Unit = X_Unit::Two_Theta;  ///< abscissa of the pattern
+  float Position = 0.0f;  ///< calculated position before the pattern's shifts (2theta_k, TOF or energy)
+  float H = 0.0f;         ///< full width at half maximum
+  float HL = 0.0f;        ///< Lorentzian width; the width of the high-angle side of shape 11
+  float Gam = 0.0f;       ///< the mixing eta of the Thompson-Cox-Hastings widths
+  float SL_I = 0.0f, DL_I = 0.0f;            ///< the reflection's own axial-divergence terms
+  float Alpha = 0.0f, Beta = 0.0f, D = 0.0f;  ///< time of flight: rise, decay; d-spacing
+  float Beta1_Instrument = 0.0f;              ///< the resolution file's beta1 (Kappa of shape 13)
+  // The phase's parameters in the pattern.
+  float Shape1 = 0.0f, X = 0.0f, Y = 0.0f, Z = 0.0f;  ///< eta0 or m0, X, Y and the strain mixing Z
+  float Etar0 = 0.0f, Xr = 0.0f;                      ///< eta of the high-angle side of shape 11
+  float S_L = 0.0f, D_L = 0.0f, Beta1 = 0.0f;
+};
+
+/// The reflection r of pattern pat and phase ph as the store holds it.
+Shape_Reflection_Type Stored_Shape_Reflection(const Store_Type& store, std::int32_t ph, std::int32_t pat,
+                                              std::int32_t r);
+
+/// The shape-values function of a shape: writes into `ctx` the shape values (SHAPE1, SHAPE2,
+/// the Pearson VII constants) and the shape's own arguments (side lines, axial divergence,
+/// right-hand width, time-of-flight terms) of reflection `r`, as the cycle's profile forms
+/// them for the reflection's unit, so that what the outputs report and draw is the shape the
+/// refinement used.
+using Shape_Values_Function = void (*)(const Shape_Reflection_Type& r, Profile_Context_Type& ctx);
+
 /// What the profile needs of one shape; the rest of the shape stands in its Peak_Shape_Row.
 struct Shape_Profile_Row {
   Peak_Shape Shape;
   Shape_Value_Function Value;
+  Shape_Values_Function Values;
 };
 
 /// The profile rows of the shapes, row for row with Peak_Shape_Rows.
@@ -99,6 +128,12 @@ const Shape_Profile_Row* Find_Shape_Profile(Peak_Shape shape);
 /// has found the row, open to a row of the caller's own.
 float Shape_Value(const Shape_Profile_Row& row, const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat,
                   float x, float abscissa);
+
+/// The shape values of reflection `r` by the row's function. The fields the shape functions
+/// write are cleared first (the right-hand width set to H), so that none is left from another
+/// reflection. A code no row names gets the cleared fields alone.
+void Set_Shape_Values(const Shape_Profile_Row& row, const Shape_Reflection_Type& r, Profile_Context_Type& ctx);
+void Set_Shape_Values(Peak_Shape shape, const Shape_Reflection_Type& r, Profile_Context_Type& ctx);
 
 /// exp(-a) for a >= 0, taken as 0 where it would fall below the smallest normal float: the
 /// tails of a peak reach such arguments at most points of a pattern, and the library's exp

@@ -23,6 +23,7 @@
 
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/cw_profile.hpp"
+#include "refinement/profile/cw_pv_block.hpp"
 
 namespace ks {
 
@@ -85,6 +86,14 @@ struct TOF_Context_Type {
 struct Reflection_Thread_Contexts {
   std::vector<CW_Context_Type> CW;
   std::vector<TOF_Context_Type> TOF;
+  /// The large storage of the constant-wavelength point pass, kept from one pass to the next:
+  /// the ring of its reflections, the pair values of each share of its points and the column
+  /// terms of its pseudo-Voigt blocks. Made anew for every pass, its pages were taken from and
+  /// given back to the system each time, the pair values grown again by doubling, and the
+  /// page faults of threads filling them at once wait on each other.
+  Slot_Ring_Type CW_Ring;
+  std::vector<Pair_Values_Type> CW_Pairs;
+  CW_PV_Terms_Type CW_Terms;
 };
 
 /// Sizes a context for the pattern: derivative vector and a ring of `slots` reflections.

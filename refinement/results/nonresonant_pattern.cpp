@@ -64,62 +64,15 @@ float Other_Unit_Profile(Run_Type& run, Profile_Context_Type& pc, std::int32_t p
   a.Fwhm = h;
   a.AsymOn = it.Uni != X_Unit::Time_Of_Flight && pos <= it.AsyLim;
   const float t = pos / 57.29578f, tn = std::tan(t / 2.0f);
-  switch (shape) {
-    case Peak_Shape::Tripled_Pseudo_Voigt:
-      pc.Shape.SHAPE1 = Slot(run, ph, Phase_Slot::Shape1, p);
-      a.WPlus = Slot(run, ph, Phase_Slot::X, p);
-      a.WMinus = Slot(run, ph, Phase_Slot::D_L, p) * tn + Slot(run, ph, Phase_Slot::Y, p);
-      a.Offset = Slot(run, ph, Phase_Slot::S_L, p) * 57.29578f * tn;
-      break;
-    case Peak_Shape::Pseudo_Voigt:
-    case Peak_Shape::Pseudo_Voigt_Axial:
-      pc.Shape.SHAPE1 = Slot(run, ph, Phase_Slot::X, p) * pos + Slot(run, ph, Phase_Slot::Shape1, p);
-      if (shape == Peak_Shape::Pseudo_Voigt_Axial) {
-        a.SL = run.Store.SL_I(k, p) + Slot(run, ph, Phase_Slot::S_L, p);
-        a.DL = run.Store.DL_I(k, p) + Slot(run, ph, Phase_Slot::D_L, p);
-      }
-      break;
-    case Peak_Shape::Split_Pseudo_Voigt:
-      pc.Shape.SHAPE1 = Slot(run, ph, Phase_Slot::X, p) * pos + Slot(run, ph, Phase_Slot::Shape1, p);
-      pc.Shape.SHAPE2 = Slot(run, ph, Phase_Slot::Xr, p) * pos + Slot(run, ph, Phase_Slot::Etar0, p);
-      a.FwhmRight = run.Store.HALFL(k, p);
-      break;
-    case Peak_Shape::Pearson_VII:
-      pc.Shape.SHAPE1 = Slot(run, ph, Phase_Slot::X, p) * 100.0f / pos + Slot(run, ph, Phase_Slot::Shape1, p) +
-                        Slot(run, ph, Phase_Slot::Y, p) * 10000.0f / (pos * pos);
-      PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
-      break;
-    case Peak_Shape::TCH_Pseudo_Voigt:
-      pc.Shape.SHAPE1 = run.Store.GAM(k, p);
-      a.SL = run.Store.SL_I(k, p) + Slot(run, ph, Phase_Slot::S_L, p);
-      a.DL = run.Store.DL_I(k, p) + Slot(run, ph, Phase_Slot::D_L, p);
-      break;
-    case Peak_Shape::Back_To_Back:
-    case Peak_Shape::Back_To_Back_Crossover:
-    case Peak_Shape::Back_To_Back_Moderator:
-      a.TofAlpha = run.Store.REFS(k, Refl_Col::Tof_Alpha, p);
-      a.TofBeta = run.Store.REFS(k, Refl_Col::Tof_Beta, p);
-      a.TofFwhm = h;
-      a.TofEta = run.Store.GAM(k, p);
-      a.TofPar5 = run.Store.RESOLUTION_DATA(p).Beta1_i + Slot(run, ph, Phase_Slot::Asy4, p);
-      break;
-    case Peak_Shape::Gaussian:
-    case Peak_Shape::Lorentzian:
-    case Peak_Shape::Modified_Lorentzian:
-    case Peak_Shape::Intermediate_Lorentzian:
-    case Peak_Shape::Numerical:
-      break;
-  }
+  Set_Shape_Values(shape, Stored_Shape_Reflection(run.Store, ph, p, k), pc);
   const float d = run.Store.REFS(k, Refl_Col::D_Spacing, p);
   float w = 0.0f;
   if (it.Uni == X_Unit::Time_Of_Flight) {
-    a.TofPar6 = d;
     w = it.Npr == Peak_Shape::Back_To_Back_Crossover
             ? -run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value
             : it.Dtt2_Total * d * d + run.Store.RESOLUTION_DATA(p).Zero_i;
   } else {
     const float e = d != 0.0f ? 1.0f / d : 0.0f;
-    a.TofPar6 = e;
     w = it.Dtt2_Total * e * e;
   }
   const float peak = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value + pos + w;

@@ -8,7 +8,9 @@
 #include <bit>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -127,6 +129,48 @@ TEST(MapStatistics, FlatMapsHaveNoDeviation) {
   for (std::size_t p = 0; p < nearly.Values.size(); ++p) nearly.Values[p] += (p % 2 ? 0.005f : -0.005f);
   Map_Statistics(nearly, mx, mn, av, sd);
   EXPECT_EQ(sd, 0.0f);
+}
+
+// Sums taken over the values of a map in pieces (each but the last a multiple of eight
+// values) give the statistics of the whole map bit for bit: random values, a NaN, zeros
+// of both signs (where the extremes are taken one after the other), for pieces of 8 to
+// the whole map and a short last one.
+TEST(MapStatistics, SumsInPiecesAreThoseOfTheWholeMap) {
+  std::mt19937 rng(5);
+  std::normal_distribution<float> g(3.0f, 2.0f);
+  for (const int what : {0, 1, 2}) {
+    Map_Array_Type rho(13, 10, 7);
+    for (float& v : rho.Values) v = what == 2 ? 0.0f : g(rng);
+    if (what == 1) rho.Values[333] = std::numeric_limits<float>::quiet_NaN();
+    if (what == 2) rho.Values[17] = -0.0f;
+    float want[4] = {}, got[4] = {};
+    Map_Statistics(rho, want[0], want[1], want[2], want[3]);
+    // The sums pinned: value p in lane p mod 8, the lanes added in order.
+    double lane_s[8] = {}, lane_q[8] = {};
+    for (std::size_t p = 0; p < rho.Values.size(); ++p) {
+      lane_s[p % 8] += rho.Values[p];
+      lane_q[p % 8] += static_cast<double>(rho.Values[p]) * rho.Values[p];
+    }
+    double sum = 0.0, sum2 = 0.0;
+    for (int l = 0; l < 8; ++l) {
+      sum += lane_s[l];
+      sum2 += lane_q[l];
+    }
+    const double count = static_cast<double>(rho.Values.size()), mean = sum / count;
+    EXPECT_EQ(std::bit_cast<uint32_t>(want[2]), std::bit_cast<uint32_t>(static_cast<float>(mean))) << what;
+    const double variance = sum2 / count - mean * mean;
+    if (what == 0) {
+      EXPECT_EQ(want[3], static_cast<float>(std::sqrt(variance)));
+    }
+    for (const std::size_t piece : {std::size_t{8}, std::size_t{96}, std::size_t{120}, rho.Values.size()}) {
+      Map_Sums sums;
+      for (std::size_t p = 0; p < rho.Values.size(); p += piece)
+        sums.Add(rho.Values.data() + p, std::min(piece, rho.Values.size() - p));
+      sums.Finish(rho, got[0], got[1], got[2], got[3]);
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i])) << what << " " << piece << " " << i;
+    }
+  }
 }
 
 TEST(MapStatistics, EmptyExtentIsAnErrorUntilTheNextGoodMap) {

@@ -881,6 +881,47 @@ TEST(Fft, RealGridOfAHalfWithinAReachMatchesTheWholeTransform) {
   }
 }
 
+// The values handed on as they are made: in pieces of whole lines along the first
+// dimension, from the first value to the last without gap or overlap, each already the
+// final value, and the grid bit for bit that of the plain transform, on one thread (a
+// block of lines at a time) and on four (the grid at once), for first sides from 8 to
+// 1024, blocks of lines shorter and longer than the grid.
+TEST(Fft, RealGridHandedOnAsMadeIsThePlainTransform) {
+  for (const auto& d : {std::array<int32_t, 3>{8, 8, 8}, std::array<int32_t, 3>{16, 64, 32},
+                        std::array<int32_t, 3>{64, 64, 64}, std::array<int32_t, 3>{128, 16, 128},
+                        std::array<int32_t, 3>{1024, 8, 16}, std::array<int32_t, 3>{256, 128, 8}}) {
+    const std::size_t n0 = static_cast<std::size_t>(d[0]), n = n0 * d[1] * d[2], m1 = n0 / 2 + 1;
+    const auto x = Random_Vector(m1 * d[1] * d[2], static_cast<unsigned>(d[0] + 5 * d[1]));
+    const std::array<int32_t, 3> reach{d[0] / 3, d[1] / 2, d[2] / 4};
+    const int saved = omp_get_max_threads();
+    for (const int threads : {1, 4}) {
+      omp_set_num_threads(threads);
+      std::vector<float> plain(n), made(n);
+      int32_t status = -1;
+      auto half = x;
+      Hermitian_Grid_To_Real(half, d, -1, plain, status, reach);
+      ASSERT_EQ(status, 0);
+      half = x;
+      std::vector<float> given;
+      std::size_t pieces = 0;
+      bool whole_lines = true;
+      Hermitian_Grid_To_Real(half, d, -1, made, status, reach, [&](const float* v, std::size_t count) {
+        whole_lines = whole_lines && v == made.data() + given.size() && count % n0 == 0;
+        given.insert(given.end(), v, v + count);
+        ++pieces;
+      });
+      ASSERT_EQ(status, 0);
+      omp_set_num_threads(saved);
+      const std::string where = std::to_string(d[0]) + "x" + std::to_string(d[1]) + "x" + std::to_string(d[2]) +
+                                " on " + std::to_string(threads);
+      EXPECT_TRUE(whole_lines) << where;
+      EXPECT_EQ(plain, made) << where;
+      EXPECT_EQ(given, made) << where;
+      if (threads == 1) EXPECT_EQ(pieces, std::max<std::size_t>(1, n * sizeof(float) / (128 * 1024))) << where;
+    }
+  }
+}
+
 // --- Accuracy over many lengths and shapes -----------------------------------------
 
 TEST(Fft, MultiDimAccuracyOverManyLengths) {

@@ -286,6 +286,36 @@ TEST_P(Fourier_Maps, BinaryFileAndPeaks) {
   EXPECT_TRUE(Contains(listing, "     List of Distance/Angles (Atoms - Peaks)"));
 }
 
+// A second run in the folder of a first makes each output a new file of its name: a
+// reader that holds a file of the first run keeps its bytes (so the run did not empty it
+// in place, which made it wait for the file system to write the first run's files out),
+// and the new file holds the second run's output whole. An output named by a link is
+// written through the link.
+TEST_P(Fourier_Maps, OutputsOfAnEarlierRunAreReplacedByNewFiles) {
+  const std::string name = GetParam();
+  const fs::path dir = Prepare(name, "FOUR FCAL");
+  const std::vector<std::string> exts{".fout", ".bin", ".pks", ".vts", ".pdb", ".pgrid"};
+  for (const std::string& ext : exts) std::ofstream(dir / (name + ext)) << "earlier " << ext << "\n";
+  const fs::path elsewhere = dir / "kept_listing.txt";
+  std::ofstream(elsewhere) << "earlier listing\n";
+  fs::remove(dir / (name + ".fout"));
+  fs::create_symlink(elsewhere.filename(), dir / (name + ".fout"));
+  std::vector<std::ifstream> readers;
+  for (const std::string& ext : exts) readers.emplace_back(dir / (name + ext));
+  ASSERT_EQ(Run_Fourier_In(dir, {name}), 0);
+  for (std::size_t e = 0; e < exts.size(); ++e) {
+    if (exts[e] == ".fout") continue;
+    std::string held;
+    std::getline(readers[e], held);
+    EXPECT_EQ(held, "earlier " + exts[e]) << exts[e];
+    EXPECT_GT(fs::file_size(dir / (name + exts[e])), 40u) << exts[e];
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / (name + ".fout")));
+  const auto listing = Lines(elsewhere);
+  ASSERT_GE(listing.size(), 7u);
+  EXPECT_EQ(listing[listing.size() - 7], "       Fourier Program finished OK");
+}
+
 INSTANTIATE_TEST_SUITE_P(Structures, Fourier_Maps, ::testing::Values("centric", "acentric", "centred"));
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
+#include "refinement/profile/cw_profile.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
 namespace ks {
@@ -151,6 +152,51 @@ TEST_F(Spr_File, PointsAndContributionsFollowTheIndependentGaussian) {
       sum += Scale * Expected(k, p) * run.Store.FF(k, 1);
     }
     EXPECT_NEAR(v[4], sum, 2e-3 + 1e-5 * sum);
+  }
+}
+
+// Every constant-wavelength shape contributes as the cycle's profile computes it: its own eta
+// (or m, side lines, right-hand width), not the mixing value of the Thompson-Cox-Hastings widths.
+TEST_F(Spr_File, ContributionsOfEveryShapeAreThoseOfTheProfile) {
+  for (const Peak_Shape shape :
+       {Peak_Shape::Gaussian, Peak_Shape::Tripled_Pseudo_Voigt, Peak_Shape::Pseudo_Voigt, Peak_Shape::Pearson_VII,
+        Peak_Shape::TCH_Pseudo_Voigt, Peak_Shape::Split_Pseudo_Voigt, Peak_Shape::Pseudo_Voigt_Axial}) {
+    SCOPED_TRACE(Shape_Row(shape).Name);
+    Fill();
+    Reflections({11.0f, 11.6f, 12.2f, 12.8f, 13.4f});
+    // The file takes every reflection of the point's range; the profile reaches them all.
+    run.Store.Pattern_Data_Set(1).Items.Wdt = 40.0f;
+    run.Store.Phase_Pattern_Data(2, 1).Items.Npr = shape;
+    run.Store.Phase_Pattern_Data(2, 1).Items.Contribution = 1;
+    const auto set = [&](std::int32_t slot, float v) { run.Store.PHASE_PARAMS(2, slot, 1).Value = v; };
+    set(Phase_Slot::Shape1, shape == Peak_Shape::Pearson_VII ? 1.8f : 0.4f);
+    set(Phase_Slot::X, 0.003f);
+    set(Phase_Slot::Y, 0.01f);
+    set(Phase_Slot::Strain_Lorentzian, 0.2f);
+    set(Phase_Slot::Etar0, 0.5f);
+    set(Phase_Slot::Xr, 0.001f);
+    set(Phase_Slot::S_L, 0.02f);
+    set(Phase_Slot::D_L, 0.015f);
+    for (int k = 2; k <= 6; ++k) {
+      run.Store.GAM(k, 1) = 0.3f;
+      run.Store.HALFL(k, 1) = 0.12f;
+    }
+    WRITE_SPR(run, 1, Npts);
+    ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
+    const auto l = Written();
+    ASSERT_EQ(l.size(), 4u + 4 * 2);
+    const CW_Pattern_Type cw = Load_CW_Pattern(run, 1);
+    Profile_Context_Type pc;
+    for (std::size_t r = 0; r < 4; ++r) {
+      const int p = 51 + 30 * static_cast<int>(r);
+      const auto c = Numbers(l[5 + 2 * r]);
+      ASSERT_EQ(c.size(), 5u) << p;
+      for (int k = 2; k <= 6; ++k) {
+        const Slot_Data_Type sd = CW_Stored_Slot(cw, k);
+        const double expected = Lp * Corr * CW_Reflection_Profile(cw, pc, sd, run.Store.TXV(p, 1));
+        EXPECT_NEAR(c[static_cast<std::size_t>(k - 2)], expected, 1e-4 + 1e-6 * expected) << p << " " << k;
+      }
+    }
   }
 }
 

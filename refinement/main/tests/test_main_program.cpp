@@ -223,6 +223,25 @@ TEST_F(Program, AFullStandardOutputFailsTheRun) {
   EXPECT_NE(Read("errors.txt").find("Write error on file \"<standard output>\""), std::string::npos) << Read("errors.txt");
 }
 
+// The run time's waiting threads sleep unless the environment sets a wait policy or a spin
+// count of its own, as the run time reports its settings at start (OMP_DISPLAY_ENV).
+TEST_F(Program, WaitingThreadsSleepUnlessTheEnvironmentSaysOtherwise) {
+  struct Case {
+    const char* Environment;
+    const char* Spin_Count;
+  };
+  for (const Case& c : {Case{"", "0"}, Case{"OMP_WAIT_POLICY=", "0"}, Case{"OMP_WAIT_POLICY=active", "30000000000"},
+                        Case{"GOMP_SPINCOUNT=5000", "5000"}}) {
+    const std::string cmd = "cd '" + dir_.string() + "' && env -u OMP_WAIT_POLICY -u GOMP_SPINCOUNT OMP_DISPLAY_ENV=verbose " +
+                            c.Environment + " '" + KS2K_EXE + "' < /dev/null > screen.txt 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.Environment;
+    const std::string screen = Read("screen.txt");
+    EXPECT_NE(screen.find(std::string("  GOMP_SPINCOUNT = '") + c.Spin_Count + "'\n"), std::string::npos)
+        << c.Environment << "\n" << screen;
+  }
+}
+
 // The run set-up takes a powder control file and its free-format data file through the
 // pattern data and the reflection lists into the cycles, where the fixture's soft distance
 // constraint is applied and listed.

@@ -280,6 +280,7 @@ TEST(PeakShapes, EveryShapeOfTheCodeTableHasItsProfileRow) {
     EXPECT_EQ(ks::Find_Shape_Profile(shape), &ks::Shape_Profile_Rows[i]) << i;
     EXPECT_EQ(&ks::Shape_Row(shape), &ks::Peak_Shape_Rows[i]) << i;
     EXPECT_NE(ks::Shape_Profile_Rows[i].Value, nullptr) << i;
+    EXPECT_NE(ks::Shape_Profile_Rows[i].Values, nullptr) << i;
   }
   EXPECT_EQ(ks::Find_Shape_Profile(ks::Shape_Of(14)), nullptr);
   EXPECT_EQ(ks::Find_Shape_Profile(ks::Shape_Of(-1)), nullptr);
@@ -301,9 +302,13 @@ float Value(const ks::Run_Type&, Profile_Context_Type& ctx, std::int32_t, float 
   return (1.0f - u) / h;
 }
 
+/// Its shape values: none but the width, which it reads from the argument block; Shape1 is
+/// kept for the listings as the shapes without a shape value keep it.
+void Values(const ks::Shape_Reflection_Type& r, Profile_Context_Type& ctx) { ctx.Shape.SHAPE1 = r.Shape1; }
+
 constexpr ks::Peak_Shape_Row Code_Row{Shape, "Triangle", false, false, false, false, false, false, false, false, "",
                                       {" => Triangular profile (test)"}, {}, false};
-constexpr ks::Shape_Profile_Row Profile_Row{Shape, &Value};
+constexpr ks::Shape_Profile_Row Profile_Row{Shape, &Value, &Values};
 
 }  // namespace triangle
 
@@ -324,6 +329,16 @@ TEST(PeakShapes, AShapeOfItsOwnNeedsOnlyItsTwoRows) {
   const double numeric = -(value_x(x + e) - value_x(x - e)) / (2.0 * e) / value_x(x);
   value_x(x);
   EXPECT_NEAR(ctx.Args.DLogDx, numeric, 1e-3 * std::fabs(numeric));
+  // Its shape values come from its own row; the fields another shape writes are cleared.
+  ks::Shape_Reflection_Type r;
+  r.H = 0.8f, r.Shape1 = 0.25f;
+  ctx.Args.WPlus = ctx.Args.SL = ctx.Args.TofEta = 3.0f;
+  ctx.Shape.SHAPE2 = 3.0f;
+  ks::Set_Shape_Values(triangle::Profile_Row, r, ctx);
+  EXPECT_EQ(ctx.Shape.SHAPE1, 0.25f);
+  EXPECT_EQ(ctx.Shape.SHAPE2, 0.0f);
+  EXPECT_EQ(ctx.Args.FwhmRight, 0.8f);
+  EXPECT_EQ(ctx.Args.WPlus + ctx.Args.SL + ctx.Args.TofEta, 0.0f);
   // The code row, not the order of the codes, says what the files hold: a code above the
   // known ones that no row names reads the widest profile block, this one what its row says.
   EXPECT_FALSE(triangle::Code_Row.Shape_Parameter || triangle::Code_Row.Strain_Mixing_Line || triangle::Code_Row.Shape_Line);
