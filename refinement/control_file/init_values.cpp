@@ -37,10 +37,10 @@ const Pattern_Data_Type& Default_Pattern() {
   static const auto fresh = [] {
     auto d = std::make_unique<Pattern_Data_Type>();
     Pattern_Items_Type& it = d->Items;
-    it.Ioc = 1;
+    it.Ioc = Reflection_Output::Integrated;
     it.Job = Data_Job::X_Ray_Calculation;
     it.Npr = Peak_Shape::TCH_Pseudo_Voigt;
-    it.Prf = 1;
+    it.Prf = Profile_File::Basic;
     it.Iabscor = 2;
     it.Thmin = 1.0f;
     it.Step = 0.02f;

@@ -21,10 +21,10 @@ bool Powder_Pattern(Run_Type& run, std::int32_t p) { return !run.Store.INTEGRATE
 
 void Output_Options(Store_Type& store, std::int32_t p) {
   const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
-  if (it.Ipr != 0) Setup_List_Line(" => Output Obs and Calc intensities on last cycle");
+  if (it.Ipr != Intensity_Output::None) Setup_List_Line(" => Output Obs and Calc intensities on last cycle");
   List_Plot_Output(store, p);
-  if (it.Prf != 0) Setup_List_Line(" => Generate file *.PRF for plot");
-  if (it.Ioc != 0) Setup_List_Line(" => Output Integrated Intensities");
+  if (Writes_Profile_File(it.Prf)) Setup_List_Line(" => Generate file *.PRF for plot");
+  if (it.Ioc != Reflection_Output::None) Setup_List_Line(" => Output Integrated Intensities");
   if (it.Ls1 != 0) Setup_List_Line(" => Print reflection list");
 }
 
@@ -79,7 +79,7 @@ void Data_Format_And_Instrument(Store_Type& store, std::int32_t p) {
   if (it.Ls3 != 0) Setup_List_Line(" => Print merged reflection list");
   if (it.Ls2 == 1) Setup_List_Line(" => Print corrected data");
   if (std::abs(it.Ls2) == 4) Setup_List_Line(" => Plot pattern at each cycle");
-  if (it.Ana == 1) Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Analysis of refinement at the end");
+  if (it.Ana == Refinement_Analysis::At_End) Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Analysis of refinement at the end");
   if (it.Uni < X_Unit::Time_Of_Flight)  // 2theta, and the codes below it that name no abscissa
     Radiation_Lines(it);
   else

@@ -19,7 +19,7 @@ void Mark_Pattern(ks::Run_Type& run, std::int32_t slot, std::int32_t k) {
   d.Items.W_PAT = 0.25f * static_cast<float>(k);
   d.Items.Thmin = 10.0f + static_cast<float>(k);
   d.Items.Lambda1 = 1.5f + 0.01f * static_cast<float>(k);
-  d.Items.Anm = k;
+  d.Items.Anm = static_cast<ks::Anomalous_Pattern>(k);
   d.Items.Nex = 1;
   d.Excluded_Low[0] = 5.0f * static_cast<float>(k);
   d.Excluded_High[0] = 6.0f * static_cast<float>(k);
@@ -60,13 +60,13 @@ TEST_F(Deletions, DeletingPatternTwoOfThreeWritesTheFileOfPatternsOneAndThree) {
   run.Store.NPATTERNS = 2;
   // The items that the control file does not carry moved too.
   EXPECT_EQ(run.Store.Pattern_Data_Set(2), third);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Anm, 3);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Anm, static_cast<ks::Anomalous_Pattern>(3));
   EXPECT_EQ(run.Store.Pattern_Data_Set(2).Add_Profile_Codes[0], "bkg3");
   EXPECT_EQ(run.Store.RESOLUTION_DATA(2).Title, "resolution 3");
   EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 2).Items.Ph_Shift, 3);
   EXPECT_EQ(run.Store.NPTS(2), 300);
   EXPECT_FLOAT_EQ(run.Cycle.RBRAGG_CURRENT(1, 2), 4.5f);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Anm, 1);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Anm, ks::Anomalous_Pattern::Difference);
   EXPECT_EQ(run.Store.Y.Slot_Count(), 2);
   ASSERT_TRUE(Write_Model(*e_, "deleted.pcr"));
 

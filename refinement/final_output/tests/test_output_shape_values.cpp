@@ -94,7 +94,7 @@ class Output_Shape_Values : public results_test::Store_Test {
       it.Uni = u.Unit;
       it.Npr = shape;
       it.Job = Data_Job::X_Rays;
-      it.Ipr = 2;
+      it.Ipr = Intensity_Output::Phase_Files;
       it.Wdt = Wdt;
       it.AsyLim = 0.0f;  // no asymmetry: the shapes alone are compared
       it.Lambda1 = 1.54f;
@@ -282,7 +282,7 @@ TEST_F(Output_Shape_Values, ReflectionResultsIntegrateTheProfilesPeak) {
       ymax = std::max(ymax, run.Store.Y(j, 1));
     }
     it.YMAX = ymax;
-    it.Ioc = 0;
+    it.Ioc = Reflection_Output::None;
     const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
     ASSERT_EQ(s.Count, 1);
     const double icalc0 = static_cast<double>(Lp) * Scale * F2 * Corr;
