@@ -115,7 +115,7 @@ void Number_If_Bare(Store_Type& store, float& code) {
 }
 
 /// Refuses the control file: status 100 and the message.
-void Refuse(Run_Type& run, std::string_view message) { Set_Read_Error(run.Read, 100, message); }
+void Refuse(Read_State_Type& read, std::string_view message) { Set_Read_Error(read, 100, message); }
 
 // ---------------------------------------------------------------------------
 // Work lists of one phase, filled from its name line and its COMMANDS lines
@@ -180,7 +180,7 @@ bool Not_Followed_By_Underscore(const std::string& text, std::size_t at, std::si
 
 /// Appends the labels of every form written in `line` to `lists`; false, with the control
 /// file refused, when a list would hold more than 48 labels.
-bool Collect_Labels(Run_Type& run, std::int32_t phase, const std::string& line,
+bool Collect_Labels(Read_State_Type& read, std::int32_t phase, const std::string& line,
                     std::array<std::vector<std::string>, N_Label_Forms>& lists, const char* command) {
   for (std::size_t f = 0; f < N_Label_Forms; ++f) {
     const std::string_view pattern = Label_Patterns[f];
@@ -189,10 +189,10 @@ bool Collect_Labels(Run_Type& run, std::int32_t phase, const std::string& line,
       const std::size_t end = std::min(line.find(' ', begin), line.size());
       std::string label = line.substr(begin, std::min<std::size_t>(end - begin, 6));
       if (lists[f].size() == Max_Labels) {
-        Refuse(run, " More than " + std::to_string(Max_Labels) + " atom labels of the form " +
+        Refuse(read, " More than " + std::to_string(Max_Labels) + " atom labels of the form " +
                         orvl::Trim_Text(orvl::Adjust_Left(pattern)) + " in the " + command + " commands of phase" +
                         orvl::Fortran_Write("(i3)", phase) + ": the list holds " + std::to_string(Max_Labels) + ";");
-        Set_Read_Error(run.Read, 100, " the command line is: '" + orvl::Trim_Text(line) + "'");
+        Set_Read_Error(read, 100, " the command line is: '" + orvl::Trim_Text(line) + "'");
         return false;
       }
       lists[f].push_back(std::move(label));
@@ -233,7 +233,7 @@ void Name_Line_Keywords(const std::string& line, Phase_Commands_Type& c) {
 }
 
 /// A "VARY" line of the COMMANDS block.
-bool Vary_Command(Run_Type& run, std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
+bool Vary_Command(Read_State_Type& read, std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
   const auto keyword = [&](std::string_view word, Keyword_Type& k, std::size_t skip) {
     const std::size_t at = line.find(word);
     if (!Not_Followed_By_Underscore(line, at, word.size())) return;
@@ -245,15 +245,15 @@ bool Vary_Command(Run_Type& run, std::int32_t phase, const std::string& line, Ph
   keyword("McosMsin", c.Vary_McosMsin, 0);
   keyword("b", c.Vary_b, 1);
   if (line.find("cell") != std::string::npos) c.Vary_Cell = true;
-  return Collect_Labels(run, phase, line, c.Vary_Labels, "VARY");
+  return Collect_Labels(read, phase, line, c.Vary_Labels, "VARY");
 }
 
 /// A "FIX " line of the COMMANDS block.
-bool Fix_Command(Run_Type& run, std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
+bool Fix_Command(Read_State_Type& read, std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
   if (Not_Followed_By_Underscore(line, line.find("xyz"), 3)) c.Fix_xyz = true;
   if (Not_Followed_By_Underscore(line, line.find('b'), 1)) c.Fix_b = true;
   if (line.find("cell") != std::string::npos) c.Fix_Cell = true;
-  return Collect_Labels(run, phase, line, c.Fix_Labels, "FIX");
+  return Collect_Labels(read, phase, line, c.Fix_Labels, "FIX");
 }
 
 /// The words of `line` from column `column` on: at most `capacity` words of `length` characters.
@@ -280,7 +280,7 @@ bool Phase_Command_Lines(Run_Type& run, std::int32_t phase, Phase_Commands_Type&
     } else if (key == "MDLI") {
       Read_D_Limits(run, phase, line, "MDLI", 0, true);
     } else if (key == "VARY") {
-      if (!Vary_Command(run, phase, line, c)) return false;
+      if (!Vary_Command(run.Read, phase, line, c)) return false;
     } else if (key == "FIX_") {
       c.Fix_Types = Words_From(line, 8, Max_Fix_Types, 4);
     } else if (key == "SAME") {
@@ -290,7 +290,7 @@ bool Phase_Command_Lines(Run_Type& run, std::int32_t phase, Phase_Commands_Type&
       c.Same_Number.clear();
       for (std::size_t i = 0; i < c.Same_Words.size() / 2; ++i) c.Same_Number.push_back(Next_Number(run.Store));
     } else if (key == "FIX ") {
-      if (!Fix_Command(run, phase, line, c)) return false;
+      if (!Fix_Command(run.Read, phase, line, c)) return false;
     }
   }
   return true;
@@ -306,7 +306,7 @@ bool Minus_K_Vectors(Run_Type& run, std::int32_t phase) {
   if (it.Nvk_Marker != 1) return true;
   const std::int32_t nvk = it.Nvk;
   if (nvk < 0 || 2 * nvk > N_EQ) {
-    Refuse(run, " The propagation vectors of phase" + orvl::Fortran_Write("(i3)", phase) +
+    Refuse(run.Read, " The propagation vectors of phase" + orvl::Fortran_Write("(i3)", phase) +
                     " cannot be doubled: " + std::to_string(nvk) + " vectors and their opposites do not fit the " +
                     std::to_string(N_EQ) + " places of a phase");
     return false;
@@ -360,9 +360,9 @@ bool Listed(const std::vector<std::string>& list, const std::string& label) {
 
 float& Code_Of(Store_Type& store, std::int32_t atom, std::int32_t slot) { return store.ATOM_PARAMS(atom, slot).Code; }
 
-void Number_Free_Codes(Run_Type& run, std::int32_t atom, std::int32_t first, std::int32_t last) {
+void Number_Free_Codes(Store_Type& store, std::int32_t atom, std::int32_t first, std::int32_t last) {
   for (std::int32_t s = first; s <= last; ++s)
-    if (Free_Code(Code_Of(run.Store, atom, s))) Number_Code(run.Store, Code_Of(run.Store, atom, s));
+    if (Free_Code(Code_Of(store, atom, s))) Number_Code(store, Code_Of(store, atom, s));
 }
 
 void Set_Free_Codes(Store_Type& store, std::int32_t atom, std::int32_t first, std::int32_t last, float value) {
@@ -375,11 +375,11 @@ void Clear_Codes(Store_Type& store, std::int32_t atom, std::int32_t first, std::
 }
 
 /// Numbers the free thermal codes of an atom: its betas when it is anisotropic, else its B.
-void Number_Thermal(Run_Type& run, std::int32_t atom, std::int32_t n_t) {
+void Number_Thermal(Store_Type& store, std::int32_t atom, std::int32_t n_t) {
   if (Anisotropic(n_t))
-    Number_Free_Codes(run, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
+    Number_Free_Codes(store, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
   else
-    Number_Free_Codes(run, atom, Atom_Slot::Biso, Atom_Slot::Biso);
+    Number_Free_Codes(store, atom, Atom_Slot::Biso, Atom_Slot::Biso);
 }
 
 void Clear_Thermal(Store_Type& store, std::int32_t atom, std::int32_t n_t) {
@@ -460,7 +460,7 @@ bool Moment_Constraints(Run_Type& run, std::int32_t phase, std::int32_t atom) {
   orvl::Init_Err_MagSym();
   orvl::Get_Magnetic_Moment_Codes(x, m, g, run.Store.Maximum_Lcode, codes);
   if (orvl::Err_MagSym) {
-    Refuse(run, " " + orvl::Trim_Text(orvl::Err_MagSym_Mess) + " (atom " + run.Store.Atom_Data_Set(atom).Label + ")");
+    Refuse(run.Read, " " + orvl::Trim_Text(orvl::Err_MagSym_Mess) + " (atom " + run.Store.Atom_Data_Set(atom).Label + ")");
     return false;
   }
   for (std::int32_t i = 0; i < 3; ++i) {
@@ -524,8 +524,8 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
     const Atom_Data_Type& a = run.Store.Atom_Data_Set(atom);
     Start_From_Biso(run.Store, phase, atom);
     const std::int32_t n_t = a.Items.N_t;
-    if (c.Vary_b.Set) Number_Thermal(run, atom, n_t);
-    if (Listed(c.Vary_Labels[Form_b], a.Label)) Number_Thermal(run, atom, n_t);
+    if (c.Vary_b.Set) Number_Thermal(run.Store, atom, n_t);
+    if (Listed(c.Vary_Labels[Form_b], a.Label)) Number_Thermal(run.Store, atom, n_t);
     if (Shared_Site(run.Store, first, atom)) continue;
     orvl::Real_Vector_3 x{};
     for (std::int32_t i = 0; i < 3; ++i)
@@ -656,7 +656,7 @@ void SSG_SITE_STABILIZER(Store_Type& store, const orvl::Real_Vector_3& x, std::i
 
 void SymmetryConstraints(Run_Type& run) {
   orvl::Set_Tolerance_sp(0.001f);
-  run.Store.Maximum_Lcode = GET_CODE_MAX(run);
+  run.Store.Maximum_Lcode = GET_CODE_MAX(run.Store);
   for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p)
     if (!Phase_Symmetry_Constraints(run, p)) break;
   orvl::Reset_Tolerance_sp();

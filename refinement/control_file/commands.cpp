@@ -28,7 +28,7 @@ void Read_Command(Read_State_Type& read, std::string_view word, std::string& tex
   }
 }
 
-Param_Slot_Type& G(Run_Type& run, std::int32_t slot, std::int32_t k) { return run.Store.GLOBAL_PARAMS(slot, k); }
+Param_Slot_Type& G(Store_Type& store, std::int32_t slot, std::int32_t k) { return store.GLOBAL_PARAMS(slot, k); }
 
 bool Read_Laue_Files(Run_Type& run, std::int32_t k) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
@@ -61,7 +61,7 @@ bool Read_Incident_Spectrum(Run_Type& run, std::int32_t k) {
       std::array<float, 6> v{};
       if (!Read_Fields(run.Read, "ffffff", v)) return false;
       for (std::int32_t j = 0; j < 6; ++j)
-        G(run, Global_Slot::Laue_Spectrum + 1 + 6 * line + j, k).Value = v[static_cast<std::size_t>(j)];
+        G(run.Store, Global_Slot::Laue_Spectrum + 1 + 6 * line + j, k).Value = v[static_cast<std::size_t>(j)];
     }
   } else if (p.Inc_Spect == 2) {
     std::string line;
@@ -89,7 +89,7 @@ bool Read_Incident_Spectrum(Run_Type& run, std::int32_t k) {
       return false;
     }
     for (std::int32_t j = 1; j <= n; ++j) {
-      Param_Slot_Type& s = G(run, Global_Slot::Laue_Spectrum + j, k);
+      Param_Slot_Type& s = G(run.Store, Global_Slot::Laue_Spectrum + j, k);
       if (!Read_Fields(run.Read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
           !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
         return false;
@@ -107,7 +107,7 @@ bool Read_Absorption_And_Efficiency(Run_Type& run, std::int32_t k) {
     if (!Read_Fields(run.Read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run.Store, run.Read, v)))
       return false;
     for (std::int32_t j = 0; j < n; ++j)
-      (codes ? G(run, first + j, k).Code : G(run, first + j, k).Value) = v[static_cast<std::size_t>(j)];
+      (codes ? G(run.Store, first + j, k).Code : G(run.Store, first + j, k).Value) = v[static_cast<std::size_t>(j)];
     return true;
   };
   const std::int32_t absorption = Global_Slot::Laue_Absorption + 1, efficiency = Global_Slot::Laue_Efficiency + 1;
@@ -123,10 +123,10 @@ bool Read_Absorption_And_Efficiency(Run_Type& run, std::int32_t k) {
   return true;
 }
 
-void Laue_Commands(Run_Type& run, std::int32_t k) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+void Laue_Commands(Store_Type& store, std::int32_t k) {
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   auto refine = [&](std::int32_t s) {
-    if (std::fabs(G(run, s, k).Code) < 0.001f) G(run, s, k).Code = 1.0f;
+    if (std::fabs(G(store, s, k).Code) < 0.001f) G(store, s, k).Code = 1.0f;
   };
   if (d.Items.Vary_Present) {
     if (const auto n = Number_After(d.Vary_Line, "eff_"))
@@ -135,21 +135,21 @@ void Laue_Commands(Run_Type& run, std::int32_t k) {
       for (std::int32_t j = 1; j <= std::min(*n, 360); ++j) refine(Global_Slot::Laue_Spectrum + j);
     if (const auto n = Number_After(d.Vary_Line, "abs_")) {
       const std::int32_t m = std::min(*n, 12);
-      for (std::int32_t j = 1; j <= m; ++j) G(run, Global_Slot::Laue_Abs_Horizontal + j, k).Code = 1.0f;
-      for (std::int32_t j = 1; j <= m; ++j) G(run, Global_Slot::Laue_Abs_Vertical + j, k).Code = 1.0f;
+      for (std::int32_t j = 1; j <= m; ++j) G(store, Global_Slot::Laue_Abs_Horizontal + j, k).Code = 1.0f;
+      for (std::int32_t j = 1; j <= m; ++j) G(store, Global_Slot::Laue_Abs_Vertical + j, k).Code = 1.0f;
     }
-    if (Contains(d.Vary_Line, "multiphase")) run.Store.Pattern_Data_Set(k).Items.Multiphase = 1;
+    if (Contains(d.Vary_Line, "multiphase")) store.Pattern_Data_Set(k).Items.Multiphase = 1;
   }
   if (d.Items.Fix_Present) {
     // FIX from coefficient n on: n and the coefficients after it are fixed.
     if (const auto n = Number_After(d.Fix_Line, "flux_"); n && *n <= 360)
-      for (std::int32_t s = std::max(1, Global_Slot::Laue_Spectrum + *n); s <= NGL; ++s) G(run, s, k).Code = 0.0f;
+      for (std::int32_t s = std::max(1, Global_Slot::Laue_Spectrum + *n); s <= NGL; ++s) G(store, s, k).Code = 0.0f;
     if (const auto n = Number_After(d.Fix_Line, "abs_"); n && *n <= 12) {
       for (std::int32_t s = std::max(1, Global_Slot::Laue_Abs_Horizontal + *n); s <= Global_Slot::Laue_Abs_Vertical;
            ++s)
-        G(run, s, k).Code = 0.0f;
+        G(store, s, k).Code = 0.0f;
       for (std::int32_t s = std::max(1, Global_Slot::Laue_Abs_Vertical + *n); s <= Global_Slot::Laue_Spectrum; ++s)
-        G(run, s, k).Code = 0.0f;
+        G(store, s, k).Code = 0.0f;
     }
   }
 }
@@ -177,7 +177,7 @@ void READ_LAUE_FILE_NAMES(Run_Type& run, std::int32_t pattern) {
   READ_VARY_FIX(run, pattern);
   p.Lambda_min = p.Lambda_max = 0.0f;
   if (!Read_Incident_Spectrum(run, pattern) || !Read_Absorption_And_Efficiency(run, pattern)) return;
-  Laue_Commands(run, pattern);
+  Laue_Commands(run.Store, pattern);
 }
 
 // The label tests are the rules of the rigid-body label split, which opens the groups.

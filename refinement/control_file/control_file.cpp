@@ -25,7 +25,7 @@ namespace {
 
 using namespace pcr;
 
-Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Store.Pattern_Data_Set(k).Items; }
+Pattern_Items_Type& Pat(Store_Type& store, std::int32_t k) { return store.Pattern_Data_Set(k).Items; }
 
 /// Reads numbers list-directed from `text`; false when fewer than asked for could be read.
 template <class T>
@@ -103,8 +103,8 @@ bool Read_Multi_Layout(Run_Type& run, const std::string& line) {
   std::vector<float> weights(static_cast<std::size_t>(n), 1.0f);
   if (!Read_List(Columns(orvl::Adjust_Left(wline), 6), weights)) std::fill(weights.begin(), weights.end(), 1.0f);
   for (std::int32_t k = 1; k <= n; ++k) {
-    Pat(run, k).PATTERN_REFINED = flags[static_cast<std::size_t>(k - 1)];
-    Pat(run, k).W_PAT = weights[static_cast<std::size_t>(k - 1)];
+    Pat(run.Store, k).PATTERN_REFINED = flags[static_cast<std::size_t>(k - 1)];
+    Pat(run.Store, k).W_PAT = weights[static_cast<std::size_t>(k - 1)];
   }
   run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
   return true;
@@ -137,17 +137,17 @@ void Prepare_Store(Run_Type& run) {
   run.Store.RUN_ITEMS.LSQ_Switch = 1;
   float sum = 0.0f;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Pat(run, k).PATTERN_REFINED != 0) {
-      if (Pat(run, k).W_PAT < 1.0e-4f) Pat(run, k).W_PAT = 1.0f;
-      sum += Pat(run, k).W_PAT;
+    if (Pat(run.Store, k).PATTERN_REFINED != 0) {
+      if (Pat(run.Store, k).W_PAT < 1.0e-4f) Pat(run.Store, k).W_PAT = 1.0f;
+      sum += Pat(run.Store, k).W_PAT;
     }
   if (sum > 0.0f)
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) Pat(run, k).W_PAT /= sum;
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) Pat(run.Store, k).W_PAT /= sum;
 }
 
-void Set_Neutron_Like(Run_Type& run, std::int32_t k) {
-  const Pattern_Items_Type& p = Pat(run, k);
-  run.Store.NEUTRON_LIKE(k) = p.Job == Data_Job::Neutrons || p.Job == Data_Job::Neutron_Calculation || Is_Debye_Scherrer_Geometry(p.Ilo);
+void Set_Neutron_Like(Store_Type& store, std::int32_t k) {
+  const Pattern_Items_Type& p = Pat(store, k);
+  store.NEUTRON_LIKE(k) = p.Job == Data_Job::Neutrons || p.Job == Data_Job::Neutron_Calculation || Is_Debye_Scherrer_Geometry(p.Ilo);
 }
 
 /// The job code of a pattern: -4 to 4 (the radiation, and a negative code for a calculation).
@@ -160,7 +160,7 @@ bool Read_Job_Lines(Run_Type& run) {
   std::int32_t nph = 0, opt = 0, aut = 0;
   Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.SINGLE_PATTERN_LAYOUT) {
-    Pattern_Items_Type& p = Pat(run, 1);
+    Pattern_Items_Type& p = Pat(run.Store, 1);
     if (!Read_Fields(run.Read, "iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, nph, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo,
                      r.Ias, p.Res, p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut) ||
         !Job_Within_Range(run.Read, p))
@@ -169,7 +169,7 @@ bool Read_Job_Lines(Run_Type& run) {
   } else {
     if (!Read_Fields(run.Read, "iiiiiii", nph, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut)) return false;
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-      Pattern_Items_Type& p = Pat(run, k);
+      Pattern_Items_Type& p = Pat(run.Store, k);
       std::int32_t integrated = 0;
       if (!Read_Fields(run.Read, "iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste,
                        p.Uni, p.Cor, p.Anm, integrated) ||
@@ -186,10 +186,10 @@ bool Read_Job_Lines(Run_Type& run) {
   r.Opt = opt == 1;
   r.Aut = aut == 1;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Set_Neutron_Like(run, k);
-    if (std::abs(Pat(run, k).Nsc) > N_SCATTERING) {
+    Set_Neutron_Like(run.Store, k);
+    if (std::abs(Pat(run.Store, k).Nsc) > N_SCATTERING) {
       Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0,a,i3)", " Number of additional scattering factors: ",
-                                             Pat(run, k).Nsc, " the maximum is ", N_SCATTERING, " -> Pattern#", k));
+                                             Pat(run.Store, k).Nsc, " the maximum is ", N_SCATTERING, " -> Pattern#", k));
       return false;
     }
   }
@@ -277,7 +277,7 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
   }
   if (run.Store.NPHASE == 0) run.Store.NPHASE = 1;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    if (Pat(run, k).Res == 0) continue;
+    if (Pat(run.Store, k).Res == 0) continue;
     std::string line;
     if (!Read_Data_Line(run.Read, line)) {
       Content_Error(run.Read, " Error reading the name of resolution file of pattern " + I3(k));
@@ -291,7 +291,7 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
     run.Store.Pattern_Data_Set(k).Resolution_File = *found;
   }
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(run, k);
+    Pattern_Items_Type& p = Pat(run.Store, k);
     Set_Background_Code(p, p.Nba);
     if (p.Nba > IBACP) {
       Content_Error(run.Read, "         Number of backg. points/pattern:" + I4(p.Nba));
@@ -320,14 +320,14 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
 bool Read_Output_Flags(Run_Type& run) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.SINGLE_PATTERN_LAYOUT) {
-    Pattern_Items_Type& p = Pat(run, 1);
+    Pattern_Items_Type& p = Pat(run.Store, 1);
     if (!Read_Fields(run.Read, "iiiiiiiiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf,
                      p.Ins, r.Rpa, r.Sym, p.Hkl, p.Fou, r.Sho, p.Ana))
       return false;
   } else {
     if (!Read_Fields(run.Read, "iiiiii", r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho)) return false;
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-      Pattern_Items_Type& p = Pat(run, k);
+      Pattern_Items_Type& p = Pat(run.Store, k);
       if (!Read_Fields(run.Read, "iiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana))
         return false;
     }
@@ -338,7 +338,7 @@ bool Read_Output_Flags(Run_Type& run) {
     return false;
   }
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(run, k);
+    Pattern_Items_Type& p = Pat(run.Store, k);
     if (p.Res != 0 && p.Ioc == 0) p.Ioc = 1;
     if (p.Ipr == -2) {
       std::string line;
@@ -360,8 +360,8 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
   if (option && *option == 1) {
     bool any = false;
     // A pattern that asks for the plot with the polling of the run-control file (-4) keeps it.
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) any = any || std::abs(Pat(run, k).Ls2) == 4;
-    if (!any) Pat(run, 1).Ls2 = 4;
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) any = any || std::abs(Pat(run.Store, k).Ls2) == 4;
+    if (!any) Pat(run.Store, 1).Ls2 = 4;
   }
   if (!Is_Least_Squares(r.Cry)) {
     run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
@@ -374,7 +374,7 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
     if (r.Cry == Run_Job::Single_Crystal) {
       run.Store.NPHASE = 1;
       // The simulated data are calculated patterns of the same radiation.
-      Data_Job& job = Pat(run, 1).Job;
+      Data_Job& job = Pat(run.Store, 1).Job;
       if (job == Data_Job::X_Rays)
         job = Data_Job::X_Ray_Calculation;
       else if (job == Data_Job::Neutrons)
@@ -418,7 +418,7 @@ bool Read_Cycle_Lines(Run_Type& run) {
   if (r.Eps < 0.001f) r.Eps = 0.01f;
   if (r.NCY < 2) r.NCY = 1;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(run, k);
+    Pattern_Items_Type& p = Pat(run.Store, k);
     if (r.SINGLE_PATTERN_LAYOUT ? (k != 1 || p.Uni == X_Unit::Laue) : run.Store.INTEGRATED_DATA(k)) continue;
     const auto& v = range[static_cast<std::size_t>(k - 1)];
     float* dst[5] = {&p.Thmin, &p.Step, &p.Thmax, &p.PSD, &p.Sent0};
@@ -435,8 +435,8 @@ bool Read_Cycle_Lines(Run_Type& run) {
 void Read_Plot_Range(Run_Type& run) {
   Run_Items_Type& r = run.Store.RUN_ITEMS;
   r.PLOT_PATTERN = 1;
-  Pat(run, 1).PLOT_XMIN = Pat(run, 1).Thmin;
-  Pat(run, 1).PLOT_XMAX = Pat(run, 1).Thmax;
+  Pat(run.Store, 1).PLOT_XMIN = Pat(run.Store, 1).Thmin;
+  Pat(run.Store, 1).PLOT_XMAX = Pat(run.Store, 1).Thmax;
   std::string line;
   while (Read_Whole_Line(run.Read, line)) {
     if (!Contains(line, "Pattern to plot")) continue;
@@ -445,8 +445,8 @@ void Read_Plot_Range(Run_Type& run) {
       std::int32_t p = 0;
       // A pattern number outside the file's patterns keeps the range of pattern 1.
       if (orvl::List_Read(line, x1, x2, p) == orvl::Iostat_OK && p >= 1 && p <= run.Store.NPATTERNS) {
-        Pat(run, p).PLOT_XMIN = x1;
-        Pat(run, p).PLOT_XMAX = x2;
+        Pat(run.Store, p).PLOT_XMIN = x1;
+        Pat(run.Store, p).PLOT_XMAX = x2;
         r.PLOT_PATTERN = p;
       }
     }
@@ -458,21 +458,21 @@ void Read_Plot_Range(Run_Type& run) {
       bool irf4 = false;
       for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph)
         irf4 = irf4 || run.Store.Phase_Pattern_Data(ph, 1).Items.Irf == Reflection_List::Integrated;
-      if (irf4) Pat(run, 1).Ls2 = 0;
+      if (irf4) Pat(run.Store, 1).Ls2 = 0;
     } else if (run.Store.Phase_Pattern_Data(1, 1).Items.Irf == Reflection_List::Generated) {
       run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
     }
   }
   if (r.PLOT_PATTERN == 0) r.PLOT_PATTERN = 1;
-  if (Pat(run, r.PLOT_PATTERN).Ls2 == 0) Pat(run, r.PLOT_PATTERN).Ls2 = 4;
+  if (Pat(run.Store, r.PLOT_PATTERN).Ls2 == 0) Pat(run.Store, r.PLOT_PATTERN).Ls2 = 4;
 }
 
 /// The refined-parameter count that stands as read against the highest parameter number
 /// of the codes: a count of 0 refines nothing (a warning, when codes number parameters);
 /// any other count must be that number, the parameters being numbered 1 to the count.
 bool Check_Refined_Count(Run_Type& run) {
-  if (!Refined_Count_As_Read(run)) return true;
-  const std::int32_t highest = GET_CODE_MAX(run);
+  if (!Refined_Count_As_Read(run.Store)) return true;
+  const std::int32_t highest = GET_CODE_MAX(run.Store);
   const std::string at = orvl::Fortran_Write("(i6)", run.Read.Refined_Count_Line);
   if (run.Store.NPAR_REFINED == 0) {
     if (highest > 0)
@@ -504,7 +504,7 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
   run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
   run.Store.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f;
   run.Store.NPATTERNS = 1;
-  Pat(run, 1).W_PAT = 1.0f;
+  Pat(run.Store, 1).W_PAT = 1.0f;
   // Every slot, at the cost of the slots in use.
   run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.PATTERN_REFINED = 1; });
   run.Store.Phase_Data_Set.For_Every([](Phase_Data_Type& d) { d.Flag = false; });
@@ -522,7 +522,7 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
   orvl::FindFMT_Reset(lines);
   if (!Read_Job_Lines(run)) return;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Pat(run, k).Iwg == Weight_Scheme::Function) Read_Weighting(run, k);
+    if (Pat(run.Store, k).Iwg == Weight_Scheme::Function) Read_Weighting(run, k);
   if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !Read_Data_Files(run)) return;
   if (!Adjust_Modes_And_Resolution(run)) return;
   if (!Read_Output_Flags(run)) return;

@@ -189,7 +189,7 @@ bool Read_Cell(Run_Type& run, const Block& b) {
 }
 
 /// Step 7: codes from the keywords of the pattern's VARY and FIX lines.
-void Keyword_Codes(Run_Type& run, const Block& b) {
+void Keyword_Codes(Store_Type& store, const Block& b) {
   const std::int32_t k = b.pattern;
   const bool cw = b.Pat().Uni == X_Unit::Two_Theta;
   struct Rule {
@@ -204,16 +204,16 @@ void Keyword_Codes(Run_Type& run, const Block& b) {
                         {"Xstrain", Phase_Slot::X, Phase_Slot::X, cw},
                         {"Ustrain", Phase_Slot::U, Phase_Slot::U, cw}};
   for (const Rule& r : rules)
-    if (r.applies && Vary_Has(run.Store, k, r.word))
+    if (r.applies && Vary_Has(store, k, r.word))
       for (std::int32_t s = r.first; s <= r.last; ++s)
         if (std::fabs(b.S(s).Code) < 1.0e-5f) b.S(s).Code = 1.0f;
-  if (run.Store.RUN_ITEMS.Aut && Vary_Has(run.Store, k, "Cells"))
+  if (store.RUN_ITEMS.Aut && Vary_Has(store, k, "Cells"))
     for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s)
       if (std::fabs(b.S(s).Code) < 1.0e-5f) b.S(s).Code = 1.0f;
   for (const Rule& r : rules)
-    if (r.applies && Fix_Has(run.Store, k, r.word))
+    if (r.applies && Fix_Has(store, k, r.word))
       for (std::int32_t s = r.first; s <= r.last; ++s) b.S(s).Code = 0.0f;
-  if (Fix_Has(run.Store, k, "Cells"))
+  if (Fix_Has(store, k, "Cells"))
     for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s) b.S(s).Code = 0.0f;
 }
 
@@ -534,7 +534,7 @@ bool Read_Block(Run_Type& run, const Block& b) {
       !Pair(run, b, Phase_Slot::Right_Width_Line))
     return false;
   if (!Read_Cell(run, b)) return false;
-  Keyword_Codes(run, b);
+  Keyword_Codes(run.Store, b);
   if (integrated) {
     for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s) b.S(s).Code = 0.0f;
     if (!Pair(run, b, Phase_Slot::Lambda_Half_Line)) return false;

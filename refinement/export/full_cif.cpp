@@ -149,7 +149,7 @@ void Title_And_Text(Store_Type& store, Cif_File_Type& f) {
 /// The atom-type loop of phase i: one row per scattering type not listed before in the file.
 void Atom_Types(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p, Type_Marks& marks) {
   const Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(p);
-  const std::int32_t first = Atoms_Before(run, i) + 1;
+  const std::int32_t first = Atoms_Before(run.Store, i) + 1;
   const std::int32_t last = std::min(first + std::max(run.Store.NATM(i), 0) - 1, NATS);
   std::vector<std::int32_t> types;
   for (std::int32_t g = first; g <= last; ++g) {
@@ -492,7 +492,7 @@ void Phase_Block(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p
   f.Blank();
   f.Rule();
   f.Lines({" ", "# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS", " "});
-  Write_Atom_Loops(run, f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
+  Write_Atom_Loops(run.Store, f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
   Geometry_Section(f);
 }
 

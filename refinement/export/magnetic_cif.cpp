@@ -52,7 +52,7 @@ void Cell_Block(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::int32_
   static constexpr std::array<std::string_view, 6> keys = {"_cell_length_a    ", "_cell_length_b    ",
                                                            "_cell_length_c    ", "_cell_angle_alpha ",
                                                            "_cell_angle_beta  ", "_cell_angle_gamma "};
-  const auto values = Cell_Values(run, phase, pattern);
+  const auto values = Cell_Values(run.Store, phase, pattern);
   for (std::size_t k = 0; k < 6; ++k) {
     const float factor = k < 3 ? m[k] : 1.0f;
     f.Line(std::string(keys[k]) +
@@ -287,7 +287,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
   f.Lines({"", "loop_", "    _atom_site_label", "    _atom_site_type_symbol", "    _atom_site_fract_x",
            "    _atom_site_fract_y", "    _atom_site_fract_z", "    _atom_site_U_iso_or_equiv",
            "    _atom_site_occupancy", "    _atom_site_adp_type"});
-  const std::int32_t first = Atoms_Before(run, phase) + 1;
+  const std::int32_t first = Atoms_Before(run.Store, phase) + 1;
   const std::int32_t last = std::min(first + std::max(run.Store.NATM(phase), 0) - 1, NATS);
   const bool modes = it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes;
   for (std::int32_t a = first; a <= last; ++a) {
@@ -298,7 +298,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
       line += " " + Num(run.Store.ATOM_PARAMS(a, k).Value, Position_Sigma(run.Store, phase, a, k, modes));
     std::string adp = ".";
     if (kind == 0 || kind == 1 || kind == 4) {
-      const auto [u, s] = Isotropic_U(run, a, 0.0f);
+      const auto [u, s] = Isotropic_U(run.Store, a, 0.0f);
       line += " " + Num(u, s);
       adp = "Uiso";
     } else if (kind == 2 || kind == 3 || kind == 5) {

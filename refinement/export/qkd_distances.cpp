@@ -61,9 +61,9 @@ void Listing(const std::string& line) {
   if (orvl::Unit_Is_Connected(Out_Unit)) (void)orvl::Write_Record(Out_Unit, line);
 }
 
-std::int32_t Atoms_Before(Run_Type& run, std::int32_t phase) {
+std::int32_t Atoms_Before(Store_Type& store, std::int32_t phase) {
   std::int32_t n = 0;
-  for (std::int32_t k = 1; k < phase; ++k) n += run.Store.NATM(k);
+  for (std::int32_t k = 1; k < phase; ++k) n += store.NATM(k);
   return n;
 }
 
@@ -79,13 +79,13 @@ std::pair<float, std::int32_t> Cell_Parameter(Store_Type& store, std::int32_t ph
 
 /// One atom line: label in columns 6-11, the species over columns 11-14, the five values
 /// from columns 17, 31, 45, 59 and 73.
-std::string Atom_Line(Run_Type& run, std::int32_t phase, std::int32_t g, bool bvs) {
-  std::string line = "Atom " + orvl::Pad_Text(run.Store.Atom_Data_Set(g).Label, 6) + " ";
-  line.replace(10, 2, orvl::Pad_Text(Bond_Valence_Species(run.Store, phase, g, bvs), 4));
+std::string Atom_Line(Store_Type& store, std::int32_t phase, std::int32_t g, bool bvs) {
+  std::string line = "Atom " + orvl::Pad_Text(store.Atom_Data_Set(g).Label, 6) + " ";
+  line.replace(10, 2, orvl::Pad_Text(Bond_Valence_Species(store, phase, g, bvs), 4));
   const std::array<std::int32_t, 5> slots{Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ};
   for (std::size_t s = 0; s < slots.size(); ++s) {
-    const auto& p = run.Store.ATOM_PARAMS(g, slots[s]);
-    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(run.Store, p.Value, p.Number);
+    const auto& p = store.ATOM_PARAMS(g, slots[s]);
+    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(store, p.Value, p.Number);
   }
   return line;
 }
@@ -117,8 +117,8 @@ bool Write_Structure_File(Run_Type& run, std::int32_t phase, const std::string& 
   const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS);
   if (nat > 0) {
     l.push_back("!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]");
-    const std::int32_t first = Atoms_Before(run, phase);
-    for (std::int32_t g = first + 1; g <= std::min(first + nat, NATS); ++g) l.push_back(Atom_Line(run, phase, g, bvs));
+    const std::int32_t first = Atoms_Before(run.Store, phase);
+    for (std::int32_t g = first + 1; g <= std::min(first + nat, NATS); ++g) l.push_back(Atom_Line(run.Store, phase, g, bvs));
     l.push_back("!");
   }
   l.push_back("!   Valdrin instructions ");

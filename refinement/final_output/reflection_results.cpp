@@ -24,11 +24,11 @@ namespace {
 
 constexpr float Deg = 57.29578f;
 
-float Phase_Value(const Run_Type& run, std::int32_t ph, std::int32_t slot, std::int32_t pat) {
-  return run.Store.PHASE_PARAMS(ph, slot, pat).Value;
+float Phase_Value(const Store_Type& store, std::int32_t ph, std::int32_t slot, std::int32_t pat) {
+  return store.PHASE_PARAMS(ph, slot, pat).Value;
 }
-float Global_Value(const Run_Type& run, std::int32_t slot, std::int32_t pat) {
-  return run.Store.GLOBAL_PARAMS(slot, pat).Value;
+float Global_Value(const Store_Type& store, std::int32_t slot, std::int32_t pat) {
+  return store.GLOBAL_PARAMS(slot, pat).Value;
 }
 
 /// Observed data: the pattern was measured (not a pure calculation).
@@ -44,12 +44,12 @@ bool In_Excluded_Region(const Pattern_Data_Type& d, float t) {
 }
 
 /// First or last point of the integration range of abscissa x.
-std::int32_t Point_Of(const Run_Type& run, const Pattern_Items_Type& it, std::int32_t pat, float x) {
+std::int32_t Point_Of(const Store_Type& store, const Pattern_Items_Type& it, std::int32_t pat, float x) {
   if (it.CONST_STEP == 1 && it.Step != 0.0f) {
     const double v = std::trunc(static_cast<double>((x - it.Thmin) / it.Step) + 1.5);
     return static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
   }
-  return orvl::Locate_In_Sorted(std::span<const float>(&run.Store.TXV(1, pat), static_cast<std::size_t>(it.NPTS)),
+  return orvl::Locate_In_Sorted(std::span<const float>(&store.TXV(1, pat), static_cast<std::size_t>(it.NPTS)),
                                 it.NPTS, x);
 }
 
@@ -65,10 +65,10 @@ std::string Phase_Name(const Store_Type& store, std::int32_t ph, std::size_t n) 
   return orvl::Pad_Text(store.Phase_Data_Set(ph).Name, 164).substr(0, n);
 }
 
-std::array<float, 6> Cell_Of(const Run_Type& run, std::int32_t ph, std::int32_t pat) {
-  const auto& pc = run.Store.Phase_Pattern_Data(ph, pat).Pattern_Cell;
+std::array<float, 6> Cell_Of(const Store_Type& store, std::int32_t ph, std::int32_t pat) {
+  const auto& pc = store.Phase_Pattern_Data(ph, pat).Pattern_Cell;
   if (pc[0] > 0.0f) return pc;
-  const auto& c = run.Store.Phase_Data_Set(ph).Cell;
+  const auto& c = store.Phase_Data_Set(ph).Cell;
   return {c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2], c.Cell_Ang[0], c.Cell_Ang[1], c.Cell_Ang[2]};
 }
 
@@ -81,25 +81,25 @@ void Write_To(int unit, std::string_view format, const A&... a) {
 // Headers of the reflection files (once per phase and pattern)
 // ----------------------------------------------------------------------------
 
-void Hkl_Header(Run_Type& run, std::int32_t pat, std::int32_t ph) {
-  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
-  const auto& phi = run.Store.Phase_Data_Set(ph).Items;
+void Hkl_Header(Store_Type& store, std::int32_t pat, std::int32_t ph) {
+  const auto& it = store.Pattern_Data_Set(pat).Items;
+  const auto& phi = store.Phase_Data_Set(ph).Items;
   if (it.Hkl == -2) {
     Write_To(Hkl_Unit, "(A)", ">  h   k   l          Fwhm         F2 ");
     return;
   }
-  Write_To(Hkl_Unit, "(2(A,I3),1X,A15,1X,I6,A,I8,F8.2,A)", " Pattern#", pat, " Phase No.:", ph, Phase_Name(run.Store, ph, 15),
-           run.Store.NREF(ph, pat), " reflections, N&T: ", it.NUMOR, it.TSAMP,
+  Write_To(Hkl_Unit, "(2(A,I3),1X,A15,1X,I6,A,I8,F8.2,A)", " Pattern#", pat, " Phase No.:", ph, Phase_Name(store, ph, 15),
+           store.NREF(ph, pat), " reflections, N&T: ", it.NUMOR, it.TSAMP,
            "    (The # of eff. reflections may be lower)");
-  const auto cell = Cell_Of(run, ph, pat);
+  const auto cell = Cell_Of(store, ph, pat);
   Write_To(Hkl_Unit, "(A,6F12.5)",
-           "!  SPGR: " + orvl::Trim_Text(run.Store.Phase_Data_Set(ph).Space_Group_Symbol) + ";  CELL: ", cell[0],
+           "!  SPGR: " + orvl::Trim_Text(store.Phase_Data_Set(ph).Space_Group_Symbol) + ";  CELL: ", cell[0],
            cell[1], cell[2], cell[3], cell[4], cell[5]);
   const std::int32_t nk = std::clamp(phi.Nvk, 0, N_EQ);
   const auto vectors = [&](std::string_view layout) {
     for (std::int32_t n = 1; n <= nk; ++n)
-      Write_To(Hkl_Unit, layout, n, run.Store.KVEC_PARAMS(ph, n, 1).Value, run.Store.KVEC_PARAMS(ph, n, 2).Value,
-               run.Store.KVEC_PARAMS(ph, n, 3).Value);
+      Write_To(Hkl_Unit, layout, n, store.KVEC_PARAMS(ph, n, 1).Value, store.KVEC_PARAMS(ph, n, 2).Value,
+               store.KVEC_PARAMS(ph, n, 3).Value);
   };
   switch (it.Hkl) {
     case 1:
@@ -203,12 +203,12 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
   const float th = t0 / (2.0f * Deg);
   if (angular) {
     const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(th);
-    r.T = t0 + Global_Value(run, Global_Slot::Zero, pat) + Phase_Value(run, ph, Phase_Slot::Zero_ph, pat) +
-          (Global_Value(run, Global_Slot::SyCos, pat) + Phase_Value(run, ph, Phase_Slot::SyCos_ph, pat)) * cterm +
-          (Global_Value(run, Global_Slot::SySin, pat) + Phase_Value(run, ph, Phase_Slot::SySin_ph, pat)) *
+    r.T = t0 + Global_Value(run.Store, Global_Slot::Zero, pat) + Phase_Value(run.Store, ph, Phase_Slot::Zero_ph, pat) +
+          (Global_Value(run.Store, Global_Slot::SyCos, pat) + Phase_Value(run.Store, ph, Phase_Slot::SyCos_ph, pat)) * cterm +
+          (Global_Value(run.Store, Global_Slot::SySin, pat) + Phase_Value(run.Store, ph, Phase_Slot::SySin_ph, pat)) *
               std::sin(t0 / Deg);
   } else {
-    r.T = t0 + Global_Value(run, Global_Slot::Zero, pat);
+    r.T = t0 + Global_Value(run.Store, Global_Slot::Zero, pat);
   }
   if (!std::isfinite(r.T) || r.T > it.Thmax) return false;
   if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
@@ -222,8 +222,8 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
   a.FwhmRight = r.Fwhm;
   a.TwoTheta0 = r.T;
   r.HG = run.Store.HALFG(i, pat), r.HL = run.Store.HALFL(i, pat);
-  const float eta0 = Phase_Value(run, ph, Phase_Slot::Shape1, pat), x = Phase_Value(run, ph, Phase_Slot::X, pat);
-  const float y = Phase_Value(run, ph, Phase_Slot::Y, pat);
+  const float eta0 = Phase_Value(run.Store, ph, Phase_Slot::Shape1, pat), x = Phase_Value(run.Store, ph, Phase_Slot::X, pat);
+  const float y = Phase_Value(run.Store, ph, Phase_Slot::Y, pat);
   switch (ps.Npr) {
     case Peak_Shape::Pseudo_Voigt:
     case Peak_Shape::Split_Pseudo_Voigt:
@@ -241,8 +241,8 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
       if (!angular) break;
       const float tn = std::tan(th);
       a.WPlus = x;
-      a.WMinus = y + Phase_Value(run, ph, Phase_Slot::D_L, pat) * tn;
-      a.Offset = Phase_Value(run, ph, Phase_Slot::S_L, pat) * Deg * tn;
+      a.WMinus = y + Phase_Value(run.Store, ph, Phase_Slot::D_L, pat) * tn;
+      a.Offset = Phase_Value(run.Store, ph, Phase_Slot::S_L, pat) * Deg * tn;
       break;
     }
     case Peak_Shape::Gaussian:
@@ -254,11 +254,11 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
   }
   if (ps.Npr == Peak_Shape::Split_Pseudo_Voigt) {
     a.FwhmRight = run.Store.HALFL(i, pat);
-    s.SHAPE2 = Phase_Value(run, ph, Phase_Slot::Etar0, pat) + Phase_Value(run, ph, Phase_Slot::Xr, pat) * t0;
+    s.SHAPE2 = Phase_Value(run.Store, ph, Phase_Slot::Etar0, pat) + Phase_Value(run.Store, ph, Phase_Slot::Xr, pat) * t0;
   }
   if (Has_Axial_Divergence(ps.Npr)) {
-    a.SL = run.Store.SL_I(i, pat) + Phase_Value(run, ph, Phase_Slot::S_L, pat);
-    a.DL = run.Store.DL_I(i, pat) + Phase_Value(run, ph, Phase_Slot::D_L, pat);
+    a.SL = run.Store.SL_I(i, pat) + Phase_Value(run.Store, ph, Phase_Slot::S_L, pat);
+    a.DL = run.Store.DL_I(i, pat) + Phase_Value(run.Store, ph, Phase_Slot::D_L, pat);
   }
   r.Eta = s.SHAPE1;
   r.EtaR = s.SHAPE2;
@@ -274,15 +274,15 @@ void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
   const float left = wdt * r.Fwhm, right = wdt * (split ? run.Store.HALFL(i, pat) : r.Fwhm);
   const std::array<float, 2> reach =
       ps.Dispersive ? TOF_Reach(ps.Tof, ps.Slot) : std::array<float, 2>{r.T - left, r.T + right};
-  std::int32_t j1 = Point_Of(run, it, pat, reach[0]), j2 = Point_Of(run, it, pat, reach[1]);
+  std::int32_t j1 = Point_Of(run.Store, it, pat, reach[0]), j2 = Point_Of(run.Store, it, pat, reach[1]);
   j1 = std::max(j1, 1);
   j1 = std::min(j1, it.NPTS);
   j2 = std::min(j2, it.NPTS);
   const float threshold = 1.0e-6f * it.YMAX;
   const float th = r.T0 / (2.0f * Deg);
   const float tn = std::tan(th), tn2 = std::tan(2.0f * th);
-  const float a1 = Phase_Value(run, ph, Phase_Slot::Asy1, pat), a2 = Phase_Value(run, ph, Phase_Slot::Asy2, pat);
-  const float a3 = Phase_Value(run, ph, Phase_Slot::Asy3, pat), a4 = Phase_Value(run, ph, Phase_Slot::Asy4, pat);
+  const float a1 = Phase_Value(run.Store, ph, Phase_Slot::Asy1, pat), a2 = Phase_Value(run.Store, ph, Phase_Slot::Asy2, pat);
+  const float a3 = Phase_Value(run.Store, ph, Phase_Slot::Asy3, pat), a4 = Phase_Value(run.Store, ph, Phase_Slot::Asy4, pat);
   double S = 0.0, V = 0.0, C = 0.0;
   for (std::int32_t j = j1; j <= j2; ++j) {
     const std::int64_t kr = run.Store.KR(j, pat);
@@ -340,7 +340,7 @@ void Intensities(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
   const float lp = run.Store.REFS(i, Refl_Col::Geometric_Factor, pat),
-              scale = Phase_Value(run, ph, Phase_Slot::Scale, pat);
+              scale = Phase_Value(run.Store, ph, Phase_Slot::Scale, pat);
   const float ff = run.Store.FF(i, pat), corr = run.Store.CORR(i, pat);
   const float ls = lp * scale;
   r.F2 = ff;
@@ -392,8 +392,8 @@ void Intensities(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
 }
 
 /// Standard deviation of the observed squared structure factor: sigma(I)/(L Scale CORR).
-float Sigma_F2(const Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type& r) {
-  const float d = r.LP * Phase_Value(run, ps.Ph, Phase_Slot::Scale, ps.Pat) * r.Corr;
+float Sigma_F2(const Store_Type& store, const Pass_Type& ps, const Reflection_Result_Type& r) {
+  const float d = r.LP * Phase_Value(store, ps.Ph, Phase_Slot::Scale, ps.Pat) * r.Corr;
   return d != 0.0f ? r.SigmaI / d : 0.0f;
 }
 
@@ -428,11 +428,11 @@ void Fourier_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Res
   }
 }
 
-void Hkl_Record(Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type& r) {
+void Hkl_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Result_Type& r) {
   const auto& it = ps.D->Items;
   if (it.Hkl == 0 || !orvl::Unit_Is_Connected(Hkl_Unit)) return;
   const std::int32_t i = r.I, pat = ps.Pat;
-  const bool nk = run.Store.Phase_Data_Set(ps.Ph).Items.Nvk != 0;
+  const bool nk = store.Phase_Data_Set(ps.Ph).Items.Nvk != 0;
   const bool obs = Observed(it);
   if (!(it.Hkl == 1 && obs) && r.Code != 1) return;
   const float sf = std::sqrt(std::fabs(r.F2));
@@ -450,19 +450,19 @@ void Hkl_Record(Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type
       break;
     case 2:
       Write_To(Hkl_Unit, "(3I4,I8,F10.5,F10.4,F10.5,F12.3,F12.3)", r.H, r.K, r.L, r.Mult, r.StL, r.T0, r.Fwhm, r.F2,
-               Sigma_F2(run, ps, r));
+               Sigma_F2(store, ps, r));
       break;
     case -2: Write_To(Hkl_Unit, "(3I4,F15.6,F15.4)", r.H, r.K, r.L, r.Fwhm, r.F2); break;
     case 3:
     case -3:
-      Write_To(Hkl_Unit, "(3I4,I8,3F12.4,F16.4,I5)", r.H, r.K, r.L, r.Mult, run.Store.ASFA(i, pat),
-               run.Store.BSFA(i, pat), r.T0, r.Icalc, run.Store.ICOD(i, pat));
+      Write_To(Hkl_Unit, "(3I4,I8,3F12.4,F16.4,I5)", r.H, r.K, r.L, r.Mult, store.ASFA(i, pat),
+               store.BSFA(i, pat), r.T0, r.Icalc, store.ICOD(i, pat));
       break;
     case 4:
       if (nk)
-        Write_To(Hkl_Unit, "(4I4,2F14.4,A)", r.H, r.K, r.L, r.Ivk, r.F2, Sigma_F2(run, ps, r), "   1");
+        Write_To(Hkl_Unit, "(4I4,2F14.4,A)", r.H, r.K, r.L, r.Ivk, r.F2, Sigma_F2(store, ps, r), "   1");
       else
-        Write_To(Hkl_Unit, "(3I4,2F14.4,A)", r.H, r.K, r.L, r.F2, Sigma_F2(run, ps, r), "   1");
+        Write_To(Hkl_Unit, "(3I4,2F14.4,A)", r.H, r.K, r.L, r.F2, Sigma_F2(store, ps, r), "   1");
       break;
     case 5:
       if (nk)
@@ -488,29 +488,29 @@ void Profile_Matching_Records(Store_Type& store, const Pass_Type& ps, const Refl
 
 /// Entry k of the grouped intensities of a profile-matching phase: the reflection number in
 /// FHASEN(k), the intensity in FOBS(k) and its deviation in SIGM(k), by Jtyp and Jvi.
-void Grouping_Entry(Run_Type& run, Pass_Type& ps, const Reflection_Result_Type& r) {
-  const auto& phi = run.Store.Phase_Data_Set(ps.Ph).Items;
+void Grouping_Entry(Store_Type& store, Pass_Type& ps, const Reflection_Result_Type& r) {
+  const auto& phi = store.Phase_Data_Set(ps.Ph).Items;
   if (r.Code != 1 || Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed ||
       (std::abs(phi.Jvi) != 11 && std::abs(phi.Jvi) != 12))
     return;
-  if (ps.Sums.Grouped >= run.Store.MaxREFLX) return;
+  if (ps.Sums.Grouped >= store.MaxREFLX) return;
   const std::int32_t k = ++ps.Sums.Grouped, pat = ps.Pat;
   const float ratio = r.Ratio != 0.0f ? r.Ratio : 1.0f;
-  const float f2 = std::max(r.F2 / ratio, 1.0e-4f), sf2 = std::max(Sigma_F2(run, ps, r), 2.0e-4f);
-  run.Store.FHASEN(k, pat) = static_cast<float>(r.I);
-  if (run.Store.Phase_Pattern_Data(ps.Ph, pat).Items.Jtyp == Data_Job::Neutrons_Tof) {
-    run.Store.FOBS(k, pat) = f2;
-    run.Store.SIGM(k, pat) = sf2;
+  const float f2 = std::max(r.F2 / ratio, 1.0e-4f), sf2 = std::max(Sigma_F2(store, ps, r), 2.0e-4f);
+  store.FHASEN(k, pat) = static_cast<float>(r.I);
+  if (store.Phase_Pattern_Data(ps.Ph, pat).Items.Jtyp == Data_Job::Neutrons_Tof) {
+    store.FOBS(k, pat) = f2;
+    store.SIGM(k, pat) = sf2;
   } else if (phi.Jvi == -11) {
     const float f = std::sqrt(f2);
-    run.Store.FOBS(k, pat) = f;
-    run.Store.SIGM(k, pat) = sf2 * 0.5f / f;
+    store.FOBS(k, pat) = f;
+    store.SIGM(k, pat) = sf2 * 0.5f / f;
   } else if (std::abs(phi.Jvi) == 12) {
-    run.Store.FOBS(k, pat) = f2 * static_cast<float>(r.Mult);
-    run.Store.SIGM(k, pat) = sf2 * static_cast<float>(r.Mult);
+    store.FOBS(k, pat) = f2 * static_cast<float>(r.Mult);
+    store.SIGM(k, pat) = sf2 * static_cast<float>(r.Mult);
   } else {
-    run.Store.FOBS(k, pat) = std::max(r.Icalc0 / ratio, 1.0e-4f);
-    run.Store.SIGM(k, pat) = std::max(r.SigmaI, 2.0e-4f);
+    store.FOBS(k, pat) = std::max(r.Icalc0 / ratio, 1.0e-4f);
+    store.SIGM(k, pat) = std::max(r.SigmaI, 2.0e-4f);
   }
 }
 
@@ -526,8 +526,8 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
   const auto& phi = run.Store.Phase_Data_Set(ph).Items;
   if (it.Fou != 0 && it.Fou != 7 && it.Fou != -7)
     Write_To(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph, Phase_Name(run.Store, ph, 30));
-  if (it.Hkl != 0) Hkl_Header(run, pat, ph);
-  const std::int32_t nref = Pattern_Reflections(run, pat);
+  if (it.Hkl != 0) Hkl_Header(run.Store, pat, ph);
+  const std::int32_t nref = Pattern_Reflections(run.Store, pat);
   if (nref <= 0 || it.NPTS <= 0) return ps.Sums;
   ps.Dispersive = it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy;
   if (ps.Dispersive) ps.Tof = Load_TOF_Pattern(run, pat);
@@ -539,12 +539,12 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
     if (!Place(run, ps, i, r)) continue;
     Intensities(run, ps, r);
     Fourier_Record(run.Store, ps, r);
-    Hkl_Record(run, ps, r);
+    Hkl_Record(run.Store, ps, r);
     Profile_Matching_Records(run.Store, ps, r);
-    Grouping_Entry(run, ps, r);
+    Grouping_Entry(run.Store, ps, r);
     if (phi.Isy != Symmetry_Input::Symbol) {
       const Reflection_List irf = run.Store.Phase_Pattern_Data(ph, pat).Items.Irf;
-      const float d = r.LP * Phase_Value(run, ph, Phase_Slot::Scale, pat) * r.Corr;
+      const float d = r.LP * Phase_Value(run.Store, ph, Phase_Slot::Scale, pat) * r.Corr;
       if ((irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial)) && d != 0.0f) run.Store.BSFA(i, pat) = r.Iobs / d;
     }
     if (r.Code == 2 && it.Ioc < 2) continue;

@@ -351,7 +351,7 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
   for (std::int32_t i = call.Range.Last; i >= call.Range.First; --i) {
     const auto h = Unpacked_Hkl(run.Store.IREFS(i, pattern));
     const std::int32_t ivk = run.Store.IHKL(i, pattern);
-    const auto hr = Real_Indices(run, phase, h, ivk);
+    const auto hr = Real_Indices(run.Store, phase, h, ivk);
     const Slot_Values v = Calculate_Slot(run, call, i, half);
     gsum += v.G;
     const float stl = run.Store.REFS(i, Refl_Col::Stl, pattern);

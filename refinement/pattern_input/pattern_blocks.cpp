@@ -15,10 +15,10 @@ namespace ks::pattern_detail {
 namespace {
 
 void Read_Range(Run_Type& run, std::int32_t p, float add) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   float a = 0.0f, b = 0.0f, c = 0.0f;
   auto t = orvl::Fortran_Targets(a, b, c);
-  if (Read_List(t) != orvl::Iostat_OK) Instr_Error(run);
+  if (Read_List(t) != orvl::Iostat_OK) Instr_Error(run.Messages);
   it.NPTS = Points_Of_Range(run, a, b, c, add);
   it.Thmin = a;
   it.Step = b;
@@ -26,26 +26,26 @@ void Read_Range(Run_Type& run, std::int32_t p, float add) {
 }
 
 void Must_Read(Run_Type& run, int status) {
-  if (status != orvl::Iostat_OK) Instr_Error(run);
+  if (status != orvl::Iostat_OK) Instr_Error(run.Messages);
 }
 
 void Line_Or_Stop(Run_Type& run, std::string& line) {
-  if (!Next_Line(line)) Instr_Error(run);
+  if (!Next_Line(line)) Instr_Error(run.Messages);
 }
 
-void On_Grid(Run_Type& run, std::int32_t p, std::int64_t i) {
-  run.Store.TXV(i, p) = Items(run, p).Thmin + static_cast<float>(i - 1) * Items(run, p).Step;
+void On_Grid(Store_Type& store, std::int32_t p, std::int64_t i) {
+  store.TXV(i, p) = Items(store, p).Thmin + static_cast<float>(i - 1) * Items(store, p).Step;
 }
 
 }  // namespace
 
 void Read_Synchrotron(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   std::string line;
   do Line_Or_Stop(run, line);
   while (!line.empty() && line[0] == '!');
   float a = 0.0f, b = 0.0f, c = 0.0f;
-  if (orvl::List_Read(line, a, b, c) != orvl::Iostat_OK) Instr_Error(run);
+  if (orvl::List_Read(line, a, b, c) != orvl::Iostat_OK) Instr_Error(run.Messages);
   it.NPTS = Points_Of_Range(run, a, b, c, 1.5f);
   it.Thmin = a;
   it.Step = b;
@@ -66,15 +66,15 @@ void Read_Synchrotron(Run_Type& run, std::int32_t p) {
     if (sigma < 1.0e-5f) sigma = 1.0f;
     if (run.Store.Y(i, p) < 1.0e-5f) run.Store.Y(i, p) = run.Store.Y(i - 1, p);
     run.Store.VAR(i, p) = sigma * sigma;
-    On_Grid(run, p, i);
+    On_Grid(run.Store, p, i);
     s += run.Store.VAR(i, p) / run.Store.Y(i, p);
   }
   it.VAR_RATIO = static_cast<float>(s / it.NPTS);
-  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
+  Write_DATT(run.Store, p, run.Pattern_Input.DATT_INDEX);
 }
 
 void Read_Synchrotron_Blocks(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   std::string date, title;
   Must_Read(run, Read_Fmt("(a5,a56)", orvl::Fixed(date, 5), orvl::Fixed(title, 56)));
   Listing_Fmt("(a56)", title);
@@ -112,7 +112,7 @@ void Read_Synchrotron_Blocks(Run_Type& run, std::int32_t p) {
       Must_Read(run, Read_Records(early ? "(24x,f7.0,1x,f7.0)" : "(51x,f10.0,1x,f10.0)", pairs));
     }
     for (std::int32_t j = it.NPTS + 1; j <= it.NPTS + n; ++j) {
-      On_Grid(run, p, j);
+      On_Grid(run.Store, p, j);
       const float counts = run.Store.Y(j, p), monitor = run.Store.VAR(j, p);
       const float c = counts / t;
       const float f = 1.0f - tau * c;
@@ -125,11 +125,11 @@ void Read_Synchrotron_Blocks(Run_Type& run, std::int32_t p) {
     it.NPTS += n;
   }
   it.VAR_RATIO = it.NPTS > 0 ? static_cast<float>(s / it.NPTS) : 1.0f;
-  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
+  Write_DATT(run.Store, p, run.Pattern_Input.DATT_INDEX);
 }
 
 void Read_Two_Axis(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   Listing(" -> Heading of input data:");
   Listing("");
   std::string line;
@@ -144,7 +144,7 @@ void Read_Two_Axis(Run_Type& run, std::int32_t p) {
   }
   std::int32_t n = 0, sigmas = 0;
   float tsamp = 0.0f, treg = 0.0f, cnorm = 0.0f, monitor = 0.0f;
-  if (orvl::List_Read(line, n, tsamp, treg, sigmas, cnorm, monitor) != orvl::Iostat_OK || n < 0) Instr_Error(run);
+  if (orvl::List_Read(line, n, tsamp, treg, sigmas, cnorm, monitor) != orvl::Iostat_OK || n < 0) Instr_Error(run.Messages);
   Check_Points(run, n);
   it.NPTS = n;
   it.TSAMP = tsamp;
@@ -169,7 +169,7 @@ void Read_Two_Axis(Run_Type& run, std::int32_t p) {
     for (std::int32_t i = 1; i <= n; ++i) {
       run.Store.VAR(i, p) *= run.Store.VAR(i, p);
       if (run.Store.Y(i, p) < 1.0e-4f) run.Store.Y(i, p) = 1.0e-4f;
-      On_Grid(run, p, i);
+      On_Grid(run.Store, p, i);
       if (run.Store.VAR(i, p) < 1.0e-6f) run.Store.VAR(i, p) = 1.0f;
       s += run.Store.VAR(i, p) / run.Store.Y(i, p);
     }
@@ -184,10 +184,10 @@ void Read_Two_Axis(Run_Type& run, std::int32_t p) {
     }
     for (std::int32_t i = 1; i <= n; ++i) {
       run.Store.VAR(i, p) = it.VAR_RATIO * run.Store.Y(i, p);
-      On_Grid(run, p, i);
+      On_Grid(run.Store, p, i);
     }
   }
-  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
+  Write_DATT(run.Store, p, run.Pattern_Input.DATT_INDEX);
 }
 
 namespace {
@@ -200,7 +200,7 @@ std::int64_t Read_Block(Run_Type& run, Work_Array<float, 2>& a, std::int32_t p, 
   while (done < n) {
     if (!Next_Line(line)) break;
     const std::int64_t k = std::min<std::int64_t>(10, n - done);
-    if (orvl::Fortran_Read(line, "(10f8.0)", Column(a, p, done + 1, k)) != orvl::Iostat_OK) Instr_Error(run);
+    if (orvl::Fortran_Read(line, "(10f8.0)", Column(a, p, done + 1, k)) != orvl::Iostat_OK) Instr_Error(run.Messages);
     done += k;
   }
   return done;
@@ -209,18 +209,18 @@ std::int64_t Read_Block(Run_Type& run, Work_Array<float, 2>& a, std::int32_t p, 
 }  // namespace
 
 void Read_Intensity_Sigma_Blocks(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   Listing(" -> Heading of input data:");
   Listing("");
   std::string title, second;
   Line_Or_Stop(run, title);
-  Read_Tsamp(run, title, p);
+  Read_Tsamp(run.Store, title, p);
   Line_Or_Stop(run, second);
   Listing("   -> " + orvl::Trim_Text(title));
   Listing("   -> " + orvl::Trim_Text(second));
   Listing("");
   Read_Range(run, p, 1.005f);
-  if (it.NPTS < 20) Instr_Error(run);
+  if (it.NPTS < 20) Instr_Error(run.Messages);
   const std::int64_t ny = Read_Block(run, run.Store.Y, p, it.NPTS);
   const std::int64_t ns = ny == it.NPTS ? Read_Block(run, run.Store.VAR, p, it.NPTS) : 0;
   // A file that ends inside the blocks keeps the points that have an intensity and a sigma.
@@ -229,20 +229,20 @@ void Read_Intensity_Sigma_Blocks(Run_Type& run, std::int32_t p) {
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
     run.Store.VAR(i, p) *= run.Store.VAR(i, p);
     run.Store.IWW(i, p) = 1;
-    On_Grid(run, p, i);
+    On_Grid(run.Store, p, i);
     s += run.Store.VAR(i, p) / std::max(run.Store.Y(i, p), 0.001f);
   }
   it.VAR_RATIO = it.NPTS > 0 ? static_cast<float>(s / it.NPTS) : 1.0f;
-  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
+  Write_DATT(run.Store, p, run.Pattern_Input.DATT_INDEX);
 }
 
 void Read_Variable_Time(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   Listing(" -> Heading of input data:");
   Listing("");
   std::string line;
   Line_Or_Stop(run, line);
-  Read_Tsamp(run, line, p);
+  Read_Tsamp(run.Store, line, p);
   Listing("   -> " + orvl::Trim_Text(line));
   for (int k = 0; k < 3; ++k) {
     Line_Or_Stop(run, line);
@@ -254,8 +254,8 @@ void Read_Variable_Time(Run_Type& run, std::int32_t p) {
   Must_Read(run, Read_Records("(5(f6.0,f10.0))", pairs));
   double total = 0.0;
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    if (run.Store.BK(i, p) < 1.0e-6f) Stop_In_File(run, " Zero time in *.DAT ");
-    On_Grid(run, p, i);
+    if (run.Store.BK(i, p) < 1.0e-6f) Stop_In_File(run.Messages, " Zero time in *.DAT ");
+    On_Grid(run.Store, p, i);
     total += run.Store.BK(i, p);
   }
   const auto mean = static_cast<float>(total / it.NPTS);

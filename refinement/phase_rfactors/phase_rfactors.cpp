@@ -147,10 +147,9 @@ struct Partition_Type {
 
 /// Whether reflection k of phase nph takes part in the partition (placed, outside the
 /// excluded regions); its view in `part`.
-bool Partitioned(const Run_Type& run, const Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t k,
+bool Partitioned(const Store_Type& store, const Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t k,
                  Partition_Type& part) {
   const std::int32_t pat = pp.Cw.Pat;
-  const Store_Type& store = run.Store;
   if (Refl_Phase(store.IREFS(k, pat)) != nph) return false;
   const Pattern_Data_Type& d = store.Pattern_Data_Set(pat);
   part.View = View_Of(store, pp, k);
@@ -175,7 +174,7 @@ void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, 
   for (std::int32_t i = 1; i <= npts; ++i) {
     const std::int64_t c = store.KR(i, pat);
     if (c == store.MaxREFLX) continue;
-    const Point_Contrib_Type pc = Decode_KR(run, c);
+    const Point_Contrib_Type pc = Decode_KR(run.Store, c);
     if (pc.NRef1 == 0 || pc.NRef2 == 0) continue;
     reached[static_cast<std::size_t>(i)] = 1;
     step[static_cast<std::size_t>(i)] = Partition_Point_Step(run.Store, pat, i);
@@ -196,7 +195,7 @@ void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, 
     for (std::int32_t k = 1; k <= nref; ++k)
       errors.Run(k, [&] {
         Partition_Type& part = parts[static_cast<std::size_t>(k)];
-        if (!Partitioned(run, pp, nph, k, part)) return;
+        if (!Partitioned(run.Store, pp, nph, k, part)) return;
         const Reflection_View_Type& sd = part.View;
         const std::int32_t i1 = Point_At(store, it, pat, sd.Lo), i2 = Point_At(store, it, pat, sd.Hi);
         float omega_sum = 0.0f, pobs = 0.0f;
@@ -234,7 +233,7 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
   } else {
     for (std::int32_t k = 1; k <= nref; ++k) {
       Partition_Type& part = parts[static_cast<std::size_t>(k)];
-      if (!Partitioned(run, pp, nph, k, part)) continue;
+      if (!Partitioned(run.Store, pp, nph, k, part)) continue;
       part.Used = true;
       part.Omega_Sum = static_cast<float>(gathered->Omega_Sum[static_cast<std::size_t>(k)]);
       part.Pobs = static_cast<float>(gathered->Pobs[static_cast<std::size_t>(k)]);

@@ -175,7 +175,7 @@ float Correlated_Residuals_Factor(Run_Type& run, std::int32_t p, std::int32_t np
       if (i1 <= i && i <= i2) skip = true;
     if (skip) continue;
     const float var = run.Store.VAR(i, p);
-    const float d = run.Store.Y(i, p) - POINT_BACKGROUND(run, i, p) - run.Store.YC(i, p);
+    const float d = run.Store.Y(i, p) - POINT_BACKGROUND(run.Store, i, p) - run.Store.YC(i, p);
     if (dprev * d > 0.0f) {
       if (!in_run) {
         S += R * R;
@@ -217,7 +217,7 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
       if (i1 <= i && i <= i2) skip = true;
     if (skip) continue;
     ++counted;
-    const float yb = POINT_BACKGROUND(run, i, pattern);
+    const float yb = POINT_BACKGROUND(run.Store, i, pattern);
     const float y = run.Store.Y(i, pattern), var = run.Store.VAR(i, pattern);
     const float ycalc = yb + run.Store.YC(i, pattern);
     const float d = y - ycalc;

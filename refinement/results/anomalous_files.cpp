@@ -122,7 +122,7 @@ Corrected_Curves_Type Corrected_Curves(Run_Type& run, std::int32_t p, std::int32
     const float c2 = 1.0f - 2.0f * sn * sn;
     const float lp = (1.0f - k + k * c2 * c2) / (2.0f * sn * sn * cs);
     c.S.push_back(2.0f * sn / it.Lambda1);
-    c.O.push_back((run.Store.Y(i, p) - POINT_BACKGROUND(run, i, p)) / lp);
+    c.O.push_back((run.Store.Y(i, p) - POINT_BACKGROUND(run.Store, i, p)) / lp);
     c.C.push_back(run.Store.YC(i, p) / lp);
     c.Sum_C += c.C.back();
   }

@@ -18,8 +18,8 @@ namespace ks {
 
 namespace {
 
-float Shift(Run_Type& run, std::int32_t s) { return run.Results.PROFILE_SHIFT[static_cast<std::size_t>(s - 1)]; }
-float Sigma(Run_Type& run, std::int32_t s) { return run.Results.PROFILE_SIGMA[static_cast<std::size_t>(s - 1)]; }
+float Shift(Results_State_Type& results, std::int32_t s) { return results.PROFILE_SHIFT[static_cast<std::size_t>(s - 1)]; }
+float Sigma(Results_State_Type& results, std::int32_t s) { return results.PROFILE_SIGMA[static_cast<std::size_t>(s - 1)]; }
 
 /// The slots first .. first + count - 1.
 std::vector<std::int32_t> Run_Of(std::int32_t first, std::int32_t count) {
@@ -31,33 +31,33 @@ std::vector<std::int32_t> Run_Of(std::int32_t first, std::int32_t count) {
 struct Section_Context {
   std::int32_t pattern;
   std::int32_t phase;
-  float Value(Run_Type& run, std::int32_t s) const { return run.Store.PHASE_PARAMS(phase, s, pattern).Value; }
+  float Value(Store_Type& store, std::int32_t s) const { return store.PHASE_PARAMS(phase, s, pattern).Value; }
   /// Value, shift and deviation of each slot.
   std::vector<float> Triplets(Run_Type& run, const std::vector<std::int32_t>& slots) const {
     std::vector<float> v;
-    for (std::int32_t s : slots) v.insert(v.end(), {Value(run, s), Shift(run, s), Sigma(run, s)});
+    for (std::int32_t s : slots) v.insert(v.end(), {Value(run.Store, s), Shift(run.Results, s), Sigma(run.Results, s)});
     return v;
   }
   /// Value and deviation of each slot.
   std::vector<float> Pairs(Run_Type& run, const std::vector<std::int32_t>& slots) const {
     std::vector<float> v;
-    for (std::int32_t s : slots) v.insert(v.end(), {Value(run, s), Sigma(run, s)});
+    for (std::int32_t s : slots) v.insert(v.end(), {Value(run.Store, s), Sigma(run.Results, s)});
     return v;
   }
   /// The record pair "GSTR " values / "SIGM " deviations of the slots.
   void Strain_Records(Run_Type& run, std::string_view format, const std::vector<std::int32_t>& slots) const {
     std::vector<float> values, sigmas;
     for (std::int32_t s : slots) {
-      values.push_back(Value(run, s));
-      sigmas.push_back(Sigma(run, s));
+      values.push_back(Value(run.Store, s));
+      sigmas.push_back(Sigma(run.Results, s));
     }
     orvl::Unit_Write(Rpa_Unit, format, "GSTR ", values, "SIGM ", sigmas);
   }
   /// All values, then all deviations.
   std::vector<float> Values_Then_Sigmas(Run_Type& run, const std::vector<std::int32_t>& slots) const {
     std::vector<float> v;
-    for (std::int32_t s : slots) v.push_back(Value(run, s));
-    for (std::int32_t s : slots) v.push_back(Sigma(run, s));
+    for (std::int32_t s : slots) v.push_back(Value(run.Store, s));
+    for (std::int32_t s : slots) v.push_back(Sigma(run.Results, s));
     return v;
   }
 };
@@ -123,18 +123,18 @@ void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase
     Param_Slot_Type& rs = run.Store.PHASE_PARAMS(phase, r_slot(i), pattern);
     Param_Slot_Type& fs = run.Store.PHASE_PARAMS(phase, f_slot(i), pattern);
     r[j] = rs.Value;
-    sr[j] = Sigma(run, r_slot(i));
+    sr[j] = Sigma(run.Results, r_slot(i));
     f[j] = fs.Value;
-    sf[j] = Sigma(run, f_slot(i));
+    sf[j] = Sigma(run.Results, f_slot(i));
     if (r[j] < 0.0f || r[j] > 3.0f) {
       Guard_Warning(run.Messages, " WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2");
-      rs.Value -= Shift(run, r_slot(i));
+      rs.Value -= Shift(run.Results, r_slot(i));
       rs.Code *= 0.5f;
       r_back[j] = true;
     }
     if (f[j] < 0.0f || f[j] > 1.0f) {
       Guard_Warning(run.Messages, " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2");
-      fs.Value -= Shift(run, f_slot(i));
+      fs.Value -= Shift(run.Results, f_slot(i));
       fs.Code *= 0.5f;
       f_back[j] = true;
     }

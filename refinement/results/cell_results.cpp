@@ -24,8 +24,8 @@ namespace {
 
 constexpr double Rad_To_Deg = 57.29577951308232;
 
-bool Parameter_Held(Run_Type& run, std::int32_t k) {
-  return k >= 1 && run.Store.VX.Allocated() && k <= run.Store.VX.Upper(0);
+bool Parameter_Held(Store_Type& store, std::int32_t k) {
+  return k >= 1 && store.VX.Allocated() && k <= store.VX.Upper(0);
 }
 
 std::int32_t Vectors(Store_Type& store, std::int32_t phase) {
@@ -143,7 +143,7 @@ void PARAM_COVARIANCE(Run_Type& run, std::int32_t pattern, std::int32_t phase, C
   for (std::size_t q = 0; q < 6; ++q) {
     const Param_Slot_Type& s = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(q), pattern);
     coef[q] = s.Value;
-    number[q] = Parameter_Held(run, s.Number) ? s.Number : 0;
+    number[q] = Parameter_Held(run.Store, s.Number) ? s.Number : 0;
     mult[q] = s.Code;
   }
   // The covariance of the coefficients: a coefficient that is not refined has none.
@@ -205,7 +205,7 @@ void Update_Propagation_Vectors(Run_Type& run, std::int32_t pattern, std::int32_
   for (std::int32_t v = 1; v <= Vectors(run.Store, phase); ++v)
     for (std::int32_t c = 1; c <= 3; ++c) {
       const Shift_Carrier_Type k = Carrier_Of(run, {Refined_Slot_Type::Table::Kvec, phase, v, c});
-      if (k.Number == 0 || !Parameter_Held(run, k.Number)) continue;
+      if (k.Number == 0 || !Parameter_Held(run.Store, k.Number)) continue;
       Shift_Sigma_Type moved = Shift_Quantity(run, k.Value, k.Number, k.Multiplier, run.Store.RUN_ITEMS.R_pr, n);
       moved.Sigma = std::sqrt(std::fabs(run.Store.RJAC(k.Number, k.Number)));
       Record_Parameter(run.Store, recorded, k.Number, k.Multiplier, k.Value, moved);

@@ -47,8 +47,8 @@ std::vector<std::int32_t> Match_Reflections(Store_Type& store, std::int32_t p, s
   return m;
 }
 
-float Slot(Run_Type& run, std::int32_t ph, std::int32_t s, std::int32_t p) {
-  return run.Store.PHASE_PARAMS(ph, s, p).Value;
+float Slot(Store_Type& store, std::int32_t ph, std::int32_t s, std::int32_t p) {
+  return store.PHASE_PARAMS(ph, s, p).Value;
 }
 
 /// Omega x A of reflection k of a time-of-flight or energy pattern at abscissa x (0 beyond
@@ -66,33 +66,33 @@ float Other_Unit_Profile(Run_Type& run, Profile_Context_Type& pc, std::int32_t p
   const float t = pos / 57.29578f, tn = std::tan(t / 2.0f);
   switch (shape) {
     case Peak_Shape::Tripled_Pseudo_Voigt:
-      pc.Shape.SHAPE1 = Slot(run, ph, Phase_Slot::Shape1, p);
-      a.WPlus = Slot(run, ph, Phase_Slot::X, p);
-      a.WMinus = Slot(run, ph, Phase_Slot::D_L, p) * tn + Slot(run, ph, Phase_Slot::Y, p);
-      a.Offset = Slot(run, ph, Phase_Slot::S_L, p) * 57.29578f * tn;
+      pc.Shape.SHAPE1 = Slot(run.Store, ph, Phase_Slot::Shape1, p);
+      a.WPlus = Slot(run.Store, ph, Phase_Slot::X, p);
+      a.WMinus = Slot(run.Store, ph, Phase_Slot::D_L, p) * tn + Slot(run.Store, ph, Phase_Slot::Y, p);
+      a.Offset = Slot(run.Store, ph, Phase_Slot::S_L, p) * 57.29578f * tn;
       break;
     case Peak_Shape::Pseudo_Voigt:
     case Peak_Shape::Pseudo_Voigt_Axial:
-      pc.Shape.SHAPE1 = Slot(run, ph, Phase_Slot::X, p) * pos + Slot(run, ph, Phase_Slot::Shape1, p);
+      pc.Shape.SHAPE1 = Slot(run.Store, ph, Phase_Slot::X, p) * pos + Slot(run.Store, ph, Phase_Slot::Shape1, p);
       if (shape == Peak_Shape::Pseudo_Voigt_Axial) {
-        a.SL = run.Store.SL_I(k, p) + Slot(run, ph, Phase_Slot::S_L, p);
-        a.DL = run.Store.DL_I(k, p) + Slot(run, ph, Phase_Slot::D_L, p);
+        a.SL = run.Store.SL_I(k, p) + Slot(run.Store, ph, Phase_Slot::S_L, p);
+        a.DL = run.Store.DL_I(k, p) + Slot(run.Store, ph, Phase_Slot::D_L, p);
       }
       break;
     case Peak_Shape::Split_Pseudo_Voigt:
-      pc.Shape.SHAPE1 = Slot(run, ph, Phase_Slot::X, p) * pos + Slot(run, ph, Phase_Slot::Shape1, p);
-      pc.Shape.SHAPE2 = Slot(run, ph, Phase_Slot::Xr, p) * pos + Slot(run, ph, Phase_Slot::Etar0, p);
+      pc.Shape.SHAPE1 = Slot(run.Store, ph, Phase_Slot::X, p) * pos + Slot(run.Store, ph, Phase_Slot::Shape1, p);
+      pc.Shape.SHAPE2 = Slot(run.Store, ph, Phase_Slot::Xr, p) * pos + Slot(run.Store, ph, Phase_Slot::Etar0, p);
       a.FwhmRight = run.Store.HALFL(k, p);
       break;
     case Peak_Shape::Pearson_VII:
-      pc.Shape.SHAPE1 = Slot(run, ph, Phase_Slot::X, p) * 100.0f / pos + Slot(run, ph, Phase_Slot::Shape1, p) +
-                        Slot(run, ph, Phase_Slot::Y, p) * 10000.0f / (pos * pos);
+      pc.Shape.SHAPE1 = Slot(run.Store, ph, Phase_Slot::X, p) * 100.0f / pos + Slot(run.Store, ph, Phase_Slot::Shape1, p) +
+                        Slot(run.Store, ph, Phase_Slot::Y, p) * 10000.0f / (pos * pos);
       PEARSON_VII_PARAMS(pc.Shape.SHAPE1, pc.Shape.PVII);
       break;
     case Peak_Shape::TCH_Pseudo_Voigt:
       pc.Shape.SHAPE1 = run.Store.GAM(k, p);
-      a.SL = run.Store.SL_I(k, p) + Slot(run, ph, Phase_Slot::S_L, p);
-      a.DL = run.Store.DL_I(k, p) + Slot(run, ph, Phase_Slot::D_L, p);
+      a.SL = run.Store.SL_I(k, p) + Slot(run.Store, ph, Phase_Slot::S_L, p);
+      a.DL = run.Store.DL_I(k, p) + Slot(run.Store, ph, Phase_Slot::D_L, p);
       break;
     case Peak_Shape::Back_To_Back:
     case Peak_Shape::Back_To_Back_Crossover:
@@ -101,7 +101,7 @@ float Other_Unit_Profile(Run_Type& run, Profile_Context_Type& pc, std::int32_t p
       a.TofBeta = run.Store.REFS(k, Refl_Col::Tof_Beta, p);
       a.TofFwhm = h;
       a.TofEta = run.Store.GAM(k, p);
-      a.TofPar5 = run.Store.RESOLUTION_DATA(p).Beta1_i + Slot(run, ph, Phase_Slot::Asy4, p);
+      a.TofPar5 = run.Store.RESOLUTION_DATA(p).Beta1_i + Slot(run.Store, ph, Phase_Slot::Asy4, p);
       break;
     case Peak_Shape::Gaussian:
     case Peak_Shape::Lorentzian:
@@ -134,8 +134,8 @@ float Other_Unit_Profile(Run_Type& run, Profile_Context_Type& pc, std::int32_t p
     const float tn2 = std::fabs(pos - 90.0f) < 1.0e-5f ? 1.0e37f : std::tan(t);
     float fa = 0.0f, fb = 0.0f;
     ASYM_FUNCTIONS(a.Delta / h, fa, fb);
-    asym = 1.0f - (Slot(run, ph, Phase_Slot::Asy1, p) * fa + Slot(run, ph, Phase_Slot::Asy2, p) * fb) / tn -
-           (Slot(run, ph, Phase_Slot::Asy3, p) * fa + Slot(run, ph, Phase_Slot::Asy4, p) * fb) / tn2;
+    asym = 1.0f - (Slot(run.Store, ph, Phase_Slot::Asy1, p) * fa + Slot(run.Store, ph, Phase_Slot::Asy2, p) * fb) / tn -
+           (Slot(run.Store, ph, Phase_Slot::Asy3, p) * fa + Slot(run.Store, ph, Phase_Slot::Asy4, p) * fb) / tn2;
     if (asym <= 0.0f) asym = 1.0e-4f;
   }
   return PROFILE_FUNCTION(run, pc, p, shape, u, peak) * asym;
@@ -183,7 +183,7 @@ void NONRESONANT_PATTERN(Run_Type& run, std::int32_t p, std::int32_t r, std::spa
         const Slot_Data_Type& sd = slots[static_cast<std::size_t>(k)];
         sum += sd.Weight * f2 * CW_Reflection_Profile(cwp, pc, sd, x);
       } else {
-        sum += Slot(run, ph, Phase_Slot::Scale, p) * run.Store.REFS(k, Refl_Col::Geometric_Factor, p) * f2 *
+        sum += Slot(run.Store, ph, Phase_Slot::Scale, p) * run.Store.REFS(k, Refl_Col::Geometric_Factor, p) * f2 *
                Other_Unit_Profile(run, pc, p, ph, k, x);
       }
     }

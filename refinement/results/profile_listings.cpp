@@ -19,20 +19,20 @@ namespace ks {
 
 namespace {
 
-float Value(Run_Type& run, std::int32_t phase, std::int32_t s, std::int32_t pattern) {
-  return run.Store.PHASE_PARAMS(phase, s, pattern).Value;
+float Value(Store_Type& store, std::int32_t phase, std::int32_t s, std::int32_t pattern) {
+  return store.PHASE_PARAMS(phase, s, pattern).Value;
 }
-float Shift(Run_Type& run, std::int32_t s) { return run.Results.PROFILE_SHIFT[static_cast<std::size_t>(s - 1)]; }
-float Sigma(Run_Type& run, std::int32_t s) { return run.Results.PROFILE_SIGMA[static_cast<std::size_t>(s - 1)]; }
+float Shift(Results_State_Type& results, std::int32_t s) { return results.PROFILE_SHIFT[static_cast<std::size_t>(s - 1)]; }
+float Sigma(Results_State_Type& results, std::int32_t s) { return results.PROFILE_SIGMA[static_cast<std::size_t>(s - 1)]; }
 
 /// Value, shift and deviation (`long_form`) or value and deviation of each slot.
 std::vector<float> Items_Of(Run_Type& run, std::int32_t phase, std::int32_t pattern,
                             std::initializer_list<std::int32_t> slots, bool long_form) {
   std::vector<float> v;
   for (std::int32_t s : slots) {
-    v.push_back(Value(run, phase, s, pattern));
-    if (long_form) v.push_back(Shift(run, s));
-    v.push_back(Sigma(run, s));
+    v.push_back(Value(run.Store, phase, s, pattern));
+    if (long_form) v.push_back(Shift(run.Results, s));
+    v.push_back(Sigma(run.Results, s));
   }
   return v;
 }
@@ -236,10 +236,10 @@ Fraction_Table_Type Fraction_Table(Run_Type& run, std::int32_t pattern, std::int
   float sum = 0.0f, var = 0.0f;
   for (std::int32_t j = 1; j < n; ++j) {
     const std::int32_t s = Phase_Slot::Scale_Factors[static_cast<std::size_t>(j)];
-    t.Value[static_cast<std::size_t>(j - 1)] = Value(run, phase, s, pattern);
-    t.Sigma[static_cast<std::size_t>(j - 1)] = Sigma(run, s);
-    sum += Value(run, phase, s, pattern);
-    var += Sigma(run, s) * Sigma(run, s);
+    t.Value[static_cast<std::size_t>(j - 1)] = Value(run.Store, phase, s, pattern);
+    t.Sigma[static_cast<std::size_t>(j - 1)] = Sigma(run.Results, s);
+    sum += Value(run.Store, phase, s, pattern);
+    var += Sigma(run.Results, s) * Sigma(run.Results, s);
   }
   t.Value[static_cast<std::size_t>(n - 1)] = 1.0f - sum;
   t.Sigma[static_cast<std::size_t>(n - 1)] = std::sqrt(var);

@@ -56,15 +56,15 @@ static_assert(std::size(Masses) == 98);
 constexpr std::int32_t TLS_Block = 21;
 
 /// The stops of the set-up: the messages, then the last line with the end of the run.
-[[noreturn]] void Stop(Run_Type& run, std::initializer_list<std::string> messages, const std::string& last) {
-  for (const auto& m : messages) WRITE_MESSAGE(run.Messages, m);
-  Fatal_Stop(run.Messages, last);
+[[noreturn]] void Stop(Messages_Type& messages, std::initializer_list<std::string> lines, const std::string& last) {
+  for (const auto& m : lines) WRITE_MESSAGE(messages, m);
+  Fatal_Stop(messages, last);
 }
 
-void Banner(Run_Type& run) {
+void Banner(Messages_Type& messages) {
   const std::string title = std::string(8, ' ') + "Rigid-body-constraints / TLS option  Version 2.0 (January 2005)";
   const std::string rule = std::string(4, ' ') + std::string(72, '=');
-  for (const auto& t : {std::string(" "), title, std::string(" "), rule}) WRITE_MESSAGE(run.Messages, t);
+  for (const auto& t : {std::string(" "), title, std::string(" "), rule}) WRITE_MESSAGE(messages, t);
   for (const auto& t : {std::string(), title, std::string(), rule, std::string()}) List(t);
 }
 
@@ -102,7 +102,7 @@ void Take_TLS_Block(Run_Type& run, Rigid_Body_Group_Type& grp, std::int32_t phas
   if (m > MPAR - TLS_Block) {
     WRITE_MESSAGE(run.Messages, Fortran_Write("(a,i0,a,i0)", "==> Dimension of MPAR = ", MPAR,
                                               " too low ! Dimension required : ", m + TLS_Block));
-    Stop(run, {}, "Dimension out of range with TLS option");
+    Stop(run.Messages, {}, "Dimension out of range with TLS option");
   }
   const auto par = [&](std::int32_t k) -> float& { return run.Store.PHASE_PARAMS(phase, m + k, pattern).Value; };
   for (std::size_t k = 0; k < 6; ++k) grp.T_Tensor[k] = par(static_cast<std::int32_t>(k) + 1);
@@ -141,11 +141,11 @@ void Set_Satellite(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32
   // The main group is a group of this phase and the second reference is an atom row.
   const bool second_ok = grp.Ref_Atom[1] == 0 || (grp.Ref_Atom[1] > offset && grp.Ref_Atom[1] <= offset + nat);
   if (!found || grp.Main_Group <= rb.RBG_NG_BEFORE || !second_ok)
-    Stop(run,
+    Stop(run.Messages,
          {Fortran_Write("(a,i2,a)", " => The satellite group No", g, " has not a reference group"),
           "   or the reference group is not correct"},
          " Satellite group without ref. group");
-  if (grp.Main_Group >= g) Stop(run, {}, "Put Main Group before its satellites");
+  if (grp.Main_Group >= g) Stop(run.Messages, {}, "Put Main Group before its satellites");
   grp.Ref_Pos[0] = Xl3(run.Store, grp.Ref_Atom[0], Atom_Slot::X);
   Set_Xl3(run.Store, row, Atom_Slot::Rgb_Origin, grp.Ref_Pos[0]);
   if (grp.Ref_Atom[1] == 0) {
@@ -169,7 +169,7 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
                 std::int32_t offset, std::int32_t& m, std::int32_t& molecules, orvl::Real_Matrix_3x3& frame) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   if (g > RBG_MAX_GROUPS)
-    Stop(run, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
+    Stop(run.Messages, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
   rb.RBG_NGROUP = g;
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
   grp = Rigid_Body_Group_Type{};
@@ -199,7 +199,7 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
                                         Xl3(run.Store, row, Atom_Slot::Rgb_Origin), Cr_Orth(run.Store, phase), grp.Phi, grp.Theta,
                                         grp.Chi, &frame);
       if (orvl::Geometry_Error || !std::isfinite(grp.Phi + grp.Theta + grp.Chi))
-        Stop(run, {Fortran_Write("(a,i2,a)", " => The three points of group No", g, " give no frame")},
+        Stop(run.Messages, {Fortran_Write("(a,i2,a)", " => The three points of group No", g, " give no frame")},
              " Coincident or collinear points of an option-3 group");
       Xl(run.Store, row, Atom_Slot::Phi_RGB) = grp.Phi;
       Xl(run.Store, row, Atom_Slot::Theta_RGB) = grp.Theta;
@@ -213,7 +213,7 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
       Set_Satellite(run, phase, g, row, nat, offset);
       break;
     default:
-      Stop(run, {Fortran_Write("(a,i2,a)", " => Group No", g, " unknown option")},
+      Stop(run.Messages, {Fortran_Write("(a,i2,a)", " => Group No", g, " unknown option")},
            " abs(P6) must be equal to: 1, 2, 3, 4 OR 5");
   }
   Set_Group_Orientation(grp);
@@ -225,7 +225,7 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
 bool Member_Of_Molecule(Run_Type& run, const Rigid_Body_Group_Type& grp, std::int32_t row) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   if (Row(rb.RBG_LABEL_PREFIX, row) != grp.Label)
-    Stop(run, {" =>PB : Atoms in a group must have the same label i.e \"" + grp.Label + "\""},
+    Stop(run.Messages, {" =>PB : Atoms in a group must have the same label i.e \"" + grp.Label + "\""},
          "  Atoms in a group must have the same label");
   if (std::abs(grp.Option) != 4) return false;
   ++Row_Entry(rb.RBG_NATOMS, rb.RBG_INDEX, "RBG_NATOMS");
@@ -272,7 +272,7 @@ void Place_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::in
   std::int32_t not_found = 0;
   RBG_ATOMIC_MASS(symbol, mass, not_found);
   if (not_found != 0)
-    Stop(run,
+    Stop(run.Messages,
          {" => Undefined atom : " + orvl::Pad_Text(run.Store.Atom_Data_Set(row).Typ, 4) +
           " in centre of mass calculations"},
          " Problem with IPG=1 option");
@@ -288,7 +288,7 @@ void Refresh_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32
                    std::int32_t& molecules) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   if (g > RBG_MAX_GROUPS)
-    Stop(run, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
+    Stop(run.Messages, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
   rb.RBG_NGROUP = g;
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
   grp.Label = Row(rb.RBG_LABEL_PREFIX, row);
@@ -350,7 +350,7 @@ void Walk_Group_Atoms(Run_Type& run, std::int32_t phase, std::int32_t nat, std::
     const std::string& label = run.Store.Atom_Data_Set(row).Label;
     const auto split = Split_Atom_Label(label);
     if (!split)
-      Stop(run, {" => The label of atom " + label + " has no integer after its first digit"},
+      Stop(run.Messages, {" => The label of atom " + label + " has no integer after its first digit"},
            " Wrong label of a rigid-body atom: " + label);
     Row(rb.RBG_LABEL_PREFIX, row) = split->Prefix;
     Row(rb.RBG_LABEL_NUMBER, row) = split->Number;
@@ -364,7 +364,7 @@ void Walk_Group_Atoms(Run_Type& run, std::int32_t phase, std::int32_t nat, std::
     if (split->Number == 1) {
       open(rb.RBG_NGROUP + 1, row);
     } else if (rb.RBG_NGROUP == rb.RBG_NG_BEFORE) {
-      Stop(run, {" => The atom " + label + " comes before the first atom of its group"},
+      Stop(run.Messages, {" => The atom " + label + " comes before the first atom of its group"},
            " A group must begin with its atom numbered 1");
     }
     place(rb.RBG_NGROUP, row);
@@ -376,7 +376,7 @@ void Begin_Group_Numbering(Run_Type& run, std::int32_t phase, std::int32_t nat, 
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   Row_Entry(rb.RBG_SET_DONE, phase, "RBG_SET_DONE") = 1;
   if (nat > NATS || offset < 0 || offset + nat > NATS)
-    Stop(run, {}, Fortran_Write("(a,i3)", " Number of atoms greater than the maximum:", NATS));
+    Stop(run.Messages, {}, Fortran_Write("(a,i3)", " Number of atoms greater than the maximum:", NATS));
   // A phase without groups leaves its entries at zero, so the largest count of the earlier
   // phases is taken.
   rb.RBG_NG_BEFORE = 0;
@@ -431,7 +431,7 @@ Rigid_Body_Group_Type& Rbg_Group(Rigid_Bodies_State_Type& rb, std::int32_t g) {
 void SET_RBG_GROUPS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   if (!rb.Banner_Done) {
-    Banner(run);
+    Banner(run.Messages);
     rb.Banner_Done = true;
   }
   rb.RBG_PAR_BASE = Phase_Slot::Further;

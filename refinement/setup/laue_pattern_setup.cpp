@@ -28,11 +28,11 @@ constexpr std::int32_t Spectrum = Global_Slot::Laue_Spectrum;  // point or coeff
 void Line(const std::string& text) { Setup_List_Line(text); }
 
 /// Values (F12.5) and then codes (F12.2) of the slots first .. first + n - 1, one line each.
-void Values_And_Codes(Run_Type& run, std::int32_t p, std::int32_t first, std::int32_t n) {
+void Values_And_Codes(Store_Type& store, std::int32_t p, std::int32_t first, std::int32_t n) {
   std::vector<float> v, c;
   for (std::int32_t s = first; s < first + n; ++s) {
-    v.push_back(run.Store.GLOBAL_PARAMS(s, p).Value);
-    c.push_back(run.Store.GLOBAL_PARAMS(s, p).Code);
+    v.push_back(store.GLOBAL_PARAMS(s, p).Value);
+    c.push_back(store.GLOBAL_PARAMS(s, p).Code);
   }
   const std::string k = std::to_string(n);
   Line(orvl::Fortran_Write("(" + k + "f12.5)", v));
@@ -130,7 +130,7 @@ void Incident_Spectrum(Run_Type& run, std::int32_t p) {
     Line("           Lambda_min          Lambda_max         Lambda_norm  (in angstroms)");
     Line(orvl::Fortran_Write("(3f20.5)", it.Lambda_min, it.Lambda_max, it.Lambda_norm));
     Line(" -> Chebychev coefficients and refinement codes:  ");
-    for (std::int32_t first = Spectrum + 1; first <= Spectrum + 60; first += 6) Values_And_Codes(run, p, first, 6);
+    for (std::int32_t first = Spectrum + 1; first <= Spectrum + 60; first += 6) Values_And_Codes(run.Store, p, first, 6);
   } else if (n == 2) {
     Spectrum_File(run, p).Read();
   } else {
@@ -146,37 +146,37 @@ void Incident_Spectrum(Run_Type& run, std::int32_t p) {
   }
 }
 
-void Absorption(Run_Type& run, std::int32_t p) {
-  const std::int32_t model = run.Store.Pattern_Data_Set(p).Items.Abs_Model;
+void Absorption(Store_Type& store, std::int32_t p) {
+  const std::int32_t model = store.Pattern_Data_Set(p).Items.Abs_Model;
   if (model == 0) {
     Line(" => No absorption correction (Transmission factor A=1)");
   } else if (model == 1) {
     Line("!");
     Line(" => Coefficients for modelling the absorption correction");
     Line(" -> A, B, C, D coefficients (exponential) and codes");
-    Values_And_Codes(run, p, Global_Slot::Laue_Absorption + 1, 4);
+    Values_And_Codes(store, p, Global_Slot::Laue_Absorption + 1, 4);
     Line(" -> Absorption Chebychev coefficients for horizontal variable ");
-    Values_And_Codes(run, p, Global_Slot::Laue_Abs_Horizontal + 1, 6);
-    Values_And_Codes(run, p, Global_Slot::Laue_Abs_Horizontal + 7, 6);
+    Values_And_Codes(store, p, Global_Slot::Laue_Abs_Horizontal + 1, 6);
+    Values_And_Codes(store, p, Global_Slot::Laue_Abs_Horizontal + 7, 6);
     Line(" -> Absorption Chebychev coefficients for vertical variable ");
-    Values_And_Codes(run, p, Global_Slot::Laue_Abs_Vertical + 1, 6);
-    Values_And_Codes(run, p, Global_Slot::Laue_Abs_Vertical + 7, 6);
+    Values_And_Codes(store, p, Global_Slot::Laue_Abs_Vertical + 1, 6);
+    Values_And_Codes(store, p, Global_Slot::Laue_Abs_Vertical + 7, 6);
     Line("");
   } else if (model == 2) {
     Line(" =>  Absorption Coefficients for pseudo-spherical correction ");
-    Values_And_Codes(run, p, Global_Slot::Laue_Absorption + 1, 6);
+    Values_And_Codes(store, p, Global_Slot::Laue_Absorption + 1, 6);
   }
 }
 
-void Detector_Efficiency(Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void Detector_Efficiency(Store_Type& store, std::int32_t p) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
   if (it.Det_Eff == 0) {
     Line(" => No Efficiency correction (just use 1/cos(Nu))");
   } else if (it.Det_Eff == 1) {
     Line(" => Detector Efficiency correction coefficients and codes");
     if (Is_X_Ray_Job(it.Job)) Line(" -> The First coefficient is the synchrotron polarisation: rho ");
-    Values_And_Codes(run, p, Global_Slot::Laue_Efficiency + 1, 6);
-    Values_And_Codes(run, p, Global_Slot::Laue_Efficiency + 7, 6);
+    Values_And_Codes(store, p, Global_Slot::Laue_Efficiency + 1, 6);
+    Values_And_Codes(store, p, Global_Slot::Laue_Efficiency + 7, 6);
   }
 }
 
@@ -195,8 +195,8 @@ void LIST_LAUE_PATTERN(Run_Type& run, std::int32_t p) {
   Line(orvl::Fortran_Write("(a,f10.5,a)", " => The width for indexing is Delta(sinTheta/Lambda): ", it.Delta_SinTL,
                            " reciprocal angstroms"));
   Incident_Spectrum(run, p);
-  Absorption(run, p);
-  Detector_Efficiency(run, p);
+  Absorption(run.Store, p);
+  Detector_Efficiency(run.Store, p);
 }
 
 }  // namespace ks

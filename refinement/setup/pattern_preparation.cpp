@@ -34,29 +34,29 @@ constexpr int Summary = SETUP_SUMMARY_UNIT;
 void Line(int unit, const std::string& text) { Setup_Write_Line(unit, text); }
 
 /// Ends the run on a fatal condition, after its line on the listing.
-[[noreturn]] void Stop(Run_Type& run, const std::string& text) {
+[[noreturn]] void Stop(Messages_Type& messages, const std::string& text) {
   Setup_List_Line(text);
-  Setup_Stop(run.Messages, text);
+  Setup_Stop(messages, text);
 }
 
 /// Stops on a bad record of the corrections file, naming the file and its line.
-[[noreturn]] void Stop_In_Corrections(Run_Type& run, const std::string& what) {
+[[noreturn]] void Stop_In_Corrections(Messages_Type& messages, const std::string& what) {
   const std::string where = orvl::Unit_File_Name(CORRECTIONS_UNIT) + ", line " +
                             std::to_string(orvl::Unit_Record_Number(CORRECTIONS_UNIT));
   orvl::Close_Unit(CORRECTIONS_UNIT);
-  Stop(run, " => Intensity-corrections file " + where + ": " + what);
+  Stop(messages, " => Intensity-corrections file " + where + ": " + what);
 }
 
 /// Reads `n` values into `v[0..n)` as one list that may run over several records.
-void Read_Value_List(Run_Type& run, std::vector<float*> targets, const char* what) {
+void Read_Value_List(Messages_Type& messages, std::vector<float*> targets, const char* what) {
   if (targets.empty()) return;
   std::vector<orvl::Fortran_Target> t;
   for (float* x : targets) t.push_back({orvl::Fortran_Target::Kind::Real_Single, x});
   const int status = orvl::Unit_List_Read_Targets(CORRECTIONS_UNIT, t);
-  if (status == orvl::Iostat_End) Stop_In_Corrections(run, std::string("the file ends before all ") + what + " are read");
-  if (status != orvl::Iostat_OK) Stop_In_Corrections(run, std::string("cannot read the ") + what);
+  if (status == orvl::Iostat_End) Stop_In_Corrections(messages, std::string("the file ends before all ") + what + " are read");
+  if (status != orvl::Iostat_OK) Stop_In_Corrections(messages, std::string("cannot read the ") + what);
   for (float* x : targets)
-    if (!std::isfinite(*x)) Stop_In_Corrections(run, std::string("the ") + what + " are not finite numbers");
+    if (!std::isfinite(*x)) Stop_In_Corrections(messages, std::string("the ") + what + " are not finite numbers");
 }
 
 /// Cor = 1: records of (x, factor) until the end of the file or NPRC of them.
@@ -68,7 +68,7 @@ void Read_Correction_Table(Run_Type& run, std::int32_t p) {
     // Both numbers must be on the record: a value that is missing is an error, not a zero.
     float x = std::numeric_limits<float>::quiet_NaN(), y = x;
     if (orvl::List_Read(line, x, y) != orvl::Iostat_OK || !std::isfinite(x) || !std::isfinite(y))
-      Stop_In_Corrections(run, "a record needs two numbers");
+      Stop_In_Corrections(run.Messages, "a record needs two numbers");
     const std::size_t i = static_cast<std::size_t>(NCOR(run.Store, p));
     COR_X(run.Store, p)[i] = x;
     COR_Y(run.Store, p)[i] = y;
@@ -80,23 +80,23 @@ void Read_Correction_Table(Run_Type& run, std::int32_t p) {
 void Read_Correction_Model(Run_Type& run, std::int32_t p) {
   std::int32_t mode = 0, type = 0, n = 0;
   const int status = orvl::Unit_List_Read(CORRECTIONS_UNIT, mode, type, n);
-  if (status != orvl::Iostat_OK) Stop_In_Corrections(run, "cannot read the mode, type and number of coefficients");
-  if (n < 0 || n > NPRC) Stop_In_Corrections(run, "the number of coefficients must lie between 0 and " + std::to_string(NPRC));
+  if (status != orvl::Iostat_OK) Stop_In_Corrections(run.Messages, "cannot read the mode, type and number of coefficients");
+  if (n < 0 || n > NPRC) Stop_In_Corrections(run.Messages, "the number of coefficients must lie between 0 and " + std::to_string(NPRC));
   if (mode == 2 && type == 2 && (n < 3 || n % 2 == 0))
-    Stop_In_Corrections(run, "the exponential model needs 3 coefficients and then pairs of them (an odd number)");
+    Stop_In_Corrections(run.Messages, "the exponential model needs 3 coefficients and then pairs of them (an odd number)");
   COR_MODE(run.Store, p) = mode;
   COR_TYPE(run.Store, p) = type;
   NCOR(run.Store, p) = n;
   std::vector<float*> t;
   if (mode == 1) {
     for (std::int32_t i = 0; i < n; ++i) t.push_back(&COR_Y(run.Store, p)[static_cast<std::size_t>(i)]);
-    Read_Value_List(run, t, "coefficients");
+    Read_Value_List(run.Messages, t, "coefficients");
   } else if (mode == 2) {
     for (std::int32_t i = 0; i < n; ++i) {
       t.push_back(&COR_Y(run.Store, p)[static_cast<std::size_t>(i)]);
       t.push_back(&COR_X(run.Store, p)[static_cast<std::size_t>(i)]);
     }
-    Read_Value_List(run, t, "coefficients and their deviations");
+    Read_Value_List(run.Messages, t, "coefficients and their deviations");
   }
 }
 
@@ -141,7 +141,7 @@ void READ_INTENSITY_CORRECTIONS(Run_Type& run, std::int32_t p) {
   const Correction_File cor = run.Store.Pattern_Data_Set(p).Items.Cor;
   if (cor != Correction_File::Table && cor != Correction_File::Model) return;
   OPEN_FILE_BY_CODE(run, 21, p, 0);
-  if (run.Read.PCR_Error) Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
+  if (run.Read.PCR_Error) Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
   if (cor == Correction_File::Table)
     Read_Correction_Table(run, p);
   else
@@ -182,7 +182,7 @@ void CORR_PROF(Run_Type& run, std::int32_t p, bool parallel) {
       if (!correct(i)) bad = std::min(bad, i);
   }
   if (bad != None)
-    Stop(run, orvl::Fortran_Write("(a,i3,a,i7,a,f12.4)", " => The intensity correction of pattern", p,
+    Stop(run.Messages, orvl::Fortran_Write("(a,i3,a,i7,a,f12.4)", " => The intensity correction of pattern", p,
                              " vanishes at point", bad, " at ", run.Store.TXV(bad, p)));
 }
 
@@ -200,7 +200,7 @@ void Global_Parameters(Run_Type& run, std::int32_t p) {
     Line(Listing, orvl::Fortran_Write("(a,f9.6,f8.2)", " => Refined Wavelength: ", lam.Value, lam.Code));
   }
   LIST_MICROABSORPTION(run.Store, p);
-  LIST_BACKGROUND_PARAMETERS(run, p);
+  LIST_BACKGROUND_PARAMETERS(run.Store, p);
   if (run.Read.PCR_Error) return;
   // Dtt1 and Dtt2 of time-of-flight and energy patterns, the displacement terms SyCos and
   // SySin of the others.
@@ -251,7 +251,7 @@ void Calculated_Points(Run_Type& run, std::int32_t p) {
   Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   const double span = (static_cast<double>(it.Thmax) - it.Thmin) / it.Step + 1.5;
   if (!(it.Step > 0.0f) || !std::isfinite(span) || span < 1.0)
-    Stop(run, orvl::Fortran_Write("(a,i3,a)", " => The calculated pattern", p,
+    Stop(run.Messages, orvl::Fortran_Write("(a,i3,a)", " => The calculated pattern", p,
                              " needs a positive step and Thmax above Thmin (range line of the control file)"));
   // The count is tested before any point is stored: the arrays hold MaxPOINT points.
   if (span >= static_cast<double>(run.Store.MaxPOINT) + 1.0)

@@ -30,13 +30,13 @@ constexpr std::int32_t Rows_Per_Header = 60;
 void Line(const std::string& text) { Setup_List_Line(text); }
 
 /// Ends the run on a fatal condition, after its line on the listing.
-[[noreturn]] void Stop(Run_Type& run, const std::string& text) {
+[[noreturn]] void Stop(Messages_Type& messages, const std::string& text) {
   Setup_List_Line(text);
-  Setup_Stop(run.Messages, text);
+  Setup_Stop(messages, text);
 }
 
 void Load_Working_Values(Run_Type& run, std::int32_t k, std::int32_t p) {
-  SET_UVW_LAMBDA(run, k, p);
+  SET_UVW_LAMBDA(run.Store, k, p);
   if (run.Store.Phase_Pattern_Data(k, p).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt)
     run.Setup.PATTERN_WORK_XY(p) = {run.Store.PHASE_PARAMS(k, Phase_Slot::X, p).Value,
                                     run.Store.PHASE_PARAMS(k, Phase_Slot::Y, p).Value};
@@ -55,7 +55,7 @@ void Load_Working_Values(Run_Type& run, std::int32_t k, std::int32_t p) {
 void One_Laue_Phase_Per_Pattern(Run_Type& run, std::int32_t k, std::int32_t p) {
   for (std::int32_t q = 1; q < k; ++q)
     if (run.Store.Phase_Pattern_Data(q, p).Items.Contribution != 0)
-      Stop(run, orvl::Fortran_Write("(a,i3,a,i3,a,i3)", " => Laue-symmetry generation takes one phase per pattern: phases",
+      Stop(run.Messages, orvl::Fortran_Write("(a,i3,a,i3,a,i3)", " => Laue-symmetry generation takes one phase per pattern: phases",
                                q, " and", k, " both contribute to pattern", p));
 }
 

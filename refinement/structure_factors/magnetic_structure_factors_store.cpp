@@ -98,8 +98,7 @@ void Fold_Magnetic_Phases(Run_Type& run, std::int32_t ph, std::int32_t offset, s
 
 void Load_Cone(Magnetic_Phase_Type& mp, const orvl::Cell_Matrix& c2c);
 
-void Load_Atoms(Run_Type& run, std::int32_t pat, std::int32_t offset, std::int32_t n, Magnetic_Phase_Type& mp) {
-  const Store_Type& store = run.Store;
+void Load_Atoms(Store_Type& store, std::int32_t pat, std::int32_t offset, std::int32_t n, Magnetic_Phase_Type& mp) {
   mp.Atoms.resize(static_cast<std::size_t>(n));
   for (std::int32_t m = 1; m <= n; ++m) {
     const std::int32_t a = offset + m;
@@ -231,7 +230,7 @@ void Load_Magnetic_Group(Run_Type& run, std::int32_t pat, std::int32_t ph, std::
   mp.Nuclear = Store_Crystal_Phase(run, pat, ph, mp.Nsym, mp.Cen);
   mp.Nuclear.Full_Multipliers = true;
   if (!mp.Derivatives) mp.Nuclear.N_REFINED = 0;
-  Store_Atoms(run, pat, offset, n, mp.Nuclear_Atoms, mp.Derivatives);
+  Store_Atoms(run.Store, pat, offset, n, mp.Nuclear_Atoms, mp.Derivatives);
   for (std::int32_t m = 1; m <= n && mp.Derivatives; ++m) {
     Sf_Atom_Type& v = mp.Nuclear_Atoms[static_cast<std::size_t>(m - 1)];
     for (std::int32_t q = 1; q <= NAT_P; ++q)
@@ -306,7 +305,7 @@ bool Load_Magnetic_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, Magne
     const orvl::Real_Vector_3 v = Propagation_Vector(store, ph, k);
     mp.Kvec[static_cast<std::size_t>(k)] = {v[0], v[1], v[2]};
   }
-  Load_Atoms(run, pat, offset, n, mp);
+  Load_Atoms(run.Store, pat, offset, n, mp);
   switch (mp.Model) {
     case Magnetic_Model::Conical: break;
     case Magnetic_Model::Crystal_Magnetic: Load_Magnetic_Group(run, pat, ph, offset, n, pd, mp); break;

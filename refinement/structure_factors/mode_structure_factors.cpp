@@ -35,9 +35,8 @@ Mode_Amplitude_Type Mode_Amplitude(const Store_Type& store, std::int32_t phase, 
   return a;
 }
 
-void Build_Mode_Positions(const Run_Type& run, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void Build_Mode_Positions(const Store_Type& store, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                           bool derivatives, Mode_Geometry_Type& g) {
-  const Store_Type& store = run.Store;
   const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   const std::int32_t n = std::clamp(d.Items.N_Modes, 0, MPAR - Phase_Slot::Further);
   nat = std::max(nat, 0);
@@ -150,7 +149,7 @@ namespace {
 const Mode_Geometry_Type& Ready_Geometry(Run_Type& run, std::int32_t phase, std::int32_t offset, std::int32_t nat) {
   Mode_Geometry_Type& g = run.Structure_Factors.Modes.Geometry[static_cast<std::size_t>(phase)];
   if (run.Cycle.MODES_READY(phase) == 0) {
-    Build_Mode_Positions(run, phase, offset, nat, run.Store.NPAR_REFINED != 0, g);
+    Build_Mode_Positions(run.Store, phase, offset, nat, run.Store.NPAR_REFINED != 0, g);
     run.Cycle.MODES_READY(phase) = 1;
   }
   return g;
@@ -190,7 +189,7 @@ void STFAC_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result)
   const bool derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
   const Mode_Geometry_Type& g = Ready_Geometry(run, c.Phase, c.Offset, c.Nat);
   std::vector<Sf_Atom_Type>& atoms = run.Structure_Factors.Store_Atom_View;
-  Store_Atoms(run, c.Pattern, c.Offset, c.Nat, atoms, derivatives);
+  Store_Atoms(run.Store, c.Pattern, c.Offset, c.Nat, atoms, derivatives);
   Mode_Phase_Type mp;
   Set_Mode_Phase(run.Store, c.Phase, atoms, g, derivatives, false, mp);
   Crystal_Phase_Type cp = Store_Crystal_Phase(run, c.Pattern, c.Phase, c.Nsym, c.Cen);
@@ -296,7 +295,7 @@ void STFAC_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, float& resu
   // Positions of its own, rebuilt when its own flag is cleared.
   Mode_Geometry_Type& g = run.Structure_Factors.Modes.Geometry_ND[static_cast<std::size_t>(c.Phase)];
   if (run.Cycle.MODES_ND_READY(c.Phase) == 0) {
-    Build_Mode_Positions(run, c.Phase, c.Offset, c.Nat, false, g);
+    Build_Mode_Positions(run.Store, c.Phase, c.Offset, c.Nat, false, g);
     run.Cycle.MODES_ND_READY(c.Phase) = 1;
   }
   const Atom_Refl_Table_Type& t = run.Structure_Factors.Modes.Atom_Refl;

@@ -611,7 +611,7 @@ void Load_Rigid_Body_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase, 
   rec.Derivatives = !trial && store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
   rec.Orth_Cr_T = orvl::Transposed(pd.Cell.Orth_Cr_cel);
   std::vector<Sf_Atom_Type> atoms;
-  Store_Atoms(run, pat, offset, nat, atoms, rec.Derivatives);
+  Store_Atoms(run.Store, pat, offset, nat, atoms, rec.Derivatives);
   rec.Atoms.resize(atoms.size());
   for (std::size_t m = 0; m < atoms.size(); ++m) {
     Sf_Atom_Type& a = atoms[m];
@@ -667,10 +667,9 @@ float Rigid_Body_Intensity(const Rigid_Body_Phase_Type& rec, const std::array<fl
   return Intensity_Of(rec, work.Rigid_Body, refl, t, weights);
 }
 
-float Stored_Rigid_Body_Structure_Factor(Run_Type& run, std::int32_t pat, std::int32_t r, const Rigid_Body_Phase_Type& rec,
+float Stored_Rigid_Body_Structure_Factor(Store_Type& store, std::int32_t pat, std::int32_t r, const Rigid_Body_Phase_Type& rec,
                                          const std::array<float, 3>& h, float s2, std::span<float> deriv,
                                          Crystal_Sf_Work_Type& work, bool trial) {
-  Store_Type& store = run.Store;
   const bool stored = store.ASFA.Allocated() && store.BSFA.Allocated() && store.FHASEN.Allocated() && r >= 1 &&
                       r <= store.MaxREFLX && pat >= 1 && pat <= store.NPATTERNS;
   Sf_Reflection_Type refl;
@@ -693,7 +692,7 @@ float Stored_Rigid_Body(Run_Type& run, const Sf_Reflection_Call_Type& c, bool tr
   Load_Rigid_Body_Phase(run, c.Pattern, c.Phase, c.Nsym, c.Cen, c.Nat, c.Offset, false, trial, rec);
   Store_Type& store = run.Store;
   const std::span<float> deriv = store.DERIV.Allocated() && !trial ? store.DERIV.Elements() : std::span<float>();
-  return Stored_Rigid_Body_Structure_Factor(run, c.Pattern, c.Reflection, rec, c.H, c.S2, deriv,
+  return Stored_Rigid_Body_Structure_Factor(run.Store, c.Pattern, c.Reflection, rec, c.H, c.S2, deriv,
                                             run.Structure_Factors.Store_Work, trial);
 }
 

@@ -40,10 +40,10 @@ struct Series_Type {
 }
 
 /// The first word of `rest` (which must be followed by a blank), `rest` left after it.
-std::string Take_Word(Run_Type& run, std::string& rest, const std::string& text) {
+std::string Take_Word(Messages_Type& messages, std::string& rest, const std::string& text) {
   rest = orvl::Strip_Text(rest);
   const auto b = rest.find(' ');
-  if (b == std::string::npos) Command_Text_Error(run.Messages, text);
+  if (b == std::string::npos) Command_Text_Error(messages, text);
   std::string word = rest.substr(0, b);
   rest = orvl::Strip_Text(rest.substr(b));
   return word;
@@ -58,8 +58,8 @@ void Drop_Word(std::string& rest) {
 Series_Type Parse_Command_Text(Run_Type& run, const std::string& text) {
   Series_Type s;
   std::string rest = text;
-  s.Code = Take_Word(run, rest, text);
-  s.Data_Code = Take_Word(run, rest, text);
+  s.Code = Take_Word(run.Messages, rest, text);
+  s.Data_Code = Take_Word(run.Messages, rest, text);
   if (orvl::List_Read(rest, s.First, s.Last) != orvl::Iostat_OK) Command_Text_Error(run.Messages, text);
   Drop_Word(rest);
   Drop_Word(rest);
@@ -238,7 +238,7 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   const Run_Requests_Offered offered;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t n = s.First + i * step;
-    CODEFIL(run.Store, run.Main, 1) = naming.Name(run, n);
+    CODEFIL(run.Store, run.Main, 1) = naming.Name(run.Main, n);
     const std::string file = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)) + ext;
     std::error_code ec;
     if (!run.Store.SEQ_MULTI_PATTERN && !Existing_File_Name(file)) continue;
