@@ -44,7 +44,7 @@ ks::Run_Type& Build() {
   pd.Items.Thmin = 10.0f;
   pd.Items.Step = 0.002f;
   pd.Items.Nex = 2;
-  pd.Items.Prf = 3;
+  pd.Items.Prf = ks::Profile_File::Standard;
   pd.Excluded_Low[0] = 0.0f, pd.Excluded_High[0] = 10.5f;
   pd.Excluded_Low[1] = 140.0f, pd.Excluded_High[1] = 150.0f;
   for (int i = 1; i <= NPoints; ++i) {

@@ -77,7 +77,7 @@ void BM_Search_Cost(benchmark::State& state) {
   ks::Set_Phase_Symmetry(cp, ph.Space_Group);
   ph.Items.Multiplicity_3 = cp.SF_FAC2;
   s.Phase_Pattern_Data(1, 1).Items.Irf = ks::Reflection_List::Integrated;
-  s.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 1;
+  s.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = ks::Integrated_Data::Twinned;
   s.PHASE_PARAMS(1, 1, 1).Value = 1.0f;
   s.NATM(1) = N_Atoms;
   const auto atoms = Atoms();

@@ -30,7 +30,7 @@ struct Model {
     for (std::int32_t p = 1; p <= 16; ++p) {
       ks::Phase_Data_Type& d = run.Store.Phase_Data_Set(p);
       orvl::Set_SpaceGroup("P n m a", d.Space_Group);
-      d.Items.Laue = 3;
+      d.Items.Laue = ks::Laue_Class::Orthorhombic;
       d.Name = "Phase VARY xyz b";
       run.Codes.Working_Cell.Length = {8.48f, 5.398f, 6.958f};
       run.Codes.Working_Cell.Angle = {90.0f, 90.0f, 90.0f};

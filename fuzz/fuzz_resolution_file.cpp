@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   run.Store.NPHASE = 1;
   auto& set = run.Store.Pattern_Data_Set(1);
   set.Items = {};
-  set.Items.Res = kinds[(data[0] & 0x0f) % kinds.size()];
+  set.Items.Res = static_cast<ks::Resolution_Kind>(kinds[(data[0] & 0x0f) % kinds.size()]);
   set.Items.Uni = (data[0] & 0x10) != 0 ? ks::X_Unit::Time_Of_Flight : ks::X_Unit::Two_Theta;
   set.Resolution_File = path;
   run.Store.RESOLUTION_DATA(1) = {};

@@ -93,7 +93,7 @@ void General_Fill(ks::Store_Type& s) {
     kit::Put_Cell_Check(Id_Listing, p, 1, it.Ls1 == 1);
     kit::Put_Cell_Check(Id_Listing, p, 2, it.Ls2 == 1);
     kit::Put_Cell_Check(Id_Listing, p, 3, it.Ls3 == 1);
-    kit::Put_Cell_Check(Id_Listing, p, 4, it.Ipr == 1);
+    kit::Put_Cell_Check(Id_Listing, p, 4, it.Ipr == ks::Intensity_Output::Listing);
     kit::Put_Cell_Check(Id_Listing, p, 5, it.Ioc == 1 || it.Ioc == 2);
     kit::Put_Cell_Check(Id_Listing, p, 6, it.Ioc == 2);
   }
@@ -125,7 +125,7 @@ void General_Store(ks::Store_Type& s) {
     it.Ls1 = Check(Id_Listing, p, 1) ? 1 : 0;
     it.Ls2 = Check(Id_Listing, p, 2) ? 1 : 0;
     it.Ls3 = Check(Id_Listing, p, 3) ? 1 : 0;
-    it.Ipr = Check(Id_Listing, p, 4) ? 1 : 0;
+    it.Ipr = Check(Id_Listing, p, 4) ? ks::Intensity_Output::Listing : ks::Intensity_Output::None;
     it.Ioc = Check(Id_Listing, p, 6) ? 2 : Check(Id_Listing, p, 5) ? 1 : 0;
   }
   kit::Select_Dialog(Output_General_Pages[1]);
@@ -163,14 +163,74 @@ const std::vector<Choice_Grid>& Choice_Grids() {
   return grids;
 }
 
+/// The row of the Fourier-file grid that shows `f`; 0 when none does.
+std::int32_t Fourier_Row(ks::Fourier_Output f) {
+  using F = ks::Fourier_Output;
+  switch (f) {
+    case F::Coefficients: return 1;
+    case F::Shelx: return 2;
+    case F::Components: return 3;
+    case F::Density: return 4;
+    case F::None:
+    case F::Coefficients_Negative:
+    case F::Shelx_Negative:
+    case F::Components_Negative:
+    case F::Density_Negative:
+    case F::Merged:
+    case F::Merged_Negative:
+    case F::Maximum_Entropy:
+    case F::Maximum_Entropy_Negative:
+    case F::Charge_Flipping:
+    case F::Charge_Flipping_Negative: break;
+  }
+  return 0;
+}
+
+/// The row of the reflection-file grid that shows `f` (the layouts 1 to 5 whatever the
+/// sign of the code); 0 when none does.
+std::int32_t Reflection_Row(ks::Reflection_File f) {
+  using R = ks::Reflection_File;
+  switch (f) {
+    case R::Intensities: return 1;
+    case R::Squared_Factors:
+    case R::Squared_Factors_Short: return 2;
+    case R::Structure_Factors:
+    case R::Structure_Factors_Negative: return 3;
+    case R::Integrated_Input: return 4;
+    case R::Integrated_Input_Vectors: return 5;
+    case R::None:
+    case R::Domain_Contributions: return 0;
+  }
+  // -1, -4 and -5 stand in the rows of their magnitude.
+  const std::int32_t row = -ks::Code_Number(f);
+  return row >= 1 && row <= 5 ? row : 0;
+}
+
+/// The row of the plot-file grid that shows `f`; 0 when none does.
+std::int32_t Profile_Row(ks::Profile_File f) {
+  using P = ks::Profile_File;
+  switch (f) {
+    case P::Basic:
+    case P::Standard_Abscissae: return 1;
+    case P::Igor: return 2;
+    case P::Standard: return 3;
+    case P::Format_4: return 4;
+    case P::Format_5: return 5;
+    case P::None:
+    case P::Format_6:
+    case P::Grace: break;
+  }
+  return 0;
+}
+
 /// The row of grid `g` that shows the pattern's flag; 0 when none does.
 std::int32_t Row_Of_Flag(std::size_t g, const ks::Pattern_Items_Type& it) {
   switch (g) {
-    case 0: return static_cast<std::int32_t>(it.Ppl) == 2 ? 1 : static_cast<std::int32_t>(it.Ppl) == 3 ? 2 : 0;
-    case 1: return it.Fou >= 1 && it.Fou <= 4 ? it.Fou : 0;
-    case 2: return std::abs(it.Hkl) >= 1 && std::abs(it.Hkl) <= 5 ? std::abs(it.Hkl) : 0;
-    case 3: return it.Prf == 1 || it.Prf == -3 ? 1 : it.Prf >= 2 && it.Prf <= 5 ? it.Prf : 0;
-    case 4: return it.Ipr == 2 ? 1 : it.Ipr == 3 ? 2 : 0;
+    case 0: return it.Ppl == ks::Plot_Output::Background_File ? 1 : it.Ppl == ks::Plot_Output::Difference_File ? 2 : 0;
+    case 1: return Fourier_Row(it.Fou);
+    case 2: return Reflection_Row(it.Hkl);
+    case 3: return Profile_Row(it.Prf);
+    case 4: return it.Ipr == ks::Intensity_Output::Phase_Files ? 1 : it.Ipr == ks::Intensity_Output::Phase_Files_Background ? 2 : 0;
     default: return 0;
   }
 }
@@ -217,7 +277,7 @@ void Pattern_Fill(ks::Store_Type& s) {
       const ks::Pattern_Items_Type& it = s.Pattern_Data_Set(p).Items;
       const std::int32_t row = Row_Of_Flag(g, it);
       if (row != 0) kit::Put_Cell_Check(grids[g].Grid, p, row, true);
-      if (g == 2 && std::abs(it.Hkl) == 1 && ks::Job_Magnitude(it.Job) > 1)
+      if (g == 2 && row == 1 && ks::Job_Magnitude(it.Job) > 1)
         kit::Set_Row_Label(Id_Reflections, 1, Reflections_Calculated);
     }
   }
@@ -240,11 +300,11 @@ void Pattern_Store(ks::Store_Type& s) {
       const std::int32_t value = row == 0 ? 0 : grids[g].Values[static_cast<std::size_t>(row - 1)];
       switch (g) {
         case 0: it.Ppl = static_cast<ks::Plot_Output>(value); break;
-        case 1: it.Fou = value; break;
-        case 2: it.Hkl = value; break;
-        case 3: it.Prf = value; break;
+        case 1: it.Fou = static_cast<ks::Fourier_Output>(value); break;
+        case 2: it.Hkl = static_cast<ks::Reflection_File>(value); break;
+        case 3: it.Prf = static_cast<ks::Profile_File>(value); break;
         case 4:
-          if (row != 0) it.Ipr = value;
+          if (row != 0) it.Ipr = static_cast<ks::Intensity_Output>(value);
           break;
         default: break;
       }

@@ -334,8 +334,8 @@ bool Store_Geometry(Pelquin_Type& e, std::int32_t i, bool rpolarz_shown) {
   kit::Select_Dialog(Page_Irf);
   std::int32_t res = 0;
   const bool chosen = Selected_Code(Resolution_Choices, res);
-  if (chosen) it.Res = res;
-  const bool resolution = chosen && res != 0;
+  if (chosen) it.Res = static_cast<ks::Resolution_Kind>(res);
+  const bool resolution = chosen && ks::Has_Resolution_File(it.Res);
   if (resolution) d.Resolution_File = orvl::Trim_Text(kit::Get_Text(Id_Irf_File)).substr(0, 512);
   if (resolution && d.Resolution_File.empty()) {
     ks::Error_Message("Filename for IRF is neccessary");
@@ -388,9 +388,9 @@ void Dialog_PatGeometry(Pelquin_Type& e, std::int32_t& i) {
   if (it.Ins == 10) kit::Put_Option(Id_Geometry_Combo, 5);
   if (const std::int32_t item = Control_Of(Geometry_Items, ks::Code_Number(it.Ilo))) kit::Put_Option(Id_Geometry_Combo, item);
   kit::Select_Dialog(Page_Irf);
-  Select_Radio(Resolution_Choices, it.Res);
-  if (it.Res == 0) Irf_Name_Fields(false);
-  else if (Control_Of(Resolution_Choices, it.Res) != 0) kit::Put_Text(Id_Irf_File, orvl::Trim_Text(d.Resolution_File));
+  Select_Radio(Resolution_Choices, ks::Code_Number(it.Res));
+  if (!ks::Has_Resolution_File(it.Res)) Irf_Name_Fields(false);
+  else if (Control_Of(Resolution_Choices, ks::Code_Number(it.Res)) != 0) kit::Put_Text(Id_Irf_File, orvl::Trim_Text(d.Resolution_File));
   if (two_theta) {
     Set_Enabled(Id_Irf_Tof, false);
     Set_Enabled(Id_Irf_Tof_D, false);

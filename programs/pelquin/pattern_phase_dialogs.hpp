@@ -67,12 +67,12 @@ void Dialog_PhaPatContrib(Pelquin_Type& e, std::int32_t& p);
 /// Fills the page of pattern `k` (the current dialog) from phase `p`, and stores it back.
 void PhaPatContrib_Put_Page(Pelquin_Type& e, std::int32_t p, std::int32_t k);
 void PhaPatContrib_Get_Page(Pelquin_Type& e, std::int32_t p, std::int32_t k);
-void Dialog_PhaSymmetry(Pelquin_Type& e, std::int32_t& p, std::int32_t& jbt);
+void Dialog_PhaSymmetry(Pelquin_Type& e, std::int32_t& p, ks::Phase_Kind jbt);
 
 /// The working values of the symmetry dialog, filled into its pages by Fill_Symmetry_Pages.
 struct Symmetry_Work_Type {
   std::int32_t Phase = 0;
-  std::int32_t Jbt = 0;
+  ks::Phase_Kind Jbt = ks::Phase_Kind::Crystal;
   ks::Symmetry_Input Isy = ks::Symmetry_Input::Symbol;  ///< the symbol, operators or basis functions
   std::string Symbol;
   std::int32_t Nsym = 0;

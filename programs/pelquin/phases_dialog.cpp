@@ -156,8 +156,8 @@ void Dialog_Phases(Pelquin_Type& e) {
         break;
       case Id_Symmetry:
         if (current >= 1) {
-          std::int32_t jbt = Chosen_Kind(static_cast<std::int32_t>(s.Phase_Data_Set(current).Items.Jbt));
-          Dialog_PhaSymmetry(e, current, jbt);
+          const std::int32_t jbt = Chosen_Kind(static_cast<std::int32_t>(s.Phase_Data_Set(current).Items.Jbt));
+          Dialog_PhaSymmetry(e, current, static_cast<ks::Phase_Kind>(jbt));
         }
         break;
       case Id_Help: Show_Help_Page(e, "dialog_phases.htm"); break;

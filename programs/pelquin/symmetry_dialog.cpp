@@ -48,7 +48,9 @@ Isy_Mode Item_Mode(std::int32_t item) {
 /// are the same classes two places further).
 std::int32_t Laue_Item(std::int32_t number) { return number > 14 ? number - 2 : number; }
 
-bool Time_Reversal_Kind(std::int32_t jbt) { return std::abs(jbt) == 10 || std::abs(jbt) == 15; }
+bool Time_Reversal_Kind(ks::Phase_Kind jbt) {
+  return ks::Model_Of(jbt) == ks::Phase_Kind::Crystal_Magnetic || ks::Model_Of(jbt) == ks::Phase_Kind::Modulated_Crystal_Magnetic;
+}
 
 /// Cell of operator o (from 1) in the two-column layout of grid 1237: row (o + 1) / 2,
 /// columns 1-3 for odd and 4-6 for even operators.
@@ -108,7 +110,9 @@ void Fill_Operators_Page(const ks::Phase_Data_Type& d, const Symmetry_Work_Type&
     }
     kit::Put_Check(Id_Centric, it.Cen == 2);
     for (std::int32_t c : {2, 5}) kit::Set_Column_State(Id_Operator_Cells, c, kit::Field_State::Enabled);
-    if (it.Laue >= 1 && it.Laue <= 14) kit::Put_Option(Id_Laue, it.Laue);
+    // The list offers the classes by their numbers 1 to 14 (2/m once, as 2).
+    if (ks::Is_Known_Laue_Class(it.Laue) && it.Laue != ks::Laue_Class::Monoclinic_C)
+      kit::Put_Option(Id_Laue, ks::Code_Number(it.Laue));
   } else {
     orvl::Space_Group_Type g;
     orvl::Set_SpaceGroup(w.Symbol, g);
@@ -201,11 +205,11 @@ void Fill_Symmetry_Pages(Pelquin_Type& e, const Symmetry_Work_Type& w) {
     kit::Set_Page_State(Id_Tabs, 2, kit::Field_State::Enabled);
     kit::Select_Dialog(Page_Matrices);
     Matrix_Count(Id_Magnetic_Count, Id_Magnetic_Grid, w.MagMat, w.Nsym);
-    if (std::abs(w.Jbt) == 15) Matrix_Count(Id_Displacement_Count, Id_Displacement, w.DepMat, w.Nsym);
+    if (ks::Model_Of(w.Jbt) == ks::Phase_Kind::Modulated_Crystal_Magnetic) Matrix_Count(Id_Displacement_Count, Id_Displacement, w.DepMat, w.Nsym);
   } else if (w.Isy == Isy_Mode::Basis_Functions) {
     kit::Select_Dialog(Dialog_Symmetry);
     kit::Set_Page_State(Id_Tabs, 3, kit::Field_State::Enabled);
-    if (std::abs(w.Jbt) != 1) kit::Set_Page_State(Id_Tabs, 2, kit::Field_State::Enabled);
+    if (ks::Model_Of(w.Jbt) != ks::Phase_Kind::Magnetic) kit::Set_Page_State(Id_Tabs, 2, kit::Field_State::Enabled);
     kit::Select_Dialog(Page_Irreps);
     kit::Put_Integer(Id_Basis_Count, it.N_Bas);
     const std::int32_t bases = std::clamp(it.N_Bas, 0, 9);
@@ -214,7 +218,7 @@ void Fill_Symmetry_Pages(Pelquin_Type& e, const Symmetry_Work_Type& w) {
       kit::Put_Cell_Integer(Id_Indicators, 1, k, k);
       kit::Put_Cell_Option(Id_Indicators, 2, k, d.Basis_Imaginary[static_cast<std::size_t>(k - 1)] + 1);
     }
-    if (std::abs(w.Jbt) == 1) {
+    if (ks::Model_Of(w.Jbt) == ks::Phase_Kind::Magnetic) {
       kit::Put_Integer(Id_Irreps, std::abs(w.MagMat));
       kit::Put_Check(Id_Complex, w.MagMat < 0);
       Matrix_Rows(Id_Basis, 2 * std::abs(w.MagMat) * w.Nsym);
@@ -280,13 +284,13 @@ bool Readable_Basis(const std::string& keyword, const std::string& text, std::in
   return false;
 }
 
-bool Build_Lines(Isy_Mode isy, std::int32_t jbt, std::int32_t nsym, std::int32_t magmat, std::int32_t depmat,
+bool Build_Lines(Isy_Mode isy, ks::Phase_Kind jbt, std::int32_t nsym, std::int32_t magmat, std::int32_t depmat,
                  std::int32_t bases, std::vector<std::string>& lines, std::string& why) {
   const bool complex = magmat < 0;
   const std::int32_t irreps = std::abs(magmat);
   std::int64_t count = 0;
   if (isy == Isy_Mode::Magnetic_Operators) count = std::int64_t{nsym} * (magmat + depmat + 1);
-  else if (std::abs(jbt) == 1) count = std::int64_t{nsym} * ((complex ? 2 : 1) * irreps + 1);
+  else if (ks::Model_Of(jbt) == ks::Phase_Kind::Magnetic) count = std::int64_t{nsym} * ((complex ? 2 : 1) * irreps + 1);
   else return true;
   if (nsym > ks::N_EQ || magmat > ks::NMAGM || depmat > ks::NMAGM || irreps > ks::NIREPS ||
       count > Max_Symmetry_Lines) {
@@ -349,7 +353,8 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
   const std::string symbol = orvl::Trim_Text(kit::Get_Text(Id_Symbol)).substr(0, 20);
   const Isy_Mode isy = Item_Mode(kit::Get_Option(Id_Mode));
   // Read everything first: a refusal leaves the model as it was.
-  std::int32_t nsym = 0, magmat = 0, depmat = 0, laue = it.Laue, bases = 0;
+  std::int32_t nsym = 0, magmat = 0, depmat = 0, bases = 0;
+  ks::Laue_Class laue = it.Laue;
   bool centric = false;
   std::vector<std::string> lines;
   std::vector<std::int32_t> indicators;
@@ -364,13 +369,13 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
     }
   } else {
     kit::Select_Dialog(Page_Operators);
-    if (kit::Get_Option(Id_Laue) >= 1) laue = kit::Get_Option(Id_Laue);
+    if (kit::Get_Option(Id_Laue) >= 1) laue = static_cast<ks::Laue_Class>(kit::Get_Option(Id_Laue));
     centric = kit::Get_Check(Id_Centric);
     kit::Get_Integer(Id_Nsym, nsym);
-    kit::Select_Dialog(isy == Isy_Mode::Magnetic_Operators || std::abs(w.Jbt) != 1 ? Page_Matrices : Page_Irreps);
+    kit::Select_Dialog(isy == Isy_Mode::Magnetic_Operators || ks::Model_Of(w.Jbt) != ks::Phase_Kind::Magnetic ? Page_Matrices : Page_Irreps);
     if (isy == Isy_Mode::Magnetic_Operators) {
       kit::Get_Integer(Id_Magnetic_Count, magmat);
-      if (std::abs(w.Jbt) == 15) kit::Get_Integer(Id_Displacement_Count, depmat);
+      if (ks::Model_Of(w.Jbt) == ks::Phase_Kind::Modulated_Crystal_Magnetic) kit::Get_Integer(Id_Displacement_Count, depmat);
     } else {
       kit::Select_Dialog(Page_Irreps);
       kit::Get_Integer(Id_Irreps, magmat);
@@ -388,7 +393,7 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
     }
   }
   d.Space_Group_Symbol = symbol;
-  if (symbol != orvl::Trim_Text(opening_symbol) && std::abs(w.Jbt) == 2)
+  if (symbol != orvl::Trim_Text(opening_symbol) && ks::Model_Of(w.Jbt) == ks::Phase_Kind::Profile_Matching_Fixed)
     for (std::int32_t k = 1; k <= Editor_Patterns; ++k) s.Phase_Pattern_Data(w.Phase, k).Items.Irf = ks::Reflection_List::Generated;
   it.Isy = isy;
   it.Nsym = 0;
@@ -425,7 +430,7 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
 
 }  // namespace
 
-void Dialog_PhaSymmetry(Pelquin_Type& e, std::int32_t& p, std::int32_t& jbt) {
+void Dialog_PhaSymmetry(Pelquin_Type& e, std::int32_t& p, ks::Phase_Kind jbt) {
   ks::Store_Type& s = e.Run->Store;
   if (p < 1 || p > s.NPHASE) return;
   const ks::Phase_Data_Type& d = s.Phase_Data_Set(p);

@@ -124,8 +124,8 @@ bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
       return false;
     }
     d.Resolution_File = name;
-    d.Items.Res = res;
-    if (res != 0) {
+    d.Items.Res = static_cast<ks::Resolution_Kind>(res);
+    if (ks::Has_Resolution_File(d.Items.Res)) {
       ks::Clear_Read_State(run.Read);
       ks::READ_IRF(run, 1);
       if (run.Read.PCR_Error) {
@@ -133,11 +133,11 @@ bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
         return false;
       }
       for (std::int32_t slot : Instrumental_Slots) run.Store.PHASE_PARAMS(1, slot, 1).Value = 0.0f;
-      if (d.Items.Res == 5) run.Store.Phase_Pattern_Data(1, 1).Items.Npr = ks::Peak_Shape::Back_To_Back;
-      if (d.Items.Res == 6) run.Store.Phase_Pattern_Data(1, 1).Items.Npr = ks::Peak_Shape::Back_To_Back_Crossover;
+      if (d.Items.Res == ks::Resolution_Kind::Tof_Dtt2) run.Store.Phase_Pattern_Data(1, 1).Items.Npr = ks::Peak_Shape::Back_To_Back;
+      if (d.Items.Res == ks::Resolution_Kind::Tof_Crossover) run.Store.Phase_Pattern_Data(1, 1).Items.Npr = ks::Peak_Shape::Back_To_Back_Crossover;
     }
   }
-  d.Items.Prf = 3;
+  d.Items.Prf = ks::Profile_File::Standard;
   return true;
 }
 

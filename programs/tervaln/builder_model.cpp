@@ -47,8 +47,10 @@ void Set_Common_Flags(Run_Type& run) {
     p.Nsc = 0;
     p.Nor = 1;
     p.Iwg = ks::Weight_Scheme::Variance;
-    p.Ls1 = p.Ls2 = p.Ls3 = p.Hkl = p.Fou = p.Ana = 0;
-    p.Prf = 3;
+    p.Ls1 = p.Ls2 = p.Ls3 = p.Ana = 0;
+    p.Hkl = ks::Reflection_File::None;
+    p.Fou = ks::Fourier_Output::None;
+    p.Prf = ks::Profile_File::Standard;
   }
 }
 
@@ -103,7 +105,7 @@ void Set_Single_Pattern(Run_Type& run, const std::string& root, std::int32_t res
     p.Npr = ks::Peak_Shape::TCH_Pseudo_Voigt;
     ks::Set_Background_Code(p, -5);
     p.Nex = 2;
-    p.Res = res;
+    p.Res = static_cast<ks::Resolution_Kind>(res);
     p.Ins = 10;
     for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Store.Phase_Pattern_Data(ph, k).Items.Irf = ks::Reflection_List::Generated;
   }
@@ -144,7 +146,7 @@ void Set_Input_Patterns(Run_Type& run, const Builder_Input_Type& input) {
     d.Resolution_File = q.Irf_File;
     d.Data_File = q.Data_File;
     d.Data_File_Ext = q.Data_File_Ext;
-    p.Res = q.Res;
+    p.Res = static_cast<ks::Resolution_Kind>(q.Res);
     p.Job = static_cast<ks::Data_Job>(q.Job);
     p.Ins = q.Ins;
     if (q.Int) {
@@ -267,7 +269,7 @@ bool Set_Profiles_And_Resolution(Run_Type& run, std::ostream& out) {
       auto v = [&](std::int32_t s) -> float& { return Profile(run, ph, s, k); };
       if (p.Job == ks::Data_Job::X_Rays || p.Job == ks::Data_Job::X_Ray_Calculation) v(Phase_Slot::Scale) = 0.00001f;
       if (p.Job == ks::Data_Job::Neutrons || p.Job == ks::Data_Job::Neutron_Calculation) v(Phase_Slot::Scale) = 0.005f;
-      if (p.Res != 0) {
+      if (ks::Has_Resolution_File(p.Res)) {
         v(Phase_Slot::U) = v(Phase_Slot::V) = v(Phase_Slot::W) = v(Phase_Slot::X) = 0.0f;
       } else if (p.Job == ks::Data_Job::X_Rays || p.Job == ks::Data_Job::X_Ray_Calculation) {
         v(Phase_Slot::U) = 0.004133f, v(Phase_Slot::V) = -0.007618f, v(Phase_Slot::W) = 0.006255f,
@@ -289,7 +291,7 @@ bool Set_Profiles_And_Resolution(Run_Type& run, std::ostream& out) {
         Profile(run, ph, Phase_Slot::Pref1, k) = 0.0f;
         run.Store.Phase_Data_Set(ph).Items.Ext_Model = 0;
       }
-    if (p.Res != 0) {
+    if (ks::Has_Resolution_File(p.Res)) {
       ks::READ_IRF(run, k);
       if (run.Read.PCR_Error) {
         out << " => Error found in reading IRF file: "

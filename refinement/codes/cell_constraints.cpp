@@ -43,7 +43,7 @@ void Apply_Laue_Rules(const Phase_Data_Type& ph, std::array<float, 3>& len, std:
     for (std::int32_t k : ks) code(k) = 0.0f;
   };
   switch (ph.Items.Laue) {
-    case 2:
+    case Laue_Class::Monoclinic_B:
       switch (Unique_Axis(ph.Space_Group.Setting_Choice)) {
         case 'b': ang[0] = ang[2] = 90.0f; zero({3, 5}); break;
         case 'c': ang[0] = ang[1] = 90.0f; zero({3, 4}); break;
@@ -51,44 +51,45 @@ void Apply_Laue_Rules(const Phase_Data_Type& ph, std::array<float, 3>& len, std:
         default: break;
       }
       break;
-    case 3:
+    case Laue_Class::Orthorhombic:
       ang = {90.0f, 90.0f, 90.0f};
       zero({3, 4, 5});
       break;
-    case 4:
-    case 5:
+    case Laue_Class::Tetragonal_Low:
+    case Laue_Class::Tetragonal_High:
       len[1] = len[0];
       ang = {90.0f, 90.0f, 90.0f};
       code(1) = code(0);
       zero({3, 4, 5});
       break;
-    case 6:
-    case 7:
+    case Laue_Class::Rhombohedral_Low:
+    case Laue_Class::Rhombohedral_High:
       len[1] = len[2] = len[0];
       ang[1] = ang[2] = ang[0];
       code(1) = code(2) = code(0);
       code(4) = code(5) = code(3);
       break;
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
+    case Laue_Class::Trigonal_Low:
+    case Laue_Class::Trigonal_3m1:
+    case Laue_Class::Trigonal_31m:
+    case Laue_Class::Hexagonal_Low:
+    case Laue_Class::Hexagonal_High:
       len[1] = len[0];
       ang = {90.0f, 90.0f, 120.0f};
       code(1) = code(0);
       zero({3, 4});
       code(5) = code(0);
       break;
-    case 13:
-    case 14:
+    case Laue_Class::Cubic_Low:
+    case Laue_Class::Cubic_High:
       len[1] = len[2] = len[0];
       ang = {90.0f, 90.0f, 90.0f};
       code(1) = code(2) = code(0);
       zero({3, 4, 5});
       break;
-    default:
-      break;
+    case Laue_Class::None:
+    case Laue_Class::Triclinic:
+    case Laue_Class::Monoclinic_C: break;
   }
 }
 
@@ -343,7 +344,7 @@ void Cell_Pass(Store_Type& store, std::int32_t phase, const Phase_Commands_Type&
     if (c.Fix_Cell)
       for (std::int32_t k = 0; k < 6; ++k) code(k) = 0.0f;
     Number_If_Bare(store, code(0));
-    if (ph.Items.Laue == 6 || ph.Items.Laue == 7) Number_If_Bare(store, code(3));
+    if (Has_Rhombohedral_Axes(ph.Items.Laue)) Number_If_Bare(store, code(3));
     const auto& cell = store.Phase_Pattern_Data(phase, n).Pattern_Cell;
     std::array<float, 3> len{cell[0], cell[1], cell[2]}, ang{cell[3], cell[4], cell[5]};
     Apply_Laue_Rules(ph, len, ang, code);

@@ -158,7 +158,7 @@ void Perpendicular_Moment(Store_Type& store, std::int32_t row, Phase_Kind kind, 
 bool Split_Atom_Codes(Run_Type& run, std::int32_t p, Split_State& st) {
   Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
   std::array<float, 3> cosines{};
-  if (ph.Hel == 1)
+  if (ph.Hel == Helix_Model::Perpendicular)
     for (std::size_t i = 0; i < 3; ++i)
       cosines[i] = std::cos(run.Store.Phase_Pattern_Data(p, 1).Pattern_Cell[3 + i] * Deg);
   ph.ATOM_LINE_LEVEL = 0;
@@ -175,7 +175,7 @@ bool Split_Atom_Codes(Run_Type& run, std::int32_t p, Split_State& st) {
       if (std::fabs(slot.Value) >= 1.0e-9f && s >= 9 && s <= 11 && ph.Jbt != Phase_Kind::Rigid_Body)
         ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 2);
     }
-    if (ph.Hel == 1) Perpendicular_Moment(run.Store, row, ph.Jbt, cosines);
+    if (ph.Hel == Helix_Model::Perpendicular) Perpendicular_Moment(run.Store, row, ph.Jbt, cosines);
   }
   if (Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body) ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 1);
   return true;

@@ -128,7 +128,7 @@ std::string Atom_Prefix(std::int32_t s, const Phase_Items_Type& ph, float magph)
   if (s <= 15) {
     const auto& row = Moment_Prefix[static_cast<std::size_t>(s - 6)];
     if (ph.Isy == Symmetry_Input::Basis_Functions && *row[Basis]) return row[Basis];
-    if (ph.Hel == 2 && *row[Helix]) return row[Helix];
+    if (ph.Hel == Helix_Model::Multi_Helix && *row[Helix]) return row[Helix];
     return row[Jbt_Column(ph.Jbt, magph)];
   }
   if (s <= 18) return Cross[static_cast<std::size_t>(s - 16)];

@@ -269,7 +269,8 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
     run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
       p.Npr = Peak_Shape::Gaussian;
-      p.Nba = p.Nex = p.Res = p.Ste = 0;
+      p.Nba = p.Nex = p.Ste = 0;
+      p.Res = Resolution_Kind::None;
     });
     r.Dum = 0;
   } else if (r.Dum == 3) {
@@ -277,7 +278,7 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
   }
   if (run.Store.NPHASE == 0) run.Store.NPHASE = 1;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    if (Pat(run.Store, k).Res == 0) continue;
+    if (!Has_Resolution_File(Pat(run.Store, k).Res)) continue;
     std::string line;
     if (!Read_Data_Line(run.Read, line)) {
       Content_Error(run.Read, " Error reading the name of resolution file of pattern " + I3(k));
@@ -305,7 +306,7 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
       Add_Message(run.Read, " Too many excluded regions ");
       return false;
     }
-    if (p.Res != 0) {
+    if (Has_Resolution_File(p.Res)) {
       READ_IRF(run, k);
       if (run.Read.PCR_Error) {
         Set_Read_Error(run.Read, 100, orvl::Trim_Text(run.Read.PCR_Error_Text));
@@ -339,15 +340,15 @@ bool Read_Output_Flags(Run_Type& run) {
   }
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
     Pattern_Items_Type& p = Pat(run.Store, k);
-    if (p.Res != 0 && p.Ioc == 0) p.Ioc = 1;
-    if (p.Ipr == -2) {
+    if (Has_Resolution_File(p.Res) && p.Ioc == 0) p.Ioc = 1;
+    if (p.Ipr == Intensity_Output::Profile_File_Named) {
       std::string line;
       if (!Read_Data_Line(run.Read, line)) {
         Content_Error(run.Read, " Error reading the name of *.spr file of pattern " + I3(k));
         return false;
       }
       run.Store.Pattern_Data_Set(k).SPR_File = orvl::Trim_Text(line);
-    } else if (p.Ipr == -1) {
+    } else if (p.Ipr == Intensity_Output::Profile_File_Job) {
       run.Store.Pattern_Data_Set(k).SPR_File = orvl::Strip_Text(run.Store.JOB_CODE);
     }
   }
@@ -367,7 +368,8 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
     run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
       p.Ppl = Plot_Output::None;
-      p.Ls1 = p.Ls3 = p.Ana = p.Hkl = 0;
+      p.Ls1 = p.Ls3 = p.Ana = 0;
+      p.Hkl = Reflection_File::None;
       p.Ioc = 1;
     });
     r.Mat = r.Sho = 0;
@@ -393,7 +395,10 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
     run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
       p.Ppl = Plot_Output::None;
-      p.Ipr = p.Ls1 = p.Ls3 = p.Hkl = p.Fou = p.Ana = 0;
+      p.Ls1 = p.Ls3 = p.Ana = 0;
+      p.Ipr = Intensity_Output::None;
+      p.Hkl = Reflection_File::None;
+      p.Fou = Fourier_Output::None;
       p.Ioc = 1;
     });
   }
@@ -426,7 +431,7 @@ bool Read_Cycle_Lines(Run_Type& run) {
     // is kept when it is the larger; every other value is the line's, not a default's.
     const Resolution_Data_Type& irf = run.Store.RESOLUTION_DATA(k);
     const bool from_file[5] = {irf.Has_Range, irf.Has_Range, irf.Has_Range, irf.Has_Geom, false};
-    for (std::size_t i = 0; i < 5; ++i) *dst[i] = p.Res != 0 && from_file[i] ? std::max(v[i], *dst[i]) : v[i];
+    for (std::size_t i = 0; i < 5; ++i) *dst[i] = Has_Resolution_File(p.Res) && from_file[i] ? std::max(v[i], *dst[i]) : v[i];
   }
   return true;
 }
@@ -534,7 +539,7 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
   if (run.Read.LINE_READ_STATUS != 0) return;
   for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p)
     if (run.Store.Phase_Data_Set(p).Items.Superspace)
-      run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Prf = 3; });
+      run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Prf = Profile_File::Standard; });
   SymmetryConstraints(run);
   if (run.Read.LINE_READ_STATUS != 0) return;
   if (!Check_Refined_Count(run)) return;

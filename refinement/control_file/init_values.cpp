@@ -40,7 +40,7 @@ const Pattern_Data_Type& Default_Pattern() {
     it.Ioc = 1;
     it.Job = Data_Job::X_Ray_Calculation;
     it.Npr = Peak_Shape::TCH_Pseudo_Voigt;
-    it.Prf = 1;
+    it.Prf = Profile_File::Basic;
     it.Iabscor = 2;
     it.Thmin = 1.0f;
     it.Step = 0.02f;

@@ -74,7 +74,7 @@ void Set_Listed_Operators(Phase_Data_Type& d, const orvl::Space_Group_Type& grou
   it.Isy = Symmetry_Input::Magnetic_Operators;
   it.Nsym = count;
   it.Cen = 1;
-  it.Laue = orvl::Laue_Class_Number(group.Laue_Class);
+  it.Laue = static_cast<Laue_Class>(orvl::Laue_Class_Number(group.Laue_Class));
   it.Ireps = 0;
   it.N_Symmetry_Lines = std::min<std::int32_t>(count, static_cast<std::int32_t>(d.Symmetry_Lines.size()));
   for (std::int32_t k = 0; k < it.N_Symmetry_Lines; ++k)

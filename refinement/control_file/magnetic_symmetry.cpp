@@ -472,13 +472,13 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
       it.Multiplicity_2 = static_cast<float>(n * it.Cen);
       b.centring.resize(1);
     }
-    b.hexagonal = it.Laue >= 8 && it.Laue <= 12;
+    b.hexagonal = Has_Hexagonal_Axes(it.Laue);
     if (b.basis)
       d.Basis_Functions.assign(static_cast<std::size_t>(it.Nsym * std::abs(it.Ireps) * it.N_Bas), {});
   } else {
     const orvl::Space_Group_Type& g = d.Space_Group;
     it.Nsym = g.Multiplicity;
-    it.Laue = orvl::Laue_Class_Number(g.Laue_Class);
+    it.Laue = static_cast<Laue_Class>(orvl::Laue_Class_Number(g.Laue_Class));
     it.Cen = std::max(g.Centric_Code, 1);
     it.Ireps = 0;
     // The group's own centring: the symbol may be a Hall symbol or a number.

@@ -69,7 +69,7 @@ bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
   Pattern_Items_Type& p = Pat(run.Store, k);
   float l1 = 0, l2 = 0, ratio = 0, bkpos = 0, wdt = 0, cthm = 0, mur = 0, asylim = 0, rpolarz = 0, mur2 = 0;
   if (!Read_Fields(run.Read, "ffffffffff", l1, l2, ratio, bkpos, wdt, cthm, mur, asylim, rpolarz, mur2)) return false;
-  if (p.Res == 0 || p.IRF_Lambda_Set == 0) {
+  if (!Has_Resolution_File(p.Res) || p.IRF_Lambda_Set == 0) {
     // Every reflection position divides by the wavelength.
     if (!(l1 > 0.0f && l1 <= orvl::Max_Wavelength))
       return Refuse_Value(run.Read, "Lambda1", l1, "must be above 0 and at most 100 angstrom");
@@ -80,8 +80,8 @@ bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
   } else {
     ratio = p.Lambda_Weight[1];
   }
-  if (p.Res == 0 || p.IRF_Cthm_Set == 0) p.Cthm = cthm;
-  if (p.Res == 0 || p.IRF_Rpolarz_Set == 0) p.Rpolarz = rpolarz;
+  if (!Has_Resolution_File(p.Res) || p.IRF_Cthm_Set == 0) p.Cthm = cthm;
+  if (!Has_Resolution_File(p.Res) || p.IRF_Rpolarz_Set == 0) p.Rpolarz = rpolarz;
   p.Bkpos = bkpos;
   p.AsyLim = asylim;
   if (mur < 0.0f) {
@@ -194,7 +194,7 @@ bool Read_Time_Of_Flight_Terms(Run_Type& run, std::int32_t k) {
   p.Dtt1_Total = G(run.Store, Global_Slot::Dtt1, k).Value + p.IRF_Dtt1;
   p.Dtt2_Total = G(run.Store, Global_Slot::Dtt2, k).Value + p.IRF_Dtt2;
   Param_Slot_Type& bank = G(run.Store, Global_Slot::Lambda, k);
-  if (p.Res == 1 || p.Res == 5 || p.Res == 6) bank.Value = p.IRF_Bank;
+  if (Gives_Bank_Value(p.Res)) bank.Value = p.IRF_Bank;
   const float v = bank.Value;
   if (v > 2.0f) {
     p.Bank_Angle = v;
@@ -203,7 +203,7 @@ bool Read_Time_Of_Flight_Terms(Run_Type& run, std::int32_t k) {
     p.Bank_Angle = 2.0f * orvl::Asin_Deg_sp(v * 0.5f);
   }
   bank.Code = 0.0f;
-  if (p.Uni == X_Unit::Energy && p.Res == 0 && p.Dtt1_Total <= 1.0e-6f && bank.Value >= 0.001f) {
+  if (p.Uni == X_Unit::Energy && !Has_Resolution_File(p.Res) && p.Dtt1_Total <= 1.0e-6f && bank.Value >= 0.001f) {
     p.Dtt1_Total = 12.398419f / bank.Value;
     G(run.Store, Global_Slot::Dtt1, k).Value = p.Dtt1_Total;
   }
@@ -374,7 +374,7 @@ bool Read_Instrument_Blocks(Run_Type& run) {
       p.Lambda1 = p.Lambda2 = 1.0f;
       p.Lambda_Weight = {1.0f, 1.0f};
       if (p.Uni == X_Unit::Time_Of_Flight) {
-        if (Job_Magnitude(p.Job) == 3 || p.Prf == 1) p.Prf = 3;
+        if (Job_Magnitude(p.Job) == 3 || p.Prf == Profile_File::Basic) p.Prf = Profile_File::Standard;
         if (!Has_Time_Of_Flight_Form(p.Npr)) {
           WRITE_MESSAGE(run.Messages, " => Warning: the profile function (Npr) " + std::to_string(Code_Number(p.Npr)) + " of pattern" + I3(k) +
                         " has no time-of-flight form; 9 is used");

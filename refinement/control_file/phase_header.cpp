@@ -351,7 +351,7 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
       if (Is_Integrated_List(pp.Irf) && pp.Rmua < 1.0e-5f) pp.Rmua = 1.0f;
     }
     if (std::fabs(po[0]) + std::fabs(po[1]) + std::fabs(po[2]) < 0.01f) po[2] = 1.0f;
-    if (it.Sol == 1 && pp.Irf == Reflection_List::File_Multiplicities) pat.Fou = 0;
+    if (it.Sol == 1 && pp.Irf == Reflection_List::File_Multiplicities) pat.Fou = Fourier_Output::None;
     if (pp.Brind < 1.0e-15f) pp.Brind = 1.0f;
     if (!Known_Profile_Function(pat.Npr) && Profile_Computed(run.Store, pp, k)) {
       // The pattern's profile function serves the phases that give none of their own.

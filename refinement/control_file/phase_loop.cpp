@@ -98,8 +98,7 @@ bool Read_Search_Lines(Run_Type& run) {
       for (std::int32_t i = 0; i < std::min(std::abs(r.Var_Real_Imag), 12); ++i)
         r.Switch_Coefficients[static_cast<std::size_t>(i)] = c[static_cast<std::size_t>(i)];
     }
-    const std::int32_t ipr = run.Store.Pattern_Data_Set(1).Items.Ipr;
-    if (ipr == -1 || ipr == -2) READ_SPR_FILE(run, 1);
+    if (Has_Profile_Intensity_File(run.Store.Pattern_Data_Set(1).Items.Ipr)) READ_SPR_FILE(run, 1);
     if (run.Read.LINE_READ_STATUS != 0) return false;
   } else if (r.Cry == Run_Job::Montecarlo) {
     run.Store.NPAR_REFINED = Largest_Limit_Parameter(run.Store);

@@ -104,7 +104,7 @@ bool Read_Scale(Run_Type& run, const Block& b, bool integrated) {
 /// parabola inside it; a range not given leaves the widths unchecked.
 bool Widths_Defined(Read_State_Type& read, const Block& b, const std::array<float, 7>& v) {
   const Pattern_Items_Type& pat = b.Pat();
-  if (pat.Uni != X_Unit::Two_Theta || pat.Res != 0 || !(pat.Thmin > 0.0f && pat.Thmin < pat.Thmax && pat.Thmax < 180.0f)) return true;
+  if (pat.Uni != X_Unit::Two_Theta || Has_Resolution_File(pat.Res) || !(pat.Thmin > 0.0f && pat.Thmin < pat.Thmax && pat.Thmax < 180.0f)) return true;
   const double u = v[0], w_v = v[1], w = v[2];
   const double t_lo = std::tan(0.5 * pat.Thmin * Deg_To_Rad), t_hi = std::tan(0.5 * pat.Thmax * Deg_To_Rad);
   auto width2 = [&](double t) { return (u * t + w_v) * t + w; };
@@ -140,7 +140,7 @@ bool Read_Half_Widths(Run_Type& run, const Block& b, bool integrated) {
   if (!integrated) {
     float sum = 0.0f;
     for (float x : v) sum += std::fabs(x);
-    if (sum < 1.0e-6f && b.Pat().Res == 0) {
+    if (sum < 1.0e-6f && !Has_Resolution_File(b.Pat().Res)) {
       Content_Error(run.Read,
                     " Zero half-width parameters for phase" + orvl::Fortran_Write("(i2)", b.phase) +
                         " and NO resolution-file provided! ",
@@ -506,10 +506,10 @@ void Finalise_Cell(Run_Type& run, const Block& b) {
     cell[3 + i] = run.Codes.Working_Cell.Angle[i];
   }
   Phase_Items_Type& ph = b.Ph();
-  if (Is_Magnetic(ph.Jbt) && (ph.Laue < 8 || ph.Laue > 12) &&
+  if (Is_Magnetic(ph.Jbt) && !Has_Hexagonal_Axes(ph.Laue) &&
       std::fabs(cell[3] - 90.0f) + std::fabs(cell[4] - 90.0f) + std::fabs(cell[5] - 120.0f) < 0.001f &&
       std::fabs(b.S(Phase_Slot::Cell_gamma).Code) > 0.5f)
-    ph.Laue = 10;
+    ph.Laue = Laue_Class::Trigonal_31m;
   const auto& g = run.Codes.Working_Cell.Coefficient;
   for (std::int32_t i = 0; i < 6; ++i) b.S(Phase_Slot::Cell + i).Value = g[static_cast<std::size_t>(i)];
   auto& axes = b.PP().PO_Axis;

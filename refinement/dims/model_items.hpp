@@ -37,22 +37,22 @@ struct Pattern_Items_Type {
   std::int32_t Nor = 0;       ///< preferred-orientation function
   Weight_Scheme Iwg = Weight_Scheme::Variance;       ///< weighting scheme (3: WGHT lines follow)
   Pattern_Geometry Ilo = Pattern_Geometry::Bragg_Brentano;  ///< geometry: Lorentz-polarisation and absorption
-  std::int32_t Res = 0;       ///< non-zero: a resolution file is named
+  Resolution_Kind Res = Resolution_Kind::None;  ///< the resolution file and how it gives the widths
   std::int32_t Ste = 0;
   X_Unit Uni = X_Unit::Two_Theta;  ///< x unit: 0 degrees 2-theta, 1 time of flight, 2 energy, 10 Laue
   Correction_File Cor = Correction_File::None;
   std::int32_t Anm = 0;
   // Output-flag line of the pattern
-  std::int32_t Ipr = 0;
+  Intensity_Output Ipr = Intensity_Output::None;
   Plot_Output Ppl = Plot_Output::None;
   std::int32_t Ioc = 0;
   std::int32_t Ls1 = 0;
   std::int32_t Ls2 = 0;
   std::int32_t Ls3 = 0;
-  std::int32_t Prf = 0;
+  Profile_File Prf = Profile_File::None;
   std::int32_t Ins = 0;
-  std::int32_t Hkl = 0;
-  std::int32_t Fou = 0;
+  Reflection_File Hkl = Reflection_File::None;
+  Fourier_Output Fou = Fourier_Output::None;
   std::int32_t Ana = 0;
   // Range line (x unit of the pattern) and plot range
   float Thmin = 0.0f;  ///< also TOF-min, Emin; SinTheta/L(min) of a Laue pattern
@@ -170,7 +170,7 @@ struct Phase_Pattern_Items_Type {
   /// Kind of the integrated intensities of the phase in the pattern: 0 single-crystal F^2,
   /// 1 F^2 from a powder or a twinned crystal, 2 powder intensities of peak clusters,
   /// -2 powder F^2 of peak clusters (time of flight).
-  std::int32_t INT_DATA_TYPE = 0;
+  Integrated_Data INT_DATA_TYPE = Integrated_Data::Single_Crystal;
   // Run set-up of the phase in the pattern
   float Lambda = 0.0f;  ///< wavelength of the phase's integrated intensities in the pattern (0: not read)
   std::array<std::int32_t, 3> Reserved{};
@@ -200,7 +200,7 @@ struct Phase_Items_Type {
   std::int32_t More = 0;
   std::int32_t Jvi = 0;
   std::int32_t Jdi = 0;
-  std::int32_t Hel = 0;
+  Helix_Model Hel = Helix_Model::Plain;
   std::int32_t Sol = 0;
   std::int32_t Mom = 0;  ///< soft moment constraints
   std::int32_t Ter = 0;
@@ -237,7 +237,7 @@ struct Phase_Items_Type {
   // Magnetic symmetry block "Nsym Cen Laue MagMat"
   std::int32_t Nsym = 0;
   std::int32_t Cen = 0;
-  std::int32_t Laue = 0;
+  Laue_Class Laue = Laue_Class::None;  ///< the Laue class of the group
   std::int32_t Ireps = 0;  ///< "MagMat" in the other form of the line
   std::int32_t N_Bas = 0;
   // Models and profile slots

@@ -875,6 +875,280 @@ constexpr bool Is_Polynomial_Background(Background_Model m) {
 }
 
 // ----------------------------------------------------------------------------
+// Resolution function of a pattern (Res)
+// ----------------------------------------------------------------------------
+
+/// The instrumental resolution file of a pattern and how it gives the widths. Other codes
+/// keep their value: they name a file read with the keywords of the pattern's x unit.
+enum class Resolution_Kind : std::int32_t {
+  None = 0,                  ///< no resolution file
+  Widths_Eta = -1,           ///< U V W eta0 eta1 of each wavelength
+  Widths_Linear = 1,         ///< keywords; energy: HL = X En + Y + Z; time of flight: the bank value
+  Widths_Quadratic = 2,      ///< keywords; energy: HL = X En^2 + Y En + Z
+  Widths_Quadratic_Alt = 3,  ///< the same law of the energy widths
+  Tabulated = 4,             ///< tabulated Gaussian and Lorentzian widths (energy: the S2ENRG line)
+  Tof_Dtt2 = 5,              ///< time of flight: Zero, Dtt1 and Dtt2 of the bank
+  Tof_Crossover = 6,         ///< time of flight over the epithermal-thermal cross-over
+  Tabulated_Axial = 8,       ///< tabulated widths with S_L and D_L
+};
+
+/// A resolution file is named (Res not 0).
+constexpr bool Has_Resolution_File(Resolution_Kind r) { return r != Resolution_Kind::None; }
+
+/// The widths are tabulated points of the file (Res 4 and 8), not keyword lines.
+constexpr bool Has_Tabulated_Widths(Resolution_Kind r) {
+  return r == Resolution_Kind::Tabulated || r == Resolution_Kind::Tabulated_Axial;
+}
+
+/// The file gives instrumental widths of constant wavelength or energy (Res -1 to 4 and 8).
+constexpr bool Gives_Constant_Wavelength_Widths(Resolution_Kind r) {
+  switch (r) {
+    case Resolution_Kind::Widths_Eta:
+    case Resolution_Kind::Widths_Linear:
+    case Resolution_Kind::Widths_Quadratic:
+    case Resolution_Kind::Widths_Quadratic_Alt:
+    case Resolution_Kind::Tabulated:
+    case Resolution_Kind::Tabulated_Axial: return true;
+    case Resolution_Kind::None:
+    case Resolution_Kind::Tof_Dtt2:
+    case Resolution_Kind::Tof_Crossover: return false;
+  }
+  return false;
+}
+
+/// The file gives the time-of-flight bank value (Res 1, 5 and 6).
+constexpr bool Gives_Bank_Value(Resolution_Kind r) {
+  return r == Resolution_Kind::Widths_Linear || r == Resolution_Kind::Tof_Dtt2 || r == Resolution_Kind::Tof_Crossover;
+}
+
+// ----------------------------------------------------------------------------
+// Output flags of a pattern (Ipr, Prf, Hkl, Fou)
+// ----------------------------------------------------------------------------
+
+/// What the pattern writes of its observed and calculated intensities (Ipr). Other codes
+/// keep their value; a negative one names no file, a positive one writes the phase files.
+enum class Intensity_Output : std::int32_t {
+  None = 0,                     ///< nothing
+  Listing = 1,                  ///< observed and calculated intensities listed on the last cycle
+  Phase_Files = 2,              ///< also a file of each phase's contribution (with the variance)
+  Phase_Files_Background = 3,   ///< the same with the background added to the variance
+  Profile_File_Job = -1,        ///< a profile-intensity (.spr) file named by the job code
+  Profile_File_Named = -2,      ///< a profile-intensity (.spr) file named on its own line
+};
+
+/// The pattern's integrated intensities come from a profile-intensity (.spr) file (Ipr -1, -2).
+constexpr bool Has_Profile_Intensity_File(Intensity_Output i) {
+  switch (i) {
+    case Intensity_Output::Profile_File_Job:
+    case Intensity_Output::Profile_File_Named: return true;
+    case Intensity_Output::None:
+    case Intensity_Output::Listing:
+    case Intensity_Output::Phase_Files:
+    case Intensity_Output::Phase_Files_Background: return false;
+  }
+  return false;
+}
+
+/// The code was given negative (the .spr codes and the negative codes without a meaning):
+/// the plots and pseudo-patterns of integrated intensities leave such a pattern bare.
+constexpr bool Is_Negative_Intensity_Output(Intensity_Output i) { return Code_Number(i) < 0; }
+
+/// The final output writes a file of each phase's contribution (Ipr 2, 3 and the codes above).
+constexpr bool Writes_Phase_Files(Intensity_Output i) {
+  switch (i) {
+    case Intensity_Output::Phase_Files:
+    case Intensity_Output::Phase_Files_Background: return true;
+    case Intensity_Output::None:
+    case Intensity_Output::Listing:
+    case Intensity_Output::Profile_File_Job:
+    case Intensity_Output::Profile_File_Named: return false;
+  }
+  return Code_Number(i) > Code_Number(Intensity_Output::Phase_Files_Background);
+}
+
+/// The plot file of a pattern (Prf). Other codes keep their value and write nothing.
+enum class Profile_File : std::int32_t {
+  None = 0,                 ///< no plot file
+  Basic = 1,                ///< the .prf file of the basic layout
+  Igor = 2,                 ///< a file for Igor
+  Standard = 3,             ///< the .prf file of the plotting program
+  Standard_Abscissae = -3,  ///< the same with the abscissa of every point (no constant step)
+  Format_4 = 4,             ///< a plot file of layout 4
+  Format_5 = 5,             ///< a plot file of layout 5
+  Format_6 = 6,             ///< a plot file of layout 6
+  Grace = 7,                ///< a Grace (.agr) file
+};
+
+/// A plot file is asked for (Prf not 0).
+constexpr bool Writes_Profile_File(Profile_File f) { return f != Profile_File::None; }
+
+/// A code that names a plot file (every enumerator but None).
+constexpr bool Is_Known_Profile_File(Profile_File f) {
+  switch (f) {
+    case Profile_File::None: return false;
+    case Profile_File::Basic:
+    case Profile_File::Igor:
+    case Profile_File::Standard:
+    case Profile_File::Standard_Abscissae:
+    case Profile_File::Format_4:
+    case Profile_File::Format_5:
+    case Profile_File::Format_6:
+    case Profile_File::Grace: return true;
+  }
+  return false;
+}
+
+/// The .prf file of the plotting program, with or without the abscissae (Prf 3, -3).
+constexpr bool Is_Standard_Profile_File(Profile_File f) {
+  return f == Profile_File::Standard || f == Profile_File::Standard_Abscissae;
+}
+
+/// The reflection file of a pattern (Hkl). Other codes keep their value and write no record.
+enum class Reflection_File : std::int32_t {
+  None = 0,                     ///< no reflection file
+  Intensities = 1,              ///< h, k, l, multiplicity, intensities (all reflections with observed data)
+  Squared_Factors = 2,          ///< h, k, l, multiplicity, sin(theta)/lambda, FWHM, F2 and its sigma
+  Squared_Factors_Short = -2,   ///< h, k, l, FWHM and F2
+  Structure_Factors = 3,        ///< h, k, l, multiplicity, real and imaginary F, intensity, code
+  Structure_Factors_Negative = -3,  ///< the same, code given negative
+  Integrated_Input = 4,         ///< a file of integrated intensities to be read back
+  Integrated_Input_Vectors = 5, ///< the same with the propagation vectors
+  Domain_Contributions = 10,    ///< no .hkl file: the magnetic domains' contributions on cycle 1
+};
+
+/// The .hkl file is opened and written (Hkl neither 0 nor 10).
+constexpr bool Writes_Hkl_File(Reflection_File f) {
+  return f != Reflection_File::None && f != Reflection_File::Domain_Contributions;
+}
+
+/// What the Fourier reflection file of a pattern holds (Fou). A negative code takes the
+/// observed moduli scaled to the calculated ones. Other codes keep their value and write no
+/// record.
+enum class Fourier_Output : std::int32_t {
+  None = 0,                        ///< no Fourier file
+  Coefficients = 1,                ///< h, k, l, Fc, phase, Fo, sigma (.fou)
+  Coefficients_Negative = -1,      ///< the same with the scaled moduli
+  Shelx = 2,                       ///< the SHELX reflection and instruction files
+  Shelx_Negative = -2,             ///< the same with the scaled moduli
+  Components = 3,                  ///< h, k, l, A, B, Fo, sin(theta)/lambda
+  Components_Negative = -3,        ///< the same, code given negative
+  Density = 4,                     ///< Fo, |F| and phase for the Fourier program's density
+  Density_Negative = -4,           ///< the same, code given negative
+  Merged = 5,                      ///< the Fourier file of merged equivalent reflections
+  Merged_Negative = -5,            ///< the same, code given negative
+  Maximum_Entropy = 6,             ///< the maximum-entropy data and preferences files
+  Maximum_Entropy_Negative = -6,   ///< Fo, |F| and phase, as for Density
+  Charge_Flipping = 7,             ///< the charge-flipping and EDMA inputs
+  Charge_Flipping_Negative = -7,   ///< the same, code given negative
+};
+
+/// The kind of a Fourier file, whatever the sign of its code (|Fou|).
+enum class Fourier_Form : std::int32_t { None, Coefficients, Shelx, Components, Density, Merged, Maximum_Entropy, Charge_Flipping, Other };
+
+/// The kind of Fourier file a code asks for.
+constexpr Fourier_Form Form_Of(Fourier_Output f) {
+  switch (f) {
+    case Fourier_Output::None: return Fourier_Form::None;
+    case Fourier_Output::Coefficients:
+    case Fourier_Output::Coefficients_Negative: return Fourier_Form::Coefficients;
+    case Fourier_Output::Shelx:
+    case Fourier_Output::Shelx_Negative: return Fourier_Form::Shelx;
+    case Fourier_Output::Components:
+    case Fourier_Output::Components_Negative: return Fourier_Form::Components;
+    case Fourier_Output::Density:
+    case Fourier_Output::Density_Negative: return Fourier_Form::Density;
+    case Fourier_Output::Merged:
+    case Fourier_Output::Merged_Negative: return Fourier_Form::Merged;
+    case Fourier_Output::Maximum_Entropy:
+    case Fourier_Output::Maximum_Entropy_Negative: return Fourier_Form::Maximum_Entropy;
+    case Fourier_Output::Charge_Flipping:
+    case Fourier_Output::Charge_Flipping_Negative: return Fourier_Form::Charge_Flipping;
+  }
+  return Fourier_Form::Other;
+}
+
+/// A Fourier file is asked for (Fou not 0): the phase angles are kept.
+constexpr bool Writes_Fourier_File(Fourier_Output f) { return f != Fourier_Output::None; }
+
+/// The code was given negative.
+constexpr bool Is_Negative_Fourier(Fourier_Output f) { return Code_Number(f) < 0; }
+
+// ----------------------------------------------------------------------------
+// Integrated intensities of a phase in a pattern (INT_DATA_TYPE)
+// ----------------------------------------------------------------------------
+
+/// What the integrated intensities of a phase in a pattern are. Other codes keep their value
+/// and count as powder intensities of peak clusters.
+enum class Integrated_Data : std::int32_t {
+  Single_Crystal = 0,    ///< single-crystal F^2
+  Twinned = 1,           ///< F^2 from a powder or a twinned crystal
+  Twinned_Negative = -1, ///< the same, code given negative
+  Powder_Clusters = 2,   ///< powder intensities of peak clusters
+  Powder_Clusters_Tof = -2,  ///< powder F^2 of peak clusters (time of flight)
+};
+
+/// F^2 of separate reflections (single crystal or twinned, |INT_DATA_TYPE| below 2): the
+/// intensity of a reflection is A^2 + B^2, not a sum over its cluster.
+constexpr bool Is_Separate_Reflections(Integrated_Data d) {
+  switch (d) {
+    case Integrated_Data::Single_Crystal:
+    case Integrated_Data::Twinned:
+    case Integrated_Data::Twinned_Negative: return true;
+    case Integrated_Data::Powder_Clusters:
+    case Integrated_Data::Powder_Clusters_Tof: return false;
+  }
+  return false;
+}
+
+/// Intensities of peak clusters, of constant wavelength or time of flight (|INT_DATA_TYPE| 2).
+constexpr bool Is_Peak_Clusters(Integrated_Data d) {
+  return d == Integrated_Data::Powder_Clusters || d == Integrated_Data::Powder_Clusters_Tof;
+}
+
+// ----------------------------------------------------------------------------
+// Magnetic model of a phase (Hel)
+// ----------------------------------------------------------------------------
+
+/// How the magnetic moments of a phase are described (Hel). Other codes keep their value and
+/// are the plain description.
+enum class Helix_Model : std::int32_t {
+  Plain = 0,          ///< the Fourier coefficients as given
+  Perpendicular = 1,  ///< Fourier coefficients with u.v = 0: the imaginary part made perpendicular
+  Multi_Helix = 2,    ///< multi-helical structure in real space (Mr, Mi, Chi, Phi, Theta)
+};
+
+/// The Laue classes of hexagonal axes (-3 H to 6/mmm).
+constexpr bool Has_Hexagonal_Axes(Laue_Class c) {
+  switch (c) {
+    case Laue_Class::Trigonal_Low:
+    case Laue_Class::Trigonal_3m1:
+    case Laue_Class::Trigonal_31m:
+    case Laue_Class::Hexagonal_Low:
+    case Laue_Class::Hexagonal_High: return true;
+    case Laue_Class::None:
+    case Laue_Class::Triclinic:
+    case Laue_Class::Monoclinic_B:
+    case Laue_Class::Monoclinic_C:
+    case Laue_Class::Orthorhombic:
+    case Laue_Class::Tetragonal_Low:
+    case Laue_Class::Tetragonal_High:
+    case Laue_Class::Rhombohedral_Low:
+    case Laue_Class::Rhombohedral_High:
+    case Laue_Class::Cubic_Low:
+    case Laue_Class::Cubic_High: return false;
+  }
+  return false;
+}
+
+/// The Laue classes of rhombohedral axes (-3 R, -3m R).
+constexpr bool Has_Rhombohedral_Axes(Laue_Class c) {
+  return c == Laue_Class::Rhombohedral_Low || c == Laue_Class::Rhombohedral_High;
+}
+
+/// The trigonal and hexagonal Laue classes, on rhombohedral or hexagonal axes (-3 R to 6/mmm).
+constexpr bool Is_Trigonal_Or_Hexagonal(Laue_Class c) { return Has_Rhombohedral_Axes(c) || Has_Hexagonal_Axes(c); }
+
+// ----------------------------------------------------------------------------
 // Plot output of a pattern (Ppl)
 // ----------------------------------------------------------------------------
 

@@ -32,7 +32,6 @@ void Report(Run_Type& run, Cif_File_Type& f, std::string_view what) {
   WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
 }
 
-bool Hexagonal_Axes(std::int32_t laue) { return laue >= 8 && laue <= 12; }
 
 /// Value and standard deviation of cell parameter k (1..6) of the phase in the pattern:
 /// from the refined parameter when it is refined and the pattern is refined data.
@@ -241,7 +240,7 @@ std::string Type_Symbol(Store_Type& store, std::int32_t phase, std::int32_t g) {
 // ----------------------------------------------------------------------------
 
 std::array<std::pair<float, float>, 6> Cell_Values(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
-  const bool hexagonal = Hexagonal_Axes(store.Phase_Data_Set(phase).Items.Laue);
+  const bool hexagonal = Has_Hexagonal_Axes(store.Phase_Data_Set(phase).Items.Laue);
   std::array<std::pair<float, float>, 6> v;
   for (std::int32_t k = 1; k <= 6; ++k)
     v[static_cast<std::size_t>(k - 1)] = Cell_Value(store, phase, k, pattern, !hexagonal || k == 1 || k == 3);

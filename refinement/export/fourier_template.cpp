@@ -55,8 +55,8 @@ void WRITE_FOURIER_TEMPLATE(Run_Type& run, std::int32_t n) {
   if (run.Store.NPHASE < 1 || n < 1 || n > NPATT) return;
   const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
   const std::int32_t nat = std::clamp(run.Store.NATM(1), 0, NATS);
-  const std::int32_t fou = run.Store.Pattern_Data_Set(n).Items.Fou;
-  const bool msf = fou == 6 && run.Store.RUN_ITEMS.itypd == 2;
+  const Fourier_Output fou = run.Store.Pattern_Data_Set(n).Items.Fou;
+  const bool msf = fou == Fourier_Output::Maximum_Entropy && run.Store.RUN_ITEMS.itypd == 2;
   std::vector<std::string> lines;
   const auto blank = [&] { lines.emplace_back(); };
   lines.emplace_back("  ! Template file to be used with the program FOURIER");
@@ -82,11 +82,11 @@ void WRITE_FOURIER_TEMPLATE(Run_Type& run, std::int32_t n) {
   lines.emplace_back("  ! Type of Fourier synthesis ");
   if (Is_Profile_Matching(d.Items.Jbt))
     lines.emplace_back("Fourier Patt FOSQ");
-  else if (fou < 0)
+  else if (Is_Negative_Fourier(fou))
     lines.emplace_back("Fourier Diff ");
   else if (msf)
     lines.emplace_back("Fourier Fobs msf");
-  else if (fou == 6)
+  else if (fou == Fourier_Output::Maximum_Entropy)
     lines.emplace_back("Fourier AABB");
   else
     lines.emplace_back("Fourier Fobs ");
@@ -97,13 +97,13 @@ void WRITE_FOURIER_TEMPLATE(Run_Type& run, std::int32_t n) {
   lines.push_back("File  fou " + name + (msf ? ".msf" : ".fou"));
   blank();
   lines.emplace_back("  ! Format of the Fourier-reflection file");
-  if (std::abs(fou) == 3) {
+  if (Form_Of(fou) == Fourier_Form::Components) {
     lines.emplace_back("Form    h k l   A  B  fo ");
     blank();
-  } else if (std::abs(fou) == 4 || fou == -6) {
+  } else if (Form_Of(fou) == Fourier_Form::Density || fou == Fourier_Output::Maximum_Entropy_Negative) {
     lines.emplace_back("Form    h k l fo fc phase");
     blank();
-  } else if (fou == 6) {
+  } else if (fou == Fourier_Output::Maximum_Entropy) {
     lines.emplace_back("Form    h k l  A  B");
     blank();
   }

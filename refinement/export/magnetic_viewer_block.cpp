@@ -232,7 +232,7 @@ Moment_Components_Type Atom_Moment_Components(Run_Type& run, std::int32_t phase,
   const Phase_Items_Type& it = pd.Items;
   Moment_Components_Type m;
   const auto slot = [&](std::int32_t s) { return P(run.Store, atom, s); };
-  if (it.Hel == 2) {
+  if (it.Hel == Helix_Model::Multi_Helix) {
     const float mr = slot(6), mi = slot(7), chi = slot(8) * Degree, phi = slot(9) * Degree, th = slot(10) * Degree;
     const float cc = std::cos(chi), sc = std::sin(chi), cp = std::cos(phi), sp = std::sin(phi), ct = std::cos(th),
                 st = std::sin(th);

@@ -215,7 +215,7 @@ std::string Spr_File_Name(Store_Type& store, std::int32_t n) {
   const std::string mine = base(n);
   for (std::int32_t m = 1; m < n; ++m) {
     const auto& it = store.Pattern_Data_Set(m).Items;
-    if (it.PATTERN_REFINED != 0 && it.Ipr == -1 && full(base(m)) == full(mine))
+    if (it.PATTERN_REFINED != 0 && it.Ipr == Intensity_Output::Profile_File_Job && full(base(m)) == full(mine))
       return full(mine + "_" + std::to_string(n));
   }
   return full(mine);

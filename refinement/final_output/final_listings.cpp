@@ -149,7 +149,7 @@ void Phase_Section_Header(Store_Type& store, std::int32_t pat, std::int32_t ph) 
 }
 
 void FINAL_PHASE_RFACTORS(Run_Type& run, std::int32_t pat, std::int32_t ph, Reflection_Sums_Type s) {
-  if (run.Store.Pattern_Data_Set(pat).Items.Hkl == 1 && orvl::Unit_Is_Connected(Hkl_Unit))
+  if (run.Store.Pattern_Data_Set(pat).Items.Hkl == Reflection_File::Intensities && orvl::Unit_Is_Connected(Hkl_Unit))
     (void)orvl::Write_Record(Hkl_Unit, "        ");
   if (std::fabs(s.Sum_Iobs) < 1.0e-6f) {
     WRITE_MESSAGE_NUM(run.Messages, "Sum(Iobs)=0 for one of the phases: have you really reflections?", 0, 0.0f, 0);

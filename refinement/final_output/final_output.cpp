@@ -192,23 +192,28 @@ void Phase_Exports(Run_Type& run, std::int32_t p) {
 /// Step 12e: the reflection files of the pattern.
 void Open_Reflection_Files(Run_Type& run, std::int32_t p) {
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  if (it.Fou != 0) OPEN_FILE_BY_CODE(run, 7, p, 0, false);
+  if (Writes_Fourier_File(it.Fou)) OPEN_FILE_BY_CODE(run, 7, p, 0, false);
   if (Failed(run)) return;
-  if (it.Hkl != 0 && it.Hkl != 10) OPEN_FILE_BY_CODE(run, 8, p, 0);
+  if (Writes_Hkl_File(it.Hkl)) OPEN_FILE_BY_CODE(run, 8, p, 0);
   if (Failed(run)) return;
   if (run.Store.RUN_ITEMS.Rpa == 2) OPEN_FILE_BY_CODE(run, 9, p, 0);
 }
 
 /// Step 12f: structure-solution and map inputs chosen by Fou.
 void Solution_Inputs(Run_Type& run, std::int32_t p) {
-  const std::int32_t f = std::abs(run.Store.Pattern_Data_Set(p).Items.Fou);
-  if (f == 2) {
-    WRITE_SHELX_INS(run, p);
-  } else if (f == 7) {
-    WRITE_SUPERFLIP_INPUT(run, p);
-    if (!Failed(run)) WRITE_EDMA_INPUT(run, p);
-  } else if (f > 2) {
-    WRITE_FOURIER_TEMPLATE(run, p);
+  switch (Form_Of(run.Store.Pattern_Data_Set(p).Items.Fou)) {
+    case Fourier_Form::Shelx: WRITE_SHELX_INS(run, p); break;
+    case Fourier_Form::Charge_Flipping:
+      WRITE_SUPERFLIP_INPUT(run, p);
+      if (!Failed(run)) WRITE_EDMA_INPUT(run, p);
+      break;
+    case Fourier_Form::Components:
+    case Fourier_Form::Density:
+    case Fourier_Form::Merged:
+    case Fourier_Form::Maximum_Entropy:
+    case Fourier_Form::Other: WRITE_FOURIER_TEMPLATE(run, p); break;
+    case Fourier_Form::None:
+    case Fourier_Form::Coefficients: break;
   }
 }
 
@@ -247,7 +252,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     const bool integrated =
         Is_Integrated_List(run.Store.Phase_Pattern_Data(ph, p).Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
     // The R-factor routine of an integrated phase writes its own preferences file.
-    if (std::abs(it.Fou) == 6 && !integrated) WRITE_MEM_PREFS(run, ph, p);
+    if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy && !integrated) WRITE_MEM_PREFS(run, ph, p);
     if (Failed(run)) return;
     const bool pm = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
     if (pm) {
@@ -266,7 +271,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     }
     float g = 0.0f;
     std::int32_t mem_unit = -1;
-    if (std::abs(it.Fou) == 6) {
+    if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy) {
       WRITE_MEM_INPUT(run, ph, p, mem_unit);
       if (Failed(run)) return;
       const auto& sc = run.Store.PHASE_PARAMS(ph, Phase_Slot::Scale, p);
@@ -275,11 +280,11 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
         g = r * r;
       }
     }
-    if (it.Res != 0) MICRO_STRUCTURE_FILE(run, p, ph);
+    if (Has_Resolution_File(it.Res)) MICRO_STRUCTURE_FILE(run, p, ph);
     if (Failed(run)) return;
     const Reflection_Sums_Type sums = REFLECTION_PASS(run, p, ph, g);
     if (Failed(run)) return;
-    if (it.Res != 0) CLOSE_MICRO_STRUCTURE_FILE(run, p, ph);
+    if (Has_Resolution_File(it.Res)) CLOSE_MICRO_STRUCTURE_FILE(run, p, ph);
     if (Failed(run)) return;
     if (mem_unit > 0) Close_Output_Unit(run.Messages, mem_unit);
     FINAL_PHASE_RFACTORS(run, p, ph, sums);
@@ -321,8 +326,8 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   if (Failed(run)) return false;
   if (p == 1)
     for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
-      const std::int32_t fou = std::abs(it.Fou);
-      if (run.Store.RUN_ITEMS.itypd == 2 && (fou == 4 || fou == 6)) {
+      const Fourier_Form fou = Form_Of(it.Fou);
+      if (run.Store.RUN_ITEMS.itypd == 2 && (fou == Fourier_Form::Density || fou == Fourier_Form::Maximum_Entropy)) {
         WRITE_MESSAGE(run.Messages, " => Generating binary file with calculated electron or spin density ...");
         GEN_FOURIER_DENSITY(run, 1, ph, Atoms_Before(run.Store, ph), run.Store.NATM(ph));
         if (Failed(run)) return false;
@@ -333,7 +338,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
       }
     }
   if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return false;
-  if (it.Prf != 0 && !Integrated(run.Store, p) && it.Ins == -11) Rescale_By_Normalisation(run, p);
+  if (Writes_Profile_File(it.Prf) && !Integrated(run.Store, p) && it.Ins == -11) Rescale_By_Normalisation(run, p);
   if (Failed(run)) return false;
   std::int32_t nref = 0, nkv = 0;
   for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
@@ -428,7 +433,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
   LIST_CORRELATIONS(run);
   for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
     if (!Refined(run.Store, p)) continue;
-    if (run.Store.Pattern_Data_Set(p).Items.Ipr == -1 && run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
+    if (run.Store.Pattern_Data_Set(p).Items.Ipr == Intensity_Output::Profile_File_Job && run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
       WRITE_SPR(run, p, run.Store.Pattern_Data_Set(p).Items.NPTS);
     if (Failed(run)) return;
     Add_Background(run, p, observed);
@@ -436,7 +441,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
   bool tof_file = false;
   for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    if (it.Res == 0 && it.Uni == X_Unit::Time_Of_Flight) tof_file = true;
+    if (!Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight) tof_file = true;
   }
   if (tof_file) WRITE_TOF_IRF_FILE(run, 0, 0);
   if (Failed(run)) return;
@@ -445,7 +450,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
     if (!Refined(run.Store, p)) continue;
     current = p;
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    if (!Pattern_Pass(run, p, it.Res == 0 && it.Uni == X_Unit::Time_Of_Flight, observed)) break;
+    if (!Pattern_Pass(run, p, !Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight, observed)) break;
   }
   if (Failed(run)) return;
   Close_Output_Unit(run.Messages, Fourier_Unit);
@@ -476,7 +481,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
   Close_Output_Unit(run.Messages, Micro_Unit);
   WRITE_TOF_IRF_FILE(run, 3, 0);
   for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
-    if (run.Store.Pattern_Data_Set(p).Items.Ipr <= 1) continue;
+    if (!Writes_Phase_Files(run.Store.Pattern_Data_Set(p).Items.Ipr)) continue;
     for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
       if (!Contributes(run.Store, ph, p)) continue;
       const auto& phi = run.Store.Phase_Data_Set(ph).Items;

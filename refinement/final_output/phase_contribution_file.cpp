@@ -223,7 +223,7 @@ void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, 
   std::vector<float> w(static_cast<std::size_t>(npts), 0.0f);
   for (std::int32_t j = 1; j <= npts; ++j)
     w[static_cast<std::size_t>(j - 1)] =
-        it.Ipr == 2 ? run.Store.VAR(j, pat) : BACKGROUND_AT_POINT(run, j, pat) + run.Store.VAR(j, pat);
+        it.Ipr == Intensity_Output::Phase_Files ? run.Store.VAR(j, pat) : BACKGROUND_AT_POINT(run, j, pat) + run.Store.VAR(j, pat);
 
   if (it.CONST_STEP == 1) {
     std::vector<std::int64_t> counts(w.size());

@@ -84,7 +84,7 @@ void Write_To(int unit, std::string_view format, const A&... a) {
 void Hkl_Header(Store_Type& store, std::int32_t pat, std::int32_t ph) {
   const auto& it = store.Pattern_Data_Set(pat).Items;
   const auto& phi = store.Phase_Data_Set(ph).Items;
-  if (it.Hkl == -2) {
+  if (it.Hkl == Reflection_File::Squared_Factors_Short) {
     Write_To(Hkl_Unit, "(A)", ">  h   k   l          Fwhm         F2 ");
     return;
   }
@@ -102,17 +102,17 @@ void Hkl_Header(Store_Type& store, std::int32_t pat, std::int32_t ph) {
                store.KVEC_PARAMS(ph, n, 3).Value);
   };
   switch (it.Hkl) {
-    case 1:
+    case Reflection_File::Intensities:
       Write_To(Hkl_Unit, "(A)",
                Observed(it) ? " Code h   k   l  Mult     D(A)      2T         HW          Iobs       Icalc     io-ic"
                             : "   h   k   l Mult    Intensity    S.Factor      2T         D(A)    Q(A-1 )");
       break;
-    case 2: Write_To(Hkl_Unit, "(A)", "   h   k   l    Mult  sinT/lamb    2T       Fwhm         F2      sf2"); break;
-    case 3:
-    case -3:
+    case Reflection_File::Squared_Factors: Write_To(Hkl_Unit, "(A)", "   h   k   l    Mult  sinT/lamb    2T       Fwhm         F2      sf2"); break;
+    case Reflection_File::Structure_Factors:
+    case Reflection_File::Structure_Factors_Negative:
       Write_To(Hkl_Unit, "(A)", "   h   k   l    Mult    Freal       Fimag        2T            Intensity  Code");
       break;
-    case 4:
+    case Reflection_File::Integrated_Input:
       Write_To(Hkl_Unit, "(A)", nk != 0 ? "(4i4,2f12.4,i4,3f8.0)" : "(3i4,2f12.4,i4,3f8.4)");
       Write_To(Hkl_Unit, "(F8.4,A)", it.Lambda1, "   0   0");
       if (nk != 0) {
@@ -120,7 +120,7 @@ void Hkl_Header(Store_Type& store, std::int32_t pat, std::int32_t ph) {
         vectors("(I3,3F10.5)");
       }
       break;
-    case 5:
+    case Reflection_File::Integrated_Input_Vectors:
       if (nk != 0) {
         Write_To(Hkl_Unit, "(A)",
                  "   h   k   l ivk Mult     S.Factor        2T             D(A)        Q(A-1)         F^2");
@@ -131,7 +131,9 @@ void Hkl_Header(Store_Type& store, std::int32_t pat, std::int32_t ph) {
                  "   h   k   l  Mult     S.Factor        2T             D(A)        Q(A-1)         F^2    ATZ:", phi.ATZ);
       }
       break;
-    default: break;
+    case Reflection_File::None:
+    case Reflection_File::Squared_Factors_Short:
+    case Reflection_File::Domain_Contributions: break;
   }
 }
 
@@ -399,7 +401,7 @@ float Sigma_F2(const Store_Type& store, const Pass_Type& ps, const Reflection_Re
 
 void Fourier_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Result_Type& r) {
   const auto& it = ps.D->Items;
-  if (r.Code != 1 || it.Fou == 0 || !orvl::Unit_Is_Connected(Fourier_Unit)) return;
+  if (r.Code != 1 || !Writes_Fourier_File(it.Fou) || !orvl::Unit_Is_Connected(Fourier_Unit)) return;
   const std::int32_t i = r.I, pat = ps.Pat;
   float A = store.ASFA(i, pat), B = store.BSFA(i, pat), fmod = 0.0f, fo = 0.0f, s = 0.0f;
   if (Is_Profile_Matching(store.Phase_Data_Set(ps.Ph).Items.Jbt)) {
@@ -414,30 +416,34 @@ void Fourier_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Res
   if (s < 0.01f && fo < 0.01f) s = 1.0f;
   const float phi = store.FHASEN(i, pat);
   switch (it.Fou) {
-    case 1: Write_To(Fourier_Unit, "(3I5,4F10.4)", r.H, r.K, r.L, r.Fc, phi, r.Fo, r.SigmaF); break;
-    case -1: Write_To(Fourier_Unit, "(3I5,4F10.4)", r.H, r.K, r.L, fmod, phi, fo, s); break;
-    case 2:
-    case 7: Write_To(Fourier_Unit, "(3I4,2F8.2)", r.H, r.K, r.L, r.Fo, r.SigmaF); break;
-    case -2: Write_To(Fourier_Unit, "(3I4,2F8.2)", r.H, r.K, r.L, fo, s); break;
-    case 3:
-    case -3: Write_To(Fourier_Unit, "(3I4,3F12.4,F8.5)", r.H, r.K, r.L, A, B, fo, r.StL); break;
-    case 4:
-    case -4:
-    case -6: Write_To(Fourier_Unit, "(3I4,3F12.4)", r.H, r.K, r.L, fo, fmod, phi * Deg); break;
-    default: break;
+    case Fourier_Output::Coefficients: Write_To(Fourier_Unit, "(3I5,4F10.4)", r.H, r.K, r.L, r.Fc, phi, r.Fo, r.SigmaF); break;
+    case Fourier_Output::Coefficients_Negative: Write_To(Fourier_Unit, "(3I5,4F10.4)", r.H, r.K, r.L, fmod, phi, fo, s); break;
+    case Fourier_Output::Shelx:
+    case Fourier_Output::Charge_Flipping: Write_To(Fourier_Unit, "(3I4,2F8.2)", r.H, r.K, r.L, r.Fo, r.SigmaF); break;
+    case Fourier_Output::Shelx_Negative: Write_To(Fourier_Unit, "(3I4,2F8.2)", r.H, r.K, r.L, fo, s); break;
+    case Fourier_Output::Components:
+    case Fourier_Output::Components_Negative: Write_To(Fourier_Unit, "(3I4,3F12.4,F8.5)", r.H, r.K, r.L, A, B, fo, r.StL); break;
+    case Fourier_Output::Density:
+    case Fourier_Output::Density_Negative:
+    case Fourier_Output::Maximum_Entropy_Negative: Write_To(Fourier_Unit, "(3I4,3F12.4)", r.H, r.K, r.L, fo, fmod, phi * Deg); break;
+    case Fourier_Output::None:
+    case Fourier_Output::Merged:
+    case Fourier_Output::Merged_Negative:
+    case Fourier_Output::Maximum_Entropy:
+    case Fourier_Output::Charge_Flipping_Negative: break;
   }
 }
 
 void Hkl_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Result_Type& r) {
   const auto& it = ps.D->Items;
-  if (it.Hkl == 0 || !orvl::Unit_Is_Connected(Hkl_Unit)) return;
+  if (it.Hkl == Reflection_File::None || !orvl::Unit_Is_Connected(Hkl_Unit)) return;
   const std::int32_t i = r.I, pat = ps.Pat;
   const bool nk = store.Phase_Data_Set(ps.Ph).Items.Nvk != 0;
   const bool obs = Observed(it);
-  if (!(it.Hkl == 1 && obs) && r.Code != 1) return;
+  if (!(it.Hkl == Reflection_File::Intensities && obs) && r.Code != 1) return;
   const float sf = std::sqrt(std::fabs(r.F2));
   switch (it.Hkl) {
-    case 1:
+    case Reflection_File::Intensities:
       if (!obs) {
         Write_To(Hkl_Unit, "(3I4,I5,F13.2,F12.4,F12.4,2F10.6)", r.H, r.K, r.L, r.Mult, r.Icalc, sf, r.T0, r.D, r.Q);
       } else if (nk) {
@@ -448,29 +454,30 @@ void Hkl_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Result_
                  r.Code, r.H, r.K, r.L, r.Mult, r.D, r.T0, r.Fwhm, r.Iobs, r.Icalc, r.Iobs - r.Icalc);
       }
       break;
-    case 2:
+    case Reflection_File::Squared_Factors:
       Write_To(Hkl_Unit, "(3I4,I8,F10.5,F10.4,F10.5,F12.3,F12.3)", r.H, r.K, r.L, r.Mult, r.StL, r.T0, r.Fwhm, r.F2,
                Sigma_F2(store, ps, r));
       break;
-    case -2: Write_To(Hkl_Unit, "(3I4,F15.6,F15.4)", r.H, r.K, r.L, r.Fwhm, r.F2); break;
-    case 3:
-    case -3:
+    case Reflection_File::Squared_Factors_Short: Write_To(Hkl_Unit, "(3I4,F15.6,F15.4)", r.H, r.K, r.L, r.Fwhm, r.F2); break;
+    case Reflection_File::Structure_Factors:
+    case Reflection_File::Structure_Factors_Negative:
       Write_To(Hkl_Unit, "(3I4,I8,3F12.4,F16.4,I5)", r.H, r.K, r.L, r.Mult, store.ASFA(i, pat),
                store.BSFA(i, pat), r.T0, r.Icalc, store.ICOD(i, pat));
       break;
-    case 4:
+    case Reflection_File::Integrated_Input:
       if (nk)
         Write_To(Hkl_Unit, "(4I4,2F14.4,A)", r.H, r.K, r.L, r.Ivk, r.F2, Sigma_F2(store, ps, r), "   1");
       else
         Write_To(Hkl_Unit, "(3I4,2F14.4,A)", r.H, r.K, r.L, r.F2, Sigma_F2(store, ps, r), "   1");
       break;
-    case 5:
+    case Reflection_File::Integrated_Input_Vectors:
       if (nk)
         Write_To(Hkl_Unit, "(4I4,I5,F14.5,F14.4,2F14.5,F14.5)", r.H, r.K, r.L, r.Ivk, r.Mult, sf, r.T0, r.D, r.Q, r.F2);
       else
         Write_To(Hkl_Unit, "(3I4,I5,F14.5,F14.4,2F14.6,F14.5)", r.H, r.K, r.L, r.Mult, sf, r.T0, r.D, r.Q, r.F2);
       break;
-    default: break;
+    case Reflection_File::None:
+    case Reflection_File::Domain_Contributions: break;
   }
 }
 
@@ -524,9 +531,9 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
   ps.D = &run.Store.Pattern_Data_Set(pat);
   const auto& it = ps.D->Items;
   const auto& phi = run.Store.Phase_Data_Set(ph).Items;
-  if (it.Fou != 0 && it.Fou != 7 && it.Fou != -7)
+  if (Writes_Fourier_File(it.Fou) && Form_Of(it.Fou) != Fourier_Form::Charge_Flipping)
     Write_To(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph, Phase_Name(run.Store, ph, 30));
-  if (it.Hkl != 0) Hkl_Header(run.Store, pat, ph);
+  if (it.Hkl != Reflection_File::None) Hkl_Header(run.Store, pat, ph);
   const std::int32_t nref = Pattern_Reflections(run.Store, pat);
   if (nref <= 0 || it.NPTS <= 0) return ps.Sums;
   ps.Dispersive = it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy;
@@ -551,7 +558,7 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
     ++ps.Sums.Count;
     if (it.Ioc == 0) continue;
     listing.Row(ps.Sums.Count, r);
-    if (it.Res != 0) MICRO_STRUCTURE_REFLECTION(run, pat, i, r.Icalc, r.Iobs);
+    if (Has_Resolution_File(it.Res)) MICRO_STRUCTURE_REFLECTION(run, pat, i, r.Icalc, r.Iobs);
     if (it.Uni == X_Unit::Time_Of_Flight) Tof_Irf_Table_Line(run, pat, ph, i);
     if (Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed)
       run.Store.FOBS(i, pat) = run.Store.FF(i, pat) / r.Ratio;

@@ -28,7 +28,7 @@ void Title(Run_Type& run) {
   bool any = false;
   for (std::int32_t p = 1; p <= std::min(run.Store.NPATTERNS, NPATT); ++p) {
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    s.Flag[static_cast<std::size_t>(p)] = it.Res == 0 && it.Uni == X_Unit::Time_Of_Flight;
+    s.Flag[static_cast<std::size_t>(p)] = !Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight;
     any = any || s.Flag[static_cast<std::size_t>(p)];
   }
   if (!any) return;

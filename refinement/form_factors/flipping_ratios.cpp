@@ -47,7 +47,7 @@ Flipr_Extinction_Type FLIPR_EXTINCTION(const Flipr_Extinction_Input_Type& in, co
                                        float FN_re, float FN_im, float FM_re, float FM_im) {
   Flipr_Extinction_Type e;
   const float sum = std::fabs(hkl[0]) + std::fabs(hkl[1]) + std::fabs(hkl[2]);
-  if (std::lround(sum) == 0 || std::abs(in.IPow) > 1 || in.Model < 1 || in.Model > 4) return e;
+  if (std::lround(sum) == 0 || !Is_Separate_Reflections(in.IPow) || in.Model < 1 || in.Model > 4) return e;
   const float lambda = in.Lambda, q = in.Q;
   const Intensities t = Flipr_Intensities(q, FN_re, FN_im, FM_re, FM_im);
   const float c = 0.001f * lambda * lambda * lambda;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "refinement/dims/model_kinds.hpp"
+
 namespace ks {
 
 /// What the extinction of a flipping ratio reads of the phase, the pattern and the reflection.
@@ -13,7 +15,7 @@ struct Flipr_Extinction_Input_Type {
   std::int32_t Model = 0;          ///< EXT_MODEL of the phase: 1 isotropic, 2/3 Becker-Coppens, 4 anisotropic
   std::array<float, 6> Par{};      ///< extinction parameters, slots 13 to 18 of the phase
   std::array<bool, 2> Refined{};   ///< slots 13 and 14 are refined (Becker-Coppens derivatives)
-  std::int32_t IPow = 0;           ///< extinction only when |IPow| <= 1
+  Integrated_Data IPow = Integrated_Data::Single_Crystal;  ///< extinction only for separate reflections
   float Lambda = 0.0f;             ///< wavelength of the phase in the pattern
   float Q = 0.0f;                  ///< magnetic interaction factor q of the reflection (GAM)
   std::array<float, 3> Refs{};     ///< items 1 to 3 of the reflection (Becker-Coppens record)

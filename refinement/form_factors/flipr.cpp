@@ -158,7 +158,7 @@ void Observed_Magnetic_Factor(const Flipr_Reflection_Type& r, const Flipping_Rat
 void Extra_Outputs(const Flipr_Phase_Type& ph, const Flipr_Reflection_Type& r, const Flipping_Ratio_Type& fr,
                    float ysf, Flipr_Output_Type& o) {
   o.Extra = true;
-  const bool six = std::abs(ph.Fou) == 6;
+  const bool six = Form_Of(ph.Fou) == Fourier_Form::Maximum_Entropy;
   o.FHASEN = Magnetic_Phase(o.FM.real(), o.FM.imag(), ph.Cen != 1);
   if (ph.Cen != 1 && six) {
     if (Is_Single_Crystal_Simulation(ph.Cry)) {
@@ -241,7 +241,7 @@ Flipr_Output_Type FLIPR_PHASE(const Model_Context_Type& context, Flipr_Phase_Typ
   const Flipping_Ratio_Type fr =
       FLIPPING_RATIO(FN.real(), FN.imag(), FM.real(), FM.imag(), r.Q, ph.Polarp, ph.Polarm, extinct ? &ext : nullptr);
   o.R = fr.R;
-  if (ph.Fou != 0) Extra_Outputs(ph, r, fr, extinct ? ext.Y_Sf : 1.0f, o);
+  if (Writes_Fourier_File(ph.Fou)) Extra_Outputs(ph, r, fr, extinct ? ext.Y_Sf : 1.0f, o);
   if (!derivatives) return o;
   // The magnetic scale.
   if (k >= 0) {

@@ -53,7 +53,7 @@ struct Flipr_Phase_Type {
   std::array<Flipr_Parameter_Type, 6> Scale{};    ///< magnetic scales of slots 1 to 5 and 12
   float Polarp = 1.0f, Polarm = 1.0f;
   bool Nuclear_Given = false;              ///< FN read with the ratios
-  std::int32_t Fou = 0;
+  Fourier_Output Fou = Fourier_Output::None;
   Run_Job Cry = Run_Job::Profile;
   bool Derivatives = false;                ///< refined parameters and |Cry| < 2
   /// The nuclear amplitude of shaped-object atom i (index into Atoms) at the reflection

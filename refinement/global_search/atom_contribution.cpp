@@ -90,7 +90,7 @@ void STFAC_ATOM_CONTRIB(Run_Type& run, std::int32_t pattern, std::int32_t first,
   }
   float I = Ar * Ar + Br * Br + Ai * Ai + Bi * Bi;
   // Single-crystal data: the exact |F(h)|^2 rather than the mean of h and -h.
-  if (Is_Integrated_List(pp.Irf) && std::abs(pp.INT_DATA_TYPE) < 2) I += 2.0f * (Br * Ai - Bi * Ar);
+  if (Is_Integrated_List(pp.Irf) && Is_Separate_Reflections(pp.INT_DATA_TYPE)) I += 2.0f * (Br * Ai - Bi * Ar);
   intensity = static_cast<float>(ph.Items.Multiplicity_3) * I;
 }
 

@@ -136,7 +136,7 @@ void Phase_Lines(Store_Type& store, std::int32_t pattern, std::int32_t ph, std::
   out.emplace_back("!");
   if (it.More != 0) {
     out.emplace_back("!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp");
-    Put(out, "(6I4,4F8.4,I4)", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, pp.Items.Brind, pp.Items.Rmua,
+    Put(out, "(6I4,4F8.4,I4)", it.Jvi, it.Jdi, Code_Number(it.Hel), it.Sol, it.Mom, it.Ter, pp.Items.Brind, pp.Items.Rmua,
         pp.Items.Rmub, pp.Items.Rmuc, pp.Items.Jtyp);
     out.emplace_back("!");
   }
@@ -159,7 +159,7 @@ void Symmetry_Lines(Run_Type& run, std::int32_t ph, std::vector<std::string>& ou
   }
   if (it.Isy != Symmetry_Input::Symbol) {
     out.emplace_back("!Nsym Cen Laue MagMat");
-    Put(out, "(4I4)", it.Nsym, it.Cen, it.Laue, it.Ireps);
+    Put(out, "(4I4)", it.Nsym, it.Cen, Code_Number(it.Laue), it.Ireps);
   }
   if (it.Isy != Symmetry_Input::Symbol && it.Isy != Symmetry_Input::Operators) {
     const std::int32_t n = std::min(it.N_Symmetry_Lines, static_cast<std::int32_t>(d.Symmetry_Lines.size()));

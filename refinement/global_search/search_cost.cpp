@@ -25,7 +25,7 @@ constexpr Domain_Options_Type Ordinary_Magnetic{true, false, true};
 constexpr Domain_Options_Type Single_Magnetic{false, false, false};
 
 Magnetic_Routine Annealed_Magnetic(const Phase_Items_Type& it, const Intensity_Routines_Type& rt) {
-  if (it.Hel == 2) return rt.Mag_Helical;
+  if (it.Hel == Helix_Model::Multi_Helix) return rt.Mag_Helical;
   return it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
 }
 
@@ -253,8 +253,7 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
   if (!Range_Ok(run.Store, pattern, phase, offset, first, last)) return;
   Store_Type& s = run.Store;
   const std::int32_t K = pattern, ph = phase;
-  const std::int32_t ipr = s.Pattern_Data_Set(K).Items.Ipr;
-  const bool grouped = ipr == -1 || ipr == -2;
+  const bool grouped = Has_Profile_Intensity_File(s.Pattern_Data_Set(K).Items.Ipr);
   // Mode positions and the magnetic preparation are redone once in this call.
   run.Cycle.MODES_ND_READY(ph) = 0;
   run.Cycle.MAG_READY(ph) = 0;
@@ -262,7 +261,7 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
   const Intensity_Routines_Type& rt = Intensity_Routines(run.Intensities);
   const Phase_Pattern_Items_Type& pp = s.Phase_Pattern_Data(ph, K).Items;
   const Metric_Type g = Phase_Metric(run.Store, K, ph);
-  const bool single_crystal = s.INT_FILE_DATA(ph, K).Itypdata != 2 && pp.INT_DATA_TYPE == 0;
+  const bool single_crystal = s.INT_FILE_DATA(ph, K).Itypdata != 2 && pp.INT_DATA_TYPE == Integrated_Data::Single_Crystal;
   std::vector<float> domains;
   for (std::int32_t r = first; r >= last; --r) {
     Reflection_Geometry_Type x = Reflection_Geometry(run.Store, K, r, ph, g);

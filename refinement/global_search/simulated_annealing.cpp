@@ -617,8 +617,8 @@ void SIMULATED_ANNEALING(Run_Type& run, std::int32_t pattern, std::int32_t nre) 
   if (pattern < 1 || pattern > NPATT) pattern = 1;
   Check_Settings(run, nre);
   SET_RANDOM_SEED(s.RUN_ITEMS.Seed_Random);
-  const std::int32_t ipr = s.Pattern_Data_Set(pattern).Items.Ipr;
-  a.Cost_Label = ipr == -1 || ipr == -2 ? "<Rp-Factor(y)> " : "<R-factor(F2)> ";
+  const bool grouped = Has_Profile_Intensity_File(s.Pattern_Data_Set(pattern).Items.Ipr);
+  a.Cost_Label = grouped ? "<Rp-Factor(y)> " : "<R-factor(F2)> ";
   Open_Run_Files(run, pattern);
   std::int32_t offset = 0;
   std::vector<float> steps;
@@ -642,7 +642,7 @@ void SIMULATED_ANNEALING(Run_Type& run, std::int32_t pattern, std::int32_t nre) 
   for (std::size_t i = 0; i < steps.size(); ++i) s.DVX(static_cast<std::int32_t>(i + 1)) = steps[i];
   Close_Run_Files(run.Messages);
   WRITE_CONFIGS(run, pattern);
-  if (ipr == -1 || ipr == -2) List_Group_Profile(run.Read);
+  if (grouped) List_Group_Profile(run.Read);
 }
 
 }  // namespace ks

@@ -80,7 +80,7 @@ void EXTINCTION_CORR(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t
   const float d = Multiplier(run.Store, K, r, ph);
   run.Store.CORR(r, K) = d;
   if (std::fabs(H[0]) + std::fabs(H[1]) + std::fabs(H[2]) <= 1.0e-5f) return;
-  if (std::abs(run.Store.Phase_Pattern_Data(ph, K).Items.INT_DATA_TYPE) > 1) {
+  if (!Is_Separate_Reflections(run.Store.Phase_Pattern_Data(ph, K).Items.INT_DATA_TYPE)) {
     run.Store.CORR(r, K) = run.Store.REFS(r, Refl_Col::Intensity_Factor, K);
     return;
   }

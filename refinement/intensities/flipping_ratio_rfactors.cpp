@@ -22,7 +22,7 @@ void To(int unit, std::string_view format, const A&... v) {
 }
 
 bool Mem_Listing(Store_Type& store, const Call_Type& call) {
-  return std::abs(store.Pattern_Data_Set(call.Pattern).Items.Fou) == 6;
+  return Form_Of(store.Pattern_Data_Set(call.Pattern).Items.Fou) == Fourier_Form::Maximum_Entropy;
 }
 
 /// Denominators of RFlip and RFlipW are at least 1; the others are used as they are, and
@@ -40,7 +40,7 @@ void Flipping_Heading(Run_Type& run, const Call_Type& call) {
     To(Out_Unit, "(A,/,A,A)", " => Flipping Ratios (I+/I-), Mag(A)&Mag(B) in 10^-12 cm:",
        "   h   k   l ivk   cod  (I+/I-)obs  (I+/I-)cal    Dif/sig      Nucl(A)     Nucl(B)",
        "      Mag(A)      Mag(B)   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb    q2=sin^2(alpha)");
-  if (run.Store.Pattern_Data_Set(call.Pattern).Items.Hkl != 2) return;
+  if (run.Store.Pattern_Data_Set(call.Pattern).Items.Hkl != Reflection_File::Squared_Factors) return;
   // The final output may have opened the file for the pattern already: its records stay.
   if (!orvl::Unit_Is_Connected(Hkl)) OPEN_FILE_BY_CODE(run, 8, call.Pattern, 0);
   To(Hkl, "(A,/,A,A)", " => Flipping Ratios (I+/I-):",
@@ -68,7 +68,7 @@ void Flipping_Lines(Store_Type& store, const Call_Type& call, const Group_End_Ty
        a.Mag_Obs, a.Sig_Mag, store.Aux_Arr(1, i), store.Aux_Arr(2, i));
   else
     To(Out_Unit, "(4I4,I6,10F12.4,A,2F14.5)", h, k, l, g.Ivk, code, reals, g.Marker, g.Stl, store.GAM(i, p));
-  if (store.Pattern_Data_Set(p).Items.Hkl == 2)
+  if (store.Pattern_Data_Set(p).Items.Hkl == Reflection_File::Squared_Factors)
     To(Hkl, "(3I4,I6,10F12.4,A,4F14.5)", h, k, l, code, reals, g.Marker, g.Stl, store.GAM(i, p), a.Mag_Obs,
        a.Sig_Mag);
 }

@@ -103,11 +103,11 @@ std::string Extra_Text(Store_Type& store, std::int32_t i, std::int32_t pattern) 
 void Listing_Heading(Run_Type& run, const Call_Type& call) {
   const char* ms = "    RMsFx       IMsFx       RMsFy       IMsFy       RMsFz       IMsFz";
   const char* miv = "         RMiVx       IMiVx       RMiVy       IMiVy       RMiVz       IMiVz";
-  if (call.iPow == 2)
+  if (call.iPow == Integrated_Data::Powder_Clusters)
     Out("(A,/,A,A,A,A)", " => Ical= scale*j*LP*Corr*F2  (C.W.)",
         "   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)",
         "      Dif/sig        F2cal(Nuc+Mag)        jLP     Sinthet/lamb", ms, miv);
-  else if (call.iPow == -2)
+  else if (call.iPow == Integrated_Data::Powder_Clusters_Tof)
     Out("(A,/,A,A,A,A)", " => Ical=  j*F2  (T.O.F.)", "   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)",
         "      Dif/sig        F2cal(Nuc+Mag)        j      Sinthet/lamb", ms, miv);
   else if (call.Flipping)
@@ -178,7 +178,7 @@ void Listing_Lines(Store_Type& store, const Call_Type& call, std::int32_t i, con
   const std::int32_t p = call.Pattern, ivk = store.IHKL(i, p);
   const float stl = store.REFS(i, Refl_Col::Stl, p);
   const std::string text = Extra_Text(store, i, p);
-  if (std::abs(call.iPow) == 2) {
+  if (Is_Peak_Clusters(call.iPow)) {
     // The line of a group end is the member line without the text.
     const std::string f = "(4I4,I6,13X,F13.4,F14.4,20X,2F14.4,F14.5,2X,6F12.5,2X,6F12.5";
     if (member)
@@ -188,7 +188,7 @@ void Listing_Lines(Store_Type& store, const Call_Type& call, std::int32_t i, con
       Out(f + ")", h[0], h[1], h[2], ivk, store.MLT(i, p), v.G, v.Gmag, store.FF(i, p), store.CORR(i, p),
           stl, mv.Ms, mv.Miv);
     if (!member) Out("(22X,2F13.4,14X,F14.4,A)", g->Fobs, g->Gsum, g->D_Sigma, g->Marker);
-  } else if (call.iPow == 1) {
+  } else if (call.iPow == Integrated_Data::Twinned) {
     const std::string f = "(4I4,I6,13X,F13.4,F14.4,14X,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5";
     if (member)
       Out(f + ",2X,A)", h[0], h[1], h[2], ivk, store.ICOD(i, p), v.G, v.Gmag, store.CORR(i, p), v.Marker, stl,
@@ -239,7 +239,7 @@ constexpr const char* Cluster_Block =
 template <class W>
 void Block(Store_Type& store, const Call_Type& call, const Factors_Type& f, std::int32_t n_eff, W write) {
   const float rmub = store.Phase_Pattern_Data(call.Phase, call.Pattern).Items.Rmub;
-  if (std::abs(call.iPow) == 2)
+  if (Is_Peak_Clusters(call.iPow))
     write(Cluster_Block, call.Phase, f.RF2, f.RF2w, f.Chi2, n_eff, rmub);
   else
     write(Single_Block, call.Phase, f.RF2, f.RF2w, f.RF, f.Chi2, n_eff, rmub);
@@ -281,12 +281,12 @@ void R_Factor_Output(Run_Type& run, const Call_Type& call, const Factors_Type& f
     rfact::Flipping_Block(run, call, fs);
     return;
   }
-  const bool satellites = call.Nvk > 0 && std::abs(call.iPow) != 2;
+  const bool satellites = call.Nvk > 0 && !Is_Peak_Clusters(call.iPow);
   if (call.Mode == 0) {
     WRITE_MESSAGE_NUM(run.Messages, " => Phase:", call.Phase, 0.0f, 1);
     WRITE_MESSAGE_NUM(run.Messages, " =>    RF2 -factor : ", 0, f.RF2, 2);
     WRITE_MESSAGE_NUM(run.Messages, " =>    RF2w-factor : ", 0, f.RF2w, 2);
-    if (std::abs(call.iPow) != 2) WRITE_MESSAGE_NUM(run.Messages, " =>    RF  -factor : ", 0, f.RF, 2);
+    if (!Is_Peak_Clusters(call.iPow)) WRITE_MESSAGE_NUM(run.Messages, " =>    RF  -factor : ", 0, f.RF, 2);
     WRITE_MESSAGE_NUM(run.Messages, " =>    Chi2(Intens): ", 0, f.Chi2, 2);
     WRITE_MESSAGE_NUM(run.Messages, " =>  N_eff Reflect.: ", s.N_Eff, rmub, 3, "* sigma < Int");
     Block(run.Store, call, f, s.N_Eff, out);
@@ -347,7 +347,7 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
   Sums_Type s;
   double gsum = 0.0;
   std::int32_t first = 0;
-  const bool pseudo = it.Ls2 == 4 && it.Ipr >= 0;
+  const bool pseudo = it.Ls2 == 4 && !Is_Negative_Intensity_Output(it.Ipr);
   for (std::int32_t i = call.Range.Last; i >= call.Range.First; --i) {
     const auto h = Unpacked_Hkl(run.Store.IREFS(i, pattern));
     const std::int32_t ivk = run.Store.IHKL(i, pattern);
@@ -357,7 +357,7 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
     const float stl = run.Store.REFS(i, Refl_Col::Stl, pattern);
     const Magnetic_Vectors mv = final_mode ? Magnetic_Of(run.Store, call, i, hr, stl) : Magnetic_Vectors{};
     if (first == 0) first = i;
-    if (run.Store.FOBS(i, pattern) < 0.0f && call.iPow != 0) {
+    if (run.Store.FOBS(i, pattern) < 0.0f && call.iPow != Integrated_Data::Single_Crystal) {
       if (final_mode) Listing_Lines(run.Store, call, i, v, mv, h, true, nullptr);
       continue;
     }
@@ -400,18 +400,18 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
       run.Intensities.Largest_D_Sigma = std::fabs(g.D_Sigma);
     if (final_mode) {
       const rfact::Flip_Amplitude_Type amp = rfact::Reflection_Files_Group(run, call, g);
-      if (call.Flipping && std::abs(run.Store.Pattern_Data_Set(pattern).Items.Fou) == 6) {
+      if (call.Flipping && Form_Of(run.Store.Pattern_Data_Set(pattern).Items.Fou) == Fourier_Form::Maximum_Entropy) {
         s.R_Mag_Num += std::fabs(std::fabs(run.Store.ALFI(i, pattern)) - std::fabs(run.Store.ASFA(i, pattern)));
         s.R_Mag_Den += std::fabs(run.Store.ALFI(i, pattern));
       }
       float d_bad = g.D_Sigma;
-      if (call.Flipping && call.iPow == 0) {
+      if (call.Flipping && call.iPow == Integrated_Data::Single_Crystal) {
         d_bad = (g.Fobs - run.Store.FF(i, pattern)) / std::max(g.Sigma, 0.00001f);
         rfact::Flipping_Lines(run.Store, call, g, d_bad, amp);
       } else {
         Listing_Lines(run.Store, call, i, v, mv, h, false, &g);
       }
-      if (call.iPow == 0 && std::fabs(d_bad) > 0.6f * run.Intensities.Largest_D_Sigma)
+      if (call.iPow == Integrated_Data::Single_Crystal && std::fabs(d_bad) > 0.6f * run.Intensities.Largest_D_Sigma)
         Bad("(4I4,I6,2F13.4,F14.4)", h[0], h[1], h[2], ivk, run.Store.ICOD(i, pattern), g.Fobs, v.G, d_bad);
     }
     gsum = 0.0;

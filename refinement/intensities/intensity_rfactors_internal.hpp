@@ -19,7 +19,7 @@ struct Call_Type {
   Int_Range_Type Range;
   bool Flipping = false;  ///< Itypdata 2
   bool Ratio = false;     ///< flipping ratios of a crystal-and-magnetic phase, fitted as calculated
-  std::int32_t iPow = 0;
+  Integrated_Data iPow = Integrated_Data::Single_Crystal;
   std::int32_t Nvk = 0;
   std::int32_t Mem_Unit = 0;  ///< unit of the maximum-entropy data set, 0 when none
   /// Entries of the sorted profile listing (observed group ends).

@@ -20,7 +20,7 @@ namespace {
 using namespace intensity_detail;
 
 Magnetic_Routine Simulated_Magnetic(const Phase_Items_Type& it, const Intensity_Routines_Type& rt) {
-  if (it.Hel == 2) return rt.Mag_Helical;
+  if (it.Hel == Helix_Model::Multi_Helix) return rt.Mag_Helical;
   return it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
 }
 

@@ -63,12 +63,12 @@ void Write_Int_File_Header(Store_Type& store, std::int32_t pattern, std::int32_t
   (void)orvl::Unit_Write(Int_File_Unit, "(A)", format);
   if (ub) {
     (void)orvl::Unit_Write(Int_File_Unit, "(A)", "!  Lambda  Itypdata  iPow  polarp  polarm  UB_mat ");
-    (void)orvl::Unit_Write(Int_File_Unit, "(F8.4,2I8,2F10.5,I5)", pp.Lambda, itypdata, pp.INT_DATA_TYPE,
+    (void)orvl::Unit_Write(Int_File_Unit, "(F8.4,2I8,2F10.5,I5)", pp.Lambda, itypdata, Code_Number(pp.INT_DATA_TYPE),
                            store.RUN_ITEMS.Polarp, store.RUN_ITEMS.Polarm, 1);
     for (const auto& row : orientation.UB) (void)orvl::Unit_Write(Int_File_Unit, "(3F9.4)", row[0], row[1], row[2]);
   } else {
     (void)orvl::Unit_Write(Int_File_Unit, "(A)", "!  Lambda  Itypdata  iPow ");
-    (void)orvl::Unit_Write(Int_File_Unit, "(F8.4,2I8)", pp.Lambda, itypdata, pp.INT_DATA_TYPE);
+    (void)orvl::Unit_Write(Int_File_Unit, "(F8.4,2I8)", pp.Lambda, itypdata, Code_Number(pp.INT_DATA_TYPE));
   }
   const std::int32_t nvk = std::clamp(store.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
   if (nvk == 0) return;

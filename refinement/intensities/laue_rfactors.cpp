@@ -83,8 +83,8 @@ class Laue_Rfactor_Pass {
     Entries(b);
     for (std::size_t k = 0; k < 3; ++k)
       run.Intensities.INT_WEIGHTED_FOBS2(ph_, p_)[k] = static_cast<float>(sums_[k].wFo2);
-    if (mode_ == 1 && it_.Prf != 0) Write_Sorted();
-    if (it_.Ls2 == 4 && it_.Ipr >= 0 && p_ == run.Store.RUN_ITEMS.PLOT_PATTERN) {
+    if (mode_ == 1 && Writes_Profile_File(it_.Prf)) Write_Sorted();
+    if (it_.Ls2 == 4 && !Is_Negative_Intensity_Output(it_.Ipr) && p_ == run.Store.RUN_ITEMS.PLOT_PATTERN) {
       run.Store.Pattern_Data_Set(p_).Items.NPTS = points_;
       CYCLE_HOOK(cycle_);
     }
@@ -122,7 +122,7 @@ class Laue_Rfactor_Pass {
   }
 
   bool Final_Setup() {
-    if (it_.Prf != 0) {
+    if (Writes_Profile_File(it_.Prf)) {
       OPEN_FILE_BY_CODE(run, 11, p_, -ph_);
       if (run.Read.PCR_Error) {
         WRITE_MESSAGE_STOP(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text), 1);
@@ -136,7 +136,7 @@ class Laue_Rfactor_Pass {
       Out(prf_unit_, "(A,A)", " Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv",
           "        Additional information            ");
     }
-    if (std::abs(it_.Fou) == 1 || std::abs(it_.Fou) == 2)
+    if (Form_Of(it_.Fou) == Fourier_Form::Coefficients || Form_Of(it_.Fou) == Fourier_Form::Shelx)
       Out(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph_, run.Store.Phase_Data_Set(ph_).Name);
     Out(Out_Unit, "(A,/,A,A)", Model_Line, "   h   k   l ivk   cod      Iobs         Ical       Ical(mag)",
         "     Dif/sig  Flux.Ext.Abs.Eff    Sinthet/lamb     Lambda ");
@@ -186,7 +186,7 @@ class Laue_Rfactor_Pass {
       flag = " Excl";
       const bool used = fo >= pp_.Rmub * sigma && c != 0;
       if (used) {
-        if (it_.Ls2 == 4 && it_.Ipr >= 0 && points_ < run.Store.MaxPOINT) {
+        if (it_.Ls2 == 4 && !Is_Negative_Intensity_Output(it_.Ipr) && points_ < run.Store.MaxPOINT) {
           ++points_;
           run.Store.Y(points_, p_) = fo;
           run.Store.YC(points_, p_) = G;
@@ -223,11 +223,11 @@ class Laue_Rfactor_Pass {
     const float fo = run.Store.FOBS(i, p_), sigma = run.Store.SIGM(i, p_), stl = run.Store.REFS(i, Refl_Col::Stl, p_);
     Out(Out_Unit, "(4I4,I6,2F13.4,2F14.4,F12.5,A,2F14.5)", h[0], h[1], h[2], ivk, c, fo, ical, imag, dif_sig,
         run.Store.CORR(i, p_), flag, stl, run.Store.REFS(i, Refl_Col::Wavelength, p_));
-    if (it_.Prf != 0 && used)
+    if (Writes_Profile_File(it_.Prf) && used)
       sorted_.push_back({{h[0], h[1], h[2], ivk}, stl, fo, G, sigma, dif_sig, Info_Text(i)});
     if (orvl::Unit_Is_Connected(Bad_Unit) && std::fabs(dif_sig) > 0.6f * run.Intensities.Largest_Dif_Sig)
       Out(Bad_Unit, "(4I4,I6,2F13.4,F14.4)", h[0], h[1], h[2], ivk, c, fo, ical, dif_sig);
-    if (it_.Fou != 0 && run.Store.RUN_ITEMS.Cry != Run_Job::Profile) Fourier_Rows(i, first, G);
+    if (Writes_Fourier_File(it_.Fou) && run.Store.RUN_ITEMS.Cry != Run_Job::Profile) Fourier_Rows(i, first, G);
   }
 
   /// The rows of the group first..i (visited downwards) on the Fourier file. A group holds any
@@ -266,15 +266,18 @@ class Laue_Rfactor_Pass {
     }
     for (const Fourier_Row_Type& r : rows) {
       const auto& h = r.H;
-      switch (std::abs(it_.Fou)) {
-        case 1: Out(Fourier_Unit, "(3I5,4F10.4)", h[0], h[1], h[2], r.Fcalc, r.Phase, r.Fobs, r.Sigma); break;
-        case 2: Out(Fourier_Unit, "(3I4,2F8.2)", h[0], h[1], h[2], r.Fobs, r.Sigma); break;
-        case 3: Out(Fourier_Unit, "(3I4,3F10.4,F8.5)", h[0], h[1], h[2], r.A, r.B, r.Fobs, r.Stl); break;
-        case 4: Out(Fourier_Unit, "(3I4,3F12.4)", h[0], h[1], h[2], r.Fobs, r.Fcalc, r.Phase); break;
-        case 5:
+      switch (Form_Of(it_.Fou)) {
+        case Fourier_Form::Coefficients: Out(Fourier_Unit, "(3I5,4F10.4)", h[0], h[1], h[2], r.Fcalc, r.Phase, r.Fobs, r.Sigma); break;
+        case Fourier_Form::Shelx: Out(Fourier_Unit, "(3I4,2F8.2)", h[0], h[1], h[2], r.Fobs, r.Sigma); break;
+        case Fourier_Form::Components: Out(Fourier_Unit, "(3I4,3F10.4,F8.5)", h[0], h[1], h[2], r.A, r.B, r.Fobs, r.Stl); break;
+        case Fourier_Form::Density: Out(Fourier_Unit, "(3I4,3F12.4)", h[0], h[1], h[2], r.Fobs, r.Fcalc, r.Phase); break;
+        case Fourier_Form::Merged:
           Out(Fourier_Unit, "(3I4,5F14.6)", h[0], h[1], h[2], r.Fcalc, r.Phase, r.Fobs, r.Sigma, r.Stl);
           break;
-        default: break;
+        case Fourier_Form::None:
+        case Fourier_Form::Maximum_Entropy:
+        case Fourier_Form::Charge_Flipping:
+        case Fourier_Form::Other: break;
       }
     }
   }
@@ -295,7 +298,7 @@ class Laue_Rfactor_Pass {
   /// Closes the files of the final pass and merges the equivalent reflections: the Fourier
   /// file after the last phase, the observed intensities of a magnetic phase that asks for it.
   void Close_Final_Files() {
-    if (it_.Fou == 5 && run.Store.RUN_ITEMS.Cry != Run_Job::Profile && ph_ == run.Store.NPHASE) {
+    if (it_.Fou == Fourier_Output::Merged && run.Store.RUN_ITEMS.Cry != Run_Job::Profile && ph_ == run.Store.NPHASE) {
       if (orvl::Unit_Is_Connected(Fourier_Unit)) {
         Flush_Output_Unit(run.Messages, Fourier_Unit);
         MERGE_FOU_EQUIVALENTS(run, Fourier_Unit, 1);
@@ -303,7 +306,7 @@ class Laue_Rfactor_Pass {
       Close_Output_Unit(run.Messages, Fourier_Unit);
     }
     Close_Output_Unit(run.Messages, Bad_Unit);
-    if (it_.Prf != 0 && prf_unit_ != 0) Close_Output_Unit(run.Messages, prf_unit_);
+    if (Writes_Profile_File(it_.Prf) && prf_unit_ != 0) Close_Output_Unit(run.Messages, prf_unit_);
     const Phase_Items_Type& phi = run.Store.Phase_Data_Set(ph_).Items;
     if (!run.Intensities.Intensities_Error && Is_Magnetic_Only(phi.Jbt) && phi.MAG_MERGE != 0) {
       float rf = 0.0f;

@@ -33,7 +33,7 @@ void To(int unit, std::string_view format, const A&... v) {
   if (unit > 0 && orvl::Unit_Is_Connected(unit)) (void)orvl::Unit_Write(unit, format, v...);
 }
 
-std::int32_t Fou(Store_Type& store, const Call_Type& call) { return store.Pattern_Data_Set(call.Pattern).Items.Fou; }
+Fourier_Output Fou(Store_Type& store, const Call_Type& call) { return store.Pattern_Data_Set(call.Pattern).Items.Fou; }
 
 bool Failed_Export(Run_Type& run) {
   if (run.Export.Export_Error) {
@@ -44,17 +44,17 @@ bool Failed_Export(Run_Type& run) {
 }
 
 void Write_Record(Store_Type& store, const Call_Type& call, const Record_Type& r, const std::string& marker) {
-  const std::int32_t fou = Fou(store, call);
+  const Fourier_Output fou = Fou(store, call);
   const std::string text = "    " + marker;
   const float cs = orvl::Cos_Deg_sp(r.Phi), sn = orvl::Sin_Deg_sp(r.Phi);
   const auto [h, k, l] = r.H;
   switch (fou) {
-    case 1: case -1: To(Fourier, "(3I5,4F10.4)", h, k, l, r.Fc, r.Phi, r.Fo, r.Sigma); break;
-    case 2: case -2: To(Fourier, "(3I4,2F8.2)", h, k, l, r.Fo, r.Sigma); break;
-    case 3: case -3: To(Fourier, "(3I4,3F10.4,F8.5)", h, k, l, r.A, r.B, r.Fo, r.S); break;
-    case 4: case -4: To(Fourier, "(3I4,3F12.4,A)", h, k, l, r.Fo, r.Fc, r.Phi, text); break;
-    case 5: case -5: To(Fourier, "(3I4,5F14.6,A)", h, k, l, r.Fc, r.Phi, r.Fo, r.Sigma, r.S, text); break;
-    case 6:
+    case Fourier_Output::Coefficients: case Fourier_Output::Coefficients_Negative: To(Fourier, "(3I5,4F10.4)", h, k, l, r.Fc, r.Phi, r.Fo, r.Sigma); break;
+    case Fourier_Output::Shelx: case Fourier_Output::Shelx_Negative: To(Fourier, "(3I4,2F8.2)", h, k, l, r.Fo, r.Sigma); break;
+    case Fourier_Output::Components: case Fourier_Output::Components_Negative: To(Fourier, "(3I4,3F10.4,F8.5)", h, k, l, r.A, r.B, r.Fo, r.S); break;
+    case Fourier_Output::Density: case Fourier_Output::Density_Negative: To(Fourier, "(3I4,3F12.4,A)", h, k, l, r.Fo, r.Fc, r.Phi, text); break;
+    case Fourier_Output::Merged: case Fourier_Output::Merged_Negative: To(Fourier, "(3I4,5F14.6,A)", h, k, l, r.Fc, r.Phi, r.Fo, r.Sigma, r.S, text); break;
+    case Fourier_Output::Maximum_Entropy:
       if (call.Flipping) {
         To(Fourier, "(3I4,2F14.6,A)", h, k, l, r.Fo * cs, r.Sigma, text);
         To(call.Mem_Unit, "(3I4,3F14.6,A)", h, k, l, r.Fo * cs, 0.0f, r.Sigma, text);
@@ -62,14 +62,16 @@ void Write_Record(Store_Type& store, const Call_Type& call, const Record_Type& r
         for (int u : {Fourier, call.Mem_Unit}) To(u, "(3I4,3F14.6,A)", h, k, l, r.Fo * cs, r.Fo * sn, r.Sigma, text);
       }
       break;
-    case -6:
+    case Fourier_Output::Maximum_Entropy_Negative:
       if (call.Flipping)
         To(Fourier, "(3I4,4F14.6,A)", h, k, l, r.Fo, r.Fc, r.Phi, r.Sigma, text);
       else
         To(Fourier, "(3I4,3F14.6,A)", h, k, l, (r.Fo - r.Fc) * cs, (r.Fo - r.Fc) * sn, r.Sigma, text);
       To(call.Mem_Unit, "(3I4,3F14.6,A)", h, k, l, (r.Fo - r.Fc) * cs, (r.Fo - r.Fc) * sn, r.Sigma, text);
       break;
-    default: break;
+    case Fourier_Output::None:
+    case Fourier_Output::Charge_Flipping:
+    case Fourier_Output::Charge_Flipping_Negative: break;
   }
 }
 
@@ -99,7 +101,7 @@ void Group_Records(Run_Type& run, const Call_Type& call, const Group_End_Type& g
 
 bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
   const auto& it = run.Store.Pattern_Data_Set(call.Pattern).Items;
-  if (it.Prf != 0) {
+  if (Writes_Profile_File(it.Prf)) {
     OPEN_FILE_BY_CODE(run, 11, call.Pattern, -call.Phase);
     if (run.Read.PCR_Error) {
       // The run ends with the opener's message; what was written stays.
@@ -113,11 +115,11 @@ bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
     To(Int_Prf_Unit, "(A,A)", " Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv",
        "        Additional information            ");
   }
-  const std::int32_t fou = std::abs(it.Fou);
-  if (fou == 1 || fou == 2) {
+  const Fourier_Form fou = Form_Of(it.Fou);
+  if (fou == Fourier_Form::Coefficients || fou == Fourier_Form::Shelx) {
     To(Fourier, "(A,I3,1X,A30)", " Phase No.: ", call.Phase,
        orvl::Pad_Text(run.Store.Phase_Data_Set(call.Phase).Name, 30));
-  } else if (fou == 6) {
+  } else if (fou == Fourier_Form::Maximum_Entropy) {
     Clear_Export_Error(run.Export);
     std::int32_t unit = 0;
     WRITE_MEM_INPUT(run, call.Phase, call.Pattern, unit);
@@ -132,8 +134,8 @@ bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
 Flip_Amplitude_Type Reflection_Files_Group(Run_Type& run, Call_Type& call, const Group_End_Type& g) {
   const std::int32_t p = call.Pattern, i = g.Slot;
   Flip_Amplitude_Type amp;
-  const std::int32_t fou = Fou(run.Store, call);
-  if (fou != 0) {
+  const Fourier_Output fou = Fou(run.Store, call);
+  if (Writes_Fourier_File(fou)) {
     if (call.Flipping) {
       Record_Type r;
       r.H = g.H;
@@ -144,8 +146,8 @@ Flip_Amplitude_Type Reflection_Files_Group(Run_Type& run, Call_Type& call, const
       r.S = g.Stl;
       r.Fo = r.Fc;
       // A calculated amplitude has no sigma of its own; the observed one (Fou 6) has.
-      r.Sigma = std::abs(fou) == 5 ? 1.0e-6f : 0.0f;
-      if (std::abs(fou) == 6) {
+      r.Sigma = Form_Of(fou) == Fourier_Form::Merged ? 1.0e-6f : 0.0f;
+      if (Form_Of(fou) == Fourier_Form::Maximum_Entropy) {
         r.Fo = run.Store.ALFI(i, p);
         r.Sigma = run.Store.BETI(i, p);
       }
@@ -180,13 +182,13 @@ void Reflection_Files_Close(Run_Type& run, Call_Type& call) {
     }
   }
   const bool last = call.Phase == run.Store.NPHASE;
-  if (std::abs(it.Fou) == 6 && last) {
+  if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy && last) {
     Close_Output_Unit(run.Messages, Fourier);
     if (call.Mem_Unit > 0) Close_Output_Unit(run.Messages, call.Mem_Unit);
   } else if (call.Mem_Unit > 0) {
     Flush_Output_Unit(run.Messages, call.Mem_Unit);
   }
-  if (it.Fou == 5 && last && orvl::Unit_Is_Connected(Fourier)) {
+  if (it.Fou == Fourier_Output::Merged && last && orvl::Unit_Is_Connected(Fourier)) {
     Flush_Output_Unit(run.Messages, Fourier);
     MERGE_FOU_EQUIVALENTS(run, Fourier, 1);
     Close_Output_Unit(run.Messages, Fourier);

@@ -180,7 +180,7 @@ Domain_Routine Both_Parts(Run_Type& run, Two_Part_Routine f, const Sf_Reflection
 
 void Write_Domain_Line(Run_Type& run, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float Im,
                        const std::vector<float>& domains) {
-  if (Domain_Set(run.Store, ph) == nullptr || run.Store.Pattern_Data_Set(K).Items.Hkl != 10 || run.Cycle.CURRENT_CYCLE != 1)
+  if (Domain_Set(run.Store, ph) == nullptr || run.Store.Pattern_Data_Set(K).Items.Hkl != Reflection_File::Domain_Contributions || run.Cycle.CURRENT_CYCLE != 1)
     return;
   if (!orvl::Unit_Is_Connected(Magnetic_Domain_Unit)) return;
   (void)orvl::Unit_Write(Magnetic_Domain_Unit, "(3F7.2,48F10.4)", H, Im, domains);
@@ -280,7 +280,7 @@ namespace {
 
 /// The magnetic routine of a +-1 phase (and of the satellites of a +-10 phase).
 Magnetic_Routine Chosen_Magnetic(const Phase_Items_Type& it, const Intensity_Routines_Type& rt) {
-  if (it.Hel == 2) return rt.Mag_Helical;
+  if (it.Hel == Helix_Model::Multi_Helix) return rt.Mag_Helical;
   return it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis : rt.Mag;
 }
 

@@ -282,7 +282,7 @@ float Cell_Variance_Strain(const Phase_Settings_Type& ph, const std::array<float
                            const Broadening_Reflection_Type& r, Model_Derivs_Type* d) {
   const float h = r.H, k = r.K, l = r.L, q2 = r.Q * r.Q;
   const float a = ph.Cell_Par[0], b = ph.Cell_Par[1], cc = ph.Cell_Par[2];
-  if (ph.Laue >= 6 && ph.Laue <= 12) {
+  if (Is_Trigonal_Or_Hexagonal(ph.Laue)) {
     const float sa = c[0], sc = c[1], rho = std::sin(c[2] * Deg);
     const float da = -8 * (h * h + h * k + k * k) / (3 * a * a * a), dc = -2 * l * l / (cc * cc * cc);
     if (d) {

@@ -18,7 +18,7 @@ struct Pattern_Settings_Type {
   Peak_Shape Npr = Peak_Shape::Gaussian;  ///< profile function of the pattern line
   Pattern_Geometry Ilo = Pattern_Geometry::Bragg_Brentano;  ///< geometry
   X_Unit Uni = X_Unit::Two_Theta;      ///< 0 2theta, 1 time of flight, 2 energy, 3 Q, 4 S
-  std::int32_t Res = 0;      ///< resolution-function kind (0: no file)
+  Resolution_Kind Res = Resolution_Kind::None;  ///< resolution-function kind
   std::int32_t Ins = 0;      ///< data-file code (4: synchrotron polarisation)
   Correction_File Cor = Correction_File::None;      ///< intensity-correction file: 1 table, 2 model
   std::int32_t Iabscor = 0;  ///< absorption model
@@ -62,14 +62,14 @@ struct Phase_Settings_Type {
   bool Contributes = true;   ///< the phase is used in the pattern
   Peak_Shape Npr = Peak_Shape::Gaussian;  ///< shape of the phase in the pattern
   Phase_Kind Jbt = Phase_Kind::Crystal;
-  std::int32_t Hel = 0;
+  Helix_Model Hel = Helix_Model::Plain;
   Symmetry_Input Isy = Symmetry_Input::Symbol;
   Size_Strain Str = Size_Strain::Models;
   Special_Strain Strain_Model = Special_Strain::None;  ///< Str 0: the special strain model
   Laue_Class Strain_Laue = Laue_Class::None;           ///< other Str: the Laue class of the strain
   Size_Broadening Size_Model = Size_Broadening::None;
   Shift_Model ModS = Shift_Model::None;
-  std::int32_t Laue = 0;     ///< Laue-class number 1..14
+  Laue_Class Laue = Laue_Class::None;  ///< Laue class of the phase's group
   bool Own_Zero = false;     ///< the phase has its own zero shift
   bool Superspace = false;
   std::int32_t Extra_Indices = 0;  ///< d of a superspace phase

@@ -162,7 +162,7 @@ void Read_Table_Grammar(Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data
       if (Values(line, 4, 3, v)) Read_Wave(v, s, r);
       continue;
     }
-    if (s.Res == 4 && Starts(line, "S2ENRG")) {
+    if (s.Res == Resolution_Kind::Tabulated && Starts(line, "S2ENRG")) {
       if (Values(line, 6, 3, v)) r.Dtt1_i = v[0], r.Dtt2_i = v[1], r.Zero_i = v[2];
       continue;
     }
@@ -175,7 +175,7 @@ void Read_Table_Grammar(Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data
     if (!Count_Fits(in, n[0], np)) return;
     static constexpr int cols4[] = {0, 1, 2};
     static constexpr int cols8[] = {0, 1, 2, 3, 4};
-    const std::span<const int> cols = s.Res == 4 ? std::span<const int>(cols4) : std::span<const int>(cols8);
+    const std::span<const int> cols = s.Res == Resolution_Kind::Tabulated ? std::span<const int>(cols4) : std::span<const int>(cols8);
     if (!Free_Points(in, np, cols.size(), v)) {
       in.Fail(" => The points of the resolution table cannot be read");
       return;
@@ -225,7 +225,7 @@ void Read_Geometry(const std::string& line, Pattern_Settings_Type& s, Resolution
 void Read_CW_Grammar(Store_Type& store, std::int32_t pat, Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
   std::string line;
   std::vector<float> v;
-  const std::size_t nw = s.Res == -1 ? 5 : 6;
+  const std::size_t nw = s.Res == Resolution_Kind::Widths_Eta ? 5 : 6;
   while (in.Next(line)) {
     if (line.empty() || line[0] == '!' || line[0] == '#') continue;
     if (Starts(line, "JOBT")) {
@@ -324,14 +324,14 @@ void Read_TOF_Grammar(Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_T
     } else if (Starts(line, "NPROF") || Starts(line, "PROF")) {
       if (Values(line, Starts(line, "NPROF") ? 5 : 4, 1, v)) s.Npr = Shape_Of(Whole(v[0]));
     } else if (Starts(line, "ZD2TOF")) {
-      if (s.Res == 5 && Values(line, 6, 3, v)) r.Zero_i = v[0], r.Dtt1_i = v[1], r.Dtt2_i = v[2];
-      if (s.Res == 6 && Values(line, 6, 2, v)) r.Zero_i = v[0], r.Dtt1_i = v[1], r.Dtt2_i = 0.0f;
+      if (s.Res == Resolution_Kind::Tof_Dtt2 && Values(line, 6, 3, v)) r.Zero_i = v[0], r.Dtt1_i = v[1], r.Dtt2_i = v[2];
+      if (s.Res == Resolution_Kind::Tof_Crossover && Values(line, 6, 2, v)) r.Zero_i = v[0], r.Dtt1_i = v[1], r.Dtt2_i = 0.0f;
     } else if (Starts(line, "D2TOF")) {
-      if (s.Res == 5 && Values(line, 5, 2, v)) {
+      if (s.Res == Resolution_Kind::Tof_Dtt2 && Values(line, 5, 2, v)) {
         r.Dtt1_i = v[0], r.Dtt2_i = v[1];
         if (v.size() >= 3) r.Zero_i = v[2];
       }
-      if (s.Res == 6 && Values(line, 5, 1, v)) s.Npr = Peak_Shape::Back_To_Back_Crossover;
+      if (s.Res == Resolution_Kind::Tof_Crossover && Values(line, 5, 1, v)) s.Npr = Peak_Shape::Back_To_Back_Crossover;
     } else if (Starts(line, "TOFRG")) {
       if (Values(line, 5, 3, v)) {
         s.Thmin = v[0], s.Step = v[1], s.Thmax = v[2];
@@ -399,7 +399,7 @@ void Read_IRF(Run_Type& run, std::int32_t pat, Pattern_Settings_Type& s, Resolut
   }
   r.Has_Wave = r.Has_Polarisation = r.Has_Range = r.Has_Cthm = r.Has_Geom = false;
   r.Has_Asym = r.Has_Sig_Gam = r.Has_Alf_Bet = r.Has_Shift = false;
-  if (s.Res == 4 || s.Res == 8) {
+  if (Has_Tabulated_Widths(s.Res)) {
     Read_Table_Grammar(in, s, r);
   } else if (s.Uni != X_Unit::Time_Of_Flight) {
     Read_CW_Grammar(run.Store, pat, in, s, r);
@@ -438,25 +438,25 @@ float IRF_Interpolate(const Resolution_Data_Type& r, std::int32_t col, float x) 
   return ys[i] + f * (ys[i + 1] - ys[i]);
 }
 
-Instr_Widths_Type Instr_Resolution(const Resolution_Data_Type& r, std::int32_t res, std::int32_t k, float x, float s,
+Instr_Widths_Type Instr_Resolution(const Resolution_Data_Type& r, Resolution_Kind res, std::int32_t k, float x, float s,
                                    float t, float c) {
   Instr_Widths_Type w;
   const auto& p = r.Widths[k == 2 ? 1 : 0];
   const float u = p[0], v = p[1], ww = p[2], xx = p[3], yy = p[4], zz = p[5];
   switch (res) {
-    case 1:
+    case Resolution_Kind::Widths_Linear:
       w.GGI = u * s + v * t + ww;
       w.CCI = xx * t + yy / c + zz;
       break;
-    case 2:
+    case Resolution_Kind::Widths_Quadratic:
       w.GGI = u * s + v * t + ww;
       w.CCI = xx * x * x + yy * x + zz;
       break;
-    case 3:
+    case Resolution_Kind::Widths_Quadratic_Alt:
       w.GGI = u * x * x + v * x + ww;
       w.CCI = xx * x * x + yy * x + zz;
       break;
-    case -1: {
+    case Resolution_Kind::Widths_Eta: {
       const float h = std::sqrt(std::max(0.0f, u * s + v * t + ww));
       float hg = 0.0f, hl = 0.0f;
       PV_TO_VOIGT_WIDTHS(h, xx + yy * x, hg, hl);
@@ -464,21 +464,23 @@ Instr_Widths_Type Instr_Resolution(const Resolution_Data_Type& r, std::int32_t r
       w.CCI = hl;
       break;
     }
-    case 4:
-    case 8: {
+    case Resolution_Kind::Tabulated:
+    case Resolution_Kind::Tabulated_Axial: {
       const float g = IRF_Interpolate(r, 1, x);
       w.GGI = g * g;
       w.CCI = IRF_Interpolate(r, 2, x);
-      if (res == 8) {
+      if (res == Resolution_Kind::Tabulated_Axial) {
         w.SL = IRF_Interpolate(r, 3, x);
         w.DL = IRF_Interpolate(r, 4, x);
         w.Has_SL_DL = true;
       }
       return w;
     }
-    default:
-      return w;
+    case Resolution_Kind::None:
+    case Resolution_Kind::Tof_Dtt2:
+    case Resolution_Kind::Tof_Crossover: return w;
   }
+  if (!Gives_Constant_Wavelength_Widths(res)) return w;
   if (r.Has_Asym) {
     w.SL = r.Table[3][0];
     w.DL = r.Table[4][0];
@@ -488,8 +490,8 @@ Instr_Widths_Type Instr_Resolution(const Resolution_Data_Type& r, std::int32_t r
 }
 
 void INSTR_RESOLUTION(Store_Type& store, std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c) {
-  const std::int32_t res = store.Pattern_Data_Set(pat).Items.Res;
-  if (res != 1 && res != 2 && res != 3 && res != -1 && res != 4 && res != 8) return;
+  const Resolution_Kind res = store.Pattern_Data_Set(pat).Items.Res;
+  if (!Gives_Constant_Wavelength_Widths(res)) return;
   const Instr_Widths_Type w = Instr_Resolution(store.RESOLUTION_DATA(pat), res, k, x, s, t, c);
   store.GGI(i, pat) = w.GGI;
   store.CCI(i, pat) = w.CCI;
@@ -546,7 +548,7 @@ void List_Sig_Gamma(const Resolution_Data_Type& r) {
 
 void List_TOF(const Pattern_Settings_Type& s, Resolution_Data_Type& r) {
   const bool kappa = s.Npr == Peak_Shape::Back_To_Back_Moderator;
-  if (s.Res == 5) {
+  if (s.Res == Resolution_Kind::Tof_Dtt2) {
     L("        Dtt1_i       Dtt2_i     TwoThetaBank      Zero_i");
     Values_Line(r.Dtt1_i, r.Dtt2_i, r.TwoThetaBank, r.Zero_i);
     List_Sig_Gamma(r);
@@ -582,7 +584,7 @@ void List_TOF(const Pattern_Settings_Type& s, Resolution_Data_Type& r) {
         r.Alpha0_i = r.Beta0_i = r.Alpha1_i = r.Beta1_i = 0.0f;
       }
     }
-  } else if (s.Res == 6) {
+  } else if (s.Res == Resolution_Kind::Tof_Crossover) {
     L("        Dtt1_i  TwoThetaBank");
     Values_Line(r.Dtt1_i, r.TwoThetaBank);
     L("       Dtt1t_i       Dtt2t_i      xcross_i      wcross_i");
@@ -600,16 +602,20 @@ void List_TOF(const Pattern_Settings_Type& s, Resolution_Data_Type& r) {
 }
 
 // The Lorentzian law of an energy-dispersive pattern for its resolution type.
-std::string Energy_Lorentz_Law(std::int32_t res) {
+std::string Energy_Lorentz_Law(Resolution_Kind res) {
   switch (res) {
-    case 1:
-      return "    The X,Y,Z parameters correspond to HL = X * En + Y + Z";
-    case 2:
-    case 3:
+    case Resolution_Kind::Widths_Linear: return "    The X,Y,Z parameters correspond to HL = X * En + Y + Z";
+    case Resolution_Kind::Widths_Quadratic:
+    case Resolution_Kind::Widths_Quadratic_Alt:
       return "    The X,Y,Z parameters correspond to HL = X * En^2 + Y * En + Z";
-    default:
-      return "    The X,Y,Z parameters correspond to HL = X * En + Y  (Z is not used)";
+    case Resolution_Kind::None:
+    case Resolution_Kind::Widths_Eta:
+    case Resolution_Kind::Tabulated:
+    case Resolution_Kind::Tof_Dtt2:
+    case Resolution_Kind::Tof_Crossover:
+    case Resolution_Kind::Tabulated_Axial: break;
   }
+  return "    The X,Y,Z parameters correspond to HL = X * En + Y  (Z is not used)";
 }
 
 }  // namespace
@@ -617,12 +623,12 @@ std::string Energy_Lorentz_Law(std::int32_t res) {
 void List_IRF(const Store_Type& store, std::int32_t pat, const Pattern_Settings_Type& s, Resolution_Data_Type& r) {
   L(" => Instrumental Resolution read from file: " + orvl::Trim_Text(store.Pattern_Data_Set(pat).Resolution_File));
   L(" => Title of data: " + orvl::Trim_Text(r.Title));
-  L(orvl::Fortran_Write("(a,i3,a,i3)", " => The resolution function is IRESOL:", s.Res, " for profile function #",
+  L(orvl::Fortran_Write("(a,i3,a,i3)", " => The resolution function is IRESOL:", Code_Number(s.Res), " for profile function #",
                         Code_Number(s.Npr)));
   L("    Input resolution parameters:");
-  if (s.Res == 4 || s.Res == 8) {
+  if (Has_Tabulated_Widths(s.Res)) {
     if (s.Uni == X_Unit::Energy) List_Energy_Calibration(r, "  > En(k)= Zero-inst + StE1-inst * S + StE2-inst * S^2");
-    if (s.Res == 8) {
+    if (s.Res == Resolution_Kind::Tabulated_Axial) {
       L("   2-Theta/Energy    Gaussian-HW   Lorentzian-HW      S_L(ins)    D_L(ins)");
       static constexpr int c[] = {0, 1, 2, 3, 4};
       List_Table(r, c);
@@ -643,9 +649,9 @@ void List_IRF(const Store_Type& store, std::int32_t pat, const Pattern_Settings_
     L(Energy_Lorentz_Law(s.Res));
     if (s.Npr == Peak_Shape::TCH_Pseudo_Voigt) L("    Strains affect U and Sizes affect W in energy space");
   }
-  L(s.Res == -1 ? "   U-inst    V-inst     W-inst     Eta-inst    X-inst   "
+  L(s.Res == Resolution_Kind::Widths_Eta ? "   U-inst    V-inst     W-inst     Eta-inst    X-inst   "
                 : "     U-inst     V-inst     W-inst     X-inst     Y-inst     Z-inst");
-  for (const auto& w : r.Widths) L(orvl::Fortran_Write("(6f11.5)", std::span(w.data(), s.Res == -1 ? 5 : 6)));
+  for (const auto& w : r.Widths) L(orvl::Fortran_Write("(6f11.5)", std::span(w.data(), s.Res == Resolution_Kind::Widths_Eta ? 5 : 6)));
 }
 
 void LIST_IRF(Store_Type& store, std::int32_t pat) {

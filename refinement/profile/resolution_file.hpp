@@ -32,7 +32,7 @@ struct Instr_Widths_Type {
   float GGI = 0.0f, CCI = 0.0f, SL = 0.0f, DL = 0.0f;
   bool Has_SL_DL = false;  ///< SL and DL were given by the file
 };
-Instr_Widths_Type Instr_Resolution(const Resolution_Data_Type& r, std::int32_t res, std::int32_t k, float x, float s,
+Instr_Widths_Type Instr_Resolution(const Resolution_Data_Type& r, Resolution_Kind res, std::int32_t k, float x, float s,
                                    float t, float c);
 
 /// Sets GGI, CCI (and SL_I, DL_I) of reflection i of pattern pat.

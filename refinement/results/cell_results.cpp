@@ -101,8 +101,7 @@ void Store_Record(Store_Type& store, std::int32_t k, float value, float sigma) {
 }
 
 bool Hexagonal_Laue(Store_Type& store, std::int32_t phase) {
-  const std::int32_t laue = store.Phase_Data_Set(phase).Items.Laue;
-  return laue >= 8 && laue <= 12;
+  return Has_Hexagonal_Axes(store.Phase_Data_Set(phase).Items.Laue);
 }
 
 /// "K equivalent to -K": 2k is a vector of the reciprocal lattice of the phase.

@@ -35,7 +35,7 @@ struct Mag_Phase_Type {
   std::int32_t First = 0;  ///< atoms of the phases before it
   std::int32_t Nat = 0;
   Phase_Kind Jbt = Phase_Kind::Crystal;
-  std::int32_t Hel = 0;
+  Helix_Model Hel = Helix_Model::Plain;
   Symmetry_Input Isy = Symmetry_Input::Symbol;
   bool Spherical = false;
   bool Imaginary = false;  ///< the atoms carry imaginary components on second lines
@@ -47,7 +47,7 @@ struct Mag_Phase_Type {
 
 Magnetic_Description Description_Of(const Mag_Phase_Type& p) {
   if (Model_Of(p.Jbt) == Phase_Kind::Conical) return Magnetic_Description::Conical;
-  if (p.Hel == 2) return Magnetic_Description::Helical;
+  if (p.Hel == Helix_Model::Multi_Helix) return Magnetic_Description::Helical;
   if (p.Spherical) return Magnetic_Description::Spherical;
   if (p.Isy == Symmetry_Input::Basis_Functions) return Magnetic_Description::Basis;
   return Magnetic_Description::Cartesian;
@@ -100,7 +100,7 @@ Column_Step_Type Update_Columns(Run_Type& run, const Mag_Phase_Type& p, std::int
                                 Recorded_Flags& recorded) {
   Column_Step_Type w;
   auto v = [&](std::int32_t c) -> float& { return run.Store.ATOM_PARAMS(atom, c).Value; };
-  const std::int32_t last = p.Hel == 2 ? 12 : Last_Column(p);
+  const std::int32_t last = p.Hel == Helix_Model::Multi_Helix ? 12 : Last_Column(p);
   for (std::int32_t c = Atom_Slot::Moment_1; c <= last; ++c) {
     const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, atom, c});
     if (slot.Number == 0) continue;
@@ -112,7 +112,7 @@ Column_Step_Type Update_Columns(Run_Type& run, const Mag_Phase_Type& p, std::int
     w.Sigma[i] = s.Sigma;
     Add_Quantity_Shift(run, slot.Value, slot.Number, slot.Multiplier, s.Shift, n);
     float& x = slot.Value;
-    if (p.Hel == 2) {
+    if (p.Hel == Helix_Model::Multi_Helix) {
       for (std::int32_t q : {6, 7})
         if (std::fabs(v(q)) < 1.0e-4f) v(q) = 1.0e-4f;
       if (c >= 8 && c <= 10) x = Mod360(x);
@@ -133,7 +133,7 @@ Column_Step_Type Update_Columns(Run_Type& run, const Mag_Phase_Type& p, std::int
 /// Perpendicular real and imaginary parts of a helix given by two Fourier vectors. A zero
 /// denominator (or Theta of 0 or 180) leaves the imaginary part as it is.
 void Perpendicular_Parts(Store_Type& store, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w) {
-  if (p.Hel != 1 || p.Isy == Symmetry_Input::Magnetic_Group || p.Isy == Symmetry_Input::Basis_Functions || !p.Cos) return;
+  if (p.Hel != Helix_Model::Perpendicular || p.Isy == Symmetry_Input::Magnetic_Group || p.Isy == Symmetry_Input::Basis_Functions || !p.Cos) return;
   auto v = [&](std::int32_t c) -> float& { return store.ATOM_PARAMS(atom, c).Value; };
   const float ca = (*p.Cos)[0], cb = (*p.Cos)[1], cg = (*p.Cos)[2];
   if (p.Jbt == Phase_Kind::Magnetic && w.Code[8] != 0) {

@@ -192,9 +192,9 @@ void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int3
   const Scale_Type sc = Scale_Of(ymax);
   std::int32_t total = 0;
   for (std::int32_t k = 1; k <= NPHT; ++k) total += run.Store.NREF(k, p);
-  if (it.Prf == -3 && total > npts) it.Prf = 3;
-  if (it.Prf != 3 && it.Prf != -3) return;
-  const bool combined = it.Prf == -3;
+  if (it.Prf == Profile_File::Standard_Abscissae && total > npts) it.Prf = Profile_File::Standard;
+  if (!Is_Standard_Profile_File(it.Prf)) return;
+  const bool combined = it.Prf == Profile_File::Standard_Abscissae;
   bool superspace = false;
   for (std::int32_t k = 1; k <= Phases(run.Store); ++k) superspace = superspace || Superspace(run.Store, k);
 
@@ -246,35 +246,32 @@ void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, 
   const std::int32_t p = pattern;
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
   if (run.Messages.SEQ_MODE == 1 && run.Messages.SEQ_SAVE_XY) WRITE_CALC_XY(run, p, ymax);
-  if (it.Prf != 0 && !run.Store.INTEGRATED_DATA(p)) {
+  if (Writes_Profile_File(it.Prf) && !run.Store.INTEGRATED_DATA(p)) {
+    // The layouts of their own write their files; the others (and codes without a layout)
+    // open the .prf file, write the layout of 1, 2 or 3 in it and close it.
+    const auto prf_file = [&](auto write) {
+      Close_Output_Unit(run.Messages, Prf_Unit);
+      OPEN_FILE_BY_CODE(run, 11, p, 0);
+      if (!orvl::Unit_Is_Connected(Prf_Unit)) return;  // the opener has set its error
+      write();
+      Close_Output_Unit(run.Messages, Prf_Unit);
+    };
     switch (it.Prf) {
-      case 4:
-        WRITE_PL_FORMAT4(run, p, nref, bmin, ymax);
+      case Profile_File::Format_4: WRITE_PL_FORMAT4(run, p, nref, bmin, ymax); break;
+      case Profile_File::Format_5: WRITE_PL_FORMAT5(run, p, nref, bmin, ymax); break;
+      case Profile_File::Format_6: WRITE_PL_FORMAT6(run, p, nref, bmin, ymax); break;
+      case Profile_File::Grace: WRITE_AGR(run, p, nref, ymax, it.NPTS); break;
+      case Profile_File::Basic:
+        prf_file([&] { WRITE_PRF_BASIC(run.Store, p, nkv, nref, Global(run.Store, Global_Slot::Zero, p), ymax); });
         break;
-      case 5:
-        WRITE_PL_FORMAT5(run, p, nref, bmin, ymax);
-        break;
-      case 6:
-        WRITE_PL_FORMAT6(run, p, nref, bmin, ymax);
-        break;
-      case 7:
-        WRITE_AGR(run, p, nref, ymax, it.NPTS);
-        break;
-      default: {
-        Close_Output_Unit(run.Messages, Prf_Unit);
-        OPEN_FILE_BY_CODE(run, 11, p, 0);
-        if (!orvl::Unit_Is_Connected(Prf_Unit)) break;  // the opener has set its error
-        if (it.Prf == 1)
-          WRITE_PRF_BASIC(run.Store, p, nkv, nref, Global(run.Store, Global_Slot::Zero, p), ymax);
-        else if (it.Prf == 2)
-          WRITE_IGOR(run, p, nref, run.Store.NPHASE, it.NPTS);
-        else if (it.Prf == 3 || it.Prf == -3)
-          WRITE_PRF(run, p, nref, nkv, bmin, ymax);
-        Close_Output_Unit(run.Messages, Prf_Unit);
-      }
+      case Profile_File::Igor: prf_file([&] { WRITE_IGOR(run, p, nref, run.Store.NPHASE, it.NPTS); }); break;
+      case Profile_File::Standard:
+      case Profile_File::Standard_Abscissae: prf_file([&] { WRITE_PRF(run, p, nref, nkv, bmin, ymax); }); break;
+      case Profile_File::None: break;
     }
+    if (!Is_Known_Profile_File(it.Prf)) prf_file([] {});
   }
-  if (it.Ipr == 1) WRITE_PATTERN_BLOCKS(run.Store, p);
+  if (it.Ipr == Intensity_Output::Listing) WRITE_PATTERN_BLOCKS(run.Store, p);
 }
 
 }  // namespace ks

@@ -81,7 +81,7 @@ void Slot_Guards(Run_Type& run, std::int32_t s, Peak_Shape shape, const Pattern_
       if (g.Slot == s) Fire(run, g, slot, where, shift, sigma);
   if (pat.Uni != X_Unit::Time_Of_Flight) return;
   if (pat.Iabscor == 4 && s == Absorption_Guard.Slot) Fire(run, Absorption_Guard, slot, where, shift, sigma);
-  if (pat.Res == 0)
+  if (!Has_Resolution_File(pat.Res))
     for (const auto& g : Tof_Width_Guards)
       if (g.Slot == s) Fire(run, g, slot, where, shift, sigma);
 }

@@ -48,25 +48,25 @@ void WRITE_RPA_HEADER(Run_Type& run) {
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    IWGT    ILOR   IRESO    ISTEP    IXUNIT  ICORR ");
   Per_Pattern(run.Store, [](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,6(I5,TR3))", "GLB2 ", {Code_Number(it.Iwg), Code_Number(it.Ilo), it.Res, it.Ste, Code_Number(it.Uni), Code_Number(it.Cor)});
+    Write("(A,6(I5,TR3))", "GLB2 ", {Code_Number(it.Iwg), Code_Number(it.Ilo), Code_Number(it.Res), it.Ste, Code_Number(it.Uni), Code_Number(it.Cor)});
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  NLIN  PL_PRF");
   Per_Pattern(run.Store, [&](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,10(I4,TR2))", "OUT1 ", {it.Ipr, Code_Number(it.Ppl), it.Ioc, r.Mat, r.Pcr, it.Ls1, it.Ls2, it.Ls3, r.NLI, it.Prf});
+    Write("(A,10(I4,TR2))", "OUT1 ", {Code_Number(it.Ipr), Code_Number(it.Ppl), it.Ioc, r.Mat, r.Pcr, it.Ls1, it.Ls2, it.Ls3, r.NLI, Code_Number(it.Prf)});
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " instr  JCIL  JSY  jlkh  jfou ISHOR ianaly");
   Per_Pattern(run.Store, [&](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,7(I4,TR2))", "OUT2 ", {it.Ins, r.Rpa, r.Sym, it.Hkl, it.Fou, r.Sho, it.Ana});
+    Write("(A,7(I4,TR2))", "OUT2 ", {it.Ins, r.Rpa, r.Sym, Code_Number(it.Hkl), Code_Number(it.Fou), r.Sho, it.Ana});
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    MAT   NXT   NLIN  JCIL  JSY  ISHOR ");
   Write("(A,6(I4,TR2))", "OUT1 ", {r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho});
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    IOT   IPL   IPC  LST1  LST2  LST3  ");
   Per_Pattern(run.Store, [](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,10(I4,TR2))", "OUT2 ", {it.Ipr, Code_Number(it.Ppl), it.Ioc, it.Ls1, it.Ls2, it.Ls3});
+    Write("(A,10(I4,TR2))", "OUT2 ", {Code_Number(it.Ipr), Code_Number(it.Ppl), it.Ioc, it.Ls1, it.Ls2, it.Ls3});
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM  PL_PRF INSTR  JLKH JFOU  IANALY");
   Per_Pattern(run.Store, [](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,10(I4,TR2))", "OUT3 ", {it.Prf, it.Ins, it.Hkl, it.Fou, it.Ana});
+    Write("(A,10(I4,TR2))", "OUT3 ", {Code_Number(it.Prf), it.Ins, Code_Number(it.Hkl), Code_Number(it.Fou), it.Ana});
   });
 }
 

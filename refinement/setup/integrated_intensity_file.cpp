@@ -279,7 +279,7 @@ class Int_File_Reader {
     if (header_.iPow == 2) text = " Powder integrated intensities of peak-clusters (C.W.)";
     if (header_.iPow == -2) text = " Powder F^2 of peak-clusters (T.O.F.)";
     Line(" -> Type of data: " + text);
-    pp_.INT_DATA_TYPE = header_.iPow;
+    pp_.INT_DATA_TYPE = static_cast<Integrated_Data>(header_.iPow);
     if (header_.UB_mat != 1) return;
     const auto& ub = run.Store.PHASE_ORIENTATION(k_).UB;
     Line(orvl::Fortran_Write("(a,3f10.6)", " -> Orientation Matrix (UB): ", ub[0]));

@@ -91,12 +91,12 @@ void LIST_MAGNETIC_BANNERS(Store_Type& store, std::int32_t phase) {
     Out(text);
     Summary(Phase_Tail(text + " for phase:", phase));
   }
-  if (it.Hel == 1) {
+  if (it.Hel == Helix_Model::Perpendicular) {
     Out(" => Fourier coefficients: S=1/2 (m1 u+ i m2 v), with u.v=0");
     Out("    ( -> M3(imag) or Phi(imag) is calculated to satisfy u.v=0 )");
     Summary(" => Fourier coefficients: S=1/2 (m1 u+ i m2 v), with u.v=0");
   }
-  if (it.Hel == 2) {
+  if (it.Hel == Helix_Model::Multi_Helix) {
     Out(" => Multi Helical structure described in real space");
     Out("    Parameters/atom: Mr, Mi, Chi, Phi, Theta, Phase (Chi & Phase should not be refined simultaneously)");
     Out("    Fourier coefficients: Sk=1/2 (Mr u + i Mi v) exp{-2pii Phase}");

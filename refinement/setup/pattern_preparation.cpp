@@ -236,7 +236,7 @@ void Observed_Points(Run_Type& run, std::int32_t p) {
   WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i2)", " => Reading intensity file of pattern ", p) + "  " + name);
   READ_PATTERN_DATA(run, p);
   if (it.Cor == Correction_File::Model && COR_MODE(run.Store, p) == 2 && (COR_TYPE(run.Store, p) == 1 || COR_TYPE(run.Store, p) == 2)) CORR_PROF(run, p);
-  if (it.CONST_STEP == 0 && it.Prf == 1) it.Prf = -3;
+  if (it.CONST_STEP == 0 && it.Prf == Profile_File::Basic) it.Prf = Profile_File::Standard_Abscissae;
   const std::int32_t npts = std::min(it.NPTS, run.Store.MaxPOINT);
   if (it.Iwg == Weight_Scheme::Unit)
     for (std::int32_t i = 1; i <= npts; ++i) run.Store.VAR(i, p) = 1.0f;

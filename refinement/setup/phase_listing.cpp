@@ -137,7 +137,7 @@ void Magnetic_Heading(const Phase_Items_Type& it) {
     h[0] = " => Initial parameters ==>";
     h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.      Mxr       Myr       Mzr";
     h[2] = "                             Mxi       Myi       Mzi       b11       b22      b33    Magnetic Phase";
-  } else if (it.Jbt == Phase_Kind::Magnetic_Spherical && it.Hel == 2) {
+  } else if (it.Jbt == Phase_Kind::Magnetic_Spherical && it.Hel == Helix_Model::Multi_Helix) {
     h[0] = " => Initial parameters ==>";
     h[1] = " Atom    Ntyp   R-Mag          x         y         z         B      occ.       Mr        Mi        Chi";
     h[2] = "                            Phi       Theta    unused       b11       b22      b33    Mag-Phase";
@@ -272,7 +272,7 @@ void Magnetic_Table(Run_Type& run, std::int32_t phase) {
   const std::int32_t off = First_Atom(run.Store, phase);
   Magnetic_Heading(it);
   const char* prefix = Model_Of(it.Jbt) == Phase_Kind::Conical ? "P9-15->"
-                       : (it.Isy == Symmetry_Input::Basis_Functions || it.Hel == 2)           ? "       "
+                       : (it.Isy == Symmetry_Input::Basis_Functions || it.Hel == Helix_Model::Multi_Helix)           ? "       "
                                                                  : " Imm-> ";
   for (std::int32_t i = 1; i <= run.Store.NATM(phase); ++i) {
     const std::int32_t a = off + i;
@@ -354,7 +354,7 @@ void LIST_PHASE_PATTERN_HEADER(Run_Type& run, std::int32_t phase, std::int32_t p
   Both(Fortran_Write("(a,i3)", " => Magnetic Domains read for phase:", phase));
   if (dom.Chiral) Out("    Chirality domains are included for this phase");
   Domain_Matrix_Lines(dom, false, [](const std::string& line) { Out(line); });
-  if (run.Store.Pattern_Data_Set(pattern).Items.Hkl == 10) WRITE_DOMAIN_FILE_HEADER(run, phase);
+  if (run.Store.Pattern_Data_Set(pattern).Items.Hkl == Reflection_File::Domain_Contributions) WRITE_DOMAIN_FILE_HEADER(run, phase);
 }
 
 void LIST_PHASE_PROFILE_CHOICE(Store_Type& store, std::int32_t phase, std::int32_t pattern) {

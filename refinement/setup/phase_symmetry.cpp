@@ -113,7 +113,7 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
   auto line = [unit](const std::string& s) { Setup_Write_Line(unit, s); };
   bool hexagonal = false;
   if (it.Isy == Symmetry_Input::Symbol) {
-    it.Laue = orvl::Laue_Class_Number(g.Laue_Class);
+    it.Laue = static_cast<Laue_Class>(orvl::Laue_Class_Number(g.Laue_Class));
     it.Cen = std::max(g.Centric_Code, 1);
     line(" => Symmetry information on space group: " + pd.Space_Group_Symbol);
     if (g.Number == 0)
@@ -139,11 +139,11 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
     hexagonal = g.Hexagonal_Axes;
   } else {
     line(" => Symmetry operators read from file");
-    line(Fortran_Write("(a,i3,a,i3)", "  => NUMSPG:", it.Laue, " NMAGR:", it.Ireps));
+    line(Fortran_Write("(a,i3,a,i3)", "  => NUMSPG:", Code_Number(it.Laue), " NMAGR:", it.Ireps));
     line(Fortran_Write("(a,i4)", " -> The multiplicity of the general position is:", it.Nsym));
     line(std::string(" -> The structure is treated as") + (it.Cen == 1 ? " non-centrosymmetric" : " centrosymmetric"));
     line(Operator_Heading());
-    hexagonal = it.Laue >= 8 && it.Laue <= 12;
+    hexagonal = Has_Hexagonal_Axes(it.Laue);
   }
   const std::int32_t nsym = std::clamp(it.Nsym, 0, N_EQ);
   for (std::int32_t i = 1; i <= nsym; ++i) {

@@ -638,7 +638,7 @@ class Generator {
     for (int j = 0; j < 15; ++j) strain_[j] = Phase_Value(run.Store, k_, Phase_Slot::Str1 + j, p_);
     for (int j = 0; j < 9; ++j) size_[j] = Phase_Value(run.Store, k_, Phase_Slot::LorSiz + j, p_);
     for (int j = 0; j < 21; ++j) shift_[j] = Phase_Value(run.Store, k_, Phase_Slot::Shift_Coefficients + j, p_);
-    zero_ = Global_Value(run.Store, Global_Slot::Zero, p_) + (pi_.Res != 0 ? settings_.Zero_Irf : 0.0f);
+    zero_ = Global_Value(run.Store, Global_Slot::Zero, p_) + (Has_Resolution_File(pi_.Res) ? settings_.Zero_Irf : 0.0f);
   }
 
   /// Reflection record of the broadening models for real indices c.
@@ -670,11 +670,11 @@ class Generator {
       cs = std::sqrt(std::max(1.0f - sn * sn, 1.0e-12f));
       tn = sn / cs;
     }
-    if (pi_.Res != 0 && (pi_.Uni == X_Unit::Two_Theta || pi_.Uni == X_Unit::Energy)) {
+    if (Has_Resolution_File(pi_.Res) && (pi_.Uni == X_Unit::Two_Theta || pi_.Uni == X_Unit::Energy)) {
       const float x = pos.Stored;
       INSTR_RESOLUTION(run.Store, p_, w, static_cast<std::int32_t>(n_), x, pi_.Uni == X_Unit::Two_Theta ? tn * tn : x * x,
                        pi_.Uni == X_Unit::Two_Theta ? tn : x, pi_.Uni == X_Unit::Two_Theta ? cs : 1.0f);
-    } else if (pi_.Res != 0 && pi_.Uni == X_Unit::Time_Of_Flight) {
+    } else if (Has_Resolution_File(pi_.Res) && pi_.Uni == X_Unit::Time_Of_Flight) {
       INSTR_LOOKUP(run.Store, p_, static_cast<std::int32_t>(n_), d);
     }
     run.Store.HALFG(n_, p_) = run.Store.HALFL(n_, p_) = run.Store.GAM(n_, p_) = 0.0f;

@@ -21,9 +21,9 @@ bool Powder_Pattern(Store_Type& store, std::int32_t p) { return !store.INTEGRATE
 
 void Output_Options(Store_Type& store, std::int32_t p) {
   const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
-  if (it.Ipr != 0) Setup_List_Line(" => Output Obs and Calc intensities on last cycle");
+  if (it.Ipr != Intensity_Output::None) Setup_List_Line(" => Output Obs and Calc intensities on last cycle");
   List_Plot_Output(store, p);
-  if (it.Prf != 0) Setup_List_Line(" => Generate file *.PRF for plot");
+  if (Writes_Profile_File(it.Prf)) Setup_List_Line(" => Generate file *.PRF for plot");
   if (it.Ioc != 0) Setup_List_Line(" => Output Integrated Intensities");
   if (it.Ls1 != 0) Setup_List_Line(" => Print reflection list");
 }

@@ -100,7 +100,7 @@ void Run_Control(Run_Type& run) {
     run.Store.RUN_ITEMS.NCY = 1;
   WRITE_RUN_CONTROL(run);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    if (run.Store.Pattern_Data_Set(p).Items.Res != 0) LIST_IRF(run.Store, p);
+    if (Has_Resolution_File(run.Store.Pattern_Data_Set(p).Items.Res)) LIST_IRF(run.Store, p);
   Line(Listing,
        orvl::Fortran_Write("(a,i5)", " => Number of Least-Squares parameters varied: ", run.Store.NPAR_REFINED));
 }

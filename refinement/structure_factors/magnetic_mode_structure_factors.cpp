@@ -191,8 +191,8 @@ void Set_Magnetic_Mode_Phase(const Run_Type& run, std::int32_t pat, std::int32_t
   mp.SF_FACTOR = pd.Items.Multiplicity_2;
   mp.INT_FACTOR = std::max(pd.Items.Multiplicity_3, 1);
   mp.Mag_Only = pd.Items.MAG_ONLY != 0;
-  mp.Single_Crystal = Is_Integrated_List(pp.Irf) && std::abs(pp.INT_DATA_TYPE) <= 1;
-  mp.Phase_Angle = pi.Fou != 0 || rpa == -1 || rpa == -4 || rpa == -5;
+  mp.Single_Crystal = Is_Integrated_List(pp.Irf) && Is_Separate_Reflections(pp.INT_DATA_TYPE);
+  mp.Phase_Angle = Writes_Fourier_File(pi.Fou) || rpa == -1 || rpa == -4 || rpa == -5;
   mp.Derivatives = derivatives;
   mp.Nsc = pi.Nsc;
   mp.Jtyp = pp.Jtyp;

@@ -57,7 +57,7 @@ Reflection_Factors Factors_Of(const Magnetic_Phase_Type& mp, std::int32_t n, boo
   switch (mp.Model) {
     case Magnetic_Model::Fourier: {
       double v = mp.V;
-      if (mp.NVK != 0 && (mp.Hel == 1 || !K_Equivalent(mp, n))) v = 0.5;
+      if (mp.NVK != 0 && (mp.Hel == Helix_Model::Perpendicular || !K_Equivalent(mp, n))) v = 0.5;
       f.Kappa = (opposite ? -1.0 : 1.0) * f.Eps;
       f.Pref = v * (f.Cen == 2 ? 2.0 : 1.0);
       f.Drop_I = f.Cen == 2;
@@ -72,7 +72,7 @@ Reflection_Factors Factors_Of(const Magnetic_Phase_Type& mp, std::int32_t n, boo
       break;
     case Magnetic_Model::Basis:
       f.Kappa = opposite ? -f.Eps : f.Eps;  // the sign S of the imaginary basis vectors
-      f.Pref = (mp.NVK == 0 || (mp.Hel != 1 && K_Equivalent(mp, n))) ? 1.0 : 0.5;
+      f.Pref = (mp.NVK == 0 || (mp.Hel != Helix_Model::Perpendicular && K_Equivalent(mp, n))) ? 1.0 : 0.5;
       break;
     case Magnetic_Model::None:
     case Magnetic_Model::Conical:
@@ -322,12 +322,12 @@ Magnetic_Result_Type Conical(const Magnetic_Phase_Type& mp, const Magnetic_Refle
 
 }  // namespace
 
-Magnetic_Model Magnetic_Model_Of(Phase_Kind jbt, Symmetry_Input isy, std::int32_t hel) {
+Magnetic_Model Magnetic_Model_Of(Phase_Kind jbt, Symmetry_Input isy, Helix_Model hel) {
   switch (Model_Of(jbt)) {
     case Phase_Kind::Magnetic:
     case Phase_Kind::Crystal_Magnetic:
       if (Model_Of(jbt) == Phase_Kind::Crystal_Magnetic && isy == Symmetry_Input::Magnetic_Group) return Magnetic_Model::Crystal_Magnetic;
-      if (hel == 2) return Magnetic_Model::Helical;
+      if (hel == Helix_Model::Multi_Helix) return Magnetic_Model::Helical;
       if (isy == Symmetry_Input::Basis_Functions) return Magnetic_Model::Basis;
       return Magnetic_Model::Fourier;
     case Phase_Kind::Conical: return Magnetic_Model::Conical;

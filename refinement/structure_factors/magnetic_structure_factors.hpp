@@ -38,7 +38,7 @@ enum class Magnetic_Model : std::int32_t {
 };
 
 /// The model of a phase from its job code, symmetry code and helix flag.
-Magnetic_Model Magnetic_Model_Of(Phase_Kind jbt, Symmetry_Input isy, std::int32_t hel);
+Magnetic_Model Magnetic_Model_Of(Phase_Kind jbt, Symmetry_Input isy, Helix_Model hel);
 
 /// The magnetic scattering length of one Bohr magneton, in 10^-12 cm.
 inline constexpr double Magnetic_Constant = 0.26954200863838196;
@@ -68,7 +68,7 @@ struct Magnetic_Phase_Type {
   Magnetic_Model Model = Magnetic_Model::None;
   std::int32_t Phase = 0;
   Phase_Kind Jbt = Phase_Kind::Crystal;
-  std::int32_t Hel = 0;
+  Helix_Model Hel = Helix_Model::Plain;
   Symmetry_Input Isy = Symmetry_Input::Symbol;
   std::int32_t Nsym = 0;    ///< operators summed (doubled when the centre carries time inversion)
   std::int32_t Cen = 1;     ///< 2: only the real part of the vector counts

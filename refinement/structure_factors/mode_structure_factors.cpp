@@ -349,7 +349,7 @@ void STFAC_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, float& resu
     store.BSFA(c.Reflection, c.Pattern) = S3 + S2;
   }
   float Q = S1 * S1 + S2 * S2 + S3 * S3 + S4 * S4;
-  if (Is_Integrated_List(pp.Irf) && std::abs(pp.INT_DATA_TYPE) < 2) Q += 2.0f * (S2 * S3 - S1 * S4);
+  if (Is_Integrated_List(pp.Irf) && Is_Separate_Reflections(pp.INT_DATA_TYPE)) Q += 2.0f * (S2 * S3 - S1 * S4);
   result = Q * static_cast<float>(store.Phase_Data_Set(c.Phase).Items.Multiplicity_3);
 }
 

@@ -68,9 +68,9 @@ struct Crystal_Phase_Type {
   bool PHASE_FIXED = false;                ///< nothing of the phase is refined
   Data_Job Jtyp = Data_Job::X_Rays;        ///< radiation of the phase in the pattern
   Reflection_List Irf = Reflection_List::Generated;                    ///< integrated-intensity flag of the phase in the pattern
-  std::int32_t INT_DATA_TYPE = 0;          ///< kind of integrated data
+  Integrated_Data INT_DATA_TYPE = Integrated_Data::Single_Crystal;  ///< kind of integrated data
   std::int32_t Nsc = 0;                    ///< user-supplied species of the pattern (negative: tables)
-  std::int32_t Fou = 0;                    ///< phase angles wanted by the pattern's Fourier output
+  Fourier_Output Fou = Fourier_Output::None;  ///< phase angles wanted by the pattern's Fourier output
   std::int32_t N_REFINED = 0;              ///< refined parameters of the run
   Run_Job Cry = Run_Job::Profile;                    ///< job mode of the run
   std::int32_t Rpa = 0;                    ///< output flag of the run

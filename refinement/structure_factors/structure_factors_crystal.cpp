@@ -374,9 +374,9 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
   double sum_sq = 0.0;
   for (double v : S) sum_sq += v * v;
   double Q = static_cast<float>(sum_sq) + 2.0 * (S[4] * S[5] - S[6] * S[7] - S[0] * S[1] + S[2] * S[3]);
-  const bool single_crystal = Is_Integrated_List(ph.Irf) && std::abs(ph.INT_DATA_TYPE) < 2;
+  const bool single_crystal = Is_Integrated_List(ph.Irf) && Is_Separate_Reflections(ph.INT_DATA_TYPE);
   if (single_crystal) Q = A * A + B * B;
-  if (ph.Fou != 0 || ph.Rpa == -1 || ph.Rpa == -4 || ph.Rpa == -5) {
+  if (Writes_Fourier_File(ph.Fou) || ph.Rpa == -1 || ph.Rpa == -4 || ph.Rpa == -5) {
     double phi = std::atan2(B, A);
     if (phi < 0.0) phi += 2.0 * M_PI;
     refl.FHASEN = static_cast<float>(phi);

@@ -205,9 +205,9 @@ float Fast_Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::
     refl.BSFA = B * ph.SF_FAC;
   }
   float Q = P1 * P1 + P2 * P2 + P3 * P3 + P4 * P4;
-  const bool single_crystal = Is_Integrated_List(ph.Irf) && std::abs(ph.INT_DATA_TYPE) < 2;
+  const bool single_crystal = Is_Integrated_List(ph.Irf) && Is_Separate_Reflections(ph.INT_DATA_TYPE);
   if (single_crystal) Q += 2.0f * (P3 * P2 - P4 * P1);
-  if (ph.Fou != 0) refl.FHASEN = Phase_Angle(A, B);
+  if (Writes_Fourier_File(ph.Fou)) refl.FHASEN = Phase_Angle(A, B);
   if (!deriv_mode) return Q * static_cast<float>(ph.SF_FAC2);
 
   // dQ/dq = 2 (P1 dP1 + ... + P4 dP4), or 2 (A dA + B dB) for single-crystal data.

@@ -91,7 +91,7 @@ Data_Window_Type Profile_Limits(const Store_Type& store, std::int32_t p, std::in
 /// The labels of the axes: x, y.
 std::pair<std::string, std::string> Axis_Labels(const Store_Type& store, std::int32_t p) {
   const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
-  if (Integrated_Representation(store, p) && it.Ipr >= 0) return {"sin(Theta)/Lambda", "Intensity (arb. units)"};
+  if (Integrated_Representation(store, p) && !Is_Negative_Intensity_Output(it.Ipr)) return {"sin(Theta)/Lambda", "Intensity (arb. units)"};
   switch (it.Uni) {
     case X_Unit::Two_Theta: return {"2Theta", "Intensity (arb. units)"};
     case X_Unit::Time_Of_Flight: return {"TOF (usec)", "Intensity (arb. units)"};
@@ -251,13 +251,13 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
   const Data_Window_Type& band = plot.Pattern;
   const float d0 = band.Y_Min - 2.0f * band.Margin;
   const bool integrated = Integrated_Representation(run.Store, p);
-  const bool bare = it.Ipr < 0 && run.Store.RUN_ITEMS.Cry != Run_Job::Profile;
+  const bool bare = Is_Negative_Intensity_Output(it.Ipr) && run.Store.RUN_ITEMS.Cry != Run_Job::Profile;
   kit::pg::Data_Set_Type observed = Set_Of(Observed_Colour, true);
-  kit::pg::Data_Set_Type calculated = Set_Of(Calculated_Colour, integrated && it.Ipr >= 0);
-  kit::pg::Data_Set_Type difference = Set_Of(Difference_Colour, integrated && it.Ipr >= 0);
+  kit::pg::Data_Set_Type calculated = Set_Of(Calculated_Colour, integrated && !Is_Negative_Intensity_Output(it.Ipr));
+  kit::pg::Data_Set_Type difference = Set_Of(Difference_Colour, integrated && !Is_Negative_Intensity_Output(it.Ipr));
   for (std::int32_t i = 1; i <= n; ++i) {
     const float x = run.Store.TXV(i, p), yo = run.Store.Y(i, p), yc = run.Store.YC(i, p);
-    const float b = (integrated && it.Ipr >= 0) || bare || !with_background ? 0.0f : POINT_BACKGROUND(run.Store, i, p);
+    const float b = (integrated && !Is_Negative_Intensity_Output(it.Ipr)) || bare || !with_background ? 0.0f : POINT_BACKGROUND(run.Store, i, p);
     observed.X.push_back(x);
     observed.Y.push_back(yo);
     calculated.X.push_back(x);
@@ -266,7 +266,7 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
     difference.Y.push_back(yo + d0 - yc - b);
   }
   kit::pg::Draw_Data_Sets({observed, calculated, difference});
-  if (integrated && it.Ipr >= 0) {
+  if (integrated && !Is_Negative_Intensity_Output(it.Ipr)) {
     kit::Set_Colour(Difference_Colour);
     kit::Line(w.X_Min, d0, w.X_Max, d0);
   } else if (!bare) {

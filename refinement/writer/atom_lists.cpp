@@ -121,7 +121,7 @@ void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& c) {
   } else if (ph.Jbt == Phase_Kind::Magnetic) {
     out.Text(first + "   Biso    Occ      Rx      Ry      Rz");
     out.Text("!     Ix     Iy     Iz    beta11  beta22  beta33    MagPh");
-  } else if (ph.Jbt == Phase_Kind::Magnetic_Spherical && ph.Hel == 2) {
+  } else if (ph.Jbt == Phase_Kind::Magnetic_Spherical && ph.Hel == Helix_Model::Multi_Helix) {
     out.Text(first + "   Biso    Occ      Mr       Mi     Chi");
     out.Text("!   Phi    Theta  unused  beta11  beta22  beta33    MagPh");
   } else if (ph.Jbt == Phase_Kind::Magnetic_Spherical) {
@@ -255,7 +255,7 @@ void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& c) {
     else
       out.Text("!       Rx       Ry        Rz        Ix   "
                "     Iy        Iz      MagPh  / Line below:Codes");
-  } else if (ph.Hel == 2) {
+  } else if (ph.Hel == Helix_Model::Multi_Helix) {
     out.Text("!       Mr       Mi        Chi        Phi   "
              "   Theta   unused      MagPh  / Line below:Codes");
   } else {

@@ -198,7 +198,7 @@ void Write_Output_And_Instrument_Lines(Run_Type& run, Pcr_Lines_Type& out) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
   out.Text("!");
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    if (Pat(run.Store, k).Res == 0) continue;
+    if (!Has_Resolution_File(Pat(run.Store, k).Res)) continue;
     out.Write("(a,i3)", "!  Resolution file for Pattern# ", k);
     out.Trimmed(run.Store.Pattern_Data_Set(k).Resolution_File);
   }
@@ -208,7 +208,7 @@ void Write_Output_And_Instrument_Lines(Run_Type& run, Pcr_Lines_Type& out) {
     out.Text("!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");
     out.Write("(17I4)", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf, p.Ins, rpa, r.Sym, p.Hkl,
               p.Fou, r.Sho, p.Ana);
-    if (p.Ipr == -2) {
+    if (p.Ipr == Intensity_Output::Profile_File_Named) {
       out.Text("!  File name (or filecode) of the *.spr file containing profile points information");
       out.Text(orvl::Pad_Text(run.Store.Pattern_Data_Set(1).SPR_File, 512));
     }
@@ -223,7 +223,7 @@ void Write_Output_And_Instrument_Lines(Run_Type& run, Pcr_Lines_Type& out) {
     }
     // The reader takes the .spr names after the flag lines of all patterns.
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-      if (Pat(run.Store, k).Ipr == -2) {
+      if (Pat(run.Store, k).Ipr == Intensity_Output::Profile_File_Named) {
         out.Text("!  File name of the *.spr file containing profile points information");
         out.Text(orvl::Pad_Text(run.Store.Pattern_Data_Set(k).SPR_File, 512));
       }

@@ -184,15 +184,15 @@ void Write_Flight_Zero(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
   const auto v = [&](std::int32_t s) { return store.GLOBAL_PARAMS(s, k).Value; };
   store.GLOBAL_PARAMS(Global_Slot::Lambda, k).Value = p.Bank_Angle;
   const bool flight = p.Uni == X_Unit::Time_Of_Flight;
-  if (flight && p.Res == 5) {
+  if (flight && p.Res == Resolution_Kind::Tof_Dtt2) {
     out.Text("!    Zero_i+SHF    Dtt1_i+SHF    Dtt2_i+SHF    TwoThetaBank (Only shifts are refined)");
     out.Write("(A,4F14.5)", "!", irf.Zero_i + v(Global_Slot::Zero), irf.Dtt1_i + v(Global_Slot::Dtt1),
               irf.Dtt2_i + v(Global_Slot::Dtt2), irf.TwoThetaBank);
-  } else if (flight && p.Res == 6) {
+  } else if (flight && p.Res == Resolution_Kind::Tof_Crossover) {
     out.Text("! Zero_i+SHF      Dtt1_i+SHF     TwoThetaBank (Only shifts are refined)");
     out.Write("(A,3F14.5)", "!", irf.Zero_i + v(Global_Slot::Zero), irf.Dtt1_i + v(Global_Slot::Dtt1),
               irf.TwoThetaBank);
-  } else if (!flight && p.Res != 0) {
+  } else if (!flight && Has_Resolution_File(p.Res)) {
     out.Text("!    Zero_i+SHF    StE1_i+SHF    StE2_i+SHF    TwoThetaBank (Only shifts are refined)");
     out.Write("(A,4F14.5)", "!", irf.Zero_i + v(Global_Slot::Zero), irf.Dtt1_i + v(Global_Slot::Dtt1),
               irf.Dtt2_i + v(Global_Slot::Dtt2), irf.TwoThetaBank);
@@ -211,7 +211,7 @@ void Write_Flight_Zero(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
               bank.Value, bank.Code, p.MORE);
   }
   if (flight && Shape_Row(p.Npr).Thermal_Lines) {
-    if (p.Res == 6) {
+    if (p.Res == Resolution_Kind::Tof_Crossover) {
       out.Text("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
       out.Write("(A,5F14.5)", "!", irf.Zerot_i + v(Global_Slot::Zerot), irf.Dtt1t_i + v(Global_Slot::Dtt1t),
                 irf.Dtt2t_i + v(Global_Slot::Dtt2t), irf.xcross_i + v(Global_Slot::X_Cross),

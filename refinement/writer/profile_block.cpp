@@ -64,7 +64,7 @@ void Write_Main_Lines(Pcr_Lines_Type& out, const Block& b) {
   // The half-width line but its last field, LorSiz.
   const auto widths = std::span(Phase_Slot::Half_Width_Line).first<6>();
   const Resolution_Data_Type& irf = b.run.Store.RESOLUTION_DATA(b.pattern);
-  const bool res = b.Pat().Res != 0;
+  const bool res = Has_Resolution_File(b.Pat().Res);
   if (b.Pat().Uni == X_Unit::Time_Of_Flight) {
     out.Text("!  Scale       Extinc      Bov     Str1"
              "     Str2     Str3    Strain-Model");
@@ -126,7 +126,7 @@ void Write_Cell_Line(Pcr_Lines_Type& out, const Block& b) {
 
 void Write_Asymmetry_Lines(Pcr_Lines_Type& out, const Block& b) {
   const Resolution_Data_Type& irf = b.run.Store.RESOLUTION_DATA(b.pattern);
-  const bool res = b.Pat().Res != 0;
+  const bool res = Has_Resolution_File(b.Pat().Res);
   // Pref1, Pref2 and the asymmetry; S_L and D_L follow with Npr = 7.
   const auto asymmetry = std::span(Phase_Slot::Asymmetry_Line).first<6>();
   const Peak_Shape_Row& row = Shape_Row(b.Shape());

@@ -35,8 +35,8 @@ TEST_F(Section_Dialogs, OutputSwitchesAreSavedAsTheFlagsOfTheControlFile) {
   EXPECT_EQ(p.Ioc, 2) << "the second-wavelength list brings the integrated intensities";
   EXPECT_EQ(p.Ana, 1);
   EXPECT_EQ(p.Ppl, ks::Plot_Output::Background_File);
-  EXPECT_EQ(p.Hkl, 2);
-  EXPECT_EQ(p.Prf, 1);
+  EXPECT_EQ(p.Hkl, ks::Reflection_File::Squared_Factors);
+  EXPECT_EQ(p.Prf, ks::Profile_File::Basic);
   EXPECT_EQ(p.Ls2, 4);
   EXPECT_FLOAT_EQ(p.PLOT_XMIN, 20.0f);
   EXPECT_FLOAT_EQ(p.PLOT_XMAX, 80.0f);
@@ -79,15 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Flag_Case{"negative codes lose their sign",
                   [](ks::Store_Type& s) {
-                    s.Pattern_Data_Set(1).Items.Prf = -3;
-                    s.Pattern_Data_Set(1).Items.Hkl = -2;
+                    s.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Standard_Abscissae;
+                    s.Pattern_Data_Set(1).Items.Hkl = ks::Reflection_File::Squared_Factors_Short;
                     s.RUN_ITEMS.Mat = 3;
                     s.RUN_ITEMS.Pcr = 0;
                   },
                   {},
                   [](const ks::Store_Type& s) {
-                    EXPECT_EQ(s.Pattern_Data_Set(1).Items.Prf, 1);
-                    EXPECT_EQ(s.Pattern_Data_Set(1).Items.Hkl, 2);
+                    EXPECT_EQ(s.Pattern_Data_Set(1).Items.Prf, ks::Profile_File::Basic);
+                    EXPECT_EQ(s.Pattern_Data_Set(1).Items.Hkl, ks::Reflection_File::Squared_Factors);
                     EXPECT_EQ(s.RUN_ITEMS.Mat, 0);
                     EXPECT_EQ(s.RUN_ITEMS.Pcr, 2);
                   }},

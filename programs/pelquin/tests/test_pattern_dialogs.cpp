@@ -93,7 +93,7 @@ TEST_F(Section_Dialogs, GeometryWantsAResolutionFileNameAndStoresTheCorrections)
   auto saved = Saved();
   const ks::Pattern_Data_Type& d = saved->Store.Pattern_Data_Set(1);
   EXPECT_EQ(ks::Code_Number(d.Items.Ilo), 2);
-  EXPECT_EQ(d.Items.Res, 1);
+  EXPECT_EQ(d.Items.Res, ks::Resolution_Kind::Widths_Linear);
   EXPECT_EQ(fs::path(d.Resolution_File).filename(), "pbso4.irf");
   EXPECT_EQ(d.Items.Cor, ks::Correction_File::Table);
   EXPECT_EQ(d.Items.Nor, 2);

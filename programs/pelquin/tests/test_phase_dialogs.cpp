@@ -146,7 +146,7 @@ TEST_F(Section_Dialogs, EndToEndSecondPatternCorundumAloneRetypedGroupReadByKs2k
   EXPECT_EQ(s.Phase_Data_Set(1).Space_Group.Multiplicity, 36);
   EXPECT_EQ(s.NATM(1), 2);
   EXPECT_EQ(s.Pattern_Data_Set(2).Data_File, "al2o3_second");
-  EXPECT_EQ(s.Pattern_Data_Set(2).Items.Res, 1);
+  EXPECT_EQ(s.Pattern_Data_Set(2).Items.Res, ks::Resolution_Kind::Widths_Linear);
   EXPECT_EQ(s.Pattern_Data_Set(2).Items.Job, ks::Data_Job::Neutrons);
   EXPECT_EQ(s.RESOLUTION_DATA(2).Title, "Neutron diffractometer");
 }

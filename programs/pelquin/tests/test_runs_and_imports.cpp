@@ -181,7 +181,7 @@ TEST_F(Imports, NewFromCifOnTheBuilderExampleIsSavedAndReadByTheRefinementProgra
   Expect_Reference(*run, Cif_References().at("nacl.cif"));
   const ks::Pattern_Items_Type& p = run->Store.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Job, ks::Data_Job::X_Ray_Calculation);
-  EXPECT_EQ(p.Prf, 3);
+  EXPECT_EQ(p.Prf, ks::Profile_File::Standard);
 }
 
 class Runs : public Editor_Test {};
@@ -266,7 +266,7 @@ TEST_F(Template, DefaultsOnAnEmptyEditorMakeOnePatternAndOnePhase) {
   EXPECT_EQ(s.NPHASE, 1);
   EXPECT_EQ(s.Pattern_Data_Set(1).Items.Job, ks::Data_Job::X_Ray_Calculation);
   EXPECT_EQ(s.Pattern_Data_Set(1).Items.Ls2, 4);
-  EXPECT_EQ(s.Pattern_Data_Set(1).Items.Prf, 3);
+  EXPECT_EQ(s.Pattern_Data_Set(1).Items.Prf, ks::Profile_File::Standard);
   EXPECT_EQ(s.RUN_ITEMS.Pcr, 1);
   EXPECT_EQ(s.RUN_ITEMS.Title.substr(0, 4), "COMM");
   EXPECT_TRUE(e_->State.PCR_IS_NEW);

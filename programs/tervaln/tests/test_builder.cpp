@@ -80,7 +80,7 @@ TEST(Builder_Defaults, The_Seven_Pattern_Slots_Hold_The_Default_Values) {
     EXPECT_EQ(p.Job, ks::Data_Job::X_Ray_Calculation) << k;
     EXPECT_EQ(p.Npr, ks::Shape_Of(7)) << k;
     EXPECT_EQ(p.Ioc, 1) << k;
-    EXPECT_EQ(p.Prf, 1) << k;
+    EXPECT_EQ(p.Prf, ks::Profile_File::Basic) << k;
     EXPECT_EQ(p.Iabscor, 2) << k;
     EXPECT_FLOAT_EQ(p.Thmin, 1.0f) << k;
     EXPECT_FLOAT_EQ(p.Step, 0.02f) << k;
@@ -127,7 +127,7 @@ TEST_F(Builder, Cif_File_Gives_A_Control_File_The_Reader_Takes) {
   EXPECT_EQ(s.NPHASE, 1);
   const ks::Pattern_Items_Type& p = s.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Job, ks::Data_Job::X_Rays);
-  EXPECT_EQ(p.Res, 0);
+  EXPECT_EQ(p.Res, ks::Resolution_Kind::None);
   EXPECT_EQ(p.Nba, 5);
   EXPECT_TRUE(ks::Is_Negative_Background(p.Bkg_Model));
   EXPECT_EQ(p.Ioc, 1);
@@ -375,7 +375,7 @@ TEST_F(Builder, Resolution_File_Of_The_Command_Line) {
   ASSERT_EQ(Build({"nacl.cif", "4", "inst.irf"}, messages), 0) << messages;
   std::ofstream("nacl.dat") << "data\n";
   auto run = Read_Back("nacl");
-  EXPECT_EQ(run->Store.Pattern_Data_Set(1).Items.Res, 4);
+  EXPECT_EQ(run->Store.Pattern_Data_Set(1).Items.Res, ks::Resolution_Kind::Tabulated);
   for (std::int32_t slot : {ks::Phase_Slot::U, ks::Phase_Slot::V, ks::Phase_Slot::W, ks::Phase_Slot::X})
     EXPECT_FLOAT_EQ(Profile(*run, 1, slot, 1), 0.0f) << slot;
   // A resolution file that cannot be read: the two error lines, and no control file.

@@ -64,7 +64,7 @@ void Expect_Refinement_Reads(const std::string& irf) {
   run.Store.NPHASE = 1;
   auto& set = run.Store.Pattern_Data_Set(1);
   set.Items = {};
-  set.Items.Res = 8;
+  set.Items.Res = ks::Resolution_Kind::Tabulated_Axial;
   set.Resolution_File = fs::absolute(irf).string();
   ks::READ_IRF(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;

@@ -205,7 +205,7 @@ TEST_F(Codes_Test, AtomLineLevelAndCodeMaximum) {
 /// the constraints.
 void Constrain(std::int32_t laue, const char* setting, std::array<float, 3> len, std::array<float, 3> ang) {
   Run_Type& run = test::Test_Run();
-  run.Store.Phase_Data_Set(1).Items.Laue = laue;
+  run.Store.Phase_Data_Set(1).Items.Laue = static_cast<Laue_Class>(laue);
   run.Store.Phase_Data_Set(1).Space_Group.Setting_Choice = setting;
   run.Store.Phase_Data_Set(1).Flag = false;
   for (std::int32_t k = 0; k < 6; ++k)
@@ -382,7 +382,7 @@ class Symmetry_Constraints_Test : public Codes_Test {
     d.Items.N_Commands = 0;
     Build_Group(symbol, d.Space_Group);
     ASSERT_FALSE(orvl::Symmetry_Error) << orvl::Symmetry_Error_Text;
-    d.Items.Laue = orvl::Laue_Class_Number(d.Space_Group.Laue_Class);
+    d.Items.Laue = static_cast<Laue_Class>(orvl::Laue_Class_Number(d.Space_Group.Laue_Class));
     d.Flag = false;
     run.Store.NPATTERNS = patterns;
     for (std::int32_t k = 1; k <= patterns; ++k) {

@@ -223,7 +223,7 @@ TEST_F(Names_Test, AtomNamesByPhaseKind) {
   for (const Case& c : cases) {
     Phase(1).Jbt = Kind_Of(c.jbt);
     Phase(1).Isy = static_cast<Symmetry_Input>(c.isy);
-    Phase(1).Hel = c.hel;
+    Phase(1).Hel = static_cast<Helix_Model>(c.hel);
     run.Store.ATOM_PARAMS(1, Atom_Slot::MagPh).Value = c.magph;
     EXPECT_EQ(Atom(1, c.slot, 1), c.name) << "jbt " << c.jbt << " slot " << c.slot;
   }

@@ -138,7 +138,7 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   EXPECT_EQ(p.Nba, 6);
   EXPECT_FALSE(Is_Negative_Background(p.Bkg_Model));
   EXPECT_EQ(p.Nex, 1);
-  EXPECT_EQ(p.Prf, 1);
+  EXPECT_EQ(p.Prf, Profile_File::Basic);
   EXPECT_EQ(p.Ls2, 4);  // the plot pattern asks for its plot output
   EXPECT_FLOAT_EQ(p.Lambda1, 1.54056f);
   EXPECT_FLOAT_EQ(p.Lambda2, 1.54439f);
@@ -169,7 +169,7 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   EXPECT_FLOAT_EQ(ph.Items.ATZ, 1000.0f);
   EXPECT_EQ(ph.Space_Group_Symbol, "P n m a");
   EXPECT_EQ(ph.Space_Group.Number, 62);
-  EXPECT_EQ(ph.Items.Laue, 3);
+  EXPECT_EQ(ph.Items.Laue, Laue_Class::Orthorhombic);
   EXPECT_EQ(ph.Items.Nsym, 4);  // centric at the origin: the operators of positive index
   const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(1, 1);
   EXPECT_EQ(pp.Items.Contribution, 1);
@@ -289,7 +289,7 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   EXPECT_EQ(si.Bond_Valence, "BVS");
   EXPECT_EQ(si.Cation_Names[0], "Si");
   EXPECT_EQ(si.Anion_Names[0], "O");
-  EXPECT_EQ(si.Items.Laue, 14);
+  EXPECT_EQ(si.Items.Laue, Laue_Class::Cubic_High);
   EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Npr, Shape_Of(7));
   EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 2).Items.Ph_Shift, 1);
   EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Biso).Code, 31.0f);
@@ -303,7 +303,7 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   // Phase 2: profile matching, hexagonal cell constrained, codes tied
   const Phase_Data_Type& hx = run.Store.Phase_Data_Set(2);
   EXPECT_EQ(hx.Space_Group_Symbol, "P 63/m m c");
-  EXPECT_EQ(hx.Items.Laue, 12);
+  EXPECT_EQ(hx.Items.Laue, Laue_Class::Hexagonal_High);
   EXPECT_EQ(run.Store.NATM(2), 0);
   EXPECT_EQ(run.Store.Phase_Pattern_Data(2, 1).Items.Contribution, 0);
   EXPECT_EQ(ks::Code_Number(run.Store.Phase_Pattern_Data(2, 2).Items.Jtyp), 1);
@@ -335,7 +335,7 @@ TEST_F(Reader_Test, TimeOfFlightNeutronPattern) {
   const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Uni, X_Unit::Time_Of_Flight);
   EXPECT_EQ(p.Npr, Shape_Of(9));  // forced for time of flight
-  EXPECT_EQ(p.Prf, 3);
+  EXPECT_EQ(p.Prf, Profile_File::Standard);
   EXPECT_FLOAT_EQ(p.Wdt, 2.0f);  // no lower bound for time of flight
   EXPECT_EQ(p.Iabscor, 1);
   EXPECT_FLOAT_EQ(p.Lambda1, 1.0f);
@@ -359,7 +359,7 @@ TEST_F(Reader_Test, TimeOfFlightNeutronPattern) {
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Asy2, 1).Value, 0.03f);  // beta0
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shp2, 1).Value, 0.2f);
   EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Code, 61.0f);  // tied to a by m-3m
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Laue, 14);
+  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Laue, Laue_Class::Cubic_High);
 }
 
 TEST_F(Reader_Test, TimeOfFlightWithTheDoubleExponentialShape) {
@@ -638,7 +638,7 @@ TEST_F(Reader_Test, RhombohedralSymbolsFollowTheirSuffixAndTheCell) {
     EXPECT_EQ(d.Space_Group.Number, std::string(c.Symbol).find('c') != std::string::npos ? 167 : 148) << c.Symbol;
     EXPECT_EQ(orvl::Trim_Text(d.Space_Group.Lattice_Letter), c.Lattice) << c.Symbol;
     EXPECT_EQ(orvl::Trim_Text(d.Space_Group.Laue_Class), c.Laue) << c.Symbol;
-    EXPECT_EQ(d.Items.Laue, orvl::Laue_Class_Number(c.Laue)) << c.Symbol;
+    EXPECT_EQ(Code_Number(d.Items.Laue), orvl::Laue_Class_Number(c.Laue)) << c.Symbol;
     EXPECT_EQ(d.Items.N_Operators, d.Space_Group.Num_Ops) << c.Symbol;
     EXPECT_EQ(orvl::Trim_Text(d.Space_Group_Symbol), c.Kept_Symbol) << c.Symbol;
   }

@@ -202,6 +202,49 @@ TEST(Model_Kinds, SizeStrainAndShiftModelsHoldTheirCodesAndNoOthers) {
   }
 }
 
+// The output, resolution, integrated-data and Laue-class predicates take for every code what
+// the number ranges of the integer codes gave: the named codes and every code beyond them.
+TEST(Model_Kinds, OutputAndResolutionCodesHoldTheirCodesAndNoOthers) {
+  for (std::int32_t code = -300; code <= 300; ++code) {
+    const std::int32_t a = code < 0 ? -code : code;
+    const auto res = static_cast<Resolution_Kind>(code);
+    EXPECT_EQ(Has_Resolution_File(res), code != 0) << code;
+    EXPECT_EQ(Has_Tabulated_Widths(res), code == 4 || code == 8) << code;
+    EXPECT_EQ(Gives_Bank_Value(res), code == 1 || code == 5 || code == 6) << code;
+    EXPECT_EQ(Gives_Constant_Wavelength_Widths(res), code == 1 || code == 2 || code == 3 || code == -1 || code == 4 || code == 8)
+        << code;
+    const auto ipr = static_cast<Intensity_Output>(code);
+    EXPECT_EQ(Has_Profile_Intensity_File(ipr), code == -1 || code == -2) << code;
+    EXPECT_EQ(Is_Negative_Intensity_Output(ipr), code < 0) << code;
+    EXPECT_EQ(Writes_Phase_Files(ipr), code > 1) << code;
+    const auto prf = static_cast<Profile_File>(code);
+    EXPECT_EQ(Writes_Profile_File(prf), code != 0) << code;
+    EXPECT_EQ(Is_Standard_Profile_File(prf), code == 3 || code == -3) << code;
+    EXPECT_EQ(Is_Known_Profile_File(prf), code == -3 || (code >= 1 && code <= 7)) << code;
+    EXPECT_EQ(Writes_Hkl_File(static_cast<Reflection_File>(code)), code != 0 && code != 10) << code;
+    const auto fou = static_cast<Fourier_Output>(code);
+    EXPECT_EQ(Writes_Fourier_File(fou), code != 0) << code;
+    EXPECT_EQ(Is_Negative_Fourier(fou), code < 0) << code;
+    const Fourier_Form form = Form_Of(fou);
+    EXPECT_EQ(form == Fourier_Form::None, code == 0) << code;
+    EXPECT_EQ(form == Fourier_Form::Coefficients, a == 1) << code;
+    EXPECT_EQ(form == Fourier_Form::Shelx, a == 2) << code;
+    EXPECT_EQ(form == Fourier_Form::Components, a == 3) << code;
+    EXPECT_EQ(form == Fourier_Form::Density, a == 4) << code;
+    EXPECT_EQ(form == Fourier_Form::Merged, a == 5) << code;
+    EXPECT_EQ(form == Fourier_Form::Maximum_Entropy, a == 6) << code;
+    EXPECT_EQ(form == Fourier_Form::Charge_Flipping, a == 7) << code;
+    EXPECT_EQ(form == Fourier_Form::Other, a > 7) << code;
+    const auto idt = static_cast<Integrated_Data>(code);
+    EXPECT_EQ(Is_Separate_Reflections(idt), a < 2) << code;
+    EXPECT_EQ(Is_Peak_Clusters(idt), a == 2) << code;
+    const auto laue = static_cast<Laue_Class>(code);
+    EXPECT_EQ(Has_Hexagonal_Axes(laue), code >= 8 && code <= 12) << code;
+    EXPECT_EQ(Has_Rhombohedral_Axes(laue), code == 6 || code == 7) << code;
+    EXPECT_EQ(Is_Trigonal_Or_Hexagonal(laue), code >= 6 && code <= 12) << code;
+  }
+}
+
 // Strain-Model is filed as the special model or the Laue class that Str selects, comes back
 // as the number read, and moves with Str when Str is changed.
 TEST(Model_Kinds, StrainModelIsFiledByStrAndKeepsItsNumber) {

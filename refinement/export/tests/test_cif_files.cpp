@@ -135,7 +135,7 @@ class Cif_Writers : public testing::Test {
     auto& ph = run.Store.Phase_Data_Set(i);
     ph.Name = name;
     orvl::Set_SpaceGroup(group, ph.Space_Group);
-    ph.Items.Laue = orvl::Laue_Class_Number(ph.Space_Group.Laue_Class);
+    ph.Items.Laue = static_cast<Laue_Class>(orvl::Laue_Class_Number(ph.Space_Group.Laue_Class));
     ph.Items.Occ_Ref = 1.0f;
     orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, ph.Cell, "A");
     for (int p = 1; p <= 2; ++p) {

@@ -323,7 +323,7 @@ TEST_F(MagneticCif, MagneticGroupFileRulesForOperatorsCellAndOccupancy) {
     pd = Phase_Data_Type{};
     pd.Items.Jbt = Kind_Of(10);
     pd.Items.Isy = Symmetry_Input::Magnetic_Group;
-    pd.Items.Laue = laue;
+    pd.Items.Laue = static_cast<Laue_Class>(laue);
     pd.Space_Group.Multiplicity = 2;
     auto& g = pd.Magnetic_Group.Group;
     g.Sym_Op_Texts = {"x,y,z", "-x,-y,-z", "x+1/2,y+1/2,z", "x,y,z+1/2"};

@@ -56,7 +56,7 @@ class Spr_File : public results_test::Store_Test {
     run.Store.Pattern_Data_Set(1).SPR_File = run.Store.JOB_CODE;
     auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.PATTERN_REFINED = 1;
-    it.Ipr = -1;
+    it.Ipr = Intensity_Output::Profile_File_Job;
     it.CONST_STEP = 1;
     it.Thmin = Thmin;
     it.Step = Step;

@@ -246,7 +246,7 @@ TEST_F(Export_Test, ShelxFailures) {
 TEST_F(Export_Test, FourierTemplateOfPbSO4) {
   run.Store.RUN_ITEMS.Title = "COMMPbSO4";
   PbSO4();
-  run.Store.Pattern_Data_Set(1).Items.Fou = 3;
+  run.Store.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Components;
   WRITE_FOURIER_TEMPLATE(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_EQ(File_Text("job.inp"), File_Text(Data / "pbso4.inp"));
@@ -272,7 +272,7 @@ TEST_F(Export_Test, FourierTemplateChoices) {
   for (const Case& c : cases) {
     Phase("P 1", {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f}, {});
     run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
-    run.Store.Pattern_Data_Set(1).Items.Fou = c.fou;
+    run.Store.Pattern_Data_Set(1).Items.Fou = static_cast<Fourier_Output>(c.fou);
     run.Store.RUN_ITEMS.itypd = c.itypd;
     WRITE_FOURIER_TEMPLATE(run, 1);
     ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -298,7 +298,7 @@ TEST_F(Export_Test, FourierTemplateOfOnePatternOfSeveral) {
   run.Store.NPATTERNS = 3;
   OPEN_FILE_BY_CODE(run, 1000, 1, 1);
   run.Store.Pattern_Data_Set(2).Items = run.Store.Pattern_Data_Set(1).Items;
-  run.Store.Pattern_Data_Set(2).Items.Fou = 3;
+  run.Store.Pattern_Data_Set(2).Items.Fou = Fourier_Output::Components;
   run.Store.Phase_Pattern_Data(1, 2).Items = Phase_Pattern_Items_Type{};
   WRITE_FOURIER_TEMPLATE(run, 2);
   run.Main.MULTI_PATTERN_NAMING = false;
@@ -313,7 +313,7 @@ TEST_F(Export_Test, FourierOccupanciesInSiteUnits) {
         {{"Pb", "PB", 0.1875f, 0.25f, 0.1671f, 1.3f, 0.25f},
          {"Ba", "BA", 0.1875f, 0.25f, 0.1671f, 1.3f, 0.25f},
          {"O3", "O", 0.0812f, 0.0271f, 0.809f, 1.3f, 1.0f}});
-  run.Store.Pattern_Data_Set(1).Items.Fou = 3;
+  run.Store.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Components;
   WRITE_FOURIER_TEMPLATE(run, 1);
   const auto lines = Lines_Of(File_Text("job.inp"));
   const auto first = std::find(lines.begin(), lines.end(), "  ! Atoms in the asymmetric unit ");

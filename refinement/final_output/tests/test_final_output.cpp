@@ -200,7 +200,7 @@ TEST_F(Final_Output, EveryProfileShapeIntegratesToItsCoverageAndKeepsTheObserved
 TEST_F(Final_Output, PartitionOfOverlappingPeaksAgreesWithAnIndependentSum) {
   const std::vector<Peak> peaks{{12.00f, 100.0f, 1.5f}, {12.08f, 60.0f, 0.7f}, {15.0f, 30.0f, 1.1f}};
   Pattern(peaks);
-  run.Store.Pattern_Data_Set(1).Items.Hkl = 1;
+  run.Store.Pattern_Data_Set(1).Items.Hkl = Reflection_File::Intensities;
   OPEN_FILE_BY_CODE(run, 8, 1, 0);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
@@ -260,7 +260,7 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
     return std::pair{sums, rows};
   };
   Pattern(peaks);
-  run.Store.Pattern_Data_Set(1).Items.Hkl = 1;
+  run.Store.Pattern_Data_Set(1).Items.Hkl = Reflection_File::Intensities;
   const auto [sums_2t, rows_2t] = pass();
   ASSERT_EQ(rows_2t.size(), peaks.size());
 
@@ -275,7 +275,7 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
     const auto slope = [&](double two_theta) { return u.factor * std::cos(two_theta * M_PI / 360.0) * M_PI / 360.0; };
     Pattern(peaks);
     auto& it = run.Store.Pattern_Data_Set(1).Items;
-    it.Hkl = 1;
+    it.Hkl = Reflection_File::Intensities;
     it.Uni = static_cast<X_Unit>(u.uni);
     it.CONST_STEP = 0;
     run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = u.zero;
@@ -360,8 +360,8 @@ TEST_F(Final_Output, ListingHeaderBeforeEverySixtiethRowAndCategoryTwoSkipped) {
 TEST_F(Final_Output, FourierAndShortReflectionRecords) {
   Pattern({{13.0f, 100.0f, 1.0f}});
   auto& it = run.Store.Pattern_Data_Set(1).Items;
-  it.Fou = 1;
-  it.Hkl = -2;
+  it.Fou = Fourier_Output::Coefficients;
+  it.Hkl = Reflection_File::Squared_Factors_Short;
   run.Store.ASFA(1, 1) = 6.0f;
   run.Store.BSFA(1, 1) = 8.0f;
   run.Store.FHASEN(1, 1) = 0.9273f;
@@ -755,7 +755,7 @@ TEST_F(Final_Output, WorseFitGoesToTheNewFileWithItsWarnings) {
 TEST_F(Final_Output, IntegratedJobModesEndThePassAfterTheFirstRefinedPattern) {
   Pattern({{13.0f, 100.0f, 1.0f}});
   for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-  run.Store.Pattern_Data_Set(1).Items.Prf = 3;
+  run.Store.Pattern_Data_Set(1).Items.Prf = Profile_File::Standard;
   run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -807,7 +807,7 @@ TEST_F(Final_Output, ProfileMatchingPhaseWritesItsReflectionFileAndTheSavedInten
 TEST_F(Final_Output, AResolutionFunctionGivesEachPhaseItsMicroStructuralFile) {
   Pattern({{13.0f, 100.0f, 1.0f}, {15.0f, 80.0f, 1.0f}});
   for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-  run.Store.Pattern_Data_Set(1).Items.Res = 1;
+  run.Store.Pattern_Data_Set(1).Items.Res = Resolution_Kind::Widths_Linear;
   run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(7);
   run.Store.PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.05f;  // Lorentzian size broadening, no strain
   run.Store.Phase_Data_Set(1).Items.Jvi = 5;                   // and the size file of the phase
@@ -844,7 +844,7 @@ TEST_F(Final_Output, AllResolutionLimitedReflectionsGiveBothBlocksOnlyForProfile
   for (int npr : {7, 5}) {
     Pattern({{13.0f, 100.0f, 1.0f}});
     for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-    run.Store.Pattern_Data_Set(1).Items.Res = 1;
+    run.Store.Pattern_Data_Set(1).Items.Res = Resolution_Kind::Widths_Linear;
     run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(npr);
     run.Store.HALFG(1, 1) = 0.08f;
     run.Store.HALFL(1, 1) = 0.01f;
@@ -914,7 +914,7 @@ TEST_F(Final_Output, SwitchedOnPhaseFilesAreWrittenInTheRun) {
   orvl::Set_SpaceGroup("P m -3 m", ph.Space_Group);
   run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f};
   ph.Items.Jvi = 2;
-  run.Store.Pattern_Data_Set(1).Items.Ipr = 3;
+  run.Store.Pattern_Data_Set(1).Items.Ipr = Intensity_Output::Phase_Files_Background;
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   for (const char* name : {"run1.sub", "run1.sch"})
@@ -924,7 +924,7 @@ TEST_F(Final_Output, SwitchedOnPhaseFilesAreWrittenInTheRun) {
   for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
   ph.Items.Jbt = Kind_Of(2);
   ph.Items.Jvi = 0;
-  run.Store.Pattern_Data_Set(1).Items.Ipr = -1;
+  run.Store.Pattern_Data_Set(1).Items.Ipr = Intensity_Output::Profile_File_Job;
   run.Store.Pattern_Data_Set(1).SPR_File = run.Store.JOB_CODE;
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -966,7 +966,7 @@ TEST_F(Final_Output, MaximumEntropyFilesOfAPhase) {
   for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
   run.Store.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
   orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
-  run.Store.Pattern_Data_Set(1).Items.Fou = 6;
+  run.Store.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Maximum_Entropy;
   EXPUT(run, 16);
   if (run.Read.PCR_Error && run.Read.PCR_Error_Text.find("Fourier-program template is not available") != std::string::npos)
     GTEST_SKIP() << "the Fourier-program template, written before these files, is not built";
@@ -994,7 +994,7 @@ TEST_F(Final_Output, ChargeFlippingInputsByFourierSwitch) {
     for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
     run.Store.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
     orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
-    run.Store.Pattern_Data_Set(1).Items.Fou = fou;
+    run.Store.Pattern_Data_Set(1).Items.Fou = static_cast<Fourier_Output>(fou);
     Clear_Read_State(ks::test::Test_Run().Read);
     EXPUT(run, 16);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;

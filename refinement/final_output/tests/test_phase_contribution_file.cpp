@@ -47,7 +47,7 @@ class Phase_Contribution : public results_test::Store_Test {
     run.Main.MULTI_PATTERN_NAMING = false;
     run.Main.PATTERN_SUFFIX.clear();
     auto& it = run.Store.Pattern_Data_Set(1).Items;
-    it.Ipr = 2;
+    it.Ipr = Intensity_Output::Phase_Files;
     it.Wdt = 4.0f;
     it.CONST_STEP = 1;
     it.Thmin = Thmin;
@@ -95,7 +95,7 @@ class Phase_Contribution : public results_test::Store_Test {
 TEST_F(Phase_Contribution, ConstantStepCountsFollowTheIndependentGaussian) {
   for (int ipr : {2, 3}) {
     SCOPED_TRACE(ipr);
-    run.Store.Pattern_Data_Set(1).Items.Ipr = ipr;
+    run.Store.Pattern_Data_Set(1).Items.Ipr = static_cast<Intensity_Output>(ipr);
     WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
     ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     const auto l = Lines_Of(Read_File(dir_ / "run1.sub"));

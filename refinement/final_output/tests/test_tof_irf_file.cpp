@@ -24,7 +24,7 @@ class Tof_Irf_File : public results_test::Store_Test {
     std::filesystem::current_path(dir_);  // the file is written in the working folder
     auto& it = run.Store.Pattern_Data_Set(1).Items;
     it.Uni = X_Unit::Time_Of_Flight;
-    it.Res = 0;
+    it.Res = Resolution_Kind::None;
     it.Thmin = 4000.0f, it.Step = 4.0f, it.Thmax = 19800.0f;
     it.Bank_Angle = 145.0f;
     run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 4.5f;
@@ -103,7 +103,7 @@ TEST_F(Tof_Irf_File, ShiftOfProfileTenAndOfSpecialReflections) {
 TEST_F(Tof_Irf_File, NoFileWithoutATimeOfFlightPatternLackingAResolutionFile) {
   for (const auto& [uni, res] : {std::pair{0, 0}, std::pair{1, 5}}) {
     run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni);
-    run.Store.Pattern_Data_Set(1).Items.Res = res;
+    run.Store.Pattern_Data_Set(1).Items.Res = static_cast<Resolution_Kind>(res);
     WRITE_TOF_IRF_FILE(run, 0, 0);
     WRITE_TOF_IRF_FILE(run, 1, 1);
     Tof_Irf_Table_Line(run, 1, 1, 1);

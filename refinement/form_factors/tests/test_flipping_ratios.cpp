@@ -114,7 +114,7 @@ TEST(FlippingRatios, ExtinctionFactorsAndTheirLimits) {
   off.Model = 5;
   EXPECT_EQ(FLIPR_EXTINCTION(off, hkl, s2c, 1.5f, 0.3f, 0.4f, 0.1f).Y_Plus, 1.0f);
   off = Isotropic(20.0f, 0.7f);
-  off.IPow = 2;
+  off.IPow = Integrated_Data::Powder_Clusters;
   EXPECT_EQ(FLIPR_EXTINCTION(off, hkl, s2c, 1.5f, 0.3f, 0.4f, 0.1f).Y_Minus, 1.0f);
   EXPECT_EQ(FLIPR_EXTINCTION(Isotropic(20.0f, 0.7f), {0, 0, 0}, s2c, 1.5f, 0.3f, 0.4f, 0.1f).Y_Plus, 1.0f);
   // Becker-Coppens: the factors of the shared routine, derivatives only when refined.

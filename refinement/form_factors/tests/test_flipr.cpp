@@ -195,7 +195,7 @@ TEST_F(Ferromagnet, ReflectionChoosesItsMagneticScale) {
 }
 
 TEST_F(Ferromagnet, ObservedRatioGivesBackTheMagneticStructureFactor) {
-  ph.Fou = 6;
+  ph.Fou = Fourier_Output::Maximum_Entropy;
   for (const float q : {1.0f, 0.7f, 0.4f})
     for (const bool ext : {false, true}) {
       ph.Extinction = {};
@@ -224,7 +224,7 @@ TEST_F(Ferromagnet, ObservedRatioGivesBackTheMagneticStructureFactor) {
   EXPECT_EQ(c.Aux_Arr[0], c.ASFA);
   EXPECT_EQ(c.BETI, 0.0f);
   ph.Cry = Run_Job::Profile;
-  ph.Fou = 1;
+  ph.Fou = Fourier_Output::Coefficients;
   const Flipr_Output_Type d = Run(Reflection({1, 1, 0}, 1.0f));
   EXPECT_EQ(d.ALFI, d.ASFA);
   EXPECT_FALSE(d.Aux);

@@ -181,7 +181,7 @@ TEST_F(Extinction, MultiplierAndThePathsWithoutAModel) {
   EXPECT_EQ(run.Store.DERIV(1), 0.0f);  // model 0 leaves DERIV alone
   // Intensities from powder data take their stored correction, without the multiplier.
   run.Store.Phase_Data_Set(1).Items.Ext_Model = 1;
-  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = -2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = ks::Integrated_Data::Powder_Clusters_Tof;
   run.Store.REFS(R, Refl_Col::Intensity_Factor, 1) = 0.37f;
   EXPECT_EQ(Corr({1, 0, 0}, 0.01f, 1.0f, 100.0f), 0.37f);
   EXPECT_EQ(run.Store.DERIV(1), 0.0f);

@@ -69,7 +69,7 @@ TEST_F(Rfact_Test, SingleCrystalFactorsThresholdAndListing) {
 
 TEST_F(Rfact_Test, ClusterOfPowderIntensitiesIsOneObservation) {
   run.Store.NREF_INT(1, 1) = 3;
-  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Powder_Clusters;
   Put(Slot(1), 1, 0, 0, -1.0f, 1.0f, 50.0f, 0.1f);
   Put(Slot(2), 0, 1, 0, -1.0f, 1.0f, 60.0f, 0.1f);
   Put(Slot(3), 0, 0, 1, 250.0f, 5.0f, 100.0f, 0.1f);
@@ -94,7 +94,7 @@ TEST_F(Rfact_Test, ClusterOfPowderIntensitiesIsOneObservation) {
   EXPECT_TRUE(head[5].empty());
   EXPECT_EQ(head[6].find("-----"), 5u);
   // The same values as single-crystal data: three observations, the first two not observed.
-  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 0;
+  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Single_Crystal;
   RFACT_INT_INTENS(run, 1, 1, 0, 1);
   EXPECT_NEAR(run.Cycle.RBRAGG_CURRENT(1, 1), 100.0f * 150.0f / 250.0f, 1e-3f);
 }
@@ -178,11 +178,11 @@ TEST_F(Rfact_Test, SimulationWritesCalculatedIntensitiesAndNoBadReflections) {
 
 TEST_F(Rfact_Test, FourierRecordsOfAClusterAndSortedProfileFile) {
   auto& it = run.Store.Pattern_Data_Set(1).Items;
-  it.Fou = 1;
-  it.Prf = 1;
+  it.Fou = Fourier_Output::Coefficients;
+  it.Prf = Profile_File::Basic;
   ASSERT_EQ(orvl::Open_Unit(9, (dir_ / "run.fou").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite),
             orvl::Iostat_OK);
-  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Powder_Clusters;
   run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
   run.Store.NREF_INT(1, 1) = 5;
   Put(Slot(1), 1, 0, 0, -1.0f, 1.0f, 16.0f, 0.5f);
@@ -190,7 +190,7 @@ TEST_F(Rfact_Test, FourierRecordsOfAClusterAndSortedProfileFile) {
   Put(Slot(3), 2, 0, 0, 30.0f, 1.0f, 25.0f, 0.2f, 0);  // code 0: no record, not observed
   Put(Slot(4), 3, 0, 0, 20.0f, 1.0f, 16.0f, 0.3f);
   Put(Slot(5), 4, 0, 0, 10.0f, 1.0f, 9.0f, 0.2f);
-  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Powder_Clusters;
   CODEFIL(run.Store, run.Main, 0) = run.Store.JOB_CODE;
   RFACT_INT_INTENS(run, 1, 1, 1, 1);
   ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
@@ -312,10 +312,10 @@ TEST_F(Rfact_Test, FundamentalFactorsAreGatedBySumF) {
 
 TEST_F(Rfact_Test, LargeClusterAndCodeZeroMemberInTheFourierFile) {
   auto& it = run.Store.Pattern_Data_Set(1).Items;
-  it.Fou = 2;
+  it.Fou = Fourier_Output::Shelx;
   ASSERT_EQ(orvl::Open_Unit(9, (dir_ / "run.fou").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite),
             orvl::Iostat_OK);
-  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 2;
+  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Powder_Clusters;
   const int n = 300;
   run.Store.MaxREFLX = 400;
   run.Store.MaxPOINT = 500;
@@ -335,7 +335,7 @@ TEST_F(Rfact_Test, LargeClusterAndCodeZeroMemberInTheFourierFile) {
 TEST_F(Rfact_Test, FlippingRatioHklFile) {
   run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
   run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
-  run.Store.Pattern_Data_Set(1).Items.Hkl = 2;
+  run.Store.Pattern_Data_Set(1).Items.Hkl = Reflection_File::Squared_Factors;
   CODEFIL(run.Store, run.Main, 0) = run.Store.JOB_CODE;
   CODEFIL(run.Store, run.Main, 1) = run.Store.JOB_CODE;
   run.Store.NREF_INT(1, 1) = 1;
@@ -351,7 +351,7 @@ TEST_F(Rfact_Test, FlippingRatioHklFile) {
 }
 
 TEST_F(Rfact_Test, FourierMergeRunsOnceAfterTheLastPhase) {
-  run.Store.Pattern_Data_Set(1).Items.Fou = 5;
+  run.Store.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Merged;
   run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
   orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
   ASSERT_EQ(orvl::Open_Unit(9, (dir_ / "run.fou").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite),

@@ -188,7 +188,7 @@ TEST_F(Laue_Final_Pass, CalculationRunsTakeTheCalculatedIntensitiesAsObserved) {
 }
 
 TEST_F(Laue_Final_Pass, FourierListHoldsLongGroupsAndObservationsOfZeroIntensity) {
-  run.Store.Pattern_Data_Set(1).Items.Fou = 5;
+  run.Store.Pattern_Data_Set(1).Items.Fou = ks::Fourier_Output::Merged;
   orvl::Open_Unit(9, "run.fou", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
   std::vector<Entry> list;
   for (int i = 0; i < 299; ++i) list.push_back({{1, 0, i % 50}, -1.0f, 4.0f, 1.0f});
@@ -207,7 +207,7 @@ TEST_F(Laue_Final_Pass, FourierListHoldsLongGroupsAndObservationsOfZeroIntensity
 }
 
 TEST_F(Laue_Final_Pass, LastPhaseMergesTheFourierFileAndStoresTheWeightedSums) {
-  run.Store.Pattern_Data_Set(1).Items.Fou = 5;
+  run.Store.Pattern_Data_Set(1).Items.Fou = ks::Fourier_Output::Merged;
   run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
   orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
   ASSERT_EQ(orvl::Open_Unit(9, "run.fou", orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite), orvl::Iostat_OK);

@@ -278,7 +278,7 @@ TEST_F(ReflectionIntensity, DomainLineIsWrittenInTheFirstCycle) {
   Phase().Jbt = Kind_Of(1);
   Magdom_Record_Type& d = Domains(2);
   d.Population[0] = {0.5f, 0.5f};
-  run.Store.Pattern_Data_Set(1).Items.Hkl = 10;
+  run.Store.Pattern_Data_Set(1).Items.Hkl = Reflection_File::Domain_Contributions;
   run.Cycle.CURRENT_CYCLE = 1;
   Intensity(5, {1, 2, 3});
   run.Cycle.CURRENT_CYCLE = 2;

@@ -166,7 +166,7 @@ TEST(Broadening, CoefficientDerivativesMatchFiniteDifferences) {
     ks::Set_Strain_Model(ph, cs.strain_model);
     ph.Size_Model = static_cast<ks::Size_Broadening>(cs.size_model);
     ph.ModS = static_cast<ks::Shift_Model>(cs.mods);
-    ph.Laue = cs.laue;
+    ph.Laue = static_cast<ks::Laue_Class>(cs.laue);
     std::array<double, 21> c{};
     for (int n = 0; n < 21; ++n) c[n] = 0.3 + 0.17 * n;
     if (cs.str == 2 || cs.strain_model == 0) {

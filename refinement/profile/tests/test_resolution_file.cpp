@@ -52,7 +52,7 @@ class ResolutionFile : public testing::Test {
 
 TEST_F(ResolutionFile, TitleAndOneWidthLineGiveBothWavelengths) {
   run.Store.Pattern_Data_Set(1).Resolution_File = Write("a.irf", "My instrument\n 0.1 -0.2 0.3 0.01 0.02 0.03\n");
-  run.Store.Pattern_Data_Set(1).Items.Res = 1;
+  run.Store.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Widths_Linear;
   ks::READ_IRF(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto& r = run.Store.RESOLUTION_DATA(1);
@@ -76,12 +76,12 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
                                                   "1 2 3 4 5 6\n"
                                                   "7 8 9 10 11 12\n");
   auto& s = run.Store.Pattern_Data_Set(1).Items;
-  s.Res = 1;
+  s.Res = ks::Resolution_Kind::Widths_Linear;
   s.Job = Data_Job::X_Ray_Calculation;
   ks::READ_IRF(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto& r = run.Store.RESOLUTION_DATA(1);
-  EXPECT_EQ(Code_Number(s.Job), 0);  // "xr" sets 0 even on an X-ray pattern with Job 2
+  EXPECT_EQ(ks::Code_Number(s.Job), 0);  // "xr" sets 0 even on an X-ray pattern with Job 2
   EXPECT_FLOAT_EQ(s.Lambda2, 1.54439f);
   EXPECT_FLOAT_EQ(s.Lambda_Weight[1], 0.5f);
   EXPECT_FLOAT_EQ(s.Step, 0.02f);
@@ -94,7 +94,7 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
   EXPECT_TRUE(r.Has_Wave && r.Has_Range && r.Has_Geom && r.Has_Cthm && r.Has_Asym);
   EXPECT_FLOAT_EQ(r.Widths[1][5], 12.0f);
   // Instrumental widths of Res = 1 with the S_L, D_L of ASYM.
-  const auto w = ks::Instr_Resolution(r, 1, 2, 30.0f, 0.25f, 0.5f, 0.9f);
+  const auto w = ks::Instr_Resolution(r, ks::Resolution_Kind::Widths_Linear, 2, 30.0f, 0.25f, 0.5f, 0.9f);
   EXPECT_FLOAT_EQ(w.GGI, 7 * 0.25f + 8 * 0.5f + 9);
   EXPECT_FLOAT_EQ(w.CCI, 10 * 0.5f + 11 / 0.9f + 12);
   EXPECT_TRUE(w.Has_SL_DL);
@@ -103,7 +103,7 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
 
 TEST_F(ResolutionFile, ProfileSevenNeedsNoShapeValues) {
   run.Store.Pattern_Data_Set(1).Resolution_File = Write("p7.irf", "t\nPROF 7\nPROF 5 0.5\n1 2 3 4 5 6\n");
-  run.Store.Pattern_Data_Set(1).Items.Res = 1;
+  run.Store.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Widths_Linear;
   ks::READ_IRF(run, 1);
   EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, ks::Shape_Of(7));  // the short "PROF 5" line is skipped
 }
@@ -118,10 +118,10 @@ TEST_F(ResolutionFile, XrayWordsRespectTheJobOfThePattern) {
     run.Store.Pattern_Data_Set(1).Resolution_File = Write("j.irf", std::string("t\nJOBT ") + c.word + "\n1 2 3 4 5 6\n");
     auto& s = run.Store.Pattern_Data_Set(1).Items;
     s = {};
-    s.Res = 1;
+    s.Res = ks::Resolution_Kind::Widths_Linear;
     s.Job = static_cast<Data_Job>(c.job_in);
     ks::READ_IRF(run, 1);
-    EXPECT_EQ(Code_Number(s.Job), c.job_out) << c.word;
+    EXPECT_EQ(ks::Code_Number(s.Job), c.job_out) << c.word;
   }
 }
 
@@ -130,7 +130,7 @@ TEST_F(ResolutionFile, ConsecutivePatternsReadConsecutiveSections) {
   run.Store.NPATTERNS = 2;
   for (int p = 1; p <= 2; ++p) {
     run.Store.Pattern_Data_Set(p).Resolution_File = f;
-    run.Store.Pattern_Data_Set(p).Items.Res = 1;
+    run.Store.Pattern_Data_Set(p).Items.Res = ks::Resolution_Kind::Widths_Linear;
   }
   ks::READ_IRF(run, 1);
   EXPECT_TRUE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
@@ -161,8 +161,8 @@ TEST_F(ResolutionFile, TimeOfFlightSectionsEndAtEnd) {
     run.Store.Pattern_Data_Set(p).Resolution_File = f;
     run.Store.Pattern_Data_Set(p).Items.Uni = X_Unit::Time_Of_Flight;
   }
-  run.Store.Pattern_Data_Set(1).Items.Res = 6;
-  run.Store.Pattern_Data_Set(2).Items.Res = 5;
+  run.Store.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Tof_Crossover;
+  run.Store.Pattern_Data_Set(2).Items.Res = ks::Resolution_Kind::Tof_Dtt2;
   ks::READ_IRF(run, 1);
   ks::READ_IRF(run, 2);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -176,7 +176,7 @@ TEST_F(ResolutionFile, TimeOfFlightSectionsEndAtEnd) {
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 5, 0.5f), 0.5f);
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 5, 3.0f), 0.7f);
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 1, 1.5f), 0.15f);
-  EXPECT_EQ(Code_Number(run.Store.Pattern_Data_Set(2).Items.Job), -3);
+  EXPECT_EQ(ks::Code_Number(run.Store.Pattern_Data_Set(2).Items.Job), -3);
   EXPECT_FLOAT_EQ(run.Store.RESOLUTION_DATA(2).Dtt2_i, 7.0f);
 }
 
@@ -184,7 +184,7 @@ TEST_F(ResolutionFile, UneditedPointCountGivesNoTable) {
   run.Store.Pattern_Data_Set(1).Resolution_File =
       Write("w.irf", "t\nLIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number\n1.0 1 2 3 4 5\n");
   run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
-  run.Store.Pattern_Data_Set(1).Items.Res = 5;
+  run.Store.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Tof_Dtt2;
   ks::READ_IRF(run, 1);
   EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_FALSE(run.Store.RESOLUTION_DATA(1).Has_Sig_Gam);
@@ -194,10 +194,10 @@ TEST_F(ResolutionFile, TabulatedWidths) {
   // A comment line among the points (the column heading the editor's template writes) is skipped.
   run.Store.Pattern_Data_Set(1).Resolution_File =
       Write("t.irf", "t\nWAVE 1.5 1.5 0\n3\n!     2-Theta     Gaussian-HW   Lorentzian-HW\n10 0.1 0.01\n20 0.2 0.02 30 0.3\n0.03\n");
-  run.Store.Pattern_Data_Set(1).Items.Res = 4;
+  run.Store.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Tabulated;
   ks::READ_IRF(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  const auto w = ks::Instr_Resolution(run.Store.RESOLUTION_DATA(1), 4, 1, 15.0f, 0, 0, 1);
+  const auto w = ks::Instr_Resolution(run.Store.RESOLUTION_DATA(1), ks::Resolution_Kind::Tabulated, 1, 15.0f, 0, 0, 1);
   EXPECT_FLOAT_EQ(w.GGI, 0.15f * 0.15f);
   EXPECT_FLOAT_EQ(w.CCI, 0.015f);
 }
@@ -223,7 +223,7 @@ TEST_F(ResolutionFile, FailuresSetTheReaderErrorAndNameTheFile) {
     const std::string f = Write("bad.irf", c.text);
     run.Store.Pattern_Data_Set(1).Resolution_File = f;
     run.Store.Pattern_Data_Set(1).Items = {};
-    run.Store.Pattern_Data_Set(1).Items.Res = c.res;
+    run.Store.Pattern_Data_Set(1).Items.Res = static_cast<ks::Resolution_Kind>(c.res);
     run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     ks::READ_IRF(run, 1);
     EXPECT_TRUE(run.Read.PCR_Error) << c.text;
@@ -254,7 +254,7 @@ TEST_F(ResolutionFile, TruncatedFilesEndInAResultOrAnError) {
     for (std::size_t cut = 0; cut <= texts[f].size(); cut += 3) {
       ks::Clear_Read_State(ks::test::Test_Run().Read);
       run.Store.Pattern_Data_Set(1).Items = {};
-      run.Store.Pattern_Data_Set(1).Items.Res = res[f];
+      run.Store.Pattern_Data_Set(1).Items.Res = static_cast<ks::Resolution_Kind>(res[f]);
       run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni[f]);
       run.Store.RESOLUTION_DATA(1) = {};
       run.Store.Pattern_Data_Set(1).Resolution_File = Write("cut.irf", texts[f].substr(0, cut));
@@ -274,7 +274,7 @@ TEST_F(ResolutionFile, ListingClearsCoefficientsReplacedByTables) {
   ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
   ks::Pattern_Settings_Type s;
   s.Uni = X_Unit::Time_Of_Flight;
-  s.Res = 5;
+  s.Res = ks::Resolution_Kind::Tof_Dtt2;
   s.Npr = ks::Shape_Of(9);
   ks::Resolution_Data_Type r;
   r.Sig2_i = 1.0f;
@@ -299,15 +299,15 @@ TEST(InstrumentalTerms, WidthsOfEveryResolutionType) {
   ks::Resolution_Data_Type r;
   r.Widths[0] = {0.01f, -0.02f, 0.03f, 0.1f, 0.2f, 0.3f};
   const float x = 40.0f, s = 0.13f, t = 0.36f, c = 0.94f;
-  auto w = ks::Instr_Resolution(r, 2, 1, x, s, t, c);
+  auto w = ks::Instr_Resolution(r, ks::Resolution_Kind::Widths_Quadratic, 1, x, s, t, c);
   EXPECT_FLOAT_EQ(w.GGI, 0.01f * s - 0.02f * t + 0.03f);
   EXPECT_FLOAT_EQ(w.CCI, 0.1f * x * x + 0.2f * x + 0.3f);
-  w = ks::Instr_Resolution(r, 3, 1, x, s, t, c);
+  w = ks::Instr_Resolution(r, ks::Resolution_Kind::Widths_Quadratic_Alt, 1, x, s, t, c);
   EXPECT_FLOAT_EQ(w.GGI, 0.01f * x * x - 0.02f * x + 0.03f);
   EXPECT_FALSE(w.Has_SL_DL);
   // Res = -1: the widths of the Voigt matching the pseudo-Voigt (H, eta0 + eta1 x).
   r.Widths[0] = {0.0f, 0.0f, 0.04f, 0.3f, 0.0f, 0.0f};
-  w = ks::Instr_Resolution(r, -1, 1, x, s, t, c);
+  w = ks::Instr_Resolution(r, ks::Resolution_Kind::Widths_Eta, 1, x, s, t, c);
   float hg = 0, hl = 0;
   ks::PV_TO_VOIGT_WIDTHS(0.2f, 0.3f, hg, hl);
   EXPECT_FLOAT_EQ(w.GGI, hg * hg);
@@ -317,11 +317,11 @@ TEST(InstrumentalTerms, WidthsOfEveryResolutionType) {
   r.Table[0] = {10.0f, 50.0f};
   r.Table[3] = {0.01f, 0.03f};
   r.Table[4] = {0.02f, 0.04f};
-  w = ks::Instr_Resolution(r, 8, 1, 30.0f, s, t, c);
+  w = ks::Instr_Resolution(r, ks::Resolution_Kind::Tabulated_Axial, 1, 30.0f, s, t, c);
   EXPECT_TRUE(w.Has_SL_DL);
   EXPECT_FLOAT_EQ(w.SL, 0.02f);
   EXPECT_FLOAT_EQ(w.DL, 0.03f);
-  w = ks::Instr_Resolution(r, 7, 1, x, s, t, c);
+  w = ks::Instr_Resolution(r, static_cast<ks::Resolution_Kind>(7), 1, x, s, t, c);
   EXPECT_EQ(w.GGI, 0.0f);
 }
 
@@ -329,7 +329,7 @@ TEST_F(ResolutionFile, ProfileNumbersBeyondAnyIntegerGiveAnUnknownShape) {
   // A shape number no integer holds is read as the nearest end of the range: a shape the
   // profile does not know, as any other unknown number, and the widths are still read.
   run.Store.Pattern_Data_Set(1).Resolution_File = Write("p.irf", "t\nPROF 1e20 0 0 0\n1 2 3 4 5 6\n");
-  run.Store.Pattern_Data_Set(1).Items.Res = 1;
+  run.Store.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Widths_Linear;
   ks::READ_IRF(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_EQ(ks::Code_Number(run.Store.Pattern_Data_Set(1).Items.Npr), INT32_MAX);

@@ -26,7 +26,7 @@ class Grace_File : public results_test::Store_Test {
     run.Store.JOB_CODE = (dir_ / "xx").string() + "   ";
     run.Store.NPATTERNS = 1;
     auto& it = run.Store.Pattern_Data_Set(1).Items;
-    it.Prf = 7;
+    it.Prf = Profile_File::Grace;
     it.Uni = X_Unit::Two_Theta;
     it.NPTS = 5;
     Fill_Points(run, 1);

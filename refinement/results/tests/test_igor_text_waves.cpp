@@ -238,7 +238,7 @@ TEST_F(Igor_File, NoPointsStillWritesAnEmptyPointWave) {
 
 TEST_F(Igor_File, DispatchWritesTheWavesUnderTheProfileName) {
   run.Store.JOB_CODE = (dir_ / "job").string();
-  run.Store.Pattern_Data_Set(1).Items.Prf = 2;
+  run.Store.Pattern_Data_Set(1).Items.Prf = Profile_File::Igor;
   Clear_Results_Error(run.Results);
   WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 600.0f);
   EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;

@@ -156,7 +156,7 @@ TEST_F(Magnetic_Results, PhaseInNoPatternSaysSoAndSkipsTheModulus) {
 }
 
 TEST_F(Magnetic_Results, PerpendicularImaginaryPartWithZeroDenominatorIsLeft) {
-  run.Store.Phase_Data_Set(1).Items.Hel = 1;
+  run.Store.Phase_Data_Set(1).Items.Hel = Helix_Model::Perpendicular;
   V(1, 9) = 1.0f;
   V(1, 11) = 0.7f;
   Code(1, 8, 2);
@@ -316,7 +316,7 @@ TEST_F(Moment_Descriptions, ConeAxisIsListedOnceOnTheFirstAtom) {
 TEST_F(Moment_Descriptions, HelixKeepsMagnitudesAwayFromZero) {
   auto& it = run.Store.Phase_Data_Set(1).Items;
   it.Jbt = Kind_Of(-1);
-  it.Hel = 2;
+  it.Hel = Helix_Model::Multi_Helix;
   V(1, 6) = 0.0f;
   V(1, 8) = -370.0f;
   Code(1, 8, 2);

@@ -149,7 +149,7 @@ TEST_F(Pattern_Files, ShortProfileTenPhasesVectorsAndEmptyLists) {
 
 TEST_F(Pattern_Files, ShortProfileIsWhatPrfOneWrites) {
   Points(run, 2, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
-  run.Store.Pattern_Data_Set(1).Items.Prf = 1;
+  run.Store.Pattern_Data_Set(1).Items.Prf = Profile_File::Basic;
   Clear_Results_Error(run.Results);
   WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
   EXPECT_FALSE(run.Results.Results_Error);
@@ -455,7 +455,7 @@ TEST_F(Plot_Files, NamesCarryTheFullPatternNumber) {
 TEST_F(Plot_Files, DispatchSelectsTheLayout) {
   Points(run, 2, [](int, float& y, float& c, float& b) { y = 3.0f, c = 1.0f, b = 0.0f; });
   for (int prf : {4, 5, 6}) {
-    run.Store.Pattern_Data_Set(1).Items.Prf = prf;
+    run.Store.Pattern_Data_Set(1).Items.Prf = static_cast<Profile_File>(prf);
     Clear_Results_Error(run.Results);
     WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 3.0f);
     EXPECT_FALSE(run.Results.Results_Error) << prf;

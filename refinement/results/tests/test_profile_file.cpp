@@ -31,7 +31,7 @@ class Profile_File : public results_test::Store_Test {
   void SetUp() override {
     Store_Test::SetUp();
     results_test::Set_Corundum_Pattern(run);
-    run.Store.Pattern_Data_Set(1).Items.Prf = 3;
+    run.Store.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Standard;
   }
   /// n points at 20 + 0.1 (i - 1): Y, background and Bragg part as given by f(i).
   template <class F>
@@ -153,7 +153,7 @@ TEST_F(Profile_File, PositionsOfTheAbscissaKinds) {
 
 TEST_F(Profile_File, CombinedLayoutAndItsFallback) {
   Points(run, 3, [](int i, float& y, float& b, float& c) { y = 10.0f * i, b = 1.0f, c = 9.0f * i; });
-  run.Store.Pattern_Data_Set(1).Items.Prf = -3;
+  run.Store.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Standard_Abscissae;
   run.Store.NREF(1, 1) = 2;
   Reflections(run, {Pack(1, 0, 0, 0, 1), Pack(1, 1, 0, 0, 1)}, {20.03f, 20.13f});
   auto lines = Write(run, 2, 0, 1.0f, 30.0f);
@@ -165,7 +165,7 @@ TEST_F(Profile_File, CombinedLayoutAndItsFallback) {
   EXPECT_EQ(Split_Tabs(lines[t + 1]).size(), 9u);
   EXPECT_EQ(Split_Tabs(lines[t + 2]).size(), 9u);
   EXPECT_EQ(Split_Tabs(lines[t + 3]).size(), 5u);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Prf, -3);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Prf, ks::Profile_File::Standard_Abscissae);
   // More reflections than points: the separate layout, and Prf stays 3.
   run.Store.NREF(1, 1) = 4;
   Reflections(run, {Pack(1, 0, 0, 0, 1), Pack(1, 1, 0, 0, 1), Pack(1, 1, 1, 0, 1), Pack(2, 0, 0, 0, 1)},
@@ -174,7 +174,7 @@ TEST_F(Profile_File, CombinedLayoutAndItsFallback) {
   t = Titles(lines);
   EXPECT_EQ(lines[t].size(), 46u);
   EXPECT_EQ(lines.size(), t + 1 + 3 + 4);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Prf, 3);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Prf, ks::Profile_File::Standard);
 }
 
 TEST_F(Profile_File, NinePhasesAndVectorLines) {
@@ -206,7 +206,7 @@ TEST_F(Profile_File, DispatchOpensAndLeavesFiles) {
     bool empty;
   } cases[] = {{3, false}, {8, true}, {-1, true}};
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Prf = c.prf;
+    run.Store.Pattern_Data_Set(1).Items.Prf = static_cast<ks::Profile_File>(c.prf);
     Clear_Results_Error(run.Results);
     WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
     ASSERT_TRUE(std::filesystem::exists(dir_ / "job.prf")) << c.prf;
@@ -214,14 +214,14 @@ TEST_F(Profile_File, DispatchOpensAndLeavesFiles) {
     std::filesystem::remove(dir_ / "job.prf");
   }
   // Prf 7 writes the Grace project file in place of a profile file.
-  run.Store.Pattern_Data_Set(1).Items.Prf = 7;
+  run.Store.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Grace;
   Clear_Results_Error(run.Results);
   WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
   EXPECT_FALSE(run.Results.Results_Error);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "job.agr"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "job.prf"));
   run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
-  run.Store.Pattern_Data_Set(1).Items.Prf = 3;
+  run.Store.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Standard;
   WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "job.prf"));
   run.Store.JOB_CODE.clear();

@@ -146,7 +146,7 @@ TEST_F(Profile_Listings, RefinedCellReachesTheCellTheNextCycleReads) {
   Set(run, Phase_Slot::Cell_a, 1.0f / 16.0f, 1, 1.0f);
   Set(run, Phase_Slot::Cell_b, 1.0f / 16.0f, 1, 1.0f);
   Set(run, Phase_Slot::Cell_c, 1.0f / 16.0f, 1, 1.0f);
-  run.Store.Phase_Data_Set(1).Items.Laue = 14;
+  run.Store.Phase_Data_Set(1).Items.Laue = Laue_Class::Cubic_High;
   // The coefficient moves to that of a = 4.01.
   const float target = 1.0f / (4.01f * 4.01f);
   Refine(run, 1, target - 1.0f / 16.0f, 1.0e-10f);
@@ -180,7 +180,7 @@ TEST_F(Profile_Listings, AngleNextToNinetyIsStoredAsNinety) {
   Set(run, Phase_Slot::Cell_c, 1.0f / 36.0f);
   Set(run, Phase_Slot::Cell_beta, static_cast<float>(-2.0 * cb / 24.0), 1, 1.0f);
   run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 5.0f, 6.0f, 90.0f, 89.9f, 90.0f};
-  run.Store.Phase_Data_Set(1).Items.Laue = 2;
+  run.Store.Phase_Data_Set(1).Items.Laue = Laue_Class::Monoclinic_B;
   Refine(run, 1, 0.0f, 1.0e-14f);
   Run(run, false, false);
   EXPECT_EQ(run.Results.PROFILE_CELL.Value[4], 90.0f);
@@ -197,7 +197,7 @@ TEST_F(Profile_Listings, HexagonalCellRecordsOnlyTheLengthsAAndC) {
   const int number[6] = {1, 1, 2, 0, 0, 1};
   for (int i = 0; i < 6; ++i) Set(run, Phase_Slot::Cell + i, g[i], number[i], number[i] ? 1.0f : 0.0f);
   run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {3.0f, 3.0f, 5.0f, 90.0f, 90.0f, 120.0f};
-  run.Store.Phase_Data_Set(1).Items.Laue = 12;
+  run.Store.Phase_Data_Set(1).Items.Laue = Laue_Class::Hexagonal_High;
   Refine(run, 1, 0.0f, 1.0e-10f);
   Refine(run, 2, 0.0f, 1.0e-10f);
   Run(run, false, false);
@@ -346,7 +346,7 @@ TEST_F(Profile_Listings, CycleOfAPhaseInTwoPatternsShiftsItsVectorOnce) {
     for (int i = 0; i < 3; ++i) Set(run, Phase_Slot::Cell + i, 1.0f / 16.0f, 2, 1.0f, p);
   }
   run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
-  run.Store.Phase_Data_Set(1).Items.Laue = 14;
+  run.Store.Phase_Data_Set(1).Items.Laue = Laue_Class::Cubic_High;
   run.Store.Phase_Data_Set(1).Items.Nvk = 1;
   run.Store.KVEC_PARAMS(1, 1, 3) = {0.25f, 1.0f, 1};
   Refine(run, 1, 0.01f, 1.0e-6f);
@@ -634,7 +634,7 @@ class Profile_Block : public Profile_Listings {
     Set(run, Phase_Slot::Cell_a, 1.0f / 16.0f, 3, 1.0f);
     Set(run, Phase_Slot::Cell_b, 1.0f / 16.0f, 3, 1.0f);
     Set(run, Phase_Slot::Cell_c, 1.0f / 16.0f, 3, 1.0f);
-    run.Store.Phase_Data_Set(1).Items.Laue = 14;
+    run.Store.Phase_Data_Set(1).Items.Laue = Laue_Class::Cubic_High;
     Refine(run, 1, 0.0001f, 1.0e-10f);
     Refine(run, 2, -0.0010f, 4.0e-8f);
     Refine(run, 3, 0.0f, 1.0e-12f);

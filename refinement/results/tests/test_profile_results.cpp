@@ -96,7 +96,7 @@ TEST_F(Profile_Results, SlotGuardsTable) {
     run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
     auto& pat = run.Store.Pattern_Data_Set(1).Items;
     pat.Uni = static_cast<X_Unit>(c.uni);
-    pat.Res = c.res;
+    pat.Res = static_cast<Resolution_Kind>(c.res);
     pat.Iabscor = c.iabscor;
     Set(run, c.slot, c.before, 2, 1.0f);
     Refine(run, 2, c.shift, 0.0001f);

@@ -29,13 +29,13 @@ TEST_F(Rpa_Header, RecordsOfATwoPatternRun) {
   a.Items.Job = Data_Job::X_Rays;
   a.Items.Npr = Shape_Of(7);
   Set_Background_Code(a.Items, -2);
-  a.Items.Prf = 3;
+  a.Items.Prf = Profile_File::Standard;
   auto& b = run.Store.Pattern_Data_Set(2);
   b.Data_File = "y2o3_b";
   b.Items.Job = Data_Job::Neutrons;
   b.Items.Iwg = Weight_Scheme::Calculated;
   b.Items.Uni = X_Unit::Time_Of_Flight;
-  b.Items.Prf = -3;
+  b.Items.Prf = Profile_File::Standard_Abscissae;
   Open(2, "run.rpa");
   WRITE_RPA_HEADER(run);
   const auto l = Lines_Of(Text(2, "run.rpa"));

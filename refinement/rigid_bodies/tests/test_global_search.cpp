@@ -221,7 +221,7 @@ class Search_Cost : public Search_Store {
     Search_Store::SetUp();
     st = Reference_Structures()[1];
     Put_Structure(st);
-    run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 1;  // no extinction: CORR stays 1
+    run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Twinned;  // no extinction: CORR stays 1
     run.Store.PHASE_PARAMS(1, 1, 1).Value = 2.0f;
     last = first - static_cast<std::int32_t>(st.Reflections.size()) + 1;
     for (std::size_t i = 0; i < st.Obs.size(); ++i) {
@@ -312,7 +312,7 @@ TEST_F(Search_Cost, CostsWithoutAValueOfTheirOwnAreDefined) {
 TEST_F(Search_Cost, GroupedIntensitiesBeyondTheReflectionsAreRefused) {
   // Grouped intensities are costed (test_grouped_search_cost.cpp); a group that reaches past
   // the eight reflections of the range still stops the run.
-  run.Store.Pattern_Data_Set(1).Items.Ipr = -1;
+  run.Store.Pattern_Data_Set(1).Items.Ipr = Intensity_Output::Profile_File_Job;
   Profile_Point_Type g;
   g.NRef1 = 7;
   g.NRef2 = 9;

@@ -122,12 +122,12 @@ class Group_Cost : public ::testing::Test {
     intensity_detail::Intensity_Routines(run.Intensities).Update_Rbg = Table_Intensity;
     Table_Intensities() = ref.FF;
     s.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
-    s.Pattern_Data_Set(1).Items.Ipr = -1;
+    s.Pattern_Data_Set(1).Items.Ipr = Intensity_Output::Profile_File_Job;
     s.Phase_Data_Set(1) = Phase_Data_Type{};
     s.Phase_Data_Set(1).Items.Jbt = Kind_Of(4);  // the rigid-body routine, replaced by the table
     s.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
     s.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
-    s.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = 1;  // no extinction
+    s.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Twinned;  // no extinction
     s.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
     for (std::int32_t q = 1; q <= 60; ++q) s.PHASE_PARAMS(1, q, 1) = {0.0f, 0.0f, 0};
     s.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = ref.Scale;

@@ -233,7 +233,7 @@ TEST_F(Int_File_Test, PowderClustersTakeMultiplicityAndLpaFactor) {
             "   1   1   0  100.00    2.00   0\n"
             "   1   2   3   50.00    2.00  30\n");
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE, 2);
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE, Integrated_Data::Powder_Clusters);
   EXPECT_EQ(run.Store.ICOD(100, 1), 1);
   EXPECT_EQ(run.Store.ICOD(99, 1), 1);
   EXPECT_EQ(run.Store.MLT(100, 1), 4);  // 1 1 0 in mmm
@@ -276,7 +276,7 @@ TEST_F(Int_File_Test, FlippingRatiosGiveQAndTheirStatistics) {
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_EQ(run.Store.NREF_INT(1, 1), 3);
   EXPECT_EQ(run.Store.INT_FILE_DATA(1, 1).Itypdata, 2);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE, 0);  // iPow forced to 0
+  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE, Integrated_Data::Single_Crystal);  // iPow forced to 0
   EXPECT_FLOAT_EQ(run.Store.FOBS(100, 1), 1.2f);
   EXPECT_FLOAT_EQ(run.Store.GAM(100, 1), 0.8f);
   EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);

@@ -44,10 +44,10 @@ class Magnetic_Listing_Test : public testing_support::Setup_Test {
 TEST_F(Magnetic_Listing_Test, BannersOfEachModelInOrder) {
   Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
   it.Jbt = Kind_Of(-1);
-  it.Hel = 2;
+  it.Hel = Helix_Model::Multi_Helix;
   phase_listing_detail::LIST_MAGNETIC_BANNERS(run.Store, 1);
   it.Jbt = Kind_Of(-15);
-  it.Hel = 1;
+  it.Hel = Helix_Model::Perpendicular;
   phase_listing_detail::LIST_MAGNETIC_BANNERS(run.Store, 1);
   EXPECT_EQ(Read("run.out"),
             " => Magnetic Structure Refinement (Spherical)\n"

@@ -250,7 +250,7 @@ TEST_F(Preparation_Test, ObservedPointsAreReadCorrectedAndWeighted) {
   it.Job = Data_Job::X_Rays;
   it.Ins = 10;  // X-Y-sigma
   it.Iwg = Weight_Scheme::Unit;
-  it.Prf = 1;
+  it.Prf = Profile_File::Basic;
   it.Cor = Correction_File::Model;
   d.Data_File = (dir / "pat").string();
   d.Data_File_Ext = ".xy";
@@ -261,7 +261,7 @@ TEST_F(Preparation_Test, ObservedPointsAreReadCorrectedAndWeighted) {
   EXPECT_FLOAT_EQ(run.Store.Y(3, 1), 200.0f);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(run.Store.VAR(i, 1), 1.0f) << i;  // unit weights after the correction
   EXPECT_EQ(it.CONST_STEP, 0);
-  EXPECT_EQ(it.Prf, -3);
+  EXPECT_EQ(it.Prf, Profile_File::Standard_Abscissae);
   EXPECT_EQ(run.Store.EQUAL_STEP(1), 0);
 }
 

@@ -357,7 +357,7 @@ TEST_F(Phase_Listing, MagneticTableHeadingAndSecondLinePrefixFollowTheJob) {
     Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, {{"Fe1", "MFE3", 0.1f, 0.2f, 0.3f, 1.0f}, {"Fe2", "MFE3", 0.5f, 0.5f, 0.5f, 1.0f}},
           c.jbt);
     run.Store.Phase_Data_Set(1).Items.Isy = static_cast<Symmetry_Input>(c.isy);
-    run.Store.Phase_Data_Set(1).Items.Hel = c.hel;
+    run.Store.Phase_Data_Set(1).Items.Hel = static_cast<Helix_Model>(c.hel);
     run.Store.ATOM_PARAMS(2, Atom_Slot::MagPh).Value = 0.25f;  // the magnetic phase is listed last on the second line
     Open_Listing();
     WRITE_PHASE_DATA(run, 1);
@@ -832,14 +832,14 @@ TEST_F(Phase_Listing, SymmetryListingOfAHexagonalGroupUsesTheSixFoldTable) {
   EXPECT_EQ(lines[5], "  No.  IT   Symmetry symbol    Rotation part     Associated Translation");
   EXPECT_EQ(lines[6], "   1: ( 1)   1            --> ( Dx   ,    Dy, Dz) + {  0.0000  0.0000  0.0000}");
   EXPECT_EQ(lines[7], "   2: ( 4)   2 ( 0, 0, z) --> (-Dx   ,   -Dy, Dz) + {  0.0000  0.0000  0.5000}");
-  EXPECT_EQ(pd.Items.Laue, orvl::Laue_Class_Number("6/mmm"));
+  EXPECT_EQ(Code_Number(pd.Items.Laue), orvl::Laue_Class_Number("6/mmm"));
   EXPECT_EQ(pd.Items.Cen, 2);
 }
 
 TEST_F(Phase_Listing, OperatorsReadFromFileWithHexagonalIndexBelow25AreNotListed) {
   Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
   pd.Items.Isy = Symmetry_Input::Operators;
-  pd.Items.Laue = 12;
+  pd.Items.Laue = Laue_Class::Hexagonal_High;
   pd.Items.Cen = 1;
   pd.Items.Nsym = 2;
   pd.Operator_Items[0][0].I = 24;

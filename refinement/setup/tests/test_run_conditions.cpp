@@ -438,8 +438,8 @@ TEST_F(Listing_Test, TabulatedScatteringFactorsKeepTheirAnomalousValues) {
 
 TEST_F(Listing_Test, OutputOptionsOfAPowderPattern) {
   Pattern_Items_Type& it = Items();
-  it.Ipr = 1;
-  it.Prf = 1;
+  it.Ipr = Intensity_Output::Listing;
+  it.Prf = Profile_File::Basic;
   it.Ioc = 1;
   it.Ls1 = 1;
   run.Store.RUN_ITEMS.Mat = 1;

@@ -176,7 +176,7 @@ Built_Case Spiral() {
 
 Built_Case Helix() {
   Built_Case b{Phase(Magnetic_Model::Helical, 1, Cell(5.1f, 6.2f, 7.3f, 90, 100, 90)), Cell(5.1f, 6.2f, 7.3f, 90, 100, 90)};
-  b.Mp.Hel = 2;
+  b.Mp.Hel = Helix_Model::Multi_Helix;
   Monoclinic_Operators(b.Mp);
   Spiral_Vectors(b.Mp);
   b.Mp.Atoms = {Atom({0.15f, 0.05f, 0.4f, 0.3f, 1.0f, 2.5f, 1.8f, 20.0f, 40.0f, 60.0f, 0, 0.05f}, 2)};

@@ -116,11 +116,11 @@ TEST(CrystalStructureFactor, AgreesWithCctbxDirectSummation) {
       // Powder: the Friedel average; single crystal: |F(h)|^2.
       Sf_Reflection_Type refl;
       fx.Phase.Irf = Reflection_List::Generated;
-      fx.Phase.Fou = 1;
+      fx.Phase.Fou = Fourier_Output::Coefficients;
       const float powder = Crystal_Structure_Factor(fx.Phase, r.H, r.S2, false, refl, {}, work);
       Sf_Reflection_Type refl_sc;
       fx.Phase.Irf = Reflection_List::Integrated;
-      fx.Phase.INT_DATA_TYPE = 0;
+      fx.Phase.INT_DATA_TYPE = Integrated_Data::Single_Crystal;
       const float single = Crystal_Structure_Factor(fx.Phase, r.H, r.S2, false, refl_sc, {}, work);
       fx.Phase.Irf = Reflection_List::Generated;
       const std::complex<double> F(refl.ASFA, refl.BSFA);
@@ -484,7 +484,7 @@ TEST(CrystalStructureFactor, StoredContributionsAgreeWithCctbx) {
         for (const bool one_crystal : {false, true}) {
           if (irf == 3 && one_crystal) continue;
           fx.Phase.Irf = static_cast<Reflection_List>(irf);
-          fx.Phase.INT_DATA_TYPE = one_crystal ? 0 : 2;
+          fx.Phase.INT_DATA_TYPE = one_crystal ? Integrated_Data::Single_Crystal : Integrated_Data::Powder_Clusters;
           const double expected = one_crystal ? single : avg;
           Sf_Reflection_Type refl;
           refl.ASFA = static_cast<float>(r.Stored.real());
@@ -615,7 +615,7 @@ TEST(FastCrystalStructureFactor, AgreesWithTheGeneralOneOnTheWholeTable) {
     for (const auto& r : st.Reflections) {
       for (const std::int32_t irf : {0, 4}) {
         fx.Phase.Irf = static_cast<Reflection_List>(irf);
-        fx.Phase.Fou = 1;
+        fx.Phase.Fou = Fourier_Output::Coefficients;
         Sf_Reflection_Type general, fast;
         const float g = Crystal_Structure_Factor(fx.Phase, r.H, r.S2, false, general, {}, work);
         const float f = Fast_Crystal_Structure_Factor(fx.Phase, r.H, r.S2, fast, {}, fast_work);
@@ -691,7 +691,7 @@ TEST(FastCrystalStructureFactor, WhatItLeavesOutAndWhenItFormsDerivatives) {
   // The phase angle is kept only with Fou; stored contributions are added and kept.
   Sf_Reflection_Type r;
   r.FHASEN = 7.0f;
-  p.Phase().Fou = 0;
+  p.Phase().Fou = Fourier_Output::None;
   p.Phase().Rpa = -1;
   Fast_Crystal_Structure_Factor(p.Phase(), h, 0.1f, r, {}, work);
   EXPECT_EQ(r.FHASEN, 7.0f);
@@ -715,7 +715,7 @@ TEST(FastCrystalStructureFactor, PhaseAngleOfAVanishingReflection) {
   b.P(1) += 0.5f;
   p.Atoms.push_back(b);
   p.Rebuild("P 1");
-  p.Phase().Fou = 1;
+  p.Phase().Fou = Fourier_Output::Coefficients;
   Fast_Sf_Work_Type work;
   Sf_Reflection_Type r;
   r.FHASEN = 7.0f;
@@ -727,7 +727,7 @@ TEST(FastCrystalStructureFactor, PhaseAngleOfAVanishingReflection) {
   p.Atoms[0].P(1) = 0.5f;
   p.Atoms[0].P(2) = p.Atoms[0].P(3) = 0.0f;
   p.Rebuild("P 1");
-  p.Phase().Fou = 1;
+  p.Phase().Fou = Fourier_Output::Coefficients;
   Fast_Crystal_Structure_Factor(p.Phase(), {1, 0, 0}, 0.1f, r, {}, work);
   EXPECT_NEAR(r.FHASEN, M_PI, 1e-5);
 }

@@ -811,7 +811,7 @@ TEST_F(Block_Test, MagneticAtomHeadersFollowTheKindOfMoment) {
     Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
     it.Jbt = Kind_Of(c.jbt);
     it.Isy = static_cast<Symmetry_Input>(c.isy);
-    it.Hel = c.hel;
+    it.Hel = static_cast<Helix_Model>(c.hel);
     Pcr_Lines_Type out;
     Phase_Writing_Context_Type ctx;
     ctx.Unit = &out;

@@ -51,8 +51,8 @@ TEST(Pelquin_Qt, TheSymmetryDialogOfCorundum) {
     leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"button 2"});
   });
   look.start();
-  std::int32_t phase = 1, jbt = 0;
-  pelquin::Dialog_PhaSymmetry(*editor, phase, jbt);
+  std::int32_t phase = 1;
+  pelquin::Dialog_PhaSymmetry(*editor, phase, ks::Phase_Kind::Crystal);
   look.stop();
   EXPECT_TRUE(pictured);
   EXPECT_EQ(fault, "");
