@@ -91,12 +91,12 @@ struct Split_State {
   bool failed = false;  ///< a code beyond MaxPARAM was met
 };
 
-void Report_Bad_Code(Run_Type& run, float code) {
-  run.Read.LINE_READ_STATUS = 100;
-  run.Read.LINE_READ_MESSAGES = {};
-  Set_Read_Error(run.Read, 100, orvl::Fortran_Write("(a,f12.2)", "                        Error in a code: ", code));
-  Set_Read_Error(run.Read, 100,
-                 orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
+void Report_Bad_Code(Store_Type& store, Read_State_Type& read, float code) {
+  read.LINE_READ_STATUS = 100;
+  read.LINE_READ_MESSAGES = {};
+  Set_Read_Error(read, 100, orvl::Fortran_Write("(a,f12.2)", "                        Error in a code: ", code));
+  Set_Read_Error(read, 100,
+                 orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", store.MaxPARAM));
 }
 
 float Valx(Store_Type& store, std::int32_t n) {
@@ -110,7 +110,7 @@ void Set_Valx(Store_Type& store, std::int32_t n, float v) {
 bool Split_Slot(Run_Type& run, const Slot_Ref& s, Split_State& st) {
   const float c = *s.Code;
   if (std::fabs(c) / 10.0f >= static_cast<float>(run.Store.MaxPARAM) + 1.0f) {
-    Report_Bad_Code(run, c);
+    Report_Bad_Code(run.Store, run.Read, c);
     st.failed = true;
     return false;
   }
@@ -233,9 +233,9 @@ void Split_All(Run_Type& run, Split_State& st) {
 }
 
 /// Automatic numbering and the closing of the gaps (steps 7 and 8).
-void Number_Free_Codes(Run_Type& run, std::int32_t t) {
+void Number_Free_Codes(Store_Type& store, Read_State_Type& read, std::int32_t t) {
   std::vector<char> carried(static_cast<std::size_t>(t) + 1, 0);
-  Walk_Slots(run.Store, [&](const Slot_Ref& s) {
+  Walk_Slots(store, [&](const Slot_Ref& s) {
     const std::int32_t n = s.Number();
     if (n >= 1 && n <= t) carried[static_cast<std::size_t>(n)] = 1;
   });
@@ -251,14 +251,14 @@ void Number_Free_Codes(Run_Type& run, std::int32_t t) {
   std::int32_t last = t;
   std::int32_t fresh = 0;
   bool overflow = false;
-  Walk_Slots(run.Store, [&](const Slot_Ref& s) {
+  Walk_Slots(store, [&](const Slot_Ref& s) {
     float& m = *s.Code;
     if (overflow || std::fabs(m) <= 0.001f || s.Number() != 0) return;
     std::int32_t n;
     if (next_hole < holes.size()) {
       n = holes[next_hole++];
     } else {
-      if (last >= run.Store.MaxPARAM) {
+      if (last >= store.MaxPARAM) {
         overflow = true;
         return;
       }
@@ -266,34 +266,34 @@ void Number_Free_Codes(Run_Type& run, std::int32_t t) {
     }
     if (std::fabs(m) > 1.001f) m = Sign_Of(m) * (std::fabs(m) - 1.0f);
     s.Set_Number(n);
-    Set_Valx(run.Store, n, *s.Value);
+    Set_Valx(store, n, *s.Value);
     ++fresh;
   });
   if (overflow) {
-    run.Read.LINE_READ_STATUS = 100;
-    run.Read.LINE_READ_MESSAGES = {};
-    Set_Read_Error(run.Read, 100, " Too many refined parameters for the automatic numbering");
-    Set_Read_Error(run.Read, 100,
-                   orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
+    read.LINE_READ_STATUS = 100;
+    read.LINE_READ_MESSAGES = {};
+    Set_Read_Error(read, 100, " Too many refined parameters for the automatic numbering");
+    Set_Read_Error(read, 100,
+                   orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", store.MaxPARAM));
   }
   if (next_hole >= holes.size()) {
-    run.Store.NPAR_REFINED = last;
+    store.NPAR_REFINED = last;
   } else {
-    run.Store.NPAR_REFINED = used + fresh;
+    store.NPAR_REFINED = used + fresh;
     const std::size_t h = holes.size() - next_hole;
     std::size_t i = next_hole;
     for (std::int32_t current = t; current > t - static_cast<std::int32_t>(h) && i < holes.size(); --current) {
       bool matched = false;
-      Walk_Slots(run.Store, [&](const Slot_Ref& s) {
+      Walk_Slots(store, [&](const Slot_Ref& s) {
         if (s.Number() != current) return;
         s.Set_Number(holes[i]);
-        if (*s.Code > 0.0f) Set_Valx(run.Store, holes[i], *s.Value);
+        if (*s.Code > 0.0f) Set_Valx(store, holes[i], *s.Value);
         matched = true;
       });
       if (matched) ++i;
     }
   }
-  run.Store.Maximum_Lcode = t;
+  store.Maximum_Lcode = t;
 }
 
 }  // namespace
@@ -325,7 +325,7 @@ void ASSIGN_PARAMETER_NUMBERS(Run_Type& run) {
   if (!run.Store.RUN_ITEMS.Aut)
     run.Store.Maximum_Lcode = st.t;
   else
-    Number_Free_Codes(run, st.t);
+    Number_Free_Codes(run.Store, run.Read, st.t);
   if (entry_off) {
     run.Store.NPAR_REFINED = 0;
     run.Store.RUN_ITEMS.Aut = false;

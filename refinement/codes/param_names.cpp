@@ -475,18 +475,18 @@ namespace {
 
 /// Fills PARAM_NAME_LIST in the order of the list, up to `cap` names.
 template <class Background>
-void Fill_Name_List(Run_Type& run, bool profile, std::int32_t nph, std::int32_t npat, std::int32_t cap,
+void Fill_Name_List(Store_Type& store, Codes_State_Type& codes, bool profile, std::int32_t nph, std::int32_t npat, std::int32_t cap,
                     const Background& background) {
   using Table = Param_Name_List_Type::Name_Run_Type::Table;
   if (profile)
     for (std::int32_t q = 1; q <= npat; ++q)
-      run.Codes.PARAM_NAME_LIST.Append({Table::Global, 0, 13 + background(q), q, 0}, cap);
+      codes.PARAM_NAME_LIST.Append({Table::Global, 0, 13 + background(q), q, 0}, cap);
   std::int32_t last_k = -1;  // slots listed for the atom before
   for (std::int32_t p = 1; p <= nph; ++p) {
-    const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
-    const std::int32_t base = Atom_Base(run.Store, p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(run.Store, p); ++a) {
-      switch (run.Store.Atom_Data_Set(a).Items.N_t) {
+    const Phase_Items_Type& ph = store.Phase_Data_Set(p).Items;
+    const std::int32_t base = Atom_Base(store, p);
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(store, p); ++a) {
+      switch (store.Atom_Data_Set(a).Items.N_t) {
         case 0: last_k = Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body ? 15 : 5; break;
         case 1: last_k = 12; break;
         case 2:
@@ -495,15 +495,15 @@ void Fill_Name_List(Run_Type& run, bool profile, std::int32_t nph, std::int32_t 
         case 5: last_k = 32; break;
         default: break;
       }
-      if (last_k > 0) run.Codes.PARAM_NAME_LIST.Append({Table::Atom, 0, last_k, a, p}, cap);
+      if (last_k > 0) codes.PARAM_NAME_LIST.Append({Table::Atom, 0, last_k, a, p}, cap);
     }
-    if (profile) run.Codes.PARAM_NAME_LIST.Append({Table::Kvec, 0, 3 * Phase_Kvecs(run.Store, p), p, 0}, cap);
+    if (profile) codes.PARAM_NAME_LIST.Append({Table::Kvec, 0, 3 * Phase_Kvecs(store, p), p, 0}, cap);
   }
   if (profile) {
     for (std::int32_t q = 1; q <= npat; ++q)
-      for (std::int32_t p = 1; p <= nph; ++p) run.Codes.PARAM_NAME_LIST.Append({Table::Profile, 0, MPAR, p, q}, cap);
+      for (std::int32_t p = 1; p <= nph; ++p) codes.PARAM_NAME_LIST.Append({Table::Profile, 0, MPAR, p, q}, cap);
   } else {
-    for (std::int32_t p = 1; p <= nph; ++p) run.Codes.PARAM_NAME_LIST.Append({Table::Profile, 0, 19, p, 1}, cap);
+    for (std::int32_t p = 1; p <= nph; ++p) codes.PARAM_NAME_LIST.Append({Table::Profile, 0, 19, p, 1}, cap);
   }
 }
 
@@ -549,7 +549,7 @@ void LIST_ALL_PARAM_NAMES(Run_Type& run, std::int32_t& count) {
 
   // The runs take a few kilobytes; should even that be refused, the list stays empty.
   try {
-    Fill_Name_List(run, profile, nph, npat, cap, background);
+    Fill_Name_List(run.Store, run.Codes, profile, nph, npat, cap, background);
   } catch (const std::bad_alloc&) {
     run.Codes.PARAM_NAME_LIST.Clear();
     run.Codes.PARAM_NAME_LIST_STATUS = 1;

@@ -30,21 +30,21 @@ void Read_Command(Read_State_Type& read, std::string_view word, std::string& tex
 
 Param_Slot_Type& G(Store_Type& store, std::int32_t slot, std::int32_t k) { return store.GLOBAL_PARAMS(slot, k); }
 
-bool Read_Laue_Files(Run_Type& run, std::int32_t k) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+bool Read_Laue_Files(Store_Type& store, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   // The names are stored as they are read: a count beyond the lines of the file ends at
   // its end, with nothing allocated for names that are not there.
   d.Laue_Files.clear();
   for (std::int32_t n = 1; n <= d.Items.Laue_Sets; ++n) {
     std::string line;
-    if (!Read_Data_Line(run.Read, line, true, true)) {
-      Content_Error(run.Read, " Error reading the names of Laue reflections files of pattern " + I3(k));
+    if (!Read_Data_Line(read, line, true, true)) {
+      Content_Error(read, " Error reading the names of Laue reflections files of pattern " + I3(k));
       return false;
     }
     const std::string name = orvl::Trim_Text(line.substr(0, 80));
     const auto found = Find_File(name);
     if (!found) {
-      Content_Error(run.Read, " The LAUE reflection file: " + name + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(read, " The LAUE reflection file: " + name + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
     d.Laue_Files.push_back(*found);
@@ -52,29 +52,29 @@ bool Read_Laue_Files(Run_Type& run, std::int32_t k) {
   return true;
 }
 
-bool Read_Incident_Spectrum(Run_Type& run, std::int32_t k) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+bool Read_Incident_Spectrum(Store_Type& store, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   Pattern_Items_Type& p = d.Items;
   if (p.Inc_Spect == 1) {
-    if (!Read_Fields(run.Read, "fff", p.Lambda_min, p.Lambda_max, p.Lambda_norm)) return false;
+    if (!Read_Fields(read, "fff", p.Lambda_min, p.Lambda_max, p.Lambda_norm)) return false;
     for (std::int32_t line = 0; line < 10; ++line) {
       std::array<float, 6> v{};
-      if (!Read_Fields(run.Read, "ffffff", v)) return false;
+      if (!Read_Fields(read, "ffffff", v)) return false;
       for (std::int32_t j = 0; j < 6; ++j)
-        G(run.Store, Global_Slot::Laue_Spectrum + 1 + 6 * line + j, k).Value = v[static_cast<std::size_t>(j)];
+        G(store, Global_Slot::Laue_Spectrum + 1 + 6 * line + j, k).Value = v[static_cast<std::size_t>(j)];
     }
   } else if (p.Inc_Spect == 2) {
     std::string line;
     while (true) {
-      if (!Read_Data_Line(run.Read, line, true, true)) {
-        Content_Error(run.Read, " Error reading the name of Flux vs. wavelength histogram file of pattern " + I3(k));
+      if (!Read_Data_Line(read, line, true, true)) {
+        Content_Error(read, " Error reading the name of Flux vs. wavelength histogram file of pattern " + I3(k));
         return false;
       }
       if (const auto at = line.find("W_HISTOGRAM"); at != std::string::npos) {
         const std::string name = orvl::Strip_Text(line.substr(at + 11));
         const auto found = Find_File(name);
         if (!found) {
-          Content_Error(run.Read, " The F(L) histogram file: " + name + " does not exist! -> Pattern#" + I3(k));
+          Content_Error(read, " The F(L) histogram file: " + name + " does not exist! -> Pattern#" + I3(k));
           return false;
         }
         d.Histogram_File = *found;
@@ -84,14 +84,14 @@ bool Read_Incident_Spectrum(Run_Type& run, std::int32_t k) {
   } else if (p.Inc_Spect >= 3) {
     const std::int32_t n = p.Inc_Spect;
     if (n > NGL - Global_Slot::Laue_Spectrum || n > IBACP) {
-      Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of histogram points: ", n, " the maximum is ",
+      Content_Error(read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of histogram points: ", n, " the maximum is ",
                                              std::min(NGL - Global_Slot::Laue_Spectrum, IBACP)));
       return false;
     }
     for (std::int32_t j = 1; j <= n; ++j) {
-      Param_Slot_Type& s = G(run.Store, Global_Slot::Laue_Spectrum + j, k);
-      if (!Read_Fields(run.Read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
-          !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
+      Param_Slot_Type& s = G(store, Global_Slot::Laue_Spectrum + j, k);
+      if (!Read_Fields(read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
+          !Codes_Within_Limit(store, read, {s.Code}))
         return false;
     }
     p.Lambda_min = d.Background_Position[1];
@@ -173,10 +173,10 @@ void READ_LAUE_FILE_NAMES(Run_Type& run, std::int32_t pattern) {
   p.Thmin = smin;
   p.Thmax = smax;
   p.Delta_SinTL = step <= 1.0e-6f ? 0.01f : step;
-  if (!Read_Laue_Files(run, pattern)) return;
+  if (!Read_Laue_Files(run.Store, run.Read, pattern)) return;
   READ_VARY_FIX(run, pattern);
   p.Lambda_min = p.Lambda_max = 0.0f;
-  if (!Read_Incident_Spectrum(run, pattern) || !Read_Absorption_And_Efficiency(run, pattern)) return;
+  if (!Read_Incident_Spectrum(run.Store, run.Read, pattern) || !Read_Absorption_And_Efficiency(run, pattern)) return;
   Laue_Commands(run.Store, pattern);
 }
 

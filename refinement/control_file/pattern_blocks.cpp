@@ -39,18 +39,18 @@ void Keyword_Codes(Store_Type& store, std::int32_t k, std::initializer_list<std:
 }
 
 /// A line of `n` values (template of n "f") into slots first..first+n-1, values or codes.
-bool Read_Slots(Run_Type& run, std::int32_t k, std::int32_t first, std::int32_t n, bool codes) {
+bool Read_Slots(Store_Type& store, Read_State_Type& read, std::int32_t k, std::int32_t first, std::int32_t n, bool codes) {
   std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
-  if (!Read_Fields(run.Read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run.Store, run.Read, v)))
+  if (!Read_Fields(read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(store, read, v)))
     return false;
   for (std::int32_t j = 0; j < n; ++j)
-    (codes ? G(run.Store, first + j, k).Code : G(run.Store, first + j, k).Value) = v[static_cast<std::size_t>(j)];
+    (codes ? G(store, first + j, k).Code : G(store, first + j, k).Value) = v[static_cast<std::size_t>(j)];
   return true;
 }
 
 /// A line of values and the line of their codes.
 bool Read_Pair(Run_Type& run, std::int32_t k, std::int32_t first, std::int32_t n) {
-  return Read_Slots(run, k, first, n, false) && Read_Slots(run, k, first, n, true);
+  return Read_Slots(run.Store, run.Read, k, first, n, false) && Read_Slots(run.Store, run.Read, k, first, n, true);
 }
 
 /// An optional pair: absent when the next line is a comment (which is consumed).
@@ -102,14 +102,14 @@ bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
 }
 
 /// The additional scattering-factor entries of one pattern.
-bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+bool Read_Scattering_Factors(Store_Type& store, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   const Pattern_Items_Type& p = d.Items;
   const bool neutrons = Is_Neutron_Job(p.Job);
   for (std::int32_t j = 1; j <= std::abs(p.Nsc); ++j) {
     const auto e = static_cast<std::size_t>(j - 1);
     std::string name;
-    if (!Read_Fields(run.Read, "4ffi", orvl::Fixed(name, 4), d.Scattering_Value_1[e], d.Scattering_Value_2[e],
+    if (!Read_Fields(read, "4ffi", orvl::Fixed(name, 4), d.Scattering_Value_1[e], d.Scattering_Value_2[e],
                      d.Scattering_Kind[e]))
       return false;
     const std::int32_t kind = d.Scattering_Kind[e];
@@ -124,7 +124,7 @@ bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
     if (p.Nsc > 0) {
       for (std::int32_t pair = 0;;) {
         std::array<float, 9> v{};
-        if (!Read_Fields(run.Read, "fffffffff", v)) return false;
+        if (!Read_Fields(read, "fffffffff", v)) return false;
         std::copy(v.begin(), v.end(), xs.begin());
         if (std::fabs(v[2]) > 1.0e-6f) {
           d.Scattering_Count[e] = pair;  // the pairs before the coefficients, for the writer
@@ -133,7 +133,7 @@ bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
         d.Scattering_Pair_1[static_cast<std::size_t>(pair)] = v[0];
         d.Scattering_Pair_2[static_cast<std::size_t>(pair)] = v[1];
         if (++pair == N_SCATTERING_PAIRS) {
-          Content_Error(run.Read, " Too many scattering factor entries ");
+          Content_Error(read, " Too many scattering factor entries ");
           return false;
         }
       }
@@ -141,7 +141,7 @@ bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
       std::int32_t n = 0;
       for (; n < N_FORM - 1; ++n) {
         float x = 0.0f, y = 0.0f;
-        if (!Read_Fields(run.Read, "ff", x, y)) return false;
+        if (!Read_Fields(read, "ff", x, y)) return false;
         if (std::fabs(x + 100.0f) < 1.0e-4f) break;
         xs[static_cast<std::size_t>(n)] = x;
         ys[static_cast<std::size_t>(n)] = y;
@@ -153,36 +153,36 @@ bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
 }
 
 /// Background points and excluded regions of one profile pattern.
-bool Read_Background_Points(Run_Type& run, std::int32_t k) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+bool Read_Background_Points(Store_Type& store, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   Pattern_Items_Type& p = d.Items;
   const bool points = Has_Background_Points(p.Bkg_Model);
   if (points)
     for (std::int32_t j = 1; j <= p.Nba; ++j) {
-      Param_Slot_Type& s = G(run.Store, Global_Slot::Background_Point + j, k);
-      if (!Read_Fields(run.Read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
-          !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
+      Param_Slot_Type& s = G(store, Global_Slot::Background_Point + j, k);
+      if (!Read_Fields(read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
+          !Codes_Within_Limit(store, read, {s.Code}))
         return false;
       if (std::fabs(s.Code) > 0.5f) p.BKG_REFINED = 1;
     }
   for (std::int32_t j = 0; j < p.Nex; ++j)
-    if (!Read_Fields(run.Read, "ff", d.Excluded_Low[static_cast<std::size_t>(j)],
+    if (!Read_Fields(read, "ff", d.Excluded_Low[static_cast<std::size_t>(j)],
                      d.Excluded_High[static_cast<std::size_t>(j)]))
       return false;
   if (!points) return true;
-  if (Vary_Has(run.Store, k, "backgd")) {
+  if (Vary_Has(store, k, "backgd")) {
     for (std::int32_t j = 1; j <= p.Nba; ++j) {
       const float x = d.Background_Position[static_cast<std::size_t>(j)];
       bool inside = false;
       for (std::int32_t r = 0; r < p.Nex; ++r)
         inside = inside || (d.Excluded_Low[static_cast<std::size_t>(r)] <= x && x <= d.Excluded_High[static_cast<std::size_t>(r)]);
-      Param_Slot_Type& s = G(run.Store, Global_Slot::Background_Point + j, k);
+      Param_Slot_Type& s = G(store, Global_Slot::Background_Point + j, k);
       if (!inside && std::fabs(s.Code) < 0.05f) s.Code = 1.0f;
     }
     p.BKG_REFINED = 1;
   }
-  if (Fix_Has(run.Store, k, "backgd")) {
-    for (std::int32_t j = 1; j <= p.Nba; ++j) G(run.Store, Global_Slot::Background_Point + j, k).Code = 0.0f;
+  if (Fix_Has(store, k, "backgd")) {
+    for (std::int32_t j = 1; j <= p.Nba; ++j) G(store, Global_Slot::Background_Point + j, k).Code = 0.0f;
     p.BKG_REFINED = 0;
   }
   return true;
@@ -226,29 +226,29 @@ bool Read_Time_Of_Flight_Terms(Run_Type& run, std::int32_t k) {
 }
 
 /// Scales of the additional background profiles, their codes and file codes.
-bool Read_Additional_Profiles(Run_Type& run, std::int32_t k) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+bool Read_Additional_Profiles(Store_Type& store, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   std::int32_t n = 0;
   std::array<float, N_ADD_PROFILES> v{};
-  if (!Read_Fields(run.Read, "iffffffffff", n, v)) return false;
+  if (!Read_Fields(read, "iffffffffff", n, v)) return false;
   if (n > N_ADD_PROFILES || n < 0) {
-    Content_Error(run.Read, " Too many profiles contributing to background of pattern# " + I3(k));
+    Content_Error(read, " Too many profiles contributing to background of pattern# " + I3(k));
     return false;
   }
   d.Items.N_Add_Profiles = n;
   for (std::int32_t j = 1; j <= n; ++j)
-    G(run.Store, Global_Slot::Add_Background + j, k).Value = v[static_cast<std::size_t>(j - 1)];
-  if (!Read_Fields(run.Read, "ffffffffff", v) ||
-      !Codes_Within_Limit(run.Store, run.Read, std::span<const float>(v.data(), static_cast<std::size_t>(n))))
+    G(store, Global_Slot::Add_Background + j, k).Value = v[static_cast<std::size_t>(j - 1)];
+  if (!Read_Fields(read, "ffffffffff", v) ||
+      !Codes_Within_Limit(store, read, std::span<const float>(v.data(), static_cast<std::size_t>(n))))
     return false;
   for (std::int32_t j = 1; j <= n; ++j) {
-    Param_Slot_Type& s = G(run.Store, Global_Slot::Add_Background + j, k);
+    Param_Slot_Type& s = G(store, Global_Slot::Add_Background + j, k);
     s.Code = v[static_cast<std::size_t>(j - 1)];
-    if (Vary_Has(run.Store, k, "add_back")) Refine(s);
-    if (Fix_Has(run.Store, k, "add_back")) s.Code = 0.0f;
+    if (Vary_Has(store, k, "add_back")) Refine(s);
+    if (Fix_Has(store, k, "add_back")) s.Code = 0.0f;
   }
   std::string line;
-  if (!Read_Whole_Line(run.Read, line, false)) return true;
+  if (!Read_Whole_Line(read, line, false)) return true;
   if (!Contains(line, "Codes")) {
     Step_Back();
     return true;
@@ -256,7 +256,7 @@ bool Read_Additional_Profiles(Run_Type& run, std::int32_t k) {
   std::array<std::string, N_ADD_PROFILES> codes;
   auto t = orvl::Fortran_Targets();
   for (auto& c : codes) t.push_back({orvl::Fortran_Target::Kind::Fixed_Text, &c, 9});
-  if (!Read_Template_Targets(run.Read, "9999999999", t)) return false;
+  if (!Read_Template_Targets(read, "9999999999", t)) return false;
   for (std::int32_t j = 0; j < n; ++j) d.Add_Profile_Codes[static_cast<std::size_t>(j)] = orvl::Trim_Text(codes[static_cast<std::size_t>(j)]);
   return true;
 }
@@ -275,11 +275,11 @@ bool Read_Background_Coefficients(Run_Type& run, std::int32_t k) {
     polynomial = true;
   } else if (model == Background_Model::Debye_Polynomial) {
     // Coefficients 1-6, then the additional coefficients 13-24.
-    if (!Read_Pair(run, k, first, 6) || !Read_Pair(run, k, first + 12, 6) || !Read_Slots(run, k, first + 18, 6, false))
+    if (!Read_Pair(run, k, first, 6) || !Read_Pair(run, k, first + 12, 6) || !Read_Slots(run.Store, run.Read, k, first + 18, 6, false))
       return false;
     for (std::int32_t s = first + 18; s <= first + 23; ++s)
       if (G(run.Store, s, k).Value < 1.0e-5f) G(run.Store, s, k).Value = 1.0f;
-    if (!Read_Slots(run, k, first + 18, 6, true)) return false;
+    if (!Read_Slots(run.Store, run.Read, k, first + 18, 6, true)) return false;
     polynomial = true;
   } else if (model == Background_Model::Polynomial_12 || model == Background_Model::Cosine_Series ||
              model == Background_Model::Chebychev) {
@@ -343,7 +343,7 @@ bool Read_Refinement_Lines(Run_Type& run, std::int32_t k) {
     if (Fix_Has(run.Store, k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;
   }
   for (auto& c : run.Store.Pattern_Data_Set(k).Add_Profile_Codes) c.clear();
-  if ((p.MORE == 2 || p.MORE == 3) && !Read_Additional_Profiles(run, k)) return false;
+  if ((p.MORE == 2 || p.MORE == 3) && !Read_Additional_Profiles(run.Store, run.Read, k)) return false;
   return Read_Background_Coefficients(run, k);
 }
 
@@ -394,10 +394,10 @@ bool Read_Background_And_Scattering(Run_Type& run) {
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
       Pattern_Items_Type& p = Pat(run.Store, k);
       if (p.Bkpos <= 0.0f) p.Bkpos = (p.Thmax - p.Thmin) * 0.5f;
-      if (!run.Store.INTEGRATED_DATA(k) && !Read_Background_Points(run, k)) return false;
+      if (!run.Store.INTEGRATED_DATA(k) && !Read_Background_Points(run.Store, run.Read, k)) return false;
     }
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Pat(run.Store, k).Nsc != 0 && !Read_Scattering_Factors(run, k)) return false;
+    if (Pat(run.Store, k).Nsc != 0 && !Read_Scattering_Factors(run.Store, run.Read, k)) return false;
   return true;
 }
 

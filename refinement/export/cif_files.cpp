@@ -23,13 +23,13 @@ constexpr std::size_t Value_Text_Length = 40;
 constexpr std::size_t Max_Block_Name = 75;
 
 /// Sets the writers' error state once per file with `what` and the file's name.
-void Report(Run_Type& run, Cif_File_Type& f, std::string_view what) {
+void Report(Messages_Type& messages, Export_State_Type& export_state, Cif_File_Type& f, std::string_view what) {
   if (!f.Ok) return;
   f.Ok = false;
-  run.Export.Export_Error = true;
-  run.Export.Export_Error_Text = " => " + std::string(what) + f.Name;
-  if (run.Export.Export_Error_Text.size() > 150) run.Export.Export_Error_Text.resize(150);
-  WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
+  export_state.Export_Error = true;
+  export_state.Export_Error_Text = " => " + std::string(what) + f.Name;
+  if (export_state.Export_Error_Text.size() > 150) export_state.Export_Error_Text.resize(150);
+  WRITE_MESSAGE(messages, export_state.Export_Error_Text);
 }
 
 
@@ -99,7 +99,7 @@ bool Same_Label(const std::string& a, const std::string& b) { return orvl::Pad_T
 
 void Cif_File_Type::Line(std::string_view text) {
   if (!Ok) return;
-  if (orvl::Write_Record(Unit, text) != orvl::Iostat_OK) Report(*Run, *this, "Error writing file: ");
+  if (orvl::Write_Record(Unit, text) != orvl::Iostat_OK) Report(Run->Messages, Run->Export, *this, "Error writing file: ");
 }
 
 void Cif_File_Type::Lines(std::initializer_list<std::string_view> texts) {
@@ -164,17 +164,17 @@ Cif_File_Type Open_Cif_File(Run_Type& run, const std::string& name, bool append)
   const auto status = append ? orvl::Unit_Status::Unknown : orvl::Unit_Status::Replace;
   const auto position = append ? orvl::Unit_Position::Append : orvl::Unit_Position::Rewind;
   if (unit < 0 || orvl::Open_Unit(unit, name, status, orvl::Unit_Action::Write, position) != orvl::Iostat_OK)
-    Report(run, f, "Error opening file: ");
+    Report(run.Messages, run.Export, f, "Error opening file: ");
   return f;
 }
 
 void Close_Cif_File(Run_Type& run, Cif_File_Type& file) {
   if (file.Unit < 0 || !orvl::Unit_Is_Connected(file.Unit)) return;
-  if (orvl::Close_Unit(file.Unit) != orvl::Iostat_OK) Report(run, file, "Error writing file: ");
+  if (orvl::Close_Unit(file.Unit) != orvl::Iostat_OK) Report(run.Messages, run.Export, file, "Error writing file: ");
 }
 
 void Flush_Cif_File(Run_Type& run, Cif_File_Type& file) {
-  if (file.Ok && orvl::Flush_Unit(file.Unit) != orvl::Iostat_OK) Report(run, file, "Error writing file: ");
+  if (file.Ok && orvl::Flush_Unit(file.Unit) != orvl::Iostat_OK) Report(run.Messages, run.Export, file, "Error writing file: ");
 }
 
 // ----------------------------------------------------------------------------

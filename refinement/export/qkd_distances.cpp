@@ -139,7 +139,7 @@ bool Write_Structure_File(Run_Type& run, std::int32_t phase, const std::string& 
   return true;
 }
 
-void Banner(Run_Type& run, int unit, const orvl::File_Lines_Type& lines) {
+void Banner(Store_Type& store, Messages_Type& messages, int unit, const orvl::File_Lines_Type& lines) {
   const auto w = [unit](std::string_view s) { (void)orvl::Write_Record(unit, s); };
   w("");
   w("");
@@ -157,8 +157,8 @@ void Banner(Run_Type& run, int unit, const orvl::File_Lines_Type& lines) {
   const std::int32_t n = std::min<std::int32_t>(lines.Line_Count, static_cast<std::int32_t>(lines.Text_Lines.size()));
   for (std::int32_t k = 0; k < n; ++k) w(orvl::Trim_Text("         " + lines.Text_Lines[static_cast<std::size_t>(k)]));
   w("");
-  (void)orvl::Unit_Write(unit, "(A,I9,F10.3)", " => PARVAL (Numfile/Temperature): ", run.Messages.SEQ_COUNT + 1,
-                         run.Store.Pattern_Data_Set(1).Items.TSAMP);
+  (void)orvl::Unit_Write(unit, "(A,I9,F10.3)", " => PARVAL (Numfile/Temperature): ", messages.SEQ_COUNT + 1,
+                         store.Pattern_Data_Set(1).Items.TSAMP);
   w("");
 }
 
@@ -178,8 +178,8 @@ bool Bond_Valence_Setup(const orvl::Atom_Site_List_Type& atoms, const orvl::Spac
 }
 
 /// The name of a file of the run's folder: `file` beside the job code.
-std::string Beside_Job(Run_Type& run, const std::string& file) {
-  const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0))).parent_path();
+std::string Beside_Job(Store_Type& store, Main_State_Type& main_state, const std::string& file) {
+  const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(store, main_state, 0))).parent_path();
   return folder.empty() ? file : (folder / file).string();
 }
 
@@ -189,7 +189,7 @@ void Run(Run_Type& run, std::int32_t phase) {
   const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
   const std::string n = std::to_string(phase);
   const std::string base = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_" + n;
-  const std::string restraints = Beside_Job(run, "ORVL_Restraints_" + n + ".tpcr");
+  const std::string restraints = Beside_Job(run.Store, run.Main, "ORVL_Restraints_" + n + ".tpcr");
   const std::string qkd = base + ".qkd";
 
   if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(run, phase, qkd, bvs)) return;
@@ -231,7 +231,7 @@ void Run(Run_Type& run, std::int32_t phase) {
     }
   }
 
-  Banner(run, dis, lines);
+  Banner(run.Store, run.Messages, dis, lines);
   orvl::Write_Cell_Info(cell, dis);
   orvl::Write_SpaceGroup_Info(group, dis, true);
   orvl::Write_Atom_List(atoms, 0, dis);

@@ -83,12 +83,12 @@ std::string Base_Name(Store_Type& store, std::int32_t ph, const char* kind) {
   return orvl::Trim_Text(store.JOB_CODE) + kind + std::to_string(ph);
 }
 
-bool Open_Text(Run_Type& run, const std::string& name) {
+bool Open_Text(Messages_Type& messages, Export_State_Type& export_state, const std::string& name) {
   if (orvl::Open_Unit(Micro_File_Unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) == orvl::Iostat_OK)
     return true;
-  run.Export.Export_Error = true;
-  run.Export.Export_Error_Text = (" => Error opening file: " + name).substr(0, 150);
-  WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
+  export_state.Export_Error = true;
+  export_state.Export_Error_Text = (" => Error opening file: " + name).substr(0, 150);
+  WRITE_MESSAGE(messages, export_state.Export_Error_Text);
   return false;
 }
 
@@ -182,7 +182,7 @@ void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float si
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
   const std::string base = Base_Name(run.Store, ph, "_size_");
-  if (!Open_Text(run, base + ".siz")) return;
+  if (!Open_Text(run.Messages, run.Export, base + ".siz")) return;
   const auto m = Metric_Form(run.Store, ph, p);
   const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(run.Store, ph);
   const Quantity ig = Quantity_Of(run.Store, ph, Phase_Slot::GauSiz, p), y = Quantity_Of(run.Store, ph, Phase_Slot::Y, p);
@@ -239,7 +239,7 @@ void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
   const std::string base = Base_Name(run.Store, ph, "_strain_");
-  if (!Open_Text(run, base + ".str")) return;
+  if (!Open_Text(run.Messages, run.Export, base + ".str")) return;
   const auto m = Metric_Form(run.Store, ph, p);
   const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(run.Store, ph);
   const X_Unit uni = run.Store.Pattern_Data_Set(p).Items.Uni;

@@ -155,37 +155,37 @@ struct Pass_Type {
 };
 
 /// Places the reflection: indices, position, asymmetry, shape values. False when skipped.
-bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
+bool Place(Store_Type& store, Superspace_State_Type& superspace, Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph;
   const auto& it = ps.D->Items;
-  const auto& phi = run.Store.Phase_Data_Set(ph).Items;
-  const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(i, pat));
+  const auto& phi = store.Phase_Data_Set(ph).Items;
+  const Reflection_Code_Type c = Decode_Reflection(store.IREFS(i, pat));
   r.I = i;
   r.H = c.H, r.K = c.K, r.L = c.L, r.Code = c.Code;
-  r.Ivk = run.Store.IHKL(i, pat);
-  r.Mult = run.Store.MLT(i, pat);
+  r.Ivk = store.IHKL(i, pat);
+  r.Mult = store.MLT(i, pat);
   r.Hp = static_cast<float>(c.H), r.Kp = static_cast<float>(c.K), r.Lp = static_cast<float>(c.L);
   if (phi.Superspace == 1) {
     // The indices of the reflection's record, and its real indices with the modulation vectors.
-    if (const SREFLECT_TYPE* rec = run.Superspace.Record(ph, pat, r.Ivk)) {
+    if (const SREFLECT_TYPE* rec = superspace.Record(ph, pat, r.Ivk)) {
       r.Superspace_Indices = rec->Indices;
       for (std::size_t j = 3; j < rec->Indices.size() && j - 2 <= static_cast<std::size_t>(N_EQ); ++j) {
         const auto m = static_cast<float>(rec->Indices[j]);
         const auto v = static_cast<std::int32_t>(j - 2);
-        r.Hp += m * run.Store.KVEC_PARAMS(ph, v, 1).Value;
-        r.Kp += m * run.Store.KVEC_PARAMS(ph, v, 2).Value;
-        r.Lp += m * run.Store.KVEC_PARAMS(ph, v, 3).Value;
+        r.Hp += m * store.KVEC_PARAMS(ph, v, 1).Value;
+        r.Kp += m * store.KVEC_PARAMS(ph, v, 2).Value;
+        r.Lp += m * store.KVEC_PARAMS(ph, v, 3).Value;
       }
     }
   } else if (phi.Nvk > 0 && r.Ivk > 0 && r.Ivk <= N_EQ) {
-    r.Hp += run.Store.KVEC_PARAMS(ph, r.Ivk, 1).Value;
-    r.Kp += run.Store.KVEC_PARAMS(ph, r.Ivk, 2).Value;
-    r.Lp += run.Store.KVEC_PARAMS(ph, r.Ivk, 3).Value;
+    r.Hp += store.KVEC_PARAMS(ph, r.Ivk, 1).Value;
+    r.Kp += store.KVEC_PARAMS(ph, r.Ivk, 2).Value;
+    r.Lp += store.KVEC_PARAMS(ph, r.Ivk, 3).Value;
   }
-  const float t0 = run.Store.REFS(i, Refl_Col::Position, pat);
+  const float t0 = store.REFS(i, Refl_Col::Position, pat);
   r.T0 = t0;
-  r.Fwhm = run.Store.REFS(i, Refl_Col::Fwhm, pat);
-  r.D = run.Store.REFS(i, Refl_Col::D_Spacing, pat);
+  r.Fwhm = store.REFS(i, Refl_Col::Fwhm, pat);
+  r.D = store.REFS(i, Refl_Col::D_Spacing, pat);
   if (ps.Dispersive) {
     ps.Slot = TOF_Stored_Slot(ps.Tof, i);
     if (!ps.Slot.Placed) return false;
@@ -193,9 +193,9 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
     r.Asym = false;
     if (r.T > it.Thmax) return false;
     if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
-    r.HG = run.Store.HALFG(i, pat), r.HL = run.Store.HALFL(i, pat);
+    r.HG = store.HALFG(i, pat), r.HL = store.HALFL(i, pat);
     r.Eta =
-        ps.Slot.Npr == Peak_Shape::TCH_Pseudo_Voigt || it.Uni == X_Unit::Time_Of_Flight ? run.Store.GAM(i, pat) : ps.Slot.Shape_0;
+        ps.Slot.Npr == Peak_Shape::TCH_Pseudo_Voigt || it.Uni == X_Unit::Time_Of_Flight ? store.GAM(i, pat) : ps.Slot.Shape_0;
     return true;
   }
   // A pattern in Q or in s (1/d) takes the zero shift alone: the displacement and
@@ -205,12 +205,12 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
   const float th = t0 / (2.0f * Deg);
   if (angular) {
     const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(th);
-    r.T = t0 + Global_Value(run.Store, Global_Slot::Zero, pat) + Phase_Value(run.Store, ph, Phase_Slot::Zero_ph, pat) +
-          (Global_Value(run.Store, Global_Slot::SyCos, pat) + Phase_Value(run.Store, ph, Phase_Slot::SyCos_ph, pat)) * cterm +
-          (Global_Value(run.Store, Global_Slot::SySin, pat) + Phase_Value(run.Store, ph, Phase_Slot::SySin_ph, pat)) *
+    r.T = t0 + Global_Value(store, Global_Slot::Zero, pat) + Phase_Value(store, ph, Phase_Slot::Zero_ph, pat) +
+          (Global_Value(store, Global_Slot::SyCos, pat) + Phase_Value(store, ph, Phase_Slot::SyCos_ph, pat)) * cterm +
+          (Global_Value(store, Global_Slot::SySin, pat) + Phase_Value(store, ph, Phase_Slot::SySin_ph, pat)) *
               std::sin(t0 / Deg);
   } else {
-    r.T = t0 + Global_Value(run.Store, Global_Slot::Zero, pat);
+    r.T = t0 + Global_Value(store, Global_Slot::Zero, pat);
   }
   if (!std::isfinite(r.T) || r.T > it.Thmax) return false;
   if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
@@ -223,9 +223,9 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
   a.Fwhm = r.Fwhm;
   a.FwhmRight = r.Fwhm;
   a.TwoTheta0 = r.T;
-  r.HG = run.Store.HALFG(i, pat), r.HL = run.Store.HALFL(i, pat);
-  const float eta0 = Phase_Value(run.Store, ph, Phase_Slot::Shape1, pat), x = Phase_Value(run.Store, ph, Phase_Slot::X, pat);
-  const float y = Phase_Value(run.Store, ph, Phase_Slot::Y, pat);
+  r.HG = store.HALFG(i, pat), r.HL = store.HALFL(i, pat);
+  const float eta0 = Phase_Value(store, ph, Phase_Slot::Shape1, pat), x = Phase_Value(store, ph, Phase_Slot::X, pat);
+  const float y = Phase_Value(store, ph, Phase_Slot::Y, pat);
   switch (ps.Npr) {
     case Peak_Shape::Pseudo_Voigt:
     case Peak_Shape::Split_Pseudo_Voigt:
@@ -236,15 +236,15 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
       break;
     case Peak_Shape::TCH_Pseudo_Voigt:
     case Peak_Shape::Back_To_Back:
-    case Peak_Shape::Back_To_Back_Crossover: s.SHAPE1 = run.Store.GAM(i, pat); break;
+    case Peak_Shape::Back_To_Back_Crossover: s.SHAPE1 = store.GAM(i, pat); break;
     case Peak_Shape::Tripled_Pseudo_Voigt: {
       s.SHAPE1 = eta0;
       // The side lines of the three-line profile are placed in angle; elsewhere it is one.
       if (!angular) break;
       const float tn = std::tan(th);
       a.WPlus = x;
-      a.WMinus = y + Phase_Value(run.Store, ph, Phase_Slot::D_L, pat) * tn;
-      a.Offset = Phase_Value(run.Store, ph, Phase_Slot::S_L, pat) * Deg * tn;
+      a.WMinus = y + Phase_Value(store, ph, Phase_Slot::D_L, pat) * tn;
+      a.Offset = Phase_Value(store, ph, Phase_Slot::S_L, pat) * Deg * tn;
       break;
     }
     case Peak_Shape::Gaussian:
@@ -255,12 +255,12 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
     case Peak_Shape::Back_To_Back_Moderator: s.SHAPE1 = eta0; break;
   }
   if (ps.Npr == Peak_Shape::Split_Pseudo_Voigt) {
-    a.FwhmRight = run.Store.HALFL(i, pat);
-    s.SHAPE2 = Phase_Value(run.Store, ph, Phase_Slot::Etar0, pat) + Phase_Value(run.Store, ph, Phase_Slot::Xr, pat) * t0;
+    a.FwhmRight = store.HALFL(i, pat);
+    s.SHAPE2 = Phase_Value(store, ph, Phase_Slot::Etar0, pat) + Phase_Value(store, ph, Phase_Slot::Xr, pat) * t0;
   }
   if (Has_Axial_Divergence(ps.Npr)) {
-    a.SL = run.Store.SL_I(i, pat) + Phase_Value(run.Store, ph, Phase_Slot::S_L, pat);
-    a.DL = run.Store.DL_I(i, pat) + Phase_Value(run.Store, ph, Phase_Slot::D_L, pat);
+    a.SL = store.SL_I(i, pat) + Phase_Value(store, ph, Phase_Slot::S_L, pat);
+    a.DL = store.DL_I(i, pat) + Phase_Value(store, ph, Phase_Slot::D_L, pat);
   }
   r.Eta = s.SHAPE1;
   r.EtaR = s.SHAPE2;
@@ -543,7 +543,7 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
   for (std::int32_t i = 1; i <= nref; ++i) {
     if (Decode_Reflection(run.Store.IREFS(i, pat)).Phase != ph) continue;
     Reflection_Result_Type r;
-    if (!Place(run, ps, i, r)) continue;
+    if (!Place(run.Store, run.Superspace, ps, i, r)) continue;
     Intensities(run, ps, r);
     Fourier_Record(run.Store, ps, r);
     Hkl_Record(run.Store, ps, r);

@@ -142,8 +142,8 @@ void Phase_Lines(Store_Type& store, std::int32_t pattern, std::int32_t ph, std::
   }
 }
 
-void Symmetry_Lines(Run_Type& run, std::int32_t ph, std::vector<std::string>& out) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+void Symmetry_Lines(Store_Type& store, Messages_Type& messages, std::int32_t ph, std::vector<std::string>& out) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   const std::string symbol = orvl::Pad_Text(orvl::Trim_Text(d.Space_Group_Symbol), 20);
   out.push_back(symbol + (it.Mag != 0 ? " Magnetic symmetry below" : "     <--Space group symbol"));
@@ -151,9 +151,9 @@ void Symmetry_Lines(Run_Type& run, std::int32_t ph, std::vector<std::string>& ou
     // Operators given one by one with their magnetic matrices: the block as the control-file
     // writer writes it, each operator followed by its matrices, so that the reader takes it back.
     Pcr_Lines_Type lines;
-    Write_Symmetry_Block(run.Store, lines, ph);
-    if (!lines.Refusal.empty()) WRITE_MESSAGE_STOP(run.Messages, Not_Available_Text(lines.Refusal), 1);
-    if (!lines.Fault.empty()) WRITE_MESSAGE_STOP(run.Messages, " => " + lines.Fault, 1);
+    Write_Symmetry_Block(store, lines, ph);
+    if (!lines.Refusal.empty()) WRITE_MESSAGE_STOP(messages, Not_Available_Text(lines.Refusal), 1);
+    if (!lines.Fault.empty()) WRITE_MESSAGE_STOP(messages, " => " + lines.Fault, 1);
     Add(out, lines.Lines);
     return;
   }
@@ -252,7 +252,7 @@ std::vector<std::string> Config_Lines(Run_Type& run, std::int32_t pattern, std::
     out.emplace_back("!");
     Command_Lines(run.Store, ph, out);
     Phase_Lines(run.Store, pattern, ph, out);
-    Symmetry_Lines(run, ph, out);
+    Symmetry_Lines(run.Store, run.Messages, ph, out);
     const std::int32_t offset = Atom_Offset(run.Store, ph);
     Put_Rank_Into_Atoms(run.Store, pattern, ph, offset, rank);
     Atom_Lines(run, ph, offset, out);

@@ -83,19 +83,19 @@ void Evaluate(Run_Type& run, Phase_Run_Type& r, float& cost, bool plot = false) 
 }
 
 /// The settings of the annealing, checked before any file is written.
-void Check_Settings(Run_Type& run, std::int32_t nre) {
-  const Run_Items_Type& it = run.Store.RUN_ITEMS;
-  if (nre < 1 || Entries(run.Store) < 1)
-    Fatal_Stop(run.Messages, " => The simulated annealing needs at least one parameter with limits (Nre > 0)");
+void Check_Settings(Store_Type& store, Messages_Type& messages, std::int32_t nre) {
+  const Run_Items_Type& it = store.RUN_ITEMS;
+  if (nre < 1 || Entries(store) < 1)
+    Fatal_Stop(messages, " => The simulated annealing needs at least one parameter with limits (Nre > 0)");
   if (it.NumTemps >= 1 && it.NCyclM <= it.NumThCyc)
-    Fatal_Stop(run.Messages,
+    Fatal_Stop(messages,
                orvl::Fortran_Write("(a,i0,a,i0,a)", " => The annealing cycles per temperature, NCyclM = ", it.NCyclM,
                                    ", must exceed the thermalisation cycles, NumThCyc = ", it.NumThCyc,
                                    ": no cycle would be left for the averages"));
-  for (std::int32_t i = 1; i <= Entries(run.Store); ++i)
-    if (!search_detail::Number_In_Tables(run.Store, run.Store.ILI(i)))
-      Fatal_Stop(run.Messages, orvl::Fortran_Write("(a,i0,a,i0)", " => Annealing entry ", i,
-                                                   " names no refinable parameter: ", run.Store.ILI(i)));
+  for (std::int32_t i = 1; i <= Entries(store); ++i)
+    if (!search_detail::Number_In_Tables(store, store.ILI(i)))
+      Fatal_Stop(messages, orvl::Fortran_Write("(a,i0,a,i0)", " => Annealing entry ", i,
+                                                   " names no refinable parameter: ", store.ILI(i)));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -174,19 +174,19 @@ void Write_Phase_Headers(Store_Type& store, const Phase_Run_Type& r) {
 }
 
 /// One frame of the .snl file: the distinct images of every atom of the phase.
-void Write_Frame(Run_Type& run, const Phase_Run_Type& r) {
-  Annealing_State_Type& a = run.Rigid_Bodies.Annealing;
+void Write_Frame(Store_Type& store, Rigid_Bodies_State_Type& rb, const Phase_Run_Type& r) {
+  Annealing_State_Type& a = rb.Annealing;
   const int u = SA_FRAME_UNIT;
   (void)orvl::Unit_Write(u, "(a)", std::string("   "));
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(r.Phase);
+  const Phase_Data_Type& ph = store.Phase_Data_Set(r.Phase);
   for (std::int32_t j = 1; j <= r.Nat; ++j) {
     const std::int32_t atom = r.Offset + j;
-    const Atom_Data_Type& d = run.Store.Atom_Data_Set(atom);
+    const Atom_Data_Type& d = store.Atom_Data_Set(atom);
     std::string label(16, ' ');
     if (a.First_Frame) label = orvl::Pad_Text(d.Typ, 4).substr(0, 4) + "  " + orvl::Pad_Text(d.Label, 6).substr(0, 6);
-    const orvl::Real_Vector_3 x{run.Store.ATOM_PARAMS(atom, Atom_Slot::X).Value,
-                                run.Store.ATOM_PARAMS(atom, Atom_Slot::Y).Value,
-                                run.Store.ATOM_PARAMS(atom, Atom_Slot::Z).Value};
+    const orvl::Real_Vector_3 x{store.ATOM_PARAMS(atom, Atom_Slot::X).Value,
+                                store.ATOM_PARAMS(atom, Atom_Slot::Y).Value,
+                                store.ATOM_PARAMS(atom, Atom_Slot::Z).Value};
     std::int32_t mult = 0;
     std::vector<orvl::Real_Vector_3> orbit;
     orvl::Site_Orbit(x, ph.Space_Group, mult, orbit);
@@ -205,7 +205,7 @@ void Write_Cycle_Viewer(Run_Type& run, const Phase_Run_Type& r) {
   const bool modes = model == Phase_Kind::Symmetry_Modes;
   if (ls2 == 6) {
     if (!orvl::Unit_Is_Connected(SA_FRAME_UNIT)) return;
-    if (crystal) Write_Frame(run, r);
+    if (crystal) Write_Frame(run.Store, run.Rigid_Bodies, r);
     else if (Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic)
       WRITE_SA_MAG_STRUCTURE(run, r.Phase, r.Offset, SA_FRAME_UNIT);
     return;
@@ -228,16 +228,16 @@ void Write_Cycle_Viewer(Run_Type& run, const Phase_Run_Type& r) {
   (void)orvl::Close_Unit(SA_VIEWER_UNIT);
 }
 
-void Write_Start_Report(Run_Type& run, const Phase_Run_Type& r) {
+void Write_Start_Report(Store_Type& store, Messages_Type& messages, const Phase_Run_Type& r) {
   const std::string banner = " **** SIMULATED ANNEALING SEARCH FOR STARTING CONFIGURATION ****";
-  WRITE_MESSAGE(run.Messages, " ");
-  WRITE_MESSAGE(run.Messages, banner);
-  WRITE_MESSAGE(run.Messages, " ");
+  WRITE_MESSAGE(messages, " ");
+  WRITE_MESSAGE(messages, banner);
+  WRITE_MESSAGE(messages, " ");
   Unit_Line(Listing_Unit, "(/,a,/)", banner);
   Unit_Line(Summary_Unit, "(/,a,/)", banner);
-  Report(run.Messages, orvl::Fortran_Write("(a,f8.2)", " => Initial configuration cost: ", r.C));
-  Report(run.Messages, " => Initial configuration state vector: ");
-  for (const std::string& l : SA_Block_Lines(run.Store, {r.X})) Report(run.Messages, l);
+  Report(messages, orvl::Fortran_Write("(a,f8.2)", " => Initial configuration cost: ", r.C));
+  Report(messages, " => Initial configuration state vector: ");
+  for (const std::string& l : SA_Block_Lines(store, {r.X})) Report(messages, l);
 }
 
 void Write_Temperature_Report(Run_Type& run, const Phase_Run_Type& r, std::int32_t nt, float acc, float step,
@@ -525,7 +525,7 @@ void Anneal_Phase(Run_Type& run, Phase_Run_Type& r) {
   Evaluate(run, r, r.C);
   r.C_Best = r.C;
   STORE_BEST_CONFIG(run, r.Pattern, 1, 1, r.Phase, r.Offset, r.Nat, r.C, 0);
-  Write_Start_Report(run, r);
+  Write_Start_Report(run.Store, run.Messages, r);
   const Run_Items_Type& it = s.RUN_ITEMS;
   r.T = it.T_ini / it.Anneal;
   r.Evaluations = 0;
@@ -615,7 +615,7 @@ void SIMULATED_ANNEALING(Run_Type& run, std::int32_t pattern, std::int32_t nre) 
   Store_Type& s = run.Store;
   Annealing_State_Type& a = run.Rigid_Bodies.Annealing;
   if (pattern < 1 || pattern > NPATT) pattern = 1;
-  Check_Settings(run, nre);
+  Check_Settings(run.Store, run.Messages, nre);
   SET_RANDOM_SEED(s.RUN_ITEMS.Seed_Random);
   const bool grouped = Has_Profile_Intensity_File(s.Pattern_Data_Set(pattern).Items.Ipr);
   a.Cost_Label = grouped ? "<Rp-Factor(y)> " : "<R-factor(F2)> ";

@@ -49,14 +49,14 @@ std::string Take_Word(Messages_Type& messages, std::string& text, std::string_vi
 
 /// Splits a data-file code at its first point into DATA_CODE and the extension (".dat"
 /// without a point).
-void Split_Data_Code(Run_Type& run, const std::string& code) {
+void Split_Data_Code(Store_Type& store, Main_State_Type& main_state, const std::string& code) {
   const auto dot = code.find('.');
   if (dot == std::string::npos) {
-    run.Main.DATA_CODE = code;
-    DATA_FILE_EXT(run.Store, run.Main, 1) = ".dat";
+    main_state.DATA_CODE = code;
+    DATA_FILE_EXT(store, main_state, 1) = ".dat";
   } else {
-    run.Main.DATA_CODE = code.substr(0, dot);
-    DATA_FILE_EXT(run.Store, run.Main, 1) = code.substr(dot, 6);
+    main_state.DATA_CODE = code.substr(0, dot);
+    DATA_FILE_EXT(store, main_state, 1) = code.substr(dot, 6);
   }
 }
 
@@ -81,7 +81,7 @@ Series_Type From_Command_Line(Run_Type& run, std::string text) {
   CODEFIL(run.Store, run.Main, 0) = s.Code;
   const std::string data = Take_Word(run.Messages, text, whole);
   if (orvl::List_Read(text, s.First, s.Last) != orvl::Iostat_OK) Command_Line_Error(run.Messages, whole);
-  Split_Data_Code(run, data);
+  Split_Data_Code(run.Store, run.Main, data);
   Drop_Word(text);
   Drop_Word(text);
   // Five option letters and the pause letter, one character each, blanks between them ignored.
@@ -130,7 +130,7 @@ Series_Type From_Prompts(Run_Type& run) {
       orvl::Strip_Text(Answer(run.Messages, "                               (<cr> =" + orvl::Pad_Text(s.Code, std::max<std::size_t>(17, s.Code.size())) + "): "));
   if (data.empty()) data = s.Code;
   CODEFIL(run.Store, run.Main, 1) = data;
-  Split_Data_Code(run, data);
+  Split_Data_Code(run.Store, run.Main, data);
   const std::string first = Answer(run.Messages, "  ==> Number of the starting *.dat file: ");
   const std::string last = Answer(run.Messages, "  ==> Number of the     last *.dat file: ");
   if (orvl::List_Read(first, s.First) != orvl::Iostat_OK || orvl::List_Read(last, s.Last) != orvl::Iostat_OK) {
@@ -212,11 +212,11 @@ void After_Run(Run_Type& run, const std::string& code) {
   Log(std::string(80, '-'));
 }
 
-void Report_Run(Run_Type& run, const std::string& name) {
-  const float chi2 = run.Store.Pattern_Data_Set(1).Agreement.Chi2_All;
-  if (run.Store.SEQ_MULTI_PATTERN)
+void Report_Run(Store_Type& store, Messages_Type& messages, const std::string& name) {
+  const float chi2 = store.Pattern_Data_Set(1).Agreement.Chi2_All;
+  if (store.SEQ_MULTI_PATTERN)
     Screen(orvl::Fortran_Write("(T6,A,I3,T72,A,G12.3)", " ## Kestrane processing sequential multi_pattern file number: ",
-                               run.Messages.SEQ_COUNT, ": Chi2 = ", chi2));
+                               messages.SEQ_COUNT, ": Chi2 = ", chi2));
   else
     Screen(orvl::Fortran_Write("(T6,A,T70,A,G12.3)", " ## Kestrane processing " + name, ": Chi2 = ", chi2));
 }
@@ -310,7 +310,7 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
     if (!Exists(name + ext) && !run.Store.SEQ_MULTI_PATTERN) continue;
     if (const int status = RUN_PROBLEM(run, 0); status != 0) return status;
     ++run.Messages.SEQ_COUNT;
-    Report_Run(run, name + ext);
+    Report_Run(run.Store, run.Messages, name + ext);
     After_Run(run, s.Code);
   }
   Screen("");

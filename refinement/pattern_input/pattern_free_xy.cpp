@@ -137,22 +137,22 @@ struct XY_Heading {
 
 // Reads `line` field by field with the free-format line reader ("5ffif": keyword, XFAC,
 // YFAC, interpolation code, step).
-void Read_Inter_Line(Run_Type& run, std::string& line, XY_Heading& h) {
+void Read_Inter_Line(Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::string& line, XY_Heading& h) {
   orvl::FindFMT_Reset(static_cast<std::int32_t>(Line_Number()) - 1);
   std::string format;
   orvl::FindFMT(0, line, "5ffif", format);
-  if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(run.Messages, " Error reading a profile DATA file:");
+  if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(messages, " Error reading a profile DATA file:");
   std::string key;
   float xf = 0.0f, yf = 0.0f, step = 0.0f;
   std::int32_t code = 0;
   if (orvl::Fortran_Read(line, format, orvl::Fixed(key, 5), xf, yf, code, step) != orvl::Iostat_OK)
-    Stop_Line_Reader(run.Messages, " Error reading a profile DATA file:");
-  run.Pattern_Input.XFAC = xf > 0.0f ? xf : 1.0f;
-  run.Pattern_Input.YFAC = yf > 0.0f ? yf : 1.0f;
+    Stop_Line_Reader(messages, " Error reading a profile DATA file:");
+  pattern_input.XFAC = xf > 0.0f ? xf : 1.0f;
+  pattern_input.YFAC = yf > 0.0f ? yf : 1.0f;
   h.interpolation = code;
   h.step = step;
-  Listing_Fmt("(a,f12.4)", " -> Input X-values multiplied internally by ", run.Pattern_Input.XFAC);
-  Listing_Fmt("(a,f12.4)", " -> Input Y & Sigma-values multiplied internally by ", run.Pattern_Input.YFAC);
+  Listing_Fmt("(a,f12.4)", " -> Input X-values multiplied internally by ", pattern_input.XFAC);
+  Listing_Fmt("(a,f12.4)", " -> Input Y & Sigma-values multiplied internally by ", pattern_input.YFAC);
 }
 
 XY_Heading Read_XY_Heading(Run_Type& run, std::int32_t p) {
@@ -175,7 +175,7 @@ XY_Heading Read_XY_Heading(Run_Type& run, std::int32_t p) {
     if (!Next_Line(line)) Stop_In_File(run.Messages, " End of file *.DAT ");
     Listing(" -> " + orvl::Trim_Text(line));
     if (Starts_With(line, "INTER")) {
-      Read_Inter_Line(run, line, h);
+      Read_Inter_Line(run.Messages, run.Pattern_Input, line, h);
     } else if (Starts_With(line, "TEMP")) {
       float t = Items(run.Store, p).TSAMP;
       (void)orvl::List_Read(Columns(line, 5, line.size()), t);

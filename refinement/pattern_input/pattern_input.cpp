@@ -137,17 +137,17 @@ namespace {
 
 /// Ends the run for a point whose abscissa does not follow the one before, or is not a
 /// time of flight; `where` names the place first.
-void Check_Abscissa(Run_Type& run, std::int32_t p, std::int64_t n, const std::function<void()>& where) {
-  const float x = run.Store.TXV(n, p);
-  if (n >= 2 && !(x > run.Store.TXV(n - 1, p))) {
+void Check_Abscissa(Store_Type& store, Messages_Type& messages, std::int32_t p, std::int64_t n, const std::function<void()>& where) {
+  const float x = store.TXV(n, p);
+  if (n >= 2 && !(x > store.TXV(n - 1, p))) {
     where();
-    Stop(run.Messages, " The " + Abscissa_Name(run.Store, p) + " of this point, " + Value_Text(x) +
-         ", is not above that of the point before, " + Value_Text(run.Store.TXV(n - 1, p)) +
+    Stop(messages, " The " + Abscissa_Name(store, p) + " of this point, " + Value_Text(x) +
+         ", is not above that of the point before, " + Value_Text(store.TXV(n - 1, p)) +
          ": the points must come in increasing order ");
   }
-  if (Items(run.Store, p).Uni == X_Unit::Time_Of_Flight && !(x > 0.0f)) {
+  if (Items(store, p).Uni == X_Unit::Time_Of_Flight && !(x > 0.0f)) {
     where();
-    Stop(run.Messages, " The time of flight of this point, " + Value_Text(x) + ", is not above 0 ");
+    Stop(messages, " The time of flight of this point, " + Value_Text(x) + ", is not above 0 ");
   }
 }
 
@@ -161,7 +161,7 @@ void Check_Kept_Point(Run_Type& run, std::int32_t p, std::int64_t n, float x, fl
     if (!std::isfinite(fields[f].first)) Stop_In_File(run.Messages, " " + names[f] + " " + fields[f].second + " of this line is not a number ");
   if (!std::isfinite(run.Store.Y(n, p)) || !std::isfinite(run.Store.VAR(n, p)))
     Stop_In_File(run.Messages, " The intensity or sigma of this line, multiplied as the file asks, is beyond the range of a real ");
-  Check_Abscissa(run, p, n, [&] { Write_Location(run.Messages); });
+  Check_Abscissa(run.Store, run.Messages, p, n, [&] { Write_Location(run.Messages); });
   if (s > 0.0f) return;
   if (notes.Low_Sigma.size() < Point_Notes_Type::Max_Named)
     notes.Low_Sigma.push_back({Line_Number(), s, run.Store.VAR(n, p)});
@@ -192,7 +192,7 @@ void Check_Points_Read(Run_Type& run, std::int32_t p) {
       Stop(run.Messages, " The " + Abscissa_Name(run.Store, p) +
            ", intensity or variance of this point is not a number of the range of a real ");
     }
-    Check_Abscissa(run, p, i, where);
+    Check_Abscissa(run.Store, run.Messages, p, i, where);
   }
 }
 
@@ -271,8 +271,8 @@ namespace {
 // Opens the data file of pattern p on the data unit: its own extension (".dat" when it has
 // none), then the other extensions in turn, each also in capitals; the extension of the file
 // opened becomes the pattern's extension. This stands in for the run-file opener's option 5.
-void Open_Data_File(Run_Type& run, std::int32_t p) {
-  auto& d = run.Store.Pattern_Data_Set(p);
+void Open_Data_File(Store_Type& store, Messages_Type& messages, std::int32_t p) {
+  auto& d = store.Pattern_Data_Set(p);
   const std::string base = orvl::Trim_Text(d.Data_File);
   const std::string own = orvl::Trim_Text(d.Data_File_Ext);
   const std::string first = own.empty() ? std::string(".dat") : own;
@@ -287,7 +287,7 @@ void Open_Data_File(Run_Type& run, std::int32_t p) {
       }
     }
   }
-  Stop(run.Messages, " => Error opening file: " + base + first + " on unit:" + std::to_string(DATA_UNIT));
+  Stop(messages, " => Error opening file: " + base + first + " on unit:" + std::to_string(DATA_UNIT));
 }
 
 std::string Full_Name(Store_Type& store, std::int32_t p) {
@@ -337,17 +337,17 @@ void Closing_Sequence(Run_Type& run, std::int32_t p) {
 
 /// The range of the pattern is the data's: when the control file gave another, the listing
 /// and the screen say so.
-void Report_Range_Change(Run_Type& run, std::int32_t p, float given_min, float given_max) {
-  const auto& it = Items(run.Store, p);
+void Report_Range_Change(Store_Type& store, Messages_Type& messages, std::int32_t p, float given_min, float given_max) {
+  const auto& it = Items(store, p);
   const auto differs = [](float a, float b) {
     return std::fabs(a - b) > 1.0e-4f * std::max({std::fabs(a), std::fabs(b), 1.0f});
   };
   if (!differs(given_min, it.Thmin) && !differs(given_max, it.Thmax)) return;
-  const std::string text = " => The " + Abscissa_Name(run.Store, p) + " range of the control file, " + Value_Text(given_min) +
+  const std::string text = " => The " + Abscissa_Name(store, p) + " range of the control file, " + Value_Text(given_min) +
                            " to " + Value_Text(given_max) + ", is replaced by that of the data: " +
                            Value_Text(it.Thmin) + " to " + Value_Text(it.Thmax);
   Listing(text);
-  WRITE_MESSAGE(run.Messages, text);
+  WRITE_MESSAGE(messages, text);
 }
 
 }  // namespace
@@ -360,7 +360,7 @@ void READ_PATTERN_DATA(Run_Type& run, std::int32_t p) {
   it.VAR_RATIO = 1.0f;
   if (!run.Store.KEEP_OPEN) {
     orvl::FindFMT_Reset();
-    Open_Data_File(run, p);
+    Open_Data_File(run.Store, run.Messages, p);
   }
   Listing("");
   Listing(" => Reading Intensity data  =>>");
@@ -420,7 +420,7 @@ void READ_PATTERN_DATA(Run_Type& run, std::int32_t p) {
     default: Stop(run.Messages, " Invalid INSTR parameter ");
   }
   Closing_Sequence(run, p);
-  Report_Range_Change(run, p, given_min, given_max);
+  Report_Range_Change(run.Store, run.Messages, p, given_min, given_max);
 }
 
 void COUNT_ITEMS(std::string_view text, std::int32_t& n) {

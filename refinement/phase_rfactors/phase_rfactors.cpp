@@ -47,10 +47,9 @@ bool Magnetic_Only(const Phase_Items_Type& ph) { return Is_Magnetic_Only(ph.Jbt)
 
 /// 0 nuclear, 1 magnetic, 2 both; a reflection of a superspace phase by the satellite indices
 /// of its record: a satellite is magnetic, a main reflection nuclear.
-std::int32_t Nuclear_Magnetic_Code(const Run_Type& run, std::int32_t phase, std::int32_t k, std::int32_t pat) {
-  const Store_Type& store = run.Store;
+std::int32_t Nuclear_Magnetic_Code(const Store_Type& store, const Superspace_State_Type& superspace, std::int32_t phase, std::int32_t k, std::int32_t pat) {
   if (store.Phase_Data_Set(phase).Items.Superspace == 1) {
-    const SREFLECT_TYPE* rec = run.Superspace.Record(phase, pat, store.IHKL(k, pat));
+    const SREFLECT_TYPE* rec = superspace.Record(phase, pat, store.IHKL(k, pat));
     if (!rec) return 0;
     return std::any_of(rec->Indices.begin() + std::min<std::ptrdiff_t>(3, std::ssize(rec->Indices)), rec->Indices.end(),
                        [](std::int32_t m) { return m != 0; })
@@ -259,7 +258,7 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
     s.dI += std::fabs(iobs - icalc);
     s.F += fobs;
     s.dF += std::fabs(fobs - fcalc);
-    const std::int32_t nm = Nuclear_Magnetic_Code(run, nph, k, pat);
+    const std::int32_t nm = Nuclear_Magnetic_Code(run.Store, run.Superspace, nph, k, pat);
     if (nucmag) {
       const float km = dscale * store.CORR(k, pat) * Magnetic_F2(store, k, pat);
       const float mobs = km * pobs, mcalc = km * omega_sum;

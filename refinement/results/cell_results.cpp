@@ -112,11 +112,11 @@ bool Minus_K_Equivalent(Store_Type& store, std::int32_t phase, std::int32_t v) {
   return orvl::K_Equiv_Minus_K(k, lattice.empty() ? std::string_view("P") : std::string_view(lattice));
 }
 
-std::array<float, 9> Vector_Triplets(Run_Type& run, std::int32_t phase, std::int32_t v) {
-  const auto& st = run.Results.PROFILE_KVECTORS[static_cast<std::size_t>(phase - 1)];
+std::array<float, 9> Vector_Triplets(Store_Type& store, Results_State_Type& results, std::int32_t phase, std::int32_t v) {
+  const auto& st = results.PROFILE_KVECTORS[static_cast<std::size_t>(phase - 1)];
   std::array<float, 9> t{};
   for (std::size_t c = 0; c < 3; ++c) {
-    t[3 * c] = run.Store.KVEC_PARAMS(phase, v, static_cast<std::int32_t>(c) + 1).Value;
+    t[3 * c] = store.KVEC_PARAMS(phase, v, static_cast<std::int32_t>(c) + 1).Value;
     t[3 * c + 1] = st.Shift[static_cast<std::size_t>(v - 1)][c];
     t[3 * c + 2] = st.Sigma[static_cast<std::size_t>(v - 1)][c];
   }
@@ -274,7 +274,7 @@ void List_Propagation_Vectors(Run_Type& run, std::int32_t phase) {
                        : equivalent ? " -> K equivalent to -K "
                                     : " -> K non-equivalent to -K (1/2 * Fourier_C)";
     orvl::Unit_Write(Out_Unit, "(A,I3,A,3(3F8.4,1X),A)", " => Propagation Vector", v,
-                     " [K]=", Vector_Triplets(run, phase, v), orvl::Pad_Text(text, 50));
+                     " [K]=", Vector_Triplets(run.Store, run.Results, phase, v), orvl::Pad_Text(text, 50));
   }
 }
 
@@ -294,7 +294,7 @@ void Summarize_Cell_And_Vectors(Run_Type& run, std::int32_t phase) {
   orvl::Unit_Write(Sum_Unit, "(/,A,/)", " => Propagation vectors [K]:");
   const bool moments_only = Model_Of(run.Store.Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Conical;
   for (std::int32_t v = 1; v <= nk; ++v) {
-    const auto t = Vector_Triplets(run, phase, v);
+    const auto t = Vector_Triplets(run.Store, run.Results, phase, v);
     const char* text = moments_only                        ? ""
                        : Minus_K_Equivalent(run.Store, phase, v) ? " K equivalent to -K "
                                                            : "K non-equivalent to -K (1/2 * Fourier_C)";

@@ -40,17 +40,17 @@ Fit_Labels_Type Fit_Labels(Store_Type& store) {
   return labels;
 }
 
-void Write_Banner(Run_Type& run, std::int32_t cycle, std::int32_t status, bool listed, bool final) {
+void Write_Banner(Store_Type& store, Messages_Type& messages, std::int32_t cycle, std::int32_t status, bool listed, bool final) {
   if (listed) orvl::Unit_Write(Out_Unit, "(' ',120('+'),/,/,A,I4)", " => CYCLE No.: ", cycle);
   if (status == 123) {
-    WRITE_MESSAGE(run.Messages, " ");
-    WRITE_MESSAGE_NUM(run.Messages, " Convergence reached at this CYCLE !!!!: CYCLE No.", cycle, 0.0f, 1);
+    WRITE_MESSAGE(messages, " ");
+    WRITE_MESSAGE_NUM(messages, " Convergence reached at this CYCLE !!!!: CYCLE No.", cycle, 0.0f, 1);
     orvl::Unit_Write(Out_Unit, "(A,/,A)", " =>  Convergence reached at this CYCLE !!!!",
                      " =>  Parameter shifts set to zero");
   }
   if (final) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/)", " ==> RESULTS OF REFINEMENT:");
-    orvl::Unit_Write(Sum_Unit, "(/,A,I4,/)", " => No. of fitted parameters: ", run.Store.NPAR_REFINED);
+    orvl::Unit_Write(Sum_Unit, "(/,A,I4,/)", " => No. of fitted parameters: ", store.NPAR_REFINED);
   }
 }
 
@@ -115,7 +115,7 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
   Recorded_Flags recorded = New_Recorded_Flags(run.Store);
   Reset_Shift_Limits(run.Store);
   List_Held_Limits(run, n);
-  Write_Banner(run, cycle, status, listed, final);
+  Write_Banner(run.Store, run.Messages, cycle, status, listed, final);
   if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= Patterns(run.Store); ++p)
       if (Pattern_Active(run.Store, p) && !Pattern_Integrated(run.Store, p)) GOF_STATS(run.Store, p);

@@ -68,32 +68,32 @@ void Incident_Spectrum(Store_Type& store, std::int32_t p, const Global_Work_Type
                      w.Sigma[Spectrum + j]);
 }
 
-void Absorption(Run_Type& run, std::int32_t p, const Global_Work_Type& w) {
-  const std::int32_t model = run.Store.Pattern_Data_Set(p).Items.Abs_Model;
+void Absorption(Store_Type& store, std::int32_t p, const Global_Work_Type& w) {
+  const std::int32_t model = store.Pattern_Data_Set(p).Items.Abs_Model;
   if (model == 1) {
     orvl::Unit_Write(Out_Unit, "(A,/,A)", " => Coefficients for modelling the absorption correction",
                      " ->  A, B, C, D coefficients (exponential) ");
-    orvl::Unit_Write(Out_Unit, "(4F12.5)", V(run.Store, p, Global_Slot::Laue_Absorption + 1),
-                     V(run.Store, p, Global_Slot::Laue_Absorption + 2), V(run.Store, p, Global_Slot::Laue_Absorption + 3),
-                     V(run.Store, p, Global_Slot::Laue_Absorption + 4));
+    orvl::Unit_Write(Out_Unit, "(4F12.5)", V(store, p, Global_Slot::Laue_Absorption + 1),
+                     V(store, p, Global_Slot::Laue_Absorption + 2), V(store, p, Global_Slot::Laue_Absorption + 3),
+                     V(store, p, Global_Slot::Laue_Absorption + 4));
     orvl::Write_Record(Out_Unit, " -> Absorption Chebychev coefficients for horizontal variable ");
-    Two_Blocks(run.Store, p, w, Global_Slot::Laue_Abs_Horizontal + 1);
+    Two_Blocks(store, p, w, Global_Slot::Laue_Abs_Horizontal + 1);
     orvl::Write_Record(Out_Unit, " -> Absorption Chebychev coefficients for vertical variable ");
-    Two_Blocks(run.Store, p, w, Global_Slot::Laue_Abs_Vertical + 1);
+    Two_Blocks(store, p, w, Global_Slot::Laue_Abs_Vertical + 1);
     orvl::Write_Record(Out_Unit, " ");
   } else if (model == 2) {
     orvl::Unit_Write(Out_Unit, "(A,/,A)", " ", " -> Absorption Coefficients for pseudo-spherical correction ");
-    Three_Rows(run.Store, p, w, Global_Slot::Laue_Absorption + 1);
+    Three_Rows(store, p, w, Global_Slot::Laue_Absorption + 1);
   }
 }
 
-void Detector_Efficiency(Run_Type& run, std::int32_t p, const Global_Work_Type& w) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+void Detector_Efficiency(Store_Type& store, std::int32_t p, const Global_Work_Type& w) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
   if (it.Det_Eff != 1) return;
   orvl::Unit_Write(Out_Unit, "(A,/,A)", " ", " -> Detector Efficiency correction coefficients ");
   if (Is_X_Ray_Job(it.Job))
     orvl::Write_Record(Out_Unit, "    The First coefficient is the synchrotron polarisation: rho ");
-  Two_Blocks(run.Store, p, w, Global_Slot::Laue_Efficiency + 1);
+  Two_Blocks(store, p, w, Global_Slot::Laue_Efficiency + 1);
 }
 
 }  // namespace
@@ -110,8 +110,8 @@ void Laue_Sections(Run_Type& run, std::int32_t p, const Global_Work_Type& w, boo
   if (final) orvl::Unit_Write(Sum_Unit, "(A,/)", " => Global parameters of Laue pattern");
   if (!listed) return;
   Incident_Spectrum(run.Store, p, w, final);
-  Absorption(run, p, w);
-  Detector_Efficiency(run, p, w);
+  Absorption(run.Store, p, w);
+  Detector_Efficiency(run.Store, p, w);
 }
 
 }  // namespace ks

@@ -351,10 +351,10 @@ void Cartesian_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
   (void)i;
 }
 
-void Spherical_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w,
+void Spherical_Atom(Store_Type& store, Results_State_Type& results, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w,
                     std::size_t j, bool listed, bool final) {
-  auto v = [&](std::int32_t c) { return run.Store.ATOM_PARAMS(atom, c).Value; };
-  const std::string label = Label_Of(run.Store, atom);
+  auto v = [&](std::int32_t c) { return store.ATOM_PARAMS(atom, c).Value; };
+  const std::string label = Label_Of(store, atom);
   for (std::int32_t part = 0; part < (p.Imaginary ? 2 : 1); ++part) {
     const std::int32_t c = 6 + 3 * part;
     const auto C = static_cast<std::size_t>(c);
@@ -369,14 +369,14 @@ void Spherical_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
                          w.Sigma[C + 1], v(c + 2), w.Shift[C + 2], w.Sigma[C + 2], "-> Imaginary components");
     }
     if (!final) continue;
-    const Spherical_Axes_Type ax = Spherical_To_Axes(p.Cell, v(c), v(c + 1), v(c + 2), Covariance(run.Store, w, c));
+    const Spherical_Axes_Type ax = Spherical_To_Axes(p.Cell, v(c), v(c + 1), v(c + 2), Covariance(store, w, c));
     if (real)
       orvl::Unit_Write(Sum_Unit, "(1X,A,1X,3(F8.3,'(',F6.3,')',1X),2X,F7.4,'(',I4,')')", label, v(c), w.Sigma[C],
                        v(c + 1), w.Sigma[C + 1], v(c + 2), w.Sigma[C + 2], v(12), Truncated_Sigma(w.Sigma[12] * 10000.0f));
     else
       orvl::Unit_Write(Sum_Unit, "(8X,3(F8.3,'(',F6.3,')',1X),'-> Imag. components')", v(c), w.Sigma[C], v(c + 1),
                        w.Sigma[C + 1], v(c + 2), w.Sigma[C + 2]);
-    if (run.Store.RUN_ITEMS.Rpa > 0) {
+    if (store.RUN_ITEMS.Rpa > 0) {
       if (real) {
         orvl::Unit_Write(Rpa_Unit, "(A,A,4F10.5)", "SPHR ", label, v(6), v(7), v(8), v(12));
         orvl::Unit_Write(Rpa_Unit, "(A,4F10.5)", "SIGM     ", w.Sigma[6], w.Sigma[7], w.Sigma[8], w.Sigma[12]);
@@ -389,9 +389,9 @@ void Spherical_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
       orvl::Unit_Write(Sum_Unit, "(1X,A,1X,3(F8.3,'(',F6.3,')',1X))", "    ", ax.M[0], ax.Sigma[0], ax.M[1],
                        ax.Sigma[1], ax.M[2], ax.Sigma[2]);
       const auto t = static_cast<std::size_t>(p.Phase - 1);
-      run.Results.MOM_AXES[t][j] = ax.M;
-      run.Results.SMOM_AXES[t][j] = ax.Sigma;
-      run.Results.MOM_OCC[t][j] = v(Atom_Slot::Occ);
+      results.MOM_AXES[t][j] = ax.M;
+      results.SMOM_AXES[t][j] = ax.Sigma;
+      results.MOM_OCC[t][j] = v(Atom_Slot::Occ);
     } else {
       orvl::Unit_Write(Sum_Unit, "(6X,3(F8.3,'(',F6.3,')',1X),'-> Imag. components',/)", ax.M[0], ax.Sigma[0],
                        ax.M[1], ax.Sigma[1], ax.M[2], ax.Sigma[2]);
@@ -458,7 +458,7 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
       MODE_MOMENT_ATOM(run, phase, a, j, listed, final);
     else if (d == Magnetic_Description::Cartesian && p.Cos)
       Cartesian_Atom(run, p, a, w, j, listed, final);
-    if (d == Magnetic_Description::Spherical) Spherical_Atom(run, p, a, w, j, listed, final);
+    if (d == Magnetic_Description::Spherical) Spherical_Atom(run.Store, run.Results, p, a, w, j, listed, final);
     if (other) Write_Moment_Description_Atom(run.Store, a, a == p.First + 1, d, w.Shift, w.Sigma, listed, final);
     ++j;
   }

@@ -155,14 +155,14 @@ struct Point_Values {
   float X, Yobs, Ycal, Diff, Backg;
 };
 
-Point_Values Point_Row(Run_Type& run, std::int32_t i, std::int32_t p, const Scale_Type& sc, float bmin) {
-  const auto& pd = run.Store.Pattern_Data_Set(p);
-  const float x = run.Store.TXV(i, p);
-  float diff = (run.Store.Y(i, p) - run.Store.YC(i, p)) * sc.S;
+Point_Values Point_Row(Store_Type& store, std::int32_t i, std::int32_t p, const Scale_Type& sc, float bmin) {
+  const auto& pd = store.Pattern_Data_Set(p);
+  const float x = store.TXV(i, p);
+  float diff = (store.Y(i, p) - store.YC(i, p)) * sc.S;
   for (std::int32_t r = 0; r < std::min(pd.Items.Nex, IEXCL); ++r)
     if (pd.Excluded_Low[r] <= x && x <= pd.Excluded_High[r]) diff = 0.0f;
-  return {x, run.Store.Y(i, p) * sc.S, run.Store.YC(i, p) * sc.S, diff - sc.M / 4.0f,
-          POINT_BACKGROUND(run.Store, i, p) * sc.S - bmin * sc.S / 4.0f};
+  return {x, store.Y(i, p) * sc.S, store.YC(i, p) * sc.S, diff - sc.M / 4.0f,
+          POINT_BACKGROUND(store, i, p) * sc.S - bmin * sc.S / 4.0f};
 }
 
 }  // namespace
@@ -210,14 +210,14 @@ void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int3
   const std::string point = Point_Layout(sc.D);
   const std::int32_t rows = combined ? std::min(npts, nref) : 0;
   for (std::int32_t i = 1; i <= rows; ++i) {
-    const Point_Values v = Point_Row(run, i, p, sc, bmin);
+    const Point_Values v = Point_Row(run.Store, i, p, sc, bmin);
     const Reflection_Code_Type r = Decode_Reflection(run.Store.IREFS(i, p));
     orvl::Unit_Write(Prf_Unit, Combined_Layout(sc.D), v.X, Tab, v.Yobs, Tab, v.Ycal, Tab, v.Diff, Tab, v.Backg, Tab,
                      Reflection_Position(run.Store, i, p, r.Phase), Tab, -sc.U * (r.Phase - 1), "\t(", r.H, r.K, r.L, ")\t",
                      run.Store.IHKL(i, p), r.Code);
   }
   for (std::int32_t i = rows + 1; i <= npts; ++i) {
-    const Point_Values v = Point_Row(run, i, p, sc, bmin);
+    const Point_Values v = Point_Row(run.Store, i, p, sc, bmin);
     orvl::Unit_Write(Prf_Unit, point, v.X, Tab, v.Yobs, Tab, v.Ycal, Tab, v.Diff, Tab, v.Backg);
   }
   if (combined) return;

@@ -177,45 +177,45 @@ std::int32_t First_Point(Store_Type& store, std::int32_t pattern, std::int32_t n
   return std::clamp(j0, 1, std::max(npts, 1));
 }
 
-void Linear_Interpolation(Run_Type& run, std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
-  const Pattern_Items_Type& it = Items(run.Store, pattern);
-  const float p1 = Position(run.Store, pattern, 1), pn = Position(run.Store, pattern, nb);
-  const Points_Type pts = Background_Points(run.Store, pattern, nb, !(pn > it.Thmax));
+void Linear_Interpolation(Store_Type& store, std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
+  const Pattern_Items_Type& it = Items(store, pattern);
+  const float p1 = Position(store, pattern, 1), pn = Position(store, pattern, nb);
+  const Points_Type pts = Background_Points(store, pattern, nb, !(pn > it.Thmax));
   const auto count = static_cast<std::int32_t>(pts.P.size());
   std::int32_t j0 = 1;
   if (!(p1 < it.Thmin)) {
-    j0 = First_Point(run.Store, pattern, npts, p1);
-    for (std::int32_t i = 1; i <= j0; ++i) run.Store.BK(i, pattern) = pts.H[0];
+    j0 = First_Point(store, pattern, npts, p1);
+    for (std::int32_t i = 1; i <= j0; ++i) store.BK(i, pattern) = pts.H[0];
   }
   std::int32_t start = 2;
   for (std::int32_t i = j0; i <= npts; ++i) {
-    const float x = run.Store.TXV(i, pattern);
+    const float x = store.TXV(i, pattern);
     for (std::int32_t k = start; k <= count; ++k) {
       const float pk = pts.P[static_cast<std::size_t>(k - 1)], pk1 = pts.P[static_cast<std::size_t>(k - 2)];
       if (!(pk - x > 0.0f)) continue;
       const float hk = pts.H[static_cast<std::size_t>(k - 1)], hk1 = pts.H[static_cast<std::size_t>(k - 2)];
       const float slope = std::fabs(pk - pk1) > Flat_Segment ? (hk - hk1) / (pk - pk1) : 0.0f;
-      run.Store.BK(i, pattern) = hk1 + (x - pk1) * slope;
+      store.BK(i, pattern) = hk1 + (x - pk1) * slope;
       start = std::max(2, k - 1);
       break;
     }
   }
-  if (npts >= 2) run.Store.BK(npts, pattern) = run.Store.BK(npts - 1, pattern);
+  if (npts >= 2) store.BK(npts, pattern) = store.BK(npts - 1, pattern);
 }
 
-void Spline_Interpolation(Run_Type& run, std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
-  const Pattern_Items_Type& it = Items(run.Store, pattern);
-  const float p1 = Position(run.Store, pattern, 1), pn = Position(run.Store, pattern, nb);
-  const Points_Type pts = Background_Points(run.Store, pattern, nb, it.Thmax > pn);
+void Spline_Interpolation(Store_Type& store, std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
+  const Pattern_Items_Type& it = Items(store, pattern);
+  const float p1 = Position(store, pattern, 1), pn = Position(store, pattern, nb);
+  const Points_Type pts = Background_Points(store, pattern, nb, it.Thmax > pn);
   const auto count = static_cast<std::int32_t>(pts.P.size());
-  const std::int32_t j0 = p1 > it.Thmin ? First_Point(run.Store, pattern, npts, p1) : 1;
-  for (std::int32_t i = 1; i <= std::min(j0, npts); ++i) run.Store.BK(i, pattern) = pts.H[0];
+  const std::int32_t j0 = p1 > it.Thmin ? First_Point(store, pattern, npts, p1) : 1;
+  for (std::int32_t i = 1; i <= std::min(j0, npts); ++i) store.BK(i, pattern) = pts.H[0];
   std::vector<float> y2;
   orvl::Spline_Derivatives(pts.P, pts.H, count, Free_End_Slope, Free_End_Slope, y2);
   for (std::int32_t i = j0; i <= npts; ++i) {
     float v = 0.0f;
-    orvl::Spline_Interpolate(pts.P, pts.H, y2, count, run.Store.TXV(i, pattern), v);
-    run.Store.BK(i, pattern) = v;
+    orvl::Spline_Interpolate(pts.P, pts.H, y2, count, store.TXV(i, pattern), v);
+    store.BK(i, pattern) = v;
   }
 }
 
@@ -309,17 +309,17 @@ void Allocate_Additional_Profiles(Store_Type& store) {
   store.ALLOCATED_BYTES += bytes;
 }
 
-void Read_One_Profile(Run_Type& run, std::int32_t pattern, std::int32_t j, std::int32_t npts, const std::string& name) {
+void Read_One_Profile(Store_Type& store, Messages_Type& messages, std::int32_t pattern, std::int32_t j, std::int32_t npts, const std::string& name) {
   const int u = ADD_BACKGROUND_UNIT;
   if (orvl::Open_Unit(u, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read, orvl::Unit_Position::Rewind) !=
       orvl::Iostat_OK) {
-    WRITE_MESSAGE(run.Messages, " Error opening the file: " + name);
-    Setup_Stop(run.Messages, " Error opening additional background file: " + name);
+    WRITE_MESSAGE(messages, " Error opening the file: " + name);
+    Setup_Stop(messages, " Error opening additional background file: " + name);
   }
-  auto& t = run.Store.ADD_BACKGROUND_PROFILES;
+  auto& t = store.ADD_BACKGROUND_PROFILES;
   for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = 0.0f;
   std::string line;
-  if (Items(run.Store, pattern).Ins == 10) {
+  if (Items(store, pattern).Ins == 10) {
     bool at_end = false;
     for (int k = 0; k < 6 && !at_end; ++k) at_end = orvl::Read_Record(u, line) != orvl::Iostat_OK;
     for (std::int32_t i = 1; i <= npts; ++i) {
@@ -331,11 +331,11 @@ void Read_One_Profile(Run_Type& run, std::int32_t pattern, std::int32_t j, std::
       }
       if (ios == orvl::Iostat_End) {
         // Every later read would fail the same way: one message covers the rest.
-        WRITE_MESSAGE_NUM(run.Messages, " Read background has been nullified at point: ", i, 0.0f, 1,
+        WRITE_MESSAGE_NUM(messages, " Read background has been nullified at point: ", i, 0.0f, 1,
                           i < npts ? "and the points after it (end of file)" : "(end of file)");
         break;
       }
-      WRITE_MESSAGE_NUM(run.Messages, " Read background has been nullified at point: ", i, 0.0f, 1);
+      WRITE_MESSAGE_NUM(messages, " Read background has been nullified at point: ", i, 0.0f, 1);
     }
   } else {
     std::vector<float> v(static_cast<std::size_t>(npts), 0.0f);
@@ -345,10 +345,10 @@ void Read_One_Profile(Run_Type& run, std::int32_t pattern, std::int32_t j, std::
       const long at = orvl::Unit_Record_Number(u);
       orvl::Close_Unit(u);
       const std::string text = " Error reading background profile in the file: " + name;
-      WRITE_MESSAGE(run.Messages, text);
-      WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i0,a,i0,a)", " => ", npts, " values expected; reading failed after line ",
+      WRITE_MESSAGE(messages, text);
+      WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,i0,a,i0,a)", " => ", npts, " values expected; reading failed after line ",
                                         at, " of the file"));
-      Setup_Stop(run.Messages, text);
+      Setup_Stop(messages, text);
     }
     for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = v[static_cast<std::size_t>(i - 1)];
   }
@@ -428,7 +428,7 @@ void READ_ADDITIONAL_BACKGROUNDS(Run_Type& run, std::int32_t pattern) {
   std::vector<std::string> names;
   for (std::int32_t j = 1; j <= nadd; ++j) {
     names.push_back(Additional_Background_Name(run.Store, pattern, j));
-    Read_One_Profile(run, pattern, j, npts, names.back());
+    Read_One_Profile(run.Store, run.Messages, pattern, j, npts, names.back());
   }
   std::vector<float> c, codes;
   for (std::int32_t j = 1; j <= nadd; ++j) {
@@ -499,8 +499,8 @@ void SET_START_BACKGROUND(Run_Type& run, std::int32_t pattern, bool back_from_fi
       break;
     case Background_Model::Cosine_Series: Cosine_Series(run.Store, pattern, n); break;
     case Background_Model::Chebychev: Chebychev_Start_Background(run.Store, pattern, true); break;
-    case Background_Model::Linear_Points: Linear_Interpolation(run, pattern, n, points); break;
-    case Background_Model::Spline_Points: Spline_Interpolation(run, pattern, n, points); break;
+    case Background_Model::Linear_Points: Linear_Interpolation(run.Store, pattern, n, points); break;
+    case Background_Model::Spline_Points: Spline_Interpolation(run.Store, pattern, n, points); break;
     case Background_Model::File:
     case Background_Model::Fourier_Filtering: break;
   }

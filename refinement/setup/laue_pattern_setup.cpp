@@ -46,14 +46,14 @@ void Set_Range(Pattern_Items_Type& it, float first, float last) {
 }
 
 /// Room for `rows` points of every pattern, what the table held kept.
-void Make_Room(Run_Type& run, std::int64_t rows) {
-  const std::int64_t cols = std::max<std::int64_t>(run.Store.NPATTERNS, 1);
-  Work_Array<float, 2>& t = run.Store.LAUE_SPECTRUM_LAMBDA;
+void Make_Room(Store_Type& store, Messages_Type& messages, std::int64_t rows) {
+  const std::int64_t cols = std::max<std::int64_t>(store.NPATTERNS, 1);
+  Work_Array<float, 2>& t = store.LAUE_SPECTRUM_LAMBDA;
   if (t.Allocated() && t.Extent(0) >= rows && t.Extent(1) >= cols) return;
   Work_Array<float, 2> grown("LAUE_SPECTRUM_LAMBDA");
   const std::int64_t r = std::max(rows, t.Allocated() ? t.Extent(0) : 0);
   const std::int64_t c = std::max(cols, t.Allocated() ? t.Extent(1) : 0);
-  if (!grown.Allocate({r, c})) Setup_Stop(run.Messages, " => No storage for the incident-spectrum table of Laue patterns");
+  if (!grown.Allocate({r, c})) Setup_Stop(messages, " => No storage for the incident-spectrum table of Laue patterns");
   if (t.Allocated())
     for (std::int64_t j = 1; j <= t.Extent(1); ++j)
       for (std::int64_t i = 1; i <= t.Extent(0); ++i) grown(i, j) = t(i, j);
@@ -77,7 +77,7 @@ class Spectrum_File {
     std::int64_t lines = 0;
     while (orvl::Read_Record(Spectrum_Unit, line) == orvl::Iostat_OK) ++lines;
     orvl::Rewind_Unit(Spectrum_Unit);
-    Make_Room(run, lines);
+    Make_Room(run.Store, run.Messages, lines);
     std::int32_t k = 0;
     long line_no = 0;
     while (orvl::Read_Record(Spectrum_Unit, line) == orvl::Iostat_OK) {

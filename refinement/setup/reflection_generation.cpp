@@ -208,8 +208,8 @@ std::string Laue_Line(const std::string& laue, std::int32_t pattern) {
 
 /// The group that generates the primary list of the phase (step of the symmetry choice);
 /// may replace the stored symbol of a triclinic phase by its centrosymmetric one.
-orvl::Space_Group_Type Generation_Group(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
-  Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+orvl::Space_Group_Type Generation_Group(Store_Type& store, Messages_Type& messages, std::int32_t pattern, std::int32_t phase) {
+  Phase_Data_Type& pd = store.Phase_Data_Set(phase);
   const Phase_Items_Type& ph = pd.Items;
   const Phase_Kind model = Model_Of(ph.Jbt);
   orvl::Space_Group_Type group;
@@ -235,7 +235,7 @@ orvl::Space_Group_Type Generation_Group(Run_Type& run, std::int32_t pattern, std
   }
   orvl::Set_SpaceGroup(symbol, group);
   if (orvl::Symmetry_Error || group.Multiplicity <= 0)
-    Stop_With(run.Messages, " => Wrong space group symbol for the reflection generation: " + symbol);
+    Stop_With(messages, " => Wrong space group symbol for the reflection generation: " + symbol);
   if (ph.Isy != Symmetry_Input::Symbol) {
     List_Line(Laue_Line(group.Laue_Class, pattern));
     List_Line("  => Lattice symbol  " + group.Lattice_Letter.substr(0, 1) + For_Pattern(pattern));
@@ -364,7 +364,7 @@ class Generator {
   void Run() {
     const X_Unit uni = pi_.Uni;
     lim_ = Generation_Limits(run, p_, k_);
-    group_ = Generation_Group(run, p_, k_);
+    group_ = Generation_Group(run.Store, run.Messages, p_, k_);
     std::vector<orvl::Hkl_Refl_Short_Type> primary(static_cast<std::size_t>(std::max<std::int64_t>(capacity_, 1)));
     std::int32_t count = 0;
     if (shubnikov_ && Is_Powder_Abscissa(uni) && lim_.S_Max > 0.0f) {

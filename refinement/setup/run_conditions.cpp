@@ -26,13 +26,13 @@ void List(Lines lines) {
 }
 
 /// Calculation kind, geometry and abscissa of a powder run; stops on an invalid job type.
-void Calculation_Kind(Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void Calculation_Kind(Store_Type& store, Messages_Type& messages, std::int32_t p) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
   if (it.Job == Data_Job::X_Ray_Calculation) {
     Setup_List_Line(" => Pattern calculation, X-ray");
-    run.Store.RADIATION_FLAG(p) = 1;
+    store.RADIATION_FLAG(p) = 1;
   }
-  if (run.Store.RADIATION_FLAG(p) == 1) {
+  if (store.RADIATION_FLAG(p) == 1) {
     switch (it.Ilo) {
       case Pattern_Geometry::Bragg_Brentano:
         Setup_Both_Lines("    Bragg-Brentano(X-rays) or Debye-Scherrer geometry(Neutrons)");
@@ -57,7 +57,7 @@ void Calculation_Kind(Run_Type& run, std::int32_t p) {
   }
   if (it.Job == Data_Job::Neutron_Calculation || it.Job == Data_Job::Neutron_Tof_Calculation)
     Setup_List_Line(" => Pattern calculation, Neutrons");
-  if (!Is_Known_Job(it.Job)) Setup_Stop(run.Messages, " Invalid JOBTYP ");
+  if (!Is_Known_Job(it.Job)) Setup_Stop(messages, " Invalid JOBTYP ");
 }
 
 void Preferred_Orientation(std::int32_t nor) {
@@ -230,7 +230,7 @@ void WRITE_RUN_CONDITIONS(Run_Type& run, std::int32_t p) {
   Job_Lines(run.Store, p);
   if (it.Cor != Correction_File::None) Setup_Both_Lines(" => Intensities corrections in file *.cor");
   if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return;
-  Calculation_Kind(run, p);
+  Calculation_Kind(run.Store, run.Messages, p);
   Setup_List_Line(" => Title:" + Run_Title(run.Store));
   Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of phases: ", run.Store.NPHASE));
   Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of excluded regions: ", it.Nex));

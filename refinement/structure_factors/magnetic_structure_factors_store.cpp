@@ -87,13 +87,13 @@ void Helix(Magnetic_Phase_Type& mp, const orvl::Cell_Matrix& c2c, Magnetic_Atom_
 }
 
 /// Folds the refined magnetic phases of the phase's atoms into (-1, 1), once per cycle.
-void Fold_Magnetic_Phases(Run_Type& run, std::int32_t ph, std::int32_t offset, std::int32_t n, std::int32_t slot) {
-  if (run.Cycle.MAG_READY(ph) != 0) return;
+void Fold_Magnetic_Phases(Store_Type& store, Cycle_State_Type& cycle, std::int32_t ph, std::int32_t offset, std::int32_t n, std::int32_t slot) {
+  if (cycle.MAG_READY(ph) != 0) return;
   for (std::int32_t a = offset + 1; a <= offset + n; ++a) {
-    Param_Slot_Type& p = run.Store.ATOM_PARAMS(a, slot);
+    Param_Slot_Type& p = store.ATOM_PARAMS(a, slot);
     if (p.Number != 0) p.Value -= std::trunc(p.Value);
   }
-  run.Cycle.MAG_READY(ph) = 1;
+  cycle.MAG_READY(ph) = 1;
 }
 
 void Load_Cone(Magnetic_Phase_Type& mp, const orvl::Cell_Matrix& c2c);
@@ -281,7 +281,7 @@ bool Load_Magnetic_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, Magne
     return false;
   }
   if (mp.Model != Magnetic_Model::Crystal_Magnetic)
-    Fold_Magnetic_Phases(run, ph, offset, n, mp.Model == Magnetic_Model::Conical ? 8 : Atom_Slot::MagPh);
+    Fold_Magnetic_Phases(run.Store, run.Cycle, ph, offset, n, mp.Model == Magnetic_Model::Conical ? 8 : Atom_Slot::MagPh);
   else
     run.Cycle.MAG_READY(ph) = 1;
   const std::array<float, 6> cell = Cell_Of(store, ph, pat);

@@ -45,11 +45,11 @@ float Code_Multiplier(const Store_Type& store, const Param_Slot_Type& slot, bool
 }
 
 /// Opens the .ort file of `phase` on its unit, named after the run's code and the phase.
-void Open_Ort_File(Run_Type& run, std::int32_t phase) {
+void Open_Ort_File(Store_Type& store, Main_State_Type& main_state, std::int32_t phase) {
   const int unit = Ort_Unit_Base + phase;
   if (orvl::Unit_Is_Connected(unit)) return;
   // Without a run code (the routines called outside a run) there is no file to name.
-  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
+  const std::string code = orvl::Trim_Text(CODEFIL(store, main_state, 0));
   if (code.empty()) return;
   (void)orvl::Open_Unit(unit, code + std::to_string(phase % 10) + ".ort");
 }
@@ -69,7 +69,7 @@ void Set_Up_Groups(Run_Type& run, std::int32_t pat, std::int32_t phase, std::int
   if (trial) {
     REFRESH_RBG_GROUPS(run, phase, nat, offset);
   } else {
-    if (!rb.RBG_ORT_DONE) Open_Ort_File(run, phase);
+    if (!rb.RBG_ORT_DONE) Open_Ort_File(run.Store, run.Main, phase);
     SET_RBG_GROUPS(run, pat, phase, nat, offset);
   }
   if (rb.RBG_COUNT[p] != 0) RBG_GROUP_COORDINATES(run, phase);

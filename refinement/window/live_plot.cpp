@@ -115,19 +115,19 @@ kit::pg::Data_Set_Type Set_Of(std::int32_t colour, bool markers) {
 
 /// Ticks of the reflections of pattern p shown in `w`, in their phase rows below the
 /// intensity minimum of the pattern's window `band`.
-void Draw_Ticks(Run_Type& run, std::int32_t p, const Data_Window_Type& w, const Data_Window_Type& band) {
-  const std::int32_t phases = std::clamp(run.Store.NPHASE, 0, NPHT);
+void Draw_Ticks(Store_Type& store, std::int32_t p, const Data_Window_Type& w, const Data_Window_Type& band) {
+  const std::int32_t phases = std::clamp(store.NPHASE, 0, NPHT);
   const float u = band.Margin / static_cast<float>(std::max(phases + 1, 4));
   std::int32_t total = 0;
-  for (std::int32_t k = 1; k <= NPHT; ++k) total += run.Store.NREF(k, p);
-  if (!run.Store.IREFS.Allocated() || !run.Store.REFS.Allocated()) return;
-  total = std::clamp<std::int32_t>(total, 0, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)));
+  for (std::int32_t k = 1; k <= NPHT; ++k) total += store.NREF(k, p);
+  if (!store.IREFS.Allocated() || !store.REFS.Allocated()) return;
+  total = std::clamp<std::int32_t>(total, 0, static_cast<std::int32_t>(store.IREFS.Extent(0)));
   kit::Set_Colour(Tick_Colour);
   for (std::int32_t j = 1; j <= total; ++j) {
-    const std::int32_t ph = Decode_Reflection(run.Store.IREFS(j, p)).Phase;
-    const float x0 = run.Store.REFS(j, Refl_Col::Position, p);
+    const std::int32_t ph = Decode_Reflection(store.IREFS(j, p)).Phase;
+    const float x0 = store.REFS(j, Refl_Col::Position, p);
     if (!(w.X_Min < x0 && x0 < w.X_Max)) continue;
-    const float x = Reflection_Plot_Position(run.Store, j, p, ph);
+    const float x = Reflection_Plot_Position(store, j, p, ph);
     kit::Line(x, band.Y_Min - static_cast<float>(ph) * u, x, band.Y_Min - static_cast<float>(ph + 2) * u);
   }
 }
@@ -270,7 +270,7 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
     kit::Set_Colour(Difference_Colour);
     kit::Line(w.X_Min, d0, w.X_Max, d0);
   } else if (!bare) {
-    Draw_Ticks(run, p, w, band);
+    Draw_Ticks(run.Store, p, w, band);
     Draw_Excluded_Regions(run.Store, p, w);
   }
   kit::Set_Clipping(false);

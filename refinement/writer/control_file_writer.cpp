@@ -32,17 +32,17 @@ std::string Target_Path(Store_Type& store) {
 }
 
 /// Step 4: signs back into the store, composed codes, the written Opt and Aut.
-void Prepare_Store(Run_Type& run, std::int32_t& opt, std::int32_t& aut) {
-  if (run.Store.CODES_SPLIT) RESTORE_CODES(run.Store);
-  opt = run.Store.RUN_ITEMS.Opt ? 1 : 0;
-  aut = run.Store.RUN_ITEMS.Aut ? 1 : 0;
-  if (!run.Store.RUN_ITEMS.Aut) return;
-  for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
-    if (run.Store.Phase_Data_Set(ph).Items.Jbt != Phase_Kind::Profile_Matching_Fixed) continue;
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-      if (run.Store.Phase_Pattern_Data(ph, k).Items.Irf == Reflection_List::Generated) {
+void Prepare_Store(Store_Type& store, std::int32_t& opt, std::int32_t& aut) {
+  if (store.CODES_SPLIT) RESTORE_CODES(store);
+  opt = store.RUN_ITEMS.Opt ? 1 : 0;
+  aut = store.RUN_ITEMS.Aut ? 1 : 0;
+  if (!store.RUN_ITEMS.Aut) return;
+  for (std::int32_t ph = 1; ph <= store.NPHASE; ++ph) {
+    if (store.Phase_Data_Set(ph).Items.Jbt != Phase_Kind::Profile_Matching_Fixed) continue;
+    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k)
+      if (store.Phase_Pattern_Data(ph, k).Items.Irf == Reflection_List::Generated) {
         aut = 0;
-        run.Store.NPAR_REFINED = 0;
+        store.NPAR_REFINED = 0;
       }
   }
 }
@@ -131,9 +131,9 @@ void Write_Weighting(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
   out.Write("(a,6f9.4,a)", "WGHT ", w.Coefficients, w.Refine ? "  refine" : "  fixed");
 }
 
-std::string Data_File_Line(Run_Type& run, std::int32_t k) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
-  if (run.Messages.SEQ_MODE == 1 && run.Store.SEQ_MULTI_PATTERN)
+std::string Data_File_Line(Store_Type& store, Messages_Type& messages, std::int32_t k) {
+  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
+  if (messages.SEQ_MODE == 1 && store.SEQ_MULTI_PATTERN)
     d.Data_File = Next_Sequence_Name(orvl::Trim_Text(d.Data_File), orvl::Trim_Text(d.Data_File_Ext));
   return orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
 }
@@ -152,7 +152,7 @@ void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out) {
              ",  PCR-file: " + orvl::Trim_Text(run.Store.JOB_CODE));
   }
   std::int32_t opt = 0, aut = 0;
-  Prepare_Store(run, opt, aut);
+  Prepare_Store(run.Store, opt, aut);
   if (single) {
     const Pattern_Items_Type& p = Pat(run.Store, 1);
     out.Text("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
@@ -186,7 +186,7 @@ void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out) {
   for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Code_Number(Pat(run.Store, k).Job) < 2;
   if (measured) {
     out.Text("!File names of data(patterns) files");
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) out.Text(Data_File_Line(run, k));
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) out.Text(Data_File_Line(run.Store, run.Messages, k));
   }
 }
 

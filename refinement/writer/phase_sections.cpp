@@ -23,18 +23,18 @@ namespace {
 
 Pattern_Items_Type& Pat(Store_Type& store, std::int32_t k) { return store.Pattern_Data_Set(k).Items; }
 
-void Write_Heading(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
-  const bool group_text = run.Store.Phase_Data_Set(ph).Items.Magnetic_Group != 0;
+void Write_Heading(Store_Type& store, Cycle_State_Type& cycle, Pcr_Lines_Type& out, std::int32_t ph) {
+  const bool group_text = store.Phase_Data_Set(ph).Items.Magnetic_Group != 0;
   const std::string separator = "!" + std::string(group_text ? 105 : 79, '-');
   out.Text(separator);
-  for (std::int32_t j = 1; j <= run.Store.NPATTERNS; ++j) {
-    if (Pat(run.Store, j).PATTERN_REFINED == 0 || run.Store.Phase_Pattern_Data(ph, j).Items.Contribution == 0) continue;
+  for (std::int32_t j = 1; j <= store.NPATTERNS; ++j) {
+    if (Pat(store, j).PATTERN_REFINED == 0 || store.Phase_Pattern_Data(ph, j).Items.Contribution == 0) continue;
     if (group_text)
       out.Write("(a,i3,a,i3,2(a,f8.2))", "!  Data for PHASE number: ", ph, "  ==> Current R_Bragg for Pattern#", j,
-                ": ", run.Cycle.RBRAGG_CURRENT(ph, j), "  Magnetic R-Factor: ", run.Cycle.R_MAGNETIC(ph, j));
+                ": ", cycle.RBRAGG_CURRENT(ph, j), "  Magnetic R-Factor: ", cycle.R_MAGNETIC(ph, j));
     else
       out.Write("(a,i3,a,i3,a,f8.2)", "!  Data for PHASE number: ", ph, "  ==> Current R_Bragg for Pattern#", j, ": ",
-                run.Cycle.RBRAGG_CURRENT(ph, j));
+                cycle.RBRAGG_CURRENT(ph, j));
   }
   out.Text(separator);
 }
@@ -403,7 +403,7 @@ void Write_Phases(Run_Type& run, Pcr_Lines_Type& out) {
   run.Writer.FORM_FACTOR_RECORD_COUNTER = 0;
   std::int32_t offset = 0;
   for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
-    Write_Heading(run, out, ph);
+    Write_Heading(run.Store, run.Cycle, out, ph);
     out.Trimmed(run.Store.Phase_Data_Set(ph).Name);
     out.Text("!");
     Write_Commands(run.Store, out, ph);
