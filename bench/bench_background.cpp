@@ -98,7 +98,7 @@ void BM_Fourier_Filtered_Background(benchmark::State& state) {
     state.PauseTiming();
     for (int i = 1; i <= NPts; ++i) run.Store.BK(i, Pat) = 80.0f;
     state.ResumeTiming();
-    ks::FOURIER_FILTER_BACKGROUND(run, Pat, m);
+    ks::FOURIER_FILTER_BACKGROUND(run.Store, Pat, m);
     benchmark::DoNotOptimize(run.Store.BK(NPts / 2, Pat));
   }
 }

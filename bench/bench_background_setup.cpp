@@ -57,7 +57,7 @@ void BM_Chebychev_Serial(benchmark::State& state) {
   Prepare_Pattern(run);
   Model(run, -5, 0);
   for (auto _ : state) {
-    Chebychev_Start_Background(run, 1, false);
+    Chebychev_Start_Background(run.Store, 1, false);
     benchmark::DoNotOptimize(run.Store.BK(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * Points);
@@ -70,7 +70,7 @@ void BM_Chebychev_Parallel(benchmark::State& state) {
   Prepare_Pattern(run);
   Model(run, -5, 0);
   for (auto _ : state) {
-    Chebychev_Start_Background(run, 1, true);
+    Chebychev_Start_Background(run.Store, 1, true);
     benchmark::DoNotOptimize(run.Store.BK(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * Points);

@@ -105,7 +105,7 @@ struct Bench_Store {
     if (!modes) {
       // The peer: the displaced structure itself, its positions refined.
       ks::Mode_Geometry_Type g;
-      ks::Build_Mode_Positions(run, 1, 0, N_Atoms, false, g);
+      ks::Build_Mode_Positions(run.Store, 1, 0, N_Atoms, false, g);
       for (std::int32_t m = 1; m <= N_Atoms; ++m)
         for (std::int32_t q = 1; q <= 3; ++q) {
           st.ATOM_PARAMS(m, q).Value = g.XYZ[static_cast<std::size_t>(m - 1)][static_cast<std::size_t>(q - 1)];

@@ -78,7 +78,7 @@ void BM_Form_Every_Listed_Name(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t sum = 0;
     for (std::int32_t i = 1; i <= count; ++i)
-      sum += static_cast<unsigned char>(run.Codes.PARAM_NAME_LIST.Name(run, i)[0]);
+      sum += static_cast<unsigned char>(run.Codes.PARAM_NAME_LIST.Name(run.Store, i)[0]);
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * count);
@@ -146,7 +146,7 @@ BENCHMARK(BM_Floor_To_Chars_Same_Count)->Unit(benchmark::kMillisecond);
 
 void BM_Set_Param_Names_800(benchmark::State& state) {
   ks::Run_Type& run = *Model().Run;
-  for (auto _ : state) ks::SET_PARAM_NAMES(run, 800);
+  for (auto _ : state) ks::SET_PARAM_NAMES(run.Store, 800);
 }
 BENCHMARK(BM_Set_Param_Names_800)->Unit(benchmark::kMillisecond);
 

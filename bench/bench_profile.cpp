@@ -138,14 +138,14 @@ Setup& Build(int overlap, int npr, int points) {
   // The points measured: the densest stretch of `points` points, or the whole pattern.
   int densest = 1, most = 0;
   for (int i = 1; i <= NPoints; ++i) {
-    const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
+    const auto pc = ks::Decode_KR(run.Store, run.Store.KR(i, Pat));
     if (pc.NRef1 > 0 && pc.NRef2 - pc.NRef1 + 1 > most) most = pc.NRef2 - pc.NRef1 + 1, densest = i;
   }
   s.First_Point = points >= NPoints ? 1 : std::max(1, densest - points / 2);
   s.Last_Point = std::min(NPoints, s.First_Point + points - 1);
   s.Pairs = 0;
   for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-    const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
+    const auto pc = ks::Decode_KR(run.Store, run.Store.KR(i, Pat));
     if (pc.NRef1 > 0) s.Pairs += pc.NRef2 - pc.NRef1 + 1;
   }
   return s;
@@ -172,7 +172,7 @@ void Run_Profile(benchmark::State& state, int npr, ks::CW_Point_Routine_Type rou
   if (work != Point_Work::Sums) ctx.Vx = {}, ctx.Rjac = nullptr;
   for (auto _ : state) {
     for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-      const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
+      const auto pc = ks::Decode_KR(run.Store, run.Store.KR(i, Pat));
       benchmark::DoNotOptimize(routine(pattern, ctx, i, run.Store.TXV(i, Pat), pc.NRef1, pc.NRef2));
     }
   }
@@ -193,7 +193,7 @@ void BM_Chunk_PseudoVoigt(benchmark::State& state) {
   }
   std::vector<ks::Point_Job_Type> jobs;
   for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-    const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
+    const auto pc = ks::Decode_KR(run.Store, run.Store.KR(i, Pat));
     jobs.push_back({i, run.Store.TXV(i, Pat), pc.NRef1, pc.NRef2});
   }
   ks::Jacobian_Block_Type block;
@@ -220,7 +220,7 @@ void Run_Floor(benchmark::State& state, int npr) {
   for (auto _ : state) {
     float sum = 0.0f;
     for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-      const auto pc = ks::Decode_KR(run, run.Store.KR(i, Pat));
+      const auto pc = ks::Decode_KR(run.Store, run.Store.KR(i, Pat));
       const float x = run.Store.TXV(i, Pat);
       for (int r = pc.NRef1; pc.NRef1 > 0 && r <= pc.NRef2; ++r) {
         const float d = x - run.Store.REFS(r, ks::Refl_Col::Position, Pat);

@@ -278,7 +278,7 @@ double Pattern_Pairs(const ks::Run_Type& run) {
   for (std::int32_t i = 1; i <= run.Store.NPTS(1); ++i) {
     const std::int64_t c = kr(i, 1);
     if (c == none) continue;
-    const ks::Point_Contrib_Type r = ks::Decode_KR(run, c);
+    const ks::Point_Contrib_Type r = ks::Decode_KR(run.Store, c);
     if (r.NRef1 > 0 && r.NRef2 >= r.NRef1) pairs += r.NRef2 - r.NRef1 + 1;
   }
   return pairs;

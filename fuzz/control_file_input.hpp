@@ -38,7 +38,7 @@ inline void Read_Control_File_Input(ks::Run_Type& run) {
   orvl::Close_Unit(1);
   if (run.Read.LINE_READ_STATUS == 0) {
     ks::ASSIGN_PARAMETER_NUMBERS(run);
-    ks::RESTORE_CODES(run);
+    ks::RESTORE_CODES(run.Store);
     ks::CHECK_FIXED_PHASES(run.Store);
   }
 }

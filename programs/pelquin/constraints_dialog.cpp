@@ -422,7 +422,7 @@ std::int32_t Number_Model_Parameters(Pelquin_Type& e) {
   ks::Run_Type& run = *e.Run;
   if (!Renumber_Model(e)) return 0;
   const std::int32_t p = std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM);
-  if (p >= 1 && run.Store.NAMPAR.Allocated()) ks::SET_PARAM_NAMES(run, p);
+  if (p >= 1 && run.Store.NAMPAR.Allocated()) ks::SET_PARAM_NAMES(run.Store, p);
   return p;
 }
 

@@ -215,7 +215,7 @@ void Number_Codes(Pelquin_Type& e) {
 void COMPOSE_CODES(Pelquin_Type& e) {
   // The refinement program composes every table from its numbers and multipliers after a
   // numbering; composed tables are left as they are.
-  if (e.Run->Store.CODES_SPLIT) ks::RESTORE_CODES(*e.Run);
+  if (e.Run->Store.CODES_SPLIT) ks::RESTORE_CODES(e.Run->Store);
 }
 
 bool Number_Model(Pelquin_Type& e, std::string& failure) {

@@ -15,7 +15,7 @@
 namespace ks {
 
 /// True when the background of pattern `pat` is interpolated between its Nba points.
-bool BKG_POINTS(Run_Type& run, std::int32_t pat);
+bool BKG_POINTS(Store_Type& store, std::int32_t pat);
 
 /// Sets BKG_EACH_CYCLE and NBA_ONE_POSITIVE of pattern `pat` from its background type.
 void Set_Background_Flags(Run_Type& run, std::int32_t pat);
@@ -33,16 +33,16 @@ struct Point_Background_Type {
 
 /// The background of point i of pattern pat with its derivatives (zero unless the pattern
 /// has a scaled background profile, Nba = 1 given positive).
-Point_Background_Type Point_Background_Terms(Run_Type& run, std::int32_t i, std::int32_t pat);
+Point_Background_Type Point_Background_Terms(Store_Type& store, std::int32_t i, std::int32_t pat);
 
 /// The background intensity at point i of pattern pat: BK(i, pat), or for a background
 /// profile read from a file (Nba = 1 given positive) the profile read at the shifted and
 /// stretched abscissa, scaled and offset by the first four background coefficients.
-float POINT_BACKGROUND(Run_Type& run, std::int32_t i, std::int32_t pat);
-inline float BACKGROUND_AT_POINT(Run_Type& run, std::int32_t i, std::int32_t pat) { return POINT_BACKGROUND(run, i, pat); }
+float POINT_BACKGROUND(Store_Type& store, std::int32_t i, std::int32_t pat);
+inline float BACKGROUND_AT_POINT(Run_Type& run, std::int32_t i, std::int32_t pat) { return POINT_BACKGROUND(run.Store, i, pat); }
 
 /// Adds twice the residual smoothed by FOURIER_FILTER Y - YC - BK (excluded regions blanked) to
 /// BK(., pat); `m` is the length of the work array, 4 (NPTS + nint(window)).
-void FOURIER_FILTER_BACKGROUND(Run_Type& run, std::int32_t pat, std::int32_t m);
+void FOURIER_FILTER_BACKGROUND(Store_Type& store, std::int32_t pat, std::int32_t m);
 
 }  // namespace ks

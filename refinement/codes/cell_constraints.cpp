@@ -116,7 +116,7 @@ void Number_If_Bare(Store_Type& store, float& code) {
 }
 
 /// Refuses the control file: status 100 and the message.
-void Refuse(Run_Type& run, std::string_view message) { Set_Read_Error(run.Read, 100, message); }
+void Refuse(Read_State_Type& read, std::string_view message) { Set_Read_Error(read, 100, message); }
 
 // ---------------------------------------------------------------------------
 // Work lists of one phase, filled from its name line and its COMMANDS lines
@@ -156,20 +156,20 @@ float Multiplier_At(const std::string& line, std::size_t from) {
 
 /// The d-spacing limits of the groups that begin with `key` in `text`, the first sought
 /// from `from`, the next ones from the fifth character after the start of the last.
-void Read_D_Limits(Run_Type& run, std::int32_t phase, const std::string& text, std::string_view key, std::size_t from,
+void Read_D_Limits(Store_Type& store, Messages_Type& messages, std::int32_t phase, const std::string& text, std::string_view key, std::size_t from,
                    bool magnetic) {
   for (std::size_t at = text.find(key, from); at != std::string::npos; at = text.find(key, at + 5)) {
     std::int32_t n_pat = 0;
     float dlim = 0.0f;
     const int ios = at + 5 < text.size() ? orvl::List_Read(text.substr(at + 5), n_pat, dlim) : orvl::Iostat_End;
-    WRITE_MESSAGE(run.Messages, std::string(magnetic ? " Values of n_pat and mag_dlim: " : " Values of n_pat and dlim: ") +
+    WRITE_MESSAGE(messages, std::string(magnetic ? " Values of n_pat and mag_dlim: " : " Values of n_pat and dlim: ") +
                   orvl::Fortran_Write("(i3,f8.3)", n_pat, dlim));
     // A pattern outside the run has no table entry: the group is not applied either.
-    if (ios != orvl::Iostat_OK || n_pat < 1 || n_pat > run.Store.NPATTERNS) {
-      WRITE_MESSAGE(run.Messages, magnetic ? " => W A R N I N G: Mag_Dlim not applied!" : " => W A R N I N G: Dlim not applied!");
+    if (ios != orvl::Iostat_OK || n_pat < 1 || n_pat > store.NPATTERNS) {
+      WRITE_MESSAGE(messages, magnetic ? " => W A R N I N G: Mag_Dlim not applied!" : " => W A R N I N G: Dlim not applied!");
       continue;
     }
-    Phase_Pattern_Items_Type& it = run.Store.Phase_Pattern_Data(phase, n_pat).Items;
+    Phase_Pattern_Items_Type& it = store.Phase_Pattern_Data(phase, n_pat).Items;
     (magnetic ? it.Dmin_Mag : it.Dmin_Nuc) = dlim;
   }
 }
@@ -181,7 +181,7 @@ bool Not_Followed_By_Underscore(const std::string& text, std::size_t at, std::si
 
 /// Appends the labels of every form written in `line` to `lists`; false, with the control
 /// file refused, when a list would hold more than 48 labels.
-bool Collect_Labels(Run_Type& run, std::int32_t phase, const std::string& line,
+bool Collect_Labels(Read_State_Type& read, std::int32_t phase, const std::string& line,
                     std::array<std::vector<std::string>, N_Label_Forms>& lists, const char* command) {
   for (std::size_t f = 0; f < N_Label_Forms; ++f) {
     const std::string_view pattern = Label_Patterns[f];
@@ -190,10 +190,10 @@ bool Collect_Labels(Run_Type& run, std::int32_t phase, const std::string& line,
       const std::size_t end = std::min(line.find(' ', begin), line.size());
       std::string label = line.substr(begin, std::min<std::size_t>(end - begin, 6));
       if (lists[f].size() == Max_Labels) {
-        Refuse(run, " More than " + std::to_string(Max_Labels) + " atom labels of the form " +
+        Refuse(read, " More than " + std::to_string(Max_Labels) + " atom labels of the form " +
                         orvl::Trim_Text(orvl::Adjust_Left(pattern)) + " in the " + command + " commands of phase" +
                         orvl::Fortran_Write("(i3)", phase) + ": the list holds " + std::to_string(Max_Labels) + ";");
-        Set_Read_Error(run.Read, 100, " the command line is: '" + orvl::Trim_Text(line) + "'");
+        Set_Read_Error(read, 100, " the command line is: '" + orvl::Trim_Text(line) + "'");
         return false;
       }
       lists[f].push_back(std::move(label));
@@ -234,7 +234,7 @@ void Name_Line_Keywords(const std::string& line, Phase_Commands_Type& c) {
 }
 
 /// A "VARY" line of the COMMANDS block.
-bool Vary_Command(Run_Type& run, std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
+bool Vary_Command(Read_State_Type& read, std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
   const auto keyword = [&](std::string_view word, Keyword_Type& k, std::size_t skip) {
     const std::size_t at = line.find(word);
     if (!Not_Followed_By_Underscore(line, at, word.size())) return;
@@ -246,15 +246,15 @@ bool Vary_Command(Run_Type& run, std::int32_t phase, const std::string& line, Ph
   keyword("McosMsin", c.Vary_McosMsin, 0);
   keyword("b", c.Vary_b, 1);
   if (line.find("cell") != std::string::npos) c.Vary_Cell = true;
-  return Collect_Labels(run, phase, line, c.Vary_Labels, "VARY");
+  return Collect_Labels(read, phase, line, c.Vary_Labels, "VARY");
 }
 
 /// A "FIX " line of the COMMANDS block.
-bool Fix_Command(Run_Type& run, std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
+bool Fix_Command(Read_State_Type& read, std::int32_t phase, const std::string& line, Phase_Commands_Type& c) {
   if (Not_Followed_By_Underscore(line, line.find("xyz"), 3)) c.Fix_xyz = true;
   if (Not_Followed_By_Underscore(line, line.find('b'), 1)) c.Fix_b = true;
   if (line.find("cell") != std::string::npos) c.Fix_Cell = true;
-  return Collect_Labels(run, phase, line, c.Fix_Labels, "FIX");
+  return Collect_Labels(read, phase, line, c.Fix_Labels, "FIX");
 }
 
 /// The words of `line` from column `column` on: at most `capacity` words of `length` characters.
@@ -277,11 +277,11 @@ bool Phase_Command_Lines(Run_Type& run, std::int32_t phase, Phase_Commands_Type&
     const std::string line = orvl::Adjust_Left(stored);
     const std::string key = line.substr(0, 4);
     if (key == "DLIM") {
-      Read_D_Limits(run, phase, line, "DLIM", 0, false);
+      Read_D_Limits(run.Store, run.Messages, phase, line, "DLIM", 0, false);
     } else if (key == "MDLI") {
-      Read_D_Limits(run, phase, line, "MDLI", 0, true);
+      Read_D_Limits(run.Store, run.Messages, phase, line, "MDLI", 0, true);
     } else if (key == "VARY") {
-      if (!Vary_Command(run, phase, line, c)) return false;
+      if (!Vary_Command(run.Read, phase, line, c)) return false;
     } else if (key == "FIX_") {
       c.Fix_Types = Words_From(line, 8, Max_Fix_Types, 4);
     } else if (key == "SAME") {
@@ -291,7 +291,7 @@ bool Phase_Command_Lines(Run_Type& run, std::int32_t phase, Phase_Commands_Type&
       c.Same_Number.clear();
       for (std::size_t i = 0; i < c.Same_Words.size() / 2; ++i) c.Same_Number.push_back(Next_Number(run.Store));
     } else if (key == "FIX ") {
-      if (!Fix_Command(run, phase, line, c)) return false;
+      if (!Fix_Command(run.Read, phase, line, c)) return false;
     }
   }
   return true;
@@ -302,31 +302,31 @@ bool Phase_Command_Lines(Run_Type& run, std::int32_t phase, Phase_Commands_Type&
 // ---------------------------------------------------------------------------
 
 /// Adds the vectors -k of a phase whose propagation vectors are marked for it.
-bool Minus_K_Vectors(Run_Type& run, std::int32_t phase) {
-  Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
+bool Minus_K_Vectors(Store_Type& store, Read_State_Type& read, std::int32_t phase) {
+  Phase_Items_Type& it = store.Phase_Data_Set(phase).Items;
   if (it.Nvk_Marker != 1) return true;
   const std::int32_t nvk = it.Nvk;
   if (nvk < 0 || 2 * nvk > N_EQ) {
-    Refuse(run, " The propagation vectors of phase" + orvl::Fortran_Write("(i3)", phase) +
+    Refuse(read, " The propagation vectors of phase" + orvl::Fortran_Write("(i3)", phase) +
                     " cannot be doubled: " + std::to_string(nvk) + " vectors and their opposites do not fit the " +
                     std::to_string(N_EQ) + " places of a phase");
     return false;
   }
   for (std::int32_t i = 1; i <= nvk; ++i)
     for (std::int32_t j = 1; j <= 3; ++j) {
-      Param_Slot_Type& k = run.Store.KVEC_PARAMS(phase, i, j);
+      Param_Slot_Type& k = store.KVEC_PARAMS(phase, i, j);
       float& c = k.Code;
-      if (std::fabs(c) < 10.0f && std::fabs(c) > 1.0e-4f && run.Store.RUN_ITEMS.Aut)
-        c = std::copysign(std::fabs(c) + 10.0f * static_cast<float>(Next_Number(run.Store)), c);
-      Param_Slot_Type& minus = run.Store.KVEC_PARAMS(phase, nvk + i, j);
+      if (std::fabs(c) < 10.0f && std::fabs(c) > 1.0e-4f && store.RUN_ITEMS.Aut)
+        c = std::copysign(std::fabs(c) + 10.0f * static_cast<float>(Next_Number(store)), c);
+      Param_Slot_Type& minus = store.KVEC_PARAMS(phase, nvk + i, j);
       minus.Value = -k.Value;
       minus.Code = -c;
     }
   it.Nvk = 2 * nvk;
   std::cout << " Modification of the number of propagation vectors in SymmetryConstraints:\n";
   for (std::int32_t i = 1; i <= it.Nvk; ++i)
-    std::cout << orvl::Fortran_Write("(i4,3f10.5)", i, run.Store.KVEC_PARAMS(phase, i, 1).Value,
-                                     run.Store.KVEC_PARAMS(phase, i, 2).Value, run.Store.KVEC_PARAMS(phase, i, 3).Value)
+    std::cout << orvl::Fortran_Write("(i4,3f10.5)", i, store.KVEC_PARAMS(phase, i, 1).Value,
+                                     store.KVEC_PARAMS(phase, i, 2).Value, store.KVEC_PARAMS(phase, i, 3).Value)
               << '\n';
   return true;
 }
@@ -361,9 +361,9 @@ bool Listed(const std::vector<std::string>& list, const std::string& label) {
 
 float& Code_Of(Store_Type& store, std::int32_t atom, std::int32_t slot) { return store.ATOM_PARAMS(atom, slot).Code; }
 
-void Number_Free_Codes(Run_Type& run, std::int32_t atom, std::int32_t first, std::int32_t last) {
+void Number_Free_Codes(Store_Type& store, std::int32_t atom, std::int32_t first, std::int32_t last) {
   for (std::int32_t s = first; s <= last; ++s)
-    if (Free_Code(Code_Of(run.Store, atom, s))) Number_Code(run.Store, Code_Of(run.Store, atom, s));
+    if (Free_Code(Code_Of(store, atom, s))) Number_Code(store, Code_Of(store, atom, s));
 }
 
 void Set_Free_Codes(Store_Type& store, std::int32_t atom, std::int32_t first, std::int32_t last, float value) {
@@ -376,11 +376,11 @@ void Clear_Codes(Store_Type& store, std::int32_t atom, std::int32_t first, std::
 }
 
 /// Numbers the free thermal codes of an atom: its betas when it is anisotropic, else its B.
-void Number_Thermal(Run_Type& run, std::int32_t atom, std::int32_t n_t) {
+void Number_Thermal(Store_Type& store, std::int32_t atom, std::int32_t n_t) {
   if (Anisotropic(n_t))
-    Number_Free_Codes(run, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
+    Number_Free_Codes(store, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
   else
-    Number_Free_Codes(run, atom, Atom_Slot::Biso, Atom_Slot::Biso);
+    Number_Free_Codes(store, atom, Atom_Slot::Biso, Atom_Slot::Biso);
 }
 
 void Clear_Thermal(Store_Type& store, std::int32_t atom, std::int32_t n_t) {
@@ -447,27 +447,27 @@ void Same_B(Store_Type& store, std::int32_t atom, const Phase_Commands_Type& c) 
 /// its codes made to obey the magnetic site symmetry of the atom, new parameters numbered
 /// after Maximum_Lcode. The stabilizer is found in the magnetic group itself, whose
 /// operators carry their time reversal.
-bool Moment_Constraints(Run_Type& run, std::int32_t phase, std::int32_t atom) {
-  const orvl::Magnetic_Space_Group_Type& g = run.Store.Phase_Data_Set(phase).Magnetic_Group.Group;
+bool Moment_Constraints(Store_Type& store, Read_State_Type& read, std::int32_t phase, std::int32_t atom) {
+  const orvl::Magnetic_Space_Group_Type& g = store.Phase_Data_Set(phase).Magnetic_Group.Group;
   if (g.Multiplicity < 1) return true;
   orvl::Real_Vector_3 x{}, m{};
   std::array<float, 3> codes{};
   for (std::int32_t i = 0; i < 3; ++i) {
     const auto u = static_cast<std::size_t>(i);
-    x[u] = run.Store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
-    m[u] = run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Value;
-    codes[u] = run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Code;
+    x[u] = store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
+    m[u] = store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Value;
+    codes[u] = store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Code;
   }
   orvl::Init_Err_MagSym();
-  orvl::Get_Magnetic_Moment_Codes(x, m, g, run.Store.Maximum_Lcode, codes);
+  orvl::Get_Magnetic_Moment_Codes(x, m, g, store.Maximum_Lcode, codes);
   if (orvl::Err_MagSym) {
-    Refuse(run, " " + orvl::Trim_Text(orvl::Err_MagSym_Mess) + " (atom " + run.Store.Atom_Data_Set(atom).Label + ")");
+    Refuse(read, " " + orvl::Trim_Text(orvl::Err_MagSym_Mess) + " (atom " + store.Atom_Data_Set(atom).Label + ")");
     return false;
   }
   for (std::int32_t i = 0; i < 3; ++i) {
     const auto u = static_cast<std::size_t>(i);
-    run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Value = m[u];
-    run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Code = codes[u];
+    store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Value = m[u];
+    store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Code = codes[u];
   }
   return true;
 }
@@ -525,8 +525,8 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
     const Atom_Data_Type& a = run.Store.Atom_Data_Set(atom);
     Start_From_Biso(run.Store, phase, atom);
     const std::int32_t n_t = a.Items.N_t;
-    if (c.Vary_b.Set) Number_Thermal(run, atom, n_t);
-    if (Listed(c.Vary_Labels[Form_b], a.Label)) Number_Thermal(run, atom, n_t);
+    if (c.Vary_b.Set) Number_Thermal(run.Store, atom, n_t);
+    if (Listed(c.Vary_Labels[Form_b], a.Label)) Number_Thermal(run.Store, atom, n_t);
     if (Shared_Site(run.Store, first, atom)) continue;
     orvl::Real_Vector_3 x{};
     for (std::int32_t i = 0; i < 3; ++i)
@@ -566,7 +566,7 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
         c.Vary_Moment.Set) {
       if (pit.Jbt != Phase_Kind::Modulated_Spherical) Superspace_Moment_Constraints(run.Store, phase, atom, stabilizer);
     } else if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 &&
-               pit.Jbt != Phase_Kind::Crystal_Magnetic_Spherical && !Moment_Constraints(run, phase, atom)) {
+               pit.Jbt != Phase_Kind::Crystal_Magnetic_Spherical && !Moment_Constraints(run.Store, run.Read, phase, atom)) {
       return false;
     }
   }
@@ -575,9 +575,9 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
 
 /// All steps of one phase; false when the control file is refused.
 bool Phase_Symmetry_Constraints(Run_Type& run, std::int32_t phase) {
-  if (!Minus_K_Vectors(run, phase)) return false;
+  if (!Minus_K_Vectors(run.Store, run.Read, phase)) return false;
   Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
-  Read_D_Limits(run, phase, d.Name, "DLIM", 0, false);
+  Read_D_Limits(run.Store, run.Messages, phase, d.Name, "DLIM", 0, false);
   if (!run.Store.RUN_ITEMS.Aut) return true;
   Phase_Commands_Type c;
   Name_Line_Keywords(d.Name, c);
@@ -657,7 +657,7 @@ void SSG_SITE_STABILIZER(Store_Type& store, const orvl::Real_Vector_3& x, std::i
 
 void SymmetryConstraints(Run_Type& run) {
   orvl::Set_Tolerance_sp(0.001f);
-  run.Store.Maximum_Lcode = GET_CODE_MAX(run);
+  run.Store.Maximum_Lcode = GET_CODE_MAX(run.Store);
   for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p)
     if (!Phase_Symmetry_Constraints(run, p)) break;
   orvl::Reset_Tolerance_sp();

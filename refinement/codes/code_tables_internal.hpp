@@ -28,9 +28,9 @@ inline std::int32_t Phase_Kvecs(const Store_Type& store, std::int32_t p) {
 }
 
 /// The magnetic-domain record of phase p, or none.
-inline Magdom_Record_Type* Domain_Record(Run_Type& run, std::int32_t p) {
-  const std::int32_t r = run.Store.Phase_Data_Set(p).Items.Magdom_Set;
-  return r >= 1 && r <= N_MAGDOM_RECORDS ? &run.Store.MAGDOM_PARAMS(r) : nullptr;
+inline Magdom_Record_Type* Domain_Record(Store_Type& store, std::int32_t p) {
+  const std::int32_t r = store.Phase_Data_Set(p).Items.Magdom_Set;
+  return r >= 1 && r <= N_MAGDOM_RECORDS ? &store.MAGDOM_PARAMS(r) : nullptr;
 }
 
 /// Domains of a record within its arrays.

@@ -62,24 +62,24 @@ using code_tables::Phase_Kvecs;
 /// every pattern, then for each phase its PHASE_PARAMS, propagation vectors, domain
 /// populations and atoms.
 template <class F>
-void Walk_Slots(Run_Type& run, F&& f) {
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    for (std::int32_t s = 1; s <= NGL; ++s) f(Ref(run.Store.GLOBAL_PARAMS(s, k), {Table::Global, s, k, 0}));
-  for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p) {
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-      for (std::int32_t s = 1; s <= MPAR; ++s) f(Ref(run.Store.PHASE_PARAMS(p, s, k), {Table::Phase, p, s, k}));
-    for (std::int32_t v = 1; v <= Phase_Kvecs(run.Store, p); ++v)
-      for (std::int32_t c = 1; c <= 3; ++c) f(Ref(run.Store.KVEC_PARAMS(p, v, c), {Table::Kvec, p, v, c}));
-    if (Magdom_Record_Type* d = Domain_Record(run, p)) {
-      const std::int32_t r = run.Store.Phase_Data_Set(p).Items.Magdom_Set;
+void Walk_Slots(Store_Type& store, F&& f) {
+  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k)
+    for (std::int32_t s = 1; s <= NGL; ++s) f(Ref(store.GLOBAL_PARAMS(s, k), {Table::Global, s, k, 0}));
+  for (std::int32_t p = 1; p <= store.NPHASE; ++p) {
+    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k)
+      for (std::int32_t s = 1; s <= MPAR; ++s) f(Ref(store.PHASE_PARAMS(p, s, k), {Table::Phase, p, s, k}));
+    for (std::int32_t v = 1; v <= Phase_Kvecs(store, p); ++v)
+      for (std::int32_t c = 1; c <= 3; ++c) f(Ref(store.KVEC_PARAMS(p, v, c), {Table::Kvec, p, v, c}));
+    if (Magdom_Record_Type* d = Domain_Record(store, p)) {
+      const std::int32_t r = store.Phase_Data_Set(p).Items.Magdom_Set;
       for (std::int32_t j = 0; j < Domain_Count(*d); ++j)
         for (std::size_t kind = 0; kind < 2; ++kind)
           f(Slot_Ref{&d->Population[kind][j], &d->Code[kind][j], nullptr, &d->Number[kind][j],
                      {Table::Domain, r, static_cast<std::int32_t>(kind), j}});
     }
-    const std::int32_t base = Atom_Base(run.Store, p);
-    for (std::int32_t a = 1; a <= Phase_Atoms(run.Store, p); ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) f(Ref(run.Store.ATOM_PARAMS(base + a, s), {Table::Atom, base + a, s, 0}));
+    const std::int32_t base = Atom_Base(store, p);
+    for (std::int32_t a = 1; a <= Phase_Atoms(store, p); ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) f(Ref(store.ATOM_PARAMS(base + a, s), {Table::Atom, base + a, s, 0}));
   }
 }
 
@@ -91,12 +91,12 @@ struct Split_State {
   bool failed = false;  ///< a code beyond MaxPARAM was met
 };
 
-void Report_Bad_Code(Run_Type& run, float code) {
-  run.Read.LINE_READ_STATUS = 100;
-  run.Read.LINE_READ_MESSAGES = {};
-  Set_Read_Error(run.Read, 100, orvl::Fortran_Write("(a,f12.2)", "                        Error in a code: ", code));
-  Set_Read_Error(run.Read, 100,
-                 orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
+void Report_Bad_Code(Store_Type& store, Read_State_Type& read, float code) {
+  read.LINE_READ_STATUS = 100;
+  read.LINE_READ_MESSAGES = {};
+  Set_Read_Error(read, 100, orvl::Fortran_Write("(a,f12.2)", "                        Error in a code: ", code));
+  Set_Read_Error(read, 100,
+                 orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", store.MaxPARAM));
 }
 
 float Valx(Store_Type& store, std::int32_t n) {
@@ -110,7 +110,7 @@ void Set_Valx(Store_Type& store, std::int32_t n, float v) {
 bool Split_Slot(Run_Type& run, const Slot_Ref& s, Split_State& st) {
   const float c = *s.Code;
   if (std::fabs(c) / 10.0f >= static_cast<float>(run.Store.MaxPARAM) + 1.0f) {
-    Report_Bad_Code(run, c);
+    Report_Bad_Code(run.Store, run.Read, c);
     st.failed = true;
     return false;
   }
@@ -200,7 +200,7 @@ void Split_All(Run_Type& run, Split_State& st) {
         if (ph.PHASE_IDLE) Store(slot.Code, 0.0f);
         if (!Split_Slot(run, Ref(slot), st)) return;
       }
-    if (Magdom_Record_Type* d = Domain_Record(run, p)) {
+    if (Magdom_Record_Type* d = Domain_Record(run.Store, p)) {
       const std::int32_t n = Domain_Count(*d);
       if (n >= 1) {
         if (d->Chiral) {
@@ -233,9 +233,9 @@ void Split_All(Run_Type& run, Split_State& st) {
 }
 
 /// Automatic numbering and the closing of the gaps (steps 7 and 8).
-void Number_Free_Codes(Run_Type& run, std::int32_t t) {
+void Number_Free_Codes(Store_Type& store, Read_State_Type& read, std::int32_t t) {
   std::vector<char> carried(static_cast<std::size_t>(t) + 1, 0);
-  Walk_Slots(run, [&](const Slot_Ref& s) {
+  Walk_Slots(store, [&](const Slot_Ref& s) {
     const std::int32_t n = s.Number();
     if (n >= 1 && n <= t) carried[static_cast<std::size_t>(n)] = 1;
   });
@@ -251,14 +251,14 @@ void Number_Free_Codes(Run_Type& run, std::int32_t t) {
   std::int32_t last = t;
   std::int32_t fresh = 0;
   bool overflow = false;
-  Walk_Slots(run, [&](const Slot_Ref& s) {
+  Walk_Slots(store, [&](const Slot_Ref& s) {
     float& m = *s.Code;
     if (overflow || std::fabs(m) <= 0.001f || s.Number() != 0) return;
     std::int32_t n;
     if (next_hole < holes.size()) {
       n = holes[next_hole++];
     } else {
-      if (last >= run.Store.MaxPARAM) {
+      if (last >= store.MaxPARAM) {
         overflow = true;
         return;
       }
@@ -266,34 +266,34 @@ void Number_Free_Codes(Run_Type& run, std::int32_t t) {
     }
     if (std::fabs(m) > 1.001f) m = Sign_Of(m) * (std::fabs(m) - 1.0f);
     s.Set_Number(n);
-    Set_Valx(run.Store, n, *s.Value);
+    Set_Valx(store, n, *s.Value);
     ++fresh;
   });
   if (overflow) {
-    run.Read.LINE_READ_STATUS = 100;
-    run.Read.LINE_READ_MESSAGES = {};
-    Set_Read_Error(run.Read, 100, " Too many refined parameters for the automatic numbering");
-    Set_Read_Error(run.Read, 100,
-                   orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", run.Store.MaxPARAM));
+    read.LINE_READ_STATUS = 100;
+    read.LINE_READ_MESSAGES = {};
+    Set_Read_Error(read, 100, " Too many refined parameters for the automatic numbering");
+    Set_Read_Error(read, 100,
+                   orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", store.MaxPARAM));
   }
   if (next_hole >= holes.size()) {
-    run.Store.NPAR_REFINED = last;
+    store.NPAR_REFINED = last;
   } else {
-    run.Store.NPAR_REFINED = used + fresh;
+    store.NPAR_REFINED = used + fresh;
     const std::size_t h = holes.size() - next_hole;
     std::size_t i = next_hole;
     for (std::int32_t current = t; current > t - static_cast<std::int32_t>(h) && i < holes.size(); --current) {
       bool matched = false;
-      Walk_Slots(run, [&](const Slot_Ref& s) {
+      Walk_Slots(store, [&](const Slot_Ref& s) {
         if (s.Number() != current) return;
         s.Set_Number(holes[i]);
-        if (*s.Code > 0.0f) Set_Valx(run.Store, holes[i], *s.Value);
+        if (*s.Code > 0.0f) Set_Valx(store, holes[i], *s.Value);
         matched = true;
       });
       if (matched) ++i;
     }
   }
-  run.Store.Maximum_Lcode = t;
+  store.Maximum_Lcode = t;
 }
 
 }  // namespace
@@ -325,20 +325,20 @@ void ASSIGN_PARAMETER_NUMBERS(Run_Type& run) {
   if (!run.Store.RUN_ITEMS.Aut)
     run.Store.Maximum_Lcode = st.t;
   else
-    Number_Free_Codes(run, st.t);
+    Number_Free_Codes(run.Store, run.Read, st.t);
   if (entry_off) {
     run.Store.NPAR_REFINED = 0;
     run.Store.RUN_ITEMS.Aut = false;
   }
 }
 
-void RESTORE_CODES(Run_Type& run) {
-  const bool aut = run.Store.RUN_ITEMS.Aut;
-  Walk_Slots(run, [&](const Slot_Ref& s) {
+void RESTORE_CODES(Store_Type& store) {
+  const bool aut = store.RUN_ITEMS.Aut;
+  Walk_Slots(store, [&](const Slot_Ref& s) {
     const std::int32_t n = s.Number();
     Store(*s.Code, (aut || n != 0) ? Compose_Code(n, *s.Code) : 0.0f);
   });
-  run.Store.CODES_SPLIT = false;
+  store.CODES_SPLIT = false;
 }
 
 void CHECK_FIXED_PHASES(Store_Type& store) {
@@ -369,7 +369,7 @@ void BUILD_REFINED_SET(Run_Type& run) {
     if (within(store.VLIM2, k)) p.Guard.High = store.VLIM2(k);
   }
   std::vector<std::pair<Refined_Slot_Type, std::int32_t>> carriers;
-  Walk_Slots(run, [&](const Slot_Ref& s) {
+  Walk_Slots(run.Store, [&](const Slot_Ref& s) {
     const std::int32_t k = s.Number();
     if (k >= 1 && k <= n) set[static_cast<std::size_t>(k - 1)].Slots.push_back(s.Where);
     if (k >= 1) carriers.emplace_back(s.Where, k);
@@ -417,9 +417,9 @@ float Refined_Multiplier(const Run_Type& run, const Refined_Slot_Type& slot) {
   return run.Store.CODES_SPLIT ? code : Split_Code(code).Multiplier;
 }
 
-std::int32_t GET_CODE_MAX(Run_Type& run) {
+std::int32_t GET_CODE_MAX(Store_Type& store) {
   std::int32_t m = 0;
-  Walk_Slots(run, [&](const Slot_Ref& s) { m = std::max(m, Split_Code(*s.Code).Number); });
+  Walk_Slots(store, [&](const Slot_Ref& s) { m = std::max(m, Split_Code(*s.Code).Number); });
   return m;
 }
 

@@ -34,13 +34,13 @@ float Compose_Code(std::int32_t n, float m);
 void ASSIGN_PARAMETER_NUMBERS(Run_Type& run);
 
 /// Composes the code words from numbers and multipliers in every table.
-void RESTORE_CODES(Run_Type& run);
+void RESTORE_CODES(Store_Type& store);
 
 /// Marks every phase none of whose structural parameters is refined.
 void CHECK_FIXED_PHASES(Store_Type& store);
 
 /// Largest parameter number of any code word of the composed tables.
-std::int32_t GET_CODE_MAX(Run_Type& run);
+std::int32_t GET_CODE_MAX(Store_Type& store);
 
 /// Constrains Working_Cell and the codes of slots 6-11 of PHASE_PARAMS(phase, ., pattern)
 /// by the Laue class of the phase, computes the six coefficients, and keeps the first cell

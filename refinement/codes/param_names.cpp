@@ -390,8 +390,8 @@ void CHOOSE_PAIR_FORMAT(std::int32_t a, std::int32_t b, std::string& format) {
   format = orvl::Pad_Text(f, 12);
 }
 
-void SET_PARAM_NAMES(Run_Type& run, std::int32_t n) {
-  const std::int32_t top = run.Store.NAMPAR.Allocated() ? std::min(n, run.Store.MaxPARAM) : 0;
+void SET_PARAM_NAMES(Store_Type& store, std::int32_t n) {
+  const std::int32_t top = store.NAMPAR.Allocated() ? std::min(n, store.MaxPARAM) : 0;
   if (top < 1) return;
   std::vector<char> named(static_cast<std::size_t>(top) + 1, 0);
   std::string name;
@@ -399,34 +399,34 @@ void SET_PARAM_NAMES(Run_Type& run, std::int32_t n) {
   const auto visit = [&](std::int32_t k, auto&& form) {
     if (k < 1 || k > top || named[static_cast<std::size_t>(k)]) return;
     form(name);
-    run.Store.NAMPAR(k).Set(name);
+    store.NAMPAR(k).Set(name);
     named[static_cast<std::size_t>(k)] = 1;
   };
-  const std::int32_t nph = std::min(run.Store.NPHASE, NPHT), npat = std::min(run.Store.NPATTERNS, NPATT);
+  const std::int32_t nph = std::min(store.NPHASE, NPHT), npat = std::min(store.NPATTERNS, NPATT);
   for (std::int32_t p = 1; p <= nph; ++p) {
-    const std::int32_t base = Atom_Base(run.Store, p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(run.Store, p); ++a)
+    const std::int32_t base = Atom_Base(store, p);
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(store, p); ++a)
       for (std::int32_t s = 1; s <= NAT_P; ++s)
-        visit(Slot_Number(run.Store, run.Store.ATOM_PARAMS(a, s)), [&](std::string& t) { ATOM_PARAM_NAME(run.Store, a, s, p, t); });
-    for (std::int32_t v = 1; v <= Phase_Kvecs(run.Store, p); ++v)
+        visit(Slot_Number(store, store.ATOM_PARAMS(a, s)), [&](std::string& t) { ATOM_PARAM_NAME(store, a, s, p, t); });
+    for (std::int32_t v = 1; v <= Phase_Kvecs(store, p); ++v)
       for (std::int32_t c = 1; c <= 3; ++c)
-        visit(Slot_Number(run.Store, run.Store.KVEC_PARAMS(p, v, c)), [&](std::string& t) { PVK_PARAM_NAME(p, v, c, t); });
-    if (const Magdom_Record_Type* d = Domain_Record(run, p))
+        visit(Slot_Number(store, store.KVEC_PARAMS(p, v, c)), [&](std::string& t) { PVK_PARAM_NAME(p, v, c, t); });
+    if (const Magdom_Record_Type* d = Domain_Record(store, p))
       for (std::int32_t j = 1; j <= Domain_Count(*d); ++j)
         for (std::int32_t kind = 1; kind <= 2; ++kind) {
           const auto i = static_cast<std::size_t>(kind - 1), jj = static_cast<std::size_t>(j - 1);
           const std::int32_t k =
-              run.Store.CODES_SPLIT ? static_cast<std::int32_t>(d->Number[i][jj]) : Split_Code(d->Code[i][jj]).Number;
+              store.CODES_SPLIT ? static_cast<std::int32_t>(d->Number[i][jj]) : Split_Code(d->Code[i][jj]).Number;
           visit(k, [&](std::string& t) { MAGDOM_PARAM_NAME(p, kind, j, t); });
         }
   }
   for (std::int32_t q = 1; q <= npat; ++q) {
     for (std::int32_t p = 1; p <= nph; ++p)
       for (std::int32_t s = 1; s <= MPAR; ++s)
-        visit(Slot_Number(run.Store, run.Store.PHASE_PARAMS(p, s, q)),
-              [&](std::string& t) { PROFILE_PARAM_NAME(run.Store, p, s, q, t); });
+        visit(Slot_Number(store, store.PHASE_PARAMS(p, s, q)),
+              [&](std::string& t) { PROFILE_PARAM_NAME(store, p, s, q, t); });
     for (std::int32_t s = 1; s <= NGL; ++s)
-      visit(Slot_Number(run.Store, run.Store.GLOBAL_PARAMS(s, q)), [&](std::string& t) { PATTERN_PARAM_NAME(run.Store, s, q, t); });
+      visit(Slot_Number(store, store.GLOBAL_PARAMS(s, q)), [&](std::string& t) { PATTERN_PARAM_NAME(store, s, q, t); });
   }
 }
 
@@ -434,25 +434,25 @@ void SET_PARAM_NAMES(Run_Type& run, std::int32_t n) {
 // The list of all names
 // ----------------------------------------------------------------------------
 
-std::string Param_Name_List_Type::Name(const Run_Type& run, std::int32_t i) const {
+std::string Param_Name_List_Type::Name(const Store_Type& store, std::int32_t i) const {
   std::string name(Param_List_Name_Length, ' ');
   if (i < 1 || i > count_) return name;
   const auto it = std::upper_bound(runs_.begin(), runs_.end(), i,
                                    [](std::int32_t v, const Name_Run_Type& r) { return v < r.First; });
   const Name_Run_Type& r = *(it - 1);
-  const std::int32_t k = i - r.First;  // 0-based position within the run
+  const std::int32_t k = i - r.First;  // 0-based position within the store
   switch (r.Kind) {
     case Name_Run_Type::Table::Global:
-      PATTERN_PARAM_NAME(run.Store, k + 1, r.A, name, Param_List_Name_Length);
+      PATTERN_PARAM_NAME(store, k + 1, r.A, name, Param_List_Name_Length);
       break;
     case Name_Run_Type::Table::Atom:
-      ATOM_PARAM_NAME(run.Store, r.A, k + 1, r.B, name, Param_List_Name_Length);
+      ATOM_PARAM_NAME(store, r.A, k + 1, r.B, name, Param_List_Name_Length);
       break;
     case Name_Run_Type::Table::Kvec:
       PVK_PARAM_NAME(r.A, k / 3 + 1, k % 3 + 1, name, Param_List_Name_Length);
       break;
     case Name_Run_Type::Table::Profile:
-      PROFILE_PARAM_NAME(run.Store, r.A, k + 1, r.B, name, Param_List_Name_Length);
+      PROFILE_PARAM_NAME(store, r.A, k + 1, r.B, name, Param_List_Name_Length);
       break;
   }
   return name;
@@ -475,18 +475,18 @@ namespace {
 
 /// Fills PARAM_NAME_LIST in the order of the list, up to `cap` names.
 template <class Background>
-void Fill_Name_List(Run_Type& run, bool profile, std::int32_t nph, std::int32_t npat, std::int32_t cap,
+void Fill_Name_List(Store_Type& store, Codes_State_Type& codes, bool profile, std::int32_t nph, std::int32_t npat, std::int32_t cap,
                     const Background& background) {
   using Table = Param_Name_List_Type::Name_Run_Type::Table;
   if (profile)
     for (std::int32_t q = 1; q <= npat; ++q)
-      run.Codes.PARAM_NAME_LIST.Append({Table::Global, 0, 13 + background(q), q, 0}, cap);
+      codes.PARAM_NAME_LIST.Append({Table::Global, 0, 13 + background(q), q, 0}, cap);
   std::int32_t last_k = -1;  // slots listed for the atom before
   for (std::int32_t p = 1; p <= nph; ++p) {
-    const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
-    const std::int32_t base = Atom_Base(run.Store, p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(run.Store, p); ++a) {
-      switch (run.Store.Atom_Data_Set(a).Items.N_t) {
+    const Phase_Items_Type& ph = store.Phase_Data_Set(p).Items;
+    const std::int32_t base = Atom_Base(store, p);
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(store, p); ++a) {
+      switch (store.Atom_Data_Set(a).Items.N_t) {
         case 0: last_k = Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body ? 15 : 5; break;
         case 1: last_k = 12; break;
         case 2:
@@ -495,15 +495,15 @@ void Fill_Name_List(Run_Type& run, bool profile, std::int32_t nph, std::int32_t 
         case 5: last_k = 32; break;
         default: break;
       }
-      if (last_k > 0) run.Codes.PARAM_NAME_LIST.Append({Table::Atom, 0, last_k, a, p}, cap);
+      if (last_k > 0) codes.PARAM_NAME_LIST.Append({Table::Atom, 0, last_k, a, p}, cap);
     }
-    if (profile) run.Codes.PARAM_NAME_LIST.Append({Table::Kvec, 0, 3 * Phase_Kvecs(run.Store, p), p, 0}, cap);
+    if (profile) codes.PARAM_NAME_LIST.Append({Table::Kvec, 0, 3 * Phase_Kvecs(store, p), p, 0}, cap);
   }
   if (profile) {
     for (std::int32_t q = 1; q <= npat; ++q)
-      for (std::int32_t p = 1; p <= nph; ++p) run.Codes.PARAM_NAME_LIST.Append({Table::Profile, 0, MPAR, p, q}, cap);
+      for (std::int32_t p = 1; p <= nph; ++p) codes.PARAM_NAME_LIST.Append({Table::Profile, 0, MPAR, p, q}, cap);
   } else {
-    for (std::int32_t p = 1; p <= nph; ++p) run.Codes.PARAM_NAME_LIST.Append({Table::Profile, 0, 19, p, 1}, cap);
+    for (std::int32_t p = 1; p <= nph; ++p) codes.PARAM_NAME_LIST.Append({Table::Profile, 0, 19, p, 1}, cap);
   }
 }
 
@@ -549,7 +549,7 @@ void LIST_ALL_PARAM_NAMES(Run_Type& run, std::int32_t& count) {
 
   // The runs take a few kilobytes; should even that be refused, the list stays empty.
   try {
-    Fill_Name_List(run, profile, nph, npat, cap, background);
+    Fill_Name_List(run.Store, run.Codes, profile, nph, npat, cap, background);
   } catch (const std::bad_alloc&) {
     run.Codes.PARAM_NAME_LIST.Clear();
     run.Codes.PARAM_NAME_LIST_STATUS = 1;

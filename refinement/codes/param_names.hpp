@@ -23,7 +23,7 @@ inline constexpr std::size_t Param_List_Name_Length = 30;
 /// the first slot that carries it in the walk (atoms, propagation vectors and domains of
 /// each phase, then per pattern the profile slots of every phase and the pattern's slots).
 /// Entries of numbers no slot carries are left as they are.
-void SET_PARAM_NAMES(Run_Type& run, std::int32_t n);
+void SET_PARAM_NAMES(Store_Type& store, std::int32_t n);
 
 /// Name of slot `slot` of atom `atom` (row of the atom table) of phase `phase`, in a field
 /// of `length` characters; blank for a slot without a name.

@@ -28,23 +28,23 @@ void Read_Command(Read_State_Type& read, std::string_view word, std::string& tex
   }
 }
 
-Param_Slot_Type& G(Run_Type& run, std::int32_t slot, std::int32_t k) { return run.Store.GLOBAL_PARAMS(slot, k); }
+Param_Slot_Type& G(Store_Type& store, std::int32_t slot, std::int32_t k) { return store.GLOBAL_PARAMS(slot, k); }
 
-bool Read_Laue_Files(Run_Type& run, std::int32_t k) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+bool Read_Laue_Files(Store_Type& store, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   // The names are stored as they are read: a count beyond the lines of the file ends at
   // its end, with nothing allocated for names that are not there.
   d.Laue_Files.clear();
   for (std::int32_t n = 1; n <= d.Items.Laue_Sets; ++n) {
     std::string line;
-    if (!Read_Data_Line(run.Read, line, true, true)) {
-      Content_Error(run.Read, " Error reading the names of Laue reflections files of pattern " + I3(k));
+    if (!Read_Data_Line(read, line, true, true)) {
+      Content_Error(read, " Error reading the names of Laue reflections files of pattern " + I3(k));
       return false;
     }
     const std::string name = orvl::Trim_Text(line.substr(0, 80));
     const auto found = Find_File(name);
     if (!found) {
-      Content_Error(run.Read, " The LAUE reflection file: " + name + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(read, " The LAUE reflection file: " + name + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
     d.Laue_Files.push_back(*found);
@@ -52,29 +52,29 @@ bool Read_Laue_Files(Run_Type& run, std::int32_t k) {
   return true;
 }
 
-bool Read_Incident_Spectrum(Run_Type& run, std::int32_t k) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+bool Read_Incident_Spectrum(Store_Type& store, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   Pattern_Items_Type& p = d.Items;
   if (p.Inc_Spect == 1) {
-    if (!Read_Fields(run.Read, "fff", p.Lambda_min, p.Lambda_max, p.Lambda_norm)) return false;
+    if (!Read_Fields(read, "fff", p.Lambda_min, p.Lambda_max, p.Lambda_norm)) return false;
     for (std::int32_t line = 0; line < 10; ++line) {
       std::array<float, 6> v{};
-      if (!Read_Fields(run.Read, "ffffff", v)) return false;
+      if (!Read_Fields(read, "ffffff", v)) return false;
       for (std::int32_t j = 0; j < 6; ++j)
-        G(run, Global_Slot::Laue_Spectrum + 1 + 6 * line + j, k).Value = v[static_cast<std::size_t>(j)];
+        G(store, Global_Slot::Laue_Spectrum + 1 + 6 * line + j, k).Value = v[static_cast<std::size_t>(j)];
     }
   } else if (p.Inc_Spect == 2) {
     std::string line;
     while (true) {
-      if (!Read_Data_Line(run.Read, line, true, true)) {
-        Content_Error(run.Read, " Error reading the name of Flux vs. wavelength histogram file of pattern " + I3(k));
+      if (!Read_Data_Line(read, line, true, true)) {
+        Content_Error(read, " Error reading the name of Flux vs. wavelength histogram file of pattern " + I3(k));
         return false;
       }
       if (const auto at = line.find("W_HISTOGRAM"); at != std::string::npos) {
         const std::string name = orvl::Strip_Text(line.substr(at + 11));
         const auto found = Find_File(name);
         if (!found) {
-          Content_Error(run.Read, " The F(L) histogram file: " + name + " does not exist! -> Pattern#" + I3(k));
+          Content_Error(read, " The F(L) histogram file: " + name + " does not exist! -> Pattern#" + I3(k));
           return false;
         }
         d.Histogram_File = *found;
@@ -84,14 +84,14 @@ bool Read_Incident_Spectrum(Run_Type& run, std::int32_t k) {
   } else if (p.Inc_Spect >= 3) {
     const std::int32_t n = p.Inc_Spect;
     if (n > NGL - Global_Slot::Laue_Spectrum || n > IBACP) {
-      Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of histogram points: ", n, " the maximum is ",
+      Content_Error(read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of histogram points: ", n, " the maximum is ",
                                              std::min(NGL - Global_Slot::Laue_Spectrum, IBACP)));
       return false;
     }
     for (std::int32_t j = 1; j <= n; ++j) {
-      Param_Slot_Type& s = G(run, Global_Slot::Laue_Spectrum + j, k);
-      if (!Read_Fields(run.Read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
-          !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
+      Param_Slot_Type& s = G(store, Global_Slot::Laue_Spectrum + j, k);
+      if (!Read_Fields(read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
+          !Codes_Within_Limit(store, read, {s.Code}))
         return false;
     }
     p.Lambda_min = d.Background_Position[1];
@@ -107,7 +107,7 @@ bool Read_Absorption_And_Efficiency(Run_Type& run, std::int32_t k) {
     if (!Read_Fields(run.Read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run.Store, run.Read, v)))
       return false;
     for (std::int32_t j = 0; j < n; ++j)
-      (codes ? G(run, first + j, k).Code : G(run, first + j, k).Value) = v[static_cast<std::size_t>(j)];
+      (codes ? G(run.Store, first + j, k).Code : G(run.Store, first + j, k).Value) = v[static_cast<std::size_t>(j)];
     return true;
   };
   const std::int32_t absorption = Global_Slot::Laue_Absorption + 1, efficiency = Global_Slot::Laue_Efficiency + 1;
@@ -123,10 +123,10 @@ bool Read_Absorption_And_Efficiency(Run_Type& run, std::int32_t k) {
   return true;
 }
 
-void Laue_Commands(Run_Type& run, std::int32_t k) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+void Laue_Commands(Store_Type& store, std::int32_t k) {
+  const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   auto refine = [&](std::int32_t s) {
-    if (std::fabs(G(run, s, k).Code) < 0.001f) G(run, s, k).Code = 1.0f;
+    if (std::fabs(G(store, s, k).Code) < 0.001f) G(store, s, k).Code = 1.0f;
   };
   if (d.Items.Vary_Present) {
     if (const auto n = Number_After(d.Vary_Line, "eff_"))
@@ -135,21 +135,21 @@ void Laue_Commands(Run_Type& run, std::int32_t k) {
       for (std::int32_t j = 1; j <= std::min(*n, 360); ++j) refine(Global_Slot::Laue_Spectrum + j);
     if (const auto n = Number_After(d.Vary_Line, "abs_")) {
       const std::int32_t m = std::min(*n, 12);
-      for (std::int32_t j = 1; j <= m; ++j) G(run, Global_Slot::Laue_Abs_Horizontal + j, k).Code = 1.0f;
-      for (std::int32_t j = 1; j <= m; ++j) G(run, Global_Slot::Laue_Abs_Vertical + j, k).Code = 1.0f;
+      for (std::int32_t j = 1; j <= m; ++j) G(store, Global_Slot::Laue_Abs_Horizontal + j, k).Code = 1.0f;
+      for (std::int32_t j = 1; j <= m; ++j) G(store, Global_Slot::Laue_Abs_Vertical + j, k).Code = 1.0f;
     }
-    if (Contains(d.Vary_Line, "multiphase")) run.Store.Pattern_Data_Set(k).Items.Multiphase = 1;
+    if (Contains(d.Vary_Line, "multiphase")) store.Pattern_Data_Set(k).Items.Multiphase = 1;
   }
   if (d.Items.Fix_Present) {
     // FIX from coefficient n on: n and the coefficients after it are fixed.
     if (const auto n = Number_After(d.Fix_Line, "flux_"); n && *n <= 360)
-      for (std::int32_t s = std::max(1, Global_Slot::Laue_Spectrum + *n); s <= NGL; ++s) G(run, s, k).Code = 0.0f;
+      for (std::int32_t s = std::max(1, Global_Slot::Laue_Spectrum + *n); s <= NGL; ++s) G(store, s, k).Code = 0.0f;
     if (const auto n = Number_After(d.Fix_Line, "abs_"); n && *n <= 12) {
       for (std::int32_t s = std::max(1, Global_Slot::Laue_Abs_Horizontal + *n); s <= Global_Slot::Laue_Abs_Vertical;
            ++s)
-        G(run, s, k).Code = 0.0f;
+        G(store, s, k).Code = 0.0f;
       for (std::int32_t s = std::max(1, Global_Slot::Laue_Abs_Vertical + *n); s <= Global_Slot::Laue_Spectrum; ++s)
-        G(run, s, k).Code = 0.0f;
+        G(store, s, k).Code = 0.0f;
     }
   }
 }
@@ -173,11 +173,11 @@ void READ_LAUE_FILE_NAMES(Run_Type& run, std::int32_t pattern) {
   p.Thmin = smin;
   p.Thmax = smax;
   p.Delta_SinTL = step <= 1.0e-6f ? 0.01f : step;
-  if (!Read_Laue_Files(run, pattern)) return;
+  if (!Read_Laue_Files(run.Store, run.Read, pattern)) return;
   READ_VARY_FIX(run, pattern);
   p.Lambda_min = p.Lambda_max = 0.0f;
-  if (!Read_Incident_Spectrum(run, pattern) || !Read_Absorption_And_Efficiency(run, pattern)) return;
-  Laue_Commands(run, pattern);
+  if (!Read_Incident_Spectrum(run.Store, run.Read, pattern) || !Read_Absorption_And_Efficiency(run, pattern)) return;
+  Laue_Commands(run.Store, pattern);
 }
 
 // The label tests are the rules of the rigid-body label split, which opens the groups.

@@ -25,7 +25,7 @@ namespace {
 
 using namespace pcr;
 
-Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Store.Pattern_Data_Set(k).Items; }
+Pattern_Items_Type& Pat(Store_Type& store, std::int32_t k) { return store.Pattern_Data_Set(k).Items; }
 
 /// Reads numbers list-directed from `text`; false when fewer than asked for could be read.
 template <class T>
@@ -53,31 +53,31 @@ void Split_Name(const std::string& text, std::string& name, std::string& ext) {
 }
 
 /// Steps 2 and 3: the title and the leading comments. False when the title is missing.
-bool Read_Title_And_Comments(Run_Type& run, std::string& layout_line) {
+bool Read_Title_And_Comments(Store_Type& store, Read_State_Type& read, std::string& layout_line) {
   std::string line;
-  if (!Read_Whole_Line(run.Read, line, false)) {
-    Set_Read_Error(run.Read, -2, "  Error reading the *.PCR at the first line");
+  if (!Read_Whole_Line(read, line, false)) {
+    Set_Read_Error(read, -2, "  Error reading the *.PCR at the first line");
     return false;
   }
-  run.Store.RUN_ITEMS.Title = line.substr(0, 150);
-  if (Contains(Lower(run.Store.RUN_ITEMS.Title), "print_pcr")) {
-    run.Read.DEBUG_PCR = true;
+  store.RUN_ITEMS.Title = line.substr(0, 150);
+  if (Contains(Lower(store.RUN_ITEMS.Title), "print_pcr")) {
+    read.DEBUG_PCR = true;
     if (orvl::Open_Unit(DEBUG_UNIT, "debug_PCR.lst", orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite) ==
         orvl::Iostat_OK) {
-      run.Read.Debug_Unit = DEBUG_UNIT;
-      orvl::Write_Record(run.Read.Debug_Unit, orvl::Trim_Text(run.Store.RUN_ITEMS.Title));
+      read.Debug_Unit = DEBUG_UNIT;
+      orvl::Write_Record(read.Debug_Unit, orvl::Trim_Text(store.RUN_ITEMS.Title));
     }
   }
   static constexpr std::string_view chi2 = "! Current global Chi2 (Bragg contrib.) = ";
-  while (Read_Whole_Line(run.Read, line)) {
+  while (Read_Whole_Line(read, line)) {
     line = orvl::Adjust_Left(line);
     if (line.empty() || line[0] != '!') {
       layout_line = line;
       return true;
     }
     if (const auto at = line.find(chi2); at != std::string::npos) {
-      float v = run.Store.RUN_ITEMS.PREVIOUS_CHI2;
-      if (orvl::List_Read(line.substr(at + chi2.size()), v) == orvl::Iostat_OK) run.Store.RUN_ITEMS.PREVIOUS_CHI2 = v;
+      float v = store.RUN_ITEMS.PREVIOUS_CHI2;
+      if (orvl::List_Read(line.substr(at + chi2.size()), v) == orvl::Iostat_OK) store.RUN_ITEMS.PREVIOUS_CHI2 = v;
     }
   }
   layout_line.clear();
@@ -85,28 +85,28 @@ bool Read_Title_And_Comments(Run_Type& run, std::string& layout_line) {
 }
 
 /// Step 4, multi-pattern layout: the NPATT and W_PAT lines.
-bool Read_Multi_Layout(Run_Type& run, const std::string& line) {
+bool Read_Multi_Layout(Store_Type& store, Read_State_Type& read, const std::string& line) {
   std::int32_t n = 0;
   if (orvl::List_Read(Columns(line, 6, 15), n) != orvl::Iostat_OK || n < 1 || n > NPATT) {
     Content_Error(
-        run.Read, orvl::Fortran_Write("(a,i0,a)", " The number of patterns must be 1 to ", NPATT, " on the NPATT line"));
+        read, orvl::Fortran_Write("(a,i0,a)", " The number of patterns must be 1 to ", NPATT, " on the NPATT line"));
     return false;
   }
-  run.Store.NPATTERNS = n;
+  store.NPATTERNS = n;
   std::vector<std::int32_t> flags(static_cast<std::size_t>(n), 1);
   if (!Read_List(Columns(line, 15), flags)) std::fill(flags.begin(), flags.end(), 1);
   std::string wline;
-  if (!Read_Whole_Line(run.Read, wline)) {
-    Content_Error(run.Read, " The line of pattern weights (W_PAT) is missing after the NPATT line");
+  if (!Read_Whole_Line(read, wline)) {
+    Content_Error(read, " The line of pattern weights (W_PAT) is missing after the NPATT line");
     return false;
   }
   std::vector<float> weights(static_cast<std::size_t>(n), 1.0f);
   if (!Read_List(Columns(orvl::Adjust_Left(wline), 6), weights)) std::fill(weights.begin(), weights.end(), 1.0f);
   for (std::int32_t k = 1; k <= n; ++k) {
-    Pat(run, k).PATTERN_REFINED = flags[static_cast<std::size_t>(k - 1)];
-    Pat(run, k).W_PAT = weights[static_cast<std::size_t>(k - 1)];
+    Pat(store, k).PATTERN_REFINED = flags[static_cast<std::size_t>(k - 1)];
+    Pat(store, k).W_PAT = weights[static_cast<std::size_t>(k - 1)];
   }
-  run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
+  store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
   return true;
 }
 
@@ -137,17 +137,17 @@ void Prepare_Store(Run_Type& run) {
   run.Store.RUN_ITEMS.LSQ_Switch = 1;
   float sum = 0.0f;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Pat(run, k).PATTERN_REFINED != 0) {
-      if (Pat(run, k).W_PAT < 1.0e-4f) Pat(run, k).W_PAT = 1.0f;
-      sum += Pat(run, k).W_PAT;
+    if (Pat(run.Store, k).PATTERN_REFINED != 0) {
+      if (Pat(run.Store, k).W_PAT < 1.0e-4f) Pat(run.Store, k).W_PAT = 1.0f;
+      sum += Pat(run.Store, k).W_PAT;
     }
   if (sum > 0.0f)
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) Pat(run, k).W_PAT /= sum;
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) Pat(run.Store, k).W_PAT /= sum;
 }
 
-void Set_Neutron_Like(Run_Type& run, std::int32_t k) {
-  const Pattern_Items_Type& p = Pat(run, k);
-  run.Store.NEUTRON_LIKE(k) = p.Job == Data_Job::Neutrons || p.Job == Data_Job::Neutron_Calculation || Is_Debye_Scherrer_Geometry(p.Ilo);
+void Set_Neutron_Like(Store_Type& store, std::int32_t k) {
+  const Pattern_Items_Type& p = Pat(store, k);
+  store.NEUTRON_LIKE(k) = p.Job == Data_Job::Neutrons || p.Job == Data_Job::Neutron_Calculation || Is_Debye_Scherrer_Geometry(p.Ilo);
 }
 
 /// The job code of a pattern: -4 to 4 (the radiation, and a negative code for a calculation).
@@ -156,54 +156,54 @@ bool Job_Within_Range(Read_State_Type& read, const Pattern_Items_Type& p) {
 }
 
 /// Step 6: the job lines.
-bool Read_Job_Lines(Run_Type& run) {
+bool Read_Job_Lines(Store_Type& store, Read_State_Type& read) {
   std::int32_t nph = 0, opt = 0, aut = 0;
-  Run_Items_Type& r = run.Store.RUN_ITEMS;
+  Run_Items_Type& r = store.RUN_ITEMS;
   if (r.SINGLE_PATTERN_LAYOUT) {
-    Pattern_Items_Type& p = Pat(run, 1);
-    if (!Read_Fields(run.Read, "iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, nph, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo,
+    Pattern_Items_Type& p = Pat(store, 1);
+    if (!Read_Fields(read, "iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, nph, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo,
                      r.Ias, p.Res, p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut) ||
-        !Job_Within_Range(run.Read, p))
+        !Job_Within_Range(read, p))
       return false;
     if (p.Uni == X_Unit::Laue && r.Cry == Run_Job::Profile) r.Cry = Run_Job::Integrated;
   } else {
-    if (!Read_Fields(run.Read, "iiiiiii", nph, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut)) return false;
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-      Pattern_Items_Type& p = Pat(run, k);
+    if (!Read_Fields(read, "iiiiiii", nph, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut)) return false;
+    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
+      Pattern_Items_Type& p = Pat(store, k);
       std::int32_t integrated = 0;
-      if (!Read_Fields(run.Read, "iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste,
+      if (!Read_Fields(read, "iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste,
                        p.Uni, p.Cor, p.Anm, integrated) ||
-          !Job_Within_Range(run.Read, p))
+          !Job_Within_Range(read, p))
         return false;
-      run.Store.INTEGRATED_DATA(k) = integrated != 0;
+      store.INTEGRATED_DATA(k) = integrated != 0;
     }
   }
   if (nph < 0 || nph > NPHT) {
-    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of phases: ", nph, " the maximum is ", NPHT));
+    Content_Error(read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of phases: ", nph, " the maximum is ", NPHT));
     return false;
   }
-  run.Store.NPHASE = nph;
+  store.NPHASE = nph;
   r.Opt = opt == 1;
   r.Aut = aut == 1;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Set_Neutron_Like(run, k);
-    if (std::abs(Pat(run, k).Nsc) > N_SCATTERING) {
-      Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0,a,i3)", " Number of additional scattering factors: ",
-                                             Pat(run, k).Nsc, " the maximum is ", N_SCATTERING, " -> Pattern#", k));
+  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
+    Set_Neutron_Like(store, k);
+    if (std::abs(Pat(store, k).Nsc) > N_SCATTERING) {
+      Content_Error(read, orvl::Fortran_Write("(a,i0,a,i0,a,i3)", " Number of additional scattering factors: ",
+                                             Pat(store, k).Nsc, " the maximum is ", N_SCATTERING, " -> Pattern#", k));
       return false;
     }
   }
   if (Is_Integrated_Job(r.Cry)) {
-    run.Store.INTEGRATED_DATA(1) = true;
-    if (r.Cry == Run_Job::Annealing) ALLOC_Y_SIMANNEAL(run.Store);
+    store.INTEGRATED_DATA(1) = true;
+    if (r.Cry == Run_Job::Annealing) ALLOC_Y_SIMANNEAL(store);
   }
   return true;
 }
 
 /// Step 7: the WGHT lines of one pattern.
-void Read_Weighting(Run_Type& run, std::int32_t k) {
+void Read_Weighting(Store_Type& store, Read_State_Type& read, std::int32_t k) {
   std::string line;
-  while (Read_Data_Line(run.Read, line)) {
+  while (Read_Data_Line(read, line)) {
     const std::string key = line.substr(0, 4);
     if (key != "WGHT" && key != "Wght" && key != "wght") {
       Step_Back();
@@ -211,12 +211,12 @@ void Read_Weighting(Run_Type& run, std::int32_t k) {
     }
     std::array<float, 6> c{};
     std::string word;
-    Weighting_Type& w = run.Store.WGHT(k);
+    Weighting_Type& w = store.WGHT(k);
     if (orvl::List_Read(Columns(line, 5), c, orvl::Fixed(word, 6)) == orvl::Iostat_OK) {
       w.Coefficients = c;
       w.Refine = orvl::Strip_Text(word) == "refine";
     } else {
-      w.Coefficients = {run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT ? 0.1f : 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f / 3.0f};
+      w.Coefficients = {store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT ? 0.1f : 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f / 3.0f};
       w.Refine = false;
     }
   }
@@ -278,7 +278,7 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
   }
   if (run.Store.NPHASE == 0) run.Store.NPHASE = 1;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    if (!Has_Resolution_File(Pat(run, k).Res)) continue;
+    if (!Has_Resolution_File(Pat(run.Store, k).Res)) continue;
     std::string line;
     if (!Read_Data_Line(run.Read, line)) {
       Content_Error(run.Read, " Error reading the name of resolution file of pattern " + I3(k));
@@ -292,7 +292,7 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
     run.Store.Pattern_Data_Set(k).Resolution_File = *found;
   }
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(run, k);
+    Pattern_Items_Type& p = Pat(run.Store, k);
     Set_Background_Code(p, p.Nba);
     if (p.Nba > IBACP) {
       Content_Error(run.Read, "         Number of backg. points/pattern:" + I4(p.Nba));
@@ -318,54 +318,54 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
 }
 
 /// Step 13: the output-flag lines and the .spr file names.
-bool Read_Output_Flags(Run_Type& run) {
-  Run_Items_Type& r = run.Store.RUN_ITEMS;
+bool Read_Output_Flags(Store_Type& store, Read_State_Type& read) {
+  Run_Items_Type& r = store.RUN_ITEMS;
   if (r.SINGLE_PATTERN_LAYOUT) {
-    Pattern_Items_Type& p = Pat(run, 1);
-    if (!Read_Fields(run.Read, "iiiiiiiiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf,
+    Pattern_Items_Type& p = Pat(store, 1);
+    if (!Read_Fields(read, "iiiiiiiiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf,
                      p.Ins, r.Rpa, r.Sym, p.Hkl, p.Fou, r.Sho, p.Ana))
       return false;
   } else {
-    if (!Read_Fields(run.Read, "iiiiii", r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho)) return false;
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-      Pattern_Items_Type& p = Pat(run, k);
-      if (!Read_Fields(run.Read, "iiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana))
+    if (!Read_Fields(read, "iiiiii", r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho)) return false;
+    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
+      Pattern_Items_Type& p = Pat(store, k);
+      if (!Read_Fields(read, "iiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana))
         return false;
     }
   }
   if (r.NLI < 0 || r.NLI > N_LINC) {
     Content_Error(
-        run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of linear restraints: ", r.NLI, " the maximum is ", N_LINC));
+        read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of linear restraints: ", r.NLI, " the maximum is ", N_LINC));
     return false;
   }
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(run, k);
+  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(store, k);
     if (Has_Resolution_File(p.Res) && p.Ioc == Reflection_Output::None) p.Ioc = Reflection_Output::Integrated;
     if (p.Ipr == Intensity_Output::Profile_File_Named) {
       std::string line;
-      if (!Read_Data_Line(run.Read, line)) {
-        Content_Error(run.Read, " Error reading the name of *.spr file of pattern " + I3(k));
+      if (!Read_Data_Line(read, line)) {
+        Content_Error(read, " Error reading the name of *.spr file of pattern " + I3(k));
         return false;
       }
-      run.Store.Pattern_Data_Set(k).SPR_File = orvl::Trim_Text(line);
+      store.Pattern_Data_Set(k).SPR_File = orvl::Trim_Text(line);
     } else if (p.Ipr == Intensity_Output::Profile_File_Job) {
-      run.Store.Pattern_Data_Set(k).SPR_File = orvl::Strip_Text(run.Store.JOB_CODE);
+      store.Pattern_Data_Set(k).SPR_File = orvl::Strip_Text(store.JOB_CODE);
     }
   }
   return true;
 }
 
 /// Step 14: switch adjustments by job and mode.
-void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
-  Run_Items_Type& r = run.Store.RUN_ITEMS;
+void Adjust_Switches(Store_Type& store, Messages_Type& messages, std::optional<std::int32_t> option) {
+  Run_Items_Type& r = store.RUN_ITEMS;
   if (option && *option == 1) {
     bool any = false;
     // A pattern that asks for the plot with the polling of the run-control file (-4) keeps it.
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) any = any || std::abs(Pat(run, k).Ls2) == 4;
-    if (!any) Pat(run, 1).Ls2 = 4;
+    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) any = any || std::abs(Pat(store, k).Ls2) == 4;
+    if (!any) Pat(store, 1).Ls2 = 4;
   }
   if (!Is_Least_Squares(r.Cry)) {
-    run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
+    store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
       p.Ppl = Plot_Output::None;
       p.Ls1 = p.Ls3 = 0;
@@ -375,9 +375,9 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
     });
     r.Mat = r.Sho = 0;
     if (r.Cry == Run_Job::Single_Crystal) {
-      run.Store.NPHASE = 1;
+      store.NPHASE = 1;
       // The simulated data are calculated patterns of the same radiation.
-      Data_Job& job = Pat(run, 1).Job;
+      Data_Job& job = Pat(store, 1).Job;
       if (job == Data_Job::X_Rays)
         job = Data_Job::X_Ray_Calculation;
       else if (job == Data_Job::Neutrons)
@@ -386,14 +386,14 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
         job = Data_Job::Electron_Calculation;
     }
   }
-  if (run.Messages.SEQ_MODE == 1) {
+  if (messages.SEQ_MODE == 1) {
     if (r.Rpa == 0)
       r.Rpa = -2;
     else if (r.Rpa == -1)
       r.Rpa = -4;
     r.Sym = r.Mat = 0;
     r.Pcr = r.Sho = 1;
-    run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
+    store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
       p.Ppl = Plot_Output::None;
       p.Ls1 = p.Ls3 = 0;
@@ -407,31 +407,31 @@ void Adjust_Switches(Run_Type& run, std::optional<std::int32_t> option) {
 }
 
 /// Step 16: the cycle and range lines.
-bool Read_Cycle_Lines(Run_Type& run) {
-  Run_Items_Type& r = run.Store.RUN_ITEMS;
+bool Read_Cycle_Lines(Store_Type& store, Read_State_Type& read) {
+  Run_Items_Type& r = store.RUN_ITEMS;
   std::array<std::array<float, 5>, NPATT> range{};
   if (r.SINGLE_PATTERN_LAYOUT) {
     auto& v = range[0];
-    if (!Read_Fields(run.Read, "iffffffffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, v[0], v[1], v[2], v[3], v[4]))
+    if (!Read_Fields(read, "iffffffffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, v[0], v[1], v[2], v[3], v[4]))
       return false;
   } else {
-    if (!Read_Fields(run.Read, "ifffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl)) return false;
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-      if (run.Store.INTEGRATED_DATA(k)) continue;
+    if (!Read_Fields(read, "ifffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl)) return false;
+    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
+      if (store.INTEGRATED_DATA(k)) continue;
       auto& v = range[static_cast<std::size_t>(k - 1)];
-      if (!Read_Fields(run.Read, "fffff", v[0], v[1], v[2], v[3], v[4])) return false;
+      if (!Read_Fields(read, "fffff", v[0], v[1], v[2], v[3], v[4])) return false;
     }
   }
   if (r.Eps < 0.001f) r.Eps = 0.01f;
   if (r.NCY < 2) r.NCY = 1;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(run, k);
-    if (r.SINGLE_PATTERN_LAYOUT ? (k != 1 || p.Uni == X_Unit::Laue) : run.Store.INTEGRATED_DATA(k)) continue;
+  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(store, k);
+    if (r.SINGLE_PATTERN_LAYOUT ? (k != 1 || p.Uni == X_Unit::Laue) : store.INTEGRATED_DATA(k)) continue;
     const auto& v = range[static_cast<std::size_t>(k - 1)];
     float* dst[5] = {&p.Thmin, &p.Step, &p.Thmax, &p.PSD, &p.Sent0};
     // A value the resolution file gave (its range line, the detector value of its GEOM line)
     // is kept when it is the larger; every other value is the line's, not a default's.
-    const Resolution_Data_Type& irf = run.Store.RESOLUTION_DATA(k);
+    const Resolution_Data_Type& irf = store.RESOLUTION_DATA(k);
     const bool from_file[5] = {irf.Has_Range, irf.Has_Range, irf.Has_Range, irf.Has_Geom, false};
     for (std::size_t i = 0; i < 5; ++i) *dst[i] = Has_Resolution_File(p.Res) && from_file[i] ? std::max(v[i], *dst[i]) : v[i];
   }
@@ -439,47 +439,47 @@ bool Read_Cycle_Lines(Run_Type& run) {
 }
 
 /// Step 20: the plot range and the last switches.
-void Read_Plot_Range(Run_Type& run) {
-  Run_Items_Type& r = run.Store.RUN_ITEMS;
+void Read_Plot_Range(Store_Type& store, Read_State_Type& read) {
+  Run_Items_Type& r = store.RUN_ITEMS;
   r.PLOT_PATTERN = 1;
-  Pat(run, 1).PLOT_XMIN = Pat(run, 1).Thmin;
-  Pat(run, 1).PLOT_XMAX = Pat(run, 1).Thmax;
+  Pat(store, 1).PLOT_XMIN = Pat(store, 1).Thmin;
+  Pat(store, 1).PLOT_XMAX = Pat(store, 1).Thmax;
   std::string line;
-  while (Read_Whole_Line(run.Read, line)) {
+  while (Read_Whole_Line(read, line)) {
     if (!Contains(line, "Pattern to plot")) continue;
-    if (Read_Whole_Line(run.Read, line)) {
+    if (Read_Whole_Line(read, line)) {
       float x1 = 0.0f, x2 = 0.0f;
       std::int32_t p = 0;
       // A pattern number outside the file's patterns keeps the range of pattern 1.
-      if (orvl::List_Read(line, x1, x2, p) == orvl::Iostat_OK && p >= 1 && p <= run.Store.NPATTERNS) {
-        Pat(run, p).PLOT_XMIN = x1;
-        Pat(run, p).PLOT_XMAX = x2;
+      if (orvl::List_Read(line, x1, x2, p) == orvl::Iostat_OK && p >= 1 && p <= store.NPATTERNS) {
+        Pat(store, p).PLOT_XMIN = x1;
+        Pat(store, p).PLOT_XMAX = x2;
         r.PLOT_PATTERN = p;
       }
     }
     break;
   }
-  if (run.Store.NPATTERNS == 1) {
+  if (store.NPATTERNS == 1) {
     r.PLOT_PATTERN = 1;
     if (r.Cry == Run_Job::Profile) {
       bool irf4 = false;
-      for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph)
-        irf4 = irf4 || run.Store.Phase_Pattern_Data(ph, 1).Items.Irf == Reflection_List::Integrated;
-      if (irf4) Pat(run, 1).Ls2 = 0;
-    } else if (run.Store.Phase_Pattern_Data(1, 1).Items.Irf == Reflection_List::Generated) {
-      run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
+      for (std::int32_t ph = 1; ph <= store.NPHASE; ++ph)
+        irf4 = irf4 || store.Phase_Pattern_Data(ph, 1).Items.Irf == Reflection_List::Integrated;
+      if (irf4) Pat(store, 1).Ls2 = 0;
+    } else if (store.Phase_Pattern_Data(1, 1).Items.Irf == Reflection_List::Generated) {
+      store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
     }
   }
   if (r.PLOT_PATTERN == 0) r.PLOT_PATTERN = 1;
-  if (Pat(run, r.PLOT_PATTERN).Ls2 == 0) Pat(run, r.PLOT_PATTERN).Ls2 = 4;
+  if (Pat(store, r.PLOT_PATTERN).Ls2 == 0) Pat(store, r.PLOT_PATTERN).Ls2 = 4;
 }
 
 /// The refined-parameter count that stands as read against the highest parameter number
 /// of the codes: a count of 0 refines nothing (a warning, when codes number parameters);
 /// any other count must be that number, the parameters being numbered 1 to the count.
 bool Check_Refined_Count(Run_Type& run) {
-  if (!Refined_Count_As_Read(run)) return true;
-  const std::int32_t highest = GET_CODE_MAX(run);
+  if (!Refined_Count_As_Read(run.Store)) return true;
+  const std::int32_t highest = GET_CODE_MAX(run.Store);
   const std::string at = orvl::Fortran_Write("(i6)", run.Read.Refined_Count_Line);
   if (run.Store.NPAR_REFINED == 0) {
     if (highest > 0)
@@ -500,9 +500,9 @@ bool Check_Refined_Count(Run_Type& run) {
   return false;
 }
 
-void Close_Debug_Listing(Run_Type& run) {
-  if (run.Read.Debug_Unit > 0) Close_Output_Unit(run.Messages, run.Read.Debug_Unit);
-  run.Read.Debug_Unit = 0;
+void Close_Debug_Listing(Messages_Type& messages, Read_State_Type& read) {
+  if (read.Debug_Unit > 0) Close_Output_Unit(messages, read.Debug_Unit);
+  read.Debug_Unit = 0;
 }
 
 /// Steps 1 to 20, returning at the first error.
@@ -511,31 +511,31 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
   run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
   run.Store.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f;
   run.Store.NPATTERNS = 1;
-  Pat(run, 1).W_PAT = 1.0f;
+  Pat(run.Store, 1).W_PAT = 1.0f;
   // Every slot, at the cost of the slots in use.
   run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.PATTERN_REFINED = 1; });
   run.Store.Phase_Data_Set.For_Every([](Phase_Data_Type& d) { d.Flag = false; });
   orvl::FindFMT_Reset(0);
   std::string layout;
-  if (!Read_Title_And_Comments(run, layout)) return;
+  if (!Read_Title_And_Comments(run.Store, run.Read, layout)) return;
   const std::string key = layout.substr(0, 5);
   if (key == "NPATT" || key == "npatt") {
-    if (!Read_Multi_Layout(run, layout)) return;
+    if (!Read_Multi_Layout(run.Store, run.Read, layout)) return;
   } else {
     Single_Layout_Data_File(run);
   }
   const std::int32_t lines = Line_Number();
   Prepare_Store(run);
   orvl::FindFMT_Reset(lines);
-  if (!Read_Job_Lines(run)) return;
+  if (!Read_Job_Lines(run.Store, run.Read)) return;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Pat(run, k).Iwg == Weight_Scheme::Function) Read_Weighting(run, k);
+    if (Pat(run.Store, k).Iwg == Weight_Scheme::Function) Read_Weighting(run.Store, run.Read, k);
   if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !Read_Data_Files(run)) return;
   if (!Adjust_Modes_And_Resolution(run)) return;
-  if (!Read_Output_Flags(run)) return;
-  Adjust_Switches(run, option);
+  if (!Read_Output_Flags(run.Store, run.Read)) return;
+  Adjust_Switches(run.Store, run.Messages, option);
   if (!Read_Instrument_Blocks(run)) return;
-  if (!Read_Cycle_Lines(run)) return;
+  if (!Read_Cycle_Lines(run.Store, run.Read)) return;
   if (!Read_Background_And_Scattering(run)) return;
   READ_PATTERN_PHASE_BLOCKS(run);
   if (run.Read.LINE_READ_STATUS != 0) return;
@@ -545,8 +545,8 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
   SymmetryConstraints(run);
   if (run.Read.LINE_READ_STATUS != 0) return;
   if (!Check_Refined_Count(run)) return;
-  Read_Plot_Range(run);
-  Close_Debug_Listing(run);
+  Read_Plot_Range(run.Store, run.Read);
+  Close_Debug_Listing(run.Messages, run.Read);
 }
 
 }  // namespace

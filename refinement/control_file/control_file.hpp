@@ -37,7 +37,7 @@ void READ_PATTERN_PHASE_BLOCKS(Run_Type& run);
 /// True when the refined-parameter count of the control file is the count of the run as
 /// read: no automatic numbering replaces it (Aut off, no pattern excluded), and no pattern
 /// calculation, search job or single-crystal simulation sets it.
-bool Refined_Count_As_Read(Run_Type& run);
+bool Refined_Count_As_Read(Store_Type& store);
 
 /// The head of phase `phase`: name, commands, control lines, per-pattern lines, distance
 /// lines and space group. Returns the phase's atom count in `nat`.

@@ -258,7 +258,7 @@ bool Matrix_Text_Lines(Read_State_Type& read, Block_Type& b, std::int32_t j, std
 
 /// Reads operator j of the block (Isy not 0) with its magnetic (and displacement) matrices or
 /// basis functions.
-bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matrix_3x3& r, orvl::Real_Vector_3& t) {
+bool Read_Operator(Messages_Type& messages, Read_State_Type& read, Block_Type& b, std::int32_t j, orvl::Int_Matrix_3x3& r, orvl::Real_Vector_3& t) {
   Phase_Data_Type& d = *b.d;
   Phase_Items_Type& it = d.Items;
   const auto u = static_cast<std::size_t>(j - 1);
@@ -266,7 +266,7 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
   if (it.Isy == Symmetry_Input::Operators) {
     std::array<std::int32_t, 3> a{}, bb{}, c{};
     std::array<float, 3> tr{};
-    if (!Read_Fields(run.Read, "iiifiiifiiif", a, tr[0], bb, tr[1], c, tr[2])) return false;
+    if (!Read_Fields(read, "iiifiiifiiif", a, tr[0], bb, tr[1], c, tr[2])) return false;
     r = {a, bb, c};
     t = {tr[0], tr[1], tr[2]};
     std::string text;
@@ -278,32 +278,32 @@ bool Read_Operator(Run_Type& run, Block_Type& b, std::int32_t j, orvl::Int_Matri
       const bool displacement = k < nd;
       orvl::Int_Matrix_3x3 m{};
       float& phase = d.Operator_Matrices[displacement ? 3 : 1][u][static_cast<std::size_t>(displacement ? k : k - nd)].R;
-      if (!Matrix_Line(run.Read, m, phase)) return false;
+      if (!Matrix_Line(read, m, phase)) return false;
       (displacement ? displacements : matrices).push_back(m);
     }
   } else {
     std::string line;
-    if (!Block_Line(run.Read, b, line)) return false;
+    if (!Block_Line(read, b, line)) return false;
     if (j == 1) b.generators = orvl::Lower_Case(line.substr(0, 3)) == "gen";
     if (it.Isy == Symmetry_Input::Magnetic_Group) {
       orvl::Int_Matrix_3x3 m{};
-      if (!Shubnikov_Line(run.Read, b, line, r, t, m)) return false;
+      if (!Shubnikov_Line(read, b, line, r, t, m)) return false;
       matrices.push_back(m);
       d.Operator_Matrices[1][u][0].R = 0.0f;
     } else {
       b.texts.push_back(line.size() > 5 ? line.substr(5) : std::string());
-      if (!Operator_From_Text(run.Read, b, line, 6, r, t)) return false;
+      if (!Operator_From_Text(read, b, line, 6, r, t)) return false;
       if (b.basis) {
-        if (!Basis_Lines(run.Read, b, j)) return false;
+        if (!Basis_Lines(read, b, j)) return false;
       } else if (b.magnetic) {
-        if (!Matrix_Text_Lines(run.Read, b, j, matrices, displacements)) return false;
+        if (!Matrix_Text_Lines(read, b, j, matrices, displacements)) return false;
       }
     }
   }
   if (b.magnetic && !b.basis)
-    for (std::size_t k = 0; k < matrices.size(); ++k) d.Operator_Matrices[0][u][k].I = Matrix_Index(run.Messages, matrices[k]);
+    for (std::size_t k = 0; k < matrices.size(); ++k) d.Operator_Matrices[0][u][k].I = Matrix_Index(messages, matrices[k]);
   for (std::size_t k = 0; k < displacements.size(); ++k)
-    d.Operator_Matrices[2][u][k].I = Matrix_Index(run.Messages, displacements[k]);
+    d.Operator_Matrices[2][u][k].I = Matrix_Index(messages, displacements[k]);
   return true;
 }
 
@@ -338,36 +338,36 @@ void Keep_Operator(Messages_Type& messages, Block_Type& b, std::int32_t j, const
 }
 
 /// Step 2: the counts line of a block of operators read from the file, with its checks.
-bool Read_Counts(Run_Type& run, Block_Type& b) {
+bool Read_Counts(Store_Type& store, Read_State_Type& read, Block_Type& b) {
   Phase_Data_Type& d = *b.d;
   Phase_Items_Type& it = d.Items;
   if (b.displacement) {
-    if (!Read_Fields(run.Read, "iiiii", it.Nsym, it.Cen, it.Laue, d.DepMat, it.Ireps)) return false;
+    if (!Read_Fields(read, "iiiii", it.Nsym, it.Cen, it.Laue, d.DepMat, it.Ireps)) return false;
     if (d.DepMat < 0 || d.DepMat > NMAGM) {
-      Content_Error(run.Read, " The number of displacement matrices (DepMat) must be 0 to 8. Phase: " + Phase_No(b.phase));
+      Content_Error(read, " The number of displacement matrices (DepMat) must be 0 to 8. Phase: " + Phase_No(b.phase));
       return false;
     }
     // A Shubnikov operator line carries its time inversion only.
     if (it.Isy == Symmetry_Input::Magnetic_Group && d.DepMat != 0) {
-      Content_Error(run.Read, " Displacement matrices (DepMat) cannot follow Shubnikov operators (Isy = 2). Phase: " +
+      Content_Error(read, " Displacement matrices (DepMat) cannot follow Shubnikov operators (Isy = 2). Phase: " +
                              Phase_No(b.phase));
       return false;
     }
   } else if (it.Isy == Symmetry_Input::Basis_Functions) {
-    if (!Read_Fields(run.Read, "iiiii", it.Nsym, it.Cen, it.Laue, it.Ireps, it.N_Bas)) return false;
+    if (!Read_Fields(read, "iiiii", it.Nsym, it.Cen, it.Laue, it.Ireps, it.N_Bas)) return false;
     if (it.N_Bas < 0 || it.N_Bas > NBASIS) {
-      Content_Error(run.Read, " The number of basis functions (N_Bas) must be 0 to 12. Phase: " + Phase_No(b.phase));
+      Content_Error(read, " The number of basis functions (N_Bas) must be 0 to 12. Phase: " + Phase_No(b.phase));
       return false;
     }
     std::array<std::int32_t, NBASIS> ind{};
-    if (!Read_Fields(run.Read, "iiiiiiiiiiii", ind)) return false;
+    if (!Read_Fields(read, "iiiiiiiiiiii", ind)) return false;
     d.Basis_Imaginary = {};
     std::copy_n(ind.begin(), it.N_Bas, d.Basis_Imaginary.begin());
   } else {
-    if (!Read_Fields(run.Read, "iiii", it.Nsym, it.Cen, it.Laue, it.Ireps)) return false;
+    if (!Read_Fields(read, "iiii", it.Nsym, it.Cen, it.Laue, it.Ireps)) return false;
   }
   if (it.Nsym < 0 || it.Nsym > N_EQ) {
-    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of symmetry operators: ", it.Nsym,
+    Content_Error(read, orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of symmetry operators: ", it.Nsym,
                                            " (at most 384) Phase: ", b.phase));
     return false;
   }
@@ -375,9 +375,9 @@ bool Read_Counts(Run_Type& run, Block_Type& b) {
   if (it.Isy == Symmetry_Input::Magnetic_Group) it.Ireps = 1;
   if (b.basis) {
     std::int32_t before = 0;
-    for (std::int32_t p = 1; p < b.phase; ++p) before += std::abs(run.Store.Phase_Data_Set(p).Items.Ireps);
+    for (std::int32_t p = 1; p < b.phase; ++p) before += std::abs(store.Phase_Data_Set(p).Items.Ireps);
     if (before + std::abs(it.Ireps) > NIREPS) {
-      Content_Error(run.Read, " Too many irreducible representations. Phase: " + Phase_No(b.phase));
+      Content_Error(read, " Too many irreducible representations. Phase: " + Phase_No(b.phase));
       return false;
     }
     d.First_Irrep = before;
@@ -385,7 +385,7 @@ bool Read_Counts(Run_Type& run, Block_Type& b) {
   if (!b.magnetic) {
     it.Ireps = 0;
   } else if (std::abs(it.Ireps) > NMAGM) {
-    Content_Error(run.Read, " Too many magnetic rotation matrices in phase " + Phase_No(b.phase));
+    Content_Error(read, " Too many magnetic rotation matrices in phase " + Phase_No(b.phase));
     return false;
   }
   return true;
@@ -465,7 +465,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
   d.Rebuilt_Group = false;
   if (it.Isy != Symmetry_Input::Symbol) {
     it.N_Symmetry_Lines = 0;
-    if (!Read_Counts(run, b)) return;
+    if (!Read_Counts(run.Store, run.Read, b)) return;
     if (it.Ireps != 0) {
       it.Multiplicity_2 = static_cast<float>(n);
     } else {
@@ -501,7 +501,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
       orvl::Rotation_Indices_In_Reference(r, b.hexagonal ? 25 : 1, b.hexagonal ? 36 : 24, ind);
       // With the centre at the origin only the operators of positive index are kept.
       if (it.Cen == 2 && ind < 0) continue;
-    } else if (!Read_Operator(run, b, j, r, t)) {
+    } else if (!Read_Operator(run.Messages, run.Read, b, j, r, t)) {
       return;
     }
     Keep_Operator(run.Messages, b, j, r, t, it.Isy == Symmetry_Input::Magnetic_Group);

@@ -22,8 +22,8 @@ namespace {
 
 using namespace pcr;
 
-Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Store.Pattern_Data_Set(k).Items; }
-Param_Slot_Type& G(Run_Type& run, std::int32_t slot, std::int32_t k) { return run.Store.GLOBAL_PARAMS(slot, k); }
+Pattern_Items_Type& Pat(Store_Type& store, std::int32_t k) { return store.Pattern_Data_Set(k).Items; }
+Param_Slot_Type& G(Store_Type& store, std::int32_t slot, std::int32_t k) { return store.GLOBAL_PARAMS(slot, k); }
 
 /// A VARY keyword refines a slot whose code is not set yet; a FIX keyword fixes it.
 void Refine(Param_Slot_Type& s) {
@@ -31,26 +31,26 @@ void Refine(Param_Slot_Type& s) {
 }
 
 /// Applies the VARY and FIX keywords `words` to the slots given beside them.
-void Keyword_Codes(Run_Type& run, std::int32_t k, std::initializer_list<std::pair<const char*, std::int32_t>> words) {
+void Keyword_Codes(Store_Type& store, std::int32_t k, std::initializer_list<std::pair<const char*, std::int32_t>> words) {
   for (const auto& [w, slot] : words)
-    if (Vary_Has(run.Store, k, w)) Refine(G(run, slot, k));
+    if (Vary_Has(store, k, w)) Refine(G(store, slot, k));
   for (const auto& [w, slot] : words)
-    if (Fix_Has(run.Store, k, w)) G(run, slot, k).Code = 0.0f;
+    if (Fix_Has(store, k, w)) G(store, slot, k).Code = 0.0f;
 }
 
 /// A line of `n` values (template of n "f") into slots first..first+n-1, values or codes.
-bool Read_Slots(Run_Type& run, std::int32_t k, std::int32_t first, std::int32_t n, bool codes) {
+bool Read_Slots(Store_Type& store, Read_State_Type& read, std::int32_t k, std::int32_t first, std::int32_t n, bool codes) {
   std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
-  if (!Read_Fields(run.Read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run.Store, run.Read, v)))
+  if (!Read_Fields(read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(store, read, v)))
     return false;
   for (std::int32_t j = 0; j < n; ++j)
-    (codes ? G(run, first + j, k).Code : G(run, first + j, k).Value) = v[static_cast<std::size_t>(j)];
+    (codes ? G(store, first + j, k).Code : G(store, first + j, k).Value) = v[static_cast<std::size_t>(j)];
   return true;
 }
 
 /// A line of values and the line of their codes.
 bool Read_Pair(Run_Type& run, std::int32_t k, std::int32_t first, std::int32_t n) {
-  return Read_Slots(run, k, first, n, false) && Read_Slots(run, k, first, n, true);
+  return Read_Slots(run.Store, run.Read, k, first, n, false) && Read_Slots(run.Store, run.Read, k, first, n, true);
 }
 
 /// An optional pair: absent when the next line is a comment (which is consumed).
@@ -66,7 +66,7 @@ bool Read_Optional_Pair(Run_Type& run, std::int32_t k, std::int32_t first, bool&
 
 /// Instrument line of a constant-wavelength pattern.
 bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
-  Pattern_Items_Type& p = Pat(run, k);
+  Pattern_Items_Type& p = Pat(run.Store, k);
   float l1 = 0, l2 = 0, ratio = 0, bkpos = 0, wdt = 0, cthm = 0, mur = 0, asylim = 0, rpolarz = 0, mur2 = 0;
   if (!Read_Fields(run.Read, "ffffffffff", l1, l2, ratio, bkpos, wdt, cthm, mur, asylim, rpolarz, mur2)) return false;
   if (!Has_Resolution_File(p.Res) || p.IRF_Lambda_Set == 0) {
@@ -97,19 +97,19 @@ bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
   p.muR = {mur, mur2};
   p.Wdt = wdt < 3.0f ? 3.0f : wdt;
   READ_VARY_FIX(run, k);
-  if (Vary_Has(run.Store, k, "ratio")) G(run, Global_Slot::Ratio, k) = {ratio, 1.0f, G(run, Global_Slot::Ratio, k).Number};
+  if (Vary_Has(run.Store, k, "ratio")) G(run.Store, Global_Slot::Ratio, k) = {ratio, 1.0f, G(run.Store, Global_Slot::Ratio, k).Number};
   return true;
 }
 
 /// The additional scattering-factor entries of one pattern.
-bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+bool Read_Scattering_Factors(Store_Type& store, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   const Pattern_Items_Type& p = d.Items;
   const bool neutrons = Is_Neutron_Job(p.Job);
   for (std::int32_t j = 1; j <= std::abs(p.Nsc); ++j) {
     const auto e = static_cast<std::size_t>(j - 1);
     std::string name;
-    if (!Read_Fields(run.Read, "4ffi", orvl::Fixed(name, 4), d.Scattering_Value_1[e], d.Scattering_Value_2[e],
+    if (!Read_Fields(read, "4ffi", orvl::Fixed(name, 4), d.Scattering_Value_1[e], d.Scattering_Value_2[e],
                      d.Scattering_Kind[e]))
       return false;
     const std::int32_t kind = d.Scattering_Kind[e];
@@ -124,7 +124,7 @@ bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
     if (p.Nsc > 0) {
       for (std::int32_t pair = 0;;) {
         std::array<float, 9> v{};
-        if (!Read_Fields(run.Read, "fffffffff", v)) return false;
+        if (!Read_Fields(read, "fffffffff", v)) return false;
         std::copy(v.begin(), v.end(), xs.begin());
         if (std::fabs(v[2]) > 1.0e-6f) {
           d.Scattering_Count[e] = pair;  // the pairs before the coefficients, for the writer
@@ -133,7 +133,7 @@ bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
         d.Scattering_Pair_1[static_cast<std::size_t>(pair)] = v[0];
         d.Scattering_Pair_2[static_cast<std::size_t>(pair)] = v[1];
         if (++pair == N_SCATTERING_PAIRS) {
-          Content_Error(run.Read, " Too many scattering factor entries ");
+          Content_Error(read, " Too many scattering factor entries ");
           return false;
         }
       }
@@ -141,7 +141,7 @@ bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
       std::int32_t n = 0;
       for (; n < N_FORM - 1; ++n) {
         float x = 0.0f, y = 0.0f;
-        if (!Read_Fields(run.Read, "ff", x, y)) return false;
+        if (!Read_Fields(read, "ff", x, y)) return false;
         if (std::fabs(x + 100.0f) < 1.0e-4f) break;
         xs[static_cast<std::size_t>(n)] = x;
         ys[static_cast<std::size_t>(n)] = y;
@@ -153,36 +153,36 @@ bool Read_Scattering_Factors(Run_Type& run, std::int32_t k) {
 }
 
 /// Background points and excluded regions of one profile pattern.
-bool Read_Background_Points(Run_Type& run, std::int32_t k) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+bool Read_Background_Points(Store_Type& store, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   Pattern_Items_Type& p = d.Items;
   const bool points = Has_Background_Points(p.Bkg_Model);
   if (points)
     for (std::int32_t j = 1; j <= p.Nba; ++j) {
-      Param_Slot_Type& s = G(run, Global_Slot::Background_Point + j, k);
-      if (!Read_Fields(run.Read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
-          !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
+      Param_Slot_Type& s = G(store, Global_Slot::Background_Point + j, k);
+      if (!Read_Fields(read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
+          !Codes_Within_Limit(store, read, {s.Code}))
         return false;
       if (std::fabs(s.Code) > 0.5f) p.BKG_REFINED = 1;
     }
   for (std::int32_t j = 0; j < p.Nex; ++j)
-    if (!Read_Fields(run.Read, "ff", d.Excluded_Low[static_cast<std::size_t>(j)],
+    if (!Read_Fields(read, "ff", d.Excluded_Low[static_cast<std::size_t>(j)],
                      d.Excluded_High[static_cast<std::size_t>(j)]))
       return false;
   if (!points) return true;
-  if (Vary_Has(run.Store, k, "backgd")) {
+  if (Vary_Has(store, k, "backgd")) {
     for (std::int32_t j = 1; j <= p.Nba; ++j) {
       const float x = d.Background_Position[static_cast<std::size_t>(j)];
       bool inside = false;
       for (std::int32_t r = 0; r < p.Nex; ++r)
         inside = inside || (d.Excluded_Low[static_cast<std::size_t>(r)] <= x && x <= d.Excluded_High[static_cast<std::size_t>(r)]);
-      Param_Slot_Type& s = G(run, Global_Slot::Background_Point + j, k);
+      Param_Slot_Type& s = G(store, Global_Slot::Background_Point + j, k);
       if (!inside && std::fabs(s.Code) < 0.05f) s.Code = 1.0f;
     }
     p.BKG_REFINED = 1;
   }
-  if (Fix_Has(run.Store, k, "backgd")) {
-    for (std::int32_t j = 1; j <= p.Nba; ++j) G(run, Global_Slot::Background_Point + j, k).Code = 0.0f;
+  if (Fix_Has(store, k, "backgd")) {
+    for (std::int32_t j = 1; j <= p.Nba; ++j) G(store, Global_Slot::Background_Point + j, k).Code = 0.0f;
     p.BKG_REFINED = 0;
   }
   return true;
@@ -190,10 +190,10 @@ bool Read_Background_Points(Run_Type& run, std::int32_t k) {
 
 /// The time-of-flight and energy terms of the pattern refinement line.
 bool Read_Time_Of_Flight_Terms(Run_Type& run, std::int32_t k) {
-  Pattern_Items_Type& p = Pat(run, k);
-  p.Dtt1_Total = G(run, Global_Slot::Dtt1, k).Value + p.IRF_Dtt1;
-  p.Dtt2_Total = G(run, Global_Slot::Dtt2, k).Value + p.IRF_Dtt2;
-  Param_Slot_Type& bank = G(run, Global_Slot::Lambda, k);
+  Pattern_Items_Type& p = Pat(run.Store, k);
+  p.Dtt1_Total = G(run.Store, Global_Slot::Dtt1, k).Value + p.IRF_Dtt1;
+  p.Dtt2_Total = G(run.Store, Global_Slot::Dtt2, k).Value + p.IRF_Dtt2;
+  Param_Slot_Type& bank = G(run.Store, Global_Slot::Lambda, k);
   if (Gives_Bank_Value(p.Res)) bank.Value = p.IRF_Bank;
   const float v = bank.Value;
   if (v > 2.0f) {
@@ -205,7 +205,7 @@ bool Read_Time_Of_Flight_Terms(Run_Type& run, std::int32_t k) {
   bank.Code = 0.0f;
   if (p.Uni == X_Unit::Energy && !Has_Resolution_File(p.Res) && p.Dtt1_Total <= 1.0e-6f && bank.Value >= 0.001f) {
     p.Dtt1_Total = 12.398419f / bank.Value;
-    G(run, Global_Slot::Dtt1, k).Value = p.Dtt1_Total;
+    G(run.Store, Global_Slot::Dtt1, k).Value = p.Dtt1_Total;
   }
   // The d-spacing of every point of a time-of-flight pattern divides by dtt1.
   if (p.Uni == X_Unit::Time_Of_Flight && !(p.Dtt1_Total > 0.0f && std::isfinite(p.Dtt1_Total)))
@@ -213,42 +213,42 @@ bool Read_Time_Of_Flight_Terms(Run_Type& run, std::int32_t k) {
                         p.IRF_Dtt1 != 0.0f ? "(with the resolution file's) must be above 0" : "must be above 0");
   if (Shape_Row(p.Npr).Thermal_Lines) {
     if (!Read_Pair(run, k, Global_Slot::Zerot, 5)) return false;
-    Keyword_Codes(run, k,
+    Keyword_Codes(run.Store, k,
                   {{"Zt", Global_Slot::Zerot},
                    {"dtt1t", Global_Slot::Dtt1t},
                    {"dtt2t", Global_Slot::Dtt2t},
                    {"xcross", Global_Slot::X_Cross},
                    {"width", Global_Slot::Width}});
-    p.Dtt1t_Total = G(run, Global_Slot::Dtt1t, k).Value + p.IRF_Dtt1t;
-    p.Dtt2t_Total = G(run, Global_Slot::Dtt2t, k).Value + p.IRF_Dtt2t;
+    p.Dtt1t_Total = G(run.Store, Global_Slot::Dtt1t, k).Value + p.IRF_Dtt1t;
+    p.Dtt2t_Total = G(run.Store, Global_Slot::Dtt2t, k).Value + p.IRF_Dtt2t;
   }
   return true;
 }
 
 /// Scales of the additional background profiles, their codes and file codes.
-bool Read_Additional_Profiles(Run_Type& run, std::int32_t k) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+bool Read_Additional_Profiles(Store_Type& store, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
   std::int32_t n = 0;
   std::array<float, N_ADD_PROFILES> v{};
-  if (!Read_Fields(run.Read, "iffffffffff", n, v)) return false;
+  if (!Read_Fields(read, "iffffffffff", n, v)) return false;
   if (n > N_ADD_PROFILES || n < 0) {
-    Content_Error(run.Read, " Too many profiles contributing to background of pattern# " + I3(k));
+    Content_Error(read, " Too many profiles contributing to background of pattern# " + I3(k));
     return false;
   }
   d.Items.N_Add_Profiles = n;
   for (std::int32_t j = 1; j <= n; ++j)
-    G(run, Global_Slot::Add_Background + j, k).Value = v[static_cast<std::size_t>(j - 1)];
-  if (!Read_Fields(run.Read, "ffffffffff", v) ||
-      !Codes_Within_Limit(run.Store, run.Read, std::span<const float>(v.data(), static_cast<std::size_t>(n))))
+    G(store, Global_Slot::Add_Background + j, k).Value = v[static_cast<std::size_t>(j - 1)];
+  if (!Read_Fields(read, "ffffffffff", v) ||
+      !Codes_Within_Limit(store, read, std::span<const float>(v.data(), static_cast<std::size_t>(n))))
     return false;
   for (std::int32_t j = 1; j <= n; ++j) {
-    Param_Slot_Type& s = G(run, Global_Slot::Add_Background + j, k);
+    Param_Slot_Type& s = G(store, Global_Slot::Add_Background + j, k);
     s.Code = v[static_cast<std::size_t>(j - 1)];
-    if (Vary_Has(run.Store, k, "add_back")) Refine(s);
-    if (Fix_Has(run.Store, k, "add_back")) s.Code = 0.0f;
+    if (Vary_Has(store, k, "add_back")) Refine(s);
+    if (Fix_Has(store, k, "add_back")) s.Code = 0.0f;
   }
   std::string line;
-  if (!Read_Whole_Line(run.Read, line, false)) return true;
+  if (!Read_Whole_Line(read, line, false)) return true;
   if (!Contains(line, "Codes")) {
     Step_Back();
     return true;
@@ -256,14 +256,14 @@ bool Read_Additional_Profiles(Run_Type& run, std::int32_t k) {
   std::array<std::string, N_ADD_PROFILES> codes;
   auto t = orvl::Fortran_Targets();
   for (auto& c : codes) t.push_back({orvl::Fortran_Target::Kind::Fixed_Text, &c, 9});
-  if (!Read_Template_Targets(run.Read, "9999999999", t)) return false;
+  if (!Read_Template_Targets(read, "9999999999", t)) return false;
   for (std::int32_t j = 0; j < n; ++j) d.Add_Profile_Codes[static_cast<std::size_t>(j)] = orvl::Trim_Text(codes[static_cast<std::size_t>(j)]);
   return true;
 }
 
 /// The background coefficients by background mode, with their "back_" commands.
 bool Read_Background_Coefficients(Run_Type& run, std::int32_t k) {
-  Pattern_Items_Type& p = Pat(run, k);
+  Pattern_Items_Type& p = Pat(run.Store, k);
   const std::int32_t first = Global_Slot::Background_First;
   bool polynomial = false;
   bool present = false;
@@ -275,11 +275,11 @@ bool Read_Background_Coefficients(Run_Type& run, std::int32_t k) {
     polynomial = true;
   } else if (model == Background_Model::Debye_Polynomial) {
     // Coefficients 1-6, then the additional coefficients 13-24.
-    if (!Read_Pair(run, k, first, 6) || !Read_Pair(run, k, first + 12, 6) || !Read_Slots(run, k, first + 18, 6, false))
+    if (!Read_Pair(run, k, first, 6) || !Read_Pair(run, k, first + 12, 6) || !Read_Slots(run.Store, run.Read, k, first + 18, 6, false))
       return false;
     for (std::int32_t s = first + 18; s <= first + 23; ++s)
-      if (G(run, s, k).Value < 1.0e-5f) G(run, s, k).Value = 1.0f;
-    if (!Read_Slots(run, k, first + 18, 6, true)) return false;
+      if (G(run.Store, s, k).Value < 1.0e-5f) G(run.Store, s, k).Value = 1.0f;
+    if (!Read_Slots(run.Store, run.Read, k, first + 18, 6, true)) return false;
     polynomial = true;
   } else if (model == Background_Model::Polynomial_12 || model == Background_Model::Cosine_Series ||
              model == Background_Model::Chebychev) {
@@ -289,9 +289,9 @@ bool Read_Background_Coefficients(Run_Type& run, std::int32_t k) {
     polynomial = true;
   } else if (model == Background_Model::File) {
     for (std::int32_t s = first; s <= first + 3; ++s)
-      G(run, s, k) = {s == first ? 1.0f : 0.0f, 0.0f, G(run, s, k).Number};
+      G(run.Store, s, k) = {s == first ? 1.0f : 0.0f, 0.0f, G(run.Store, s, k).Number};
     if (!Read_Pair(run, k, first, 4)) return false;
-    if (G(run, first, k).Value < 1.0e-10f) G(run, first, k).Value = 1.0f;
+    if (G(run.Store, first, k).Value < 1.0e-10f) G(run.Store, first, k).Value = 1.0f;
   }
   if (!polynomial) return true;
   const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
@@ -302,30 +302,30 @@ bool Read_Background_Coefficients(Run_Type& run, std::int32_t k) {
     if (!n) continue;
     for (std::int32_t s = first; s <= std::min(first - 1 + *n, NGL); ++s) {
       if (vary)
-        Refine(G(run, s, k));
+        Refine(G(run.Store, s, k));
       else
-        G(run, s, k).Code = 0.0f;
+        G(run.Store, s, k).Code = 0.0f;
     }
   }
   // A refined coefficient of the background model makes the points form the background
   // derivatives, as a refined background point does.
   for (std::int32_t s = first; s <= std::min(first + 23, NGL); ++s)
-    if (std::fabs(G(run, s, k).Code) > 0.5f) p.BKG_REFINED = 1;
+    if (std::fabs(G(run.Store, s, k).Code) > 0.5f) p.BKG_REFINED = 1;
   return true;
 }
 
 /// The refinement lines of one profile pattern.
 bool Read_Refinement_Lines(Run_Type& run, std::int32_t k) {
-  Pattern_Items_Type& p = Pat(run, k);
-  Param_Slot_Type& zero = G(run, Global_Slot::Zero, k);
-  Param_Slot_Type& s2 = G(run, Global_Slot::SyCos, k);
-  Param_Slot_Type& s3 = G(run, Global_Slot::SySin, k);
-  Param_Slot_Type& lam = G(run, Global_Slot::Lambda, k);
+  Pattern_Items_Type& p = Pat(run.Store, k);
+  Param_Slot_Type& zero = G(run.Store, Global_Slot::Zero, k);
+  Param_Slot_Type& s2 = G(run.Store, Global_Slot::SyCos, k);
+  Param_Slot_Type& s3 = G(run.Store, Global_Slot::SySin, k);
+  Param_Slot_Type& lam = G(run.Store, Global_Slot::Lambda, k);
   if (!Read_Fields(run.Read, "ffffffffi", zero.Value, zero.Code, s2.Value, s2.Code, s3.Value, s3.Code, lam.Value, lam.Code,
                    p.MORE) ||
       !Codes_Within_Limit(run.Store, run.Read, {zero.Code, s2.Code, s3.Code, lam.Code}))
     return false;
-  Keyword_Codes(run, k,
+  Keyword_Codes(run.Store, k,
                 {{"zero", Global_Slot::Zero},
                  {"sycos", Global_Slot::SyCos},
                  {"dtt1", Global_Slot::Dtt1},
@@ -333,17 +333,17 @@ bool Read_Refinement_Lines(Run_Type& run, std::int32_t k) {
                  {"dtt2", Global_Slot::Dtt2}});
   if ((p.Uni == X_Unit::Time_Of_Flight || p.Uni == X_Unit::Energy) && !Read_Time_Of_Flight_Terms(run, k)) return false;
   if (p.MORE == 1 || p.MORE == 3) {
-    Param_Slot_Type& a = G(run, Global_Slot::P0, k);
-    Param_Slot_Type& b = G(run, Global_Slot::Cp, k);
-    Param_Slot_Type& c = G(run, Global_Slot::Tau, k);
+    Param_Slot_Type& a = G(run.Store, Global_Slot::P0, k);
+    Param_Slot_Type& b = G(run.Store, Global_Slot::Cp, k);
+    Param_Slot_Type& c = G(run.Store, Global_Slot::Tau, k);
     if (!Read_Fields(run.Read, "ffffff", a.Value, a.Code, b.Value, b.Code, c.Value, c.Code) ||
         !Codes_Within_Limit(run.Store, run.Read, {a.Code, b.Code, c.Code}))
       return false;
-    Keyword_Codes(run, k, {{"P0", Global_Slot::P0}, {"Cp", Global_Slot::Cp}, {"Tau", Global_Slot::Tau}});
+    Keyword_Codes(run.Store, k, {{"P0", Global_Slot::P0}, {"Cp", Global_Slot::Cp}, {"Tau", Global_Slot::Tau}});
     if (Fix_Has(run.Store, k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;
   }
   for (auto& c : run.Store.Pattern_Data_Set(k).Add_Profile_Codes) c.clear();
-  if ((p.MORE == 2 || p.MORE == 3) && !Read_Additional_Profiles(run, k)) return false;
+  if ((p.MORE == 2 || p.MORE == 3) && !Read_Additional_Profiles(run.Store, run.Read, k)) return false;
   return Read_Background_Coefficients(run, k);
 }
 
@@ -360,12 +360,12 @@ bool Fix_Has(Store_Type& store, std::int32_t k, const char* word) {
 }
 
 bool Read_Instrument_Blocks(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile && Pat(run, 1).Uni != X_Unit::Laue) {
+  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile && Pat(run.Store, 1).Uni != X_Unit::Laue) {
     run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Lambda_Weight = {1.0f, 0.0f}; });
     return true;
   }
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(run, k);
+    Pattern_Items_Type& p = Pat(run.Store, k);
     if (run.Store.INTEGRATED_DATA(k) || p.Uni == X_Unit::Laue) {
       if (p.Uni == X_Unit::Laue) READ_LAUE_FILE_NAMES(run, k);
     } else if (p.Uni == X_Unit::Time_Of_Flight || p.Uni == X_Unit::Energy) {
@@ -392,20 +392,20 @@ bool Read_Instrument_Blocks(Run_Type& run) {
 bool Read_Background_And_Scattering(Run_Type& run) {
   if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-      Pattern_Items_Type& p = Pat(run, k);
+      Pattern_Items_Type& p = Pat(run.Store, k);
       if (p.Bkpos <= 0.0f) p.Bkpos = (p.Thmax - p.Thmin) * 0.5f;
-      if (!run.Store.INTEGRATED_DATA(k) && !Read_Background_Points(run, k)) return false;
+      if (!run.Store.INTEGRATED_DATA(k) && !Read_Background_Points(run.Store, run.Read, k)) return false;
     }
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Pat(run, k).Nsc != 0 && !Read_Scattering_Factors(run, k)) return false;
+    if (Pat(run.Store, k).Nsc != 0 && !Read_Scattering_Factors(run.Store, run.Read, k)) return false;
   return true;
 }
 
-bool Refined_Count_As_Read(Run_Type& run) {
-  const Run_Items_Type& r = run.Store.RUN_ITEMS;
+bool Refined_Count_As_Read(Store_Type& store) {
+  const Run_Items_Type& r = store.RUN_ITEMS;
   if (r.Aut || r.Cry == Run_Job::Montecarlo || r.Cry == Run_Job::Annealing || r.Cry == Run_Job::Single_Crystal) return false;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    const Pattern_Items_Type& p = Pat(run, k);
+  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
+    const Pattern_Items_Type& p = Pat(store, k);
     if (p.PATTERN_REFINED == 0 || ((Is_Calculation(p.Job) && p.Job != Data_Job::Electron_Calculation))) return false;
   }
   return true;
@@ -415,10 +415,10 @@ bool Read_Pattern_Refinement_Lines(Run_Type& run) {
   if (!Read_Fields(run.Read, "i", run.Store.NPAR_REFINED)) return false;
   run.Read.Refined_Count_Line = Line_Number();
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Job_Magnitude(Pat(run, k).Job) > 1 && Job_Magnitude(Pat(run, k).Job) != 4) run.Store.NPAR_REFINED = 0;
+    if (Job_Magnitude(Pat(run.Store, k).Job) > 1 && Job_Magnitude(Pat(run.Store, k).Job) != 4) run.Store.NPAR_REFINED = 0;
   if (run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal) run.Store.NPAR_REFINED = run.Store.RUN_ITEMS.Nre = 0;
   // The count sizes the normal equations: one that stands as read must fit them.
-  if (Refined_Count_As_Read(run) && (run.Store.NPAR_REFINED < 0 || run.Store.NPAR_REFINED > run.Store.MaxPARAM)) {
+  if (Refined_Count_As_Read(run.Store) && (run.Store.NPAR_REFINED < 0 || run.Store.NPAR_REFINED > run.Store.MaxPARAM)) {
     Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", run.Store.NPAR_REFINED,
                                            ", must be 0 to the maximum number of parameters, ", run.Store.MaxPARAM));
     return false;

@@ -32,33 +32,33 @@ void Atom_Warning(Messages_Type& messages, std::string_view text, const std::str
 }
 
 /// Reads line 1 of an atom with the given template and stores its label, type and comment.
-void Store_Label(Run_Type& run, std::int32_t row, const std::string& label, const std::string& typ) {
-  Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+void Store_Label(Store_Type& store, Read_State_Type& read, std::int32_t row, const std::string& label, const std::string& typ) {
+  Atom_Data_Type& a = store.Atom_Data_Set(row);
   a.Label = orvl::Trim_Text(label);
   a.Typ = orvl::Trim_Text(typ);
-  if (const auto hash = run.Read.Current_Line.find('#'); hash != std::string::npos)
-    a.Remark = run.Read.Current_Line.substr(hash, 80);
+  if (const auto hash = read.Current_Line.find('#'); hash != std::string::npos)
+    a.Remark = read.Current_Line.substr(hash, 80);
 }
 
 /// Values (or codes) of `n` atom slots from one line of template `n` "f", in slot order `slots`.
-bool Read_Atom_Slots(Run_Type& run, std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
+bool Read_Atom_Slots(Store_Type& store, Read_State_Type& read, std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
   std::vector<float> v(slots.size(), 0.0f);
-  if (!Read_Fields(run.Read, std::string(slots.size(), 'f'), v) || (codes && !Codes_Within_Limit(run.Store, run.Read, v))) return false;
+  if (!Read_Fields(read, std::string(slots.size(), 'f'), v) || (codes && !Codes_Within_Limit(store, read, v))) return false;
   std::size_t i = 0;
   for (std::int32_t s : slots)
-    (codes ? run.Store.ATOM_PARAMS(row, s).Code : run.Store.ATOM_PARAMS(row, s).Value) = v[i++];
+    (codes ? store.ATOM_PARAMS(row, s).Code : store.ATOM_PARAMS(row, s).Value) = v[i++];
   return true;
 }
 
 bool Read_Betas(Run_Type& run, std::int32_t row) {
-  return Read_Atom_Slots(run, row, Atom_Slot::Beta_Line, false) &&
-         Read_Atom_Slots(run, row, Atom_Slot::Beta_Line, true);
+  return Read_Atom_Slots(run.Store, run.Read, row, Atom_Slot::Beta_Line, false) &&
+         Read_Atom_Slots(run.Store, run.Read, row, Atom_Slot::Beta_Line, true);
 }
 
-void Check_Betas(Run_Type& run, std::int32_t row, std::int32_t last_slot) {
+void Check_Betas(Store_Type& store, Messages_Type& messages, std::int32_t row, std::int32_t last_slot) {
   for (std::int32_t s = Atom_Slot::Beta11; s <= last_slot; ++s)
-    if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 0.5f) {
-      Atom_Warning(run.Messages, " Warning!!, Some anisotropic Beta of atom ", run.Store.Atom_Data_Set(row).Label, " exceeds 0.5!");
+    if (std::fabs(store.ATOM_PARAMS(row, s).Value) > 0.5f) {
+      Atom_Warning(messages, " Warning!!, Some anisotropic Beta of atom ", store.Atom_Data_Set(row).Label, " exceeds 0.5!");
       return;
     }
 }
@@ -66,21 +66,21 @@ void Check_Betas(Run_Type& run, std::int32_t row, std::int32_t last_slot) {
 /// The checks of a position line. Crystal and magnetic atoms of a layered phase have a
 /// stacking coordinate in angstroms, so their coordinates are checked only without layers;
 /// the atoms of modulated and nuclear-plus-magnetic phases are checked in every phase.
-void Check_Position(Run_Type& run, std::int32_t phase, std::int32_t row, bool every_phase = false) {
-  const std::string& label = run.Store.Atom_Data_Set(row).Label;
+void Check_Position(Store_Type& store, Messages_Type& messages, std::int32_t phase, std::int32_t row, bool every_phase = false) {
+  const std::string& label = store.Atom_Data_Set(row).Label;
   if (every_phase) {
     for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
-      if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 1.2f)
-        Atom_Warning(run.Messages, " Warning!!, Fractional coordinate of atom ", label, " exceeds 1.2!");
-  } else if (run.Store.Phase_Data_Set(phase).Items.Layer_Type == 0) {
+      if (std::fabs(store.ATOM_PARAMS(row, s).Value) > 1.2f)
+        Atom_Warning(messages, " Warning!!, Fractional coordinate of atom ", label, " exceeds 1.2!");
+  } else if (store.Phase_Data_Set(phase).Items.Layer_Type == 0) {
     for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
-      if (std::fabs(run.Store.ATOM_PARAMS(row, s).Value) > 1.2f)
-        Atom_Warning(run.Messages, " Warning!!, Fractional coordidate of atom ", label, " exceeds 1.2!");
+      if (std::fabs(store.ATOM_PARAMS(row, s).Value) > 1.2f)
+        Atom_Warning(messages, " Warning!!, Fractional coordidate of atom ", label, " exceeds 1.2!");
   }
-  if (run.Store.ATOM_PARAMS(row, Atom_Slot::Biso).Value < -1.0f)
-    Atom_Warning(run.Messages, " Warning!!, Isotropic temperature factor of atom ", label, " is strongly negative !");
-  if (run.Store.ATOM_PARAMS(row, Atom_Slot::Occ).Value < 0.0f)
-    Atom_Warning(run.Messages, " Warning!!, Occupation factor of atom ", label, " is negative !");
+  if (store.ATOM_PARAMS(row, Atom_Slot::Biso).Value < -1.0f)
+    Atom_Warning(messages, " Warning!!, Isotropic temperature factor of atom ", label, " is strongly negative !");
+  if (store.ATOM_PARAMS(row, Atom_Slot::Occ).Value < 0.0f)
+    Atom_Warning(messages, " Warning!!, Occupation factor of atom ", label, " is negative !");
 }
 
 /// The two groups of form-factor lines (form-factor parameters 1-7 and 8-14).
@@ -88,24 +88,24 @@ bool Read_Form_Factor(Run_Type& run, std::int32_t row) {
   for (std::int32_t g = 1; g <= 2; ++g) {
     const std::int32_t f = Atom_Slot::Form_Factor + 7 * g - 6;
     const std::array<std::int32_t, 7> s{f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6};
-    if (!Read_Atom_Slots(run, row, s, false) || !Read_Atom_Slots(run, row, s, true)) return false;
+    if (!Read_Atom_Slots(run.Store, run.Read, row, s, false) || !Read_Atom_Slots(run.Store, run.Read, row, s, true)) return false;
   }
   return true;
 }
 
 /// The shape lines of a SASH atom: a new record of the shape table.
-bool Read_Shape(Run_Type& run, std::int32_t row) {
-  Run_Items_Type& r = run.Store.RUN_ITEMS;
+bool Read_Shape(Store_Type& store, Read_State_Type& read, std::int32_t row) {
+  Run_Items_Type& r = store.RUN_ITEMS;
   if (r.N_Shapes >= N_SHAPE_RECORDS) {
-    Content_Error(run.Read, orvl::Fortran_Write("(a,i0)", " Too many SASH atoms: the maximum number of shape records is ",
+    Content_Error(read, orvl::Fortran_Write("(a,i0)", " Too many SASH atoms: the maximum number of shape records is ",
                                            N_SHAPE_RECORDS));
     return false;
   }
   Shape_Record_Type& s = r.Shapes[static_cast<std::size_t>(r.N_Shapes)];
-  run.Store.Atom_Data_Set(row).Items.Spc = ++r.N_Shapes;
+  store.Atom_Data_Set(row).Items.Spc = ++r.N_Shapes;
   std::string kind;
   std::array<float, 9> m{};
-  if (!Read_Fields(run.Read, "4ifffffffff", orvl::Fixed(kind, 4), s.N_Terms, m)) return false;
+  if (!Read_Fields(read, "4ifffffffff", orvl::Fixed(kind, 4), s.N_Terms, m)) return false;
   float sum = 0.0f;
   for (float v : m) sum += std::fabs(v);
   for (std::size_t i = 0; i < 9; ++i) s.Orientation[i / 3][i % 3] = m[i];
@@ -113,16 +113,16 @@ bool Read_Shape(Run_Type& run, std::int32_t row) {
   s.Index = {};
   s.Kind = Lower(orvl::Trim_Text(kind));
   if (s.Kind != "ylmp" && s.Kind != "klj") {
-    Content_Error(run.Read, " Error in the type of SASH! allowed types: ylmp or klj ! ");
+    Content_Error(read, " Error in the type of SASH! allowed types: ylmp or klj ! ");
     return false;
   }
   if (s.N_Terms < 0 || s.N_Terms > N_SHAPE_TERMS) {
-    Content_Error(run.Read,
+    Content_Error(read,
                   orvl::Fortran_Write("(a,i0)", " Too many terms of a SASH shape: the maximum is ", N_SHAPE_TERMS));
     return false;
   }
   std::array<std::int32_t, 36> idx{};
-  if (!Read_Fields(run.Read, std::string(36, 'i'), idx)) return false;
+  if (!Read_Fields(read, std::string(36, 'i'), idx)) return false;
   const std::size_t per = s.Kind == "ylmp" ? 3 : 2;
   for (std::size_t t = 0; t < static_cast<std::size_t>(s.N_Terms); ++t)
     for (std::size_t c = 0; c < per; ++c) s.Index[t][c] = idx[t * per + c];
@@ -136,18 +136,18 @@ bool Read_Crystal_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   if (!Read_Fields(run.Read, "64fffffiiii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), v(Atom_Slot::X), v(Atom_Slot::Y),
                    v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.In, it.Fin, it.N_t, it.Spc))
     return false;
-  Store_Label(run, row, label, typ);
-  Check_Position(run, phase, row);
-  if (!Read_Atom_Slots(run, row, Atom_Slot::Position_Line, true)) return false;
+  Store_Label(run.Store, run.Read, row, label, typ);
+  Check_Position(run.Store, run.Messages, phase, row);
+  if (!Read_Atom_Slots(run.Store, run.Read, row, Atom_Slot::Position_Line, true)) return false;
   if (it.N_t == 2 || it.N_t == 3) {
     if (!Read_Betas(run, row)) return false;
-    Check_Betas(run, row, Atom_Slot::Beta23);
+    Check_Betas(run.Store, run.Messages, row, Atom_Slot::Beta23);
   } else if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) {
     if (!Read_Form_Factor(run, row)) return false;
-    if (run.Store.Atom_Data_Set(row).Typ == "SASH" && !Read_Shape(run, row)) return false;
+    if (run.Store.Atom_Data_Set(row).Typ == "SASH" && !Read_Shape(run.Store, run.Read, row)) return false;
     if (it.N_t == 5) {
       if (!Read_Betas(run, row)) return false;
-      Check_Betas(run, row, Atom_Slot::Beta23);
+      Check_Betas(run.Store, run.Messages, row, Atom_Slot::Beta23);
     }
   }
   if (Model_Of(run.Store.Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed)
@@ -165,13 +165,13 @@ bool Read_Magnetic_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
                    v(Atom_Slot::Y), v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), v(Atom_Slot::Moment_1),
                    v(Atom_Slot::Moment_1 + 1), v(Atom_Slot::Moment_1 + 2)))
     return false;
-  Store_Label(run, row, label, typ);
+  Store_Label(run.Store, run.Read, row, label, typ);
   if (ph.Nvk == 0) it.Vek = 0;
-  if (!Read_Atom_Slots(run, row, Atom_Slot::Magnetic_Line, true) ||
-      !Read_Atom_Slots(run, row, Atom_Slot::Magnetic_Second_Line, false) ||
-      !Read_Atom_Slots(run, row, Atom_Slot::Magnetic_Second_Line, true))
+  if (!Read_Atom_Slots(run.Store, run.Read, row, Atom_Slot::Magnetic_Line, true) ||
+      !Read_Atom_Slots(run.Store, run.Read, row, Atom_Slot::Magnetic_Second_Line, false) ||
+      !Read_Atom_Slots(run.Store, run.Read, row, Atom_Slot::Magnetic_Second_Line, true))
     return false;
-  Check_Position(run, phase, row);
+  Check_Position(run.Store, run.Messages, phase, row);
   if (ph.Jbt == Phase_Kind::Magnetic)
     for (std::int32_t s = Atom_Slot::Moment_1; s <= Atom_Slot::Moment_2 + 2; ++s)
       if (std::fabs(v(s)) > 14.0f) {
@@ -179,7 +179,7 @@ bool Read_Magnetic_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
                      " exceeds 14 muB!");
         break;
       }
-  Check_Betas(run, row, Atom_Slot::Beta33);
+  Check_Betas(run.Store, run.Messages, row, Atom_Slot::Beta33);
   return true;
 }
 
@@ -197,7 +197,7 @@ bool Read_Labelled_Pair(Run_Type& run, std::int32_t row, std::span<const std::in
   if (!Read_Fields(run.Read, "e" + std::string(slots.size(), 'f'), orvl::Fixed(word, 20), v)) return false;
   std::size_t i = 0;
   for (std::int32_t s : slots) run.Store.ATOM_PARAMS(row, s).Value = v[i++];
-  return Read_Atom_Slots(run, row, slots, true);
+  return Read_Atom_Slots(run.Store, run.Read, row, slots, true);
 }
 
 bool Multipole_Type(const std::string& typ) {
@@ -205,32 +205,32 @@ bool Multipole_Type(const std::string& typ) {
 }
 
 /// The exponents and the local frame of a multipolar atom: a new multipole-frame record.
-bool Read_Multipole_Frame(Run_Type& run, std::int32_t row) {
-  Run_Items_Type& r = run.Store.RUN_ITEMS;
+bool Read_Multipole_Frame(Store_Type& store, Read_State_Type& read, std::int32_t row) {
+  Run_Items_Type& r = store.RUN_ITEMS;
   if (r.N_Frames >= N_MULTIPOLE_FRAMES) {
-    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a)", " Too many multipolar atoms: the maximum number of frame records is ",
-                                           N_MULTIPOLE_FRAMES, " (atom " + run.Store.Atom_Data_Set(row).Label + ")"));
+    Content_Error(read, orvl::Fortran_Write("(a,i0,a)", " Too many multipolar atoms: the maximum number of frame records is ",
+                                           N_MULTIPOLE_FRAMES, " (atom " + store.Atom_Data_Set(row).Label + ")"));
     return false;
   }
   Multipole_Frame_Type& f = r.Frames[static_cast<std::size_t>(r.N_Frames)];
-  run.Store.Atom_Data_Set(row).Items.Spc = ++r.N_Frames;
-  if (!Read_Fields(run.Read, "iiiiii", f.Exponents)) return false;
-  if (!Read_Fields(run.Read, "ffff", f.Angle, f.Axis)) {
+  store.Atom_Data_Set(row).Items.Spc = ++r.N_Frames;
+  if (!Read_Fields(read, "iiiiii", f.Exponents)) return false;
+  if (!Read_Fields(read, "ffff", f.Angle, f.Axis)) {
     // Not an angle and an axis: the same line as a frame of atom labels.
-    run.Read.LINE_READ_STATUS = 0;
-    run.Read.LINE_READ_MESSAGES = {};
-    std::string work = run.Read.Current_Line, format;
+    read.LINE_READ_STATUS = 0;
+    read.LINE_READ_MESSAGES = {};
+    std::string work = read.Current_Line, format;
     orvl::FindFMT_Message_Count = 0;
     const std::int32_t saved = orvl::FindFMT_Line_Number;
     orvl::FindFMT(0, work, "ii6666", format);
     orvl::FindFMT_Line_Number = saved;
     if (orvl::FindFMT_Error_Code != 0) {
-      Content_Error(run.Read, " Error reading the local frame of atom " + run.Store.Atom_Data_Set(row).Label +
+      Content_Error(read, " Error reading the local frame of atom " + store.Atom_Data_Set(row).Label +
                              ": give an angle and an axis, or Ia Ip and four atom labels");
       return false;
     }
     f.Flag = -1;
-    f.Frame_Line = orvl::Trim_Text(orvl::Adjust_Left(run.Read.Current_Line)).substr(0, 80);
+    f.Frame_Line = orvl::Trim_Text(orvl::Adjust_Left(read.Current_Line)).substr(0, 80);
   }
   if (std::fabs(f.Axis[0]) + std::fabs(f.Axis[1]) + std::fabs(f.Axis[2]) <= 1.0e-7f) f.Axis = {0.0f, 0.0f, 1.0f};
   return true;
@@ -244,30 +244,30 @@ bool Read_Nuclear_Magnetic_Atom(Run_Type& run, std::int32_t phase, std::int32_t 
   if (!Read_Fields(run.Read, "64iifffffii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, it.Vek, v(Atom_Slot::X),
                    v(Atom_Slot::Y), v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.N_t, it.Spc))
     return false;
-  Store_Label(run, row, label, typ);
+  Store_Label(run.Store, run.Read, row, label, typ);
   if (run.Store.Phase_Data_Set(phase).Items.Nvk == 0) it.Vek = 0;
-  Check_Position(run, phase, row, true);
-  if (!Read_Atom_Slots(run, row, Atom_Slot::Position_Line, true)) return false;
+  Check_Position(run.Store, run.Messages, phase, row, true);
+  if (!Read_Atom_Slots(run.Store, run.Read, row, Atom_Slot::Position_Line, true)) return false;
   if (it.N_t == 1 || std::abs(it.N_t) == 3) {
     const auto s = Slot_Run(Atom_Slot::Moment_1, 7);
-    if (!Read_Atom_Slots(run, row, s, false) || !Read_Atom_Slots(run, row, s, true)) return false;
+    if (!Read_Atom_Slots(run.Store, run.Read, row, s, false) || !Read_Atom_Slots(run.Store, run.Read, row, s, true)) return false;
   }
   if (it.N_t == 2 || it.N_t == 3) {
     if (!Read_Betas(run, row)) return false;
-    Check_Betas(run, row, Atom_Slot::Beta23);
+    Check_Betas(run.Store, run.Messages, row, Atom_Slot::Beta23);
   }
   if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) {
     const std::int32_t groups = a.Typ == "MULT" ? 5 : a.Typ == "HXAP" ? 3 : 2;
     for (std::int32_t g = 0; g < groups; ++g) {
       const auto s = Slot_Run(Atom_Slot::Form_Factor + 1 + 7 * g, 7);
-      if (!Read_Atom_Slots(run, row, s, false) || !Read_Atom_Slots(run, row, s, true)) return false;
+      if (!Read_Atom_Slots(run.Store, run.Read, row, s, false) || !Read_Atom_Slots(run.Store, run.Read, row, s, true)) return false;
     }
-    if (a.Typ == "SASH" && !Read_Shape(run, row)) return false;
-    if (Multipole_Type(a.Typ) && !Read_Multipole_Frame(run, row)) return false;
+    if (a.Typ == "SASH" && !Read_Shape(run.Store, run.Read, row)) return false;
+    if (Multipole_Type(a.Typ) && !Read_Multipole_Frame(run.Store, run.Read, row)) return false;
   }
   if (it.N_t == 5) {
     if (!Read_Betas(run, row)) return false;
-    Check_Betas(run, row, Atom_Slot::Beta23);
+    Check_Betas(run.Store, run.Messages, row, Atom_Slot::Beta23);
   }
   return true;
 }
@@ -279,14 +279,14 @@ bool Read_Modulated_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   if (!Read_Fields(run.Read, "64ifffffii", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), it.Mag, v(Atom_Slot::X),
                    v(Atom_Slot::Y), v(Atom_Slot::Z), v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.N_t, it.Spc))
     return false;
-  Store_Label(run, row, label, typ);
+  Store_Label(run.Store, run.Read, row, label, typ);
   if (std::abs(it.Mag) > Atom_Slot::Max_Harmonics) {
     Content_Error(run.Read, " Error in the number of harmonics for atom: " + run.Store.Atom_Data_Set(row).Label +
                            ", the maximum allowed is nharm=4 ! ", 100, false);
     return false;
   }
-  Check_Position(run, phase, row, true);
-  if (!Read_Atom_Slots(run, row, Atom_Slot::Position_Line, true)) return false;
+  Check_Position(run.Store, run.Messages, phase, row, true);
+  if (!Read_Atom_Slots(run.Store, run.Read, row, Atom_Slot::Position_Line, true)) return false;
   if (it.N_t == 1 || std::abs(it.N_t) == 3) {
     if (!Read_Labelled_Pair(run, row, Slot_Run(Atom_Slot::Moment_1, 3))) return false;
     const std::int32_t n = std::abs(it.Mag);
@@ -298,7 +298,7 @@ bool Read_Modulated_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   }
   if (it.N_t == 2 || it.N_t == 3) {
     if (!Read_Labelled_Pair(run, row, Atom_Slot::Beta_Line)) return false;
-    Check_Betas(run, row, Atom_Slot::Beta23);
+    Check_Betas(run.Store, run.Messages, row, Atom_Slot::Beta23);
   }
   return true;
 }
@@ -408,14 +408,14 @@ Rigid_Atom Rigid_Atom_Of(const std::string& line) {
 }
 
 /// A line of `n` reals of which the first slots.size() go to `slots` (values or codes).
-bool Read_Rigid_Slots(Run_Type& run, std::int32_t row, std::size_t n, std::span<const std::int32_t> slots,
+bool Read_Rigid_Slots(Store_Type& store, Read_State_Type& read, std::int32_t row, std::size_t n, std::span<const std::int32_t> slots,
                       bool codes) {
   std::vector<float> v(n, 0.0f);
-  if (!Read_Fields(run.Read, std::string(n, 'f'), v)) return false;
+  if (!Read_Fields(read, std::string(n, 'f'), v)) return false;
   v.resize(slots.size());
-  if (codes && !Codes_Within_Limit(run.Store, run.Read, v)) return false;
+  if (codes && !Codes_Within_Limit(store, read, v)) return false;
   std::size_t i = 0;
-  for (std::int32_t s : slots) (codes ? run.Store.ATOM_PARAMS(row, s).Code : run.Store.ATOM_PARAMS(row, s).Value) = v[i++];
+  for (std::int32_t s : slots) (codes ? store.ATOM_PARAMS(row, s).Code : store.ATOM_PARAMS(row, s).Value) = v[i++];
   return true;
 }
 
@@ -476,16 +476,16 @@ bool Read_Free_Rigid_Atom(Run_Type& run, std::int32_t row) {
   Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
   Atom_Items_Type& it = a.Items;
   it.N_t = static_cast<std::int32_t>(orvl::Nint(run.Store.ATOM_PARAMS(row, Atom_Slot::Rgb_Kind).Value));
-  if (!Read_Rigid_Slots(run, row, 6, Atom_Slot::Position_Line, true)) return false;
+  if (!Read_Rigid_Slots(run.Store, run.Read, row, 6, Atom_Slot::Position_Line, true)) return false;
   if (it.N_t == 2) {
     if (!Read_Betas(run, row)) return false;
-    Check_Betas(run, row, Atom_Slot::Beta23);
+    Check_Betas(run.Store, run.Messages, row, Atom_Slot::Beta23);
   } else if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) {
     if (!Read_Form_Factor(run, row)) return false;
-    if (a.Typ == "SASH" && !Read_Shape(run, row)) return false;
+    if (a.Typ == "SASH" && !Read_Shape(run.Store, run.Read, row)) return false;
     if (it.N_t == 5) {
       if (!Read_Betas(run, row)) return false;
-      Check_Betas(run, row, Atom_Slot::Beta23);
+      Check_Betas(run.Store, run.Messages, row, Atom_Slot::Beta23);
     }
   }
   it.Vek = 0;
@@ -503,9 +503,9 @@ bool Read_Rigid_Atom(Run_Type& run, std::int32_t phase, std::int32_t row, std::i
   std::array<float, 8> p{};
   if (!Read_Fields(run.Read, "64ffffffffi", orvl::Fixed(label, 6), orvl::Fixed(typ, 4), p, it.Spc)) return false;
   for (std::size_t k = 0; k < 8; ++k) run.Store.ATOM_PARAMS(row, Atom_Slot::Rigid_Body_Line[k]).Value = p[k];
-  Store_Label(run, row, label, typ);
+  Store_Label(run.Store, run.Read, row, label, typ);
   const Rigid_Atom kind = Rigid_Atom_Of(run.Read.Current_Line);
-  Check_Position(run, phase, row);
+  Check_Position(run.Store, run.Messages, phase, row);
   if (kind == Rigid_Atom::Free) return Read_Free_Rigid_Atom(run, row);
   if (kind == Rigid_Atom::Member) {
     if (group_first == 0) {
@@ -514,17 +514,17 @@ bool Read_Rigid_Atom(Run_Type& run, std::int32_t phase, std::int32_t row, std::i
     }
     it.Vek = run.Store.Atom_Data_Set(group_first).Items.Vek;
     it.Mag = run.Store.Atom_Data_Set(group_first).Items.Mag;
-    if (!Read_Rigid_Slots(run, row, 8, Atom_Slot::Position_Line, true) ||
-        !Read_Rigid_Slots(run, row, 8, Internal_Slots, false) || !Read_Rigid_Slots(run, row, 7, Internal_Slots, true))
+    if (!Read_Rigid_Slots(run.Store, run.Read, row, 8, Atom_Slot::Position_Line, true) ||
+        !Read_Rigid_Slots(run.Store, run.Read, row, 8, Internal_Slots, false) || !Read_Rigid_Slots(run.Store, run.Read, row, 7, Internal_Slots, true))
       return false;
   } else {
     std::array<float, 8> q{};
-    if (!Read_Rigid_Slots(run, row, 8, Atom_Slot::Rigid_Body_Line, true) ||
+    if (!Read_Rigid_Slots(run.Store, run.Read, row, 8, Atom_Slot::Rigid_Body_Line, true) ||
         !Read_Fields(run.Read, "ffffffffii", q, it.Vek, it.Mag))
       return false;
     for (std::size_t k = 0; k < 8; ++k) run.Store.ATOM_PARAMS(row, Atom_Slot::Rigid_Body_Second_Line[k]).Value = q[k];
     group_first = row;
-    if (!Read_Rigid_Slots(run, row, 7, First_Second_Codes, true)) return false;
+    if (!Read_Rigid_Slots(run.Store, run.Read, row, 7, First_Second_Codes, true)) return false;
   }
   Convert_Internal_Coordinates(run.Store, row, it.Mag, it.Vek);
   if (it.Vek < 0) Radians_Given(run.Store, row, kind == Rigid_Atom::First, it.Mag);

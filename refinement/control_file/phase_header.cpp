@@ -30,23 +30,23 @@ void Phase_Error(Read_State_Type& read, std::string_view text, std::int32_t phas
 }
 
 /// One MAGDOM or MAGDOMT command: one more domain in the phase's set.
-bool Read_Magdom(Run_Type& run, std::int32_t phase, const std::string& line, std::int32_t& set) {
-  Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
+bool Read_Magdom(Store_Type& store, Read_State_Type& read, std::int32_t phase, const std::string& line, std::int32_t& set) {
+  Phase_Items_Type& it = store.Phase_Data_Set(phase).Items;
   if (set == 0) {
     std::int32_t last = 0;
-    for (std::int32_t p = 1; p < phase; ++p) last = std::max(last, run.Store.Phase_Data_Set(p).Items.Magdom_Set);
+    for (std::int32_t p = 1; p < phase; ++p) last = std::max(last, store.Phase_Data_Set(p).Items.Magdom_Set);
     set = last + 1;
     if (set > N_MAGDOM_RECORDS) {
       set = -1;
     } else {
       it.Magdom_Set = set;
-      run.Store.MAGDOM_PARAMS(set) = Magdom_Record_Type{};
+      store.MAGDOM_PARAMS(set) = Magdom_Record_Type{};
     }
   }
   if (set < 0) return true;  // a fourth set of domains is ignored
-  Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(set);
+  Magdom_Record_Type& d = store.MAGDOM_PARAMS(set);
   if (d.N_Domains >= N_MAGDOM_DOMAINS) {
-    Phase_Error(run.Read, " Too many magnetic domains (at most 24). Phase: ", phase);
+    Phase_Error(read, " Too many magnetic domains (at most 24). Phase: ", phase);
     return false;
   }
   const std::string up = Upper(line);
@@ -55,7 +55,7 @@ bool Read_Magdom(Run_Type& run, std::int32_t phase, const std::string& line, std
   const std::size_t start = crystallographic ? 7 : 6;
   const auto colon = line.find(':', start);
   if (colon == std::string::npos) {
-    Phase_Error(run.Read, " Error reading population of magnetic domains. Phase: ", phase);
+    Phase_Error(read, " Error reading population of magnetic domains. Phase: ", phase);
     return false;
   }
   const auto j = static_cast<std::size_t>(d.N_Domains);
@@ -72,7 +72,7 @@ bool Read_Magdom(Run_Type& run, std::int32_t phase, const std::string& line, std
     if (static_cast<float>(number) > 0.001f) d.Chiral = true;
   }
   if (orvl::Symmetry_Error) {
-    Phase_Error(run.Read, " Error reading population of magnetic domains. Phase: ", phase);
+    Phase_Error(read, " Error reading population of magnetic domains. Phase: ", phase);
     return false;
   }
   const std::string rest = line.substr(colon + 1);
@@ -82,10 +82,10 @@ bool Read_Magdom(Run_Type& run, std::int32_t phase, const std::string& line, std
   else
     ios = orvl::List_Read(rest, d.Population[0][j], d.Code[0][j]);
   if (ios != orvl::Iostat_OK) {
-    Phase_Error(run.Read, " Error reading population of magnetic domains. Phase: ", phase);
+    Phase_Error(read, " Error reading population of magnetic domains. Phase: ", phase);
     return false;
   }
-  if (!Codes_Within_Limit(run.Store, run.Read, {d.Code[0][j], d.Code[1][j]})) return false;
+  if (!Codes_Within_Limit(store, read, {d.Code[0][j], d.Code[1][j]})) return false;
   ++d.N_Domains;
   return true;
 }
@@ -141,7 +141,7 @@ bool Command_Keywords(Run_Type& run, std::int32_t phase, const std::string& line
   if (Contains(line, "SAVE_MAG_STRF")) it.SAVE_MAG_STRF = -1;
   if (Contains(line, "MAG_ONLY")) it.MAG_ONLY = -1;
   if (Contains(line, "NUC_ONLY")) it.NUC_ONLY = -1;
-  if (Contains(line, "MAGDOM")) return Read_Magdom(run, phase, orvl::Adjust_Left(line), magdom_set);
+  if (Contains(line, "MAGDOM")) return Read_Magdom(run.Store, run.Read, phase, orvl::Adjust_Left(line), magdom_set);
   return true;
 }
 
@@ -197,12 +197,12 @@ bool Known_Profile_Function(Peak_Shape npr) { return Is_Known_Shape(npr); }
 
 /// The profile function that the phase gives for pattern k on the line just read: one that
 /// the profile calculation would refuse is refused here, naming the line.
-bool Own_Profile_Function_Known(Run_Type& run, std::int32_t phase, std::int32_t k) {
-  const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(phase, k).Items;
-  if (Known_Profile_Function(pp.Npr) || !Profile_Computed(run.Store, pp, k)) return true;
+bool Own_Profile_Function_Known(Store_Type& store, Read_State_Type& read, std::int32_t phase, std::int32_t k) {
+  const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(phase, k).Items;
+  if (Known_Profile_Function(pp.Npr) || !Profile_Computed(store, pp, k)) return true;
   std::string what = " Illegal profile function request: Npr " + std::to_string(Code_Number(pp.Npr)) + " of phase" + I3(phase);
-  if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) what += " for pattern" + I3(k);
-  Content_Error(run.Read, what + " (profile functions 0 to 13)");
+  if (!store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) what += " for pattern" + I3(k);
+  Content_Error(read, what + " (profile functions 0 to 13)");
   return false;
 }
 
@@ -215,7 +215,7 @@ bool Read_Control_Lines(Run_Type& run, std::int32_t phase) {
     auto& po = pp.PO_Axis[0];
     if (!Read_Fields(run.Read, "iiifffiiiiifiii", nat, it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt, pp.Items.Irf, it.Isy,
                      it.Str, it.Furth, it.ATZ, it.Nvk, pp.Items.Npr, it.More) ||
-        !Own_Profile_Function_Known(run, phase, 1))
+        !Own_Profile_Function_Known(run.Store, run.Read, phase, 1))
       return false;
     pp.Items.Jtyp = run.Store.Pattern_Data_Set(1).Items.Job;
     pp.Items.Contribution = 1;
@@ -246,7 +246,7 @@ bool Read_Control_Lines(Run_Type& run, std::int32_t phase) {
       if (pp.Items.Contribution == 0) continue;
       auto& po = pp.PO_Axis[0];
       if (!Read_Fields(run.Read, "iiiii", pp.Items.Irf, pp.Items.Npr, pp.Items.Jtyp, pp.Items.Nsp_Ref, pp.Items.Ph_Shift) ||
-          !Own_Profile_Function_Known(run, phase, k) ||
+          !Own_Profile_Function_Known(run.Store, run.Read, phase, k) ||
           !Read_Fields(run.Read, "fffffff", po[0], po[1], po[2], pp.Items.Brind, pp.Items.Rmua, pp.Items.Rmub,
                        pp.Items.Rmuc))
         return false;
@@ -256,29 +256,29 @@ bool Read_Control_Lines(Run_Type& run, std::int32_t phase) {
 }
 
 /// Limits of the counts read on the control lines, checked before they are used.
-bool Check_Phase_Counts(Run_Type& run, std::int32_t phase) {
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
+bool Check_Phase_Counts(Store_Type& store, Read_State_Type& read, std::int32_t phase) {
+  const Phase_Items_Type& it = store.Phase_Data_Set(phase).Items;
   std::int32_t before = 0;
-  for (std::int32_t p = 1; p < phase; ++p) before += run.Store.NATM(p);
-  const std::int32_t nat = run.Store.NATM(phase);
+  for (std::int32_t p = 1; p < phase; ++p) before += store.NATM(p);
+  const std::int32_t nat = store.NATM(phase);
   if (nat < 0 || before + nat > NATS) {
-    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0,a,i0)", " Too many atoms: ", before + nat, " in phases 1 to ",
+    Content_Error(read, orvl::Fortran_Write("(a,i0,a,i0,a,i0)", " Too many atoms: ", before + nat, " in phases 1 to ",
                                            phase, "; the maximum is ", NATS));
     return false;
   }
   for (const auto& [count, what] : {std::pair{it.Dis, "distance"}, {it.Ang, "angle"}, {it.Mom, "moment"}})
     if (count > NCONST) {
-      Content_Error(run.Read, orvl::Fortran_Write("(a,a,a,i0,a,i0,a,i3)", " Too many soft ", what, " constraints: ", count,
+      Content_Error(read, orvl::Fortran_Write("(a,a,a,i0,a,i0,a,i3)", " Too many soft ", what, " constraints: ", count,
                                              " the maximum is ", NCONST, " Phase: ", phase));
       return false;
     }
   if (it.Furth < 0 || it.Furth > MPAR - Phase_Slot::Further) {
     Content_Error(
-        run.Read, orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of further parameters: ", it.Furth, " Phase: ", phase));
+        read, orvl::Fortran_Write("(a,i0,a,i3)", " Wrong number of further parameters: ", it.Furth, " Phase: ", phase));
     return false;
   }
   if (it.Nvk > N_EQ) {
-    Content_Error(run.Read,
+    Content_Error(read,
                   orvl::Fortran_Write("(a,i0,a,i3)", " Too many propagation vectors: ", it.Nvk, " Phase: ", phase));
     return false;
   }
@@ -375,18 +375,18 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
 }
 
 /// Step 10: the distance and bond-valence lines.
-bool Read_Distance_Lines(Run_Type& run, std::int32_t phase) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+bool Read_Distance_Lines(Store_Type& store, Read_State_Type& read, std::int32_t phase) {
+  Phase_Data_Type& d = store.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
   if (it.More == 0 || (it.Jdi != 3 && it.Jdi != 4)) return true;
   std::string bvs;
-  if (!Read_Fields(run.Read, "ff3", it.Max_dst, it.Max_ang, orvl::Fixed(bvs, 3))) return false;
+  if (!Read_Fields(read, "ff3", it.Max_dst, it.Max_ang, orvl::Fixed(bvs, 3))) return false;
   d.Bond_Valence = orvl::Trim_Text(Upper(bvs));
   if (d.Bond_Valence != "BVS") return true;
-  if (!Read_Fields(run.Read, "iif", it.N_cations, it.N_anions, it.Tolerance)) return false;
+  if (!Read_Fields(read, "iif", it.N_cations, it.N_anions, it.Tolerance)) return false;
   for (std::int32_t* n : {&it.N_cations, &it.N_anions})
     if (*n < 0 || *n > 16) {
-      Phase_Error(run.Read, " Wrong number of bond-valence species (at most 16). Phase: ", phase);
+      Phase_Error(read, " Wrong number of bond-valence species (at most 16). Phase: ", phase);
       return false;
     }
   for (auto* names : {&d.Cation_Names, &d.Anion_Names}) {
@@ -395,7 +395,7 @@ bool Read_Distance_Lines(Run_Type& run, std::int32_t phase) {
     std::array<std::string, 16> w;
     auto t = orvl::Fortran_Targets();
     for (auto& s : w) t.push_back({orvl::Fortran_Target::Kind::Fixed_Text, &s, 4});
-    if (!Read_Template_Targets(run.Read, "4444444444444444", t)) return false;
+    if (!Read_Template_Targets(read, "4444444444444444", t)) return false;
     for (std::int32_t k = 0; k < n; ++k) (*names)[static_cast<std::size_t>(k)] = orvl::Trim_Text(w[static_cast<std::size_t>(k)]);
   }
   return true;
@@ -411,12 +411,12 @@ std::string Single_Blanks(const std::string& s) {
 
 /// Step 12: the symbol of a phase with stored intensities, taken from its hkl file. False
 /// when the file or its phase cannot be read.
-bool Symbol_From_Hkl_Files(Run_Type& run, std::int32_t phase, std::string& symbol) {
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    const std::string name = orvl::Trim_Text(run.Store.Phase_Pattern_Data(phase, k).Hkl_File);
+bool Symbol_From_Hkl_Files(Store_Type& store, Read_State_Type& read, std::int32_t phase, std::string& symbol) {
+  const Phase_Items_Type& it = store.Phase_Data_Set(phase).Items;
+  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
+    const std::string name = orvl::Trim_Text(store.Phase_Pattern_Data(phase, k).Hkl_File);
     if (name.empty()) continue;
-    const auto line = Hkl_Phase_Line(run.Read, name, it.Hkl_Phase, "space group");
+    const auto line = Hkl_Phase_Line(read, name, it.Hkl_Phase, "space group");
     if (!line) return false;
     const auto colon = line->find(':');
     const auto semi = line->find(';');
@@ -431,8 +431,8 @@ bool Symbol_From_Hkl_Files(Run_Type& run, std::int32_t phase, std::string& symbo
 
 /// Step 13 with Isy = 0: the group of the symbol, a Hall symbol after "HALL" or else a
 /// Hermann-Mauguin symbol or a number. False, with the message, when it builds none.
-bool Build_Symbol_Group(Run_Type& run, std::int32_t phase, const std::string& symbol) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+bool Build_Symbol_Group(Store_Type& store, Read_State_Type& read, std::int32_t phase, const std::string& symbol) {
+  Phase_Data_Type& d = store.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
   orvl::Clear_Symmetry_Error();
   const std::string up = Upper(orvl::Adjust_Left(symbol));
@@ -444,7 +444,7 @@ bool Build_Symbol_Group(Run_Type& run, std::int32_t phase, const std::string& sy
     it.Hall_Marker = 0;
   }
   if (orvl::Symmetry_Error || d.Space_Group.Multiplicity < 1) {
-    Content_Error(run.Read, " Error in the space group symbol of phase" + Phase_No(phase) + ": " +
+    Content_Error(read, " Error in the space group symbol of phase" + Phase_No(phase) + ": " +
                            orvl::Trim_Text(orvl::Symmetry_Error_Text));
     return false;
   }
@@ -470,7 +470,7 @@ bool Read_Space_Group(Run_Type& run, std::int32_t phase) {
     if (const auto lt = symbol.find('<'); lt != std::string::npos) symbol.erase(lt);
     symbol = Single_Blanks(orvl::Adjust_Left(symbol));
   }
-  if (model == Phase_Kind::Profile_Matching_Variable && !Symbol_From_Hkl_Files(run, phase, symbol)) return false;
+  if (model == Phase_Kind::Profile_Matching_Variable && !Symbol_From_Hkl_Files(run.Store, run.Read, phase, symbol)) return false;
   d.Space_Group_Symbol = symbol;
   it.Mag = 0;
   if (model == Phase_Kind::Profile_Matching_Fixed) {
@@ -480,7 +480,7 @@ bool Read_Space_Group(Run_Type& run, std::int32_t phase) {
   if (model == Phase_Kind::Crystal_Magnetic || it.Magnetic_Group != 0)
     if (remark.substr(0, std::min<std::size_t>(remark.size(), 10)).find("Mag") < 8) it.Mag = 1;
   if (it.Isy == Symmetry_Input::Symbol) {
-    if (!Build_Symbol_Group(run, phase, symbol)) return false;
+    if (!Build_Symbol_Group(run.Store, run.Read, phase, symbol)) return false;
     if (it.Magnetic_Group != 0) return true;
   } else if (it.Magnetic_Group != 0) {
     std::int32_t n = 1;
@@ -512,8 +512,8 @@ bool Read_Space_Group(Run_Type& run, std::int32_t phase) {
 
 void READ_PHASE_HEADER(Run_Type& run, std::int32_t phase, std::int32_t& nat) {
   nat = 0;
-  if (!Read_Name_And_Commands(run, phase) || !Read_Control_Lines(run, phase) || !Check_Phase_Counts(run, phase) ||
-      !Derive_Codes(run, phase) || !Read_Distance_Lines(run, phase) || !Read_Space_Group(run, phase))
+  if (!Read_Name_And_Commands(run, phase) || !Read_Control_Lines(run, phase) || !Check_Phase_Counts(run.Store, run.Read, phase) ||
+      !Derive_Codes(run, phase) || !Read_Distance_Lines(run.Store, run.Read, phase) || !Read_Space_Group(run, phase))
     return;
   nat = run.Store.NATM(phase);
 }
@@ -530,7 +530,7 @@ bool Settle_Rhombohedral_Axes(Run_Type& run, std::int32_t phase, const std::arra
   if (it.Hall_Marker == 0 && !names_axes && Upper(symbol.substr(0, 1)) == "R" &&
       orvl::Trim_Text(d.Space_Group.Lattice_Letter) == "R" && orvl::Rhombohedral_Cell(cell)) {
     const std::string on_rhombohedral_axes = symbol + ":R";
-    if (!Build_Symbol_Group(run, phase, on_rhombohedral_axes)) return false;
+    if (!Build_Symbol_Group(run.Store, run.Read, phase, on_rhombohedral_axes)) return false;
     d.Space_Group_Symbol = on_rhombohedral_axes;
     READ_MAGNETIC_SYMMETRY(run, phase, on_rhombohedral_axes, NMAGM);
     if (run.Read.LINE_READ_STATUS != 0) return false;

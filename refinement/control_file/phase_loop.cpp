@@ -32,37 +32,37 @@ bool Read_Phases(Run_Type& run) {
   return true;
 }
 
-bool Read_Limits(Run_Type& run) {
-  const std::int32_t nre = run.Store.RUN_ITEMS.Nre;
+bool Read_Limits(Store_Type& store, Read_State_Type& read) {
+  const std::int32_t nre = store.RUN_ITEMS.Nre;
   if (nre == 0) return true;
-  if (nre < 0 || nre > run.Store.MaxPARAM) {
-    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of parameters with limits (Nre): ", nre,
-                                           " must be 0 to ", run.Store.MaxPARAM));
+  if (nre < 0 || nre > store.MaxPARAM) {
+    Content_Error(read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of parameters with limits (Nre): ", nre,
+                                           " must be 0 to ", store.MaxPARAM));
     return false;
   }
-  for (std::int32_t n = 1; n <= std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM); ++n) {
-    run.Store.NUMPAR(n) = 0;
-    run.Store.VLIM1(n) = run.Store.VLIM2(n) = 0.0f;
+  for (std::int32_t n = 1; n <= std::min(store.NPAR_REFINED, store.MaxPARAM); ++n) {
+    store.NUMPAR(n) = 0;
+    store.VLIM1(n) = store.VLIM2(n) = 0.0f;
   }
   for (std::int32_t j = 1; j <= nre; ++j) {
     std::int32_t p = 0;
     float low = 0, high = 0, step = 0;
     std::int32_t bound = 0;
     std::string name;
-    if (!Read_Fields(run.Read, "ifffi8", p, low, high, step, bound, orvl::Fixed(name, 8))) return false;
-    if (p < 1 || p > run.Store.MaxPARAM) {
-      Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " The parameter number of a limit line must be 1 to ",
-                                             run.Store.MaxPARAM, ", not ", p));
+    if (!Read_Fields(read, "ifffi8", p, low, high, step, bound, orvl::Fixed(name, 8))) return false;
+    if (p < 1 || p > store.MaxPARAM) {
+      Content_Error(read, orvl::Fortran_Write("(a,i0,a,i0)", " The parameter number of a limit line must be 1 to ",
+                                             store.MaxPARAM, ", not ", p));
       return false;
     }
-    run.Store.ILI(j) = p;
-    run.Store.VLIM1(p) = low;
-    run.Store.VLIM2(p) = high;
-    run.Store.DVX(j) = std::fabs(step);
-    if (step < 0.0f) run.Store.VX(j) = 1.0f;
-    run.Store.JPOUT(j) = bound;
-    run.Store.NAMPAR(p).Set(orvl::Trim_Text(name));
-    run.Store.NUMPAR(p) = 1;
+    store.ILI(j) = p;
+    store.VLIM1(p) = low;
+    store.VLIM2(p) = high;
+    store.DVX(j) = std::fabs(step);
+    if (step < 0.0f) store.VX(j) = 1.0f;
+    store.JPOUT(j) = bound;
+    store.NAMPAR(p).Set(orvl::Trim_Text(name));
+    store.NUMPAR(p) = 1;
   }
   return true;
 }
@@ -107,25 +107,25 @@ bool Read_Search_Lines(Run_Type& run) {
   return true;
 }
 
-bool Read_Linear_Restraints(Run_Type& run) {
-  Run_Items_Type& r = run.Store.RUN_ITEMS;
+bool Read_Linear_Restraints(Store_Type& store, Read_State_Type& read) {
+  Run_Items_Type& r = store.RUN_ITEMS;
   for (std::int32_t j = 0; j < r.NLI; ++j) {
     Linear_Restraint_Type& l = r.Linear_Restraints[static_cast<std::size_t>(j)];
     std::string name;
     const auto fail = [&] {
-      run.Read.LINE_READ_MESSAGES = {};
-      Content_Error(run.Read, " Error reading the" + I3(r.NLI) + " linear restraints# ");
+      read.LINE_READ_MESSAGES = {};
+      Content_Error(read, " Error reading the" + I3(r.NLI) + " linear restraints# ");
       return false;
     };
-    if (!Read_Fields(run.Read, "eiff", orvl::Fixed(name, 14), l.Count, l.Value, l.Sigma)) return fail();
+    if (!Read_Fields(read, "eiff", orvl::Fixed(name, 14), l.Count, l.Value, l.Sigma)) return fail();
     l.Identifier = orvl::Trim_Text(name);
     if (!(l.Sigma > 0.0f)) {
-      Content_Error(run.Read, " The sigma of linear restraint " + std::to_string(j + 1) + " must be positive");
+      Content_Error(read, " The sigma of linear restraint " + std::to_string(j + 1) + " must be positive");
       return false;
     }
     if (l.Count < 0 || l.Count > 10) {
       Content_Error(
-          run.Read, orvl::Fortran_Write("(a,i0,a)", " A linear restraint has ", l.Count, " terms; at most 10 are allowed"));
+          read, orvl::Fortran_Write("(a,i0,a)", " A linear restraint has ", l.Count, " terms; at most 10 are allowed"));
       return false;
     }
     auto t = orvl::Fortran_Targets();
@@ -133,7 +133,7 @@ bool Read_Linear_Restraints(Run_Type& run) {
       t.push_back({orvl::Fortran_Target::Kind::Real_Single, &l.Coefficient[k]});
       t.push_back({orvl::Fortran_Target::Kind::Int32, &l.Parameter[k]});
     }
-    if (!Read_Template_Targets(run.Read, "fifififififififififi", t)) return fail();
+    if (!Read_Template_Targets(read, "fifififififififififi", t)) return fail();
     for (std::int32_t k = l.Count; k < 10; ++k) {
       l.Coefficient[static_cast<std::size_t>(k)] = 0.0f;
       l.Parameter[static_cast<std::size_t>(k)] = 0;
@@ -146,8 +146,8 @@ bool Read_Linear_Restraints(Run_Type& run) {
 
 void READ_PATTERN_PHASE_BLOCKS(Run_Type& run) {
   if (!Read_Pattern_Refinement_Lines(run)) return;
-  if (!Read_Phases(run) || !Read_Limits(run) || !Read_Search_Lines(run)) return;
-  Read_Linear_Restraints(run);
+  if (!Read_Phases(run) || !Read_Limits(run.Store, run.Read) || !Read_Search_Lines(run)) return;
+  Read_Linear_Restraints(run.Store, run.Read);
 }
 
 }  // namespace ks

@@ -37,18 +37,18 @@ struct Block {
 };
 
 /// One line of values (or codes) into the given slots, template of as many "f".
-bool Slots_Line(Run_Type& run, const Block& b, std::span<const std::int32_t> slots, bool codes,
+bool Slots_Line(Store_Type& store, Read_State_Type& read, const Block& b, std::span<const std::int32_t> slots, bool codes,
                 std::size_t fields = 0) {
   std::vector<float> v(std::max(fields, slots.size()), 0.0f);
-  if (!Read_Fields(run.Read, std::string(v.size(), 'f'), v) ||
-      (codes && !Codes_Within_Limit(run.Store, run.Read, std::span<const float>(v.data(), slots.size()))))
+  if (!Read_Fields(read, std::string(v.size(), 'f'), v) ||
+      (codes && !Codes_Within_Limit(store, read, std::span<const float>(v.data(), slots.size()))))
     return false;
   for (std::size_t i = 0; i < slots.size(); ++i) (codes ? b.S(slots[i]).Code : b.S(slots[i]).Value) = v[i];
   return true;
 }
 
 bool Pair(Run_Type& run, const Block& b, std::span<const std::int32_t> slots, std::size_t fields = 0) {
-  return Slots_Line(run, b, slots, false, fields) && Slots_Line(run, b, slots, true, fields);
+  return Slots_Line(run.Store, run.Read, b, slots, false, fields) && Slots_Line(run.Store, run.Read, b, slots, true, fields);
 }
 
 /// Step 1: the scale line and its codes; step 2: further scale factors or domain fractions.
@@ -77,7 +77,7 @@ bool Read_Scale(Run_Type& run, const Block& b, bool integrated) {
     if (!row.Shape_Parameter || row.Eta_From_Widths) shape1 = 0.0f;
     if (row.Positive_Eta0) shape1 = std::max(shape1, 1.0e-5f);
   }
-  if (!Slots_Line(run, b, six, true)) return false;
+  if (!Slots_Line(run.Store, run.Read, b, six, true)) return false;
   // A phase of no intensity gives a column of zeros to the scale's derivative: refined, it
   // makes the normal matrix singular. Kept fixed, a scale of 0 is the user's choice.
   if (const Param_Slot_Type& scale = b.S(Phase_Slot::Scale); scale.Value == 0.0f && scale.Code != 0.0f)
@@ -151,14 +151,14 @@ bool Read_Half_Widths(Run_Type& run, const Block& b, bool integrated) {
     }
     if (!Widths_Defined(run.Read, b, v)) return false;
   }
-  if (!Slots_Line(run, b, slots, true)) return false;
+  if (!Slots_Line(run.Store, run.Read, b, slots, true)) return false;
   if (integrated && std::fabs(b.S(Phase_Slot::Ext1).Code) > 0.001f && ph.Ext_Model == 0) ph.Ext_Model = 1;
   return true;
 }
 
 /// Step 6: the cell line, the check against the phase's intensity file, and the codes.
 bool Read_Cell(Run_Type& run, const Block& b) {
-  if (!Slots_Line(run, b, Phase_Slot::Cell_Line, false)) return false;
+  if (!Slots_Line(run.Store, run.Read, b, Phase_Slot::Cell_Line, false)) return false;
   if (b.pattern == 1)
     if (const auto hash = run.Read.Current_Line.find('#'); hash != std::string::npos)
       run.Store.Phase_Data_Set(b.phase).Cell_Info = orvl::Pad_Text(run.Read.Current_Line.substr(hash), 80);
@@ -185,11 +185,11 @@ bool Read_Cell(Run_Type& run, const Block& b) {
     return false;
   }
   if (!Settle_Rhombohedral_Axes(run, b.phase, cell)) return false;
-  return Slots_Line(run, b, Phase_Slot::Cell_Line, true);
+  return Slots_Line(run.Store, run.Read, b, Phase_Slot::Cell_Line, true);
 }
 
 /// Step 7: codes from the keywords of the pattern's VARY and FIX lines.
-void Keyword_Codes(Run_Type& run, const Block& b) {
+void Keyword_Codes(Store_Type& store, const Block& b) {
   const std::int32_t k = b.pattern;
   const bool cw = b.Pat().Uni == X_Unit::Two_Theta;
   struct Rule {
@@ -204,16 +204,16 @@ void Keyword_Codes(Run_Type& run, const Block& b) {
                         {"Xstrain", Phase_Slot::X, Phase_Slot::X, cw},
                         {"Ustrain", Phase_Slot::U, Phase_Slot::U, cw}};
   for (const Rule& r : rules)
-    if (r.applies && Vary_Has(run.Store, k, r.word))
+    if (r.applies && Vary_Has(store, k, r.word))
       for (std::int32_t s = r.first; s <= r.last; ++s)
         if (std::fabs(b.S(s).Code) < 1.0e-5f) b.S(s).Code = 1.0f;
-  if (run.Store.RUN_ITEMS.Aut && Vary_Has(run.Store, k, "Cells"))
+  if (store.RUN_ITEMS.Aut && Vary_Has(store, k, "Cells"))
     for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s)
       if (std::fabs(b.S(s).Code) < 1.0e-5f) b.S(s).Code = 1.0f;
   for (const Rule& r : rules)
-    if (r.applies && Fix_Has(run.Store, k, r.word))
+    if (r.applies && Fix_Has(store, k, r.word))
       for (std::int32_t s = r.first; s <= r.last; ++s) b.S(s).Code = 0.0f;
-  if (Fix_Has(run.Store, k, "Cells"))
+  if (Fix_Has(store, k, "Cells"))
     for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s) b.S(s).Code = 0.0f;
 }
 
@@ -249,14 +249,14 @@ bool Read_Preferred_Orientation(Run_Type& run, const Block& b) {
 }
 
 /// Step 16: further parameters of rigid-body phases.
-bool Read_Further(Run_Type& run, const Block& b) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(b.phase);
+bool Read_Further(Store_Type& store, Read_State_Type& read, const Block& b) {
+  Phase_Data_Type& d = store.Phase_Data_Set(b.phase);
   const std::int32_t n = d.Items.Furth;
   if (n == 0 || Model_Of(d.Items.Jbt) != Phase_Kind::Rigid_Body) return true;
   for (std::int32_t j = 1; j <= n; ++j) {
     std::string name;
     Param_Slot_Type& s = b.S(Phase_Slot::Further + j);
-    if (!Read_Fields(run.Read, "9ff", orvl::Fixed(name, 9), s.Value, s.Code) || !Codes_Within_Limit(run.Store, run.Read, {s.Code}))
+    if (!Read_Fields(read, "9ff", orvl::Fixed(name, 9), s.Value, s.Code) || !Codes_Within_Limit(store, read, {s.Code}))
       return false;
     d.Further_Names[static_cast<std::size_t>(Phase_Slot::Further + j - 1)] = orvl::Trim_Text(name);
   }
@@ -405,7 +405,7 @@ bool Read_Shift_Lines(Run_Type& run, const Block& b) {
     return false;
   const Shift_Model mods = d.Items.ModS;
   const std::int32_t mods_line = Line_Number();
-  if (!Slots_Line(run, b, Phase_Slot::Shift_Line, true)) return false;
+  if (!Slots_Line(run.Store, run.Read, b, Phase_Slot::Shift_Line, true)) return false;
   if (Form_Of(mods) == Shift_Model_Form::Axis) {
     auto& axis = d.Items.Shift_Axis;
     return Read_Fields(run.Read, "fff", axis[0], axis[1], axis[2]);
@@ -444,16 +444,16 @@ void Allocate_Special_Reflections(Store_Type& store, std::int32_t first_count) {
 
 /// Refuses the special reflection just read when it finds no room in the table or in the
 /// profile slots of the phase; the message names the line.
-bool Special_Reflection_Fits(Run_Type& run, const Block& b, std::int32_t i, std::int64_t last_slot) {
+bool Special_Reflection_Fits(Store_Type& store, Read_State_Type& read, const Block& b, std::int32_t i, std::int64_t last_slot) {
   const std::string where = " Special reflections of phase" + I3(b.phase) + " in pattern" + I3(b.pattern) + ": ";
-  if (i > run.Store.Special_Refl.Extent(1) || b.phase > run.Store.Special_Refl.Extent(2)) {
-    Content_Error(run.Read, where + "the table of the run holds " + std::to_string(run.Store.Special_Refl.Extent(1)) +
-                           " per phase and pattern for " + std::to_string(run.Store.Special_Refl.Extent(2)) +
+  if (i > store.Special_Refl.Extent(1) || b.phase > store.Special_Refl.Extent(2)) {
+    Content_Error(read, where + "the table of the run holds " + std::to_string(store.Special_Refl.Extent(1)) +
+                           " per phase and pattern for " + std::to_string(store.Special_Refl.Extent(2)) +
                            " phases");
     return false;
   }
   if (last_slot > MPAR) {
-    Content_Error(run.Read, where + "reflection " + std::to_string(i) + " needs profile slot " + std::to_string(last_slot) +
+    Content_Error(read, where + "reflection " + std::to_string(i) + " needs profile slot " + std::to_string(last_slot) +
                            ", beyond the " + std::to_string(MPAR) + " slots of a phase");
     return false;
   }
@@ -475,7 +475,7 @@ bool Read_Special_Reflections(Run_Type& run, const Block& b) {
     if (!Read_Fields(run.Read, "iiiiffffffffff", hkl, v) || !Codes_Within_Limit(run.Store, run.Read, {v[1], v[3], v[5], v[7], v[9]}))
       return false;
     const std::int64_t first = s0 + 5 * (i - 1) + 1;
-    if (!Special_Reflection_Fits(run, b, i, first + 4)) return false;
+    if (!Special_Reflection_Fits(run.Store, run.Read, b, i, first + 4)) return false;
     for (std::int32_t c = 0; c < 4; ++c)
       run.Store.Special_Refl(c + 1, i, b.phase, b.pattern) = hkl[static_cast<std::size_t>(c)];
     for (std::int32_t c = 0; c < 5; ++c) {
@@ -534,7 +534,7 @@ bool Read_Block(Run_Type& run, const Block& b) {
       !Pair(run, b, Phase_Slot::Right_Width_Line))
     return false;
   if (!Read_Cell(run, b)) return false;
-  Keyword_Codes(run, b);
+  Keyword_Codes(run.Store, b);
   if (integrated) {
     for (std::int32_t s = Phase_Slot::Cell_a; s <= Phase_Slot::Cell_gamma; ++s) b.S(s).Code = 0.0f;
     if (!Pair(run, b, Phase_Slot::Lambda_Half_Line)) return false;
@@ -560,7 +560,7 @@ bool Read_Block(Run_Type& run, const Block& b) {
   if (run.Read.LINE_READ_STATUS != 0) return false;
   READ_SIZE_STRAIN_LINES(run, b.phase, b.pattern);
   if (run.Read.LINE_READ_STATUS != 0) return false;
-  if (!Read_Further(run, b)) return false;
+  if (!Read_Further(run.Store, run.Read, b)) return false;
   Finalise_Cell(run, b);
   READ_SPECIAL_REFLECTIONS(run, b.phase, b.pattern);
   return run.Read.LINE_READ_STATUS == 0;

@@ -28,14 +28,14 @@ std::int32_t Keyword_Line(const Phase_Data_Type& d, std::string_view keyword) {
 
 /// The number of modulation vectors ("n_qc", 0 without it) and the q_coeff rows after the
 /// "q_coeff" line: an unreadable number or a missing row is refused naming the line.
-bool Read_Q_Coefficients(Run_Type& run, std::int32_t phase, Kvect_Info_Type& k) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+bool Read_Q_Coefficients(Store_Type& store, Read_State_Type& read, std::int32_t phase, Kvect_Info_Type& k) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   k.Nq = 0;
   if (const std::int32_t i = Keyword_Line(d, "n_qc"); i >= 0) {
     const std::string& line = d.Symmetry_Lines[static_cast<std::size_t>(i)];
     const auto at = Lower(line).find("n_qc");
     if (orvl::List_Read(std::string_view(line).substr(at + 4), k.Nq) != orvl::Iostat_OK || k.Nq < 0) {
-      Content_Error(run.Read, " Error reading the number of q-coefficients (n_qc) of phase" + I3(phase) + " in line: " +
+      Content_Error(read, " Error reading the number of q-coefficients (n_qc) of phase" + I3(phase) + " in line: " +
                              orvl::Trim_Text(line), 100, false);
       return false;
     }
@@ -46,7 +46,7 @@ bool Read_Q_Coefficients(Run_Type& run, std::int32_t phase, Kvect_Info_Type& k) 
   for (std::int32_t q = 1; q <= k.Nq; ++q) {
     const std::int32_t row = i + q;
     if (row >= d.Items.N_Symmetry_Lines) {
-      Content_Error(run.Read, " Fewer q_coeff rows than n_qc =" + I3(k.Nq) + " in the superspace lines of phase" + I3(phase),
+      Content_Error(read, " Fewer q_coeff rows than n_qc =" + I3(k.Nq) + " in the superspace lines of phase" + I3(phase),
                     100, false);
       return false;
     }
@@ -55,7 +55,7 @@ bool Read_Q_Coefficients(Run_Type& run, std::int32_t phase, Kvect_Info_Type& k) 
     for (std::int32_t j = 0; j < k.Nk; ++j)
       t.push_back({orvl::Fortran_Target::Kind::Int32, &k.Q_Coeff[static_cast<std::size_t>((q - 1) * k.Nk + j)]});
     if (orvl::List_Read_Targets(line, t) != orvl::Iostat_OK) {
-      Content_Error(run.Read, " Error reading the q_coeff row" + I3(q) + " of phase" + I3(phase) + ": " +
+      Content_Error(read, " Error reading the q_coeff row" + I3(q) + " of phase" + I3(phase) + ": " +
                              orvl::Trim_Text(line), 100, false);
       return false;
     }
@@ -68,7 +68,7 @@ bool Read_Superspace_Vectors(Run_Type& run, std::int32_t phase) {
   Kvect_Info_Type& k = d.Kvect_Info;
   k = Kvect_Info_Type{};
   k.Nk = d.Items.Nvk;
-  if (!Read_Q_Coefficients(run, phase, k)) return false;
+  if (!Read_Q_Coefficients(run.Store, run.Read, phase, k)) return false;
   k.Kv.assign(static_cast<std::size_t>(k.Nk), {});
   k.Sintl_Lim.assign(static_cast<std::size_t>(k.Nk), 0.0f);
   k.Nharm.assign(static_cast<std::size_t>(k.Nk), 0);
@@ -87,36 +87,36 @@ bool Read_Superspace_Vectors(Run_Type& run, std::int32_t phase) {
 }
 
 /// Step 4: the chirality test and the chiral fractions of a magnetic phase.
-bool Read_Chirality(Run_Type& run, std::int32_t phase) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+bool Read_Chirality(Store_Type& store, Read_State_Type& read, std::int32_t phase) {
+  Phase_Data_Type& d = store.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
   d.Chiral = false;
   const std::string lattice = Phase_Lattice_Letter(d);
   for (std::int32_t j = 1; j <= it.Nvk && !d.Chiral; ++j)
-    if (!orvl::K_Equiv_Minus_K(Propagation_Vector(run.Store, phase, j), lattice)) d.Chiral = true;
+    if (!orvl::K_Equiv_Minus_K(Propagation_Vector(store, phase, j), lattice)) d.Chiral = true;
   if (d.Chiral) {
     if (it.Nvk == 1 && it.Nvk_Marker == 0) {
-      Content_Error(run.Read, "  K is not equivalent to -K and you have provided only a single vector: put Nvk=-1!", -2,
+      Content_Error(read, "  K is not equivalent to -K and you have provided only a single vector: put Nvk=-1!", -2,
                     false);
       return false;
     }
     std::string line;
-    if (!Read_Whole_Line(run.Read, line)) {
+    if (!Read_Whole_Line(read, line)) {
       // The end of the file: no chiral fractions follow.
-      run.Read.LINE_READ_STATUS = 0;
+      read.LINE_READ_STATUS = 0;
       d.Chiral = false;
     } else if (!Contains(line, "Chiral")) {
       d.Chiral = false;
       Step_Back();
     } else {
-      for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-        Param_Slot_Type& s = run.Store.PHASE_PARAMS(phase, Phase_Slot::Shift2, p);
-        if (!Read_Fields(run.Read, "ff", s.Value, s.Code) || !Codes_Within_Limit(run.Store, run.Read, {s.Code})) return false;
+      for (std::int32_t p = 1; p <= store.NPATTERNS; ++p) {
+        Param_Slot_Type& s = store.PHASE_PARAMS(phase, Phase_Slot::Shift2, p);
+        if (!Read_Fields(read, "ff", s.Value, s.Code) || !Codes_Within_Limit(store, read, {s.Code})) return false;
       }
     }
   }
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    Reflection_List& irf = run.Store.Phase_Pattern_Data(phase, p).Items.Irf;
+  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p) {
+    Reflection_List& irf = store.Phase_Pattern_Data(phase, p).Items.Irf;
     if (irf == Reflection_List::Generated) irf = Reflection_List::Generated_Satellites;
   }
   return true;
@@ -139,7 +139,7 @@ void READ_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase) {
         !Codes_Within_Limit(run.Store, run.Read, {c(1).Code, c(2).Code, c(3).Code}))
       return;
   }
-  if (Model_Of(it.Jbt) == Phase_Kind::Magnetic) Read_Chirality(run, phase);
+  if (Model_Of(it.Jbt) == Phase_Kind::Magnetic) Read_Chirality(run.Store, run.Read, phase);
 }
 
 }  // namespace ks

@@ -40,14 +40,14 @@ std::size_t Count_Of(const Phase_Data_Type& d, Mode_List l) {
 /// A phase after the first may not have more records of a kind than the phase before it
 /// (the order of phases puts the largest lists first); a phase before it that is not a mode
 /// phase has none.
-bool Count_Allowed(Run_Type& run, std::int32_t phase, Mode_List list, std::int32_t n) {
+bool Count_Allowed(Store_Type& store, Read_State_Type& read, std::int32_t phase, Mode_List list, std::int32_t n) {
   if (phase <= 1) return true;
-  const Phase_Data_Type& before = run.Store.Phase_Data_Set(phase - 1);
+  const Phase_Data_Type& before = store.Phase_Data_Set(phase - 1);
   const std::size_t held =
       Model_Of(before.Items.Jbt) == Phase_Kind::Symmetry_Modes ? Count_Of(before, list) : std::size_t{0};
   if (static_cast<std::size_t>(n) <= held) return true;
-  Content_Error(run.Read, " Allocation problem: The first phase must have the highest number of modes! ");
-  Add_Message(run.Read, list == Mode_List::Scalar
+  Content_Error(read, " Allocation problem: The first phase must have the highest number of modes! ");
+  Add_Message(read, list == Mode_List::Scalar
                        ? " Change the order of phases in order to have N_scalar_modes(Phase-1) > N_scalar_modes(Phase-n) "
                        : " Change the order of phases in order to have N_vector_modes(Phase-1) > N_vector_modes(Phase-n) ");
   return false;
@@ -92,7 +92,7 @@ bool Read_Vector_Block(Run_Type& run, std::int32_t phase, Mode_List list, std::v
                                 : " Number of vector modes equal to ZERO ! ");
     return false;
   }
-  if (!Count_Allowed(run, phase, list, n)) return false;
+  if (!Count_Allowed(run.Store, run.Read, phase, list, n)) return false;
   return Read_Vector_Records(run.Read, magnetic ? d.M_MODES : d.V_MODES, n, lines,
                              magnetic ? " Is the number of given magnetic polarisation vectors correct? Reading mag.vec. # "
                                       : " Is the number of given polarisation vectors correct? Reading pol.vec. # ");
@@ -137,7 +137,7 @@ bool Read_Scalar_Block(Run_Type& run, std::int32_t phase, std::vector<std::int32
     Content_Error(run.Read, " Number of scalar modes below ZERO ! ");
     return false;
   }
-  if (n > 0 && !Count_Allowed(run, phase, Mode_List::Scalar, n)) return false;
+  if (n > 0 && !Count_Allowed(run.Store, run.Read, phase, Mode_List::Scalar, n)) return false;
   d.O_MODES.clear();
   lines.clear();
   for (std::int32_t i = 0; i < n; ++i) {
@@ -229,24 +229,24 @@ void Read_Max_Amplitude(Read_State_Type& read, std::int32_t& given, float& limit
 
 /// Steps 7, 9 and 10: `count` amplitude lines "name value code" from amplitude `first` + 1
 /// on; `refined` is set when one has a value and a code both above 0.001.
-bool Read_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_t first, std::int32_t count,
+bool Read_Amplitudes(Store_Type& store, Read_State_Type& read, std::int32_t phase, std::int32_t first, std::int32_t count,
                      std::string_view kind, bool* refined) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  Phase_Data_Type& d = store.Phase_Data_Set(phase);
   for (std::int32_t k = first + 1; k <= first + count; ++k) {
     if (k > MAX_AMPLITUDES) {
-      Content_Error(run.Read, " Too many amplitudes ! Maximum number: " + std::to_string(MAX_AMPLITUDES));
+      Content_Error(read, " Too many amplitudes ! Maximum number: " + std::to_string(MAX_AMPLITUDES));
       return false;
     }
-    Param_Slot_Type& s = run.Store.PHASE_PARAMS(phase, Phase_Slot::Further + k, 1);
+    Param_Slot_Type& s = store.PHASE_PARAMS(phase, Phase_Slot::Further + k, 1);
     std::string name;
-    if (!Read_Fields(run.Read, "eff", orvl::Fixed(name, 14), s.Value, s.Code)) {
-      if (run.Read.LINE_READ_STATUS == 0) run.Read.LINE_READ_STATUS = 100;
-      Add_Message(run.Read, " Is the number of given " + std::string(kind) + "amplitudes correct?");
-      Add_Message(run.Read, " Is the number of given " + std::string(kind) + "amplitudes correct? Reading amplitude # " +
+    if (!Read_Fields(read, "eff", orvl::Fixed(name, 14), s.Value, s.Code)) {
+      if (read.LINE_READ_STATUS == 0) read.LINE_READ_STATUS = 100;
+      Add_Message(read, " Is the number of given " + std::string(kind) + "amplitudes correct?");
+      Add_Message(read, " Is the number of given " + std::string(kind) + "amplitudes correct? Reading amplitude # " +
                            std::to_string(k - first));
       return false;
     }
-    if (!Codes_Within_Limit(run.Store, run.Read, {s.Code})) return false;
+    if (!Codes_Within_Limit(store, read, {s.Code})) return false;
     d.Further_Names[static_cast<std::size_t>(Phase_Slot::Further + k - 1)] = orvl::Trim_Text(name);
     if (refined && std::abs(s.Value) > 0.001f && std::abs(s.Code) > 0.001f) *refined = true;
   }
@@ -273,7 +273,7 @@ bool Read_Occupational_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_
   d.N_Occ_Modes = n;
   d.Items.Furth += n;
   d.Occ_Mode_Flag = false;
-  return Read_Amplitudes(run, phase, first, n, "occupational ", &d.Occ_Mode_Flag);
+  return Read_Amplitudes(run.Store, run.Read, phase, first, n, "occupational ", &d.Occ_Mode_Flag);
 }
 
 /// Every record names an amplitude of its kind: 1 to `count`.
@@ -313,7 +313,7 @@ void READ_SYMMETRY_MODES(Run_Type& run, std::int32_t phase) {
   if (!Read_Amplitude_Switches(run, phase, n)) return;
   it.N_Modes = n;
   Read_Max_Amplitude(run.Read, it.Modes_Limited, it.Max_Amplitude);
-  if (!Read_Amplitudes(run, phase, 0, n, "", nullptr)) return;
+  if (!Read_Amplitudes(run.Store, run.Read, phase, 0, n, "", nullptr)) return;
   std::int32_t m = 0;
   if (magnetic) {
     std::string keyword;
@@ -322,7 +322,7 @@ void READ_SYMMETRY_MODES(Run_Type& run, std::int32_t phase) {
     it.N_Mag_Modes = m;
     it.Furth = n + m;
     Read_Max_Amplitude(run.Read, it.Mag_Modes_Limited, it.Mag_Max_Amplitude);
-    if (!Read_Amplitudes(run, phase, n, m, "magnetic ", &d.Mag_Mode_Flag)) return;
+    if (!Read_Amplitudes(run.Store, run.Read, phase, n, m, "magnetic ", &d.Mag_Mode_Flag)) return;
   }
   if (!d.O_MODES.empty() && !Read_Occupational_Amplitudes(run, phase, n + m)) return;
   if (!Records_Within(run.Read, d.V_MODES, v_lines, n, "a polarisation vector ")) return;

@@ -52,8 +52,7 @@ void Copy_Slot(const A& from, std::int64_t k_from, A& to, std::int64_t k_to) {
 /// Returns false, with its message and the arrays unchanged, when they are not all
 /// allocated or the new storage cannot be obtained.
 template <class Source>
-bool Resize_Pattern_Arrays(Run_Type& run, std::int64_t slots, std::int64_t kept, Source source) {
-  Store_Type& store = run.Store;
+bool Resize_Pattern_Arrays(Store_Type& store, Messages_Type& messages, std::int64_t slots, std::int64_t kept, Source source) {
   auto arrays = Pattern_Arrays(store);
   bool all_allocated = true;
   std::int64_t needed = 0;
@@ -65,11 +64,11 @@ bool Resize_Pattern_Arrays(Run_Type& run, std::int64_t slots, std::int64_t kept,
     if (sizes_fit) needed += static_cast<std::int64_t>(*bytes);
   });
   if (!all_allocated) {
-    WRITE_MESSAGE(run.Messages, " => Error changing the number of Patterns: the Pattern Arrays do not exist");
+    WRITE_MESSAGE(messages, " => Error changing the number of Patterns: the Pattern Arrays do not exist");
     return false;
   }
   if (!sizes_fit || !Storage_Available(store, needed)) {
-    WRITE_MESSAGE(run.Messages, Resize_Failure);
+    WRITE_MESSAGE(messages, Resize_Failure);
     return false;
   }
 
@@ -78,7 +77,7 @@ bool Resize_Pattern_Arrays(Run_Type& run, std::int64_t slots, std::int64_t kept,
   For_Each_Pair(arrays, fresh,
                 [&](auto& old, auto& now) { obtained = obtained && now.Allocate(Resized_Shape(store, old, slots)); });
   if (!obtained) {
-    WRITE_MESSAGE(run.Messages, Resize_Failure);
+    WRITE_MESSAGE(messages, Resize_Failure);
     return false;
   }
   For_Each_Pair(arrays, fresh, [&](auto& old, auto& now) {
@@ -117,8 +116,7 @@ std::int64_t Slot_Bytes(const Store_Type& store) {
 }
 
 /// Copies slot s of every fixed per-pattern table into slot n.
-void Copy_Fixed_Pattern_Slot(Run_Type& run, std::int32_t s, std::int32_t n) {
-  Store_Type& store = run.Store;
+void Copy_Fixed_Pattern_Slot(Store_Type& store, Messages_Type& messages, std::int32_t s, std::int32_t n) {
   store.Pattern_Data_Set(n) = store.Pattern_Data_Set(s);
   std::ranges::copy(store.GLOBAL_PARAMS.Slot(s), store.GLOBAL_PARAMS.Slot(n).begin());
   std::ranges::copy(store.Phase_Pattern_Data.Slot(s), store.Phase_Pattern_Data.Slot(n).begin());
@@ -129,7 +127,7 @@ void Copy_Fixed_Pattern_Slot(Run_Type& run, std::int32_t s, std::int32_t n) {
     errors.Run(k, [&] {
       for (std::int32_t ph = 1; ph <= NPHT; ++ph) store.PHASE_PARAMS(ph, k, n) = store.PHASE_PARAMS(ph, k, s);
     });
-  Rethrow_Loop_Error(run.Messages, errors);
+  Rethrow_Loop_Error(messages, errors);
 }
 
 }  // namespace
@@ -149,7 +147,7 @@ bool DECREASE_PATTERNS(Run_Type& run, std::int32_t p) {
   // Slots behind p move down by one; when two patterns become one, Y's second slot
   // keeps the old second slot.
   const auto source = [=](std::int64_t j) -> std::int64_t { return j < p ? j : (j <= n - 1 ? j + 1 : j); };
-  if (!Resize_Pattern_Arrays(run, n - 1, n, source)) return false;
+  if (!Resize_Pattern_Arrays(run.Store, run.Messages, n - 1, n, source)) return false;
   store.ALLOCATED_BYTES -= Slot_Bytes(store);
   if (n > 2) store.ALLOCATED_BYTES -= 4 * Non_Negative(store.MaxPOINT);
   return true;
@@ -163,7 +161,7 @@ bool INCREASE_PATTERNS(Run_Type& run) {
     return false;
   }
   const auto same = [](std::int64_t j) { return j; };
-  if (!Resize_Pattern_Arrays(run, Non_Negative(n + 1), Non_Negative(n), same)) return false;
+  if (!Resize_Pattern_Arrays(run.Store, run.Messages, Non_Negative(n + 1), Non_Negative(n), same)) return false;
   store.ALLOCATED_BYTES += Slot_Bytes(store);
   if (n > 1) store.ALLOCATED_BYTES += 4 * Non_Negative(store.MaxPOINT);
   return true;
@@ -180,7 +178,7 @@ bool COPY_PATTERN(Run_Type& run, std::int32_t s) {
     return false;
   }
   const std::int32_t n = store.NPATTERNS + 1;
-  Copy_Fixed_Pattern_Slot(run, s, n);
+  Copy_Fixed_Pattern_Slot(run.Store, run.Messages, s, n);
   if (!INCREASE_PATTERNS(run)) return false;
   For_Each_Pattern_Array(store, [&](auto& a) { Copy_Slot(a, s, a, n); });
 

@@ -32,8 +32,7 @@ void Append_Phase_Atoms(Store_Type& store, std::int64_t b, std::int64_t t) {
 }
 
 /// Copies slot n of every fixed per-phase table into slot m.
-void Copy_Fixed_Phase_Slot(Run_Type& run, std::int32_t n, std::int32_t m) {
-  Store_Type& store = run.Store;
+void Copy_Fixed_Phase_Slot(Store_Type& store, Messages_Type& messages, std::int32_t n, std::int32_t m) {
   store.Phase_Data_Set(m) = store.Phase_Data_Set(n);
   store.NATM(m) = store.NATM(n);
   for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
@@ -44,13 +43,13 @@ void Copy_Fixed_Phase_Slot(Run_Type& run, std::int32_t n, std::int32_t m) {
     kvec_errors.Run(c, [&] {
       for (std::int32_t v = 1; v <= N_EQ; ++v) store.KVEC_PARAMS(m, v, c) = store.KVEC_PARAMS(n, v, c);
     });
-  Rethrow_Loop_Error(run.Messages, kvec_errors);
+  Rethrow_Loop_Error(messages, kvec_errors);
 #pragma omp parallel for schedule(static)
   for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
     phase_errors.Run(pattern, [&] {
       for (std::int32_t k = 1; k <= MPAR; ++k) store.PHASE_PARAMS(m, k, pattern) = store.PHASE_PARAMS(n, k, pattern);
     });
-  Rethrow_Loop_Error(run.Messages, phase_errors);
+  Rethrow_Loop_Error(messages, phase_errors);
 }
 
 }  // namespace
@@ -81,7 +80,7 @@ bool COPY_PHASE(Run_Type& run, std::int32_t n) {
     WRITE_MESSAGE(run.Messages, " => Error copying the Phase. The maximum number of atoms allowed was superada!");
     return false;
   }
-  Copy_Fixed_Phase_Slot(run, n, store.NPHASE + 1);
+  Copy_Fixed_Phase_Slot(run.Store, run.Messages, n, store.NPHASE + 1);
   Append_Phase_Atoms(store, b, t);
   return true;
 }

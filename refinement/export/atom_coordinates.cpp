@@ -28,10 +28,10 @@ constexpr float Degree = 0.017453292519943295f;
 constexpr float Same_Position = 0.0002f;
 constexpr std::int32_t Option_Atom_File = 18;
 
-void Set_Error(Run_Type& run, const std::string& text) {
-  run.Export.Export_Error = true;
-  run.Export.Export_Error_Text = text.size() > 150 ? text.substr(0, 150) : text;
-  WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
+void Set_Error(Messages_Type& messages, Export_State_Type& export_state, const std::string& text) {
+  export_state.Export_Error = true;
+  export_state.Export_Error_Text = text.size() > 150 ? text.substr(0, 150) : text;
+  WRITE_MESSAGE(messages, export_state.Export_Error_Text);
 }
 
 /// The records of the file; after the first failed write nothing more is written.
@@ -45,7 +45,7 @@ struct Atm_Output {
     if (Failed) return;
     if (orvl::Unit_Write(Unit, format, args...) != orvl::Iostat_OK) {
       Failed = true;
-      Set_Error(run, " => Error writing the atom-coordinate file " + Name);
+      Set_Error(run.Messages, run.Export, " => Error writing the atom-coordinate file " + Name);
     }
   }
 };
@@ -241,7 +241,7 @@ bool Write_Atom(Run_Type& run, const Phase_View& v, std::int32_t a, const Atom_S
   const Phase_Data_Type& pd = run.Store.Phase_Data_Set(v.P);
   const std::int32_t set = d.Items.Mag;
   if (v.Magnetic && !v.Conical && (set < 0 || set > NMAGM)) {
-    Set_Error(run, orvl::Fortran_Write("(a,a,a,i0,a,i0)", " => Atom ", orvl::Trim_Text(d.Label),
+    Set_Error(run.Messages, run.Export, orvl::Fortran_Write("(a,a,a,i0,a,i0)", " => Atom ", orvl::Trim_Text(d.Label),
                                        " names magnetic-matrix set ", set, "; the phase has at most ", NMAGM));
     return false;
   }
@@ -373,7 +373,7 @@ float Reduce_Into_Cell(float x, std::int32_t& shift) {
 
 void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms_before) {
   if (phase < 1 || phase > NPHT) {
-    Set_Error(run, orvl::Fortran_Write("(a,i0,a,i0)", " => No atom-coordinate file for phase ", phase,
+    Set_Error(run.Messages, run.Export, orvl::Fortran_Write("(a,i0,a,i0)", " => No atom-coordinate file for phase ", phase,
                                        ": the phase number must lie between 1 and ", NPHT));
     return;
   }
@@ -407,7 +407,7 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
       }
     if (!any) T = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     if (!Invert(T, v.A)) {
-      Set_Error(run, orvl::Fortran_Write("(a,i0,a)", " => The cell transformation of phase ", phase,
+      Set_Error(run.Messages, run.Export, orvl::Fortran_Write("(a,i0,a)", " => The cell transformation of phase ", phase,
                                          " is singular: no atom-coordinate file"));
       return;
     }
@@ -440,7 +440,7 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
     if (std::abs(it.Jdi) == 2 && !v.Magnetic) Complete_Atom(run.Store, v, a, list, out);
   }
   if (orvl::Close_Unit(out.Unit) != orvl::Iostat_OK && !out.Failed)
-    Set_Error(run, " => Error writing the atom-coordinate file " + out.Name);
+    Set_Error(run.Messages, run.Export, " => Error writing the atom-coordinate file " + out.Name);
 }
 
 }  // namespace ks

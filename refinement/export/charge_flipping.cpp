@@ -52,25 +52,25 @@ std::vector<std::string> Operator_Lines(const orvl::Space_Group_Type& g) {
 
 /// The composition line: species of phase 1 in order of first appearance with their
 /// numbers of atoms per cell (truncated to integers), or a comment when it has no atoms.
-std::string Composition_Line(Run_Type& run, std::int32_t pat) {
-  const auto& phd = run.Store.Phase_Data_Set(1);
+std::string Composition_Line(Store_Type& store, Structure_Factors_State_Type& sf, std::int32_t pat) {
+  const auto& phd = store.Phase_Data_Set(1);
   orvl::Lattice_Centring_Vectors(phd.Space_Group_Symbol);
   const std::int32_t lattice = orvl::Symmetry_Error ? std::max(phd.Space_Group.Num_Lattice, 1) : orvl::Current_Num_Lattice;
   const float factor = static_cast<float>(phd.Items.Cen * lattice * phd.Items.Nsym);
   std::vector<std::int32_t> species;
   std::vector<float> content;
-  for (std::int32_t i = 1; i <= std::clamp(run.Store.NATM(1), 0, NATS); ++i) {
-    const std::int32_t s = std::abs(run.Store.Atom_Pattern_Items(i, 1, pat).I);
+  for (std::int32_t i = 1; i <= std::clamp(store.NATM(1), 0, NATS); ++i) {
+    const std::int32_t s = std::abs(store.Atom_Pattern_Items(i, 1, pat).I);
     auto at = std::find(species.begin(), species.end(), s);
     if (at == species.end()) {
       species.push_back(s);
       content.push_back(0.0f);
       at = species.end() - 1;
     }
-    content[static_cast<std::size_t>(at - species.begin())] += factor * run.Store.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
+    content[static_cast<std::size_t>(at - species.begin())] += factor * store.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
   }
   std::string text;
-  const Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(pat);
+  const Species_Slots_Type& slots = sf.SPECIES_SLOTS(pat);
   for (std::size_t k = 0; k < species.size(); ++k) {
     const std::int32_t s = species[k];
     const std::string name = s >= 1 && s <= N_SPE ? Element_Name(slots.FF_SYMBOL[static_cast<std::size_t>(s - 1)]) : "";
@@ -147,7 +147,7 @@ void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pat) {
   for (const char* line : {"derivesymmetry yes", "searchsymmetry average", "delta AUTO", "weakratio   0.00",
                            "biso        2.500", "randomseed  AUTO", "maxcycles 10000", "normalize no"})
     out.Text(line);
-  out.Text(Composition_Line(run, pat));
+  out.Text(Composition_Line(run.Store, run.Structure_Factors, pat));
   for (const char* line : {"polish yes", "coverage yes", "convergencemode normal       0.80", "expandedlog no",
                            "bestdensities 1", "repeatmode  1"})
     out.Text(line);
@@ -170,7 +170,7 @@ void WRITE_EDMA_INPUT(Run_Type& run, std::int32_t pat) {
   out.Text("");
   for (const char* line : {"inputfile superflip.xplor", "outputbase superflip", "export edma.ins", "centerofcharge yes"})
     out.Text(line);
-  out.Text(Composition_Line(run, pat));
+  out.Text(Composition_Line(run.Store, run.Structure_Factors, pat));
   out.Text("numberofatoms composition");
   out.Text("plimit 1.5 sigma");
   out.Text("");

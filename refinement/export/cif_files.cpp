@@ -23,24 +23,24 @@ constexpr std::size_t Value_Text_Length = 40;
 constexpr std::size_t Max_Block_Name = 75;
 
 /// Sets the writers' error state once per file with `what` and the file's name.
-void Report(Run_Type& run, Cif_File_Type& f, std::string_view what) {
+void Report(Messages_Type& messages, Export_State_Type& export_state, Cif_File_Type& f, std::string_view what) {
   if (!f.Ok) return;
   f.Ok = false;
-  run.Export.Export_Error = true;
-  run.Export.Export_Error_Text = " => " + std::string(what) + f.Name;
-  if (run.Export.Export_Error_Text.size() > 150) run.Export.Export_Error_Text.resize(150);
-  WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
+  export_state.Export_Error = true;
+  export_state.Export_Error_Text = " => " + std::string(what) + f.Name;
+  if (export_state.Export_Error_Text.size() > 150) export_state.Export_Error_Text.resize(150);
+  WRITE_MESSAGE(messages, export_state.Export_Error_Text);
 }
 
 
 /// Value and standard deviation of cell parameter k (1..6) of the phase in the pattern:
 /// from the refined parameter when it is refined and the pattern is refined data.
-std::pair<float, float> Cell_Value(Run_Type& run, std::int32_t phase, std::int32_t k, std::int32_t pattern,
+std::pair<float, float> Cell_Value(Store_Type& store, std::int32_t phase, std::int32_t k, std::int32_t pattern,
                                    bool follow_number) {
-  const auto& slot = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, pattern);
-  if (follow_number && slot.Number != 0 && Is_Measured(run.Store.Pattern_Data_Set(pattern).Items.Job))
-    return {Refined_Value(run, slot.Number), Refined_Sigma(run.Store, slot.Number)};
-  const auto& cell = run.Store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
+  const auto& slot = store.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, pattern);
+  if (follow_number && slot.Number != 0 && Is_Measured(store.Pattern_Data_Set(pattern).Items.Job))
+    return {Refined_Value(store, slot.Number), Refined_Sigma(store, slot.Number)};
+  const auto& cell = store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
   const float v = cell[0] > 0.0f ? cell[static_cast<std::size_t>(k - 1)] : slot.Value;
   return {v, 0.0f};
 }
@@ -99,7 +99,7 @@ bool Same_Label(const std::string& a, const std::string& b) { return orvl::Pad_T
 
 void Cif_File_Type::Line(std::string_view text) {
   if (!Ok) return;
-  if (orvl::Write_Record(Unit, text) != orvl::Iostat_OK) Report(*Run, *this, "Error writing file: ");
+  if (orvl::Write_Record(Unit, text) != orvl::Iostat_OK) Report(Run->Messages, Run->Export, *this, "Error writing file: ");
 }
 
 void Cif_File_Type::Lines(std::initializer_list<std::string_view> texts) {
@@ -164,17 +164,17 @@ Cif_File_Type Open_Cif_File(Run_Type& run, const std::string& name, bool append)
   const auto status = append ? orvl::Unit_Status::Unknown : orvl::Unit_Status::Replace;
   const auto position = append ? orvl::Unit_Position::Append : orvl::Unit_Position::Rewind;
   if (unit < 0 || orvl::Open_Unit(unit, name, status, orvl::Unit_Action::Write, position) != orvl::Iostat_OK)
-    Report(run, f, "Error opening file: ");
+    Report(run.Messages, run.Export, f, "Error opening file: ");
   return f;
 }
 
 void Close_Cif_File(Run_Type& run, Cif_File_Type& file) {
   if (file.Unit < 0 || !orvl::Unit_Is_Connected(file.Unit)) return;
-  if (orvl::Close_Unit(file.Unit) != orvl::Iostat_OK) Report(run, file, "Error writing file: ");
+  if (orvl::Close_Unit(file.Unit) != orvl::Iostat_OK) Report(run.Messages, run.Export, file, "Error writing file: ");
 }
 
 void Flush_Cif_File(Run_Type& run, Cif_File_Type& file) {
-  if (file.Ok && orvl::Flush_Unit(file.Unit) != orvl::Iostat_OK) Report(run, file, "Error writing file: ");
+  if (file.Ok && orvl::Flush_Unit(file.Unit) != orvl::Iostat_OK) Report(run.Messages, run.Export, file, "Error writing file: ");
 }
 
 // ----------------------------------------------------------------------------
@@ -187,9 +187,9 @@ std::string Value_Text(float value, float sigma) {
   return orvl::Trim_Text(text);
 }
 
-float Refined_Value(Run_Type& run, std::int32_t n) {
-  return (n >= 1 && run.Store.VALX.Allocated() && n < static_cast<std::int32_t>(run.Store.VALX.Extent(0)))
-             ? run.Store.VALX(n)
+float Refined_Value(Store_Type& store, std::int32_t n) {
+  return (n >= 1 && store.VALX.Allocated() && n < static_cast<std::int32_t>(store.VALX.Extent(0)))
+             ? store.VALX(n)
              : 0.0f;
 }
 
@@ -199,9 +199,9 @@ float Refined_Sigma(Store_Type& store, std::int32_t n) {
              : 0.0f;
 }
 
-std::int32_t Atoms_Before(Run_Type& run, std::int32_t phase) {
+std::int32_t Atoms_Before(Store_Type& store, std::int32_t phase) {
   std::int32_t n = 0;
-  for (std::int32_t k = 1; k < phase; ++k) n += std::max(run.Store.NATM(k), 0);
+  for (std::int32_t k = 1; k < phase; ++k) n += std::max(store.NATM(k), 0);
   return n;
 }
 
@@ -239,11 +239,11 @@ std::string Type_Symbol(Store_Type& store, std::int32_t phase, std::int32_t g) {
 // Structural block
 // ----------------------------------------------------------------------------
 
-std::array<std::pair<float, float>, 6> Cell_Values(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const bool hexagonal = Has_Hexagonal_Axes(run.Store.Phase_Data_Set(phase).Items.Laue);
+std::array<std::pair<float, float>, 6> Cell_Values(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+  const bool hexagonal = Has_Hexagonal_Axes(store.Phase_Data_Set(phase).Items.Laue);
   std::array<std::pair<float, float>, 6> v;
   for (std::int32_t k = 1; k <= 6; ++k)
-    v[static_cast<std::size_t>(k - 1)] = Cell_Value(run, phase, k, pattern, !hexagonal || k == 1 || k == 3);
+    v[static_cast<std::size_t>(k - 1)] = Cell_Value(store, phase, k, pattern, !hexagonal || k == 1 || k == 3);
   if (hexagonal) v[1] = v[0];
   return v;
 }
@@ -278,11 +278,11 @@ std::pair<float, float> Site_Occupancy(Store_Type& store, std::int32_t phase, st
   return {occ.Value / divisor, sigma};
 }
 
-std::pair<float, float> Isotropic_U(Run_Type& run, std::int32_t g, float overall_b) {
-  const auto& b = run.Store.ATOM_PARAMS(g, Atom_Slot::Biso);
+std::pair<float, float> Isotropic_U(Store_Type& store, std::int32_t g, float overall_b) {
+  const auto& b = store.ATOM_PARAMS(g, Atom_Slot::Biso);
   if (b.Number != 0)
-    return {static_cast<float>(Refined_Value(run, b.Number) / Eight_Pi2),
-            static_cast<float>(Refined_Sigma(run.Store, b.Number) / Eight_Pi2)};
+    return {static_cast<float>(Refined_Value(store, b.Number) / Eight_Pi2),
+            static_cast<float>(Refined_Sigma(store, b.Number) / Eight_Pi2)};
   return {static_cast<float>((static_cast<double>(b.Value) + overall_b) / Eight_Pi2), 0.0f};
 }
 
@@ -317,7 +317,7 @@ void Write_Symmetry_And_Cell(Run_Type& run, Cif_File_Type& f, std::int32_t phase
       "_cell_length_a                       ", "_cell_length_b                       ",
       "_cell_length_c                       ", "_cell_angle_alpha                    ",
       "_cell_angle_beta                     ", "_cell_angle_gamma                    "};
-  const auto values = Cell_Values(run, phase, pattern);
+  const auto values = Cell_Values(run.Store, phase, pattern);
   for (std::size_t k = 0; k < 6; ++k)
     f.Item(keys[k], orvl::Trim_Text(orvl::Adjust_Left(Value_Text(values[k].first, values[k].second))));
   const auto& vol = run.Store.CELL_VOL(phase, pattern);
@@ -330,43 +330,43 @@ void Write_Symmetry_And_Cell(Run_Type& run, Cif_File_Type& f, std::int32_t phase
   f.Line(";");
 }
 
-void Write_Atom_Loops(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern,
+void Write_Atom_Loops(Store_Type& store, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern,
                       const Atom_Loop_Options_Type& options) {
-  const std::int32_t first = Atoms_Before(run, phase) + 1;
-  const std::int32_t last = std::min(first + std::max(run.Store.NATM(phase), 0) - 1, NATS);
+  const std::int32_t first = Atoms_Before(store, phase) + 1;
+  const std::int32_t last = std::min(first + std::max(store.NATM(phase), 0) - 1, NATS);
   if (last < first) return;  // a loop without rows is not valid CIF
   f.Line("loop_");
   f.Lines({"    _atom_site_label", "    _atom_site_fract_x", "    _atom_site_fract_y", "    _atom_site_fract_z",
            "    _atom_site_U_iso_or_equiv", "    _atom_site_occupancy", "    _atom_site_adp_type",
            "    _atom_site_type_symbol"});
-  const float bov = run.Store.PHASE_PARAMS(phase, Phase_Slot::Bov, pattern).Value;
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
+  const float bov = store.PHASE_PARAMS(phase, Phase_Slot::Bov, pattern).Value;
+  const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
   const bool modes = options.Mode_Sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes;
   bool aniso_rows = false;
   for (std::int32_t g = first; g <= last; ++g) {
-    const auto& atom = run.Store.Atom_Data_Set(g);
+    const auto& atom = store.Atom_Data_Set(g);
     const std::int32_t kind = atom.Items.N_t;
     std::vector<std::string> row{" " + orvl::Pad_Text(atom.Label, 6)};
     for (std::int32_t k = Atom_Slot::X; k <= Atom_Slot::Z; ++k)
-      row.push_back(" " + Value_Text(run.Store.ATOM_PARAMS(g, k).Value, Position_Sigma(run.Store, phase, g, k, modes)));
+      row.push_back(" " + Value_Text(store.ATOM_PARAMS(g, k).Value, Position_Sigma(store, phase, g, k, modes)));
     std::string adp = ".";
     if (Isotropic_Kind(kind)) {
-      const auto [u, s] = Isotropic_U(run, g, options.Add_Overall_B ? bov : 0.0f);
+      const auto [u, s] = Isotropic_U(store, g, options.Add_Overall_B ? bov : 0.0f);
       row.push_back(" " + Value_Text(u, s));
       adp = "Uiso";
     } else if (Anisotropic_Kind(kind)) {
-      const auto [u, s] = Equivalent_U(run.Store, phase, g);
+      const auto [u, s] = Equivalent_U(store, phase, g);
       row.push_back(" " + Value_Text(u, s));
       adp = "Uani";
       aniso_rows = aniso_rows || kind == 2 || kind == 3;
     }
-    const auto [occupancy, occ_sigma] = Site_Occupancy(run.Store, phase, g, modes);
+    const auto [occupancy, occ_sigma] = Site_Occupancy(store, phase, g, modes);
     row.push_back(" " + Value_Text(occupancy, occ_sigma));
     row.push_back(" " + adp);
-    row.push_back(" " + Type_Symbol(run.Store, phase, g));
+    row.push_back(" " + Type_Symbol(store, phase, g));
     f.Row(row);
   }
-  if (run.Store.Phase_Data_Set(phase).Items.ATOM_LINE_LEVEL == 0 || !aniso_rows) return;
+  if (store.Phase_Data_Set(phase).Items.ATOM_LINE_LEVEL == 0 || !aniso_rows) return;
 
   f.Blank();
   f.Line("loop_");
@@ -374,11 +374,11 @@ void Write_Atom_Loops(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::
            "    _atom_site_aniso_U_33  ", "    _atom_site_aniso_U_12  ", "    _atom_site_aniso_U_13  ",
            "    _atom_site_aniso_U_23  ", "    _atom_site_aniso_type_symbol"});
   for (std::int32_t g = first; g <= last; ++g) {
-    const std::int32_t kind = run.Store.Atom_Data_Set(g).Items.N_t;
+    const std::int32_t kind = store.Atom_Data_Set(g).Items.N_t;
     if (kind != 2 && kind != 3) continue;
-    std::vector<std::string> row{" " + orvl::Pad_Text(run.Store.Atom_Data_Set(g).Label, 6)};
-    for (const auto& [u, s] : Anisotropic_U(run.Store, phase, g)) row.push_back(" " + Value_Text(u, s));
-    row.push_back("  " + Type_Symbol(run.Store, phase, g));
+    std::vector<std::string> row{" " + orvl::Pad_Text(store.Atom_Data_Set(g).Label, 6)};
+    for (const auto& [u, s] : Anisotropic_U(store, phase, g)) row.push_back(" " + Value_Text(u, s));
+    row.push_back("  " + Type_Symbol(store, phase, g));
     f.Row(row);
   }
 }

@@ -72,7 +72,7 @@ std::string Distance_Item(std::string_view from, std::string_view to);
 /// leading blank). A sigma that is not positive and finite gives the value alone.
 std::string Value_Text(float value, float sigma);
 /// Value and standard deviation of refined parameter n (0 and 0 outside the table).
-float Refined_Value(Run_Type& run, std::int32_t n);
+float Refined_Value(Store_Type& store, std::int32_t n);
 float Refined_Sigma(Store_Type& store, std::int32_t n);
 
 /// "data_" and the first word of the phase's name (at most 75 characters); a phase without
@@ -84,7 +84,7 @@ std::string Type_Symbol(Store_Type& store, std::int32_t phase, std::int32_t g);
 /// Value and standard deviation of a, b, c, alpha, beta, gamma of the phase in the pattern:
 /// a refined parameter from the refinement, a fixed one as stored with deviation 0; in
 /// hexagonal axes b takes the text of a and the angles are fixed.
-std::array<std::pair<float, float>, 6> Cell_Values(Run_Type& run, std::int32_t phase, std::int32_t pattern);
+std::array<std::pair<float, float>, 6> Cell_Values(Store_Type& store, std::int32_t phase, std::int32_t pattern);
 /// Standard deviation of coordinate `slot` (X, Y or Z) of atom g; with `mode_sigmas` a
 /// symmetry-mode phase takes it from its displacive amplitudes.
 float Position_Sigma(Store_Type& store, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas);
@@ -92,7 +92,7 @@ float Position_Sigma(Store_Type& store, std::int32_t phase, std::int32_t g, std:
 /// deviation; with `mode_sigmas` from the occupational amplitudes of a symmetry-mode phase.
 std::pair<float, float> Site_Occupancy(Store_Type& store, std::int32_t phase, std::int32_t g, bool mode_sigmas);
 /// Uiso of atom g from its B (plus `overall_b` when B is fixed) with its deviation.
-std::pair<float, float> Isotropic_U(Run_Type& run, std::int32_t g, float overall_b);
+std::pair<float, float> Isotropic_U(Store_Type& store, std::int32_t g, float overall_b);
 /// Ueq of atom g from its betas, and the U_ij with their deviations.
 std::pair<float, float> Equivalent_U(Store_Type& store, std::int32_t phase, std::int32_t g);
 std::array<std::pair<float, float>, 6> Anisotropic_U(Store_Type& store, std::int32_t phase, std::int32_t g);
@@ -110,13 +110,13 @@ struct Atom_Loop_Options_Type {
 };
 /// The atom-site loop of phase `phase` and, when the phase's thermal level is not 0, its
 /// anisotropic loop (left out when no atom has a row in it).
-void Write_Atom_Loops(Run_Type& run, Cif_File_Type& file, std::int32_t phase, std::int32_t pattern,
+void Write_Atom_Loops(Store_Type& store, Cif_File_Type& file, std::int32_t phase, std::int32_t pattern,
                       const Atom_Loop_Options_Type& options);
 
 /// The four lines that test the character set of a file sent by mail.
 void Write_Character_Set_Lines(Cif_File_Type& file);
 
 /// Number of atoms of the phases before `phase`.
-std::int32_t Atoms_Before(Run_Type& run, std::int32_t phase);
+std::int32_t Atoms_Before(Store_Type& store, std::int32_t phase);
 
 }  // namespace ks::cif_export

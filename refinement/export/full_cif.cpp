@@ -147,19 +147,19 @@ void Title_And_Text(Store_Type& store, Cif_File_Type& f) {
 }
 
 /// The atom-type loop of phase i: one row per scattering type not listed before in the file.
-void Atom_Types(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p, Type_Marks& marks) {
-  const Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(p);
-  const std::int32_t first = Atoms_Before(run, i) + 1;
-  const std::int32_t last = std::min(first + std::max(run.Store.NATM(i), 0) - 1, NATS);
+void Atom_Types(Store_Type& store, Structure_Factors_State_Type& sf, Cif_File_Type& f, std::int32_t i, std::int32_t p, Type_Marks& marks) {
+  const Species_Slots_Type& slots = sf.SPECIES_SLOTS(p);
+  const std::int32_t first = Atoms_Before(store, i) + 1;
+  const std::int32_t last = std::min(first + std::max(store.NATM(i), 0) - 1, NATS);
   std::vector<std::int32_t> types;
   for (std::int32_t g = first; g <= last; ++g) {
-    const std::int32_t t = run.Store.Atom_Pattern_Items(g, 1, p).I;
+    const std::int32_t t = store.Atom_Pattern_Items(g, 1, p).I;
     if (t < 1 || t > N_SPE || marks[static_cast<std::size_t>(t)]) continue;
     marks[static_cast<std::size_t>(t)] = true;
     types.push_back(t);
   }
   if (types.empty()) return;  // a loop without rows is not valid CIF
-  const bool xray = Is_X_Ray_Or_Electron_Job(run.Store.Phase_Pattern_Data(i, p).Items.Jtyp);
+  const bool xray = Is_X_Ray_Or_Electron_Job(store.Phase_Pattern_Data(i, p).Items.Jtyp);
   f.Line("loop_");
   f.Line("    _atom_type_symbol               ");
   if (xray) {
@@ -194,7 +194,7 @@ void Chemical_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int3
     f.Q35(n);
   f.Lines({"_chemical_compound_source         ?       # for minerals and ",
            "                                          # natural products", " "});
-  Atom_Types(run, f, i, p, marks);
+  Atom_Types(run.Store, run.Structure_Factors, f, i, p, marks);
   f.Blank();
   f.Rule();
   f.Blank();
@@ -310,9 +310,9 @@ void Powder_Measurement(Store_Type& store, Cif_File_Type& f, std::int32_t p) {
   f.Line(Left("_pd_meas_2theta_fixed             ", "(F10.4)", it.Bank_Angle));
 }
 
-void Powder_Refinement(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  const Agreement_Type& a = run.Store.Pattern_Data_Set(p).Agreement;
+void Powder_Refinement(Store_Type& store, Cycle_State_Type& cycle, Cif_File_Type& f, std::int32_t i, std::int32_t p) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
+  const Agreement_Type& a = store.Pattern_Data_Set(p).Agreement;
   const auto value = [&](std::string_view key, float v) { f.Line(orvl::Fortran_Write("(A,F12.4)", key, v)); };
   const auto count = [&](std::string_view key, std::int32_t n) { f.Line(orvl::Fortran_Write("(A,I12)", key, n)); };
   f.Lines({" ", "# Use the next field to give any special details about the fitting of the", "# powder pattern.", " "});
@@ -336,13 +336,13 @@ void Powder_Refinement(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int
   value("_pd_proc_ls_prof_chi2           ", a.Chi2_All);
   value("_pd_proc_ls_prof_echi2          ", a.Chi2_Bragg);
   f.Lines({" ", "#  Items related to LS refinement", " "});
-  value("_refine_ls_R_I_factor           ", run.Cycle.RBRAGG_CURRENT(i, p));
-  count("_refine_ls_number_reflns          ", run.Store.NREF(i, p));
-  count("_refine_ls_number_parameters      ", run.Store.NPAR_REFINED);
-  const auto& ph = run.Store.Phase_Data_Set(i).Items;
+  value("_refine_ls_R_I_factor           ", cycle.RBRAGG_CURRENT(i, p));
+  count("_refine_ls_number_reflns          ", store.NREF(i, p));
+  count("_refine_ls_number_parameters      ", store.NPAR_REFINED);
+  const auto& ph = store.Phase_Data_Set(i).Items;
   count("_refine_ls_number_restraints      ", ph.Dis + ph.Ang);
   if (it.Uni == X_Unit::Two_Theta) {
-    const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
+    const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
     f.Lines({" ", "# The following four items apply to angular dispersive measurements.",
              "# 2theta minimum, maximum and increment (in degrees) are for the ",
              "# intensities used in the refinement.", " "});
@@ -424,7 +424,7 @@ void Experimental_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::
   f.Lines({"# 8. REFINEMENT DATA", " "});
   f.Text_Field("_refine_special_details");
   if (powder)
-    Powder_Refinement(run, f, i, p);
+    Powder_Refinement(run.Store, run.Cycle, f, i, p);
   else
     Single_Crystal_Refinement(f);
   f.Lines({" ", "# The following items are used to identify the programs used.", " "});
@@ -492,7 +492,7 @@ void Phase_Block(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p
   f.Blank();
   f.Rule();
   f.Lines({" ", "# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS", " "});
-  Write_Atom_Loops(run, f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
+  Write_Atom_Loops(run.Store, f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
   Geometry_Section(f);
 }
 

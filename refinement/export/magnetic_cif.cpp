@@ -48,11 +48,11 @@ void Citation_Lines(Cif_File_Type& f) {
 }
 
 /// The six cell lines: fixed keys followed by value(sigma), the lengths multiplied by `m`.
-void Cell_Block(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern, const V3& m) {
+void Cell_Block(Store_Type& store, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern, const V3& m) {
   static constexpr std::array<std::string_view, 6> keys = {"_cell_length_a    ", "_cell_length_b    ",
                                                            "_cell_length_c    ", "_cell_angle_alpha ",
                                                            "_cell_angle_beta  ", "_cell_angle_gamma "};
-  const auto values = Cell_Values(run, phase, pattern);
+  const auto values = Cell_Values(store, phase, pattern);
   for (std::size_t k = 0; k < 6; ++k) {
     const float factor = k < 3 ? m[k] : 1.0f;
     f.Line(std::string(keys[k]) +
@@ -262,7 +262,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
   f.Line("_magnetic_space_group.transform_BNS_Pp_abc  " +
          Transform_Value(orvl::Trim_Text(g.Trn_From_Standard).empty() ? g.Trn_To_Standard : g.Trn_From_Standard));
   f.Lines({"_space_group_magn.number_OG  ?", "_space_group_magn.name_OG    ?", "", ""});
-  Cell_Block(run, f, phase, pattern, {1.0f, 1.0f, 1.0f});
+  Cell_Block(run.Store, f, phase, pattern, {1.0f, 1.0f, 1.0f});
   f.Lines({"", ""});
 
   const std::int32_t n_ops = static_cast<std::int32_t>(std::min(g.Sym_Op_Texts.size(), g.MSym_Ops.size()));
@@ -287,7 +287,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
   f.Lines({"", "loop_", "    _atom_site_label", "    _atom_site_type_symbol", "    _atom_site_fract_x",
            "    _atom_site_fract_y", "    _atom_site_fract_z", "    _atom_site_U_iso_or_equiv",
            "    _atom_site_occupancy", "    _atom_site_adp_type"});
-  const std::int32_t first = Atoms_Before(run, phase) + 1;
+  const std::int32_t first = Atoms_Before(run.Store, phase) + 1;
   const std::int32_t last = std::min(first + std::max(run.Store.NATM(phase), 0) - 1, NATS);
   const bool modes = it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes;
   for (std::int32_t a = first; a <= last; ++a) {
@@ -298,7 +298,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
       line += " " + Num(run.Store.ATOM_PARAMS(a, k).Value, Position_Sigma(run.Store, phase, a, k, modes));
     std::string adp = ".";
     if (kind == 0 || kind == 1 || kind == 4) {
-      const auto [u, s] = Isotropic_U(run, a, 0.0f);
+      const auto [u, s] = Isotropic_U(run.Store, a, 0.0f);
       line += " " + Num(u, s);
       adp = "Uiso";
     } else if (kind == 2 || kind == 3 || kind == 5) {
@@ -447,7 +447,7 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
   f.Line("_parent_space_group.name_H-M  \"" + orvl::Trim_Text(symbol) + "\"");
   f.Lines({"", "_space_group.magn_number_BNS  ?", "_space_group.magn_name_BNS    ?", "_space_group.magn_number_OG   ?",
            "_space_group.magn_name_OG     ?", "", ""});
-  Cell_Block(run, f, phase, 1, cell_factor);
+  Cell_Block(run.Store, f, phase, 1, cell_factor);
   f.Line("");
   f.Lines({"loop_", "_magnetic_propagation_vector_seq_id", "_magnetic_propagation_vector_kxkykz"});
   for (std::size_t j = 0; j < kv.size(); ++j) {

@@ -31,8 +31,8 @@ using V3 = std::array<float, 3>;
 
 float P(Store_Type& store, std::int32_t atom, std::int32_t slot) { return store.ATOM_PARAMS(atom, slot).Value; }
 
-V3 Position(Run_Type& run, std::int32_t atom) {
-  return {P(run.Store, atom, Atom_Slot::X), P(run.Store, atom, Atom_Slot::Y), P(run.Store, atom, Atom_Slot::Z)};
+V3 Position(Store_Type& store, std::int32_t atom) {
+  return {P(store, atom, Atom_Slot::X), P(store, atom, Atom_Slot::Y), P(store, atom, Atom_Slot::Z)};
 }
 
 Matrix_3 Orth_Cr(const Phase_Data_Type& pd) {
@@ -150,11 +150,11 @@ std::vector<std::string> Magnetic_Operator_Lines(Store_Type& store, std::int32_t
 namespace {
 
 /// The conical spiral: the components of every atom from the cone of the first atom.
-void Conical_Atoms(Run_Type& run, std::int32_t phase, std::int32_t off, std::int32_t nat, std::int32_t mode,
+void Conical_Atoms(Store_Type& store, std::int32_t phase, std::int32_t off, std::int32_t nat, std::int32_t mode,
                    std::vector<std::string>& out) {
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
-  const Reflection_List irf = run.Store.Phase_Pattern_Data(phase, 1).Items.Irf;
-  const float phi = P(run.Store, off + 1, Atom_Slot::Moment_2) * Degree, th = P(run.Store, off + 1, Atom_Slot::Moment_2 + 1) * Degree;
+  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
+  const Reflection_List irf = store.Phase_Pattern_Data(phase, 1).Items.Irf;
+  const float phi = P(store, off + 1, Atom_Slot::Moment_2) * Degree, th = P(store, off + 1, Atom_Slot::Moment_2 + 1) * Degree;
   const V3 A{std::cos(phi) * std::cos(th), std::sin(phi) * std::cos(th), -std::sin(th)};
   const V3 B{-std::sin(phi), std::cos(phi), 0.0f};
   const V3 C{std::cos(phi) * std::sin(th), std::sin(phi) * std::sin(th), std::cos(th)};
@@ -162,19 +162,19 @@ void Conical_Atoms(Run_Type& run, std::int32_t phase, std::int32_t off, std::int
   const auto axes = [&](const V3& v) { return own ? To_Axes_Lengths_First(pd, v) : To_Axes(pd, v); };
   V3 k1{};
   if (pd.Items.Nvk > 0) {
-    const orvl::Real_Vector_3 k = Propagation_Vector(run.Store, phase, 1);
+    const orvl::Real_Vector_3 k = Propagation_Vector(store, phase, 1);
     k1 = {static_cast<float>(k[0]), static_cast<float>(k[1]), static_cast<float>(k[2])};
   }
   std::string envelope;
   for (std::int32_t a = off + 1; a <= off + nat; ++a) {
-    const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
+    const Atom_Data_Type& d = store.Atom_Data_Set(a);
     std::string options;
     Magnetic_Atom_Options(d.Remark, options, envelope);
-    const float m = P(run.Store, a, Atom_Slot::Moment_1), psi = P(run.Store, a, Atom_Slot::Moment_1 + 1) * Degree;
+    const float m = P(store, a, Atom_Slot::Moment_1), psi = P(store, a, Atom_Slot::Moment_1 + 1) * Degree;
     const V3 R = axes(Scaled(m * std::sin(psi), A)), I = axes(Scaled(m * std::sin(psi), B));
-    const V3 F = axes(Scaled(m * std::cos(psi), C)), x = Position(run, a);
-    const float ph = k1[0] * x[0] + k1[1] * x[1] + k1[2] * x[2] + P(run.Store, a, Atom_Slot::Moment_1 + 2) +
-                     P(run.Store, a, Atom_Slot::MagPh);
+    const V3 F = axes(Scaled(m * std::cos(psi), C)), x = Position(store, a);
+    const float ph = k1[0] * x[0] + k1[1] * x[1] + k1[2] * x[2] + P(store, a, Atom_Slot::Moment_1 + 2) +
+                     P(store, a, Atom_Slot::MagPh);
     out.push_back(Matom_Line(orvl::Pad_Text(d.Label, 6), Viewer_Atom_Symbol(d.Typ, true), x, envelope));
     if (irf == Reflection_List::Generated) {
       out.push_back(Skp_Line(1, 1, F, {}, 0.0f, options));
@@ -374,7 +374,7 @@ std::vector<std::string> Magnetic_Viewer_Block(Run_Type& run, std::int32_t phase
   const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS - std::clamp(atoms_before, 0, NATS));
   const std::int32_t off = atoms_before;
   if (conical && mode != -10) {
-    Conical_Atoms(run, phase, off, nat, mode, out);
+    Conical_Atoms(run.Store, phase, off, nat, mode, out);
     out.push_back("}");
     return out;
   }
@@ -388,7 +388,7 @@ std::vector<std::string> Magnetic_Viewer_Block(Run_Type& run, std::int32_t phase
       for (std::int32_t s = 1; s <= std::min(it.Nsym, N_EQ); ++s) {
         const orvl::Sym_Op_Type op = Table_Operator(pd, s);
         V3 x{};
-        APPLY_OPERATOR(orvl::Matrix_Cast<float>(op.Rotation), Position(run, a),
+        APPLY_OPERATOR(orvl::Matrix_Cast<float>(op.Rotation), Position(run.Store, a),
                        x, {static_cast<float>(op.Translation[0]), static_cast<float>(op.Translation[1]),
                            static_cast<float>(op.Translation[2])}, 1);
         const std::string label = orvl::Pad_Text(orvl::Trim_Text(d.Label) + "_" + std::to_string(s), 15);
@@ -408,10 +408,10 @@ std::vector<std::string> Magnetic_Viewer_Block(Run_Type& run, std::int32_t phase
     if (mode == -10 && !magnetic) continue;
     std::string options;
     Magnetic_Atom_Options(d.Remark, options, envelope);
-    const V3 x = Position(run, a);
+    const V3 x = Position(run.Store, a);
     bool repeated = false;
     for (std::int32_t b = off + 1; b < a && !repeated; ++b) {
-      const V3 y = Position(run, b);
+      const V3 y = Position(run.Store, b);
       repeated = std::abs(x[0] - y[0]) + std::abs(x[1] - y[1]) + std::abs(x[2] - y[2]) < 0.001f;
     }
     const Moment_Components_Type m = Atom_Moment_Components(run, phase, a, nth, mode);

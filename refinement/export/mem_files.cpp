@@ -30,8 +30,8 @@ constexpr std::array<std::int32_t, 24> Two_Origin_Groups{48,  50,  59,  68,  70,
                                                           125, 126, 129, 130, 133, 134, 137, 138,
                                                           141, 142, 201, 203, 222, 224, 227, 228};
 
-std::string Mem_Base(Run_Type& run, std::int32_t ph) {
-  return orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_dys_" + orvl::Fortran_Write("(I2.2)", ph);
+std::string Mem_Base(Store_Type& store, Main_State_Type& main_state, std::int32_t ph) {
+  return orvl::Trim_Text(CODEFIL(store, main_state, 0)) + "_dys_" + orvl::Fortran_Write("(I2.2)", ph);
 }
 
 bool Neutron_Job(Store_Type& store, std::int32_t pat) {
@@ -46,19 +46,19 @@ struct Scattering_Totals_Type {
   bool Has_Negative = false;
 };
 
-Scattering_Totals_Type Scattering_Totals(Run_Type& run, std::int32_t ph, std::int32_t pat) {
+Scattering_Totals_Type Scattering_Totals(Store_Type& store, Structure_Factors_State_Type& sf, std::int32_t ph, std::int32_t pat) {
   std::array<double, N_SPE> occupancy{};
   std::array<bool, N_SPE> present{};
-  const std::int32_t first = Atoms_Before_Phase(run.Store, ph);
-  for (std::int32_t i = first + 1; i <= first + std::clamp(run.Store.NATM(ph), 0, NATS - first); ++i) {
-    const std::int32_t s = std::abs(run.Store.Atom_Pattern_Items(i, 1, pat).I);
+  const std::int32_t first = Atoms_Before_Phase(store, ph);
+  for (std::int32_t i = first + 1; i <= first + std::clamp(store.NATM(ph), 0, NATS - first); ++i) {
+    const std::int32_t s = std::abs(store.Atom_Pattern_Items(i, 1, pat).I);
     if (s < 1 || s > N_SPE) continue;
-    occupancy[static_cast<std::size_t>(s - 1)] += run.Store.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
+    occupancy[static_cast<std::size_t>(s - 1)] += store.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
     present[static_cast<std::size_t>(s - 1)] = true;
   }
-  const auto& phd = run.Store.Phase_Data_Set(ph);
+  const auto& phd = store.Phase_Data_Set(ph);
   const float divisor = phd.Items.Occ_Ref != 0.0f ? phd.Items.Occ_Ref : 1.0f;
-  const Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(pat);
+  const Species_Slots_Type& slots = sf.SPECIES_SLOTS(pat);
   Scattering_Totals_Type t;
   for (std::int32_t s = 1; s <= N_SPE; ++s) {
     if (!present[static_cast<std::size_t>(s - 1)]) continue;
@@ -131,7 +131,7 @@ std::int32_t Grid_Divisions(float edge) {
 void WRITE_MEM_INPUT(Run_Type& run, std::int32_t ph, std::int32_t pat, std::int32_t& unit) {
   unit = -1;
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const std::string name = Mem_Base(run, ph) + ".mem";
+  const std::string name = Mem_Base(run.Store, run.Main, ph) + ".mem";
   Export_Lines_Type out;
   out.Text("# Title ( up to 70 character )");
   out.Text(Structure_Title_Text(run.Store));
@@ -148,7 +148,7 @@ void WRITE_MEM_INPUT(Run_Type& run, std::int32_t ph, std::int32_t pat, std::int3
   const bool two = std::find(Two_Origin_Groups.begin(), Two_Origin_Groups.end(), number) != Two_Origin_Groups.end();
   const auto cell = Pattern_Cell_Of(run.Store, ph, pat);
   out.Line("(5I5)", number, two ? 2 : 1, Grid_Divisions(cell[0]), Grid_Divisions(cell[1]), Grid_Divisions(cell[2]));
-  const Scattering_Totals_Type t = Scattering_Totals(run, ph, pat);
+  const Scattering_Totals_Type t = Scattering_Totals(run.Store, run.Structure_Factors, ph, pat);
   if (Neutron_Job(run.Store, pat)) {
     out.Text("# Total scattering amplitude in 1e-8 cm (for neutrons)");
     out.Text("# positive     negative      lambda");
@@ -168,7 +168,7 @@ void WRITE_MEM_INPUT(Run_Type& run, std::int32_t ph, std::int32_t pat, std::int3
 
 void WRITE_MEM_PREFS(Run_Type& run, std::int32_t ph, std::int32_t pat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const std::string base = Mem_Base(run, ph);
+  const std::string base = Mem_Base(run.Store, run.Main, ph);
   const std::string blank = " ";
   Export_Lines_Type out;
   const auto value = [&](std::string_view format, std::int32_t v) { out.Line(format, v); };
@@ -182,7 +182,7 @@ void WRITE_MEM_PREFS(Run_Type& run, std::int32_t ph, std::int32_t pat) {
   out.Text("#    containing no element with a negative bc value.");
   out.Text("# 1. Neutron diffraction data of a compound containing at least one element");
   out.Text("#    with a negative bc value.");
-  value("(I2)", Is_X_Ray_Job(run.Store.Pattern_Data_Set(pat).Items.Job) ? 0 : (Scattering_Totals(run, ph, pat).Has_Negative ? 1 : 0));
+  value("(I2)", Is_X_Ray_Job(run.Store.Pattern_Data_Set(pat).Items.Job) ? 0 : (Scattering_Totals(run.Store, run.Structure_Factors, ph, pat).Has_Negative ? 1 : 0));
   out.Text(blank);
   out.Text("# From which densities will you start?");
   out.Text("# 0. Uniform densities.");

@@ -28,20 +28,20 @@ constexpr float Pi = 3.14159265f;
 constexpr float Rad = Pi / 180.0f;
 constexpr float Sqrt_Pi_Ln2 = 2.1289341f;  // sqrt(pi / ln 2)
 
-float Slot(Run_Type& run, std::int32_t ph, std::int32_t s, std::int32_t p) {
-  return run.Store.PHASE_PARAMS(ph, s, p).Value;
+float Slot(Store_Type& store, std::int32_t ph, std::int32_t s, std::int32_t p) {
+  return store.PHASE_PARAMS(ph, s, p).Value;
 }
 
 /// The six metric coefficients A..F of the phase in the pattern as the quadratic form of
 /// the broadening models: A, B, C on the diagonal, D at (2,3), E at (1,3), F at (1,2).
-std::array<std::array<float, 3>, 3> Metric_Form(Run_Type& run, std::int32_t ph, std::int32_t p) {
+std::array<std::array<float, 3>, 3> Metric_Form(Store_Type& store, std::int32_t ph, std::int32_t p) {
   std::array<std::array<float, 3>, 3> m{};
-  m[0][0] = Slot(run, ph, Phase_Slot::Cell, p);
-  m[1][1] = Slot(run, ph, Phase_Slot::Cell + 1, p);
-  m[2][2] = Slot(run, ph, Phase_Slot::Cell + 2, p);
-  m[1][2] = Slot(run, ph, Phase_Slot::Cell + 3, p);
-  m[0][2] = Slot(run, ph, Phase_Slot::Cell + 4, p);
-  m[0][1] = Slot(run, ph, Phase_Slot::Cell + 5, p);
+  m[0][0] = Slot(store, ph, Phase_Slot::Cell, p);
+  m[1][1] = Slot(store, ph, Phase_Slot::Cell + 1, p);
+  m[2][2] = Slot(store, ph, Phase_Slot::Cell + 2, p);
+  m[1][2] = Slot(store, ph, Phase_Slot::Cell + 3, p);
+  m[0][2] = Slot(store, ph, Phase_Slot::Cell + 4, p);
+  m[0][1] = Slot(store, ph, Phase_Slot::Cell + 5, p);
   return m;
 }
 
@@ -78,7 +78,7 @@ void SIZE_STRAIN_ANALYSIS(Run_Type& run, std::int32_t ipatt, std::int32_t iref, 
   std::array<float, 3> hr = {static_cast<float>(hkl.H), static_cast<float>(hkl.K), static_cast<float>(hkl.L)};
   if (satellite && ivk >= 1 && ivk <= nvk)
     for (int c = 0; c < 3; ++c) hr[static_cast<std::size_t>(c)] += run.Store.KVEC_PARAMS(ph, ivk, c + 1).Value;
-  const auto m = Metric_Form(run, ph, p);
+  const auto m = Metric_Form(run.Store, ph, p);
 
   const float hpvo = run.Store.REFS(k, Refl_Col::Fwhm, p), tth = run.Store.REFS(k, Refl_Col::Position, p),
               d = run.Store.REFS(k, Refl_Col::D_Spacing, p), eta = run.Store.GAM(k, p);
@@ -110,20 +110,20 @@ void SIZE_STRAIN_ANALYSIS(Run_Type& run, std::int32_t ipatt, std::int32_t iref, 
   if (it.Uni != X_Unit::Two_Theta) return;
 
   float dst2 = 0.0f, fsz = 0.0f;
-  STRAIN(run, p, k, hr[0], hr[1], hr[2], ph, dst2, s2, m);
-  SIZE_BROADENING(run, p, k, 1, hr[0], hr[1], hr[2], ph, fsz, s2, m);
+  STRAIN(run.Store, p, k, hr[0], hr[1], hr[2], ph, dst2, s2, m);
+  SIZE_BROADENING(run.Store, p, k, 1, hr[0], hr[1], hr[2], ph, fsz, s2, m);
   float gs = 0.0f, ls = 0.0f;
   if (run.Store.SPEC_REF.Allocated() && run.Store.SPEC_REF(k, p)) {
     const std::int32_t e = run.Store.ICOD(k, p);
-    if (e >= 1 && e + 1 <= MPAR) gs = Slot(run, ph, e, p), ls = Slot(run, ph, e + 1, p);
+    if (e >= 1 && e + 1 <= MPAR) gs = Slot(run.Store, ph, e, p), ls = Slot(run.Store, ph, e + 1, p);
   }
   const float theta = tth / 2.0f;
   const float c = orvl::Cos_Deg_sp(theta), t = orvl::Tan_Deg_sp(theta);
-  const float z = Slot(run, ph, Phase_Slot::Strain_Lorentzian, p);
-  const float hgs = t * std::sqrt(std::fabs(gs + dst2 * (1.0f - z) * (1.0f - z) + Slot(run, ph, Phase_Slot::U, p)));
-  const float hls = (std::sqrt(std::fabs(dst2)) * z + Slot(run, ph, Phase_Slot::X, p)) * t;
-  const float hgz = std::sqrt(std::fabs(Slot(run, ph, Phase_Slot::GauSiz, p))) / c;
-  const float hlz = (ls + fsz + Slot(run, ph, Phase_Slot::Y, p)) / c;
+  const float z = Slot(run.Store, ph, Phase_Slot::Strain_Lorentzian, p);
+  const float hgs = t * std::sqrt(std::fabs(gs + dst2 * (1.0f - z) * (1.0f - z) + Slot(run.Store, ph, Phase_Slot::U, p)));
+  const float hls = (std::sqrt(std::fabs(dst2)) * z + Slot(run.Store, ph, Phase_Slot::X, p)) * t;
+  const float hgz = std::sqrt(std::fabs(Slot(run.Store, ph, Phase_Slot::GauSiz, p))) / c;
+  const float hlz = (ls + fsz + Slot(run.Store, ph, Phase_Slot::Y, p)) / c;
   float hs = 0.0f, eta_s = 0.0f, hz = 0.0f, eta_z = 0.0f;
   Combined_Width(hgs, hls, 1.0e-6f, hs, eta_s);
   Combined_Width(hgz, hlz, 1.0e-6f, hz, eta_z);

@@ -271,7 +271,7 @@ void Representations(Context& c, std::int32_t s1) {
       if (v.Irrep != r || std::find(seen.begin(), seen.end(), v.Nm) != seen.end()) continue;
       seen.push_back(v.Nm);
       const std::int32_t k = Amplitude_Number(c, v.Nm);
-      const double value = k != 0 ? Refined_Value(c.run, k) : Amplitude_Value(c, v.Nm);
+      const double value = k != 0 ? Refined_Value(c.run.Store, k) : Amplitude_Value(c, v.Nm);
       sum += value * value;
       if (k != 0) sig += std::pow(value * Refined_Sigma(c.run.Store, k), 2);
     }

@@ -142,25 +142,25 @@ void Range_Items(Store_Type& store, Cif_File_Type& f, std::int32_t np, float zer
   item("_pd_proc_2theta_range_inc ", it.Step);
 }
 
-bool Excluded(Run_Type& run, std::int32_t np, float x) {
-  const auto& d = run.Store.Pattern_Data_Set(np);
+bool Excluded(Store_Type& store, std::int32_t np, float x) {
+  const auto& d = store.Pattern_Data_Set(np);
   const std::int32_t n = std::clamp(d.Items.Nex, 0, IEXCL);
   for (std::int32_t j = 0; j < n; ++j)
     if (d.Excluded_Low[static_cast<std::size_t>(j)] <= x && x <= d.Excluded_High[static_cast<std::size_t>(j)]) return true;
   return false;
 }
 
-void Point_Loop(Run_Type& run, Cif_File_Type& f, std::int32_t np, float zero) {
-  const auto& it = run.Store.Pattern_Data_Set(np).Items;
-  const float dtt1 = run.Store.RESOLUTION_DATA(np).Dtt1_i + run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, np).Value;
-  const float zero_i = run.Store.RESOLUTION_DATA(np).Zero_i;
+void Point_Loop(Store_Type& store, Cif_File_Type& f, std::int32_t np, float zero) {
+  const auto& it = store.Pattern_Data_Set(np).Items;
+  const float dtt1 = store.RESOLUTION_DATA(np).Dtt1_i + store.GLOBAL_PARAMS(Global_Slot::Dtt1, np).Value;
+  const float zero_i = store.RESOLUTION_DATA(np).Zero_i;
   std::vector<std::string> rows;
-  const std::int32_t points = run.Store.TXV.Allocated()
-                                  ? std::min<std::int32_t>(it.NPTS, static_cast<std::int32_t>(run.Store.TXV.Extent(0)))
+  const std::int32_t points = store.TXV.Allocated()
+                                  ? std::min<std::int32_t>(it.NPTS, static_cast<std::int32_t>(store.TXV.Extent(0)))
                                   : 0;
   for (std::int32_t i = 1; i <= points; ++i) {
-    const float x = run.Store.TXV(i, np);
-    if (Excluded(run, np, x)) continue;
+    const float x = store.TXV(i, np);
+    if (Excluded(store, np, x)) continue;
     std::string row = orvl::Fortran_Write("(I6)", i);
     if (it.Uni == X_Unit::Two_Theta)
       row += orvl::Fortran_Write("(3X,F8.4)", x - zero);
@@ -169,8 +169,8 @@ void Point_Loop(Run_Type& run, Cif_File_Type& f, std::int32_t np, float zero) {
     else if (it.Uni == X_Unit::Energy)
       row += orvl::Fortran_Write("(1X,F12.2)", (x - zero) * 1000.0f);
     row = orvl::Pad_Text(row, 20);
-    row += Value_Text(run.Store.Y(i, np), std::sqrt(std::fabs(run.Store.VAR(i, np)))).substr(0, 30) + " ";
-    row += orvl::Fortran_Write("(2F18.4)", run.Store.YC(i, np), run.Store.BK(i, np));
+    row += Value_Text(store.Y(i, np), std::sqrt(std::fabs(store.VAR(i, np)))).substr(0, 30) + " ";
+    row += orvl::Fortran_Write("(2F18.4)", store.YC(i, np), store.BK(i, np));
     rows.push_back(orvl::Pad_Text(orvl::Trim_Text(row).substr(0, Row_Width), Row_Width));
   }
   f.Blank();
@@ -198,32 +198,32 @@ Packed_Reflection Unpack(std::int32_t code) {
           static_cast<std::int32_t>(a % 256) - 128, static_cast<std::int32_t>((a >> 24) % 8), q >= 0 ? q : 8 - q};
 }
 
-void Reflection_Loop(Run_Type& run, Cif_File_Type& f, std::int32_t np, float zero) {
-  const auto& it = run.Store.Pattern_Data_Set(np).Items;
+void Reflection_Loop(Store_Type& store, Cif_File_Type& f, std::int32_t np, float zero) {
+  const auto& it = store.Pattern_Data_Set(np).Items;
   std::vector<std::string> rows;
   std::int32_t total = 0;
-  for (std::int32_t ph = 1; ph <= NPHT; ++ph) total += std::max(run.Store.NREF(ph, np), 0);
-  total = run.Store.IREFS.Allocated()
-              ? std::min<std::int32_t>(total, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)))
+  for (std::int32_t ph = 1; ph <= NPHT; ++ph) total += std::max(store.NREF(ph, np), 0);
+  total = store.IREFS.Allocated()
+              ? std::min<std::int32_t>(total, static_cast<std::int32_t>(store.IREFS.Extent(0)))
               : 0;
   for (std::int32_t k = 1; k <= total; ++k) {
-    const Packed_Reflection r = Unpack(run.Store.IREFS(k, np));
+    const Packed_Reflection r = Unpack(store.IREFS(k, np));
     if (r.component != 1) continue;
-    const float pos = run.Store.REFS(k, Refl_Col::Position, np);
-    if (Excluded(run, np, pos) || pos < it.Thmin - zero || pos > it.Thmax - zero) continue;
+    const float pos = store.REFS(k, Refl_Col::Position, np);
+    if (Excluded(store, np, pos) || pos < it.Thmin - zero || pos > it.Thmax - zero) continue;
     std::string row;
-    const std::int32_t v = run.Store.IHKL(k, np);
+    const std::int32_t v = store.IHKL(k, np);
     const std::int32_t ph = std::clamp(r.phase, 1, NPHT);
-    if (v != 0 && run.Store.Phase_Data_Set(ph).Items.Nvk > 0 && v >= 1 && v <= N_EQ) {
+    if (v != 0 && store.Phase_Data_Set(ph).Items.Nvk > 0 && v >= 1 && v <= N_EQ) {
       row =
-          orvl::Fortran_Write("(3F7.2)", r.h + run.Store.KVEC_PARAMS(ph, v, 1).Value,
-                              r.k + run.Store.KVEC_PARAMS(ph, v, 2).Value, r.l + run.Store.KVEC_PARAMS(ph, v, 3).Value);
+          orvl::Fortran_Write("(3F7.2)", r.h + store.KVEC_PARAMS(ph, v, 1).Value,
+                              r.k + store.KVEC_PARAMS(ph, v, 2).Value, r.l + store.KVEC_PARAMS(ph, v, 3).Value);
     } else {
       row = orvl::Fortran_Write("(3I4)", r.h, r.k, r.l);
     }
-    row += orvl::Fortran_Write("(2I3,2X,A,2X,2F14.4,F8.2,F10.5)", run.Store.MLT(k, np), r.phase, "o",
-                               run.Store.FOBS(k, np), run.Store.FF(k, np), run.Store.FHASEN(k, np) * Degrees_Per_Radian,
-                               run.Store.REFS(k, Refl_Col::D_Spacing, np));
+    row += orvl::Fortran_Write("(2I3,2X,A,2X,2F14.4,F8.2,F10.5)", store.MLT(k, np), r.phase, "o",
+                               store.FOBS(k, np), store.FF(k, np), store.FHASEN(k, np) * Degrees_Per_Radian,
+                               store.REFS(k, Refl_Col::D_Spacing, np));
     rows.push_back(row);
   }
   if (rows.empty()) return;  // a loop without rows is not valid CIF
@@ -257,8 +257,8 @@ void WRITE_PROFILE_CIF(Run_Type& run, std::string_view name, std::int32_t patter
   Instrument_Template(f);
   Radiation_And_Statistics(run.Store, f, slot);
   Range_Items(run.Store, f, slot, zero);
-  Point_Loop(run, f, slot, zero);
-  Reflection_Loop(run, f, slot, zero);
+  Point_Loop(run.Store, f, slot, zero);
+  Reflection_Loop(run.Store, f, slot, zero);
   Closing_Lines(f);
   // The file stays open for the blocks of further patterns; what is written is on disk.
   Flush_Cif_File(run, f);

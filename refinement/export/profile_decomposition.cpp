@@ -29,9 +29,9 @@ namespace {
 
 constexpr double Deg_To_Rad = 0.017453292519943295;
 
-float Global(Run_Type& run, std::int32_t slot, std::int32_t n) { return run.Store.GLOBAL_PARAMS(slot, n).Value; }
-float Phase(Run_Type& run, std::int32_t ph, std::int32_t slot, std::int32_t n) {
-  return run.Store.PHASE_PARAMS(ph, slot, n).Value;
+float Global(Store_Type& store, std::int32_t slot, std::int32_t n) { return store.GLOBAL_PARAMS(slot, n).Value; }
+float Phase(Store_Type& store, std::int32_t ph, std::int32_t slot, std::int32_t n) {
+  return store.PHASE_PARAMS(ph, slot, n).Value;
 }
 
 float Cosd(float a) { return static_cast<float>(std::cos(static_cast<double>(a) * Deg_To_Rad)); }
@@ -46,28 +46,28 @@ struct Spr_Pattern_Type {
 
 /// Position of reflection k of phase ph in pattern n, with the pattern's and the phase's
 /// zero and displacement terms (constant wavelength) or the time-of-flight terms.
-float Peak_Position(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t ph) {
+float Peak_Position(Store_Type& store, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t ph) {
   const auto& it = s.D->Items;
   const std::int32_t n = s.N;
-  const float x = run.Store.REFS(k, Refl_Col::Position, n);
+  const float x = store.REFS(k, Refl_Col::Position, n);
   switch (it.Uni) {
     case X_Unit::Two_Theta: {
       const float t = Cos2Theta_Term(it) ? Cosd(x) : Cosd(0.5f * x);
-      return x + Global(run, Global_Slot::Zero, n) + Phase(run, ph, Phase_Slot::Zero_ph, n) +
-             (Global(run, Global_Slot::SyCos, n) + Phase(run, ph, Phase_Slot::SyCos_ph, n)) * t +
-             (Global(run, Global_Slot::SySin, n) + Phase(run, ph, Phase_Slot::SySin_ph, n)) * Sind(x);
+      return x + Global(store, Global_Slot::Zero, n) + Phase(store, ph, Phase_Slot::Zero_ph, n) +
+             (Global(store, Global_Slot::SyCos, n) + Phase(store, ph, Phase_Slot::SyCos_ph, n)) * t +
+             (Global(store, Global_Slot::SySin, n) + Phase(store, ph, Phase_Slot::SySin_ph, n)) * Sind(x);
     }
     case X_Unit::Time_Of_Flight: {
-      if (run.Store.Phase_Pattern_Data(ph, n).Items.Npr == Peak_Shape::Back_To_Back_Crossover) return x;
-      const float d = run.Store.REFS(k, Refl_Col::D_Spacing, n);
-      return x + Global(run, Global_Slot::Zero, n) + Global(run, Global_Slot::Dtt2, n) * d * d;
+      if (store.Phase_Pattern_Data(ph, n).Items.Npr == Peak_Shape::Back_To_Back_Crossover) return x;
+      const float d = store.REFS(k, Refl_Col::D_Spacing, n);
+      return x + Global(store, Global_Slot::Zero, n) + Global(store, Global_Slot::Dtt2, n) * d * d;
     }
     case X_Unit::Energy:
     case X_Unit::Q_Value:
     case X_Unit::S_Value:
     case X_Unit::Laue: break;
   }
-  return x + Global(run, Global_Slot::Zero, n);
+  return x + Global(store, Global_Slot::Zero, n);
 }
 
 bool Excluded(const Pattern_Data_Type& d, float pos) {
@@ -93,19 +93,19 @@ std::int32_t Nearest_Point(Store_Type& store, const Spr_Pattern_Type& s, float p
 
 /// Pass 1: running numbers of the reflections of every Jbt = 2 phase and the points nearest
 /// their peaks. Sets the decomposed phase (the last such phase).
-std::vector<std::int32_t> Select_Points(Run_Type& run, Spr_Pattern_Type& s, std::vector<std::int32_t>& number) {
+std::vector<std::int32_t> Select_Points(Store_Type& store, Spr_Pattern_Type& s, std::vector<std::int32_t>& number) {
   std::vector<std::int32_t> points;
-  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph) {
-    if (run.Store.Phase_Data_Set(ph).Items.Jbt != Phase_Kind::Profile_Matching_Fixed) continue;
+  for (std::int32_t ph = 1; ph <= std::clamp(store.NPHASE, 0, NPHT); ++ph) {
+    if (store.Phase_Data_Set(ph).Items.Jbt != Phase_Kind::Profile_Matching_Fixed) continue;
     s.Phase = ph;
     std::int32_t count = 0;
     for (std::int32_t k = 1; k <= s.Reflections; ++k) {
-      const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(k, s.N));
+      const Reflection_Code_Type c = Decode_Reflection(store.IREFS(k, s.N));
       if (c.Phase != ph || c.Code != 1) continue;
       number[static_cast<std::size_t>(k)] = ++count;
-      const float pos = Peak_Position(run, s, k, ph);
+      const float pos = Peak_Position(store, s, k, ph);
       if (!(pos <= s.D->Items.Thmax) || Excluded(*s.D, pos)) continue;
-      const std::int32_t p = Nearest_Point(run.Store, s, pos);
+      const std::int32_t p = Nearest_Point(store, s, pos);
       if (p == 0) continue;
       bool seen = false;
       for (auto e = points.rbegin(); e != points.rend() && *e >= p; ++e)
@@ -116,7 +116,7 @@ std::vector<std::int32_t> Select_Points(Run_Type& run, Spr_Pattern_Type& s, std:
       if (!seen) points.push_back(p);
     }
   }
-  if (s.Phase != 0) s.Npr = run.Store.Phase_Pattern_Data(s.Phase, s.N).Items.Npr;
+  if (s.Phase != 0) s.Npr = store.Phase_Pattern_Data(s.Phase, s.N).Items.Npr;
   return points;
 }
 
@@ -127,7 +127,7 @@ float Contribution_CW(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, 
   const auto& it = s.D->Items;
   const float h = run.Store.REFS(k, Refl_Col::Fwhm, n), x = run.Store.REFS(k, Refl_Col::Position, n), theta = 0.5f * x;
   if (!(h > 0.0f)) return 0.0f;
-  const float pos = Peak_Position(run, s, k, ph), delta = run.Store.TXV(p, n) - pos;
+  const float pos = Peak_Position(run.Store, s, k, ph), delta = run.Store.TXV(p, n) - pos;
   const bool asym = x <= it.AsyLim;
   Profile_Args_Type& a = ctx.Args;
   a = Profile_Args_Type{};
@@ -145,9 +145,9 @@ float Contribution_CW(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, 
     const float t1 = Sind(theta) / Cosd(theta);
     const float t2 = static_cast<float>(std::tan(2.0 * std::atan(static_cast<double>(t1))));
     if (t1 != 0.0f)
-      factor -= (Phase(run, ph, Phase_Slot::Asy1, n) * fa + Phase(run, ph, Phase_Slot::Asy2, n) * fb) / t1;
+      factor -= (Phase(run.Store, ph, Phase_Slot::Asy1, n) * fa + Phase(run.Store, ph, Phase_Slot::Asy2, n) * fb) / t1;
     if (t2 != 0.0f)
-      factor -= (Phase(run, ph, Phase_Slot::Asy3, n) * fa + Phase(run, ph, Phase_Slot::Asy4, n) * fb) / t2;
+      factor -= (Phase(run.Store, ph, Phase_Slot::Asy3, n) * fa + Phase(run.Store, ph, Phase_Slot::Asy4, n) * fb) / t2;
     if (factor <= 0.0f) factor = 0.0001f;
   }
   // The high-angle side of the split pseudo-Voigt has its own width.
@@ -159,15 +159,15 @@ float Contribution_CW(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, 
 
 /// jLPC x Omega of reflection k at point p, time of flight. Shapes other than the
 /// back-to-back exponentials (9, 10, 13) have no value here: their contribution is 0.
-float Contribution_TOF(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p) {
+float Contribution_TOF(Store_Type& store, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p) {
   const std::int32_t n = s.N, ph = s.Phase;
-  const bool lorentzian = run.Store.HALFL(k, n) > 0.001f;
-  const float t = run.Store.TXV(p, n), tk = run.Store.REFS(k, Refl_Col::Position, n),
-              d = run.Store.REFS(k, Refl_Col::D_Spacing, n);
-  const float alpha = run.Store.REFS(k, Refl_Col::Tof_Alpha, n), beta = run.Store.REFS(k, Refl_Col::Tof_Beta, n),
-              h = run.Store.REFS(k, Refl_Col::Fwhm, n), eta = run.Store.GAM(k, n);
-  const float shifted = t - Global(run, Global_Slot::Zero, n) - Global(run, Global_Slot::Dtt2, n) * d * d -
-                        run.Store.RESOLUTION_DATA(n).Zero_i - tk;
+  const bool lorentzian = store.HALFL(k, n) > 0.001f;
+  const float t = store.TXV(p, n), tk = store.REFS(k, Refl_Col::Position, n),
+              d = store.REFS(k, Refl_Col::D_Spacing, n);
+  const float alpha = store.REFS(k, Refl_Col::Tof_Alpha, n), beta = store.REFS(k, Refl_Col::Tof_Beta, n),
+              h = store.REFS(k, Refl_Col::Fwhm, n), eta = store.GAM(k, n);
+  const float shifted = t - Global(store, Global_Slot::Zero, n) - Global(store, Global_Slot::Dtt2, n) * d * d -
+                        store.RESOLUTION_DATA(n).Zero_i - tk;
   float value = 0.0f;
   switch (s.Npr) {
     case Peak_Shape::Back_To_Back_Crossover:
@@ -175,8 +175,8 @@ float Contribution_TOF(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k,
       break;
     case Peak_Shape::Back_To_Back: orvl::Prof_BackToBack_PVoigt(shifted, alpha, beta, h, eta, lorentzian, value); break;
     case Peak_Shape::Back_To_Back_Moderator: {
-      const float kappa = run.Store.RESOLUTION_DATA(n).Beta1_i + Phase(run, ph, Phase_Slot::Asy4, n);
-      orvl::Prof_BackToBack_Moderator(shifted, d, alpha, beta, h, eta, kappa, Global(run, Global_Slot::Lambda, n),
+      const float kappa = store.RESOLUTION_DATA(n).Beta1_i + Phase(store, ph, Phase_Slot::Asy4, n);
+      orvl::Prof_BackToBack_Moderator(shifted, d, alpha, beta, h, eta, kappa, Global(store, Global_Slot::Lambda, n),
                                       lorentzian, value);
       break;
     }
@@ -192,28 +192,28 @@ float Contribution_TOF(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k,
     case Peak_Shape::Split_Pseudo_Voigt:
     case Peak_Shape::Pseudo_Voigt_Axial: return 0.0f;
   }
-  return value * run.Store.CORR(k, n) * run.Store.REFS(k, Refl_Col::Geometric_Factor, n);
+  return value * store.CORR(k, n) * store.REFS(k, Refl_Col::Geometric_Factor, n);
 }
 
 /// First and last contributing reflection of point p as its KR word holds them.
-std::pair<std::int64_t, std::int64_t> Range_Of(Run_Type& run, std::int32_t p, std::int32_t n) {
-  const std::int64_t kr = run.Store.KR(p, n), m = std::max<std::int64_t>(run.Store.MaxREFLX, 1);
+std::pair<std::int64_t, std::int64_t> Range_Of(Store_Type& store, std::int32_t p, std::int32_t n) {
+  const std::int64_t kr = store.KR(p, n), m = std::max<std::int64_t>(store.MaxREFLX, 1);
   return {kr % m, (kr / m) % m};
 }
 
 /// The name of pattern n's file. A second pattern of the run whose name is the same as
 /// that of an earlier one gets "_n" after it, so that no file replaces another.
-std::string Spr_File_Name(Run_Type& run, std::int32_t n) {
-  const auto base = [&run](std::int32_t m) {
-    const std::string given = orvl::Trim_Text(run.Store.Pattern_Data_Set(m).SPR_File);
-    return given.empty() ? orvl::Trim_Text(run.Store.JOB_CODE) : given;
+std::string Spr_File_Name(Store_Type& store, std::int32_t n) {
+  const auto base = [&store](std::int32_t m) {
+    const std::string given = orvl::Trim_Text(store.Pattern_Data_Set(m).SPR_File);
+    return given.empty() ? orvl::Trim_Text(store.JOB_CODE) : given;
   };
   const auto full = [](const std::string& b) {
     return std::filesystem::path(b).filename().string().find('.') != std::string::npos ? b : b + ".spr";
   };
   const std::string mine = base(n);
   for (std::int32_t m = 1; m < n; ++m) {
-    const auto& it = run.Store.Pattern_Data_Set(m).Items;
+    const auto& it = store.Pattern_Data_Set(m).Items;
     if (it.PATTERN_REFINED != 0 && it.Ipr == Intensity_Output::Profile_File_Job && full(base(m)) == full(mine))
       return full(mine + "_" + std::to_string(n));
   }
@@ -235,12 +235,12 @@ void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
   const X_Unit uni = s.D->Items.Uni;
 
   std::vector<std::int32_t> number(static_cast<std::size_t>(s.Reflections) + 1, 0);
-  const std::vector<std::int32_t> points = Select_Points(run, s, number);
+  const std::vector<std::int32_t> points = Select_Points(run.Store, s, number);
   // The last point of the list is not written: the file holds one point fewer.
   const std::int32_t npoi = std::max(static_cast<std::int32_t>(points.size()) - 1, 0);
-  const std::int32_t neff = npoi > 0 ? static_cast<std::int32_t>(Range_Of(run, points[npoi - 1], pattern).second) : 0;
+  const std::int32_t neff = npoi > 0 ? static_cast<std::int32_t>(Range_Of(run.Store, points[npoi - 1], pattern).second) : 0;
 
-  const std::string name = Spr_File_Name(run, pattern);
+  const std::string name = Spr_File_Name(run.Store, pattern);
   const int unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                                   orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
@@ -274,13 +274,13 @@ void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
   Profile_Context_Type ctx;
   ctx.Numerical = &run.Store.NUMERICAL_PROFILE;  // the table of the numerical shape
   const bool single_tof = uni == X_Unit::Time_Of_Flight && run.Store.NPHASE == 1;
-  const float scale = s.Phase != 0 ? Phase(run, s.Phase, Phase_Slot::Scale, pattern) : 0.0f;
+  const float scale = s.Phase != 0 ? Phase(run.Store, s.Phase, Phase_Slot::Scale, pattern) : 0.0f;
   std::vector<float> contributions;
   std::int32_t nref1 = 0;
   for (std::int32_t N = 1; N <= npoi; ++N) {
     const std::int32_t p = points[static_cast<std::size_t>(N - 1)];
-    const auto [k1, k2] = Range_Of(run, p, pattern);
-    const float bg = POINT_BACKGROUND(run, p, pattern);
+    const auto [k1, k2] = Range_Of(run.Store, p, pattern);
+    const float bg = POINT_BACKGROUND(run.Store, p, pattern);
     const float yobs = std::max(0.0f, run.Store.Y(p, pattern) - bg);
     const float sigma2 = run.Store.VAR(p, pattern);
     contributions.clear();
@@ -290,7 +290,7 @@ void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
       const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(kk, pattern));
       if (c.Phase != s.Phase || (uni == X_Unit::Two_Theta && c.Code != 1)) continue;
       if (contributions.empty()) nref1 = number[static_cast<std::size_t>(kk)];
-      const float v = uni == X_Unit::Two_Theta ? Contribution_CW(run, s, kk, p, ctx) : Contribution_TOF(run, s, kk, p);
+      const float v = uni == X_Unit::Two_Theta ? Contribution_CW(run, s, kk, p, ctx) : Contribution_TOF(run.Store, s, kk, p);
       contributions.push_back(v);
       sum += scale * v * run.Store.FF(kk, pattern);
     }

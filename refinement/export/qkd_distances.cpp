@@ -61,9 +61,9 @@ void Listing(const std::string& line) {
   if (orvl::Unit_Is_Connected(Out_Unit)) (void)orvl::Write_Record(Out_Unit, line);
 }
 
-std::int32_t Atoms_Before(Run_Type& run, std::int32_t phase) {
+std::int32_t Atoms_Before(Store_Type& store, std::int32_t phase) {
   std::int32_t n = 0;
-  for (std::int32_t k = 1; k < phase; ++k) n += run.Store.NATM(k);
+  for (std::int32_t k = 1; k < phase; ++k) n += store.NATM(k);
   return n;
 }
 
@@ -79,13 +79,13 @@ std::pair<float, std::int32_t> Cell_Parameter(Store_Type& store, std::int32_t ph
 
 /// One atom line: label in columns 6-11, the species over columns 11-14, the five values
 /// from columns 17, 31, 45, 59 and 73.
-std::string Atom_Line(Run_Type& run, std::int32_t phase, std::int32_t g, bool bvs) {
-  std::string line = "Atom " + orvl::Pad_Text(run.Store.Atom_Data_Set(g).Label, 6) + " ";
-  line.replace(10, 2, orvl::Pad_Text(Bond_Valence_Species(run.Store, phase, g, bvs), 4));
+std::string Atom_Line(Store_Type& store, std::int32_t phase, std::int32_t g, bool bvs) {
+  std::string line = "Atom " + orvl::Pad_Text(store.Atom_Data_Set(g).Label, 6) + " ";
+  line.replace(10, 2, orvl::Pad_Text(Bond_Valence_Species(store, phase, g, bvs), 4));
   const std::array<std::int32_t, 5> slots{Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ};
   for (std::size_t s = 0; s < slots.size(); ++s) {
-    const auto& p = run.Store.ATOM_PARAMS(g, slots[s]);
-    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(run.Store, p.Value, p.Number);
+    const auto& p = store.ATOM_PARAMS(g, slots[s]);
+    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(store, p.Value, p.Number);
   }
   return line;
 }
@@ -117,8 +117,8 @@ bool Write_Structure_File(Run_Type& run, std::int32_t phase, const std::string& 
   const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS);
   if (nat > 0) {
     l.push_back("!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]");
-    const std::int32_t first = Atoms_Before(run, phase);
-    for (std::int32_t g = first + 1; g <= std::min(first + nat, NATS); ++g) l.push_back(Atom_Line(run, phase, g, bvs));
+    const std::int32_t first = Atoms_Before(run.Store, phase);
+    for (std::int32_t g = first + 1; g <= std::min(first + nat, NATS); ++g) l.push_back(Atom_Line(run.Store, phase, g, bvs));
     l.push_back("!");
   }
   l.push_back("!   Valdrin instructions ");
@@ -139,7 +139,7 @@ bool Write_Structure_File(Run_Type& run, std::int32_t phase, const std::string& 
   return true;
 }
 
-void Banner(Run_Type& run, int unit, const orvl::File_Lines_Type& lines) {
+void Banner(Store_Type& store, Messages_Type& messages, int unit, const orvl::File_Lines_Type& lines) {
   const auto w = [unit](std::string_view s) { (void)orvl::Write_Record(unit, s); };
   w("");
   w("");
@@ -157,8 +157,8 @@ void Banner(Run_Type& run, int unit, const orvl::File_Lines_Type& lines) {
   const std::int32_t n = std::min<std::int32_t>(lines.Line_Count, static_cast<std::int32_t>(lines.Text_Lines.size()));
   for (std::int32_t k = 0; k < n; ++k) w(orvl::Trim_Text("         " + lines.Text_Lines[static_cast<std::size_t>(k)]));
   w("");
-  (void)orvl::Unit_Write(unit, "(A,I9,F10.3)", " => PARVAL (Numfile/Temperature): ", run.Messages.SEQ_COUNT + 1,
-                         run.Store.Pattern_Data_Set(1).Items.TSAMP);
+  (void)orvl::Unit_Write(unit, "(A,I9,F10.3)", " => PARVAL (Numfile/Temperature): ", messages.SEQ_COUNT + 1,
+                         store.Pattern_Data_Set(1).Items.TSAMP);
   w("");
 }
 
@@ -178,8 +178,8 @@ bool Bond_Valence_Setup(const orvl::Atom_Site_List_Type& atoms, const orvl::Spac
 }
 
 /// The name of a file of the run's folder: `file` beside the job code.
-std::string Beside_Job(Run_Type& run, const std::string& file) {
-  const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0))).parent_path();
+std::string Beside_Job(Store_Type& store, Main_State_Type& main_state, const std::string& file) {
+  const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(store, main_state, 0))).parent_path();
   return folder.empty() ? file : (folder / file).string();
 }
 
@@ -189,7 +189,7 @@ void Run(Run_Type& run, std::int32_t phase) {
   const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
   const std::string n = std::to_string(phase);
   const std::string base = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_" + n;
-  const std::string restraints = Beside_Job(run, "ORVL_Restraints_" + n + ".tpcr");
+  const std::string restraints = Beside_Job(run.Store, run.Main, "ORVL_Restraints_" + n + ".tpcr");
   const std::string qkd = base + ".qkd";
 
   if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(run, phase, qkd, bvs)) return;
@@ -231,7 +231,7 @@ void Run(Run_Type& run, std::int32_t phase) {
     }
   }
 
-  Banner(run, dis, lines);
+  Banner(run.Store, run.Messages, dis, lines);
   orvl::Write_Cell_Info(cell, dis);
   orvl::Write_SpaceGroup_Info(group, dis, true);
   orvl::Write_Atom_List(atoms, 0, dis);

@@ -36,10 +36,10 @@ std::int32_t Latt_Number(const std::string& letter) {
   return at == std::string::npos ? 0 : numbers[at];
 }
 
-void Export_Failure(Run_Type& run, const std::string& text) {
-  run.Export.Export_Error = true;
-  run.Export.Export_Error_Text = text.substr(0, 150);
-  WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
+void Export_Failure(Messages_Type& messages, Export_State_Type& export_state, const std::string& text) {
+  export_state.Export_Error = true;
+  export_state.Export_Error_Text = text.substr(0, 150);
+  WRITE_MESSAGE(messages, export_state.Export_Error_Text);
 }
 
 /// The SYMM line of an operator given by its rotation and translation.
@@ -105,7 +105,7 @@ void WRITE_SHELX_INS(Run_Type& run, std::int32_t n) {
   for (std::int32_t i = 1; i <= nat; ++i) {
     const std::int32_t s = std::abs(run.Store.Atom_Pattern_Items(i, 1, n).I);
     if (s < 1 || s > N_SPE) {
-      Export_Failure(run, " => SHELX file: atom " + orvl::Trim_Text(run.Store.Atom_Data_Set(i).Label) +
+      Export_Failure(run.Messages, run.Export, " => SHELX file: atom " + orvl::Trim_Text(run.Store.Atom_Data_Set(i).Label) +
                               " has no scattering species for pattern " + std::to_string(n));
       return;
     }

@@ -57,14 +57,14 @@ Quantity Quantity_Of(Store_Type& store, std::int32_t ph, std::int32_t slot, std:
   return r;
 }
 
-bool Refined(Run_Type& run, std::int32_t ph, std::int32_t slot, std::int32_t p) {
-  return run.Store.PHASE_PARAMS(ph, slot, p).Number != 0;
+bool Refined(Store_Type& store, std::int32_t ph, std::int32_t slot, std::int32_t p) {
+  return store.PHASE_PARAMS(ph, slot, p).Number != 0;
 }
 
 /// The metric coefficients as the quadratic form of the broadening models.
-std::array<std::array<float, 3>, 3> Metric_Form(Run_Type& run, std::int32_t ph, std::int32_t p) {
+std::array<std::array<float, 3>, 3> Metric_Form(Store_Type& store, std::int32_t ph, std::int32_t p) {
   std::array<std::array<float, 3>, 3> m{};
-  const auto v = [&](int s) { return run.Store.PHASE_PARAMS(ph, Phase_Slot::Cell + s, p).Value; };
+  const auto v = [&](int s) { return store.PHASE_PARAMS(ph, Phase_Slot::Cell + s, p).Value; };
   m[0][0] = v(0), m[1][1] = v(1), m[2][2] = v(2), m[1][2] = v(3), m[0][2] = v(4), m[0][1] = v(5);
   return m;
 }
@@ -83,12 +83,12 @@ std::string Base_Name(Store_Type& store, std::int32_t ph, const char* kind) {
   return orvl::Trim_Text(store.JOB_CODE) + kind + std::to_string(ph);
 }
 
-bool Open_Text(Run_Type& run, const std::string& name) {
+bool Open_Text(Messages_Type& messages, Export_State_Type& export_state, const std::string& name) {
   if (orvl::Open_Unit(Micro_File_Unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) == orvl::Iostat_OK)
     return true;
-  run.Export.Export_Error = true;
-  run.Export.Export_Error_Text = (" => Error opening file: " + name).substr(0, 150);
-  WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
+  export_state.Export_Error = true;
+  export_state.Export_Error_Text = (" => Error opening file: " + name).substr(0, 150);
+  WRITE_MESSAGE(messages, export_state.Export_Error_Text);
   return false;
 }
 
@@ -119,14 +119,14 @@ void Isotropic_Line(const char* text, float value, float sigma) {
 }
 
 /// The anisotropic parameters of slots first.. (count of them); their deviations returned.
-std::vector<float> Anisotropic_Lines(Run_Type& run, std::int32_t ph, std::int32_t p, std::int32_t first,
+std::vector<float> Anisotropic_Lines(Store_Type& store, std::int32_t ph, std::int32_t p, std::int32_t first,
                                      std::int32_t count) {
   std::vector<float> sigma;
   for (std::int32_t i = 1; i <= count; ++i) {
-    const Quantity q = Quantity_Of(run.Store, ph, first + i - 1, p);
+    const Quantity q = Quantity_Of(store, ph, first + i - 1, p);
     sigma.push_back(q.Sigma);
     (void)orvl::Unit_Write(Micro_File_Unit, "(A,I2,A,F12.6,A,F12.6,4X,A)", "             P(", i, ")  : ", q.Value,
-                           "   +/-", q.Sigma, Refined(run, ph, first + i - 1, p) ? q.Name : std::string(20, ' '));
+                           "   +/-", q.Sigma, Refined(store, ph, first + i - 1, p) ? q.Name : std::string(20, ' '));
   }
   return sigma;
 }
@@ -182,8 +182,8 @@ void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float si
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
   const std::string base = Base_Name(run.Store, ph, "_size_");
-  if (!Open_Text(run, base + ".siz")) return;
-  const auto m = Metric_Form(run, ph, p);
+  if (!Open_Text(run.Messages, run.Export, base + ".siz")) return;
+  const auto m = Metric_Form(run.Store, ph, p);
   const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(run.Store, ph);
   const Quantity ig = Quantity_Of(run.Store, ph, Phase_Slot::GauSiz, p), y = Quantity_Of(run.Store, ph, Phase_Slot::Y, p);
   const float kappa = 0.0087266462f / run.Store.Pattern_Data_Set(p).Items.Lambda1;
@@ -196,7 +196,7 @@ void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float si
   Isotropic_Line("        Isotropic   Gaussian size parameter: ", ig.Value, ig.Sigma);
   Isotropic_Line("        Isotropic Lorentzian size parameter: ", y.Value, y.Sigma);
   (void)orvl::Write_Record(u, "    Anisotropic size parameters  : ");
-  const std::vector<float> sigma = Anisotropic_Lines(run, ph, p, Phase_Slot::LorSiz, 9);
+  const std::vector<float> sigma = Anisotropic_Lines(run.Store, ph, p, Phase_Slot::LorSiz, 9);
   Matrix_And_Column_Lines(
       mc, "  Theta     Phi    Size       Sigma      h       k       l             Hc       Kc       Lc");
   const float hg = std::sqrt(std::fabs(ig.Value));
@@ -209,7 +209,7 @@ void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float si
       const Direction d = Direction_Of(theta, phi, mc);
       Model_Derivs_Type der{};
       float f = 0.0f;
-      SIZE_BROADENING(run, p, 1, 1, d.Hkl[0], d.Hkl[1], d.Hkl[2], ph, f, 1.0f, m, &der);
+      SIZE_BROADENING(run.Store, p, 1, 1, d.Hkl[0], d.Hkl[1], d.Hkl[2], ph, f, 1.0f, m, &der);
       if (f < 0.0f)
         f = last_f;
       else
@@ -239,8 +239,8 @@ void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
   const std::string base = Base_Name(run.Store, ph, "_strain_");
-  if (!Open_Text(run, base + ".str")) return;
-  const auto m = Metric_Form(run, ph, p);
+  if (!Open_Text(run.Messages, run.Export, base + ".str")) return;
+  const auto m = Metric_Form(run.Store, ph, p);
   const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(run.Store, ph);
   const X_Unit uni = run.Store.Pattern_Data_Set(p).Items.Uni;
   const Quantity z = Quantity_Of(run.Store, ph, Phase_Slot::Strain_Lorentzian, p);
@@ -260,7 +260,7 @@ void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
     // The two Lorentzian strain coefficients of the time-of-flight profile.
     const Quantity l1 = Quantity_Of(run.Store, ph, Phase_Slot::Vr, p), l2 = Quantity_Of(run.Store, ph, Phase_Slot::Etar0, p);
     xl.Value = l1.Value + l2.Value;
-    xl.Sigma = Refined(run, ph, Phase_Slot::Etar0, p) ? l2.Sigma : l1.Sigma;
+    xl.Sigma = Refined(run.Store, ph, Phase_Slot::Etar0, p) ? l2.Sigma : l1.Sigma;
   }
   const int u = Micro_File_Unit;
   (void)orvl::Write_Record(u, "  FILE containing strain along any direction in space");
@@ -272,7 +272,7 @@ void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   Isotropic_Line("        Isotropic Lorentzian strain: ", xl.Value, xl.Sigma);
   Isotropic_Line("    Anisotropic mixing parameter Xi: ", z.Value, z.Sigma);
   (void)orvl::Write_Record(u, "    Anisotropic strain parameters  : ");
-  const std::vector<float> sigma = Anisotropic_Lines(run, ph, p, Phase_Slot::Str1, 15);
+  const std::vector<float> sigma = Anisotropic_Lines(run.Store, ph, p, Phase_Slot::Str1, 15);
   Matrix_And_Column_Lines(
       mc, "  Theta     Phi    Strain      Sigma     h       k       l            Hc       Kc       Lc");
   const float zz = z.Value, w = 1.0f - zz;
@@ -284,7 +284,7 @@ void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
       const Direction d = Direction_Of(theta, phi, mc);
       Model_Derivs_Type der{};
       float dst2 = 0.0f;
-      STRAIN(run, p, 1, d.Hkl[0], d.Hkl[1], d.Hkl[2], ph, dst2, 1.0f, m, &der);
+      STRAIN(run.Store, p, 1, d.Hkl[0], d.Hkl[1], d.Hkl[2], ph, dst2, 1.0f, m, &der);
       const float hl = std::sqrt(std::fabs(dst2)) * zz + xl.Value;
       float var_dst = 0.0f;
       if (dst2 > 0.0f) {

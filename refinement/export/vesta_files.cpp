@@ -29,7 +29,7 @@ namespace {
 constexpr std::size_t npos = std::string::npos;
 constexpr std::size_t Text_Length = 80;
 
-std::string Code(Run_Type& run) { return orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)); }
+std::string Code(Store_Type& store, Main_State_Type& main_state) { return orvl::Trim_Text(CODEFIL(store, main_state, 0)); }
 
 /// The file name that a VESTA file gives for a file written beside it: VESTA looks for it
 /// in the folder of the VESTA file, so any folder of the job code is left out.
@@ -140,7 +140,7 @@ void Write_File(Run_Type& run, const std::string& name, const Export_Lines_Type&
 }  // namespace
 
 std::string FINAL_CIF_NAME(Run_Type& run, std::int32_t pattern) {
-  const std::string code = Code(run);
+  const std::string code = Code(run.Store, run.Main);
   if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return code + ".cif";
   const std::int32_t rpa = run.Store.RUN_ITEMS.Rpa;
   const std::string base = rpa == -5 || rpa == -4 ? orvl::Trim_Text(CODEFIL(run.Store, run.Main, pattern)) : code;
@@ -150,7 +150,7 @@ std::string FINAL_CIF_NAME(Run_Type& run, std::int32_t pattern) {
 
 void WRITE_VESTA(Run_Type& run, std::int32_t pattern, std::optional<std::string_view> mode,
                  std::optional<std::int32_t> phase) {
-  const std::string code = Code(run);
+  const std::string code = Code(run.Store, run.Main);
   const std::string ph = phase ? std::to_string(*phase) : std::string();
   const std::string p = std::to_string(pattern);
   // The run's file imports the CIF that the final output writes for the pattern; a magnetic
@@ -184,7 +184,7 @@ void WRITE_MODES_VESTA(Run_Type& run, std::string_view name, std::span<const std
                        std::optional<std::int32_t> phase) {
   const std::string base = orvl::Trim_Text(name);
   Export_Lines_Type f;
-  Head(f, "  Symmetry Modes: " + base, Code(run) + "_parent.cif");
+  Head(f, "  Symmetry Modes: " + base, Code(run.Store, run.Main) + "_parent.cif");
   // No density goes with a mode structure, so the file announces none.
   f.Text(" ");
   const Bonds_Type bonds = Bonds_Of_Phase_1(run.Store);

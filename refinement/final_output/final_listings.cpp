@@ -31,7 +31,7 @@ void Out_And_Sum(std::string_view format, const A&... a) {
     if (orvl::Unit_Is_Connected(u)) (void)orvl::Unit_Write(u, format, a...);
 }
 
-std::int32_t Phases(const Run_Type& run) { return std::clamp(run.Store.NPHASE, 0, NPHT); }
+std::int32_t Phases(const Store_Type& store) { return std::clamp(store.NPHASE, 0, NPHT); }
 
 std::string Name_Of(const Store_Type& store, std::int32_t ph) {
   return orvl::Trim_Text(orvl::Pad_Text(store.Phase_Data_Set(ph).Name, 164));
@@ -51,10 +51,10 @@ bool Weighed_Kind(Phase_Kind kind) {
 
 }  // namespace
 
-std::int32_t Pattern_Reflections(const Run_Type& run, std::int32_t pat) {
+std::int32_t Pattern_Reflections(const Store_Type& store, std::int32_t pat) {
   std::int64_t n = 0;
-  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) n += std::max(run.Store.NREF(ph, pat), 0);
-  return static_cast<std::int32_t>(std::min<std::int64_t>(n, run.Store.MaxREFLX));
+  for (std::int32_t ph = 1; ph <= Phases(store); ++ph) n += std::max(store.NREF(ph, pat), 0);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(n, store.MaxREFLX));
 }
 
 bool Magnetic_Only_Phase(const Store_Type& store, std::int32_t ph) {
@@ -110,7 +110,7 @@ Weight_Fractions_Type WEIGHT_FRACTIONS(Run_Type& run, std::int32_t pat) {
   Weight_Fractions_Type w;
   std::array<double, NPHT> W{}, v{};
   double T = 0.0, Q = 0.0;
-  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
     const auto k = static_cast<std::size_t>(ph - 1);
     if (run.Store.Phase_Data_Set(ph).Items.PHASE_IDLE != 0) continue;
     if (Magnetic_Only_Phase(run.Store, ph)) continue;
@@ -126,7 +126,7 @@ Weight_Fractions_Type WEIGHT_FRACTIONS(Run_Type& run, std::int32_t pat) {
     Q += W[k] * W[k] * v[k];
   }
   if (T < 1.0e-11) T = 1.0;
-  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
     const auto k = static_cast<std::size_t>(ph - 1);
     const double f = 100.0 * W[k] / T;
     w.Fraction[k] = static_cast<float>(f);
@@ -167,7 +167,7 @@ void LIST_BRAGG_BLOCK(Run_Type& run, std::int32_t pat, const Weight_Fractions_Ty
   Out_And_Sum("(/,A)", dashes);
   Out_And_Sum("(A,I3)", "     BRAGG R-Factors and weight fractions for Pattern #", pat);
   Out_And_Sum("(A)", dashes);
-  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
     const auto& pp = run.Store.Phase_Pattern_Data(ph, pat).Items;
     if (Is_Integrated_List(pp.Irf)) continue;
     const auto k = static_cast<std::size_t>(ph - 1);

@@ -44,35 +44,35 @@ bool Failed(Run_Type& run) {
   return run.Read.PCR_Error;
 }
 
-std::int32_t Phases(const Run_Type& run) { return std::clamp(run.Store.NPHASE, 0, NPHT); }
-std::int32_t Patterns(const Run_Type& run) { return std::clamp(run.Store.NPATTERNS, 0, NPATT); }
-bool Refined(const Run_Type& run, std::int32_t pat) {
-  return run.Store.Pattern_Data_Set(pat).Items.PATTERN_REFINED != 0;
+std::int32_t Phases(const Store_Type& store) { return std::clamp(store.NPHASE, 0, NPHT); }
+std::int32_t Patterns(const Store_Type& store) { return std::clamp(store.NPATTERNS, 0, NPATT); }
+bool Refined(const Store_Type& store, std::int32_t pat) {
+  return store.Pattern_Data_Set(pat).Items.PATTERN_REFINED != 0;
 }
 bool Used(const Store_Type& store, std::int32_t ph) { return store.Phase_Data_Set(ph).Items.PHASE_IDLE == 0; }
-bool Contributes(const Run_Type& run, std::int32_t ph, std::int32_t pat) {
-  return run.Store.Phase_Pattern_Data(ph, pat).Items.Contribution == 1;
+bool Contributes(const Store_Type& store, std::int32_t ph, std::int32_t pat) {
+  return store.Phase_Pattern_Data(ph, pat).Items.Contribution == 1;
 }
 bool Pure_Calculation(const Pattern_Items_Type& it) { return Is_Calculation(it.Job); }
 bool Integrated(const Store_Type& store, std::int32_t pat) { return store.INTEGRATED_DATA(pat); }
 
-std::int32_t Atoms_Before(const Run_Type& run, std::int32_t ph) {
+std::int32_t Atoms_Before(const Store_Type& store, std::int32_t ph) {
   std::int32_t n = 0;
-  for (std::int32_t k = 1; k < ph; ++k) n += run.Store.NATM(k);
+  for (std::int32_t k = 1; k < ph; ++k) n += store.NATM(k);
   return n;
 }
 
 /// Steps 2 and 3: background files and the anomalous-difference patterns.
 void Background_And_Anomalous_Files(Run_Type& run) {
   std::int32_t reference = 0;
-  for (std::int32_t p = 1; p <= Patterns(run); ++p) {
-    if (!Refined(run, p)) continue;
+  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
+    if (!Refined(run.Store, p)) continue;
     WRITE_BACKGROUND_FILE(run, p);
     if (Failed(run)) return;
     if (run.Store.Pattern_Data_Set(p).Items.Anm == Anomalous_Pattern::Reference) reference = p;
   }
   if (reference == 0) return;
-  for (std::int32_t a = 1; a <= Patterns(run); ++a) {
+  for (std::int32_t a = 1; a <= Patterns(run.Store); ++a) {
     const auto& it = run.Store.Pattern_Data_Set(a).Items;
     if (it.Anm == Anomalous_Pattern::Difference) {
       WRITE_PGF(run, a, reference, it.NPTS, run.Store.Pattern_Data_Set(reference).Items.NPTS);
@@ -109,7 +109,7 @@ void Updated_Control_File(Run_Type& run) {
 /// Steps 7 and 8: symmetry-mode structures and the viewer files of magnetic domains.
 void Mode_And_Domain_Files(Run_Type& run) {
   bool parent_written = false;
-  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
     if (Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Symmetry_Modes) continue;
     if (!parent_written) {
       WRITE_SIMPLE_CIF(run, orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_parent.cif", run.Store.NPHASE, 1);
@@ -119,15 +119,15 @@ void Mode_And_Domain_Files(Run_Type& run) {
     WRITE_MODES_STRUCTURES(run, ph, run.Store.NATM(ph));
     if (Failed(run)) return;
   }
-  for (std::int32_t ph = 1; ph <= Phases(run); ++ph)
+  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph)
     if (run.Store.Phase_Data_Set(ph).Items.Magdom_Set != 0) {
       WRITE_DOMAIN_VTL(run, ph);
       if (Failed(run)) return;
     }
 }
 
-std::int32_t Points(const Run_Type& run, std::int32_t p) {
-  return std::min(run.Store.Pattern_Data_Set(p).Items.NPTS, run.Store.MaxPOINT);
+std::int32_t Points(const Store_Type& store, std::int32_t p) {
+  return std::min(store.Pattern_Data_Set(p).Items.NPTS, store.MaxPOINT);
 }
 
 /// What the files of the final output show as the observed patterns. A pattern calculation
@@ -149,7 +149,7 @@ class Files_Observed_Type {
   void Keep(std::int32_t p) {
     for (const auto& k : kept_)
       if (k.first == p) return;
-    std::vector<float> y(static_cast<std::size_t>(std::max(Points(run_, p), 0)));
+    std::vector<float> y(static_cast<std::size_t>(std::max(Points(run_.Store, p), 0)));
     for (std::size_t i = 0; i < y.size(); ++i) y[i] = run_.Store.Y(static_cast<std::int32_t>(i) + 1, p);
     kept_.emplace_back(p, std::move(y));
   }
@@ -157,7 +157,7 @@ class Files_Observed_Type {
   template <class Value>
   void Show(std::int32_t p, Value&& value) {
     Keep(p);
-    for (std::int32_t i = 1; i <= Points(run_, p); ++i) run_.Store.Y(i, p) = value(i);
+    for (std::int32_t i = 1; i <= Points(run_.Store, p); ++i) run_.Store.Y(i, p) = value(i);
   }
 
  private:
@@ -171,7 +171,7 @@ void Add_Background(Run_Type& run, std::int32_t p, Files_Observed_Type& observed
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
   run.Final_Output.PLOT_YMAX(p) = 0.0f;
   run.Final_Output.PLOT_YMIN(p) = 1.0e20f;
-  for (std::int32_t i = 1; i <= Points(run, p); ++i) {
+  for (std::int32_t i = 1; i <= Points(run.Store, p); ++i) {
     const float b = BACKGROUND_AT_POINT(run, i, p);
     run.Final_Output.PLOT_YMIN(p) = std::min(run.Final_Output.PLOT_YMIN(p), b);
     run.Store.YC(i, p) += b;
@@ -182,11 +182,11 @@ void Add_Background(Run_Type& run, std::int32_t p, Files_Observed_Type& observed
 
 /// Step 12c: exports of each phase after its refinement; then the viewer files are closed.
 void Phase_Exports(Run_Type& run, std::int32_t p) {
-  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
     PHASE_STRUCTURE_EXPORTS(run, p, ph);
     if (Failed(run)) break;
   }
-  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) Close_Output_Unit(run.Messages, Viewer_Unit_Base + ph);
+  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) Close_Output_Unit(run.Messages, Viewer_Unit_Base + ph);
 }
 
 /// Step 12e: the reflection files of the pattern.
@@ -246,8 +246,8 @@ void Profile_Matching_Header(Store_Type& store, std::int32_t p, std::int32_t ph)
 /// Step 12h: the phase pass of the pattern.
 void Phase_Pass(Run_Type& run, std::int32_t p) {
   const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
-    if (!Used(run.Store, ph) || !Contributes(run, ph, p)) continue;
+  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
+    if (!Used(run.Store, ph) || !Contributes(run.Store, ph, p)) continue;
     const auto& phi = run.Store.Phase_Data_Set(ph).Items;
     const bool integrated =
         Is_Integrated_List(run.Store.Phase_Pattern_Data(ph, p).Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
@@ -325,15 +325,15 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   if (run.Messages.SEQ_SAVE_XY && run.Messages.SEQ_MODE > 0) WRITE_CALC_XY(run, p, run.Final_Output.PLOT_YMAX(p));
   if (Failed(run)) return false;
   if (p == 1)
-    for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+    for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
       const Fourier_Form fou = Form_Of(it.Fou);
       if (run.Store.RUN_ITEMS.itypd == 2 && (fou == Fourier_Form::Density || fou == Fourier_Form::Maximum_Entropy)) {
         WRITE_MESSAGE(run.Messages, " => Generating binary file with calculated electron or spin density ...");
-        GEN_FOURIER_DENSITY(run, 1, ph, Atoms_Before(run, ph), run.Store.NATM(ph));
+        GEN_FOURIER_DENSITY(run, 1, ph, Atoms_Before(run.Store, ph), run.Store.NATM(ph));
         if (Failed(run)) return false;
       }
       if (run.Store.Phase_Data_Set(ph).Items.Jdi != 0) {
-        WRITE_ATOM_COORD_FILE(run, ph, Atoms_Before(run, ph));
+        WRITE_ATOM_COORD_FILE(run, ph, Atoms_Before(run.Store, ph));
         if (Failed(run)) return false;
       }
     }
@@ -341,13 +341,13 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   if (Writes_Profile_File(it.Prf) && !Integrated(run.Store, p) && it.Ins == -11) Rescale_By_Normalisation(run, p);
   if (Failed(run)) return false;
   std::int32_t nref = 0, nkv = 0;
-  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
     if (Used(run.Store, ph)) nref += std::max(run.Store.NREF(ph, p), 0);
     nkv += std::max(run.Store.Phase_Data_Set(ph).Items.Nvk, 0);
   }
   WRITE_PATTERN_FILES(run, p, nkv, nref, run.Final_Output.PLOT_YMIN(p), run.Final_Output.PLOT_YMAX(p));
   if (Failed(run)) return false;
-  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
     const auto& phi = run.Store.Phase_Data_Set(ph).Items;
     const Reflection_List irf = run.Store.Phase_Pattern_Data(ph, p).Items.Irf;
     if (phi.Isy != Symmetry_Input::Symbol && (irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial))) {
@@ -362,7 +362,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
 /// Step 14: the analysis of the refinement of each pattern.
 void Refinement_Analyses(Run_Type& run) {
   if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile || run.Store.NPAR_REFINED == 0) return;
-  for (std::int32_t p = 1; p <= Patterns(run); ++p) {
+  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
     if (Integrated(run.Store, p) || !Is_Measured(it.Job) || it.Ana == Refinement_Analysis::None) continue;
     REFINEMENT_ANALYSIS(run, p, run.Store.NPHASE, run.Store.NPAR_REFINED, run.Final_Output.FINAL_CHI2_INTENS.Slot(p),
@@ -384,12 +384,12 @@ void Final_Structure_Files(Run_Type& run, std::int32_t current) {
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, 1), run.Store.NPHASE, 1);
     return;
   }
-  if (Patterns(run) == 1) {
+  if (Patterns(run.Store) == 1) {
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, 1), run.Store.NPHASE, 1);
     if (!Failed(run) && !Integrated(run.Store, 1)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)) + "_prof.cif", 1);
     return;
   }
-  for (std::int32_t n = 1; n <= Patterns(run); ++n) {
+  for (std::int32_t n = 1; n <= Patterns(run.Store); ++n) {
     if (!Integrated(run.Store, n)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Store, run.Main, n)) + "_prof.cif", n);
     if (Failed(run)) return;
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, n), run.Store.NPHASE, n);
@@ -431,23 +431,23 @@ void EXPUT(Run_Type& run, std::int32_t) {
   Mode_And_Domain_Files(run);
   if (Failed(run)) return;
   LIST_CORRELATIONS(run);
-  for (std::int32_t p = 1; p <= Patterns(run); ++p) {
-    if (!Refined(run, p)) continue;
+  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
+    if (!Refined(run.Store, p)) continue;
     if (run.Store.Pattern_Data_Set(p).Items.Ipr == Intensity_Output::Profile_File_Job && run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
       WRITE_SPR(run, p, run.Store.Pattern_Data_Set(p).Items.NPTS);
     if (Failed(run)) return;
     Add_Background(run, p, observed);
   }
   bool tof_file = false;
-  for (std::int32_t p = 1; p <= Patterns(run); ++p) {
+  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
     if (!Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight) tof_file = true;
   }
   if (tof_file) WRITE_TOF_IRF_FILE(run, 0, 0);
   if (Failed(run)) return;
   std::int32_t current = 1;
-  for (std::int32_t p = 1; p <= Patterns(run); ++p) {
-    if (!Refined(run, p)) continue;
+  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
+    if (!Refined(run.Store, p)) continue;
     current = p;
     const auto& it = run.Store.Pattern_Data_Set(p).Items;
     if (!Pattern_Pass(run, p, !Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight, observed)) break;
@@ -458,7 +458,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
   Refinement_Analyses(run);
   if (Failed(run)) return;
   // The mass of the cell content of each phase, carried by ATZ.
-  for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
+  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
     auto& it = run.Store.Phase_Data_Set(ph).Items;
     const Phase_Kind model = Model_Of(it.Jbt);
     if (model != Phase_Kind::Crystal && model != Phase_Kind::Rigid_Body && model != Phase_Kind::Symmetry_Modes &&
@@ -467,7 +467,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
     LIST_ATOM_MASSES(run.Store, ph, total, it.ATZ, false);
   }
   LIST_FINAL_PARAMETERS(run);
-  for (std::int32_t p = 1; p <= Patterns(run); ++p)
+  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p)
     for (std::int32_t i = 1; i <= std::min(run.Store.Pattern_Data_Set(p).Items.NPTS, run.Store.MaxPOINT); ++i)
       run.Store.BK(i, p) = BACKGROUND_AT_POINT(run, i, p);
   WRITE_DIMENSIONS(run.Store, Out_Unit);
@@ -480,10 +480,10 @@ void EXPUT(Run_Type& run, std::int32_t) {
   Close_Output_Unit(run.Messages, Rpa_Unit);
   Close_Output_Unit(run.Messages, Micro_Unit);
   WRITE_TOF_IRF_FILE(run, 3, 0);
-  for (std::int32_t p = 1; p <= Patterns(run); ++p) {
+  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
     if (!Writes_Phase_Files(run.Store.Pattern_Data_Set(p).Items.Ipr)) continue;
-    for (std::int32_t ph = 1; ph <= Phases(run); ++ph) {
-      if (!Contributes(run, ph, p)) continue;
+    for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
+      if (!Contributes(run.Store, ph, p)) continue;
       const auto& phi = run.Store.Phase_Data_Set(ph).Items;
       WRITE_PHASE_CONTRIBUTION(run, p, ph, Model_Of(phi.Jbt) == Phase_Kind::Crystal_Magnetic && phi.Isy == Symmetry_Input::Magnetic_Group ? -1 : 0);
       if (Failed(run)) return;

@@ -75,7 +75,7 @@ void Phase_Section_Header(Store_Type& store, std::int32_t pat, std::int32_t ph);
 void Rescale_By_Normalisation(Run_Type& run, std::int32_t pat);
 
 /// The reflections of all phases of pattern `pat` (at most MaxREFLX).
-std::int32_t Pattern_Reflections(const Run_Type& run, std::int32_t pat);
+std::int32_t Pattern_Reflections(const Store_Type& store, std::int32_t pat);
 
 /// Magnetic-only phase (|Jbt| 1 or 5) and phase with nuclear and magnetic scattering.
 bool Magnetic_Only_Phase(const Store_Type& store, std::int32_t ph);

@@ -29,7 +29,7 @@ constexpr double Deg_To_Rad = 0.017453292519943295;
 float Cosd(float a) { return static_cast<float>(std::cos(static_cast<double>(a) * Deg_To_Rad)); }
 float Sind(float a) { return static_cast<float>(std::sin(static_cast<double>(a) * Deg_To_Rad)); }
 
-float Global(const Run_Type& run, std::int32_t slot, std::int32_t p) { return run.Store.GLOBAL_PARAMS(slot, p).Value; }
+float Global(const Store_Type& store, std::int32_t slot, std::int32_t p) { return store.GLOBAL_PARAMS(slot, p).Value; }
 
 /// One phase in one pattern: what every reflection of the phase reads.
 struct Contribution_Type {
@@ -44,33 +44,33 @@ struct Contribution_Type {
 
 /// The peak position of reflection i by the unit of the pattern; `asym` is cleared for time
 /// of flight.
-float Position(Run_Type& run, const Contribution_Type& c, std::int32_t i, float t0, bool& asym) {
+float Position(Store_Type& store, const Contribution_Type& c, std::int32_t i, float t0, bool& asym) {
   const std::int32_t p = c.P;
   const auto& it = *c.It;
   switch (it.Uni) {
     case X_Unit::Two_Theta: {
       const float cterm = Cos2Theta_Term(it) ? Cosd(t0) : Cosd(0.5f * t0);
-      return t0 + Global(run, Global_Slot::Zero, p) + c.Value(Phase_Slot::Zero_ph) +
-             (Global(run, Global_Slot::SyCos, p) + c.Value(Phase_Slot::SyCos_ph)) * cterm +
-             (Global(run, Global_Slot::SySin, p) + c.Value(Phase_Slot::SySin_ph)) * Sind(t0);
+      return t0 + Global(store, Global_Slot::Zero, p) + c.Value(Phase_Slot::Zero_ph) +
+             (Global(store, Global_Slot::SyCos, p) + c.Value(Phase_Slot::SyCos_ph)) * cterm +
+             (Global(store, Global_Slot::SySin, p) + c.Value(Phase_Slot::SySin_ph)) * Sind(t0);
     }
     case X_Unit::Time_Of_Flight: {
       asym = false;
-      if (c.Npr == Peak_Shape::Back_To_Back_Crossover) return run.Store.REFS(i, Refl_Col::Position, p);
-      const float d = run.Store.REFS(i, Refl_Col::D_Spacing, p);
-      return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p) +
-             Global(run, Global_Slot::Dtt2, p) * d * d + run.Store.RESOLUTION_DATA(p).Zero_i;
+      if (c.Npr == Peak_Shape::Back_To_Back_Crossover) return store.REFS(i, Refl_Col::Position, p);
+      const float d = store.REFS(i, Refl_Col::D_Spacing, p);
+      return store.REFS(i, Refl_Col::Position, p) + Global(store, Global_Slot::Zero, p) +
+             Global(store, Global_Slot::Dtt2, p) * d * d + store.RESOLUTION_DATA(p).Zero_i;
     }
     case X_Unit::Energy: {
-      const float d = run.Store.REFS(i, Refl_Col::D_Spacing, p);
-      return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p) +
-             (d != 0.0f ? Global(run, Global_Slot::Dtt2, p) / (d * d) : 0.0f);
+      const float d = store.REFS(i, Refl_Col::D_Spacing, p);
+      return store.REFS(i, Refl_Col::Position, p) + Global(store, Global_Slot::Zero, p) +
+             (d != 0.0f ? Global(store, Global_Slot::Dtt2, p) / (d * d) : 0.0f);
     }
     case X_Unit::Q_Value:
     case X_Unit::S_Value:
     case X_Unit::Laue: break;
   }
-  return run.Store.REFS(i, Refl_Col::Position, p) + Global(run, Global_Slot::Zero, p);
+  return store.REFS(i, Refl_Col::Position, p) + Global(store, Global_Slot::Zero, p);
 }
 
 /// The intensity of reflection i at abscissa x; 0 beyond the peak range.
@@ -83,7 +83,7 @@ float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x
   a.Phase = c.Ph;
   a.Fwhm = h;
   Set_Shape_Values(c.Npr, Stored_Shape_Reflection(run.Store, c.Ph, p, i), c.Ctx);
-  const float t = Position(run, c, i, t0, asym);
+  const float t = Position(run.Store, c, i, t0, asym);
   a.AsymOn = asym;
   const float delta = x - t;
   const float w = c.Npr == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? run.Store.HALFL(i, p) : h;
@@ -139,7 +139,7 @@ void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, 
   if (run.Read.PCR_Error) return;
   const auto& it = run.Store.Pattern_Data_Set(pat).Items;
   const std::string name = orvl::Pad_Text(run.Store.Phase_Data_Set(ph).Name, 164).substr(0, 30);
-  const float zero = Global(run, Global_Slot::Zero, pat);
+  const float zero = Global(run.Store, Global_Slot::Zero, pat);
   if (it.CONST_STEP == 1)
     (void)orvl::Unit_Write(Sub_Unit, "(F10.4,F10.6,F10.4,A,I3,1X,A30)", it.Thmin - zero, it.Step, it.Thmax - zero,
                            "   ! Phase No: ", ph, name);
@@ -181,7 +181,7 @@ void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, 
       if (it.Uni == X_Unit::Two_Theta) {
         const float c2 = cos2 ? Cosd(x) : Cosd(0.5f * x);
         x0 = x -
-             (zero + Global(run, Global_Slot::SyCos, pat) * c2 + Global(run, Global_Slot::SySin, pat) * Sind(0.5f * x));
+             (zero + Global(run.Store, Global_Slot::SyCos, pat) * c2 + Global(run.Store, Global_Slot::SySin, pat) * Sind(0.5f * x));
       }
       (void)orvl::Unit_Write(Sub_Unit, "(F14.6,F14.4)", x0, w[static_cast<std::size_t>(j - 1)]);
     }

@@ -24,11 +24,11 @@ namespace {
 
 constexpr float Deg = 57.29578f;
 
-float Phase_Value(const Run_Type& run, std::int32_t ph, std::int32_t slot, std::int32_t pat) {
-  return run.Store.PHASE_PARAMS(ph, slot, pat).Value;
+float Phase_Value(const Store_Type& store, std::int32_t ph, std::int32_t slot, std::int32_t pat) {
+  return store.PHASE_PARAMS(ph, slot, pat).Value;
 }
-float Global_Value(const Run_Type& run, std::int32_t slot, std::int32_t pat) {
-  return run.Store.GLOBAL_PARAMS(slot, pat).Value;
+float Global_Value(const Store_Type& store, std::int32_t slot, std::int32_t pat) {
+  return store.GLOBAL_PARAMS(slot, pat).Value;
 }
 
 /// Observed data: the pattern was measured (not a pure calculation).
@@ -44,12 +44,12 @@ bool In_Excluded_Region(const Pattern_Data_Type& d, float t) {
 }
 
 /// First or last point of the integration range of abscissa x.
-std::int32_t Point_Of(const Run_Type& run, const Pattern_Items_Type& it, std::int32_t pat, float x) {
+std::int32_t Point_Of(const Store_Type& store, const Pattern_Items_Type& it, std::int32_t pat, float x) {
   if (it.CONST_STEP == 1 && it.Step != 0.0f) {
     const double v = std::trunc(static_cast<double>((x - it.Thmin) / it.Step) + 1.5);
     return static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
   }
-  return orvl::Locate_In_Sorted(std::span<const float>(&run.Store.TXV(1, pat), static_cast<std::size_t>(it.NPTS)),
+  return orvl::Locate_In_Sorted(std::span<const float>(&store.TXV(1, pat), static_cast<std::size_t>(it.NPTS)),
                                 it.NPTS, x);
 }
 
@@ -65,10 +65,10 @@ std::string Phase_Name(const Store_Type& store, std::int32_t ph, std::size_t n) 
   return orvl::Pad_Text(store.Phase_Data_Set(ph).Name, 164).substr(0, n);
 }
 
-std::array<float, 6> Cell_Of(const Run_Type& run, std::int32_t ph, std::int32_t pat) {
-  const auto& pc = run.Store.Phase_Pattern_Data(ph, pat).Pattern_Cell;
+std::array<float, 6> Cell_Of(const Store_Type& store, std::int32_t ph, std::int32_t pat) {
+  const auto& pc = store.Phase_Pattern_Data(ph, pat).Pattern_Cell;
   if (pc[0] > 0.0f) return pc;
-  const auto& c = run.Store.Phase_Data_Set(ph).Cell;
+  const auto& c = store.Phase_Data_Set(ph).Cell;
   return {c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2], c.Cell_Ang[0], c.Cell_Ang[1], c.Cell_Ang[2]};
 }
 
@@ -81,25 +81,25 @@ void Write_To(int unit, std::string_view format, const A&... a) {
 // Headers of the reflection files (once per phase and pattern)
 // ----------------------------------------------------------------------------
 
-void Hkl_Header(Run_Type& run, std::int32_t pat, std::int32_t ph) {
-  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
-  const auto& phi = run.Store.Phase_Data_Set(ph).Items;
+void Hkl_Header(Store_Type& store, std::int32_t pat, std::int32_t ph) {
+  const auto& it = store.Pattern_Data_Set(pat).Items;
+  const auto& phi = store.Phase_Data_Set(ph).Items;
   if (it.Hkl == Reflection_File::Squared_Factors_Short) {
     Write_To(Hkl_Unit, "(A)", ">  h   k   l          Fwhm         F2 ");
     return;
   }
-  Write_To(Hkl_Unit, "(2(A,I3),1X,A15,1X,I6,A,I8,F8.2,A)", " Pattern#", pat, " Phase No.:", ph, Phase_Name(run.Store, ph, 15),
-           run.Store.NREF(ph, pat), " reflections, N&T: ", it.NUMOR, it.TSAMP,
+  Write_To(Hkl_Unit, "(2(A,I3),1X,A15,1X,I6,A,I8,F8.2,A)", " Pattern#", pat, " Phase No.:", ph, Phase_Name(store, ph, 15),
+           store.NREF(ph, pat), " reflections, N&T: ", it.NUMOR, it.TSAMP,
            "    (The # of eff. reflections may be lower)");
-  const auto cell = Cell_Of(run, ph, pat);
+  const auto cell = Cell_Of(store, ph, pat);
   Write_To(Hkl_Unit, "(A,6F12.5)",
-           "!  SPGR: " + orvl::Trim_Text(run.Store.Phase_Data_Set(ph).Space_Group_Symbol) + ";  CELL: ", cell[0],
+           "!  SPGR: " + orvl::Trim_Text(store.Phase_Data_Set(ph).Space_Group_Symbol) + ";  CELL: ", cell[0],
            cell[1], cell[2], cell[3], cell[4], cell[5]);
   const std::int32_t nk = std::clamp(phi.Nvk, 0, N_EQ);
   const auto vectors = [&](std::string_view layout) {
     for (std::int32_t n = 1; n <= nk; ++n)
-      Write_To(Hkl_Unit, layout, n, run.Store.KVEC_PARAMS(ph, n, 1).Value, run.Store.KVEC_PARAMS(ph, n, 2).Value,
-               run.Store.KVEC_PARAMS(ph, n, 3).Value);
+      Write_To(Hkl_Unit, layout, n, store.KVEC_PARAMS(ph, n, 1).Value, store.KVEC_PARAMS(ph, n, 2).Value,
+               store.KVEC_PARAMS(ph, n, 3).Value);
   };
   switch (it.Hkl) {
     case Reflection_File::Intensities:
@@ -155,37 +155,37 @@ struct Pass_Type {
 };
 
 /// Places the reflection: indices, position, asymmetry, shape values. False when skipped.
-bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
+bool Place(Store_Type& store, Superspace_State_Type& superspace, Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph;
   const auto& it = ps.D->Items;
-  const auto& phi = run.Store.Phase_Data_Set(ph).Items;
-  const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(i, pat));
+  const auto& phi = store.Phase_Data_Set(ph).Items;
+  const Reflection_Code_Type c = Decode_Reflection(store.IREFS(i, pat));
   r.I = i;
   r.H = c.H, r.K = c.K, r.L = c.L, r.Code = c.Code;
-  r.Ivk = run.Store.IHKL(i, pat);
-  r.Mult = run.Store.MLT(i, pat);
+  r.Ivk = store.IHKL(i, pat);
+  r.Mult = store.MLT(i, pat);
   r.Hp = static_cast<float>(c.H), r.Kp = static_cast<float>(c.K), r.Lp = static_cast<float>(c.L);
   if (phi.Superspace == 1) {
     // The indices of the reflection's record, and its real indices with the modulation vectors.
-    if (const SREFLECT_TYPE* rec = run.Superspace.Record(ph, pat, r.Ivk)) {
+    if (const SREFLECT_TYPE* rec = superspace.Record(ph, pat, r.Ivk)) {
       r.Superspace_Indices = rec->Indices;
       for (std::size_t j = 3; j < rec->Indices.size() && j - 2 <= static_cast<std::size_t>(N_EQ); ++j) {
         const auto m = static_cast<float>(rec->Indices[j]);
         const auto v = static_cast<std::int32_t>(j - 2);
-        r.Hp += m * run.Store.KVEC_PARAMS(ph, v, 1).Value;
-        r.Kp += m * run.Store.KVEC_PARAMS(ph, v, 2).Value;
-        r.Lp += m * run.Store.KVEC_PARAMS(ph, v, 3).Value;
+        r.Hp += m * store.KVEC_PARAMS(ph, v, 1).Value;
+        r.Kp += m * store.KVEC_PARAMS(ph, v, 2).Value;
+        r.Lp += m * store.KVEC_PARAMS(ph, v, 3).Value;
       }
     }
   } else if (phi.Nvk > 0 && r.Ivk > 0 && r.Ivk <= N_EQ) {
-    r.Hp += run.Store.KVEC_PARAMS(ph, r.Ivk, 1).Value;
-    r.Kp += run.Store.KVEC_PARAMS(ph, r.Ivk, 2).Value;
-    r.Lp += run.Store.KVEC_PARAMS(ph, r.Ivk, 3).Value;
+    r.Hp += store.KVEC_PARAMS(ph, r.Ivk, 1).Value;
+    r.Kp += store.KVEC_PARAMS(ph, r.Ivk, 2).Value;
+    r.Lp += store.KVEC_PARAMS(ph, r.Ivk, 3).Value;
   }
-  const float t0 = run.Store.REFS(i, Refl_Col::Position, pat);
+  const float t0 = store.REFS(i, Refl_Col::Position, pat);
   r.T0 = t0;
-  r.Fwhm = run.Store.REFS(i, Refl_Col::Fwhm, pat);
-  r.D = run.Store.REFS(i, Refl_Col::D_Spacing, pat);
+  r.Fwhm = store.REFS(i, Refl_Col::Fwhm, pat);
+  r.D = store.REFS(i, Refl_Col::D_Spacing, pat);
   if (ps.Dispersive) {
     ps.Slot = TOF_Stored_Slot(ps.Tof, i);
     if (!ps.Slot.Placed) return false;
@@ -193,8 +193,8 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
     r.Asym = false;
     if (r.T > it.Thmax) return false;
     if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
-    r.HG = run.Store.HALFG(i, pat), r.HL = run.Store.HALFL(i, pat);
-    Set_Shape_Values(ps.Npr, Stored_Shape_Reflection(run.Store, ph, pat, i), ps.Ctx);
+    r.HG = store.HALFG(i, pat), r.HL = store.HALFL(i, pat);
+    Set_Shape_Values(ps.Npr, Stored_Shape_Reflection(store, ph, pat, i), ps.Ctx);
     r.Eta = ps.Ctx.Shape.SHAPE1;
     return true;
   }
@@ -205,12 +205,12 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
   const float th = t0 / (2.0f * Deg);
   if (angular) {
     const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(th);
-    r.T = t0 + Global_Value(run, Global_Slot::Zero, pat) + Phase_Value(run, ph, Phase_Slot::Zero_ph, pat) +
-          (Global_Value(run, Global_Slot::SyCos, pat) + Phase_Value(run, ph, Phase_Slot::SyCos_ph, pat)) * cterm +
-          (Global_Value(run, Global_Slot::SySin, pat) + Phase_Value(run, ph, Phase_Slot::SySin_ph, pat)) *
+    r.T = t0 + Global_Value(store, Global_Slot::Zero, pat) + Phase_Value(store, ph, Phase_Slot::Zero_ph, pat) +
+          (Global_Value(store, Global_Slot::SyCos, pat) + Phase_Value(store, ph, Phase_Slot::SyCos_ph, pat)) * cterm +
+          (Global_Value(store, Global_Slot::SySin, pat) + Phase_Value(store, ph, Phase_Slot::SySin_ph, pat)) *
               std::sin(t0 / Deg);
   } else {
-    r.T = t0 + Global_Value(run, Global_Slot::Zero, pat);
+    r.T = t0 + Global_Value(store, Global_Slot::Zero, pat);
   }
   if (!std::isfinite(r.T) || r.T > it.Thmax) return false;
   if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
@@ -221,8 +221,8 @@ bool Place(Run_Type& run, Pass_Type& ps, std::int32_t i, Reflection_Result_Type&
   a.AsymOn = r.Asym;
   a.Fwhm = r.Fwhm;
   a.TwoTheta0 = r.T;
-  r.HG = run.Store.HALFG(i, pat), r.HL = run.Store.HALFL(i, pat);
-  Set_Shape_Values(ps.Npr, Stored_Shape_Reflection(run.Store, ph, pat, i), ps.Ctx);
+  r.HG = store.HALFG(i, pat), r.HL = store.HALFL(i, pat);
+  Set_Shape_Values(ps.Npr, Stored_Shape_Reflection(store, ph, pat, i), ps.Ctx);
   const Shape_Values_Type& s = ps.Ctx.Shape;
   r.Eta = s.SHAPE1;
   r.EtaR = s.SHAPE2;
@@ -238,15 +238,15 @@ void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
   const float left = wdt * r.Fwhm, right = wdt * (split ? run.Store.HALFL(i, pat) : r.Fwhm);
   const std::array<float, 2> reach =
       ps.Dispersive ? TOF_Reach(ps.Tof, ps.Slot) : std::array<float, 2>{r.T - left, r.T + right};
-  std::int32_t j1 = Point_Of(run, it, pat, reach[0]), j2 = Point_Of(run, it, pat, reach[1]);
+  std::int32_t j1 = Point_Of(run.Store, it, pat, reach[0]), j2 = Point_Of(run.Store, it, pat, reach[1]);
   j1 = std::max(j1, 1);
   j1 = std::min(j1, it.NPTS);
   j2 = std::min(j2, it.NPTS);
   const float threshold = 1.0e-6f * it.YMAX;
   const float th = r.T0 / (2.0f * Deg);
   const float tn = std::tan(th), tn2 = std::tan(2.0f * th);
-  const float a1 = Phase_Value(run, ph, Phase_Slot::Asy1, pat), a2 = Phase_Value(run, ph, Phase_Slot::Asy2, pat);
-  const float a3 = Phase_Value(run, ph, Phase_Slot::Asy3, pat), a4 = Phase_Value(run, ph, Phase_Slot::Asy4, pat);
+  const float a1 = Phase_Value(run.Store, ph, Phase_Slot::Asy1, pat), a2 = Phase_Value(run.Store, ph, Phase_Slot::Asy2, pat);
+  const float a3 = Phase_Value(run.Store, ph, Phase_Slot::Asy3, pat), a4 = Phase_Value(run.Store, ph, Phase_Slot::Asy4, pat);
   double S = 0.0, V = 0.0, C = 0.0;
   for (std::int32_t j = j1; j <= j2; ++j) {
     const std::int64_t kr = run.Store.KR(j, pat);
@@ -304,7 +304,7 @@ void Intensities(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
   const float lp = run.Store.REFS(i, Refl_Col::Geometric_Factor, pat),
-              scale = Phase_Value(run, ph, Phase_Slot::Scale, pat);
+              scale = Phase_Value(run.Store, ph, Phase_Slot::Scale, pat);
   const float ff = run.Store.FF(i, pat), corr = run.Store.CORR(i, pat);
   const float ls = lp * scale;
   r.F2 = ff;
@@ -356,8 +356,8 @@ void Intensities(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
 }
 
 /// Standard deviation of the observed squared structure factor: sigma(I)/(L Scale CORR).
-float Sigma_F2(const Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type& r) {
-  const float d = r.LP * Phase_Value(run, ps.Ph, Phase_Slot::Scale, ps.Pat) * r.Corr;
+float Sigma_F2(const Store_Type& store, const Pass_Type& ps, const Reflection_Result_Type& r) {
+  const float d = r.LP * Phase_Value(store, ps.Ph, Phase_Slot::Scale, ps.Pat) * r.Corr;
   return d != 0.0f ? r.SigmaI / d : 0.0f;
 }
 
@@ -396,11 +396,11 @@ void Fourier_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Res
   }
 }
 
-void Hkl_Record(Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type& r) {
+void Hkl_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Result_Type& r) {
   const auto& it = ps.D->Items;
   if (it.Hkl == Reflection_File::None || !orvl::Unit_Is_Connected(Hkl_Unit)) return;
   const std::int32_t i = r.I, pat = ps.Pat;
-  const bool nk = run.Store.Phase_Data_Set(ps.Ph).Items.Nvk != 0;
+  const bool nk = store.Phase_Data_Set(ps.Ph).Items.Nvk != 0;
   const bool obs = Observed(it);
   if (!(it.Hkl == Reflection_File::Intensities && obs) && r.Code != 1) return;
   const float sf = std::sqrt(std::fabs(r.F2));
@@ -418,19 +418,19 @@ void Hkl_Record(Run_Type& run, const Pass_Type& ps, const Reflection_Result_Type
       break;
     case Reflection_File::Squared_Factors:
       Write_To(Hkl_Unit, "(3I4,I8,F10.5,F10.4,F10.5,F12.3,F12.3)", r.H, r.K, r.L, r.Mult, r.StL, r.T0, r.Fwhm, r.F2,
-               Sigma_F2(run, ps, r));
+               Sigma_F2(store, ps, r));
       break;
     case Reflection_File::Squared_Factors_Short: Write_To(Hkl_Unit, "(3I4,F15.6,F15.4)", r.H, r.K, r.L, r.Fwhm, r.F2); break;
     case Reflection_File::Structure_Factors:
     case Reflection_File::Structure_Factors_Negative:
-      Write_To(Hkl_Unit, "(3I4,I8,3F12.4,F16.4,I5)", r.H, r.K, r.L, r.Mult, run.Store.ASFA(i, pat),
-               run.Store.BSFA(i, pat), r.T0, r.Icalc, run.Store.ICOD(i, pat));
+      Write_To(Hkl_Unit, "(3I4,I8,3F12.4,F16.4,I5)", r.H, r.K, r.L, r.Mult, store.ASFA(i, pat),
+               store.BSFA(i, pat), r.T0, r.Icalc, store.ICOD(i, pat));
       break;
     case Reflection_File::Integrated_Input:
       if (nk)
-        Write_To(Hkl_Unit, "(4I4,2F14.4,A)", r.H, r.K, r.L, r.Ivk, r.F2, Sigma_F2(run, ps, r), "   1");
+        Write_To(Hkl_Unit, "(4I4,2F14.4,A)", r.H, r.K, r.L, r.Ivk, r.F2, Sigma_F2(store, ps, r), "   1");
       else
-        Write_To(Hkl_Unit, "(3I4,2F14.4,A)", r.H, r.K, r.L, r.F2, Sigma_F2(run, ps, r), "   1");
+        Write_To(Hkl_Unit, "(3I4,2F14.4,A)", r.H, r.K, r.L, r.F2, Sigma_F2(store, ps, r), "   1");
       break;
     case Reflection_File::Integrated_Input_Vectors:
       if (nk)
@@ -457,29 +457,29 @@ void Profile_Matching_Records(Store_Type& store, const Pass_Type& ps, const Refl
 
 /// Entry k of the grouped intensities of a profile-matching phase: the reflection number in
 /// FHASEN(k), the intensity in FOBS(k) and its deviation in SIGM(k), by Jtyp and Jvi.
-void Grouping_Entry(Run_Type& run, Pass_Type& ps, const Reflection_Result_Type& r) {
-  const auto& phi = run.Store.Phase_Data_Set(ps.Ph).Items;
+void Grouping_Entry(Store_Type& store, Pass_Type& ps, const Reflection_Result_Type& r) {
+  const auto& phi = store.Phase_Data_Set(ps.Ph).Items;
   if (r.Code != 1 || Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed ||
       (std::abs(phi.Jvi) != 11 && std::abs(phi.Jvi) != 12))
     return;
-  if (ps.Sums.Grouped >= run.Store.MaxREFLX) return;
+  if (ps.Sums.Grouped >= store.MaxREFLX) return;
   const std::int32_t k = ++ps.Sums.Grouped, pat = ps.Pat;
   const float ratio = r.Ratio != 0.0f ? r.Ratio : 1.0f;
-  const float f2 = std::max(r.F2 / ratio, 1.0e-4f), sf2 = std::max(Sigma_F2(run, ps, r), 2.0e-4f);
-  run.Store.FHASEN(k, pat) = static_cast<float>(r.I);
-  if (run.Store.Phase_Pattern_Data(ps.Ph, pat).Items.Jtyp == Data_Job::Neutrons_Tof) {
-    run.Store.FOBS(k, pat) = f2;
-    run.Store.SIGM(k, pat) = sf2;
+  const float f2 = std::max(r.F2 / ratio, 1.0e-4f), sf2 = std::max(Sigma_F2(store, ps, r), 2.0e-4f);
+  store.FHASEN(k, pat) = static_cast<float>(r.I);
+  if (store.Phase_Pattern_Data(ps.Ph, pat).Items.Jtyp == Data_Job::Neutrons_Tof) {
+    store.FOBS(k, pat) = f2;
+    store.SIGM(k, pat) = sf2;
   } else if (phi.Jvi == -11) {
     const float f = std::sqrt(f2);
-    run.Store.FOBS(k, pat) = f;
-    run.Store.SIGM(k, pat) = sf2 * 0.5f / f;
+    store.FOBS(k, pat) = f;
+    store.SIGM(k, pat) = sf2 * 0.5f / f;
   } else if (std::abs(phi.Jvi) == 12) {
-    run.Store.FOBS(k, pat) = f2 * static_cast<float>(r.Mult);
-    run.Store.SIGM(k, pat) = sf2 * static_cast<float>(r.Mult);
+    store.FOBS(k, pat) = f2 * static_cast<float>(r.Mult);
+    store.SIGM(k, pat) = sf2 * static_cast<float>(r.Mult);
   } else {
-    run.Store.FOBS(k, pat) = std::max(r.Icalc0 / ratio, 1.0e-4f);
-    run.Store.SIGM(k, pat) = std::max(r.SigmaI, 2.0e-4f);
+    store.FOBS(k, pat) = std::max(r.Icalc0 / ratio, 1.0e-4f);
+    store.SIGM(k, pat) = std::max(r.SigmaI, 2.0e-4f);
   }
 }
 
@@ -496,8 +496,8 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
   const auto& phi = run.Store.Phase_Data_Set(ph).Items;
   if (Writes_Fourier_File(it.Fou) && Form_Of(it.Fou) != Fourier_Form::Charge_Flipping)
     Write_To(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph, Phase_Name(run.Store, ph, 30));
-  if (it.Hkl != Reflection_File::None) Hkl_Header(run, pat, ph);
-  const std::int32_t nref = Pattern_Reflections(run, pat);
+  if (it.Hkl != Reflection_File::None) Hkl_Header(run.Store, pat, ph);
+  const std::int32_t nref = Pattern_Reflections(run.Store, pat);
   if (nref <= 0 || it.NPTS <= 0) return ps.Sums;
   ps.Dispersive = it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy;
   if (ps.Dispersive) ps.Tof = Load_TOF_Pattern(run, pat);
@@ -506,15 +506,15 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
   for (std::int32_t i = 1; i <= nref; ++i) {
     if (Decode_Reflection(run.Store.IREFS(i, pat)).Phase != ph) continue;
     Reflection_Result_Type r;
-    if (!Place(run, ps, i, r)) continue;
+    if (!Place(run.Store, run.Superspace, ps, i, r)) continue;
     Intensities(run, ps, r);
     Fourier_Record(run.Store, ps, r);
-    Hkl_Record(run, ps, r);
+    Hkl_Record(run.Store, ps, r);
     Profile_Matching_Records(run.Store, ps, r);
-    Grouping_Entry(run, ps, r);
+    Grouping_Entry(run.Store, ps, r);
     if (phi.Isy != Symmetry_Input::Symbol) {
       const Reflection_List irf = run.Store.Phase_Pattern_Data(ph, pat).Items.Irf;
-      const float d = r.LP * Phase_Value(run, ph, Phase_Slot::Scale, pat) * r.Corr;
+      const float d = r.LP * Phase_Value(run.Store, ph, Phase_Slot::Scale, pat) * r.Corr;
       if ((irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial)) && d != 0.0f) run.Store.BSFA(i, pat) = r.Iobs / d;
     }
     if (r.Code == 2 && !Lists_Second_Wavelength(it.Ioc)) continue;

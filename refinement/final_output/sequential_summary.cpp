@@ -30,10 +30,10 @@ void Line(std::string_view format, const A&... v) {
 
 /// The "PARVAL " line: the file counter, then the temperature and the integer label of each
 /// pattern, 25 pairs to a line.
-void Parameter_Values(const Run_Type& run, std::int32_t patterns) {
-  std::vector<orvl::Fortran_Item> items = orvl::Fortran_Items("PARVAL ", run.Messages.SEQ_COUNT);
+void Parameter_Values(const Store_Type& store, const Messages_Type& messages, std::int32_t patterns) {
+  std::vector<orvl::Fortran_Item> items = orvl::Fortran_Items("PARVAL ", messages.SEQ_COUNT);
   for (std::int32_t p = 1; p <= patterns; ++p) {
-    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+    const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
     const auto pair = orvl::Fortran_Items(it.TSAMP, it.NUMOR);
     items.insert(items.end(), pair.begin(), pair.end());
     const bool last = p == patterns;
@@ -75,7 +75,7 @@ void WRITE_SEQUENTIAL_SUMMARY(Run_Type& run) {
   Line("(A,I5)", "NUMPAR ", run.Store.NPAR_REFINED);
   Line("(A,I5)", "N_PATT ", run.Store.NPATTERNS);
   Line("(A,I5)", "NPHASE ", run.Store.NPHASE);
-  Parameter_Values(run, patterns);
+  Parameter_Values(run.Store, run.Messages, patterns);
   Line("(A,E17.6)", "GLOBAL_CHI_2 ", run.Cycle.GLOBAL_CHI2);
   for (std::int32_t ph = 1; ph <= phases; ++ph) {
     const auto& vol = run.Store.CELL_VOL(ph, 1);

@@ -42,9 +42,9 @@ void Title(Run_Type& run) {
   Write("(A)", "! To be used with function NPROF=9 in Kestrane (Res=5)");
 }
 
-void Bank_Block(Run_Type& run, std::int32_t p) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  const auto g = [&](std::int32_t s) { return run.Store.GLOBAL_PARAMS(s, p).Value; };
+void Bank_Block(Store_Type& store, Final_Output_State_Type& final_output, std::int32_t p) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
+  const auto g = [&](std::int32_t s) { return store.GLOBAL_PARAMS(s, p).Value; };
   Write("(A,I2)", "! ----------------------------------------------------  Bank", p);
   Write("(A)", "!  Type of profile function: back-to-back expon * pseudo-Voigt");
   Write("(A)", "NPROF   9");
@@ -57,8 +57,8 @@ void Bank_Block(Run_Type& run, std::int32_t p) {
   Write("(A,I2)",
         "!  d-spacing       Sigma^2         Gamma         Alpha          Beta        Shift    for pattern #", p);
   Write("(A)", "LIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number of points by editing NPOINTS below");
-  run.Final_Output.Tof_Table.Lines = 0;
-  run.Final_Output.Tof_Table.Last_D = 0.0f;
+  final_output.Tof_Table.Lines = 0;
+  final_output.Tof_Table.Last_D = 0.0f;
 }
 
 void Close_Block(const Final_Output_State_Type& final_output) {
@@ -74,7 +74,7 @@ void WRITE_TOF_IRF_FILE(Run_Type& run, std::int32_t stage, std::int32_t pat) {
   switch (stage) {
     case 0: Title(run); break;
     case 1:
-      if (flagged) Bank_Block(run, pat);
+      if (flagged) Bank_Block(run.Store, run.Final_Output, pat);
       break;
     case 2:
       if (flagged) Close_Block(run.Final_Output);

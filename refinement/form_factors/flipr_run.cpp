@@ -29,8 +29,7 @@ bool Is_Shape_Object(const std::string& typ) {
   return std::find(shapes.begin(), shapes.end(), t) != shapes.end();
 }
 
-bool Refuse(Run_Type& run, const std::string& text) {
-  Structure_Factors_State_Type& sf = run.Structure_Factors;
+bool Refuse(Structure_Factors_State_Type& sf, const std::string& text) {
   sf.Structure_Factor_Error = true;
   sf.Structure_Factor_Error_Text = text.substr(0, 150);
   return false;
@@ -50,7 +49,7 @@ std::function<std::complex<float>(std::size_t, float, const std::array<float, 3>
     Crystal_Phase_Type Phase;
   };
   auto objects = std::make_shared<Objects>();
-  Store_Atoms(run, pattern, offset, nat, objects->Atoms, false);
+  Store_Atoms(run.Store, pattern, offset, nat, objects->Atoms, false);
   objects->Phase = Store_Crystal_Phase(run, pattern, phase, nsym, cen);
   objects->Phase.Atoms = objects->Atoms;
   return [objects](std::size_t i, float s2, const std::array<float, 3>& h) {
@@ -69,7 +68,7 @@ std::function<std::complex<float>(std::size_t, float, const std::array<float, 3>
 bool Flipr_Phase_Of_Run(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
                         std::int32_t offset, std::int32_t cen, Flipr_Phase_Type& out) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT || nat < 0 || offset < 0 || offset + nat > NATS)
-    return Refuse(run, " Flipping ratios: pattern, phase or atom range outside the tables");
+    return Refuse(run.Structure_Factors, " Flipping ratios: pattern, phase or atom range outside the tables");
   const Store_Type& store = run.Store;
   const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
   const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(phase, pattern).Items;
@@ -97,18 +96,18 @@ bool Flipr_Phase_Of_Run(Run_Type& run, std::int32_t pattern, std::int32_t phase,
     const std::string where = " of atom " + orvl::Trim_Text(d.Label) + " in pattern " + std::to_string(pattern);
     if (species != 0) {
       if (!Species_Ok(slots, species))
-        return Refuse(run, " Flipping ratios: scattering species " + std::to_string(species) + where +
+        return Refuse(run.Structure_Factors, " Flipping ratios: scattering species " + std::to_string(species) + where +
                                " is outside the species table");
       a.B = {slots.Fp(species), slots.Fpp(species)};
     }
     if (a.Scatt_Index > 0) continue;
     if (a.Model.Label == "MPOL" && !Species_Ok(slots, a.Model.Mag_Species))
-      return Refuse(run, " Flipping ratios: magnetic form-factor species " + std::to_string(a.Model.Mag_Species) +
+      return Refuse(run.Structure_Factors, " Flipping ratios: magnetic form-factor species " + std::to_string(a.Model.Mag_Species) +
                              where + " is outside the species table");
     if (Is_Model_Label(a.Model.Label)) {
       std::vector<std::string> warning;
       if (!Local_Axes_Of_Atom(store, phase, n, a.Local_Axes, warning))
-        return Refuse(run, " Flipping ratios: the multipolar or orbital atom" + where.substr(8) +
+        return Refuse(run.Structure_Factors, " Flipping ratios: the multipolar or orbital atom" + where.substr(8) +
                                " names no local-frame record");
       Local_Frame_Type frame;
       Frame_Of_Atom(store, n, frame);

@@ -62,11 +62,11 @@ void Fill_SA_Scattering_Table(Run_Type& run, std::int32_t pattern, std::int32_t 
 
 /// The listing lines of the annealing entries in blocks of eight: per block the names, the
 /// parameter numbers, then one line per row of `rows` (values per entry, 8F9.4).
-std::vector<std::string> SA_Block_Lines(const Run_Type& run, const std::vector<std::vector<float>>& rows);
+std::vector<std::string> SA_Block_Lines(const Store_Type& store, const std::vector<std::vector<float>>& rows);
 
 /// Writes the current structure of mode phase `phase` to unit SA_VIEWER_UNIT (opened by the
 /// caller): cell, group, atoms at their mode-displaced positions and drawing instructions.
-void WRITE_SA_MODE_STRUCTURE(Run_Type& run, std::int32_t phase);
+void WRITE_SA_MODE_STRUCTURE(Store_Type& store, std::int32_t phase);
 
 /// Appends the current magnetic structure of phase `phase` (after `offset` atoms) to `unit`:
 /// the operator header at the first call for the phase, then one block per call.

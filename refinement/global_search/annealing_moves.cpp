@@ -31,10 +31,10 @@ struct Sa_Slot_Type {
   float Multiplier;
 };
 
-Magdom_Record_Type* Domain_Record(Run_Type& run, std::int32_t phase) {
-  const std::int32_t set = run.Store.Phase_Data_Set(phase).Items.Magdom_Set;
+Magdom_Record_Type* Domain_Record(Store_Type& store, std::int32_t phase) {
+  const std::int32_t set = store.Phase_Data_Set(phase).Items.Magdom_Set;
   if (set < 1 || set > N_MAGDOM_RECORDS) return nullptr;
-  return &run.Store.MAGDOM_PARAMS(set);
+  return &store.MAGDOM_PARAMS(set);
 }
 
 std::int32_t Domain_Count(const Magdom_Record_Type& d) { return std::clamp(d.N_Domains, 0, N_MAGDOM_DOMAINS); }
@@ -42,9 +42,9 @@ std::int32_t Domain_Count(const Magdom_Record_Type& d) { return std::clamp(d.N_D
 /// Calls visit(slot) for the slots of one kind of the phase in the visiting order: atoms and
 /// their items, profile slots, domains with column 1 before column 2.
 template <class Visit>
-void For_Kind(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void For_Kind(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
               Slot_Kind kind, Visit visit) {
-  Store_Type& s = run.Store;
+  Store_Type& s = store;
   if (kind == Slot_Kind::Atom) {
     for (std::int32_t a = std::max(offset + 1, 1); a <= std::min(offset + nat, NATS); ++a)
       for (std::int32_t q = 1; q <= NAT_P; ++q) {
@@ -56,7 +56,7 @@ void For_Kind(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int3
       Param_Slot_Type& p = s.PHASE_PARAMS(phase, q, pattern);
       visit(Sa_Slot_Type{kind, q, &p.Value, p.Number, Slot_Multiplier(s, p)});
     }
-  } else if (Magdom_Record_Type* d = Domain_Record(run, phase)) {
+  } else if (Magdom_Record_Type* d = Domain_Record(store, phase)) {
     const std::int32_t n = Domain_Count(*d);
     for (std::int32_t j = 1; j <= n; ++j)
       for (std::size_t k = 0; k < 2; ++k) {
@@ -68,14 +68,14 @@ void For_Kind(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int3
 }
 
 template <class Visit>
-void For_Phase_Slots(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void For_Phase_Slots(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                      Visit visit) {
   for (Slot_Kind k : {Slot_Kind::Atom, Slot_Kind::Phase, Slot_Kind::Domain})
-    For_Kind(run, pattern, phase, offset, nat, k, visit);
+    For_Kind(store, pattern, phase, offset, nat, k, visit);
 }
 
-std::int32_t Entries(const Run_Type& run) {
-  const Store_Type& s = run.Store;
+std::int32_t Entries(const Store_Type& store) {
+  const Store_Type& s = store;
   if (!s.ILI.Allocated()) return 0;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(s.RUN_ITEMS.Nre, 0, s.ILI.Extent(0)));
 }
@@ -116,12 +116,12 @@ void Build_SA_Slot_Tables(Run_Type& run, std::int32_t pattern, std::int32_t phas
   a.SA_ATOM_SLOTS.fill(0);
   a.SA_PHASE_SLOTS.fill(0);
   a.SA_DOMAIN_SLOTS.fill(0);
-  const std::int32_t nre = Entries(run);
+  const std::int32_t nre = Entries(run.Store);
   a.SA_SLOT_COUNT.assign(static_cast<std::size_t>(nre), 0);
   std::int32_t q = nre + 1;
   const auto scan = [&](Slot_Kind kind, auto& table, const char* name, std::int32_t i, std::int32_t c) {
     std::int32_t n = 0;
-    For_Kind(run, pattern, phase, offset, nat, kind, [&](const Sa_Slot_Type& s) {
+    For_Kind(run.Store, pattern, phase, offset, nat, kind, [&](const Sa_Slot_Type& s) {
       if (s.Number != c) return;
       const std::int32_t pos = n == 0 ? i : q++;
       if (pos > static_cast<std::int32_t>(table.size())) Table_Full(run.Messages, phase, name, static_cast<std::int32_t>(table.size()));
@@ -170,7 +170,7 @@ void SHIFT_SA_PARAMETER(Run_Type& run, std::int32_t pattern, std::int32_t phase,
       p.Value += Slot_Multiplier(s, p) * delta;
     }
   } else if (const std::int32_t m = At(domain_slots, entry); m != 0) {
-    Magdom_Record_Type* d = Domain_Record(run, phase);
+    Magdom_Record_Type* d = Domain_Record(run.Store, phase);
     const std::int32_t nd = d ? Domain_Count(*d) : 0;
     if (d != nullptr && nd >= 1 && m <= 2 * nd) {
       float& P = Population(*d, m);
@@ -195,11 +195,11 @@ void Apply_SA_Configuration(Run_Type& run, std::int32_t pattern, std::int32_t ph
                             std::int32_t nat, std::span<const float> x) {
   Store_Type& s = run.Store;
   search_detail::Clear_Assigned(run.Store);
-  const std::int32_t nre = std::min<std::int32_t>(Entries(run), static_cast<std::int32_t>(x.size()));
+  const std::int32_t nre = std::min<std::int32_t>(Entries(run.Store), static_cast<std::int32_t>(x.size()));
   for (std::int32_t i = 1; i <= nre; ++i) {
     const std::int32_t c = s.ILI(i);
     if (!Parameter_In_Tables(run.Store, c) || c > s.DERIV.Extent(0)) continue;
-    For_Phase_Slots(run, pattern, phase, offset, nat, [&](const Sa_Slot_Type& q) {
+    For_Phase_Slots(run.Store, pattern, phase, offset, nat, [&](const Sa_Slot_Type& q) {
       if (q.Number != c) return;
       if (s.IANA(c) == 0) {
         s.DERIV(c) = *q.Value;
@@ -215,10 +215,10 @@ void Apply_SA_Configuration(Run_Type& run, std::int32_t pattern, std::int32_t ph
 
 std::vector<float> Read_SA_Configuration(Run_Type& run, std::int32_t pattern, std::int32_t phase,
                                          std::int32_t offset, std::int32_t nat) {
-  const std::int32_t nre = Entries(run);
+  const std::int32_t nre = Entries(run.Store);
   std::vector<float> x(static_cast<std::size_t>(nre), 0.0f);
   std::vector<bool> found(static_cast<std::size_t>(nre), false);
-  For_Phase_Slots(run, pattern, phase, offset, nat, [&](const Sa_Slot_Type& q) {
+  For_Phase_Slots(run.Store, pattern, phase, offset, nat, [&](const Sa_Slot_Type& q) {
     if (q.Number == 0) return;
     for (std::int32_t i = 1; i <= nre; ++i) {
       const auto u = static_cast<std::size_t>(i - 1);
@@ -235,7 +235,7 @@ std::vector<float> Random_SA_Configuration(Run_Type& run, std::int32_t pattern, 
                                            std::int32_t offset, std::int32_t nat) {
   Store_Type& s = run.Store;
   search_detail::Clear_Assigned(run.Store);
-  const std::int32_t nre = Entries(run);
+  const std::int32_t nre = Entries(run.Store);
   std::vector<float> x(static_cast<std::size_t>(nre), 0.0f);
   std::vector<bool> drawn(static_cast<std::size_t>(nre), false);
   const auto limits = [&](std::int32_t i, float& lo, float& hi) {
@@ -243,7 +243,7 @@ std::vector<float> Random_SA_Configuration(Run_Type& run, std::int32_t pattern, 
     lo = hi = 0.0f;
     if (Parameter_In_Tables(run.Store, c)) lo = s.VLIM1(c), hi = s.VLIM2(c);
   };
-  if (Magdom_Record_Type* d = Domain_Record(run, phase)) {
+  if (Magdom_Record_Type* d = Domain_Record(run.Store, phase)) {
     std::vector<std::int32_t> pops;
     for (std::int32_t i = 1; i <= nre; ++i)
       if (s.VX(i) > 0.01f) pops.push_back(i);

@@ -213,9 +213,9 @@ void Conical_Atom(Store_Type& store, std::int32_t phase, std::int32_t a, std::in
 
 }  // namespace
 
-void WRITE_SA_MODE_STRUCTURE(Run_Type& run, std::int32_t phase) {
+void WRITE_SA_MODE_STRUCTURE(Store_Type& store, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) return;
-  Store_Type& s = run.Store;
+  Store_Type& s = store;
   const std::int32_t nat = s.NATM(phase);
   if (nat < 1) return;
   std::int32_t offset = 0;
@@ -225,11 +225,11 @@ void WRITE_SA_MODE_STRUCTURE(Run_Type& run, std::int32_t phase) {
   const Phase_Data_Type& d = s.Phase_Data_Set(phase);
   Line(u, "!Title: Current Structure output by Simulated Annealing");
   Line(u, Cut("SPACEG " + Cut(d.Space_Group.HM_Symbol, 20), 80));
-  const std::array<float, 6> c = Viewer_Cell(run.Store, phase);
+  const std::array<float, 6> c = Viewer_Cell(store, phase);
   Line(u, Cut(orvl::Fortran_Write("(a,3f12.5,3f12.3)", "CELL ", c[0], c[1], c[2], c[3], c[4], c[5]), 80));
   Line(u, "box -0.29 1.29  -0.31 1.31 -0.25 1.25");
   Mode_Geometry_Type g;
-  Build_Mode_Positions(run, phase, offset, n, false, g);
+  Build_Mode_Positions(store, phase, offset, n, false, g);
   for (std::int32_t j = 1; j <= n; ++j) {
     const Atom_Data_Type& a = s.Atom_Data_Set(offset + j);
     std::string line = "Atom " + Cut(a.Label, 6) + " ";

@@ -31,9 +31,9 @@ constexpr std::int32_t Most_Config_Files = 9;
 
 std::int32_t Phase_Count(const Store_Type& store) { return std::clamp(store.NPHASE, 0, NPHT); }
 
-std::int32_t Atom_Offset(const Run_Type& run, std::int32_t phase) {
+std::int32_t Atom_Offset(const Store_Type& store, std::int32_t phase) {
   std::int32_t offset = 0;
-  for (std::int32_t p = 1; p < phase; ++p) offset += std::max(run.Store.NATM(p), 0);
+  for (std::int32_t p = 1; p < phase; ++p) offset += std::max(store.NATM(p), 0);
   return offset;
 }
 
@@ -45,9 +45,9 @@ float Slot_Code_Word(const Store_Type& store, std::int32_t row, std::int32_t slo
   return store.CODES_SPLIT ? Compose_Code(s.Number, s.Code) : s.Code;
 }
 
-std::vector<float> Values(const Run_Type& run, std::int32_t row, std::int32_t from, std::int32_t to) {
+std::vector<float> Values(const Store_Type& store, std::int32_t row, std::int32_t from, std::int32_t to) {
   std::vector<float> v;
-  for (std::int32_t q = from; q <= to; ++q) v.push_back(Slot_Value(run.Store, row, q));
+  for (std::int32_t q = from; q <= to; ++q) v.push_back(Slot_Value(store, row, q));
   return v;
 }
 std::vector<float> Codes(const Store_Type& store, std::int32_t row, std::int32_t from, std::int32_t to) {
@@ -66,15 +66,15 @@ void Put(std::vector<std::string>& out, std::string_view format, const A&... val
 }
 
 /// The first atom slot whose multiplier has no code word (|m| >= 10): "" when every one has.
-std::string Unwritable_Multiplier(const Run_Type& run) {
-  if (!run.Store.CODES_SPLIT) return {};
-  for (std::int32_t ph = 1; ph <= Phase_Count(run.Store); ++ph) {
-    const std::int32_t offset = Atom_Offset(run, ph);
-    for (std::int32_t a = offset + 1; a <= std::min(offset + run.Store.NATM(ph), NATS); ++a)
+std::string Unwritable_Multiplier(const Store_Type& store) {
+  if (!store.CODES_SPLIT) return {};
+  for (std::int32_t ph = 1; ph <= Phase_Count(store); ++ph) {
+    const std::int32_t offset = Atom_Offset(store, ph);
+    for (std::int32_t a = offset + 1; a <= std::min(offset + store.NATM(ph), NATS); ++a)
       for (std::int32_t q = 1; q <= NAT_P; ++q) {
-        const Param_Slot_Type& s = run.Store.ATOM_PARAMS(a, q);
+        const Param_Slot_Type& s = store.ATOM_PARAMS(a, q);
         if (std::fabs(s.Code) >= 10.0f)
-          return orvl::Fortran_Write("(a,a,a,i0,a,i0,a,f0.4,a)", " => Atom ", orvl::Trim_Text(run.Store.Atom_Data_Set(a).Label),
+          return orvl::Fortran_Write("(a,a,a,i0,a,i0,a,f0.4,a)", " => Atom ", orvl::Trim_Text(store.Atom_Data_Set(a).Label),
                                      " (parameter slot ", q, ", number ", s.Number, ") has the multiplier ", s.Code,
                                      ": no code word carries a multiplier of 10 or more, no configuration file is written");
       }
@@ -142,8 +142,8 @@ void Phase_Lines(Store_Type& store, std::int32_t pattern, std::int32_t ph, std::
   }
 }
 
-void Symmetry_Lines(Run_Type& run, std::int32_t ph, std::vector<std::string>& out) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+void Symmetry_Lines(Store_Type& store, Messages_Type& messages, std::int32_t ph, std::vector<std::string>& out) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   const std::string symbol = orvl::Pad_Text(orvl::Trim_Text(d.Space_Group_Symbol), 20);
   out.push_back(symbol + (it.Mag != 0 ? " Magnetic symmetry below" : "     <--Space group symbol"));
@@ -151,9 +151,9 @@ void Symmetry_Lines(Run_Type& run, std::int32_t ph, std::vector<std::string>& ou
     // Operators given one by one with their magnetic matrices: the block as the control-file
     // writer writes it, each operator followed by its matrices, so that the reader takes it back.
     Pcr_Lines_Type lines;
-    Write_Symmetry_Block(run.Store, lines, ph);
-    if (!lines.Refusal.empty()) WRITE_MESSAGE_STOP(run.Messages, Not_Available_Text(lines.Refusal), 1);
-    if (!lines.Fault.empty()) WRITE_MESSAGE_STOP(run.Messages, " => " + lines.Fault, 1);
+    Write_Symmetry_Block(store, lines, ph);
+    if (!lines.Refusal.empty()) WRITE_MESSAGE_STOP(messages, Not_Available_Text(lines.Refusal), 1);
+    if (!lines.Fault.empty()) WRITE_MESSAGE_STOP(messages, " => " + lines.Fault, 1);
     Add(out, lines.Lines);
     return;
   }
@@ -184,22 +184,22 @@ void Symmetry_Lines(Run_Type& run, std::int32_t ph, std::vector<std::string>& ou
   }
 }
 
-void Crystal_Atoms(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
+void Crystal_Atoms(Store_Type& store, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
   out.emplace_back("!Atom   Typ       X        Y        Z     Biso      Occ     In Fin N_t  /Codes");
-  if (run.Store.Phase_Data_Set(ph).Items.ATOM_LINE_LEVEL != 0)
+  if (store.Phase_Data_Set(ph).Items.ATOM_LINE_LEVEL != 0)
     out.emplace_back("!      beta11   beta22   beta33   beta12   beta13   beta23  /Codes");
-  for (std::int32_t a = offset + 1; a <= offset + run.Store.NATM(ph); ++a) {
-    const Atom_Data_Type& at = run.Store.Atom_Data_Set(a);
+  for (std::int32_t a = offset + 1; a <= offset + store.NATM(ph); ++a) {
+    const Atom_Data_Type& at = store.Atom_Data_Set(a);
     Put(out, "(a,1x,a,2x,5f9.5,3i4/13x,5f9.2)", orvl::Pad_Text(at.Label, 6), orvl::Pad_Text(at.Typ, 4),
-        Values(run, a, 1, 5), at.Items.In, at.Items.Fin, at.Items.N_t, Codes(run.Store, a, 1, 5));
+        Values(store, a, 1, 5), at.Items.In, at.Items.Fin, at.Items.N_t, Codes(store, a, 1, 5));
     const std::int32_t nt = std::abs(at.Items.N_t);
-    if (nt == 2 || nt == 3) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(run, a, 13, 18), Codes(run.Store, a, 13, 18));
+    if (nt == 2 || nt == 3) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(store, a, 13, 18), Codes(store, a, 13, 18));
     if (nt == 4 || nt == 5) {
       out.emplace_back("! Form-factor refinable parameters");
-      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(run, a, 19, 25), Codes(run.Store, a, 19, 25));
-      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(run, a, 26, 32), Codes(run.Store, a, 26, 32));
+      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(store, a, 19, 25), Codes(store, a, 19, 25));
+      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(store, a, 26, 32), Codes(store, a, 26, 32));
     }
-    if (nt == 5) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(run, a, 13, 18), Codes(run.Store, a, 13, 18));
+    if (nt == 5) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(store, a, 13, 18), Codes(store, a, 13, 18));
   }
 }
 
@@ -222,7 +222,7 @@ void Writer_Atoms(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vect
 
 void Atom_Lines(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
   const Phase_Kind jbt = run.Store.Phase_Data_Set(ph).Items.Jbt;
-  if (jbt == Phase_Kind::Crystal) Crystal_Atoms(run, ph, offset, out);
+  if (jbt == Phase_Kind::Crystal) Crystal_Atoms(run.Store, ph, offset, out);
   else if (Model_Of(jbt) == Phase_Kind::Rigid_Body) Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_RIGID);
   else if (Model_Of(jbt) == Phase_Kind::Crystal_Magnetic) Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_MAGFF);
 
@@ -231,9 +231,9 @@ void Atom_Lines(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vector
 
 /// Puts rank k into the atoms of the phase (only atom parameters; profile and domain values
 /// stay as they are).
-void Put_Rank_Into_Atoms(Run_Type& run, std::int32_t pattern, std::int32_t ph, std::int32_t offset, std::int32_t rank) {
-  Propagate(run, pattern, ph, offset, run.Store.NATM(ph), {true, false, false},
-            [&](std::int32_t c) { return run.Store.SOLUC(c, rank); });
+void Put_Rank_Into_Atoms(Store_Type& store, std::int32_t pattern, std::int32_t ph, std::int32_t offset, std::int32_t rank) {
+  Propagate(store, pattern, ph, offset, store.NATM(ph), {true, false, false},
+            [&](std::int32_t c) { return store.SOLUC(c, rank); });
 }
 
 }  // namespace
@@ -252,9 +252,9 @@ std::vector<std::string> Config_Lines(Run_Type& run, std::int32_t pattern, std::
     out.emplace_back("!");
     Command_Lines(run.Store, ph, out);
     Phase_Lines(run.Store, pattern, ph, out);
-    Symmetry_Lines(run, ph, out);
-    const std::int32_t offset = Atom_Offset(run, ph);
-    Put_Rank_Into_Atoms(run, pattern, ph, offset, rank);
+    Symmetry_Lines(run.Store, run.Messages, ph, out);
+    const std::int32_t offset = Atom_Offset(run.Store, ph);
+    Put_Rank_Into_Atoms(run.Store, pattern, ph, offset, rank);
     Atom_Lines(run, ph, offset, out);
   }
   return out;
@@ -264,7 +264,7 @@ void WRITE_CONFIGS(Run_Type& run, std::int32_t pattern) {
   const std::int32_t last = std::min(Kept_Ranks(run, true), Most_Config_Files);
   if (last < 1) return;
   // Every file is checked before the first is written: none is left half done.
-  for (const std::string& refusal : {Unwritable_Multiplier(run), Unwritable_Phase(run.Store)})
+  for (const std::string& refusal : {Unwritable_Multiplier(run.Store), Unwritable_Phase(run.Store)})
     if (!refusal.empty()) WRITE_MESSAGE_STOP(run.Messages, refusal, 1);
   const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
   for (std::int32_t k = last; k >= 1; --k) {

@@ -85,12 +85,12 @@ void STORE_BEST_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t rank, s
 void RESTORE_BEST_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                          std::int32_t nat);
 /// Puts rank `rank` (1 .. NSOL) into the phase in the same way.
-void Restore_Kept_Config(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+void Restore_Kept_Config(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                          std::int32_t nat, std::int32_t rank);
 
 /// Draws a random configuration of the phase: every limited parameter uniformly between its
 /// limits (the domain populations keep their values).
-void DRAW_RANDOM_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+void DRAW_RANDOM_CONFIG(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                         std::int32_t nat);
 
 /// The parameter listing of rank `rank`: line pairs of 8 parameter numbers (8I9) and their

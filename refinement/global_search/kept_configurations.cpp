@@ -107,7 +107,7 @@ void STORE_BEST_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t rank, s
     for (std::int32_t c = 1; c <= std::min<std::int64_t>(top, s.SOLUC.Extent(0)); ++c) s.SOLUC(c, k) = s.SOLUC(c, k - 1);
   }
   g.RF2[static_cast<std::size_t>(rank - 1)] = value;
-  For_Limited_Items(run, pattern, phase, offset, nat, {}, [&](const Search_Item_Type& it) {
+  For_Limited_Items(run.Store, pattern, phase, offset, nat, {}, [&](const Search_Item_Type& it) {
     if (s.IANA(it.Number) != 0) return;
     s.SOLUC(it.Number, rank) = *it.Value;
     s.IANA(it.Number) = 1;
@@ -118,24 +118,24 @@ void STORE_BEST_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t rank, s
   for (const std::string& line : Kept_Parameter_Lines(run.Store, rank)) WRITE_MESSAGE(run.Messages, line);
 }
 
-void Restore_Kept_Config(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+void Restore_Kept_Config(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                          std::int32_t nat, std::int32_t rank) {
   if (rank < 1 || rank > NSOL || pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT ||
-      !run.Store.SOLUC.Allocated())
+      !store.SOLUC.Allocated())
     return;
-  Propagate(run, pattern, phase, offset, nat, {}, [&](std::int32_t c) { return run.Store.SOLUC(c, rank); });
+  Propagate(store, pattern, phase, offset, nat, {}, [&](std::int32_t c) { return store.SOLUC(c, rank); });
 }
 
 void RESTORE_BEST_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                          std::int32_t nat) {
-  Restore_Kept_Config(run, pattern, phase, offset, nat, 1);
+  Restore_Kept_Config(run.Store, pattern, phase, offset, nat, 1);
 }
 
-void DRAW_RANDOM_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+void DRAW_RANDOM_CONFIG(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                         std::int32_t nat) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
-  Propagate(run, pattern, phase, offset, nat, {true, true, false}, [&](std::int32_t c) {
-    const float lo = run.Store.VLIM1(c), hi = run.Store.VLIM2(c);
+  Propagate(store, pattern, phase, offset, nat, {true, true, false}, [&](std::int32_t c) {
+    const float lo = store.VLIM1(c), hi = store.VLIM2(c);
     return lo + (hi - lo) * orvl::Random_Uniform();
   });
 }

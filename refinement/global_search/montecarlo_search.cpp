@@ -127,7 +127,7 @@ void Trial_Pass(Run_Type& run, const Search_Phase_Type& w, std::int32_t low, flo
   std::int32_t entries = 0;
   const std::int32_t nat = run.Store.NATM(w.Phase);
   for (std::int32_t config = 1; config <= n; ++config) {
-    DRAW_RANDOM_CONFIG(run, w.Pattern, w.Phase, w.Offset, nat);
+    DRAW_RANDOM_CONFIG(run.Store, w.Pattern, w.Phase, w.Offset, nat);
     float q = 1.0f;
     const float rf2 = Score(run, w, low, P, q);
     if (n == 1) {

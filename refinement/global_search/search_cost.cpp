@@ -152,10 +152,10 @@ bool Range_Ok(const Store_Type& store, std::int32_t K, std::int32_t ph, std::int
 
 /// sigma^2 of a group with observed u and calculated t by the pattern's weighting (no
 /// sin(theta)/lambda term and no factor f: a group has no single reflection).
-float Group_Variance(const Run_Type& run, std::int32_t K, const Profile_Point_Type& g, float u, float t) {
-  const Store_Type& s = run.Store;
+float Group_Variance(const Store_Type& store, const Read_State_Type& read, std::int32_t K, const Profile_Point_Type& g, float u, float t) {
+  const Store_Type& s = store;
   switch (s.Pattern_Data_Set(K).Items.Iwg) {
-    case Weight_Scheme::Calculated: return run.Read.PROFILE_INTENSITIES.Mean_Sigma2;
+    case Weight_Scheme::Calculated: return read.PROFILE_INTENSITIES.Mean_Sigma2;
     case Weight_Scheme::Unit: {
       const float p = (u + 2.0f * t) / 3.0f;
       return g.Sigma2 + 0.04f * p * p;
@@ -175,13 +175,13 @@ float Group_Variance(const Run_Type& run, std::int32_t K, const Profile_Point_Ty
 /// of the costed range and downwards, so reflection n sits at slot first - n + 1; the k-th
 /// weight belongs to reflection NRef1 + k - 1. A group that reaches outside the range
 /// [last, first] stops the run: its intensities were not computed.
-float Group_Raw_Sum(Run_Type& run, std::int32_t K, std::int32_t first, std::int32_t last, std::size_t index,
+float Group_Raw_Sum(Store_Type& store, Messages_Type& messages, std::int32_t K, std::int32_t first, std::int32_t last, std::size_t index,
                     const Profile_Point_Type& g) {
   const std::int64_t n = static_cast<std::int64_t>(g.Contribution.size());
   if (n == 0) return 0.0f;
   const std::int64_t top = std::int64_t{first} - g.NRef1 + 1, bottom = top - n + 1;
   if (g.NRef1 < 1 || top > first || bottom < last)
-    WRITE_MESSAGE_STOP(run.Messages,
+    WRITE_MESSAGE_STOP(messages,
                        orvl::Fortran_Write("(a,i0,a,i0,a,i0,a,i0,a)", " => Group ", static_cast<std::int32_t>(index + 1),
                                            " of the profile intensities holds reflections ", g.NRef1, " to ",
                                            static_cast<std::int32_t>(g.NRef1 + n - 1), ", beyond the ",
@@ -189,7 +189,7 @@ float Group_Raw_Sum(Run_Type& run, std::int32_t K, std::int32_t first, std::int3
                        1);
   float sum = 0.0f;
   for (std::int64_t k = 0; k < n; ++k)
-    sum += g.Contribution[static_cast<std::size_t>(k)] * run.Store.FF(static_cast<std::int32_t>(top - k), K);
+    sum += g.Contribution[static_cast<std::size_t>(k)] * store.FF(static_cast<std::int32_t>(top - k), K);
   return sum;
 }
 
@@ -201,7 +201,7 @@ float Group_Cost(Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t fi
   std::vector<Profile_Point_Type>& groups = run.Read.PROFILE_INTENSITIES.Points;
   const float sum_obs = static_cast<float>(run.Read.PROFILE_INTENSITIES.Total_Yobs);
   std::vector<float> raw(groups.size());
-  for (std::size_t g = 0; g < groups.size(); ++g) raw[g] = Group_Raw_Sum(run, K, first, last, g, groups[g]);
+  for (std::size_t g = 0; g < groups.size(); ++g) raw[g] = Group_Raw_Sum(run.Store, run.Messages, K, first, last, g, groups[g]);
   float& scale = s.PHASE_PARAMS(ph, Phase_Slot::Scale, K).Value;
   if (s.RUN_ITEMS.Nscalef != 0) {
     float S = 0.0f;
@@ -216,7 +216,7 @@ float Group_Cost(Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t fi
     p.Icalc = scale * raw[g];
     const float u = p.Yobs, t = p.Icalc;
     if (chi2) {
-      const float v = Group_Variance(run, K, p, u, t);
+      const float v = Group_Variance(run.Store, run.Read, K, p, u, t);
       if (v > 0.0f) sum += (u - t) * (u - t) / v;
       else Note(run.Rigid_Bodies, Cost_Note_Kind::Zero_Variance);
     } else {

@@ -36,7 +36,7 @@ float Domain_Multiplier(float code);
 /// Calls visit(item) for every item of the phase whose parameter number is limited (not 0
 /// and NUMPAR not 0), in the order atoms, profile slots, domain populations.
 template <class Visit>
-void For_Limited_Items(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void For_Limited_Items(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                        Item_Kinds_Type kinds, Visit visit);
 
 /// The highest limited parameter number (largest ILI entry within NUMPAR), at least 0.
@@ -51,27 +51,26 @@ void Clear_Assigned(Store_Type& store);
 /// The propagation rule: the first occurrence of a number takes new_value(c) itself, later
 /// ones move by their multiplier times the first one's shift.
 template <class New_Value>
-void Propagate(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void Propagate(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                Item_Kinds_Type kinds, New_Value new_value) {
-  Clear_Assigned(run.Store);
-  For_Limited_Items(run, pattern, phase, offset, nat, kinds, [&](const Search_Item_Type& it) {
+  Clear_Assigned(store);
+  For_Limited_Items(store, pattern, phase, offset, nat, kinds, [&](const Search_Item_Type& it) {
     const std::int32_t c = it.Number;
-    if (run.Store.IANA(c) == 0) {
+    if (store.IANA(c) == 0) {
       const float v = new_value(c);
-      run.Store.SHF(c) = v - *it.Value;
+      store.SHF(c) = v - *it.Value;
       *it.Value = v;
-      run.Store.IANA(c) = 1;
+      store.IANA(c) = 1;
     } else {
-      *it.Value += it.Multiplier * run.Store.SHF(c);
+      *it.Value += it.Multiplier * store.SHF(c);
     }
   });
 }
 
 template <class Visit>
-void For_Limited_Items(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void For_Limited_Items(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                        Item_Kinds_Type kinds, Visit visit) {
-  Store_Type& store = run.Store;
-  auto limited = [&](std::int32_t c) { return c != 0 && Number_In_Tables(run.Store, c) && store.NUMPAR(c) != 0; };
+  auto limited = [&](std::int32_t c) { return c != 0 && Number_In_Tables(store, c) && store.NUMPAR(c) != 0; };
   if (kinds.Atoms)
     for (std::int32_t a = offset + 1; a <= offset + nat && a <= NATS; ++a)
       for (std::int32_t q = 1; q <= NAT_P; ++q) {

@@ -48,14 +48,14 @@ void Unit_Line(int unit, std::string_view format, const std::string& text) {
 }
 
 /// A report line to the screen and to the listing and summary (with `format` there).
-void Report(Run_Type& run, const std::string& text, std::string_view format = "(a)") {
-  WRITE_MESSAGE(run.Messages, text);
+void Report(Messages_Type& messages, const std::string& text, std::string_view format = "(a)") {
+  WRITE_MESSAGE(messages, text);
   Unit_Line(Listing_Unit, format, text);
   Unit_Line(Summary_Unit, format, text);
 }
 
-std::int32_t Entries(const Run_Type& run) {
-  const Store_Type& s = run.Store;
+std::int32_t Entries(const Store_Type& store) {
+  const Store_Type& s = store;
   return s.ILI.Allocated() ? static_cast<std::int32_t>(std::clamp<std::int64_t>(s.RUN_ITEMS.Nre, 0, s.ILI.Extent(0)))
                            : 0;
 }
@@ -83,19 +83,19 @@ void Evaluate(Run_Type& run, Phase_Run_Type& r, float& cost, bool plot = false) 
 }
 
 /// The settings of the annealing, checked before any file is written.
-void Check_Settings(Run_Type& run, std::int32_t nre) {
-  const Run_Items_Type& it = run.Store.RUN_ITEMS;
-  if (nre < 1 || Entries(run) < 1)
-    Fatal_Stop(run.Messages, " => The simulated annealing needs at least one parameter with limits (Nre > 0)");
+void Check_Settings(Store_Type& store, Messages_Type& messages, std::int32_t nre) {
+  const Run_Items_Type& it = store.RUN_ITEMS;
+  if (nre < 1 || Entries(store) < 1)
+    Fatal_Stop(messages, " => The simulated annealing needs at least one parameter with limits (Nre > 0)");
   if (it.NumTemps >= 1 && it.NCyclM <= it.NumThCyc)
-    Fatal_Stop(run.Messages,
+    Fatal_Stop(messages,
                orvl::Fortran_Write("(a,i0,a,i0,a)", " => The annealing cycles per temperature, NCyclM = ", it.NCyclM,
                                    ", must exceed the thermalisation cycles, NumThCyc = ", it.NumThCyc,
                                    ": no cycle would be left for the averages"));
-  for (std::int32_t i = 1; i <= Entries(run); ++i)
-    if (!search_detail::Number_In_Tables(run.Store, run.Store.ILI(i)))
-      Fatal_Stop(run.Messages, orvl::Fortran_Write("(a,i0,a,i0)", " => Annealing entry ", i,
-                                                   " names no refinable parameter: ", run.Store.ILI(i)));
+  for (std::int32_t i = 1; i <= Entries(store); ++i)
+    if (!search_detail::Number_In_Tables(store, store.ILI(i)))
+      Fatal_Stop(messages, orvl::Fortran_Write("(a,i0,a,i0)", " => Annealing entry ", i,
+                                                   " names no refinable parameter: ", store.ILI(i)));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -133,16 +133,16 @@ void Close_Run_Files(Messages_Type& messages) {
     if (orvl::Unit_Is_Connected(unit)) Close_Output_Unit(messages, unit);
 }
 
-std::vector<std::string> Log_Names(const Run_Type& run) {
+std::vector<std::string> Log_Names(const Store_Type& store) {
   std::vector<std::string> n;
-  for (std::int32_t i = 1; i <= std::min(Entries(run), Log_Entries); ++i) n.push_back(Name_Field(run.Store, i));
+  for (std::int32_t i = 1; i <= std::min(Entries(store), Log_Entries); ++i) n.push_back(Name_Field(store, i));
   return n;
 }
 
-void Write_Phase_Headers(Run_Type& run, const Phase_Run_Type& r) {
-  const Store_Type& s = run.Store;
+void Write_Phase_Headers(Store_Type& store, const Phase_Run_Type& r) {
+  const Store_Type& s = store;
   const Phase_Data_Type& ph = s.Phase_Data_Set(r.Phase);
-  const std::vector<std::string> names = Log_Names(run);
+  const std::vector<std::string> names = Log_Names(store);
   if (orvl::Unit_Is_Connected(SA_LOG_UNIT)) {
     (void)orvl::Unit_Write(SA_LOG_UNIT, "(a,a30)", "! ", orvl::Pad_Text(ph.Name, 164));
     (void)orvl::Unit_Write(SA_LOG_UNIT, "(a,46(2x,a8))", "! NT    Temp  <R-Factor>   %Accpt     <Step>     Cp   ",
@@ -174,19 +174,19 @@ void Write_Phase_Headers(Run_Type& run, const Phase_Run_Type& r) {
 }
 
 /// One frame of the .snl file: the distinct images of every atom of the phase.
-void Write_Frame(Run_Type& run, const Phase_Run_Type& r) {
-  Annealing_State_Type& a = run.Rigid_Bodies.Annealing;
+void Write_Frame(Store_Type& store, Rigid_Bodies_State_Type& rb, const Phase_Run_Type& r) {
+  Annealing_State_Type& a = rb.Annealing;
   const int u = SA_FRAME_UNIT;
   (void)orvl::Unit_Write(u, "(a)", std::string("   "));
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(r.Phase);
+  const Phase_Data_Type& ph = store.Phase_Data_Set(r.Phase);
   for (std::int32_t j = 1; j <= r.Nat; ++j) {
     const std::int32_t atom = r.Offset + j;
-    const Atom_Data_Type& d = run.Store.Atom_Data_Set(atom);
+    const Atom_Data_Type& d = store.Atom_Data_Set(atom);
     std::string label(16, ' ');
     if (a.First_Frame) label = orvl::Pad_Text(d.Typ, 4).substr(0, 4) + "  " + orvl::Pad_Text(d.Label, 6).substr(0, 6);
-    const orvl::Real_Vector_3 x{run.Store.ATOM_PARAMS(atom, Atom_Slot::X).Value,
-                                run.Store.ATOM_PARAMS(atom, Atom_Slot::Y).Value,
-                                run.Store.ATOM_PARAMS(atom, Atom_Slot::Z).Value};
+    const orvl::Real_Vector_3 x{store.ATOM_PARAMS(atom, Atom_Slot::X).Value,
+                                store.ATOM_PARAMS(atom, Atom_Slot::Y).Value,
+                                store.ATOM_PARAMS(atom, Atom_Slot::Z).Value};
     std::int32_t mult = 0;
     std::vector<orvl::Real_Vector_3> orbit;
     orvl::Site_Orbit(x, ph.Space_Group, mult, orbit);
@@ -205,7 +205,7 @@ void Write_Cycle_Viewer(Run_Type& run, const Phase_Run_Type& r) {
   const bool modes = model == Phase_Kind::Symmetry_Modes;
   if (ls2 == 6) {
     if (!orvl::Unit_Is_Connected(SA_FRAME_UNIT)) return;
-    if (crystal) Write_Frame(run, r);
+    if (crystal) Write_Frame(run.Store, run.Rigid_Bodies, r);
     else if (Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic)
       WRITE_SA_MAG_STRUCTURE(run, r.Phase, r.Offset, SA_FRAME_UNIT);
     return;
@@ -220,7 +220,7 @@ void Write_Cycle_Viewer(Run_Type& run, const Phase_Run_Type& r) {
   if (orvl::Open_Unit(SA_VIEWER_UNIT, "simann.vtl", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
       orvl::Iostat_OK)
     return;
-  if (modes) WRITE_SA_MODE_STRUCTURE(run, r.Phase);
+  if (modes) WRITE_SA_MODE_STRUCTURE(run.Store, r.Phase);
 
   else WRITE_VTL(run, 1, 0, SA_VIEWER_UNIT, mode);
   run.Export.Export_Error = false;
@@ -228,16 +228,16 @@ void Write_Cycle_Viewer(Run_Type& run, const Phase_Run_Type& r) {
   (void)orvl::Close_Unit(SA_VIEWER_UNIT);
 }
 
-void Write_Start_Report(Run_Type& run, const Phase_Run_Type& r) {
+void Write_Start_Report(Store_Type& store, Messages_Type& messages, const Phase_Run_Type& r) {
   const std::string banner = " **** SIMULATED ANNEALING SEARCH FOR STARTING CONFIGURATION ****";
-  WRITE_MESSAGE(run.Messages, " ");
-  WRITE_MESSAGE(run.Messages, banner);
-  WRITE_MESSAGE(run.Messages, " ");
+  WRITE_MESSAGE(messages, " ");
+  WRITE_MESSAGE(messages, banner);
+  WRITE_MESSAGE(messages, " ");
   Unit_Line(Listing_Unit, "(/,a,/)", banner);
   Unit_Line(Summary_Unit, "(/,a,/)", banner);
-  Report(run, orvl::Fortran_Write("(a,f8.2)", " => Initial configuration cost: ", r.C));
-  Report(run, " => Initial configuration state vector: ");
-  for (const std::string& l : SA_Block_Lines(run, {r.X})) Report(run, l);
+  Report(messages, orvl::Fortran_Write("(a,f8.2)", " => Initial configuration cost: ", r.C));
+  Report(messages, " => Initial configuration state vector: ");
+  for (const std::string& l : SA_Block_Lines(store, {r.X})) Report(messages, l);
 }
 
 void Write_Temperature_Report(Run_Type& run, const Phase_Run_Type& r, std::int32_t nt, float acc, float step,
@@ -249,12 +249,12 @@ void Write_Temperature_Report(Run_Type& run, const Phase_Run_Type& r, std::int32
   WRITE_MESSAGE(run.Messages, line);
   Unit_Line(Listing_Unit, "(/,a)", line);
   Unit_Line(Summary_Unit, "(/,a)", line);
-  Report(run, orvl::Fortran_Write("(a,f10.4,a,e14.5,a,i10)", "   Abs|R-F|:", mean_dc, "     Cp:", cp,
+  Report(run.Messages, orvl::Fortran_Write("(a,f10.4,a,e14.5,a,i10)", "   Abs|R-F|:", mean_dc, "     Cp:", cp,
                                   "     Num-RF-Evaluations: ", r.Evaluations));
   const std::string avg = " => Average value of parameters, sigmas and steps:";
   Unit_Line(Listing_Unit, "(a)", avg);
   Unit_Line(Summary_Unit, "(a)", avg);
-  for (const std::string& l : SA_Block_Lines(run, {mean, sigma, r.V})) Report(run, l);
+  for (const std::string& l : SA_Block_Lines(run.Store, {mean, sigma, r.V})) Report(run.Messages, l);
   if (!orvl::Unit_Is_Connected(SA_LOG_UNIT)) return;
   std::vector<float> v{r.T, mean_c, acc, step, cp};
   for (std::int32_t i = 0; i < std::min<std::int32_t>(Log_Entries, static_cast<std::int32_t>(mean.size())); ++i)
@@ -291,8 +291,8 @@ void Write_Best_Configurations(Run_Type& run, const Phase_Run_Type& r) {
       if (orvl::Unit_Is_Connected(unit))
         (void)orvl::Unit_Write(unit, "(/,a,i2,a,f8.3,a)", " Sol#:", k, " " + label + ": ", v, " :: ");
     std::vector<float> kept;
-    for (std::int32_t i = 1; i <= Entries(run); ++i) kept.push_back(run.Store.SOLUC(run.Store.ILI(i), k));
-    for (const std::string& l : SA_Block_Lines(run, {kept})) Report(run, l);
+    for (std::int32_t i = 1; i <= Entries(run.Store); ++i) kept.push_back(run.Store.SOLUC(run.Store.ILI(i), k));
+    for (const std::string& l : SA_Block_Lines(run.Store, {kept})) Report(run.Messages, l);
   }
 }
 
@@ -324,7 +324,7 @@ void Prepare_Phase(Run_Type& run, Phase_Run_Type& r) {
 }
 
 void Initial_Configuration(Run_Type& run, Phase_Run_Type& r) {
-  const std::int32_t nre = Entries(run);
+  const std::int32_t nre = Entries(run.Store);
   const Run_Items_Type& it = run.Store.RUN_ITEMS;
   r.V.assign(static_cast<std::size_t>(nre), 0.0f);
   for (std::int32_t i = 1; i <= nre; ++i) {
@@ -414,7 +414,7 @@ void Switch_Moves(Run_Type& run, Phase_Run_Type& r, std::int32_t cycle, Temperat
 bool Temperature(Run_Type& run, Phase_Run_Type& r, std::int32_t nt) {
   Run_Items_Type& it = run.Store.RUN_ITEMS;
   Annealing_State_Type& a = run.Rigid_Bodies.Annealing;
-  const std::int32_t nre = Entries(run);
+  const std::int32_t nre = Entries(run.Store);
   r.T *= it.Anneal;
   r.S1.assign(static_cast<std::size_t>(nre), 0.0f);
   r.S2.assign(static_cast<std::size_t>(nre), 0.0f);
@@ -516,8 +516,8 @@ void Anneal_Phase(Run_Type& run, Phase_Run_Type& r) {
   Annealing_State_Type& a = run.Rigid_Bodies.Annealing;
   // The reader holds the rigid-body angles in radians: their limits and steps follow.
   if (Model_Of(s.Phase_Data_Set(r.Phase).Items.Jbt) == Phase_Kind::Rigid_Body)
-    Rigid_Body_Limits_To_Radians(run, r.Offset, r.Nat);
-  Write_Phase_Headers(run, r);
+    Rigid_Body_Limits_To_Radians(run.Store, r.Offset, r.Nat);
+  Write_Phase_Headers(run.Store, r);
   Prepare_Phase(run, r);
   Reset_Kept_List(run, KEPT_EMPTY_ANNEALING);
   Initial_Configuration(run, r);
@@ -525,7 +525,7 @@ void Anneal_Phase(Run_Type& run, Phase_Run_Type& r) {
   Evaluate(run, r, r.C);
   r.C_Best = r.C;
   STORE_BEST_CONFIG(run, r.Pattern, 1, 1, r.Phase, r.Offset, r.Nat, r.C, 0);
-  Write_Start_Report(run, r);
+  Write_Start_Report(run.Store, run.Messages, r);
   const Run_Items_Type& it = s.RUN_ITEMS;
   r.T = it.T_ini / it.Anneal;
   r.Evaluations = 0;
@@ -546,15 +546,15 @@ void Anneal_Phase(Run_Type& run, Phase_Run_Type& r) {
 
 }  // namespace
 
-std::vector<std::string> SA_Block_Lines(const Run_Type& run, const std::vector<std::vector<float>>& rows) {
+std::vector<std::string> SA_Block_Lines(const Store_Type& store, const std::vector<std::vector<float>>& rows) {
   std::vector<std::string> lines;
-  const std::int32_t nre = Entries(run);
+  const std::int32_t nre = Entries(store);
   for (std::int32_t b = 0; b * 8 < nre; ++b) {
     std::vector<std::string> names;
     std::vector<std::int32_t> numbers;
     for (std::int32_t i = 8 * b + 1; i <= std::min(8 * b + 8, nre); ++i) {
-      names.push_back(Name_Field(run.Store, i));
-      numbers.push_back(run.Store.ILI(i));
+      names.push_back(Name_Field(store, i));
+      numbers.push_back(store.ILI(i));
     }
     lines.push_back(orvl::Fortran_Write("(2x,8(1x,a8))", names));
     lines.push_back(orvl::Fortran_Write("(2x,8i9)", numbers));
@@ -615,7 +615,7 @@ void SIMULATED_ANNEALING(Run_Type& run, std::int32_t pattern, std::int32_t nre) 
   Store_Type& s = run.Store;
   Annealing_State_Type& a = run.Rigid_Bodies.Annealing;
   if (pattern < 1 || pattern > NPATT) pattern = 1;
-  Check_Settings(run, nre);
+  Check_Settings(run.Store, run.Messages, nre);
   SET_RANDOM_SEED(s.RUN_ITEMS.Seed_Random);
   const bool grouped = Has_Profile_Intensity_File(s.Pattern_Data_Set(pattern).Items.Ipr);
   a.Cost_Label = grouped ? "<Rp-Factor(y)> " : "<R-factor(F2)> ";

@@ -35,7 +35,7 @@ void WRITE_CALCULATED_INT_FILE(Run_Type& run, std::int32_t pattern, std::int32_t
     const float q = run.Store.GAM(r, pattern);
     if (nvk > 0) {
       const std::int32_t ivk = run.Store.IHKL(r, pattern);
-      const auto hr = Real_Indices(run, phase, h, ivk);
+      const auto hr = Real_Indices(run.Store, phase, h, ivk);
       (void)orvl::Unit_Write(Int_File_Unit, "(4I4,2F13.4,I3,2F14.4,4X,3F9.4)", h[0], h[1], h[2], ivk,
                              run.Store.FOBS(r, pattern), 0.1f, 1, run.Store.CORR(r, pattern), q, hr[0], hr[1], hr[2]);
     } else if (q > 0.0f && q < 1.0f) {

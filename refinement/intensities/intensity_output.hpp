@@ -29,7 +29,7 @@ std::array<std::int32_t, 3> Unpacked_Hkl(std::int32_t code);
 
 /// The real indices of a reflection of `phase`: h, k, l plus the components of the phase's
 /// propagation vector ivk when ivk is 1 to Nvk, h, k, l themselves otherwise.
-std::array<float, 3> Real_Indices(Run_Type& run, std::int32_t phase, const std::array<std::int32_t, 3>& h,
+std::array<float, 3> Real_Indices(Store_Type& store, std::int32_t phase, const std::array<std::int32_t, 3>& h,
                                   std::int32_t ivk);
 
 /// The slot of the phase's parameter vector that holds the scale factor (or domain

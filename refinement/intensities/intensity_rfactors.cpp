@@ -48,16 +48,16 @@ struct Sums_Type {
   double R_Mag_Num = 0.0, R_Mag_Den = 0.0;
 };
 
-void Set_Domain_Fractions(Run_Type& run, const Call_Type& call) {
-  const std::int32_t s = std::min(run.Store.Phase_Data_Set(call.Phase).Items.N_Domains, 24);
+void Set_Domain_Fractions(Store_Type& store, Intensities_State_Type& intensities, const Call_Type& call) {
+  const std::int32_t s = std::min(store.Phase_Data_Set(call.Phase).Items.N_Domains, 24);
   if (s <= 0) return;
-  run.Intensities.Domain_Fraction[0] = 0.0f;
+  intensities.Domain_Fraction[0] = 0.0f;
   for (std::int32_t k = 1; k <= 23; ++k)
-    run.Intensities.Domain_Fraction[static_cast<std::size_t>(k)] =
-        run.Store.PHASE_PARAMS(call.Phase, Scale_Factor_Slot(k + 1), call.Pattern).Value;
+    intensities.Domain_Fraction[static_cast<std::size_t>(k)] =
+        store.PHASE_PARAMS(call.Phase, Scale_Factor_Slot(k + 1), call.Pattern).Value;
   float rest = 1.0f;
-  for (std::int32_t k = 1; k < s; ++k) rest -= run.Intensities.Domain_Fraction[static_cast<std::size_t>(k)];
-  run.Intensities.Domain_Fraction[static_cast<std::size_t>(s)] = rest;
+  for (std::int32_t k = 1; k < s; ++k) rest -= intensities.Domain_Fraction[static_cast<std::size_t>(k)];
+  intensities.Domain_Fraction[static_cast<std::size_t>(s)] = rest;
 }
 
 float Slot_Scale(Store_Type& store, const Call_Type& call, std::int32_t code) {
@@ -332,7 +332,7 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
   const auto& it = run.Store.Pattern_Data_Set(pattern).Items;
   call.iPow = pp.INT_DATA_TYPE;
   call.Nvk = std::clamp(run.Store.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
-  Set_Domain_Fractions(run, call);
+  Set_Domain_Fractions(run.Store, run.Intensities, call);
   run.Intensities.INT_WEIGHTED_FOBS2(phase, pattern) = {};
   if (mode == 0) run.Intensities.Largest_D_Sigma = 0.0f;
   const bool final_mode = mode == 1;
@@ -351,7 +351,7 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
   for (std::int32_t i = call.Range.Last; i >= call.Range.First; --i) {
     const auto h = Unpacked_Hkl(run.Store.IREFS(i, pattern));
     const std::int32_t ivk = run.Store.IHKL(i, pattern);
-    const auto hr = Real_Indices(run, phase, h, ivk);
+    const auto hr = Real_Indices(run.Store, phase, h, ivk);
     const Slot_Values v = Calculate_Slot(run, call, i, half);
     gsum += v.G;
     const float stl = run.Store.REFS(i, Refl_Col::Stl, pattern);

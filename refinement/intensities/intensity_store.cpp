@@ -17,12 +17,12 @@ std::array<std::int32_t, 3> Unpacked_Hkl(std::int32_t code) {
           static_cast<std::int32_t>(c % 256 - 128)};
 }
 
-std::array<float, 3> Real_Indices(Run_Type& run, std::int32_t phase, const std::array<std::int32_t, 3>& h,
+std::array<float, 3> Real_Indices(Store_Type& store, std::int32_t phase, const std::array<std::int32_t, 3>& h,
                                   std::int32_t ivk) {
   std::array<float, 3> r{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])};
-  if (ivk < 1 || ivk > std::clamp(run.Store.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ)) return r;
+  if (ivk < 1 || ivk > std::clamp(store.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ)) return r;
   for (std::int32_t c = 1; c <= 3; ++c)
-    r[static_cast<std::size_t>(c - 1)] += run.Store.KVEC_PARAMS(phase, ivk, c).Value;
+    r[static_cast<std::size_t>(c - 1)] += store.KVEC_PARAMS(phase, ivk, c).Value;
   return r;
 }
 

@@ -11,14 +11,14 @@
 
 namespace ks::laue_detail {
 
-Block_Type Phase_Block(Run_Type& run, std::int32_t K, std::int32_t ph) {
+Block_Type Phase_Block(Store_Type& store, std::int32_t K, std::int32_t ph) {
   std::int64_t before = 0;
-  for (std::int32_t i = 1; i < ph; ++i) before += std::max(run.Store.NREF_INT(i, K), 0);
-  const std::int64_t with = before + std::max(run.Store.NREF_INT(ph, K), 0);
+  for (std::int32_t i = 1; i < ph; ++i) before += std::max(store.NREF_INT(i, K), 0);
+  const std::int64_t with = before + std::max(store.NREF_INT(ph, K), 0);
   Block_Type b;
-  b.First = static_cast<std::int32_t>(std::max<std::int64_t>(0, run.Store.MaxREFLX - with) + 1);
+  b.First = static_cast<std::int32_t>(std::max<std::int64_t>(0, store.MaxREFLX - with) + 1);
   b.Last = static_cast<std::int32_t>(
-      std::min<std::int64_t>(b.First + std::max(run.Store.NREF_INT(ph, K), 0) - 1, run.Store.MaxREFLX));
+      std::min<std::int64_t>(b.First + std::max(store.NREF_INT(ph, K), 0) - 1, store.MaxREFLX));
   return b;
 }
 

@@ -56,7 +56,7 @@ class Laue_Pass_Type {
     const std::int32_t c = run.Store.LAUE_COLUMN(ph);
     const std::int32_t nuniq = run.Store.NUNIQ(ph);
     if (c < 1 || nuniq < 1 || !run.Store.UNIQ_F2.Allocated()) return true;
-    const Block_Type b = Phase_Block(run, K_, ph);
+    const Block_Type b = Phase_Block(run.Store, K_, ph);
     if (!Reserve_Correction_List(run.Store, std::max(b.Last - b.First + 1, 1))) return true;
     if (!Row_Structure_Factors(ph, c, nuniq, b)) return false;
     Observations(ph, c, nuniq, b);

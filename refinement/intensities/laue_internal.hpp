@@ -16,7 +16,7 @@ struct Block_Type {
   std::int32_t First = 1;
   std::int32_t Last = 0;
 };
-Block_Type Phase_Block(Run_Type& run, std::int32_t K, std::int32_t ph);
+Block_Type Phase_Block(Store_Type& store, std::int32_t K, std::int32_t ph);
 
 /// h, k, l of the packed code of an entry.
 std::array<std::int32_t, 3> Unpack(std::int32_t packed);

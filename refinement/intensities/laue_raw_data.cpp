@@ -31,7 +31,7 @@ void Line(const std::string& text) {
   if (orvl::Unit_Is_Connected(Listing_Unit)) orvl::Write_Record(Listing_Unit, text);
 }
 
-[[noreturn]] void Stop(Run_Type& run, const std::string& text) { Fatal_Stop(run.Messages, text); }
+[[noreturn]] void Stop(Messages_Type& messages, const std::string& text) { Fatal_Stop(messages, text); }
 
 /// One reflection record as the file gives it.
 struct Laue_Record_Type {
@@ -73,7 +73,7 @@ class Laue_Reader {
     if (D_ + c_ > run.Store.MaxREFLX || D_ + run.Store.MaxPOINT + c_ - run.Store.MaxREFLX < pi_.NPTS) Too_Many();
     if (c_ < 1) {
       WRITE_MESSAGE(run.Messages, " No reflection read: Probably the format given in the INT file is wrong");
-      Stop(run, " Zero reflections!! ");
+      Stop(run.Messages, " Zero reflections!! ");
     }
     run.Intensities.LAUE_FILES_READ(p_) = true;
     run.Store.NREF_INT(q_, p_) = c_ - c0_;
@@ -97,14 +97,14 @@ class Laue_Reader {
     if (!run.Store.IREFS.Allocated() || !run.Store.IWW.Allocated() || p_ > run.Store.IREFS.Upper(1) ||
         run.Store.IREFS.Extent(0) < run.Store.MaxREFLX || run.Store.IWW.Extent(0) < run.Store.MaxREFLX ||
         (pi_.Multiphase == 1 && run.Store.Code_ph.Extent(0) < run.Store.MaxREFLX))
-      Stop(run, " => Laue intensities need MaxREFLX <= MaxPOINT (dimension file) and allocated reflection arrays");
+      Stop(run.Messages, " => Laue intensities need MaxREFLX <= MaxPOINT (dimension file) and allocated reflection arrays");
   }
 
   [[noreturn]] void Stop_At_Line(const std::string& what) {
     const std::string where = " => Laue intensity file " + name_ + ", line " + std::to_string(line_no_) + ": " + what;
     Line(where);
     orvl::Close_Unit(unit_);
-    Stop(run, where);
+    Stop(run.Messages, where);
   }
 
   bool Next(std::string& line) {
@@ -120,7 +120,7 @@ class Laue_Reader {
     line_no_ = 0;
     unit_ = orvl::Find_Free_Unit_Number();
     if (unit_ < 0 || orvl::Open_Unit(unit_, name_, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK)
-      Stop(run, " => Error opening the Laue intensity file " + name_);
+      Stop(run.Messages, " => Error opening the Laue intensity file " + name_);
     std::string line;
     if (!Next(line)) Stop_At_Line("the file has no title line");
     WRITE_MESSAGE(run.Messages, " => Reading Laue intensities from file " + name_);
@@ -250,7 +250,7 @@ class Laue_Reader {
     Line(orvl::Fortran_Write("(a,i8)", " -> Too many reflections!!! More than :", run.Store.MaxREFLX));
     WRITE_MESSAGE_NUM(run.Messages, " Too many reflections, more than :", run.Store.MaxREFLX, 0.0f, 1);
     if (!name_.empty()) WRITE_MESSAGE(run.Messages, " Laue intensity file: " + name_ + ", line " + std::to_string(line_no_));
-    Stop(run, " Too many reflections ");
+    Stop(run.Messages, " Too many reflections ");
   }
 
   void List_Statistics() {

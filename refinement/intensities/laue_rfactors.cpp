@@ -76,7 +76,7 @@ class Laue_Rfactor_Pass {
 
   void Run() {
     Domain_Fractions();
-    const Block_Type b = Phase_Block(run, p_, ph_);
+    const Block_Type b = Phase_Block(run.Store, p_, ph_);
     if (mode_ == 0) run.Intensities.Largest_Dif_Sig = 0.0f;
     run.Intensities.INT_WEIGHTED_FOBS2(ph_, p_) = {};
     if (mode_ == 1 && !Final_Setup()) return;

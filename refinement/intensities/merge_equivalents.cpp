@@ -161,13 +161,13 @@ void Member_Line(const Merge_Kind& kind, std::int32_t pos, const Merge_Entry& e)
 bool Same_Calc(float a, float b) { return std::fabs(a - b) < 1.0e-4f * std::max(1.0f, std::fabs(a)); }
 
 /// Step E: groups of equivalent reflections in sorted order, their member and summary lines.
-std::vector<Unique_Type> Group(Run_Type& run, const std::vector<Merge_Entry>& list, const Merge_Kind& kind,
+std::vector<Unique_Type> Group(Store_Type& store, const std::vector<Merge_Entry>& list, const Merge_Kind& kind,
                                const orvl::Space_Group_Type& group, bool friedel, std::int32_t phase) {
   std::map<Symmetry_Key, std::vector<std::int32_t>> by_key;
   std::vector<Symmetry_Key> keys(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const auto& e = list[i];
-    keys[i] = Key_Of(Real_Indices(run, phase, e.H, e.Ivk), group, friedel);
+    keys[i] = Key_Of(Real_Indices(store, phase, e.H, e.Ivk), group, friedel);
     by_key[keys[i]].push_back(static_cast<std::int32_t>(i + 1));
   }
   std::vector<std::int32_t> owner(list.size() + 1, 0);
@@ -266,7 +266,7 @@ void MERGE_FOU_EQUIVALENTS(Run_Type& run, std::int32_t unit, std::int32_t phase)
   orvl::Write_Cell_Info(ph.Cell, Merge_Listing_Unit);
   Listing_Head("  No    h   k   l  NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda");
   const Merge_Kind kind{};
-  const auto uniques = Group(run, list, kind, ph.Space_Group, Friedel_Choice(run.Store), phase);
+  const auto uniques = Group(run.Store, list, kind, ph.Space_Group, Friedel_Choice(run.Store), phase);
   const Merge_Statistics st = Statistics(uniques, list);
   Final_List_Head("   h   k   l       Fobs        SigmaFobs       Fcalc       Phase   Sin(Theta)/Lambda");
   (void)orvl::Rewind_Unit(unit);
@@ -322,7 +322,7 @@ void MERGE_MAG_EQUIVALENTS(Run_Type& run, std::int32_t pattern, std::int32_t pha
   Listing("(A,/)", " DATA REDUCTION FILE ");
   Listing_Head(kind.Vectors ? "  No    h   k   l  ivk NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda"
                             : "  No    h   k   l   NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda");
-  const auto uniques = Group(run, list, kind, ph.Space_Group, Friedel_Choice(run.Store), phase);
+  const auto uniques = Group(run.Store, list, kind, ph.Space_Group, Friedel_Choice(run.Store), phase);
   const Merge_Statistics st = Statistics(uniques, list);
   Final_List_Head(kind.Vectors
                       ? "   h   k   l ivk        Fobs     SigmaFobs cod    Fcalc    SinT/L     h1      h2      h3"
@@ -333,7 +333,7 @@ void MERGE_MAG_EQUIVALENTS(Run_Type& run, std::int32_t pattern, std::int32_t pha
     sum_obs += u.Mean;
     sum_diff += std::fabs(u.Mean - m.Calc);
     if (kind.Vectors) {
-      const auto hr = Real_Indices(run, phase, m.H, m.Ivk);
+      const auto hr = Real_Indices(run.Store, phase, m.H, m.Ivk);
       Listing("(4I4,2F13.4,I3,2F10.4,3F8.2)", m.H[0], m.H[1], m.H[2], m.Ivk, u.Mean, u.Sigma, m.Cod, m.Calc, m.Stl,
               hr[0], hr[1], hr[2]);
       if (m.Calc > 0.01f)

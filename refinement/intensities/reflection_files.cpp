@@ -35,12 +35,12 @@ void To(int unit, std::string_view format, const A&... v) {
 
 Fourier_Output Fou(Store_Type& store, const Call_Type& call) { return store.Pattern_Data_Set(call.Pattern).Items.Fou; }
 
-bool Failed_Export(Run_Type& run) {
-  if (run.Export.Export_Error) {
-    run.Intensities.Intensities_Error = true;
-    run.Intensities.Intensities_Error_Text = run.Export.Export_Error_Text;
+bool Failed_Export(Intensities_State_Type& intensities, Export_State_Type& export_state) {
+  if (export_state.Export_Error) {
+    intensities.Intensities_Error = true;
+    intensities.Intensities_Error_Text = export_state.Export_Error_Text;
   }
-  return run.Intensities.Intensities_Error;
+  return intensities.Intensities_Error;
 }
 
 void Write_Record(Store_Type& store, const Call_Type& call, const Record_Type& r, const std::string& marker) {
@@ -123,10 +123,10 @@ bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
     Clear_Export_Error(run.Export);
     std::int32_t unit = 0;
     WRITE_MEM_INPUT(run, call.Phase, call.Pattern, unit);
-    if (Failed_Export(run)) return false;
+    if (Failed_Export(run.Intensities, run.Export)) return false;
     call.Mem_Unit = unit;
     WRITE_MEM_PREFS(run, call.Phase, call.Pattern);
-    if (Failed_Export(run)) return false;
+    if (Failed_Export(run.Intensities, run.Export)) return false;
   }
   return true;
 }

@@ -428,7 +428,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       result = 1;
       return;
     }
-    if (RESTRAINTS_PRESENT(run)) PHASE_RESTRAINTS(run, s);
+    if (RESTRAINTS_PRESENT(run.Store)) PHASE_RESTRAINTS(run, s);
     if (items.Mat == 3) Print_Normal_Matrix(run, 3, n, c);
     if (items.NLI > 0) LINEAR_RESTRAINTS(run, s);
     if (items.Mat == 2) Print_Normal_Matrix(run, 2, n, c);

@@ -72,7 +72,7 @@ struct Viewer_File_Type {
 Viewer_File_Type Viewer_File_Of(Run_Type& run, std::int32_t ph);
 
 /// Distance, angle or moment restraints are given in some phase of the run.
-bool RESTRAINTS_PRESENT(const Run_Type& run);
+bool RESTRAINTS_PRESENT(const Store_Type& store);
 
 /// The restraints' terms in the normal equations (restraints.cpp), weighted with w = s /
 /// sigma^2 from the chi-square s of the cycle: the distance, angle and moment restraints of

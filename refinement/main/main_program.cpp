@@ -50,8 +50,8 @@ std::string First_Word(std::string s, std::string& rest) {
   return std::string(s.substr(0, b));
 }
 
-void Write_Banner(Run_Type& run) {
-  for (const auto& line : Banner_Lines(OS_CODE)) WRITE_MESSAGE(run.Messages, line);
+void Write_Banner(Messages_Type& messages) {
+  for (const auto& line : Banner_Lines(OS_CODE)) WRITE_MESSAGE(messages, line);
 }
 
 /// The sequential mode, after which the program ends: its exit status.
@@ -75,7 +75,7 @@ void Take_Command_Line(Run_Type& run) {
     run.Main.LPROMPT = true;
   } else if (!third.empty()) {
     const std::string log = Without_Extension(c.Code) + ".log";
-    Write_Banner(run);
+    Write_Banner(run.Messages);
     WRITE_MESSAGE(run.Messages, "                       PCR file: " + c.Code + ".pcr");
     const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, 1));
     WRITE_MESSAGE(run.Messages, "                       DAT file: " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)) + (ext.empty() ? ".dat" : ext));
@@ -85,13 +85,13 @@ void Take_Command_Line(Run_Type& run) {
       WRITE_MESSAGE_STOP(run.Messages, " => Error opening file: " + log + " Unit:34", 1);
     run.Messages.MESSAGE_UNIT = Log_Unit;
   }
-  Write_Banner(run);
+  Write_Banner(run.Messages);
 }
 
 /// Asks for the code on the console; an empty answer (or the end of input) ends the program
 /// (a stop). A code of the sequential mode runs that mode: the program's exit status then.
 std::optional<int> Ask_For_Code(Run_Type& run) {
-  Write_Banner(run);
+  Write_Banner(run.Messages);
   WRITE_PROMPT(run.Messages, "  ==> Give the code of the files (xx for xx.pcr): ");
   std::string code;
   READ_LINE(run.Messages, code);

@@ -155,7 +155,7 @@ inline std::int32_t Ring_Slots(const Run_Type& run, std::int32_t pat, std::int32
   for (std::int32_t i = 1; i <= npts; ++i) {
     const std::int64_t c = kr(i, pat);
     if (c == none) continue;
-    const Point_Contrib_Type r = Decode_KR(run, c);
+    const Point_Contrib_Type r = Decode_KR(run.Store, c);
     if (r.NRef1 > 0 && r.NRef2 >= r.NRef1) widest = std::max(widest, r.NRef2 - r.NRef1 + 1);
   }
   return std::max(2 * std::max(run.Store.MaxOVERL, 1), widest);
@@ -271,7 +271,7 @@ void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, s
     }
     // The lines of the reflections up to the one that stopped, as on one thread.
     const std::int32_t stopped = failed.load();
-    Write_Reflection_Notes(run, notes, stopped == std::numeric_limits<std::int32_t>::max() ? stopped : stopped + 1);
+    Write_Reflection_Notes(run.Messages, notes, stopped == std::numeric_limits<std::int32_t>::max() ? stopped : stopped + 1);
     Rethrow_Loop_Error(run.Messages, errors);
   }
 }
@@ -307,7 +307,7 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
     for (; i <= npts; ++i) {
       const std::int64_t c = kr(i, pat);
       if (c == none) continue;
-      const Point_Contrib_Type r = Decode_KR(run, c);
+      const Point_Contrib_Type r = Decode_KR(run.Store, c);
       if (r.NRef1 != 0 && r.NRef2 != 0) {
         const std::int32_t block_low = std::min(low, r.NRef1);
         const std::int32_t high = std::max(next - 1, r.NRef2);

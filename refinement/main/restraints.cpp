@@ -31,7 +31,7 @@ constexpr float Rad_To_Deg = static_cast<float>(orvl::Rad_To_Deg);
 /// no derivative: the restraint is evaluated and counted but adds no equation terms.
 constexpr float Collinear_Sin2 = 1.0e-6f;
 
-std::int32_t N_Phases(const Run_Type& run) { return std::clamp(run.Store.NPHASE, 0, NPHT); }
+std::int32_t N_Phases(const Store_Type& store) { return std::clamp(store.NPHASE, 0, NPHT); }
 std::int32_t N_Refined(const Store_Type& store) {
   const auto& vx = store.VX;
   return std::clamp<std::int32_t>(store.NPAR_REFINED, 0, vx.Allocated() ? static_cast<std::int32_t>(vx.Upper(0)) : 0);
@@ -90,8 +90,8 @@ void Add_Atom_Terms(const Store_Type& store, Restraint_Row& row, std::int32_t at
   }
 }
 
-Vec3 Position(const Run_Type& run, std::int32_t atom) {
-  const auto& atoms = run.Store.ATOM_PARAMS;
+Vec3 Position(const Store_Type& store, std::int32_t atom) {
+  const auto& atoms = store.ATOM_PARAMS;
   return {atoms(atom, Atom_Slot::X).Value, atoms(atom, Atom_Slot::Y).Value, atoms(atom, Atom_Slot::Z).Value};
 }
 
@@ -161,8 +161,8 @@ void Distance_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float ch
       continue;
     }
     const float w = chi2 / (r.Sigma * r.Sigma);
-    const Vec3 image = Restraint_Image(r.ITnum, r.Translation, Position(run, a2));
-    const Vec3 x1 = Position(run, a1);
+    const Vec3 image = Restraint_Image(r.ITnum, r.Translation, Position(run.Store, a2));
+    const Vec3 x1 = Position(run.Store, a1);
     const Vec3 delta = {x1[0] - image[0], x1[1] - image[1], x1[2] - image[2]};
     const Vec3 gd = Times(g, delta);
     const float dist = std::sqrt(std::max(0.0f, Dot(delta, gd)));
@@ -192,9 +192,9 @@ void Angle_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float chi2)
       continue;
     }
     const float w = chi2 / (r.Sigma * r.Sigma);
-    const Vec3 y2 = Restraint_Image(r.ITnum[0], r.Translation[0], Position(run, a2));
-    const Vec3 y3 = Restraint_Image(r.ITnum[1], r.Translation[1], Position(run, a3));
-    const Vec3 x1 = Position(run, a1);
+    const Vec3 y2 = Restraint_Image(r.ITnum[0], r.Translation[0], Position(run.Store, a2));
+    const Vec3 y3 = Restraint_Image(r.ITnum[1], r.Translation[1], Position(run.Store, a3));
+    const Vec3 x1 = Position(run.Store, a1);
     const Vec3 e1 = {x1[0] - y2[0], x1[1] - y2[1], x1[2] - y2[2]};
     const Vec3 e3 = {y3[0] - y2[0], y3[1] - y2[1], y3[2] - y2[2]};
     const Vec3 g1 = Times(g, e1), g3 = Times(g, e3);
@@ -294,9 +294,9 @@ float Linear_Restraint_Target(const Store_Type& store, const Linear_Restraint_Ty
   return valx(static_cast<std::int32_t>(k));
 }
 
-bool RESTRAINTS_PRESENT(const Run_Type& run) {
-  for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
-    const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+bool RESTRAINTS_PRESENT(const Store_Type& store) {
+  for (std::int32_t ph = 1; ph <= N_Phases(store); ++ph) {
+    const Phase_Items_Type& it = store.Phase_Data_Set(ph).Items;
     if (it.Dis > 0 || it.Ang > 0 || it.Mom > 0) return true;
   }
   return false;
@@ -304,7 +304,7 @@ bool RESTRAINTS_PRESENT(const Run_Type& run) {
 
 void PHASE_RESTRAINTS(Run_Type& run, float chi2) {
   std::int32_t first_atom = 1;
-  for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
+  for (std::int32_t ph = 1; ph <= N_Phases(run.Store); ++ph) {
     const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
     run.Cycle.DISTANCE_FIGURES(ph) = {};
     run.Cycle.ANGLE_FIGURES(ph) = {};

@@ -28,10 +28,10 @@ void Message_To_Listings(std::string_view text) {
     if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, Message_Line(text));
 }
 
-void Stop_On_Run_Error(Run_Type& run) {
-  if (!run.Read.PCR_Error) return;
-  Message_To_Listings(run.Read.PCR_Error_Text);
-  WRITE_MESSAGE_STOP(run.Messages, run.Read.PCR_Error_Text, 1);
+void Stop_On_Run_Error(Messages_Type& messages, Read_State_Type& read) {
+  if (!read.PCR_Error) return;
+  Message_To_Listings(read.PCR_Error_Text);
+  WRITE_MESSAGE_STOP(messages, read.PCR_Error_Text, 1);
 }
 
 void Stop_With_Read_Messages(Run_Type& run, std::string_view heading) {
@@ -95,10 +95,10 @@ void RUN_JOB(Run_Type& run, Run_Job cry, std::int32_t nre, std::int32_t n_refine
   else
     ITER(run, result, n_refined);
   // A stage that is not built, or that failed, leaves the run's error state.
-  Stop_On_Run_Error(run);
+  Stop_On_Run_Error(run.Messages, run.Read);
   if (result == 0) {
     EXPUT(run, 16);
-    Stop_On_Run_Error(run);
+    Stop_On_Run_Error(run.Messages, run.Read);
   }
 }
 
@@ -108,9 +108,9 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   CATCH_INTERRUPTS();
   WRITE_CPU_TIME(run.Messages, 1);
   OPEN_FILE_BY_CODE(run, selector == 1 ? -1 : 1, 1, 1);
-  Stop_On_Run_Error(run);
+  Stop_On_Run_Error(run.Messages, run.Read);
   OPEN_FILE_BY_CODE(run, 2, 1, 1);
-  Stop_On_Run_Error(run);
+  Stop_On_Run_Error(run.Messages, run.Read);
   for (int unit : {Listing_Unit, Summary_Unit})
     for (const auto& line : Listing_Header_Lines()) (void)orvl::Write_Record(unit, line);
   std::string date, time;
@@ -125,14 +125,14 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   WRITE_MESSAGE(run.Messages, " => Reading control file *.PCR ...");
 
   READ_CONTROL_FILE(run, option);
-  Stop_On_Run_Error(run);
+  Stop_On_Run_Error(run.Messages, run.Read);
   if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run, " Error reading the PCR file:");
   if (run.Store.NPATTERNS > 1) OPEN_FILE_BY_CODE(run, 1000, 1, 1);
   run.Main.RUN_DATA_FILES.clear();
   for (std::int32_t i = 1; i <= run.Store.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run.Store, run.Main, i)));
 
   WRITE_OUT(run);
-  Stop_On_Run_Error(run);
+  Stop_On_Run_Error(run.Messages, run.Read);
   if (run.Read.LINE_READ_STATUS > 0) Stop_With_Read_Messages(run, " Error during treating the content of the PCR file:");
 
   RUN_JOB(run, run.Store.RUN_ITEMS.Cry, run.Store.RUN_ITEMS.Nre, run.Store.NPAR_REFINED);

@@ -38,10 +38,10 @@ void Log(std::string_view line) { (void)orvl::Write_Record(Log_Unit, line); }
 
 /// The text before the first blank of `text` (left-adjusted), `text` becoming the rest from
 /// that blank on, left-adjusted; the command-line error when there is no blank.
-std::string Take_Word(Run_Type& run, std::string& text, std::string_view whole) {
+std::string Take_Word(Messages_Type& messages, std::string& text, std::string_view whole) {
   text = orvl::Strip_Text(text);
   const auto b = text.find(' ');
-  if (b == std::string::npos) Command_Line_Error(run.Messages, whole);
+  if (b == std::string::npos) Command_Line_Error(messages, whole);
   std::string word = text.substr(0, b);
   text = orvl::Strip_Text(text.substr(b));
   return word;
@@ -49,14 +49,14 @@ std::string Take_Word(Run_Type& run, std::string& text, std::string_view whole) 
 
 /// Splits a data-file code at its first point into DATA_CODE and the extension (".dat"
 /// without a point).
-void Split_Data_Code(Run_Type& run, const std::string& code) {
+void Split_Data_Code(Store_Type& store, Main_State_Type& main_state, const std::string& code) {
   const auto dot = code.find('.');
   if (dot == std::string::npos) {
-    run.Main.DATA_CODE = code;
-    DATA_FILE_EXT(run.Store, run.Main, 1) = ".dat";
+    main_state.DATA_CODE = code;
+    DATA_FILE_EXT(store, main_state, 1) = ".dat";
   } else {
-    run.Main.DATA_CODE = code.substr(0, dot);
-    DATA_FILE_EXT(run.Store, run.Main, 1) = code.substr(dot, 6);
+    main_state.DATA_CODE = code.substr(0, dot);
+    DATA_FILE_EXT(store, main_state, 1) = code.substr(dot, 6);
   }
 }
 
@@ -77,11 +77,11 @@ struct Series_Type {
 Series_Type From_Command_Line(Run_Type& run, std::string text) {
   const std::string whole = text;
   Series_Type s;
-  s.Code = Take_Word(run, text, whole);
+  s.Code = Take_Word(run.Messages, text, whole);
   CODEFIL(run.Store, run.Main, 0) = s.Code;
-  const std::string data = Take_Word(run, text, whole);
+  const std::string data = Take_Word(run.Messages, text, whole);
   if (orvl::List_Read(text, s.First, s.Last) != orvl::Iostat_OK) Command_Line_Error(run.Messages, whole);
-  Split_Data_Code(run, data);
+  Split_Data_Code(run.Store, run.Main, data);
   Drop_Word(text);
   Drop_Word(text);
   // Five option letters and the pause letter, one character each, blanks between them ignored.
@@ -130,7 +130,7 @@ Series_Type From_Prompts(Run_Type& run) {
       orvl::Strip_Text(Answer(run.Messages, "                               (<cr> =" + orvl::Pad_Text(s.Code, std::max<std::size_t>(17, s.Code.size())) + "): "));
   if (data.empty()) data = s.Code;
   CODEFIL(run.Store, run.Main, 1) = data;
-  Split_Data_Code(run, data);
+  Split_Data_Code(run.Store, run.Main, data);
   const std::string first = Answer(run.Messages, "  ==> Number of the starting *.dat file: ");
   const std::string last = Answer(run.Messages, "  ==> Number of the     last *.dat file: ");
   if (orvl::List_Read(first, s.First) != orvl::Iostat_OK || orvl::List_Read(last, s.Last) != orvl::Iostat_OK) {
@@ -212,11 +212,11 @@ void After_Run(Run_Type& run, const std::string& code) {
   Log(std::string(80, '-'));
 }
 
-void Report_Run(Run_Type& run, const std::string& name) {
-  const float chi2 = run.Store.Pattern_Data_Set(1).Agreement.Chi2_All;
-  if (run.Store.SEQ_MULTI_PATTERN)
+void Report_Run(Store_Type& store, Messages_Type& messages, const std::string& name) {
+  const float chi2 = store.Pattern_Data_Set(1).Agreement.Chi2_All;
+  if (store.SEQ_MULTI_PATTERN)
     Screen(orvl::Fortran_Write("(T6,A,I3,T72,A,G12.3)", " ## Kestrane processing sequential multi_pattern file number: ",
-                               run.Messages.SEQ_COUNT, ": Chi2 = ", chi2));
+                               messages.SEQ_COUNT, ": Chi2 = ", chi2));
   else
     Screen(orvl::Fortran_Write("(T6,A,T70,A,G12.3)", " ## Kestrane processing " + name, ": Chi2 = ", chi2));
 }
@@ -226,13 +226,13 @@ void Report_Run(Run_Type& run, const std::string& name) {
 Series_Naming_Type Find_Series_Naming(Run_Type& run, std::int32_t m) {
   Series_Naming_Type f;
   const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, 1));
-  if (Exists(f.Name(run, m) + ext) || run.Store.SEQ_MULTI_PATTERN) {
+  if (Exists(f.Name(run.Main, m) + ext) || run.Store.SEQ_MULTI_PATTERN) {
     f.Found = true;
     return f;
   }
   for (std::int32_t w = 8; w > NUMBER_FORMAT(m).Digits; --w) {
     f.Zero_Width = w;
-    if (Exists(f.Name(run, m) + ext)) {
+    if (Exists(f.Name(run.Main, m) + ext)) {
       f.Found = true;
       return f;
     }
@@ -241,10 +241,10 @@ Series_Naming_Type Find_Series_Naming(Run_Type& run, std::int32_t m) {
   return f;
 }
 
-std::string Series_Naming_Type::Name(const Run_Type& run, std::int32_t n) const {
-  if (Zero_Width == 0) return orvl::Fortran_Write(NUMBER_FORMAT(n).Format, run.Main.DATA_CODE, n);
+std::string Series_Naming_Type::Name(const Main_State_Type& main_state, std::int32_t n) const {
+  if (Zero_Width == 0) return orvl::Fortran_Write(NUMBER_FORMAT(n).Format, main_state.DATA_CODE, n);
   const std::string w = std::to_string(Zero_Width);
-  return orvl::Fortran_Write("(a,i" + w + "." + w + ")", run.Main.DATA_CODE, n);
+  return orvl::Fortran_Write("(a,i" + w + "." + w + ")", main_state.DATA_CODE, n);
 }
 
 void Keep_Series_Results(Run_Type& run, const std::string& code) { After_Run(run, code); }
@@ -304,13 +304,13 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
   const std::int32_t count = (s.Last + step - s.First) / step;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t number = s.First + i * step;
-    const std::string name = naming.Name(run, number);
+    const std::string name = naming.Name(run.Main, number);
     CODEFIL(run.Store, run.Main, 1) = name;
     const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, 1));
     if (!Exists(name + ext) && !run.Store.SEQ_MULTI_PATTERN) continue;
     if (const int status = RUN_PROBLEM(run, 0); status != 0) return status;
     ++run.Messages.SEQ_COUNT;
-    Report_Run(run, name + ext);
+    Report_Run(run.Store, run.Messages, name + ext);
     After_Run(run, s.Code);
   }
   Screen("");

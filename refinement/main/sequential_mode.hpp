@@ -27,7 +27,7 @@ Number_Format_Type NUMBER_FORMAT(std::int32_t n);
 struct Series_Naming_Type {
   bool Found = false;
   std::int32_t Zero_Width = 0;  ///< 0: the plain form
-  std::string Name(const Run_Type& run, std::int32_t n) const;
+  std::string Name(const Main_State_Type& main_state, std::int32_t n) const;
 };
 /// The naming of a series whose first number is `first`: the plain form, else the
 /// leading-zero widths from 8 down to one digit more than the number has.

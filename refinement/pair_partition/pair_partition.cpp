@@ -83,7 +83,7 @@ float Partition_Point_Step(const Store_Type& store, std::int32_t pat, std::int32
 }
 
 float Partition_Point_Share(Run_Type& run, std::int32_t pat, std::int32_t i) {
-  const float net = run.Store.Y(i, pat) - POINT_BACKGROUND(run, i, pat);
+  const float net = run.Store.Y(i, pat) - POINT_BACKGROUND(run.Store, i, pat);
   const float yc = run.Store.YC(i, pat);
   return std::fabs(yc) > 1.0e-6f * run.Store.Pattern_Data_Set(pat).Items.YMAX ? net / yc : net;
 }

@@ -22,19 +22,19 @@ bool Is_Comment(std::string_view line) { return !line.empty() && (line[0] == '!'
 
 // The heading of a free-format file; the pattern's range and point count on return.
 void Read_Free_Heading(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   std::string line;
   std::int32_t failed = 0;
   for (;;) {
-    if (!Next_Line(line)) Stop_In_File(run, " End of file *.DAT ");
+    if (!Next_Line(line)) Stop_In_File(run.Messages, " End of file *.DAT ");
     if (Is_Comment(line)) continue;
     if (Starts_With(line, "BANK")) {
       std::int32_t index = run.Pattern_Input.DATT_INDEX, n = 0;
       float thmin = 0.0f, step = 0.0f;
       if (orvl::List_Read(Columns(line, 5, 41), index, n) != orvl::Iostat_OK ||
           orvl::List_Read(Columns(line, 47, 90), thmin, step) != orvl::Iostat_OK)
-        Instr_Error(run);
-      if (n < 0) Instr_Error(run);
+        Instr_Error(run.Messages);
+      if (n < 0) Instr_Error(run.Messages);
       Check_Points(run, n);
       run.Pattern_Input.DATT_INDEX = index;
       it.NPTS = n;
@@ -48,7 +48,7 @@ void Read_Free_Heading(Run_Type& run, std::int32_t p) {
       std::int32_t n = 0;
       if (!Next_Line(line) || orvl::List_Read(line, thmin, step) != orvl::Iostat_OK ||
           orvl::List_Read(Columns(line, 33, 132), thmax, n) != orvl::Iostat_OK || n < 0)
-        Instr_Error(run);
+        Instr_Error(run.Messages);
       Check_Points(run, n);
       it.Thmin = thmin;
       it.Step = step;
@@ -58,14 +58,14 @@ void Read_Free_Heading(Run_Type& run, std::int32_t p) {
     }
     float thmin = 0.0f, step = 0.0f, thmax = 0.0f;
     if (orvl::List_Read(line, thmin, step, thmax) == orvl::Iostat_OK) {
-      Read_Tsamp(run, line, p);
+      Read_Tsamp(run.Store, line, p);
       it.NPTS = Points_Of_Range(run, thmin, step, thmax, 1.5f);
       it.Thmin = thmin;
       it.Step = step;
       it.Thmax = thmax;
       return;
     }
-    if (++failed >= 8) Instr_Error(run);
+    if (++failed >= 8) Instr_Error(run.Messages);
   }
 }
 
@@ -100,7 +100,7 @@ std::vector<std::pair<long, std::int32_t>> Value_Places(const std::string& path,
 
 void Read_Free_Format(Run_Type& run, std::int32_t p) {
   Read_Free_Heading(run, p);
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   const long heading = Line_Number();
   const std::string path = orvl::Unit_File_Name(DATA_UNIT);
   if (it.NPTS > 0) {
@@ -109,7 +109,7 @@ void Read_Free_Format(Run_Type& run, std::int32_t p) {
     if (ios == orvl::Iostat_End)
       WRITE_MESSAGE(run.Messages, " The file ends after " + std::to_string(Value_Places(path, heading, it.NPTS).size()) + " of the " +
                     std::to_string(it.NPTS) + " intensities of its range");
-    if (ios != orvl::Iostat_OK) Instr_Error(run);
+    if (ios != orvl::Iostat_OK) Instr_Error(run.Messages);
   }
   // A count that is not a number (NaN) or beyond the range of a real is refused at its line.
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
@@ -117,7 +117,7 @@ void Read_Free_Format(Run_Type& run, std::int32_t p) {
     const auto places = Value_Places(path, heading, i);
     if (static_cast<std::int32_t>(places.size()) == i)
       WRITE_MESSAGE(run.Messages, " Data file: " + path + ", at line " + std::to_string(places.back().first));
-    Stop(run, " The intensity of point " + std::to_string(i) +
+    Stop(run.Messages, " The intensity of point " + std::to_string(i) +
          (static_cast<std::int32_t>(places.size()) == i ? " (field " + std::to_string(places.back().second) + ")" : "") +
          " is not a number or beyond the range of a real ");
   }
@@ -125,7 +125,7 @@ void Read_Free_Format(Run_Type& run, std::int32_t p) {
     run.Store.VAR(i, p) = run.Store.Y(i, p);
     run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
   }
-  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
+  Write_DATT(run.Store, p, run.Pattern_Input.DATT_INDEX);
 }
 
 namespace {
@@ -137,57 +137,57 @@ struct XY_Heading {
 
 // Reads `line` field by field with the free-format line reader ("5ffif": keyword, XFAC,
 // YFAC, interpolation code, step).
-void Read_Inter_Line(Run_Type& run, std::string& line, XY_Heading& h) {
+void Read_Inter_Line(Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::string& line, XY_Heading& h) {
   orvl::FindFMT_Reset(static_cast<std::int32_t>(Line_Number()) - 1);
   std::string format;
   orvl::FindFMT(0, line, "5ffif", format);
-  if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(run, " Error reading a profile DATA file:");
+  if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(messages, " Error reading a profile DATA file:");
   std::string key;
   float xf = 0.0f, yf = 0.0f, step = 0.0f;
   std::int32_t code = 0;
   if (orvl::Fortran_Read(line, format, orvl::Fixed(key, 5), xf, yf, code, step) != orvl::Iostat_OK)
-    Stop_Line_Reader(run, " Error reading a profile DATA file:");
-  run.Pattern_Input.XFAC = xf > 0.0f ? xf : 1.0f;
-  run.Pattern_Input.YFAC = yf > 0.0f ? yf : 1.0f;
+    Stop_Line_Reader(messages, " Error reading a profile DATA file:");
+  pattern_input.XFAC = xf > 0.0f ? xf : 1.0f;
+  pattern_input.YFAC = yf > 0.0f ? yf : 1.0f;
   h.interpolation = code;
   h.step = step;
-  Listing_Fmt("(a,f12.4)", " -> Input X-values multiplied internally by ", run.Pattern_Input.XFAC);
-  Listing_Fmt("(a,f12.4)", " -> Input Y & Sigma-values multiplied internally by ", run.Pattern_Input.YFAC);
+  Listing_Fmt("(a,f12.4)", " -> Input X-values multiplied internally by ", pattern_input.XFAC);
+  Listing_Fmt("(a,f12.4)", " -> Input Y & Sigma-values multiplied internally by ", pattern_input.YFAC);
 }
 
 XY_Heading Read_XY_Heading(Run_Type& run, std::int32_t p) {
   XY_Heading h;
   std::string line;
-  if (!Next_Line(line)) Stop_In_File(run, " End of file *.DAT ");
+  if (!Next_Line(line)) Stop_In_File(run.Messages, " End of file *.DAT ");
   if (!Starts_With(line, "XYDATA")) {
     Listing(" -> No recognizable heading in input data file X,Y,sigma");
     Listing("    First 6 lines are considered as COMMENTS (except for TSAMP keyword)");
     Listing(" -> COMMENT: " + orvl::Trim_Text(line));
     for (int k = 2; k <= 6; ++k) {
-      if (!Next_Line(line)) Stop_In_File(run, " End of file *.DAT ");
-      Read_Tsamp(run, line, p);
+      if (!Next_Line(line)) Stop_In_File(run.Messages, " End of file *.DAT ");
+      Read_Tsamp(run.Store, line, p);
       Listing(" -> COMMENT: " + orvl::Trim_Text(line));
     }
     return h;
   }
   Listing(" => Heading of input data file X,Y,sigma");
   for (int k = 2; k <= 6; ++k) {
-    if (!Next_Line(line)) Stop_In_File(run, " End of file *.DAT ");
+    if (!Next_Line(line)) Stop_In_File(run.Messages, " End of file *.DAT ");
     Listing(" -> " + orvl::Trim_Text(line));
     if (Starts_With(line, "INTER")) {
-      Read_Inter_Line(run, line, h);
+      Read_Inter_Line(run.Messages, run.Pattern_Input, line, h);
     } else if (Starts_With(line, "TEMP")) {
-      float t = Items(run, p).TSAMP;
+      float t = Items(run.Store, p).TSAMP;
       (void)orvl::List_Read(Columns(line, 5, line.size()), t);
-      Items(run, p).TSAMP = t;
+      Items(run.Store, p).TSAMP = t;
       run.Pattern_Input.DATT_INDEX = 1;
-      Items(run, p).NUMOR = 1;
-      Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
+      Items(run.Store, p).NUMOR = 1;
+      Write_DATT(run.Store, p, run.Pattern_Input.DATT_INDEX);
     }
   }
   // The data begin at the first line that reads as two numbers.
   for (;;) {
-    if (!Next_Line(line)) Stop_In_File(run, " End of file *.DAT ");
+    if (!Next_Line(line)) Stop_In_File(run.Messages, " End of file *.DAT ");
     if (Is_Comment(line)) continue;
     float a = 0.0f, b = 0.0f;
     if (orvl::List_Read(line, a, b) == orvl::Iostat_OK) {
@@ -200,8 +200,8 @@ XY_Heading Read_XY_Heading(Run_Type& run, std::int32_t p) {
 // Lays a natural cubic spline through the points read and takes its values on the grid of
 // the pattern's step.
 void Regrid(Run_Type& run, std::int32_t p, std::int32_t n, float step) {
-  auto& it = Items(run, p);
-  if (!(step > 0.0f)) Stop_In_File(run, " Interpolation step of the X-Y-sigma file not above 0 ");
+  auto& it = Items(run.Store, p);
+  if (!(step > 0.0f)) Stop_In_File(run.Messages, " Interpolation step of the X-Y-sigma file not above 0 ");
   const std::int32_t m = Points_Of_Range(run, it.Thmin, step, it.Thmax, 1.05f);
   const auto count = static_cast<std::size_t>(n);
   const std::vector<float> x(&run.Store.TXV(1, p), &run.Store.TXV(1, p) + count);
@@ -229,7 +229,7 @@ void Regrid(Run_Type& run, std::int32_t p, std::int32_t n, float step) {
 }  // namespace
 
 void Read_XY_Sigma(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   run.Pattern_Input.XFAC = 1.0f;
   run.Pattern_Input.YFAC = 1.0f;
   it.CONST_STEP = 0;
@@ -254,17 +254,17 @@ void Read_XY_Sigma(Run_Type& run, std::int32_t p) {
   for (;;) {
     orvl::FindFMT(DATA_UNIT, line, "fff", format);
     if (orvl::FindFMT_Error_Code == -1) break;
-    if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(run, " Error reading a profile DATA file:");
+    if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(run.Messages, " Error reading a profile DATA file:");
     float x = 0.0f, y = 0.0f, s = 0.0f;
     if (orvl::Fortran_Read(line, format, x, y, s) != orvl::Iostat_OK)
-      Stop_Line_Reader(run, " Error reading a profile DATA file:");
+      Stop_Line_Reader(run.Messages, " Error reading a profile DATA file:");
     fields_before = fields;
     COUNT_ITEMS(line, fields);
     if (Line_Number() == last_line && fields < fields_before && fields < 3)
-      Stop_In_File(run, std::string(" The file ends inside this line: its ") +
+      Stop_In_File(run.Messages, std::string(" The file ends inside this line: its ") +
                    (fields < 2 ? "intensity (field 2)" : "sigma (field 3)") + " is missing ");
     // A line of the abscissa alone has no intensity to weigh: it is no point.
-    if (fields < 2) Stop_In_File(run, " This data line holds its abscissa only: its intensity (field 2) is missing ");
+    if (fields < 2) Stop_In_File(run.Messages, " This data line holds its abscissa only: its intensity (field 2) is missing ");
     if (!Keep_XYS_Point(run, p, n, x, y, s, run.Pattern_Input.XFAC, sum_var)) continue;
     Check_Kept_Point(run, p, n, x, y, s, notes);
     ratio += run.Store.VAR(n, p) / std::max(run.Store.Y(n, p), 0.001f);
@@ -272,7 +272,7 @@ void Read_XY_Sigma(Run_Type& run, std::int32_t p) {
   }
   Warn_Low_Sigmas(run.Messages, notes, sum_var);
   // A pattern needs two points for its step.
-  if (n < 2) Stop_In_File(run, " Fewer than two points in the X-Y-sigma file ");
+  if (n < 2) Stop_In_File(run.Messages, " Fewer than two points in the X-Y-sigma file ");
   const auto np = static_cast<std::int32_t>(n);
   it.NPTS = np;
   it.VAR_RATIO = static_cast<float>(ratio / static_cast<double>(n));

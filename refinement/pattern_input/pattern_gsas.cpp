@@ -35,7 +35,7 @@ std::vector<std::string> Bank_Items(const std::string& line) {
 void Find_Bank_Line(Run_Type& run) {
   std::string line;
   if (run.Store.KEEP_OPEN) {
-    if (!Next_Line(line)) Stop_In_File(run, " => Error in the input GSAS-file: BANK not found!");
+    if (!Next_Line(line)) Stop_In_File(run.Messages, " => Error in the input GSAS-file: BANK not found!");
     run.Pattern_Input.gsas.Bank_Line = line;
     return;
   }
@@ -48,19 +48,19 @@ void Find_Bank_Line(Run_Type& run) {
       return;
     }
   }
-  Stop_In_File(run, " => Error in the input GSAS-file: BANK not found!");
+  Stop_In_File(run.Messages, " => Error in the input GSAS-file: BANK not found!");
 }
 
 template <class T>
-void Read_Item(Run_Type& run, const std::string& item, T& value) {
+void Read_Item(Messages_Type& messages, const std::string& item, T& value) {
   if (orvl::List_Read(item, value) != orvl::Iostat_OK)
-    Stop_In_File(run, " => Error in the input GSAS-file: unreadable item in the BANK line: " + item);
+    Stop_In_File(messages, " => Error in the input GSAS-file: unreadable item in the BANK line: " + item);
 }
 
 void Standard_Data(Run_Type& run, std::int32_t p, float div) {
   auto& it = run.Store.Pattern_Data_Set(p).Items;
   it.CONST_STEP = 1;
-  if (run.Pattern_Input.gsas.BINTYP != "CONST   ") Stop_In_File(run, " => Only BINTYP=CONST is allowed for standard data");
+  if (run.Pattern_Input.gsas.BINTYP != "CONST   ") Stop_In_File(run.Messages, " => Only BINTYP=CONST is allowed for standard data");
   it.Thmin = run.Pattern_Input.gsas.COEFFS[0] / div;
   it.Step = run.Pattern_Input.gsas.COEFFS[1] / div;
   it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
@@ -87,7 +87,7 @@ float Mean_Ratio(std::int32_t n, double sum) {
 
 void Esd_Data(Run_Type& run, std::int32_t p, float div) {
   auto& it = run.Store.Pattern_Data_Set(p).Items;
-  if (run.Pattern_Input.gsas.BINTYP != "CONST   ") Stop_In_File(run, " => Only BINTYP=CONST is allowed for ESD data");
+  if (run.Pattern_Input.gsas.BINTYP != "CONST   ") Stop_In_File(run.Messages, " => Only BINTYP=CONST is allowed for ESD data");
   it.Thmin = run.Pattern_Input.gsas.COEFFS[0] / div;
   it.Step = run.Pattern_Input.gsas.COEFFS[1] / div;
   it.CONST_STEP = 1;
@@ -107,7 +107,7 @@ void Alt_Data(Run_Type& run, std::int32_t p, std::int32_t nchan) {
   auto& it = run.Store.Pattern_Data_Set(p).Items;
   const bool ralf = run.Pattern_Input.gsas.BINTYP == "RALF    ";
   if (!ralf && run.Pattern_Input.gsas.BINTYP != "CONST   ")
-    Stop_In_File(run, " => Only BINTYP=RALF or CONST is allowed for ALT data");
+    Stop_In_File(run.Messages, " => Only BINTYP=RALF or CONST is allowed for ALT data");
   if (ralf) {
     it.CONST_STEP = 0;
     for (const char* l : {" => Input Data for format RALF are internally modified",
@@ -185,19 +185,19 @@ void READ_GSAS_DATA(Run_Type& run, std::int32_t p) {
   Listing_Fmt("(a,i4)", " => Number of items read in BANK line: ", static_cast<std::int32_t>(n));
   std::int32_t ibank = 0, nchan = 0, nrec = 0;
   run.Pattern_Input.gsas.DATTYP = "STD     ";
-  if (n >= 1) Read_Item(run, items[0], ibank);
-  if (n >= 2) Read_Item(run, items[1], nchan);
-  if (n >= 3) Read_Item(run, items[2], nrec);
+  if (n >= 1) Read_Item(run.Messages, items[0], ibank);
+  if (n >= 2) Read_Item(run.Messages, items[1], nchan);
+  if (n >= 3) Read_Item(run.Messages, items[2], nrec);
   if (n >= 4) run.Pattern_Input.gsas.BINTYP = Word_8(items[3]);
   for (std::size_t k = 0; k < 4; ++k)
-    if (n >= 5 + k) Read_Item(run, items[4 + k], run.Pattern_Input.gsas.COEFFS[k]);
+    if (n >= 5 + k) Read_Item(run.Messages, items[4 + k], run.Pattern_Input.gsas.COEFFS[k]);
   if (n >= 9) run.Pattern_Input.gsas.DATTYP = Word_8(items[8]);
   Listing_Fmt("(a,3i8)", " -> IBANK,NCHAN,NREC: ", ibank, nchan, nrec);
   Listing(" -> BINTYP          : " + run.Pattern_Input.gsas.BINTYP);
   Listing_Fmt("(a,4f14.4)", " -> COEFFS          : ", run.Pattern_Input.gsas.COEFFS);
   Listing(" -> DATTYP          : " + run.Pattern_Input.gsas.DATTYP);
   // The bank is refused before any of its records is stored.
-  if (nchan < 0) Stop_In_File(run, " => Error in the input GSAS-file: negative number of points in the BANK line");
+  if (nchan < 0) Stop_In_File(run.Messages, " => Error in the input GSAS-file: negative number of points in the BANK line");
   Check_Points(run, nchan);
   it.NPTS = nchan;
   const float div = !Is_Negative_Job(it.Job) ? 100.0f : 1.0f;

@@ -51,25 +51,25 @@ int Read_List(std::span<const orvl::Fortran_Target> targets) {
   return orvl::List_Read_Targets(line, targets, More_Lines());
 }
 
-void Stop(Run_Type& run, std::string_view text) { Fatal_Stop(run.Messages, text); }
+void Stop(Messages_Type& messages, std::string_view text) { Fatal_Stop(messages, text); }
 
-void Write_Location(Run_Type& run) {
-  WRITE_MESSAGE(run.Messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(Line_Number()));
+void Write_Location(Messages_Type& messages) {
+  WRITE_MESSAGE(messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(Line_Number()));
 }
 
-void Stop_In_File(Run_Type& run, std::string_view text) {
-  Write_Location(run);
-  Stop(run, text);
+void Stop_In_File(Messages_Type& messages, std::string_view text) {
+  Write_Location(messages);
+  Stop(messages, text);
 }
 
-void Instr_Error(Run_Type& run) { Stop_In_File(run, Instr_Error_Text); }
+void Instr_Error(Messages_Type& messages) { Stop_In_File(messages, Instr_Error_Text); }
 
-void Stop_Line_Reader(Run_Type& run, std::string_view heading) {
-  Write_Location(run);
-  WRITE_MESSAGE(run.Messages, heading);
+void Stop_Line_Reader(Messages_Type& messages, std::string_view heading) {
+  Write_Location(messages);
+  WRITE_MESSAGE(messages, heading);
   for (std::int32_t k = 0; k < orvl::FindFMT_Message_Count && k < orvl::FindFMT_Max_Messages; ++k)
-    WRITE_MESSAGE(run.Messages, orvl::FindFMT_Messages[static_cast<std::size_t>(k)]);
-  Stop(run, " Program interrupted");
+    WRITE_MESSAGE(messages, orvl::FindFMT_Messages[static_cast<std::size_t>(k)]);
+  Stop(messages, " Program interrupted");
 }
 
 void Too_Many_Points(Run_Type& run, std::int64_t n) {
@@ -78,7 +78,7 @@ void Too_Many_Points(Run_Type& run, std::int64_t n) {
               " points were input");
   WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i5,a,i5,a)", " => Program can handle", run.Store.MaxPOINT, " points, ", shown,
                                     " points were input"));
-  Stop_In_File(run, " Too many points ");
+  Stop_In_File(run.Messages, " Too many points ");
 }
 
 void Check_Points(Run_Type& run, std::int64_t n) {
@@ -94,7 +94,7 @@ void Store_Point(Run_Type& run, std::int32_t p, std::int64_t n, float x, float y
 
 bool Keep_XYS_Point(Run_Type& run, std::int32_t p, std::int64_t& n, float x, float y, float s, float x_factor,
                     double& sum_var) {
-  const auto& range = Items(run, p).TOFRG;
+  const auto& range = Items(run.Store, p).TOFRG;
   if ((range[0] > 1.0f && x < range[0]) || (range[1] > 1.0f && x > range[1])) return false;
   if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) return false;
   const float yy = run.Pattern_Input.YFAC * y;
@@ -117,10 +117,10 @@ std::int32_t Points_Of_Range(Run_Type& run, float thmin, float step, float thmax
   if (!(step > 0.0f) || !(thmax >= thmin)) {
     WRITE_MESSAGE(run.Messages, " The range runs from " + Value_Text(thmin) + " to " + Value_Text(thmax) + " by " + Value_Text(step) +
                   ": its step must be above 0 and its end not below its start");
-    Instr_Error(run);
+    Instr_Error(run.Messages);
   }
   const float q = (thmax - thmin) / step + add;
-  if (!std::isfinite(q) || q < 1.0f) Instr_Error(run);
+  if (!std::isfinite(q) || q < 1.0f) Instr_Error(run.Messages);
   if (q > static_cast<float>(run.Store.MaxPOINT) + 1.0f)
     Too_Many_Points(run, q >= 9.0e18f ? INT64_MAX : static_cast<std::int64_t>(q));
   const auto n = static_cast<std::int32_t>(q);
@@ -128,8 +128,8 @@ std::int32_t Points_Of_Range(Run_Type& run, float thmin, float step, float thmax
   return n;
 }
 
-std::string Abscissa_Name(Run_Type& run, std::int32_t p) {
-  const X_Unit uni = Items(run, p).Uni;
+std::string Abscissa_Name(Store_Type& store, std::int32_t p) {
+  const X_Unit uni = Items(store, p).Uni;
   return uni == X_Unit::Time_Of_Flight ? "time of flight" : uni == X_Unit::Energy ? "energy" : "2theta";
 }
 
@@ -137,17 +137,17 @@ namespace {
 
 /// Ends the run for a point whose abscissa does not follow the one before, or is not a
 /// time of flight; `where` names the place first.
-void Check_Abscissa(Run_Type& run, std::int32_t p, std::int64_t n, const std::function<void()>& where) {
-  const float x = run.Store.TXV(n, p);
-  if (n >= 2 && !(x > run.Store.TXV(n - 1, p))) {
+void Check_Abscissa(Store_Type& store, Messages_Type& messages, std::int32_t p, std::int64_t n, const std::function<void()>& where) {
+  const float x = store.TXV(n, p);
+  if (n >= 2 && !(x > store.TXV(n - 1, p))) {
     where();
-    Stop(run, " The " + Abscissa_Name(run, p) + " of this point, " + Value_Text(x) +
-         ", is not above that of the point before, " + Value_Text(run.Store.TXV(n - 1, p)) +
+    Stop(messages, " The " + Abscissa_Name(store, p) + " of this point, " + Value_Text(x) +
+         ", is not above that of the point before, " + Value_Text(store.TXV(n - 1, p)) +
          ": the points must come in increasing order ");
   }
-  if (Items(run, p).Uni == X_Unit::Time_Of_Flight && !(x > 0.0f)) {
+  if (Items(store, p).Uni == X_Unit::Time_Of_Flight && !(x > 0.0f)) {
     where();
-    Stop(run, " The time of flight of this point, " + Value_Text(x) + ", is not above 0 ");
+    Stop(messages, " The time of flight of this point, " + Value_Text(x) + ", is not above 0 ");
   }
 }
 
@@ -156,12 +156,12 @@ void Check_Abscissa(Run_Type& run, std::int32_t p, std::int64_t n, const std::fu
 void Check_Kept_Point(Run_Type& run, std::int32_t p, std::int64_t n, float x, float y, float s,
                       Point_Notes_Type& notes) {
   const std::array<std::pair<float, const char*>, 3> fields{{{x, "(field 1)"}, {y, "(field 2)"}, {s, "(field 3)"}}};
-  const std::array<std::string, 3> names{"The " + Abscissa_Name(run, p), "The intensity", "The sigma"};
+  const std::array<std::string, 3> names{"The " + Abscissa_Name(run.Store, p), "The intensity", "The sigma"};
   for (std::size_t f = 0; f < fields.size(); ++f)
-    if (!std::isfinite(fields[f].first)) Stop_In_File(run, " " + names[f] + " " + fields[f].second + " of this line is not a number ");
+    if (!std::isfinite(fields[f].first)) Stop_In_File(run.Messages, " " + names[f] + " " + fields[f].second + " of this line is not a number ");
   if (!std::isfinite(run.Store.Y(n, p)) || !std::isfinite(run.Store.VAR(n, p)))
-    Stop_In_File(run, " The intensity or sigma of this line, multiplied as the file asks, is beyond the range of a real ");
-  Check_Abscissa(run, p, n, [&] { Write_Location(run); });
+    Stop_In_File(run.Messages, " The intensity or sigma of this line, multiplied as the file asks, is beyond the range of a real ");
+  Check_Abscissa(run.Store, run.Messages, p, n, [&] { Write_Location(run.Messages); });
   if (s > 0.0f) return;
   if (notes.Low_Sigma.size() < Point_Notes_Type::Max_Named)
     notes.Low_Sigma.push_back({Line_Number(), s, run.Store.VAR(n, p)});
@@ -180,27 +180,27 @@ void Warn_Low_Sigmas(Messages_Type& messages, const Point_Notes_Type& notes, dou
 }
 
 void Check_Points_Read(Run_Type& run, std::int32_t p) {
-  const std::int32_t n = std::min(Items(run, p).NPTS, run.Store.MaxPOINT);
+  const std::int32_t n = std::min(Items(run.Store, p).NPTS, run.Store.MaxPOINT);
   for (std::int32_t i = 1; i <= n; ++i) {
     const auto where = [&run, p, i] {
       WRITE_MESSAGE(run.Messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", point " + std::to_string(i) + " (" +
-                    Abscissa_Name(run, p) + " " + Value_Text(run.Store.TXV(i, p)) + ")");
+                    Abscissa_Name(run.Store, p) + " " + Value_Text(run.Store.TXV(i, p)) + ")");
     };
     if (!std::isfinite(run.Store.TXV(i, p)) || !std::isfinite(run.Store.Y(i, p)) ||
         !std::isfinite(run.Store.VAR(i, p))) {
       where();
-      Stop(run, " The " + Abscissa_Name(run, p) +
+      Stop(run.Messages, " The " + Abscissa_Name(run.Store, p) +
            ", intensity or variance of this point is not a number of the range of a real ");
     }
-    Check_Abscissa(run, p, i, where);
+    Check_Abscissa(run.Store, run.Messages, p, i, where);
   }
 }
 
 void Listing(std::string_view text) { (void)orvl::Write_Record(LISTING_UNIT, text); }
 
-void Write_DATT(Run_Type& run, std::int32_t p, std::int32_t index) {
-  if (run.Store.RUN_ITEMS.Rpa > 0)
-    (void)orvl::Unit_Write(KEYWORD_UNIT, "(a,i8,i4,f12.2)", "DATT ", Items(run, p).NUMOR, index, Items(run, p).TSAMP);
+void Write_DATT(Store_Type& store, std::int32_t p, std::int32_t index) {
+  if (store.RUN_ITEMS.Rpa > 0)
+    (void)orvl::Unit_Write(KEYWORD_UNIT, "(a,i8,i4,f12.2)", "DATT ", Items(store, p).NUMOR, index, Items(store, p).TSAMP);
 }
 
 bool Number_After(std::string_view line, std::string_view key, float& value) {
@@ -212,11 +212,11 @@ bool Number_After(std::string_view line, std::string_view key, float& value) {
   return true;
 }
 
-void Read_Tsamp(Run_Type& run, std::string_view line, std::int32_t p) {
+void Read_Tsamp(Store_Type& store, std::string_view line, std::int32_t p) {
   if (line.find("TSAMP") == std::string_view::npos) return;
   float t = 0.0f;
   if (!Number_After(line, "TSAMP", t)) t = 0.0f;
-  Items(run, p).TSAMP = t;
+  Items(store, p).TSAMP = t;
 }
 
 std::string Columns(std::string_view text, std::size_t a, std::size_t b) {
@@ -229,13 +229,13 @@ void Clamp_Variances(Store_Type& store, std::int32_t p, std::int64_t n) {
     if (!(store.VAR(i, p) > 1.0e-5f)) store.VAR(i, p) = 1.0f;
 }
 
-void Counts_On_Grid(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+void Counts_On_Grid(Store_Type& store, std::int32_t p) {
+  auto& it = Items(store, p);
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    run.Store.VAR(i, p) = run.Store.Y(i, p);
-    run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+    store.VAR(i, p) = store.Y(i, p);
+    store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
   }
-  Clamp_Variances(run.Store, p, it.NPTS);
+  Clamp_Variances(store, p, it.NPTS);
 }
 
 std::int64_t Read_Record_Groups(std::string_view format, std::span<const orvl::Fortran_Target> targets,
@@ -271,8 +271,8 @@ namespace {
 // Opens the data file of pattern p on the data unit: its own extension (".dat" when it has
 // none), then the other extensions in turn, each also in capitals; the extension of the file
 // opened becomes the pattern's extension. This stands in for the run-file opener's option 5.
-void Open_Data_File(Run_Type& run, std::int32_t p) {
-  auto& d = run.Store.Pattern_Data_Set(p);
+void Open_Data_File(Store_Type& store, Messages_Type& messages, std::int32_t p) {
+  auto& d = store.Pattern_Data_Set(p);
   const std::string base = orvl::Trim_Text(d.Data_File);
   const std::string own = orvl::Trim_Text(d.Data_File_Ext);
   const std::string first = own.empty() ? std::string(".dat") : own;
@@ -287,7 +287,7 @@ void Open_Data_File(Run_Type& run, std::int32_t p) {
       }
     }
   }
-  Stop(run, " => Error opening file: " + base + first + " on unit:" + std::to_string(DATA_UNIT));
+  Stop(messages, " => Error opening file: " + base + first + " on unit:" + std::to_string(DATA_UNIT));
 }
 
 std::string Full_Name(Store_Type& store, std::int32_t p) {
@@ -296,8 +296,8 @@ std::string Full_Name(Store_Type& store, std::int32_t p) {
 }
 
 // Keeps one point in Ste: point i takes point 1 + (i - 1) Ste.
-void Reduce_Points(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+void Reduce_Points(Store_Type& store, std::int32_t p) {
+  auto& it = Items(store, p);
   const std::int32_t ste = it.Ste;
   if (ste < 2) return;
   it.NPTS /= ste;
@@ -305,10 +305,10 @@ void Reduce_Points(Run_Type& run, std::int32_t p) {
   it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
   for (std::int32_t i = 2; i <= it.NPTS; ++i) {
     const std::int64_t from = 1 + static_cast<std::int64_t>(i - 1) * ste;
-    run.Store.Y(i, p) = run.Store.Y(from, p);
-    run.Store.VAR(i, p) = run.Store.VAR(from, p);
-    run.Store.IWW(i, p) = run.Store.IWW(from, p);
-    run.Store.TXV(i, p) = run.Store.TXV(from, p);
+    store.Y(i, p) = store.Y(from, p);
+    store.VAR(i, p) = store.VAR(from, p);
+    store.IWW(i, p) = store.IWW(from, p);
+    store.TXV(i, p) = store.TXV(from, p);
   }
 }
 
@@ -321,8 +321,8 @@ void Close_Or_Keep_Open(Store_Type& store, std::int32_t p) {
 void Closing_Sequence(Run_Type& run, std::int32_t p) {
   Check_Points_Read(run, p);
   Close_Or_Keep_Open(run.Store, p);
-  Reduce_Points(run, p);
-  auto& it = Items(run, p);
+  Reduce_Points(run.Store, p);
+  auto& it = Items(run.Store, p);
   const std::int32_t n = it.NPTS;
   float ymax = 0.0f;
   for (std::int32_t i = 1; i <= n; ++i) ymax = i == 1 ? run.Store.Y(i, p) : std::max(ymax, run.Store.Y(i, p));
@@ -337,30 +337,30 @@ void Closing_Sequence(Run_Type& run, std::int32_t p) {
 
 /// The range of the pattern is the data's: when the control file gave another, the listing
 /// and the screen say so.
-void Report_Range_Change(Run_Type& run, std::int32_t p, float given_min, float given_max) {
-  const auto& it = Items(run, p);
+void Report_Range_Change(Store_Type& store, Messages_Type& messages, std::int32_t p, float given_min, float given_max) {
+  const auto& it = Items(store, p);
   const auto differs = [](float a, float b) {
     return std::fabs(a - b) > 1.0e-4f * std::max({std::fabs(a), std::fabs(b), 1.0f});
   };
   if (!differs(given_min, it.Thmin) && !differs(given_max, it.Thmax)) return;
-  const std::string text = " => The " + Abscissa_Name(run, p) + " range of the control file, " + Value_Text(given_min) +
+  const std::string text = " => The " + Abscissa_Name(store, p) + " range of the control file, " + Value_Text(given_min) +
                            " to " + Value_Text(given_max) + ", is replaced by that of the data: " +
                            Value_Text(it.Thmin) + " to " + Value_Text(it.Thmax);
   Listing(text);
-  WRITE_MESSAGE(run.Messages, text);
+  WRITE_MESSAGE(messages, text);
 }
 
 }  // namespace
 
 void READ_PATTERN_DATA(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   const float given_min = it.Thmin, given_max = it.Thmax;
   for (auto& w : run.Store.IWW.Slot(p)) w = 1;
   it.CONST_STEP = 1;
   it.VAR_RATIO = 1.0f;
   if (!run.Store.KEEP_OPEN) {
     orvl::FindFMT_Reset();
-    Open_Data_File(run, p);
+    Open_Data_File(run.Store, run.Messages, p);
   }
   Listing("");
   Listing(" => Reading Intensity data  =>>");
@@ -417,10 +417,10 @@ void READ_PATTERN_DATA(Run_Type& run, std::int32_t p) {
     case -14:
       Read_ISIS_Banks(run, p);
       break;
-    default: Stop(run, " Invalid INSTR parameter ");
+    default: Stop(run.Messages, " Invalid INSTR parameter ");
   }
   Closing_Sequence(run, p);
-  Report_Range_Change(run, p, given_min, given_max);
+  Report_Range_Change(run.Store, run.Messages, p, given_min, given_max);
 }
 
 void COUNT_ITEMS(std::string_view text, std::int32_t& n) {

@@ -19,7 +19,7 @@ namespace ks::pattern_detail {
 
 inline constexpr std::string_view Instr_Error_Text = " Error on Intensity file, check your instr parameter! ";
 
-inline Pattern_Items_Type& Items(Run_Type& run, std::int32_t p) { return run.Store.Pattern_Data_Set(p).Items; }
+inline Pattern_Items_Type& Items(Store_Type& store, std::int32_t p) { return store.Pattern_Data_Set(p).Items; }
 
 /// Reads the next line of the data unit; false at its end or on a read error.
 bool Next_Line(std::string& line);
@@ -40,16 +40,16 @@ int Read_Fmt(std::string_view format, A&&... targets) {
 }
 
 /// Writes the message line that names the data file and its line read last.
-void Write_Location(Run_Type& run);
+void Write_Location(Messages_Type& messages);
 /// Ends the run with `text` (Fatal_Stop), with no line of location.
-[[noreturn]] void Stop(Run_Type& run, std::string_view text);
+[[noreturn]] void Stop(Messages_Type& messages, std::string_view text);
 /// Writes the file and its line read last, then ends the run with `text`.
-[[noreturn]] void Stop_In_File(Run_Type& run, std::string_view text);
+[[noreturn]] void Stop_In_File(Messages_Type& messages, std::string_view text);
 /// The stop of the fixed-column and free-format layouts.
-[[noreturn]] void Instr_Error(Run_Type& run);
+[[noreturn]] void Instr_Error(Messages_Type& messages);
 /// Writes the file, its line and the error lines of the free-format line reader, then ends
 /// the run with " Program interrupted".
-[[noreturn]] void Stop_Line_Reader(Run_Type& run, std::string_view heading);
+[[noreturn]] void Stop_Line_Reader(Messages_Type& messages, std::string_view heading);
 /// The "Too many points" stop for `n` points.
 [[noreturn]] void Too_Many_Points(Run_Type& run, std::int64_t n);
 /// Stops with "Too many points" when `n` points do not fit the point arrays.
@@ -95,7 +95,7 @@ void Warn_Low_Sigmas(Messages_Type& messages, const Point_Notes_Type& notes, dou
 void Check_Points_Read(Run_Type& run, std::int32_t p);
 /// The name of the abscissa of pattern p in the messages ("2theta", "time of flight",
 /// "energy").
-std::string Abscissa_Name(Run_Type& run, std::int32_t p);
+std::string Abscissa_Name(Store_Type& store, std::int32_t p);
 
 /// Writes a line to the listing.
 void Listing(std::string_view text);
@@ -104,13 +104,13 @@ void Listing_Fmt(std::string_view format, const A&... args) {
   (void)orvl::Unit_Write(LISTING_UNIT, format, args...);
 }
 /// Writes the "DATT " line of pattern p to the keyword file when Rpa > 0.
-void Write_DATT(Run_Type& run, std::int32_t p, std::int32_t index);
+void Write_DATT(Store_Type& store, std::int32_t p, std::int32_t index);
 
 /// The first number after `key` in `line` read in free format into `value`; true when the
 /// key is there and a number follows it. `value` is left as it was otherwise.
 bool Number_After(std::string_view line, std::string_view key, float& value);
 /// "TSAMP" rule: when the line holds the keyword, TSAMP is the number after it, or 0.
-void Read_Tsamp(Run_Type& run, std::string_view line, std::int32_t p);
+void Read_Tsamp(Store_Type& store, std::string_view line, std::int32_t p);
 
 /// True when `text` begins with `key`.
 inline bool Starts_With(std::string_view text, std::string_view key) { return text.substr(0, key.size()) == key; }
@@ -126,7 +126,7 @@ std::span<T> Column(Work_Array<T, 2>& a, std::int32_t p, std::int64_t first, std
 /// Every VAR of the points 1..n not above 1.0e-5 becomes 1.0.
 void Clamp_Variances(Store_Type& store, std::int32_t p, std::int64_t n);
 /// VAR = Y and TXV = Thmin + (i - 1) Step for the points 1..NPTS, small variances made 1.0.
-void Counts_On_Grid(Run_Type& run, std::int32_t p);
+void Counts_On_Grid(Store_Type& store, std::int32_t p);
 
 }  // namespace ks::pattern_detail
 

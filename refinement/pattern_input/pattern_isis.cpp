@@ -12,13 +12,13 @@
 namespace ks::pattern_detail {
 
 void Read_ISIS_Banks(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   std::string line;
   if (!run.Store.KEEP_OPEN) {
     run.Pattern_Input.YFAC = 1000.0f;
     run.Pattern_Input.ISIS_INSTRUMENT.clear();
     float t = -1.0f;
-    if (!Next_Line(line)) Instr_Error(run);
+    if (!Next_Line(line)) Instr_Error(run.Messages);
     const std::size_t eq = line.find("T=");
     const std::size_t k = line.rfind('K');
     if (eq != std::string::npos && k != std::string::npos && k > eq + 2) {
@@ -33,7 +33,7 @@ void Read_ISIS_Banks(Run_Type& run, std::int32_t p) {
     if (t > 0.0f) Listing_Fmt("(a,f8.2)", " -> Temperature read in Kelvin:", it.TSAMP);
     for (;;) {
       // The heading ends at the first "BANK" line; a file without one is refused.
-      if (!Next_Line(line)) Instr_Error(run);
+      if (!Next_Line(line)) Instr_Error(run.Messages);
       if (Starts_With(line, "BANK")) {
         run.Pattern_Input.ISIS_HEADING = line;
         break;
@@ -76,7 +76,7 @@ void Read_ISIS_Banks(Run_Type& run, std::int32_t p) {
     if (Starts_With(line, "BANK")) break;
     orvl::FindFMT_Reset(static_cast<std::int32_t>(Line_Number()) - 1);
     orvl::FindFMT(0, line, "fff", format);
-    if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(run, " Error reading a profile DATA file:");
+    if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(run.Messages, " Error reading a profile DATA file:");
     float x = 0.0f, y = 0.0f, s = 0.0f;
     if (orvl::Fortran_Read(line, format, x, y, s) != orvl::Iostat_OK) continue;
     if (!Keep_XYS_Point(run, p, n, x, y, s, 1.0f, sum_var)) continue;
@@ -96,7 +96,7 @@ void Read_ISIS_Banks(Run_Type& run, std::int32_t p) {
   }
   Warn_Low_Sigmas(run.Messages, notes, sum_var);
   // A bank needs two points for its step.
-  if (n < 2) Stop_In_File(run, " Fewer than two points in the bank of the ISIS file ");
+  if (n < 2) Stop_In_File(run.Messages, " Fewer than two points in the bank of the ISIS file ");
   it.NPTS = static_cast<std::int32_t>(n);
   it.Thmin = run.Store.TXV(1, p);
   it.Thmax = run.Store.TXV(n, p);

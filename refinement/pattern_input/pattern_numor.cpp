@@ -12,62 +12,62 @@ namespace ks::pattern_detail {
 
 namespace {
 
-void Must_Read(Run_Type& run, int status) {
-  if (status != orvl::Iostat_OK) Instr_Error(run);
+void Must_Read(Messages_Type& messages, int status) {
+  if (status != orvl::Iostat_OK) Instr_Error(messages);
 }
 
 // Counters 0 (or below 1) become 1, small intensities 1.0; VAR = factor Y / counters.
-void Counter_Points(Run_Type& run, std::int32_t p, float factor) {
-  auto& it = Items(run, p);
+void Counter_Points(Store_Type& store, std::int32_t p, float factor) {
+  auto& it = Items(store, p);
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    if (run.Store.IWW(i, p) < 1) run.Store.IWW(i, p) = 1;
-    if (!(run.Store.Y(i, p) > 1.0e-5f)) run.Store.Y(i, p) = 1.0f;
-    run.Store.VAR(i, p) = factor * run.Store.Y(i, p) / static_cast<float>(run.Store.IWW(i, p));
-    run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+    if (store.IWW(i, p) < 1) store.IWW(i, p) = 1;
+    if (!(store.Y(i, p) > 1.0e-5f)) store.Y(i, p) = 1.0f;
+    store.VAR(i, p) = factor * store.Y(i, p) / static_cast<float>(store.IWW(i, p));
+    store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
   }
 }
 
 }  // namespace
 
 void Read_Numor_Abrel(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   float a = 0.0f, b = 0.0f, c = 0.0f;
   auto range = orvl::Fortran_Targets(a, b, c);
-  Must_Read(run, Read_List(range));
+  Must_Read(run.Messages, Read_List(range));
   it.NPTS = Points_Of_Range(run, a, b, c, 1.5f);
   it.Thmin = a;
   it.Step = b;
   it.Thmax = c;
-  Must_Read(run, Read_Records("(10(i2,f6.0))", Pairs(run.Store.IWW, run.Store.Y, p, 1, it.NPTS)));
-  Counter_Points(run, p, 1.0f);
-  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
+  Must_Read(run.Messages, Read_Records("(10(i2,f6.0))", Pairs(run.Store.IWW, run.Store.Y, p, 1, it.NPTS)));
+  Counter_Points(run.Store, p, 1.0f);
+  Write_DATT(run.Store, p, run.Pattern_Input.DATT_INDEX);
 }
 
 void Read_Numor_Belsk(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   Listing("  -> Parameters from *.dat file:");
   std::string date, title, rec4, rec5;
-  Must_Read(run, Read_Fmt("(a80)", orvl::Fixed(date, 80)));
+  Must_Read(run.Messages, Read_Fmt("(a80)", orvl::Fixed(date, 80)));
   Listing("");
   Listing("=> Date of experiment: " + date);
-  Must_Read(run, Read_Fmt("(a80)", orvl::Fixed(title, 80)));
+  Must_Read(run.Messages, Read_Fmt("(a80)", orvl::Fixed(title, 80)));
   std::int32_t io = 0, numor = 0;
   auto t = orvl::Fortran_Targets(io, numor);
-  Must_Read(run, Read_List(t));
+  Must_Read(run.Messages, Read_List(t));
   it.NUMOR = numor;
   it.TSAMP = static_cast<float>(numor);
   run.Pattern_Input.DATT_INDEX = 1;
-  Write_DATT(run, p, 1);
+  Write_DATT(run.Store, p, 1);
   (void)orvl::Unit_Write(SUMMARY_UNIT, "(a,i6,f8.2)", " -> Numor & Tsample: ", it.NUMOR, it.TSAMP);
-  Must_Read(run, Read_Fmt("(a80)", orvl::Fixed(rec4, 80)));
-  Must_Read(run, Read_Fmt("(a80)", orvl::Fixed(rec5, 80)));
+  Must_Read(run.Messages, Read_Fmt("(a80)", orvl::Fixed(rec4, 80)));
+  Must_Read(run.Messages, Read_Fmt("(a80)", orvl::Fixed(rec5, 80)));
   Listing_Fmt("(a,i7,a,a,/,a,a,/,a,a,a,i5)", " => Numor: ", it.NUMOR, " Title of experiment: ", title,
               std::string(11, ' '), rec4, std::string(11, ' '), rec5, "IO: ", io);
   Check_Points(run, 400);
   float start = 0.0f;
   for (std::int32_t k = 0; k < 40; ++k) {
     float first = 0.0f;
-    Must_Read(run, Read_Fmt("(f7.3,10f6.0)", first, Column(run.Store.Y, p, 10 * k + 1, 10)));
+    Must_Read(run.Messages, Read_Fmt("(f7.3,10f6.0)", first, Column(run.Store.Y, p, 10 * k + 1, 10)));
     if (k == 0) start = first;
   }
   run.Store.Y(1, p) = run.Store.Y(2, p);
@@ -83,31 +83,31 @@ void Read_Numor_Belsk(Run_Type& run, std::int32_t p) {
 }
 
 void Read_Numor_Multidetector(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   Listing("  -> Parameters from *.dat file:");
   std::int32_t nset = 0;
-  Must_Read(run, Read_Fmt("(i5)", nset));
+  Must_Read(run.Messages, Read_Fmt("(i5)", nset));
   Listing_Fmt("(a,i5)", "     Nset:", nset);
   std::string h1, h2, title;
-  Must_Read(run, Read_Fmt("(1x,a18,a10,a)", orvl::Fixed(h1, 18), orvl::Fixed(h2, 10), orvl::Fixed(title, 80)));
+  Must_Read(run.Messages, Read_Fmt("(1x,a18,a10,a)", orvl::Fixed(h1, 18), orvl::Fixed(h2, 10), orvl::Fixed(title, 80)));
   Listing_Fmt("(a18,1x,a10,1x,a72)", h1, h2, title);
   std::int32_t i0 = 0, numor = 0;
   auto t = orvl::Fortran_Targets(i0, numor);
-  Must_Read(run, Read_List(t));
+  Must_Read(run.Messages, Read_List(t));
   it.NUMOR = numor;
   Listing_Fmt("(3i8)", i0, numor);
   float m1 = 0.0f, m2 = 0.0f;
   std::array<float, 10> w{};
-  Must_Read(run, Read_Fmt("(f13.0,f9.0,1x,10(f8.3,1x))", m1, m2, w));
+  Must_Read(run.Messages, Read_Fmt("(f13.0,f9.0,1x,10(f8.3,1x))", m1, m2, w));
   it.Thmin = w[0];
   it.Step = w[6];
   it.TSAMP = w[9];
   Listing_Fmt("(f13.0,f9.0,1x,10(f8.3,1x))", m1, m2, w);
   std::int32_t n = 0;
-  Must_Read(run, Read_Fmt("(i4,a)", n, orvl::Fixed(title, 80)));
+  Must_Read(run.Messages, Read_Fmt("(i4,a)", n, orvl::Fixed(title, 80)));
   Listing_Fmt("(i4,1x,a)", n, orvl::Trim_Text(title));
   Listing_Fmt("(a,i6,f8.4)", " -> Numor & Tsample: ", it.NUMOR, it.TSAMP);
-  if (n < 0) Instr_Error(run);
+  if (n < 0) Instr_Error(run.Messages);
   Check_Points(run, n);
   it.NPTS = n;
   if (run.Store.RUN_ITEMS.Rpa > 0)
@@ -117,26 +117,26 @@ void Read_Numor_Multidetector(Run_Type& run, std::int32_t p) {
   const std::int32_t records = (n + 9) / 10;
   Listing_Fmt("(a,i5,/)", " => Number of data lines: ", records);
   it.Thmax = it.Thmin + static_cast<float>(n - 1) * it.Step;
-  Must_Read(run, Read_Records("(10(i2,f8.0))", Pairs(run.Store.IWW, run.Store.Y, p, 1, n)));
-  Must_Read(run, Read_Fmt("(i10)", run.Pattern_Input.DATT_INDEX));
-  Counter_Points(run, p, 1.0f);
+  Must_Read(run.Messages, Read_Records("(10(i2,f8.0))", Pairs(run.Store.IWW, run.Store.Y, p, 1, n)));
+  Must_Read(run.Messages, Read_Fmt("(i10)", run.Pattern_Input.DATT_INDEX));
+  Counter_Points(run.Store, p, 1.0f);
 }
 
 void Read_Numor_Summed(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   Listing(" -> Heading of input data:");
   Listing("");
   std::string title;
-  if (!Next_Line(title)) Instr_Error(run);
-  Read_Tsamp(run, title, p);
+  if (!Next_Line(title)) Instr_Error(run.Messages);
+  Read_Tsamp(run.Store, title, p);
   Listing("   ->   Title: " + orvl::Trim_Text(title));
   Listing("");
-  Must_Read(run, Read_Fmt("(16x,f8.3)", it.Step));
+  Must_Read(run.Messages, Read_Fmt("(16x,f8.3)", it.Step));
   Listing_Fmt("(a,f6.3)", "   ->    Step: ", it.Step);
-  Must_Read(run, Read_Fmt("(f8.3)", it.Thmin));
+  Must_Read(run.Messages, Read_Fmt("(f8.3)", it.Thmin));
   Listing_Fmt("(a,f8.3)", "   ->   Thmin: ", it.Thmin);
   float m1 = 0.0f, m2 = 0.0f;
-  Must_Read(run, Read_Fmt("(2f8.0)", m1, m2));
+  Must_Read(run.Messages, Read_Fmt("(2f8.0)", m1, m2));
   if (m1 < 1.0f) {
     m1 = m2;
     it.VAR_RATIO = 1.0f;
@@ -145,14 +145,14 @@ void Read_Numor_Summed(Run_Type& run, std::int32_t p) {
   }
   Listing_Fmt("(a,2f8.0)", "   -> Monitors: ", m1, m2);
   // The step fixes the most records the scan of 18 degrees can hold.
-  if (!(it.Step > 0.0f)) Instr_Error(run);
+  if (!(it.Step > 0.0f)) Instr_Error(run.Messages);
   const float most = std::nearbyint(18.0f / it.Step);
-  if (!(most < 2.0e9f)) Instr_Error(run);
+  if (!(most < 2.0e9f)) Instr_Error(run.Messages);
   const auto records = static_cast<std::int64_t>(most);
   std::int64_t k = 10 * records;
   for (std::int64_t r = 1; r <= records; ++r) {
     Check_Points(run, 10 * r);
-    Must_Read(run, Read_Records("(10(i2,f6.0))", Pairs(run.Store.IWW, run.Store.Y, p, 10 * (r - 1) + 1, 10)));
+    Must_Read(run.Messages, Read_Records("(10(i2,f6.0))", Pairs(run.Store.IWW, run.Store.Y, p, 10 * (r - 1) + 1, 10)));
     if (std::fabs(run.Store.Y(10 * (r - 1) + 1, p) + 1000.0f) < 0.001f) {
       k = 10 * (r - 1);
       break;
@@ -160,16 +160,16 @@ void Read_Numor_Summed(Run_Type& run, std::int32_t p) {
   }
   it.NPTS = static_cast<std::int32_t>(std::max<std::int64_t>(0, k - 10));
   it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
-  Counter_Points(run, p, it.VAR_RATIO);
-  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
+  Counter_Points(run.Store, p, it.VAR_RATIO);
+  Write_DATT(run.Store, p, run.Pattern_Input.DATT_INDEX);
 }
 
 void Read_Numor_Triplets(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   std::int32_t n = 0;
   std::string title;
-  Must_Read(run, Read_Fmt("(i5,1x,f5.0,1x,a72)", n, it.TSAMP, orvl::Fixed(title, 72)));
-  if (n < 0) Instr_Error(run);
+  Must_Read(run.Messages, Read_Fmt("(i5,1x,f5.0,1x,a72)", n, it.TSAMP, orvl::Fixed(title, 72)));
+  if (n < 0) Instr_Error(run.Messages);
   Check_Points(run, n);
   std::vector<orvl::Fortran_Target> t;
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -178,7 +178,7 @@ void Read_Numor_Triplets(Run_Type& run, std::int32_t p) {
     orvl::fortran_detail::Add(t, run.Store.VAR(i, p));
   }
   // A record that does not read stops the run: its points would be left undefined.
-  if (n > 0) Must_Read(run, Read_Records("(5(f7.2,1x,f8.1,1x,f5.1))", t));
+  if (n > 0) Must_Read(run.Messages, Read_Records("(5(f7.2,1x,f8.1,1x,f5.1))", t));
   it.NPTS = n;
   it.CONST_STEP = 0;
   if (n >= 1) {
@@ -192,7 +192,7 @@ void Read_Numor_Triplets(Run_Type& run, std::int32_t p) {
     s += run.Store.VAR(i, p) / std::max(run.Store.Y(i, p), 0.001f);
   }
   it.VAR_RATIO = n > 0 ? static_cast<float>(s / n) : 1.0f;
-  Write_DATT(run, p, run.Pattern_Input.DATT_INDEX);
+  Write_DATT(run.Store, p, run.Pattern_Input.DATT_INDEX);
 }
 
 }  // namespace ks::pattern_detail

@@ -16,14 +16,14 @@ namespace pattern_detail {
 
 namespace {
 
-[[noreturn]] void Family_Error(Run_Type& run, std::string_view kind, std::string_view what) {
-  Write_Location(run);
-  WRITE_MESSAGE(run.Messages, " Error reading a profile " + std::string(kind) + "-DATA file: " + std::string(what));
-  Stop(run, " Program interrupted");
+[[noreturn]] void Family_Error(Messages_Type& messages, std::string_view kind, std::string_view what) {
+  Write_Location(messages);
+  WRITE_MESSAGE(messages, " Error reading a profile " + std::string(kind) + "-DATA file: " + std::string(what));
+  Stop(messages, " Program interrupted");
 }
 
-void Next_Heading_Line(Run_Type& run, std::string& line, std::string_view kind) {
-  if (!Next_Line(line)) Family_Error(run, kind, "end of file!");
+void Next_Heading_Line(Messages_Type& messages, std::string& line, std::string_view kind) {
+  if (!Next_Line(line)) Family_Error(messages, kind, "end of file!");
 }
 
 template <class T>
@@ -42,12 +42,12 @@ std::string After_Key_Comma(const std::string& line, std::string_view key) {
 }  // namespace
 
 void Read_JCP_Layout(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   it.CONST_STEP = 0;
   std::string line;
   float value = 0.0f;
   for (;;) {
-    Next_Heading_Line(run, line, "JCP");
+    Next_Heading_Line(run.Messages, line, "JCP");
     const auto rest = [&](std::string_view key) { return std::string_view(line).substr(key.size()); };
     if (Starts_With(line, "## END=")) break;
     if (Starts_With(line, "## TITLE=")) {
@@ -79,11 +79,11 @@ void Read_JCP_Layout(Run_Type& run, std::int32_t p) {
       // Records of an abscissa and five intensities; a record that does not read ends the
       // run rather than leave its points undefined.
       for (std::int32_t first = 1; first <= it.NPTS; first += 5) {
-        Next_Heading_Line(run, line, "JCP");
+        Next_Heading_Line(run.Messages, line, "JCP");
         float x = 0.0f;
         std::array<float, 5> y{};
         if (orvl::Fortran_Read(line, "(f9.3,1x,5f11.3)", x, y) != orvl::Iostat_OK)
-          Family_Error(run, "JCP", "unreadable data record");
+          Family_Error(run.Messages, "JCP", "unreadable data record");
         for (std::int32_t j = 0; j < 5 && first + j <= it.NPTS; ++j) {
           run.Store.TXV(first + j, p) = x + static_cast<float>(j) * it.Step;
           run.Store.Y(first + j, p) = y[static_cast<std::size_t>(j)];
@@ -96,13 +96,13 @@ void Read_JCP_Layout(Run_Type& run, std::int32_t p) {
 }
 
 void Read_CSV_Layout(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   it.CONST_STEP = 0;
   std::string line;
   float value = 0.0f;
   std::int32_t declared = it.NPTS;
   for (;;) {
-    Next_Heading_Line(run, line, "CSV");
+    Next_Heading_Line(run.Messages, line, "CSV");
     if (Starts_With(line, "[Scan points]")) break;
     if (Starts_With(line, "Title 1")) {
       Listing(" -> Title of data file: " + orvl::Trim_Text(orvl::Adjust_Left(After_Key_Comma(line, "Title 1"))));
@@ -131,7 +131,7 @@ void Read_CSV_Layout(Run_Type& run, std::int32_t p) {
     }
   }
   // The column heading of the points; a file that ends here ends inside its heading.
-  Next_Heading_Line(run, line, "CSV");
+  Next_Heading_Line(run.Messages, line, "CSV");
   std::int32_t n = 0;
   while (n < declared && Next_Line(line)) {
     float x = 0.0f, y = 0.0f;
@@ -194,13 +194,13 @@ std::string Udf_Value(const std::string& line, std::size_t from) {
 }  // namespace
 
 void READ_UDF_DATA(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run, p);
+  auto& it = Items(run.Store, p);
   Listing(" => Reading a profile DATA file in format: PANalytical-UDF");
   it.CONST_STEP = 1;
   std::string line;
   float value = 0.0f;
   for (;;) {
-    Next_Heading_Line(run, line, "UDF");
+    Next_Heading_Line(run.Messages, line, "UDF");
     if (Starts_With(line, "RawScan")) break;
     if (Starts_With(line, "SampleIdent,")) {
       Listing(" -> Sample Identification: " + orvl::Trim_Text(Columns(line, 13, line.size())));
@@ -232,7 +232,7 @@ void READ_UDF_DATA(Run_Type& run, std::int32_t p) {
   }
   const std::int32_t full = it.NPTS / 8, rest = it.NPTS % 8;
   for (std::int32_t k = 0; k < full; ++k) {
-    Next_Heading_Line(run, line, "UDF");
+    Next_Heading_Line(run.Messages, line, "UDF");
     // A line that does not read in full keeps the values before the failing one.
     std::array<float, 8> v{};
     for (std::int32_t j = 0; j < 8; ++j) v[static_cast<std::size_t>(j)] = run.Store.Y(8 * k + j + 1, p);
@@ -240,13 +240,13 @@ void READ_UDF_DATA(Run_Type& run, std::int32_t p) {
     for (std::int32_t j = 0; j < 8; ++j) run.Store.Y(8 * k + j + 1, p) = v[static_cast<std::size_t>(j)];
   }
   if (rest > 0) {
-    Next_Heading_Line(run, line, "UDF");
+    Next_Heading_Line(run.Messages, line, "UDF");
     std::vector<float> v(static_cast<std::size_t>(rest));
     for (std::int32_t j = 0; j < rest; ++j) v[static_cast<std::size_t>(j)] = run.Store.Y(8 * full + j + 1, p);
     (void)orvl::Fortran_Read(line, "(" + std::to_string(rest) + "(f8.0,tr1))", v);
     for (std::int32_t j = 0; j < rest; ++j) run.Store.Y(8 * full + j + 1, p) = v[static_cast<std::size_t>(j)];
   }
-  Counts_On_Grid(run, p);
+  Counts_On_Grid(run.Store, p);
 }
 
 }  // namespace ks

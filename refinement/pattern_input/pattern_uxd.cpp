@@ -79,8 +79,8 @@ Uxd_Layout Read_Uxd_Heading(Run_Type& run, std::int32_t p, float& step_time) {
   Uxd_Layout l;
   std::string line;
   for (;;) {
-    if (!Next_Line(line)) Stop_In_File(run, Uxd_Error);
-    if (line.find("TSAMP") != std::string::npos && !Number_After(line, "TSAMP", it.TSAMP)) Stop_In_File(run, Uxd_Error);
+    if (!Next_Line(line)) Stop_In_File(run.Messages, Uxd_Error);
+    if (line.find("TSAMP") != std::string::npos && !Number_After(line, "TSAMP", it.TSAMP)) Stop_In_File(run.Messages, Uxd_Error);
     Listing("    " + orvl::Trim_Text(line));
     bool data = true;
     if (Starts_With(line, "_COUNTS") || Starts_With(line, "_CPS")) {
@@ -103,7 +103,7 @@ Uxd_Layout Read_Uxd_Heading(Run_Type& run, std::int32_t p, float& step_time) {
       }
     }
     if (!data) continue;
-    if (line.find('=') != std::string::npos && !Next_Line(line)) Stop_In_File(run, Uxd_Error);
+    if (line.find('=') != std::string::npos && !Next_Line(line)) Stop_In_File(run.Messages, Uxd_Error);
     return l;
   }
 }
@@ -120,7 +120,7 @@ void READ_UXD_DATA(Run_Type& run, std::int32_t p) {
   Uxd_Layout l = Read_Uxd_Heading(run, p, step_time);
 
   std::string line;
-  if (!Next_Line(line)) Stop_In_File(run, Uxd_Error);
+  if (!Next_Line(line)) Stop_In_File(run.Messages, Uxd_Error);
   for (char c : {'\t', ';', ','})
     if (line.find(c) != std::string::npos) {
       l.separator = c;

@@ -17,10 +17,10 @@ using namespace pattern_detail;
 constexpr std::string_view Intensities_Tag = "<intensities unit=\"counts\">";
 constexpr std::string_view Counts_Tag = "<counts unit=\"counts\">";
 
-[[noreturn]] void Xrdml_Error(Run_Type& run, std::string_view what) {
-  Write_Location(run);
-  WRITE_MESSAGE(run.Messages, " Error reading a profile XRDML-DATA file: " + std::string(what));
-  Stop(run, " Program interrupted");
+[[noreturn]] void Xrdml_Error(Messages_Type& messages, std::string_view what) {
+  Write_Location(messages);
+  WRITE_MESSAGE(messages, " Error reading a profile XRDML-DATA file: " + std::string(what));
+  Stop(messages, " Program interrupted");
 }
 
 // The text between `open` and `close` on `line` ("" when the closing tag is not there).
@@ -59,19 +59,19 @@ void READ_XRDML_DATA(Run_Type& run, std::int32_t p) {
   (void)orvl::Rewind_Unit(DATA_UNIT);
 
   if (!Find_Line("<positions axis=\"2Theta\" unit=\"deg\">", line))
-    Xrdml_Error(run, "end of file while trying to read Wavelength");
-  if (!Find_Line("<startPosition>", line)) Xrdml_Error(run, "<startPosition> string not found!");
+    Xrdml_Error(run.Messages, "end of file while trying to read Wavelength");
+  if (!Find_Line("<startPosition>", line)) Xrdml_Error(run.Messages, "<startPosition> string not found!");
   (void)orvl::List_Read(Between(line, "<startPosition>", "</startPosition>"), it.Thmin);
-  if (!Find_Line("<endPosition>", line)) Xrdml_Error(run, "<endPosition> string not found!");
+  if (!Find_Line("<endPosition>", line)) Xrdml_Error(run.Messages, "<endPosition> string not found!");
   (void)orvl::List_Read(Between(line, "<endPosition>", "</endPosition>"), it.Thmax);
 
   const std::string_view tag = intensities ? Intensities_Tag : Counts_Tag;
   const std::string_view close = intensities ? "</intensities>" : "</counts>";
   const std::string missing = std::string(tag) + " string not found!";
-  if (scans == 0) Xrdml_Error(run, missing);
+  if (scans == 0) Xrdml_Error(run.Messages, missing);
   std::vector<std::string> texts;
   while (static_cast<std::int64_t>(texts.size()) < scans) {
-    if (!Find_Line(tag, line)) Xrdml_Error(run, missing);
+    if (!Find_Line(tag, line)) Xrdml_Error(run.Messages, missing);
     texts.push_back(orvl::Adjust_Left(Between(line, tag, close)));
   }
 
@@ -79,17 +79,17 @@ void READ_XRDML_DATA(Run_Type& run, std::int32_t p) {
   COUNT_ITEMS(texts[0], n);
   Check_Points(run, n);
   // One value gives no step.
-  if (n < 2) Xrdml_Error(run, "a scan needs at least two intensities");
+  if (n < 2) Xrdml_Error(run.Messages, "a scan needs at least two intensities");
   it.NPTS = n;
   it.Step = (it.Thmax - it.Thmin) / static_cast<float>(n - 1);
   for (std::int32_t i = 1; i <= n; ++i) run.Store.Y(i, p) = 0.0f;
   std::vector<float> values(static_cast<std::size_t>(n));
   for (const std::string& text : texts) {
     auto t = orvl::Fortran_Targets(values);
-    if (orvl::List_Read_Targets(text, t) != orvl::Iostat_OK) Xrdml_Error(run, "error reading the intensities");
+    if (orvl::List_Read_Targets(text, t) != orvl::Iostat_OK) Xrdml_Error(run.Messages, "error reading the intensities");
     for (std::int32_t i = 1; i <= n; ++i) run.Store.Y(i, p) += values[static_cast<std::size_t>(i - 1)];
   }
-  Counts_On_Grid(run, p);
+  Counts_On_Grid(run.Store, p);
 
   if (Find_Line("<nonAmbientValues>", line))
     (void)orvl::List_Read(Between(line, "<nonAmbientValues>", "</nonAmbientValues>"), it.TSAMP);

@@ -47,10 +47,9 @@ bool Magnetic_Only(const Phase_Items_Type& ph) { return Is_Magnetic_Only(ph.Jbt)
 
 /// 0 nuclear, 1 magnetic, 2 both; a reflection of a superspace phase by the satellite indices
 /// of its record: a satellite is magnetic, a main reflection nuclear.
-std::int32_t Nuclear_Magnetic_Code(const Run_Type& run, std::int32_t phase, std::int32_t k, std::int32_t pat) {
-  const Store_Type& store = run.Store;
+std::int32_t Nuclear_Magnetic_Code(const Store_Type& store, const Superspace_State_Type& superspace, std::int32_t phase, std::int32_t k, std::int32_t pat) {
   if (store.Phase_Data_Set(phase).Items.Superspace == 1) {
-    const SREFLECT_TYPE* rec = run.Superspace.Record(phase, pat, store.IHKL(k, pat));
+    const SREFLECT_TYPE* rec = superspace.Record(phase, pat, store.IHKL(k, pat));
     if (!rec) return 0;
     return std::any_of(rec->Indices.begin() + std::min<std::ptrdiff_t>(3, std::ssize(rec->Indices)), rec->Indices.end(),
                        [](std::int32_t m) { return m != 0; })
@@ -147,10 +146,9 @@ struct Partition_Type {
 
 /// Whether reflection k of phase nph takes part in the partition (placed, outside the
 /// excluded regions); its view in `part`.
-bool Partitioned(const Run_Type& run, const Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t k,
+bool Partitioned(const Store_Type& store, const Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t k,
                  Partition_Type& part) {
   const std::int32_t pat = pp.Cw.Pat;
-  const Store_Type& store = run.Store;
   if (Refl_Phase(store.IREFS(k, pat)) != nph) return false;
   const Pattern_Data_Type& d = store.Pattern_Data_Set(pat);
   part.View = View_Of(store, pp, k);
@@ -175,7 +173,7 @@ void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, 
   for (std::int32_t i = 1; i <= npts; ++i) {
     const std::int64_t c = store.KR(i, pat);
     if (c == store.MaxREFLX) continue;
-    const Point_Contrib_Type pc = Decode_KR(run, c);
+    const Point_Contrib_Type pc = Decode_KR(run.Store, c);
     if (pc.NRef1 == 0 || pc.NRef2 == 0) continue;
     reached[static_cast<std::size_t>(i)] = 1;
     step[static_cast<std::size_t>(i)] = Partition_Point_Step(run.Store, pat, i);
@@ -196,7 +194,7 @@ void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, 
     for (std::int32_t k = 1; k <= nref; ++k)
       errors.Run(k, [&] {
         Partition_Type& part = parts[static_cast<std::size_t>(k)];
-        if (!Partitioned(run, pp, nph, k, part)) return;
+        if (!Partitioned(run.Store, pp, nph, k, part)) return;
         const Reflection_View_Type& sd = part.View;
         const std::int32_t i1 = Point_At(store, it, pat, sd.Lo), i2 = Point_At(store, it, pat, sd.Hi);
         float omega_sum = 0.0f, pobs = 0.0f;
@@ -234,7 +232,7 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
   } else {
     for (std::int32_t k = 1; k <= nref; ++k) {
       Partition_Type& part = parts[static_cast<std::size_t>(k)];
-      if (!Partitioned(run, pp, nph, k, part)) continue;
+      if (!Partitioned(run.Store, pp, nph, k, part)) continue;
       part.Used = true;
       part.Omega_Sum = static_cast<float>(gathered->Omega_Sum[static_cast<std::size_t>(k)]);
       part.Pobs = static_cast<float>(gathered->Pobs[static_cast<std::size_t>(k)]);
@@ -260,7 +258,7 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
     s.dI += std::fabs(iobs - icalc);
     s.F += fobs;
     s.dF += std::fabs(fobs - fcalc);
-    const std::int32_t nm = Nuclear_Magnetic_Code(run, nph, k, pat);
+    const std::int32_t nm = Nuclear_Magnetic_Code(run.Store, run.Superspace, nph, k, pat);
     if (nucmag) {
       const float km = dscale * store.CORR(k, pat) * Magnetic_F2(store, k, pat);
       const float mobs = km * pobs, mcalc = km * omega_sum;

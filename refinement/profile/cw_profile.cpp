@@ -47,7 +47,7 @@ void Write_Width_Fix(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_
                                  : " => Lorentzian FWHM < 0 at 2theta: ";
   const char* tail = fast ? (lorentzian ? "  Fixing to HL=1.0e-10" : "  Fixing to HG=1.0e-10")
                           : (lorentzian ? " -> Fixing to HL=1.0e-10" : " -> Fixing to HG=1.0e-10");
-  Reflection_Note(*p.Run, ctx, r,
+  Reflection_Note(p.Run->Messages, ctx, r,
                   orvl::Fortran_Write(fast || mode >= 10 ? "(a,f8.3,a,i4,a)" : "(a,f10.4,a,i3,a)", head, tth,
                                       " for phase no. ", nph, tail));
 }
@@ -89,17 +89,17 @@ void Fill_Slot(const CW_Pattern_Type& p, const CW_Phase_Type& ph, std::int32_t n
 
 }  // namespace
 
-void Reflection_Note(Run_Type& run, CW_Context_Type& ctx, std::int32_t r, std::string text, std::atomic<bool>* once) {
+void Reflection_Note(Messages_Type& messages, CW_Context_Type& ctx, std::int32_t r, std::string text, std::atomic<bool>* once) {
   if (ctx.Keep_Notes) {
     ctx.Notes.push_back({r, once, std::move(text)});
   } else if (once == nullptr) {
     Write_Listing(text);
   } else if (!once->exchange(true)) {
-    WRITE_MESSAGE(run.Messages, text);
+    WRITE_MESSAGE(messages, text);
   }
 }
 
-void Write_Reflection_Notes(Run_Type& run, std::vector<Reflection_Note_Type>& notes, std::int32_t limit) {
+void Write_Reflection_Notes(Messages_Type& messages, std::vector<Reflection_Note_Type>& notes, std::int32_t limit) {
   std::stable_sort(notes.begin(), notes.end(),
                    [](const Reflection_Note_Type& a, const Reflection_Note_Type& b) { return a.R < b.R; });
   for (const Reflection_Note_Type& n : notes) {
@@ -107,7 +107,7 @@ void Write_Reflection_Notes(Run_Type& run, std::vector<Reflection_Note_Type>& no
     if (n.Once == nullptr)
       Write_Listing(n.Text);
     else if (!n.Once->exchange(true))
-      WRITE_MESSAGE(run.Messages, n.Text);
+      WRITE_MESSAGE(messages, n.Text);
   }
   notes.clear();
 }
@@ -615,7 +615,7 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
   }
   // A background profile read from a file, scaled and shifted by b1 .. b4.
   if (s.Bkg_Model == Background_Model::File) {
-    const Point_Background_Type t = Point_Background_Terms(*p.Run, i, p.Pat);
+    const Point_Background_Type t = Point_Background_Terms(p.Run->Store, i, p.Pat);
     add(first, t.D_Scale);
     add(first + 1, t.D_Offset);
     add(first + 2, t.D_Stretch);
@@ -761,7 +761,7 @@ void cw_internal::Point_Tail(const CW_Pattern_Type& p, CW_Context_Type& ctx, std
   if (refine) Background_Terms(p, ctx, i, x);
   store.YC(i, pat) = yc;
   if (!refine) return;
-  const float b = POINT_BACKGROUND(*p.Run, i, pat);
+  const float b = POINT_BACKGROUND(p.Run->Store, i, pat);
   const float rho = store.Y(i, pat) - yc - b;
   const float w = Weight(store, p.S, i, pat, yc, b) * p.S.Pattern_Weight;
   Point_Least_Squares_Terms(ctx, p.NPar, w, rho);
@@ -788,8 +788,8 @@ void Point_Background_Derivatives(const CW_Pattern_Type& p, CW_Context_Type& ctx
   Background_Terms(p, ctx, i, x);
 }
 
-float Point_Weight(Run_Type& run, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b) {
-  return Weight(run.Store, s, i, pat, yc, b);
+float Point_Weight(Store_Type& store, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b) {
+  return Weight(store, s, i, pat, yc, b);
 }
 
 Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r) {
@@ -832,13 +832,13 @@ namespace {
 
 using Cycle_State = CW_Cycle_State;
 
-Cycle_State& Cycle(Run_Type& run) { return run.Profile.CW_Cycle.Get(); }
+Cycle_State& Cycle(Profile_State_Type& profile) { return profile.CW_Cycle.Get(); }
 
 }  // namespace
 
 void Start_CW_Cycle(Run_Type& run, std::int32_t pat) {
   Store_Type& store = run.Store;
-  Cycle_State& c = Cycle(run);
+  Cycle_State& c = Cycle(run.Profile);
   c.Pat = pat;
   c.Pattern = Load_CW_Pattern(run, pat);
   Prepare_CW_Context(c.Pattern, c.Context, store.MaxOVERL);
@@ -850,7 +850,7 @@ void Start_CW_Cycle(Run_Type& run, std::int32_t pat) {
 }
 
 void YCALC_CW(Run_Type& run, std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
-  Cycle_State& c = Cycle(run);
+  Cycle_State& c = Cycle(run.Profile);
   if (c.Pat != pat || r <= c.Last_Reflection) Start_CW_Cycle(run, pat);
   c.Last_Reflection = r;
   c.Context.Negative_HG = c.Context.Negative_HL = false;
@@ -861,7 +861,7 @@ void YCALC_CW(Run_Type& run, std::int32_t r, std::int32_t pat, std::int32_t& neg
 
 void DERIV_CW(Run_Type& run, std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last) {
   Store_Type& store = run.Store;
-  Cycle_State& c = Cycle(run);
+  Cycle_State& c = Cycle(run.Profile);
   if (c.Pat != pat) Start_CW_Cycle(run, pat);
   Deriv_CW(c.Pattern, c.Context, i, x, first, last);
   if (store.DERIV.Allocated())

@@ -72,7 +72,7 @@ struct Energy_Geometry : Dispersive_Geometry {
     if (hg_fixed) {
       Ctx.Base.Negative_HG = true;
       store.HALFG(r, pat) = 1.0e-10f;
-      Reflection_Note(*Tp.Base.Run, Ctx.Base, r,
+      Reflection_Note(Tp.Base.Run->Messages, Ctx.Base, r,
                       orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Square of FWHM(G) < 0 at 2theta: ", pos,
                                           " for phase no. ", nph, " -> Fixing to HG=1.0e-10"));
     } else {
@@ -89,7 +89,7 @@ struct Energy_Geometry : Dispersive_Geometry {
         Ctx.Base.Negative_HL = true;
         hl = 1.0e-10f;
         hl_fixed = true;
-        Reflection_Note(*Tp.Base.Run, Ctx.Base, r,
+        Reflection_Note(Tp.Base.Run->Messages, Ctx.Base, r,
                         orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Lorentzian FWHM < 0 at Energy: ", pos,
                                             " for phase no. ", nph, " -> Fixing to HL=1.0e-10"));
       } else {

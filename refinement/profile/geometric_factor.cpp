@@ -105,7 +105,7 @@ std::array<float, 10> Cyl_Absorption_Coeff(float x) {
   return k;
 }
 
-void CYL_ABSORPTION_COEFF(Run_Type& run, float x) { run.Profile.CYL_ABS_K = Cyl_Absorption_Coeff(x); }
+void CYL_ABSORPTION_COEFF(Profile_State_Type& profile, float x) { profile.CYL_ABS_K = Cyl_Absorption_Coeff(x); }
 
 float Geom_Factor(const Pattern_Settings_Type& s, std::span<const float> rmua, float glb9, float d, float sn, float c,
                   float p, std::int32_t k) {
@@ -156,10 +156,9 @@ float Geom_Factor(const Pattern_Settings_Type& s, std::span<const float> rmua, f
   return g * File_Correction(s, p);
 }
 
-void REFL_GEOM_FACTOR(const Run_Type& run, std::int32_t phase, std::int32_t pat, float d, float s, float c, float p,
+void REFL_GEOM_FACTOR(const Store_Type& store, std::int32_t phase, std::int32_t pat, float d, float s, float c, float p,
                       float& g, std::int32_t k) {
-  const Store_Type& store = run.Store;
-  const Pattern_Settings_Type ps = Load_Pattern_Settings(run, pat);
+  const Pattern_Settings_Type ps = Load_Pattern_Settings(store, pat);
   std::vector<float> rmua;
   for (std::int32_t ph = 1; ph <= std::clamp(phase, 1, NPHT); ++ph) {
     rmua.push_back(store.Phase_Pattern_Data(ph, pat).Items.Rmua);

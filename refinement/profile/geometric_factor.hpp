@@ -13,7 +13,7 @@
 namespace ks {
 
 /// Fills run.Profile.CYL_ABS_K for the sine x of the bank's Bragg angle.
-void CYL_ABSORPTION_COEFF(Run_Type& run, float x);
+void CYL_ABSORPTION_COEFF(Profile_State_Type& profile, float x);
 std::array<float, 10> Cyl_Absorption_Coeff(float x);
 
 /// The geometric factor of a reflection on explicit records: `rmua` holds RMua of the
@@ -23,7 +23,7 @@ float Geom_Factor(const Pattern_Settings_Type& s, std::span<const float> rmua, f
                   float p, std::int32_t k);
 
 /// The same on the store: phase (layer), pattern; result in g.
-void REFL_GEOM_FACTOR(const Run_Type& run, std::int32_t phase, std::int32_t pat, float d, float s, float c, float p,
+void REFL_GEOM_FACTOR(const Store_Type& store, std::int32_t phase, std::int32_t pat, float d, float s, float c, float p,
                       float& g, std::int32_t k);
 
 }  // namespace ks

@@ -283,7 +283,7 @@ void Store_Correction(Run_Type& run, Data_Kind kind, std::int32_t pat, std::int3
                       float s2, const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float sin2,
                       float& f2, std::int32_t derivatives) {
   Store_Type& store = run.Store;
-  Phase_Settings_Type ps = Load_Phase_Settings(run, ph, pat);
+  Phase_Settings_Type ps = Load_Phase_Settings(run.Store, ph, pat);
   ps.Metric = g;
   const Correction_Reflection_Type r{k, q, s2, h, sin2};
   std::span<float> deriv;
@@ -296,7 +296,7 @@ void Store_Correction(Run_Type& run, Data_Kind kind, std::int32_t pat, std::int3
     row.assign(deriv.size() + 1, 0.0f);
     std::copy(deriv.begin(), deriv.end(), row.begin() + 1);
   }
-  const float c = Intensity_Correction(kind, Load_Pattern_Settings(run, pat), ps, Load_Correction_Params(run, ph, pat),
+  const float c = Intensity_Correction(kind, Load_Pattern_Settings(run.Store, pat), ps, Load_Correction_Params(run, ph, pat),
                                        r, f2, std::span<float>(row));
   if (!deriv.empty()) std::copy(row.begin() + 1, row.end(), deriv.begin());
   store.CORR(i, pat) = c;

@@ -28,8 +28,7 @@ Refined_Value_Type Global_Value(const Store_Type& store, std::int32_t slot, std:
 }  // namespace
 
 
-Pattern_Settings_Type Load_Pattern_Settings(const Run_Type& run, std::int32_t pat) {
-  const Store_Type& store = run.Store;
+Pattern_Settings_Type Load_Pattern_Settings(const Store_Type& store, std::int32_t pat) {
   const Pattern_Data_Type& d = store.Pattern_Data_Set(pat);
   const Pattern_Items_Type& it = d.Items;
   Pattern_Settings_Type s;
@@ -40,13 +39,13 @@ Pattern_Settings_Type Load_Pattern_Settings(const Run_Type& run, std::int32_t pa
   s.Res = it.Res;
   s.Ins = it.Ins;
   s.Cor = it.Cor;
-  // The intensity-correction tables read by the run set-up: a table of factors (Cor = 1) or
+  // The intensity-correction tables read by the store set-up: a table of factors (Cor = 1) or
   // the coefficients of the polynomial applied per reflection (Cor = 2, mode 1).
   {
-    const std::size_t n = static_cast<std::size_t>(std::clamp(NCOR(run.Store, pat), 0, NPRC));
-    if (it.Cor == Correction_File::Model) s.Cor_Model = COR_MODE(run.Store, pat);
-    if (it.Cor == Correction_File::Table) s.Cor_X.assign(COR_X(run.Store, pat).begin(), COR_X(run.Store, pat).begin() + n);
-    if (it.Cor == Correction_File::Table || (it.Cor == Correction_File::Model && COR_MODE(run.Store, pat) == 1)) s.Cor_Y.assign(COR_Y(run.Store, pat).begin(), COR_Y(run.Store, pat).begin() + n);
+    const std::size_t n = static_cast<std::size_t>(std::clamp(NCOR(store, pat), 0, NPRC));
+    if (it.Cor == Correction_File::Model) s.Cor_Model = COR_MODE(store, pat);
+    if (it.Cor == Correction_File::Table) s.Cor_X.assign(COR_X(store, pat).begin(), COR_X(store, pat).begin() + n);
+    if (it.Cor == Correction_File::Table || (it.Cor == Correction_File::Model && COR_MODE(store, pat) == 1)) s.Cor_Y.assign(COR_Y(store, pat).begin(), COR_Y(store, pat).begin() + n);
   }
   s.Iabscor = it.Iabscor;
   s.More = it.MORE;
@@ -90,9 +89,9 @@ Pattern_Settings_Type Load_Pattern_Settings(const Run_Type& run, std::int32_t pa
   return s;
 }
 
-void Store_Resolution_Settings(Run_Type& run, std::int32_t pat, const Pattern_Settings_Type& s,
+void Store_Resolution_Settings(Store_Type& store, std::int32_t pat, const Pattern_Settings_Type& s,
                                const Resolution_Data_Type& r) {
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pat).Items;
+  Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
   it.Job = s.Job;
   it.Npr = s.Npr;
   it.Ilo = s.Ilo;
@@ -115,10 +114,10 @@ void Store_Resolution_Settings(Run_Type& run, std::int32_t pat, const Pattern_Se
   it.IRF_Dtt2t = r.Dtt2t_i;
 }
 
-Phase_Settings_Type Load_Phase_Settings(const Run_Type& run, std::int32_t ph, std::int32_t pat) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+Phase_Settings_Type Load_Phase_Settings(const Store_Type& store, std::int32_t ph, std::int32_t pat) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
-  const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(ph, pat);
+  const Phase_Pattern_Type& pp = store.Phase_Pattern_Data(ph, pat);
   Phase_Settings_Type s;
   s.Contributes = pp.Items.Contribution == 1;
   s.Npr = pp.Items.Npr;
@@ -199,7 +198,7 @@ CW_Pattern_Type Load_CW_Pattern(Run_Type& run, std::int32_t pat) {
   p.Pat = pat;
   p.NPar = std::clamp(store.NPAR_REFINED, 0, store.MaxPARAM);
   p.Calc_Mode = store.CalcMode(pat);
-  p.S = Load_Pattern_Settings(run, pat);
+  p.S = Load_Pattern_Settings(run.Store, pat);
   const auto glb = [&](int s) { return Param_Ref(store, store.GLOBAL_PARAMS(s, pat)); };
   p.Zero = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
   p.SyCos = store.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value;
@@ -211,7 +210,7 @@ CW_Pattern_Type Load_CW_Pattern(Run_Type& run, std::int32_t pat) {
   p.Phases.resize(static_cast<std::size_t>(std::clamp(store.NPHASE, 0, NPHT)) + 1);
   for (std::int32_t n = 1; n < static_cast<std::int32_t>(p.Phases.size()); ++n) {
     CW_Phase_Type& ph = p.Phases[n];
-    ph.Settings = Load_Phase_Settings(run, n, pat);
+    ph.Settings = Load_Phase_Settings(run.Store, n, pat);
     for (int s = 1; s <= CW_PHASE_SLOTS; ++s) {
       ph.V[s] = store.PHASE_PARAMS(n, s, pat).Value;
       ph.R[s] = Param_Ref(store, store.PHASE_PARAMS(n, s, pat));

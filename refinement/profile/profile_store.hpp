@@ -15,14 +15,14 @@
 namespace ks {
 
 /// The control values of pattern `pat` (1..NPATT) that the profile reads.
-Pattern_Settings_Type Load_Pattern_Settings(const Run_Type& run, std::int32_t pat);
+Pattern_Settings_Type Load_Pattern_Settings(const Store_Type& store, std::int32_t pat);
 
 /// Writes back the pattern items that the resolution file of pattern `pat` overrides.
-void Store_Resolution_Settings(Run_Type& run, std::int32_t pat, const Pattern_Settings_Type& s,
+void Store_Resolution_Settings(Store_Type& store, std::int32_t pat, const Pattern_Settings_Type& s,
                                const Resolution_Data_Type& r);
 
 /// The control values of phase `ph` (1..NPHT) in pattern `pat` that the profile reads.
-Phase_Settings_Type Load_Phase_Settings(const Run_Type& run, std::int32_t ph, std::int32_t pat);
+Phase_Settings_Type Load_Phase_Settings(const Store_Type& store, std::int32_t ph, std::int32_t pat);
 
 /// A refined parameter of a slot: its number (0 = fixed) and multiplier.
 struct Param_Ref_Type {

@@ -26,8 +26,8 @@ std::int32_t Refl_Code(std::int32_t q, std::int32_t h, std::int32_t k, std::int3
   return q <= 8 ? base + (1 << 27) * q : -(base + (1 << 27) * (q - 8));
 }
 
-Point_Contrib_Type Decode_KR(const Run_Type& run, std::int64_t kr) {
-  const std::int64_t m = run.Store.MaxREFLX > 0 ? run.Store.MaxREFLX : 1;
+Point_Contrib_Type Decode_KR(const Store_Type& store, std::int64_t kr) {
+  const std::int64_t m = store.MaxREFLX > 0 ? store.MaxREFLX : 1;
   // A range whose first reflection is MaxREFLX itself packs to a multiple of MaxREFLX above
   // the excluded-point code: read it back instead of losing its reflections.
   if (kr % m == 0 && kr > m) return {static_cast<std::int32_t>(m), static_cast<std::int32_t>(kr / m - 1)};
@@ -59,7 +59,7 @@ std::int32_t Point_Index(const Store_Type& store, const Pattern_Settings_Type& s
   return orvl::Locate_In_Sorted(x, npts, value);
 }
 
-void Message_Num(Run_Type& run, const std::string& text, std::int32_t n) { WRITE_MESSAGE(run.Messages, text + orvl::Fortran_Write("(i6)", n)); }
+void Message_Num(Messages_Type& messages, const std::string& text, std::int32_t n) { WRITE_MESSAGE(messages, text + orvl::Fortran_Write("(i6)", n)); }
 
 void List_Reflections(Run_Type& run, const Store_Type& store, std::int32_t pat, std::int32_t nref) {
   for (std::int32_t i = 1; i <= nref; ++i) {
@@ -98,7 +98,7 @@ void List_Reflections(Run_Type& run, const Store_Type& store, std::int32_t pat, 
   if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(run.Messages, LISTING_UNIT);
 }
 
-void List_Points(Run_Type& run, const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts,
+void List_Points(Messages_Type& messages, const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts,
                  const std::vector<std::array<std::int32_t, 2>>& nr) {
   const std::string label = X_Unit_Label(s.Uni);
   Write_Listing("");
@@ -114,10 +114,10 @@ void List_Points(Run_Type& run, const Store_Type& store, const Pattern_Settings_
     Write_Listing(orvl::Fortran_Write("(1X,F12.3,3F14.2,F12.3,2I7)", store.TXV(p, pat), store.Y(p, pat), b, store.Y(p, pat) - b,
                                       store.VAR(p, pat), nr[p][0], nr[p][1]));
   }
-  if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(run.Messages, LISTING_UNIT);
+  if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(messages, LISTING_UNIT);
 }
 
-[[noreturn]] void Overlap_Stop(Run_Type& run, const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t p, std::int32_t n) {
+[[noreturn]] void Overlap_Stop(Messages_Type& messages, const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t p, std::int32_t n) {
   Write_Listing(orvl::Fortran_Write("(a,i3)", " => Excessive peak overlap for pattern ", pat));
   Write_Listing(orvl::Fortran_Write("(a,i5,a,i5,a)", "    at the ", p, "th step there are ", n, " reflections"));
   Write_Listing(" => Solutions: ");
@@ -126,7 +126,7 @@ void List_Points(Run_Type& run, const Store_Type& store, const Pattern_Settings_
   Write_Listing("    Change the starting values of FWHM parameters!");
   Write_Listing("    The maximun allowed number of reflections contributing");
   Write_Listing(orvl::Fortran_Write("(a,i6)", "    to a single point is: ", store.MaxOVERL));
-  WRITE_MESSAGE(run.Messages, " Excessive peak overlap! (see *.OUT)");
+  WRITE_MESSAGE(messages, " Excessive peak overlap! (see *.OUT)");
   Profile_Stop(" Excessive peak overlap");
 }
 
@@ -161,8 +161,7 @@ void Cover_Points(const std::vector<std::array<std::int32_t, 2>>& reach, std::in
 
 }  // namespace
 
-void SORT_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which) {
-  Store_Type& store = run.Store;
+void SORT_REFLECTIONS(Store_Type& store, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which) {
   std::int32_t offset = 0, count = 0;
   if (which == 1000) {
     count = Reflection_Count(store, pat);
@@ -202,11 +201,11 @@ void SORT_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t maxsweeps, s
 
 void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   Store_Type& store = run.Store;
-  const Pattern_Settings_Type s = Load_Pattern_Settings(run, pat);
+  const Pattern_Settings_Type s = Load_Pattern_Settings(run.Store, pat);
   npts = std::clamp(npts, 0, store.MaxPOINT);
   const std::int32_t nref = std::min(Reflection_Count(store, pat), store.MaxREFLX);
-  Message_Num(run, " Ordering reflections contributing to each point for pattern:", pat);
-  if (store.NPHASE >= 2) SORT_REFLECTIONS(run, pat, store.MaxREFLX, 1000);
+  Message_Num(run.Messages, " Ordering reflections contributing to each point for pattern:", pat);
+  if (store.NPHASE >= 2) SORT_REFLECTIONS(run.Store, pat, store.MaxREFLX, 1000);
   // A time-of-flight or energy reflection reaches as far as its width (and exponential
   // tails): they are formed from the current parameters before the points take their
   // reflections.
@@ -266,11 +265,11 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   }
   const std::int64_t mx = store.MaxREFLX;
   for (std::int32_t p = 1; p <= npts; ++p) store.KR(p, pat) = nr[p][0] + mx * nr[p][1];
-  if (s.Ls2 == 1) List_Points(run, store, s, pat, npts, nr);
+  if (s.Ls2 == 1) List_Points(run.Messages, store, s, pat, npts, nr);
   for (std::int32_t p = 1; p <= npts; ++p) {
     if (nr[p][0] < 1) continue;
     const std::int32_t n = nr[p][1] - nr[p][0] + 1;
-    if (n > store.MaxOVERL) Overlap_Stop(run, store, s, pat, p, n);
+    if (n > store.MaxOVERL) Overlap_Stop(run.Messages, store, s, pat, p, n);
   }
   std::int32_t found = 0;
   for (std::int32_t p = 1; p <= npts; ++p) {
@@ -280,7 +279,7 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
     }
   }
   if (found == 0) Profile_Stop(" NO REFLECTIONS FOUND -> Check your input data");
-  const std::int32_t r1 = Decode_KR(run, store.KR(found, pat)).NRef1;
+  const std::int32_t r1 = Decode_KR(run.Store, store.KR(found, pat)).NRef1;
   if (r1 >= 1 && store.REFS(r1, Refl_Col::Position, pat) >= s.AsyLim && store.PHASE_PARAMS(1, Phase_Slot::Asy1, pat).Number != 0 &&
       s.Uni == X_Unit::Two_Theta) {
     Write_Listing(" => Asymmetry parameters usage invalid !!");

@@ -193,7 +193,7 @@ inline float Reflection_Structure_Factor(Run_Type& run, CW_Context_Type& ctx, st
   // Rigid-body phases have theirs there too, their groups placed for the cycle.
   if (kind == Phase_Kind::Rigid_Body && ctx.Structure_Factor) return ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv);
   if (!told)
-    Reflection_Note(run, ctx, r,
+    Reflection_Note(run.Messages, ctx, r,
                     " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", Code_Number(st.Jbt)) +
                         " is not available in this build: their reflections get no intensity",
                     &told);

@@ -222,7 +222,7 @@ void Read_Geometry(const std::string& line, Pattern_Settings_Type& s, Resolution
   r.Has_Geom = true;
 }
 
-void Read_CW_Grammar(Run_Type& run, std::int32_t pat, Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
+void Read_CW_Grammar(Store_Type& store, std::int32_t pat, Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
   std::string line;
   std::vector<float> v;
   const std::size_t nw = s.Res == Resolution_Kind::Widths_Eta ? 5 : 6;
@@ -250,10 +250,10 @@ void Read_CW_Grammar(Run_Type& run, std::int32_t pat, Irf_Lines& in, Pattern_Set
       if (!Values(line, 4, 1, v) || (v[0] != 7.0f && v.size() < 4)) continue;
       s.Npr = Shape_Of(Whole(v[0]));
       if (s.Npr != Peak_Shape::TCH_Pseudo_Voigt) {
-        for (std::int32_t ph = 1; ph <= std::min(run.Store.NPHASE, NPHT); ++ph) {
-          run.Store.PHASE_PARAMS(ph, Phase_Slot::Shape1, pat).Value = v[1];
-          run.Store.PHASE_PARAMS(ph, Phase_Slot::X, pat).Value = v[2];
-          run.Store.PHASE_PARAMS(ph, Phase_Slot::Y, pat).Value = v[3];
+        for (std::int32_t ph = 1; ph <= std::min(store.NPHASE, NPHT); ++ph) {
+          store.PHASE_PARAMS(ph, Phase_Slot::Shape1, pat).Value = v[1];
+          store.PHASE_PARAMS(ph, Phase_Slot::X, pat).Value = v[2];
+          store.PHASE_PARAMS(ph, Phase_Slot::Y, pat).Value = v[3];
         }
       }
     } else if (Starts(line, "ASYM")) {
@@ -402,7 +402,7 @@ void Read_IRF(Run_Type& run, std::int32_t pat, Pattern_Settings_Type& s, Resolut
   if (Has_Tabulated_Widths(s.Res)) {
     Read_Table_Grammar(in, s, r);
   } else if (s.Uni != X_Unit::Time_Of_Flight) {
-    Read_CW_Grammar(run, pat, in, s, r);
+    Read_CW_Grammar(run.Store, pat, in, s, r);
   } else {
     Read_TOF_Grammar(in, s, r);
   }
@@ -418,9 +418,9 @@ void READ_IRF(Run_Type& run, std::int32_t pat) {
                   " patterns!");
     return;
   }
-  Pattern_Settings_Type s = Load_Pattern_Settings(run, pat);
+  Pattern_Settings_Type s = Load_Pattern_Settings(run.Store, pat);
   Read_IRF(run, pat, s, run.Store.RESOLUTION_DATA(pat));
-  Store_Resolution_Settings(run, pat, s, run.Store.RESOLUTION_DATA(pat));
+  Store_Resolution_Settings(run.Store, pat, s, run.Store.RESOLUTION_DATA(pat));
 }
 
 float IRF_Interpolate(const Resolution_Data_Type& r, std::int32_t col, float x) {
@@ -489,8 +489,7 @@ Instr_Widths_Type Instr_Resolution(const Resolution_Data_Type& r, Resolution_Kin
   return w;
 }
 
-void INSTR_RESOLUTION(Run_Type& run, std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c) {
-  Store_Type& store = run.Store;
+void INSTR_RESOLUTION(Store_Type& store, std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c) {
   const Resolution_Kind res = store.Pattern_Data_Set(pat).Items.Res;
   if (!Gives_Constant_Wavelength_Widths(res)) return;
   const Instr_Widths_Type w = Instr_Resolution(store.RESOLUTION_DATA(pat), res, k, x, s, t, c);
@@ -502,8 +501,7 @@ void INSTR_RESOLUTION(Run_Type& run, std::int32_t pat, std::int32_t k, std::int3
   }
 }
 
-void INSTR_LOOKUP(Run_Type& run, std::int32_t pat, std::int32_t i, float d) {
-  Store_Type& store = run.Store;
+void INSTR_LOOKUP(Store_Type& store, std::int32_t pat, std::int32_t i, float d) {
   const Resolution_Data_Type& r = store.RESOLUTION_DATA(pat);
   if (r.Has_Sig_Gam) {
     store.GGI(i, pat) = IRF_Interpolate(r, 1, d);
@@ -622,8 +620,8 @@ std::string Energy_Lorentz_Law(Resolution_Kind res) {
 
 }  // namespace
 
-void List_IRF(const Run_Type& run, std::int32_t pat, const Pattern_Settings_Type& s, Resolution_Data_Type& r) {
-  L(" => Instrumental Resolution read from file: " + orvl::Trim_Text(run.Store.Pattern_Data_Set(pat).Resolution_File));
+void List_IRF(const Store_Type& store, std::int32_t pat, const Pattern_Settings_Type& s, Resolution_Data_Type& r) {
+  L(" => Instrumental Resolution read from file: " + orvl::Trim_Text(store.Pattern_Data_Set(pat).Resolution_File));
   L(" => Title of data: " + orvl::Trim_Text(r.Title));
   L(orvl::Fortran_Write("(a,i3,a,i3)", " => The resolution function is IRESOL:", Code_Number(s.Res), " for profile function #",
                         Code_Number(s.Npr)));
@@ -656,8 +654,8 @@ void List_IRF(const Run_Type& run, std::int32_t pat, const Pattern_Settings_Type
   for (const auto& w : r.Widths) L(orvl::Fortran_Write("(6f11.5)", std::span(w.data(), s.Res == Resolution_Kind::Widths_Eta ? 5 : 6)));
 }
 
-void LIST_IRF(Run_Type& run, std::int32_t pat) {
-  List_IRF(run, pat, Load_Pattern_Settings(run, pat), run.Store.RESOLUTION_DATA(pat));
+void LIST_IRF(Store_Type& store, std::int32_t pat) {
+  List_IRF(store, pat, Load_Pattern_Settings(store, pat), store.RESOLUTION_DATA(pat));
 }
 
 }  // namespace ks

@@ -117,9 +117,9 @@ float Finish_Point(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
   if (refine) Point_Background_Derivatives(p, ctx.Base, i, x);
   store.YC(i, p.Pat) = yc;
   if (!refine) return yc;
-  const float b = POINT_BACKGROUND(*p.Run, i, p.Pat);
+  const float b = POINT_BACKGROUND(p.Run->Store, i, p.Pat);
   const float rho = store.Y(i, p.Pat) - yc - b;
-  const float w = Point_Weight(*p.Run, p.S, i, p.Pat, yc, b) * p.S.Pattern_Weight;
+  const float w = Point_Weight(p.Run->Store, p.S, i, p.Pat, yc, b) * p.S.Pattern_Weight;
   Point_Least_Squares_Terms(ctx.Base, p.NPar, w, rho);
   return yc;
 }
@@ -244,7 +244,7 @@ struct TOF_Geometry : Dispersive_Geometry {
                        (dus1 + sig1p + (sig2p + z1) * d2 + (1.0f - xi) * (1.0f - xi) * es) * d2;
     sig_fixed = sig2 < 0.0f;
     if (sig_fixed) {
-      Reflection_Note(*Tp.Base.Run, Ctx.Base, r,
+      Reflection_Note(Tp.Base.Run->Messages, Ctx.Base, r,
                       orvl::List_Write(" => Square of Gaussian-FWHM <0 :", sig2, " for phase no. ", nph, " at TOF:", pos,
                                        " Fixing to HG=1.0e-10"));
       Ctx.Base.Negative_HG = true;
@@ -253,7 +253,7 @@ struct TOF_Geometry : Dispersive_Geometry {
       store.HALFG(r, pat) = sig2;
     }
     if (gam < 0.0f) {
-      Reflection_Note(*Tp.Base.Run, Ctx.Base, r,
+      Reflection_Note(Tp.Base.Run->Messages, Ctx.Base, r,
                       orvl::List_Write(" => Lorentzian-FWHM <0 :", gam, " for phase no. ", nph, " at TOF:", pos,
                                        " Fixing to HL=1.0e-10"));
       Ctx.Base.Negative_HL = true;
@@ -583,11 +583,11 @@ namespace {
 
 using Cycle_State = TOF_Cycle_State;
 
-Cycle_State& Cycle(Run_Type& run) { return run.Profile.TOF_Cycle.Get(); }
+Cycle_State& Cycle(Profile_State_Type& profile) { return profile.TOF_Cycle.Get(); }
 
 void Start_Cycle(Run_Type& run, std::int32_t pat) {
   Store_Type& store = run.Store;
-  Cycle_State& c = Cycle(run);
+  Cycle_State& c = Cycle(run.Profile);
   c.Pat = pat;
   c.Pattern = Load_TOF_Pattern(run, pat);
   Prepare_TOF_Context(c.Pattern, c.Context, store.MaxOVERL);
@@ -600,7 +600,7 @@ void Start_Cycle(Run_Type& run, std::int32_t pat) {
 
 void Store_Ycalc(Run_Type& run, void (*ycalc)(const TOF_Pattern_Type&, TOF_Context_Type&, std::int32_t),
                  std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
-  Cycle_State& c = Cycle(run);
+  Cycle_State& c = Cycle(run.Profile);
   if (c.Pat != pat || r <= c.Last_Reflection) Start_Cycle(run, pat);
   c.Last_Reflection = r;
   c.Context.Base.Negative_HG = c.Context.Base.Negative_HL = false;
@@ -614,7 +614,7 @@ void Store_Deriv(Run_Type& run,
                                 std::int32_t),
                  std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last) {
   Store_Type& store = run.Store;
-  Cycle_State& c = Cycle(run);
+  Cycle_State& c = Cycle(run.Profile);
   if (c.Pat != pat) Start_Cycle(run, pat);
   deriv(c.Pattern, c.Context, i, x, first, last);
   if (store.DERIV.Allocated())

@@ -161,21 +161,21 @@ void Gof_Of_Set(Store_Type& store, std::int32_t n, const Point_Set_Statistics& s
 /// neighbouring residuals are correlated: runs of residuals of equal sign over the points
 /// with Bragg contributions (point 1 never takes part). `bragg_residual` is the Residual of
 /// those points; when it is 0 the factor is 0 instead of 0/0.
-float Correlated_Residuals_Factor(Run_Type& run, std::int32_t p, std::int32_t npts,
+float Correlated_Residuals_Factor(Store_Type& store, std::int32_t p, std::int32_t npts,
                                   const std::vector<std::pair<std::int32_t, std::int32_t>>& excluded,
                                   float bragg_residual) {
   constexpr float Two_Pi = 6.2831855f;
   float dprev = 0.0f, vprev = 1.0f, S = 0.0f, R = 0.0f;
   bool in_run = false;
   for (std::int32_t i = 2; i <= npts; ++i) {
-    const std::int64_t kr = run.Store.KR(i, p);
-    if (kr == 0 || kr == run.Store.MaxREFLX) continue;
+    const std::int64_t kr = store.KR(i, p);
+    if (kr == 0 || kr == store.MaxREFLX) continue;
     bool skip = false;
     for (const auto& [i1, i2] : excluded)
       if (i1 <= i && i <= i2) skip = true;
     if (skip) continue;
-    const float var = run.Store.VAR(i, p);
-    const float d = run.Store.Y(i, p) - POINT_BACKGROUND(run, i, p) - run.Store.YC(i, p);
+    const float var = store.VAR(i, p);
+    const float d = store.Y(i, p) - POINT_BACKGROUND(store, i, p) - store.YC(i, p);
     if (dprev * d > 0.0f) {
       if (!in_run) {
         S += R * R;
@@ -217,7 +217,7 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
       if (i1 <= i && i <= i2) skip = true;
     if (skip) continue;
     ++counted;
-    const float yb = POINT_BACKGROUND(run, i, pattern);
+    const float yb = POINT_BACKGROUND(run.Store, i, pattern);
     const float y = run.Store.Y(i, pattern), var = run.Store.VAR(i, pattern);
     const float ycalc = yb + run.Store.YC(i, pattern);
     const float d = y - ycalc;
@@ -251,7 +251,7 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
   bragg.DW = all.DW - none.DW;
   Derive(bragg, ag.Bragg);
   if (cycle != run.Store.RUN_ITEMS.NCY && convergence != 123) return;
-  ag.Scor = Correlated_Residuals_Factor(run, pattern, npts, excluded, ag.Bragg.Residual);
+  ag.Scor = Correlated_Residuals_Factor(run.Store, pattern, npts, excluded, ag.Bragg.Residual);
   orvl::Unit_Write(Sum_Unit, "(A,F7.4)", " => Scor:", ag.Scor);
   orvl::Unit_Write(Out_Unit, "(/,/,A,F7.4)", "   Standard deviations have to be multiplied by:", ag.Scor);
   orvl::Unit_Write(Out_Unit, "(A)", "   (correlated residuals) See references:");

@@ -111,19 +111,19 @@ struct Corrected_Curves_Type {
   float Sum_C = 0.0f;
 };
 
-Corrected_Curves_Type Corrected_Curves(Run_Type& run, std::int32_t p, std::int32_t n) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
+Corrected_Curves_Type Corrected_Curves(Store_Type& store, std::int32_t p, std::int32_t n) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
+  const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
   const float k = it.Rpolarz;
   Corrected_Curves_Type c;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const float theta = (run.Store.TXV(i, p) - zero) / 2.0f;
+    const float theta = (store.TXV(i, p) - zero) / 2.0f;
     const float sn = orvl::Sin_Deg_sp(theta), cs = orvl::Cos_Deg_sp(theta);
     const float c2 = 1.0f - 2.0f * sn * sn;
     const float lp = (1.0f - k + k * c2 * c2) / (2.0f * sn * sn * cs);
     c.S.push_back(2.0f * sn / it.Lambda1);
-    c.O.push_back((run.Store.Y(i, p) - POINT_BACKGROUND(run, i, p)) / lp);
-    c.C.push_back(run.Store.YC(i, p) / lp);
+    c.O.push_back((store.Y(i, p) - POINT_BACKGROUND(store, i, p)) / lp);
+    c.C.push_back(store.YC(i, p) / lp);
     c.Sum_C += c.C.back();
   }
   return c;
@@ -166,7 +166,7 @@ void WRITE_PGF(Run_Type& run, std::int32_t pattern, std::int32_t reference, std:
   const std::int32_t p = pattern, r = reference;
   if (p < 1 || p > NPATT || r < 1 || r > NPATT) return;
   const std::int32_t np = Points_Held(run.Store, p, points), nr = Points_Held(run.Store, r, reference_points);
-  Corrected_Curves_Type cp = Corrected_Curves(run, p, np), cr = Corrected_Curves(run, r, nr);
+  Corrected_Curves_Type cp = Corrected_Curves(run.Store, p, np), cr = Corrected_Curves(run.Store, r, nr);
   // Both patterns carry the same total calculated intensity.
   const float f = cp.Sum_C != 0.0f ? cr.Sum_C / cp.Sum_C : 1.0f;
   for (std::size_t i = 0; i < cp.O.size(); ++i) cp.O[i] *= f, cp.C[i] *= f;

@@ -21,8 +21,8 @@ namespace {
 /// Standard deviations of positions, B and occupancies are listed below 1.
 constexpr float Sigma_Cap = 0.999999f;
 
-std::string Label_Of(Run_Type& run, std::int32_t atom) {
-  return orvl::Pad_Text(run.Store.Atom_Data_Set(atom).Label, 6);
+std::string Label_Of(Store_Type& store, std::int32_t atom) {
+  return orvl::Pad_Text(store.Atom_Data_Set(atom).Label, 6);
 }
 
 /// Listing factors of x, y, z, B and occ: the cell length along the stacking axis of a
@@ -60,7 +60,7 @@ void ATOM_FIRST_BLOCK(Run_Type& run, std::int32_t phase, std::int32_t atom, std:
   }
   const auto v = [&](std::int32_t s) { return run.Store.ATOM_PARAMS(atom, s).Value; };
   const auto& it = run.Store.Atom_Data_Set(atom).Items;
-  const std::string label = Label_Of(run, atom);
+  const std::string label = Label_Of(run.Store, atom);
   if (final && run.Store.RUN_ITEMS.Rpa > 0) {
     orvl::Unit_Write(Rpa_Unit, "(A,A,5F10.5,2I3,I5)", "ATOM ", label, v(Atom_Slot::X), v(Atom_Slot::Y), v(Atom_Slot::Z),
                      v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.In, it.Fin, it.Spc);
@@ -86,14 +86,14 @@ void ATOM_FIRST_BLOCK(Run_Type& run, std::int32_t phase, std::int32_t atom, std:
 
 namespace {
 
-bool Needs_Beta_Block(Run_Type& run, std::int32_t phase) {
-  if (!Any_Pattern_Active(run.Store)) return false;
-  const std::int32_t code = Extra_Parameter_Code(run, phase);
+bool Needs_Beta_Block(Store_Type& store, std::int32_t phase) {
+  if (!Any_Pattern_Active(store)) return false;
+  const std::int32_t code = Extra_Parameter_Code(store, phase);
   if (code == 1 || code == 3 || code == 4) return true;
-  if (!Phase_Is_Magnetic(run.Store, phase)) return false;
-  const std::int32_t o = Atom_Offset(run, phase);
-  for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase); ++a)
-    if (run.Store.Atom_Data_Set(a).Items.N_t == 3) return true;
+  if (!Phase_Is_Magnetic(store, phase)) return false;
+  const std::int32_t o = Atom_Offset(store, phase);
+  for (std::int32_t a = o + 1; a <= o + store.NATM(phase); ++a)
+    if (store.Atom_Data_Set(a).Items.N_t == 3) return true;
   return false;
 }
 
@@ -106,7 +106,7 @@ void Beta_Block(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed,
     orvl::Unit_Write(Sum_Unit, "(/,A,/,/,A,/,A,/)", " =>   Anisotropic Betas*1E04",
                      " Name        B11     B22     B33     B12     B13     B23  ",
                      "            sB11    sB22    sB33    sB12    sB13    sB23  ");
-  const std::int32_t o = Atom_Offset(run, phase);
+  const std::int32_t o = Atom_Offset(run.Store, phase);
   for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase); ++a) {
     std::array<float, 18> t{};
     std::array<float, 6> beta{}, sigma{};
@@ -119,7 +119,7 @@ void Beta_Block(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed,
       beta[q] = slot.Value * 10000.0f;
       sigma[q] = moved.Sigma * 10000.0f;
     }
-    const std::string label = Label_Of(run, a);
+    const std::string label = Label_Of(run.Store, a);
     if (listed) orvl::Unit_Write(Out_Unit, "(TR1,A,9F10.6,/,TR7,9F10.6)", label, t);
     if (final) {
       orvl::Unit_Write(Sum_Unit, "(TR1,A,TR1,6F8.1,/,TR8,6F8.1)", label, beta, sigma);
@@ -135,9 +135,9 @@ std::int32_t Truncated_Sigma(float x) {
   return static_cast<std::int32_t>(x);
 }
 
-std::int32_t Atom_Offset(Run_Type& run, std::int32_t phase) {
+std::int32_t Atom_Offset(Store_Type& store, std::int32_t phase) {
   std::int32_t o = 0;
-  for (std::int32_t g = 1; g < phase && g <= NPHT; ++g) o += run.Store.NATM(g);
+  for (std::int32_t g = 1; g < phase && g <= NPHT; ++g) o += store.NATM(g);
   return o;
 }
 
@@ -152,11 +152,11 @@ bool Phase_Is_Magnetic(Store_Type& store, std::int32_t phase) {
          (Model_Of(kind) == Phase_Kind::Crystal_Magnetic && it.Mag != 0);
 }
 
-std::int32_t Extra_Parameter_Code(Run_Type& run, std::int32_t phase) {
+std::int32_t Extra_Parameter_Code(Store_Type& store, std::int32_t phase) {
   bool betas = false, form = false;
-  const std::int32_t o = Atom_Offset(run, phase);
-  for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase) && a <= NATS; ++a) {
-    const std::int32_t t = run.Store.Atom_Data_Set(a).Items.N_t;
+  const std::int32_t o = Atom_Offset(store, phase);
+  for (std::int32_t a = o + 1; a <= o + store.NATM(phase) && a <= NATS; ++a) {
+    const std::int32_t t = store.Atom_Data_Set(a).Items.N_t;
     if (t == 2 || t == 3 || t == 5) betas = true;
     if (std::abs(t) == 4 || t == 5) form = true;
   }
@@ -174,16 +174,16 @@ bool Any_Pattern_Active(Store_Type& store) {
 void ATOM_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                   Recorded_Flags& recorded) {
   if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(run.Store, phase)) return;
-  if (Atom_Offset(run, phase) + run.Store.NATM(phase) > NATS) return;
+  if (Atom_Offset(run.Store, phase) + run.Store.NATM(phase) > NATS) return;
   const auto& ph = run.Store.Phase_Data_Set(phase).Items;
   Write_Atom_Headers(phase, listed, final);
   const bool nuclear =
       !Phase_Is_Magnetic(run.Store, phase) && Model_Of(ph.Jbt) != Phase_Kind::Crystal_Magnetic && Any_Pattern_Active(run.Store);
   const std::int32_t nslots = nuclear ? 8 : 5;
-  const std::int32_t o = Atom_Offset(run, phase);
+  const std::int32_t o = Atom_Offset(run.Store, phase);
   for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase); ++a)
     ATOM_FIRST_BLOCK(run, phase, a, nslots, n_out_of_limits, listed, final, recorded);
-  if (Needs_Beta_Block(run, phase)) Beta_Block(run, phase, n_out_of_limits, listed, final, recorded);
+  if (Needs_Beta_Block(run.Store, phase)) Beta_Block(run, phase, n_out_of_limits, listed, final, recorded);
 }
 
 void U_EIGEN_LIST(Run_Type& run, std::int32_t phase, const std::array<float, 6>& betas) {

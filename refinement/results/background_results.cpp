@@ -24,23 +24,23 @@ struct Rows_Type {
   const Global_Work_Type& W;
   bool Listed, Final;
 
-  float V(Run_Type& run, std::int32_t k) const { return run.Store.GLOBAL_PARAMS(k, Pattern).Value; }
-  void Out(Run_Type& run, std::int32_t first, std::int32_t last, const std::string& field) const {
+  float V(Store_Type& store, std::int32_t k) const { return store.GLOBAL_PARAMS(k, Pattern).Value; }
+  void Out(Store_Type& store, std::int32_t first, std::int32_t last, const std::string& field) const {
     if (!Listed) return;
     for (std::int32_t k = first; k <= last; ++k)
-      orvl::Unit_Write(Out_Unit, "(TR5,3" + field + ")", V(run, k), W.Shift[k], W.Sigma[k]);
+      orvl::Unit_Write(Out_Unit, "(TR5,3" + field + ")", V(store, k), W.Shift[k], W.Sigma[k]);
   }
-  void Sum(Run_Type& run, std::int32_t first, std::int32_t last, const std::string& field) const {
+  void Sum(Store_Type& store, std::int32_t first, std::int32_t last, const std::string& field) const {
     if (!Final) return;
     for (std::int32_t k = first; k <= last; ++k)
-      orvl::Unit_Write(Sum_Unit, "(TR29,2" + field + ")", V(run, k), W.Sigma[k]);
+      orvl::Unit_Write(Sum_Unit, "(TR29,2" + field + ")", V(store, k), W.Sigma[k]);
   }
   bool Records(Store_Type& store) const { return Final && store.RUN_ITEMS.Rpa > 0; }
   /// A record of the values and one of the standard deviations of slots first .. last.
-  void Record_Pair(Run_Type& run, const char* key, std::int32_t first, std::int32_t last) const {
+  void Record_Pair(Store_Type& store, const char* key, std::int32_t first, std::int32_t last) const {
     std::vector<float> v, s;
     for (std::int32_t k = first; k <= last; ++k) {
-      v.push_back(V(run, k));
+      v.push_back(V(store, k));
       s.push_back(W.Sigma[k]);
     }
     const std::string layout = "(A," + std::to_string(v.size()) + "G12.4)";
@@ -57,76 +57,76 @@ void Closing_Blank(const Rows_Type& r) {
   if (r.Final) orvl::Write_Record(Sum_Unit, " ");
 }
 
-void Interpolation_Points(Run_Type& run, const Rows_Type& r, std::int32_t points) {
+void Interpolation_Points(Store_Type& store, const Rows_Type& r, std::int32_t points) {
   const std::int32_t n = std::min(points, IBACP);
   const char* head = " => Background Parameters (linear interpolation)  ==>";
   Heading(r, head, head);
-  r.Out(run, First, First + n - 1, "G15.6");
-  r.Sum(run, First, First + n - 1, "G15.6");
+  r.Out(store, First, First + n - 1, "G15.6");
+  r.Sum(store, First, First + n - 1, "G15.6");
 }
 
-void Polynomial(Run_Type& run, const Rows_Type& r, bool twelve_terms) {
+void Polynomial(Store_Type& store, const Rows_Type& r, bool twelve_terms) {
   const char* head = " => Background Polynomial Parameters ==>";
   Heading(r, head, head);
   const std::int32_t last = twelve_terms ? First + 11 : First + 5;
-  r.Out(run, First, last, "G12.5");
-  r.Sum(run, First, last, "G12.5");
+  r.Out(store, First, last, "G12.5");
+  r.Sum(store, First, last, "G12.5");
   Closing_Blank(r);
-  if (!r.Records(run.Store)) return;
-  r.Record_Pair(run, "BACK ", First, First + 5);
+  if (!r.Records(store)) return;
+  r.Record_Pair(store, "BACK ", First, First + 5);
   if (!twelve_terms) return;
   // The twelve-term polynomial keeps its second half as pairs of value and deviation, in
   // both records, as the record file has always held them.
   std::vector<float> pairs;
   for (std::int32_t k = First + 6; k <= First + 11; ++k) {
-    pairs.push_back(r.V(run, k));
+    pairs.push_back(r.V(store, k));
     pairs.push_back(r.W.Sigma[k]);
   }
   orvl::Unit_Write(Rpa_Unit, "(A,12G12.4)", "BACK ", pairs);
   orvl::Unit_Write(Rpa_Unit, "(A,12G12.4)", "SIGM ", pairs);
 }
 
-void Debye_Terms(Run_Type& run, const Rows_Type& r) {
+void Debye_Terms(Store_Type& store, const Rows_Type& r) {
   constexpr std::int32_t Bc = 26, D = 32;
   if (r.Listed) {
     orvl::Unit_Write(Out_Unit, "(/,A,/,/,A,/)", " => Background Debye-Parameters ==>",
                      "     Bc       DBc       SBc           d       Dd        Sd");
     for (std::int32_t j = 0; j < 6; ++j)
-      orvl::Unit_Write(Out_Unit, "(3F10.4,TR2,3F10.4)", r.V(run, Bc + j), r.W.Shift[Bc + j], r.W.Sigma[Bc + j],
-                       r.V(run, D + j), r.W.Shift[D + j], r.W.Sigma[D + j]);
+      orvl::Unit_Write(Out_Unit, "(3F10.4,TR2,3F10.4)", r.V(store, Bc + j), r.W.Shift[Bc + j], r.W.Sigma[Bc + j],
+                       r.V(store, D + j), r.W.Shift[D + j], r.W.Sigma[D + j]);
   }
   if (r.Final) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/,/,A,/)", " => Background Debye-Parameters ==>",
                      "      Bc        SBc            d       Sd");
     for (std::int32_t j = 0; j < 6; ++j)
-      orvl::Unit_Write(Sum_Unit, "(2F10.4,TR2,2F10.4)", r.V(run, Bc + j), r.W.Sigma[Bc + j], r.V(run, D + j),
+      orvl::Unit_Write(Sum_Unit, "(2F10.4,TR2,2F10.4)", r.V(store, Bc + j), r.W.Sigma[Bc + j], r.V(store, D + j),
                        r.W.Sigma[D + j]);
     Closing_Blank(r);
   }
-  if (!r.Records(run.Store)) return;
-  r.Record_Pair(run, "BACQ ", Bc, Bc + 5);
-  r.Record_Pair(run, "BACD ", D, D + 5);
+  if (!r.Records(store)) return;
+  r.Record_Pair(store, "BACQ ", Bc, Bc + 5);
+  r.Record_Pair(store, "BACD ", D, D + 5);
 }
 
 /// Cosine Fourier series (18 coefficients) and Chebychev polynomials (24).
-void Series(Run_Type& run, const Rows_Type& r, const char* out_head, const char* sum_head, std::int32_t terms) {
+void Series(Store_Type& store, const Rows_Type& r, const char* out_head, const char* sum_head, std::int32_t terms) {
   Heading(r, out_head, sum_head);
-  r.Out(run, First, First + terms - 1, "G12.5");
-  r.Sum(run, First, First + terms - 1, "G12.5");
+  r.Out(store, First, First + terms - 1, "G12.5");
+  r.Sum(store, First, First + terms - 1, "G12.5");
   Closing_Blank(r);
-  if (!r.Records(run.Store)) return;
-  r.Record_Pair(run, "BACK ", First, First + 5);
-  r.Record_Pair(run, "BACK ", First + 6, First + 11);
+  if (!r.Records(store)) return;
+  r.Record_Pair(store, "BACK ", First, First + 5);
+  r.Record_Pair(store, "BACK ", First + 6, First + 11);
 }
 
-void User_Profiles(Run_Type& run, const Rows_Type& r) {
-  const std::int32_t n = std::clamp(run.Store.Pattern_Data_Set(r.Pattern).Items.N_Add_Profiles, 0, N_ADD_PROFILES);
+void User_Profiles(Store_Type& store, const Rows_Type& r) {
+  const std::int32_t n = std::clamp(store.Pattern_Data_Set(r.Pattern).Items.N_Add_Profiles, 0, N_ADD_PROFILES);
   if (n == 0) return;
   const char* head = " => Additional background coefficients (linear combination of user-given profiles)";
   Heading(r, head, head);
   const std::int32_t first = Global_Slot::Add_Background + 1;
-  r.Out(run, first, first + n - 1, "F15.6");
-  r.Sum(run, first, first + n - 1, "F15.6");
+  r.Out(store, first, first + n - 1, "F15.6");
+  r.Sum(store, first, first + n - 1, "F15.6");
 }
 
 /// The shift c and offset d of the abscissa of a background pattern must stay small: a
@@ -147,15 +147,15 @@ void Transform_Guards(Run_Type& run, std::int32_t p, Global_Work_Type& w) {
   }
 }
 
-void Transforming_Coefficients(Run_Type& run, const Rows_Type& r) {
+void Transforming_Coefficients(Store_Type& store, const Rows_Type& r) {
   if (r.Listed) {
     orvl::Unit_Write(Out_Unit, "(/,A)", " => Background transforming coefficients ==>");
     for (std::int32_t k = First; k <= First + 3; ++k)
-      orvl::Unit_Write(Out_Unit, "(TR10,3F16.6)", r.V(run, k), r.W.Shift[k], r.W.Sigma[k]);
+      orvl::Unit_Write(Out_Unit, "(TR10,3F16.6)", r.V(store, k), r.W.Shift[k], r.W.Sigma[k]);
   }
   std::array<float, 4> v{}, s{};
   for (std::int32_t j = 0; j < 4; ++j) {
-    v[j] = r.V(run, First + j);
+    v[j] = r.V(store, First + j);
     s[j] = r.W.Sigma[First + j];
   }
   if (r.Final) {
@@ -165,7 +165,7 @@ void Transforming_Coefficients(Run_Type& run, const Rows_Type& r) {
     orvl::Unit_Write(Sum_Unit, "(4F14.5)", s);
     Closing_Blank(r);
   }
-  if (!r.Records(run.Store)) return;
+  if (!r.Records(store)) return;
   orvl::Unit_Write(Rpa_Unit, "(A,4G12.4)", "BACT ", v);
   orvl::Unit_Write(Rpa_Unit, "(A,4G12.4)", "SIGM ", s);
 }
@@ -177,22 +177,22 @@ void Background_Sections(Run_Type& run, std::int32_t p, Global_Work_Type& w, boo
   const Background_Model model = it.Bkg_Model;
   if (model == Background_Model::File) Transform_Guards(run, p, w);
   const Rows_Type r{p, w, listed, final};
-  if (Has_Background_Points(model) && it.BKG_REFINED != 0) Interpolation_Points(run, r, it.Nba);
+  if (Has_Background_Points(model) && it.BKG_REFINED != 0) Interpolation_Points(run.Store, r, it.Nba);
   switch (model) {
     case Background_Model::Polynomial:
     case Background_Model::Polynomial_12:
-      Polynomial(run, r, model == Background_Model::Polynomial_12);
+      Polynomial(run.Store, r, model == Background_Model::Polynomial_12);
       break;
     case Background_Model::Debye_Polynomial:
-      Polynomial(run, r, false);
-      Debye_Terms(run, r);
+      Polynomial(run.Store, r, false);
+      Debye_Terms(run.Store, r);
       break;
     case Background_Model::Cosine_Series:
-      Series(run, r, " =>  Cosine Fourier Background Parameters ==>", " => Cosine Fourier Background Parameters ==>",
+      Series(run.Store, r, " =>  Cosine Fourier Background Parameters ==>", " => Cosine Fourier Background Parameters ==>",
              18);
       break;
     case Background_Model::Chebychev:
-      Series(run, r, " =>  Chebychev Polynomials Background Parameters ==>",
+      Series(run.Store, r, " =>  Chebychev Polynomials Background Parameters ==>",
              " => Chebychev Polynomials Background Parameters ==>", 24);
       break;
     case Background_Model::File:
@@ -201,8 +201,8 @@ void Background_Sections(Run_Type& run, std::int32_t p, Global_Work_Type& w, boo
     case Background_Model::Spline_Points:
       break;
   }
-  if (it.MORE == 2 || it.MORE == 3) User_Profiles(run, r);
-  if (model == Background_Model::File) Transforming_Coefficients(run, r);
+  if (it.MORE == 2 || it.MORE == 3) User_Profiles(run.Store, r);
+  if (model == Background_Model::File) Transforming_Coefficients(run.Store, r);
 }
 
 }  // namespace ks

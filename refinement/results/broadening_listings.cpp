@@ -18,8 +18,8 @@ namespace ks {
 
 namespace {
 
-float Shift(Run_Type& run, std::int32_t s) { return run.Results.PROFILE_SHIFT[static_cast<std::size_t>(s - 1)]; }
-float Sigma(Run_Type& run, std::int32_t s) { return run.Results.PROFILE_SIGMA[static_cast<std::size_t>(s - 1)]; }
+float Shift(Results_State_Type& results, std::int32_t s) { return results.PROFILE_SHIFT[static_cast<std::size_t>(s - 1)]; }
+float Sigma(Results_State_Type& results, std::int32_t s) { return results.PROFILE_SIGMA[static_cast<std::size_t>(s - 1)]; }
 
 /// The slots first .. first + count - 1.
 std::vector<std::int32_t> Run_Of(std::int32_t first, std::int32_t count) {
@@ -31,33 +31,33 @@ std::vector<std::int32_t> Run_Of(std::int32_t first, std::int32_t count) {
 struct Section_Context {
   std::int32_t pattern;
   std::int32_t phase;
-  float Value(Run_Type& run, std::int32_t s) const { return run.Store.PHASE_PARAMS(phase, s, pattern).Value; }
+  float Value(Store_Type& store, std::int32_t s) const { return store.PHASE_PARAMS(phase, s, pattern).Value; }
   /// Value, shift and deviation of each slot.
-  std::vector<float> Triplets(Run_Type& run, const std::vector<std::int32_t>& slots) const {
+  std::vector<float> Triplets(Store_Type& store, Results_State_Type& results, const std::vector<std::int32_t>& slots) const {
     std::vector<float> v;
-    for (std::int32_t s : slots) v.insert(v.end(), {Value(run, s), Shift(run, s), Sigma(run, s)});
+    for (std::int32_t s : slots) v.insert(v.end(), {Value(store, s), Shift(results, s), Sigma(results, s)});
     return v;
   }
   /// Value and deviation of each slot.
-  std::vector<float> Pairs(Run_Type& run, const std::vector<std::int32_t>& slots) const {
+  std::vector<float> Pairs(Store_Type& store, Results_State_Type& results, const std::vector<std::int32_t>& slots) const {
     std::vector<float> v;
-    for (std::int32_t s : slots) v.insert(v.end(), {Value(run, s), Sigma(run, s)});
+    for (std::int32_t s : slots) v.insert(v.end(), {Value(store, s), Sigma(results, s)});
     return v;
   }
   /// The record pair "GSTR " values / "SIGM " deviations of the slots.
-  void Strain_Records(Run_Type& run, std::string_view format, const std::vector<std::int32_t>& slots) const {
+  void Strain_Records(Store_Type& store, Results_State_Type& results, std::string_view format, const std::vector<std::int32_t>& slots) const {
     std::vector<float> values, sigmas;
     for (std::int32_t s : slots) {
-      values.push_back(Value(run, s));
-      sigmas.push_back(Sigma(run, s));
+      values.push_back(Value(store, s));
+      sigmas.push_back(Sigma(results, s));
     }
     orvl::Unit_Write(Rpa_Unit, format, "GSTR ", values, "SIGM ", sigmas);
   }
   /// All values, then all deviations.
-  std::vector<float> Values_Then_Sigmas(Run_Type& run, const std::vector<std::int32_t>& slots) const {
+  std::vector<float> Values_Then_Sigmas(Store_Type& store, Results_State_Type& results, const std::vector<std::int32_t>& slots) const {
     std::vector<float> v;
-    for (std::int32_t s : slots) v.push_back(Value(run, s));
-    for (std::int32_t s : slots) v.push_back(Sigma(run, s));
+    for (std::int32_t s : slots) v.push_back(Value(store, s));
+    for (std::int32_t s : slots) v.push_back(Sigma(results, s));
     return v;
   }
 };
@@ -123,18 +123,18 @@ void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase
     Param_Slot_Type& rs = run.Store.PHASE_PARAMS(phase, r_slot(i), pattern);
     Param_Slot_Type& fs = run.Store.PHASE_PARAMS(phase, f_slot(i), pattern);
     r[j] = rs.Value;
-    sr[j] = Sigma(run, r_slot(i));
+    sr[j] = Sigma(run.Results, r_slot(i));
     f[j] = fs.Value;
-    sf[j] = Sigma(run, f_slot(i));
+    sf[j] = Sigma(run.Results, f_slot(i));
     if (r[j] < 0.0f || r[j] > 3.0f) {
       Guard_Warning(run.Messages, " WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2");
-      rs.Value -= Shift(run, r_slot(i));
+      rs.Value -= Shift(run.Results, r_slot(i));
       rs.Code *= 0.5f;
       r_back[j] = true;
     }
     if (f[j] < 0.0f || f[j] > 1.0f) {
       Guard_Warning(run.Messages, " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2");
-      fs.Value -= Shift(run, f_slot(i));
+      fs.Value -= Shift(run.Results, f_slot(i));
       fs.Code *= 0.5f;
       f_back[j] = true;
     }
@@ -247,7 +247,7 @@ void Additional_Shifts(Run_Type& run, const Section_Context& x, bool write_long,
     if (global_shifts) {
       orvl::Unit_Write(Out_Unit, "(A,A)", "    Shift1   delta   Sigma   Shift2   delta   Sigma ",
                        "  Shift3   delta   Sigma ");
-      orvl::Unit_Write(Out_Unit, "(1(TR1,5(3F8.4,TR1)))", x.Triplets(run, global));
+      orvl::Unit_Write(Out_Unit, "(1(TR1,5(3F8.4,TR1)))", x.Triplets(run.Store, run.Results, global));
     }
     for (const auto& line : Shift_Table(Shift_Laue_Class(mods))) {
       orvl::Unit_Write(Out_Unit, "(A)", line.Out_Header);
@@ -255,22 +255,22 @@ void Additional_Shifts(Run_Type& run, const Section_Context& x, bool write_long,
       orvl::Unit_Write(Out_Unit,
                        six ? std::string("(1(TR1,6(3F7.3,TR1)))")
                            : Repeat_Format("(1(TR1,", static_cast<std::size_t>(line.Count), "(3F8.4,TR1)))", ""),
-                       x.Triplets(run, Run_Of(line.First, line.Count)));
+                       x.Triplets(run.Store, run.Results, Run_Of(line.First, line.Count)));
     }
     for (std::int32_t c = 1; c <= conditions; ++c)
       Condition_Row(Out_Unit, "(1(TR3,5(I3,A),3F12.5))", condition(c), Shift_Texts,
-                    x.Triplets(run, {Phase_Slot::Shift_Coefficients - 1 + c}));
+                    x.Triplets(run.Store, run.Results, {Phase_Slot::Shift_Coefficients - 1 + c}));
     orvl::Unit_Write(Out_Unit, "(/,/)");
   }
   if (final_cycle) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/)", " => Additional Shift Parameters");
     if (global_shifts) {
       orvl::Unit_Write(Sum_Unit, "(TR22,A)", " Shift1    Shift2    Shift3");
-      orvl::Unit_Write(Sum_Unit, "(TR22,3F10.5,/,TR22,3F10.5)", x.Values_Then_Sigmas(run, global));
+      orvl::Unit_Write(Sum_Unit, "(TR22,3F10.5,/,TR22,3F10.5)", x.Values_Then_Sigmas(run.Store, run.Results, global));
     }
     for (std::int32_t c = 1; c <= conditions; ++c)
       Condition_Row(Sum_Unit, "(1(TR3,5(I3,A),2F12.5))", condition(c), Shift_Texts,
-                    x.Pairs(run, {Phase_Slot::Shift_Coefficients - 1 + c}));
+                    x.Pairs(run.Store, run.Results, {Phase_Slot::Shift_Coefficients - 1 + c}));
   }
 }
 
@@ -296,7 +296,7 @@ void Size_Sections(Run_Type& run, const Section_Context& x, bool write_long, boo
         const std::vector<std::int32_t> slot{Size_Condition_Slot + c};
         Condition_Row(unit, long_form ? "(1(TR3,5(F6.2,A),3F12.5))" : "(1(TR3,5(F6.2,A),2F12.5))",
                       ph.Size_Cond[static_cast<std::size_t>(c - 1)].N, Size_Texts,
-                      long_form ? x.Triplets(run, slot) : x.Pairs(run, slot));
+                      long_form ? x.Triplets(run.Store, run.Results, slot) : x.Pairs(run.Store, run.Results, slot));
       }
     }
     return;
@@ -311,9 +311,9 @@ void Size_Sections(Run_Type& run, const Section_Context& x, bool write_long, boo
                                   : " => Spherical Harmonics coeff.(size):";
   const auto slots = Run_Of(Phase_Slot::LorSiz, 9);
   if (write_long) orvl::Unit_Write(Out_Unit, "(/,A)", title);
-  if (write_long) orvl::Unit_Write(Out_Unit, "(3(/,3(TR1,3F14.6)))", x.Triplets(run, slots));
+  if (write_long) orvl::Unit_Write(Out_Unit, "(3(/,3(TR1,3F14.6)))", x.Triplets(run.Store, run.Results, slots));
   if (final_cycle) orvl::Unit_Write(Sum_Unit, "(/,A)", title);
-  if (final_cycle) orvl::Unit_Write(Sum_Unit, "(3(/,3(TR1,2F11.5)))", x.Pairs(run, slots));
+  if (final_cycle) orvl::Unit_Write(Sum_Unit, "(3(/,3(TR1,2F11.5)))", x.Pairs(run.Store, run.Results, slots));
 }
 
 void Generalized_Size(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
@@ -323,12 +323,12 @@ void Generalized_Size(Run_Type& run, const Section_Context& x, bool write_long, 
   constexpr const char* Title = " => Generalized size parameters ==>";
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,/,A,/,/)", Title);
-    orvl::Unit_Write(Out_Unit, "(TR2,9F12.4,/,TR2,9F12.4)", x.Triplets(run, slots));
+    orvl::Unit_Write(Out_Unit, "(TR2,9F12.4,/,TR2,9F12.4)", x.Triplets(run.Store, run.Results, slots));
   }
   if (final_cycle) {
     // The values and deviations are written once, whether or not records are kept.
     orvl::Unit_Write(Sum_Unit, "(/,A,/)", Title);
-    orvl::Unit_Write(Sum_Unit, "(6F12.6,/,6F12.6)", x.Values_Then_Sigmas(run, slots));
+    orvl::Unit_Write(Sum_Unit, "(6F12.6,/,6F12.6)", x.Values_Then_Sigmas(run.Store, run.Results, slots));
     orvl::Write_Record(Sum_Unit, " ");
   }
 }
@@ -395,12 +395,12 @@ void Additional_Strain(Run_Type& run, const Section_Context& x, bool write_long,
   const auto slots = Run_Of(21, 5);
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,/,A,/,/)", " => Additional strain parameters:");
-    orvl::Unit_Write(Out_Unit, "(1(TR1,5(3F8.2,TR1)))", x.Triplets(run, slots));
+    orvl::Unit_Write(Out_Unit, "(1(TR1,5(3F8.2,TR1)))", x.Triplets(run.Store, run.Results, slots));
     orvl::Unit_Write(Out_Unit, "(/,/)");
   }
   if (final_cycle) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/)", " => Additional strain parameters ==>");
-    orvl::Unit_Write(Sum_Unit, "(5F10.5,/,5F10.5)", x.Values_Then_Sigmas(run, slots));
+    orvl::Unit_Write(Sum_Unit, "(5F10.5,/,5F10.5)", x.Values_Then_Sigmas(run.Store, run.Results, slots));
   }
 }
 
@@ -412,7 +412,7 @@ void Generalized_Shkl(Run_Type& run, const Section_Context& x, bool write_long, 
     for (const auto& line : table) {
       orvl::Write_Record(Out_Unit, line.Out_Header);
       orvl::Unit_Write(Out_Unit, Repeat_Format("(1(TR1,", static_cast<std::size_t>(line.Count), "(3F12.6,TR1)))", ""),
-                       x.Triplets(run, Run_Of(line.First, line.Count)));
+                       x.Triplets(run.Store, run.Results, Run_Of(line.First, line.Count)));
     }
   }
   if (!final_cycle) return;
@@ -424,12 +424,12 @@ void Generalized_Shkl(Run_Type& run, const Section_Context& x, bool write_long, 
     if (model == Laue_Class::Triclinic && i == 0) format = "(5F12.6,/,5F12.5)";
     if (model == Laue_Class::Triclinic && i == 1) format = "(5F12.5,/,5F12.6)";
     orvl::Write_Record(Sum_Unit, line.Sum_Header);
-    orvl::Unit_Write(Sum_Unit, format, x.Values_Then_Sigmas(run, Run_Of(line.First, line.Count)));
+    orvl::Unit_Write(Sum_Unit, format, x.Values_Then_Sigmas(run.Store, run.Results, Run_Of(line.First, line.Count)));
   }
   if (run.Store.RUN_ITEMS.Rpa <= 0) return;
   for (const auto& line : table) {
     const std::size_t n = static_cast<std::size_t>(line.Count);
-    x.Strain_Records(run, "(A," + std::to_string(n) + "F12.6,/,A," + std::to_string(n) + "F12.6)",
+    x.Strain_Records(run.Store, run.Results, "(A," + std::to_string(n) + "F12.6,/,A," + std::to_string(n) + "F12.6)",
                      Run_Of(line.First, line.Count));
   }
 }
@@ -443,18 +443,18 @@ void Ten_Strain_Coefficients(Run_Type& run, const Section_Context& x, bool write
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,/,A,/,/)",
                      harmonics ? " => Spherical harmonics strain parameters:" : " => Generalized strain parameters:");
-    orvl::Unit_Write(Out_Unit, out_row, x.Triplets(run, first));
+    orvl::Unit_Write(Out_Unit, out_row, x.Triplets(run.Store, run.Results, first));
     orvl::Unit_Write(Out_Unit, "(/,/)");
-    orvl::Unit_Write(Out_Unit, out_row, x.Triplets(run, second));
+    orvl::Unit_Write(Out_Unit, out_row, x.Triplets(run.Store, run.Results, second));
   }
   if (!final_cycle) return;
   orvl::Unit_Write(Sum_Unit, "(/,A,/)",
                    harmonics ? " => Spherical harmonics strain parameters ==>" : " => Generalized strain parameters ==>");
-  orvl::Unit_Write(Sum_Unit, sum_row, x.Values_Then_Sigmas(run, first));
-  orvl::Unit_Write(Sum_Unit, sum_row, x.Values_Then_Sigmas(run, second));
+  orvl::Unit_Write(Sum_Unit, sum_row, x.Values_Then_Sigmas(run.Store, run.Results, first));
+  orvl::Unit_Write(Sum_Unit, sum_row, x.Values_Then_Sigmas(run.Store, run.Results, second));
   orvl::Write_Record(Sum_Unit, " ");
   if (harmonics || run.Store.RUN_ITEMS.Rpa <= 0) return;
-  for (const auto* row : {&first, &second}) x.Strain_Records(run, "(A,5F10.5,/,A,5F10.5)", *row);
+  for (const auto* row : {&first, &second}) x.Strain_Records(run.Store, run.Results, "(A,5F10.5,/,A,5F10.5)", *row);
 }
 
 void Strain_Mixing(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
@@ -463,11 +463,11 @@ void Strain_Mixing(Run_Type& run, const Section_Context& x, bool write_long, boo
   const std::vector<std::int32_t> slot{Phase_Slot::Strain_Lorentzian};
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,A)", Title);
-    orvl::Unit_Write(Out_Unit, "(TR5,3F12.6)", x.Triplets(run, slot));
+    orvl::Unit_Write(Out_Unit, "(TR5,3F12.6)", x.Triplets(run.Store, run.Results, slot));
   }
   if (final_cycle) {
     orvl::Unit_Write(Sum_Unit, "(/,A)", Title);
-    orvl::Unit_Write(Sum_Unit, "(TR5,2F12.6)", x.Pairs(run, slot));
+    orvl::Unit_Write(Sum_Unit, "(TR5,2F12.6)", x.Pairs(run.Store, run.Results, slot));
   }
 }
 
@@ -512,7 +512,7 @@ void Special_Reflections(Run_Type& run, const Section_Context& x) {
         hkl[static_cast<std::size_t>(c)] = run.Store.Special_Refl(c + 1, m, x.phase, x.pattern);
     std::vector<std::int32_t> slots;
     for (std::int32_t j = 1; j <= 5; ++j) slots.push_back(std::min(base + 5 * (before + m - 1) + j, MPAR));
-    orvl::Unit_Write(Out_Unit, format, hkl, x.Pairs(run, slots));
+    orvl::Unit_Write(Out_Unit, format, hkl, x.Pairs(run.Store, run.Results, slots));
   }
 }
 

@@ -24,8 +24,8 @@ namespace {
 
 constexpr double Rad_To_Deg = 57.29577951308232;
 
-bool Parameter_Held(Run_Type& run, std::int32_t k) {
-  return k >= 1 && run.Store.VX.Allocated() && k <= run.Store.VX.Upper(0);
+bool Parameter_Held(Store_Type& store, std::int32_t k) {
+  return k >= 1 && store.VX.Allocated() && k <= store.VX.Upper(0);
 }
 
 std::int32_t Vectors(Store_Type& store, std::int32_t phase) {
@@ -112,11 +112,11 @@ bool Minus_K_Equivalent(Store_Type& store, std::int32_t phase, std::int32_t v) {
   return orvl::K_Equiv_Minus_K(k, lattice.empty() ? std::string_view("P") : std::string_view(lattice));
 }
 
-std::array<float, 9> Vector_Triplets(Run_Type& run, std::int32_t phase, std::int32_t v) {
-  const auto& st = run.Results.PROFILE_KVECTORS[static_cast<std::size_t>(phase - 1)];
+std::array<float, 9> Vector_Triplets(Store_Type& store, Results_State_Type& results, std::int32_t phase, std::int32_t v) {
+  const auto& st = results.PROFILE_KVECTORS[static_cast<std::size_t>(phase - 1)];
   std::array<float, 9> t{};
   for (std::size_t c = 0; c < 3; ++c) {
-    t[3 * c] = run.Store.KVEC_PARAMS(phase, v, static_cast<std::int32_t>(c) + 1).Value;
+    t[3 * c] = store.KVEC_PARAMS(phase, v, static_cast<std::int32_t>(c) + 1).Value;
     t[3 * c + 1] = st.Shift[static_cast<std::size_t>(v - 1)][c];
     t[3 * c + 2] = st.Sigma[static_cast<std::size_t>(v - 1)][c];
   }
@@ -142,7 +142,7 @@ void PARAM_COVARIANCE(Run_Type& run, std::int32_t pattern, std::int32_t phase, C
   for (std::size_t q = 0; q < 6; ++q) {
     const Param_Slot_Type& s = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(q), pattern);
     coef[q] = s.Value;
-    number[q] = Parameter_Held(run, s.Number) ? s.Number : 0;
+    number[q] = Parameter_Held(run.Store, s.Number) ? s.Number : 0;
     mult[q] = s.Code;
   }
   // The covariance of the coefficients: a coefficient that is not refined has none.
@@ -204,7 +204,7 @@ void Update_Propagation_Vectors(Run_Type& run, std::int32_t pattern, std::int32_
   for (std::int32_t v = 1; v <= Vectors(run.Store, phase); ++v)
     for (std::int32_t c = 1; c <= 3; ++c) {
       const Shift_Carrier_Type k = Carrier_Of(run, {Refined_Slot_Type::Table::Kvec, phase, v, c});
-      if (k.Number == 0 || !Parameter_Held(run, k.Number)) continue;
+      if (k.Number == 0 || !Parameter_Held(run.Store, k.Number)) continue;
       Shift_Sigma_Type moved = Shift_Quantity(run, k.Value, k.Number, k.Multiplier, run.Store.RUN_ITEMS.R_pr, n);
       moved.Sigma = std::sqrt(std::fabs(run.Store.RJAC(k.Number, k.Number)));
       Record_Parameter(run.Store, recorded, k.Number, k.Multiplier, k.Value, moved);
@@ -274,7 +274,7 @@ void List_Propagation_Vectors(Run_Type& run, std::int32_t phase) {
                        : equivalent ? " -> K equivalent to -K "
                                     : " -> K non-equivalent to -K (1/2 * Fourier_C)";
     orvl::Unit_Write(Out_Unit, "(A,I3,A,3(3F8.4,1X),A)", " => Propagation Vector", v,
-                     " [K]=", Vector_Triplets(run, phase, v), orvl::Pad_Text(text, 50));
+                     " [K]=", Vector_Triplets(run.Store, run.Results, phase, v), orvl::Pad_Text(text, 50));
   }
 }
 
@@ -294,7 +294,7 @@ void Summarize_Cell_And_Vectors(Run_Type& run, std::int32_t phase) {
   orvl::Unit_Write(Sum_Unit, "(/,A,/)", " => Propagation vectors [K]:");
   const bool moments_only = Model_Of(run.Store.Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Conical;
   for (std::int32_t v = 1; v <= nk; ++v) {
-    const auto t = Vector_Triplets(run, phase, v);
+    const auto t = Vector_Triplets(run.Store, run.Results, phase, v);
     const char* text = moments_only                        ? ""
                        : Minus_K_Equivalent(run.Store, phase, v) ? " K equivalent to -K "
                                                            : "K non-equivalent to -K (1/2 * Fourier_C)";

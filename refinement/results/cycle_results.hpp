@@ -50,12 +50,12 @@ bool Phase_Has_Atoms(Store_Type& store, std::int32_t phase);
 bool Phase_Is_Magnetic(Store_Type& store, std::int32_t phase);
 /// The extra-parameter code of the phase from its atoms: 1 anisotropic betas, 3 form-factor
 /// coefficients, 4 both; 0 none.
-std::int32_t Extra_Parameter_Code(Run_Type& run, std::int32_t phase);
+std::int32_t Extra_Parameter_Code(Store_Type& store, std::int32_t phase);
 /// Integer part (toward zero) of x, for the standard deviations in parentheses; values
 /// beyond the integer range are held at its ends so that the field shows asterisks.
 std::int32_t Truncated_Sigma(float x);
 /// Global index of the first atom of phase g, less one (atoms of the phases before it).
-std::int32_t Atom_Offset(Run_Type& run, std::int32_t phase);
+std::int32_t Atom_Offset(Store_Type& store, std::int32_t phase);
 /// True when at least one pattern of the run is refined.
 bool Any_Pattern_Active(Store_Type& store);
 
@@ -76,7 +76,7 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits,
 /// The positions of the magnetic atoms (types 1 and 3) of a phase from the first earlier
 /// symmetry-mode phase i whose name holds "magph" and i ("magph3 " for phase 3): each atom
 /// takes the displaced position of the first atom of that phase with its label.
-void LINK_MODE_POSITIONS(Run_Type& run, std::int32_t phase);
+void LINK_MODE_POSITIONS(Store_Type& store, std::int32_t phase);
 /// True for a phase described by magnetic symmetry modes (Jbt = -6) with a magnetic
 /// amplitude present: its moments are built from the amplitudes and listed by the two below.
 bool MODE_MOMENTS_APPLY(const Store_Type& store, std::int32_t phase);

@@ -32,7 +32,7 @@ struct Slot_Work_Type {
   std::array<float, NAT_P + 1> Sigma{};
 };
 
-float V(Run_Type& run, std::int32_t atom, std::int32_t s) { return run.Store.ATOM_PARAMS(atom, s).Value; }
+float V(Store_Type& store, std::int32_t atom, std::int32_t s) { return store.ATOM_PARAMS(atom, s).Value; }
 
 void Write_Headers(bool listed, bool final) {
   const char* title = "Form-Factor Parameters and ADPs:";
@@ -68,7 +68,7 @@ void Update_Slots(Run_Type& run, std::int32_t atom, Slot_Work_Type& w, bool beta
                   Recorded_Flags& recorded) {
   for (std::int32_t s = First_Slot; s <= NAT_P; ++s) {
     const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, atom, s});
-    Shift_Sigma_Type moved = Quantity_Shift(run, slot.Number, slot.Multiplier, run.Store.RUN_ITEMS.R_an);
+    Shift_Sigma_Type moved = Quantity_Shift(run.Store, slot.Number, slot.Multiplier, run.Store.RUN_ITEMS.R_an);
     const bool beta = s <= Last_Beta;
     if (!(beta && betas_moved)) {
       if (std::fabs(moved.Shift) > Crazy_Shift) {
@@ -86,11 +86,11 @@ void Update_Slots(Run_Type& run, std::int32_t atom, Slot_Work_Type& w, bool beta
   }
 }
 
-std::vector<float> Triples(Run_Type& run, std::int32_t atom, const Slot_Work_Type& w, std::int32_t first,
+std::vector<float> Triples(Store_Type& store, std::int32_t atom, const Slot_Work_Type& w, std::int32_t first,
                            std::int32_t last) {
   std::vector<float> t;
   for (std::int32_t s = first; s <= last; ++s) {
-    t.push_back(V(run, atom, s));
+    t.push_back(V(store, atom, s));
     t.push_back(w.Shift[s]);
     t.push_back(w.Sigma[s]);
   }
@@ -98,45 +98,45 @@ std::vector<float> Triples(Run_Type& run, std::int32_t atom, const Slot_Work_Typ
 }
 
 /// Values of slots first .. last, then their standard deviations, block by block of `width`.
-std::vector<float> Values_Then_Sigmas(Run_Type& run, std::int32_t atom, const Slot_Work_Type& w, std::int32_t first,
+std::vector<float> Values_Then_Sigmas(Store_Type& store, std::int32_t atom, const Slot_Work_Type& w, std::int32_t first,
                                       std::int32_t last, std::int32_t width) {
   std::vector<float> t;
   for (std::int32_t b = first; b <= last; b += width) {
     const std::int32_t e = std::min(last, b + width - 1);
-    for (std::int32_t s = b; s <= e; ++s) t.push_back(V(run, atom, s));
+    for (std::int32_t s = b; s <= e; ++s) t.push_back(V(store, atom, s));
     for (std::int32_t s = b; s <= e; ++s) t.push_back(w.Sigma[s]);
   }
   return t;
 }
 
-void List_Atom(Run_Type& run, std::int32_t atom, const Slot_Work_Type& w, bool listed, bool final) {
-  const auto& a = run.Store.Atom_Data_Set(atom);
+void List_Atom(Store_Type& store, std::int32_t atom, const Slot_Work_Type& w, bool listed, bool final) {
+  const auto& a = store.Atom_Data_Set(atom);
   const std::string label = orvl::Pad_Text(a.Label, 6);
   const std::string model = orvl::Pad_Text(a.Typ, 4);
   if (listed)
-    orvl::Unit_Write(Out_Unit, "(TR1,A,6F12.6,/,6(TR7,6F12.6,/))", label, Triples(run, atom, w, First_Slot, F1 + 13));
+    orvl::Unit_Write(Out_Unit, "(TR1,A,6F12.6,/,6(TR7,6F12.6,/))", label, Triples(store, atom, w, First_Slot, F1 + 13));
   if (final)
     orvl::Unit_Write(Sum_Unit, "(TR1,A,7(TR1,F9.5),/,3(TR7,7(TR1,F9.5),/))", label,
-                     Values_Then_Sigmas(run, atom, w, F1, F1 + 13, 7));
+                     Values_Then_Sigmas(store, atom, w, F1, F1 + 13, 7));
   const bool single = model == "DIPO" || model == "DISP" || model == "HXAP" || model == "QUAD";
   const bool multipole = model == "MULT";
-  float moment = V(run, atom, F1), sigma = w.Sigma[F1];
+  float moment = V(store, atom, F1), sigma = w.Sigma[F1];
   if (multipole) {
     // The deviation of the multipole moment is the plain sum of the two deviations.
-    moment += V(run, atom, F1 + 2);
+    moment += V(store, atom, F1 + 2);
     sigma += w.Sigma[F1 + 2];
-    if (listed) orvl::Unit_Write(Out_Unit, "(9(TR5,6F12.6,/))", Triples(run, atom, w, Multipole_First, Multipole_Last));
+    if (listed) orvl::Unit_Write(Out_Unit, "(9(TR5,6F12.6,/))", Triples(store, atom, w, Multipole_First, Multipole_Last));
     if (final)
       orvl::Unit_Write(Sum_Unit, "(4(TR5,7(TR1,F9.5),/),2(TR5,4(TR1,F9.5),/))",
-                       Values_Then_Sigmas(run, atom, w, Multipole_First, Multipole_Last, 7));
+                       Values_Then_Sigmas(store, atom, w, Multipole_First, Multipole_Last, 7));
   }
   if (a.Items.N_t == 5) {
     if (listed)
       orvl::Unit_Write(Out_Unit, "(TR1,A,6F12.6,/,6(TR7,6F12.6,/))", label,
-                       Triples(run, atom, w, First_Slot, Last_Beta));
+                       Triples(store, atom, w, First_Slot, Last_Beta));
     if (final)
       orvl::Unit_Write(Sum_Unit, "(TR1,A,6(TR1,F9.5),/,3(TR5,6(TR1,F9.5),/))", label,
-                       Values_Then_Sigmas(run, atom, w, First_Slot, Last_Beta, 6));
+                       Values_Then_Sigmas(store, atom, w, First_Slot, Last_Beta, 6));
   }
   if (!single && !multipole) return;
   const char* layout = "(TR8,A,F10.4,A,F10.4,A,/)";
@@ -151,12 +151,12 @@ void FORM_FACTOR_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n, boo
   Write_Headers(listed, final);
   const bool rigid = run.Store.Phase_Data_Set(phase).Items.Jbt == Phase_Kind::Rigid_Body;
   const bool betas_moved = Any_Pattern_Active(run.Store);
-  const std::int32_t o = Atom_Offset(run, phase);
+  const std::int32_t o = Atom_Offset(run.Store, phase);
   for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase) && a <= NATS; ++a) {
     if (rigid && run.Store.Atom_Data_Set(a).Items.N_t < 4) continue;
     Slot_Work_Type w;
     Update_Slots(run, a, w, betas_moved, n, recorded);
-    List_Atom(run, a, w, listed, final);
+    List_Atom(run.Store, a, w, listed, final);
   }
 }
 

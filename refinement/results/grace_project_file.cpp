@@ -327,7 +327,7 @@ void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float yma
   Line("@target G0.S3");
   Line("@type xy");
   for (std::int32_t j = 1; j <= nref; ++j) {
-    const float x = Reflection_Plot_Position(run, j, p, 0);
+    const float x = Reflection_Plot_Position(run.Store, j, p, 0);
     if (excluded.Holds(x)) continue;
     const std::int64_t height = static_cast<std::int64_t>(tick) * (1 - Decode_Reflection(run.Store.IREFS(j, p)).Phase);
     Line(orvl::Fortran_Write(tick_row, x, Clamped(height)));

@@ -15,13 +15,13 @@ namespace {
 
 constexpr std::int32_t Spectrum = Global_Slot::Laue_Spectrum;  // slot 40: point j is slot 40 + j
 
-float V(Run_Type& run, std::int32_t p, std::int32_t k) { return run.Store.GLOBAL_PARAMS(k, p).Value; }
+float V(Store_Type& store, std::int32_t p, std::int32_t k) { return store.GLOBAL_PARAMS(k, p).Value; }
 
 /// The " Values: ", " Shifts: " and " Sigmas: " lines of the six slots from `first`.
-void Three_Rows(Run_Type& run, std::int32_t p, const Global_Work_Type& w, std::int32_t first) {
+void Three_Rows(Store_Type& store, std::int32_t p, const Global_Work_Type& w, std::int32_t first) {
   std::array<float, 6> v{}, d{}, s{};
   for (std::int32_t j = 0; j < 6; ++j) {
-    v[j] = V(run, p, first + j);
+    v[j] = V(store, p, first + j);
     d[j] = w.Shift[first + j];
     s[j] = w.Sigma[first + j];
   }
@@ -31,69 +31,69 @@ void Three_Rows(Run_Type& run, std::int32_t p, const Global_Work_Type& w, std::i
 }
 
 /// Two blocks of three rows, each after an empty line.
-void Two_Blocks(Run_Type& run, std::int32_t p, const Global_Work_Type& w, std::int32_t first) {
+void Two_Blocks(Store_Type& store, std::int32_t p, const Global_Work_Type& w, std::int32_t first) {
   for (std::int32_t b : {first, first + 6}) {
     orvl::Write_Record(Out_Unit, "");
-    Three_Rows(run, p, w, b);
+    Three_Rows(store, p, w, b);
   }
 }
 
-void Incident_Spectrum(Run_Type& run, std::int32_t p, const Global_Work_Type& w, bool final) {
-  const std::int32_t inc = run.Store.Pattern_Data_Set(p).Items.Inc_Spect;
+void Incident_Spectrum(Store_Type& store, std::int32_t p, const Global_Work_Type& w, bool final) {
+  const std::int32_t inc = store.Pattern_Data_Set(p).Items.Inc_Spect;
   if (inc == 0 || inc == 2) return;
   if (inc == 1) {
     const char* head = " => Chebychev coefficients for modelling the incident spectrum (up to 60 values) ";
     orvl::Write_Record(Out_Unit, head);
     for (std::int32_t k = Spectrum + 1; k <= Spectrum + 60; ++k)
-      orvl::Unit_Write(Out_Unit, "(TR1,3F12.5,/)", V(run, p, k), w.Shift[k], w.Sigma[k]);
+      orvl::Unit_Write(Out_Unit, "(TR1,3F12.5,/)", V(store, p, k), w.Shift[k], w.Sigma[k]);
     if (!final) return;
     orvl::Write_Record(Sum_Unit, head);
     for (std::int32_t k = Spectrum + 1; k <= Spectrum + 60; ++k)
-      orvl::Unit_Write(Sum_Unit, "(TR1,2F12.5,/)", V(run, p, k), w.Sigma[k]);
+      orvl::Unit_Write(Sum_Unit, "(TR1,2F12.5,/)", V(store, p, k), w.Sigma[k]);
     return;
   }
   const char* head1 = " =>  Histogram coefficients for interpolating the incident spectrum ";
   const char* head2 = "    Wavelength       Flux          Shift          Sigma ";
   // The reader holds at most this many histogram points; a negative count has none.
   const std::int32_t n = std::clamp(inc, 0, std::min(NGL - Spectrum, IBACP));
-  const auto& lambda = run.Store.Pattern_Data_Set(p).Background_Position;
+  const auto& lambda = store.Pattern_Data_Set(p).Background_Position;
   orvl::Unit_Write(Out_Unit, "(A,/,A)", head1, head2);
   for (std::int32_t j = 1; j <= n; ++j)
-    orvl::Unit_Write(Out_Unit, "(4F15.5)", lambda[static_cast<std::size_t>(j)], V(run, p, Spectrum + j),
+    orvl::Unit_Write(Out_Unit, "(4F15.5)", lambda[static_cast<std::size_t>(j)], V(store, p, Spectrum + j),
                      w.Shift[Spectrum + j], w.Sigma[Spectrum + j]);
   if (!final) return;
   orvl::Unit_Write(Sum_Unit, "(A,/,A)", head1, head2);
   for (std::int32_t j = 1; j <= n; ++j)
-    orvl::Unit_Write(Sum_Unit, "(3F15.5,/)", lambda[static_cast<std::size_t>(j)], V(run, p, Spectrum + j),
+    orvl::Unit_Write(Sum_Unit, "(3F15.5,/)", lambda[static_cast<std::size_t>(j)], V(store, p, Spectrum + j),
                      w.Sigma[Spectrum + j]);
 }
 
-void Absorption(Run_Type& run, std::int32_t p, const Global_Work_Type& w) {
-  const std::int32_t model = run.Store.Pattern_Data_Set(p).Items.Abs_Model;
+void Absorption(Store_Type& store, std::int32_t p, const Global_Work_Type& w) {
+  const std::int32_t model = store.Pattern_Data_Set(p).Items.Abs_Model;
   if (model == 1) {
     orvl::Unit_Write(Out_Unit, "(A,/,A)", " => Coefficients for modelling the absorption correction",
                      " ->  A, B, C, D coefficients (exponential) ");
-    orvl::Unit_Write(Out_Unit, "(4F12.5)", V(run, p, Global_Slot::Laue_Absorption + 1),
-                     V(run, p, Global_Slot::Laue_Absorption + 2), V(run, p, Global_Slot::Laue_Absorption + 3),
-                     V(run, p, Global_Slot::Laue_Absorption + 4));
+    orvl::Unit_Write(Out_Unit, "(4F12.5)", V(store, p, Global_Slot::Laue_Absorption + 1),
+                     V(store, p, Global_Slot::Laue_Absorption + 2), V(store, p, Global_Slot::Laue_Absorption + 3),
+                     V(store, p, Global_Slot::Laue_Absorption + 4));
     orvl::Write_Record(Out_Unit, " -> Absorption Chebychev coefficients for horizontal variable ");
-    Two_Blocks(run, p, w, Global_Slot::Laue_Abs_Horizontal + 1);
+    Two_Blocks(store, p, w, Global_Slot::Laue_Abs_Horizontal + 1);
     orvl::Write_Record(Out_Unit, " -> Absorption Chebychev coefficients for vertical variable ");
-    Two_Blocks(run, p, w, Global_Slot::Laue_Abs_Vertical + 1);
+    Two_Blocks(store, p, w, Global_Slot::Laue_Abs_Vertical + 1);
     orvl::Write_Record(Out_Unit, " ");
   } else if (model == 2) {
     orvl::Unit_Write(Out_Unit, "(A,/,A)", " ", " -> Absorption Coefficients for pseudo-spherical correction ");
-    Three_Rows(run, p, w, Global_Slot::Laue_Absorption + 1);
+    Three_Rows(store, p, w, Global_Slot::Laue_Absorption + 1);
   }
 }
 
-void Detector_Efficiency(Run_Type& run, std::int32_t p, const Global_Work_Type& w) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+void Detector_Efficiency(Store_Type& store, std::int32_t p, const Global_Work_Type& w) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
   if (it.Det_Eff != 1) return;
   orvl::Unit_Write(Out_Unit, "(A,/,A)", " ", " -> Detector Efficiency correction coefficients ");
   if (Is_X_Ray_Job(it.Job))
     orvl::Write_Record(Out_Unit, "    The First coefficient is the synchrotron polarisation: rho ");
-  Two_Blocks(run, p, w, Global_Slot::Laue_Efficiency + 1);
+  Two_Blocks(store, p, w, Global_Slot::Laue_Efficiency + 1);
 }
 
 }  // namespace
@@ -109,9 +109,9 @@ void Laue_Sections(Run_Type& run, std::int32_t p, const Global_Work_Type& w, boo
   if (listed) orvl::Unit_Write(Out_Unit, "(A,/)", " => Global parameters of Laue pattern");
   if (final) orvl::Unit_Write(Sum_Unit, "(A,/)", " => Global parameters of Laue pattern");
   if (!listed) return;
-  Incident_Spectrum(run, p, w, final);
-  Absorption(run, p, w);
-  Detector_Efficiency(run, p, w);
+  Incident_Spectrum(run.Store, p, w, final);
+  Absorption(run.Store, p, w);
+  Detector_Efficiency(run.Store, p, w);
 }
 
 }  // namespace ks

@@ -64,22 +64,22 @@ bool Carries_Moment(Store_Type& store, std::int32_t atom) {
   return t != 0 && t != 2;
 }
 
-Mag_Phase_Type Phase_Of(Run_Type& run, std::int32_t phase, bool spherical) {
+Mag_Phase_Type Phase_Of(Store_Type& store, std::int32_t phase, bool spherical) {
   Mag_Phase_Type p;
   p.Phase = phase;
-  p.First = Atom_Offset(run, phase);
-  p.Nat = std::max(run.Store.NATM(phase), 0);
-  const auto& ph = run.Store.Phase_Data_Set(phase);
+  p.First = Atom_Offset(store, phase);
+  p.Nat = std::max(store.NATM(phase), 0);
+  const auto& ph = store.Phase_Data_Set(phase);
   p.Jbt = ph.Items.Jbt;
   p.Isy = ph.Items.Isy;
   p.Hel = ph.Items.Hel;
   p.Spherical = spherical;
   p.Imaginary = Model_Of(p.Jbt) == Phase_Kind::Magnetic && p.Isy != Symmetry_Input::Basis_Functions;
   p.Cell = ph.Cell;
-  for (std::int32_t q = 1; q <= std::min(run.Store.NPATTERNS, NPATT); ++q) {
-    if (run.Store.Pattern_Data_Set(q).Items.PATTERN_REFINED == 0) continue;
-    if (run.Store.Phase_Pattern_Data(phase, q).Items.Contribution == 0) continue;
-    const auto& c = run.Store.Phase_Pattern_Data(phase, q).Pattern_Cell;
+  for (std::int32_t q = 1; q <= std::min(store.NPATTERNS, NPATT); ++q) {
+    if (store.Pattern_Data_Set(q).Items.PATTERN_REFINED == 0) continue;
+    if (store.Phase_Pattern_Data(phase, q).Items.Contribution == 0) continue;
+    const auto& c = store.Phase_Pattern_Data(phase, q).Pattern_Cell;
     const bool given = c[3] > 0.0f && c[4] > 0.0f && c[5] > 0.0f;
     const Vec3 ang = given ? Vec3{c[3], c[4], c[5]} : Vec3{p.Cell.Cell_Ang[0], p.Cell.Cell_Ang[1], p.Cell.Cell_Ang[2]};
     p.Cos = Vec3{std::cos(ang[0] * Deg), std::cos(ang[1] * Deg), std::cos(ang[2] * Deg)};
@@ -107,7 +107,7 @@ Column_Step_Type Update_Columns(Run_Type& run, const Mag_Phase_Type& p, std::int
     const auto i = static_cast<std::size_t>(c);
     w.Code[i] = slot.Number;
     w.Mult[i] = slot.Multiplier;
-    const Shift_Sigma_Type s = Quantity_Shift(run, slot.Number, slot.Multiplier, run.Store.RUN_ITEMS.R_at);
+    const Shift_Sigma_Type s = Quantity_Shift(run.Store, slot.Number, slot.Multiplier, run.Store.RUN_ITEMS.R_at);
     w.Shift[i] = s.Shift;
     w.Sigma[i] = s.Sigma;
     Add_Quantity_Shift(run, slot.Value, slot.Number, slot.Multiplier, s.Shift, n);
@@ -238,7 +238,7 @@ void Domain_Populations(Run_Type& run, std::int32_t phase, std::int32_t& n, bool
       const auto K = static_cast<std::size_t>(k), L = static_cast<std::size_t>(l);
       const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Domain, set, l, k});
       if (slot.Number == 0) continue;
-      const Shift_Sigma_Type s = Quantity_Shift(run, slot.Number, slot.Multiplier, run.Store.RUN_ITEMS.R_pr);
+      const Shift_Sigma_Type s = Quantity_Shift(run.Store, slot.Number, slot.Multiplier, run.Store.RUN_ITEMS.R_pr);
       // The standard deviation of a population carries the sign of its multiplier.
       sigma[L][K] = slot.Multiplier < 0.0f ? -s.Sigma : s.Sigma;
       shift[L][K] = s.Shift;
@@ -301,7 +301,7 @@ void Write_Headers(Magnetic_Description d, bool listed, bool final) {
   }
 }
 
-std::string Label_Of(Run_Type& run, std::int32_t atom) { return orvl::Pad_Text(run.Store.Atom_Data_Set(atom).Label, 6); }
+std::string Label_Of(Store_Type& store, std::int32_t atom) { return orvl::Pad_Text(store.Atom_Data_Set(atom).Label, 6); }
 
 void Cartesian_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w,
                     std::size_t j, bool listed, bool final) {
@@ -315,7 +315,7 @@ void Cartesian_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
   run.Results.MOM_AXES[t][j] = m;
   run.Results.SMOM_AXES[t][j] = {w.Sigma[6], w.Sigma[7], w.Sigma[8]};
   run.Results.MOM_OCC[t][j] = v(Atom_Slot::Occ);
-  const std::string label = Label_Of(run, atom);
+  const std::string label = Label_Of(run.Store, atom);
   if (final) {
     orvl::Unit_Write(Sum_Unit, "(1X,A,1X,3(F7.3,'(',I3,')',1X),2X,2(F7.4,'(',I4,')',3X))", label, m[0],
                      Truncated_Sigma(w.Sigma[6] * 1000.0f), m[1], Truncated_Sigma(w.Sigma[7] * 1000.0f), m[2],
@@ -351,10 +351,10 @@ void Cartesian_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
   (void)i;
 }
 
-void Spherical_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w,
+void Spherical_Atom(Store_Type& store, Results_State_Type& results, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w,
                     std::size_t j, bool listed, bool final) {
-  auto v = [&](std::int32_t c) { return run.Store.ATOM_PARAMS(atom, c).Value; };
-  const std::string label = Label_Of(run, atom);
+  auto v = [&](std::int32_t c) { return store.ATOM_PARAMS(atom, c).Value; };
+  const std::string label = Label_Of(store, atom);
   for (std::int32_t part = 0; part < (p.Imaginary ? 2 : 1); ++part) {
     const std::int32_t c = 6 + 3 * part;
     const auto C = static_cast<std::size_t>(c);
@@ -369,14 +369,14 @@ void Spherical_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
                          w.Sigma[C + 1], v(c + 2), w.Shift[C + 2], w.Sigma[C + 2], "-> Imaginary components");
     }
     if (!final) continue;
-    const Spherical_Axes_Type ax = Spherical_To_Axes(p.Cell, v(c), v(c + 1), v(c + 2), Covariance(run.Store, w, c));
+    const Spherical_Axes_Type ax = Spherical_To_Axes(p.Cell, v(c), v(c + 1), v(c + 2), Covariance(store, w, c));
     if (real)
       orvl::Unit_Write(Sum_Unit, "(1X,A,1X,3(F8.3,'(',F6.3,')',1X),2X,F7.4,'(',I4,')')", label, v(c), w.Sigma[C],
                        v(c + 1), w.Sigma[C + 1], v(c + 2), w.Sigma[C + 2], v(12), Truncated_Sigma(w.Sigma[12] * 10000.0f));
     else
       orvl::Unit_Write(Sum_Unit, "(8X,3(F8.3,'(',F6.3,')',1X),'-> Imag. components')", v(c), w.Sigma[C], v(c + 1),
                        w.Sigma[C + 1], v(c + 2), w.Sigma[C + 2]);
-    if (run.Store.RUN_ITEMS.Rpa > 0) {
+    if (store.RUN_ITEMS.Rpa > 0) {
       if (real) {
         orvl::Unit_Write(Rpa_Unit, "(A,A,4F10.5)", "SPHR ", label, v(6), v(7), v(8), v(12));
         orvl::Unit_Write(Rpa_Unit, "(A,4F10.5)", "SIGM     ", w.Sigma[6], w.Sigma[7], w.Sigma[8], w.Sigma[12]);
@@ -389,9 +389,9 @@ void Spherical_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
       orvl::Unit_Write(Sum_Unit, "(1X,A,1X,3(F8.3,'(',F6.3,')',1X))", "    ", ax.M[0], ax.Sigma[0], ax.M[1],
                        ax.Sigma[1], ax.M[2], ax.Sigma[2]);
       const auto t = static_cast<std::size_t>(p.Phase - 1);
-      run.Results.MOM_AXES[t][j] = ax.M;
-      run.Results.SMOM_AXES[t][j] = ax.Sigma;
-      run.Results.MOM_OCC[t][j] = v(Atom_Slot::Occ);
+      results.MOM_AXES[t][j] = ax.M;
+      results.SMOM_AXES[t][j] = ax.Sigma;
+      results.MOM_OCC[t][j] = v(Atom_Slot::Occ);
     } else {
       orvl::Unit_Write(Sum_Unit, "(6X,3(F8.3,'(',F6.3,')',1X),'-> Imag. components',/)", ax.M[0], ax.Sigma[0],
                        ax.M[1], ax.Sigma[1], ax.M[2], ax.Sigma[2]);
@@ -401,14 +401,14 @@ void Spherical_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
 
 /// The spherical flag of a magnetic phase: negative job codes other than -6, and -6 when
 /// some atom holds a magnetic phase above 1.
-bool Spherical_Flag(Run_Type& run, std::int32_t phase) {
-  const Phase_Kind jbt = run.Store.Phase_Data_Set(phase).Items.Jbt;
+bool Spherical_Flag(Store_Type& store, std::int32_t phase) {
+  const Phase_Kind jbt = store.Phase_Data_Set(phase).Items.Jbt;
   if (!Is_Negative(jbt)) return false;
   if (jbt != Phase_Kind::Magnetic_Symmetry_Modes) return true;
 
-  const std::int32_t o = Atom_Offset(run, phase);
-  for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase); ++a)
-    if (run.Store.ATOM_PARAMS(a, Atom_Slot::MagPh).Value > 1.0f) return true;
+  const std::int32_t o = Atom_Offset(store, phase);
+  for (std::int32_t a = o + 1; a <= o + store.NATM(phase); ++a)
+    if (store.ATOM_PARAMS(a, Atom_Slot::MagPh).Value > 1.0f) return true;
   return false;
 }
 
@@ -416,7 +416,7 @@ bool Spherical_Flag(Run_Type& run, std::int32_t phase) {
 
 void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
   if (phase < 1 || phase > NPHT) return;
-  const Mag_Phase_Type p = Phase_Of(run, phase, Spherical_Flag(run, phase));
+  const Mag_Phase_Type p = Phase_Of(run.Store, phase, Spherical_Flag(run.Store, phase));
   if (p.First + p.Nat > NATS) return;
   Domain_Populations(run, phase, n, listed, final, recorded);
   Magnetic_Description d = Description_Of(p);
@@ -448,7 +448,7 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
   const bool other = d == Magnetic_Description::Helical || d == Magnetic_Description::Basis ||
                      d == Magnetic_Description::Conical;
   if (other) Write_Moment_Description_Header(run.Store, phase, d, listed, final);
-  LINK_MODE_POSITIONS(run, phase);
+  LINK_MODE_POSITIONS(run.Store, phase);
   std::size_t j = 0;
   for (std::int32_t a = p.First + 1; a <= p.First + p.Nat; ++a) {
     if (!Carries_Moment(run.Store, a)) continue;
@@ -458,7 +458,7 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
       MODE_MOMENT_ATOM(run, phase, a, j, listed, final);
     else if (d == Magnetic_Description::Cartesian && p.Cos)
       Cartesian_Atom(run, p, a, w, j, listed, final);
-    if (d == Magnetic_Description::Spherical) Spherical_Atom(run, p, a, w, j, listed, final);
+    if (d == Magnetic_Description::Spherical) Spherical_Atom(run.Store, run.Results, p, a, w, j, listed, final);
     if (other) Write_Moment_Description_Atom(run.Store, a, a == p.First + 1, d, w.Shift, w.Sigma, listed, final);
     ++j;
   }

@@ -39,9 +39,9 @@ Magnetization_Type Cell_Magnetization(const orvl::Cell_Type& cell, const std::ve
 
 namespace {
 
-void Restraint_Lines(Run_Type& run, std::int32_t unit, const Restraint_Figures_Type& f) {
-  const float sm = static_cast<float>(f.Count) * run.Cycle.GLOBAL_CHI2 * f.Weighted;
-  const float s2 = run.Cycle.CHI2_POWDER_SUM;
+void Restraint_Lines(Cycle_State_Type& cycle, std::int32_t unit, const Restraint_Figures_Type& f) {
+  const float sm = static_cast<float>(f.Count) * cycle.GLOBAL_CHI2 * f.Weighted;
+  const float s2 = cycle.CHI2_POWDER_SUM;
   orvl::Unit_Write(unit, "(/,A,/,A,I2,A,G12.3,4X,A,F12.5,/,A,G12.3,/,A,G12.3)", " => Restraints(mag):",
                    "         Sum{W(Mobs-Mcal)**2}/", f.Count, " =", f.Weighted, " SM/S2 =", s2 != 0.0f ? sm / s2 : 0.0f,
                    "    SM=Chi2*Sum{W(Mobs-Mcal)**2} =", sm, "    S2=     Sum{w(yobs-ycal)**2} =", s2);
@@ -67,8 +67,8 @@ void MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(Run_Type& run, std::int32_t phase, bo
   const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
   if (pd.Items.Mom != 0) {
     const Restraint_Figures_Type& f = run.Cycle.MOMENT_FIGURES(phase);
-    if (listed) Restraint_Lines(run, Out_Unit, f);
-    if (final) Restraint_Lines(run, Sum_Unit, f);
+    if (listed) Restraint_Lines(run.Cycle, Out_Unit, f);
+    if (final) Restraint_Lines(run.Cycle, Sum_Unit, f);
   }
   if (pd.Items.Magnetic_Group == 0 || !final || pd.Items.Superspace != 0) return;
   if (d != Magnetic_Description::Cartesian && d != Magnetic_Description::Spherical) {

@@ -18,9 +18,9 @@ namespace ks {
 
 namespace {
 
-std::int32_t Atoms_Before(const Run_Type& run, std::int32_t phase) {
+std::int32_t Atoms_Before(const Store_Type& store, std::int32_t phase) {
   std::int32_t n = 0;
-  for (std::int32_t k = 1; k < phase; ++k) n += std::max(run.Store.NATM(k), 0);
+  for (std::int32_t k = 1; k < phase; ++k) n += std::max(store.NATM(k), 0);
   return n;
 }
 
@@ -130,23 +130,23 @@ void MODE_MOMENT_ATOM(Run_Type& run, std::int32_t phase, std::int32_t atom, std:
   if (final) orvl::Unit_Write(Sum_Unit, format, name, M[0], s[0], M[1], s[1], M[2], s[2], mod, smod);
 }
 
-void LINK_MODE_POSITIONS(Run_Type& run, std::int32_t phase) {
+void LINK_MODE_POSITIONS(Store_Type& store, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) return;
-  const std::int32_t linked = Linked_Mode_Phase(run.Store, phase);
+  const std::int32_t linked = Linked_Mode_Phase(store, phase);
   if (linked == 0) return;
-  const std::int32_t off_l = Atoms_Before(run, linked), nat_l = std::max(run.Store.NATM(linked), 0);
-  const std::int32_t off = Atoms_Before(run, phase), nat = std::max(run.Store.NATM(phase), 0);
+  const std::int32_t off_l = Atoms_Before(store, linked), nat_l = std::max(store.NATM(linked), 0);
+  const std::int32_t off = Atoms_Before(store, phase), nat = std::max(store.NATM(phase), 0);
   if (off_l + nat_l > NATS || off + nat > NATS) return;
   Mode_Geometry_Type g;
-  Build_Mode_Positions(run, linked, off_l, nat_l, false, g);
+  Build_Mode_Positions(store, linked, off_l, nat_l, false, g);
   for (std::int32_t a = off + 1; a <= off + nat; ++a) {
-    const std::int32_t t = run.Store.Atom_Data_Set(a).Items.N_t;
+    const std::int32_t t = store.Atom_Data_Set(a).Items.N_t;
     if (t != 1 && t != 3) continue;
-    const std::string& label = run.Store.Atom_Data_Set(a).Label;
+    const std::string& label = store.Atom_Data_Set(a).Label;
     for (std::int32_t m = 0; m < nat_l; ++m) {
-      if (!Same_Mode_Label(run.Store.Atom_Data_Set(off_l + m + 1).Label, label)) continue;
+      if (!Same_Mode_Label(store.Atom_Data_Set(off_l + m + 1).Label, label)) continue;
       for (std::int32_t w = 0; w < 3; ++w)
-        run.Store.ATOM_PARAMS(a, Atom_Slot::X + w).Value = g.XYZ[static_cast<std::size_t>(m)][static_cast<std::size_t>(w)];
+        store.ATOM_PARAMS(a, Atom_Slot::X + w).Value = g.XYZ[static_cast<std::size_t>(m)][static_cast<std::size_t>(w)];
       break;
     }
   }

@@ -47,8 +47,8 @@ std::vector<std::int32_t> Match_Reflections(Store_Type& store, std::int32_t p, s
   return m;
 }
 
-float Slot(Run_Type& run, std::int32_t ph, std::int32_t s, std::int32_t p) {
-  return run.Store.PHASE_PARAMS(ph, s, p).Value;
+float Slot(Store_Type& store, std::int32_t ph, std::int32_t s, std::int32_t p) {
+  return store.PHASE_PARAMS(ph, s, p).Value;
 }
 
 /// Omega x A of reflection k of a time-of-flight or energy pattern at abscissa x (0 beyond
@@ -87,8 +87,8 @@ float Other_Unit_Profile(Run_Type& run, Profile_Context_Type& pc, std::int32_t p
     const float tn2 = std::fabs(pos - 90.0f) < 1.0e-5f ? 1.0e37f : std::tan(t);
     float fa = 0.0f, fb = 0.0f;
     ASYM_FUNCTIONS(a.Delta / h, fa, fb);
-    asym = 1.0f - (Slot(run, ph, Phase_Slot::Asy1, p) * fa + Slot(run, ph, Phase_Slot::Asy2, p) * fb) / tn -
-           (Slot(run, ph, Phase_Slot::Asy3, p) * fa + Slot(run, ph, Phase_Slot::Asy4, p) * fb) / tn2;
+    asym = 1.0f - (Slot(run.Store, ph, Phase_Slot::Asy1, p) * fa + Slot(run.Store, ph, Phase_Slot::Asy2, p) * fb) / tn -
+           (Slot(run.Store, ph, Phase_Slot::Asy3, p) * fa + Slot(run.Store, ph, Phase_Slot::Asy4, p) * fb) / tn2;
     if (asym <= 0.0f) asym = 1.0e-4f;
   }
   return PROFILE_FUNCTION(run, pc, p, shape, u, peak) * asym;
@@ -136,7 +136,7 @@ void NONRESONANT_PATTERN(Run_Type& run, std::int32_t p, std::int32_t r, std::spa
         const Slot_Data_Type& sd = slots[static_cast<std::size_t>(k)];
         sum += sd.Weight * f2 * CW_Reflection_Profile(cwp, pc, sd, x);
       } else {
-        sum += Slot(run, ph, Phase_Slot::Scale, p) * run.Store.REFS(k, Refl_Col::Geometric_Factor, p) * f2 *
+        sum += Slot(run.Store, ph, Phase_Slot::Scale, p) * run.Store.REFS(k, Refl_Col::Geometric_Factor, p) * f2 *
                Other_Unit_Profile(run, pc, p, ph, k, x);
       }
     }

@@ -65,6 +65,6 @@ Igor_Levels_Type Igor_Levels(Store_Type& store, std::int32_t p, std::int32_t nph
 
 /// Position at which plots mark reflection j of pattern p, with the zero and displacement
 /// terms of the pattern (and those of `phase` when it is 1 or more).
-float Reflection_Plot_Position(Run_Type& run, std::int32_t j, std::int32_t p, std::int32_t phase);
+float Reflection_Plot_Position(Store_Type& store, std::int32_t j, std::int32_t p, std::int32_t phase);
 
 }  // namespace ks

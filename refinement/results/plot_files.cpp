@@ -83,29 +83,29 @@ struct Plot_Input {
   float High(Store_Type& store, std::int32_t r) const {
     return store.Pattern_Data_Set(p).Excluded_High[static_cast<std::size_t>(r)];
   }
-  bool Excluded(Run_Type& run, float x) const {
+  bool Excluded(Store_Type& store, float x) const {
     for (std::int32_t r = 0; r < nex; ++r)
-      if (Low(run.Store, r) <= x && x <= High(run.Store, r)) return true;
+      if (Low(store, r) <= x && x <= High(store, r)) return true;
     return false;
   }
   /// Position of reflection j with the zero and the displacement terms of constant wavelength.
-  float Position(Run_Type& run, std::int32_t j) const {
-    const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    const float pos = run.Store.REFS(j, Refl_Col::Position, p);
+  float Position(Store_Type& store, std::int32_t j) const {
+    const auto& it = store.Pattern_Data_Set(p).Items;
+    const float pos = store.REFS(j, Refl_Col::Position, p);
     const float c = Cos2Theta_Term(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
-    return pos + run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value +
-           run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, p).Value * c +
-           run.Store.GLOBAL_PARAMS(Global_Slot::SySin, p).Value * std::sin(pos / Deg);
+    return pos + store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value +
+           store.GLOBAL_PARAMS(Global_Slot::SyCos, p).Value * c +
+           store.GLOBAL_PARAMS(Global_Slot::SySin, p).Value * std::sin(pos / Deg);
   }
 };
 
 /// The reflection lines of the layouts 5 and 6: position, tick offset of the phase, indices.
 template <class Offset>
-void Reflection_Lines(Run_Type& run, const Plot_Input& in, int unit, Offset offset) {
+void Reflection_Lines(Store_Type& store, const Plot_Input& in, int unit, Offset offset) {
   for (std::int32_t j = 1; j <= in.nref; ++j) {
-    const Reflection_Code_Type r = Decode_Reflection(run.Store.IREFS(j, in.p));
-    orvl::Unit_Write(unit, "(F14.4,I8,A,3I3,A,I3)", in.Position(run, j), offset(r.Phase), " (", r.H, r.K, r.L, ") ",
-                     run.Store.IHKL(j, in.p));
+    const Reflection_Code_Type r = Decode_Reflection(store.IREFS(j, in.p));
+    orvl::Unit_Write(unit, "(F14.4,I8,A,3I3,A,I3)", in.Position(store, j), offset(r.Phase), " (", r.H, r.K, r.L, ") ",
+                     store.IHKL(j, in.p));
   }
 }
 
@@ -155,7 +155,7 @@ void WRITE_PL_FORMAT4(Run_Type& run, std::int32_t pattern, std::int32_t nref, fl
           Trunc(10.0f * in.Low(run.Store, r)) < Trunc(10.0f * pos) && Trunc(10.0f * pos) < Trunc(10.0f * in.High(run.Store, r));
     if (inside) continue;
     const float level = static_cast<float>(10 - run.Store.IREFS(j, p) / 140000000);
-    orvl::Unit_List_Write(files.pl2, in.Position(run, j), level, 0.8f);
+    orvl::Unit_List_Write(files.pl2, in.Position(run.Store, j), level, 0.8f);
   }
 }
 
@@ -168,12 +168,12 @@ void WRITE_PL_FORMAT5(Run_Type& run, std::int32_t pattern, std::int32_t nref, fl
   const std::int64_t dshift = Trunc(ymax / 4.0f), bshift = Trunc(bmin / 4.0f);
   for (std::int32_t i = 1; i <= in.n; ++i) {
     const float xi = run.Store.TXV(i, p);
-    const std::int64_t diff = in.Excluded(run, xi) ? 0 : Trunc(run.Store.Y(i, p) - run.Store.YC(i, p));
+    const std::int64_t diff = in.Excluded(run.Store, xi) ? 0 : Trunc(run.Store.Y(i, p) - run.Store.YC(i, p));
     orvl::Unit_Write(files.pl1, "(F14.4,4(TR1,I8))", xi, Trunc(run.Store.Y(i, p)), Trunc(run.Store.YC(i, p)),
                      diff - dshift, Trunc(run.Store.BK(i, p)) - bshift);
   }
   const std::int64_t u = Trunc(ymax / 16.0f);
-  Reflection_Lines(run, in, files.pl2, [&](std::int32_t q) { return u * (1 - q); });
+  Reflection_Lines(run.Store, in, files.pl2, [&](std::int32_t q) { return u * (1 - q); });
 }
 
 void WRITE_PL_FORMAT6(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax) {
@@ -184,11 +184,11 @@ void WRITE_PL_FORMAT6(Run_Type& run, std::int32_t pattern, std::int32_t nref, fl
   if (!files.ok) return;
   for (std::int32_t i = 1; i <= in.n; ++i) {
     const float xi = run.Store.TXV(i, p);
-    const float diff = in.Excluded(run, xi) ? 0.0f : run.Store.Y(i, p) - run.Store.YC(i, p);
+    const float diff = in.Excluded(run.Store, xi) ? 0.0f : run.Store.Y(i, p) - run.Store.YC(i, p);
     orvl::Unit_Write(files.pl1, "(5F14.4)", xi, run.Store.Y(i, p), run.Store.YC(i, p), diff - ymax / 4.0f,
                      run.Store.BK(i, p) - bmin / 4.0f);
   }
-  Reflection_Lines(run, in, files.pl2,
+  Reflection_Lines(run.Store, in, files.pl2,
                    [&](std::int32_t q) { return Trunc(-(ymax / 16.0f) * static_cast<float>(q - 1)); });
 }
 

@@ -51,7 +51,7 @@ std::string Combined_Layout(std::int32_t d) {
   return "(f12.4,4(a,f8." + std::to_string(d) + "),a,f12.4,a,i8,a,3i3,a,2i3)";
 }
 
-std::int32_t Phases(Run_Type& run) { return std::min(run.Store.NPHASE, NPHT); }
+std::int32_t Phases(Store_Type& store) { return std::min(store.NPHASE, NPHT); }
 
 bool Superspace(Store_Type& store, std::int32_t k) { return store.Phase_Data_Set(k).Items.Superspace == 1; }
 
@@ -59,59 +59,59 @@ std::int32_t Vectors_Of(Store_Type& store, std::int32_t k) {
   return std::clamp(store.Phase_Data_Set(k).Items.Nvk, 0, N_EQ);
 }
 
-float Global(Run_Type& run, std::int32_t slot, std::int32_t p) { return run.Store.GLOBAL_PARAMS(slot, p).Value; }
+float Global(Store_Type& store, std::int32_t slot, std::int32_t p) { return store.GLOBAL_PARAMS(slot, p).Value; }
 
 /// Position of reflection j as the plot shows it: with the zero and displacement terms.
-float Reflection_Position(Run_Type& run, std::int32_t j, std::int32_t p, std::int32_t q) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  const float pos = run.Store.REFS(j, Refl_Col::Position, p), dsp = run.Store.REFS(j, Refl_Col::D_Spacing, p);
+float Reflection_Position(Store_Type& store, std::int32_t j, std::int32_t p, std::int32_t q) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
+  const float pos = store.REFS(j, Refl_Col::Position, p), dsp = store.REFS(j, Refl_Col::D_Spacing, p);
   if (it.Uni == X_Unit::Two_Theta) {
     const float c = Cos2Theta_Term(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
     const auto ph = [&](std::int32_t slot) {
-      return q >= 1 && q <= NPHT ? run.Store.PHASE_PARAMS(q, slot, p).Value : 0.0f;
+      return q >= 1 && q <= NPHT ? store.PHASE_PARAMS(q, slot, p).Value : 0.0f;
     };
-    return pos + (Global(run, Global_Slot::Zero, p) + ph(Phase_Slot::Zero_ph)) +
-           (Global(run, Global_Slot::SyCos, p) + ph(Phase_Slot::SyCos_ph)) * c +
-           (Global(run, Global_Slot::SySin, p) + ph(Phase_Slot::SySin_ph)) * std::sin(pos / Deg);
+    return pos + (Global(store, Global_Slot::Zero, p) + ph(Phase_Slot::Zero_ph)) +
+           (Global(store, Global_Slot::SyCos, p) + ph(Phase_Slot::SyCos_ph)) * c +
+           (Global(store, Global_Slot::SySin, p) + ph(Phase_Slot::SySin_ph)) * std::sin(pos / Deg);
   }
   if (it.Uni == X_Unit::Time_Of_Flight)
     return it.Npr == Peak_Shape::Back_To_Back_Crossover
                ? pos
-               : pos + Global(run, Global_Slot::Zero, p) + run.Store.RESOLUTION_DATA(p).Zero_i +
+               : pos + Global(store, Global_Slot::Zero, p) + store.RESOLUTION_DATA(p).Zero_i +
                      it.Dtt2_Total * dsp * dsp;
-  if (it.Uni == X_Unit::Energy) return pos + Global(run, Global_Slot::Zero, p) + (dsp != 0.0f ? it.Dtt2_Total / (dsp * dsp) : 0.0f);
+  if (it.Uni == X_Unit::Energy) return pos + Global(store, Global_Slot::Zero, p) + (dsp != 0.0f ? it.Dtt2_Total / (dsp * dsp) : 0.0f);
   return pos;
 }
 
-void Parameter_Line(Run_Type& run, std::int32_t p, std::int32_t npts) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  const auto c = Conversion_Values(run, p);
-  orvl::Unit_Write(Prf_Unit, "(I3,I7,5F12.5,I5)", run.Store.NPHASE, npts, it.Lambda1, it.Lambda2, c[0], c[1], c[2],
+void Parameter_Line(Store_Type& store, std::int32_t p, std::int32_t npts) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
+  const auto c = Conversion_Values(store, p);
+  orvl::Unit_Write(Prf_Unit, "(I3,I7,5F12.5,I5)", store.NPHASE, npts, it.Lambda1, it.Lambda2, c[0], c[1], c[2],
                    Code_Number(it.Uni));
 }
 
 }  // namespace
 
-std::array<float, 3> Conversion_Values(Run_Type& run, std::int32_t p) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  std::array<float, 3> c{Global(run, Global_Slot::Zero, p), Global(run, Global_Slot::Dtt1, p),
-                         Global(run, Global_Slot::Dtt2, p)};
+std::array<float, 3> Conversion_Values(Store_Type& store, std::int32_t p) {
+  const auto& it = store.Pattern_Data_Set(p).Items;
+  std::array<float, 3> c{Global(store, Global_Slot::Zero, p), Global(store, Global_Slot::Dtt1, p),
+                         Global(store, Global_Slot::Dtt2, p)};
   if (it.Uni != X_Unit::Two_Theta) {
-    c[0] += run.Store.RESOLUTION_DATA(p).Zero_i;
+    c[0] += store.RESOLUTION_DATA(p).Zero_i;
     c[1] = it.Dtt1_Total;
     c[2] = it.Dtt2_Total;
   }
   return c;
 }
 
-void Write_Count_Lines(Run_Type& run, std::int32_t p, bool combined, bool with_nex) {
+void Write_Count_Lines(Store_Type& store, std::int32_t p, bool combined, bool with_nex) {
   const std::string w = combined ? "I5" : "I6";
-  const std::int32_t nph = Phases(run);
+  const std::int32_t nph = Phases(store);
   const auto write = [&](std::int32_t from, std::int32_t to, bool nex) {
     std::vector<std::int32_t> v;
-    for (std::int32_t k = from; k <= to; ++k) v.push_back(run.Store.NREF(k, p));
-    for (std::int32_t k = from; k <= to; ++k) v.push_back(Vectors_Of(run.Store, k));
-    if (nex) v.push_back(run.Store.Pattern_Data_Set(p).Items.Nex);
+    for (std::int32_t k = from; k <= to; ++k) v.push_back(store.NREF(k, p));
+    for (std::int32_t k = from; k <= to; ++k) v.push_back(Vectors_Of(store, k));
+    if (nex) v.push_back(store.Pattern_Data_Set(p).Items.Nex);
     orvl::Unit_Write(Prf_Unit, "(" + std::to_string(std::max<std::size_t>(v.size(), 1)) + w + ")", v);
   };
   if (nph <= 8) {
@@ -122,15 +122,15 @@ void Write_Count_Lines(Run_Type& run, std::int32_t p, bool combined, bool with_n
   }
 }
 
-void Write_Vector_Lines(Run_Type& run, bool combined) {
-  for (std::int32_t k = 1; k <= Phases(run); ++k)
-    for (std::int32_t m = 1; m <= Vectors_Of(run.Store, k); ++m) {
-      const float a = run.Store.KVEC_PARAMS(k, m, 1).Value, b = run.Store.KVEC_PARAMS(k, m, 2).Value,
-                  c = run.Store.KVEC_PARAMS(k, m, 3).Value;
+void Write_Vector_Lines(Store_Type& store, bool combined) {
+  for (std::int32_t k = 1; k <= Phases(store); ++k)
+    for (std::int32_t m = 1; m <= Vectors_Of(store, k); ++m) {
+      const float a = store.KVEC_PARAMS(k, m, 1).Value, b = store.KVEC_PARAMS(k, m, 2).Value,
+                  c = store.KVEC_PARAMS(k, m, 3).Value;
       if (combined)
         orvl::Unit_Write(Prf_Unit, "(3F10.5)", a, b, c);
       else
-        orvl::Unit_Write(Prf_Unit, "(3F10.5,A)", a, b, c, m == 1 && Superspace(run.Store, k) ? "   superspace" : "   ");
+        orvl::Unit_Write(Prf_Unit, "(3F10.5,A)", a, b, c, m == 1 && Superspace(store, k) ? "   superspace" : "   ");
     }
 }
 
@@ -155,20 +155,20 @@ struct Point_Values {
   float X, Yobs, Ycal, Diff, Backg;
 };
 
-Point_Values Point_Row(Run_Type& run, std::int32_t i, std::int32_t p, const Scale_Type& sc, float bmin) {
-  const auto& pd = run.Store.Pattern_Data_Set(p);
-  const float x = run.Store.TXV(i, p);
-  float diff = (run.Store.Y(i, p) - run.Store.YC(i, p)) * sc.S;
+Point_Values Point_Row(Store_Type& store, std::int32_t i, std::int32_t p, const Scale_Type& sc, float bmin) {
+  const auto& pd = store.Pattern_Data_Set(p);
+  const float x = store.TXV(i, p);
+  float diff = (store.Y(i, p) - store.YC(i, p)) * sc.S;
   for (std::int32_t r = 0; r < std::min(pd.Items.Nex, IEXCL); ++r)
     if (pd.Excluded_Low[r] <= x && x <= pd.Excluded_High[r]) diff = 0.0f;
-  return {x, run.Store.Y(i, p) * sc.S, run.Store.YC(i, p) * sc.S, diff - sc.M / 4.0f,
-          POINT_BACKGROUND(run, i, p) * sc.S - bmin * sc.S / 4.0f};
+  return {x, store.Y(i, p) * sc.S, store.YC(i, p) * sc.S, diff - sc.M / 4.0f,
+          POINT_BACKGROUND(store, i, p) * sc.S - bmin * sc.S / 4.0f};
 }
 
 }  // namespace
 
-float Reflection_Plot_Position(Run_Type& run, std::int32_t j, std::int32_t p, std::int32_t phase) {
-  return Reflection_Position(run, j, p, phase);
+float Reflection_Plot_Position(Store_Type& store, std::int32_t j, std::int32_t p, std::int32_t phase) {
+  return Reflection_Position(store, j, p, phase);
 }
 
 void Write_Profile_Title(Store_Type& store, std::int32_t unit) {
@@ -196,12 +196,12 @@ void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int3
   if (!Is_Standard_Profile_File(it.Prf)) return;
   const bool combined = it.Prf == Profile_File::Standard_Abscissae;
   bool superspace = false;
-  for (std::int32_t k = 1; k <= Phases(run); ++k) superspace = superspace || Superspace(run.Store, k);
+  for (std::int32_t k = 1; k <= Phases(run.Store); ++k) superspace = superspace || Superspace(run.Store, k);
 
   Write_Profile_Title(run.Store, Prf_Unit);
-  Parameter_Line(run, p, npts);
-  Write_Count_Lines(run, p, combined, true);
-  if (nkv != 0) Write_Vector_Lines(run, combined);
+  Parameter_Line(run.Store, p, npts);
+  Write_Count_Lines(run.Store, p, combined, true);
+  if (nkv != 0) Write_Vector_Lines(run.Store, combined);
   const auto& pd = run.Store.Pattern_Data_Set(p);
   for (std::int32_t r = 0; r < std::min(it.Nex, IEXCL); ++r)
     orvl::Unit_Write(Prf_Unit, "(2F14.5)", pd.Excluded_Low[r], pd.Excluded_High[r]);
@@ -210,14 +210,14 @@ void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int3
   const std::string point = Point_Layout(sc.D);
   const std::int32_t rows = combined ? std::min(npts, nref) : 0;
   for (std::int32_t i = 1; i <= rows; ++i) {
-    const Point_Values v = Point_Row(run, i, p, sc, bmin);
+    const Point_Values v = Point_Row(run.Store, i, p, sc, bmin);
     const Reflection_Code_Type r = Decode_Reflection(run.Store.IREFS(i, p));
     orvl::Unit_Write(Prf_Unit, Combined_Layout(sc.D), v.X, Tab, v.Yobs, Tab, v.Ycal, Tab, v.Diff, Tab, v.Backg, Tab,
-                     Reflection_Position(run, i, p, r.Phase), Tab, -sc.U * (r.Phase - 1), "\t(", r.H, r.K, r.L, ")\t",
+                     Reflection_Position(run.Store, i, p, r.Phase), Tab, -sc.U * (r.Phase - 1), "\t(", r.H, r.K, r.L, ")\t",
                      run.Store.IHKL(i, p), r.Code);
   }
   for (std::int32_t i = rows + 1; i <= npts; ++i) {
-    const Point_Values v = Point_Row(run, i, p, sc, bmin);
+    const Point_Values v = Point_Row(run.Store, i, p, sc, bmin);
     orvl::Unit_Write(Prf_Unit, point, v.X, Tab, v.Yobs, Tab, v.Ycal, Tab, v.Diff, Tab, v.Backg);
   }
   if (combined) return;
@@ -230,11 +230,11 @@ void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int3
       const std::size_t n = rec ? rec->Indices.size() : 0;
       if (n < 4 || n > 6) continue;
       orvl::Unit_Write(Prf_Unit, "(f12.4,i10,a," + std::to_string(n) + "i4,a,2i4,a,i3)",
-                       Reflection_Position(run, j, p, r.Phase), -sc.U * (r.Phase - 1), "(", rec->Indices, ")",
+                       Reflection_Position(run.Store, j, p, r.Phase), -sc.U * (r.Phase - 1), "(", rec->Indices, ")",
                        rec->Scatter_Kind, r.Code, " :", r.Phase);
       continue;
     }
-    orvl::Unit_Write(Prf_Unit, "(F12.4,9A,I8,A,3I3,A,2I3)", Reflection_Position(run, j, p, r.Phase), Tab, blank, Tab,
+    orvl::Unit_Write(Prf_Unit, "(F12.4,9A,I8,A,3I3,A,2I3)", Reflection_Position(run.Store, j, p, r.Phase), Tab, blank, Tab,
                      blank, Tab, blank, Tab, blank, Tab, -sc.U * (r.Phase - 1), "\t(", r.H, r.K, r.L, ")\t",
                      run.Store.IHKL(j, p), r.Code);
   }
@@ -262,7 +262,7 @@ void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, 
       case Profile_File::Format_6: WRITE_PL_FORMAT6(run, p, nref, bmin, ymax); break;
       case Profile_File::Grace: WRITE_AGR(run, p, nref, ymax, it.NPTS); break;
       case Profile_File::Basic:
-        prf_file([&] { WRITE_PRF_BASIC(run, p, nkv, nref, Global(run, Global_Slot::Zero, p), ymax); });
+        prf_file([&] { WRITE_PRF_BASIC(run.Store, p, nkv, nref, Global(run.Store, Global_Slot::Zero, p), ymax); });
         break;
       case Profile_File::Igor: prf_file([&] { WRITE_IGOR(run, p, nref, run.Store.NPHASE, it.NPTS); }); break;
       case Profile_File::Standard:

@@ -25,7 +25,7 @@ void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int3
 
 // Writers of the other layouts, built with their own layouts; until then each refuses
 // (Results_Error with a message naming the file).
-void WRITE_PRF_BASIC(Run_Type& run, std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float zero, float ymax);
+void WRITE_PRF_BASIC(Store_Type& store, std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float zero, float ymax);
 void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t npoints);
 void WRITE_PL_FORMAT4(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
 void WRITE_PL_FORMAT5(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
@@ -58,14 +58,14 @@ struct Pattern_Items_Type;
 void Write_Profile_Title(Store_Type& store, std::int32_t unit);
 /// The three conversion values of pattern p: Zero, SyCos, SySin at constant wavelength;
 /// Zero + Zero_i and the effective Dtt1, Dtt2 otherwise.
-std::array<float, 3> Conversion_Values(Run_Type& run, std::int32_t p);
+std::array<float, 3> Conversion_Values(Store_Type& store, std::int32_t p);
 /// The reflection counts and vector numbers of the phases on unit 17 (I5 fields when
 /// `narrow`, I6 otherwise), eight phases a line, then the count of excluded regions when
 /// `with_nex`.
-void Write_Count_Lines(Run_Type& run, std::int32_t p, bool narrow, bool with_nex);
+void Write_Count_Lines(Store_Type& store, std::int32_t p, bool narrow, bool with_nex);
 /// The propagation vectors of all phases on unit 17, one a line; `plain` leaves out the
 /// superspace mark.
-void Write_Vector_Lines(Run_Type& run, bool plain);
+void Write_Vector_Lines(Store_Type& store, bool plain);
 /// Layout of the blocks of profile values: eight a line in F7.D and a blank, D from 4
 /// (ymax below 100) down to 0 (ymax of 100000 or more).
 std::string Profile_Block_Layout(double ymax);

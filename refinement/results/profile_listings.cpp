@@ -19,20 +19,20 @@ namespace ks {
 
 namespace {
 
-float Value(Run_Type& run, std::int32_t phase, std::int32_t s, std::int32_t pattern) {
-  return run.Store.PHASE_PARAMS(phase, s, pattern).Value;
+float Value(Store_Type& store, std::int32_t phase, std::int32_t s, std::int32_t pattern) {
+  return store.PHASE_PARAMS(phase, s, pattern).Value;
 }
-float Shift(Run_Type& run, std::int32_t s) { return run.Results.PROFILE_SHIFT[static_cast<std::size_t>(s - 1)]; }
-float Sigma(Run_Type& run, std::int32_t s) { return run.Results.PROFILE_SIGMA[static_cast<std::size_t>(s - 1)]; }
+float Shift(Results_State_Type& results, std::int32_t s) { return results.PROFILE_SHIFT[static_cast<std::size_t>(s - 1)]; }
+float Sigma(Results_State_Type& results, std::int32_t s) { return results.PROFILE_SIGMA[static_cast<std::size_t>(s - 1)]; }
 
 /// Value, shift and deviation (`long_form`) or value and deviation of each slot.
-std::vector<float> Items_Of(Run_Type& run, std::int32_t phase, std::int32_t pattern,
+std::vector<float> Items_Of(Store_Type& store, Results_State_Type& results, std::int32_t phase, std::int32_t pattern,
                             std::initializer_list<std::int32_t> slots, bool long_form) {
   std::vector<float> v;
   for (std::int32_t s : slots) {
-    v.push_back(Value(run, phase, s, pattern));
-    if (long_form) v.push_back(Shift(run, s));
-    v.push_back(Sigma(run, s));
+    v.push_back(Value(store, phase, s, pattern));
+    if (long_form) v.push_back(Shift(results, s));
+    v.push_back(Sigma(results, s));
   }
   return v;
 }
@@ -103,7 +103,7 @@ std::string Joined(const Profile_Texts_Type& t, bool strain) {
 std::vector<float> Profile_Values(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool long_form,
                                   bool strain) {
   std::vector<float> v = Items_Of(
-      run, phase, pattern,
+      run.Store, run.Results, phase, pattern,
       {Phase_Slot::Scale, Phase_Slot::Shape1, Phase_Slot::Bov, Phase_Slot::U, Phase_Slot::V, Phase_Slot::W}, long_form);
   if (long_form)
     for (std::size_t i = 0; i < 6; ++i) {
@@ -112,7 +112,7 @@ std::vector<float> Profile_Values(Run_Type& run, std::int32_t phase, std::int32_
       v.push_back(run.Results.PROFILE_CELL.Sigma[i]);
     }
   const auto add = [&](std::initializer_list<std::int32_t> slots) {
-    const auto w = Items_Of(run, phase, pattern, slots, long_form);
+    const auto w = Items_Of(run.Store, run.Results, phase, pattern, slots, long_form);
     v.insert(v.end(), w.begin(), w.end());
   };
   add({Phase_Slot::Pref1, Phase_Slot::Pref2});
@@ -132,14 +132,14 @@ void Long_Profile(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
   if (run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::Split_Pseudo_Voigt)
     orvl::Unit_Write(
         Out_Unit, "(' => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ',5(/5X,3F12.6))",
-        Items_Of(run, phase, pattern,
+        Items_Of(run.Store, run.Results, phase, pattern,
                  {Phase_Slot::Ur, Phase_Slot::Vr, Phase_Slot::Wr, Phase_Slot::Etar0, Phase_Slot::Xr}, true));
   if (tof)
     orvl::Unit_Write(
         Out_Unit,
         "(/' => T.O.F. FWHM: GAM2,GAM1,GAM0: ',/,3(5X,3F12.6,/),' => STRAIN PARAMETER  LSTR : ',/,"
         "(5X,3F12.6,/) )",
-        Items_Of(run, phase, pattern, {Phase_Slot::Gam2, Phase_Slot::Gam1, Phase_Slot::Gam0, Phase_Slot::LStr}, true));
+        Items_Of(run.Store, run.Results, phase, pattern, {Phase_Slot::Gam2, Phase_Slot::Gam1, Phase_Slot::Gam0, Phase_Slot::LStr}, true));
 }
 
 /// The pair of slots 41 and 42 is a parameter of the shape (Shp1, Shp2 or S_L, D_L): the
@@ -154,14 +154,14 @@ void Profile_Extras(Run_Type& run, std::int32_t pattern, std::int32_t phase, boo
   const auto& pat = run.Store.Pattern_Data_Set(pattern).Items;
   const Peak_Shape shape = run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr;
   if (pat.Ratio_Sign == 1) {
-    const auto v = Items_Of(run, phase, pattern, {Phase_Slot::U2, Phase_Slot::V2, Phase_Slot::W2}, long_form);
+    const auto v = Items_Of(run.Store, run.Results, phase, pattern, {Phase_Slot::U2, Phase_Slot::V2, Phase_Slot::W2}, long_form);
     if (long_form)
       orvl::Unit_Write(Out_Unit, "(A,3(/,5X,3F8.5))", " => U,V,W for Lambda(2): ", v);
     else
       orvl::Unit_Write(Sum_Unit, "(A,/,3(27X,2F10.5,/),/)", " => U,V,W for Lambda(2)  : ", v);
   }
   if (!Shape_Pair(run.Store, pattern, phase)) return;
-  const auto v = Items_Of(run, phase, pattern, {Phase_Slot::S_L, Phase_Slot::D_L}, long_form);
+  const auto v = Items_Of(run.Store, run.Results, phase, pattern, {Phase_Slot::S_L, Phase_Slot::D_L}, long_form);
   if (long_form) {
     const char* label = pat.Uni == X_Unit::Time_Of_Flight                              ? " => Absorption parameters: "
                         : shape == Peak_Shape::TCH_Pseudo_Voigt ? " => Further shape parameters (S_L and D_L): "
@@ -182,12 +182,12 @@ void Short_Profile(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
     if (run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::Split_Pseudo_Voigt)
       orvl::Unit_Write(
           Sum_Unit, "(' => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ',5(/27X,2F10.5) )",
-          Items_Of(run, phase, pattern,
+          Items_Of(run.Store, run.Results, phase, pattern,
                    {Phase_Slot::Ur, Phase_Slot::Vr, Phase_Slot::Wr, Phase_Slot::Etar0, Phase_Slot::Xr}, false));
     if (tof)
       orvl::Unit_Write(Sum_Unit,
                        "(/' => T.O.F. FWHM gam-2,1,0: ',2F10.5/2(27X,2F10.5/),' => Strain parameter LSTR: ',2F10.5 )",
-                       Items_Of(run, phase, pattern,
+                       Items_Of(run.Store, run.Results, phase, pattern,
                                 {Phase_Slot::Gam2, Phase_Slot::Gam1, Phase_Slot::Gam0, Phase_Slot::LStr}, false));
   }
   if (run.Store.RUN_ITEMS.Rpa <= 0) return;
@@ -211,7 +211,7 @@ void Phase_Shift_Listing(Run_Type& run, std::int32_t pattern, std::int32_t phase
     orvl::Unit_Write(unit, "(/,/,A)", Title);
     for (std::int32_t i = 0; i < 3; ++i)
       orvl::Unit_Write(unit, long_form ? "(A,3F14.6)" : "(A,2F14.6)", Names[i],
-                       Items_Of(run, phase, pattern, {Phase_Slot::Zero_ph + i}, long_form));
+                       Items_Of(run.Store, run.Results, phase, pattern, {Phase_Slot::Zero_ph + i}, long_form));
   }
 }
 
@@ -229,17 +229,17 @@ std::int32_t Domains(Store_Type& store, std::int32_t phase) {
   return std::clamp(store.Phase_Data_Set(phase).Items.N_Domains, 0, 24);
 }
 
-Fraction_Table_Type Fraction_Table(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
+Fraction_Table_Type Fraction_Table(Store_Type& store, Results_State_Type& results, std::int32_t pattern, std::int32_t phase) {
   Fraction_Table_Type t;
-  const std::int32_t n = Domains(run.Store, phase);
+  const std::int32_t n = Domains(store, phase);
   if (n == 0) return t;
   float sum = 0.0f, var = 0.0f;
   for (std::int32_t j = 1; j < n; ++j) {
     const std::int32_t s = Phase_Slot::Scale_Factors[static_cast<std::size_t>(j)];
-    t.Value[static_cast<std::size_t>(j - 1)] = Value(run, phase, s, pattern);
-    t.Sigma[static_cast<std::size_t>(j - 1)] = Sigma(run, s);
-    sum += Value(run, phase, s, pattern);
-    var += Sigma(run, s) * Sigma(run, s);
+    t.Value[static_cast<std::size_t>(j - 1)] = Value(store, phase, s, pattern);
+    t.Sigma[static_cast<std::size_t>(j - 1)] = Sigma(results, s);
+    sum += Value(store, phase, s, pattern);
+    var += Sigma(results, s) * Sigma(results, s);
   }
   t.Value[static_cast<std::size_t>(n - 1)] = 1.0f - sum;
   t.Sigma[static_cast<std::size_t>(n - 1)] = std::sqrt(var);
@@ -251,7 +251,7 @@ void Labelled_Block(Run_Type& run, int unit, const std::string& format, const ch
                     std::int32_t phase, const std::vector<std::int32_t>& slots, bool long_form) {
   std::vector<float> values;
   for (std::int32_t s : slots) {
-    const auto w = Items_Of(run, phase, pattern, {s}, long_form);
+    const auto w = Items_Of(run.Store, run.Results, phase, pattern, {s}, long_form);
     values.insert(values.end(), w.begin(), w.end());
   }
   std::vector<orvl::Fortran_Item> items = orvl::Fortran_Items(title);
@@ -294,7 +294,7 @@ void Long_Scales(Run_Type& run, std::int32_t pattern, std::int32_t phase, const 
   const std::int32_t n = Domains(run.Store, phase);
   if (n != 0) {
     orvl::Unit_Write(Out_Unit, "(/,A,3F16.6,/)",
-                     " => Scale factor : ", Items_Of(run, phase, pattern, {Phase_Slot::Scale}, true));
+                     " => Scale factor : ", Items_Of(run.Store, run.Results, phase, pattern, {Phase_Slot::Scale}, true));
     // Fraction j is entry j + 1 of the 24 slots (the first is the scale factor).
     Labelled_Block(run, Out_Unit, "(/,A,/,5(A,3F16.6,/))", " => Domain Fractions ( 1: 5): ", pattern, phase,
                    Scale_Slots(2, 6), true);
@@ -312,7 +312,7 @@ void Long_Scales(Run_Type& run, std::int32_t pattern, std::int32_t phase, const 
   if (run.Store.Pattern_Data_Set(pattern).Items.Uni != X_Unit::Laue) {
     orvl::Unit_Write(Out_Unit, "(/,A)", " => Lambda/2 param: ");
     orvl::Unit_Write(Out_Unit, "(A,3F16.6)", "      ",
-                     Items_Of(run, phase, pattern, {Phase_Slot::X_Lambda_Half}, true));
+                     Items_Of(run.Store, run.Results, phase, pattern, {Phase_Slot::X_Lambda_Half}, true));
   }
 }
 
@@ -321,7 +321,7 @@ void Summary_Scales(Run_Type& run, std::int32_t pattern, std::int32_t phase, con
   const std::int32_t n = Domains(run.Store, phase);
   if (n != 0) {
     orvl::Unit_Write(Sum_Unit, "(/,A,2F16.6,/)",
-                     " => Scale factor           : ", Items_Of(run, phase, pattern, {Phase_Slot::Scale}, false));
+                     " => Scale factor           : ", Items_Of(run.Store, run.Results, phase, pattern, {Phase_Slot::Scale}, false));
     for (std::int32_t k = 1; k <= n; ++k)
       orvl::Unit_Write(Sum_Unit, "(A,I2,A,2F16.6)", " => Domain fraction ( ", k, "):  ",
                        table.Value[static_cast<std::size_t>(k - 1)], table.Sigma[static_cast<std::size_t>(k - 1)]);
@@ -340,7 +340,7 @@ void PROFILE_LISTINGS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
   Update_Propagation_Vectors(run, pattern, phase, n_out_of_limits, recorded);
   Update_Cell(run, pattern, phase);
   const bool integrated = Is_Integrated_List(run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf);
-  const Fraction_Table_Type table = integrated ? Fraction_Table(run, pattern, phase) : Fraction_Table_Type{};
+  const Fraction_Table_Type table = integrated ? Fraction_Table(run.Store, run.Results, pattern, phase) : Fraction_Table_Type{};
   if (write_long) {
     if (integrated) {
       Long_Scales(run, pattern, phase, table);

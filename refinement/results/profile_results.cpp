@@ -16,8 +16,8 @@ namespace ks {
 
 namespace {
 
-Param_Slot_Type& Slot(Run_Type& run, std::int32_t phase, std::int32_t s, std::int32_t pattern) {
-  return run.Store.PHASE_PARAMS(phase, s, pattern);
+Param_Slot_Type& Slot(Store_Type& store, std::int32_t phase, std::int32_t s, std::int32_t pattern) {
+  return store.PHASE_PARAMS(phase, s, pattern);
 }
 
 /// A guard of one slot in the per-slot update: below zero the value is fixed (to `fixed`,
@@ -91,7 +91,7 @@ void Update_Slots(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::
   const auto& pat = run.Store.Pattern_Data_Set(pattern).Items;
   const Peak_Shape shape = run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr;
   for (std::int32_t s = 1; s <= MPAR; ++s) {
-    auto& slot = Slot(run, phase, s, pattern);
+    auto& slot = Slot(run.Store, phase, s, pattern);
     const Shift_Carrier_Type carrier = Carrier_Of(run, {Refined_Slot_Type::Table::Phase, phase, s, pattern});
     const std::int32_t k = carrier.Number;
     float& shift = run.Results.PROFILE_SHIFT[s - 1];
@@ -151,7 +151,7 @@ void Phase_Guards(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
       Warn(run.Messages, " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2",
            " WARNING, Absorption <0, fixed to 0.0001: Multiplier divided by 2");
   }
-  auto& pref2 = Slot(run, phase, Phase_Slot::Pref2, pattern);
+  auto& pref2 = Slot(run.Store, phase, Phase_Slot::Pref2, pattern);
   if (Below_Zero_Fixed(run, Phase_Where(phase, Phase_Slot::Pref2, pattern), 0.0f, 1.0f)) {
     constexpr const char* t = " WARNING, Pref. Or. parameter < 0, fixed to 0.0: Multiplier divided by 2";
     Warn(run.Messages, t, t);

@@ -55,33 +55,33 @@ void Restraint_Summary(Cycle_State_Type& cycle, int u, const Restraint_Texts_Typ
   orvl::Unit_Write(u, "(A,I3,A,F10.4)", t.Rms, f.Count, "}=", f.Rms);
 }
 
-void Distance_Block(Run_Type& run, std::int32_t g, bool listed, bool final) {
-  const auto& ph = run.Store.Phase_Data_Set(g);
+void Distance_Block(Store_Type& store, Cycle_State_Type& cycle, std::int32_t g, bool listed, bool final) {
+  const auto& ph = store.Phase_Data_Set(g);
   const std::int32_t dis = std::min(ph.Items.Dis, NCONST);
   To_Listings(listed, final, [&](int u) {
     orvl::Unit_Write(u, "(/,A,/)", Distance_Texts.Head);
     for (std::int32_t j = 1; j <= dis; ++j) {
       const auto& r = ph.Soft_Distance[static_cast<std::size_t>(j - 1)];
-      const float calc = run.Cycle.DISTANCE_CALC(j, g);
+      const float calc = cycle.DISTANCE_CALC(j, g);
       orvl::Unit_Write(u, "(A,A,A,A,A,2F10.5,F12.5)", "    (", Label(r.Label[0]), " - ", Label(r.Label[1]),
                        "):       ", r.Distance, calc, (r.Distance - calc) / r.Sigma);
     }
-    Restraint_Summary(run.Cycle, u, Distance_Texts, run.Cycle.DISTANCE_FIGURES(g));
+    Restraint_Summary(cycle, u, Distance_Texts, cycle.DISTANCE_FIGURES(g));
   });
 }
 
-void Angle_Block(Run_Type& run, std::int32_t g, bool listed, bool final) {
-  const auto& ph = run.Store.Phase_Data_Set(g);
+void Angle_Block(Store_Type& store, Cycle_State_Type& cycle, std::int32_t g, bool listed, bool final) {
+  const auto& ph = store.Phase_Data_Set(g);
   const std::int32_t ang = std::min(ph.Items.Ang, NCONST);
   To_Listings(listed, final, [&](int u) {
     orvl::Unit_Write(u, "(/,A,/)", Angle_Texts.Head);
     for (std::int32_t j = 1; j <= ang; ++j) {
       const auto& r = ph.Soft_Angle[static_cast<std::size_t>(j - 1)];
-      const float calc = run.Cycle.ANGLE_CALC(j, g);
+      const float calc = cycle.ANGLE_CALC(j, g);
       orvl::Unit_Write(u, "(3(A,A),A,2F10.2,F12.5)", "    (", Label(r.Label[0]), " - ", Label(r.Label[1]), " - ",
                        Label(r.Label[2]), "):", r.Angle, calc, (r.Angle - calc) / r.Sigma);
     }
-    Restraint_Summary(run.Cycle, u, Angle_Texts, run.Cycle.ANGLE_FIGURES(g));
+    Restraint_Summary(cycle, u, Angle_Texts, cycle.ANGLE_FIGURES(g));
   });
 }
 
@@ -121,8 +121,8 @@ std::string Equation_Line(Store_Type& store, std::int32_t i, const Linear_Restra
 
 void RESTRAINT_RESULTS(Run_Type& run, std::int32_t phase, bool listed, bool final) {
   const auto& it = run.Store.Phase_Data_Set(phase).Items;
-  if (it.Dis != 0) Distance_Block(run, phase, listed, final);
-  if (it.Ang != 0) Angle_Block(run, phase, listed, final);
+  if (it.Dis != 0) Distance_Block(run.Store, run.Cycle, phase, listed, final);
+  if (it.Ang != 0) Angle_Block(run.Store, run.Cycle, phase, listed, final);
 }
 
 void LINEAR_RESTRAINT_RESULTS(Run_Type& run, bool listed, bool final) {

@@ -130,7 +130,7 @@ void Internal_Block(Run_Type& run, std::int32_t phase, std::int32_t atom, std::i
 void RIGID_BODY_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                         Recorded_Flags& recorded) {
   if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(run.Store, phase)) return;
-  const std::int32_t o = Atom_Offset(run, phase);
+  const std::int32_t o = Atom_Offset(run.Store, phase);
   const std::int32_t nat = run.Store.NATM(phase);
   if (o + nat > NATS) return;
   Write_Headers(listed, final);

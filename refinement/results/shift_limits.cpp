@@ -19,8 +19,8 @@ namespace {
 
 
 /// A parameter number that the work arrays of the refined parameters hold.
-bool Parameter_Held(Run_Type& run, std::int32_t k) {
-  return k >= 1 && run.Store.VX.Allocated() && k <= run.Store.VX.Upper(0);
+bool Parameter_Held(Store_Type& store, std::int32_t k) {
+  return k >= 1 && store.VX.Allocated() && k <= store.VX.Upper(0);
 }
 
 /// True when parameter k already stands in entries 1 .. n of the out-of-limits list.
@@ -50,16 +50,16 @@ Recorded_Flags New_Recorded_Flags(Store_Type& store) {
   return Recorded_Flags(store.MaxPARAM > 0 ? store.MaxPARAM + 1 : 1, false);
 }
 
-Shift_Sigma_Type Quantity_Shift(Run_Type& run, std::int32_t k, float m, float relax) {
+Shift_Sigma_Type Quantity_Shift(Store_Type& store, std::int32_t k, float m, float relax) {
   Shift_Sigma_Type s;
-  if (k == 0 || !Parameter_Held(run, k)) return s;
-  s.Sigma = std::fabs(m * std::sqrt(std::fabs(run.Store.RJAC(k, k))));
-  s.Shift = relax * m * run.Store.VX(k);
+  if (k == 0 || !Parameter_Held(store, k)) return s;
+  s.Sigma = std::fabs(m * std::sqrt(std::fabs(store.RJAC(k, k))));
+  s.Shift = relax * m * store.VX(k);
   return s;
 }
 
 void Add_Quantity_Shift(Run_Type& run, float& v, std::int32_t k, float m, float d, std::int32_t& n) {
-  if (k == 0 || !Parameter_Held(run, k)) return;
+  if (k == 0 || !Parameter_Held(run.Store, k)) return;
   if (run.Store.RUN_ITEMS.Nre != 0 && k <= run.Store.NPAR_REFINED)
     APPLY_SHIFT(run, v, d, m, k, n);
   else
@@ -67,7 +67,7 @@ void Add_Quantity_Shift(Run_Type& run, float& v, std::int32_t k, float m, float 
 }
 
 Shift_Sigma_Type Shift_Quantity(Run_Type& run, float& v, std::int32_t k, float m, float relax, std::int32_t& n) {
-  const Shift_Sigma_Type s = Quantity_Shift(run, k, m, relax);
+  const Shift_Sigma_Type s = Quantity_Shift(run.Store, k, m, relax);
   Add_Quantity_Shift(run, v, k, m, s.Shift, n);
   return s;
 }
@@ -95,7 +95,7 @@ Shift_Sigma_Type Shift_Carrier(Run_Type& run, const Shift_Carrier_Type& c, float
 
 void APPLY_SHIFT(Run_Type& run, float& v, float d, float m, std::int32_t k, std::int32_t& n) {
   // The box limits of k come from the set of the refined parameters.
-  const Range_Guard_Type* guard = Parameter_Held(run, k) ? run.Codes.REFINED_SET.Limits(k) : nullptr;
+  const Range_Guard_Type* guard = Parameter_Held(run.Store, k) ? run.Codes.REFINED_SET.Limits(k) : nullptr;
   if (!guard) {
     v += d;
     return;
@@ -160,7 +160,7 @@ void List_Held_Limits(Run_Type& run, std::int32_t& n) {
   for (const std::int32_t k : run.Cycle.HELD_PARAMETERS) {
     const auto h = std::find_if(run.Cycle.RANGE_HOLDS.begin(), run.Cycle.RANGE_HOLDS.end(),
                                 [&](const Range_Hold_Type& r) { return r.Number == k && r.Limit; });
-    if (h != run.Cycle.RANGE_HOLDS.end() && Parameter_Held(run, k)) List_Out_Of_Limits(run.Store, k, h->Value >= h->High, n);
+    if (h != run.Cycle.RANGE_HOLDS.end() && Parameter_Held(run.Store, k)) List_Out_Of_Limits(run.Store, k, h->Value >= h->High, n);
   }
 }
 
@@ -189,7 +189,7 @@ void OUT_OF_LIMITS_LIST(Run_Type& run, std::int32_t n, bool final) {
   if (final) orvl::Unit_Write(Sum_Unit, "(/,A,/)", Head);
   for (std::int32_t i = 1; i <= n && i <= run.Store.JPOUT.Upper(0); ++i) {
     const std::int32_t k = std::abs(run.Store.JPOUT(i));
-    const Refined_Parameter_Type* p = Parameter_Held(run, k) ? run.Codes.REFINED_SET.Parameter(k) : nullptr;
+    const Refined_Parameter_Type* p = Parameter_Held(run.Store, k) ? run.Codes.REFINED_SET.Parameter(k) : nullptr;
     if (!p) continue;
     const std::string line = Out_Of_Limits_Line(k, run.Store.JPOUT(i) > 0 ? p->Guard.High : p->Guard.Low);
     if (final) orvl::Write_Record(Sum_Unit, line);

@@ -48,7 +48,7 @@ Shift_Sigma_Type Shift_Quantity(Run_Type& run, float& v, std::int32_t k, float m
 
 /// The two halves of Shift_Quantity: the shift and deviation of a quantity, and the addition
 /// of a shift d (through APPLY_SHIFT while box limits are in force).
-Shift_Sigma_Type Quantity_Shift(Run_Type& run, std::int32_t k, float m, float relax);
+Shift_Sigma_Type Quantity_Shift(Store_Type& store, std::int32_t k, float m, float relax);
 void Add_Quantity_Shift(Run_Type& run, float& v, std::int32_t k, float m, float d, std::int32_t& n);
 
 /// The record of parameter number k: the first carrier with a positive multiplier fills

@@ -46,7 +46,7 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
   for (std::size_t i = 0; i < m; ++i) {
     const std::int32_t pt = static_cast<std::int32_t>(i) + 1;
     x[i] = run.Store.TXV(pt, p);
-    bk[i] = POINT_BACKGROUND(run, pt, p);
+    bk[i] = POINT_BACKGROUND(run.Store, pt, p);
     o[i] = run.Store.Y(pt, p) - bk[i];
     omax = i == 0 ? o[i] : std::max(omax, o[i]);
   }
@@ -91,7 +91,7 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
   orvl::Unit_Write(Pair_Prf_Unit, "(I3,I7,5F10.5)", run.Store.NPHASE, n, it.Lambda1, it.Lambda2, zero,
                    run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, p).Value,
                    run.Store.GLOBAL_PARAMS(Global_Slot::SySin, p).Value);
-  Write_Count_Lines(run, p, true, false);
+  Write_Count_Lines(run.Store, p, true, false);
   orvl::Unit_Write(Pair_Prf_Unit, "(8(F7.3,1X))", d_obs);
   orvl::Unit_Write(Pair_Prf_Unit, "(8(F7.3,1X))", d_cal);
   orvl::Unit_Write(Pair_Prf_Unit, "(8I10)", codes);
@@ -103,7 +103,7 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
     orvl::Unit_Write(Pair_Prf_Unit, "(2F8.2)", pd.Excluded_Low[static_cast<std::size_t>(e)],
                      pd.Excluded_High[static_cast<std::size_t>(e)]);
   if (nk != 0) {
-    Write_Vector_Lines(run, true);
+    Write_Vector_Lines(run.Store, true);
     orvl::Unit_Write(Pair_Prf_Unit, "(24I3)", hkl);
   }
   Close_Output_Unit(run.Messages, Pair_Prf_Unit);

@@ -28,34 +28,33 @@ Molecule_Desc_Type& Molecule_Slot(Rigid_Bodies_State_Type& rb, std::int32_t t) {
 }
 
 /// Fills molecule M of the group whose first atom is row u, N atoms, from the store.
-void Fill_Molecule(Run_Type& run, Molecule_Desc_Type& M, std::int32_t u, std::int32_t N) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+void Fill_Molecule(Store_Type& store, Rigid_Bodies_State_Type& rb, Molecule_Desc_Type& M, std::int32_t u, std::int32_t N) {
   if (static_cast<std::int32_t>(M.AtName.size()) != N) Alloc_Mol_Atoms(M, N);
-  const auto split = Split_Atom_Label(run.Store.Atom_Data_Set(u).Label);
+  const auto split = Split_Atom_Label(store.Atom_Data_Set(u).Label);
   Row(rb.RBG_LABEL_PREFIX, u) = split ? split->Prefix : std::string("  ");
   Row(rb.RBG_LABEL_NUMBER, u) = split ? split->Number : 0;
   M.Name_Mol = orvl::Pad_Text("RGB_" + Row(rb.RBG_LABEL_PREFIX, u), 80);
   M.Coor_Type = 'Z';
   M.Conn_Known = true;
   M.Therm_Type = "ISO";
-  M.XCentre = Xl3(run.Store, u, Atom_Slot::Rgb_Origin);
-  const float theta = Xl(run.Store, u, Atom_Slot::Theta_RGB), phi = Xl(run.Store, u, Atom_Slot::Phi_RGB),
-              chi = Xl(run.Store, u, Atom_Slot::Chi_RGB);
+  M.XCentre = Xl3(store, u, Atom_Slot::Rgb_Origin);
+  const float theta = Xl(store, u, Atom_Slot::Theta_RGB), phi = Xl(store, u, Atom_Slot::Phi_RGB),
+              chi = Xl(store, u, Atom_Slot::Chi_RGB);
   M.Orient = {Rigid_Body_Angle_In_Degrees(phi), Rigid_Body_Angle_In_Degrees(theta), Rigid_Body_Angle_In_Degrees(chi)};
   M.Euler = orvl::Euler_Rotation_Matrix(phi, theta, chi);
   M.In_Xtal = true;
   for (std::int32_t k = 1; k <= N; ++k) {
     const std::int32_t e = u + k - 1;
     const auto i = static_cast<std::size_t>(k - 1);
-    const Atom_Data_Type& d = run.Store.Atom_Data_Set(e);
+    const Atom_Data_Type& d = store.Atom_Data_Set(e);
     M.AtName[i] = d.Label;
     M.AtSymb[i] = d.Typ;
-    M.I_Coor[i] = {Xl(run.Store, e, Atom_Slot::Rgb_Internal), Rigid_Body_Angle_In_Degrees(Xl(run.Store, e, Atom_Slot::Rgb_Internal + 1)),
-                   Rigid_Body_Angle_In_Degrees(Xl(run.Store, e, Atom_Slot::Rgb_Internal + 2))};
-    M.Biso[i] = Xl(run.Store, e, Atom_Slot::Biso);
-    M.Occ[i] = Xl(run.Store, e, Atom_Slot::Occ);
-    M.Conn[i] = {orvl::Nint(Xl(run.Store, e, Atom_Slot::Rgb_Kind)), orvl::Nint(Xl(run.Store, e, Atom_Slot::Theta_RGB)),
-                 orvl::Nint(Xl(run.Store, e, Atom_Slot::Phi_RGB))};
+    M.I_Coor[i] = {Xl(store, e, Atom_Slot::Rgb_Internal), Rigid_Body_Angle_In_Degrees(Xl(store, e, Atom_Slot::Rgb_Internal + 1)),
+                   Rigid_Body_Angle_In_Degrees(Xl(store, e, Atom_Slot::Rgb_Internal + 2))};
+    M.Biso[i] = Xl(store, e, Atom_Slot::Biso);
+    M.Occ[i] = Xl(store, e, Atom_Slot::Occ);
+    M.Conn[i] = {orvl::Nint(Xl(store, e, Atom_Slot::Rgb_Kind)), orvl::Nint(Xl(store, e, Atom_Slot::Theta_RGB)),
+                 orvl::Nint(Xl(store, e, Atom_Slot::Phi_RGB))};
   }
   // The first atom refers to no other: its columns 7 and 8 hold the orientation.
   if (N >= 1) M.Conn[0] = {0, 0, 0};
@@ -78,7 +77,7 @@ void RBG_GROUP_COORDINATES(Run_Type& run, std::int32_t phase) {
     const std::int32_t u = Row_Entry(rb.RBG_START, t, "RBG_START");
     const std::int32_t N = Row_Entry(rb.RBG_NATOMS, t, "RBG_NATOMS");
     Molecule_Desc_Type& M = Molecule_Slot(rb, t);
-    Fill_Molecule(run, M, u, N);
+    Fill_Molecule(run.Store, run.Rigid_Bodies, M, u, N);
     Molecule_Desc_Type W;
     Init_Mol_Desc(W, N);
     W = M;

@@ -56,21 +56,20 @@ static_assert(std::size(Masses) == 98);
 constexpr std::int32_t TLS_Block = 21;
 
 /// The stops of the set-up: the messages, then the last line with the end of the run.
-[[noreturn]] void Stop(Run_Type& run, std::initializer_list<std::string> messages, const std::string& last) {
-  for (const auto& m : messages) WRITE_MESSAGE(run.Messages, m);
-  Fatal_Stop(run.Messages, last);
+[[noreturn]] void Stop(Messages_Type& messages, std::initializer_list<std::string> lines, const std::string& last) {
+  for (const auto& m : lines) WRITE_MESSAGE(messages, m);
+  Fatal_Stop(messages, last);
 }
 
-void Banner(Run_Type& run) {
+void Banner(Messages_Type& messages) {
   const std::string title = std::string(8, ' ') + "Rigid-body-constraints / TLS option  Version 2.0 (January 2005)";
   const std::string rule = std::string(4, ' ') + std::string(72, '=');
-  for (const auto& t : {std::string(" "), title, std::string(" "), rule}) WRITE_MESSAGE(run.Messages, t);
+  for (const auto& t : {std::string(" "), title, std::string(" "), rule}) WRITE_MESSAGE(messages, t);
   for (const auto& t : {std::string(), title, std::string(), rule, std::string()}) List(t);
 }
 
-Rbg_Vector Spherical_Of_Kind(Run_Type& run, std::int32_t row, std::int32_t kind) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
-  const Rbg_Vector c = Xl3(run.Store, row, Atom_Slot::Rgb_Internal);
+Rbg_Vector Spherical_Of_Kind(Store_Type& store, Rigid_Bodies_State_Type& rb, std::int32_t row, std::int32_t kind) {
+  const Rbg_Vector c = Xl3(store, row, Atom_Slot::Rgb_Internal);
   Rbg_Vector s{Row(rb.RBG_R, row), Row(rb.RBG_THETA, row), Row(rb.RBG_PHI, row)};
   if (kind == 0) {
     s = c;
@@ -97,14 +96,14 @@ void Decode_Option(Store_Type& store, std::int32_t row, std::int32_t& code, std:
 }
 
 /// The TLS block of a group: the next 21 phase parameters after `m`.
-void Take_TLS_Block(Run_Type& run, Rigid_Body_Group_Type& grp, std::int32_t phase, std::int32_t pattern,
+void Take_TLS_Block(Store_Type& store, Messages_Type& messages, Rigid_Body_Group_Type& grp, std::int32_t phase, std::int32_t pattern,
                     std::int32_t& m) {
   if (m > MPAR - TLS_Block) {
-    WRITE_MESSAGE(run.Messages, Fortran_Write("(a,i0,a,i0)", "==> Dimension of MPAR = ", MPAR,
+    WRITE_MESSAGE(messages, Fortran_Write("(a,i0,a,i0)", "==> Dimension of MPAR = ", MPAR,
                                               " too low ! Dimension required : ", m + TLS_Block));
-    Stop(run, {}, "Dimension out of range with TLS option");
+    Stop(messages, {}, "Dimension out of range with TLS option");
   }
-  const auto par = [&](std::int32_t k) -> float& { return run.Store.PHASE_PARAMS(phase, m + k, pattern).Value; };
+  const auto par = [&](std::int32_t k) -> float& { return store.PHASE_PARAMS(phase, m + k, pattern).Value; };
   for (std::size_t k = 0; k < 6; ++k) grp.T_Tensor[k] = par(static_cast<std::int32_t>(k) + 1);
   for (std::size_t k = 0; k < 6; ++k) grp.L_Tensor[k] = par(static_cast<std::int32_t>(k) + 7);
   for (std::size_t k = 0; k < 9; ++k) grp.S_Tensor[k] = par(static_cast<std::int32_t>(k) + 13);
@@ -141,11 +140,11 @@ void Set_Satellite(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32
   // The main group is a group of this phase and the second reference is an atom row.
   const bool second_ok = grp.Ref_Atom[1] == 0 || (grp.Ref_Atom[1] > offset && grp.Ref_Atom[1] <= offset + nat);
   if (!found || grp.Main_Group <= rb.RBG_NG_BEFORE || !second_ok)
-    Stop(run,
+    Stop(run.Messages,
          {Fortran_Write("(a,i2,a)", " => The satellite group No", g, " has not a reference group"),
           "   or the reference group is not correct"},
          " Satellite group without ref. group");
-  if (grp.Main_Group >= g) Stop(run, {}, "Put Main Group before its satellites");
+  if (grp.Main_Group >= g) Stop(run.Messages, {}, "Put Main Group before its satellites");
   grp.Ref_Pos[0] = Xl3(run.Store, grp.Ref_Atom[0], Atom_Slot::X);
   Set_Xl3(run.Store, row, Atom_Slot::Rgb_Origin, grp.Ref_Pos[0]);
   if (grp.Ref_Atom[1] == 0) {
@@ -169,7 +168,7 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
                 std::int32_t offset, std::int32_t& m, std::int32_t& molecules, orvl::Real_Matrix_3x3& frame) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   if (g > RBG_MAX_GROUPS)
-    Stop(run, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
+    Stop(run.Messages, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
   rb.RBG_NGROUP = g;
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
   grp = Rigid_Body_Group_Type{};
@@ -187,7 +186,7 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
     case 1: standard_angles(); break;
     case 5:
       standard_angles();
-      Take_TLS_Block(run, grp, phase, pattern, m);
+      Take_TLS_Block(run.Store, run.Messages, grp, phase, pattern, m);
       break;
     case 4:
       Register_Molecule(rb, row, molecules);
@@ -199,7 +198,7 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
                                         Xl3(run.Store, row, Atom_Slot::Rgb_Origin), Cr_Orth(run.Store, phase), grp.Phi, grp.Theta,
                                         grp.Chi, &frame);
       if (orvl::Geometry_Error || !std::isfinite(grp.Phi + grp.Theta + grp.Chi))
-        Stop(run, {Fortran_Write("(a,i2,a)", " => The three points of group No", g, " give no frame")},
+        Stop(run.Messages, {Fortran_Write("(a,i2,a)", " => The three points of group No", g, " give no frame")},
              " Coincident or collinear points of an option-3 group");
       Xl(run.Store, row, Atom_Slot::Phi_RGB) = grp.Phi;
       Xl(run.Store, row, Atom_Slot::Theta_RGB) = grp.Theta;
@@ -213,7 +212,7 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
       Set_Satellite(run, phase, g, row, nat, offset);
       break;
     default:
-      Stop(run, {Fortran_Write("(a,i2,a)", " => Group No", g, " unknown option")},
+      Stop(run.Messages, {Fortran_Write("(a,i2,a)", " => Group No", g, " unknown option")},
            " abs(P6) must be equal to: 1, 2, 3, 4 OR 5");
   }
   Set_Group_Orientation(grp);
@@ -222,10 +221,9 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
 
 /// The label check of a group atom; an atom of a molecule group (option +-4) is counted and
 /// placed later from the group's Z-matrix (true).
-bool Member_Of_Molecule(Run_Type& run, const Rigid_Body_Group_Type& grp, std::int32_t row) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+bool Member_Of_Molecule(Messages_Type& messages, Rigid_Bodies_State_Type& rb, const Rigid_Body_Group_Type& grp, std::int32_t row) {
   if (Row(rb.RBG_LABEL_PREFIX, row) != grp.Label)
-    Stop(run, {" =>PB : Atoms in a group must have the same label i.e \"" + grp.Label + "\""},
+    Stop(messages, {" =>PB : Atoms in a group must have the same label i.e \"" + grp.Label + "\""},
          "  Atoms in a group must have the same label");
   if (std::abs(grp.Option) != 4) return false;
   ++Row_Entry(rb.RBG_NATOMS, rb.RBG_INDEX, "RBG_NATOMS");
@@ -237,7 +235,7 @@ void Place_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::in
                       const orvl::Real_Matrix_3x3& frame) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
-  if (Member_Of_Molecule(run, grp, row)) return;
+  if (Member_Of_Molecule(run.Messages, run.Rigid_Bodies, grp, row)) return;
   const std::int32_t option = std::abs(grp.Option);
   Rbg_Vector s{};
   if (option == 3) {
@@ -246,7 +244,7 @@ void Place_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::in
     orvl::Cart_To_Spher(w, s[0], s[1], s[2]);
     Set_Xl3(run.Store, row, Atom_Slot::Rgb_Internal, s);
   } else {
-    s = Spherical_Of_Kind(run, row, run.Store.Atom_Data_Set(row).Items.Mag);
+    s = Spherical_Of_Kind(run.Store, run.Rigid_Bodies, row, run.Store.Atom_Data_Set(row).Items.Mag);
   }
   Row(rb.RBG_R, row) = s[0];
   Row(rb.RBG_THETA, row) = s[1];
@@ -272,7 +270,7 @@ void Place_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::in
   std::int32_t not_found = 0;
   RBG_ATOMIC_MASS(symbol, mass, not_found);
   if (not_found != 0)
-    Stop(run,
+    Stop(run.Messages,
          {" => Undefined atom : " + orvl::Pad_Text(run.Store.Atom_Data_Set(row).Typ, 4) +
           " in centre of mass calculations"},
          " Problem with IPG=1 option");
@@ -288,7 +286,7 @@ void Refresh_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32
                    std::int32_t& molecules) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   if (g > RBG_MAX_GROUPS)
-    Stop(run, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
+    Stop(run.Messages, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
   rb.RBG_NGROUP = g;
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
   grp.Label = Row(rb.RBG_LABEL_PREFIX, row);
@@ -325,12 +323,12 @@ void Refresh_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32
 void Refresh_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
-  if (Member_Of_Molecule(run, grp, row)) return;
+  if (Member_Of_Molecule(run.Messages, run.Rigid_Bodies, grp, row)) return;
   const std::int32_t option = std::abs(grp.Option);
   if (option != 1 && option != 2) return;
   const std::int32_t kind = run.Store.Atom_Data_Set(row).Items.Mag;
   // Kinds other than Cartesian and cylindrical read the columns as spherical coordinates.
-  const Rbg_Vector s = Spherical_Of_Kind(run, row, kind == 1 || kind == 2 ? kind : 0);
+  const Rbg_Vector s = Spherical_Of_Kind(run.Store, run.Rigid_Bodies, row, kind == 1 || kind == 2 ? kind : 0);
   Row(rb.RBG_R, row) = s[0];
   Row(rb.RBG_THETA, row) = s[1];
   Row(rb.RBG_PHI, row) = s[2];
@@ -350,7 +348,7 @@ void Walk_Group_Atoms(Run_Type& run, std::int32_t phase, std::int32_t nat, std::
     const std::string& label = run.Store.Atom_Data_Set(row).Label;
     const auto split = Split_Atom_Label(label);
     if (!split)
-      Stop(run, {" => The label of atom " + label + " has no integer after its first digit"},
+      Stop(run.Messages, {" => The label of atom " + label + " has no integer after its first digit"},
            " Wrong label of a rigid-body atom: " + label);
     Row(rb.RBG_LABEL_PREFIX, row) = split->Prefix;
     Row(rb.RBG_LABEL_NUMBER, row) = split->Number;
@@ -364,7 +362,7 @@ void Walk_Group_Atoms(Run_Type& run, std::int32_t phase, std::int32_t nat, std::
     if (split->Number == 1) {
       open(rb.RBG_NGROUP + 1, row);
     } else if (rb.RBG_NGROUP == rb.RBG_NG_BEFORE) {
-      Stop(run, {" => The atom " + label + " comes before the first atom of its group"},
+      Stop(run.Messages, {" => The atom " + label + " comes before the first atom of its group"},
            " A group must begin with its atom numbered 1");
     }
     place(rb.RBG_NGROUP, row);
@@ -372,11 +370,10 @@ void Walk_Group_Atoms(Run_Type& run, std::int32_t phase, std::int32_t nat, std::
 }
 
 /// The group numbering of a phase: groups go on from the phases before.
-void Begin_Group_Numbering(Run_Type& run, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+void Begin_Group_Numbering(Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
   Row_Entry(rb.RBG_SET_DONE, phase, "RBG_SET_DONE") = 1;
   if (nat > NATS || offset < 0 || offset + nat > NATS)
-    Stop(run, {}, Fortran_Write("(a,i3)", " Number of atoms greater than the maximum:", NATS));
+    Stop(messages, {}, Fortran_Write("(a,i3)", " Number of atoms greater than the maximum:", NATS));
   // A phase without groups leaves its entries at zero, so the largest count of the earlier
   // phases is taken.
   rb.RBG_NG_BEFORE = 0;
@@ -431,11 +428,11 @@ Rigid_Body_Group_Type& Rbg_Group(Rigid_Bodies_State_Type& rb, std::int32_t g) {
 void SET_RBG_GROUPS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   if (!rb.Banner_Done) {
-    Banner(run);
+    Banner(run.Messages);
     rb.Banner_Done = true;
   }
   rb.RBG_PAR_BASE = Phase_Slot::Further;
-  Begin_Group_Numbering(run, phase, nat, offset);
+  Begin_Group_Numbering(run.Messages, run.Rigid_Bodies, phase, nat, offset);
   std::int32_t m = rb.RBG_PAR_BASE;
   std::int32_t molecules = 0;
   std::int32_t first_row = 0;
@@ -454,7 +451,7 @@ void SET_RBG_GROUPS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std
 
 std::int32_t REFRESH_RBG_GROUPS(Run_Type& run, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
-  Begin_Group_Numbering(run, phase, nat, offset);
+  Begin_Group_Numbering(run.Messages, run.Rigid_Bodies, phase, nat, offset);
   std::int32_t molecules = 0;
   Walk_Group_Atoms(
       run, phase, nat, offset, [&](std::int32_t g, std::int32_t row) { Refresh_Group(run, phase, g, row, nat, offset, molecules); },

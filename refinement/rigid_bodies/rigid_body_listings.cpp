@@ -38,9 +38,9 @@ void Both(Messages_Type& messages, const std::string& text) {
   List(text);
 }
 
-std::string Label_Of(Run_Type& run, std::int32_t row) {
+std::string Label_Of(Store_Type& store, std::int32_t row) {
   if (row < 1 || row > NATS) return std::string(6, ' ');
-  return orvl::Pad_Text(run.Store.Atom_Data_Set(row).Label, 6);
+  return orvl::Pad_Text(store.Atom_Data_Set(row).Label, 6);
 }
 
 /// The centre of mass of a group in fractional coordinates (its origin without masses).
@@ -97,7 +97,7 @@ void Group_Head(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
   } else if (option == 2) {
     const std::int32_t second = grp.Ref_Atom[1] != 0 ? grp.Ref_Atom[1] : grp.Ref_Atom[0];
     Both(run.Messages, Fortran_Write("(a,a,a,i2,a,a,a,a,a,i2)", " ==> Satellite group ", prefix, " Nr ", g,
-                            "  -> reference atoms : (", Label_Of(run, grp.Ref_Atom[0]), ",", Label_Of(run, second),
+                            "  -> reference atoms : (", Label_Of(run.Store, grp.Ref_Atom[0]), ",", Label_Of(run.Store, second),
                             ") of group Nr ", grp.Main_Group));
   }
   if (grp.Option != -4)
@@ -107,8 +107,8 @@ void Group_Head(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
   if (option == 1 || option == 3 || option == 5) Both(run.Messages, " Nr   X     Y     Z     Biso      D     Alpha     Rz");
 }
 
-std::string Zero_Distance(Run_Type& run, std::int32_t a, std::int32_t b) {
-  return " **** The distance (" + Label_Of(run, a) + ")-(" + Label_Of(run, b) + ") is zero ****";
+std::string Zero_Distance(Store_Type& store, std::int32_t a, std::int32_t b) {
+  return " **** The distance (" + Label_Of(store, a) + ")-(" + Label_Of(store, b) + ") is zero ****";
 }
 
 void Satellite_Atom(Run_Type& run, std::int32_t phase, const Rigid_Body_Group_Type& grp, std::int32_t row) {
@@ -123,16 +123,16 @@ void Satellite_Atom(Run_Type& run, std::int32_t phase, const Rigid_Body_Group_Ty
   const std::int32_t n = number(row);
   const float B = Xl(run.Store, row, Atom_Slot::Biso);
   const float d1 = orvl::Mat_Vec_Modulus(C, diff(r1, x));
-  if (d1 < 1.0e-6f) Both(run.Messages, Zero_Distance(run, row, ref1));
+  if (d1 < 1.0e-6f) Both(run.Messages, Zero_Distance(run.Store, row, ref1));
   float angle = 0.0f;
   if (ref2 != 0) {
     const float d12 = orvl::Mat_Vec_Modulus(C, diff(r2, r1));
     if (d12 < 1.0e-6f) {
       WRITE_MESSAGE(run.Messages, " *** PB of distance in the main chain ***");
-      Both(run.Messages, Zero_Distance(run, ref2, ref1));
+      Both(run.Messages, Zero_Distance(run.Store, ref2, ref1));
     }
     const float d2 = orvl::Mat_Vec_Modulus(C, diff(r2, x));
-    if (d2 < 1.0e-6f) Both(run.Messages, Zero_Distance(run, row, ref2));
+    if (d2 < 1.0e-6f) Both(run.Messages, Zero_Distance(run.Store, row, ref2));
     if (d12 >= 1.0e-6f && d1 >= 1.0e-6f)
       angle = orvl::Acos_Deg_sp(std::clamp((d1 * d1 + d12 * d12 - d2 * d2) / (2.0f * d12 * d1), -1.0f, 1.0f));
   }
@@ -163,7 +163,7 @@ void Atom_Line(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t r
 void Free_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
   Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   if (Xl(run.Store, row, Atom_Slot::Rgb_Kind) < 0.0f)
-    Both(run.Messages, Fortran_Write("(1x,a,3f6.3,a,f6.3)", Label_Of(run, row), Xl3(run.Store, row, Atom_Slot::X), "  Biso:",
+    Both(run.Messages, Fortran_Write("(1x,a,3f6.3,a,f6.3)", Label_Of(run.Store, row), Xl3(run.Store, row, Atom_Slot::X), "  Biso:",
                             Xl(run.Store, row, Atom_Slot::Biso)));
   std::array<float, 6> u{};
   float sum = 0.0f;

@@ -28,14 +28,14 @@ struct Name_Pieces {
   std::string code, data, sfx, ph, ext;
 };
 
-Name_Pieces Pieces_Of_Call(Run_Type& run, std::int32_t n, std::int32_t k) {
+Name_Pieces Pieces_Of_Call(Store_Type& store, Main_State_Type& main_state, std::int32_t n, std::int32_t k) {
   Name_Pieces p;
-  p.code = orvl::Trim_Text(run.Store.JOB_CODE);
+  p.code = orvl::Trim_Text(store.JOB_CODE);
   if (n != 0 && Pattern_In_Table(n)) {
-    p.data = orvl::Trim_Text(CODEFIL(run.Store, run.Main, n));
-    p.ext = orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, n));
+    p.data = orvl::Trim_Text(CODEFIL(store, main_state, n));
+    p.ext = orvl::Trim_Text(DATA_FILE_EXT(store, main_state, n));
   }
-  p.sfx = run.Main.PATTERN_SUFFIX;
+  p.sfx = main_state.PATTERN_SUFFIX;
   if (k >= 1) p.ph = std::to_string(k);
   return p;
 }
@@ -112,15 +112,15 @@ void Open_Reflection_File(Run_Type& run, std::int32_t n, const Name_Pieces& p) {
                 p.data + p.sfx + ".int" + " Unit:" + Unit_I2(15));
 }
 
-void Open_Background_File(Run_Type& run, const Name_Pieces& p) {
-  run.Main.CURRENT_UNIT = 12;
+void Open_Background_File(Read_State_Type& read, Main_State_Type& main_state, const Name_Pieces& p) {
+  main_state.CURRENT_UNIT = 12;
   const std::string first = p.code + p.sfx + ".bac", second = p.data + ".bac";
   bool ok = false;
   if (Exists(first))
-    ok = Try_Open(run.Main, first, Unit_Status::Old, Unit_Action::Read);
+    ok = Try_Open(main_state, first, Unit_Status::Old, Unit_Action::Read);
   else if (Exists(second))
-    ok = Try_Open(run.Main, second, Unit_Status::Old, Unit_Action::Read);
-  if (!ok) Set_PCR_Error(run.Read, " => Error opening a BAC-file: " + first + "   - or - " + second);
+    ok = Try_Open(main_state, second, Unit_Status::Old, Unit_Action::Read);
+  if (!ok) Set_PCR_Error(read, " => Error opening a BAC-file: " + first + "   - or - " + second);
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::in
     return;
   }
   run.Main.PATTERN_SUFFIX = Pattern_Suffix_Of(run.Main, n);
-  const Name_Pieces p = Pieces_Of_Call(run, n, k);
+  const Name_Pieces p = Pieces_Of_Call(run.Store, run.Main, n, k);
   const auto& c = p.code;
   const auto W = Unit_Action::Write;
   const auto R = Unit_Action::Read;
@@ -205,7 +205,7 @@ void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::in
       const std::string j = (k <= -2 && k >= -16) ? std::to_string(-k) : std::string();
       return Open_First(run, 17, {c + p.sfx + j + ".prf"}, NEW, W);
     }
-    case 12: return Open_Background_File(run, p);
+    case 12: return Open_Background_File(run.Read, run.Main, p);
     case 13:
       run.Main.CURRENT_UNIT = 13;
       if (!Try_Open(run.Main, orvl::Trim_Text(RESOLUTION_FILE(run.Store, run.Main, n)), OLD, R))

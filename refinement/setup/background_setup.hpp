@@ -45,9 +45,9 @@ void SET_START_BACKGROUND(Run_Type& run, std::int32_t pattern, bool back_from_fi
 
 /// The Chebychev background (Nba = -5) of pattern `pattern` into BK; `parallel` selects
 /// the parallel loop over the points (the two paths give the same numbers).
-void Chebychev_Start_Background(Run_Type& run, std::int32_t pattern, bool parallel);
+void Chebychev_Start_Background(Store_Type& store, std::int32_t pattern, bool parallel);
 
 /// Writes the background parameters of pattern `pattern` to the listing.
-void LIST_BACKGROUND_PARAMETERS(Run_Type& run, std::int32_t pattern);
+void LIST_BACKGROUND_PARAMETERS(Store_Type& store, std::int32_t pattern);
 
 }  // namespace ks

@@ -15,8 +15,8 @@ namespace ks {
 namespace {
 
 
-bool Contributes(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  return run.Store.Phase_Pattern_Data(phase, pattern).Items.Contribution != 0;
+bool Contributes(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+  return store.Phase_Pattern_Data(phase, pattern).Items.Contribution != 0;
 }
 
 }  // namespace
@@ -51,14 +51,14 @@ std::int32_t Phase_Calculation_Mode(Store_Type& store, std::int32_t phase, std::
   return 0;
 }
 
-std::int32_t Pattern_Calculation_Mode(Run_Type& run, std::int32_t pattern) {
+std::int32_t Pattern_Calculation_Mode(Store_Type& store, std::int32_t pattern) {
   bool all_pseudo_voigt = true, all_1 = true, all_5 = true, any = false;
-  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
-    if (!Contributes(run, k, pattern)) continue;
+  for (std::int32_t k = 1; k <= store.NPHASE; ++k) {
+    if (!Contributes(store, k, pattern)) continue;
     any = true;
-    if (run.Store.Phase_Pattern_Data(k, pattern).Items.Npr != Peak_Shape::TCH_Pseudo_Voigt)
+    if (store.Phase_Pattern_Data(k, pattern).Items.Npr != Peak_Shape::TCH_Pseudo_Voigt)
       all_pseudo_voigt = false;
-    const std::int32_t m = Phase_Calculation_Mode(run.Store, k, pattern);
+    const std::int32_t m = Phase_Calculation_Mode(store, k, pattern);
     all_1 = all_1 && m == 1;
     all_5 = all_5 && m == 5;
   }
@@ -69,18 +69,18 @@ std::int32_t Pattern_Calculation_Mode(Run_Type& run, std::int32_t pattern) {
   return base + increment;
 }
 
-void SET_CALCULATION_MODES(Run_Type& run) {
-  run.Store.CalcMode.Elements.fill(0);
+void SET_CALCULATION_MODES(Store_Type& store) {
+  store.CalcMode.Elements.fill(0);
   Setup_List_Line(" ");
-  if (!run.Store.RUN_ITEMS.Opt) {
+  if (!store.RUN_ITEMS.Opt) {
     Setup_List_Line(" => No optimization for routine tasks");
     return;
   }
   Setup_List_Line(" => Optimizations for routine tasks applied:");
-  for (std::int32_t n = 1; n <= run.Store.NPATTERNS && n <= NPATT; ++n) {
-    run.Store.CalcMode(n) = Pattern_Calculation_Mode(run, n);
+  for (std::int32_t n = 1; n <= store.NPATTERNS && n <= NPATT; ++n) {
+    store.CalcMode(n) = Pattern_Calculation_Mode(store, n);
     Setup_List_Line(orvl::Fortran_Write("(a,i3,2x,a15)", " => Calculation mode for patter#: ", n,
-                                  orvl::Pad_Text(Calculation_Mode_Name(run.Store.CalcMode(n)), 15)));
+                                  orvl::Pad_Text(Calculation_Mode_Name(store.CalcMode(n)), 15)));
   }
   Setup_List_Line(" ");
 }

@@ -27,9 +27,9 @@ std::int32_t Phase_Calculation_Mode(Store_Type& store, std::int32_t phase, std::
 /// Mode of pattern `pattern`: 10 for a pattern whose contributing phases all use the
 /// pseudo-Voigt function (Npr = 7), otherwise 0; plus 1 or 5 when every contributing phase
 /// has mode 1 or every one has mode 5.
-std::int32_t Pattern_Calculation_Mode(Run_Type& run, std::int32_t pattern);
+std::int32_t Pattern_Calculation_Mode(Store_Type& store, std::int32_t pattern);
 
 /// Fills CalcMode of patterns 1..NPATTERNS (all 80 slots cleared first) and lists the modes.
-void SET_CALCULATION_MODES(Run_Type& run);
+void SET_CALCULATION_MODES(Store_Type& store);
 
 }  // namespace ks

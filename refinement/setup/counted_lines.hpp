@@ -24,14 +24,14 @@ struct Counted_Lines_Type {
     return true;
   }
   /// The message line that names the file and the line read last.
-  void Write_Location(Run_Type& run) const {
-    WRITE_MESSAGE(run.Messages, " " + Kind + ": " + Name + ", at line " + std::to_string(Line_Number));
+  void Write_Location(Messages_Type& messages) const {
+    WRITE_MESSAGE(messages, " " + Kind + ": " + Name + ", at line " + std::to_string(Line_Number));
   }
   /// Names the file and its line, lists `text` and ends the run with it.
-  [[noreturn]] void Stop_At_Line(Run_Type& run, const std::string& text) const {
-    Write_Location(run);
+  [[noreturn]] void Stop_At_Line(Messages_Type& messages, const std::string& text) const {
+    Write_Location(messages);
     Setup_List_Line(text);
-    Setup_Stop(run.Messages, text);
+    Setup_Stop(messages, text);
   }
 };
 

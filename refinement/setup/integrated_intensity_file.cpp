@@ -152,16 +152,16 @@ class Int_File_Reader {
     return false;
   }
 
-  [[noreturn]] void Stop_At_Line(Run_Type& run, const std::string& text) { file_.Stop_At_Line(run, text); }
+  [[noreturn]] void Stop_At_Line(Messages_Type& messages, const std::string& text) { file_.Stop_At_Line(messages, text); }
 
   /// A free-format line of `n` reals that must be there.
   void Read_Reals(float* v, std::size_t n, const char* what) {
     std::string line;
-    if (!Next_Free(line)) Stop_At_Line(run, std::string(" Missing ") + what + " in the integrated intensity file");
+    if (!Next_Free(line)) Stop_At_Line(run.Messages, std::string(" Missing ") + what + " in the integrated intensity file");
     std::vector<orvl::Fortran_Target> t;
     for (std::size_t i = 0; i < n; ++i) t.push_back({orvl::Fortran_Target::Kind::Real_Single, v + i});
     if (orvl::List_Read_Targets(line, t) != orvl::Iostat_OK)
-      Stop_At_Line(run, std::string(" Error reading the ") + what + " in the integrated intensity file");
+      Stop_At_Line(run.Messages, std::string(" Error reading the ") + what + " in the integrated intensity file");
   }
 
   // ---------------------------------------------------------------------------
@@ -180,15 +180,15 @@ class Int_File_Reader {
         break;
       }
     }
-    if (format_.empty()) Stop_At_Line(run, "Error reading the format item in the integrated intensity file");
+    if (format_.empty()) Stop_At_Line(run.Messages, "Error reading the format item in the integrated intensity file");
     if (!orvl::Fortran_Format_Valid(format_))
-      Stop_At_Line(run, " Wrong format in the integrated intensity file: " + format_);
+      Stop_At_Line(run.Messages, " Wrong format in the integrated intensity file: " + format_);
   }
 
   /// Step 4: the first three values must read; the others keep 0 when the line ends early.
   void Read_Wavelength_Line() {
     std::string line;
-    if (!Next_Free(line)) Stop_At_Line(run, " Missing wavelength line in the integrated intensity file");
+    if (!Next_Free(line)) Stop_At_Line(run.Messages, " Missing wavelength line in the integrated intensity file");
     Header_Type& h = header_;
     const std::vector<orvl::Fortran_Target> t =
         orvl::Fortran_Targets(h.Lambda, h.Itypdata, h.iPow, h.Polarp, h.Polarm, h.UB_mat, h.Extinction, h.Nuclear_SF);
@@ -197,11 +197,11 @@ class Int_File_Reader {
       h = Header_Type{};
       if (orvl::List_Read_Targets(line, std::span(t.data(), n)) == orvl::Iostat_OK) break;
     }
-    if (n < 3) Stop_At_Line(run, " Error reading the wavelength line (Lambda, Itypdata, iPow) of the integrated intensity file");
+    if (n < 3) Stop_At_Line(run.Messages, " Error reading the wavelength line (Lambda, Itypdata, iPow) of the integrated intensity file");
     // The wavelength (for time-of-flight powder data the sine of the bank angle) gives the
     // angle of every reflection; single-crystal time-of-flight data give theirs per line.
     if ((pp_.Jtyp != Data_Job::Neutrons_Tof || h.iPow == -2) && !(h.Lambda > 0.0f && std::isfinite(h.Lambda)))
-      Stop_At_Line(run, " The wavelength (Lambda, field 1) of the integrated intensity file is not above 0: " +
+      Stop_At_Line(run.Messages, " The wavelength (Lambda, field 1) of the integrated intensity file is not above 0: " +
                    orvl::Strip_Text(orvl::Fortran_Write("(g12.5)", h.Lambda)));
     if (h.Extinction < 0 || h.Extinction > 4) h.Extinction = 0;
     pp_.Lambda = h.Lambda;
@@ -315,7 +315,7 @@ class Int_File_Reader {
     std::string line;
     std::int32_t n = -1;
     if (!Next_Free(line) || orvl::List_Read(line, n) != orvl::Iostat_OK || n != nvk_) {
-      file_.Write_Location(run);
+      file_.Write_Location(run.Messages);
       Setup_Stop(run.Messages, " Wrong number of k-vectors!! ");
     }
     for (std::int32_t j = 1; j <= nvk_; ++j) {
@@ -327,7 +327,7 @@ class Int_File_Reader {
         ok = orvl::List_Read(line, v) == orvl::Iostat_OK;
       }
       if (!ok) {
-        file_.Write_Location(run);
+        file_.Write_Location(run.Messages);
         Setup_Stop(run.Messages, " Error reading the k-vectors!! ");
       }
       for (std::int32_t c = 1; c <= 3; ++c)
@@ -370,7 +370,7 @@ class Int_File_Reader {
       if (!text.empty() && (text[0] == '!' || text[0] == '#')) continue;
       const std::size_t length = orvl::Len_Trim(text);
       if (file_.Line_Number == last_line && length < length_before)
-        Stop_At_Line(run, " The integrated intensity file ends inside this reflection line: it is cut short ");
+        Stop_At_Line(run.Messages, " The integrated intensity file ends inside this reflection line: it is cut short ");
       length_before = length;
       Record_Type r;
       if (!Parse(text, r)) {
@@ -388,11 +388,11 @@ class Int_File_Reader {
   void Check_Values(const Record_Type& r) {
     const char* what = st_.Itypdata == 1 ? "F" : "F^2";
     if (!std::isfinite(r.F2))
-      Stop_At_Line(run, std::string(" The ") + what + " of this reflection is not a number or beyond the range of a real ");
+      Stop_At_Line(run.Messages, std::string(" The ") + what + " of this reflection is not a number or beyond the range of a real ");
     if (!std::isfinite(r.Sigma))
-      Stop_At_Line(run, std::string(" The sigma of the ") + what + " of this reflection is not a number or beyond the range of a real ");
+      Stop_At_Line(run.Messages, std::string(" The sigma of the ") + what + " of this reflection is not a number or beyond the range of a real ");
     for (const float e : r.Extra)
-      if (!std::isfinite(e)) Stop_At_Line(run, " A value after the code of this reflection is not a number or beyond the range of a real ");
+      if (!std::isfinite(e)) Stop_At_Line(run.Messages, " A value after the code of this reflection is not a number or beyond the range of a real ");
   }
 
   /// Notes a reflection whose sigma, below 1e-8, is replaced by `taken`.
@@ -450,8 +450,8 @@ class Int_File_Reader {
 
   void Keep(Record_Type& r, const std::string& text, bool absences_count) {
     for (std::int32_t v : r.H)
-      if (std::abs(v) > Max_Code_Index) Stop_At_Line(run, " Reflection indices beyond 127 in the integrated intensity file");
-    if (r.Nvk < 0 || r.Nvk > nvk_) Stop_At_Line(run, " Wrong k-vector number of a reflection in the integrated intensity file");
+      if (std::abs(v) > Max_Code_Index) Stop_At_Line(run.Messages, " Reflection indices beyond 127 in the integrated intensity file");
+    if (r.Nvk < 0 || r.Nvk > nvk_) Stop_At_Line(run.Messages, " Wrong k-vector number of a reflection in the integrated intensity file");
     orvl::HklR_Vector c{static_cast<float>(r.H[0]), static_cast<float>(r.H[1]), static_cast<float>(r.H[2])};
     if (r.Nvk > 0)
       for (std::int32_t a = 1; a <= 3; ++a)
@@ -550,7 +550,7 @@ class Int_File_Reader {
       const float sin_t = std::sin(0.5f * e[1] * std::numbers::pi_v<float> / 180.0f);
       const float l4 = e[0] * e[0] * e[0] * e[0];
       const float below = vol * vol * sin_t * sin_t;
-      if (!(below > 0.0f)) Stop_At_Line(run, " Error in the list of reflections: 2theta of a T.O.F. reflection is 0");
+      if (!(below > 0.0f)) Stop_At_Line(run.Messages, " Error in the list of reflections: 2theta of a T.O.F. reflection is 0");
       run.Store.REFS(j, Refl_Col::Extinction_Factor, p_) = 1000.0f * e[3] * l4 / below;
       const float c = orvl::Cos_Deg_sp(e[1]);
       if (ph_.Ext_Model == 2) {
@@ -666,13 +666,13 @@ class Int_File_Reader {
   [[noreturn]] void Sin_Theta_Error(const Record_Type& r) {
     Line(" Error in the list of reflections (sin^2(Theta) > 1, Check unit cell!)  Reflection:");
     Line(orvl::Fortran_Write("(a,3i4)", " -> ", r.H));
-    Stop_At_Line(run, " Error in the list of reflections ");
+    Stop_At_Line(run.Messages, " Error in the list of reflections ");
   }
 
   [[noreturn]] void Too_Many() {
     Line(orvl::Fortran_Write("(a,i8)", " -> Too many reflections!!! More than :", run.Store.MaxREFLX));
     WRITE_MESSAGE_NUM(run.Messages, " Too many reflections, more than :", run.Store.MaxREFLX, 0.0f, 1);
-    file_.Write_Location(run);
+    file_.Write_Location(run.Messages);
     Setup_Stop(run.Messages, " Too many reflections ");
   }
 

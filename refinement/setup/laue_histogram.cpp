@@ -118,7 +118,7 @@ void ASSIGN_LAUE_REFLECTIONS(Run_Type& run, std::int32_t p) {
         c == 0)
       continue;
     std::int32_t unassigned = 0, assigned = 0, offset = 0;
-    const Block_Type b = Phase_Block(run, p, ph);
+    const Block_Type b = Phase_Block(run.Store, p, ph);
     const bool marked = b.Last >= b.First && run.Store.Code_ph(b.First, p) == ph;
     const std::span<const float> stl(&run.Store.UNIQ_STL(1, c), static_cast<std::size_t>(nuniq));
     for (std::int32_t q = b.Last; q >= b.First && marked; --q) {

@@ -28,11 +28,11 @@ constexpr std::int32_t Spectrum = Global_Slot::Laue_Spectrum;  // point or coeff
 void Line(const std::string& text) { Setup_List_Line(text); }
 
 /// Values (F12.5) and then codes (F12.2) of the slots first .. first + n - 1, one line each.
-void Values_And_Codes(Run_Type& run, std::int32_t p, std::int32_t first, std::int32_t n) {
+void Values_And_Codes(Store_Type& store, std::int32_t p, std::int32_t first, std::int32_t n) {
   std::vector<float> v, c;
   for (std::int32_t s = first; s < first + n; ++s) {
-    v.push_back(run.Store.GLOBAL_PARAMS(s, p).Value);
-    c.push_back(run.Store.GLOBAL_PARAMS(s, p).Code);
+    v.push_back(store.GLOBAL_PARAMS(s, p).Value);
+    c.push_back(store.GLOBAL_PARAMS(s, p).Code);
   }
   const std::string k = std::to_string(n);
   Line(orvl::Fortran_Write("(" + k + "f12.5)", v));
@@ -46,14 +46,14 @@ void Set_Range(Pattern_Items_Type& it, float first, float last) {
 }
 
 /// Room for `rows` points of every pattern, what the table held kept.
-void Make_Room(Run_Type& run, std::int64_t rows) {
-  const std::int64_t cols = std::max<std::int64_t>(run.Store.NPATTERNS, 1);
-  Work_Array<float, 2>& t = run.Store.LAUE_SPECTRUM_LAMBDA;
+void Make_Room(Store_Type& store, Messages_Type& messages, std::int64_t rows) {
+  const std::int64_t cols = std::max<std::int64_t>(store.NPATTERNS, 1);
+  Work_Array<float, 2>& t = store.LAUE_SPECTRUM_LAMBDA;
   if (t.Allocated() && t.Extent(0) >= rows && t.Extent(1) >= cols) return;
   Work_Array<float, 2> grown("LAUE_SPECTRUM_LAMBDA");
   const std::int64_t r = std::max(rows, t.Allocated() ? t.Extent(0) : 0);
   const std::int64_t c = std::max(cols, t.Allocated() ? t.Extent(1) : 0);
-  if (!grown.Allocate({r, c})) Setup_Stop(run.Messages, " => No storage for the incident-spectrum table of Laue patterns");
+  if (!grown.Allocate({r, c})) Setup_Stop(messages, " => No storage for the incident-spectrum table of Laue patterns");
   if (t.Allocated())
     for (std::int64_t j = 1; j <= t.Extent(1); ++j)
       for (std::int64_t i = 1; i <= t.Extent(0); ++i) grown(i, j) = t(i, j);
@@ -77,7 +77,7 @@ class Spectrum_File {
     std::int64_t lines = 0;
     while (orvl::Read_Record(Spectrum_Unit, line) == orvl::Iostat_OK) ++lines;
     orvl::Rewind_Unit(Spectrum_Unit);
-    Make_Room(run, lines);
+    Make_Room(run.Store, run.Messages, lines);
     std::int32_t k = 0;
     long line_no = 0;
     while (orvl::Read_Record(Spectrum_Unit, line) == orvl::Iostat_OK) {
@@ -130,7 +130,7 @@ void Incident_Spectrum(Run_Type& run, std::int32_t p) {
     Line("           Lambda_min          Lambda_max         Lambda_norm  (in angstroms)");
     Line(orvl::Fortran_Write("(3f20.5)", it.Lambda_min, it.Lambda_max, it.Lambda_norm));
     Line(" -> Chebychev coefficients and refinement codes:  ");
-    for (std::int32_t first = Spectrum + 1; first <= Spectrum + 60; first += 6) Values_And_Codes(run, p, first, 6);
+    for (std::int32_t first = Spectrum + 1; first <= Spectrum + 60; first += 6) Values_And_Codes(run.Store, p, first, 6);
   } else if (n == 2) {
     Spectrum_File(run, p).Read();
   } else {
@@ -146,37 +146,37 @@ void Incident_Spectrum(Run_Type& run, std::int32_t p) {
   }
 }
 
-void Absorption(Run_Type& run, std::int32_t p) {
-  const std::int32_t model = run.Store.Pattern_Data_Set(p).Items.Abs_Model;
+void Absorption(Store_Type& store, std::int32_t p) {
+  const std::int32_t model = store.Pattern_Data_Set(p).Items.Abs_Model;
   if (model == 0) {
     Line(" => No absorption correction (Transmission factor A=1)");
   } else if (model == 1) {
     Line("!");
     Line(" => Coefficients for modelling the absorption correction");
     Line(" -> A, B, C, D coefficients (exponential) and codes");
-    Values_And_Codes(run, p, Global_Slot::Laue_Absorption + 1, 4);
+    Values_And_Codes(store, p, Global_Slot::Laue_Absorption + 1, 4);
     Line(" -> Absorption Chebychev coefficients for horizontal variable ");
-    Values_And_Codes(run, p, Global_Slot::Laue_Abs_Horizontal + 1, 6);
-    Values_And_Codes(run, p, Global_Slot::Laue_Abs_Horizontal + 7, 6);
+    Values_And_Codes(store, p, Global_Slot::Laue_Abs_Horizontal + 1, 6);
+    Values_And_Codes(store, p, Global_Slot::Laue_Abs_Horizontal + 7, 6);
     Line(" -> Absorption Chebychev coefficients for vertical variable ");
-    Values_And_Codes(run, p, Global_Slot::Laue_Abs_Vertical + 1, 6);
-    Values_And_Codes(run, p, Global_Slot::Laue_Abs_Vertical + 7, 6);
+    Values_And_Codes(store, p, Global_Slot::Laue_Abs_Vertical + 1, 6);
+    Values_And_Codes(store, p, Global_Slot::Laue_Abs_Vertical + 7, 6);
     Line("");
   } else if (model == 2) {
     Line(" =>  Absorption Coefficients for pseudo-spherical correction ");
-    Values_And_Codes(run, p, Global_Slot::Laue_Absorption + 1, 6);
+    Values_And_Codes(store, p, Global_Slot::Laue_Absorption + 1, 6);
   }
 }
 
-void Detector_Efficiency(Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void Detector_Efficiency(Store_Type& store, std::int32_t p) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
   if (it.Det_Eff == 0) {
     Line(" => No Efficiency correction (just use 1/cos(Nu))");
   } else if (it.Det_Eff == 1) {
     Line(" => Detector Efficiency correction coefficients and codes");
     if (Is_X_Ray_Job(it.Job)) Line(" -> The First coefficient is the synchrotron polarisation: rho ");
-    Values_And_Codes(run, p, Global_Slot::Laue_Efficiency + 1, 6);
-    Values_And_Codes(run, p, Global_Slot::Laue_Efficiency + 7, 6);
+    Values_And_Codes(store, p, Global_Slot::Laue_Efficiency + 1, 6);
+    Values_And_Codes(store, p, Global_Slot::Laue_Efficiency + 7, 6);
   }
 }
 
@@ -195,8 +195,8 @@ void LIST_LAUE_PATTERN(Run_Type& run, std::int32_t p) {
   Line(orvl::Fortran_Write("(a,f10.5,a)", " => The width for indexing is Delta(sinTheta/Lambda): ", it.Delta_SinTL,
                            " reciprocal angstroms"));
   Incident_Spectrum(run, p);
-  Absorption(run, p);
-  Detector_Efficiency(run, p);
+  Absorption(run.Store, p);
+  Detector_Efficiency(run.Store, p);
 }
 
 }  // namespace ks

@@ -65,7 +65,7 @@ class Laue_Generator {
     List_Limits(count);
     for (std::int32_t r = 0; r < count; ++r) Record(primary[static_cast<std::size_t>(r)], r == 0);
     run.Store.NREF(k_, p_) = n_;
-    SORT_REFLECTIONS(run, p_, run.Store.MaxREFLX, k_);
+    SORT_REFLECTIONS(run.Store, p_, run.Store.MaxREFLX, k_);
     Top_Copy();
     if (truncated_) {
       const std::string note = orvl::Fortran_Write(

@@ -36,15 +36,15 @@ std::string Record_Text(std::int32_t nm, const std::string& atm, const std::stri
 
 /// Warns of each record whose atom is not in the asymmetric unit.
 template <class Records, class Values>
-void Check_Labels(Run_Type& run, std::int32_t phase, const Records& records, const char* title, Values values) {
+void Check_Labels(Store_Type& store, Messages_Type& messages, std::int32_t phase, const Records& records, const char* title, Values values) {
   for (const auto& r : records) {
-    if (Label_In_Phase(run.Store, phase, r.Atm)) continue;
+    if (Label_In_Phase(store, phase, r.Atm)) continue;
     const std::string label = Padded(r.Atm, 6);
     Out("");
     Out(title);
     Out(Record_Text(r.Nm, r.Atm, r.Irrep) + values(r));
     Out("  The atom label " + label + " is not in the asymmetric unit! ");
-    WRITE_MESSAGE(run.Messages, "  W A R N I N G! The atom label " + label + " is not in the asymmetric unit! ");
+    WRITE_MESSAGE(messages, "  W A R N I N G! The atom label " + label + " is not in the asymmetric unit! ");
   }
 }
 
@@ -82,7 +82,7 @@ void Vector_Modes(Run_Type& run, std::int32_t phase, const std::vector<V_Mode_Li
   const auto vector = [](const V_Mode_Line_Type& v) { return Fortran_Write("(3f10.6)", v.Vx, v.Vy, v.Vz); };
   for (const V_Mode_Line_Type& v : list)
     Out(Record_Text(v.Nm, v.Atm, v.Irrep) + vector(v) + Fortran_Write("(f12.6)", v.Coeff));
-  Check_Labels(run, phase, list, k.warning, vector);
+  Check_Labels(run.Store, run.Messages, phase, list, k.warning, vector);
   Amplitudes(run.Store, phase, k.amplitudes, first, count);
 }
 
@@ -113,7 +113,7 @@ void LIST_SYMMETRY_MODES(Run_Type& run, std::int32_t phase) {
   Out(Fortran_Write("(a,i4)", "      Number of occuparion scalar modes: ", static_cast<std::int32_t>(d.O_MODES.size())));
   Out(" NumMode    Atom_Label    Mode_label              Occ_funct");
   for (const O_Mode_Line_Type& o : d.O_MODES) Out(Record_Text(o.Nm, o.Atm, o.Irrep) + Fortran_Write("(f12.6)", o.Coeff));
-  Check_Labels(run, phase, d.O_MODES, "  W A R N I N G! The following basis function contribution not applied ",
+  Check_Labels(run.Store, run.Messages, phase, d.O_MODES, "  W A R N I N G! The following basis function contribution not applied ",
                [](const O_Mode_Line_Type& o) { return Fortran_Write("(f10.6)", o.Coeff); });
   Amplitudes(run.Store, phase, " ==>   Amplitudes of Occupational Modes  ", na + nma, d.N_Occ_Modes);
 }

@@ -21,25 +21,25 @@ namespace {
 
 constexpr int Profile_Unit = 24;
 
-[[noreturn]] void Stop(Run_Type& run, const std::string& text) {
+[[noreturn]] void Stop(Messages_Type& messages, const std::string& text) {
   Setup_List_Line(text);
   orvl::Close_Unit(Profile_Unit);
-  Setup_Stop(run.Messages, text);
+  Setup_Stop(messages, text);
 }
 
-[[noreturn]] void Stop_At_Line(Run_Type& run, const std::string& what) {
-  Stop(run, " => Numerical-profile file " + orvl::Unit_File_Name(Profile_Unit) + ", line " +
+[[noreturn]] void Stop_At_Line(Messages_Type& messages, const std::string& what) {
+  Stop(messages, " => Numerical-profile file " + orvl::Unit_File_Name(Profile_Unit) + ", line " +
        std::to_string(orvl::Unit_Record_Number(Profile_Unit)) + ": " + what);
 }
 
-void Must_Read(Run_Type& run, int status, const std::string& what) {
-  if (status == orvl::Iostat_End) Stop_At_Line(run, "the file ends before " + what);
-  if (status != orvl::Iostat_OK) Stop_At_Line(run, "cannot read " + what);
+void Must_Read(Messages_Type& messages, int status, const std::string& what) {
+  if (status == orvl::Iostat_End) Stop_At_Line(messages, "the file ends before " + what);
+  if (status != orvl::Iostat_OK) Stop_At_Line(messages, "cannot read " + what);
 }
 
-void Must_Be_Finite(Run_Type& run, const std::vector<float>& v, const std::string& what) {
+void Must_Be_Finite(Messages_Type& messages, const std::vector<float>& v, const std::string& what) {
   for (float x : v)
-    if (!std::isfinite(x)) Stop_At_Line(run, what + " are not finite numbers");
+    if (!std::isfinite(x)) Stop_At_Line(messages, what + " are not finite numbers");
 }
 
 }  // namespace
@@ -47,15 +47,15 @@ void Must_Be_Finite(Run_Type& run, const std::vector<float>& v, const std::strin
 void READ_NUMERICAL_PROFILE(Run_Type& run) {
   if (run.Store.NUMERICAL_PROFILE_READ) return;
   OPEN_FILE_BY_CODE(run, 20, 1, 0);
-  if (run.Read.PCR_Error) Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
+  if (run.Read.PCR_Error) Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
   std::string line;
-  Must_Read(run, orvl::Read_Record(Profile_Unit, line), "its title line");
-  Must_Read(run, orvl::Read_Record(Profile_Unit, line), "the numbers of points and profiles");
+  Must_Read(run.Messages, orvl::Read_Record(Profile_Unit, line), "its title line");
+  Must_Read(run.Messages, orvl::Read_Record(Profile_Unit, line), "the numbers of points and profiles");
   std::int32_t n = 0, m = 0;
-  Must_Read(run, orvl::List_Read(line, n, m), "the numbers of points and profiles");
-  if (n > NPR) Stop(run, " => Too many points in numerical profile!");
-  if (n < 1) Stop_At_Line(run, "the number of points must be at least 1");
-  if (m < 1 || m > INPR) Stop_At_Line(run, "the number of profiles must lie between 1 and " + std::to_string(INPR));
+  Must_Read(run.Messages, orvl::List_Read(line, n, m), "the numbers of points and profiles");
+  if (n > NPR) Stop(run.Messages, " => Too many points in numerical profile!");
+  if (n < 1) Stop_At_Line(run.Messages, "the number of points must be at least 1");
+  if (m < 1 || m > INPR) Stop_At_Line(run.Messages, "the number of profiles must lie between 1 and " + std::to_string(INPR));
   // The count line goes on with one abscissa per profile, over further lines if need be.
   std::int32_t n2 = 0, m2 = 0;
   std::vector<float> abscissae(static_cast<std::size_t>(m));
@@ -63,8 +63,8 @@ void READ_NUMERICAL_PROFILE(Run_Type& run) {
   const orvl::Record_Source more = [](std::string& next) {
     return orvl::Read_Record(Profile_Unit, next) == orvl::Iostat_OK;
   };
-  Must_Read(run, orvl::List_Read_Targets(line, t, more), "the abscissae of the profiles");
-  Must_Be_Finite(run, abscissae, "the abscissae of the profiles");
+  Must_Read(run.Messages, orvl::List_Read_Targets(line, t, more), "the abscissae of the profiles");
+  Must_Be_Finite(run.Messages, abscissae, "the abscissae of the profiles");
   Numerical_Profile_Type& table = run.Store.NUMERICAL_PROFILE;
   table = Numerical_Profile_Type{};
   table.N_Grid = n;
@@ -73,8 +73,8 @@ void READ_NUMERICAL_PROFILE(Run_Type& run) {
   std::vector<float> record(static_cast<std::size_t>(1 + 2 * m));
   for (std::int32_t k = 0; k < n; ++k) {
     const std::string what = "the values of point " + std::to_string(k + 1);
-    Must_Read(run, orvl::Unit_List_Read(Profile_Unit, record), what);
-    Must_Be_Finite(run, record, "the values of point " + std::to_string(k + 1));
+    Must_Read(run.Messages, orvl::Unit_List_Read(Profile_Unit, record), what);
+    Must_Be_Finite(run.Messages, record, "the values of point " + std::to_string(k + 1));
     const auto kk = static_cast<std::size_t>(k);
     table.Grid[kk] = record[0];
     for (std::int32_t h = 0; h < m; ++h) {

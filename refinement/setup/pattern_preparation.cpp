@@ -34,69 +34,69 @@ constexpr int Summary = SETUP_SUMMARY_UNIT;
 void Line(int unit, const std::string& text) { Setup_Write_Line(unit, text); }
 
 /// Ends the run on a fatal condition, after its line on the listing.
-[[noreturn]] void Stop(Run_Type& run, const std::string& text) {
+[[noreturn]] void Stop(Messages_Type& messages, const std::string& text) {
   Setup_List_Line(text);
-  Setup_Stop(run.Messages, text);
+  Setup_Stop(messages, text);
 }
 
 /// Stops on a bad record of the corrections file, naming the file and its line.
-[[noreturn]] void Stop_In_Corrections(Run_Type& run, const std::string& what) {
+[[noreturn]] void Stop_In_Corrections(Messages_Type& messages, const std::string& what) {
   const std::string where = orvl::Unit_File_Name(CORRECTIONS_UNIT) + ", line " +
                             std::to_string(orvl::Unit_Record_Number(CORRECTIONS_UNIT));
   orvl::Close_Unit(CORRECTIONS_UNIT);
-  Stop(run, " => Intensity-corrections file " + where + ": " + what);
+  Stop(messages, " => Intensity-corrections file " + where + ": " + what);
 }
 
 /// Reads `n` values into `v[0..n)` as one list that may run over several records.
-void Read_Value_List(Run_Type& run, std::vector<float*> targets, const char* what) {
+void Read_Value_List(Messages_Type& messages, std::vector<float*> targets, const char* what) {
   if (targets.empty()) return;
   std::vector<orvl::Fortran_Target> t;
   for (float* x : targets) t.push_back({orvl::Fortran_Target::Kind::Real_Single, x});
   const int status = orvl::Unit_List_Read_Targets(CORRECTIONS_UNIT, t);
-  if (status == orvl::Iostat_End) Stop_In_Corrections(run, std::string("the file ends before all ") + what + " are read");
-  if (status != orvl::Iostat_OK) Stop_In_Corrections(run, std::string("cannot read the ") + what);
+  if (status == orvl::Iostat_End) Stop_In_Corrections(messages, std::string("the file ends before all ") + what + " are read");
+  if (status != orvl::Iostat_OK) Stop_In_Corrections(messages, std::string("cannot read the ") + what);
   for (float* x : targets)
-    if (!std::isfinite(*x)) Stop_In_Corrections(run, std::string("the ") + what + " are not finite numbers");
+    if (!std::isfinite(*x)) Stop_In_Corrections(messages, std::string("the ") + what + " are not finite numbers");
 }
 
 /// Cor = 1: records of (x, factor) until the end of the file or NPRC of them.
-void Read_Correction_Table(Run_Type& run, std::int32_t p) {
-  NCOR(run.Store, p) = 0;
+void Read_Correction_Table(Store_Type& store, Messages_Type& messages, std::int32_t p) {
+  NCOR(store, p) = 0;
   std::string line;
-  while (NCOR(run.Store, p) < NPRC && orvl::Read_Record(CORRECTIONS_UNIT, line) == orvl::Iostat_OK) {
+  while (NCOR(store, p) < NPRC && orvl::Read_Record(CORRECTIONS_UNIT, line) == orvl::Iostat_OK) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     // Both numbers must be on the record: a value that is missing is an error, not a zero.
     float x = std::numeric_limits<float>::quiet_NaN(), y = x;
     if (orvl::List_Read(line, x, y) != orvl::Iostat_OK || !std::isfinite(x) || !std::isfinite(y))
-      Stop_In_Corrections(run, "a record needs two numbers");
-    const std::size_t i = static_cast<std::size_t>(NCOR(run.Store, p));
-    COR_X(run.Store, p)[i] = x;
-    COR_Y(run.Store, p)[i] = y;
-    ++NCOR(run.Store, p);
+      Stop_In_Corrections(messages, "a record needs two numbers");
+    const std::size_t i = static_cast<std::size_t>(NCOR(store, p));
+    COR_X(store, p)[i] = x;
+    COR_Y(store, p)[i] = y;
+    ++NCOR(store, p);
   }
 }
 
 /// Cor = 2: the mode line, then the coefficients (mode 1) or coefficient-deviation pairs (mode 2).
-void Read_Correction_Model(Run_Type& run, std::int32_t p) {
+void Read_Correction_Model(Store_Type& store, Messages_Type& messages, std::int32_t p) {
   std::int32_t mode = 0, type = 0, n = 0;
   const int status = orvl::Unit_List_Read(CORRECTIONS_UNIT, mode, type, n);
-  if (status != orvl::Iostat_OK) Stop_In_Corrections(run, "cannot read the mode, type and number of coefficients");
-  if (n < 0 || n > NPRC) Stop_In_Corrections(run, "the number of coefficients must lie between 0 and " + std::to_string(NPRC));
+  if (status != orvl::Iostat_OK) Stop_In_Corrections(messages, "cannot read the mode, type and number of coefficients");
+  if (n < 0 || n > NPRC) Stop_In_Corrections(messages, "the number of coefficients must lie between 0 and " + std::to_string(NPRC));
   if (mode == 2 && type == 2 && (n < 3 || n % 2 == 0))
-    Stop_In_Corrections(run, "the exponential model needs 3 coefficients and then pairs of them (an odd number)");
-  COR_MODE(run.Store, p) = mode;
-  COR_TYPE(run.Store, p) = type;
-  NCOR(run.Store, p) = n;
+    Stop_In_Corrections(messages, "the exponential model needs 3 coefficients and then pairs of them (an odd number)");
+  COR_MODE(store, p) = mode;
+  COR_TYPE(store, p) = type;
+  NCOR(store, p) = n;
   std::vector<float*> t;
   if (mode == 1) {
-    for (std::int32_t i = 0; i < n; ++i) t.push_back(&COR_Y(run.Store, p)[static_cast<std::size_t>(i)]);
-    Read_Value_List(run, t, "coefficients");
+    for (std::int32_t i = 0; i < n; ++i) t.push_back(&COR_Y(store, p)[static_cast<std::size_t>(i)]);
+    Read_Value_List(messages, t, "coefficients");
   } else if (mode == 2) {
     for (std::int32_t i = 0; i < n; ++i) {
-      t.push_back(&COR_Y(run.Store, p)[static_cast<std::size_t>(i)]);
-      t.push_back(&COR_X(run.Store, p)[static_cast<std::size_t>(i)]);
+      t.push_back(&COR_Y(store, p)[static_cast<std::size_t>(i)]);
+      t.push_back(&COR_X(store, p)[static_cast<std::size_t>(i)]);
     }
-    Read_Value_List(run, t, "coefficients and their deviations");
+    Read_Value_List(messages, t, "coefficients and their deviations");
   }
 }
 
@@ -141,11 +141,11 @@ void READ_INTENSITY_CORRECTIONS(Run_Type& run, std::int32_t p) {
   const Correction_File cor = run.Store.Pattern_Data_Set(p).Items.Cor;
   if (cor != Correction_File::Table && cor != Correction_File::Model) return;
   OPEN_FILE_BY_CODE(run, 21, p, 0);
-  if (run.Read.PCR_Error) Stop(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
+  if (run.Read.PCR_Error) Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
   if (cor == Correction_File::Table)
-    Read_Correction_Table(run, p);
+    Read_Correction_Table(run.Store, run.Messages, p);
   else
-    Read_Correction_Model(run, p);
+    Read_Correction_Model(run.Store, run.Messages, p);
   orvl::Close_Unit(CORRECTIONS_UNIT);
 }
 
@@ -182,33 +182,33 @@ void CORR_PROF(Run_Type& run, std::int32_t p, bool parallel) {
       if (!correct(i)) bad = std::min(bad, i);
   }
   if (bad != None)
-    Stop(run, orvl::Fortran_Write("(a,i3,a,i7,a,f12.4)", " => The intensity correction of pattern", p,
+    Stop(run.Messages, orvl::Fortran_Write("(a,i3,a,i7,a,f12.4)", " => The intensity correction of pattern", p,
                              " vanishes at point", bad, " at ", run.Store.TXV(bad, p)));
 }
 
 namespace {
 
-void Global_Parameters(Run_Type& run, std::int32_t p) {
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
-  const Param_Slot_Type& zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p);
+void Global_Parameters(Store_Type& store, Read_State_Type& read, std::int32_t p) {
+  Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+  const Param_Slot_Type& zero = store.GLOBAL_PARAMS(Global_Slot::Zero, p);
   Line(Listing, " => Global parameters and codes ==>");
   Line(Listing, orvl::Fortran_Write("(a,2f10.4)", " => Zero-point: ", zero.Value, zero.Code));
-  const Param_Slot_Type& lam = run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, p);
+  const Param_Slot_Type& lam = store.GLOBAL_PARAMS(Global_Slot::Lambda, p);
   if (lam.Code > 0.5f && lam.Value > 0.01f && it.Uni == X_Unit::Two_Theta) {
     it.Lambda1 = it.Lambda2 = lam.Value;
     Line(Summary, " => Wavelength is refined");
     Line(Listing, orvl::Fortran_Write("(a,f9.6,f8.2)", " => Refined Wavelength: ", lam.Value, lam.Code));
   }
-  LIST_MICROABSORPTION(run.Store, p);
-  LIST_BACKGROUND_PARAMETERS(run, p);
-  if (run.Read.PCR_Error) return;
+  LIST_MICROABSORPTION(store, p);
+  LIST_BACKGROUND_PARAMETERS(store, p);
+  if (read.PCR_Error) return;
   // Dtt1 and Dtt2 of time-of-flight and energy patterns, the displacement terms SyCos and
   // SySin of the others.
-  const Param_Slot_Type& g2 = run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, p);
-  const Param_Slot_Type& g3 = run.Store.GLOBAL_PARAMS(Global_Slot::SySin, p);
+  const Param_Slot_Type& g2 = store.GLOBAL_PARAMS(Global_Slot::SyCos, p);
+  const Param_Slot_Type& g3 = store.GLOBAL_PARAMS(Global_Slot::SySin, p);
   if (it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy) {
-    LIST_CONVERSION_COEFFICIENTS(run.Store, p);
-  } else if (run.Store.NEUTRON_LIKE(p)) {
+    LIST_CONVERSION_COEFFICIENTS(store, p);
+  } else if (store.NEUTRON_LIKE(p)) {
     Line(Listing, orvl::Fortran_Write("(a,2f8.2)", " => Perpendicular Displacement parameter and code: ", g2.Value, g2.Code));
     Line(Listing, orvl::Fortran_Write("(a,2f8.2)", " => Parallel      Displacement parameter and code: ", g3.Value, g3.Code));
   } else {
@@ -217,11 +217,11 @@ void Global_Parameters(Run_Type& run, std::int32_t p) {
   }
 }
 
-[[noreturn]] void Too_Many_Points(Run_Type& run, std::int64_t npts) {
-  Line(Listing, orvl::Fortran_Write("(a,i5,a)", " => Program can handle only", run.Store.MaxPOINT, " points"));
+[[noreturn]] void Too_Many_Points(Store_Type& store, Messages_Type& messages, std::int64_t npts) {
+  Line(Listing, orvl::Fortran_Write("(a,i5,a)", " => Program can handle only", store.MaxPOINT, " points"));
   Line(Listing, orvl::Fortran_Write("(5x,i5,a)", npts, " points were input"));
-  WRITE_MESSAGE(run.Messages, " Too many data points NPTS>MaxPOINT!");
-  Fatal_Stop(run.Messages, " Too many data points ");
+  WRITE_MESSAGE(messages, " Too many data points NPTS>MaxPOINT!");
+  Fatal_Stop(messages, " Too many data points ");
 }
 
 bool Observed_Job(Data_Job job) {
@@ -251,11 +251,11 @@ void Calculated_Points(Run_Type& run, std::int32_t p) {
   Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   const double span = (static_cast<double>(it.Thmax) - it.Thmin) / it.Step + 1.5;
   if (!(it.Step > 0.0f) || !std::isfinite(span) || span < 1.0)
-    Stop(run, orvl::Fortran_Write("(a,i3,a)", " => The calculated pattern", p,
+    Stop(run.Messages, orvl::Fortran_Write("(a,i3,a)", " => The calculated pattern", p,
                              " needs a positive step and Thmax above Thmin (range line of the control file)"));
   // The count is tested before any point is stored: the arrays hold MaxPOINT points.
   if (span >= static_cast<double>(run.Store.MaxPOINT) + 1.0)
-    Too_Many_Points(run, static_cast<std::int64_t>(std::min(span, 2.0e9)));
+    Too_Many_Points(run.Store, run.Messages, static_cast<std::int64_t>(std::min(span, 2.0e9)));
   it.NPTS = static_cast<std::int32_t>(span);
   it.CONST_STEP = 1;
   for (std::int32_t i = 1; i <= it.NPTS; ++i) run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
@@ -270,7 +270,7 @@ void READ_PATTERN_POINTS(Run_Type& run, std::int32_t p) {
   else
     Calculated_Points(run, p);
   if (run.Read.PCR_Error) return;
-  if (it.NPTS > run.Store.MaxPOINT) Too_Many_Points(run, it.NPTS);
+  if (it.NPTS > run.Store.MaxPOINT) Too_Many_Points(run.Store, run.Messages, it.NPTS);
   run.Store.NPTS(p) = it.NPTS;
   run.Store.EQUAL_STEP(p) = it.CONST_STEP;
 }
@@ -285,7 +285,7 @@ void PREPARE_PATTERN_DATA(Run_Type& run, std::int32_t p) {
     LIST_LAUE_PATTERN(run, p);
     return;
   }
-  Global_Parameters(run, p);
+  Global_Parameters(run.Store, run.Read, p);
   if (run.Read.PCR_Error) return;
   READ_PATTERN_POINTS(run, p);
   if (run.Read.PCR_Error) return;

@@ -97,20 +97,20 @@ const std::string& Dashes() {
   return d;
 }
 
-float Value(Run_Type& run, std::int32_t a, std::int32_t slot) { return run.Store.ATOM_PARAMS(a, slot).Value; }
-float Code(Run_Type& run, std::int32_t a, std::int32_t slot) { return run.Store.ATOM_PARAMS(a, slot).Code; }
+float Value(Store_Type& store, std::int32_t a, std::int32_t slot) { return store.ATOM_PARAMS(a, slot).Value; }
+float Code(Store_Type& store, std::int32_t a, std::int32_t slot) { return store.ATOM_PARAMS(a, slot).Code; }
 
 /// "Codes: " and the codes of the given slots, under the values of the atom line.
-std::string Codes_Line(Run_Type& run, std::int32_t a, std::span<const std::int32_t> slots, std::string_view lead) {
+std::string Codes_Line(Store_Type& store, std::int32_t a, std::span<const std::int32_t> slots, std::string_view lead) {
   std::string s(lead);
   s += "Codes: ";
-  for (std::int32_t k : slots) s += Fortran_Write("(f10.2)", Code(run, a, k));
+  for (std::int32_t k : slots) s += Fortran_Write("(f10.2)", Code(store, a, k));
   return s;
 }
 
-std::string Values(Run_Type& run, std::int32_t a, std::span<const std::int32_t> slots) {
+std::string Values(Store_Type& store, std::int32_t a, std::span<const std::int32_t> slots) {
   std::string s;
-  for (std::int32_t k : slots) s += Fortran_Write("(f10.5)", Value(run, a, k));
+  for (std::int32_t k : slots) s += Fortran_Write("(f10.5)", Value(store, a, k));
   return s;
 }
 
@@ -157,20 +157,20 @@ void Magnetic_Heading(const Phase_Items_Type& it) {
 }
 
 /// The form-factor rows and the density model of an atom with form-factor parameters.
-void Model_Atom_Table_Lines(Run_Type& run, std::int32_t a) {
-  const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
+void Model_Atom_Table_Lines(Store_Type& store, std::int32_t a) {
+  const Atom_Data_Type& d = store.Atom_Data_Set(a);
   Model_Atom_Listing_Type m;
   m.Typ = d.Typ;
   m.N_t = d.Items.N_t;
   for (std::int32_t s = 1; s <= NAT_P; ++s) {
-    m.Value[static_cast<std::size_t>(s - 1)] = Value(run, a, s);
-    m.Code[static_cast<std::size_t>(s - 1)] = Code(run, a, s);
+    m.Value[static_cast<std::size_t>(s - 1)] = Value(store, a, s);
+    m.Code[static_cast<std::size_t>(s - 1)] = Code(store, a, s);
   }
-  const Run_Items_Type& r = run.Store.RUN_ITEMS;
+  const Run_Items_Type& r = store.RUN_ITEMS;
   if (d.Items.Spc >= 1 && d.Items.Spc <= std::min(r.N_Shapes, N_SHAPE_RECORDS))
     m.Shape = &r.Shapes[static_cast<std::size_t>(d.Items.Spc - 1)];
   Local_Frame_Type frame;
-  if (Is_Model_Label(orvl::Pad_Text(d.Typ, 4)) && Frame_Of_Atom(run.Store, a, frame)) m.Frame = &frame;
+  if (Is_Model_Label(orvl::Pad_Text(d.Typ, 4)) && Frame_Of_Atom(store, a, frame)) m.Frame = &frame;
   for (const std::string& line : Model_Atom_Lines(m)) Out(line);
 }
 
@@ -192,19 +192,19 @@ void Crystal_Table(Run_Type& run, std::int32_t phase, bool magnetic_columns) {
     const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
     const std::int32_t m = Store_Site_Occupation(run, phase, i);
     if (sym_file) LIST_SITE_SYMMETRY(run.Store, phase, i, SETUP_SYMMETRY_UNIT, !magnetic_columns);
-    const auto xyzbo = Values(run, a, Atom_Slot::Position_Line);
+    const auto xyzbo = Values(run.Store, a, Atom_Slot::Position_Line);
     if (magnetic_columns)
       Out(Label_And_Type(d) + Fortran_Write("(2i5,1x)", d.Items.Mag, d.Items.Vek) + xyzbo +
           Fortran_Write("(3i5)", d.Items.N_t, d.Items.Spc, m));
     else
       Out(Label_And_Type(d) + std::string(10, ' ') + xyzbo +
           Fortran_Write("(3x,3i5,i6)", d.Items.In, d.Items.Fin, d.Items.Spc, m));
-    Out(Codes_Line(run, a, Atom_Slot::Position_Line, std::string(14, ' ')));
+    Out(Codes_Line(run.Store, a, Atom_Slot::Position_Line, std::string(14, ' ')));
     if (!magnetic_columns && d.Items.N_t == 2) {
-      Out(std::string(22, ' ') + Values(run, a, Atom_Slot::Beta_Line));
-      Out(Codes_Line(run, a, Atom_Slot::Beta_Line, std::string(14, ' ')));
+      Out(std::string(22, ' ') + Values(run.Store, a, Atom_Slot::Beta_Line));
+      Out(Codes_Line(run.Store, a, Atom_Slot::Beta_Line, std::string(14, ' ')));
     }
-    if (d.Items.N_t == 4 || d.Items.N_t == 5) Model_Atom_Table_Lines(run, a);
+    if (d.Items.N_t == 4 || d.Items.N_t == 5) Model_Atom_Table_Lines(run.Store, a);
   }
 }
 
@@ -229,15 +229,15 @@ void Rigid_Body_Table(Run_Type& run, std::int32_t phase) {
     const auto& first = Atom_Slot::Rigid_Body_Line;
     const auto& second = Atom_Slot::Rigid_Body_Second_Line;
     if (d.Items.Vek != 0) {
-      line += Values(run, a, std::span(first).first<6>());
-      for (std::int32_t k : {first[6], first[7]}) line += Fortran_Write("(f10.3)", Value(run, a, k));
+      line += Values(run.Store, a, std::span(first).first<6>());
+      for (std::int32_t k : {first[6], first[7]}) line += Fortran_Write("(f10.3)", Value(run.Store, a, k));
     } else {
-      line += Values(run, a, first);
+      line += Values(run.Store, a, first);
     }
     Out(line + Fortran_Write("(i5,i6)", d.Items.Spc, m));
-    Out(Codes_Line(run, a, first, std::string(14, ' ')));
-    Out(" P9--> " + std::string(25, ' ') + Values(run, a, second));
-    Out(Codes_Line(run, a, second, std::string(14, ' ')));
+    Out(Codes_Line(run.Store, a, first, std::string(14, ' ')));
+    Out(" P9--> " + std::string(25, ' ') + Values(run.Store, a, second));
+    Out(Codes_Line(run.Store, a, second, std::string(14, ' ')));
   }
 }
 
@@ -250,19 +250,19 @@ void Modulated_Table(Run_Type& run, std::int32_t phase) {
     const std::int32_t a = off + i;
     const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
     const std::int32_t m = Store_Site_Occupation(run, phase, i);
-    Out(Label_And_Type(d) + Fortran_Write("(i5,1x)", d.Items.Mag) + Values(run, a, Atom_Slot::Position_Line) +
+    Out(Label_And_Type(d) + Fortran_Write("(i5,1x)", d.Items.Mag) + Values(run.Store, a, Atom_Slot::Position_Line) +
         Fortran_Write("(3i5)", d.Items.N_t, d.Items.Spc, m));
-    Out(Codes_Line(run, a, Atom_Slot::Position_Line, std::string(14, ' ')));
+    Out(Codes_Line(run.Store, a, Atom_Slot::Position_Line, std::string(14, ' ')));
     // The amplitudes of the harmonics are not kept in this build's store; the average
     // moment and betas are its slots 6-8 and 13-18.
     if (d.Items.N_t == 1 || d.Items.N_t == 3) {
       const auto moment = std::span(Atom_Slot::Magnetic_Line).subspan<5>();  // the first moment triple
-      Out("MagM0-Moment:" + Values(run, a, moment));
-      Out(Codes_Line(run, a, moment, "       "));
+      Out("MagM0-Moment:" + Values(run.Store, a, moment));
+      Out(Codes_Line(run.Store, a, moment, "       "));
     }
     if (d.Items.N_t == 2 || d.Items.N_t == 3) {
-      Out(" Beta_0(i,j):" + Values(run, a, Atom_Slot::Beta_Line));
-      Out(Codes_Line(run, a, Atom_Slot::Beta_Line, "       "));
+      Out(" Beta_0(i,j):" + Values(run.Store, a, Atom_Slot::Beta_Line));
+      Out(Codes_Line(run.Store, a, Atom_Slot::Beta_Line, "       "));
     }
   }
 }
@@ -279,10 +279,10 @@ void Magnetic_Table(Run_Type& run, std::int32_t phase) {
     const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
     Store_Site_Multiplicity(run, phase, i);
     Out(Label_And_Type(d) + Fortran_Write("(2i4)", d.Items.Mag, d.Items.Vek) +
-        Values(run, a, Atom_Slot::Magnetic_Line));
-    Out(Codes_Line(run, a, Atom_Slot::Magnetic_Line, std::string(14, ' ')));
-    Out(std::string(prefix) + std::string(21, ' ') + Values(run, a, Atom_Slot::Magnetic_Second_Line));
-    Out(Codes_Line(run, a, Atom_Slot::Magnetic_Second_Line, std::string(14, ' ')));
+        Values(run.Store, a, Atom_Slot::Magnetic_Line));
+    Out(Codes_Line(run.Store, a, Atom_Slot::Magnetic_Line, std::string(14, ' ')));
+    Out(std::string(prefix) + std::string(21, ' ') + Values(run.Store, a, Atom_Slot::Magnetic_Second_Line));
+    Out(Codes_Line(run.Store, a, Atom_Slot::Magnetic_Second_Line, std::string(14, ' ')));
   }
 }
 

@@ -30,8 +30,8 @@ constexpr float Refined_Code = 1.0e-7f;
 /// Value given to a negative X or Y of the pseudo-Voigt function.
 constexpr float Positive_Width = 0.001f;
 
-Param_Slot_Type& Slot(Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
-  return run.Store.PHASE_PARAMS(phase, slot, pattern);
+Param_Slot_Type& Slot(Store_Type& store, std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
+  return store.PHASE_PARAMS(phase, slot, pattern);
 }
 
 /// Which half of a slot a listing shows: its value or its refinement code.
@@ -39,17 +39,17 @@ using Slot_Field = float Param_Slot_Type::*;
 constexpr Slot_Field Value_Field = &Param_Slot_Type::Value;
 constexpr Slot_Field Code_Field = &Param_Slot_Type::Code;
 
-std::vector<float> Values_Of(Run_Type& run, std::int32_t phase, std::int32_t pattern,
+std::vector<float> Values_Of(Store_Type& store, std::int32_t phase, std::int32_t pattern,
                              const std::vector<std::int32_t>& slots, Slot_Field field = Value_Field) {
   std::vector<float> v;
-  for (std::int32_t s : slots) v.push_back(Slot(run, phase, s, pattern).*field);
+  for (std::int32_t s : slots) v.push_back(Slot(store, phase, s, pattern).*field);
   return v;
 }
 
-std::vector<float> Range_Of(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t first,
+std::vector<float> Range_Of(Store_Type& store, std::int32_t phase, std::int32_t pattern, std::int32_t first,
                             std::int32_t last, Slot_Field field = Value_Field) {
   std::vector<float> v;
-  for (std::int32_t s = first; s <= last; ++s) v.push_back(Slot(run, phase, s, pattern).*field);
+  for (std::int32_t s = first; s <= last; ++s) v.push_back(Slot(store, phase, s, pattern).*field);
   return v;
 }
 
@@ -98,37 +98,37 @@ void Heading(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
   Setup_List_Line(orvl::Fortran_Write("(a,i3)", std::string(text), pattern));
 }
 
-void Cylindrical_Absorption(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pattern).Items;
-  const Peak_Shape shape = run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr;
+void Cylindrical_Absorption(Store_Type& store, Profile_State_Type& profile, std::int32_t phase, std::int32_t pattern) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(pattern).Items;
+  const Peak_Shape shape = store.Phase_Pattern_Data(phase, pattern).Items.Npr;
   if (it.Uni == X_Unit::Time_Of_Flight && Has_Shape_Line(shape) && (it.Iabscor == 2 || it.Iabscor == 4))
-    CYL_ABSORPTION_COEFF(run, 0.5f * run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, pattern).Value);
+    CYL_ABSORPTION_COEFF(profile, 0.5f * store.GLOBAL_PARAMS(Global_Slot::Lambda, pattern).Value);
 }
 
-void Fix_Stored_Intensity_Scale(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const Phase_Kind model = Model_Of(run.Store.Phase_Data_Set(phase).Items.Jbt);
-  float& code = Slot(run, phase, Phase_Slot::Scale, pattern).Code;
+void Fix_Stored_Intensity_Scale(Store_Type& store, Messages_Type& messages, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Kind model = Model_Of(store.Phase_Data_Set(phase).Items.Jbt);
+  float& code = Slot(store, phase, Phase_Slot::Scale, pattern).Code;
   if (model == Phase_Kind::Profile_Matching_Fixed && std::fabs(code) >= Refined_Code) {
-    WRITE_MESSAGE_NUM(run.Messages, " Scale factor fixed for phase:", phase, 0.0f, 1);
+    WRITE_MESSAGE_NUM(messages, " Scale factor fixed for phase:", phase, 0.0f, 1);
     code = 0.0f;
   }
 }
 
 /// The domain fractions (or their codes) of a phase with N_Domains domains, in their
 /// listing order.
-std::vector<float> Domain_Fractions(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t ndom,
+std::vector<float> Domain_Fractions(Store_Type& store, std::int32_t phase, std::int32_t pattern, std::int32_t ndom,
                                     Slot_Field field) {
   std::vector<float> v;
   for (std::int32_t k = 1; k < ndom && k < static_cast<std::int32_t>(Phase_Slot::Scale_Factors.size()); ++k)
-    v.push_back(Slot(run, phase, Phase_Slot::Scale_Factors[static_cast<std::size_t>(k)], pattern).*field);
+    v.push_back(Slot(store, phase, Phase_Slot::Scale_Factors[static_cast<std::size_t>(k)], pattern).*field);
   return v;
 }
 
 /// The fraction lines of N_Domains domains: one line below 7 domains, six to a line up to
 /// 24 domains, none beyond.
-void Domain_Fraction_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t ndom,
+void Domain_Fraction_Lines(Store_Type& store, std::int32_t phase, std::int32_t pattern, std::int32_t ndom,
                            Slot_Field field) {
-  const std::vector<float> f = Domain_Fractions(run, phase, pattern, ndom, field);
+  const std::vector<float> f = Domain_Fractions(store, phase, pattern, ndom, field);
   if (ndom < 7) {
     Value_Line(" => Domain Fractions ( 1: 5): ", f, field);
   } else if (ndom <= 24) {
@@ -147,39 +147,39 @@ void Domain_Fraction_Lines(Run_Type& run, std::int32_t phase, std::int32_t patte
 
 /// The scale-factor lines of a phase without domains: the first six, and six more for each
 /// further six twin scale factors.
-void Scale_Factor_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern,
+void Scale_Factor_Lines(Store_Type& store, std::int32_t phase, std::int32_t pattern,
                         const std::array<std::string_view, 4>& labels, Slot_Field field) {
-  const std::int32_t nsc = run.Store.Phase_Pattern_Data(phase, pattern).Items.Num_ScaleFact;
+  const std::int32_t nsc = store.Phase_Pattern_Data(phase, pattern).Items.Num_ScaleFact;
   const auto& sf = Phase_Slot::Scale_Factors;
   for (std::size_t l = 0; l < labels.size(); ++l) {
     if (l > 0 && nsc <= static_cast<std::int32_t>(6 * l)) break;
     std::vector<float> v;
-    for (std::size_t k = 6 * l; k < 6 * l + 6; ++k) v.push_back(Slot(run, phase, sf[k], pattern).*field);
+    for (std::size_t k = 6 * l; k < 6 * l + 6; ++k) v.push_back(Slot(store, phase, sf[k], pattern).*field);
     Value_Line(labels[l], v, field);
   }
 }
 
-void Scale_Domain_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t ndom = run.Store.Phase_Data_Set(phase).Items.N_Domains;
+void Scale_Domain_Lines(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+  const std::int32_t ndom = store.Phase_Data_Set(phase).Items.N_Domains;
   if (ndom != 0) {
     Setup_List_Line(" ==> Scale and Domain Fractions:");
-    Value_Line(" => Scale factor : ", Values_Of(run, phase, pattern, {Phase_Slot::Scale}));
-    Domain_Fraction_Lines(run, phase, pattern, ndom, Value_Field);
+    Value_Line(" => Scale factor : ", Values_Of(store, phase, pattern, {Phase_Slot::Scale}));
+    Domain_Fraction_Lines(store, phase, pattern, ndom, Value_Field);
   } else {
-    Scale_Factor_Lines(run, phase, pattern,
+    Scale_Factor_Lines(store, phase, pattern,
                        {" => Scale factors ( 1: 6) : ", " => Scale factors ( 7:12) :", " => Scale factors (13:18) :",
                         " => Scale factors (19:24) :"},
                        Value_Field);
   }
-  Value_Line(" => Extinction  parameters: ", Range_Of(run, phase, pattern, 13, 19));
-  const auto cell = Direct_Cell(run.Store, phase, pattern);
+  Value_Line(" => Extinction  parameters: ", Range_Of(store, phase, pattern, 13, 19));
+  const auto cell = Direct_Cell(store, phase, pattern);
   Value_Line(" => Direct cell parameters: ", std::vector<float>(cell.begin(), cell.end()));
-  Value_Line(" => Lambda/2    parameters: ", Values_Of(run, phase, pattern, {Phase_Slot::X_Lambda_Half}));
+  Value_Line(" => Lambda/2    parameters: ", Values_Of(store, phase, pattern, {Phase_Slot::X_Lambda_Half}));
 }
 
-void Fix_Pref1(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  Param_Slot_Type& s = Slot(run, phase, Phase_Slot::Pref1, pattern);
-  if (run.Store.Pattern_Data_Set(pattern).Items.Nor == 1 && std::fabs(s.Code) >= 0.2f &&
+void Fix_Pref1(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+  Param_Slot_Type& s = Slot(store, phase, Phase_Slot::Pref1, pattern);
+  if (store.Pattern_Data_Set(pattern).Items.Nor == 1 && std::fabs(s.Code) >= 0.2f &&
       std::fabs(s.Value - 1.0f) < 1.0e-5f)
     s.Value = 0.999f;
 }
@@ -222,52 +222,52 @@ const Value_Line_Type Time_Of_Flight_Table[] = {
 };
 
 template <std::size_t N>
-void Value_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern, const Value_Line_Type (&table)[N]) {
-  const auto cell = Direct_Cell(run.Store, phase, pattern);
+void Value_Lines(Store_Type& store, std::int32_t phase, std::int32_t pattern, const Value_Line_Type (&table)[N]) {
+  const auto cell = Direct_Cell(store, phase, pattern);
   for (const Value_Line_Type& l : table)
     Value_Line(l.Label, l.Slots.empty() ? std::vector<float>(cell.begin(), cell.end())
-                                            : Values_Of(run, phase, pattern, l.Slots));
+                                            : Values_Of(store, phase, pattern, l.Slots));
 }
 
 /// Attribution of the thermal-neutron terms of profile function 10, with its colon.
 constexpr std::string_view Thermal_Attribution = " (thermal-neutron pulse formulation):";
 
-void Time_Of_Flight_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  Value_Lines(run, phase, pattern, Time_Of_Flight_Table);
-  if (run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::Back_To_Back_Crossover)
+void Time_Of_Flight_Lines(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+  Value_Lines(store, phase, pattern, Time_Of_Flight_Table);
+  if (store.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::Back_To_Back_Crossover)
     Value_Line(" => Thermal alpha0t,beta0t,alpha1t,beta1t" + std::string(Thermal_Attribution),
-               Range_Of(run, phase, pattern, 60, 63));
+               Range_Of(store, phase, pattern, 60, 63));
 }
 
-void Shape_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const Peak_Shape shape = run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr;
-  const X_Unit uni = run.Store.Pattern_Data_Set(pattern).Items.Uni;
+void Shape_Lines(Store_Type& store, Messages_Type& messages, std::int32_t phase, std::int32_t pattern) {
+  const Peak_Shape shape = store.Phase_Pattern_Data(phase, pattern).Items.Npr;
+  const X_Unit uni = store.Pattern_Data_Set(pattern).Items.Uni;
   if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-    Value_Line(" => Split pV right halfwidth parameters Ur,Vr,Wr: ", Values_Of(run, phase, pattern, {46, 47, 48}));
-    Value_Line(" => Split pV right EtaR0 and Xr parameters: ", Values_Of(run, phase, pattern, {49, 50}));
-    Value_Line(" => Left and right Par (FWHM ~ Par/tanT):", Values_Of(run, phase, pattern, {41, 42}));
+    Value_Line(" => Split pV right halfwidth parameters Ur,Vr,Wr: ", Values_Of(store, phase, pattern, {46, 47, 48}));
+    Value_Line(" => Split pV right EtaR0 and Xr parameters: ", Values_Of(store, phase, pattern, {49, 50}));
+    Value_Line(" => Left and right Par (FWHM ~ Par/tanT):", Values_Of(store, phase, pattern, {41, 42}));
   } else if (shape == Peak_Shape::Tripled_Pseudo_Voigt) {
-    Value_Line(" => Further shape parameters :", Values_Of(run, phase, pattern, {41, 42}));
+    Value_Line(" => Further shape parameters :", Values_Of(store, phase, pattern, {41, 42}));
   } else if (shape == Peak_Shape::Pseudo_Voigt_Axial || (shape == Peak_Shape::TCH_Pseudo_Voigt && uni == X_Unit::Two_Theta)) {
-    Value_Line(" => Further shape parameters (S_L and D_L):", Values_Of(run, phase, pattern, {41, 42}));
+    Value_Line(" => Further shape parameters (S_L and D_L):", Values_Of(store, phase, pattern, {41, 42}));
     Setup_List_Line("    S_L is source width/detector distance");
     Setup_List_Line("    D_L is detector width/detector distance");
   }
   if (shape != Peak_Shape::TCH_Pseudo_Voigt) return;
-  float& x = Slot(run, phase, Phase_Slot::X, pattern).Value;
-  float& y = Slot(run, phase, Phase_Slot::Y, pattern).Value;
+  float& x = Slot(store, phase, Phase_Slot::X, pattern).Value;
+  float& y = Slot(store, phase, Phase_Slot::Y, pattern).Value;
   if (x < 0.0f || y < 0.0f) {
-    WRITE_MESSAGE(run.Messages, " Input X and/or Y parameters negative!");
-    WRITE_MESSAGE(run.Messages, "                (value fixed at 0.001)");
+    WRITE_MESSAGE(messages, " Input X and/or Y parameters negative!");
+    WRITE_MESSAGE(messages, "                (value fixed at 0.001)");
     if (x < 0.0f) x = Positive_Width;
     if (y < 0.0f) y = Positive_Width;
   }
 }
 
-void Multi_Axial_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t nor = run.Store.Pattern_Data_Set(pattern).Items.Nor;
+void Multi_Axial_Lines(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+  const std::int32_t nor = store.Pattern_Data_Set(pattern).Items.Nor;
   if (nor != 2 && nor != 3) return;
-  const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(phase, pattern);
+  const Phase_Pattern_Type& pp = store.Phase_Pattern_Data(phase, pattern);
   Setup_List_Line(orvl::Fortran_Write("(a,2i4)", " =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)",
                                 pp.Items.naxes, pp.Items.N_Int_steps));
   Setup_List_Line("!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
@@ -275,8 +275,8 @@ void Multi_Axial_Lines(Run_Type& run, std::int32_t phase, std::int32_t pattern) 
   for (std::int32_t n = 1; n <= naxes; ++n) {
     const auto& ax = pp.PO_Axis[static_cast<std::size_t>(n - 1)];
     // Axis n keeps its ratio and fraction in slots 83 + 2n and 84 + 2n of the store.
-    const Param_Slot_Type& r = Slot(run, phase, Phase_Slot::MD_r + 2 * n, pattern);
-    const Param_Slot_Type& f = Slot(run, phase, Phase_Slot::Fraction + 2 * n, pattern);
+    const Param_Slot_Type& r = Slot(store, phase, Phase_Slot::MD_r + 2 * n, pattern);
+    const Param_Slot_Type& f = Slot(store, phase, Phase_Slot::Fraction + 2 * n, pattern);
     Setup_List_Line(orvl::Fortran_Write("(3f6.2,2(f12.5,f10.2))", ax[0], ax[1], ax[2], r.Value, r.Code, f.Value, f.Code));
   }
 }
@@ -295,19 +295,19 @@ void Pattern_Block(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool
   const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
   Heading(run.Store, phase, pattern);
   run.Store.CELL_VOL(phase, pattern)[0] = Cell_Volume(Direct_Cell(run.Store, phase, pattern));
-  Cylindrical_Absorption(run, phase, pattern);
-  Fix_Stored_Intensity_Scale(run, phase, pattern);
+  Cylindrical_Absorption(run.Store, run.Profile, phase, pattern);
+  Fix_Stored_Intensity_Scale(run.Store, run.Messages, phase, pattern);
   if (Scale_Branch(run.Store, phase, pattern)) {
-    Scale_Domain_Lines(run, phase, pattern);
+    Scale_Domain_Lines(run.Store, phase, pattern);
   } else {
-    Fix_Pref1(run, phase, pattern);
+    Fix_Pref1(run.Store, phase, pattern);
     if (it.Uni == X_Unit::Time_Of_Flight)
-      Time_Of_Flight_Lines(run, phase, pattern);
+      Time_Of_Flight_Lines(run.Store, phase, pattern);
     else
-      Value_Lines(run, phase, pattern, Constant_Wavelength_Table);
-    if (it.Ratio_Sign == 1) Value_Line(" => U2,V2,W2 for lambda(2) :", Values_Of(run, phase, pattern, {43, 44, 45}));
-    Shape_Lines(run, phase, pattern);
-    Multi_Axial_Lines(run, phase, pattern);
+      Value_Lines(run.Store, phase, pattern, Constant_Wavelength_Table);
+    if (it.Ratio_Sign == 1) Value_Line(" => U2,V2,W2 for lambda(2) :", Values_Of(run.Store, phase, pattern, {43, 44, 45}));
+    Shape_Lines(run.Store, run.Messages, phase, pattern);
+    Multi_Axial_Lines(run.Store, phase, pattern);
   }
   LIST_PROFILE_CODES(run, phase, pattern);
   if (ph.Str == Size_Strain::Models || ph.Str == Size_Strain::Laue_Strain) {
@@ -338,82 +338,82 @@ const Value_Line_Type Time_Of_Flight_Code_Table[] = {
     {" => Codewords - Strain parameters s2,s1,s0: ", {18, 19, 20}},
 };
 
-void Scale_Extinction_Codes(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t ndom = run.Store.Phase_Data_Set(phase).Items.N_Domains;
+void Scale_Extinction_Codes(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+  const std::int32_t ndom = store.Phase_Data_Set(phase).Items.N_Domains;
   if (ndom != 0) {
     Setup_List_Line(" ==> CODEWORDS FOR Scale, Domain Fractons and Extinction PARAMETERS:");
-    Value_Line(" => Scale factor : ", Values_Of(run, phase, pattern, {Phase_Slot::Scale}, Code_Field), Code_Field);
-    Domain_Fraction_Lines(run, phase, pattern, ndom, Code_Field);
+    Value_Line(" => Scale factor : ", Values_Of(store, phase, pattern, {Phase_Slot::Scale}, Code_Field), Code_Field);
+    Domain_Fraction_Lines(store, phase, pattern, ndom, Code_Field);
   } else {
     Setup_List_Line(orvl::Fortran_Write("(a,i3)", " ==> CODEWORDS FOR Scale and Extinction PARAMETERS for Pattern ", pattern));
-    Scale_Factor_Lines(run, phase, pattern,
+    Scale_Factor_Lines(store, phase, pattern,
                        {" => Scale factors ( 1: 6): ", " => Scale factors ( 7:12): ", " => Scale factors (13:18): ",
                         " => Scale factors (19:24): "},
                        Code_Field);
   }
-  Value_Line(" => Extinction parameters: ", Range_Of(run, phase, pattern, 13, 19, Code_Field), Code_Field);
+  Value_Line(" => Extinction parameters: ", Range_Of(store, phase, pattern, 13, 19, Code_Field), Code_Field);
 }
 
-void Constant_Wavelength_Codes(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+void Constant_Wavelength_Codes(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
   // The strain line shows the codes of Str1 to Str3 only when the slots hold them, not
   // generalised coefficients.
-  const bool plain_strain = run.Store.Phase_Data_Set(phase).Items.Str == Size_Strain::Models;
+  const bool plain_strain = store.Phase_Data_Set(phase).Items.Str == Size_Strain::Models;
   for (const Value_Line_Type& l : Constant_Wavelength_Table) {
     std::vector<float> codes;
     if (l.Slots.empty())
-      codes = Range_Of(run, phase, pattern, Phase_Slot::Cell_a, Phase_Slot::Cell_gamma, Code_Field);
+      codes = Range_Of(store, phase, pattern, Phase_Slot::Cell_a, Phase_Slot::Cell_gamma, Code_Field);
     else if (l.Slots.front() == Phase_Slot::Str1 && !plain_strain)
       codes = {0.0f, 0.0f, 0.0f};
     else
-      codes = Values_Of(run, phase, pattern, l.Slots, Code_Field);
+      codes = Values_Of(store, phase, pattern, l.Slots, Code_Field);
     Value_Line(l.Label, codes, Code_Field);
   }
 }
 
-void Profile_Codes(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const Peak_Shape shape = run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr;
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pattern).Items;
+void Profile_Codes(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+  const Peak_Shape shape = store.Phase_Pattern_Data(phase, pattern).Items.Npr;
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(pattern).Items;
   Setup_List_Line(orvl::Fortran_Write("(a,i3)", " ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#", pattern));
   if (it.Uni == X_Unit::Time_Of_Flight) {
     for (const Value_Line_Type& l : Time_Of_Flight_Code_Table)
-      Value_Line(l.Label, Values_Of(run, phase, pattern, l.Slots, Code_Field), Code_Field);
+      Value_Line(l.Label, Values_Of(store, phase, pattern, l.Slots, Code_Field), Code_Field);
     if (shape == Peak_Shape::Back_To_Back_Crossover)
       Value_Line(" => Codewords - Thermal alpha0t,beta0t,alpha1t,beta1t" + std::string(Thermal_Attribution),
-                 Range_Of(run, phase, pattern, 60, 63, Code_Field), Code_Field);
+                 Range_Of(store, phase, pattern, 60, 63, Code_Field), Code_Field);
   } else {
-    Constant_Wavelength_Codes(run, phase, pattern);
+    Constant_Wavelength_Codes(store, phase, pattern);
   }
   if (it.Ratio_Sign == 1)
-    Value_Line(" => CU2,CV2,CW2 for lambda(2) :", Values_Of(run, phase, pattern, {43, 44, 45}, Code_Field), Code_Field);
+    Value_Line(" => CU2,CV2,CW2 for lambda(2) :", Values_Of(store, phase, pattern, {43, 44, 45}, Code_Field), Code_Field);
   if (shape == Peak_Shape::Split_Pseudo_Voigt) {
     Value_Line(" => Split pV right halfwidth parameters CUr,CVr,CWr: ",
-               Values_Of(run, phase, pattern, {46, 47, 48}, Code_Field), Code_Field);
-    Value_Line(" => Split pV right CEtaR0 and CXr parameters: ", Values_Of(run, phase, pattern, {49, 50}, Code_Field),
+               Values_Of(store, phase, pattern, {46, 47, 48}, Code_Field), Code_Field);
+    Value_Line(" => Split pV right CEtaR0 and CXr parameters: ", Values_Of(store, phase, pattern, {49, 50}, Code_Field),
                Code_Field);
-    Value_Line(" => Left and right CPar (FWHM~Par/TanT):", Values_Of(run, phase, pattern, {41, 42}, Code_Field),
+    Value_Line(" => Left and right CPar (FWHM~Par/TanT):", Values_Of(store, phase, pattern, {41, 42}, Code_Field),
                Code_Field);
   } else if (shape == Peak_Shape::Tripled_Pseudo_Voigt) {
-    Value_Line(" => Further shape parameters :", Values_Of(run, phase, pattern, {41, 42}, Code_Field), Code_Field);
+    Value_Line(" => Further shape parameters :", Values_Of(store, phase, pattern, {41, 42}, Code_Field), Code_Field);
   }
 }
 
 /// Values and, on the next line, codes of slots `first` to `last`.
-void Values_And_Codes(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t last) {
-  Numbers_Line(Range_Of(run, phase, pattern, first, last), Value_Field);
-  Numbers_Line(Range_Of(run, phase, pattern, first, last, Code_Field), Code_Field);
+void Values_And_Codes(Store_Type& store, std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t last) {
+  Numbers_Line(Range_Of(store, phase, pattern, first, last), Value_Field);
+  Numbers_Line(Range_Of(store, phase, pattern, first, last, Code_Field), Code_Field);
 }
 
 /// Keeps the `count` amplitudes from slot `first` within [-limit, limit].
-void Clamp_Amplitudes(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t count,
+void Clamp_Amplitudes(Store_Type& store, std::int32_t phase, std::int32_t pattern, std::int32_t first, std::int32_t count,
                       float limit) {
   for (std::int32_t s = first; s < first + count && s <= MPAR; ++s) {
-    float& v = Slot(run, phase, s, pattern).Value;
+    float& v = Slot(store, phase, s, pattern).Value;
     v = std::clamp(v, -limit, limit);
   }
 }
 
 /// The interval line of one kind of symmetry modes and the clamping of their amplitudes.
-void Mode_Limits(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::string_view kind, bool limited,
+void Mode_Limits(Store_Type& store, std::int32_t phase, std::int32_t pattern, std::string_view kind, bool limited,
                  float limit, std::int32_t first, std::int32_t count) {
   if (!limited) {
     Setup_List_Line(" => Amplitudes of " + std::string(kind) + "not constrained ");
@@ -421,11 +421,11 @@ void Mode_Limits(Run_Type& run, std::int32_t phase, std::int32_t pattern, std::s
   }
   Setup_List_Line(orvl::Fortran_Write("(a,2f10.4,a)", " => Amplitudes of " + std::string(kind) + "limited to interval: (",
                                       -limit, limit, " )"));
-  if (count > 0) Clamp_Amplitudes(run, phase, pattern, first, count, limit);
+  if (count > 0) Clamp_Amplitudes(store, phase, pattern, first, count, limit);
 }
 
-void Further_Parameters(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+void Further_Parameters(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   const Phase_Items_Type& ph = d.Items;
   if (ph.Furth == 0) return;
   const Phase_Kind model = Model_Of(ph.Jbt);
@@ -433,16 +433,16 @@ void Further_Parameters(Run_Type& run, std::int32_t phase, std::int32_t pattern)
     Setup_List_Line(" => TLS parameters : ");
     const std::int32_t n = std::clamp(ph.Furth, 0, MPAR - Phase_Slot::Further);
     for (std::int32_t j = 1; j <= n; ++j) {
-      const Param_Slot_Type& s = Slot(run, phase, Phase_Slot::Further + j, pattern);
+      const Param_Slot_Type& s = Slot(store, phase, Phase_Slot::Further + j, pattern);
       const std::string& name = d.Further_Names[static_cast<std::size_t>(Phase_Slot::Further + j - 1)];
       Setup_List_Line(orvl::Fortran_Write("(a,g14.6,f14.2)", orvl::Pad_Text(name, 14), s.Value, s.Code));
     }
   } else if (model == Phase_Kind::Symmetry_Modes) {
     const std::int32_t first = Phase_Slot::Further + 1;
     const std::int32_t n = std::max(ph.N_Modes, 0);
-    Mode_Limits(run, phase, pattern, "symmetry modes ", ph.Modes_Limited != 0, ph.Max_Amplitude, first, n);
+    Mode_Limits(store, phase, pattern, "symmetry modes ", ph.Modes_Limited != 0, ph.Max_Amplitude, first, n);
     if (ph.Jbt == Phase_Kind::Magnetic_Symmetry_Modes)
-      Mode_Limits(run, phase, pattern, "magnetic symmetry modes ", ph.Mag_Modes_Limited != 0, ph.Mag_Max_Amplitude,
+      Mode_Limits(store, phase, pattern, "magnetic symmetry modes ", ph.Mag_Modes_Limited != 0, ph.Mag_Max_Amplitude,
                   first + n, std::max(ph.N_Mag_Modes, 0));
   }
 }
@@ -485,12 +485,12 @@ std::vector<Coefficient_Line_Type> Quartic_Strain_Lines(Laue_Class model) {
   return {};
 }
 
-void Generalised_Strain(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  const Laue_Class model = run.Store.Phase_Data_Set(phase).Items.Strain_Laue;
+void Generalised_Strain(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+  const Laue_Class model = store.Phase_Data_Set(phase).Items.Strain_Laue;
   if (model == Laue_Class::None) {
     Setup_List_Line(" => Generalized Strain parameters and codes");
-    Values_And_Codes(run, phase, pattern, 18, 22);
-    Values_And_Codes(run, phase, pattern, 23, 27);
+    Values_And_Codes(store, phase, pattern, 18, 22);
+    Values_And_Codes(store, phase, pattern, 23, 27);
     return;
   }
   Setup_List_Line(" ");
@@ -501,18 +501,18 @@ void Generalised_Strain(Run_Type& run, std::int32_t phase, std::int32_t pattern)
   std::int32_t slot = Phase_Slot::Str1;
   for (const Coefficient_Line_Type& l : Quartic_Strain_Lines(model)) {
     Setup_List_Line(l.Label);
-    Values_And_Codes(run, phase, pattern, slot, slot + l.Count - 1);
+    Values_And_Codes(store, phase, pattern, slot, slot + l.Count - 1);
     slot += l.Count;
   }
 }
 
-void Generalised_Size(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+void Generalised_Size(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
   Setup_List_Line(" ");
   Setup_List_Line(" ");
   Setup_List_Line(" => Generalized Size parameters and codes");
   Setup_List_Line(" ");
   Setup_List_Line(" ");
-  Values_And_Codes(run, phase, pattern, 51, 56);
+  Values_And_Codes(store, phase, pattern, 51, 56);
 }
 
 /// Generalised strain and size by Str: 0 neither, 2 the size, 1 or negative the strain,
@@ -520,8 +520,8 @@ void Generalised_Size(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
 void Generalised_Strain_Size(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   const Size_Strain str = run.Store.Phase_Data_Set(phase).Items.Str;
   if (str == Size_Strain::Models) return;
-  if (str != Size_Strain::Quadratic_Size) Generalised_Strain(run, phase, pattern);
-  if (Lists_Generalised_Size(str)) Generalised_Size(run, phase, pattern);
+  if (str != Size_Strain::Quadratic_Size) Generalised_Strain(run.Store, phase, pattern);
+  if (Lists_Generalised_Size(str)) Generalised_Size(run.Store, phase, pattern);
 }
 
 }  // namespace
@@ -531,19 +531,19 @@ void LIST_PROFILE_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern)
   if (run.Store.Phase_Pattern_Data(phase, pattern).Items.Contribution == 0) return;
   const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
   if (Scale_Branch(run.Store, phase, pattern))
-    Scale_Extinction_Codes(run, phase, pattern);
+    Scale_Extinction_Codes(run.Store, phase, pattern);
   else
-    Profile_Codes(run, phase, pattern);
+    Profile_Codes(run.Store, phase, pattern);
   if (Has_Additional_Strain(ph.Strain_Model)) {
-    Value_Line(" => Additional strain parameters and codes: ", Range_Of(run, phase, pattern, 21, 25));
-    Numbers_Line(Range_Of(run, phase, pattern, 21, 25, Code_Field), Code_Field);
+    Value_Line(" => Additional strain parameters and codes: ", Range_Of(run.Store, phase, pattern, 21, 25));
+    Numbers_Line(Range_Of(run.Store, phase, pattern, 21, 25, Code_Field), Code_Field);
   }
-  Further_Parameters(run, phase, pattern);
+  Further_Parameters(run.Store, phase, pattern);
   Generalised_Strain_Size(run, phase, pattern);
   if (Has_Strain_Model(ph) &&
       Has_Strain_Mixing_Line(run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr)) {
     Setup_List_Line(" =>  Lorentzian strain coeff.+ code ");
-    const Param_Slot_Type& s = Slot(run, phase, Phase_Slot::Strain_Lorentzian, pattern);
+    const Param_Slot_Type& s = Slot(run.Store, phase, Phase_Slot::Strain_Lorentzian, pattern);
     Setup_List_Line(orvl::Fortran_Write("(g14.6,f14.2)", s.Value, s.Code));
   }
 }
@@ -561,12 +561,12 @@ void PROFILE_BLOCK(Run_Type& run, std::int32_t phase) {
   }
 }
 
-void SET_UVW_LAMBDA(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+void SET_UVW_LAMBDA(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
-  const bool own = run.Store.Pattern_Data_Set(pattern).Items.Ratio_Sign == 1;
+  const bool own = store.Pattern_Data_Set(pattern).Items.Ratio_Sign == 1;
   for (std::int32_t k = 0; k < 3; ++k) {
-    run.Store.UVW_LAMBDA(1 + k, pattern) = Slot(run, phase, Phase_Slot::U + k, pattern).Value;
-    run.Store.UVW_LAMBDA(4 + k, pattern) = Slot(run, phase, (own ? Phase_Slot::U2 : Phase_Slot::U) + k, pattern).Value;
+    store.UVW_LAMBDA(1 + k, pattern) = Slot(store, phase, Phase_Slot::U + k, pattern).Value;
+    store.UVW_LAMBDA(4 + k, pattern) = Slot(store, phase, (own ? Phase_Slot::U2 : Phase_Slot::U) + k, pattern).Value;
   }
 }
 

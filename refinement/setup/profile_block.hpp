@@ -20,7 +20,7 @@ void PROFILE_BLOCK(Run_Type& run, std::int32_t phase);
 float Cell_Volume_Of(const std::array<float, 6>& cell);
 
 /// Fills the two (U, V, W) triples of UVW_LAMBDA of pattern `pattern` from phase `phase`.
-void SET_UVW_LAMBDA(Run_Type& run, std::int32_t phase, std::int32_t pattern);
+void SET_UVW_LAMBDA(Store_Type& store, std::int32_t phase, std::int32_t pattern);
 
 // Listings the profile block hands over to. They belong to later work of the set-up and
 // write nothing until it is built.

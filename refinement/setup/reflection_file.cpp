@@ -109,7 +109,7 @@ class File_Reader {
     Line(orvl::Fortran_Write("(a,i2,a,i3,a,i6)", " => The Number of Reflections read for phase ", k_, " and pattern# ",
                              p_, " is: ", n));
     orvl::Close_Unit(Hkl_Unit);
-    SORT_REFLECTIONS(run, p_, run.Store.MaxREFLX, k_);
+    SORT_REFLECTIONS(run.Store, p_, run.Store.MaxREFLX, k_);
   }
 
  private:
@@ -154,12 +154,12 @@ class File_Reader {
   }
 
   bool Next(std::string& line) { return file_.Next(line); }
-  [[noreturn]] void Stop_At_Line(Run_Type& run, const std::string& text) { file_.Stop_At_Line(run, text); }
+  [[noreturn]] void Stop_At_Line(Messages_Type& messages, const std::string& text) { file_.Stop_At_Line(messages, text); }
 
   /// The next line, which must be there.
   std::string Required_Line(const char* what) {
     std::string line;
-    if (!Next(line)) Stop_At_Line(run, std::string(" End of the reflections file before ") + what);
+    if (!Next(line)) Stop_At_Line(run.Messages, std::string(" End of the reflections file before ") + what);
     return line;
   }
 
@@ -196,7 +196,7 @@ class File_Reader {
       std::int32_t n = -1;
       if (orvl::Fortran_Read(line, "(31x,i3)", n) != orvl::Iostat_OK || n != nvk_) {
         WRITE_MESSAGE(run.Messages, " => Header: " + orvl::Trim_Text(heading_));
-        file_.Write_Location(run);
+        file_.Write_Location(run.Messages);
         Setup_Stop(run.Messages, " Wrong number of k-vectors!! ");
       }
       if (magnetic_line_) Required_Line("its magnetic line");
@@ -204,7 +204,7 @@ class File_Reader {
         std::int32_t number = 0;
         std::array<float, 3> v{};
         if (orvl::List_Read(Required_Line("its k-vectors"), number, v) != orvl::Iostat_OK)
-          Stop_At_Line(run, " Error reading the k-vectors!! ");
+          Stop_At_Line(run.Messages, " Error reading the k-vectors!! ");
         for (std::int32_t c = 1; c <= 3; ++c)
           if (std::fabs(v[static_cast<std::size_t>(c - 1)] - run.Store.KVEC_PARAMS(k_, j, c).Value) >= 1.0e-4f) {
             WRITE_MESSAGE_NUM(run.Messages, " Warning! difference between read and supplied K-vectors:", number, 0.0f, 1);
@@ -235,8 +235,8 @@ class File_Reader {
         break;
       }
       for (std::int32_t v : r.H)
-        if (std::abs(v) > Max_Code_Index) Stop_At_Line(run, " Reflection indices beyond 127 in the reflections file");
-      if (r.Ivk < 0 || r.Ivk > nvk_) Stop_At_Line(run, " Wrong k-vector number of a reflection in the reflections file");
+        if (std::abs(v) > Max_Code_Index) Stop_At_Line(run.Messages, " Reflection indices beyond 127 in the reflections file");
+      if (r.Ivk < 0 || r.Ivk > nvk_) Stop_At_Line(run.Messages, " Wrong k-vector number of a reflection in the reflections file");
       records.push_back(r);
     }
     return records;

@@ -68,43 +68,43 @@ std::string Trimmed(std::string_view s) {
 
 bool User_Limit_Active(float dmin) { return dmin > 0.001f; }
 
-float Global_Value(Run_Type& run, std::int32_t slot, std::int32_t pattern) {
-  return run.Store.GLOBAL_PARAMS(slot, pattern).Value;
+float Global_Value(Store_Type& store, std::int32_t slot, std::int32_t pattern) {
+  return store.GLOBAL_PARAMS(slot, pattern).Value;
 }
-float Phase_Value(Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
-  return run.Store.PHASE_PARAMS(phase, slot, pattern).Value;
+float Phase_Value(Store_Type& store, std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
+  return store.PHASE_PARAMS(phase, slot, pattern).Value;
 }
 
 /// Extension of the 2theta range in degrees: the profile cut-off beyond the last point.
-float Two_Theta_Extension(Run_Type& run, std::int32_t pattern, std::int32_t phase, float theta_max) {
-  const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(pattern).Items;
+float Two_Theta_Extension(Store_Type& store, std::int32_t pattern, std::int32_t phase, float theta_max) {
+  const Pattern_Items_Type& pi = store.Pattern_Data_Set(pattern).Items;
   const float half = 0.5f * theta_max;
   const float t = std::tan(half), c = std::cos(half);
   const float h2 =
-      Phase_Value(run, phase, Phase_Slot::U, pattern) * t * t + Phase_Value(run, phase, Phase_Slot::V, pattern) * t +
-      Phase_Value(run, phase, Phase_Slot::W, pattern) + Phase_Value(run, phase, Phase_Slot::GauSiz, pattern) / (c * c);
+      Phase_Value(store, phase, Phase_Slot::U, pattern) * t * t + Phase_Value(store, phase, Phase_Slot::V, pattern) * t +
+      Phase_Value(store, phase, Phase_Slot::W, pattern) + Phase_Value(store, phase, Phase_Slot::GauSiz, pattern) / (c * c);
   float h = h2 < 1.0e-20f ? 1.0e-10f : std::sqrt(h2);
-  if (run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt) {
+  if (store.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt) {
     const float hl =
-        Phase_Value(run, phase, Phase_Slot::X, pattern) * t + Phase_Value(run, phase, Phase_Slot::Y, pattern) / c;
+        Phase_Value(store, phase, Phase_Slot::X, pattern) * t + Phase_Value(store, phase, Phase_Slot::Y, pattern) / c;
     float eta = 0.0f;
     TCH_FWHM_ETA(h, hl, h, eta);
   }
-  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(phase).Items;
+  const Phase_Items_Type& ph = store.Phase_Data_Set(phase).Items;
   float d = h * pi.Wdt * (ph.Nvk > 0 ? 6.0f : 3.0f);
   if (pi.Lambda1 < 0.5f) d *= 0.5f;
   if (pi.Lambda1 > 2.5f) d *= 3.0f;
-  if (Model_Of(ph.Jbt) == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(phase) == 0) d = 0.0f;
+  if (Model_Of(ph.Jbt) == Phase_Kind::Profile_Matching_Fixed && store.NATM(phase) == 0) d = 0.0f;
   return d;
 }
 
-Generation_Limits_Type Two_Theta_Limits(Run_Type& run, std::int32_t pattern, std::int32_t phase, float dmin_user) {
-  const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(pattern).Items;
+Generation_Limits_Type Two_Theta_Limits(Store_Type& store, std::int32_t pattern, std::int32_t phase, float dmin_user) {
+  const Pattern_Items_Type& pi = store.Pattern_Data_Set(pattern).Items;
   Generation_Limits_Type g;
   if (!(pi.Lambda1 > 0.0f)) return g;  // no wavelength: nothing can be placed
   g.S_Min = std::max(std::sin(Pi * pi.Thmin / 360.0f) / pi.Lambda1, 0.001f);
   const float theta = Pi * pi.Thmax / 360.0f;
-  const float ext = Two_Theta_Extension(run, pattern, phase, theta);
+  const float ext = Two_Theta_Extension(store, pattern, phase, theta);
   g.S_Max = std::sin(std::min(theta + ext * Pi / 360.0f, 1.569051f)) / pi.Lambda1;
   g.A_Min = pi.Thmin;
   g.A_Max = std::min(pi.Thmax + ext, 179.0f);
@@ -120,13 +120,13 @@ Generation_Limits_Type Two_Theta_Limits(Run_Type& run, std::int32_t pattern, std
   return g;
 }
 
-Generation_Limits_Type Tof_Limits(Run_Type& run, std::int32_t pattern, float dmin_user) {
-  const Pattern_Data_Type& pd = run.Store.Pattern_Data_Set(pattern);
+Generation_Limits_Type Tof_Limits(Store_Type& store, std::int32_t pattern, float dmin_user) {
+  const Pattern_Data_Type& pd = store.Pattern_Data_Set(pattern);
   const Pattern_Items_Type& pi = pd.Items;
   Generation_Limits_Type g;
-  const float dtt1 = Global_Value(run, Global_Slot::Dtt1, pattern);
+  const float dtt1 = Global_Value(store, Global_Slot::Dtt1, pattern);
   const float dmax_factor =
-      pi.Npr == Peak_Shape::Back_To_Back_Crossover ? Global_Value(run, Global_Slot::Dtt1t, pattern) : dtt1;
+      pi.Npr == Peak_Shape::Back_To_Back_Crossover ? Global_Value(store, Global_Slot::Dtt1t, pattern) : dtt1;
   if (!(dtt1 > 0.0f) || !(dmax_factor > 0.0f)) return g;  // no conversion to d
   float t_lo = pi.Thmin;
   if (pi.Nex > 0 && pd.Excluded_Low[0] <= pi.Thmin && pi.Thmin < pd.Excluded_High[0]) t_lo = pd.Excluded_High[0];
@@ -144,11 +144,11 @@ Generation_Limits_Type Tof_Limits(Run_Type& run, std::int32_t pattern, float dmi
   return g;
 }
 
-Generation_Limits_Type Energy_Limits(Run_Type& run, std::int32_t pattern, float dmin_user) {
-  const Pattern_Data_Type& pd = run.Store.Pattern_Data_Set(pattern);
+Generation_Limits_Type Energy_Limits(Store_Type& store, std::int32_t pattern, float dmin_user) {
+  const Pattern_Data_Type& pd = store.Pattern_Data_Set(pattern);
   const Pattern_Items_Type& pi = pd.Items;
   Generation_Limits_Type g;
-  const float dtt1 = Global_Value(run, Global_Slot::Dtt1, pattern);
+  const float dtt1 = Global_Value(store, Global_Slot::Dtt1, pattern);
   if (!(dtt1 > 0.0f) || !(pi.Thmin > 0.0f)) return g;
   float e_hi = pi.Thmax;
   if (pi.Nex > 0 && pi.Nex <= IEXCL) {
@@ -208,8 +208,8 @@ std::string Laue_Line(const std::string& laue, std::int32_t pattern) {
 
 /// The group that generates the primary list of the phase (step of the symmetry choice);
 /// may replace the stored symbol of a triclinic phase by its centrosymmetric one.
-orvl::Space_Group_Type Generation_Group(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
-  Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+orvl::Space_Group_Type Generation_Group(Store_Type& store, Messages_Type& messages, std::int32_t pattern, std::int32_t phase) {
+  Phase_Data_Type& pd = store.Phase_Data_Set(phase);
   const Phase_Items_Type& ph = pd.Items;
   const Phase_Kind model = Model_Of(ph.Jbt);
   orvl::Space_Group_Type group;
@@ -235,7 +235,7 @@ orvl::Space_Group_Type Generation_Group(Run_Type& run, std::int32_t pattern, std
   }
   orvl::Set_SpaceGroup(symbol, group);
   if (orvl::Symmetry_Error || group.Multiplicity <= 0)
-    Stop_With(run.Messages, " => Wrong space group symbol for the reflection generation: " + symbol);
+    Stop_With(messages, " => Wrong space group symbol for the reflection generation: " + symbol);
   if (ph.Isy != Symmetry_Input::Symbol) {
     List_Line(Laue_Line(group.Laue_Class, pattern));
     List_Line("  => Lattice symbol  " + group.Lattice_Letter.substr(0, 1) + For_Pattern(pattern));
@@ -279,8 +279,8 @@ bool Named_Unit(X_Unit u) {
 /// Position of a reflection of s = sin(theta)/lambda at wavelength lambda, with the peak
 /// shift delta of the phase's shift model; `zero` is the pattern's zero with the resolution
 /// file's own.
-Position_Type Reflection_Position(Run_Type& run, std::int32_t pattern, float s, float lambda, float delta, float zero) {
-  const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(pattern).Items;
+Position_Type Reflection_Position(Store_Type& store, std::int32_t pattern, float s, float lambda, float delta, float zero) {
+  const Pattern_Items_Type& pi = store.Pattern_Data_Set(pattern).Items;
   Position_Type p;
   if (!(s > 0.0f) || !Named_Unit(pi.Uni)) return p;
   const float d = 0.5f / s;
@@ -291,31 +291,31 @@ Position_Type Reflection_Position(Run_Type& run, std::int32_t pattern, float s, 
       const float two_theta = 2.0f * orvl::Asin_Deg_sp(std::sqrt(sin2)) + delta;
       const float tt = two_theta * Pi / 180.0f;
       // The Debye-Scherrer geometry shifts by the displacement with cos 2theta.
-      const float cos_term = run.Store.NEUTRON_LIKE(pattern) ? std::cos(tt) : std::cos(0.5f * tt);
+      const float cos_term = store.NEUTRON_LIKE(pattern) ? std::cos(tt) : std::cos(0.5f * tt);
       p.Stored = two_theta;
-      p.Window = two_theta + zero + Global_Value(run, Global_Slot::SySin, pattern) * std::sin(tt) +
-                 Global_Value(run, Global_Slot::SyCos, pattern) * cos_term;
+      p.Window = two_theta + zero + Global_Value(store, Global_Slot::SySin, pattern) * std::sin(tt) +
+                 Global_Value(store, Global_Slot::SyCos, pattern) * cos_term;
       p.Column_4 = sin2;
       break;
     }
     case X_Unit::Time_Of_Flight:
       if (pi.Npr == Peak_Shape::Back_To_Back_Crossover) {
-        const float n = 0.5f * orvl::Erfc_Approx_sp(Global_Value(run, Global_Slot::Width, pattern) *
-                                                     (Global_Value(run, Global_Slot::X_Cross, pattern) - 1.0f / d));
-        p.Stored = n * (zero + Global_Value(run, Global_Slot::Dtt1, pattern) * d) +
-                   (1.0f - n) * (Global_Value(run, Global_Slot::Zerot, pattern) +
-                                 Global_Value(run, Global_Slot::Dtt1t, pattern) * d -
-                                 Global_Value(run, Global_Slot::Dtt2t, pattern) / d);
+        const float n = 0.5f * orvl::Erfc_Approx_sp(Global_Value(store, Global_Slot::Width, pattern) *
+                                                     (Global_Value(store, Global_Slot::X_Cross, pattern) - 1.0f / d));
+        p.Stored = n * (zero + Global_Value(store, Global_Slot::Dtt1, pattern) * d) +
+                   (1.0f - n) * (Global_Value(store, Global_Slot::Zerot, pattern) +
+                                 Global_Value(store, Global_Slot::Dtt1t, pattern) * d -
+                                 Global_Value(store, Global_Slot::Dtt2t, pattern) / d);
         p.Window = p.Stored + delta;
       } else {
-        p.Stored = Global_Value(run, Global_Slot::Dtt1, pattern) * d;
-        p.Window = p.Stored + zero + Global_Value(run, Global_Slot::Dtt2, pattern) * d * d + delta;
+        p.Stored = Global_Value(store, Global_Slot::Dtt1, pattern) * d;
+        p.Window = p.Stored + zero + Global_Value(store, Global_Slot::Dtt2, pattern) * d * d + delta;
       }
       p.Column_4 = d;
       break;
     case X_Unit::Energy:
-      p.Stored = Global_Value(run, Global_Slot::Dtt1, pattern) / d;
-      p.Window = p.Stored + zero + Global_Value(run, Global_Slot::Dtt2, pattern) / (d * d) + delta;
+      p.Stored = Global_Value(store, Global_Slot::Dtt1, pattern) / d;
+      p.Window = p.Stored + zero + Global_Value(store, Global_Slot::Dtt2, pattern) / (d * d) + delta;
       p.Column_4 = d;
       break;
     case X_Unit::Q_Value:
@@ -364,7 +364,7 @@ class Generator {
   void Run() {
     const X_Unit uni = pi_.Uni;
     lim_ = Generation_Limits(run, p_, k_);
-    group_ = Generation_Group(run, p_, k_);
+    group_ = Generation_Group(run.Store, run.Messages, p_, k_);
     std::vector<orvl::Hkl_Refl_Short_Type> primary(static_cast<std::size_t>(std::max<std::int64_t>(capacity_, 1)));
     std::int32_t count = 0;
     if (shubnikov_ && Is_Powder_Abscissa(uni) && lim_.S_Max > 0.0f) {
@@ -397,7 +397,7 @@ class Generator {
     if (User_Limit_Active(ppi_.Dmin_Nuc))
       List_Line(orvl::Fortran_Write("(a,i6)",
                                     " => The effective number of generated reflections is: ", run.Store.NREF(k_, p_)));
-    SORT_REFLECTIONS(run, p_, run.Store.MaxREFLX, k_);
+    SORT_REFLECTIONS(run.Store, p_, run.Store.MaxREFLX, k_);
   }
 
   /// The main and satellite reflections of a superspace phase within the limits.
@@ -410,7 +410,7 @@ class Generator {
       if (n_ > capacity_ - 2) Too_Many();
       for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
         const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
-        const Position_Type pos = Reflection_Position(run, p_, s, lambda, Shift(r.Real, s, lambda), zero_);
+        const Position_Type pos = Reflection_Position(run.Store, p_, s, lambda, Shift(r.Real, s, lambda), zero_);
         if (!pos.Valid || pos.Window < lim_.A_Min || pos.Window > lim_.A_Max) continue;
         Store(r.Real, r.H, r.Record, r.Mult, w, s, pos);
       }
@@ -446,12 +446,12 @@ class Generator {
     const Reflection_List irf = List_Of(ppi_.Irf);
     for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
       const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
-      const Position_Type pos = Reflection_Position(run, p_, s, lambda, Shift(c, s, lambda), zero_);
+      const Position_Type pos = Reflection_Position(run.Store, p_, s, lambda, Shift(c, s, lambda), zero_);
       if (!pos.Valid || pos.Window < lim_.A_Min || pos.Window > lim_.A_Max) continue;
       const Entry_Factors_Type e = Store(c, r.H, r.Ivk, r.Mult, w, s, pos);
-      const float ratio = w == 1 ? 1.0f : Global_Value(run, Global_Slot::Ratio, p_);
+      const float ratio = w == 1 ? 1.0f : Global_Value(run.Store, Global_Slot::Ratio, p_);
       const float below = static_cast<float>(r.Mult) * e.L;
-      const float scale = Phase_Value(run, k_, Phase_Slot::Scale, p_);
+      const float scale = Phase_Value(run.Store, k_, Phase_Slot::Scale, p_);
       float value = r.Value_1;
       if (Is_Profile_Matching(kind)) {
         if (kind == Phase_Kind::Profile_Matching_Variable_F2 || (kind == Phase_Kind::Profile_Matching_Fixed_F2 && irf == Reflection_List::File_Intensities))
@@ -461,7 +461,7 @@ class Generator {
           run.Store.FF(n_, p_) = Ratio_Of(value * ratio, below * run.Store.CORR(n_, p_));
         else if (kind == Phase_Kind::Profile_Matching_Fixed && irf == Reflection_List::File_Intensities)
           run.Store.FF(n_, p_) = Ratio_Of(value * ratio, below * scale);
-        else if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed && irf == Reflection_List::File_Multiplicities && Observed_Points(run))
+        else if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed && irf == Reflection_List::File_Multiplicities && Observed_Points(run.Store))
           run.Store.FF(n_, p_) =
               Ratio_Of(Observed_Estimate(Cell_Angle_Term(), e.Sin, e.Cos, e.D) * ratio, below * scale);
       } else if (irf == Reflection_List::File_Intensities) {
@@ -577,7 +577,7 @@ class Generator {
     }
     for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
       const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
-      const Position_Type pos = Reflection_Position(run, p_, s, lambda, Shift(c, s, lambda), zero_);
+      const Position_Type pos = Reflection_Position(run.Store, p_, s, lambda, Shift(c, s, lambda), zero_);
       if (!pos.Valid) continue;
       if (nvk_ == 0 && (pos.Window < lim_.A_Min || pos.Window > lim_.A_Max)) continue;
       Store(c, pass == Pass::Origin ? Hkl_Vector{0, 0, 0} : code_h, j, pass == Pass::Origin
@@ -631,14 +631,14 @@ class Generator {
   /// What the width, shift and geometric-factor expressions read of the pattern and the
   /// phase, taken once for the call.
   void Load_Profile_Model() {
-    settings_ = Load_Pattern_Settings(run, p_);
-    phase_ = Load_Phase_Settings(run, k_, p_);
+    settings_ = Load_Pattern_Settings(run.Store, p_);
+    phase_ = Load_Phase_Settings(run.Store, k_, p_);
     phase_.Metric = run.Setup.WORK_METRIC;
     for (std::int32_t q = 1; q <= k_; ++q) rmua_.push_back(run.Store.Phase_Pattern_Data(q, p_).Items.Rmua);
-    for (int j = 0; j < 15; ++j) strain_[j] = Phase_Value(run, k_, Phase_Slot::Str1 + j, p_);
-    for (int j = 0; j < 9; ++j) size_[j] = Phase_Value(run, k_, Phase_Slot::LorSiz + j, p_);
-    for (int j = 0; j < 21; ++j) shift_[j] = Phase_Value(run, k_, Phase_Slot::Shift_Coefficients + j, p_);
-    zero_ = Global_Value(run, Global_Slot::Zero, p_) + (Has_Resolution_File(pi_.Res) ? settings_.Zero_Irf : 0.0f);
+    for (int j = 0; j < 15; ++j) strain_[j] = Phase_Value(run.Store, k_, Phase_Slot::Str1 + j, p_);
+    for (int j = 0; j < 9; ++j) size_[j] = Phase_Value(run.Store, k_, Phase_Slot::LorSiz + j, p_);
+    for (int j = 0; j < 21; ++j) shift_[j] = Phase_Value(run.Store, k_, Phase_Slot::Shift_Coefficients + j, p_);
+    zero_ = Global_Value(run.Store, Global_Slot::Zero, p_) + (Has_Resolution_File(pi_.Res) ? settings_.Zero_Irf : 0.0f);
   }
 
   /// Reflection record of the broadening models for real indices c.
@@ -653,8 +653,8 @@ class Generator {
     const float sin2 = lambda * lambda * s * s;
     const float tan_theta = sin2 < 1.0f ? std::sqrt(sin2 / (1.0f - sin2)) : 0.0f;
     const float x = pi_.Uni == X_Unit::Time_Of_Flight ? 0.5f / s : pi_.Uni == X_Unit::Energy ? 2.0f * s : tan_theta;
-    const float b = Shift_Factor(pi_.Uni, x, q, pi_.Dtt1_Total, Global_Value(run, Global_Slot::Dtt1, p_));
-    return Shift_Value(phase_, Phase_Value(run, k_, Phase_Slot::Shift1, p_), shift_, b, tan_theta,
+    const float b = Shift_Factor(pi_.Uni, x, q, pi_.Dtt1_Total, Global_Value(run.Store, Global_Slot::Dtt1, p_));
+    return Shift_Value(phase_, Phase_Value(run.Store, k_, Phase_Slot::Shift1, p_), shift_, b, tan_theta,
                        Broadening_Reflection(c, s), nullptr);
   }
 
@@ -672,17 +672,17 @@ class Generator {
     }
     if (Has_Resolution_File(pi_.Res) && (pi_.Uni == X_Unit::Two_Theta || pi_.Uni == X_Unit::Energy)) {
       const float x = pos.Stored;
-      INSTR_RESOLUTION(run, p_, w, static_cast<std::int32_t>(n_), x, pi_.Uni == X_Unit::Two_Theta ? tn * tn : x * x,
+      INSTR_RESOLUTION(run.Store, p_, w, static_cast<std::int32_t>(n_), x, pi_.Uni == X_Unit::Two_Theta ? tn * tn : x * x,
                        pi_.Uni == X_Unit::Two_Theta ? tn : x, pi_.Uni == X_Unit::Two_Theta ? cs : 1.0f);
     } else if (Has_Resolution_File(pi_.Res) && pi_.Uni == X_Unit::Time_Of_Flight) {
-      INSTR_LOOKUP(run, p_, static_cast<std::int32_t>(n_), d);
+      INSTR_LOOKUP(run.Store, p_, static_cast<std::int32_t>(n_), d);
     }
     run.Store.HALFG(n_, p_) = run.Store.HALFL(n_, p_) = run.Store.GAM(n_, p_) = 0.0f;
     run.Store.REFS(n_, Refl_Col::Fwhm, p_) = 0.0f;
     if (pi_.Uni == X_Unit::Two_Theta) Two_Theta_Widths(br, w, lambda, tn, cs);
     // Geometric factor: 2theta in degrees, or Dtt1 d for time of flight.
-    const float pg = pi_.Uni == X_Unit::Time_Of_Flight ? Global_Value(run, Global_Slot::Dtt1, p_) * d : pos.Stored;
-    const float l = Geom_Factor(settings_, rmua_, Global_Value(run, Global_Slot::Lambda, p_), d, sn, cs, pg, w);
+    const float pg = pi_.Uni == X_Unit::Time_Of_Flight ? Global_Value(run.Store, Global_Slot::Dtt1, p_) * d : pos.Stored;
+    const float l = Geom_Factor(settings_, rmua_, Global_Value(run.Store, Global_Slot::Lambda, p_), d, sn, cs, pg, w);
     run.Store.REFS(n_, Refl_Col::Geometric_Factor, p_) = l * multiplier_ * Layer_Factor(c);
     if (Model_Of(ph_.Jbt) == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(k_) == 0)
       Starting_Intensity(c, s, sn, cs, d, l);
@@ -694,13 +694,13 @@ class Generator {
     const float e = Strain_Value(phase_, strain_, Strain_Factor(pi_.Uni, pi_.Dtt1_Total), br, nullptr);
     const float size =
         Size_Value(phase_, size_,
-                   Size_Factor(pi_.Uni, lambda, pi_.Dtt1_Total, Global_Value(run, Global_Slot::Dtt1, p_)), br, nullptr);
+                   Size_Factor(pi_.Uni, lambda, pi_.Dtt1_Total, Global_Value(run.Store, Global_Slot::Dtt1, p_)), br, nullptr);
     const std::int32_t c0 = w == 2 ? 4 : 1;
     const float u = run.Store.UVW_LAMBDA(c0, p_), v = run.Store.UVW_LAMBDA(c0 + 1, p_),
                 wv = run.Store.UVW_LAMBDA(c0 + 2, p_);
-    const float gausiz = Phase_Value(run, k_, Phase_Slot::GauSiz, p_);
+    const float gausiz = Phase_Value(run.Store, k_, Phase_Slot::GauSiz, p_);
     const bool tch = ppi_.Npr == Peak_Shape::TCH_Pseudo_Voigt;
-    const float z = Phase_Value(run, k_, Phase_Slot::Strain_Lorentzian, p_);
+    const float z = Phase_Value(run.Store, k_, Phase_Slot::Strain_Lorentzian, p_);
     const float u_eff = tch ? u + e * (1.0f - z) * (1.0f - z) : u + e;
     const float hg2 = wv + run.Store.GGI(n_, p_) + gausiz / (cs * cs) + (v + u_eff * tn) * tn;
     const float hg = hg2 > 0.0f ? std::sqrt(hg2) : 0.0f;
@@ -734,17 +734,17 @@ class Generator {
   /// above the background at the point nearest to the reflection.
   void Starting_Intensity(const HklR_Vector& c, float s, float sn, float cs, float d, float l) {
     run.Store.FF(n_, p_) = 0.001f;
-    if (!Observed_Points(run)) return;
+    if (!Observed_Points(run.Store)) return;
     Orientation_Correction(c, s, sn);
     const float top = Observed_Estimate(run.Store.Phase_Data_Set(k_).Cell.Dir_Vol, sn, cs, d);
-    const float below = l * Phase_Value(run, k_, Phase_Slot::Scale, p_) * run.Store.CORR(n_, p_) *
+    const float below = l * Phase_Value(run.Store, k_, Phase_Slot::Scale, p_) * run.Store.CORR(n_, p_) *
                         static_cast<float>(run.Store.MLT(n_, p_));
     // A reflection with no geometric weight keeps the floor value.
     run.Store.FF(n_, p_) = below != 0.0f && std::isfinite(below) ? top / below : 0.001f;
   }
 
-  bool Observed_Points(Run_Type& run) const {
-    return std::min(pi_.NPTS, run.Store.MaxPOINT) >= 2 && run.Store.Y.Allocated() && run.Store.BK.Allocated();
+  bool Observed_Points(Store_Type& store) const {
+    return std::min(pi_.NPTS, store.MaxPOINT) >= 2 && store.Y.Allocated() && store.BK.Allocated();
   }
 
   /// The preferred-orientation correction of the entry just stored, into CORR.
@@ -775,8 +775,8 @@ class Generator {
     float f = 0.0f;
     if (pi_.Uni == X_Unit::Two_Theta && pi_.Lambda1 > 0.0f)
       f = 0.8772982f * vol * step / (pi_.Lambda1 * pi_.Lambda1 * pi_.Lambda1) * sn * sn * cs;
-    else if ((pi_.Uni == X_Unit::Time_Of_Flight || pi_.Uni == X_Unit::Energy) && Global_Value(run, Global_Slot::Dtt1, p_) != 0.0f)
-      f = 4.0f * Pi * vol * step / Global_Value(run, Global_Slot::Dtt1, p_) / (pi_.Uni == X_Unit::Time_Of_Flight ? d * d * d * d : d * d);
+    else if ((pi_.Uni == X_Unit::Time_Of_Flight || pi_.Uni == X_Unit::Energy) && Global_Value(run.Store, Global_Slot::Dtt1, p_) != 0.0f)
+      f = 4.0f * Pi * vol * step / Global_Value(run.Store, Global_Slot::Dtt1, p_) / (pi_.Uni == X_Unit::Time_Of_Flight ? d * d * d * d : d * d);
     return std::max(std::fabs(run.Store.Y(i, p_) - run.Store.BK(i, p_)) * run.Store.REFS(n_, Refl_Col::Fwhm, p_) /
                         std::max(f, 1.0f),
                     0.001f);
@@ -861,9 +861,9 @@ Generation_Limits_Type Generation_Limits(Run_Type& run, std::int32_t pattern, st
   Generation_Limits_Type g;
   if (!Named_Unit(pi.Uni)) return g;
   switch (pi.Uni) {
-    case X_Unit::Two_Theta: return Two_Theta_Limits(run, pattern, phase, dmin_user);
-    case X_Unit::Time_Of_Flight: return Tof_Limits(run, pattern, dmin_user);
-    case X_Unit::Energy: return Energy_Limits(run, pattern, dmin_user);
+    case X_Unit::Two_Theta: return Two_Theta_Limits(run.Store, pattern, phase, dmin_user);
+    case X_Unit::Time_Of_Flight: return Tof_Limits(run.Store, pattern, dmin_user);
+    case X_Unit::Energy: return Energy_Limits(run.Store, pattern, dmin_user);
     case X_Unit::Q_Value:
       g.S_Min = pi.Thmin / (4.0f * Pi);
       g.S_Max = pi.Thmax / (4.0f * Pi);

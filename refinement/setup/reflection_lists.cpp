@@ -30,32 +30,32 @@ constexpr std::int32_t Rows_Per_Header = 60;
 void Line(const std::string& text) { Setup_List_Line(text); }
 
 /// Ends the run on a fatal condition, after its line on the listing.
-[[noreturn]] void Stop(Run_Type& run, const std::string& text) {
+[[noreturn]] void Stop(Messages_Type& messages, const std::string& text) {
   Setup_List_Line(text);
-  Setup_Stop(run.Messages, text);
+  Setup_Stop(messages, text);
 }
 
-void Load_Working_Values(Run_Type& run, std::int32_t k, std::int32_t p) {
-  SET_UVW_LAMBDA(run, k, p);
-  if (run.Store.Phase_Pattern_Data(k, p).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt)
-    run.Setup.PATTERN_WORK_XY(p) = {run.Store.PHASE_PARAMS(k, Phase_Slot::X, p).Value,
-                                    run.Store.PHASE_PARAMS(k, Phase_Slot::Y, p).Value};
-  const auto slot = [&](std::int32_t s) { return run.Store.PHASE_PARAMS(k, s, p).Value; };
+void Load_Working_Values(Store_Type& store, Setup_State_Type& setup, std::int32_t k, std::int32_t p) {
+  SET_UVW_LAMBDA(store, k, p);
+  if (store.Phase_Pattern_Data(k, p).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt)
+    setup.PATTERN_WORK_XY(p) = {store.PHASE_PARAMS(k, Phase_Slot::X, p).Value,
+                                    store.PHASE_PARAMS(k, Phase_Slot::Y, p).Value};
+  const auto slot = [&](std::int32_t s) { return store.PHASE_PARAMS(k, s, p).Value; };
   // The reciprocal metric A, B, C, D, E, F held in the cell slots.
-  run.Setup.WORK_METRIC[0][0] = slot(Phase_Slot::Cell);
-  run.Setup.WORK_METRIC[1][1] = slot(Phase_Slot::Cell + 1);
-  run.Setup.WORK_METRIC[2][2] = slot(Phase_Slot::Cell + 2);
-  run.Setup.WORK_METRIC[1][2] = slot(Phase_Slot::Cell + 3);
-  run.Setup.WORK_METRIC[0][2] = slot(Phase_Slot::Cell + 4);
-  run.Setup.WORK_METRIC[0][1] = slot(Phase_Slot::Cell + 5);
+  setup.WORK_METRIC[0][0] = slot(Phase_Slot::Cell);
+  setup.WORK_METRIC[1][1] = slot(Phase_Slot::Cell + 1);
+  setup.WORK_METRIC[2][2] = slot(Phase_Slot::Cell + 2);
+  setup.WORK_METRIC[1][2] = slot(Phase_Slot::Cell + 3);
+  setup.WORK_METRIC[0][2] = slot(Phase_Slot::Cell + 4);
+  setup.WORK_METRIC[0][1] = slot(Phase_Slot::Cell + 5);
 }
 
 /// In the Laue mode the generator fills the pattern's list from its first entry, so a
 /// second phase in the same pattern would overwrite the first one's reflections.
-void One_Laue_Phase_Per_Pattern(Run_Type& run, std::int32_t k, std::int32_t p) {
+void One_Laue_Phase_Per_Pattern(Store_Type& store, Messages_Type& messages, std::int32_t k, std::int32_t p) {
   for (std::int32_t q = 1; q < k; ++q)
-    if (run.Store.Phase_Pattern_Data(q, p).Items.Contribution != 0)
-      Stop(run, orvl::Fortran_Write("(a,i3,a,i3,a,i3)", " => Laue-symmetry generation takes one phase per pattern: phases",
+    if (store.Phase_Pattern_Data(q, p).Items.Contribution != 0)
+      Stop(messages, orvl::Fortran_Write("(a,i3,a,i3,a,i3)", " => Laue-symmetry generation takes one phase per pattern: phases",
                                q, " and", k, " both contribute to pattern", p));
 }
 
@@ -64,7 +64,7 @@ void Build_List(Run_Type& run, std::int32_t k, std::int32_t p) {
   const Reflection_List irf = run.Store.Phase_Pattern_Data(k, p).Items.Irf;
   const bool active = run.Store.Pattern_Data_Set(p).Items.PATTERN_REFINED == 1;
   if (run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal) {
-    One_Laue_Phase_Per_Pattern(run, k, p);
+    One_Laue_Phase_Per_Pattern(run.Store, run.Messages, k, p);
     std::optional<std::array<std::array<float, 3>, 3>> m;
     if (run.Store.RUN_ITEMS.UB_mat != 0) m = run.Store.RUN_ITEMS.UB_matrix;
     GEN_REFLECTIONS_LAUE(run, run.Store.MaxREFLX, k, m);
@@ -227,7 +227,7 @@ void WRITE_REFLECTION_TABLE(Store_Type& store, std::int32_t k, std::int32_t p, s
 void SET_PHASE_REFLECTIONS(Run_Type& run, std::int32_t k) {
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
     if (run.Store.Phase_Pattern_Data(k, p).Items.Contribution == 0) continue;
-    Load_Working_Values(run, k, p);
+    Load_Working_Values(run.Store, run.Setup, k, p);
     if (run.Read.PCR_Error) return;
     BUILD_PATTERN_REFLECTIONS(run, k, p);
     if (run.Read.PCR_Error) return;

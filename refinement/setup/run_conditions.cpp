@@ -26,13 +26,13 @@ void List(Lines lines) {
 }
 
 /// Calculation kind, geometry and abscissa of a powder run; stops on an invalid job type.
-void Calculation_Kind(Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void Calculation_Kind(Store_Type& store, Messages_Type& messages, std::int32_t p) {
+  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
   if (it.Job == Data_Job::X_Ray_Calculation) {
     Setup_List_Line(" => Pattern calculation, X-ray");
-    run.Store.RADIATION_FLAG(p) = 1;
+    store.RADIATION_FLAG(p) = 1;
   }
-  if (run.Store.RADIATION_FLAG(p) == 1) {
+  if (store.RADIATION_FLAG(p) == 1) {
     switch (it.Ilo) {
       case Pattern_Geometry::Bragg_Brentano:
         Setup_Both_Lines("    Bragg-Brentano(X-rays) or Debye-Scherrer geometry(Neutrons)");
@@ -57,7 +57,7 @@ void Calculation_Kind(Run_Type& run, std::int32_t p) {
   }
   if (it.Job == Data_Job::Neutron_Calculation || it.Job == Data_Job::Neutron_Tof_Calculation)
     Setup_List_Line(" => Pattern calculation, Neutrons");
-  if (!Is_Known_Job(it.Job)) Setup_Stop(run.Messages, " Invalid JOBTYP ");
+  if (!Is_Known_Job(it.Job)) Setup_Stop(messages, " Invalid JOBTYP ");
 }
 
 void Preferred_Orientation(std::int32_t nor) {
@@ -180,7 +180,7 @@ void Job_Lines(Store_Type& store, std::int32_t p) {
 }
 
 /// One global linear restraint as its name line and its formula line.
-void Restraint_Lines(Run_Type& run, const Linear_Restraint_Type& r) {
+void Restraint_Lines(Store_Type& store, const Linear_Restraint_Type& r) {
   const std::int32_t n = std::clamp(r.Count, 0, 10);
   Setup_List_Line(orvl::Fortran_Write("(a,a,a,a,a,i3,a)", "    Restraint named: ", "\"", orvl::Trim_Text(r.Identifier),
                                       "\"", " with ", n, " coefficients"));
@@ -193,7 +193,7 @@ void Restraint_Lines(Run_Type& run, const Linear_Restraint_Type& r) {
   if (!formula.empty()) formula.replace(formula.size() - 1, 1, "->");
   if (r.Value > 1.0e6f) {
     const auto m = static_cast<std::int32_t>(std::lround(r.Value - 1.0e6f));
-    const float value = run.Store.VALX.Allocated() && m >= 0 && m <= run.Store.MaxPARAM ? run.Store.VALX(m) : 0.0f;
+    const float value = store.VALX.Allocated() && m >= 0 && m <= store.MaxPARAM ? store.VALX(m) : 0.0f;
     Setup_List_Line(orvl::Fortran_Write("(a,a,i4,a,f10.5,a,f10.5)", formula, " Par(", m, ") =", value, "+/-", r.Sigma));
   } else {
     Setup_List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5)", formula, r.Value, "+/-", r.Sigma));
@@ -230,7 +230,7 @@ void WRITE_RUN_CONDITIONS(Run_Type& run, std::int32_t p) {
   Job_Lines(run.Store, p);
   if (it.Cor != Correction_File::None) Setup_Both_Lines(" => Intensities corrections in file *.cor");
   if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return;
-  Calculation_Kind(run, p);
+  Calculation_Kind(run.Store, run.Messages, p);
   Setup_List_Line(" => Title:" + Run_Title(run.Store));
   Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of phases: ", run.Store.NPHASE));
   Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of excluded regions: ", it.Nex));
@@ -254,7 +254,7 @@ void WRITE_SEARCH_COUNTS(Run_Type& run) {
     List({"", " ==>  GLOBAL LINEAR RESTRAINTS", ""});
     Setup_List_Line(orvl::Fortran_Write("(a,i2,a)", " =>  A set of ", r.NLI, " linear restraints have been provided:"));
     const std::int32_t n = std::min<std::int32_t>(r.NLI, static_cast<std::int32_t>(r.Linear_Restraints.size()));
-    for (std::int32_t j = 0; j < n; ++j) Restraint_Lines(run, r.Linear_Restraints[static_cast<std::size_t>(j)]);
+    for (std::int32_t j = 0; j < n; ++j) Restraint_Lines(run.Store, r.Linear_Restraints[static_cast<std::size_t>(j)]);
   }
   if (r.Cry == Run_Job::Annealing) {
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3,a)", " => Simulated Annealing for a number of ", r.Nre, " parameters"));

@@ -17,7 +17,7 @@ namespace ks {
 
 namespace {
 
-bool Powder_Pattern(Run_Type& run, std::int32_t p) { return !run.Store.INTEGRATED_DATA(p); }
+bool Powder_Pattern(Store_Type& store, std::int32_t p) { return !store.INTEGRATED_DATA(p); }
 
 void Output_Options(Store_Type& store, std::int32_t p) {
   const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
@@ -238,18 +238,18 @@ void WRITE_RUN_CONTROL(Run_Type& run) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
   if (r.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-      if (Powder_Pattern(run, p)) Output_Options(run.Store, p);
+      if (Powder_Pattern(run.Store, p)) Output_Options(run.Store, p);
   if (r.Mat != 0 && run.Store.NPAR_REFINED >= 2) Setup_List_Line(" => Output Correlation Matrix");
   if (r.Pcr != 0) Setup_List_Line(" => Generate new input file *.PCR");
   if (r.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-      if (Powder_Pattern(run, p)) Data_Format_And_Instrument(run.Store, p);
+      if (Powder_Pattern(run.Store, p)) Data_Format_And_Instrument(run.Store, p);
   Cycles_And_Relaxation(run.Store);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    if (Powder_Pattern(run, p)) Low_Angle_Scale(run.Store, p);
+    if (Powder_Pattern(run.Store, p)) Low_Angle_Scale(run.Store, p);
   if (r.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-      if (Powder_Pattern(run, p)) Background_And_Excluded_Regions(run.Store, p);
+      if (Powder_Pattern(run.Store, p)) Background_And_Excluded_Regions(run.Store, p);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
     if (run.Store.Pattern_Data_Set(p).Items.Nsc != 0) Species_Lines(run, p);
 }

@@ -40,12 +40,12 @@ void Line(int unit, const std::string& text) { Setup_Write_Line(unit, text); }
 constexpr int Symmetry_Unit = 3;
 
 /// A step left the run's error state: the run driver reports it and stops.
-bool Failed(Run_Type& run) { return run.Read.PCR_Error || run.Read.LINE_READ_STATUS > 0; }
+bool Failed(Read_State_Type& read) { return read.PCR_Error || read.LINE_READ_STATUS > 0; }
 
 bool Powder(Store_Type& store, std::int32_t p) { return !store.INTEGRATED_DATA(p); }
 
-bool Contributes(Run_Type& run, std::int32_t k, std::int32_t p) {
-  return run.Store.Phase_Pattern_Data(k, p).Items.Contribution != 0;
+bool Contributes(Store_Type& store, std::int32_t k, std::int32_t p) {
+  return store.Phase_Pattern_Data(k, p).Items.Contribution != 0;
 }
 
 void Fill_Tables() {
@@ -70,7 +70,7 @@ void Run_Conditions(Run_Type& run, std::array<bool, NPATT + 1>& back_from_file) 
     const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
     if (it.Npr == Peak_Shape::Numerical && !profile_read) {
       READ_NUMERICAL_PROFILE(run);
-      if (Failed(run)) return;
+      if (Failed(run.Read)) return;
       profile_read = true;
     }
     if (it.Cor != Correction_File::None) READ_INTENSITY_CORRECTIONS(run, p);
@@ -82,9 +82,9 @@ void Run_Conditions(Run_Type& run, std::array<bool, NPATT + 1>& back_from_file) 
 /// Step 5: the symmetry and keyword files and the options heading.
 void Options(Run_Type& run) {
   if (run.Store.RUN_ITEMS.Sym >= 1) OPEN_FILE_BY_CODE(run, 3, 1, 1);
-  if (Failed(run)) return;
+  if (Failed(run.Read)) return;
   if (run.Store.RUN_ITEMS.Rpa >= 1) OPEN_FILE_BY_CODE(run, 4, 1, 1);
-  if (Failed(run)) return;
+  if (Failed(run.Read)) return;
   Line(Listing, " ==> INPUT/OUTPUT OPTIONS:");
   if (run.Store.RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title(run.Store));
   if (run.Store.RUN_ITEMS.Rpa >= 1) WRITE_KEYWORD_RECORDS(run);
@@ -100,7 +100,7 @@ void Run_Control(Run_Type& run) {
     run.Store.RUN_ITEMS.NCY = 1;
   WRITE_RUN_CONTROL(run);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    if (Has_Resolution_File(run.Store.Pattern_Data_Set(p).Items.Res)) LIST_IRF(run, p);
+    if (Has_Resolution_File(run.Store.Pattern_Data_Set(p).Items.Res)) LIST_IRF(run.Store, p);
   Line(Listing,
        orvl::Fortran_Write("(a,i5)", " => Number of Least-Squares parameters varied: ", run.Store.NPAR_REFINED));
 }
@@ -110,17 +110,17 @@ void Pattern_Data(Run_Type& run, const std::array<bool, NPATT + 1>& back_from_fi
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
     if (!Powder(run.Store, p) && run.Store.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue) continue;
     PREPARE_PATTERN_DATA(run, p);
-    if (Failed(run)) return;
+    if (Failed(run.Read)) return;
   }
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
     const std::int32_t more = run.Store.Pattern_Data_Set(p).Items.MORE;
     if (Powder(run.Store, p) && (more == 2 || more == 3)) READ_ADDITIONAL_BACKGROUNDS(run, p);
-    if (Failed(run)) return;
+    if (Failed(run.Read)) return;
   }
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
     if (Powder(run.Store, p) && run.Store.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue)
       SET_START_BACKGROUND(run, p, back_from_file[static_cast<std::size_t>(p)]);
-    if (Failed(run)) return;
+    if (Failed(run.Read)) return;
   }
   SET_RADIATION_INDICES(run.Store);
 }
@@ -130,7 +130,7 @@ void Pattern_Data(Run_Type& run, const std::array<bool, NPATT + 1>& back_from_fi
 void Rigid_Body_Groups(Run_Type& run, std::int32_t k) {
   std::int32_t pattern = 1;
   for (std::int32_t p = run.Store.NPATTERNS; p >= 1; --p)
-    if (Contributes(run, k, p)) pattern = p;
+    if (Contributes(run.Store, k, p)) pattern = p;
   std::int32_t offset = 0;
   for (std::int32_t h = 1; h < k; ++h) offset += run.Store.NATM(h);
   SET_RBG_GROUPS(run, pattern, k, run.Store.NATM(k), offset);
@@ -140,11 +140,11 @@ void Rigid_Body_Groups(Run_Type& run, std::int32_t k) {
 void Phase(Run_Type& run, std::int32_t k) {
   WRITE_PHASE_BANNER(run.Store, k);
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    if (Contributes(run, k, p)) WRITE_PHASE_IN_PATTERN(run, k, p);
+    if (Contributes(run.Store, k, p)) WRITE_PHASE_IN_PATTERN(run, k, p);
   WRITE_PHASE_DATA(run, k);  // also the phase's section of the symmetry file when Sym = 1
-  if (Failed(run)) return;
+  if (Failed(run.Read)) return;
   PROFILE_BLOCK(run, k);
-  if (Failed(run)) return;
+  if (Failed(run.Read)) return;
   if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Rigid_Body) Rigid_Body_Groups(run, k);
   WRITE_PHASE_CONSTRAINTS(run.Store, k);
   SET_PHASE_REFLECTIONS(run, k);
@@ -164,21 +164,21 @@ void WRITE_OUT(Run_Type& run) {
   run.Store.NUMERICAL_PROFILE_READ = false;
   Fill_Tables();
   ASSIGN_PARAMETER_NUMBERS(run);
-  if (Failed(run)) return;
-  RESTORE_CODES(run);
+  if (Failed(run.Read)) return;
+  RESTORE_CODES(run.Store);
   WRITE_DATA_FILE_LINES(run.Store);
   std::array<bool, NPATT + 1> back_from_file{};
   Run_Conditions(run, back_from_file);
-  if (Failed(run)) return;
+  if (Failed(run.Read)) return;
   WRITE_SEARCH_COUNTS(run);
   Options(run);
-  if (Failed(run)) return;
+  if (Failed(run.Read)) return;
   Run_Control(run);
   Pattern_Data(run, back_from_file);
-  if (Failed(run)) return;
+  if (Failed(run.Read)) return;
   for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
     Phase(run, k);
-    if (Failed(run)) return;
+    if (Failed(run.Read)) return;
   }
   // The magnetic structure factors take the first operator as the identity and read nine
   // coefficients per atom: a phase that breaks either is refused here, before any cycle.
@@ -188,16 +188,16 @@ void WRITE_OUT(Run_Type& run) {
       LAUE_WAVELENGTH_HISTOGRAM(run);
       break;
     }
-  if (Failed(run)) return;
+  if (Failed(run.Read)) return;
   ASSIGN_PARAMETER_NUMBERS(run);
-  if (Failed(run)) {
+  if (Failed(run.Read)) {
     WRITE_MESSAGE(run.Messages, " => W A R N I N G : error after modifying codes! ");
     return;
   }
   // Fixed phases, limits, search set-up, names of the varied parameters, and the end of
   // the preliminary calculations on the message unit.
   WRITE_PARAMETER_SETUP(run);
-  if (Failed(run)) return;
+  if (Failed(run.Read)) return;
   // The numbers, names and limits of the refined parameters are final: the cycles shift
   // them, and the listings name them, through one set.
   BUILD_REFINED_SET(run);
@@ -205,10 +205,10 @@ void WRITE_OUT(Run_Type& run) {
   // final checks and get their calculation modes like any other measured pattern.
   if (Setup_Ends_Early(run.Store)) return;
   FINAL_SETUP_CHECKS(run);
-  if (Failed(run)) return;
+  if (Failed(run.Read)) return;
   if (run.Store.RUN_ITEMS.Sym == 1) Close_Output_Unit(run.Messages, Symmetry_Unit);
   Release_Tables();
-  SET_CALCULATION_MODES(run);
+  SET_CALCULATION_MODES(run.Store);
 }
 
 }  // namespace ks

@@ -33,7 +33,7 @@ namespace {
 
 constexpr double Degrees_To_Radians = 0.017453292519943295;
 
-bool Failed(Run_Type& run) { return run.Read.PCR_Error || run.Read.LINE_READ_STATUS > 0; }
+bool Failed(Read_State_Type& read) { return read.PCR_Error || read.LINE_READ_STATUS > 0; }
 
 /// Number of parameter limits read, within the capacity of the limit arrays.
 std::int32_t Limit_Count(Store_Type& store) {
@@ -82,7 +82,7 @@ void Internal_Cell_Limits(Run_Type& run) {
   if (!cell_limit) return;
   std::int32_t changed = 0;
   CELL_LIMITS_TO_METRIC(run, changed);
-  if (changed == 0 || Failed(run)) return;
+  if (changed == 0 || Failed(run.Read)) return;
   for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
     for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
       for (std::int32_t i = 1; i <= n; ++i)
@@ -163,12 +163,12 @@ void Cell_Values_To_Valx(Store_Type& store) {
     }
 }
 
-void Varied_Parameters(Run_Type& run) {
-  const std::int32_t n = std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM);
-  if (n < 1 || !run.Store.NAMPAR.Allocated()) return;
-  SET_PARAM_NAMES(run, n);
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) Shorten_Phase_Names(run.Store, n);
-  Cell_Values_To_Valx(run.Store);
+void Varied_Parameters(Store_Type& store) {
+  const std::int32_t n = std::min(store.NPAR_REFINED, store.MaxPARAM);
+  if (n < 1 || !store.NAMPAR.Allocated()) return;
+  SET_PARAM_NAMES(store, n);
+  if (store.RUN_ITEMS.Cry != Run_Job::Profile) Shorten_Phase_Names(store, n);
+  Cell_Values_To_Valx(store);
   Setup_List_Line("");
   constexpr std::string_view rule = "     --------------------------------------------------------------";
   Setup_List_Line(rule);
@@ -177,7 +177,7 @@ void Varied_Parameters(Run_Type& run) {
   Setup_List_Line("");
   for (std::int32_t p = 1; p <= n; ++p)
     Setup_List_Line(orvl::Fortran_Write("(5x,a,i4,a,a,e18.8)", " ->  Parameter number ", p, "   -> Symbolic Name: ",
-                                        std::string(run.Store.NAMPAR(p).View()), run.Store.VALX(p)));
+                                        std::string(store.NAMPAR(p).View()), store.VALX(p)));
 }
 
 // ---------------------------------------------------------------------------
@@ -312,7 +312,7 @@ void Flipping_Ratio_Start(Run_Type& run, std::int32_t n) {
   Clear_Intensities_Error(run.Intensities);
   SIM_FLIPPING_RATIOS(run, n, f);
   if (run.Intensities.Intensities_Error) Set_PCR_Error(run.Read, " =>" + run.Intensities.Intensities_Error_Text);
-  if (Failed(run)) return;
+  if (Failed(run.Read)) return;
   for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
     if (run.Store.Phase_Pattern_Data(k, n).Items.Irf != Reflection_List::Integrated) continue;
     // A factor of 0 or less means no usable reflection: there is nothing to scale by.
@@ -368,36 +368,36 @@ void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t k, std::int32_t n) {
   if (irf == Reflection_List::File_Structure_Factors) Setup_List_Line(" => Reflection list & partial structure factors read from file");
 }
 
-void Rigid_Body_Limits_To_Radians(Run_Type& run, std::int32_t offset, std::int32_t nat) {
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Annealing) return;
+void Rigid_Body_Limits_To_Radians(Store_Type& store, std::int32_t offset, std::int32_t nat) {
+  if (store.RUN_ITEMS.Cry != Run_Job::Annealing) return;
   const std::int32_t last = std::min(offset + nat, NATS);
   // A limit is an angle's when its parameter refines a slot that the reader turned into radians.
   const auto angular = [&](std::int32_t p) {
     for (std::int32_t row = std::max(offset + 1, 1); row <= last; ++row)
-      for (std::int32_t slot : Rigid_Atom_Degree_Slots(run.Store, row))
-        if (run.Store.ATOM_PARAMS(row, slot).Number == p) return true;
+      for (std::int32_t slot : Rigid_Atom_Degree_Slots(store, row))
+        if (store.ATOM_PARAMS(row, slot).Number == p) return true;
     return false;
   };
   const auto radians = [](float& x) { x = static_cast<float>(x * Degrees_To_Radians); };
-  const std::int32_t n = Limit_Count(run.Store);
+  const std::int32_t n = Limit_Count(store);
   bool named = false;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const std::int32_t p = run.Store.ILI(i);
-    if (run.Store.VL_Ch(i) || !Parameter_Ok(run.Store, p) || !angular(p)) continue;
-    run.Store.VL_Ch(i) = true;
-    radians(run.Store.VLIM1(p));
-    radians(run.Store.VLIM2(p));
-    radians(run.Store.DVX(i));
+    const std::int32_t p = store.ILI(i);
+    if (store.VL_Ch(i) || !Parameter_Ok(store, p) || !angular(p)) continue;
+    store.VL_Ch(i) = true;
+    radians(store.VLIM1(p));
+    radians(store.VLIM2(p));
+    radians(store.DVX(i));
     std::string name;
-    if (run.Store.NAMPAR.Allocated()) {
+    if (store.NAMPAR.Allocated()) {
       // The names are given once the phases are listed; give them now for the warning.
-      if (!named) SET_PARAM_NAMES(run, std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM));
+      if (!named) SET_PARAM_NAMES(store, std::min(store.NPAR_REFINED, store.MaxPARAM));
       named = true;
-      name = run.Store.NAMPAR(p).Text();
+      name = store.NAMPAR(p).Text();
     }
     Setup_List_Line("               WARNING! (Angular parameters changed internally to radians: ");
     Setup_List_Line(orvl::Fortran_Write("(15x,a,a,3f10.4)", "Limits and step for Simulated Annealing: ", name,
-                                        run.Store.VLIM1(p), run.Store.VLIM2(p), run.Store.DVX(i)));
+                                        store.VLIM1(p), store.VLIM2(p), store.DVX(i)));
   }
 }
 
@@ -405,10 +405,10 @@ void WRITE_PARAMETER_SETUP(Run_Type& run) {
   CHECK_FIXED_PHASES(run.Store);
   List_Limits(run.Store);
   Internal_Cell_Limits(run);
-  if (Failed(run)) return;
+  if (Failed(run.Read)) return;
   Search_Setup(run.Store);
-  Varied_Parameters(run);
-  if (Failed(run)) return;
+  Varied_Parameters(run.Store);
+  if (Failed(run.Read)) return;
   Setup_List_Line("  ");
   WRITE_MESSAGE(run.Messages, " => End of preliminary calculations !");
 }
@@ -419,7 +419,7 @@ void FINAL_SETUP_CHECKS(Run_Type& run) {
   if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile) Zero_Counts(run.Store);
   for (std::int32_t n = 1; n <= run.Store.NPATTERNS; ++n) {
     Pattern_Checks(run, n);
-    if (Failed(run)) return;
+    if (Failed(run.Read)) return;
   }
 }
 

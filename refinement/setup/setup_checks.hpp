@@ -18,6 +18,6 @@ void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t phase, std::int32_t patte
 /// angle the control file gives in degrees, among the rigid-body atoms of rows offset + 1 ..
 /// offset + nat, become radians as the reader made the angles themselves; each limit is
 /// turned once however often this is called, and the control-file writer turns it back.
-void Rigid_Body_Limits_To_Radians(Run_Type& run, std::int32_t offset, std::int32_t nat);
+void Rigid_Body_Limits_To_Radians(Store_Type& store, std::int32_t offset, std::int32_t nat);
 
 }  // namespace ks

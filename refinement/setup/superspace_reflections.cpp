@@ -94,7 +94,7 @@ void GEN_REFLECTIONS_SSG(Run_Type& run, std::int32_t pattern, std::int32_t phase
   if (User_Limit(ppi.Dmin_Nuc))
     Setup_List_Line(orvl::Fortran_Write("(a,i6)", " => The effective number of generated reflections is: ",
                                         run.Store.NREF(phase, pattern)));
-  SORT_REFLECTIONS(run, pattern, run.Store.MaxREFLX, phase);
+  SORT_REFLECTIONS(run.Store, pattern, run.Store.MaxREFLX, phase);
 }
 
 }  // namespace ks

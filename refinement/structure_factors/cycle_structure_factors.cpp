@@ -62,7 +62,7 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
       rec.Phase = Store_Crystal_Phase(run, pat, ph, nsym, std::max(1, g.Centric_Code));
       rec.Phase.Full_Multipliers = true;
       const bool derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
-      Store_Atoms(run, pat, offset, n, rec.Atoms, derivatives);
+      Store_Atoms(run.Store, pat, offset, n, rec.Atoms, derivatives);
       for (std::int32_t m = 1; m <= n && derivatives; ++m)
         for (std::int32_t q = 1; q <= NAT_P; ++q) {
           auto& v = rec.Atoms[static_cast<std::size_t>(m - 1)];
@@ -152,7 +152,7 @@ float Cycle_Structure_Factor(const Cycle_Structure_Factors_Type& sf, Crystal_Sf_
   const std::span<float> d0 = deriv.empty() ? deriv : deriv.subspan(1);
   const Magnetic_Model model = rec.Magnetic.Model;
   Store_Type& store = sf.Run->Store;
-  if (rec.Rigid) return Stored_Rigid_Body_Structure_Factor(*sf.Run, sf.Pat, r, rec.Rigid_Body, h, s2, d0, work);
+  if (rec.Rigid) return Stored_Rigid_Body_Structure_Factor(sf.Run->Store, sf.Pat, r, rec.Rigid_Body, h, s2, d0, work);
   if (rec.Magnetic_Mode_Phase) return Cycle_Magnetic_Modes(sf, rec, r, h, s2, d0);
   const auto crystal = [&] {
     Crystal_Phase_Type cp = rec.Phase;

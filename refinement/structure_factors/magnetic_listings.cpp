@@ -57,8 +57,7 @@ struct Refl_Entry {
 };
 
 /// The reflection's indices, vector number and scattering vector.
-Refl_Entry Entry_Of(const Run_Type& run, std::int32_t t, std::int32_t pat, std::int32_t phase) {
-  const Store_Type& store = run.Store;
+Refl_Entry Entry_Of(const Store_Type& store, std::int32_t t, std::int32_t pat, std::int32_t phase) {
   const Reflection_Code_Type c = Decode_Reflection(store.IREFS(t, pat));
   Refl_Entry e;
   e.T = t;
@@ -78,8 +77,7 @@ bool Of_Phase(const Store_Type& store, std::int32_t t, std::int32_t pat, std::in
   return Decode_Reflection(store.IREFS(t, pat)).Phase == phase;
 }
 
-std::int32_t Last_Reflection(const Run_Type& run, std::int32_t pat, std::int32_t nref) {
-  const Store_Type& store = run.Store;
+std::int32_t Last_Reflection(const Store_Type& store, std::int32_t pat, std::int32_t nref) {
   if (!store.IREFS.Allocated() || pat > store.IREFS.Upper(1)) return 0;
   return std::clamp<std::int64_t>(nref, 0, store.IREFS.Upper(0));
 }
@@ -98,9 +96,9 @@ void Write_Mstf(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int32_t
   (void)orvl::Unit_Write(unit, "(a)", Mstf_Columns);
   const orvl::Cell_Type& cell = store.Phase_Data_Set(phase).Cell;
   const bool mhv = store.Mhv.Allocated() && pat <= store.Mhv.Upper(2);
-  for (std::int32_t t = 1; t <= Last_Reflection(run, pat, nref); ++t) {
+  for (std::int32_t t = 1; t <= Last_Reflection(run.Store, pat, nref); ++t) {
     if (!Of_Phase(run.Store, t, pat, phase)) continue;
-    const Refl_Entry e = Entry_Of(run, t, pat, phase);
+    const Refl_Entry e = Entry_Of(run.Store, t, pat, phase);
     const float d = store.REFS(t, Refl_Col::D_Spacing, pat);
     std::array<std::complex<float>, 3> m{};
     if (mhv && t <= store.Mhv.Upper(1))
@@ -138,11 +136,10 @@ struct Hkl_Line {
 
 /// The lines of the phase's list: reflections with FF of at least 0.001 in position groups,
 /// each group by decreasing FF, and runs of equal position and nearly equal FF merged.
-std::vector<Hkl_Line> Hkl_Lines(const Run_Type& run, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
-  const Store_Type& store = run.Store;
+std::vector<Hkl_Line> Hkl_Lines(const Store_Type& store, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
   std::vector<std::int32_t> sel;
-  for (std::int32_t t = 1; t <= Last_Reflection(run, pat, nref); ++t)
-    if (Of_Phase(run.Store, t, pat, phase) && store.FF(t, pat) >= 0.001f) sel.push_back(t);
+  for (std::int32_t t = 1; t <= Last_Reflection(store, pat, nref); ++t)
+    if (Of_Phase(store, t, pat, phase) && store.FF(t, pat) >= 0.001f) sel.push_back(t);
   const auto pos = [&](std::int32_t t) { return store.REFS(t, Refl_Col::Position, pat); };
   for (std::size_t a = 0; a < sel.size();) {
     std::size_t b = a + 1;
@@ -154,7 +151,7 @@ std::vector<Hkl_Line> Hkl_Lines(const Run_Type& run, std::int32_t pat, std::int3
   std::vector<Hkl_Line> lines;
   for (std::size_t i = 0; i < sel.size();) {
     Hkl_Line l;
-    // Multiplicity-weighted sums of the run: the merged line carries their means.
+    // Multiplicity-weighted sums of the store: the merged line carries their means.
     double mult_obs = 0.0, mult_calc = 0.0;
     std::int32_t count = 0;
     const auto add = [&](std::int32_t t) {
@@ -208,7 +205,7 @@ void Write_Hkl_List(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int
   }
   const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
   (void)orvl::Unit_Write(Hkl_Unit, "(a,i3,1x,a30)", "! Phase No.: ", phase, orvl::Pad_Text(ph.Name, 30));
-  const std::vector<Hkl_Line> lines = Hkl_Lines(run, pat, nref, phase);
+  const std::vector<Hkl_Line> lines = Hkl_Lines(run.Store, pat, nref, phase);
   double num = 0.0, den = 0.0;
   for (const Hkl_Line& l : lines)
     if (!l.Excluded) {
@@ -233,7 +230,7 @@ void Write_Hkl_List(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int
     (void)orvl::Unit_Write(Hkl_Unit, "(a)", Hkl_Columns);
   }
   for (const Hkl_Line& l : lines) {
-    const Refl_Entry e = Entry_Of(run, l.T, pat, phase);
+    const Refl_Entry e = Entry_Of(run.Store, l.T, pat, phase);
     const float d = store.REFS(l.T, Refl_Col::D_Spacing, pat);
     const std::string mark = l.Excluded ? Excluded_Mark : std::string(17, ' ');
     if (nvk > 0)

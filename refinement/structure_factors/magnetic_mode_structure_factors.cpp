@@ -29,9 +29,8 @@ float Sign_Of(float m) { return m < 0.0f ? -1.0f : 1.0f; }
 
 /// The moment contributions of the magnetic modes in cell-length units, with the table of
 /// their derivatives by the refined magnetic amplitudes.
-void Build_Mode_Moments(const Run_Type& run, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void Build_Mode_Moments(const Store_Type& store, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                         bool derivatives, Mode_Geometry_Type& g) {
-  const Store_Type& store = run.Store;
   const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   const std::int32_t first = std::max(d.Items.N_Modes, 0);
   const std::int32_t n = std::clamp(d.Items.N_Mag_Modes, 0, std::max(MPAR - Phase_Slot::Further - first, 0));
@@ -58,9 +57,8 @@ void Build_Mode_Moments(const Run_Type& run, std::int32_t phase, std::int32_t of
 
 /// The occupancies of the atoms with the occupational modes, and their derivatives by the
 /// refined occupational amplitudes.
-void Build_Mode_Occupancies(const Run_Type& run, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void Build_Mode_Occupancies(const Store_Type& store, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                             bool derivatives, Mode_Geometry_Type& g) {
-  const Store_Type& store = run.Store;
   const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   const std::int32_t first = std::max(d.Items.N_Modes, 0) + std::max(d.Items.N_Mag_Modes, 0);
   const std::int32_t n = std::clamp(d.N_Occ_Modes, 0, std::max(MPAR - Phase_Slot::Further - first, 0));
@@ -159,12 +157,12 @@ struct Atom_Sums {
 
 }  // namespace
 
-void Build_Magnetic_Mode_Geometry(const Run_Type& run, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void Build_Magnetic_Mode_Geometry(const Store_Type& store, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                                   bool derivatives, Mode_Geometry_Type& g) {
   nat = std::max(nat, 0);
-  Build_Mode_Positions(run, phase, offset, nat, derivatives, g);
-  Build_Mode_Occupancies(run, phase, offset, nat, derivatives, g);
-  Build_Mode_Moments(run, phase, offset, nat, derivatives, g);
+  Build_Mode_Positions(store, phase, offset, nat, derivatives, g);
+  Build_Mode_Occupancies(store, phase, offset, nat, derivatives, g);
+  Build_Mode_Moments(store, phase, offset, nat, derivatives, g);
 }
 
 void Set_Magnetic_Mode_Phase(const Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t offset,
@@ -498,7 +496,7 @@ void Load_Cycle_Magnetic_Mode_Phase(Run_Type& run, std::int32_t pat, std::int32_
   const std::int32_t nat = std::max(run.Store.NATM(ph), 0);
   Mode_Geometry_Type& g = run.Structure_Factors.Modes.Geometry[static_cast<std::size_t>(ph)];
   // Each pass of the cycle reads the amplitudes afresh, as it reads the atoms.
-  Build_Magnetic_Mode_Geometry(run, ph, offset, nat, run.Store.NPAR_REFINED != 0, g);
+  Build_Magnetic_Mode_Geometry(run.Store, ph, offset, nat, run.Store.NPAR_REFINED != 0, g);
   run.Cycle.MODES_READY(ph) = 1;
   Set_Magnetic_Mode_Phase(run, pat, ph, offset, nat, g, derivatives, true, mp);
 }
@@ -523,7 +521,7 @@ void Magnetic_Modes_On_Store(Run_Type& run, const Sf_Reflection_Call_Type& c, co
   Mode_Geometry_Type& g = (with_derivatives ? modes.Geometry : modes.Geometry_ND)[static_cast<std::size_t>(c.Phase)];
   std::int32_t& ready = with_derivatives ? run.Cycle.MODES_READY(c.Phase) : run.Cycle.MODES_ND_READY(c.Phase);
   if (ready == 0 || g.XYZ.size() != static_cast<std::size_t>(c.Nat)) {
-    Build_Magnetic_Mode_Geometry(run, c.Phase, c.Offset, c.Nat, with_derivatives && store.NPAR_REFINED != 0, g);
+    Build_Magnetic_Mode_Geometry(run.Store, c.Phase, c.Offset, c.Nat, with_derivatives && store.NPAR_REFINED != 0, g);
     ready = 1;
   }
   Magnetic_Mode_Phase_Type mp;

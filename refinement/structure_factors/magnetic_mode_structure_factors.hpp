@@ -28,7 +28,7 @@ namespace ks {
 /// modes in cell-length units (Σ A Coeff (Mx, My, Mz)); with `derivatives` also their
 /// derivatives by every refined amplitude (0 for the others). Records whose label is no
 /// atom of the phase, or whose amplitude does not exist, change nothing.
-void Build_Magnetic_Mode_Geometry(const Run_Type& run, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void Build_Magnetic_Mode_Geometry(const Store_Type& store, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                                   bool derivatives, Mode_Geometry_Type& g);
 
 /// Atom slots that the magnetic-mode structure factors read: positions to betas.

@@ -87,19 +87,18 @@ void Helix(Magnetic_Phase_Type& mp, const orvl::Cell_Matrix& c2c, Magnetic_Atom_
 }
 
 /// Folds the refined magnetic phases of the phase's atoms into (-1, 1), once per cycle.
-void Fold_Magnetic_Phases(Run_Type& run, std::int32_t ph, std::int32_t offset, std::int32_t n, std::int32_t slot) {
-  if (run.Cycle.MAG_READY(ph) != 0) return;
+void Fold_Magnetic_Phases(Store_Type& store, Cycle_State_Type& cycle, std::int32_t ph, std::int32_t offset, std::int32_t n, std::int32_t slot) {
+  if (cycle.MAG_READY(ph) != 0) return;
   for (std::int32_t a = offset + 1; a <= offset + n; ++a) {
-    Param_Slot_Type& p = run.Store.ATOM_PARAMS(a, slot);
+    Param_Slot_Type& p = store.ATOM_PARAMS(a, slot);
     if (p.Number != 0) p.Value -= std::trunc(p.Value);
   }
-  run.Cycle.MAG_READY(ph) = 1;
+  cycle.MAG_READY(ph) = 1;
 }
 
 void Load_Cone(Magnetic_Phase_Type& mp, const orvl::Cell_Matrix& c2c);
 
-void Load_Atoms(Run_Type& run, std::int32_t pat, std::int32_t offset, std::int32_t n, Magnetic_Phase_Type& mp) {
-  const Store_Type& store = run.Store;
+void Load_Atoms(Store_Type& store, std::int32_t pat, std::int32_t offset, std::int32_t n, Magnetic_Phase_Type& mp) {
   mp.Atoms.resize(static_cast<std::size_t>(n));
   for (std::int32_t m = 1; m <= n; ++m) {
     const std::int32_t a = offset + m;
@@ -231,7 +230,7 @@ void Load_Magnetic_Group(Run_Type& run, std::int32_t pat, std::int32_t ph, std::
   mp.Nuclear = Store_Crystal_Phase(run, pat, ph, mp.Nsym, mp.Cen);
   mp.Nuclear.Full_Multipliers = true;
   if (!mp.Derivatives) mp.Nuclear.N_REFINED = 0;
-  Store_Atoms(run, pat, offset, n, mp.Nuclear_Atoms, mp.Derivatives);
+  Store_Atoms(run.Store, pat, offset, n, mp.Nuclear_Atoms, mp.Derivatives);
   for (std::int32_t m = 1; m <= n && mp.Derivatives; ++m) {
     Sf_Atom_Type& v = mp.Nuclear_Atoms[static_cast<std::size_t>(m - 1)];
     for (std::int32_t q = 1; q <= NAT_P; ++q)
@@ -282,7 +281,7 @@ bool Load_Magnetic_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, Magne
     return false;
   }
   if (mp.Model != Magnetic_Model::Crystal_Magnetic)
-    Fold_Magnetic_Phases(run, ph, offset, n, mp.Model == Magnetic_Model::Conical ? 8 : Atom_Slot::MagPh);
+    Fold_Magnetic_Phases(run.Store, run.Cycle, ph, offset, n, mp.Model == Magnetic_Model::Conical ? 8 : Atom_Slot::MagPh);
   else
     run.Cycle.MAG_READY(ph) = 1;
   const std::array<float, 6> cell = Cell_Of(store, ph, pat);
@@ -306,7 +305,7 @@ bool Load_Magnetic_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, Magne
     const orvl::Real_Vector_3 v = Propagation_Vector(store, ph, k);
     mp.Kvec[static_cast<std::size_t>(k)] = {v[0], v[1], v[2]};
   }
-  Load_Atoms(run, pat, offset, n, mp);
+  Load_Atoms(run.Store, pat, offset, n, mp);
   switch (mp.Model) {
     case Magnetic_Model::Conical: break;
     case Magnetic_Model::Crystal_Magnetic: Load_Magnetic_Group(run, pat, ph, offset, n, pd, mp); break;

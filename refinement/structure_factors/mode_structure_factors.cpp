@@ -35,9 +35,8 @@ Mode_Amplitude_Type Mode_Amplitude(const Store_Type& store, std::int32_t phase, 
   return a;
 }
 
-void Build_Mode_Positions(const Run_Type& run, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void Build_Mode_Positions(const Store_Type& store, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                           bool derivatives, Mode_Geometry_Type& g) {
-  const Store_Type& store = run.Store;
   const Phase_Data_Type& d = store.Phase_Data_Set(phase);
   const std::int32_t n = std::clamp(d.Items.N_Modes, 0, MPAR - Phase_Slot::Further);
   nat = std::max(nat, 0);
@@ -150,7 +149,7 @@ namespace {
 const Mode_Geometry_Type& Ready_Geometry(Run_Type& run, std::int32_t phase, std::int32_t offset, std::int32_t nat) {
   Mode_Geometry_Type& g = run.Structure_Factors.Modes.Geometry[static_cast<std::size_t>(phase)];
   if (run.Cycle.MODES_READY(phase) == 0) {
-    Build_Mode_Positions(run, phase, offset, nat, run.Store.NPAR_REFINED != 0, g);
+    Build_Mode_Positions(run.Store, phase, offset, nat, run.Store.NPAR_REFINED != 0, g);
     run.Cycle.MODES_READY(phase) = 1;
   }
   return g;
@@ -190,7 +189,7 @@ void STFAC_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result)
   const bool derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
   const Mode_Geometry_Type& g = Ready_Geometry(run, c.Phase, c.Offset, c.Nat);
   std::vector<Sf_Atom_Type>& atoms = run.Structure_Factors.Store_Atom_View;
-  Store_Atoms(run, c.Pattern, c.Offset, c.Nat, atoms, derivatives);
+  Store_Atoms(run.Store, c.Pattern, c.Offset, c.Nat, atoms, derivatives);
   Mode_Phase_Type mp;
   Set_Mode_Phase(run.Store, c.Phase, atoms, g, derivatives, false, mp);
   Crystal_Phase_Type cp = Store_Crystal_Phase(run, c.Pattern, c.Phase, c.Nsym, c.Cen);
@@ -216,18 +215,17 @@ namespace {
 
 /// f + f' of atom a in pattern p at s2 (0 without a species slot), as the crystal structure
 /// factor forms it; and its magnetic form factor (nothing without a magnetic slot).
-float Atom_Scattering(const Run_Type& run, std::int32_t p, std::int32_t phase, std::int32_t a, float s2) {
-  const Store_Type& store = run.Store;
-  return Species_Scattering_Factor(run.Structure_Factors.SPECIES_SLOTS(p), store.Pattern_Data_Set(p).Items.Nsc,
+float Atom_Scattering(const Store_Type& store, const Structure_Factors_State_Type& sf, std::int32_t p, std::int32_t phase, std::int32_t a, float s2) {
+  return Species_Scattering_Factor(sf.SPECIES_SLOTS(p), store.Pattern_Data_Set(p).Items.Nsc,
                                    store.Phase_Pattern_Data(phase, p).Items.Jtyp, store.Atom_Pattern_Items(a, 1, p).I, s2);
 }
 
-std::optional<float> Atom_Magnetic_Factor(const Run_Type& run, std::int32_t p, std::int32_t a, float s2) {
-  const std::int32_t k = run.Store.Atom_Pattern_Items(a, 2, p).I;
+std::optional<float> Atom_Magnetic_Factor(const Store_Type& store, const Structure_Factors_State_Type& sf, std::int32_t p, std::int32_t a, float s2) {
+  const std::int32_t k = store.Atom_Pattern_Items(a, 2, p).I;
   // (an object's negative slot has no magnetic form factor)
   if (k < 1 || k > N_SPE) return std::nullopt;
-  const Species_Slots_Type& sl = run.Structure_Factors.SPECIES_SLOTS(p);
-  const std::int32_t nsc = run.Store.Pattern_Data_Set(p).Items.Nsc;
+  const Species_Slots_Type& sl = sf.SPECIES_SLOTS(p);
+  const std::int32_t nsc = store.Pattern_Data_Set(p).Items.Nsc;
   if (nsc < 0 && k <= -nsc) {
     float v = 0.0f;
     Interp_FF_Table(sl, 2000.0f * std::sqrt(s2), k, v);
@@ -237,12 +235,11 @@ std::optional<float> Atom_Magnetic_Factor(const Run_Type& run, std::int32_t p, s
   return c[0] * std::exp(-c[1] * s2) + c[2] * std::exp(-c[3] * s2) + c[4] * std::exp(-c[5] * s2) + c[6];
 }
 
-void Table_Refusal(Run_Type& run, std::int64_t entries) {
-  Structure_Factors_State_Type& sf = run.Structure_Factors;
+void Table_Refusal(Messages_Type& messages, Structure_Factors_State_Type& sf, std::int64_t entries) {
   const std::string first =
       orvl::Fortran_Write("(a,i0)", "W A R N I N G: Number of atoms x Reflections too big!: NATM x NREF =", entries);
-  WRITE_MESSAGE(run.Messages, first);
-  WRITE_MESSAGE(run.Messages, " To overcome this problem increase MaxPOINT above NATM x NREF in kestrane.dim");
+  WRITE_MESSAGE(messages, first);
+  WRITE_MESSAGE(messages, " To overcome this problem increase MaxPOINT above NATM x NREF in kestrane.dim");
   sf.Structure_Factor_Error = true;
   sf.Structure_Factor_Error_Text = " " + first;
   if (sf.Structure_Factor_Error_Text.size() > 150) sf.Structure_Factor_Error_Text.resize(150);
@@ -259,7 +256,7 @@ void SET_ATOM_REFL_TABLE(Run_Type& run, std::int32_t p, std::int32_t phase, std:
   const std::int64_t nref = static_cast<std::int64_t>(last) - first + 1;
   const std::int64_t entries = static_cast<std::int64_t>(nat) * std::max<std::int64_t>(nref, 0);
   if (entries > store.MaxPOINT) {
-    Table_Refusal(run, entries);
+    Table_Refusal(run.Messages, run.Structure_Factors, entries);
     return;
   }
   t = Atom_Refl_Table_Type{};
@@ -283,8 +280,8 @@ void SET_ATOM_REFL_TABLE(Run_Type& run, std::int32_t p, std::int32_t phase, std:
     const float s2 = 0.25f * (M[0][0] * v[0] * v[0] + M[0][1] * v[0] * v[1] + M[0][2] * v[0] * v[2] +
                               M[1][1] * v[1] * v[1] + M[1][2] * v[1] * v[2] + M[2][2] * v[2] * v[2]);
     for (std::int32_t m = 1; m <= nat; ++m, ++e) {
-      t.F[e] = Atom_Scattering(run, p, phase, offset + m, s2);
-      if (const auto fm = Atom_Magnetic_Factor(run, p, offset + m, s2)) t.Fm[e] = *fm;
+      t.F[e] = Atom_Scattering(run.Store, run.Structure_Factors, p, phase, offset + m, s2);
+      if (const auto fm = Atom_Magnetic_Factor(run.Store, run.Structure_Factors, p, offset + m, s2)) t.Fm[e] = *fm;
     }
   }
 }
@@ -296,7 +293,7 @@ void STFAC_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, float& resu
   // Positions of its own, rebuilt when its own flag is cleared.
   Mode_Geometry_Type& g = run.Structure_Factors.Modes.Geometry_ND[static_cast<std::size_t>(c.Phase)];
   if (run.Cycle.MODES_ND_READY(c.Phase) == 0) {
-    Build_Mode_Positions(run, c.Phase, c.Offset, c.Nat, false, g);
+    Build_Mode_Positions(run.Store, c.Phase, c.Offset, c.Nat, false, g);
     run.Cycle.MODES_ND_READY(c.Phase) = 1;
   }
   const Atom_Refl_Table_Type& t = run.Structure_Factors.Modes.Atom_Refl;
@@ -312,7 +309,7 @@ void STFAC_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, float& resu
     const std::int32_t a = c.Offset + m;
     const float tiso = std::exp(-store.ATOM_PARAMS(a, Atom_Slot::Biso).Value * c.S2);
     const float f = in_table ? t.F[static_cast<std::size_t>((t.Last - c.Reflection) * t.Nat + m - 1)]
-                             : Atom_Scattering(run, c.Pattern, c.Phase, a, c.S2);
+                             : Atom_Scattering(run.Store, run.Structure_Factors, c.Pattern, c.Phase, a, c.S2);
     const std::int32_t k = std::abs(store.Atom_Pattern_Items(a, 1, c.Pattern).I);
     const float fpp = k >= 1 && k <= N_SPE ? sl.Fpp(k) : 0.0f;
     std::array<float, 6> beta{};

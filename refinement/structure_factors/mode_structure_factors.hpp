@@ -42,7 +42,7 @@ Mode_Amplitude_Type Mode_Amplitude(const Store_Type& store, std::int32_t phase, 
 /// phases) from the parent positions and the structural amplitudes, and with `derivatives`
 /// the table of their derivatives by the refined amplitudes. A record whose label is no atom
 /// of the phase, or whose amplitude does not exist, moves nothing.
-void Build_Mode_Positions(const Run_Type& run, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void Build_Mode_Positions(const Store_Type& store, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                           bool derivatives, Mode_Geometry_Type& g);
 
 /// A symmetry-mode phase as its structure factor sees it: the atoms at the positions of the

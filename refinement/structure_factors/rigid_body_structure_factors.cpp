@@ -45,11 +45,11 @@ float Code_Multiplier(const Store_Type& store, const Param_Slot_Type& slot, bool
 }
 
 /// Opens the .ort file of `phase` on its unit, named after the run's code and the phase.
-void Open_Ort_File(Run_Type& run, std::int32_t phase) {
+void Open_Ort_File(Store_Type& store, Main_State_Type& main_state, std::int32_t phase) {
   const int unit = Ort_Unit_Base + phase;
   if (orvl::Unit_Is_Connected(unit)) return;
   // Without a run code (the routines called outside a run) there is no file to name.
-  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
+  const std::string code = orvl::Trim_Text(CODEFIL(store, main_state, 0));
   if (code.empty()) return;
   (void)orvl::Open_Unit(unit, code + std::to_string(phase % 10) + ".ort");
 }
@@ -69,7 +69,7 @@ void Set_Up_Groups(Run_Type& run, std::int32_t pat, std::int32_t phase, std::int
   if (trial) {
     REFRESH_RBG_GROUPS(run, phase, nat, offset);
   } else {
-    if (!rb.RBG_ORT_DONE) Open_Ort_File(run, phase);
+    if (!rb.RBG_ORT_DONE) Open_Ort_File(run.Store, run.Main, phase);
     SET_RBG_GROUPS(run, pat, phase, nat, offset);
   }
   if (rb.RBG_COUNT[p] != 0) RBG_GROUP_COORDINATES(run, phase);
@@ -611,7 +611,7 @@ void Load_Rigid_Body_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase, 
   rec.Derivatives = !trial && store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
   rec.Orth_Cr_T = orvl::Transposed(pd.Cell.Orth_Cr_cel);
   std::vector<Sf_Atom_Type> atoms;
-  Store_Atoms(run, pat, offset, nat, atoms, rec.Derivatives);
+  Store_Atoms(run.Store, pat, offset, nat, atoms, rec.Derivatives);
   rec.Atoms.resize(atoms.size());
   for (std::size_t m = 0; m < atoms.size(); ++m) {
     Sf_Atom_Type& a = atoms[m];
@@ -667,10 +667,9 @@ float Rigid_Body_Intensity(const Rigid_Body_Phase_Type& rec, const std::array<fl
   return Intensity_Of(rec, work.Rigid_Body, refl, t, weights);
 }
 
-float Stored_Rigid_Body_Structure_Factor(Run_Type& run, std::int32_t pat, std::int32_t r, const Rigid_Body_Phase_Type& rec,
+float Stored_Rigid_Body_Structure_Factor(Store_Type& store, std::int32_t pat, std::int32_t r, const Rigid_Body_Phase_Type& rec,
                                          const std::array<float, 3>& h, float s2, std::span<float> deriv,
                                          Crystal_Sf_Work_Type& work, bool trial) {
-  Store_Type& store = run.Store;
   const bool stored = store.ASFA.Allocated() && store.BSFA.Allocated() && store.FHASEN.Allocated() && r >= 1 &&
                       r <= store.MaxREFLX && pat >= 1 && pat <= store.NPATTERNS;
   Sf_Reflection_Type refl;
@@ -693,7 +692,7 @@ float Stored_Rigid_Body(Run_Type& run, const Sf_Reflection_Call_Type& c, bool tr
   Load_Rigid_Body_Phase(run, c.Pattern, c.Phase, c.Nsym, c.Cen, c.Nat, c.Offset, false, trial, rec);
   Store_Type& store = run.Store;
   const std::span<float> deriv = store.DERIV.Allocated() && !trial ? store.DERIV.Elements() : std::span<float>();
-  return Stored_Rigid_Body_Structure_Factor(run, c.Pattern, c.Reflection, rec, c.H, c.S2, deriv,
+  return Stored_Rigid_Body_Structure_Factor(run.Store, c.Pattern, c.Reflection, rec, c.H, c.S2, deriv,
                                             run.Structure_Factors.Store_Work, trial);
 }
 

@@ -169,10 +169,10 @@ float Fast_Crystal_Structure_Factor(const Crystal_Phase_Type& phase, const std::
 
 /// The atoms offset + 1 to offset + n of the store as the structure factors see them in
 /// pattern `p`: slots, codes, operator range, type, label and species slots.
-void Store_Atoms(const Run_Type& run, std::int32_t p, std::int32_t offset, std::int32_t n,
+void Store_Atoms(const Store_Type& store, std::int32_t p, std::int32_t offset, std::int32_t n,
                  std::vector<Sf_Atom_Type>& atoms);
 /// The same; without `with_codes` the codes and multipliers are not taken (no derivatives).
-void Store_Atoms(const Run_Type& run, std::int32_t p, std::int32_t offset, std::int32_t n,
+void Store_Atoms(const Store_Type& store, std::int32_t p, std::int32_t offset, std::int32_t n,
                  std::vector<Sf_Atom_Type>& atoms, bool with_codes);
 
 /// Set_Scatt_Factors for the `nat` atoms of phase `phase` in pattern `pat`, on the store:

@@ -21,14 +21,13 @@ bool Phase_Mag_Atoms(const Phase_Items_Type& it) {
 
 }  // namespace
 
-void Store_Atoms(const Run_Type& run, std::int32_t p, std::int32_t offset, std::int32_t n,
+void Store_Atoms(const Store_Type& store, std::int32_t p, std::int32_t offset, std::int32_t n,
                  std::vector<Sf_Atom_Type>& atoms) {
-  Store_Atoms(run, p, offset, n, atoms, true);
+  Store_Atoms(store, p, offset, n, atoms, true);
 }
 
-void Store_Atoms(const Run_Type& run, std::int32_t p, std::int32_t offset, std::int32_t n,
+void Store_Atoms(const Store_Type& store, std::int32_t p, std::int32_t offset, std::int32_t n,
                  std::vector<Sf_Atom_Type>& atoms, bool with_codes) {
-  const Store_Type& store = run.Store;
   atoms.resize(static_cast<std::size_t>(n));
   for (std::int32_t m = 1; m <= n; ++m) {
     const std::int32_t a = offset + m;
@@ -64,7 +63,7 @@ void SET_SCATT_FACTORS(Run_Type& run, std::int32_t pat, std::int32_t phase, std:
   std::int32_t offset = 0;
   for (std::int32_t i = 1; i < phase; ++i) offset += store.NATM(i);
   if (!Atoms_Ok(offset, nat)) return;
-  Store_Atoms(run, pat, offset, nat, run.Structure_Factors.Store_Atom_View);
+  Store_Atoms(run.Store, pat, offset, nat, run.Structure_Factors.Store_Atom_View);
   const auto& items = store.Phase_Data_Set(phase).Items;
   Set_Scatt_Factors(run.Messages, run.Structure_Factors.SPECIES_SLOTS(pat), run.Structure_Factors.Store_Atom_View, items.Jbt, Phase_Mag_Atoms(items), nsc_abs, column, jtyp_abs);
   for (std::int32_t m = 1; m <= nat; ++m) {
@@ -156,7 +155,7 @@ void STFAC_CRYST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t pha
   if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
   const auto& ph = store.Phase_Data_Set(phase);
   const bool derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && ph.Items.PHASE_FIXED == 0 && !no_anomalous;
-  Store_Atoms(run, p, offset, n, run.Structure_Factors.Store_Atom_View, derivatives);
+  Store_Atoms(run.Store, p, offset, n, run.Structure_Factors.Store_Atom_View, derivatives);
   Crystal_Phase_Type cp = Store_Crystal_Phase(run, p, phase, nsym, c);
   cp.Atoms = run.Structure_Factors.Store_Atom_View;
   const std::span<float> deriv = store.DERIV.Allocated() ? store.DERIV.Elements() : std::span<float>();
@@ -169,7 +168,7 @@ void STFAC_CRYST_FAST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_
   result = 0.0f;
   if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
   const bool derivatives = store.NPAR_REFINED != 0 && !Is_Montecarlo(store.RUN_ITEMS.Cry) && n >= 1;
-  Store_Atoms(run, p, offset, n, run.Structure_Factors.Store_Atom_View, derivatives);
+  Store_Atoms(run.Store, p, offset, n, run.Structure_Factors.Store_Atom_View, derivatives);
   Crystal_Phase_Type cp = Store_Crystal_Phase(run, p, phase, nsym, c);
   cp.Atoms = run.Structure_Factors.Store_Atom_View;
   const std::span<float> deriv = store.DERIV.Allocated() ? store.DERIV.Elements() : std::span<float>();

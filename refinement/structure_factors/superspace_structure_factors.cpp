@@ -162,7 +162,7 @@ void Load_Superspace_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase) 
   std::int32_t offset = 0;
   for (std::int32_t q = 1; q < phase; ++q) offset += store.NATM(q);
   const std::int32_t n = std::clamp(store.NATM(phase), 0, NATS - offset);
-  Store_Atoms(run, pat, offset, n, ph.Atoms, false);
+  Store_Atoms(run.Store, pat, offset, n, ph.Atoms, false);
   ph.Derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
   for (std::int32_t j = 1; j <= n; ++j) {
     Sf_Atom_Type& at = ph.Atoms[static_cast<std::size_t>(j - 1)];

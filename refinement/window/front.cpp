@@ -173,7 +173,7 @@ void Plot_Event(Front_Type& f, const kit::Message_Type& m) {
     Band(f);
     f.Dragging = true;
   } else if (m.Kind == kit::Message_Kind::Press && m.Value == kit::Button_Right) {
-    Reset_Plot_Window(*f.Run, f.Plot);
+    Reset_Plot_Window(f.Run->Store, f.Plot);
     Redraw(f);
   } else if (m.Kind == kit::Message_Kind::Move && f.Dragging) {
     Band(f);

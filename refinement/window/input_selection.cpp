@@ -38,12 +38,12 @@ std::string Unquoted(const std::string& s) {
 }
 
 /// The code followed by a known data extension: pattern 1 named after the code.
-bool Search_Data_File(Run_Type& run) {
-  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
+bool Search_Data_File(Store_Type& store, Main_State_Type& main_state) {
+  const std::string code = orvl::Trim_Text(CODEFIL(store, main_state, 0));
   for (const auto& [suffix, ext] : Data_Suffixes)
     if (Exists(code + suffix)) {
-      CODEFIL(run.Store, run.Main, 1) = code;
-      DATA_FILE_EXT(run.Store, run.Main, 1) = ext;
+      CODEFIL(store, main_state, 1) = code;
+      DATA_FILE_EXT(store, main_state, 1) = ext;
       return true;
     }
   return false;
@@ -133,7 +133,7 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
     found = Exists(name + orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, 1))) || Exists(name + ".int");
   }
   if (orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)).empty() || !found)
-    if (!Search_Data_File(run)) (void)Ask_Data_File(f);
+    if (!Search_Data_File(run.Store, run.Main)) (void)Ask_Data_File(f);
 }
 
 bool SELECT_INPUT_FILES(Front_Type& f) {
@@ -188,7 +188,7 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
     DATA_FILE_EXT(run.Store, run.Main, 1).clear();
     return false;
   }
-  if (Search_Data_File(run)) return false;
+  if (Search_Data_File(run.Store, run.Main)) return false;
   return !Ask_Data_File(f);
 }
 

@@ -25,10 +25,10 @@ namespace {
 constexpr float Huge = std::numeric_limits<float>::max();
 
 /// The points of pattern p that the plot reads, 1 .. n.
-std::int32_t Points(const Run_Type& run, std::int32_t p) {
-  const std::int32_t n = run.Store.Pattern_Data_Set(p).Items.NPTS;
-  if (!run.Store.TXV.Allocated() || !run.Store.Y.Allocated() || !run.Store.YC.Allocated()) return 0;
-  return std::clamp<std::int32_t>(n, 0, static_cast<std::int32_t>(run.Store.TXV.Extent(0)));
+std::int32_t Points(const Store_Type& store, std::int32_t p) {
+  const std::int32_t n = store.Pattern_Data_Set(p).Items.NPTS;
+  if (!store.TXV.Allocated() || !store.Y.Allocated() || !store.YC.Allocated()) return 0;
+  return std::clamp<std::int32_t>(n, 0, static_cast<std::int32_t>(store.TXV.Extent(0)));
 }
 
 std::int32_t Regions(const Store_Type& store, std::int32_t p) {
@@ -115,19 +115,19 @@ kit::pg::Data_Set_Type Set_Of(std::int32_t colour, bool markers) {
 
 /// Ticks of the reflections of pattern p shown in `w`, in their phase rows below the
 /// intensity minimum of the pattern's window `band`.
-void Draw_Ticks(Run_Type& run, std::int32_t p, const Data_Window_Type& w, const Data_Window_Type& band) {
-  const std::int32_t phases = std::clamp(run.Store.NPHASE, 0, NPHT);
+void Draw_Ticks(Store_Type& store, std::int32_t p, const Data_Window_Type& w, const Data_Window_Type& band) {
+  const std::int32_t phases = std::clamp(store.NPHASE, 0, NPHT);
   const float u = band.Margin / static_cast<float>(std::max(phases + 1, 4));
   std::int32_t total = 0;
-  for (std::int32_t k = 1; k <= NPHT; ++k) total += run.Store.NREF(k, p);
-  if (!run.Store.IREFS.Allocated() || !run.Store.REFS.Allocated()) return;
-  total = std::clamp<std::int32_t>(total, 0, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)));
+  for (std::int32_t k = 1; k <= NPHT; ++k) total += store.NREF(k, p);
+  if (!store.IREFS.Allocated() || !store.REFS.Allocated()) return;
+  total = std::clamp<std::int32_t>(total, 0, static_cast<std::int32_t>(store.IREFS.Extent(0)));
   kit::Set_Colour(Tick_Colour);
   for (std::int32_t j = 1; j <= total; ++j) {
-    const std::int32_t ph = Decode_Reflection(run.Store.IREFS(j, p)).Phase;
-    const float x0 = run.Store.REFS(j, Refl_Col::Position, p);
+    const std::int32_t ph = Decode_Reflection(store.IREFS(j, p)).Phase;
+    const float x0 = store.REFS(j, Refl_Col::Position, p);
     if (!(w.X_Min < x0 && x0 < w.X_Max)) continue;
-    const float x = Reflection_Plot_Position(run, j, p, ph);
+    const float x = Reflection_Plot_Position(store, j, p, ph);
     kit::Line(x, band.Y_Min - static_cast<float>(ph) * u, x, band.Y_Min - static_cast<float>(ph + 2) * u);
   }
 }
@@ -166,10 +166,10 @@ bool Integrated_Representation(const Store_Type& store, std::int32_t p) {
   return Is_Integrated_Job(store.RUN_ITEMS.Cry) || store.INTEGRATED_DATA(p);
 }
 
-Data_Window_Type SET_PLOT_LIMITS(Run_Type& run) {
-  const std::int32_t p = Plot_Pattern(run.Store);
-  const std::int32_t n = Points(run, p);
-  Data_Window_Type w = Integrated_Representation(run.Store, p) ? Integrated_Limits(run.Store, p, n) : Profile_Limits(run.Store, p, n);
+Data_Window_Type SET_PLOT_LIMITS(Store_Type& store) {
+  const std::int32_t p = Plot_Pattern(store);
+  const std::int32_t n = Points(store, p);
+  Data_Window_Type w = Integrated_Representation(store, p) ? Integrated_Limits(store, p, n) : Profile_Limits(store, p, n);
   w.Margin = (w.Y_Max - w.Y_Min) * 0.08f;
   return w;
 }
@@ -184,8 +184,8 @@ Data_Window_Type Zoom_Window(double x1, double y1, double x2, double y2) {
   return w;
 }
 
-void Reset_Plot_Window(Run_Type& run, Live_Plot_Type& plot) {
-  plot.Window = SET_PLOT_LIMITS(run);
+void Reset_Plot_Window(Store_Type& store, Live_Plot_Type& plot) {
+  plot.Window = SET_PLOT_LIMITS(store);
   plot.Pattern = plot.Window;
 }
 
@@ -230,7 +230,7 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
   kit::Clear_Target(Excluded_Colour);
 
   const std::int32_t p = Plot_Pattern(run.Store);
-  const std::int32_t n = Points(run, p);
+  const std::int32_t n = Points(run.Store, p);
   const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
   const Data_Window_Type& w = plot.Window;
   kit::pg::Frame_Type frame;
@@ -257,7 +257,7 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
   kit::pg::Data_Set_Type difference = Set_Of(Difference_Colour, integrated && !Is_Negative_Intensity_Output(it.Ipr));
   for (std::int32_t i = 1; i <= n; ++i) {
     const float x = run.Store.TXV(i, p), yo = run.Store.Y(i, p), yc = run.Store.YC(i, p);
-    const float b = (integrated && !Is_Negative_Intensity_Output(it.Ipr)) || bare || !with_background ? 0.0f : POINT_BACKGROUND(run, i, p);
+    const float b = (integrated && !Is_Negative_Intensity_Output(it.Ipr)) || bare || !with_background ? 0.0f : POINT_BACKGROUND(run.Store, i, p);
     observed.X.push_back(x);
     observed.Y.push_back(yo);
     calculated.X.push_back(x);
@@ -270,7 +270,7 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
     kit::Set_Colour(Difference_Colour);
     kit::Line(w.X_Min, d0, w.X_Max, d0);
   } else if (!bare) {
-    Draw_Ticks(run, p, w, band);
+    Draw_Ticks(run.Store, p, w, band);
     Draw_Excluded_Regions(run.Store, p, w);
   }
   kit::Set_Clipping(false);

@@ -43,13 +43,13 @@ bool Integrated_Representation(const Store_Type& store, std::int32_t p);
 /// The data window for the current pattern: the whole pattern for integrated intensities;
 /// for a profile the refined range without the excluded regions at its ends, the intensity
 /// minimum not below 0 and the maximum over the points outside every excluded region.
-Data_Window_Type SET_PLOT_LIMITS(Run_Type& run);
+Data_Window_Type SET_PLOT_LIMITS(Store_Type& store);
 
 /// Sets the zoom: the corners (x1, y1), (x2, y2) in plot units, in either order.
 Data_Window_Type Zoom_Window(double x1, double y1, double x2, double y2);
 
 /// The whole pattern shown again: both windows of the plot from SET_PLOT_LIMITS.
-void Reset_Plot_Window(Run_Type& run, Live_Plot_Type& plot);
+void Reset_Plot_Window(Store_Type& store, Live_Plot_Type& plot);
 
 /// The cycle a drawing during the run shows: the cycle under way, or, in the calls after
 /// convergence (where the run counts the cycle limit), the cycle that converged.

@@ -22,7 +22,7 @@ std::string Run_Control_Path() {
 
 void CYCLE_HOOK(Run_Type& run, Live_Plot_Type& plot, Hook_State_Type& hooks, std::int32_t step) {
   if (!hooks.Plot_Ready || hooks.New_Run_Pending) {
-    Reset_Plot_Window(run, plot);
+    Reset_Plot_Window(run.Store, plot);
     SET_PLOT_AREA(plot);
     hooks.Plot_Ready = true;
     hooks.New_Run_Pending = false;

@@ -40,10 +40,10 @@ struct Series_Type {
 }
 
 /// The first word of `rest` (which must be followed by a blank), `rest` left after it.
-std::string Take_Word(Run_Type& run, std::string& rest, const std::string& text) {
+std::string Take_Word(Messages_Type& messages, std::string& rest, const std::string& text) {
   rest = orvl::Strip_Text(rest);
   const auto b = rest.find(' ');
-  if (b == std::string::npos) Command_Text_Error(run.Messages, text);
+  if (b == std::string::npos) Command_Text_Error(messages, text);
   std::string word = rest.substr(0, b);
   rest = orvl::Strip_Text(rest.substr(b));
   return word;
@@ -55,12 +55,12 @@ void Drop_Word(std::string& rest) {
   rest = b == std::string::npos ? std::string() : orvl::Strip_Text(rest.substr(b));
 }
 
-Series_Type Parse_Command_Text(Run_Type& run, const std::string& text) {
+Series_Type Parse_Command_Text(Messages_Type& messages, Main_State_Type& main_state, const std::string& text) {
   Series_Type s;
   std::string rest = text;
-  s.Code = Take_Word(run, rest, text);
-  s.Data_Code = Take_Word(run, rest, text);
-  if (orvl::List_Read(rest, s.First, s.Last) != orvl::Iostat_OK) Command_Text_Error(run.Messages, text);
+  s.Code = Take_Word(messages, rest, text);
+  s.Data_Code = Take_Word(messages, rest, text);
+  if (orvl::List_Read(rest, s.First, s.Last) != orvl::Iostat_OK) Command_Text_Error(messages, text);
   Drop_Word(rest);
   Drop_Word(rest);
   std::size_t at = 0;
@@ -73,10 +73,10 @@ Series_Type Parse_Command_Text(Run_Type& run, const std::string& text) {
   rest = orvl::Strip_Text(rest.substr(std::min(at, rest.size())));
   std::int32_t count = 0;
   if (!rest.empty() && orvl::List_Read(rest, count) != orvl::Iostat_OK) count = 0;
-  run.Messages.SEQ_COUNT = count;
+  messages.SEQ_COUNT = count;
   if (const auto temp = rest.find("-temp"); temp != std::string::npos) {
-    run.Main.TEMPERATURE_FILE_NAME = orvl::Strip_Text(rest.substr(temp + 5));
-    run.Main.TEMPERATURE_FILE_FLAG = true;
+    main_state.TEMPERATURE_FILE_NAME = orvl::Strip_Text(rest.substr(temp + 5));
+    main_state.TEMPERATURE_FILE_FLAG = true;
   }
   return s;
 }
@@ -102,14 +102,14 @@ void Write_Log_Header(const Front_Type& f, const Series_Type& s, const std::stri
   Log(" => The code of the starting *.pcr file is:" + orvl::Trim_Text(s.Code));
 }
 
-void Summary_Line(Run_Type& run, const std::string& file) {
-  const float chi2 = run.Store.Pattern_Data_Set(1).Agreement.Chi2_All;
-  if (run.Store.SEQ_MULTI_PATTERN)
-    window::WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(t6,a,i3,t72,a,f12.3)",
+void Summary_Line(Store_Type& store, Messages_Type& messages, const std::string& file) {
+  const float chi2 = store.Pattern_Data_Set(1).Agreement.Chi2_All;
+  if (store.SEQ_MULTI_PATTERN)
+    window::WRITE_MESSAGE(messages, orvl::Fortran_Write("(t6,a,i3,t72,a,f12.3)",
                                                     " ## Kestrane processing sequential multi_pattern file number: ",
-                                                    run.Messages.SEQ_COUNT, ": Chi2 = ", chi2));
+                                                    messages.SEQ_COUNT, ": Chi2 = ", chi2));
   else
-    window::WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(t6,a,t70,a,f12.3)", " ## Kestrane processing " + file,
+    window::WRITE_MESSAGE(messages, orvl::Fortran_Write("(t6,a,t70,a,f12.3)", " ## Kestrane processing " + file,
                                                     ": Chi2 = ", chi2));
 }
 
@@ -165,7 +165,7 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   Series_Type s;
   std::string stem, ext;
   if (!text.empty()) {
-    s = Parse_Command_Text(run, text);
+    s = Parse_Command_Text(run.Messages, run.Main, text);
     kit::Copy_File(s.Code + ".pcr", s.Code + "_init_save.pcr");
     if (const auto dot = s.Data_Code.rfind('.'); dot != std::string::npos) {
       stem = s.Data_Code.substr(0, dot);
@@ -238,7 +238,7 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   const Run_Requests_Offered offered;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t n = s.First + i * step;
-    CODEFIL(run.Store, run.Main, 1) = naming.Name(run, n);
+    CODEFIL(run.Store, run.Main, 1) = naming.Name(run.Main, n);
     const std::string file = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)) + ext;
     std::error_code ec;
     if (!run.Store.SEQ_MULTI_PATTERN && !Existing_File_Name(file)) continue;
@@ -247,7 +247,7 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
     if (const int status = RUN_PROBLEM(run, 0); status != 0) return status;
     ++run.Messages.SEQ_COUNT;
     run.Messages.MESSAGE_UNIT = Text_Pane_Unit;
-    Summary_Line(run, file);
+    Summary_Line(run.Store, run.Messages, file);
     run.Messages.MESSAGE_UNIT = Log_Unit;
     // The run closed every unit: the log goes on after what the run wrote in it.
     if (!orvl::Unit_Is_Connected(Log_Unit))

@@ -16,12 +16,12 @@ namespace ks {
 
 namespace {
 
-float Value(Run_Type& run, std::int32_t row, std::int32_t slot) { return run.Store.ATOM_PARAMS(row, slot).Value; }
-float Code(Run_Type& run, std::int32_t row, std::int32_t slot) { return run.Store.ATOM_PARAMS(row, slot).Code; }
+float Value(Store_Type& store, std::int32_t row, std::int32_t slot) { return store.ATOM_PARAMS(row, slot).Value; }
+float Code(Store_Type& store, std::int32_t row, std::int32_t slot) { return store.ATOM_PARAMS(row, slot).Code; }
 
-std::vector<float> Slots(Run_Type& run, std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
+std::vector<float> Slots(Store_Type& store, std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
   std::vector<float> v;
-  for (std::int32_t s : slots) v.push_back(codes ? Code(run, row, s) : Value(run, row, s));
+  for (std::int32_t s : slots) v.push_back(codes ? Code(store, row, s) : Value(store, row, s));
   return v;
 }
 
@@ -35,9 +35,9 @@ void Atom_Lines(Phase_Writing_Context_Type& c, std::string_view format, bool has
   for (auto& r : records) c.Unit->Lines.push_back(std::move(r));
 }
 
-void Write_Betas(Run_Type& run, Pcr_Lines_Type& out, std::int32_t row, const char* tail) {
-  const auto values = Slots(run, row, Atom_Slot::Beta_Line, false);
-  const auto codes = Slots(run, row, Atom_Slot::Beta_Line, true);
+void Write_Betas(Store_Type& store, Pcr_Lines_Type& out, std::int32_t row, const char* tail) {
+  const auto values = Slots(store, row, Atom_Slot::Beta_Line, false);
+  const auto codes = Slots(store, row, Atom_Slot::Beta_Line, true);
   if (tail)
     out.Write("(4X,5F9.5,F10.5,A,/,4X,5F9.2,F10.2)", values, tail, codes);
   else
@@ -52,13 +52,13 @@ void Write_Form_Factor_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ro
   for (std::int32_t first : {Atom_Slot::Form_Factor + 1, Atom_Slot::Form_Factor + 8}) {
     std::vector<float> v, k;
     for (std::int32_t s = first; s < first + 7; ++s) {
-      v.push_back(Value(run, row, s));
-      k.push_back(Code(run, row, s));
+      v.push_back(Value(run.Store, row, s));
+      k.push_back(Code(run.Store, row, s));
     }
     out.Write("(7F10.4,/,7F10.2)", v, k);
   }
   if (orvl::Trim_Text(a.Typ) == "SASH") Write_Shape_Record(run, out);
-  if (a.Items.N_t == 5) Write_Betas(run, out, row, " <- Betas 11,22,33,12,13,21");
+  if (a.Items.N_t == 5) Write_Betas(run.Store, out, row, " <- Betas 11,22,33,12,13,21");
 }
 
 }  // namespace
@@ -99,20 +99,21 @@ void WRITE_ATOMS_CRYST(Run_Type& run, Phase_Writing_Context_Type& c) {
     const Atom_Items_Type& it = a.Items;
     const std::string remark = orvl::Trim_Text(a.Remark);
     Atom_Lines(c, "(a,1x,a,2x,4f9.5,f10.5,3i4,i5,2x,a/13x,4f9.2,f10.2)", !remark.empty(), orvl::Pad_Text(a.Label, 6),
-               orvl::Pad_Text(a.Typ, 4), Value(run, row, Atom_Slot::X) * f[0], Value(run, row, Atom_Slot::Y) * f[1],
-               Value(run, row, Atom_Slot::Z) * f[2], Value(run, row, Atom_Slot::Biso) * f[3],
-               Value(run, row, Atom_Slot::Occ) * f[4], it.In, it.Fin, it.N_t, it.Spc, remark,
-               Slots(run, row, Atom_Slot::Position_Line, true));
+               orvl::Pad_Text(a.Typ, 4), Value(run.Store, row, Atom_Slot::X) * f[0], Value(run.Store, row, Atom_Slot::Y) * f[1],
+               Value(run.Store, row, Atom_Slot::Z) * f[2], Value(run.Store, row, Atom_Slot::Biso) * f[3],
+               Value(run.Store, row, Atom_Slot::Occ) * f[4], it.In, it.Fin, it.N_t, it.Spc, remark,
+               Slots(run.Store, row, Atom_Slot::Position_Line, true));
     // The reader takes the betas of N_t 2 and 3, and the form factor of |N_t| 4 and 5 with
     // the betas of N_t 5.
-    if (it.N_t == 2 || it.N_t == 3) Write_Betas(run, out, row, nullptr);
+    if (it.N_t == 2 || it.N_t == 3) Write_Betas(run.Store, out, row, nullptr);
     if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Lines(run, out, row);
   }
 }
 
 void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& c) {
+  Store_Type& store = run.Store;
   Pcr_Lines_Type& out = *c.Unit;
-  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(c.Phase).Items;
+  const Phase_Items_Type& ph = store.Phase_Data_Set(c.Phase).Items;
   const std::string first = "!Atom   Typ  Mag Vek    X      Y      Z    ";
   if (ph.Jbt == Phase_Kind::Magnetic && ph.Isy == Symmetry_Input::Basis_Functions) {
     out.Text(first + "   Biso    Occ      C1      C2      C3");
@@ -133,16 +134,16 @@ void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& c) {
   const auto& f = c.Factor;
   for (c.Atom_Counter = 1; c.Atom_Counter <= c.Nat; ++c.Atom_Counter) {
     const std::int32_t row = c.Atom_Offset + c.Atom_Counter;
-    const Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+    const Atom_Data_Type& a = store.Atom_Data_Set(row);
     const std::string remark = orvl::Trim_Text(a.Remark);
     Atom_Lines(c, "(a,1x,a,i3,1x,i2,1x,4f8.5,f9.5,3f8.3,2x,a/tr18,4f8.2,f9.2,3f8.2/tr2,6f8.3,f9.5/tr2,6f8.2,f9.2)",
                !remark.empty(), orvl::Pad_Text(a.Label, 6), orvl::Pad_Text(a.Typ, 4), a.Items.Mag, a.Items.Vek,
-               Value(run, row, Atom_Slot::X) * f[0], Value(run, row, Atom_Slot::Y) * f[1],
-               Value(run, row, Atom_Slot::Z) * f[2], Value(run, row, Atom_Slot::Biso) * f[3],
-               Value(run, row, Atom_Slot::Occ) * f[4], Value(run, row, Atom_Slot::Moment_1),
-               Value(run, row, Atom_Slot::Moment_1 + 1), Value(run, row, Atom_Slot::Moment_1 + 2), remark,
-               Slots(run, row, Atom_Slot::Magnetic_Line, true), Slots(run, row, Atom_Slot::Magnetic_Second_Line, false),
-               Slots(run, row, Atom_Slot::Magnetic_Second_Line, true));
+               Value(store, row, Atom_Slot::X) * f[0], Value(store, row, Atom_Slot::Y) * f[1],
+               Value(store, row, Atom_Slot::Z) * f[2], Value(store, row, Atom_Slot::Biso) * f[3],
+               Value(store, row, Atom_Slot::Occ) * f[4], Value(store, row, Atom_Slot::Moment_1),
+               Value(store, row, Atom_Slot::Moment_1 + 1), Value(store, row, Atom_Slot::Moment_1 + 2), remark,
+               Slots(store, row, Atom_Slot::Magnetic_Line, true), Slots(store, row, Atom_Slot::Magnetic_Second_Line, false),
+               Slots(store, row, Atom_Slot::Magnetic_Second_Line, true));
   }
 }
 
@@ -202,8 +203,8 @@ void Write_Form_Factor_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ro
   const auto group_lines = [&](std::int32_t first, std::int32_t n, const char* tail) {
     std::vector<float> v, k;
     for (std::int32_t s = first; s < first + n; ++s) {
-      v.push_back(Value(run, row, Atom_Slot::Form_Factor + s));
-      k.push_back(Code(run, row, Atom_Slot::Form_Factor + s));
+      v.push_back(Value(run.Store, row, Atom_Slot::Form_Factor + s));
+      k.push_back(Code(run.Store, row, Atom_Slot::Form_Factor + s));
     }
     const std::string f = std::to_string(n);
     if (tail)
@@ -269,23 +270,23 @@ void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& c) {
     const Atom_Items_Type& it = a.Items;
     const std::string remark = orvl::Trim_Text(a.Remark);
     Atom_Lines(c, "(a,1x,a,3x,i4,1x,i2,1x,5f10.5,2i5,2x,a/22x,5f10.2)", !remark.empty(), orvl::Pad_Text(a.Label, 6),
-               orvl::Pad_Text(a.Typ, 4), it.Mag, it.Vek, Slots(run, row, Atom_Slot::Position_Line, false), it.N_t,
-               it.Spc, remark, Slots(run, row, Atom_Slot::Position_Line, true));
+               orvl::Pad_Text(a.Typ, 4), it.Mag, it.Vek, Slots(run.Store, row, Atom_Slot::Position_Line, false), it.N_t,
+               it.Spc, remark, Slots(run.Store, row, Atom_Slot::Position_Line, true));
     // The lines follow the reader's conditions on N_t (a negative 3, 4 or 5 reads its lines
     // too), so that every line read is written back.
     std::vector<std::int32_t> magnetic(7);
     for (std::int32_t i = 0; i < 7; ++i) magnetic[static_cast<std::size_t>(i)] = Atom_Slot::Moment_1 + i;
     if (it.N_t == 1 || std::abs(it.N_t) == 3)
-      out.Write("(2X,7F10.5,A,/,2X,7F10.2)", Slots(run, row, magnetic, false), " <-MagPar",
-                Slots(run, row, magnetic, true));
+      out.Write("(2X,7F10.5,A,/,2X,7F10.2)", Slots(run.Store, row, magnetic, false), " <-MagPar",
+                Slots(run.Store, row, magnetic, true));
     if (it.N_t == 2 || it.N_t == 3)
-      out.Write("(2X,6F10.5,A,/,2X,6F10.2)", Slots(run, row, Atom_Slot::Beta_Line, false), " <-Betas",
-                Slots(run, row, Atom_Slot::Beta_Line, true));
+      out.Write("(2X,6F10.5,A,/,2X,6F10.2)", Slots(run.Store, row, Atom_Slot::Beta_Line, false), " <-Betas",
+                Slots(run.Store, row, Atom_Slot::Beta_Line, true));
     if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Block(run, out, row);
     if (it.N_t == 5) {
       out.Text("! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)");
-      out.Write("(6F10.5,A,/,6F10.2)", Slots(run, row, Atom_Slot::Beta_Line, false), " <-Betas",
-                Slots(run, row, Atom_Slot::Beta_Line, true));
+      out.Write("(6F10.5,A,/,6F10.2)", Slots(run.Store, row, Atom_Slot::Beta_Line, false), " <-Betas",
+                Slots(run.Store, row, Atom_Slot::Beta_Line, true));
     }
   }
 }
@@ -299,10 +300,10 @@ namespace {
 /// The control-file values of a rigid-body atom: its slots, with the angles the control file
 /// gives in degrees turned back into degrees. The store keeps its radians, so that writing
 /// the file twice writes the same angles.
-std::array<float, 17> Rigid_Values(Run_Type& run, std::int32_t row) {
+std::array<float, 17> Rigid_Values(Store_Type& store, std::int32_t row) {
   std::array<float, 17> p{};
-  for (std::int32_t s = 1; s <= 16; ++s) p[static_cast<std::size_t>(s)] = Value(run, row, s);
-  for (std::int32_t s : Rigid_Atom_Degree_Slots(run.Store, row))
+  for (std::int32_t s = 1; s <= 16; ++s) p[static_cast<std::size_t>(s)] = Value(store, row, s);
+  for (std::int32_t s : Rigid_Atom_Degree_Slots(store, row))
     p[static_cast<std::size_t>(s)] = Rigid_Body_Angle_In_Degrees(p[static_cast<std::size_t>(s)]);
   return p;
 }
@@ -330,7 +331,7 @@ void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& c) {
   out.Text("!Atom   Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc");
   bool molecules = false;
   for (std::int32_t i = 1; i <= c.Nat; ++i)
-    molecules = molecules || std::abs(orvl::Nint(Value(run, c.Atom_Offset + i, Atom_Slot::Rgb_Kind))) == 4;
+    molecules = molecules || std::abs(orvl::Nint(Value(run.Store, c.Atom_Offset + i, Atom_Slot::Rgb_Kind))) == 4;
   out.Text(molecules ? "!     dist   Bond-ang  Torsion-ang  X0       Y0       Z0      CHI    Connectiv DEG  KIND"
                      : "!    r/xc/rho the/yc/phi phi/zc/z   X0       Y0       Z0      CHI    P16:SAT   DEG  KIND");
   const auto& f = c.Factor;
@@ -343,9 +344,9 @@ void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& c) {
     const std::string label = orvl::Pad_Text(a.Label, 6), typ = orvl::Pad_Text(a.Typ, 4);
     const std::string remark = orvl::Trim_Text(a.Remark);
     if (deg > 0) Annealing_Limits_To_Degrees(run.Store);
-    const auto p = Rigid_Values(run, row);
+    const auto p = Rigid_Values(run.Store, row);
     const auto P = [&](std::int32_t s) { return p[static_cast<std::size_t>(s)]; };
-    const auto K = [&](std::int32_t s) { return Code(run, row, s); };
+    const auto K = [&](std::int32_t s) { return Code(run.Store, row, s); };
     const auto codes = [&](std::int32_t from, std::int32_t to) {
       std::vector<float> v;
       for (std::int32_t s = from; s <= to; ++s) v.push_back(K(s));
@@ -371,8 +372,8 @@ void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& c) {
       Atom_Lines(c, "(a,1x,a,2x,5f9.5,20x,4i3,2x,a/13x,5f9.2)", !remark.empty(), label, typ, P(1) * f[0], P(2) * f[1],
                  P(3) * f[2], P(4) * f[3], P(5) * f[4], it.N_t, orvl::Nint(P(7)), orvl::Nint(P(8)), it.Spc, remark,
                  codes(1, 5));
-      if (it.N_t == 2) out.Write("(4X,6F9.5,/,4X,6F9.2)", Slots(run, row, Atom_Slot::Beta_Line, false),
-                                 Slots(run, row, Atom_Slot::Beta_Line, true));
+      if (it.N_t == 2) out.Write("(4X,6F9.5,/,4X,6F9.2)", Slots(run.Store, row, Atom_Slot::Beta_Line, false),
+                                 Slots(run.Store, row, Atom_Slot::Beta_Line, true));
       if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Lines(run, out, row);
     } else {
       const char* internal = deg <= 0                 ? "4x,3f9.5"

@@ -32,17 +32,17 @@ std::string Target_Path(Store_Type& store) {
 }
 
 /// Step 4: signs back into the store, composed codes, the written Opt and Aut.
-void Prepare_Store(Run_Type& run, std::int32_t& opt, std::int32_t& aut) {
-  if (run.Store.CODES_SPLIT) RESTORE_CODES(run);
-  opt = run.Store.RUN_ITEMS.Opt ? 1 : 0;
-  aut = run.Store.RUN_ITEMS.Aut ? 1 : 0;
-  if (!run.Store.RUN_ITEMS.Aut) return;
-  for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
-    if (run.Store.Phase_Data_Set(ph).Items.Jbt != Phase_Kind::Profile_Matching_Fixed) continue;
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-      if (run.Store.Phase_Pattern_Data(ph, k).Items.Irf == Reflection_List::Generated) {
+void Prepare_Store(Store_Type& store, std::int32_t& opt, std::int32_t& aut) {
+  if (store.CODES_SPLIT) RESTORE_CODES(store);
+  opt = store.RUN_ITEMS.Opt ? 1 : 0;
+  aut = store.RUN_ITEMS.Aut ? 1 : 0;
+  if (!store.RUN_ITEMS.Aut) return;
+  for (std::int32_t ph = 1; ph <= store.NPHASE; ++ph) {
+    if (store.Phase_Data_Set(ph).Items.Jbt != Phase_Kind::Profile_Matching_Fixed) continue;
+    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k)
+      if (store.Phase_Pattern_Data(ph, k).Items.Irf == Reflection_List::Generated) {
         aut = 0;
-        run.Store.NPAR_REFINED = 0;
+        store.NPAR_REFINED = 0;
       }
   }
 }
@@ -84,7 +84,7 @@ void WRITE_PCR(Run_Type& run) {
   Pcr_Lines_Type out;
   Write_Title_And_Job_Lines(run, out);
   Write_Output_And_Instrument_Lines(run, out);
-  Write_Refinement_Control_Lines(run, out);
+  Write_Refinement_Control_Lines(run.Store, out);
   Write_Background_Points_And_Regions(run.Store, out);
   Write_Scattering_Factors(run.Store, out);
   out.Text("!");
@@ -124,16 +124,16 @@ void WRITE_PCR(Run_Type& run) {
 
 namespace {
 
-Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Store.Pattern_Data_Set(k).Items; }
+Pattern_Items_Type& Pat(Store_Type& store, std::int32_t k) { return store.Pattern_Data_Set(k).Items; }
 
 void Write_Weighting(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
   const Weighting_Type& w = store.WGHT(k);
   out.Write("(a,6f9.4,a)", "WGHT ", w.Coefficients, w.Refine ? "  refine" : "  fixed");
 }
 
-std::string Data_File_Line(Run_Type& run, std::int32_t k) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
-  if (run.Messages.SEQ_MODE == 1 && run.Store.SEQ_MULTI_PATTERN)
+std::string Data_File_Line(Store_Type& store, Messages_Type& messages, std::int32_t k) {
+  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
+  if (messages.SEQ_MODE == 1 && store.SEQ_MULTI_PATTERN)
     d.Data_File = Next_Sequence_Name(orvl::Trim_Text(d.Data_File), orvl::Trim_Text(d.Data_File_Ext));
   return orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
 }
@@ -152,9 +152,9 @@ void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out) {
              ",  PCR-file: " + orvl::Trim_Text(run.Store.JOB_CODE));
   }
   std::int32_t opt = 0, aut = 0;
-  Prepare_Store(run, opt, aut);
+  Prepare_Store(run.Store, opt, aut);
   if (single) {
-    const Pattern_Items_Type& p = Pat(run, 1);
+    const Pattern_Items_Type& p = Pat(run.Store, 1);
     out.Text("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
     out.Write("(19i4)", p.Job, p.Npr, run.Store.NPHASE, Background_Code(p), p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo, r.Ias, p.Res,
               p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut);
@@ -164,8 +164,8 @@ void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out) {
   std::vector<std::int32_t> flags, ints;
   std::vector<float> weights;
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    flags.push_back(Pat(run, k).PATTERN_REFINED);
-    weights.push_back(Pat(run, k).W_PAT);
+    flags.push_back(Pat(run.Store, k).PATTERN_REFINED);
+    weights.push_back(Pat(run.Store, k).W_PAT);
   }
   out.Text(orvl::Trim_Text(
                orvl::Pad_Text(out.Records("(a,i5,6x,90i2)", "NPATT  ", run.Store.NPATTERNS, flags).front(), 256)) +
@@ -175,18 +175,18 @@ void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out) {
   out.Write("(17i4)", run.Store.NPHASE, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut);
   out.Text("!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int");
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    const Pattern_Items_Type& p = Pat(run, k);
+    const Pattern_Items_Type& p = Pat(run.Store, k);
     out.Write("(14i4,a,i2)", p.Job, p.Npr, Background_Code(p), p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste, p.Uni, p.Cor, p.Anm,
               run.Store.INTEGRATED_DATA(k) ? 1 : 0, "  !-> Patt#:", k);
   }
   out.Text("!");
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Pat(run, k).Iwg == Weight_Scheme::Function) Write_Weighting(run.Store, out, k);
+    if (Pat(run.Store, k).Iwg == Weight_Scheme::Function) Write_Weighting(run.Store, out, k);
   bool measured = false;
-  for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Code_Number(Pat(run, k).Job) < 2;
+  for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Code_Number(Pat(run.Store, k).Job) < 2;
   if (measured) {
     out.Text("!File names of data(patterns) files");
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) out.Text(Data_File_Line(run, k));
+    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) out.Text(Data_File_Line(run.Store, run.Messages, k));
   }
 }
 
@@ -198,13 +198,13 @@ void Write_Output_And_Instrument_Lines(Run_Type& run, Pcr_Lines_Type& out) {
   const Run_Items_Type& r = run.Store.RUN_ITEMS;
   out.Text("!");
   for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    if (!Has_Resolution_File(Pat(run, k).Res)) continue;
+    if (!Has_Resolution_File(Pat(run.Store, k).Res)) continue;
     out.Write("(a,i3)", "!  Resolution file for Pattern# ", k);
     out.Trimmed(run.Store.Pattern_Data_Set(k).Resolution_File);
   }
   const std::int32_t rpa = r.Rpa == -5 || r.Rpa == -3 ? -2 : r.Rpa;
   if (r.SINGLE_PATTERN_LAYOUT) {
-    const Pattern_Items_Type& p = Pat(run, 1);
+    const Pattern_Items_Type& p = Pat(run.Store, 1);
     out.Text("!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");
     out.Write("(17I4)", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf, p.Ins, rpa, r.Sym, p.Hkl,
               p.Fou, r.Sho, p.Ana);
@@ -217,30 +217,30 @@ void Write_Output_And_Instrument_Lines(Run_Type& run, Pcr_Lines_Type& out) {
     out.Write("(6i4)", r.Mat, r.Pcr, r.NLI, rpa, r.Sym, r.Sho);
     out.Text("!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana");
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-      const Pattern_Items_Type& p = Pat(run, k);
+      const Pattern_Items_Type& p = Pat(run.Store, k);
       out.Write("(11i4,a,i2)", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana,
                 "  !-> Patt#:", k);
     }
     // The reader takes the .spr names after the flag lines of all patterns.
     for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-      if (Pat(run, k).Ipr == Intensity_Output::Profile_File_Named) {
+      if (Pat(run.Store, k).Ipr == Intensity_Output::Profile_File_Named) {
         out.Text("!  File name of the *.spr file containing profile points information");
         out.Text(orvl::Pad_Text(run.Store.Pattern_Data_Set(k).SPR_File, 512));
       }
   }
   out.Text("!");
-  Write_Pattern_Instrument_Blocks(run, out);
+  Write_Pattern_Instrument_Blocks(run.Store, out);
 }
 
 // ---------------------------------------------------------------------------------------
 // Refinement control: cycles and the range of every pattern
 // ---------------------------------------------------------------------------------------
 
-void Write_Refinement_Control_Lines(Run_Type& run, Pcr_Lines_Type& out) {
-  const Run_Items_Type& r = run.Store.RUN_ITEMS;
+void Write_Refinement_Control_Lines(Store_Type& store, Pcr_Lines_Type& out) {
+  const Run_Items_Type& r = store.RUN_ITEMS;
   static constexpr std::string_view head = "!NCY  Eps  R_at  R_an  R_pr  R_gl";
   if (r.SINGLE_PATTERN_LAYOUT) {
-    const Pattern_Items_Type& p = Pat(run, 1);
+    const Pattern_Items_Type& p = Pat(store, 1);
     if (p.Uni == X_Unit::Time_Of_Flight) {
       out.Text(std::string(head) + "    TOF-min      <Step>       TOF-max ");
       out.Write("(I3,1X,5(F5.2,1X),3f12.4)", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, p.Thmin, p.Step, p.Thmax);
@@ -260,9 +260,9 @@ void Write_Refinement_Control_Lines(Run_Type& run, Pcr_Lines_Type& out) {
   } else {
     out.Text(head);
     out.Write("(I3,1X,5(F5.2,1X))", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl);
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-      if (run.Store.INTEGRATED_DATA(k)) continue;
-      const Pattern_Items_Type& p = Pat(run, k);
+    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
+      if (store.INTEGRATED_DATA(k)) continue;
+      const Pattern_Items_Type& p = Pat(store, k);
       if (p.Uni == X_Unit::Time_Of_Flight) {
         out.Write("(a,i2)", "!    TOF-min      <Step>       TOF-max  -> Patt#:", k);
         out.Write("(3F12.4)", p.Thmin, p.Step, p.Thmax);

@@ -31,7 +31,7 @@ std::vector<std::string> New_File_Warning_Lines();
 
 /// The parameter limits of the cell parameters of every phase in every pattern in use
 /// taken from the cell-limit table of the run set-up. Writes nothing.
-void SET_CELL_LIMITS(Run_Type& run);
+void SET_CELL_LIMITS(Store_Type& store);
 
 /// The data-file name of a numbered series advanced to the next existing file of the series
 /// ("run_007" to "run_009" when "run_009" + `extension` exists and "run_008" does not); the

@@ -78,8 +78,8 @@ struct Phase_Writing_Context_Type {
 // Global and pattern sections, in file order.
 void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out);
 void Write_Output_And_Instrument_Lines(Run_Type& run, Pcr_Lines_Type& out);
-void Write_Pattern_Instrument_Blocks(Run_Type& run, Pcr_Lines_Type& out);
-void Write_Refinement_Control_Lines(Run_Type& run, Pcr_Lines_Type& out);
+void Write_Pattern_Instrument_Blocks(Store_Type& store, Pcr_Lines_Type& out);
+void Write_Refinement_Control_Lines(Store_Type& store, Pcr_Lines_Type& out);
 void Write_Background_Points_And_Regions(Store_Type& store, Pcr_Lines_Type& out);
 void Write_Scattering_Factors(Store_Type& store, Pcr_Lines_Type& out);
 void Write_Pattern_Refinement_Lines(Run_Type& run, Pcr_Lines_Type& out);

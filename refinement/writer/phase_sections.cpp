@@ -21,32 +21,32 @@ namespace ks {
 
 namespace {
 
-Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Store.Pattern_Data_Set(k).Items; }
+Pattern_Items_Type& Pat(Store_Type& store, std::int32_t k) { return store.Pattern_Data_Set(k).Items; }
 
-void Write_Heading(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
-  const bool group_text = run.Store.Phase_Data_Set(ph).Items.Magnetic_Group != 0;
+void Write_Heading(Store_Type& store, Cycle_State_Type& cycle, Pcr_Lines_Type& out, std::int32_t ph) {
+  const bool group_text = store.Phase_Data_Set(ph).Items.Magnetic_Group != 0;
   const std::string separator = "!" + std::string(group_text ? 105 : 79, '-');
   out.Text(separator);
-  for (std::int32_t j = 1; j <= run.Store.NPATTERNS; ++j) {
-    if (Pat(run, j).PATTERN_REFINED == 0 || run.Store.Phase_Pattern_Data(ph, j).Items.Contribution == 0) continue;
+  for (std::int32_t j = 1; j <= store.NPATTERNS; ++j) {
+    if (Pat(store, j).PATTERN_REFINED == 0 || store.Phase_Pattern_Data(ph, j).Items.Contribution == 0) continue;
     if (group_text)
       out.Write("(a,i3,a,i3,2(a,f8.2))", "!  Data for PHASE number: ", ph, "  ==> Current R_Bragg for Pattern#", j,
-                ": ", run.Cycle.RBRAGG_CURRENT(ph, j), "  Magnetic R-Factor: ", run.Cycle.R_MAGNETIC(ph, j));
+                ": ", cycle.RBRAGG_CURRENT(ph, j), "  Magnetic R-Factor: ", cycle.R_MAGNETIC(ph, j));
     else
       out.Write("(a,i3,a,i3,a,f8.2)", "!  Data for PHASE number: ", ph, "  ==> Current R_Bragg for Pattern#", j, ": ",
-                run.Cycle.RBRAGG_CURRENT(ph, j));
+                cycle.RBRAGG_CURRENT(ph, j));
   }
   out.Text(separator);
 }
 
 /// The command block; MAGDOM lines get the current populations and codes of their domain.
-void Write_Commands(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+void Write_Commands(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
+  Phase_Data_Type& d = store.Phase_Data_Set(ph);
   const std::int32_t n = std::min(d.Items.N_Commands, static_cast<std::int32_t>(d.Commands.size()));
   if (n <= 0) return;
   Magdom_Record_Type* m = nullptr;
   if (d.Items.Magdom_Set >= 1 && d.Items.Magdom_Set <= N_MAGDOM_RECORDS)
-    m = &run.Store.MAGDOM_PARAMS(d.Items.Magdom_Set);
+    m = &store.MAGDOM_PARAMS(d.Items.Magdom_Set);
   // Two populations per domain exactly where the reader takes two.
   const bool two = m && m->Chiral && !m->Crystallographic;
   if (m && m->N_Domains >= 1 && m->N_Domains <= N_MAGDOM_DOMAINS)
@@ -403,10 +403,10 @@ void Write_Phases(Run_Type& run, Pcr_Lines_Type& out) {
   run.Writer.FORM_FACTOR_RECORD_COUNTER = 0;
   std::int32_t offset = 0;
   for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
-    Write_Heading(run, out, ph);
+    Write_Heading(run.Store, run.Cycle, out, ph);
     out.Trimmed(run.Store.Phase_Data_Set(ph).Name);
     out.Text("!");
-    Write_Commands(run, out, ph);
+    Write_Commands(run.Store, out, ph);
     Write_Phase_Lines(run.Store, out, ph);
     Write_Distance_Lines(run.Store, out, ph);
     Write_Space_Group(run.Store, out, ph);
@@ -420,17 +420,17 @@ void Write_Phases(Run_Type& run, Pcr_Lines_Type& out) {
   }
 }
 
-void SET_CELL_LIMITS(Run_Type& run) {
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    if (Pat(run, k).PATTERN_REFINED == 0) continue;
-    for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph)
-      for (std::int32_t e = 1; e <= run.Store.RUN_ITEMS.Nre && e <= run.Store.MaxPARAM; ++e) {
-        const std::int32_t n = run.Store.ILI(e);
-        if (n < 1 || n > run.Store.MaxPARAM) continue;
+void SET_CELL_LIMITS(Store_Type& store) {
+  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
+    if (Pat(store, k).PATTERN_REFINED == 0) continue;
+    for (std::int32_t ph = 1; ph <= store.NPHASE; ++ph)
+      for (std::int32_t e = 1; e <= store.RUN_ITEMS.Nre && e <= store.MaxPARAM; ++e) {
+        const std::int32_t n = store.ILI(e);
+        if (n < 1 || n > store.MaxPARAM) continue;
         for (std::int32_t c = 1; c <= 6; ++c)
-          if (run.Store.PHASE_PARAMS(ph, Phase_Slot::Cell + c - 1, k).Number == n) {
-            run.Store.VLIM1(n) = run.Store.CELL_LIMITS(ph, c, 1);
-            run.Store.VLIM2(n) = run.Store.CELL_LIMITS(ph, c, 2);
+          if (store.PHASE_PARAMS(ph, Phase_Slot::Cell + c - 1, k).Number == n) {
+            store.VLIM1(n) = store.CELL_LIMITS(ph, c, 1);
+            store.VLIM2(n) = store.CELL_LIMITS(ph, c, 2);
           }
       }
   }

@@ -149,18 +149,18 @@ std::optional<float> Parameter_Value(Store_Type& store, std::int32_t n) {
   return store.VALX(n);
 }
 
-void Write_Limits(Run_Type& run, Pcr_Lines_Type& out) {
-  const Run_Items_Type& r = run.Store.RUN_ITEMS;
-  if (r.Nre == 0 || !run.Store.ILI.Allocated()) return;
-  SET_CELL_LIMITS(run);
+void Write_Limits(Store_Type& store, Pcr_Lines_Type& out) {
+  const Run_Items_Type& r = store.RUN_ITEMS;
+  if (r.Nre == 0 || !store.ILI.Allocated()) return;
+  SET_CELL_LIMITS(store);
   const bool search = std::abs(Code_Number(r.Cry)) >= 3;
   out.Text(search ? "! Limits for selected parameters (+ steps & BoundCond for SA):" : "! Limits for selected parameters :");
-  for (std::int32_t e = 1; e <= r.Nre && e <= run.Store.MaxPARAM; ++e) {
-    const std::int32_t n = run.Store.ILI(e);
-    if (n < 1 || n > run.Store.MaxPARAM) continue;
-    if (search && run.Store.VX(e) > 0.01f) run.Store.DVX(e) = -std::max(std::fabs(run.Store.DVX(e)), 0.001f);
-    out.Write("(I4,3F12.4,I4,2X,A)", n, run.Store.VLIM1(n), run.Store.VLIM2(n), search ? run.Store.DVX(e) : 0.0f,
-              search ? run.Store.JPOUT(e) : 0, run.Store.NAMPAR(n).Text());
+  for (std::int32_t e = 1; e <= r.Nre && e <= store.MaxPARAM; ++e) {
+    const std::int32_t n = store.ILI(e);
+    if (n < 1 || n > store.MaxPARAM) continue;
+    if (search && store.VX(e) > 0.01f) store.DVX(e) = -std::max(std::fabs(store.DVX(e)), 0.001f);
+    out.Write("(I4,3F12.4,I4,2X,A)", n, store.VLIM1(n), store.VLIM2(n), search ? store.DVX(e) : 0.0f,
+              search ? store.JPOUT(e) : 0, store.NAMPAR(n).Text());
   }
 }
 
@@ -230,7 +230,7 @@ void Write_Linear_Restraints(Store_Type& store, Pcr_Lines_Type& out) {
 }  // namespace
 
 void WRITE_RUN_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out) {
-  Write_Limits(run, out);
+  Write_Limits(run.Store, out);
   Write_Search_Lines(run.Store, out);
   Write_Linear_Restraints(run.Store, out);
   const Run_Items_Type& r = run.Store.RUN_ITEMS;

@@ -255,15 +255,15 @@ TEST_F(Background, PointBackgroundIsTheStoredValueUnlessScaledProfile) {
   Bc(1) = 2.0f, Bc(2) = 5.0f;
   for (auto [nba, sign] : {std::pair{0, 1}, {1, -1}, {5, -1}, {2, -1}, {3, 1}}) {
     Model(nba, sign);
-    for (int i = 1; i <= 101; i += 20) EXPECT_EQ(ks::POINT_BACKGROUND(run, i, Pat), run.Store.BK(i, Pat));
+    for (int i = 1; i <= 101; i += 20) EXPECT_EQ(ks::POINT_BACKGROUND(run.Store, i, Pat), run.Store.BK(i, Pat));
   }
   Model(1, 1);
   Bc(1) = 1.0f, Bc(2) = 0.0f, Bc(3) = 0.0f, Bc(4) = 0.0f;
-  for (int i = 1; i <= 101; ++i) EXPECT_NEAR(ks::POINT_BACKGROUND(run, i, Pat), run.Store.BK(i, Pat), 1e-4f);
+  for (int i = 1; i <= 101; ++i) EXPECT_NEAR(ks::POINT_BACKGROUND(run.Store, i, Pat), run.Store.BK(i, Pat), 1e-4f);
   // One step of shift moves the profile by one point; the last point is extrapolated.
   Bc(4) = 1.0f;
-  for (int i = 1; i <= 100; ++i) EXPECT_NEAR(ks::POINT_BACKGROUND(run, i, Pat), run.Store.BK(i + 1, Pat), 1e-3f);
-  EXPECT_NEAR(ks::POINT_BACKGROUND(run, 101, Pat), 3.0f * 102.0f, 1e-3f);
+  for (int i = 1; i <= 100; ++i) EXPECT_NEAR(ks::POINT_BACKGROUND(run.Store, i, Pat), run.Store.BK(i + 1, Pat), 1e-3f);
+  EXPECT_NEAR(ks::POINT_BACKGROUND(run.Store, 101, Pat), 3.0f * 102.0f, 1e-3f);
   ks::BACKGROUND_AT_POINT(run, 1, Pat);
 }
 
@@ -276,7 +276,7 @@ TEST_F(Background, PointBackgroundOnUnequalSteps) {
   It().Thmin = run.Store.TXV(1, Pat);
   Model(1, 1);
   Bc(1) = 1.5f, Bc(2) = 4.0f, Bc(3) = 0.3f, Bc(4) = -2.0f;
-  EXPECT_FLOAT_EQ(ks::POINT_BACKGROUND(run, 1, Pat), 99.0f * 1.5f + 4.0f);
+  EXPECT_FLOAT_EQ(ks::POINT_BACKGROUND(run.Store, 1, Pat), 99.0f * 1.5f + 4.0f);
 }
 
 TEST_F(Background, ScaledProfileDerivativesAgainstDifferences) {
@@ -286,15 +286,15 @@ TEST_F(Background, ScaledProfileDerivativesAgainstDifferences) {
     It().CONST_STEP = equal ? 1 : 0;
     Bc(1) = 1.3f, Bc(2) = 2.0f, Bc(3) = 0.002f, Bc(4) = 0.31f;
     for (int i : {10, 37, 64}) {
-      const ks::Point_Background_Type t = ks::Point_Background_Terms(run, i, Pat);
+      const ks::Point_Background_Type t = ks::Point_Background_Terms(run.Store, i, Pat);
       const float d[4] = {t.D_Scale, t.D_Offset, t.D_Stretch, t.D_Shift};
       const float step[4] = {1e-3f, 1e-2f, 1e-5f, 1e-3f};
       for (int k = 1; k <= 4; ++k) {
         const float v0 = Bc(k);
         Bc(k) = v0 + step[k - 1];
-        const double up = ks::POINT_BACKGROUND(run, i, Pat);
+        const double up = ks::POINT_BACKGROUND(run.Store, i, Pat);
         Bc(k) = v0 - step[k - 1];
-        const double dn = ks::POINT_BACKGROUND(run, i, Pat);
+        const double dn = ks::POINT_BACKGROUND(run.Store, i, Pat);
         Bc(k) = v0;
         const double fd = (up - dn) / (2.0 * step[k - 1]);
         EXPECT_NEAR(d[k - 1], fd, 2e-2 * std::max(1.0, std::fabs(fd))) << "b" << k << " point " << i << " " << equal;
@@ -323,7 +323,7 @@ TEST_F(Background, FourierFilteredBackgroundBlanksExcludedRegions) {
     w[i - 1] = out ? 0.0f : run.Store.Y(i, Pat) - 90.0f;
   }
   ks::FOURIER_FILTER(w, 202, 4.0f, 800);
-  ks::FOURIER_FILTER_BACKGROUND(run, Pat, 4 * (101 + 4));
+  ks::FOURIER_FILTER_BACKGROUND(run.Store, Pat, 4 * (101 + 4));
   for (int i = 1; i <= 101; ++i) EXPECT_FLOAT_EQ(run.Store.BK(i, Pat), 70.0f + 2.0f * w[i - 1]) << i;
 }
 

@@ -79,7 +79,7 @@ TEST_F(Codes_Test, WorkedExampleWithAutomaticNumbering) {
   EXPECT_EQ(run.Store.Maximum_Lcode, 5);
   EXPECT_FLOAT_EQ(run.Store.VALX(1), 10.0f);
   EXPECT_FLOAT_EQ(run.Store.VALX(4), 50.0f);
-  RESTORE_CODES(run);
+  RESTORE_CODES(run.Store);
   EXPECT_FALSE(run.Store.CODES_SPLIT);
   const float want[] = {11.0f, 0.0f, 21.0f, 31.0f, 41.0f};
   for (std::int32_t s = 1; s <= 5; ++s) EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(s, 1).Code, want[s - 1]) << s;
@@ -97,7 +97,7 @@ TEST_F(Codes_Test, WithoutAutomaticNumberingTheMultiplierOnlyCodesAreDropped) {
   EXPECT_EQ(Number(Global_Slot::Zero), 0);
   EXPECT_EQ(Number(Global_Slot::Dtt1t), 5);
   EXPECT_EQ(run.Store.NPAR_REFINED, 7);
-  RESTORE_CODES(run);
+  RESTORE_CODES(run.Store);
   const float want[] = {0.0f, 0.0f, 21.0f, 0.0f, 51.0f};
   for (std::int32_t s = 1; s <= 5; ++s) EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(s, 1).Code, want[s - 1]) << s;
 }
@@ -194,7 +194,7 @@ TEST_F(Codes_Test, AtomLineLevelAndCodeMaximum) {
   run.Store.Atom_Data_Set(1).Items.N_t = 2;
   run.Store.ATOM_PARAMS(2, Atom_Slot::Moment_2).Value = 0.5f;
   run.Store.ATOM_PARAMS(2, Atom_Slot::Z).Code = 141.0f;
-  EXPECT_EQ(GET_CODE_MAX(run), 14);
+  EXPECT_EQ(GET_CODE_MAX(run.Store), 14);
   ASSIGN_PARAMETER_NUMBERS(run);
   EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.ATOM_LINE_LEVEL, 2);
   CHECK_FIXED_PHASES(run.Store);

@@ -289,7 +289,7 @@ TEST_F(Names_Test, EachNumberTakesTheNameOfItsFirstSlot) {
   run.Store.MAGDOM_PARAMS(1).Number[1][1] = 5.0f;
   run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 2).Number = 8;
   run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, 2).Number = -3;  // a negative number names nothing
-  SET_PARAM_NAMES(run, 5);
+  SET_PARAM_NAMES(run.Store, 5);
   EXPECT_EQ(run.Store.NAMPAR(1).Text(), "Cell_A_ph1_pat1");
   EXPECT_EQ(run.Store.NAMPAR(2).Text(), "X_Fe1_ph2");
   EXPECT_EQ(run.Store.NAMPAR(3).Text(), "Bck_0_pat1");
@@ -305,7 +305,7 @@ TEST_F(Names_Test, ComposedTablesNameTheNumbersOfTheirCodeWords) {
   run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, 1).Code = 1.0f;  // multiplier only: number 0
   run.Store.GLOBAL_PARAMS(Global_Slot::SySin, 1).Code = -31.5f;
   run.Store.GLOBAL_PARAMS(Global_Slot::Zerot, 1).Number = 4;  // number fields are not read while composed
-  SET_PARAM_NAMES(run, 4);
+  SET_PARAM_NAMES(run.Store, 4);
   EXPECT_EQ(run.Store.NAMPAR(1).Text(), "");
   EXPECT_EQ(run.Store.NAMPAR(2).Text(), "Zero_pat1");
   EXPECT_EQ(run.Store.NAMPAR(3).Text(), "SySin_pat1");
@@ -318,10 +318,10 @@ TEST_F(Names_Test, NamesStayWithinTheNameTable) {
   ALLOCATE_WORK_ARRAYS(run.Store);
   run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 3;
   run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, 1).Number = 4;
-  SET_PARAM_NAMES(run, 4);  // no entry beyond MaxPARAM is touched
+  SET_PARAM_NAMES(run.Store, 4);  // no entry beyond MaxPARAM is touched
   EXPECT_EQ(run.Store.NAMPAR(3).Text(), "Zero_pat1");
   DEALLOCATE_WORK_ARRAYS(run.Store);
-  SET_PARAM_NAMES(run, 4);  // no table: nothing to write
+  SET_PARAM_NAMES(run.Store, 4);  // no table: nothing to write
 }
 
 // ----------------------------------------------------------------------------
@@ -341,7 +341,7 @@ TEST_F(Names_Test, ListHoldsEveryRefinableSlotInItsOrder) {
   ASSERT_EQ(count, expected);
   EXPECT_EQ(run.Codes.PARAM_NAME_LIST.Count(), count);
   const auto name = [&](std::int32_t i) {
-    const std::string n = run.Codes.PARAM_NAME_LIST.Name(run, i);
+    const std::string n = run.Codes.PARAM_NAME_LIST.Name(run.Store, i);
     EXPECT_EQ(n.size(), 30u);
     return n.substr(0, n.find_last_not_of(' ') + 1);
   };
@@ -382,7 +382,7 @@ TEST_F(Names_Test, AtomWithoutKnownDescriptionAndNoPredecessorIsLeftOut) {
   std::int32_t count = 0;
   LIST_ALL_PARAM_NAMES(run, count);
   EXPECT_EQ(count, 13 + 6 + 12 + 1800);
-  EXPECT_EQ(run.Codes.PARAM_NAME_LIST.Name(run, 20).substr(0, 8), "X_O1_ph1");
+  EXPECT_EQ(run.Codes.PARAM_NAME_LIST.Name(run.Store, 20).substr(0, 8), "X_O1_ph1");
 }
 
 // ----------------------------------------------------------------------------

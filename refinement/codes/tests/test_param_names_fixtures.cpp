@@ -91,7 +91,7 @@ TEST_P(Fixture_Names, EveryRefinedParameterParsesBackToItsSlot) {
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
   ASSERT_GT(run.Store.NPAR_REFINED, 0);
   for (std::int32_t k = 1; k <= run.Store.NPAR_REFINED; ++k) run.Store.NAMPAR(k).Set("");
-  SET_PARAM_NAMES(run, run.Store.NPAR_REFINED);
+  SET_PARAM_NAMES(run.Store, run.Store.NPAR_REFINED);
 
   // Names the parser cannot bring back, as documented: magnetic-domain populations (no
   // reference kind describes them), names cut by the 20-character field (marked " ..?"),

@@ -44,7 +44,7 @@ class Refined_Set_Test : public ::testing::Test {
     run.Store.ATOM_PARAMS(2, Atom_Slot::Y) = {0.4f, 0.0f, 0};
     ASSIGN_PARAMETER_NUMBERS(run);
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
-    SET_PARAM_NAMES(run, 3);
+    SET_PARAM_NAMES(run.Store, 3);
     run.Store.RUN_ITEMS.Nre = 1;
     run.Store.NUMPAR(3) = 1;
     run.Store.VLIM1(3) = 0.1f;
@@ -110,7 +110,7 @@ TEST_F(Refined_Set_Test, EverySlotOfAParameterLooksUpItsNumberAndOthersNone) {
                                          {Table::Phase, 1, Phase_Slot::Scale, 2}};
   for (const Refined_Slot_Type& where : unrefined) EXPECT_EQ(set.Number_Of(where), 0);
   // Numbered anew, the slots carry nothing until the set is built again.
-  RESTORE_CODES(run);
+  RESTORE_CODES(run.Store);
   ASSIGN_PARAMETER_NUMBERS(run);
   EXPECT_EQ(set.Number_Of({Table::Atom, 1, Atom_Slot::X, 0}), 0);
 }
@@ -122,7 +122,7 @@ TEST_F(Refined_Set_Test, MultipliersReadBackOnceTheCodesAreComposedAndTheSetEmpt
   const Refined_Parameter_Type& p = *run.Codes.REFINED_SET.Parameter(3);
   EXPECT_EQ(Refined_Multiplier(run, p.Slots[1]), -0.25f);
   // The written control file composes the code words again; the multipliers stay.
-  RESTORE_CODES(run);
+  RESTORE_CODES(run.Store);
   EXPECT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::X).Code, -30.25f);
   EXPECT_EQ(Refined_Multiplier(run, p.Slots[0]), 1.0f);
   EXPECT_EQ(Refined_Multiplier(run, p.Slots[1]), -0.25f);

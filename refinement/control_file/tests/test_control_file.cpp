@@ -846,7 +846,7 @@ TEST_F(Reader_Test, ReadModelNumbersItsParametersAndASecondFileStartsFromTheDefa
   EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Ratio, 1).Number, 8);
   EXPECT_EQ(run.Store.Maximum_Lcode, 7);
   EXPECT_GE(run.Store.NPAR_REFINED, 8);
-  RESTORE_CODES(run);
+  RESTORE_CODES(run.Store);
   EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Ratio, 1).Code, 81.0f);
   // A second file: nothing of the first one is left.
   Read(Fixture_Text("single_pattern.pcr"));
@@ -1534,7 +1534,7 @@ TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
   EXPECT_FLOAT_EQ(S(2, Phase_Slot::Further + 25).Value, 6.5f);
   EXPECT_FLOAT_EQ(S(2, Phase_Slot::Further + 25).Code, 151.0f);
   // The profile model finds the conditions where the reader stored them.
-  const Phase_Settings_Type st1 = Load_Phase_Settings(run, 1, 1), st2 = Load_Phase_Settings(run, 2, 1);
+  const Phase_Settings_Type st1 = Load_Phase_Settings(run.Store, 1, 1), st2 = Load_Phase_Settings(run.Store, 2, 1);
   EXPECT_EQ(st1.Size_Zero_Lines, 1);
   EXPECT_EQ(st1.Size_Conditions[2].Signs, (std::array<std::int32_t, 3>{0, 2, 3}));
   EXPECT_FLOAT_EQ(st1.Size_Conditions[0].N[4], 1.0f);

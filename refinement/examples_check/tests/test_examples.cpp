@@ -469,7 +469,7 @@ TEST_F(Examples_Test, TrueModelReproducesTheGeneratorsPattern) {
           const float c = std::sqrt(1.0f - s * s);
           const float tt = 2.0f * std::asin(s) * 57.29578f;
           float g = 0.0f;
-          REFL_GEOM_FACTOR(test::Test_Run(), ip, 1, 0.5f / stl, s, c, tt, g, k);
+          REFL_GEOM_FACTOR(test::Test_Run().Store, ip, 1, 0.5f / stl, s, c, tt, g, k);
           const float t = s / c;
           const float h = std::sqrt(par(Phase_Slot::U) * t * t + par(Phase_Slot::V) * t + par(Phase_Slot::W));
           const float weight = k == 1 ? 1.0f : it.Lambda_Weight[1];

@@ -220,7 +220,7 @@ TEST_F(PointPass, CountersAndRangesOfThePoints) {
   run.Store.KR(3, Pat) = 0;
   int with_reflections = 0;
   for (int i = 4; i <= NPts; ++i) {
-    const auto r = Decode_KR(run, run.Store.KR(i, Pat));
+    const auto r = Decode_KR(run.Store, run.Store.KR(i, Pat));
     if (r.NRef1 != 0 && r.NRef2 != 0) ++with_reflections;
   }
   for (const Case& c : {Case{false, NPts - 1, with_reflections, 0}, Case{true, NPts - 1, with_reflections, 1}}) {
@@ -238,7 +238,7 @@ TEST_F(PointPass, CountersAndRangesOfThePoints) {
     // The point without a last reflection is computed (background only) only when every
     // point is.
     EXPECT_EQ(run.Store.YC(2, Pat) == 0.0f, c.calls_without_reflections == 1) << c.each_point;
-    const auto last = Decode_KR(run, run.Store.KR(NPts, Pat));
+    const auto last = Decode_KR(run.Store, run.Store.KR(NPts, Pat));
     EXPECT_EQ(run.Store.NRef1(Pat), last.NRef1);
     EXPECT_EQ(run.Store.NRef2(Pat), last.NRef2);
   }
@@ -250,7 +250,7 @@ TEST_F(PointPass, EveryReflectionUpToTheLastRangeIsComputed) {
   for (int r = 1; r <= NRefl; ++r) run.Store.REFS(r, Refl_Col::Position, Pat) = -1.0f;
   const int last = 9;
   for (int i = 1; i <= NPts; ++i) {
-    const auto r = Decode_KR(run, run.Store.KR(i, Pat));
+    const auto r = Decode_KR(run.Store, run.Store.KR(i, Pat));
     if (r.NRef2 > last || r.NRef1 < 5)
       run.Store.KR(i, Pat) = r.NRef2 > last ? run.Store.MaxREFLX : 0;
   }
@@ -309,10 +309,10 @@ TEST_F(PointPass, ReflectionsOnSeveralThreadsWriteAndStopAsOnOne) {
       std::vector<int> done(N + 1, 0);
       const auto reflection = [&](int t, std::int32_t j) {
         ++done[static_cast<std::size_t>(j)];
-        Reflection_Note(run, contexts[static_cast<std::size_t>(t)], j, "reflection " + std::to_string(j));
+        Reflection_Note(run.Messages, contexts[static_cast<std::size_t>(t)], j, "reflection " + std::to_string(j));
         if (std::find(c.stops.begin(), c.stops.end(), j) != c.stops.end())
           Fatal_Stop(run.Messages, "stop at " + std::to_string(j));
-        Reflection_Note(run, contexts[static_cast<std::size_t>(t)], j, "after " + std::to_string(j));
+        Reflection_Note(run.Messages, contexts[static_cast<std::size_t>(t)], j, "after " + std::to_string(j));
       };
       const test::Stop_Type stop = test::Stop_With_Messages([&] {
         point_blocks::Compute_Reflections(run, 1, N, c.slots, threads, Reflection_Ns, reflection,
@@ -358,7 +358,7 @@ TEST_F(PointPass, AgreesWithThePointByPointEntries) {
   int next = 1;
   std::int32_t g = 0, l = 0;
   for (int i = 1; i <= NPts; ++i) {
-    const auto r = Decode_KR(run, run.Store.KR(i, Pat));
+    const auto r = Decode_KR(run.Store, run.Store.KR(i, Pat));
     if (r.NRef1 == 0 || r.NRef2 == 0) continue;
     for (int j = next; j <= r.NRef2; ++j) YCALC_CW(run, j, Pat, g, l);
     next = std::max(next, r.NRef2 + 1);

@@ -223,7 +223,7 @@ TEST(Broadening, EntriesReadTheModelFromTheStore) {
   g[0][0] = g[1][1] = g[2][2] = 1.0f;
   float e = 0.0f;
   ks::Model_Derivs_Type d{};
-  ks::STRAIN(run, 1, 1, 1, 0, 0, 1, e, 1.0f, g, &d);
+  ks::STRAIN(run.Store, 1, 1, 1, 0, 0, 1, e, 1.0f, g, &d);
   EXPECT_FLOAT_EQ(e, F0);
   EXPECT_FLOAT_EQ(d[0], F0);
   // Platelet size along the axis [001] and the cos shift along [100].
@@ -231,13 +231,13 @@ TEST(Broadening, EntriesReadTheModelFromTheStore) {
   it.Size_Axis = {0, 0, 1, 1};
   run.Store.PHASE_PARAMS(1, ks::Phase_Slot::LorSiz, 1).Value = 2.0f;
   float size = 0.0f;
-  ks::SIZE_BROADENING(run, 1, 0, 1, 0, 0, 2, 1, size, 4.0f, g);
+  ks::SIZE_BROADENING(run.Store, 1, 0, 1, 0, 0, 2, 1, size, 4.0f, g);
   EXPECT_FLOAT_EQ(size, 0.036475625f * 1.5f * 2.0f);
   it.ModS = ks::Shift_Model::Cos_Axis;
   it.Shift_Axis = {1, 0, 0, 1};
   run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Shift1, 1).Value = 0.3f;
   float shift = 0.0f;
-  ks::PEAK_SHIFT(run, 1, 0, 1, 1, 1, 0, 1, 0.2f, shift, 2.0f, g);
+  ks::PEAK_SHIFT(run.Store, 1, 0, 1, 1, 1, 0, 1, 0.2f, shift, 2.0f, g);
   EXPECT_NEAR(shift, 0.3f * std::sqrt(0.5f), 1e-6f);
 }
 

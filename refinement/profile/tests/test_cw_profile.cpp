@@ -316,14 +316,14 @@ TEST_F(CwProfile, ScaledBackgroundFileTerms) {
   const float step[4] = {1e-3f, 1e-2f, 1e-5f, 1e-3f};
   for (int k = 0; k < 4; ++k) {
     Gl(ks::Global_Slot::Background_First + k).Value = v[k] + step[k];
-    const double up = ks::POINT_BACKGROUND(run, i, Pat);
+    const double up = ks::POINT_BACKGROUND(run.Store, i, Pat);
     Gl(ks::Global_Slot::Background_First + k).Value = v[k] - step[k];
-    const double dn = ks::POINT_BACKGROUND(run, i, Pat);
+    const double dn = ks::POINT_BACKGROUND(run.Store, i, Pat);
     Gl(ks::Global_Slot::Background_First + k).Value = v[k];
     EXPECT_NEAR(d[k + 1], (up - dn) / (2 * step[k]), 0.02 * std::max(1.0, std::fabs((up - dn) / (2 * step[k])))) << k;
   }
   // The residual uses the transformed background: Y - yc - (a BK(x') + b).
-  EXPECT_NEAR(vx[1], 0.25f * (50.0f - ks::POINT_BACKGROUND(run, i, Pat)) * 1.0f, 1e-4f);
+  EXPECT_NEAR(vx[1], 0.25f * (50.0f - ks::POINT_BACKGROUND(run.Store, i, Pat)) * 1.0f, 1e-4f);
 }
 
 TEST_F(CwProfile, DebyeTermsAndAdditionalProfileScales) {

@@ -177,7 +177,7 @@ TEST(IntensityCorrections, ParameterDerivativesMatchFiniteDifferences) {
       {"TOF_Abs1 model 4", Data_Kind::Time_Of_Flight, 1, 4, [](C& c) -> auto& { return c.Abs1; }},
       {"ExtTOF", Data_Kind::Time_Of_Flight, 1, 0, [](C& c) -> auto& { return c.ExtTOF; }},
   };
-  ks::CYL_ABSORPTION_COEFF(ks::test::Test_Run(), 0.8f);
+  ks::CYL_ABSORPTION_COEFF(ks::test::Test_Run().Profile, 0.8f);
   Phase_Settings_Type ph = Tetragonal();
   ph.Naxes = 2;
   for (const auto& pc : cases) {

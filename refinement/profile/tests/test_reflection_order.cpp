@@ -55,7 +55,7 @@ class ReflectionOrder : public testing::Test {
     run.Store.REFS(i, ks::Refl_Col::Position, 1) = x;
     run.Store.FF(i, 1) = static_cast<float>(i);
   }
-  ks::Point_Contrib_Type At(int p) { return ks::Decode_KR(run, run.Store.KR(p, 1)); }
+  ks::Point_Contrib_Type At(int p) { return ks::Decode_KR(run.Store, run.Store.KR(p, 1)); }
 };
 
 TEST_F(ReflectionOrder, PackedCodesDecode) {
@@ -73,13 +73,13 @@ TEST_F(ReflectionOrder, PackedCodesDecode) {
 TEST_F(ReflectionOrder, RangesEndingAtTheLastReflectionDecode) {
   const std::int64_t m = run.Store.MaxREFLX;
   for (auto [r1, r2] : {std::pair{1, 1}, {3, m}, {m, m}, {m - 1, m}, {1, m - 1}}) {
-    const auto pc = ks::Decode_KR(run, r1 + m * r2);
+    const auto pc = ks::Decode_KR(run.Store, r1 + m * r2);
     EXPECT_EQ(pc.NRef1, r1);
     EXPECT_EQ(pc.NRef2, r2);
   }
-  EXPECT_EQ(ks::Decode_KR(run, m).NRef1, 0);  // excluded point
-  EXPECT_EQ(ks::Decode_KR(run, m).NRef2, 1);
-  EXPECT_EQ(ks::Decode_KR(run, 0).NRef2, 0);
+  EXPECT_EQ(ks::Decode_KR(run.Store, m).NRef1, 0);  // excluded point
+  EXPECT_EQ(ks::Decode_KR(run.Store, m).NRef2, 1);
+  EXPECT_EQ(ks::Decode_KR(run.Store, 0).NRef2, 0);
 }
 
 TEST_F(ReflectionOrder, EveryPointKnowsItsFirstAndLastReflection) {

@@ -281,7 +281,7 @@ TEST_F(ResolutionFile, ListingClearsCoefficientsReplacedByTables) {
   r.Alpha0_i = 2.0f;
   r.N = 1;
   r.Has_Sig_Gam = r.Has_Alf_Bet = true;
-  ks::List_IRF(run, 1, s, r);
+  ks::List_IRF(run.Store, 1, s, r);
   orvl::Close_Unit(7);
   EXPECT_EQ(r.Sig2_i, 0.0f);
   EXPECT_EQ(r.Alpha0_i, 0.0f);

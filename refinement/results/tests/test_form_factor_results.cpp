@@ -173,7 +173,7 @@ TEST_F(Form_Factor_Results, CycleShiftsTheBetasOfFormFactorAtomsOnce) {
   Atom(run, 1, "Fe1", "DIPO", 5);  // betas and form-factor coefficients: extra-parameter code 4
   Set(run, 1, Atom_Slot::Beta11, 0.002f, 1, 0.0005f, 1.0e-8f);
   Set(run, 1, Atom_Slot::Form_Factor + 1, 1.5f, 2, 0.25f, 0.01f);
-  ASSERT_EQ(Extra_Parameter_Code(run, 1), 4);
+  ASSERT_EQ(Extra_Parameter_Code(run.Store, 1), 4);
   BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 1, 0);
   EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta11).Value, 0.0025f);

@@ -45,7 +45,7 @@ TEST(ModeMoments, MagneticAtomsTakeThePositionsOfTheLinkedModePhase) {
     }
     run.Store.Atom_Data_Set(4).Items.N_t = 1;  // magnetic Fe1 of phase 3
     run.Store.Atom_Data_Set(5).Items.N_t = 0;  // O1 of phase 3 carries no moment
-    LINK_MODE_POSITIONS(run, 3);
+    LINK_MODE_POSITIONS(run.Store, 3);
     // Fe1 of phase 2 at (0.2, 0.3, 0.4) moved by 0.1 x 0.5 along x.
     EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(4, Atom_Slot::X).Value, c.linked ? 0.25f : 0.4f);
     EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(4, Atom_Slot::Y).Value, c.linked ? 0.3f : 0.5f);

@@ -63,7 +63,7 @@ class Pattern_Files : public results_test::Store_Test {
   }
   std::vector<std::string> Short(Run_Type& run, std::int32_t nkv, std::int32_t nref, float ymax) {
     Open(17, "run.prf");
-    WRITE_PRF_BASIC(run, 1, nkv, nref, run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, ymax);
+    WRITE_PRF_BASIC(run.Store, 1, nkv, nref, run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, ymax);
     return Lines_Of(Text(17, "run.prf"));
   }
 };

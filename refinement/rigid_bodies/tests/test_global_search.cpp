@@ -429,7 +429,7 @@ TEST_F(Kept_List, DrawsAreWithinTheLimitsAndRepeatWithTheSeed) {
     SET_RANDOM_SEED(seed);
     std::vector<float> v;
     for (int i = 0; i < 20; ++i) {
-      DRAW_RANDOM_CONFIG(run, 1, 1, 0, 2);
+      DRAW_RANDOM_CONFIG(run.Store, 1, 1, 0, 2);
       v.push_back(run.Store.ATOM_PARAMS(1, 1).Value);
       v.push_back(run.Store.ATOM_PARAMS(1, 2).Value);
       EXPECT_GE(v.back(), 0.0f);

@@ -253,7 +253,7 @@ TEST_F(Annealing_Pieces, ListingBlocksHoldEightEntriesEach) {
   Entries(n);
   for (std::int32_t i = 1; i <= 16; ++i) run.Store.NAMPAR(i).Set("Par_" + std::to_string(i) + "_longname");
   std::vector<float> x(16, 0.5f);
-  std::vector<std::string> l = SA_Block_Lines(run, {x, x});
+  std::vector<std::string> l = SA_Block_Lines(run.Store, {x, x});
   ASSERT_EQ(l.size(), 8u);
   EXPECT_EQ(l[0].substr(0, 20), "   Par_1_lo Par_2_lo");
   EXPECT_EQ(l[1].substr(0, 20), "          1        2");
@@ -261,7 +261,7 @@ TEST_F(Annealing_Pieces, ListingBlocksHoldEightEntriesEach) {
   EXPECT_EQ(l[5].substr(0, 11), "          9");
   Entries(std::vector<std::int32_t>(40, 1));
   run.Store.RUN_ITEMS.Nre = 40;
-  l = SA_Block_Lines(run, {std::vector<float>(40, 1.0f)});
+  l = SA_Block_Lines(run.Store, {std::vector<float>(40, 1.0f)});
   EXPECT_EQ(l.size(), 15u);  // five blocks of three lines
 }
 
@@ -280,7 +280,7 @@ TEST_F(Annealing_Pieces, ModeStructureForTheViewer) {
   Code(2, 1, 0, 0.0f, 0.9f);
   const fs::path file = fs::temp_directory_path() / ("ks_simann_" + std::to_string(::getpid()) + ".vtl");
   ASSERT_EQ(orvl::Open_Unit(SA_VIEWER_UNIT, file.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
-  WRITE_SA_MODE_STRUCTURE(run, 1);
+  WRITE_SA_MODE_STRUCTURE(run.Store, 1);
   (void)orvl::Close_Unit(SA_VIEWER_UNIT);
   const std::vector<std::string> l = Lines_Of(file);
   fs::remove(file);

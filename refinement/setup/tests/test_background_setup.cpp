@@ -188,7 +188,7 @@ TEST_F(Background_Test, ChebychevSeriesSerialAndParallel) {
   SET_START_BACKGROUND(run, 1, false);
   std::vector<float> parallel(&run.Store.BK(1, 1), &run.Store.BK(1, 1) + 5000);
   run.Store.BK.Fill(0.0f);
-  Chebychev_Start_Background(run, 1, false);
+  Chebychev_Start_Background(run.Store, 1, false);
   for (std::int32_t i = 1; i <= 5000; ++i) {
     ASSERT_EQ(run.Store.BK(i, 1), parallel[static_cast<std::size_t>(i - 1)]) << i;
     const double xr = std::clamp((run.Store.TXV(i, 1) - 55.5) / 44.5, -1.0, 1.0);
@@ -596,7 +596,7 @@ TEST_F(Background_Test, ListingOfEachModel) {
   for (const Case& c : cases) {
     Model(1, c.nba);
     test::Caught_Output out("bkg_listing");
-    LIST_BACKGROUND_PARAMETERS(run, 1);
+    LIST_BACKGROUND_PARAMETERS(run.Store, 1);
     out.Close();
     const auto lines = test::Caught_Output::Read(test::Temp_Path("bkg_listing.out"));
     const auto summary = test::Caught_Output::Read(test::Temp_Path("bkg_listing.sum"));
@@ -607,7 +607,7 @@ TEST_F(Background_Test, ListingOfEachModel) {
   // The value and code lines of the Debye-like amplitudes: b(13) .. b(18).
   Model(1, -1);
   test::Caught_Output out("bkg_listing_debye");
-  LIST_BACKGROUND_PARAMETERS(run, 1);
+  LIST_BACKGROUND_PARAMETERS(run.Store, 1);
   const auto lines = test::Listing_Of(out);
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_NE(lines[4].find("13.0000"), std::string::npos) << lines[4];

@@ -84,7 +84,7 @@ TEST_F(Calculation_Mode_Test, PatternModeNeedsAllContributingPhasesToAgree) {
     SetUp();
     Add_Phase(1, 1, c.jbt1, c.jtyp1, c.npr1);
     Add_Phase(2, 1, c.jbt2, c.jtyp2, c.npr2);
-    EXPECT_EQ(Pattern_Calculation_Mode(run, 1), c.mode) << c.jbt1 << " " << c.jtyp1 << " " << c.npr1 << " / " << c.jbt2
+    EXPECT_EQ(Pattern_Calculation_Mode(run.Store, 1), c.mode) << c.jbt1 << " " << c.jtyp1 << " " << c.npr1 << " / " << c.jbt2
                                                    << " " << c.jtyp2 << " " << c.npr2;
   }
 }
@@ -95,10 +95,10 @@ TEST_F(Calculation_Mode_Test, OnlyContributingPhasesTakePart) {
   Add_Phase(1, 1, 0, 0, 5);
   Add_Phase(2, 1, 1, 1, 2);
   run.Store.Phase_Pattern_Data(2, 1).Items.Contribution = 0;
-  EXPECT_EQ(Pattern_Calculation_Mode(run, 1), 5);
-  EXPECT_EQ(Pattern_Calculation_Mode(run, 2), 10);
+  EXPECT_EQ(Pattern_Calculation_Mode(run.Store, 1), 5);
+  EXPECT_EQ(Pattern_Calculation_Mode(run.Store, 2), 10);
   run.Store.NPHASE = 0;
-  EXPECT_EQ(Pattern_Calculation_Mode(run, 1), 10);
+  EXPECT_EQ(Pattern_Calculation_Mode(run.Store, 1), 10);
 }
 
 TEST_F(Calculation_Mode_Test, NamesOfTheModes) {
@@ -119,7 +119,7 @@ TEST_F(Calculation_Mode_Test, WithoutOptimisationEveryPatternIsGeneral) {
   run.Store.CalcMode(1) = 15;
   run.Store.CalcMode(80) = 3;
   test::Caught_Output out("calc_mode_off");
-  SET_CALCULATION_MODES(run);
+  SET_CALCULATION_MODES(run.Store);
   const auto lines = test::Listing_Of(out);
   for (std::int32_t p = 1; p <= 80; ++p) EXPECT_EQ(run.Store.CalcMode(p), 0) << p;
   ASSERT_EQ(lines.size(), 2u);
@@ -133,7 +133,7 @@ TEST_F(Calculation_Mode_Test, ListsTheModeOfEveryPattern) {
   Add_Phase(1, 2, 0, 1, 5);
   run.Store.CalcMode(5) = 11;
   test::Caught_Output out("calc_mode_on");
-  SET_CALCULATION_MODES(run);
+  SET_CALCULATION_MODES(run.Store);
   const auto lines = test::Listing_Of(out);
   EXPECT_EQ(run.Store.CalcMode(1), 15);
   EXPECT_EQ(run.Store.CalcMode(2), 1);
@@ -149,7 +149,7 @@ TEST_F(Calculation_Mode_Test, ListsTheModeOfEveryPattern) {
 TEST_F(Calculation_Mode_Test, NoPatternStillWritesTheHeading) {
   run.Store.NPATTERNS = 0;
   test::Caught_Output out("calc_mode_none");
-  SET_CALCULATION_MODES(run);
+  SET_CALCULATION_MODES(run.Store);
   const auto lines = test::Listing_Of(out);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], " => Optimizations for routine tasks applied:");

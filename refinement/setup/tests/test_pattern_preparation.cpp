@@ -80,15 +80,15 @@ TEST_F(Preparation_Test, ModelFileReadsCoefficientsAndDeviationsInTheirOrder) {
 // mode 1; the points corrected at set-up (mode 2) take nothing more.
 TEST_F(Preparation_Test, ProfileReadsTheTablesOfTheCorrectionsFile) {
   Read_Corrections(1, "10 1.5\n20 2.5\n");
-  Pattern_Settings_Type s = Load_Pattern_Settings(run, 1);
+  Pattern_Settings_Type s = Load_Pattern_Settings(run.Store, 1);
   EXPECT_EQ(s.Cor_X, (std::vector<float>{10.0f, 20.0f}));
   EXPECT_EQ(s.Cor_Y, (std::vector<float>{1.5f, 2.5f}));
   Read_Corrections(2, "1 1 3\n0.5 0.25 0.125\n");
-  s = Load_Pattern_Settings(run, 1);
+  s = Load_Pattern_Settings(run.Store, 1);
   EXPECT_EQ(s.Cor_Model, 1);
   EXPECT_EQ(s.Cor_Y, (std::vector<float>{0.5f, 0.25f, 0.125f}));
   Read_Corrections(2, "2 1 2\n0.5 0.1 0.25 0.2\n");
-  s = Load_Pattern_Settings(run, 1);
+  s = Load_Pattern_Settings(run.Store, 1);
   EXPECT_EQ(s.Cor_Model, 2);
   EXPECT_TRUE(s.Cor_Y.empty());
 }

@@ -308,11 +308,11 @@ TEST_F(Profile_Block_Test, HalfWidthsOfTheTwoWavelengths) {
       S(k, Phase_Slot::U + s, 1).Value = static_cast<float>(10 * k + s);
       S(k, Phase_Slot::U2 + s, 1).Value = static_cast<float>(100 * k + s);
     }
-  SET_UVW_LAMBDA(run, 1, 1);
+  SET_UVW_LAMBDA(run.Store, 1, 1);
   EXPECT_EQ(run.Store.UVW_LAMBDA(1, 1), 10.0f);
   EXPECT_EQ(run.Store.UVW_LAMBDA(6, 1), 12.0f);
   run.Store.Pattern_Data_Set(1).Items.Ratio_Sign = 1;
-  SET_UVW_LAMBDA(run, 2, 1);
+  SET_UVW_LAMBDA(run.Store, 2, 1);
   EXPECT_EQ(run.Store.UVW_LAMBDA(1, 1), 20.0f);
   EXPECT_EQ(run.Store.UVW_LAMBDA(3, 1), 22.0f);
   EXPECT_EQ(run.Store.UVW_LAMBDA(4, 1), 200.0f);

@@ -204,7 +204,7 @@ TEST_F(Profile_Models_Test, ShiftConditionsAndTheirZeroCount) {
   EXPECT_EQ(lines[11], "  0H +   0K +   0L =   1n +/-   0 ;    Shift-param:    0.100000  Code:      51.00");
   EXPECT_EQ(lines[12], "  1H +   0K +   0L =   2n +/-   0 ;    Shift-param:   -0.200000  Code:      61.00");
   EXPECT_EQ(Ph().N_ZERO_SHIFT_COND, 2);
-  EXPECT_EQ(Load_Phase_Settings(run, 1, 1).Shift_Zero_Lines, 2);
+  EXPECT_EQ(Load_Phase_Settings(run.Store, 1, 1).Shift_Zero_Lines, 2);
 }
 
 // The profile block lists the size model for Str 0 and 1 only, and the strain model for

@@ -179,8 +179,8 @@ TEST_F(Checks_Test, AnnealingLimitsOfRigidBodyAnglesBecomeRadiansOnce) {
     run.Store.VL_Ch(i) = false;
   }
   Caught_Output c("rgb");
-  Rigid_Body_Limits_To_Radians(run, 0, nat);
-  Rigid_Body_Limits_To_Radians(run, 0, nat);  // a second phase pass: each limit is turned once
+  Rigid_Body_Limits_To_Radians(run.Store, 0, nat);
+  Rigid_Body_Limits_To_Radians(run.Store, 0, nat);  // a second phase pass: each limit is turned once
   for (std::int32_t i = 1; i <= n; ++i) {
     const auto& l = limits[i - 1];
     EXPECT_NEAR(run.Store.VLIM2(i), l.angle ? 3.1415927f : 180.0f, 1e-5f) << i;
@@ -195,7 +195,7 @@ TEST_F(Checks_Test, AnnealingLimitsOfRigidBodyAnglesBecomeRadiansOnce) {
   run.Store.RUN_ITEMS.Cry = Run_Job::Montecarlo;
   run.Store.VL_Ch(1) = false;
   run.Store.VLIM2(1) = 180.0f;
-  Rigid_Body_Limits_To_Radians(run, 0, nat);
+  Rigid_Body_Limits_To_Radians(run.Store, 0, nat);
   EXPECT_EQ(run.Store.VLIM2(1), 180.0f);
 }
 

@@ -220,7 +220,7 @@ class Magnetic_Mode_Test : public ::testing::Test {
   Magnetic_Mode_Result_Type Compute(const std::array<float, 3>& h, std::int32_t kind, std::vector<float>& deriv,
                                     const Magnetic_Domain_Call_Type& d = {}) {
     Mode_Geometry_Type g;
-    Build_Magnetic_Mode_Geometry(run, 1, 0, 2, true, g);
+    Build_Magnetic_Mode_Geometry(run.Store, 1, 0, 2, true, g);
     Magnetic_Mode_Phase_Type mp;
     Set_Magnetic_Mode_Phase(run, 1, 1, 0, 2, g, !deriv.empty(), true, mp);
     Magnetic_Reflection_Type x;
@@ -285,7 +285,7 @@ TEST_F(Magnetic_Mode_Test, IntensitiesAreThoseOfTheStructureBuiltFromTheAmplitud
   const Oracle_Type o = Read_Oracle();
   ASSERT_EQ(o.Reflections.size(), 10u);
   Mode_Geometry_Type g;
-  Build_Magnetic_Mode_Geometry(run, 1, 0, 2, false, g);
+  Build_Magnetic_Mode_Geometry(run.Store, 1, 0, 2, false, g);
   Magnetic_Mode_Phase_Type mp;
   Set_Magnetic_Mode_Phase(run, 1, 1, 0, 2, g, false, false, mp);
   const char* labels[2] = {"Mn1", "O1"};
@@ -472,7 +472,7 @@ TEST_F(Magnetic_Mode_Test, ReflectionKindChoosesThePartsAndTheTwinTransformsTheI
   // Zero amplitudes give the parent structure with the moments of the atom lines.
   for (std::int32_t k = 1; k <= 5; ++k) Amplitude(k).Value = 0.0f;
   Mode_Geometry_Type g;
-  Build_Magnetic_Mode_Geometry(run, 1, 0, 2, false, g);
+  Build_Magnetic_Mode_Geometry(run.Store, 1, 0, 2, false, g);
   EXPECT_FLOAT_EQ(g.XYZ[0][0], 0.10f);
   EXPECT_FLOAT_EQ(g.OCC[1], 1.0f);
   EXPECT_FLOAT_EQ(g.MOM[0][0], 0.0f);
@@ -535,9 +535,9 @@ TEST_F(Magnetic_Mode_Test, RoutineWithoutDerivativesKeepsGeometryOfItsOwnWithThe
   Mode_Geometry_Type one, many;
   const int threads = omp_get_max_threads();
   omp_set_num_threads(1);
-  Build_Magnetic_Mode_Geometry(run, 1, 0, nat, true, one);
+  Build_Magnetic_Mode_Geometry(run.Store, 1, 0, nat, true, one);
   omp_set_num_threads(std::max(threads, 4));
-  Build_Magnetic_Mode_Geometry(run, 1, 0, nat, true, many);
+  Build_Magnetic_Mode_Geometry(run.Store, 1, 0, nat, true, many);
   omp_set_num_threads(threads);
   ASSERT_EQ(one.XYZ.size(), static_cast<std::size_t>(nat));
   EXPECT_NE(one.MOM[static_cast<std::size_t>(nat - 2)][0], 0.0f);  // atom nat - 1 is an Mn1

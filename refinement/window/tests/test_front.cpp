@@ -182,7 +182,7 @@ TEST_F(Front, AMouseDragZoomsAndTheRightButtonResets) {
             0);
   ASSERT_EQ(window::Front().Plot.Pane, 2);
   // The zoom: from the user units of the full window at the two corners (area 0.15 to 0.85).
-  const window::Data_Window_Type full = window::SET_PLOT_LIMITS(run_);
+  const window::Data_Window_Type full = window::SET_PLOT_LIMITS(run_.Store);
   const double ylo = full.Y_Min - 3 * full.Margin, yhi = full.Y_Max + full.Margin;
   auto ux = [&](double g) { return full.X_Min + (g - 0.15) / 0.7 * (full.X_Max - full.X_Min); };
   auto uy = [&](double g) { return ylo + (g - 0.15) / 0.7 * (yhi - ylo); };
@@ -270,7 +270,7 @@ TEST_F(Front, AZoomKeepsTheTicksAndTheDifferenceCurveInTheirBandsBelowThePattern
   for (std::int32_t j = 1; j <= total; ++j) {
     const float x0 = run_.Store.REFS(j, Refl_Col::Position, 1);
     if (!(w.X_Min + 0.01f < x0 && x0 < w.X_Max - 0.01f)) continue;
-    const float x = Reflection_Plot_Position(run_, j, 1, 1);
+    const float x = Reflection_Plot_Position(run_.Store, j, 1, 1);
     EXPECT_TRUE(green(px(x), py(band.Y_Min - 2.0f * u))) << "reflection " << j << " at " << x;
     ++ticks;
   }
@@ -521,7 +521,7 @@ TEST_F(Front, PlotLimitsKeepOutExcludedRegionsAndNegativeIntensities) {
   const std::int32_t n = d.Items.NPTS;
   ASSERT_GT(n, 100);
   const float x1 = run_.Store.TXV(1, 1), xn = run_.Store.TXV(n, 1);
-  window::Data_Window_Type w = window::SET_PLOT_LIMITS(run_);
+  window::Data_Window_Type w = window::SET_PLOT_LIMITS(run_.Store);
   EXPECT_FLOAT_EQ(w.X_Min, std::max(x1, d.Items.Thmin));
   EXPECT_FLOAT_EQ(w.X_Max, std::min(xn, d.Items.Thmax));
   EXPECT_FLOAT_EQ(w.Margin, (w.Y_Max - w.Y_Min) * 0.08f);
@@ -535,7 +535,7 @@ TEST_F(Front, PlotLimitsKeepOutExcludedRegionsAndNegativeIntensities) {
   d.Excluded_Low[1] = peak_x - 0.5f, d.Excluded_High[1] = peak_x + 0.5f;
   d.Excluded_Low[2] = 110.0f, d.Excluded_High[2] = 200.0f;
   run_.Store.Y(5, 1) = -50.0f;
-  w = window::SET_PLOT_LIMITS(run_);
+  w = window::SET_PLOT_LIMITS(run_.Store);
   EXPECT_FLOAT_EQ(w.X_Min, 15.0f);
   EXPECT_FLOAT_EQ(w.X_Max, 110.0f);
   EXPECT_LT(w.Y_Max, peak);

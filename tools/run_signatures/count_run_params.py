@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""Counts the functions of the refinement program that take the whole run record.
+
+For every function definition under refinement/ (tests left out) with a `Run_Type&`
+parameter, the body is scanned for the parameter's name: `run.Store...` counts as a use of the
+sub-record `Store`; any other use of the name (`f(run)`, `&run`, a lambda capturing it by name
+and calling with it) counts as handing the run on. The functions are then grouped:
+
+  one      uses one sub-record and hands the run on to nobody (a candidate for taking the
+           sub-record instead)
+  one+on   uses one sub-record and hands the run on
+  none     uses no sub-record (hands the run on, or ignores it)
+  several  uses two or more sub-records
+
+Usage: tools/run_signatures/count_run_params.py [ROOT] [--list one|one+on|none|several|two]
+  ROOT    the source tree (default: the tree this script is in)
+  --list  also print the functions of a group, most-called first ("two": the `several`
+          functions that use exactly two sub-records and hand the run on to nobody)
+
+The scanner is textual (comments and literals removed, braces matched), not a compiler: good
+enough to count and to find candidates, each of which the compiler then checks.
+"""
+import os
+import re
+import sys
+from collections import Counter, defaultdict
+
+KEYWORDS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype",
+            "alignof", "static_assert", "noexcept", "requires"}
+
+
+def strip_code(text):
+    """The text with comments, string and character literals blanked (lengths and lines kept)."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if c == '/' and i + 1 < n and text[i + 1] == '/':
+            j = text.find('\n', i)
+            j = n if j < 0 else j
+            out.append(' ' * (j - i))
+            i = j
+        elif c == '/' and i + 1 < n and text[i + 1] == '*':
+            j = text.find('*/', i + 2)
+            j = n if j < 0 else j + 2
+            out.append(re.sub(r'[^\n]', ' ', text[i:j]))
+            i = j
+        elif c == 'R' and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == '_')):
+            k = text.find('(', i)
+            delim = ')' + text[i + 2:k] + '"'
+            j = text.find(delim, k)
+            j = n if j < 0 else j + len(delim)
+            out.append(re.sub(r'[^\n]', ' ', text[i:j]))
+            i = j
+        elif c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
+            j = i + 1
+            while j < n and text[j] != c:
+                j += 2 if text[j] == '\\' else 1
+            j = min(j + 1, n)
+            out.append(c + ' ' * (j - i - 2) + c if j - i >= 2 else ' ' * (j - i))
+            i = j
+        else:
+            out.append(c)
+            i += 1
+    return ''.join(out)
+
+
+def matching(text, i, open_c, close_c):
+    """Index just past the bracket that closes the one at i."""
+    depth = 0
+    n = len(text)
+    while i < n:
+        c = text[i]
+        if c == open_c:
+            depth += 1
+        elif c == close_c:
+            depth -= 1
+            if depth == 0:
+                return i + 1
+        i += 1
+    return n
+
+
+def open_before(text, i, open_c, close_c):
+    """Index of the bracket that opens the group closed at text[i]."""
+    depth = 0
+    while i >= 0:
+        c = text[i]
+        if c == close_c:
+            depth += 1
+        elif c == open_c:
+            depth -= 1
+            if depth == 0:
+                return i
+        i -= 1
+    return -1
+
+
+RUN_PARAM = re.compile(r'(?:const\s+)?(?:ks::)?Run_Type\s*&\s*([A-Za-z_]\w*)?')
+TAIL = re.compile(r'\)\s*((?:const|noexcept|override|final|mutable|&|->\s*[\w:<>,\s*&]+?)\s*)*$')
+
+
+def functions(path):
+    """(name, line, param, const, body) of every function defined in the file with a run parameter."""
+    text = strip_code(open(path, encoding='utf-8', errors='replace').read())
+    found = []
+    for m in re.finditer(r'\{', text):
+        b = m.start()
+        # What stands before the brace must close a parameter list.
+        j = b - 1
+        head = text[max(0, b - 200):b]
+        t = TAIL.search(head)
+        if not t:
+            continue
+        close = max(0, b - 200) + t.start()
+        if text[close] != ')':
+            continue
+        # An initializer list: walk back over ") : a(..), b(..)" is not needed for our code.
+        op = open_before(text, close, '(', ')')
+        if op < 0:
+            continue
+        params = text[op + 1:close]
+        if 'Run_Type' not in params:
+            continue
+        before = text[max(0, op - 120):op].rstrip()
+        nm = re.search(r'([A-Za-z_~][\w:]*)\s*$', before)
+        if before.endswith(']'):
+            name = '<lambda>'
+        elif not nm:
+            continue
+        else:
+            name = nm.group(1).split('::')[-1]
+            if name in KEYWORDS:
+                continue
+        # Split the parameter list at the top-level commas.
+        depth, start, parts = 0, 0, []
+        for k, c in enumerate(params):
+            if c in '(<[{':
+                depth += 1
+            elif c in ')>]}':
+                depth -= 1
+            elif c == ',' and depth == 0:
+                parts.append(params[start:k])
+                start = k + 1
+        parts.append(params[start:])
+        runs = []
+        for p in parts:
+            pm = RUN_PARAM.search(p)
+            if pm and 'Run_Type' in p and '*' not in p.split('Run_Type')[1][:3]:
+                runs.append((pm.group(1), p.strip().startswith('const')))
+        if not runs:
+            continue
+        end = matching(text, b, '{', '}')
+        body = text[b:end]
+        line = text.count('\n', 0, b) + 1
+        for param, is_const in runs:
+            found.append((name, line, param, is_const, body))
+    return found
+
+
+def classify(param, body):
+    """(set of sub-records used, hands the run on)."""
+    if not param:
+        return set(), False
+    used, on = set(), False
+    for m in re.finditer(r'(?<![\w.>])' + re.escape(param) + r'\b', body):
+        rest = body[m.end():m.end() + 80]
+        sm = re.match(r'\s*\.\s*([A-Za-z_]\w*)', rest)
+        if sm:
+            used.add(sm.group(1))
+        else:
+            # A lambda's capture list names the run without handing it on.
+            if re.match(r'\s*[,\]]', rest) and re.search(r'\[[^\]]*$', body[max(0, m.start() - 40):m.start()]):
+                continue
+            on = True
+    return used, on
+
+
+def sources(root):
+    for area in ('refinement',):
+        for dirpath, dirs, files in os.walk(os.path.join(root, area)):
+            dirs[:] = [d for d in dirs if d != 'tests']
+            for f in sorted(files):
+                if f.endswith(('.cpp', '.hpp')):
+                    yield os.path.join(dirpath, f)
+
+
+def call_counts(root, names):
+    """How often each name is called in the whole tree (refinement, programs, bench, tests)."""
+    counts = Counter()
+    pat = re.compile(r'\b([A-Za-z_]\w*)\s*\(')
+    for area in ('refinement', 'programs', 'bench', 'fuzz'):
+        for dirpath, _, files in os.walk(os.path.join(root, area)):
+            for f in files:
+                if f.endswith(('.cpp', '.hpp')):
+                    text = strip_code(open(os.path.join(dirpath, f), encoding='utf-8', errors='replace').read())
+                    for m in pat.finditer(text):
+                        if m.group(1) in names:
+                            counts[m.group(1)] += 1
+    return counts
+
+
+def main(argv):
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    listing = None
+    args = list(argv)
+    while args:
+        a = args.pop(0)
+        if a == '--list':
+            listing = args.pop(0)
+        else:
+            root = a
+    groups = defaultdict(list)
+    total = 0
+    for path in sources(root):
+        for name, line, param, is_const, body in functions(path):
+            if name == '<lambda>':
+                continue
+            total += 1
+            used, on = classify(param, body)
+            if len(used) == 1:
+                g = 'one+on' if on else 'one'
+            elif not used:
+                g = 'none'
+            else:
+                g = 'several'
+            groups[g].append((os.path.relpath(path, root), line, name, sorted(used), on))
+    print(f'functions with a Run_Type& parameter (refinement/, tests left out): {total}')
+    for g in ('one', 'one+on', 'none', 'several'):
+        k = len(groups[g])
+        print(f'  {g:8s} {k:5d}  ({100.0 * k / max(total, 1):.1f} %)')
+    two = [r for r in groups['several'] if len(r[3]) == 2 and not r[4]]
+    print(f'  of which several: two sub-records, not handing the run on: {len(two)}')
+    if listing:
+        rows = two if listing == 'two' else groups[listing]
+        counts = call_counts(root, {r[2] for r in rows})
+        rows.sort(key=lambda r: (-counts[r[2]], r[0], r[1]))
+        for path, line, name, used, on in rows:
+            print(f'{counts[name]:5d}  {name:40s} {",".join(used):28s} {path}:{line}')
+
+
+if __name__ == '__main__':
+    main(sys.argv[1:])
