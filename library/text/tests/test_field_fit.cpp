@@ -75,11 +75,15 @@ TEST(Field_Fit, AgreesWithTheWrittenFieldAroundEveryEdge) {
 TEST(Field_Fit, IntegersFitWhenTheirTextDoes) {
   std::vector<long long> values{0, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(),
                                 std::numeric_limits<long long>::min() + 1};
-  for (long long p = 1; p <= 1000000000000000000LL; p *= 10)
+  // Every power of ten up to 10^18, the largest a long long holds: the next would overflow.
+  long long p = 1;
+  for (int e = 0; e <= 18; ++e) {
     for (const long long v : {p - 1, p, p + 1}) {
       values.push_back(v);
       values.push_back(-v);
     }
+    if (e < 18) p *= 10;
+  }
   for (const long long v : values)
     for (int w = -1; w <= 21; ++w)
       EXPECT_EQ(orvl::Fits_Integer_Field(v, w), static_cast<int>(std::to_string(v).size()) <= w) << v << " in i" << w;
