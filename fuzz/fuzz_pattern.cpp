@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::int32_t p = 1; p <= 2; ++p) {
     auto& d = run.Store.Pattern_Data_Set(p);
     d.Items = ks::Pattern_Items_Type{};
-    d.Items.Ins = instr;
+    d.Items.Ins = static_cast<ks::Data_Format>(instr);
     d.Items.Job = size > 1 && (data[1] & 1) ? ks::Data_Job::Neutrons_Tof : ks::Data_Job::X_Rays;
     d.Data_File = Base_Name();
     d.Data_File_Ext = FUZZ_EXT;

@@ -279,7 +279,7 @@ void Pattern_Fill(ks::Store_Type& s) {
       const ks::Pattern_Items_Type& it = s.Pattern_Data_Set(p).Items;
       const std::int32_t row = Row_Of_Flag(g, it);
       if (row != 0) kit::Put_Cell_Check(grids[g].Grid, p, row, true);
-      if (g == 2 && row == 1 && ks::Job_Magnitude(it.Job) > 1)
+      if (g == 2 && row == 1 && ks::Is_Calculated_Pattern(it.Job))
         kit::Set_Row_Label(Id_Reflections, 1, Reflections_Calculated);
     }
   }

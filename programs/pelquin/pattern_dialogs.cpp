@@ -140,9 +140,9 @@ bool Store_Data_Dialog(Pelquin_Type& e, std::int32_t i) {
   ks::Pattern_Items_Type& it = d.Items;
   kit::Select_Dialog(Page_Data_File);
   Store_Data_File(d, kit::Get_Text(Id_File_Name));
-  Selected_Code(Format_Choices, it.Ins);
-  kit::Select_Dialog(Page_Job);
   std::int32_t code = 0;
+  if (Selected_Code(Format_Choices, code)) it.Ins = static_cast<ks::Data_Format>(code);
+  kit::Select_Dialog(Page_Job);
   if (Selected_Code(Job_Choices, code)) it.Job = static_cast<ks::Data_Job>(code);
   if (s.RUN_ITEMS.Cry == ks::Run_Job::Profile && it.Uni == ks::X_Unit::Two_Theta) {
     float l1 = it.Lambda1, l2 = it.Lambda2, ratio = it.Lambda_Weight[1];
@@ -196,7 +196,7 @@ void Dialog_PatDataFile(Pelquin_Type& e, std::int32_t& i) {
   std::string shown = s.RUN_ITEMS.SINGLE_PATTERN_LAYOUT ? code + ext
                                                          : orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
   kit::Put_Text(Id_File_Name, shown);
-  Select_Radio(Format_Choices, it.Ins);
+  Select_Radio(Format_Choices, ks::Code_Number(it.Ins));
   kit::Select_Dialog(Page_Job);
   Select_Radio(Job_Choices, ks::Code_Number(it.Job));
   if (!profile || it.Uni != ks::X_Unit::Two_Theta) {
@@ -357,7 +357,7 @@ bool Store_Geometry(Pelquin_Type& e, std::int32_t i, bool rpolarz_shown) {
   kit::Select_Dialog(Page_Corrections);
   std::int32_t code = 0;
   if (Selected_Code(Correction_Choices, code)) it.Cor = static_cast<ks::Correction_File>(code);
-  Selected_Code(Orientation_Choices, it.Nor);
+  if (Selected_Code(Orientation_Choices, code)) it.Nor = static_cast<ks::Orientation_Model>(code);
   if (it.Uni == ks::X_Unit::Two_Theta) kit::Get_Real(Id_Sent0, it.Sent0);
   if (s.RUN_ITEMS.Cry == ks::Run_Job::Profile) {
     kit::Get_Real(Id_Cthm, it.Cthm);
@@ -385,7 +385,7 @@ void Dialog_PatGeometry(Pelquin_Type& e, std::int32_t& i) {
   const bool two_theta = it.Uni == ks::X_Unit::Two_Theta;
   kit::Load_Dialog(Dialog_Geometry);
   kit::Set_Dialog_Title(Dialog_Geometry, "Pattern Diffraction Geometry Information: " + Pattern_Title(i));
-  if (it.Ins == 10) kit::Put_Option(Id_Geometry_Combo, 5);
+  if (it.Ins == ks::Data_Format::Xy_Sigma) kit::Put_Option(Id_Geometry_Combo, 5);
   if (const std::int32_t item = Control_Of(Geometry_Items, ks::Code_Number(it.Ilo))) kit::Put_Option(Id_Geometry_Combo, item);
   kit::Select_Dialog(Page_Irf);
   Select_Radio(Resolution_Choices, ks::Code_Number(it.Res));
@@ -402,7 +402,7 @@ void Dialog_PatGeometry(Pelquin_Type& e, std::int32_t& i) {
   kit::Set_Real_Range(Id_Sent0, 0.0, 360.0);
   kit::Set_Real_Range(Id_AsyLim, 0.0, 360.0);
   Select_Radio(Correction_Choices, ks::Code_Number(it.Cor));
-  Select_Radio(Orientation_Choices, it.Nor);
+  Select_Radio(Orientation_Choices, ks::Code_Number(it.Nor));
   if (two_theta) kit::Put_Real(Id_Sent0, it.Sent0, "F8.3");
   else Set_Enabled(Id_Sent0, false);
   bool rpolarz_shown = false;

@@ -165,7 +165,7 @@ void Fill(Pelquin_Type& e, const Profile_Run& run) {
   if (!run.L.Axial.empty()) Show_Layout(e, Id_Axial, run.L.Axial, p, n);
   kit::Select_Dialog(Page_Orientation);
   kit::Set_Field_Colour(Id_Axes_Count, -1, 0xFFFF00);
-  if (pat.Nor < 2) {
+  if (!ks::Is_Multi_Axial(pat.Nor)) {
     kit::Put_Integer(Id_Axes_Count, 1);
     Set_Enabled(Id_Axes_Count, false);
     Set_Enabled(Id_Steps, false);
@@ -175,7 +175,7 @@ void Fill(Pelquin_Type& e, const Profile_Run& run) {
   } else {
     const std::int32_t axes = std::clamp(pp.Items.naxes, 0, ks::N_PO_AXES);
     kit::Put_Integer(Id_Axes_Count, axes);
-    if (pat.Nor == 2) Set_Enabled(Id_Steps, false);
+    if (pat.Nor == ks::Orientation_Model::Multi_Axial) Set_Enabled(Id_Steps, false);
     else kit::Put_Integer(Id_Steps, pp.Items.N_Int_steps);
     for (std::int32_t r = 1; r <= axes; ++r) {
       for (std::int32_t c = 0; c < 3; ++c)
@@ -227,10 +227,10 @@ bool Store(Pelquin_Type& e, const Profile_Run& run) {
   ok = Read_Layout(e, Id_Axial, run.L.Axial, p, n) && ok;
   if (!ok) return fail("Some fields are undefined (2)");
   kit::Select_Dialog(Page_Orientation);
-  if (pat.Nor >= 2) {
+  if (ks::Is_Multi_Axial(pat.Nor)) {
     std::int32_t axes = pp.Items.naxes;
     if (kit::Get_Integer(Id_Axes_Count, axes)) pp.Items.naxes = std::clamp(axes, 0, ks::N_PO_AXES);
-    if (pat.Nor == 3) kit::Get_Integer(Id_Steps, pp.Items.N_Int_steps);
+    if (pat.Nor == ks::Orientation_Model::Multi_Axial_Wright) kit::Get_Integer(Id_Steps, pp.Items.N_Int_steps);
     for (std::int32_t r = 1; r <= pp.Items.naxes; ++r) {
       for (std::int32_t c = 0; c < 3; ++c)
         ok = Read_Cell(Id_Axes, c + 1, r, pp.PO_Axis[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)]) && ok;

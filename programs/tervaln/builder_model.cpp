@@ -45,7 +45,7 @@ void Set_Common_Flags(Run_Type& run) {
   for (std::int32_t k = 1; k <= Max_Builder_Patterns; ++k) {
     ks::Pattern_Items_Type& p = Pat(run, k);
     p.Nsc = 0;
-    p.Nor = 1;
+    p.Nor = ks::Orientation_Model::March_Dollase;
     p.Iwg = ks::Weight_Scheme::Variance;
     p.Ls1 = p.Ls2 = p.Ls3 = 0;
     p.Ana = ks::Refinement_Analysis::None;
@@ -107,7 +107,7 @@ void Set_Single_Pattern(Run_Type& run, const std::string& root, std::int32_t res
     ks::Set_Background_Code(p, -5);
     p.Nex = 2;
     p.Res = static_cast<ks::Resolution_Kind>(res);
-    p.Ins = 10;
+    p.Ins = ks::Data_Format::Xy_Sigma;
     for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Store.Phase_Pattern_Data(ph, k).Items.Irf = ks::Reflection_List::Generated;
   }
   for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) {
@@ -149,7 +149,7 @@ void Set_Input_Patterns(Run_Type& run, const Builder_Input_Type& input) {
     d.Data_File_Ext = q.Data_File_Ext;
     p.Res = static_cast<ks::Resolution_Kind>(q.Res);
     p.Job = static_cast<ks::Data_Job>(q.Job);
-    p.Ins = q.Ins;
+    p.Ins = static_cast<ks::Data_Format>(q.Ins);
     if (q.Int) {
       run.Store.INTEGRATED_DATA(k) = true;
       for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Store.Phase_Pattern_Data(ph, k).Items.Irf = ks::Reflection_List::Integrated;

@@ -221,7 +221,7 @@ void Keyword_Codes(Store_Type& store, const Block& b) {
 bool Read_Preferred_Orientation(Run_Type& run, const Block& b) {
   if (b.PP().Items.Ph_Shift != 0 && !Pair(run, b, Phase_Slot::Phase_Shift_Line)) return false;
   Param_Slot_Type& pref1 = b.S(Phase_Slot::Pref1);
-  const std::int32_t nor = b.Pat().Nor;
+  const std::int32_t nor = Code_Number(b.Pat().Nor);
   if (nor == 0) {
     if (pref1.Value - 1.0f < 1.0e-5f && std::fabs(pref1.Code) < 1.0e-4f) pref1.Value = 0.0f;
   } else if (nor == 1) {
@@ -515,7 +515,7 @@ void Finalise_Cell(Run_Type& run, const Block& b) {
   auto& axes = b.PP().PO_Axis;
   axes[0][3] = Squared_Length(g, axes[0]);
   for (auto* v : {&ph.Strain_Axis, &ph.Size_Axis, &ph.Shift_Axis}) (*v)[3] = Squared_Length(g, *v);
-  if (b.Pat().Nor == 2 || b.Pat().Nor == 3)
+  if (Is_Multi_Axial(b.Pat().Nor))
     for (std::int32_t j = 0; j < b.PP().Items.naxes; ++j)
       axes[static_cast<std::size_t>(j)][3] = Squared_Length(g, axes[static_cast<std::size_t>(j)]);
 }

@@ -34,7 +34,7 @@ struct Pattern_Items_Type {
   Background_Model Bkg_Model = Background_Model::Polynomial;  ///< the model the signed code names
   std::int32_t Nex = 0;       ///< excluded regions
   std::int32_t Nsc = 0;       ///< additional scattering-factor entries (sign selects the form)
-  std::int32_t Nor = 0;       ///< preferred-orientation function
+  Orientation_Model Nor = Orientation_Model::Exponential;  ///< preferred-orientation function
   Weight_Scheme Iwg = Weight_Scheme::Variance;       ///< weighting scheme (3: WGHT lines follow)
   Pattern_Geometry Ilo = Pattern_Geometry::Bragg_Brentano;  ///< geometry: Lorentz-polarisation and absorption
   Resolution_Kind Res = Resolution_Kind::None;  ///< the resolution file and how it gives the widths
@@ -50,7 +50,7 @@ struct Pattern_Items_Type {
   std::int32_t Ls2 = 0;
   std::int32_t Ls3 = 0;
   Profile_File Prf = Profile_File::None;
-  std::int32_t Ins = 0;
+  Data_Format Ins = Data_Format::Free;  ///< layout of the data file
   Reflection_File Hkl = Reflection_File::None;
   Fourier_Output Fou = Fourier_Output::None;
   Refinement_Analysis Ana = Refinement_Analysis::None;

@@ -428,6 +428,90 @@ constexpr bool Is_X_Ray_Or_Electron_Job(Data_Job j) {
   return Job_Magnitude(j) == 0 || Job_Magnitude(j) == 2 || Is_Electron_Job(j);
 }
 
+/// A pattern whose points are only calculated, electrons included (|Job| above 1).
+constexpr bool Is_Calculated_Pattern(Data_Job j) { return !Is_Measured(j); }
+
+// ----------------------------------------------------------------------------
+// Preferred orientation of a pattern (Nor)
+// ----------------------------------------------------------------------------
+
+/// The preferred-orientation function of a pattern. Other codes keep their value and match
+/// no enumerator: the texture factor refuses them.
+enum class Orientation_Model : std::int32_t {
+  Exponential = 0,         ///< the exponential (Rietveld-Toraya) function of Pref1, Pref2
+  March_Dollase = 1,       ///< the March-Dollase function of Pref1, Pref2
+  Multi_Axial = 2,         ///< March-Dollase on up to five axes with their fractions
+  Multi_Axial_Wright = 3,  ///< the multi-axial form with Wright's azimuthal average
+};
+
+/// One of the four functions above.
+constexpr bool Is_Known_Orientation(Orientation_Model m) {
+  switch (m) {
+    case Orientation_Model::Exponential:
+    case Orientation_Model::March_Dollase:
+    case Orientation_Model::Multi_Axial:
+    case Orientation_Model::Multi_Axial_Wright: return true;
+  }
+  return false;
+}
+
+/// The two multi-axial functions: their axes, ratios and fractions follow the phase's lines.
+constexpr bool Is_Multi_Axial(Orientation_Model m) {
+  return m == Orientation_Model::Multi_Axial || m == Orientation_Model::Multi_Axial_Wright;
+}
+
+/// The functions of Pref1 and Pref2 alone, and the negative codes that the texture factor
+/// treats as they are when both parameters are zero and fixed.
+constexpr bool Uses_Pref_Parameters(Orientation_Model m) {
+  switch (m) {
+    case Orientation_Model::Exponential:
+    case Orientation_Model::March_Dollase: return true;
+    case Orientation_Model::Multi_Axial:
+    case Orientation_Model::Multi_Axial_Wright: return false;
+  }
+  return static_cast<std::int32_t>(m) < 0;
+}
+
+// ----------------------------------------------------------------------------
+// Format of a pattern's data file (Ins)
+// ----------------------------------------------------------------------------
+
+/// The layout of a pattern's data file. Other codes keep their value and match no
+/// enumerator: the reader refuses them.
+enum class Data_Format : std::int32_t {
+  Free = 0,                      ///< free format: range line, then the counts
+  Abrel = 1,                     ///< the two-axis numor layout with its header
+  Belsk = 2,                     ///< the fixed-step multidetector layout, step 0.2
+  Multidetector = 3,             ///< the multidetector layout with counts and monitors
+  Synchrotron = 4,               ///< synchrotron points, with the polarisation of the beam
+  Synchrotron_Blocks = -4,       ///< synchrotron points in blocks
+  Two_Axis = 5,                  ///< the general two-axis layout
+  Numor_Summed = 6,              ///< the summed two-axis numors
+  Numor_Triplets = 7,            ///< angle, count, sigma triplets
+  Intensity_Sigma_Blocks = 8,    ///< blocks of counts followed by blocks of sigmas
+  Uxd = 9,                       ///< the UXD file of a diffractometer's software
+  Xy_Sigma = 10,                 ///< x, y and optional sigma per line
+  Variable_Time = 11,            ///< variable counting times
+  Variable_Time_Normalised = -11,  ///< variable counting times, calculated pattern rescaled by the counts
+  Gsas = 12,                     ///< the GSAS data file
+  Panalytical = 13,              ///< the diffractometer's XML file
+  Isis_Banks = 14,               ///< the banks of a time-of-flight file
+  Isis_Banks_Alt = -14,          ///< the same banks, read by the same reader
+};
+
+/// A code that names one of the layouts above.
+constexpr bool Is_Known_Data_Format(Data_Format f) {
+  using F = Data_Format;
+  switch (f) {
+    case F::Free: case F::Abrel: case F::Belsk: case F::Multidetector: case F::Synchrotron:
+    case F::Synchrotron_Blocks: case F::Two_Axis: case F::Numor_Summed: case F::Numor_Triplets:
+    case F::Intensity_Sigma_Blocks: case F::Uxd: case F::Xy_Sigma: case F::Variable_Time:
+    case F::Variable_Time_Normalised: case F::Gsas: case F::Panalytical: case F::Isis_Banks:
+    case F::Isis_Banks_Alt: return true;
+  }
+  return false;
+}
+
 // ----------------------------------------------------------------------------
 // Geometry of a pattern (Ilo)
 // ----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
 
@@ -60,7 +61,9 @@ struct Superspace_Sf_Phase_Type {
   bool Nuclear = true, Magnetic = true, Derivatives = false;
   std::int32_t Cen = 1;
   Reflection_List Irf = Reflection_List::Generated;
-  std::int32_t Nsc = 0, Fou = 0, Rpa = 0;
+  std::int32_t Nsc = 0;
+  Fourier_Output Fou = Fourier_Output::None;
+  std::int32_t Rpa = 0;
 };
 
 struct Superspace_State_Type {

@@ -338,7 +338,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
       }
     }
   if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return false;
-  if (Writes_Profile_File(it.Prf) && !Integrated(run.Store, p) && it.Ins == -11) Rescale_By_Normalisation(run, p);
+  if (Writes_Profile_File(it.Prf) && !Integrated(run.Store, p) && it.Ins == Data_Format::Variable_Time_Normalised) Rescale_By_Normalisation(run, p);
   if (Failed(run)) return false;
   std::int32_t nref = 0, nkv = 0;
   for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {

@@ -365,59 +365,60 @@ void READ_PATTERN_DATA(Run_Type& run, std::int32_t p) {
   Listing("");
   Listing(" => Reading Intensity data  =>>");
   Listing("");
+  // A code that names no layout has no reader.
+  if (!Is_Known_Data_Format(it.Ins)) Stop(run.Messages, " Invalid INSTR parameter ");
   switch (it.Ins) {
-    case 0:
+    case Data_Format::Free:
       Read_Free_Format(run, p);
       break;
-    case 1:
+    case Data_Format::Abrel:
       Read_Numor_Abrel(run, p);
       break;
-    case 2:
+    case Data_Format::Belsk:
       Read_Numor_Belsk(run, p);
       break;
-    case 3:
+    case Data_Format::Multidetector:
       Read_Numor_Multidetector(run, p);
       break;
-    case 4:
+    case Data_Format::Synchrotron:
       Read_Synchrotron(run, p);
       break;
-    case -4:
+    case Data_Format::Synchrotron_Blocks:
       Read_Synchrotron_Blocks(run, p);
       break;
-    case 5:
+    case Data_Format::Two_Axis:
       Read_Two_Axis(run, p);
       break;
-    case 6:
+    case Data_Format::Numor_Summed:
       Read_Numor_Summed(run, p);
       break;
-    case 7:
+    case Data_Format::Numor_Triplets:
       Read_Numor_Triplets(run, p);
       break;
-    case 8:
+    case Data_Format::Intensity_Sigma_Blocks:
       Read_Intensity_Sigma_Blocks(run, p);
       break;
-    case 9:
+    case Data_Format::Uxd:
       READ_UXD_DATA(run, p);
       for (std::int32_t i = 1; i <= it.NPTS; ++i) run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
       break;
-    case 10:
+    case Data_Format::Xy_Sigma:
       Read_XY_Sigma(run, p);
       break;
-    case 11:
-    case -11:
+    case Data_Format::Variable_Time:
+    case Data_Format::Variable_Time_Normalised:
       Read_Variable_Time(run, p);
       break;
-    case 12:
+    case Data_Format::Gsas:
       READ_GSAS_DATA(run, p);
       break;
-    case 13:
+    case Data_Format::Panalytical:
       Read_PANalytical(run, p);
       break;
-    case 14:
-    case -14:
+    case Data_Format::Isis_Banks:
+    case Data_Format::Isis_Banks_Alt:
       Read_ISIS_Banks(run, p);
       break;
-    default: Stop(run.Messages, " Invalid INSTR parameter ");
   }
   Closing_Sequence(run, p);
   Report_Range_Change(run.Store, run.Messages, p, given_min, given_max);

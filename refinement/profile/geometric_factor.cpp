@@ -128,7 +128,7 @@ float Geom_Factor(const Pattern_Settings_Type& s, std::span<const float> rmua, f
   float g = 1.0f;
   if (s.Ilo != Pattern_Geometry::No_Correction) g = Absorption(s, rmua, sn, s2, c, p, k) / (2.0f * s2 * c * h);
   if (s.Job == Data_Job::X_Rays || (s.Job == Data_Job::X_Ray_Calculation && s.Ilo != Pattern_Geometry::No_Correction)) {
-    if (s.Ins == 4) {
+    if (s.Ins == Data_Format::Synchrotron) {
       g *= 1.0f - s.Rpolarz + s.Rpolarz * c2;
     } else {
       switch (s.Ilo) {

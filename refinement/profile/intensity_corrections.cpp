@@ -84,9 +84,9 @@ void March_Dollase(const Phase_Settings_Type& ph, const std::vector<std::array<f
   dm /= n;
 }
 
-bool Texture_Skipped(std::int32_t nor, const Correction_Params_Type& cp, Data_Kind kind) {
+bool Texture_Skipped(Orientation_Model nor, const Correction_Params_Type& cp, Data_Kind kind) {
   return std::fabs(cp.Pref1.Value) < 1e-7f && cp.Pref1.Ref.Number == 0 && std::fabs(cp.Pref2.Value) < 1e-7f &&
-         cp.Pref2.Ref.Number == 0 && (kind == Data_Kind::Energy || nor < 2);
+         cp.Pref2.Ref.Number == 0 && (kind == Data_Kind::Energy || Uses_Pref_Parameters(nor));
 }
 
 // Time-of-flight absorption A and d(ln A)/d(TOF_Abs1), d(ln A)/d(TOF_Abs2).
@@ -160,13 +160,13 @@ float Tof_Extinction(float ext, float f2, float lambda, float volume, float sin2
 
 }  // namespace
 
-Texture_Type Texture_Factor(Data_Kind kind, std::int32_t nor, const Phase_Settings_Type& ph,
+Texture_Type Texture_Factor(Data_Kind kind, Orientation_Model nor, const Phase_Settings_Type& ph,
                             const Correction_Params_Type& cp, const Correction_Reflection_Type& r) {
   Texture_Type t;
   if (Texture_Skipped(nor, cp, kind)) return t;
   const float g1 = cp.Pref1.Value, g2 = cp.Pref2.Value;
   switch (nor) {
-    case 0: {
+    case Orientation_Model::Exponential: {
       const float c = Cos2_Alpha(ph, r.H, r.Q, 0);
       const float thr = kind == Data_Kind::Energy ? 1e-7f : 1e-8f;
       float a = 2.4674013f;
@@ -180,7 +180,7 @@ Texture_Type Texture_Factor(Data_Kind kind, std::int32_t nor, const Phase_Settin
       t.dG2 = 1.0f - e;
       return t;
     }
-    case 1: {
+    case Orientation_Model::March_Dollase: {
       const auto eq = kind == Data_Kind::Energy ? std::vector<std::array<float, 3>>{r.H} : Equivalents(ph, r.H);
       float m = 0.0f, dm = 0.0f;
       March_Dollase(ph, eq, r.Q, 0, g1, false, 0.0f, m, dm);
@@ -189,10 +189,11 @@ Texture_Type Texture_Factor(Data_Kind kind, std::int32_t nor, const Phase_Settin
       t.dG2 = 1.0f - m;
       return t;
     }
-    case 2:
-    case 3: {
+    case Orientation_Model::Multi_Axial:
+    case Orientation_Model::Multi_Axial_Wright: {
       if (kind == Data_Kind::Energy) Profile_Stop(" P.Orient. Model not available ");
-      if (nor == 3 && kind == Data_Kind::Time_Of_Flight) Profile_Stop(" Illegal value of NORI for TOF ");
+      const bool wright = nor == Orientation_Model::Multi_Axial_Wright;
+      if (wright && kind == Data_Kind::Time_Of_Flight) Profile_Stop(" Illegal value of NORI for TOF ");
       const auto eq = Equivalents(ph, r.H);
       const std::int32_t n = std::clamp(ph.Naxes, 1, 5);
       // The published azimuthal average takes sin(theta) where the scattering vector meets the sample.
@@ -200,7 +201,7 @@ Texture_Type Texture_Factor(Data_Kind kind, std::int32_t nor, const Phase_Settin
       std::array<float, 5> m{}, dm{}, f{};
       float sum = 0.0f;
       for (std::int32_t j = 0; j < n; ++j) {
-        March_Dollase(ph, eq, r.Q, j, cp.MD_r[j].Value, nor == 3, s, m[j], dm[j]);
+        March_Dollase(ph, eq, r.Q, j, cp.MD_r[j].Value, wright, s, m[j], dm[j]);
         f[j] = j + 1 < n ? cp.Fraction[j].Value : 1.0f - sum;
         sum += f[j];
       }
@@ -212,17 +213,16 @@ Texture_Type Texture_Factor(Data_Kind kind, std::int32_t nor, const Phase_Settin
       }
       return t;
     }
-    default:
-      Profile_Stop(" Illegal value of NORI  ");
   }
+  Profile_Stop(" Illegal value of NORI  ");
 }
 
 float Intensity_Correction(Data_Kind kind, const Pattern_Settings_Type& ps, const Phase_Settings_Type& ph,
                            const Correction_Params_Type& cp, const Correction_Reflection_Type& r, float& f2,
                            std::span<float> deriv) {
   const bool want = deriv.size() > 1;
-  const std::int32_t nor = ps.Nor;
-  if (want && (nor < 0 || nor > 3 || (kind == Data_Kind::Energy && nor > 1)))
+  const Orientation_Model nor = ps.Nor;
+  if (want && (!Is_Known_Orientation(nor) || (kind == Data_Kind::Energy && Is_Multi_Axial(nor))))
     Profile_Stop(" P.Orient. Model not available ");
   const Texture_Type t = Texture_Factor(kind, nor, ph, cp, r);
   const float b = std::exp(-2.0f * cp.Bover.Value * r.S2);
@@ -252,7 +252,8 @@ float Intensity_Correction(Data_Kind kind, const Pattern_Settings_Type& ps, cons
   for (std::size_t n = 1; n < deriv.size(); ++n) deriv[n] *= corr;
   Add_Derivative(deriv, cp.Bover.Ref, -2.0f * r.S2 * i);
   if (t.T != 0.0f && !Texture_Skipped(nor, cp, kind)) {
-    if (nor <= 1) {
+    // Past the check above the function is one of the four.
+    if (!Is_Multi_Axial(nor)) {
       Add_Derivative(deriv, cp.Pref1.Ref, t.dG1 * i / t.T);
       Add_Derivative(deriv, cp.Pref2.Ref, t.dG2 * i / t.T);
     } else {

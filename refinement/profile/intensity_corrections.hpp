@@ -54,7 +54,7 @@ struct Texture_Type {
   float dG1 = 0.0f, dG2 = 0.0f;
   std::array<float, 5> dR{}, dF{};
 };
-Texture_Type Texture_Factor(Data_Kind kind, std::int32_t nor, const Phase_Settings_Type& ph,
+Texture_Type Texture_Factor(Data_Kind kind, Orientation_Model nor, const Phase_Settings_Type& ph,
                             const Correction_Params_Type& cp, const Correction_Reflection_Type& r);
 
 /// The entries on the store: CORR(i, pat) is written, f2 corrected, and with derivatives

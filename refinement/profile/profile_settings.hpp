@@ -19,11 +19,11 @@ struct Pattern_Settings_Type {
   Pattern_Geometry Ilo = Pattern_Geometry::Bragg_Brentano;  ///< geometry
   X_Unit Uni = X_Unit::Two_Theta;      ///< 0 2theta, 1 time of flight, 2 energy, 3 Q, 4 S
   Resolution_Kind Res = Resolution_Kind::None;  ///< resolution-function kind
-  std::int32_t Ins = 0;      ///< data-file code (4: synchrotron polarisation)
+  Data_Format Ins = Data_Format::Free;  ///< data-file layout (synchrotron: polarisation)
   Correction_File Cor = Correction_File::None;      ///< intensity-correction file: 1 table, 2 model
   std::int32_t Iabscor = 0;  ///< absorption model
   std::int32_t More = 0;     ///< extra-line switch (microabsorption when 1 or 3)
-  std::int32_t Nor = 0;      ///< preferred-orientation model
+  Orientation_Model Nor = Orientation_Model::Exponential;  ///< preferred-orientation model
   Background_Model Bkg_Model = Background_Model::Polynomial;  ///< background model
   Weight_Scheme Iwg = Weight_Scheme::Variance;      ///< weighting scheme
   std::int32_t Ls2 = 0, Ls3 = 0;

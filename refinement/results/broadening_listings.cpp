@@ -99,7 +99,7 @@ void Multi_Axial_Listing(Store_Type& store, int unit, const Section_Context& x, 
   const auto& pp = store.Phase_Pattern_Data(x.phase, x.pattern);
   orvl::Unit_Write(unit, "(/,/,A)", " =>  March-Dollase multi-axial model for preferred orientation ");
   orvl::Unit_Write(unit, "(A,I5)", "     Number of Preferred Orientation Directions: ", naxes);
-  if (store.Pattern_Data_Set(x.pattern).Items.Nor == 3)
+  if (store.Pattern_Data_Set(x.pattern).Items.Nor == Orientation_Model::Multi_Axial_Wright)
     orvl::Unit_Write(unit, "(A,I5)", "     Number of Steps for Integration of cones around (hkl): ",
                      pp.Items.N_Int_steps);
   orvl::Unit_Write(unit, "(A)", "     Pref-hkl         March-Dollase(r)          Fraction  ");

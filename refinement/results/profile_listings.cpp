@@ -360,8 +360,7 @@ void PROFILE_LISTINGS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
     }
   }
   Phase_Shift_Listing(run, pattern, phase, write_long, final_cycle);
-  const std::int32_t nor = run.Store.Pattern_Data_Set(pattern).Items.Nor;
-  if (nor == 2 || nor == 3) Multi_Axial_Results(run, pattern, phase, write_long, final_cycle);
+  if (Is_Multi_Axial(run.Store.Pattern_Data_Set(pattern).Items.Nor)) Multi_Axial_Results(run, pattern, phase, write_long, final_cycle);
   Broadening_Listings(run, pattern, phase, write_long, final_cycle);
 }
 

@@ -163,7 +163,7 @@ void Phase_Guards(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
     constexpr const char* t = " WARNING, Fraction Pref. Or. parameter > 1, fixed to 1.0: Multiplier divided by 2";
     Warn(run.Messages, t, t);
   }
-  if (pat.Nor == 1 && Below_Zero_Fixed(run, Phase_Where(phase, Phase_Slot::Pref1, pattern), 1.0f)) {
+  if (pat.Nor == Orientation_Model::March_Dollase && Below_Zero_Fixed(run, Phase_Where(phase, Phase_Slot::Pref1, pattern), 1.0f)) {
     constexpr const char* t = " WARNING, M-D Pref. Or. parameter < 0, fixed to 1.0: Multiplier divided by 2";
     Warn(run.Messages, t, t);
   }

@@ -44,7 +44,7 @@ void WRITE_RPA_HEADER(Run_Type& run) {
   Write("(A,5(I5,TR3))", "GLB1 ", {run.Store.NPHASE, r.Dum, r.Ias, r.Nre, Code_Number(r.Cry)});
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM   JOBTYP   NPROF  NBCKGD   NEXCRG   NSCAT   NORI");
   Per_Pattern(run.Store, [](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,6(I5,TR3))", "GLB1 ", {Code_Number(it.Job), Code_Number(it.Npr), Background_Code(it), it.Nex, it.Nsc, it.Nor});
+    Write("(A,6(I5,TR3))", "GLB1 ", {Code_Number(it.Job), Code_Number(it.Npr), Background_Code(it), it.Nex, it.Nsc, Code_Number(it.Nor)});
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    IWGT    ILOR   IRESO    ISTEP    IXUNIT  ICORR ");
   Per_Pattern(run.Store, [](const Pattern_Items_Type& it, std::int32_t) {
@@ -56,7 +56,7 @@ void WRITE_RPA_HEADER(Run_Type& run) {
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " instr  JCIL  JSY  jlkh  jfou ISHOR ianaly");
   Per_Pattern(run.Store, [&](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,7(I4,TR2))", "OUT2 ", {it.Ins, r.Rpa, r.Sym, Code_Number(it.Hkl), Code_Number(it.Fou), r.Sho, Code_Number(it.Ana)});
+    Write("(A,7(I4,TR2))", "OUT2 ", {Code_Number(it.Ins), r.Rpa, r.Sym, Code_Number(it.Hkl), Code_Number(it.Fou), r.Sho, Code_Number(it.Ana)});
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    MAT   NXT   NLIN  JCIL  JSY  ISHOR ");
   Write("(A,6(I4,TR2))", "OUT1 ", {r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho});
@@ -66,7 +66,7 @@ void WRITE_RPA_HEADER(Run_Type& run) {
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM  PL_PRF INSTR  JLKH JFOU  IANALY");
   Per_Pattern(run.Store, [](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,10(I4,TR2))", "OUT3 ", {Code_Number(it.Prf), it.Ins, Code_Number(it.Hkl), Code_Number(it.Fou), Code_Number(it.Ana)});
+    Write("(A,10(I4,TR2))", "OUT3 ", {Code_Number(it.Prf), Code_Number(it.Ins), Code_Number(it.Hkl), Code_Number(it.Fou), Code_Number(it.Ana)});
   });
 }
 

@@ -319,7 +319,7 @@ void Read_One_Profile(Store_Type& store, Messages_Type& messages, std::int32_t p
   auto& t = store.ADD_BACKGROUND_PROFILES;
   for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = 0.0f;
   std::string line;
-  if (Items(store, pattern).Ins == 10) {
+  if (Items(store, pattern).Ins == Data_Format::Xy_Sigma) {
     bool at_end = false;
     for (int k = 0; k < 6 && !at_end; ++k) at_end = orvl::Read_Record(u, line) != orvl::Iostat_OK;
     for (std::int32_t i = 1; i <= npts; ++i) {

@@ -179,7 +179,7 @@ void Scale_Domain_Lines(Store_Type& store, std::int32_t phase, std::int32_t patt
 
 void Fix_Pref1(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
   Param_Slot_Type& s = Slot(store, phase, Phase_Slot::Pref1, pattern);
-  if (store.Pattern_Data_Set(pattern).Items.Nor == 1 && std::fabs(s.Code) >= 0.2f &&
+  if (store.Pattern_Data_Set(pattern).Items.Nor == Orientation_Model::March_Dollase && std::fabs(s.Code) >= 0.2f &&
       std::fabs(s.Value - 1.0f) < 1.0e-5f)
     s.Value = 0.999f;
 }
@@ -265,8 +265,7 @@ void Shape_Lines(Store_Type& store, Messages_Type& messages, std::int32_t phase,
 }
 
 void Multi_Axial_Lines(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
-  const std::int32_t nor = store.Pattern_Data_Set(pattern).Items.Nor;
-  if (nor != 2 && nor != 3) return;
+  if (!Is_Multi_Axial(store.Pattern_Data_Set(pattern).Items.Nor)) return;
   const Phase_Pattern_Type& pp = store.Phase_Pattern_Data(phase, pattern);
   Setup_List_Line(orvl::Fortran_Write("(a,2i4)", " =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)",
                                 pp.Items.naxes, pp.Items.N_Int_steps));

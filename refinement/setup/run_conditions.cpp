@@ -60,12 +60,14 @@ void Calculation_Kind(Store_Type& store, Messages_Type& messages, std::int32_t p
   if (!Is_Known_Job(it.Job)) Setup_Stop(messages, " Invalid JOBTYP ");
 }
 
-void Preferred_Orientation(std::int32_t nor) {
+void Preferred_Orientation(Orientation_Model nor) {
   switch (nor) {
-    case 1: Setup_List_Line(" => March-Dollase model for preferred orientation"); break;
-    case 2: Setup_List_Line(" => Multi-axial March-Dollase model for preferred orientation"); break;
-    case 3: Setup_List_Line(" => Multi-axial March-Dollase-Wright model for preferred orientation"); break;
-    default: break;
+    case Orientation_Model::Exponential: break;
+    case Orientation_Model::March_Dollase: Setup_List_Line(" => March-Dollase model for preferred orientation"); break;
+    case Orientation_Model::Multi_Axial: Setup_List_Line(" => Multi-axial March-Dollase model for preferred orientation"); break;
+    case Orientation_Model::Multi_Axial_Wright:
+      Setup_List_Line(" => Multi-axial March-Dollase-Wright model for preferred orientation");
+      break;
   }
 }
 

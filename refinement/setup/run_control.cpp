@@ -28,25 +28,30 @@ void Output_Options(Store_Type& store, std::int32_t p) {
   if (it.Ls1 != 0) Setup_List_Line(" => Print reflection list");
 }
 
-const char* Data_Format_Text(std::int32_t ins) {
+const char* Data_Format_Text(Data_Format ins) {
+  using F = Data_Format;
   switch (ins) {
-    case 0: return " => Data supplied in free format for pattern:";
-    case 1: return " => Data in Abrel,Cadro (Velduin) format for pattern:";
-    case 2: return " => Data in Belsk(Velduin) format, Step=0.2 in 2theta for pattern:";
-    case 3: return " => Data in Belsk,Dovex format for pattern:";
-    case 4:
-    case -4: return " => Data in BNBL(Synchrotron) format for pattern:";
-    case 5: return " => Data in GENERAL FORMAT for TWO AXIS instrument for pattern:";
-    case 6: return " => Data in Abrel,Cadro format as prepared by Abrel(Cadro)SUM for pattern:";
-    case 7: return " => Data in Eskor,Faltin format for pattern:";
-    case 8: return " => Data in DMC format at Wurenlingen for pattern:";
-    case 9: return " => UXD data from Socabim Eva-2 Software for pattern:";
-    case 10: return " => X-Y type of data: 2theta/TOF/E(Kev) Intens sigma for pattern:";
-    case 11:
-    case -11: return " => Variable time data collection (format as LHPM) for pattern:";
-    case 12: return " => Data read from GSAS file for pattern:";
-    default: return nullptr;
+    case F::Free: return " => Data supplied in free format for pattern:";
+    case F::Abrel: return " => Data in Abrel,Cadro (Velduin) format for pattern:";
+    case F::Belsk: return " => Data in Belsk(Velduin) format, Step=0.2 in 2theta for pattern:";
+    case F::Multidetector: return " => Data in Belsk,Dovex format for pattern:";
+    case F::Synchrotron:
+    case F::Synchrotron_Blocks: return " => Data in BNBL(Synchrotron) format for pattern:";
+    case F::Two_Axis: return " => Data in GENERAL FORMAT for TWO AXIS instrument for pattern:";
+    case F::Numor_Summed: return " => Data in Abrel,Cadro format as prepared by Abrel(Cadro)SUM for pattern:";
+    case F::Numor_Triplets: return " => Data in Eskor,Faltin format for pattern:";
+    case F::Intensity_Sigma_Blocks: return " => Data in DMC format at Wurenlingen for pattern:";
+    case F::Uxd: return " => UXD data from Socabim Eva-2 Software for pattern:";
+    case F::Xy_Sigma: return " => X-Y type of data: 2theta/TOF/E(Kev) Intens sigma for pattern:";
+    case F::Variable_Time:
+    case F::Variable_Time_Normalised: return " => Variable time data collection (format as LHPM) for pattern:";
+    case F::Gsas: return " => Data read from GSAS file for pattern:";
+    // The set-up lists no line of its own for these readers.
+    case F::Panalytical:
+    case F::Isis_Banks:
+    case F::Isis_Banks_Alt: return nullptr;
   }
+  return nullptr;
 }
 
 /// Wavelengths, monochromator, asymmetry limit and absorption of a 2theta pattern.
@@ -55,7 +60,7 @@ void Radiation_Lines(const Pattern_Items_Type& it) {
   Setup_List_Line(orvl::Fortran_Write("(a,f8.4)", " => Alpha2/Alpha1 ratio: ", it.Lambda_Weight[1]));
   if (it.Ratio_Sign == 1) Setup_List_Line(" => Different U,V,W parameters for Lambda(2) will be read");
   Setup_Both_Lines(orvl::Fortran_Write("(a,f8.4)", " => Cos(Monochromator angle)= ", it.Cthm));
-  if (it.Ins == 4) Setup_Both_Lines(orvl::Fortran_Write("(a,f8.4)", " => Polarization= ", it.Rpolarz));
+  if (it.Ins == Data_Format::Synchrotron) Setup_Both_Lines(orvl::Fortran_Write("(a,f8.4)", " => Polarization= ", it.Rpolarz));
   Setup_List_Line(
       orvl::Fortran_Write("(a,f8.3,a)", " => Asymmetry correction for angles lower than ", it.AsyLim, " degrees"));
   Setup_Both_Lines(orvl::Fortran_Write("(a,2f8.4)", " => Absorption correction (AC), muR-eff = ", it.muR[0], it.muR[1]));

@@ -180,7 +180,7 @@ void Load_Superspace_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase) 
   const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(phase, pat).Items;
   ph.Irf = pp.Irf;
   ph.Nsc = store.Pattern_Data_Set(pat).Items.Nsc;
-  ph.Fou = Code_Number(store.Pattern_Data_Set(pat).Items.Fou);
+  ph.Fou = store.Pattern_Data_Set(pat).Items.Fou;
   ph.Rpa = store.RUN_ITEMS.Rpa;
   // The moment table in the phase's cell of this pattern.
   const auto& cp = store.Phase_Pattern_Data(phase, pat).Pattern_Cell;
@@ -364,7 +364,7 @@ Superspace_Intensity_Type Superspace_Structure_Factor(Run_Type& run, std::int32_
     const double fr = Sum1 - Sum3, fi = Sum2 + Sum4;
     store.ASFA(r, pat) = static_cast<float>(fr);
     store.BSFA(r, pat) = static_cast<float>(fi);
-    if ((Writes_Fourier_File(static_cast<Fourier_Output>(ph.Fou)) || ph.Rpa == -5 || ph.Rpa == -4 || ph.Rpa == -1) && store.FHASEN.Allocated()) {
+    if ((Writes_Fourier_File(ph.Fou) || ph.Rpa == -5 || ph.Rpa == -4 || ph.Rpa == -1) && store.FHASEN.Allocated()) {
       double p = std::atan2(fi, fr);
       if (p < 0.0) p += 2.0 * std::numbers::pi;
       store.FHASEN(r, pat) = static_cast<float>(p);

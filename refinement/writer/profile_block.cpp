@@ -173,7 +173,7 @@ void Write_Orientation_Lines(Pcr_Lines_Type& out, const Block& b) {
     out.Write("(3F14.6)", b.Codes(Phase_Slot::Phase_Shift_Line));
   }
   // The reader takes the multi-axial lines for the two multi-axial models only.
-  const std::int32_t nor = b.Pat().Nor;
+  const std::int32_t nor = Code_Number(b.Pat().Nor);
   if (nor != 2 && nor != 3) return;
   if (nor == 2) {
     out.Text("!  March-Dollase multi-axial model for preferred orientation (naxes)");

@@ -65,7 +65,7 @@ TEST_F(Section_Dialogs, DataFileDialogStoresFileFormatAnodeRangeAndShape) {
   const ks::Pattern_Data_Type& d = saved->Store.Pattern_Data_Set(2);
   EXPECT_EQ(d.Data_File, "other");
   EXPECT_EQ(d.Data_File_Ext, ".xy");
-  EXPECT_EQ(d.Items.Ins, 10);
+  EXPECT_EQ(d.Items.Ins, ks::Data_Format::Xy_Sigma);
   EXPECT_EQ(d.Items.Job, ks::Data_Job::Neutrons);
   EXPECT_FLOAT_EQ(d.Items.Lambda1, 1.78919f);  // Co
   EXPECT_FLOAT_EQ(d.Items.Lambda2, 1.79321f);
@@ -96,7 +96,7 @@ TEST_F(Section_Dialogs, GeometryWantsAResolutionFileNameAndStoresTheCorrections)
   EXPECT_EQ(d.Items.Res, ks::Resolution_Kind::Widths_Linear);
   EXPECT_EQ(fs::path(d.Resolution_File).filename(), "pbso4.irf");
   EXPECT_EQ(d.Items.Cor, ks::Correction_File::Table);
-  EXPECT_EQ(d.Items.Nor, 2);
+  EXPECT_EQ(d.Items.Nor, ks::Orientation_Model::Multi_Axial);
   EXPECT_FLOAT_EQ(d.Items.muR[0], 0.25f);
   // Rpolarz was never shown (Ilo 0 at opening): it keeps its value.
   EXPECT_FLOAT_EQ(d.Items.Rpolarz, original_->Store.Pattern_Data_Set(1).Items.Rpolarz);

@@ -247,7 +247,7 @@ TEST_F(Builder, Input_File_With_Two_Patterns) {
   ASSERT_EQ(s.NPATTERNS, 2);
   EXPECT_EQ(ks::Code_Number(s.Pattern_Data_Set(1).Items.Job), 1);
   EXPECT_EQ(ks::Code_Number(s.Pattern_Data_Set(2).Items.Job), 0);
-  EXPECT_EQ(s.Pattern_Data_Set(2).Items.Ins, 10);
+  EXPECT_EQ(s.Pattern_Data_Set(2).Items.Ins, ks::Data_Format::Xy_Sigma);
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::Scale, 1), 0.005f);
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::U, 1), 0.014569f);
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::X, 1), 0.008718f);

@@ -1335,7 +1335,7 @@ TEST_F(Reader_Test, FilesFromOtherMachinesAreRead) {
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Nba, 5);
   EXPECT_TRUE(Is_Negative_Background(run.Store.Pattern_Data_Set(2).Items.Bkg_Model));
-  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Nor, 1);
+  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Nor, Orientation_Model::March_Dollase);
   EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File, "data/xray");  // the name the file was found under
   EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File_Ext, ".dat");
   EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.W_PAT, 2.0f / 3.0f);  // tabs on the layout lines count as blanks

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -271,6 +272,20 @@ TEST(Model_Kinds, GeometryGroupsHoldTheirCodesAndNoOthers) {
     EXPECT_EQ(Is_Debye_Scherrer_Geometry(g), In(ilo, {3, -2})) << ilo;
     EXPECT_EQ(Is_Multilayer_Geometry(g), In(ilo, {5, 6})) << ilo;
     EXPECT_EQ(Has_Low_Angle_Geometry(g), In(ilo, {0, 3, -1})) << ilo;
+  }
+}
+
+TEST(Model_Kinds, OrientationFormatAndJobCodesHoldTheirCodesAndNoOthers) {
+  const std::array<std::int32_t, 18> readers{0, 1, 2, 3, 4, -4, 5, 6, 7, 8, 9, 10, 11, -11, 12, 13, 14, -14};
+  for (std::int32_t code = -300; code <= 300; ++code) {
+    const auto nor = static_cast<Orientation_Model>(code);
+    EXPECT_EQ(Is_Known_Orientation(nor), code >= 0 && code <= 3) << code;
+    EXPECT_EQ(Is_Multi_Axial(nor), code == 2 || code == 3) << code;
+    // The texture factor skips a zero, fixed texture of these codes (and refuses the others).
+    EXPECT_EQ(Uses_Pref_Parameters(nor), code < 2) << code;
+    const bool reader = std::find(readers.begin(), readers.end(), code) != readers.end();
+    EXPECT_EQ(Is_Known_Data_Format(static_cast<Data_Format>(code)), reader) << code;
+    EXPECT_EQ(Is_Calculated_Pattern(static_cast<Data_Job>(code)), code > 1 || code < -1) << code;
   }
 }
 

@@ -265,7 +265,7 @@ TEST_F(Examples_Test, ControlAndDataFilesOfEveryExampleRead) {
     EXPECT_EQ(p.Job, ex.Xray ? Data_Job::X_Rays : Data_Job::Neutrons);
     EXPECT_EQ(p.Npr, Shape_Of(5));
     EXPECT_EQ(p.Nba, 0);
-    EXPECT_EQ(p.Ins, ex.Ins);
+    EXPECT_EQ(Code_Number(p.Ins), ex.Ins);
     EXPECT_FLOAT_EQ(p.Lambda1, static_cast<float>(ref.Lambda));
     EXPECT_FLOAT_EQ(p.Lambda_Weight[1], ex.Xray ? 0.5f : 0.0f);
     EXPECT_FLOAT_EQ(p.Cthm, ex.Xray ? 0.8f : 0.0f);

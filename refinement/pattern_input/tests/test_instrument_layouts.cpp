@@ -20,7 +20,7 @@ class Layout_Test : public Pattern_Test {
   void Read_Fixture(const std::string& name, std::int32_t instr, F check) {
     for (Variant v : All_Variants) {
       SCOPED_TRACE(static_cast<int>(v));
-      It(1).Ins = instr;
+      It(1).Ins = static_cast<Data_Format>(instr);
       Data(1, Fixture_Text(name), ".dat", "fixture", v);
       READ_PATTERN_DATA(run, 1);
       check();
@@ -28,7 +28,7 @@ class Layout_Test : public Pattern_Test {
   }
   void Expect_Fault(std::int32_t instr, const std::string& text, const std::string& message, long line = 0) {
     SCOPED_TRACE(text);
-    It(1).Ins = instr;
+    It(1).Ins = static_cast<Data_Format>(instr);
     Data(1, text);
     Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, message, line);
   }
@@ -50,7 +50,7 @@ TEST_F(Layout_Test, SynchrotronIntensityAndSigmaRecords) {
 }
 
 TEST_F(Layout_Test, SynchrotronZeroFirstIntensityHasADefinedRatio) {
-  It(1).Ins = 4;
+  It(1).Ins = Data_Format::Synchrotron;
   Data(1, "1 1 2\n       0       5\n     2.0     3.0\n");
   READ_PATTERN_DATA(run, 1);
   EXPECT_FLOAT_EQ(run.Store.Y(1, 1), 1.0f);
@@ -67,7 +67,7 @@ TEST_F(Layout_Test, SynchrotronRecordPairsFor1005Points) {
     text += std::string(static_cast<std::size_t>(8 * k - 1), ' ') + "7\n";
     text += std::string(static_cast<std::size_t>(8 * k - 1), ' ') + "2\n";
   }
-  It(1).Ins = 4;
+  It(1).Ins = Data_Format::Synchrotron;
   Data(1, text);
   READ_PATTERN_DATA(run, 1);
   EXPECT_EQ(It(1).NPTS, 1005);
@@ -84,7 +84,7 @@ TEST_F(Layout_Test, SynchrotronBlocksWithMonitors) {
   });
   std::string text = Fixture_Text("synchrotron_blocks.dat");
   text.replace(0, 5, "MAY99");
-  It(1).Ins = -4;
+  It(1).Ins = Data_Format::Synchrotron_Blocks;
   Data(1, text);
   READ_PATTERN_DATA(run, 1);
   EXPECT_TRUE(Listing_Has("     When was this data taken. OCT85,FEB86 or AUG86 ?"));
@@ -105,7 +105,7 @@ TEST_F(Layout_Test, TwoAxisLayout) {
     EXPECT_FLOAT_EQ(run.Store.VAR(5, 1), 1.0f);
     EXPECT_NEAR(run.Store.TXV(6, 1), 20.5f, 1e-5f);
   });
-  It(1).Ins = 5;
+  It(1).Ins = Data_Format::Two_Axis;
   Data(1, "t\nt\nt\n3 1 1 0 1.0 2000\n1 1 3\n4 9 16\n");
   READ_PATTERN_DATA(run, 1);
   EXPECT_EQ(Vars(1), Ys(1));
@@ -126,7 +126,7 @@ TEST_F(Layout_Test, IntensityAndSigmaBlocks) {
   // A file that ends inside the sigma block keeps the points with both values.
   std::string text = Fixture_Text("blocks_8.dat");
   text.erase(text.rfind('\n', text.size() - 2) + 1);
-  It(1).Ins = 8;
+  It(1).Ins = Data_Format::Intensity_Sigma_Blocks;
   Data(1, text);
   READ_PATTERN_DATA(run, 1);
   EXPECT_EQ(It(1).NPTS, 10);
@@ -243,7 +243,7 @@ TEST_F(Layout_Test, IsisBanksOfOneFile) {
   for (Variant v : All_Variants) {
     SCOPED_TRACE(static_cast<int>(v));
     for (std::int32_t p = 1; p <= 3; ++p) {
-      It(p).Ins = 14;
+      It(p).Ins = Data_Format::Isis_Banks;
       Data(p, Fixture_Text("banks.isis"), ".dat", "banks", v);
     }
     run.Pattern_Input.RALF_FLAG = false;
@@ -267,7 +267,7 @@ TEST_F(Layout_Test, IsisBanksOfOneFile) {
 }
 
 TEST_F(Layout_Test, IsisRalfBankAndMissingSigmas) {
-  It(1).Ins = -14;
+  It(1).Ins = Data_Format::Isis_Banks_Alt;
   Data(1, "title T=300\nBANK 1 5 5 RALF\n1000 1 0.1\n1010 1 0.1\n1030 1 0.1\n1060 1 0.1\n1100 1 0.1\n");
   READ_PATTERN_DATA(run, 1);
   ASSERT_EQ(It(1).NPTS, 4);

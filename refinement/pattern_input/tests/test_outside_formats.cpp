@@ -27,7 +27,7 @@ TEST_F(Pattern_Test, GsasBanksOfOneFile) {
     const std::string text = Fixture_Text("cw_std.gsas");
     Data(1, text, ".gsa", "cw", v);
     Data(2, text, ".gsa", "cw", v);
-    It(1).Ins = It(2).Ins = 12;
+    It(1).Ins = It(2).Ins = Data_Format::Gsas;
     READ_PATTERN_DATA(run, 1);
     ASSERT_EQ(It(1).NPTS, 25);
     EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
@@ -46,7 +46,7 @@ TEST_F(Pattern_Test, GsasBanksOfOneFile) {
 }
 
 TEST_F(Pattern_Test, GsasStandardAndTimeOfFlightUnits) {
-  It(1).Ins = 12;
+  It(1).Ins = Data_Format::Gsas;
   Data(1, Rec80("title") + Rec80("BANK 1 3 1 CONST 1000 2 0 0 STD") + Rec80(" 0     0 2   100 1    50"));
   READ_PATTERN_DATA(run, 1);
   EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
@@ -61,7 +61,7 @@ TEST_F(Pattern_Test, GsasStandardAndTimeOfFlightUnits) {
 }
 
 TEST_F(Pattern_Test, GsasAltRalfAndTheRangeCut) {
-  It(1).Ins = 12;
+  It(1).Ins = Data_Format::Gsas;
   It(1).Job = Data_Job::Neutrons_Tof;
   // Time of flight in 1/32 microsecond: 32000, 32320, 32960, 33920, 35200 = 1000, 1010, 1030, 1060, 1100.
   std::string rec;
@@ -85,7 +85,7 @@ TEST_F(Pattern_Test, GsasAltRalfAndTheRangeCut) {
 }
 
 TEST_F(Pattern_Test, GsasFaults) {
-  It(1).Ins = 12;
+  It(1).Ins = Data_Format::Gsas;
   struct Case {
     std::string text;
     const char* message;
@@ -109,7 +109,7 @@ TEST_F(Pattern_Test, GsasFaults) {
 }
 
 TEST_F(Pattern_Test, GsasBadRecordStopsTheBankWhereTheNextOneBegins) {
-  It(1).Ins = It(2).Ins = 12;
+  It(1).Ins = It(2).Ins = Data_Format::Gsas;
   const std::string text = Rec80("BANK 1 20 2 CONST 1000 2 0 0") + Rec80(" 1    10 1    20") +
                            Rec80("BANK 2 2 1 CONST 1000 2 0 0") + Rec80(" 1     7 1     8");
   Data(1, text);
@@ -125,7 +125,7 @@ TEST_F(Pattern_Test, GsasBadRecordStopsTheBankWhereTheNextOneBegins) {
 
 TEST_F(Pattern_Test, UxdCountsBlock) {
   for (Variant v : All_Variants) {
-    It(1).Ins = 9;
+    It(1).Ins = Data_Format::Uxd;
     Data(1, Fixture_Text("counts.uxd"), ".uxd", "counts", v);
     READ_PATTERN_DATA(run, 1);
     ASSERT_EQ(It(1).NPTS, 30);
@@ -139,7 +139,7 @@ TEST_F(Pattern_Test, UxdCountsBlock) {
 }
 
 TEST_F(Pattern_Test, UxdLayoutsOfTheDataLines) {
-  It(1).Ins = 9;
+  It(1).Ins = Data_Format::Uxd;
   struct Case {
     std::string text;
     std::vector<float> y;
@@ -172,7 +172,7 @@ TEST_F(Pattern_Test, UxdLayoutsOfTheDataLines) {
 }
 
 TEST_F(Pattern_Test, UxdFaults) {
-  It(1).Ins = 9;
+  It(1).Ins = Data_Format::Uxd;
   run.Store.MaxPOINT = 10;
   ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   const std::string eleven = "1 2 3 4 5 6 7 8 9 10 11\n";
@@ -195,7 +195,7 @@ TEST_F(Pattern_Test, UxdFaults) {
 
 TEST_F(Pattern_Test, XrdmlScansAreSummed) {
   for (Variant v : All_Variants) {
-    It(1).Ins = 13;
+    It(1).Ins = Data_Format::Panalytical;
     It(1).TSAMP = 9.0f;
     Data(1, Fixture_Text("two_scans.xrdml"), ".XRDML", "scans", v);
     READ_PATTERN_DATA(run, 1);
@@ -216,7 +216,7 @@ std::string Xrdml(const std::string& scans, const std::string& tail = "") {
 }
 
 TEST_F(Pattern_Test, XrdmlVariants) {
-  It(1).Ins = 13;
+  It(1).Ins = Data_Format::Panalytical;
   It(1).TSAMP = 7.0f;
   std::string many;
   for (int i = 0; i < 501; ++i) many += i == 3 ? " 0" : " 4";
@@ -234,7 +234,7 @@ TEST_F(Pattern_Test, XrdmlVariants) {
 }
 
 TEST_F(Pattern_Test, XrdmlFaults) {
-  It(1).Ins = 13;
+  It(1).Ins = Data_Format::Panalytical;
   run.Store.MaxPOINT = 10;
   ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
   const std::string scan = "<counts unit=\"counts\">1 2 3</counts>\n";
@@ -260,7 +260,7 @@ TEST_F(Pattern_Test, XrdmlFaults) {
 
 TEST_F(Pattern_Test, UdfScan) {
   for (Variant v : All_Variants) {
-    It(1).Ins = 13;
+    It(1).Ins = Data_Format::Panalytical;
     Data(1, Fixture_Text("scan.udf"), ".UDF", "scan", v);
     READ_PATTERN_DATA(run, 1);
     ASSERT_EQ(It(1).NPTS, 21);
@@ -275,7 +275,7 @@ TEST_F(Pattern_Test, UdfScan) {
 }
 
 TEST_F(Pattern_Test, UdfCountsAndRanges) {
-  It(1).Ins = 13;
+  It(1).Ins = Data_Format::Panalytical;
   std::string lines;
   for (int i = 0; i < 501; ++i) lines += std::string("       ") + (i % 10 == 3 ? "0" : "2") + (i % 8 == 7 ? "\n" : ",");
   Data(1, "DataAngleRange,  10.0000,  20.0000,/\nScanStepSize,    0.020,/\nRawScan\n" + lines + "\n", ".udf");
@@ -292,7 +292,7 @@ TEST_F(Pattern_Test, UdfCountsAndRanges) {
 }
 
 TEST_F(Pattern_Test, UdfFaults) {
-  It(1).Ins = 13;
+  It(1).Ins = Data_Format::Panalytical;
   const std::pair<std::string, const char*> cases[] = {
       {"SampleIdent,x,/\n", "Program interrupted"},
       {"DataAngleRange, 1, 100,/\nScanStepSize, 0.001,/\nRawScan\n", "Too many points"},
@@ -309,7 +309,7 @@ TEST_F(Pattern_Test, UdfFaults) {
 
 TEST_F(Pattern_Test, CsvScanPoints) {
   for (Variant v : All_Variants) {
-    It(1).Ins = 13;
+    It(1).Ins = Data_Format::Panalytical;
     Data(1, Fixture_Text("scan.csv"), ".Csv", "scan", v);
     READ_PATTERN_DATA(run, 1);
     ASSERT_EQ(It(1).NPTS, 10);
@@ -323,7 +323,7 @@ TEST_F(Pattern_Test, CsvScanPoints) {
 }
 
 TEST_F(Pattern_Test, CsvShortFileAndBlankSeparatedPoints) {
-  It(1).Ins = 13;
+  It(1).Ins = Data_Format::Panalytical;
   Data(1, "No. of points,1000\n[Scan points]\nAngle,Intensity\n10.0  5\n10.1,0\n10.2,x\n10.3,4\n", ".csv");
   READ_PATTERN_DATA(run, 1);
   EXPECT_EQ(It(1).NPTS, 2);
@@ -332,7 +332,7 @@ TEST_F(Pattern_Test, CsvShortFileAndBlankSeparatedPoints) {
 }
 
 TEST_F(Pattern_Test, JcpDataBlock) {
-  It(1).Ins = 13;
+  It(1).Ins = Data_Format::Panalytical;
   std::string text = "## TITLE= a JCP file\n##$WAVELENGTH ALPHA1= 1.5406\n## FIRSTX= 10.0\n## LASTX=10.4\n"
                      "## DELTAX= 0.04\n## NPOINTS= 11\n## XYDATA= X++<Y..Y>\n";
   for (int k = 0; k < 3; ++k) {
@@ -357,7 +357,7 @@ TEST_F(Pattern_Test, JcpDataBlock) {
 }
 
 TEST_F(Pattern_Test, JcpAndCsvFaults) {
-  It(1).Ins = 13;
+  It(1).Ins = Data_Format::Panalytical;
   const std::tuple<std::string, const char*, const char*> cases[] = {
       {"## TITLE= x\n", ".jcp", "Program interrupted"},
       {"## NPOINTS= 5\n## XYDATA= X++<Y..Y>\n   10.000 bad\n## END=\n", ".jcp", "Program interrupted"},
@@ -375,7 +375,7 @@ TEST_F(Pattern_Test, JcpAndCsvFaults) {
 }
 
 TEST_F(Pattern_Test, PanalyticalExtensionOutsideTheFamilyReadsNothing) {
-  It(1).Ins = 13;
+  It(1).Ins = Data_Format::Panalytical;
   It(1).NPTS = 0;
   Data(1, "1 2 3\n", ".txt");
   READ_PATTERN_DATA(run, 1);

@@ -116,10 +116,10 @@ TEST_F(Pattern_Test, TooManyPointsIsReportedOnTheListingAndTheMessageUnit) {
 }
 
 TEST_F(Pattern_Test, InvalidInstrAndUnopenableFile) {
-  It(1).Ins = 15;
+  It(1).Ins = static_cast<Data_Format>(15);
   Data(1, "1 1 3\n1 2 3\n");
   Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, "Invalid INSTR parameter");
-  It(1).Ins = 0;
+  It(1).Ins = Data_Format::Free;
   run.Store.Pattern_Data_Set(1).Data_File = (dir / "missing").string();
   Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, "Error opening file: " + (dir / "missing.dat").string());
 }
@@ -127,7 +127,7 @@ TEST_F(Pattern_Test, InvalidInstrAndUnopenableFile) {
 TEST_F(Pattern_Test, OpenerTriesTheOtherExtensionsInEitherCase) {
   Data(1, "1 1 3\n1 2 3\n", ".UXD");
   run.Store.Pattern_Data_Set(1).Data_File_Ext = "";
-  It(1).Ins = 0;
+  It(1).Ins = Data_Format::Free;
   READ_PATTERN_DATA(run, 1);
   EXPECT_EQ(It(1).NPTS, 3);
   EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File_Ext, ".UXD");
@@ -203,7 +203,7 @@ class XY_Test : public Pattern_Test {
  protected:
   void SetUp() override {
     Pattern_Test::SetUp();
-    It(1).Ins = 10;
+    It(1).Ins = Data_Format::Xy_Sigma;
   }
 };
 

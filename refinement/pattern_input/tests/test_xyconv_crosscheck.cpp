@@ -69,7 +69,7 @@ class Xyconv_Test : public Pattern_Test {
   void Compare(const std::string& fixture, const std::string& ext, std::int32_t instr, const std::string& type,
                float factor = 1.0f) {
     SCOPED_TRACE(fixture);
-    It(1).Ins = instr;
+    It(1).Ins = static_cast<Data_Format>(instr);
     const std::string path = Data(1, Fixture_Text(fixture), ext, "cross");
     READ_PATTERN_DATA(run, 1);
     std::vector<Block> blocks;

@@ -38,7 +38,7 @@ TEST(GeometricFactor, PlainLorentzFactors) {
   EXPECT_FLOAT_EQ(G(s, 40), Lorentz(40));
   s.Ilo = static_cast<ks::Pattern_Geometry>(-1);
   EXPECT_FLOAT_EQ(G(s, 40), 1.0f);
-  s.Ins = 4;
+  s.Ins = ks::Data_Format::Synchrotron;
   s.Rpolarz = 0.5f;
   const float c2 = std::pow(std::cos(Deg(40)), 2.0f);
   EXPECT_FLOAT_EQ(G(s, 40), 1 - 0.5f + 0.5f * c2);

@@ -15,6 +15,7 @@
 namespace {
 
 using ks::Data_Job;
+using ks::Orientation_Model;
 
 using ks::Correction_Params_Type;
 using ks::Correction_Reflection_Type;
@@ -55,7 +56,7 @@ TEST(IntensityCorrections, TemperatureAloneWhenNoTexture) {
   for (auto kind : {Data_Kind::Energy, Data_Kind::Constant_Wavelength}) {
     for (int nor : {0, 1}) {
       Pattern_Settings_Type ps;
-      ps.Nor = nor;
+      ps.Nor = static_cast<Orientation_Model>(nor);
       float f2 = 2.0f;
       const float c = ks::Intensity_Correction(kind, ps, Tetragonal(), cp, r, f2, {});
       EXPECT_FLOAT_EQ(c, std::exp(-2 * 0.7f * r.S2));
@@ -70,10 +71,10 @@ TEST(IntensityCorrections, TextureLimits) {
   cp.Pref2.Value = 0.0f;
   const Phase_Settings_Type ph = Tetragonal();
   for (auto r : {Refl(1, 0, 0), Refl(1, 2, 3), Refl(0, 0, 2)})
-    EXPECT_NEAR(ks::Texture_Factor(Data_Kind::Constant_Wavelength, 1, ph, cp, r).T, 1.0f, 1e-6f);
+    EXPECT_NEAR(ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::March_Dollase, ph, cp, r).T, 1.0f, 1e-6f);
   cp.Pref1.Value = 0.4f;
-  EXPECT_FLOAT_EQ(ks::Texture_Factor(Data_Kind::Constant_Wavelength, 0, ph, cp, Refl(0, 0, 2)).T, 1.0f);
-  EXPECT_FLOAT_EQ(ks::Texture_Factor(Data_Kind::Constant_Wavelength, 0, ph, cp, Refl(1, 0, 0)).T,
+  EXPECT_FLOAT_EQ(ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::Exponential, ph, cp, Refl(0, 0, 2)).T, 1.0f);
+  EXPECT_FLOAT_EQ(ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::Exponential, ph, cp, Refl(1, 0, 0)).T,
                   std::exp(0.4f * 2.4674013f));
 }
 
@@ -86,16 +87,16 @@ TEST(IntensityCorrections, MultiAxialLastFractionIsTheRest) {
   cp.Fraction[0].Value = 0.3f;
   cp.Fraction[1].Value = 99.0f;  // not used: the last axis takes the rest
   const auto r = Refl(1, 0, 1);
-  const auto t = ks::Texture_Factor(Data_Kind::Constant_Wavelength, 2, ph, cp, r);
+  const auto t = ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::Multi_Axial, ph, cp, r);
   // Each axis alone.
   Phase_Settings_Type one = ph;
   one.Naxes = 1;
-  const float m1 = ks::Texture_Factor(Data_Kind::Constant_Wavelength, 2, one, cp, r).T;
+  const float m1 = ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::Multi_Axial, one, cp, r).T;
   one.PO_Axes[0] = ph.PO_Axes[1];
   one.PO_Axis_Len2[0] = ph.PO_Axis_Len2[1];
   Correction_Params_Type c2 = cp;
   c2.MD_r[0] = cp.MD_r[1];
-  const float m2 = ks::Texture_Factor(Data_Kind::Constant_Wavelength, 2, one, c2, r).T;
+  const float m2 = ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::Multi_Axial, one, c2, r).T;
   EXPECT_NEAR(t.T, 0.3f * m1 + 0.7f * m2, 1e-6f);
   EXPECT_NEAR(t.dF[0], m1 - m2, 1e-6f);
   EXPECT_EQ(t.dF[1], 0.0f);
@@ -113,7 +114,7 @@ TEST(IntensityCorrections, WrightAverageTakesSinThetaAsPublished) {
   const auto r = Refl(0, 0, 2);
   const float s2 = r.Sin2, g = 0.7f;
   const float expect = std::pow(g * g * s2 + (1 - s2) / g, -1.5f);
-  EXPECT_NEAR(ks::Texture_Factor(Data_Kind::Constant_Wavelength, 3, ph, cp, r).T, expect, 1e-5f);
+  EXPECT_NEAR(ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::Multi_Axial_Wright, ph, cp, r).T, expect, 1e-5f);
 }
 
 TEST(IntensityCorrections, SecondWavelengthCarriesTheRatio) {
@@ -132,14 +133,14 @@ TEST(IntensityCorrections, SecondWavelengthCarriesTheRatio) {
 
 TEST(IntensityCorrections, ModelsThatDoNotExistForTheDataTypeStopTheRun) {
   Pattern_Settings_Type ps;
-  ps.Nor = 3;
+  ps.Nor = Orientation_Model::Multi_Axial_Wright;
   Correction_Params_Type cp;
   cp.MD_r[0].Value = 1.1f;
   float f2 = 1.0f;
   EXPECT_TRUE(ks::test::Stops(
       [&] { ks::Intensity_Correction(Data_Kind::Time_Of_Flight, ps, Tetragonal(), cp, Refl(1, 0, 0), f2, {}); },
       " =>  Illegal value of NORI for TOF"));
-  ps.Nor = 2;
+  ps.Nor = Orientation_Model::Multi_Axial;
   cp.Pref1.Value = 1.0f;
   EXPECT_TRUE(ks::test::Stops(
       [&] { ks::Intensity_Correction(Data_Kind::Energy, ps, Tetragonal(), cp, Refl(1, 0, 0), f2, {}); },
@@ -182,7 +183,7 @@ TEST(IntensityCorrections, ParameterDerivativesMatchFiniteDifferences) {
   ph.Naxes = 2;
   for (const auto& pc : cases) {
     Pattern_Settings_Type ps;
-    ps.Nor = pc.nor;
+    ps.Nor = static_cast<Orientation_Model>(pc.nor);
     ps.Iabscor = pc.iabscor;
     ps.More = 1;
     ps.Job = Data_Job::X_Rays;

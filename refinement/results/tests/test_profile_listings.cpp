@@ -420,7 +420,7 @@ TEST_F(Profile_Listings, PhaseShiftsAndOverwideValues) {
 // ---------------------------------------------------------------------------
 
 TEST_F(Profile_Listings, DivergingDirectionsGoBackAndFractionsCloseTheirSum) {
-  run.Store.Pattern_Data_Set(1).Items.Nor = 2;
+  run.Store.Pattern_Data_Set(1).Items.Nor = Orientation_Model::Multi_Axial;
   run.Store.Phase_Pattern_Data(1, 1).Items.naxes = 3;
   run.Store.Phase_Pattern_Data(1, 1).PO_Axis[1] = {1.0f, 1.0f, 0.0f, 0.0f};
   Set(run, Phase_Slot::MD_r + 2, 1.0f);
@@ -456,7 +456,7 @@ TEST_F(Profile_Listings, DivergingDirectionsGoBackAndFractionsCloseTheirSum) {
 }
 
 TEST_F(Profile_Listings, OneDirectionHoldsTheWholeFraction) {
-  run.Store.Pattern_Data_Set(1).Items.Nor = 3;
+  run.Store.Pattern_Data_Set(1).Items.Nor = Orientation_Model::Multi_Axial_Wright;
   run.Store.Phase_Pattern_Data(1, 1).Items.naxes = 1;
   run.Store.Phase_Pattern_Data(1, 1).Items.N_Int_steps = 20;
   Set(run, Phase_Slot::MD_r + 2, 1.2f);

@@ -28,7 +28,7 @@ class Profile_Results : public results_test::Store_Test {
     auto& pat = run.Store.Pattern_Data_Set(1).Items;
     pat.Uni = static_cast<X_Unit>(uni);
     pat.Iabscor = iabscor;
-    pat.Nor = nor;
+    pat.Nor = static_cast<Orientation_Model>(nor);
   }
   void Run(Run_Type& run, bool write_long = true, bool final = false) {
     rec_ = New_Recorded_Flags(run.Store);

@@ -517,7 +517,7 @@ TEST_F(Background_Test, AdditionalProfileOfPairsNullifiesUnreadablePoints) {
   Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
   it.MORE = 2;
   it.N_Add_Profiles = 1;
-  it.Ins = 10;
+  it.Ins = Data_Format::Xy_Sigma;
   run.Store.Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("pairs");
   test::Write_File(test::Temp_Path("pairs.bac"), "h1\nh2\nh3\nh4\nh5\nh6\n10 5\n11 x\n12 7\n13 8\n");
   test::Caught_Output out("add_pairs");

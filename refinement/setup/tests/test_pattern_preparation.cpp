@@ -248,7 +248,7 @@ TEST_F(Preparation_Test, ObservedPointsAreReadCorrectedAndWeighted) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   Pattern_Items_Type& it = d.Items;
   it.Job = Data_Job::X_Rays;
-  it.Ins = 10;  // X-Y-sigma
+  it.Ins = Data_Format::Xy_Sigma;  // X-Y-sigma
   it.Iwg = Weight_Scheme::Unit;
   it.Prf = Profile_File::Basic;
   it.Cor = Correction_File::Model;

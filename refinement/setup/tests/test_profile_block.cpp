@@ -151,7 +151,7 @@ TEST_F(Profile_Block_Test, RefinedPref1OfOneBecomesSlightlyLess) {
                        Case{21.0f, 0, 1.0f, 1.0f}, Case{21.0f, 1, 1.2f, 1.2f}, Case{0.2f, 1, 1.0f, 0.999f}}) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.Pattern_Data_Set(1).Items.Nor = c.nor;
+    run.Store.Pattern_Data_Set(1).Items.Nor = static_cast<Orientation_Model>(c.nor);
     S(1, Phase_Slot::Pref1, 1) = {c.pref1, c.code, 0};
     test::Caught_Output out("pb_pref");
     PROFILE_BLOCK(run, 1);
@@ -180,7 +180,7 @@ TEST_F(Profile_Block_Test, ScaleCodeOfAStoredIntensityPhaseIsFixed) {
 TEST_F(Profile_Block_Test, SecondWavelengthAndMultiAxialLines) {
   Contributes(1, 1, 5);
   run.Store.Pattern_Data_Set(1).Items.Ratio_Sign = 1;
-  run.Store.Pattern_Data_Set(1).Items.Nor = 2;
+  run.Store.Pattern_Data_Set(1).Items.Nor = Orientation_Model::Multi_Axial;
   run.Store.Phase_Pattern_Data(1, 1).Items.naxes = 2;
   run.Store.Phase_Pattern_Data(1, 1).Items.N_Int_steps = 20;
   run.Store.Phase_Pattern_Data(1, 1).PO_Axis[1] = {1.0f, 1.0f, 0.0f, 0.0f};

@@ -275,7 +275,7 @@ TEST_F(Listing_Test, DataFormatLinesByInstrumentCode) {
                {13, " => Invalid instr parameter for pattern:  1", false}};
   for (const auto& k : cases) {
     SetUp();
-    Items().Ins = k.ins;
+    Items().Ins = static_cast<Data_Format>(k.ins);
     Caught_Output c("ins");
     WRITE_RUN_CONTROL(run);
     const Lines sum = test::Summary_Of(c);
@@ -317,7 +317,7 @@ TEST_F(Listing_Test, RadiationLinesOfATwoThetaPattern) {
         " => Base of peaks: 2.0*HW*  20.000"}},
   };
   for (const auto& k : cases) {
-    it.Ins = k.ins;
+    it.Ins = static_cast<Data_Format>(k.ins);
     it.Uni = static_cast<X_Unit>(k.uni);
     it.Iabscor = k.abs;
     it.muR = {k.mur, 0.0f};

@@ -65,7 +65,7 @@ TEST_F(Temperature_Test, AMissingFileLeavesTheTemperature) {
 TEST_F(Temperature_Test, PatternPreparationTakesTheTemperatureAfterThePoints) {
   Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   d.Items.Job = Data_Job::X_Rays;
-  d.Items.Ins = 10;  // X-Y-sigma
+  d.Items.Ins = Data_Format::Xy_Sigma;  // X-Y-sigma
   d.Data_File = (dir / "pat").string();
   d.Data_File_Ext = ".xy";
   Write("pat.xy", "XYDATA\n!\n!\n!\n!\n!\n10.0 100 10\n10.5 200 20\n");
