@@ -70,8 +70,8 @@ void BM_Calc_Fourier_Map(benchmark::State& state) {
 }
 BENCHMARK(BM_Calc_Fourier_Map)->Unit(benchmark::kMillisecond);
 
-// The same, each time on a job without an earlier map: the map's storage is allocated
-// and set to zeros by every synthesis.
+// The same, each time on a job without an earlier map: every synthesis allocates fresh
+// storage for the map, which the transform fills.
 void BM_Calc_Fourier_Map_First(benchmark::State& state) {
   omp_set_num_threads(1);
   fr::Fourier_Job job = Job();

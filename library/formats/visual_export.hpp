@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "library/atoms/atom_records.hpp"
+#include "library/math/overwrite_vector.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
@@ -32,7 +33,7 @@ struct Grid_3D_Type {
   int32_t Nx = 0;
   int32_t Ny = 0;
   int32_t Nz = 0;
-  std::vector<T> Values;  // Nx Ny Nz values
+  Overwrite_Vector<T> Values;  // Nx Ny Nz values
 
   /// Sized for nx x ny x nz nodes, every value zero.
   Grid_3D_Type() = default;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
+#include "library/math/overwrite_vector.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
@@ -49,7 +50,7 @@ void Clear_Maps_Error();
 /// index fastest. Extents below 0 count as 0.
 struct Map_Array_Type {
   std::array<int32_t, 3> Extent{};
-  std::vector<float> Values;  // Extent[0] Extent[1] Extent[2] values
+  Overwrite_Vector<float> Values;  // Extent[0] Extent[1] Extent[2] values
 
   Map_Array_Type() = default;
   Map_Array_Type(int32_t n1, int32_t n2, int32_t n3, float fill = 0.0f);

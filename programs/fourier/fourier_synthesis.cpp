@@ -327,8 +327,8 @@ void Calc_Fourier_Map(Fourier_Job& job) {
       c0 = job.f000 / s.volume;
     }
   // The map of an earlier synthesis on another grid goes first. One on the same grid
-  // keeps its storage for the new map, which the transform writes whole: no fresh pages
-  // and no pass of zeros over them.
+  // keeps its storage for the new map. The transform writes the map whole, so neither
+  // kept nor fresh storage is given a pass of zeros first.
   const bool same_grid = job.rho.Extent == n && job.rho.Values.size() == points;
   if (!same_grid) job.rho = orvl::Map_Array_Type();
   Coefficient_Grid h;
@@ -355,7 +355,10 @@ void Calc_Fourier_Map(Fourier_Job& job) {
   }
   h[0] += job.scale * c0;
   try {
-    if (!same_grid) job.rho = orvl::Map_Array_Type(job.nx, job.ny, job.nz);
+    if (!same_grid) {
+      job.rho.Extent = n;
+      job.rho.Values.resize(points);
+    }
   } catch (const std::bad_alloc&) {
     job.rho = orvl::Map_Array_Type();
     Fail(job, "Allocating memory for RHO array");

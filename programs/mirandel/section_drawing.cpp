@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
@@ -254,7 +255,7 @@ void Gather_Section(Mirandel_Type& m) {
 void Compute_Levels(Mirandel_Type& m) {
   Graphics_Parameters& g = m.view;
   float lo = std::numeric_limits<float>::max(), hi = -lo;
-  auto span = [&](const std::vector<float>& v) {
+  auto span = [&](std::span<const float> v) {
     for (float x : v) {
       lo = std::min(lo, x);
       hi = std::max(hi, x);

@@ -52,6 +52,50 @@ std::string Error_Text() { return Trim_Text(Maps_Error_Text); }
 // ---------------------------------------------------------------------------
 // Statistics and interpolation
 // ---------------------------------------------------------------------------
+// A map's storage leaves only resize(n) unset, for writers that fill it whole: every
+// other way of making it sets the values, even where the allocator hands out a block
+// that was just freed full of NaN.
+TEST(MapArray, MadeWithAValueHoldsItOverFreedMemory) {
+  constexpr std::size_t n = 6 * 5 * 4;
+  const auto freed_nan = [] {
+    std::vector<std::vector<float>> junk(4);
+    for (std::vector<float>& j : junk) {
+      j.assign(n, std::numeric_limits<float>::quiet_NaN());
+      asm volatile("" : : "r"(j.data()) : "memory");
+    }
+  };
+  const auto all_equal = [](const auto& v, float want) {
+    return v.size() == n && std::all_of(v.begin(), v.end(), [&](float x) { return std::bit_cast<uint32_t>(x) ==
+                                                                             std::bit_cast<uint32_t>(want); });
+  };
+  freed_nan();
+  EXPECT_TRUE(all_equal(Map_Array_Type(6, 5, 4).Values, 0.0f));
+  freed_nan();
+  EXPECT_TRUE(all_equal(Map_Array_Type(6, 5, 4, -2.5f).Values, -2.5f));
+  freed_nan();
+  EXPECT_TRUE(all_equal(Overwrite_Vector<float>(n, 0.0f), 0.0f));
+  freed_nan();
+  {
+    Overwrite_Vector<float> v;
+    v.resize(n, 0.0f);
+    EXPECT_TRUE(all_equal(v, 0.0f));
+  }
+  freed_nan();
+  {
+    Overwrite_Vector<float> v;
+    v.assign(n, 1.0f);
+    EXPECT_TRUE(all_equal(v, 1.0f));
+    v.resize(2 * n, 3.0f);
+    EXPECT_TRUE(std::all_of(v.begin() + n, v.end(), [](float x) { return x == 3.0f; }));
+  }
+  // Copies and moves keep the values.
+  Map_Array_Type a(6, 5, 4, 7.0f);
+  Map_Array_Type b = a;
+  EXPECT_TRUE(all_equal(b.Values, 7.0f));
+  Map_Array_Type c = std::move(b);
+  EXPECT_TRUE(all_equal(c.Values, 7.0f));
+}
+
 TEST(MapStatistics, AgreesWithNumpy) {
   auto in = Fixture("stats_map.txt");
   const Map_Array_Type rho = Read_Map(in);

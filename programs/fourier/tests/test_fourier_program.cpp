@@ -709,6 +709,22 @@ TEST(Fourier_Synthesis, SynthesisAgainOnAJobGivesTheMapOfAFreshJob) {
   again.nz = 8;
   Calc_Fourier_Map(again);
   same_map(again, "another grid");
+  // Fresh storage is not zeroed before the transform writes it: a fresh job made where a
+  // block of NaN of the map's size was just freed (the allocator hands the block out
+  // again) must still give the same map.
+  for (int round = 0; round < 3; ++round) {
+    Fourier_Job other = fresh;
+    other.rho = orvl::Map_Array_Type();
+    {
+      std::vector<std::vector<float>> junk(4);
+      for (std::vector<float>& j : junk) {
+        j.assign(fresh.rho.Values.size(), std::numeric_limits<float>::quiet_NaN());
+        asm volatile("" : : "r"(j.data()) : "memory");
+      }
+    }
+    Calc_Fourier_Map(other);
+    same_map(other, "fresh storage over freed NaN");
+  }
 }
 
 // ---------------------------------------------------------------------------

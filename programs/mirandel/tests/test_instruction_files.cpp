@@ -321,7 +321,9 @@ Map_Values Map_Of(const fs::path& bin) {
   std::ifstream in(bin, std::ios::binary);
   mv::Read_Map_File(m, in, true);
   EXPECT_FALSE(m.front.error_flag) << bin << ": " << m.front.failure;
-  return {{m.input.nx, m.input.ny, m.input.nz}, m.map.rho.Values, m.input.synth_type, m.input.npeaks_wanted};
+  const auto& v = m.map.rho.Values;
+  return {{m.input.nx, m.input.ny, m.input.nz}, std::vector<float>(v.begin(), v.end()), m.input.synth_type,
+          m.input.npeaks_wanted};
 }
 
 // The instruction file the front writes for a job read from a bundled one is run by the
