@@ -244,7 +244,7 @@ Profile_Base_Type Profile_Base(const Store_Type& store, std::int32_t p, std::int
     return {asym ? "DL_asym" : "Shp2"};
   }
   if (s <= 84) {
-    if (std::abs(Code_Number(ph.ModS)) >= 100) return s <= 69 ? Profile_Base_Type{"D2_Shf", s - 63, 1} : Profile_Base_Type{"D4_Shf", s - 69, 3};
+    if (Has_General_Shift_Names(ph.ModS)) return s <= 69 ? Profile_Base_Type{"D2_Shf", s - 63, 1} : Profile_Base_Type{"D4_Shf", s - 69, 3};
     return {"Shf", s - 63, 3};
   }
   if (s <= 94) return s % 2 == 1 ? Profile_Base_Type{"PO_MDol_", (s - 83) / 2} : Profile_Base_Type{"PO_Frac_", (s - 84) / 2};

@@ -908,6 +908,14 @@ constexpr std::int32_t Shift_Condition_Count(Shift_Model m) {
   return Form_Of(m) == Shift_Model_Form::Conditions ? -Code_Number(m) : 0;
 }
 
+/// Whether the shift slots of a phase are named as the quadratic and quartic terms of a
+/// general model. The reader keeps any code, and every code of magnitude 100 or more names
+/// them so, whether or not it is one of the general models.
+constexpr bool Has_General_Shift_Names(Shift_Model m) {
+  const std::int32_t code = Code_Number(m);
+  return code >= 100 || code <= -100;
+}
+
 /// The Laue class of a general shift model (None for the other models).
 constexpr Laue_Class Shift_Laue_Class(Shift_Model m) {
   if (Form_Of(m) != Shift_Model_Form::General) return Laue_Class::None;
