@@ -86,76 +86,154 @@ void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3
   Hermitian_Grid_To_Real(half, dims, sign, real, status, reach, {});
 }
 
+namespace {
+
+/// The plans of the three dimensions (the first of length N1/2) and the rotation factors
+/// of the fold: std::bad_alloc where they cannot be had.
+struct Real_Grid_Plans {
+  std::shared_ptr<const fft_detail::Plan> first, second, third;
+  std::vector<Complex> twiddle;
+
+  Real_Grid_Plans(const std::array<int32_t, 3>& dims, int s)
+      : first(fft_detail::Get_Plan(dims[0] / 2, s, fft_detail::Power_Of_Two_Factors)),
+        second(fft_detail::Get_Plan(dims[1], s, fft_detail::Power_Of_Two_Factors)),
+        third(fft_detail::Get_Plan(dims[2], s, fft_detail::Power_Of_Two_Factors)),
+        twiddle(static_cast<std::size_t>(dims[0] / 2)) {
+    const std::size_t m = twiddle.size();
+    for (std::size_t k = 0; k < m; ++k) {
+      const double a = static_cast<double>(s) * std::numbers::pi * static_cast<double>(k) / static_cast<double>(m);
+      twiddle[k] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+    }
+  }
+};
+
+/// The reach along an axis of n as the number of the highest index within it (n/2 at most).
+std::size_t Within(int32_t r, std::size_t n) {
+  return r < 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(r), n / 2);
+}
+
+/// The last pass: `fold(first, count)` folds the lines first to first + count - 1 into
+/// their places in the real grid `real`, seen as complex pairs z, which are then
+/// transformed along the first dimension (of m = N1/2 pairs) and handed to `made`.
+template <class Fold>
+void Fold_And_Transform(const Fold& fold, const fft_detail::Plan& plan, float* real, std::size_t m, std::size_t lines,
+                        const std::function<void(const float*, std::size_t)>& made, fft_detail::Work& work) {
+  // The real grid seen as complex pairs (r(2m), r(2m + 1)): std::complex<float> is laid
+  // out as two floats, real part first.
+  Complex* z = reinterpret_cast<Complex*>(real);
+  const std::size_t n1 = 2 * m;
+  if (!made || (omp_get_max_threads() > 1 && !omp_in_parallel())) {
+    // The lines at once, shared out among the threads.
+    fold(0, lines);
+    fft_detail::Transform_Dimension(plan, z, m * lines, m, work);
+    if (made) made(real, n1 * lines);
+    return;
+  }
+  // On one thread, a block of lines at a time folded, transformed and given while it is
+  // in the level-2 cache, rather than three passes over the whole grid.
+  const std::size_t block = std::max<std::size_t>(1, Folded_Block_Values / n1);
+  for (std::size_t first = 0; first < lines; first += block) {
+    const std::size_t count = std::min(block, lines - first);
+    fold(first, count);
+    fft_detail::Transform_Dimension(plan, z + first * m, m * count, m, work);
+    made(real + first * n1, n1 * count);
+  }
+}
+
+/// The transforms along the second and third dimensions of the half grid `half` of
+/// `pitch` values a line (N1/2 + 1, or N1/2 where the column k1 = N1/2 is zero and left
+/// out): only the lines that hold values that are not zero, those of the first index within
+/// reach in the planes of the third within reach along the second dimension, those of the
+/// first index within reach along the third.
+void Transform_Later_Dimensions(const Real_Grid_Plans& plans, Complex* half, std::size_t pitch,
+                                const std::array<int32_t, 3>& dims, const std::array<int32_t, 3>& reach,
+                                fft_detail::Work& work) {
+  const auto n1 = static_cast<std::size_t>(dims[0]), n2 = static_cast<std::size_t>(dims[1]),
+             n3 = static_cast<std::size_t>(dims[2]);
+  const std::size_t r1 = Within(reach[0], n1), r3 = Within(reach[2], n3);
+  const std::size_t columns = std::min(r1 + 1, pitch), plane = pitch * n2, hn = plane * n3;
+  if (columns == pitch && 2 * r3 + 1 >= n3) {
+    fft_detail::Transform_Dimension(*plans.second, half, hn, plane, work);
+  } else {
+    const std::size_t low = std::min(r3 + 1, n3), high = std::min(r3, n3 - low);
+    fft_detail::Transform_Columns(*plans.second, half, low, plane, pitch, columns, work);
+    fft_detail::Transform_Columns(*plans.second, half + (n3 - high) * plane, high, plane, pitch, columns, work);
+  }
+  if (columns == pitch)
+    fft_detail::Transform_Dimension(*plans.third, half, hn, hn, work);
+  else
+    fft_detail::Transform_Columns(*plans.third, half, n2, pitch, plane, columns, work);
+}
+
+/// Whether the sides are powers of two from 8 to 2^20.
+bool Accepted_Sides(const std::array<int32_t, 3>& dims) {
+  return std::all_of(dims.begin(), dims.end(), Power_Of_Two_Side);
+}
+
+}  // namespace
+
 void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3>& dims, int32_t sign,
                             std::span<float> real, int32_t& status, const std::array<int32_t, 3>& reach,
                             const std::function<void(const float*, std::size_t)>& made) {
-  for (const int32_t n : dims)
-    if (!Power_Of_Two_Side(n)) {
-      status = 1;
-      return;
-    }
-  const auto n1 = static_cast<std::size_t>(dims[0]), n2 = static_cast<std::size_t>(dims[1]),
-             n3 = static_cast<std::size_t>(dims[2]);
-  const std::size_t m = n1 / 2, m1 = m + 1, lines = n2 * n3;
+  if (!Accepted_Sides(dims)) {
+    status = 1;
+    return;
+  }
+  const auto n1 = static_cast<std::size_t>(dims[0]);
+  const std::size_t m = n1 / 2, m1 = m + 1, lines = static_cast<std::size_t>(dims[1]) * static_cast<std::size_t>(dims[2]);
   if (half.size() < m1 * lines || real.size() < n1 * lines) {
     status = 1;
     return;
   }
   status = 0;
-  const int s = sign >= 0 ? 1 : -1;
   try {
-    const auto plan2 = fft_detail::Get_Plan(dims[1], s, fft_detail::Power_Of_Two_Factors);
-    const auto plan3 = fft_detail::Get_Plan(dims[2], s, fft_detail::Power_Of_Two_Factors);
-    const auto plan1 = fft_detail::Get_Plan(static_cast<int32_t>(m), s, fft_detail::Power_Of_Two_Factors);
-    std::vector<Complex> twiddle(m);
-    for (std::size_t k = 0; k < m; ++k) {
-      const double a = static_cast<double>(s) * std::numbers::pi * static_cast<double>(k) / static_cast<double>(m);
-      twiddle[k] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
-    }
+    const Real_Grid_Plans plans(dims, sign >= 0 ? 1 : -1);
     fft_detail::Work& work = fft_detail::Thread_Work();
-    const std::size_t hn = m1 * lines;
-    // Lines that hold only zeros stay zeros: along the second dimension only the lines of
-    // the first index within reach in the planes of the third within reach are
-    // transformed, along the third only those of the first index within reach.
-    const auto within = [](int32_t r, std::size_t n) {
-      return r < 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(r), n / 2);
-    };
-    const std::size_t r1 = within(reach[0], n1), r3 = within(reach[2], n3);
-    const std::size_t columns = std::min(r1 + 1, m1), plane = m1 * n2;
-    if (columns == m1 && 2 * r3 + 1 >= n3) {
-      fft_detail::Transform_Dimension(*plan2, half.data(), hn, plane, work);
-    } else {
-      const std::size_t low = std::min(r3 + 1, n3), high = std::min(r3, n3 - low);
-      fft_detail::Transform_Columns(*plan2, half.data(), low, plane, m1, columns, work);
-      fft_detail::Transform_Columns(*plan2, half.data() + (n3 - high) * plane, high, plane, m1, columns, work);
-    }
-    if (columns == m1)
-      fft_detail::Transform_Dimension(*plan3, half.data(), hn, hn, work);
-    else
-      fft_detail::Transform_Columns(*plan3, half.data(), n2, m1, plane, columns, work);
-    // The real grid seen as complex pairs (r(2m), r(2m + 1)): std::complex<float> is laid
-    // out as two floats, real part first.
+    Transform_Later_Dimensions(plans, half.data(), m1, dims, reach, work);
     Complex* z = reinterpret_cast<Complex*>(real.data());
     const auto fold = [&](std::size_t first, std::size_t count) {
       for (std::size_t line = first; line < first + count; ++line)
-        Fold_Line(half.data() + line * m1, m, twiddle.data(), z + line * m);
+        Fold_Line(half.data() + line * m1, m, plans.twiddle.data(), z + line * m);
     };
-    if (!made || (omp_get_max_threads() > 1 && !omp_in_parallel())) {
-      // The lines at once, shared out among the threads.
-      fold(0, lines);
-      fft_detail::Transform_Dimension(*plan1, z, m * lines, m, work);
-      if (made) made(real.data(), n1 * lines);
-    } else {
-      // On one thread, a block of lines at a time folded, transformed and given while it
-      // is in the level-2 cache, rather than three passes over the whole grid.
-      const std::size_t block = std::max<std::size_t>(1, Folded_Block_Values / n1);
-      for (std::size_t first = 0; first < lines; first += block) {
-        const std::size_t count = std::min(block, lines - first);
-        fold(first, count);
-        fft_detail::Transform_Dimension(*plan1, z + first * m, m * count, m, work);
-        made(real.data() + first * n1, n1 * count);
+    Fold_And_Transform(fold, *plans.first, real.data(), m, lines, made, work);
+    work.Trim();
+  } catch (const std::bad_alloc&) {
+    status = 2;
+  } catch (const std::length_error&) {
+    status = 2;
+  }
+}
+
+void Hermitian_Grid_To_Real_In_Place(std::span<float> real, const std::array<int32_t, 3>& dims, int32_t sign,
+                                     int32_t& status, const std::array<int32_t, 3>& reach,
+                                     const std::function<void(const float*, std::size_t)>& made) {
+  if (!Accepted_Sides(dims)) {
+    status = 1;
+    return;
+  }
+  const auto n1 = static_cast<std::size_t>(dims[0]);
+  const std::size_t m = n1 / 2, lines = static_cast<std::size_t>(dims[1]) * static_cast<std::size_t>(dims[2]);
+  if (real.size() < n1 * lines || reach[0] >= dims[0] / 2) {
+    status = 1;
+    return;
+  }
+  status = 0;
+  try {
+    const Real_Grid_Plans plans(dims, sign >= 0 ? 1 : -1);
+    // Each line is folded from a copy of its own, with the zero at k1 = N1/2, into its own
+    // place: the line of N1/2 complex values is the line of N1 real ones.
+    std::vector<Complex> copy(m + 1);
+    fft_detail::Work& work = fft_detail::Thread_Work();
+    Complex* const z = reinterpret_cast<Complex*>(real.data());
+    Transform_Later_Dimensions(plans, z, m, dims, reach, work);
+    const auto fold = [&](std::size_t first, std::size_t count) {
+      for (std::size_t line = first; line < first + count; ++line) {
+        Complex* const l = z + line * m;
+        std::copy(l, l + m, copy.begin());
+        Fold_Line(copy.data(), m, plans.twiddle.data(), l);
       }
-    }
+    };
+    Fold_And_Transform(fold, *plans.first, real.data(), m, lines, made, work);
     work.Trim();
   } catch (const std::bad_alloc&) {
     status = 2;
