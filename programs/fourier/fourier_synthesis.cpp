@@ -299,68 +299,108 @@ int32_t Log2(std::size_t n) {
   return b;
 }
 
+/// The reflections of a block of Set_Half_Coefficients: their indices, in single
+/// precision as well, and their coefficients as spread.
+constexpr std::size_t Places_Block = 128;
+struct Reflection_Block {
+  alignas(32) std::array<float, Places_Block> h{}, k{}, l{};
+  std::array<float, Places_Block> re{}, im{};
+  std::array<int32_t, Places_Block> hi{}, ki{}, li{};
+};
+
+/// The place of an image that Set_Half_Coefficients sets as Set_Coefficients sets it.
+constexpr uint32_t Image_Apart = 0xFFFFFFFFu;
+
+/// The places in the half of H of the images of the first `count` reflections of `b` by
+/// the rotation r, as many at a time as a vector Vf holds: p0 + (n0/2) (p1 + n1 p2) of the image of positive
+/// first index, t (x, y, z) with t the sign of x, and the sign of its imaginary part in the
+/// top bit; Image_Apart for a first index 0. shape: log2 (n0/2), log2 (n0/2 n1), the masks
+/// of the second and third indices. The index products are taken in single precision,
+/// exact: every partial sum lies within the reach of the images, below half the grid.
+using V4f = float __attribute__((vector_size(16)));
+using V4i = int32_t __attribute__((vector_size(16)));
+using V8f = float __attribute__((vector_size(32)));
+using V8i = int32_t __attribute__((vector_size(32)));
+
+template <class Vf, class Vi>
+[[gnu::always_inline]] inline void Image_Places_Of(const Reflection_Block& b, std::size_t count, const std::array<int32_t, 9>& r,
+                            const std::array<int32_t, 4>& shape, uint32_t* out) {
+  constexpr std::size_t Lanes = sizeof(Vf) / sizeof(float);
+  Vf rf[9];
+  for (std::size_t i = 0; i < 9; ++i) rf[i] = Vf{} + static_cast<float>(r[i]);
+  const Vi mask1 = Vi{} + shape[2], mask2 = Vi{} + shape[3];
+  for (std::size_t j = 0; j < count; j += Lanes) {
+    Vf h, k, l;
+    std::memcpy(&h, &b.h[j], sizeof h);
+    std::memcpy(&k, &b.k[j], sizeof k);
+    std::memcpy(&l, &b.l[j], sizeof l);
+    const Vi x = __builtin_convertvector(h * rf[0] + k * rf[3] + l * rf[6], Vi);
+    const Vi y = __builtin_convertvector(h * rf[1] + k * rf[4] + l * rf[7], Vi);
+    const Vi z = __builtin_convertvector(h * rf[2] + k * rf[5] + l * rf[8], Vi);
+    const Vi t = x >> 31;
+    const Vi place = ((x ^ t) - t) | ((((y ^ t) - t) & mask1) << shape[0]) | ((((z ^ t) - t) & mask2) << shape[1]) |
+                     (t & static_cast<int32_t>(0x80000000u));
+    const Vi v = (x == 0) ? static_cast<int32_t>(Image_Apart) : place;
+    std::memcpy(out + j, &v, sizeof v);
+  }
+}
+
+void Image_Places(const Reflection_Block& b, std::size_t count, const std::array<int32_t, 9>& r,
+                  const std::array<int32_t, 4>& shape, uint32_t* out) {
+  Image_Places_Of<V4f, V4i>(b, count, r, shape, out);
+}
+
+__attribute__((target("avx2"))) void Image_Places_Avx2(const Reflection_Block& b, std::size_t count,
+                                                       const std::array<int32_t, 9>& r,
+                                                       const std::array<int32_t, 4>& shape, uint32_t* out) {
+  Image_Places_Of<V8f, V8i>(b, count, r, shape, out);
+}
+
 /// Set_Coefficients into the half of H of n0/2 values a line (s.direct), with the places
-/// of the images made four reflections at a time: each image costs nine products of
-/// indices, which one multiplier a core would take one by one. The reflections go a block
-/// at a time, all their images' places made operator by operator, then set in the order
-/// of Set_Coefficients. The index products are taken in single precision, exact: every
-/// partial sum lies within the reach of the images, below half the grid (2^19). Images of
-/// first index 0, and those of an operator that shifts the phase, are set as
-/// Set_Coefficients sets them. False (nothing set) for an array of 2^31 values or more.
+/// of the images made several reflections at a time (Image_Places): each image costs nine
+/// products of indices, which the one multiplier of a core would take one by one. The
+/// reflections go a block at a time, their images' places made operator by operator, then
+/// set in the order of Set_Coefficients. Images of first index 0, and those of an operator
+/// that shifts the phase, are set as Set_Coefficients sets them. False (nothing set) for
+/// an array of 2^31 values or more.
 bool Set_Half_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::complex<float>* target) {
   const std::size_t m = s.n[0] / 2;
   if (m * s.n[1] * s.n[2] >= (std::size_t{1} << 31)) return false;
-  using V4f = float __attribute__((vector_size(16)));
-  using V4i = int32_t __attribute__((vector_size(16)));
-  constexpr std::size_t Lanes = 4, Block = 128;
-  constexpr uint32_t Apart = 0xFFFFFFFFu;  // an image set as Set_Coefficients sets it
+  constexpr std::size_t Block = Places_Block;
   const std::size_t ops = s.ops.size();
-  struct Reflection_Block {
-    alignas(16) std::array<float, Block> h{}, k{}, l{}, re{}, im{};
-    std::array<int32_t, Block> hi{}, ki{}, li{};
-  };
   auto b = std::make_unique<Reflection_Block>();
   std::vector<uint32_t> at(Block * ops);
   std::vector<char> apart(ops);
   for (std::size_t o = 0; o < ops; ++o) apart[o] = s.ops[o].shift && !s.patterson;
-  const int32_t shift1 = Log2(m), shift2 = shift1 + Log2(s.n[1]);
-  const V4i mask1 = V4i{} + static_cast<int32_t>(s.mask[1]), mask2 = V4i{} + static_cast<int32_t>(s.mask[2]);
+  const std::array<int32_t, 4> shape{Log2(m), Log2(m) + Log2(s.n[1]), static_cast<int32_t>(s.mask[1]),
+                                     static_cast<int32_t>(s.mask[2])};
+  const bool wide = __builtin_cpu_supports("avx2");
   const auto put = [&](std::size_t p0, std::size_t p1, std::size_t p2, float re, float im) {
     target[p0 + m * (p1 + s.n[1] * p2)] = {re, im};
   };
   const auto set_block = [&](std::size_t count) {
-    const std::size_t padded = (count + Lanes - 1) / Lanes * Lanes;
     for (std::size_t o = 0; o < ops; ++o) {
-      const std::array<int32_t, 9>& r = s.ops[o].r;
-      V4f rf[9];
-      for (int i = 0; i < 9; ++i) rf[i] = V4f{} + static_cast<float>(r[static_cast<std::size_t>(i)]);
       uint32_t* const out = at.data() + o * Block;
-      for (std::size_t j = 0; j < padded; j += Lanes) {
-        V4f h, k, l;
-        std::memcpy(&h, &b->h[j], sizeof h);
-        std::memcpy(&k, &b->k[j], sizeof k);
-        std::memcpy(&l, &b->l[j], sizeof l);
-        const V4i x = __builtin_convertvector(h * rf[0] + k * rf[3] + l * rf[6], V4i);
-        const V4i y = __builtin_convertvector(h * rf[1] + k * rf[4] + l * rf[7], V4i);
-        const V4i z = __builtin_convertvector(h * rf[2] + k * rf[5] + l * rf[8], V4i);
-        // The image of positive first index, t (x, y, z) with t the sign of x, and the
-        // sign of its imaginary part in the top bit.
-        const V4i t = x >> 31;
-        const V4i place = ((x ^ t) - t) | ((((y ^ t) - t) & mask1) << shift1) | ((((z ^ t) - t) & mask2) << shift2) |
-                          (t & static_cast<int32_t>(0x80000000u));
-        const V4i v = (x == 0) ? static_cast<int32_t>(Apart) : place;
-        std::memcpy(out + j, &v, sizeof v);
-      }
+      if (apart[o])
+        std::fill(out, out + count, Image_Apart);
+      else if (wide)
+        Image_Places_Avx2(*b, count, s.ops[o].r, shape, out);
+      else
+        Image_Places(*b, count, s.ops[o].r, shape, out);
     }
-    for (std::size_t j = 0; j < count; ++j)
+    const uint32_t* const places = at.data();
+    std::complex<float>* const half = target;
+    for (std::size_t j = 0; j < count; ++j) {
+      const float re = b->re[j], im = b->im[j];
       for (std::size_t o = 0; o < ops; ++o) {
-        const uint32_t u = at[o * Block + j];
-        if (u == Apart || apart[o]) [[unlikely]] {
-          Put_Image(s, Image_Of(s, b->hi[j], b->ki[j], b->li[j], b->re[j], b->im[j], s.ops[o]), put);
+        const uint32_t u = places[o * Block + j];
+        if (u == Image_Apart) [[unlikely]] {
+          Put_Image(s, Image_Of(s, b->hi[j], b->ki[j], b->li[j], re, im, s.ops[o]), put);
           continue;
         }
-        target[u & 0x7FFFFFFFu] = {b->re[j], Negated_If(b->im[j], (u >> 31) != 0)};
+        half[u & 0x7FFFFFFFu] = {re, Negated_If(im, (u >> 31) != 0)};
       }
+    }
   };
   std::size_t count = 0;
   for (const Fourier_Reflection& r : job.refl) {
@@ -379,10 +419,7 @@ bool Set_Half_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::c
       count = 0;
     }
   }
-  if (count > 0) {
-    for (std::size_t j = count; j < Block; ++j) b->h[j] = b->k[j] = b->l[j] = 0.0f;
-    set_block(count);
-  }
+  if (count > 0) set_block(count);
   return true;
 }
 
