@@ -4,6 +4,8 @@
 // its second and third dimensions, then each line along the first folded into a complex
 // line of N1/2 values whose transform holds the even and odd real values side by side,
 // so that it lands in the real grid itself. About half the work of the complex grid.
+// Where the half grid has no coefficient at N1/2, its lines of N1/2 complex values are
+// those of the real grid, and the whole transform can be made in the real grid's storage.
 #include <algorithm>
 #include <cmath>
 #include <memory>
