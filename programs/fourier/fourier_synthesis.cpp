@@ -35,16 +35,46 @@ namespace {
 
 bool Fail(Fourier_Job& job, std::string_view message) { return Step_Fail(job, message); }
 
-/// The coefficient of one reflection for the synthesis kind.
-std::complex<float> Coefficient(const Fourier_Reflection& r, int32_t kind) {
-  const float c = orvl::Cos_Deg_sp(r.phase), s = orvl::Sin_Deg_sp(r.phase);
+/// A pair of values of a function of one float, kept for the last arguments met by
+/// their bits: the phases of a centric structure take two values, the products h.t of a
+/// group's translations a few, and each pair of values costs a cosine and a sine.
+class Float_Pairs {
+ public:
+  template <class F>
+  std::array<float, 2> operator()(float x, const F& f) {
+    const uint32_t key = std::bit_cast<uint32_t>(x);
+    Entry& e = table_[(key * 2654435761u) >> (32 - Bits)];
+    if (!e.used || e.key != key) e = {key, true, f(x)};
+    return e.value;
+  }
+
+ private:
+  static constexpr int Bits = 8;
+  struct Entry {
+    uint32_t key = 0;
+    bool used = false;
+    std::array<float, 2> value{};
+  };
+  std::array<Entry, std::size_t{1} << Bits> table_{};
+};
+
+/// The coefficient of one reflection for the synthesis kind, with the cosine and sine of
+/// its phase from `phases`.
+std::complex<float> Coefficient(const Fourier_Reflection& r, int32_t kind, Float_Pairs& phases) {
+  switch (kind) {
+    case Patterson_Fo: return {r.fobs * r.fobs, 0.0f};
+    case Patterson_Fc: return {r.fcal * r.fcal, 0.0f};
+    case Fourier_Fo:
+    case Fourier_Fc:
+    case Difference: break;
+    default: return {r.a, r.b};
+  }
+  const auto [c, s] =
+      phases(r.phase, [](float phase) { return std::array<float, 2>{orvl::Cos_Deg_sp(phase), orvl::Sin_Deg_sp(phase)}; });
   switch (kind) {
     case Fourier_Fo: return {r.fobs * r.weight * c, r.fobs * r.weight * s};
     case Fourier_Fc: return {r.fcal * r.weight * c, r.fcal * r.weight * s};
-    case Difference: return {(r.fobs - r.fcal) * c, (r.fobs - r.fcal) * s};
-    case Patterson_Fo: return {r.fobs * r.fobs, 0.0f};
-    case Patterson_Fc: return {r.fcal * r.fcal, 0.0f};
-    default: return {r.a, r.b};
+    default: return {(r.fobs - r.fcal) * c, (r.fobs - r.fcal) * s};
   }
 }
 
@@ -202,8 +232,15 @@ struct Image {
   float re = 0.0f, im = 0.0f;
 };
 
+/// exp(-2 pi i ht) in single precision.
+std::array<float, 2> Phase_Shift(float ht) {
+  const double theta = -2.0 * std::numbers::pi * static_cast<double>(ht);
+  return {static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta))};
+}
+
+/// The image by `op`, the phase shifts taken through `shifts`.
 inline Image Image_Of(const Spread_Setup& s, int32_t h, int32_t k, int32_t l, float c_re, float c_im,
-                      const Kept_Op& op) {
+                      const Kept_Op& op, Float_Pairs& shifts) {
   Image e{h * op.r[0] + k * op.r[3] + l * op.r[6], h * op.r[1] + k * op.r[4] + l * op.r[7],
           h * op.r[2] + k * op.r[5] + l * op.r[8], c_re, c_im};
   // The Patterson function has the Laue symmetry of the group: |F|^2 takes no phase
@@ -212,10 +249,8 @@ inline Image Image_Of(const Spread_Setup& s, int32_t h, int32_t k, int32_t l, fl
     const float ht = static_cast<float>(h) * op.t[0] + static_cast<float>(k) * op.t[1] +
                      static_cast<float>(l) * op.t[2];
     if (ht != 0.0f) {
-      const double theta = -2.0 * std::numbers::pi * static_cast<double>(ht);
-      const std::complex<float> cp =
-          std::complex<float>(e.re, e.im) *
-          std::complex<float>(static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta)));
+      const auto [c, sn] = shifts(ht, Phase_Shift);
+      const std::complex<float> cp = std::complex<float>(e.re, e.im) * std::complex<float>(c, sn);
       e.re = cp.real();
       e.im = cp.imag();
     }
@@ -286,10 +321,11 @@ void Set_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::size_t
   const auto put = [&](std::size_t p0, std::size_t p1, std::size_t p2, float re, float im) {
     target[p0 + row * (p1 + n1 * p2)] = {re, im};
   };
+  Float_Pairs shifts;
   for (const Fourier_Reflection& r : job.refl) {
     if (!Within_Limits(job, r)) continue;
     const auto [c_re, c_im] = Spread_Value(r, s);
-    for (const Kept_Op& op : s.ops) Put_Image(s, Image_Of(s, r.h, r.k, r.l, c_re, c_im, op), put);
+    for (const Kept_Op& op : s.ops) Put_Image(s, Image_Of(s, r.h, r.k, r.l, c_re, c_im, op, shifts), put);
   }
 }
 
@@ -375,6 +411,7 @@ bool Set_Half_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::c
   const std::array<int32_t, 4> shape{Log2(m), Log2(m) + Log2(s.n[1]), static_cast<int32_t>(s.mask[1]),
                                      static_cast<int32_t>(s.mask[2])};
   const bool wide = __builtin_cpu_supports("avx2");
+  Float_Pairs shifts;
   const auto put = [&](std::size_t p0, std::size_t p1, std::size_t p2, float re, float im) {
     target[p0 + m * (p1 + s.n[1] * p2)] = {re, im};
   };
@@ -395,7 +432,7 @@ bool Set_Half_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::c
       for (std::size_t o = 0; o < ops; ++o) {
         const uint32_t u = places[o * Block + j];
         if (u == Image_Apart) [[unlikely]] {
-          Put_Image(s, Image_Of(s, b->hi[j], b->ki[j], b->li[j], re, im, s.ops[o]), put);
+          Put_Image(s, Image_Of(s, b->hi[j], b->ki[j], b->li[j], re, im, s.ops[o], shifts), put);
           continue;
         }
         half[u & 0x7FFFFFFFu] = {re, Negated_If(im, (u >> 31) != 0)};
@@ -441,8 +478,9 @@ void Calc_Fourier_Map(Fourier_Job& job) {
   if (!Power_Of_Two(n[0]) || !Power_Of_Two(n[1]) || !Power_Of_Two(n[2]) || n[0] < 8 || n[1] < 8 || n[2] < 8)
     return transform_failed();
   Set_Synthesis_Frame(job);
+  Float_Pairs phases;
   for (Fourier_Reflection& r : job.refl) {
-    const std::complex<float> c = Coefficient(r, job.synth_type);
+    const std::complex<float> c = Coefficient(r, job.synth_type, phases);
     r.coef_re = c.real();
     r.coef_im = c.imag();
   }
