@@ -19,6 +19,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "library/numerics/fft.hpp"
 #include "library/numerics/fft_internal.hpp"
@@ -37,6 +40,36 @@ bool Power_Of_Two_Side(int32_t n) {
   return false;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+/// The values k = 1 to K of Fold_Line four at a time, each by the operations of its
+/// scalar loop in the same order (there is no fused multiply-add here): K the last k
+/// with k + 3 < m.
+__attribute__((target("avx2"))) std::size_t Fold_Line_Avx2(const Complex* x, std::size_t m, const Complex* twiddle,
+                                                           Complex* z) {
+  const auto f = reinterpret_cast<const float*>(x);
+  const auto w = reinterpret_cast<const float*>(twiddle);
+  const __m256 odd = _mm256_castsi256_ps(_mm256_set1_epi64x(static_cast<long long>(0x8000000000000000ull)));
+  const __m256 even = _mm256_castsi256_ps(_mm256_set1_epi64x(0x80000000ll));
+  std::size_t k = 1;
+  for (; k + 3 < m; k += 4) {
+    const __m256 a = _mm256_loadu_ps(f + 2 * k);
+    const __m256 r = _mm256_loadu_ps(f + 2 * (m - k - 3));
+    // conj x(m - k), conj x(m - k - 1), conj x(m - k - 2), conj x(m - k - 3)
+    const __m256 b = _mm256_xor_ps(
+        _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(r), _MM_SHUFFLE(0, 1, 2, 3))), odd);
+    const __m256 e = _mm256_add_ps(a, b), d = _mm256_sub_ps(a, b);
+    const __m256 t = _mm256_loadu_ps(w + 2 * k);
+    const __m256 dre = _mm256_shuffle_ps(d, d, _MM_SHUFFLE(2, 2, 0, 0)),
+                 dim = _mm256_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 1, 1));
+    const __m256 p1 = _mm256_mul_ps(dre, t), p2 = _mm256_mul_ps(dim, _mm256_shuffle_ps(t, t, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m256 o = _mm256_add_ps(p1, _mm256_xor_ps(p2, even));  // (ore, oim)
+    _mm256_storeu_ps(reinterpret_cast<float*>(z + k),
+                     _mm256_add_ps(e, _mm256_xor_ps(_mm256_shuffle_ps(o, o, _MM_SHUFFLE(2, 3, 0, 1)), even)));
+  }
+  return k;
+}
+#endif
+
 /// Folds the line x of M + 1 coefficients (x(k), k <= M; x(2M - k) = conj x(k)) into the
 /// M values whose transform of length M is z(m) = r(2m) + i r(2m + 1):
 /// z(k) = e(k) + i w^k o(k), e = x(k) + conj x(M - k), o = x(k) - conj x(M - k),
@@ -45,6 +78,9 @@ void Fold_Line(const Complex* x, std::size_t m, const Complex* twiddle, Complex*
   const float x0 = x[0].real(), xm = x[m].real();
   z[0] = {x0 + xm, x0 - xm};
   std::size_t k = 1;
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) k = Fold_Line_Avx2(x, m, twiddle, z);
+#endif
 #if defined(__SSE2__)
   // Two values at a time, each by the operations of the loop below in the same order
   // (a + (-b) is a - b).
