@@ -55,8 +55,8 @@ __attribute__((target("avx2"))) std::size_t Fold_Line_Avx2(const Complex* x, std
     const __m256 a = _mm256_loadu_ps(f + 2 * k);
     const __m256 r = _mm256_loadu_ps(f + 2 * (m - k - 3));
     // conj x(m - k), conj x(m - k - 1), conj x(m - k - 2), conj x(m - k - 3)
-    const __m256 b = _mm256_xor_ps(
-        _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(r), _MM_SHUFFLE(0, 1, 2, 3))), odd);
+    const __m256 b =
+        _mm256_xor_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(r), _MM_SHUFFLE(0, 1, 2, 3))), odd);
     const __m256 e = _mm256_add_ps(a, b), d = _mm256_sub_ps(a, b);
     const __m256 t = _mm256_loadu_ps(w + 2 * k);
     const __m256 dre = _mm256_shuffle_ps(d, d, _MM_SHUFFLE(2, 2, 0, 0)),
@@ -208,32 +208,34 @@ bool Accepted_Sides(const std::array<int32_t, 3>& dims) {
   return std::all_of(dims.begin(), dims.end(), Power_Of_Two_Side);
 }
 
-}  // namespace
-
-void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3>& dims, int32_t sign,
-                            std::span<float> real, int32_t& status, const std::array<int32_t, 3>& reach,
-                            const std::function<void(const float*, std::size_t)>& made) {
-  if (!Accepted_Sides(dims)) {
-    status = 1;
-    return;
-  }
-  const auto n1 = static_cast<std::size_t>(dims[0]);
-  const std::size_t m = n1 / 2, m1 = m + 1, lines = static_cast<std::size_t>(dims[1]) * static_cast<std::size_t>(dims[2]);
-  if (half.size() < m1 * lines || real.size() < n1 * lines) {
-    status = 1;
-    return;
-  }
+/// The real grid `real` of the half grid `half` of `pitch` values a line: N1/2 + 1, or
+/// N1/2 where the column k1 = N1/2 is zero and left out, and `half` is `real` itself. Each
+/// line of those is folded from a copy of its own, with the zero at N1/2, into its own
+/// place. Status 0, or 2 where the work storage cannot be had.
+void Half_To_Real(Complex* half, std::size_t pitch, const std::array<int32_t, 3>& dims, int32_t sign, float* real,
+                  int32_t& status, const std::array<int32_t, 3>& reach,
+                  const std::function<void(const float*, std::size_t)>& made) {
+  const std::size_t m = static_cast<std::size_t>(dims[0]) / 2,
+                    lines = static_cast<std::size_t>(dims[1]) * static_cast<std::size_t>(dims[2]);
+  const bool own = pitch == m;
   status = 0;
   try {
     const Real_Grid_Plans plans(dims, sign >= 0 ? 1 : -1);
+    std::vector<Complex> copy(own ? m + 1 : 0);
     fft_detail::Work& work = fft_detail::Thread_Work();
-    Transform_Later_Dimensions(plans, half.data(), m1, dims, reach, work);
-    Complex* z = reinterpret_cast<Complex*>(real.data());
+    Transform_Later_Dimensions(plans, half, pitch, dims, reach, work);
+    Complex* const z = reinterpret_cast<Complex*>(real);
     const auto fold = [&](std::size_t first, std::size_t count) {
-      for (std::size_t line = first; line < first + count; ++line)
-        Fold_Line(half.data() + line * m1, m, plans.twiddle.data(), z + line * m);
+      for (std::size_t line = first; line < first + count; ++line) {
+        const Complex* x = half + line * pitch;
+        if (own) {
+          std::copy(x, x + m, copy.begin());
+          x = copy.data();
+        }
+        Fold_Line(x, m, plans.twiddle.data(), z + line * m);
+      }
     };
-    Fold_And_Transform(fold, *plans.first, real.data(), m, lines, made, work);
+    Fold_And_Transform(fold, *plans.first, real, m, lines, made, work);
     work.Trim();
   } catch (const std::bad_alloc&) {
     status = 2;
@@ -242,42 +244,30 @@ void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3
   }
 }
 
+}  // namespace
+
+void Hermitian_Grid_To_Real(std::span<Complex> half, const std::array<int32_t, 3>& dims, int32_t sign,
+                            std::span<float> real, int32_t& status, const std::array<int32_t, 3>& reach,
+                            const std::function<void(const float*, std::size_t)>& made) {
+  const std::size_t m1 = static_cast<std::size_t>(dims[0]) / 2 + 1,
+                    lines = static_cast<std::size_t>(dims[1]) * static_cast<std::size_t>(dims[2]);
+  if (!Accepted_Sides(dims) || half.size() < m1 * lines || real.size() < 2 * (m1 - 1) * lines) {
+    status = 1;
+    return;
+  }
+  Half_To_Real(half.data(), m1, dims, sign, real.data(), status, reach, made);
+}
+
 void Hermitian_Grid_To_Real_In_Place(std::span<float> real, const std::array<int32_t, 3>& dims, int32_t sign,
                                      int32_t& status, const std::array<int32_t, 3>& reach,
                                      const std::function<void(const float*, std::size_t)>& made) {
-  if (!Accepted_Sides(dims)) {
+  const std::size_t m = static_cast<std::size_t>(dims[0]) / 2,
+                    lines = static_cast<std::size_t>(dims[1]) * static_cast<std::size_t>(dims[2]);
+  if (!Accepted_Sides(dims) || real.size() < 2 * m * lines || reach[0] >= dims[0] / 2) {
     status = 1;
     return;
   }
-  const auto n1 = static_cast<std::size_t>(dims[0]);
-  const std::size_t m = n1 / 2, lines = static_cast<std::size_t>(dims[1]) * static_cast<std::size_t>(dims[2]);
-  if (real.size() < n1 * lines || reach[0] >= dims[0] / 2) {
-    status = 1;
-    return;
-  }
-  status = 0;
-  try {
-    const Real_Grid_Plans plans(dims, sign >= 0 ? 1 : -1);
-    // Each line is folded from a copy of its own, with the zero at k1 = N1/2, into its own
-    // place: the line of N1/2 complex values is the line of N1 real ones.
-    std::vector<Complex> copy(m + 1);
-    fft_detail::Work& work = fft_detail::Thread_Work();
-    Complex* const z = reinterpret_cast<Complex*>(real.data());
-    Transform_Later_Dimensions(plans, z, m, dims, reach, work);
-    const auto fold = [&](std::size_t first, std::size_t count) {
-      for (std::size_t line = first; line < first + count; ++line) {
-        Complex* const l = z + line * m;
-        std::copy(l, l + m, copy.begin());
-        Fold_Line(copy.data(), m, plans.twiddle.data(), l);
-      }
-    };
-    Fold_And_Transform(fold, *plans.first, real.data(), m, lines, made, work);
-    work.Trim();
-  } catch (const std::bad_alloc&) {
-    status = 2;
-  } catch (const std::length_error&) {
-    status = 2;
-  }
+  Half_To_Real(reinterpret_cast<Complex*>(real.data()), m, dims, sign, real.data(), status, reach, made);
 }
 
 }  // namespace orvl

@@ -69,8 +69,9 @@ std::complex<float> Coefficient(const Fourier_Reflection& r, int32_t kind, Float
     case Difference: break;
     default: return {r.a, r.b};
   }
-  const auto [c, s] =
-      phases(r.phase, [](float phase) { return std::array<float, 2>{orvl::Cos_Deg_sp(phase), orvl::Sin_Deg_sp(phase)}; });
+  const auto [c, s] = phases(r.phase, [](float phase) {
+    return std::array<float, 2>{orvl::Cos_Deg_sp(phase), orvl::Sin_Deg_sp(phase)};
+  });
   switch (kind) {
     case Fourier_Fo: return {r.fobs * r.weight * c, r.fobs * r.weight * s};
     case Fourier_Fc: return {r.fcal * r.weight * c, r.fcal * r.weight * s};
@@ -239,15 +240,15 @@ std::array<float, 2> Phase_Shift(float ht) {
 }
 
 /// The image by `op`, the phase shifts taken through `shifts`.
-inline Image Image_Of(const Spread_Setup& s, int32_t h, int32_t k, int32_t l, float c_re, float c_im,
-                      const Kept_Op& op, Float_Pairs& shifts) {
+inline Image Image_Of(const Spread_Setup& s, int32_t h, int32_t k, int32_t l, float c_re, float c_im, const Kept_Op& op,
+                      Float_Pairs& shifts) {
   Image e{h * op.r[0] + k * op.r[3] + l * op.r[6], h * op.r[1] + k * op.r[4] + l * op.r[7],
           h * op.r[2] + k * op.r[5] + l * op.r[8], c_re, c_im};
   // The Patterson function has the Laue symmetry of the group: |F|^2 takes no phase
   // shift from the translations.
   if (op.shift && !s.patterson) {
-    const float ht = static_cast<float>(h) * op.t[0] + static_cast<float>(k) * op.t[1] +
-                     static_cast<float>(l) * op.t[2];
+    const float ht =
+        static_cast<float>(h) * op.t[0] + static_cast<float>(k) * op.t[1] + static_cast<float>(l) * op.t[2];
     if (ht != 0.0f) {
       const auto [c, sn] = shifts(ht, Phase_Shift);
       const std::complex<float> cp = std::complex<float>(e.re, e.im) * std::complex<float>(c, sn);
@@ -359,8 +360,9 @@ using V8f = float __attribute__((vector_size(32)));
 using V8i = int32_t __attribute__((vector_size(32)));
 
 template <class Vf, class Vi>
-[[gnu::always_inline]] inline void Image_Places_Of(const Reflection_Block& b, std::size_t count, const std::array<int32_t, 9>& r,
-                            const std::array<int32_t, 4>& shape, uint32_t* out) {
+[[gnu::always_inline]] inline void Image_Places_Of(const Reflection_Block& b, std::size_t count,
+                                                   const std::array<int32_t, 9>& r, const std::array<int32_t, 4>& shape,
+                                                   uint32_t* out) {
   constexpr std::size_t Lanes = sizeof(Vf) / sizeof(float);
   Vf rf[9];
   for (std::size_t i = 0; i < 9; ++i) rf[i] = Vf{} + static_cast<float>(r[i]);

@@ -846,6 +846,24 @@ TEST(Fft, RealGridOfAHermitianHalfMatchesTheComplexGrid) {
   EXPECT_EQ(status, 1);
 }
 
+/// A random half grid of dims d (N1/2 + 1 values a line), zero beyond `reach` along
+/// each axis.
+std::vector<cf> Random_Half_Within(const std::array<int32_t, 3>& d, const std::array<int32_t, 3>& reach,
+                                   unsigned seed) {
+  const std::size_t n1 = static_cast<std::size_t>(d[1]), n2 = static_cast<std::size_t>(d[2]),
+                    m1 = static_cast<std::size_t>(d[0]) / 2 + 1;
+  auto x = Random_Vector(m1 * n1 * n2, seed);
+  const auto inside = [](std::size_t k, std::size_t n, int32_t r) {
+    return k <= static_cast<std::size_t>(r) || n - k <= static_cast<std::size_t>(r);
+  };
+  for (std::size_t k2 = 0; k2 < n2; ++k2)
+    for (std::size_t k1 = 0; k1 < n1; ++k1)
+      for (std::size_t k0 = 0; k0 < m1; ++k0)
+        if (!(k0 <= static_cast<std::size_t>(reach[0]) && inside(k1, n1, reach[1]) && inside(k2, n2, reach[2])))
+          x[k0 + m1 * (k1 + n1 * k2)] = 0.0f;
+  return x;
+}
+
 // Coefficients zero beyond a reach along each axis: passing the reach skips the lines of
 // zeros and gives what the whole transform gives, bit for bit, on one thread and on four,
 // for reaches of none, some and all of each axis.
@@ -856,16 +874,8 @@ TEST(Fft, RealGridOfAHalfWithinAReachMatchesTheWholeTransform) {
   for (const Case& c : {Case{{64, 64, 64}, {20, 31, 9}}, Case{{32, 16, 64}, {16, 8, 32}}, Case{{16, 32, 8}, {0, 3, 0}},
                         Case{{128, 32, 16}, {40, 0, 7}}, Case{{8, 8, 8}, {2, 4, 3}}}) {
     const std::size_t n0 = static_cast<std::size_t>(c.d[0]), n1 = static_cast<std::size_t>(c.d[1]),
-                      n2 = static_cast<std::size_t>(c.d[2]), m1 = n0 / 2 + 1;
-    auto x = Random_Vector(m1 * n1 * n2, static_cast<unsigned>(c.d[0] + 3 * c.reach[0]));
-    const auto inside = [](std::size_t k, std::size_t n, int32_t r) {
-      return k <= static_cast<std::size_t>(r) || n - k <= static_cast<std::size_t>(r);
-    };
-    for (std::size_t k2 = 0; k2 < n2; ++k2)
-      for (std::size_t k1 = 0; k1 < n1; ++k1)
-        for (std::size_t k0 = 0; k0 < m1; ++k0)
-          if (!(k0 <= static_cast<std::size_t>(c.reach[0]) && inside(k1, n1, c.reach[1]) && inside(k2, n2, c.reach[2])))
-            x[k0 + m1 * (k1 + n1 * k2)] = 0.0f;
+                      n2 = static_cast<std::size_t>(c.d[2]);
+    const auto x = Random_Half_Within(c.d, c.reach, static_cast<unsigned>(c.d[0] + 3 * c.reach[0]));
     const int saved = omp_get_max_threads();
     for (const int threads : {1, 4}) {
       omp_set_num_threads(threads);
@@ -938,15 +948,7 @@ TEST(Fft, RealGridMadeInItsOwnStorageIsTheTransformOfTheHalf) {
                         Case{{256, 8, 32}, {127, 0, 15}}, Case{{32, 32, 32}, {7, 16, 0}}}) {
     const std::size_t n0 = static_cast<std::size_t>(c.d[0]), n1 = static_cast<std::size_t>(c.d[1]),
                       n2 = static_cast<std::size_t>(c.d[2]), m = n0 / 2, m1 = m + 1, n = n0 * n1 * n2;
-    auto x = Random_Vector(m1 * n1 * n2, static_cast<unsigned>(c.d[0] + 7 * c.reach[1]));
-    const auto inside = [](std::size_t k, std::size_t side, int32_t r) {
-      return k <= static_cast<std::size_t>(r) || side - k <= static_cast<std::size_t>(r);
-    };
-    for (std::size_t k2 = 0; k2 < n2; ++k2)
-      for (std::size_t k1 = 0; k1 < n1; ++k1)
-        for (std::size_t k0 = 0; k0 < m1; ++k0)
-          if (!(k0 <= static_cast<std::size_t>(c.reach[0]) && inside(k1, n1, c.reach[1]) && inside(k2, n2, c.reach[2])))
-            x[k0 + m1 * (k1 + n1 * k2)] = 0.0f;
+    const auto x = Random_Half_Within(c.d, c.reach, static_cast<unsigned>(c.d[0] + 7 * c.reach[1]));
     const int saved = omp_get_max_threads();
     for (const int threads : {1, 4}) {
       omp_set_num_threads(threads);
@@ -954,8 +956,9 @@ TEST(Fft, RealGridMadeInItsOwnStorageIsTheTransformOfTheHalf) {
       std::vector<float> want_given, got_given;
       int32_t status = -1;
       auto half = x;
-      Hermitian_Grid_To_Real(half, c.d, -1, want, status, c.reach,
-                             [&](const float* v, std::size_t count) { want_given.insert(want_given.end(), v, v + count); });
+      Hermitian_Grid_To_Real(half, c.d, -1, want, status, c.reach, [&](const float* v, std::size_t count) {
+        want_given.insert(want_given.end(), v, v + count);
+      });
       ASSERT_EQ(status, 0);
       auto* const own = reinterpret_cast<cf*>(got.data());
       for (std::size_t line = 0; line < n1 * n2; ++line) std::copy_n(x.begin() + line * m1, m, own + line * m);
