@@ -40,31 +40,56 @@ bool Power_Of_Two_Side(int32_t n) {
   return false;
 }
 
+/// z(k) of Fold_Line from a = x(k), c = x(M - k) and t = w^k.
+inline Complex Fold_Value(Complex a, Complex c, Complex t) {
+  const Complex b = std::conj(c);
+  const Complex e = a + b, d = a - b;
+  // o w^k, times i
+  const float ore = d.real() * t.real() - d.imag() * t.imag();
+  const float oim = d.real() * t.imag() + d.imag() * t.real();
+  return {e.real() - oim, e.imag() + ore};
+}
+
 #if defined(__x86_64__) || defined(__i386__)
-/// The values k = 1 to K of Fold_Line four at a time, each by the operations of its
-/// scalar loop in the same order (there is no fused multiply-add here): K the last k
-/// with k + 3 < m.
+/// z(k) to z(k + 3) of Fold_Line from a = x(k .. k + 3), r = x(M - k - 3 .. M - k) and
+/// t = w^k .. w^(k + 3), each by the operations of Fold_Value in the same order (there is
+/// no fused multiply-add here; a + (-b) is a - b).
+__attribute__((target("avx2"))) inline __m256 Fold_Four(__m256 a, __m256 r, __m256 t) {
+  const __m256 odd = _mm256_castsi256_ps(_mm256_set1_epi64x(static_cast<long long>(0x8000000000000000ull)));
+  const __m256 even = _mm256_castsi256_ps(_mm256_set1_epi64x(0x80000000ll));
+  // conj x(M - k), conj x(M - k - 1), conj x(M - k - 2), conj x(M - k - 3)
+  const __m256 b =
+      _mm256_xor_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(r), _MM_SHUFFLE(0, 1, 2, 3))), odd);
+  const __m256 e = _mm256_add_ps(a, b), d = _mm256_sub_ps(a, b);
+  const __m256 dre = _mm256_shuffle_ps(d, d, _MM_SHUFFLE(2, 2, 0, 0)), dim = _mm256_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 1, 1));
+  const __m256 p1 = _mm256_mul_ps(dre, t), p2 = _mm256_mul_ps(dim, _mm256_shuffle_ps(t, t, _MM_SHUFFLE(2, 3, 0, 1)));
+  const __m256 o = _mm256_add_ps(p1, _mm256_xor_ps(p2, even));  // (ore, oim)
+  return _mm256_add_ps(e, _mm256_xor_ps(_mm256_shuffle_ps(o, o, _MM_SHUFFLE(2, 3, 0, 1)), even));
+}
+
+/// The values k = 1 to K of Fold_Line four at a time: K the last k with k + 3 < M.
 __attribute__((target("avx2"))) std::size_t Fold_Line_Avx2(const Complex* x, std::size_t m, const Complex* twiddle,
                                                            Complex* z) {
   const auto f = reinterpret_cast<const float*>(x);
   const auto w = reinterpret_cast<const float*>(twiddle);
-  const __m256 odd = _mm256_castsi256_ps(_mm256_set1_epi64x(static_cast<long long>(0x8000000000000000ull)));
-  const __m256 even = _mm256_castsi256_ps(_mm256_set1_epi64x(0x80000000ll));
   std::size_t k = 1;
-  for (; k + 3 < m; k += 4) {
-    const __m256 a = _mm256_loadu_ps(f + 2 * k);
-    const __m256 r = _mm256_loadu_ps(f + 2 * (m - k - 3));
-    // conj x(m - k), conj x(m - k - 1), conj x(m - k - 2), conj x(m - k - 3)
-    const __m256 b =
-        _mm256_xor_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(r), _MM_SHUFFLE(0, 1, 2, 3))), odd);
-    const __m256 e = _mm256_add_ps(a, b), d = _mm256_sub_ps(a, b);
-    const __m256 t = _mm256_loadu_ps(w + 2 * k);
-    const __m256 dre = _mm256_shuffle_ps(d, d, _MM_SHUFFLE(2, 2, 0, 0)),
-                 dim = _mm256_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 1, 1));
-    const __m256 p1 = _mm256_mul_ps(dre, t), p2 = _mm256_mul_ps(dim, _mm256_shuffle_ps(t, t, _MM_SHUFFLE(2, 3, 0, 1)));
-    const __m256 o = _mm256_add_ps(p1, _mm256_xor_ps(p2, even));  // (ore, oim)
-    _mm256_storeu_ps(reinterpret_cast<float*>(z + k),
-                     _mm256_add_ps(e, _mm256_xor_ps(_mm256_shuffle_ps(o, o, _MM_SHUFFLE(2, 3, 0, 1)), even)));
+  for (; k + 3 < m; k += 4)
+    _mm256_storeu_ps(reinterpret_cast<float*>(z + k), Fold_Four(_mm256_loadu_ps(f + 2 * k),
+                                                                 _mm256_loadu_ps(f + 2 * (m - k - 3)),
+                                                                 _mm256_loadu_ps(w + 2 * k)));
+  return k;
+}
+
+/// The pairs z(k), z(M - k) of Fold_Line_In_Place, k = 1 to K, four of each at a time: K
+/// the last k with 2 k + 6 < M.
+__attribute__((target("avx2"))) std::size_t Fold_Pairs_Avx2(Complex* x, std::size_t m, const Complex* twiddle) {
+  const auto f = reinterpret_cast<float*>(x);
+  const auto w = reinterpret_cast<const float*>(twiddle);
+  std::size_t k = 1;
+  for (; 2 * k + 6 < m; k += 4) {
+    const __m256 low = _mm256_loadu_ps(f + 2 * k), high = _mm256_loadu_ps(f + 2 * (m - k - 3));
+    _mm256_storeu_ps(f + 2 * k, Fold_Four(low, high, _mm256_loadu_ps(w + 2 * k)));
+    _mm256_storeu_ps(f + 2 * (m - k - 3), Fold_Four(high, low, _mm256_loadu_ps(w + 2 * (m - k - 3))));
   }
   return k;
 }
@@ -101,14 +126,22 @@ void Fold_Line(const Complex* x, std::size_t m, const Complex* twiddle, Complex*
                   _mm_add_ps(e, _mm_xor_ps(_mm_shuffle_ps(o, o, _MM_SHUFFLE(2, 3, 0, 1)), even)));
   }
 #endif
-  for (; k < m; ++k) {
-    const Complex a = x[k], b = std::conj(x[m - k]);
-    const Complex e = a + b, d = a - b;
-    const Complex t = twiddle[k];
-    // o w^k, times i
-    const float ore = d.real() * t.real() - d.imag() * t.imag();
-    const float oim = d.real() * t.imag() + d.imag() * t.real();
-    z[k] = {e.real() - oim, e.imag() + ore};
+  for (; k < m; ++k) z[k] = Fold_Value(x[k], x[m - k], twiddle[k]);
+}
+
+/// Fold_Line of a line x of M values with x(M) = 0 into its own place: z(k) and z(M - k)
+/// from x(k) and x(M - k) together.
+void Fold_Line_In_Place(Complex* x, std::size_t m, const Complex* twiddle) {
+  const float x0 = x[0].real(), xm = 0.0f;
+  x[0] = {x0 + xm, x0 - xm};
+  std::size_t k = 1;
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) k = Fold_Pairs_Avx2(x, m, twiddle);
+#endif
+  for (; 2 * k <= m; ++k) {
+    const Complex a = x[k], c = x[m - k];
+    x[k] = Fold_Value(a, c, twiddle[k]);
+    if (2 * k != m) x[m - k] = Fold_Value(c, a, twiddle[m - k]);
   }
 }
 
@@ -221,12 +254,21 @@ void Half_To_Real(Complex* half, std::size_t pitch, const std::array<int32_t, 3>
   status = 0;
   try {
     const Real_Grid_Plans plans(dims, sign >= 0 ? 1 : -1);
-    std::vector<Complex> copy(own ? m + 1 : 0);
+#if defined(__x86_64__) || defined(__i386__)
+    const bool in_place = own && __builtin_cpu_supports("avx2");
+#else
+    const bool in_place = false;
+#endif
+    std::vector<Complex> copy(own && !in_place ? m + 1 : 0);
     fft_detail::Work& work = fft_detail::Thread_Work();
     Transform_Later_Dimensions(plans, half, pitch, dims, reach, work);
     Complex* const z = reinterpret_cast<Complex*>(real);
     const auto fold = [&](std::size_t first, std::size_t count) {
       for (std::size_t line = first; line < first + count; ++line) {
+        if (in_place) {
+          Fold_Line_In_Place(z + line * m, m, plans.twiddle.data());
+          continue;
+        }
         const Complex* x = half + line * pitch;
         if (own) {
           std::copy(x, x + m, copy.begin());
