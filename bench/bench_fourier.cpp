@@ -1,10 +1,10 @@
 // Timings of the Fourier synthesis of the Fourier-map program: Calc_Fourier_Map on a
 // 128^3 grid with about 20000 unique reflections in P m -3 m (coefficients, spreading
-// over the 48 operators, the transform, the real map and its statistics) and its
-// transform alone (Hermitian_Grid_To_Real), a synthesis on a job again (keeping its map's
-// storage) and a first one, against FFTW's single complex-to-real transform of the same
-// grid as the floor. All on one thread. The map end to end against
-// cctbx's fft_map: tools/fourier/fft_map_timing.py.
+// over the 48 operators, the transform, the real map and its statistics), on a job again
+// (keeping its map's storage) and a first one, and its transform alone
+// (Hermitian_Grid_To_Real, and made in the map's own storage as the synthesis makes it),
+// against FFTW's single complex-to-real transform of the same grid as the floor. All on
+// one thread. The map end to end against cctbx's fft_map: tools/fourier/fft_map_timing.py.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -105,6 +105,33 @@ void BM_Hermitian_Grid_To_Real(benchmark::State& state) {
   if (status != 0) state.SkipWithError("the transform failed");
 }
 BENCHMARK(BM_Hermitian_Grid_To_Real)->Unit(benchmark::kMillisecond);
+
+// The same transform made in the map's own storage, as the synthesis makes it: the
+// coefficients within the benchmark's reach (49 along each axis), none at k1 = N/2.
+void BM_Hermitian_Grid_To_Real_In_Place(benchmark::State& state) {
+  omp_set_num_threads(1);
+  constexpr std::size_t M = N / 2;
+  constexpr int32_t Reach = H;
+  std::vector<float> coefficients(static_cast<std::size_t>(N) * N * N), map(coefficients.size());
+  auto* const c = reinterpret_cast<std::complex<float>*>(coefficients.data());
+  const auto within = [](std::size_t k) { return k <= Reach || N - k <= Reach; };
+  for (std::size_t k3 = 0; k3 < N; ++k3)
+    for (std::size_t k2 = 0; k2 < N; ++k2)
+      for (std::size_t k1 = 0; k1 < M; ++k1) {
+        const std::size_t p = k1 + M * (k2 + N * k3);
+        if (k1 <= Reach && within(k2) && within(k3)) c[p] = {std::cos(static_cast<float>(p)), 0.0f};
+      }
+  int32_t status = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    map = coefficients;
+    state.ResumeTiming();
+    orvl::Hermitian_Grid_To_Real_In_Place(map, {N, N, N}, -1, status, {Reach, Reach, Reach}, {});
+    benchmark::DoNotOptimize(map.data());
+  }
+  if (status != 0) state.SkipWithError("the transform failed");
+}
+BENCHMARK(BM_Hermitian_Grid_To_Real_In_Place)->Unit(benchmark::kMillisecond);
 
 #ifdef ORVL_HAVE_FFTW
 void BM_FFTW_Complex_To_Real(benchmark::State& state) {

@@ -199,4 +199,16 @@ void Hermitian_Grid_To_Real(std::span<std::complex<float>> half, const std::arra
                             std::span<float> real, int32_t& status, const std::array<int32_t, 3>& reach,
                             const std::function<void(const float*, std::size_t)>& made);
 
+/// The same transform of a Hermitian grid whose coefficients are zero for |k_i| > reach[i]
+/// along each axis, with reach[0] < N1/2 (so none at k1 = N1/2), made in the storage of
+/// `real` itself, without a separate half grid: `real`, seen as complex values, holds on
+/// entry X(k1, k2, k3) for k1 < N1/2 at [k1 + (N1/2) (k2 + N2 k3)] (N1 floats a line, a line
+/// of the real grid), and zeros beyond reach. Gives bit for bit what Hermitian_Grid_To_Real
+/// gives from the half grid of the same coefficients; `made` as above. Status as
+/// Hermitian_Grid_To_Real, and 1 as well for a reach of N1/2 or more along the first axis
+/// (the values then are left as they are).
+void Hermitian_Grid_To_Real_In_Place(std::span<float> real, const std::array<int32_t, 3>& dims, int32_t sign,
+                                     int32_t& status, const std::array<int32_t, 3>& reach,
+                                     const std::function<void(const float*, std::size_t)>& made);
+
 }  // namespace orvl

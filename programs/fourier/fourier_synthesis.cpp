@@ -4,9 +4,12 @@
 // transformed by FFT, or a maximum-entropy density read from its text file and
 // completed over the cell by symmetry.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 
@@ -32,16 +35,47 @@ namespace {
 
 bool Fail(Fourier_Job& job, std::string_view message) { return Step_Fail(job, message); }
 
-/// The coefficient of one reflection for the synthesis kind.
-std::complex<float> Coefficient(const Fourier_Reflection& r, int32_t kind) {
-  const float c = orvl::Cos_Deg_sp(r.phase), s = orvl::Sin_Deg_sp(r.phase);
+/// A pair of values of a function of one float, kept for the last arguments met by
+/// their bits: the phases of a centric structure take two values, the products h.t of a
+/// group's translations a few, and each pair of values costs a cosine and a sine.
+class Float_Pairs {
+ public:
+  template <class F>
+  std::array<float, 2> operator()(float x, const F& f) {
+    const uint32_t key = std::bit_cast<uint32_t>(x);
+    Entry& e = table_[(key * 2654435761u) >> (32 - Bits)];
+    if (!e.used || e.key != key) e = {key, true, f(x)};
+    return e.value;
+  }
+
+ private:
+  static constexpr int Bits = 8;
+  struct Entry {
+    uint32_t key = 0;
+    bool used = false;
+    std::array<float, 2> value{};
+  };
+  std::array<Entry, std::size_t{1} << Bits> table_{};
+};
+
+/// The coefficient of one reflection for the synthesis kind, with the cosine and sine of
+/// its phase from `phases`.
+std::complex<float> Coefficient(const Fourier_Reflection& r, int32_t kind, Float_Pairs& phases) {
+  switch (kind) {
+    case Patterson_Fo: return {r.fobs * r.fobs, 0.0f};
+    case Patterson_Fc: return {r.fcal * r.fcal, 0.0f};
+    case Fourier_Fo:
+    case Fourier_Fc:
+    case Difference: break;
+    default: return {r.a, r.b};
+  }
+  const auto [c, s] = phases(r.phase, [](float phase) {
+    return std::array<float, 2>{orvl::Cos_Deg_sp(phase), orvl::Sin_Deg_sp(phase)};
+  });
   switch (kind) {
     case Fourier_Fo: return {r.fobs * r.weight * c, r.fobs * r.weight * s};
     case Fourier_Fc: return {r.fcal * r.weight * c, r.fcal * r.weight * s};
-    case Difference: return {(r.fobs - r.fcal) * c, (r.fobs - r.fcal) * s};
-    case Patterson_Fo: return {r.fobs * r.fobs, 0.0f};
-    case Patterson_Fc: return {r.fcal * r.fcal, 0.0f};
-    default: return {r.a, r.b};
+    default: return {(r.fobs - r.fcal) * c, (r.fobs - r.fcal) * s};
   }
 }
 
@@ -192,84 +226,240 @@ bool Within_Limits(const Fourier_Job& job, const Fourier_Reflection& r) {
   return !(r.stl < job.smin || r.stl > job.smax || job.sig_cut * r.sigma > r.fobs);
 }
 
-/// Gives `put` (p0, p1, p2, re, im) the coefficients of the reflections within the limits,
-/// times s.factor, in the order in which they are set (not added) into the elements of
-/// the transform array T of the half-space images of h R, the last value set staying.
-/// The map is the real part of the sum over T of T(p) exp(-2 pi i p.x), half the sum of
+/// The image h R of a reflection by a kept operator and its coefficient, with the phase
+/// shift of the operator's translation.
+struct Image {
+  int32_t x = 0, y = 0, z = 0;
+  float re = 0.0f, im = 0.0f;
+};
+
+/// exp(-2 pi i ht) in single precision.
+std::array<float, 2> Phase_Shift(float ht) {
+  const double theta = -2.0 * std::numbers::pi * static_cast<double>(ht);
+  return {static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta))};
+}
+
+/// The image by `op`, the phase shifts taken through `shifts`.
+inline Image Image_Of(const Spread_Setup& s, int32_t h, int32_t k, int32_t l, float c_re, float c_im, const Kept_Op& op,
+                      Float_Pairs& shifts) {
+  Image e{h * op.r[0] + k * op.r[3] + l * op.r[6], h * op.r[1] + k * op.r[4] + l * op.r[7],
+          h * op.r[2] + k * op.r[5] + l * op.r[8], c_re, c_im};
+  // The Patterson function has the Laue symmetry of the group: |F|^2 takes no phase
+  // shift from the translations.
+  if (op.shift && !s.patterson) {
+    const float ht =
+        static_cast<float>(h) * op.t[0] + static_cast<float>(k) * op.t[1] + static_cast<float>(l) * op.t[2];
+    if (ht != 0.0f) {
+      const auto [c, sn] = shifts(ht, Phase_Shift);
+      const std::complex<float> cp = std::complex<float>(e.re, e.im) * std::complex<float>(c, sn);
+      e.re = cp.real();
+      e.im = cp.imag();
+    }
+  }
+  return e;
+}
+
+/// v, or -v where `negative` (its sign bit flipped, as -v is), without a branch.
+inline float Negated_If(float v, bool negative) {
+  return std::bit_cast<float>(std::bit_cast<uint32_t>(v) ^ (static_cast<uint32_t>(negative) << 31));
+}
+
+/// Gives `put` (p0, p1, p2, re, im) the elements that an image sets (not adds) into the
+/// transform array, in the order in which they are set. The map is the real part of the
+/// sum over the array T of the half-space images of T(p) exp(-2 pi i p.x), half the sum of
 /// the Hermitian array H(q) = T(q) + conj T(-q), which the real transform takes from the
 /// half of H whose first index runs to n0/2. Where no two images can fall on elements p
 /// and -p (s.direct), H(p) is T(p) and H(-p) its conjugate, set straight into that half;
 /// elsewhere the elements are those of T whole.
 template <class Put>
-void Spread_Coefficients(const Fourier_Job& job, const Spread_Setup& s, Put&& put) {
-  const std::size_t m1 = s.m1;
-  const std::array<std::size_t, 3> mask = s.mask;
-  const bool direct = s.direct, shifts = !s.patterson;
-  const float volume = s.volume, factor = s.factor;
-  for (const Fourier_Reflection& r : job.refl) {
-    if (!Within_Limits(job, r)) continue;
-    const int32_t h = r.h, k = r.k, l = r.l;
-    const float c_re = r.coef_re / volume * factor, c_im = r.coef_im / volume * factor;
-    for (const Kept_Op& op : s.ops) {
-      int32_t x = h * op.r[0] + k * op.r[3] + l * op.r[6];
-      int32_t y = h * op.r[1] + k * op.r[4] + l * op.r[7];
-      int32_t z = h * op.r[2] + k * op.r[5] + l * op.r[8];
-      float re = c_re, im = c_im;
-      // The Patterson function has the Laue symmetry of the group: |F|^2 takes no phase
-      // shift from the translations.
-      if (op.shift && shifts) {
-        const float ht = static_cast<float>(h) * op.t[0] + static_cast<float>(k) * op.t[1] +
-                         static_cast<float>(l) * op.t[2];
-        if (ht != 0.0f) {
-          const double theta = -2.0 * std::numbers::pi * static_cast<double>(ht);
-          const std::complex<float> cp =
-              std::complex<float>(re, im) *
-              std::complex<float>(static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta)));
-          re = cp.real();
-          im = cp.imag();
-        }
-      }
-      // Only the half-space is stored; a value outside it goes to its Friedel mate. The
-      // choices are taken without branches: they follow the indices, which no predictor
-      // foresees.
-      const bool positive = (z > 0) | ((z == 0) & ((x > 0) | ((x == 0) & (y >= 0))));
-      const int32_t sign = positive ? 1 : -1;
-      x *= sign;
-      y *= sign;
-      z *= sign;
-      im = positive ? im : -im;
-      const std::size_t p0 = static_cast<std::size_t>(x) & mask[0], p1 = static_cast<std::size_t>(y) & mask[1],
-                        p2 = static_cast<std::size_t>(z) & mask[2];
-      if (!direct) {
-        put(p0, p1, p2, re, im);
-        continue;
-      }
-      const std::size_t q0 = static_cast<std::size_t>(-x) & mask[0], q1 = static_cast<std::size_t>(-y) & mask[1],
-                        q2 = static_cast<std::size_t>(-z) & mask[2];
-      if (p0 == q0) [[unlikely]] {
-        // First index 0 or n0/2: both p and -p lie in the half, or p is its own mate.
-        if (p1 == q1 && p2 == q2) {
-          put(p0, p1, p2, 2.0f * re, 0.0f);
-        } else {
-          put(p0, p1, p2, re, im);
-          put(q0, q1, q2, re, -im);
-        }
-        continue;
-      }
-      // Otherwise exactly one of p and -p lies in the half.
-      const bool lower = p0 < m1;
-      put(lower ? p0 : q0, lower ? p1 : q1, lower ? p2 : q2, re, lower ? im : -im);
-    }
+inline void Put_Image(const Spread_Setup& s, const Image& e, Put&& put) {
+  const std::array<std::size_t, 3>& mask = s.mask;
+  if (!s.direct) {
+    // Only the half-space is stored; a value outside it goes to its Friedel mate.
+    const bool positive = (e.z > 0) | ((e.z == 0) & ((e.x > 0) | ((e.x == 0) & (e.y >= 0))));
+    const int32_t sign = positive ? 1 : -1;
+    put(static_cast<std::size_t>(sign * e.x) & mask[0], static_cast<std::size_t>(sign * e.y) & mask[1],
+        static_cast<std::size_t>(sign * e.z) & mask[2], e.re, Negated_If(e.im, !positive));
+    return;
+  }
+  if (e.x != 0) [[likely]] {
+    // Exactly one of p and -p lies in the half: the one of positive first index, which
+    // lies below n0/2. The choice is taken without branches: it follows the indices,
+    // which no predictor foresees.
+    const int32_t t = (e.x >> 31) | 1;
+    put(static_cast<std::size_t>(t * e.x), static_cast<std::size_t>(t * e.y) & mask[1],
+        static_cast<std::size_t>(t * e.z) & mask[2], e.re, Negated_If(e.im, e.x < 0));
+    return;
+  }
+  // First index 0: both the half-space image p and -p lie in the half, or p is its own
+  // mate.
+  const bool positive = (e.z > 0) | ((e.z == 0) & (e.y >= 0));
+  const int32_t sign = positive ? 1 : -1;
+  const float im = Negated_If(e.im, !positive);
+  const std::size_t p1 = static_cast<std::size_t>(sign * e.y) & mask[1],
+                    p2 = static_cast<std::size_t>(sign * e.z) & mask[2],
+                    q1 = static_cast<std::size_t>(-sign * e.y) & mask[1],
+                    q2 = static_cast<std::size_t>(-sign * e.z) & mask[2];
+  if (p1 == q1 && p2 == q2) {
+    put(0, p1, p2, 2.0f * e.re, 0.0f);
+  } else {
+    put(0, p1, p2, e.re, im);
+    put(0, q1, q2, e.re, -im);
   }
 }
 
-/// Sets into `target` (the half of H where s.direct, else T whole) the coefficients of
-/// Spread_Coefficients.
-void Set_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::complex<float>* target) {
-  const std::size_t row = s.direct ? s.m1 : s.n[0], n1 = s.n[1];
-  Spread_Coefficients(job, s, [&](std::size_t p0, std::size_t p1, std::size_t p2, float re, float im) {
+/// The coefficient of a reflection as it is spread: over the volume, times s.factor.
+std::array<float, 2> Spread_Value(const Fourier_Reflection& r, const Spread_Setup& s) {
+  return {r.coef_re / s.volume * s.factor, r.coef_im / s.volume * s.factor};
+}
+
+/// Sets into `target` (the half of H where s.direct, of `row` values a line, else T whole)
+/// the coefficients of the reflections within the limits, times s.factor, in the order in
+/// which they are set into the elements of the images h R, the last value set staying
+/// (Put_Image).
+void Set_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::size_t row, std::complex<float>* target) {
+  const std::size_t n1 = s.n[1];
+  const auto put = [&](std::size_t p0, std::size_t p1, std::size_t p2, float re, float im) {
     target[p0 + row * (p1 + n1 * p2)] = {re, im};
-  });
+  };
+  Float_Pairs shifts;
+  for (const Fourier_Reflection& r : job.refl) {
+    if (!Within_Limits(job, r)) continue;
+    const auto [c_re, c_im] = Spread_Value(r, s);
+    for (const Kept_Op& op : s.ops) Put_Image(s, Image_Of(s, r.h, r.k, r.l, c_re, c_im, op, shifts), put);
+  }
+}
+
+int32_t Log2(std::size_t n) {
+  int32_t b = 0;
+  while ((std::size_t{1} << b) < n) ++b;
+  return b;
+}
+
+/// The reflections of a block of Set_Half_Coefficients: their indices, in single
+/// precision as well, and their coefficients as spread.
+constexpr std::size_t Places_Block = 128;
+struct Reflection_Block {
+  alignas(32) std::array<float, Places_Block> h{}, k{}, l{};
+  std::array<float, Places_Block> re{}, im{};
+  std::array<int32_t, Places_Block> hi{}, ki{}, li{};
+};
+
+/// The place of an image that Set_Half_Coefficients sets as Set_Coefficients sets it.
+constexpr uint32_t Image_Apart = 0xFFFFFFFFu;
+
+/// The places in the half of H of the images of the first `count` reflections of `b` by
+/// the rotation r, as many at a time as a vector Vf holds: p0 + (n0/2) (p1 + n1 p2) of the image of positive
+/// first index, t (x, y, z) with t the sign of x, and the sign of its imaginary part in the
+/// top bit; Image_Apart for a first index 0. shape: log2 (n0/2), log2 (n0/2 n1), the masks
+/// of the second and third indices. The index products are taken in single precision,
+/// exact: every partial sum lies within the reach of the images, below half the grid.
+using V4f = float __attribute__((vector_size(16)));
+using V4i = int32_t __attribute__((vector_size(16)));
+using V8f = float __attribute__((vector_size(32)));
+using V8i = int32_t __attribute__((vector_size(32)));
+
+template <class Vf, class Vi>
+[[gnu::always_inline]] inline void Image_Places_Of(const Reflection_Block& b, std::size_t count,
+                                                   const std::array<int32_t, 9>& r, const std::array<int32_t, 4>& shape,
+                                                   uint32_t* out) {
+  constexpr std::size_t Lanes = sizeof(Vf) / sizeof(float);
+  Vf rf[9];
+  for (std::size_t i = 0; i < 9; ++i) rf[i] = Vf{} + static_cast<float>(r[i]);
+  const Vi mask1 = Vi{} + shape[2], mask2 = Vi{} + shape[3];
+  for (std::size_t j = 0; j < count; j += Lanes) {
+    Vf h, k, l;
+    std::memcpy(&h, &b.h[j], sizeof h);
+    std::memcpy(&k, &b.k[j], sizeof k);
+    std::memcpy(&l, &b.l[j], sizeof l);
+    const Vi x = __builtin_convertvector(h * rf[0] + k * rf[3] + l * rf[6], Vi);
+    const Vi y = __builtin_convertvector(h * rf[1] + k * rf[4] + l * rf[7], Vi);
+    const Vi z = __builtin_convertvector(h * rf[2] + k * rf[5] + l * rf[8], Vi);
+    const Vi t = x >> 31;
+    const Vi place = ((x ^ t) - t) | ((((y ^ t) - t) & mask1) << shape[0]) | ((((z ^ t) - t) & mask2) << shape[1]) |
+                     (t & static_cast<int32_t>(0x80000000u));
+    const Vi v = (x == 0) ? static_cast<int32_t>(Image_Apart) : place;
+    std::memcpy(out + j, &v, sizeof v);
+  }
+}
+
+void Image_Places(const Reflection_Block& b, std::size_t count, const std::array<int32_t, 9>& r,
+                  const std::array<int32_t, 4>& shape, uint32_t* out) {
+  Image_Places_Of<V4f, V4i>(b, count, r, shape, out);
+}
+
+__attribute__((target("avx2"))) void Image_Places_Avx2(const Reflection_Block& b, std::size_t count,
+                                                       const std::array<int32_t, 9>& r,
+                                                       const std::array<int32_t, 4>& shape, uint32_t* out) {
+  Image_Places_Of<V8f, V8i>(b, count, r, shape, out);
+}
+
+/// Set_Coefficients into the half of H of n0/2 values a line (s.direct), with the places
+/// of the images made several reflections at a time (Image_Places): each image costs nine
+/// products of indices, which the one multiplier of a core would take one by one. The
+/// reflections go a block at a time, their images' places made operator by operator, then
+/// set in the order of Set_Coefficients. Images of first index 0, and those of an operator
+/// that shifts the phase, are set as Set_Coefficients sets them. False (nothing set) for
+/// an array of 2^31 values or more.
+bool Set_Half_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::complex<float>* target) {
+  const std::size_t m = s.n[0] / 2;
+  if (m * s.n[1] * s.n[2] >= (std::size_t{1} << 31)) return false;
+  constexpr std::size_t Block = Places_Block;
+  const std::size_t ops = s.ops.size();
+  auto b = std::make_unique<Reflection_Block>();
+  std::vector<uint32_t> at(Block * ops);
+  std::vector<char> apart(ops);
+  for (std::size_t o = 0; o < ops; ++o) apart[o] = s.ops[o].shift && !s.patterson;
+  const std::array<int32_t, 4> shape{Log2(m), Log2(m) + Log2(s.n[1]), static_cast<int32_t>(s.mask[1]),
+                                     static_cast<int32_t>(s.mask[2])};
+  const bool wide = __builtin_cpu_supports("avx2");
+  Float_Pairs shifts;
+  const auto put = [&](std::size_t p0, std::size_t p1, std::size_t p2, float re, float im) {
+    target[p0 + m * (p1 + s.n[1] * p2)] = {re, im};
+  };
+  const auto set_block = [&](std::size_t count) {
+    for (std::size_t o = 0; o < ops; ++o) {
+      uint32_t* const out = at.data() + o * Block;
+      if (apart[o])
+        std::fill(out, out + count, Image_Apart);
+      else if (wide)
+        Image_Places_Avx2(*b, count, s.ops[o].r, shape, out);
+      else
+        Image_Places(*b, count, s.ops[o].r, shape, out);
+    }
+    const uint32_t* const places = at.data();
+    std::complex<float>* const half = target;
+    for (std::size_t j = 0; j < count; ++j) {
+      const float re = b->re[j], im = b->im[j];
+      for (std::size_t o = 0; o < ops; ++o) {
+        const uint32_t u = places[o * Block + j];
+        if (u == Image_Apart) [[unlikely]] {
+          Put_Image(s, Image_Of(s, b->hi[j], b->ki[j], b->li[j], re, im, s.ops[o], shifts), put);
+          continue;
+        }
+        half[u & 0x7FFFFFFFu] = {re, Negated_If(im, (u >> 31) != 0)};
+      }
+    }
+  };
+  std::size_t count = 0;
+  for (const Fourier_Reflection& r : job.refl) {
+    if (!Within_Limits(job, r)) continue;
+    const auto [c_re, c_im] = Spread_Value(r, s);
+    b->h[count] = static_cast<float>(r.h);
+    b->k[count] = static_cast<float>(r.k);
+    b->l[count] = static_cast<float>(r.l);
+    b->hi[count] = r.h;
+    b->ki[count] = r.k;
+    b->li[count] = r.l;
+    b->re[count] = c_re;
+    b->im[count] = c_im;
+    if (++count == Block) {
+      set_block(count);
+      count = 0;
+    }
+  }
+  if (count > 0) set_block(count);
+  return true;
 }
 
 }  // namespace
@@ -290,8 +480,9 @@ void Calc_Fourier_Map(Fourier_Job& job) {
   if (!Power_Of_Two(n[0]) || !Power_Of_Two(n[1]) || !Power_Of_Two(n[2]) || n[0] < 8 || n[1] < 8 || n[2] < 8)
     return transform_failed();
   Set_Synthesis_Frame(job);
+  Float_Pairs phases;
   for (Fourier_Reflection& r : job.refl) {
-    const std::complex<float> c = Coefficient(r, job.synth_type);
+    const std::complex<float> c = Coefficient(r, job.synth_type, phases);
     r.coef_re = c.real();
     r.coef_im = c.imag();
   }
@@ -327,22 +518,50 @@ void Calc_Fourier_Map(Fourier_Job& job) {
       c0 = job.f000 / s.volume;
     }
   // The map of an earlier synthesis on another grid goes first. One on the same grid
-  // keeps its storage for the new map. The transform writes the map whole, so neither
-  // kept nor fresh storage is given a pass of zeros first.
+  // keeps its storage for the new map.
   const bool same_grid = job.rho.Extent == n && job.rho.Values.size() == points;
   if (!same_grid) job.rho = orvl::Map_Array_Type();
+  const auto allocate = [&](const auto& make, std::string_view what) {
+    try {
+      make();
+      return true;
+    } catch (const std::bad_alloc&) {
+      job.rho = orvl::Map_Array_Type();
+      Fail(job, what);
+      return false;
+    }
+  };
+  const auto allocate_map = [&] {
+    return allocate(
+        [&] {
+          if (same_grid) return;
+          job.rho.Extent = n;
+          job.rho.Values.resize(points);
+        },
+        "Allocating memory for RHO array");
+  };
+  const float constant = job.scale * c0;
   Coefficient_Grid h;
-  std::vector<std::complex<float>> t;
-  try {
-    h.Resize(s.m1 * s.n[1] * s.n[2]);
-    t.resize(s.direct ? 0 : points);
-  } catch (const std::bad_alloc&) {
-    job.rho = orvl::Map_Array_Type();
-    Fail(job, "Allocating memory for Re[RHO]");
-    return;
-  }
-  Set_Coefficients(job, s, s.direct ? h.data() : t.data());
-  if (!s.direct) {
+  if (s.direct) {
+    // No two images can fall on elements p and -p: the half of H is set and transformed in
+    // the map's own storage. It holds no coefficient at k0 = n0/2, so that its lines of
+    // n0/2 complex values are those of the map.
+    if (!allocate_map()) return;
+    auto* const half = reinterpret_cast<std::complex<float>*>(job.rho.Values.data());
+    std::fill(job.rho.Values.begin(), job.rho.Values.end(), 0.0f);
+    if (!Set_Half_Coefficients(job, s, half)) Set_Coefficients(job, s, s.n[0] / 2, half);
+    half[0] += constant;
+  } else {
+    // The array T whole, then the half of H from it, freed before the map is made.
+    std::vector<std::complex<float>> t;
+    if (!allocate(
+            [&] {
+              h.Resize(s.m1 * s.n[1] * s.n[2]);
+              t.resize(points);
+            },
+            "Allocating memory for Re[RHO]"))
+      return;
+    Set_Coefficients(job, s, s.n[0], t.data());
     const std::size_t n0 = s.n[0], n1 = s.n[1], n2 = s.n[2];
     for (std::size_t p2 = 0; p2 < n2; ++p2)
       for (std::size_t p1 = 0; p1 < n1; ++p1) {
@@ -352,17 +571,8 @@ void Calc_Fourier_Map(Fourier_Job& job) {
         for (std::size_t p0 = 0; p0 < s.m1; ++p0) out[p0] = row[p0] + std::conj(mate[(n0 - p0) & s.mask[0]]);
       }
     std::vector<std::complex<float>>().swap(t);
-  }
-  h[0] += job.scale * c0;
-  try {
-    if (!same_grid) {
-      job.rho.Extent = n;
-      job.rho.Values.resize(points);
-    }
-  } catch (const std::bad_alloc&) {
-    job.rho = orvl::Map_Array_Type();
-    Fail(job, "Allocating memory for RHO array");
-    return;
+    h[0] += constant;
+    if (!allocate_map()) return;
   }
   int32_t status = 0;
   orvl::Map_Sums sums;
@@ -371,14 +581,17 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     // parallel region of its own, of about 2 ns a value. A map of a few million points is
     // made on the calling thread, where no other waits for it.
     const Thread_Limit limit(orvl::Team_For_Work(2.0 * static_cast<double>(points), omp_get_max_threads()));
-    // Where no image reaches beyond half the grid, the coefficients lie within the reach
-    // of the images, and the transform passes over the lines of zeros beyond.
-    std::array<int32_t, 3> within{n[0] / 2, n[1] / 2, n[2] / 2};
-    if (s.direct)
-      for (int a = 0; a < 3; ++a) within[a] = static_cast<int32_t>(reach[a]);
     // The statistics are summed as the transform makes the values.
-    orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status, within,
-                                 [&](const float* v, std::size_t count) { sums.Add(v, count); });
+    const auto add = [&](const float* v, std::size_t count) { sums.Add(v, count); };
+    if (s.direct) {
+      // No image reaches beyond half the grid: the coefficients lie within the reach of
+      // the images, and the transform passes over the lines of zeros beyond.
+      const std::array<int32_t, 3> within{static_cast<int32_t>(reach[0]), static_cast<int32_t>(reach[1]),
+                                          static_cast<int32_t>(reach[2])};
+      orvl::Hermitian_Grid_To_Real_In_Place(job.rho.Values, n, -1, status, within, add);
+    } else {
+      orvl::Hermitian_Grid_To_Real(h, n, -1, job.rho.Values, status, {n[0] / 2, n[1] / 2, n[2] / 2}, add);
+    }
   }
   if (status != 0) return transform_failed();
   sums.Finish(job.rho, job.rho_max, job.rho_min, job.rho_mean, job.rho_sigma);

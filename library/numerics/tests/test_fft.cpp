@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numeric>
 #include <omp.h>
 #include <random>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "library/math/error_state.hpp"
@@ -844,6 +846,24 @@ TEST(Fft, RealGridOfAHermitianHalfMatchesTheComplexGrid) {
   EXPECT_EQ(status, 1);
 }
 
+/// A random half grid of dims d (N1/2 + 1 values a line), zero beyond `reach` along
+/// each axis.
+std::vector<cf> Random_Half_Within(const std::array<int32_t, 3>& d, const std::array<int32_t, 3>& reach,
+                                   unsigned seed) {
+  const std::size_t n1 = static_cast<std::size_t>(d[1]), n2 = static_cast<std::size_t>(d[2]),
+                    m1 = static_cast<std::size_t>(d[0]) / 2 + 1;
+  auto x = Random_Vector(m1 * n1 * n2, seed);
+  const auto inside = [](std::size_t k, std::size_t n, int32_t r) {
+    return k <= static_cast<std::size_t>(r) || n - k <= static_cast<std::size_t>(r);
+  };
+  for (std::size_t k2 = 0; k2 < n2; ++k2)
+    for (std::size_t k1 = 0; k1 < n1; ++k1)
+      for (std::size_t k0 = 0; k0 < m1; ++k0)
+        if (!(k0 <= static_cast<std::size_t>(reach[0]) && inside(k1, n1, reach[1]) && inside(k2, n2, reach[2])))
+          x[k0 + m1 * (k1 + n1 * k2)] = 0.0f;
+  return x;
+}
+
 // Coefficients zero beyond a reach along each axis: passing the reach skips the lines of
 // zeros and gives what the whole transform gives, bit for bit, on one thread and on four,
 // for reaches of none, some and all of each axis.
@@ -854,16 +874,8 @@ TEST(Fft, RealGridOfAHalfWithinAReachMatchesTheWholeTransform) {
   for (const Case& c : {Case{{64, 64, 64}, {20, 31, 9}}, Case{{32, 16, 64}, {16, 8, 32}}, Case{{16, 32, 8}, {0, 3, 0}},
                         Case{{128, 32, 16}, {40, 0, 7}}, Case{{8, 8, 8}, {2, 4, 3}}}) {
     const std::size_t n0 = static_cast<std::size_t>(c.d[0]), n1 = static_cast<std::size_t>(c.d[1]),
-                      n2 = static_cast<std::size_t>(c.d[2]), m1 = n0 / 2 + 1;
-    auto x = Random_Vector(m1 * n1 * n2, static_cast<unsigned>(c.d[0] + 3 * c.reach[0]));
-    const auto inside = [](std::size_t k, std::size_t n, int32_t r) {
-      return k <= static_cast<std::size_t>(r) || n - k <= static_cast<std::size_t>(r);
-    };
-    for (std::size_t k2 = 0; k2 < n2; ++k2)
-      for (std::size_t k1 = 0; k1 < n1; ++k1)
-        for (std::size_t k0 = 0; k0 < m1; ++k0)
-          if (!(k0 <= static_cast<std::size_t>(c.reach[0]) && inside(k1, n1, c.reach[1]) && inside(k2, n2, c.reach[2])))
-            x[k0 + m1 * (k1 + n1 * k2)] = 0.0f;
+                      n2 = static_cast<std::size_t>(c.d[2]);
+    const auto x = Random_Half_Within(c.d, c.reach, static_cast<unsigned>(c.d[0] + 3 * c.reach[0]));
     const int saved = omp_get_max_threads();
     for (const int threads : {1, 4}) {
       omp_set_num_threads(threads);
@@ -919,6 +931,63 @@ TEST(Fft, RealGridHandedOnAsMadeIsThePlainTransform) {
       EXPECT_EQ(given, made) << where;
       if (threads == 1) EXPECT_EQ(pieces, std::max<std::size_t>(1, n * sizeof(float) / (128 * 1024))) << where;
     }
+  }
+}
+
+// The transform made in the real grid's own storage, from the half grid but for its zero
+// column k1 = N1/2 laid out in lines of N1/2 complex values: bit for bit the transform of
+// the half grid, the values handed on the same, on one thread and on four, for first
+// sides from 8 to 256, reaches of none, some and nearly all of each axis; a reach of N1/2
+// along the first axis, sides not accepted and spans too short are refused, the values
+// left as they are.
+TEST(Fft, RealGridMadeInItsOwnStorageIsTheTransformOfTheHalf) {
+  struct Case {
+    std::array<int32_t, 3> d, reach;
+  };
+  for (const Case& c : {Case{{8, 8, 8}, {3, 4, 4}}, Case{{64, 32, 16}, {20, 9, 3}}, Case{{16, 64, 32}, {0, 31, 16}},
+                        Case{{256, 8, 32}, {127, 0, 15}}, Case{{32, 32, 32}, {7, 16, 0}}}) {
+    const std::size_t n0 = static_cast<std::size_t>(c.d[0]), n1 = static_cast<std::size_t>(c.d[1]),
+                      n2 = static_cast<std::size_t>(c.d[2]), m = n0 / 2, m1 = m + 1, n = n0 * n1 * n2;
+    const auto x = Random_Half_Within(c.d, c.reach, static_cast<unsigned>(c.d[0] + 7 * c.reach[1]));
+    const int saved = omp_get_max_threads();
+    for (const int threads : {1, 4}) {
+      omp_set_num_threads(threads);
+      std::vector<float> want(n), got(n);
+      std::vector<float> want_given, got_given;
+      int32_t status = -1;
+      auto half = x;
+      Hermitian_Grid_To_Real(half, c.d, -1, want, status, c.reach, [&](const float* v, std::size_t count) {
+        want_given.insert(want_given.end(), v, v + count);
+      });
+      ASSERT_EQ(status, 0);
+      auto* const own = reinterpret_cast<cf*>(got.data());
+      for (std::size_t line = 0; line < n1 * n2; ++line) std::copy_n(x.begin() + line * m1, m, own + line * m);
+      status = -1;
+      Hermitian_Grid_To_Real_In_Place(got, c.d, -1, status, c.reach, [&](const float* v, std::size_t count) {
+        EXPECT_EQ(v, got.data() + got_given.size());
+        got_given.insert(got_given.end(), v, v + count);
+      });
+      ASSERT_EQ(status, 0);
+      const std::string where = std::to_string(c.d[0]) + "x" + std::to_string(c.d[1]) + "x" + std::to_string(c.d[2]) +
+                                " on " + std::to_string(threads);
+      EXPECT_EQ(std::memcmp(want.data(), got.data(), n * sizeof(float)), 0) << where;
+      EXPECT_EQ(got_given, got) << where;
+      EXPECT_EQ(want_given.size(), got_given.size()) << where;
+    }
+    omp_set_num_threads(saved);
+  }
+  std::vector<float> real(8 * 8 * 8, 1.5f);
+  const std::vector<float> before = real;
+  int32_t status = 0;
+  for (const auto& [d, reach, size] :
+       {std::tuple{std::array<int32_t, 3>{8, 8, 8}, std::array<int32_t, 3>{4, 1, 1}, std::size_t{512}},
+        std::tuple{std::array<int32_t, 3>{8, 12, 8}, std::array<int32_t, 3>{1, 1, 1}, std::size_t{512}},
+        std::tuple{std::array<int32_t, 3>{4, 8, 8}, std::array<int32_t, 3>{1, 1, 1}, std::size_t{512}},
+        std::tuple{std::array<int32_t, 3>{8, 8, 8}, std::array<int32_t, 3>{1, 1, 1}, std::size_t{500}}}) {
+    status = 0;
+    Hermitian_Grid_To_Real_In_Place(std::span<float>(real).first(size), d, -1, status, reach, {});
+    EXPECT_EQ(status, 1) << d[0] << " " << d[1] << " " << reach[0] << " " << size;
+    EXPECT_EQ(real, before);
   }
 }
 
