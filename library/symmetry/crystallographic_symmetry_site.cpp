@@ -102,10 +102,10 @@ class Found_Positions {
   /// True when every coordinate of the first position is small.
   bool Near() const { return near_; }
 
-  /// True when a position passes `same` against y, an image as Reduced leaves it (each
-  /// coordinate in (-1,1)).
+  /// A position that passes `same` against y, an image as Reduced leaves it (each
+  /// coordinate in (-1,1)); null when none does.
   template <class Same>
-  bool Any_Near(const Real_Vector_3& y, Same same) const {
+  const Real_Vector_3* Any_Near(const Real_Vector_3& y, Same same) const {
     // The fractions as Fraction takes them, for a value in (-1,1) and a reach below 1.
     double f = static_cast<double>(y[0]);
     if (f < 0.0) f += 1.0;
@@ -113,8 +113,8 @@ class Found_Positions {
     if (below < 0.0) below += 1.0;
     if (above >= 1.0) above -= 1.0;
     const int low = Slice_Of(below), high = Slice_Of(above);
-    if (In_Slice(low, y, same)) return true;
-    return high != low && In_Slice(high, y, same);
+    if (const Real_Vector_3* p = In_Slice(low, y, same)) return p;
+    return high != low ? In_Slice(high, y, same) : nullptr;
   }
 
  private:
@@ -153,13 +153,14 @@ class Found_Positions {
     File(Slice_Of(at(0)), point, {static_cast<float>(at(1)), static_cast<float>(at(2))});
   }
   template <class Same>
-  bool In_Slice(int s, const Real_Vector_3& y, Same same) const {
+  const Real_Vector_3* In_Slice(int s, const Real_Vector_3& y, Same same) const {
     for (int32_t k = first_[static_cast<std::size_t>(s)]; k >= 0; k = entries_[static_cast<std::size_t>(k)].next) {
       const Entry& e = entries_[static_cast<std::size_t>(k)];
       if (near_ && (Apart(e.rest[0], y[1]) > reach_ || Apart(e.rest[1], y[2]) > reach_)) continue;
-      if (same(points_[static_cast<std::size_t>(e.point)], y)) return true;
+      const Real_Vector_3& p = points_[static_cast<std::size_t>(e.point)];
+      if (same(p, y)) return &p;
     }
-    return false;
+    return nullptr;
   }
 
   double reach_ = 0.0;
@@ -174,9 +175,10 @@ class Found_Positions {
 /// copy of it per centring vector: the same rotation, the translation moved by the vector.
 /// The image of x by such a copy is the image by its original moved by the vector, to
 /// within far less than the lattice test's tolerance (x small, the move checked to
-/// 1.0e-5): when the original's image was filed as a new position, the copy's image passes
-/// the test against it (the lattice holds the opposite of each of its vectors), so it is
-/// known without being made.
+/// 1.0e-5). When the original's image was filed as a new position, or passed the test
+/// against a filed one with a margin of 1.0e-4 to spare, the copy's image passes the test
+/// against that position (the differences of the lattice's vectors are in the lattice),
+/// so it is known without being made.
 class Centring_Copies {
  public:
   /// Ready for the n operators of the group; false when no operator can be taken so.
@@ -185,11 +187,16 @@ class Centring_Copies {
     const auto l = static_cast<int32_t>(centring.size()) + 1;
     block_ = 0;
     if (l < 2 || n % l != 0 || !(tolerance >= 1.0e-4f)) return false;
-    for (const Real_Vector_3& c : centring) {
-      const Real_Vector_3 minus{-c[0], -c[1], -c[2]};
-      if (std::none_of(centring.begin(), centring.end(), [&](const Real_Vector_3& v) { return Close(v, minus); }))
-        return false;
+    const auto in_lattice = [&](const Real_Vector_3& d) {
+      return Close(d, {0.0f, 0.0f, 0.0f}) ||
+             std::any_of(centring.begin(), centring.end(), [&](const Real_Vector_3& v) { return Close(v, d); });
+    };
+    for (const Real_Vector_3& a : centring) {
+      if (!in_lattice({-a[0], -a[1], -a[2]})) return false;
+      for (const Real_Vector_3& b : centring)
+        if (!in_lattice({a[0] - b[0], a[1] - b[1], a[2] - b[2]})) return false;
     }
+    margin_ = tolerance - 1.0e-4f;
     block_ = n / l;
     filed_.assign(static_cast<std::size_t>(block_) + 1, 0);
     // The point itself stands for the image by the first operator when that is the identity.
@@ -200,6 +207,15 @@ class Centring_Copies {
   /// The image by operator k (k > 1) is new and filed.
   void Filed(int32_t k) {
     if (k <= block_) filed_[static_cast<std::size_t>(k)] = 1;
+  }
+  /// The image y by operator k passed the lattice test against the position p: filed as
+  /// known when it passes with the margin too.
+  void Matched(int32_t k, const Real_Vector_3& p, const Real_Vector_3& y) {
+    if (k > block_) return;
+    const Real_Vector_3 d{p[0] - y[0], p[1] - y[1], p[2] - y[2]};
+    if (Within(d, {0.0f, 0.0f, 0.0f}) ||
+        std::any_of(lattice_.begin(), lattice_.end(), [&](const Real_Vector_3& c) { return Within(d, c); }))
+      filed_[static_cast<std::size_t>(k)] = 1;
   }
   /// True when operator k copies an operator of the first block whose image was filed.
   bool Known(const Space_Group_Type& group, int32_t k) const {
@@ -223,7 +239,16 @@ class Centring_Copies {
     }
     return true;
   }
+  /// d - c within the margin of an integral vector.
+  bool Within(const Real_Vector_3& d, const Real_Vector_3& c) const {
+    for (int i = 0; i < 3; ++i) {
+      const float v = c[i] - d[i];
+      if (!(std::fabs(v - std::nearbyint(v)) <= margin_)) return false;
+    }
+    return true;
+  }
   std::span<const Real_Vector_3> lattice_;
+  float margin_ = 0.0f;
   int32_t block_ = 0;
   std::vector<char> filed_;
 };
@@ -254,7 +279,10 @@ int32_t Primitive_Count(const Real_Vector_3& x, const Space_Group_Type& group) {
   for (int32_t k = 2; k <= n; ++k) {
     if (centred && copies.Known(group, k)) continue;
     const Real_Vector_3 y = Reduced(Operator_Image(group.Sym_Ops[Slot(k)], x));
-    if (found.Any_Near(y, same)) continue;
+    if (const Real_Vector_3* p = found.Any_Near(y, same)) {
+      if (centred) copies.Matched(k, *p, y);
+      continue;
+    }
     found.Add(y);
     if (centred) copies.Filed(k);
   }

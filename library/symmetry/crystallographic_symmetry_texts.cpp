@@ -458,7 +458,10 @@ bool Key_Of_Position(const Int_Matrix_3x3& m, const Real_Vector_3& t, Position_K
     for (std::size_t j = 0; j < 3; ++j) key[3 * i + j] = m[i][j];
     const float scaled = t[i] * 24.0f;
     if (!(std::fabs(scaled) < 1.0e6f)) return false;
-    const float whole = std::round(scaled);
+    // std::round's value (halves away from zero), without its call: scaled less its
+    // whole part is exact.
+    float whole = std::trunc(scaled);
+    if (std::fabs(scaled - whole) >= 0.5f) whole += scaled < 0.0f ? -1.0f : 1.0f;
     if (!(std::fabs(scaled - whole) <= 6.0f * tolerance)) return false;
     key[9 + i] = static_cast<int32_t>(whole);
   }
