@@ -175,10 +175,9 @@ class Found_Positions {
 /// copy of it per centring vector: the same rotation, the translation moved by the vector.
 /// The image of x by such a copy is the image by its original moved by the vector, to
 /// within far less than the lattice test's tolerance (x small, the move checked to
-/// 1.0e-5). When the original's image was filed as a new position, or passed the test
-/// against a filed one with a margin of 1.0e-4 to spare, the copy's image passes the test
-/// against that position (the differences of the lattice's vectors are in the lattice),
-/// so it is known without being made.
+/// 1.0e-5): when the original's image was filed as a new position, the copy's image passes
+/// the test against it (the lattice holds the opposite of each of its vectors), so it is
+/// known without being made.
 class Centring_Copies {
  public:
   /// Ready for the n operators of the group; false when no operator can be taken so.
@@ -187,16 +186,11 @@ class Centring_Copies {
     const auto l = static_cast<int32_t>(centring.size()) + 1;
     block_ = 0;
     if (l < 2 || n % l != 0 || !(tolerance >= 1.0e-4f)) return false;
-    const auto in_lattice = [&](const Real_Vector_3& d) {
-      return Close(d, {0.0f, 0.0f, 0.0f}) ||
-             std::any_of(centring.begin(), centring.end(), [&](const Real_Vector_3& v) { return Close(v, d); });
-    };
-    for (const Real_Vector_3& a : centring) {
-      if (!in_lattice({-a[0], -a[1], -a[2]})) return false;
-      for (const Real_Vector_3& b : centring)
-        if (!in_lattice({a[0] - b[0], a[1] - b[1], a[2] - b[2]})) return false;
+    for (const Real_Vector_3& c : centring) {
+      const Real_Vector_3 minus{-c[0], -c[1], -c[2]};
+      if (std::none_of(centring.begin(), centring.end(), [&](const Real_Vector_3& v) { return Close(v, minus); }))
+        return false;
     }
-    margin_ = tolerance - 1.0e-4f;
     block_ = n / l;
     filed_.assign(static_cast<std::size_t>(block_) + 1, 0);
     // The point itself stands for the image by the first operator when that is the identity.
@@ -207,15 +201,6 @@ class Centring_Copies {
   /// The image by operator k (k > 1) is new and filed.
   void Filed(int32_t k) {
     if (k <= block_) filed_[static_cast<std::size_t>(k)] = 1;
-  }
-  /// The image y by operator k passed the lattice test against the position p: filed as
-  /// known when it passes with the margin too.
-  void Matched(int32_t k, const Real_Vector_3& p, const Real_Vector_3& y) {
-    if (k > block_) return;
-    const Real_Vector_3 d{p[0] - y[0], p[1] - y[1], p[2] - y[2]};
-    if (Within(d, {0.0f, 0.0f, 0.0f}) ||
-        std::any_of(lattice_.begin(), lattice_.end(), [&](const Real_Vector_3& c) { return Within(d, c); }))
-      filed_[static_cast<std::size_t>(k)] = 1;
   }
   /// True when operator k copies an operator of the first block whose image was filed.
   bool Known(const Space_Group_Type& group, int32_t k) const {
@@ -239,16 +224,7 @@ class Centring_Copies {
     }
     return true;
   }
-  /// d - c within the margin of an integral vector.
-  bool Within(const Real_Vector_3& d, const Real_Vector_3& c) const {
-    for (int i = 0; i < 3; ++i) {
-      const float v = c[i] - d[i];
-      if (!(std::fabs(v - std::nearbyint(v)) <= margin_)) return false;
-    }
-    return true;
-  }
   std::span<const Real_Vector_3> lattice_;
-  float margin_ = 0.0f;
   int32_t block_ = 0;
   std::vector<char> filed_;
 };
@@ -279,10 +255,7 @@ int32_t Primitive_Count(const Real_Vector_3& x, const Space_Group_Type& group) {
   for (int32_t k = 2; k <= n; ++k) {
     if (centred && copies.Known(group, k)) continue;
     const Real_Vector_3 y = Reduced(Operator_Image(group.Sym_Ops[Slot(k)], x));
-    if (const Real_Vector_3* p = found.Any_Near(y, same)) {
-      if (centred) copies.Matched(k, *p, y);
-      continue;
-    }
+    if (found.Any_Near(y, same)) continue;
     found.Add(y);
     if (centred) copies.Filed(k);
   }
