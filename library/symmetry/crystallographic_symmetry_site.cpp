@@ -87,8 +87,10 @@ class Found_Positions {
     points_.push_back(p);
     const auto point = static_cast<int32_t>(points_.size()) - 1;
     if (near_) {
-      File_Near(point, p, {0.0f, 0.0f, 0.0f});
-      for (const Real_Vector_3& c : shifts_) File_Near(point, p, c);
+      const std::array<double, 3> f{Fraction(static_cast<double>(p[0])), Fraction(static_cast<double>(p[1])),
+                                    Fraction(static_cast<double>(p[2]))};
+      File(Slice_Of(f[0]), point, {static_cast<float>(f[1]), static_cast<float>(f[2])});
+      for (const Real_Vector_3& c : shifts_) File_Near(point, f, c);
       return;
     }
     const int own = Slice_Of(Fraction(static_cast<double>(p[0])));
@@ -147,9 +149,14 @@ class Found_Positions {
     entries_.push_back({point, first_[static_cast<std::size_t>(s)], rest});
     first_[static_cast<std::size_t>(s)] = static_cast<int32_t>(entries_.size()) - 1;
   }
-  /// Files p less the centring vector c under all three of its coordinates.
-  void File_Near(int32_t point, const Real_Vector_3& p, const Real_Vector_3& c) {
-    const auto at = [&](int i) { return Fraction(static_cast<double>(p[i]) - static_cast<double>(c[i])); };
+  /// Files a position less the centring vector c under all three of its coordinates, from
+  /// the position's coordinates modulo 1 (f).
+  void File_Near(int32_t point, const std::array<double, 3>& f, const Real_Vector_3& c) {
+    const auto at = [&](std::size_t i) {
+      double v = f[i] - static_cast<double>(c[i]);
+      if (v < 0.0) v += 1.0;
+      return v >= 0.0 && v < 1.0 ? v : Fraction(v);
+    };
     File(Slice_Of(at(0)), point, {static_cast<float>(at(1)), static_cast<float>(at(2))});
   }
   template <class Same>
