@@ -827,6 +827,7 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string>& operators, int3
     if (const CIF_Loop* loop = Loop_With(w, name)) {
       if (Report_Truncation(w, loop)) return false;
       const int32_t column = loop->Column(name);
+      operators.reserve(loop->Rows());
       for (std::size_t row = 0; row < loop->Rows(); ++row) add(loop->At(row, column));
       return true;
     }
