@@ -371,8 +371,11 @@ void Wyckoff_Positions(Space_Group_Type& g) {
   constexpr std::size_t Kept_Lists = 1024;
   Derived_Wyckoff d{record, g.Multiplicity, g.Num_Lattice, g.Sym_Ops, g.Centring_Vectors, g.Wyckoff.Num_Orbits, {}};
   for (int32_t k = 0; k < g.Wyckoff.Num_Orbits; ++k) {
-    const Wyck_Pos_Type& pos = g.Wyckoff.Orbits[static_cast<std::size_t>(k)];
-    d.orbits.push_back({pos.Multiplicity, pos.Num_Points, pos.Points});
+    Wyck_Pos_Type& pos = g.Wyckoff.Orbits[static_cast<std::size_t>(k)];
+    // The texts as kept: the group and every later one of these operators share them.
+    Wyckoff_Point_Texts kept = pos.Points;
+    pos.Points = Wyckoff_Point_Texts(kept);
+    d.orbits.push_back({pos.Multiplicity, pos.Num_Points, std::move(kept)});
   }
   Derived_Wyckoff_Store& store = Derived_Wyckoff_Lists();
   const std::unique_lock writing(store.lock);
