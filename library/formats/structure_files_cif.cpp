@@ -117,6 +117,18 @@ constexpr std::array<std::string_view, 11> Indexed_Names = {
     "_symmetry_space_group_name_hall", "_space_group_name_hall",
     "_chemical_formula_sum"};
 
+/// The second letters of the indexed names, by character code, either case: an underscore
+/// followed by another letter begins none of them.
+constexpr std::array<bool, 256> Indexed_Second_Letters = [] {
+  std::array<bool, 256> letters{};
+  for (const std::string_view name : Indexed_Names) {
+    const char c = name[1];
+    letters[static_cast<unsigned char>(c)] = true;
+    if (c >= 'a' && c <= 'z') letters[static_cast<unsigned char>(c - 'a' + 'A')] = true;
+  }
+  return letters;
+}();
+
 /// The item search over lines: the first line of start..end whose searched text holds the
 /// name, case aside. Over the window it was made for, it answers for the indexed names
 /// from a table filled in one pass over the lines.
@@ -135,6 +147,7 @@ class Item_Search {
       // tried as the beginning of each name not yet found.
       for (std::size_t p = body.find('_'); p != std::string_view::npos; p = body.find('_', p + 1)) {
         const std::string_view rest = body.substr(p);
+        if (rest.size() < 2 || !Indexed_Second_Letters[static_cast<unsigned char>(rest[1])]) continue;
         for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
           const std::string_view name = Indexed_Names[k];
           // The names of one kind differ at their ends ("_cell_length_a", "_cell_length_b"):
@@ -814,6 +827,7 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string>& operators, int3
     if (const CIF_Loop* loop = Loop_With(w, name)) {
       if (Report_Truncation(w, loop)) return false;
       const int32_t column = loop->Column(name);
+      operators.reserve(loop->Rows());
       for (std::size_t row = 0; row < loop->Rows(); ++row) add(loop->At(row, column));
       return true;
     }

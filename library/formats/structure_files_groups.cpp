@@ -272,8 +272,8 @@ void Copy_Group(const Space_Group_Type& from, Space_Group_Type& to) {
   to.Num_Generators = from.Num_Generators;
   to.Sym_Ops = from.Sym_Ops;
   to.Op_Texts = from.Op_Texts;
-  // The point texts of an orbit are held only once one is written: copying an empty
-  // orbit costs nothing.
+  // The point texts of an orbit are held only once one is written, and shared with the
+  // copies until one of them is written to: copying an orbit costs nearly nothing.
   to.Wyckoff = from.Wyckoff;
   to.Asym_Unit = from.Asym_Unit;
 }

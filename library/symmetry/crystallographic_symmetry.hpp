@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "library/math/general_maths.hpp"
@@ -54,7 +55,9 @@ struct Sym_Op_Type {
 /// The 48 coordinate texts of an orbit's points, read and written as an array of 48
 /// strings. The strings are made only when one is first written to: a record has room
 /// for 26 orbits, nearly all of them empty, and every record is made, copied, compared
-/// and destroyed as often as a structure file is read.
+/// and destroyed as often as a structure file is read. A copy shares the texts of its
+/// original until one of the two is written to; texts once handed out for writing may
+/// still be written through, so a copy of them is made at once.
 class Wyckoff_Point_Texts {
  public:
   using Texts = std::array<std::string, 48>;
@@ -62,17 +65,26 @@ class Wyckoff_Point_Texts {
   using const_iterator = Texts::const_iterator;
 
   Wyckoff_Point_Texts() = default;
-  Wyckoff_Point_Texts(const Wyckoff_Point_Texts& other)
-      : held_(other.held_ ? std::make_unique<Texts>(*other.held_) : nullptr) {}
-  Wyckoff_Point_Texts(Wyckoff_Point_Texts&&) noexcept = default;
+  Wyckoff_Point_Texts(const Wyckoff_Point_Texts& other) : held_(other.Shared()) {}
+  Wyckoff_Point_Texts(Wyckoff_Point_Texts&& other) noexcept
+      : held_(std::move(other.held_)), written_(std::exchange(other.written_, false)) {}
   Wyckoff_Point_Texts& operator=(const Wyckoff_Point_Texts& other) {
     if (this == &other) return *this;
-    if (!other.held_) held_.reset();
-    else if (held_) *held_ = *other.held_;
-    else held_ = std::make_unique<Texts>(*other.held_);
+    if (written_ && other.held_ && held_.use_count() == 1) {
+      // Texts handed out for writing stay where they are, and take the new values.
+      *held_ = *other.held_;
+      return *this;
+    }
+    held_ = other.Shared();
+    written_ = false;
     return *this;
   }
-  Wyckoff_Point_Texts& operator=(Wyckoff_Point_Texts&&) noexcept = default;
+  Wyckoff_Point_Texts& operator=(Wyckoff_Point_Texts&& other) noexcept {
+    if (this == &other) return *this;
+    held_ = std::move(other.held_);
+    written_ = std::exchange(other.written_, false);
+    return *this;
+  }
 
   static constexpr std::size_t size() { return std::tuple_size_v<Texts>; }
   const std::string& operator[](std::size_t k) const { return View()[k]; }
@@ -83,10 +95,16 @@ class Wyckoff_Point_Texts {
   iterator end() { return Held().end(); }
   /// Every text set to `text`; to an empty one, the strings are given back.
   void fill(const std::string& text) {
-    if (text.empty()) held_.reset();
-    else Held().fill(text);
+    if (text.empty()) {
+      held_.reset();
+      written_ = false;
+    } else {
+      Held().fill(text);
+    }
   }
-  bool operator==(const Wyckoff_Point_Texts& other) const { return View() == other.View(); }
+  bool operator==(const Wyckoff_Point_Texts& other) const {
+    return held_ == other.held_ || View() == other.View();
+  }
 
  private:
   static const Texts& Empty() {
@@ -94,11 +112,20 @@ class Wyckoff_Point_Texts {
     return empty;
   }
   const Texts& View() const { return held_ ? *held_ : Empty(); }
+  /// The texts for a copy: these, unless they were handed out for writing.
+  std::shared_ptr<Texts> Shared() const {
+    if (held_ && written_) return std::make_shared<Texts>(*held_);
+    return held_;
+  }
+  /// The texts of this one alone, to be written to.
   Texts& Held() {
-    if (!held_) held_ = std::make_unique<Texts>();
+    if (!held_) held_ = std::make_shared<Texts>();
+    else if (held_.use_count() > 1) held_ = std::make_shared<Texts>(*held_);
+    written_ = true;
     return *held_;
   }
-  std::unique_ptr<Texts> held_;
+  std::shared_ptr<Texts> held_;
+  bool written_ = false;  // a text of held_ was handed out for writing
 };
 
 /// One special position: its orbit without centring translations.

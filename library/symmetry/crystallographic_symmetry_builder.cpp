@@ -266,7 +266,8 @@ struct Derived_Wyckoff {
   int32_t num_orbits = 0;
   struct Orbit {
     int32_t multiplicity = 0;
-    std::vector<std::string> points;  // Num_Points entries
+    int32_t num_points = 0;
+    Wyckoff_Point_Texts points;  // shared with the groups they are handed to
   };
   std::vector<Orbit> orbits;
 };
@@ -326,8 +327,8 @@ bool Kept_Wyckoff_Positions(Space_Group_Type& g, int32_t record) {
     for (std::size_t k = 0; k < d.orbits.size(); ++k) {
       Wyck_Pos_Type& pos = g.Wyckoff.Orbits[k];
       pos.Multiplicity = d.orbits[k].multiplicity;
-      pos.Num_Points = static_cast<int32_t>(d.orbits[k].points.size());
-      std::copy(d.orbits[k].points.begin(), d.orbits[k].points.end(), pos.Points.begin());
+      pos.Num_Points = d.orbits[k].num_points;
+      pos.Points = d.orbits[k].points;
     }
     return true;
   }
@@ -370,8 +371,11 @@ void Wyckoff_Positions(Space_Group_Type& g) {
   constexpr std::size_t Kept_Lists = 1024;
   Derived_Wyckoff d{record, g.Multiplicity, g.Num_Lattice, g.Sym_Ops, g.Centring_Vectors, g.Wyckoff.Num_Orbits, {}};
   for (int32_t k = 0; k < g.Wyckoff.Num_Orbits; ++k) {
-    const Wyck_Pos_Type& pos = g.Wyckoff.Orbits[static_cast<std::size_t>(k)];
-    d.orbits.push_back({pos.Multiplicity, {pos.Points.begin(), pos.Points.begin() + pos.Num_Points}});
+    Wyck_Pos_Type& pos = g.Wyckoff.Orbits[static_cast<std::size_t>(k)];
+    // The texts as kept: the group and every later one of these operators share them.
+    Wyckoff_Point_Texts kept = pos.Points;
+    pos.Points = Wyckoff_Point_Texts(kept);
+    d.orbits.push_back({pos.Multiplicity, pos.Num_Points, std::move(kept)});
   }
   Derived_Wyckoff_Store& store = Derived_Wyckoff_Lists();
   const std::unique_lock writing(store.lock);

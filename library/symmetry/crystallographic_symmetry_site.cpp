@@ -52,10 +52,17 @@ Real_Vector_3 Image(const Space_Group_Type& group, int32_t k, const Real_Vector_
 /// The positions found by Primitive_Count, filed by their first coordinate modulo 1 in
 /// equal slices, so that an image is compared only with the positions that can match it.
 /// Whether two positions match stays the lattice test's answer: a position p that passes
-/// it against an image y differs from y, in its first coordinate, by an integer or by a
-/// centring vector's within the test's tolerance. Each position is therefore filed under
-/// its own value and under its value less each centring vector's, and an image is looked
-/// for once, in the slice of its value and the next one.
+/// it against an image y differs from y by an integral vector, or by a centring vector's
+/// plus an integral one, within the test's tolerance. Each position is therefore filed
+/// under its own value and under its value less each centring vector's, and an image is
+/// looked for once, in the slice of its value and the next one.
+///
+/// When every coordinate is small (all images are, the first position may not be), the
+/// rounding of the test's differences is far below the widening of the tolerance, and a
+/// filed value also keeps its other two coordinates modulo 1: an entry whose value is
+/// farther from the image than that in any coordinate cannot pass the test, and the test
+/// is run only for the others. Otherwise a position is filed once per slice, by its first
+/// coordinate only.
 class Found_Positions {
  public:
   static constexpr int Slices = 64;
@@ -66,38 +73,59 @@ class Found_Positions {
     return std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]) && tolerance >= 0.0f &&
            Reach(tolerance) < 0.5 / Slices;
   }
-  void Start(float tolerance, std::span<const Real_Vector_3> shifts) {
+  /// Starts a search from the position x, which is filed first.
+  void Start(const Real_Vector_3& x, float tolerance, std::span<const Real_Vector_3> shifts) {
     reach_ = Reach(tolerance);
     shifts_ = shifts;
     first_.fill(-1);
     points_.clear();
     entries_.clear();
+    near_ = std::fabs(x[0]) < Small && std::fabs(x[1]) < Small && std::fabs(x[2]) < Small;
+    Add(x);
   }
   void Add(const Real_Vector_3& p) {
     points_.push_back(p);
     const auto point = static_cast<int32_t>(points_.size()) - 1;
+    if (near_) {
+      const std::array<double, 3> f{Fraction(static_cast<double>(p[0])), Fraction(static_cast<double>(p[1])),
+                                    Fraction(static_cast<double>(p[2]))};
+      File(Slice_Of(f[0]), point, {static_cast<float>(f[1]), static_cast<float>(f[2])});
+      for (const Real_Vector_3& c : shifts_) File_Near(point, f, c);
+      return;
+    }
     const int own = Slice_Of(Fraction(static_cast<double>(p[0])));
-    File(own, point);
+    File(own, point, {});
     for (const Real_Vector_3& c : shifts_) {
       const int s = Slice_Of(Fraction(static_cast<double>(p[0]) - static_cast<double>(c[0])));
-      if (s != own) File(s, point);
+      if (s != own) File(s, point, {});
     }
   }
   int32_t Count() const { return static_cast<int32_t>(points_.size()); }
+  /// True when every coordinate of the first position is small.
+  bool Near() const { return near_; }
 
-  /// True when a position passes `same` against y.
+  /// A position that passes `same` against y, an image as Reduced leaves it (each
+  /// coordinate in (-1,1)); null when none does.
   template <class Same>
-  bool Any_Near(const Real_Vector_3& y, Same same) const {
-    const double f = Fraction(static_cast<double>(y[0]));
-    const int low = Slice_Of(Fraction(f - reach_)), high = Slice_Of(Fraction(f + reach_));
-    if (In_Slice(low, y, same)) return true;
-    return high != low && In_Slice(high, y, same);
+  const Real_Vector_3* Any_Near(const Real_Vector_3& y, Same same) const {
+    // The fractions as Fraction takes them, for a value in (-1,1) and a reach below 1.
+    double f = static_cast<double>(y[0]);
+    if (f < 0.0) f += 1.0;
+    double below = f - reach_, above = f + reach_;
+    if (below < 0.0) below += 1.0;
+    if (above >= 1.0) above -= 1.0;
+    const int low = Slice_Of(below), high = Slice_Of(above);
+    if (const Real_Vector_3* p = In_Slice(low, y, same)) return p;
+    return high != low ? In_Slice(high, y, same) : nullptr;
   }
 
  private:
+  /// Coordinates below which a position is filed by all three.
+  static constexpr float Small = 16.0f;
   struct Entry {
     int32_t point;
     int32_t next;
+    std::array<float, 2> rest;  // the second and third coordinates modulo 1, when near_
   };
   /// The tolerance widened by far more than the rounding of the test's differences.
   static double Reach(float tolerance) { return static_cast<double>(tolerance) + 1.0e-4; }
@@ -111,23 +139,101 @@ class Found_Positions {
     return v - whole;
   }
   static int Slice_Of(double f) { return std::clamp(static_cast<int>(f * Slices), 0, Slices - 1); }
+  /// For a in [0,1] and b in (-1,1), never more than the distance of a and b modulo 1.
+  static double Apart(double a, double b) {
+    const double d = std::fabs(a - b);
+    return std::min(d, 1.0 - d);
+  }
 
-  void File(int s, int32_t point) {
-    entries_.push_back({point, first_[static_cast<std::size_t>(s)]});
+  void File(int s, int32_t point, std::array<float, 2> rest) {
+    entries_.push_back({point, first_[static_cast<std::size_t>(s)], rest});
     first_[static_cast<std::size_t>(s)] = static_cast<int32_t>(entries_.size()) - 1;
   }
+  /// Files a position less the centring vector c under all three of its coordinates, from
+  /// the position's coordinates modulo 1 (f).
+  void File_Near(int32_t point, const std::array<double, 3>& f, const Real_Vector_3& c) {
+    const auto at = [&](std::size_t i) {
+      double v = f[i] - static_cast<double>(c[i]);
+      if (v < 0.0) v += 1.0;
+      return v >= 0.0 && v < 1.0 ? v : Fraction(v);
+    };
+    File(Slice_Of(at(0)), point, {static_cast<float>(at(1)), static_cast<float>(at(2))});
+  }
   template <class Same>
-  bool In_Slice(int s, const Real_Vector_3& y, Same same) const {
-    for (int32_t k = first_[static_cast<std::size_t>(s)]; k >= 0; k = entries_[static_cast<std::size_t>(k)].next)
-      if (same(points_[static_cast<std::size_t>(entries_[static_cast<std::size_t>(k)].point)], y)) return true;
-    return false;
+  const Real_Vector_3* In_Slice(int s, const Real_Vector_3& y, Same same) const {
+    for (int32_t k = first_[static_cast<std::size_t>(s)]; k >= 0; k = entries_[static_cast<std::size_t>(k)].next) {
+      const Entry& e = entries_[static_cast<std::size_t>(k)];
+      if (near_ && (Apart(e.rest[0], y[1]) > reach_ || Apart(e.rest[1], y[2]) > reach_)) continue;
+      const Real_Vector_3& p = points_[static_cast<std::size_t>(e.point)];
+      if (same(p, y)) return &p;
+    }
+    return nullptr;
   }
 
   double reach_ = 0.0;
+  bool near_ = false;
   std::span<const Real_Vector_3> shifts_;
   std::array<int32_t, Slices> first_{};
   std::vector<Real_Vector_3> points_;
   std::vector<Entry> entries_;
+};
+
+/// The operators of a centred group are mostly built as a first block followed by one
+/// copy of it per centring vector: the same rotation, the translation moved by the vector.
+/// The image of x by such a copy is the image by its original moved by the vector, to
+/// within far less than the lattice test's tolerance (x small, the move checked to
+/// 1.0e-5): when the original's image was filed as a new position, the copy's image passes
+/// the test against it (the lattice holds the opposite of each of its vectors), so it is
+/// known without being made.
+class Centring_Copies {
+ public:
+  /// Ready for the n operators of the group; false when no operator can be taken so.
+  bool Start(const Space_Group_Type& group, int32_t n, std::span<const Real_Vector_3> centring, float tolerance) {
+    lattice_ = centring;
+    const auto l = static_cast<int32_t>(centring.size()) + 1;
+    block_ = 0;
+    if (l < 2 || n % l != 0 || !(tolerance >= 1.0e-4f)) return false;
+    for (const Real_Vector_3& c : centring) {
+      const Real_Vector_3 minus{-c[0], -c[1], -c[2]};
+      if (std::none_of(centring.begin(), centring.end(), [&](const Real_Vector_3& v) { return Close(v, minus); }))
+        return false;
+    }
+    block_ = n / l;
+    filed_.assign(static_cast<std::size_t>(block_) + 1, 0);
+    // The point itself stands for the image by the first operator when that is the identity.
+    const Sym_Op_Type& first = group.Sym_Ops[0];
+    filed_[1] = Is_Identity(first.Rotation) && Close(first.Translation, {0.0f, 0.0f, 0.0f});
+    return true;
+  }
+  /// The image by operator k (k > 1) is new and filed.
+  void Filed(int32_t k) {
+    if (k <= block_) filed_[static_cast<std::size_t>(k)] = 1;
+  }
+  /// True when operator k copies an operator of the first block whose image was filed.
+  bool Known(const Space_Group_Type& group, int32_t k) const {
+    if (k <= block_) return false;
+    const int32_t base = (k - 1) % block_ + 1;
+    if (!filed_[static_cast<std::size_t>(base)]) return false;
+    const Sym_Op_Type& copy = group.Sym_Ops[Slot(k)];
+    const Sym_Op_Type& original = group.Sym_Ops[Slot(base)];
+    if (!(copy.Rotation == original.Rotation)) return false;
+    const Real_Vector_3& c = lattice_[static_cast<std::size_t>((k - 1) / block_ - 1)];
+    return Close(copy.Translation,
+                 {original.Translation[0] + c[0], original.Translation[1] + c[1], original.Translation[2] + c[2]});
+  }
+
+ private:
+  /// Equal modulo 1 within 1.0e-5 in every component.
+  static bool Close(const Real_Vector_3& a, const Real_Vector_3& b) {
+    for (int i = 0; i < 3; ++i) {
+      const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
+      if (!(std::fabs(d - std::nearbyint(d)) <= 1.0e-5)) return false;
+    }
+    return true;
+  }
+  std::span<const Real_Vector_3> lattice_;
+  int32_t block_ = 0;
+  std::vector<char> filed_;
 };
 
 /// Number of positions of x that differ by no lattice translation of the group: the
@@ -140,6 +246,7 @@ int32_t Primitive_Count(const Real_Vector_3& x, const Space_Group_Type& group) {
   const int32_t n = Operator_Count(group);
   // Kept between the calls of a thread: the count is asked of every atom of a structure.
   thread_local Found_Positions found;
+  thread_local Centring_Copies copies;
   const float tolerance = Get_Tolerance_sp();
   if (!found.Usable(x, tolerance)) {
     std::vector<Real_Vector_3> listed{x};
@@ -150,11 +257,14 @@ int32_t Primitive_Count(const Real_Vector_3& x, const Space_Group_Type& group) {
     }
     return static_cast<int32_t>(listed.size());
   }
-  found.Start(tolerance, lattice.centring);
-  found.Add(x);
+  found.Start(x, tolerance, lattice.centring);
+  const bool centred = found.Near() && copies.Start(group, n, lattice.centring, tolerance);
   for (int32_t k = 2; k <= n; ++k) {
-    const Real_Vector_3 y = Image(group, k, x, true);
-    if (!found.Any_Near(y, same)) found.Add(y);
+    if (centred && copies.Known(group, k)) continue;
+    const Real_Vector_3 y = Reduced(Operator_Image(group.Sym_Ops[Slot(k)], x));
+    if (found.Any_Near(y, same)) continue;
+    found.Add(y);
+    if (centred) copies.Filed(k);
   }
   return found.Count();
 }

@@ -238,6 +238,26 @@ std::string Without_Blanks(std::string_view s) { return Trim_Text(Remove_Blanks(
 
 namespace {
 
+/// A matrix and a translation by their exact bits: the key of the texts kept per thread.
+using Exact_Position = std::array<uint32_t, 12>;
+
+struct Exact_Hash {
+  std::size_t operator()(const Exact_Position& p) const {
+    std::size_t h = 0;
+    for (uint32_t x : p) h = (h ^ x) * 0x100000001B3ULL;
+    return h;
+  }
+};
+
+Exact_Position Exact_Position_Of(const Int_Matrix_3x3& m, const Real_Vector_3& t) {
+  Exact_Position key{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < 3; ++j) key[3 * i + j] = static_cast<uint32_t>(m[i][j]);
+    key[9 + i] = std::bit_cast<uint32_t>(t[i]);
+  }
+  return key;
+}
+
 /// The text of one row of an operator: its terms, then its translation, without blanks
 /// and without a leading plus sign.
 std::string Operator_Row_Text(const std::array<int32_t, 3>& rotation, float translation) {
@@ -274,17 +294,39 @@ std::string Kept_Operator_Row_Text(const std::array<int32_t, 3>& rotation, float
   return row;
 }
 
-}  // namespace
-
-void Sym_Op_To_Text(const Int_Matrix_3x3& rotation, const Real_Vector_3& translation, std::string& text,
-                    std::size_t length) {
+/// The text of an operator as Sym_Op_To_Text writes it, made anew.
+std::string Operator_Text(const Int_Matrix_3x3& rotation, const Real_Vector_3& translation, std::size_t length) {
   std::string result;
   for (std::size_t i = 0; i < 3; ++i) {
     if (i > 0) result += ",";
     result += Kept_Operator_Row_Text(rotation[i], translation[i]);
   }
-  text = Trim_Text(result.substr(0, std::min(result.size(), length)));
+  return Trim_Text(result.substr(0, std::min(result.size(), length)));
 }
+
+}  // namespace
+
+void Sym_Op_To_Text(const Int_Matrix_3x3& rotation, const Real_Vector_3& translation, std::string& text,
+                    std::size_t length) {
+  // Every build of a group writes the texts of all its operators, and the same operators
+  // come back group after group: the texts of the usual length are kept per thread, by
+  // the exact rotation and translation, up to a bounded number.
+  constexpr std::size_t Usual_Length = 50;
+  if (length != Usual_Length) {
+    text = Operator_Text(rotation, translation, length);
+    return;
+  }
+  const Exact_Position key = Exact_Position_Of(rotation, translation);
+  thread_local std::unordered_map<Exact_Position, std::string, Exact_Hash> written;
+  if (const auto it = written.find(key); it != written.end()) {
+    text = it->second;
+    return;
+  }
+  text = Operator_Text(rotation, translation, length);
+  constexpr std::size_t Kept_Operators = 8192;
+  if (written.size() < Kept_Operators) written.emplace(key, text);
+}
+
 
 void Matrix_To_Xyz_Text(const Real_Matrix_3x3& matrix, const Real_Vector_3& translation, std::string& text,
                         std::size_t length) {
@@ -416,7 +458,10 @@ bool Key_Of_Position(const Int_Matrix_3x3& m, const Real_Vector_3& t, Position_K
     for (std::size_t j = 0; j < 3; ++j) key[3 * i + j] = m[i][j];
     const float scaled = t[i] * 24.0f;
     if (!(std::fabs(scaled) < 1.0e6f)) return false;
-    const float whole = std::round(scaled);
+    // std::round's value (halves away from zero), without its call: scaled less its
+    // whole part is exact.
+    float whole = std::trunc(scaled);
+    if (std::fabs(scaled - whole) >= 0.5f) whole += scaled < 0.0f ? -1.0f : 1.0f;
     if (!(std::fabs(scaled - whole) <= 6.0f * tolerance)) return false;
     key[9 + i] = static_cast<int32_t>(whole);
   }
@@ -427,19 +472,7 @@ bool Key_Of_Position(const Int_Matrix_3x3& m, const Real_Vector_3& t, Position_K
 /// come back in the orbits of group after group: their texts are kept per thread once
 /// written, by the exact matrix and translation, up to a bounded number of positions.
 void Kept_Position_Text(const Int_Matrix_3x3& m, const Real_Vector_3& t, std::string& text) {
-  using Exact_Position = std::array<uint32_t, 12>;
-  struct Exact_Hash {
-    std::size_t operator()(const Exact_Position& p) const {
-      std::size_t h = 0;
-      for (uint32_t x : p) h = (h ^ x) * 0x100000001B3ULL;
-      return h;
-    }
-  };
-  Exact_Position key{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    for (std::size_t j = 0; j < 3; ++j) key[3 * i + j] = static_cast<uint32_t>(m[i][j]);
-    key[9 + i] = std::bit_cast<uint32_t>(t[i]);
-  }
+  const Exact_Position key = Exact_Position_Of(m, t);
   thread_local std::unordered_map<Exact_Position, std::string, Exact_Hash> written;
   if (const auto it = written.find(key); it != written.end()) {
     text = it->second;

@@ -2587,7 +2587,9 @@ TEST_F(Symmetry, SiteMultiplicityIsTheCountOfDistinctImagesNearTheTolerance) {
   // only, and must find what comparing with all of them finds.
   const std::vector<Real_Vector_3> moves = {{0, 0, 0},          {0.0009f, 0, 0},    {0, -0.00099f, 0},
                                             {0, 0, 0.00101f},   {-0.0011f, 0.0011f, 0}, {0.0005f, 0.0005f, -0.0005f}};
-  const std::vector<Real_Vector_3> shifts = {{0, 0, 0}, {1, -1, 0}, {-12, 0, 3}};
+  // Far outside reaches images below -10 (reduced to (-1,0]) and the search by one
+  // coordinate, from 16 on.
+  const std::vector<Real_Vector_3> shifts = {{0, 0, 0}, {1, -1, 0}, {-12, 0, 3}, {15, -15, 14}, {0, 17, -30}};
   int32_t checked = 0, changed = 0;
   for (const auto& ref : Reference()) {
     const std::string hm = Row_HM(ref.row);

@@ -133,4 +133,45 @@ TEST(Wyckoff_Point_Texts, CopyCompareAndEmptyAsFortyEightStrings) {
   EXPECT_TRUE(built == Space_Group_Type{});
 }
 
+// Copies share their texts until one is written to: a write through any copy, or through
+// a reference handed out before a copy was made, changes that copy alone; the groups that
+// take the Wyckoff positions derived once for their operators share them too.
+TEST(Wyckoff_Point_Texts, SharedCopiesAreWrittenApart) {
+  Wyckoff_Point_Texts first;
+  first[0] = "x,y,z";
+  Wyckoff_Point_Texts second = first;
+  Wyckoff_Point_Texts third = second;
+  third[0] = "-x,-y,-z";
+  EXPECT_EQ(std::as_const(first)[0], "x,y,z");
+  EXPECT_EQ(std::as_const(second)[0], "x,y,z");
+  EXPECT_EQ(std::as_const(third)[0], "-x,-y,-z");
+
+  std::string& handed = second[1];
+  const Wyckoff_Point_Texts later = second;
+  handed = "x,1/4,z";
+  EXPECT_EQ(later[1], "");
+  EXPECT_EQ(std::as_const(second)[1], "x,1/4,z");
+  // Assigned over, written texts stay where they were handed out.
+  std::string& kept = second[2];
+  second = third;
+  kept = "1/2,y,0";
+  EXPECT_EQ(std::as_const(second)[2], "1/2,y,0");
+  EXPECT_EQ(std::as_const(second)[0], "-x,-y,-z");
+  EXPECT_EQ(std::as_const(third)[2], "");
+
+  Space_Group_Type once, again, after;
+  Set_SpaceGroup("F d -3 m", once);
+  Set_SpaceGroup("F d -3 m", again);
+  ASSERT_FALSE(Symmetry_Error);
+  ASSERT_GT(again.Wyckoff.Num_Orbits, 1);
+  const std::string point = std::as_const(again).Wyckoff.Orbits[1].Points[0];
+  again.Wyckoff.Orbits[1].Points[0] = "changed";
+  Space_Group_Type copy = once;
+  copy.Wyckoff.Orbits[1].Points[0] = "changed too";
+  Set_SpaceGroup("F d -3 m", after);
+  EXPECT_EQ(std::as_const(after).Wyckoff.Orbits[1].Points[0], point);
+  EXPECT_EQ(std::as_const(once).Wyckoff.Orbits[1].Points[0], point);
+  EXPECT_TRUE(after == once);
+}
+
 }  // namespace
