@@ -38,13 +38,16 @@
 // Cases: Pattern/problem/threads, Cycle/problem/params/threads (problem 0 the example, 1 the
 // scaled model), Dsyrk/points/params, Region/work/items/threads, Reflections/count/units/threads,
 // Region_Then_Serial/work/serial/threads,
-// Sum_Shares/n (the shares of the normal equations summed: the cost of an element).
+// Sum_Shares/n (the shares of the normal equations summed: the cost of an element),
+// Dense_Columns/reflections/groups (the cycle's column kernel alone on one batch of a block)
+// beside its floor Fma_Floor/reflections/groups (as many multiply-adds in registers).
 // The counter first_cycle_digest of a cycle case is a digest of the normal equations of its
 // first cycle in the run, bit for bit: the same in two builds that sum the same way, for the
 // cases that run first on their problem's record (the one-thread ones; a later case starts
 // from the parameters that the earlier one's iterations, as many as its timing asked for,
 // left).
-// Ratios: Cycle / Pattern at the same problem and threads; one thread / all threads
+// Ratios: Cycle / Pattern at the same problem and threads; Dense_Columns / Fma_Floor at the
+// same arguments (s_per_fma); one thread / all threads
 // (bench_refinement_cycle_ratios.py prints them from the JSON of one or several runs).
 #include <benchmark/benchmark.h>
 #if defined(__GNUC__) && defined(__x86_64__)
