@@ -38,15 +38,21 @@
 // Cases: Pattern/problem/threads, Cycle/problem/params/threads (problem 0 the example, 1 the
 // scaled model), Dsyrk/points/params, Region/work/items/threads, Reflections/count/units/threads,
 // Region_Then_Serial/work/serial/threads,
-// Sum_Shares/n (the shares of the normal equations summed: the cost of an element).
+// Sum_Shares/n (the shares of the normal equations summed: the cost of an element),
+// Dense_Columns/reflections/groups (the cycle's column kernel alone on one batch of a block)
+// beside its floor Fma_Floor/reflections/groups (as many multiply-adds in registers).
 // The counter first_cycle_digest of a cycle case is a digest of the normal equations of its
 // first cycle in the run, bit for bit: the same in two builds that sum the same way, for the
 // cases that run first on their problem's record (the one-thread ones; a later case starts
 // from the parameters that the earlier one's iterations, as many as its timing asked for,
 // left).
-// Ratios: Cycle / Pattern at the same problem and threads; one thread / all threads
+// Ratios: Cycle / Pattern at the same problem and threads; Dense_Columns / Fma_Floor at the
+// same arguments (s_per_fma); one thread / all threads
 // (bench_refinement_cycle_ratios.py prints them from the JSON of one or several runs).
 #include <benchmark/benchmark.h>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <omp.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -79,6 +85,8 @@
 #include "refinement/messages/messages.hpp"
 #include "refinement/main/point_blocks.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/profile/cw_pv_block.hpp"
+#include "refinement/profile/cw_pv_block_kernels.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/setup/setup.hpp"
 
@@ -466,6 +474,94 @@ void Reflections(benchmark::State& state) {
   state.counters["team"] = orvl::Team_For_Work(count * Units_Ns(units), threads);
 }
 
+/// The column kernel of a dense batch alone (the AVX2 one, where the processor has it): the
+/// batch of the scaled problem's blocks, `reflections` reflections that reach `groups` groups
+/// of eight rows each, and the 26 columns of its 30 parameters that act on the profile (the
+/// zero and the cell on the position factor, 17 atom terms and the scale on the intensity,
+/// U, V, W on the width, eta and X on the mixing). Counter s_per_fma: the time of one
+/// multiply-add of eight lanes.
+///
+/// Beside it, its floor: the same number of multiply-adds on values held in registers, in
+/// ten independent chains (the processor's two multiply-add units at their full rate).
+void Dense_Columns(benchmark::State& state) {
+  namespace d = ks::cw_pv_detail;
+  const std::int32_t count = static_cast<std::int32_t>(state.range(0)), groups = static_cast<std::int32_t>(state.range(1));
+  const d::Kernels_Type kernels = d::Avx2_Kernels();
+  if (!ks::CW_PV_Avx2_Available() || kernels.Dense_Columns == nullptr) {
+    state.SkipWithError("no AVX2 kernels on this processor");
+    return;
+  }
+  constexpr std::int32_t params = 30;
+  std::vector<d::Pair_Rows_Type> rows(static_cast<std::size_t>(count));
+  std::vector<std::vector<float>> deriv(static_cast<std::size_t>(count), std::vector<float>(params + 1));
+  std::vector<const float*> row(static_cast<std::size_t>(count));
+  d::Batch_Type b;
+  b.Count = count;
+  for (std::int32_t q = 0; q < count; ++q) {
+    for (auto& f : rows[static_cast<std::size_t>(q)].F)
+      for (std::int32_t j = 0; j < ks::Block_Points; ++j) f[j] = 1.0e-3f * std::cos(0.1f * static_cast<float>(j + 7 * q));
+    for (std::int32_t k = 1; k <= params; ++k)
+      deriv[static_cast<std::size_t>(q)][static_cast<std::size_t>(k)] = 1.0e-2f * std::sin(static_cast<float>(k + q));
+    row[static_cast<std::size_t>(q)] = deriv[static_cast<std::size_t>(q)].data();
+    b.Rows[q] = &rows[static_cast<std::size_t>(q)];
+    b.Lo[q] = ks::Block_Points - 8 * groups, b.Hi[q] = ks::Block_Points - 1;
+  }
+  ks::Jacobian_Block_Type block;
+  block.Size(params);
+  std::vector<d::Dense_Column_Type> cols;
+  const auto add = [&](std::int32_t k, std::int32_t f) { cols.push_back({block.Column(k), k, f}); };
+  add(1, d::Position);
+  for (std::int32_t k = 6; k <= 22; ++k) add(k, d::One);
+  for (std::int32_t k = 23; k <= 25; ++k) add(k, d::Width);
+  add(26, d::Eta), add(27, d::Eta);
+  for (std::int32_t k = 28; k <= 30; ++k) add(k, d::Half_Position);
+  for (auto _ : state) {
+    kernels.Dense_Columns(cols.data(), static_cast<std::int32_t>(cols.size()), row.data(), b);
+    benchmark::DoNotOptimize(block.J.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["s_per_fma"] =
+      benchmark::Counter(static_cast<double>(cols.size()) * count * groups,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+/// The floor of Dense_Columns: as many multiply-adds of eight lanes, in registers (none where
+/// the compiler does not target AVX2 with FMA).
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target("avx2,fma")]] float Fma_Chains(std::int64_t rounds) {
+  __m256 acc[10];
+  for (int c = 0; c < 10; ++c) acc[c] = _mm256_set1_ps(0.1f * static_cast<float>(c));
+  const __m256 w = _mm256_set1_ps(0.999f), b = _mm256_set1_ps(1.0e-3f);
+  for (std::int64_t i = 0; i < rounds; ++i)
+#pragma GCC unroll 10
+    for (int c = 0; c < 10; ++c) acc[c] = _mm256_fmadd_ps(acc[c], w, b);
+  __m256 s = acc[0];
+  for (int c = 1; c < 10; ++c) s = _mm256_add_ps(s, acc[c]);
+  return _mm256_cvtss_f32(s);
+}
+#endif
+
+void Fma_Floor(benchmark::State& state) {
+  const std::int64_t rounds = 26 * state.range(0) * state.range(1) / 10;  // ten multiply-adds a round
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (!ks::CW_PV_Avx2_Available()) {
+    state.SkipWithError("no AVX2 with FMA on this processor");
+    return;
+  }
+  std::int64_t n = rounds;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(n);  // read afresh: the call is not hoisted out of the loop
+    benchmark::DoNotOptimize(Fma_Chains(n));
+  }
+#else
+  state.SkipWithError("no AVX2 with FMA built");
+  return;
+#endif
+  state.counters["s_per_fma"] = benchmark::Counter(static_cast<double>(rounds * 10),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
 #ifdef ORVL_HAVE_CBLAS
 void Dsyrk(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
@@ -499,6 +595,8 @@ BENCHMARK(Reflections)
     ->ArgsProduct({{32, 64, 128}, {300, 3000}, {1, 0}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+BENCHMARK(Dense_Columns)->ArgNames({"reflections", "groups"})->ArgsProduct({{8, 4}, {15, 16, 4}});
+BENCHMARK(Fma_Floor)->ArgNames({"reflections", "groups"})->ArgsProduct({{8, 4}, {15, 16, 4}});
 BENCHMARK(Sum_Shares)->ArgName("n")->Arg(30)->Arg(100)->Arg(250)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
 #ifdef ORVL_HAVE_CBLAS
 BENCHMARK(Dsyrk)

@@ -5,6 +5,7 @@
 #include "refinement/lsq/normal_equations.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -219,20 +220,42 @@ void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e) {
     if (e.Work.size() < 2 * u * stride) e.Work.resize(2 * u * stride);
     double* x = e.Work.data();
     double* y = x + u * stride;
+    std::array<double, Block_Points> weight{}, residual{};
+    for (std::int32_t r = 0; r < rows; ++r) {
+      weight[static_cast<std::size_t>(r)] = block.Weight[static_cast<std::size_t>(r)];
+      residual[static_cast<std::size_t>(r)] = block.Residual[static_cast<std::size_t>(r)];
+    }
     for (std::size_t a = 0; a < u; ++a) {
-      const std::int32_t k = used[a];
-      const float* col = block.J.data() + static_cast<std::size_t>(k - 1) * stride;
+      const float* col = block.J.data() + static_cast<std::size_t>(used[a] - 1) * stride;
       double* xa = x + a * stride;
       double* ya = y + a * stride;
-      double v = 0.0;
       for (std::int32_t r = 0; r < rows; ++r) {
         const double d = col[r];
         ya[r] = d;
-        xa[r] = static_cast<double>(block.Weight[static_cast<std::size_t>(r)]) * d;  // exact
-        v += xa[r] * static_cast<double>(block.Residual[static_cast<std::size_t>(r)]);
+        xa[r] = weight[static_cast<std::size_t>(r)] * d;  // exact
       }
       for (std::int32_t r = rows; r < rows4; ++r) xa[r] = ya[r] = 0.0;
-      e.Vx[static_cast<std::size_t>(k - 1)] += v;
+    }
+    // Each column's sum of weighted residuals in row order, four columns side by side: four
+    // independent chains of additions instead of one at a time.
+    std::size_t a = 0;
+    for (; a + 4 <= u; a += 4) {
+      const double *x0 = x + a * stride, *x1 = x0 + stride, *x2 = x1 + stride, *x3 = x2 + stride;
+      double v0 = 0.0, v1 = 0.0, v2 = 0.0, v3 = 0.0;
+      for (std::int32_t r = 0; r < rows; ++r) {
+        const double res = residual[static_cast<std::size_t>(r)];
+        v0 += x0[r] * res, v1 += x1[r] * res, v2 += x2[r] * res, v3 += x3[r] * res;
+      }
+      e.Vx[static_cast<std::size_t>(used[a] - 1)] += v0;
+      e.Vx[static_cast<std::size_t>(used[a + 1] - 1)] += v1;
+      e.Vx[static_cast<std::size_t>(used[a + 2] - 1)] += v2;
+      e.Vx[static_cast<std::size_t>(used[a + 3] - 1)] += v3;
+    }
+    for (; a < u; ++a) {
+      const double* xa = x + a * stride;
+      double v = 0.0;
+      for (std::int32_t r = 0; r < rows; ++r) v += xa[r] * residual[static_cast<std::size_t>(r)];
+      e.Vx[static_cast<std::size_t>(used[a] - 1)] += v;
     }
     block_normal::Rank_K_Update()(x, y, rows4, static_cast<std::int32_t>(u), static_cast<std::int64_t>(stride),
                                   used.data(), e.Rjac.data(), e.Ld);

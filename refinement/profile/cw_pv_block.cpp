@@ -284,6 +284,14 @@ struct Pending_Type {
   const std::uint64_t* Mask[Batch_Size] = {};
   std::vector<Dense_Column_Type> Columns;  ///< the columns of a plain batch
   std::vector<std::uint64_t> Union;        ///< the candidates some reflection of a plain batch acts on
+  /// What Columns holds, from the union of masks of the last plain batch: its first
+  /// Column_Count entries are the columns of Union_Of (of Union_Candidates with Union_Asym).
+  /// The reflections of a phase mostly act on the same candidates, so that the next batch
+  /// takes them as they are. Empty (Union_Candidates null) until a batch forms them.
+  std::vector<std::uint64_t> Union_Of;
+  const Phase_Candidates_Type* Union_Candidates = nullptr;
+  bool Union_Asym = false;
+  std::int32_t Column_Count = 0;
 };
 
 void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type& pending) {
@@ -305,13 +313,21 @@ void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type
       u.assign(pending.Mask[0], pending.Mask[0] + words);
       for (std::int32_t q = 1; q < b.Count; ++q)
         for (std::int32_t w = 0; w < words; ++w) u[static_cast<std::size_t>(w)] |= pending.Mask[q][w];
-      for (std::int32_t w = 0; w < words; ++w)
-        for (std::uint64_t bits = u[static_cast<std::size_t>(w)]; bits != 0; bits &= bits - 1) {
-          const std::size_t e = static_cast<std::size_t>(w) * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-          const std::int32_t k = pc.K[e];
-          cols[static_cast<std::size_t>(n++)] = {block.Column(k), k, factor[e]};
-        }
+      if (pending.Union_Candidates == &pc && pending.Union_Asym == pending.Asym && pending.Union_Of == u) {
+        // The columns of the last batch: already marked in the block.
+        n = pending.Column_Count;
+      } else {
+        for (std::int32_t w = 0; w < words; ++w)
+          for (std::uint64_t bits = u[static_cast<std::size_t>(w)]; bits != 0; bits &= bits - 1) {
+            const std::size_t e = static_cast<std::size_t>(w) * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+            const std::int32_t k = pc.K[e];
+            cols[static_cast<std::size_t>(n++)] = {block.Column(k), k, factor[e]};
+          }
+        pending.Union_Of = u, pending.Union_Candidates = &pc, pending.Union_Asym = pending.Asym;
+        pending.Column_Count = n;
+      }
     } else {
+      pending.Union_Candidates = nullptr;  // Columns no longer holds a union's columns
       for (std::size_t e = 0; e < pc.K.size(); ++e) {
         if (factor[e] == No_Factor) continue;
         const std::int32_t k = pc.K[e];

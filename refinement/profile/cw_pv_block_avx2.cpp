@@ -160,7 +160,7 @@ void Avx2_Columns(const Column_Term_Type* terms, std::int32_t n, const Pair_Rows
 /// groups go side by side, so that the processor has four independent chains to overlap and
 /// does not wait on the latency of each.
 template <int N>
-inline void Column_Groups(float* col, const __m256* w, const float* const* f, std::int32_t j_lo, std::int32_t j_hi) {
+[[gnu::always_inline]] inline void Column_Groups(float* col, const __m256* w, const float* const* f, std::int32_t j_lo, std::int32_t j_hi) {
   std::int32_t j0 = j_lo;
   for (; j0 + 32 <= j_hi; j0 += 32) {
     __m256 v0 = _mm256_loadu_ps(col + j0), v1 = _mm256_loadu_ps(col + j0 + 8);
@@ -215,22 +215,31 @@ void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi) {
   }
 }
 
-/// A column of a dense batch of `N` reflections: as Batch_Column, the weights the rows' entries.
-template <int N>
-void Dense_Column(const Dense_Column_Type& c, const float* const* row, const Batch_Type& b, std::int32_t j_lo,
-                  std::int32_t j_hi) {
-  float* col = c.Column;
-  __m256 w[N];
-  const float* f[N];
-#pragma GCC unroll 8
-  for (int s = 0; s < N; ++s) w[s] = Set(Factor_Weight(row[s][c.K], c.F)), f[s] = Factor_Row(*b.Rows[s], c.F);
-  Column_Groups<N>(col, w, f, j_lo, j_hi);
-}
-
+/// The columns of a dense batch of `N` reflections: as Batch_Column, the weights the rows'
+/// entries. The rows each factor reads are found once for the batch; a column then only
+/// broadcasts its N entries.
 template <int N>
 void Dense_Run(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, const Batch_Type& b,
                std::int32_t j_lo, std::int32_t j_hi) {
-  for (std::int32_t k = 0; k < n; ++k) Dense_Column<N>(cols[k], row, b, j_lo, j_hi);
+  const float* by_factor[Factor_Count][N];
+  for (std::int32_t g = 0; g < Factor_Count; ++g)
+#pragma GCC unroll 8
+    for (int s = 0; s < N; ++s) by_factor[g][s] = Factor_Row(*b.Rows[s], g);
+  const float* r[N];
+#pragma GCC unroll 8
+  for (int s = 0; s < N; ++s) r[s] = row[s];
+  for (std::int32_t k = 0; k < n; ++k) {
+    const Dense_Column_Type& c = cols[k];
+    __m256 w[N];
+    if (c.F == Half_Position) {
+#pragma GCC unroll 8
+      for (int s = 0; s < N; ++s) w[s] = Set(Factor_Weight(r[s][c.K], c.F));
+    } else {
+#pragma GCC unroll 8
+      for (int s = 0; s < N; ++s) w[s] = _mm256_broadcast_ss(r[s] + c.K);
+    }
+    Column_Groups<N>(c.Column, w, by_factor[c.F], j_lo, j_hi);
+  }
 }
 
 void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& b) {

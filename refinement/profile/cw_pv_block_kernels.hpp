@@ -45,6 +45,10 @@ struct Chunk_Rows_Type {
 struct Pair_Rows_Type {
   alignas(32) float F[Factor_Count][Block_Points];
   alignas(32) float Value[Block_Points];
+  /// Unused: it spaces the records of a batch, which would otherwise be 4 KB apart and put
+  /// the same row of every reflection on the same sets of the first-level cache, so that
+  /// the column kernels, which read one row of all of them at once, evict each other's lines.
+  float Spacing[32];
 };
 
 /// One column term of a reflection: column K += W times factor F of the row.

@@ -544,7 +544,8 @@ TEST(NormalEquationsAccumulation, SharesAreSummedIntoTheUpperTriangle) {
 
 // A block of the Jacobian gives, in double precision, the normal equations of its rows written
 // out densely: columns touched in any order and more than once, every tile edge of the
-// vector update (1 to 10 columns), blocks of one row, of rows not a multiple of four, and full.
+// vector update (1 to 10 columns), blocks of one row, of rows not a multiple of four, and full;
+// the vector bit for bit, its sums taken row after row.
 TEST(NormalEquationsAccumulation, BlockTermsEqualTheDenseFormula) {
   struct Case {
     int n, rows;
@@ -587,7 +588,8 @@ TEST(NormalEquationsAccumulation, BlockTermsEqualTheDenseFormula) {
     Add_Block_Terms(block, e);
     ASSERT_EQ(e.N, c.n);
     for (int k = 0; k < c.n; ++k) {
-      EXPECT_NEAR(e.Vx[k], dv[k], 1e-12 * (1.0 + std::fabs(dv[k]))) << c.rows << " rows, parameter " << k + 1;
+      // The vector is each column's sum over the rows in their order: the same bits.
+      EXPECT_EQ(e.Vx[k], dv[k]) << c.rows << " rows, parameter " << k + 1;
       for (int l = 0; l < c.n; ++l) {
         const double want = k <= l ? dm[k + c.n * l] : 0.0;
         EXPECT_NEAR(e.Rjac[k + c.n * l], want, 1e-12 * (1.0 + std::fabs(want))) << c.rows << " rows, " << k << "," << l;
