@@ -49,13 +49,14 @@ constexpr std::array<R, 5> Set_Roles = {R::Set1, R::Set2, R::Set3, R::Set4, R::S
 // The generic kernel of the pairs of one reflection: Deriv_CW's shape-5 branch, row by row
 // (without the chain factors, the value alone as CW_Reflection_Profile forms it).
 void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
-                   float* yc, Pair_Rows_Type& out, std::int32_t& first, std::int32_t& last) {
+                   float* yc, Pair_Rows_Type& out, float* value, std::int32_t& first, std::int32_t& last) {
   first = Block_Points, last = -1;
+  value -= lo & ~7;  // row j at value + j
   const CW_Phase_Type& ph = *t.Ph;
   for (std::int32_t j = lo; j <= hi; ++j) {
     if (t.Factors)
       for (auto& f : out.F) f[j] = 0.0f;
-    out.Value[j] = 0.0f;
+    value[j] = 0.0f;
     const std::int32_t fr = rows.First[j];
     if (fr <= 0 || fr > t.R || rows.Last[j] < t.R) continue;
     const float delta = rows.X[j] - t.Pos;
@@ -69,7 +70,7 @@ void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, 
     if (!t.Factors) {
       const float omega = Pseudo_Voigt_Value(t.Eta, xr) * t.Ih;
       yc[j] += t.Intensity * (omega * t.Weight * as.A);
-      out.Value[j] = omega * as.A;
+      value[j] = omega * as.A;
       continue;
     }
     Profile_Args_Type a;
@@ -80,7 +81,7 @@ void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, 
     const float omega = Pseudo_Voigt_Shape(t.Eta, xr, a.DLogDx, deta) * t.Ih;
     const float c = omega * t.Weight * as.A;
     yc[j] += t.Intensity * c;
-    out.Value[j] = omega * as.A;
+    value[j] = omega * as.A;
     const Role_Factors_Type rf = cw_internal::Pseudo_Voigt_Factors(a, omega, xr, deta, as, z, t.Mix);
     // Where the profile underflows to 0 the factors are 0 (and not what a division by it
     // gives): the factor rows hold finite numbers only.
@@ -368,6 +369,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
   if (active_lo < 0) return;
   const bool derivs = block != nullptr && block->N > 0;
   alignas(32) float sums[Block_Points] = {};
+  alignas(32) float own_values[Block_Points];  // the pair values where no record takes them
   // The pairs of the reflections of a batch, and of one outside it.
   Pair_Rows_Type outs[Batch_Size + 1];
   Pending_Type pending;
@@ -418,9 +420,15 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
     std::int32_t first = 0, last = -1;
     const std::int32_t q = pending.Batch.Count;
     Pair_Rows_Type& out = outs[q];
-    kernels.Pairs(t, rows, lo, hi, sums, out, first, last);
-    if (first > last) continue;
-    if (pairs != nullptr) pairs->Append(r, first, out.Value + first, last - first + 1);
+    // The pair values go straight to the record, at the groups of eight rows the kernel writes.
+    const std::int32_t row0 = lo & ~7;
+    float* value = pairs != nullptr ? pairs->Room((hi | 7) + 1 - row0) : own_values;
+    kernels.Pairs(t, rows, lo, hi, sums, out, value, first, last);
+    if (first > last) {
+      if (pairs != nullptr) pairs->Place(r, 0, value, 0);
+      continue;
+    }
+    if (pairs != nullptr) pairs->Place(r, first, value + (first - row0), last - first + 1);
     if (!derivs) continue;
     Batch_Type& b = pending.Batch;
     if (Without_Set(sd)) {
