@@ -386,6 +386,13 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       pc = Phase_Candidates(ph, static_cast<std::size_t>(ring.Width), block->N), made[static_cast<std::size_t>(nph)] = true;
     return pc;
   };
+  // What the reflection pass formed, read once for the block.
+  const Phase_Candidates_Type* formed_phases = formed != nullptr ? formed->Phases.data() : nullptr;
+  const std::size_t formed_phase_count = formed != nullptr ? formed->Phases.size() : 0;
+  const std::int32_t* formed_r = formed != nullptr ? formed->R.data() : nullptr;
+  const std::uint8_t* formed_masked = formed != nullptr && !formed->Masked.empty() ? formed->Masked.data() : nullptr;
+  const std::uint64_t* formed_mask = formed != nullptr ? formed->Mask.data() : nullptr;
+  const std::size_t mask_words = formed != nullptr ? static_cast<std::size_t>(formed->Mask_Words) : 0;
   if (derivs) pending.By_K.assign(static_cast<std::size_t>(block->N) + 1, {}), pending.Order.reserve(static_cast<std::size_t>(block->N));
   const float wdt2 = p.S.Wdt * p.S.Wdt;
   // With ranges that do not go back, the rows that hold a reflection follow each other and
@@ -431,11 +438,14 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
     if (pairs != nullptr) pairs->Place(r, first, value + (first - row0), last - first + 1);
     if (!derivs) continue;
     Batch_Type& b = pending.Batch;
-    if (Without_Set(sd)) {
+    // The reflection pass found which candidates the row acts on: it has no individual set.
+    const bool masked = formed_masked != nullptr && formed_r[slot] == r && formed_masked[slot] != 0 &&
+                        static_cast<std::size_t>(sd.Phase) < formed_phase_count;
+    if (masked || Without_Set(sd)) {
       // Without an individual set the reflection's terms are its derivative row at the
       // phase's candidates: the batch takes the row as it is.
-      const Phase_Candidates_Type* cands = formed != nullptr && static_cast<std::size_t>(sd.Phase) < formed->Phases.size()
-                                               ? &formed->Phases[static_cast<std::size_t>(sd.Phase)]
+      const Phase_Candidates_Type* cands = static_cast<std::size_t>(sd.Phase) < formed_phase_count
+                                               ? formed_phases + sd.Phase
                                                : &own_candidates(sd.Phase, ph);
       if (b.Count > 0 && !(pending.Plain && pending.Candidates == cands && pending.Asym == t.Asym))
         Flush(kernels, *block, pending);
@@ -444,12 +454,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       pending.Plain = true, pending.Candidates = cands, pending.Asym = t.Asym;
       b.Rows[at] = &outs[at], b.Lo[at] = lo, b.Hi[at] = hi;
       pending.Row[at] = ring.Row(slot).data();
-      pending.Mask[at] = formed != nullptr && cands == &formed->Phases[static_cast<std::size_t>(sd.Phase)] &&
-                                 formed->R[static_cast<std::size_t>(slot)] == r &&
-                                 formed->Masked[static_cast<std::size_t>(slot)] != 0
-                             ? formed->Mask.data() + static_cast<std::size_t>(slot) *
-                                                         static_cast<std::size_t>(formed->Mask_Words)
-                             : nullptr;
+      pending.Mask[at] = masked ? formed_mask + static_cast<std::size_t>(slot) * mask_words : nullptr;
       ++b.Count;
       if (b.Count == Batch_Size) Flush(kernels, *block, pending);
       continue;
