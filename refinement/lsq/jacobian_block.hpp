@@ -106,21 +106,24 @@ struct alignas(128) Pair_Values_Type {
     Values.clear();
     Rows = 0;
   }
-  /// Room for `count` values after those recorded, starting on a 32-byte boundary, for a
-  /// kernel to write in place; its contents unset. Valid until the record next grows; the
-  /// values the kernel made become a segment with Place, and what Place does not take is
-  /// given back.
+  /// Room for `count` values after those of the last segment, starting on a 32-byte boundary,
+  /// for a kernel to write in place; its contents unset. Valid until the record next grows;
+  /// the values the kernel made become a segment with Place. Values grows by doubling, so
+  /// that it is resized a few times per block and not for every reflection: past the last
+  /// segment it holds nothing.
   float* Room(std::int32_t count) {
-    const std::size_t at = (Values.size() + 7) & ~std::size_t{7};
-    Values.resize(at + static_cast<std::size_t>(std::max(count, 0)));
+    const std::size_t end =
+        Segments.empty() ? 0 : static_cast<std::size_t>(Segments.back().Offset + Segments.back().Count);
+    const std::size_t at = (end + 7) & ~std::size_t{7};
+    const std::size_t need = at + static_cast<std::size_t>(std::max(count, 0));
+    if (Values.size() < need) [[unlikely]]
+      Values.resize(std::max(need, 2 * Values.size()));
     return Values.data() + at;
   }
   /// The values at v[0 .. count-1] (in the last Room) of reflection r at `count` rows from
-  /// `row`; count 0 (v the room) records none and gives the room back.
+  /// `row` (count 0: none).
   void Place(std::int32_t r, std::int32_t row, const float* v, std::int32_t count) {
-    const std::int64_t offset = v - Values.data();
-    if (count > 0) Segments.push_back({r, row, count, offset});
-    Values.resize(static_cast<std::size_t>(offset + std::max(count, 0)));
+    if (count > 0) Segments.push_back({r, row, count, v - Values.data()});
   }
   /// Room for the values of reflection r at `count` rows from `row`.
   float* Add(std::int32_t r, std::int32_t row, std::int32_t count) {

@@ -431,10 +431,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
     const std::int32_t row0 = lo & ~7;
     float* value = pairs != nullptr ? pairs->Room((hi | 7) + 1 - row0) : own_values;
     kernels.Pairs(t, rows, lo, hi, sums, out, value, first, last);
-    if (first > last) {
-      if (pairs != nullptr) pairs->Place(r, 0, value, 0);
-      continue;
-    }
+    if (first > last) continue;
     if (pairs != nullptr) pairs->Place(r, first, value + (first - row0), last - first + 1);
     if (!derivs) continue;
     Batch_Type& b = pending.Batch;
