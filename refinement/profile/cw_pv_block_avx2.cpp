@@ -70,6 +70,7 @@ void Avx2_Pairs_With(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows
   const __m256 g_w = Set((1.0f - t.Eta) * K_Gauss), l_w = Set(t.Eta * K_Lorentz);
   const __m256 g_s = Set((1.0f - t.Eta) * 2.6046731f), l_s = Set(2.546479f * t.Eta);
   const __m256 one = Set(1.0f), zero = _mm256_setzero_ps(), two = Set(2.0f), three = Set(3.0f), four = Set(4.0f);
+  const __m256 plain_asym_pos = _mm256_mul_ps(zero, ih);
   for (std::int32_t j0 = lo & ~7; j0 <= hi; j0 += 8) {
     // The rows that hold the reflection, then the reach test and the window of Wdt widths.
     const __m256i fr = _mm256_load_si256(reinterpret_cast<const __m256i*>(rows.First + j0));
@@ -134,7 +135,9 @@ void Avx2_Pairs_With(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows
     const __m256 dd = _mm256_mul_ps(_mm256_fmadd_ps(_mm256_mul_ps(l_s, l), l, _mm256_mul_ps(g_s, e)), iv);
     const __m256 deta = _mm256_fmsub_ps(Set(K_Lorentz), l, _mm256_mul_ps(Set(K_Gauss), e));
     const __m256 ef = _mm256_mul_ps(deta, iv);
-    const __m256 asym_pos = _mm256_mul_ps(q, ih);
+    // Without the asymmetry q is 0 in every lane: its product with 1/H is the same for the
+    // whole reflection.
+    const __m256 asym_pos = Asym ? _mm256_mul_ps(q, ih) : plain_asym_pos;
     const __m256 p = _mm256_fmadd_ps(_mm256_mul_ps(_mm256_mul_ps(two, delta), dd), ih2, asym_pos);
     const __m256 wg0 = _mm256_fmadd_ps(_mm256_fmsub_ps(_mm256_mul_ps(two, xr), dd, one), ih,
                                        _mm256_fmadd_ps(mix, ef, _mm256_mul_ps(asym_pos, z)));
