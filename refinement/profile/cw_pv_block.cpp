@@ -51,12 +51,12 @@ constexpr std::array<R, 5> Set_Roles = {R::Set1, R::Set2, R::Set3, R::Set4, R::S
 void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
                    float* yc, Pair_Rows_Type& out, float* value, std::int32_t& first, std::int32_t& last) {
   first = Block_Points, last = -1;
-  value -= lo & ~7;  // row j at value + j
+  const std::int32_t row0 = lo & ~7;  // row j at value[j - row0]
   const CW_Phase_Type& ph = *t.Ph;
   for (std::int32_t j = lo; j <= hi; ++j) {
     if (t.Factors)
       for (auto& f : out.F) f[j] = 0.0f;
-    value[j] = 0.0f;
+    value[j - row0] = 0.0f;
     const std::int32_t fr = rows.First[j];
     if (fr <= 0 || fr > t.R || rows.Last[j] < t.R) continue;
     const float delta = rows.X[j] - t.Pos;
@@ -70,7 +70,7 @@ void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, 
     if (!t.Factors) {
       const float omega = Pseudo_Voigt_Value(t.Eta, xr) * t.Ih;
       yc[j] += t.Intensity * (omega * t.Weight * as.A);
-      value[j] = omega * as.A;
+      value[j - row0] = omega * as.A;
       continue;
     }
     Profile_Args_Type a;
@@ -81,7 +81,7 @@ void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, 
     const float omega = Pseudo_Voigt_Shape(t.Eta, xr, a.DLogDx, deta) * t.Ih;
     const float c = omega * t.Weight * as.A;
     yc[j] += t.Intensity * c;
-    value[j] = omega * as.A;
+    value[j - row0] = omega * as.A;
     const Role_Factors_Type rf = cw_internal::Pseudo_Voigt_Factors(a, omega, xr, deta, as, z, t.Mix);
     // Where the profile underflows to 0 the factors are 0 (and not what a division by it
     // gives): the factor rows hold finite numbers only.

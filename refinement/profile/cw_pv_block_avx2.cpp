@@ -59,7 +59,7 @@ template <bool Asym, bool Factors>
 void Avx2_Pairs_With(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
                      float* yc, float* value, Pair_Rows_Type& out, std::int32_t& first, std::int32_t& last) {
   first = Block_Points, last = -1;
-  value -= lo & ~7;  // row j0 at value + j0
+  const std::int32_t row0 = lo & ~7;  // row j0 at value + (j0 - row0)
   const __m256i rv = _mm256_set1_epi32(t.R), zero_i = _mm256_setzero_si256();
   const __m256 pos = Set(t.Pos), reach2 = Set(t.Reach2), h = Set(t.H), ih = Set(t.Ih), wdt2 = Set(t.Wdt2);
   const __m256 ih2 = Set(t.Ih * t.Ih), half_ih = Set(0.5f * t.Ih);
@@ -92,7 +92,7 @@ void Avx2_Pairs_With(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows
         _mm256_store_ps(out.F[Asym_A] + j0, zero);
         _mm256_store_ps(out.F[Asym_B] + j0, zero);
       }
-      _mm256_store_ps(value + j0, zero);
+      _mm256_store_ps(value + (j0 - row0), zero);
       continue;
     }
     if (first == Block_Points) first = j0 + __builtin_ctz(static_cast<unsigned>(bits));
@@ -128,7 +128,7 @@ void Avx2_Pairs_With(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows
     const __m256 c = _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(omega, weight), as_a), reach);
     float* y = yc + j0;
     _mm256_store_ps(y, _mm256_fmadd_ps(intensity, c, _mm256_load_ps(y)));
-    _mm256_store_ps(value + j0, _mm256_and_ps(_mm256_mul_ps(omega, as_a), reach));
+    _mm256_store_ps(value + (j0 - row0), _mm256_and_ps(_mm256_mul_ps(omega, as_a), reach));
     if constexpr (!Factors) continue;
     // The chain factors where omega > 0 (elsewhere only the intensity's).
     const __m256 on = _mm256_and_ps(reach, _mm256_cmp_ps(omega, zero, _CMP_GT_OQ));
