@@ -12,6 +12,8 @@
 #include <new>
 #include <vector>
 
+#include "library/math/overwrite_vector.hpp"
+
 namespace ks {
 
 /// Points of one block of the per-point pass: a block is formed, turned into normal
@@ -93,7 +95,9 @@ struct alignas(128) Pair_Values_Type {
     std::int64_t Offset = 0;
   };
   std::vector<Segment_Type> Segments;
-  std::vector<float> Values;
+  /// On whole cache lines, and grown without a pass of zeros: a kernel writes a reflection's
+  /// values in place (Room), and only the segments' values are read.
+  std::vector<float, orvl::Default_Init_Allocator<float, Cache_Line_Allocator<float>>> Values;
   /// Points that a point routine has recorded so far, one at a time: the row of the next.
   std::int32_t Rows = 0;
 
@@ -102,16 +106,30 @@ struct alignas(128) Pair_Values_Type {
     Values.clear();
     Rows = 0;
   }
-  /// The values v[0 .. count-1] of reflection r at `count` rows from `row`.
-  void Append(std::int32_t r, std::int32_t row, const float* v, std::int32_t count) {
-    Segments.push_back({r, row, count, static_cast<std::int64_t>(Values.size())});
-    Values.insert(Values.end(), v, v + count);
+  /// Room for `count` values after those of the last segment, starting on a 32-byte boundary,
+  /// for a kernel to write in place; its contents unset. Valid until the record next grows;
+  /// the values the kernel made become a segment with Place. Values grows by doubling, so
+  /// that it is resized a few times per block and not for every reflection: past the last
+  /// segment it holds nothing.
+  float* Room(std::int32_t count) {
+    const std::size_t end =
+        Segments.empty() ? 0 : static_cast<std::size_t>(Segments.back().Offset + Segments.back().Count);
+    const std::size_t at = (end + 7) & ~std::size_t{7};
+    const std::size_t need = at + static_cast<std::size_t>(std::max(count, 0));
+    if (Values.size() < need) [[unlikely]]
+      Values.resize(std::max(need, 2 * Values.size()));
+    return Values.data() + at;
+  }
+  /// The values at v[0 .. count-1] (in the last Room) of reflection r at `count` rows from
+  /// `row` (count 0: none).
+  void Place(std::int32_t r, std::int32_t row, const float* v, std::int32_t count) {
+    if (count > 0) Segments.push_back({r, row, count, v - Values.data()});
   }
   /// Room for the values of reflection r at `count` rows from `row`.
   float* Add(std::int32_t r, std::int32_t row, std::int32_t count) {
     const std::int64_t offset = static_cast<std::int64_t>(Values.size());
     Segments.push_back({r, row, count, offset});
-    Values.resize(Values.size() + static_cast<std::size_t>(count));
+    Values.resize(Values.size() + static_cast<std::size_t>(count), 0.0f);
     return Values.data() + offset;
   }
 };

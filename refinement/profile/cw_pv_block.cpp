@@ -49,13 +49,14 @@ constexpr std::array<R, 5> Set_Roles = {R::Set1, R::Set2, R::Set3, R::Set4, R::S
 // The generic kernel of the pairs of one reflection: Deriv_CW's shape-5 branch, row by row
 // (without the chain factors, the value alone as CW_Reflection_Profile forms it).
 void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
-                   float* yc, Pair_Rows_Type& out, std::int32_t& first, std::int32_t& last) {
+                   float* yc, Pair_Rows_Type& out, float* value, std::int32_t& first, std::int32_t& last) {
   first = Block_Points, last = -1;
+  const std::int32_t row0 = lo & ~7;  // row j at value[j - row0]
   const CW_Phase_Type& ph = *t.Ph;
   for (std::int32_t j = lo; j <= hi; ++j) {
     if (t.Factors)
       for (auto& f : out.F) f[j] = 0.0f;
-    out.Value[j] = 0.0f;
+    value[j - row0] = 0.0f;
     const std::int32_t fr = rows.First[j];
     if (fr <= 0 || fr > t.R || rows.Last[j] < t.R) continue;
     const float delta = rows.X[j] - t.Pos;
@@ -69,7 +70,7 @@ void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, 
     if (!t.Factors) {
       const float omega = Pseudo_Voigt_Value(t.Eta, xr) * t.Ih;
       yc[j] += t.Intensity * (omega * t.Weight * as.A);
-      out.Value[j] = omega * as.A;
+      value[j - row0] = omega * as.A;
       continue;
     }
     Profile_Args_Type a;
@@ -80,7 +81,7 @@ void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, 
     const float omega = Pseudo_Voigt_Shape(t.Eta, xr, a.DLogDx, deta) * t.Ih;
     const float c = omega * t.Weight * as.A;
     yc[j] += t.Intensity * c;
-    out.Value[j] = omega * as.A;
+    value[j - row0] = omega * as.A;
     const Role_Factors_Type rf = cw_internal::Pseudo_Voigt_Factors(a, omega, xr, deta, as, z, t.Mix);
     // Where the profile underflows to 0 the factors are 0 (and not what a division by it
     // gives): the factor rows hold finite numbers only.
@@ -384,6 +385,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
   if (active_lo < 0) return;
   const bool derivs = block != nullptr && block->N > 0;
   alignas(32) float sums[Block_Points] = {};
+  alignas(32) float own_values[Block_Points];  // the pair values where no record takes them
   // The pairs of the reflections of a batch, and of one outside it.
   Pair_Rows_Type outs[Batch_Size + 1];
   Pending_Type pending;
@@ -400,6 +402,13 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       pc = Phase_Candidates(ph, static_cast<std::size_t>(ring.Width), block->N), made[static_cast<std::size_t>(nph)] = true;
     return pc;
   };
+  // What the reflection pass formed, read once for the block.
+  const Phase_Candidates_Type* formed_phases = formed != nullptr ? formed->Phases.data() : nullptr;
+  const std::size_t formed_phase_count = formed != nullptr ? formed->Phases.size() : 0;
+  const std::int32_t* formed_r = formed != nullptr ? formed->R.data() : nullptr;
+  const std::uint8_t* formed_masked = formed != nullptr && !formed->Masked.empty() ? formed->Masked.data() : nullptr;
+  const std::uint64_t* formed_mask = formed != nullptr ? formed->Mask.data() : nullptr;
+  const std::size_t mask_words = formed != nullptr ? static_cast<std::size_t>(formed->Mask_Words) : 0;
   if (derivs) pending.By_K.assign(static_cast<std::size_t>(block->N) + 1, {}), pending.Order.reserve(static_cast<std::size_t>(block->N));
   const float wdt2 = p.S.Wdt * p.S.Wdt;
   // With ranges that do not go back, the rows that hold a reflection follow each other and
@@ -434,16 +443,22 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
     std::int32_t first = 0, last = -1;
     const std::int32_t q = pending.Batch.Count;
     Pair_Rows_Type& out = outs[q];
-    kernels.Pairs(t, rows, lo, hi, sums, out, first, last);
+    // The pair values go straight to the record, at the groups of eight rows the kernel writes.
+    const std::int32_t row0 = lo & ~7;
+    float* value = pairs != nullptr ? pairs->Room((hi | 7) + 1 - row0) : own_values;
+    kernels.Pairs(t, rows, lo, hi, sums, out, value, first, last);
     if (first > last) continue;
-    if (pairs != nullptr) pairs->Append(r, first, out.Value + first, last - first + 1);
+    if (pairs != nullptr) pairs->Place(r, first, value + (first - row0), last - first + 1);
     if (!derivs) continue;
     Batch_Type& b = pending.Batch;
-    if (Without_Set(sd)) {
+    // The reflection pass found which candidates the row acts on: it has no individual set.
+    const bool masked = formed_masked != nullptr && formed_r[slot] == r && formed_masked[slot] != 0 &&
+                        static_cast<std::size_t>(sd.Phase) < formed_phase_count;
+    if (masked || Without_Set(sd)) {
       // Without an individual set the reflection's terms are its derivative row at the
       // phase's candidates: the batch takes the row as it is.
-      const Phase_Candidates_Type* cands = formed != nullptr && static_cast<std::size_t>(sd.Phase) < formed->Phases.size()
-                                               ? &formed->Phases[static_cast<std::size_t>(sd.Phase)]
+      const Phase_Candidates_Type* cands = static_cast<std::size_t>(sd.Phase) < formed_phase_count
+                                               ? formed_phases + sd.Phase
                                                : &own_candidates(sd.Phase, ph);
       if (b.Count > 0 && !(pending.Plain && pending.Candidates == cands && pending.Asym == t.Asym))
         Flush(kernels, *block, pending);
@@ -452,12 +467,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       pending.Plain = true, pending.Candidates = cands, pending.Asym = t.Asym;
       b.Rows[at] = &outs[at], b.Lo[at] = lo, b.Hi[at] = hi;
       pending.Row[at] = ring.Row(slot).data();
-      pending.Mask[at] = formed != nullptr && cands == &formed->Phases[static_cast<std::size_t>(sd.Phase)] &&
-                                 formed->R[static_cast<std::size_t>(slot)] == r &&
-                                 formed->Masked[static_cast<std::size_t>(slot)] != 0
-                             ? formed->Mask.data() + static_cast<std::size_t>(slot) *
-                                                         static_cast<std::size_t>(formed->Mask_Words)
-                             : nullptr;
+      pending.Mask[at] = masked ? formed_mask + static_cast<std::size_t>(slot) * mask_words : nullptr;
       ++b.Count;
       if (b.Count == Batch_Size) Flush(kernels, *block, pending);
       continue;

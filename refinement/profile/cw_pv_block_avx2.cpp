@@ -52,9 +52,14 @@ inline __m256 Exp_Minus8(__m256 a) {
   return _mm256_and_ps(_mm256_mul_ps(y, _mm256_castsi256_ps(e)), keep);
 }
 
-void Avx2_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
-                float* yc, Pair_Rows_Type& out, std::int32_t& first, std::int32_t& last) {
+/// The pairs kernel with the reflection's asymmetry (t.Asym) and the chain factors (t.Factors)
+/// fixed at compile time: the loop carries no test of them, and keeps in registers only what
+/// it uses.
+template <bool Asym, bool Factors>
+void Avx2_Pairs_With(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
+                     float* yc, float* value, Pair_Rows_Type& out, std::int32_t& first, std::int32_t& last) {
   first = Block_Points, last = -1;
+  const std::int32_t row0 = lo & ~7;  // row j0 at value + (j0 - row0)
   const __m256i rv = _mm256_set1_epi32(t.R), zero_i = _mm256_setzero_si256();
   const __m256 pos = Set(t.Pos), reach2 = Set(t.Reach2), h = Set(t.H), ih = Set(t.Ih), wdt2 = Set(t.Wdt2);
   const __m256 ih2 = Set(t.Ih * t.Ih), half_ih = Set(0.5f * t.Ih);
@@ -65,6 +70,7 @@ void Avx2_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std
   const __m256 g_w = Set((1.0f - t.Eta) * K_Gauss), l_w = Set(t.Eta * K_Lorentz);
   const __m256 g_s = Set((1.0f - t.Eta) * 2.6046731f), l_s = Set(2.546479f * t.Eta);
   const __m256 one = Set(1.0f), zero = _mm256_setzero_ps(), two = Set(2.0f), three = Set(3.0f), four = Set(4.0f);
+  const __m256 plain_asym_pos = _mm256_mul_ps(zero, ih);
   for (std::int32_t j0 = lo & ~7; j0 <= hi; j0 += 8) {
     // The rows that hold the reflection, then the reach test and the window of Wdt widths.
     const __m256i fr = _mm256_load_si256(reinterpret_cast<const __m256i*>(rows.First + j0));
@@ -79,15 +85,21 @@ void Avx2_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std
     reach = _mm256_and_ps(reach, _mm256_cmp_ps(xr, wdt2, _CMP_NGT_UQ));
     const int bits = _mm256_movemask_ps(reach);
     if (bits == 0) {
-      for (auto& f : out.F) _mm256_store_ps(f + j0, zero);
-      _mm256_store_ps(out.Value + j0, zero);
+      // The factor rows that the column kernels read (see Factor_Row) are 0 here.
+      if constexpr (Factors)
+        for (const std::int32_t f : {One, Width, Position, Eta}) _mm256_store_ps(out.F[f] + j0, zero);
+      if constexpr (Factors && Asym) {
+        _mm256_store_ps(out.F[Asym_A] + j0, zero);
+        _mm256_store_ps(out.F[Asym_B] + j0, zero);
+      }
+      _mm256_store_ps(value + (j0 - row0), zero);
       continue;
     }
     if (first == Block_Points) first = j0 + __builtin_ctz(static_cast<unsigned>(bits));
     last = j0 + 31 - __builtin_clz(static_cast<unsigned>(bits));
     // The asymmetry factor A and the asymmetry's chain factors Q = (da/dz)/A, Fa/A, Fb/A.
     __m256 as_a = one, q = zero, fa_a = zero, fb_a = zero;
-    if (t.Asym) {
+    if constexpr (Asym) {
       const __m256 ez = Exp_Minus8(xr);
       const __m256 fa = _mm256_mul_ps(_mm256_mul_ps(two, z), ez);
       const __m256 q4 = _mm256_fmsub_ps(four, xr, three);
@@ -116,14 +128,16 @@ void Avx2_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std
     const __m256 c = _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(omega, weight), as_a), reach);
     float* y = yc + j0;
     _mm256_store_ps(y, _mm256_fmadd_ps(intensity, c, _mm256_load_ps(y)));
-    _mm256_store_ps(out.Value + j0, _mm256_and_ps(_mm256_mul_ps(omega, as_a), reach));
-    if (!t.Factors) continue;
+    _mm256_store_ps(value + (j0 - row0), _mm256_and_ps(_mm256_mul_ps(omega, as_a), reach));
+    if constexpr (!Factors) continue;
     // The chain factors where omega > 0 (elsewhere only the intensity's).
     const __m256 on = _mm256_and_ps(reach, _mm256_cmp_ps(omega, zero, _CMP_GT_OQ));
     const __m256 dd = _mm256_mul_ps(_mm256_fmadd_ps(_mm256_mul_ps(l_s, l), l, _mm256_mul_ps(g_s, e)), iv);
     const __m256 deta = _mm256_fmsub_ps(Set(K_Lorentz), l, _mm256_mul_ps(Set(K_Gauss), e));
     const __m256 ef = _mm256_mul_ps(deta, iv);
-    const __m256 asym_pos = _mm256_mul_ps(q, ih);
+    // Without the asymmetry q is 0 in every lane: its product with 1/H is the same for the
+    // whole reflection.
+    const __m256 asym_pos = Asym ? _mm256_mul_ps(q, ih) : plain_asym_pos;
     const __m256 p = _mm256_fmadd_ps(_mm256_mul_ps(_mm256_mul_ps(two, delta), dd), ih2, asym_pos);
     const __m256 wg0 = _mm256_fmadd_ps(_mm256_fmsub_ps(_mm256_mul_ps(two, xr), dd, one), ih,
                                        _mm256_fmadd_ps(mix, ef, _mm256_mul_ps(asym_pos, z)));
@@ -137,10 +151,20 @@ void Avx2_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std
     _mm256_store_ps(out.F[Eta] + j0, masked(_mm256_mul_ps(c, ef)));
     // Without the asymmetry no term takes its factors (they have none): their rows are
     // left as they are.
-    if (!t.Asym) continue;
-    _mm256_store_ps(out.F[Asym_A] + j0, masked(_mm256_mul_ps(c, fa_a)));
-    _mm256_store_ps(out.F[Asym_B] + j0, masked(_mm256_mul_ps(c, fb_a)));
+    if constexpr (Asym) {
+      _mm256_store_ps(out.F[Asym_A] + j0, masked(_mm256_mul_ps(c, fa_a)));
+      _mm256_store_ps(out.F[Asym_B] + j0, masked(_mm256_mul_ps(c, fb_a)));
+    }
   }
+}
+
+void Avx2_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
+                float* yc, Pair_Rows_Type& out, float* value, std::int32_t& first, std::int32_t& last) {
+  if (t.Factors)
+    return t.Asym ? Avx2_Pairs_With<true, true>(t, rows, lo, hi, yc, value, out, first, last)
+                  : Avx2_Pairs_With<false, true>(t, rows, lo, hi, yc, value, out, first, last);
+  return t.Asym ? Avx2_Pairs_With<true, false>(t, rows, lo, hi, yc, value, out, first, last)
+                : Avx2_Pairs_With<false, false>(t, rows, lo, hi, yc, value, out, first, last);
 }
 
 void Avx2_Columns(const Column_Term_Type* terms, std::int32_t n, const Pair_Rows_Type& f, std::int32_t lo,

@@ -38,17 +38,12 @@ struct Chunk_Rows_Type {
 };
 
 /// What the pairs of one reflection give its rows: c times each factor (F[One] = c =
-/// omega Weight A, 0 where the reflection does not reach) and the pair value omega A. The
+/// omega Weight A, 0 where the reflection does not reach). The
 /// rows of the asymmetry's factors are filled only where the reflection's asymmetry applies:
 /// no term takes them otherwise. The AVX2 kernels leave the row of half the position factor
 /// out: their column kernels take half the weight on the position row instead.
 struct Pair_Rows_Type {
   alignas(32) float F[Factor_Count][Block_Points];
-  alignas(32) float Value[Block_Points];
-  /// Unused: it spaces the records of a batch, which would otherwise be 4 KB apart and put
-  /// the same row of every reflection on the same sets of the first-level cache, so that
-  /// the column kernels, which read one row of all of them at once, evict each other's lines.
-  float Spacing[32];
 };
 
 /// One column term of a reflection: column K += W times factor F of the row.
@@ -60,10 +55,13 @@ struct Column_Term_Type {
 
 /// The pairs of reflection t.R at rows lo .. hi (the rows that do not hold it get nothing):
 /// adds Intensity c into yc and fills `out` at those rows (for the vector path, at the rows of
-/// the groups of eight that hold lo .. hi). Returns the first reached row in `first` and the
-/// last in `last` (first > last: none).
+/// the groups of eight that hold lo .. hi), and writes the pair value omega A of row j (0
+/// where it does not reach) at value[j - (lo & ~7)], where `value` is on a 32-byte boundary
+/// with room up to row hi | 7. Returns the first reached row in `first` and the last in
+/// `last` (first > last: none).
 using Pairs_Fn = void (*)(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo,
-                          std::int32_t hi, float* yc, Pair_Rows_Type& out, std::int32_t& first, std::int32_t& last);
+                          std::int32_t hi, float* yc, Pair_Rows_Type& out, float* value, std::int32_t& first,
+                          std::int32_t& last);
 /// Adds the column terms of a reflection at rows lo .. hi.
 using Columns_Fn = void (*)(const Column_Term_Type* terms, std::int32_t n, const Pair_Rows_Type& f, std::int32_t lo,
                             std::int32_t hi);

@@ -74,7 +74,8 @@ TEST(LayOutPairs, OneSegmentPerReflectionOverTheRowsThatHoldIt) {
       EXPECT_EQ(s.Offset, offset);
       offset += s.Count;
     }
-    EXPECT_EQ(pairs.Values, std::vector<float>(static_cast<std::size_t>(offset), 0.0f));
+    EXPECT_EQ(std::vector<float>(pairs.Values.begin(), pairs.Values.end()),
+              std::vector<float>(static_cast<std::size_t>(offset), 0.0f));
   }
 }
 
@@ -89,7 +90,7 @@ TEST(LayOutPairs, RecorderWritesEachPairAtItsRow) {
   }
   EXPECT_EQ(pairs.Rows, 3);
   // Reflection 2 at rows 0..2 (row 1 without reflections stays 0), 3 the same, 4 at row 2.
-  EXPECT_EQ(pairs.Values, (std::vector<float>{12, 0, 32, 13, 0, 33, 34}));
+  EXPECT_EQ(std::vector<float>(pairs.Values.begin(), pairs.Values.end()), (std::vector<float>{12, 0, 32, 13, 0, 33, 34}));
   // A point whose reflections the lay-out does not hold records nothing, but moves on.
   const ks::Point_Pair_Recorder outside(&pairs, 4, 6);
   outside.Set(4, -1.0f);
@@ -98,7 +99,7 @@ TEST(LayOutPairs, RecorderWritesEachPairAtItsRow) {
   none.Set(2, -1.0f);
   none.Finish();
   EXPECT_EQ(pairs.Rows, 4);
-  EXPECT_EQ(pairs.Values, (std::vector<float>{12, 0, 32, 13, 0, 33, 34}));
+  EXPECT_EQ(std::vector<float>(pairs.Values.begin(), pairs.Values.end()), (std::vector<float>{12, 0, 32, 13, 0, 33, 34}));
 }
 
 constexpr int Pat = ks_test::Synthetic_Pattern;

@@ -238,6 +238,7 @@ class CwPvBlock : public testing::Test {
       for (const auto& s : pairs.Segments) {
         EXPECT_GT(s.R, last_r) << what;
         last_r = s.R;
+        ASSERT_LE(static_cast<std::size_t>(s.Offset + s.Count), pairs.Values.size()) << what;
         for (int q = 0; q < s.Count; ++q) seen[static_cast<std::size_t>(s.Row + q) * (NRefl + 1) + s.R] = pairs.Values[s.Offset + q];
       }
       for (std::size_t j = 0; j < m; ++j) {
