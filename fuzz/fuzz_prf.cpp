@@ -10,18 +10,31 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "programs/zorvek/files/prf_reader.hpp"
+#include "programs/zorvek/files/text_lines.hpp"
 #include "fuzz/fuzz_scratch.hpp"
 
-#ifdef ZV_FUZZ_LAYOUT
 namespace {
 constexpr const char* Second_Lines[4] = {
     "qvmk", "3111", " Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv",
     "# R           Gobs(R)       Sigma(Gobs)    Gcalc(R)"};
-}  // namespace
+
+#ifndef ZV_FUZZ_LAYOUT
+// The layout the reader takes for these bytes, chosen as it chooses it by the first four
+// characters of the second line: 0 to 3 for those of Second_Lines, -1 for the current one.
+int Layout_Of(const uint8_t* data, std::size_t size) {
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  std::string line;
+  if (!zv::Read_Text_Line(in, line) || !zv::Read_Text_Line(in, line)) return -1;
+  for (int layout = 0; layout < 4; ++layout)
+    if (line.compare(0, 4, Second_Lines[layout], 4) == 0) return layout;
+  return -1;
+}
 #endif
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const std::string path = orvl_fuzz::Scratch_File("fuzz_prf.prf");
@@ -58,14 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   if (pat.has_sigma && pat.sigma.size() != n) __builtin_trap();
 #ifdef ZV_FUZZ_LAYOUT
+  constexpr int layout = ZV_FUZZ_LAYOUT;
+#else
+  // Any second line may name another layout: its bytes are then checked as that layout's.
+  const int layout = Layout_Of(data, size);
+#endif
+  if (layout < 0) {
+    if (pat.xmin != pat.x.front() || pat.xmax != pat.x.back()) __builtin_trap();
+    return 0;
+  }
   for (float x : pat.x)
     if (!std::isfinite(x)) __builtin_trap();
   if (info.n_phases < 1) __builtin_trap();
-  // The profile-fitting file keeps its ends, the earlier layout the limits it states.
-  if (ZV_FUZZ_LAYOUT == 0 && (pat.xmin != pat.x.front() || pat.xmax != pat.x.back())) __builtin_trap();
-  if (ZV_FUZZ_LAYOUT >= 2 && pat.xmin > pat.xmax) __builtin_trap();
-#else
-  if (pat.xmin != pat.x.front() || pat.xmax != pat.x.back()) __builtin_trap();
-#endif
+  // The profile-fitting file keeps its ends, the earlier layout the limits it states; the
+  // reflections of an integrated-intensity or G(r) file come in any order, so their
+  // limits are the least and the greatest abscissa.
+  if (layout == 0 && (pat.xmin != pat.x.front() || pat.xmax != pat.x.back())) __builtin_trap();
+  if (layout >= 2 && pat.xmin > pat.xmax) __builtin_trap();
   return 0;
 }

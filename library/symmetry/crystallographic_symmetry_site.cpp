@@ -187,12 +187,13 @@ class Found_Positions {
 /// known without being made.
 class Centring_Copies {
  public:
-  /// Ready for the n operators of the group; false when no operator can be taken so.
+  /// Ready for the n operators of the group; false when no operator can be taken so, as
+  /// when the group has fewer operators than lattice translations (none read, say).
   bool Start(const Space_Group_Type& group, int32_t n, std::span<const Real_Vector_3> centring, float tolerance) {
     lattice_ = centring;
     const auto l = static_cast<int32_t>(centring.size()) + 1;
     block_ = 0;
-    if (l < 2 || n % l != 0 || !(tolerance >= 1.0e-4f)) return false;
+    if (l < 2 || n < l || n % l != 0 || !(tolerance >= 1.0e-4f)) return false;
     for (const Real_Vector_3& c : centring) {
       const Real_Vector_3 minus{-c[0], -c[1], -c[2]};
       if (std::none_of(centring.begin(), centring.end(), [&](const Real_Vector_3& v) { return Close(v, minus); }))

@@ -146,7 +146,9 @@ TEST_F(Kit_Demo, TheProgramRunsOnTheScriptOfKitScript) {
   std::ofstream(short_script) << "menu 40003\n";
   r.Arguments[1] = "KIT_SCRIPT=" + short_script.string();
   EXPECT_EQ(kit::Run_Program(r).Exit_Status, 1);  // the script ran out: an error, not a hang
-  r.Arguments.erase(r.Arguments.begin(), r.Arguments.begin() + 2);
+  // Our own KIT_SCRIPT is not handed on. The headless backend is named, so that a child
+  // without a script fails at once instead of opening real windows when a display is set.
+  r.Arguments[1] = "KIT_BACKEND=headless";
   ::setenv("KIT_SCRIPT", script.c_str(), 1);
   EXPECT_EQ(kit::Run_Program(r).Exit_Status, 1);  // no script of its own
   ::unsetenv("KIT_SCRIPT");

@@ -593,12 +593,18 @@ TEST_F(StructureReaders, SettingSuffixesInQKDAndControlFiles) {
 
 TEST(FuzzRegressions, InputsThatOnceStoppedARunEndCleanly) {
   // Inputs found by the fuzz targets: undefined behaviour (run under the sanitizers),
-  // or seconds spent before nothing was built. Each now ends with a refused group.
-  const std::map<std::string, std::string> expected = {
-      {"cif_slow_generators.cif", " The above operator is wrong: -X,Y+1/2,-Z+1/-9989999999999999Z+19/9"},
-      {"shelx_symm_closure_overflow.res", " The above operator is wrong: -X,Y+1/2,-Z+1/-9989999999999999Z+19/9"},
-      {"shelx_symm_denominator_overflow_1.res", " Invalid character... = in operator string"},
-      {"shelx_symm_denominator_overflow_2.res", " The above operator is wrong: -X,Y+1/2,-Z+1/0.5678 0.9012 11.00000 0.02"},
+  // or seconds spent before nothing was built. Each now ends with a refused group, and
+  // the refusal of its own reading (the error states are cleared before each file, so
+  // that none is left over from the file read before it).
+  struct Refusal {
+    bool symmetry;  ///< set by the symmetry routines, else by the file reader
+    std::string text;
+  };
+  const std::map<std::string, Refusal> expected = {
+      {"cif_slow_generators.cif", {false, " => Line 78: a row with fewer values than the names of the loop of line 65"}},
+      {"shelx_symm_closure_overflow.res", {true, " The above operator is wrong: -X,Y+1/2,-Z+1/-9989999999999999Z+19/9"}},
+      {"shelx_symm_denominator_overflow_1.res", {true, " Invalid character... = in operator string"}},
+      {"shelx_symm_denominator_overflow_2.res", {true, " The above operator is wrong: -X,Y+1/2,-Z+1/0.5678 0.9012 11.00000 0.02"}},
   };
   const std::filesystem::path dir = std::filesystem::path(ORVL_SOURCE_DIR) / "fuzz" / "regressions";
   int32_t seen = 0;
@@ -609,13 +615,16 @@ TEST(FuzzRegressions, InputsThatOnceStoppedARunEndCleanly) {
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
+    Clear_Symmetry_Error();
+    Reset_Formats_Error();
     Readn_Set_Crystal_Structure(entry.path().string(), cell, group, atoms, mode);
     EXPECT_EQ(atoms.Atom_Count, static_cast<int32_t>(atoms.Atoms.size())) << name;
     const auto e = expected.find(name);
     if (e == expected.end()) continue;
     ++seen;
-    EXPECT_TRUE(Symmetry_Error) << name;
-    EXPECT_EQ(Symmetry_Error_Text, e->second) << name;
+    EXPECT_EQ(Symmetry_Error, e->second.symmetry) << name;
+    EXPECT_EQ(Strip_Text(e->second.symmetry ? Symmetry_Error_Text : Formats_Error_Message), Strip_Text(e->second.text))
+        << name;
     EXPECT_EQ(group.Multiplicity, 0) << name;
   }
   EXPECT_EQ(seen, static_cast<int32_t>(expected.size()));

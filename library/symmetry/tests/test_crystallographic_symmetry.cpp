@@ -2615,6 +2615,24 @@ TEST_F(Symmetry, SiteMultiplicityIsTheCountOfDistinctImagesNearTheTolerance) {
   EXPECT_EQ(Site_Multiplicity({nan, 0.0f, 0.0f}, fm3m), Multiplicity_By_Every_Image({nan, 0.0f, 0.0f}, fm3m));
 }
 
+TEST_F(Symmetry, SiteMultiplicityOfACentredGroupWithoutOperators) {
+  // A record with a centred lattice whose operators were not read (none kept, or none
+  // counted): the point is its only position, once per centring vector.
+  const Space_Group_Type immm = Build("I m m m");
+  ASSERT_EQ(immm.Num_Lattice, 2);
+  Space_Group_Type no_list = immm, no_count = immm;
+  no_list.Sym_Ops = std::vector<Sym_Op_Type>();  // no storage at all, as in a record never filled
+  no_count.Multiplicity = 0;
+  for (const Space_Group_Type* g : {&no_list, &no_count}) {
+    EXPECT_EQ(Site_Multiplicity({0.1f, 0.2f, 0.3f}, *g), 2);
+    EXPECT_EQ(Site_Multiplicity({0.0f, 0.0f, 0.0f}, *g), 2);
+  }
+  EXPECT_FLOAT_EQ(Site_Occ_Factor({0.1f, 0.2f, 0.3f}, no_list), 2.0f / static_cast<float>(immm.Multiplicity));
+  EXPECT_FLOAT_EQ(Site_Occ_Factor({0.1f, 0.2f, 0.3f}, no_count), 0.0f);
+  // The search is kept between calls: a full group after them counts as before.
+  EXPECT_EQ(Site_Multiplicity({0.1f, 0.2f, 0.3f}, immm), immm.Multiplicity);
+}
+
 TEST_F(Symmetry, SiteMultiplicityTriclinic) {
   const Space_Group_Type p1 = Build("P 1");
   EXPECT_EQ(Site_Multiplicity({0.1f, 0.2f, 0.3f}, p1), 1);
