@@ -300,7 +300,7 @@ void Derive_Wyckoff_Positions(Space_Group_Type& g, int32_t record) {
     Symmetry_Error_Text = error_text;
     Position_Orbit_Keyed(g, m, t, points, pos.Points.size());
     pos.Num_Points = static_cast<int32_t>(points.size());
-    std::copy(points.begin(), points.end(), pos.Points.begin());
+    std::move(points.begin(), points.end(), pos.Points.begin());
     pos.Multiplicity = g.Num_Lattice * pos.Num_Points;
   }
 }
