@@ -96,13 +96,7 @@ bool Small_Elements(const Int_Matrix_3x3& m) {
 bool Checked_Multiply(const Int_Matrix_3x3& a, const Int_Matrix_3x3& b, Int_Matrix_3x3& r) {
   // Rotations of groups have elements of a few units: their product needs no check.
   if (Small_Elements(a) && Small_Elements(b)) {
-    const auto row = [&](int i) {
-      return std::array<int32_t, 3>{a[i][0] * b[0][0] + a[i][1] * b[1][0] + a[i][2] * b[2][0],
-                                    a[i][0] * b[0][1] + a[i][1] * b[1][1] + a[i][2] * b[2][1],
-                                    a[i][0] * b[0][2] + a[i][1] * b[1][2] + a[i][2] * b[2][2]};
-    };
-    const Int_Matrix_3x3 p{row(0), row(1), row(2)};
-    r = p;
+    r = Rotation_Product(a, b);
     return true;
   }
   for (int i = 0; i < 3; ++i)
