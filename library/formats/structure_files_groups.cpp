@@ -37,7 +37,7 @@ struct Space_Group_Fields {
   int32_t counts[3];
   std::vector<Sym_Op_Type> ops;
   std::vector<std::string> op_texts;
-  Wyckoff_Type wyckoff;
+  Group_Wyckoff wyckoff;
   std::array<Real_Vector_3, 2> asym_unit;
 };
 

@@ -16,14 +16,15 @@
 //   texts at 50, ...). Symbols are compared in upper case.
 // - Failing routines set Symmetry_Error and Symmetry_Error_Text and return normally.
 // - Module state (error state, current lattice, Current_Hexagonal) is each thread's own
-//   (thread_local). The Wyckoff positions derived for a group are kept for the whole
-//   process, behind a lock: they depend on their inputs only.
+//   (thread_local). The Wyckoff positions of a group are derived when first read, and
+//   kept for the whole process, behind a lock: they depend on their inputs only.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -144,6 +145,105 @@ struct Wyckoff_Type {
   bool operator==(const Wyckoff_Type&) const = default;
 };
 
+/// The Wyckoff positions of a group record, derived when they are first read: most
+/// groups that are built (those of the structure files read, say) are never asked for
+/// them, and their derivation costs more than the rest of the build. The derivation
+/// depends on the operators and the settings the build saw, which it keeps; it leaves
+/// the module state of the thread that reads as it was. Copies share the positions, and
+/// any thread may read them (the derivation runs once). Positions handed out for
+/// writing belong to their record alone: a copy of it copies them.
+class Group_Wyckoff {
+ public:
+  /// What derives the positions (made by the builder).
+  class Derivation {
+   public:
+    virtual ~Derivation() = default;
+    virtual void Derive(Wyckoff_Type& out) const = 0;
+    /// True when `other` derives the same positions for certain.
+    virtual bool Same(const Derivation& other) const = 0;
+  };
+
+  Group_Wyckoff() = default;
+  Group_Wyckoff(const Group_Wyckoff& other) : held_(other.Shared()) {}
+  Group_Wyckoff(Group_Wyckoff&& other) noexcept
+      : held_(std::move(other.held_)), written_(std::exchange(other.written_, false)) {}
+  Group_Wyckoff& operator=(const Group_Wyckoff& other) {
+    if (this == &other) return *this;
+    if (written_ && held_ && held_.use_count() == 1) {
+      // Positions handed out for writing stay where they are, and take the new values.
+      held_->value = other.Read();
+      return *this;
+    }
+    held_ = other.Shared();
+    written_ = false;
+    return *this;
+  }
+  Group_Wyckoff& operator=(Group_Wyckoff&& other) noexcept {
+    if (this == &other) return *this;
+    held_ = std::move(other.held_);
+    written_ = std::exchange(other.written_, false);
+    return *this;
+  }
+
+  /// The positions, derived first when they are still to be.
+  const Wyckoff_Type& Read() const {
+    if (!held_) return Empty();
+    std::call_once(held_->once, [this] {
+      if (held_->derive) held_->derive->Derive(held_->value);
+    });
+    return held_->value;
+  }
+  /// The positions of this record alone, to be written to (derived first).
+  Wyckoff_Type& Write() {
+    if (!held_ || held_.use_count() > 1) {
+      held_ = Own_Copy();
+    } else {
+      Read();
+      held_->derive = nullptr;  // the positions may now differ from the derivation's
+    }
+    written_ = true;
+    return held_->value;
+  }
+  /// Positions that `derive` makes when they are first read.
+  void Derive_When_Read(std::shared_ptr<const Derivation> derive) {
+    held_ = std::make_shared<Slot>();
+    held_->derive = std::move(derive);
+    written_ = false;
+  }
+  /// Equal positions; two derivations known to be the same are not run to tell.
+  bool operator==(const Group_Wyckoff& other) const {
+    if (held_ == other.held_) return true;
+    if (held_ && other.held_ && held_->derive && other.held_->derive && held_->derive->Same(*other.held_->derive))
+      return true;
+    return Read() == other.Read();
+  }
+
+ private:
+  struct Slot {
+    std::once_flag once;
+    std::shared_ptr<const Derivation> derive;  // none once the positions are written to
+    Wyckoff_Type value;
+  };
+  static const Wyckoff_Type& Empty() {
+    static const Wyckoff_Type empty;
+    return empty;
+  }
+  /// A slot of its own holding the positions as they read now.
+  std::shared_ptr<Slot> Own_Copy() const {
+    auto own = std::make_shared<Slot>();
+    own->value = Read();
+    std::call_once(own->once, [] {});
+    return own;
+  }
+  /// The slot for a copy: this one, unless its positions were handed out for writing.
+  std::shared_ptr<Slot> Shared() const {
+    if (held_ && written_) return Own_Copy();
+    return held_;
+  }
+  std::shared_ptr<Slot> held_;
+  bool written_ = false;  // the positions of held_ were handed out for writing
+};
+
 /// A space group with all its operators (fields in the order of the record).
 struct Space_Group_Type {
   int32_t Number = 0;                       // 1..230; 0 when not tabulated
@@ -169,7 +269,7 @@ struct Space_Group_Type {
   int32_t Num_Generators = 0;
   std::vector<Sym_Op_Type> Sym_Ops;         // operator k at Sym_Ops[Slot(k)]
   std::vector<std::string> Op_Texts;        // one text (50 characters) per operator
-  Wyckoff_Type Wyckoff;
+  Group_Wyckoff Wyckoff;                    // read with Wyckoff.Read()
   std::array<Real_Vector_3, 2> Asym_Unit{}; // [0] lower limits of x,y,z, [1] upper limits
   bool operator==(const Space_Group_Type&) const = default;
 };

@@ -66,10 +66,11 @@ void Write_Bin_SpaceGroup(const Space_Group_Type& group, std::ostream& out) {
   }
   w.Reals(group.Asym_Unit[0]);
   w.Reals(group.Asym_Unit[1]);
-  const int32_t orbits = std::clamp(group.Wyckoff.Num_Orbits, 0, static_cast<int32_t>(group.Wyckoff.Orbits.size()));
+  const Wyckoff_Type& wyckoff = group.Wyckoff.Read();
+  const int32_t orbits = std::clamp(wyckoff.Num_Orbits, 0, static_cast<int32_t>(wyckoff.Orbits.size()));
   w.Int(orbits);
   for (int32_t k = 1; k <= orbits; ++k) {
-    const Wyck_Pos_Type& pos = group.Wyckoff.Orbits[Slot(k)];
+    const Wyck_Pos_Type& pos = wyckoff.Orbits[Slot(k)];
     const int32_t points = std::clamp(pos.Num_Points, 0, static_cast<int32_t>(pos.Points.size()));
     w.Int(points);
     w.Text(pos.Representative, Point_Text_Length);
@@ -134,13 +135,14 @@ void Read_Bin_SpaceGroup(Space_Group_Type& group, std::istream& in, bool& ok) {
   int32_t orbits = 0;
   r.Int(orbits);
   // More positions, or more points, than the record holds: a damaged stream.
-  if (!r.Good() || orbits > static_cast<int32_t>(group.Wyckoff.Orbits.size())) {
+  if (!r.Good() || orbits > static_cast<int32_t>(std::tuple_size_v<decltype(Wyckoff_Type::Orbits)>)) {
     ok = false;
     return;
   }
-  group.Wyckoff.Num_Orbits = Count_Of(orbits);
-  for (int32_t k = 1; k <= group.Wyckoff.Num_Orbits; ++k) {
-    Wyck_Pos_Type& pos = group.Wyckoff.Orbits[Slot(k)];
+  Wyckoff_Type& wyckoff = group.Wyckoff.Write();
+  wyckoff.Num_Orbits = Count_Of(orbits);
+  for (int32_t k = 1; k <= wyckoff.Num_Orbits; ++k) {
+    Wyck_Pos_Type& pos = wyckoff.Orbits[Slot(k)];
     r.Int(pos.Num_Points);
     r.Text(pos.Representative, Point_Text_Length);
     if (pos.Num_Points > static_cast<int32_t>(pos.Points.size())) r.Fail();

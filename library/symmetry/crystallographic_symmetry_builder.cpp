@@ -255,14 +255,25 @@ void Complete_Operators(Space_Group_Type& g, const Interpretation& in, bool fixe
     Sym_Op_To_Text(g.Sym_Ops[i].Rotation, g.Sym_Ops[i].Translation, g.Op_Texts[i]);
 }
 
-/// The special positions of one Wyckoff record for one list of operators, kept once
-/// derived: they depend on nothing else, and every build of a tabulated setting needs them.
-struct Derived_Wyckoff {
-  int32_t record = 0;
+/// What the orbits of the Wyckoff positions read of a group.
+struct Orbit_Inputs {
+  int32_t record = 0;   // of the Wyckoff table
+  Wyck_Info_Type row;   // the record as the build read it
   int32_t multiplicity = 0;
   int32_t num_lattice = 0;
   std::vector<Sym_Op_Type> ops;
   std::vector<Real_Vector_3> centring;
+  bool operator==(const Orbit_Inputs& o) const {
+    return record == o.record && multiplicity == o.multiplicity && num_lattice == o.num_lattice && ops == o.ops &&
+           centring == o.centring && row.Num_Orbits == o.row.Num_Orbits && row.HM_Symb == o.row.HM_Symb &&
+           row.Orbit_Text == o.row.Orbit_Text;
+  }
+};
+
+/// The special positions of one Wyckoff record for one list of operators, kept once
+/// derived: they depend on nothing else, and every build of a tabulated setting needs them.
+struct Derived_Wyckoff {
+  Orbit_Inputs inputs;
   int32_t num_orbits = 0;
   struct Orbit {
     int32_t multiplicity = 0;
@@ -272,18 +283,18 @@ struct Derived_Wyckoff {
   std::vector<Orbit> orbits;
 };
 
-/// What the orbits of the Wyckoff positions read of a group.
-bool Same_Orbit_Inputs(const Derived_Wyckoff& d, int32_t record, const Space_Group_Type& g) {
-  return d.record == record && d.multiplicity == g.Multiplicity && d.num_lattice == g.Num_Lattice &&
-         d.ops == g.Sym_Ops && d.centring == g.Centring_Vectors;
-}
-
-/// The Wyckoff positions of the group from record `record` of the Wyckoff table.
-void Derive_Wyckoff_Positions(Space_Group_Type& g, int32_t record) {
-  const Wyck_Info_Type& w = Wyckoff_Info_Row(record);
-  g.Wyckoff.Num_Orbits = std::clamp(w.Num_Orbits, 0, Max_Wyckoff_Orbits);
-  for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k) {
-    Wyck_Pos_Type& pos = g.Wyckoff.Orbits[Slot(k)];
+/// The Wyckoff positions of record `in.record` of the Wyckoff table for these operators.
+void Derive_Wyckoff_Positions(const Orbit_Inputs& in, Wyckoff_Type& out) {
+  // The orbits are found from a record holding the operators.
+  Space_Group_Type g;
+  g.Multiplicity = in.multiplicity;
+  g.Num_Lattice = in.num_lattice;
+  g.Sym_Ops = in.ops;
+  g.Centring_Vectors = in.centring;
+  const Wyck_Info_Type& w = in.row;
+  out.Num_Orbits = std::clamp(w.Num_Orbits, 0, Max_Wyckoff_Orbits);
+  for (int32_t k = 1; k <= out.Num_Orbits; ++k) {
+    Wyck_Pos_Type& pos = out.Orbits[Slot(k)];
     pos.Points.fill(std::string());
     pos.Num_Points = 0;
     pos.Multiplicity = 0;
@@ -292,15 +303,12 @@ void Derive_Wyckoff_Positions(Space_Group_Type& g, int32_t record) {
     std::vector<std::string> points{text};
     Int_Matrix_3x3 m;
     Real_Vector_3 t;
-    // A position such as "x,1/4,z" is a singular operator: neither the flag nor its text
-    // is left set (a build that derives the positions ends as one that finds them kept).
-    const std::string error_text = Symmetry_Error_Text;
+    // A position such as "x,1/4,z" is a singular operator; the caller puts the error
+    // state back.
     Read_Sym_Op_Text(text, 1, m, t);
-    Symmetry_Error = false;
-    Symmetry_Error_Text = error_text;
     Position_Orbit_Keyed(g, m, t, points, pos.Points.size());
     pos.Num_Points = static_cast<int32_t>(points.size());
-    std::copy(points.begin(), points.end(), pos.Points.begin());
+    std::move(points.begin(), points.end(), pos.Points.begin());
     pos.Multiplicity = g.Num_Lattice * pos.Num_Points;
   }
 }
@@ -317,15 +325,15 @@ Derived_Wyckoff_Store& Derived_Wyckoff_Lists() {
   return store;
 }
 
-/// Copies the kept positions of the group's inputs into it; false when none are kept.
-bool Kept_Wyckoff_Positions(Space_Group_Type& g, int32_t record) {
+/// Copies the kept positions of these inputs into `out`; false when none are kept.
+bool Kept_Wyckoff_Positions(const Orbit_Inputs& in, Wyckoff_Type& out) {
   Derived_Wyckoff_Store& store = Derived_Wyckoff_Lists();
   const std::shared_lock reading(store.lock);
   for (const Derived_Wyckoff& d : store.lists) {
-    if (!Same_Orbit_Inputs(d, record, g)) continue;
-    g.Wyckoff.Num_Orbits = d.num_orbits;
+    if (!(d.inputs == in)) continue;
+    out.Num_Orbits = d.num_orbits;
     for (std::size_t k = 0; k < d.orbits.size(); ++k) {
-      Wyck_Pos_Type& pos = g.Wyckoff.Orbits[k];
+      Wyck_Pos_Type& pos = out.Orbits[k];
       pos.Multiplicity = d.orbits[k].multiplicity;
       pos.Num_Points = d.orbits[k].num_points;
       pos.Points = d.orbits[k].points;
@@ -333,6 +341,29 @@ bool Kept_Wyckoff_Positions(Space_Group_Type& g, int32_t record) {
     return true;
   }
   return false;
+}
+
+/// The kept positions of the inputs, or else derived and kept.
+void Positions_Of_Inputs(const Orbit_Inputs& in, Wyckoff_Type& out) {
+  if (Kept_Wyckoff_Positions(in, out)) return;
+  Derive_Wyckoff_Positions(in, out);
+  // Kept for about as many operator lists as there are tabulated settings.
+  constexpr std::size_t Kept_Lists = 1024;
+  Derived_Wyckoff d{in, out.Num_Orbits, {}};
+  for (int32_t k = 0; k < out.Num_Orbits; ++k) {
+    Wyck_Pos_Type& pos = out.Orbits[static_cast<std::size_t>(k)];
+    // The texts as kept: these positions and every later one of these inputs share them.
+    Wyckoff_Point_Texts kept = pos.Points;
+    pos.Points = Wyckoff_Point_Texts(kept);
+    d.orbits.push_back({pos.Multiplicity, pos.Num_Points, std::move(kept)});
+  }
+  Derived_Wyckoff_Store& store = Derived_Wyckoff_Lists();
+  const std::unique_lock writing(store.lock);
+  if (store.lists.size() >= Kept_Lists) return;
+  // Another thread may have kept the same inputs meanwhile.
+  for (const Derived_Wyckoff& e : store.lists)
+    if (e.inputs == in) return;
+  store.lists.push_back(std::move(d));
 }
 
 /// The settings row of each Wyckoff record (-1 where its key names none). The tables are
@@ -355,9 +386,42 @@ int32_t Wyckoff_Record_Of_Hall(const std::string& hall) {
   return 0;
 }
 
+/// The positions of a group's inputs, derived when first read, with the tolerance of the
+/// build, in whatever thread reads them: that thread's error state and tolerance are put
+/// back as they were.
+class Positions_Derivation final : public Group_Wyckoff::Derivation {
+ public:
+  Positions_Derivation(Orbit_Inputs in, float tolerance) : in_(std::move(in)), tolerance_(tolerance) {}
+  void Derive(Wyckoff_Type& out) const override {
+    struct Kept_States {
+      float tolerance = Maths_Tolerance_sp;
+      bool failed = Symmetry_Error;
+      std::string text = Symmetry_Error_Text;
+      ~Kept_States() {
+        Maths_Tolerance_sp = tolerance;
+        Symmetry_Error = failed;
+        Symmetry_Error_Text = text;
+      }
+    } const kept;
+    Maths_Tolerance_sp = tolerance_;
+    Positions_Of_Inputs(in_, out);
+  }
+  bool Same(const Group_Wyckoff::Derivation& other) const override {
+    const auto* o = dynamic_cast<const Positions_Derivation*>(&other);
+    return o && o->tolerance_ == tolerance_ && o->in_ == in_;
+  }
+
+ private:
+  Orbit_Inputs in_;
+  float tolerance_;
+};
+
 /// The special positions of the group from the Wyckoff table: the record keyed by its
 /// Hermann-Mauguin symbol, or else that of its setting. A group built from its number, its
 /// Hall symbol or a full symbol ("P 1 21/c 1") is named in a spelling other than the key's.
+/// The record is found now; the positions are derived when first read, with the
+/// tolerance of this build, and leave the error state and the tolerance of the thread
+/// that reads them as they were.
 void Wyckoff_Positions(Space_Group_Type& g) {
   const std::string key = Upper_Case(Pad_Text(g.HM_Symbol, 12));
   thread_local Field_Index<12> index;
@@ -365,25 +429,9 @@ void Wyckoff_Positions(Space_Group_Type& g) {
                               [](int32_t k) { return std::string_view(Wyckoff_Info_Row(k).HM_Symb); });
   if (record == 0 && !Trim_Text(g.Hall_Symbol).empty()) record = Wyckoff_Record_Of_Hall(g.Hall_Symbol);
   if (record == 0) return;
-  if (Kept_Wyckoff_Positions(g, record)) return;
-  Derive_Wyckoff_Positions(g, record);
-  // Kept for about as many operator lists as there are tabulated settings.
-  constexpr std::size_t Kept_Lists = 1024;
-  Derived_Wyckoff d{record, g.Multiplicity, g.Num_Lattice, g.Sym_Ops, g.Centring_Vectors, g.Wyckoff.Num_Orbits, {}};
-  for (int32_t k = 0; k < g.Wyckoff.Num_Orbits; ++k) {
-    Wyck_Pos_Type& pos = g.Wyckoff.Orbits[static_cast<std::size_t>(k)];
-    // The texts as kept: the group and every later one of these operators share them.
-    Wyckoff_Point_Texts kept = pos.Points;
-    pos.Points = Wyckoff_Point_Texts(kept);
-    d.orbits.push_back({pos.Multiplicity, pos.Num_Points, std::move(kept)});
-  }
-  Derived_Wyckoff_Store& store = Derived_Wyckoff_Lists();
-  const std::unique_lock writing(store.lock);
-  if (store.lists.size() >= Kept_Lists) return;
-  // Another thread may have kept the same inputs meanwhile.
-  for (const Derived_Wyckoff& e : store.lists)
-    if (Same_Orbit_Inputs(e, record, g)) return;
-  store.lists.push_back(std::move(d));
+  g.Wyckoff.Derive_When_Read(std::make_shared<const Positions_Derivation>(
+      Orbit_Inputs{record, Wyckoff_Info_Row(record), g.Multiplicity, g.Num_Lattice, g.Sym_Ops, g.Centring_Vectors},
+      Maths_Tolerance_sp));
 }
 
 /// Characters 2 to 20 of the symbol in lower case.

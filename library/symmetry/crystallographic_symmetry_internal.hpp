@@ -62,6 +62,16 @@ inline Real_Vector_3 Operator_Image(const Sym_Op_Type& op, const Real_Vector_3& 
   };
   return {row(0), row(1), row(2)};
 }
+/// The integer product a b written out (Multiply's loops stay rolled); the elements must
+/// be small enough for the sums to stay in 32 bits, as those of rotations are.
+inline Int_Matrix_3x3 Rotation_Product(const Int_Matrix_3x3& a, const Int_Matrix_3x3& b) {
+  const auto row = [&](std::size_t i) {
+    return std::array<int32_t, 3>{a[i][0] * b[0][0] + a[i][1] * b[1][0] + a[i][2] * b[2][0],
+                                  a[i][0] * b[0][1] + a[i][1] * b[1][1] + a[i][2] * b[2][1],
+                                  a[i][0] * b[0][2] + a[i][1] * b[1][2] + a[i][2] * b[2][2]};
+  };
+  return {row(0), row(1), row(2)};
+}
 /// The rotation as a real matrix.
 Real_Matrix_3x3 To_Real(const Int_Matrix_3x3& r);
 

@@ -84,7 +84,21 @@ bool Checked_Dot(const std::array<int32_t, 3>& row, const std::array<int32_t, 3>
   return true;
 }
 
+/// True when every element lies in -2^14..2^14: then no product of two of them, nor a
+/// sum of three such products, leaves 32 bits. Written out: the compiler keeps the loop.
+bool Small_Elements(const Int_Matrix_3x3& m) {
+  constexpr uint32_t limit = 1u << 14;
+  const auto out = [](int32_t x) { return static_cast<uint32_t>(x) + limit > 2 * limit; };
+  return !(out(m[0][0]) | out(m[0][1]) | out(m[0][2]) | out(m[1][0]) | out(m[1][1]) | out(m[1][2]) | out(m[2][0]) |
+           out(m[2][1]) | out(m[2][2]));
+}
+
 bool Checked_Multiply(const Int_Matrix_3x3& a, const Int_Matrix_3x3& b, Int_Matrix_3x3& r) {
+  // Rotations of groups have elements of a few units: their product needs no check.
+  if (Small_Elements(a) && Small_Elements(b)) {
+    r = Rotation_Product(a, b);
+    return true;
+  }
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       if (!Checked_Dot(a[i], {b[0][j], b[1][j], b[2][j]}, r[i][j])) return false;

@@ -84,7 +84,7 @@ void Write_All_Operators(int32_t unit, const Space_Group_Type& g) {
     Symmetry_Symbol_From_Text(g.Op_Texts[Slot(i)], symbol);
     Unit_Write(unit, "(a,t50,a,a)", Operator_Item(i, g.Op_Texts[Slot(i)]), "Symbol: ", Trim_Text(symbol));
   }
-  if (g.Wyckoff.Num_Orbits != 0) Write_Wyckoff(g.Wyckoff, g.HM_Symbol, unit);
+  if (g.Wyckoff.Read().Num_Orbits != 0) Write_Wyckoff(g.Wyckoff.Read(), g.HM_Symbol, unit);
 }
 
 void Write_Reduced_Operators(int32_t unit, const Space_Group_Type& g) {

@@ -448,14 +448,14 @@ using Position_Key = std::array<int32_t, 12>;
 /// Longest position text that is surely not cut by the writer.
 constexpr std::size_t Uncut_Position_Text = 39;
 
-/// The key of (M, t); false when a translation is not a 24th within a quarter of the
-/// tolerance at which the texts recognise fractions, or that tolerance is too coarse to
-/// tell the 24ths apart: the texts must then be compared themselves.
-bool Key_Of_Position(const Int_Matrix_3x3& m, const Real_Vector_3& t, Position_Key& key) {
+/// The translation part of the key of (M, t), its last three entries; false when a
+/// translation is not a 24th within a quarter of the tolerance at which the texts
+/// recognise fractions, or that tolerance is too coarse to tell the 24ths apart: the
+/// texts must then be compared themselves.
+inline bool Translation_Key(const Real_Vector_3& t, Position_Key& key) {
   const float tolerance = Maths_Tolerance_sp;
   if (!(tolerance < 4.0e-4f)) return false;
   for (std::size_t i = 0; i < 3; ++i) {
-    for (std::size_t j = 0; j < 3; ++j) key[3 * i + j] = m[i][j];
     const float scaled = t[i] * 24.0f;
     if (!(std::fabs(scaled) < 1.0e6f)) return false;
     // std::round's value (halves away from zero), without its call: scaled less its
@@ -466,6 +466,13 @@ bool Key_Of_Position(const Int_Matrix_3x3& m, const Real_Vector_3& t, Position_K
     key[9 + i] = static_cast<int32_t>(whole);
   }
   return true;
+}
+
+/// The key of (M, t); false as Translation_Key.
+bool Key_Of_Position(const Int_Matrix_3x3& m, const Real_Vector_3& t, Position_Key& key) {
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) key[3 * i + j] = m[i][j];
+  return Translation_Key(t, key);
 }
 
 /// The text of a position (M, t) as Matrix_To_Xyz_Text writes it. The same positions
@@ -507,7 +514,7 @@ bool Position_Orbit_By_Keys(const Space_Group_Type& group, const Int_Matrix_3x3&
   for (int32_t k = 2; k <= n && static_cast<std::size_t>(k) <= group.Sym_Ops.size(); ++k) {
     if (points.size() >= capacity) return true;
     const Sym_Op_Type& op = group.Sym_Ops[Slot(k)];
-    const Int_Matrix_3x3 image_matrix = Multiply(op.Rotation, m);
+    const Int_Matrix_3x3 image_matrix = Rotation_Product(op.Rotation, m);
     Real_Vector_3 image_translation = Operator_Image(op, t);
     Reduce_Position_Translation(image_translation);
     Position_Key image{};
@@ -518,8 +525,9 @@ bool Position_Orbit_By_Keys(const Space_Group_Type& group, const Int_Matrix_3x3&
       Real_Vector_3 tc{};
       for (int i = 0; i < 3; ++i) tc[i] = image_translation[i] + group.Centring_Vectors[Slot(c)][i];
       Reduce_Position_Translation(tc);
-      Position_Key copy{};
-      if (!Key_Of_Position(image_matrix, tc, copy)) return fail();
+      // The copy has the image's matrix: only its translation is keyed anew.
+      Position_Key copy = image;
+      if (!Translation_Key(tc, copy)) return fail();
       centred_copy = known(copy);
     }
     if (centred_copy) continue;

@@ -92,7 +92,7 @@ void List_Space_Group_Operators(Halvero_Type& h) {
 }
 
 void List_Special_Wyckoff(Halvero_Type& h) {
-  const Wyckoff_Type& w = h.Group.Wyckoff;
+  const Wyckoff_Type& w = h.Group.Wyckoff.Read();
   ql::Start_Listing(h.Output, "");
   const int32_t orbits = std::clamp(w.Num_Orbits, 0, static_cast<int32_t>(w.Orbits.size()));
   if (orbits > 0) {

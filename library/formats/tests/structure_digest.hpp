@@ -68,8 +68,8 @@ inline void Add_Group(Digest& d, const Space_Group_Type& g) {
   }
   d.Add(static_cast<int32_t>(g.Op_Texts.size()));
   for (const std::string& t : g.Op_Texts) d.Add(t);
-  d.Add(g.Wyckoff.Num_Orbits);
-  for (const Wyck_Pos_Type& w : g.Wyckoff.Orbits) {
+  d.Add(g.Wyckoff.Read().Num_Orbits);
+  for (const Wyck_Pos_Type& w : g.Wyckoff.Read().Orbits) {
     d.Add(w.Multiplicity); d.Add(w.Num_Points); d.Add(w.Representative);
     for (const std::string& p : w.Points) d.Add(p);
   }

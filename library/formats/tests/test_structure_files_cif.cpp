@@ -1001,10 +1001,10 @@ TEST(KeptGroups, HandedOutIntoAFilledRecordAreTheNewBuild) {
   formats_internal::Forget_Kept_Groups();
   Space_Group_Type full;
   Set_SpaceGroup("F m -3 m", full);
-  ASSERT_GT(full.Wyckoff.Num_Orbits, 5);
-  full.Wyckoff.Orbits[25].Points[47] = "a text past every count, longer than a short string";
-  full.Wyckoff.Orbits[0].Representative = "x,x,x";
-  full.Wyckoff.Orbits[1].Points[40] = "1/2,1/2,1/2";
+  ASSERT_GT(full.Wyckoff.Read().Num_Orbits, 5);
+  full.Wyckoff.Write().Orbits[25].Points[47] = "a text past every count, longer than a short string";
+  full.Wyckoff.Write().Orbits[0].Representative = "x,x,x";
+  full.Wyckoff.Write().Orbits[1].Points[40] = "1/2,1/2,1/2";
   const std::vector<std::string> symbols = {"P 1", "P 21/c", "R -3 m:R", "P 63/m m c", "I a -3 d", "F m -3 m", "P 21/x"};
   for (const std::string& symbol : symbols) {
     Space_Group_Type fresh;

@@ -1702,10 +1702,10 @@ TEST_F(Symmetry, WorkedExampleP21c) {
   EXPECT_EQ(g.Op_Texts, (std::vector<std::string>{"x,y,z", "-x,y+1/2,-z+1/2", "-x,-y,-z", "x,-y+1/2,z+1/2"}));
   EXPECT_FALSE(g.Hexagonal_Axes);
   EXPECT_EQ(g.Asym_Unit[1][1], 0.25f);
-  ASSERT_EQ(g.Wyckoff.Num_Orbits, 4);
+  ASSERT_EQ(g.Wyckoff.Read().Num_Orbits, 4);
   for (int32_t k = 1; k <= 4; ++k) {
-    EXPECT_EQ(g.Wyckoff.Orbits[Slot(k)].Multiplicity, 2);
-    EXPECT_EQ(g.Wyckoff.Orbits[Slot(k)].Num_Points, 2);
+    EXPECT_EQ(g.Wyckoff.Read().Orbits[Slot(k)].Multiplicity, 2);
+    EXPECT_EQ(g.Wyckoff.Read().Orbits[Slot(k)].Num_Points, 2);
   }
 }
 
@@ -1856,10 +1856,10 @@ TEST_F(Symmetry, HexagonalAxesFlag) {
 TEST_F(Symmetry, WyckoffPositions) {
   const Space_Group_Type g = Build("P 2/m");
   ASSERT_FALSE(Symmetry_Error);
-  EXPECT_EQ(g.Wyckoff.Num_Orbits, 14);
+  EXPECT_EQ(g.Wyckoff.Read().Num_Orbits, 14);
   const Wyck_Pos_Type* found = nullptr;
-  for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k)
-    if (g.Wyckoff.Orbits[Slot(k)].Points[0] == "x,1/2,z") found = &g.Wyckoff.Orbits[Slot(k)];
+  for (int32_t k = 1; k <= g.Wyckoff.Read().Num_Orbits; ++k)
+    if (g.Wyckoff.Read().Orbits[Slot(k)].Points[0] == "x,1/2,z") found = &g.Wyckoff.Read().Orbits[Slot(k)];
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->Num_Points, 2);
   EXPECT_EQ(found->Multiplicity, 2);
@@ -1867,9 +1867,9 @@ TEST_F(Symmetry, WyckoffPositions) {
   EXPECT_EQ(found->Representative, "");
   // The centring counts in the multiplicity, not in the points.
   const Space_Group_Type c = Build("C 2/m");
-  ASSERT_GT(c.Wyckoff.Num_Orbits, 0);
-  EXPECT_EQ(c.Wyckoff.Orbits[0].Multiplicity, 2);
-  EXPECT_EQ(c.Wyckoff.Orbits[0].Num_Points, 1);
+  ASSERT_GT(c.Wyckoff.Read().Num_Orbits, 0);
+  EXPECT_EQ(c.Wyckoff.Read().Orbits[0].Multiplicity, 2);
+  EXPECT_EQ(c.Wyckoff.Read().Orbits[0].Num_Points, 1);
 }
 
 TEST_F(Symmetry, WyckoffPositionsKeptOnceDerivedEqualThoseDerivedAfresh) {
@@ -1887,10 +1887,10 @@ TEST_F(Symmetry, WyckoffPositionsKeptOnceDerivedEqualThoseDerivedAfresh) {
   const std::vector<Space_Group_Type> kept = build_all();
   ASSERT_EQ(fresh.size(), kept.size());
   EXPECT_EQ(kept[2].Setting_Type, "Tabulated Setting");
-  EXPECT_NE(kept[2].Wyckoff, kept[1].Wyckoff);
+  EXPECT_NE(kept[2].Wyckoff.Read(), kept[1].Wyckoff.Read());
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    EXPECT_GT(kept[i].Wyckoff.Num_Orbits, 0) << i;
-    EXPECT_EQ(kept[i].Wyckoff, fresh[i].Wyckoff) << i;
+    EXPECT_GT(kept[i].Wyckoff.Read().Num_Orbits, 0) << i;
+    EXPECT_EQ(kept[i].Wyckoff.Read(), fresh[i].Wyckoff.Read()) << i;
     EXPECT_EQ(kept[i], fresh[i]) << i;
   }
 }
@@ -2372,7 +2372,7 @@ TEST_F(Symmetry, GroupsWithAMovedOriginAreNotTakenForTheTabulatedSetting) {
     EXPECT_EQ(g.Setting_Type, "Non-standard Setting") << c.gens[0];
     EXPECT_EQ(g.HM_Symbol, "Unknown") << c.gens[0];
     EXPECT_EQ(g.Number, 0) << c.gens[0];
-    EXPECT_EQ(g.Wyckoff.Num_Orbits, 0) << c.gens[0];
+    EXPECT_EQ(g.Wyckoff.Read().Num_Orbits, 0) << c.gens[0];
     std::string derived;
     Identify_Setting_From_Operators(g, derived);
     EXPECT_EQ(derived, c.derived);
@@ -2442,7 +2442,7 @@ TEST_F(Symmetry, TabulatedSettingsAreFoundFromImproperGeneratorsAndCentredInvers
 
 TEST_F(Symmetry, AResetGroupIsTheDefaultRecord) {
   Space_Group_Type g = Build("F d -3 m");
-  ASSERT_GT(g.Wyckoff.Num_Orbits, 0);
+  ASSERT_GT(g.Wyckoff.Read().Num_Orbits, 0);
   Reset_Space_Group(g);
   EXPECT_EQ(g, Space_Group_Type{});
   // A symbol that is a field of the group being built is read before the group is reset.
@@ -2463,8 +2463,8 @@ TEST_F(Symmetry, EveryWyckoffPositionIsTheOrbitOfItsText) {
     std::vector<std::string> reversed = g.Op_Texts;
     std::reverse(reversed.begin() + 1, reversed.end());
     for (const Space_Group_Type& built : {g, Build_From(reversed, "GEN")}) {
-      for (int32_t k = 1; k <= built.Wyckoff.Num_Orbits; ++k) {
-        const Wyck_Pos_Type& pos = built.Wyckoff.Orbits[Slot(k)];
+      for (int32_t k = 1; k <= built.Wyckoff.Read().Num_Orbits; ++k) {
+        const Wyck_Pos_Type& pos = built.Wyckoff.Read().Orbits[Slot(k)];
         int32_t count = 0;
         std::vector<std::string> texts;
         Related_Op_Texts(built, pos.Points[0], count, texts);
@@ -2484,11 +2484,11 @@ TEST_F(Symmetry, EveryTabulatedWyckoffPosition) {
     const std::string hm = Row_HM(ref.row);
     const Space_Group_Type g = hm.find(':') != std::string::npos ? Build(hm, "HMS") : Build(hm);
     ASSERT_FALSE(Symmetry_Error) << hm;
-    if (g.Wyckoff.Num_Orbits == 0) continue;
+    if (g.Wyckoff.Read().Num_Orbits == 0) continue;
     keys.insert(hm);
     std::vector<int32_t> multiplicities;
-    for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k) {
-      const Wyck_Pos_Type& pos = g.Wyckoff.Orbits[Slot(k)];
+    for (int32_t k = 1; k <= g.Wyckoff.Read().Num_Orbits; ++k) {
+      const Wyck_Pos_Type& pos = g.Wyckoff.Read().Orbits[Slot(k)];
       multiplicities.push_back(pos.Multiplicity);
       EXPECT_EQ(pos.Multiplicity, g.Num_Lattice * pos.Num_Points) << hm;
       for (int32_t p = 1; p <= pos.Num_Points; ++p) EXPECT_FALSE(pos.Points[Slot(p)].empty()) << hm;
@@ -2532,8 +2532,8 @@ TEST_F(Symmetry, SiteMultiplicityOfEveryTabulatedWyckoffPosition) {
     const std::string hm = Row_HM(ref.row);
     const Space_Group_Type g = hm.find(':') != std::string::npos ? Build(hm, "HMS") : Build(hm);
     ASSERT_FALSE(Symmetry_Error) << hm;
-    for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k) {
-      const Wyck_Pos_Type& pos = g.Wyckoff.Orbits[Slot(k)];
+    for (int32_t k = 1; k <= g.Wyckoff.Read().Num_Orbits; ++k) {
+      const Wyck_Pos_Type& pos = g.Wyckoff.Read().Orbits[Slot(k)];
       const Real_Vector_3 x = Point_Of_Position(pos.Points[0]);
       EXPECT_EQ(Site_Multiplicity(x, g), pos.Multiplicity) << hm << " position " << pos.Points[0];
       EXPECT_FLOAT_EQ(Site_Occ_Factor(x, g), static_cast<float>(pos.Multiplicity) / static_cast<float>(g.Multiplicity));
@@ -2595,14 +2595,14 @@ TEST_F(Symmetry, SiteMultiplicityIsTheCountOfDistinctImagesNearTheTolerance) {
     const std::string hm = Row_HM(ref.row);
     const Space_Group_Type g = hm.find(':') != std::string::npos ? Build(hm, "HMS") : Build(hm);
     ASSERT_FALSE(Symmetry_Error) << hm;
-    for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k) {
-      const Real_Vector_3 x = Point_Of_Position(g.Wyckoff.Orbits[Slot(k)].Points[0]);
+    for (int32_t k = 1; k <= g.Wyckoff.Read().Num_Orbits; ++k) {
+      const Real_Vector_3 x = Point_Of_Position(g.Wyckoff.Read().Orbits[Slot(k)].Points[0]);
       for (const Real_Vector_3& m : moves)
         for (const Real_Vector_3& s : shifts) {
           const Real_Vector_3 y{x[0] + m[0] + s[0], x[1] + m[1] + s[1], x[2] + m[2] + s[2]};
           const int32_t expected = Multiplicity_By_Every_Image(y, g);
           ASSERT_EQ(Site_Multiplicity(y, g), expected) << hm << " at " << y[0] << " " << y[1] << " " << y[2];
-          changed += expected != g.Wyckoff.Orbits[Slot(k)].Multiplicity;
+          changed += expected != g.Wyckoff.Read().Orbits[Slot(k)].Multiplicity;
           ++checked;
         }
     }
@@ -2882,7 +2882,7 @@ std::size_t Index_Of_Line(const std::vector<std::string>& lines, const std::stri
 TEST_F(Symmetry, FullReportOfFdm3mOriginChoice2) {
   const Space_Group_Type g = Build("F d -3 m");
   ASSERT_FALSE(Symmetry_Error);
-  ASSERT_EQ(g.Wyckoff.Num_Orbits, 8);
+  ASSERT_EQ(g.Wyckoff.Read().Num_Orbits, 8);
   const auto lines = Written_Lines([&](int32_t u) { Write_SpaceGroup_Info(g, u, true); });
   const auto expected = File_Lines(std::string(ORVL_TEST_DATA) + "/report_fd-3m_origin2.txt");
   ASSERT_EQ(lines.size(), expected.size());
@@ -3036,7 +3036,7 @@ TEST_F(Symmetry, SettingChangeByMatrix) {
   EXPECT_TRUE(Equal_SpaceGroups(back, g));
   EXPECT_EQ(back.Sym_Ops[1].Rotation, g.Sym_Ops[1].Rotation);
   EXPECT_FALSE(back.Hexagonal_Axes);
-  EXPECT_EQ(back.Wyckoff.Num_Orbits, 0);
+  EXPECT_EQ(back.Wyckoff.Read().Num_Orbits, 0);
 
   // Doubling a: one new centring vector (1/2,0,0), an unconventional lattice.
   const Real_Matrix_3x3 d = {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
@@ -3263,7 +3263,7 @@ TEST_F(Symmetry, BinaryFormByteLayout) {
   const Space_Group_Type g = Build("P 21/c");
   const std::string b = Bytes_Of(g);
   std::size_t wyckoff = 0;
-  for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k) wyckoff += 44 + 40 * static_cast<std::size_t>(g.Wyckoff.Orbits[Slot(k)].Num_Points);
+  for (int32_t k = 1; k <= g.Wyckoff.Read().Num_Orbits; ++k) wyckoff += 44 + 40 * static_cast<std::size_t>(g.Wyckoff.Read().Orbits[Slot(k)].Num_Points);
   ASSERT_EQ(b.size(), 327u + 12u + 4u * 98u + 24u + 4u + wyckoff);
   EXPECT_EQ(Int_At(b, 0), 14);
   EXPECT_EQ(b.substr(4, 20), Pad_Text(g.HM_Symbol, 20));
@@ -3292,11 +3292,11 @@ TEST_F(Symmetry, BinaryFormByteLayout) {
   EXPECT_EQ(b.substr(op2 + 48, 50), Pad_Text("-x,y+1/2,-z+1/2", 50));
   const std::size_t asym = 339 + 4 * 98;
   EXPECT_EQ(Real_At(b, asym + 12), g.Asym_Unit[1][0]);
-  EXPECT_EQ(Int_At(b, asym + 24), g.Wyckoff.Num_Orbits);
-  ASSERT_GT(g.Wyckoff.Num_Orbits, 0);
-  EXPECT_EQ(Int_At(b, asym + 28), g.Wyckoff.Orbits[0].Num_Points);
+  EXPECT_EQ(Int_At(b, asym + 24), g.Wyckoff.Read().Num_Orbits);
+  ASSERT_GT(g.Wyckoff.Read().Num_Orbits, 0);
+  EXPECT_EQ(Int_At(b, asym + 28), g.Wyckoff.Read().Orbits[0].Num_Points);
   EXPECT_EQ(b.substr(asym + 32, 40), std::string(40, ' '));  // Representative, blank
-  EXPECT_EQ(b.substr(asym + 72, 40), Pad_Text(g.Wyckoff.Orbits[0].Points[0], 40));
+  EXPECT_EQ(b.substr(asym + 72, 40), Pad_Text(g.Wyckoff.Read().Orbits[0].Points[0], 40));
   // True is all bits set.
   Space_Group_Type h = Build("P 6");
   ASSERT_TRUE(h.Hexagonal_Axes);
@@ -3326,11 +3326,11 @@ TEST_F(Symmetry, BinaryFormRoundTrip) {
       EXPECT_EQ(r.Sym_Ops[i].Rotation, g.Sym_Ops[i].Rotation);
       EXPECT_EQ(r.Sym_Ops[i].Translation, g.Sym_Ops[i].Translation);
     }
-    ASSERT_EQ(r.Wyckoff.Num_Orbits, g.Wyckoff.Num_Orbits);
-    for (int32_t k = 1; k <= g.Wyckoff.Num_Orbits; ++k) {
-      EXPECT_EQ(r.Wyckoff.Orbits[Slot(k)].Multiplicity, 0);
-      EXPECT_EQ(r.Wyckoff.Orbits[Slot(k)].Num_Points, g.Wyckoff.Orbits[Slot(k)].Num_Points);
-      EXPECT_EQ(r.Wyckoff.Orbits[Slot(k)].Points, g.Wyckoff.Orbits[Slot(k)].Points);
+    ASSERT_EQ(r.Wyckoff.Read().Num_Orbits, g.Wyckoff.Read().Num_Orbits);
+    for (int32_t k = 1; k <= g.Wyckoff.Read().Num_Orbits; ++k) {
+      EXPECT_EQ(r.Wyckoff.Read().Orbits[Slot(k)].Multiplicity, 0);
+      EXPECT_EQ(r.Wyckoff.Read().Orbits[Slot(k)].Num_Points, g.Wyckoff.Read().Orbits[Slot(k)].Num_Points);
+      EXPECT_EQ(r.Wyckoff.Read().Orbits[Slot(k)].Points, g.Wyckoff.Read().Orbits[Slot(k)].Points);
     }
     // The form continues after what a caller wrote before it.
     EXPECT_EQ(in.peek(), std::char_traits<char>::eof());

@@ -5,7 +5,9 @@
 
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/tables/spacegroup_tables.hpp"
@@ -16,10 +18,10 @@ namespace {
 using namespace orvl;
 
 void Expect_Same_Positions(const Space_Group_Type& a, const Space_Group_Type& b) {
-  ASSERT_EQ(a.Wyckoff.Num_Orbits, b.Wyckoff.Num_Orbits);
-  for (int32_t k = 1; k <= a.Wyckoff.Num_Orbits; ++k) {
-    const Wyck_Pos_Type& p = a.Wyckoff.Orbits[Slot(k)];
-    const Wyck_Pos_Type& q = b.Wyckoff.Orbits[Slot(k)];
+  ASSERT_EQ(a.Wyckoff.Read().Num_Orbits, b.Wyckoff.Read().Num_Orbits);
+  for (int32_t k = 1; k <= a.Wyckoff.Read().Num_Orbits; ++k) {
+    const Wyck_Pos_Type& p = a.Wyckoff.Read().Orbits[Slot(k)];
+    const Wyck_Pos_Type& q = b.Wyckoff.Read().Orbits[Slot(k)];
     EXPECT_EQ(p.Multiplicity, q.Multiplicity) << k;
     EXPECT_EQ(p.Num_Points, q.Num_Points) << k;
     EXPECT_EQ(p.Points[0], q.Points[0]) << k;
@@ -40,7 +42,7 @@ TEST(Wyckoff_Settings, GroupsNamedOtherwiseThanTheTableKeyHaveTheirPositions) {
     Set_SpaceGroup(c.text, g);
     ASSERT_FALSE(Symmetry_Error);
     Set_SpaceGroup(c.key, reference);
-    EXPECT_EQ(g.Wyckoff.Num_Orbits, c.orbits);
+    EXPECT_EQ(g.Wyckoff.Read().Num_Orbits, c.orbits);
     Expect_Same_Positions(g, reference);
   }
 }
@@ -55,10 +57,10 @@ TEST(Wyckoff_Settings, EveryTabulatedSettingHasThePositionsOfItsSymbolByItsHallS
     Set_SpaceGroup(Trim_Text(setting.HM_Symbol), by_symbol);
     Set_SpaceGroup(Trim_Text(setting.Hall_Symbol), by_hall);
     // The positions by the Hall symbol are never fewer than by the symbol.
-    EXPECT_GE(by_hall.Wyckoff.Num_Orbits, by_symbol.Wyckoff.Num_Orbits);
-    if (by_symbol.Wyckoff.Num_Orbits > 0 && by_hall.Hall_Symbol == by_symbol.Hall_Symbol) {
+    EXPECT_GE(by_hall.Wyckoff.Read().Num_Orbits, by_symbol.Wyckoff.Read().Num_Orbits);
+    if (by_symbol.Wyckoff.Read().Num_Orbits > 0 && by_hall.Hall_Symbol == by_symbol.Hall_Symbol) {
       ++with_positions;
-      EXPECT_EQ(by_hall.Wyckoff.Num_Orbits, by_symbol.Wyckoff.Num_Orbits);
+      EXPECT_EQ(by_hall.Wyckoff.Read().Num_Orbits, by_symbol.Wyckoff.Read().Num_Orbits);
     }
   }
   EXPECT_GT(with_positions, 250);
@@ -80,7 +82,7 @@ TEST(Wyckoff_Settings, DerivingThePositionsLeavesNoErrorText) {
       Set_SpaceGroup(symbol, g);
       ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
       EXPECT_EQ(Trim_Text(Symmetry_Error_Text), "") << symbol << " time " << time;
-      derived += time == 0 && g.Wyckoff.Num_Orbits > 1;
+      derived += time == 0 && g.Wyckoff.Read().Num_Orbits > 1;
     }
   }
   EXPECT_GT(derived, 250);
@@ -127,8 +129,8 @@ TEST(Wyckoff_Point_Texts, CopyCompareAndEmptyAsFortyEightStrings) {
   EXPECT_TRUE(moved == built);
   const Space_Group_Type taken = std::move(moved);
   EXPECT_TRUE(taken == built);
-  EXPECT_EQ(taken.Wyckoff.Orbits[0].Points[0], built.Wyckoff.Orbits[0].Points[0]);
-  EXPECT_FALSE(taken.Wyckoff.Orbits[0].Points[0].empty());
+  EXPECT_EQ(taken.Wyckoff.Read().Orbits[0].Points[0], built.Wyckoff.Read().Orbits[0].Points[0]);
+  EXPECT_FALSE(taken.Wyckoff.Read().Orbits[0].Points[0].empty());
   built = Space_Group_Type{};
   EXPECT_TRUE(built == Space_Group_Type{});
 }
@@ -163,15 +165,60 @@ TEST(Wyckoff_Point_Texts, SharedCopiesAreWrittenApart) {
   Set_SpaceGroup("F d -3 m", once);
   Set_SpaceGroup("F d -3 m", again);
   ASSERT_FALSE(Symmetry_Error);
-  ASSERT_GT(again.Wyckoff.Num_Orbits, 1);
-  const std::string point = std::as_const(again).Wyckoff.Orbits[1].Points[0];
-  again.Wyckoff.Orbits[1].Points[0] = "changed";
+  ASSERT_GT(again.Wyckoff.Read().Num_Orbits, 1);
+  const std::string point = std::as_const(again).Wyckoff.Read().Orbits[1].Points[0];
+  again.Wyckoff.Write().Orbits[1].Points[0] = "changed";
   Space_Group_Type copy = once;
-  copy.Wyckoff.Orbits[1].Points[0] = "changed too";
+  copy.Wyckoff.Write().Orbits[1].Points[0] = "changed too";
   Set_SpaceGroup("F d -3 m", after);
-  EXPECT_EQ(std::as_const(after).Wyckoff.Orbits[1].Points[0], point);
-  EXPECT_EQ(std::as_const(once).Wyckoff.Orbits[1].Points[0], point);
+  EXPECT_EQ(std::as_const(after).Wyckoff.Read().Orbits[1].Points[0], point);
+  EXPECT_EQ(std::as_const(once).Wyckoff.Read().Orbits[1].Points[0], point);
   EXPECT_TRUE(after == once);
+}
+
+// The positions of a group are derived when first read: with the tolerance of its build,
+// leaving the error state and tolerance of the reader as they were, once for all the
+// copies, whichever threads read them; positions written belong to their record alone.
+TEST(Group_Wyckoff, DerivedWhenReadAsTheBuildWouldHave) {
+  Space_Group_Type built;
+  Set_SpaceGroup("F d -3 m", built);
+  ASSERT_FALSE(Symmetry_Error);
+  const Space_Group_Type copy = built;  // before any read
+  Symmetry_Error = true;
+  Symmetry_Error_Text = "an error of the reader";
+  Maths_Tolerance_sp = 0.002f;
+  std::vector<Wyckoff_Type> read(4);
+  std::vector<std::thread> readers;
+  for (std::size_t k = 0; k < read.size(); ++k)
+    readers.emplace_back([&, k] { read[k] = (k % 2 ? copy : built).Wyckoff.Read(); });
+  for (std::thread& t : readers) t.join();
+  const Wyckoff_Type& here = copy.Wyckoff.Read();
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, "an error of the reader");
+  EXPECT_EQ(Maths_Tolerance_sp, 0.002f);
+  EXPECT_EQ(&here, &built.Wyckoff.Read());  // one derivation for the copies
+  Maths_Tolerance_sp = Default_Maths_Tolerance_sp;
+  Clear_Symmetry_Error();
+  // The positions of another build, read at once at the tolerance of both builds.
+  Space_Group_Type again;
+  Set_SpaceGroup("F d -3 m", again);
+  const Wyckoff_Type expected = again.Wyckoff.Read();
+  ASSERT_EQ(expected.Num_Orbits, 8);
+  ASSERT_GT(expected.Orbits[0].Num_Points, 1);
+  for (const Wyckoff_Type& w : read) EXPECT_EQ(w, expected);
+  EXPECT_EQ(here, expected);
+
+  Space_Group_Type written = copy;
+  written.Wyckoff.Write().Orbits[0].Points[0] = "changed";
+  const Space_Group_Type after = written;
+  written.Wyckoff.Write().Orbits[0].Points[1] = "changed too";
+  EXPECT_EQ(copy.Wyckoff.Read(), expected);
+  EXPECT_EQ(after.Wyckoff.Read().Orbits[0].Points[0], "changed");
+  EXPECT_EQ(after.Wyckoff.Read().Orbits[0].Points[1], expected.Orbits[0].Points[1]);
+  EXPECT_FALSE(after == copy);
+  // A group without a tabulated record has none to derive.
+  Space_Group_Type none;
+  EXPECT_EQ(none.Wyckoff.Read().Num_Orbits, 0);
 }
 
 }  // namespace

@@ -224,13 +224,13 @@ void Check_Wyckoff_Positions(Calculator_Type& calc, const Space_Group_Type& grou
   Candidates_From_Operators(group, derived);
   Points_On_Lines(group, derived);
   if (derived.Full) Screen(" => More than 26 special positions are derived: the first 26 are compared");
-  if (group.Wyckoff.Num_Orbits != derived.Wyckoff.Num_Orbits) {
+  if (group.Wyckoff.Read().Num_Orbits != derived.Wyckoff.Num_Orbits) {
     if (file_open) {
-      Write_Wyckoff(group.Wyckoff, group.HM_Symbol, unit);
+      Write_Wyckoff(group.Wyckoff.Read(), group.HM_Symbol, unit);
       Write_Wyckoff(derived.Wyckoff, group.HM_Symbol, unit);
     }
     if (calc.Log_Open) {
-      Write_Wyckoff(group.Wyckoff, group.HM_Symbol, calc.Log_Unit);
+      Write_Wyckoff(group.Wyckoff.Read(), group.HM_Symbol, calc.Log_Unit);
       Write_Wyckoff(derived.Wyckoff, group.HM_Symbol, calc.Log_Unit);
     }
   }

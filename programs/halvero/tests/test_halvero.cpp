@@ -212,7 +212,7 @@ TEST_F(Halvero, SpecialPositionsAreThoseOfCctbxWhateverTheGroupIsTypedAs) {
     SCOPED_TRACE(typed);
     Go(typed);
     hv::Symmetry_Dialog_Command(*h, hv::Wyckoff_Button);
-    const orvl::Wyckoff_Type& w = h->Group.Wyckoff;
+    const orvl::Wyckoff_Type& w = h->Group.Wyckoff.Read();
     // The fixture lists them from the highest letter down, as the listing does.
     ASSERT_EQ(w.Num_Orbits, static_cast<int>(positions.size()));
     const std::vector<std::string> lines = Lines();
@@ -332,15 +332,15 @@ TEST_F(Halvero, TheSameGroupFromItsNumberItsSymbolAndItsHallSymbol) {
   for (const std::string text : {"P n m a", "-P 2ac 2n"}) {
     Go(text);
     EXPECT_TRUE(orvl::Equal_SpaceGroups(h->Group, by_number)) << text;
-    ASSERT_EQ(h->Group.Wyckoff.Num_Orbits, by_number.Wyckoff.Num_Orbits) << text;
-    for (int k = 0; k < by_number.Wyckoff.Num_Orbits; ++k)
-      EXPECT_EQ(h->Group.Wyckoff.Orbits[static_cast<std::size_t>(k)].Points[0],
-                by_number.Wyckoff.Orbits[static_cast<std::size_t>(k)].Points[0]);
+    ASSERT_EQ(h->Group.Wyckoff.Read().Num_Orbits, by_number.Wyckoff.Read().Num_Orbits) << text;
+    for (int k = 0; k < by_number.Wyckoff.Read().Num_Orbits; ++k)
+      EXPECT_EQ(h->Group.Wyckoff.Read().Orbits[static_cast<std::size_t>(k)].Points[0],
+                by_number.Wyckoff.Read().Orbits[static_cast<std::size_t>(k)].Points[0]);
   }
   // The resource's text of the setting is the identity once its blanks are removed.
   Go("62", "a,b,c ;  0,0,0");
   EXPECT_TRUE(orvl::Equal_SpaceGroups(h->Group, by_number));
-  EXPECT_EQ(h->Group.Wyckoff.Num_Orbits, 3);
+  EXPECT_EQ(h->Group.Wyckoff.Read().Num_Orbits, 3);
 }
 
 TEST_F(Halvero, GeneratorsAreSplitAtSemicolons) {
