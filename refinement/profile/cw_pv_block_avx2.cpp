@@ -62,15 +62,19 @@ void Avx2_Pairs_With(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows
   const std::int32_t row0 = lo & ~7;  // row j0 at value + (j0 - row0)
   const __m256i rv = _mm256_set1_epi32(t.R), zero_i = _mm256_setzero_si256();
   const __m256 pos = Set(t.Pos), reach2 = Set(t.Reach2), h = Set(t.H), ih = Set(t.Ih), wdt2 = Set(t.Wdt2);
-  const __m256 ih2 = Set(t.Ih * t.Ih), half_ih = Set(0.5f * t.Ih);
-  const __m256 weight = Set(t.Weight), intensity = Set(t.Intensity), mix = Set(t.Mix);
+  const __m256 weight = Set(t.Weight), intensity = Set(t.Intensity);
   const __m256 itn = Set(t.Itn), itn2 = Set(t.Itn2);
   const __m256 a1 = Set(t.A1), a2 = Set(t.A2), a3 = Set(t.A3), a4 = Set(t.A4);
   // The pseudo-Voigt's weights of its Gaussian and Lorentzian parts, in its value and slope.
   const __m256 g_w = Set((1.0f - t.Eta) * K_Gauss), l_w = Set(t.Eta * K_Lorentz);
-  const __m256 g_s = Set((1.0f - t.Eta) * 2.6046731f), l_s = Set(2.546479f * t.Eta);
   const __m256 one = Set(1.0f), zero = _mm256_setzero_ps(), two = Set(2.0f), three = Set(3.0f), four = Set(4.0f);
-  const __m256 plain_asym_pos = _mm256_mul_ps(zero, ih);
+  // The reflection's constants of the factor rows. With N = Ih Weight, D and deta the
+  // numerators of dd and ef, and dw = Ih^2 N D (times A): width = xr dw - Ih^2/2 c +
+  // Ih Mix/2 N deta (+ the asymmetry's term), position = 2 Delta dw (+ ...), eta = N deta.
+  const float n_w = t.Ih * t.Weight, d_w = t.Ih * t.Ih * n_w;
+  const __m256 l_dw = Set(2.546479f * t.Eta * d_w), g_dw = Set((1.0f - t.Eta) * 2.6046731f * d_w);
+  const __m256 l_en = Set(K_Lorentz * n_w), g_en = Set(K_Gauss * n_w);
+  const __m256 width_c = Set(0.5f * t.Ih * t.Ih), width_e = Set(0.5f * t.Ih * t.Mix);
   for (std::int32_t j0 = lo & ~7; j0 <= hi; j0 += 8) {
     // The rows that hold the reflection, then the reach test and the window of Wdt widths.
     const __m256i fr = _mm256_load_si256(reinterpret_cast<const __m256i*>(rows.First + j0));
@@ -119,42 +123,46 @@ void Avx2_Pairs_With(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows
       fa_a = _mm256_mul_ps(fa, ia);
       fb_a = _mm256_mul_ps(fb, ia);
     }
-    // The pseudo-Voigt at xr, its slope -(1/PV) dPV/dx and d PV/d eta, from one exponential.
+    // The pseudo-Voigt at xr from one exponential e and l = 1/(1 + 4 xr), which also give the
+    // numerators of its slope -(1/PV) dPV/dx and of d PV/d eta.
     const __m256 e = Exp_Minus8(_mm256_mul_ps(Set(2.7725887f), xr));
     const __m256 l = _mm256_div_ps(one, _mm256_fmadd_ps(four, xr, one));
     const __m256 v = _mm256_fmadd_ps(g_w, e, _mm256_mul_ps(l_w, l));
-    const __m256 iv = _mm256_div_ps(one, v);
     const __m256 omega = _mm256_mul_ps(v, ih);
     const __m256 c = _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(omega, weight), as_a), reach);
     float* y = yc + j0;
     _mm256_store_ps(y, _mm256_fmadd_ps(intensity, c, _mm256_load_ps(y)));
-    _mm256_store_ps(value + (j0 - row0), _mm256_and_ps(_mm256_mul_ps(omega, as_a), reach));
+    const __m256 pair = _mm256_and_ps(_mm256_mul_ps(omega, as_a), reach);
+    _mm256_store_ps(value + (j0 - row0), pair);
     if constexpr (!Factors) continue;
-    // The chain factors where omega > 0 (elsewhere only the intensity's).
-    const __m256 on = _mm256_and_ps(reach, _mm256_cmp_ps(omega, zero, _CMP_GT_OQ));
-    const __m256 dd = _mm256_mul_ps(_mm256_fmadd_ps(_mm256_mul_ps(l_s, l), l, _mm256_mul_ps(g_s, e)), iv);
-    const __m256 deta = _mm256_fmsub_ps(Set(K_Lorentz), l, _mm256_mul_ps(Set(K_Gauss), e));
-    const __m256 ef = _mm256_mul_ps(deta, iv);
-    // Without the asymmetry q is 0 in every lane: its product with 1/H is the same for the
-    // whole reflection.
-    const __m256 asym_pos = Asym ? _mm256_mul_ps(q, ih) : plain_asym_pos;
-    const __m256 p = _mm256_fmadd_ps(_mm256_mul_ps(_mm256_mul_ps(two, delta), dd), ih2, asym_pos);
-    const __m256 wg0 = _mm256_fmadd_ps(_mm256_fmsub_ps(_mm256_mul_ps(two, xr), dd, one), ih,
-                                       _mm256_fmadd_ps(mix, ef, _mm256_mul_ps(asym_pos, z)));
-    // Masked after the product, so that the rows hold finite numbers (0 elsewhere) even where
-    // the profile underflows and the slopes divide by it.
-    const auto masked = [on](__m256 v) { return _mm256_and_ps(v, on); };
-    const __m256 cp = masked(_mm256_mul_ps(c, p));
-    _mm256_store_ps(out.F[One] + j0, c);
-    _mm256_store_ps(out.F[Width] + j0, masked(_mm256_mul_ps(c, _mm256_mul_ps(wg0, half_ih))));
-    _mm256_store_ps(out.F[Position] + j0, cp);
-    _mm256_store_ps(out.F[Eta] + j0, masked(_mm256_mul_ps(c, ef)));
-    // Without the asymmetry no term takes its factors (they have none): their rows are
-    // left as they are.
+    // c = v N A where the reflection reaches (N = Ih Weight), so the 1/v of the slopes
+    // cancels in the rows c dd and c ef: they are N A times the numerators of the slopes, and
+    // no row divides by the profile (nor by one that underflowed). The rows are 0 where the
+    // pair value omega A is not above 0 (A > 0): the chain factors are only the intensity's.
+    const __m256 on = _mm256_cmp_ps(pair, zero, _CMP_GT_OQ);
+    __m256 dw = _mm256_and_ps(_mm256_fmadd_ps(_mm256_mul_ps(l_dw, l), l, _mm256_mul_ps(g_dw, e)), on);
+    __m256 en = _mm256_and_ps(_mm256_fmsub_ps(l_en, l, _mm256_mul_ps(g_en, e)), on);
+    // c where the rows are not 0: the width's term -c/(2H^2).
+    const __m256 c_on = _mm256_and_ps(c, on);
+    __m256 pos_row, width_c_term = c_on;
     if constexpr (Asym) {
-      _mm256_store_ps(out.F[Asym_A] + j0, masked(_mm256_mul_ps(c, fa_a)));
-      _mm256_store_ps(out.F[Asym_B] + j0, masked(_mm256_mul_ps(c, fb_a)));
+      // The asymmetry's terms: c Q/H in the position, c Q z/H in the width (times 1/(2H)).
+      dw = _mm256_mul_ps(dw, as_a), en = _mm256_mul_ps(en, as_a);
+      const __m256 cq = _mm256_mul_ps(c_on, q);
+      pos_row = _mm256_fmadd_ps(_mm256_add_ps(delta, delta), dw, _mm256_mul_ps(ih, cq));
+      width_c_term = _mm256_fnmadd_ps(z, cq, c_on);
+      _mm256_store_ps(out.F[Asym_A] + j0, _mm256_mul_ps(c_on, fa_a));
+      _mm256_store_ps(out.F[Asym_B] + j0, _mm256_mul_ps(c_on, fb_a));
+    } else {
+      // Without the asymmetry no term takes its factors (they have none): their rows are
+      // left as they are.
+      pos_row = _mm256_mul_ps(_mm256_add_ps(delta, delta), dw);
     }
+    _mm256_store_ps(out.F[One] + j0, c);
+    _mm256_store_ps(out.F[Width] + j0,
+                    _mm256_fmadd_ps(xr, dw, _mm256_fmsub_ps(width_e, en, _mm256_mul_ps(width_c, width_c_term))));
+    _mm256_store_ps(out.F[Position] + j0, pos_row);
+    _mm256_store_ps(out.F[Eta] + j0, en);
   }
 }
 

@@ -1,8 +1,9 @@
 // The pseudo-Voigt profile of a block of points against the general point routine: on a small
 // pattern of one or two pseudo-Voigt phases (asymmetry on, off and held, reflections of an
-// individual set, points without reflections, blocks shorter than eight rows, ranges that go
-// back) every point's intensity and profile derivatives agree with Deriv_CW's, by the generic
-// and the AVX2 path, with the column terms formed by the block or once per reflection, and the
+// individual set, a Gaussian that underflows within the window, a profile below 0 near its
+// peaks, points without reflections, blocks shorter than eight rows, ranges that go back)
+// every point's intensity and profile derivatives agree with Deriv_CW's, by the generic and
+// the AVX2 path, with the column terms formed by the block or once per reflection, and the
 // recorded pair values are CW_Reflection_Profile's.
 #include <gtest/gtest.h>
 
@@ -45,6 +46,8 @@ struct Case {
   bool Asymmetry = false;
   bool Held = false;  ///< an asymmetry sum above 1 near the peaks: the factor held at 1e-4
   bool Sets = false;  ///< reflections 2 and 7 with an individual set (two of its slots one parameter)
+  bool Gaussian = false;  ///< eta 0, the window past where the Gaussian underflows: omega 0 in reach
+  bool Negative = false;  ///< eta 3.5: the profile below 0 near the peaks
 };
 
 class CwPvBlock : public testing::Test {
@@ -69,7 +72,7 @@ class CwPvBlock : public testing::Test {
     it = {};
     it.Job = Data_Job::Neutrons;
     it.Lambda1 = it.Lambda2 = 1.54f;
-    it.Wdt = 6.0f;
+    it.Wdt = c.Gaussian ? 8.0f : 6.0f;
     it.AsyLim = c.Asymmetry ? 60.0f : 0.0f;
     it.Bkpos = 30.0f;
     it.W_PAT = 1.0f;
@@ -98,6 +101,10 @@ class CwPvBlock : public testing::Test {
       Ph(ph, ks::Phase_Slot::Shape1).Value = 0.3f;
       Ph(ph, ks::Phase_Slot::Strain_Lorentzian).Value = 0.2f;
       Ph(ph, ks::Phase_Slot::GauSiz).Value = 0.001f;
+      if (c.Negative) Ph(ph, ks::Phase_Slot::Shape1).Value = 3.5f;
+      if (c.Gaussian)
+        Ph(ph, ks::Phase_Slot::X).Value = 0.0f, Ph(ph, ks::Phase_Slot::Shape1).Value = 0.0f,
+                                  Ph(ph, ks::Phase_Slot::Strain_Lorentzian).Value = 0.0f;
       if (c.Asymmetry)
         Ph(ph, ks::Phase_Slot::Asy1).Value = c.Held ? 3.0f : 0.05f, Ph(ph, ks::Phase_Slot::Asy2).Value = 0.02f,
                                   Ph(ph, ks::Phase_Slot::Asy3).Value = 0.03f,
@@ -267,6 +274,9 @@ const std::vector<Case>& Cases() {
       {"two phases, asymmetry held", true, true, true},
       {"two phases, individual sets", true, false, false, true},
       {"one phase, asymmetry, individual sets", false, true, false, true},
+      {"one phase, Gaussian tails past its underflow", false, false, false, false, true},
+      {"two phases, the profile below 0 near the peaks", true, false, false, false, false, true},
+      {"one phase, asymmetry, the profile below 0 near the peaks", false, true, false, false, false, true},
   };
   return cases;
 }
