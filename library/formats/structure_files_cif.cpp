@@ -1120,16 +1120,56 @@ Operator_Key Key_Of(const Int_Matrix_3x3& r, const Real_Vector_3& t) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) k[static_cast<std::size_t>(3 * i + j)] = r[i][j];
   for (int i = 0; i < 3; ++i) {
+    const float scaled = t[i] * 24.0f;
+    int32_t nearest = 0;
+    if (std::fabs(scaled) < 1.0e6f) {
+      // Nint's value (halves away from zero) without its call: scaled less its whole
+      // part is exact.
+      float whole = std::trunc(scaled);
+      if (std::fabs(scaled - whole) >= 0.5f) whole += scaled < 0.0f ? -1.0f : 1.0f;
+      nearest = static_cast<int32_t>(whole);
+    } else {
+      nearest = Nint(scaled);
+    }
     // The remainder taken once, made positive by one addition.
-    const int32_t r = Nint(t[i] * 24.0f) % 24;
-    k[static_cast<std::size_t>(9 + i)] = r < 0 ? r + 24 : r;
+    const int32_t rest = nearest % 24;
+    k[static_cast<std::size_t>(9 + i)] = rest < 0 ? rest + 24 : rest;
   }
   return k;
 }
 
+/// The keys in one word each, when every rotation element lies in -8..7 (4 bits; the
+/// remainders take 5): equal words for equal keys only. False when one does not fit.
+bool Packed_Keys(const std::vector<Operator_Key>& keys, std::vector<uint64_t>& packed) {
+  packed.clear();
+  for (const Operator_Key& k : keys) {
+    uint64_t word = 0;
+    for (std::size_t e = 0; e < 9; ++e) {
+      if (k[e] < -8 || k[e] > 7) return false;
+      word = (word << 4) | static_cast<uint64_t>(k[e] + 8);
+    }
+    for (std::size_t e = 9; e < 12; ++e) word = (word << 5) | static_cast<uint64_t>(k[e]);
+    packed.push_back(word);
+  }
+  return true;
+}
+
+/// True when the listed keys, without repeats, are the built ones.
+template <class Key>
+bool Same_Keys(std::vector<Key>& listed, std::vector<Key>& built) {
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+  std::sort(built.begin(), built.end());
+  return listed == built;
+}
+
 /// True when the operator texts are exactly the operators of the group.
 bool Compare_Operators(const std::vector<std::string>& operators, const Space_Group_Type& group) {
-  std::vector<Operator_Key> listed, built;
+  thread_local std::vector<Operator_Key> listed, built;
+  thread_local std::vector<uint64_t> listed_words, built_words;
+  listed.clear();
+  built.clear();
+  listed.reserve(operators.size());
   for (const std::string& text : operators) {
     Int_Matrix_3x3 r{};
     Real_Vector_3 t{};
@@ -1142,10 +1182,8 @@ bool Compare_Operators(const std::vector<std::string>& operators, const Space_Gr
   }
   for (int32_t k = 1; k <= group.Multiplicity && Slot(k) < group.Sym_Ops.size(); ++k)
     built.push_back(Key_Of(group.Sym_Ops[Slot(k)].Rotation, group.Sym_Ops[Slot(k)].Translation));
-  std::sort(listed.begin(), listed.end());
-  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
-  std::sort(built.begin(), built.end());
-  return listed == built;
+  if (Packed_Keys(listed, listed_words) && Packed_Keys(built, built_words)) return Same_Keys(listed_words, built_words);
+  return Same_Keys(listed, built);
 }
 
 std::unordered_map<std::string, bool>& Operator_Answers() {
