@@ -12,6 +12,7 @@
 // lines): the names of the single items are found in one pass over the block, and
 // the tokens are views into the lines, a text field of several lines alone joined.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <deque>
@@ -55,7 +56,9 @@ bool Equal_No_Case(std::string_view a, std::string_view b) {
 }
 
 bool Begins_No_Case(std::string_view text, std::string_view head) {
-  return text.size() >= head.size() && Equal_No_Case(text.substr(0, head.size()), head);
+  // Most texts differ at the first letter: told there without the comparison's call.
+  if (text.size() < head.size() || (!head.empty() && Lower(text[0]) != Lower(head[0]))) return false;
+  return Equal_No_Case(text.substr(0, head.size()), head);
 }
 
 std::string_view Strip_View(std::string_view s) {
@@ -480,7 +483,14 @@ struct CIF_Window {
   const CIF_Token& Item_Value(std::size_t k) const { return tokens[items[k] + 1]; }
 };
 
-bool Is_Space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+/// The characters that separate tokens: blank, tab, carriage return and line feed.
+constexpr std::array<bool, 256> Space_Characters = [] {
+  std::array<bool, 256> t{};
+  for (const unsigned char c : {' ', '\t', '\r', '\n'}) t[c] = true;
+  return t;
+}();
+
+bool Is_Space(char c) { return Space_Characters[static_cast<unsigned char>(c)]; }
 
 CIF_Token Word_Token(std::string_view word, int32_t line) {
   CIF_Token t{Token_Kind::Value, line, word};
