@@ -1207,12 +1207,16 @@ std::unordered_map<std::string, bool>& Operator_Answers() {
 bool Operators_Are_Group(const std::vector<std::string>& operators, const Space_Group_Type& group) {
   if (operators.empty()) return Compare_Operators(operators, group);
   std::string key;
+  std::size_t length = 0;
+  for (const std::string& text : operators) length += text.size() + 1;
+  key.reserve(length + sizeof(int32_t) + 1);
   for (const std::string& text : operators) {
     key += text;
     key += '\x1f';
   }
   const int32_t n = std::clamp(group.Multiplicity, 0, static_cast<int32_t>(group.Sym_Ops.size()));
   key.append(reinterpret_cast<const char*>(&n), sizeof n);
+  key.reserve(key.size() + static_cast<std::size_t>(n) * sizeof(Sym_Op_Type));
   for (int32_t k = 0; k < n; ++k) {
     const Sym_Op_Type& op = group.Sym_Ops[static_cast<std::size_t>(k)];
     key.append(reinterpret_cast<const char*>(&op.Rotation), sizeof op.Rotation);
