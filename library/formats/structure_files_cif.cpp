@@ -13,8 +13,11 @@
 // the tokens are views into the lines, a text field of several lines alone joined.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <span>
@@ -514,17 +517,40 @@ CIF_Token Word_Token(std::string_view word, int32_t line) {
   return t;
 }
 
+/// The first separator of s at or after j (s.size() when none). Eight characters are
+/// looked at a step: a word of them holds a character below 0x21 when
+/// (w - 0x21 in each byte) & ~w has a high bit set, and the lowest such byte is the
+/// first of them (a borrow only reaches the bytes above); it separates unless it is some
+/// other control character.
+std::size_t Next_Space(std::string_view s, std::size_t j) {
+  const std::size_t n = s.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
+    while (j + 8 <= n) {
+      uint64_t w = 0;
+      std::memcpy(&w, s.data() + j, 8);
+      const uint64_t below = (w - 0x21 * Ones) & ~w & Highs;
+      if (below == 0) {
+        j += 8;
+        continue;
+      }
+      j += static_cast<std::size_t>(std::countr_zero(below)) / 8;
+      if (Is_Space(s[j])) return j;
+      ++j;
+    }
+  }
+  while (j < n && !Is_Space(s[j])) ++j;
+  return j;
+}
+
 /// The tokens of one line from column `from` (from 0): comments dropped, quoted values
 /// without their quotes (a quote closes only before a blank or the end of the line).
 void Scan_Line(std::string_view s, std::size_t from, int32_t line, std::vector<CIF_Token>& tokens) {
   std::size_t i = from;
   const std::size_t n = s.size();
-  while (i < n) {
-    if (Is_Space(s[i])) {
-      ++i;
-      continue;
-    }
-    if (s[i] == '#') return;
+  for (;;) {
+    while (i < n && Is_Space(s[i])) ++i;
+    if (i >= n || s[i] == '#') return;
     if (s[i] == '\'' || s[i] == '"') {
       const char quote = s[i];
       std::size_t j = i + 1;
@@ -533,8 +559,7 @@ void Scan_Line(std::string_view s, std::size_t from, int32_t line, std::vector<C
       i = j + 1;
       continue;
     }
-    std::size_t j = i;
-    while (j < n && !Is_Space(s[j])) ++j;
+    const std::size_t j = Next_Space(s, i);
     tokens.push_back(Word_Token(s.substr(i, j - i), line));
     i = j;
   }
