@@ -848,7 +848,7 @@ constexpr std::array<std::string_view, 2> Operator_Names = {"_symmetry_equiv_pos
 
 /// The operator texts of a window: the values of its operator loop, or the one
 /// operator of an item outside a loop. `last_line` receives the line of the last one.
-bool Operators_Of(const CIF_Window& w, std::vector<std::string>& operators, int32_t& last_line) {
+bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators, int32_t& last_line) {
   operators.clear();
   last_line = 0;
   auto add = [&](const CIF_Token& value) {
@@ -1043,7 +1043,8 @@ void Get_CIF_Symmetry_Operators(const std::vector<std::string>& lines, int32_t& 
   CIF_Window w;
   Scan_Window(views, start, end, w);
   int32_t last_line = 0;
-  if (!Operators_Of(w, operators, last_line)) operators.clear();
+  std::vector<std::string_view> texts;
+  if (Operators_Of(w, texts, last_line)) operators.assign(texts.begin(), texts.end());
   count = static_cast<int32_t>(operators.size());
   if (last_line > 0) start = last_line + 1;
 }
@@ -1199,13 +1200,13 @@ bool Same_Keys(std::vector<Key>& listed, std::vector<Key>& built) {
 }
 
 /// True when the operator texts are exactly the operators of the group.
-bool Compare_Operators(const std::vector<std::string>& operators, const Space_Group_Type& group) {
+bool Compare_Operators(const std::vector<std::string_view>& operators, const Space_Group_Type& group) {
   thread_local std::vector<Operator_Key> listed, built;
   thread_local std::vector<uint64_t> listed_words, built_words;
   listed.clear();
   built.clear();
   listed.reserve(operators.size());
-  for (const std::string& text : operators) {
+  for (const std::string_view text : operators) {
     Int_Matrix_3x3 r{};
     Real_Vector_3 t{};
     Read_Sym_Op_Text(text, 1, r, t, false);
@@ -1229,13 +1230,13 @@ std::unordered_map<std::string, bool>& Operator_Answers() {
 /// Compare_Operators, its answers kept per thread for the operator texts and operators
 /// met before (files of one group list the same operators). Each answer leaves the
 /// symmetry error state cleared, as the reading of the texts does.
-bool Operators_Are_Group(const std::vector<std::string>& operators, const Space_Group_Type& group) {
+bool Operators_Are_Group(const std::vector<std::string_view>& operators, const Space_Group_Type& group) {
   if (operators.empty()) return Compare_Operators(operators, group);
   std::string key;
   std::size_t length = 0;
-  for (const std::string& text : operators) length += text.size() + 1;
+  for (const std::string_view text : operators) length += text.size() + 1;
   key.reserve(length + sizeof(int32_t) + 1);
-  for (const std::string& text : operators) {
+  for (const std::string_view text : operators) {
     key += text;
     key += '\x1f';
   }
@@ -1265,7 +1266,8 @@ bool Operators_Are_Group(const std::vector<std::string>& operators, const Space_
 /// disagrees with the loop is reported as a warning.
 bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_Parameters& cell,
                  Space_Group_Type& group) {
-  std::vector<std::string> operators;
+  // The texts stay views of the window's tokens unless the group is built from them.
+  std::vector<std::string_view> operators;
   int32_t last_line = 0;
   if (!Operators_Of(w, operators, last_line)) return false;
   std::string failure;
@@ -1275,7 +1277,7 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
     if (by_symbol) return true;
   } else {
     Space_Group_Type by_loop;
-    Group_From_Operators(operators, "GEN", by_loop);
+    Group_From_Operators(std::vector<std::string>(operators.begin(), operators.end()), "GEN", by_loop);
     if (Group_Built(by_loop)) {
       if (by_symbol) {
         const std::string& named = symbols.hm.empty() ? symbols.Hall() : symbols.hm;
