@@ -12,8 +12,12 @@
 // lines): the names of the single items are found in one pass over the block, and
 // the tokens are views into the lines, a text field of several lines alone joined.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <span>
@@ -55,7 +59,9 @@ bool Equal_No_Case(std::string_view a, std::string_view b) {
 }
 
 bool Begins_No_Case(std::string_view text, std::string_view head) {
-  return text.size() >= head.size() && Equal_No_Case(text.substr(0, head.size()), head);
+  // Most texts differ at the first letter: told there without the comparison's call.
+  if (text.size() < head.size() || (!head.empty() && Lower(text[0]) != Lower(head[0]))) return false;
+  return Equal_No_Case(text.substr(0, head.size()), head);
 }
 
 std::string_view Strip_View(std::string_view s) {
@@ -480,7 +486,14 @@ struct CIF_Window {
   const CIF_Token& Item_Value(std::size_t k) const { return tokens[items[k] + 1]; }
 };
 
-bool Is_Space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+/// The characters that separate tokens: blank, tab, carriage return and line feed.
+constexpr std::array<bool, 256> Space_Characters = [] {
+  std::array<bool, 256> t{};
+  for (const unsigned char c : {' ', '\t', '\r', '\n'}) t[c] = true;
+  return t;
+}();
+
+bool Is_Space(char c) { return Space_Characters[static_cast<unsigned char>(c)]; }
 
 CIF_Token Word_Token(std::string_view word, int32_t line) {
   CIF_Token t{Token_Kind::Value, line, word};
@@ -504,17 +517,40 @@ CIF_Token Word_Token(std::string_view word, int32_t line) {
   return t;
 }
 
+/// The first separator of s at or after j (s.size() when none). Eight characters are
+/// looked at a step: a word of them holds a character below 0x21 when
+/// (w - 0x21 in each byte) & ~w has a high bit set, and the lowest such byte is the
+/// first of them (a borrow only reaches the bytes above); it separates unless it is some
+/// other control character.
+std::size_t Next_Space(std::string_view s, std::size_t j) {
+  const std::size_t n = s.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
+    while (j + 8 <= n) {
+      uint64_t w = 0;
+      std::memcpy(&w, s.data() + j, 8);
+      const uint64_t below = (w - 0x21 * Ones) & ~w & Highs;
+      if (below == 0) {
+        j += 8;
+        continue;
+      }
+      j += static_cast<std::size_t>(std::countr_zero(below)) / 8;
+      if (Is_Space(s[j])) return j;
+      ++j;
+    }
+  }
+  while (j < n && !Is_Space(s[j])) ++j;
+  return j;
+}
+
 /// The tokens of one line from column `from` (from 0): comments dropped, quoted values
 /// without their quotes (a quote closes only before a blank or the end of the line).
 void Scan_Line(std::string_view s, std::size_t from, int32_t line, std::vector<CIF_Token>& tokens) {
   std::size_t i = from;
   const std::size_t n = s.size();
-  while (i < n) {
-    if (Is_Space(s[i])) {
-      ++i;
-      continue;
-    }
-    if (s[i] == '#') return;
+  for (;;) {
+    while (i < n && Is_Space(s[i])) ++i;
+    if (i >= n || s[i] == '#') return;
     if (s[i] == '\'' || s[i] == '"') {
       const char quote = s[i];
       std::size_t j = i + 1;
@@ -523,8 +559,7 @@ void Scan_Line(std::string_view s, std::size_t from, int32_t line, std::vector<C
       i = j + 1;
       continue;
     }
-    std::size_t j = i;
-    while (j < n && !Is_Space(s[j])) ++j;
+    const std::size_t j = Next_Space(s, i);
     tokens.push_back(Word_Token(s.substr(i, j - i), line));
     i = j;
   }
@@ -813,7 +848,7 @@ constexpr std::array<std::string_view, 2> Operator_Names = {"_symmetry_equiv_pos
 
 /// The operator texts of a window: the values of its operator loop, or the one
 /// operator of an item outside a loop. `last_line` receives the line of the last one.
-bool Operators_Of(const CIF_Window& w, std::vector<std::string>& operators, int32_t& last_line) {
+bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators, int32_t& last_line) {
   operators.clear();
   last_line = 0;
   auto add = [&](const CIF_Token& value) {
@@ -1008,7 +1043,8 @@ void Get_CIF_Symmetry_Operators(const std::vector<std::string>& lines, int32_t& 
   CIF_Window w;
   Scan_Window(views, start, end, w);
   int32_t last_line = 0;
-  if (!Operators_Of(w, operators, last_line)) operators.clear();
+  std::vector<std::string_view> texts;
+  if (Operators_Of(w, texts, last_line)) operators.assign(texts.begin(), texts.end());
   count = static_cast<int32_t>(operators.size());
   if (last_line > 0) start = last_line + 1;
 }
@@ -1120,17 +1156,57 @@ Operator_Key Key_Of(const Int_Matrix_3x3& r, const Real_Vector_3& t) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) k[static_cast<std::size_t>(3 * i + j)] = r[i][j];
   for (int i = 0; i < 3; ++i) {
+    const float scaled = t[i] * 24.0f;
+    int32_t nearest = 0;
+    if (std::fabs(scaled) < 1.0e6f) {
+      // Nint's value (halves away from zero) without its call: scaled less its whole
+      // part is exact.
+      float whole = std::trunc(scaled);
+      if (std::fabs(scaled - whole) >= 0.5f) whole += scaled < 0.0f ? -1.0f : 1.0f;
+      nearest = static_cast<int32_t>(whole);
+    } else {
+      nearest = Nint(scaled);
+    }
     // The remainder taken once, made positive by one addition.
-    const int32_t r = Nint(t[i] * 24.0f) % 24;
-    k[static_cast<std::size_t>(9 + i)] = r < 0 ? r + 24 : r;
+    const int32_t rest = nearest % 24;
+    k[static_cast<std::size_t>(9 + i)] = rest < 0 ? rest + 24 : rest;
   }
   return k;
 }
 
+/// The keys in one word each, when every rotation element lies in -8..7 (4 bits; the
+/// remainders take 5): equal words for equal keys only. False when one does not fit.
+bool Packed_Keys(const std::vector<Operator_Key>& keys, std::vector<uint64_t>& packed) {
+  packed.clear();
+  for (const Operator_Key& k : keys) {
+    uint64_t word = 0;
+    for (std::size_t e = 0; e < 9; ++e) {
+      if (k[e] < -8 || k[e] > 7) return false;
+      word = (word << 4) | static_cast<uint64_t>(k[e] + 8);
+    }
+    for (std::size_t e = 9; e < 12; ++e) word = (word << 5) | static_cast<uint64_t>(k[e]);
+    packed.push_back(word);
+  }
+  return true;
+}
+
+/// True when the listed keys, without repeats, are the built ones.
+template <class Key>
+bool Same_Keys(std::vector<Key>& listed, std::vector<Key>& built) {
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+  std::sort(built.begin(), built.end());
+  return listed == built;
+}
+
 /// True when the operator texts are exactly the operators of the group.
-bool Compare_Operators(const std::vector<std::string>& operators, const Space_Group_Type& group) {
-  std::vector<Operator_Key> listed, built;
-  for (const std::string& text : operators) {
+bool Compare_Operators(const std::vector<std::string_view>& operators, const Space_Group_Type& group) {
+  thread_local std::vector<Operator_Key> listed, built;
+  thread_local std::vector<uint64_t> listed_words, built_words;
+  listed.clear();
+  built.clear();
+  listed.reserve(operators.size());
+  for (const std::string_view text : operators) {
     Int_Matrix_3x3 r{};
     Real_Vector_3 t{};
     Read_Sym_Op_Text(text, 1, r, t, false);
@@ -1142,10 +1218,8 @@ bool Compare_Operators(const std::vector<std::string>& operators, const Space_Gr
   }
   for (int32_t k = 1; k <= group.Multiplicity && Slot(k) < group.Sym_Ops.size(); ++k)
     built.push_back(Key_Of(group.Sym_Ops[Slot(k)].Rotation, group.Sym_Ops[Slot(k)].Translation));
-  std::sort(listed.begin(), listed.end());
-  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
-  std::sort(built.begin(), built.end());
-  return listed == built;
+  if (Packed_Keys(listed, listed_words) && Packed_Keys(built, built_words)) return Same_Keys(listed_words, built_words);
+  return Same_Keys(listed, built);
 }
 
 std::unordered_map<std::string, bool>& Operator_Answers() {
@@ -1156,15 +1230,19 @@ std::unordered_map<std::string, bool>& Operator_Answers() {
 /// Compare_Operators, its answers kept per thread for the operator texts and operators
 /// met before (files of one group list the same operators). Each answer leaves the
 /// symmetry error state cleared, as the reading of the texts does.
-bool Operators_Are_Group(const std::vector<std::string>& operators, const Space_Group_Type& group) {
+bool Operators_Are_Group(const std::vector<std::string_view>& operators, const Space_Group_Type& group) {
   if (operators.empty()) return Compare_Operators(operators, group);
   std::string key;
-  for (const std::string& text : operators) {
+  std::size_t length = 0;
+  for (const std::string_view text : operators) length += text.size() + 1;
+  key.reserve(length + sizeof(int32_t) + 1);
+  for (const std::string_view text : operators) {
     key += text;
     key += '\x1f';
   }
   const int32_t n = std::clamp(group.Multiplicity, 0, static_cast<int32_t>(group.Sym_Ops.size()));
   key.append(reinterpret_cast<const char*>(&n), sizeof n);
+  key.reserve(key.size() + static_cast<std::size_t>(n) * sizeof(Sym_Op_Type));
   for (int32_t k = 0; k < n; ++k) {
     const Sym_Op_Type& op = group.Sym_Ops[static_cast<std::size_t>(k)];
     key.append(reinterpret_cast<const char*>(&op.Rotation), sizeof op.Rotation);
@@ -1188,7 +1266,8 @@ bool Operators_Are_Group(const std::vector<std::string>& operators, const Space_
 /// disagrees with the loop is reported as a warning.
 bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_Parameters& cell,
                  Space_Group_Type& group) {
-  std::vector<std::string> operators;
+  // The texts stay views of the window's tokens unless the group is built from them.
+  std::vector<std::string_view> operators;
   int32_t last_line = 0;
   if (!Operators_Of(w, operators, last_line)) return false;
   std::string failure;
@@ -1198,7 +1277,7 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
     if (by_symbol) return true;
   } else {
     Space_Group_Type by_loop;
-    Group_From_Operators(operators, "GEN", by_loop);
+    Group_From_Operators(std::vector<std::string>(operators.begin(), operators.end()), "GEN", by_loop);
     if (Group_Built(by_loop)) {
       if (by_symbol) {
         const std::string& named = symbols.hm.empty() ? symbols.Hall() : symbols.hm;

@@ -53,39 +53,57 @@ struct Sym_Op_Type {
   bool operator==(const Sym_Op_Type&) const = default;
 };
 
-/// The 48 coordinate texts of an orbit's points, read and written as an array of 48
-/// strings. The strings are made only when one is first written to: a record has room
-/// for 26 orbits, nearly all of them empty, and every record is made, copied, compared
-/// and destroyed as often as a structure file is read. A copy shares the texts of its
-/// original until one of the two is written to; texts once handed out for writing may
-/// still be written through, so a copy of them is made at once.
-class Wyckoff_Point_Texts {
+/// A value shared between copies of its owner until one of them is written to, for
+/// records that are copied, compared and destroyed far more often than written. A value
+/// once handed out for writing may still be written through: a copy of its owner copies
+/// it at once, and an assignment over it writes in place while the owner holds it alone,
+/// so that references handed out stay valid. `Owner` derives from this and gives
+/// Own_Copy() (a value of its own, as it reads now) and Assign_In_Place(other) (false
+/// when the value cannot be taken in place, which is then shared).
+template <class Owner, class Value>
+class Shared_Until_Written {
  public:
-  using Texts = std::array<std::string, 48>;
-  using iterator = Texts::iterator;
-  using const_iterator = Texts::const_iterator;
-
-  Wyckoff_Point_Texts() = default;
-  Wyckoff_Point_Texts(const Wyckoff_Point_Texts& other) : held_(other.Shared()) {}
-  Wyckoff_Point_Texts(Wyckoff_Point_Texts&& other) noexcept
+  Shared_Until_Written() = default;
+  Shared_Until_Written(const Shared_Until_Written& other) : held_(other.Shared()) {}
+  Shared_Until_Written(Shared_Until_Written&& other) noexcept
       : held_(std::move(other.held_)), written_(std::exchange(other.written_, false)) {}
-  Wyckoff_Point_Texts& operator=(const Wyckoff_Point_Texts& other) {
+  Shared_Until_Written& operator=(const Shared_Until_Written& other) {
     if (this == &other) return *this;
-    if (written_ && other.held_ && held_.use_count() == 1) {
-      // Texts handed out for writing stay where they are, and take the new values.
-      *held_ = *other.held_;
+    if (written_ && held_ && held_.use_count() == 1 &&
+        static_cast<Owner&>(*this).Assign_In_Place(static_cast<const Owner&>(other)))
       return *this;
-    }
     held_ = other.Shared();
     written_ = false;
     return *this;
   }
-  Wyckoff_Point_Texts& operator=(Wyckoff_Point_Texts&& other) noexcept {
+  Shared_Until_Written& operator=(Shared_Until_Written&& other) noexcept {
     if (this == &other) return *this;
     held_ = std::move(other.held_);
     written_ = std::exchange(other.written_, false);
     return *this;
   }
+
+ protected:
+  /// The value for a copy: this one, unless it was handed out for writing.
+  std::shared_ptr<Value> Shared() const {
+    if (held_ && written_) return static_cast<const Owner&>(*this).Own_Copy();
+    return held_;
+  }
+  std::shared_ptr<Value> held_;
+  bool written_ = false;  // held_ was handed out for writing
+};
+
+/// The 48 coordinate texts of an orbit's points, read and written as an array of 48
+/// strings. The strings are made only when one is first written to: a record has room
+/// for 26 orbits, nearly all of them empty, and every record is made, copied, compared
+/// and destroyed as often as a structure file is read. A copy shares the texts of its
+/// original until one of the two is written to.
+class Wyckoff_Point_Texts
+    : public Shared_Until_Written<Wyckoff_Point_Texts, std::array<std::string, 48>> {
+ public:
+  using Texts = std::array<std::string, 48>;
+  using iterator = Texts::iterator;
+  using const_iterator = Texts::const_iterator;
 
   static constexpr std::size_t size() { return std::tuple_size_v<Texts>; }
   const std::string& operator[](std::size_t k) const { return View()[k]; }
@@ -108,15 +126,17 @@ class Wyckoff_Point_Texts {
   }
 
  private:
+  friend class Shared_Until_Written<Wyckoff_Point_Texts, Texts>;
   static const Texts& Empty() {
     static const Texts empty;
     return empty;
   }
   const Texts& View() const { return held_ ? *held_ : Empty(); }
-  /// The texts for a copy: these, unless they were handed out for writing.
-  std::shared_ptr<Texts> Shared() const {
-    if (held_ && written_) return std::make_shared<Texts>(*held_);
-    return held_;
+  std::shared_ptr<Texts> Own_Copy() const { return std::make_shared<Texts>(*held_); }
+  bool Assign_In_Place(const Wyckoff_Point_Texts& other) {
+    if (!other.held_) return false;
+    *held_ = *other.held_;
+    return true;
   }
   /// The texts of this one alone, to be written to.
   Texts& Held() {
@@ -125,8 +145,6 @@ class Wyckoff_Point_Texts {
     written_ = true;
     return *held_;
   }
-  std::shared_ptr<Texts> held_;
-  bool written_ = false;  // a text of held_ was handed out for writing
 };
 
 /// One special position: its orbit without centring translations.
@@ -145,6 +163,22 @@ struct Wyckoff_Type {
   bool operator==(const Wyckoff_Type&) const = default;
 };
 
+/// What derives the Wyckoff positions of a group record (made by the builder).
+class Wyckoff_Derivation {
+ public:
+  virtual ~Wyckoff_Derivation() = default;
+  virtual void Derive(Wyckoff_Type& out) const = 0;
+  /// True when `other` derives the same positions for certain.
+  virtual bool Same(const Wyckoff_Derivation& other) const = 0;
+};
+
+/// The positions a Group_Wyckoff holds, with what derives them.
+struct Group_Wyckoff_Slot {
+  std::once_flag once;
+  std::shared_ptr<const Wyckoff_Derivation> derive;  // none once the positions are written to
+  Wyckoff_Type value;
+};
+
 /// The Wyckoff positions of a group record, derived when they are first read: most
 /// groups that are built (those of the structure files read, say) are never asked for
 /// them, and their derivation costs more than the rest of the build. The derivation
@@ -152,38 +186,9 @@ struct Wyckoff_Type {
 /// the module state of the thread that reads as it was. Copies share the positions, and
 /// any thread may read them (the derivation runs once). Positions handed out for
 /// writing belong to their record alone: a copy of it copies them.
-class Group_Wyckoff {
+class Group_Wyckoff : public Shared_Until_Written<Group_Wyckoff, Group_Wyckoff_Slot> {
  public:
-  /// What derives the positions (made by the builder).
-  class Derivation {
-   public:
-    virtual ~Derivation() = default;
-    virtual void Derive(Wyckoff_Type& out) const = 0;
-    /// True when `other` derives the same positions for certain.
-    virtual bool Same(const Derivation& other) const = 0;
-  };
-
-  Group_Wyckoff() = default;
-  Group_Wyckoff(const Group_Wyckoff& other) : held_(other.Shared()) {}
-  Group_Wyckoff(Group_Wyckoff&& other) noexcept
-      : held_(std::move(other.held_)), written_(std::exchange(other.written_, false)) {}
-  Group_Wyckoff& operator=(const Group_Wyckoff& other) {
-    if (this == &other) return *this;
-    if (written_ && held_ && held_.use_count() == 1) {
-      // Positions handed out for writing stay where they are, and take the new values.
-      held_->value = other.Read();
-      return *this;
-    }
-    held_ = other.Shared();
-    written_ = false;
-    return *this;
-  }
-  Group_Wyckoff& operator=(Group_Wyckoff&& other) noexcept {
-    if (this == &other) return *this;
-    held_ = std::move(other.held_);
-    written_ = std::exchange(other.written_, false);
-    return *this;
-  }
+  using Derivation = Wyckoff_Derivation;
 
   /// The positions, derived first when they are still to be.
   const Wyckoff_Type& Read() const {
@@ -206,7 +211,7 @@ class Group_Wyckoff {
   }
   /// Positions that `derive` makes when they are first read.
   void Derive_When_Read(std::shared_ptr<const Derivation> derive) {
-    held_ = std::make_shared<Slot>();
+    held_ = std::make_shared<Group_Wyckoff_Slot>();
     held_->derive = std::move(derive);
     written_ = false;
   }
@@ -219,29 +224,22 @@ class Group_Wyckoff {
   }
 
  private:
-  struct Slot {
-    std::once_flag once;
-    std::shared_ptr<const Derivation> derive;  // none once the positions are written to
-    Wyckoff_Type value;
-  };
+  friend class Shared_Until_Written<Group_Wyckoff, Group_Wyckoff_Slot>;
   static const Wyckoff_Type& Empty() {
     static const Wyckoff_Type empty;
     return empty;
   }
   /// A slot of its own holding the positions as they read now.
-  std::shared_ptr<Slot> Own_Copy() const {
-    auto own = std::make_shared<Slot>();
+  std::shared_ptr<Group_Wyckoff_Slot> Own_Copy() const {
+    auto own = std::make_shared<Group_Wyckoff_Slot>();
     own->value = Read();
     std::call_once(own->once, [] {});
     return own;
   }
-  /// The slot for a copy: this one, unless its positions were handed out for writing.
-  std::shared_ptr<Slot> Shared() const {
-    if (held_ && written_) return Own_Copy();
-    return held_;
+  bool Assign_In_Place(const Group_Wyckoff& other) {
+    held_->value = other.Read();
+    return true;
   }
-  std::shared_ptr<Slot> held_;
-  bool written_ = false;  // the positions of held_ were handed out for writing
 };
 
 /// A space group with all its operators (fields in the order of the record).

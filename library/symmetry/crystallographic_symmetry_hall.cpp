@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,111 @@ bool Hall_With_Change_Of_Basis(int32_t& crystal_system, int32_t& centre_code, in
   return true;
 }
 
+/// A Hall symbol read up to the closure of its generators: its lattice, its centre, and
+/// the generators as it writes them, moved by its change of origin.
+struct Hall_Reading {
+  char letter = ' ';
+  int32_t lattice_index = 0;
+  int32_t centre_code = 1;
+  Real_Vector_3 centre{};
+  bool explicit_inversion = false;
+  // The translation (twelfths) of the inversion that the builder adds to the list.
+  std::array<int32_t, 3> inversion_t{};
+  std::vector<Read_Generator> read;
+};
+
+/// Reads a Hall symbol without a change of basis into `h`; false, with the error set,
+/// when it cannot be read (`h` then holds what was read before the fault).
+bool Read_Hall_Generators(std::string_view hall_symbol, Hall_Reading& h) {
+  std::string text = Pad_Text(hall_symbol, 16);
+  Upper_Case_In_Place(text);
+  text = Adjust_Left(text);
+  std::size_t length = Len_Trim(text);  // L
+  if (length == 0) {
+    Set_Error(" IBRAVL is Equal Zero");
+    return false;
+  }
+
+  // Centre of symmetry and lattice letter.
+  std::size_t letter_position = 0;
+  if (text[0] == '-') {
+    h.centre_code = 2;
+    letter_position = 1;
+  } else {
+    const std::size_t paren = text.find('(');
+    const std::string_view searched = std::string_view(text).substr(0, std::min(paren, length));
+    const std::size_t p = searched.rfind("-1");
+    if (p != std::string_view::npos) {
+      std::array<int32_t, 3> sum{};
+      for (std::size_t q = p + 2; q < length; ++q) {
+        std::array<int32_t, 3> v{};
+        if (Translation_Letter(text[q], v))
+          for (int i = 0; i < 3; ++i) sum[i] += v[i];
+      }
+      sum = Mod12(sum);
+      if (sum == std::array<int32_t, 3>{}) {
+        h.centre_code = 2;
+        h.explicit_inversion = true;
+      } else {
+        h.inversion_t = sum;
+        Set_Centre(h.inversion_t, h.centre_code, h.centre);
+        length = (p >= 1) ? p - 1 : 0;  // drops the blank before "-1" and all after it
+      }
+    }
+  }
+  static constexpr std::string_view letters = "PABCIRF";
+  h.letter = letter_position < text.size() ? text[letter_position] : ' ';
+  const std::size_t li = letters.find(h.letter);
+  if (li == std::string_view::npos) {
+    h.lattice_index = 0;
+    Set_Error(" IBRAVL is Equal Zero");
+    return false;
+  }
+  h.lattice_index = static_cast<int32_t>(li) + 1;
+
+  // Matrix symbols, separated by single blanks, and the change of origin.
+  std::size_t start = letter_position + 2;
+  while (start < length) {
+    if (text[start] == '(') {
+      std::array<int32_t, 3> v;
+      if (length < 1 || !Read_Origin_Shift(text, start + 1, length - 2, v)) {
+        Set_Error_Flag_Only();
+        return false;
+      }
+      for (auto& g : h.read) {
+        for (int i = 0; i < 3; ++i) {
+          int32_t rv = 0;
+          for (int j = 0; j < 3; ++j) rv += g.op.R[i][j] * v[j];
+          g.op.T[i] += v[i] - rv;
+        }
+      }
+      // The change of origin moves the whole group: the inversion of a leading minus
+      // sign goes to the shift, its translation v - (-v) = 2v.
+      if (h.centre_code == 2 && !h.explicit_inversion) {
+        for (int i = 0; i < 3; ++i) h.inversion_t[i] = 2 * v[i];
+        h.inversion_t = Mod12(h.inversion_t);
+        Set_Centre(h.inversion_t, h.centre_code, h.centre);
+      }
+      break;
+    }
+    const std::size_t blank = text.find(' ', start);
+    const std::size_t end = (blank == std::string::npos || blank >= length) ? length - 1 : blank - 1;
+    if (blank == start || h.read.size() >= 4) {
+      Set_Error_Flag_Only();
+      return false;
+    }
+    Read_Generator g;
+    if (!Read_Matrix_Symbol(text, start, end, static_cast<int>(h.read.size()) + 1, h.read, g)) {
+      Set_Error_Flag_Only();
+      return false;
+    }
+    h.read.push_back(g);
+    start = end + 2;
+  }
+
+  return true;
+}
+
 }  // namespace
 
 bool Hall_Symbol_Syntax(std::string_view text) {
@@ -358,107 +464,28 @@ void Operators_From_Hall_Symbol(int32_t& crystal_system, int32_t& centre_code, i
                                 lattice_symbol, centre, num_generators, hall_symbol))
     return;
 
-  std::string text = Pad_Text(hall_symbol, 16);
-  Upper_Case_In_Place(text);
-  text = Adjust_Left(text);
-  std::size_t length = Len_Trim(text);  // L
-  if (length == 0) {
-    Set_Error(" IBRAVL is Equal Zero");
-    return;
-  }
-
-  // Centre of symmetry and lattice letter.
-  std::size_t letter_position = 0;
-  bool explicit_inversion = false;
+  Hall_Reading h;
+  const bool read = Read_Hall_Generators(hall_symbol, h);
+  centre_code = h.centre_code;
+  centre = h.centre;
+  lattice_index = h.lattice_index;
+  if (!read) return;
+  const char letter = h.letter;
+  const bool explicit_inversion = h.explicit_inversion;
   // The translation (twelfths) of the inversion that the builder adds to the list.
-  std::array<int32_t, 3> inversion_t{};
-  if (text[0] == '-') {
-    centre_code = 2;
-    letter_position = 1;
-  } else {
-    const std::size_t paren = text.find('(');
-    const std::string_view searched = std::string_view(text).substr(0, std::min(paren, length));
-    const std::size_t p = searched.rfind("-1");
-    if (p != std::string_view::npos) {
-      std::array<int32_t, 3> sum{};
-      for (std::size_t q = p + 2; q < length; ++q) {
-        std::array<int32_t, 3> v{};
-        if (Translation_Letter(text[q], v))
-          for (int i = 0; i < 3; ++i) sum[i] += v[i];
-      }
-      sum = Mod12(sum);
-      if (sum == std::array<int32_t, 3>{}) {
-        centre_code = 2;
-        explicit_inversion = true;
-      } else {
-        inversion_t = sum;
-        Set_Centre(inversion_t, centre_code, centre);
-        length = (p >= 1) ? p - 1 : 0;  // drops the blank before "-1" and all after it
-      }
-    }
-  }
-  static constexpr std::string_view letters = "PABCIRF";
-  const char letter = letter_position < text.size() ? text[letter_position] : ' ';
-  const std::size_t li = letters.find(letter);
-  if (li == std::string_view::npos) {
-    lattice_index = 0;
-    Set_Error(" IBRAVL is Equal Zero");
-    return;
-  }
-  lattice_index = static_cast<int32_t>(li) + 1;
-
-  // Matrix symbols, separated by single blanks, and the change of origin.
-  std::vector<Read_Generator> read;
-  std::size_t start = letter_position + 2;
-  while (start < length) {
-    if (text[start] == '(') {
-      std::array<int32_t, 3> v;
-      if (length < 1 || !Read_Origin_Shift(text, start + 1, length - 2, v)) {
-        Set_Error_Flag_Only();
-        return;
-      }
-      for (auto& g : read) {
-        for (int i = 0; i < 3; ++i) {
-          int32_t rv = 0;
-          for (int j = 0; j < 3; ++j) rv += g.op.R[i][j] * v[j];
-          g.op.T[i] += v[i] - rv;
-        }
-      }
-      // The change of origin moves the whole group: the inversion of a leading minus
-      // sign goes to the shift, its translation v - (-v) = 2v.
-      if (centre_code == 2 && !explicit_inversion) {
-        for (int i = 0; i < 3; ++i) inversion_t[i] = 2 * v[i];
-        inversion_t = Mod12(inversion_t);
-        Set_Centre(inversion_t, centre_code, centre);
-      }
-      break;
-    }
-    const std::size_t blank = text.find(' ', start);
-    const std::size_t end = (blank == std::string::npos || blank >= length) ? length - 1 : blank - 1;
-    if (blank == start || read.size() >= 4) {
-      Set_Error_Flag_Only();
-      return;
-    }
-    Read_Generator g;
-    if (!Read_Matrix_Symbol(text, start, end, static_cast<int>(read.size()) + 1, read, g)) {
-      Set_Error_Flag_Only();
-      return;
-    }
-    read.push_back(g);
-    start = end + 2;
-  }
+  std::array<int32_t, 3> inversion_t = h.inversion_t;
 
   // Operator list and its closure.
   std::vector<Seitz12> list{Seitz12{Identity_3x3(), {0, 0, 0}}};
   const Centring12 centring = Centring_Of_Letter(letter);
-  if (!(read.size() == 1 && Is_Identity(read[0].op.R) && read[0].op.T == std::array<int32_t, 3>{})) {
-    for (const auto& g : read) {
+  if (!(h.read.size() == 1 && Is_Identity(h.read[0].op.R) && h.read[0].op.T == std::array<int32_t, 3>{})) {
+    for (const auto& g : h.read) {
       Seitz12 s = g.op;
       s.T = Mod12(s.T);
       if (!In_List12(s, list, centring)) list.push_back(s);
     }
   }
-  num_generators = static_cast<int32_t>(read.size());
+  num_generators = static_cast<int32_t>(h.read.size());
   // With an explicit inversion the list holds the inversion products until they are dropped.
   const std::size_t capacity = explicit_inversion ? 48 : 24;
   switch (Close_List12(list, centring, capacity)) {
@@ -768,7 +795,7 @@ std::vector<Sym_Op_Type> Proper_Reduced_Set(const Space_Group_Type& group, std::
 }
 
 /// True when t is a lattice translation: whole, or whole after one of the centring vectors.
-bool Is_Lattice_Translation(const Real_Vector_3& t, const std::vector<Real_Vector_3>& centring) {
+bool Is_Lattice_Translation(const Real_Vector_3& t, std::span<const Real_Vector_3> centring) {
   const auto whole = [](const Real_Vector_3& v) {
     for (float x : v)
       if (std::fabs(x - std::round(x)) > 2.0f * Centring_Tolerance) return false;
@@ -847,6 +874,35 @@ bool Same_Operators_As_Row(const Space_Group_Type& group, std::size_t n_reduced,
   });
 }
 
+/// False when a generator of the Hall symbol of settings row `row` is no operator of
+/// `group` modulo the lattice of the symbol: the row's group, which holds it, is then not
+/// the group, and the symbol need not be interpreted. True otherwise, and when the symbol
+/// is not read so (a change of basis, a fault). The module's error state is left as it was.
+bool Generators_In_Group(const Space_Group_Type& group, int32_t row) {
+  const std::string hall = Trim_Text(Spgr_Info_Row(row).Hall_Symbol);
+  if (const std::size_t open = hall.find('('); open != std::string::npos && hall.find(',', open) != std::string::npos)
+    return true;
+  const bool failed = Symmetry_Error;
+  const std::string text = Symmetry_Error_Text;
+  Hall_Reading h;
+  const bool read = Read_Hall_Generators(hall, h);
+  Symmetry_Error = failed;
+  Symmetry_Error_Text = text;
+  if (!read) return true;
+  const Lattice_Test lattice = Lattice_Test_Of(std::string_view(&h.letter, 1));
+  const auto ops = std::span<const Sym_Op_Type>(group.Sym_Ops)
+                       .first(static_cast<std::size_t>(std::clamp(group.Multiplicity, 0, static_cast<int32_t>(group.Sym_Ops.size()))));
+  return std::all_of(h.read.begin(), h.read.end(), [&](const Read_Generator& g) {
+    const Real_Vector_3 t{static_cast<float>(g.op.T[0]) / 12.0f, static_cast<float>(g.op.T[1]) / 12.0f,
+                          static_cast<float>(g.op.T[2]) / 12.0f};
+    return std::any_of(ops.begin(), ops.end(), [&](const Sym_Op_Type& op) {
+      return op.Rotation == g.op.R &&
+             Is_Lattice_Translation({op.Translation[0] - t[0], op.Translation[1] - t[1], op.Translation[2] - t[2]},
+                                    lattice.centring);
+    });
+  });
+}
+
 /// First settings row (from 1) whose group holds exactly the operators of `group` on the
 /// same lattice; 0 when there is none. A row whose shape differs from the group's is
 /// passed over before its symbol is interpreted: interpreting every row costs as much as
@@ -858,6 +914,7 @@ int32_t Row_With_Same_Operators(const Space_Group_Type& group, std::size_t n_red
     if (shape.known && (shape.reduced != static_cast<int32_t>(n_reduced) || shape.lattice != n_lattice ||
                         shape.centric != (group.Centric_Code != 1)))
       continue;
+    if (!Generators_In_Group(group, row)) continue;
     const Row_Operators& tabulated = Operators_Of_Row(row);
     if (!tabulated.read || tabulated.ops.size() != n_reduced) continue;
     if (static_cast<int32_t>(tabulated.centring.size()) != n_lattice) continue;

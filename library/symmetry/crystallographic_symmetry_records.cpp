@@ -109,6 +109,17 @@ bool Checked_Multiply(const Int_Matrix_3x3& a, const Int_Matrix_3x3& b, Int_Matr
 
 std::optional<Seitz12> Checked_Product(const Seitz12& a, const Seitz12& b) {
   Seitz12 p;
+  const auto small = [](const std::array<int32_t, 3>& t) {
+    constexpr uint32_t limit = 1u << 14;
+    return static_cast<uint32_t>(t[0]) + limit <= 2 * limit && static_cast<uint32_t>(t[1]) + limit <= 2 * limit &&
+           static_cast<uint32_t>(t[2]) + limit <= 2 * limit;
+  };
+  if (Small_Elements(a.R) && Small_Elements(b.R) && small(a.T) && small(b.T)) {
+    // No product or sum of elements within 2^14 leaves 32 bits.
+    p.R = Rotation_Product(a.R, b.R);
+    for (int i = 0; i < 3; ++i) p.T[i] = a.R[i][0] * b.T[0] + a.R[i][1] * b.T[1] + a.R[i][2] * b.T[2] + a.T[i];
+    return p;
+  }
   if (!Checked_Multiply(a.R, b.R, p.R)) return std::nullopt;
   for (int i = 0; i < 3; ++i) {
     int32_t rt = 0;
@@ -222,21 +233,76 @@ void Reduce_By_Centring(std::array<int32_t, 3>& t, const Centring12& c) {
   }
 }
 
-bool In_List12(const Seitz12& p, const std::vector<Seitz12>& list, const Centring12& c) {
-  for (const auto& m : list) {
-    if (p.R != m.R) continue;
-    if (p.T == m.T) return true;
-    if (c.Vectors.empty()) continue;
-    const auto diff = Mod12(Minus(p.T, m.T));
-    std::array<int32_t, 3> sum{};
-    for (int i = 0; i < 3; ++i) sum[i] = p.T[i] + m.T[i];
-    const auto s = Mod12(sum);
-    const bool with_sum = c.Letter != 'Z';  // user centrings compare differences only
-    if (diff == std::array<int32_t, 3>{} || (with_sum && s == std::array<int32_t, 3>{})) return true;
-    for (const auto& v : c.Vectors) {
-      if (diff == Mod12(v) || (with_sum && s == Mod12(v))) return true;
-    }
+namespace {
+
+/// True when m, of the rotation of p, stands for p in a list modulo the centring: the
+/// same translation, or one that differs from p's (or, for a lettered centring, sums with
+/// it) by a whole or a centring translation.
+bool Same_Listed12(const Seitz12& p, const Seitz12& m, const Centring12& c) {
+  if (p.T == m.T) return true;
+  if (c.Vectors.empty()) return false;
+  const auto diff = Mod12(Minus(p.T, m.T));
+  std::array<int32_t, 3> sum{};
+  for (int i = 0; i < 3; ++i) sum[i] = p.T[i] + m.T[i];
+  const auto s = Mod12(sum);
+  const bool with_sum = c.Letter != 'Z';  // user centrings compare differences only
+  if (diff == std::array<int32_t, 3>{} || (with_sum && s == std::array<int32_t, 3>{})) return true;
+  for (const auto& v : c.Vectors) {
+    if (diff == Mod12(v) || (with_sum && s == Mod12(v))) return true;
   }
+  return false;
+}
+
+/// The operators of a list being closed, filed by rotation, so that a product is compared
+/// only with the operators of its own rotation; the answer is In_List12's.
+class Rotation_Index {
+ public:
+  explicit Rotation_Index(const std::vector<Seitz12>& list) : list_(list) {
+    std::size_t size = 64;
+    while (size < 4 * list.size()) size *= 2;
+    heads_.assign(size, -1);
+    for (std::size_t k = 0; k < list.size(); ++k) Add(k);
+  }
+  /// Files the operator k of the list (the next one not yet filed).
+  void Add(std::size_t k) {
+    if (4 * (k + 1) > heads_.size()) {
+      // Grown past a quarter full: filed anew in a table twice as large.
+      heads_.assign(2 * heads_.size(), -1);
+      next_.clear();
+      for (std::size_t i = 0; i < k; ++i) File(i);
+    }
+    File(k);
+  }
+  bool Holds(const Seitz12& p, const Centring12& c) const {
+    for (int32_t k = heads_[Slot_Of(p.R)]; k >= 0; k = next_[static_cast<std::size_t>(k)]) {
+      const Seitz12& m = list_[static_cast<std::size_t>(k)];
+      if (m.R == p.R && Same_Listed12(p, m, c)) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::size_t Slot_Of(const Int_Matrix_3x3& r) const {
+    uint64_t h = 0;
+    for (const auto& row : r)
+      for (int32_t e : row) h = (h ^ static_cast<uint32_t>(e)) * 0x100000001B3ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29)) & (heads_.size() - 1);
+  }
+  void File(std::size_t k) {
+    const std::size_t h = Slot_Of(list_[k].R);
+    next_.push_back(heads_[h]);
+    heads_[h] = static_cast<int32_t>(k);
+  }
+  const std::vector<Seitz12>& list_;
+  std::vector<int32_t> heads_;
+  std::vector<int32_t> next_;  // the next operator filed in the same slot, per operator
+};
+
+}  // namespace
+
+bool In_List12(const Seitz12& p, const std::vector<Seitz12>& list, const Centring12& c) {
+  for (const auto& m : list)
+    if (p.R == m.R && Same_Listed12(p, m, c)) return true;
   return false;
 }
 
@@ -244,6 +310,7 @@ Closure_Result Close_List12(std::vector<Seitz12>& list, const Centring12& c, std
   if (list.size() <= 1) return Closure_Result::Closed;
   for (const auto& op : list)
     if (Crystallographic_Order(op.R) == 0) return Closure_Result::Not_Crystallographic;
+  Rotation_Index index(list);
   bool added = true;
   // The pairs of operators that an earlier pass has multiplied gave products that the
   // list holds since: each pass multiplies only the pairs that involve a newer operator.
@@ -258,13 +325,14 @@ Closure_Result Close_List12(std::vector<Seitz12>& list, const Centring12& c, std
         p->T = Mod12(p->T);
         Reduce_By_Centring(p->T, c);
         // A product already listed has a listed, crystallographic rotation.
-        if (In_List12(*p, list, c)) continue;
+        if (index.Holds(*p, c)) continue;
         // Rotations of a space group multiply to rotations of the group: a product that
         // is none means the operators generate no finite group, and their products would
         // grow without bound.
         if (Crystallographic_Order(p->R) == 0) return Closure_Result::Not_Crystallographic;
         if (list.size() >= capacity) return Closure_Result::Too_Many;
         list.push_back(*p);
+        index.Add(list.size() - 1);
         added = true;
       }
     }

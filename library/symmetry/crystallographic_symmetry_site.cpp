@@ -4,9 +4,12 @@
 // orbit under a subgroup, and the lattice letter of a list of centring vectors.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
+#include <type_traits>
 
 #include "library/math/general_maths.hpp"
+#include "library/text/fixed_text.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/symmetry/crystallographic_symmetry_internal.hpp"
 
@@ -237,6 +240,150 @@ class Centring_Copies {
   std::vector<char> filed_;
 };
 
+/// Site counts by the stabiliser, where they are sure to be the counts of distinct
+/// images. Let D(v) be the distance of v to the lattice of the group's letter as the
+/// lattice test measures it (the largest component off a lattice vector), and rho the
+/// largest sum of absolute elements of a row of a rotation. When the operators form the
+/// group modulo the integral lattice and their rotations map that lattice onto itself,
+/// the images g x and h x differ by R_h (m x - x) plus a lattice vector, m the operator
+/// h^-1 g: their distance lies between D(m x - x) / rho and rho D(m x - x). So when no
+/// operator moves x by a distance between tolerance / (2 rho) and 2 rho tolerance, two
+/// images pass the test exactly when h^-1 g is in the stabiliser S (the operators that
+/// move x by less), S is a subgroup, the positions found are the cosets of S, and their
+/// count is n / |S|. Else the images are compared.
+class Stabiliser_Count {
+ public:
+  /// The count of distinct images of x, or 0 when it is not told so. x is small (each
+  /// coordinate below 64 in size, so that rounding stays far below the margins).
+  int32_t Count(const Real_Vector_3& x, const Space_Group_Type& group, const Lattice_Test& lattice, float tolerance) {
+    if (!Same_Group(group)) Learn(group, lattice);
+    if (!usable_ || !(tolerance > 0.0f)) return 0;
+    const float fixed = tolerance / (2.0f * spread_), moved = 2.0f * spread_ * tolerance;
+    int32_t stabiliser = 0;
+    for (const Real_Operator& op : block_) {
+      // x - (R x + t), with R x summed as Operator_Image sums it.
+      const auto row = [&](std::size_t i) {
+        float s = 0.0f;
+        s += op[3 * i] * x[0];
+        s += op[3 * i + 1] * x[1];
+        s += op[3 * i + 2] * x[2];
+        return x[i] - (s + op[9 + i]);
+      };
+      switch (Move_Of({row(0), row(1), row(2)}, lattice, fixed, moved)) {
+        case Move::Fixes: ++stabiliser; break;
+        case Move::Moves: break;
+        case Move::Near: return 0;
+      }
+    }
+    // Each centred copy of the first block moves x as its original does.
+    const auto n = static_cast<int32_t>(ops_.size());
+    stabiliser *= n / static_cast<int32_t>(block_.size());
+    return n % stabiliser == 0 ? n / stabiliser : 0;
+  }
+
+ private:
+  /// A rotation (by rows) and translation in single precision.
+  using Real_Operator = std::array<float, 12>;
+  enum class Move { Fixes, Moves, Near };
+
+  /// |c - nearest integer| for |c| below 2^22, without a call: the rounding constant
+  /// 1.5 x 2^23 leaves c rounded to an integer.
+  static float Off(float c) {
+    constexpr float Rounding = 12582912.0f;
+    return std::fabs(c - ((c + Rounding) - Rounding));
+  }
+  static float Off_Integral(const Real_Vector_3& v) { return std::max(Off(v[0]), std::max(Off(v[1]), Off(v[2]))); }
+  /// Whether D(v) is at most `fixed`, at least `moved`, or between: D(v) is the least over
+  /// the lattice's vectors c of the largest component of v - c off an integer, so each
+  /// vector is left at its first component that is off by `moved` or more.
+  static Move Move_Of(const Real_Vector_3& v, const Lattice_Test& lattice, float fixed, float moved) {
+    bool near = false;
+    const auto against = [&](float a, float b, float c) {
+      const float o0 = Off(a);
+      if (!(o0 < moved)) return false;
+      const float o1 = Off(b);
+      if (!(o1 < moved)) return false;
+      const float o2 = Off(c);
+      if (!(o2 < moved)) return false;
+      if (std::max(o0, std::max(o1, o2)) <= fixed) return true;
+      near = true;
+      return false;
+    };
+    if (against(v[0], v[1], v[2])) return Move::Fixes;
+    for (const Real_Vector_3& c : lattice.centring)
+      if (against(c[0] - v[0], c[1] - v[1], c[2] - v[2])) return Move::Fixes;
+    return near ? Move::Near : Move::Moves;
+  }
+  static float Distance(const Real_Vector_3& v, const Lattice_Test& lattice) {
+    float d = Off_Integral(v);
+    for (const Real_Vector_3& c : lattice.centring) d = std::min(d, Off_Integral(Difference(c, v)));
+    return d;
+  }
+  bool Same_Group(const Space_Group_Type& group) const {
+    static_assert(std::is_trivially_copyable_v<Sym_Op_Type> &&
+                  sizeof(Sym_Op_Type) == sizeof(Int_Matrix_3x3) + sizeof(Real_Vector_3));
+    return group.Sym_Ops.size() == ops_.size() && group.Multiplicity == static_cast<int32_t>(ops_.size()) &&
+           group.Lattice_Letter == letter_ &&
+           (ops_.empty() || std::memcmp(ops_.data(), group.Sym_Ops.data(), ops_.size() * sizeof(Sym_Op_Type)) == 0);
+  }
+  /// Whether the counts of the group can be told so: a full record, the identity first,
+  /// a lattice letter of the conventional centrings, each rotation mapping that lattice
+  /// onto itself. The first block of the operators is kept, in single precision: the
+  /// others, when they are its centred copies in the order of the lattice's vectors, move
+  /// x as their originals do.
+  void Learn(const Space_Group_Type& group, const Lattice_Test& lattice) {
+    letter_ = group.Lattice_Letter;
+    ops_ = group.Sym_Ops;
+    block_.clear();
+    usable_ = false;
+    spread_ = 1.0f;
+    const std::size_t n = ops_.size();
+    const std::string_view l = std::string_view(letter_).substr(0, Len_Trim(letter_));
+    if (n == 0 || group.Multiplicity != static_cast<int32_t>(n) ||
+        (l != "P" && l != "A" && l != "B" && l != "C" && l != "I" && l != "R" && l != "F"))
+      return;
+    if (!Is_Identity(ops_[0].Rotation) || Off_Integral(ops_[0].Translation) != 0.0f) return;
+    const std::size_t copies = lattice.centring.size() + 1;
+    std::size_t block = n;
+    if (copies > 1 && n % copies == 0) {
+      block = n / copies;
+      for (std::size_t k = block; k < n && block < n; ++k) {
+        const Sym_Op_Type& copy = ops_[k];
+        const Sym_Op_Type& original = ops_[k % block];
+        const Real_Vector_3& c = lattice.centring[k / block - 1];
+        const Real_Vector_3 moved{original.Translation[0] + c[0] - copy.Translation[0],
+                                  original.Translation[1] + c[1] - copy.Translation[1],
+                                  original.Translation[2] + c[2] - copy.Translation[2]};
+        if (!(copy.Rotation == original.Rotation) || !(Off_Integral(moved) <= 1.0e-5f)) block = n;
+      }
+    }
+    // The rotations of the copies are those of the block.
+    for (std::size_t k = 0; k < block; ++k) {
+      const Sym_Op_Type& op = ops_[k];
+      Real_Operator real{};
+      for (std::size_t i = 0; i < 3; ++i) {
+        float sum = 0.0f;
+        for (std::size_t j = 0; j < 3; ++j) {
+          real[3 * i + j] = static_cast<float>(op.Rotation[i][j]);
+          sum += std::fabs(real[3 * i + j]);
+        }
+        spread_ = std::max(spread_, sum);
+        real[9 + i] = op.Translation[i];
+      }
+      for (const Real_Vector_3& c : lattice.centring)
+        if (!(Distance(Operator_Image({op.Rotation, {}}, c), lattice) <= 1.0e-5f)) return;
+      block_.push_back(real);
+    }
+    usable_ = spread_ <= 64.0f;
+  }
+
+  std::vector<Sym_Op_Type> ops_;
+  std::string letter_;
+  bool usable_ = false;
+  std::vector<Real_Operator> block_;
+  float spread_ = 1.0f;
+};
+
 /// Number of positions of x that differ by no lattice translation of the group: the
 /// count in the primitive cell.
 int32_t Primitive_Count(const Real_Vector_3& x, const Space_Group_Type& group) {
@@ -257,6 +404,10 @@ int32_t Primitive_Count(const Real_Vector_3& x, const Space_Group_Type& group) {
         listed.push_back(y);
     }
     return static_cast<int32_t>(listed.size());
+  }
+  thread_local Stabiliser_Count stabiliser;
+  if (std::fabs(x[0]) < 64.0f && std::fabs(x[1]) < 64.0f && std::fabs(x[2]) < 64.0f) {
+    if (const int32_t count = stabiliser.Count(x, group, lattice, tolerance); count > 0) return count;
   }
   found.Start(x, tolerance, lattice.centring);
   const bool centred = found.Near() && copies.Start(group, n, lattice.centring, tolerance);

@@ -277,29 +277,36 @@ TEST_F(ReadCIFPhase, MissingSymmetryAndTooManyBlocks) {
   EXPECT_EQ(Message(), " => Too many phases in this file");
 }
 
+/// A block of P 1 in a 5 x 6 x 7 cell whose atom-site loop names the label, the three
+/// coordinates and then `more`, followed by `rest` (its rows, and what comes after them).
+Lines P1_Site_Block(const Lines& more, const Lines& rest) {
+  Lines lines = {"data_x",
+                 "_cell_length_a 5",
+                 "_cell_length_b 6",
+                 "_cell_length_c 7",
+                 "_symmetry_space_group_name_H-M 'P 1'",
+                 "loop_",
+                 "_atom_site_label",
+                 "_atom_site_fract_x",
+                 "_atom_site_fract_y",
+                 "_atom_site_fract_z"};
+  lines.insert(lines.end(), more.begin(), more.end());
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  return lines;
+}
+
 TEST_F(ReadCIFPhase, UIsotropicToBAndAnisotropicToBeta) {
-  const Lines lines = {"data_x",
-                       "_cell_length_a 5",
-                       "_cell_length_b 6",
-                       "_cell_length_c 7",
-                       "_symmetry_space_group_name_H-M 'P 1'",
-                       "loop_",
-                       "_atom_site_label",
-                       "_atom_site_fract_x",
-                       "_atom_site_fract_y",
-                       "_atom_site_fract_z",
-                       "_atom_site_U_iso_or_equiv",
-                       "A 0.1 0.2 0.3 0.01",
-                       "B 0.2 0.2 0.3 0.01",
-                       "loop_",
-                       "_atom_site_aniso_label",
-                       "_atom_site_aniso_U_11",
-                       "_atom_site_aniso_U_22",
-                       "_atom_site_aniso_U_33",
-                       "_atom_site_aniso_U_23",
-                       "_atom_site_aniso_U_13",
-                       "_atom_site_aniso_U_12",
-                       "B 0.01 0.02 0.03 0.004 0.005 0.006"};
+  const Lines lines = P1_Site_Block({"_atom_site_U_iso_or_equiv"}, {"A 0.1 0.2 0.3 0.01",
+                                                                  "B 0.2 0.2 0.3 0.01",
+                                                                  "loop_",
+                                                                  "_atom_site_aniso_label",
+                                                                  "_atom_site_aniso_U_11",
+                                                                  "_atom_site_aniso_U_22",
+                                                                  "_atom_site_aniso_U_33",
+                                                                  "_atom_site_aniso_U_23",
+                                                                  "_atom_site_aniso_U_13",
+                                                                  "_atom_site_aniso_U_12",
+                                                                  "B 0.01 0.02 0.03 0.004 0.005 0.006"});
   Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
   ASSERT_FALSE(Formats_Error) << Message();
   EXPECT_NEAR(atoms.Atoms[0].Biso, 0.7896f, 1e-4f);
@@ -307,6 +314,27 @@ TEST_F(ReadCIFPhase, UIsotropicToBAndAnisotropicToBeta) {
   EXPECT_EQ(atoms.Atoms[1].Aniso_Kind, "beta");
   const Tensor_Six beta = U_To_Beta({0.01f, 0.02f, 0.03f, 0.006f, 0.005f, 0.004f}, cell);
   for (std::size_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(atoms.Atoms[1].Aniso[k], beta[k]);
+}
+
+TEST_F(ReadCIFPhase, WordsEndAtBlanksTabsAndLineEndsOnly) {
+  // Words of every length up to past sixteen characters, after runs of blanks and tabs
+  // that end anywhere in a group of eight: a byte above 0x7f or a control character other
+  // than a tab, carriage return or line feed belongs to its word.
+  const Lines lines = P1_Site_Block({}, {"A\t0.1  0.2   0.3",
+                                         "  Bcdefgh 0.12345678\t\t0.2 0.3\r",
+                                         "Caf\xc3\xa9\x01x  0.5\t 0.25 0.125",
+                                         "Dlonglabel12 0.0625000000000 0.75 0.875 # a comment",
+                                         "E 0.1 0.2 0.3"});
+  Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_EQ(atoms.Atom_Count, 5);
+  const std::vector<std::string> labels = {"A", "Bcdefgh", "Caf\xc3\xa9\x01x", "Dlonglabel12", "E"};
+  const std::vector<Real_Vector_3> positions = {
+      {0.1f, 0.2f, 0.3f}, {0.12345678f, 0.2f, 0.3f}, {0.5f, 0.25f, 0.125f}, {0.0625f, 0.75f, 0.875f}, {0.1f, 0.2f, 0.3f}};
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    EXPECT_EQ(Trim_Text(atoms.Atoms[k].Label), labels[k]) << k;
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(atoms.Atoms[k].Pos[i], positions[k][i]) << k;
+  }
 }
 
 TEST(WildCIFFiles, AreReadOrRefusedWithAMessage) {

@@ -2615,6 +2615,36 @@ TEST_F(Symmetry, SiteMultiplicityIsTheCountOfDistinctImagesNearTheTolerance) {
   EXPECT_EQ(Site_Multiplicity({nan, 0.0f, 0.0f}, fm3m), Multiplicity_By_Every_Image({nan, 0.0f, 0.0f}, fm3m));
 }
 
+TEST_F(Symmetry, SiteMultiplicityAcrossTheToleranceInFineSteps) {
+  // Special positions moved away in steps of 1e-4 up to three times the tolerance, along
+  // each axis and a diagonal: the count of a position that some operator moves by a
+  // distance near the tolerance (twice the move under a hexagonal rotation) must still
+  // be the count of distinct images. Hexagonal, rhombohedral, face- and body-centred
+  // groups, and groups in settings read from operators.
+  std::vector<Space_Group_Type> groups = {Build("P 6/m m m"), Build("F m -3 m"), Build("R -3 m"),
+                                          Build("I 41/a m d"), Build("P -3 1 m"), Build("F d -3 m")};
+  groups.push_back(Build_From({"x,y,z", "-y,x-y,z", "-x+y,-x,z", "y,x,-z+1/2", "x-y,-y,-z+1/2", "-x,-x+y,-z+1/2"}, "GEN"));
+  const std::vector<Real_Vector_3> directions = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, -1, 1}};
+  int32_t checked = 0, changed = 0;
+  for (const Space_Group_Type& g : groups) {
+    ASSERT_GT(g.Multiplicity, 0) << g.HM_Symbol;
+    for (int32_t k = 1; k <= g.Wyckoff.Read().Num_Orbits; ++k) {
+      const Real_Vector_3 x = Point_Of_Position(g.Wyckoff.Read().Orbits[Slot(k)].Points[0]);
+      for (const Real_Vector_3& d : directions)
+        for (int32_t step = 0; step <= 30; ++step) {
+          const float m = 1.0e-4f * static_cast<float>(step);
+          const Real_Vector_3 y{x[0] + m * d[0], x[1] + m * d[1], x[2] + m * d[2]};
+          const int32_t expected = Multiplicity_By_Every_Image(y, g);
+          ASSERT_EQ(Site_Multiplicity(y, g), expected) << g.HM_Symbol << " at " << y[0] << " " << y[1] << " " << y[2];
+          changed += expected != Multiplicity_By_Every_Image(x, g);
+          ++checked;
+        }
+    }
+  }
+  EXPECT_GT(checked, 5000);
+  EXPECT_GT(changed, 1000);
+}
+
 TEST_F(Symmetry, SiteMultiplicityOfACentredGroupWithoutOperators) {
   // A record with a centred lattice whose operators were not read (none kept, or none
   // counted): the point is its only position, once per centring vector.
