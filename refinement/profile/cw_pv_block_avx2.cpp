@@ -276,15 +276,32 @@ void Dense_Tile(const Dense_Tile_Type& t, const float* const* row, Pair_Rows_Typ
   for (std::int32_t q = 0; q < count; ++q) {
     const float* rq = row[q];
     const float* fq = f[q]->F[t.Row] + j0;
-    __m256 x[G];
+    // The operands of one kind held, the other streamed: G rows for wide tiles, C weights for
+    // tall ones, so that the sums and the operands fit the 16 registers.
+    const auto weight = [&](int c) {
+      const __m256 wc = _mm256_broadcast_ss(rq + k[c]);
+      return c >= C - H ? _mm256_mul_ps(wc, half) : wc;  // see Factor_Weight
+    };
+    if constexpr (C <= G) {
+      __m256 w[C];
 #pragma GCC unroll 8
-    for (int g = 0; g < G; ++g) x[g] = _mm256_load_ps(fq + 8 * g);
+      for (int c = 0; c < C; ++c) w[c] = weight(c);
 #pragma GCC unroll 8
-    for (int c = 0; c < C; ++c) {
-      __m256 wc = _mm256_broadcast_ss(rq + k[c]);
-      if (c >= C - H) wc = _mm256_mul_ps(wc, half);  // see Factor_Weight
+      for (int g = 0; g < G; ++g) {
+        const __m256 x = _mm256_load_ps(fq + 8 * g);
 #pragma GCC unroll 8
-      for (int g = 0; g < G; ++g) acc[g][c] = _mm256_fmadd_ps(wc, x[g], acc[g][c]);
+        for (int c = 0; c < C; ++c) acc[g][c] = _mm256_fmadd_ps(w[c], x, acc[g][c]);
+      }
+    } else {
+      __m256 x[G];
+#pragma GCC unroll 8
+      for (int g = 0; g < G; ++g) x[g] = _mm256_load_ps(fq + 8 * g);
+#pragma GCC unroll 8
+      for (int c = 0; c < C; ++c) {
+        const __m256 wc = weight(c);
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) acc[g][c] = _mm256_fmadd_ps(wc, x[g], acc[g][c]);
+      }
     }
   }
 #pragma GCC unroll 8
