@@ -431,7 +431,7 @@ TEST(CwPvDenseColumns, EachElementTakesTheReflectionsInOrder) {
   set(1, 17, d::One), set(18, 18, d::Position), set(19, 21, d::Half_Position), set(22, 24, d::Width);
   set(25, 26, d::Eta), set(27, 27, d::Asym_A), set(28, 34, d::Asym_B);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const std::int32_t count : {1, 3, 8, 9, 37, d::Dense_Batch_Size})
+  for (const std::int32_t count : {1, 3, 8, 9, d::Dense_Batch_Size - 5, d::Dense_Batch_Size})
     for (const bool narrow : {false, true}) {
       const std::string what = std::to_string(count) + (narrow ? " reflections, narrow rows" : " reflections");
       auto records = std::make_unique<d::Pair_Rows_Type[]>(static_cast<std::size_t>(count));
