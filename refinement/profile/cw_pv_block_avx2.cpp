@@ -380,9 +380,20 @@ void Plan_Tiles(const Dense_Column_Type* cols, std::int32_t n, Dense_Plan_Type& 
   }
 }
 
+/// Tile t at the groups of eight rows from j0 to j1: four groups at a time for a tile of fewer
+/// than four columns, so that it still has eight or more independent sums, two for the others,
+/// the rest by fewer.
+void Tile_Rows(const Dense_Tile_Type& t, const float* const* row, Pair_Rows_Type* const* f, std::int32_t count,
+               std::int32_t j0, std::int32_t j1) {
+  const std::size_t c = static_cast<std::size_t>(t.C - 1), h = static_cast<std::size_t>(t.H);
+  if (t.C < 4)
+    for (; j0 + 32 <= j1; j0 += 32) Tiles_4[c][h](t, row, f, count, j0);
+  for (; j0 + 16 <= j1; j0 += 16) Tiles_2[c][h](t, row, f, count, j0);
+  if (j0 < j1) Tiles_1[c][h](t, row, f, count, j0);
+}
+
 /// The columns of a dense batch: the tiles of Plan_Tiles over the batch's rows, a pass of
-/// Pass_Rows rows at a time. A tile of fewer than four columns takes four groups of rows at
-/// once, so that it still has eight or more independent sums.
+/// Pass_Rows rows at a time.
 void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& b) {
   std::int32_t j_lo = 0, j_hi = 0;
   Batch_Rows(b, j_lo, j_hi);
@@ -391,20 +402,8 @@ void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const flo
   thread_local Dense_Plan_Type plan;
   if (!Same_Columns(plan.Of, cols, n)) Plan_Tiles(cols, n, plan);
   Pair_Rows_Type* const* f = b.Rows;
-  std::int32_t j0 = j_lo;
-  for (; j0 + Pass_Rows <= j_hi; j0 += Pass_Rows)
-    for (const Dense_Tile_Type& t : plan.Tiles) {
-      const std::size_t c = static_cast<std::size_t>(t.C - 1), h = static_cast<std::size_t>(t.H);
-      if (t.C >= 4) {
-        Tiles_2[c][h](t, row, f, count, j0);
-        Tiles_2[c][h](t, row, f, count, j0 + 16);
-      } else {
-        Tiles_4[c][h](t, row, f, count, j0);
-      }
-    }
-  for (; j0 < j_hi; j0 += 8)
-    for (const Dense_Tile_Type& t : plan.Tiles)
-      Tiles_1[static_cast<std::size_t>(t.C - 1)][static_cast<std::size_t>(t.H)](t, row, f, count, j0);
+  for (std::int32_t j0 = j_lo; j0 < j_hi; j0 += Pass_Rows)
+    for (const Dense_Tile_Type& t : plan.Tiles) Tile_Rows(t, row, f, count, j0, std::min(j0 + Pass_Rows, j_hi));
 }
 
 void Avx2_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n, Batch_Type& b) {
