@@ -251,18 +251,29 @@ constexpr int Tile_Columns = 6;
 /// (on the position row) last.
 struct Dense_Tile_Type {
   float* Col[Tile_Columns] = {};
+  /// The entry of each column's weight: in the reflection's derivative row, or for those of
+  /// half the position factor in its row of halved entries (Dense_Halves_Type).
   std::int32_t K[Tile_Columns] = {};
   std::int32_t C = 0, H = 0, Row = 0;
 };
 
+/// The weights of the columns of half the position factor, halved once per batch (a product
+/// by 0.5 in the tiles would take the multiply-add units): N per reflection, entry i of
+/// reflection q at W[q N + i], the half of its derivative row's entry K[i].
+struct Dense_Halves_Type {
+  std::vector<std::int32_t> K;
+  std::vector<float> W;
+  std::int32_t N = 0;
+};
+
 /// The columns of tile t (C of them, the last H on half the position factor) at the G groups
 /// of eight rows from row j0: col[c][j] += w f[q][j] for q = 0 .. count - 1 in turn, w the
-/// entry row[q][K[c]] (halved for the last H), as the reflections one after the other would
-/// add them. The sums stay in registers over all the reflections of the batch, and each
+/// entry row[q][K[c]] (for the last H, halves.W[q halves.N + K[c]]) and f[q][j] the tile's
+/// factor row of reflection q, as the reflections one after the other would add them. The sums stay in registers over all the reflections of the batch, and each
 /// loaded group of a factor row serves the C columns.
 template <int G, int C, int H>
-void Dense_Tile(const Dense_Tile_Type& t, const float* const* row, Pair_Rows_Type* const* f, std::int32_t count,
-                std::int32_t j0) {
+void Dense_Tile(const Dense_Tile_Type& t, const float* const* row, const Dense_Halves_Type& halves,
+                Pair_Rows_Type* const* f, std::int32_t count, std::int32_t j0) {
   float* col[C];
   std::int32_t k[C];
   __m256 acc[G][C];
@@ -272,16 +283,14 @@ void Dense_Tile(const Dense_Tile_Type& t, const float* const* row, Pair_Rows_Typ
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) acc[g][c] = _mm256_loadu_ps(col[c] + 8 * g);
   }
-  const __m256 half = Set(0.5f);
-  for (std::int32_t q = 0; q < count; ++q) {
+  const float* hq = halves.W.data();
+  const std::ptrdiff_t h_step = halves.N;
+  for (std::int32_t q = 0; q < count; ++q, hq += h_step) {
     const float* rq = row[q];
     const float* fq = f[q]->F[t.Row] + j0;
     // The operands of one kind held, the other streamed: G rows for wide tiles, C weights for
     // tall ones, so that the sums and the operands fit the 16 registers.
-    const auto weight = [&](int c) {
-      const __m256 wc = _mm256_broadcast_ss(rq + k[c]);
-      return c >= C - H ? _mm256_mul_ps(wc, half) : wc;  // see Factor_Weight
-    };
+    const auto weight = [&](int c) { return _mm256_broadcast_ss((c >= C - H ? hq : rq) + k[c]); };
     if constexpr (C <= G) {
       __m256 w[C];
 #pragma GCC unroll 8
@@ -310,8 +319,8 @@ void Dense_Tile(const Dense_Tile_Type& t, const float* const* row, Pair_Rows_Typ
     for (int g = 0; g < G; ++g) _mm256_storeu_ps(col[c] + 8 * g, acc[g][c]);
 }
 
-using Dense_Tile_Fn = void (*)(const Dense_Tile_Type&, const float* const*, Pair_Rows_Type* const*, std::int32_t,
-                               std::int32_t);
+using Dense_Tile_Fn = void (*)(const Dense_Tile_Type&, const float* const*, const Dense_Halves_Type&,
+                               Pair_Rows_Type* const*, std::int32_t, std::int32_t);
 using Dense_Tile_Table = std::array<std::array<Dense_Tile_Fn, Tile_Columns + 1>, Tile_Columns>;
 
 /// Dense_Tile for G groups of rows by its columns (1 .. Tile_Columns) and half columns (0 .. C).
@@ -336,6 +345,7 @@ constexpr std::int32_t Pass_Rows = 32;
 struct Dense_Plan_Type {
   std::vector<Dense_Column_Type> Of;  ///< the columns the tiles are of
   std::vector<Dense_Tile_Type> Tiles;
+  Dense_Halves_Type Halves;
 };
 
 bool Same_Columns(const std::vector<Dense_Column_Type>& a, const Dense_Column_Type* b, std::int32_t n) {
@@ -354,6 +364,7 @@ void Plan_Tiles(const Dense_Column_Type* cols, std::int32_t n, Dense_Plan_Type& 
   static_assert(Half_Position == Position + 1, "half the position factor right after the position factor");
   plan.Of.assign(cols, cols + n);
   plan.Tiles.clear();
+  plan.Halves.K.clear();
   std::vector<std::int32_t> order;
   for (std::int32_t g = 0; g < Factor_Count; ++g) {
     if (g == Half_Position) continue;  // on the position row
@@ -373,23 +384,28 @@ void Plan_Tiles(const Dense_Column_Type* cols, std::int32_t n, Dense_Plan_Type& 
       for (std::int32_t c = 0; c < tile.C; ++c, ++e) {
         const Dense_Column_Type& col = cols[order[static_cast<std::size_t>(e)]];
         tile.Col[c] = col.Column, tile.K[c] = col.K;
-        tile.H += col.F == Half_Position ? 1 : 0;
+        if (col.F == Half_Position) {
+          tile.K[c] = static_cast<std::int32_t>(plan.Halves.K.size());
+          plan.Halves.K.push_back(col.K);
+          ++tile.H;
+        }
       }
       plan.Tiles.push_back(tile);
     }
   }
+  plan.Halves.N = static_cast<std::int32_t>(plan.Halves.K.size());
 }
 
 /// Tile t at the groups of eight rows from j0 to j1: four groups at a time for a tile of fewer
 /// than four columns, so that it still has eight or more independent sums, two for the others,
 /// the rest by fewer.
-void Tile_Rows(const Dense_Tile_Type& t, const float* const* row, Pair_Rows_Type* const* f, std::int32_t count,
-               std::int32_t j0, std::int32_t j1) {
+void Tile_Rows(const Dense_Tile_Type& t, const float* const* row, const Dense_Halves_Type& halves,
+               Pair_Rows_Type* const* f, std::int32_t count, std::int32_t j0, std::int32_t j1) {
   const std::size_t c = static_cast<std::size_t>(t.C - 1), h = static_cast<std::size_t>(t.H);
   if (t.C < 4)
-    for (; j0 + 32 <= j1; j0 += 32) Tiles_4[c][h](t, row, f, count, j0);
-  for (; j0 + 16 <= j1; j0 += 16) Tiles_2[c][h](t, row, f, count, j0);
-  if (j0 < j1) Tiles_1[c][h](t, row, f, count, j0);
+    for (; j0 + 32 <= j1; j0 += 32) Tiles_4[c][h](t, row, halves, f, count, j0);
+  for (; j0 + 16 <= j1; j0 += 16) Tiles_2[c][h](t, row, halves, f, count, j0);
+  if (j0 < j1) Tiles_1[c][h](t, row, halves, f, count, j0);
 }
 
 /// The columns of a dense batch: the tiles of Plan_Tiles over the batch's rows, a pass of
@@ -401,9 +417,16 @@ void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const flo
   if (n <= 0 || count <= 0 || j_lo >= j_hi) return;
   thread_local Dense_Plan_Type plan;
   if (!Same_Columns(plan.Of, cols, n)) Plan_Tiles(cols, n, plan);
+  Dense_Halves_Type& halves = plan.Halves;
+  halves.W.resize(static_cast<std::size_t>(halves.N) * static_cast<std::size_t>(count));
+  for (std::int32_t q = 0; q < count; ++q)
+    for (std::int32_t i = 0; i < halves.N; ++i)
+      halves.W[static_cast<std::size_t>(q * halves.N + i)] =
+          Factor_Weight(row[q][halves.K[static_cast<std::size_t>(i)]], Half_Position);
   Pair_Rows_Type* const* f = b.Rows;
   for (std::int32_t j0 = j_lo; j0 < j_hi; j0 += Pass_Rows)
-    for (const Dense_Tile_Type& t : plan.Tiles) Tile_Rows(t, row, f, count, j0, std::min(j0 + Pass_Rows, j_hi));
+    for (const Dense_Tile_Type& t : plan.Tiles)
+      Tile_Rows(t, row, halves, f, count, j0, std::min(j0 + Pass_Rows, j_hi));
 }
 
 void Avx2_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n, Batch_Type& b) {
