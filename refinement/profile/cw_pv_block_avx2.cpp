@@ -244,7 +244,7 @@ void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi) {
 }
 
 /// The widest tile of a dense batch's columns: six columns of one factor row over two groups
-/// of eight rows, twelve sums in registers (with the two rows, a weight and the half, 16).
+/// of eight rows, twelve sums in registers (with the two rows and a weight, 15 of the 16).
 constexpr int Tile_Columns = 6;
 
 /// One tile of a dense batch: columns of one factor row, those of half the position factor
@@ -269,8 +269,9 @@ struct Dense_Halves_Type {
 /// The columns of tile t (C of them, the last H on half the position factor) at the G groups
 /// of eight rows from row j0: col[c][j] += w f[q][j] for q = 0 .. count - 1 in turn, w the
 /// entry row[q][K[c]] (for the last H, halves.W[q halves.N + K[c]]) and f[q][j] the tile's
-/// factor row of reflection q, as the reflections one after the other would add them. The sums stay in registers over all the reflections of the batch, and each
-/// loaded group of a factor row serves the C columns.
+/// factor row of reflection q, as the reflections one after the other would add them. The
+/// sums stay in registers over all the reflections of the batch, and each loaded group of a
+/// factor row serves the C columns.
 template <int G, int C, int H>
 void Dense_Tile(const Dense_Tile_Type& t, const float* const* row, const Dense_Halves_Type& halves,
                 Pair_Rows_Type* const* f, std::int32_t count, std::int32_t j0) {
@@ -323,10 +324,14 @@ using Dense_Tile_Fn = void (*)(const Dense_Tile_Type&, const float* const*, cons
                                Pair_Rows_Type* const*, std::int32_t, std::int32_t);
 using Dense_Tile_Table = std::array<std::array<Dense_Tile_Fn, Tile_Columns + 1>, Tile_Columns>;
 
-/// Dense_Tile for G groups of rows by its columns (1 .. Tile_Columns) and half columns (0 .. C).
+/// Dense_Tile for G groups of rows by its columns (1 .. Tile_Columns) and half columns (0 .. C);
+/// none of more than twelve sums (they would not stay in registers: Tile_Rows forms none).
 template <int G, int C, std::size_t... H>
 constexpr std::array<Dense_Tile_Fn, Tile_Columns + 1> Dense_Tiles_By_Half(std::index_sequence<H...>) {
-  return {&Dense_Tile<G, C, std::min(static_cast<int>(H), C)>...};
+  if constexpr (G * C > 12)
+    return {};
+  else
+    return {&Dense_Tile<G, C, std::min(static_cast<int>(H), C)>...};
 }
 template <int G, std::size_t... C>
 constexpr Dense_Tile_Table Dense_Tiles(std::index_sequence<C...>) {
