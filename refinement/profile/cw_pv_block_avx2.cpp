@@ -286,6 +286,7 @@ void Dense_Tile(const Dense_Tile_Type& t, const float* const* row, const Dense_H
   }
   const float* hq = halves.W.data();
   const std::ptrdiff_t h_step = halves.N;
+#pragma GCC unroll 2
   for (std::int32_t q = 0; q < count; ++q, hq += h_step) {
     const float* rq = row[q];
     const float* fq = f[q]->F[t.Row] + j0;
