@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -225,9 +226,13 @@ void Batch_Column(const Batch_Column_Type& c, const Batch_Type& b, std::int32_t 
   Column_Groups<N>(col, w, f, j_lo, j_hi);
 }
 
+/// The factor rows a column kernel may read (see Factor_Row), bit f for factor f.
+constexpr std::uint32_t Read_Rows = ((1u << Factor_Count) - 1) & ~(1u << Half_Position);
+
 /// The groups of eight rows of a batch, [j_lo, j_hi): the pairs kernel writes those from
-/// Lo & ~7 up to the one of Hi of each reflection; its factor rows outside them are zeroed.
-void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi) {
+/// Lo & ~7 up to the one of Hi of each reflection; its factor rows in `read` outside them are
+/// zeroed.
+void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi, std::uint32_t read = Read_Rows) {
   j_lo = Block_Points, j_hi = 0;
   for (std::int32_t q = 0; q < b.Count; ++q) j_lo = std::min(j_lo, b.Lo[q] & ~7), j_hi = std::max(j_hi, (b.Hi[q] | 7) + 1);
   const __m256 zero = _mm256_setzero_ps();
@@ -235,7 +240,7 @@ void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi) {
     const std::int32_t a = b.Lo[q] & ~7, e = (b.Hi[q] | 7) + 1;
     if (a == j_lo && e == j_hi) continue;  // the reflection wrote every group of the batch
     for (std::int32_t g = 0; g < Factor_Count; ++g) {
-      if (g == Half_Position) continue;  // not read: see Factor_Row
+      if ((read >> g & 1u) == 0) continue;
       float* f = b.Rows[q]->F[g];
       for (std::int32_t j0 = j_lo; j0 < a; j0 += 8) _mm256_store_ps(f + j0, zero);
       for (std::int32_t j0 = e; j0 < j_hi; j0 += 8) _mm256_store_ps(f + j0, zero);
@@ -352,6 +357,7 @@ struct Dense_Plan_Type {
   std::vector<Dense_Column_Type> Of;  ///< the columns the tiles are of
   std::vector<Dense_Tile_Type> Tiles;
   Dense_Halves_Type Halves;
+  std::uint32_t Read = 0;  ///< the factor rows the tiles read, bit f for factor f
 };
 
 bool Same_Columns(const std::vector<Dense_Column_Type>& a, const Dense_Column_Type* b, std::int32_t n) {
@@ -371,6 +377,7 @@ void Plan_Tiles(const Dense_Column_Type* cols, std::int32_t n, Dense_Plan_Type& 
   plan.Of.assign(cols, cols + n);
   plan.Tiles.clear();
   plan.Halves.K.clear();
+  plan.Read = 0;
   std::vector<std::int32_t> order;
   for (std::int32_t g = 0; g < Factor_Count; ++g) {
     if (g == Half_Position) continue;  // on the position row
@@ -382,6 +389,7 @@ void Plan_Tiles(const Dense_Column_Type* cols, std::int32_t n, Dense_Plan_Type& 
         if (cols[k].F == Half_Position) order.push_back(k);
     const std::int32_t m = static_cast<std::int32_t>(order.size());
     if (m == 0) continue;
+    plan.Read |= 1u << g;
     const std::int32_t parts = (m + Tile_Columns - 1) / Tile_Columns;
     for (std::int32_t t = 0, e = 0; t < parts; ++t) {
       Dense_Tile_Type tile;
@@ -415,14 +423,16 @@ void Tile_Rows(const Dense_Tile_Type& t, const float* const* row, const Dense_Ha
 }
 
 /// The columns of a dense batch: the tiles of Plan_Tiles over the batch's rows, a pass of
-/// Pass_Rows rows at a time.
+/// Pass_Rows rows at a time. Only the factor rows the tiles read are zeroed outside what each
+/// reflection wrote.
 void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& b) {
-  std::int32_t j_lo = 0, j_hi = 0;
-  Batch_Rows(b, j_lo, j_hi);
   const std::int32_t count = b.Count;
-  if (n <= 0 || count <= 0 || j_lo >= j_hi) return;
+  if (n <= 0 || count <= 0) return;
   thread_local Dense_Plan_Type plan;
   if (!Same_Columns(plan.Of, cols, n)) Plan_Tiles(cols, n, plan);
+  std::int32_t j_lo = 0, j_hi = 0;
+  Batch_Rows(b, j_lo, j_hi, plan.Read);
+  if (j_lo >= j_hi) return;
   Dense_Halves_Type& halves = plan.Halves;
   halves.W.resize(static_cast<std::size_t>(halves.N) * static_cast<std::size_t>(count));
   for (std::int32_t q = 0; q < count; ++q)

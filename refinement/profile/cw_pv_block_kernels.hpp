@@ -114,7 +114,8 @@ struct Dense_Column_Type {
 
 /// Adds the columns cols[0 .. n-1] of a batch whose reflections' derivative rows are
 /// row[0 .. batch.Count - 1], as Batch_Columns_Fn adds its columns (each element taking the
-/// reflections in batch order, the factor rows outside what each reflection wrote zeroed).
+/// reflections in batch order, the rows a reflection does not write counting as 0). The
+/// factor rows the columns read are zeroed outside what each reflection wrote.
 using Dense_Columns_Fn = void (*)(const Dense_Column_Type* cols, std::int32_t n, const float* const* row,
                                   Batch_Type& batch);
 
