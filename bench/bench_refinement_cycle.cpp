@@ -595,8 +595,8 @@ BENCHMARK(Reflections)
     ->ArgsProduct({{32, 64, 128}, {300, 3000}, {1, 0}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
-BENCHMARK(Dense_Columns)->ArgNames({"reflections", "groups"})->ArgsProduct({{8, 4}, {15, 16, 4}});
-BENCHMARK(Fma_Floor)->ArgNames({"reflections", "groups"})->ArgsProduct({{8, 4}, {15, 16, 4}});
+BENCHMARK(Dense_Columns)->ArgNames({"reflections", "groups"})->ArgsProduct({{8, 4, 32, 64}, {15, 16, 4}});
+BENCHMARK(Fma_Floor)->ArgNames({"reflections", "groups"})->ArgsProduct({{8, 4, 32, 64}, {15, 16, 4}});
 BENCHMARK(Sum_Shares)->ArgName("n")->Arg(30)->Arg(100)->Arg(250)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
 #ifdef ORVL_HAVE_CBLAS
 BENCHMARK(Dsyrk)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "refinement/dims/model_kinds.hpp"
@@ -279,10 +280,10 @@ struct Pending_Type {
   bool Plain = false;
   bool Asym = false;
   const Phase_Candidates_Type* Candidates = nullptr;
-  const float* Row[Batch_Size] = {};
+  const float* Row[Dense_Batch_Size] = {};
   /// The candidates each reflection of a plain batch acts on, as the reflection pass formed
   /// them (Candidate_Mask), or null where it did not: then the rows are looked at here.
-  const std::uint64_t* Mask[Batch_Size] = {};
+  const std::uint64_t* Mask[Dense_Batch_Size] = {};
   std::vector<Dense_Column_Type> Columns;  ///< the columns of a plain batch
   std::vector<std::uint64_t> Union;        ///< the candidates some reflection of a plain batch acts on
   /// What Columns holds, from the union of masks of the last plain batch: its first
@@ -360,6 +361,15 @@ void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type
   b.Count = 0;
 }
 
+// The factor rows of the reflections of a block's batches and of one outside them: too large
+// for a stack, and kept by each thread from one block to the next (the pairs kernel writes a
+// record before anything reads it).
+Pair_Rows_Type* Batch_Records() {
+  thread_local const std::unique_ptr<Pair_Rows_Type[]> records =
+      std::make_unique_for_overwrite<Pair_Rows_Type[]>(Dense_Batch_Size + 1);
+  return records.get();
+}
+
 void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Ring_Type& ring,
            std::span<const Point_Job_Type> jobs, std::span<float> yc, Jacobian_Block_Type* block,
            Pair_Values_Type* pairs, const CW_PV_Terms_Type* formed) {
@@ -387,14 +397,14 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
   alignas(32) float sums[Block_Points] = {};
   alignas(32) float own_values[Block_Points];  // the pair values where no record takes them
   // The pairs of the reflections of a batch, and of one outside it.
-  Pair_Rows_Type outs[Batch_Size + 1];
+  Pair_Rows_Type* const outs = Batch_Records();
   Pending_Type pending;
   std::vector<Column_Term_Type> scratch;
   // The candidates of each phase and the terms of each reflection of the batch, where the
   // reflection pass has not formed them.
   std::vector<Phase_Candidates_Type> candidates(derivs && formed == nullptr ? p.Phases.size() : 0);
   std::vector<bool> made(candidates.size(), false);
-  std::vector<Term_Type> own_terms[Batch_Size + 1];
+  std::vector<Term_Type> own_terms[Dense_Batch_Size + 1];
   const auto own_candidates = [&](std::int32_t nph, const CW_Phase_Type& ph) -> const Phase_Candidates_Type& {
     if (candidates.empty()) candidates.resize(p.Phases.size()), made.assign(p.Phases.size(), false);
     Phase_Candidates_Type& pc = candidates[static_cast<std::size_t>(nph)];
@@ -469,7 +479,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       pending.Row[at] = ring.Row(slot).data();
       pending.Mask[at] = masked ? formed_mask + static_cast<std::size_t>(slot) * mask_words : nullptr;
       ++b.Count;
-      if (b.Count == Batch_Size) Flush(kernels, *block, pending);
+      if (b.Count == Dense_Batch_Size) Flush(kernels, *block, pending);
       continue;
     }
     // The reflection's column terms: as the reflection pass formed them, or formed here.

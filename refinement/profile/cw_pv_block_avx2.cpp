@@ -7,6 +7,11 @@
 #include "refinement/profile/cw_pv_block_kernels.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #if defined(__AVX2__) && defined(__FMA__)
 #include <immintrin.h>
@@ -229,9 +234,13 @@ void Batch_Column(const Batch_Column_Type& c, const Batch_Type& b, std::int32_t 
   Column_Groups<N>(col, w, f, j_lo, j_hi);
 }
 
+/// The factor rows a column kernel may read (see Factor_Row), bit f for factor f.
+constexpr std::uint32_t Read_Rows = ((1u << Factor_Count) - 1) & ~(1u << Half_Position);
+
 /// The groups of eight rows of a batch, [j_lo, j_hi): the pairs kernel writes those from
-/// Lo & ~7 up to the one of Hi of each reflection; its factor rows outside them are zeroed.
-void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi) {
+/// Lo & ~7 up to the one of Hi of each reflection; its factor rows in `read` outside them are
+/// zeroed.
+void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi, std::uint32_t read = Read_Rows) {
   j_lo = Block_Points, j_hi = 0;
   for (std::int32_t q = 0; q < b.Count; ++q) j_lo = std::min(j_lo, b.Lo[q] & ~7), j_hi = std::max(j_hi, (b.Hi[q] | 7) + 1);
   const __m256 zero = _mm256_setzero_ps();
@@ -239,7 +248,7 @@ void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi) {
     const std::int32_t a = b.Lo[q] & ~7, e = (b.Hi[q] | 7) + 1;
     if (a == j_lo && e == j_hi) continue;  // the reflection wrote every group of the batch
     for (std::int32_t g = 0; g < Factor_Count; ++g) {
-      if (g == Half_Position) continue;  // not read: see Factor_Row
+      if ((read >> g & 1u) == 0) continue;
       float* f = b.Rows[q]->F[g];
       for (std::int32_t j0 = j_lo; j0 < a; j0 += 8) _mm256_store_ps(f + j0, zero);
       for (std::int32_t j0 = e; j0 < j_hi; j0 += 8) _mm256_store_ps(f + j0, zero);
@@ -247,55 +256,201 @@ void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi) {
   }
 }
 
-/// The columns of a dense batch of `N` reflections: as Batch_Column, the weights the rows'
-/// entries. The rows each factor reads are found once for the batch; a column then only
-/// broadcasts its N entries.
-template <int N>
-void Dense_Run(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, const Batch_Type& b,
-               std::int32_t j_lo, std::int32_t j_hi) {
-  const float* by_factor[Factor_Count][N];
-  for (std::int32_t g = 0; g < Factor_Count; ++g)
+/// The widest tile of a dense batch's columns: six columns of one factor row over two groups
+/// of eight rows, twelve sums in registers (with the two rows and a weight, 15 of the 16).
+constexpr int Tile_Columns = 6;
+
+/// One tile of a dense batch: columns of one factor row, those of half the position factor
+/// (on the position row) last.
+struct Dense_Tile_Type {
+  float* Col[Tile_Columns] = {};
+  /// The entry of each column's weight: in the reflection's derivative row, or for those of
+  /// half the position factor in its row of halved entries (Dense_Halves_Type).
+  std::int32_t K[Tile_Columns] = {};
+  std::int32_t C = 0, H = 0, Row = 0;
+};
+
+/// The weights of the columns of half the position factor, halved once per batch (a product
+/// by 0.5 in the tiles would take the multiply-add units): N per reflection, entry i of
+/// reflection q at W[q N + i], the half of its derivative row's entry K[i].
+struct Dense_Halves_Type {
+  std::vector<std::int32_t> K;
+  std::vector<float> W;
+  std::int32_t N = 0;
+};
+
+/// The columns of tile t (C of them, the last H on half the position factor) at the G groups
+/// of eight rows from row j0: col[c][j] += w f[q][j] for q = 0 .. count - 1 in turn, w the
+/// entry row[q][K[c]] (for the last H, halves.W[q halves.N + K[c]]) and f[q][j] the tile's
+/// factor row of reflection q, as the reflections one after the other would add them. The
+/// sums stay in registers over all the reflections of the batch, and each loaded group of a
+/// factor row serves the C columns.
+template <int G, int C, int H>
+void Dense_Tile(const Dense_Tile_Type& t, const float* const* row, const Dense_Halves_Type& halves,
+                Pair_Rows_Type* const* f, std::int32_t count, std::int32_t j0) {
+  float* col[C];
+  std::int32_t k[C];
+  __m256 acc[G][C];
 #pragma GCC unroll 8
-    for (int s = 0; s < N; ++s) by_factor[g][s] = Factor_Row(*b.Rows[s], g);
-  const float* r[N];
+  for (int c = 0; c < C; ++c) {
+    col[c] = t.Col[c] + j0, k[c] = t.K[c];
 #pragma GCC unroll 8
-  for (int s = 0; s < N; ++s) r[s] = row[s];
-  for (std::int32_t k = 0; k < n; ++k) {
-    const Dense_Column_Type& c = cols[k];
-    __m256 w[N];
-    if (c.F == Half_Position) {
-#pragma GCC unroll 8
-      for (int s = 0; s < N; ++s) w[s] = Set(Factor_Weight(r[s][c.K], c.F));
-    } else {
-#pragma GCC unroll 8
-      for (int s = 0; s < N; ++s) w[s] = _mm256_broadcast_ss(r[s] + c.K);
-    }
-    Column_Groups<N>(c.Column, w, by_factor[c.F], j_lo, j_hi);
+    for (int g = 0; g < G; ++g) acc[g][c] = _mm256_loadu_ps(col[c] + 8 * g);
   }
+  const float* hq = halves.W.data();
+  const std::ptrdiff_t h_step = halves.N;
+#pragma GCC unroll 2
+  for (std::int32_t q = 0; q < count; ++q, hq += h_step) {
+    const float* rq = row[q];
+    const float* fq = f[q]->F[t.Row] + j0;
+    // The operands of one kind held, the other streamed: G rows for wide tiles, C weights for
+    // tall ones, so that the sums and the operands fit the 16 registers.
+    const auto weight = [&](int c) { return _mm256_broadcast_ss((c >= C - H ? hq : rq) + k[c]); };
+    if constexpr (C <= G) {
+      __m256 w[C];
+#pragma GCC unroll 8
+      for (int c = 0; c < C; ++c) w[c] = weight(c);
+#pragma GCC unroll 8
+      for (int g = 0; g < G; ++g) {
+        const __m256 x = _mm256_load_ps(fq + 8 * g);
+#pragma GCC unroll 8
+        for (int c = 0; c < C; ++c) acc[g][c] = _mm256_fmadd_ps(w[c], x, acc[g][c]);
+      }
+    } else {
+      __m256 x[G];
+#pragma GCC unroll 8
+      for (int g = 0; g < G; ++g) x[g] = _mm256_load_ps(fq + 8 * g);
+#pragma GCC unroll 8
+      for (int c = 0; c < C; ++c) {
+        const __m256 wc = weight(c);
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) acc[g][c] = _mm256_fmadd_ps(wc, x[g], acc[g][c]);
+      }
+    }
+  }
+#pragma GCC unroll 8
+  for (int c = 0; c < C; ++c)
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) _mm256_storeu_ps(col[c] + 8 * g, acc[g][c]);
 }
 
-void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& b) {
-  std::int32_t j_lo = 0, j_hi = 0;
-  Batch_Rows(b, j_lo, j_hi);
-  static_assert(Batch_Size <= 8, "a case for every count of reflections of a batch");
-  switch (b.Count) {
-    case 1:
-      return Dense_Run<1>(cols, n, row, b, j_lo, j_hi);
-    case 2:
-      return Dense_Run<2>(cols, n, row, b, j_lo, j_hi);
-    case 3:
-      return Dense_Run<3>(cols, n, row, b, j_lo, j_hi);
-    case 4:
-      return Dense_Run<4>(cols, n, row, b, j_lo, j_hi);
-    case 5:
-      return Dense_Run<5>(cols, n, row, b, j_lo, j_hi);
-    case 6:
-      return Dense_Run<6>(cols, n, row, b, j_lo, j_hi);
-    case 7:
-      return Dense_Run<7>(cols, n, row, b, j_lo, j_hi);
-    default:
-      return Dense_Run<8>(cols, n, row, b, j_lo, j_hi);
+using Dense_Tile_Fn = void (*)(const Dense_Tile_Type&, const float* const*, const Dense_Halves_Type&,
+                               Pair_Rows_Type* const*, std::int32_t, std::int32_t);
+using Dense_Tile_Table = std::array<std::array<Dense_Tile_Fn, Tile_Columns + 1>, Tile_Columns>;
+
+/// Dense_Tile for G groups of rows by its columns (1 .. Tile_Columns) and half columns (0 .. C);
+/// none of more than twelve sums (they would not stay in registers: Tile_Rows forms none).
+template <int G, int C, std::size_t... H>
+constexpr std::array<Dense_Tile_Fn, Tile_Columns + 1> Dense_Tiles_By_Half(std::index_sequence<H...>) {
+  if constexpr (G * C > 12)
+    return {};
+  else
+    return {&Dense_Tile<G, C, std::min(static_cast<int>(H), C)>...};
+}
+template <int G, std::size_t... C>
+constexpr Dense_Tile_Table Dense_Tiles(std::index_sequence<C...>) {
+  return {Dense_Tiles_By_Half<G, static_cast<int>(C) + 1>(std::make_index_sequence<Tile_Columns + 1>{})...};
+}
+constexpr Dense_Tile_Table Tiles_1 = Dense_Tiles<1>(std::make_index_sequence<Tile_Columns>{});
+constexpr Dense_Tile_Table Tiles_2 = Dense_Tiles<2>(std::make_index_sequence<Tile_Columns>{});
+constexpr Dense_Tile_Table Tiles_4 = Dense_Tiles<4>(std::make_index_sequence<Tile_Columns>{});
+
+/// Rows of a pass over the tiles: the tiles of one factor row follow each other, so that the
+/// batch's groups of that row (two cache lines of each reflection) are loaded once for all.
+constexpr std::int32_t Pass_Rows = 32;
+
+/// The tiles of the columns of a dense batch, kept from the last batch: the batches of a block
+/// mostly take the same columns (see Flush).
+struct Dense_Plan_Type {
+  std::vector<Dense_Column_Type> Of;  ///< the columns the tiles are of
+  std::vector<Dense_Tile_Type> Tiles;
+  Dense_Halves_Type Halves;
+  std::uint32_t Read = 0;  ///< the factor rows the tiles read, bit f for factor f
+};
+
+bool Same_Columns(const std::vector<Dense_Column_Type>& a, const Dense_Column_Type* b, std::int32_t n) {
+  if (a.size() != static_cast<std::size_t>(n)) return false;
+  for (std::int32_t k = 0; k < n; ++k)
+    if (a[static_cast<std::size_t>(k)].Column != b[k].Column || a[static_cast<std::size_t>(k)].K != b[k].K ||
+        a[static_cast<std::size_t>(k)].F != b[k].F)
+      return false;
+  return true;
+}
+
+/// Tiles of up to Tile_Columns columns of one factor row, as even as they can be: the columns
+/// by their factor, in their order (those of half the position factor right after those of
+/// the position factor, on the same row).
+void Plan_Tiles(const Dense_Column_Type* cols, std::int32_t n, Dense_Plan_Type& plan) {
+  static_assert(Half_Position == Position + 1, "half the position factor right after the position factor");
+  plan.Of.assign(cols, cols + n);
+  plan.Tiles.clear();
+  plan.Halves.K.clear();
+  plan.Read = 0;
+  std::vector<std::int32_t> order;
+  for (std::int32_t g = 0; g < Factor_Count; ++g) {
+    if (g == Half_Position) continue;  // on the position row
+    order.clear();
+    for (std::int32_t k = 0; k < n; ++k)
+      if (cols[k].F == g) order.push_back(k);
+    if (g == Position)
+      for (std::int32_t k = 0; k < n; ++k)
+        if (cols[k].F == Half_Position) order.push_back(k);
+    const std::int32_t m = static_cast<std::int32_t>(order.size());
+    if (m == 0) continue;
+    plan.Read |= 1u << g;
+    const std::int32_t parts = (m + Tile_Columns - 1) / Tile_Columns;
+    for (std::int32_t t = 0, e = 0; t < parts; ++t) {
+      Dense_Tile_Type tile;
+      tile.C = m / parts + (t < m % parts ? 1 : 0);
+      tile.Row = g;
+      for (std::int32_t c = 0; c < tile.C; ++c, ++e) {
+        const Dense_Column_Type& col = cols[order[static_cast<std::size_t>(e)]];
+        tile.Col[c] = col.Column, tile.K[c] = col.K;
+        if (col.F == Half_Position) {
+          tile.K[c] = static_cast<std::int32_t>(plan.Halves.K.size());
+          plan.Halves.K.push_back(col.K);
+          ++tile.H;
+        }
+      }
+      plan.Tiles.push_back(tile);
+    }
   }
+  plan.Halves.N = static_cast<std::int32_t>(plan.Halves.K.size());
+}
+
+/// Tile t at the groups of eight rows from j0 to j1: four groups at a time for a tile of fewer
+/// than four columns, so that it still has eight or more independent sums, two for the others,
+/// the rest by fewer.
+void Tile_Rows(const Dense_Tile_Type& t, const float* const* row, const Dense_Halves_Type& halves,
+               Pair_Rows_Type* const* f, std::int32_t count, std::int32_t j0, std::int32_t j1) {
+  const std::size_t c = static_cast<std::size_t>(t.C - 1), h = static_cast<std::size_t>(t.H);
+  if (t.C < 4)
+    for (; j0 + 32 <= j1; j0 += 32) Tiles_4[c][h](t, row, halves, f, count, j0);
+  for (; j0 + 16 <= j1; j0 += 16) Tiles_2[c][h](t, row, halves, f, count, j0);
+  if (j0 < j1) Tiles_1[c][h](t, row, halves, f, count, j0);
+}
+
+/// The columns of a dense batch: the tiles of Plan_Tiles over the batch's rows, a pass of
+/// Pass_Rows rows at a time. Only the factor rows the tiles read are zeroed outside what each
+/// reflection wrote.
+void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& b) {
+  const std::int32_t count = b.Count;
+  if (n <= 0 || count <= 0) return;
+  thread_local Dense_Plan_Type plan;
+  if (!Same_Columns(plan.Of, cols, n)) Plan_Tiles(cols, n, plan);
+  std::int32_t j_lo = 0, j_hi = 0;
+  Batch_Rows(b, j_lo, j_hi, plan.Read);
+  if (j_lo >= j_hi) return;
+  Dense_Halves_Type& halves = plan.Halves;
+  halves.W.resize(static_cast<std::size_t>(halves.N) * static_cast<std::size_t>(count));
+  for (std::int32_t q = 0; q < count; ++q)
+    for (std::int32_t i = 0; i < halves.N; ++i)
+      halves.W[static_cast<std::size_t>(q * halves.N + i)] =
+          Factor_Weight(row[q][halves.K[static_cast<std::size_t>(i)]], Half_Position);
+  Pair_Rows_Type* const* f = b.Rows;
+  for (std::int32_t j0 = j_lo; j0 < j_hi; j0 += Pass_Rows)
+    for (const Dense_Tile_Type& t : plan.Tiles)
+      Tile_Rows(t, row, halves, f, count, j0, std::min(j0 + Pass_Rows, j_hi));
 }
 
 void Avx2_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n, Batch_Type& b) {

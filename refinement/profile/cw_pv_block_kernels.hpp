@@ -42,8 +42,12 @@ struct Chunk_Rows_Type {
 /// rows of the asymmetry's factors are filled only where the reflection's asymmetry applies:
 /// no term takes them otherwise. The AVX2 kernels leave the row of half the position factor
 /// out: their column kernels take half the weight on the position row instead.
-struct Pair_Rows_Type {
+struct alignas(64) Pair_Rows_Type {
   alignas(32) float F[Factor_Count][Block_Points];
+  /// Unused: a cache line between records, so that the same rows of consecutive records of a
+  /// batch fall on different sets of the first-level cache (records of whole 512-byte rows
+  /// would put the rows of eight records on the same few sets).
+  float Gap[16];
 };
 
 /// One column term of a reflection: column K += W times factor F of the row.
@@ -69,13 +73,19 @@ using Columns_Fn = void (*)(const Column_Term_Type* terms, std::int32_t n, const
 /// Reflections whose column terms are added together, so that a column of the block is
 /// loaded and stored once for all of them.
 inline constexpr std::int32_t Batch_Size = 8;
+/// Reflections of a dense batch (every reflection on every column of the batch): their factor
+/// rows are kept until the columns are formed, a tile of the block held in registers over all
+/// of them, so that the block is loaded and stored once per dense batch and each loaded
+/// factor row serves several columns. Its rows (some 115 KB) stay in the second-level cache.
+inline constexpr std::int32_t Dense_Batch_Size = 32;
 
 /// The pairs of the reflections of a batch, in increasing reflection number: what the pairs
-/// kernel filled for each (at the rows it writes for lo .. hi).
+/// kernel filled for each (at the rows it writes for lo .. hi). A batch of column terms holds
+/// at most Batch_Size of them, a dense batch at most Dense_Batch_Size.
 struct Batch_Type {
   std::int32_t Count = 0;
-  Pair_Rows_Type* Rows[Batch_Size] = {};
-  std::int32_t Lo[Batch_Size] = {}, Hi[Batch_Size] = {};
+  Pair_Rows_Type* Rows[Dense_Batch_Size] = {};
+  std::int32_t Lo[Dense_Batch_Size] = {}, Hi[Dense_Batch_Size] = {};
 };
 
 /// One column of a batch: Column += W[q] times F[q] of each of the first N reflections that
@@ -104,7 +114,8 @@ struct Dense_Column_Type {
 
 /// Adds the columns cols[0 .. n-1] of a batch whose reflections' derivative rows are
 /// row[0 .. batch.Count - 1], as Batch_Columns_Fn adds its columns (each element taking the
-/// reflections in batch order, the factor rows outside what each reflection wrote zeroed).
+/// reflections in batch order, the rows a reflection does not write counting as 0). The
+/// factor rows the columns read are zeroed outside what each reflection wrote.
 using Dense_Columns_Fn = void (*)(const Dense_Column_Type* cols, std::int32_t n, const float* const* row,
                                   Batch_Type& batch);
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/cw_pv_block.hpp"
+#include "refinement/profile/cw_pv_block_kernels.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/messages/tests/stop_test_support.hpp"
 
@@ -410,6 +413,109 @@ TEST_F(CwPvBlock, RowsTakenWholeGiveTheBlockOfTheTermsOneByOne) {
         }
         EXPECT_TRUE(zero_entry) << what;
       }
+}
+
+}  // namespace
+
+namespace {
+
+namespace d = ks::cw_pv_detail;
+
+// The AVX2 column kernel of a dense batch, bit for bit against each element's terms taken one
+// reflection after the other with fused multiply-adds (the factor rows a reflection did not
+// write counting as 0), for batches of every kind of length, reflections that write
+// different rows, and factor rows with 1 to 17 columns each (half the position factor on
+// the position row with half the weight). The rows a reflection did not write hold NaN: the
+// kernel must zero them, not read them. The same batch taken eight reflections at a time
+// gives the same block.
+TEST(CwPvDenseColumns, EachElementTakesTheReflectionsInOrder) {
+  if (!ks::CW_PV_Avx2_Available()) GTEST_SKIP() << "no AVX2 kernels on this processor";
+  const d::Kernels_Type kernels = d::Avx2_Kernels();
+  constexpr std::int32_t params = 40;
+  // Parameter k's factor: 17 on the intensity, the zero and 3 cell terms on the position row,
+  // 3 on the width, 2 on eta, one on Fa/A, 7 on Fb/A.
+  std::vector<std::int32_t> factor(params + 1, -1);
+  const auto set = [&factor](std::int32_t from, std::int32_t to, std::int32_t f) {
+    for (std::int32_t k = from; k <= to; ++k) factor[static_cast<std::size_t>(k)] = f;
+  };
+  set(1, 17, d::One), set(18, 18, d::Position), set(19, 21, d::Half_Position), set(22, 24, d::Width);
+  set(25, 26, d::Eta), set(27, 27, d::Asym_A), set(28, 34, d::Asym_B);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const std::int32_t count : {1, 3, 8, 9, d::Dense_Batch_Size - 5, d::Dense_Batch_Size})
+    for (const bool narrow : {false, true}) {
+      const std::string what = std::to_string(count) + (narrow ? " reflections, narrow rows" : " reflections");
+      auto records = std::make_unique<d::Pair_Rows_Type[]>(static_cast<std::size_t>(count));
+      std::vector<std::vector<float>> deriv(static_cast<std::size_t>(count), std::vector<float>(params + 1));
+      std::vector<const float*> row(static_cast<std::size_t>(count));
+      d::Batch_Type b;
+      b.Count = count;
+      for (std::int32_t q = 0; q < count; ++q) {
+        // Written rows: all of the block, or a window that moves with the reflection (some
+        // reflections of a batch then write rows that others do not).
+        const std::int32_t lo = narrow ? (5 + 3 * q) % 90 : 0, hi = narrow ? lo + 9 + q % 29 : ks::Block_Points - 1;
+        b.Lo[q] = lo, b.Hi[q] = hi;
+        d::Pair_Rows_Type& r = records[static_cast<std::size_t>(q)];
+        for (std::int32_t f = 0; f < d::Factor_Count; ++f)
+          for (std::int32_t j = 0; j < ks::Block_Points; ++j)
+            r.F[f][j] = j >= (lo & ~7) && j <= (hi | 7) ? std::cos(0.37f * static_cast<float>(j + 11 * q + 97 * f)) : nan;
+        for (std::int32_t k = 1; k <= params; ++k)
+          deriv[static_cast<std::size_t>(q)][static_cast<std::size_t>(k)] =
+              (k + q) % 13 == 0 ? 0.0f : std::sin(1.3f * static_cast<float>(k) + 0.7f * static_cast<float>(q));
+        row[static_cast<std::size_t>(q)] = deriv[static_cast<std::size_t>(q)].data();
+        b.Rows[q] = &r;
+      }
+      // Columns that start from values of their own, in an order that mixes the factors.
+      ks::Jacobian_Block_Type block;
+      block.Size(params);
+      std::vector<d::Dense_Column_Type> cols;
+      for (std::int32_t k = params; k >= 1; --k) {
+        if (factor[static_cast<std::size_t>(k)] < 0) continue;
+        float* c = block.Column(k);
+        for (std::int32_t j = 0; j < ks::Block_Points; ++j) c[j] = 0.01f * static_cast<float>(j % 7 - k % 5);
+        cols.push_back({c, k, factor[static_cast<std::size_t>(k)]});
+      }
+      const auto start = block.J;
+      // The reference: the rows of the batch (those some reflection wrote, by groups of eight).
+      std::int32_t j_lo = ks::Block_Points, j_hi = 0;
+      for (std::int32_t q = 0; q < count; ++q) j_lo = std::min(j_lo, b.Lo[q] & ~7), j_hi = std::max(j_hi, (b.Hi[q] | 7) + 1);
+      std::vector<float> want(start.begin(), start.end());
+      for (const d::Dense_Column_Type& c : cols) {
+        const std::int32_t f = c.F == d::Half_Position ? d::Position : c.F;
+        for (std::int32_t j = j_lo; j < j_hi; ++j) {
+          float& v = want[static_cast<std::size_t>(c.K - 1) * ks::Block_Points + static_cast<std::size_t>(j)];
+          for (std::int32_t q = 0; q < count; ++q) {
+            const float w = (c.F == d::Half_Position ? 0.5f : 1.0f) * row[static_cast<std::size_t>(q)][c.K];
+            const bool written = j >= (b.Lo[q] & ~7) && j <= (b.Hi[q] | 7);
+            v = std::fma(w, written ? b.Rows[q]->F[f][j] : 0.0f, v);
+          }
+        }
+      }
+      d::Batch_Type whole = b;
+      kernels.Dense_Columns(cols.data(), static_cast<std::int32_t>(cols.size()), row.data(), whole);
+      std::int32_t bad = 0;
+      for (std::size_t i = 0; i < want.size() && bad < 10; ++i)
+        if (!(block.J[i] == want[i])) {
+          ++bad;
+          ADD_FAILURE() << what << ": parameter " << i / ks::Block_Points + 1 << " at row " << i % ks::Block_Points
+                        << ": " << block.J[i] << " against " << want[i];
+        }
+      // Eight reflections at a time (the rows written afresh: the kernel zeroed some).
+      const auto by_whole = block.J;
+      block.J = start;
+      for (std::int32_t q0 = 0; q0 < count; q0 += 8) {
+        d::Batch_Type part;
+        part.Count = std::min<std::int32_t>(8, count - q0);
+        for (std::int32_t q = 0; q < part.Count; ++q) {
+          part.Rows[q] = b.Rows[q0 + q], part.Lo[q] = b.Lo[q0 + q], part.Hi[q] = b.Hi[q0 + q];
+          d::Pair_Rows_Type& r = *part.Rows[q];
+          for (std::int32_t f = 0; f < d::Factor_Count; ++f)
+            for (std::int32_t j = 0; j < ks::Block_Points; ++j)
+              if (j < (part.Lo[q] & ~7) || j > (part.Hi[q] | 7)) r.F[f][j] = nan;
+        }
+        kernels.Dense_Columns(cols.data(), static_cast<std::int32_t>(cols.size()), row.data() + q0, part);
+      }
+      EXPECT_TRUE(block.J == by_whole) << what;
+    }
 }
 
 }  // namespace
