@@ -208,6 +208,8 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
   ag.All = Point_Set_Statistics{};
   ag.Bragg = Point_Set_Statistics{};
   const auto excluded = Excluded_Points(run.Store, pattern, npts);
+  // The background of a point is BK itself but for a scaled background profile.
+  const bool profile_background = run.Store.Pattern_Data_Set(pattern).Items.Bkg_Model == Background_Model::File;
   Sums_Type all, none;
   std::int32_t counted = 0;
   float rprev = 0.0f;
@@ -217,7 +219,7 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
       if (i1 <= i && i <= i2) skip = true;
     if (skip) continue;
     ++counted;
-    const float yb = POINT_BACKGROUND(run.Store, i, pattern);
+    const float yb = profile_background ? POINT_BACKGROUND(run.Store, i, pattern) : run.Store.BK(i, pattern);
     const float y = run.Store.Y(i, pattern), var = run.Store.VAR(i, pattern);
     const float ycalc = yb + run.Store.YC(i, pattern);
     const float d = y - ycalc;
