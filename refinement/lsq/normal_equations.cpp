@@ -247,16 +247,21 @@ void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e) {
     if (e.Work.size() < 2 * u * stride) e.Work.resize(2 * u * stride);
     double* x = e.Work.data();
     double* y = x + u * stride;
-    std::array<double, Block_Points> weight{}, residual{};
-    for (std::int32_t r = 0; r < rows; ++r) {
-      weight[static_cast<std::size_t>(r)] = block.Weight[static_cast<std::size_t>(r)];
-      residual[static_cast<std::size_t>(r)] = block.Residual[static_cast<std::size_t>(r)];
+    // Every column is converted whole, in loops of a fixed length that the compiler turns
+    // into vector code; the rows past the block's up to the next multiple of four, which the
+    // rank-k update reads, are then set to 0 (it reads none beyond).
+    alignas(32) std::array<double, Block_Points> weight, residual;
+#pragma omp simd
+    for (std::int32_t r = 0; r < Block_Points; ++r) {
+      weight[static_cast<std::size_t>(r)] = r < rows ? block.Weight[static_cast<std::size_t>(r)] : 0.0f;
+      residual[static_cast<std::size_t>(r)] = r < rows ? block.Residual[static_cast<std::size_t>(r)] : 0.0f;
     }
     for (std::size_t a = 0; a < u; ++a) {
-      const float* col = block.J.data() + static_cast<std::size_t>(used[a] - 1) * stride;
-      double* xa = x + a * stride;
-      double* ya = y + a * stride;
-      for (std::int32_t r = 0; r < rows; ++r) {
+      const float* __restrict col = block.J.data() + static_cast<std::size_t>(used[a] - 1) * stride;
+      double* __restrict xa = x + a * stride;
+      double* __restrict ya = y + a * stride;
+#pragma omp simd
+      for (std::int32_t r = 0; r < Block_Points; ++r) {
         const double d = col[r];
         ya[r] = d;
         xa[r] = weight[static_cast<std::size_t>(r)] * d;  // exact
