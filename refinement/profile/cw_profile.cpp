@@ -810,6 +810,7 @@ void Finish_CW_Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_
   std::size_t count = 0;
   bool listed = true;
   Background_Terms_To(p, ctx.Background_Cursor, i, x, [&](const Param_Ref_Type& ref, float v) {
+    if (ref.Number <= 0) return;  // not refined
     Add_Derivative(d, ref, v);
     if (count < Room) touched[count++] = ref.Number;
     else listed = false;
