@@ -194,16 +194,43 @@ void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, double* vx, 
   Add_Terms(nz, w, r, vx, rjac, ld);
 }
 
-void Add_Block_Row(Jacobian_Block_Type& block, std::span<const float> deriv, float w, float r,
-                   Point_Derivs_Type& nz) {
+namespace {
+
+/// The row of the block that the next point takes.
+std::int32_t Next_Row(const Jacobian_Block_Type& block) {
   if (block.Rows >= Block_Points)
     throw std::length_error("A block of the Jacobian holds at most " + std::to_string(Block_Points) + " points");
-  const std::int32_t row = block.Rows;
-  Gather_Nonzero(deriv, block.N, nz);
-  for (std::size_t a = 0; a < nz.Number.size(); ++a) block.Column(nz.Number[a])[row] += nz.Value[a];
+  return block.Rows;
+}
+
+/// Ends row `row` of the block: its point's weight and residual.
+void End_Row(Jacobian_Block_Type& block, std::int32_t row, float w, float r) {
   block.Weight[static_cast<std::size_t>(row)] = w;
   block.Residual[static_cast<std::size_t>(row)] = r;
   ++block.Rows;
+}
+
+}  // namespace
+
+void Add_Block_Row(Jacobian_Block_Type& block, std::span<const float> deriv, float w, float r,
+                   Point_Derivs_Type& nz) {
+  const std::int32_t row = Next_Row(block);
+  Gather_Nonzero(deriv, block.N, nz);
+  for (std::size_t a = 0; a < nz.Number.size(); ++a) block.Column(nz.Number[a])[row] += nz.Value[a];
+  End_Row(block, row, w, r);
+}
+
+void Add_Block_Row_Entries(Jacobian_Block_Type& block, std::span<float> deriv, std::span<const std::int32_t> numbers,
+                           float w, float r) {
+  const std::int32_t row = Next_Row(block);
+  for (const std::int32_t k : numbers) {
+    if (k < 1 || static_cast<std::size_t>(k) >= deriv.size()) continue;
+    // A number listed twice finds its entry taken (0) the second time.
+    const float v = deriv[static_cast<std::size_t>(k)];
+    deriv[static_cast<std::size_t>(k)] = 0.0f;
+    if (v != 0.0f && k <= block.N) block.Column(k)[row] += v;
+  }
+  End_Row(block, row, w, r);
 }
 
 void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e) {
@@ -220,16 +247,21 @@ void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e) {
     if (e.Work.size() < 2 * u * stride) e.Work.resize(2 * u * stride);
     double* x = e.Work.data();
     double* y = x + u * stride;
-    std::array<double, Block_Points> weight{}, residual{};
-    for (std::int32_t r = 0; r < rows; ++r) {
-      weight[static_cast<std::size_t>(r)] = block.Weight[static_cast<std::size_t>(r)];
-      residual[static_cast<std::size_t>(r)] = block.Residual[static_cast<std::size_t>(r)];
+    // Every column is converted whole, in loops of a fixed length that the compiler turns
+    // into vector code; the rows past the block's up to the next multiple of four, which the
+    // rank-k update reads, are then set to 0 (it reads none beyond).
+    alignas(32) std::array<double, Block_Points> weight, residual;
+#pragma omp simd
+    for (std::int32_t r = 0; r < Block_Points; ++r) {
+      weight[static_cast<std::size_t>(r)] = r < rows ? block.Weight[static_cast<std::size_t>(r)] : 0.0f;
+      residual[static_cast<std::size_t>(r)] = r < rows ? block.Residual[static_cast<std::size_t>(r)] : 0.0f;
     }
     for (std::size_t a = 0; a < u; ++a) {
-      const float* col = block.J.data() + static_cast<std::size_t>(used[a] - 1) * stride;
-      double* xa = x + a * stride;
-      double* ya = y + a * stride;
-      for (std::int32_t r = 0; r < rows; ++r) {
+      const float* __restrict col = block.J.data() + static_cast<std::size_t>(used[a] - 1) * stride;
+      double* __restrict xa = x + a * stride;
+      double* __restrict ya = y + a * stride;
+#pragma omp simd
+      for (std::int32_t r = 0; r < Block_Points; ++r) {
         const double d = col[r];
         ya[r] = d;
         xa[r] = weight[static_cast<std::size_t>(r)] * d;  // exact

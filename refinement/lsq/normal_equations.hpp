@@ -65,6 +65,11 @@ void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, double* vx, 
 /// are added (+=) into the row's columns. Throws std::length_error on a full block.
 void Add_Block_Row(Jacobian_Block_Type& block, std::span<const float> deriv, float w, float r,
                    Point_Derivs_Type& nz);
+/// Add_Block_Row for a derivative vector whose non-zero entries are among `numbers` (a
+/// number may be listed more than once): those entries are added as Add_Block_Row adds
+/// them, and set to 0, so that a vector that is zero elsewhere is zero again after.
+void Add_Block_Row_Entries(Jacobian_Block_Type& block, std::span<float> deriv, std::span<const std::int32_t> numbers,
+                           float w, float r);
 
 /// Adds the shares `parts`, in their order, into the upper triangle of rjac (leading
 /// dimension ld) and into vx, for n parameters: each element is summed over the shares in

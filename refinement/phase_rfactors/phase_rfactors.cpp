@@ -226,22 +226,29 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
   const Phase_Items_Type& phi = store.Phase_Data_Set(nph).Items;
   const bool nucmag = Nuclear_And_Magnetic(phi);
   const bool stored = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
-  std::vector<Partition_Type> parts(static_cast<std::size_t>(std::max(nref, 0)) + 1);
+  // The sums formed here are kept for every reflection; those the point pass gathered are
+  // taken one reflection at a time (a reflection's view reads only its own entries of the
+  // store, which the loop below changes after it).
+  std::vector<Partition_Type> parts;
   if (gathered == nullptr) {
+    parts.resize(static_cast<std::size_t>(std::max(nref, 0)) + 1);
     Form_Partition(run, pp, nph, nref, parts);
-  } else {
-    for (std::int32_t k = 1; k <= nref; ++k) {
-      Partition_Type& part = parts[static_cast<std::size_t>(k)];
-      if (!Partitioned(run.Store, pp, nph, k, part)) continue;
-      part.Used = true;
-      part.Omega_Sum = static_cast<float>(gathered->Omega_Sum[static_cast<std::size_t>(k)]);
-      part.Pobs = static_cast<float>(gathered->Pobs[static_cast<std::size_t>(k)]);
-    }
   }
+  Partition_Type taken;
+  const auto part_of = [&](std::int32_t k) -> const Partition_Type& {
+    if (gathered == nullptr) return parts[static_cast<std::size_t>(k)];
+    taken = Partition_Type{};
+    if (Partitioned(run.Store, pp, nph, k, taken)) {
+      taken.Used = true;
+      taken.Omega_Sum = static_cast<float>(gathered->Omega_Sum[static_cast<std::size_t>(k)]);
+      taken.Pobs = static_cast<float>(gathered->Pobs[static_cast<std::size_t>(k)]);
+    }
+    return taken;
+  };
   // First reflection of each (h, k, l, nuclear/magnetic code) of the phase met in the pass.
   std::map<std::tuple<int, int, int, int>, std::int32_t> first_of;
   for (std::int32_t k = 1; k <= nref; ++k) {
-    const Partition_Type& part = parts[static_cast<std::size_t>(k)];
+    const Partition_Type& part = part_of(k);
     if (!part.Used) continue;
     const std::int32_t code = irefs(k, pat);
     const Reflection_View_Type& sd = part.View;

@@ -6,9 +6,11 @@
 #include "refinement/background/background.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "library/math/general_maths.hpp"
@@ -598,11 +600,14 @@ template <bool Slopes = true>
   return out;
 }
 
-void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x) {
-  std::span<float> d(ctx.Shape.Deriv);
+// The background derivatives of point i at abscissa x: add_ref(ref, v) for each term v of the
+// global parameter `ref`, in the order they are summed; `cursor` is the background interval
+// the last point was in.
+template <class Add_Ref>
+void Background_Terms_To(const CW_Pattern_Type& p, std::int32_t& cursor, std::int32_t i, float x, Add_Ref&& add_ref) {
   const Pattern_Settings_Type& s = p.S;
   const auto add = [&](std::int32_t slot, float v) {
-    if (slot >= 1 && slot < static_cast<std::int32_t>(p.Global_Ref.size())) Add_Derivative(d, p.Global_Ref[slot], v);
+    if (slot >= 1 && slot < static_cast<std::int32_t>(p.Global_Ref.size())) add_ref(p.Global_Ref[slot], v);
   };
   const std::int32_t first = 14;  // the background slots of the global parameters: 14 to 37
   const Store_Type& store = p.Run->Store;
@@ -626,7 +631,7 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
   if (s.Background_Points && s.Background_X.size() >= 2) {
     const auto& bx = s.Background_X;
     const std::int32_t nb = static_cast<std::int32_t>(bx.size());
-    std::int32_t& kc = ctx.Background_Cursor;
+    std::int32_t& kc = cursor;
     // The interval of the point, found from the last one: a pass may start at any point.
     if (kc < 1 || kc >= nb || bx[kc - 1] > x) kc = std::max(orvl::Locate_In_Sorted(bx, nb, x), 1);
     while (kc + 1 < nb && bx[kc] < x) ++kc;
@@ -680,6 +685,12 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
       add(sr, aj * (qr * std::cos(qr) - std::sin(qr)) / qr / rj);
     }
   }
+}
+
+void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x) {
+  const std::span<float> d(ctx.Shape.Deriv);
+  Background_Terms_To(p, ctx.Background_Cursor, i, x,
+                      [d](const Param_Ref_Type& ref, float v) { Add_Derivative(d, ref, v); });
 }
 
 float Weight(Store_Type& store, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b) {
@@ -754,23 +765,63 @@ Role_Factors_Type cw_internal::Kernel_Factors(const Profile_Context_Type& pc, Pe
   return rf;
 }
 
-void cw_internal::Point_Tail(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, float yc,
-                             bool refine) {
+namespace {
+
+/// Writes YC(i) = yc and gives the residual and weight of point i against its background.
+struct Point_Fit_Type {
+  float Rho = 0.0f, W = 0.0f;
+};
+Point_Fit_Type Fit_Point(const CW_Pattern_Type& p, std::int32_t i, float yc) {
   Store_Type& store = p.Run->Store;
   const std::int32_t pat = p.Pat;
-  if (refine) Background_Terms(p, ctx, i, x);
   store.YC(i, pat) = yc;
-  if (!refine) return;
-  const float b = POINT_BACKGROUND(p.Run->Store, i, pat);
-  const float rho = store.Y(i, pat) - yc - b;
-  const float w = Weight(store, p.S, i, pat, yc, b) * p.S.Pattern_Weight;
-  Point_Least_Squares_Terms(ctx, p.NPar, w, rho);
+  // The background of the point: BK itself but for a scaled background profile.
+  const float b = p.S.Bkg_Model == Background_Model::File ? POINT_BACKGROUND(store, i, pat) : store.BK(i, pat);
+  return {store.Y(i, pat) - yc - b, Weight(store, p.S, i, pat, yc, b) * p.S.Pattern_Weight};
+}
+
+}  // namespace
+
+void cw_internal::Point_Tail(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, float yc,
+                             bool refine) {
+  if (!refine) {
+    p.Run->Store.YC(i, p.Pat) = yc;
+    return;
+  }
+  Background_Terms(p, ctx, i, x);
+  const Point_Fit_Type f = Fit_Point(p, i, yc);
+  Point_Least_Squares_Terms(ctx, p.NPar, f.W, f.Rho);
 }
 
 void Finish_CW_Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, float yc) {
   const bool refine = Forms_Derivatives(p);
-  if (refine) std::fill(ctx.Shape.Deriv.begin(), ctx.Shape.Deriv.end(), 0.0f);
-  Point_Tail(p, ctx, i, x, yc, refine);
+  if (!refine || ctx.Block == nullptr) {
+    if (refine) std::fill(ctx.Shape.Deriv.begin(), ctx.Shape.Deriv.end(), 0.0f);
+    Point_Tail(p, ctx, i, x, yc, refine);
+    return;
+  }
+  // The block kernel has put the point's profile derivatives in the block: its own row adds
+  // only the background's. They are summed in the derivative vector, which is zero between
+  // points, at the entries listed as they are touched; the row takes those entries and
+  // zeroes them again, so that no pass over the whole vector is needed.
+  const std::span<float> d(ctx.Shape.Deriv);
+  constexpr std::size_t Room = 64;  // more than the background's terms at one point
+  std::array<std::int32_t, Room> touched;
+  std::size_t count = 0;
+  bool listed = true;
+  Background_Terms_To(p, ctx.Background_Cursor, i, x, [&](const Param_Ref_Type& ref, float v) {
+    if (ref.Number <= 0) return;  // not refined
+    Add_Derivative(d, ref, v);
+    if (count < Room) touched[count++] = ref.Number;
+    else listed = false;
+  });
+  const Point_Fit_Type f = Fit_Point(p, i, yc);
+  if (listed) {
+    Add_Block_Row_Entries(*ctx.Block, d, std::span<const std::int32_t>(touched.data(), count), f.W, f.Rho);
+    return;
+  }
+  Point_Least_Squares_Terms(ctx, p.NPar, f.W, f.Rho);
+  std::fill(d.begin(), d.end(), 0.0f);
 }
 
 void Point_Least_Squares_Terms(CW_Context_Type& ctx, std::int32_t n, float w, float rho) {

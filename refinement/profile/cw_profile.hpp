@@ -168,7 +168,8 @@ float Deriv_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, f
 
 /// Ends point i at abscissa x whose reflections a block kernel has summed into yc (and whose
 /// profile derivatives it has put in ctx.Block) as the point routines end a point: its
-/// background derivatives, YC, weight and least-squares terms.
+/// background derivatives, YC, weight and least-squares terms. With a block, the derivative
+/// vector ctx.Shape.Deriv is taken as zero (as Prepare_CW_Context leaves it), and is left so.
 void Finish_CW_Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, float yc);
 
 /// What the point loop reads of reflection r (1-based) as the last cycle left it in the store

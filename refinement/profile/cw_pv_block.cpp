@@ -187,11 +187,20 @@ bool Without_Set(const Slot_Data_Type& sd) {
 // a factor with its asymmetry on or off): bit e of mask[e / 64] for candidate e.
 void Candidate_Mask(const Phase_Candidates_Type& pc, std::span<const float> row, bool asym, std::uint64_t* mask,
                     std::int32_t words) {
-  std::fill(mask, mask + words, std::uint64_t{0});
   const std::int8_t* factor = asym ? pc.Asym.data() : pc.Plain.data();
-  for (std::size_t e = 0; e < pc.K.size(); ++e) {
-    const bool acts = (row[static_cast<std::size_t>(pc.K[e])] != 0.0f) & (factor[e] != No_Factor);
-    mask[e / 64] |= static_cast<std::uint64_t>(acts) << (e % 64);
+  const std::int32_t* k = pc.K.data();
+  const float* d = row.data();
+  const std::size_t n = pc.K.size();
+  // Each word's bits are formed in a register and stored once.
+  for (std::int32_t w = 0; w < words; ++w) {
+    std::uint64_t bits = 0;
+    const std::size_t first = static_cast<std::size_t>(w) * 64;
+    const std::size_t end = std::min(n, first + 64);
+    for (std::size_t e = first; e < end; ++e) {
+      const bool acts = (d[static_cast<std::size_t>(k[e])] != 0.0f) & (factor[e] != No_Factor);
+      bits |= static_cast<std::uint64_t>(acts) << (e - first);
+    }
+    mask[w] = bits;
   }
 }
 

@@ -41,6 +41,15 @@ std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(Store_Type& s
   return r;
 }
 
+/// Whether pattern p scales a background profile: the background of a point is BK itself
+/// otherwise, read without the profile's terms.
+bool Scaled_Background_Profile(Store_Type& store, std::int32_t p) {
+  return store.Pattern_Data_Set(p).Items.Bkg_Model == Background_Model::File;
+}
+float Background_At(Store_Type& store, bool profile_background, std::int32_t i, std::int32_t p) {
+  return profile_background ? POINT_BACKGROUND(store, i, p) : store.BK(i, p);
+}
+
 /// The nine plain sums of one point set (and the Durbin-Watson numerator).
 struct Sums_Type {
   float Deviance = 0, InvYcal = 0, Ydif = 0, Residual = 0, Yobs = 0, wYobsSQ = 0, Ycal = 0, Ynet = 0, wYnetSQ = 0;
@@ -165,6 +174,7 @@ float Correlated_Residuals_Factor(Store_Type& store, std::int32_t p, std::int32_
                                   const std::vector<std::pair<std::int32_t, std::int32_t>>& excluded,
                                   float bragg_residual) {
   constexpr float Two_Pi = 6.2831855f;
+  const bool profile_background = Scaled_Background_Profile(store, p);
   float dprev = 0.0f, vprev = 1.0f, S = 0.0f, R = 0.0f;
   bool in_run = false;
   for (std::int32_t i = 2; i <= npts; ++i) {
@@ -175,7 +185,7 @@ float Correlated_Residuals_Factor(Store_Type& store, std::int32_t p, std::int32_
       if (i1 <= i && i <= i2) skip = true;
     if (skip) continue;
     const float var = store.VAR(i, p);
-    const float d = store.Y(i, p) - POINT_BACKGROUND(store, i, p) - store.YC(i, p);
+    const float d = store.Y(i, p) - Background_At(store, profile_background, i, p) - store.YC(i, p);
     if (dprev * d > 0.0f) {
       if (!in_run) {
         S += R * R;
@@ -208,6 +218,7 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
   ag.All = Point_Set_Statistics{};
   ag.Bragg = Point_Set_Statistics{};
   const auto excluded = Excluded_Points(run.Store, pattern, npts);
+  const bool profile_background = Scaled_Background_Profile(run.Store, pattern);
   Sums_Type all, none;
   std::int32_t counted = 0;
   float rprev = 0.0f;
@@ -217,7 +228,7 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
       if (i1 <= i && i <= i2) skip = true;
     if (skip) continue;
     ++counted;
-    const float yb = POINT_BACKGROUND(run.Store, i, pattern);
+    const float yb = Background_At(run.Store, profile_background, i, pattern);
     const float y = run.Store.Y(i, pattern), var = run.Store.VAR(i, pattern);
     const float ycalc = yb + run.Store.YC(i, pattern);
     const float d = y - ycalc;

@@ -626,6 +626,59 @@ TEST(NormalEquationsAccumulation, VectorAndGenericBlockUpdatesAgree) {
   EXPECT_EQ(generic[1], 0.0);  // (2, 1): below the diagonal
 }
 
+// A row formed from the entries a point touched, listed as it touched them (twice, out of
+// range), is the row formed from the whole vector, and leaves the vector zero.
+TEST(NormalEquationsAccumulation, ListedEntriesMakeTheRowOfTheWholeVector) {
+  const int n = 21;
+  Jacobian_Block_Type whole, listed;
+  whole.Size(n);
+  listed.Size(n);
+  Point_Derivs_Type nz;
+  std::vector<float> deriv(static_cast<std::size_t>(n) + 1, 0.0f);
+  for (int r = 0; r < 40; ++r) {
+    std::vector<std::int32_t> numbers;
+    for (int k : {3 + r % 4, 17, 3 + r % 4, 21, 0, n + 1}) {
+      if (k >= 1 && k <= n) deriv[static_cast<std::size_t>(k)] += 0.3f * std::cos(static_cast<float>(r * k));
+      numbers.push_back(k);
+    }
+    if (r % 5 == 0) deriv[17] = 0.0f;  // a listed entry that stays 0 adds no column
+    const float w = 1.0f + static_cast<float>(r), res = 0.25f * static_cast<float>(r % 3);
+    Add_Block_Row(whole, deriv, w, res, nz);
+    Add_Block_Row_Entries(listed, deriv, numbers, w, res);
+    ASSERT_TRUE(std::all_of(deriv.begin(), deriv.end(), [](float v) { return v == 0.0f; })) << "row " << r;
+  }
+  EXPECT_EQ(listed.Rows, whole.Rows);
+  EXPECT_EQ(listed.J, whole.J);
+  EXPECT_EQ(listed.Weight, whole.Weight);
+  EXPECT_EQ(listed.Residual, whole.Residual);
+  std::sort(whole.Used.begin(), whole.Used.end());
+  std::sort(listed.Used.begin(), listed.Used.end());
+  EXPECT_EQ(listed.Used, whole.Used);
+  EXPECT_EQ(listed.Marked, whole.Marked);
+}
+
+// A block of fewer rows than the last one takes nothing of what that one left past its rows
+// (weights that are not finite, here).
+TEST(NormalEquationsAccumulation, AShorterBlockTakesNothingOfTheLongerOneBefore) {
+  Jacobian_Block_Type block;
+  block.Size(3);
+  Point_Derivs_Type nz;
+  const std::vector<float> deriv = {0.0f, 1.0f, 0.5f, 2.0f};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int r = 0; r < Block_Points; ++r) Add_Block_Row(block, deriv, nan, nan, nz);
+  Normal_Equations_Type first;
+  Add_Block_Terms(block, first);
+  for (int r = 0; r < 5; ++r) Add_Block_Row(block, deriv, 2.0f, 1.0f, nz);
+  Normal_Equations_Type e;
+  Add_Block_Terms(block, e);
+  ASSERT_EQ(e.N, 3);
+  EXPECT_EQ(e.Vx[0], 10.0);  // 5 rows of 2 x 1 x 1
+  EXPECT_EQ(e.Vx[2], 20.0);
+  EXPECT_EQ(e.Rjac[0], 10.0);
+  EXPECT_EQ(e.Rjac[2 + 3 * 2], 40.0);
+  EXPECT_EQ(e.Rjac[0 + 3 * 1], 5.0);
+}
+
 TEST(NormalEquationsAccumulation, AFullBlockTakesNoMoreRows) {
   Jacobian_Block_Type block;
   block.Size(2);
