@@ -276,17 +276,6 @@ Number_Lists& Scratch_Numbers() {
 constexpr std::array<float, 11> Powers_Of_Ten = {1.0f,   1.0e1f, 1.0e2f, 1.0e3f, 1.0e4f, 1.0e5f,
                                                  1.0e6f, 1.0e7f, 1.0e8f, 1.0e9f, 1.0e10f};
 
-/// One number of `text` as the number reader reads a word; false unless it is exactly one.
-bool One_Word_Number(std::string_view text, float& value) {
-  thread_local std::vector<float> reals;
-  thread_local std::vector<int32_t> integers;
-  int32_t n = 0;
-  GETNUM(text, reals, integers, n);
-  if (Text_Error || n != 1) return false;
-  value = reals[0];
-  return true;
-}
-
 /// A single word "value" or "value(sigma)" read as Get_Values_With_Std reads it, without
 /// its copies of the word; false, with nothing read, for any other word, which is then
 /// left to that reader.
@@ -303,14 +292,14 @@ bool Plain_Word_Value(std::string_view word, float& value, float& sigma) {
   if ((a == std::string_view::npos) != (b == std::string_view::npos)) return false;
   if (a == std::string_view::npos) {
     sigma = 0.0f;
-    return One_Word_Number(word, value);
+    return Read_One_Getnum_Number(word, value);
   }
   if (b < a) return false;
   const std::string_view value_text = word.substr(0, a);
   const std::size_t dot = value_text.find('.');
   const std::size_t decimals = dot == std::string_view::npos ? 0 : a - dot - 1;
   if (decimals >= Powers_Of_Ten.size()) return false;
-  if (!One_Word_Number(value_text, value) || !One_Word_Number(word.substr(a + 1, b - a - 1), sigma)) return false;
+  if (!Read_One_Getnum_Number(value_text, value) || !Read_One_Getnum_Number(word.substr(a + 1, b - a - 1), sigma)) return false;
   if (dot != std::string_view::npos) sigma = sigma / Powers_Of_Ten[decimals];
   return true;
 }
