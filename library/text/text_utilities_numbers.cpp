@@ -211,20 +211,23 @@ void GETNUM(std::string_view line, std::vector<float>& vet, std::vector<int32_t>
 }
 
 bool Read_One_Getnum_Number(std::string_view line, float& value) {
-  if (line.find(' ') != std::string_view::npos) {
-    // Blanks: the words as GETNUM reads them (the error of a later word included).
-    thread_local std::vector<float> reals;
-    thread_local std::vector<int32_t> integers;
-    int32_t n = 0;
-    GETNUM(line, reals, integers, n);
-    if (Text_Error || n != 1) return false;
-    value = reals[0];
+  // Mostly a single word, read as such; a blank stops that reading as a bad character,
+  // and the line is then read by its words as GETNUM reads them (the error of a later
+  // word included).
+  Init_Text_Error();
+  if (line.empty()) return false;
+  Scanned_Number x;
+  if (Scan_Getnum_Word(line, x)) {
+    value = x.real;
     return true;
   }
-  Init_Text_Error();
-  Scanned_Number x;
-  if (line.empty() || !Scan_Getnum_Word(line, x)) return false;
-  value = x.real;
+  if (line.find(' ') == std::string_view::npos) return false;
+  thread_local std::vector<float> reals;
+  thread_local std::vector<int32_t> integers;
+  int32_t n = 0;
+  GETNUM(line, reals, integers, n);
+  if (Text_Error || n != 1) return false;
+  value = reals[0];
   return true;
 }
 
