@@ -53,7 +53,16 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 /// True when the two texts are the same letters, case aside.
 bool Equal_No_Case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k)
+  // Names mostly agree byte for byte over a long head ("_atom_site_..."): passed 8 bytes
+  // at a time while they do, the rest compared letter by letter.
+  std::size_t k = 0;
+  for (; k + 8 <= a.size(); k += 8) {
+    uint64_t x = 0, y = 0;
+    std::memcpy(&x, a.data() + k, 8);
+    std::memcpy(&y, b.data() + k, 8);
+    if (x != y) break;
+  }
+  for (; k < a.size(); ++k)
     if (Lower(a[k]) != Lower(b[k])) return false;
   return true;
 }
