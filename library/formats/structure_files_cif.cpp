@@ -290,23 +290,26 @@ constexpr std::array<float, 11> Powers_Of_Ten = {1.0f,   1.0e1f, 1.0e2f, 1.0e3f,
 /// left to that reader.
 bool Plain_Word_Value(std::string_view word, float& value, float& sigma) {
   if (word.empty()) return false;
-  // One pass finds the first "(" and ")", and any character that ends or splits the word.
-  std::size_t a = std::string_view::npos, b = std::string_view::npos;
+  // One pass finds the first "(" and ")", the first point before the "(", and any
+  // character that ends or splits the word.
+  constexpr std::size_t none = std::string_view::npos;
+  std::size_t a = none, b = none, dot = none;
   for (std::size_t i = 0; i < word.size(); ++i) {
     const char c = word[i];
+    if (c > ')' && c != '.') continue;  // digits, letters, signs: nothing to note
     if (c == ' ' || c == '!' || c == '#') return false;
-    if (c == '(' && a == std::string_view::npos) a = i;
-    else if (c == ')' && b == std::string_view::npos) b = i;
+    if (c == '(' && a == none) a = i;
+    else if (c == ')' && b == none) b = i;
+    else if (c == '.' && dot == none && a == none) dot = i;
   }
-  if ((a == std::string_view::npos) != (b == std::string_view::npos)) return false;
-  if (a == std::string_view::npos) {
+  if ((a == none) != (b == none)) return false;
+  if (a == none) {
     sigma = 0.0f;
     return Read_One_Getnum_Number(word, value);
   }
   if (b < a) return false;
   const std::string_view value_text = word.substr(0, a);
-  const std::size_t dot = value_text.find('.');
-  const std::size_t decimals = dot == std::string_view::npos ? 0 : a - dot - 1;
+  const std::size_t decimals = dot == none ? 0 : a - dot - 1;
   if (decimals >= Powers_Of_Ten.size()) return false;
   if (!Read_One_Getnum_Number(value_text, value) || !Read_One_Getnum_Number(word.substr(a + 1, b - a - 1), sigma)) return false;
   if (dot != std::string_view::npos) sigma = sigma / Powers_Of_Ten[decimals];
