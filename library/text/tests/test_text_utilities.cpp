@@ -299,6 +299,22 @@ TEST(Numbers_In_Text, GetnumReadsEveryWord) {
   EXPECT_EQ(ismall[5], 6);
 }
 
+/// The real and the integer GETNUM reads from a line of one word, which must read
+/// without error.
+struct Getnum_Word {
+  float real = 0.0f;
+  int32_t integer = 0;
+};
+Getnum_Word Getnum_Of_Word(const char* word) {
+  std::vector<float> v(1);
+  std::vector<int32_t> iv(1);
+  int32_t n = 0;
+  GETNUM(word, v, iv, n);
+  EXPECT_FALSE(Text_Error) << word;
+  EXPECT_EQ(n, 1) << word;
+  return {v.empty() ? 0.0f : v[0], iv.empty() ? 0 : iv[0]};
+}
+
 TEST(Numbers_In_Text, GetnumWordForms) {
   struct Case {
     const char* word;
@@ -311,14 +327,9 @@ TEST(Numbers_In_Text, GetnumWordForms) {
       {"1E", 1.0f, 1},
   };
   for (const Case& c : cases) {
-    std::vector<float> v(1);
-    std::vector<int32_t> iv(1);
-    int32_t n = 0;
-    GETNUM(c.word, v, iv, n);
-    EXPECT_FALSE(Text_Error) << c.word;
-    EXPECT_EQ(n, 1) << c.word;
-    EXPECT_FLOAT_EQ(v[0], c.real) << c.word;
-    EXPECT_EQ(iv[0], c.integer) << c.word;
+    const Getnum_Word w = Getnum_Of_Word(c.word);
+    EXPECT_FLOAT_EQ(w.real, c.real) << c.word;
+    EXPECT_EQ(w.integer, c.integer) << c.word;
   }
 }
 
@@ -372,14 +383,9 @@ TEST(Numbers_In_Text, OneNumberReadsTheBitsOfGetnum) {
       {".0000000000000000000000000000000000000000000000000000012", 0x00000000u, 0},
   };
   for (const Case& c : cases) {
-    std::vector<float> v(1);
-    std::vector<int32_t> iv(1);
-    int32_t n = 0;
-    GETNUM(c.word, v, iv, n);
-    ASSERT_FALSE(Text_Error) << c.word;
-    ASSERT_EQ(n, 1) << c.word;
-    EXPECT_EQ(std::bit_cast<uint32_t>(v[0]), c.bits) << c.word;
-    EXPECT_EQ(iv[0], c.integer) << c.word;
+    const Getnum_Word w = Getnum_Of_Word(c.word);
+    EXPECT_EQ(std::bit_cast<uint32_t>(w.real), c.bits) << c.word;
+    EXPECT_EQ(w.integer, c.integer) << c.word;
     float one = 5.0f;
     EXPECT_TRUE(Read_One_Getnum_Number(c.word, one)) << c.word;
     EXPECT_EQ(std::bit_cast<uint32_t>(one), c.bits) << c.word;
