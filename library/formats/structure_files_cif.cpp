@@ -698,8 +698,7 @@ Value_Sigma Word_Value(std::string_view word) {
 /// The atom of a row; `formula` holds the elements of the block's formula, which decide
 /// the element of a label when the row names no species.
 Atom_Site_Type Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>& formula) {
-  Atom_Site_Type atom;
-  Init_Atom(atom);
+  Atom_Site_Type atom{};  // a fresh record, as Init_Atom makes it
   atom.Label = r.At(Label).substr(0, Atom_Label_Length);
   const std::string_view type_word = r.Has(Type) ? r.At(Type) : std::string_view();
   const std::string_view type = type_word.substr(0, Len_Trim(type_word));
