@@ -53,7 +53,16 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 /// True when the two texts are the same letters, case aside.
 bool Equal_No_Case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k)
+  // Names mostly agree byte for byte over a long head ("_atom_site_..."): passed 8 bytes
+  // at a time while they do, the rest compared letter by letter.
+  std::size_t k = 0;
+  for (; k + 8 <= a.size(); k += 8) {
+    uint64_t x = 0, y = 0;
+    std::memcpy(&x, a.data() + k, 8);
+    std::memcpy(&y, b.data() + k, 8);
+    if (x != y) break;
+  }
+  for (; k < a.size(); ++k)
     if (Lower(a[k]) != Lower(b[k])) return false;
   return true;
 }
@@ -276,41 +285,33 @@ Number_Lists& Scratch_Numbers() {
 constexpr std::array<float, 11> Powers_Of_Ten = {1.0f,   1.0e1f, 1.0e2f, 1.0e3f, 1.0e4f, 1.0e5f,
                                                  1.0e6f, 1.0e7f, 1.0e8f, 1.0e9f, 1.0e10f};
 
-/// One number of `text` as the number reader reads a word; false unless it is exactly one.
-bool One_Word_Number(std::string_view text, float& value) {
-  thread_local std::vector<float> reals;
-  thread_local std::vector<int32_t> integers;
-  int32_t n = 0;
-  GETNUM(text, reals, integers, n);
-  if (Text_Error || n != 1) return false;
-  value = reals[0];
-  return true;
-}
-
 /// A single word "value" or "value(sigma)" read as Get_Values_With_Std reads it, without
 /// its copies of the word; false, with nothing read, for any other word, which is then
 /// left to that reader.
 bool Plain_Word_Value(std::string_view word, float& value, float& sigma) {
   if (word.empty()) return false;
-  // One pass finds the first "(" and ")", and any character that ends or splits the word.
-  std::size_t a = std::string_view::npos, b = std::string_view::npos;
+  // One pass finds the first "(" and ")", the first point before the "(", and any
+  // character that ends or splits the word.
+  constexpr std::size_t none = std::string_view::npos;
+  std::size_t a = none, b = none, dot = none;
   for (std::size_t i = 0; i < word.size(); ++i) {
     const char c = word[i];
+    if (c > ')' && c != '.') continue;  // digits, letters, signs: nothing to note
     if (c == ' ' || c == '!' || c == '#') return false;
-    if (c == '(' && a == std::string_view::npos) a = i;
-    else if (c == ')' && b == std::string_view::npos) b = i;
+    if (c == '(' && a == none) a = i;
+    else if (c == ')' && b == none) b = i;
+    else if (c == '.' && dot == none && a == none) dot = i;
   }
-  if ((a == std::string_view::npos) != (b == std::string_view::npos)) return false;
-  if (a == std::string_view::npos) {
+  if ((a == none) != (b == none)) return false;
+  if (a == none) {
     sigma = 0.0f;
-    return One_Word_Number(word, value);
+    return Read_One_Getnum_Number(word, value);
   }
   if (b < a) return false;
   const std::string_view value_text = word.substr(0, a);
-  const std::size_t dot = value_text.find('.');
-  const std::size_t decimals = dot == std::string_view::npos ? 0 : a - dot - 1;
+  const std::size_t decimals = dot == none ? 0 : a - dot - 1;
   if (decimals >= Powers_Of_Ten.size()) return false;
-  if (!One_Word_Number(value_text, value) || !One_Word_Number(word.substr(a + 1, b - a - 1), sigma)) return false;
+  if (!Read_One_Getnum_Number(value_text, value) || !Read_One_Getnum_Number(word.substr(a + 1, b - a - 1), sigma)) return false;
   if (dot != std::string_view::npos) sigma = sigma / Powers_Of_Ten[decimals];
   return true;
 }
@@ -697,8 +698,7 @@ Value_Sigma Word_Value(std::string_view word) {
 /// The atom of a row; `formula` holds the elements of the block's formula, which decide
 /// the element of a label when the row names no species.
 Atom_Site_Type Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>& formula) {
-  Atom_Site_Type atom;
-  Init_Atom(atom);
+  Atom_Site_Type atom{};  // a fresh record, as Init_Atom makes it
   atom.Label = r.At(Label).substr(0, Atom_Label_Length);
   const std::string_view type_word = r.Has(Type) ? r.At(Type) : std::string_view();
   const std::string_view type = type_word.substr(0, Len_Trim(type_word));

@@ -4,6 +4,7 @@
 #include "library/text/text_utilities.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "library/math/error_state.hpp"
@@ -44,7 +45,17 @@ bool Read_One_Integer(std::string_view text, int32_t& value) {
 using text_internal::Index;
 using text_internal::Index_Back;
 
-void Init_Text_Error() { Text_Error_State.Clear(); }
+void Init_Text_Error() {
+  // Called before every number a reader reads: a text of the right length is blanked in
+  // place, as the state's Clear leaves it.
+  std::string& text = Text_Error_Message;
+  if (text.size() != Text_Error_Message_Length) {
+    Text_Error_State.Clear();
+    return;
+  }
+  Text_Error = false;
+  std::memset(text.data(), ' ', Text_Error_Message_Length);
+}
 
 // ----------------------------------------------------------------------------
 // Case and blanks

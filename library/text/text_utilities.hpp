@@ -98,6 +98,9 @@ void Find_Free_Unit(int32_t& unit);
 /// an integer at the same index. Every element the arrays already have is zeroed first;
 /// they grow when the line holds more numbers. Clears the error state, sets it on a bad word.
 void GETNUM(std::string_view line, std::vector<float>& vet, std::vector<int32_t>& ivet, int32_t& iv);
+/// GETNUM of a line that should hold one number: true, with its real, when it holds
+/// exactly one and reads without error; the error state as GETNUM leaves it.
+bool Read_One_Getnum_Number(std::string_view line, float& value);
 /// Reads every word of `line` as value or value(std), up to a "!" or "#" comment.
 /// Arrays as in GETNUM. Clears the error state, sets it on failure.
 void Get_Values_With_Std(std::string_view line, std::vector<float>& vet1, std::vector<float>& vet2,

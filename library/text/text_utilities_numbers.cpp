@@ -16,7 +16,6 @@ namespace orvl {
 using text_internal::Index;
 using text_internal::Set_Text_Error;
 using text_internal::Sub_Text;
-using text_internal::Tail_Text;
 
 namespace {
 
@@ -58,68 +57,106 @@ struct Scanned_Number {
   int32_t integer = 0;
 };
 
-/// 10^p in single precision as std::pow gives it, from a table over the exponents of the
-/// finite powers (the digits of every number read ask for one).
-float Power_Of_Ten(int32_t p) {
-  constexpr int32_t Lowest = -50, Highest = 40;
-  static const std::array<float, Highest - Lowest + 1> table = [] {
-    std::array<float, Highest - Lowest + 1> t{};
-    for (int32_t q = Lowest; q <= Highest; ++q)
-      t[static_cast<std::size_t>(q - Lowest)] = std::pow(10.0f, static_cast<float>(q));
+/// The exponents of the tabled powers of ten.
+constexpr int32_t Lowest_Tabled_Power = -50, Highest_Tabled_Power = 40;
+
+/// 10^p in single precision as std::pow gives it, for the tabled exponents (the digits of
+/// every number read ask for one), indexed by p - Lowest_Tabled_Power. Made on first use,
+/// so that readers run by static initialisers find it made.
+const std::array<float, Highest_Tabled_Power - Lowest_Tabled_Power + 1>& Tabled_Powers_Of_Ten() {
+  static const std::array<float, Highest_Tabled_Power - Lowest_Tabled_Power + 1> table = [] {
+    std::array<float, Highest_Tabled_Power - Lowest_Tabled_Power + 1> t{};
+    for (int32_t q = Lowest_Tabled_Power; q <= Highest_Tabled_Power; ++q)
+      t[static_cast<std::size_t>(q - Lowest_Tabled_Power)] = std::pow(10.0f, static_cast<float>(q));
     return t;
   }();
-  if (p < Lowest || p > Highest) return std::pow(10.0f, static_cast<float>(p));
-  return table[static_cast<std::size_t>(p - Lowest)];
+  return table;
 }
 
-bool Is_Exponent_Letter(char c) { return c == 'E' || c == 'e'; }
+/// 10^p in single precision as std::pow gives it.
+float Power_Of_Ten(int32_t p) {
+  if (p < Lowest_Tabled_Power || p > Highest_Tabled_Power) return std::pow(10.0f, static_cast<float>(p));
+  return Tabled_Powers_Of_Ten()[static_cast<std::size_t>(p - Lowest_Tabled_Power)];
+}
+
+/// The characters of a GETNUM word: what each may be.
+enum class Number_Character : uint8_t { Other, Digit, Minus, Point, Exponent };
+
+constexpr std::array<Number_Character, 256> Number_Characters = [] {
+  std::array<Number_Character, 256> t{};
+  for (char c = '0'; c <= '9'; ++c) t[static_cast<unsigned char>(c)] = Number_Character::Digit;
+  t[static_cast<unsigned char>('-')] = Number_Character::Minus;
+  t[static_cast<unsigned char>('.')] = Number_Character::Point;
+  t[static_cast<unsigned char>('E')] = Number_Character::Exponent;
+  t[static_cast<unsigned char>('e')] = Number_Character::Exponent;
+  return t;
+}();
+
+/// The digits of a mantissa summed, each times its power of ten from `p` down (points
+/// skipped without a step), in the order they stand; the integer part takes the digits
+/// of the non-negative powers and stops growing at the limit of a 4-byte integer. False
+/// at a minus sign. `power` gives 10^p.
+template <class Power>
+bool Sum_Digits(const char* c, const char* end, int32_t p, Power power, float& real, int64_t& integer) {
+  for (; c != end; ++c) {
+    if (*c == '.') continue;
+    if (*c == '-') return false;
+    const int32_t d = *c - '0';
+    real += static_cast<float>(d) * power(p);
+    if (p >= 0) integer = std::min<int64_t>(10 * integer + d, std::numeric_limits<int32_t>::max());
+    --p;
+  }
+  return true;
+}
 
 /// One word of GETNUM as a number, letters taken as upper case; false (with the error
 /// state set) when the word is not one.
 bool Scan_Getnum_Word(std::string_view word, Scanned_Number& out) {
   // One pass checks the characters and finds the first exponent letter and the first
   // point before it.
-  std::size_t e_at = std::string_view::npos, dot_at = std::string_view::npos;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c = word[i];
-    if (Is_Digit(c) || c == '-') continue;
-    if (c == '.') {
-      if (dot_at == std::string_view::npos && e_at == std::string_view::npos) dot_at = i;
-    } else if (Is_Exponent_Letter(c)) {
-      if (e_at == std::string_view::npos) e_at = i;
+  const std::size_t size = word.size();
+  std::size_t e_at = size, dot_at = size;
+  for (std::size_t i = 0; i < size; ++i) {
+    const Number_Character k = Number_Characters[static_cast<unsigned char>(word[i])];
+    if (k == Number_Character::Digit || k == Number_Character::Minus) continue;
+    if (k == Number_Character::Point) {
+      if (dot_at == size && e_at == size) dot_at = i;
+    } else if (k == Number_Character::Exponent) {
+      if (e_at == size) e_at = i;
     } else {
       Set_Text_Error(Getnum_Bad_Character);
       return false;
     }
   }
+  // The mantissa runs to the exponent letter; its digits start after a leading minus,
+  // and the first of them stands for 10^p.
   const bool negative = word[0] == '-';
-  const int32_t start = negative ? 2 : 1;
-  const int32_t e_pos = e_at == std::string_view::npos ? 0 : static_cast<int32_t>(e_at) + 1;
-  const std::string_view mantissa = e_pos > 0 ? word.substr(0, static_cast<std::size_t>(e_pos - 1)) : word;
-  const int32_t m_len = static_cast<int32_t>(mantissa.size());
-  const int32_t dot = dot_at == std::string_view::npos ? 0 : static_cast<int32_t>(dot_at) + 1;
-  int32_t p = (dot > 0 ? dot : m_len + 1) - start - 1;
+  const std::size_t first = negative ? 1 : 0;
+  const std::size_t m_len = e_at;
+  const int32_t p = static_cast<int32_t>(dot_at < size ? dot_at : m_len) - static_cast<int32_t>(first) - 1;
 
   float real = 0.0f;
   int64_t integer = 0;
-  for (int32_t i = start; i <= m_len; ++i) {
-    const char c = mantissa[static_cast<std::size_t>(i - 1)];
-    if (c == '.') continue;
-    if (c == '-') {
-      Set_Text_Error(Getnum_Bad_Digits);
-      return false;
-    }
-    const int32_t d = c - '0';
-    real += static_cast<float>(d) * Power_Of_Ten(p);
-    // The integer part holds only the digits before the point; it stops growing at the
-    // limit of a 4-byte integer.
-    if (p >= 0) integer = std::min<int64_t>(10 * integer + d, std::numeric_limits<int32_t>::max());
-    --p;
+  const char* digits = word.data() + std::min(first, m_len);
+  const char* digits_end = word.data() + m_len;
+  // The powers the digits ask for lie in p - m_len .. p: from the table when it holds them.
+  const bool tabled = p <= Highest_Tabled_Power && p - static_cast<int32_t>(m_len) >= Lowest_Tabled_Power;
+  bool read = false;
+  if (tabled) {
+    const float* table = Tabled_Powers_Of_Ten().data();
+    read = Sum_Digits(
+        digits, digits_end, p, [table](int32_t q) { return table[q - Lowest_Tabled_Power]; }, real, integer);
+  } else {
+    read = Sum_Digits(digits, digits_end, p, Power_Of_Ten, real, integer);
+  }
+  if (!read) {
+    Set_Text_Error(Getnum_Bad_Digits);
+    return false;
   }
 
   int32_t exponent = 0;
-  if (e_pos > 0) {
-    std::string_view rest = Tail_Text(word, e_pos + 1);
+  if (e_at < size) {
+    std::string_view rest = word.substr(e_at + 1);
     const bool negative_exponent = !rest.empty() && rest[0] == '-';
     if (negative_exponent) rest.remove_prefix(1);
     for (char c : rest) {
@@ -134,20 +171,14 @@ bool Scan_Getnum_Word(std::string_view word, Scanned_Number& out) {
   }
 
   if (negative) real = -real;
-  const float power = Integer_Power(10.0f, std::abs(exponent));
-  out.real = exponent < 0 ? real * (1.0f / power) : real * power;
+  if (exponent == 0) {
+    // 10^0 is 1, and a product by 1 changes nothing.
+    out.real = real;
+  } else {
+    const float power = Integer_Power(10.0f, std::abs(exponent));
+    out.real = exponent < 0 ? real * (1.0f / power) : real * power;
+  }
   out.integer = static_cast<int32_t>(negative ? -integer : integer);
-  return true;
-}
-
-/// GETNUM of a piece of a word: true when it gives exactly one number without error.
-bool One_Number(std::string_view text, float& value) {
-  std::vector<float> v;
-  std::vector<int32_t> iv;
-  int32_t n = 0;
-  GETNUM(text, v, iv, n);
-  if (Text_Error || n != 1) return false;
-  value = v[0];
   return true;
 }
 
@@ -179,6 +210,27 @@ void GETNUM(std::string_view line, std::vector<float>& vet, std::vector<int32_t>
   }
 }
 
+bool Read_One_Getnum_Number(std::string_view line, float& value) {
+  // Mostly a single word, read as such; a blank stops that reading as a bad character,
+  // and the line is then read by its words as GETNUM reads them (the error of a later
+  // word included).
+  Init_Text_Error();
+  if (line.empty()) return false;
+  Scanned_Number x;
+  if (Scan_Getnum_Word(line, x)) {
+    value = x.real;
+    return true;
+  }
+  if (line.find(' ') == std::string_view::npos) return false;
+  thread_local std::vector<float> reals;
+  thread_local std::vector<int32_t> integers;
+  int32_t n = 0;
+  GETNUM(line, reals, integers, n);
+  if (Text_Error || n != 1) return false;
+  value = reals[0];
+  return true;
+}
+
 void Get_Values_With_Std(std::string_view line, std::vector<float>& vet1, std::vector<float>& vet2,
                          int32_t& iv) {
   Zero_All(vet1);
@@ -207,7 +259,7 @@ void Get_Values_With_Std(std::string_view line, std::vector<float>& vet1, std::v
     // The value is the whole word, or the text before "(".
     const std::string_view value_text = a == 0 ? std::string_view(word) : Sub_Text(word, 1, a - 1);
     float value = 0.0f;
-    if (!One_Number(value_text, value)) {
+    if (!Read_One_Getnum_Number(value_text, value)) {
       Set_Text_Error("Bad format");
       return;
     }
@@ -216,7 +268,7 @@ void Get_Values_With_Std(std::string_view line, std::vector<float>& vet1, std::v
     Store_At(vet2, iv, 0.0f);
     if (a == 0) continue;
     float s = 0.0f;
-    if (!One_Number(Sub_Text(word, a + 1, b - 1), s)) {
+    if (!Read_One_Getnum_Number(Sub_Text(word, a + 1, b - 1), s)) {
       Set_Text_Error("Bad format");
       return;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -298,6 +299,22 @@ TEST(Numbers_In_Text, GetnumReadsEveryWord) {
   EXPECT_EQ(ismall[5], 6);
 }
 
+/// The real and the integer GETNUM reads from a line of one word, which must read
+/// without error.
+struct Getnum_Word {
+  float real = 0.0f;
+  int32_t integer = 0;
+};
+Getnum_Word Getnum_Of_Word(const char* word) {
+  std::vector<float> v(1);
+  std::vector<int32_t> iv(1);
+  int32_t n = 0;
+  GETNUM(word, v, iv, n);
+  EXPECT_FALSE(Text_Error) << word;
+  EXPECT_EQ(n, 1) << word;
+  return {v.empty() ? 0.0f : v[0], iv.empty() ? 0 : iv[0]};
+}
+
 TEST(Numbers_In_Text, GetnumWordForms) {
   struct Case {
     const char* word;
@@ -310,14 +327,9 @@ TEST(Numbers_In_Text, GetnumWordForms) {
       {"1E", 1.0f, 1},
   };
   for (const Case& c : cases) {
-    std::vector<float> v(1);
-    std::vector<int32_t> iv(1);
-    int32_t n = 0;
-    GETNUM(c.word, v, iv, n);
-    EXPECT_FALSE(Text_Error) << c.word;
-    EXPECT_EQ(n, 1) << c.word;
-    EXPECT_FLOAT_EQ(v[0], c.real) << c.word;
-    EXPECT_EQ(iv[0], c.integer) << c.word;
+    const Getnum_Word w = Getnum_Of_Word(c.word);
+    EXPECT_FLOAT_EQ(w.real, c.real) << c.word;
+    EXPECT_EQ(w.integer, c.integer) << c.word;
   }
 }
 
@@ -346,6 +358,53 @@ TEST(Numbers_In_Text, GetnumFailures) {
     EXPECT_EQ(n, c.count) << c.line;
     EXPECT_EQ(v[1], 0.0f) << c.line;
     EXPECT_EQ(iv[1], 0) << c.line;
+  }
+}
+
+// The reals of single words, to the bit: the digits are summed in single precision from
+// the first, so a reader that summed them otherwise (or rounded the decimal correctly)
+// would give other bits for the long ones. The one-number reader agrees with GETNUM on
+// every word, and on lines that are not one number.
+TEST(Numbers_In_Text, OneNumberReadsTheBitsOfGetnum) {
+  struct Case {
+    const char* word;
+    uint32_t bits;
+    int32_t integer;
+  };
+  const Case cases[] = {
+      {"0.123456789012", 0x3dfcd6eau, 0},
+      {"-1234567.891", 0xc996b43fu, -1234567},
+      {"0.33333333", 0x3eaaaaabu, 0},
+      {"1.5e-3", 0x3ac49ba6u, 1},
+      {"3.3E38", 0x7f7843b1u, 3},
+      {"-2.7182818e0", 0xc02df854u, -2},
+      // Digits beyond the tabled powers of ten, both ways.
+      {"123456789012345678901234567890123456789012345", 0x7f800000u, 2147483647},
+      {".0000000000000000000000000000000000000000000000000000012", 0x00000000u, 0},
+  };
+  for (const Case& c : cases) {
+    const Getnum_Word w = Getnum_Of_Word(c.word);
+    EXPECT_EQ(std::bit_cast<uint32_t>(w.real), c.bits) << c.word;
+    EXPECT_EQ(w.integer, c.integer) << c.word;
+    float one = 5.0f;
+    EXPECT_TRUE(Read_One_Getnum_Number(c.word, one)) << c.word;
+    EXPECT_EQ(std::bit_cast<uint32_t>(one), c.bits) << c.word;
+  }
+  // Not one number: none, two, a bad word (alone or after a good one); the error state
+  // is GETNUM's.
+  for (const char* line : {"", "   ", "1 2", " 7 ", "x", "1 x", "1-2", "1e3e2"}) {
+    std::vector<float> v;
+    std::vector<int32_t> iv;
+    int32_t n = 0;
+    GETNUM(line, v, iv, n);
+    const bool error = Text_Error;
+    const std::string message = Text_Error_Message;
+    const bool one = !error && n == 1;
+    float x = 5.0f;
+    EXPECT_EQ(Read_One_Getnum_Number(line, x), one) << line;
+    EXPECT_EQ(Text_Error, error) << line;
+    EXPECT_EQ(Text_Error_Message, message) << line;
+    if (one) EXPECT_EQ(x, v[0]) << line;
   }
 }
 
