@@ -76,8 +76,8 @@ inline constexpr std::int32_t Batch_Size = 8;
 /// Reflections of a dense batch (every reflection on every column of the batch): their factor
 /// rows are kept until the columns are formed, a tile of the block held in registers over all
 /// of them, so that the block is loaded and stored once per dense batch and each loaded
-/// factor row serves several columns. Its rows (some 150 KB) stay in the second-level cache.
-inline constexpr std::int32_t Dense_Batch_Size = 40;
+/// factor row serves several columns. Its rows (some 115 KB) stay in the second-level cache.
+inline constexpr std::int32_t Dense_Batch_Size = 32;
 
 /// The pairs of the reflections of a batch, in increasing reflection number: what the pairs
 /// kernel filled for each (at the rows it writes for lo .. hi). A batch of column terms holds
