@@ -491,6 +491,10 @@ void Dense_Columns(benchmark::State& state) {
     state.SkipWithError("no AVX2 kernels on this processor");
     return;
   }
+  if (count > d::Dense_Batch_Size) {
+    state.SkipWithError("more reflections than a dense batch holds");
+    return;
+  }
   constexpr std::int32_t params = 30;
   std::vector<d::Pair_Rows_Type> rows(static_cast<std::size_t>(count));
   std::vector<std::vector<float>> deriv(static_cast<std::size_t>(count), std::vector<float>(params + 1));
