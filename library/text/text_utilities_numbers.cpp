@@ -24,6 +24,9 @@ constexpr std::string_view Getnum_Bad_Digits = "Limits of digit variable exceede
 constexpr std::string_view Illegal_Numeric_Format =
     "Illegal format string passed to subroutine:  NumCol_from_NumFmt";
 
+/// The largest n for which 10^n is finite in single precision.
+constexpr int32_t Largest_Float_Power = 38;
+
 /// x**n for an integer n in single precision, by repeated squaring, as Fortran's
 /// real-to-integer power evaluates it; a negative n gives the reciprocal.
 float Integer_Power(float x, int32_t n) {
@@ -175,7 +178,16 @@ bool Scan_Getnum_Word(std::string_view word, Scanned_Number& out) {
     // 10^0 is 1, and a product by 1 changes nothing.
     out.real = real;
   } else {
-    const float power = Integer_Power(10.0f, std::abs(exponent));
+    // 10^n overflows single precision from n = 39 on, though the number may not (12345e-42
+    // is 1.2345e-38): such a power is applied 10^38 at a time first, until the value is 0 or
+    // infinite or the power left is in range.
+    const float step = Integer_Power(10.0f, Largest_Float_Power);
+    int32_t left = std::abs(exponent);
+    while (left > Largest_Float_Power && real != 0.0f && std::isfinite(real)) {
+      real = exponent < 0 ? real * (1.0f / step) : real * step;
+      left -= Largest_Float_Power;
+    }
+    const float power = Integer_Power(10.0f, left);
     out.real = exponent < 0 ? real * (1.0f / power) : real * power;
   }
   out.integer = static_cast<int32_t>(negative ? -integer : integer);

@@ -333,6 +333,26 @@ TEST(Numbers_In_Text, GetnumWordForms) {
   }
 }
 
+// Numbers whose power of ten alone would overflow single precision, but which do not.
+TEST(Numbers_In_Text, GetnumPowersBeyondSinglePrecision) {
+  struct Case {
+    const char* word;
+    float real;
+  };
+  const Case cases[] = {
+      {"12345.678e-42", 1.2345678e-38f}, {"-0.0001e41", -1.0e37f}, {"250e-40", 2.5e-38f},
+      {"1e-39", 1.0e-39f},               {"1e-50", 0.0f},
+  };
+  for (const Case& c : cases) {
+    const Getnum_Word w = Getnum_Of_Word(c.word);
+    if (c.real == 0.0f)
+      EXPECT_EQ(w.real, 0.0f) << c.word;
+    else
+      EXPECT_NEAR(w.real / c.real, 1.0f, 2e-6f) << c.word;
+  }
+  EXPECT_TRUE(std::isinf(Getnum_Of_Word("1e39").real));
+}
+
 TEST(Numbers_In_Text, GetnumFailures) {
   struct Case {
     const char* line;
