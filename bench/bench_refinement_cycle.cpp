@@ -520,7 +520,7 @@ void Dense_Columns(benchmark::State& state) {
   add(26, d::Eta), add(27, d::Eta);
   for (std::int32_t k = 28; k <= 30; ++k) add(k, d::Half_Position);
   for (auto _ : state) {
-    kernels.Dense_Columns(cols.data(), static_cast<std::int32_t>(cols.size()), row.data(), b, nullptr);
+    kernels.Dense_Columns(cols.data(), static_cast<std::int32_t>(cols.size()), row.data(), b);
     benchmark::DoNotOptimize(block.J.data());
     benchmark::ClobberMemory();
   }

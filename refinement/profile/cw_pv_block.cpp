@@ -47,29 +47,6 @@ constexpr std::array<std::int32_t, Param_Role_Count> Factors_Asym = Role_Factors
 constexpr std::array<std::int32_t, Param_Role_Count> Factors_Plain = Role_Factors(false);
 constexpr std::array<R, 5> Set_Roles = {R::Set1, R::Set2, R::Set3, R::Set4, R::Set5};
 
-// Whether reflection t reaches row j, as every pairs kernel tests it: the row holds the
-// reflection, the point is within its reach and within its window of Wdt widths (an xr that
-// is not a number passes). delta, z = delta/H and xr = z^2 as the kernels form them.
-inline bool Reaches(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t j, float& delta,
-                    float& z, float& xr) {
-  const std::int32_t fr = rows.First[j];
-  if (fr <= 0 || fr > t.R || rows.Last[j] < t.R) return false;
-  delta = rows.X[j] - t.Pos;
-  if (!(delta * delta <= t.Reach2)) return false;
-  z = delta / t.H;
-  xr = z * z;
-  return !(xr > t.Wdt2);
-}
-
-// Whether reflection t reaches some row of lo .. hi (the rows of the groups of eight around
-// them do not hold it): where it does not, its pairs add nothing and give no values.
-bool Reaches_Any(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi) {
-  float delta = 0.0f, z = 0.0f, xr = 0.0f;
-  for (std::int32_t j = lo; j <= hi; ++j)
-    if (Reaches(t, rows, j, delta, z, xr)) return true;
-  return false;
-}
-
 // The generic kernel of the pairs of one reflection: Deriv_CW's shape-5 branch, row by row
 // (without the chain factors, the value alone as CW_Reflection_Profile forms it).
 void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
@@ -81,8 +58,13 @@ void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, 
     if (t.Factors)
       for (auto& f : out.F) f[j] = 0.0f;
     value[j - row0] = 0.0f;
-    float delta = 0.0f, z = 0.0f, xr = 0.0f;
-    if (!Reaches(t, rows, j, delta, z, xr)) continue;
+    const std::int32_t fr = rows.First[j];
+    if (fr <= 0 || fr > t.R || rows.Last[j] < t.R) continue;
+    const float delta = rows.X[j] - t.Pos;
+    if (!(delta * delta <= t.Reach2)) continue;
+    const float z = delta / t.H;
+    const float xr = z * z;
+    if (xr > t.Wdt2) continue;
     cw_internal::Asym_Type as;
     if (t.Asym) as = cw_internal::Asymmetry(ph, z, t.Tn, t.Tn2);
     first = std::min(first, j), last = j;
@@ -154,12 +136,7 @@ void Generic_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* or
   }
 }
 
-void Generic_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& batch,
-                           Batch_Pairs_Type* pairs) {
-  if (pairs != nullptr)
-    for (std::int32_t q = 0; q < batch.Count; ++q)
-      Generic_Pairs(pairs->Terms[q], *pairs->Rows, batch.Lo[q], batch.Hi[q], pairs->Yc, *batch.Rows[q],
-                    pairs->Value[q], pairs->First[q], pairs->Last[q]);
+void Generic_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& batch) {
   std::int32_t lo = 0, hi = -1;
   Generic_Batch_Rows(batch, lo, hi);
   for (std::int32_t e = 0; e < n; ++e) {
@@ -326,39 +303,7 @@ struct Pending_Type {
   const Phase_Candidates_Type* Union_Candidates = nullptr;
   bool Union_Asym = false;
   std::int32_t Column_Count = 0;
-  /// The pairs of a plain batch's reflections, run by its columns kernel, and where their
-  /// values go: the block's record (with Place, in reflection order), or without one
-  /// Own_Values, a scratch row that every reflection may overwrite.
-  Batch_Pairs_Type Pairs;
-  Pair_Values_Type* Values = nullptr;
-  float* Own_Values = nullptr;
 };
-
-// Runs the pairs of a plain batch with its columns, and places the values of each reflection
-// that reached a row.
-void Plain_Pairs_And_Columns(const Kernels_Type& kernels, const Dense_Column_Type* cols, std::int32_t n,
-                             Pending_Type& pending) {
-  Batch_Type& b = pending.Batch;
-  Batch_Pairs_Type& bp = pending.Pairs;
-  // The values of each reflection at the groups of eight that hold its rows, one after the
-  // other in one room of the record.
-  float* room = nullptr;
-  if (pending.Values != nullptr) {
-    std::int32_t total = 0;
-    for (std::int32_t q = 0; q < b.Count; ++q) total += (b.Hi[q] | 7) + 1 - (b.Lo[q] & ~7);
-    room = pending.Values->Room(total);
-  }
-  for (std::int32_t q = 0, at = 0; q < b.Count; ++q) {
-    bp.Value[q] = room != nullptr ? room + at : pending.Own_Values;
-    at += (b.Hi[q] | 7) + 1 - (b.Lo[q] & ~7);
-  }
-  kernels.Dense_Columns(cols, n, pending.Row, b, &bp);
-  if (pending.Values == nullptr) return;
-  for (std::int32_t q = 0; q < b.Count; ++q)
-    if (bp.First[q] <= bp.Last[q])
-      pending.Values->Place(bp.Terms[q].R, bp.First[q], bp.Value[q] + (bp.First[q] - (b.Lo[q] & ~7)),
-                            bp.Last[q] - bp.First[q] + 1);
-}
 
 void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type& pending) {
   Batch_Type& b = pending.Batch;
@@ -403,7 +348,7 @@ void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type
         cols[static_cast<std::size_t>(n++)] = {block.Column(k), k, factor[e]};
       }
     }
-    Plain_Pairs_And_Columns(kernels, cols.data(), n, pending);
+    kernels.Dense_Columns(cols.data(), n, pending.Row, b);
     b.Count = 0;
     return;
   }
@@ -463,8 +408,6 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
   // The pairs of the reflections of a batch, and of one outside it.
   Pair_Rows_Type* const outs = Batch_Records();
   Pending_Type pending;
-  pending.Pairs.Rows = &rows, pending.Pairs.Yc = sums;
-  pending.Values = pairs, pending.Own_Values = own_values;
   std::vector<Column_Term_Type> scratch;
   // The candidates of each phase and the terms of each reflection of the batch, where the
   // reflection pass has not formed them.
@@ -516,49 +459,38 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
     t.R = r;
     t.Asym = sd.Tthk <= p.S.AsyLim;
     t.Factors = derivs;
-    // The pairs of a reflection, now: where they go to a record, its values are placed.
-    const auto run_pairs = [&](Pair_Rows_Type& out) {
-      std::int32_t first = 0, last = -1;
-      // The pair values go straight to the record, at the groups of eight rows the kernel writes.
-      const std::int32_t row0 = lo & ~7;
-      float* value = pairs != nullptr ? pairs->Room((hi | 7) + 1 - row0) : own_values;
-      kernels.Pairs(t, rows, lo, hi, sums, out, value, first, last);
-      if (pairs != nullptr && first <= last) pairs->Place(r, first, value + (first - row0), last - first + 1);
-    };
-    if (!derivs) {
-      run_pairs(outs[0]);
-      continue;
-    }
-    // A reflection that reaches no row adds nothing: it joins no batch and cuts none.
-    if (!Reaches_Any(t, rows, lo, hi)) continue;
+    std::int32_t first = 0, last = -1;
+    const std::int32_t q = pending.Batch.Count;
+    Pair_Rows_Type& out = outs[q];
+    // The pair values go straight to the record, at the groups of eight rows the kernel writes.
+    const std::int32_t row0 = lo & ~7;
+    float* value = pairs != nullptr ? pairs->Room((hi | 7) + 1 - row0) : own_values;
+    kernels.Pairs(t, rows, lo, hi, sums, out, value, first, last);
+    if (first > last) continue;
+    if (pairs != nullptr) pairs->Place(r, first, value + (first - row0), last - first + 1);
+    if (!derivs) continue;
     Batch_Type& b = pending.Batch;
     // The reflection pass found which candidates the row acts on: it has no individual set.
     const bool masked = formed_masked != nullptr && formed_r[slot] == r && formed_masked[slot] != 0 &&
                         static_cast<std::size_t>(sd.Phase) < formed_phase_count;
     if (masked || Without_Set(sd)) {
       // Without an individual set the reflection's terms are its derivative row at the
-      // phase's candidates: the batch takes the row as it is, and its pairs are run with the
-      // batch's columns.
+      // phase's candidates: the batch takes the row as it is.
       const Phase_Candidates_Type* cands = static_cast<std::size_t>(sd.Phase) < formed_phase_count
                                                ? formed_phases + sd.Phase
                                                : &own_candidates(sd.Phase, ph);
       if (b.Count > 0 && !(pending.Plain && pending.Candidates == cands && pending.Asym == t.Asym))
         Flush(kernels, *block, pending);
       const std::int32_t at = b.Count;
+      if (at != q) outs[at] = out;  // the batch was emptied: the pairs move to its next place
       pending.Plain = true, pending.Candidates = cands, pending.Asym = t.Asym;
       b.Rows[at] = &outs[at], b.Lo[at] = lo, b.Hi[at] = hi;
       pending.Row[at] = ring.Row(slot).data();
       pending.Mask[at] = masked ? formed_mask + static_cast<std::size_t>(slot) * mask_words : nullptr;
-      pending.Pairs.Terms[at] = t;
       ++b.Count;
       if (b.Count == Dense_Batch_Size) Flush(kernels, *block, pending);
       continue;
     }
-    // The pairs of a plain batch go before this reflection's own.
-    if (pending.Plain) Flush(kernels, *block, pending);
-    const std::int32_t q = b.Count;
-    Pair_Rows_Type& out = outs[q];
-    run_pairs(out);
     // The reflection's column terms: as the reflection pass formed them, or formed here.
     const Term_Type* terms = nullptr;
     std::int32_t nt = 0;
@@ -575,16 +507,25 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       terms = own.data();
     }
     if (nt <= 0) continue;
+    if (pending.Plain || !distinct) Flush(kernels, *block, pending);
     if (!distinct) {
-      // Several terms on one column: on its own, after the batch.
-      Flush(kernels, *block, pending);
+      // Several terms on one column: on its own.
       for (std::int32_t e = 0; e < nt; ++e) (void)block->Column(terms[e].K);
       Add_Columns_Alone(kernels, terms, nt, *block, out, lo, hi, scratch);
       continue;
     }
+    const std::int32_t at = b.Count;
+    if (at != q) {
+      // The batch was emptied: the pairs, and the terms formed here, move to its next place.
+      outs[at] = out;
+      if (terms == own_terms[q].data()) {
+        std::swap(own_terms[at], own_terms[q]);
+        terms = own_terms[at].data();
+      }
+    }
     pending.Plain = false;
-    b.Rows[q] = &out, b.Lo[q] = lo, b.Hi[q] = hi;
-    pending.Terms[q] = terms, pending.Count[q] = nt;
+    b.Rows[at] = &outs[at], b.Lo[at] = lo, b.Hi[at] = hi;
+    pending.Terms[at] = terms, pending.Count[at] = nt;
     ++b.Count;
     if (b.Count == Batch_Size) Flush(kernels, *block, pending);
   }

@@ -357,8 +357,6 @@ constexpr Dense_Tile_Table Tiles_4 = Dense_Tiles<4>(std::make_index_sequence<Til
 
 /// Rows of a pass over the tiles: the tiles of one factor row follow each other, so that the
 /// batch's groups of that row (two cache lines of each reflection) are loaded once for all.
-/// The pairs of a held-back batch are run a pass at a time: a pass of its factor rows (some
-/// 16 KB, 24 KB with the asymmetry's) stays in the first-level cache for the tiles.
 constexpr std::int32_t Pass_Rows = 32;
 
 /// The tiles of the columns of a dense batch, kept from the last batch: the batches of a block
@@ -432,37 +430,17 @@ void Tile_Rows(const Dense_Tile_Type& t, const float* const* row, const Dense_Ha
   if (j0 < j1) Tiles_1[c][h](t, row, halves, f, count, j0);
 }
 
-/// The pairs of the reflections of a dense batch at the groups of eight rows j0 .. j1 - 1 (j0
-/// and j1 on groups), each reflection in batch order at the rows of its own there.
-void Pass_Pairs(Batch_Pairs_Type& p, const Batch_Type& b, std::int32_t j0, std::int32_t j1) {
-  for (std::int32_t q = 0; q < b.Count; ++q) {
-    const std::int32_t lo = std::max(b.Lo[q], j0), hi = std::min(b.Hi[q], j1 - 1);
-    if (lo > hi) continue;
-    std::int32_t first = 0, last = -1;
-    Avx2_Pairs(p.Terms[q], *p.Rows, lo, hi, p.Yc, *b.Rows[q], p.Value[q] + ((lo & ~7) - (b.Lo[q] & ~7)), first, last);
-    if (first > last) continue;
-    p.First[q] = std::min(p.First[q], first), p.Last[q] = last;
-  }
-}
-
 /// The columns of a dense batch: the tiles of Plan_Tiles over the batch's rows, a pass of
-/// Pass_Rows rows at a time, each pass right after the pairs of its rows where the batch holds
-/// them back (the pass's factor rows then stay in the first-level cache). Only the factor rows
-/// the tiles read are zeroed outside what each reflection wrote.
-void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& b,
-                        Batch_Pairs_Type* pairs) {
+/// Pass_Rows rows at a time. Only the factor rows the tiles read are zeroed outside what each
+/// reflection wrote.
+void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& b) {
   const std::int32_t count = b.Count;
-  if (count <= 0) return;
-  if (pairs != nullptr)
-    for (std::int32_t q = 0; q < count; ++q) pairs->First[q] = Block_Points, pairs->Last[q] = -1;
-  if (n <= 0) {
-    if (pairs != nullptr) Pass_Pairs(*pairs, b, 0, Block_Points);
-    return;
-  }
+  if (n <= 0 || count <= 0) return;
   thread_local Dense_Plan_Type plan;
   if (!Same_Columns(plan.Of, cols, n)) Plan_Tiles(cols, n, plan);
   std::int32_t j_lo = 0, j_hi = 0;
   Batch_Rows(b, j_lo, j_hi, plan.Read);
+  if (j_lo >= j_hi) return;
   Dense_Halves_Type& halves = plan.Halves;
   halves.W.resize(static_cast<std::size_t>(halves.N) * static_cast<std::size_t>(count));
   for (std::int32_t q = 0; q < count; ++q)
@@ -470,11 +448,9 @@ void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const flo
       halves.W[static_cast<std::size_t>(q * halves.N + i)] =
           Factor_Weight(row[q][halves.K[static_cast<std::size_t>(i)]], Half_Position);
   Pair_Rows_Type* const* f = b.Rows;
-  for (std::int32_t j0 = j_lo; j0 < j_hi; j0 += Pass_Rows) {
-    const std::int32_t j1 = std::min(j0 + Pass_Rows, j_hi);
-    if (pairs != nullptr) Pass_Pairs(*pairs, b, j0, j1);
-    for (const Dense_Tile_Type& t : plan.Tiles) Tile_Rows(t, row, halves, f, count, j0, j1);
-  }
+  for (std::int32_t j0 = j_lo; j0 < j_hi; j0 += Pass_Rows)
+    for (const Dense_Tile_Type& t : plan.Tiles)
+      Tile_Rows(t, row, halves, f, count, j0, std::min(j0 + Pass_Rows, j_hi));
 }
 
 void Avx2_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n, Batch_Type& b) {

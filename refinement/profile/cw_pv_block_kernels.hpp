@@ -76,8 +76,7 @@ inline constexpr std::int32_t Batch_Size = 8;
 /// Reflections of a dense batch (every reflection on every column of the batch): their factor
 /// rows are kept until the columns are formed, a tile of the block held in registers over all
 /// of them, so that the block is loaded and stored once per dense batch and each loaded
-/// factor row serves several columns. Its rows (some 115 KB) are formed a pass of rows at a
-/// time (Batch_Pairs_Type), each pass's in the first-level cache.
+/// factor row serves several columns. Its rows (some 115 KB) stay in the second-level cache.
 inline constexpr std::int32_t Dense_Batch_Size = 32;
 
 /// The pairs of the reflections of a batch, in increasing reflection number: what the pairs
@@ -113,30 +112,12 @@ struct Dense_Column_Type {
   std::int32_t K = 0, F = 0;
 };
 
-/// The pairs of the reflections of a dense batch, held back until its columns are formed: the
-/// column kernel runs them a pass of rows at a time, right before the pass's columns, so that
-/// the factor rows of a pass are read back while they are still in the first-level cache.
-/// Reflection q of the batch is that of Terms[q] at rows batch.Lo[q] .. batch.Hi[q], its pairs
-/// added into Yc and written to batch.Rows[q], its pair values to Value[q] (as the pairs
-/// kernel's `value`, for lo = batch.Lo[q]); its first and last reached rows come back in
-/// First[q] and Last[q] (first > last: none). On every row the reflections add into Yc in
-/// batch order, as one reflection after the other would.
-struct Batch_Pairs_Type {
-  const Chunk_Rows_Type* Rows = nullptr;
-  float* Yc = nullptr;
-  Reflection_Terms_Type Terms[Dense_Batch_Size];
-  float* Value[Dense_Batch_Size] = {};
-  std::int32_t First[Dense_Batch_Size] = {}, Last[Dense_Batch_Size] = {};
-};
-
 /// Adds the columns cols[0 .. n-1] of a batch whose reflections' derivative rows are
 /// row[0 .. batch.Count - 1], as Batch_Columns_Fn adds its columns (each element taking the
 /// reflections in batch order, the rows a reflection does not write counting as 0). The
-/// factor rows the columns read are zeroed outside what each reflection wrote. With `pairs`
-/// the reflections' pairs are run here first (n may then be 0: the pairs alone); without,
-/// the factor rows hold them already.
+/// factor rows the columns read are zeroed outside what each reflection wrote.
 using Dense_Columns_Fn = void (*)(const Dense_Column_Type* cols, std::int32_t n, const float* const* row,
-                                  Batch_Type& batch, Batch_Pairs_Type* pairs);
+                                  Batch_Type& batch);
 
 struct Kernels_Type {
   Pairs_Fn Pairs = nullptr;

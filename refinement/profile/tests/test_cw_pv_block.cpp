@@ -501,7 +501,7 @@ TEST(CwPvDenseColumns, EachElementTakesTheReflectionsInOrder) {
         }
       }
       d::Batch_Type whole = b;
-      kernels.Dense_Columns(cols.data(), static_cast<std::int32_t>(cols.size()), row.data(), whole, nullptr);
+      kernels.Dense_Columns(cols.data(), static_cast<std::int32_t>(cols.size()), row.data(), whole);
       std::int32_t bad = 0;
       for (std::size_t i = 0; i < want.size() && bad < 10; ++i)
         if (!(block.J[i] == want[i])) {
@@ -522,7 +522,7 @@ TEST(CwPvDenseColumns, EachElementTakesTheReflectionsInOrder) {
             for (std::int32_t j = 0; j < ks::Block_Points; ++j)
               if (j < (part.Lo[q] & ~7) || j > (part.Hi[q] | 7)) r.F[f][j] = nan;
         }
-        kernels.Dense_Columns(cols.data(), static_cast<std::int32_t>(cols.size()), row.data() + q0, part, nullptr);
+        kernels.Dense_Columns(cols.data(), static_cast<std::int32_t>(cols.size()), row.data() + q0, part);
       }
       EXPECT_TRUE(block.J == by_whole) << what;
     }
