@@ -56,12 +56,22 @@ struct Case {
 class CwPvBlock : public testing::Test {
  protected:
   ks::Run_Type& run = ks::test::Test_Run();
+  /// The reflections of the pattern (at most 20 and, in a block, 16 of them overlapping, but
+  /// for a fixture that says more).
+  int nrefl = NRefl;
+  int max_reflx = 20, max_overl = 16;
+
+  // Reflection r's phase (with Two_Phases), its entry of HKL and whether it has an individual
+  // set (with Sets).
+  virtual int Phase_Of(int r) const { return r % 2 == 0 ? 2 : 1; }
+  virtual int Hkl_Of(int r) const { return (r - 1) / 2; }
+  virtual bool Set_Of(int r) const { return r == 2 || r == 7; }
 
   void SetUp() override {
     run.Store.MaxPOINT = NPts;
-    run.Store.MaxREFLX = 20;
+    run.Store.MaxREFLX = max_reflx;
     run.Store.MaxPARAM = 80;
-    run.Store.MaxOVERL = 16;
+    run.Store.MaxOVERL = max_overl;
     run.Store.NPATTERNS = 1;
     run.Store.NPHASE = 2;
     run.Store.NPAR_REFINED = 0;
@@ -113,13 +123,13 @@ class CwPvBlock : public testing::Test {
                                   Ph(ph, ks::Phase_Slot::Asy3).Value = 0.03f,
                                   Ph(ph, ks::Phase_Slot::Asy4).Value = -0.01f;
     }
-    for (int r = 1; r <= NRefl; ++r) {
-      const int ph = c.Two_Phases && r % 2 == 0 ? 2 : 1;
-      const int k = (r - 1) / 2;
+    for (int r = 1; r <= nrefl; ++r) {
+      const int ph = c.Two_Phases ? Phase_Of(r) : 1;
+      const int k = Hkl_Of(r);
       run.Store.IREFS(r, Pat) = ks::Refl_Code(ph, HKL[k][0], HKL[k][1], HKL[k][2], 1);
       run.Store.FF(r, Pat) = 100.0f + 37.0f * static_cast<float>(r);
       run.Store.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f + 0.1f * static_cast<float>(r);
-      run.Store.SPEC_REF(r, Pat) = c.Sets && (r == 2 || r == 7);
+      run.Store.SPEC_REF(r, Pat) = c.Sets && Set_Of(r);
       run.Store.ICOD(r, Pat) = Set_Slot;
     }
     for (int i = 1; i <= NPts; ++i) {
@@ -149,9 +159,9 @@ class CwPvBlock : public testing::Test {
   std::vector<ks::Point_Job_Type> Jobs() const {
     std::vector<ks::Point_Job_Type> jobs;
     for (int i = 1; i <= NPts; ++i) {
-      ks::Point_Job_Type j{i, run.Store.TXV(i, Pat), 1, NRefl};
+      ks::Point_Job_Type j{i, run.Store.TXV(i, Pat), 1, nrefl};
       if (i % 11 == 3 || (i >= 40 && i <= 44)) j.First = j.Last = 0;
-      if (i >= 60) j.First = std::min(NRefl, 1 + (i - 60) / 6), j.Last = std::min(NRefl, j.First + 3);
+      if (i >= 60) j.First = std::min(nrefl, 1 + (i - 60) / 6), j.Last = std::min(nrefl, j.First + 3);
       jobs.push_back(j);
     }
     return jobs;
@@ -516,6 +526,115 @@ TEST(CwPvDenseColumns, EachElementTakesTheReflectionsInOrder) {
       }
       EXPECT_TRUE(block.J == by_whole) << what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A pattern of 48 reflections, one hkl after another (20 of 100, 20 of 110, then 111 and 200,
+// which reach no point though the points' ranges hold them), so that one block holds more
+// reflections than a batch takes. With Sets, reflections 3, 43 and 46 have an individual set
+// (the last two reach nothing); with Two_Phases, 38 and 39 are of the second phase.
+class CwPvBlockMany : public CwPvBlock {
+ protected:
+  CwPvBlockMany() { nrefl = 48, max_reflx = 64, max_overl = 64; }
+  int Phase_Of(int r) const override { return r == 38 || r == 39 ? 2 : 1; }
+  int Hkl_Of(int r) const override { return r <= 20 ? 0 : r <= 40 ? 1 : r <= 44 ? 2 : 3; }
+  bool Set_Of(int r) const override { return r == 3 || r == 43 || r == 46; }
+};
+
+// Each row takes the reflections in increasing number, whatever batches the block forms: the
+// block, its intensities and its pair values, bit for bit, are those of every reflection
+// taken one after the other (each through the terms formed one by one, its pairs run before
+// the next reflection's), and its intensities those of the values alone. The batches of rows
+// taken whole run to more than a batch holds, are cut by reflections of an individual set, by
+// the phase and by the asymmetry, and skip reflections that reach nothing.
+TEST_F(CwPvBlockMany, EveryRowTakesTheReflectionsInOrder) {
+  struct Variant {
+    std::string Name;
+    Case C;
+    float AsyLim = -1.0f;  ///< if not negative: the asymmetry on up to this angle only
+    bool Back = false;     ///< ranges that go back
+  };
+  const std::vector<Variant> variants = {
+      {"one phase", {"one phase"}},
+      {"one phase, individual sets", {"sets", false, false, false, true}},
+      {"two phases, asymmetry, individual sets", {"two", true, true, false, true}},
+      {"asymmetry of 100 only, individual sets", {"asym", false, true, false, true}, 27.0f},
+      {"ranges that go back, asymmetry", {"back", false, true}, -1.0f, true},
+  };
+  for (const ks::CW_PV_Path path : Paths())
+    for (const Variant& v : variants)
+      for (const std::vector<int>& sizes : {std::vector<int>{ks::Block_Points}, std::vector<int>{37, 53}}) {
+        const std::string what = v.Name + ", blocks of " + std::to_string(sizes[0]) +
+                                 (path == ks::CW_PV_Path::Avx2 ? " (AVX2)" : " (generic)");
+        const int n = Build(v.C);
+        if (v.AsyLim >= 0.0f) run.Store.Pattern_Data_Set(Pat).Items.AsyLim = v.AsyLim;
+        const ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
+        ks::CW_Context_Type ctx;
+        ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
+        for (int r = 1; r <= nrefl; ++r) ks::Ycalc_CW(p, ctx, r);
+        // One by one: a set number that no refined parameter has, for every reflection without
+        // a set of its own.
+        ks::Slot_Ring_Type one_by_one = ctx.Ring;
+        for (ks::Slot_Data_Type& sd : one_by_one.Data)
+          if (std::count(sd.Set_Numbers.begin(), sd.Set_Numbers.end(), 0) == 5) sd.Set_Numbers = {n + 7, 0, 0, 0, 0};
+        ks::CW_PV_Terms_Type formed;
+        ks::Size_CW_PV_Terms(p, ctx.Ring, formed);
+        for (int r = 1; r <= nrefl; ++r) ks::CW_PV_Reflection_Terms(p, ctx.Ring, r, formed);
+        // The points near 110 hold it: ranges from 1 .. 16 up to the last reflection.
+        std::vector<ks::Point_Job_Type> jobs = Jobs();
+        for (ks::Point_Job_Type& j : jobs)
+          if (j.I >= 60) j.First = 1 + (j.I - 60) / 2, j.Last = nrefl;
+        if (v.Back)
+          for (std::size_t i = 0; i < jobs.size(); i += 3) {
+            jobs[i].First = 1 + static_cast<std::int32_t>(i % 29);
+            jobs[i].Last = jobs[i].First + 12 + static_cast<std::int32_t>(i % 7);
+          }
+        int reached = 0;
+        for (std::size_t start = 0, b = 0; start < jobs.size(); ++b) {
+          const std::size_t m = std::min<std::size_t>(static_cast<std::size_t>(sizes[b % sizes.size()]), jobs.size() - start);
+          const std::span<const ks::Point_Job_Type> chunk(jobs.data() + start, m);
+          ks::Jacobian_Block_Type whole, by_terms, single;
+          whole.Size(n), by_terms.Size(n), single.Size(n);
+          ks::Pair_Values_Type pairs_whole, pairs_single;
+          std::vector<float> yc_whole(m, 0.0f), yc_terms(m, 0.0f), yc_single(m, 0.0f), yc_values(m, 0.0f);
+          ks::CW_PV_Chunk_By(path, p, ctx.Ring, chunk, yc_whole, &whole, &pairs_whole);
+          ks::CW_PV_Chunk_By(path, p, ctx.Ring, chunk, yc_terms, &by_terms, nullptr, &formed);
+          ks::CW_PV_Chunk_By(path, p, one_by_one, chunk, yc_single, &single, &pairs_single);
+          ks::CW_PV_Chunk_By(path, p, ctx.Ring, chunk, yc_values, nullptr, nullptr);
+          EXPECT_EQ(yc_whole, yc_single) << what;
+          EXPECT_EQ(yc_terms, yc_single) << what;
+          EXPECT_EQ(yc_values, yc_single) << what;
+          EXPECT_TRUE(whole.J == single.J) << what;
+          EXPECT_TRUE(by_terms.J == single.J) << what;
+          for (ks::Jacobian_Block_Type* blk : {&whole, &by_terms, &single}) std::sort(blk->Used.begin(), blk->Used.end());
+          EXPECT_EQ(whole.Used, single.Used) << what;
+          EXPECT_EQ(by_terms.Used, single.Used) << what;
+          // The same segments, in reflection order, with the same values.
+          ASSERT_EQ(pairs_whole.Segments.size(), pairs_single.Segments.size()) << what;
+          for (std::size_t s = 0; s < pairs_whole.Segments.size(); ++s) {
+            const auto& a = pairs_whole.Segments[s];
+            const auto& e = pairs_single.Segments[s];
+            EXPECT_EQ(a.R, e.R) << what;
+            EXPECT_EQ(a.Row, e.Row) << what;
+            ASSERT_EQ(a.Count, e.Count) << what;
+            EXPECT_TRUE(std::equal(pairs_whole.Values.begin() + a.Offset, pairs_whole.Values.begin() + a.Offset + a.Count,
+                                   pairs_single.Values.begin() + e.Offset))
+                << what << " reflection " << a.R;
+            if (s > 0) {
+              EXPECT_GT(a.R, pairs_whole.Segments[s - 1].R) << what;
+            }
+          }
+          reached = std::max(reached, static_cast<int>(pairs_whole.Segments.size()));
+          start += m;
+        }
+        // A block reaches more reflections than a batch holds.
+        if (sizes[0] == ks::Block_Points && !v.Back) {
+          EXPECT_GT(reached, ks::cw_pv_detail::Dense_Batch_Size) << what;
+        }
+      }
 }
 
 }  // namespace
