@@ -21,6 +21,7 @@
 #include <deque>
 #include <limits>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
 
 #include "library/metrics/cell_parameters_range.hpp"
@@ -1222,8 +1223,20 @@ bool Compare_Operators(const std::vector<std::string_view>& operators, const Spa
   return Same_Keys(listed, built);
 }
 
-std::unordered_map<std::string, bool>& Operator_Answers() {
-  thread_local std::unordered_map<std::string, bool> answers;
+/// The answers kept for the operator texts of a loop: one per group met with them, the
+/// group held as its operators (the answer depends on nothing else).
+struct Operator_Answer {
+  std::vector<Sym_Op_Type> ops;
+  bool same = false;
+};
+
+struct Operator_Answer_Store {
+  std::unordered_map<std::string, std::vector<Operator_Answer>> by_texts;
+  std::size_t count = 0;
+};
+
+Operator_Answer_Store& Operator_Answers() {
+  thread_local Operator_Answer_Store answers;
   return answers;
 }
 
@@ -1232,30 +1245,40 @@ std::unordered_map<std::string, bool>& Operator_Answers() {
 /// symmetry error state cleared, as the reading of the texts does.
 bool Operators_Are_Group(const std::vector<std::string_view>& operators, const Space_Group_Type& group) {
   if (operators.empty()) return Compare_Operators(operators, group);
+  // The texts are the key; the operators of the group, compared as bytes, tell its
+  // answers apart (a zero of another sign only makes an answer be missed).
+  static_assert(std::is_trivially_copyable_v<Sym_Op_Type> &&
+                sizeof(Sym_Op_Type) == sizeof(Int_Matrix_3x3) + sizeof(Real_Vector_3));
   std::string key;
   std::size_t length = 0;
   for (const std::string_view text : operators) length += text.size() + 1;
-  key.reserve(length + sizeof(int32_t) + 1);
+  key.reserve(length);
   for (const std::string_view text : operators) {
     key += text;
     key += '\x1f';
   }
-  const int32_t n = std::clamp(group.Multiplicity, 0, static_cast<int32_t>(group.Sym_Ops.size()));
-  key.append(reinterpret_cast<const char*>(&n), sizeof n);
-  key.reserve(key.size() + static_cast<std::size_t>(n) * sizeof(Sym_Op_Type));
-  for (int32_t k = 0; k < n; ++k) {
-    const Sym_Op_Type& op = group.Sym_Ops[static_cast<std::size_t>(k)];
-    key.append(reinterpret_cast<const char*>(&op.Rotation), sizeof op.Rotation);
-    key.append(reinterpret_cast<const char*>(&op.Translation), sizeof op.Translation);
-  }
+  const auto n = static_cast<std::size_t>(std::clamp(group.Multiplicity, 0, static_cast<int32_t>(group.Sym_Ops.size())));
+  const auto same_group = [&](const Operator_Answer& a) {
+    return a.ops.size() == n && (n == 0 || std::memcmp(a.ops.data(), group.Sym_Ops.data(), n * sizeof(Sym_Op_Type)) == 0);
+  };
   constexpr std::size_t Kept_Answers = 1024;
-  std::unordered_map<std::string, bool>& answers = Operator_Answers();
-  if (const auto it = answers.find(key); it != answers.end()) {
-    Clear_Symmetry_Error();
-    return it->second;
-  }
+  Operator_Answer_Store& store = Operator_Answers();
+  const auto it = store.by_texts.find(key);
+  if (it != store.by_texts.end())
+    for (const Operator_Answer& a : it->second)
+      if (same_group(a)) {
+        Clear_Symmetry_Error();
+        return a.same;
+      }
   const bool same = Compare_Operators(operators, group);
-  if (answers.size() < Kept_Answers) answers.emplace(std::move(key), same);
+  if (store.count < Kept_Answers) {
+    Operator_Answer answer{std::vector<Sym_Op_Type>(group.Sym_Ops.begin(), group.Sym_Ops.begin() + static_cast<std::ptrdiff_t>(n)), same};
+    if (it != store.by_texts.end())
+      it->second.push_back(std::move(answer));
+    else
+      store.by_texts.emplace(std::move(key), std::vector<Operator_Answer>{}).first->second.push_back(std::move(answer));
+    ++store.count;
+  }
   return same;
 }
 
@@ -1314,7 +1337,7 @@ void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
   Read_CIF_Block(Line_Views(lines), n_lines, cell, group, atoms, car_type, phase);
 }
 
-void formats_internal::Forget_Kept_Operator_Answers() { Operator_Answers().clear(); }
+void formats_internal::Forget_Kept_Operator_Answers() { Operator_Answers() = Operator_Answer_Store(); }
 
 void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, Cell_Type& cell,
                                       Space_Group_Type& group, Atom_Site_List_Type& atoms,
