@@ -6,6 +6,8 @@
 // from one built anew. The multiplicities of the sites of a group are kept with it in
 // the same way: the same positions come back in file after file.
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 #include <string>
@@ -345,14 +347,20 @@ struct Site_Group {
 
   explicit Site_Group(const Space_Group_Type& g)
       : ops(g.Sym_Ops), multiplicity(g.Multiplicity), num_lattice(g.Num_Lattice), letter(g.Lattice_Letter) {}
+  /// The lattice symbols compared letter by letter: they are a letter or two long.
+  static bool Same_Letters(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+      if (a[k] != b[k]) return false;
+    return true;
+  }
   /// True when `g` has these operators, bit for bit: asked for every site, so the lists
   /// are compared as bytes (a zero of another sign only makes the kept counts be missed).
   bool Is(const Space_Group_Type& g) const {
     static_assert(std::is_trivially_copyable_v<Sym_Op_Type> &&
                   sizeof(Sym_Op_Type) == sizeof(Int_Matrix_3x3) + sizeof(Real_Vector_3));
     return multiplicity == g.Multiplicity && num_lattice == g.Num_Lattice && ops.size() == g.Sym_Ops.size() &&
-           letter == g.Lattice_Letter &&
-           (ops.empty() || std::memcmp(ops.data(), g.Sym_Ops.data(), ops.size() * sizeof(Sym_Op_Type)) == 0);
+           Same_Letters(letter, g.Lattice_Letter) && (ops.empty() || std::memcmp(ops.data(), g.Sym_Ops.data(), ops.size() * sizeof(Sym_Op_Type)) == 0);
   }
 };
 
@@ -365,9 +373,59 @@ struct Position_Hash {
   }
 };
 
+/// The counts of the positions met in one group, in an open table keyed by the bits of
+/// each position: no node is made for a position, and the table doubles at half full.
+class Site_Counts {
+ public:
+  std::size_t Size() const { return size_; }
+
+  /// The count kept for `key`; nullptr when there is none.
+  const int32_t* Find(const Position_Bits& key) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[i];
+      if (!slot.used) return nullptr;
+      if (slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2]) return &slot.count;
+    }
+  }
+
+  /// `count` kept for `key`, which has none yet.
+  void Add(const Position_Bits& key, int32_t count) {
+    if (2 * (size_ + 1) > slots_.size()) Grow();
+    std::size_t i = Home(key);
+    while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = {key, count, true};
+    ++size_;
+  }
+
+ private:
+  struct Slot {
+    Position_Bits key{};
+    int32_t count = 0;
+    bool used = false;
+  };
+  std::vector<Slot> slots_;  // a power of two of them
+  std::size_t size_ = 0;
+  int shift_ = 64;
+
+  std::size_t Home(const Position_Bits& key) const {
+    return static_cast<std::size_t>((static_cast<uint64_t>(Position_Hash{}(key)) * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    const std::size_t capacity = old.empty() ? 64 : 2 * old.size();
+    slots_.assign(capacity, Slot{});
+    shift_ = 64 - std::countr_zero(capacity);
+    size_ = 0;
+    for (const Slot& slot : old)
+      if (slot.used) Add(slot.key, slot.count);
+  }
+};
+
 struct Kept_Sites {
   Site_Group group;
-  std::unordered_map<Position_Bits, int32_t, Position_Hash> counts;
+  Site_Counts counts;
 };
 
 Position_Bits Bits_Of(const Atom_Vector& p) {
@@ -418,9 +476,9 @@ int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& gro
     sites = &kept.back();
   }
   const Position_Bits key = Bits_Of(position);
-  if (const auto it = sites->counts.find(key); it != sites->counts.end()) return it->second;
+  if (const int32_t* count = sites->counts.Find(key)) return *count;
   const int32_t m = Site_Multiplicity(position, group);
-  if (sites->counts.size() < Kept_Sites_Per_Group) sites->counts.emplace(key, m);
+  if (sites->counts.Size() < Kept_Sites_Per_Group) sites->counts.Add(key, m);
   return m;
 }
 
