@@ -133,16 +133,17 @@ constexpr std::array<std::string_view, 11> Indexed_Names = {
     "_symmetry_space_group_name_hall", "_space_group_name_hall",
     "_chemical_formula_sum"};
 
-/// The second letters of the indexed names, by character code, either case: an underscore
-/// followed by another letter begins none of them.
-constexpr std::array<bool, 256> Indexed_Second_Letters = [] {
-  std::array<bool, 256> letters{};
-  for (const std::string_view name : Indexed_Names) {
-    const char c = name[1];
-    letters[static_cast<unsigned char>(c)] = true;
-    if (c >= 'a' && c <= 'z') letters[static_cast<unsigned char>(c - 'a' + 'A')] = true;
+/// The indexed names by their second letter, by character code, either case: a bit for
+/// each name (an underscore followed by another letter begins none of them).
+constexpr std::array<uint16_t, 256> Indexed_By_Second_Letter = [] {
+  static_assert(Indexed_Names.size() <= 16);
+  std::array<uint16_t, 256> names{};
+  for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
+    const char c = Indexed_Names[k][1];
+    names[static_cast<unsigned char>(c)] |= static_cast<uint16_t>(1u << k);
+    if (c >= 'a' && c <= 'z') names[static_cast<unsigned char>(c - 'a' + 'A')] |= static_cast<uint16_t>(1u << k);
   }
-  return letters;
+  return names;
 }();
 
 /// The item search over lines: the first line of start..end whose searched text holds the
@@ -156,24 +157,25 @@ class Item_Search {
     first_ = std::max(first, 1);
     last_ = std::min(last, lines.Count());
     indexed_ = true;
-    std::size_t missing = Indexed_Names.size();
-    for (int32_t i = first_; i <= last_ && missing > 0; ++i) {
+    // The names not yet found, a bit each.
+    uint32_t missing = (1u << Indexed_Names.size()) - 1;
+    for (int32_t i = first_; i <= last_ && missing != 0; ++i) {
       const std::string_view body = Searched_Text(lines[i]);
       // Every indexed name begins with an underscore: each underscore of the line is
-      // tried as the beginning of each name not yet found.
+      // tried as the beginning of each name not yet found that has the letter after it.
       for (std::size_t p = body.find('_'); p != std::string_view::npos; p = body.find('_', p + 1)) {
         const std::string_view rest = body.substr(p);
-        if (rest.size() < 2 || !Indexed_Second_Letters[static_cast<unsigned char>(rest[1])]) continue;
-        for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
+        if (rest.size() < 2) continue;
+        for (uint32_t tried = Indexed_By_Second_Letter[static_cast<unsigned char>(rest[1])] & missing; tried != 0;
+             tried &= tried - 1) {
+          const auto k = static_cast<std::size_t>(std::countr_zero(tried));
           const std::string_view name = Indexed_Names[k];
           // The names of one kind differ at their ends ("_cell_length_a", "_cell_length_b"):
           // the last letter is tried before the whole name.
-          if (line_of_[k] != 0 || rest.size() < name.size() || Lower(rest[1]) != name[1] ||
-              Lower(rest[name.size() - 1]) != name.back())
-            continue;
+          if (rest.size() < name.size() || Lower(rest[name.size() - 1]) != name.back()) continue;
           if (!Equal_No_Case(rest.substr(0, name.size()), name)) continue;
           line_of_[k] = i;
-          --missing;
+          missing &= ~(1u << k);
         }
       }
     }
@@ -1295,7 +1297,8 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
   if (!Operators_Of(w, operators, last_line)) return false;
   std::string failure;
   const bool by_symbol = Group_From_Symbols(symbols, cell, group, failure);
-  const std::string symbol_failure = Strip_Text(Symmetry_Error_Text);
+  // The message of the symbols is reported only when they build no group.
+  const std::string symbol_failure = by_symbol ? std::string() : Strip_Text(Symmetry_Error_Text);
   if (operators.empty() || (by_symbol && Operators_Are_Group(operators, group))) {
     if (by_symbol) return true;
   } else {
