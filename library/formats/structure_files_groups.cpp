@@ -43,6 +43,49 @@ struct Space_Group_Fields {
   std::array<Real_Vector_3, 2> asym_unit;
 };
 
+/// The current centring vectors as a build leaves them: those up to the last one that is
+/// not all zero bits, the others being such zeros (most lattices use a few of them).
+class Centring_Vectors {
+ public:
+  using All = std::array<Real_Vector_3, Max_Centring_Vectors>;
+
+  static Centring_Vectors Of(const All& all) {
+    std::size_t n = all.size();
+    while (n > 0 && Zero_Bits(all[n - 1])) --n;
+    Centring_Vectors c;
+    c.head_.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+    return c;
+  }
+  static Centring_Vectors Of_Value(const Real_Vector_3& value) {
+    Centring_Vectors c;
+    c.head_.assign(Max_Centring_Vectors, value);
+    return c;
+  }
+
+  Real_Vector_3 operator[](std::size_t v) const { return v < head_.size() ? head_[v] : Real_Vector_3{}; }
+  void Set(std::size_t v, const Real_Vector_3& value) {
+    if (v >= head_.size()) head_.resize(v + 1, Real_Vector_3{});
+    head_[v] = value;
+  }
+  /// The whole set, the rest made zeros.
+  void Put(All& all) const {
+    std::copy(head_.begin(), head_.end(), all.begin());
+    std::fill(all.begin() + static_cast<std::ptrdiff_t>(head_.size()), all.end(), Real_Vector_3{});
+  }
+  /// Equal vector by vector, as the whole arrays compare.
+  bool operator==(const Centring_Vectors& o) const {
+    for (std::size_t v = 0; v < std::max(head_.size(), o.head_.size()); ++v)
+      if ((*this)[v] != o[v]) return false;
+    return true;
+  }
+
+ private:
+  static bool Zero_Bits(const Real_Vector_3& x) {
+    return std::bit_cast<uint32_t>(x[0]) == 0 && std::bit_cast<uint32_t>(x[1]) == 0 && std::bit_cast<uint32_t>(x[2]) == 0;
+  }
+  std::vector<Real_Vector_3> head_;
+};
+
 /// The module states a build of a group may read or leave, by part.
 enum State_Part { Symmetry_Part, Lattice_Part, Hexagonal_Part, Text_Part, Maths_Part, Tables_Part, Geometry_Part,
                   State_Parts };
@@ -52,7 +95,7 @@ struct Module_States {
   std::string symmetry_text;
   std::string letter;
   int32_t index = 0, num_lattice = 0;
-  std::array<Real_Vector_3, Max_Centring_Vectors> vectors{};
+  Centring_Vectors vectors;
   bool hexagonal = false;
   bool text_error = false;
   std::string text_message;
@@ -70,7 +113,7 @@ struct Module_States {
     s.letter = Current_Lattice_Letter;
     s.index = Current_Lattice_Index;
     s.num_lattice = Current_Num_Lattice;
-    s.vectors = Current_Centring_Vectors;
+    s.vectors = Centring_Vectors::Of(Current_Centring_Vectors);
     s.hexagonal = Current_Hexagonal;
     s.text_error = Text_Error;
     s.text_message = Text_Error_Message;
@@ -92,8 +135,8 @@ struct Module_States {
     s.letter = "~";
     s.index = -99;
     s.num_lattice = 2;
-    s.vectors.fill({0.3125f, 0.3125f, 0.3125f});
-    s.vectors[0] = {0.0f, 0.0f, 0.0f};
+    s.vectors = Centring_Vectors::Of_Value({0.3125f, 0.3125f, 0.3125f});
+    s.vectors.Set(0, {0.0f, 0.0f, 0.0f});
     s.hexagonal = !now.hexagonal;
     s.text_error = !now.text_error;
     s.text_message = "~";
@@ -161,7 +204,7 @@ struct Module_States {
 
   void Put_All() const {
     for (int p = 0; p < State_Parts; ++p) Put(static_cast<State_Part>(p));
-    Current_Centring_Vectors = vectors;
+    vectors.Put(Current_Centring_Vectors);
   }
 };
 
