@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 #include <string>
 #include <type_traits>
@@ -50,7 +51,19 @@ class Centring_Vectors {
   using All = std::array<Real_Vector_3, Max_Centring_Vectors>;
 
   static Centring_Vectors Of(const All& all) {
+    // Lattices have at most four vectors, but for those given by their vectors: the rest
+    // are told zeros by one comparison, or else passed eight at a time, their bits or-ed.
+    static const All zeros{};
+    constexpr std::size_t Few = 4;
     std::size_t n = all.size();
+    if (std::memcmp(all.data() + Few, zeros.data() + Few, (all.size() - Few) * sizeof(Real_Vector_3)) == 0) n = Few;
+    while (n >= 8) {
+      uint32_t bits = 0;
+      for (std::size_t v = n - 8; v < n; ++v)
+        bits |= std::bit_cast<uint32_t>(all[v][0]) | std::bit_cast<uint32_t>(all[v][1]) | std::bit_cast<uint32_t>(all[v][2]);
+      if (bits != 0) break;
+      n -= 8;
+    }
     while (n > 0 && Zero_Bits(all[n - 1])) --n;
     Centring_Vectors c;
     c.head_.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
@@ -427,7 +440,7 @@ class Site_Counts {
     if (slots_.empty()) return nullptr;
     for (std::size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
       const Slot& slot = slots_[i];
-      if (!slot.used) return nullptr;
+      if (slot.count == Empty) return nullptr;
       if (slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2]) return &slot.count;
     }
   }
@@ -436,16 +449,16 @@ class Site_Counts {
   void Add(const Position_Bits& key, int32_t count) {
     if (2 * (size_ + 1) > slots_.size()) Grow();
     std::size_t i = Home(key);
-    while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = {key, count, true};
+    while (slots_[i].count != Empty) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = {key, count};
     ++size_;
   }
 
  private:
+  static constexpr int32_t Empty = std::numeric_limits<int32_t>::min();  // no count is such
   struct Slot {
     Position_Bits key{};
-    int32_t count = 0;
-    bool used = false;
+    int32_t count = Empty;
   };
   std::vector<Slot> slots_;  // a power of two of them
   std::size_t size_ = 0;
@@ -457,12 +470,12 @@ class Site_Counts {
 
   void Grow() {
     std::vector<Slot> old = std::move(slots_);
-    const std::size_t capacity = old.empty() ? 64 : 2 * old.size();
+    const std::size_t capacity = old.empty() ? 16 : 2 * old.size();
     slots_.assign(capacity, Slot{});
     shift_ = 64 - std::countr_zero(capacity);
     size_ = 0;
     for (const Slot& slot : old)
-      if (slot.used) Add(slot.key, slot.count);
+      if (slot.count != Empty) Add(slot.key, slot.count);
   }
 };
 
