@@ -175,6 +175,7 @@ class Item_Search {
           if (rest.size() < name.size() || Lower(rest[name.size() - 1]) != name.back()) continue;
           if (!Equal_No_Case(rest.substr(0, name.size()), name)) continue;
           line_of_[k] = i;
+          found_[k] = Item_At(body, p, i);
           missing &= ~(1u << k);
         }
       }
@@ -190,9 +191,8 @@ class Item_Search {
     if (indexed_ && first == first_ && last == last_) {
       for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
         if (Indexed_Names[k] != name) continue;
-        if (line_of_[k] == 0) return {};
-        const std::string_view body = Searched_Text((*lines_)[line_of_[k]]);
-        return Item_At(body, Name_Place(body, name), line_of_[k]);
+        // Found where the name first stands on its line, as Name_Place finds it.
+        return line_of_[k] == 0 ? Item{} : found_[k];
       }
     }
     for (int32_t i = first; i <= last; ++i) {
@@ -208,6 +208,7 @@ class Item_Search {
   bool indexed_ = false;
   int32_t first_ = 0, last_ = -1;
   std::array<int32_t, Indexed_Names.size()> line_of_{};
+  std::array<Item, Indexed_Names.size()> found_{};
 };
 
 /// The item search: the first line of start..end that holds the name; `start`
