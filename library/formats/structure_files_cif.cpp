@@ -1072,8 +1072,10 @@ std::vector<formats_internal::CIF_Block> formats_internal::CIF_Data_Blocks(const
   std::vector<bool> global;
   for (int32_t i = 1; i <= n; ++i) {
     const std::string_view line = lines[i];
-    const std::size_t first = line.find_first_not_of(' ');
-    if (first == std::string_view::npos || !Begins_No_Case(line.substr(first), "data_")) continue;
+    std::size_t first = 0;
+    while (first < line.size() && line[first] == ' ') ++first;
+    // Most lines are told at their first letter, without the comparison's call.
+    if (first == line.size() || Lower(line[first]) != 'd' || !Begins_No_Case(line.substr(first), "data_")) continue;
     opening.push_back(i);
     global.push_back(Begins_No_Case(line.substr(first), "data_global"));
   }
