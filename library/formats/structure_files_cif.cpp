@@ -699,10 +699,10 @@ Value_Sigma Word_Value(std::string_view word) {
   return {lists.values[0], lists.sigmas[0]};
 }
 
-/// The atom of a row; `formula` holds the elements of the block's formula, which decide
-/// the element of a label when the row names no species.
-Atom_Site_Type Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>& formula) {
-  Atom_Site_Type atom{};  // a fresh record, as Init_Atom makes it
+/// The atom of a row, written into `atom`, a fresh record as Init_Atom makes it (made in
+/// its place in the list rather than moved there); `formula` holds the elements of the
+/// block's formula, which decide the element of a label when the row names no species.
+void Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>& formula, Atom_Site_Type& atom) {
   atom.Label = r.At(Label).substr(0, Atom_Label_Length);
   const std::string_view type_word = r.Has(Type) ? r.At(Type) : std::string_view();
   const std::string_view type = type_word.substr(0, Len_Trim(type_word));
@@ -734,7 +734,6 @@ Atom_Site_Type Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<st
     atom.Biso_Sigma = b.sigma;
   }
   atom.Aniso_Kind = "u_ij";
-  return atom;
 }
 
 /// The error of a loop whose last row is short, or of a text field never closed.
@@ -790,7 +789,7 @@ Sites_Read Read_Site_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atom
   for (std::size_t k = 0; k < w.items.size(); ++k)
     if (Equal_No_Case(w.Item_Name(k), "_chemical_formula_sum")) formula = Formula_Elements(w.Item_Value(k).text);
   atoms.reserve(loop->Rows());
-  for (std::size_t row = 0; row < loop->Rows(); ++row) atoms.push_back(Atom_From_Row({*loop, row, column}, formula));
+  for (std::size_t row = 0; row < loop->Rows(); ++row) Atom_From_Row({*loop, row, column}, formula, atoms.emplace_back());
   return Sites_Read::Read;
 }
 
