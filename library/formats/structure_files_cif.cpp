@@ -21,6 +21,7 @@
 #include <deque>
 #include <limits>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
 
 #include "library/metrics/cell_parameters_range.hpp"
@@ -132,16 +133,17 @@ constexpr std::array<std::string_view, 11> Indexed_Names = {
     "_symmetry_space_group_name_hall", "_space_group_name_hall",
     "_chemical_formula_sum"};
 
-/// The second letters of the indexed names, by character code, either case: an underscore
-/// followed by another letter begins none of them.
-constexpr std::array<bool, 256> Indexed_Second_Letters = [] {
-  std::array<bool, 256> letters{};
-  for (const std::string_view name : Indexed_Names) {
-    const char c = name[1];
-    letters[static_cast<unsigned char>(c)] = true;
-    if (c >= 'a' && c <= 'z') letters[static_cast<unsigned char>(c - 'a' + 'A')] = true;
+/// The indexed names by their second letter, by character code, either case: a bit for
+/// each name (an underscore followed by another letter begins none of them).
+constexpr std::array<uint16_t, 256> Indexed_By_Second_Letter = [] {
+  static_assert(Indexed_Names.size() <= 16);
+  std::array<uint16_t, 256> names{};
+  for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
+    const char c = Indexed_Names[k][1];
+    names[static_cast<unsigned char>(c)] |= static_cast<uint16_t>(1u << k);
+    if (c >= 'a' && c <= 'z') names[static_cast<unsigned char>(c - 'a' + 'A')] |= static_cast<uint16_t>(1u << k);
   }
-  return letters;
+  return names;
 }();
 
 /// The item search over lines: the first line of start..end whose searched text holds the
@@ -155,24 +157,26 @@ class Item_Search {
     first_ = std::max(first, 1);
     last_ = std::min(last, lines.Count());
     indexed_ = true;
-    std::size_t missing = Indexed_Names.size();
-    for (int32_t i = first_; i <= last_ && missing > 0; ++i) {
+    // The names not yet found, a bit each.
+    uint32_t missing = (1u << Indexed_Names.size()) - 1;
+    for (int32_t i = first_; i <= last_ && missing != 0; ++i) {
       const std::string_view body = Searched_Text(lines[i]);
       // Every indexed name begins with an underscore: each underscore of the line is
-      // tried as the beginning of each name not yet found.
+      // tried as the beginning of each name not yet found that has the letter after it.
       for (std::size_t p = body.find('_'); p != std::string_view::npos; p = body.find('_', p + 1)) {
         const std::string_view rest = body.substr(p);
-        if (rest.size() < 2 || !Indexed_Second_Letters[static_cast<unsigned char>(rest[1])]) continue;
-        for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
+        if (rest.size() < 2) continue;
+        for (uint32_t tried = Indexed_By_Second_Letter[static_cast<unsigned char>(rest[1])] & missing; tried != 0;
+             tried &= tried - 1) {
+          const auto k = static_cast<std::size_t>(std::countr_zero(tried));
           const std::string_view name = Indexed_Names[k];
           // The names of one kind differ at their ends ("_cell_length_a", "_cell_length_b"):
           // the last letter is tried before the whole name.
-          if (line_of_[k] != 0 || rest.size() < name.size() || Lower(rest[1]) != name[1] ||
-              Lower(rest[name.size() - 1]) != name.back())
-            continue;
+          if (rest.size() < name.size() || Lower(rest[name.size() - 1]) != name.back()) continue;
           if (!Equal_No_Case(rest.substr(0, name.size()), name)) continue;
           line_of_[k] = i;
-          --missing;
+          found_[k] = Item_At(body, p, i);
+          missing &= ~(1u << k);
         }
       }
     }
@@ -187,9 +191,8 @@ class Item_Search {
     if (indexed_ && first == first_ && last == last_) {
       for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
         if (Indexed_Names[k] != name) continue;
-        if (line_of_[k] == 0) return {};
-        const std::string_view body = Searched_Text((*lines_)[line_of_[k]]);
-        return Item_At(body, Name_Place(body, name), line_of_[k]);
+        // Found where the name first stands on its line, as Name_Place finds it.
+        return line_of_[k] == 0 ? Item{} : found_[k];
       }
     }
     for (int32_t i = first; i <= last; ++i) {
@@ -205,6 +208,7 @@ class Item_Search {
   bool indexed_ = false;
   int32_t first_ = 0, last_ = -1;
   std::array<int32_t, Indexed_Names.size()> line_of_{};
+  std::array<Item, Indexed_Names.size()> found_{};
 };
 
 /// The item search: the first line of start..end that holds the name; `start`
@@ -695,10 +699,10 @@ Value_Sigma Word_Value(std::string_view word) {
   return {lists.values[0], lists.sigmas[0]};
 }
 
-/// The atom of a row; `formula` holds the elements of the block's formula, which decide
-/// the element of a label when the row names no species.
-Atom_Site_Type Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>& formula) {
-  Atom_Site_Type atom{};  // a fresh record, as Init_Atom makes it
+/// The atom of a row, written into `atom`, a fresh record as Init_Atom makes it (made in
+/// its place in the list rather than moved there); `formula` holds the elements of the
+/// block's formula, which decide the element of a label when the row names no species.
+void Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>& formula, Atom_Site_Type& atom) {
   atom.Label = r.At(Label).substr(0, Atom_Label_Length);
   const std::string_view type_word = r.Has(Type) ? r.At(Type) : std::string_view();
   const std::string_view type = type_word.substr(0, Len_Trim(type_word));
@@ -730,7 +734,6 @@ Atom_Site_Type Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<st
     atom.Biso_Sigma = b.sigma;
   }
   atom.Aniso_Kind = "u_ij";
-  return atom;
 }
 
 /// The error of a loop whose last row is short, or of a text field never closed.
@@ -786,7 +789,7 @@ Sites_Read Read_Site_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atom
   for (std::size_t k = 0; k < w.items.size(); ++k)
     if (Equal_No_Case(w.Item_Name(k), "_chemical_formula_sum")) formula = Formula_Elements(w.Item_Value(k).text);
   atoms.reserve(loop->Rows());
-  for (std::size_t row = 0; row < loop->Rows(); ++row) atoms.push_back(Atom_From_Row({*loop, row, column}, formula));
+  for (std::size_t row = 0; row < loop->Rows(); ++row) Atom_From_Row({*loop, row, column}, formula, atoms.emplace_back());
   return Sites_Read::Read;
 }
 
@@ -1068,8 +1071,10 @@ std::vector<formats_internal::CIF_Block> formats_internal::CIF_Data_Blocks(const
   std::vector<bool> global;
   for (int32_t i = 1; i <= n; ++i) {
     const std::string_view line = lines[i];
-    const std::size_t first = line.find_first_not_of(' ');
-    if (first == std::string_view::npos || !Begins_No_Case(line.substr(first), "data_")) continue;
+    std::size_t first = 0;
+    while (first < line.size() && line[first] == ' ') ++first;
+    // Most lines are told at their first letter, without the comparison's call.
+    if (first == line.size() || Lower(line[first]) != 'd' || !Begins_No_Case(line.substr(first), "data_")) continue;
     opening.push_back(i);
     global.push_back(Begins_No_Case(line.substr(first), "data_global"));
   }
@@ -1222,8 +1227,20 @@ bool Compare_Operators(const std::vector<std::string_view>& operators, const Spa
   return Same_Keys(listed, built);
 }
 
-std::unordered_map<std::string, bool>& Operator_Answers() {
-  thread_local std::unordered_map<std::string, bool> answers;
+/// The answers kept for the operator texts of a loop: one per group met with them, the
+/// group held as its operators (the answer depends on nothing else).
+struct Operator_Answer {
+  std::vector<Sym_Op_Type> ops;
+  bool same = false;
+};
+
+struct Operator_Answer_Store {
+  std::unordered_map<std::string, std::vector<Operator_Answer>> by_texts;
+  std::size_t count = 0;
+};
+
+Operator_Answer_Store& Operator_Answers() {
+  thread_local Operator_Answer_Store answers;
   return answers;
 }
 
@@ -1232,30 +1249,40 @@ std::unordered_map<std::string, bool>& Operator_Answers() {
 /// symmetry error state cleared, as the reading of the texts does.
 bool Operators_Are_Group(const std::vector<std::string_view>& operators, const Space_Group_Type& group) {
   if (operators.empty()) return Compare_Operators(operators, group);
+  // The texts are the key; the operators of the group, compared as bytes, tell its
+  // answers apart (a zero of another sign only makes an answer be missed).
+  static_assert(std::is_trivially_copyable_v<Sym_Op_Type> &&
+                sizeof(Sym_Op_Type) == sizeof(Int_Matrix_3x3) + sizeof(Real_Vector_3));
   std::string key;
   std::size_t length = 0;
   for (const std::string_view text : operators) length += text.size() + 1;
-  key.reserve(length + sizeof(int32_t) + 1);
+  key.reserve(length);
   for (const std::string_view text : operators) {
     key += text;
     key += '\x1f';
   }
-  const int32_t n = std::clamp(group.Multiplicity, 0, static_cast<int32_t>(group.Sym_Ops.size()));
-  key.append(reinterpret_cast<const char*>(&n), sizeof n);
-  key.reserve(key.size() + static_cast<std::size_t>(n) * sizeof(Sym_Op_Type));
-  for (int32_t k = 0; k < n; ++k) {
-    const Sym_Op_Type& op = group.Sym_Ops[static_cast<std::size_t>(k)];
-    key.append(reinterpret_cast<const char*>(&op.Rotation), sizeof op.Rotation);
-    key.append(reinterpret_cast<const char*>(&op.Translation), sizeof op.Translation);
-  }
+  const auto n = static_cast<std::size_t>(std::clamp(group.Multiplicity, 0, static_cast<int32_t>(group.Sym_Ops.size())));
+  const auto same_group = [&](const Operator_Answer& a) {
+    return a.ops.size() == n && (n == 0 || std::memcmp(a.ops.data(), group.Sym_Ops.data(), n * sizeof(Sym_Op_Type)) == 0);
+  };
   constexpr std::size_t Kept_Answers = 1024;
-  std::unordered_map<std::string, bool>& answers = Operator_Answers();
-  if (const auto it = answers.find(key); it != answers.end()) {
-    Clear_Symmetry_Error();
-    return it->second;
-  }
+  Operator_Answer_Store& store = Operator_Answers();
+  const auto it = store.by_texts.find(key);
+  if (it != store.by_texts.end())
+    for (const Operator_Answer& a : it->second)
+      if (same_group(a)) {
+        Clear_Symmetry_Error();
+        return a.same;
+      }
   const bool same = Compare_Operators(operators, group);
-  if (answers.size() < Kept_Answers) answers.emplace(std::move(key), same);
+  if (store.count < Kept_Answers) {
+    Operator_Answer answer{std::vector<Sym_Op_Type>(group.Sym_Ops.begin(), group.Sym_Ops.begin() + static_cast<std::ptrdiff_t>(n)), same};
+    if (it != store.by_texts.end())
+      it->second.push_back(std::move(answer));
+    else
+      store.by_texts.emplace(std::move(key), std::vector<Operator_Answer>{}).first->second.push_back(std::move(answer));
+    ++store.count;
+  }
   return same;
 }
 
@@ -1272,7 +1299,8 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
   if (!Operators_Of(w, operators, last_line)) return false;
   std::string failure;
   const bool by_symbol = Group_From_Symbols(symbols, cell, group, failure);
-  const std::string symbol_failure = Strip_Text(Symmetry_Error_Text);
+  // The message of the symbols is reported only when they build no group.
+  const std::string symbol_failure = by_symbol ? std::string() : Strip_Text(Symmetry_Error_Text);
   if (operators.empty() || (by_symbol && Operators_Are_Group(operators, group))) {
     if (by_symbol) return true;
   } else {
@@ -1314,7 +1342,7 @@ void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
   Read_CIF_Block(Line_Views(lines), n_lines, cell, group, atoms, car_type, phase);
 }
 
-void formats_internal::Forget_Kept_Operator_Answers() { Operator_Answers().clear(); }
+void formats_internal::Forget_Kept_Operator_Answers() { Operator_Answers() = Operator_Answer_Store(); }
 
 void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, Cell_Type& cell,
                                       Space_Group_Type& group, Atom_Site_List_Type& atoms,

@@ -6,7 +6,10 @@
 // from one built anew. The multiplicities of the sites of a group are kept with it in
 // the same way: the same positions come back in file after file.
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 #include <string>
 #include <type_traits>
@@ -41,6 +44,61 @@ struct Space_Group_Fields {
   std::array<Real_Vector_3, 2> asym_unit;
 };
 
+/// The current centring vectors as a build leaves them: those up to the last one that is
+/// not all zero bits, the others being such zeros (most lattices use a few of them).
+class Centring_Vectors {
+ public:
+  using All = std::array<Real_Vector_3, Max_Centring_Vectors>;
+
+  static Centring_Vectors Of(const All& all) {
+    // Lattices have at most four vectors, but for those given by their vectors: the rest
+    // are told zeros by one comparison, or else passed eight at a time, their bits or-ed.
+    static const All zeros{};
+    constexpr std::size_t Few = 4;
+    std::size_t n = all.size();
+    if (std::memcmp(all.data() + Few, zeros.data() + Few, (all.size() - Few) * sizeof(Real_Vector_3)) == 0) n = Few;
+    while (n >= 8) {
+      uint32_t bits = 0;
+      for (std::size_t v = n - 8; v < n; ++v)
+        bits |= std::bit_cast<uint32_t>(all[v][0]) | std::bit_cast<uint32_t>(all[v][1]) | std::bit_cast<uint32_t>(all[v][2]);
+      if (bits != 0) break;
+      n -= 8;
+    }
+    while (n > 0 && Zero_Bits(all[n - 1])) --n;
+    Centring_Vectors c;
+    c.head_.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+    return c;
+  }
+  static Centring_Vectors Of_Value(const Real_Vector_3& value) {
+    Centring_Vectors c;
+    c.head_.assign(Max_Centring_Vectors, value);
+    return c;
+  }
+
+  Real_Vector_3 operator[](std::size_t v) const { return v < head_.size() ? head_[v] : Real_Vector_3{}; }
+  void Set(std::size_t v, const Real_Vector_3& value) {
+    if (v >= head_.size()) head_.resize(v + 1, Real_Vector_3{});
+    head_[v] = value;
+  }
+  /// The whole set, the rest made zeros.
+  void Put(All& all) const {
+    std::copy(head_.begin(), head_.end(), all.begin());
+    std::fill(all.begin() + static_cast<std::ptrdiff_t>(head_.size()), all.end(), Real_Vector_3{});
+  }
+  /// Equal vector by vector, as the whole arrays compare.
+  bool operator==(const Centring_Vectors& o) const {
+    for (std::size_t v = 0; v < std::max(head_.size(), o.head_.size()); ++v)
+      if ((*this)[v] != o[v]) return false;
+    return true;
+  }
+
+ private:
+  static bool Zero_Bits(const Real_Vector_3& x) {
+    return std::bit_cast<uint32_t>(x[0]) == 0 && std::bit_cast<uint32_t>(x[1]) == 0 && std::bit_cast<uint32_t>(x[2]) == 0;
+  }
+  std::vector<Real_Vector_3> head_;
+};
+
 /// The module states a build of a group may read or leave, by part.
 enum State_Part { Symmetry_Part, Lattice_Part, Hexagonal_Part, Text_Part, Maths_Part, Tables_Part, Geometry_Part,
                   State_Parts };
@@ -50,7 +108,7 @@ struct Module_States {
   std::string symmetry_text;
   std::string letter;
   int32_t index = 0, num_lattice = 0;
-  std::array<Real_Vector_3, Max_Centring_Vectors> vectors{};
+  Centring_Vectors vectors;
   bool hexagonal = false;
   bool text_error = false;
   std::string text_message;
@@ -68,7 +126,7 @@ struct Module_States {
     s.letter = Current_Lattice_Letter;
     s.index = Current_Lattice_Index;
     s.num_lattice = Current_Num_Lattice;
-    s.vectors = Current_Centring_Vectors;
+    s.vectors = Centring_Vectors::Of(Current_Centring_Vectors);
     s.hexagonal = Current_Hexagonal;
     s.text_error = Text_Error;
     s.text_message = Text_Error_Message;
@@ -90,8 +148,8 @@ struct Module_States {
     s.letter = "~";
     s.index = -99;
     s.num_lattice = 2;
-    s.vectors.fill({0.3125f, 0.3125f, 0.3125f});
-    s.vectors[0] = {0.0f, 0.0f, 0.0f};
+    s.vectors = Centring_Vectors::Of_Value({0.3125f, 0.3125f, 0.3125f});
+    s.vectors.Set(0, {0.0f, 0.0f, 0.0f});
     s.hexagonal = !now.hexagonal;
     s.text_error = !now.text_error;
     s.text_message = "~";
@@ -159,7 +217,7 @@ struct Module_States {
 
   void Put_All() const {
     for (int p = 0; p < State_Parts; ++p) Put(static_cast<State_Part>(p));
-    Current_Centring_Vectors = vectors;
+    vectors.Put(Current_Centring_Vectors);
   }
 };
 
@@ -345,14 +403,20 @@ struct Site_Group {
 
   explicit Site_Group(const Space_Group_Type& g)
       : ops(g.Sym_Ops), multiplicity(g.Multiplicity), num_lattice(g.Num_Lattice), letter(g.Lattice_Letter) {}
+  /// The lattice symbols compared letter by letter: they are a letter or two long.
+  static bool Same_Letters(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+      if (a[k] != b[k]) return false;
+    return true;
+  }
   /// True when `g` has these operators, bit for bit: asked for every site, so the lists
   /// are compared as bytes (a zero of another sign only makes the kept counts be missed).
   bool Is(const Space_Group_Type& g) const {
     static_assert(std::is_trivially_copyable_v<Sym_Op_Type> &&
                   sizeof(Sym_Op_Type) == sizeof(Int_Matrix_3x3) + sizeof(Real_Vector_3));
     return multiplicity == g.Multiplicity && num_lattice == g.Num_Lattice && ops.size() == g.Sym_Ops.size() &&
-           letter == g.Lattice_Letter &&
-           (ops.empty() || std::memcmp(ops.data(), g.Sym_Ops.data(), ops.size() * sizeof(Sym_Op_Type)) == 0);
+           Same_Letters(letter, g.Lattice_Letter) && (ops.empty() || std::memcmp(ops.data(), g.Sym_Ops.data(), ops.size() * sizeof(Sym_Op_Type)) == 0);
   }
 };
 
@@ -365,9 +429,59 @@ struct Position_Hash {
   }
 };
 
+/// The counts of the positions met in one group, in an open table keyed by the bits of
+/// each position: no node is made for a position, and the table doubles at half full.
+class Site_Counts {
+ public:
+  std::size_t Size() const { return size_; }
+
+  /// The count kept for `key`; nullptr when there is none.
+  const int32_t* Find(const Position_Bits& key) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[i];
+      if (slot.count == Empty) return nullptr;
+      if (slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2]) return &slot.count;
+    }
+  }
+
+  /// `count` kept for `key`, which has none yet.
+  void Add(const Position_Bits& key, int32_t count) {
+    if (2 * (size_ + 1) > slots_.size()) Grow();
+    std::size_t i = Home(key);
+    while (slots_[i].count != Empty) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = {key, count};
+    ++size_;
+  }
+
+ private:
+  static constexpr int32_t Empty = std::numeric_limits<int32_t>::min();  // no count is such
+  struct Slot {
+    Position_Bits key{};
+    int32_t count = Empty;
+  };
+  std::vector<Slot> slots_;  // a power of two of them
+  std::size_t size_ = 0;
+  int shift_ = 64;
+
+  std::size_t Home(const Position_Bits& key) const {
+    return static_cast<std::size_t>((static_cast<uint64_t>(Position_Hash{}(key)) * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    const std::size_t capacity = old.empty() ? 16 : 2 * old.size();
+    slots_.assign(capacity, Slot{});
+    shift_ = 64 - std::countr_zero(capacity);
+    size_ = 0;
+    for (const Slot& slot : old)
+      if (slot.count != Empty) Add(slot.key, slot.count);
+  }
+};
+
 struct Kept_Sites {
   Site_Group group;
-  std::unordered_map<Position_Bits, int32_t, Position_Hash> counts;
+  Site_Counts counts;
 };
 
 Position_Bits Bits_Of(const Atom_Vector& p) {
@@ -418,9 +532,9 @@ int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& gro
     sites = &kept.back();
   }
   const Position_Bits key = Bits_Of(position);
-  if (const auto it = sites->counts.find(key); it != sites->counts.end()) return it->second;
+  if (const int32_t* count = sites->counts.Find(key)) return *count;
   const int32_t m = Site_Multiplicity(position, group);
-  if (sites->counts.size() < Kept_Sites_Per_Group) sites->counts.emplace(key, m);
+  if (sites->counts.Size() < Kept_Sites_Per_Group) sites->counts.Add(key, m);
   return m;
 }
 

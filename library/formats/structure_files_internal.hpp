@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -96,8 +97,11 @@ class Line_Views {
 /// The working lines of a structure file held once: the text, tabs made blanks, and its
 /// lines, each cut to the working length, as views into it.
 struct Working_Text {
-  std::string text;
+  std::unique_ptr<char[]> bytes;  // the text: every byte written before it is read
+  std::size_t size = 0;
   Line_Views lines;
+
+  std::string_view Text() const { return {bytes.get(), size}; }
 };
 
 /// Get_Working_Lines without a string per line: the same lines, the same messages, and

@@ -8,10 +8,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
+#include <memory>
 #include <limits>
 #include <filesystem>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "library/metrics/cell_parameters_range.hpp"
 #include "library/formats/structure_files.hpp"
@@ -278,25 +282,48 @@ std::string Move_To_Tabulated_Origin(Space_Group_Type& group, Atom_Site_List_Typ
 
 namespace {
 
-/// The bytes of a regular file; false when it is none or cannot be opened or read.
-bool Read_File_Text(const std::string& file_name, std::string& text) {
-  std::FILE* fp = std::fopen(file_name.c_str(), "rb");
-  if (fp == nullptr) return false;
+/// The bytes of a regular file, in a buffer made for them and not zeroed first (every
+/// byte kept is read into it); false when it is none or cannot be opened or read.
+bool Read_File_Bytes(const std::string& file_name, std::unique_ptr<char[]>& bytes, std::size_t& size) {
+  const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat status {};
-  if (fstat(fileno(fp), &status) != 0 || !S_ISREG(status.st_mode)) {
-    std::fclose(fp);
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
     return false;
   }
-  // The size told is where the reading begins; a file that grows meanwhile is read whole.
-  text.resize(static_cast<std::size_t>(status.st_size));
-  std::size_t n = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), fp);
-  text.resize(n);
-  std::array<char, 65536> buffer;
-  if (n == static_cast<std::size_t>(status.st_size))
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), fp)) > 0) text.append(buffer.data(), n);
-  const bool failed = std::ferror(fp) != 0;
-  std::fclose(fp);
-  return !failed;
+  // The size told is where the reading begins (one byte more, so that the end is met
+  // without growing); a file that grows meanwhile is read whole.
+  std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
+  bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  size = 0;
+  for (;;) {
+    if (size == capacity) {
+      auto larger = std::make_unique_for_overwrite<char[]>(2 * capacity);
+      std::memcpy(larger.get(), bytes.get(), size);
+      bytes = std::move(larger);
+      capacity *= 2;
+    }
+    const ssize_t got = ::read(fd, bytes.get() + size, capacity - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  return true;
+}
+
+/// The bytes of a regular file as a text; false as Read_File_Bytes.
+bool Read_File_Text(const std::string& file_name, std::string& text) {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  if (!Read_File_Bytes(file_name, bytes, size)) return false;
+  text.assign(bytes.get(), size);
+  return true;
 }
 
 /// Each line of `text`, cut to `length`, handed to `add`: the records as a unit reads
@@ -373,11 +400,11 @@ formats_internal::Line_Views::Line_Views(const std::vector<std::string>& lines) 
 
 namespace {
 
-/// Every tab of `text` made a blank. Tabs are rare in these files: the text is searched
-/// for them rather than read byte by byte.
-void Blank_Tabs(std::string& text) {
-  char* at = text.data();
-  char* const end = at + text.size();
+/// Every tab of the n bytes at `text` made a blank. Tabs are rare in these files: the text
+/// is searched for them rather than read byte by byte.
+void Blank_Tabs(char* text, std::size_t n) {
+  char* at = text;
+  char* const end = text + n;
   while (at < end) {
     at = static_cast<char*>(std::memchr(at, '\t', static_cast<std::size_t>(end - at)));
     if (at == nullptr) return;
@@ -385,31 +412,22 @@ void Blank_Tabs(std::string& text) {
   }
 }
 
-/// The views of `text` as the lines that end at `ends`.
-void View_Lines(Working_Text& text, const std::vector<std::size_t>& ends) {
-  text.lines = Line_Views();
-  text.lines.Reserve(ends.size());
-  std::size_t from = 0;
-  for (std::size_t end : ends) {
-    text.lines.Add(std::string_view(text.text).substr(from, end - from));
-    from = end;
-  }
-}
-
 /// The working text of lines held as strings: each cut to the working length.
 void Text_Of_Lines(const std::vector<std::string>& lines, int32_t count, Working_Text& text) {
-  std::vector<std::size_t> ends;
-  ends.reserve(static_cast<std::size_t>(std::max(count, 0)));
   std::size_t total = 0;
   for (int32_t i = 1; i <= count; ++i) total += std::min(Line_Of(lines, i).size(), Working_Line_Length);
-  text.text.clear();
-  text.text.reserve(total);
+  text.bytes = std::make_unique_for_overwrite<char[]>(total);
+  text.size = total;
+  text.lines = Line_Views();
+  text.lines.Reserve(static_cast<std::size_t>(std::max(count, 0)));
+  std::size_t from = 0;
   for (int32_t i = 1; i <= count; ++i) {
-    text.text.append(std::string_view(Line_Of(lines, i)).substr(0, Working_Line_Length));
-    ends.push_back(text.text.size());
+    const std::string_view line = std::string_view(Line_Of(lines, i)).substr(0, Working_Line_Length);
+    if (!line.empty()) std::memcpy(text.bytes.get() + from, line.data(), line.size());
+    text.lines.Add(text.Text().substr(from, line.size()));
+    from += line.size();
   }
-  std::replace(text.text.begin(), text.text.end(), '\t', ' ');
-  View_Lines(text, ends);
+  Blank_Tabs(text.bytes.get(), text.size);
 }
 
 }  // namespace
@@ -422,12 +440,14 @@ bool formats_internal::Get_Working_Text(const std::string& file_name, File_Lines
     return true;
   }
   const std::string name = Trim_Text(file_name);
-  if (Read_Whole(name) && Read_File_Text(name, text.text)) {
+  if (Read_Whole(name) && Read_File_Bytes(name, text.bytes, text.size)) {
     // A tab separates words like a blank; the text is the readers' own, so it is changed
-    // in place, before it is cut into lines.
-    Blank_Tabs(text.text);
+    // in place, before it is cut into lines. The lines of these files hold some 25
+    // characters: room for lines of 16 is made at once, so that the list seldom grows.
+    Blank_Tabs(text.bytes.get(), text.size);
     Line_Views views;
-    Split_Lines(text.text, Working_Line_Length, [&](std::string_view line) { views.Add(line); });
+    views.Reserve(text.size / 16 + 1);
+    Split_Lines(text.Text(), Working_Line_Length, [&](std::string_view line) { views.Add(line); });
     text.lines = std::move(views);
   } else {
     const std::vector<std::string> lines = Read_Lines_Cut(name, Working_Line_Length);

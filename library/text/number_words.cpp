@@ -11,8 +11,15 @@
 namespace orvl {
 
 bool Non_Finite_Number_Word(std::string_view word) {
+  if (word.empty()) return false;
+  // A word of at most 38 digits, signs and points is below 10^38 when it is a number at
+  // all: finite in single precision, read or not. Most words are such, and are told
+  // without the conversion.
+  constexpr std::size_t Finite_Length = 38;
+  if (word.size() <= Finite_Length &&
+      std::all_of(word.begin(), word.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+'; }))
+    return false;
   const std::string text(word);
-  if (text.empty()) return false;
   char* stop = nullptr;
   const double value = std::strtod(text.c_str(), &stop);
   if (stop == text.c_str() || *stop != '\0') return false;

@@ -324,13 +324,17 @@ TEST_F(ReadCIFPhase, WordsEndAtBlanksTabsAndLineEndsOnly) {
                                          "  Bcdefgh 0.12345678\t\t0.2 0.3\r",
                                          "Caf\xc3\xa9\x01x  0.5\t 0.25 0.125",
                                          "Dlonglabel12 0.0625000000000 0.75 0.875 # a comment",
-                                         "E 0.1 0.2 0.3"});
+                                         "E 0.1 0.2 0.3",
+                                         "         F          0.5 \t        0.25       \t0.125           ",
+                                         "'G'h'  0.1\t'0.2'  \"0.3\"",
+                                         "'H i' \t 0.1 0.2 0.3"});
   Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
   ASSERT_FALSE(Formats_Error) << Message();
-  ASSERT_EQ(atoms.Atom_Count, 5);
-  const std::vector<std::string> labels = {"A", "Bcdefgh", "Caf\xc3\xa9\x01x", "Dlonglabel12", "E"};
-  const std::vector<Real_Vector_3> positions = {
-      {0.1f, 0.2f, 0.3f}, {0.12345678f, 0.2f, 0.3f}, {0.5f, 0.25f, 0.125f}, {0.0625f, 0.75f, 0.875f}, {0.1f, 0.2f, 0.3f}};
+  ASSERT_EQ(atoms.Atom_Count, 8);
+  const std::vector<std::string> labels = {"A", "Bcdefgh", "Caf\xc3\xa9\x01x", "Dlonglabel12", "E", "F", "G'h", "H i"};
+  const std::vector<Real_Vector_3> positions = {{0.1f, 0.2f, 0.3f},      {0.12345678f, 0.2f, 0.3f}, {0.5f, 0.25f, 0.125f},
+                                                {0.0625f, 0.75f, 0.875f}, {0.1f, 0.2f, 0.3f},        {0.5f, 0.25f, 0.125f},
+                                                {0.1f, 0.2f, 0.3f},       {0.1f, 0.2f, 0.3f}};
   for (std::size_t k = 0; k < labels.size(); ++k) {
     EXPECT_EQ(Trim_Text(atoms.Atoms[k].Label), labels[k]) << k;
     for (std::size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(atoms.Atoms[k].Pos[i], positions[k][i]) << k;

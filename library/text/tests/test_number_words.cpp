@@ -14,10 +14,20 @@ TEST(Number_Words, NonFiniteNumbersAmongWords) {
   char largest[64], beyond[64];
   std::snprintf(largest, sizeof largest, "%.17g", static_cast<double>(std::numeric_limits<float>::max()));
   std::snprintf(beyond, sizeof beyond, "%.9g", 3.41e38);
+  // Plain digits: 38 of them stay below 10^38, 39 may pass the largest float.
+  const std::string nines_38(38, '9'), nines_39(39, '9'), four_e38 = "4" + std::string(38, '0');
+  const std::string one_e38_and_half = "1" + std::string(38, '0') + ".5", minus_four_e38 = "-" + four_e38;
   const struct {
     std::string text;
     std::string word;
   } cases[] = {
+      {nines_38, ""},
+      {"-" + nines_38, ""},
+      {nines_39, nines_39},
+      {four_e38, four_e38},
+      {minus_four_e38, minus_four_e38},
+      {one_e38_and_half, ""},
+      {"3" + std::string(38, '0'), ""},  // 3e38: below the largest float
       {"1.0 0.5 12", ""},
       {"VARY xyz 0 1 nan 1", "nan"},
       {"a NaN b", "NaN"},
