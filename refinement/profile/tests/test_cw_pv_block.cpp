@@ -1,7 +1,7 @@
 // The pseudo-Voigt profile of a block of points against the general point routine: on a small
 // pattern of one or two pseudo-Voigt phases (asymmetry on, off and held, reflections of an
 // individual set, a Gaussian that underflows within the window, a profile below 0 near its
-// peaks, points without reflections, blocks shorter than eight rows, ranges that go back)
+// peaks, a Lorentzian, points without reflections, blocks shorter than eight rows, ranges that go back)
 // every point's intensity and profile derivatives agree with Deriv_CW's, by the generic and
 // the AVX2 path, with the column terms formed by the block or once per reflection, and the
 // recorded pair values are CW_Reflection_Profile's.
@@ -51,6 +51,7 @@ struct Case {
   bool Sets = false;  ///< reflections 2 and 7 with an individual set (two of its slots one parameter)
   bool Gaussian = false;  ///< eta 0, the window past where the Gaussian underflows: omega 0 in reach
   bool Negative = false;  ///< eta 3.5: the profile below 0 near the peaks
+  bool Lorentzian = false;  ///< eta exactly 1: no Gaussian part
 };
 
 class CwPvBlock : public testing::Test {
@@ -115,6 +116,9 @@ class CwPvBlock : public testing::Test {
       Ph(ph, ks::Phase_Slot::Strain_Lorentzian).Value = 0.2f;
       Ph(ph, ks::Phase_Slot::GauSiz).Value = 0.001f;
       if (c.Negative) Ph(ph, ks::Phase_Slot::Shape1).Value = 3.5f;
+      if (c.Lorentzian)
+        Ph(ph, ks::Phase_Slot::X).Value = 0.0f, Ph(ph, ks::Phase_Slot::Shape1).Value = 1.0f,
+                                  Ph(ph, ks::Phase_Slot::Strain_Lorentzian).Value = 0.0f;
       if (c.Gaussian)
         Ph(ph, ks::Phase_Slot::X).Value = 0.0f, Ph(ph, ks::Phase_Slot::Shape1).Value = 0.0f,
                                   Ph(ph, ks::Phase_Slot::Strain_Lorentzian).Value = 0.0f;
@@ -290,6 +294,8 @@ const std::vector<Case>& Cases() {
       {"one phase, Gaussian tails past its underflow", false, false, false, false, true},
       {"two phases, the profile below 0 near the peaks", true, false, false, false, false, true},
       {"one phase, asymmetry, the profile below 0 near the peaks", false, true, false, false, false, true},
+      {"two phases, Lorentzian", true, false, false, false, false, false, true},
+      {"one phase, Lorentzian, individual sets", false, false, false, true, false, false, true},
   };
   return cases;
 }
