@@ -59,8 +59,9 @@ inline __m256 Exp_Minus8(__m256 a) {
 
 /// The pairs kernel with the reflection's asymmetry (t.Asym) and the chain factors (t.Factors)
 /// fixed at compile time: the loop carries no test of them, and keeps in registers only what
-/// it uses.
-template <bool Asym, bool Factors>
+/// it uses. Positive: the profile is above 0 wherever the reflection reaches (see
+/// Profile_Positive), so that the rows need no test of it.
+template <bool Asym, bool Factors, bool Positive = false>
 void Avx2_Pairs_With(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
                      float* yc, float* value, Pair_Rows_Type& out, std::int32_t& first, std::int32_t& last) {
   first = Block_Points, last = -1;
@@ -144,7 +145,7 @@ void Avx2_Pairs_With(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows
     // cancels in the rows c dd and c ef: they are N A times the numerators of the slopes, and
     // no row divides by the profile (nor by one that underflowed). The rows are 0 where the
     // pair value omega A is not above 0 (A > 0): the chain factors are only the intensity's.
-    const __m256 on = _mm256_cmp_ps(pair, zero, _CMP_GT_OQ);
+    const __m256 on = Positive ? reach : _mm256_cmp_ps(pair, zero, _CMP_GT_OQ);
     __m256 dw = _mm256_and_ps(_mm256_fmadd_ps(_mm256_mul_ps(l_dw, l), l, _mm256_mul_ps(g_dw, e)), on);
     __m256 en = _mm256_and_ps(_mm256_fmsub_ps(l_en, l, _mm256_mul_ps(g_en, e)), on);
     // c where the rows are not 0: the width's term -c/(2H^2).
@@ -171,11 +172,20 @@ void Avx2_Pairs_With(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows
   }
 }
 
+/// Whether the pair value of a reflection without the asymmetry is above 0 wherever it
+/// reaches: 0 < eta <= 1 makes both parts of the pseudo-Voigt at least 0 and its Lorentzian
+/// part above 0, at least eta K_L / (1 + 4 Wdt^2) times Ih, which is then far from
+/// underflowing.
+bool Profile_Positive(const Reflection_Terms_Type& t) {
+  return t.Eta >= 1.0e-6f && t.Eta <= 1.0f && t.Ih >= 1.0e-6f && t.Ih <= 1.0e20f && t.Wdt2 <= 1.0e12f;
+}
+
 void Avx2_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
                 float* yc, Pair_Rows_Type& out, float* value, std::int32_t& first, std::int32_t& last) {
+  if (t.Factors && t.Asym) return Avx2_Pairs_With<true, true>(t, rows, lo, hi, yc, value, out, first, last);
   if (t.Factors)
-    return t.Asym ? Avx2_Pairs_With<true, true>(t, rows, lo, hi, yc, value, out, first, last)
-                  : Avx2_Pairs_With<false, true>(t, rows, lo, hi, yc, value, out, first, last);
+    return Profile_Positive(t) ? Avx2_Pairs_With<false, true, true>(t, rows, lo, hi, yc, value, out, first, last)
+                               : Avx2_Pairs_With<false, true>(t, rows, lo, hi, yc, value, out, first, last);
   return t.Asym ? Avx2_Pairs_With<true, false>(t, rows, lo, hi, yc, value, out, first, last)
                 : Avx2_Pairs_With<false, false>(t, rows, lo, hi, yc, value, out, first, last);
 }
