@@ -441,7 +441,8 @@ namespace d = ks::cw_pv_detail;
 // reflection after the other with fused multiply-adds (the factor rows a reflection did not
 // write counting as 0), for batches of every kind of length, reflections that write
 // different rows, and factor rows with 1 to 17 columns each (half the position factor on
-// the position row with half the weight). The rows a reflection did not write hold NaN: the
+// the position row, its weight the row's entry as for the others: the entries carry the
+// rows' scales). The rows a reflection did not write hold NaN: the
 // kernel must zero them, not read them. The same batch taken eight reflections at a time
 // gives the same block.
 TEST(CwPvDenseColumns, EachElementTakesTheReflectionsInOrder) {
@@ -500,7 +501,7 @@ TEST(CwPvDenseColumns, EachElementTakesTheReflectionsInOrder) {
         for (std::int32_t j = j_lo; j < j_hi; ++j) {
           float& v = want[static_cast<std::size_t>(c.K - 1) * ks::Block_Points + static_cast<std::size_t>(j)];
           for (std::int32_t q = 0; q < count; ++q) {
-            const float w = (c.F == d::Half_Position ? 0.5f : 1.0f) * row[static_cast<std::size_t>(q)][c.K];
+            const float w = row[static_cast<std::size_t>(q)][c.K];
             const bool written = j >= (b.Lo[q] & ~7) && j <= (b.Hi[q] | 7);
             v = std::fma(w, written ? b.Rows[q]->F[f][j] : 0.0f, v);
           }
