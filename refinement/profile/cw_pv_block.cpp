@@ -47,6 +47,17 @@ constexpr std::array<std::int32_t, Param_Role_Count> Factors_Asym = Role_Factors
 constexpr std::array<std::int32_t, Param_Role_Count> Factors_Plain = Role_Factors(false);
 constexpr std::array<R, 5> Set_Roles = {R::Set1, R::Set2, R::Set3, R::Set4, R::Set5};
 
+// The eta of a reflection's pseudo-Voigt.
+float Reflection_Eta(const CW_Phase_Type& ph, const Slot_Data_Type& sd) {
+  return ph.V[Phase_Slot::X] * sd.Tthk + ph.V[Phase_Slot::Shape1] + ph.V[Phase_Slot::Strain_Lorentzian] * sd.H;
+}
+
+// The scales of a reflection's factor rows (Row_Scales), its asymmetry on or off.
+void Reflection_Row_Scales(const CW_Phase_Type& ph, const Slot_Data_Type& sd, bool asym,
+                           float (&scale)[Factor_Count]) {
+  Row_Scales(Reflection_Eta(ph, sd), 1.0f / sd.H, sd.Weight, asym, scale);
+}
+
 // The generic kernel of the pairs of one reflection: Deriv_CW's shape-5 branch, row by row
 // (without the chain factors, the value alone as CW_Reflection_Profile forms it).
 void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
@@ -54,6 +65,13 @@ void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, 
   first = Block_Points, last = -1;
   const std::int32_t row0 = lo & ~7;  // row j at value[j - row0]
   const CW_Phase_Type& ph = *t.Ph;
+  // Each factor row over its scale (Row_Scales; 0 for a scale of 0: its terms add nothing).
+  float over[Factor_Count] = {};
+  if (t.Factors) {
+    float scale[Factor_Count];
+    Row_Scales(t.Eta, t.Ih, t.Weight, t.Asym, scale);
+    for (std::int32_t f = 0; f < Factor_Count; ++f) over[f] = scale[f] != 0.0f ? 1.0f / scale[f] : 0.0f;
+  }
   for (std::int32_t j = lo; j <= hi; ++j) {
     if (t.Factors)
       for (auto& f : out.F) f[j] = 0.0f;
@@ -89,12 +107,12 @@ void Generic_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, 
     const bool on = omega > 0.0f;
     const auto f = [&rf, on](R k) { return on ? rf[static_cast<std::size_t>(k)] : 0.0f; };
     out.F[One][j] = c;
-    out.F[Width][j] = c * f(R::UVW);
-    out.F[Position][j] = c * f(R::Global_Pos);
-    out.F[Half_Position][j] = c * f(R::Cell);
-    out.F[Asym_A][j] = c * f(R::Asy1);
-    out.F[Asym_B][j] = c * f(R::Asy2);
-    out.F[Eta][j] = c * f(R::Shape1);
+    out.F[Width][j] = c * f(R::UVW) * over[Width];
+    out.F[Position][j] = c * f(R::Global_Pos) * over[Position];
+    out.F[Half_Position][j] = c * f(R::Cell) * over[Half_Position];
+    out.F[Asym_A][j] = c * f(R::Asy1) * over[Asym_A];
+    out.F[Asym_B][j] = c * f(R::Asy2) * over[Asym_B];
+    out.F[Eta][j] = c * f(R::Shape1) * over[Eta];
   }
 }
 
@@ -206,15 +224,28 @@ void Candidate_Mask(const Phase_Candidates_Type& pc, std::span<const float> row,
 
 std::int32_t Mask_Words_For(std::size_t candidates) { return static_cast<std::int32_t>((candidates + 63) / 64); }
 
+// The weights of a reflection without an individual set, as the columns of its batch take
+// them: its derivative row, each candidate's entry times the scale of its factor's row.
+void Scaled_Row(const Phase_Candidates_Type& pc, std::span<const float> row, bool asym,
+                const float (&scale)[Factor_Count], float* out) {
+  std::copy(row.begin(), row.end(), out);
+  const std::int8_t* factor = asym ? pc.Asym.data() : pc.Plain.data();
+  for (std::size_t e = 0; e < pc.K.size(); ++e)
+    if (factor[e] != No_Factor) out[pc.K[e]] *= scale[factor[e]];
+}
+
 // The column terms of a reflection's derivative row: every refined parameter k whose entry
 // is not 0 and whose role has a factor, as Accumulate_Row pairs them; a parameter of the
 // reflection's individual set takes its set role in place of the map's, each of its set
-// roles adding its own factor minus the map's. Writes at most `room` terms to `out`; returns
-// their number (-1: more than `room`), and in `distinct` whether each column has one term.
+// roles adding its own factor minus the map's. Each weight takes the scale of its factor's row
+// (Row_Scales). Writes at most `room` terms to `out`; returns their number (-1: more than
+// `room`), and in `distinct` whether each column has one term.
 std::int32_t Column_Terms(const CW_Phase_Type& ph, const Phase_Candidates_Type& pc, const Slot_Data_Type& sd,
                           std::span<const float> row, bool asym, Term_Type* out, std::size_t room, bool& distinct) {
   const auto& set_no = sd.Set_Numbers;
   distinct = true;
+  float scale[Factor_Count];
+  Reflection_Row_Scales(ph, sd, asym, scale);
   std::size_t n = 0;
   if (Without_Set(sd)) {
     if (room < pc.K.size()) return -1;
@@ -223,7 +254,7 @@ std::int32_t Column_Terms(const CW_Phase_Type& ph, const Phase_Candidates_Type& 
     for (std::size_t e = 0; e < pc.K.size(); ++e) {
       const std::int32_t k = pc.K[e];
       const float w = row[static_cast<std::size_t>(k)];
-      out[n] = {k, w, factor[e]};
+      out[n] = {k, factor[e] != No_Factor ? w * scale[factor[e]] : w, factor[e]};
       n += static_cast<std::size_t>((w != 0.0f) & (factor[e] != No_Factor));
     }
     return static_cast<std::int32_t>(n);
@@ -238,7 +269,7 @@ std::int32_t Column_Terms(const CW_Phase_Type& ph, const Phase_Candidates_Type& 
     if (std::find(set_no.begin(), set_no.end(), kk) == set_no.end()) {
       if (own == No_Factor) continue;
       if (n == room) return -1;
-      out[n++] = {kk, w, own};
+      out[n++] = {kk, w * scale[own], own};
       continue;
     }
     std::array<float, Factor_Count> coef{};
@@ -254,7 +285,7 @@ std::int32_t Column_Terms(const CW_Phase_Type& ph, const Phase_Candidates_Type& 
     for (std::int32_t g = 0; g < Factor_Count; ++g)
       if (const float c = coef[static_cast<std::size_t>(g)]; c != 0.0f) {
         if (n == room) return -1;
-        out[n++] = {kk, c, g};
+        out[n++] = {kk, c * scale[g], g};
         ++made;
       }
     if (made > 1) distinct = false;
@@ -414,6 +445,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
   std::vector<Phase_Candidates_Type> candidates(derivs && formed == nullptr ? p.Phases.size() : 0);
   std::vector<bool> made(candidates.size(), false);
   std::vector<Term_Type> own_terms[Dense_Batch_Size + 1];
+  std::vector<float> own_weights[Dense_Batch_Size];  // of a plain batch's reflections, where not formed
   const auto own_candidates = [&](std::int32_t nph, const CW_Phase_Type& ph) -> const Phase_Candidates_Type& {
     if (candidates.empty()) candidates.resize(p.Phases.size()), made.assign(p.Phases.size(), false);
     Phase_Candidates_Type& pc = candidates[static_cast<std::size_t>(nph)];
@@ -427,6 +459,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
   const std::int32_t* formed_r = formed != nullptr ? formed->R.data() : nullptr;
   const std::uint8_t* formed_masked = formed != nullptr && !formed->Masked.empty() ? formed->Masked.data() : nullptr;
   const std::uint64_t* formed_mask = formed != nullptr ? formed->Mask.data() : nullptr;
+  const float* formed_weights = formed != nullptr ? formed->Weights.data() : nullptr;
   const std::size_t mask_words = formed != nullptr ? static_cast<std::size_t>(formed->Mask_Words) : 0;
   if (derivs) pending.By_K.assign(static_cast<std::size_t>(block->N) + 1, {}), pending.Order.reserve(static_cast<std::size_t>(block->N));
   const float wdt2 = p.S.Wdt * p.S.Wdt;
@@ -450,7 +483,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
     const CW_Phase_Type& ph = p.Phases[static_cast<std::size_t>(sd.Phase)];
     Reflection_Terms_Type t;
     t.Pos = sd.Pos, t.Reach2 = sd.Reach2, t.H = sd.H, t.Ih = 1.0f / sd.H, t.Wdt2 = wdt2;
-    t.Eta = ph.V[Phase_Slot::X] * sd.Tthk + ph.V[Phase_Slot::Shape1] + ph.V[Phase_Slot::Strain_Lorentzian] * sd.H;
+    t.Eta = Reflection_Eta(ph, sd);
     t.Weight = sd.Weight, t.Intensity = sd.Intensity, t.Mix = ph.V[Phase_Slot::Strain_Lorentzian];
     t.Tn = sd.Tann, t.Tn2 = sd.Tann2, t.Itn = 1.0f / sd.Tann, t.Itn2 = 1.0f / sd.Tann2;
     t.A1 = ph.V[Phase_Slot::Asy1], t.A2 = ph.V[Phase_Slot::Asy2], t.A3 = ph.V[Phase_Slot::Asy3],
@@ -485,7 +518,16 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       if (at != q) outs[at] = out;  // the batch was emptied: the pairs move to its next place
       pending.Plain = true, pending.Candidates = cands, pending.Asym = t.Asym;
       b.Rows[at] = &outs[at], b.Lo[at] = lo, b.Hi[at] = hi;
-      pending.Row[at] = ring.Row(slot).data();
+      if (masked) {
+        pending.Row[at] = formed_weights + static_cast<std::size_t>(slot) * static_cast<std::size_t>(ring.Width);
+      } else {
+        std::vector<float>& w = own_weights[at];
+        w.resize(static_cast<std::size_t>(ring.Width));
+        float scale[Factor_Count];
+        Reflection_Row_Scales(ph, sd, t.Asym, scale);
+        Scaled_Row(*cands, ring.Row(slot), t.Asym, scale, w.data());
+        pending.Row[at] = w.data();
+      }
       pending.Mask[at] = masked ? formed_mask + static_cast<std::size_t>(slot) * mask_words : nullptr;
       ++b.Count;
       if (b.Count == Dense_Batch_Size) Flush(kernels, *block, pending);
@@ -590,6 +632,7 @@ void Size_CW_PV_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring, CW_P
   terms.Mask_Words = std::max(Mask_Words_For(widest), 1);
   terms.Mask.assign(slots * static_cast<std::size_t>(terms.Mask_Words), 0);
   terms.Masked.assign(slots, 0);
+  terms.Weights.resize(slots * static_cast<std::size_t>(std::max(ring.Width, 0)));
 }
 
 void CW_PV_Reflection_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring, std::int32_t r,
@@ -607,8 +650,12 @@ void CW_PV_Reflection_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring
   if (Without_Set(sd)) {
     const Phase_Candidates_Type& pc = terms.Phases[static_cast<std::size_t>(sd.Phase)];
     if (Mask_Words_For(pc.K.size()) > terms.Mask_Words) return;
-    Candidate_Mask(pc, ring.Row(slot), sd.Tthk <= p.S.AsyLim,
-                   terms.Mask.data() + s * static_cast<std::size_t>(terms.Mask_Words), terms.Mask_Words);
+    const bool asym = sd.Tthk <= p.S.AsyLim;
+    Candidate_Mask(pc, ring.Row(slot), asym, terms.Mask.data() + s * static_cast<std::size_t>(terms.Mask_Words),
+                   terms.Mask_Words);
+    float scale[Factor_Count];
+    Reflection_Row_Scales(p.Phases[static_cast<std::size_t>(sd.Phase)], sd, asym, scale);
+    Scaled_Row(pc, ring.Row(slot), asym, scale, terms.Weights.data() + s * static_cast<std::size_t>(ring.Width));
     terms.Masked[s] = 1;
     return;
   }

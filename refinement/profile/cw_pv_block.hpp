@@ -72,6 +72,10 @@ struct CW_PV_Terms_Type {
   std::int32_t Mask_Words = 0;
   std::vector<std::uint64_t> Mask;
   std::vector<std::uint8_t> Masked;
+  /// Per such slot, at [s Width, (s + 1) Width) of the ring's row width, valid where Masked[s]
+  /// is 1: the reflection's derivative row with each candidate's entry times the scale of its
+  /// factor's row, the weights its columns take.
+  std::vector<float> Weights;
   /// The candidates of each phase (entry 0 unused): the refined parameters whose role has a
   /// chain factor, with that factor with and without the asymmetry.
   struct Phase_Type {

@@ -23,17 +23,14 @@ namespace ks::cw_pv_detail {
 
 namespace {
 
-constexpr float K_Gauss = 0.93943727f, K_Lorentz = 0.63661975f;  // 2 sqrt(ln2/pi), 2/pi
-
 inline __m256 Set(float v) { return _mm256_set1_ps(v); }
 
-/// The row of chain factor f that the column kernels read, and the multiplier of a weight on
-/// it: the pairs kernel writes no row of half the position factor, a term on it takes half its
-/// weight on the position row (the same products: halving is exact).
+/// The row of chain factor f that the column kernels read: the pairs kernel writes no row of
+/// half the position factor, a term on it reads the position row (its weight takes the scale
+/// of half the position factor, Row_Scales).
 inline const float* Factor_Row(const Pair_Rows_Type& rows, std::int32_t f) {
   return rows.F[f == Half_Position ? Position : f];
 }
-inline float Factor_Weight(float w, std::int32_t f) { return f == Half_Position ? 0.5f * w : w; }
 
 /// exp(-a) of each lane for a >= 0, 0 from a = 87.3 on (as Exp_Minus takes it): 2^n times a
 /// polynomial of the remainder r = -a - n ln2, |r| <= ln2/2, good to about one unit in the last
@@ -59,27 +56,40 @@ inline __m256 Exp_Minus8(__m256 a) {
 
 /// The pairs kernel with the reflection's asymmetry (t.Asym) and the chain factors (t.Factors)
 /// fixed at compile time: the loop carries no test of them, and keeps in registers only what
-/// it uses.
-template <bool Asym, bool Factors>
+/// it uses. Lorentzian: eta is 1 (the factor rows without the asymmetry have no Gaussian
+/// part). Positive: the profile is above 0 wherever the reflection reaches (see
+/// Profile_Positive), so that the rows need no test of it.
+template <bool Asym, bool Factors, bool Lorentzian = false, bool Positive = false>
 void Avx2_Pairs_With(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
                      float* yc, float* value, Pair_Rows_Type& out, std::int32_t& first, std::int32_t& last) {
   first = Block_Points, last = -1;
   const std::int32_t row0 = lo & ~7;  // row j0 at value + (j0 - row0)
   const __m256i rv = _mm256_set1_epi32(t.R), zero_i = _mm256_setzero_si256();
   const __m256 pos = Set(t.Pos), reach2 = Set(t.Reach2), h = Set(t.H), ih = Set(t.Ih), wdt2 = Set(t.Wdt2);
-  const __m256 weight = Set(t.Weight), intensity = Set(t.Intensity);
+  const __m256 weight = Set(t.Weight), intensity = Set(t.Intensity), half_ih = Set(0.5f * t.Ih);
   const __m256 itn = Set(t.Itn), itn2 = Set(t.Itn2);
   const __m256 a1 = Set(t.A1), a2 = Set(t.A2), a3 = Set(t.A3), a4 = Set(t.A4);
   // The pseudo-Voigt's weights of its Gaussian and Lorentzian parts, in its value and slope.
   const __m256 g_w = Set((1.0f - t.Eta) * K_Gauss), l_w = Set(t.Eta * K_Lorentz);
   const __m256 one = Set(1.0f), zero = _mm256_setzero_ps(), two = Set(2.0f), three = Set(3.0f), four = Set(4.0f);
-  // The reflection's constants of the factor rows. With N = Ih Weight, D and deta the
-  // numerators of dd and ef, and dw = Ih^2 N D (times A): width = xr dw - Ih^2/2 c +
-  // Ih Mix/2 N deta (+ the asymmetry's term), position = 2 Delta dw (+ ...), eta = N deta.
+  // The reflection's constants of the factor rows with the asymmetry. With N = Ih Weight, D
+  // and deta the numerators of dd and ef, and dw = Ih^2 N D A: width = xr dw - Ih^2/2 c +
+  // Ih Mix/2 N deta A + the asymmetry's term, position = 2 Delta dw + ... (the row holds
+  // half of it), eta = N deta A.
   const float n_w = t.Ih * t.Weight, d_w = t.Ih * t.Ih * n_w;
-  const __m256 l_dw = Set(2.546479f * t.Eta * d_w), g_dw = Set((1.0f - t.Eta) * 2.6046731f * d_w);
+  const __m256 l_dw = Set(Slope_Lorentz * t.Eta * d_w), g_dw = Set((1.0f - t.Eta) * Slope_Gauss * d_w);
   const __m256 l_en = Set(K_Lorentz * n_w), g_en = Set(K_Gauss * n_w);
   const __m256 width_c = Set(0.5f * t.Ih * t.Ih), width_e = Set(0.5f * t.Ih * t.Mix);
+  // Without the asymmetry the rows are linear in l and e (masked) and in D = 2.546 eta l^2 +
+  // 2.605 (1 - eta) e: width = Ih^2 N (xr D + ..), with the -Ih^2/2 c and Ih Mix/2 N deta
+  // terms b1 l + b2 e, half the position Ih^2 N Delta D, eta = K_G N (K_L/K_G l - e). Each
+  // row is kept over its scale (Row_Scales), which the columns' weights take: D over s
+  // (Width_Row_Base), so that e (l^2 where eta is 1) enters it as it is. The rows need
+  // neither N nor the weight, and no product by a constant common to the row.
+  const float s_dw = Width_Row_Base(t.Eta), b_den = 0.5f / (s_dw * t.Ih);
+  const __m256 k_dw = Set(Lorentzian ? 0.0f : Slope_Lorentz * t.Eta / s_dw), k_en = Set(K_Lorentz / K_Gauss);
+  const __m256 b1 = Set(K_Lorentz * (t.Mix - t.Ih * t.Eta) * b_den);
+  const __m256 b2 = Set(-K_Gauss * (t.Mix + t.Ih * (1.0f - t.Eta)) * b_den);
   for (std::int32_t j0 = lo & ~7; j0 <= hi; j0 += 8) {
     // The rows that hold the reflection, then the reach test and the window of Wdt widths.
     const __m256i fr = _mm256_load_si256(reinterpret_cast<const __m256i*>(rows.First + j0));
@@ -144,38 +154,58 @@ void Avx2_Pairs_With(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows
     // cancels in the rows c dd and c ef: they are N A times the numerators of the slopes, and
     // no row divides by the profile (nor by one that underflowed). The rows are 0 where the
     // pair value omega A is not above 0 (A > 0): the chain factors are only the intensity's.
-    const __m256 on = _mm256_cmp_ps(pair, zero, _CMP_GT_OQ);
-    __m256 dw = _mm256_and_ps(_mm256_fmadd_ps(_mm256_mul_ps(l_dw, l), l, _mm256_mul_ps(g_dw, e)), on);
-    __m256 en = _mm256_and_ps(_mm256_fmsub_ps(l_en, l, _mm256_mul_ps(g_en, e)), on);
-    // c where the rows are not 0: the width's term -c/(2H^2).
-    const __m256 c_on = _mm256_and_ps(c, on);
-    __m256 pos_row, width_c_term = c_on;
+    const __m256 on = Positive ? reach : _mm256_cmp_ps(pair, zero, _CMP_GT_OQ);
+    _mm256_store_ps(out.F[One] + j0, c);
     if constexpr (Asym) {
+      __m256 dw = _mm256_and_ps(_mm256_fmadd_ps(_mm256_mul_ps(l_dw, l), l, _mm256_mul_ps(g_dw, e)), on);
+      __m256 en = _mm256_and_ps(_mm256_fmsub_ps(l_en, l, _mm256_mul_ps(g_en, e)), on);
+      // c where the rows are not 0: the width's term -c/(2H^2).
+      const __m256 c_on = _mm256_and_ps(c, on);
       // The asymmetry's terms: c Q/H in the position, c Q z/H in the width (times 1/(2H)).
       dw = _mm256_mul_ps(dw, as_a), en = _mm256_mul_ps(en, as_a);
       const __m256 cq = _mm256_mul_ps(c_on, q);
-      pos_row = _mm256_fmadd_ps(_mm256_add_ps(delta, delta), dw, _mm256_mul_ps(ih, cq));
-      width_c_term = _mm256_fnmadd_ps(z, cq, c_on);
+      const __m256 width_c_term = _mm256_fnmadd_ps(z, cq, c_on);
       _mm256_store_ps(out.F[Asym_A] + j0, _mm256_mul_ps(c_on, fa_a));
       _mm256_store_ps(out.F[Asym_B] + j0, _mm256_mul_ps(c_on, fb_a));
+      _mm256_store_ps(out.F[Width] + j0,
+                      _mm256_fmadd_ps(xr, dw, _mm256_fmsub_ps(width_e, en, _mm256_mul_ps(width_c, width_c_term))));
+      _mm256_store_ps(out.F[Position] + j0, _mm256_fmadd_ps(delta, dw, _mm256_mul_ps(half_ih, cq)));
+      _mm256_store_ps(out.F[Eta] + j0, en);
     } else {
-      // Without the asymmetry no term takes its factors (they have none): their rows are
-      // left as they are.
-      pos_row = _mm256_mul_ps(_mm256_add_ps(delta, delta), dw);
+      // The rows over their scales, from l and e masked. Without the asymmetry no term takes
+      // its factors (they have none): their rows are left as they are.
+      const __m256 lm = _mm256_and_ps(l, on), em = _mm256_and_ps(e, on);
+      __m256 dw;
+      if constexpr (Lorentzian)
+        dw = _mm256_mul_ps(lm, lm);
+      else
+        dw = _mm256_fmadd_ps(_mm256_mul_ps(k_dw, lm), lm, em);
+      _mm256_store_ps(out.F[Width] + j0, _mm256_fmadd_ps(xr, dw, _mm256_fmadd_ps(b1, lm, _mm256_mul_ps(b2, em))));
+      _mm256_store_ps(out.F[Position] + j0, _mm256_mul_ps(delta, dw));
+      _mm256_store_ps(out.F[Eta] + j0, _mm256_fmsub_ps(k_en, lm, em));
     }
-    _mm256_store_ps(out.F[One] + j0, c);
-    _mm256_store_ps(out.F[Width] + j0,
-                    _mm256_fmadd_ps(xr, dw, _mm256_fmsub_ps(width_e, en, _mm256_mul_ps(width_c, width_c_term))));
-    _mm256_store_ps(out.F[Position] + j0, pos_row);
-    _mm256_store_ps(out.F[Eta] + j0, en);
   }
+}
+
+/// Whether the pair value of a reflection without the asymmetry is above 0 wherever it
+/// reaches: 0 < eta <= 1 makes both parts of the pseudo-Voigt at least 0 and its Lorentzian
+/// part above 0, at least eta K_L / (1 + 4 Wdt^2) times Ih, which is then far from
+/// underflowing.
+bool Profile_Positive(const Reflection_Terms_Type& t) {
+  return t.Eta >= 1.0e-6f && t.Eta <= 1.0f && t.Ih >= 1.0e-6f && t.Ih <= 1.0e20f && t.Wdt2 <= 1.0e12f;
 }
 
 void Avx2_Pairs(const Reflection_Terms_Type& t, const Chunk_Rows_Type& rows, std::int32_t lo, std::int32_t hi,
                 float* yc, Pair_Rows_Type& out, float* value, std::int32_t& first, std::int32_t& last) {
-  if (t.Factors)
-    return t.Asym ? Avx2_Pairs_With<true, true>(t, rows, lo, hi, yc, value, out, first, last)
-                  : Avx2_Pairs_With<false, true>(t, rows, lo, hi, yc, value, out, first, last);
+  if (t.Factors && t.Asym) return Avx2_Pairs_With<true, true>(t, rows, lo, hi, yc, value, out, first, last);
+  if (t.Factors) {
+    const bool positive = Profile_Positive(t);
+    if (t.Eta == 1.0f)
+      return positive ? Avx2_Pairs_With<false, true, true, true>(t, rows, lo, hi, yc, value, out, first, last)
+                      : Avx2_Pairs_With<false, true, true>(t, rows, lo, hi, yc, value, out, first, last);
+    return positive ? Avx2_Pairs_With<false, true, false, true>(t, rows, lo, hi, yc, value, out, first, last)
+                    : Avx2_Pairs_With<false, true>(t, rows, lo, hi, yc, value, out, first, last);
+  }
   return t.Asym ? Avx2_Pairs_With<true, false>(t, rows, lo, hi, yc, value, out, first, last)
                 : Avx2_Pairs_With<false, false>(t, rows, lo, hi, yc, value, out, first, last);
 }
@@ -186,7 +216,7 @@ void Avx2_Columns(const Column_Term_Type* terms, std::int32_t n, const Pair_Rows
   for (std::int32_t k = 0; k < n; ++k) {
     float* col = terms[k].Column;
     const float* v = Factor_Row(f, terms[k].F);
-    const __m256 w = Set(Factor_Weight(terms[k].W, terms[k].F));
+    const __m256 w = Set(terms[k].W);
     for (std::int32_t j0 = j_lo; j0 <= hi; j0 += 8)
       _mm256_storeu_ps(col + j0, _mm256_fmadd_ps(w, _mm256_load_ps(v + j0), _mm256_loadu_ps(col + j0)));
   }
@@ -230,7 +260,7 @@ void Batch_Column(const Batch_Column_Type& c, const Batch_Type& b, std::int32_t 
   __m256 w[N];
   const float* f[N];
 #pragma GCC unroll 8
-  for (int s = 0; s < N; ++s) w[s] = Set(Factor_Weight(c.W[s], c.F[s])), f[s] = Factor_Row(*b.Rows[c.Q[s]], c.F[s]);
+  for (int s = 0; s < N; ++s) w[s] = Set(c.W[s]), f[s] = Factor_Row(*b.Rows[c.Q[s]], c.F[s]);
   Column_Groups<N>(col, w, f, j_lo, j_hi);
 }
 
@@ -260,34 +290,22 @@ void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi, std::uint
 /// of eight rows, twelve sums in registers (with the two rows and a weight, 15 of the 16).
 constexpr int Tile_Columns = 6;
 
-/// One tile of a dense batch: columns of one factor row, those of half the position factor
-/// (on the position row) last.
+/// One tile of a dense batch: columns of one factor row (half the position factor's on the
+/// position row).
 struct Dense_Tile_Type {
   float* Col[Tile_Columns] = {};
-  /// The entry of each column's weight: in the reflection's derivative row, or for those of
-  /// half the position factor in its row of halved entries (Dense_Halves_Type).
-  std::int32_t K[Tile_Columns] = {};
-  std::int32_t C = 0, H = 0, Row = 0;
+  std::int32_t K[Tile_Columns] = {};  ///< the entry of each column's weight in the reflection's row
+  std::int32_t C = 0, Row = 0;
 };
 
-/// The weights of the columns of half the position factor, halved once per batch (a product
-/// by 0.5 in the tiles would take the multiply-add units): N per reflection, entry i of
-/// reflection q at W[q N + i], the half of its derivative row's entry K[i].
-struct Dense_Halves_Type {
-  std::vector<std::int32_t> K;
-  std::vector<float> W;
-  std::int32_t N = 0;
-};
-
-/// The columns of tile t (C of them, the last H on half the position factor) at the G groups
-/// of eight rows from row j0: col[c][j] += w f[q][j] for q = 0 .. count - 1 in turn, w the
-/// entry row[q][K[c]] (for the last H, halves.W[q halves.N + K[c]]) and f[q][j] the tile's
+/// The columns of tile t (C of them) at the G groups of eight rows from row j0: col[c][j] +=
+/// w f[q][j] for q = 0 .. count - 1 in turn, w the entry row[q][K[c]] and f[q][j] the tile's
 /// factor row of reflection q, as the reflections one after the other would add them. The
 /// sums stay in registers over all the reflections of the batch, and each loaded group of a
 /// factor row serves the C columns.
-template <int G, int C, int H>
-void Dense_Tile(const Dense_Tile_Type& t, const float* const* row, const Dense_Halves_Type& halves,
-                Pair_Rows_Type* const* f, std::int32_t count, std::int32_t j0) {
+template <int G, int C>
+void Dense_Tile(const Dense_Tile_Type& t, const float* const* row, Pair_Rows_Type* const* f, std::int32_t count,
+                std::int32_t j0) {
   float* col[C];
   std::int32_t k[C];
   __m256 acc[G][C];
@@ -297,15 +315,13 @@ void Dense_Tile(const Dense_Tile_Type& t, const float* const* row, const Dense_H
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) acc[g][c] = _mm256_loadu_ps(col[c] + 8 * g);
   }
-  const float* hq = halves.W.data();
-  const std::ptrdiff_t h_step = halves.N;
 #pragma GCC unroll 2
-  for (std::int32_t q = 0; q < count; ++q, hq += h_step) {
+  for (std::int32_t q = 0; q < count; ++q) {
     const float* rq = row[q];
     const float* fq = f[q]->F[t.Row] + j0;
     // The operands of one kind held, the other streamed: G rows for wide tiles, C weights for
     // tall ones, so that the sums and the operands fit the 16 registers.
-    const auto weight = [&](int c) { return _mm256_broadcast_ss((c >= C - H ? hq : rq) + k[c]); };
+    const auto weight = [&](int c) { return _mm256_broadcast_ss(rq + k[c]); };
     if constexpr (C <= G) {
       __m256 w[C];
 #pragma GCC unroll 8
@@ -334,22 +350,22 @@ void Dense_Tile(const Dense_Tile_Type& t, const float* const* row, const Dense_H
     for (int g = 0; g < G; ++g) _mm256_storeu_ps(col[c] + 8 * g, acc[g][c]);
 }
 
-using Dense_Tile_Fn = void (*)(const Dense_Tile_Type&, const float* const*, const Dense_Halves_Type&,
-                               Pair_Rows_Type* const*, std::int32_t, std::int32_t);
-using Dense_Tile_Table = std::array<std::array<Dense_Tile_Fn, Tile_Columns + 1>, Tile_Columns>;
+using Dense_Tile_Fn = void (*)(const Dense_Tile_Type&, const float* const*, Pair_Rows_Type* const*, std::int32_t,
+                               std::int32_t);
+using Dense_Tile_Table = std::array<Dense_Tile_Fn, Tile_Columns>;
 
-/// Dense_Tile for G groups of rows by its columns (1 .. Tile_Columns) and half columns (0 .. C);
-/// none of more than twelve sums (they would not stay in registers: Tile_Rows forms none).
-template <int G, int C, std::size_t... H>
-constexpr std::array<Dense_Tile_Fn, Tile_Columns + 1> Dense_Tiles_By_Half(std::index_sequence<H...>) {
+/// Dense_Tile for G groups of rows by its columns (1 .. Tile_Columns); none of more than
+/// twelve sums (they would not stay in registers: Tile_Rows forms none).
+template <int G, int C>
+constexpr Dense_Tile_Fn Dense_Tile_Of() {
   if constexpr (G * C > 12)
-    return {};
+    return nullptr;
   else
-    return {&Dense_Tile<G, C, std::min(static_cast<int>(H), C)>...};
+    return &Dense_Tile<G, C>;
 }
 template <int G, std::size_t... C>
 constexpr Dense_Tile_Table Dense_Tiles(std::index_sequence<C...>) {
-  return {Dense_Tiles_By_Half<G, static_cast<int>(C) + 1>(std::make_index_sequence<Tile_Columns + 1>{})...};
+  return {Dense_Tile_Of<G, static_cast<int>(C) + 1>()...};
 }
 constexpr Dense_Tile_Table Tiles_1 = Dense_Tiles<1>(std::make_index_sequence<Tile_Columns>{});
 constexpr Dense_Tile_Table Tiles_2 = Dense_Tiles<2>(std::make_index_sequence<Tile_Columns>{});
@@ -364,7 +380,6 @@ constexpr std::int32_t Pass_Rows = 32;
 struct Dense_Plan_Type {
   std::vector<Dense_Column_Type> Of;  ///< the columns the tiles are of
   std::vector<Dense_Tile_Type> Tiles;
-  Dense_Halves_Type Halves;
   std::uint32_t Read = 0;  ///< the factor rows the tiles read, bit f for factor f
 };
 
@@ -384,7 +399,6 @@ void Plan_Tiles(const Dense_Column_Type* cols, std::int32_t n, Dense_Plan_Type& 
   static_assert(Half_Position == Position + 1, "half the position factor right after the position factor");
   plan.Of.assign(cols, cols + n);
   plan.Tiles.clear();
-  plan.Halves.K.clear();
   plan.Read = 0;
   std::vector<std::int32_t> order;
   for (std::int32_t g = 0; g < Factor_Count; ++g) {
@@ -406,28 +420,22 @@ void Plan_Tiles(const Dense_Column_Type* cols, std::int32_t n, Dense_Plan_Type& 
       for (std::int32_t c = 0; c < tile.C; ++c, ++e) {
         const Dense_Column_Type& col = cols[order[static_cast<std::size_t>(e)]];
         tile.Col[c] = col.Column, tile.K[c] = col.K;
-        if (col.F == Half_Position) {
-          tile.K[c] = static_cast<std::int32_t>(plan.Halves.K.size());
-          plan.Halves.K.push_back(col.K);
-          ++tile.H;
-        }
       }
       plan.Tiles.push_back(tile);
     }
   }
-  plan.Halves.N = static_cast<std::int32_t>(plan.Halves.K.size());
 }
 
 /// Tile t at the groups of eight rows from j0 to j1: four groups at a time for a tile of fewer
 /// than four columns, so that it still has eight or more independent sums, two for the others,
 /// the rest by fewer.
-void Tile_Rows(const Dense_Tile_Type& t, const float* const* row, const Dense_Halves_Type& halves,
-               Pair_Rows_Type* const* f, std::int32_t count, std::int32_t j0, std::int32_t j1) {
-  const std::size_t c = static_cast<std::size_t>(t.C - 1), h = static_cast<std::size_t>(t.H);
+void Tile_Rows(const Dense_Tile_Type& t, const float* const* row, Pair_Rows_Type* const* f, std::int32_t count,
+               std::int32_t j0, std::int32_t j1) {
+  const std::size_t c = static_cast<std::size_t>(t.C - 1);
   if (t.C < 4)
-    for (; j0 + 32 <= j1; j0 += 32) Tiles_4[c][h](t, row, halves, f, count, j0);
-  for (; j0 + 16 <= j1; j0 += 16) Tiles_2[c][h](t, row, halves, f, count, j0);
-  if (j0 < j1) Tiles_1[c][h](t, row, halves, f, count, j0);
+    for (; j0 + 32 <= j1; j0 += 32) Tiles_4[c](t, row, f, count, j0);
+  for (; j0 + 16 <= j1; j0 += 16) Tiles_2[c](t, row, f, count, j0);
+  if (j0 < j1) Tiles_1[c](t, row, f, count, j0);
 }
 
 /// The columns of a dense batch: the tiles of Plan_Tiles over the batch's rows, a pass of
@@ -441,16 +449,10 @@ void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const flo
   std::int32_t j_lo = 0, j_hi = 0;
   Batch_Rows(b, j_lo, j_hi, plan.Read);
   if (j_lo >= j_hi) return;
-  Dense_Halves_Type& halves = plan.Halves;
-  halves.W.resize(static_cast<std::size_t>(halves.N) * static_cast<std::size_t>(count));
-  for (std::int32_t q = 0; q < count; ++q)
-    for (std::int32_t i = 0; i < halves.N; ++i)
-      halves.W[static_cast<std::size_t>(q * halves.N + i)] =
-          Factor_Weight(row[q][halves.K[static_cast<std::size_t>(i)]], Half_Position);
   Pair_Rows_Type* const* f = b.Rows;
   for (std::int32_t j0 = j_lo; j0 < j_hi; j0 += Pass_Rows)
     for (const Dense_Tile_Type& t : plan.Tiles)
-      Tile_Rows(t, row, halves, f, count, j0, std::min(j0 + Pass_Rows, j_hi));
+      Tile_Rows(t, row, f, count, j0, std::min(j0 + Pass_Rows, j_hi));
 }
 
 void Avx2_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n, Batch_Type& b) {

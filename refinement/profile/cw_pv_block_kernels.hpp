@@ -37,11 +37,38 @@ struct Chunk_Rows_Type {
   alignas(32) std::int32_t Last[Block_Points];
 };
 
-/// What the pairs of one reflection give its rows: c times each factor (F[One] = c =
-/// omega Weight A, 0 where the reflection does not reach). The
+inline constexpr float K_Gauss = 0.93943727f, K_Lorentz = 0.63661975f;  // 2 sqrt(ln2/pi), 2/pi
+/// The pseudo-Voigt's slope coefficients: -(1/PV) dPV/dx of its Lorentzian and Gaussian parts
+/// over their values.
+inline constexpr float Slope_Lorentz = 2.546479f, Slope_Gauss = 2.6046731f;
+/// s: the factor of the width and position rows without the asymmetry that is common to the
+/// reflection's pairs, the coefficient of e (of l^2 where eta is 1) in their sum.
+inline float Width_Row_Base(float eta) { return eta == 1.0f ? Slope_Lorentz : (1.0f - eta) * Slope_Gauss; }
+
+/// The scale of each factor row of a reflection (see Pair_Rows_Type), by its eta, 1/H
+/// (Ih), Weight and asymmetry: with it the pairs kernels leave the factors common to a row
+/// out of the row, and a column's weight of the reflection takes them (once per reflection).
+/// With the asymmetry the position row holds half the position factor (scale 2). Without
+/// it the width row and the position row are over s Ih^2 N (N = Ih Weight, s of
+/// Width_Row_Base), the position row once more over 2, and eta's row over K_G N. The
+/// intensity's row is c itself. Half the position factor has half the position's scale (the
+/// AVX2 kernels read it on the position row).
+inline void Row_Scales(float eta, float ih, float weight, bool asym, float (&scale)[Factor_Count]) {
+  for (float& v : scale) v = 1.0f;
+  if (asym) {
+    scale[Position] = 2.0f;
+    return;
+  }
+  const float n_w = ih * weight, s = Width_Row_Base(eta) * (ih * ih * n_w);
+  scale[Width] = s, scale[Position] = 2.0f * s, scale[Half_Position] = s;
+  scale[Eta] = K_Gauss * n_w;
+}
+
+/// What the pairs of one reflection give its rows: c times each factor over its row's scale
+/// (Row_Scales; F[One] = c = omega Weight A, 0 where the reflection does not reach). The
 /// rows of the asymmetry's factors are filled only where the reflection's asymmetry applies:
 /// no term takes them otherwise. The AVX2 kernels leave the row of half the position factor
-/// out: their column kernels take half the weight on the position row instead.
+/// out: their column kernels read the position row instead.
 struct alignas(64) Pair_Rows_Type {
   alignas(32) float F[Factor_Count][Block_Points];
   /// Unused: a cache line between records, so that the same rows of consecutive records of a
@@ -50,7 +77,8 @@ struct alignas(64) Pair_Rows_Type {
   float Gap[16];
 };
 
-/// One column term of a reflection: column K += W times factor F of the row.
+/// One column term of a reflection: column K += W times factor F's row of its pairs (W taking
+/// the row's scale).
 struct Column_Term_Type {
   float* Column = nullptr;
   float W = 0.0f;
@@ -106,7 +134,8 @@ using Batch_Columns_Fn = void (*)(const Batch_Column_Type* by_k, const std::int3
                                   Batch_Type& batch);
 
 /// One column of a batch all of whose reflections take it, with their entries of it (0 adding
-/// nothing): Column += row[q][K] times factor F of reflection q, for every q of the batch.
+/// nothing): Column += row[q][K] times factor F's row of reflection q, for every q of the
+/// batch (row[q] its weights: its derivative row, each entry times its factor's row scale).
 struct Dense_Column_Type {
   float* Column = nullptr;
   std::int32_t K = 0, F = 0;

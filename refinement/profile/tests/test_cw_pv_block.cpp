@@ -1,7 +1,7 @@
 // The pseudo-Voigt profile of a block of points against the general point routine: on a small
 // pattern of one or two pseudo-Voigt phases (asymmetry on, off and held, reflections of an
 // individual set, a Gaussian that underflows within the window, a profile below 0 near its
-// peaks, points without reflections, blocks shorter than eight rows, ranges that go back)
+// peaks, a Lorentzian, points without reflections, blocks shorter than eight rows, ranges that go back)
 // every point's intensity and profile derivatives agree with Deriv_CW's, by the generic and
 // the AVX2 path, with the column terms formed by the block or once per reflection, and the
 // recorded pair values are CW_Reflection_Profile's.
@@ -51,6 +51,7 @@ struct Case {
   bool Sets = false;  ///< reflections 2 and 7 with an individual set (two of its slots one parameter)
   bool Gaussian = false;  ///< eta 0, the window past where the Gaussian underflows: omega 0 in reach
   bool Negative = false;  ///< eta 3.5: the profile below 0 near the peaks
+  bool Lorentzian = false;  ///< eta exactly 1: no Gaussian part
 };
 
 class CwPvBlock : public testing::Test {
@@ -115,6 +116,9 @@ class CwPvBlock : public testing::Test {
       Ph(ph, ks::Phase_Slot::Strain_Lorentzian).Value = 0.2f;
       Ph(ph, ks::Phase_Slot::GauSiz).Value = 0.001f;
       if (c.Negative) Ph(ph, ks::Phase_Slot::Shape1).Value = 3.5f;
+      if (c.Lorentzian)
+        Ph(ph, ks::Phase_Slot::X).Value = 0.0f, Ph(ph, ks::Phase_Slot::Shape1).Value = 1.0f,
+                                  Ph(ph, ks::Phase_Slot::Strain_Lorentzian).Value = 0.0f;
       if (c.Gaussian)
         Ph(ph, ks::Phase_Slot::X).Value = 0.0f, Ph(ph, ks::Phase_Slot::Shape1).Value = 0.0f,
                                   Ph(ph, ks::Phase_Slot::Strain_Lorentzian).Value = 0.0f;
@@ -290,6 +294,8 @@ const std::vector<Case>& Cases() {
       {"one phase, Gaussian tails past its underflow", false, false, false, false, true},
       {"two phases, the profile below 0 near the peaks", true, false, false, false, false, true},
       {"one phase, asymmetry, the profile below 0 near the peaks", false, true, false, false, false, true},
+      {"two phases, Lorentzian", true, false, false, false, false, false, true},
+      {"one phase, Lorentzian, individual sets", false, false, false, true, false, false, true},
   };
   return cases;
 }
@@ -435,7 +441,8 @@ namespace d = ks::cw_pv_detail;
 // reflection after the other with fused multiply-adds (the factor rows a reflection did not
 // write counting as 0), for batches of every kind of length, reflections that write
 // different rows, and factor rows with 1 to 17 columns each (half the position factor on
-// the position row with half the weight). The rows a reflection did not write hold NaN: the
+// the position row, its weight the row's entry as for the others: the entries carry the
+// rows' scales). The rows a reflection did not write hold NaN: the
 // kernel must zero them, not read them. The same batch taken eight reflections at a time
 // gives the same block.
 TEST(CwPvDenseColumns, EachElementTakesTheReflectionsInOrder) {
@@ -494,7 +501,7 @@ TEST(CwPvDenseColumns, EachElementTakesTheReflectionsInOrder) {
         for (std::int32_t j = j_lo; j < j_hi; ++j) {
           float& v = want[static_cast<std::size_t>(c.K - 1) * ks::Block_Points + static_cast<std::size_t>(j)];
           for (std::int32_t q = 0; q < count; ++q) {
-            const float w = (c.F == d::Half_Position ? 0.5f : 1.0f) * row[static_cast<std::size_t>(q)][c.K];
+            const float w = row[static_cast<std::size_t>(q)][c.K];
             const bool written = j >= (b.Lo[q] & ~7) && j <= (b.Hi[q] | 7);
             v = std::fma(w, written ? b.Rows[q]->F[f][j] : 0.0f, v);
           }
