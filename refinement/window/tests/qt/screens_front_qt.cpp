@@ -36,7 +36,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int Series = 10;
+// Long enough that the series is still computing after the two pauses of 400 ms below, with
+// room for patterns refined several times faster: the pointer stops it long before its end.
+constexpr int Series = 40;
 
 // The whole screen, popups and boxes included, as the user sees it.
 bool Picture_Screen(const fs::path& png) {
