@@ -48,9 +48,6 @@ std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(Store_Type& s
 bool Scaled_Background_Profile(Store_Type& store, std::int32_t p) {
   return store.Pattern_Data_Set(p).Items.Bkg_Model == Background_Model::File;
 }
-float Background_At(Store_Type& store, bool profile_background, std::int32_t i, std::int32_t p) {
-  return profile_background ? POINT_BACKGROUND(store, i, p) : store.BK(i, p);
-}
 
 /// The nine plain sums of one point set (and the Durbin-Watson numerator).
 struct Sums_Type {
@@ -303,6 +300,11 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
   float rprev = 0.0f;
   Stretch_Type s;
   Stretch_Terms_Type t;
+  // The pattern's points 1 .. npts of each array: the first and the last are read through the
+  // array, which stops the run on a point outside it; those between lie in one column.
+  const auto column = [&](auto& a) { return npts >= 1 ? ((void)a(npts, pattern), &a(1, pattern)) : nullptr; };
+  const float *y = column(store.Y), *var = column(store.VAR), *yc = column(store.YC), *bk = column(store.BK);
+  const std::int64_t* kr = column(store.KR);
   for (std::int32_t i0 = 1; i0 <= npts; i0 += Stretch_Points) {
     s.Count = 0;
     for (std::int32_t i = i0; i < i0 + Stretch_Points && i <= npts; ++i) {
@@ -312,12 +314,11 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
       if (skip) continue;
       const std::int32_t j = s.Count++;
       s.I[j] = i;
-      s.Y[j] = store.Y(i, pattern);
-      s.Var[j] = store.VAR(i, pattern);
-      s.Yc[j] = store.YC(i, pattern);
-      s.Yb[j] = Background_At(store, profile_background, i, pattern);
-      const std::int64_t kr = store.KR(i, pattern);
-      s.Bragg[j] = !(kr == 0 || kr == store.MaxREFLX);
+      s.Y[j] = y[i - 1];
+      s.Var[j] = var[i - 1];
+      s.Yc[j] = yc[i - 1];
+      s.Yb[j] = profile_background ? POINT_BACKGROUND(store, i, pattern) : bk[i - 1];
+      s.Bragg[j] = !(kr[i - 1] == 0 || kr[i - 1] == store.MaxREFLX);
     }
     Form_Terms(s, rprev, t);
     // The sums in point order, as one point after the other adds its terms.
