@@ -855,18 +855,14 @@ std::int32_t Contributing_Phase(const CW_Pattern_Type& p, std::int32_t r) {
 }  // namespace
 
 Stored_Reflection_Type CW_Stored_Reflection(const CW_Pattern_Type& p, std::int32_t r) {
-  const Store_Type& store = p.Run->Store;
-  const std::int32_t pat = p.Pat;
-  Stored_Reflection_Type out;
-  out.Pos = std::numeric_limits<float>::infinity();
   const std::int32_t nph = Contributing_Phase(p, r);
-  if (nph == 0) return out;
-  const CW_Phase_Type& ph = p.Phases[nph];
+  if (nph == 0) return {std::numeric_limits<float>::infinity(), 0.0f, 0.0f};
   // As Fill_Slot forms them.
-  out.Pos = Observed_Position(p, ph, store.REFS(r, Refl_Col::Position, pat));
-  out.Weight = store.REFS(r, Refl_Col::Geometric_Factor, pat) * ph.V[Phase_Slot::Scale];
-  out.Intensity = store.FF(r, pat) * store.CORR(r, pat);
-  return out;
+  const Store_Type& store = p.Run->Store;
+  const CW_Phase_Type& ph = p.Phases[nph];
+  return {Observed_Position(p, ph, store.REFS(r, Refl_Col::Position, p.Pat)),
+          store.REFS(r, Refl_Col::Geometric_Factor, p.Pat) * ph.V[Phase_Slot::Scale],
+          store.FF(r, p.Pat) * store.CORR(r, p.Pat)};
 }
 
 Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r) {

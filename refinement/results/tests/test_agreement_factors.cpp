@@ -265,21 +265,21 @@ TEST_F(Agreement_Factors, ListingOfAnIntermediateAndAFinalCycle) {
 }
 
 
-/// Plain recomputation of the correlated-residuals factor: runs of equal sign over the
-/// points with reflections from point 2 on, in double precision.
-double Plain_Scor(Run_Type& run, const std::vector<Point>& pts) {
-  double dprev = 0, vprev = 1, S = 0, R = 0, res = 0;
+/// The sum behind the correlated-residuals factor in precision Real: runs of equal sign over
+/// the points with reflections from point 2 on.
+template <class Real>
+Real Residual_Runs_Sum(Run_Type& run, const std::vector<Point>& pts) {
+  Real dprev = 0, vprev = 1, S = 0, R = 0;
   bool in_run = false;
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const auto& p = pts[i];
     const bool bragg = p.kr != 0 && p.kr != run.Store.MaxREFLX;
-    const double d = double(p.y) - p.bk - p.yc;
-    if (bragg && !p.excluded) res += d * d / p.var;
     if (i == 0 || !bragg || p.excluded) continue;
+    const Real d = Real(p.y) - p.bk - p.yc;
     if (dprev * d > 0) {
       if (!in_run) S += R * R, R = 0, in_run = true;
-      const double a = dprev * dprev / vprev, b = d * d / p.var, t = std::sqrt(2 * M_PI * (a + b)),
-                   rho = t / (2 + t);
+      const Real a = dprev * dprev / vprev, b = d * d / p.var, t = std::sqrt(static_cast<Real>(2 * M_PI) * (a + b)),
+                 rho = t / (2 + t);
       R += std::sqrt(a) * rho;
       S += a * (1 - rho * rho);
     } else {
@@ -290,7 +290,17 @@ double Plain_Scor(Run_Type& run, const std::vector<Point>& pts) {
     dprev = d;
     vprev = p.var;
   }
-  return res > 0 ? std::sqrt((S + R * R) / res) : 0.0;
+  return S + R * R;
+}
+
+/// Plain recomputation of the correlated-residuals factor in double precision.
+double Plain_Scor(Run_Type& run, const std::vector<Point>& pts) {
+  double res = 0;
+  for (const auto& p : pts) {
+    const double d = double(p.y) - p.bk - p.yc;
+    if (p.kr != 0 && p.kr != run.Store.MaxREFLX && !p.excluded) res += d * d / p.var;
+  }
+  return res > 0 ? std::sqrt(Residual_Runs_Sum<double>(run, pts) / res) : 0.0;
 }
 
 /// Points 2 .. 5 with reflections, unit variances and the given residuals; point 1 without.
@@ -384,8 +394,7 @@ TEST_F(Agreement_Factors, ALongPatternSumsBitForBitAsPointAfterPoint) {
   Load(run, pts);
   SCOR_FACTOR(run, 1, 3, 0);
   Float_Sums all, none;
-  float rprev = 0.0f, dprev = 0.0f, vprev = 1.0f, S = 0.0f, R = 0.0f;
-  bool in_run = false;
+  float rprev = 0.0f;
   int counted = 0;
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const Point& p = pts[i];
@@ -396,33 +405,13 @@ TEST_F(Agreement_Factors, ALongPatternSumsBitForBitAsPointAfterPoint) {
     all.Add(p.y, p.var, p.yc, p.bk, dw);
     const bool bragg = p.kr != 0 && p.kr != run.Store.MaxREFLX;
     if (!bragg) none.Add(p.y, p.var, p.yc, p.bk, dw);
-    if (!bragg || i == 0) continue;
-    const float d = p.y - p.bk - p.yc;
-    if (dprev * d > 0.0f) {
-      if (!in_run) S += R * R, R = 0.0f, in_run = true;
-      const float a = dprev * dprev / vprev, b = d * d / p.var, t = std::sqrt(6.2831855f * (a + b)), rho = t / (2.0f + t);
-      R += std::sqrt(a) * rho;
-      S += a * (1.0f - rho * rho);
-    } else {
-      S += R * R;
-      R = std::fabs(dprev) / std::sqrt(vprev);
-      in_run = false;
-    }
-    dprev = d;
-    vprev = p.var;
   }
   const auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
   const auto expect_set = [](const Point_Set_Statistics& got, const Float_Sums& s) {
-    EXPECT_EQ(got.SumYdif, s.ydif);
-    EXPECT_EQ(got.Residual, s.res);
-    EXPECT_EQ(got.SumYcal, s.ycal);
-    EXPECT_EQ(got.SumYobs, s.yobs);
-    EXPECT_EQ(got.SumwYobsSQ, s.wyobs);
-    EXPECT_EQ(got.SumYnet, s.ynet);
-    EXPECT_EQ(got.SumwYnetSQ, s.wynet);
-    EXPECT_EQ(got.Deviance, 2.0f * s.dev);
-    EXPECT_EQ(got.SumInvYcal6, s.inv / 6.0f);
-    EXPECT_EQ(got.DW, s.dw / s.res);
+    const std::vector<float> sums = {got.SumYdif, got.Residual, got.SumYcal,    got.SumYobs,     got.SumwYobsSQ,
+                                     got.SumYnet, got.SumwYnetSQ, got.Deviance, got.SumInvYcal6, got.DW};
+    const std::vector<float> want = {s.ydif, s.res, s.ycal, s.yobs, s.wyobs, s.ynet, s.wynet, 2.0f * s.dev, s.inv / 6.0f, s.dw / s.res};
+    EXPECT_EQ(sums, want);
   };
   expect_set(ag.All, all);
   Float_Sums bragg;
@@ -431,7 +420,7 @@ TEST_F(Agreement_Factors, ALongPatternSumsBitForBitAsPointAfterPoint) {
   bragg.ycal = all.ycal - none.ycal, bragg.ynet = all.ynet - none.ynet, bragg.wynet = all.wynet - none.wynet;
   bragg.dw = all.dw - none.dw;
   expect_set(ag.Bragg, bragg);
-  EXPECT_EQ(ag.Scor, std::sqrt((S + R * R) / bragg.res));
+  EXPECT_EQ(ag.Scor, std::sqrt(Residual_Runs_Sum<float>(run, pts) / bragg.res));
 }
 
 TEST_F(Agreement_Factors, CorrelatedResidualsFactorOnlyAtTheEnd) {
