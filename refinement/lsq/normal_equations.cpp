@@ -194,29 +194,35 @@ void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, double* vx, 
   Add_Terms(nz, w, r, vx, rjac, ld);
 }
 
-std::int32_t Next_Block_Row(const Jacobian_Block_Type& block) {
+namespace {
+
+/// The row of the block that the next point takes.
+std::int32_t Next_Row(const Jacobian_Block_Type& block) {
   if (block.Rows >= Block_Points)
     throw std::length_error("A block of the Jacobian holds at most " + std::to_string(Block_Points) + " points");
   return block.Rows;
 }
 
-void End_Block_Row(Jacobian_Block_Type& block, std::int32_t row, float w, float r) {
+/// Ends row `row` of the block: its point's weight and residual.
+void End_Row(Jacobian_Block_Type& block, std::int32_t row, float w, float r) {
   block.Weight[static_cast<std::size_t>(row)] = w;
   block.Residual[static_cast<std::size_t>(row)] = r;
   ++block.Rows;
 }
 
+}  // namespace
+
 void Add_Block_Row(Jacobian_Block_Type& block, std::span<const float> deriv, float w, float r,
                    Point_Derivs_Type& nz) {
-  const std::int32_t row = Next_Block_Row(block);
+  const std::int32_t row = Next_Row(block);
   Gather_Nonzero(deriv, block.N, nz);
   for (std::size_t a = 0; a < nz.Number.size(); ++a) block.Column(nz.Number[a])[row] += nz.Value[a];
-  End_Block_Row(block, row, w, r);
+  End_Row(block, row, w, r);
 }
 
 void Add_Block_Row_Entries(Jacobian_Block_Type& block, std::span<float> deriv, std::span<const std::int32_t> numbers,
                            float w, float r) {
-  const std::int32_t row = Next_Block_Row(block);
+  const std::int32_t row = Next_Row(block);
   for (const std::int32_t k : numbers) {
     if (k < 1 || static_cast<std::size_t>(k) >= deriv.size()) continue;
     // A number listed twice finds its entry taken (0) the second time.
@@ -224,7 +230,7 @@ void Add_Block_Row_Entries(Jacobian_Block_Type& block, std::span<float> deriv, s
     deriv[static_cast<std::size_t>(k)] = 0.0f;
     if (v != 0.0f && k <= block.N) block.Column(k)[row] += v;
   }
-  End_Block_Row(block, row, w, r);
+  End_Row(block, row, w, r);
 }
 
 namespace {

@@ -74,11 +74,6 @@ void Add_Block_Row(Jacobian_Block_Type& block, std::span<const float> deriv, flo
 void Add_Block_Row_Entries(Jacobian_Block_Type& block, std::span<float> deriv, std::span<const std::int32_t> numbers,
                            float w, float r);
 
-/// A row formed entry by entry: the row of the block that the next point takes (throws
-/// std::length_error on a full block), and its end with the point's weight and residual.
-std::int32_t Next_Block_Row(const Jacobian_Block_Type& block);
-void End_Block_Row(Jacobian_Block_Type& block, std::int32_t row, float w, float r);
-
 /// Adds the shares `parts`, in their order, into the upper triangle of rjac (leading
 /// dimension ld) and into vx, for n parameters: each element is summed over the shares in
 /// double precision and rounded once. Shares of fewer than n parameters (no work) are

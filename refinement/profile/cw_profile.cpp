@@ -801,26 +801,10 @@ void Finish_CW_Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_
     return;
   }
   // The block kernel has put the point's profile derivatives in the block: its own row adds
-  // only the background's.
+  // only the background's. They are summed in the derivative vector, which is zero between
+  // points, at the entries listed as they are touched; the row takes those entries and
+  // zeroes them again, so that no pass over the whole vector is needed.
   const std::span<float> d(ctx.Shape.Deriv);
-  if (p.Background_Numbers_Distinct) {
-    // Each refined parameter takes one term at most: the term goes to the row as it comes,
-    // as the sum of its one term would.
-    Jacobian_Block_Type& block = *ctx.Block;
-    const std::int32_t row = Next_Block_Row(block);
-    Background_Terms_To(p, ctx.Background_Cursor, i, x, [&](const Param_Ref_Type& ref, float v) {
-      const std::int32_t k = ref.Number;
-      if (k <= 0 || static_cast<std::size_t>(k) >= d.size() || k > block.N) return;
-      const float t = ref.Mult * v;
-      if (t != 0.0f) block.Column(k)[row] += t;
-    });
-    const Point_Fit_Type f = Fit_Point(p, i, yc);
-    End_Block_Row(block, row, f.W, f.Rho);
-    return;
-  }
-  // Else they are summed in the derivative vector, which is zero between points, at the
-  // entries listed as they are touched; the row takes those entries and zeroes them again,
-  // so that no pass over the whole vector is needed.
   constexpr std::size_t Room = 64;  // more than the background's terms at one point
   std::array<std::int32_t, Room> touched;
   std::size_t count = 0;

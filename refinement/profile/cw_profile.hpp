@@ -54,10 +54,6 @@ struct CW_Pattern_Type {
   Param_Ref_Type Zero_Ref, SyCos_Ref, SySin_Ref, Lambda_Ref;
   /// Background terms: refinement of global slots 1..NGL.
   std::vector<Param_Ref_Type> Global_Ref;
-  /// Whether the refined slots that a point's background terms may name (the coefficients or
-  /// points, slots 14-37, and the scales of the additional profiles) name each parameter at
-  /// most once: the terms of a point then go to its row one by one.
-  bool Background_Numbers_Distinct = false;
 };
 
 /// Gathers pattern `pat` and its phases from the store for one cycle.

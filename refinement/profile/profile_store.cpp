@@ -207,16 +207,6 @@ CW_Pattern_Type Load_CW_Pattern(Run_Type& run, std::int32_t pat) {
   p.Lambda_Ref = glb(Global_Slot::Lambda);
   p.Global_Ref.resize(NGL + 1);
   for (int s = 1; s <= NGL; ++s) p.Global_Ref[s] = glb(s);
-  {
-    std::vector<std::int32_t> named;
-    for (int s = 1; s <= NGL; ++s) {
-      const bool background = (s >= Global_Slot::Background_First && s < Global_Slot::Background_First + 24) ||
-                              s > Global_Slot::Add_Background;
-      if (background && p.Global_Ref[s].Number > 0) named.push_back(p.Global_Ref[s].Number);
-    }
-    std::sort(named.begin(), named.end());
-    p.Background_Numbers_Distinct = std::adjacent_find(named.begin(), named.end()) == named.end();
-  }
   p.Phases.resize(static_cast<std::size_t>(std::clamp(store.NPHASE, 0, NPHT)) + 1);
   for (std::int32_t n = 1; n < static_cast<std::int32_t>(p.Phases.size()); ++n) {
     CW_Phase_Type& ph = p.Phases[n];

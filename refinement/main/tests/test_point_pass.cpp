@@ -287,25 +287,6 @@ TEST_F(PointPass, SumsAreTheSameBitForBitOnAnyNumberOfThreads) {
   }
 }
 
-// A point's background terms go to its row one by one where every refined parameter takes
-// one term at most, and are summed first where one may take several: for terms that name
-// each parameter once, both give the same sums bit for bit.
-TEST_F(PointPass, BackgroundTermsGoToTheRowAsTheirSumsWould) {
-  Param_Slot_Type& own = run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, Pat);
-  own.Code = 10.0f * static_cast<float>(own.Number) + 0.37f;  // a multiplier other than 1
-  const Sums one_by_one = Pass(2);
-  // The last coefficient slot, which this background never names, refined as the same
-  // parameter.
-  Param_Slot_Type& shared = run.Store.GLOBAL_PARAMS(Global_Slot::Background_First + 23, Pat);
-  shared.Number = own.Number;
-  shared.Code = own.Code;
-  const Sums summed = Pass(2);
-  shared = Param_Slot_Type{};
-  EXPECT_EQ(summed.Yc, one_by_one.Yc);
-  EXPECT_EQ(summed.Rjac, one_by_one.Rjac);
-  EXPECT_EQ(summed.Vx, one_by_one.Vx);
-}
-
 // The reflections of a run long enough go on all threads; what they write to the listing
 // comes out in reflection order, and a stop ends the pass with the error of the lowest
 // stopping reflection, after the lines of the reflections below it: as on one thread.
