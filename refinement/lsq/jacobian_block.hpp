@@ -77,8 +77,12 @@ struct Jacobian_Block_Type {
     for (const std::int32_t k : Used) {
       float* c = J.data() + static_cast<std::size_t>(k - 1) * Block_Points;
       std::fill(c, c + Block_Points, 0.0f);
-      Marked[static_cast<std::size_t>(k)] = 0;
     }
+    Forget_Zero_Columns();
+  }
+  /// Empties a block whose used columns are zero already.
+  void Forget_Zero_Columns() {
+    for (const std::int32_t k : Used) Marked[static_cast<std::size_t>(k)] = 0;
     Used.clear();
     Rows = 0;
   }

@@ -233,6 +233,25 @@ void Add_Block_Row_Entries(Jacobian_Block_Type& block, std::span<float> deriv, s
   End_Row(block, row, w, r);
 }
 
+namespace {
+
+/// Adds to vx[number[c] - 1], for the K columns c of x (`stride` apart), the column's sum
+/// over rows 0..rows-1 of x times the residual, each in row order: K chains of additions
+/// side by side.
+template <int K>
+void Add_Residual_Sums(const double* x, std::size_t stride, const double* residual, std::int32_t rows,
+                       const std::int32_t* number, std::vector<double>& vx) {
+  std::array<double, K> v{};
+  for (std::int32_t r = 0; r < rows; ++r) {
+    const double res = residual[r];
+#pragma GCC unroll 8
+    for (int c = 0; c < K; ++c) v[static_cast<std::size_t>(c)] += x[static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(r)] * res;
+  }
+  for (int c = 0; c < K; ++c) vx[static_cast<std::size_t>(number[c] - 1)] += v[static_cast<std::size_t>(c)];
+}
+
+}  // namespace
+
 void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e) {
   const std::int32_t rows = std::min(block.Rows, Block_Points);
   if (rows > 0 && !block.Used.empty()) {
@@ -256,8 +275,10 @@ void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e) {
       weight[static_cast<std::size_t>(r)] = r < rows ? block.Weight[static_cast<std::size_t>(r)] : 0.0f;
       residual[static_cast<std::size_t>(r)] = r < rows ? block.Residual[static_cast<std::size_t>(r)] : 0.0f;
     }
+    // The block's columns are set back to zero as they are read: the next block starts
+    // from zero columns without a pass of its own over them.
     for (std::size_t a = 0; a < u; ++a) {
-      const float* __restrict col = block.J.data() + static_cast<std::size_t>(used[a] - 1) * stride;
+      float* __restrict col = block.J.data() + static_cast<std::size_t>(used[a] - 1) * stride;
       double* __restrict xa = x + a * stride;
       double* __restrict ya = y + a * stride;
 #pragma omp simd
@@ -265,32 +286,21 @@ void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e) {
         const double d = col[r];
         ya[r] = d;
         xa[r] = weight[static_cast<std::size_t>(r)] * d;  // exact
+        col[r] = 0.0f;
       }
       for (std::int32_t r = rows; r < rows4; ++r) xa[r] = ya[r] = 0.0;
     }
-    // Each column's sum of weighted residuals in row order, four columns side by side: four
+    // Each column's sum of weighted residuals in row order, several columns side by side:
     // independent chains of additions instead of one at a time.
     std::size_t a = 0;
-    for (; a + 4 <= u; a += 4) {
-      const double *x0 = x + a * stride, *x1 = x0 + stride, *x2 = x1 + stride, *x3 = x2 + stride;
-      double v0 = 0.0, v1 = 0.0, v2 = 0.0, v3 = 0.0;
-      for (std::int32_t r = 0; r < rows; ++r) {
-        const double res = residual[static_cast<std::size_t>(r)];
-        v0 += x0[r] * res, v1 += x1[r] * res, v2 += x2[r] * res, v3 += x3[r] * res;
-      }
-      e.Vx[static_cast<std::size_t>(used[a] - 1)] += v0;
-      e.Vx[static_cast<std::size_t>(used[a + 1] - 1)] += v1;
-      e.Vx[static_cast<std::size_t>(used[a + 2] - 1)] += v2;
-      e.Vx[static_cast<std::size_t>(used[a + 3] - 1)] += v3;
-    }
-    for (; a < u; ++a) {
-      const double* xa = x + a * stride;
-      double v = 0.0;
-      for (std::int32_t r = 0; r < rows; ++r) v += xa[r] * residual[static_cast<std::size_t>(r)];
-      e.Vx[static_cast<std::size_t>(used[a] - 1)] += v;
-    }
+    for (; a + 8 <= u; a += 8) Add_Residual_Sums<8>(x + a * stride, stride, residual.data(), rows, used.data() + a, e.Vx);
+    for (; a + 4 <= u; a += 4) Add_Residual_Sums<4>(x + a * stride, stride, residual.data(), rows, used.data() + a, e.Vx);
+    for (; a + 2 <= u; a += 2) Add_Residual_Sums<2>(x + a * stride, stride, residual.data(), rows, used.data() + a, e.Vx);
+    for (; a < u; ++a) Add_Residual_Sums<1>(x + a * stride, stride, residual.data(), rows, used.data() + a, e.Vx);
     block_normal::Rank_K_Update()(x, y, rows4, static_cast<std::int32_t>(u), static_cast<std::int64_t>(stride),
                                   used.data(), e.Rjac.data(), e.Ld);
+    block.Forget_Zero_Columns();
+    return;
   }
   block.Clear();
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "library/math/overwrite_vector.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/lsq/jacobian_block.hpp"
 
@@ -29,7 +30,9 @@ struct Normal_Equations_Type {
   std::int64_t Ld = 0;       ///< leading dimension of Rjac (at least N)
   std::vector<double> Rjac;  ///< N x N upper triangle, element (k, l) at (k - 1) + Ld (l - 1)
   std::vector<double> Vx;    ///< N entries, parameter k at k - 1
-  std::vector<double> Work;  ///< the weighted and plain columns of a block (Add_Block_Terms)
+  /// The weighted and plain columns of a block (Add_Block_Terms), each written whole before
+  /// it is read: grown without a pass of zeros.
+  std::vector<double, orvl::Default_Init_Allocator<double>> Work;
 };
 
 /// Sizes `e` for n parameters (leading dimension n) and sets every sum to zero.

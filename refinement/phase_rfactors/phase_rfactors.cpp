@@ -144,6 +144,13 @@ struct Partition_Type {
   Reflection_View_Type View;
 };
 
+/// What the sums of a phase take of one reflection: whether it takes part in the partition,
+/// its weight and intensity (those of its view) and its profile sums.
+struct Reflection_Sums_Type {
+  bool Used = false;
+  float Weight = 0.0f, Intensity = 0.0f, Omega_Sum = 0.0f, Pobs = 0.0f;
+};
+
 /// Whether reflection k of phase nph takes part in the partition (placed, outside the
 /// excluded regions); its view in `part`.
 bool Partitioned(const Store_Type& store, const Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t k,
@@ -234,27 +241,39 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
     parts.resize(static_cast<std::size_t>(std::max(nref, 0)) + 1);
     Form_Partition(run, pp, nph, nref, parts);
   }
+  const Pattern_Data_Type& data = store.Pattern_Data_Set(pat);
   Partition_Type taken;
-  const auto part_of = [&](std::int32_t k) -> const Partition_Type& {
-    if (gathered == nullptr) return parts[static_cast<std::size_t>(k)];
-    taken = Partition_Type{};
-    if (Partitioned(run.Store, pp, nph, k, taken)) {
-      taken.Used = true;
-      taken.Omega_Sum = static_cast<float>(gathered->Omega_Sum[static_cast<std::size_t>(k)]);
-      taken.Pobs = static_cast<float>(gathered->Pobs[static_cast<std::size_t>(k)]);
+  const auto part_of = [&](std::int32_t k) -> Reflection_Sums_Type {
+    if (gathered == nullptr) {
+      const Partition_Type& part = parts[static_cast<std::size_t>(k)];
+      return {part.Used, part.View.Weight, part.View.Intensity, part.Omega_Sum, part.Pobs};
     }
-    return taken;
+    Reflection_Sums_Type r;
+    if (pp.Uni == X_Unit::Two_Theta) {
+      // Of the stored reflection only what the sums take: not its widths and shape values.
+      if (Refl_Phase(irefs(k, pat)) != nph) return r;
+      const Stored_Reflection_Type sd = CW_Stored_Reflection(pp.Cw, k);
+      if (!std::isfinite(sd.Pos) || (data.Items.Nex >= 1 && Excluded(data, sd.Pos))) return r;
+      r.Weight = sd.Weight, r.Intensity = sd.Intensity;
+    } else {
+      taken = Partition_Type{};
+      if (!Partitioned(run.Store, pp, nph, k, taken)) return r;
+      r.Weight = taken.View.Weight, r.Intensity = taken.View.Intensity;
+    }
+    r.Used = true;
+    r.Omega_Sum = static_cast<float>(gathered->Omega_Sum[static_cast<std::size_t>(k)]);
+    r.Pobs = static_cast<float>(gathered->Pobs[static_cast<std::size_t>(k)]);
+    return r;
   };
   // First reflection of each (h, k, l, nuclear/magnetic code) of the phase met in the pass.
   std::map<std::tuple<int, int, int, int>, std::int32_t> first_of;
   for (std::int32_t k = 1; k <= nref; ++k) {
-    const Partition_Type& part = part_of(k);
+    const Reflection_Sums_Type part = part_of(k);
     if (!part.Used) continue;
     const std::int32_t code = irefs(k, pat);
-    const Reflection_View_Type& sd = part.View;
     const float omega_sum = part.Omega_Sum, pobs = part.Pobs;
-    const float dscale = sd.Weight;  // scale x Lorentz-polarisation
-    const float kk = dscale * sd.Intensity;
+    const float dscale = part.Weight;  // scale x Lorentz-polarisation
+    const float kk = dscale * part.Intensity;
     const float icalc = std::max(kk * omega_sum, 1.0e-8f);
     float iobs = kk > 1.0e-4f ? kk * pobs : pobs;
     iobs = std::max(iobs, 1.0e-8f);

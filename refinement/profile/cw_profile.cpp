@@ -843,15 +843,36 @@ float Point_Weight(Store_Type& store, const Pattern_Settings_Type& s, std::int32
   return Weight(store, s, i, pat, yc, b);
 }
 
+namespace {
+
+/// The phase number of stored reflection r when its phase contributes, else 0.
+std::int32_t Contributing_Phase(const CW_Pattern_Type& p, std::int32_t r) {
+  const std::int32_t nph = Refl_Phase(p.Run->Store.IREFS(r, p.Pat));
+  if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return 0;
+  return p.Phases[nph].Settings.Contributes ? nph : 0;
+}
+
+}  // namespace
+
+Stored_Reflection_Type CW_Stored_Reflection(const CW_Pattern_Type& p, std::int32_t r) {
+  const std::int32_t nph = Contributing_Phase(p, r);
+  if (nph == 0) return {std::numeric_limits<float>::infinity(), 0.0f, 0.0f};
+  // As Fill_Slot forms them.
+  const Store_Type& store = p.Run->Store;
+  const CW_Phase_Type& ph = p.Phases[nph];
+  return {Observed_Position(p, ph, store.REFS(r, Refl_Col::Position, p.Pat)),
+          store.REFS(r, Refl_Col::Geometric_Factor, p.Pat) * ph.V[Phase_Slot::Scale],
+          store.FF(r, p.Pat) * store.CORR(r, p.Pat)};
+}
+
 Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r) {
   const Store_Type& store = p.Run->Store;
   const std::int32_t pat = p.Pat;
   Slot_Data_Type sd;
   sd.Pos = std::numeric_limits<float>::infinity();
-  const std::int32_t nph = Refl_Phase(store.IREFS(r, pat));
-  if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return sd;
+  const std::int32_t nph = Contributing_Phase(p, r);
+  if (nph == 0) return sd;
   const CW_Phase_Type& ph = p.Phases[nph];
-  if (!ph.Settings.Contributes) return sd;
   const float tth = store.REFS(r, Refl_Col::Position, pat), hw = store.REFS(r, Refl_Col::Fwhm, pat);
   const float theta = tth / 114.59155f;
   sd.Tann = std::tan(theta);

@@ -177,6 +177,13 @@ void Finish_CW_Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_
 /// displacement terms; an unplaced reflection has an infinite position.
 Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r);
 
+/// The position, weight and intensity of CW_Stored_Slot alone, without the widths and shape
+/// values: what the sums of a partition take of a stored reflection.
+struct Stored_Reflection_Type {
+  float Pos = 0.0f, Weight = 0.0f, Intensity = 0.0f;
+};
+Stored_Reflection_Type CW_Stored_Reflection(const CW_Pattern_Type& p, std::int32_t r);
+
 /// The normalised profile of one reflection at abscissa x times its asymmetry factor, exactly
 /// as the point loop forms it (0 beyond the reflection's range); sets the shape values of pc.
 float CW_Reflection_Profile(const CW_Pattern_Type& p, Profile_Context_Type& pc, const Slot_Data_Type& sd, float x);

@@ -3,6 +3,8 @@
 // their listing.
 #include "refinement/results/agreement_factors.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -45,9 +47,6 @@ std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(Store_Type& s
 /// otherwise, read without the profile's terms.
 bool Scaled_Background_Profile(Store_Type& store, std::int32_t p) {
   return store.Pattern_Data_Set(p).Items.Bkg_Model == Background_Model::File;
-}
-float Background_At(Store_Type& store, bool profile_background, std::int32_t i, std::int32_t p) {
-  return profile_background ? POINT_BACKGROUND(store, i, p) : store.BK(i, p);
 }
 
 /// The nine plain sums of one point set (and the Durbin-Watson numerator).
@@ -166,87 +165,178 @@ void Gof_Of_Set(Store_Type& store, std::int32_t n, const Point_Set_Statistics& s
   nsigma = (chi2 - 1.0f) * std::sqrt(dof / 2.0f);
 }
 
-/// Factor by which the standard deviations of pattern p are to be multiplied because
-/// neighbouring residuals are correlated: runs of residuals of equal sign over the points
-/// with Bragg contributions (point 1 never takes part). `bragg_residual` is the Residual of
-/// those points; when it is 0 the factor is 0 instead of 0/0.
-float Correlated_Residuals_Factor(Store_Type& store, std::int32_t p, std::int32_t npts,
-                                  const std::vector<std::pair<std::int32_t, std::int32_t>>& excluded,
-                                  float bragg_residual) {
-  constexpr float Two_Pi = 6.2831855f;
-  const bool profile_background = Scaled_Background_Profile(store, p);
-  float dprev = 0.0f, vprev = 1.0f, S = 0.0f, R = 0.0f;
-  bool in_run = false;
-  for (std::int32_t i = 2; i <= npts; ++i) {
-    const std::int64_t kr = store.KR(i, p);
-    if (kr == 0 || kr == store.MaxREFLX) continue;
-    bool skip = false;
-    for (const auto& [i1, i2] : excluded)
-      if (i1 <= i && i <= i2) skip = true;
-    if (skip) continue;
-    const float var = store.VAR(i, p);
-    const float d = store.Y(i, p) - Background_At(store, profile_background, i, p) - store.YC(i, p);
-    if (dprev * d > 0.0f) {
-      if (!in_run) {
-        S += R * R;
-        R = 0.0f;
-        in_run = true;
-      }
-      const float a = dprev * dprev / vprev, b = d * d / var;
-      const float t = std::sqrt(Two_Pi * (a + b));
-      const float rho = t / (2.0f + t);
-      R += std::sqrt(a) * rho;
-      S += a * (1.0f - rho * rho);
-    } else {
-      S += R * R;
-      R = std::fabs(dprev) / std::sqrt(vprev);
-      in_run = false;
-    }
-    dprev = d;
-    vprev = var;
+/// Points of a pattern taken at a time by its sums: their values are first read and their
+/// terms formed side by side in vector loops, then summed one point after the other.
+constexpr std::int32_t Stretch_Points = 256;
+
+/// The counted points of one stretch (not excluded, in increasing order) and their values.
+struct Stretch_Type {
+  std::int32_t Count = 0;
+  alignas(32) std::array<float, Stretch_Points> Y, Yb, Yc, Var;
+  std::array<std::int32_t, Stretch_Points> I;
+  std::array<bool, Stretch_Points> Bragg;
+};
+
+/// The terms that the sums of a point set take from each point of a stretch, formed as the
+/// plain sums form them (Sums_Type::Add, the Durbin-Watson step).
+struct Stretch_Terms_Type {
+  alignas(32) std::array<float, Stretch_Points> T, Inv, Ydif, Res, Ycal, Ynet, wYobs, wYnet, Dw;
+  /// The scaled residual of point j at R[j + 1], that of the counted point before the
+  /// stretch at R[0].
+  alignas(32) std::array<float, Stretch_Points + 1> R;
+};
+
+void Form_Terms(const Stretch_Type& s, float rprev, Stretch_Terms_Type& t) {
+  const std::int32_t m = s.Count;
+#pragma omp simd
+  for (std::int32_t j = 0; j < m; ++j) {
+    const float y = s.Y[j], var = s.Var[j], yb = s.Yb[j];
+    const float ycalc = yb + s.Yc[j];
+    const float d = y - ycalc;
+    const float ynet = y - yb;
+    t.R[j + 1] = d / std::sqrt(var);
+    t.Inv[j] = 1.0f / ycalc;  // a point calculated as exactly 0 adds none (Add_Terms)
+    t.Ydif[j] = std::fabs(d);
+    t.Res[j] = d * d / var;
+    t.wYobs[j] = y * y / var;
+    t.Ycal[j] = ycalc;
+    t.Ynet[j] = ynet;
+    t.wYnet[j] = ynet * ynet / var;
+    t.T[j] = y / ycalc;  // the ratio of the deviance term, taken below
   }
-  return std::sqrt(Ratio(S + R * R, bragg_residual));
+  for (std::int32_t j = 0; j < m; ++j) {
+    const float y = s.Y[j], ycalc = t.Ycal[j];
+    const float d = y - ycalc;
+    t.T[j] = std::fabs(ycalc) > 1e-10f && std::fabs(y) > 1e-10f ? y * std::log(std::fabs(t.T[j])) - d : 0.0f;
+  }
+  t.R[0] = rprev;
+#pragma omp simd
+  for (std::int32_t j = 0; j < m; ++j) t.Dw[j] = (t.R[j + 1] - t.R[j]) * (t.R[j + 1] - t.R[j]);
 }
+
+/// Adds the terms of point j of a stretch into the sums of a point set.
+void Add_Terms(Sums_Type& s, const Stretch_Terms_Type& t, std::int32_t j) {
+  s.Deviance += t.T[j];
+  if (t.Ycal[j] != 0.0f) s.InvYcal += t.Inv[j];
+  s.Ydif += t.Ydif[j];
+  s.Residual += t.Res[j];
+  s.Ycal += t.Ycal[j];
+  s.Ynet += t.Ynet[j];
+  s.wYnetSQ += t.wYnet[j];
+}
+
+/// The runs of residuals of equal sign behind the correlated-residuals factor, point by point
+/// over the points with Bragg contributions but point 1; the residual d of a point is
+/// (y - background) - ycalc.
+struct Residual_Runs_Type {
+  float Dprev = 0.0f, Vprev = 1.0f, S = 0.0f, R = 0.0f;
+  bool In_Run = false;
+  /// The Bragg points of a stretch, in order.
+  void Add(const Stretch_Type& s, const Stretch_Terms_Type& t) {
+    constexpr float Two_Pi = 6.2831855f;
+    // The residual and variance of the j-th Bragg point at j + 1, those of the one before
+    // the stretch at 0.
+    alignas(32) std::array<float, Stretch_Points + 1> d, var;
+    alignas(32) std::array<float, Stretch_Points> rho_sa, rest, q;
+    d[0] = Dprev, var[0] = Vprev;
+    std::int32_t m = 0;
+    for (std::int32_t j = 0; j < s.Count; ++j) {
+      if (!s.Bragg[j] || s.I[j] < 2) continue;
+      ++m;
+      d[m] = t.Ynet[j] - s.Yc[j];
+      var[m] = s.Var[j];
+    }
+    // Each point's terms against the Bragg point before it, side by side.
+#pragma omp simd
+    for (std::int32_t j = 0; j < m; ++j) {
+      const float dp = d[j], vp = var[j];
+      const float aa = dp * dp / vp, b = d[j + 1] * d[j + 1] / var[j + 1];
+      const float tt = std::sqrt(Two_Pi * (aa + b));
+      const float rho = tt / (2.0f + tt);
+      rho_sa[j] = std::sqrt(aa) * rho;
+      rest[j] = aa * (1.0f - rho * rho);
+      q[j] = std::fabs(dp) / std::sqrt(vp);
+    }
+    for (std::int32_t j = 0; j < m; ++j) {
+      if (d[j] * d[j + 1] > 0.0f) {
+        if (!In_Run) {
+          S += R * R;
+          R = 0.0f;
+          In_Run = true;
+        }
+        R += rho_sa[j];
+        S += rest[j];
+      } else {
+        S += R * R;
+        R = q[j];
+        In_Run = false;
+      }
+    }
+    Dprev = d[m], Vprev = var[m];
+  }
+  /// Factor by which the standard deviations are to be multiplied because neighbouring
+  /// residuals are correlated; `bragg_residual` is the Residual of the points with Bragg
+  /// contributions, and when it is 0 the factor is 0 instead of 0/0.
+  float Factor(float bragg_residual) const { return std::sqrt(Ratio(S + R * R, bragg_residual)); }
+};
 
 }  // namespace
 
 void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::int32_t convergence) {
   if (pattern < 1 || pattern > NPATT || !run.Store.Y.Allocated()) return;
-  Agreement_Type& ag = run.Store.Pattern_Data_Set(pattern).Agreement;
-  const std::int32_t npts = std::min<std::int32_t>(run.Store.Pattern_Data_Set(pattern).Items.NPTS,
-                                                   static_cast<std::int32_t>(run.Store.Y.Extent(0)));
+  Store_Type& store = run.Store;
+  Agreement_Type& ag = store.Pattern_Data_Set(pattern).Agreement;
+  const std::int32_t npts = std::min<std::int32_t>(store.Pattern_Data_Set(pattern).Items.NPTS,
+                                                   static_cast<std::int32_t>(store.Y.Extent(0)));
   ag.All = Point_Set_Statistics{};
   ag.Bragg = Point_Set_Statistics{};
-  const auto excluded = Excluded_Points(run.Store, pattern, npts);
-  const bool profile_background = Scaled_Background_Profile(run.Store, pattern);
+  const auto excluded = Excluded_Points(store, pattern, npts);
+  const bool profile_background = Scaled_Background_Profile(store, pattern);
+  // The correlated-residuals factor only of the last (or converged) cycle.
+  const bool scor = cycle == store.RUN_ITEMS.NCY || convergence == 123;
   Sums_Type all, none;
+  Residual_Runs_Type runs;
   std::int32_t counted = 0;
   float rprev = 0.0f;
-  for (std::int32_t i = 1; i <= npts; ++i) {
-    bool skip = false;
-    for (const auto& [i1, i2] : excluded)
-      if (i1 <= i && i <= i2) skip = true;
-    if (skip) continue;
-    ++counted;
-    const float yb = Background_At(run.Store, profile_background, i, pattern);
-    const float y = run.Store.Y(i, pattern), var = run.Store.VAR(i, pattern);
-    const float ycalc = yb + run.Store.YC(i, pattern);
-    const float d = y - ycalc;
-    const float r = d / std::sqrt(var);
-    float dw = 0.0f;
-    if (counted >= 2) {
-      dw = (r - rprev) * (r - rprev);
-      all.DW += dw;
+  Stretch_Type s;
+  Stretch_Terms_Type t;
+  // The pattern's points 1 .. npts of each array: the first and the last are read through the
+  // array, which stops the run on a point outside it; those between lie in one column.
+  const auto column = [&](auto& a) { return npts >= 1 ? ((void)a(npts, pattern), &a(1, pattern)) : nullptr; };
+  const float *y = column(store.Y), *var = column(store.VAR), *yc = column(store.YC), *bk = column(store.BK);
+  const std::int64_t* kr = column(store.KR);
+  for (std::int32_t i0 = 1; i0 <= npts; i0 += Stretch_Points) {
+    s.Count = 0;
+    for (std::int32_t i = i0; i < i0 + Stretch_Points && i <= npts; ++i) {
+      bool skip = false;
+      for (const auto& [i1, i2] : excluded)
+        if (i1 <= i && i <= i2) skip = true;
+      if (skip) continue;
+      const std::int32_t j = s.Count++;
+      s.I[j] = i;
+      s.Y[j] = y[i - 1];
+      s.Var[j] = var[i - 1];
+      s.Yc[j] = yc[i - 1];
+      s.Yb[j] = profile_background ? POINT_BACKGROUND(store, i, pattern) : bk[i - 1];
+      s.Bragg[j] = !(kr[i - 1] == 0 || kr[i - 1] == store.MaxREFLX);
     }
-    rprev = r;
-    float t = 0.0f;
-    if (std::fabs(ycalc) > 1e-10f && std::fabs(y) > 1e-10f) t = y * std::log(std::fabs(y / ycalc)) - d;
-    all.Add(t, ycalc, d, var, y, y - yb);
-    const std::int64_t kr = run.Store.KR(i, pattern);
-    if (kr == 0 || kr == run.Store.MaxREFLX) {
-      none.Add(t, ycalc, d, var, y, y - yb);
-      none.DW += dw;
+    Form_Terms(s, rprev, t);
+    // The sums in point order, as one point after the other adds its terms.
+    for (std::int32_t j = 0; j < s.Count; ++j) {
+      const float dw = ++counted >= 2 ? t.Dw[j] : 0.0f;
+      if (counted >= 2) all.DW += dw;
+      Add_Terms(all, t, j);
+      all.Yobs += s.Y[j];
+      all.wYobsSQ += t.wYobs[j];
+      if (!s.Bragg[j]) {
+        Add_Terms(none, t, j);
+        none.Yobs += s.Y[j];
+        none.wYobsSQ += t.wYobs[j];
+        none.DW += dw;
+      }
     }
+    rprev = t.R[s.Count];
+    if (scor) runs.Add(s, t);
   }
   Derive(all, ag.All);
   Sums_Type bragg;
@@ -261,8 +351,8 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
   bragg.wYnetSQ = all.wYnetSQ - none.wYnetSQ;
   bragg.DW = all.DW - none.DW;
   Derive(bragg, ag.Bragg);
-  if (cycle != run.Store.RUN_ITEMS.NCY && convergence != 123) return;
-  ag.Scor = Correlated_Residuals_Factor(run.Store, pattern, npts, excluded, ag.Bragg.Residual);
+  if (!scor) return;
+  ag.Scor = runs.Factor(ag.Bragg.Residual);
   orvl::Unit_Write(Sum_Unit, "(A,F7.4)", " => Scor:", ag.Scor);
   orvl::Unit_Write(Out_Unit, "(/,/,A,F7.4)", "   Standard deviations have to be multiplied by:", ag.Scor);
   orvl::Unit_Write(Out_Unit, "(A)", "   (correlated residuals) See references:");

@@ -188,6 +188,26 @@ TEST_F(GatheredPartition, GivesTheRFactorsOfTheProfileFormedAgain) {
   }
 }
 
+// What the phase sums take of a stored reflection is what its slot holds, bit for bit: its
+// position (infinite for a phase that does not contribute), weight and intensity.
+TEST_F(GatheredPartition, StoredReflectionIsThePositionWeightAndIntensityOfItsSlot) {
+  Gather(64);
+  run.Store.GLOBAL_PARAMS(ks::Global_Slot::Zero, Pat).Value = 0.03f;  // an observed position of its own
+  for (const bool contributes : {true, false}) {
+    p_ = ks::Load_CW_Pattern(run, Pat);
+    p_.Phases[1].Settings.Contributes = contributes;
+    for (int k = 1; k <= NRef; ++k) {
+      const ks::Slot_Data_Type sd = ks::CW_Stored_Slot(p_, k);
+      const ks::Stored_Reflection_Type r = ks::CW_Stored_Reflection(p_, k);
+      EXPECT_EQ(r.Pos, sd.Pos) << k;
+      if (!contributes) continue;
+      EXPECT_TRUE(std::isfinite(r.Pos)) << k;
+      EXPECT_EQ(r.Weight, sd.Weight) << k;
+      EXPECT_EQ(r.Intensity, sd.Intensity) << k;
+    }
+  }
+}
+
 TEST_F(GatheredPartition, SumsHoldOnlyForTheCountsOfTheirPass) {
   EXPECT_EQ(ks::Gathered_Partition(run, Pat, NRef), nullptr);  // no pass gathered any
   ks::Begin_Partition(run, Pat, 2);

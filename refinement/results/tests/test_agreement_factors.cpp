@@ -1,6 +1,8 @@
 // Tests of the agreement factors: point sums of both point sets against a plain
 // recomputation, the goodness-of-fit figures, the guards of empty denominators and the
 // listing of one cycle.
+#include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -263,21 +265,21 @@ TEST_F(Agreement_Factors, ListingOfAnIntermediateAndAFinalCycle) {
 }
 
 
-/// Plain recomputation of the correlated-residuals factor: runs of equal sign over the
-/// points with reflections from point 2 on, in double precision.
-double Plain_Scor(Run_Type& run, const std::vector<Point>& pts) {
-  double dprev = 0, vprev = 1, S = 0, R = 0, res = 0;
+/// The sum behind the correlated-residuals factor in precision Real: runs of equal sign over
+/// the points with reflections from point 2 on.
+template <class Real>
+Real Residual_Runs_Sum(Run_Type& run, const std::vector<Point>& pts) {
+  Real dprev = 0, vprev = 1, S = 0, R = 0;
   bool in_run = false;
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const auto& p = pts[i];
     const bool bragg = p.kr != 0 && p.kr != run.Store.MaxREFLX;
-    const double d = double(p.y) - p.bk - p.yc;
-    if (bragg && !p.excluded) res += d * d / p.var;
     if (i == 0 || !bragg || p.excluded) continue;
+    const Real d = Real(p.y) - p.bk - p.yc;
     if (dprev * d > 0) {
       if (!in_run) S += R * R, R = 0, in_run = true;
-      const double a = dprev * dprev / vprev, b = d * d / p.var, t = std::sqrt(2 * M_PI * (a + b)),
-                   rho = t / (2 + t);
+      const Real a = dprev * dprev / vprev, b = d * d / p.var, t = std::sqrt(static_cast<Real>(2 * M_PI) * (a + b)),
+                 rho = t / (2 + t);
       R += std::sqrt(a) * rho;
       S += a * (1 - rho * rho);
     } else {
@@ -288,7 +290,17 @@ double Plain_Scor(Run_Type& run, const std::vector<Point>& pts) {
     dprev = d;
     vprev = p.var;
   }
-  return res > 0 ? std::sqrt((S + R * R) / res) : 0.0;
+  return S + R * R;
+}
+
+/// Plain recomputation of the correlated-residuals factor in double precision.
+double Plain_Scor(Run_Type& run, const std::vector<Point>& pts) {
+  double res = 0;
+  for (const auto& p : pts) {
+    const double d = double(p.y) - p.bk - p.yc;
+    if (p.kr != 0 && p.kr != run.Store.MaxREFLX && !p.excluded) res += d * d / p.var;
+  }
+  return res > 0 ? std::sqrt(Residual_Runs_Sum<double>(run, pts) / res) : 0.0;
 }
 
 /// Points 2 .. 5 with reflections, unit variances and the given residuals; point 1 without.
@@ -337,6 +349,78 @@ TEST_F(Agreement_Factors, CorrelatedResidualsFactorOfTheFinalCycle) {
     EXPECT_NEAR(got, want, 1e-4) << c.pts.size();
     EXPECT_NEAR(got, Plain_Scor(run, c.pts), 1e-4) << c.pts.size();
   }
+}
+
+/// The sums of one point set in single precision, one point after the other in point order:
+/// the figures a pattern has always been listed with.
+struct Float_Sums {
+  float dev = 0, inv = 0, ydif = 0, res = 0, yobs = 0, wyobs = 0, ycal = 0, ynet = 0, wynet = 0, dw = 0;
+  void Add(float y, float var, float yc, float bk, float dwi) {
+    const float ycalc = bk + yc, d = y - ycalc;
+    if (std::fabs(ycalc) > 1e-10f && std::fabs(y) > 1e-10f) dev += y * std::log(std::fabs(y / ycalc)) - d;
+    if (ycalc != 0.0f) inv += 1.0f / ycalc;
+    ydif += std::fabs(d);
+    res += d * d / var;
+    yobs += y;
+    wyobs += y * y / var;
+    ycal += ycalc;
+    ynet += y - bk;
+    wynet += (y - bk) * (y - bk) / var;
+    dw += dwi;
+  }
+};
+
+TEST_F(Agreement_Factors, ALongPatternSumsBitForBitAsPointAfterPoint) {
+  // A pattern of several stretches of points read at a time, with excluded regions across
+  // their ends, points without reflections, a point calculated as 0 and a tiny observation.
+  DEALLOCATE_WORK_ARRAYS(run.Store);
+  run.Store.MaxPOINT = 1400;
+  ALLOCATE_WORK_ARRAYS(run.Store);
+  run.Store.RUN_ITEMS.NCY = 3;
+  std::vector<Point> pts;
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (int i = 0; i < 1300; ++i) {
+    const float bk = 20.0f + 5.0f * next(), yc = 200.0f * next() * next(), y = bk + yc + 30.0f * (next() - 0.5f);
+    const bool excluded = (i >= 250 && i < 262) || (i >= 700 && i < 800) || i >= 1290;
+    const std::int64_t kr = next() < 0.1f ? (next() < 0.5f ? 0 : run.Store.MaxREFLX) : 5;
+    pts.push_back({y, std::max(y, 1.0f), yc, bk, kr, excluded});
+  }
+  pts[3] = {0.0f, 1.0f, 0.0f, 0.0f, 5, false};
+  pts[511].y = 1e-12f;
+  Load(run, pts);
+  SCOR_FACTOR(run, 1, 3, 0);
+  Float_Sums all, none;
+  float rprev = 0.0f;
+  int counted = 0;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const Point& p = pts[i];
+    if (p.excluded) continue;
+    const float r = (p.y - (p.bk + p.yc)) / std::sqrt(p.var);
+    const float dw = ++counted >= 2 ? (r - rprev) * (r - rprev) : 0.0f;
+    rprev = r;
+    all.Add(p.y, p.var, p.yc, p.bk, dw);
+    const bool bragg = p.kr != 0 && p.kr != run.Store.MaxREFLX;
+    if (!bragg) none.Add(p.y, p.var, p.yc, p.bk, dw);
+  }
+  const auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
+  const auto expect_set = [](const Point_Set_Statistics& got, const Float_Sums& s) {
+    const std::vector<float> sums = {got.SumYdif, got.Residual, got.SumYcal,    got.SumYobs,     got.SumwYobsSQ,
+                                     got.SumYnet, got.SumwYnetSQ, got.Deviance, got.SumInvYcal6, got.DW};
+    const std::vector<float> want = {s.ydif, s.res, s.ycal, s.yobs, s.wyobs, s.ynet, s.wynet, 2.0f * s.dev, s.inv / 6.0f, s.dw / s.res};
+    EXPECT_EQ(sums, want);
+  };
+  expect_set(ag.All, all);
+  Float_Sums bragg;
+  bragg.dev = all.dev - none.dev, bragg.inv = all.inv - none.inv, bragg.ydif = all.ydif - none.ydif;
+  bragg.res = all.res - none.res, bragg.yobs = all.yobs - none.yobs, bragg.wyobs = all.wyobs - none.wyobs;
+  bragg.ycal = all.ycal - none.ycal, bragg.ynet = all.ynet - none.ynet, bragg.wynet = all.wynet - none.wynet;
+  bragg.dw = all.dw - none.dw;
+  expect_set(ag.Bragg, bragg);
+  EXPECT_EQ(ag.Scor, std::sqrt(Residual_Runs_Sum<float>(run, pts) / bragg.res));
 }
 
 TEST_F(Agreement_Factors, CorrelatedResidualsFactorOnlyAtTheEnd) {
