@@ -40,7 +40,9 @@
 // Region_Then_Serial/work/serial/threads,
 // Sum_Shares/n (the shares of the normal equations summed: the cost of an element),
 // Dense_Columns/reflections/groups (the cycle's column kernel alone on one batch of a block)
-// beside its floor Fma_Floor/reflections/groups (as many multiply-adds in registers).
+// beside its floor Fma_Floor/reflections/groups (as many multiply-adds in registers) and
+// Dense_Columns_One_Record/reflections/groups (the kernel with every reflection's rows in one
+// record, held in the first-level cache).
 // The counter first_cycle_digest of a cycle case is a digest of the normal equations of its
 // first cycle in the run, bit for bit: the same in two builds that sum the same way, for the
 // cases that run first on their problem's record (the one-thread ones; a later case starts
@@ -483,7 +485,10 @@ void Reflections(benchmark::State& state) {
 ///
 /// Beside it, its floor: the same number of multiply-adds on values held in registers, in
 /// ten independent chains (the processor's two multiply-add units at their full rate).
-void Dense_Columns(benchmark::State& state) {
+/// The column kernel on one batch; with one_record every reflection reads the same record, so
+/// that its rows stay in the first-level cache: against Dense_Columns, what the rows' loads
+/// from the second-level cache cost, and against Fma_Floor, what the kernel costs in the core.
+void Dense_Columns_Of(benchmark::State& state, bool one_record) {
   namespace d = ks::cw_pv_detail;
   const std::int32_t count = static_cast<std::int32_t>(state.range(0)), groups = static_cast<std::int32_t>(state.range(1));
   const d::Kernels_Type kernels = d::Avx2_Kernels();
@@ -507,7 +512,7 @@ void Dense_Columns(benchmark::State& state) {
     for (std::int32_t k = 1; k <= params; ++k)
       deriv[static_cast<std::size_t>(q)][static_cast<std::size_t>(k)] = 1.0e-2f * std::sin(static_cast<float>(k + q));
     row[static_cast<std::size_t>(q)] = deriv[static_cast<std::size_t>(q)].data();
-    b.Rows[q] = &rows[static_cast<std::size_t>(q)];
+    b.Rows[q] = &rows[one_record ? 0 : static_cast<std::size_t>(q)];
     b.Lo[q] = ks::Block_Points - 8 * groups, b.Hi[q] = ks::Block_Points - 1;
   }
   ks::Jacobian_Block_Type block;
@@ -528,6 +533,9 @@ void Dense_Columns(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(cols.size()) * count * groups,
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void Dense_Columns(benchmark::State& state) { Dense_Columns_Of(state, false); }
+void Dense_Columns_One_Record(benchmark::State& state) { Dense_Columns_Of(state, true); }
 
 /// The floor of Dense_Columns: as many multiply-adds of eight lanes, in registers (none where
 /// the compiler does not target AVX2 with FMA).
@@ -600,6 +608,7 @@ BENCHMARK(Reflections)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(Dense_Columns)->ArgNames({"reflections", "groups"})->ArgsProduct({{8, 4, 32, 64}, {15, 16, 4}});
+BENCHMARK(Dense_Columns_One_Record)->ArgNames({"reflections", "groups"})->ArgsProduct({{32}, {16}});
 BENCHMARK(Fma_Floor)->ArgNames({"reflections", "groups"})->ArgsProduct({{8, 4, 32, 64}, {15, 16, 4}});
 BENCHMARK(Sum_Shares)->ArgName("n")->Arg(30)->Arg(100)->Arg(250)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
 #ifdef ORVL_HAVE_CBLAS
