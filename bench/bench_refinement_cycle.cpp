@@ -40,9 +40,10 @@
 // Region_Then_Serial/work/serial/threads,
 // Sum_Shares/n (the shares of the normal equations summed: the cost of an element),
 // Dense_Columns/reflections/groups (the cycle's column kernel alone on one batch of a block)
-// beside its floor Fma_Floor/reflections/groups (as many multiply-adds in registers) and
+// beside its floor Fma_Floor/reflections/groups (as many multiply-adds in registers),
 // Dense_Columns_One_Record/reflections/groups (the kernel with every reflection's rows in one
-// record, held in the first-level cache).
+// record, held in the first-level cache) and Pairs/factors/asym (the pairs kernel alone on
+// one block, the pattern's and the cycle's form).
 // The counter first_cycle_digest of a cycle case is a digest of the normal equations of its
 // first cycle in the run, bit for bit: the same in two builds that sum the same way, for the
 // cases that run first on their problem's record (the one-thread ones; a later case starts
@@ -537,6 +538,50 @@ void Dense_Columns_Of(benchmark::State& state, bool one_record) {
 void Dense_Columns(benchmark::State& state) { Dense_Columns_Of(state, false); }
 void Dense_Columns_One_Record(benchmark::State& state) { Dense_Columns_Of(state, true); }
 
+/// The pairs kernel alone on one block of Block_Points rows that all hold the reflections, in
+/// the pattern's form (factors 0: the values and yc) and the cycle's (factors 1: the factor
+/// rows too), with the asymmetry off or on. Eight reflections a pass, their peaks spread over
+/// the block and past it (|delta|/H from 0 to about 20), each reaching every row: the work of
+/// a block in the middle of the scaled problem's pattern. Counter s_per_group: the time of
+/// one group of eight rows of one reflection.
+void Pairs(benchmark::State& state) {
+  namespace d = ks::cw_pv_detail;
+  const bool factors = state.range(0) != 0, asym = state.range(1) != 0;
+  const d::Kernels_Type kernels = d::Avx2_Kernels();
+  if (!ks::CW_PV_Avx2_Available() || kernels.Pairs == nullptr) {
+    state.SkipWithError("no AVX2 kernels on this processor");
+    return;
+  }
+  constexpr std::int32_t reflections = 8, r0 = 500;
+  auto rows = std::make_unique<d::Chunk_Rows_Type>();
+  for (std::int32_t j = 0; j < ks::Block_Points; ++j) {
+    rows->X[j] = 40.0f + 0.002f * static_cast<float>(j);
+    rows->First[j] = r0 - 600 + j, rows->Last[j] = r0 + 600 + j;
+  }
+  std::vector<d::Reflection_Terms_Type> terms(reflections);
+  for (std::int32_t q = 0; q < reflections; ++q) {
+    d::Reflection_Terms_Type& t = terms[static_cast<std::size_t>(q)];
+    t.R = r0 + q, t.Pos = 40.128f + 0.55f * static_cast<float>(q), t.H = 0.2f, t.Ih = 1.0f / t.H;
+    t.Reach2 = 25.0f, t.Wdt2 = 625.0f, t.Eta = 0.35f, t.Weight = 0.8f, t.Intensity = 1.0e3f, t.Mix = 0.02f;
+    t.Tn = 0.36f, t.Tn2 = 0.84f, t.Itn = 1.0f / t.Tn, t.Itn2 = 1.0f / t.Tn2;
+    t.A1 = 0.02f, t.A2 = 0.01f, t.A3 = -0.005f, t.A4 = 0.003f;
+    t.Asym = asym, t.Factors = factors;
+  }
+  auto out = std::make_unique<d::Pair_Rows_Type>();
+  alignas(32) float yc[ks::Block_Points] = {}, value[ks::Block_Points] = {};
+  std::int32_t first = 0, last = 0;
+  for (auto _ : state) {
+    for (const d::Reflection_Terms_Type& t : terms)
+      kernels.Pairs(t, *rows, 0, ks::Block_Points - 1, yc, *out, value, first, last);
+    benchmark::DoNotOptimize(yc);
+    benchmark::DoNotOptimize(out->F[0]);
+    benchmark::ClobberMemory();
+  }
+  state.counters["s_per_group"] = benchmark::Counter(reflections * ks::Block_Points / 8.0,
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
 /// The floor of Dense_Columns: as many multiply-adds of eight lanes, in registers (none where
 /// the compiler does not target AVX2 with FMA).
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -609,6 +654,7 @@ BENCHMARK(Reflections)
     ->UseRealTime();
 BENCHMARK(Dense_Columns)->ArgNames({"reflections", "groups"})->ArgsProduct({{8, 4, 32, 64}, {15, 16, 4}});
 BENCHMARK(Dense_Columns_One_Record)->ArgNames({"reflections", "groups"})->ArgsProduct({{32}, {16}});
+BENCHMARK(Pairs)->ArgNames({"factors", "asym"})->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(Fma_Floor)->ArgNames({"reflections", "groups"})->ArgsProduct({{8, 4, 32, 64}, {15, 16, 4}});
 BENCHMARK(Sum_Shares)->ArgName("n")->Arg(30)->Arg(100)->Arg(250)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
 #ifdef ORVL_HAVE_CBLAS
