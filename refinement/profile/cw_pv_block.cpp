@@ -536,11 +536,8 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       if (masked) {
         pending.Row[at] = formed_weights + static_cast<std::size_t>(slot) * static_cast<std::size_t>(ring.Width);
         const std::uint64_t* mask = formed_mask + static_cast<std::size_t>(slot) * mask_words;
-        if (at == 0) {
-          std::copy(mask, mask + mask_words, mask_union);
-        } else {
-          for (std::size_t w = 0; w < mask_words; ++w) mask_union[w] |= mask[w];
-        }
+        const std::uint64_t keep = at == 0 ? 0 : ~std::uint64_t{0};  // a new batch starts its union
+        for (std::size_t w = 0; w < mask_words; ++w) mask_union[w] = (mask_union[w] & keep) | mask[w];
       } else {
         std::vector<float>& w = own_weights[at];
         w.resize(static_cast<std::size_t>(ring.Width));
