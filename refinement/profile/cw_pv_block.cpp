@@ -408,18 +408,6 @@ void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type
   b.Count = 0;
 }
 
-// The weights of a plain reflection whose row the reflection pass did not scale, in w. Out
-// of the block walk's loop, which seldom takes it.
-[[gnu::noinline]] const float* Own_Weights(const CW_Phase_Type& ph, const Slot_Data_Type& sd,
-                                           const Phase_Candidates_Type& pc, std::span<const float> row, bool asym,
-                                           std::vector<float>& w) {
-  w.resize(row.size());
-  float scale[Factor_Count];
-  Reflection_Row_Scales(ph, sd, asym, scale);
-  Scaled_Row(pc, row, asym, scale, w.data());
-  return w.data();
-}
-
 // The factor rows of the reflections of a block's batches and of one outside them: too large
 // for a stack, and kept by each thread from one block to the next (the pairs kernel writes a
 // record before anything reads it).
@@ -548,10 +536,18 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       if (masked) {
         pending.Row[at] = formed_weights + static_cast<std::size_t>(slot) * static_cast<std::size_t>(ring.Width);
         const std::uint64_t* mask = formed_mask + static_cast<std::size_t>(slot) * mask_words;
-        const std::uint64_t keep = at == 0 ? 0 : ~std::uint64_t{0};  // a new batch starts its union
-        for (std::size_t w = 0; w < mask_words; ++w) mask_union[w] = (mask_union[w] & keep) | mask[w];
+        if (at == 0) {
+          std::copy(mask, mask + mask_words, mask_union);
+        } else {
+          for (std::size_t w = 0; w < mask_words; ++w) mask_union[w] |= mask[w];
+        }
       } else {
-        pending.Row[at] = Own_Weights(ph, sd, *cands, ring.Row(slot), t.Asym, own_weights[at]);
+        std::vector<float>& w = own_weights[at];
+        w.resize(static_cast<std::size_t>(ring.Width));
+        float scale[Factor_Count];
+        Reflection_Row_Scales(ph, sd, t.Asym, scale);
+        Scaled_Row(*cands, ring.Row(slot), t.Asym, scale, w.data());
+        pending.Row[at] = w.data();
       }
       batch.Masked = (at == 0 || batch.Masked) && masked;
       batch.Plain = true, batch.Candidates = cands, batch.Asym = t.Asym;
