@@ -305,27 +305,25 @@ void Add_Columns_Alone(const Kernels_Type& kernels, const Term_Type* terms, std:
   kernels.Columns(scratch.data(), n, out, lo, hi);
 }
 
-/// The reflections of a block whose column terms wait to be added together.
+/// The reflections of a block whose column terms wait to be added together. The walk keeps
+/// what changes per reflection (the batch's count and kind) in its own variables and hands
+/// it to Flush (Plain_Batch_Type), so that the records here are written only where a
+/// kernel or a later batch reads them.
 struct Pending_Type {
-  Batch_Type Batch;
+  Batch_Type Batch;  ///< Rows[q] is the record of slot q throughout the block
   const Term_Type* Terms[Batch_Size] = {};
   std::int32_t Count[Batch_Size] = {};
   std::vector<Batch_Column_Type> By_K;  ///< per parameter 1..N: its column of the batch (N 0: none)
   std::vector<std::int32_t> Order;      ///< the parameters of the batch's columns, as first met
-  /// Every reflection of the batch is one without an individual set, of the phase whose
-  /// candidates are Candidates, the asymmetry on or off alike (Asym): its terms are its
-  /// derivative row Row[q] at those candidates whose entry is not 0 and whose role has a
-  /// factor, and each column of the batch takes every reflection's entry (0 adds nothing:
-  /// the factor rows hold finite numbers).
-  bool Plain = false;
-  bool Asym = false;
-  const Phase_Candidates_Type* Candidates = nullptr;
+  /// The derivative rows of the reflections of a plain batch (Plain_Batch_Type): its terms are
+  /// Row[q] at those candidates whose entry is not 0 and whose role has a factor, and each
+  /// column of the batch takes every reflection's entry (0 adds nothing: the factor rows hold
+  /// finite numbers).
   const float* Row[Dense_Batch_Size] = {};
-  /// The candidates each reflection of a plain batch acts on, as the reflection pass formed
-  /// them (Candidate_Mask), or null where it did not: then the rows are looked at here.
-  const std::uint64_t* Mask[Dense_Batch_Size] = {};
   std::vector<Dense_Column_Type> Columns;  ///< the columns of a plain batch
-  std::vector<std::uint64_t> Union;        ///< the candidates some reflection of a plain batch acts on
+  /// The union of the masks (Candidate_Mask) of the reflections of a plain batch, formed as
+  /// they join it: the candidates some reflection acts on (room for the ring's mask words).
+  std::vector<std::uint64_t> Union;
   /// What Columns holds, from the union of masks of the last plain batch: its first
   /// Column_Count entries are the columns of Union_Of (of Union_Candidates with Union_Asym).
   /// The reflections of a phase mostly act on the same candidates, so that the next batch
@@ -336,36 +334,45 @@ struct Pending_Type {
   std::int32_t Column_Count = 0;
 };
 
-void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type& pending) {
+/// What a batch of Pending_Type is: of Count reflections; Plain where every one is without
+/// an individual set, of the phase whose candidates are Candidates, the asymmetry on or off
+/// alike (Asym); Masked where the reflection pass formed every one's mask (then Union holds
+/// their union), otherwise the rows are looked at.
+struct Plain_Batch_Type {
+  std::int32_t Count = 0;
+  bool Plain = false, Asym = false, Masked = true;
+  const Phase_Candidates_Type* Candidates = nullptr;
+};
+
+void Flush(const Kernels_Type& kernels, Jacobian_Block_Type& block, Pending_Type& pending,
+           const Plain_Batch_Type batch) {
   Batch_Type& b = pending.Batch;
-  if (b.Count == 0) return;
-  if (pending.Plain) {
+  if (batch.Count == 0) return;
+  b.Count = batch.Count;
+  if (batch.Plain) {
     // The candidates that some reflection of the batch acts on, each with every reflection.
-    const Phase_Candidates_Type& pc = *pending.Candidates;
-    const std::int8_t* factor = pending.Asym ? pc.Asym.data() : pc.Plain.data();
+    const Phase_Candidates_Type& pc = *batch.Candidates;
+    const std::int8_t* factor = batch.Asym ? pc.Asym.data() : pc.Plain.data();
     std::vector<Dense_Column_Type>& cols = pending.Columns;
     if (cols.size() < pc.K.size()) cols.resize(pc.K.size());
     std::int32_t n = 0;
-    bool masked = true;
-    for (std::int32_t q = 0; q < b.Count; ++q) masked = masked && pending.Mask[q] != nullptr;
-    if (masked) {
+    if (batch.Masked) {
       // The union of the reflections' masks, its candidates in increasing order.
-      const std::int32_t words = Mask_Words_For(pc.K.size());
-      std::vector<std::uint64_t>& u = pending.Union;
-      u.assign(pending.Mask[0], pending.Mask[0] + words);
-      for (std::int32_t q = 1; q < b.Count; ++q)
-        for (std::int32_t w = 0; w < words; ++w) u[static_cast<std::size_t>(w)] |= pending.Mask[q][w];
-      if (pending.Union_Candidates == &pc && pending.Union_Asym == pending.Asym && pending.Union_Of == u) {
+      const std::size_t words = static_cast<std::size_t>(Mask_Words_For(pc.K.size()));
+      const std::uint64_t* u = pending.Union.data();
+      bool same = pending.Union_Candidates == &pc && pending.Union_Asym == batch.Asym;
+      for (std::size_t w = 0; same && w < words; ++w) same = pending.Union_Of[w] == u[w];
+      if (same) {
         // The columns of the last batch: already marked in the block.
         n = pending.Column_Count;
       } else {
-        for (std::int32_t w = 0; w < words; ++w)
-          for (std::uint64_t bits = u[static_cast<std::size_t>(w)]; bits != 0; bits &= bits - 1) {
-            const std::size_t e = static_cast<std::size_t>(w) * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        for (std::size_t w = 0; w < words; ++w)
+          for (std::uint64_t bits = u[w]; bits != 0; bits &= bits - 1) {
+            const std::size_t e = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
             const std::int32_t k = pc.K[e];
             cols[static_cast<std::size_t>(n++)] = {block.Column(k), k, factor[e]};
           }
-        pending.Union_Of = u, pending.Union_Candidates = &pc, pending.Union_Asym = pending.Asym;
+        pending.Union_Of.assign(u, u + words), pending.Union_Candidates = &pc, pending.Union_Asym = batch.Asym;
         pending.Column_Count = n;
       }
     } else {
@@ -461,7 +468,17 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
   const std::uint64_t* formed_mask = formed != nullptr ? formed->Mask.data() : nullptr;
   const float* formed_weights = formed != nullptr ? formed->Weights.data() : nullptr;
   const std::size_t mask_words = formed != nullptr ? static_cast<std::size_t>(formed->Mask_Words) : 0;
-  if (derivs) pending.By_K.assign(static_cast<std::size_t>(block->N) + 1, {}), pending.Order.reserve(static_cast<std::size_t>(block->N));
+  Plain_Batch_Type batch;  // the batch that pending holds
+  if (derivs) {
+    pending.By_K.assign(static_cast<std::size_t>(block->N) + 1, {}), pending.Order.reserve(static_cast<std::size_t>(block->N));
+    pending.Union.assign(std::max<std::size_t>(mask_words, 1), 0);
+    for (std::int32_t q = 0; q < Dense_Batch_Size; ++q) pending.Batch.Rows[q] = &outs[q];
+  }
+  std::uint64_t* const mask_union = pending.Union.data();
+  const auto flush = [&kernels, &block, &pending](Plain_Batch_Type& of) {
+    Flush(kernels, *block, pending, of);
+    of.Count = 0;
+  };
   const float wdt2 = p.S.Wdt * p.S.Wdt;
   // With ranges that do not go back, the rows that hold a reflection follow each other and
   // are found by two cursors; otherwise every active row is tried.
@@ -493,7 +510,7 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
     t.Asym = sd.Tthk <= p.S.AsyLim;
     t.Factors = derivs;
     std::int32_t first = 0, last = -1;
-    const std::int32_t q = pending.Batch.Count;
+    const std::int32_t q = batch.Count;
     Pair_Rows_Type& out = outs[q];
     // The pair values go straight to the record, at the groups of eight rows the kernel writes.
     const std::int32_t row0 = lo & ~7;
@@ -512,14 +529,18 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       const Phase_Candidates_Type* cands = static_cast<std::size_t>(sd.Phase) < formed_phase_count
                                                ? formed_phases + sd.Phase
                                                : &own_candidates(sd.Phase, ph);
-      if (b.Count > 0 && !(pending.Plain && pending.Candidates == cands && pending.Asym == t.Asym))
-        Flush(kernels, *block, pending);
-      const std::int32_t at = b.Count;
+      if (batch.Count > 0 && !(batch.Plain && batch.Candidates == cands && batch.Asym == t.Asym)) flush(batch);
+      const std::int32_t at = batch.Count;
       if (at != q) outs[at] = out;  // the batch was emptied: the pairs move to its next place
-      pending.Plain = true, pending.Candidates = cands, pending.Asym = t.Asym;
-      b.Rows[at] = &outs[at], b.Lo[at] = lo, b.Hi[at] = hi;
+      b.Lo[at] = lo, b.Hi[at] = hi;
       if (masked) {
         pending.Row[at] = formed_weights + static_cast<std::size_t>(slot) * static_cast<std::size_t>(ring.Width);
+        const std::uint64_t* mask = formed_mask + static_cast<std::size_t>(slot) * mask_words;
+        if (at == 0) {
+          std::copy(mask, mask + mask_words, mask_union);
+        } else {
+          for (std::size_t w = 0; w < mask_words; ++w) mask_union[w] |= mask[w];
+        }
       } else {
         std::vector<float>& w = own_weights[at];
         w.resize(static_cast<std::size_t>(ring.Width));
@@ -528,9 +549,9 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
         Scaled_Row(*cands, ring.Row(slot), t.Asym, scale, w.data());
         pending.Row[at] = w.data();
       }
-      pending.Mask[at] = masked ? formed_mask + static_cast<std::size_t>(slot) * mask_words : nullptr;
-      ++b.Count;
-      if (b.Count == Dense_Batch_Size) Flush(kernels, *block, pending);
+      batch.Masked = (at == 0 || batch.Masked) && masked;
+      batch.Plain = true, batch.Candidates = cands, batch.Asym = t.Asym;
+      if (++batch.Count == Dense_Batch_Size) flush(batch);
       continue;
     }
     // The reflection's column terms: as the reflection pass formed them, or formed here.
@@ -549,14 +570,14 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
       terms = own.data();
     }
     if (nt <= 0) continue;
-    if (pending.Plain || !distinct) Flush(kernels, *block, pending);
+    if (batch.Plain || !distinct) flush(batch);
     if (!distinct) {
       // Several terms on one column: on its own.
       for (std::int32_t e = 0; e < nt; ++e) (void)block->Column(terms[e].K);
       Add_Columns_Alone(kernels, terms, nt, *block, out, lo, hi, scratch);
       continue;
     }
-    const std::int32_t at = b.Count;
+    const std::int32_t at = batch.Count;
     if (at != q) {
       // The batch was emptied: the pairs, and the terms formed here, move to its next place.
       outs[at] = out;
@@ -565,13 +586,12 @@ void Chunk(const Kernels_Type& kernels, const CW_Pattern_Type& p, const Slot_Rin
         terms = own_terms[at].data();
       }
     }
-    pending.Plain = false;
-    b.Rows[at] = &outs[at], b.Lo[at] = lo, b.Hi[at] = hi;
+    batch.Plain = false;
+    b.Lo[at] = lo, b.Hi[at] = hi;
     pending.Terms[at] = terms, pending.Count[at] = nt;
-    ++b.Count;
-    if (b.Count == Batch_Size) Flush(kernels, *block, pending);
+    if (++batch.Count == Batch_Size) flush(batch);
   }
-  if (derivs) Flush(kernels, *block, pending);
+  if (derivs) flush(batch);
   for (std::int32_t j = 0; j < m; ++j) yc[static_cast<std::size_t>(j)] += sums[j];
 }
 

@@ -590,6 +590,12 @@ TEST_F(CwPvBlockMany, EveryRowTakesTheReflectionsInOrder) {
         ks::CW_PV_Terms_Type formed;
         ks::Size_CW_PV_Terms(p, ctx.Ring, formed);
         for (int r = 1; r <= nrefl; ++r) ks::CW_PV_Reflection_Terms(p, ctx.Ring, r, formed);
+        // Terms formed for some reflections only: batches that mix rows whose candidates the
+        // reflection pass found with rows looked at by the block.
+        ks::CW_PV_Terms_Type partly;
+        ks::Size_CW_PV_Terms(p, ctx.Ring, partly);
+        for (int r = 1; r <= nrefl; ++r)
+          if (r % 3 != 0) ks::CW_PV_Reflection_Terms(p, ctx.Ring, r, partly);
         // The points near 110 hold it: ranges from 1 .. 16 up to the last reflection.
         std::vector<ks::Point_Job_Type> jobs = Jobs();
         for (ks::Point_Job_Type& j : jobs)
@@ -603,22 +609,28 @@ TEST_F(CwPvBlockMany, EveryRowTakesTheReflectionsInOrder) {
         for (std::size_t start = 0, b = 0; start < jobs.size(); ++b) {
           const std::size_t m = std::min<std::size_t>(static_cast<std::size_t>(sizes[b % sizes.size()]), jobs.size() - start);
           const std::span<const ks::Point_Job_Type> chunk(jobs.data() + start, m);
-          ks::Jacobian_Block_Type whole, by_terms, single;
-          whole.Size(n), by_terms.Size(n), single.Size(n);
+          ks::Jacobian_Block_Type whole, by_terms, by_some, single;
+          whole.Size(n), by_terms.Size(n), by_some.Size(n), single.Size(n);
           ks::Pair_Values_Type pairs_whole, pairs_single;
-          std::vector<float> yc_whole(m, 0.0f), yc_terms(m, 0.0f), yc_single(m, 0.0f), yc_values(m, 0.0f);
+          std::vector<float> yc_whole(m, 0.0f), yc_terms(m, 0.0f), yc_some(m, 0.0f), yc_single(m, 0.0f),
+              yc_values(m, 0.0f);
           ks::CW_PV_Chunk_By(path, p, ctx.Ring, chunk, yc_whole, &whole, &pairs_whole);
           ks::CW_PV_Chunk_By(path, p, ctx.Ring, chunk, yc_terms, &by_terms, nullptr, &formed);
+          ks::CW_PV_Chunk_By(path, p, ctx.Ring, chunk, yc_some, &by_some, nullptr, &partly);
           ks::CW_PV_Chunk_By(path, p, one_by_one, chunk, yc_single, &single, &pairs_single);
           ks::CW_PV_Chunk_By(path, p, ctx.Ring, chunk, yc_values, nullptr, nullptr);
           EXPECT_EQ(yc_whole, yc_single) << what;
           EXPECT_EQ(yc_terms, yc_single) << what;
+          EXPECT_EQ(yc_some, yc_single) << what;
           EXPECT_EQ(yc_values, yc_single) << what;
           EXPECT_TRUE(whole.J == single.J) << what;
           EXPECT_TRUE(by_terms.J == single.J) << what;
-          for (ks::Jacobian_Block_Type* blk : {&whole, &by_terms, &single}) std::sort(blk->Used.begin(), blk->Used.end());
+          EXPECT_TRUE(by_some.J == single.J) << what;
+          for (ks::Jacobian_Block_Type* blk : {&whole, &by_terms, &by_some, &single})
+            std::sort(blk->Used.begin(), blk->Used.end());
           EXPECT_EQ(whole.Used, single.Used) << what;
           EXPECT_EQ(by_terms.Used, single.Used) << what;
+          EXPECT_EQ(by_some.Used, single.Used) << what;
           // The same segments, in reflection order, with the same values.
           ASSERT_EQ(pairs_whole.Segments.size(), pairs_single.Segments.size()) << what;
           for (std::size_t s = 0; s < pairs_whole.Segments.size(); ++s) {
