@@ -53,17 +53,6 @@ bool Scaled_Background_Profile(Store_Type& store, std::int32_t p) {
 struct Sums_Type {
   float Deviance = 0, InvYcal = 0, Ydif = 0, Residual = 0, Yobs = 0, wYobsSQ = 0, Ycal = 0, Ynet = 0, wYnetSQ = 0;
   float DW = 0;
-  void Add(float t, float ycalc, float d, float var, float y, float ynet) {
-    Deviance += t;
-    if (ycalc != 0.0f) InvYcal += 1.0f / ycalc;  // a point calculated as exactly 0 has no inverse
-    Ydif += std::fabs(d);
-    Residual += d * d / var;
-    Yobs += y;
-    wYobsSQ += y * y / var;
-    Ycal += ycalc;
-    Ynet += ynet;
-    wYnetSQ += ynet * ynet / var;
-  }
 };
 
 /// Derived values of a point set from its plain sums.
@@ -177,8 +166,8 @@ struct Stretch_Type {
   std::array<bool, Stretch_Points> Bragg;
 };
 
-/// The terms that the sums of a point set take from each point of a stretch, formed as the
-/// plain sums form them (Sums_Type::Add, the Durbin-Watson step).
+/// The terms that the sums of a point set take from each point of a stretch (Add_Terms adds
+/// them), and the Durbin-Watson step.
 struct Stretch_Terms_Type {
   alignas(32) std::array<float, Stretch_Points> T, Inv, Ydif, Res, Ycal, Ynet, wYobs, wYnet, Dw;
   /// The scaled residual of point j at R[j + 1], that of the counted point before the
@@ -215,11 +204,13 @@ void Form_Terms(const Stretch_Type& s, float rprev, Stretch_Terms_Type& t) {
 }
 
 /// Adds the terms of point j of a stretch into the sums of a point set.
-void Add_Terms(Sums_Type& s, const Stretch_Terms_Type& t, std::int32_t j) {
+void Add_Terms(Sums_Type& s, const Stretch_Type& st, const Stretch_Terms_Type& t, std::int32_t j) {
   s.Deviance += t.T[j];
   if (t.Ycal[j] != 0.0f) s.InvYcal += t.Inv[j];
   s.Ydif += t.Ydif[j];
   s.Residual += t.Res[j];
+  s.Yobs += st.Y[j];
+  s.wYobsSQ += t.wYobs[j];
   s.Ycal += t.Ycal[j];
   s.Ynet += t.Ynet[j];
   s.wYnetSQ += t.wYnet[j];
@@ -325,13 +316,9 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
     for (std::int32_t j = 0; j < s.Count; ++j) {
       const float dw = ++counted >= 2 ? t.Dw[j] : 0.0f;
       if (counted >= 2) all.DW += dw;
-      Add_Terms(all, t, j);
-      all.Yobs += s.Y[j];
-      all.wYobsSQ += t.wYobs[j];
+      Add_Terms(all, s, t, j);
       if (!s.Bragg[j]) {
-        Add_Terms(none, t, j);
-        none.Yobs += s.Y[j];
-        none.wYobsSQ += t.wYobs[j];
+        Add_Terms(none, s, t, j);
         none.DW += dw;
       }
     }
