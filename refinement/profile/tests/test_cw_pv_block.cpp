@@ -331,7 +331,10 @@ TEST_F(CwPvBlock, DispatchAndBlocksWithoutReflectionsOrTooLarge) {
   ks::CW_Context_Type ctx;
   ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
   for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
-  const std::vector<ks::Point_Job_Type> jobs = Jobs();
+  // A whole block: the pattern's points, then points without reflections.
+  std::vector<ks::Point_Job_Type> jobs = Jobs();
+  for (int i = static_cast<int>(jobs.size()) + 1; i <= ks::Block_Points; ++i)
+    jobs.push_back({i, 21.0f + 0.13f * static_cast<float>(i - 1), 0, 0});
   const std::span<const ks::Point_Job_Type> chunk(jobs.data(), ks::Block_Points);
   std::vector<float> a(ks::Block_Points, 0.0f), b(ks::Block_Points, 0.0f);
   ks::CW_PV_Chunk(p, ctx.Ring, chunk, a, nullptr, nullptr);
