@@ -42,8 +42,10 @@
 // Dense_Columns/reflections/groups (the cycle's column kernel alone on one batch of a block)
 // beside its floor Fma_Floor/reflections/groups (as many multiply-adds in registers),
 // Dense_Columns_One_Record/reflections/groups (the kernel with every reflection's rows in one
-// record, held in the first-level cache) and Pairs/factors/asym (the pairs kernel alone on
-// one block, the pattern's and the cycle's form).
+// record, held in the first-level cache), Dense_Columns_Avx2/reflections/groups (the kernel
+// in 256-bit registers on a processor where Dense_Columns takes the 512-bit one) and
+// Pairs/factors/asym (the pairs kernel alone on one block, the pattern's and
+// the cycle's form).
 // The counter first_cycle_digest of a cycle case is a digest of the normal equations of its
 // first cycle in the run, bit for bit: the same in two builds that sum the same way, for the
 // cases that run first on their problem's record (the one-thread ones; a later case starts
@@ -489,10 +491,10 @@ void Reflections(benchmark::State& state) {
 /// The column kernel on one batch; with one_record every reflection reads the same record, so
 /// that its rows stay in the first-level cache: against Dense_Columns, what the rows' loads
 /// from the second-level cache cost, and against Fma_Floor, what the kernel costs in the core.
-void Dense_Columns_Of(benchmark::State& state, bool one_record) {
+void Dense_Columns_Of(benchmark::State& state, bool one_record, bool wide = true) {
   namespace d = ks::cw_pv_detail;
   const std::int32_t count = static_cast<std::int32_t>(state.range(0)), groups = static_cast<std::int32_t>(state.range(1));
-  const d::Kernels_Type kernels = d::Avx2_Kernels();
+  const d::Kernels_Type kernels = d::Avx2_Kernels(wide);
   if (!ks::CW_PV_Avx2_Available() || kernels.Dense_Columns == nullptr) {
     state.SkipWithError("no AVX2 kernels on this processor");
     return;
@@ -537,6 +539,13 @@ void Dense_Columns_Of(benchmark::State& state, bool one_record) {
 
 void Dense_Columns(benchmark::State& state) { Dense_Columns_Of(state, false); }
 void Dense_Columns_One_Record(benchmark::State& state) { Dense_Columns_Of(state, true); }
+void Dense_Columns_Avx2(benchmark::State& state) {
+  if (!ks::CW_PV_Avx512_Tiles_Available()) {
+    state.SkipWithError("Dense_Columns runs in 256-bit registers on this processor");
+    return;
+  }
+  Dense_Columns_Of(state, false, false);
+}
 
 /// The pairs kernel alone on one block of Block_Points rows that all hold the reflections, in
 /// the pattern's form (factors 0: the values and yc) and the cycle's (factors 1: the factor
@@ -654,6 +663,7 @@ BENCHMARK(Reflections)
     ->UseRealTime();
 BENCHMARK(Dense_Columns)->ArgNames({"reflections", "groups"})->ArgsProduct({{8, 4, 32, 64}, {15, 16, 4}});
 BENCHMARK(Dense_Columns_One_Record)->ArgNames({"reflections", "groups"})->ArgsProduct({{32}, {16}});
+BENCHMARK(Dense_Columns_Avx2)->ArgNames({"reflections", "groups"})->ArgsProduct({{32}, {16}});
 BENCHMARK(Pairs)->ArgNames({"factors", "asym"})->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(Fma_Floor)->ArgNames({"reflections", "groups"})->ArgsProduct({{8, 4, 32, 64}, {15, 16, 4}});
 BENCHMARK(Sum_Shares)->ArgName("n")->Arg(30)->Arg(100)->Arg(250)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);

@@ -608,9 +608,21 @@ bool CW_PV_Chunk_Applies(const CW_Pattern_Type& p) {
 
 bool CW_PV_Avx2_Available() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  if (Avx2_Kernels().Pairs == nullptr) return false;
+  if (Avx2_Kernels(false).Pairs == nullptr) return false;
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+  return false;
+#endif
+}
+
+bool CW_PV_Avx512_Tiles_Available() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (!CW_PV_Avx2_Available() || Avx512_Tile_Pass() == nullptr) return false;
+  // The first processors with AVX-512 (before VBMI2) lower the clock of the whole core while
+  // they run 512-bit multiply-adds, which would slow the rest of the cycle too; the later
+  // ones hardly do.
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vbmi2");
 #else
   return false;
 #endif

@@ -97,6 +97,10 @@ void CW_PV_Reflection_Terms(const CW_Pattern_Type& p, const Slot_Ring_Type& ring
 enum class CW_PV_Path : std::uint8_t { Generic, Avx2 };
 /// True when the AVX2 path was built and the processor runs it.
 bool CW_PV_Avx2_Available();
+/// True when, besides, the AVX2 path forms the columns of its dense batches in 512-bit
+/// registers: they were built, and the processor has AVX-512 of the generations that run it
+/// without lowering their clock for the whole core (those with its VBMI2 instructions).
+bool CW_PV_Avx512_Tiles_Available();
 /// CW_PV_Chunk by the given path (the AVX2 one only where CW_PV_Avx2_Available()).
 void CW_PV_Chunk_By(CW_PV_Path path, const CW_Pattern_Type& p, const Slot_Ring_Type& ring,
                     std::span<const Point_Job_Type> jobs, std::span<float> yc, Jacobian_Block_Type* block,

@@ -286,18 +286,6 @@ void Batch_Rows(Batch_Type& b, std::int32_t& j_lo, std::int32_t& j_hi, std::uint
   }
 }
 
-/// The widest tile of a dense batch's columns: six columns of one factor row over two groups
-/// of eight rows, twelve sums in registers (with the two rows and a weight, 15 of the 16).
-constexpr int Tile_Columns = 6;
-
-/// One tile of a dense batch: columns of one factor row (half the position factor's on the
-/// position row).
-struct Dense_Tile_Type {
-  float* Col[Tile_Columns] = {};
-  std::int32_t K[Tile_Columns] = {};  ///< the entry of each column's weight in the reflection's row
-  std::int32_t C = 0, Row = 0;
-};
-
 /// The columns of tile t (C of them) at the G groups of eight rows from row j0: col[c][j] +=
 /// w f[q][j] for q = 0 .. count - 1 in turn, w the entry row[q][K[c]] and f[q][j] the tile's
 /// factor row of reflection q, as the reflections one after the other would add them. The
@@ -439,9 +427,10 @@ void Tile_Rows(const Dense_Tile_Type& t, const float* const* row, Pair_Rows_Type
 }
 
 /// The columns of a dense batch: the tiles of Plan_Tiles over the batch's rows, a pass of
-/// Pass_Rows rows at a time. Only the factor rows the tiles read are zeroed outside what each
-/// reflection wrote.
-void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& b) {
+/// `pass_rows` rows at a time (the passes on multiples of `align`), each tile by `pass`. Only
+/// the factor rows the tiles read are zeroed outside what each reflection wrote.
+void Dense_Columns_By(Tile_Pass_Fn pass, std::int32_t pass_rows, std::int32_t align, const Dense_Column_Type* cols,
+                      std::int32_t n, const float* const* row, Batch_Type& b) {
   const std::int32_t count = b.Count;
   if (n <= 0 || count <= 0) return;
   thread_local Dense_Plan_Type plan;
@@ -450,9 +439,19 @@ void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const flo
   Batch_Rows(b, j_lo, j_hi, plan.Read);
   if (j_lo >= j_hi) return;
   Pair_Rows_Type* const* f = b.Rows;
-  for (std::int32_t j0 = j_lo; j0 < j_hi; j0 += Pass_Rows)
+  for (std::int32_t p = j_lo & -align; p < j_hi; p += pass_rows)
     for (const Dense_Tile_Type& t : plan.Tiles)
-      Tile_Rows(t, row, f, count, j0, std::min(j0 + Pass_Rows, j_hi));
+      pass(t, row, f, count, std::max(p, j_lo), std::min(p + pass_rows, j_hi));
+}
+
+void Avx2_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& b) {
+  Dense_Columns_By(&Tile_Rows, Pass_Rows, 8, cols, n, row, b);
+}
+
+/// The tiles in 512-bit registers: the same sums, each element's in the same order.
+void Avx512_Dense_Columns(const Dense_Column_Type* cols, std::int32_t n, const float* const* row, Batch_Type& b) {
+  static const Tile_Pass_Fn pass = Avx512_Tile_Pass();
+  Dense_Columns_By(pass, Avx512_Pass_Rows, 16, cols, n, row, b);
 }
 
 void Avx2_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order, std::int32_t n, Batch_Type& b) {
@@ -492,11 +491,14 @@ void Avx2_Batch_Columns(const Batch_Column_Type* by_k, const std::int32_t* order
 
 }  // namespace
 
-Kernels_Type Avx2_Kernels() { return {&Avx2_Pairs, &Avx2_Columns, &Avx2_Batch_Columns, &Avx2_Dense_Columns}; }
+Kernels_Type Avx2_Kernels(bool wide_tiles) {
+  const bool wide = wide_tiles && CW_PV_Avx512_Tiles_Available();
+  return {&Avx2_Pairs, &Avx2_Columns, &Avx2_Batch_Columns, wide ? &Avx512_Dense_Columns : &Avx2_Dense_Columns};
+}
 
 #else
 
-Kernels_Type Avx2_Kernels() { return {}; }
+Kernels_Type Avx2_Kernels(bool) { return {}; }
 
 #endif
 

@@ -155,8 +155,32 @@ struct Kernels_Type {
   Dense_Columns_Fn Dense_Columns = nullptr;
 };
 
-/// The AVX2 kernels (none where they were not built).
-Kernels_Type Avx2_Kernels();
+/// The AVX2 kernels (none where they were not built). With `wide_tiles`, the columns of a
+/// dense batch are formed in 512-bit registers where those were built and the processor
+/// runs them at full speed (CW_PV_Avx512_Tiles_Available): the same sums, bit for bit.
+Kernels_Type Avx2_Kernels(bool wide_tiles = true);
+
+/// The widest tile of a dense batch's columns: six columns of one factor row.
+inline constexpr int Tile_Columns = 6;
+
+/// One tile of a dense batch: columns of one factor row (half the position factor's on the
+/// position row).
+struct Dense_Tile_Type {
+  float* Col[Tile_Columns] = {};
+  std::int32_t K[Tile_Columns] = {};  ///< the entry of each column's weight in the reflection's row
+  std::int32_t C = 0, Row = 0;
+};
+
+/// Adds the columns of tile t at rows j0 .. j1 - 1 (multiples of eight, within one pass of
+/// Avx512_Pass_Rows rows that starts on a multiple of sixteen): col[c][j] += w f[q][j] for
+/// q = 0 .. count - 1 in turn, w the entry row[q][K[c]] and f[q][j] the tile's factor row of
+/// reflection q.
+using Tile_Pass_Fn = void (*)(const Dense_Tile_Type& t, const float* const* row, Pair_Rows_Type* const* f,
+                              std::int32_t count, std::int32_t j0, std::int32_t j1);
+/// Rows of a pass of the 512-bit tiles: four registers of sixteen.
+inline constexpr std::int32_t Avx512_Pass_Rows = 64;
+/// The tile pass in 512-bit registers (none where it was not built).
+Tile_Pass_Fn Avx512_Tile_Pass();
 
 }  // namespace cw_pv_detail
 

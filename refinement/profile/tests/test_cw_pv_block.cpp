@@ -447,10 +447,9 @@ namespace d = ks::cw_pv_detail;
 // the position row, its weight the row's entry as for the others: the entries carry the
 // rows' scales). The rows a reflection did not write hold NaN: the
 // kernel must zero them, not read them. The same batch taken eight reflections at a time
-// gives the same block.
-TEST(CwPvDenseColumns, EachElementTakesTheReflectionsInOrder) {
-  if (!ks::CW_PV_Avx2_Available()) GTEST_SKIP() << "no AVX2 kernels on this processor";
-  const d::Kernels_Type kernels = d::Avx2_Kernels();
+// gives the same block. The tiles in 512-bit registers, where the processor runs them, give
+// the same sums.
+void Check_Dense_Columns(const std::string& name, const d::Kernels_Type& kernels) {
   constexpr std::int32_t params = 40;
   // Parameter k's factor: 17 on the intensity, the zero and 3 cell terms on the position row,
   // 3 on the width, 2 on eta, one on Fa/A, 7 on Fb/A.
@@ -463,7 +462,8 @@ TEST(CwPvDenseColumns, EachElementTakesTheReflectionsInOrder) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (const std::int32_t count : {1, 3, 8, 9, d::Dense_Batch_Size - 5, d::Dense_Batch_Size})
     for (const bool narrow : {false, true}) {
-      const std::string what = std::to_string(count) + (narrow ? " reflections, narrow rows" : " reflections");
+      const std::string what =
+          name + ", " + std::to_string(count) + (narrow ? " reflections, narrow rows" : " reflections");
       auto records = std::make_unique<d::Pair_Rows_Type[]>(static_cast<std::size_t>(count));
       std::vector<std::vector<float>> deriv(static_cast<std::size_t>(count), std::vector<float>(params + 1));
       std::vector<const float*> row(static_cast<std::size_t>(count));
@@ -471,8 +471,9 @@ TEST(CwPvDenseColumns, EachElementTakesTheReflectionsInOrder) {
       b.Count = count;
       for (std::int32_t q = 0; q < count; ++q) {
         // Written rows: all of the block, or a window that moves with the reflection (some
-        // reflections of a batch then write rows that others do not).
-        const std::int32_t lo = narrow ? (5 + 3 * q) % 90 : 0, hi = narrow ? lo + 9 + q % 29 : ks::Block_Points - 1;
+        // reflections of a batch then write rows that others do not; those of a batch of
+        // few start at row 8, inside a register of sixteen).
+        const std::int32_t lo = narrow ? (13 + 3 * q) % 90 : 0, hi = narrow ? lo + 9 + q % 29 : ks::Block_Points - 1;
         b.Lo[q] = lo, b.Hi[q] = hi;
         d::Pair_Rows_Type& r = records[static_cast<std::size_t>(q)];
         for (std::int32_t f = 0; f < d::Factor_Count; ++f)
@@ -536,6 +537,12 @@ TEST(CwPvDenseColumns, EachElementTakesTheReflectionsInOrder) {
       }
       EXPECT_TRUE(block.J == by_whole) << what;
     }
+}
+
+TEST(CwPvDenseColumns, EachElementTakesTheReflectionsInOrder) {
+  if (!ks::CW_PV_Avx2_Available()) GTEST_SKIP() << "no AVX2 kernels on this processor";
+  Check_Dense_Columns("AVX2", d::Avx2_Kernels(false));
+  if (ks::CW_PV_Avx512_Tiles_Available()) Check_Dense_Columns("AVX-512", d::Avx2_Kernels(true));
 }
 
 }  // namespace
