@@ -929,7 +929,9 @@ TEST(Fft, RealGridHandedOnAsMadeIsThePlainTransform) {
       EXPECT_TRUE(whole_lines) << where;
       EXPECT_EQ(plain, made) << where;
       EXPECT_EQ(given, made) << where;
-      if (threads == 1) EXPECT_EQ(pieces, std::max<std::size_t>(1, n * sizeof(float) / (128 * 1024))) << where;
+      if (threads == 1) {
+        EXPECT_EQ(pieces, std::max<std::size_t>(1, n * sizeof(float) / (128 * 1024))) << where;
+      }
     }
   }
 }

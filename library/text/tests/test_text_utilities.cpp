@@ -424,7 +424,9 @@ TEST(Numbers_In_Text, OneNumberReadsTheBitsOfGetnum) {
     EXPECT_EQ(Read_One_Getnum_Number(line, x), one) << line;
     EXPECT_EQ(Text_Error, error) << line;
     EXPECT_EQ(Text_Error_Message, message) << line;
-    if (one) EXPECT_EQ(x, v[0]) << line;
+    if (one) {
+      EXPECT_EQ(x, v[0]) << line;
+    }
   }
 }
 

@@ -265,7 +265,7 @@ TEST(PirTables, IrrepsBlocksOfTheSmbFile) {
   ASSERT_GE(far.size(), 2u);
   EXPECT_EQ(far[1], "FULL_GROUP_IR    1   1  2");
   // Nothing for a number out of range or a symbol that is not the standard one.
-  for (const std::string& s : {"231", "P 21/n", ""}) {
+  for (const std::string s : {"231", "P 21/n", ""}) {
     EXPECT_TRUE(Block(s, {0, 0, 0}, false, ok, message).empty()) << s;
     EXPECT_FALSE(ok) << s;
   }

@@ -277,7 +277,9 @@ TEST_F(Views, ThreeDPicturesFillThePlotAreaAndKeepLegendsClearOfNumbers) {
       EXPECT_GE(y1, ay1 - 1) << where;
       EXPECT_LE(y2, ay2 + 1) << where;
       EXPECT_GE(y2 - y1, 0.6 * (ay2 - ay1)) << where;
-      if (rotation == 45.0f) EXPECT_GE(x2 - x1, 0.7 * (ax2 - ax1)) << where;
+      if (rotation == 45.0f) {
+        EXPECT_GE(x2 - x1, 0.7 * (ax2 - ax1)) << where;
+      }
       ASSERT_FALSE(legends.empty()) << where;
       ASSERT_FALSE(numbers.empty()) << where;
       for (const Box& l : legends)
