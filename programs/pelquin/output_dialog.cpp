@@ -47,13 +47,13 @@ void Fill(ks::Store_Type& s, Output_State_Type& state) {
   kit::Put_Option(Id_Pcr_Update, r.Pcr == 1 ? 1 : 2);
   if (s.NPATTERNS >= 2) Set_Enabled(Id_Classical, false);
   else kit::Put_Check(Id_Classical, r.SINGLE_PATTERN_LAYOUT);
-  if (r.Rpa < 0) kit::Put_Check(Id_Cif, true);
-  else if (r.Rpa == 1) kit::Put_Check(Id_Summary, true);
+  if (ks::Is_Negative_Output(r.Rpa)) kit::Put_Check(Id_Cif, true);
+  else if (r.Rpa == ks::Run_Output::Records) kit::Put_Check(Id_Summary, true);
   kit::Put_Check(Id_Sym, r.Sym > 0);
   kit::Select_Dialog(Page_Output_General);
   OUTPUT_GENERAL_PAGE(s, "F");
   kit::Select_Dialog(Page_Output_Patterns);
-  if (std::abs(r.Rpa) == 1) kit::Set_Page_State(Id_Pattern_Tabs, Tab_Reflections_List, kit::Field_State::Disabled);
+  if (r.Rpa == ks::Run_Output::Records || r.Rpa == ks::Run_Output::Structure_Files) kit::Set_Page_State(Id_Pattern_Tabs, Tab_Reflections_List, kit::Field_State::Disabled);
   OUTPUT_PATTERN_PAGES(s, "F");
   kit::Select_Dialog(Page_Output_Phases);
   if (!Some_Phase_Has_Atoms(s)) {
@@ -77,7 +77,7 @@ void Classical_Layout(ks::Run_Items_Type& r, bool on) {
 
 void Store(ks::Store_Type& s, Output_State_Type& state) {
   ks::Run_Items_Type& r = s.RUN_ITEMS;
-  r.Rpa = 0;
+  r.Rpa = ks::Run_Output::None;
   kit::Select_Dialog(Page_Output_General);
   OUTPUT_GENERAL_PAGE(s, "S");
   kit::Select_Dialog(Page_Output_Patterns);
@@ -87,8 +87,8 @@ void Store(ks::Store_Type& s, Output_State_Type& state) {
   kit::Select_Dialog(Dialog_Output);
   r.Pcr = kit::Get_Option(Id_Pcr_Update) == 2 ? 2 : 1;
   Classical_Layout(r, kit::Get_Check(Id_Classical));
-  if (kit::Get_Check(Id_Summary)) r.Rpa = 1;
-  if (kit::Get_Check(Id_Cif)) r.Rpa = -1;
+  if (kit::Get_Check(Id_Summary)) r.Rpa = ks::Run_Output::Records;
+  if (kit::Get_Check(Id_Cif)) r.Rpa = ks::Run_Output::Structure_Files;
   r.Sym = kit::Get_Check(Id_Sym) ? 1 : 0;
 }
 

@@ -284,7 +284,7 @@ void Pattern_Fill(ks::Store_Type& s) {
     }
   }
   Limit_Rows_Fill(Output_Pattern_Pages[5], Id_Reflection_List, s,
-                  [](const ks::Store_Type& st, std::int32_t) { return st.RUN_ITEMS.Rpa == 2; });
+                  [](const ks::Store_Type& st, std::int32_t) { return ks::Writes_Saved_Reflections(st.RUN_ITEMS.Rpa); });
   Limit_Rows_Fill(Output_Pattern_Pages[6], Id_Plot, s, [](const ks::Store_Type& st, std::int32_t p) {
     return st.Pattern_Data_Set(p).Items.Ls2 == 4;
   });
@@ -316,7 +316,7 @@ void Pattern_Store(ks::Store_Type& s) {
   bool any = false;
   for (std::int32_t p = 1; p <= np; ++p) any = any || Check(Id_Reflection_List, 1, p);
   if (any) {
-    s.RUN_ITEMS.Rpa = 2;
+    s.RUN_ITEMS.Rpa = ks::Run_Output::Saved_Reflections;
     for (std::int32_t p = 1; p <= np; ++p) Read_Limits(Id_Reflection_List, p, s.Pattern_Data_Set(p).Items);
   }
   kit::Select_Dialog(Output_Pattern_Pages[6]);

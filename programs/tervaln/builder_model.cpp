@@ -39,7 +39,8 @@ float& First_Background(Run_Type& run, std::int32_t k) {
 void Set_Common_Flags(Run_Type& run) {
   ks::Run_Items_Type& r = run.Store.RUN_ITEMS;
   r.Pcr = 1;
-  r.Dum = r.NLI = r.Rpa = r.Sym = r.Sho = 0;
+  r.Dum = r.NLI = r.Sym = r.Sho = 0;
+  r.Rpa = ks::Run_Output::None;
   r.Opt = false;
   r.Aut = true;
   for (std::int32_t k = 1; k <= Max_Builder_Patterns; ++k) {

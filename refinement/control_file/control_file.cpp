@@ -387,10 +387,7 @@ void Adjust_Switches(Store_Type& store, Messages_Type& messages, std::optional<s
     }
   }
   if (messages.SEQ_MODE == 1) {
-    if (r.Rpa == 0)
-      r.Rpa = -2;
-    else if (r.Rpa == -1)
-      r.Rpa = -4;
+    r.Rpa = Output_Row(r.Rpa).In_Sequence;
     r.Sym = r.Mat = 0;
     r.Pcr = r.Sho = 1;
     store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {

@@ -431,7 +431,7 @@ struct Run_Items_Type {
   std::int32_t Mat = 0;
   std::int32_t Pcr = 0;
   std::int32_t NLI = 0;  ///< linear restraints
-  std::int32_t Rpa = 0;
+  Run_Output Rpa = Run_Output::None;
   std::int32_t Sym = 0;
   std::int32_t Sho = 0;
   // Cycle line

@@ -1015,6 +1015,116 @@ constexpr bool Gives_Bank_Value(Resolution_Kind r) {
 }
 
 // ----------------------------------------------------------------------------
+// Output files of the run (Rpa)
+// ----------------------------------------------------------------------------
+
+/// The files of the run that the output flag of the control file asks for (Rpa). A positive
+/// code writes the keyword record file (.rpa); the negative ones the structure files (CIF and
+/// VESTA) or the summary of a sequential run (.seq). Other codes keep their value: above 2 they
+/// write the record file alone, below -5 they append to the sequential summary.
+enum class Run_Output : std::int32_t {
+  None = 0,                        ///< no file of its own
+  Records = 1,                     ///< the keyword record file (.rpa)
+  Saved_Reflections = 2,           ///< the record file and the list of reflections within limits (.sav)
+  Structure_Files = -1,            ///< the CIF and VESTA files, named by the job code
+  Summary = -2,                    ///< the sequential summary (.seq), appended to
+  Summary_Fresh = -3,              ///< the same, started afresh by the first refinement of the process
+  Summary_Structure_Files = -4,    ///< the summary appended to, and the CIF files named by the data files
+  Summary_Structure_Files_Fresh = -5,  ///< the same with the summary started afresh
+};
+
+/// The output code as the control file gives it (the reader's and the tests' conversion).
+constexpr Run_Output Output_Of(std::int32_t rpa) { return static_cast<Run_Output>(rpa); }
+
+/// How the final structure files of a code are named.
+enum class Structure_Files_Name : std::int32_t {
+  None,       ///< no structure file
+  Job_Code,   ///< {code}.cif, {code}_n.cif
+  Data_File,  ///< {data}.cif, {data}_n.cif: one set per refinement of a sequence
+};
+
+/// How a code opens the sequential summary.
+enum class Summary_Mode : std::int32_t {
+  None,    ///< no summary
+  Append,  ///< appended to, created when missing
+  Fresh,   ///< replaced by the first refinement of the process, appended to by the later ones
+};
+
+/// Everything the run, the reader and the writer need of one output code.
+struct Run_Output_Row {
+  Run_Output Code;
+  bool Records;            ///< the keyword record file (.rpa) is opened and written
+  bool Saved_Reflections;  ///< the list of reflections within the pattern's limits (.sav)
+  Structure_Files_Name Structure;  ///< the final CIF and VESTA files (phase angles kept)
+  Summary_Mode Summary;    ///< the sequential summary (.seq)
+  Run_Output Appending;    ///< the code once the summary exists: what the control file is written with
+  Run_Output In_Sequence;  ///< the code a sequential run gives it
+};
+
+// clang-format off
+/// One row per output code.
+inline constexpr std::array<Run_Output_Row, 8> Run_Output_Rows{{
+  // code                                      records sav    structure files                  summary
+  {Run_Output::None,                          false, false, Structure_Files_Name::None,      Summary_Mode::None,
+   Run_Output::None, Run_Output::Summary},
+  {Run_Output::Records,                       true,  false, Structure_Files_Name::None,      Summary_Mode::None,
+   Run_Output::Records, Run_Output::Records},
+  {Run_Output::Saved_Reflections,             true,  true,  Structure_Files_Name::None,      Summary_Mode::None,
+   Run_Output::Saved_Reflections, Run_Output::Saved_Reflections},
+  {Run_Output::Structure_Files,               false, false, Structure_Files_Name::Job_Code,  Summary_Mode::None,
+   Run_Output::Structure_Files, Run_Output::Summary_Structure_Files},
+  {Run_Output::Summary,                       false, false, Structure_Files_Name::None,      Summary_Mode::Append,
+   Run_Output::Summary, Run_Output::Summary},
+  {Run_Output::Summary_Fresh,                 false, false, Structure_Files_Name::None,      Summary_Mode::Fresh,
+   Run_Output::Summary, Run_Output::Summary_Fresh},
+  {Run_Output::Summary_Structure_Files,       false, false, Structure_Files_Name::Data_File, Summary_Mode::Append,
+   Run_Output::Summary_Structure_Files, Run_Output::Summary_Structure_Files},
+  {Run_Output::Summary_Structure_Files_Fresh, false, false, Structure_Files_Name::Data_File, Summary_Mode::Fresh,
+   Run_Output::Summary, Run_Output::Summary_Structure_Files_Fresh},
+}};
+// clang-format on
+
+/// The row of a code that no row names: above the known codes the record file alone, below
+/// them the sequential summary appended to. Such a code keeps its value everywhere.
+constexpr Run_Output_Row Unknown_Output_Row(Run_Output o) {
+  const bool above = static_cast<std::int32_t>(o) > 0;
+  return {o, above, false, Structure_Files_Name::None, above ? Summary_Mode::None : Summary_Mode::Append, o, o};
+}
+
+/// The row of output code `o`.
+constexpr Run_Output_Row Output_Row(Run_Output o) {
+  for (const Run_Output_Row& r : Run_Output_Rows)
+    if (r.Code == o) return r;
+  return Unknown_Output_Row(o);
+}
+
+/// The keyword record file (.rpa) is opened and written: every positive code.
+constexpr bool Writes_Record_File(Run_Output o) { return Output_Row(o).Records; }
+
+/// The list of reflections within the limits of each pattern (.sav) is written (Rpa 2).
+constexpr bool Writes_Saved_Reflections(Run_Output o) { return Output_Row(o).Saved_Reflections; }
+
+/// The final structure files (CIF and VESTA) are written, and so the phase angles of the
+/// reflections kept (Rpa -1, -4, -5).
+constexpr bool Writes_Structure_Files(Run_Output o) {
+  return Output_Row(o).Structure != Structure_Files_Name::None;
+}
+
+/// The structure files are named by the data files, one set per refinement (Rpa -4, -5).
+constexpr bool Names_Structure_Files_By_Data(Run_Output o) {
+  return Output_Row(o).Structure == Structure_Files_Name::Data_File;
+}
+
+/// The sequential summary (.seq) is written (Rpa below -1).
+constexpr bool Writes_Sequential_Summary(Run_Output o) { return Output_Row(o).Summary != Summary_Mode::None; }
+
+/// The sequential summary is started afresh (Rpa -3, -5).
+constexpr bool Starts_Summary_Afresh(Run_Output o) { return Output_Row(o).Summary == Summary_Mode::Fresh; }
+
+/// The code was given negative: the structure files or the sequential summary.
+constexpr bool Is_Negative_Output(Run_Output o) { return Code_Number(o) < 0; }
+
+// ----------------------------------------------------------------------------
 // Output flags of a pattern (Ipr, Prf, Hkl, Fou)
 // ----------------------------------------------------------------------------
 

@@ -63,7 +63,7 @@ struct Superspace_Sf_Phase_Type {
   Reflection_List Irf = Reflection_List::Generated;
   std::int32_t Nsc = 0;
   Fourier_Output Fou = Fourier_Output::None;
-  std::int32_t Rpa = 0;
+  Run_Output Rpa = Run_Output::None;
 };
 
 struct Superspace_State_Type {

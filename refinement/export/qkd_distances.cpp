@@ -219,8 +219,7 @@ void Run(Run_Type& run, std::int32_t phase) {
     return;
   }
   int cif = -1;
-  const std::int32_t rpa = run.Store.RUN_ITEMS.Rpa;
-  if (rpa == -5 || rpa == -4 || rpa == -1) {
+  if (Writes_Structure_Files(run.Store.RUN_ITEMS.Rpa)) {
     cif = orvl::Find_Free_Unit_Number();
     const std::string cif_name = base + "_dis.cif";
     if (cif < 0 ||

@@ -142,8 +142,7 @@ void Write_File(Run_Type& run, const std::string& name, const Export_Lines_Type&
 std::string FINAL_CIF_NAME(Run_Type& run, std::int32_t pattern) {
   const std::string code = Code(run.Store, run.Main);
   if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return code + ".cif";
-  const std::int32_t rpa = run.Store.RUN_ITEMS.Rpa;
-  const std::string base = rpa == -5 || rpa == -4 ? orvl::Trim_Text(CODEFIL(run.Store, run.Main, pattern)) : code;
+  const std::string base = Names_Structure_Files_By_Data(run.Store.RUN_ITEMS.Rpa) ? orvl::Trim_Text(CODEFIL(run.Store, run.Main, pattern)) : code;
   if (run.Store.NPATTERNS <= 1) return base + ".cif";
   return base + "_" + std::to_string(pattern) + ".cif";
 }

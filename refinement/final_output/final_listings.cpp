@@ -186,7 +186,7 @@ void LIST_BRAGG_BLOCK(Run_Type& run, std::int32_t pat, const Weight_Fractions_Ty
             " =>      Magnetic R-factor:", run.Cycle.R_MAGNETIC(ph, pat),
             " => Pure Magnetic R-factor:", run.Cycle.R_PURE_MAGNETIC(ph, pat));
     }
-    if (run.Store.RUN_ITEMS.Rpa > 0 && orvl::Unit_Is_Connected(2))
+    if (Writes_Record_File(run.Store.RUN_ITEMS.Rpa) && orvl::Unit_Is_Connected(2))
       WRITE_RPA_BRAG(ph, {rb, rf, vol, w.Fraction[k], atz, pp.Brind});
   }
 }

@@ -196,7 +196,7 @@ void Open_Reflection_Files(Run_Type& run, std::int32_t p) {
   if (Failed(run)) return;
   if (Writes_Hkl_File(it.Hkl)) OPEN_FILE_BY_CODE(run, 8, p, 0);
   if (Failed(run)) return;
-  if (run.Store.RUN_ITEMS.Rpa == 2) OPEN_FILE_BY_CODE(run, 9, p, 0);
+  if (Writes_Saved_Reflections(run.Store.RUN_ITEMS.Rpa)) OPEN_FILE_BY_CODE(run, 9, p, 0);
 }
 
 /// Step 12f: structure-solution and map inputs chosen by Fou.
@@ -308,14 +308,14 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   if (Failed(run)) return false;
   Solution_Inputs(run, p);
   if (Failed(run)) return false;
-  if (run.Store.RUN_ITEMS.Rpa == 2) {
+  if (Writes_Saved_Reflections(run.Store.RUN_ITEMS.Rpa)) {
     (void)orvl::Unit_Write(Sav_Unit, "(A)", Title_For_Sav(run.Store));
     (void)orvl::Unit_Write(Sav_Unit, "(2I8,F8.2)", run.Store.NPHASE, it.NUMOR, it.TSAMP);
   }
   Phase_Pass(run, p);
   if (Failed(run)) return false;
   if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile && !Integrated(run.Store, p)) LIST_BRAGG_BLOCK(run, p, w);
-  if (run.Store.RUN_ITEMS.Rpa == 2) {
+  if (Writes_Saved_Reflections(run.Store.RUN_ITEMS.Rpa)) {
     (void)orvl::Unit_Write(Sav_Unit, "(I4)", -100);
     Close_Output_Unit(run.Messages, Sav_Unit);
   }
@@ -375,8 +375,7 @@ void Refinement_Analyses(Run_Type& run) {
 /// Step 17: the final structure files; the VESTA file imports the CIF file of pattern
 /// `current`, the last one of the pattern pass.
 void Final_Structure_Files(Run_Type& run, std::int32_t current) {
-  const std::int32_t rpa = run.Store.RUN_ITEMS.Rpa;
-  if (rpa != -1 && rpa != -4 && rpa != -5) return;
+  if (!Writes_Structure_Files(run.Store.RUN_ITEMS.Rpa)) return;
   if (run.Store.NPHASE >= 1 && run.Store.Phase_Data_Set(1).Items.MAG_ONLY != 0) return;
   WRITE_VESTA(run, current);
   if (Failed(run)) return;
@@ -473,9 +472,9 @@ void EXPUT(Run_Type& run, std::int32_t) {
   WRITE_DIMENSIONS(run.Store, Out_Unit);
   Final_Structure_Files(run, current);
   if (Failed(run)) return;
-  if (run.Store.RUN_ITEMS.Rpa < -1) WRITE_SEQUENTIAL_SUMMARY(run);
+  if (Writes_Sequential_Summary(run.Store.RUN_ITEMS.Rpa)) WRITE_SEQUENTIAL_SUMMARY(run);
   if (Failed(run)) return;
-  if (run.Store.RUN_ITEMS.Rpa > 0 && orvl::Unit_Is_Connected(Rpa_Unit))
+  if (Writes_Record_File(run.Store.RUN_ITEMS.Rpa) && orvl::Unit_Is_Connected(Rpa_Unit))
     (void)orvl::Unit_Write(Rpa_Unit, "(80A1)", std::vector<std::string>(80, "-"));
   Close_Output_Unit(run.Messages, Rpa_Unit);
   Close_Output_Unit(run.Messages, Micro_Unit);

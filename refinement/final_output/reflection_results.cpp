@@ -451,7 +451,7 @@ void Profile_Matching_Records(Store_Type& store, const Pass_Type& ps, const Refl
   else
     Write_To(Pm_Unit, "(3I4,I5,2F15.3,2(1X,F12.4))", r.H, r.K, r.L, r.Mult, ip, sp, r.T0, r.Fwhm);
   const auto& it = ps.D->Items;
-  if (store.RUN_ITEMS.Rpa == 2 && r.T0 >= it.Thmin && r.T0 <= it.Thmax)
+  if (Writes_Saved_Reflections(store.RUN_ITEMS.Rpa) && r.T0 >= it.Thmin && r.T0 <= it.Thmax)
     Write_To(Sav_Unit, "(4I4,F14.3,F12.4,F12.6)", r.H, r.K, r.L, r.Mult, std::max(r.Iobs, 0.001f), r.T0, r.D);
 }
 

@@ -53,8 +53,7 @@ void Parameter_Values(const Store_Type& store, const Messages_Type& messages, st
 
 void WRITE_SEQUENTIAL_SUMMARY(Run_Type& run) {
   const std::string name = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + ".seq";
-  const std::int32_t rpa = run.Store.RUN_ITEMS.Rpa;
-  const bool fresh = rpa == -5 || rpa == -3;
+  const bool fresh = Starts_Summary_Afresh(run.Store.RUN_ITEMS.Rpa);
   const int status = fresh ? orvl::Open_Unit(Seq_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                                              orvl::Unit_Position::Rewind)
                            : orvl::Open_Unit(Seq_Unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write,
@@ -64,7 +63,7 @@ void WRITE_SEQUENTIAL_SUMMARY(Run_Type& run) {
     return;
   }
   // Every later refinement of the process appends its block to the file started here.
-  if (fresh) run.Store.RUN_ITEMS.Rpa = -2;
+  if (fresh) run.Store.RUN_ITEMS.Rpa = Output_Row(run.Store.RUN_ITEMS.Rpa).Appending;
   const std::int32_t patterns = std::clamp(run.Store.NPATTERNS, 0, NPATT);
   const std::int32_t phases = std::clamp(run.Store.NPHASE, 0, NPHT);
   const std::int32_t n = std::clamp<std::int32_t>(

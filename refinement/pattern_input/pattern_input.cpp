@@ -199,7 +199,7 @@ void Check_Points_Read(Run_Type& run, std::int32_t p) {
 void Listing(std::string_view text) { (void)orvl::Write_Record(LISTING_UNIT, text); }
 
 void Write_DATT(Store_Type& store, std::int32_t p, std::int32_t index) {
-  if (store.RUN_ITEMS.Rpa > 0)
+  if (Writes_Record_File(store.RUN_ITEMS.Rpa))
     (void)orvl::Unit_Write(KEYWORD_UNIT, "(a,i8,i4,f12.2)", "DATT ", Items(store, p).NUMOR, index, Items(store, p).TSAMP);
 }
 

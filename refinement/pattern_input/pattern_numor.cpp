@@ -110,7 +110,7 @@ void Read_Numor_Multidetector(Run_Type& run, std::int32_t p) {
   if (n < 0) Instr_Error(run.Messages);
   Check_Points(run, n);
   it.NPTS = n;
-  if (run.Store.RUN_ITEMS.Rpa > 0)
+  if (Writes_Record_File(run.Store.RUN_ITEMS.Rpa))
     (void)orvl::Unit_Write(KEYWORD_UNIT, "(a,i8,i4,f12.2,7f8.3,a)", "DATT ", it.NUMOR, 1, it.TSAMP, w[7], w[8], w[1],
                            w[2], w[3], w[4], w[5], orvl::Trim_Text(title));
   (void)orvl::Unit_Write(SUMMARY_UNIT, "(a,i6,f8.2)", " => Numor & Tsample: ", it.NUMOR, it.TSAMP);

@@ -133,7 +133,7 @@ void List_Set_Final(Store_Type& store, const Set_View& v, std::int32_t p, const 
                    " Rexp:", v.RexpConv, " Chi2:", c2);
   orvl::Unit_Write(Sum_Unit, "(A,G10.3,A,G11.4)", " => Deviance: ", v.S.Deviance, "     Dev*  : ", v.DevStar);
   orvl::Unit_Write(Sum_Unit, "(A,F9.4,A,F10.4)", " => DW-Stat.: ", v.S.DW, "     DW-exp: ", v.DWexp);
-  if (store.RUN_ITEMS.Rpa > 0) {
+  if (Writes_Record_File(store.RUN_ITEMS.Rpa)) {
     orvl::Unit_Write(Rpa_Unit, "(A,4G11.4)", v.Keys[0], v.S.Rp, v.S.Rwp, v.Rexp, v.Chi2);
     orvl::Unit_Write(Rpa_Unit, "(A,4G11.4,I8)", v.Keys[1], v.S.RpConv, v.S.RwpConv, v.RexpConv, c2, m);
     orvl::Unit_Write(Rpa_Unit, "(A,4G11.4)", v.Keys[2], v.S.Deviance, v.DevStar, v.S.DW, v.DWexp);

@@ -61,7 +61,7 @@ void ATOM_FIRST_BLOCK(Run_Type& run, std::int32_t phase, std::int32_t atom, std:
   const auto v = [&](std::int32_t s) { return run.Store.ATOM_PARAMS(atom, s).Value; };
   const auto& it = run.Store.Atom_Data_Set(atom).Items;
   const std::string label = Label_Of(run.Store, atom);
-  if (final && run.Store.RUN_ITEMS.Rpa > 0) {
+  if (final && Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) {
     orvl::Unit_Write(Rpa_Unit, "(A,A,5F10.5,2I3,I5)", "ATOM ", label, v(Atom_Slot::X), v(Atom_Slot::Y), v(Atom_Slot::Z),
                      v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.In, it.Fin, it.Spc);
     orvl::Unit_Write(Rpa_Unit, "(A,5F10.5)", "SIGM     ", sigma[0], sigma[1], sigma[2], sigma[3], sigma[4]);

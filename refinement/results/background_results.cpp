@@ -35,7 +35,7 @@ struct Rows_Type {
     for (std::int32_t k = first; k <= last; ++k)
       orvl::Unit_Write(Sum_Unit, "(TR29,2" + field + ")", V(store, k), W.Sigma[k]);
   }
-  bool Records(Store_Type& store) const { return Final && store.RUN_ITEMS.Rpa > 0; }
+  bool Records(Store_Type& store) const { return Final && Writes_Record_File(store.RUN_ITEMS.Rpa); }
   /// A record of the values and one of the standard deviations of slots first .. last.
   void Record_Pair(Store_Type& store, const char* key, std::int32_t first, std::int32_t last) const {
     std::vector<float> v, s;

@@ -426,7 +426,7 @@ void Generalized_Shkl(Run_Type& run, const Section_Context& x, bool write_long, 
     orvl::Write_Record(Sum_Unit, line.Sum_Header);
     orvl::Unit_Write(Sum_Unit, format, x.Values_Then_Sigmas(run.Store, run.Results, Run_Of(line.First, line.Count)));
   }
-  if (run.Store.RUN_ITEMS.Rpa <= 0) return;
+  if (!Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) return;
   for (const auto& line : table) {
     const std::size_t n = static_cast<std::size_t>(line.Count);
     x.Strain_Records(run.Store, run.Results, "(A," + std::to_string(n) + "F12.6,/,A," + std::to_string(n) + "F12.6)",
@@ -453,7 +453,7 @@ void Ten_Strain_Coefficients(Run_Type& run, const Section_Context& x, bool write
   orvl::Unit_Write(Sum_Unit, sum_row, x.Values_Then_Sigmas(run.Store, run.Results, first));
   orvl::Unit_Write(Sum_Unit, sum_row, x.Values_Then_Sigmas(run.Store, run.Results, second));
   orvl::Write_Record(Sum_Unit, " ");
-  if (harmonics || run.Store.RUN_ITEMS.Rpa <= 0) return;
+  if (harmonics || !Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) return;
   for (const auto* row : {&first, &second}) x.Strain_Records(run.Store, run.Results, "(A,5F10.5,/,A,5F10.5)", *row);
 }
 

@@ -283,7 +283,7 @@ void Summarize_Cell_And_Vectors(Run_Type& run, std::int32_t phase) {
   for (std::size_t i = 0; i < 6; ++i)
     orvl::Unit_Write(Sum_Unit, "(27X,2F10.5)", run.Results.PROFILE_CELL.Value[i], run.Results.PROFILE_CELL.Sigma[i]);
   orvl::Write_Record(Sum_Unit, " ");
-  const bool rpa = run.Store.RUN_ITEMS.Rpa > 0;
+  const bool rpa = Writes_Record_File(run.Store.RUN_ITEMS.Rpa);
   const std::int32_t nk = Vectors(run.Store, phase);
   if (rpa) {
     orvl::Unit_Write(Rpa_Unit, "(A,6F10.5)", "CELL ", run.Results.PROFILE_CELL.Value);

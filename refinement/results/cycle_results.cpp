@@ -74,7 +74,7 @@ void Write_Phase_Header(Store_Type& store, std::int32_t g, bool listed, bool fin
     const char* mark = std::fabs(it.Lambda1 - it.Lambda2) > 1.0e-6f ? "/2" : "  ";
     orvl::Unit_Write(Sum_Unit, "(A,I3,A,I6,A,/)", " =>  No. of reflections for pattern#: ", p, ":", count, mark);
   }
-  if (store.RUN_ITEMS.Rpa <= 0) return;
+  if (!Writes_Record_File(store.RUN_ITEMS.Rpa)) return;
   orvl::Unit_Write(Rpa_Unit, std::string("(A,") + Phase_Digits(g) + ",TR1,A30)", "PHAS", g, name.substr(0, 30));
   orvl::Unit_Write(Rpa_Unit, "(A,A20)", "SPGR ", orvl::Pad_Text(ph.Space_Group_Symbol, 20));
   orvl::Unit_Write(Rpa_Unit, "(A,I4)", "NATM ", store.NATM(g));

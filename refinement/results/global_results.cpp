@@ -104,7 +104,7 @@ void Calibration_Sum(Store_Type& store, std::int32_t p, const Global_Work_Type& 
       orvl::Unit_Write(Sum_Unit, "(TR29,2F12.5)", v(k), w.Sigma[k]);
     orvl::Write_Record(Sum_Unit, "");
   }
-  if (store.RUN_ITEMS.Rpa <= 0) return;
+  if (!Writes_Record_File(store.RUN_ITEMS.Rpa)) return;
   orvl::Unit_Write(Rpa_Unit, "(A,2F10.5)", "ZERO ", v(Global_Slot::Zero), w.Sigma[Global_Slot::Zero]);
   if (lambda) orvl::Unit_Write(Rpa_Unit, "(A,2F10.5)", "LAMB ", v(Global_Slot::Lambda), w.Sigma[Global_Slot::Lambda]);
   if (micro)

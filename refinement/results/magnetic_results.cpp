@@ -321,7 +321,7 @@ void Cartesian_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
                      Truncated_Sigma(w.Sigma[6] * 1000.0f), m[1], Truncated_Sigma(w.Sigma[7] * 1000.0f), m[2],
                      Truncated_Sigma(w.Sigma[8] * 1000.0f), mod.M, Truncated_Sigma(sm * 10000.0f), v(12),
                      Truncated_Sigma(w.Sigma[12] * 10000.0f));
-    if (run.Store.RUN_ITEMS.Rpa > 0) {
+    if (Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) {
       orvl::Unit_Write(Rpa_Unit, "(A,A,5F10.5)", "MOMR ", label, m[0], m[1], m[2], mod.M, v(12));
       orvl::Unit_Write(Rpa_Unit, "(A,5F10.5)", "SIGM     ", w.Sigma[6], w.Sigma[7], w.Sigma[8], sm, w.Sigma[12]);
     }
@@ -339,7 +339,7 @@ void Cartesian_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
                      Truncated_Sigma(w.Sigma[9] * 1000.0f), im[1], Truncated_Sigma(w.Sigma[10] * 1000.0f), im[2],
                      Truncated_Sigma(w.Sigma[11] * 1000.0f), imod.M, Truncated_Sigma(imod.Sigma * 10000.0f),
                      "-> Imag. components");
-    if (run.Store.RUN_ITEMS.Rpa > 0) {
+    if (Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) {
       orvl::Unit_Write(Rpa_Unit, "(A,A,4F10.5)", "MOMI ", label, im[0], im[1], im[2], imod.M);
       orvl::Unit_Write(Rpa_Unit, "(A,4F10.5)", "SIGM     ", w.Sigma[9], w.Sigma[10], w.Sigma[11], imod.Sigma);
     }
@@ -376,7 +376,7 @@ void Spherical_Atom(Store_Type& store, Results_State_Type& results, const Mag_Ph
     else
       orvl::Unit_Write(Sum_Unit, "(8X,3(F8.3,'(',F6.3,')',1X),'-> Imag. components')", v(c), w.Sigma[C], v(c + 1),
                        w.Sigma[C + 1], v(c + 2), w.Sigma[C + 2]);
-    if (store.RUN_ITEMS.Rpa > 0) {
+    if (Writes_Record_File(store.RUN_ITEMS.Rpa)) {
       if (real) {
         orvl::Unit_Write(Rpa_Unit, "(A,A,4F10.5)", "SPHR ", label, v(6), v(7), v(8), v(12));
         orvl::Unit_Write(Rpa_Unit, "(A,4F10.5)", "SIGM     ", w.Sigma[6], w.Sigma[7], w.Sigma[8], w.Sigma[12]);

@@ -190,7 +190,7 @@ void Short_Profile(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
                        Items_Of(run.Store, run.Results, phase, pattern,
                                 {Phase_Slot::Gam2, Phase_Slot::Gam1, Phase_Slot::Gam0, Phase_Slot::LStr}, false));
   }
-  if (run.Store.RUN_ITEMS.Rpa <= 0) return;
+  if (!Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) return;
   // With Str not 0 the values end after XYPA: the record block closes on a bare "STRA ".
   std::vector<float> records = Profile_Values(run, phase, pattern, false, strain);
   if (!strain) records.resize(records.size() - 4);

@@ -322,7 +322,7 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
   Write("(/,A,3(/,A,F6.1))", " => (Effective Number of reflections)/(Number of intensity parameters)= refni",
         "      Ratio ( Optimistic view,p=0.25): ", an.R[2], "      Ratio (Pessimistic view,p=1.00): ", an.R[0],
         "      Ratio (   Eclectic view,p=0.50): ", an.R[1]);
-  const bool rpa = run.Store.RUN_ITEMS.Rpa > 0;
+  const bool rpa = Writes_Record_File(run.Store.RUN_ITEMS.Rpa);
   if (rpa) {
     orvl::Unit_Write(Rpa_Unit, "(A,2F8.3)", "EXRP ", exp_rp, Quotient(ag.All.Rp, exp_rp));
     orvl::Unit_Write(Rpa_Unit, "(A,I5,3F8.2)", "REFL ", an.ntot, an.E[0], an.E[1], an.E[2]);

@@ -56,10 +56,10 @@ void WRITE_RPA_HEADER(Run_Type& run) {
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " instr  JCIL  JSY  jlkh  jfou ISHOR ianaly");
   Per_Pattern(run.Store, [&](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,7(I4,TR2))", "OUT2 ", {Code_Number(it.Ins), r.Rpa, r.Sym, Code_Number(it.Hkl), Code_Number(it.Fou), r.Sho, Code_Number(it.Ana)});
+    Write("(A,7(I4,TR2))", "OUT2 ", {Code_Number(it.Ins), Code_Number(r.Rpa), r.Sym, Code_Number(it.Hkl), Code_Number(it.Fou), r.Sho, Code_Number(it.Ana)});
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    MAT   NXT   NLIN  JCIL  JSY  ISHOR ");
-  Write("(A,6(I4,TR2))", "OUT1 ", {r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho});
+  Write("(A,6(I4,TR2))", "OUT1 ", {r.Mat, r.Pcr, r.NLI, Code_Number(r.Rpa), r.Sym, r.Sho});
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    IOT   IPL   IPC  LST1  LST2  LST3  ");
   Per_Pattern(run.Store, [](const Pattern_Items_Type& it, std::int32_t) {
     Write("(A,10(I4,TR2))", "OUT2 ", {Code_Number(it.Ipr), Code_Number(it.Ppl), Code_Number(it.Ioc), it.Ls1, it.Ls2, it.Ls3});

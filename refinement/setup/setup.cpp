@@ -83,11 +83,11 @@ void Run_Conditions(Run_Type& run, std::array<bool, NPATT + 1>& back_from_file) 
 void Options(Run_Type& run) {
   if (run.Store.RUN_ITEMS.Sym >= 1) OPEN_FILE_BY_CODE(run, 3, 1, 1);
   if (Failed(run.Read)) return;
-  if (run.Store.RUN_ITEMS.Rpa >= 1) OPEN_FILE_BY_CODE(run, 4, 1, 1);
+  if (Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) OPEN_FILE_BY_CODE(run, 4, 1, 1);
   if (Failed(run.Read)) return;
   Line(Listing, " ==> INPUT/OUTPUT OPTIONS:");
   if (run.Store.RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title(run.Store));
-  if (run.Store.RUN_ITEMS.Rpa >= 1) WRITE_KEYWORD_RECORDS(run);
+  if (Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) WRITE_KEYWORD_RECORDS(run);
 }
 
 bool Pattern_Calculation(Data_Job job) { return Job_Magnitude(job) == 2 || Job_Magnitude(job) == 3; }

@@ -187,12 +187,11 @@ void Set_Magnetic_Mode_Phase(const Run_Type& run, std::int32_t pat, std::int32_t
   }
   const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(ph, pat).Items;
   const Pattern_Items_Type& pi = store.Pattern_Data_Set(pat).Items;
-  const std::int32_t rpa = store.RUN_ITEMS.Rpa;
   mp.SF_FACTOR = pd.Items.Multiplicity_2;
   mp.INT_FACTOR = std::max(pd.Items.Multiplicity_3, 1);
   mp.Mag_Only = pd.Items.MAG_ONLY != 0;
   mp.Single_Crystal = Is_Integrated_List(pp.Irf) && Is_Separate_Reflections(pp.INT_DATA_TYPE);
-  mp.Phase_Angle = Writes_Fourier_File(pi.Fou) || rpa == -1 || rpa == -4 || rpa == -5;
+  mp.Phase_Angle = Writes_Fourier_File(pi.Fou) || Writes_Structure_Files(store.RUN_ITEMS.Rpa);
   mp.Derivatives = derivatives;
   mp.Nsc = pi.Nsc;
   mp.Jtyp = pp.Jtyp;

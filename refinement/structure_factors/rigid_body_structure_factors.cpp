@@ -541,7 +541,7 @@ float Intensity_Of(const Rigid_Body_Phase_Type& rec, const Rigid_Body_Sf_Work_Ty
     weights = {2 * (t[0] - t[3]), 2 * (t[1] + t[2]), 2 * (t[2] + t[1]), 2 * (t[3] - t[0]),
                2 * (t[4] + t[7]), 2 * (t[5] - t[6]), 2 * (t[6] - t[5]), 2 * (t[7] + t[4])};
   }
-  if (Writes_Fourier_File(ph.Fou) || ph.Rpa == -1 || ph.Rpa == -4 || ph.Rpa == -5) {
+  if (Writes_Fourier_File(ph.Fou) || Writes_Structure_Files(ph.Rpa)) {
     double phase = std::atan2(B, A);
     if (phase < 0.0) phase += 2.0 * M_PI;
     refl.FHASEN = static_cast<float>(phase);

@@ -73,7 +73,7 @@ struct Crystal_Phase_Type {
   Fourier_Output Fou = Fourier_Output::None;  ///< phase angles wanted by the pattern's Fourier output
   std::int32_t N_REFINED = 0;              ///< refined parameters of the run
   Run_Job Cry = Run_Job::Profile;                    ///< job mode of the run
-  std::int32_t Rpa = 0;                    ///< output flag of the run
+  Run_Output Rpa = Run_Output::None;       ///< output files of the run
   const Species_Slots_Type* Slots = nullptr;  ///< the pattern's species slots
   std::span<const Sf_Atom_Type> Atoms;     ///< the phase's atoms
   /// The derivatives take the atoms' multipliers as they are, not only their signs: the

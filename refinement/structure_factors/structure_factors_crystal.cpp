@@ -376,7 +376,7 @@ float Crystal_Structure_Factor(const Crystal_Phase_Type& ph_in, const std::array
   double Q = static_cast<float>(sum_sq) + 2.0 * (S[4] * S[5] - S[6] * S[7] - S[0] * S[1] + S[2] * S[3]);
   const bool single_crystal = Is_Integrated_List(ph.Irf) && Is_Separate_Reflections(ph.INT_DATA_TYPE);
   if (single_crystal) Q = A * A + B * B;
-  if (Writes_Fourier_File(ph.Fou) || ph.Rpa == -1 || ph.Rpa == -4 || ph.Rpa == -5) {
+  if (Writes_Fourier_File(ph.Fou) || Writes_Structure_Files(ph.Rpa)) {
     double phi = std::atan2(B, A);
     if (phi < 0.0) phi += 2.0 * M_PI;
     refl.FHASEN = static_cast<float>(phi);

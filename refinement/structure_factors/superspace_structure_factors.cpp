@@ -364,7 +364,7 @@ Superspace_Intensity_Type Superspace_Structure_Factor(Run_Type& run, std::int32_
     const double fr = Sum1 - Sum3, fi = Sum2 + Sum4;
     store.ASFA(r, pat) = static_cast<float>(fr);
     store.BSFA(r, pat) = static_cast<float>(fi);
-    if ((Writes_Fourier_File(ph.Fou) || ph.Rpa == -5 || ph.Rpa == -4 || ph.Rpa == -1) && store.FHASEN.Allocated()) {
+    if ((Writes_Fourier_File(ph.Fou) || Writes_Structure_Files(ph.Rpa)) && store.FHASEN.Allocated()) {
       double p = std::atan2(fi, fr);
       if (p < 0.0) p += 2.0 * std::numbers::pi;
       store.FHASEN(r, pat) = static_cast<float>(p);

@@ -202,7 +202,7 @@ void Write_Output_And_Instrument_Lines(Run_Type& run, Pcr_Lines_Type& out) {
     out.Write("(a,i3)", "!  Resolution file for Pattern# ", k);
     out.Trimmed(run.Store.Pattern_Data_Set(k).Resolution_File);
   }
-  const std::int32_t rpa = r.Rpa == -5 || r.Rpa == -3 ? -2 : r.Rpa;
+  const Run_Output rpa = Output_Row(r.Rpa).Appending;
   if (r.SINGLE_PATTERN_LAYOUT) {
     const Pattern_Items_Type& p = Pat(run.Store, 1);
     out.Text("!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");

@@ -26,7 +26,7 @@ TEST_F(Section_Dialogs, OutputSwitchesAreSavedAsTheFlagsOfTheControlFile) {
   const auto saved = Saved();
   const ks::Run_Items_Type& r = saved->Store.RUN_ITEMS;
   EXPECT_EQ(r.Sym, 1);
-  EXPECT_EQ(r.Rpa, 1);
+  EXPECT_EQ(r.Rpa, ks::Output_Of(1));
   EXPECT_EQ(r.Sho, 1);
   EXPECT_EQ(r.Mat, 1);
   EXPECT_EQ(r.Title.rfind("COMM ", 0), 0u) << r.Title;
@@ -93,21 +93,21 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         Flag_Case{"the list of reflections survives an OK without changes",
                   [](ks::Store_Type& s) {
-                    s.RUN_ITEMS.Rpa = 2;
+                    s.RUN_ITEMS.Rpa = ks::Output_Of(2);
                     s.Pattern_Data_Set(1).Items.Ls2 = 0;  // no plot range of its own
                     s.Pattern_Data_Set(1).Items.PLOT_XMIN = 15.0f;
                   },
                   // A value typed in a limit cell switches nothing.
                   {"tab 1550 2", "tab 1552 6", "cell 1525 2 1 12.5"},
                   [](const ks::Store_Type& s) {
-                    EXPECT_EQ(s.RUN_ITEMS.Rpa, 2);
+                    EXPECT_EQ(s.RUN_ITEMS.Rpa, ks::Output_Of(2));
                     EXPECT_FLOAT_EQ(s.Pattern_Data_Set(1).Items.PLOT_XMIN, 12.5f);
                   }},
         Flag_Case{"the CIF box wins over the summary, and drops the COMM of the title",
                   [](ks::Store_Type& s) { s.RUN_ITEMS.Title = "xx COMM title"; },
                   {"check 1019 on", "check 1020 on", "check 1299 off"},
                   [](const ks::Store_Type& s) {
-                    EXPECT_EQ(s.RUN_ITEMS.Rpa, -1);
+                    EXPECT_EQ(s.RUN_ITEMS.Rpa, ks::Output_Of(-1));
                     EXPECT_EQ(orvl::Trim_Text(s.RUN_ITEMS.Title), "title");
                     EXPECT_FALSE(s.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
                   }},

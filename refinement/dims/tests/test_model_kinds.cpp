@@ -247,6 +247,28 @@ TEST(Model_Kinds, OutputAndResolutionCodesHoldTheirCodesAndNoOthers) {
   }
 }
 
+// The run's output code (Rpa) asks for the files that its number ranges give, for every code:
+// the record file for the positive ones, the .sav list for 2, the structure files for -1, -4
+// and -5 (named by the data files for -4 and -5), the sequential summary below -1 (afresh for
+// -3 and -5). The writer writes -3 and -5 as -2, and so does the summary once it has started
+// the file; a sequential run turns 0 into -2 and -1 into -4. Every other code keeps its value.
+TEST(Model_Kinds, RunOutputCodesAskForTheirFilesAndKeepTheirValue) {
+  for (std::int32_t code = -300; code <= 300; ++code) {
+    const Run_Output o = Output_Of(code);
+    EXPECT_EQ(Code_Number(o), code);
+    EXPECT_EQ(Writes_Record_File(o), code > 0) << code;
+    EXPECT_EQ(Writes_Saved_Reflections(o), code == 2) << code;
+    EXPECT_EQ(Writes_Structure_Files(o), code == -1 || code == -4 || code == -5) << code;
+    EXPECT_EQ(Names_Structure_Files_By_Data(o), code == -4 || code == -5) << code;
+    EXPECT_EQ(Writes_Sequential_Summary(o), code < -1) << code;
+    EXPECT_EQ(Starts_Summary_Afresh(o), code == -3 || code == -5) << code;
+    EXPECT_EQ(Is_Negative_Output(o), code < 0) << code;
+    EXPECT_EQ(Code_Number(Output_Row(o).Appending), code == -3 || code == -5 ? -2 : code) << code;
+    EXPECT_EQ(Code_Number(Output_Row(o).In_Sequence), code == 0 ? -2 : code == -1 ? -4 : code) << code;
+  }
+  for (const Run_Output_Row& r : Run_Output_Rows) EXPECT_EQ(Output_Row(r.Code).Code, r.Code);
+}
+
 // Strain-Model is filed as the special model or the Laue class that Str selects, comes back
 // as the number read, and moves with Str when Str is changed.
 TEST(Model_Kinds, StrainModelIsFiledByStrAndKeepsItsNumber) {

@@ -53,7 +53,7 @@ class Qkd_Distances : public results_test::Store_Test {
     Clear_Export_Error(run.Export);
     CODEFIL(run.Store, run.Main, 0) = (dir_ / "job").string();
     run.Store.Pattern_Data_Set(1).Items.TSAMP = 295.0f;
-    run.Store.RUN_ITEMS.Rpa = 0;
+    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(0);
   }
   void TearDown() override { orvl::Reset_Tolerance_sp(); }
   /// Phase `ph` (the phases before it empty) with the sites, cell and symbol.
@@ -215,7 +215,7 @@ TEST_F(Qkd_Distances, DistancesOnlyWithIonNamesAndAnEmptyGeometryFile) {
   d.Anion_Names[0] = "O-2";
   run.Store.Atom_Data_Set(1).Items.Spc = 1;
   run.Store.Atom_Data_Set(2).Items.Spc = 2;
-  run.Store.RUN_ITEMS.Rpa = -1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(-1);
   // Occupancies as the control file gives them: multiplicity / general multiplicity.
   run.Store.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 0.125f;
   run.Store.ATOM_PARAMS(2, Atom_Slot::Occ).Value = 0.25f;
@@ -276,7 +276,7 @@ TEST_F(Qkd_Distances, NamesLabelsSymmetryLinesAndPhasesWithoutAtoms) {
   Phase(12, "unknown", {5.0f, 6.0f, 7.0f, 90.0f, 100.0f, 90.0f},
         {{"Fe1abc", "FE3+", 0.1f, 0.2f, 0.3f}});
   run.Store.Atom_Data_Set(1).Label = "Fe1abc";
-  run.Store.RUN_ITEMS.Rpa = -4;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(-4);
   WRITE_QKD_DISTANCES(run, 12);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto q = File("job_12.qkd");

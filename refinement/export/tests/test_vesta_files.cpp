@@ -35,7 +35,7 @@ class VestaFiles : public testing::Test {
     // The job code with its folder, as a run started from elsewhere names it.
     CODEFIL(run.Store, run.Main, 0) = (dir_ / "abc").string();
     run.Store.RUN_ITEMS.Title = "COMMSpinel at 300 K";
-    run.Store.RUN_ITEMS.Rpa = -1;
+    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(-1);
     run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
     run.Store.RUN_ITEMS.itypd = 0;
     run.Store.NPHASE = 1;
@@ -113,7 +113,7 @@ TEST_F(VestaFiles, ImportedFilesFollowPatternsJobAndPhase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     run.Store.NPATTERNS = c.patterns;
-    run.Store.RUN_ITEMS.Rpa = c.rpa;
+    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(c.rpa);
     run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(c.cry);
     run.Store.RUN_ITEMS.itypd = c.itypd;
     CODEFIL(run.Store, run.Main, 1) = (dir_ / "run7").string();

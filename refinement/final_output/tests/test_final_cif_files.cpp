@@ -71,7 +71,7 @@ TEST_F(Final_Cif_Files, NamesFollowRpaThePatternsAndTheJob) {
     Patterns(c.patterns);
     run.Store.INTEGRATED_DATA.Elements.fill(false);
     run.Store.INTEGRATED_DATA(2) = true;  // pattern 2 holds integrated intensities: no profile CIF
-    run.Store.RUN_ITEMS.Rpa = c.rpa;
+    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(c.rpa);
     run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(c.cry);
     Clear_Read_State(ks::test::Test_Run().Read);
     EXPUT(run, 16);
@@ -89,7 +89,7 @@ TEST_F(Final_Cif_Files, NamesFollowRpaThePatternsAndTheJob) {
 
 TEST_F(Final_Cif_Files, MagneticOnlyFirstPhaseWritesNoCif) {
   Patterns(1);
-  run.Store.RUN_ITEMS.Rpa = -1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(-1);
   run.Store.Phase_Data_Set(1).Items.MAG_ONLY = 1;
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;

@@ -492,7 +492,7 @@ TEST_F(Final_Output, OneRefinedParameterListsNoCorrelationsAndMatThreeListsTheMa
 TEST_F(Final_Output, BraggBlockAndRecordsWithTwoDigitPhases) {
   run.Store.NPHASE = 11;
   Open(2, "run.rpa");
-  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
   run.Store.Phase_Pattern_Data(2, 1).Items.Irf = Reflection_List::Integrated;  // integrated intensities: no line
   for (int g = 1; g <= 11; ++g) run.Final_Output.FINAL_RBRAGG(g, 1) = 1.5f * g;
   const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run, 1);
@@ -782,7 +782,7 @@ TEST_F(Final_Output, ProfileMatchingPhaseWritesItsReflectionFileAndTheSavedInten
   run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
   run.Store.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
   run.Store.Pattern_Data_Set(1).Items.NUMOR = 7;
-  run.Store.RUN_ITEMS.Rpa = 2;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(2);
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto pm = Lines_Of(Read_File(dir_ / "run1.hkl"));

@@ -41,7 +41,7 @@ class Sequential_Summary : public results_test::Store_Test {
     run.Messages.SEQ_COUNT = 0;
   }
   void TearDown() override {
-    run.Store.RUN_ITEMS.Rpa = 0;
+    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(0);
     run.Messages.SEQ_COUNT = 0;
     Store_Test::TearDown();
   }
@@ -49,7 +49,7 @@ class Sequential_Summary : public results_test::Store_Test {
 };
 
 TEST_F(Sequential_Summary, BlockOfOneRefinement) {
-  run.Store.RUN_ITEMS.Rpa = -4;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(-4);
   WRITE_SEQUENTIAL_SUMMARY(run);
   const std::vector<std::string> expected = {
       "NEW_REFINEMENT       run5",
@@ -65,7 +65,7 @@ TEST_F(Sequential_Summary, BlockOfOneRefinement) {
       "     1Scale_ph1_pat1          0.00000000E+00    0.99999998E-02",
       "     2X_O1_ph1                0.99999998E-02    0.20000000E-01"};
   EXPECT_EQ(Lines(), expected);
-  EXPECT_EQ(run.Store.RUN_ITEMS.Rpa, -4);
+  EXPECT_EQ(run.Store.RUN_ITEMS.Rpa, ks::Output_Of(-4));
   // The name of the data file the run read, once the stored name has moved on.
   run.Main.RUN_DATA_FILES = {"run4"};
   WRITE_SEQUENTIAL_SUMMARY(run);
@@ -74,16 +74,16 @@ TEST_F(Sequential_Summary, BlockOfOneRefinement) {
 
 TEST_F(Sequential_Summary, FreshFileThenAppendedBlocks) {
   // -4 appends, to a file that is created when missing.
-  run.Store.RUN_ITEMS.Rpa = -4;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(-4);
   WRITE_SEQUENTIAL_SUMMARY(run);
   WRITE_SEQUENTIAL_SUMMARY(run);
   EXPECT_EQ(Lines().size(), 22u);
   // -5 starts the file afresh and turns into -2, which appends.
   for (std::int32_t rpa : {-5, -3}) {
-    run.Store.RUN_ITEMS.Rpa = rpa;
+    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(rpa);
     WRITE_SEQUENTIAL_SUMMARY(run);
     EXPECT_EQ(Lines().size(), 11u) << rpa;
-    EXPECT_EQ(run.Store.RUN_ITEMS.Rpa, -2);
+    EXPECT_EQ(run.Store.RUN_ITEMS.Rpa, ks::Output_Of(-2));
     run.Messages.SEQ_COUNT = 1;
     WRITE_SEQUENTIAL_SUMMARY(run);
     const auto lines = Lines();
@@ -94,7 +94,7 @@ TEST_F(Sequential_Summary, FreshFileThenAppendedBlocks) {
 }
 
 TEST_F(Sequential_Summary, TemperaturesOfManyPatternsContinueOnFurtherLines) {
-  run.Store.RUN_ITEMS.Rpa = -3;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(-3);
   run.Store.NPATTERNS = 27;
   for (int p = 1; p <= 27; ++p) {
     run.Store.Pattern_Data_Set(p).Items.TSAMP = 10.0f * static_cast<float>(p);

@@ -60,7 +60,7 @@ class Pattern_Test : public ::testing::Test {
     ALLOCATE_WORK_ARRAYS(run.Store);
     static const auto empty = std::make_unique<Pattern_Data_Type>();
     for (std::int32_t k = 1; k <= NPATT; ++k) run.Store.Pattern_Data_Set(k) = *empty;
-    run.Store.RUN_ITEMS.Rpa = 0;
+    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(0);
     run.Store.KEEP_OPEN = false;
     run.Pattern_Input.RALF_FLAG = false;
     run.Pattern_Input.DATT_INDEX = 1;

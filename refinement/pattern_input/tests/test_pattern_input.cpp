@@ -186,12 +186,12 @@ TEST_F(Pattern_Test, DattLineGoesToTheKeywordFile) {
   ASSERT_EQ(orvl::Open_Unit(KEYWORD_UNIT, (dir / "run.rpa").string(), orvl::Unit_Status::Replace,
                             orvl::Unit_Action::Write),
             orvl::Iostat_OK);
-  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
   It(1).NUMOR = 1234;
   Data(1, "1 1 3 TSAMP 4.5\n1 2 3\n");
   READ_PATTERN_DATA(run, 1);
   orvl::Close_Unit(KEYWORD_UNIT);
-  run.Store.RUN_ITEMS.Rpa = 0;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(0);
   std::vector<std::string> lines;
   ASSERT_TRUE(orvl::Read_Text_File((dir / "run.rpa").string(), lines));
   EXPECT_EQ(lines, (std::vector<std::string>{"DATT     1234   1        4.50"}));

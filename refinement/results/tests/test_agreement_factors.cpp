@@ -202,7 +202,7 @@ TEST_F(Agreement_Factors, ListingOfAnIntermediateAndAFinalCycle) {
              {130, 130, 120, 14, 7, false}});
   run.Store.NPAR_REFINED = 2;
   run.Store.RUN_ITEMS.NCY = 5;
-  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   SCOR_FACTOR(run, 1, 2, 0);
   auto& ag = run.Store.Pattern_Data_Set(1).Agreement;

@@ -21,7 +21,7 @@ class Atom_Results : public results_test::Store_Test {
     Store_Test::SetUp();
     run.Store.RUN_ITEMS.R_at = 1.0f;
     run.Store.RUN_ITEMS.R_an = 1.0f;
-    run.Store.RUN_ITEMS.Rpa = 1;
+    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
     run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
     run.Store.NATM(1) = 2;
     Set_Cell(run, 5.0f, 5.0f, 20.0f, 90.0f, 90.0f, 90.0f);

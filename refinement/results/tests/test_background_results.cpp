@@ -18,7 +18,7 @@ class Background_Results : public results_test::Store_Test {
   void SetUp() override {
     Store_Test::SetUp();
     run.Store.RUN_ITEMS.R_gl = 1.0f;
-    run.Store.RUN_ITEMS.Rpa = 1;
+    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
     run.Store.CODES_SPLIT = true;
     run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
     Open(2, "run.rpa");

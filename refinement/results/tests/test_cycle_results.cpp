@@ -78,7 +78,7 @@ TEST_F(Cycle_Results, ConvergenceCallIsFinal) {
 
 TEST_F(Cycle_Results, PhaseHeadersAndRecords) {
   run.Store.RUN_ITEMS.Sho = 0;
-  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   BUILD_REFINED_SET(run);
   CYCLE_RESULTS(run, 5, 0);

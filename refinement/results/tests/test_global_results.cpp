@@ -51,7 +51,7 @@ class Global_Results : public results_test::Store_Test {
 // One full block of a constant-wavelength pattern in its final cycle, against the lines that
 // tools/cycle_listing_reference/global_block.f90 writes with gfortran.
 TEST_F(Global_Results, FinalBlockOfAConstantWavelengthPattern) {
-  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   run.Store.Pattern_Data_Set(1).Items.MORE = 1;
   Set(run, Global_Slot::Zero, 0.0123f, 1, 1.0f, 0.001f, 1.0e-6f);

@@ -90,7 +90,7 @@ TEST_F(Magnetic_Results, LargeModulusDeviationIsCappedAndPhaseFolded) {
   Code(1, 12, 3);
   Refine(run, 2, 0.0f, 4.0f);   // sigma 2
   Refine(run, 3, 0.25f, 0.0f);  // 2.75 folds to 0.75
-  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   Cycle(false, true);
   EXPECT_FLOAT_EQ(V(1, 12), 0.75f);
@@ -99,7 +99,7 @@ TEST_F(Magnetic_Results, LargeModulusDeviationIsCappedAndPhaseFolded) {
   ASSERT_EQ(rpa.size(), 4u);  // MOMR, SIGM, MOMI, SIGM
   EXPECT_EQ(rpa[0], "MOMR Mn1      1.00000   0.00000   0.00000   1.00000   0.75000");
   EXPECT_EQ(rpa[1], "SIGM        2.00000   0.00000   0.00000   0.99990   0.00000");
-  run.Store.RUN_ITEMS.Rpa = 0;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(0);
 }
 
 TEST_F(Magnetic_Results, SphericalAnglesWrapAndMomentStaysAwayFromZero) {

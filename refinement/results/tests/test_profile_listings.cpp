@@ -236,7 +236,7 @@ TEST_F(Profile_Listings, VectorOfAPhaseInTwoPatternsMovesOncePerCycle) {
 }
 
 TEST_F(Profile_Listings, VectorsEquivalentToMinusKAreListedOnceInTheLongForm) {
-  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   run.Store.Phase_Data_Set(1).Space_Group.Lattice_Letter = "P";
   run.Store.Phase_Data_Set(1).Items.Nvk = 2;
@@ -265,7 +265,7 @@ TEST_F(Profile_Listings, VectorsEquivalentToMinusKAreListedOnceInTheLongForm) {
 }
 
 TEST_F(Profile_Listings, RecordsWithoutVectorsCountNone) {
-  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   Run(run, false, true);
   const auto rpa = Rpa();
@@ -527,7 +527,7 @@ TEST_F(Profile_Listings, BroadeningSectionsTable) {
        {}},
   };
   for (const auto& c : cases) {
-    run.Store.RUN_ITEMS.Rpa = 1;
+    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
     Open(2, "run.rpa");
     auto& it = run.Store.Phase_Data_Set(1).Items;
     it.Sol = c.sol;
@@ -553,7 +553,7 @@ TEST_F(Profile_Listings, BroadeningSectionsTable) {
 }
 
 TEST_F(Profile_Listings, GeneralizedSizeIsSummarizedOnce) {
-  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Quadratic_Size;
   Run(run, false, true);
@@ -621,7 +621,7 @@ class Profile_Block : public Profile_Listings {
  protected:
   void SetUp() override {
     Profile_Listings::SetUp();
-    run.Store.RUN_ITEMS.Rpa = 1;
+    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
     Open(2, "run.rpa");
     const float values[][2] = {{Phase_Slot::Scale, 0.0123456f}, {Phase_Slot::Shape1, 0.35f}, {Phase_Slot::Bov, 0.12f},
                                {Phase_Slot::U, 0.0152f},        {Phase_Slot::V, -0.0211f},  {Phase_Slot::W, 0.0134f},

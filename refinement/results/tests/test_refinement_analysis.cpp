@@ -89,7 +89,7 @@ class Refinement_Analysis : public results_test::Store_Test {
 TEST_F(Refinement_Analysis, EffectiveNumbersOfOverlappingReflections) {
   // 15 and 15.08 overlap within 1/2 FWHM but not within 1/4; 20 is alone and sharpest.
   Reflections(run, {{15.0f, 0.2f}, {15.08f, 0.2f}, {20.0f, 0.1f}, {30.0f, 0.1f, 1, 0}});
-  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   const auto sum = Run(run);
   const auto rpa = Lines_Of(Text(2, "run.rpa"));
@@ -126,7 +126,7 @@ TEST_F(Refinement_Analysis, ClassesAndSharedCodes) {
   run.Store.ATOM_PARAMS(1, Atom_Slot::Y).Number = 2;  // the profile code again, for an atom
   run.Store.NPAR_REFINED = 4;
   run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
-  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   const auto sum = Run(run);
   const auto rpa = Lines_Of(Text(2, "run.rpa"));
@@ -204,7 +204,7 @@ TEST_F(Refinement_Analysis, PhasesFromTenTakeTwoDigitsInTheirRecord) {
   run.Store.Phase_Pattern_Data(10, 1).Items.Contribution = 1;
   orvl::Set_SpaceGroup("P 1", run.Store.Phase_Data_Set(10).Space_Group);
   Reflections(run, {{15.0f, 0.2f, 10}, {20.0f, 0.2f, 10}});
-  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   const auto sum = Run(run, std::vector<float>(10, 1.0f));
   const auto rpa = Lines_Of(Text(2, "run.rpa"));

@@ -19,7 +19,7 @@ TEST_F(Rpa_Header, RecordsOfATwoPatternRun) {
   run.Store.Pattern_Data_Set(2) = Pattern_Data_Type{};
   run.Store.RUN_ITEMS.Title = "COMM  Y2O3 at 300K";
   run.Store.RUN_ITEMS.Nre = 2;
-  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
   run.Store.RUN_ITEMS.Sho = 1;
   run.Store.JOB_CODE = "y2o3";
   run.Messages.DATE_TIME_STAMP = "    Date: 19/12/2026  Time: 10:00:00.000";

@@ -48,7 +48,7 @@ class Sequence_Test : public testing_support::Setup_Test {
 TEST_F(Sequence_Test, OptionsOpenTheSymmetryAndKeywordFilesBeforeTheListings) {
   run.Store.NPATTERNS = 0;
   run.Store.RUN_ITEMS.Sym = 1;
-  run.Store.RUN_ITEMS.Rpa = 1;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
   run.Store.RUN_ITEMS.Title = "COMMA title";  // the title loses its "COMM" on the symmetry file too
   WRITE_OUT(run);
   EXPECT_TRUE(std::filesystem::exists(dir / "run.rpa"));

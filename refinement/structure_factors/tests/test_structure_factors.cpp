@@ -692,7 +692,7 @@ TEST(FastCrystalStructureFactor, WhatItLeavesOutAndWhenItFormsDerivatives) {
   Sf_Reflection_Type r;
   r.FHASEN = 7.0f;
   p.Phase().Fou = Fourier_Output::None;
-  p.Phase().Rpa = -1;
+  p.Phase().Rpa = ks::Output_Of(-1);
   Fast_Crystal_Structure_Factor(p.Phase(), h, 0.1f, r, {}, work);
   EXPECT_EQ(r.FHASEN, 7.0f);
   // Stored contributions are added to the cosine and sine sums and kept: with the stored A

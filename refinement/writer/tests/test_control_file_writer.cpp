@@ -551,7 +551,7 @@ TEST_F(Output_Test, GlobalLinesCarryTheRestoredSignsAndTheLayout) {
   Touch("neut.int");
   Read(File_Text(Reader_Data / "multi_pattern.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  run.Store.RUN_ITEMS.Rpa = -3;
+  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(-3);
   const std::string w = Write();
   EXPECT_TRUE(Has_Line(w, "   0   1   1  -2   0   0")) << w;  // Rpa -3 is written -2
   EXPECT_TRUE(Has_Line(w, "NPATT      2       1 1 <- Flags for patterns (1:refined, 0: excluded)")) << w;
