@@ -7,6 +7,7 @@
 // layout of constant wavelength throughout (titles, values, pages and help), the one their
 // grids and slots share.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "kit/dialogs.hpp"
@@ -33,7 +34,7 @@ constexpr const char* Click_Format = Value_Format;
 
 /// One value column of a grid: its title and the slot it shows.
 struct Column_Slot {
-  const char* Title;
+  std::string Title;
   std::int32_t Slot;
 };
 using Layout = std::vector<Column_Slot>;
@@ -45,54 +46,31 @@ struct Profile_Layout {
   bool Shape_Titled = true;  ///< false: the template titles stay
 };
 
+/// The layout of a pattern's unit and a shape; what is the shape's own comes from its row.
 Profile_Layout Layout_Of(ks::X_Unit unit, ks::Peak_Shape shape) {
-  using ks::Peak_Shape;
+  const ks::Peak_Shape_Row& row = ks::Shape_Row(shape);
   Profile_Layout l;
   l.Tof = unit == ks::X_Unit::Time_Of_Flight;
-  const bool split = shape == Peak_Shape::Split_Pseudo_Voigt;
   if (l.Tof) {
     l.Fwhm = {{"Sig_2", PS::Sig2}, {"Sig_1", PS::Sig1}, {"Sig_0", PS::Sig0}, {"Z1", PS::Z1},     {"Gam_2", PS::Gam2},
               {"Gam_1", PS::Gam1}, {"Gam_0", PS::Gam0}, {"LStr", PS::LStr}, {"LSiz", PS::LSiz}};
     l.Shape = {{"Extinc", PS::ExtTOF}};
-    const bool absorption = shape == Peak_Shape::Tripled_Pseudo_Voigt || ks::Code_Number(shape) >= 8;
-    if (absorption) l.Shape.insert(l.Shape.end(), {{"Abs1", PS::TOF_Abs1}, {"Abs2", PS::TOF_Abs2}});
-    l.Asym = {{"Alph0", PS::Alph0},
-              {"Beta0", PS::Beta0},
-              {"Alph1", PS::Alph1},
-              {shape == Peak_Shape::Back_To_Back_Moderator ? "kappa" : "Beta1", PS::Beta1}};
-    if (shape == Peak_Shape::Back_To_Back_Crossover)
+    if (row.Editor.Tof_Absorption) l.Shape.insert(l.Shape.end(), {{"Abs1", PS::TOF_Abs1}, {"Abs2", PS::TOF_Abs2}});
+    l.Asym = {{"Alph0", PS::Alph0}, {"Beta0", PS::Beta0}, {"Alph1", PS::Alph1}, {row.Moderator_Kappa ? "kappa" : "Beta1", PS::Beta1}};
+    if (row.Thermal_Lines)
       l.Asym_More = {{"Alph0T", PS::Alph0t}, {"Beta0T", PS::Beta0t}, {"Alph1T", PS::Alph1t}, {"Beta1T", PS::Beta1t}};
   } else {
-    if (split)
+    if (row.Split)
       l.Fwhm = {{"Ul", PS::U},   {"Vl", PS::V},   {"Wl", PS::W},   {"IG", PS::GauSiz}, {"U_r", PS::Ur},
                 {"V_r", PS::Vr}, {"W_r", PS::Wr}, {"Shp1", PS::Shp1}, {"Shp2", PS::Shp2}};
     else
       l.Fwhm = {{"U", PS::U}, {"V", PS::V}, {"W", PS::W}, {"IG", PS::GauSiz}};
-    switch (shape) {
-      case Peak_Shape::Gaussian:
-      case Peak_Shape::Lorentzian:
-      case Peak_Shape::Modified_Lorentzian:
-      case Peak_Shape::Intermediate_Lorentzian: break;
-      case Peak_Shape::Tripled_Pseudo_Voigt:
-        l.Shape = {{"Eta_0", PS::Shape1}, {"X", PS::X}, {"Y", PS::Y}, {"Shp1", PS::Shp1}};
-        break;
-      case Peak_Shape::Pseudo_Voigt:
-      case Peak_Shape::Pseudo_Voigt_Axial: l.Shape = {{"Eta_0", PS::Shape1}, {"X", PS::X}}; break;
-      case Peak_Shape::Pearson_VII: l.Shape = {{"m_0", PS::Shape1}, {"X", PS::X}, {"Y", PS::Y}}; break;
-      case Peak_Shape::TCH_Pseudo_Voigt: l.Shape = {{"X", PS::X}, {"Y", PS::Y}, {"SZ", PS::LorSiz}}; break;
-      case Peak_Shape::Numerical:
-      case Peak_Shape::Back_To_Back:
-      case Peak_Shape::Back_To_Back_Crossover: l.Shape = {{"Shp1", PS::Shp1}, {"Shp2", PS::Shp2}}; break;
-      case Peak_Shape::Split_Pseudo_Voigt:
-        l.Shape = {{"Eta_0l", PS::Shape1}, {"X_l", PS::X}, {"Eta_0r", PS::Etar0}, {"X_r ", PS::Xr}};
-        break;
-      case Peak_Shape::Back_To_Back_Moderator: l.Shape_Titled = false; break;
-    }
-    if (ks::Code_Number(shape) > 12 || ks::Code_Number(shape) < 0) l.Shape_Titled = false;
+    for (const ks::Shape_Editor_Column& c : row.Editor.Columns)
+      if (!c.Title.empty()) l.Shape.push_back({std::string(c.Title), c.Slot});
+    l.Shape_Titled = row.Editor.Titled;
     l.Asym = {{"Asym1", PS::Asy1}, {"Asym2", PS::Asy2}, {"Asym3", PS::Asy3}, {"Asym4", PS::Asy4}};
   }
-  if (shape == Peak_Shape::TCH_Pseudo_Voigt || shape == Peak_Shape::Pseudo_Voigt_Axial)
-    l.Axial = {{"S_L", PS::S_L}, {"D_L", PS::D_L}};
+  if (row.Axial_Divergence) l.Axial = {{"S_L", PS::S_L}, {"D_L", PS::D_L}};
   return l;
 }
 

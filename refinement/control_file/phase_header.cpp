@@ -195,6 +195,11 @@ bool Profile_Computed(Store_Type& store, const Phase_Pattern_Items_Type& pp, std
 
 bool Known_Profile_Function(Peak_Shape npr) { return Is_Known_Shape(npr); }
 
+/// The range of the known profile functions, as the refusals name it.
+std::string Known_Profile_Functions() {
+  return " (profile functions 0 to " + std::to_string(Code_Number(Last_Peak_Shape)) + ")";
+}
+
 /// The profile function that the phase gives for pattern k on the line just read: one that
 /// the profile calculation would refuse is refused here, naming the line.
 bool Own_Profile_Function_Known(Store_Type& store, Read_State_Type& read, std::int32_t phase, std::int32_t k) {
@@ -202,7 +207,7 @@ bool Own_Profile_Function_Known(Store_Type& store, Read_State_Type& read, std::i
   if (Known_Profile_Function(pp.Npr) || !Profile_Computed(store, pp, k)) return true;
   std::string what = " Illegal profile function request: Npr " + std::to_string(Code_Number(pp.Npr)) + " of phase" + I3(phase);
   if (!store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) what += " for pattern" + I3(k);
-  Content_Error(read, what + " (profile functions 0 to 13)");
+  Content_Error(read, what + Known_Profile_Functions());
   return false;
 }
 
@@ -361,7 +366,7 @@ bool Derive_Codes(Run_Type& run, std::int32_t phase) {
       } else {
         Content_Error(run.Read,
                       " Illegal profile function request: Npr " + std::to_string(Code_Number(pat.Npr)) + " of pattern" + I3(k) +
-                          ", which phase" + I3(phase) + " takes (profile functions 0 to 13)",
+                          ", which phase" + I3(phase) + " takes" + Known_Profile_Functions(),
                       100, false);
         Add_Message(run.Read, " => Please check the profile function (Npr) on the job line of pattern" + I3(k) + " !");
         return false;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "refinement/dims/phase_slots.hpp"
+
 namespace ks {
 
 /// The number a code stands for in the files and listings: an enumeration's stored value,
@@ -25,10 +27,11 @@ constexpr decltype(auto) Code_Number(const T& v) {
 // Profile functions (Npr of a pattern, and of a phase in a pattern)
 // ----------------------------------------------------------------------------
 
-/// The peak-shape function of a profile code. Codes outside 0 to 13 keep their value and
-/// match no enumerator (the profile refuses them as an illegal request). A new shape is a new
-/// enumerator, its row in Peak_Shape_Rows and its row of the profile's shape table; the
-/// switches over the shapes then fail to compile until each says what the shape does.
+/// The peak-shape function of a profile code. Codes outside 0 to Last_Peak_Shape keep their
+/// value and match no enumerator (the profile refuses them as an illegal request). A new shape
+/// is a new enumerator (and Last_Peak_Shape moved to it), its row in Peak_Shape_Rows and its
+/// row of the profile's shape table (Shape_Profile_Rows): the tables then fail to compile until
+/// each has its row, and so do the switches over the shapes until each says what it does.
 enum class Peak_Shape : std::int32_t {
   Gaussian = 0,                 ///< Gaussian
   Lorentzian = 1,               ///< Lorentzian
@@ -46,14 +49,37 @@ enum class Peak_Shape : std::int32_t {
   Back_To_Back_Moderator = 13,  ///< time of flight: back-to-back exponentials with the moderator term (Kappa)
 };
 
+/// The shape of the highest code: the shape tables hold a row for every code from 0 to it.
+inline constexpr Peak_Shape Last_Peak_Shape = Peak_Shape::Back_To_Back_Moderator;
+
+/// The number of rows of each shape table.
+inline constexpr std::size_t Peak_Shape_Count = static_cast<std::size_t>(Last_Peak_Shape) + 1;
+
 /// The shape of a profile code as the control file gives it (the reader's and the tests' conversion).
 constexpr Peak_Shape Shape_Of(std::int32_t npr) { return static_cast<Peak_Shape>(npr); }
 
 /// The lines a listing gives of a shape: up to eight texts, the unused ones empty.
 using Shape_Listing_Lines = std::array<std::string_view, 8>;
 
-/// Everything the reader, the writer, the listings and the parameter names need of one peak
-/// shape. The profile keeps the value-and-derivative function and the shape-values function of
+/// One value column of the editor's shape grid: its title and the slot it shows.
+struct Shape_Editor_Column {
+  std::string_view Title;  ///< empty: no column
+  std::int32_t Slot = 0;   ///< Phase_Slot
+};
+
+/// What the editor's profile dialog shows of a shape.
+struct Shape_Editor_Layout {
+  /// The value columns of the shape grid of a constant-wavelength pattern, in order.
+  std::array<Shape_Editor_Column, 4> Columns;
+  /// The grid's spare columns are titled blank and locked; false: the shape shows no value
+  /// and the grid keeps its template titles.
+  bool Titled;
+  /// Time of flight: the shape grid shows the absorption values Abs1, Abs2 (slots 41, 42).
+  bool Tof_Absorption;
+};
+
+/// Everything the reader, the writer, the listings, the parameter names and the editor need of
+/// one peak shape. The profile keeps the value-and-derivative function and the shape-values function of
 /// each shape in a table of its own (Shape_Profile_Row in refinement/profile/peak_shapes.hpp),
 /// row for row with this one.
 struct Peak_Shape_Row {
@@ -71,6 +97,7 @@ struct Peak_Shape_Row {
   Shape_Listing_Lines Listing;     ///< the lines of the set-up listing after the shape's number
   Shape_Listing_Lines Tof_Listing; ///< the same for a time-of-flight pattern (none: Listing)
   bool Listing_Axial_Lines;        ///< the axial-divergence lines follow Listing
+  Shape_Editor_Layout Editor;      ///< what the editor's profile dialog shows of the shape
   // How the control file lays out the rest of the shape's profile block (few shapes differ;
   // a row that says nothing has the common layout).
   bool Eta_From_Widths = false;        ///< eta comes from the widths: Shape1 reads as 0
@@ -79,6 +106,9 @@ struct Peak_Shape_Row {
   bool Thermal_Lines = false;          ///< time of flight: the cross-over line of the pattern, the thermal line of the phase
   bool Moderator_Kappa = false;        ///< time of flight: the last field of the asymmetry line is Kappa, not beta1
   bool Axial_Shape_Line = false;       ///< the line of Shp1 and Shp2 holds S_L and D_L
+  /// Time of flight: the stored peak position is the observed one (the shape's own zero and
+  /// d-spacing terms are in it), so the decomposition adds no zero shift of the pattern.
+  bool Tof_Position_Placed = false;
 };
 
 inline constexpr Shape_Listing_Lines Pseudo_Voigt_Listing{
@@ -90,56 +120,83 @@ inline constexpr Shape_Listing_Lines Back_To_Back_Listing{
     "                2N eta/pi{-Im[Exp(p)E1(p)]-Im[Exp(q)E1(q)]}  "};
 
 // clang-format off
+namespace shape_editor {
+namespace PS = Phase_Slot;
+inline constexpr Shape_Editor_Layout None{{}, true, false};
+inline constexpr Shape_Editor_Layout Shp{{{{"Shp1", PS::Shp1}, {"Shp2", PS::Shp2}}}, true, true};
+inline constexpr Shape_Editor_Layout Eta{{{{"Eta_0", PS::Shape1}, {"X", PS::X}}}, true, false};
+}  // namespace shape_editor
+
 /// One row per shape, in the order of their codes.
-inline constexpr std::array<Peak_Shape_Row, 14> Peak_Shape_Rows{{
+inline constexpr std::array<Peak_Shape_Row, Peak_Shape_Count> Peak_Shape_Rows{{
   // shape                          name                    Shp1   linear split  axial  b2b    tof    strain shpline
-  {Peak_Shape::Gaussian,            "Gaussian",             false, false, false, false, false, false, false, false, "", {}, {}, false},
-  {Peak_Shape::Lorentzian,          "Lorentzian",           false, false, false, false, false, false, false, false, "", {}, {}, false},
-  {Peak_Shape::Modified_Lorentzian, "Modified Lorentzian",  false, false, false, false, false, false, false, false, "", {}, {}, false},
-  {Peak_Shape::Intermediate_Lorentzian, "Intermediate Lorentzian", false, false, false, false, false, false, false, false, "", {}, {}, false},
+  {Peak_Shape::Gaussian,            "Gaussian",             false, false, false, false, false, false, false, false, "", {}, {}, false,
+   shape_editor::None},
+  {Peak_Shape::Lorentzian,          "Lorentzian",           false, false, false, false, false, false, false, false, "", {}, {}, false,
+   shape_editor::None},
+  {Peak_Shape::Modified_Lorentzian, "Modified Lorentzian",  false, false, false, false, false, false, false, false, "", {}, {}, false,
+   shape_editor::None},
+  {Peak_Shape::Intermediate_Lorentzian, "Intermediate Lorentzian", false, false, false, false, false, false, false, false, "", {}, {}, false,
+   shape_editor::None},
   {Peak_Shape::Tripled_Pseudo_Voigt, "Tripled pseudo-Voigt", true, false, false, false, false, false, false, true, "",
    {" => Tripled pseudo-Voigt function (ETA unique)", "      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ",
-    "          D = Shp1*tan(theta)      ", "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"}, {}, false},
+    "          D = Shp1*tan(theta)      ", "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"}, {}, false,
+   {{{{"Eta_0", Phase_Slot::Shape1}, {"X", Phase_Slot::X}, {"Y", Phase_Slot::Y}, {"Shp1", Phase_Slot::Shp1}}}, true, true}},
   {Peak_Shape::Pseudo_Voigt,        "Pseudo-Voigt",         true,  true,  false, false, false, false, false, false, "EtaPV",
-   Pseudo_Voigt_Listing, {}, false,
+   Pseudo_Voigt_Listing, {}, false, shape_editor::Eta,
    /* eta from widths */ false, /* positive eta0 */ true},
   {Peak_Shape::Pearson_VII,         "Pearson VII",          true,  false, false, false, false, false, false, false, "MPears",
    {" => Normalized Pearson VII (m exponent variable)", "                 X and Y parameters correspond to:",
-    "                m=m0+100*X/2theta+10000*Y/2theta**2 "}, {}, false},
+    "                m=m0+100*X/2theta+10000*Y/2theta**2 "}, {}, false,
+   {{{{"m_0", Phase_Slot::Shape1}, {"X", Phase_Slot::X}, {"Y", Phase_Slot::Y}}}, true, false}},
   {Peak_Shape::TCH_Pseudo_Voigt,    "TCH pseudo-Voigt",     true,  false, false, true,  false, true,  true,  false, "",
    {" => T-C-H Pseudo-Voigt function "},
    {" => T-C-H Pseudo-Voigt function for Time-of-flight",
     "    This function is supposedly appropriate for pulse-shaping TOF machines "}, true,
+   {{{{"X", Phase_Slot::X}, {"Y", Phase_Slot::Y}, {"SZ", Phase_Slot::LorSiz}}}, true, false},
    /* eta from widths */ true, /* positive eta0 */ false, /* S_L, D_L on the asymmetry line */ true},
   {Peak_Shape::Numerical,           "Numerical",            true,  false, false, false, false, false, true,  true,  "",
-   {" => Numerical profile provided by user in file GLOBAL.SHP"}, {}, false},
+   {" => Numerical profile provided by user in file GLOBAL.SHP"}, {}, false, shape_editor::Shp},
   {Peak_Shape::Back_To_Back,        "Back-to-back",         true,  false, false, false, true,  true,  true,  true,  "",
-   Back_To_Back_Listing, {}, false},
+   Back_To_Back_Listing, {}, false, shape_editor::Shp},
   {Peak_Shape::Back_To_Back_Crossover, "Back-to-back cross-over", true, false, false, false, true, true, true, true, "",
-   Back_To_Back_Listing, {}, false,
-   /* eta from widths */ false, /* positive eta0 */ false, /* S_L, D_L on the asymmetry line */ false, /* thermal lines */ true},
+   Back_To_Back_Listing, {}, false, shape_editor::Shp,
+   /* eta from widths */ false, /* positive eta0 */ false, /* S_L, D_L on the asymmetry line */ false, /* thermal lines */ true,
+   /* Kappa */ false, /* S_L, D_L on the shape line */ false, /* position placed */ true},
   {Peak_Shape::Split_Pseudo_Voigt,  "Split pseudo-Voigt",   true,  true,  true,  false, false, false, true,  true,  "",
    {" => Split pseudo-Voigt function ", "    For x<=0 eta and FWHM (H) are different than for x>0",
     "     x<=0    pV(x)= {ETAl*L(x,Hl)+(1-ETAl)*G(x,Hl)}/(N/4)", "     x>0     pV(x)= {ETAr*L(x,Hr)+(1-ETAr)*G(x,Hr)}/(N/4)",
     "   L(x,H)=1/{1+4*(x/H)^2};  G(x,H)= exp{-4Ln2*(x/H)^2}",
-    "   N ={Hl*((pi-a)*ETAl+a)+Hr*((pi-a)*ETAr+a)}; a=sqrt(pi/Ln2)"}, {}, false},
+    "   N ={Hl*((pi-a)*ETAl+a)+Hr*((pi-a)*ETAr+a)}; a=sqrt(pi/Ln2)"}, {}, false,
+   {{{{"Eta_0l", Phase_Slot::Shape1}, {"X_l", Phase_Slot::X}, {"Eta_0r", Phase_Slot::Etar0}, {"X_r ", Phase_Slot::Xr}}}, true, true}},
   {Peak_Shape::Pseudo_Voigt_Axial,  "Pseudo-Voigt with axial divergence", true, true, false, true, false, false, true, true, "EtaPV",
-   Pseudo_Voigt_Listing, {}, true,
+   Pseudo_Voigt_Listing, {}, true, {shape_editor::Eta.Columns, true, true},
    /* eta from widths */ false, /* positive eta0 */ false, /* S_L, D_L on the asymmetry line */ false, /* thermal lines */ false,
    /* Kappa */ false, /* S_L, D_L on the shape line */ true},
   {Peak_Shape::Back_To_Back_Moderator, "Back-to-back with moderator", true, false, false, false, true, true, true, true, "",
    {" => T.O.F Profile Function #3 ", "    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
-    "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "}, {}, false,
+    "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "}, {}, false, {{}, false, true},
    /* eta from widths */ false, /* positive eta0 */ false, /* S_L, D_L on the asymmetry line */ false, /* thermal lines */ false,
    /* Kappa */ true},
 }};
 // clang-format on
 
+/// The rows stand in the order of their codes, one for every code from 0 to Last_Peak_Shape.
+constexpr bool Rows_In_Code_Order() {
+  for (std::size_t i = 0; i < Peak_Shape_Rows.size(); ++i)
+    if (static_cast<std::size_t>(Peak_Shape_Rows[i].Shape) != i) return false;
+  return true;
+}
+static_assert(Rows_In_Code_Order(), "Peak_Shape_Rows holds the row of code i at position i");
+
 /// A code that no row names. Above the known codes it reads and writes the widest profile block
-/// (as a file written for a later shape has it); a negative code the narrowest. It has no
-/// listing and no profile: the profile refuses it.
-inline constexpr Peak_Shape_Row Unknown_Shape_Above{Peak_Shape{}, "", true, false, false, false, false, false, true, true, "", {}, {}, false};
-inline constexpr Peak_Shape_Row Unknown_Shape_Below{Peak_Shape{}, "", false, false, false, false, false, false, false, false, "", {}, {}, false};
+/// (as a file written for a later shape has it) and the editor shows its absorption values; a
+/// negative code the narrowest. It has no listing and no profile: the profile refuses it, and the
+/// editor shows no shape value of it.
+inline constexpr Peak_Shape_Row Unknown_Shape_Above{Peak_Shape{}, "", true, false, false, false, false, false, true, true, "", {}, {}, false,
+                                                    {{}, false, true}};
+inline constexpr Peak_Shape_Row Unknown_Shape_Below{Peak_Shape{}, "", false, false, false, false, false, false, false, false, "", {}, {}, false,
+                                                    {{}, false, false}};
 
 /// The row of shape `s`, or null for a code no row names.
 constexpr const Peak_Shape_Row* Find_Shape_Row(Peak_Shape s) {
@@ -157,6 +214,9 @@ constexpr const Peak_Shape_Row& Shape_Row(Peak_Shape s) {
   if (const Peak_Shape_Row* r = Find_Shape_Row(s)) return *r;
   return static_cast<std::int32_t>(s) < 0 ? Unknown_Shape_Below : Unknown_Shape_Above;
 }
+
+/// Time of flight: the stored peak position of the shape is the observed one (the cross-over).
+constexpr bool Has_Placed_Tof_Position(Peak_Shape s) { return Shape_Row(s).Tof_Position_Placed; }
 
 /// The codes the profile knows: those a row names.
 constexpr bool Is_Known_Shape(Peak_Shape s) { return Find_Shape_Row(s) != nullptr; }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
-#include "library/numerics/peak_functions.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -58,7 +57,7 @@ float Peak_Position(Store_Type& store, const Spr_Pattern_Type& s, std::int32_t k
              (Global(store, Global_Slot::SySin, n) + Phase(store, ph, Phase_Slot::SySin_ph, n)) * Sind(x);
     }
     case X_Unit::Time_Of_Flight: {
-      if (store.Phase_Pattern_Data(ph, n).Items.Npr == Peak_Shape::Back_To_Back_Crossover) return x;
+      if (Has_Placed_Tof_Position(store.Phase_Pattern_Data(ph, n).Items.Npr)) return x;
       const float d = store.REFS(k, Refl_Col::D_Spacing, n);
       return x + Global(store, Global_Slot::Zero, n) + Global(store, Global_Slot::Dtt2, n) * d * d;
     }
@@ -157,42 +156,28 @@ float Contribution_CW(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, 
   return omega * factor * run.Store.REFS(k, Refl_Col::Geometric_Factor, n) * run.Store.CORR(k, n);
 }
 
-/// jLPC x Omega of reflection k at point p, time of flight. Shapes other than the
-/// back-to-back exponentials (9, 10, 13) have no value here: their contribution is 0.
+/// jLPC x Omega of reflection k at point p, time of flight. The value comes from the shape's
+/// row; a shape without a decomposition value there (all but the back-to-back exponentials)
+/// contributes 0.
 float Contribution_TOF(Store_Type& store, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p) {
+  const Shape_Profile_Row* row = Find_Shape_Profile(s.Npr);
+  if (row == nullptr || row->Decomposition == nullptr) return 0.0f;
   const std::int32_t n = s.N, ph = s.Phase;
-  const bool lorentzian = store.HALFL(k, n) > 0.001f;
-  const float t = store.TXV(p, n), tk = store.REFS(k, Refl_Col::Position, n),
-              d = store.REFS(k, Refl_Col::D_Spacing, n);
-  const float alpha = store.REFS(k, Refl_Col::Tof_Alpha, n), beta = store.REFS(k, Refl_Col::Tof_Beta, n),
-              h = store.REFS(k, Refl_Col::Fwhm, n), eta = store.GAM(k, n);
-  const float shifted = t - Global(store, Global_Slot::Zero, n) - Global(store, Global_Slot::Dtt2, n) * d * d -
-                        store.RESOLUTION_DATA(n).Zero_i - tk;
-  float value = 0.0f;
-  switch (s.Npr) {
-    case Peak_Shape::Back_To_Back_Crossover:
-      orvl::Prof_BackToBack_PVoigt(t - tk, alpha, beta, h, eta, lorentzian, value);
-      break;
-    case Peak_Shape::Back_To_Back: orvl::Prof_BackToBack_PVoigt(shifted, alpha, beta, h, eta, lorentzian, value); break;
-    case Peak_Shape::Back_To_Back_Moderator: {
-      const float kappa = store.RESOLUTION_DATA(n).Beta1_i + Phase(store, ph, Phase_Slot::Asy4, n);
-      orvl::Prof_BackToBack_Moderator(shifted, d, alpha, beta, h, eta, kappa, Global(store, Global_Slot::Lambda, n),
-                                      lorentzian, value);
-      break;
-    }
-    case Peak_Shape::Gaussian:
-    case Peak_Shape::Lorentzian:
-    case Peak_Shape::Modified_Lorentzian:
-    case Peak_Shape::Intermediate_Lorentzian:
-    case Peak_Shape::Tripled_Pseudo_Voigt:
-    case Peak_Shape::Pseudo_Voigt:
-    case Peak_Shape::Pearson_VII:
-    case Peak_Shape::TCH_Pseudo_Voigt:
-    case Peak_Shape::Numerical:
-    case Peak_Shape::Split_Pseudo_Voigt:
-    case Peak_Shape::Pseudo_Voigt_Axial: return 0.0f;
-  }
-  return value * store.CORR(k, n) * store.REFS(k, Refl_Col::Geometric_Factor, n);
+  const float t = store.TXV(p, n), tk = store.REFS(k, Refl_Col::Position, n);
+  Tof_Decomposition_Input_Type in;
+  in.Lorentzian = store.HALFL(k, n) > 0.001f;
+  in.D = store.REFS(k, Refl_Col::D_Spacing, n);
+  in.Alpha = store.REFS(k, Refl_Col::Tof_Alpha, n);
+  in.Beta = store.REFS(k, Refl_Col::Tof_Beta, n);
+  in.H = store.REFS(k, Refl_Col::Fwhm, n);
+  in.Eta = store.GAM(k, n);
+  in.Delta = Has_Placed_Tof_Position(s.Npr)
+                 ? t - tk
+                 : t - Global(store, Global_Slot::Zero, n) - Global(store, Global_Slot::Dtt2, n) * in.D * in.D -
+                       store.RESOLUTION_DATA(n).Zero_i - tk;
+  in.Kappa = store.RESOLUTION_DATA(n).Beta1_i + Phase(store, ph, Phase_Slot::Asy4, n);
+  in.Lambda = Global(store, Global_Slot::Lambda, n);
+  return Tof_Decomposition_Value(*row, in) * store.CORR(k, n) * store.REFS(k, Refl_Col::Geometric_Factor, n);
 }
 
 /// First and last contributing reflection of point p as its KR word holds them.

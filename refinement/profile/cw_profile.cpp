@@ -316,40 +316,23 @@ struct CW_Geometry {
     Add_Derivative(d, ref(su), i * tn * tn);
     Add_Derivative(d, ref(su + 1), i * tn);
     Add_Derivative(d, ref(su + 2), i);
-    if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-      Add_Derivative(d, ref(Phase_Slot::Ur), i * tn * tn);
-      Add_Derivative(d, ref(Phase_Slot::Vr), i * tn);
-      Add_Derivative(d, ref(Phase_Slot::Wr), i);
-    }
-    Add_Derivative(d, ref(Phase_Slot::GauSiz), i / cos2);
-    for (int n = 0; n < 15; ++n)
-      Add_Derivative(d, ref(Phase_Slot::Str1 + n),
-                     shape == Peak_Shape::TCH_Pseudo_Voigt ? i * 0.5f * tn * dstr[n] : i * tn * tn * dstr[n]);
-    Add_Derivative(d, ref(Phase_Slot::Strain_Lorentzian), shape == Peak_Shape::TCH_Pseudo_Voigt ? i * tn * dst : i * hw);
-    if (shape == Peak_Shape::TCH_Pseudo_Voigt || shape == Peak_Shape::Tripled_Pseudo_Voigt)
-      Add_Derivative(d, ref(Phase_Slot::X), i);
-    if (Linear_Eta(shape)) Add_Derivative(d, ref(Phase_Slot::X), i * tth);
-    if (shape == Peak_Shape::Pearson_VII) Add_Derivative(d, ref(Phase_Slot::X), i * 100.0f / tth);
-    if (shape == Peak_Shape::TCH_Pseudo_Voigt) Add_Derivative(d, ref(Phase_Slot::Y), i / cs);
-    if (shape == Peak_Shape::Tripled_Pseudo_Voigt) Add_Derivative(d, ref(Phase_Slot::Y), i);
-    if (shape == Peak_Shape::Pearson_VII) Add_Derivative(d, ref(Phase_Slot::Y), i * 10000.0f / (tth * tth));
-    if (shape == Peak_Shape::Tripled_Pseudo_Voigt || shape == Peak_Shape::Pearson_VII || Linear_Eta(shape))
-      Add_Derivative(d, ref(Phase_Slot::Shape1), i);
-    if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-      Add_Derivative(d, ref(Phase_Slot::Etar0), i);
-      Add_Derivative(d, ref(Phase_Slot::Xr), i * tth);
-    }
-    if (shape == Peak_Shape::TCH_Pseudo_Voigt && st.Size_Model != Size_Broadening::None)
-      for (int n = 0; n < 9; ++n) Add_Derivative(d, ref(Phase_Slot::LorSiz + n), i * dsiz[n] / cs);
-    if ((Has_Axial_Divergence(shape) && asym) || shape == Peak_Shape::Tripled_Pseudo_Voigt) {
-      Add_Derivative(d, ref(Phase_Slot::S_L), i);
-      Add_Derivative(d, ref(Phase_Slot::D_L), i);
-    }
-    if (shape == Peak_Shape::Split_Pseudo_Voigt) {
-      // S_L widens the low-angle side below 90 degrees, D_L the high-angle side above.
-      if (tth_d <= 90.0f) Add_Derivative(d, ref(Phase_Slot::S_L), i / (tn * tn));
-      if (tth_d > 90.0f) Add_Derivative(d, ref(Phase_Slot::D_L), i / (tn * tn));
-    }
+    // The terms of the shape's own widths and shape values come from its row.
+    Shape_Terms_Input_Type in;
+    in.I = i;
+    in.Tan = tn;
+    in.Cos = cs;
+    in.Cos2 = cos2;
+    in.Two_Theta = tth;
+    in.Displaced = tth_d;
+    in.H = hw;
+    in.Strain = dst;
+    in.Asymmetry = asym;
+    in.Size_Model = st.Size_Model != Size_Broadening::None;
+    in.DStr = dstr;
+    in.DSiz = dsiz;
+    // A code that no row names has none: the profile refuses it at its first point.
+    if (const Shape_Profile_Row* row = Find_Shape_Profile(shape))
+      for (const Shape_Term_Type& t : Shape_Terms(*row, in).View()) Add_Derivative(d, ref(t.Slot), t.Value);
     const std::array<float, 5> set_entry = {i, i, i, i * tn * tn, i / cs};
     for (int n = 0; n < 5; ++n) Add_Derivative(d, {set_no[n], 1.0f}, set_entry[n]);
     Add_Derivative(d, P.Zero_Ref, i);

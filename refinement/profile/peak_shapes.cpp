@@ -289,23 +289,122 @@ void Pseudo_Voigt_Axial_Values(const Shape_Reflection_Type& r, Profile_Context_T
   Axial_Terms(r, ctx);
 }
 
+// ----------------------------------------------------------------------------
+// Derivative terms of the shapes (constant wavelength)
+// ----------------------------------------------------------------------------
+
+// The Gaussian size, the strains and the Lorentzian strain of a shape whose widths are those of
+// one Gaussian: H^2 = U tan^2 + V tan + W + IG/cos^2 + strain^2 tan^2, and z H in eta.
+void Gaussian_Width_Terms(const Shape_Terms_Input_Type& in, Shape_Terms_Type& t) {
+  const float i = in.I, tn = in.Tan;
+  t.Add(Phase_Slot::GauSiz, i / in.Cos2);
+  for (std::size_t n = 0; n < 15; ++n) t.Add(Phase_Slot::Str1 + static_cast<std::int32_t>(n), i * tn * tn * in.DStr[n]);
+  t.Add(Phase_Slot::Strain_Lorentzian, i * in.H);
+}
+
+// S_L and D_L of an axial-divergence kernel, where the asymmetry applies.
+void Axial_Terms(const Shape_Terms_Input_Type& in, Shape_Terms_Type& t) {
+  if (!in.Asymmetry) return;
+  t.Add(Phase_Slot::S_L, in.I);
+  t.Add(Phase_Slot::D_L, in.I);
+}
+
+void Gaussian_Terms(const Shape_Terms_Input_Type& in, Shape_Terms_Type& t) { Gaussian_Width_Terms(in, t); }
+
+void Tripled_Terms(const Shape_Terms_Input_Type& in, Shape_Terms_Type& t) {
+  Gaussian_Width_Terms(in, t);
+  const float i = in.I;
+  t.Add(Phase_Slot::X, i);  // the weights of the side lines
+  t.Add(Phase_Slot::Y, i);
+  t.Add(Phase_Slot::Shape1, i);
+  t.Add(Phase_Slot::S_L, i);  // the offset of the side lines, at every angle
+  t.Add(Phase_Slot::D_L, i);
+}
+
+void Pseudo_Voigt_Terms(const Shape_Terms_Input_Type& in, Shape_Terms_Type& t) {
+  Gaussian_Width_Terms(in, t);
+  t.Add(Phase_Slot::X, in.I * in.Two_Theta);
+  t.Add(Phase_Slot::Shape1, in.I);
+}
+
+void Pearson_VII_Terms(const Shape_Terms_Input_Type& in, Shape_Terms_Type& t) {
+  Gaussian_Width_Terms(in, t);
+  const float i = in.I, tth = in.Two_Theta;
+  t.Add(Phase_Slot::X, i * 100.0f / tth);
+  t.Add(Phase_Slot::Y, i * 10000.0f / (tth * tth));
+  t.Add(Phase_Slot::Shape1, i);
+}
+
+// The Thompson-Cox-Hastings widths: the strain enters the Gaussian and the Lorentzian widths
+// by its mixing z, X and Y and the size the Lorentzian one.
+void TCH_Terms(const Shape_Terms_Input_Type& in, Shape_Terms_Type& t) {
+  const float i = in.I, tn = in.Tan, cs = in.Cos;
+  t.Add(Phase_Slot::GauSiz, i / in.Cos2);
+  for (std::size_t n = 0; n < 15; ++n) t.Add(Phase_Slot::Str1 + static_cast<std::int32_t>(n), i * 0.5f * tn * in.DStr[n]);
+  t.Add(Phase_Slot::Strain_Lorentzian, i * tn * in.Strain);
+  t.Add(Phase_Slot::X, i);
+  t.Add(Phase_Slot::Y, i / cs);
+  if (in.Size_Model)
+    for (std::size_t n = 0; n < 9; ++n) t.Add(Phase_Slot::LorSiz + static_cast<std::int32_t>(n), i * in.DSiz[n] / cs);
+  Axial_Terms(in, t);
+}
+
+// Each side its own widths and eta; S_L widens the low-angle side below 90 degrees, D_L the
+// high-angle side above.
+void Split_Terms(const Shape_Terms_Input_Type& in, Shape_Terms_Type& t) {
+  const float i = in.I, tn = in.Tan, tth = in.Two_Theta;
+  t.Add(Phase_Slot::Ur, i * tn * tn);
+  t.Add(Phase_Slot::Vr, i * tn);
+  t.Add(Phase_Slot::Wr, i);
+  Gaussian_Width_Terms(in, t);
+  t.Add(Phase_Slot::X, i * tth);
+  t.Add(Phase_Slot::Shape1, i);
+  t.Add(Phase_Slot::Etar0, i);
+  t.Add(Phase_Slot::Xr, i * tth);
+  if (in.Displaced <= 90.0f) t.Add(Phase_Slot::S_L, i / (tn * tn));
+  if (in.Displaced > 90.0f) t.Add(Phase_Slot::D_L, i / (tn * tn));
+}
+
+void Pseudo_Voigt_Axial_Terms(const Shape_Terms_Input_Type& in, Shape_Terms_Type& t) {
+  Pseudo_Voigt_Terms(in, t);
+  Axial_Terms(in, t);
+}
+
+// ----------------------------------------------------------------------------
+// Values of the profile decomposition (time of flight)
+// ----------------------------------------------------------------------------
+
+float Back_To_Back_Decomposition(const Tof_Decomposition_Input_Type& in) {
+  float v = 0.0f;
+  orvl::Prof_BackToBack_PVoigt(in.Delta, in.Alpha, in.Beta, in.H, in.Eta, in.Lorentzian, v);
+  return v;
+}
+
+float Back_To_Back_Moderator_Decomposition(const Tof_Decomposition_Input_Type& in) {
+  float v = 0.0f;
+  orvl::Prof_BackToBack_Moderator(in.Delta, in.D, in.Alpha, in.Beta, in.H, in.Eta, in.Kappa, in.Lambda, in.Lorentzian, v);
+  return v;
+}
+
 }  // namespace
 
-const std::array<Shape_Profile_Row, 14> Shape_Profile_Rows{{
-    {Peak_Shape::Gaussian, &Gaussian_Value, &Shape1_Values},
-    {Peak_Shape::Lorentzian, &Lorentzian_Value, &Shape1_Values},
-    {Peak_Shape::Modified_Lorentzian, &Modified_Lorentzian_Value, &Shape1_Values},
-    {Peak_Shape::Intermediate_Lorentzian, &Intermediate_Lorentzian_Value, &Shape1_Values},
-    {Peak_Shape::Tripled_Pseudo_Voigt, &Tripled_Value, &Tripled_Values},
-    {Peak_Shape::Pseudo_Voigt, &Pseudo_Voigt_Value_Of, &Pseudo_Voigt_Values},
-    {Peak_Shape::Pearson_VII, &Pearson_VII_Value, &Pearson_VII_Values},
-    {Peak_Shape::TCH_Pseudo_Voigt, &Axial_Value, &TCH_Values},
-    {Peak_Shape::Numerical, &Numerical_Value, &Shape1_Values},
-    {Peak_Shape::Back_To_Back, &Back_To_Back_Value, &Back_To_Back_Values},
-    {Peak_Shape::Back_To_Back_Crossover, &Back_To_Back_Value, &Back_To_Back_Values},
-    {Peak_Shape::Split_Pseudo_Voigt, &Split_Value, &Split_Values},
-    {Peak_Shape::Pseudo_Voigt_Axial, &Axial_Value, &Pseudo_Voigt_Axial_Values},
-    {Peak_Shape::Back_To_Back_Moderator, &Back_To_Back_Moderator_Value, &Back_To_Back_Moderator_Values},
+const std::array<Shape_Profile_Row, Peak_Shape_Count> Shape_Profile_Rows{{
+    {Peak_Shape::Gaussian, &Gaussian_Value, &Shape1_Values, &Gaussian_Terms, nullptr},
+    {Peak_Shape::Lorentzian, &Lorentzian_Value, &Shape1_Values, &Gaussian_Terms, nullptr},
+    {Peak_Shape::Modified_Lorentzian, &Modified_Lorentzian_Value, &Shape1_Values, &Gaussian_Terms, nullptr},
+    {Peak_Shape::Intermediate_Lorentzian, &Intermediate_Lorentzian_Value, &Shape1_Values, &Gaussian_Terms, nullptr},
+    {Peak_Shape::Tripled_Pseudo_Voigt, &Tripled_Value, &Tripled_Values, &Tripled_Terms, nullptr},
+    {Peak_Shape::Pseudo_Voigt, &Pseudo_Voigt_Value_Of, &Pseudo_Voigt_Values, &Pseudo_Voigt_Terms, nullptr},
+    {Peak_Shape::Pearson_VII, &Pearson_VII_Value, &Pearson_VII_Values, &Pearson_VII_Terms, nullptr},
+    {Peak_Shape::TCH_Pseudo_Voigt, &Axial_Value, &TCH_Values, &TCH_Terms, nullptr},
+    {Peak_Shape::Numerical, &Numerical_Value, &Shape1_Values, &Gaussian_Terms, nullptr},
+    {Peak_Shape::Back_To_Back, &Back_To_Back_Value, &Back_To_Back_Values, &Gaussian_Terms, &Back_To_Back_Decomposition},
+    {Peak_Shape::Back_To_Back_Crossover, &Back_To_Back_Value, &Back_To_Back_Values, &Gaussian_Terms,
+     &Back_To_Back_Decomposition},
+    {Peak_Shape::Split_Pseudo_Voigt, &Split_Value, &Split_Values, &Split_Terms, nullptr},
+    {Peak_Shape::Pseudo_Voigt_Axial, &Axial_Value, &Pseudo_Voigt_Axial_Values, &Pseudo_Voigt_Axial_Terms, nullptr},
+    {Peak_Shape::Back_To_Back_Moderator, &Back_To_Back_Moderator_Value, &Back_To_Back_Moderator_Values, &Gaussian_Terms,
+     &Back_To_Back_Moderator_Decomposition},
 }};
 static_assert(std::tuple_size_v<decltype(Shape_Profile_Rows)> == Peak_Shape_Rows.size(),
               "every shape of the code table has its profile row");
@@ -316,6 +415,16 @@ const Shape_Profile_Row* Find_Shape_Profile(Peak_Shape shape) {
       Shape_Profile_Rows[static_cast<std::size_t>(i)].Shape == shape)
     return &Shape_Profile_Rows[static_cast<std::size_t>(i)];
   return nullptr;
+}
+
+Shape_Terms_Type Shape_Terms(const Shape_Profile_Row& row, const Shape_Terms_Input_Type& in) {
+  Shape_Terms_Type t;
+  row.Terms(in, t);
+  return t;
+}
+
+float Tof_Decomposition_Value(const Shape_Profile_Row& row, const Tof_Decomposition_Input_Type& in) {
+  return row.Decomposition != nullptr ? row.Decomposition(in) : 0.0f;
 }
 
 float Shape_Value(const Shape_Profile_Row& row, const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat,
@@ -362,7 +471,8 @@ void Set_Shape_Values(const Shape_Profile_Row& row, const Shape_Reflection_Type&
 }
 
 void Set_Shape_Values(Peak_Shape shape, const Shape_Reflection_Type& r, Profile_Context_Type& ctx) {
-  static constexpr Shape_Profile_Row Unknown{Peak_Shape{}, nullptr, [](const Shape_Reflection_Type&, Profile_Context_Type&) {}};
+  static constexpr Shape_Profile_Row Unknown{Peak_Shape{}, nullptr, [](const Shape_Reflection_Type&, Profile_Context_Type&) {},
+                                             nullptr, nullptr};
   const Shape_Profile_Row* row = Find_Shape_Profile(shape);
   Set_Shape_Values(row != nullptr ? *row : Unknown, r, ctx);
 }

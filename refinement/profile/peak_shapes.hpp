@@ -1,5 +1,5 @@
 // peak_shapes.hpp
-// The normalised peak shapes of the refinement program (shape codes 0 to 13), the
+// The normalised peak shapes of the refinement program (one per code of Peak_Shape), the
 // pseudo-Voigt building blocks, the Thompson-Cox-Hastings widths, the Pearson VII
 // constants, the Berar-Baldinozzi asymmetry functions and the rule that turns the
 // derivative row of one reflection into its contribution to the derivative vector of a
@@ -69,9 +69,9 @@ struct Profile_Context_Type {
 // Shapes
 // ----------------------------------------------------------------------------
 
-/// The normalised value Omega/H of shape `npr` (0..13) at x = (Delta/H)^2; sets DLogDx.
+/// The normalised value Omega/H of shape `npr` at x = (Delta/H)^2; sets DLogDx.
 /// `abscissa` (the peak position) is read by shape 8 only; without it shape 8 takes its
-/// first tabulated profile. A code outside 0..13 ends the run with
+/// first tabulated profile. A code that no row names ends the run with
 /// " Illegal profile function request".
 /// Shape 13 reads the wavelength of pattern `pat` from the run's store.
 float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, Peak_Shape shape, float x,
@@ -111,15 +111,74 @@ Shape_Reflection_Type Stored_Shape_Reflection(const Store_Type& store, std::int3
 /// refinement used.
 using Shape_Values_Function = void (*)(const Shape_Reflection_Type& r, Profile_Context_Type& ctx);
 
+/// What the derivative terms of a shape are formed from: one reflection of a constant-wavelength
+/// pattern as the cycle has placed it.
+struct Shape_Terms_Input_Type {
+  float I = 0.0f;                ///< the reflection's factor (its intensity)
+  float Tan = 0.0f, Cos = 0.0f;  ///< tan(theta), cos(theta)
+  float Cos2 = 0.0f;             ///< cos^2(theta)
+  float Two_Theta = 0.0f;        ///< the calculated position 2theta
+  float Displaced = 0.0f;        ///< 2theta with the pattern's displacement terms (which side S_L or D_L widens)
+  float H = 0.0f;                ///< the full width at half maximum
+  float Strain = 0.0f;           ///< the strain width (square root of its square)
+  bool Asymmetry = false;        ///< the asymmetry applies to the reflection
+  bool Size_Model = false;       ///< the phase has a size model (its coefficients are refined)
+  std::span<const float> DStr;   ///< derivatives of the strain width by the 15 strain coefficients
+  std::span<const float> DSiz;   ///< derivatives of the size width by the 9 size coefficients
+};
+
+/// One derivative term of a reflection: what the slot of the phase adds to its row.
+struct Shape_Term_Type {
+  std::int32_t Slot = 0;  ///< Phase_Slot
+  float Value = 0.0f;
+};
+
+/// The derivative terms of a shape for one reflection, in the order they are added.
+struct Shape_Terms_Type {
+  std::array<Shape_Term_Type, 40> Terms;
+  std::size_t Count = 0;
+  void Add(std::int32_t slot, float value) { Terms.at(Count++) = {slot, value}; }
+  std::span<const Shape_Term_Type> View() const { return {Terms.data(), Count}; }
+};
+
+/// The derivative terms of a shape: what its widths and shape values add to the derivative row of
+/// a reflection for the slots that set them (the Gaussian size and the strains, the Lorentzian
+/// strain, the shape values, the widths of a second side, the axial terms). Only the widths U, V,
+/// W, which every shape has, and the terms of the position and intensity stay with the caller.
+using Shape_Terms_Function = void (*)(const Shape_Terms_Input_Type& in, Shape_Terms_Type& terms);
+
+/// What a time-of-flight point of the profile decomposition is formed from: the reflection's
+/// stored kernel values and the point's distance from the peak.
+struct Tof_Decomposition_Input_Type {
+  float Delta = 0.0f;           ///< the point minus the observed peak position
+  float Alpha = 0.0f, Beta = 0.0f, H = 0.0f, Eta = 0.0f;
+  float D = 0.0f;               ///< d-spacing
+  float Kappa = 0.0f;           ///< the moderator term (resolution file's beta1 plus the phase's)
+  float Lambda = 0.0f;          ///< the pattern's wavelength slot
+  bool Lorentzian = false;      ///< the kernel's Lorentzian part exists
+};
+
+/// The profile value of a time-of-flight shape at one point of the profile decomposition.
+using Tof_Decomposition_Function = float (*)(const Tof_Decomposition_Input_Type& in);
+
 /// What the profile needs of one shape; the rest of the shape stands in its Peak_Shape_Row.
 struct Shape_Profile_Row {
   Peak_Shape Shape;
   Shape_Value_Function Value;
   Shape_Values_Function Values;
+  Shape_Terms_Function Terms;                ///< its derivative terms in a constant-wavelength pattern
+  Tof_Decomposition_Function Decomposition;  ///< null: no value in the decomposition of a time-of-flight pattern
 };
 
 /// The profile rows of the shapes, row for row with Peak_Shape_Rows.
-extern const std::array<Shape_Profile_Row, 14> Shape_Profile_Rows;
+extern const std::array<Shape_Profile_Row, Peak_Shape_Count> Shape_Profile_Rows;
+
+/// The derivative terms of a reflection by the row's function.
+Shape_Terms_Type Shape_Terms(const Shape_Profile_Row& row, const Shape_Terms_Input_Type& in);
+
+/// The decomposition value of a time-of-flight point by the row's function; 0 for a shape
+/// without one.
+float Tof_Decomposition_Value(const Shape_Profile_Row& row, const Tof_Decomposition_Input_Type& in);
 
 /// The profile row of `shape`, or null for a code no row names.
 const Shape_Profile_Row* Find_Shape_Profile(Peak_Shape shape);

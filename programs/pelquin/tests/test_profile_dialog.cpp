@@ -41,6 +41,7 @@ struct Layout_Case {
   const char* fwhm_1;   // title of the first FWHM value
   std::int32_t fwhm_columns;
   const char* shape_1;  // title of the first shape value
+  const char* shape_3;  // title of the second shape value (the template's or a spare one's when none)
   const char* asym_4;   // title of the fourth asymmetry value
   bool decay_grid;      // grid 1384 enabled
   bool axial_grid;      // grid 1383 enabled
@@ -61,6 +62,7 @@ TEST_P(Profile_Layouts, TitlesAndGridsFollowDataTypeAndProfile) {
   EXPECT_EQ(kit::Column_Label(1381, 1), c.fwhm_1);
   EXPECT_EQ(kit::Grid_Columns(1381), c.fwhm_columns);
   EXPECT_EQ(kit::Column_Label(1380, 1), c.shape_1);
+  EXPECT_EQ(kit::Column_Label(1380, 3), c.shape_3);
   kit::Select_Dialog(Page_Asymmetry);
   EXPECT_EQ(kit::Column_Label(1382, 7), c.asym_4);
   EXPECT_EQ(kit::Get_Field_State(1384) == kit::Field_State::Enabled, c.decay_grid);
@@ -72,15 +74,27 @@ using ks::Peak_Shape;
 using ks::X_Unit;
 INSTANTIATE_TEST_SUITE_P(
     Cases, Profile_Layouts,
-    ::testing::Values(Layout_Case{X_Unit::Two_Theta, Peak_Shape::Pseudo_Voigt, "U", 8, "Eta_0", "Asym4", false, false},
-                      Layout_Case{X_Unit::Two_Theta, Peak_Shape::Split_Pseudo_Voigt, "Ul", 18, "Eta_0l", "Asym4", false, false},
-                      Layout_Case{X_Unit::Two_Theta, Peak_Shape::Gaussian, "U", 8, " ", "Asym4", false, false},
-                      Layout_Case{X_Unit::Two_Theta, Peak_Shape::TCH_Pseudo_Voigt, "U", 8, "X", "Asym4", false, true},
-                      Layout_Case{X_Unit::Time_Of_Flight, Peak_Shape::Back_To_Back, "Sig_2", 18, "Extinc", "Beta1", false, false},
-                      Layout_Case{X_Unit::Time_Of_Flight, Peak_Shape::Back_To_Back_Crossover, "Sig_2", 18, "Extinc", "Beta1", true, false},
-                      Layout_Case{X_Unit::Time_Of_Flight, Peak_Shape::Back_To_Back_Moderator, "Sig_2", 18, "Extinc", "kappa", false, false},
+    ::testing::Values(Layout_Case{X_Unit::Two_Theta, Peak_Shape::Pseudo_Voigt, "U", 8, "Eta_0", "X", "Asym4", false, false},
+                      Layout_Case{X_Unit::Two_Theta, Peak_Shape::Split_Pseudo_Voigt, "Ul", 18, "Eta_0l", "X_l", "Asym4", false, false},
+                      Layout_Case{X_Unit::Two_Theta, Peak_Shape::Gaussian, "U", 8, " ", " ", "Asym4", false, false},
+                      Layout_Case{X_Unit::Two_Theta, Peak_Shape::TCH_Pseudo_Voigt, "U", 8, "X", "Y", "Asym4", false, true},
+                      Layout_Case{X_Unit::Two_Theta, Peak_Shape::Tripled_Pseudo_Voigt, "U", 8, "Eta_0", "X", "Asym4", false, false},
+                      Layout_Case{X_Unit::Two_Theta, Peak_Shape::Pearson_VII, "U", 8, "m_0", "X", "Asym4", false, false},
+                      Layout_Case{X_Unit::Two_Theta, Peak_Shape::Numerical, "U", 8, "Shp1", "Shp2", "Asym4", false, false},
+                      Layout_Case{X_Unit::Two_Theta, Peak_Shape::Pseudo_Voigt_Axial, "U", 8, "Eta_0", "X", "Asym4", false, true},
+                      // A shape without values of its own in the grid, and a code no row names: the
+                      // template titles stay.
+                      Layout_Case{X_Unit::Two_Theta, Peak_Shape::Back_To_Back_Moderator, "U", 8, "Shape", "Shape #1", "Asym4", false, false},
+                      Layout_Case{X_Unit::Two_Theta, ks::Shape_Of(20), "U", 8, "Shape", "Shape #1", "Asym4", false, false},
+                      Layout_Case{X_Unit::Time_Of_Flight, Peak_Shape::Back_To_Back, "Sig_2", 18, "Extinc", "Abs1", "Beta1", false, false},
+                      Layout_Case{X_Unit::Time_Of_Flight, Peak_Shape::Back_To_Back_Crossover, "Sig_2", 18, "Extinc", "Abs1", "Beta1", true, false},
+                      Layout_Case{X_Unit::Time_Of_Flight, Peak_Shape::Back_To_Back_Moderator, "Sig_2", 18, "Extinc", "Abs1", "kappa", false, false},
+                      // The absorption values show for the tripled pseudo-Voigt and the codes from 8 on.
+                      Layout_Case{X_Unit::Time_Of_Flight, Peak_Shape::Tripled_Pseudo_Voigt, "Sig_2", 18, "Extinc", "Abs1", "Beta1", false, false},
+                      Layout_Case{X_Unit::Time_Of_Flight, Peak_Shape::Pseudo_Voigt, "Sig_2", 18, "Extinc", " ", "Beta1", false, false},
+                      Layout_Case{X_Unit::Time_Of_Flight, ks::Shape_Of(20), "Sig_2", 18, "Extinc", "Abs1", "Beta1", false, false},
                       // Energy-dispersive patterns take the constant-wavelength layout throughout.
-                      Layout_Case{X_Unit::Energy, Peak_Shape::Pseudo_Voigt, "U", 8, "Eta_0", "Asym4", false, false},
-                      Layout_Case{X_Unit::Energy, Peak_Shape::Back_To_Back, "U", 8, "Shp1", "Asym4", false, false}));
+                      Layout_Case{X_Unit::Energy, Peak_Shape::Pseudo_Voigt, "U", 8, "Eta_0", "X", "Asym4", false, false},
+                      Layout_Case{X_Unit::Energy, Peak_Shape::Back_To_Back, "U", 8, "Shp1", "Shp2", "Asym4", false, false}));
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST(Model_Kinds, ShapeRowsStandInTheOrderOfTheirCodes) {
     EXPECT_FALSE(Peak_Shape_Rows[i].Name.empty()) << i;
     EXPECT_EQ(Find_Shape_Row(Peak_Shape_Rows[i].Shape), &Peak_Shape_Rows[i]);
   }
-  EXPECT_EQ(&Shape_Row(Shape_Of(14)), &Unknown_Shape_Above);
+  EXPECT_EQ(&Shape_Row(Shape_Of(Code_Number(Last_Peak_Shape) + 1)), &Unknown_Shape_Above);
   EXPECT_EQ(&Shape_Row(Shape_Of(-1)), &Unknown_Shape_Below);
 }
 

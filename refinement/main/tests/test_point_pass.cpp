@@ -523,7 +523,7 @@ TEST_F(PointPass, PointsGoInTheSameChunksOfAtMostABlockOnAnyNumberOfThreads) {
 }
 
 TEST_F(PointPass, AStopInsideThePassEndsTheRunOnceOnAnyNumberOfThreads) {
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = Shape_Of(14);
+  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = Shape_Of(Code_Number(Last_Peak_Shape) + 1);  // no row names it
   for (const int threads : {1, 2, 4, 7}) {
     const std::string listing = testing::TempDir() + "ks_point_pass_stop_" + std::to_string(threads) + ".out";
     ASSERT_EQ(orvl::Open_Unit(7, listing, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);

@@ -2,6 +2,7 @@
 // pseudo-Voigt against the true Voigt, the Pearson VII normalisation against lgamma.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -262,7 +263,7 @@ TEST(PeakShapes, NumericalProfileStaysInsideItsTable) {
 TEST(PeakShapes, IllegalCodesAndPearsonExponentStopTheRun) {
   Profile_Context_Type ctx;
   ctx.Args.Fwhm = 1.0f;
-  for (const int npr : {14, -1})
+  for (const int npr : {ks::Code_Number(ks::Last_Peak_Shape) + 1, -1})
     EXPECT_TRUE(ks::test::Stops([&] { ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, ks::Shape_Of(npr), 0.0f); },
                                 " =>  Illegal profile function request"))
         << npr;
@@ -281,15 +282,19 @@ TEST(PeakShapes, EveryShapeOfTheCodeTableHasItsProfileRow) {
     EXPECT_EQ(&ks::Shape_Row(shape), &ks::Peak_Shape_Rows[i]) << i;
     EXPECT_NE(ks::Shape_Profile_Rows[i].Value, nullptr) << i;
     EXPECT_NE(ks::Shape_Profile_Rows[i].Values, nullptr) << i;
+    EXPECT_NE(ks::Shape_Profile_Rows[i].Terms, nullptr) << i;
+    // The back-to-back exponentials, and they alone, have a value in the decomposition.
+    EXPECT_EQ(ks::Shape_Profile_Rows[i].Decomposition != nullptr, ks::Is_Back_To_Back(shape)) << i;
   }
-  EXPECT_EQ(ks::Find_Shape_Profile(ks::Shape_Of(14)), nullptr);
+  EXPECT_EQ(ks::Find_Shape_Profile(ks::Shape_Of(ks::Code_Number(ks::Last_Peak_Shape) + 1)), nullptr);
   EXPECT_EQ(ks::Find_Shape_Profile(ks::Shape_Of(-1)), nullptr);
 }
 
 // A shape of the test's own: a triangle of base 2H, area 1 and half height at Delta = H/2. Its
-// two rows are all it needs: the code row says how the files and listings treat it, the profile
-// row gives its value and slope. The shape is evaluated through the same entry as the built-in
-// ones and passes the checks the built-in shapes pass.
+// two rows are all it needs: the code row says how the files, the listings and the editor treat
+// it, the profile row gives its value and slope, its derivative terms and its value in the
+// decomposition of a time-of-flight pattern. The shape is evaluated through the same entries as
+// the built-in ones and passes the checks the built-in shapes pass.
 namespace triangle {
 
 constexpr ks::Peak_Shape Shape = ks::Shape_Of(40);
@@ -306,9 +311,23 @@ float Value(const ks::Run_Type&, Profile_Context_Type& ctx, std::int32_t, float 
 /// kept for the listings as the shapes without a shape value keep it.
 void Values(const ks::Shape_Reflection_Type& r, Profile_Context_Type& ctx) { ctx.Shape.SHAPE1 = r.Shape1; }
 
+/// Its derivative terms: the base of the triangle is the Gaussian width with the isotropic size,
+/// widened by X tan(theta); no strain, no shape value.
+void Terms(const ks::Shape_Terms_Input_Type& in, ks::Shape_Terms_Type& t) {
+  t.Add(ks::Phase_Slot::GauSiz, in.I / in.Cos2);
+  t.Add(ks::Phase_Slot::X, in.I * in.Tan);
+}
+
+/// Its value at a point of a time-of-flight decomposition: the same triangle in time.
+float Decomposition(const ks::Tof_Decomposition_Input_Type& in) {
+  const float u = std::fabs(in.Delta) / in.H;
+  return u < 1.0f ? (1.0f - u) / in.H : 0.0f;
+}
+
 constexpr ks::Peak_Shape_Row Code_Row{Shape, "Triangle", false, false, false, false, false, false, false, false, "",
-                                      {" => Triangular profile (test)"}, {}, false};
-constexpr ks::Shape_Profile_Row Profile_Row{Shape, &Value, &Values};
+                                      {" => Triangular profile (test)"}, {}, false,
+                                      {{{{"X", ks::Phase_Slot::X}}}, true, false}};
+constexpr ks::Shape_Profile_Row Profile_Row{Shape, &Value, &Values, &Terms, &Decomposition};
 
 }  // namespace triangle
 
@@ -339,6 +358,25 @@ TEST(PeakShapes, AShapeOfItsOwnNeedsOnlyItsTwoRows) {
   EXPECT_EQ(ctx.Shape.SHAPE2, 0.0f);
   EXPECT_EQ(ctx.Args.FwhmRight, 0.8f);
   EXPECT_EQ(ctx.Args.WPlus + ctx.Args.SL + ctx.Args.TofEta, 0.0f);
+  // Its derivative terms are its own, in the order its row adds them: none of the strains, the
+  // Lorentzian strain or the shape values that the built-in Gaussian row adds.
+  ks::Shape_Terms_Input_Type in;
+  const std::array<float, 21> none{};
+  in.I = 2.0f, in.Tan = 0.5f, in.Cos = 0.8944272f, in.Cos2 = 0.8f, in.Two_Theta = 53.13f, in.H = 0.8f;
+  in.DStr = none, in.DSiz = none;
+  const ks::Shape_Terms_Type own = ks::Shape_Terms(triangle::Profile_Row, in);
+  ASSERT_EQ(own.Count, 2u);
+  EXPECT_EQ(own.Terms[0].Slot, ks::Phase_Slot::GauSiz);
+  EXPECT_EQ(own.Terms[0].Value, 2.0f / 0.8f);
+  EXPECT_EQ(own.Terms[1].Slot, ks::Phase_Slot::X);
+  EXPECT_EQ(own.Terms[1].Value, 1.0f);
+  const ks::Shape_Terms_Type gaussian = ks::Shape_Terms(*ks::Find_Shape_Profile(ks::Peak_Shape::Gaussian), in);
+  EXPECT_EQ(gaussian.Count, 17u);  // IG, the 15 strains and the Lorentzian strain
+  for (const ks::Shape_Term_Type& t : gaussian.View()) EXPECT_NE(t.Slot, ks::Phase_Slot::X);
+  // And so is its value in the decomposition of a time-of-flight pattern.
+  ks::Tof_Decomposition_Input_Type point;
+  point.Delta = -20.0f, point.H = 80.0f;
+  EXPECT_FLOAT_EQ(ks::Tof_Decomposition_Value(triangle::Profile_Row, point), 0.75f / 80.0f);
   // The code row, not the order of the codes, says what the files hold: a code above the
   // known ones that no row names reads the widest profile block, this one what its row says.
   EXPECT_FALSE(triangle::Code_Row.Shape_Parameter || triangle::Code_Row.Strain_Mixing_Line || triangle::Code_Row.Shape_Line);
