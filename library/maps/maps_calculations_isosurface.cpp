@@ -4,11 +4,13 @@
 // polygons of its case are stored as classed points at the midpoints of cube edges.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "library/maps/maps_calculations.hpp"
 #include "library/maps/maps_calculations_cube_table.hpp"
 #include "library/maps/maps_calculations_internal.hpp"
+#include "library/math/general_maths.hpp"
 
 namespace orvl {
 namespace {
@@ -30,12 +32,14 @@ constexpr std::array<std::array<float, 3>, 12> Edge_Midpoints{{{0.5f, 0.0f, 0.0f
                                                                {0.0f, 1.0f, 0.5f},
                                                                {1.0f, 1.0f, 0.5f}}};
 
-int32_t Nint(float v) { return static_cast<int32_t>(std::lround(v)); }
-
-/// The range of cube origins along an axis of n points for the limits lo <= hi.
+/// The range of cube origins along an axis of n points for the limits lo <= hi. The nearest
+/// grid points are kept within the range of a 4-byte integer, and so is the margin of one.
 std::array<int32_t, 2> Origin_Range(float lo, float hi, int32_t n) {
   const float fn = static_cast<float>(n);
-  return {Nint(lo * fn) - 1, Nint(hi * fn) + 1};
+  const auto margin = [](int32_t v, int32_t d) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
+  };
+  return {margin(Nint(lo * fn), -1), margin(Nint(hi * fn), 1)};
 }
 
 }  // namespace

@@ -189,8 +189,6 @@ bool Noisy(const float* c) {
   return dif1 >= sc && dif2 >= sc;
 }
 
-std::int64_t Nint(float v) { return std::isfinite(v) && std::fabs(v) < 9.0e18f ? std::llround(v) : 0; }
-
 }  // namespace
 
 void Remove_Noisy_Points(Diffraction_Pattern_Type& pat, std::int32_t& count, bool report) {
