@@ -95,8 +95,9 @@ void Data_Format_And_Instrument(Store_Type& store, std::int32_t p) {
 void Cycles_And_Relaxation(Store_Type& store) {
   Run_Items_Type& r = store.RUN_ITEMS;
   for (std::int32_t p = 1; p <= store.NPATTERNS; ++p) {
-    const std::int32_t job = Job_Magnitude(store.Pattern_Data_Set(p).Items.Job);
-    if ((job != 0 && job != 1 && job != 4) || (!Is_Least_Squares(r.Cry) && Is_Integrated_Job(r.Cry))) r.NCY = 1;
+    // Only measured data and electrons (measured or calculated) are refined over cycles.
+    const Data_Job job = store.Pattern_Data_Set(p).Items.Job;
+    if ((!Is_Measured(job) && !Is_Electron_Job(job)) || (!Is_Least_Squares(r.Cry) && Is_Integrated_Job(r.Cry))) r.NCY = 1;
   }
   Setup_List_Line("");
   Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of cycles: ", r.NCY));
