@@ -32,14 +32,15 @@ constexpr std::array<std::array<float, 3>, 12> Edge_Midpoints{{{0.5f, 0.0f, 0.0f
                                                                {0.0f, 1.0f, 0.5f},
                                                                {1.0f, 1.0f, 0.5f}}};
 
-/// The range of cube origins along an axis of n points for the limits lo <= hi. The nearest
-/// grid points are kept within the range of a 4-byte integer, and so is the margin of one.
+/// How far from the origin, in grid steps, a box may reach: the cube origins and the steps
+/// between them stay within a 4-byte integer.
+constexpr float Box_Reach = 1073741824.0f;  // 2^30
+
+/// The range of cube origins along an axis of n points for the limits lo <= hi, both within
+/// Box_Reach steps of the origin.
 std::array<int32_t, 2> Origin_Range(float lo, float hi, int32_t n) {
   const float fn = static_cast<float>(n);
-  const auto margin = [](int32_t v, int32_t d) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
-  };
-  return {margin(Nint(lo * fn), -1), margin(Nint(hi * fn), 1)};
+  return {Nint(lo * fn) - 1, Nint(hi * fn) + 1};
 }
 
 }  // namespace
@@ -110,6 +111,12 @@ void Build_Isosurface_Mesh(const Map_Array_Type& rho, const Map_Grid& grid, std:
     if (box) {
       lo = std::min((*box)[2 * sa], (*box)[2 * sa + 1]);
       hi = std::max((*box)[2 * sa], (*box)[2 * sa + 1]);
+    }
+    const float fn = static_cast<float>(grid[sa]);
+    const auto within = [fn](float limit) { return std::fabs(limit * fn) < Box_Reach; };  // false for NaN
+    if (box && !(within((*box)[2 * sa]) && within((*box)[2 * sa + 1]))) {
+      maps_detail::Maps_Error().Set("Build_Isosurface_Mesh: the box must lie within 2^30 grid steps of the origin along every axis");
+      return;
     }
     range[sa] = Origin_Range(lo, hi, grid[sa]);
   }

@@ -804,6 +804,26 @@ TEST(IsoSurface, BlobAcrossTheCellCornerGivesAClosedSurfaceAboutItsCentre) {
   for (int a = 0; a < 3; ++a) EXPECT_NEAR(centroid[a], 0.0, 1e-9) << a;
 }
 
+// A box beyond the grid points a 4-byte index counts, or one that is not a number, is refused
+// with the error state and no mesh; a box that reaches across many cells is meshed.
+TEST(IsoSurface, ABoxBeyondTheIndexRangeIsRefused) {
+  Map_Array_Type m(10, 10, 10);
+  m(5, 6, 7) = 1.0f;
+  std::vector<int32_t> counts;
+  Real_Matrix_Type pts;
+  const std::vector<float> one{0.5f};
+  for (const float far : {1.0e12f, -1.0e9f, std::numeric_limits<float>::quiet_NaN()}) {
+    Clear_Maps_Error();
+    Build_Isosurface_Mesh(m, m.Extent, one, "TT", counts, pts, std::array<float, 6>{0.0f, far, 0.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_TRUE(Maps_Error_Flag) << far;
+    EXPECT_EQ(counts, (std::vector<int32_t>{0})) << far;
+  }
+  Clear_Maps_Error();
+  Build_Isosurface_Mesh(m, m.Extent, one, "TT", counts, pts, std::array<float, 6>{-1.0f, 2.0f, 0.0f, 1.0f, 0.0f, 1.0f});
+  EXPECT_FALSE(Maps_Error_Flag);
+  EXPECT_EQ(counts, (std::vector<int32_t>{72}));  // the point in each of three cells along x
+}
+
 TEST(IsoSurface, SinglePointAndLevelsAndModes) {
   Map_Array_Type m(10, 10, 10);
   m(5, 6, 7) = 1.0f;
