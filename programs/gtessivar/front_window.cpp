@@ -15,6 +15,7 @@
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "refinement/window_messages/window_messages.hpp"
 
@@ -48,10 +49,9 @@ void Set_Atom_Rows(int32_t n) {
 }
 
 bool Write_Lines(const std::string& path, const std::vector<std::string>& lines) {
-  std::ofstream out(path, std::ios::trunc);
-  for (const std::string& l : lines) out << l << '\n';
-  out.flush();
-  return static_cast<bool>(out);
+  orvl::Rewritten_File out(path);
+  for (const std::string& l : lines) out.Stream() << l << '\n';
+  return out.Close();
 }
 
 /// The program `name`: beside this program's executable when it is there, else on the path.

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "library/text/file_units.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/pardune/pardune.hpp"
@@ -27,10 +28,10 @@ void Cannot_Write(const std::string& name) { ks::Error_Message("The file " + nam
 }  // namespace
 
 bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  orvl::Rewritten_File out_file(path);
+  std::ostream& out = out_file.Stream();
   for (const std::string& line : lines) out << line << '\n';
-  out.close();
-  if (!out) {
+  if (!out_file.Close()) {
     Cannot_Write(path);
     return false;
   }

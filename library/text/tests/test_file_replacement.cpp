@@ -13,11 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "library/text/file_units.hpp"
+#include "library/text/rewritten_file.hpp"
+#include "library/text/tests/output_fault_support.hpp"
 
 namespace orvl {
 namespace {
@@ -53,8 +56,19 @@ class File_Replacement_Test : public ::testing::Test {
   }
   void TearDown() override {
     Close_All_Units();
+    unwritable.reset();
+    small.reset();
     fs::remove_all(work.parent_path());
   }
+  /// Both folders empty again.
+  void Reset_Folders() {
+    fs::remove_all(work);
+    fs::remove_all(elsewhere);
+    fs::create_directories(work);
+    fs::create_directories(elsewhere);
+  }
+  std::unique_ptr<output_fault_test::Unwritable_Folder> unwritable;
+  std::unique_ptr<output_fault_test::Small_File_System> small;
   /// A character device made here: 1,7 takes nothing ("full"), 1,3 takes everything ("null").
   /// False where the process may not make or open one.
   bool Make_Device(const fs::path& p, unsigned minor) {
@@ -295,6 +309,286 @@ TEST_F(File_Replacement_Test, AReplacingUnitOnAFullDeviceFailsItsCloseNamingTheF
     EXPECT_EQ(Open_Replacing_Unit(21, (work / "other.kup").string()), Iostat_Open);
     EXPECT_NE(Fortran_Io_Message().find("Refused to write file: " + (work / "other.kup").string()), std::string::npos);
     EXPECT_EQ(Slurp(elsewhere / "theirs"), "theirs\n");
+  }
+}
+
+
+// ---------------------------------------------------------------------------------------
+// One rule for every writer: the same table of paths through each way the suite writes a
+// file whole (a text replaced at once, a unit opened to write or to read and write, a
+// replacing unit, a stream), and through each way it appends.
+// ---------------------------------------------------------------------------------------
+
+namespace oft = output_fault_test;
+
+/// A way of writing `text` to `path` whole; false, with `error` naming the file, on failure.
+struct Writer_Type {
+  const char* What;
+  std::function<bool(const std::string& path, const std::string& text, std::string& error)> Write;
+};
+
+bool Written_By_Unit(const std::string& path, const std::string& text, std::string& error, Unit_Status status,
+                     Unit_Action action) {
+  // The message of the first step that fails.
+  const auto failed = [&error] {
+    if (error.empty()) error = Fortran_Io_Message();
+    return false;
+  };
+  error.clear();
+  if (Open_Unit(40, path, status, action) != Iostat_OK) return failed();
+  std::string line;
+  // A file opened to read and write is read first, as the control file is, then written
+  // (a device is not read: the full one gives zeros without end).
+  if (action == Unit_Action::Readwrite && status == Unit_Status::Unknown && fs::is_regular_file(path)) {
+    (void)Read_Record(40, line);
+    (void)Rewind_Unit(40);
+  }
+  // The text is one record: its line end is the record's.
+  bool ok = Write_Record(40, std::string_view(text).substr(0, text.size() - 1)) == Iostat_OK || failed();
+  ok = (Close_Unit(40) == Iostat_OK || failed()) && ok;
+  return ok;
+}
+
+const std::vector<Writer_Type>& Whole_Writers() {
+  static const std::vector<Writer_Type> writers{
+      {"Replace_File", [](const std::string& p, const std::string& t, std::string& e) { return Replace_File(p, t, e); }},
+      {"a unit opened to write",
+       [](const std::string& p, const std::string& t, std::string& e) {
+         return Written_By_Unit(p, t, e, Unit_Status::Replace, Unit_Action::Write);
+       }},
+      {"a unit opened to read and write",
+       [](const std::string& p, const std::string& t, std::string& e) {
+         return Written_By_Unit(p, t, e, Unit_Status::Unknown, Unit_Action::Readwrite);
+       }},
+      {"a replacing unit",
+       [](const std::string& p, const std::string& t, std::string& e) {
+         e.clear();
+         const auto failed = [&e] {
+           if (e.empty()) e = Fortran_Io_Message();
+           return false;
+         };
+         if (Open_Replacing_Unit(41, p) != Iostat_OK) return failed();
+         bool ok = Write_Record(41, std::string_view(t).substr(0, t.size() - 1)) == Iostat_OK || failed();
+         ok = (Close_Unit(41) == Iostat_OK || failed()) && ok;
+         return ok;
+       }},
+      {"a stream",
+       [](const std::string& p, const std::string& t, std::string& e) {
+         Rewritten_File f(p);
+         f.Stream() << t;
+         const bool ok = f.Close();
+         e = f.Error();
+         return ok;
+       }},
+  };
+  return writers;
+}
+
+/// A path laid out for a case, and what must hold after the write.
+struct Rule_Case_Type {
+  const char* What;
+  std::function<bool(File_Replacement_Test&, const fs::path& out)> Lay_Out;  // false: not here
+  bool Succeeds;
+  const char* Message;  // part of the failure message, besides the name of the file
+  std::function<void(File_Replacement_Test&, const fs::path& out, const std::string& text)> Check;
+};
+
+std::vector<Rule_Case_Type> Rule_Cases() {
+  return {
+      {"a file with another name",
+       [](File_Replacement_Test& t, const fs::path& out) {
+         Put(out, "old\n");
+         fs::create_hard_link(out, t.elsewhere / "other_name");
+         return true;
+       },
+       true, "",
+       [](File_Replacement_Test& t, const fs::path& out, const std::string& text) {
+         EXPECT_TRUE(Slurp(out) == text) << "the name holds the new text";
+         EXPECT_EQ(Slurp(t.elsewhere / "other_name"), "old\n") << "the other name keeps the old text";
+       }},
+      {"a link the user made to the user's own file",
+       [](File_Replacement_Test& t, const fs::path& out) {
+         Put(t.elsewhere / "own", "old\n");
+         fs::create_symlink(t.elsewhere / "own", out);
+         return true;
+       },
+       true, "",
+       [](File_Replacement_Test& t, const fs::path& out, const std::string& text) {
+         EXPECT_TRUE(fs::is_symlink(out));
+         EXPECT_TRUE(Slurp(t.elsewhere / "own") == text) << "the file the link leads to holds the new text";
+       }},
+      {"a link another user made to a file of the user (root's, run as root)",
+       [](File_Replacement_Test& t, const fs::path& out) {
+         Put(t.elsewhere / "roots", "root's\n");
+         fs::create_symlink(t.elsewhere / "roots", out);
+         return ::geteuid() == 0 && oft::Give_Away(out);
+       },
+       false, "(a link of another user, to ",
+       [](File_Replacement_Test& t, const fs::path& out, const std::string&) {
+         EXPECT_TRUE(fs::is_symlink(out));
+         EXPECT_EQ(Slurp(t.elsewhere / "roots"), "root's\n");
+       }},
+      {"a link to another user's file",
+       [](File_Replacement_Test& t, const fs::path& out) {
+         Put(t.elsewhere / "theirs", "theirs\n");
+         fs::create_symlink(t.elsewhere / "theirs", out);
+         return ::geteuid() == 0 && oft::Give_Away(t.elsewhere / "theirs");
+       },
+       false, "which belongs to another user",
+       [](File_Replacement_Test& t, const fs::path&, const std::string&) {
+         EXPECT_EQ(Slurp(t.elsewhere / "theirs"), "theirs\n");
+       }},
+      {"a link another user made to a device",
+       [](File_Replacement_Test& t, const fs::path& out) {
+         if (!oft::Make_Memory_Device(t.elsewhere / "null", 3)) return false;
+         fs::create_symlink(t.elsewhere / "null", out);
+         return oft::Give_Away(out);
+       },
+       false, "(a link of another user, to ",
+       [](File_Replacement_Test& t, const fs::path& out, const std::string&) {
+         EXPECT_TRUE(fs::is_symlink(out));
+         EXPECT_TRUE(fs::is_character_file(t.elsewhere / "null"));
+       }},
+      {"a folder that may not be written",
+       [](File_Replacement_Test& t, const fs::path& out) {
+         Put(out, "old\n");
+         t.unwritable = std::make_unique<oft::Unwritable_Folder>(t.work);
+         return t.unwritable->Made();
+       },
+       false, "",
+       [](File_Replacement_Test& t, const fs::path& out, const std::string&) {
+         t.unwritable.reset();
+         EXPECT_EQ(Slurp(out), "old\n");
+       }},
+      {"a full disk (a device that takes nothing, at the name)",
+       [](File_Replacement_Test&, const fs::path& out) { return oft::Make_Memory_Device(out, 7); }, false, "",
+       [](File_Replacement_Test&, const fs::path& out, const std::string&) { EXPECT_TRUE(fs::is_character_file(out)); }},
+      {"a full file system",
+       [](File_Replacement_Test& t, const fs::path& out) {
+         t.small = std::make_unique<oft::Small_File_System>(t.work);
+         if (!t.small->Mounted()) return false;
+         Put(out, "old\n");
+         t.small->Fill();
+         return true;
+       },
+       false, "",
+       [](File_Replacement_Test& t, const fs::path& out, const std::string&) {
+         EXPECT_EQ(Slurp(out), "old\n");
+         fs::remove(t.work / "filler");
+       }},
+  };
+}
+
+TEST_F(File_Replacement_Test, EveryWayOfWritingAFileWholeGivesTheSameAnswer) {
+  const std::string text = std::string(100000, 'n') + "\n";  // more than a full 64 KiB file system takes
+  for (const Rule_Case_Type& c : Rule_Cases()) {
+    for (const Writer_Type& w : Whole_Writers()) {
+      SCOPED_TRACE(std::string(c.What) + ", " + w.What);
+      Reset_Folders();
+      const fs::path out = work / "result.out";
+      if (!c.Lay_Out(*this, out)) {
+        small.reset();
+        continue;
+      }
+      const std::set<std::string> here = Names_In(work), there = Names_In(elsewhere);
+      std::string error;
+      EXPECT_EQ(w.Write(out.string(), text, error), c.Succeeds) << error;
+      if (!c.Succeeds) {
+        EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+        EXPECT_NE(error.find(out.string()), std::string::npos) << "names the file: " << error;
+      }
+      std::set<std::string> now_here = Names_In(work);
+      now_here.insert("result.out");
+      std::set<std::string> expected_here = here;
+      expected_here.insert("result.out");
+      EXPECT_EQ(now_here, expected_here) << "no temporary file is left";
+      EXPECT_EQ(Names_In(elsewhere), there);
+      c.Check(*this, out, text);
+      unwritable.reset();
+      small.reset();
+    }
+  }
+}
+
+TEST_F(File_Replacement_Test, AppendingFollowsTheSameRule) {
+  struct Append_Case {
+    const char* What;
+    std::function<bool(const fs::path& out)> Lay_Out;
+    bool Succeeds;
+    const char* Message;
+    std::function<void(const fs::path& out)> Check;
+  };
+  const Append_Case cases[] = {
+      {"nothing yet", [](const fs::path&) { return true; }, true, "",
+       [](const fs::path& out) { EXPECT_EQ(Slurp(out), "more\n"); }},
+      {"a file of the user",
+       [](const fs::path& out) {
+         Put(out, "old\n");
+         return true;
+       },
+       true, "", [](const fs::path& out) { EXPECT_EQ(Slurp(out), "old\nmore\n"); }},
+      {"a file with another name",
+       [&](const fs::path& out) {
+         Put(out, "old\n");
+         fs::create_hard_link(out, elsewhere / "other_name");
+         return true;
+       },
+       false, "(a file with other names",
+       [&](const fs::path& out) {
+         EXPECT_EQ(Slurp(out), "old\n");
+         EXPECT_EQ(Slurp(elsewhere / "other_name"), "old\n");
+       }},
+      {"a link the user made to the user's own file",
+       [&](const fs::path& out) {
+         Put(elsewhere / "own", "old\n");
+         fs::create_symlink(elsewhere / "own", out);
+         return true;
+       },
+       true, "", [&](const fs::path&) { EXPECT_EQ(Slurp(elsewhere / "own"), "old\nmore\n"); }},
+      {"a link another user made",
+       [&](const fs::path& out) {
+         Put(elsewhere / "roots", "root's\n");
+         fs::create_symlink(elsewhere / "roots", out);
+         return ::geteuid() == 0 && oft::Give_Away(out);
+       },
+       false, "(a link of another user, to ", [&](const fs::path&) { EXPECT_EQ(Slurp(elsewhere / "roots"), "root's\n"); }},
+      {"a link that leads nowhere",
+       [&](const fs::path& out) {
+         fs::create_symlink(elsewhere / "missing", out);
+         return true;
+       },
+       true, "",
+       [&](const fs::path& out) {
+         EXPECT_FALSE(fs::is_symlink(out));
+         EXPECT_EQ(Slurp(out), "more\n");
+         EXPECT_FALSE(fs::exists(elsewhere / "missing"));
+       }},
+  };
+  for (const Append_Case& c : cases) {
+    for (bool by_unit : {true, false}) {
+      SCOPED_TRACE(std::string(c.What) + (by_unit ? ", a unit" : ", a stream"));
+      Reset_Folders();
+      const fs::path out = work / "run.log";
+      if (!c.Lay_Out(out)) continue;
+      bool ok = false;
+      std::string error;
+      if (by_unit) {
+        ok = Open_Unit(42, out.string(), Unit_Status::Unknown, Unit_Action::Write, Unit_Position::Append) == Iostat_OK &&
+             Write_Record(42, "more") == Iostat_OK && Close_Unit(42) == Iostat_OK;
+        error = Fortran_Io_Message();
+      } else {
+        Rewritten_File f(out.string(), true);
+        f.Stream() << "more\n";
+        ok = f.Close();
+        error = f.Error();
+      }
+      EXPECT_EQ(ok, c.Succeeds) << error;
+      if (!c.Succeeds) {
+        EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+        EXPECT_NE(error.find(out.string()), std::string::npos) << error;
+      }
+      c.Check(out);
+    }
   }
 }
 
