@@ -12,7 +12,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,6 +35,7 @@ struct Program_Type {
   std::string Arguments;
   std::string Input;  // the standard input, a file of the example, or ""
   std::vector<std::string> Outputs;
+  std::vector<std::string> Appended = {};  // the outputs among them that grow from run to run
 };
 
 const std::vector<Program_Type>& Programs() {
@@ -41,7 +44,7 @@ const std::vector<Program_Type>& Programs() {
       {"fourier", FOURIER_EXE, "fourier", "pyrite", "", {"pyrite.fout", "pyrite.bin", "pyrite.pks", "pyrite.pgrid"}},
       {"sorbanel", SORBANEL_EXE, "sorbanel", "nickel calcp", "", {"nickel_pdf.out", "nickel.prf"}},
       {"tavrin", TAVRIN_EXE, "tavrin", "sns", "", {"sns.out", "sns_sol.qkd"}},
-      {"denvaro", DENVARO_EXE, "denvaro", "", "p21c.script", {"Denvaro.log", "p21c_unique.hkl"}},
+      {"denvaro", DENVARO_EXE, "denvaro", "", "p21c.script", {"Denvaro.log", "p21c_unique.hkl"}, {"Denvaro.log"}},
       {"obtaris", OBTARIS_EXE, "obtaris", "-fil run_belsk", "", {"obtaris.log", "belsk.buf", "belsk_001001.xys"}},
       {"stravel", STRAVEL_EXE, "stravel", "fcc_ideal.svl", "", {"fcc_ideal.out", "fcc_ideal.dat"}},
       {"tessivar", TESSIVAR_EXE, "tessivar", "pnma_4c_x", "", {"pnma_4c_x.ks", "pnma_4c_x.qnr"}},
@@ -55,11 +58,23 @@ const std::vector<Program_Type>& Programs() {
   return programs;
 }
 
-const std::string Earlier = "earlier text\n";
-
-/// The folders of one run: the program's ("work") and, apart, where links lead ("there").
+/// The folders of one run: the program's ("work") and, apart, where links lead ("there"),
+/// and the text each output held before the run (the example's own file, as the control
+/// file that ks2k reads and rewrites, or a text of the test).
 struct Folders_Type {
   fs::path work, there;
+  std::map<std::string, std::string> earlier;
+  std::set<std::string> appended;
+  const std::string& Earlier(const std::string& n) { return earlier[n]; }
+  /// What an output must hold after a run that did not write it: its text as it was, or,
+  /// for a file appended to, that text at its start.
+  void Expect_Kept(const fs::path& p, const std::string& n) {
+    const std::string now = oft::File_Text(p);
+    if (appended.count(n))
+      EXPECT_EQ(now.substr(0, Earlier(n).size()), Earlier(n)) << n;
+    else
+      EXPECT_EQ(now, Earlier(n)) << n;
+  }
   std::unique_ptr<oft::Small_File_System> small;
   std::unique_ptr<oft::Unwritable_Folder> unwritable;
 };
@@ -81,42 +96,46 @@ std::vector<Rule_Case_Type> Cases() {
   return {
       {"a link the user made to the user's own file",
        [](Folders_Type& f, const std::string& n) {
-         std::ofstream(f.there / n) << Earlier;
+         std::ofstream(f.there / n) << f.Earlier(n);
          fs::create_symlink(f.there / n, f.work / n);
          return true;
        },
        Nothing, true,
        [](Folders_Type& f, const std::string& n) {
          EXPECT_TRUE(fs::is_symlink(f.work / n)) << n;
-         EXPECT_NE(oft::File_Text(f.there / n), Earlier) << n << ": written through the link";
+         EXPECT_NE(oft::File_Text(f.there / n), f.Earlier(n)) << n << ": written through the link";
        }},
       {"a file with another name",
        [](Folders_Type& f, const std::string& n) {
-         std::ofstream(f.work / n) << Earlier;
+         std::ofstream(f.work / n) << f.Earlier(n);
          fs::create_hard_link(f.work / n, f.there / n);
          return true;
        },
        Nothing, true,
        [](Folders_Type& f, const std::string& n) {
-         EXPECT_NE(oft::File_Text(f.work / n), Earlier) << n;
-         EXPECT_EQ(oft::File_Text(f.there / n), Earlier) << n << ": the other name keeps the old text";
+         // A file appended to is refused: appending would change its other name too.
+         if (f.appended.count(n))
+           EXPECT_EQ(oft::File_Text(f.work / n), f.Earlier(n)) << n;
+         else
+           EXPECT_NE(oft::File_Text(f.work / n), f.Earlier(n)) << n;
+         EXPECT_EQ(oft::File_Text(f.there / n), f.Earlier(n)) << n << ": the other name keeps the old text";
        }},
       {"a link another user made to a file of root (run as root)",
        [root](Folders_Type& f, const std::string& n) {
-         std::ofstream(f.there / n) << Earlier;
+         std::ofstream(f.there / n) << f.Earlier(n);
          fs::create_symlink(f.there / n, f.work / n);
          return root && oft::Give_Away(f.work / n);
        },
        Nothing, false,
-       [](Folders_Type& f, const std::string& n) { EXPECT_EQ(oft::File_Text(f.there / n), Earlier) << n; }},
+       [](Folders_Type& f, const std::string& n) { EXPECT_EQ(oft::File_Text(f.there / n), f.Earlier(n)) << n; }},
       {"a link to another user's file",
        [root](Folders_Type& f, const std::string& n) {
-         std::ofstream(f.there / n) << Earlier;
+         std::ofstream(f.there / n) << f.Earlier(n);
          fs::create_symlink(f.there / n, f.work / n);
          return root && oft::Give_Away(f.there / n);
        },
        Nothing, false,
-       [](Folders_Type& f, const std::string& n) { EXPECT_EQ(oft::File_Text(f.there / n), Earlier) << n; }},
+       [](Folders_Type& f, const std::string& n) { EXPECT_EQ(oft::File_Text(f.there / n), f.Earlier(n)) << n; }},
       {"a link another user made to a private device",
        [](Folders_Type& f, const std::string& n) {
          if (!oft::Make_Memory_Device(f.there / n, 3)) return false;
@@ -130,24 +149,24 @@ std::vector<Rule_Case_Type> Cases() {
        }},
       {"a folder on which writes fail",
        [](Folders_Type& f, const std::string& n) {
-         std::ofstream(f.work / n) << Earlier;
+         std::ofstream(f.work / n) << f.Earlier(n);
          return true;
        },
        [](Folders_Type& f) {
          f.unwritable = std::make_unique<oft::Unwritable_Folder>(f.work);
          return f.unwritable->Made();
        },
-       false, [](Folders_Type& f, const std::string& n) { EXPECT_EQ(oft::File_Text(f.work / n), Earlier) << n; }},
+       false, [](Folders_Type& f, const std::string& n) { f.Expect_Kept(f.work / n, n); }},
       {"a full disk",
        [](Folders_Type& f, const std::string& n) {
-         std::ofstream(f.work / n) << Earlier;
+         std::ofstream(f.work / n) << f.Earlier(n);
          return f.small && f.small->Mounted();
        },
        [](Folders_Type& f) {
          f.small->Fill();
          return true;
        },
-       false, [](Folders_Type& f, const std::string& n) { EXPECT_EQ(oft::File_Text(f.work / n), Earlier) << n; }},
+       false, [](Folders_Type& f, const std::string& n) { f.Expect_Kept(f.work / n, n); }},
       {"a device that takes nothing, at the name",
        [](Folders_Type& f, const std::string& n) { return oft::Make_Memory_Device(f.work / n, 7); }, Nothing, false,
        [](Folders_Type& f, const std::string& n) { EXPECT_TRUE(fs::is_character_file(f.work / n)) << n; }},
@@ -157,6 +176,7 @@ std::vector<Rule_Case_Type> Cases() {
 class Output_Rule : public testing::Test {
  protected:
   fs::path root_ = fs::temp_directory_path() / ("ks_output_rule_" + std::to_string(::getpid()));
+  void SetUp() override { ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1); }
   void TearDown() override { fs::remove_all(root_); }
 };
 
@@ -176,18 +196,22 @@ TEST_F(Output_Rule, EveryProgramGivesTheSameAnswerForEachKindOfOutputName) {
       std::error_code ec;
       fs::copy(example, f.work, fs::copy_options::recursive, ec);
       bool planted = !ec;
+      f.appended.insert(p.Appended.begin(), p.Appended.end());
       for (const std::string& n : p.Outputs) {
+        f.earlier[n] = fs::exists(f.work / n) ? oft::File_Text(f.work / n) : "earlier text of " + n + "\n";
         fs::remove(f.work / n);
         planted = planted && c.Plant(f, n);
       }
       if (!planted || !c.Before_Run(f)) continue;
       const std::set<std::string> here = oft::Names_In(f.work), elsewhere = oft::Names_In(f.there);
       const fs::path screen = root_ / "screen.txt";
-      const int status = oft::Run_In(f.work, "KESTRANE='" + std::string(ORVL_SOURCE_DIR) + "' " + p.Exe, p.Arguments,
-                                     screen, p.Input.empty() ? "/dev/null" : p.Input);
+      const int status = oft::Run_In(f.work, p.Exe, p.Arguments, screen, p.Input.empty() ? "/dev/null" : p.Input);
+      ASSERT_NE(status, 127) << "the program did not start";
       ++runs;
       f.unwritable.reset();
-      if (c.Written)
+      // A log refused because it has another name fails the run as every refusal does.
+      const bool written = c.Written && !(std::string(c.What) == "a file with another name" && !p.Appended.empty());
+      if (written)
         EXPECT_EQ(status, 0) << oft::File_Text(screen);
       else
         EXPECT_NE(status, 0) << "a refused or failed write is never a success\n" << oft::File_Text(screen);
