@@ -211,25 +211,6 @@ bool Open_Temporary(File_Replacement_Type& r, const Plan_Type& plan, std::string
   return true;
 }
 
-}  // namespace
-
-bool Begin_File_Replacement(const std::string& path, File_Replacement_Type& r, std::string& error) {
-  Abandon_File_Replacement(r);
-  r = File_Replacement_Type{};
-  r.Path = path;
-  Last_Open_Failure = 0;
-  Plan_Type plan;
-  bool begun = Plan_Replacement(path, plan, error);
-  if (begun) {
-    r.Target = plan.Target;
-    begun = plan.In_Place ? Open_In_Place(r, error) : Open_Temporary(r, plan, error);
-  }
-  if (!begun) r.Failure = Last_Open_Failure;
-  return begun;
-}
-
-namespace {
-
 /// A regular file appended to in place: created when there is none, and only ever the file
 /// that was planned, with no other name.
 bool Open_For_Append(File_Replacement_Type& r, const Plan_Type& plan, std::string& error) {
@@ -260,25 +241,35 @@ bool Open_For_Append(File_Replacement_Type& r, const Plan_Type& plan, std::strin
   return true;
 }
 
-}  // namespace
-
-bool Begin_File_Append(const std::string& path, File_Replacement_Type& r, std::string& error) {
+/// Plans `path` and opens what its text goes to: in place for a special file, a temporary
+/// for a file written whole, the file itself for one appended to.
+bool Begin_Writing(const std::string& path, bool append, File_Replacement_Type& r, std::string& error) {
   Abandon_File_Replacement(r);
   r = File_Replacement_Type{};
   r.Path = path;
-  r.Sync = false;
+  r.Sync = !append;
   Last_Open_Failure = 0;
   Plan_Type plan;
   bool begun = Plan_Replacement(path, plan, error);
   if (begun) {
     r.Target = plan.Target;
     // A dangling link holds nothing to append to: a new file takes its place when finished.
-    begun = plan.In_Place        ? Open_In_Place(r, error)
-            : plan.Dangling_Link ? Open_Temporary(r, plan, error)
-                                 : Open_For_Append(r, plan, error);
+    begun = plan.In_Place                   ? Open_In_Place(r, error)
+            : !append || plan.Dangling_Link ? Open_Temporary(r, plan, error)
+                                            : Open_For_Append(r, plan, error);
   }
   if (!begun) r.Failure = Last_Open_Failure;
   return begun;
+}
+
+}  // namespace
+
+bool Begin_File_Replacement(const std::string& path, File_Replacement_Type& r, std::string& error) {
+  return Begin_Writing(path, false, r, error);
+}
+
+bool Begin_File_Append(const std::string& path, File_Replacement_Type& r, std::string& error) {
+  return Begin_Writing(path, true, r, error);
 }
 
 bool Write_Replacement(File_Replacement_Type& r, std::string_view text, std::string& error) {
@@ -314,6 +305,24 @@ bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   }
   if (failure == 0) return true;
   error = Writing_Error(r.Path, failure);
+  return false;
+}
+
+bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error) {
+  if (r.Descriptor < 0) {
+    error = Writing_Error(r.Path, EBADF);
+    return false;
+  }
+  if (r.Temporary.empty()) return true;
+  int failure = 0;
+  if (r.Sync && ::fsync(r.Descriptor) != 0) failure = errno;
+  if (failure == 0 && ::rename(r.Temporary.c_str(), r.Target.c_str()) != 0) failure = errno;
+  if (failure == 0) {
+    r.Temporary.clear();
+    return true;
+  }
+  error = Writing_Error(r.Path, failure);
+  Abandon_File_Replacement(r);
   return false;
 }
 

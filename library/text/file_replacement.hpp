@@ -16,7 +16,9 @@
 //     never created, truncated or renamed over;
 //   - a folder, or a folder that may not be written, or a full disk: the write fails with a
 //     message naming the file, and the file that was there stays as it was.
-// Every failed write, flush, sync, close and rename is reported. A replaced file keeps its
+// A file written through a unit opened by Open_Unit is put in place at its first flush
+// (Flush_Unit), so that what a run flushed can be read at its name, and grows there until
+// it is closed. Every failed write, flush, sync, close and rename is reported. A replaced file keeps its
 // permissions, and its owner and group where the process may set them. No temporary file is
 // ever made outside the folder of the path, or of its target.
 //
@@ -71,6 +73,12 @@ bool Write_Replacement(File_Replacement_Type& r, std::string_view text, std::str
 /// temporary removed, when that fails: the target is then as it was before (a device may
 /// have taken part of the text).
 bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error);
+
+/// Puts what was written so far in place of the target now, as Finish_File_Replacement
+/// would; the descriptor stays open and what is written after goes to the file in place
+/// (finishing then only closes it). Does nothing when the target is written in place
+/// already. False, with `error` naming the file and the replacement abandoned, on failure.
+bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error);
 
 /// Closes and removes the temporary file; the target stays as it was. Does nothing when no
 /// replacement is in progress.

@@ -59,6 +59,7 @@ struct Unit_State {
   bool kept_at_end = false;      // opened by Open_Unit: finished also when the unit table ends
   bool copy_on_write = false;    // an existing file opened to read and write: read in place, and
                                  // replaced through a copy from its first write on
+  bool published = false;        // put in place by a flush: it grows in place from there on
   File_Replacement_Type replacement;
 };
 
@@ -180,6 +181,9 @@ int Close_Replacing_Unit(std::map<int, Unit_State>& units, std::map<int, Unit_St
   bool failed = s.write_failed;
   if (failed || abandon) {
     Abandon_File_Replacement(s.replacement);
+    // A file already put in place by a flush is the one this unit made: closed with
+    // "delete" it goes, as a file deleted at its close does.
+    if (abandon && s.published) ::unlink(s.replacement.Target.c_str());
     error = "Error writing file: " + s.path + " (" + std::error_code(s.write_errno, std::generic_category()).message() + ")";
   } else {
     failed = !Finish_File_Replacement(s.replacement, error);
@@ -564,6 +568,18 @@ int Flush_Unit(int unit) {
   // A full disk shows only here for what was still buffered: report it like a failed write,
   // and so every later flush of a connection on which a write failed.
   if (!Flushed(*s)) return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+  // A file opened by Open_Unit is put in place at its first flush, so that what was flushed
+  // can be read at its name (a listing followed while it grows); until then, and for a
+  // replacing unit until its close, the earlier file stays.
+  if (s->replacing && s->kept_at_end && !s->published && !s->replacement.Temporary.empty()) {
+    std::string error;
+    if (!Publish_File_Replacement(s->replacement, error)) {
+      if (!s->write_failed) s->write_errno = errno;
+      s->write_failed = true;
+      return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+    }
+    s->published = true;
+  }
   return Iostat_OK;
 }
 
