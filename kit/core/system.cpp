@@ -2,21 +2,19 @@
 // Starting and closing the kit, its error state, and the operating-system services.
 #include "kit/system.hpp"
 
-#include <fstream>
-#include <sstream>
-
-#include "library/text/rewritten_file.hpp"
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "kit/core/kit_state.hpp"
+#include "library/text/rewritten_file.hpp"
 
 namespace fs = std::filesystem;
 

@@ -14,8 +14,8 @@
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
-#include "library/text/rewritten_file.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "refinement/window_messages/window_messages.hpp"
 
@@ -49,9 +49,8 @@ void Set_Atom_Rows(int32_t n) {
 }
 
 bool Write_Lines(const std::string& path, const std::vector<std::string>& lines) {
-  orvl::Rewritten_File out(path);
-  for (const std::string& l : lines) out.Stream() << l << '\n';
-  return out.Close();
+  std::string error;
+  return orvl::Replace_File(path, lines, error);
 }
 
 /// The program `name`: beside this program's executable when it is there, else on the path.

@@ -1,7 +1,6 @@
 // map_view.cpp
 // The map view window: entry, event loop, commands, exports and exit.
 #include "programs/mirandel/map_view.hpp"
-#include "library/text/rewritten_file.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "programs/mirandel/isosurface.hpp"
 #include "programs/mirandel/levels.hpp"
 #include "programs/mirandel/map_data.hpp"

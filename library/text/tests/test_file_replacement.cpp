@@ -21,6 +21,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "library/text/tests/output_fault_support.hpp"
+#include "library/text/tests/output_rule_cases.hpp"
 
 namespace orvl {
 namespace {
@@ -42,33 +43,23 @@ std::set<std::string> Names_In(const fs::path& dir) {
 
 /// A scratch folder with the file to write ("work") and, apart, the places links lead to
 /// ("elsewhere").
-class File_Replacement_Test : public ::testing::Test {
+class File_Replacement_Test : public ::testing::Test, public output_fault_test::Rule_Folders_Type {
  public:
-  fs::path work, elsewhere;
   void SetUp() override {
-    const fs::path root = fs::temp_directory_path() / ("orvl_replace_" + std::to_string(::getpid()) + "_" +
-                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = fs::temp_directory_path() / ("orvl_replace_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
-    work = root / "work";
-    elsewhere = root / "elsewhere";
-    fs::create_directories(work);
-    fs::create_directories(elsewhere);
+    Reset_Folders();
   }
   void TearDown() override {
     Close_All_Units();
     unwritable.reset();
     small.reset();
-    fs::remove_all(work.parent_path());
+    fs::remove_all(root);
   }
   /// Both folders empty again.
-  void Reset_Folders() {
-    fs::remove_all(work);
-    fs::remove_all(elsewhere);
-    fs::create_directories(work);
-    fs::create_directories(elsewhere);
-  }
-  std::unique_ptr<output_fault_test::Unwritable_Folder> unwritable;
-  std::unique_ptr<output_fault_test::Small_File_System> small;
+  void Reset_Folders() { Rule_Folders_Type::Reset_Folders(root); }
+  fs::path root;
   /// A character device made here: 1,7 takes nothing ("full"), 1,3 takes everything ("null").
   /// False where the process may not make or open one.
   bool Make_Device(const fs::path& p, unsigned minor) {
@@ -196,20 +187,8 @@ TEST_F(File_Replacement_Test, EachKindOfPathIsReplacedWrittenInPlaceOrRefused) {
     if (!c.Lay_Out(*this, out)) continue;
     const std::set<std::string> here = Names_In(work), there = Names_In(elsewhere);
     std::string error;
-    EXPECT_EQ(Replace_File(out.string(), text, error), c.Succeeds) << error;
-    if (c.Succeeds) {
-      EXPECT_EQ(error, "");
-    } else {
-      EXPECT_NE(error.find(c.Message), std::string::npos) << error;
-      EXPECT_NE(error.find(out.string()), std::string::npos) << "names the file: " << error;
-    }
-    // No temporary file is left, nor made anywhere else.
-    std::set<std::string> now_here = Names_In(work);
-    now_here.insert("nacl.pcr");
-    std::set<std::string> expected_here = here;
-    expected_here.insert("nacl.pcr");
-    EXPECT_EQ(now_here, expected_here);
-    EXPECT_EQ(Names_In(elsewhere), there);
+    const bool written = Replace_File(out.string(), text, error);
+    Expect_Outcome(out, written, error, c.Succeeds, c.Message, here, there);
     c.Check(*this, out);
   }
 }
@@ -312,6 +291,31 @@ TEST_F(File_Replacement_Test, AReplacingUnitOnAFullDeviceFailsItsCloseNamingTheF
   }
 }
 
+TEST_F(File_Replacement_Test, AUnitsFileIsInPlaceFromItsFirstFlushAndGrowsThere) {
+  const fs::path out = work / "run.out";
+  Put(out, "earlier run\n");
+  fs::create_hard_link(out, elsewhere / "other_name");
+  ASSERT_EQ(Open_Unit(22, out.string(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  Write_Record(22, "cycle 1");
+  EXPECT_EQ(Slurp(out), "earlier run\n") << "nothing changes before the first flush";
+  ASSERT_EQ(Flush_Unit(22), Iostat_OK);
+  EXPECT_EQ(Slurp(out), "cycle 1\n") << "what was flushed is read at the name";
+  Write_Record(22, "cycle 2");
+  ASSERT_EQ(Flush_Unit(22), Iostat_OK);
+  EXPECT_EQ(Slurp(out), "cycle 1\ncycle 2\n");
+  Write_Record(22, "end");
+  ASSERT_EQ(Close_Unit(22), Iostat_OK);
+  EXPECT_EQ(Slurp(out), "cycle 1\ncycle 2\nend\n");
+  EXPECT_EQ(Slurp(elsewhere / "other_name"), "earlier run\n") << "the other name keeps the old text";
+  EXPECT_EQ(Names_In(work), std::set<std::string>{"run.out"}) << "no temporary file is left";
+  // Closed with deletion after a flush: the file the unit put in place goes.
+  ASSERT_EQ(Open_Unit(22, out.string(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  Write_Record(22, "given up");
+  ASSERT_EQ(Flush_Unit(22), Iostat_OK);
+  EXPECT_EQ(Close_Unit(22, true), Iostat_OK);
+  EXPECT_TRUE(Names_In(work).empty());
+}
+
 
 // ---------------------------------------------------------------------------------------
 // One rule for every writer: the same table of paths through each way the suite writes a
@@ -384,104 +388,9 @@ const std::vector<Writer_Type>& Whole_Writers() {
   return writers;
 }
 
-/// A path laid out for a case, and what must hold after the write.
-struct Rule_Case_Type {
-  const char* What;
-  std::function<bool(File_Replacement_Test&, const fs::path& out)> Lay_Out;  // false: not here
-  bool Succeeds;
-  const char* Message;  // part of the failure message, besides the name of the file
-  std::function<void(File_Replacement_Test&, const fs::path& out, const std::string& text)> Check;
-};
-
-std::vector<Rule_Case_Type> Rule_Cases() {
-  return {
-      {"a file with another name",
-       [](File_Replacement_Test& t, const fs::path& out) {
-         Put(out, "old\n");
-         fs::create_hard_link(out, t.elsewhere / "other_name");
-         return true;
-       },
-       true, "",
-       [](File_Replacement_Test& t, const fs::path& out, const std::string& text) {
-         EXPECT_TRUE(Slurp(out) == text) << "the name holds the new text";
-         EXPECT_EQ(Slurp(t.elsewhere / "other_name"), "old\n") << "the other name keeps the old text";
-       }},
-      {"a link the user made to the user's own file",
-       [](File_Replacement_Test& t, const fs::path& out) {
-         Put(t.elsewhere / "own", "old\n");
-         fs::create_symlink(t.elsewhere / "own", out);
-         return true;
-       },
-       true, "",
-       [](File_Replacement_Test& t, const fs::path& out, const std::string& text) {
-         EXPECT_TRUE(fs::is_symlink(out));
-         EXPECT_TRUE(Slurp(t.elsewhere / "own") == text) << "the file the link leads to holds the new text";
-       }},
-      {"a link another user made to a file of the user (root's, run as root)",
-       [](File_Replacement_Test& t, const fs::path& out) {
-         Put(t.elsewhere / "roots", "root's\n");
-         fs::create_symlink(t.elsewhere / "roots", out);
-         return ::geteuid() == 0 && oft::Give_Away(out);
-       },
-       false, "(a link of another user, to ",
-       [](File_Replacement_Test& t, const fs::path& out, const std::string&) {
-         EXPECT_TRUE(fs::is_symlink(out));
-         EXPECT_EQ(Slurp(t.elsewhere / "roots"), "root's\n");
-       }},
-      {"a link to another user's file",
-       [](File_Replacement_Test& t, const fs::path& out) {
-         Put(t.elsewhere / "theirs", "theirs\n");
-         fs::create_symlink(t.elsewhere / "theirs", out);
-         return ::geteuid() == 0 && oft::Give_Away(t.elsewhere / "theirs");
-       },
-       false, "which belongs to another user",
-       [](File_Replacement_Test& t, const fs::path&, const std::string&) {
-         EXPECT_EQ(Slurp(t.elsewhere / "theirs"), "theirs\n");
-       }},
-      {"a link another user made to a device",
-       [](File_Replacement_Test& t, const fs::path& out) {
-         if (!oft::Make_Memory_Device(t.elsewhere / "null", 3)) return false;
-         fs::create_symlink(t.elsewhere / "null", out);
-         return oft::Give_Away(out);
-       },
-       false, "(a link of another user, to ",
-       [](File_Replacement_Test& t, const fs::path& out, const std::string&) {
-         EXPECT_TRUE(fs::is_symlink(out));
-         EXPECT_TRUE(fs::is_character_file(t.elsewhere / "null"));
-       }},
-      {"a folder that may not be written",
-       [](File_Replacement_Test& t, const fs::path& out) {
-         Put(out, "old\n");
-         t.unwritable = std::make_unique<oft::Unwritable_Folder>(t.work);
-         return t.unwritable->Made();
-       },
-       false, "",
-       [](File_Replacement_Test& t, const fs::path& out, const std::string&) {
-         t.unwritable.reset();
-         EXPECT_EQ(Slurp(out), "old\n");
-       }},
-      {"a full disk (a device that takes nothing, at the name)",
-       [](File_Replacement_Test&, const fs::path& out) { return oft::Make_Memory_Device(out, 7); }, false, "",
-       [](File_Replacement_Test&, const fs::path& out, const std::string&) { EXPECT_TRUE(fs::is_character_file(out)); }},
-      {"a full file system",
-       [](File_Replacement_Test& t, const fs::path& out) {
-         t.small = std::make_unique<oft::Small_File_System>(t.work);
-         if (!t.small->Mounted()) return false;
-         Put(out, "old\n");
-         t.small->Fill();
-         return true;
-       },
-       false, "",
-       [](File_Replacement_Test& t, const fs::path& out, const std::string&) {
-         EXPECT_EQ(Slurp(out), "old\n");
-         fs::remove(t.work / "filler");
-       }},
-  };
-}
-
 TEST_F(File_Replacement_Test, EveryWayOfWritingAFileWholeGivesTheSameAnswer) {
   const std::string text = std::string(100000, 'n') + "\n";  // more than a full 64 KiB file system takes
-  for (const Rule_Case_Type& c : Rule_Cases()) {
+  for (const oft::Rule_Case_Type& c : oft::Rule_Cases()) {
     for (const Writer_Type& w : Whole_Writers()) {
       SCOPED_TRACE(std::string(c.What) + ", " + w.What);
       Reset_Folders();
@@ -492,17 +401,8 @@ TEST_F(File_Replacement_Test, EveryWayOfWritingAFileWholeGivesTheSameAnswer) {
       }
       const std::set<std::string> here = Names_In(work), there = Names_In(elsewhere);
       std::string error;
-      EXPECT_EQ(w.Write(out.string(), text, error), c.Succeeds) << error;
-      if (!c.Succeeds) {
-        EXPECT_NE(error.find(c.Message), std::string::npos) << error;
-        EXPECT_NE(error.find(out.string()), std::string::npos) << "names the file: " << error;
-      }
-      std::set<std::string> now_here = Names_In(work);
-      now_here.insert("result.out");
-      std::set<std::string> expected_here = here;
-      expected_here.insert("result.out");
-      EXPECT_EQ(now_here, expected_here) << "no temporary file is left";
-      EXPECT_EQ(Names_In(elsewhere), there);
+      const bool written = w.Write(out.string(), text, error);
+      Expect_Outcome(out, written, error, c.Succeeds, c.Message, here, there);
       c.Check(*this, out, text);
       unwritable.reset();
       small.reset();

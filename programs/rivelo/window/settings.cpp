@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "kit/system.hpp"
-#include "programs/rivelo/window/rivelo_window.hpp"
 #include "library/text/rewritten_file.hpp"
+#include "programs/rivelo/window/rivelo_window.hpp"
 
 namespace rivelo {
 namespace {

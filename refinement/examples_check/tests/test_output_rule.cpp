@@ -211,18 +211,24 @@ TEST_F(Output_Rule, EveryProgramGivesTheSameAnswerForEachKindOfOutputName) {
       f.unwritable.reset();
       // A log refused because it has another name fails the run as every refusal does.
       const bool written = c.Written && !(std::string(c.What) == "a file with another name" && !p.Appended.empty());
-      if (written)
+      if (written) {
         EXPECT_EQ(status, 0) << oft::File_Text(screen);
-      else
+      } else {
         EXPECT_NE(status, 0) << "a refused or failed write is never a success\n" << oft::File_Text(screen);
+      }
       for (const std::string& n : p.Outputs) c.Check(f, n);
       // Nothing is made where the links lead, no temporary file is left beside an output,
       // and where nothing could be written nothing new is there.
       const std::set<std::string> now = oft::Names_In(f.work);
       EXPECT_EQ(oft::Names_In(f.there), elsewhere);
-      for (const std::string& n : now)
-        for (const std::string& o : p.Outputs) EXPECT_FALSE(n.size() == o.size() + 7 && n.rfind(o + ".", 0) == 0) << n;
-      if (f.small || std::string(c.What) == "a folder on which writes fail") EXPECT_EQ(now, here);
+      for (const std::string& n : now) {
+        for (const std::string& o : p.Outputs) {
+          EXPECT_FALSE(n.size() == o.size() + 7 && n.rfind(o + ".", 0) == 0) << n;
+        }
+      }
+      if (f.small || std::string(c.What) == "a folder on which writes fail") {
+        EXPECT_EQ(now, here);
+      }
       f.small.reset();
     }
   }

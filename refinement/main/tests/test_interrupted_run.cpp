@@ -38,16 +38,9 @@ struct Run_Result {
   std::string Screen;  ///< what the program wrote to its terminal, carriage returns removed
 };
 
-/// Runs ks2k on `job` in `dir` with a pseudo-terminal as its screen, as in a terminal (its
-/// messages then come line by line), and sends `signals` one after the other as soon as the
-/// line of the first cycle appears.
-Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const std::vector<int>& signals) {
-  Run_Result r;
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal";
-    return r;
-  }
+/// Starts ks2k on `job` in `dir` with the slave side of the pseudo-terminal `master` as its
+/// screen and nothing to read; the child closes `master` and `other` (when not -1).
+pid_t Start_Ks2k(const fs::path& dir, const std::string& job, int master, int other = -1) {
   const std::string slave = ::ptsname(master);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -58,9 +51,24 @@ Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const 
     ::dup2(s, 1);
     ::dup2(s, 2);
     ::close(master);
+    if (other >= 0) ::close(other);
     ::execl(KS2K_EXE, "ks2k", job.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  return pid;
+}
+
+/// Runs ks2k on `job` in `dir` with a pseudo-terminal as its screen, as in a terminal (its
+/// messages then come line by line), and sends `signals` one after the other as soon as the
+/// line of the first cycle appears.
+Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const std::vector<int>& signals) {
+  Run_Result r;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return r;
+  }
+  const pid_t pid = Start_Ks2k(dir, job, master);
   bool sent = false;
   std::string pending;
   for (;;) {
@@ -107,20 +115,7 @@ Run_Result Run_And_Interrupt_At_Output(const fs::path& dir, const std::string& j
     ADD_FAILURE() << "no pseudo-terminal or FIFO";
     return r;
   }
-  const std::string slave = ::ptsname(master);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int s = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
-    const int null = ::open("/dev/null", O_RDONLY);
-    if (s < 0 || null < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::dup2(null, 0);
-    ::dup2(s, 1);
-    ::dup2(s, 2);
-    ::close(master);
-    ::close(output);
-    ::execl(KS2K_EXE, "ks2k", job.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t pid = Start_Ks2k(dir, job, master, output);
   bool sent = false, screen_open = true, output_open = true;
   std::string pending;
   while (screen_open) {
