@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kit {
@@ -69,8 +70,13 @@ enum class List_Kind { Files, Folders };
 /// path whose last part may hold the wildcards * and ?; "data/*.pcr" lists in data/.
 std::vector<std::string> List_Names(const std::string& pattern, List_Kind kind = List_Kind::Files);
 
-/// Copies `from` over `to` (replacing it); false with the error state set on failure.
+/// Copies `from` over `to` (replacing it, as Write_File does); false with the error state
+/// set on failure.
 bool Copy_File(const std::string& from, const std::string& to);
+/// Writes `bytes` as the file `path` by the suite's one rule for its outputs (a new file put
+/// in place whole; see library/text/file_replacement.hpp); false, with the error state
+/// naming the file and `what` it is ("picture file"), on failure, the earlier file intact.
+bool Write_File(const std::string& path, std::string_view bytes, const std::string& what = "file");
 /// Deletes a file; false with the error state set when it is missing or cannot be deleted.
 bool Delete_File(const std::string& path);
 /// Size in bytes; -1 when the file does not exist.

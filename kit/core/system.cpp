@@ -2,16 +2,19 @@
 // Starting and closing the kit, its error state, and the operating-system services.
 #include "kit/system.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "kit/core/kit_state.hpp"
+#include "library/text/rewritten_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -236,9 +239,28 @@ bool Copy_File(const std::string& from, const std::string& to) {
     Set_Kit_Error("cannot copy " + from + ": no such file");
     return false;
   }
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) Set_Kit_Error("cannot copy " + from + " to " + to + ": " + ec.message());
-  return !ec;
+  std::ifstream in(from, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in.good() && !in.eof()) {
+    Set_Kit_Error("cannot copy " + from + ": it cannot be read");
+    return false;
+  }
+  orvl::Rewritten_File out(to);
+  out.Stream() << bytes.view();
+  if (!out.Close()) {
+    Set_Kit_Error("cannot copy " + from + " to " + to + ": " + out.Error());
+    return false;
+  }
+  return true;
+}
+
+bool Write_File(const std::string& path, std::string_view bytes, const std::string& what) {
+  orvl::Rewritten_File out(path);
+  out.Stream() << bytes;
+  if (out.Close()) return true;
+  Set_Kit_Error("cannot write the " + what + " " + path + ": " + out.Error());
+  return false;
 }
 
 bool Delete_File(const std::string& path) {

@@ -194,9 +194,7 @@ void Save_Command(Demo_State& s) {
     Log(s, "save cancelled");
     return;
   }
-  std::ofstream out(names.front());
-  out << Settings_Text(s);
-  if (!out.flush()) throw std::runtime_error("cannot write " + names.front());
+  if (!kit::Write_File(names.front(), Settings_Text(s))) throw std::runtime_error("cannot write " + names.front());
   kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Information, "Settings saved in " + names.front(),
                    "Information Message");
 }

@@ -72,14 +72,11 @@ bool Save_Image(const Image_Type& image, Export_Format format, const std::string
     case Export_Format::JPEG: return gfx::Write_Jpeg(path, raster, std::clamp(jpeg_quality, 1, 100), density);
     case Export_Format::PNG: {
       const std::vector<uint8_t> png = gfx::Png_Bytes(raster, density);
-      std::ofstream out(path, std::ios::binary);
-      out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-      out.close();
-      if (png.empty() || !out) {
+      if (png.empty()) {
         Set_Kit_Error("cannot write the picture file " + path);
         return false;
       }
-      return true;
+      return Write_File(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), "picture file");
     }
     case Export_Format::PostScript:
     case Export_Format::EPS:

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 #include <algorithm>
@@ -26,16 +27,7 @@ void Put32(std::string& out, uint32_t v) {
   Put16(out, v >> 16);
 }
 
-bool Write_Bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  f.close();
-  if (!f) {
-    Set_Kit_Error("cannot write the picture file " + path);
-    return false;
-  }
-  return true;
-}
+bool Write_Bytes(const std::string& path, const std::string& bytes) { return Write_File(path, bytes, "picture file"); }
 
 uint8_t Red(uint32_t p) { return static_cast<uint8_t>((p >> 16) & 0xFF); }
 uint8_t Green(uint32_t p) { return static_cast<uint8_t>((p >> 8) & 0xFF); }
@@ -54,11 +46,9 @@ void Jpeg_Fail(j_common_ptr info) {
 }  // namespace
 
 bool Write_Jpeg(const std::string& path, const Raster_Type& image, int32_t quality, int32_t density) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    Set_Kit_Error("cannot write the picture file " + path);
-    return false;
-  }
+  // The picture is made in memory and then written as every output is (Write_File).
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
   std::vector<JSAMPLE> row(static_cast<size_t>(image.Width) * 3);
   jpeg_compress_struct info;
   Jpeg_Error error;
@@ -66,12 +56,12 @@ bool Write_Jpeg(const std::string& path, const Raster_Type& image, int32_t quali
   error.Manager.error_exit = Jpeg_Fail;
   if (setjmp(error.Jump)) {
     jpeg_destroy_compress(&info);
-    std::fclose(file);
+    std::free(bytes);
     Set_Kit_Error("cannot write the picture file " + path + " as JPEG");
     return false;
   }
   jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, file);
+  jpeg_mem_dest(&info, &bytes, &size);
   info.image_width = static_cast<JDIMENSION>(image.Width);
   info.image_height = static_cast<JDIMENSION>(image.Height);
   info.input_components = 3;
@@ -97,11 +87,9 @@ bool Write_Jpeg(const std::string& path, const Raster_Type& image, int32_t quali
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
-  if (std::fclose(file) != 0) {
-    Set_Kit_Error("cannot write the picture file " + path);
-    return false;
-  }
-  return true;
+  const bool written = Write_Bytes(path, std::string(reinterpret_cast<const char*>(bytes), size));
+  std::free(bytes);
+  return written;
 }
 
 bool Write_Bmp(const std::string& path, const Raster_Type& image, int32_t density) {

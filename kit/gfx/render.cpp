@@ -119,13 +119,20 @@ bool Surface_Ok(cairo_surface_t* s, const std::string& path) {
   return false;
 }
 
-// Ends a file surface: its last page written, the file closed and checked.
-bool Finish_File(cairo_t* cr, cairo_surface_t* s, const std::string& path) {
+/// Where a file surface puts its bytes: in memory, written as every output is (Write_File)
+/// when the surface is finished.
+cairo_status_t Append_Bytes(void* to, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(to)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Ends a file surface: its last page made, the surface checked and its bytes written.
+bool Finish_File(cairo_t* cr, cairo_surface_t* s, const std::string& path, const std::string& bytes) {
   cairo_destroy(cr);
   cairo_surface_finish(s);
   const bool ok = Surface_Ok(s, path);
   cairo_surface_destroy(s);
-  return ok;
+  return ok && Write_File(path, bytes, "picture file");
 }
 
 }  // namespace
@@ -293,25 +300,27 @@ bool Write_Cairo_File(Export_Format format, const std::string& path, const Displ
     cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.Pixels.data()),
                                                              CAIRO_FORMAT_ARGB32, image.Width, image.Height,
                                                              image.Width * 4);
-    const cairo_status_t status = cairo_surface_write_to_png(s, path.c_str());
+    std::string png;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(s, Append_Bytes, &png);
     cairo_surface_destroy(s);
     if (status != CAIRO_STATUS_SUCCESS) {
       Set_Kit_Error("cannot write the picture file " + path + ": " + cairo_status_to_string(status));
       return false;
     }
-    return true;
+    return Write_File(path, png, "picture file");
   }
   double pw, ph;
   Page_Size(width, height, pw, ph);
   cairo_surface_t* s = nullptr;
+  std::string bytes;
   switch (format) {
     case Export_Format::PostScript:
     case Export_Format::EPS:
-      s = cairo_ps_surface_create(path.c_str(), pw, ph);
+      s = cairo_ps_surface_create_for_stream(Append_Bytes, &bytes, pw, ph);
       if (format == Export_Format::EPS) cairo_ps_surface_set_eps(s, 1);
       break;
-    case Export_Format::SVG: s = cairo_svg_surface_create(path.c_str(), pw, ph); break;
-    case Export_Format::PDF: s = cairo_pdf_surface_create(path.c_str(), pw, ph); break;
+    case Export_Format::SVG: s = cairo_svg_surface_create_for_stream(Append_Bytes, &bytes, pw, ph); break;
+    case Export_Format::PDF: s = cairo_pdf_surface_create_for_stream(Append_Bytes, &bytes, pw, ph); break;
     default: Set_Kit_Error("cairo writes no file of this format: " + path); return false;
   }
   if (!Surface_Ok(s, path)) {
@@ -324,12 +333,13 @@ bool Write_Cairo_File(Export_Format format, const std::string& path, const Displ
   cairo_paint(cr);
   Play(cr, items, play);
   cairo_show_page(cr);
-  return Finish_File(cr, s, path);
+  return Finish_File(cr, s, path, bytes);
 }
 
 bool Write_Pages(const std::string& path, const std::vector<Display_List>& pages, int32_t page_width,
                  int32_t page_height) {
-  cairo_surface_t* s = cairo_ps_surface_create(path.c_str(), page_width, page_height);
+  std::string bytes;
+  cairo_surface_t* s = cairo_ps_surface_create_for_stream(Append_Bytes, &bytes, page_width, page_height);
   if (!Surface_Ok(s, path)) {
     cairo_surface_destroy(s);
     return false;
@@ -339,7 +349,7 @@ bool Write_Pages(const std::string& path, const std::vector<Display_List>& pages
     Play(cr, page);
     cairo_show_page(cr);
   }
-  return Finish_File(cr, s, path);
+  return Finish_File(cr, s, path, bytes);
 }
 
 }  // namespace kit::gfx

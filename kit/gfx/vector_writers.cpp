@@ -16,16 +16,7 @@ namespace kit::gfx {
 
 namespace {
 
-bool Write_Text_File(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary);
-  f << text;
-  f.close();
-  if (!f) {
-    Set_Kit_Error("cannot write the picture file " + path);
-    return false;
-  }
-  return true;
-}
+bool Write_Text_File(const std::string& path, const std::string& text) { return Write_File(path, text, "picture file"); }
 
 // UTF-8 (as the items hold texts) back to Latin-1; other characters become '?'.
 std::string Utf8_To_Latin1(const std::string& text) {

@@ -173,15 +173,7 @@ bool Save_W3d(const std::string& path) {
   out << "transform";
   for (float v : m.Transform) out << " " << Real(v);
   out << "\nend\n";
-  std::ofstream file(path, std::ios::binary);
-  const std::string text = out.str();
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.close();
-  if (!file) {
-    Set_Kit_Error("cannot write the 3-D model file " + path);
-    return false;
-  }
-  return true;
+  return Write_File(path, out.str(), "3-D model file");
 }
 
 bool Load_W3d(const std::string& path) {

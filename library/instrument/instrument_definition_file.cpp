@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "library/instrument/instrument.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -347,9 +348,10 @@ void Update_Current_Instrm_File(const std::string& file_name, const Matrix_3<flo
     return;
   }
   {
-    std::ofstream backup(name + ".bak", std::ios::trunc);
+    orvl::Rewritten_File backup_file(name + ".bak");
+    std::ostream& backup = backup_file.Stream();
     for (const auto& l : lines) backup << Pad_Text(l, Definition_Line_Length) << '\n';
-    if (!backup.flush()) {
+    if (!backup_file.Close()) {
       Set_Err_Instrm_Data("Error opening the backup file: " + name + ".bak");
       return;
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "library/instrument/instrument.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
@@ -74,13 +75,26 @@ bool Run_To_File(const std::vector<std::string>& words, const std::string& outpu
   std::vector<char*> argv;
   for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
+  // The program's output is a file written as every output is: into a replacement of
+  // `output`, put in place only when the program succeeded.
+  File_Replacement_Type file;
+  std::string why;
+  if (!Begin_File_Replacement(output, file, why)) {
+    message = " " + why;
+    return false;
+  }
+  file.Sync = false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, file.Descriptor, 1);
   pid_t pid = 0;
   const int failed = posix_spawnp(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  struct Abandoned {
+    File_Replacement_Type& file;
+    ~Abandoned() { Abandon_File_Replacement(file); }
+  } abandoned{file};
   if (failed != 0) {
     message = " The program '" + words[0] + "' to uncompress numors cannot be started";
     return false;
@@ -98,6 +112,10 @@ bool Run_To_File(const std::vector<std::string>& words, const std::string& outpu
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     message = " The program '" + words[0] + "' failed to uncompress the numor";
+    return false;
+  }
+  if (!Finish_File_Replacement(file, why)) {
+    message = " " + why;
     return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include "library/metrics/magnetic_group_data.hpp"
 
 #include "library/text/path_names.hpp"
+#include "library/text/rewritten_file.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -573,8 +574,9 @@ void Write_Magnetic_Database_Bin() {
     Set_Magnetic_Error(" The magnetic data base is not allocated: nothing written to magnetic_data.bin");
     return;
   }
-  std::ofstream out(Magnetic_Database_Bin_Name, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  orvl::Rewritten_File out_file(Magnetic_Database_Bin_Name);
+  std::ostream& out = out_file.Stream();
+  if (!out_file.Is_Open()) {
     Set_Magnetic_Error(" Error opening for writing the data base: " + std::string(Magnetic_Database_Bin_Name));
     return;
   }
@@ -598,8 +600,7 @@ void Write_Magnetic_Database_Bin() {
     Put_Description(out, g, BNS_Description(g));
     if (Magnetic_Type[g] == 4) Put_Description(out, g, OG_Description(g));
   }
-  out.close();
-  if (!out) Set_Magnetic_Error(" Error writing the data base: " + std::string(Magnetic_Database_Bin_Name));
+  if (!out_file.Close()) Set_Magnetic_Error(" Error writing the data base: " + std::string(Magnetic_Database_Bin_Name));
 }
 
 void Read_Magnetic_Database_Bin() {

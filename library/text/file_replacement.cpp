@@ -22,7 +22,11 @@ namespace fs = std::filesystem;
 
 std::string Reason(int code) { return std::generic_category().message(code); }
 
+// The reason of the last failed open of this thread, for File_Replacement_Type::Failure.
+thread_local int Last_Open_Failure = 0;
+
 std::string Opening_Error(const std::string& path, int code) {
+  Last_Open_Failure = code;
   return "Error opening file: " + path + " (" + Reason(code) + ")";
 }
 
@@ -40,14 +44,55 @@ struct Plan_Type {
   std::string Target;
   bool In_Place = false;
   bool Exists = false;
+  bool Through_Link = false;  // Target was reached through links from the path
+  bool Dangling_Link = false;  // the path is a link that leads nowhere yet
   struct stat Status {};
 };
 
+/// A link is followed only when the user running the program made it, or root did: a link
+/// that another user could plant in a shared folder never leads a write anywhere.
+bool Trusted_Link(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
+
+/// The end of the chain of links that starts at `path` (itself a link), each checked as it
+/// is met; false with `error` for a link that is not trusted or a chain that goes round.
+bool Follow_Links(const std::string& path, const struct stat& first, std::string& end, std::string& error) {
+  fs::path at = path;
+  struct stat st = first;
+  for (int hops = 0; S_ISLNK(st.st_mode); ++hops) {
+    std::error_code ec;
+    if (hops == 40) {
+      error = Opening_Error(path, ELOOP);
+      return false;
+    }
+    const fs::path to = fs::read_symlink(at, ec);
+    if (ec) {
+      error = Opening_Error(path, ec.value());
+      return false;
+    }
+    if (!Trusted_Link(st)) {
+      error = "Refused to write file: " + path + " (a link of another user, to " + to.string() + ")";
+      return false;
+    }
+    at = to.is_absolute() ? to : at.parent_path() / to;
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        error = Opening_Error(path, errno);
+        return false;
+      }
+      end.clear();  // a link that leads nowhere yet
+      return true;
+    }
+  }
+  end = at.string();
+  return true;
+}
+
 /// A link to a regular file: its target, when the user running the program owns it and may
 /// write its folder.
-bool Plan_Link_Target(const std::string& path, const struct stat& status, Plan_Type& plan, std::string& error) {
+bool Plan_Link_Target(const std::string& path, const std::string& end, const struct stat& status, Plan_Type& plan,
+                      std::string& error) {
   std::error_code ec;
-  const fs::path target = fs::canonical(path, ec);
+  const fs::path target = fs::canonical(end, ec);
   if (ec) {
     error = Opening_Error(path, ec.value());
     return false;
@@ -63,6 +108,7 @@ bool Plan_Link_Target(const std::string& path, const struct stat& status, Plan_T
   }
   plan.Target = target.string();
   plan.Exists = true;
+  plan.Through_Link = true;
   plan.Status = status;
   return true;
 }
@@ -77,25 +123,40 @@ bool Plan_Replacement(const std::string& path, Plan_Type& plan, std::string& err
     return false;
   }
   if (!S_ISLNK(own.st_mode)) {
+    if (S_ISDIR(own.st_mode)) {
+      error = Opening_Error(path, EISDIR);
+      return false;
+    }
     plan.Exists = true;
     plan.Status = own;
     plan.In_Place = !S_ISREG(own.st_mode);
     return true;
   }
+  std::string end;
+  if (!Follow_Links(path, own, end, error)) return false;
+  // A link that leads nowhere yet is replaced itself, by a file in its own folder.
+  if (end.empty()) {
+    plan.Dangling_Link = true;
+    return true;
+  }
   struct stat linked {};
-  if (::stat(path.c_str(), &linked) != 0) {
-    // A link that leads nowhere yet is replaced itself, by a file in its own folder.
-    if (errno == ENOENT) return true;
+  if (::lstat(end.c_str(), &linked) != 0) {
     error = Opening_Error(path, errno);
     return false;
   }
+  if (S_ISDIR(linked.st_mode)) {
+    error = Opening_Error(path, EISDIR);
+    return false;
+  }
   if (!S_ISREG(linked.st_mode)) {
+    plan.Target = end;
     plan.Exists = true;
+    plan.Through_Link = true;
     plan.Status = linked;
     plan.In_Place = true;
     return true;
   }
-  return Plan_Link_Target(path, linked, plan, error);
+  return Plan_Link_Target(path, end, linked, plan, error);
 }
 
 /// The permissions of a new file: those the umask leaves of rw-rw-rw-.
@@ -108,7 +169,7 @@ mode_t New_File_Mode() {
 /// A special file opened as it is: never created, never truncated, and refused when it has
 /// become a regular file since it was looked at.
 bool Open_In_Place(File_Replacement_Type& r, std::string& error) {
-  const int fd = ::open(r.Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(r.Target.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     error = Opening_Error(r.Path, errno);
     return false;
@@ -150,16 +211,65 @@ bool Open_Temporary(File_Replacement_Type& r, const Plan_Type& plan, std::string
   return true;
 }
 
-}  // namespace
+/// A regular file appended to in place: created when there is none, and only ever the file
+/// that was planned, with no other name.
+bool Open_For_Append(File_Replacement_Type& r, const Plan_Type& plan, std::string& error) {
+  const std::string refused = "Refused to append to file: " + r.Path + " (a file with other names, which would all change)";
+  if (plan.Exists && plan.Status.st_nlink > 1) {
+    error = refused;
+    return false;
+  }
+  const int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC | (plan.Exists ? 0 : O_CREAT | O_EXCL);
+  const int fd = ::open(r.Target.c_str(), flags, 0666);
+  if (fd < 0) {
+    error = Opening_Error(r.Path, errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (plan.Exists && (st.st_dev != plan.Status.st_dev || st.st_ino != plan.Status.st_ino))) {
+    ::close(fd);
+    error = Opening_Error(r.Path, EAGAIN);  // changed since it was looked at
+    return false;
+  }
+  if (st.st_nlink > 1) {
+    ::close(fd);
+    error = refused;
+    return false;
+  }
+  r.Descriptor = fd;
+  return true;
+}
 
-bool Begin_File_Replacement(const std::string& path, File_Replacement_Type& r, std::string& error) {
+/// Plans `path` and opens what its text goes to: in place for a special file, a temporary
+/// for a file written whole, the file itself for one appended to.
+bool Begin_Writing(const std::string& path, bool append, File_Replacement_Type& r, std::string& error) {
   Abandon_File_Replacement(r);
   r = File_Replacement_Type{};
   r.Path = path;
+  r.Sync = !append;
+  Last_Open_Failure = 0;
   Plan_Type plan;
-  if (!Plan_Replacement(path, plan, error)) return false;
-  r.Target = plan.Target;
-  return plan.In_Place ? Open_In_Place(r, error) : Open_Temporary(r, plan, error);
+  bool begun = Plan_Replacement(path, plan, error);
+  if (begun) {
+    r.Target = plan.Target;
+    // A dangling link holds nothing to append to: a new file takes its place when finished.
+    begun = plan.In_Place                   ? Open_In_Place(r, error)
+            : !append || plan.Dangling_Link ? Open_Temporary(r, plan, error)
+                                            : Open_For_Append(r, plan, error);
+  }
+  if (!begun) r.Failure = Last_Open_Failure;
+  return begun;
+}
+
+}  // namespace
+
+bool Begin_File_Replacement(const std::string& path, File_Replacement_Type& r, std::string& error) {
+  return Begin_Writing(path, false, r, error);
+}
+
+bool Begin_File_Append(const std::string& path, File_Replacement_Type& r, std::string& error) {
+  return Begin_Writing(path, true, r, error);
 }
 
 bool Write_Replacement(File_Replacement_Type& r, std::string_view text, std::string& error) {
@@ -185,7 +295,7 @@ bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error) {
     return false;
   }
   int failure = 0;
-  if (!r.Temporary.empty() && ::fsync(r.Descriptor) != 0) failure = errno;
+  if (!r.Temporary.empty() && r.Sync && ::fsync(r.Descriptor) != 0) failure = errno;
   if (::close(r.Descriptor) != 0 && failure == 0) failure = errno;
   r.Descriptor = -1;
   if (!r.Temporary.empty()) {
@@ -195,6 +305,24 @@ bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   }
   if (failure == 0) return true;
   error = Writing_Error(r.Path, failure);
+  return false;
+}
+
+bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error) {
+  if (r.Descriptor < 0) {
+    error = Writing_Error(r.Path, EBADF);
+    return false;
+  }
+  if (r.Temporary.empty()) return true;
+  int failure = 0;
+  if (r.Sync && ::fsync(r.Descriptor) != 0) failure = errno;
+  if (failure == 0 && ::rename(r.Temporary.c_str(), r.Target.c_str()) != 0) failure = errno;
+  if (failure == 0) {
+    r.Temporary.clear();
+    return true;
+  }
+  error = Writing_Error(r.Path, failure);
+  Abandon_File_Replacement(r);
   return false;
 }
 

@@ -1,20 +1,30 @@
 // file_replacement.hpp
-// Replacing a file whole, so that a failed or refused write never loses the file that was
-// there and never touches a file the run has no business with. Every program writes the
-// files it rewrites (control files, results, settings) through here.
+// The one way the suite writes a file: every output of every program and of the kit goes
+// through here (the file units of file_units.hpp for the listings, Rewritten_File for
+// streams), so that a failed or refused write never loses the file that was there and never
+// touches a file the run has no business with.
 //
-// Where the new text goes depends on what the path is:
-//   - a regular file, nothing yet, or a link that leads nowhere: the text is written to a
-//     temporary file in the folder of the path, synced, and renamed over the path (a
-//     dangling link is replaced by the file);
-//   - a device, a FIFO, a socket or a folder (named directly or through links): it is opened
-//     for writing in place and never renamed over; every failed write, flush and close is
-//     reported;
-//   - a link to a regular file: the link is kept and its target replaced through a temporary
-//     file beside the target, but only when the target belongs to the user running the
-//     program and lies in a folder that user may write; otherwise the write is refused.
-// A replaced file keeps its permissions, and its owner and group where the process may set
-// them. No temporary file is ever made outside the folder of the path, or of its target.
+// Where the text of a file written whole goes depends on what the path is:
+//   - a regular file (however many names it has), nothing yet, or a link that leads nowhere:
+//     the text is written to a temporary file in the folder of the path and renamed over
+//     the path; another name of the file keeps the old text, a dangling link is replaced;
+//   - a link that the user running the program (or root) made: it is followed; a regular
+//     file at its end is replaced the same way beside it, but only when it belongs to that
+//     user and lies in a folder that user may write; a device, a FIFO or a socket at its end
+//     is written in place; a link of any other user, or to another user's file, is refused;
+//   - a device, a FIFO or a socket named directly: it is opened for writing in place and
+//     never created, truncated or renamed over;
+//   - a folder, or a folder that may not be written, or a full disk: the write fails with a
+//     message naming the file, and the file that was there stays as it was.
+// A file written through a unit opened by Open_Unit is put in place at its first flush
+// (Flush_Unit), so that what a run flushed can be read at its name, and grows there until
+// it is closed. Every failed write, flush, sync, close and rename is reported. A replaced file keeps its
+// permissions, and its owner and group where the process may set them. No temporary file is
+// ever made outside the folder of the path, or of its target.
+//
+// A file appended to (a log that grows from run to run) follows the same rule for links,
+// devices and folders; a regular file is appended to in place, and refused when it has other
+// names (they would all change).
 //
 //   File_Replacement_Type r;
 //   if (!Begin_File_Replacement("run.out", r, error)) ...    // error names the file
@@ -36,6 +46,8 @@ struct File_Replacement_Type {
   std::string Target;     // the file that ends up holding the text
   std::string Temporary;  // beside Target; empty when Target is written in place
   int Descriptor = -1;    // open for writing while the replacement is in progress
+  bool Sync = true;       // the temporary file is synced before it is renamed
+  int Failure = 0;        // after a failed begin: the reason (errno), 0 for a refusal
 };
 
 /// True while `r` has a descriptor open (begun and neither finished nor abandoned).
@@ -46,6 +58,12 @@ inline bool Replacement_In_Progress(const File_Replacement_Type& r) { return r.D
 /// of a link naming the link and its target), when that cannot or may not be done.
 bool Begin_File_Replacement(const std::string& path, File_Replacement_Type& r, std::string& error);
 
+/// Opens `path` to append to it by the rules above: a regular file with one name in place
+/// (created when there is none), a device, FIFO or socket in place, a link followed as for a
+/// replacement (a dangling one is replaced by a new file when finished). False, with nothing
+/// created and `error` naming the file, when that cannot or may not be done.
+bool Begin_File_Append(const std::string& path, File_Replacement_Type& r, std::string& error);
+
 /// Writes `text` to the descriptor of `r`; false, with `error` naming the file, when a write
 /// fails (the replacement is then abandoned).
 bool Write_Replacement(File_Replacement_Type& r, std::string_view text, std::string& error);
@@ -55,6 +73,12 @@ bool Write_Replacement(File_Replacement_Type& r, std::string_view text, std::str
 /// temporary removed, when that fails: the target is then as it was before (a device may
 /// have taken part of the text).
 bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error);
+
+/// Puts what was written so far in place of the target now, as Finish_File_Replacement
+/// would; the descriptor stays open and what is written after goes to the file in place
+/// (finishing then only closes it). Does nothing when the target is written in place
+/// already. False, with `error` naming the file and the replacement abandoned, on failure.
+bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error);
 
 /// Closes and removes the temporary file; the target stays as it was. Does nothing when no
 /// replacement is in progress.

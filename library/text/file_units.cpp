@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -55,6 +56,10 @@ struct Unit_State {
   bool write_failed = false;     // a write or flush of this connection failed: reported at its close
   int write_errno = 0;           // the reason of the first failed write
   bool replacing = false;        // written to `replacement`, which takes the file's place at close
+  bool kept_at_end = false;      // opened by Open_Unit: finished also when the unit table ends
+  bool copy_on_write = false;    // an existing file opened to read and write: read in place, and
+                                 // replaced through a copy from its first write on
+  bool published = false;        // put in place by a flush: it grows in place from there on
   File_Replacement_Type replacement;
 };
 
@@ -166,22 +171,103 @@ bool Get_Line(std::FILE* fp, std::string& line, Line_Storage& storage, long& con
   return true;
 }
 
-
 /// Closes a unit written to a replacement: its file takes the place of the one it replaces
 /// when every write reached it, else (or when `abandon`) it is dropped and the old file stays.
 int Close_Replacing_Unit(std::map<int, Unit_State>& units, std::map<int, Unit_State>::iterator it, bool abandon) {
+  const int unit = it->first;
   Unit_State& s = it->second;
   if (std::fclose(s.fp) != 0) Mark_Failed(s);
   std::string error;
   bool failed = s.write_failed;
   if (failed || abandon) {
     Abandon_File_Replacement(s.replacement);
+    // A file already put in place by a flush is the one this unit made: closed with
+    // "delete" it goes, as a file deleted at its close does.
+    if (abandon && s.published) ::unlink(s.replacement.Target.c_str());
     error = "Error writing file: " + s.path + " (" + std::error_code(s.write_errno, std::generic_category()).message() + ")";
   } else {
     failed = !Finish_File_Replacement(s.replacement, error);
   }
+  // A unit opened by Open_Unit reports a failure as every other unit does.
+  if (s.kept_at_end) error = "Write error on " + Unit_Name(unit, &s);
   units.erase(it);
   return failed ? Fail(Iostat_Open, error) : Iostat_OK;
+}
+
+/// The message of a replacement that could not begin: the reason as every failed open
+/// gives it, or the refusal, which names the file.
+std::string Open_Failure(const std::string& path, const File_Replacement_Type& r, const std::string& error) {
+  if (r.Failure == 0) return error;
+  return "Cannot open file \"" + path + "\": " + std::error_code(r.Failure, std::generic_category()).message();
+}
+
+/// Connects `s` (its path and action set) to a replacement of its file (`whole`) or to the
+/// file opened for appending; false with `message` naming the file.
+bool Open_Written_File(Unit_State& s, bool whole, std::string& message) {
+  std::string error;
+  const bool begun = whole ? Begin_File_Replacement(s.path, s.replacement, error)
+                           : Begin_File_Append(s.path, s.replacement, error);
+  if (!begun) {
+    message = Open_Failure(s.path, s.replacement, error);
+    return false;
+  }
+  // A listing is not synced: the rename alone keeps the earlier file whole until it is done.
+  s.replacement.Sync = false;
+  // The stream writes through a descriptor of its own, so that its close leaves the
+  // replacement's descriptor to be finished. A temporary file can be read back too.
+  const bool temporary = !s.replacement.Temporary.empty();
+  if (!temporary && s.action == Unit_Action::Readwrite) s.action = Unit_Action::Write;
+  const char* mode = !whole ? "ab" : s.action == Unit_Action::Readwrite ? "w+b" : "wb";
+  const int fd = ::dup(s.replacement.Descriptor);
+  s.fp = fd >= 0 ? ::fdopen(fd, mode) : nullptr;
+  if (!s.fp) {
+    const int code = errno;
+    if (fd >= 0) ::close(fd);
+    Abandon_File_Replacement(s.replacement);
+    message = "Cannot open file \"" + s.path + "\": " + std::error_code(code, std::generic_category()).message();
+    return false;
+  }
+  s.replacing = true;
+  s.kept_at_end = true;
+  return true;
+}
+
+/// The first write to a file opened to read and write: from here on the unit works on a
+/// replacement that starts with what the file held before the current record. False, with
+/// the unit failed and `message` naming the file, when the replacement cannot be made.
+bool Write_To_Copy(Unit_State& s, std::string& message) {
+  s.copy_on_write = false;
+  const long at = std::ftell(s.fp);
+  Unit_State copy;
+  copy.path = s.path;
+  copy.action = Unit_Action::Readwrite;
+  bool ok = at >= 0 && Open_Written_File(copy, true, message);
+  if (at < 0) message = "Cannot write to file \"" + s.path + "\"";
+  if (ok) {
+    std::vector<char> buffer(1 << 16);
+    for (long done = 0; ok && done < at;) {
+      const long want = std::min<long>(static_cast<long>(buffer.size()), at - done);
+      const ssize_t n = ::pread(fileno(s.fp), buffer.data(), static_cast<std::size_t>(want), done);
+      ok = n > 0 && std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), copy.fp) == static_cast<std::size_t>(n);
+      if (n > 0) done += n;
+    }
+    if (!ok) {
+      message = "Write error on file \"" + s.path + "\"";
+      std::fclose(copy.fp);
+      Abandon_File_Replacement(copy.replacement);
+    }
+  }
+  if (!ok) {
+    if (!s.write_failed) s.write_errno = copy.replacement.Failure != 0 ? copy.replacement.Failure : EIO;
+    s.write_failed = true;
+    return false;
+  }
+  std::fclose(s.fp);
+  s.fp = copy.fp;
+  s.replacing = true;
+  s.kept_at_end = true;
+  s.replacement = std::move(copy.replacement);
+  return true;
 }
 
 }  // namespace
@@ -191,9 +277,13 @@ Unit_Table_Type::Unit_Table_Type() : connected_(std::make_unique<Connections>())
 Unit_Table_Type::~Unit_Table_Type() {
   for (auto& [unit, s] : connected_->units) {
     End_Partial_Record(s);
-    if (s.owns) std::fclose(s.fp);
-    // A replacement that was never closed is not complete: the file it was to replace stays.
-    if (s.replacing) Abandon_File_Replacement(s.replacement);
+    if (s.owns && std::fclose(s.fp) != 0) Mark_Failed(s);
+    // A replacement that was never closed is not complete: the file it was to replace stays;
+    // but a file opened by Open_Unit holds what was written, as it would have in place.
+    if (!s.replacing) continue;
+    std::string error;
+    if (s.kept_at_end && !s.write_failed) (void)Finish_File_Replacement(s.replacement, error);
+    Abandon_File_Replacement(s.replacement);
   }
 }
 
@@ -221,24 +311,26 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
     if (exists && fs::is_directory(path, ec)) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it is a directory");
     bool truncate = status == Unit_Status::Replace || status == Unit_Status::New ||
                     (action == Unit_Action::Write && status == Unit_Status::Unknown && position != Unit_Position::Append);
-    const char* mode = nullptr;
+    // Every file written goes through the one rule of file_replacement.hpp: written whole
+    // through a replacement that takes the file's place at close, appended to in place, or
+    // (opened to read and write) read in place and replaced through a copy once written.
+    std::string refusal;
     switch (action) {
       case Unit_Action::Read:
         if (!exists) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it does not exist");
-        mode = "rb";
+        s.fp = std::fopen(path.c_str(), "rb");
         break;
       case Unit_Action::Write:
-        mode = truncate ? "wb" : "ab";
+        if (!Open_Written_File(s, truncate, refusal)) return Fail(Iostat_Open, refusal);
         break;
       case Unit_Action::Readwrite:
-        mode = (truncate || !exists) ? "w+b" : "r+b";
+        if (truncate || !exists) {
+          if (!Open_Written_File(s, true, refusal)) return Fail(Iostat_Open, refusal);
+        } else {
+          s.fp = std::fopen(path.c_str(), "rb");
+          s.copy_on_write = true;
+        }
         break;
-    }
-    s.fp = std::fopen(path.c_str(), mode);
-    if (!s.fp && action == Unit_Action::Readwrite && exists) {
-      // A file we may only read is still usable for reading.
-      s.fp = std::fopen(path.c_str(), "rb");
-      if (s.fp) s.action = Unit_Action::Read;
     }
   }
   if (!s.fp) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": " + std::error_code(errno, std::generic_category()).message());
@@ -297,7 +389,7 @@ int Open_Replacing_Unit(int unit, const std::string& path) {
 void Abandon_Replacing_Units() {
   auto& u = Units();
   for (auto it = u.begin(); it != u.end();) {
-    if (!it->second.replacing) {
+    if (!it->second.replacing || it->second.kept_at_end) {
       ++it;
       continue;
     }
@@ -397,6 +489,10 @@ int Write_Text(int unit, std::string_view text, bool end_record) {
   Unit_State* s = Find(unit);
   if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
   if (s->action == Unit_Action::Read) return Fail(Iostat_Open, "Cannot write to " + Unit_Name(unit, s) + ": opened for reading");
+  if (s->copy_on_write) {
+    std::string message;
+    if (!Write_To_Copy(*s, message)) return Fail(Iostat_Open, message);
+  }
   if (s->owns && !s->last_was_write && s->action == Unit_Action::Readwrite) {
     // A sequential write ends the file at the current record.
     Flushed(*s);
@@ -472,6 +568,18 @@ int Flush_Unit(int unit) {
   // A full disk shows only here for what was still buffered: report it like a failed write,
   // and so every later flush of a connection on which a write failed.
   if (!Flushed(*s)) return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+  // A file opened by Open_Unit is put in place at its first flush, so that what was flushed
+  // can be read at its name (a listing followed while it grows); until then, and for a
+  // replacing unit until its close, the earlier file stays.
+  if (s->replacing && s->kept_at_end && !s->published && !s->replacement.Temporary.empty()) {
+    std::string error;
+    if (!Publish_File_Replacement(s->replacement, error)) {
+      if (!s->write_failed) s->write_errno = errno;
+      s->write_failed = true;
+      return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+    }
+    s->published = true;
+  }
   return Iostat_OK;
 }
 

@@ -1,40 +1,63 @@
 // rewritten_file.hpp
-// A binary output file that replaces an earlier one of its name. Emptying a file in place
-// costs the file system a forced write-back of the new blocks when the file is closed (2 to
-// 8 ms a file on ext4 under load); an earlier regular file is therefore unlinked and the
-// output created anew, which costs nothing of the sort. A reader that still holds the earlier
-// file keeps its bytes; a run that stops half-way leaves a short file, never new bytes
-// followed by old ones. A link, a device or anything but a regular file is opened for
-// writing as it is (a link keeps leading to its target).
+// An output file written as a stream (binary maps, pictures, exports): a C++ stream over the
+// one rule of file_replacement.hpp. The bytes go to a temporary file beside the file they
+// replace, which takes its place when the stream is closed whole; a reader that still holds
+// the earlier file keeps its bytes, a run that stops half-way or a write that fails leaves
+// the earlier file as it was, and a link, a device or a folder is treated as every output
+// of the suite treats it. A file opened to be appended to grows in place.
 #pragma once
-#include <fstream>
+#include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
+
+#include "library/text/file_replacement.hpp"
 
 namespace orvl {
 
-/// Unlinks `name` where it is a regular file named directly (not a link), so that a file
-/// opened to be written anew under that name is a new file: what Rewritten_File does
-/// before it opens, for text outputs opened otherwise.
-void Remove_Earlier_File(const std::string& name);
-
 class Rewritten_File {
  public:
-  /// Opens `name` for writing from its first byte, creating it when it does not exist;
-  /// `Is_Open()` is then true, or false when the file cannot be written.
-  explicit Rewritten_File(const std::string& name);
+  /// Opens `name` to be written from its first byte (or with `append` to grow at its end);
+  /// `Is_Open()` is then true, or false, with Error() naming the file, when it cannot or may
+  /// not be written.
+  explicit Rewritten_File(const std::string& name, bool append = false);
   /// Closes the file as Close() does.
   ~Rewritten_File();
   Rewritten_File(const Rewritten_File&) = delete;
   Rewritten_File& operator=(const Rewritten_File&) = delete;
 
-  std::ofstream& Stream() { return out_; }
-  bool Is_Open() const { return out_.is_open(); }
-  /// Closes the file; true when every write and the closing succeeded.
+  std::ostream& Stream() { return out_; }
+  bool Is_Open() const { return Replacement_In_Progress(file_); }
+  /// Puts the file in place; true when every write, the closing and the renaming succeeded.
+  /// After a failure the earlier file is as it was and Error() names the file and the reason.
   bool Close();
+  /// Drops what was written: the earlier file stays as it was.
+  void Abandon();
+  const std::string& Error() const { return error_; }
 
  private:
-  std::ofstream out_;
+  class Buffer : public std::streambuf {
+   public:
+    explicit Buffer(File_Replacement_Type& file) : file_(file) { setp(data_, data_ + sizeof data_); }
+    /// Writes out what is buffered; false, with `error`, once a write has failed.
+    bool Drain(std::string& error);
+
+   protected:
+    int_type overflow(int_type c) override;
+    int sync() override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+
+   private:
+    File_Replacement_Type& file_;
+    char data_[1 << 16];
+    std::string failure_;
+  };
+
+  File_Replacement_Type file_;
+  std::unique_ptr<Buffer> buffer_;
+  std::ostream out_;
   bool closed_ = false;
+  std::string error_;
 };
 
 }  // namespace orvl

@@ -15,7 +15,6 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "library/text/rewritten_file.hpp"
 #include "programs/fourier/fourier_instructions.hpp"
 
 namespace fr {
@@ -93,7 +92,6 @@ void Write_Library_Files(Fourier_Job& job) {
     orvl::Write_Grid_Map(g, job.cell, job.title, job.code, "P");
   }
   if (job.has_cell && job.has_spgr && job.atoms.Atom_Count > 0) {
-    orvl::Remove_Earlier_File(orvl::Trim_Text(job.code) + ".pdb");
     orvl::Write_PDB_File(job.cell, job.spg, job.atoms, job.code);
   }
 }
@@ -143,10 +141,9 @@ void Open_Job_Files(Fourier_Job& job) {
     return;
   }
   job.output_unit = orvl::Find_Free_Unit_Number();
-  // The outputs of a run replace those of the last as new files (see Rewritten_File):
+  // The outputs of a run replace those of the last as new files (see file_replacement.hpp):
   // emptying them in place made the run wait for the file system to write the last
   // run's out first, a third of the time of a small map.
-  if (job.output_unit >= 0) orvl::Remove_Earlier_File(job.output_file);
   if (job.output_unit < 0 || orvl::Open_Unit(job.output_unit, job.output_file, orvl::Unit_Status::Replace,
                                              orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     orvl::Error_Message_Stop("Opening the Output File", Console);

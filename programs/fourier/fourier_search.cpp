@@ -6,7 +6,6 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "library/text/rewritten_file.hpp"
 #include "programs/fourier/fourier_peaks.hpp"
 #include "programs/fourier/fourier_run.hpp"
 #include "programs/fourier/fourier_steps.hpp"
@@ -42,7 +41,6 @@ void Search_Map_Peaks(Fourier_Job& job) {
     job.peaks(3, p) = orvl::Site_Occ_Factor({job.peaks(0, p), job.peaks(1, p), job.peaks(2, p)}, job.spg);
   }
   const int32_t unit = orvl::Find_Free_Unit_Number();
-  if (unit >= 0) orvl::Remove_Earlier_File(job.peaks_file);
   if (unit < 0 ||
       orvl::Open_Unit(unit, job.peaks_file, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     Step_Fail(job, "Opening the Peaks Information File: " + orvl::Trim_Text(job.peaks_file));

@@ -14,6 +14,7 @@
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "refinement/window_messages/window_messages.hpp"
@@ -48,10 +49,8 @@ void Set_Atom_Rows(int32_t n) {
 }
 
 bool Write_Lines(const std::string& path, const std::vector<std::string>& lines) {
-  std::ofstream out(path, std::ios::trunc);
-  for (const std::string& l : lines) out << l << '\n';
-  out.flush();
-  return static_cast<bool>(out);
+  std::string error;
+  return orvl::Replace_File(path, lines, error);
 }
 
 /// The program `name`: beside this program's executable when it is there, else on the path.

@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "library/text/fixed_text.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace gtessivar {
@@ -560,8 +561,9 @@ bool Pir_Compact_Symbol(const std::string& text, std::string& symbol) {
 }
 
 bool Pir_Write_Data2(const PIR_Table_Type& t, const std::string& path, std::string& message) {
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) {
+  orvl::Rewritten_File out_file(path);
+  std::ostream& out = out_file.Stream();
+  if (!out_file.Is_Open()) {
     message = "The file " + path + " cannot be written";
     return false;
   }
@@ -615,8 +617,7 @@ bool Pir_Write_Data2(const PIR_Table_Type& t, const std::string& path, std::stri
       out << line << "\n";
     }
   }
-  out.flush();
-  if (!out) {
+  if (!out_file.Close()) {
     message = "The file " + path + " cannot be written";
     return false;
   }

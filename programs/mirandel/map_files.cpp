@@ -13,6 +13,7 @@
 #include "library/text/byte_stream.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/fourier/fourier_binary.hpp"
 #include "programs/mirandel/input_data.hpp"
@@ -292,11 +293,10 @@ void Import_Map_File(Mirandel_Type& m) {
   job.rho_mean = map.rho_mean;
   job.rho_sigma = map.rho_sigma;
   job.rho = std::move(values);
-  std::ofstream out(job.bin_file, std::ios::binary | std::ios::trunc);
-  if (!out) return Fail(m, "Opening the Binary File");
-  fr::Write_Binary_Map_Sections(job, out);
-  out.close();
-  if (!out) Fail(m, "Writing the Binary File: " + job.bin_file);
+  orvl::Rewritten_File out(job.bin_file);
+  if (!out.Is_Open()) return Fail(m, "Opening the Binary File");
+  fr::Write_Binary_Map_Sections(job, out.Stream());
+  if (!out.Close()) Fail(m, "Writing the Binary File: " + job.bin_file);
 }
 
 }  // namespace mv

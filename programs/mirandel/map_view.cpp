@@ -15,6 +15,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "programs/mirandel/isosurface.hpp"
 #include "programs/mirandel/levels.hpp"
 #include "programs/mirandel/map_data.hpp"
@@ -329,8 +330,9 @@ bool Write_Section_Ascii(Mirandel_Type& m) {
   Section_Geometry(m);
   const Graphics_Parameters& g = m.view;
   const auto& box = m.map.rho_box;
-  std::ofstream out(m.input.map_file, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  orvl::Rewritten_File out_file(m.input.map_file);
+  std::ostream& out = out_file.Stream();
+  if (!out_file.Is_Open()) {
     m.front.error_flag = true;
     m.front.failure = "Opening the Ascii File";
     return false;
@@ -354,8 +356,7 @@ bool Write_Section_Ascii(Mirandel_Type& m) {
                                  g.sec_v_min + (j - 1) * g.step_v, v)
           << '\n';
     }
-  out.close();
-  if (!out) {
+  if (!out_file.Close()) {
     m.front.error_flag = true;
     m.front.failure = "Writing the Ascii File " + m.input.map_file;
     return false;

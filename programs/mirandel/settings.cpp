@@ -12,6 +12,7 @@
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/mirandel/levels.hpp"
 #include "programs/mirandel/mirandel.hpp"
@@ -148,9 +149,9 @@ bool Write_Settings(Mirandel_Type& m, const std::string& variable) {
   }
   const std::string file = Join(folder, "mirandel.set", m.front.path_sep);
   // Written beside the file and renamed over it, so that a failed write keeps the old one.
-  const std::string scratch = file + ".new";
   {
-    std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
+    orvl::Rewritten_File out_file(file);
+    std::ostream& out = out_file.Stream();
     out << "!---- Background /Foreground ----!\n";
     out << orvl::Fortran_Write("(2i20)", g.background, g.foreground) << '\n';
     out << "!---- Levels ----!\n";
@@ -169,20 +170,10 @@ bool Write_Settings(Mirandel_Type& m, const std::string& variable) {
       out << "  Browser = " << orvl::Pad_Text(m.front.browser, Browser_Length) << '\n';
       out << " \n";
     }
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(scratch, ec);
+    if (!out_file.Close()) {
       m.front.failure = "The settings file " + file + " cannot be written";
       return false;
     }
-  }
-  std::error_code ec;
-  fs::rename(scratch, file, ec);
-  if (ec) {
-    fs::remove(scratch, ec);
-    m.front.failure = "The settings file " + file + " cannot be written";
-    return false;
   }
   return true;
 }
@@ -206,8 +197,8 @@ bool Last_Directory(Mirandel_Type& m, const std::string& mode) {
   if (write) {
     const std::string here = kit::Current_Folder();
     if (here.empty()) return true;
-    std::ofstream out(dir_file, std::ios::binary | std::ios::trunc);
-    out << orvl::Trim_Text(here) << '\n';
+    orvl::Rewritten_File out(dir_file);
+    out.Stream() << orvl::Trim_Text(here) << '\n';
     return true;
   }
   auto go_to = [&](const std::string& folder) {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "library/math/general_maths.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "library/text/byte_stream.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -263,13 +264,13 @@ bool Build_Cadro_Image(Obtaris_Run_Type& run, const std::vector<orvl::Powder_Num
 }
 
 bool Write_Cadro_Image(const Cadro_Image_Type& image, const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+  orvl::Rewritten_File out_file(path);
+  std::ostream& out = out_file.Stream();
+  if (!out_file.Is_Open()) return false;
   orvl::byte_stream::Put_Int32(out, Cadro_Cells);
   orvl::byte_stream::Put_Int32(out, image.npts);
   for (float g : image.G) orvl::byte_stream::Put_Int32(out, orvl::Nint(g));
-  out.close();
-  return static_cast<bool>(out);
+  return out_file.Close();
 }
 
 int32_t Cadro_Band_Half_Width(std::optional<float> percent) {

@@ -66,8 +66,8 @@ void Open_Instruction_File(Obtaris_Run_Type& run) {
 }
 
 void Open_Log(Obtaris_Run_Type& run) {
-  run.Log.open(Log_File_Name, std::ios::out | std::ios::trunc);
-  run.Log_Open = static_cast<bool>(run.Log);
+  run.Log = std::make_unique<orvl::Rewritten_File>(Log_File_Name);
+  run.Log_Open = run.Log->Is_Open();
   if (!run.Log_Open) Error_Message(run, std::string(" The log file ") + Log_File_Name + " cannot be created");
 }
 
@@ -105,7 +105,7 @@ void Run_Instruction(Obtaris_Run_Type& run) {
 
 [[noreturn]] void End_Of_Program(Obtaris_Run_Type& run) {
   if (run.Buffer_File_Open) {
-    run.Buffer_File.close();
+    (void)run.Buffer_File->Close();
     run.Buffer_File_Open = false;
   }
   const std::string total = " => Total CPU-time: " + Seconds_Text(Cpu_Seconds() - run.Cpu_Start) + " seconds";
@@ -125,7 +125,7 @@ float Cpu_Seconds() { return static_cast<float>(std::clock()) / static_cast<floa
 void Screen_Line(Obtaris_Run_Type& run, const std::string& text) { Screen(run) << text << '\n'; }
 
 void Log_Line(Obtaris_Run_Type& run, const std::string& text) {
-  if (run.Log_Open) run.Log << text << '\n';
+  if (run.Log_Open) run.Log->Stream() << text << '\n';
 }
 
 void Error_Message(Obtaris_Run_Type& run, const std::string& message) {
@@ -138,14 +138,13 @@ void Warning_Message(Obtaris_Run_Type& run, const std::string& message) {
 }
 
 void Finish_Program(Obtaris_Run_Type& run, bool failed) {
-  if (run.Log_Open) run.Log.flush();
   // A log that did not all reach its file fails the run.
-  if (run.Log_Open && !run.Log) {
+  if (run.Log_Open && !run.Log->Close()) {
     Warning_Message(run, std::string(" Error writing the log file ") + Log_File_Name);
     failed = true;
   }
-  if (run.Info_File_Open) run.Info_File.flush();
-  if (run.Buffer_File_Open) run.Buffer_File.flush();
+  if (run.Info_File_Open) (void)run.Info_File->Close();
+  if (run.Buffer_File_Open) (void)run.Buffer_File->Close();
   std::ostream& screen = Screen(run);
   screen << '\n' << Finish_Prompt << std::flush;
   std::string answer;

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "library/instrument/diffractometer_geometry.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/text/byte_stream.hpp"
 #include "library/text/fixed_text.hpp"
@@ -211,16 +212,16 @@ void Normalise_And_Fill(Hkl_Grid& g) {
 
 bool Write_Volume(const std::string& name, const Hkl_Volume_State_Type& v, const Hkl_Grid& g) {
   namespace bs = orvl::byte_stream;
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+  orvl::Rewritten_File out_file(name);
+  std::ostream& out = out_file.Stream();
+  if (!out_file.Is_Open()) return false;
   bs::Put_Text(out, "Z_HKL Binary File", 80);
   for (std::size_t i = 0; i < 3; ++i) bs::Put_Float(out, 100.0f * v.reciprocal_cell[i]);
   bs::Put_Float(out, v.reciprocal_cell[3]);
   bs::Put_Float(out, v.reciprocal_cell[4]);
   for (int32_t d : v.divisions) bs::Put_Int32(out, d);
   for (float x : g.I) bs::Put_Float(out, x);
-  out.close();
-  return static_cast<bool>(out);
+  return out_file.Close();
 }
 
 }  // namespace

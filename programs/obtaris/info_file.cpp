@@ -25,7 +25,7 @@ std::string Info_File_Name(const Run_Settings_Type& s) {
 std::string Six(int32_t n) { return orvl::Fortran_Write("(i6.6)", n); }
 
 void Info_Line(Obtaris_Run_Type& run, const std::string& text) {
-  if (run.Info_File_Open) run.Info_File << text << '\n';
+  if (run.Info_File_Open) run.Info_File->Stream() << text << '\n';
 }
 
 std::string Powder_Line(const orvl::Powder_Numor_Type& m, bool short_form) {
@@ -46,8 +46,8 @@ std::string Sxtal_Line(const orvl::SXTAL_Numor_Type& m) {
 
 void Open_Info_File(Obtaris_Run_Type& run) {
   const std::string name = Info_File_Name(run.Run_Settings);
-  run.Info_File.open(name, std::ios::out | std::ios::trunc);
-  run.Info_File_Open = static_cast<bool>(run.Info_File);
+  run.Info_File = std::make_unique<orvl::Rewritten_File>(name);
+  run.Info_File_Open = run.Info_File->Is_Open();
   if (!run.Info_File_Open) {
     Error_Message(run, " The information file " + name + " cannot be created");
     Finish_Program(run, true);
@@ -82,7 +82,7 @@ void Info_Error_Line(Obtaris_Run_Type& run, const std::string& message) {
 }
 
 void Close_Info_File(Obtaris_Run_Type& run) {
-  if (run.Info_File_Open) run.Info_File.close();
+  if (run.Info_File_Open) (void)run.Info_File->Close();
   run.Info_File_Open = false;
   Screen_Line(run, " => The information about read Numors are in file: " + Info_File_Name(run.Run_Settings));
 }

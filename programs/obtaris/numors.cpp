@@ -121,7 +121,7 @@ void Allocate_Records(Obtaris_Run_Type& run, int32_t count) {
     const std::string message = "The numor records of " + std::to_string(count) + " numors cannot be allocated";
     Info_Error_Line(run, message);
     Error_Message(run, message);
-    if (run.Info_File_Open) run.Info_File.close();
+    if (run.Info_File_Open) (void)run.Info_File->Close();
     run.Info_File_Open = false;
     Finish_Program(run, true);
   }

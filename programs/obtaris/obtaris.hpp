@@ -14,11 +14,13 @@
 #include <cstdint>
 #include <fstream>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "library/text/program_stop.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "library/instrument/instrument.hpp"
 #include "library/math/matrix_3d.hpp"
 #include "library/patterns/diffraction_patterns.hpp"
@@ -128,7 +130,7 @@ struct Obtaris_Run_Type {
   // gives others; the log "obtaris.log" is opened once, in the working folder.
   std::ostream* Screen = nullptr;
   std::istream* Console = nullptr;
-  std::ofstream Log;
+  std::unique_ptr<orvl::Rewritten_File> Log;  // open while Log_Open
   bool Log_Open = false;
   int32_t Error_Count = 0;   // error messages shown; any makes the exit status non-zero
 
@@ -145,7 +147,7 @@ struct Obtaris_Run_Type {
   bool data_in_working_folder = false;
 
   // Header information file of -inf.
-  std::ofstream Info_File;
+  std::unique_ptr<orvl::Rewritten_File> Info_File;  // open while Info_File_Open
   bool Info_File_Open = false;
   int32_t Walk_First = 0;
   int32_t Walk_Last = 0;
@@ -157,7 +159,7 @@ struct Obtaris_Run_Type {
   int32_t N_Groups = 0;                 // G
   std::string Output_Name;
   std::string Previous_Name;
-  std::ofstream Buffer_File;
+  std::unique_ptr<orvl::Rewritten_File> Buffer_File;  // open while Buffer_File_Open
   bool Buffer_File_Open = false;
   orvl::Diffraction_Pattern_Type Pattern;
   orvl::Detector_Calibration_Type Calibration;

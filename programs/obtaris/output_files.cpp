@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "library/instrument/diffractometer_geometry.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/text/byte_stream.hpp"
 #include "library/text/fixed_text.hpp"
@@ -236,10 +237,9 @@ bool Write_Pattern(Obtaris_Run_Type& run, const std::string& name) {
 
 void Open_Buffer_File(Obtaris_Run_Type& run) {
   const std::string code = orvl::Trim_Text(run.Run_Settings.file_code);
-  if (run.Buffer_File_Open) run.Buffer_File.close();
-  run.Buffer_File.clear();
-  run.Buffer_File.open(code + ".buf", std::ios::out | std::ios::trunc);
-  run.Buffer_File_Open = static_cast<bool>(run.Buffer_File);
+  if (run.Buffer_File_Open) (void)run.Buffer_File->Close();
+  run.Buffer_File = std::make_unique<orvl::Rewritten_File>(code + ".buf");
+  run.Buffer_File_Open = run.Buffer_File->Is_Open();
   if (!run.Buffer_File_Open) {
     Report_Error(run, " The buffer file " + code + ".buf cannot be created");
     return;
@@ -277,8 +277,9 @@ std::string Output_File_Name(Obtaris_Run_Type& run, int32_t group, int32_t recor
 }
 
 bool Write_Cadro_Calibration_Image(const orvl::Detector_Calibration_Type& calibration, const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+  orvl::Rewritten_File out_file(path);
+  std::ostream& out = out_file.Stream();
+  if (!out_file.Is_Open()) return false;
   orvl::byte_stream::Put_Int32(out, Cadro_Cells);
   orvl::byte_stream::Put_Int32(out, Cadro_Tubes);
   for (std::size_t t = 0; t < static_cast<std::size_t>(Cadro_Tubes); ++t)
@@ -288,8 +289,7 @@ bool Write_Cadro_Calibration_Image(const orvl::Detector_Calibration_Type& calibr
       const int32_t v = held && calibration.active[c][t] ? orvl::Nint(1000.0f * calibration.efficiency[c][t]) : 0;
       orvl::byte_stream::Put_Int32(out, v);
     }
-  out.close();
-  return static_cast<bool>(out);
+  return out_file.Close();
 }
 
 void Group_Numors(Obtaris_Run_Type& run) {
@@ -334,7 +334,7 @@ void Write_Group_Files(Obtaris_Run_Type& run) {
     }
     Screen_And_Log(run, " => Writing file: " + run.Output_Name);
     // The buffer file lists only the files written.
-    if (Write_Pattern(run, run.Output_Name) && run.Buffer_File_Open) run.Buffer_File << run.Output_Name << '\n';
+    if (Write_Pattern(run, run.Output_Name) && run.Buffer_File_Open) run.Buffer_File->Stream() << run.Output_Name << '\n';
   }
 }
 

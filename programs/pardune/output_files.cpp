@@ -2,8 +2,8 @@
 // The two files of a calculation: the calculated pattern, in the x-y layout that the
 // plotting program opens by its extension (a "!" title line and a "!" line with the range,
 // then 2theta and intensity plus background on each line), and the listing Base + ".powder".
-#include <fstream>
 
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -27,14 +27,10 @@ void Cannot_Write(const std::string& name) { ks::Error_Message("The file " + nam
 }  // namespace
 
 bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (const std::string& line : lines) out << line << '\n';
-  out.close();
-  if (!out) {
-    Cannot_Write(path);
-    return false;
-  }
-  return true;
+  std::string error;
+  if (orvl::Replace_File(path, lines, error)) return true;
+  Cannot_Write(path);
+  return false;
 }
 
 bool Write_Pattern_File(Pardune_Type& p) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library/atoms/atom_records.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "library/formats/visual_export.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/numerics/geometry_3d.hpp"
@@ -337,8 +338,9 @@ void WRITE_DIAGRAM_MAPS(Run_Type& run, std::int32_t phase, const Direction_Table
         grid(i + 1, j + 1, k + 1) = r <= table[Table_Index(it, ip)] ? 20.0f : 0.0f;
       }
   const std::string bin = base + ".bin";
-  std::ofstream out(bin, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  orvl::Rewritten_File out_file(bin);
+  std::ostream& out = out_file.Stream();
+  if (!out_file.Is_Open()) {
     run.Export.Export_Error = true;
     run.Export.Export_Error_Text = (" => Error opening file: " + bin).substr(0, 150);
     WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
@@ -363,8 +365,7 @@ void WRITE_DIAGRAM_MAPS(Run_Type& run, std::int32_t phase, const Direction_Table
   for (int i = 1; i <= Grid_N; ++i)
     for (int j = 1; j <= Grid_N; ++j)
       for (int k = 1; k <= Grid_N; ++k) bs::Put_Float(out, grid(i, j, k));
-  out.close();
-  if (!out) {
+  if (!out_file.Close()) {
     run.Export.Export_Error = true;
     run.Export.Export_Error_Text = (" => Error writing file: " + bin).substr(0, 150);
     WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);

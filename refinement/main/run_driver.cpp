@@ -2,6 +2,8 @@
 // The run driver.
 #include "refinement/main/run_driver.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "library/text/file_units.hpp"
@@ -52,11 +54,52 @@ void Write_Both_Listings(const std::string& line) {
   for (int unit : {Listing_Unit, Summary_Unit}) (void)orvl::Write_Record(unit, line);
 }
 
+/// A file as it is on disk (following links): what tells whether the run replaced it.
+struct File_Identity_Type {
+  bool Exists = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  timespec Modified{};
+};
+
+File_Identity_Type Identity_Of(const std::string& path) {
+  File_Identity_Type id;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return id;
+  id.Exists = true;
+  id.Device = st.st_dev;
+  id.Inode = st.st_ino;
+  id.Modified = st.st_mtim;
+  return id;
+}
+
+bool Changed_Since(const std::string& path, const File_Identity_Type& before) {
+  const File_Identity_Type now = Identity_Of(path);
+  return now.Exists && (!before.Exists || now.Device != before.Device || now.Inode != before.Inode ||
+                        now.Modified.tv_sec != before.Modified.tv_sec || now.Modified.tv_nsec != before.Modified.tv_nsec);
+}
+
+/// The control file of the run and the .new file beside it, as they were when it started:
+/// a signal that comes after the refined model was written cannot take that back, and the
+/// message of the interrupted run says where the model is.
+struct Model_Files_Type {
+  std::string Control_File, New_File;
+  File_Identity_Type Control_Before, New_Before;
+};
+
+std::string Model_Fate(const Model_Files_Type& m) {
+  if (!m.Control_File.empty() && Changed_Since(m.Control_File, m.Control_Before))
+    return "the control file " + m.Control_File + " holds the refined model";
+  if (Changed_Since(m.New_File, m.New_Before))
+    return "the control file is left as it was, the refined model is in " + m.New_File;
+  return "the control file is left as it was";
+}
+
 /// A run that a signal interrupted ends here, its listings complete, with a failure status.
-void Stop_If_Interrupted(Messages_Type& messages) {
+void Stop_If_Interrupted(Messages_Type& messages, const Model_Files_Type& model) {
   const int signal = Interrupt_Signal();
   if (signal == 0) return;
-  const std::string text = " Run interrupted by " + Signal_Name(signal) + ": the listings are written, the control file is left as it was";
+  const std::string text = " Run interrupted by " + Signal_Name(signal) + ": the listings are written, " + Model_Fate(model);
   Message_To_Listings(text);
   WRITE_MESSAGE(messages, text);
   RELEASE_INTERRUPTS();
@@ -109,6 +152,11 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   WRITE_CPU_TIME(run.Messages, 1);
   OPEN_FILE_BY_CODE(run, selector == 1 ? -1 : 1, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
+  Model_Files_Type model;
+  model.Control_File = orvl::Unit_File_Name(1);
+  model.New_File = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + ".new";
+  model.Control_Before = Identity_Of(model.Control_File);
+  model.New_Before = Identity_Of(model.New_File);
   OPEN_FILE_BY_CODE(run, 2, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
   for (int unit : {Listing_Unit, Summary_Unit})
@@ -144,7 +192,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   Write_Both_Listings(" => Run finished at: " + run.Messages.DATE_TIME_STAMP);
   WRITE_MESSAGE(run.Messages, " ");
   WRITE_MESSAGE(run.Messages, Run_Stamp_Line(false, date, time));
-  Stop_If_Interrupted(run.Messages);
+  Stop_If_Interrupted(run.Messages, model);
   Close_Output_Unit(run.Messages, Listing_Unit);
   Close_Output_Unit(run.Messages, Summary_Unit);
   RELEASE_INTERRUPTS();

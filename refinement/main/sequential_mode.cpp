@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/messages/messages.hpp"
@@ -169,8 +172,12 @@ bool Exists(const std::string& name) { return Existing_File_Name(name).has_value
 void Copy_If_Present(const std::string& from, const std::string& to) {
   std::error_code ec;
   if (!fs::exists(from, ec)) return;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) Log(" => Warning: the file " + from + " could not be copied to " + to + ": " + ec.message());
+  std::ifstream in(from, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  orvl::Rewritten_File out(to);
+  out.Stream() << bytes.view();
+  if (!in.good() || !out.Close()) Log(" => Warning: the file " + from + " could not be copied to " + to + ": " + out.Error());
 }
 
 /// After a run: its listing and summary removed, the copies of the result files made.

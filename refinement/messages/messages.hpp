@@ -166,8 +166,8 @@ void SET_RANDOM_SEED(std::span<const std::int32_t> seed);
 
 /// Catches SIGINT and SIGTERM while a run lasts: the first one is only remembered
 /// (Interrupt_Signal), so that the run stops at the end of its current cycle, writes its
-/// listings and leaves its control file as it was; a second one, of either kind, ends the
-/// program at once by the default action of that signal. Clears a signal remembered before.
+/// listings and says where its model is; a second one, of either kind, ends the program
+/// at once by the default action of that signal. Clears a signal remembered before.
 void CATCH_INTERRUPTS();
 
 /// Restores the actions of SIGINT and SIGTERM that CATCH_INTERRUPTS found.

@@ -78,7 +78,7 @@ void Open_First(Run_Type& run, std::int32_t unit, const std::vector<std::string>
 void Open_Appending(Run_Type& run, std::int32_t unit, const std::string& name) {
   run.Main.CURRENT_UNIT = unit;
   const bool ok = fs::exists(name) ? Try_Open(run.Main, name, Unit_Status::Old, Unit_Action::Write, Unit_Position::Append)
-                                   : Try_Open(run.Main, name, Unit_Status::Replace, Unit_Action::Write);
+                                   : Try_Open(run.Main, name, Unit_Status::Unknown, Unit_Action::Write, Unit_Position::Append);
   if (!ok) OPEN_ERROR_MSG(run, unit);
 }
 

@@ -17,6 +17,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/main/run_driver.hpp"
@@ -55,12 +56,20 @@ std::string With_Separator(std::string folder) {
   return folder;
 }
 
+/// True when `path` may be written (by the suite's rule for outputs); nothing is changed.
+bool Writable(const std::string& path) {
+  orvl::Rewritten_File probe(path);
+  const bool open = probe.Is_Open();
+  probe.Abandon();
+  return open;
+}
+
 /// Writes the working folder and the code of the last control file into the
 /// last-directory file (Run and Exit).
 void Write_Last_Directory(const Front_Type& f) {
   if (!f.Last_Dir_Open) return;
-  std::ofstream out(f.Last_Dir_File, std::ios::trunc);
-  out << orvl::Trim_Text(f.Working_Dir) << "\n" << orvl::Trim_Text(CODEFIL(f.Run->Store, f.Run->Main, 0)) << "\n";
+  orvl::Rewritten_File out(f.Last_Dir_File);
+  out.Stream() << orvl::Trim_Text(f.Working_Dir) << "\n" << orvl::Trim_Text(CODEFIL(f.Run->Store, f.Run->Main, 0)) << "\n";
 }
 
 /// Steps 1 to 7 of the start-up: the system, the installation folder, the window factor,
@@ -79,17 +88,17 @@ void Start_Up(Front_Type& f, std::size_t arguments) {
   std::error_code ec;
   if (arguments > 0) {
     f.Working_Dir = With_Separator(kit::Current_Folder());
-    f.Last_Dir_Open = static_cast<bool>(std::ofstream(f.Last_Dir_File, std::ios::trunc));
+    f.Last_Dir_Open = Writable(f.Last_Dir_File);
   } else {
     f.Working_Dir.clear();
     if (fs::exists(f.Last_Dir_File, ec)) {
       std::ifstream in(f.Last_Dir_File);
-      f.Last_Dir_Open = static_cast<bool>(std::ofstream(f.Last_Dir_File, std::ios::app));
+      f.Last_Dir_Open = Writable(f.Last_Dir_File);
       std::string line;
       if (in && std::getline(in, line) && !orvl::Strip_Text(line).empty())
         f.Working_Dir = With_Separator(orvl::Strip_Text(line));
     } else {
-      f.Last_Dir_Open = static_cast<bool>(std::ofstream(f.Last_Dir_File, std::ios::trunc));
+      f.Last_Dir_Open = Writable(f.Last_Dir_File);
     }
   }
   kit::Change_Folder(f.Working_Dir);

@@ -13,6 +13,7 @@
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/window_messages/window_messages.hpp"
 
@@ -132,7 +133,7 @@ void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::in
     // A fresh control file for a starting code: made only when it is missing, so that the
     // file a user wrote is read as it is and never emptied before the run reads it.
     const std::string name = orvl::Trim_Text(run.Store.JOB_CODE) + (nopf == 1 ? ".pcr" : ".new");
-    if (!Existing_File_Name(name)) std::ofstream(name, std::ios::app).close();
+    if (!Existing_File_Name(name)) orvl::Rewritten_File(name, true).Close();
   }
   ks::OPEN_FILE_BY_CODE(run, nopf, n, k, alternative);
 }

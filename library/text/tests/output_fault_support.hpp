@@ -4,6 +4,8 @@
 // file system that is full, and a run of a program with its exit status and screen.
 #pragma once
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -31,6 +33,60 @@ inline bool Make_Full_Device(const fs::path& path) {
   return true;
 }
 
+/// Makes at `path` a character device of the kernel's memory devices (3: takes everything, as
+/// /dev/null; 7: takes nothing, as /dev/full). False where the process may not make one.
+inline bool Make_Memory_Device(const fs::path& path, unsigned minor) {
+  return ::geteuid() == 0 && ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0;
+}
+
+/// Gives `path` (a link itself, not what it leads to) to the user and group `id`, as a file
+/// or link another user left in a shared folder. False where the process may not.
+inline bool Give_Away(const fs::path& path, unsigned id = 65534) { return ::lchown(path.c_str(), id, id) == 0; }
+
+/// A folder in which nothing can be created, renamed or removed while the record lives,
+/// also for root: immutable where the process may set that (root on ext4, tmpfs...), else
+/// without write permission (which root ignores: Made() is then false).
+class Unwritable_Folder {
+ public:
+  explicit Unwritable_Folder(const fs::path& folder) : folder_(folder) {
+    if (::geteuid() == 0) {
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+      int flags = 0;
+      if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags |= FS_IMMUTABLE_FL;
+        immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+      }
+      if (fd >= 0) ::close(fd);
+      made_ = immutable_;
+    } else {
+      fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+      made_ = true;
+    }
+  }
+  ~Unwritable_Folder() {
+    if (immutable_) {
+      const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+      int flags = 0;
+      if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      }
+      if (fd >= 0) ::close(fd);
+    } else if (made_) {
+      fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::add);
+    }
+  }
+  Unwritable_Folder(const Unwritable_Folder&) = delete;
+  Unwritable_Folder& operator=(const Unwritable_Folder&) = delete;
+  bool Made() const { return made_; }
+
+ private:
+  fs::path folder_;
+  bool immutable_ = false;
+  bool made_ = false;
+};
+
 /// Makes `link` a symbolic link to a full device made beside it as "<link>.full-device".
 inline bool Link_To_Full_Device(const fs::path& link) {
   const fs::path device = link.string() + ".full-device";
@@ -39,13 +95,13 @@ inline bool Link_To_Full_Device(const fs::path& link) {
   return true;
 }
 
-/// A file system of 64 KiB mounted on `folder` for the life of the record (where the process
-/// may mount one), which Fill() fills to the last byte.
+/// A file system of 64 KiB (or `size`) mounted on `folder` for the life of the record (where
+/// the process may mount one), which Fill() fills to the last byte.
 class Small_File_System {
  public:
-  explicit Small_File_System(const fs::path& folder) : folder_(folder) {
+  explicit Small_File_System(const fs::path& folder, const std::string& size = "64k") : folder_(folder) {
     fs::create_directories(folder);
-    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
   }
   ~Small_File_System() {
     if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);

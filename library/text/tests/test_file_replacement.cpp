@@ -13,11 +13,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "library/text/file_units.hpp"
+#include "library/text/rewritten_file.hpp"
+#include "library/text/tests/output_fault_support.hpp"
+#include "library/text/tests/output_rule_cases.hpp"
 
 namespace orvl {
 namespace {
@@ -39,22 +43,23 @@ std::set<std::string> Names_In(const fs::path& dir) {
 
 /// A scratch folder with the file to write ("work") and, apart, the places links lead to
 /// ("elsewhere").
-class File_Replacement_Test : public ::testing::Test {
+class File_Replacement_Test : public ::testing::Test, public output_fault_test::Rule_Folders_Type {
  public:
-  fs::path work, elsewhere;
   void SetUp() override {
-    const fs::path root = fs::temp_directory_path() / ("orvl_replace_" + std::to_string(::getpid()) + "_" +
-                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = fs::temp_directory_path() / ("orvl_replace_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
-    work = root / "work";
-    elsewhere = root / "elsewhere";
-    fs::create_directories(work);
-    fs::create_directories(elsewhere);
+    Reset_Folders();
   }
   void TearDown() override {
     Close_All_Units();
-    fs::remove_all(work.parent_path());
+    unwritable.reset();
+    small.reset();
+    fs::remove_all(root);
   }
+  /// Both folders empty again.
+  void Reset_Folders() { Rule_Folders_Type::Reset_Folders(root); }
+  fs::path root;
   /// A character device made here: 1,7 takes nothing ("full"), 1,3 takes everything ("null").
   /// False where the process may not make or open one.
   bool Make_Device(const fs::path& p, unsigned minor) {
@@ -182,20 +187,8 @@ TEST_F(File_Replacement_Test, EachKindOfPathIsReplacedWrittenInPlaceOrRefused) {
     if (!c.Lay_Out(*this, out)) continue;
     const std::set<std::string> here = Names_In(work), there = Names_In(elsewhere);
     std::string error;
-    EXPECT_EQ(Replace_File(out.string(), text, error), c.Succeeds) << error;
-    if (c.Succeeds) {
-      EXPECT_EQ(error, "");
-    } else {
-      EXPECT_NE(error.find(c.Message), std::string::npos) << error;
-      EXPECT_NE(error.find(out.string()), std::string::npos) << "names the file: " << error;
-    }
-    // No temporary file is left, nor made anywhere else.
-    std::set<std::string> now_here = Names_In(work);
-    now_here.insert("nacl.pcr");
-    std::set<std::string> expected_here = here;
-    expected_here.insert("nacl.pcr");
-    EXPECT_EQ(now_here, expected_here);
-    EXPECT_EQ(Names_In(elsewhere), there);
+    const bool written = Replace_File(out.string(), text, error);
+    Expect_Outcome(out, written, error, c.Succeeds, c.Message, here, there);
     c.Check(*this, out);
   }
 }
@@ -295,6 +288,207 @@ TEST_F(File_Replacement_Test, AReplacingUnitOnAFullDeviceFailsItsCloseNamingTheF
     EXPECT_EQ(Open_Replacing_Unit(21, (work / "other.kup").string()), Iostat_Open);
     EXPECT_NE(Fortran_Io_Message().find("Refused to write file: " + (work / "other.kup").string()), std::string::npos);
     EXPECT_EQ(Slurp(elsewhere / "theirs"), "theirs\n");
+  }
+}
+
+TEST_F(File_Replacement_Test, AUnitsFileIsInPlaceFromItsFirstFlushAndGrowsThere) {
+  const fs::path out = work / "run.out";
+  Put(out, "earlier run\n");
+  fs::create_hard_link(out, elsewhere / "other_name");
+  ASSERT_EQ(Open_Unit(22, out.string(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  Write_Record(22, "cycle 1");
+  EXPECT_EQ(Slurp(out), "earlier run\n") << "nothing changes before the first flush";
+  ASSERT_EQ(Flush_Unit(22), Iostat_OK);
+  EXPECT_EQ(Slurp(out), "cycle 1\n") << "what was flushed is read at the name";
+  Write_Record(22, "cycle 2");
+  ASSERT_EQ(Flush_Unit(22), Iostat_OK);
+  EXPECT_EQ(Slurp(out), "cycle 1\ncycle 2\n");
+  Write_Record(22, "end");
+  ASSERT_EQ(Close_Unit(22), Iostat_OK);
+  EXPECT_EQ(Slurp(out), "cycle 1\ncycle 2\nend\n");
+  EXPECT_EQ(Slurp(elsewhere / "other_name"), "earlier run\n") << "the other name keeps the old text";
+  EXPECT_EQ(Names_In(work), std::set<std::string>{"run.out"}) << "no temporary file is left";
+  // Closed with deletion after a flush: the file the unit put in place goes.
+  ASSERT_EQ(Open_Unit(22, out.string(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  Write_Record(22, "given up");
+  ASSERT_EQ(Flush_Unit(22), Iostat_OK);
+  EXPECT_EQ(Close_Unit(22, true), Iostat_OK);
+  EXPECT_TRUE(Names_In(work).empty());
+}
+
+
+// ---------------------------------------------------------------------------------------
+// One rule for every writer: the same table of paths through each way the suite writes a
+// file whole (a text replaced at once, a unit opened to write or to read and write, a
+// replacing unit, a stream), and through each way it appends.
+// ---------------------------------------------------------------------------------------
+
+namespace oft = output_fault_test;
+
+/// A way of writing `text` to `path` whole; false, with `error` naming the file, on failure.
+struct Writer_Type {
+  const char* What;
+  std::function<bool(const std::string& path, const std::string& text, std::string& error)> Write;
+};
+
+bool Written_By_Unit(const std::string& path, const std::string& text, std::string& error, Unit_Status status,
+                     Unit_Action action) {
+  // The message of the first step that fails.
+  const auto failed = [&error] {
+    if (error.empty()) error = Fortran_Io_Message();
+    return false;
+  };
+  error.clear();
+  if (Open_Unit(40, path, status, action) != Iostat_OK) return failed();
+  std::string line;
+  // A file opened to read and write is read first, as the control file is, then written
+  // (a device is not read: the full one gives zeros without end).
+  if (action == Unit_Action::Readwrite && status == Unit_Status::Unknown && fs::is_regular_file(path)) {
+    (void)Read_Record(40, line);
+    (void)Rewind_Unit(40);
+  }
+  // The text is one record: its line end is the record's.
+  bool ok = Write_Record(40, std::string_view(text).substr(0, text.size() - 1)) == Iostat_OK || failed();
+  ok = (Close_Unit(40) == Iostat_OK || failed()) && ok;
+  return ok;
+}
+
+const std::vector<Writer_Type>& Whole_Writers() {
+  static const std::vector<Writer_Type> writers{
+      {"Replace_File", [](const std::string& p, const std::string& t, std::string& e) { return Replace_File(p, t, e); }},
+      {"a unit opened to write",
+       [](const std::string& p, const std::string& t, std::string& e) {
+         return Written_By_Unit(p, t, e, Unit_Status::Replace, Unit_Action::Write);
+       }},
+      {"a unit opened to read and write",
+       [](const std::string& p, const std::string& t, std::string& e) {
+         return Written_By_Unit(p, t, e, Unit_Status::Unknown, Unit_Action::Readwrite);
+       }},
+      {"a replacing unit",
+       [](const std::string& p, const std::string& t, std::string& e) {
+         e.clear();
+         const auto failed = [&e] {
+           if (e.empty()) e = Fortran_Io_Message();
+           return false;
+         };
+         if (Open_Replacing_Unit(41, p) != Iostat_OK) return failed();
+         bool ok = Write_Record(41, std::string_view(t).substr(0, t.size() - 1)) == Iostat_OK || failed();
+         ok = (Close_Unit(41) == Iostat_OK || failed()) && ok;
+         return ok;
+       }},
+      {"a stream",
+       [](const std::string& p, const std::string& t, std::string& e) {
+         Rewritten_File f(p);
+         f.Stream() << t;
+         const bool ok = f.Close();
+         e = f.Error();
+         return ok;
+       }},
+  };
+  return writers;
+}
+
+TEST_F(File_Replacement_Test, EveryWayOfWritingAFileWholeGivesTheSameAnswer) {
+  const std::string text = std::string(100000, 'n') + "\n";  // more than a full 64 KiB file system takes
+  for (const oft::Rule_Case_Type& c : oft::Rule_Cases()) {
+    for (const Writer_Type& w : Whole_Writers()) {
+      SCOPED_TRACE(std::string(c.What) + ", " + w.What);
+      Reset_Folders();
+      const fs::path out = work / "result.out";
+      if (!c.Lay_Out(*this, out)) {
+        small.reset();
+        continue;
+      }
+      const std::set<std::string> here = Names_In(work), there = Names_In(elsewhere);
+      std::string error;
+      const bool written = w.Write(out.string(), text, error);
+      Expect_Outcome(out, written, error, c.Succeeds, c.Message, here, there);
+      c.Check(*this, out, text);
+      unwritable.reset();
+      small.reset();
+    }
+  }
+}
+
+TEST_F(File_Replacement_Test, AppendingFollowsTheSameRule) {
+  struct Append_Case {
+    const char* What;
+    std::function<bool(const fs::path& out)> Lay_Out;
+    bool Succeeds;
+    const char* Message;
+    std::function<void(const fs::path& out)> Check;
+  };
+  const Append_Case cases[] = {
+      {"nothing yet", [](const fs::path&) { return true; }, true, "",
+       [](const fs::path& out) { EXPECT_EQ(Slurp(out), "more\n"); }},
+      {"a file of the user",
+       [](const fs::path& out) {
+         Put(out, "old\n");
+         return true;
+       },
+       true, "", [](const fs::path& out) { EXPECT_EQ(Slurp(out), "old\nmore\n"); }},
+      {"a file with another name",
+       [&](const fs::path& out) {
+         Put(out, "old\n");
+         fs::create_hard_link(out, elsewhere / "other_name");
+         return true;
+       },
+       false, "(a file with other names",
+       [&](const fs::path& out) {
+         EXPECT_EQ(Slurp(out), "old\n");
+         EXPECT_EQ(Slurp(elsewhere / "other_name"), "old\n");
+       }},
+      {"a link the user made to the user's own file",
+       [&](const fs::path& out) {
+         Put(elsewhere / "own", "old\n");
+         fs::create_symlink(elsewhere / "own", out);
+         return true;
+       },
+       true, "", [&](const fs::path&) { EXPECT_EQ(Slurp(elsewhere / "own"), "old\nmore\n"); }},
+      {"a link another user made",
+       [&](const fs::path& out) {
+         Put(elsewhere / "roots", "root's\n");
+         fs::create_symlink(elsewhere / "roots", out);
+         return ::geteuid() == 0 && oft::Give_Away(out);
+       },
+       false, "(a link of another user, to ", [&](const fs::path&) { EXPECT_EQ(Slurp(elsewhere / "roots"), "root's\n"); }},
+      {"a link that leads nowhere",
+       [&](const fs::path& out) {
+         fs::create_symlink(elsewhere / "missing", out);
+         return true;
+       },
+       true, "",
+       [&](const fs::path& out) {
+         EXPECT_FALSE(fs::is_symlink(out));
+         EXPECT_EQ(Slurp(out), "more\n");
+         EXPECT_FALSE(fs::exists(elsewhere / "missing"));
+       }},
+  };
+  for (const Append_Case& c : cases) {
+    for (bool by_unit : {true, false}) {
+      SCOPED_TRACE(std::string(c.What) + (by_unit ? ", a unit" : ", a stream"));
+      Reset_Folders();
+      const fs::path out = work / "run.log";
+      if (!c.Lay_Out(out)) continue;
+      bool ok = false;
+      std::string error;
+      if (by_unit) {
+        ok = Open_Unit(42, out.string(), Unit_Status::Unknown, Unit_Action::Write, Unit_Position::Append) == Iostat_OK &&
+             Write_Record(42, "more") == Iostat_OK && Close_Unit(42) == Iostat_OK;
+        error = Fortran_Io_Message();
+      } else {
+        Rewritten_File f(out.string(), true);
+        f.Stream() << "more\n";
+        ok = f.Close();
+        error = f.Error();
+      }
+      EXPECT_EQ(ok, c.Succeeds) << error;
+      if (!c.Succeeds) {
+        EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+        EXPECT_NE(error.find(out.string()), std::string::npos) << error;
+      }
+      c.Check(out);
+    }
   }
 }
 

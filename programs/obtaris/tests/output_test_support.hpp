@@ -32,18 +32,20 @@ class Scratch_Folder_Test : public ::testing::Test {
     run_.Console = &console_;
   }
   void TearDown() override {
-    if (run_.Log_Open) run_.Log.close();
-    if (run_.Buffer_File_Open) run_.Buffer_File.close();
+    if (run_.Log_Open) (void)run_.Log->Close();
+    if (run_.Buffer_File_Open) (void)run_.Buffer_File->Close();
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(folder_);
   }
   /// Opens the run's log in the scratch folder.
   void Open_Log() {
-    run_.Log.open(obtaris::Log_File_Name);
+    run_.Log = std::make_unique<orvl::Rewritten_File>(obtaris::Log_File_Name);
     run_.Log_Open = true;
   }
   std::string Log_Text() {
-    run_.Log.flush();
+    // The log is put in place and goes on growing at its end.
+    (void)run_.Log->Close();
+    run_.Log = std::make_unique<orvl::Rewritten_File>(obtaris::Log_File_Name, true);
     std::ifstream in(obtaris::Log_File_Name);
     std::stringstream s;
     s << in.rdbuf();

@@ -180,7 +180,7 @@ TEST_F(Output_Files_Test, BufferFileAboveFiveFiles) {
     obtaris::Group_Numors(run_);
     obtaris::Write_Group_Files(run_);
     if (run_.Buffer_File_Open) {
-      run_.Buffer_File.close();
+      (void)run_.Buffer_File->Close();
       run_.Buffer_File_Open = false;
     }
     for (int i = 0; i < n; ++i) EXPECT_TRUE(std::filesystem::exists("code_00" + std::to_string(1000 + i) + ".xys"));

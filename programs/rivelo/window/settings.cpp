@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "kit/system.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
 
 namespace rivelo {
@@ -76,24 +77,11 @@ bool Write_Settings(Rivelo_Type& r) {
   s.Last_Dir = kit::Current_Folder();
   // Written beside and moved over the old file, so that a run stopped while writing
   // never leaves a truncated settings file.
-  const std::string part = s.Settings_Path + ".new";
-  bool ok = false;
-  {
-    std::ofstream out(part, std::ios::trunc);
-    if (out) {
-      out << "! Last Working Directory \n"
-          << "  LastDirectory = " << Trim(s.Last_Dir) << "\n"
-          << "   \n";
-      out.close();
-      ok = static_cast<bool>(out);
-    }
-  }
-  std::error_code ec;
-  if (ok) std::filesystem::rename(part, s.Settings_Path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(part, ec);
-    ok = false;
-  }
+  orvl::Rewritten_File out(s.Settings_Path);
+  out.Stream() << "! Last Working Directory \n"
+               << "  LastDirectory = " << Trim(s.Last_Dir) << "\n"
+               << "   \n";
+  const bool ok = out.Close();
   if (!Trim(s.Start_Dir).empty()) kit::Change_Folder(s.Start_Dir);
   return ok;
 }

@@ -21,6 +21,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/shell/configuration.hpp"
@@ -311,10 +312,9 @@ void Write_Retrieval_Input(const Retrieval_Options_Type& o, const std::string& s
   const std::string cmd = Retrieval_Command_Line(o);
   const std::string file =
       orvl::Trim_Text(save_folder).empty() ? orvl::Trim_Text(name) : orvl::Join_Path(orvl::Trim_Text(save_folder), orvl::Trim_Text(name));
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) out << cmd << '\n';
-  out.flush();
-  if (!out) {
+  orvl::Rewritten_File out(file);
+  out.Stream() << cmd << '\n';
+  if (!out.Close()) {
     Error_Message("The input file for Obtaris " + file + " cannot be written");
     return;
   }

@@ -13,6 +13,7 @@
 #include "kit/selectors.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/files/text_lines.hpp"
 #include "programs/zorvek/shell/profile_operations.hpp"
@@ -80,15 +81,15 @@ bool Append_Copy(Zorvek_Type& z, int32_t source, std::string& errmess) {
 
 bool Write_Efficiency_File(const std::string& path, const std::vector<Efficiency_Record_Type>& records,
                            std::string& errmess) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  orvl::Rewritten_File out_file(path);
+  std::ostream& out = out_file.Stream();
+  if (!out_file.Is_Open()) {
     errmess = "ERROR: the efficiency file " + path + " cannot be created";
     return false;
   }
   for (const Efficiency_Record_Type& r : records)
     out << orvl::Fortran_Write("(i5,2f14.5)", r.index, r.correction, r.efficiency) << '\n';
-  out.flush();
-  if (!out) {
+  if (!out_file.Close()) {
     errmess = "ERROR: the efficiency file " + path + " could not be written whole";
     return false;
   }

@@ -19,6 +19,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/engine/plot_limits.hpp"
@@ -202,8 +203,8 @@ void Exit_Sequence(Zorvek_Type& z) {
   c.LastDir = kit::Current_Folder().substr(0, 512);
   const std::string folder = Last_Dir_Folder(c);
   if (!folder.empty()) {
-    std::ofstream out(folder + c.DirSep + "zorvek.dir", std::ios::trunc);
-    if (out) out << orvl::Trim_Text(c.LastDir) << '\n';
+    orvl::Rewritten_File out(folder + c.DirSep + "zorvek.dir");
+    out.Stream() << orvl::Trim_Text(c.LastDir) << '\n';
   }
   Write_Recent_Files(z);
   kit::Close_Window(kit::Main_Window);

@@ -14,6 +14,7 @@
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/rewritten_file.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/files/prf_reader.hpp"
@@ -282,10 +283,9 @@ void Sequential_Mode_Dialog(Zorvek_Type& z, std::string& seqcmd, bool& err, std:
       if (!temperatures.empty()) cmd += " -temp " + temperatures;
       seqcmd = cmd;
       if (script) {
-        std::ofstream out(orvl::Trim_Text(c.Seq_Script), std::ios::trunc);
-        out << "ks2k " << orvl::Trim_Text(seqcmd) << '\n';
-        out.close();
-        if (!out) {
+        orvl::Rewritten_File out(orvl::Trim_Text(c.Seq_Script));
+        out.Stream() << "ks2k " << orvl::Trim_Text(seqcmd) << '\n';
+        if (!out.Close()) {
           Error_Message("Unable to write the script " + orvl::Trim_Text(c.Seq_Script));
           kit::Select_Dialog(Dialog_Sequential);
           continue;

@@ -1,9 +1,11 @@
 // ks2k interrupted by real signals during a cycle of the largest bundled example: the run
 // stops at the end of the cycle, writes its listings, leaves its control file as it was and
-// ends with a failure status; a second signal ends it at once.
+// ends with a failure status; a second signal ends it at once; and a signal that comes
+// after the refined model was written says so.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,16 +38,9 @@ struct Run_Result {
   std::string Screen;  ///< what the program wrote to its terminal, carriage returns removed
 };
 
-/// Runs ks2k on `job` in `dir` with a pseudo-terminal as its screen, as in a terminal (its
-/// messages then come line by line), and sends `signals` one after the other as soon as the
-/// line of the first cycle appears.
-Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const std::vector<int>& signals) {
-  Run_Result r;
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal";
-    return r;
-  }
+/// Starts ks2k on `job` in `dir` with the slave side of the pseudo-terminal `master` as its
+/// screen and nothing to read; the child closes `master` and `other` (when not -1).
+pid_t Start_Ks2k(const fs::path& dir, const std::string& job, int master, int other = -1) {
   const std::string slave = ::ptsname(master);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -56,9 +51,24 @@ Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const 
     ::dup2(s, 1);
     ::dup2(s, 2);
     ::close(master);
+    if (other >= 0) ::close(other);
     ::execl(KS2K_EXE, "ks2k", job.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  return pid;
+}
+
+/// Runs ks2k on `job` in `dir` with a pseudo-terminal as its screen, as in a terminal (its
+/// messages then come line by line), and sends `signals` one after the other as soon as the
+/// line of the first cycle appears.
+Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const std::vector<int>& signals) {
+  Run_Result r;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return r;
+  }
+  const pid_t pid = Start_Ks2k(dir, job, master);
   bool sent = false;
   std::string pending;
   for (;;) {
@@ -82,6 +92,60 @@ Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const 
   ::close(master);
   ::waitpid(pid, &r.Status, 0);
   EXPECT_TRUE(sent) << "no cycle line seen:\n" << pending;
+  r.Screen = pending;
+  return r;
+}
+
+/// Runs ks2k on `job` in `dir` as Run_And_Interrupt does, with a FIFO planted at the name of
+/// the output `fifo`, which the run opens after it has written the control file: `sig` is
+/// sent when the first bytes of that output arrive, so that the signal comes after the
+/// model was written, at a moment fixed by the run and not by the clock.
+Run_Result Run_And_Interrupt_At_Output(const fs::path& dir, const std::string& job, const std::string& fifo, int sig) {
+  Run_Result r;
+  const fs::path pipe = dir / fifo;
+  fs::remove(pipe);
+  if (::mkfifo(pipe.c_str(), 0644) != 0) {
+    ADD_FAILURE() << "no FIFO can be made";
+    return r;
+  }
+  // Opened without waiting for the writer; the reads wait for its first bytes.
+  const int output = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (output < 0 || master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal or FIFO";
+    return r;
+  }
+  const pid_t pid = Start_Ks2k(dir, job, master, output);
+  bool sent = false, screen_open = true, output_open = true;
+  std::string pending;
+  while (screen_open) {
+    pollfd p[2] = {{master, POLLIN, 0}, {output_open ? output : -1, POLLIN, 0}};
+    // A bound on a run that hangs, never reached by one that works.
+    if (::poll(p, 2, 300000) <= 0) {
+      ADD_FAILURE() << "no output from ks2k for 300 s";
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    char buffer[4096];
+    if (p[1].revents != 0) {
+      const ssize_t n = ::read(output, buffer, sizeof buffer);
+      if (n > 0 && !sent) {
+        ::kill(pid, sig);
+        sent = true;
+      }
+      if (n == 0) output_open = false;  // the run closed the file
+    }
+    if (p[0].revents != 0) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) screen_open = false;  // the program closed its terminal (EIO)
+      for (ssize_t i = 0; i < n; ++i)
+        if (buffer[i] != '\r') pending += buffer[i];
+    }
+  }
+  ::close(master);
+  ::close(output);
+  ::waitpid(pid, &r.Status, 0);
+  EXPECT_TRUE(sent) << "the run never wrote " << fifo << ":\n" << pending;
   r.Screen = pending;
   return r;
 }
@@ -155,6 +219,22 @@ TEST_F(InterruptedRun, SecondSignalEndsTheRunAtOnce) {
   EXPECT_TRUE(WTERMSIG(r.Status) == SIGTERM || WTERMSIG(r.Status) == SIGINT) << WTERMSIG(r.Status);
   EXPECT_EQ(r.Screen.find("Run interrupted"), std::string::npos);
   Expect_Control_File_Kept();
+}
+
+TEST_F(InterruptedRun, ASignalAfterTheModelWasWrittenSaysTheControlFileHoldsIt) {
+  // The profile file is written after the control file: a signal that comes while it is
+  // written finds the refined model in place, and the message says so, not that the
+  // control file was left as it was.
+  const Run_Result r = Run_And_Interrupt_At_Output(dir_, "spinel", "spinel.prf", SIGINT);
+  ASSERT_TRUE(WIFEXITED(r.Status)) << r.Screen;
+  EXPECT_EQ(WEXITSTATUS(r.Status), 1) << r.Screen;
+  const std::string pcr = Read_File(dir_ / "spinel.pcr");
+  EXPECT_NE(pcr, control_) << "the model was written before the signal";
+  const std::string said = "Run interrupted by SIGINT: the listings are written, the control file spinel.pcr holds the refined model";
+  EXPECT_NE(r.Screen.find(said), std::string::npos) << r.Screen;
+  EXPECT_EQ(r.Screen.find("the control file is left as it was"), std::string::npos) << r.Screen;
+  for (const char* listing : {"spinel.out", "spinel.sum"})
+    EXPECT_NE(Read_File(dir_ / listing).find(said), std::string::npos) << listing;
 }
 
 }  // namespace
