@@ -92,9 +92,9 @@ TEST(Kestbar_End_To_End, RefinementFourierDimensionsBufferAndSettings) {
   fs::current_path(work);
   std::unique_ptr<ks::Run_Type> run = ks::New_Run();
   ks::READ_DIM_FILE(*run);
-  EXPECT_EQ(run->Store.MaxPOINT, 60000);
+  EXPECT_EQ(run->Store.MaxPOINT, 90000);
   EXPECT_EQ(run->Store.MaxREFLX, 20000);
-  EXPECT_EQ(run->Store.MaxPARAM, 300);
+  EXPECT_EQ(run->Store.MaxPARAM, 800);
   EXPECT_EQ(run->Store.MaxOVERL, 2500);
   EXPECT_EQ(Read_Lines(work / "kestrane.dim").size(), 5u);
 
