@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <memory>
 #include <random>
 #include <set>
@@ -20,6 +21,7 @@
 #include "kit/graphics.hpp"
 #include "kit/grids.hpp"
 #include "library/numerics/geometry_3d.hpp"
+#include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
 #include "kit/headless.hpp"
 #include "kit/menus.hpp"
@@ -462,6 +464,30 @@ TEST_F(Window_Test, DetermineUnitCellListsTheKnownCellInTheConsole) {
   EXPECT_NEAR(a, 6.10, 0.03);
   EXPECT_NEAR(b, 8.30, 0.03);
   EXPECT_NEAR(c, 9.18159, 0.03);
+}
+
+// The b* net is built on (a*, c*): the legend names the arrow along x a* and the other c*,
+// so that the l-odd absences of P 1 21/c 1 are seen on c*.
+TEST_F(Window_Test, TheLegendOfTheBNetNamesItsAxesInTheNetsOrder) {
+  Open_H0l();
+  std::optional<kit::Point_Type> a, c;
+  for (const auto& [text, at] : Texts()) {
+    if (text == "a*") a = at;
+    if (text == "c*") c = at;
+  }
+  ASSERT_TRUE(a && c);
+  // The arrow along x (the net's first vector, a*) lies below the inclined one.
+  EXPECT_GT(a->Y, c->Y + 5.0);
+  // The net's first vector is a*: (1 0 0) stands on x, at |a*| from the origin.
+  const orvl::Real_Matrix_Type gr(r().Model.Cells[0].GR);
+  for (int32_t i = 0; i < r().Model.Net_List.NRef; ++i) {
+    const auto& h = r().Model.Net_List.Ref[static_cast<std::size_t>(i)].H;
+    if (h[0] != 1 || h[1] != 0 || h[2] != 0) continue;
+    const auto& p = r().Model.Net_Xyz[static_cast<std::size_t>(i)];
+    const std::array<float, 3> a_star{1.0f, 0.0f, 0.0f};
+    EXPECT_NEAR(p[0], orvl::Norm_With_MetricR(a_star, gr), 1e-4f);
+    EXPECT_NEAR(p[1], 0.0f, 1e-5f);
+  }
 }
 
 TEST_F(Window_Test, ClosingTheProfileOrInfoWindowDoesNotEndTheLoop) {
