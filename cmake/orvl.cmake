@@ -52,13 +52,22 @@ function(orvl_component target)
   endif()
 endfunction()
 
-# orvl_program(<name> SOURCES <src>... [LINKS <target>...]): one deliverable.
+# orvl_program(<name> SOURCES <src>... [LINKS <target>...] [NO_INSTALL]): one deliverable.
+# Each program is linked into the build tree's folder bin/ as well, where the programs that
+# start others find them side by side (as in an installation, where all go to bin/).
 function(orvl_program name)
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "NO_INSTALL" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LINKS})
   orvl_target_options(${name})
+  if(NOT A_NO_INSTALL)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    add_custom_command(TARGET ${name} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${name}> ${CMAKE_BINARY_DIR}/bin/${name}
+                       VERBATIM)
+    install(TARGETS ${name} RUNTIME DESTINATION bin)
+  endif()
 endfunction()
 
 # Test program of a directory: every tests/test_*.cpp beside the calling

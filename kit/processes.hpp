@@ -19,6 +19,7 @@ struct Run_Request {
   bool Console = false;  ///< a console program waited for: its output is shown in a text window after
                          ///< it ends (without waiting, it goes where this program's output goes)
   std::string Folder;    ///< folder to start it in; blank: the current folder
+  bool Keep_Input = false;  ///< its standard input is ours (a terminal), not the end of input
 };
 
 struct Run_Result {
@@ -37,8 +38,29 @@ bool Split_Command(const std::string& command, std::vector<std::string>& words);
 /// status or an end by a signal set the error state with a message naming the program.
 Run_Result Run_Program(const Run_Request& request);
 /// The program `name` as a front starts it: the file of that name beside this program's own
-/// executable when there is one, else `name` itself, which Run_Program looks up on PATH.
+/// executable when there is one; in a build tree of the suite, which links every program
+/// into its folder bin/, the link of that name beside the one of this program; else `name`
+/// itself, which Run_Program looks up on PATH. A name with a folder is kept as it is.
 std::string Program_Beside_Self(const std::string& name);
+/// The same for a program whose executable is `self`.
+std::string Program_Beside(const std::string& name, const std::string& self);
+
+/// The words that run the console program `program` (its words, the program first) in the
+/// terminal of `terminal` (a command whose last word takes the program, "xterm -e"). This
+/// program runs between them (Console_Hold_Main), so that the terminal stays open with a
+/// message when the program cannot be started or does not end well. Without a terminal,
+/// the program's words alone.
+std::vector<std::string> Console_Words(const std::vector<std::string>& terminal,
+                                       const std::vector<std::string>& program);
+/// True when `arguments` (a main's, the program first) ask for the console hold of
+/// Console_Words.
+bool Is_Console_Hold(const std::vector<std::string>& arguments);
+/// The console hold: runs the program of `arguments` on this terminal and waits for it;
+/// when it cannot be started or ends badly, says so and waits for Enter (or the end of
+/// input) before ending. Returns the program's exit status (1 when it did not run).
+int Console_Hold_Main(const std::vector<std::string>& arguments);
+/// The terminal in which the console programs run when the settings name none.
+inline constexpr const char* Default_Terminal = "xterm -geometry 140 -bg black -fg green -e";
 
 /// The same for a command text.
 Run_Result Run_Command(const std::string& command, bool wait, bool hide = false);

@@ -19,6 +19,7 @@ struct File_Request {
   std::string Filter;          ///< "Control files|*.pcr|All files|*|"
   std::string Name;            ///< proposed name (or folder to start in)
   bool Change_Folder = false;  ///< make the chosen file's folder the current folder
+  bool Ask_Replace = true;     ///< saving: ask before a chosen file that exists is replaced
 };
 
 /// One entry of a filter: its description and its patterns.

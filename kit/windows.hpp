@@ -45,6 +45,9 @@ void Set_Window_Title(int32_t window, const std::string& title);
 std::string Window_Title(int32_t window);
 int32_t Window_Width(int32_t window);
 int32_t Window_Height(int32_t window);
+/// Where the window was put (its client area's top-left corner, screen pixels); false for
+/// no window.
+bool Window_Position(int32_t window, int32_t& x, int32_t& y);
 /// Closes a window and its panes; closing the main window closes every window.
 void Close_Window(int32_t window);
 

@@ -289,6 +289,14 @@ def write_monoclinic_example(f):
     f.write("monoclinic niggli %s\n" % " ".join("%.5f" % x for x in niggli))
     f.write("monoclinic conventional %s\n" % " ".join("%.5f" % x for x in conv))
     f.write("# lattice symmetry (cctbx, 3 degrees): %s\n" % lattice)
+    # The crystal's group carried into the found cell (the Niggli cell, here conventional)
+    # and the h0l reflections it extinguishes there (|h|, |l| <= 3).
+    found = crystal.symmetry(unit_cell=MONO_CELL, space_group_symbol=MONO_GROUP)
+    found = found.change_basis(found.change_of_basis_op_to_niggli_cell())
+    absent = [(h, l) for h in range(-3, 4) for l in range(-3, 4)
+              if (h, l) != (0, 0) and found.space_group().is_sys_absent((h, 0, l))]
+    f.write("monoclinic found group %s\n" % found.space_group_info())
+    f.write("monoclinic found h0l absent %s\n" % " ".join("%d %d" % x for x in absent))
 
 
 ED_CELL = (5.4, 7.1, 8.6, 90.0, 90.0, 90.0)

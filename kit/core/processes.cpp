@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -161,12 +162,76 @@ bool Split_Command(const std::string& command, std::vector<std::string>& words) 
   return true;
 }
 
-std::string Program_Beside_Self(const std::string& name) {
+namespace {
+
+bool Is_Program_File(const fs::path& p) {
+  std::error_code ec;
+  return ::access(p.c_str(), X_OK) == 0 && !fs::is_directory(p, ec);
+}
+
+// The option with which this program runs as the console hold of another one.
+constexpr const char* Hold_Option = "--kit-console-hold";
+
+std::string Self_Executable() {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return name;
+  return ec ? std::string() : self.string();
+}
+
+}  // namespace
+
+std::string Program_Beside(const std::string& name, const std::string& self_text) {
+  if (name.empty() || name.find('/') != std::string::npos || self_text.empty()) return name;
+  const fs::path self(self_text);
   const fs::path beside = self.parent_path() / name;
-  return ::access(beside.c_str(), X_OK) == 0 && !fs::is_directory(beside, ec) ? beside.string() : name;
+  if (Is_Program_File(beside)) return beside.string();
+  // A build tree: the folder bin/ of one of our folders above holds a link to this program
+  // under its own name, and links to the others beside it.
+  std::error_code ec;
+  const fs::path real = fs::weakly_canonical(self, ec);
+  fs::path folder = self.parent_path();
+  for (int up = 0; up < 4 && !folder.empty() && folder != folder.root_path(); ++up, folder = folder.parent_path()) {
+    const fs::path link = folder / "bin" / self.filename();
+    std::error_code e;
+    if (!fs::exists(link, e) || fs::weakly_canonical(link, e) != real) continue;
+    const fs::path other = folder / "bin" / name;
+    return Is_Program_File(other) ? other.string() : name;
+  }
+  return name;
+}
+
+std::string Program_Beside_Self(const std::string& name) { return Program_Beside(name, Self_Executable()); }
+
+std::vector<std::string> Console_Words(const std::vector<std::string>& terminal,
+                                       const std::vector<std::string>& program) {
+  std::vector<std::string> words = terminal;
+  const std::string self = Self_Executable();
+  // Without a terminal the program runs by itself: there is no window to keep open.
+  if (!terminal.empty() && !self.empty() && !program.empty()) {
+    words.push_back(self);
+    words.push_back(Hold_Option);
+  }
+  words.insert(words.end(), program.begin(), program.end());
+  return words;
+}
+
+bool Is_Console_Hold(const std::vector<std::string>& arguments) {
+  return arguments.size() >= 2 && arguments[1] == Hold_Option;
+}
+
+int Console_Hold_Main(const std::vector<std::string>& arguments) {
+  Run_Request request;
+  request.Arguments.assign(arguments.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(arguments.size())),
+                           arguments.end());
+  request.Wait = true;
+  request.Keep_Input = true;
+  const Run_Result run = Run_Program(request);
+  if (run.Message.empty()) return run.Exit_Status;
+  std::fprintf(stdout, "\n => %s\n => Press <enter> to close this window ", run.Message.c_str());
+  std::fflush(stdout);
+  for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+  }
+  return run.Started ? (run.Exit_Status > 0 ? run.Exit_Status : 1) : 1;
 }
 
 Run_Result Run_Program(const Run_Request& request) {
@@ -195,7 +260,7 @@ Run_Result Run_Program(const Run_Request& request) {
   const std::string output = capture ? Output_File_Name() : "";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!request.Keep_Input) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (request.Hide || capture) {
     posix_spawn_file_actions_addopen(&actions, 1, capture ? output.c_str() : "/dev/null",
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);

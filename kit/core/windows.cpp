@@ -164,6 +164,14 @@ int32_t Window_Height(int32_t window) {
   return w ? w->Height : 0;
 }
 
+bool Window_Position(int32_t window, int32_t& x, int32_t& y) {
+  const Window_Record* w = Find_Window(window);
+  if (!w) return false;
+  x = w->X;
+  y = w->Y;
+  return true;
+}
+
 void Close_Window(int32_t window) {
   Kit_Type& kit = Kit();
   if (window == Main_Window) {

@@ -82,6 +82,7 @@ void Draw_Launcher(Denvarin_Type& d) {
     b.size = Button_Size;
     b.label = row.label;
     b.program = row.program;
+    b.console = row.console;
   }
   d.Used = 6;
   kit::Text_Style_Type label;
@@ -113,10 +114,20 @@ void Draw_Button(const Denvarin_Type& d, int32_t n, int32_t state) {
   Put_Bitmap(b, state == 1 ? b.pressed_bitmap : b.normal_bitmap, h);
 }
 
+std::vector<std::string> Button_Words(const Denvarin_Type& d, int32_t n) {
+  if (n < 1 || n > d.Used) return {};
+  const Launcher_Button& b = d.Buttons[static_cast<std::size_t>(n - 1)];
+  const std::vector<std::string> program{kit::Program_Beside_Self(b.program)};
+  if (!b.console) return program;
+  std::vector<std::string> terminal;
+  kit::Split_Command(kit::Default_Terminal, terminal);
+  return kit::Console_Words(terminal, program);
+}
+
 void Start_Button_Program(const Denvarin_Type& d, int32_t n) {
   if (n < 1 || n > d.Used) return;
   kit::Run_Request request;
-  request.Arguments = {d.Buttons[static_cast<std::size_t>(n - 1)].program};
+  request.Arguments = Button_Words(d, n);
   const kit::Run_Result run = kit::Run_Program(request);
   if (!run.Started) ks::Error_Message(run.Message);
 }

@@ -87,12 +87,8 @@ void Select_Working_Directory(Kestbar_Type& kb) {
 }
 
 void Zorvek_Command(Kestbar_Type& kb) {
-  if (kb.Toolbar_Settings.os_code != "WIND") {
-    ks::Info_Message("Sorry, this version of Zorvek does not work with Linux/MacOS!\r\nPlease use Zorvek 2006 instead.");
-    return;
-  }
   if (Code(kb).empty())
-    Launch_Program(kb, "zorvek", Launch_Return);
+    Launch_Program(kb, Plotter_Program, Launch_Return);
   else
     Launch_Plotter(kb, true);
 }
@@ -179,7 +175,7 @@ bool Single_Command(Kestbar_Type& kb, int32_t id) {
     case Cmd_Kestrane: Refinement_Run(kb); break;
     case Cmd_Zorvek: Zorvek_Command(kb); break;
     case Cmd_Zorvek_2006:
-      if (Code(kb).empty()) Launch_Program(kb, "zorvek-2006", Launch_Return);
+      if (Code(kb).empty()) Launch_Program(kb, Plotter_Program, Launch_Return);
       else Launch_Plotter_2006(kb, true);
       break;
     case Cmd_Vantorel:

@@ -48,11 +48,24 @@ std::string Put_After_Equals(std::string line, std::size_t eq, std::size_t width
 }  // namespace
 
 std::vector<std::string> Dimension_Template() {
-  return {"MaxPOINT  = 50000     ! Maximum number of data points per pattern",
-          "MaxREFLX  = 20000     ! Maximum number of reflections",
-          "MaxPARAM  =   300     ! Maximum number of free parameters",
-          "MaxOVERL  =  2000     ! Maximum number of reflections contributing to a point",
-          "shorten   =  0.7      ! Control the size of the window corresponding to the wks2k program"};
+  // The layout of the lines, with the default values written into it.
+  return Write_Dimension_Lines(
+      {"MaxPOINT  =           ! Maximum number of data points per pattern",
+       "MaxREFLX  =           ! Maximum number of reflections",
+       "MaxPARAM  =           ! Maximum number of free parameters",
+       "MaxOVERL  =           ! Maximum number of reflections contributing to a point",
+       "shorten   =  0.7      ! Control the size of the window corresponding to the wks2k program"},
+      Dimension_Values_Type{});
+}
+
+std::string Limit_Below_Standard(const Dimension_Values_Type& values) {
+  Dimension_Values_Type v = values, standard;
+  const std::array<int32_t*, 4> chosen = Limits(v), least = Limits(standard);
+  for (std::size_t k = 0; k < 4; ++k)
+    if (*chosen[k] < *least[k])
+      return std::string(Limit_Names[k]) + " must be at least " + std::to_string(*least[k]) +
+             ", the value that the refinement program takes without the file: the file was not written";
+  return {};
 }
 
 std::vector<std::string> Read_Dimension_File(const std::string& file) {
@@ -152,6 +165,11 @@ void Dimension_File_Dialog(Kestbar_Type& kb) {
     read = kit::Get_Real(Dim_Shorten, chosen.shorten) && read;
     if (!read) {
       ks::Error_Message("Each dimension must be a number: the file was not written");
+      return false;
+    }
+    const std::string below = Limit_Below_Standard(chosen);
+    if (!below.empty()) {
+      ks::Error_Message(below);
       return false;
     }
     std::string error;

@@ -8,16 +8,23 @@
 #include <vector>
 
 #include "programs/kestbar/toolbar_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
 
 namespace kb {
 
+/// The values of the file; by default, and at least, the limits that the refinement
+/// program takes without a file.
 struct Dimension_Values_Type {
-  int32_t MaxPOINT = 50000;
-  int32_t MaxREFLX = 20000;
-  int32_t MaxPARAM = 300;
-  int32_t MaxOVERL = 2000;
+  int32_t MaxPOINT = ks::Dim_Limits_Type{}.MaxPOINT;
+  int32_t MaxREFLX = ks::Dim_Limits_Type{}.MaxREFLX;
+  int32_t MaxPARAM = ks::Dim_Limits_Type{}.MaxPARAM;
+  int32_t MaxOVERL = ks::Dim_Limits_Type{}.MaxOVERL;
   float shorten = 0.7f;
 };
+
+/// The first limit of `values` below the refinement program's own, as a message naming
+/// it and that limit; blank when there is none.
+std::string Limit_Below_Standard(const Dimension_Values_Type& values);
 
 /// The five lines of a new file.
 std::vector<std::string> Dimension_Template();

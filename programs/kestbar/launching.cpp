@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include <unistd.h>
+
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/processes.hpp"
@@ -47,15 +49,29 @@ std::vector<std::string> Command_Words(const std::string& command) {
   return words;
 }
 
+std::string Suite_Program(const Toolbar_Settings_Type& s, const std::string& name) {
+  const std::string found = kit::Program_Beside_Self(name);
+  if (found != name) return found;
+  const std::string install = orvl::Trim_Text(s.install_dir);
+  if (!install.empty() && name.find('/') == std::string::npos) {
+    const std::string in_install = install + name;
+    if (File_Exists(in_install) && ::access(in_install.c_str(), X_OK) == 0) return in_install;
+  }
+  return name;
+}
+
+std::vector<std::string> Console_Words(const Toolbar_Settings_Type& s, const std::vector<std::string>& program) {
+  return kit::Console_Words(Command_Words(s.prefix), program);
+}
+
 std::vector<std::string> Launch_Words(const Toolbar_Settings_Type& s, const std::string& program, int32_t flags,
                                       const std::vector<std::string>& arguments, bool console) {
-  std::vector<std::string> words;
-  if (orvl::Strip_Text(program).empty()) return words;
-  if (console && (flags & Launch_Wait) == 0) words = Command_Words(s.prefix);
-  const std::vector<std::string> prog = Program_Words(console ? orvl::Trim_Text(s.install_dir) + orvl::Strip_Text(program)
-                                                              : program);
-  words.insert(words.end(), prog.begin(), prog.end());
+  std::vector<std::string> words = Program_Words(program);
+  if (words.empty()) return words;
+  words.front() = Suite_Program(s, words.front());
   Append(words, arguments);
+  // Waited for, a console program runs without the terminal: its output goes to a window.
+  if (console && (flags & Launch_Wait) == 0) return Console_Words(s, words);
   return words;
 }
 
@@ -123,10 +139,7 @@ void Run_Script_Dialog(Kestbar_Type& kb) {
       return false;
     }
     if (button == kit::Id_Ok) {
-      std::vector<std::string> words = Command_Words(kb.Toolbar_Settings.prefix);
-      const std::vector<std::string> script = Program_Words(kit::Get_Text(Script_Name));
-      words.insert(words.end(), script.begin(), script.end());
-      Start_Words(words, Launch_Return);
+      Start_Words(Console_Words(kb.Toolbar_Settings, Program_Words(kit::Get_Text(Script_Name))), Launch_Return);
       return true;
     }
     return button == kit::Id_Cancel;

@@ -27,10 +27,19 @@ std::vector<std::string> Program_Words(const std::string& program);
 /// group is one word.
 std::vector<std::string> Command_Words(const std::string& command);
 
+/// A program of the suite named `name` as it is started: beside this program (or in the
+/// build tree, kit::Program_Beside_Self), else in the installation directory, else `name`
+/// itself, looked up on PATH. A name with a folder is kept.
+std::string Suite_Program(const Toolbar_Settings_Type& s, const std::string& name);
+
+/// The words that run `program` (the program first) in the terminal of the console prefix,
+/// kept open with a message when it cannot be started or does not end well.
+std::vector<std::string> Console_Words(const Toolbar_Settings_Type& s, const std::vector<std::string>& program);
+
 /// The argument list with which `program` is started: in the plain form the program and
-/// `arguments`; in the console form the words of the prefix, then the program from the
-/// installation directory and `arguments`. A waited console program runs without the
-/// terminal, its output shown in a text window afterwards.
+/// `arguments`; in the console form the same in the terminal of the prefix
+/// (Console_Words). A waited console program runs without the terminal, its output shown
+/// in a text window afterwards.
 std::vector<std::string> Launch_Words(const Toolbar_Settings_Type& s, const std::string& program, int32_t flags,
                                       const std::vector<std::string>& arguments, bool console);
 

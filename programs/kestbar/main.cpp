@@ -4,11 +4,14 @@
 // what a user would have seen (the kit's record) to standard output.
 #include "programs/kestbar/resources.hpp"
 #include "programs/kestbar/toolbar.hpp"
+#include "kit/processes.hpp"
 #include "programs/quillon/calculator_main.hpp"
 
 int main(int argc, char** argv) {
   kb::Kestbar_Type kb;
   const std::vector<std::string> arguments(argv, argv + argc);
+  // Started in a terminal to run a console program there (kit::Console_Words).
+  if (kit::Is_Console_Hold(arguments)) return kit::Console_Hold_Main(arguments);
   // The tool-bar pictures are drawn by the kit: its resources are made once it has started.
   return ql::Calculator_Main(argc, argv, "kestbar", kit::Resources_Type{}, [&] {
     kit::Use_Resources(kb::Kestbar_Resources());

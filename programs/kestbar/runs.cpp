@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "kit/processes.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/kestbar/launching.hpp"
@@ -110,7 +111,7 @@ void Refinement_Run(Kestbar_Type& kb) {
 
 void Launch_Plotter(Kestbar_Type& kb, bool interactive) {
   const std::string c = Code(kb);
-  Launch_On_First(kb, "zorvek", {c + ".prf", c + "_1.prf", c + ".dat"}, interactive,
+  Launch_On_First(kb, Plotter_Program, {c + ".prf", c + "_1.prf", c + ".dat"}, interactive,
                   "Sorry, good file for Zorvek not found!");
 }
 
@@ -128,7 +129,8 @@ std::vector<std::string> Plotter_2006_Candidates(const std::string& c) {
 }
 
 void Launch_Plotter_2006(Kestbar_Type& kb, bool interactive) {
-  Launch_On_First(kb, "zorvek-2006", Plotter_2006_Candidates(Code(kb)), interactive,
+  // The suite has one plotting program, which reads what the year build read.
+  Launch_On_First(kb, Plotter_Program, Plotter_2006_Candidates(Code(kb)), interactive,
                   "Sorry, good file for Zorvek-2006 not found!");
 }
 
@@ -169,11 +171,10 @@ void Launch_Dysnomia(Kestbar_Type& kb, const std::string& base_name, bool use_pa
   const std::string base = orvl::Trim_Text(base_name);
   const std::string program = orvl::Strip_Text(s.dysnomia_program);
   if (program.empty()) return;
-  std::vector<std::string> words = Command_Words(s.os_code == "WIND" ? s.keep_prefix : s.prefix);
-  words.push_back(program);
+  std::vector<std::string> words{program};
   if (!base.empty() && use_parameters && File_Exists(base + ".prf") && File_Exists(base + ".mem"))
     words.push_back(base + ".prf");
-  Start_Words(words, Launch_Return);
+  Start_Words(kit::Console_Words(Command_Words(s.os_code == "WIND" ? s.keep_prefix : s.prefix), words), Launch_Return);
 }
 
 }  // namespace kb

@@ -21,6 +21,9 @@ bool Control_File_Names_Data(const std::string& pcr);
 /// The first existing file of `candidates`; blank when none exists.
 std::string First_Existing(const std::vector<std::string>& candidates);
 
+/// The suite's plotting program, started by both plotter commands and their follow-ups.
+inline constexpr const char* Plotter_Program = "zorvek";
+
 // The launch routines: `interactive` true when the user asked (a program is started even
 // without a file), false for the follow-ups of a run.
 void Launch_Plotter(Kestbar_Type& kb, bool interactive);

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "kit/dialogs.hpp"
+#include "kit/processes.hpp"
 #include "kit/system.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
@@ -97,7 +98,7 @@ void Set_Default_Settings(Toolbar_Settings_Type& s, const std::string& os_code, 
   } else if (os_code == "LINU") {
     s.settings_file = user_file;
     s.browser = "firefox";
-    s.prefix = "xterm -geometry 140 -bg black -fg green -e";
+    s.prefix = kit::Default_Terminal;
     s.keep_prefix = "xterm -hold -e";
     s.terminal_program = "xterm";
     s.file_manager = "xdg-open";

@@ -27,6 +27,7 @@ void Reset_Input_Data(Mirandel_Type& m) {
   f.file_kind = Instruction_File;
   d.title = Empty_Title;
   d.npeaks_wanted = d.nx = d.ny = d.nz = 0;
+  d.grid_of_map = false;
   d.f000 = 0.0f;
   d.list_mode = 0;
   d.col_h = d.col_k = d.col_l = d.col_fo = d.col_fc = d.col_sf = d.col_ph = d.col_a = d.col_b = 0;

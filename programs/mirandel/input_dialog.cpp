@@ -3,7 +3,9 @@
 // (initialise, write the job into the fields, read them back, react to a changed field,
 // react to its button), served by the dialog's own loop until OK succeeds or Cancel.
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <tuple>
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
@@ -126,6 +128,15 @@ std::string Setting_Symbol(int32_t i) {
   return i >= 1 && i <= orvl::Spgr_Info_Count ? orvl::Trim_Text(orvl::Spgr_Info_Row(i).HM_Symbol) : std::string();
 }
 
+/// The settings-table row of `symbol`, compared without blanks and case; 0 when none.
+int32_t Setting_Of_Symbol(const std::string& symbol) {
+  const std::string wanted = orvl::Upper_Case(orvl::Remove_Blanks(orvl::Trim_Text(symbol)));
+  if (wanted.empty()) return 0;
+  for (int32_t i = 1; i <= orvl::Spgr_Info_Count; ++i)
+    if (orvl::Upper_Case(orvl::Remove_Blanks(Setting_Symbol(i))) == wanted) return i;
+  return 0;
+}
+
 void Fill_Group_Lists() {
   std::vector<std::string> hm, hall;
   for (int32_t i = 1; i <= orvl::Spgr_Info_Count; ++i) {
@@ -159,11 +170,8 @@ void Page_Space_Group(Mirandel_Type& m, Page_Action action, int32_t field) {
       State(Number_Field, false);
       State(Hall_List, false);
       State(HM_List, true);
-      d.spg_symbol = orvl::Upper_Case(d.spg_symbol);
-      const std::string wanted = orvl::Trim_Text(d.spg_symbol.substr(0, std::min<std::size_t>(d.spg_symbol.size(), 12)));
-      int32_t found = 0;
-      for (int32_t i = 1; i <= orvl::Spgr_Info_Count && found == 0; ++i)
-        if (Setting_Symbol(i) == wanted) found = i;
+      const int32_t found = Setting_Of_Symbol(d.spg_symbol);
+      const std::string wanted = orvl::Trim_Text(d.spg_symbol);
       if (found > 0) {
         kit::Put_Integer(Number_Field, Setting_Number(found));
         Select_Setting(found);
@@ -188,6 +196,9 @@ void Page_Space_Group(Mirandel_Type& m, Page_Action action, int32_t field) {
       }
       break;
     case Page_Action::Read: {
+      // A setting left as it was shown keeps the symbol as the job spells it.
+      const std::string shown = d.spg_symbol;
+      const int32_t shown_setting = Setting_Of_Symbol(shown);
       d.spg_symbol.clear();
       kit::Clear_Kit_Error();
       bool ok = true;
@@ -200,6 +211,7 @@ void Page_Space_Group(Mirandel_Type& m, Page_Action action, int32_t field) {
         // The Hall list is kept on the setting of the Hermann-Mauguin list.
         d.spg_symbol = Setting_Symbol(kit::Get_Option(HM_List));
       }
+      if (ok && shown_setting > 0 && d.spg_symbol == Setting_Symbol(shown_setting)) d.spg_symbol = orvl::Trim_Text(shown);
       if (!ok || d.spg_symbol.empty()) {
         Page_Failure(m, "The SpaceGroup Information is undefined");
       } else {
@@ -234,7 +246,7 @@ void Page_Fourier(Mirandel_Type& m, Page_Action action, int32_t field) {
       kit::Put_Option(Synthesis_List, std::clamp(d.synth_type, 1, 6));
       kit::Put_Real(F000_Field, d.f000, "F10.4");
       kit::Put_Real(Scale_Field, d.scale, "F10.4");
-      const bool automatic = d.nx == 0 || d.ny == 0 || d.nz == 0;
+      const bool automatic = d.grid_of_map || d.nx == 0 || d.ny == 0 || d.nz == 0;
       kit::Put_Radio(automatic ? Automatic_Radio : User_Grid_Radio);
       Grid_Fields_State(!automatic);
       if (!automatic) {
@@ -245,6 +257,7 @@ void Page_Fourier(Mirandel_Type& m, Page_Action action, int32_t field) {
       break;
     }
     case Page_Action::Read: {
+      const std::array<int32_t, 3> map_grid{d.nx, d.ny, d.nz};
       d.nx = d.ny = d.nz = 0;
       d.synth_type = kit::Get_Option(Synthesis_List);
       bool ok = Get_Reals({{F000_Field, &d.f000}, {Scale_Field, &d.scale}});
@@ -252,6 +265,10 @@ void Page_Fourier(Mirandel_Type& m, Page_Action action, int32_t field) {
         ok = kit::Get_Integer(Grid_Fields[0], d.nx) && ok;
         ok = kit::Get_Integer(Grid_Fields[1], d.ny) && ok;
         ok = kit::Get_Integer(Grid_Fields[2], d.nz) && ok;
+        d.grid_of_map = false;
+      } else if (d.grid_of_map) {
+        // Still automatic: the loaded map keeps the grid fourier chose.
+        std::tie(d.nx, d.ny, d.nz) = std::tuple(map_grid[0], map_grid[1], map_grid[2]);
       }
       if (!ok || d.synth_type < 1) Page_Failure(m, "Some fields on Fourier FFT are undefined");
       break;

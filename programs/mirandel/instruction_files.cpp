@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/file_replacement.hpp"
@@ -26,10 +27,42 @@ std::array<int32_t, 9> Columns(const Input_Data& d) {
   return {d.col_h, d.col_k, d.col_l, d.col_fo, d.col_fc, d.col_sf, d.col_ph, d.col_a, d.col_b};
 }
 
+/// The numbers of a text as GETNUM reads them.
+struct Numbers {
+  std::vector<float> v;
+  std::vector<int32_t> i;
+  int32_t n = 0;
+  explicit Numbers(std::string_view text) {
+    orvl::GETNUM(text, v, i, n);
+    v.resize(std::max<std::size_t>(v.size(), 15));
+    i.resize(std::max<std::size_t>(i.size(), 15));
+  }
+};
+
+/// `value` in F`width`.`decimals` when that reads back as the same number, else with the
+/// fewest more decimals that do, right-aligned in `width` columns (wider when it needs
+/// more), always after a blank: a value is saved as it was read or typed, in the layout's
+/// columns wherever it fits them.
+std::string Number_Field(float value, int width, int decimals) {
+  for (int d = decimals; d <= 9; ++d) {
+    const std::string wide = orvl::Fortran_Write("(f" + std::to_string(d + 24) + "." + std::to_string(d) + ")", value);
+    // Read back as this front's reader (and fourier's) reads a number.
+    if (wide.find('*') != std::string::npos) continue;
+    const Numbers back(wide);
+    if (back.n != 1 || back.v[0] != value) continue;
+    const std::string text = orvl::Strip_Text(wide);
+    const std::size_t room = static_cast<std::size_t>(width);
+    return text.size() < room ? std::string(room - text.size(), ' ') + text : " " + text;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, " %.9g", static_cast<double>(value));
+  return text;
+}
+
 std::string Atom_Line(const orvl::Atom_Site_Type& a) {
-  std::string line = " Atom  " + orvl::Pad_Text(a.Label.substr(0, std::min<std::size_t>(a.Label.size(), 4)), 4) +
-                     orvl::Fortran_Write("(3f8.4)", a.Pos[0], a.Pos[1], a.Pos[2]);
-  if (a.Occ > 0.0f) line += orvl::Fortran_Write("(f8.3)", a.Occ);
+  std::string line = " Atom  " + orvl::Pad_Text(a.Label.substr(0, std::min<std::size_t>(a.Label.size(), 4)), 4);
+  for (float x : a.Pos) line += Number_Field(x, 8, 4);
+  if (a.Occ > 0.0f) line += Number_Field(a.Occ, 8, 3);
   return line;
 }
 
@@ -48,17 +81,6 @@ const char* Synthesis_Line(int32_t synth_type) {
 // ---------------------------------------------------------------------------
 // Reading
 // ---------------------------------------------------------------------------
-/// The numbers of a text as GETNUM reads them.
-struct Numbers {
-  std::vector<float> v;
-  std::vector<int32_t> i;
-  int32_t n = 0;
-  explicit Numbers(std::string_view text) {
-    orvl::GETNUM(text, v, i, n);
-    v.resize(std::max<std::size_t>(v.size(), 15));
-    i.resize(std::max<std::size_t>(i.size(), 15));
-  }
-};
 
 std::string Left_Adjusted(const std::string& s) {
   const std::size_t p = s.find_first_not_of(' ');
@@ -71,7 +93,9 @@ std::string First4(const std::string& s) { return s.substr(0, std::min<std::size
 /// of `original` (file names keep theirs: the files of this system are told apart by it).
 struct Line_Words {
   std::string rest;       // lower case, after the keyword
+  std::string text;       // the same in its own case (a title, a space-group symbol)
   std::string sub;        // lower case, the second word
+  std::string sub_text;   // the same in its own case (an atom's label)
   std::string after_sub;  // lower case, after the second word
   std::string name;       // the word after the second word, in its own case
 };
@@ -80,11 +104,13 @@ Line_Words Split_Line(const std::string& original) {
   Line_Words w;
   std::string rest = Left_Adjusted(original);
   orvl::Cut_First_Word(rest);
-  w.rest = orvl::Lower_Case(orvl::Trim_Text(rest));
+  w.text = orvl::Trim_Text(rest);
+  w.rest = orvl::Lower_Case(w.text);
   std::string after = rest;
   int32_t remaining = 0;
   std::string sub;
   orvl::Cut_First_Word(after, remaining, sub);
+  w.sub_text = sub;
   w.sub = orvl::Lower_Case(sub);
   w.after_sub = orvl::Lower_Case(orvl::Trim_Text(after));
   std::string tail = after, name;
@@ -118,7 +144,8 @@ bool Error(Reading& r) {
 
 bool Title_Line(Reading& r, const Line_Words& w) {
   Input_Data& d = r.m.input;
-  d.title = w.rest.empty() ? std::string(" !****  Fourier Maps Calculations Program ****!") : w.rest.substr(0, 80);
+  // The title and the symbol keep the case the user gave them.
+  d.title = w.text.empty() ? std::string(" !****  Fourier Maps Calculations Program ****!") : w.text.substr(0, 80);
   d.has_title = 1;
   return true;
 }
@@ -145,7 +172,7 @@ bool F000_Line(Reading& r, const Line_Words& w) {
 
 bool Spgr_Line(Reading& r, const Line_Words& w) {
   Input_Data& d = r.m.input;
-  d.spg_symbol = orvl::Upper_Case(w.rest.substr(0, std::min<std::size_t>(w.rest.size(), 12)));
+  d.spg_symbol = w.text.substr(0, std::min(w.text.size(), Symbol_Length));
   d.has_spgr = 1;
   return true;
 }
@@ -153,7 +180,7 @@ bool Spgr_Line(Reading& r, const Line_Words& w) {
 bool Atom_Line(Reading& r, const Line_Words& w) {
   Input_Data& d = r.m.input;
   d.has_atoms = 1;
-  const std::string label = First4(w.sub);
+  const std::string label = First4(w.sub_text);
   if (Numbers(label).n > 0) return Error(r);
   const Numbers n(w.after_sub);
   if (n.n < 3) return Error(r);
@@ -339,6 +366,7 @@ void Reset_For_Reading(Mirandel_Type& m) {
   d.synth_type = Fobs_Synthesis;
   d.smin = d.smax = d.sig_cut = 0.0f;
   d.nx = d.ny = d.nz = 0;
+  d.grid_of_map = false;
   d.col_h = d.col_k = d.col_l = d.col_fo = d.col_fc = d.col_sf = d.col_ph = d.col_a = d.col_b = 0;
   d.bin_file.clear();
   d.refl_file.clear();
@@ -369,8 +397,10 @@ std::vector<std::string> Instruction_Lines(const Input_Data& d) {
   add(" Title  " + orvl::Pad_Text(d.title, Title_Length));
   add(" ");
   add(" !---- Cell Parameters ----!");
-  add(" Cell " + Fortran_Write("(3f8.4,3f8.2)", d.cell.Cell_Len[0], d.cell.Cell_Len[1], d.cell.Cell_Len[2],
-                               d.cell.Cell_Ang[0], d.cell.Cell_Ang[1], d.cell.Cell_Ang[2]));
+  std::string cell = " Cell ";
+  for (float x : d.cell.Cell_Len) cell += Number_Field(x, 8, 4);
+  for (float x : d.cell.Cell_Ang) cell += Number_Field(x, 8, 2);
+  add(cell);
   add(" ");
   add(" !---- Space Group ----!");
   add(" Spgr " + orvl::Pad_Text(d.spg_symbol, Symbol_Length));
@@ -388,7 +418,7 @@ std::vector<std::string> Instruction_Lines(const Input_Data& d) {
   }
   add(" !---- Fourier Calculations ----!");
   if (const char* synthesis = Synthesis_Line(d.synth_type)) add(synthesis);
-  if (d.nx >= 1 && d.ny >= 1 && d.nz >= 1) add(" Grid " + Fortran_Write("(3i4)", d.nx, d.ny, d.nz));
+  if (!d.grid_of_map && d.nx >= 1 && d.ny >= 1 && d.nz >= 1) add(" Grid " + Fortran_Write("(3i4)", d.nx, d.ny, d.nz));
   add(" F000 " + Fortran_Write("(2f10.4)", d.f000, d.scale));
   if (std::fabs(d.smin) > 1.0e-4f || std::fabs(d.smax) > 1.0e-4f)
     add(" Reflec Srange " + Fortran_Write("(2f10.4)", d.smin, d.smax));

@@ -10,6 +10,7 @@
 
 #include "library/formats/structure_files.hpp"
 #include "library/maps/maps_calculations.hpp"
+#include "library/metrics/cell_metrics.hpp"
 #include "library/text/byte_stream.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -133,7 +134,10 @@ std::string Binary_Name_Of(const std::string& name) {
   return orvl::Trim_Text(name).empty() ? std::string("bin") : With_Extension(orvl::Trim_Text(name), ".bin");
 }
 
-void Read_Map_Header(Mirandel_Type& m, std::istream& in) {
+namespace {
+
+/// The header of a binary map into the job (and the map's group and atoms).
+void Read_Header_Into_Job(Mirandel_Type& m, std::istream& in) {
   Input_Data& d = m.input;
   bs::Field_Reader r(in, bs::Logical_Rule::Non_Zero);
   r.Text(d.title, Title_Length);
@@ -146,9 +150,10 @@ void Read_Map_Header(Mirandel_Type& m, std::istream& in) {
   orvl::Read_Bin_SpaceGroup(m.map.space_group, in, ok);
   if (!ok) return Fail(m, "Error reading the binary file...(Symmetry...)");
   // The job's symbol is that of the map's group, as the space-group table spells it.
-  d.spg_symbol = orvl::Upper_Case(orvl::Trim_Text(m.map.space_group.HM_Symbol));
-  orvl::Read_Binary_Atom_List(d.atoms, in, ok);
+  d.spg_symbol = orvl::Trim_Text(m.map.space_group.HM_Symbol);
+  orvl::Read_Binary_Atom_List(m.map.atoms, in, ok);
   if (!ok) return Fail(m, "Error reading the binary file...(Number of Atoms ...)");
+  d.atoms = m.map.atoms;
   if (!Read_Files_Section(m, r)) return Fail(m, "Error reading the binary file...(Files...)");
   if (!Read_Variables_Section(m, r)) return Fail(m, "Error reading the binary file...(Variables...)");
   if (!Read_Grid_Section(m, r)) return Fail(m, "Error reading the binary file...(Grid size of FFT...)");
@@ -156,6 +161,36 @@ void Read_Map_Header(Mirandel_Type& m, std::istream& in) {
   r.Real(m.map.rho_sigma);
   // A file cut inside the statistics fails without a message of its own.
   if (!r.Good()) m.front.error_flag = true;
+}
+
+}  // namespace
+
+void Read_Map_Header(Mirandel_Type& m, std::istream& in, bool keep_job) {
+  // The map of the job's own run leaves the job as the user wrote it (fourier keeps the
+  // title in lower case, the group as the table spells it, the atoms in the map's form
+  // and its own choices of what the job left open): only the grid is the map's, as the
+  // views need it. A map opened by itself makes the job.
+  const Input_Data job = m.input;
+  Read_Header_Into_Job(m, in);
+  if (!keep_job) return;
+  const bool read = !m.front.error_flag;
+  const int32_t nx = m.input.nx, ny = m.input.ny, nz = m.input.nz;
+  const orvl::Cell_Type map_cell = m.input.cell;
+  m.input = job;
+  if (!read) return;
+  m.input.grid_of_map = job.grid_of_map || job.nx < 1 || job.ny < 1 || job.nz < 1;
+  m.input.nx = nx;
+  m.input.ny = ny;
+  m.input.nz = nz;
+  // The job's cell with the metrics the views work with (the map's, of the same parameters).
+  orvl::Cell_Type& cell = m.input.cell;
+  if (cell.Cell_Len == map_cell.Cell_Len && cell.Cell_Ang == map_cell.Cell_Ang) {
+    cell = map_cell;
+  } else {
+    orvl::Cell_Type full;
+    orvl::Set_Cell_Metrics(cell.Cell_Len, cell.Cell_Ang, full, map_cell.CarType);
+    if (!orvl::Err_Cell) cell = full;
+  }
 }
 
 void Read_Map_Density(Mirandel_Type& m, std::istream& in) {
@@ -169,12 +204,12 @@ void Read_Map_Density(Mirandel_Type& m, std::istream& in) {
 void Read_Map_Peaks(Mirandel_Type& m, std::istream& in) {
   if (m.input.npeaks_wanted < 1) return;
   bool ok = false;
-  orvl::Read_Binary_Atom_List(m.input.atoms, in, ok);
+  orvl::Read_Binary_Atom_List(m.map.atoms, in, ok);
   if (!ok) Fail(m, "Error reading the binary file...( Peaks data...)");
 }
 
-void Read_Map_File(Mirandel_Type& m, std::istream& in, bool peaks) {
-  Read_Map_Header(m, in);
+void Read_Map_File(Mirandel_Type& m, std::istream& in, bool peaks, bool keep_job) {
+  Read_Map_Header(m, in, keep_job);
   if (m.front.error_flag) return;
   // A density that the rest of the file cannot hold is not allocated for.
   if (!Grid_Within(m.input.nx, m.input.ny, m.input.nz, Bytes_Left(in) / 4))

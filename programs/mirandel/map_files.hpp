@@ -11,17 +11,20 @@
 
 namespace mv {
 
-/// Sections 1 to 9 (title to statistics) into the job and the map data.
-void Read_Map_Header(Mirandel_Type& m, std::istream& in);
+/// Sections 1 to 9 (title to statistics) into the job and the map data, the atoms into the
+/// map's atom list too. With `keep_job` (the map of the job's own run) the job stays as it
+/// was but for its grid, which becomes the map's.
+void Read_Map_Header(Mirandel_Type& m, std::istream& in, bool keep_job = false);
 /// Section 10, the nx x ny x nz values, into `rho` (sized by Allocate_Map_Arrays), then
 /// Build_Map_Box.
 void Read_Map_Density(Mirandel_Type& m, std::istream& in);
-/// Section 11, the atoms and peaks, when the file announces peaks.
+/// Section 11, the atoms and peaks, when the file announces peaks: into the map's atom
+/// list, never the job's.
 void Read_Map_Peaks(Mirandel_Type& m, std::istream& in);
 /// Header, arrays, density and (with `peaks`) the peaks of an open binary map file, each
 /// step after the last one succeeded. A density longer than the rest of the file fails
 /// before anything is allocated for it.
-void Read_Map_File(Mirandel_Type& m, std::istream& in, bool peaks);
+void Read_Map_File(Mirandel_Type& m, std::istream& in, bool peaks, bool keep_job = false);
 
 /// Proves that `map_file` can be opened for reading ("Opening the Ascii File").
 void Check_Ascii_Map(Mirandel_Type& m);

@@ -35,6 +35,9 @@ struct Input_Data {
   orvl::Atom_Site_List_Type atoms;
   int32_t synth_type = 0;
   int32_t nx = 0, ny = 0, nz = 0;
+  /// nx, ny, nz are the grid fourier chose for a job that left it open (the map of its
+  /// run needs them): the job itself still has an automatic grid.
+  bool grid_of_map = false;
   float f000 = 0.0f, scale = 0.0f;
   float smin = 0.0f, smax = 0.0f, sig_cut = 0.0f;
   int32_t col_h = 0, col_k = 0, col_l = 0, col_fo = 0, col_fc = 0, col_sf = 0, col_ph = 0, col_a = 0, col_b = 0;
@@ -84,6 +87,9 @@ struct Map_Data {
   float rho_mean = 0.0f, rho_sigma = 0.0f;
   std::string release;
   orvl::Space_Group_Type space_group;
+  /// The atoms of the loaded map, with the peaks that fourier found after them: what the
+  /// views draw. The job's own atom list is not touched by loading a map.
+  orvl::Atom_Site_List_Type atoms;
   /// XY, YZ, ZX: the plane of a and b, of b and c, of c and a is not rectangular.
   std::array<bool, 3> oblique{};
 };
@@ -185,5 +191,11 @@ struct Mirandel_Type {
   Map_Data map;
   Graphics_Parameters view;
 };
+
+/// The atoms the views draw: the loaded map's (its atoms, then its peaks), or the job's
+/// while no map holds any.
+inline const orvl::Atom_Site_List_Type& Drawn_Atoms(const Mirandel_Type& m) {
+  return m.map.atoms.Atom_Count > 0 ? m.map.atoms : m.input.atoms;
+}
 
 }  // namespace mv

@@ -41,7 +41,7 @@ bool Is_Peak(const std::string& label) {
 std::vector<Section_Atom_Type> Atoms_In_Section(Mirandel_Type& m) {
   Graphics_Parameters& g = m.view;
   if (!g.cell_atoms_built) {
-    orvl::Expand_Atom_List_To_Cell(m.map.space_group, m.input.atoms, g.cell_atoms, true);
+    orvl::Expand_Atom_List_To_Cell(m.map.space_group, Drawn_Atoms(m), g.cell_atoms, true);
     g.cell_atoms_built = true;
   }
   std::vector<Section_Atom_Type> out;

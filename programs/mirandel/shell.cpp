@@ -153,7 +153,7 @@ std::string Opened_Name(const Mirandel_Type& m) {
 }
 
 /// Reads the open binary map file and reports the first section that failed.
-void Read_Binary_Map(Mirandel_Type& m, const std::string& file, bool peaks) {
+void Read_Binary_Map(Mirandel_Type& m, const std::string& file, bool peaks, bool keep_job = false) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     ks::Error_Message("Error opening the binary file: " + file);
@@ -161,7 +161,7 @@ void Read_Binary_Map(Mirandel_Type& m, const std::string& file, bool peaks) {
     return;
   }
   m.map.oblique = {};
-  Read_Map_File(m, in, peaks);
+  Read_Map_File(m, in, peaks, keep_job);
   Show_Failure(m);
 }
 
@@ -340,7 +340,8 @@ bool Load_Map(Mirandel_Type& m) {
   if (f.error_flag) return false;
   Reset_Map_View(m);
   f.failure.clear();
-  Read_Binary_Map(m, orvl::Trim_Text(d.bin_file), true);
+  // The map of the job's own run leaves the job as it is: Save writes what the user edited.
+  Read_Binary_Map(m, orvl::Trim_Text(d.bin_file), true, f.file_kind == Instruction_File);
   if (f.error_flag) return false;
   Enable(Cmd_Fourier_Program, f.file_kind != Instruction_File);
   Enable(Cmd_Plot, true);
@@ -510,6 +511,13 @@ bool Start_Mirandel(Mirandel_Type& m) {
   if (kit::Argument_Count() >= 1 && !argument.empty()) {
     m.input.code = argument.substr(0, Name_Length);
     Open_Named_File(m);
+    // An instruction file is the job, as when it is opened: the map of its run does not
+    // replace it.
+    if (!m.front.error_flag && m.front.file_kind == Instruction_File) {
+      std::ifstream in(m.input.input_file);
+      Read_Input_Data(m, in);
+      Show_Failure(m);
+    }
     if (!m.front.error_flag) {
       Show_File_In_Status(Opened_Name(m));
       if (Load_Map(m)) Open_Map_View(m);

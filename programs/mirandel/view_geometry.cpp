@@ -282,7 +282,8 @@ bool Read_Extended_Atoms(Mirandel_Type& m) {
   std::vector<float> vet;
   std::vector<int32_t> ivet;
   int32_t entry = 0;
-  const int32_t n_atoms = std::max(m.input.atoms.Atom_Count, 0);
+  const orvl::Atom_Site_List_Type& atoms = Drawn_Atoms(m);
+  const int32_t n_atoms = std::max(atoms.Atom_Count, 0);
   const auto n_ops = static_cast<int32_t>(m.map.space_group.Sym_Ops.size());
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const std::string& line = lines[k];
@@ -307,7 +308,7 @@ bool Read_Extended_Atoms(Mirandel_Type& m) {
       if (to < 1 || to > n_ext) return refuse(k, "bonded entry " + std::to_string(to) + " is not in the list");
       e.ext_bonded[static_cast<std::size_t>(b)] = to;
     }
-    const auto& pos = m.input.atoms.Atoms[orvl::Slot(atom)].Pos;
+    const auto& pos = atoms.Atoms[orvl::Slot(atom)].Pos;
     const orvl::Real_Vector_3 x =
         orvl::Apply_Sym_Op(m.map.space_group.Sym_Ops[orvl::Slot(op)], orvl::Real_Vector_3{pos[0], pos[1], pos[2]});
     e.ext_frac = {x[0], x[1], x[2]};

@@ -229,6 +229,14 @@ void Make_ED_Spots(Viewer_Model_Type& model, std::array<ED_Plane, Max_ED_Planes>
 /// Finds the cell that indexes the spots in use; on success the first cell and
 /// Spot_Hkl are replaced and `ok` is true.
 void Determine_Unit_Cell(Viewer_Model_Type& model, bool& ok);
+/// After a cell search: the space group of the model carried into the cell found (the
+/// integer basis change from `old_cell`, the cell held before the search, found from the
+/// two metrics), the reflections indexed in it, and that cell held to the group's metric
+/// (right angles made exact). A
+/// found cell that is no basis of the old lattice, or a group that does not carry over,
+/// leaves P 1. `message` says what became of the group; false when it did not carry over
+/// or there was none.
+bool Carry_Group_Into_Found_Cell(Viewer_Model_Type& model, const orvl::Cell_Type& old_cell, std::string& message);
 /// The cell search with the limits of electron-diffraction planes; ends by indexing them.
 void Determine_Unit_Cell_Planes(Viewer_Model_Type& model, bool& ok);
 /// The conventional cell and its matrix T from a basis given by lengths, the angles of

@@ -72,16 +72,32 @@ void Draw_Axes(Viewer_Type& v) {
   glPopMatrix();
 }
 
+double Scene_Half_Width(const Crystal_Frame_Type& f) {
+  double reach = f.Scene_Size;
+  if (!f.Box_Limits) return reach;
+  // The farthest corner of the box from its centre, turned any way the view may turn it.
+  const Box_Type& b = *f.Box_Limits;
+  for (int k = 0; k < 8; ++k) {
+    const Vec3 p = Frac_To_Cart(f, {b[(k & 1) ? 1 : 0], b[(k & 2) ? 3 : 2], b[(k & 4) ? 5 : 4]});
+    double r2 = 0.0;
+    for (int i = 0; i < 3; ++i) r2 += static_cast<double>(p[i] - f.Box_Centre[i]) * (p[i] - f.Box_Centre[i]);
+    reach = std::max(reach, std::sqrt(r2));
+  }
+  return reach;
+}
+
 void Draw_Scene(Viewer_Type& v) {
   View_State_Type& s = v.View;
   glClearColor(s.Background_Colour[0], s.Background_Colour[1], s.Background_Colour[2], s.Background_Colour[3]);
   glMaterialfv(GL_FRONT, GL_SPECULAR, s.Specular_Colour.data());
   glMateriali(GL_FRONT, GL_SHININESS, s.Shininess);
-  const int32_t big = std::max(s.Width, s.Height), small = std::min(s.Width, s.Height);
-  glViewport(s.Pan_Offset[0], s.Pan_Offset[1] + (small - big) / 2, big, big);
+  // A square viewport (the picture is never distorted) on the smaller side of the field,
+  // centred in it, so that the whole scene shows whatever the field's shape.
+  const int32_t small = std::min(s.Width, s.Height);
+  glViewport(s.Pan_Offset[0] + (s.Width - small) / 2, s.Pan_Offset[1] + (s.Height - small) / 2, small, small);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  const double d = static_cast<double>(s.Zoom_Factor) * v.Frame.Scene_Size;
+  const double d = static_cast<double>(s.Zoom_Factor) * Scene_Half_Width(v.Frame);
   const double depth = static_cast<double>(10.0f * s.Zoom_Factor) * v.Frame.Scene_Size;
   glOrtho(-d, d, -d, d, -depth, depth);
   glMatrixMode(GL_MODELVIEW);

@@ -1,6 +1,7 @@
 // programs/vantorel/shell.cpp
 // Start-up, message loop, mouse interaction and continuous reading of the viewer.
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "kit/dialogs.hpp"
@@ -196,11 +197,22 @@ void Edit_Command(Shell_Type& s) {
 }
 
 void Export_Command(Shell_Type& s) {
-  const std::optional<std::string> chosen =
-      Choose_File(kit::File_Mode::Save, "Save Graphic Plot", "OpenGL Graphics export|*.bmp;*.jpg;*.png|",
-                  orvl::Trim_Text(s.Structure_File_Name));
-  if (!chosen) return;
-  const std::string name = Export_Name(*chosen);
+  kit::File_Request request;
+  request.Mode = kit::File_Mode::Save;
+  request.Title = "Save Graphic Plot";
+  request.Filter = "OpenGL Graphics export|*.bmp;*.jpg;*.png|";
+  request.Name = Export_Proposal(s.Structure_File_Name);
+  // The picture goes to the chosen name with a picture extension: that file, not the one
+  // chosen, is asked about when it exists.
+  request.Ask_Replace = false;
+  const std::vector<std::string> chosen = kit::Ask_File(request);
+  if (chosen.empty()) return;
+  const std::string name = Export_Name(chosen.front());
+  std::error_code ec;
+  if (std::filesystem::exists(name, ec) &&
+      kit::Message_Box(kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, name + " exists already. Replace it?",
+                       "Save Graphic Plot", 2) != kit::Box_Answer::Yes)
+    return;
   kit::GL_Picture_Options options;
   options.Jpeg_Quality = 100;
   options.Density = 600;
@@ -264,6 +276,14 @@ void Help_Command(const Shell_Type& s) {
 }
 
 File_Look_Type File_Look(const std::string& path) { return {kit::File_Size(path), kit::File_Stamp(path)}; }
+
+std::string Export_Proposal(const std::string& structure_file) {
+  const std::string name = orvl::Trim_Text(structure_file);
+  if (name.empty()) return name;
+  const orvl::Path_Parts parts = orvl::Split_Path(name);
+  const std::size_t dot = parts.name.rfind('.');
+  return parts.folder + (dot == std::string::npos ? parts.name : parts.name.substr(0, dot)) + ".jpg";
+}
 
 std::string Export_Name(const std::string& chosen) {
   const std::string name = orvl::Trim_Text(chosen);

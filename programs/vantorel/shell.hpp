@@ -157,6 +157,9 @@ void Command(Shell_Type& s, int32_t command);
 /// The name a picture is exported to: the extension of the base name kept when it is
 /// .bmp, .jpg or .png (any case), else replaced by .jpg; .jpg appended without one.
 std::string Export_Name(const std::string& chosen);
+/// The name the picture export proposes for the structure file: its folder and stem with
+/// ".jpg"; blank without a structure file.
+std::string Export_Proposal(const std::string& structure_file);
 /// Reads the drawing field's size after an expose or resize.
 void Read_Field_Size(Shell_Type& s);
 /// Draws one frame into the view.

@@ -533,6 +533,10 @@ void Write_Poly_Lines(const Viewer_Type& v, std::ostream& out);
 
 void Init_GL_Scene(Viewer_Type& v);
 void Draw_Scene(Viewer_Type& v);
+/// Half the width of the scene that a frame shows at zoom 1: the box's largest extent, or
+/// the distance of its farthest corner from its centre when that is more (an oblique
+/// cell), so that the box shows whole however it is turned.
+double Scene_Half_Width(const Crystal_Frame_Type& f);
 void Pan_View(Viewer_Type& v, int32_t previous_x, int32_t previous_y, int32_t x, int32_t y);
 void Reset_View_Matrices(Viewer_Type& v);
 void Draw_Cell(Viewer_Type& v);

@@ -402,6 +402,9 @@ struct Restraint_Figures_Type {
 // ----------------------------------------------------------------------------
 
 /// The parameter store of a run: everything of refinement/dims but the cycle state.
+/// MaxPARAM of the refinement program when no dimension file is used.
+inline constexpr std::int32_t Refinement_MaxPARAM = 800;
+
 struct Store_Type {
   // --------------------------------------------------------------------------
   // Run-time limits, set by READ_DIM_FILE
@@ -413,7 +416,7 @@ struct Store_Type {
 
   /// MaxPARAM taken when no dimension file is used or it cannot be opened: 800 in the
   /// refinement program; the control-file editor and builder set 500 at start-up.
-  std::int32_t MaxPARAM_Default = 800;
+  std::int32_t MaxPARAM_Default = Refinement_MaxPARAM;
 
   // --------------------------------------------------------------------------
   // Counts of the current model and of the store

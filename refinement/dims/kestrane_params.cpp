@@ -47,10 +47,11 @@ const std::array<Dim_Line, 4>& Dim_Lines() {
 
 /// The values taken when no dimension file is used.
 void Set_Standard_Limits(Store_Type& store) {
-  store.MaxPOINT = 70000;
-  store.MaxREFLX = 20000;
+  const Dim_Limits_Type standard;
+  store.MaxPOINT = standard.MaxPOINT;
+  store.MaxREFLX = standard.MaxREFLX;
   store.MaxPARAM = store.MaxPARAM_Default;
-  store.MaxOVERL = 2024;
+  store.MaxOVERL = standard.MaxOVERL;
 }
 
 bool Is_File(const std::string& path) {

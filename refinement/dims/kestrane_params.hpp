@@ -141,6 +141,16 @@ std::int64_t Work_Storage_Bytes(const Store_Type& store);
 // Operations
 // ----------------------------------------------------------------------------
 
+/// The four limits that READ_DIM_FILE takes when no dimension file is used (MaxPARAM that of
+/// the refinement program): a dimension file that holds less makes runs refuse what they
+/// would take without it.
+struct Dim_Limits_Type {
+  std::int32_t MaxPOINT = 70000;
+  std::int32_t MaxREFLX = 20000;
+  std::int32_t MaxPARAM = Refinement_MaxPARAM;
+  std::int32_t MaxOVERL = 2024;
+};
+
 /// Sets MaxPOINT, MaxREFLX, MaxPARAM and MaxOVERL from kestrane.dim in the working
 /// directory or in the installation directory (environment variable KESTRANE), or
 /// takes the standard values, with warnings through WRITE_MESSAGE. Never stops.

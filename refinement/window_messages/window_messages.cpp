@@ -3,7 +3,10 @@
 // Info Window.
 #include "refinement/window_messages/window_messages.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "kit/dialogs.hpp"
@@ -72,10 +75,54 @@ bool Info_Window_Open() {
          kit::Window_Title(State.Info_Window) == Info_Window_Title && kit::Is_Text_Window(State.Info_Window);
 }
 
+/// Room kept around the program's window for its frame, menu, tool and status bars.
+constexpr int32_t Frame_Side = 12, Frame_Top = 40, Frame_Bottom = 90;
+/// The narrowest Info Window that the placement tries, beside the kit's default width.
+constexpr int32_t Narrow_Width = 360;
+
+int64_t Overlap(int32_t x, int32_t y, int32_t w, int32_t h, int32_t mx, int32_t my, int32_t mw, int32_t mh) {
+  const int64_t dx = std::max(0, std::min(x + w, mx + mw) - std::max(x, mx));
+  const int64_t dy = std::max(0, std::min(y + h, my + mh) - std::max(y, my));
+  return dx * dy;
+}
+
+/// The Info Window's place: beside the program's window (right, left, below, above),
+/// within the screen, where it hides the least of it; the kit's default width, or a
+/// narrower one when that hides less.
+void Place_Info_Window(kit::Window_Layout& layout) {
+  int32_t mx = 0, my = 0;
+  if (!kit::Window_Position(kit::Main_Window, mx, my)) return;
+  const int32_t sw = kit::Screen_Width(), sh = kit::Screen_Height();
+  const int32_t h = std::min(layout.Height, sh);
+  // The program's window with its frame and bars.
+  const int32_t ax = mx - Frame_Side, ay = my - Frame_Top;
+  const int32_t aw = kit::Window_Width(kit::Main_Window) + 2 * Frame_Side;
+  const int32_t ah = kit::Window_Height(kit::Main_Window) + Frame_Top + Frame_Bottom;
+  int64_t best = -1;
+  for (const int32_t w : {sw / 2, std::min(Narrow_Width, sw / 2)}) {
+    const std::array<std::array<int32_t, 2>, 4> places{{{ax + aw + Frame_Side, ay + Frame_Top},
+                                                        {ax - w - Frame_Side, ay + Frame_Top},
+                                                        {ax, ay + ah + Frame_Top},
+                                                        {ax, ay - h - Frame_Bottom}}};
+    for (const auto& p : places) {
+      const int32_t x = std::clamp(p[0], Frame_Side, std::max(Frame_Side, sw - w - Frame_Side));
+      const int32_t y = std::clamp(p[1], Frame_Top, std::max(Frame_Top, sh - h - Frame_Bottom));
+      const int64_t hidden = Overlap(x - Frame_Side, y - Frame_Top, w + 2 * Frame_Side, h + Frame_Top + Frame_Bottom,
+                                     ax, ay, aw, ah);
+      if (best >= 0 && hidden >= best) continue;
+      best = hidden;
+      layout.X = x;
+      layout.Y = y;
+      layout.Width = w;
+    }
+  }
+}
+
 void Open_Info_Window(int32_t kind) {
   kit::Window_Layout layout;
   layout.Title = Info_Window_Title;
   layout.Height = static_cast<int32_t>(std::lround(kit::Screen_Height() / 2.0));
+  Place_Info_Window(layout);
   State.Info_Window = kit::Open_Child_Window(layout);
   if (State.Info_Window < 0) return;
   // Kind 1 lets the user edit the lines; every other kind keeps them read-only, so that a

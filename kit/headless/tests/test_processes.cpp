@@ -206,4 +206,42 @@ TEST_F(Kit_Processes, HelpGoesToTheBrowserOnceOneIsSet) {
   EXPECT_TRUE(Recorded("document " + manual.string()));
 }
 
+// A program is found beside the one that starts it; in a build tree, whose folder bin/ links
+// every program, beside the link of the starting program; otherwise by its name on PATH.
+TEST_F(Kit_Processes, ProgramsAreFoundBesideTheirStarterOrInTheBuildTreesBin) {
+  const auto program = [](const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "#!/bin/sh\n";
+    fs::permissions(p, fs::perms::owner_all);
+  };
+  const fs::path own = folder_ / "install" / "bin";
+  program(own / "kestbar");
+  program(own / "dunvarel");
+  EXPECT_EQ(kit::Program_Beside("dunvarel", (own / "kestbar").string()), (own / "dunvarel").string());
+  // The build tree: each program in a folder of its own, all linked into bin/.
+  const fs::path tree = folder_ / "build";
+  program(tree / "programs" / "kestbar" / "kestbar");
+  program(tree / "programs" / "kestbar" / "test_kestbar");
+  program(tree / "programs" / "dunvarel" / "dunvarel");
+  program(tree / "refinement" / "main" / "ks2k");
+  fs::create_directories(tree / "bin");
+  fs::create_symlink(tree / "programs" / "kestbar" / "kestbar", tree / "bin" / "kestbar");
+  fs::create_symlink(tree / "programs" / "dunvarel" / "dunvarel", tree / "bin" / "dunvarel");
+  fs::create_symlink(tree / "refinement" / "main" / "ks2k", tree / "bin" / "ks2k");
+  const std::string self = (tree / "programs" / "kestbar" / "kestbar").string();
+  EXPECT_EQ(kit::Program_Beside("dunvarel", self), (tree / "bin" / "dunvarel").string());
+  EXPECT_EQ(kit::Program_Beside("ks2k", self), (tree / "bin" / "ks2k").string());
+  EXPECT_EQ(kit::Program_Beside("ombrevar", self), "ombrevar");  // on PATH, if anywhere
+  // A program that bin/ does not link (a test) does not take the build's programs.
+  EXPECT_EQ(kit::Program_Beside("dunvarel", (tree / "programs" / "kestbar" / "test_kestbar").string()), "dunvarel");
+  EXPECT_EQ(kit::Program_Beside("./dunvarel", self), "./dunvarel");
+  // A console program runs in the terminal behind this program's console hold.
+  std::error_code ec;
+  const std::string me = fs::read_symlink("/proc/self/exe", ec).string();
+  EXPECT_EQ(kit::Console_Words({"xterm", "-e"}, {"dunvarel", "a b.sat"}),
+            (std::vector<std::string>{"xterm", "-e", me, "--kit-console-hold", "dunvarel", "a b.sat"}));
+  EXPECT_TRUE(kit::Is_Console_Hold({me, "--kit-console-hold", "dunvarel"}));
+  EXPECT_FALSE(kit::Is_Console_Hold({me, "run.pcr"}));
+}
+
 }  // namespace

@@ -149,14 +149,41 @@ TEST_F(Launcher, TheWindowShowsItsSixPictures) {
 
 namespace {
 
-// The program itself, headless: a press and release on "Menu-Denvaro" starts denvaro.
-TEST_F(Launcher, TheProgramStartsDenvaroFromItsButton) {
+// The program itself, headless: a press and release on "Menu-Denvaro" starts denvaro, a
+// console program that asks its questions on standard input, in a terminal (the console
+// hold of denvarin between them), taken from this build.
+TEST_F(Launcher, TheProgramStartsDenvaroFromItsButtonInATerminal) {
+  const fs::path xterm = dir_ / "bin" / "xterm";
+  std::ofstream(xterm) << "#!/bin/sh\n{ printf 'xterm'; for a in \"$@\"; do printf '|%s' \"$a\"; done; echo; } >> '"
+                       << (dir_ / "started.log").string() << "'\n";
+  fs::permissions(xterm, fs::perms::owner_all);
   const std::string script = (dir_ / "denvaro.script").string();
   std::ofstream(script) << At("press", 1, 90, 300) << "\n" << At("release", 1, 92, 305) << "\nclose\n";
   const std::string command = "cd '" + dir_.string() + "' && KIT_SCRIPT='" + script + "' '" + DENVARIN_EXE +
                               "' > denvarin.out 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(Started(1), Words{"denvaro|" + dir_.string()});
+  const Words started = Started(1);
+  ASSERT_EQ(started.size(), 1u);
+  const std::string head = "xterm|-geometry|140|-bg|black|-fg|green|-e|" + fs::canonical(DENVARIN_EXE).string() +
+                           "|--kit-console-hold|";
+  ASSERT_EQ(started[0].substr(0, head.size()), head) << started[0];
+  const fs::path denvaro = started[0].substr(head.size());
+  EXPECT_EQ(denvaro.filename(), "denvaro");
+  EXPECT_TRUE(fs::exists(denvaro)) << denvaro;
+}
+
+// The buttons' programs: the plain calculators by themselves, denvaro in the terminal.
+TEST_F(Launcher, OnlyDenvaroRunsInATerminal) {
+  kit::Start_Kit(kit::Headless_Backend({}, "test.script"), {"denvarin"});
+  kit::Use_Resources(dn::Denvarin_Resources());
+  ASSERT_TRUE(dn::Open_Launcher_Window());
+  dn::Draw_Launcher(d_);
+  EXPECT_EQ(dn::Button_Words(d_, 2), Words{"rivelo"});
+  const Words words = dn::Button_Words(d_, 5);
+  ASSERT_GE(words.size(), 3u);
+  EXPECT_EQ(words.front(), "xterm");
+  EXPECT_EQ(words[words.size() - 2], "--kit-console-hold");
+  EXPECT_EQ(words.back(), "denvaro");
 }
 
 }  // namespace

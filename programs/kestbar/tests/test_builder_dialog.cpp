@@ -63,7 +63,8 @@ TEST(Builder_Dialog, WritesTheInputFileThatTheBuilderAndTheRefinementProgramRead
             (Words{"nacl.cif", "NPATT  1", "!                        IRF-Type    JobType", "IRF_FILE:      0     0",
                    "!                        Instrm     Integ. Int.", "DAT_FILE: nacl.dat     0     0"}));
   const Words started = box.Started(2);
-  EXPECT_NE(std::find(started.begin(), started.end(), "xterm|" + box.path().string() + "|-e|tervaln|-file|nacl.tvpcr"),
+  EXPECT_NE(std::find(started.begin(), started.end(), "xterm|" + box.path().string() + "|-e|" + fs::read_symlink("/proc/self/exe").string() +
+                                                         "|--kit-console-hold|tervaln|-file|nacl.tvpcr"),
             started.end())
       << started.size() << (started.empty() ? "" : started[0]);
   EXPECT_NE(std::find(started.begin(), started.end(), "gedit|" + box.path().string() + "|nacl.pcr"), started.end());

@@ -14,6 +14,12 @@ namespace {
 namespace fs = std::filesystem;
 using Words = std::vector<std::string>;
 
+/// This program: a console program runs in the terminal behind its console hold.
+std::string Self() {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).string();
+}
+
 TEST(Toolbar_Launching, ArgumentListsOfThePlainAndTheConsoleForm) {
   kb::Toolbar_Settings_Type s;
   kb::Set_Default_Settings(s, "LINU", '/', "", "/h");
@@ -25,14 +31,21 @@ TEST(Toolbar_Launching, ArgumentListsOfThePlainAndTheConsoleForm) {
     bool console;
     Words want;
   };
+  // The installation directory serves a program that is there, and only then.
+  kb_test::Sandbox box("words");
+  fs::create_directories(box.path() / "kst");
+  box.File("kst/valdrin", {"#!/bin/sh"});
+  fs::permissions(box.path() / "kst" / "valdrin", fs::perms::owner_all);
+  const std::string kst = (box.path() / "kst").string() + "/";
   const std::vector<Case> cases{
       {"", "", 0, {"x"}, false, {}},
       {"", "/opt/my progs/y", 0, {}, false, {"/opt/my progs/y"}},
       {"", "\"/opt/my progs/y\" -q", 0, {"a b.pcr"}, false, {"/opt/my progs/y", "-q", "a b.pcr"}},
-      {"", "valdrin", 0, {"  x.cif", ""}, true, {"xterm", "-e", "valdrin", "x.cif"}},
-      {"/opt/kst/", "valdrin", 0, {"x.cif"}, true, {"xterm", "-e", "/opt/kst/valdrin", "x.cif"}},
+      {"", "valdrin", 0, {"  x.cif", ""}, true, {"xterm", "-e", Self(), "--kit-console-hold", "valdrin", "x.cif"}},
+      {kst, "valdrin", 0, {"x.cif"}, true, {"xterm", "-e", Self(), "--kit-console-hold", kst + "valdrin", "x.cif"}},
+      {"/opt/kst/", "valdrin", 0, {"x.cif"}, true, {"xterm", "-e", Self(), "--kit-console-hold", "valdrin", "x.cif"}},
       // Waited, a console program runs without the terminal: its output goes to a text window.
-      {"/opt/kst/", "ks2k", kb::Launch_Wait, {"abc", "abc", "lprompt"}, true, {"/opt/kst/ks2k", "abc", "abc", "lprompt"}},
+      {"/opt/kst/", "ks2k", kb::Launch_Wait, {"abc", "abc", "lprompt"}, true, {"ks2k", "abc", "abc", "lprompt"}},
       // A file name that looks like shell text is one argument like any other.
       {"", "zorvek", 0, {"a;rm -rf x.prf"}, false, {"zorvek", "a;rm -rf x.prf"}},
   };
@@ -61,7 +74,7 @@ class Toolbar_Commands : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"xterm", "xdg-open", "gedit", "firefox", "wsorvane", "grivane", "pelquin", "gvaldrin",
-                             "gtessivar", "denvarin", "mirandel", "3dview", "zorvek-2006", "vantorel", "vesta", "tervaln"})
+                             "gtessivar", "denvarin", "mirandel", "3dview", "zorvek", "vantorel", "vesta", "tervaln"})
       box_.Stub(name);
   }
   void TearDown() override { kit::Close_Kit(); }
@@ -81,7 +94,7 @@ class Toolbar_Commands : public ::testing::Test {
 TEST_F(Toolbar_Commands, ProgramItemsFollowTheCodeRule) {
   for (const char* f : {"abc.pcr", "abc.red", "abc.qkd", "abc.cif", "abc.inp", "abc.sat"}) box_.File(f);
   Begin();
-  const std::string console = "xterm|" + H() + "|-geometry|140|-bg|black|-fg|green|-e|";
+  const std::string console = "xterm|" + H() + "|-geometry|140|-bg|black|-fg|green|-e|" + Self() + "|--kit-console-hold|";
   struct Case {
     int32_t command;
     std::string started;
@@ -114,7 +127,7 @@ TEST_F(Toolbar_Commands, ProgramItemsFollowTheCodeRule) {
 TEST_F(Toolbar_Commands, ListsOfCandidatesInTheirOrder) {
   box_.File("abc.buf");
   Begin();
-  const std::string console = "xterm|" + H() + "|-geometry|140|-bg|black|-fg|green|-e|";
+  const std::string console = "xterm|" + H() + "|-geometry|140|-bg|black|-fg|green|-e|" + Self() + "|--kit-console-hold|";
   EXPECT_EQ(Run(40141), Words{console + "torvane|abc.buf"});
   EXPECT_EQ(Run(40143), Words{console + "valdrin|abc.buf|DUMMY"});
   box_.File("abc.cif");
@@ -156,18 +169,29 @@ TEST_F(Toolbar_Commands, DysnomiaWithItsParameterFile) {
   Begin({"answer yes", "answer no"});
   kb_.Toolbar_Settings.dysnomia_program = "Dysnomia";
   kb_.Toolbar_Settings.prefix = "xterm -e";
-  EXPECT_EQ(Run(kb::Cmd_Dysnomia), Words{"xterm|" + H() + "|-e|Dysnomia|abc_dys.prf"});
+  const std::string hold = "xterm|" + H() + "|-e|" + Self() + "|--kit-console-hold|";
+  EXPECT_EQ(Run(kb::Cmd_Dysnomia), Words{hold + "Dysnomia|abc_dys.prf"});
   EXPECT_TRUE(kb_test::Recorded("box question|Run Dysnomia|Do you want to use parameters in *_dys.prf file? -> yes"));
-  EXPECT_EQ(Run(kb::Cmd_Dysnomia), Words{"xterm|" + H() + "|-e|Dysnomia"});
+  EXPECT_EQ(Run(kb::Cmd_Dysnomia), Words{hold + "Dysnomia"});
   kb::Clear_Current_File(kb_);
-  EXPECT_EQ(Run(kb::Cmd_Dysnomia), Words{"xterm|" + H() + "|-e|Dysnomia"});
+  EXPECT_EQ(Run(kb::Cmd_Dysnomia), Words{hold + "Dysnomia"});
 }
 
-TEST_F(Toolbar_Commands, ZorvekAndPelquin2SayWhyNot) {
+// Both plotter buttons start the suite's plotting program, on the code's files when there
+// are some, and so do the follow-ups of a refinement run.
+TEST_F(Toolbar_Commands, ThePlotterButtonsStartZorvek) {
+  for (const char* f : {"abc.pcr", "abc_1.prf", "abc.dat"}) box_.File(f);
+  Begin({"answer ok"});
+  EXPECT_EQ(Run(kb::Cmd_Zorvek), Words{"zorvek|" + H() + "|abc_1.prf"});
+  EXPECT_EQ(Run(kb::Cmd_Zorvek_2006), Words{"zorvek|" + H() + "|abc_1.prf"});
+  kb::Clear_Current_File(kb_);
+  EXPECT_EQ(Run(kb::Cmd_Zorvek), Words{"zorvek|" + H()});
+  EXPECT_EQ(Run(kb::Cmd_Zorvek_2006), Words{"zorvek|" + H()});
+  EXPECT_TRUE(kb_test::Recorded_With("box ").empty());
+}
+
+TEST_F(Toolbar_Commands, Pelquin2SaysWhyNot) {
   Begin({"answer ok", "answer ok"});
-  kb::Toolbar_Command(kb_, kb::Cmd_Zorvek);
-  EXPECT_TRUE(kb_test::Recorded("box information|Information Message|Sorry, this version of Zorvek does not work with "
-                                "Linux/MacOS!\r\nPlease use Zorvek 2006 instead. -> ok"));
   kb::Toolbar_Command(kb_, kb::Cmd_Pelquin_2);
   EXPECT_TRUE(kb_test::Recorded("box information|Information Message|Sorry, this version of Pelquin is not implemented "
                                 "yet! -> ok"));
@@ -224,7 +248,7 @@ TEST_F(Toolbar_Commands, ScriptDialogRunsBehindThePrefix) {
   const std::string script = box_.File("my job.sh", {"#!/bin/sh", "echo ran"});
   Begin({"button 1047", "file " + (box_.path() / "abc.pcr").string(), "field 1046 \"" + script + "\" -v", "button 1"});
   kb_.Toolbar_Settings.prefix = "xterm -e";
-  EXPECT_EQ(Run(kb::Cmd_Run_Script), Words{"xterm|" + H() + "|-e|" + script + "|-v"});
+  EXPECT_EQ(Run(kb::Cmd_Run_Script), Words{"xterm|" + H() + "|-e|" + Self() + "|--kit-console-hold|" + script + "|-v"});
 }
 
 }  // namespace

@@ -37,31 +37,35 @@ class Dimension_File : public ::testing::Test {
 
 TEST_F(Dimension_File, NewFileFromTheTemplateReadByTheRefinementProgram) {
   // KESTRANE undefined: the file is kestrane.dim in the current folder.
-  Dialog({"field 1048 60000", "field 1049 25000", "field 1050 450", "field 1051 2500", "field 1052 0.65", "button 1"});
+  Dialog({"field 1048 90000", "field 1049 25000", "field 1050 950", "field 1051 2500", "field 1052 0.65", "button 1"});
   const std::vector<std::string> lines = Read_Lines("kestrane.dim");
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[0], "MaxPOINT  =  60000    ! Maximum number of data points per pattern");
-  EXPECT_EQ(lines[2], "MaxPARAM  =    450    ! Maximum number of free parameters");
+  EXPECT_EQ(lines[0], "MaxPOINT  =  90000    ! Maximum number of data points per pattern");
+  EXPECT_EQ(lines[2], "MaxPARAM  =    950    ! Maximum number of free parameters");
   EXPECT_EQ(lines[4], "shorten   = 0.650     ! Control the size of the window corresponding to the wks2k program");
-  EXPECT_EQ(Refinement_Limits(), (std::array<int32_t, 4>{60000, 25000, 450, 2500}));
+  EXPECT_EQ(Refinement_Limits(), (std::array<int32_t, 4>{90000, 25000, 950, 2500}));
   // Read again by the dialog: the five values.
   std::vector<std::string> again = lines;
   const kb::Dimension_Values_Type v = kb::Read_Dimension_Lines(again);
-  EXPECT_EQ(v.MaxPOINT, 60000);
+  EXPECT_EQ(v.MaxPOINT, 90000);
   EXPECT_EQ(v.MaxOVERL, 2500);
   EXPECT_FLOAT_EQ(v.shorten, 0.65f);
 }
 
+// The dialog's defaults are the limits the refinement program takes without a file, so that
+// a file written from them never makes it refuse what it would take without one.
 TEST_F(Dimension_File, TheDialogShowsTheDefaultsAndTheTemplateColumns) {
   std::vector<std::string> none;
   const kb::Dimension_Values_Type v = kb::Read_Dimension_Lines(none);
-  EXPECT_EQ(v.MaxPOINT, 50000);
+  EXPECT_EQ(v.MaxPOINT, 70000);
   EXPECT_EQ(v.MaxREFLX, 20000);
-  EXPECT_EQ(v.MaxPARAM, 300);
-  EXPECT_EQ(v.MaxOVERL, 2000);
+  EXPECT_EQ(v.MaxPARAM, 800);
+  EXPECT_EQ(v.MaxOVERL, 2024);
   EXPECT_FLOAT_EQ(v.shorten, 0.7f);
+  EXPECT_EQ((std::array<int32_t, 4>{v.MaxPOINT, v.MaxREFLX, v.MaxPARAM, v.MaxOVERL}), Refinement_Limits());
   const std::vector<std::string> lines = kb::Write_Dimension_Lines(none, v);
-  EXPECT_EQ(lines[0], "MaxPOINT  =  50000    ! Maximum number of data points per pattern");
+  EXPECT_EQ(lines[0], "MaxPOINT  =  70000    ! Maximum number of data points per pattern");
+  EXPECT_EQ(lines[2], "MaxPARAM  =    800    ! Maximum number of free parameters");
   EXPECT_EQ(lines[4], "shorten   = 0.700     ! Control the size of the window corresponding to the wks2k program");
   Dialog({"button 2"});
   EXPECT_FALSE(fs::exists("kestrane.dim"));  // Cancel writes nothing
@@ -73,7 +77,7 @@ TEST_F(Dimension_File, EveryOtherLineOfALongFileIsKept) {
   for (int k = 7; k <= 40; ++k) file.push_back("! line " + std::to_string(k));
   kb_test::Write_Lines("kestrane.dim", file);
   ::setenv("KESTRANE", box_.path().c_str(), 1);
-  Dialog({"field 1048 70000", "button 1"});
+  Dialog({"field 1048 70000", "field 1050 900", "field 1051 3000", "button 1"});
   const std::vector<std::string> lines = Read_Lines("kestrane.dim");
   ASSERT_EQ(lines.size(), 40u);
   EXPECT_EQ(lines[0], "MaxPOINT = 70000 ! a");  // a span too narrow: free-format
@@ -81,14 +85,14 @@ TEST_F(Dimension_File, EveryOtherLineOfALongFileIsKept) {
   EXPECT_EQ(lines[4], "! a comment");
   EXPECT_EQ(lines[5], "shorten = 0.550 ! fraction");  // the comment is not overwritten
   EXPECT_EQ(lines[39], "! line 40");
-  EXPECT_EQ(Refinement_Limits(), (std::array<int32_t, 4>{70000, 20000, 13, 14}));
+  EXPECT_EQ(Refinement_Limits(), (std::array<int32_t, 4>{70000, 20000, 900, 3000}));
 }
 
 TEST_F(Dimension_File, NumbersThatDoNotFitTheirSpanAreWrittenFreeFormat) {
   std::vector<std::string> lines{"MaxPOINT=120000!", "MaxREFLX = 20000 ! r", "MaxPARAM   300", "MaxOVERL = 2000 ! o"};
   kb::Dimension_Values_Type v = kb::Read_Dimension_Lines(lines);
   EXPECT_EQ(v.MaxPOINT, 120000);
-  EXPECT_EQ(v.MaxPARAM, 300);  // no "=": the default
+  EXPECT_EQ(v.MaxPARAM, 800);  // no "=": the default
   EXPECT_FLOAT_EQ(v.shorten, 0.7f);
   v.MaxPOINT = 1234567;
   v.MaxPARAM = 600;
@@ -104,6 +108,36 @@ TEST_F(Dimension_File, NumbersThatDoNotFitTheirSpanAreWrittenFreeFormat) {
   const std::vector<std::string> wide = kb::Write_Dimension_Lines(five, v);
   std::vector<std::string> back = wide;
   EXPECT_FLOAT_EQ(kb::Read_Dimension_Lines(back).shorten, 1234.5f);
+}
+
+// OK with a limit below the refinement program's own is refused with a message, the file
+// left as it was; the values raised, the file is written.
+TEST_F(Dimension_File, LimitsBelowTheRefinementProgramsOwnAreNotWritten) {
+  const std::vector<std::string> low{"MaxPOINT  =  50000    ! p", "MaxREFLX  =  20000    ! r",
+                                     "MaxPARAM  =    300    ! f", "MaxOVERL  =   2000    ! o"};
+  kb_test::Write_Lines("kestrane.dim", low);
+  Dialog({"button 1", "answer ok", "field 1048 60000", "field 1050 900", "field 1051 2500", "button 1", "answer ok",
+          "field 1048 80000", "button 1"});
+  const auto boxes = kb_test::Recorded_With("box exclamation|Error Message|");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "box exclamation|Error Message|MaxPOINT must be at least 70000, the value that the refinement "
+                      "program takes without the file: the file was not written -> ok");
+  const std::vector<std::string> lines = Read_Lines("kestrane.dim");
+  EXPECT_EQ(lines[0], "MaxPOINT  =  80000    ! p");
+  EXPECT_EQ(Refinement_Limits(), (std::array<int32_t, 4>{80000, 20000, 900, 2500}));
+}
+
+// Starting the toolbar and leaving it writes no dimension file, in the installation folder
+// or the working one; only the dialog's OK does.
+TEST_F(Dimension_File, StartingTheToolbarWritesNoDimensionFile) {
+  const fs::path suite = box_.path() / "suite";
+  fs::create_directories(suite);
+  const std::string script = box_.File("exit.script", {"menu 40009"});
+  const std::string command = "cd '" + box_.path().string() + "' && KESTRANE='" + suite.string() + "' KIT_SCRIPT='" +
+                              script + "' '" + KESTBAR_EXE + "' > kestbar.out 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_FALSE(fs::exists(suite / "kestrane.dim"));
+  EXPECT_FALSE(fs::exists(box_.path() / "kestrane.dim"));
 }
 
 }  // namespace

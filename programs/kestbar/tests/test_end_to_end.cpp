@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "programs/kestbar/tests/kestbar_test_support.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -91,9 +92,9 @@ TEST(Kestbar_End_To_End, RefinementFourierDimensionsBufferAndSettings) {
   fs::current_path(work);
   std::unique_ptr<ks::Run_Type> run = ks::New_Run();
   ks::READ_DIM_FILE(*run);
-  EXPECT_EQ(run->Store.MaxPOINT, 60000);
+  EXPECT_EQ(run->Store.MaxPOINT, 90000);
   EXPECT_EQ(run->Store.MaxREFLX, 20000);
-  EXPECT_EQ(run->Store.MaxPARAM, 300);
+  EXPECT_EQ(run->Store.MaxPARAM, 800);
   EXPECT_EQ(run->Store.MaxOVERL, 2500);
   EXPECT_EQ(Read_Lines(work / "kestrane.dim").size(), 5u);
 
@@ -104,6 +105,47 @@ TEST(Kestbar_End_To_End, RefinementFourierDimensionsBufferAndSettings) {
   EXPECT_NE(std::find(settings.begin(), settings.end(), "r_ks2k        !Run ks2k (Kestrane console) instead of wks2k"),
             settings.end());
   EXPECT_NE(std::find(settings.begin(), settings.end(), "  LastDirectory = " + work.string()), settings.end());
+}
+
+// The console buttons of the real toolbar, in this build tree: a program of the suite is
+// started from the build's programs (not looked for in KESTRANE), in its terminal; one that
+// cannot be started leaves the terminal open with the reason. The terminal here runs what
+// follows its -e with one Enter on its input.
+TEST(Kestbar_End_To_End, ConsoleProgramsRunFromTheBuildInATerminalKeptOpenOnFailure) {
+  kb_test::Sandbox box("console");
+  const fs::path xterm = box.path() / "bin" / "xterm";
+  std::ofstream(xterm) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << (box.path() / "xterm.log").string() << "'\n"
+                       << "while [ \"$#\" -gt 0 ] && [ \"$1\" != \"-e\" ]; do shift; done\nshift\n"
+                       << "case \"$3\" in */dunvarel) exit 0;; esac\n"
+                       << "printf '\\n' | \"$@\" >> '" << (box.path() / "term.log").string() << "' 2>&1\n"
+                       << "echo ended >> '" << (box.path() / "term.log").string() << "'\n";
+  fs::permissions(xterm, fs::perms::owner_all);
+  box.File("abc.sat");
+  const fs::path script = box.path() / "console.script";
+  kb_test::Write_Lines(script, {"menu 40118", "menu 40067", "menu 40009"});
+  const std::string command = "cd '" + box.path().string() + "' && KIT_SCRIPT='" + script.string() + "' '" +
+                              KESTBAR_EXE + "' abc.sat > kestbar.out 2> kestbar.err";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (int i = 0; i < 500 && Read_Lines(box.path() / "term.log").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const Words started = Read_Lines(box.path() / "xterm.log");
+  ASSERT_EQ(started.size(), 2u);
+  // dunvarel: the program of this build, by its path.
+  const std::string hold = "--kit-console-hold ";
+  const std::size_t at = started[0].find(hold);
+  ASSERT_NE(at, std::string::npos) << started[0];
+  std::istringstream words(started[0].substr(at + hold.size()));
+  std::string program, argument;
+  words >> program >> argument;
+  EXPECT_EQ(fs::path(program).filename(), "dunvarel") << started[0];
+  EXPECT_TRUE(fs::path(program).is_absolute()) << started[0];
+  EXPECT_TRUE(fs::exists(program)) << program;
+  EXPECT_EQ(argument, "abc.sat");
+  // ombrevar is no program of the suite: its terminal says so and waits for Enter.
+  std::string term;
+  for (const std::string& l : Read_Lines(box.path() / "term.log")) term += l + "\n";
+  EXPECT_NE(term.find("cannot start ombrevar: the program was not found"), std::string::npos) << term;
+  EXPECT_NE(term.find("Press <enter> to close this window"), std::string::npos) << term;
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ class Toolbar_Refinement_Run : public ::testing::Test {
   void SetUp() override {
     // The refinement programs and the Fourier program take their time: the toolbar waits.
     for (const char* name : {"ks2k", "wks2k", "fourier"}) box_.Stub(name, "sleep 0.3");
-    for (const char* name : {"xterm", "zorvek-2006", "vantorel", "vesta", "zorvek"}) box_.Stub(name);
+    for (const char* name : {"xterm", "vantorel", "vesta", "zorvek"}) box_.Stub(name);
   }
   void TearDown() override { kit::Close_Kit(); }
   void Begin(std::vector<std::string> script, const std::string& file = "abc.pcr") {
@@ -81,7 +81,8 @@ TEST_F(Toolbar_Refinement_Run, WithoutCodeOrControlFile) {
   EXPECT_EQ(box_.Started(1), Words{"ks2k|" + H()});
   // No code: the console build in its terminal, not waited for, no follow-up.
   kb::Toolbar_Command(kb_, kb::Cmd_Kestrane);
-  EXPECT_EQ(box_.Started(1), Words{"xterm|" + H() + "|-geometry|140|-bg|black|-fg|green|-e|ks2k"});
+  EXPECT_EQ(box_.Started(1), Words{"xterm|" + H() + "|-geometry|140|-bg|black|-fg|green|-e|" +
+                                   fs::read_symlink("/proc/self/exe").string() + "|--kit-console-hold|ks2k"});
 }
 
 TEST_F(Toolbar_Refinement_Run, DataFileChosenWhenTheControlFileNamesNone) {
@@ -131,7 +132,8 @@ TEST_F(Toolbar_Refinement_Run, FollowUpsInTheirOrder) {
   std::sort(started.begin() + 1, started.end());
   EXPECT_EQ(started[1], "vantorel|" + H() + "|abc.vtl");
   EXPECT_EQ(started[2], "vesta|" + H() + "|abc.cif");
-  EXPECT_EQ(started[3], "zorvek-2006|" + H() + "|abc.prf");
+  // The year build's follow-up starts the suite's one plotting program too.
+  EXPECT_EQ(started[3], "zorvek|" + H() + "|abc.prf");
   EXPECT_EQ(started[4], "zorvek|" + H() + "|abc.prf");
 }
 

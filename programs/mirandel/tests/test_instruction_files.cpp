@@ -67,7 +67,8 @@ TEST(Instruction_Writer, LinesOfAFullJob) {
       " ",
       " !---- Atoms list ----!",
       " Atom  Fe    0.0000  0.0000  0.0000   1.000",
-      " Atom  Oxyg  0.3845  0.3845  0.3845",
+      // Coordinates with the digits that give the value back: the layout's where they fit.
+      " Atom  Oxyg 0.38453 0.38453 0.38453",
       " ",
       " !---- Fourier Calculations ----!",
       " Fourier patterson fosq",
@@ -153,12 +154,13 @@ TEST(Instruction_Reader, EveryInstruction) {
       "grid 1 1 1\n");
   const mv::Input_Data& d = m.input;
   EXPECT_FALSE(m.front.error_flag);
-  EXPECT_EQ(d.title, "fes2 mixed case");
+  // The title, the symbol and the labels keep the case the user gave them.
+  EXPECT_EQ(d.title, "FeS2 Mixed Case");
   EXPECT_EQ(d.cell.Cell_Len[2], 5.6f);
   EXPECT_EQ(d.cell.Cell_Ang[2], 92.0f);
-  EXPECT_EQ(d.spg_symbol, "P A -3 EXTRA");
+  EXPECT_EQ(d.spg_symbol, "p a -3 extra long sy");
   ASSERT_EQ(d.atoms.Atom_Count, 3);
-  EXPECT_EQ(d.atoms.Atoms[0].Label, "fe1x");
+  EXPECT_EQ(d.atoms.Atoms[0].Label, "Fe1x");
   EXPECT_EQ(d.atoms.Atoms[0].Occ, 0.5f);
   EXPECT_EQ(d.atoms.Atoms[1].Occ, 0.0f);
   EXPECT_EQ(d.atoms.Atoms[1].Chem_Symbol.substr(0, 1), "S");
@@ -231,7 +233,7 @@ TEST(Instruction_Reader, SmallCasesAndErrors) {
   std::string many;
   for (int i = 0; i < 900; ++i) many += "atom C 0." + std::to_string(i % 10) + " 0 0\n";
   EXPECT_EQ(Read_Text(many).input.atoms.Atom_Count, 900);
-  EXPECT_EQ(Read_Text("Titl  with CR LF\r\ngrid 2 4 6\r\n").input.title, "with cr lf");
+  EXPECT_EQ(Read_Text("Titl  with CR LF\r\ngrid 2 4 6\r\n").input.title, "with CR LF");
 }
 
 /// The fields of a job that an instruction file carries.
@@ -243,8 +245,9 @@ void Expect_Same_Job(const mv::Input_Data& a, const mv::Input_Data& b, const std
   ASSERT_EQ(a.atoms.Atom_Count, b.atoms.Atom_Count) << what;
   for (std::size_t i = 0; i < a.atoms.Atoms.size(); ++i) {
     EXPECT_EQ(a.atoms.Atoms[i].Label, b.atoms.Atoms[i].Label) << what;
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.atoms.Atoms[i].Pos[c], b.atoms.Atoms[i].Pos[c], 5e-5f) << what;
-    EXPECT_NEAR(a.atoms.Atoms[i].Occ, b.atoms.Atoms[i].Occ, 5e-4f) << what;
+    // Written with the digits that give every value back.
+    EXPECT_EQ(a.atoms.Atoms[i].Pos, b.atoms.Atoms[i].Pos) << what;
+    EXPECT_EQ(a.atoms.Atoms[i].Occ, b.atoms.Atoms[i].Occ) << what;
   }
   EXPECT_EQ(a.synth_type, b.synth_type) << what;
   EXPECT_EQ((std::array<int32_t, 3>{a.nx, a.ny, a.nz}), (std::array<int32_t, 3>{b.nx, b.ny, b.nz})) << what;

@@ -101,13 +101,15 @@ TEST_P(Fourier_Fixture, BinaryMapReadsBackToTheFullFourierSums) {
   EXPECT_EQ(m.map.rho_max, hi);
   EXPECT_NEAR(m.map.rho_mean, mean, 1e-4 * (std::fabs(hi) + std::fabs(lo)));
   EXPECT_NEAR(m.map.rho_sigma, std::sqrt(sum2 / n - mean * mean), 1e-3 * m.map.rho_sigma);
-  // With the peak search of the fixtures the atoms are followed by the peaks.
+  // With the peak search of the fixtures the map's atoms are followed by the peaks (the
+  // peaks at no atom: the atoms themselves carry the numbers of theirs); the job made from
+  // the map takes its atoms, never its peaks.
   EXPECT_EQ(m.input.npeaks_wanted, 10);
-  // the peaks at no atom (the atoms themselves carry the numbers of theirs).
   int32_t peaks = 0;
-  for (const auto& a : m.input.atoms.Atoms) peaks += a.Label.rfind("Pk_", 0) == 0;
+  for (const auto& a : m.map.atoms.Atoms) peaks += a.Label.rfind("Pk_", 0) == 0;
   EXPECT_GT(peaks, 0);
-  EXPECT_EQ(m.input.atoms.Atom_Count, 3 + peaks);
+  EXPECT_EQ(m.map.atoms.Atom_Count, 3 + peaks);
+  EXPECT_EQ(m.input.atoms.Atom_Count, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Fourier_Fixture, ::testing::Values("centric", "acentric", "centred"));

@@ -121,8 +121,52 @@ TEST(Mirandel_End_To_End, PyriteMapHasFeAndSWhereTheModelPutsThem) {
   EXPECT_TRUE(Near_Image(s->at, {X_Sulphur, X_Sulphur, X_Sulphur}, g, step))
       << s->at[0] << " " << s->at[1] << " " << s->at[2];
   EXPECT_EQ(m.map.rho_max, peaks[0].value);
-  // The job of the map: the peaks follow the atoms.
-  EXPECT_GT(m.input.atoms.Atom_Count, 2);
+  // The map's atoms: the peaks follow the atoms; the job keeps the two atoms of its file.
+  EXPECT_GT(m.map.atoms.Atom_Count, 2);
+  EXPECT_EQ(m.input.atoms.Atom_Count, 2);
+}
+
+// File > Save after the run writes the job as the user wrote it: the title in its case, the
+// group symbol as read, the two atoms (no peak of the map) with their coordinates and
+// occupancies to the last digit read.
+TEST(Mirandel_End_To_End, SaveAfterTheRunWritesTheJobAsItWasRead) {
+  const fs::path dir = Pyrite_Folder("save");
+  mv::Mirandel_Type m;
+  {
+    Headless_Kit kit({"menu 40033", "menu 40027", "file saved.inp", "menu 40024"}, {"mirandel", "pyrite.inp"});
+    Run_Front(m, dir);
+  }
+  ASSERT_FALSE(m.front.error_flag) << m.front.failure;
+  ASSERT_TRUE(fs::exists(dir / "saved.inp")) << Record_Text();
+  const std::vector<std::string> lines = File_Lines(dir / "saved.inp");
+  auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+  EXPECT_TRUE(has(" Title  " + orvl::Pad_Text("FeS2 (pyrite), single crystal, neutrons 0.84 A, simulated", 80)));
+  EXPECT_TRUE(has(" Spgr " + orvl::Pad_Text("P a -3", 20)));
+  int32_t atom_lines = 0, grid_lines = 0;
+  for (const std::string& l : lines) {
+    atom_lines += l.rfind(" Atom ", 0) == 0;
+    grid_lines += l.rfind(" Grid ", 0) == 0;
+  }
+  EXPECT_EQ(atom_lines, 2);
+  EXPECT_EQ(grid_lines, 0);  // the job leaves the grid to fourier, as its file did
+  // Read back by the front's reader: the values of the example, exactly.
+  mv::Mirandel_Type original, saved;
+  for (auto& [job, file] : {std::pair<mv::Mirandel_Type*, fs::path>{&original, dir / "pyrite.inp"},
+                            std::pair<mv::Mirandel_Type*, fs::path>{&saved, dir / "saved.inp"}}) {
+    mv::Reset_Input_Data(*job);
+    std::ifstream in(file);
+    mv::Read_Input_Data(*job, in);
+  }
+  ASSERT_EQ(saved.input.atoms.Atom_Count, 2);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const orvl::Atom_Site_Type &a = original.input.atoms.Atoms[i], &b = saved.input.atoms.Atoms[i];
+    EXPECT_EQ(a.Label, b.Label);
+    EXPECT_EQ(a.Pos, b.Pos) << a.Label;
+    EXPECT_EQ(a.Occ, b.Occ) << a.Label;
+  }
+  EXPECT_EQ(saved.input.title, original.input.title);
+  EXPECT_EQ(saved.input.spg_symbol, "P a -3");
+  EXPECT_EQ(saved.input.cell.Cell_Len, original.input.cell.Cell_Len);
 }
 
 // The executable itself, on a script, as zorvek starts it on {code}.inp.
@@ -434,10 +478,14 @@ TEST_F(Pages, NotUsingAtomsKeepsTheAtomsAndTheirFile) {
 TEST_F(Pages, SpaceGroupFromHallSymbolOrNumberStoresTheHermannMauguinSymbol) {
   m_.input.spg_symbol = "p a -3";
   mv::Run_Page(m_, mv::Page_Group_Id, mv::Page_Action::Write);
-  EXPECT_EQ(m_.input.spg_symbol, "P A -3");
+  EXPECT_EQ(m_.input.spg_symbol, "p a -3");  // showing the page changes nothing of the job
   int32_t number = 0;
   ASSERT_TRUE(kit::Get_Integer(mv::Number_Field, number));
   EXPECT_EQ(number, 205);
+  // OK on the setting shown keeps the symbol as the job spells it.
+  mv::Run_Page(m_, mv::Page_Group_Id, mv::Page_Action::Read);
+  EXPECT_EQ(m_.input.spg_symbol, "p a -3");
+  mv::Run_Page(m_, mv::Page_Group_Id, mv::Page_Action::Write);
   // The Hall symbol of P 1 21/c 1 chosen: the page stores its Hermann-Mauguin symbol.
   orvl::Set_Spgr_Info_Table();
   int32_t hall = 0, first14 = 0;

@@ -533,8 +533,18 @@ void Do_Menu_Command(Rivelo_Type& r, int32_t command) {
         ks::Info_Message("No measured spots to index: open a file of spots first");
         break;
       }
+      const orvl::Cell_Type old_cell = r.Model.Cells[0];
       Determine_Unit_Cell(r.Model, ok);
-      if (ok) Show_Cell_In_Status(r.Model.Cells[0]);
+      if (!ok) break;
+      // The indices are the found cell's from now on: so are the group and its absences.
+      std::string message;
+      Carry_Group_Into_Found_Cell(r.Model, old_cell, message);
+      if (!message.empty()) *r.Model.Console << message << '\n';
+      Build_Cell_Axes(r.Model);
+      Show_Cell_In_Status(r.Model.Cells[0]);
+      Show_Space_Group_In_Status(r.Model.SpG);
+      if (r.Display.Mode_2D) Rebuild_Plane_View(r);
+      else Redraw_Active_View(r);
       break;
     }
     case Cmd_View_A: Choose_Direction(r, command, {0, 1, 0}, {0, 0, 1}, 1); break;

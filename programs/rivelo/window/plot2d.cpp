@@ -378,7 +378,7 @@ void Draw_Plane_Legend(Rivelo_Type& r) {
   };
   switch (m.Layer_Axis) {
     case 1: real_axes({0, 1, 0}, {0, 0, 1}, "b*", "c*"); break;
-    case 2: real_axes({0, 0, 1}, {1, 0, 0}, "c*", "a*"); break;
+    case 2: real_axes({1, 0, 0}, {0, 0, 1}, "a*", "c*"); break;  // the net's (a*, c*)
     case 3: real_axes({1, 0, 0}, {0, 1, 0}, "a*", "b*"); break;
     case 4: {
       const auto& z = m.View_Zone;

@@ -37,6 +37,12 @@ TEST(Viewer_Commands, ExportNamesKeepOnlyBmpJpgAndPng) {
   for (const auto& [chosen, name] : cases) EXPECT_EQ(vt::Export_Name(chosen), name) << chosen;
 }
 
+TEST(Viewer_Commands, ThePictureIsProposedUnderTheStructuresNameAsAPicture) {
+  EXPECT_EQ(vt::Export_Proposal("/data/spinel1.vtl"), "/data/spinel1.jpg");
+  EXPECT_EQ(vt::Export_Proposal("run.v2/mno"), "run.v2/mno.jpg");
+  EXPECT_EQ(vt::Export_Proposal("  "), "");
+}
+
 /// A temporary folder with an example refined by ks2k; the viewer runs on its files.
 class Example_Run : public ::testing::Test {
  protected:
@@ -121,6 +127,29 @@ TEST_F(Spinel_Commands, RulesAndBackgroundAreSavedReloadedAndThePictureIsTheFram
   Play(*s, 1);  // cell colour: components / 255
   ASSERT_TRUE(m.Frame.View_Cell);
   EXPECT_EQ(m.Frame.View_Cell->Colour, (vt::Rgba{0.0f, 128.0f / 255.0f, 1.0f, 1.0f}));
+  vt::End_Viewer(*s);
+}
+
+// The export writes a picture: the question before replacing a file is asked of that
+// picture, never of the structure file chosen as its name.
+TEST_F(Spinel_Commands, TheExportAsksAboutThePictureItWritesNotTheStructureFile) {
+  const fs::path file = dir_ / "spinel_export.vtl", picture = dir_ / "spinel_export.jpg";
+  fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
+  std::ofstream(picture) << "old picture";
+  auto s = Start(file, {"menu 40028", "file " + file.string(), "answer no", "menu 40028", "file " + file.string(),
+                        "answer yes"});
+  Play(*s, 1);
+  EXPECT_EQ(Read_All(picture), "old picture");
+  Play(*s, 1);
+  EXPECT_NE(Read_All(picture), "old picture");
+  const std::string before = Read_All(dir_ / "spinel1.vtl");
+  EXPECT_EQ(Read_All(file), before);
+  std::vector<std::string> boxes;
+  for (const std::string& l : kit::Headless_Record())
+    if (l.rfind("box ", 0) == 0) boxes.push_back(l);
+  EXPECT_EQ(boxes, (std::vector<std::string>{
+                       "box question|Save Graphic Plot|" + picture.string() + " exists already. Replace it? -> no",
+                       "box question|Save Graphic Plot|" + picture.string() + " exists already. Replace it? -> yes"}));
   vt::End_Viewer(*s);
 }
 

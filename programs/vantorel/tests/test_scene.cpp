@@ -74,6 +74,36 @@ TEST_F(Scene, TheViewTurnsZoomsAndMovesThePicture) {
   EXPECT_TRUE(Bluish(At(Frame(), 190, 110)));
 }
 
+// The first view shows the whole box whatever the field's shape: in a wide field and a tall
+// one the atoms at the box's top, bottom, left and right edges are drawn, the picture keeps
+// its scale on the smaller side and stays centred.
+TEST_F(Scene, TheFirstViewShowsTheWholeBoxInAFieldOfAnyShape) {
+  vt::Read_Viewer_Text(M(), "edges.vtl",
+                       "CELL 10 10 10 90 90 90 NODISPLAY\nBOX 0 1 0 1 0 1\n"
+                       "ATOM T1 X 0.5 1.0 0.5 RADIUS 4 COLOR 1 0 0 1\n"
+                       "ATOM D1 X 0.5 0.0 0.5 RADIUS 4 COLOR 1 0 0 1\n"
+                       "ATOM L1 X 0.0 0.5 0.5 RADIUS 4 COLOR 0 0 1 1\n"
+                       "ATOM R1 X 1.0 0.5 0.5 RADIUS 4 COLOR 0 0 1 1\n");
+  M().Frame.View_Axes->Hidden = true;
+  for (const auto& [w, h] : {std::pair{300, 200}, std::pair{200, 300}}) {
+    ASSERT_TRUE(kit::Resize_GL(view_, w, h));
+    M().View.Width = w;
+    M().View.Height = h;
+    const kit::Image_Type f = Frame();
+    ASSERT_EQ(f.Width, w);
+    // 200 pixels on the smaller side for 20 A: the atoms 5 A from the centre at 50 pixels.
+    const int cx = w / 2, cy = h / 2;
+    EXPECT_TRUE(Reddish(At(f, cx + 5, cy - 50 + 5))) << w << "x" << h;
+    EXPECT_TRUE(Reddish(At(f, cx + 5, cy + 50 + 5))) << w << "x" << h;
+    EXPECT_TRUE(Bluish(At(f, cx - 50 + 5, cy + 5))) << w << "x" << h;
+    EXPECT_TRUE(Bluish(At(f, cx + 50 + 5, cy + 5))) << w << "x" << h;
+    EXPECT_TRUE(Background(At(f, cx, cy)));
+  }
+  // An oblique cell: the farthest corner of its box sets the scale.
+  vt::Read_Viewer_Text(M(), "oblique.vtl", "CELL 10 10 10 60 60 60 NODISPLAY\nBOX 0 1 0 1 0 1\n");
+  EXPECT_GT(vt::Scene_Half_Width(M().Frame), M().Frame.Scene_Size);
+}
+
 TEST_F(Scene, ZoomStaysWithinItsBounds) {
   for (int k = 0; k < 2000; ++k) vt::Zoom_View(M(), 0.95f);
   EXPECT_EQ(M().View.Zoom_Factor, vt::Zoom_Min);

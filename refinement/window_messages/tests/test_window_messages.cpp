@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -191,6 +192,47 @@ TEST_F(WindowMessages, TheInfoWindowOpensOnceAtHalfTheScreenAndOnlyGrows) {
   Write_Scroll_Text("again", 7);
   ASSERT_GE(Info_Window(), 1);
   EXPECT_EQ(kit::Window_Text(Info_Window()), "again\n");
+}
+
+// The Info Window opens beside the program's window, within the screen, hiding at most a
+// strip of it (a quarter at most): for the main windows of rivelo (the kit's default, half the screen, centred)
+// and grivane (660 x 640, centred) on screens of 1024 x 768 and 1600 x 1000.
+TEST_F(WindowMessages, TheInfoWindowOpensBesideTheProgramsWindow) {
+  struct Case {
+    int32_t screen_w, screen_h, main_w, main_h;
+  };
+  for (const Case& c : {Case{1024, 768, 0, 0}, Case{1600, 1000, 0, 0}, Case{1024, 768, 660, 640},
+                        Case{1600, 1000, 660, 640}}) {
+    kit::Backend_Type b = kit::Headless_Backend({}, "test");
+    b.Screen_Width = c.screen_w;
+    b.Screen_Height = c.screen_h;
+    kit::Start_Kit(b, {"prog"});
+    kit::Window_Layout main;
+    main.Title = "prog";
+    main.Width = c.main_w;
+    main.Height = c.main_h;
+    ASSERT_TRUE(kit::Open_Main_Window(main));
+    Write_Scroll_Text("a line", 0);
+    const int32_t w = Info_Window();
+    ASSERT_GE(w, 1);
+    int32_t mx = 0, my = 0, x = 0, y = 0;
+    ASSERT_TRUE(kit::Window_Position(kit::Main_Window, mx, my));
+    ASSERT_TRUE(kit::Window_Position(w, x, y));
+    const int32_t mw = kit::Window_Width(kit::Main_Window), mh = kit::Window_Height(kit::Main_Window);
+    const int32_t iw = kit::Window_Width(w), ih = kit::Window_Height(w);
+    const std::string what = std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h) + " main " +
+                             std::to_string(mw) + "x" + std::to_string(mh);
+    EXPECT_GE(x, 0) << what;
+    EXPECT_GE(y, 0) << what;
+    EXPECT_LE(x + iw, c.screen_w) << what;
+    EXPECT_LE(y + ih, c.screen_h) << what;
+    EXPECT_EQ(ih, (c.screen_h + 1) / 2) << what;
+    EXPECT_GE(iw, 360) << what;
+    const int64_t dx = std::max(0, std::min(x + iw, mx + mw) - std::max(x, mx));
+    const int64_t dy = std::max(0, std::min(y + ih, my + mh) - std::max(y, my));
+    EXPECT_LE(dx * dy, int64_t{mw} * mh / 4) << what << ": the Info Window at " << x << "," << y;
+    kit::Close_Kit();
+  }
 }
 
 }  // namespace

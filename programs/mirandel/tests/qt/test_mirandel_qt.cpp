@@ -80,7 +80,7 @@ TEST(Mirandel_Qt, InputDataDialogShowsThePyriteJob) {
   EXPECT_TRUE(user->Failures.empty());
   EXPECT_TRUE(user->Refused.empty());
   // The job is what the file gave, unchanged by the cancelled dialog.
-  EXPECT_EQ(m.input.spg_symbol, "P A -3");
+  EXPECT_EQ(m.input.spg_symbol, "P a -3");  // as the file spells it
   EXPECT_EQ(m.input.atoms.Atom_Count, 2);
   kit::Close_Kit();
   QApplication::processEvents();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <memory>
 #include <random>
 #include <set>
@@ -20,7 +21,10 @@
 #include "kit/graphics.hpp"
 #include "kit/grids.hpp"
 #include "library/numerics/geometry_3d.hpp"
+#include "library/math/general_maths.hpp"
+#include "library/reflections/hkl_utilities.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
 #include "kit/headless.hpp"
 #include "kit/menus.hpp"
 #include "kit/system.hpp"
@@ -462,6 +466,82 @@ TEST_F(Window_Test, DetermineUnitCellListsTheKnownCellInTheConsole) {
   EXPECT_NEAR(a, 6.10, 0.03);
   EXPECT_NEAR(b, 8.30, 0.03);
   EXPECT_NEAR(c, 9.18159, 0.03);
+}
+
+// The b* net is built on (a*, c*): the legend names the arrow along x a* and the other c*,
+// so that the l-odd absences of P 1 21/c 1 are seen on c*.
+TEST_F(Window_Test, TheLegendOfTheBNetNamesItsAxesInTheNetsOrder) {
+  Open_H0l();
+  std::optional<kit::Point_Type> a, c;
+  for (const auto& [text, at] : Texts()) {
+    if (text == "a*") a = at;
+    if (text == "c*") c = at;
+  }
+  ASSERT_TRUE(a && c);
+  // The arrow along x (the net's first vector, a*) lies below the inclined one.
+  EXPECT_GT(a->Y, c->Y + 5.0);
+  // The net's first vector is a*: (1 0 0) stands on x, at |a*| from the origin.
+  const orvl::Real_Matrix_Type gr(r().Model.Cells[0].GR);
+  for (int32_t i = 0; i < r().Model.Net_List.NRef; ++i) {
+    const auto& h = r().Model.Net_List.Ref[static_cast<std::size_t>(i)].H;
+    if (h[0] != 1 || h[1] != 0 || h[2] != 0) continue;
+    const auto& p = r().Model.Net_Xyz[static_cast<std::size_t>(i)];
+    const std::array<float, 3> a_star{1.0f, 0.0f, 0.0f};
+    EXPECT_NEAR(p[0], orvl::Norm_With_MetricR(a_star, gr), 1e-4f);
+    EXPECT_NEAR(p[1], 0.0f, 1e-5f);
+  }
+}
+
+/// The group and the h0l absences that cctbx gives in the cell the search finds
+/// (tools/rivelo_reference.py, pinned in the model's tests/data).
+std::pair<std::string, std::set<std::pair<int, int>>> Found_Setting() {
+  std::ifstream in(std::string(RV_WINDOW_DATA) + "/../../../tests/data/search_reference.txt");
+  std::string group;
+  std::set<std::pair<int, int>> absent;
+  for (std::string line; std::getline(in, line);) {
+    const std::string g = "monoclinic found group ", a = "monoclinic found h0l absent ";
+    if (line.rfind(g, 0) == 0) group = line.substr(g.size());
+    if (line.rfind(a, 0) != 0) continue;
+    std::istringstream numbers(line.substr(a.size()));
+    for (int h = 0, l = 0; numbers >> h >> l;) absent.insert({h, l});
+  }
+  return {group, absent};
+}
+
+// After Determine Unit Cell the found cell's indices are used: the group is carried into its
+// setting (P 1 21/n 1 for the example), with its absences, and the angles that the group
+// holds at 90 degrees are exactly 90.
+TEST_F(Window_Test, DetermineUnitCellCarriesTheGroupIntoTheFoundCell) {
+  Open_H0l();
+  const auto [group, absent] = Found_Setting();
+  ASSERT_FALSE(group.empty());
+  ASSERT_GT(absent.size(), 10u);
+  Command(Cmd_Determine_Cell);
+  const Viewer_Model_Type& m = r().Model;
+  // The library spells its symbols in capitals.
+  EXPECT_EQ(orvl::Upper_Case(orvl::Strip_Text(m.SpG.HM_Symbol)), orvl::Upper_Case(group));
+  EXPECT_EQ(m.Cells[0].Cell_Ang[0], 90.0f);
+  EXPECT_EQ(m.Cells[0].Cell_Ang[2], 90.0f);
+  EXPECT_NEAR(m.Cells[0].Cell_Ang[1], 104.17, 0.3);
+  EXPECT_NE(orvl::Upper_Case(Info_Text()).find(orvl::Upper_Case("Space group in the cell found: " + group)),
+            std::string::npos)
+      << Info_Text();
+  for (int h = -3; h <= 3; ++h)
+    for (int l = -3; l <= 3; ++l) {
+      if (h == 0 && l == 0) continue;
+      EXPECT_EQ(orvl::Is_Hkl_Absent(Hkl_Vector{h, 0, l}, m.SpG), absent.count({h, l}) == 1) << h << " 0 " << l;
+    }
+  // The h0l net shown again in the found cell circles its absences.
+  Command(Cmd_Absences);
+  int32_t absent_points = 0;
+  for (int32_t i = 0; i < m.Net_List.NRef; ++i) {
+    const auto& rec = m.Net_List.Ref[static_cast<std::size_t>(i)];
+    if (rec.S >= m.D_Min && orvl::Is_Hkl_Absent(rec.H, m.SpG)) ++absent_points;
+  }
+  int32_t circled = 0;
+  for (const Item_View& it : Circles()) circled += !it.Solid && it.Colour == 0xFF00FF;
+  EXPECT_GT(absent_points, 0);
+  EXPECT_EQ(circled, absent_points);
 }
 
 TEST_F(Window_Test, ClosingTheProfileOrInfoWindowDoesNotEndTheLoop) {

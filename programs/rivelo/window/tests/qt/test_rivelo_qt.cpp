@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTest>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace {
 
@@ -31,9 +33,10 @@ void Serve_Program(rivelo::Rivelo_Type& r) {
   }
 }
 
-/// The kit on Qt with the program's window on its title screen, 900 x 760, served; the
-/// screenshot `name` of SCREENSHOTS_DIR removed. Null when the window did not come up.
-QMainWindow* Start_Program(rivelo::Rivelo_Type& r, const std::string& name, std::string& png) {
+/// The kit on Qt with the program's window on its title screen, 900 x 760 (`sized`; else
+/// as the program opens it), served; the screenshot `name` of SCREENSHOTS_DIR removed. Null
+/// when the window did not come up.
+QMainWindow* Start_Program(rivelo::Rivelo_Type& r, const std::string& name, std::string& png, bool sized = true) {
   kit::Start_Kit(kit::Qt_Backend(), {"rivelo"});
   kit::Use_Resources(rivelo::Rivelo_Resources());
   std::filesystem::create_directories(SCREENSHOTS_DIR);
@@ -46,8 +49,20 @@ QMainWindow* Start_Program(rivelo::Rivelo_Type& r, const std::string& name, std:
   Serve_Program(r);
   QMainWindow* top = kit::qt::Top_Window(kit::Main_Window);
   if (top == nullptr) return nullptr;
-  top->resize(900, 760);
+  if (sized) top->resize(900, 760);
   Serve_Program(r);
+  return top;
+}
+
+/// The program started as Start_Program does, with the monoclinic example opened (in its
+/// 3-D view: it was measured in bisecting geometry). Null when the window did not come up.
+QMainWindow* Open_Monoclinic(rivelo::Rivelo_Type& r, const std::string& name, std::string& png, bool sized = true) {
+  QMainWindow* top = Start_Program(r, name, png, sized);
+  if (top == nullptr) return nullptr;
+  const std::string here = kit::Current_Folder();
+  kit::Change_Folder(std::string(ORVL_SOURCE_DIR) + "/examples/rivelo");
+  rivelo::Open_Input_File(r, "monoclinic.qkd");
+  kit::Change_Folder(here);
   return top;
 }
 
@@ -72,15 +87,10 @@ void Finish_Program(QMainWindow* top, const std::string& png) {
 
 TEST(Rivelo_Qt, TheH0lNetWithItsIntensityDiscs) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const std::string folder = std::string(ORVL_SOURCE_DIR) + "/examples/rivelo";
-  const std::string here = kit::Current_Folder();
   auto r = std::make_unique<rivelo::Rivelo_Type>();
   std::string png;
-  QMainWindow* top = Start_Program(*r, "rivelo_h0l_net.png", png);
+  QMainWindow* top = Open_Monoclinic(*r, "rivelo_h0l_net.png", png);
   ASSERT_NE(top, nullptr);
-  kit::Change_Folder(folder);
-  rivelo::Open_Input_File(*r, "monoclinic.qkd");
-  kit::Change_Folder(here);
   ASSERT_EQ(r->Model.Read_Status, 0);
   rivelo::Do_Menu_Command(*r, rivelo::Cmd_View_B);
   rivelo::Do_Menu_Command(*r, rivelo::Cmd_Absences);
@@ -100,16 +110,11 @@ namespace {
 
 TEST(Rivelo_Qt, The3DViewAfterADrag) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const std::string folder = std::string(ORVL_SOURCE_DIR) + "/examples/rivelo";
-  const std::string here = kit::Current_Folder();
   auto r = std::make_unique<rivelo::Rivelo_Type>();
   std::string png;
-  QMainWindow* top = Start_Program(*r, "rivelo_3d_drag.png", png);
-  ASSERT_NE(top, nullptr);
   // The monoclinic crystal measured in bisecting geometry opens in the 3-D view.
-  kit::Change_Folder(folder);
-  rivelo::Open_Input_File(*r, "monoclinic.qkd");
-  kit::Change_Folder(here);
+  QMainWindow* top = Open_Monoclinic(*r, "rivelo_3d_drag.png", png);
+  ASSERT_NE(top, nullptr);
   ASSERT_EQ(r->Model.Read_Status, 0);
   ASSERT_TRUE(r->Display.Mode_3D);
   Serve_Program(*r);
@@ -139,6 +144,38 @@ TEST(Rivelo_Qt, The3DViewAfterADrag) {
   Serve_Program(*r);
   const std::string dialog_png = std::string(SCREENSHOTS_DIR) + "/rivelo_dynamic_cell.png";
   EXPECT_TRUE(kit::Save_Screenshot(rivelo::Dialog_Dynamic_Cell, dialog_png)) << kit::Kit_Error_Text();
+  Close_Program(top);
+}
+
+}  // namespace
+
+namespace {
+
+// Determine Unit Cell on the monoclinic example: the h0l net in the found cell, P 1 21/n 1,
+// with its absences, and the cell search's listing in the Info Window, which stands beside
+// the main window. The window and the whole screen are pictured.
+TEST(Rivelo_Qt, TheH0lNetInTheFoundCellAndTheInfoWindowBesideIt) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  auto r = std::make_unique<rivelo::Rivelo_Type>();
+  std::string png;
+  QMainWindow* top = Open_Monoclinic(*r, "rivelo_found_cell.png", png, false);
+  ASSERT_NE(top, nullptr);
+  ASSERT_EQ(r->Model.Read_Status, 0);
+  rivelo::Do_Menu_Command(*r, rivelo::Cmd_View_B);
+  rivelo::Do_Menu_Command(*r, rivelo::Cmd_Absences);
+  // As the loop hands the command over: the listing goes to the Info Window.
+  kit::Message_Type m;
+  m.Kind = kit::Message_Kind::Command;
+  m.Value = rivelo::Cmd_Determine_Cell;
+  rivelo::Dispatch_Message(*r, m);
+  Serve_Program(*r);
+  EXPECT_GE(ks::Info_Window(), 1);
+  EXPECT_EQ(r->Model.Cells[0].Cell_Ang[0], 90.0f);
+  Picture_Window(png);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(std::string(SCREENSHOTS_DIR) +
+                                                                 "/rivelo_found_cell_screen.png")));
   Close_Program(top);
 }
 
