@@ -253,7 +253,9 @@ bool Write_Model(Pelquin_Type& e, const std::string& path) {
       run.Store.JOB_CODE = Code_Of_Path(path);
       const float chi2 = run.Store.RUN_ITEMS.PREVIOUS_CHI2;
       run.Cycle.GLOBAL_CHI2 = chi2 < 1.0e8f ? chi2 : 0.0f;
-      ks::WRITE_PCR(run);
+      // The layout the user sees in the output options (the classical one as read, or as
+      // chosen there), whatever the title.
+      ks::WRITE_PCR(run, ks::Pcr_Layout_Rule::As_Set);
       if (run.Read.PCR_Error) failure = orvl::Trim_Text(run.Read.PCR_Error_Text);
     }
   } catch (const orvl::Program_Stop& stop) {

@@ -50,6 +50,85 @@ TEST_F(Section_Dialogs, OutputSwitchesAreSavedAsTheFlagsOfTheControlFile) {
   EXPECT_FLOAT_EQ(al.Max_ang, 2.5f);
 }
 
+/// The first value of the model that differs at all (no tolerance) between two reads, or blank.
+std::string First_Exact_Difference(const ks::Store_Type& s, const ks::Store_Type& t) {
+  if (s.NPATTERNS != t.NPATTERNS || s.NPHASE != t.NPHASE) return "counts";
+  const auto same = [](const ks::Param_Slot_Type& x, const ks::Param_Slot_Type& y) {
+    return x.Value == y.Value && (x.Code != 0.0f) == (y.Code != 0.0f);
+  };
+  std::int32_t atom = 0;
+  for (std::int32_t p = 1; p <= s.NPHASE; ++p) {
+    if (s.NATM(p) != t.NATM(p)) return "atoms of phase " + std::to_string(p);
+    for (std::int32_t i = 1; i <= s.NATM(p); ++i) {
+      ++atom;
+      for (std::int32_t k = 1; k <= ks::NAT_P; ++k)
+        if (!same(s.ATOM_PARAMS(atom, k), t.ATOM_PARAMS(atom, k)))
+          return "atom " + std::to_string(atom) + " slot " + std::to_string(k) + ": " +
+                 std::to_string(s.ATOM_PARAMS(atom, k).Value) + " then " + std::to_string(t.ATOM_PARAMS(atom, k).Value);
+    }
+  }
+  for (std::int32_t n = 1; n <= s.NPATTERNS; ++n) {
+    for (std::int32_t k = 1; k <= ks::NGL; ++k)
+      if (!same(s.GLOBAL_PARAMS(k, n), t.GLOBAL_PARAMS(k, n))) return "pattern slot " + std::to_string(k);
+    for (std::int32_t p = 1; p <= s.NPHASE; ++p)
+      for (std::int32_t k = 1; k <= ks::MPAR; ++k)
+        if (!same(s.PHASE_PARAMS(p, k, n), t.PHASE_PARAMS(p, k, n)))
+          return "phase " + std::to_string(p) + " slot " + std::to_string(k) + ": " +
+                 std::to_string(s.PHASE_PARAMS(p, k, n).Value) + " then " + std::to_string(t.PHASE_PARAMS(p, k, n).Value);
+  }
+  return "";
+}
+
+struct Example_Case {
+  const char* folder;
+  const char* code;
+};
+
+class Unedited_Save : public Section_Dialogs, public ::testing::WithParamInterface<Example_Case> {};
+
+// Saving an example without editing it keeps every value the refinement program reads from
+// it (the occupancies of 1/48 of the MnO example among them) and its layout.
+TEST_P(Unedited_Save, KeepsEveryValueAndTheLayout) {
+  Example(GetParam().folder, GetParam().code);
+  ASSERT_TRUE(Edit({})) << failure_;
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  const auto saved = Saved();
+  EXPECT_EQ(First_Exact_Difference(original_->Store, saved->Store), "") << Read_All(code_ + ".pcr");
+  EXPECT_EQ(saved->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT, original_->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_EQ(saved->Store.RUN_ITEMS.Title, original_->Store.RUN_ITEMS.Title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, Unedited_Save,
+                         ::testing::Values(Example_Case{"antiferromagnet_mno_neutron", "mno"},
+                                           Example_Case{"corundum_silicon_neutron", "al2o3_si"},
+                                           Example_Case{"ferromagnet_flipping_ratios", "fe"},
+                                           Example_Case{"kso4_rigid_body_neutron", "kso4"},
+                                           Example_Case{"mnf2_magnetic_modes_neutron", "mnf2"},
+                                           Example_Case{"modulated_moment_neutron", "fe8"},
+                                           Example_Case{"pbso4_modes_xray", "pbso4m"},
+                                           Example_Case{"pbso4_xray", "pbso4"},
+                                           Example_Case{"pyrite_montecarlo_search", "pyrite"},
+                                           Example_Case{"pyrite_simulated_annealing", "pyrite"},
+                                           Example_Case{"pyrite_single_crystal_neutron", "pyrite"},
+                                           Example_Case{"spinel_tof_neutron", "spinel"}),
+                         [](const ::testing::TestParamInfo<Example_Case>& i) { return std::string(i.param.folder); });
+
+TEST_F(Section_Dialogs, TheClassicalLayoutChosenIsSavedWhateverTheTitleHolds) {
+  // A file in the multi-pattern layout, its title holding the letters further on.
+  Example("pbso4_xray", "pbso4");
+  ASSERT_TRUE(Edit({"button 1008", "check 1299 off", "button 1"})) << failure_;
+  ASSERT_FALSE(Saved()->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  std::string text = Read_All("pbso4.pcr");
+  text.replace(0, text.find('\n'), "PbSO4 with COMMENTS");
+  Write_All("pbso4.pcr", text);
+  kit::Close_Kit();
+  ASSERT_TRUE(Edit({"button 1008", "check 1299 on", "button 1"})) << failure_;
+  const auto saved = Saved();
+  EXPECT_TRUE(saved->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_EQ(orvl::Trim_Text(saved->Store.RUN_ITEMS.Title), "COMM PbSO4 with COMMENTS");
+  EXPECT_EQ(Read_All("pbso4.pcr").find("NPATT"), std::string::npos);
+}
+
 /// A model change before the dialog opens, the script in it, and the flags after OK.
 struct Flag_Case {
   const char* what;
