@@ -16,6 +16,7 @@
 #include "kit/menus.hpp"
 #include "kit/windows.hpp"
 #include "programs/zorvek/files/prf_reader.hpp"
+#include "programs/zorvek/detector/detector.hpp"
 #include "programs/zorvek/shell/toolbar_icons.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 
@@ -236,6 +237,15 @@ TEST_F(Main_Program, ToolbarsOfEveryMode) {
         if (icon.Name == "tb_" + std::to_string(c)) pictures[c] = icon.Png;
     }
   }
+  // The detector mode's bar, whose buttons have pictures of their own too.
+  std::size_t detector_buttons = 0;
+  for (const kit::Tool_Button_Resource& b : zv::Detector_Toolbar_Resource().Buttons) {
+    if (b.Command == 0) continue;
+    ++detector_buttons;
+    for (const kit::Icon_Resource& icon : resources.Icons)
+      if (icon.Name == b.Icon) pictures[b.Command] = icon.Png;
+  }
+  EXPECT_EQ(detector_buttons, 9u);
   // Each picture a drawing of its own: 16 x 16, a fair part of it painted, and no two
   // alike but those of the buttons that do nothing.
   const std::set<int32_t> idle{40112, 40143, 40153};
@@ -254,7 +264,7 @@ TEST_F(Main_Program, ToolbarsOfEveryMode) {
         EXPECT_NE(png, other) << "alike: " << d;
       }
   }
-  EXPECT_EQ(pictures.size(), zv::Drawn_Icon_Commands().size());
+  EXPECT_EQ(pictures.size(), zv::Drawn_Icon_Commands().size() + detector_buttons);
 }
 
 TEST_F(Main_Program, PreferencesSavedLocallyLoadBackFromTheSameFolder) {
