@@ -3,6 +3,7 @@
 // profile file of a bundled example.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -211,6 +212,21 @@ TEST_F(Main_Program, EachModeShowsItsOwnToolbarsOnceWhateverCameBefore) {
   EXPECT_TRUE(rows().empty());
   zv::Show_Mode_Toolbars(z_, "multi");
   EXPECT_EQ(rows(), zv::Mode_Toolbars("multi"));
+}
+
+TEST(Main_Menu, TheAxisLimitsDialogIsInThePlotMenuAsWellAsUnderProfiles) {
+  kit::Start_Kit(kit::Headless_Backend({}, "menu"), {"zorvek"});
+  const kit::Resources_Type resources = zv::Zorvek_Resources();
+  kit::Close_Kit();
+  const auto menu = std::find_if(resources.Menus.begin(), resources.Menus.end(),
+                                 [](const kit::Menu_Resource& m) { return m.Id == zv::Main_Menu; });
+  ASSERT_NE(menu, resources.Menus.end());
+  std::map<std::string, std::vector<std::string>> found;  // popup: the entries of the dialog's command
+  for (const kit::Menu_Item_Resource& popup : menu->Items)
+    for (const kit::Menu_Item_Resource& item : popup.Items)
+      if (item.Command == zv::Cmd_Focus_Profile) found[popup.Text].push_back(item.Text);
+  EXPECT_EQ(found["Plot"], std::vector<std::string>{"Axis Limits..."});
+  EXPECT_EQ(found["Profiles"], std::vector<std::string>{"Focus Profile"});
 }
 
 TEST_F(Main_Program, ToolbarsOfEveryMode) {
