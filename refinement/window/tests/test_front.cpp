@@ -338,6 +338,12 @@ TEST_F(Front, AFinishRequestEndsTheRunAfterTheCurrentCycleWithItsOutput) {
   for (const std::string& l : File_Lines(dir_ / "pbso4.out")) cycles += l.find(" => CYCLE No.:") != std::string::npos;
   EXPECT_EQ(cycles, 1);
   EXPECT_NE(text.find(" =>  The program proceeds with final calculations"), std::string::npos);
+  // The cycle named is the one that was finished, on the screen and in the listing.
+  const std::string ended = " => Termination forced by user at cycle       1";
+  EXPECT_NE(text.find(ended + "\n"), std::string::npos) << text;
+  const std::vector<std::string> out = File_Lines(dir_ / "pbso4.out");
+  EXPECT_NE(std::find(out.begin(), out.end(), ended), out.end());
+  EXPECT_NE(std::find(out.begin(), out.end(), " =>  The program proceeds with final calculations"), out.end());
   EXPECT_TRUE(fs::exists(dir_ / "pbso4.prf"));
   EXPECT_NE(File_Lines(dir_ / "pbso4.pcr"), File_Lines(Examples / "pbso4_xray" / "pbso4.pcr"));
   // The program never writes or deletes the file.
