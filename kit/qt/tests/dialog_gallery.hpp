@@ -10,9 +10,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "kit/dialogs.hpp"
 #include "kit/qt/qt_views.hpp"
@@ -89,6 +92,26 @@ inline std::vector<Dialog_Shot> Show_Every_Dialog(const std::string& folder, con
     shots.push_back(shot);
   }
   return shots;
+}
+
+/// Every dialog of the program's resources shown and pictured (Show_Every_Dialog), listed on
+/// standard output, and checked: more than `at_least` of them, each within the screen with
+/// its push buttons in view, and one with room to spare on the screen without scroll bars.
+inline void Expect_Every_Dialog_In_View(const std::string& folder, const std::string& prefix, std::size_t at_least) {
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  const std::vector<Dialog_Shot> shots = Show_Every_Dialog(folder, prefix);
+  EXPECT_GT(shots.size(), at_least);
+  for (const Dialog_Shot& s : shots) {
+    const std::string what = std::to_string(s.Id) + " \"" + s.Title + "\" at " + std::to_string(s.Frame.x()) + "," +
+                             std::to_string(s.Frame.y()) + " " + std::to_string(s.Frame.width()) + " x " +
+                             std::to_string(s.Frame.height());
+    std::printf("%s%s, buttons %s\n", what.c_str(), s.Scrolls ? ", scrolled" : "", testing::PrintToString(s.Buttons).c_str());
+    EXPECT_TRUE(s.Within_Screen) << what;
+    EXPECT_TRUE(s.Hidden.empty()) << what << ": " << testing::PrintToString(s.Hidden);
+    if (s.Frame.width() < room.width() - 40 && s.Frame.height() < room.height() - 60) {
+      EXPECT_FALSE(s.Scrolls) << what;
+    }
+  }
 }
 
 }  // namespace kit_qt_test

@@ -50,35 +50,6 @@ TEST_F(Section_Dialogs, OutputSwitchesAreSavedAsTheFlagsOfTheControlFile) {
   EXPECT_FLOAT_EQ(al.Max_ang, 2.5f);
 }
 
-/// The first value of the model that differs at all (no tolerance) between two reads, or blank.
-std::string First_Exact_Difference(const ks::Store_Type& s, const ks::Store_Type& t) {
-  if (s.NPATTERNS != t.NPATTERNS || s.NPHASE != t.NPHASE) return "counts";
-  const auto same = [](const ks::Param_Slot_Type& x, const ks::Param_Slot_Type& y) {
-    return x.Value == y.Value && (x.Code != 0.0f) == (y.Code != 0.0f);
-  };
-  std::int32_t atom = 0;
-  for (std::int32_t p = 1; p <= s.NPHASE; ++p) {
-    if (s.NATM(p) != t.NATM(p)) return "atoms of phase " + std::to_string(p);
-    for (std::int32_t i = 1; i <= s.NATM(p); ++i) {
-      ++atom;
-      for (std::int32_t k = 1; k <= ks::NAT_P; ++k)
-        if (!same(s.ATOM_PARAMS(atom, k), t.ATOM_PARAMS(atom, k)))
-          return "atom " + std::to_string(atom) + " slot " + std::to_string(k) + ": " +
-                 std::to_string(s.ATOM_PARAMS(atom, k).Value) + " then " + std::to_string(t.ATOM_PARAMS(atom, k).Value);
-    }
-  }
-  for (std::int32_t n = 1; n <= s.NPATTERNS; ++n) {
-    for (std::int32_t k = 1; k <= ks::NGL; ++k)
-      if (!same(s.GLOBAL_PARAMS(k, n), t.GLOBAL_PARAMS(k, n))) return "pattern slot " + std::to_string(k);
-    for (std::int32_t p = 1; p <= s.NPHASE; ++p)
-      for (std::int32_t k = 1; k <= ks::MPAR; ++k)
-        if (!same(s.PHASE_PARAMS(p, k, n), t.PHASE_PARAMS(p, k, n)))
-          return "phase " + std::to_string(p) + " slot " + std::to_string(k) + ": " +
-                 std::to_string(s.PHASE_PARAMS(p, k, n).Value) + " then " + std::to_string(t.PHASE_PARAMS(p, k, n).Value);
-  }
-  return "";
-}
-
 struct Example_Case {
   const char* folder;
   const char* code;
@@ -93,7 +64,7 @@ TEST_P(Unedited_Save, KeepsEveryValueAndTheLayout) {
   ASSERT_TRUE(Edit({})) << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
-  EXPECT_EQ(First_Exact_Difference(original_->Store, saved->Store), "") << Read_All(code_ + ".pcr");
+  EXPECT_EQ(First_Value_Difference(*original_, *saved, 0.0f), "") << Read_All(code_ + ".pcr");
   EXPECT_EQ(saved->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT, original_->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
   EXPECT_EQ(saved->Store.RUN_ITEMS.Title, original_->Store.RUN_ITEMS.Title);
 }

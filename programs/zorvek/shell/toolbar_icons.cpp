@@ -135,6 +135,21 @@ void Switch(bool on) {
 void Triangle_Left(double x, double w, int32_t colour) { Shape({{x, 8}, {x + w, 13}, {x + w, 3}}, colour); }
 void Triangle_Right(double x, double w, int32_t colour) { Shape({{x + w, 8}, {x, 13}, {x, 3}}, colour); }
 
+/// A bump of a surface seen from above, as `rows` + 1 lines in two alternating colours.
+void Surface(int32_t rows, int32_t odd, int32_t even) {
+  for (int32_t j = 0; j <= rows; ++j) {
+    std::vector<double> x, y;
+    for (int32_t i = 0; i <= 10; ++i) {
+      const double u = i / 10.0 - 0.5, v = static_cast<double>(j) / rows - 0.5;
+      x.push_back(1 + 10 * (u + 0.5) + 4 * (v + 0.5));
+      y.push_back(1.5 + 6 * (v + 0.5) + 6.5 * std::exp(-(u * u + v * v) * 9));
+    }
+    kit::Set_Colour(j % 2 ? odd : even);
+    kit::Set_Line_Width(1.0);
+    kit::Polyline(x, y);
+  }
+}
+
 /// An arrow from (x1, y1) to (x2, y2) with a filled head.
 void Arrow(double x1, double y1, double x2, double y2, int32_t colour, double width = 1.4) {
   const double dx = x2 - x1, dy = y2 - y1, l = std::hypot(dx, dy), ux = dx / l, uy = dy / l;
@@ -355,20 +370,7 @@ const std::vector<std::pair<int32_t, Drawing>>& Drawings() {
          const int32_t colours[] = {Blue, Green, RGB(230, 130, 0), Red};
          for (int32_t k = 3; k >= 0; --k) Peak(1 + 1.3 * k, 10 + 1.3 * k, 1.5 + 2.8 * k, 5.5 + 1.3 * k, 6 - k, 2.2, colours[k], 1.0);
        }},
-      {40125,
-       [] {
-         for (int32_t j = 0; j <= 5; ++j) {
-           std::vector<double> x, y;
-           for (int32_t i = 0; i <= 10; ++i) {
-             const double u = i / 10.0 - 0.5, v = j / 5.0 - 0.5;
-             x.push_back(1 + 10 * (u + 0.5) + 4 * (v + 0.5));
-             y.push_back(1.5 + 6 * (v + 0.5) + 6.5 * std::exp(-(u * u + v * v) * 9));
-           }
-           kit::Set_Colour(j % 2 ? Blue : RGB(0, 150, 200));
-           kit::Set_Line_Width(1.0);
-           kit::Polyline(x, y);
-         }
-       }},
+      {40125, [] { Surface(5, Blue, RGB(0, 150, 200)); }},
       {40022,
        [] {
          Stroke({{4, 5}, {8.5, 11}, {13, 5}}, Mid_Grey, 2.0);
@@ -441,20 +443,7 @@ const std::vector<std::pair<std::string, Drawing>>& Detector_Drawings() {
          Stroke({{1.5, 10}, {14.5, 10}}, Red, 1.4);
          Peak(1.5, 14.5, 1, 8, 3.5, 3, Blue, 1.2);
        }},
-      {"det2d_3d",
-       [] {
-         for (int32_t j = 0; j <= 4; ++j) {
-           std::vector<double> x, y;
-           for (int32_t i = 0; i <= 10; ++i) {
-             const double u = i / 10.0 - 0.5, v = j / 4.0 - 0.5;
-             x.push_back(1 + 10 * (u + 0.5) + 4 * (v + 0.5));
-             y.push_back(1.5 + 6 * (v + 0.5) + 6.5 * std::exp(-(u * u + v * v) * 9));
-           }
-           kit::Set_Colour(j % 2 ? Purple : Blue);
-           kit::Set_Line_Width(1.0);
-           kit::Polyline(x, y);
-         }
-       }},
+      {"det2d_3d", [] { Surface(4, Purple, Blue); }},
       {"det2d_linear", [] { Scale_Curve([](double t) { return t; }, Blue); }},
       {"det2d_log", [] { Scale_Curve([](double t) { return std::log1p(40.0 * t) / std::log1p(40.0); }, Green); }},
       {"det2d_root", [] { Scale_Curve([](double t) { return std::sqrt(t); }, Red); }},

@@ -315,7 +315,9 @@ TEST_F(Fit_Runs, BothFitsPlotTheirPeaksAndSaveTheCalculatedPattern) {
       // Nearer its own position than any other peak's, and most of the fit there.
       const auto off = [&](int32_t i) { return std::fabs(fit.x[top] - f.Fit_Peaks[static_cast<std::size_t>(i - 1)].position); };
       for (int32_t i = 1; i <= 3; ++i)
-        if (i != j) EXPECT_LT(off(j), off(i)) << j << " " << i;
+        if (i != j) {
+          EXPECT_LT(off(j), off(i)) << j << " " << i;
+        }
       EXPECT_GT(curve(j, top) - background(top), 0.5 * (fit.ycalc[top] - background(top))) << j;
     }
     if (c.columns == 0) {

@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QScreen>
-
-#include <cstdio>
 
 #include "kit/qt.hpp"
 #include "kit/qt/tests/dialog_gallery.hpp"
@@ -19,19 +16,7 @@ TEST(Pelquin_Dialogs, EveryDialogStandsWithinTheScreenWithItsButtonsInView) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
   kit::Start_Kit(kit::Qt_Backend(), {"pelquin"});
   pelquin::Use_Pelquin_Resources();
-  const QRect room = QApplication::primaryScreen()->availableGeometry();
-  const std::vector<kit_qt_test::Dialog_Shot> shots = kit_qt_test::Show_Every_Dialog(SCREENSHOTS_DIR, "pelquin_dialog");
-  EXPECT_GT(shots.size(), 30u);
-  for (const kit_qt_test::Dialog_Shot& s : shots) {
-    const std::string what = std::to_string(s.Id) + " \"" + s.Title + "\" at " + std::to_string(s.Frame.x()) + "," +
-                             std::to_string(s.Frame.y()) + " " + std::to_string(s.Frame.width()) + " x " +
-                             std::to_string(s.Frame.height());
-    std::printf("%s%s, buttons %s\n", what.c_str(), s.Scrolls ? ", scrolled" : "", testing::PrintToString(s.Buttons).c_str());
-    EXPECT_TRUE(s.Within_Screen) << what;
-    EXPECT_TRUE(s.Hidden.empty()) << what << ": " << testing::PrintToString(s.Hidden);
-    // A dialog with room to spare on the screen shows all its fields without scrolling.
-    if (s.Frame.width() < room.width() - 40 && s.Frame.height() < room.height() - 60) EXPECT_FALSE(s.Scrolls) << what;
-  }
+  kit_qt_test::Expect_Every_Dialog_In_View(SCREENSHOTS_DIR, "pelquin_dialog", 30);
   kit::Close_Kit();
   QApplication::processEvents();
 }
