@@ -916,30 +916,45 @@ int Shown_Digits(const std::string& text) {
 }
 
 // An F field of a single-precision value that its decimals would turn into another value
-// on reading: the fewest more decimals that read back as the same value, right-aligned in
-// the field where they fit after a blank, else in a field as wide as they need. They are
-// written for a value given with at most six significant digits (an occupancy 0.166667, as
-// typed, that the layout would write 0.16667), and for any value of which the layout would
-// show fewer than five (1/48 as 0.02083); the other values, with the seven to nine digits
-// of a computed number, keep the layout's decimals.
+// on reading. A value given with at most six significant digits (an occupancy 0.166667 or
+// 0.020833, as typed, that the layout would write 0.16667 or 0.02083) gets the fewest more
+// decimals that read back as the same value, right-aligned in the field where they fit after
+// a blank, else in a field as wide as they need. A computed value (seven to nine digits) of
+// which the layout would show fewer than five (1/48 as 0.02083) gets as many more decimals
+// as fit in the field after a blank, so that the columns stay; any other value keeps the
+// layout's decimals.
 void Single_Precision_Digits(const Node& nd, const Fortran_Item& it, const Edit_Mode& m, std::string& field) {
   if (nd.desc != Desc::F || it.kind != Fortran_Item::Kind::Real_Single || m.scale != 0 || field[0] == '*') return;
   const float value = static_cast<float>(it.r);
   // Read as a file reader reads it, whatever the locale of the process.
-  const auto reads_back = [value](const std::string& text) {
+  const auto read = [](const std::string& text) {
     float back = 0.0f;
     const char* first = text.data() + (!text.empty() && text[0] == '+');
     const auto [end, error] = std::from_chars(first, text.data() + text.size(), back);
-    return error == std::errc() && back == value;
+    return error == std::errc() ? back : std::numeric_limits<float>::quiet_NaN();
   };
+  const auto reads_back = [&](const std::string& text) { return read(text) == value; };
   const int d = std::max(nd.d, 0);
-  const std::string shown = Format_F(it.r, 0, d, 0, m.sign, true);
+  const auto decimals = [&](int e) { return Format_F(it.r, 0, e, 0, m.sign, true); };
+  const std::string shown = decimals(d);
   if (value == 0.0f || reads_back(shown)) return;
-  std::string text = shown;
   // Nine significant digits always read back a single-precision value.
   const int zeros = std::max(0, -static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(value))))));
-  for (int e = d + 1; e <= d + 9 + zeros && !reads_back(text); ++e) text = Format_F(it.r, 0, e, 0, m.sign, true);
-  if (Shown_Digits(text) > 6 && Shown_Digits(shown) >= 5) return;
+  int needed = d + 1;
+  while (needed < d + 9 + zeros && !reads_back(decimals(needed))) ++needed;
+  std::string text = decimals(needed);
+  if (Shown_Digits(text) > 6) {
+    if (Shown_Digits(shown) >= 5) return;
+    while (needed > d && static_cast<int>(text.size()) >= nd.w) text = decimals(--needed);
+    // Without the trailing digits that read back as nothing more, so that the value read
+    // back is written the same way again.
+    const float kept = read(text);
+    for (int e = d; e < needed; ++e)
+      if (read(decimals(e)) == kept) {
+        text = decimals(e);
+        break;
+      }
+  }
   field = static_cast<int>(text.size()) < nd.w ? Right(text, nd.w) : text;
 }
 

@@ -12,11 +12,12 @@
 
 namespace orvl {
 
-/// Fortran_Write_Readable_Items, and besides: an F field of a single-precision value that
-/// would read back as another value is written with the fewest more decimals that give back
-/// the same value, right-aligned in the field where they fit after a blank, else wider,
-/// when the value has at most six significant digits (an occupancy 0.166667 that the layout
-/// would cut to 0.16667) or the layout would show fewer than five (1/48 as 0.02083).
+/// Fortran_Write_Readable_Items, and besides, for an F field of a single-precision value
+/// that would read back as another value: a value of at most six significant digits (an
+/// occupancy 0.166667 that the layout would cut to 0.16667) is written with the fewest more
+/// decimals that give back the same value, right-aligned in the field where they fit after a
+/// blank, else wider; a value of more digits that the layout would show with fewer than five
+/// (1/48 as 0.02083) gets as many more decimals as fit in the field after a blank.
 std::vector<std::string> Fortran_Write_Model_Items(std::string_view format, std::span<const Fortran_Item> items,
                                                    int& unreadable);
 

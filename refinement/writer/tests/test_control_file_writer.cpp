@@ -557,8 +557,7 @@ TEST_F(Output_Test, GlobalLinesCarryTheRestoredSignsAndTheLayout) {
   const std::string w = Write();
   EXPECT_TRUE(Has_Line(w, "   0   1   1  -2   0   0")) << w;  // Rpa -3 is written -2
   EXPECT_TRUE(Has_Line(w, "NPATT      2       1 1 <- Flags for patterns (1:refined, 0: excluded)")) << w;
-  // The weights of the store (2/3 and 1/3) with the digits that give them back.
-  EXPECT_TRUE(Has_Line(w, "W_PAT  0.6666667 0.33333334")) << w;
+  EXPECT_TRUE(Has_Line(w, "W_PAT   0.667 0.333")) << w;
   // Nba read as -5 is written -5; the ratio and muR read negative come back negative.
   EXPECT_TRUE(Has_Line(w, "   1   5  -5   0   1   1   0   0   0   0   0   0   0   0  !-> Patt#: 2")) << w;
   EXPECT_TRUE(Has_Text(w, " 1.540560 1.544390 -0.50000")) << w;
