@@ -371,8 +371,9 @@ void Command(Demo_State& s, int32_t command) {
 void Open_Window(Demo_State& s) {
   kit::Window_Layout layout;
   layout.Title = "Kit Demo";
-  layout.Width = 960;
-  layout.Height = 720;
+  // Within the smallest screen it runs on (Qt's offscreen platform, 800 pixels wide).
+  layout.Width = 760;
+  layout.Height = 560;
   layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
   layout.Menu = Main_Menu;
   if (!kit::Open_Main_Window(layout) || !kit::Attach_Toolbar(kit::Main_Window, Main_Toolbar)) {

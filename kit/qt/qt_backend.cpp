@@ -355,11 +355,26 @@ class Kit_Main : public Pointer_Widget<QMainWindow> {
     if (isVisible() && Current) Report_Size(*Current, window_, Client_Size(this));
   }
 
-  /// Resizes the window so that its client area is width x height.
+  /// Resizes the window so that its client area is width x height, as far as the screen
+  /// has room for the window with its frame: its menu, toolbars and status bar stay in
+  /// view, and it is moved within the screen when it would pass an edge.
   void Fit_Client(int32_t width, int32_t height) {
     layout()->activate();
     const QSize client = Client_Size(this);
-    resize(width + this->width() - client.width(), height + this->height() - client.height());
+    QSize want(width + this->width() - client.width(), height + this->height() - client.height());
+    const QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();
+    if (!screen) {
+      resize(want);
+      return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    want = want.boundedTo(QSize(std::max(room.width() - frame.width(), 100), std::max(room.height() - frame.height(), 100)));
+    resize(want.expandedTo(minimumSizeHint().boundedTo(want)));
+    const QRect outer = frameGeometry();
+    const int x = std::clamp(outer.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
+    if (x != outer.x() || y != outer.y()) move(pos() + QPoint(x - outer.x(), y - outer.y()));
   }
 
  protected:
@@ -749,13 +764,44 @@ QWidget* Build_Form(Qt_State& s, Dialog_View& view, const Dialog_Resource& resou
   return form;
 }
 
-// The size of a dialog shown on its own: what its fields ask for (at least the resource's
-// size), never more than the screen's room; fields that do not fit scroll.
+// The bottom row of push buttons of a dialog, when it is wider than `width`, laid out on as
+// many rows as it needs, each right-aligned and filled in order, so that every button (OK
+// and Cancel come last) stands within the window.
+void Wrap_Buttons(Dialog_View& view, int width) {
+  QWidget* row = view.Buttons;
+  auto* line = row ? qobject_cast<QHBoxLayout*>(row->layout()) : nullptr;
+  if (!line || row->isHidden() || line->sizeHint().width() <= width) return;
+  std::vector<QWidget*> buttons;
+  for (int i = 0; i < line->count(); ++i)
+    if (QWidget* w = line->itemAt(i)->widget()) buttons.push_back(w);
+  const QMargins margins = line->contentsMargins();
+  const int spacing = std::max(line->spacing(), 0);
+  delete line;  // the buttons stay children of the row
+  auto* rows = new QVBoxLayout(row);
+  rows->setContentsMargins(margins);
+  QHBoxLayout* current = nullptr;
+  int used = 0;
+  const int room = width - margins.left() - margins.right();
+  for (QWidget* b : buttons) {
+    const int w = b->sizeHint().width();
+    if (!current || used + spacing + w > room) {
+      current = new QHBoxLayout;
+      current->addStretch(1);
+      rows->addLayout(current);
+      used = 0;
+    }
+    current->addWidget(b);
+    used += (used > 0 ? spacing : 0) + w;
+  }
+}
+
+// The size of a dialog shown on its own: what its form asks for (its fields, the spacing
+// and its row of push buttons; at least the resource's size), never more than the screen's
+// room; fields that do not fit scroll, a scroll bar taking its room from the fields.
 QSize Dialog_Window_Size(const Dialog_View& view, const Dialog_Resource* resource, const QRect& room) {
-  const QSize content = view.Content ? view.Content->sizeHint() : QSize(200, 100);
-  const QSize buttons = view.Buttons && !view.Buttons->isHidden() ? view.Buttons->sizeHint() : QSize(0, 0);
+  if (view.Form && view.Form->layout()) view.Form->layout()->activate();
   const int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  QSize want(std::max(content.width(), buttons.width()), content.height() + buttons.height());
+  QSize want = view.Form ? view.Form->sizeHint() : QSize(200, 100);
   if (resource) want = want.expandedTo(QSize(resource->Width, resource->Height));
   // The frame and title of the window take a little of the screen.
   const QSize most(std::max(room.width() - 16, 100), std::max(room.height() - 48, 100));
@@ -1575,6 +1621,7 @@ void Sync_Widgets(Qt_State& s) {
       layout->addWidget(view.Form);
       QScreen* screen = window->screen() ? window->screen() : QApplication::primaryScreen();
       const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+      Wrap_Buttons(view, std::max(room.width() - 16, 100));
       window->resize(Dialog_Window_Size(view, Find_Resource(id), room));
       if (d.Mode != Show_Mode::Modeless) window->setWindowModality(Qt::ApplicationModal);
       if (view.X >= 0 && view.Y >= 0) window->move(view.X, view.Y);
@@ -1918,6 +1965,16 @@ int32_t Front_Dialog(int32_t field) { return Front_Dialog_Of(field); }
 
 void Refresh() {
   if (Current) Sync(*Current);
+}
+
+std::vector<int32_t> Standalone_Dialogs() {
+  const auto& dialogs = Model().Resources.Dialogs;
+  std::vector<int32_t> pages, ids;
+  for (const Dialog_Resource& d : dialogs)
+    for (const Field_Resource& f : d.Fields) pages.insert(pages.end(), f.Pages.begin(), f.Pages.end());
+  for (const Dialog_Resource& d : dialogs)
+    if (std::find(pages.begin(), pages.end(), d.Id) == pages.end()) ids.push_back(d.Id);
+  return ids;
 }
 
 void Push_Event(Event_Type e) {

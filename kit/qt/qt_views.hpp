@@ -3,6 +3,7 @@
 // tests and harness: they drive the widgets as a user would (Qt Test) and look at them.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 class QAction;
 class QDialog;
@@ -27,5 +28,8 @@ QAction* Tool_Action(int32_t window, int32_t command);
 int32_t Front_Dialog(int32_t field);
 /// Brings the widgets up to date with the kit's model, as before every wait.
 void Refresh();
+/// The dialogs of the program's resources that are shown on their own (every one that is
+/// no page of another's tab control), in the order of the resources.
+std::vector<int32_t> Standalone_Dialogs();
 
 }  // namespace kit::qt

@@ -7,9 +7,11 @@
 // group. Numbers are converted with the C library (correctly rounded, ties to
 // even, as gfortran does) and laid out in their fields here.
 #include "library/text/fortran_format.hpp"
+#include "library/text/fortran_model_write.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -899,13 +901,72 @@ std::string Natural_Number(const Node& nd, const Fortran_Item& it, const Edit_Mo
   return Format_ES(x, 0, digits - 1, -1, m.sign);
 }
 
+// Digits of a fixed-point text from its first non-zero digit on (the trailing zeros count:
+// they are written).
+int Shown_Digits(const std::string& text) {
+  int digits = 0;
+  bool leading = true;
+  for (char c : text) {
+    if (c < '0' || c > '9') continue;
+    if (leading && c == '0') continue;
+    leading = false;
+    ++digits;
+  }
+  return digits;
+}
+
+// An F field of a single-precision value that its decimals would turn into another value
+// on reading. A value given with at most six significant digits (an occupancy 0.166667 or
+// 0.020833, as typed, that the layout would write 0.16667 or 0.02083) gets the fewest more
+// decimals that read back as the same value, right-aligned in the field where they fit after
+// a blank, else in a field as wide as they need. A computed value (seven to nine digits) of
+// which the layout would show fewer than five (1/48 as 0.02083) gets as many more decimals
+// as fit in the field after a blank, so that the columns stay; any other value keeps the
+// layout's decimals.
+void Single_Precision_Digits(const Node& nd, const Fortran_Item& it, const Edit_Mode& m, std::string& field) {
+  if (nd.desc != Desc::F || it.kind != Fortran_Item::Kind::Real_Single || m.scale != 0 || field[0] == '*') return;
+  const float value = static_cast<float>(it.r);
+  // Read as a file reader reads it, whatever the locale of the process.
+  const auto read = [](const std::string& text) {
+    float back = 0.0f;
+    const char* first = text.data() + (!text.empty() && text[0] == '+');
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), back);
+    return error == std::errc() ? back : std::numeric_limits<float>::quiet_NaN();
+  };
+  const auto reads_back = [&](const std::string& text) { return read(text) == value; };
+  const int d = std::max(nd.d, 0);
+  const auto decimals = [&](int e) { return Format_F(it.r, 0, e, 0, m.sign, true); };
+  const std::string shown = decimals(d);
+  if (value == 0.0f || reads_back(shown)) return;
+  // Nine significant digits always read back a single-precision value.
+  const int zeros = std::max(0, -static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(value))))));
+  int needed = d + 1;
+  while (needed < d + 9 + zeros && !reads_back(decimals(needed))) ++needed;
+  std::string text = decimals(needed);
+  if (Shown_Digits(text) > 6) {
+    if (Shown_Digits(shown) >= 5) return;
+    while (needed > d && static_cast<int>(text.size()) >= nd.w) text = decimals(--needed);
+    // Without the trailing digits that read back as nothing more, so that the value read
+    // back is written the same way again.
+    const float kept = read(text);
+    for (int e = d; e < needed; ++e)
+      if (read(decimals(e)) == kept) {
+        text = decimals(e);
+        break;
+      }
+  }
+  field = static_cast<int>(text.size()) < nd.w ? Right(text, nd.w) : text;
+}
+
 // A number of a readable write: asterisks become the number's narrowest form, and a field
 // that would touch the text before it gets one blank in front, so that a reader of
 // blank-separated fields takes every number as written. Nothing changes after a "!"
 // (the rest of the record is a comment). NaN and infinities have no form that reads back
-// as a number: they are written as usual, apart from that blank, and counted.
+// as a number: they are written as usual, apart from that blank, and counted. With
+// `single_digits`, an F field of a single-precision value keeps the digits that
+// Single_Precision_Digits gives it.
 void Readable_Number(const Node& nd, const Fortran_Item& it, const Edit_Mode& m, const Out_Record& rec,
-                     std::string& field, int& unreadable) {
+                     std::string& field, int& unreadable, bool single_digits) {
   if (!Is_Numeric_Item(nd, it) || field.empty()) return;
   const std::size_t start = rec.pos;
   if (rec.buf.find('!') < std::min(start, rec.buf.size())) return;
@@ -913,6 +974,8 @@ void Readable_Number(const Node& nd, const Fortran_Item& it, const Edit_Mode& m,
     ++unreadable;
   else if (field[0] == '*' && field.find_first_not_of('*') == field.find_first_of(' '))  // G ends with blanks
     field = Natural_Number(nd, it, m);
+  else if (single_digits)
+    Single_Precision_Digits(nd, it, m, field);
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   const bool touches = start > 0 && start <= rec.buf.size() && !blank(rec.buf[start - 1]);
   if (touches && !blank(field[0])) field.insert(field.begin(), ' ');
@@ -1373,7 +1436,7 @@ namespace {
 // field by field are written as Readable_Number says, and those with no readable form are
 // counted there.
 std::vector<std::string> Write_Records(std::string_view format, std::span<const Fortran_Item> items,
-                                       int* unreadable) {
+                                       int* unreadable, bool single_digits = false) {
   std::vector<std::string> records;
   auto fp = Get_Format(format);
   const Parsed_Format& f = *fp;
@@ -1405,7 +1468,7 @@ std::vector<std::string> Write_Records(std::string_view format, std::span<const 
         if (next_item >= items.size()) goto done;
         bool mismatch = false;
         std::string field = Edit_Item(*nd, items[next_item], mode.scale, mode.sign, mismatch);
-        if (unreadable && !mismatch) Readable_Number(*nd, items[next_item], mode, rec, field, *unreadable);
+        if (unreadable && !mismatch) Readable_Number(*nd, items[next_item], mode, rec, field, *unreadable, single_digits);
         rec.Put(field);
         any_mismatch |= mismatch;
         ++next_item;
@@ -1441,6 +1504,11 @@ std::vector<std::string> Fortran_Write_Records_Items(std::string_view format, st
 std::vector<std::string> Fortran_Write_Readable_Items(std::string_view format, std::span<const Fortran_Item> items,
                                                       int& unreadable) {
   return Write_Records(format, items, &unreadable);
+}
+
+std::vector<std::string> Fortran_Write_Model_Items(std::string_view format, std::span<const Fortran_Item> items,
+                                                   int& unreadable) {
+  return Write_Records(format, items, &unreadable, true);
 }
 
 std::string List_Write_Items(std::span<const Fortran_Item> items) {

@@ -165,6 +165,7 @@ std::string Choose_Import(Pelquin_Type& e, const std::string& start, const char*
   if (chosen.empty()) return "";
   e.State.Settings.LastDirectory = Folder_Of_Path(chosen.front(), e.State.Settings.Separator);
   e.State.Code = Code_Of_Path(chosen.front());
+  e.State.PCR_OF_MODEL = false;  // the model of the import is not the control file of that name
   return chosen.front();
 }
 

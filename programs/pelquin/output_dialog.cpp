@@ -65,14 +65,21 @@ void Fill(ks::Store_Type& s, Output_State_Type& state) {
   kit::Select_Dialog(Dialog_Output);
 }
 
-/// The title with or without the "COMM" that the classical layout asks of it.
-void Classical_Layout(ks::Run_Items_Type& r, bool on) {
+/// The classical single-pattern layout switched on or off, with the "COMM" at the start of
+/// the title that the writer asks of it, or without the first "COMM" of the title, the text
+/// before it and the character after it.
+void Set_Classical_Layout(ks::Run_Items_Type& r, bool on) {
   r.SINGLE_PATTERN_LAYOUT = on;
   const std::string title = orvl::Pad_Text(r.Title, Title_Length);
-  const auto at = title.find("COMM");
-  if (on && at == std::string::npos) r.Title = orvl::Pad_Text("COMM " + title, Title_Length);
-  else if (!on && at != std::string::npos)
-    r.Title = orvl::Pad_Text(at + 5 < title.size() ? title.substr(at + 5) : std::string(), Title_Length);
+  // The writer keeps the classical layout only for a title that begins with "COMM": one
+  // that holds the letters further on gets them in front as well.
+  if (on && title.rfind("COMM", 0) != 0) {
+    r.Title = orvl::Pad_Text("COMM " + title, Title_Length);
+  } else if (!on) {
+    const auto at = title.find("COMM");
+    if (at != std::string::npos)
+      r.Title = orvl::Pad_Text(at + 5 < title.size() ? title.substr(at + 5) : std::string(), Title_Length);
+  }
 }
 
 void Store(ks::Store_Type& s, Output_State_Type& state) {
@@ -86,7 +93,7 @@ void Store(ks::Store_Type& s, Output_State_Type& state) {
   OUTPUT_PHASE_PAGES(s, state, "S");
   kit::Select_Dialog(Dialog_Output);
   r.Pcr = kit::Get_Option(Id_Pcr_Update) == 2 ? 2 : 1;
-  Classical_Layout(r, kit::Get_Check(Id_Classical));
+  Set_Classical_Layout(r, kit::Get_Check(Id_Classical));
   if (kit::Get_Check(Id_Summary)) r.Rpa = ks::Run_Output::Records;
   if (kit::Get_Check(Id_Cif)) r.Rpa = ks::Run_Output::Structure_Files;
   r.Sym = kit::Get_Check(Id_Sym) ? 1 : 0;

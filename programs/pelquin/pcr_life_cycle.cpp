@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "kit/dialogs.hpp"
+#include "kit/messages.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/file_units.hpp"
@@ -164,6 +165,14 @@ std::string Ask_Save_Name(const Pelquin_Type& e) {
   return chosen.empty() ? std::string() : chosen.front();
 }
 
+/// Whether `path`, the control file of the code, may be written: always when it holds this
+/// model or does not exist, else when the user agrees to replace it.
+bool Replace_Allowed(const Pelquin_Type& e, const std::string& path) {
+  if (e.State.PCR_OF_MODEL || kit::File_Size(path) < 0) return true;
+  return kit::Message_Box(kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, path + " exists already. Replace it?",
+                          "Save PCR File", 2) == kit::Box_Answer::Yes;
+}
+
 void Take_Stamp(Pelquin_Type& e) { e.State.PCR_DISK_STAMP = Disk_Stamp(orvl::Trim_Text(e.State.Code) + ".pcr"); }
 
 }  // namespace
@@ -253,7 +262,9 @@ bool Write_Model(Pelquin_Type& e, const std::string& path) {
       run.Store.JOB_CODE = Code_Of_Path(path);
       const float chi2 = run.Store.RUN_ITEMS.PREVIOUS_CHI2;
       run.Cycle.GLOBAL_CHI2 = chi2 < 1.0e8f ? chi2 : 0.0f;
-      ks::WRITE_PCR(run);
+      // The layout the user sees in the output options (the classical one as read, or as
+      // chosen there), whatever the title.
+      ks::WRITE_PCR(run, ks::Pcr_Layout_Rule::As_Set);
       if (run.Read.PCR_Error) failure = orvl::Trim_Text(run.Read.PCR_Error_Text);
     }
   } catch (const orvl::Program_Stop& stop) {
@@ -270,6 +281,7 @@ void New_Pcr_File(Pelquin_Type& e) {
   ks::Run_Type& run = *e.Run;
   e.State.PCR_SAVED = false;
   e.State.PCR_IS_NEW = true;
+  e.State.PCR_OF_MODEL = false;
   e.State.Code.clear();
   if (!run.Store.NAMPAR.Allocated()) {
     ks::READ_DIM_FILE(run);
@@ -287,6 +299,7 @@ void New_Pcr_File(Pelquin_Type& e) {
 void Open_Pcr_File(Pelquin_Type& e) {
   e.State.PCR_SAVED = false;
   e.State.PCR_IS_NEW = false;
+  e.State.PCR_OF_MODEL = false;
   e.State.PCR_DISK_STAMP = {};
   const std::string code = orvl::Trim_Text(e.State.Code);
   if (code.empty()) return;
@@ -298,6 +311,7 @@ void Open_Pcr_File(Pelquin_Type& e) {
   }
   Take_Stamp(e);
   if (!Read_Model(e)) return;
+  e.State.PCR_OF_MODEL = true;
   Enable_Section_Buttons(true);
   Enable_File_Commands(true);
   Enable_View_Commands(e);
@@ -324,6 +338,7 @@ void Reload_Pcr_File(Pelquin_Type& e) {
   e.State.PCR_SAVED = false;
   if (orvl::Trim_Text(e.State.Code).empty()) return;
   if (!Read_Model(e)) return;
+  e.State.PCR_OF_MODEL = true;
   Enable_File_Commands(true);
   Enable_View_Commands(e);
   Show_Status_Bar(e);
@@ -332,6 +347,7 @@ void Reload_Pcr_File(Pelquin_Type& e) {
 void Close_Pcr_File(Pelquin_Type& e) {
   if (!e.State.PCR_SAVED) Save_Pcr_File(e);
   e.State.PCR_SAVED = false;
+  e.State.PCR_OF_MODEL = false;
   e.State.Code.clear();
   Empty_Model(e);
   Enable_Section_Buttons(false);
@@ -345,10 +361,14 @@ void Save_Pcr_File(Pelquin_Type& e) {
     const std::string chosen = Ask_Save_Name(e);
     if (chosen.empty()) return;
     e.State.Code = Code_Of_Path(chosen);
+    e.State.PCR_OF_MODEL = true;  // the selector asked before a file that exists
   }
   const std::string code = orvl::Trim_Text(e.State.Code);
-  if (!Write_Model(e, Absolute_Code(code) + ".pcr")) return;
+  const std::string path = Absolute_Code(code) + ".pcr";
+  if (!Replace_Allowed(e, path)) return;
+  if (!Write_Model(e, path)) return;
   e.State.PCR_SAVED = true;
+  e.State.PCR_OF_MODEL = true;
   Take_Stamp(e);
 }
 
@@ -359,7 +379,13 @@ void Save_Pcr_File_As(Pelquin_Type& e) {
     e.State.Code = Code_Of_Path(chosen);
   }
   const std::string code = orvl::Trim_Text(e.State.Code);
-  if (!code.empty() && Write_Model(e, Absolute_Code(code) + ".pcr")) Take_Stamp(e);
+  if (code.empty()) return Show_Status_Bar(e);
+  const std::string path = Absolute_Code(code) + ".pcr";
+  if (chosen.empty() && !Replace_Allowed(e, path)) return Show_Status_Bar(e);
+  if (Write_Model(e, path)) {
+    e.State.PCR_OF_MODEL = true;
+    Take_Stamp(e);
+  }
   Show_Status_Bar(e);
 }
 

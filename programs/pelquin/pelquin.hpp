@@ -100,6 +100,10 @@ struct Editor_State_Type {
   std::string Code;  ///< the open control file without ".pcr"; blank: none
   bool PCR_SAVED = false;
   bool PCR_IS_NEW = false;
+  /// The model was read from Code.pcr or last written there: Save replaces that file
+  /// without asking. Otherwise (a new model, an import, a template) a file of that name is
+  /// replaced only when the user agrees.
+  bool PCR_OF_MODEL = false;
   /// Size in bytes, then year, month, day, hour, minute, second of the last write.
   std::array<std::int32_t, 7> PCR_DISK_STAMP{};
   Settings_Type Settings;

@@ -244,6 +244,20 @@ const char* Other_Atoms_Dialog(ks::Phase_Kind kind) {
 
 /// Opens the atoms dialog of a phase of model `kind` that has one of its own; false when
 /// there is none.
+/// The kinds of phase whose atoms no dialog of the editor shows: the modulated structures.
+bool Has_Atoms_Without_Dialog(ks::Phase_Kind kind) {
+  return kind == ks::Phase_Kind::Modulated || kind == ks::Phase_Kind::Modulated_Spherical;
+}
+
+/// Tells the user where the atoms of phase `p` are edited, so that the button is not silent.
+void Atoms_Without_Dialog(const ks::Store_Type& s, std::int32_t p) {
+  const ks::Phase_Data_Type& phase = s.Phase_Data_Set(p);
+  ks::Info_Message("Phase " + std::to_string(p) + " (Jbt = " + std::to_string(ks::Code_Number(phase.Items.Jbt)) +
+                   ") is a modulated structure: its atoms and their modulation are not edited in a dialog of "
+                   "this program.\r\n"
+                   "Edit them in the control file (Editor > Input Control File (.PCR)).");
+}
+
 bool Phase_Atoms_Dialog(Pelquin_Type& e, ks::Phase_Kind kind, std::int32_t p) {
   using K = ks::Phase_Kind;
   if (kind == K::Magnetic) Dialog_RefPhaAtm2(e, p);
@@ -283,8 +297,10 @@ void Phase_Button(Pelquin_Type& e, std::int32_t button, Hub_State_Type& hub) {
     case Id_Atoms:
       if (kind == ks::Phase_Kind::Crystal || kind == ks::Phase_Kind::Profile_Matching_Fixed)
         Dialog_RefPhaAtm1(e, p);
-      else if (!Phase_Atoms_Dialog(e, kind, p))
+      else if (!Phase_Atoms_Dialog(e, kind, p)) {
         if (const char* other = Other_Atoms_Dialog(kind)) Not_Built(other);
+        else if (Has_Atoms_Without_Dialog(kind)) Atoms_Without_Dialog(s, p);
+      }
       break;
     case Id_Vectors: Propagation_Vectors(e, p); break;
     case Id_Profile:

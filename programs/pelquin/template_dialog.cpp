@@ -99,6 +99,7 @@ bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
     if (orvl::Strip_Text(run.Store.RUN_ITEMS.Title).empty()) run.Store.RUN_ITEMS.Title = "COMM ";
   }
   e.State.PCR_IS_NEW = true;
+  e.State.PCR_OF_MODEL = false;
   ks::Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
   d.Items.Ls2 = 4;
   kit::Select_Dialog(Dialog_Template);

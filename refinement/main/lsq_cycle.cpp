@@ -266,10 +266,16 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
   return s;
 }
 
-bool Stop_Requested(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.NCY >= run.Cycle.CURRENT_CYCLE) return false;
-  WRITE_MESSAGE_NUM(run.Messages, " Termination forced by user at cycle", run.Cycle.CURRENT_CYCLE, 0.0f, 1);
-  WRITE_MESSAGE(run.Messages, " The program proceeds with final calculations");
+bool Stop_Requested(Run_Type& run, std::int32_t asked) {
+  if (run.Store.RUN_ITEMS.NCY >= asked) return false;
+  // The cycle that ended the run is the one just finished, whatever number the front end
+  // raised its request to; the listing records the end as well as the screen.
+  const char* text = " Termination forced by user at cycle";
+  const char* next = " The program proceeds with final calculations";
+  WRITE_MESSAGE_NUM(run.Messages, text, run.Cycle.CURRENT_CYCLE, 0.0f, 1);
+  WRITE_MESSAGE(run.Messages, next);
+  Out("(a)", Message_Num_Line(text, run.Cycle.CURRENT_CYCLE, 0.0f, 1));
+  Out("(a)", Message_Line(next));
   return true;
 }
 
@@ -469,7 +475,8 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     if (ls2 == 4 || ls2 == -4) CYCLE_HOOK(run.Cycle.CURRENT_CYCLE);
     // A front asks after every cycle: its menu's requests count whatever the pattern asks
     // (the run-control file it reads only with Ls2 = -4).
-    CHECK_STOP_REQUEST(run.Cycle.CURRENT_CYCLE);
+    std::int32_t asked = run.Cycle.CURRENT_CYCLE;
+    CHECK_STOP_REQUEST(asked);
     if (ls2 == 5) {
       Write_Viewer_Files(run);
       if (Stage_Refused(run)) {
@@ -477,7 +484,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
         return;
       }
     }
-    if (interrupted || Stop_Requested(run)) break;
+    if (interrupted || Stop_Requested(run, asked)) break;
     const Cycle_End end = Convergence_Test(run, prev_chi2, s, n, CONV_BY_SHIFTS(run) != 0, items.Dum, items.Eps);
     if (end == Cycle_End::Diverged) {
       Check_Stop_Divergence(run, c);

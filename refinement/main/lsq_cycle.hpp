@@ -37,9 +37,11 @@ struct Shift_Ratio_Type {
 };
 Shift_Ratio_Type Largest_Shift_Ratio(Run_Type& run, std::int32_t n, float eps);
 
-/// A front end asked to stop (it lowered NCY below CURRENT_CYCLE or raised CURRENT_CYCLE
-/// above NCY after the cycle's results): the two messages are written and the cycles end.
-bool Stop_Requested(Run_Type& run);
+/// A front end asked to stop after the cycle's results (it lowered NCY below the cycle
+/// number `asked` that CHECK_STOP_REQUEST handed back, or raised that number above NCY): the
+/// two messages, with the number of the cycle just finished, are written to the screen and
+/// the listing, and the cycles end.
+bool Stop_Requested(Run_Type& run, std::int32_t asked);
 
 /// A signal was caught (CATCH_INTERRUPTS) during the cycle: the two messages are written; the
 /// cycles end after the results of this cycle, which are listed as those of the last one.

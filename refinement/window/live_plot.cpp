@@ -247,8 +247,11 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
   kit::Set_Units(frame.Xmin, frame.Ymin, frame.Xmax, frame.Ymax);
   kit::Set_Clipping(true);
 
-  // The bands below the pattern stay where the whole pattern put them.
-  const Data_Window_Type& band = plot.Pattern;
+  // The bands below the pattern stay where the whole pattern put them while the window in
+  // view shows them; a zoom whose lower edge lies above them (inside the peaks) gets bands
+  // of its own below that edge, where it has room for them.
+  const bool pattern_bands = plot.Pattern.Y_Min - 3.0f * plot.Pattern.Margin >= frame.Ymin;
+  const Data_Window_Type& band = pattern_bands ? plot.Pattern : w;
   const float d0 = band.Y_Min - 2.0f * band.Margin;
   const bool integrated = Integrated_Representation(run.Store, p);
   const bool bare = Is_Negative_Intensity_Output(it.Ipr) && run.Store.RUN_ITEMS.Cry != Run_Job::Profile;

@@ -76,10 +76,12 @@ std::vector<std::string> New_File_Warning_Lines() {
           " Current parameters are saved in a file of extension NEW "};
 }
 
-void WRITE_PCR(Run_Type& run) {
+void WRITE_PCR(Run_Type& run) { WRITE_PCR(run, Pcr_Layout_Rule::Title_Comm); }
+
+void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) {
   if (run.Store.RUN_ITEMS.Pcr == 0) return;
   const std::string target = Target_Path(run.Store);
-  if (run.Store.NPATTERNS == 1 && run.Store.RUN_ITEMS.Title.substr(0, 4) != "COMM")
+  if (rule == Pcr_Layout_Rule::Title_Comm && run.Store.NPATTERNS == 1 && run.Store.RUN_ITEMS.Title.substr(0, 4) != "COMM")
     run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
   Pcr_Lines_Type out;
   Write_Title_And_Job_Lines(run, out);

@@ -20,6 +20,12 @@ namespace ks {
 /// failure the target file is left as it was and PCR_Error is set with the message.
 void WRITE_PCR(Run_Type& run);
 
+/// Who chose the layout of a single pattern: the refinement run writes the classical layout
+/// only for a title that begins with "COMM"; the editor writes the layout its user sees.
+enum class Pcr_Layout_Rule { Title_Comm, As_Set };
+/// WRITE_PCR with the layout of a single pattern chosen by `rule`.
+void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule);
+
 /// The rule of the final output that keeps the control file when the fit became worse:
 /// true when |Cry| < 2, every pattern in use has Job -1, 0, 1 or 4, Pcr is not 2 already,
 /// `final_chi2` is not below 1.2 times the reference Chi2 of the file read (a NaN counts as

@@ -14,6 +14,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/fortran_model_write.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {
@@ -22,7 +23,8 @@ namespace ks {
 /// line that holds a number the reader cannot take back. Numbers are written so that the
 /// reader takes each as written: one too wide for its field, or touching the field before
 /// it, goes in a wider field after a blank instead of asterisks (NaN and infinities have
-/// no such form).
+/// no such form), and a small value whose layout would cut it to another value (an
+/// occupancy of 1/48 as 0.02083) keeps the digits that give it back.
 struct Pcr_Lines_Type {
   std::vector<std::string> Lines;
   std::string Refusal;  ///< the feature that could not be written; empty when none
@@ -38,7 +40,7 @@ struct Pcr_Lines_Type {
   }
   std::vector<std::string> Records_Of_Items(std::string_view format, std::span<const orvl::Fortran_Item> items) {
     int unreadable = 0;
-    auto records = orvl::Fortran_Write_Readable_Items(format, items, unreadable);
+    auto records = orvl::Fortran_Write_Model_Items(format, items, unreadable);
     if (unreadable > 0 && Unreadable_Line == 0) Unreadable_Line = static_cast<std::int32_t>(Lines.size()) + 1;
     return records;
   }

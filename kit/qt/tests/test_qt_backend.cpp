@@ -32,6 +32,7 @@
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
 #include "kit/processes.hpp"
+#include "kit/qt/tests/dialog_gallery.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
@@ -476,6 +477,82 @@ TEST_F(Qt_Backend_Test, APagedDialogPlaysAsHeadlessAndStandsWithinTheScreen) {
   const QRect room = QApplication::primaryScreen()->availableGeometry();
   EXPECT_TRUE(room.contains(largest)) << largest.width() << " x " << largest.height() << " on " << room.width()
                                       << " x " << room.height();
+}
+
+// A dialog takes the size its fields ask for, up to the screen's room: a small one shows
+// everything without scroll bars, a large one stands within the screen and scrolls its
+// fields, and the push buttons of both stay in view. So does a main window asked larger
+// than the screen, with its status bar.
+TEST_F(Qt_Backend_Test, DialogsTakeTheirContentsSizeUpToTheScreenWithTheirButtonsInView) {
+  constexpr int32_t Small = 3400, Large = 3401;
+  kit::Resources_Type r = kit_test::Test_Resources();
+  kit::Dialog_Resource small{Small, "Small", 0, 0, {}};
+  for (int32_t k = 0; k < 4; ++k) small.Fields.push_back(kit::Field(7100 + k, kit::Field_Kind::Real, "Value " + std::to_string(k)));
+  kit::Field_Resource box = kit::Field(7110, kit::Field_Kind::Group_Box, "Parameters Information");
+  small.Fields.push_back(box);
+  small.Fields.push_back(kit::Inside(7110, kit::Field(7111, kit::Field_Kind::Label, "Label of the box")));
+  small.Fields.push_back(kit::Inside(7110, kit::Field(7112, kit::Field_Kind::Text, "Second field")));
+  small.Fields.push_back(kit::Field(kit::Id_Ok, kit::Field_Kind::Push_Button, "OK"));
+  small.Fields.push_back(kit::Field(kit::Id_Cancel, kit::Field_Kind::Push_Button, "Cancel"));
+  kit::Dialog_Resource large{Large, "Large", 0, 0, {}};
+  for (int32_t k = 0; k < 60; ++k) large.Fields.push_back(kit::Field(7200 + k, kit::Field_Kind::Real, "Row " + std::to_string(k)));
+  large.Fields.push_back(kit::Field(7300, kit::Field_Kind::Label, std::string(400, 'W')));
+  large.Fields.push_back(kit::Field(kit::Id_Ok, kit::Field_Kind::Push_Button, "OK"));
+  large.Fields.push_back(kit::Field(kit::Id_Cancel, kit::Field_Kind::Push_Button, "Cancel"));
+  // Fourteen push buttons with long captions in the bottom row, wider than any screen.
+  kit::Dialog_Resource wide{Large + 1, "Wide", 0, 0, {kit::Field(7400, kit::Field_Kind::Real, "Value")}};
+  std::vector<std::string> captions;
+  for (int32_t k = 0; k < 12; ++k) {
+    captions.push_back("Vary all the parameters of group " + std::to_string(k));
+    wide.Fields.push_back(kit::Field(7410 + k, kit::Field_Kind::Push_Button, captions.back()));
+  }
+  wide.Fields.push_back(kit::Field(kit::Id_Ok, kit::Field_Kind::Push_Button, "OK"));
+  wide.Fields.push_back(kit::Field(kit::Id_Cancel, kit::Field_Kind::Push_Button, "Cancel"));
+  captions.insert(captions.end(), {"OK", "Cancel"});
+  r.Dialogs = {small, large, wide};
+  kit::Start_Kit(kit::Qt_Backend(), {"test"});
+  kit::Use_Resources(r);
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  const std::vector<kit_qt_test::Dialog_Shot> shots = kit_qt_test::Show_Every_Dialog(out_.string(), "sized");
+  ASSERT_EQ(shots.size(), 3u);
+  for (const kit_qt_test::Dialog_Shot& s : shots) {
+    SCOPED_TRACE(s.Title);
+    EXPECT_TRUE(s.Within_Screen) << s.Frame.width() << " x " << s.Frame.height();
+    const std::vector<std::string> expected = s.Title == "Wide" ? captions : std::vector<std::string>{"OK", "Cancel"};
+    EXPECT_EQ(s.Buttons, expected);
+    EXPECT_TRUE(s.Hidden.empty()) << testing::PrintToString(s.Hidden);
+  }
+  EXPECT_FALSE(shots[0].Scrolls) << "the small dialog shows all its fields";
+  EXPECT_LT(shots[0].Frame.height(), room.height() / 2);
+  EXPECT_TRUE(shots[1].Scrolls) << "the large dialog scrolls";
+  EXPECT_GE(shots[1].Frame.height(), room.height() * 3 / 4);
+  EXPECT_GE(shots[1].Frame.width(), room.width() * 3 / 4);
+  // The label and the second field of the box are shown whole.
+  ASSERT_TRUE(kit::Load_Dialog(Small));
+  ASSERT_TRUE(kit::Show_Dialog(Small, kit::Show_Mode::Modeless));
+  kit::qt::Refresh();
+  QApplication::processEvents();
+  QDialog* window = kit::qt::Dialog_Window(Small);
+  ASSERT_NE(window, nullptr);
+  for (int32_t field : {7111, 7112}) {
+    QWidget* w = kit::qt::Field_Widget(Small, field);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size()))) << field;
+    EXPECT_GE(w->height(), w->sizeHint().height()) << field;
+  }
+  kit::Unload_Dialog(Small);
+  // A main window asked larger than the screen fits it, with its status bar.
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, room.width() + 400, room.height() + 300,
+                                     kit::Style_Sizeable | kit::Style_Status_Bar, 0}));
+  kit::qt::Refresh();
+  QApplication::processEvents();
+  QMainWindow* top = kit::qt::Top_Window(kit::Main_Window);
+  ASSERT_NE(top, nullptr);
+  EXPECT_TRUE(room.contains(top->frameGeometry())) << top->frameGeometry().width() << " x " << top->frameGeometry().height();
+  ASSERT_NE(top->statusBar(), nullptr);
+  const QRect bar(top->statusBar()->mapToGlobal(QPoint(0, 0)), top->statusBar()->size());
+  EXPECT_TRUE(room.contains(bar));
 }
 
 TEST_F(Qt_Backend_Test, PicturesTextPanesAndScreenshots) {

@@ -1,11 +1,13 @@
 // The formatter pinned to what gfortran prints, and the readers.
 #include "library/text/fortran_format.hpp"
+#include "library/text/fortran_model_write.hpp"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <iterator>
 #include <limits>
@@ -332,6 +334,58 @@ TEST(Fortran_Write_Readable, WidensOnlyTheNumbersThatWouldNotReadBack) {
     EXPECT_EQ(got[0], c.record) << c.format;
     EXPECT_EQ(unreadable, c.unreadable) << c.format;
   }
+}
+
+// Model writes: an F field of a single-precision value that its decimals would cut to
+// another value keeps the digits that give it back when it has at most six significant
+// digits (in its field where they fit), and as many more as its field holds when the layout
+// would show fewer than five; every other field is the readable write's.
+TEST(Fortran_Write_Model, KeepsTheDigitsOfSmallValuesThatTheLayoutWouldChange) {
+  const std::vector<Readable_Case> cases = {
+      {"(f10.5)", {Single(0.020833f)}, "  0.020833"},
+      {"(f10.5)", {Single(-0.020833f)}, " -0.020833"},
+      {"(f10.5)", {Single(0.166667f)}, "  0.166667"},
+      {"(f9.5)", {Single(0.333333f)}, " 0.333333"},
+      {"(f9.5)", {Single(0.123457f)}, " 0.123457"},
+      // Wider where the digits do not fit.
+      {"(2f9.5)", {Single(0.5f), Single(0.0123456f)}, "  0.50000 0.0123456"},
+      {"(f8.5)", {Single(-0.123456f)}, "-0.123456"},
+      // A computed value that the layout shows with fewer than five digits: as many more
+      // decimals as the field holds.
+      {"(f10.5)", {Single(1.0f / 48.0f)}, " 0.0208333"},
+      {"(i3,f10.5)", {Integer(1), Single(1.0f / 48.0f)}, "  1 0.0208333"},
+      {"(f8.3)", {Single(2.0f / 3.0f)}, " 0.66667"},
+      {"(f9.5)", {Single(0.0031581663f)}, " 0.003158"},
+      // Seven to nine digits with five shown, or a value the layout gives back: as laid out.
+      {"(f9.5)", {Single(0.18776321f)}, "  0.18776"},
+      {"(f10.5)", {Single(1.0f / 6.0f)}, "   0.16667"},
+      {"(f9.5)", {Single(12.345678f)}, " 12.34568"},
+      {"(f9.5)", {Single(0.25f)}, "  0.25000"},
+      {"(f10.5)", {Single(0.02083f)}, "   0.02083"},
+      {"(f8.2)", {Single(61.0f)}, "   61.00"},
+      {"(f8.4)", {Single(0.0f)}, "  0.0000"},
+      {"(f9.5)", {Double(0.020833)}, "  0.02083"},
+      {"(e12.4)", {Single(0.020833f)}, "  0.2083E-01"},
+      {"(a,f10.5)", {Text("! Occ"), Single(0.020833f)}, "! Occ   0.02083"},
+  };
+  for (const auto& c : cases) {
+    int unreadable = 0;
+    const auto got = Fortran_Write_Model_Items(c.format, c.items, unreadable);
+    ASSERT_EQ(got.size(), 1u) << c.format;
+    EXPECT_EQ(got[0], c.record) << c.format;
+  }
+  // Values typed with up to six significant digits read back as themselves from every field.
+  for (const char* text : {"0.000001", "0.0000123", "0.00123456", "0.020833", "0.0416667", "0.166667", "0.333333",
+                           "0.987654", "1.23457", "12.3457", "0.0009", "0.0123456", "0.5"})
+    for (const char* d : {"(2f9.5)", "(2f10.5)", "(2f8.4)", "(2f8.3)", "(2f6.2)"}) {
+      const float x = std::strtof(text, nullptr);
+      int unreadable = 0;
+      const auto line = Fortran_Write_Model_Items(d, Fortran_Items(x, -x), unreadable);
+      float a = 0.0f, b = 0.0f;
+      ASSERT_EQ(List_Read(line[0], a, b), Iostat_OK) << line[0];
+      EXPECT_EQ(a, x) << d << " '" << line[0] << "'";
+      EXPECT_EQ(b, -x) << d << " '" << line[0] << "'";
+    }
 }
 
 // Every readable record reads back with the free-format line reader, each number as the

@@ -65,13 +65,14 @@ inline std::unique_ptr<ks::Run_Type> Read_As_Ks2k(const std::string& code, std::
   return run;
 }
 
-/// The first value of the model that differs between two reads, or blank.
-inline std::string First_Value_Difference(const ks::Run_Type& a, const ks::Run_Type& b) {
+/// The first value of the model that differs between two reads by more than `tolerance`
+/// (relative, at least an absolute one; 0: any difference), or blank.
+inline std::string First_Value_Difference(const ks::Run_Type& a, const ks::Run_Type& b, float tolerance = 2e-5f) {
   const ks::Store_Type &s = a.Store, &t = b.Store;
   if (s.NPATTERNS != t.NPATTERNS || s.NPHASE != t.NPHASE) return "counts";
-  const auto same = [](const ks::Param_Slot_Type& x, const ks::Param_Slot_Type& y) {
+  const auto same = [tolerance](const ks::Param_Slot_Type& x, const ks::Param_Slot_Type& y) {
     // Values as written (the writer's formats) and whether the slot is refined.
-    return std::fabs(x.Value - y.Value) <= 2e-5f * std::max(1.0f, std::fabs(x.Value)) &&
+    return std::fabs(x.Value - y.Value) <= tolerance * std::max(1.0f, std::fabs(x.Value)) &&
            (std::fabs(x.Code) > 0.0f) == (std::fabs(y.Code) > 0.0f);
   };
   std::int32_t atom = 0;

@@ -265,7 +265,8 @@ TEST_F(Life_Cycle, VectorsGivenNegativeAreWrittenNegativeAndKeptWithTheirOpposit
   EXPECT_EQ(it.Nvk, 2);
   EXPECT_FLOAT_EQ(e_->Run->Store.KVEC_PARAMS(2, 2, 3).Value, -0.3f);
   const std::string saved = Read_All("mno.pcr");
-  EXPECT_NE(saved.find("  -1   0"), std::string::npos) << saved;
+  // In the classical layout of the file, kept, the phase line ends with Nvk, Npr and More.
+  EXPECT_NE(saved.find("  -1   5   0\n"), std::string::npos) << saved;
   std::string m;
   const auto back = Read_As_Ks2k("mno", m);
   ASSERT_EQ(back->Read.LINE_READ_STATUS, 0) << m << saved;

@@ -114,9 +114,10 @@ TEST_F(Deletions, DeletingCorundumWritesTheFileOfSiliconAlone) {
   std::swap(other, e_);
   fs::current_path(scratch_ / "hand");
   Open("al2o3_si");
-  ASSERT_TRUE(Write_Model(*e_, "by_hand.pcr"));
+  // Under the same name: the classical layout names the file in a comment.
+  ASSERT_TRUE(Write_Model(*e_, "deleted.pcr"));
   fs::current_path(scratch_);
-  EXPECT_EQ(Read_All("deleted.pcr"), Read_All("hand/by_hand.pcr"));
+  EXPECT_EQ(Read_All("deleted.pcr"), Read_All("hand/deleted.pcr"));
   std::string m;
   auto back = Read_As_Ks2k("deleted", m);
   EXPECT_EQ(back->Read.LINE_READ_STATUS, 0) << m;

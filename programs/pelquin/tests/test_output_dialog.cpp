@@ -50,6 +50,56 @@ TEST_F(Section_Dialogs, OutputSwitchesAreSavedAsTheFlagsOfTheControlFile) {
   EXPECT_FLOAT_EQ(al.Max_ang, 2.5f);
 }
 
+struct Example_Case {
+  const char* folder;
+  const char* code;
+};
+
+class Unedited_Save : public Section_Dialogs, public ::testing::WithParamInterface<Example_Case> {};
+
+// Saving an example without editing it keeps every value the refinement program reads from
+// it (the occupancies of 1/48 of the MnO example among them) and its layout.
+TEST_P(Unedited_Save, KeepsEveryValueAndTheLayout) {
+  Example(GetParam().folder, GetParam().code);
+  ASSERT_TRUE(Edit({})) << failure_;
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  const auto saved = Saved();
+  EXPECT_EQ(First_Value_Difference(*original_, *saved, 0.0f), "") << Read_All(code_ + ".pcr");
+  EXPECT_EQ(saved->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT, original_->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_EQ(saved->Store.RUN_ITEMS.Title, original_->Store.RUN_ITEMS.Title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, Unedited_Save,
+                         ::testing::Values(Example_Case{"antiferromagnet_mno_neutron", "mno"},
+                                           Example_Case{"corundum_silicon_neutron", "al2o3_si"},
+                                           Example_Case{"ferromagnet_flipping_ratios", "fe"},
+                                           Example_Case{"kso4_rigid_body_neutron", "kso4"},
+                                           Example_Case{"mnf2_magnetic_modes_neutron", "mnf2"},
+                                           Example_Case{"modulated_moment_neutron", "fe8"},
+                                           Example_Case{"pbso4_modes_xray", "pbso4m"},
+                                           Example_Case{"pbso4_xray", "pbso4"},
+                                           Example_Case{"pyrite_montecarlo_search", "pyrite"},
+                                           Example_Case{"pyrite_simulated_annealing", "pyrite"},
+                                           Example_Case{"pyrite_single_crystal_neutron", "pyrite"},
+                                           Example_Case{"spinel_tof_neutron", "spinel"}),
+                         [](const ::testing::TestParamInfo<Example_Case>& i) { return std::string(i.param.folder); });
+
+TEST_F(Section_Dialogs, TheClassicalLayoutChosenIsSavedWhateverTheTitleHolds) {
+  // A file in the multi-pattern layout, its title holding the letters further on.
+  Example("pbso4_xray", "pbso4");
+  ASSERT_TRUE(Edit({"button 1008", "check 1299 off", "button 1"})) << failure_;
+  ASSERT_FALSE(Saved()->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  std::string text = Read_All("pbso4.pcr");
+  text.replace(0, text.find('\n'), "PbSO4 with COMMENTS");
+  Write_All("pbso4.pcr", text);
+  kit::Close_Kit();
+  ASSERT_TRUE(Edit({"button 1008", "check 1299 on", "button 1"})) << failure_;
+  const auto saved = Saved();
+  EXPECT_TRUE(saved->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_EQ(orvl::Trim_Text(saved->Store.RUN_ITEMS.Title), "COMM PbSO4 with COMMENTS");
+  EXPECT_EQ(Read_All("pbso4.pcr").find("NPATT"), std::string::npos);
+}
+
 /// A model change before the dialog opens, the script in it, and the flags after OK.
 struct Flag_Case {
   const char* what;

@@ -43,6 +43,16 @@ TEST_F(Section_Dialogs, HubPagesFollowTheModel) {
   for (std::int32_t k = s.NPATTERNS + 1; k <= 7; ++k) EXPECT_EQ(kit::Get_Field_State(1189 + k), kit::Field_State::Disabled);
 }
 
+TEST_F(Section_Dialogs, AtomsOfAModulatedPhaseAreNotSilent) {
+  Example("modulated_moment_neutron", "fe8");
+  ASSERT_EQ(ks::Code_Number(original_->Store.Phase_Data_Set(1).Items.Jbt), 7);
+  EXPECT_FALSE(Run({"pelquin", "fe8.pcr"}, {"button 1030", "button 1034 " + std::to_string(Phase_Pages[0]), "answer ok"}));
+  EXPECT_TRUE(Recorded("is a modulated structure: its atoms and their modulation are not edited in a dialog"))
+      << Record_Text();
+  EXPECT_TRUE(Recorded("Editor > Input Control File (.PCR)")) << Record_Text();
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0) << "the box was shown and answered";
+}
+
 struct Page_Case {
   const char* what;
   ks::Run_Job cry;

@@ -184,6 +184,28 @@ TEST_F(Imports, NewFromCifOnTheBuilderExampleIsSavedAndReadByTheRefinementProgra
   EXPECT_EQ(p.Prf, ks::Profile_File::Standard);
 }
 
+// A control file of the name that an import gives the model is replaced only when the user
+// agrees; the file the model was read from is saved without a question.
+TEST_F(Imports, SavingAnImportOverAnExistingControlFileAsksFirst) {
+  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "builder" / "nacl.cif", "nacl.cif");
+  const std::string chosen = (scratch_ / "nacl.cif").string();
+  Write_All("nacl.pcr", "the control file of the user\n");
+  EXPECT_TRUE(Run({"pelquin"}, {"menu 40015", "file " + chosen, "button 1", "menu 40008", "answer no", "menu 40005"}))
+      << failure_;
+  EXPECT_TRUE(Recorded("box question|Save PCR File|" + (scratch_ / "nacl.pcr").string() + " exists already. Replace it? -> no"))
+      << Record_Text();
+  EXPECT_EQ(Read_All("nacl.pcr"), "the control file of the user\n");
+  kit::Close_Kit();
+  EXPECT_TRUE(Run({"pelquin"}, {"menu 40015", "file " + chosen, "button 1", "menu 40008", "answer yes", "menu 40005"}))
+      << failure_;
+  std::string m;
+  EXPECT_EQ(Read_As_Ks2k("nacl", m)->Read.LINE_READ_STATUS, 0) << m << Read_All("nacl.pcr");
+  kit::Close_Kit();
+  // Saved again once opened: no question.
+  EXPECT_TRUE(Run({"pelquin", "nacl.pcr"}, {"menu 40008", "menu 40005"})) << failure_;
+  EXPECT_FALSE(Recorded("exists already")) << Record_Text();
+}
+
 class Runs : public Editor_Test {};
 
 TEST_F(Runs, RunStartsKs2kAndYesReadsTheRefinedFileBack) {

@@ -3,6 +3,7 @@
 // reading progress, the typed UB matrix and the toolbar of the graphics pane.
 #include "kit/graphics.hpp"
 #include "programs/zorvek/detector/detector.hpp"
+#include "programs/zorvek/shell/toolbar_icons.hpp"
 
 namespace zv {
 
@@ -127,16 +128,6 @@ kit::Toolbar_Resource Detector_Toolbar_Resource() {
            {Cmd_Det2D_Line, "det2d_line", "line select"}}};
 }
 
-std::vector<kit::Icon_Resource> Detector_Toolbar_Icons() {
-  const std::vector<std::pair<std::string, int32_t>> tiles{
-      {"det2d_contour", kit::Rgb(0, 128, 0)},   {"det2d_omega", kit::Rgb(0, 0, 160)},
-      {"det2d_cut", kit::Rgb(160, 80, 0)},      {"det2d_3d", kit::Rgb(128, 0, 128)},
-      {"det2d_linear", kit::Rgb(64, 64, 64)},   {"det2d_log", kit::Rgb(96, 96, 96)},
-      {"det2d_root", kit::Rgb(128, 128, 128)},  {"det2d_rectangle", kit::Rgb(0, 96, 160)},
-      {"det2d_line", kit::Rgb(160, 0, 0)}};
-  std::vector<kit::Icon_Resource> icons;
-  for (const auto& [name, colour] : tiles) icons.push_back({name, kit::Tile_Icon(colour, kit::Tile_Mark::Plus)});
-  return icons;
-}
+std::vector<kit::Icon_Resource> Detector_Toolbar_Icons() { return Detector_Icons(); }
 
 }  // namespace zv

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/presentation.hpp"
+#include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
@@ -164,9 +165,25 @@ void Place(int32_t code, double a, double b, double& x, kit::Text_Align& align) 
   }
 }
 
+/// Characters shorter than this many pixels cannot be read.
+constexpr double Min_Text_Pixels = 9.0;
+
+/// `style` grown, its shape kept, so that its characters are at least Min_Text_Pixels high
+/// on the main window however small that is (a window 200 pixels high leaves the
+/// preference sizes a few pixels).
+kit::Text_Style_Type Readable_On_Window(kit::Text_Style_Type style) {
+  const double high = style.Height * kit::Window_Height(kit::Main_Window);
+  if (high > 0.0 && high < Min_Text_Pixels) {
+    const double f = Min_Text_Pixels / high;
+    style.Width *= f;
+    style.Height *= f;
+  }
+  return style;
+}
+
 void Write_Text(int32_t colour, kit::Text_Style_Type style, double x, double y, const std::string& text) {
   kit::Set_Colour(colour);
-  kit::Set_Text_Style(style);
+  kit::Set_Text_Style(Readable_On_Window(style));
   kit::Text(x, y, text);
 }
 
@@ -399,7 +416,7 @@ void Draw_Legend(const Zorvek_Type& z, int32_t position, const std::vector<Legen
   const auto& u = z.Limits.WinUnits;
   const auto& a = z.Limits.PlotArea;
   const double W = u[1], H = u[3];
-  kit::Text_Style_Type style = Preference_Text_Style(pr.Legend_Font, pr.Legend_Style, pr.Legend_Size);
+  kit::Text_Style_Type style = Readable_On_Window(Preference_Text_Style(pr.Legend_Font, pr.Legend_Style, pr.Legend_Size));
   style.Align = kit::Text_Align::Left;
   const bool inside = position != 4;
   const double key = 0.04 * W, gap = 0.01 * W, pad = 0.008 * W;
@@ -530,7 +547,7 @@ void Draw_Graduated_Axis(const Zorvek_Type& z, double x1, double x2, double y1, 
   f.Draw_Box = false;
   f.X_Axis = y_axis ? kit::pg::Axis_Position::None : kit::pg::Axis_Position::Bottom_Left;
   f.Y_Axis = y_axis ? kit::pg::Axis_Position::Bottom_Left : kit::pg::Axis_Position::None;
-  f.Number_Style = Preference_Text_Style(pr.Scale_Font[e], pr.Scale_Style[e], pr.Scale_Size[e]);
+  f.Number_Style = Readable_On_Window(Preference_Text_Style(pr.Scale_Font[e], pr.Scale_Style[e], pr.Scale_Size[e]));
   kit::pg::Draw_Frame(f);
 }
 

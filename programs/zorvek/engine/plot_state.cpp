@@ -94,7 +94,8 @@ void Enable_All(const std::vector<int32_t>& commands) {
 
 void Init_Plot_Colours(Preferences_Type& p) {
   p = Preferences_Type{};
-  const std::array<int32_t, 6> colours{RGB(255, 0, 0), RGB(0, 0, 255),   RGB(255, 255, 0),
+  // The third colour is a dark yellow: pure yellow cannot be read on the light frame.
+  const std::array<int32_t, 6> colours{RGB(255, 0, 0), RGB(0, 0, 255),   RGB(160, 120, 0),
                                        RGB(0, 255, 0), RGB(255, 0, 255), RGB(0, 255, 255)};
   for (std::size_t i = 0; i < p.ProfileStyle.size(); ++i) {
     Profile_Style_Type& s = p.ProfileStyle[i];

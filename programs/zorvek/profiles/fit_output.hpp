@@ -42,7 +42,9 @@ std::vector<std::string> IRF_Table_Header(int32_t used_peaks);
 /// The row of one fitted peak of FWHM `h` and Lorentzian fraction `eta` at 2theta `tth`.
 std::string IRF_Table_Row(float tth, float h, float eta, float s_l, float d_l);
 
-/// The lines of "lorvanx_obscalc.xyy": x, y, ycalc of slot 1 and y of slots 2..N_Profiles.
+/// The observed/calculated file of a fit, in the current folder.
+inline constexpr const char* Obs_Calc_File = "lorvanx_obscalc.xyy";
+/// The lines of that file: x, y, ycalc of slot 1 and y of slots 2..N_Profiles.
 std::vector<std::string> Obs_Calc_Lines(const Zorvek_Type& z);
 
 }  // namespace zv

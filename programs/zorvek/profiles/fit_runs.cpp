@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <new>
 
@@ -462,44 +463,86 @@ void Copy_Back(Zorvek_Type& z, const Run_Kind& kind) {
   }
 }
 
+/// The curve of peak j (from 1) alone over the background of the fit, one value per
+/// observation of the fitted range.
+using Peak_Curve = std::function<void(int32_t j, std::vector<double>& y)>;
+
 /// Individual curves of each used peak (at most 15) in slots 2.., on the background of the
-/// fit, and the observed/calculated file.
-void Individual_Peaks(Zorvek_Type& z, int32_t used) {
+/// fit, when they are asked for; then the observed/calculated file, written with them or
+/// when the calculated pattern is to be saved.
+void Individual_Peaks(Zorvek_Type& z, int32_t used, const Peak_Curve& curve) {
   Fit_Setup_Type& f = z.Fit;
-  Fit_Model_Type& m = z.Fit_Model;
   Profile_Store_Type& s = z.Store;
-  const orvl::LSQ_Parameter_Vector_Type& v = f.Fit_Vector;
-  if (!f.Plot_Peaks || used > 15) {
-    s.N_Profiles = 1;
+  s.N_Profiles = 1;
+  if (f.Plot_Peaks && used <= 15) {
+    s.N_Profiles = used + 1;
+    const orvl::Diffraction_Pattern_Type& p1 = s.Profiles[0];
+    const std::size_t nobs = static_cast<std::size_t>(std::max(f.Fit_Observations.nobs, 0));
+    std::vector<double> y(nobs);
+    for (int32_t j = 1; j <= used; ++j) {
+      y.assign(nobs, 0.0);
+      curve(j, y);
+      orvl::Diffraction_Pattern_Type& pj = Slot_Pattern(s, j + 1);
+      Clear_Profile_Pattern(pj);
+      Copy_Profile_Pattern(p1, pj);
+      Slot_Info(s, j + 1).file_name = orvl::Fortran_Write("(a,i2)", "Peak_number: ", j);
+      std::size_t i = 0;
+      for (std::size_t k = 0; k < pj.y.size() && k < pj.x.size(); ++k) {
+        if (!(f.Fit_X_Init < pj.x[k] && pj.x[k] < f.Fit_X_Fin) || i >= nobs) continue;
+        pj.y[k] = static_cast<float>(y[i++]);
+      }
+    }
+  }
+  if (s.N_Profiles == 1 && !f.Save_Calc) return;
+  std::string why;
+  if (!orvl::Replace_File(Obs_Calc_File, Obs_Calc_Lines(z), why)) {
+    Error_Message("Unable to write " + std::string(Obs_Calc_File) + ": " + why);
     return;
   }
-  s.N_Profiles = used + 1;
-  const orvl::Diffraction_Pattern_Type& p1 = s.Profiles[0];
-  const bool doublet = m.CW_Wave_Mode == 1 || m.CW_Wave_Mode == 3;
-  const std::vector<float>& x = f.Fit_Observations.x;
-  const int32_t nobs = f.Fit_Observations.nobs;
-  std::vector<float> P1(x.size()), P2(x.size());
-  for (int32_t j = 1; j <= used; ++j) {
+  const std::string line = " => Observed and calculated pattern saved in " + std::string(Obs_Calc_File);
+  std::cout << line << std::endl;
+  ks::Write_Scroll_Text(line);
+}
+
+/// Constant wavelength: the two lines of each peak by their fitted widths.
+Peak_Curve CW_Peak_Curve(Zorvek_Type& z) {
+  return [&z](int32_t j, std::vector<double>& y) {
+    Fit_Setup_Type& f = z.Fit;
+    Fit_Model_Type& m = z.Fit_Model;
+    const orvl::LSQ_Parameter_Vector_Type& v = f.Fit_Vector;
+    const bool doublet = m.CW_Wave_Mode == 1 || m.CW_Wave_Mode == 3;
+    const std::vector<float>& x = f.Fit_Observations.x;
+    const int32_t nobs = f.Fit_Observations.nobs;
+    std::vector<float> P1(x.size()), P2(x.size());
     const CW_Peak_Cache_Type& c = m.CW_Peak_Cache[static_cast<std::size_t>(j - 1)];
     const float pos = Par(v, f.Nbac + 10 + 4 * (j - 1));
     orvl::Asym_Axial_Divergence_Alt(nobs, x, P1, pos, c.eta1, c.fwhm1, Par(v, 2), Par(v, 3));
     if (doublet) orvl::Asym_Axial_Divergence_Alt(nobs, x, P2, c.pos2, c.eta2, c.fwhm2, Par(v, 2), Par(v, 3));
-    orvl::Diffraction_Pattern_Type& pj = Slot_Pattern(s, j + 1);
-    Clear_Profile_Pattern(pj);
-    Copy_Profile_Pattern(p1, pj);
-    Slot_Info(s, j + 1).file_name = orvl::Fortran_Write("(a,i2)", "Peak_number: ", j);
-    std::size_t i = 0;
-    for (std::size_t k = 0; k < pj.y.size() && k < pj.x.size(); ++k) {
-      if (!(f.Fit_X_Init < pj.x[k] && pj.x[k] < f.Fit_X_Fin) || i >= x.size()) continue;
-      double y = static_cast<double>(c.int1) * P1[i] + m.CW_Point_Background[i];
-      if (doublet) y += static_cast<double>(c.int2) * P2[i];
-      pj.y[k] = static_cast<float>(y);
-      ++i;
+    for (std::size_t i = 0; i < y.size() && i < x.size(); ++i) {
+      y[i] = static_cast<double>(c.int1) * P1[i] + m.CW_Point_Background[i];
+      if (doublet) y[i] += static_cast<double>(c.int2) * P2[i];
     }
-  }
-  std::string why;
-  if (!orvl::Replace_File("lorvanx_obscalc.xyy", Obs_Calc_Lines(z), why))
-    Error_Message("Unable to write lorvanx_obscalc.xyy: " + why);
+  };
+}
+
+/// Time of flight: the model of the fit with the intensities of the other peaks put to zero.
+Peak_Curve TOF_Peak_Curve(Zorvek_Type& z) {
+  return [&z](int32_t j, std::vector<double>& y) {
+    Fit_Setup_Type& f = z.Fit;
+    Fit_Model_Type& m = z.Fit_Model;
+    orvl::LSQ_Parameter_Vector_Type alone = f.Fit_Vector;
+    const int32_t peaks = TOF_Used_Peaks(alone, m.Nbac);
+    for (int32_t k = 1; k <= peaks; ++k)
+      if (k != j) Par(alone, m.TOF_First_Peak + 6 * (k - 1) + 1) = 0.0f;
+    const std::vector<float>& x = f.Fit_Observations.x;
+    for (std::size_t i = 0; i < y.size() && i < x.size(); ++i) {
+      float yi = 0.0f;
+      TOF_Profile_Point(m, static_cast<int32_t>(i) + 1, x[i], yi, alone, false);
+      y[i] = yi;
+    }
+    // The peak cache back to the fitted vector.
+    TOF_Refresh_Cache(m, f.Fit_Vector, false);
+  };
 }
 
 /// The steps both runs share, from the observations to the copy-back; `listing` is the
@@ -808,7 +851,7 @@ void Run_CW_Profile_Fit(Zorvek_Type& z, const std::string& file_name, int32_t& e
   Close_Output(irf);
   if (!fitted) return;
   Set_Fit_Plot(z, CW_Run, used);
-  Individual_Peaks(z, used);
+  Individual_Peaks(z, used, CW_Peak_Curve(z));
   plot_graph2d(z, z.Store.N_Profiles, f.Fit_X_Init, f.Fit_X_Fin, z.Limits.YminPlot, z.Limits.YmaxPlot);
   f.CW_Ka_Ratio = Par(v, 1);
   f.CW_Asym = {Par(v, 2), Par(v, 3)};
@@ -982,7 +1025,8 @@ void Run_TOF_Profile_Fit(Zorvek_Type& z, const std::string& file_name, int32_t& 
   Close_Output(listing);
   if (!fitted) return;
   Set_Fit_Plot(z, TOF_Run, used);
-  plot_graph2d(z, 1, f.Fit_X_Init, f.Fit_X_Fin, z.Limits.YminPlot, z.Limits.YmaxPlot);
+  Individual_Peaks(z, used, TOF_Peak_Curve(z));
+  plot_graph2d(z, z.Store.N_Profiles, f.Fit_X_Init, f.Fit_X_Fin, z.Limits.YminPlot, z.Limits.YmaxPlot);
   for (int32_t k = 0; k < 6; ++k) f.Fit_Global_Values[static_cast<std::size_t>(k)] = Par(f.Fit_Vector, 1 + k);
   Copy_Back(z, TOF_Run);
   std::string written, message;

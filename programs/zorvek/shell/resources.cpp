@@ -71,8 +71,10 @@ std::vector<kit::Menu_Item_Resource> File_Menu() {
 }
 
 std::vector<kit::Menu_Item_Resource> Plot_Menu() {
+  // The limits dialog of Profiles > Focus Profile, where a user looks for the axes' limits.
   return {Command_Item(Cmd_Focus, "Focus"),
           Command_Item(Cmd_View_Target, "View target at centre"),
+          Command_Item(Cmd_Focus_Profile, "Axis Limits..."),
           Separator_Item(),
           Command_Item(40027, "Graph 2D"),
           Command_Item(40226, "Graph 2D (Log-Scale)"),

@@ -135,6 +135,21 @@ void Switch(bool on) {
 void Triangle_Left(double x, double w, int32_t colour) { Shape({{x, 8}, {x + w, 13}, {x + w, 3}}, colour); }
 void Triangle_Right(double x, double w, int32_t colour) { Shape({{x + w, 8}, {x, 13}, {x, 3}}, colour); }
 
+/// A bump of a surface seen from above, as `rows` + 1 lines in two alternating colours.
+void Surface(int32_t rows, int32_t odd, int32_t even) {
+  for (int32_t j = 0; j <= rows; ++j) {
+    std::vector<double> x, y;
+    for (int32_t i = 0; i <= 10; ++i) {
+      const double u = i / 10.0 - 0.5, v = static_cast<double>(j) / rows - 0.5;
+      x.push_back(1 + 10 * (u + 0.5) + 4 * (v + 0.5));
+      y.push_back(1.5 + 6 * (v + 0.5) + 6.5 * std::exp(-(u * u + v * v) * 9));
+    }
+    kit::Set_Colour(j % 2 ? odd : even);
+    kit::Set_Line_Width(1.0);
+    kit::Polyline(x, y);
+  }
+}
+
 /// An arrow from (x1, y1) to (x2, y2) with a filled head.
 void Arrow(double x1, double y1, double x2, double y2, int32_t colour, double width = 1.4) {
   const double dx = x2 - x1, dy = y2 - y1, l = std::hypot(dx, dy), ux = dx / l, uy = dy / l;
@@ -355,20 +370,7 @@ const std::vector<std::pair<int32_t, Drawing>>& Drawings() {
          const int32_t colours[] = {Blue, Green, RGB(230, 130, 0), Red};
          for (int32_t k = 3; k >= 0; --k) Peak(1 + 1.3 * k, 10 + 1.3 * k, 1.5 + 2.8 * k, 5.5 + 1.3 * k, 6 - k, 2.2, colours[k], 1.0);
        }},
-      {40125,
-       [] {
-         for (int32_t j = 0; j <= 5; ++j) {
-           std::vector<double> x, y;
-           for (int32_t i = 0; i <= 10; ++i) {
-             const double u = i / 10.0 - 0.5, v = j / 5.0 - 0.5;
-             x.push_back(1 + 10 * (u + 0.5) + 4 * (v + 0.5));
-             y.push_back(1.5 + 6 * (v + 0.5) + 6.5 * std::exp(-(u * u + v * v) * 9));
-           }
-           kit::Set_Colour(j % 2 ? Blue : RGB(0, 150, 200));
-           kit::Set_Line_Width(1.0);
-           kit::Polyline(x, y);
-         }
-       }},
+      {40125, [] { Surface(5, Blue, RGB(0, 150, 200)); }},
       {40022,
        [] {
          Stroke({{4, 5}, {8.5, 11}, {13, 5}}, Mid_Grey, 2.0);
@@ -394,6 +396,71 @@ const std::vector<std::pair<int32_t, Drawing>>& Drawings() {
          Peak(1, 11, 2, 6, 11.5, 3, Red, 1.2);
          Arrow(13, 8, 13, 14, Blue, 1.2);
          Arrow(13, 8, 13, 2, Blue, 1.2);
+       }},
+  };
+  return drawings;
+}
+
+/// A curve y(t), t from 0 to 1, over the square 2..14, on its two axes.
+void Scale_Curve(const std::function<double(double)>& y, int32_t colour) {
+  Stroke({{2, 14}, {2, 2}, {14, 2}}, Ink, 1.0);
+  std::vector<double> xs, ys;
+  for (int32_t k = 0; k <= 24; ++k) {
+    const double t = k / 24.0;
+    xs.push_back(2.5 + 11.0 * t);
+    ys.push_back(2.5 + 11.0 * y(t));
+  }
+  kit::Set_Colour(colour);
+  kit::Set_Line_Width(1.6);
+  kit::Polyline(xs, ys);
+}
+
+/// The detector toolbar's pictures: the four views of the frame, the three intensity
+/// scales and the two ways of selecting a zone.
+const std::vector<std::pair<std::string, Drawing>>& Detector_Drawings() {
+  static const std::vector<std::pair<std::string, Drawing>> drawings{
+      {"det2d_contour",
+       [] {
+         Box(1, 1, 15, 15, Paper, Edge);
+         kit::Set_Fill(kit::Fill_Kind::Hollow);
+         kit::Set_Line_Width(1.2);
+         const std::pair<double, int32_t> rings[] = {{6.0, Blue}, {4.0, Green}, {2.0, Red}};
+         for (const auto& [r, colour] : rings) {
+           kit::Set_Colour(colour);
+           kit::Ellipse(8, 8, r, 0.75);
+         }
+       }},
+      {"det2d_omega",
+       [] {
+         Stroke({{1.5, 2}, {14.5, 2}}, Ink, 1.0);
+         Peak(1.5, 14.5, 2.5, 8, 10.5, 3.5, Blue, 1.4);
+         Arrow(3, 14.5, 13, 14.5, Red, 1.0);
+       }},
+      {"det2d_cut",
+       [] {
+         Box(1, 5, 15, 15, Light_Grey, Edge);
+         Disc(8, 10, 2.5, Mid_Grey);
+         Stroke({{1.5, 10}, {14.5, 10}}, Red, 1.4);
+         Peak(1.5, 14.5, 1, 8, 3.5, 3, Blue, 1.2);
+       }},
+      {"det2d_3d", [] { Surface(4, Purple, Blue); }},
+      {"det2d_linear", [] { Scale_Curve([](double t) { return t; }, Blue); }},
+      {"det2d_log", [] { Scale_Curve([](double t) { return std::log1p(40.0 * t) / std::log1p(40.0); }, Green); }},
+      {"det2d_root", [] { Scale_Curve([](double t) { return std::sqrt(t); }, Red); }},
+      {"det2d_rectangle",
+       [] {
+         Box(1, 1, 15, 15, Light_Grey);
+         Disc(8, 8, 3, Mid_Grey);
+         kit::Set_Line_Style(kit::Line_Style::Dashed);
+         Box(3, 3.5, 13, 12.5, -1, Red, 1.4);
+         kit::Set_Line_Style(kit::Line_Style::Solid);
+       }},
+      {"det2d_line",
+       [] {
+         Box(1, 1, 15, 15, Light_Grey);
+         Stroke({{3, 3}, {13, 13}}, Red, 1.6);
+         Box(1.8, 1.8, 4.2, 4.2, Red);
+         Box(11.8, 11.8, 14.2, 14.2, Red);
        }},
   };
   return drawings;
@@ -426,6 +493,12 @@ std::vector<kit::Icon_Resource> Toolbar_Icons() {
   std::vector<kit::Icon_Resource> icons;
   for (const auto& [command, draw] : Drawings()) icons.push_back({"tb_" + std::to_string(command), Icon_Png(16, draw)});
   icons.push_back({"zorvek_logo", Icon_Png(64, Logo)});
+  return icons;
+}
+
+std::vector<kit::Icon_Resource> Detector_Icons() {
+  std::vector<kit::Icon_Resource> icons;
+  for (const auto& [name, draw] : Detector_Drawings()) icons.push_back({name, Icon_Png(16, draw)});
   return icons;
 }
 

@@ -15,6 +15,7 @@
 #include "kit/text_windows.hpp"
 #include "library/patterns/diffraction_patterns.hpp"
 #include "library/text/fixed_text.hpp"
+#include "programs/zorvek/profiles/fit_output.hpp"
 #include "programs/zorvek/profiles/fit_runs.hpp"
 #include "programs/zorvek/shell/peak_commands.hpp"
 #include "programs/zorvek/shell/line_markers.hpp"
@@ -137,6 +138,31 @@ class Fit_Runs : public ::testing::Test {
     f.CW_Lambda1 = f.CW_Lambda2 = 1.54056f;
     f.Irf_Output = true;
   }
+  /// The three peaks of the bundled time-of-flight pattern with the starting values of
+  /// the scipy fit.
+  void TOF_Three_Peak_Setup() {
+    Load(std::string(ZV_EXAMPLES_DIR) + "/zorvek/tof/tof_three_peaks.xys");
+    Background({{9700.0f, 190.0f}, {10800.0f, 300.0f}});
+    zv::Fit_Setup_Type& f = z_.Fit;
+    orvl::LSQ_Parameter_Vector_Type& v = f.Fit_Vector;
+    const float start[6] = {0.15f, 0.06f, 0.0f, 80.0f, 0.0f, 0.0f};
+    v.code.assign(v.code.size(), 0);
+    for (int k = 1; k <= 6; ++k) Par(v, k) = start[k - 1];
+    v.code[0] = v.code[1] = v.code[3] = 1;
+    Par(v, 7) = 190.0f, Par(v, 8) = 300.0f;
+    v.code[6] = v.code[7] = 1;
+    const float peaks[3][2] = {{10003.0f, 90000.0f}, {10147.0f, 66000.0f}, {10402.0f, 74000.0f}};
+    f.Npeak = 3;
+    for (int j = 0; j < 3; ++j) {
+      Par(v, 9 + 6 * j) = peaks[j][0];
+      Par(v, 10 + 6 * j) = peaks[j][1];
+      v.code[static_cast<std::size_t>(8 + 6 * j)] = v.code[static_cast<std::size_t>(9 + 6 * j)] = 1;
+      f.Fit_Peaks[static_cast<std::size_t>(j)].use = 1;
+    }
+    zv::Set_TOF_Parameter_Names(v, 2, 3);
+    f.Fit_Control.ncyc = 1000;
+    f.D2TOF_Coeff = 5000.0f;
+  }
   zv_test::Environment_Guard guard_;
   Scratch scratch_{"fit_runs"};
   zv::Zorvek_Type z_;
@@ -222,27 +248,9 @@ TEST_F(Fit_Runs, AFitThatRunsIntoNaNLeavesEverythingAsItWas) {
 
 TEST_F(Fit_Runs, TimeOfFlightFitAgreesWithScipy) {
   zv_test::Start(z_, {"answer ok"});
-  Load(std::string(ZV_EXAMPLES_DIR) + "/zorvek/tof/tof_three_peaks.xys");
-  Background({{9700.0f, 190.0f}, {10800.0f, 300.0f}});
+  TOF_Three_Peak_Setup();
   zv::Fit_Setup_Type& f = z_.Fit;
   orvl::LSQ_Parameter_Vector_Type& v = f.Fit_Vector;
-  const float start[6] = {0.15f, 0.06f, 0.0f, 80.0f, 0.0f, 0.0f};
-  v.code.assign(v.code.size(), 0);
-  for (int k = 1; k <= 6; ++k) Par(v, k) = start[k - 1];
-  v.code[0] = v.code[1] = v.code[3] = 1;
-  Par(v, 7) = 190.0f, Par(v, 8) = 300.0f;
-  v.code[6] = v.code[7] = 1;
-  const float peaks[3][2] = {{10003.0f, 90000.0f}, {10147.0f, 66000.0f}, {10402.0f, 74000.0f}};
-  f.Npeak = 3;
-  for (int j = 0; j < 3; ++j) {
-    Par(v, 9 + 6 * j) = peaks[j][0];
-    Par(v, 10 + 6 * j) = peaks[j][1];
-    v.code[static_cast<std::size_t>(8 + 6 * j)] = v.code[static_cast<std::size_t>(9 + 6 * j)] = 1;
-    f.Fit_Peaks[static_cast<std::size_t>(j)].use = 1;
-  }
-  zv::Set_TOF_Parameter_Names(v, 2, 3);
-  f.Fit_Control.ncyc = 1000;
-  f.D2TOF_Coeff = 5000.0f;
   int32_t error = -1;
   zv::Run_TOF_Profile_Fit(z_, "tof_three_peaks.xys", error);
   EXPECT_EQ(error, 0);
@@ -257,6 +265,77 @@ TEST_F(Fit_Runs, TimeOfFlightFitAgreesWithScipy) {
   EXPECT_TRUE(fs::exists("tof_three_peaks_pf.out"));
   EXPECT_TRUE(fs::exists("tof_three_peaks.pik"));
   EXPECT_EQ(Read_Lines("tof_three_peaks_pf.out")[2], "                  --- PROGRAM: Mordaxe ---");
+}
+
+// "Plot Individual Peaks" and "Save Calculated Pattern" in both fits: each peak's curve in
+// a slot of its own (over the background, its maximum at its fitted position), and the
+// observed/calculated file with a column per curve.
+TEST_F(Fit_Runs, BothFitsPlotTheirPeaksAndSaveTheCalculatedPattern) {
+  struct Case {
+    bool tof, plot, save;
+    std::size_t columns;  ///< of the observed/calculated file; 0: not written
+  };
+  for (const Case& c : {Case{false, false, true, 3}, Case{true, false, true, 3}, Case{true, true, false, 6},
+                        Case{false, true, true, 6}, Case{true, false, false, 0}}) {
+    SCOPED_TRACE(std::string(c.tof ? "tof" : "cw") + (c.plot ? " plot" : "") + (c.save ? " save" : ""));
+    fs::remove(zv::Obs_Calc_File);
+    z_ = zv::Zorvek_Type{};
+    zv_test::Start(z_, {"answer ok"});
+    if (c.tof) TOF_Three_Peak_Setup();
+    else Three_Peak_Setup();
+    zv::Fit_Setup_Type& f = z_.Fit;
+    f.Plot_Peaks = c.plot;
+    f.Save_Calc = c.save;
+    int32_t error = -1;
+    if (c.tof) zv::Run_TOF_Profile_Fit(z_, "tof_three_peaks.xys", error);
+    else zv::Run_CW_Profile_Fit(z_, "cw_three_peaks.xys", error);
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(z_.Store.N_Profiles, c.plot ? 4 : 1);
+    const orvl::Diffraction_Pattern_Type& fit = z_.Store.Profiles[0];
+    // Each curve is its peak over the background of the fit: the three curves less the fit
+    // are twice that background, a straight line between the two background points; each
+    // peak alone has its maximum at its own peak.
+    std::vector<std::size_t> inside;
+    for (std::size_t k = 0; k < fit.x.size(); ++k)
+      if (f.Fit_X_Init < fit.x[k] && fit.x[k] < f.Fit_X_Fin) inside.push_back(k);
+    ASSERT_GT(inside.size(), 50u);
+    const auto curve = [&](int32_t j, std::size_t k) { return double(z_.Store.Profiles[std::size_t(j)].y[k]); };
+    const auto background = [&](std::size_t k) { return (curve(1, k) + curve(2, k) + curve(3, k) - fit.ycalc[k]) / 2.0; };
+    const std::size_t a = inside.front(), b = inside.back();
+    for (std::size_t i = 0; c.plot && i < inside.size(); ++i) {
+      const std::size_t k = inside[i];
+      const double line = background(a) + (background(b) - background(a)) * (fit.x[k] - fit.x[a]) / (fit.x[b] - fit.x[a]);
+      EXPECT_NEAR(background(k), line, 5e-3 * std::fabs(line)) << k;
+    }
+    for (int32_t j = 1; c.plot && j <= 3; ++j) {
+      EXPECT_EQ(z_.Store.Profiles_Info[static_cast<std::size_t>(j)].file_name, "Peak_number:  " + std::to_string(j));
+      std::size_t top = a;
+      for (std::size_t k : inside)
+        if (curve(j, k) - background(k) > curve(j, top) - background(top)) top = k;
+      // Nearer its own position than any other peak's, and most of the fit there.
+      const auto off = [&](int32_t i) { return std::fabs(fit.x[top] - f.Fit_Peaks[static_cast<std::size_t>(i - 1)].position); };
+      for (int32_t i = 1; i <= 3; ++i)
+        if (i != j) {
+          EXPECT_LT(off(j), off(i)) << j << " " << i;
+        }
+      EXPECT_GT(curve(j, top) - background(top), 0.5 * (fit.ycalc[top] - background(top))) << j;
+    }
+    if (c.columns == 0) {
+      EXPECT_FALSE(fs::exists(zv::Obs_Calc_File));
+    } else {
+      const auto lines = Read_Lines(zv::Obs_Calc_File);
+      ASSERT_EQ(static_cast<int32_t>(lines.size()), fit.npts);
+      std::istringstream row(lines[static_cast<std::size_t>(fit.npts / 2)]);
+      std::vector<double> values;
+      for (double x; row >> x;) values.push_back(x);
+      ASSERT_EQ(values.size(), c.columns);
+      EXPECT_NEAR(values[0], fit.x[static_cast<std::size_t>(fit.npts / 2)], 1e-3);
+      EXPECT_NEAR(values[2], fit.ycalc[static_cast<std::size_t>(fit.npts / 2)], 0.01);
+      EXPECT_NE(kit::Window_Text(ks::Info_Window()).find("calculated pattern saved in lorvanx_obscalc.xyy"),
+                std::string::npos);
+    }
+    kit::Close_Kit();
+  }
 }
 
 TEST_F(Fit_Runs, ProgramFitsTheFirstScanPatternFromItsScript) {

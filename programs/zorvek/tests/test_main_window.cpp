@@ -3,6 +3,7 @@
 // profile file of a bundled example.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "kit/menus.hpp"
 #include "kit/windows.hpp"
 #include "programs/zorvek/files/prf_reader.hpp"
+#include "programs/zorvek/detector/detector.hpp"
 #include "programs/zorvek/shell/toolbar_icons.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 
@@ -212,6 +214,21 @@ TEST_F(Main_Program, EachModeShowsItsOwnToolbarsOnceWhateverCameBefore) {
   EXPECT_EQ(rows(), zv::Mode_Toolbars("multi"));
 }
 
+TEST(Main_Menu, TheAxisLimitsDialogIsInThePlotMenuAsWellAsUnderProfiles) {
+  kit::Start_Kit(kit::Headless_Backend({}, "menu"), {"zorvek"});
+  const kit::Resources_Type resources = zv::Zorvek_Resources();
+  kit::Close_Kit();
+  const auto menu = std::find_if(resources.Menus.begin(), resources.Menus.end(),
+                                 [](const kit::Menu_Resource& m) { return m.Id == zv::Main_Menu; });
+  ASSERT_NE(menu, resources.Menus.end());
+  std::map<std::string, std::vector<std::string>> found;  // popup: the entries of the dialog's command
+  for (const kit::Menu_Item_Resource& popup : menu->Items)
+    for (const kit::Menu_Item_Resource& item : popup.Items)
+      if (item.Command == zv::Cmd_Focus_Profile) found[popup.Text].push_back(item.Text);
+  EXPECT_EQ(found["Plot"], std::vector<std::string>{"Axis Limits..."});
+  EXPECT_EQ(found["Profiles"], std::vector<std::string>{"Focus Profile"});
+}
+
 TEST_F(Main_Program, ToolbarsOfEveryMode) {
   struct Case {
     const char* mode;
@@ -236,6 +253,15 @@ TEST_F(Main_Program, ToolbarsOfEveryMode) {
         if (icon.Name == "tb_" + std::to_string(c)) pictures[c] = icon.Png;
     }
   }
+  // The detector mode's bar, whose buttons have pictures of their own too.
+  std::size_t detector_buttons = 0;
+  for (const kit::Tool_Button_Resource& b : zv::Detector_Toolbar_Resource().Buttons) {
+    if (b.Command == 0) continue;
+    ++detector_buttons;
+    for (const kit::Icon_Resource& icon : resources.Icons)
+      if (icon.Name == b.Icon) pictures[b.Command] = icon.Png;
+  }
+  EXPECT_EQ(detector_buttons, 9u);
   // Each picture a drawing of its own: 16 x 16, a fair part of it painted, and no two
   // alike but those of the buttons that do nothing.
   const std::set<int32_t> idle{40112, 40143, 40153};
@@ -254,7 +280,7 @@ TEST_F(Main_Program, ToolbarsOfEveryMode) {
         EXPECT_NE(png, other) << "alike: " << d;
       }
   }
-  EXPECT_EQ(pictures.size(), zv::Drawn_Icon_Commands().size());
+  EXPECT_EQ(pictures.size(), zv::Drawn_Icon_Commands().size() + detector_buttons);
 }
 
 TEST_F(Main_Program, PreferencesSavedLocallyLoadBackFromTheSameFolder) {

@@ -70,6 +70,27 @@ class Picture : public ::testing::Test {
   zv::Zorvek_Type& z = *owner_;
 };
 
+// Relative luminance of an RGB value (red + 256 green + 65536 blue), as contrast is rated.
+double Luminance(int32_t rgb) {
+  const auto channel = [](int32_t c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(rgb & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel((rgb >> 16) & 0xFF);
+}
+
+TEST(Profile_Colours, EveryDefaultCurveIsDarkerThanTheFrameAndTheYellowOnesReadable) {
+  zv::Preferences_Type p;
+  zv::Init_Plot_Colours(p);
+  const double frame = Luminance(p.Graph2D_ForeColour);
+  for (std::size_t i = 0; i < p.ProfileStyle.size(); ++i) {
+    EXPECT_LT(Luminance(p.ProfileStyle[i].line_colour), frame) << "profile " << i + 1;
+    EXPECT_EQ(p.ProfileStyle[i].marker_colour, p.ProfileStyle[i].line_colour);
+  }
+  for (std::size_t i : {2u, 8u})
+    EXPECT_GE((frame + 0.05) / (Luminance(p.ProfileStyle[i].line_colour) + 0.05), 3.0) << "profile " << i + 1;
+}
+
 TEST_F(Picture, BundledProfileHoldsItsCurvesMarksFrameAndLegend) {
   Load_Bundled();
   EXPECT_EQ(z.Plot.PlotMode, "single");
@@ -110,6 +131,25 @@ TEST_F(Picture, BundledProfileHoldsItsCurvesMarksFrameAndLegend) {
   EXPECT_EQ(kit::Window_Image(kit::Main_Window).Pixels, kit::Bitmap_Image(z.Plot.WinBitmap).Pixels);
   EXPECT_EQ(z.Limits.FrameXmin, z.Limits.XminPlot);
   EXPECT_EQ(z.Limits.FrameYmin, z.Limits.YminPRF);
+}
+
+TEST(Small_Window, TheTextsOfThePlotStayReadableInAWindowTwoHundredPixelsHigh) {
+  ASSERT_FALSE(Bundled_Prf().empty()) << "the refinement program did not run";
+  auto owner = std::make_unique<zv::Zorvek_Type>();
+  zv::Zorvek_Type& z = *owner;
+  zv_test::Start(z, {}, 900, 200);
+  zv::Open_Prf_File(z, Bundled_Prf());
+  zv::Plot_ReMake(z);
+  int texts = 0, numbers = 0;
+  for (const Item_Type& i : kit::gfx::Gfx().Bitmaps.at(z.Plot.WinBitmap).List) {
+    if (i.Kind != Item_Kind::Text || i.Text.empty()) continue;
+    ++texts;
+    numbers += i.Text.find_first_not_of("0123456789.-+ ") == std::string::npos;
+    EXPECT_GE(i.Char_Height, 9.0 - 1e-9) << "\"" << i.Text << "\"";
+  }
+  EXPECT_GT(numbers, 5) << "the tick labels";
+  EXPECT_GT(texts, numbers);
+  kit::Close_Kit();
 }
 
 TEST_F(Picture, BundledProfileMatchesItsGoldenPicture) {

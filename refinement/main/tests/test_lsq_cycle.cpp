@@ -236,7 +236,7 @@ TEST_F(Cycle, StopRequestAfterTheResultsOfACycle) {
     run.Store.RUN_ITEMS.NCY = c.ncy;
     run.Cycle.CURRENT_CYCLE = c.current;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ks::Stop_Requested(run), c.stop) << c.ncy << " " << c.current;
+    EXPECT_EQ(ks::Stop_Requested(run, c.current), c.stop) << c.ncy << " " << c.current;
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find(" Termination forced by user at cycle") != std::string::npos, c.stop) << out;
     EXPECT_EQ(out.find(" The program proceeds with final calculations") != std::string::npos, c.stop);

@@ -285,6 +285,49 @@ TEST_F(Front, AZoomKeepsTheTicksAndTheDifferenceCurveInTheirBandsBelowThePattern
   EXPECT_EQ(above, 0);
 }
 
+TEST_F(Front, AZoomWithItsLowerEdgeInsideThePeaksDrawsTheBandsBelowThatEdge) {
+  Copy_Example(4);
+  // A box from the middle of the peaks to above them, over 20-45 degrees.
+  ASSERT_EQ(Run({"window 2", "press 1 0.25 0.5", "move 0.4 0.6", "release 1 0.45 0.8", "menu 40004"}, {"pbso4"}), 0);
+  const window::Live_Plot_Type& plot = window::Front().Plot;
+  const window::Data_Window_Type& w = plot.Window;
+  ASSERT_GT(w.Y_Min, plot.Pattern.Y_Min + 2.0f * plot.Pattern.Margin) << "the lower edge is inside the peaks";
+  const kit::Image_Type image = kit::Window_Image(plot.Pane);
+  auto px = [&](double x) { return int(std::lround(0.15 * image.Width + 0.7 * image.Width * (x - w.X_Min) / (w.X_Max - w.X_Min))); };
+  const double ylo = w.Y_Min - 3.0 * w.Margin, yhi = w.Y_Max + w.Margin;
+  auto py = [&](double y) { return int(std::lround((0.85 - 0.7 * (y - ylo) / (yhi - ylo)) * image.Height)); };
+  auto pixel = [&](int x, int y) { return image.Pixels[static_cast<std::size_t>(y * image.Width + x)] & 0xFFFFFF; };
+  // The ticks of the reflections in view, in the row of phase 1 below the lower edge.
+  const float u = w.Margin / 4.0f;
+  int ticks = 0, found = 0;
+  for (std::int32_t j = 1; j <= run_.Store.NREF(1, 1); ++j) {
+    const float x0 = run_.Store.REFS(j, Refl_Col::Position, 1);
+    if (!(w.X_Min + 0.01f < x0 && x0 < w.X_Max - 0.01f)) continue;
+    const int x = px(Reflection_Plot_Position(run_.Store, j, 1, 1)), y = py(w.Y_Min - 2.0f * u);
+    ++ticks;
+    for (int dx = -1; dx <= 1; ++dx) {
+      const std::uint32_t p = pixel(x + dx, y);
+      const int r = int(p >> 16) & 0xFF, g = int(p >> 8) & 0xFF, b = int(p) & 0xFF;
+      if (g > r + 40 && g > b + 40) {
+        ++found;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(ticks, 20);
+  EXPECT_EQ(found, ticks);
+  // The difference curve, in blue (or a lighter shade of it at an edge), between the lower
+  // edge and the bottom of the frame.
+  int blue = 0;
+  for (int y = py(w.Y_Min) + 1; y < int(0.85 * image.Height) - 1; ++y)
+    for (int x = int(0.15 * image.Width) + 2; x < int(0.85 * image.Width) - 2; ++x) {
+      const std::uint32_t p = pixel(x, y);
+      const int r = int(p >> 16) & 0xFF, g = int(p >> 8) & 0xFF, b = int(p) & 0xFF;
+      blue += b > r + 60 && b > g + 60;
+    }
+  EXPECT_GT(blue, image.Width / 2);
+}
+
 TEST_F(Front, AFinishRequestEndsTheRunAfterTheCurrentCycleWithItsOutput) {
   Copy_Example(-4);
   { std::ofstream(dir_ / "kestrane" / "kestrane.tmp") << "   KESTRANE FINISH REQUIRED   \nignored\n"; }
@@ -295,6 +338,12 @@ TEST_F(Front, AFinishRequestEndsTheRunAfterTheCurrentCycleWithItsOutput) {
   for (const std::string& l : File_Lines(dir_ / "pbso4.out")) cycles += l.find(" => CYCLE No.:") != std::string::npos;
   EXPECT_EQ(cycles, 1);
   EXPECT_NE(text.find(" =>  The program proceeds with final calculations"), std::string::npos);
+  // The cycle named is the one that was finished, on the screen and in the listing.
+  const std::string ended = " => Termination forced by user at cycle       1";
+  EXPECT_NE(text.find(ended + "\n"), std::string::npos) << text;
+  const std::vector<std::string> out = File_Lines(dir_ / "pbso4.out");
+  EXPECT_NE(std::find(out.begin(), out.end(), ended), out.end());
+  EXPECT_NE(std::find(out.begin(), out.end(), " =>  The program proceeds with final calculations"), out.end());
   EXPECT_TRUE(fs::exists(dir_ / "pbso4.prf"));
   EXPECT_NE(File_Lines(dir_ / "pbso4.pcr"), File_Lines(Examples / "pbso4_xray" / "pbso4.pcr"));
   // The program never writes or deletes the file.

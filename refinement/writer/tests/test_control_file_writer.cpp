@@ -323,7 +323,9 @@ const std::vector<Fixture_Case>& Fixture_Cases() {
       Fixture_Case{"modes_nuclear.pcr", true, {}},
       Fixture_Case{"modes_magnetic.pcr", true, {}},
       Fixture_Case{"mod_superspace.pcr", true, {}},
-      Fixture_Case{"mod_spherical.pcr", false, {}}};
+      Fixture_Case{"mod_spherical.pcr", false, {}},
+      // Occupancies of 1/48 given with six decimals, which the layout's five would change.
+      Fixture_Case{"mno.pcr", false, {}, {}, "examples/antiferromagnet_mno_neutron"}};
   return cases;
 }
 

@@ -1,0 +1,117 @@
+// dialog_gallery.hpp
+// Every dialog of a program's resources shown on its own on the Qt backend, as the screen
+// of the test lets it stand: where its window lies, whether its push buttons are in view
+// and whether its fields scroll; each dialog is pictured.
+#pragma once
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kit/dialogs.hpp"
+#include "kit/qt/qt_views.hpp"
+
+namespace kit_qt_test {
+
+/// How one dialog stood.
+struct Dialog_Shot {
+  int32_t Id = 0;
+  std::string Title;
+  QRect Frame;                      ///< the window with its frame, in screen coordinates
+  bool Within_Screen = false;       ///< the frame lies inside the screen's available room
+  std::vector<std::string> Buttons; ///< the captions of its push buttons in view
+  std::vector<std::string> Hidden;  ///< the captions of those out of view (cut or off the screen)
+  bool Scrolls = false;             ///< a scroll bar of its fields is shown
+  std::string Picture;              ///< the PNG saved
+};
+
+/// The push buttons of `dialog` out of view: not shown, or not wholly within the window and
+/// the screen. Those of a scrolled field area count only when the area is at its start.
+inline void Button_Views(QDialog* window, const QRect& room, Dialog_Shot& shot) {
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+    const QString text = b->text();
+    if (text.isEmpty() || !b->inherits("QPushButton")) continue;
+    // Buttons of a tab page that is not in front are not to be seen.
+    bool on_hidden_page = false;
+    for (QWidget* w = b->parentWidget(); w && w != window; w = w->parentWidget())
+      if (!w->isVisibleTo(window)) on_hidden_page = true;
+    if (on_hidden_page) continue;
+    bool in_view = b->isVisible();
+    // Within the window and the screen, and within every viewport that holds it.
+    const QRect global(b->mapToGlobal(QPoint(0, 0)), b->size());
+    in_view = in_view && room.contains(global) && QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(global);
+    bool scrolled = false;
+    for (QWidget* w = b->parentWidget(); w && w != window; w = w->parentWidget()) {
+      if (auto* area = qobject_cast<QScrollArea*>(w)) {
+        scrolled = true;
+        const QRect port(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+        if (!port.contains(global)) in_view = false;
+      }
+    }
+    if (scrolled && !in_view) continue;  // reached by scrolling
+    (in_view ? shot.Buttons : shot.Hidden).push_back(text.toStdString());
+  }
+}
+
+/// Every dialog that stands on its own, shown modeless, pictured as
+/// `folder`/`prefix`_<id>.png, then unloaded. The kit must run on Qt with the resources.
+inline std::vector<Dialog_Shot> Show_Every_Dialog(const std::string& folder, const std::string& prefix) {
+  std::filesystem::create_directories(folder);
+  std::vector<Dialog_Shot> shots;
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  for (int32_t id : kit::qt::Standalone_Dialogs()) {
+    Dialog_Shot shot;
+    shot.Id = id;
+    if (!kit::Load_Dialog(id)) continue;
+    kit::Show_Dialog(id, kit::Show_Mode::Modeless);
+    kit::qt::Refresh();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    QDialog* window = kit::qt::Dialog_Window(id);
+    if (window) {
+      shot.Title = window->windowTitle().toStdString();
+      shot.Frame = window->frameGeometry();
+      shot.Within_Screen = room.contains(shot.Frame);
+      Button_Views(window, room, shot);
+      for (QScrollArea* area : window->findChildren<QScrollArea*>())
+        shot.Scrolls = shot.Scrolls || area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible();
+      shot.Picture = folder + "/" + prefix + "_" + std::to_string(id) + ".png";
+      window->grab().save(QString::fromStdString(shot.Picture));
+    }
+    kit::Unload_Dialog(id);
+    kit::qt::Refresh();
+    QApplication::processEvents();
+    shots.push_back(shot);
+  }
+  return shots;
+}
+
+/// Every dialog of the program's resources shown and pictured (Show_Every_Dialog), listed on
+/// standard output, and checked: more than `at_least` of them, each within the screen with
+/// its push buttons in view, and one with room to spare on the screen without scroll bars.
+inline void Expect_Every_Dialog_In_View(const std::string& folder, const std::string& prefix, std::size_t at_least) {
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  const std::vector<Dialog_Shot> shots = Show_Every_Dialog(folder, prefix);
+  EXPECT_GT(shots.size(), at_least);
+  for (const Dialog_Shot& s : shots) {
+    const std::string what = std::to_string(s.Id) + " \"" + s.Title + "\" at " + std::to_string(s.Frame.x()) + "," +
+                             std::to_string(s.Frame.y()) + " " + std::to_string(s.Frame.width()) + " x " +
+                             std::to_string(s.Frame.height());
+    std::printf("%s%s, buttons %s\n", what.c_str(), s.Scrolls ? ", scrolled" : "", testing::PrintToString(s.Buttons).c_str());
+    EXPECT_TRUE(s.Within_Screen) << what;
+    EXPECT_TRUE(s.Hidden.empty()) << what << ": " << testing::PrintToString(s.Hidden);
+    if (s.Frame.width() < room.width() - 40 && s.Frame.height() < room.height() - 60) {
+      EXPECT_FALSE(s.Scrolls) << what;
+    }
+  }
+}
+
+}  // namespace kit_qt_test
