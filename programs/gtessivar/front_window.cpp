@@ -190,7 +190,12 @@ void Read_Smb_File(Gui_State_Type& s) {
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   std::string message;
-  if (!Read_Smb_Lines(lines, name, s.Input, message)) ks::Error_Message(message);
+  if (!Read_Smb_Lines(lines, name, s.Input, message)) {
+    // What the dialog would show is not what the file holds: the file is not taken, and
+    // the code is dropped so that no Run or Save writes over it from the dialog.
+    ks::Error_Message(message);
+    Clear_Input_Data(s);
+  }
   Fill_Dialog(s);
 }
 

@@ -146,6 +146,38 @@ TEST_F(Front_Window, CommandLineFileLoadsAndSavesBackUnchanged) {
   EXPECT_EQ(kit::Get_Radio(gtessivar::Id_Polar), gtessivar::Id_Polar);
 }
 
+// A file that cannot be read as tessivar reads it is refused in a box naming the file and
+// the line; the dialog does not keep its code, so Run and Save cannot write over it.
+TEST_F(Front_Window, UnreadableFileIsRefusedAndNeverWrittenOver) {
+  struct Case {
+    std::string Text, Box;
+  };
+  const std::vector<Case> cases = {
+      {"TITLE  Pnma\nSPGR P n m a\nKVEC O.5 0.0 0.0  X\nBASIR AXIAL\nATOM Fe1  Fe  0.2000 0.2500 0.4000\n",
+       "Error Message|Error in line 3 of bad.smb: KVEC needs three components of k"},
+      {"TITLE  Pnma\nSPGR P n m a\nKVEC 0.5 0.0 0.0  X\nBASIR AXIAL\nATOM Fe1  Fe  0.2000 0.2",
+       "Error Message|Error in line 5 of bad.smb: ATOM needs a label, a species and three coordinates"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Box);
+    std::ofstream("bad.smb") << c.Text;
+    // Given on the command line, then opened from the menu.
+    ASSERT_TRUE(Run({"gtessivar", "bad.smb"}, {"answer ok", "menu 40002", "answer ok", "menu 40008", "answer ok",
+                                              "menu 40006", "file bad.smb", "answer ok", "menu 40002", "answer ok",
+                                              "menu 40004"}))
+        << Record_Text() << failure_;
+    const auto& r = kit::Headless_Record();
+    EXPECT_EQ(std::count_if(r.begin(), r.end(), [&](const std::string& l) { return l.find(c.Box) != std::string::npos; }),
+              2)
+        << Record_Text();
+    EXPECT_TRUE(Recorded("Error Message|Codefil isn't defined, please enter a code for files!"));
+    EXPECT_FALSE(Recorded("cursor busy"));
+    EXPECT_EQ(Read_All("bad.smb"), c.Text);
+    EXPECT_FALSE(fs::exists("bad.qnr"));
+    kit::Close_Kit();
+  }
+}
+
 // A dialog with no code and an empty k cell: every problem in its box, nothing written or run.
 TEST_F(Front_Window, InvalidDialogShowsEveryProblemAndStartsNothing) {
   ASSERT_TRUE(Run({"gtessivar"}, {"cell 1007 2 1 ", "field 1020 1", "menu 40002", "answer ok", "answer ok", "answer ok",
