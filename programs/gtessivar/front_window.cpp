@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 const std::string Filter = "Tessivar Input File|*.smb|";
 const std::string Window_Title = "Tessivar Gui Interface";
 constexpr int32_t Shown_Atom_Rows = 3;
+/// Lines of tessivar's output that a box of a failed run shows: its message and its stop.
+constexpr std::size_t Said_Lines = 4;
 
 std::string Cut(const std::string& text, std::size_t n) { return orvl::Trim_Text(text.substr(0, std::min(text.size(), n))); }
 
@@ -276,12 +278,16 @@ void Run_Program(Gui_State_Type& s, const std::string& name) {
   kit::Run_Request r;
   r.Arguments = {Program_Path(name), code};
   r.Wait = true;
+  r.Keep_Output = true;
   kit::Set_Cursor(kit::Cursor_Kind::Busy);
   const kit::Run_Result result = kit::Run_Program(r);
   kit::Set_Cursor(kit::Cursor_Kind::Arrow);
-  if (!result.Started || !result.Finished || result.Exit_Status != 0)
-    ks::Error_Message("The run of " + name + " on " + code + " failed: " +
-                      (result.Message.empty() ? "exit status " + std::to_string(result.Exit_Status) : result.Message));
+  if (result.Started && result.Finished && result.Exit_Status == 0) return;
+  // The box says why: the message the program ended on, which names the file and its line.
+  const std::string said = Box_Text(kit::Last_Lines(result.Output, Said_Lines));
+  ks::Error_Message("The run of " + name + " on " + code + " failed: " +
+                    (result.Message.empty() ? "exit status " + std::to_string(result.Exit_Status) : result.Message) +
+                    (said.empty() ? "" : "\n" + said));
 }
 
 void Show_Help(Gui_State_Type& s) {

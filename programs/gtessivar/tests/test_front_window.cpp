@@ -202,6 +202,19 @@ TEST_F(Front_Window, MissingHelpFileAndFailedRunAreReported) {
   EXPECT_TRUE(Recorded("The help file " + (scratch_ / "inst" / "Html" / "tessivar.html").string() + " is missing"));
   // A group that tessivar cannot build ends its run with an error status.
   EXPECT_TRUE(Recorded("The run of tessivar on bad failed")) << Record_Text();
+  // The box says why, in tessivar's words.
+  EXPECT_TRUE(Recorded("Generators of the Space group: Q 9 z not determined!")) << Record_Text();
+}
+
+// Input that the dialog passes but tessivar refuses: the box of the failed run gives
+// tessivar's message with the file and the line.
+TEST_F(Front_Window, FailedRunSaysWhatWasWrongWithTheFileAndLine) {
+  std::vector<std::string> script = Typed_Example("far");
+  script.insert(script.end(), {"cell 1013 2 1 150", "menu 40002", "answer ok", "window 1", "close", "menu 40004"});
+  ASSERT_TRUE(Run({"gtessivar"}, script)) << Record_Text();
+  EXPECT_TRUE(Recorded("Error Message|The run of tessivar on far failed: tessivar ended with exit status 1\nError in line 5 of far.smb: the coordinate -149.5 cannot be written "
+                       "in its field of 8 columns with 4 decimals\nTessivar stopped: the run could not be completed"))
+      << Record_Text();
 }
 
 // Full PIR ticked without the tables: the file says why, and names the table file.
