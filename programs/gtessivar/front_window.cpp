@@ -284,7 +284,7 @@ void Run_Program(Gui_State_Type& s, const std::string& name) {
   kit::Set_Cursor(kit::Cursor_Kind::Arrow);
   if (result.Started && result.Finished && result.Exit_Status == 0) return;
   // The box says why: the message the program ended on, which names the file and its line.
-  const std::string said = Box_Text(kit::Last_Lines(result.Output, Said_Lines));
+  const std::string said = ks::Console_Message_Text(kit::Last_Lines(result.Output, Said_Lines));
   ks::Error_Message("The run of " + name + " on " + code + " failed: " +
                     (result.Message.empty() ? "exit status " + std::to_string(result.Exit_Status) : result.Message) +
                     (said.empty() ? "" : "\n" + said));

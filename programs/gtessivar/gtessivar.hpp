@@ -73,9 +73,6 @@ std::vector<std::string> Smb_Lines(Gui_State_Type& state, std::vector<std::strin
 /// when the file holds more atoms than the dialog.
 bool Read_Smb_Lines(const std::vector<std::string>& lines, const std::string& file, Gui_Input_Type& input,
                     std::string& message);
-/// Lines of a console program's message as a message box shows them: without their
-/// indentation, their " => " marks and blank lines.
-std::string Box_Text(const std::string& screen);
 /// The problems of `input` that would write a file tessivar reads otherwise (labels too
 /// long, too many atoms); empty when there are none.
 std::vector<std::string> Input_Problems(const Gui_Input_Type& input);

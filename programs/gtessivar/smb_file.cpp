@@ -8,6 +8,7 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "programs/tessivar/smb_input/smb_input.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace gtessivar {
 namespace {
@@ -20,19 +21,6 @@ std::string Site_Of(const std::string& label) {
 }
 
 }  // namespace
-
-std::string Box_Text(const std::string& screen) {
-  std::string box;
-  std::size_t start = 0;
-  while (start <= screen.size()) {
-    const std::size_t end = std::min(screen.find('\n', start), screen.size());
-    std::string line = orvl::Strip_Text(screen.substr(start, end - start));
-    if (line.rfind("=> ", 0) == 0) line.erase(0, 3);
-    if (!line.empty()) box += (box.empty() ? "" : "\n") + line;
-    start = end + 1;
-  }
-  return box;
-}
 
 std::vector<std::string> Input_Problems(const Gui_Input_Type& in) {
   std::vector<std::string> p;
@@ -116,7 +104,7 @@ bool Read_Smb_Lines(const std::vector<std::string>& lines, const std::string& fi
   // at the same line and with the same message.
   tessivar::Smb_Input_Type read;
   if (!tessivar::Read_Smb_Input(lines, file, read, message)) {
-    message = Box_Text(message);
+    message = ks::Console_Message_Text(message);
     return false;
   }
   Gui_Input_Type r = in;

@@ -12,6 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "programs/tessivar/tessivar.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace gtessivar {
 namespace {
@@ -192,7 +193,7 @@ TEST(SmbFile, TessivarAndTheFrontRefuseTheSameLines) {
     Gui_Input_Type in = Example_Input();
     std::string message;
     EXPECT_FALSE(Read_Smb_Lines(lines, "front.smb", in, message));
-    EXPECT_EQ(message, Box_Text(console));
+    EXPECT_EQ(message, ks::Console_Message_Text(console));
     EXPECT_EQ(message.rfind(c.Message, 0), 0u) << message;
     EXPECT_EQ(in, Example_Input());  // left as it was
   }
