@@ -195,7 +195,7 @@ void Read_Smb_File(Gui_State_Type& s) {
   if (!Read_Smb_Lines(lines, name, s.Input, message)) {
     // What the dialog would show is not what the file holds: the file is not taken, and
     // the code is dropped so that no Run or Save writes over it from the dialog.
-    ks::Error_Message(message);
+    ks::Error_Message(ks::Console_Message_Text(message));
     Clear_Input_Data(s);
   }
   Fill_Dialog(s);

@@ -69,8 +69,8 @@ struct Gui_Problem_Type {
 /// tables of `state`, loaded on first use. `screen` receives what goes to standard output.
 std::vector<std::string> Smb_Lines(Gui_State_Type& state, std::vector<std::string>& screen);
 /// Reads the lines of a .smb file into `input` as tessivar reads them; false with `message`
-/// naming `file` and the line, and `input` left as it was, at a line that tessivar refuses or
-/// when the file holds more atoms than the dialog.
+/// naming `file` and the line (tessivar's own message), and `input` left as it was, at a
+/// line that tessivar refuses or when the file holds more atoms than the dialog.
 bool Read_Smb_Lines(const std::vector<std::string>& lines, const std::string& file, Gui_Input_Type& input,
                     std::string& message);
 /// The problems of `input` that would write a file tessivar reads otherwise (labels too

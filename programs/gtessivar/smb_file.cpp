@@ -8,7 +8,6 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "programs/tessivar/smb_input/smb_input.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace gtessivar {
 namespace {
@@ -103,10 +102,7 @@ bool Read_Smb_Lines(const std::vector<std::string>& lines, const std::string& fi
   // The file is taken as tessivar takes it: a line that tessivar refuses is refused here,
   // at the same line and with the same message.
   tessivar::Smb_Input_Type read;
-  if (!tessivar::Read_Smb_Input(lines, file, read, message)) {
-    message = ks::Console_Message_Text(message);
-    return false;
-  }
+  if (!tessivar::Read_Smb_Input(lines, file, read, message)) return false;
   Gui_Input_Type r = in;
   r.Atoms.clear();
   r.Short_Output = 0;
@@ -116,8 +112,7 @@ bool Read_Smb_Lines(const std::vector<std::string>& lines, const std::string& fi
   r.Atoms_In_Cell = 0;
   const auto add = [&](int32_t line, std::string label, const orvl::Real_Vector_3& x) {
     if (r.Atoms.size() == static_cast<std::size_t>(Max_Atoms)) {
-      message = "Error in line " + std::to_string(line) + " of " + file + ": more than " + std::to_string(Max_Atoms) +
-                " atoms";
+      message = tessivar::Line_Error_Text(file, line, "more than " + std::to_string(Max_Atoms) + " atoms");
       return false;
     }
     r.Atoms.push_back({std::move(label), x});

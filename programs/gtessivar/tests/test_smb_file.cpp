@@ -151,10 +151,10 @@ TEST(SmbFile, ReaderRules) {
   std::vector<std::string> many = {"SPGR P 1"};
   for (int i = 0; i <= Max_Atoms; ++i) many.push_back("ATOM A" + std::to_string(i) + " A 0.1 0.2 0.3");
   EXPECT_FALSE(Read_Smb_Lines(many, "many.smb", in, message));
-  EXPECT_EQ(message, "Error in line 252 of many.smb: more than 250 atoms");
+  EXPECT_EQ(message, " => Error in line 252 of many.smb: more than 250 atoms");
   EXPECT_EQ(in.Group_Text, "x,y,z;-x,-y,z");  // left as it was
   EXPECT_FALSE(Read_Smb_Lines({"SUBL Fe 2", "At   0.1 0.2 0.3"}, "s.smb", in, message));
-  EXPECT_EQ(message, "Error in line 3 of s.smb: the file ends before sublattice 2 of site Fe");
+  EXPECT_EQ(message, " => Error in line 3 of s.smb: the file ends before sublattice 2 of site Fe");
 }
 
 // A file that tessivar refuses is refused by the front at the same line with the same
@@ -193,8 +193,8 @@ TEST(SmbFile, TessivarAndTheFrontRefuseTheSameLines) {
     Gui_Input_Type in = Example_Input();
     std::string message;
     EXPECT_FALSE(Read_Smb_Lines(lines, "front.smb", in, message));
-    EXPECT_EQ(message, ks::Console_Message_Text(console));
-    EXPECT_EQ(message.rfind(c.Message, 0), 0u) << message;
+    EXPECT_EQ(message, console);
+    EXPECT_EQ(ks::Console_Message_Text(message).rfind(c.Message, 0), 0u) << message;
     EXPECT_EQ(in, Example_Input());  // left as it was
   }
 }
