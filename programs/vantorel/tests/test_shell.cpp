@@ -151,17 +151,25 @@ TEST_F(Spinel, ZoomDragStaysBoundedAndPanMoves) {
   kit::Close_Kit();
 }
 
-TEST_F(Spinel, ContinuousReadingFollowsARewrittenFileOnceItStandsStill) {
-  const fs::path file = dir_ / "follow.vtl";
-  fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
-  kit::Start_Kit(kit::Headless_Backend({"check 1208 on"}, "follow.script"), {"vantorel", file.string()});
+/// The viewer started headless on `file` with `script`, after it handled the script's
+/// first message; none when it could not start.
+std::unique_ptr<vt::Shell_Type> Viewer_On(const fs::path& file, std::vector<std::string> script) {
+  kit::Start_Kit(kit::Headless_Backend(std::move(script), "viewer.script"), {"vantorel", file.string()});
   kit::Use_Resources(vt::Viewer_Resources());
   auto s = std::make_unique<vt::Shell_Type>();
   s->Splash_Milliseconds = 0;
-  ASSERT_TRUE(vt::Start_Viewer(*s));
+  if (!vt::Start_Viewer(*s)) return nullptr;
   kit::Message_Type m;
   kit::Wait_Message(m);
   vt::Handle_Message(*s, m);
+  return s;
+}
+
+TEST_F(Spinel, ContinuousReadingFollowsARewrittenFileOnceItStandsStill) {
+  const fs::path file = dir_ / "follow.vtl";
+  fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
+  auto s = Viewer_On(file, {"check 1208 on"});
+  ASSERT_TRUE(s);
   ASSERT_TRUE(s->Continuous_Read);
   s->Model.View.View_Quaternion = vt::Quat_From_Angle_Axis(30, {0, 1, 0});
   // Unchanged file: no reading and no frame, however often it is looked at.
@@ -217,15 +225,8 @@ TEST_F(Spinel, ABadFileIsRefusedNamingFileAndLineAndIsNotSavedOver) {
     SCOPED_TRACE(c.What);
     const fs::path file = dir_ / "bad.vtl";
     { std::ofstream(file, std::ios::binary) << c.Text; }
-    kit::Start_Kit(kit::Headless_Backend({"answer ok", "menu 40004", "answer ok"}, "bad.script"),
-                   {"vantorel", file.string()});
-    kit::Use_Resources(vt::Viewer_Resources());
-    auto s = std::make_unique<vt::Shell_Type>();
-    s->Splash_Milliseconds = 0;
-    ASSERT_TRUE(vt::Start_Viewer(*s));
-    kit::Message_Type m;
-    kit::Wait_Message(m);
-    vt::Handle_Message(*s, m);
+    auto s = Viewer_On(file, {"answer ok", "menu 40004", "answer ok"});
+    ASSERT_TRUE(s);
     std::string record;
     for (const std::string& r : kit::Headless_Record()) record += r + "\n";
     EXPECT_NE(record.find("Error Message|" + file.string() + c.Message), std::string::npos) << record;
