@@ -252,6 +252,33 @@ TEST_F(Spinel, ABadFileIsRefusedNamingFileAndLineAndIsNotSavedOver) {
   EXPECT_NE(out.find("bad.vtl, line 4: CELL needs six numbers"), std::string::npos) << out;
 }
 
+// While another program rewrites the file, a refused reading is said in the field of the
+// file name, not in a box that would stop the reading; the next good file is read again.
+TEST_F(Spinel, ContinuousReadingSaysARefusalInTheNameField) {
+  const fs::path file = dir_ / "follow_bad.vtl";
+  fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
+  auto s = Viewer_On(file, {"check 1208 on"});
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->Continuous_Read);
+  std::ofstream(file, std::ios::app) << "ATOM O2 O 0.1 0.2\n";
+  EXPECT_FALSE(vt::Continuous_Step(*s));
+  EXPECT_TRUE(vt::Continuous_Step(*s));
+  kit::Select_Dialog(vt::Dialog_Main);
+  EXPECT_NE(kit::Get_Text(vt::Field_File_Name).find(": ATOM needs a label, a species and three coordinates"),
+            std::string::npos)
+      << kit::Get_Text(vt::Field_File_Name);
+  EXPECT_TRUE(s->Model.Atoms.Objects.empty());
+  for (const std::string& r : kit::Headless_Record()) EXPECT_EQ(r.find("Error Message"), std::string::npos) << r;
+  fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
+  std::ofstream(file, std::ios::app) << "\n";
+  EXPECT_FALSE(vt::Continuous_Step(*s));
+  EXPECT_TRUE(vt::Continuous_Step(*s));
+  EXPECT_EQ(s->Model.Atoms.Objects.size(), 3u);
+  EXPECT_TRUE(s->Refused_File.empty());
+  vt::End_Viewer(*s);
+  kit::Close_Kit();
+}
+
 // Every structure-viewer file that the suite writes or ships is taken whole.
 TEST(Viewer_File, TheFilesOfTheSuiteAreTaken) {
   std::vector<fs::path> files;
