@@ -20,6 +20,9 @@ struct Run_Request {
                          ///< it ends (without waiting, it goes where this program's output goes)
   std::string Folder;    ///< folder to start it in; blank: the current folder
   bool Keep_Input = false;  ///< its standard input is ours (a terminal), not the end of input
+  bool Keep_Output = false;  ///< waited for and neither hidden nor a console: its output is also
+                             ///< kept in Run_Result.Output (it still goes where this program's
+                             ///< output goes, once the program has ended)
 };
 
 struct Run_Result {
@@ -28,7 +31,12 @@ struct Run_Result {
   int32_t Exit_Status = -1;
   std::string Message;     ///< why it did not start or did not end well; blank when it did
   int32_t Output_Window = -1;  ///< the text window of a console program's output
+  std::string Output;          ///< what it wrote, when Keep_Output asked for it (its last 64 KB)
 };
+
+/// The last `count` lines of `text` that are not blank, each without its trailing blanks,
+/// joined by line feeds: the message a program ended on.
+std::string Last_Lines(const std::string& text, std::size_t count);
 
 /// Splits a command text by the kit's quoting rule; false with the error state set for an
 /// unbalanced quote.

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -86,6 +88,20 @@ void Reap_Children(detail::Kit_Type& kit) {
                                   return ::waitpid(pid, &status, WNOHANG) != 0;
                                 }),
                  children.end());
+}
+
+constexpr std::size_t Kept_Output = 64 * 1024;
+
+// The output of a program that was kept: passed on to our own standard output, its end kept
+// in `kept`.
+void Pass_On_Output(const std::string& file, std::string& kept) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  const std::string text = all.str();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  kept = text.size() > Kept_Output ? text.substr(text.size() - Kept_Output) : text;
 }
 
 std::string Ended_Message(const std::string& program, int status) {
@@ -256,7 +272,7 @@ Run_Result Run_Program(const Run_Request& request) {
     Set_Kit_Error(result.Message);
     return result;
   }
-  const bool capture = request.Console && request.Wait && !request.Hide;
+  const bool capture = request.Wait && !request.Hide && (request.Console || request.Keep_Output);
   const std::string output = capture ? Output_File_Name() : "";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -301,13 +317,31 @@ Run_Result Run_Program(const Run_Request& request) {
   result.Finished = true;
   result.Exit_Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.Message = Ended_Message(name, status);
-  if (capture && kit) result.Output_Window = Show_Output(name, output);
+  if (capture && request.Console && kit) result.Output_Window = Show_Output(name, output);
+  if (capture && !request.Console) Pass_On_Output(output, result.Output);
   if (capture && output != "/dev/null") {
     std::error_code ec;
     fs::remove(output, ec);
   }
   if (!result.Message.empty()) Set_Kit_Error(result.Message);
   return result;
+}
+
+std::string Last_Lines(const std::string& text, std::size_t count) {
+  std::vector<std::string> lines;
+  std::size_t end = text.size();
+  while (end > 0 && lines.size() < count) {
+    const std::size_t start = text.rfind('\n', end - 1);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    std::string line = text.substr(from, end - from);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
+    if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+    if (start == std::string::npos) break;
+    end = start;
+  }
+  std::string joined;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) joined += (joined.empty() ? "" : "\n") + *it;
+  return joined;
 }
 
 Run_Result Run_Command(const std::string& command, bool wait, bool hide) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/instrument/instrument.hpp"
+#include "library/instrument/numor_reading_internal.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 
@@ -67,9 +68,23 @@ bool Copy_Text_Lines(const std::vector<std::string>& lines, int32_t first, int32
 // The values of an F, I or J block: k fields of `format` a line from line
 // first + t + 2 to `last` (within the text), the last line storing the rest of
 // the announced m values; values past m are not stored.
+/// The first field of `width` columns of `line` whose non-blank characters stand apart (a
+/// value written shorter than its field, so that the fields after it are shifted): blanks
+/// inside it would join two numbers into one. -1 when there is none.
+int32_t Split_Field(std::string_view line, int32_t k, int32_t width) {
+  for (int32_t f = 0; f < k; ++f) {
+    const std::size_t start = static_cast<std::size_t>(f * width);
+    if (start >= line.size()) break;
+    const std::string_view field = line.substr(start, static_cast<std::size_t>(width));
+    const std::size_t a = field.find_first_not_of(' '), b = field.find_last_not_of(' ');
+    if (a != std::string_view::npos && field.substr(a, b - a + 1).find(' ') != std::string_view::npos) return f;
+  }
+  return -1;
+}
+
 template <class T>
 void Read_Block_Values(const std::vector<std::string>& lines, int32_t first, int32_t last, int32_t t, int32_t m,
-                       int32_t k, std::string_view format, std::vector<T>& values, char letter) {
+                       int32_t k, int32_t width, std::string_view format, std::vector<T>& values, char letter) {
   if (m <= 0) return;
   // More values than the whole text could hold is no count of this file.
   if (int64_t{m} > int64_t{k} * (static_cast<int64_t>(lines.size()) + 1)) {
@@ -88,8 +103,15 @@ void Read_Block_Values(const std::vector<std::string>& lines, int32_t first, int
   std::size_t p = 0;
   for (int32_t j = first + t + 2; j <= end; ++j) {
     std::fill(buffer.begin(), buffer.end(), T(0));
-    if (Fortran_Read(Line_At(lines, j), format, buffer) != Iostat_OK) {
-      Set_Block_Error(std::string(" A bad value in the Block ") + letter + "-Type at line " + std::to_string(j));
+    const std::string line = Line_At(lines, j);
+    if (Fortran_Read(line, format, buffer) != Iostat_OK) {
+      Set_Block_Error(std::string(numor_detail::Bad_Block_Value_Text) + letter + "-Type at line " + std::to_string(j));
+      return;
+    }
+    if (const int32_t f = Split_Field(line, k, width); f >= 0) {
+      Set_Block_Error(std::string(numor_detail::Bad_Block_Value_Text) + letter + "-Type at line " + std::to_string(j) +
+                      ": field " + std::to_string(f + 1) + " holds no number of its " + std::to_string(width) +
+                      " columns");
       return;
     }
     const int32_t final_count = m - k * ((m + k - 1) / k - 1);
@@ -193,7 +215,7 @@ void Read_Block_F(const std::vector<std::string>& lines, int32_t first, int32_t 
   const auto h = Header_Fields(lines, first);
   Copy_Text_Lines(lines, first, last, h[1], false, "");
   NBlock_Real_Values = h[0];
-  Read_Block_Values(lines, first, last, h[1], h[0], 5, "(5f16.8)", Block_Real_Values, 'F');
+  Read_Block_Values(lines, first, last, h[1], h[0], 5, 16, "(5f16.8)", Block_Real_Values, 'F');
 }
 
 void Read_Block_I(const std::vector<std::string>& lines, int32_t first, int32_t last) {
@@ -203,7 +225,7 @@ void Read_Block_I(const std::vector<std::string>& lines, int32_t first, int32_t 
   const auto h = Header_Fields(lines, first);
   Copy_Text_Lines(lines, first, last, h[1], false, "");
   NBlock_Int_Values = h[0];
-  Read_Block_Values(lines, first, last, h[1], h[0], 10, "(10i8)", Block_Int_Values, 'I');
+  Read_Block_Values(lines, first, last, h[1], h[0], 10, 8, "(10i8)", Block_Int_Values, 'I');
 }
 
 void Read_Block_J(const std::vector<std::string>& lines, int32_t first, int32_t last) {
@@ -213,7 +235,7 @@ void Read_Block_J(const std::vector<std::string>& lines, int32_t first, int32_t 
   const auto h = Header_Fields(lines, first);
   Copy_Text_Lines(lines, first, last, h[1], false, "");
   NBlock_Int_Values = h[0];
-  Read_Block_Values(lines, first, last, h[1], h[0], 8, "(8i10)", Block_Int_Values, 'J');
+  Read_Block_Values(lines, first, last, h[1], h[0], 8, 10, "(8i10)", Block_Int_Values, 'J');
 }
 
 void Read_Block_V(const std::vector<std::string>& lines, int32_t first, int32_t last) {

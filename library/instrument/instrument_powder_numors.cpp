@@ -338,7 +338,7 @@ std::string K74_Title(const std::string& text) {
 int32_t Read_A_Long(const std::vector<std::string>& lines, int32_t i, std::string& text) {
   int32_t chars = 0;
   const auto b = Block(Block_A, i);
-  Read_Block_A(lines, b[0], b[1], chars, text, 1024);
+  Keeping_First_Failure([&] { Read_Block_A(lines, b[0], b[1], chars, text, 1024); });
   return chars;
 }
 
@@ -459,7 +459,7 @@ void Read_Numor_K74(const std::string& file_name, Powder_Numor_Type& numor) {
   }
   if (Header_Only_Mode) return;
   const auto j = Block(Block_J, 1);
-  Read_Block_J(lines, j[0], j[1]);
+  Keeping_First_Failure([&] { Read_Block_J(lines, j[0], j[1]); });
   if (Err_Instrm_Data) return;
   const int32_t n = Int_Count();
   numor.Num_Pixels = n;
@@ -497,7 +497,7 @@ void Read_Labelled_Numor_K74(const std::string& file_name, Labelled_Numor_Type& 
     *sets[k - 1] = Labelled_F();
   }
   const auto j = Block(Block_J, 1);
-  Read_Block_J(lines, j[0], j[1]);
+  Keeping_First_Failure([&] { Read_Block_J(lines, j[0], j[1]); });
   if (NBlock_Int_Values >= 1) {
     numor.J_Block.Count = NBlock_Int_Values;
     numor.J_Block.Names = {Pad_Text(" N. of Counts", 40)};

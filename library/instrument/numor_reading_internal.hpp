@@ -17,6 +17,9 @@
 
 namespace orvl::numor_detail {
 
+/// The start of the message of a block value that is no number.
+inline constexpr std::string_view Bad_Block_Value_Text = " A bad value in the Block ";
+
 using Signature = std::array<int32_t, Numor_Block_Kinds>;
 
 // The text lines of a numor file with its blocks counted and located; false
@@ -49,10 +52,23 @@ inline std::array<int32_t, 2> Block(int32_t kind, int32_t i) {
   return table[static_cast<std::size_t>(i - 1)];
 }
 
+// Each block routine clears the error state on entry, and a reader may go on past a block
+// that is missing. A value of a block that is no number is kept as the failure of the
+// reading through the blocks read after it, so that the reader's caller sees it.
+template <class Read>
+void Keeping_First_Failure(const Read& read) {
+  const bool bad_value = Err_Instrm_Data && std::string_view(Err_Instrm_Data_Mess).starts_with(Bad_Block_Value_Text);
+  const std::string message = Err_Instrm_Data_Mess;
+  read();
+  if (!bad_value) return;
+  Err_Instrm_Data = true;
+  Err_Instrm_Data_Mess = message;
+}
+
 inline int32_t Read_R(const std::vector<std::string>& lines) {
   int32_t numor = 0, third = 0;
   const auto b = Block(Block_R, 1);
-  Read_Block_R(lines, b[0], b[1], numor, third);
+  Keeping_First_Failure([&] { Read_Block_R(lines, b[0], b[1], numor, third); });
   return numor;
 }
 
@@ -60,18 +76,18 @@ inline int32_t Read_R(const std::vector<std::string>& lines) {
 inline int32_t Read_A(const std::vector<std::string>& lines, int32_t i, std::string& text) {
   int32_t chars = 0;
   const auto b = Block(Block_A, i);
-  Read_Block_A(lines, b[0], b[1], chars, text);
+  Keeping_First_Failure([&] { Read_Block_A(lines, b[0], b[1], chars, text); });
   return chars;
 }
 
 inline void Read_F(const std::vector<std::string>& lines, int32_t i) {
   const auto b = Block(Block_F, i);
-  Read_Block_F(lines, b[0], b[1]);
+  Keeping_First_Failure([&] { Read_Block_F(lines, b[0], b[1]); });
 }
 
 inline void Read_I(const std::vector<std::string>& lines, int32_t i) {
   const auto b = Block(Block_I, i);
-  Read_Block_I(lines, b[0], b[1]);
+  Keeping_First_Failure([&] { Read_Block_I(lines, b[0], b[1]); });
 }
 
 // Value k (from 1) of the F or I block read last; 0 past its values.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "library/metrics/cell_parameters_range.hpp"
 #include "library/numerics/system_utilities.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -110,6 +111,14 @@ bool Ask_Integers(Calculator_Type& calc, std::string_view prompt, std::span<int3
 bool Show_Error(Calculator_Type& calc, std::string_view text) {
   Screen(Trim_Text(text));
   return Wait(calc);
+}
+
+std::string Typed_Cell(const Cell_Vector& lengths, const Cell_Vector& angles, Cell_Type& cell, std::string_view frame) {
+  Set_Cell_Metrics(lengths, angles, cell, frame);
+  if (Err_Cell) return Trim_Text(Err_Cell_Mess);
+  // The cell module builds a cell of a negative edge, with a negative volume: refused here.
+  const std::string fault = Cell_Parameters_Fault(lengths, angles);
+  return fault.empty() ? fault : " => Bad cell parameters: the " + fault;
 }
 
 void Open_Log(Calculator_Type& calc) {

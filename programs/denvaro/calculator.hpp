@@ -71,6 +71,12 @@ bool Ask_Values(Calculator_Type& calc, std::string_view prompt, std::span<const 
 /// Shows the text of a library error as one line, trailing blanks removed, and waits.
 bool Show_Error(Calculator_Type& calc, std::string_view text);
 
+/// Builds `cell` from typed parameters; the message that refuses them (the cell module's,
+/// or the edge or angle that no cell has, such as a negative length), empty when the cell
+/// stands.
+std::string Typed_Cell(const orvl::Cell_Vector& lengths, const orvl::Cell_Vector& angles, orvl::Cell_Type& cell,
+                       std::string_view frame = "");
+
 /// Opens Denvaro.log for appending and writes its header; a log that cannot be opened is
 /// reported once and the run goes on without it.
 void Open_Log(Calculator_Type& calc);

@@ -146,7 +146,10 @@ void Open_Job_Files(Fourier_Job& job) {
   // run's out first, a third of the time of a small map.
   if (job.output_unit < 0 || orvl::Open_Unit(job.output_unit, job.output_file, orvl::Unit_Status::Replace,
                                              orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    orvl::Error_Message_Stop("Opening the Output File", Console);
+    // The reason of the opener names the file; without one the file is named here.
+    const std::string why = job.output_unit < 0 ? std::string() : orvl::Trim_Text(orvl::Fortran_Io_Message());
+    orvl::Error_Message_Stop("Opening the Output File" + (why.empty() ? " " + orvl::Trim_Text(job.output_file) : ": " + why),
+                             Console);
     job.output_unit = -1;
     job.ierr = -1;
     return;

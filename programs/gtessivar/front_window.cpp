@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 const std::string Filter = "Tessivar Input File|*.smb|";
 const std::string Window_Title = "Tessivar Gui Interface";
 constexpr int32_t Shown_Atom_Rows = 3;
+/// Lines of tessivar's output that a box of a failed run shows: its message and its stop.
+constexpr std::size_t Said_Lines = 4;
 
 std::string Cut(const std::string& text, std::size_t n) { return orvl::Trim_Text(text.substr(0, std::min(text.size(), n))); }
 
@@ -189,7 +191,12 @@ void Read_Smb_File(Gui_State_Type& s) {
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   std::string message;
-  if (!Read_Smb_Lines(lines, name, s.Input, message)) ks::Error_Message(message);
+  if (!Read_Smb_Lines(lines, name, s.Input, message)) {
+    // What the dialog would show is not what the file holds: the file is not taken, and
+    // the code is dropped so that no Run or Save writes over it from the dialog.
+    ks::Error_Message(ks::Console_Message_Text(message));
+    Clear_Input_Data(s);
+  }
   Fill_Dialog(s);
 }
 
@@ -270,12 +277,16 @@ void Run_Program(Gui_State_Type& s, const std::string& name) {
   kit::Run_Request r;
   r.Arguments = {Program_Path(name), code};
   r.Wait = true;
+  r.Keep_Output = true;
   kit::Set_Cursor(kit::Cursor_Kind::Busy);
   const kit::Run_Result result = kit::Run_Program(r);
   kit::Set_Cursor(kit::Cursor_Kind::Arrow);
-  if (!result.Started || !result.Finished || result.Exit_Status != 0)
-    ks::Error_Message("The run of " + name + " on " + code + " failed: " +
-                      (result.Message.empty() ? "exit status " + std::to_string(result.Exit_Status) : result.Message));
+  if (result.Started && result.Finished && result.Exit_Status == 0) return;
+  // The box says why: the message the program ended on, which names the file and its line.
+  const std::string said = ks::Console_Message_Text(kit::Last_Lines(result.Output, Said_Lines));
+  ks::Error_Message("The run of " + name + " on " + code + " failed: " +
+                    (result.Message.empty() ? "exit status " + std::to_string(result.Exit_Status) : result.Message) +
+                    (said.empty() ? "" : "\n" + said));
 }
 
 void Show_Help(Gui_State_Type& s) {

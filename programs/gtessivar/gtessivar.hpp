@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "programs/gtessivar/pir_tables.hpp"
+#include "programs/tessivar/smb_input/smb_input.hpp"
 
 namespace gtessivar {
 
@@ -18,7 +19,7 @@ namespace gtessivar {
 inline constexpr int32_t Max_Atoms = 250;
 /// Characters of an atom label that tessivar keeps (ATOM lines and the site names of
 /// SUBL lines), and of a sublattice label: the site, "_" and the sublattice number.
-inline constexpr std::size_t Atom_Label_Length = 5;
+inline constexpr std::size_t Atom_Label_Length = tessivar::Site_Label_Length;
 inline constexpr std::size_t Sublattice_Label_Length = 8;
 
 struct Gui_Atom_Type {
@@ -67,8 +68,9 @@ struct Gui_Problem_Type {
 /// The lines of the .smb file of `input`; the irreps block (when asked for) comes from the
 /// tables of `state`, loaded on first use. `screen` receives what goes to standard output.
 std::vector<std::string> Smb_Lines(Gui_State_Type& state, std::vector<std::string>& screen);
-/// Reads the lines of a .smb file into `input`; false with `message` naming `file` and the
-/// line when the file cannot be taken as it is (more atoms than the dialog holds).
+/// Reads the lines of a .smb file into `input` as tessivar reads them; false with `message`
+/// naming `file` and the line (tessivar's own message), and `input` left as it was, at a
+/// line that tessivar refuses or when the file holds more atoms than the dialog.
 bool Read_Smb_Lines(const std::vector<std::string>& lines, const std::string& file, Gui_Input_Type& input,
                     std::string& message);
 /// The problems of `input` that would write a file tessivar reads otherwise (labels too

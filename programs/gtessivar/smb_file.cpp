@@ -1,46 +1,18 @@
 // smb_file.cpp
 // The .smb file of the front as lines: written from the input of the dialog (with the
-// irreps block from the tables when asked for) and read back into it, and the names of
-// the code taken from the command line or a file dialog.
-#include <cmath>
-#include <sstream>
+// irreps block from the tables when asked for) and read back into it by tessivar's own
+// reader, and the names of the code taken from the command line or a file dialog.
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
+#include "programs/tessivar/smb_input/smb_input.hpp"
 
 namespace gtessivar {
 namespace {
 
-constexpr std::size_t Line_Length = 80;
-constexpr int32_t Max_Sublattices = 48;
-
-std::vector<std::string> Words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
-  return w;
-}
-
-/// The numbers of `text`; false at a word that is no number.
-bool Numbers(const std::string& text, std::vector<double>& out) {
-  out.clear();
-  for (const std::string& w : Words(text)) {
-    char* end = nullptr;
-    const double v = std::strtod(w.c_str(), &end);
-    if (end == w.c_str() || *end != '\0' || !std::isfinite(v)) return false;
-    out.push_back(v);
-  }
-  return true;
-}
-
-/// The line without its first word.
-std::string Rest_Of(const std::string& line) {
-  std::string rest = line;
-  orvl::Cut_First_Word(rest);
-  return orvl::Trim_Text(rest);
-}
+constexpr int32_t Max_Sublattices = tessivar::Max_Sublattices;
 
 std::string Site_Of(const std::string& label) {
   const std::size_t u = label.find('_');
@@ -127,77 +99,50 @@ std::vector<std::string> Smb_Lines(Gui_State_Type& state, std::vector<std::strin
 
 bool Read_Smb_Lines(const std::vector<std::string>& lines, const std::string& file, Gui_Input_Type& in,
                     std::string& message) {
+  // The file is taken as tessivar takes it: a line that tessivar refuses is refused here,
+  // at the same line and with the same message.
+  tessivar::Smb_Input_Type read;
+  if (!tessivar::Read_Smb_Input(lines, file, read, message)) return false;
   Gui_Input_Type r = in;
   r.Atoms.clear();
-  r.Full_PIR = r.Extended_LG = r.Short_Output = 0;
-  const auto where = [&](std::size_t i) { return " (line " + std::to_string(i + 1) + " of " + file + ")"; };
-  const auto add = [&](std::size_t i, std::string label, const std::array<float, 3>& x) {
+  r.Short_Output = 0;
+  r.Full_PIR = read.Block.Keyword == "FULL_GROUP_IR" ? 1 : 0;
+  r.Extended_LG = read.Block.Keyword == "EXTENDED_LITTLE_GROUP" ? 1 : 0;
+  r.Polar = 1;
+  r.Atoms_In_Cell = 0;
+  const auto add = [&](int32_t line, std::string label, const orvl::Real_Vector_3& x) {
     if (r.Atoms.size() == static_cast<std::size_t>(Max_Atoms)) {
-      message = "More than " + std::to_string(Max_Atoms) + " atoms" + where(i);
+      message = tessivar::Line_Error_Text(file, line, "more than " + std::to_string(Max_Atoms) + " atoms");
       return false;
     }
     r.Atoms.push_back({std::move(label), x});
     return true;
   };
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string line = lines[i];
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    line = orvl::Trim_Text(orvl::Adjust_Left(line.substr(0, std::min(line.size(), Line_Length))));
-    const std::string key = orvl::Upper_Case(orvl::Pad_Text(line, 4).substr(0, 4));
-    const std::string rest = Rest_Of(line);
-    if (key == "TITL") {
-      r.Title = rest;
-    } else if (key == "SHOR") {
-      r.Short_Output = 1;
-    } else if (key == "SPGR" || key == "GEN ") {
-      r.Group_Text = rest;
-    } else if (key == "FULL") {
-      r.Full_PIR = 1;
-    } else if (key == "EXTE") {
-      r.Extended_LG = 1;
-    } else if (key == "KVEC") {
-      const std::size_t b = rest.rfind(' ');
-      if (b == std::string::npos) continue;
-      r.BZ_Label = orvl::Pad_Text(rest.substr(b + 1), 2).substr(0, 2);
-      std::vector<double> v;
-      if (Numbers(rest.substr(0, b), v) && v.size() == 3)
-        r.Kvec = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
-    } else if (key == "BASI") {
-      r.Polar = line.find("AXIAL") != std::string::npos ? 0 : 1;
-      r.Atoms_In_Cell = line.find("CEL") != std::string::npos ? 1 : 0;
-    } else if (key == "ATOM") {
-      r.Explicit_Sublattices = 0;
-      const std::vector<std::string> w = Words(rest);
-      if (w.size() < 2) continue;
-      std::string coords;
-      for (std::size_t k = 2; k < w.size(); ++k) coords += w[k] + " ";
-      std::vector<double> v;
-      if (!Numbers(coords, v) || v.size() != 3) continue;
-      if (!add(i, w[0].substr(0, Atom_Label_Length),
-               {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])})) return false;
-    } else if (key == "SUBL") {
-      r.Explicit_Sublattices = 1;
-      const std::vector<std::string> w = Words(rest);
-      std::vector<double> v;
-      if (w.size() < 2 || !Numbers(w[1], v) || v[0] != std::floor(v[0]) || v[0] < 1 || v[0] > Max_Sublattices) {
-        message = "SUBL needs a site name and a number of sublattices from 1 to " + std::to_string(Max_Sublattices) +
-                  where(i);
-        return false;
-      }
-      const std::string site = w[0].substr(0, Atom_Label_Length);
-      const int32_t m = static_cast<int32_t>(v[0]);
-      for (int32_t s = 1; s <= m; ++s) {
-        const std::size_t at = i + static_cast<std::size_t>(s);
-        std::vector<double> x;
-        const std::string& l = at < lines.size() ? lines[at] : std::string();
-        if (at >= lines.size() || !Numbers(l.size() > 4 ? l.substr(4, Line_Length - 4) : "", x) || x.size() < 3) {
-          message = "Sublattice " + std::to_string(s) + " of site " + site + " needs three coordinates" + where(at);
-          return false;
-        }
-        if (!add(at, site + "_" + std::to_string(s),
-                 {static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2])})) return false;
-      }
-      i += static_cast<std::size_t>(m);
+  using tessivar::Smb_Keyword;
+  for (const tessivar::Smb_Line_Type& l : read.Keyword_Lines) {
+    switch (l.Keyword) {
+      case Smb_Keyword::Title: r.Title = l.Text; break;
+      case Smb_Keyword::Short_Output: r.Short_Output = 1; break;
+      case Smb_Keyword::Spgr:
+      case Smb_Keyword::Gen: r.Group_Text = l.Text; break;
+      case Smb_Keyword::Kvec:
+        r.Kvec = l.Kvec;
+        r.BZ_Label = orvl::Pad_Text(orvl::Strip_Text(l.Text), 2);
+        break;
+      case Smb_Keyword::Basir:
+        if (l.Axial) r.Polar = 0;
+        if (l.In_Cell) r.Atoms_In_Cell = 1;
+        break;
+      case Smb_Keyword::Atom:
+        r.Explicit_Sublattices = 0;
+        if (!add(l.Line, l.Label, l.Positions.at(0))) return false;
+        break;
+      case Smb_Keyword::Subl:
+        r.Explicit_Sublattices = 1;
+        for (std::size_t s = 0; s < l.Positions.size(); ++s)
+          if (!add(l.Line + static_cast<int32_t>(s) + 1, l.Label + "_" + std::to_string(s + 1), l.Positions[s]))
+            return false;
+        break;
     }
   }
   in = std::move(r);

@@ -15,17 +15,13 @@
 #include "library/text/field_fit.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "programs/tessivar/little_group/little_group_driver.hpp"
+#include "programs/tessivar/smb_input/smb_input.hpp"
 
 namespace tessivar {
 
-inline constexpr int32_t Max_Group_Operators = 48;
-inline constexpr int32_t Max_Irreps = 24;
-inline constexpr int32_t Max_Irrep_Dim = 48;
 inline constexpr int32_t Max_Sites = 250;
 /// The field the listing and the block file write site positions in (3F8.4).
 inline constexpr orvl::Field_Type Position_Field{8, 4};
-inline constexpr int32_t Max_Sublattices = 48;
-inline constexpr std::size_t Operator_Text_Length = 40;
 
 /// Sublattices of one site: positions, labels, operator texts and symbols (entry j - 1 is
 /// sublattice j).
@@ -158,11 +154,6 @@ void Project_Basis_Functions(Tessivar_Run_Type& run, int32_t s);
 
 /// Reads and interprets the input lines (already in run.Lines), writes their echo.
 void Process_Input(Tessivar_Run_Type& run);
-
-/// The words of a free-format text, separated by blanks, tabs or commas.
-std::vector<std::string> Input_Words(const std::string& text);
-/// The numbers of a free-format text; false at a word that is not a number.
-bool Read_Reals(const std::string& text, std::vector<double>& out);
 
 /// A fatal input error naming the file and the line (from 1).
 [[noreturn]] void Input_Error(const Tessivar_Run_Type& run, int32_t line, const std::string& what);

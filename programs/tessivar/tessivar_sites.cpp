@@ -67,13 +67,6 @@ void Add_Sublattice(Site_Type& site, const orvl::Real_Vector_3& pos, const std::
   site.Site_N_Sublattices = static_cast<int32_t>(site.Sublattice_Pos.size());
 }
 
-bool To_Real(const std::string& w, float& v) {
-  std::vector<double> one;
-  if (!Read_Reals(w, one) || one.size() != 1) return false;
-  v = static_cast<float>(one[0]);
-  return true;
-}
-
 }  // namespace
 
 void Set_Site_Sublattices(Tessivar_Run_Type& run, int32_t cell_option, const std::string& label,
@@ -128,34 +121,24 @@ void Check_Site_Positions(const Tessivar_Run_Type& run, int32_t s, int32_t ln) {
         Input_Error(run, ln, overflow);
 }
 
-void Atom_Line(Tessivar_Run_Type& run, int32_t ln, const std::string& line) {
-  const std::vector<std::string> w = Input_Words(line);
-  orvl::Real_Vector_3 x{};
-  if (w.size() < 6 || !To_Real(w[3], x[0]) || !To_Real(w[4], x[1]) || !To_Real(w[5], x[2]))
-    Input_Error(run, ln, "ATOM needs a label, a species and three coordinates");
-  const std::string label = w[1].substr(0, 5);
+void Atom_Line(Tessivar_Run_Type& run, const Smb_Line_Type& atom) {
+  orvl::Real_Vector_3 x = atom.Positions.at(0);
   if (run.Cell_Option == 0) x = orvl::Reduce_Mod_One(x);
   ++run.N_Sites;
   if (run.N_Sites > Max_Sites) {
     run.Too_Many_Sites = true;
     return;
   }
-  Set_Site_Sublattices(run, run.Cell_Option, label, x, run.N_Sites);
-  run.Site_Table[static_cast<std::size_t>(run.N_Sites - 1)].Input_Line = ln;
-  Check_Site_Positions(run, run.N_Sites, ln);
+  Set_Site_Sublattices(run, run.Cell_Option, atom.Label, x, run.N_Sites);
+  run.Site_Table[static_cast<std::size_t>(run.N_Sites - 1)].Input_Line = atom.Line;
+  Check_Site_Positions(run, run.N_Sites, atom.Line);
   run.Sites_Ready = true;
 }
 
-void Subl_Line(Tessivar_Run_Type& run, int32_t ln, const std::string& line) {
-  const std::vector<std::string> w = Input_Words(line);
-  float count = 0;
-  if (w.size() < 3 || !To_Real(w[2], count) || count != std::floor(count) || count < 1)
-    Input_Error(run, ln, "SUBL needs a label and the number of sublattices");
-  if (count > Max_Sublattices)
-    Input_Error(run, ln, std::to_string(static_cast<int>(count)) + " sublattices: at most " +
-                             std::to_string(Max_Sublattices) + " are possible");
-  const int32_t n = static_cast<int32_t>(count);
-  const std::string label = w[1].substr(0, 5);
+void Subl_Line(Tessivar_Run_Type& run, const Smb_Line_Type& subl) {
+  const int32_t n = static_cast<int32_t>(subl.Positions.size());
+  const std::string& label = subl.Label;
+  const int32_t ln = subl.Line;
   ++run.N_Sites;
   if (run.N_Sites > Max_Sites) {
     run.Too_Many_Sites = true;
@@ -163,24 +146,8 @@ void Subl_Line(Tessivar_Run_Type& run, int32_t ln, const std::string& line) {
   }
   Site_Type& site = New_Site(run, run.N_Sites);
   site.Input_Line = ln;
-  bool all_read = true;
-  for (int32_t i = 1; i <= n; ++i) {
-    orvl::Real_Vector_3 p{};
-    const std::size_t at = static_cast<std::size_t>(ln - 1 + i);
-    bool ok = at < run.Lines.size();
-    if (ok) {
-      const std::string& l = run.Lines[at];
-      const std::vector<std::string> c = Input_Words(l.size() > 4 ? l.substr(4) : "");
-      ok = c.size() >= 3 && To_Real(c[0], p[0]) && To_Real(c[1], p[1]) && To_Real(c[2], p[2]);
-    }
-    if (!ok && all_read) {
-      (void)orvl::Write_Record(run.Lun, "  ERROR! -> exception occurred when reading sublattice positions ");
-      all_read = false;
-    }
-    if (!all_read) p = {0, 0, 0};
-    Add_Sublattice(site, p, Sublattice_Label_Of(label, i), "", "");
-  }
-  if (!all_read) return;
+  for (int32_t i = 1; i <= n; ++i)
+    Add_Sublattice(site, subl.Positions[static_cast<std::size_t>(i - 1)], Sublattice_Label_Of(label, i), "", "");
   Check_Site_Positions(run, run.N_Sites, ln);
   std::vector<bool> matched(static_cast<std::size_t>(n), false);
   int32_t left = n;

@@ -12,10 +12,10 @@ namespace tessivar {
 /// Fills the sublattices of site s from the position x of its first one.
 void Set_Site_Sublattices(Tessivar_Run_Type& run, int32_t cell_option, const std::string& label,
                           const orvl::Real_Vector_3& x, int32_t s);
-/// An ATOM line (line number `ln`): label, species, x, y, z.
-void Atom_Line(Tessivar_Run_Type& run, int32_t ln, const std::string& line);
-/// A SUBL line: label and count n, the positions in the n lines that follow.
-void Subl_Line(Tessivar_Run_Type& run, int32_t ln, const std::string& line);
+/// The site of an ATOM line as read: its label and position.
+void Atom_Line(Tessivar_Run_Type& run, const Smb_Line_Type& atom);
+/// The site of a SUBL line as read: its label and the positions of its sublattices.
+void Subl_Line(Tessivar_Run_Type& run, const Smb_Line_Type& subl);
 /// The atom data report at the end of the input.
 void Write_Atom_Report(Tessivar_Run_Type& run);
 

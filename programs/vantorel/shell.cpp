@@ -26,8 +26,37 @@ std::string Base_Name(const std::string& path) {
 }
 
 
+void Error_Box(const std::string& text) {
+  kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Stop, text, "Error Message");
+}
+
+/// Empties the scene; the file name, the cell, the orientation and the dialogs stay.
+void Empty_Scene(Viewer_Type& v) {
+  Set_Default_Box(v);
+  v.Frame.Box_Changed = true;
+  Set_Group_P1(v);
+  Delete_All_Atoms(v);
+  Delete_All_Bond_Rules(v);
+  Delete_All_Magnetic_Atoms(v);
+  // The polyhedra stand on the atoms and bonds just removed: they go with them.
+  Delete_All_Poly_Sets(v);
+}
+
+/// After a reading: a refused file leaves an empty scene and, with `box`, says why in an
+/// error box. False when it was refused.
+bool Take_Reading(Shell_Type& s, bool box) {
+  if (s.Model.Reader_Error.empty()) {
+    s.Refused_File.clear();
+    return true;
+  }
+  Empty_Scene(s.Model);
+  s.Refused_File = orvl::Trim_Text(s.Structure_File_Name);
+  if (box) Error_Box(s.Model.Reader_Error);
+  return false;
+}
+
 void Show_Reader_Messages(Shell_Type& s) {
-  if (s.Model.Reader_Messages.empty()) return;
+  if (s.Model.Reader_Messages.empty() || !s.Model.Reader_Error.empty()) return;
   std::string text;
   const std::size_t shown = std::min<std::size_t>(s.Model.Reader_Messages.size(), 8);
   for (std::size_t i = 0; i < shown; ++i) text += s.Model.Reader_Messages[i] + "\n";
@@ -46,6 +75,7 @@ void Open_File(Shell_Type& s) {
   s.Model.View.Rotation_Matrix = Quat_To_Matrix(s.Model.View.View_Quaternion);
   s.Last_Read = s.Last_Seen = File_Look(s.Structure_File_Name);
   Show_File_Name(s.Structure_File_Name);
+  Take_Reading(s, true);
   Refresh_All_Dialogs(s);
 }
 
@@ -115,10 +145,6 @@ std::optional<std::string> Choose_File(kit::File_Mode mode, const std::string& t
   return names.front();
 }
 
-void Error_Box(const std::string& text) {
-  kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Stop, text, "Error Message");
-}
-
 void Open_Command(Shell_Type& s) {
   const std::optional<std::string> name = Choose_File(
       kit::File_Mode::Open, "Open Vantorel files", "Vantorel Input File (*.vtl or *.qkd))|*.vtl;*.qkd|",
@@ -130,6 +156,10 @@ void Open_Command(Shell_Type& s) {
 }
 
 void Write_File(Shell_Type& s) {
+  if (!s.Refused_File.empty() && orvl::Trim_Text(s.Structure_File_Name) == s.Refused_File) {
+    Error_Box("The file " + s.Refused_File + " was refused when read: it is not written over from the empty scene");
+    return;
+  }
   const bool edited = s.Editor_Open && orvl::Trim_Text(s.Editor_File) == orvl::Trim_Text(s.Structure_File_Name);
   const Write_Result_Type r =
       Write_Viewer_File(s.Model, s.Structure_File_Name, s.Model.View.View_Quaternion, edited);
@@ -162,15 +192,7 @@ void Close_Command(Shell_Type& s) {
   box.Text = "Do you want to save the changes ?";
   box.Title = "Save";
   if (kit::Message_Box(box) == kit::Box_Answer::Yes) Save_Command(s);
-  Viewer_Type& v = s.Model;
-  Set_Default_Box(v);
-  v.Frame.Box_Changed = true;
-  Set_Group_P1(v);
-  Delete_All_Atoms(v);
-  Delete_All_Bond_Rules(v);
-  Delete_All_Magnetic_Atoms(v);
-  // The polyhedra stand on the atoms and bonds just removed: they go with them.
-  Delete_All_Poly_Sets(v);
+  Empty_Scene(s.Model);
   s.Editor_Open = false;
 }
 
@@ -178,6 +200,7 @@ void Reload_Command(Shell_Type& s) {
   if (orvl::Trim_Text(s.Structure_File_Name).empty()) return;
   Read_Viewer_File(s.Model, s.Structure_File_Name);
   s.Last_Read = s.Last_Seen = File_Look(s.Structure_File_Name);
+  Take_Reading(s, true);
   Refresh_All_Dialogs(s);
   Show_Reader_Messages(s);
 }
@@ -473,6 +496,13 @@ bool Continuous_Step(Shell_Type& s) {
   if (now.Size < 0 || !settled || now == s.Last_Read) return false;
   Read_Viewer_File(s.Model, s.Structure_File_Name, nullptr, true);
   s.Last_Read = now;
+  // A program may be writing the file over and over: a refusal is shown in the field of
+  // the file name, not in a box that would stop the reading.
+  if (!Take_Reading(s, false)) {
+    Show_File_Name(s.Model.Reader_Error);
+    Draw_Frame(s);
+    return true;
+  }
   kit::Select_Dialog(Dialog_Box);
   std::array<float, 6> box{};
   bool all = true;

@@ -114,6 +114,9 @@ struct Shell_Type {
   int32_t Splash_Milliseconds = 2000;
   int32_t Poll_Milliseconds = 200;  ///< continuous reading: how often the file is looked at
   File_Look_Type Last_Read, Last_Seen;
+  /// The structure file whose last reading was refused: Save does not write over it from
+  /// the empty scene left.
+  std::string Refused_File;
   std::deque<kit::Message_Type> Pending;  ///< messages that arrived during a timed wait
   int32_t Frames = 0;                     ///< frames drawn, for the record
 };

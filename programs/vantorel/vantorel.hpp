@@ -322,6 +322,10 @@ struct Viewer_Type {
   /// What the last reading could not use: features missing from this build and lines beyond
   /// the reader's capacities, each naming file and line.
   std::vector<std::string> Reader_Messages;
+  /// Why the last reading refuses its file (a missing or empty file, bytes that are no text,
+  /// a keyword line whose numbers cannot be read, a cut file), naming file and line; empty
+  /// when the file was taken.
+  std::string Reader_Error;
 };
 
 // ---- Crystal frame (frame.cpp) ----

@@ -3,6 +3,7 @@
 // group, box, view, atoms, bond rules, polyhedra and magnetic blocks. A keyword counts
 // wherever its text stands in the upper-cased line; its numbers are read in free format
 // from the characters that follow it.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -582,11 +583,66 @@ void Object_Keywords(Reading& r, bool hidden) {
   if (r.in_block) Magnetic_Line(r, hidden);
 }
 
+/// A control character other than a tab or a line end: the file is no text.
+bool Is_Binary_Byte(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F; }
+
+/// Why a keyword line that starts with its keyword cannot be used: its numbers are
+/// garbled or missing (a cut line); empty when it can. Keywords met inside other words or
+/// labels are left to the reader's own rules.
+std::string Keyword_Line_Problem(const std::string& line) {
+  const std::vector<std::string> first = Words(line, true);
+  if (first.empty()) return {};
+  const std::string key = orvl::Upper_Case(first[0]);
+  const std::string rest = line.substr(std::min(line.size(), first[0].size()));
+  const auto numbers = [](const std::vector<std::string>& w, std::size_t from, std::size_t to) {
+    if (w.size() < to) return false;
+    for (std::size_t i = from; i < to; ++i)
+      if (Numbers(w[i], 1).empty()) return false;
+    return true;
+  };
+  if (key == "CELL" && Numbers(Blank_Parenthesised(rest), 6).size() < 6)
+    return "CELL needs six numbers: a b c alpha beta gamma";
+  if (key == "BOX" && Numbers(rest, 6).size() < 6) return "BOX needs six numbers: xmin xmax ymin ymax zmin zmax";
+  if ((key == "ATOM" || key == "MATOM") && !numbers(Words(Blank_Parenthesised(rest)), 2, 5))
+    return key + " needs a label, a species and three coordinates";
+  if ((key == "BOND" || key == "CONN") && !numbers(Words(rest), 2, 4))
+    return key + " needs two names and two distances";
+  if (key == "SKP" && Numbers(Blank_Parenthesised(rest), 9).size() < 9)
+    return "SKP needs nine numbers: the propagation vector and operator set, the real and imaginary parts and the phase";
+  return {};
+}
+
+/// Why the file `name` cannot be shown, naming the line; empty when it can. `text` is the
+/// file as read, `lines` its lines.
+std::string File_Refusal(const std::string& name, const std::string& text, const std::vector<std::string>& lines) {
+  const auto at = [&](std::size_t i, const std::string& what) {
+    return name + ", line " + std::to_string(i + 1) + ": " + what;
+  };
+  const auto binary = std::find_if(text.begin(), text.end(), [](char c) { return Is_Binary_Byte(static_cast<unsigned char>(c)); });
+  if (binary != text.end())
+    return at(static_cast<std::size_t>(std::count(text.begin(), binary, '\n')), "the line holds bytes that are no text");
+  if (std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return Left_Adjusted(l).empty(); }))
+    return name + ": the file is empty";
+  std::size_t block = npos;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string line = Left_Adjusted(lines[i].substr(0, Line_Length));
+    if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+    if (const std::string problem = Keyword_Line_Problem(line); !problem.empty()) return at(i, problem);
+    const std::string up = orvl::Upper_Case(line);
+    if (up.find("MAG_STRUCTURE") != npos || line[0] == '{') block = i;
+    if (up.find("END_MAG_STRUCTURE") != npos || line[0] == '}') block = npos;
+  }
+  if (block != npos)
+    return at(lines.size() - 1, "the file ends inside the magnetic block opened at line " + std::to_string(block + 1));
+  return {};
+}
+
 void Start_Values(Viewer_Type& v) {
   v.Glyphs.Arrow_Displacement = -0.5f;
   v.Molecule_Mode = false;
   v.Largest_Conn_Distance = 1.9f;
   v.Reader_Messages.clear();
+  v.Reader_Error.clear();
   Set_Group_P1(v);
 }
 
@@ -613,9 +669,9 @@ std::vector<std::string> Split_Lines(const std::string& text) {
   return lines;
 }
 
-void Read_Lines(Viewer_Type& v, const std::string& name, std::vector<std::string> lines, Quaternion* view) {
+void Read_Lines(Viewer_Type& v, const std::string& name, const std::string& text, Quaternion* view) {
   Reset_Model(v, view);
-  Reading r(v, name, std::move(lines), view);
+  Reading r(v, name, Split_Lines(text), view);
   for (std::size_t i = 0; r.Load(i); i = r.at + 1) {
     if (r.line.empty() || r.line[0] == '!' || r.line[0] == '#') continue;
     bool hidden = false;
@@ -642,6 +698,7 @@ void Read_Lines(Viewer_Type& v, const std::string& name, std::vector<std::string
     Object_Keywords(r, hidden);
   }
   if (v.Molecule_Mode) Set_Box_Limits(v, r.lo[0], r.hi[0], r.lo[1], r.hi[1], r.lo[2], r.hi[2]);
+  v.Reader_Error = File_Refusal(name, text, r.lines);
 }
 
 }  // namespace
@@ -659,15 +716,18 @@ void Read_Viewer_File(Viewer_Type& v, const std::string& name, Quaternion* view,
   const std::string path = orvl::Trim_Text(name);
   std::ifstream in;
   for (int attempt = 0; attempt < (continuous ? 10 : 1) && !in.is_open(); ++attempt) in.open(path, std::ios::binary);
-  if (!in.is_open()) return;
+  if (!in.is_open()) {
+    v.Reader_Error = path + ": the file cannot be opened";
+    return;
+  }
   std::ostringstream text;
   text << in.rdbuf();
-  Read_Lines(v, path, Split_Lines(text.str()), view);
+  Read_Lines(v, path, text.str(), view);
 }
 
 void Read_Viewer_Text(Viewer_Type& v, const std::string& name, const std::string& text, Quaternion* view) {
   Start_Values(v);
-  Read_Lines(v, name, Split_Lines(text), view);
+  Read_Lines(v, name, text, view);
 }
 
 }  // namespace vt

@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 const std::string Red_Filter = "Sorvane Input Files (*.red) |*.red|";
 const std::string Window_Title = "GUI Sorvane Program";
+/// Lines of sorvane's output that the box of a failed run shows: the message it ended on.
+constexpr std::size_t Said_Lines = 3;
 
 std::string Cut(const std::string& s, std::size_t n) { return orvl::Trim_Text(s.substr(0, std::min(s.size(), n))); }
 
@@ -231,14 +233,18 @@ void Run_Sorvane(Front_State_Type& s) {
   r.Arguments = {kit::Program_Beside_Self("sorvane"), code};
   r.Wait = true;
   r.Folder = orvl::Trim_Text(s.Work_Directory);
+  r.Keep_Output = true;
   kit::Set_Cursor(kit::Cursor_Kind::Busy);
   const kit::Run_Result result = kit::Run_Program(r);
   kit::Set_Cursor(kit::Cursor_Kind::Arrow);
-  if (!result.Started)
+  if (!result.Started) {
     ks::Error_Message("The program sorvane could not be started: " + result.Message);
-  else if (result.Finished && result.Exit_Status != 0)
+  } else if (result.Finished && result.Exit_Status != 0) {
+    // The box says why: the message sorvane ended on, which names the file at fault.
+    const std::string said = ks::Console_Message_Text(kit::Last_Lines(result.Output, Said_Lines));
     ks::Error_Message("The run of sorvane on " + code + " ended with exit status " + std::to_string(result.Exit_Status) +
-                      (result.Message.empty() ? "" : ": " + result.Message));
+                      (!said.empty() ? ":\n" + said : result.Message.empty() ? "" : ": " + result.Message));
+  }
   Show_Text_File(s, Output_Base(s) + ".out");
 }
 

@@ -211,4 +211,17 @@ const std::string& Question_Title() { return State.Question_Title; }
 const std::string& Stop_Title() { return State.Stop_Title; }
 int32_t Info_Window() { return Info_Window_Open() ? State.Info_Window : -1; }
 
+std::string Console_Message_Text(std::string_view screen) {
+  std::string box;
+  std::size_t start = 0;
+  while (start <= screen.size()) {
+    const std::size_t end = std::min(screen.find('\n', start), screen.size());
+    std::string line = orvl::Strip_Text(std::string(screen.substr(start, end - start)));
+    if (line.rfind("=> ", 0) == 0) line.erase(0, 3);
+    if (!line.empty()) box += (box.empty() ? "" : "\n") + line;
+    start = end + 1;
+  }
+  return box;
+}
+
 }  // namespace ks

@@ -69,6 +69,10 @@ int32_t Info_Window();
 /// the same way, so that a stop in an unattended run does not wait.
 kit::Box_Answer Show_Message_Box(const kit::Box_Request& request, bool unattended_ok = false);
 
+/// A console program's message as a box shows it: each line without its indentation and
+/// its " => " mark, blank lines dropped.
+std::string Console_Message_Text(std::string_view screen);
+
 /// Closes every unit (after writing out what they hold) and throws Window_Stop with
 /// status 1 and `message`.
 [[noreturn]] void Stop_Window_Program(const std::string& message);

@@ -111,6 +111,33 @@ TEST_F(Kit_Processes, ConsoleOutputIsShownInATextWindow) {
   EXPECT_NE(Read(folder_ / "c.txt").find("script none"), std::string::npos);
 }
 
+// A front that says why its program failed keeps what the program wrote; the output still
+// reaches this program's own output, and the message it ended on is its last lines.
+TEST_F(Kit_Processes, KeptOutputGivesTheMessageAProgramEndedOn) {
+  Start_With_Window({});
+  kit::Run_Request r;
+  r.Arguments = {KIT_STUB_EXE, (folder_ / "k.txt").string(), "3"};
+  r.Wait = true;
+  r.Keep_Output = true;
+  ::testing::internal::CaptureStdout();
+  const kit::Run_Result result = kit::Run_Program(r);
+  const std::string passed_on = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(result.Exit_Status, 3);
+  EXPECT_EQ(result.Output, "kit_stub wrote " + (folder_ / "k.txt").string() + "\n");
+  EXPECT_EQ(passed_on, result.Output);
+  EXPECT_LT(result.Output_Window, 0);
+  // A program that cannot write its file says so on its error output: kept as well.
+  r.Arguments = {KIT_STUB_EXE, (folder_ / "none" / "k.txt").string(), "0"};
+  ::testing::internal::CaptureStdout();
+  const kit::Run_Result failed = kit::Run_Program(r);
+  (void)::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(failed.Exit_Status, 4);
+  EXPECT_EQ(failed.Output.rfind("kit_stub: cannot write " + (folder_ / "none" / "k.txt").string(), 0), 0u) << failed.Output;
+  const std::vector<std::pair<std::string, std::string>> tails = {
+      {"a\n\n  b  \r\nc\n\n", "  b\nc"}, {"", ""}, {"only", "only"}, {"x\ny\nz\nw\n", "z\nw"}};
+  for (const auto& [text, last] : tails) EXPECT_EQ(kit::Last_Lines(text, 2), last) << text;
+}
+
 TEST_F(Kit_Processes, CommandTextWithAQuotedName) {
   Start({});
   const fs::path out = folder_ / "with blank.txt";

@@ -173,9 +173,9 @@ void Menu_Geom_Cell(Calculator_Type& calc) {
       const Cell_Vector angles{static_cast<float>(p[3]), static_cast<float>(p[4]), static_cast<float>(p[5])};
       // An impossible cell is refused with the cell module's message; the cell before stays.
       Cell_Type cell;
-      Set_Cell_Metrics(lengths, angles, cell, std::string(1, calc.Cartesian_Frame));
-      if (Err_Cell) {
-        if (!Show_Error(calc, Err_Cell_Mess)) return;
+      if (const std::string refusal = Typed_Cell(lengths, angles, cell, std::string(1, calc.Cartesian_Frame));
+          !refusal.empty()) {
+        if (!Show_Error(calc, refusal)) return;
         continue;
       }
       calc.Current_Cell = cell;

@@ -202,10 +202,28 @@ bool Ask_Cell(Calculator_Type& calc, Cell_Type& cell) {
   for (;;) {
     std::array<double, 6> p{};
     if (!Ask_Numbers(calc, " Unit Cell Parameters ( a b c alpha beta gamma): ", p)) return false;
-    Set_Cell_Metrics(Cell_Vector{float(p[0]), float(p[1]), float(p[2])}, Cell_Vector{float(p[3]), float(p[4]), float(p[5])},
-                     cell);
-    if (!Err_Cell) return true;
-    Screen(Trim_Text(Err_Cell_Mess));
+    const std::string refusal = Typed_Cell(Cell_Vector{float(p[0]), float(p[1]), float(p[2])},
+                                           Cell_Vector{float(p[3]), float(p[4]), float(p[5])}, cell);
+    if (refusal.empty()) return true;
+    Screen(refusal);
+  }
+}
+
+// The limits of sin(theta)/lambda that a list is made for: from 0 up to what a d-spacing
+// of 0.1 angstrom gives, far beyond any diffraction experiment and within the columns of
+// the file.
+constexpr double Max_Sin_Theta_Lambda = 5.0;
+
+// Asks the interval until it is one a list can be made for; false at the end of the input
+// or when the user leaves (both limits 0).
+bool Ask_Interval(Calculator_Type& calc, std::array<double, 2>& s) {
+  for (;;) {
+    if (!Ask_Numbers(calc, " INTERVAL in Sin_Theta/Lambda (0 0 for exit): ", s)) return false;
+    if (s[0] < 0.00001 && s[1] < 0.00001) return false;
+    if (s[0] >= 0.0 && s[1] >= 0.0 && s[0] <= Max_Sin_Theta_Lambda && s[1] <= Max_Sin_Theta_Lambda) return true;
+    Screen(Fortran_Write("(a,f3.1,a)", " => The limits of sin(theta)/lambda must lie between 0 and ",
+                         Max_Sin_Theta_Lambda, " 1/Ang ... retry!"));
+    Screen(" ");
   }
 }
 
@@ -251,8 +269,7 @@ void Menu_Refl_Unique_List(Calculator_Type& calc) {
     }
     Screen(" ");
     std::array<double, 2> s{};
-    if (!Ask_Numbers(calc, " INTERVAL in Sin_Theta/Lambda (0 0 for exit): ", s)) return;
-    if (s[0] < 0.00001 && s[1] < 0.00001) return;
+    if (!Ask_Interval(calc, s)) return;
     Screen(" ");
     if (list.empty()) list.resize(Unique_List_Capacity);
     int32_t n = 0;

@@ -145,6 +145,12 @@ const std::vector<Dialogue>& Dialogues() {
         " -> Error in the unit cell parameters ... retry!", " -> You have to provide first the cell parameters!",
         " => Enter a,b,c,alpha,beta,gamma: \n<clear>\n", "       Geometrical Calculations Menu "},
        {}, {"Metric information"}},
+      // A cell the cell module builds with a negative volume is refused all the same.
+      {"Negative_Edge_Is_Refused", "5\n1\n1\nC\n-1 6 7 90 90 90\n\n2\n\n0\n0\n",
+       {" => Enter a,b,c,alpha,beta,gamma:  => Bad cell parameters: the cell edge a = -1 must be above 0 and at most "
+        "10000 angstrom",
+        " => Press <enter> to continue ...", " -> You have to provide first the cell parameters!"},
+       {}, {"Metric information", "Direct Cell Volume"}},
       {"Cell_Is_Built_And_Shown", "5\n1\n1\nx\n5,5,5,0,0,0\n\n2\n\n0\n0\n",
        {" => Enter a,b,c,alpha,beta,gamma: \n        Metric information:", "alpha =       90.000   beta =       90.000",
         " => Press <enter> to continue ...", "        Metric information:", "c =       5.0000"},
@@ -589,6 +595,24 @@ TEST_F(Denvaro, Unique_List_File_And_A_Second_Interval) {
   std::size_t count = 0;
   for (std::size_t p = 0; (p = r.Screen.find(" Unit Cell Parameters", p)) != std::string::npos; ++p) ++count;
   EXPECT_EQ(count, 1u);
+}
+
+// A cell that is none and limits of sin(theta)/lambda beyond any experiment are asked
+// again; the list written has no asterisks.
+TEST_F(Denvaro, Unique_List_Refuses_A_Cell_That_Is_None_And_Limits_Beyond_Reason) {
+  const Run_Result r = Run("2\n5\nP 1\n-1 6 7 90 90 90\n5 6 7 90 90 90\n0.05 1e6\n-0.1 0.2\nnan 0.2\n0.05 0.1\nlist.hkl\n0 0\n");
+  EXPECT_TRUE(Holds_In_Order(
+      r.Screen, {" => Bad cell parameters: the cell edge a = -1 must be above 0 and at most 10000 angstrom",
+                 " Unit Cell Parameters ( a b c alpha beta gamma): ",
+                 " => The limits of sin(theta)/lambda must lie between 0 and 5.0 1/Ang ... retry!",
+                 " => The limits of sin(theta)/lambda must lie between 0 and 5.0 1/Ang ... retry!",
+                 " => The limits of sin(theta)/lambda must lie between 0 and 5.0 1/Ang ... retry!",
+                 " Name of the output file: ", Refl_Menu}))
+      << r.Screen;
+  const std::string file = File_Text(dir / "list.hkl");
+  EXPECT_NE(file.find(" => List of reflections within:   0.0500  0.1000 1/Ang\n"), std::string::npos) << file;
+  EXPECT_EQ(file.find("**"), std::string::npos) << file;
+  EXPECT_EQ(file.find("-60.6"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

@@ -366,6 +366,14 @@ TEST(Fourier_Command_Line, FailuresEndWithANonZeroStatus) {
   EXPECT_EQ(listing[listing.size() - 7], "       Fourier Program finished in Error");
   EXPECT_FALSE(fs::exists(dir / "bad.vts"));
   EXPECT_FALSE(fs::exists(dir / "bad.pgrid"));
+  // The console says it too.
+  EXPECT_NE(Run_Fourier_In(dir, {"bad"}, &console), 0);
+  EXPECT_NE(console.find(" => Message Error: Cell Parameters in Input File"), std::string::npos) << console;
+  // A listing that cannot be opened is named, with the reason.
+  EXPECT_NE(Run_Fourier_In(dir, {"bad", "none/bad"}, &console), 0);
+  EXPECT_NE(console.find(" => Message Error: Opening the Output File: Cannot open file \"none/bad.fout\": No such file"),
+            std::string::npos)
+      << console;
 }
 
 // ---------------------------------------------------------------------------

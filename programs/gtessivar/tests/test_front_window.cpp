@@ -146,6 +146,38 @@ TEST_F(Front_Window, CommandLineFileLoadsAndSavesBackUnchanged) {
   EXPECT_EQ(kit::Get_Radio(gtessivar::Id_Polar), gtessivar::Id_Polar);
 }
 
+// A file that cannot be read as tessivar reads it is refused in a box naming the file and
+// the line; the dialog does not keep its code, so Run and Save cannot write over it.
+TEST_F(Front_Window, UnreadableFileIsRefusedAndNeverWrittenOver) {
+  struct Case {
+    std::string Text, Box;
+  };
+  const std::vector<Case> cases = {
+      {"TITLE  Pnma\nSPGR P n m a\nKVEC O.5 0.0 0.0  X\nBASIR AXIAL\nATOM Fe1  Fe  0.2000 0.2500 0.4000\n",
+       "Error Message|Error in line 3 of bad.smb: KVEC needs three components of k"},
+      {"TITLE  Pnma\nSPGR P n m a\nKVEC 0.5 0.0 0.0  X\nBASIR AXIAL\nATOM Fe1  Fe  0.2000 0.2",
+       "Error Message|Error in line 5 of bad.smb: ATOM needs a label, a species and three coordinates"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Box);
+    std::ofstream("bad.smb") << c.Text;
+    // Given on the command line, then opened from the menu.
+    ASSERT_TRUE(Run({"gtessivar", "bad.smb"}, {"answer ok", "menu 40002", "answer ok", "menu 40008", "answer ok",
+                                              "menu 40006", "file bad.smb", "answer ok", "menu 40002", "answer ok",
+                                              "menu 40004"}))
+        << Record_Text() << failure_;
+    const auto& r = kit::Headless_Record();
+    EXPECT_EQ(std::count_if(r.begin(), r.end(), [&](const std::string& l) { return l.find(c.Box) != std::string::npos; }),
+              2)
+        << Record_Text();
+    EXPECT_TRUE(Recorded("Error Message|Codefil isn't defined, please enter a code for files!"));
+    EXPECT_FALSE(Recorded("cursor busy"));
+    EXPECT_EQ(Read_All("bad.smb"), c.Text);
+    EXPECT_FALSE(fs::exists("bad.qnr"));
+    kit::Close_Kit();
+  }
+}
+
 // A dialog with no code and an empty k cell: every problem in its box, nothing written or run.
 TEST_F(Front_Window, InvalidDialogShowsEveryProblemAndStartsNothing) {
   ASSERT_TRUE(Run({"gtessivar"}, {"cell 1007 2 1 ", "field 1020 1", "menu 40002", "answer ok", "answer ok", "answer ok",
@@ -170,6 +202,19 @@ TEST_F(Front_Window, MissingHelpFileAndFailedRunAreReported) {
   EXPECT_TRUE(Recorded("The help file " + (scratch_ / "inst" / "Html" / "tessivar.html").string() + " is missing"));
   // A group that tessivar cannot build ends its run with an error status.
   EXPECT_TRUE(Recorded("The run of tessivar on bad failed")) << Record_Text();
+  // The box says why, in tessivar's words.
+  EXPECT_TRUE(Recorded("Generators of the Space group: Q 9 z not determined!")) << Record_Text();
+}
+
+// Input that the dialog passes but tessivar refuses: the box of the failed run gives
+// tessivar's message with the file and the line.
+TEST_F(Front_Window, FailedRunSaysWhatWasWrongWithTheFileAndLine) {
+  std::vector<std::string> script = Typed_Example("far");
+  script.insert(script.end(), {"cell 1013 2 1 150", "menu 40002", "answer ok", "window 1", "close", "menu 40004"});
+  ASSERT_TRUE(Run({"gtessivar"}, script)) << Record_Text();
+  EXPECT_TRUE(Recorded("Error Message|The run of tessivar on far failed: tessivar ended with exit status 1\nError in line 5 of far.smb: the coordinate -149.5 cannot be written "
+                       "in its field of 8 columns with 4 decimals\nTessivar stopped: the run could not be completed"))
+      << Record_Text();
 }
 
 // Full PIR ticked without the tables: the file says why, and names the table file.

@@ -12,6 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "programs/tessivar/tessivar.hpp"
+#include "refinement/window_messages/window_messages.hpp"
 
 namespace gtessivar {
 namespace {
@@ -132,11 +133,14 @@ TEST(SmbFile, ReaderRules) {
   Gui_Input_Type in = Example_Input();
   in.Kvec = {0.25f, 0, 0};
   std::string message;
-  // A KVEC line without a label loses its last number as label and keeps the earlier k; a
-  // lower-case axial keeps polar vectors; no SHORT_OUTPUT line unticks short output.
-  ASSERT_TRUE(Read_Smb_Lines({"TITLE t", "GEN  x,y,z;-x,-y,z", "KVEC 0.5 0 0", "BASIR axial", "FULL_GROUP_IR 1 1 1"},
-                             "f.smb", in, message));
-  EXPECT_EQ(in.Kvec, (std::array<float, 3>{0.25f, 0, 0}));
+  // A KVEC line without a label gives the k that tessivar takes, and the end of its last
+  // number as label; a lower-case axial keeps polar vectors; no SHORT_OUTPUT line unticks
+  // short output.
+  ASSERT_TRUE(Read_Smb_Lines({"TITLE t", "GEN  x,y,z;-x,-y,z", "KVEC 0.5 0 0", "BASIR axial", "FULL_GROUP_IR 1 1 1",
+                              "SG_SYMM: x,y,z", "IRREPR#1(GM1+):    1"},
+                             "f.smb", in, message))
+      << message;
+  EXPECT_EQ(in.Kvec, (std::array<float, 3>{0.5f, 0, 0}));
   EXPECT_EQ(in.BZ_Label, "0 ");
   EXPECT_EQ(in.Polar, 1);
   EXPECT_EQ(in.Short_Output, 0);
@@ -147,10 +151,52 @@ TEST(SmbFile, ReaderRules) {
   std::vector<std::string> many = {"SPGR P 1"};
   for (int i = 0; i <= Max_Atoms; ++i) many.push_back("ATOM A" + std::to_string(i) + " A 0.1 0.2 0.3");
   EXPECT_FALSE(Read_Smb_Lines(many, "many.smb", in, message));
-  EXPECT_EQ(message, "More than 250 atoms (line 252 of many.smb)");
+  EXPECT_EQ(message, " => Error in line 252 of many.smb: more than 250 atoms");
   EXPECT_EQ(in.Group_Text, "x,y,z;-x,-y,z");  // left as it was
   EXPECT_FALSE(Read_Smb_Lines({"SUBL Fe 2", "At   0.1 0.2 0.3"}, "s.smb", in, message));
-  EXPECT_EQ(message, "Sublattice 2 of site Fe needs three coordinates (line 3 of s.smb)");
+  EXPECT_EQ(message, " => Error in line 3 of s.smb: the file ends before sublattice 2 of site Fe");
+}
+
+// A file that tessivar refuses is refused by the front at the same line with the same
+// message, so that its dialog never shows (nor saves) what tessivar would not run.
+TEST(SmbFile, TessivarAndTheFrontRefuseTheSameLines) {
+  const std::vector<std::string> head = {"TITLE  Pnma", "SPGR P n m a", "KVEC 0.5 0.0 0.0  X", "BASIR AXIAL"};
+  struct Case {
+    std::vector<std::string> Lines;  // after `head`, or the whole file when `Whole`
+    bool Whole;
+    std::string Message;
+  };
+  const std::vector<Case> cases = {
+      {{"TITLE  Pnma", "SPGR P n m a", "KVEC O.5 0.0 0.0  X", "BASIR AXIAL", "ATOM Fe1  Fe  0.2000 0.2500 0.4000"},
+       true, "Error in line 3 of front.smb: KVEC needs three components of k"},
+      {{"ATOM Fe1  Fe  0.2000 0.25"}, false, "Error in line 5 of front.smb: ATOM needs a label, a species and three"},
+      {{"SUBL Fe 2", "At   0.1 0.2 0.3", "At   0.1 x 0.3"}, false,
+       "Error in line 7 of front.smb: sublattice 2 of site Fe needs three coordinates from column 5"},
+      {{"SUBL Fe two"}, false, "Error in line 5 of front.smb: SUBL needs a label and the number of sublattices"},
+      {{"TITLE t", "SPGR P 1", "KVEC 1e6 0 0 X"}, true,
+       "Error in line 3 of front.smb: the component of k 1e+06 cannot be written"},
+      {{"LITTLE_GROUP 1 1 1", "Op: x,y,z", "Mat: a"}, false, "Error reading Mat: a\n(line 7 of front.smb: 1 numbers"},
+      {{"FULL_GROUP_IR 1 1 1", "SG_SYMM: x,y,z"}, false,
+       "Error in line 6 of front.smb: the block of representations ends before the amplitude lines"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = c.Whole ? c.Lines : head;
+    if (!c.Whole) lines.insert(lines.end(), c.Lines.begin(), c.Lines.end());
+    SCOPED_TRACE(lines.back());
+    std::string console;
+    try {
+      tessivar::Tessivar_Run_Type run;
+      Tessivar_Input(run, lines);
+    } catch (const tessivar::Tessivar_Error& e) {
+      console = e.what();
+    }
+    Gui_Input_Type in = Example_Input();
+    std::string message;
+    EXPECT_FALSE(Read_Smb_Lines(lines, "front.smb", in, message));
+    EXPECT_EQ(message, console);
+    EXPECT_EQ(ks::Console_Message_Text(message).rfind(c.Message, 0), 0u) << message;
+    EXPECT_EQ(in, Example_Input());  // left as it was
+  }
 }
 
 TEST(SmbFile, InputThatTessivarWouldReadOtherwiseIsRefused) {

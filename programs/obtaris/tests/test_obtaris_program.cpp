@@ -144,6 +144,37 @@ TEST_F(Obtaris_Program, A_Numor_Of_A_Temperature_That_Is_No_Number_Is_Refused_At
   }
 }
 
+// A temperature written shorter than its field of 16 columns shifts the fields after it: it
+// is read neither as 0 (a short "NaN") nor joined to the next value (a short "-1" as
+// -110.2); the numor is refused naming its file and line, and the exit status says so.
+TEST_F(Obtaris_Program, A_Temperature_Shorter_Than_Its_Field_Is_Refused_At_Its_Line) {
+  Copy_Example();
+  const fs::path numor = scratch.path() / "data" / "001001";
+  const std::string original = Read_Text(numor);
+  const std::string temperatures = "     10.50000000     10.20000000     10.00000000";
+  ASSERT_NE(original.find(temperatures), std::string::npos);
+  struct Case {
+    const char* Written;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"     10.50000000     NaN     10.00000000", "A bad value in the Block F-Type at line 22"},
+      {"     10.50000000     -1     10.20000000",
+       "A bad value in the Block F-Type at line 22: field 2 holds no number of its 16 columns"},
+      {"     10.50000000 10.2 10.0", "A bad value in the Block F-Type at line 22"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Written);
+    std::string text = original;
+    text.replace(text.find(temperatures), temperatures.size(), c.Written);
+    std::ofstream(numor) << text;
+    EXPECT_EQ(Run("-ins belsk -dir data -num 1001 1001 -cod one"), 1);
+    EXPECT_TRUE(Shows(c.Message)) << screen;
+    EXPECT_TRUE(Shows("in the numor file data/001001")) << screen;
+    EXPECT_FALSE(fs::exists(scratch.path() / "one_001001.xys"));
+  }
+}
+
 TEST_F(Obtaris_Program, Without_Arguments_The_Usage_Text_Then_The_Prompt_And_No_Log) {
   EXPECT_EQ(Run(""), 1);
   const std::vector<std::string>& usage = obtaris::Usage_Lines();

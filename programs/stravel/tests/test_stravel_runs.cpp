@@ -7,6 +7,7 @@
 // and the refusals that end a run with a non-zero status.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -299,6 +300,47 @@ TEST(StravelRuns, EndsWithANonZeroStatusOnAMissingFileOrNoName) {
   EXPECT_NE(Run_Program(s.dir, "model.cif 3", console), 0);
   EXPECT_NE(console.find("a CIF file needs the number of layer types and the cutting value"), std::string::npos)
       << console;
+}
+
+// Interrupted from the keyboard (here while it waits for the name of its input file), the
+// program says so and ends by the signal, as before (status 130 in a shell).
+TEST(StravelRuns, AnInterruptionIsSaidAndEndsTheProgramByItsSignal) {
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(out[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+    ::execl(STRAVEL_EXE, "stravel", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  std::string screen;
+  const auto read_some = [&] {
+    char buffer[4096];
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n > 0) screen.append(buffer, static_cast<std::size_t>(n));
+    return n > 0;
+  };
+  // The prompt shows that the handler is in place before the signal is sent.
+  while (screen.find("Enter the complete name") == std::string::npos && read_some()) {
+  }
+  ASSERT_NE(screen.find("Enter the complete name"), std::string::npos) << screen;
+  ::kill(pid, SIGINT);
+  while (read_some()) {
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(in[1]);
+  ::close(out[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_NE(screen.find(" => Run interrupted by SIGINT: stravel stopped before the end of the run"), std::string::npos)
+      << screen;
 }
 
 TEST(StravelRuns, TakesTheJobNameWithoutItsExtension) {

@@ -3,6 +3,7 @@
 // drag turning the view as scipy composes it), continuous reading and the executable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -150,17 +151,25 @@ TEST_F(Spinel, ZoomDragStaysBoundedAndPanMoves) {
   kit::Close_Kit();
 }
 
-TEST_F(Spinel, ContinuousReadingFollowsARewrittenFileOnceItStandsStill) {
-  const fs::path file = dir_ / "follow.vtl";
-  fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
-  kit::Start_Kit(kit::Headless_Backend({"check 1208 on"}, "follow.script"), {"vantorel", file.string()});
+/// The viewer started headless on `file` with `script`, after it handled the script's
+/// first message; none when it could not start.
+std::unique_ptr<vt::Shell_Type> Viewer_On(const fs::path& file, std::vector<std::string> script) {
+  kit::Start_Kit(kit::Headless_Backend(std::move(script), "viewer.script"), {"vantorel", file.string()});
   kit::Use_Resources(vt::Viewer_Resources());
   auto s = std::make_unique<vt::Shell_Type>();
   s->Splash_Milliseconds = 0;
-  ASSERT_TRUE(vt::Start_Viewer(*s));
+  if (!vt::Start_Viewer(*s)) return nullptr;
   kit::Message_Type m;
   kit::Wait_Message(m);
   vt::Handle_Message(*s, m);
+  return s;
+}
+
+TEST_F(Spinel, ContinuousReadingFollowsARewrittenFileOnceItStandsStill) {
+  const fs::path file = dir_ / "follow.vtl";
+  fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
+  auto s = Viewer_On(file, {"check 1208 on"});
+  ASSERT_TRUE(s);
   ASSERT_TRUE(s->Continuous_Read);
   s->Model.View.View_Quaternion = vt::Quat_From_Angle_Axis(30, {0, 1, 0});
   // Unchanged file: no reading and no frame, however often it is looked at.
@@ -182,6 +191,107 @@ TEST_F(Spinel, ContinuousReadingFollowsARewrittenFileOnceItStandsStill) {
   EXPECT_EQ(vt_test::Trim(kit::Get_Text(vt::Field_File_Name)), "READ CONTINUOUS");
   vt::End_Viewer(*s);
   kit::Close_Kit();
+}
+
+// A file the viewer cannot show is refused in an error box naming the file and the line;
+// the scene stays empty and Save does not write over the file.
+TEST_F(Spinel, ABadFileIsRefusedNamingFileAndLineAndIsNotSavedOver) {
+  std::ifstream in(dir_ / "spinel1.vtl");
+  const std::string good((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t atom = good.find("\nATOM");
+  ASSERT_NE(atom, std::string::npos);
+  const std::size_t atom_line = static_cast<std::size_t>(std::count(good.begin(), good.begin() + atom, '\n')) + 2;
+  std::ifstream mno_in(fs::path(VT_EXAMPLES_DIR) / "vantorel" / "mno_moments.vtl");
+  const std::string mno((std::istreambuf_iterator<char>(mno_in)), {});
+  std::string garbled = good;
+  garbled.replace(garbled.find("0.", garbled.find("CELL")), 2, "O.");
+  std::string bytes;
+  for (int i = 0; i < 600; ++i) bytes += static_cast<char>((i * 7919 + 13) % 256);
+  struct Case {
+    const char* What;
+    std::string Text;
+    std::string Message;  // after "<file>"
+  };
+  const Case cases[] = {
+      {"garbled numbers", garbled, ", line 4: CELL needs six numbers: a b c alpha beta gamma"},
+      {"random bytes", bytes, ", line 1: the line holds bytes that are no text"},
+      {"an empty file", "", ": the file is empty"},
+      {"a file cut in an atom line", good.substr(0, atom + 12),
+       ", line " + std::to_string(atom_line) + ": ATOM needs a label, a species and three coordinates"},
+      {"a file cut in a magnetic block", mno.substr(0, mno.rfind("}")),
+       ", line 13: the file ends inside the magnetic block opened at line 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const fs::path file = dir_ / "bad.vtl";
+    { std::ofstream(file, std::ios::binary) << c.Text; }
+    auto s = Viewer_On(file, {"answer ok", "menu 40004", "answer ok"});
+    ASSERT_TRUE(s);
+    std::string record;
+    for (const std::string& r : kit::Headless_Record()) record += r + "\n";
+    EXPECT_NE(record.find("Error Message|" + file.string() + c.Message), std::string::npos) << record;
+    EXPECT_NE(record.find("Error Message|The file " + file.string() + " was refused when read: it is not written over"),
+              std::string::npos)
+        << record;
+    EXPECT_TRUE(s->Model.Atoms.Objects.empty());
+    EXPECT_TRUE(s->Model.Magnetic_Atoms.Objects.empty());
+    std::ifstream back(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(back)), {}), c.Text);
+    vt::End_Viewer(*s);
+    kit::Close_Kit();
+  }
+  // The program itself, headless with no one to answer the box: the message on the console
+  // and a failed status, as the other windowed programs do.
+  std::ofstream(dir_ / "bad.vtl") << garbled;
+  std::ofstream(dir_ / "none.script") << "";
+  const std::string command = "cd \"" + dir_.string() + "\" && KIT_SCRIPT=none.script \"" + VANTOREL_EXE +
+                              "\" bad.vtl > bad.out 2>&1 < /dev/null";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  std::ifstream out_in(dir_ / "bad.out");
+  const std::string out((std::istreambuf_iterator<char>(out_in)), {});
+  EXPECT_NE(out.find("bad.vtl, line 4: CELL needs six numbers"), std::string::npos) << out;
+}
+
+// While another program rewrites the file, a refused reading is said in the field of the
+// file name, not in a box that would stop the reading; the next good file is read again.
+TEST_F(Spinel, ContinuousReadingSaysARefusalInTheNameField) {
+  const fs::path file = dir_ / "follow_bad.vtl";
+  fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
+  auto s = Viewer_On(file, {"check 1208 on"});
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->Continuous_Read);
+  std::ofstream(file, std::ios::app) << "ATOM O2 O 0.1 0.2\n";
+  EXPECT_FALSE(vt::Continuous_Step(*s));
+  EXPECT_TRUE(vt::Continuous_Step(*s));
+  kit::Select_Dialog(vt::Dialog_Main);
+  EXPECT_NE(kit::Get_Text(vt::Field_File_Name).find(": ATOM needs a label, a species and three coordinates"),
+            std::string::npos)
+      << kit::Get_Text(vt::Field_File_Name);
+  EXPECT_TRUE(s->Model.Atoms.Objects.empty());
+  for (const std::string& r : kit::Headless_Record()) EXPECT_EQ(r.find("Error Message"), std::string::npos) << r;
+  fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
+  std::ofstream(file, std::ios::app) << "\n";
+  EXPECT_FALSE(vt::Continuous_Step(*s));
+  EXPECT_TRUE(vt::Continuous_Step(*s));
+  EXPECT_EQ(s->Model.Atoms.Objects.size(), 3u);
+  EXPECT_TRUE(s->Refused_File.empty());
+  vt::End_Viewer(*s);
+  kit::Close_Kit();
+}
+
+// Every structure-viewer file that the suite writes or ships is taken whole.
+TEST(Viewer_File, TheFilesOfTheSuiteAreTaken) {
+  std::vector<fs::path> files;
+  for (const fs::path& dir : {fs::path(VT_EXAMPLES_DIR) / "vantorel", fs::path(ORVL_TEST_DATA) / "example_vtl"})
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".vtl") files.push_back(e.path());
+  ASSERT_GE(files.size(), 10u);
+  for (const fs::path& f : files) {
+    auto v = std::make_unique<vt::Viewer_Type>();
+    vt::Read_Viewer_File(*v, f.string());
+    EXPECT_EQ(v->Reader_Error, "") << f;
+    EXPECT_FALSE(v->Atoms.Objects.empty() && v->Magnetic_Atoms.Objects.empty()) << f;
+  }
 }
 
 TEST_F(Spinel, TheExecutableRunsAScriptOnTheFile) {

@@ -369,6 +369,8 @@ TEST_F(Front_Window, FailedRunsAreReported) {
   std::ofstream("lost.red") << "TITLE lost\nINPFIL missing.hkl\nOUTFIL lost\nCELL 5 5 5 90 90 90\nWAVE 1\n";
   EXPECT_FALSE(Run({"wsorvane", "lost.red"}, {"menu 40008", "answer ok"})) << Record_Text();
   EXPECT_TRUE(Recorded("Error Message|The run of sorvane on lost ended with exit status")) << Record_Text();
+  // The box says what was wrong, in sorvane's words.
+  EXPECT_TRUE(Recorded("(2)File: missing.hkl not found!")) << Record_Text();
 }
 
 // The program itself, headless on a script: the example opened, run and its listing viewed.

@@ -237,3 +237,15 @@ TEST_F(WindowMessages, TheInfoWindowOpensBesideTheProgramsWindow) {
 
 }  // namespace
 }  // namespace ks
+
+namespace {
+
+// What a console program said, as a front's box shows it.
+TEST(WindowMessagesText, ConsoleMessagesLoseTheirMarksAndBlankLines) {
+  EXPECT_EQ(ks::Console_Message_Text(" => Error in line 3 of a.smb: KVEC\n\n   => stopped  \n"),
+            "Error in line 3 of a.smb: KVEC\nstopped");
+  EXPECT_EQ(ks::Console_Message_Text(" ==> Error: file\n"), "==> Error: file");
+  EXPECT_EQ(ks::Console_Message_Text(""), "");
+}
+
+}  // namespace
