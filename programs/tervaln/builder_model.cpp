@@ -71,14 +71,8 @@ void Make_Calculation(ks::Pattern_Items_Type& p) {
   }
 }
 
-/// The atom type of a chemical symbol: water "WA" is oxygen, and a symbol that begins with
-/// "K" is potassium unless it is krypton.
-std::string Atom_Type(const std::string& symbol) {
-  const std::string s = orvl::Trim_Text(symbol);
-  if (orvl::Upper_Case(s) == "WA") return "O";
-  if (!s.empty() && s[0] == 'K' && (s.size() < 2 || s[1] != 'r')) return "K";
-  return s.substr(0, 4);
-}
+/// The atom type of a chemical symbol: its element by the suite's species rule.
+std::string Atom_Type(const std::string& symbol) { return orvl::Species_Element(symbol).substr(0, 4); }
 
 /// The betas of an anisotropic atom. The atom record names the kind of its coefficients
 /// (the CIF reader already gives betas, others U_ij or B_ij), so each kind is converted as
