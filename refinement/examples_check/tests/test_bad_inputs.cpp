@@ -30,7 +30,7 @@ class Job_Folder {
     for (const auto& e : fs::directory_iterator(fs::path(KS_EXAMPLES_DIR) / example))
       fs::copy_file(e.path(), dir_ / e.path().filename());
     // Few cycles: the runs that must go on need not converge.
-    Replace(job_ + ".pcr", "\n 20  0.10  1.00", "\n  3  0.10  1.00", false);
+    Replace(job_ + ".pcr", "\n 20  0.10", "\n  3  0.10", false);
   }
   const fs::path& Dir() const { return dir_; }
   const std::string& Job() const { return job_; }
