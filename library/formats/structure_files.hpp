@@ -170,6 +170,18 @@ void Read_QKD_Atom_Points(const std::vector<std::string>& lines, int32_t first, 
                           Point_List_Type& points);
 
 // ---------------------------------------------------------------------------
+// Species of atoms
+// ---------------------------------------------------------------------------
+/// The element an atom of chemical symbol `symbol` stands for, as every program of the
+/// suite takes it: water "Wa" (any case) is oxygen, and a symbol that begins with "K" is
+/// potassium unless it is krypton ("Kr"); any other symbol as it is, trimmed.
+std::string Species_Element(std::string_view symbol);
+/// The scattering symbol of an atom whose species word is `type` and whose element is
+/// `element`: the word (cut to 4 characters) when it names an element or an ion of one
+/// ("Fe", "Fe3+", "O2-", "D"), else the element ("Co0", "Wat", "C1a").
+std::string Species_Scattering_Symbol(std::string_view type, std::string_view element);
+
+// ---------------------------------------------------------------------------
 // Whole structure files
 // ---------------------------------------------------------------------------
 /// Reads the file (or the lines already in `file_lines` when it holds any) with the

@@ -707,8 +707,10 @@ void Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>
   const std::string_view type_word = r.Has(Type) ? r.At(Type) : std::string_view();
   const std::string_view type = type_word.substr(0, Len_Trim(type_word));
   const bool typed = !type.empty() && type != "?" && type != ".";
-  atom.Chem_Symbol = typed ? Chem_Symbol_Of(type, "1234567890+-") : Element_Of_Label(atom.Label, formula);
-  atom.Scat_Symbol = typed ? Trim_Text(type.substr(0, Atom_Scat_Length)) : atom.Chem_Symbol;
+  // One rule for the species in every program: the builder's (water "Wa" is oxygen ...);
+  // a type word that names no element or ion of one ("Co0") scatters as its element.
+  atom.Chem_Symbol = Species_Element(typed ? Chem_Symbol_Of(type, "1234567890+-") : Element_Of_Label(atom.Label, formula));
+  atom.Scat_Symbol = typed ? Species_Scattering_Symbol(type, atom.Chem_Symbol) : atom.Chem_Symbol;
   for (std::size_t k = 0; k < 3; ++k) {
     const Value_Sigma p = Word_Value(r.At(X + k));
     atom.Pos[k] = p.value;

@@ -57,7 +57,7 @@ std::string Chem_Symbol_Of(std::string_view word, std::string_view stop_characte
 /// The element of an atom label that names no species ("Ca1", "Ob", "C(11)", "Si2a"): the
 /// letters up to the first other character, of which two are kept only when they make an
 /// element, preferably one of `formula` (the elements of the structure, when known); else
-/// the first letter. "Wa" (water, taken as oxygen by the control-file builder) stays.
+/// the first letter. "Wa" (water) stays: Species_Element takes it for oxygen.
 std::string Element_Of_Label(std::string_view label, const std::vector<std::string>& formula);
 /// The element symbols of a chemical formula, in order and once each ("Ca2 Al2 Si O7" and
 /// "Ca2Al2SiO7" give Ca, Al, Si, O).

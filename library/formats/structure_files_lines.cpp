@@ -257,6 +257,21 @@ bool Axes_Agree_With_Cell(const Space_Group_Type& group, const Cell_Parameters& 
 
 using namespace formats_internal;
 
+std::string Species_Element(std::string_view symbol) {
+  const std::string s = Trim_Text(Adjust_Left(symbol));
+  if (Upper_Case(s) == "WA") return "O";
+  if (!s.empty() && s[0] == 'K' && (s.size() < 2 || s[1] != 'r')) return "K";
+  return s;
+}
+
+std::string Species_Scattering_Symbol(std::string_view type, std::string_view element) {
+  const std::string word = Trim_Text(Adjust_Left(type));
+  const std::string normalised = Normalised_Species(word);
+  if (Is_Element_Symbol(normalised.substr(0, normalised.find_first_of("+-"))))
+    return word.substr(0, Atom_Scat_Length);
+  return Trim_Text(element);
+}
+
 std::string Move_To_Tabulated_Origin(Space_Group_Type& group, Atom_Site_List_Type& atoms) {
   if (group.Multiplicity < 1 || HM_Setting_Row(group.HM_Symbol) > 0) return {};
   const Origin_Shift_Type found = Tabulated_Origin_Shift(group);

@@ -26,9 +26,12 @@ int32_t Operator_Count(const Magnetic_Space_Group_Type& g) {
   return std::min({g.Multiplicity, static_cast<int32_t>(g.Sym_Ops.size()), static_cast<int32_t>(g.MSym_Ops.size())});
 }
 
-/// The orbit of x; with `m` the moments carried along.
+/// The orbit of x; with `m` the moments carried along. Images are matched within the
+/// tolerance of the structural multiplicity routines, so that a site a few 1e-6 off a special
+/// position has the multiplicity of that position here too.
 void Orbit(const Real_Vector_3& x, const Real_Vector_3* m, const Magnetic_Space_Group_Type& g, int32_t& mult,
            std::vector<Real_Vector_3>& orbit, std::vector<Real_Vector_3>* morbit, std::vector<int32_t>* ptr) {
+  const Tolerance_Guard guard(Site_Tolerance);
   const std::string lattice = "P";
   const int32_t n = Operator_Count(g);
   const std::size_t room = static_cast<std::size_t>(std::max(n, 1));

@@ -150,6 +150,19 @@ void Set_Tolerance_dp(double tolerance);
 /// Maths_Tolerance_sp back to 1.0e-5 (Maths_Tolerance_dp is not touched).
 void Reset_Tolerance_sp();
 
+/// Sets Maths_Tolerance_sp for the lifetime of the guard and restores the value found on
+/// entry on every path out.
+class Tolerance_Guard {
+ public:
+  explicit Tolerance_Guard(float tolerance) : saved_(Get_Tolerance_sp()) { Set_Tolerance_sp(tolerance); }
+  ~Tolerance_Guard() { Set_Tolerance_sp(saved_); }
+  Tolerance_Guard(const Tolerance_Guard&) = delete;
+  Tolerance_Guard& operator=(const Tolerance_Guard&) = delete;
+
+ private:
+  float saved_;
+};
+
 // ---------------------------------------------------------------------------
 // Conversion of counts computed in floating point
 // ---------------------------------------------------------------------------

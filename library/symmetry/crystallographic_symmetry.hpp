@@ -601,7 +601,11 @@ void Subgroups_Of_Group(const Space_Group_Type& g, std::vector<Space_Group_Type>
 // ---------------------------------------------------------------------------
 // Site symmetry
 // ---------------------------------------------------------------------------
-/// Number of positions equivalent to x in the conventional cell (matched within 0.001).
+/// Tolerance of the multiplicity routines: two images of a site are one position when
+/// they differ by a lattice translation within this much in each fractional coordinate.
+inline constexpr float Site_Tolerance = 0.001f;
+
+/// Number of positions equivalent to x in the conventional cell (matched within Site_Tolerance).
 int32_t Site_Multiplicity(const Real_Vector_3& x, const Space_Group_Type& group);
 /// Site multiplicity / Multiplicity (0 for a record without operators).
 float Site_Occ_Factor(const Real_Vector_3& x, const Space_Group_Type& group);

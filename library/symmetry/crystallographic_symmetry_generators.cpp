@@ -82,15 +82,53 @@ bool Crystallographic_Generators(std::span<const Int_Matrix_3x3> r, std::span<co
   return true;
 }
 
+/// The rhombohedral centrings of hexagonal axes other than the obverse one, in twelfths:
+/// the reverse one, and the two of the cell of gamma 60 degrees that the bases a,-b,c and
+/// -a,b,c make of the obverse cell. With the three-fold axes that keep them, they are the
+/// rhombohedral groups in those settings.
+constexpr std::array<std::array<std::array<int32_t, 3>, 2>, 3> Other_Rhombohedral12 = {{
+    {{{4, 8, 4}, {8, 4, 8}}},
+    {{{4, 4, 8}, {8, 8, 4}}},
+    {{{4, 4, 4}, {8, 8, 8}}},
+}};
+
+/// True when the list (already completed) is one of the rhombohedral centrings above.
+bool Other_Rhombohedral_Centring(const std::vector<Real_Vector_3>& list) {
+  if (list.size() != 2 || !Whole_Twelfths(list[0]) || !Whole_Twelfths(list[1])) return false;
+  const std::array<int32_t, 3> u = Mod12(Twelfths(list[0])), v = Mod12(Twelfths(list[1]));
+  return std::any_of(Other_Rhombohedral12.begin(), Other_Rhombohedral12.end(), [&](const auto& pair) {
+    return (u == pair[0] && v == pair[1]) || (u == pair[1] && v == pair[0]);
+  });
+}
+
+/// True when every rotation maps each centring translation onto a lattice translation. When
+/// one does not, the operators and the centring together generate a translation that is not
+/// a lattice translation: a 3-fold -y,x-y,z with the centring (2/3,2/3,1/3) makes (1/3,0,1/3).
+bool Centring_Kept_By_Rotations(std::span<const Int_Matrix_3x3> rotations, const Centring12& c) {
+  for (const Int_Matrix_3x3& r : rotations) {
+    if (Is_Zero(r)) continue;
+    for (const std::array<int32_t, 3>& v : c.Vectors) {
+      std::array<int32_t, 3> w{};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) w[i] += r[i][j] * v[j];
+      w = Mod12(w);
+      if (w == std::array<int32_t, 3>{}) continue;
+      if (std::none_of(c.Vectors.begin(), c.Vectors.end(), [&](const auto& u) { return Mod12(u) == w; })) return false;
+    }
+  }
+  return true;
+}
+
 /// Room of the search for centring translations made by products: the operators of
 /// m-3m on the four points of an F lattice, modulo the typed cell.
 constexpr std::size_t Centring_Search_Capacity = 4 * Generation_Capacity;
 
 /// Adds to the generators, as pure translations, the centring translations that their
 /// products make when these complete a conventional centring (A, B, C, I, R or F) of the
-/// typed cell: generators typed without their lattice (F d d 2 as -x,-y,z and
-/// x+1/4,-y+1/4,z+1/4) then give their whole group. Products that make any other
-/// translation are left for the completion to refuse.
+/// typed cell, or one of the other rhombohedral centrings of hexagonal axes: generators
+/// typed without their lattice (F d d 2 as -x,-y,z and x+1/4,-y+1/4,z+1/4) then give their
+/// whole group. Products that make any other translation are left for the completion to
+/// refuse.
 void Add_Generated_Centring(std::vector<Int_Matrix_3x3>& r, std::vector<Real_Vector_3>& t) {
   std::vector<Seitz12> list{Seitz12{Identity_3x3(), {0, 0, 0}}};
   std::vector<Real_Vector_3> typed;
@@ -113,8 +151,13 @@ void Add_Generated_Centring(std::vector<Int_Matrix_3x3>& r, std::vector<Real_Vec
   int32_t count = static_cast<int32_t>(lattice.size());
   std::string letter;
   Lattice_Type_From_Centring(count, lattice, letter);
-  if (letter.empty() || std::string_view("ABCIRF").find(letter[0]) == std::string_view::npos) return;
-  for (const Real_Vector_3& v : Stored_Centring(letter[0])) {
+  lattice.resize(static_cast<std::size_t>(std::clamp<int32_t>(count, 0, static_cast<int32_t>(lattice.size()))));
+  std::vector<Real_Vector_3> centring;
+  if (!letter.empty() && std::string_view("ABCIRF").find(letter[0]) != std::string_view::npos)
+    centring = Stored_Centring(letter[0]);
+  else if (Other_Rhombohedral_Centring(lattice))
+    centring = lattice;
+  for (const Real_Vector_3& v : centring) {
     r.push_back(Identity_3x3());
     t.push_back(v);
   }
@@ -229,6 +272,10 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
       }
       c12.Vectors.push_back(Mod12(Twelfths(v)));
     }
+  }
+  if (!Centring_Kept_By_Rotations(r, c12)) {
+    Set_Error(Not_Closed_Text);
+    return;
   }
 
   // Centre of symmetry: the inversion at the origin when one is given, otherwise the

@@ -19,23 +19,8 @@ using namespace symmetry_detail;
 
 namespace {
 
-/// The multiplicity routines match positions within 0.001, whatever the caller set.
-constexpr float Site_Tolerance = 0.001f;
 /// Largest sum of absolute components of R x + t + L - x for which (R, t + L) fixes x.
 constexpr float Stabilizer_Tolerance = 0.0004f;
-
-/// Sets the mathematics tolerance for the lifetime of the guard and restores the
-/// value found on entry on every path out.
-class Tolerance_Guard {
- public:
-  explicit Tolerance_Guard(float tolerance) : saved_(Get_Tolerance_sp()) { Set_Tolerance_sp(tolerance); }
-  ~Tolerance_Guard() { Set_Tolerance_sp(saved_); }
-  Tolerance_Guard(const Tolerance_Guard&) = delete;
-  Tolerance_Guard& operator=(const Tolerance_Guard&) = delete;
-
- private:
-  float saved_;
-};
 
 /// Number of operators of the group that can be applied (the record may be short).
 int32_t Operator_Count(const Space_Group_Type& group) {

@@ -75,11 +75,13 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
   }
   run->Store.JOB_CODE = code;
   run->Store.NPHASE = static_cast<std::int32_t>(phase_files.size());
+  std::vector<Phase_Cell_Group_Type> phases(phase_files.size());
   for (std::int32_t n = 1; n <= run->Store.NPHASE; ++n) {
-    EXTRACT_PHASE(*run, n, phase_files[static_cast<std::size_t>(n - 1)], error, out);
+    EXTRACT_PHASE(*run, n, phase_files[static_cast<std::size_t>(n - 1)], error, out, phases[static_cast<std::size_t>(n - 1)]);
     if (error.Flag) return Finished_In_Error(out, error);
   }
   if (!Set_Profiles_And_Resolution(*run, out)) return 1;
+  Warn_Range_Beyond_Limits(*run, phases, out);
   run->Cycle.GLOBAL_CHI2 = 999999.0f;
   run->Read.PCR_Error = false;
   ks::WRITE_PCR(*run);

@@ -2,11 +2,15 @@
 // The builder's settings of the refinement model and the phases from structure files.
 #include "programs/tervaln/builder_model.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/metrics/cell_metrics.hpp"
+#include "library/reflections/hkl_utilities.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -26,6 +30,10 @@ namespace Atom_Slot = ks::Atom_Slot;
 
 /// Below this isotropic factor an atom gets Biso 1.
 constexpr float Smallest_Biso = 0.005f;
+/// Most reflections of one phase counted for the range check (the list holds them all):
+/// beyond it the count only says "more than".
+constexpr std::int64_t Max_Counted_Reflections = 1000000;
+constexpr float Pi = std::numbers::pi_v<float>;
 
 ks::Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Store.Pattern_Data_Set(k).Items; }
 float& Profile(Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t k) {
@@ -72,14 +80,8 @@ void Make_Calculation(ks::Pattern_Items_Type& p) {
   }
 }
 
-/// The atom type of a chemical symbol: water "WA" is oxygen, and a symbol that begins with
-/// "K" is potassium unless it is krypton.
-std::string Atom_Type(const std::string& symbol) {
-  const std::string s = orvl::Trim_Text(symbol);
-  if (orvl::Upper_Case(s) == "WA") return "O";
-  if (!s.empty() && s[0] == 'K' && (s.size() < 2 || s[1] != 'r')) return "K";
-  return s.substr(0, 4);
-}
+/// The atom type of a chemical symbol: its element by the suite's species rule.
+std::string Atom_Type(const std::string& symbol) { return orvl::Species_Element(symbol).substr(0, 4); }
 
 /// The betas of an anisotropic atom. The atom record names the kind of its coefficients
 /// (the CIF reader already gives betas, others U_ij or B_ij), so each kind is converted as
@@ -191,6 +193,12 @@ void Set_Input_Patterns(Run_Type& run, const Builder_Input_Type& input) {
 
 void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Builder_Error_Type& error,
                    std::ostream& out) {
+  Phase_Cell_Group_Type kept;
+  EXTRACT_PHASE(run, n, file, error, out, kept);
+}
+
+void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Builder_Error_Type& error,
+                   std::ostream& out, Phase_Cell_Group_Type& kept) {
   error = Builder_Error_Type{};
   const std::string base = std::filesystem::path(file).filename().string();
   const auto dot = base.rfind('.');
@@ -261,6 +269,48 @@ void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Build
     ks::Set_Listed_Operators(ph, group);
     out << " => No tabulated symbol names the group of the operators: they are written out in the control file ("
         << base << ")\n";
+  }
+  kept = {cell, group};
+}
+
+void Warn_Range_Beyond_Limits(Run_Type& run, const std::vector<Phase_Cell_Group_Type>& phases, std::ostream& out) {
+  ks::READ_DIM_FILE(run);
+  const std::int32_t max_reflections = run.Store.MaxREFLX;
+  // Room for one more reflection than the limit: a list that fills it is beyond the limit.
+  const std::size_t room = static_cast<std::size_t>(std::clamp<std::int64_t>(max_reflections, 0, Max_Counted_Reflections)) + 1;
+  std::vector<orvl::Hkl_Refl_Short_Type> list(room);
+  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+    const ks::Pattern_Items_Type& p = Pat(run, k);
+    const std::string pattern = " => Warning: pattern " + std::to_string(k) + ": ";
+    if (ks::Is_Calculation(p.Job) && p.Step > 0.0f && p.Thmax > p.Thmin) {
+      const double points = (static_cast<double>(p.Thmax) - p.Thmin) / p.Step + 1.5;
+      if (points >= static_cast<double>(run.Store.MaxPOINT) + 1.0) {
+        out << pattern << "the range of the calculated pattern holds " << static_cast<std::int64_t>(points)
+            << " points, more than MaxPOINT = " << run.Store.MaxPOINT << '\n'
+            << ks::Dim_Limit_Note(ks::Dim_Limit::MaxPOINT, run.Store.MaxPOINT) << '\n';
+      }
+    }
+    // The limits of s of the refinement program's generation for a 2theta pattern: the
+    // shorter wavelength reaches further, and each reflection is stored once per line.
+    if (p.Uni != ks::X_Unit::Two_Theta || !(p.Lambda1 > 0.0f)) continue;
+    const bool doublet = std::abs(p.Lambda2) >= 0.001f && std::abs(p.Lambda2 - p.Lambda1) >= 1.0e-6f;
+    const float lambda_short = doublet && p.Lambda2 > 0.0f ? std::min(p.Lambda1, p.Lambda2) : p.Lambda1;
+    const float lambda_long = doublet ? std::max(p.Lambda1, p.Lambda2) : p.Lambda1;
+    const float s_min = std::max(std::sin(Pi * std::max(p.Thmin, 0.0f) / 360.0f) / lambda_long, 0.0f);
+    const float s_max = std::sin(Pi * std::min(p.Thmax, 179.0f) / 360.0f) / lambda_short;
+    std::int64_t total = 0;
+    for (const Phase_Cell_Group_Type& ph : phases) {
+      std::int32_t n = 0;
+      orvl::Gen_Hkl_Arrays_Ext_B(ph.Cell, ph.Group, true, s_min, s_max, n, list);
+      total += static_cast<std::int64_t>(n) * (doublet ? 2 : 1);
+    }
+    if (total <= max_reflections) continue;
+    const bool at_least = total >= static_cast<std::int64_t>(room);
+    out << pattern << "the range " << orvl::Fortran_Write("(f8.2)", p.Thmin) << " to "
+        << orvl::Fortran_Write("(f8.2)", p.Thmax) << " degrees holds " << (at_least ? "more than " : "about ") << total
+        << " reflections" << (doublet ? " (each line of the doublet counted)" : "") << ", more than MaxREFLX = "
+        << max_reflections << '\n'
+        << ks::Dim_Limit_Note(ks::Dim_Limit::MaxREFLX, max_reflections) << '\n';
   }
 }
 

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "library/metrics/cell_metrics.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
 #include "programs/tervaln/builder_input.hpp"
 #include "refinement/dims/run_record.hpp"
 
@@ -31,6 +34,22 @@ void Set_Title(ks::Run_Type& run, const std::string& title_source);
 /// failure the error is set, naming the file, and the phase's fields are left as they were.
 void EXTRACT_PHASE(ks::Run_Type& run, std::int32_t n, const std::string& file, Builder_Error_Type& error,
                    std::ostream& out);
+
+/// The cell and the group of a phase as the structure file gave them.
+struct Phase_Cell_Group_Type {
+  orvl::Cell_Type Cell;
+  orvl::Space_Group_Type Group;
+};
+/// EXTRACT_PHASE that also keeps the phase's cell and group in `kept` (untouched on failure).
+void EXTRACT_PHASE(ks::Run_Type& run, std::int32_t n, const std::string& file, Builder_Error_Type& error,
+                   std::ostream& out, Phase_Cell_Group_Type& kept);
+
+/// Writes a warning to `out` for each pattern whose range, as the control file will give
+/// it, holds more reflections of the phases than MaxREFLX allows (both lines of a doublet
+/// counted, as the refinement program stores them), or more calculated points than
+/// MaxPOINT: the limits in force are those of the dimension file that the refinement
+/// program would read here. The warning names the limit and where to raise it.
+void Warn_Range_Beyond_Limits(ks::Run_Type& run, const std::vector<Phase_Cell_Group_Type>& phases, std::ostream& out);
 
 /// The profile settings of every pattern for the phases of the model, and its resolution
 /// file when the pattern names one. False, with the two error lines written to `out`, when

@@ -99,6 +99,23 @@ std::optional<std::int32_t> Limit_Of_Line(std::string_view record) {
 
 }  // namespace
 
+std::string Dim_Limit_Note(Dim_Limit limit, std::int32_t value) {
+  struct Limit_Words {
+    const char* name;
+    const char* bounds;
+  };
+  static constexpr std::array<Limit_Words, 4> words{{{"MaxPOINT", "points of one pattern"},
+                                                     {"MaxREFLX", "reflections of one pattern"},
+                                                     {"MaxPARAM", "free parameters of the run"},
+                                                     {"MaxOVERL", "reflections contributing to one point"}}};
+  const auto line = static_cast<std::size_t>(limit);
+  const Limit_Words& w = words[line];
+  const std::string head = std::string(" => The limit is ") + w.name + " = " + std::to_string(value) + " (" + w.bounds +
+                           "): raise it on line " + std::to_string(line + 1) + " of ";
+  if (const auto path = Dim_File_Path()) return head + "the dimension file " + *path;
+  return head + "a dimension file kestrane.dim in the working directory or in the folder named by KESTRANE";
+}
+
 void READ_DIM_FILE(Run_Type& run) {
   Store_Type& store = run.Store;
   const auto path = Dim_File_Path();

@@ -156,6 +156,13 @@ struct Dim_Limits_Type {
 /// takes the standard values, with warnings through WRITE_MESSAGE. Never stops.
 void READ_DIM_FILE(Run_Type& run);
 
+/// The run-time limits, in the order of their lines in kestrane.dim.
+enum class Dim_Limit { MaxPOINT, MaxREFLX, MaxPARAM, MaxOVERL };
+
+/// The sentence that names a limit, its value and where to raise it: the line of the
+/// dimension file in force, or of a kestrane.dim to make when there is none.
+std::string Dim_Limit_Note(Dim_Limit limit, std::int32_t value);
+
 /// Creates the 54 work arrays from the current limits and NPATTERNS, releasing any that
 /// exist. An allocation failure ends the run (ALLOCATION_FAILURE).
 void ALLOCATE_WORK_ARRAYS(Store_Type& store);

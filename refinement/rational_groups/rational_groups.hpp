@@ -169,8 +169,6 @@ std::int32_t Get_Dimension_From_Symb_Op(std::string_view symbol);
 // ---------------------------------------------------------------------------
 // Generator lists
 // ---------------------------------------------------------------------------
-/// Length to which accepted generator symbols are cut.
-inline constexpr std::size_t Generator_Symbol_Length = 40;
 /// Most generators that Check_Generators accepts.
 inline constexpr std::int32_t Max_Generators = 4096;
 
@@ -180,7 +178,7 @@ inline constexpr std::int32_t Max_Generators = 4096;
 void Get_Generators_From_Str(std::string_view gen_string, std::int32_t& d, std::int32_t& n_gen,
                              std::vector<std::string>& gen);
 /// The accepted symbols of gen_in (empty entries, the identity and repetitions dropped),
-/// cut to 40 characters; gen_out empty on failure.
+/// whole and trimmed: a symbol is kept as it was read, however long; gen_out empty on failure.
 void Check_Generators(const std::vector<std::string>& gen_in, std::vector<std::string>& gen_out);
 
 // ---------------------------------------------------------------------------

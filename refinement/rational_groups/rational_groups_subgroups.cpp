@@ -12,14 +12,11 @@ namespace ks {
 
 namespace {
 
-std::string Cut_Symbol(const std::string& s) {
-  return orvl::Trim_Text(std::string_view(s).substr(0, std::min(s.size(), Generator_Symbol_Length)));
-}
-
-/// Symbol of operator number i (from 0) of g, cut to a generator's length ("" when absent).
+/// Symbol of operator number i (from 0) of g, whole and trimmed ("" when absent): a symbol
+/// cut to a fixed length would be read again as another operator.
 std::string Symbol_Of(const SPG_TYPE& g, std::int32_t i) {
   if (i < 0 || i >= static_cast<std::int32_t>(g.Op_Symb.size())) return std::string();
-  return Cut_Symbol(g.Op_Symb[static_cast<std::size_t>(i)]);
+  return orvl::Trim_Text(g.Op_Symb[static_cast<std::size_t>(i)]);
 }
 
 /// Block length of the canonical list and the symbols of the centre and of the pure
@@ -164,9 +161,9 @@ void Get_SubGroups_From_Gens(const SPG_TYPE& g, std::vector<SPG_TYPE>& subgroups
     const SYMM_OPER_TYPE w = Symm_Oper_From_Symb(symbol);
     if (Err_Group) continue;
     if (Is_Inversion_Oper(w) || Is_Translation_Oper(w)) continue;
-    texts.push_back(Cut_Symbol(symbol));
+    texts.push_back(orvl::Trim_Text(symbol));
     if (layout.Centric && centre.Matrix.Rows == w.Matrix.Rows)
-      texts.push_back(Cut_Symbol(Get_Symb_From_Oper(Multiply_Symm_Oper(w, centre), "xyz")));
+      texts.push_back(orvl::Trim_Text(Get_Symb_From_Oper(Multiply_Symm_Oper(w, centre), "xyz")));
   }
   const std::size_t m = texts.size();
 

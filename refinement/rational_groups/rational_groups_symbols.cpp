@@ -440,7 +440,8 @@ void Check_Generators(const std::vector<std::string>& gen_in, std::vector<std::s
       return;
     }
     accepted.push_back(std::move(op));
-    texts.push_back(orvl::Trim_Text(std::string_view(entry).substr(0, Generator_Symbol_Length)));
+    // The whole symbol: a cut one would be read again as another operator, or refused.
+    texts.push_back(orvl::Trim_Text(entry));
   }
   gen_out = std::move(texts);
 }

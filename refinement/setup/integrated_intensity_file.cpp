@@ -670,8 +670,11 @@ class Int_File_Reader {
   }
 
   [[noreturn]] void Too_Many() {
+    const std::string note = Dim_Limit_Note(Dim_Limit::MaxREFLX, run.Store.MaxREFLX);
     Line(orvl::Fortran_Write("(a,i8)", " -> Too many reflections!!! More than :", run.Store.MaxREFLX));
+    Line(note);
     WRITE_MESSAGE_NUM(run.Messages, " Too many reflections, more than :", run.Store.MaxREFLX, 0.0f, 1);
+    WRITE_MESSAGE(run.Messages, note);
     file_.Write_Location(run.Messages);
     Setup_Stop(run.Messages, " Too many reflections ");
   }

@@ -179,6 +179,7 @@ class Laue_Generator {
     if (nvk_ > 0) {
       if (static_cast<std::int64_t>(repeats_.Size()) >= run.Store.MaxREFLX) {
         WRITE_MESSAGE_NUM(run.Messages, " Too many reflections", run.Store.MaxREFLX, 0.0f, 1);
+        WRITE_MESSAGE(run.Messages, Dim_Limit_Note(Dim_Limit::MaxREFLX, run.Store.MaxREFLX));
         Setup_Stop(run.Messages, " Too many reflections ");
       }
       repeats_.Add(c);

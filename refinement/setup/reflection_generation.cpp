@@ -783,8 +783,11 @@ class Generator {
   }
 
   [[noreturn]] void Too_Many() const {
+    const std::string note = Dim_Limit_Note(Dim_Limit::MaxREFLX, run.Store.MaxREFLX);
     List_Line(orvl::Fortran_Write("(i8,a)", run.Store.MaxREFLX, "  Too many reflections"));
+    List_Line(note);
     WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i8)", " Too many reflections", run.Store.MaxREFLX));
+    WRITE_MESSAGE(run.Messages, note);
     if (file_mode_) WRITE_MESSAGE_NUM(run.Messages, " For pattern number: ", p_, 0.0f, 1);
     Fatal_Stop(run.Messages, " Too many reflections ");
   }

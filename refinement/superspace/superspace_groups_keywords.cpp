@@ -179,7 +179,8 @@ bool Scan_Keywords(const std::vector<std::string>& lines, SUPERSPACEGROUP_TYPE& 
                   modvec->Q_Coeff.Elements.begin() + static_cast<std::ptrdiff_t>(j - 1) * d);
       }
     } else if (key == "GENR") {
-      const std::string gen = Text_Value(rest, Generator_Symbol_Length);
+      // The whole symbol as the line gives it: one cut short would be another operator.
+      const std::string gen = Text_Value(rest, Scanned_Length);
       if (v.generators.size() < Max_Keyword_Generators) {
         v.generators.push_back(gen);
       } else {

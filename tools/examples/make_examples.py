@@ -95,6 +95,10 @@ def pbso4_xray():
         "bkpos": 65.0, "background": [320.0, -60.0, 90.0, -30.0, 0.0, 0.0],
         "data_layout": "xysigma",
         "seed": 20261219,
+        # All thirty parameters are free from the first cycle: with full shifts the first
+        # cycles overshoot (Rwp 41 % to 73 %) and a start moved by a user's first edit
+        # (Pb x 0.0011) diverges; shifts of 0.7 converge from such starts.
+        "relaxation": 0.7,
         "phases": [{
             "name": "PbSO4", "group": "P n m a", "cell": [8.4820, 5.3980, 6.9590, 90, 90, 90],
             "scale": 1.0e-3, "U": 0.0120, "V": -0.0080, "W": 0.0060, "shape1": 0.35, "X": 0.0030,
@@ -361,9 +365,10 @@ def atom_lines(a, codes):
     return lines
 
 
-def job_lines(ex, nph):
+def job_lines(ex, nph, relaxation=1.0):
     """The lines of a control file before its refined parameters: title, job, output,
-    instrument and cycle lines of `ex` with `nph` phases."""
+    instrument and cycle lines of `ex` with `nph` phases, the shifts of every kind of
+    parameter multiplied by `relaxation` (R_at, R_an, R_pr, R_gl)."""
     job = 0 if ex["radiation"] == "xray" else 1
     ins = 10 if ex["data_layout"] == "xysigma" else 0
     prf = 3  # the profile file with the reflection list beside the points
@@ -380,7 +385,8 @@ def job_lines(ex, nph):
               f"{ex['wdt']:8.4f}{ex['cthm']:8.4f}{0.0:8.4f}{0.0:8.2f}{0.0:10.4f}{0.0:8.4f}",
               "!",
               "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0",
-              f"{20:3d}{0.1:6.2f}{1.0:6.2f}{1.0:6.2f}{1.0:6.2f}{1.0:6.2f}{tmin:12.4f}{step:11.6f}{tmax:12.4f}"
+              f"{20:3d}{0.1:6.2f}" + "".join(f"{relaxation:6.2f}" for _ in range(4)) +
+              f"{tmin:12.4f}{step:11.6f}{tmax:12.4f}"
               f"{0.0:8.3f}{0.0:8.3f}",
               "!"]
 
@@ -415,11 +421,11 @@ def profile_lines(pm, scale_code, eta_code, u_code, v_code, w_code, x_code, cell
             fmt_codes([0.0] * 6)]
 
 
-def control_file(ex, model, atoms_of):
+def control_file(ex, model, atoms_of, relaxation=1.0):
     """The control file of `model` (true or starting values): text and the code count."""
     codes = Codes()
     tmin, step, tmax = ex["range"]
-    lines = job_lines(ex, len(ex["phases"]))
+    lines = job_lines(ex, len(ex["phases"]), relaxation)
     body = pattern_lines(model, codes)
     for ip, ph in enumerate(ex["phases"]):
         pm = model["phases"][ip]
@@ -540,7 +546,7 @@ def main():
 
         start = starting_model(ex, atoms_per_phase)
         true = true_model(ex, atoms_per_phase)
-        text, ncodes = control_file(ex, start, lambda i: start["phases"][i]["atoms"])
+        text, ncodes = control_file(ex, start, lambda i: start["phases"][i]["atoms"], ex.get("relaxation", 1.0))
         with open(os.path.join(folder, ex["job"] + ".pcr"), "w") as f:
             f.write(text)
         text_true, _ = control_file(ex, true, lambda i: atoms_per_phase[i])
@@ -631,7 +637,12 @@ def readme(ex, record, atoms_per_phase):
             "(structure factors from python3-cctbx, pseudo-Voigt peaks, Poisson counting noise) and not by",
             "this program. The control file starts from a perturbed model: scale, widths, cell, positions",
             "and displacements are moved away from the values below, and the background starts flat.",
-            "",
+            ]
+    if ex.get("relaxation", 1.0) != 1.0:
+        out += ["Every parameter is refined from the first cycle, with its shifts multiplied by the",
+                f"relaxation factors R_at, R_an, R_pr and R_gl of {ex['relaxation']:.2f}: full shifts overshoot",
+                "from this start, and a start moved a little further diverges."]
+    out += ["",
             "Run it in a copy of this folder (the program rewrites the control file with the refined",
             "values when `Pcr` = 1):",
             "",

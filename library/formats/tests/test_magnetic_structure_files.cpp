@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -404,6 +406,47 @@ TEST(MagneticCif, ReadsAFileOfTheDataBaseLayout) {
   EXPECT_GT(mn.Link_Index[0], 0);  // MMN3
   EXPECT_EQ(r.atoms.Atoms[1].Moment, 0.0f);
   EXPECT_EQ(r.atoms.Atoms[2].Chem_Symbol, "O");
+}
+
+TEST(MagneticCif, AnAtomJustOffASpecialPositionHasTheMultiplicityOfThatPosition) {
+  // Mn 5e-6 off the centre of symmetry at (0,1/2,1/2) of P-1, without a multiplicity
+  // column: its orbit is formed as the structural multiplicity routines form it, so it is
+  // one position (as pymatgen and gemmi have it), not two sites of site fraction 1.
+  std::map<std::string, std::pair<int32_t, int32_t>> reference;
+  {
+    std::ifstream f(Data("near_special_site_reference.txt"));
+    ASSERT_TRUE(f.good());
+    std::string label;
+    int32_t pymatgen = 0, gemmi = 0;
+    for (std::string line; std::getline(f, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream(line) >> label >> pymatgen >> gemmi;
+      reference[label] = {pymatgen, gemmi};
+    }
+  }
+  ASSERT_EQ(reference.size(), 2u);
+  const float tolerance = Get_Tolerance_sp();
+  const auto r = Read_Mcif(Data("near_special_site.mcif"));
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(Get_Tolerance_sp(), tolerance);  // the caller's tolerance is left as it was
+  ASSERT_EQ(r.g.Multiplicity, 2);
+  Space_Group_Type structural;
+  Set_SpaceGroup("P -1", structural);
+  ASSERT_EQ(structural.Multiplicity, 2);
+  ASSERT_EQ(r.atoms.Atom_Count, 2);
+  for (const Magnetic_Atom_Site_Type& a : r.atoms.Atoms) {
+    SCOPED_TRACE(a.Label);
+    ASSERT_TRUE(reference.count(a.Label));
+    EXPECT_EQ(a.Mult, Site_Multiplicity(a.Pos, structural));
+    EXPECT_EQ(a.Mult, reference[a.Label].first);   // pymatgen
+    EXPECT_EQ(a.Mult, reference[a.Label].second);  // gemmi
+    EXPECT_NEAR(a.Occ, static_cast<float>(reference[a.Label].first) / 2.0f, 1e-6f);
+    int32_t mult = 0;
+    std::vector<Real_Vector_3> orbit;
+    Magnetic_Site_Orbit(a.Pos, r.g, mult, orbit);
+    EXPECT_EQ(mult, a.Mult);
+  }
+  EXPECT_EQ(r.atoms.Atoms[0].Mult, 1);
 }
 
 TEST(MagneticCif, SeparateOperatorsCentringVectorsAndConstraints) {

@@ -908,6 +908,78 @@ TEST(IonicSpecies, CifFilesWithIonicTypeSymbolsGiveTheStructureFactorsOfCctbx) {
   }
 }
 
+/// cctbx's |F| of two CIF files whose species come from a label or a neutral type symbol
+/// (tools/structure_factors/make_species_fixture.py): per file the element of each site.
+struct Species_File {
+  std::vector<std::pair<std::string, std::string>> Sites;  // label, element
+  std::vector<Ionic_Reflection> Reflections;
+};
+
+std::map<std::string, Species_File> Species_Reference() {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/species/species_reference.txt");
+  std::map<std::string, Species_File> files;
+  Species_File* current = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream w(line);
+    std::string word;
+    w >> word;
+    if (word == "file") {
+      w >> word;
+      current = &files[word];
+    } else if (word == "site") {
+      std::string label, element;
+      w >> label >> element;
+      current->Sites.emplace_back(label, element);
+    } else {
+      Ionic_Reflection r;
+      std::istringstream v(line);
+      v >> r.H[0] >> r.H[1] >> r.H[2] >> r.S >> r.Fx >> r.Fn;
+      current->Reflections.push_back(r);
+    }
+  }
+  return files;
+}
+
+// Water named only by its label ("Wat5", as hemimorphite's file gives it) is oxygen, and the
+// type symbols "Co0" and "As0" name the neutral atoms: the species every program of the suite
+// takes (the control-file builder's), so that the X-ray and neutron structure factors are
+// cctbx's for the oxygen, cobalt and arsenic of these files.
+TEST(IonicSpecies, WaterLabelsAndNeutralTypeSymbolsAreTheElementsTheyStandFor) {
+  const auto reference = Species_Reference();
+  ASSERT_EQ(reference.size(), 2u);
+  for (const auto& [name, file] : reference) {
+    SCOPED_TRACE(name);
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Readn_Set_Crystal_Structure(std::string(ORVL_TEST_DATA) + "/species/" + name, cell, group, atoms, "CIF");
+    ASSERT_FALSE(Formats_Error) << Formats_Error_Message;
+    ASSERT_EQ(atoms.Atoms.size(), file.Sites.size());
+    for (std::size_t i = 0; i < atoms.Atoms.size(); ++i) {
+      EXPECT_EQ(atoms.Atoms[i].Label, file.Sites[i].first);
+      EXPECT_EQ(atoms.Atoms[i].Chem_Symbol, file.Sites[i].second) << atoms.Atoms[i].Label;
+      EXPECT_EQ(Species_Element(atoms.Atoms[i].Chem_Symbol), atoms.Atoms[i].Chem_Symbol) << atoms.Atoms[i].Label;
+    }
+    Species_Factors_Type sp;
+    bool ok = false;
+    std::string mess;
+    Set_Species_Form_Factors(atoms, sp, ok, mess);
+    ASSERT_TRUE(ok) << mess;
+    ASSERT_EQ(file.Reflections.size(), 30u);
+    for (const Ionic_Reflection& r : file.Reflections) {
+      std::complex<float> fn, fx, fe;
+      Species_hkl_StrFactors(r.H, r.S * r.S, atoms, group, sp, fn, fx, fe);
+      ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+      EXPECT_NEAR(std::abs(fx), r.Fx, 2e-3f * std::max(1.0f, r.Fx)) << r.H[0] << r.H[1] << r.H[2];
+      EXPECT_NEAR(std::abs(fn), r.Fn, 2e-3f * std::max(0.1f, r.Fn)) << r.H[0] << r.H[1] << r.H[2];
+    }
+    StrFactor_Work_Type work;
+    Build_Scattering_Tables(work, atoms, "XRA");
+    EXPECT_FALSE(Err_SF) << Err_SF_Mess;
+  }
+}
+
 TEST(IonicSpecies, SpeciesInEveryWrittenFormAndIonsTheTableLacks) {
   const std::pair<const char*, const char*> names[] = {
       {"Si4+", "Si+4"}, {"si+4", "Si+4"}, {"SI4+", "Si+4"}, {"O2-", "O-2"}, {"O-2", "O-2"}, {"O-", "O-1"},

@@ -1054,6 +1054,99 @@ TEST_F(Symmetry, GeneratorsThatDoNotClose) {
   EXPECT_EQ(group.Multiplicity, 0);
 }
 
+/// An operator as its rotation and its translation in twelfths in [0,12), for comparing sets.
+using Op_Key12 = std::pair<Int_Matrix_3x3, std::array<int32_t, 3>>;
+Op_Key12 Key12(const Sym_Op_Type& op) {
+  std::array<int32_t, 3> t{};
+  for (int i = 0; i < 3; ++i) t[i] = ((static_cast<int32_t>(std::lround(12.0 * op.Translation[i])) % 12) + 12) % 12;
+  return {op.Rotation, t};
+}
+
+/// The rhombohedral groups in the settings of tools/rhombohedral_settings/cctbx_settings.py.
+struct Rhombohedral_Setting {
+  std::string Name;
+  int32_t Order = 0;
+  std::vector<std::string> Generators, Products, Operators;
+};
+struct Refused_List {
+  std::vector<std::string> Generators;
+  std::string Closure;  // the order and the lattice points of sgtbx's closure
+};
+
+void Read_Rhombohedral_Settings(std::vector<Rhombohedral_Setting>& settings, std::vector<Refused_List>& refused) {
+  std::ifstream f(std::string(ORVL_TEST_DATA) + "/rhombohedral_settings.txt");
+  ASSERT_TRUE(f.good());
+  std::string line;
+  const auto block = [&](std::vector<std::string>& into) {
+    const int32_t n = std::stoi(line.substr(line.find(' ') + 1));
+    into.resize(static_cast<std::size_t>(n));
+    for (auto& t : into) std::getline(f, t);
+  };
+  while (std::getline(f, line)) {
+    if (line.rfind("setting ", 0) == 0) {
+      settings.push_back({line.substr(8)});
+    } else if (line.rfind("order ", 0) == 0) {
+      settings.back().Order = std::stoi(line.substr(6));
+    } else if (line.rfind("generators ", 0) == 0) {
+      block(settings.back().Generators);
+    } else if (line.rfind("products ", 0) == 0) {
+      block(settings.back().Products);
+    } else if (line.rfind("operators ", 0) == 0) {
+      block(settings.back().Operators);
+    } else if (line.rfind("refused ", 0) == 0) {
+      const std::string rest = line.substr(8);
+      const std::size_t bar1 = rest.find('|'), bar2 = rest.find('|', bar1 + 1);
+      ASSERT_NE(bar2, std::string::npos) << line;
+      refused.push_back({{Trim_Text(rest.substr(0, bar1)), Trim_Text(rest.substr(bar1 + 1, bar2 - bar1 - 1))},
+                         Trim_Text(rest.substr(bar2 + 1))});
+    }
+  }
+}
+
+TEST_F(Symmetry, RhombohedralGroupsOfEveryCentringOfHexagonalAxesBuildFromGenerators) {
+  // The obverse, the reverse and the two centrings of the 60 degree cell, each with the
+  // three-fold axes that keep it (sgtbx): typed with their centring, or without it, when the
+  // products of the operators make it (a three-fold moved by a centring vector and the
+  // inversion), they give the group of sgtbx.
+  std::vector<Rhombohedral_Setting> settings;
+  std::vector<Refused_List> refused;
+  Read_Rhombohedral_Settings(settings, refused);
+  ASSERT_EQ(settings.size(), 28u);
+  int32_t from_products = 0;
+  for (const Rhombohedral_Setting& s : settings) {
+    std::set<Op_Key12> expected;
+    for (const std::string& t : s.Operators) expected.insert(Key12(Op(t)));
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(s.Order)) << s.Name;
+    for (const std::vector<std::string>* list : {&s.Generators, &s.Products}) {
+      if (list->empty()) continue;
+      SCOPED_TRACE(s.Name + (list == &s.Products ? " (centring from the products)" : " (centring typed)"));
+      Clear_Symmetry_Error();
+      const Space_Group_Type g = Build_From(*list, "GEN");
+      ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+      EXPECT_EQ(g.Multiplicity, s.Order);
+      EXPECT_EQ(g.Num_Lattice, 3);
+      std::set<Op_Key12> built;
+      for (int32_t k = 0; k < g.Multiplicity && k < static_cast<int32_t>(g.Sym_Ops.size()); ++k)
+        built.insert(Key12(g.Sym_Ops[static_cast<std::size_t>(k)]));
+      EXPECT_EQ(built, expected);
+      from_products += list == &s.Products;
+    }
+  }
+  EXPECT_EQ(from_products, 16);
+  // A three-fold with a centring that it does not keep is no group on that lattice: sgtbx's
+  // closure of the two has nine lattice points. Taking it for a group of nine operators on
+  // three lattice points was a wrong answer.
+  ASSERT_EQ(refused.size(), 4u);
+  for (const Refused_List& r : refused) {
+    SCOPED_TRACE(r.Generators[0] + " with " + r.Generators[1] + " (sgtbx: " + r.Closure + ")");
+    Clear_Symmetry_Error();
+    const Space_Group_Type g = Build_From(r.Generators, "GEN");
+    EXPECT_TRUE(Symmetry_Error);
+    EXPECT_EQ(Trim_Text(Symmetry_Error_Text), Trim_Text(symmetry_detail::Not_Closed_Text));
+    EXPECT_EQ(g.Multiplicity, 0);
+  }
+}
+
 TEST_F(Symmetry, InversionsThatDoNotMapTheGroupOntoItselfAreRefused) {
   // The builder doubles the generated operators with the inversion taken out as the
   // centre: when the inversion does not map them onto themselves modulo the lattice,
@@ -1062,7 +1155,6 @@ TEST_F(Symmetry, InversionsThatDoNotMapTheGroupOntoItselfAreRefused) {
   const std::string message =
       " The operators do not close: they generate a translation that is not a lattice translation";
   const std::vector<std::vector<std::string>> cases = {
-      {"-y+1/3,x-y+2/3,z+1/3", "-x,-y,-z+1/2"},   // 3(1) screw turned into 3(2): (1/3,2/3,1/3)
       {"-y,x,z+1/4", "-x,-y,-z"},                 // 4(1) screw, inversion at the origin: (0,0,1/2)
       {"-x,-y,-z", "-y,x,z+1/4"},                 // the same, inversion first
       {"-y,x,z+1/4", "-x,-y,-z+1/4"},             // 4(1), inversion on the axis at z = 1/8
@@ -1092,6 +1184,9 @@ TEST_F(Symmetry, InversionsThatDoNotMapTheGroupOntoItselfAreRefused) {
       {{"x+1/2,y+1/2,z", "-x,-y,z", "-x+1/4,-y+1/4,-z"}, 8},
       {{"-x,-y,z", "-x,-y,-z", "-x+1/2,-y+1/2,-z", "x+1/2,y+1/2,z"}, 8},
       {{"-y,x,z+1/4", "-x+1/2,-y,-z+1/4", "x+1/2,y+1/2,z+1/2"}, 16},
+      // The 3(1) screw that the inversion turns into 3(2) makes the reverse rhombohedral
+      // centring (1/3,2/3,1/3): R -3 in its reverse setting, origin at (0,0,1/4) (sgtbx).
+      {{"-y+1/3,x-y+2/3,z+1/3", "-x,-y,-z+1/2"}, 18},
   };
   for (const auto& [generators, multiplicity] : groups) {
     Clear_Symmetry_Error();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -275,6 +276,46 @@ TEST_F(Builder, Pattern_Without_Data_File_Is_A_Calculation_And_A_Control_File_So
   auto run = Read_Back("nacl_new");
   EXPECT_EQ(run->Store.NATM(1), 2);
   EXPECT_FLOAT_EQ(run->Store.Phase_Pattern_Data(1, 1).Pattern_Cell[2], 5.6402f);
+}
+
+TEST_F(Builder, Range_Beyond_The_Reflection_Limit_Is_Warned_As_The_Refinement_Program_Stops) {
+  // A P1 cell of 21 x 7 x 28 A (an SQS supercell of NaCl is that large) over the range of a
+  // calculated Cu K-alpha pattern: more reflections, each line of the doublet counted, than
+  // the standard MaxREFLX. The builder writes the control file and says so, with the limit
+  // and where to raise it; the refinement program then stops on that limit.
+  std::ofstream("big.cif") << "data_big\n_cell_length_a 21.0\n_cell_length_b 7.0\n_cell_length_c 28.0\n"
+                              "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                              "_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n"
+                              "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                              "Na1 Na 0.0 0.0 0.0\nCl1 Cl 0.5 0.5 0.5\n";
+  std::ofstream("big.tvpcr") << "big.cif\nNPATT 1\nIRF_FILE: 0 0\nDAT_FILE: 10 0\n";
+  std::string messages;
+  ASSERT_EQ(Build({"-file", "big.tvpcr"}, messages), 0) << messages;
+  EXPECT_NE(messages.find(" => Warning: pattern 1: the range "), std::string::npos) << messages;
+  EXPECT_NE(messages.find(" reflections (each line of the doublet counted), more than MaxREFLX = 20000\n"
+                          " => The limit is MaxREFLX = 20000 (reflections of one pattern): raise it on line 2 of a "
+                          "dimension file kestrane.dim in the working directory or in the folder named by KESTRANE\n"),
+            std::string::npos)
+      << messages;
+  EXPECT_TRUE(fs::exists("big.pcr"));
+  const auto ks2k = [] { return std::system("'" KS2K_EXE "' big > big.log 2>&1"); };
+  EXPECT_NE(ks2k(), 0);
+  EXPECT_NE(File_Text("big.log").find(" Too many reflections"), std::string::npos) << File_Text("big.log");
+  EXPECT_NE(File_Text("big.log").find(" => The limit is MaxREFLX = 20000"), std::string::npos) << File_Text("big.log");
+  // With the limits raised by a dimension file here, no warning, and the program runs.
+  std::ofstream("kestrane.dim") << "MaxPOINT  = 70000     ! Maximum number of data points per pattern\n"
+                                   "MaxREFLX  = 100000    ! Maximum number of reflections\n"
+                                   "MaxPARAM  = 800       ! Maximum number of free parameters\n"
+                                   "MaxOVERL  = 20000     ! Maximum number of reflections contributing to a point\n";
+  ASSERT_EQ(Build({"-file", "big.tvpcr"}, messages), 0) << messages;
+  EXPECT_EQ(messages.find("Warning: pattern"), std::string::npos) << messages;
+  EXPECT_EQ(ks2k(), 0) << File_Text("big.log");
+  // A small cell over the same range is far within the limits.
+  fs::remove("kestrane.dim");
+  Copy("nacl.cif");
+  std::ofstream("calc.tvpcr") << "nacl.cif\nNPATT 1\nIRF_FILE: 0 0\nDAT_FILE: 10 0\n";
+  ASSERT_EQ(Build({"-file", "calc.tvpcr"}, messages), 0) << messages;
+  EXPECT_EQ(messages.find("Warning: pattern"), std::string::npos) << messages;
 }
 
 TEST_F(Builder, Cif_Fixtures_Agree_With_Gemmi_And_Pymatgen) {

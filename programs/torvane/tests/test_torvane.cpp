@@ -245,6 +245,22 @@ TEST_F(Torvane, FormalChargesAgreeWithBVAnalyzer) {
   }
 }
 
+TEST_F(Torvane, WaterNamedByItsLabelIsOxygen) {
+  // Periclase with its oxygen named as mineral data bases name water oxygens: the label
+  // "Wat1" and no type symbol. It is oxygen, as the control-file builder takes it, not an
+  // element outside the tables: Mg +2, O -2.
+  const std::string file = Copy("mgo_water_label.cif");
+  Torvane_Run_Type run;
+  std::istringstream keyboard;
+  ASSERT_NO_THROW(Run_Torvane(run, {file}, screen, keyboard)) << screen.str();
+  ASSERT_EQ(run.A.Atoms.size(), 2u);
+  EXPECT_EQ(orvl::Trim_Text(run.A.Atoms[1].Label), "Wat1");
+  EXPECT_EQ(orvl::Trim_Text(run.A.Atoms[1].Chem_Symbol), "O");
+  EXPECT_NEAR(run.A.Atoms[0].Charge, 2.0f, 1e-5f);
+  EXPECT_NEAR(run.A.Atoms[1].Charge, -2.0f, 1e-5f);
+  EXPECT_TRUE(fs::exists(dir / "mgo_water_label.fch"));
+}
+
 TEST_F(Torvane, QkdPreferredWhateverTheExtension) {
   Copy("pbso4.qkd");
   std::ofstream(dir / "pbso4.cif") << "data_broken\n";

@@ -30,7 +30,7 @@ class Job_Folder {
     for (const auto& e : fs::directory_iterator(fs::path(KS_EXAMPLES_DIR) / example))
       fs::copy_file(e.path(), dir_ / e.path().filename());
     // Few cycles: the runs that must go on need not converge.
-    Replace(job_ + ".pcr", "\n 20  0.10  1.00", "\n  3  0.10  1.00", false);
+    Replace(job_ + ".pcr", "\n 20  0.10", "\n  3  0.10", false);
   }
   const fs::path& Dir() const { return dir_; }
   const std::string& Job() const { return job_; }
@@ -208,6 +208,19 @@ const std::vector<Bad_Input>& Bad_Input_Cases() {
          f.Replace("spinel.pcr", "   4000.0000   4.000000  19800.0000", "  19800.0000   4.000000   4000.0000");
        },
        1, "The calculated pattern  1 needs a positive step and Thmax above Thmin", nullptr},
+      // A pattern with more reflections than the dimension file allows: the message names
+      // the limit, its value and the line of the file that raises it.
+      {"reflections_beyond_maxreflx", Pb, "pbso4",
+       [](const Job_Folder& f) {
+         f.Write("kestrane.dim",
+                 "MaxPOINT  = 70000     ! Maximum number of data points per pattern\n"
+                 "MaxREFLX  = 300       ! Maximum number of reflections\n"
+                 "MaxPARAM  = 800       ! Maximum number of free parameters\n"
+                 "MaxOVERL  = 2024      ! Maximum number of reflections contributing to a point\n");
+       },
+       1, " Too many reflections     300\n => The limit is MaxREFLX = 300 (reflections of one pattern): raise it on line 2 of "
+          "the dimension file kestrane.dim",
+       nullptr},
       // Integrated intensities.
       {"int_nan", Py, "pyrite", [](const Job_Folder& f) { f.Replace("pyrite.int", "     138.622", "         NaN"); }, 1,
        "The F^2 of this reflection is not a number", "pyrite.int, at line 4"},

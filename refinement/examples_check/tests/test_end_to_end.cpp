@@ -640,9 +640,133 @@ TEST_P(CalculationModes, OptimisedModesRefineToTheResultOfTheGeneralOne) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Starts a user would make
+// ---------------------------------------------------------------------------
+
+/// One edit of a control file: the first `From` becomes `To`.
+struct Edit {
+  std::string From, To;
+};
+
+/// A refinement example and three starts moved from its own as a user's first edits move
+/// it: a position by a thousandth or two, a scale by a tenth, a cell edge by 0.003 A, a
+/// moment or an amplitude by a tenth or more.
+struct Perturbed_Example {
+  std::string Name, Job;
+  std::vector<std::vector<Edit>> Starts;
+};
+
+void PrintTo(const Perturbed_Example& e, std::ostream* os) { *os << e.Name; }
+
+const std::vector<Perturbed_Example>& Perturbed_Examples() {
+  static const std::vector<Perturbed_Example> list = {
+      {"pbso4_xray", "pbso4",
+       {{{"Pb     PB      0.18190", "Pb     PB      0.18300"}},
+        {{"O3     O       0.08710  0.02120", "O3     O       0.08710  0.01920"},
+         {"       0.00075   0.40000", "       0.00085   0.40000"}},
+        {{"   8.487089   5.401239   6.963175", "   8.490089   5.399239   6.963175"},
+         {"S      S       0.05940", "S      S       0.06140"}}}},
+      {"corundum_silicon_neutron", "al2o3_si",
+       {{{"0.34616   0.0000  0.333333", "0.34730   0.0000  0.333333"}},
+        {{"O      O       0.30024", "O      O       0.30200"}, {"          2.25   0.15000", "          2.50   0.15000"}},
+        {{"   4.762056   4.762056  12.999395", "   4.764056   4.764056  12.995395"},
+         {"         4.125   0.15000", "         4.400   0.15000"}}}},
+      {"spinel_tof_neutron", "spinel",
+       {{{"O      O       0.25850  0.25850  0.25850", "O      O       0.25950  0.25950  0.25950"}},
+        {{"           7.2   0.00000", "           7.9   0.00000"}, {"0.12500   0.7500  0.041667", "0.12500   0.9500  0.041667"}},
+        {{"   8.087142   8.087142   8.087142", "   8.090142   8.090142   8.090142"}}}},
+      {"pyrite_single_crystal_neutron", "pyrite",
+       {{{"0.38100  0.38100  0.38100", "0.38250  0.38250  0.38250"}},
+        {{"      17.00000   0.00000", "      18.50000   0.00000"}},
+        {{"    4.00000  0.00000", "    5.00000  0.00000"}, {"0.38100   0.8000", "0.38100   1.0000"}}}},
+      {"ferromagnet_flipping_ratios", "fe",
+       {{{"    1.60000   0.00000   0.00000", "    1.80000   0.00000   0.00000"}},
+        {{"    1.60000   0.00000   0.00000", "    1.40000   0.10000   0.00000"}},
+        {{"    1.60000   0.00000   0.00000", "    1.70000  -0.10000   0.00000"}}}},
+      {"antiferromagnet_mno_neutron", "mno",
+       {{{"   3.0000 -3.0000", "   3.3000 -3.3000"}},
+        {{"0.9200  0.020833", "1.1000  0.020833"}, {"   3.0000 -3.0000", "   2.7000 -2.7000"}},
+        {{"   0.450000  -0.450000   0.416000", "   0.500000  -0.450000   0.416000"}}}},
+      {"kso4_rigid_body_neutron", "kso4",
+       {{{"0.65870  0.41510  0.08050", "0.66070  0.41310  0.08050"}},
+        {{"  0.27620  0.18060  0.69830", "  0.27820  0.18060  0.69630"}},
+        {{"    15.000    0.000     1", "    18.000    0.000     1"}}}},
+      {"modulated_moment_neutron", "fe8",
+       {{{"0.00000 1.20000 0.40000 1.25000", "0.00000 1.40000 0.40000 1.25000"}},
+        {{"0.00000 1.20000 0.40000 1.25000", "0.00000 1.20000 0.40000 1.05000"}},
+        {{"0.00000 1.20000 0.40000 1.25000", "0.00000 1.00000 0.40000 1.45000"}}}},
+      {"mnf2_magnetic_modes_neutron", "mnf2",
+       {{{"      mGM4+_M1            2.300000", "      mGM4+_M1            2.600000"}},
+        {{"      8.0000   0.10000", "      8.8000   0.10000"}},
+        {{"      mGM4+_M1            2.300000", "      mGM4+_M1            2.000000"},
+         {"      8.0000   0.10000", "      7.4000   0.10000"}}}},
+      {"pbso4_modes_xray", "pbso4m",
+       {{{"      GM1+_A1             0.100000", "      GM1+_A1             0.110000"}},
+        {{"         0.001   0.35000", "        0.0011   0.35000"}},
+        {{"      GM1+_A1             0.100000", "      GM1+_A1             0.090000"},
+         {"  -0.0350   11.00", "  -0.0200   11.00"}}}},
+      {"zorvek", "pbso4_excluded",
+       {{{"Pb     PB      0.18794", "Pb     PB      0.18904"}},
+        {{"O3     O       0.08111  0.02791", "O3     O       0.08111  0.02591"},
+         {" 0.99987E-03   0.34258", " 0.11000E-02   0.34258"}},
+        {{"   8.481985   5.398024   6.959004", "   8.484985   5.396024   6.959004"}}}},
+  };
+  return list;
+}
+
+class PerturbedStarts : public testing::TestWithParam<Perturbed_Example> {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("ks_perturbed_" + std::to_string(::getpid()) + "_" + GetParam().Name);
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(root_);
+  }
+  /// A fresh copy of the example with the edits of a start applied to its control file.
+  fs::path Start(const std::string& folder, const std::vector<Edit>& edits) {
+    const fs::path dir = root_ / folder;
+    fs::create_directories(dir);
+    for (const auto& e : fs::directory_iterator(fs::path(KS_EXAMPLES_DIR) / GetParam().Name))
+      if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
+    const fs::path pcr = dir / (GetParam().Job + ".pcr");
+    std::string text = Read(pcr);
+    for (const Edit& e : edits) {
+      const std::size_t at = text.find(e.From);
+      EXPECT_NE(at, std::string::npos) << "the control file holds no '" << e.From << "'";
+      if (at != std::string::npos) text.replace(at, e.From.size(), e.To);
+    }
+    std::ofstream(pcr, std::ios::binary) << text;
+    return dir;
+  }
+  fs::path root_;
+};
+
+TEST_P(PerturbedStarts, RefinementConvergesToTheMinimumOfTheExampleFromThreeStartsAUserMightMake) {
+  const Perturbed_Example& ex = GetParam();
+  const fs::path own = Start("own", {});
+  ASSERT_EQ(Run_Program(own, ex.Job), 0) << Read(own / (ex.Job + ".log"));
+  ASSERT_GE(Convergence_Cycle(Read(own / (ex.Job + ".out"))), 1) << "no convergence from the example's start";
+  const double chi2 = Summary_Chi2(Read(own / (ex.Job + ".sum")));
+  ASSERT_GT(chi2, 0.0);
+  ASSERT_EQ(ex.Starts.size(), 3u);
+  for (std::size_t k = 0; k < ex.Starts.size(); ++k) {
+    SCOPED_TRACE("start " + std::to_string(k + 1));
+    const fs::path dir = Start("start" + std::to_string(k + 1), ex.Starts[k]);
+    ASSERT_EQ(Run_Program(dir, ex.Job), 0) << Read(dir / (ex.Job + ".log"));
+    EXPECT_GE(Convergence_Cycle(Read(dir / (ex.Job + ".out"))), 1) << "no convergence";
+    EXPECT_NEAR(Summary_Chi2(Read(dir / (ex.Job + ".sum"))), chi2, 0.02 * chi2);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, EndToEnd, testing::ValuesIn(Examples()),
                          [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
 INSTANTIATE_TEST_SUITE_P(Examples, CalculationModes, testing::ValuesIn(Constant_Wavelength_Examples()),
                          [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
+
+INSTANTIATE_TEST_SUITE_P(Examples, PerturbedStarts, testing::ValuesIn(Perturbed_Examples()),
+                         [](const testing::TestParamInfo<Perturbed_Example>& i) { return i.param.Job; });
 
 }  // namespace

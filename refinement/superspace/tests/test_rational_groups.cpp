@@ -348,11 +348,50 @@ TEST_F(Rational_Groups, GeneratorChecksDropIdentityAndRepetitions) {
   EXPECT_TRUE(out.empty());
   Check_Generators({"x,y", "x,y,z"}, out);
   EXPECT_EQ(Message(), "Error in Check_Generators. Dimension must be at least 4 (3+1)");
+  // A symbol is kept whole, however long: cut to 40 characters it named another operator.
   Check_Generators({"x1+1/2,x2+1/2,x3+1/2,x4+1/2,x5+1/2,x6+1/2,-1"}, out);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0], "x1+1/2,x2+1/2,x3+1/2,x4+1/2,x5+1/2,x6+1/");
+  EXPECT_EQ(out[0], "x1+1/2,x2+1/2,x3+1/2,x4+1/2,x5+1/2,x6+1/2,-1");
   Check_Generators({"x,y,z", "-x,-y,-z", "-x,-y,-q"}, out);
   EXPECT_TRUE(Err_Group);
+}
+
+TEST_F(Rational_Groups, MagneticGroupsInSettingsWithLongOperatorTextsAreBuiltWhole) {
+  // P 4_2/m' with the 2-fold of P 4_2/m' 2_1 2 ... in the basis (a+b, 2a+3b+c, a+b+c) with
+  // the origin at (1/3,1/4,1/6): the 4-fold reads 42 characters and the 2-fold 40. Each
+  // time-inverted operator ends in ",-1", which a cut at 40 characters loses ("wrong
+  // time-inversion item"), and a cut inside the third component reads as another operator.
+  const std::vector<std::string> standard{"-y,x,z+1/2,-1", "-x,-y,-z,-1", "x+1/2,-y+1/2,-z,1"};
+  const std::vector<std::string> other{"-3x-9y-4z+1/4,2x+5y+2z+2/3,-2x-4y-z+5/6,-1", "-x+1/2,-y+1/6,-z+1/2,-1",
+                                       "3x+8y+4z+1/3,-2x-5y-2z+1/2,2x+4y+z+1/6,1"};
+  std::vector<std::string> out;
+  Check_Generators(other, out);
+  ASSERT_FALSE(Err_Group) << Message();
+  EXPECT_EQ(out, other);
+  SPG_TYPE a, b, c;
+  Group_Constructor_Gen(standard, a);
+  ASSERT_FALSE(Err_Group) << Message();
+  Group_Constructor_Gen(other, b);
+  ASSERT_FALSE(Err_Group) << Message();
+  Group_Constructor_Str(other[0] + ";" + other[1] + ";" + other[2], c);
+  ASSERT_FALSE(Err_Group) << Message();
+  EXPECT_EQ(b.Multip, a.Multip);
+  EXPECT_EQ(c.Multip, a.Multip);
+  EXPECT_EQ(b.NumOps, a.NumOps);
+  EXPECT_EQ(b.MagType, a.MagType);
+  std::int32_t inverted_a = 0, inverted_b = 0;
+  for (std::int32_t i = 0; i < a.Multip; ++i) inverted_a += a.Op[static_cast<std::size_t>(i)].Time_Inv < 0;
+  for (std::int32_t i = 0; i < b.Multip; ++i) inverted_b += b.Op[static_cast<std::size_t>(i)].Time_Inv < 0;
+  EXPECT_EQ(inverted_b, inverted_a);
+  // Its subgroups, built from its own operator symbols, are those of the standard setting.
+  std::vector<SPG_TYPE> sub_a(64), sub_b(64);
+  std::int32_t n_a = 0, n_b = 0;
+  Get_SubGroups(a, sub_a, n_a);
+  ASSERT_FALSE(Err_Group) << Message();
+  Get_SubGroups(b, sub_b, n_b);
+  ASSERT_FALSE(Err_Group) << Message();
+  EXPECT_EQ(n_b, n_a);
+  EXPECT_GT(n_a, 1);
 }
 
 // ---------------------------------------------------------------------------
