@@ -38,6 +38,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/background/background.hpp"
+#include "refinement/dims/cycle_phase_times.hpp"
 #include "refinement/lsq/jacobian_block.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/lsq/normal_equations.hpp"
@@ -299,8 +300,10 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
   std::vector<Point_Job_Type> block;
   std::int32_t next = 1;
   std::int32_t i = 1;
+  Cycle_Phase_Times_Type* const times = run.Main.PHASE_TIMES;
   while (i <= npts) {
     // The next block: consecutive points whose reflections span at most `slots` rows.
+    Phase_Timer walk(times, Cycle_Phase::Blocks);
     block.clear();
     const std::int32_t first_new = next;
     std::int32_t low = std::numeric_limits<std::int32_t>::max();
@@ -325,10 +328,18 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
         block.push_back({i, txv(i, pat), 0, r.NRef2});
       }
     }
-    if (next > first_new) reflections(first_new, next - 1);
+    walk.Stop();
+    if (next > first_new) {
+      const Phase_Timer timer(times, Cycle_Phase::Reflections);
+      reflections(first_new, next - 1);
+    }
     if (block.empty()) continue;
+    Phase_Timer shaping(times, Cycle_Phase::Blocks);
     const Shares_Type shares = Share_Points(block);
     const int team = Point_Team(shares, threads, pair_ns, Pass_Share_Ns(run.Main));
+    shaping.Stop();
+    if (times != nullptr) ++times->Point_Regions, times->Widest_Team = std::max(times->Widest_Team, team);
+    const Phase_Timer region(times, Cycle_Phase::Points);
     orvl::Parallel_Loop_Errors errors;
     // A chunk that stops goes no further; the first point that stops in the chunk that
     // starts lowest is the first of the block.
