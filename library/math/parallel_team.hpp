@@ -11,10 +11,13 @@
 
 namespace orvl {
 
-/// Work, in nanoseconds of one thread, that pays for one thread of a parallel region: at
-/// this share a region of 15 threads is faster than one thread even on a machine loaded two
-/// to three times over (the control loop of bench_refinement_cycle, Region/...).
-inline constexpr double Thread_Share_Ns = 4.0e6;
+/// Work, in nanoseconds of one thread, that pays for one thread of a parallel region. With
+/// the waiting threads asleep, a region of 15 threads was faster than one thread from some
+/// 0.4 ms of work on even on a machine loaded four times over (load 60 on 15 processors: the
+/// control loop of bench_refinement_cycle, Region/work/15/threads, 300,000 units); at this
+/// share a region of 15 threads has more than ten times that work, and one of two threads
+/// a millisecond.
+inline constexpr double Thread_Share_Ns = 0.5e6;
 
 /// The threads of a region whose work takes `work_ns` nanoseconds on one thread, at most
 /// `threads`: one per `share_ns` of the work; 1 (the calling thread, no region) below two
