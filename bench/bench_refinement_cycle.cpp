@@ -35,8 +35,17 @@
 // calling thread alone and counts the processor time of the whole process (cpu_ms): what
 // the region's waiting threads cost after it, and what they take from the serial part.
 //
+// Cycle_Phases/problem/params/threads runs the cycle with its phases timed (reflection order,
+// background, the pass's set-up, the reflections' terms, the block walk, the regions of the
+// points, the partition sums, the normal-equation sums, the agreement sums, the solution and
+// the results; within the regions of the points each share's busy time): at 1, 2, 4, 8 and
+// all threads, as are the scaled problem's Pattern and Cycle with all its parameters and
+// the control region of 30 million units; Bandwidth/threads measures the machine's memory
+// bandwidth in the same run, against which the bytes a phase moves are set.
+//
 // Cases: Pattern/problem/threads, Cycle/problem/params/threads (problem 0 the example, 1 the
-// scaled model), Dsyrk/points/params, Region/work/items/threads, Reflections/count/units/threads,
+// scaled model), Cycle_Phases/problem/params/threads, Bandwidth/threads,
+// Dsyrk/points/params, Region/work/items/threads, Reflections/count/units/threads,
 // Region_Then_Serial/work/serial/threads,
 // Sum_Shares/n (the shares of the normal equations summed: the cost of an element),
 // Dense_Columns/reflections/groups (the cycle's column kernel alone on one batch of a block)
