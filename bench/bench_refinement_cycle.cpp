@@ -359,13 +359,21 @@ double Normal_Equations_Digest(const ks::Run_Type& run) {
   return static_cast<double>(h & ((std::uint64_t{1} << 52) - 1));
 }
 
-void Cycle(benchmark::State& state, Bench_Session_Type& session) {
+/// The record of a cycle case's problem (problem, parameters) set up, or none (the case
+/// skipped) where it has not the parameters asked for.
+ks::Run_Type* Cycle_Problem(benchmark::State& state, Bench_Session_Type& session) {
   const int problem = static_cast<int>(state.range(0)), params = static_cast<int>(state.range(1));
   ks::Run_Type& run = Set_Up(session, problem * 2 + (params == 30 ? 0 : 1));
-  if (run.Store.NPAR_REFINED != params) {
-    state.SkipWithError("unexpected count of refined parameters");
-    return;
-  }
+  if (run.Store.NPAR_REFINED == params) return &run;
+  state.SkipWithError("unexpected count of refined parameters");
+  return nullptr;
+}
+
+void Cycle(benchmark::State& state, Bench_Session_Type& session) {
+  const int problem = static_cast<int>(state.range(0)), params = static_cast<int>(state.range(1));
+  ks::Run_Type* const record = Cycle_Problem(state, session);
+  if (record == nullptr) return;
+  ks::Run_Type& run = *record;
   const Case_Threads threads(run, static_cast<int>(state.range(2)));
   One_Cycle(run);  // the first cycle orders the reflections once
   // The digest of the case's first cycle in the run (the case is run several times, each
@@ -389,12 +397,9 @@ constexpr std::array<const char*, ks::Share_Step_Count> Step_Names{"profile", "f
 /// it up, and ms_points - busy_max what the region lost to waking, waiting and memory.
 /// serial_ms is the cycle's time outside the regions of the points and the reflections.
 void Cycle_Phases(benchmark::State& state, Bench_Session_Type& session) {
-  const int problem = static_cast<int>(state.range(0)), params = static_cast<int>(state.range(1));
-  ks::Run_Type& run = Set_Up(session, problem * 2 + (params == 30 ? 0 : 1));
-  if (run.Store.NPAR_REFINED != params) {
-    state.SkipWithError("unexpected count of refined parameters");
-    return;
-  }
+  ks::Run_Type* const record = Cycle_Problem(state, session);
+  if (record == nullptr) return;
+  ks::Run_Type& run = *record;
   const Case_Threads threads(run, static_cast<int>(state.range(2)));
   One_Cycle(run);  // the first cycle orders the reflections once
   ks::Cycle_Phase_Times_Type times;

@@ -551,6 +551,19 @@ TEST(Fourier_Instructions, ReflectionFileColumnsAndLimits) {
                        " => Message Error: The format names a column beyond the numbers of the line (file s.fou, line 1)"));
 }
 
+/// Reflection (h, k, l) of `cell` with Fo = Fc and a phase drawn from `u`.
+Fourier_Reflection Random_Reflection(int32_t h, int32_t k, int32_t l, const orvl::Cell_Type& cell, std::mt19937& rng,
+                                     std::uniform_real_distribution<float>& u) {
+  Fourier_Reflection r;
+  r.h = h;
+  r.k = k;
+  r.l = l;
+  r.fobs = r.fcal = 10.0f * u(rng);
+  r.phase = 360.0f * u(rng);
+  r.stl = orvl::Hkl_Sinth_Lambda({h, k, l}, cell);
+  return r;
+}
+
 // ---------------------------------------------------------------------------
 // The synthesis against its definition
 // ---------------------------------------------------------------------------
@@ -669,14 +682,7 @@ TEST(Fourier_Synthesis, SynthesisAgainOnAJobGivesTheMapOfAFreshJob) {
     for (int32_t k = 0; k <= 3; ++k)
       for (int32_t l = 0; l <= 3; ++l) {
         if (h == 0 && k == 0 && l == 0) continue;
-        Fourier_Reflection r;
-        r.h = h;
-        r.k = k;
-        r.l = l;
-        r.fobs = r.fcal = 10.0f * u(rng);
-        r.phase = 360.0f * u(rng);
-        r.stl = orvl::Hkl_Sinth_Lambda({h, k, l}, fresh.cell);
-        fresh.refl.push_back(r);
+        fresh.refl.push_back(Random_Reflection(h, k, l, fresh.cell, rng, u));
       }
   fresh.smin = 0.0f;
   fresh.smax = 10.0f;
@@ -751,15 +757,9 @@ TEST(Fourier_Synthesis, LargeMapsAreTheSameOnAnyNumberOfThreads) {
     const int32_t reach = 36;
     for (int32_t h = cubic ? 0 : -reach; h <= reach; ++h)
       for (int32_t k = cubic ? 0 : -reach; k <= (cubic ? h : reach); k += cubic ? 1 : 3)
-        for (int32_t l = cubic ? 0 : 0; l <= (cubic ? k : reach); l += cubic ? 1 : 3) {
+        for (int32_t l = 0; l <= (cubic ? k : reach); l += cubic ? 1 : 3) {
           if (h == 0 && k == 0 && l == 0) continue;
-          Fourier_Reflection r;
-          r.h = h;
-          r.k = k;
-          r.l = l;
-          r.fobs = r.fcal = 10.0f * u(rng);
-          r.phase = 360.0f * u(rng);
-          r.stl = orvl::Hkl_Sinth_Lambda({h, k, l}, job.cell);
+          const Fourier_Reflection r = Random_Reflection(h, k, l, job.cell, rng, u);
           job.refl.push_back(r);
           if (job.refl.size() % 7 == 0) {
             // An equivalent index with another value, later in the list.
