@@ -475,6 +475,13 @@ bool Set_Half_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::c
   return true;
 }
 
+/// The work of one pass of the transform, in nanoseconds of one thread, that pays for one
+/// thread of it: the passes are regions of a millisecond or two each, one after the other,
+/// and on a loaded machine a 128^3 map made on 2 to 15 threads took 1.7 to 2.7 times as
+/// long as on one (bench_fourier, BM_Calc_Fourier_Map_Threads); a 256^3 map's passes, of
+/// some 30 ms, go on eight threads.
+constexpr double Transform_Share_Ns = 4.0e6;
+
 /// Time of setting one image into the half of H on one thread, in nanoseconds: a store to
 /// a place no cache foresees, and its share of the places made (the 48 operators of
 /// P m -3 m on a 128^3 grid: some 5 ns an image). What sizes the team of the spreading.
@@ -620,9 +627,11 @@ void Calc_Fourier_Map(Fourier_Job& job) {
   orvl::Map_Sums sums;
   {
     // The transform takes no more threads than its work pays for: each of its passes is a
-    // parallel region of its own, of about 2 ns a value. A map of a quarter of a million
-    // points is made on the calling thread, where no other waits for it.
-    const Thread_Limit limit(orvl::Team_For_Work(2.0 * static_cast<double>(points), omp_get_max_threads()));
+    // parallel region of its own, of about 2 ns a value, and every pass waits for its
+    // slowest thread, so that a thread takes Transform_Share_Ns of a pass. A map of a few
+    // million points is made on the calling thread, where no other waits for it.
+    const Thread_Limit limit(
+        orvl::Team_For_Work(2.0 * static_cast<double>(points), omp_get_max_threads(), Transform_Share_Ns));
     // The statistics are summed as the transform makes the values.
     const auto add = [&](const float* v, std::size_t count) { sums.Add(v, count); };
     if (s.direct) {

@@ -735,7 +735,7 @@ TEST(Fourier_Synthesis, SynthesisAgainOnAJobGivesTheMapOfAFreshJob) {
 }
 
 // A large map goes on several threads: the coefficients spread by runs of planes, the
-// transform, the scaling and the maximum scan of the peak search. The map, its statistics
+// scaling and the maximum scan of the peak search. The map, its statistics
 // and its peaks must be the same bit for bit on one thread and on several, with
 // reflections listed twice (an equivalent of another index, set later, must stay) and
 // phases that do not follow the group's symmetry, so that the order in which the images
