@@ -286,7 +286,8 @@ void SEARCH_PEAKS(const Map_Array_Type& rho, const Space_Group_Type& spg, const 
   std::vector<std::vector<Maximum>> plane_maxima(static_cast<std::size_t>(planes));
   const double box_points = static_cast<double>(planes) * std::max(box[1][1] - box[1][0] + 1, 0) *
                             std::max(box[0][1] - box[0][0] + 1, 0);
-  const int team = std::min(Team_For_Work(Scan_Point_Ns * box_points, omp_get_max_threads()), std::max(planes, 1));
+  const int team =
+      std::min(Team_For_Large_Work(Scan_Point_Ns * box_points, omp_get_max_threads()), std::max(planes, 1));
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t q = 0; q < planes; ++q) {
     std::vector<Maximum>& found = plane_maxima[static_cast<std::size_t>(q)];

@@ -493,7 +493,7 @@ constexpr double Image_Ns = 5.0;
 bool Spread_Half_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::complex<float>* target) {
   std::size_t images = 0;
   for (const Fourier_Reflection& r : job.refl) images += Within_Limits(job, r) ? s.ops.size() : 0;
-  const int team = std::min(orvl::Team_For_Work(Image_Ns * static_cast<double>(images), omp_get_max_threads()),
+  const int team = std::min(orvl::Team_For_Large_Work(Image_Ns * static_cast<double>(images), omp_get_max_threads()),
                             static_cast<int>(s.n[2]));
   if (team <= 1 || omp_in_parallel()) return Set_Half_Coefficients(job, s, target, 0, s.n[2]);
   std::atomic<bool> refused{false};

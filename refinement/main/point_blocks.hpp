@@ -113,7 +113,7 @@ inline Shares_Type Share_Points(std::span<const Point_Job_Type> jobs) {
 inline double Pair_Ns(bool derivatives, std::int32_t n) { return derivatives ? 4.0 + 0.3 * std::max(n, 0) : 4.0; }
 
 /// The team of a block of points whose pairs take `pair_ns` each: as many threads as the
-/// work pays for (orvl::Team_For_Work), capped by the threads of the pass and by the shares
+/// work pays for (orvl::Team_For_Large_Work), capped by the threads of the pass and by the shares
 /// that have points (1: on the calling thread, no parallel region), and then the fewest
 /// threads that finish as soon. The shares go to the threads in equal runs, so a block
 /// takes as long as the ceil(Point_Shares / team) shares of its busiest thread: 8 threads
@@ -122,8 +122,8 @@ inline double Pair_Ns(bool derivatives, std::int32_t n) { return derivatives ? 4
 /// on a loaded machine.
 inline int Point_Team(const Shares_Type& shares, int threads, double pair_ns,
                       double share_ns = orvl::Thread_Share_Ns) {
-  const int paid = std::max(1, std::min(orvl::Team_For_Work(static_cast<double>(shares.Pairs) * pair_ns, threads,
-                                                             share_ns),
+  const int paid = std::max(1, std::min(orvl::Team_For_Large_Work(static_cast<double>(shares.Pairs) * pair_ns,
+                                                                  threads, share_ns),
                                         shares.With_Points));
   const int per_thread = (Point_Shares + paid - 1) / paid;
   return (Point_Shares + per_thread - 1) / per_thread;
@@ -243,7 +243,8 @@ void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, s
   for (std::int32_t a = first; a <= last; a += run_length) {
     const std::int32_t b = std::min(last, a + run_length - 1);
     const int team = std::min(
-        orvl::Team_For_Work(static_cast<double>(b - a + 1) * reflection_ns, threads, Pass_Share_Ns(run.Main)), b - a + 1);
+        orvl::Team_For_Large_Work(static_cast<double>(b - a + 1) * reflection_ns, threads, Pass_Share_Ns(run.Main)),
+        b - a + 1);
     if (team <= 1) {
       for (std::int32_t j = a; j <= b; ++j) reflection(0, j);
       continue;

@@ -754,7 +754,9 @@ TEST(Fourier_Synthesis, LargeMapsAreTheSameOnAnyNumberOfThreads) {
     const bool cubic = std::string(group) != "P 1";
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
-    const int32_t reach = 36;
+    // The cubic map on a grid of 256^3, whose 4 million images are spread on several
+    // threads; the other on one of 128^3, whose search is.
+    const int32_t reach = cubic ? 100 : 36, side = cubic ? 256 : 128;
     for (int32_t h = cubic ? 0 : -reach; h <= reach; ++h)
       for (int32_t k = cubic ? 0 : -reach; k <= (cubic ? h : reach); k += cubic ? 1 : 3)
         for (int32_t l = 0; l <= (cubic ? k : reach); l += cubic ? 1 : 3) {
@@ -773,7 +775,7 @@ TEST(Fourier_Synthesis, LargeMapsAreTheSameOnAnyNumberOfThreads) {
     job.smin = 0.0f;
     job.smax = 10.0f;
     job.f000 = 30.0f;
-    job.nx = job.ny = job.nz = 128;
+    job.nx = job.ny = job.nz = side;
     const int saved = omp_get_max_threads();
     omp_set_num_threads(threads);
     Calc_Fourier_Map(job);
@@ -792,7 +794,7 @@ TEST(Fourier_Synthesis, LargeMapsAreTheSameOnAnyNumberOfThreads) {
   };
   for (const char* group : {"P m -3 m", "P 1"}) {
     const Result one = make(group, 1);
-    ASSERT_EQ(one.map.size(), std::size_t{128 * 128 * 128}) << group;
+    ASSERT_GE(one.map.size(), std::size_t{128 * 128 * 128}) << group;
     ASSERT_FALSE(one.peaks.empty()) << group;
     for (const int threads : {2, 5, 15}) {
       SCOPED_TRACE(std::string(group) + " on " + std::to_string(threads) + " threads");
