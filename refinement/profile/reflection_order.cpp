@@ -60,12 +60,6 @@ std::int32_t Reflection_Count(const Store_Type& store, std::int32_t pat) {
 /// abscissae of a pattern of some 70,000 points, most of their steps missing the caches.
 constexpr double Reach_Ns = 200.0;
 
-/// The work that the ordering's loops take before they go on several threads, in
-/// nanoseconds of one thread, half the general share: they run on a pattern of some 10,000
-/// reflections or more, far above the bundled examples, where the ordering of the first
-/// cycle is otherwise a serial share of the cycle.
-constexpr double Order_Share_Ns = 0.5 * orvl::Thread_Share_Ns;
-
 std::int32_t Point_Index(const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts, float value) {
   if (s.Equal_Step && s.Step != 0.0f) return orvl::Saturated_Int32((value - s.Thmin) / s.Step + 1.5);
   std::span<const float> x(&store.TXV(1, pat), static_cast<std::size_t>(npts));
@@ -183,9 +177,10 @@ constexpr double Cover_Reflection_Ns = 10.0, Cover_Point_Ns = 30.0;
 void Cover_Points(const std::vector<std::array<std::int32_t, 2>>& reach, std::int32_t nref, std::int32_t npts,
                   std::vector<std::array<std::int32_t, 2>>& nr) {
   // Each thread sweeps every reflection: a thread more pays for its points' share only.
-  const int team = std::min(orvl::Team_For_Work(Cover_Point_Ns * static_cast<double>(npts), omp_get_max_threads(),
-                                                orvl::Added_Thread_Ns + Cover_Reflection_Ns * static_cast<double>(nref)),
-                            std::max(npts, 1));
+  const int team = std::min(
+      orvl::Team_For_Large_Work(Cover_Point_Ns * static_cast<double>(npts), omp_get_max_threads(),
+                                orvl::Thread_Share_Ns + Cover_Reflection_Ns * static_cast<double>(nref)),
+      std::max(npts, 1));
   if (team <= 1) {
     std::vector<std::int32_t> next(static_cast<std::size_t>(npts) + 2);
     Cover_Point_Run(reach, nref, 1, npts, nr, next);
@@ -263,7 +258,7 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   std::vector<std::array<std::int32_t, 2>> reach(static_cast<std::size_t>(std::max(nref, 0)) + 1, {1, 0});
   // Each reflection's reach on its own (two searches of the abscissae): on as many threads
   // as the reflections pay for.
-  const int team = orvl::Team_For_Large_Work(Reach_Ns * static_cast<double>(nref), omp_get_max_threads(), Order_Share_Ns);
+  const int team = orvl::Team_For_Large_Work(Reach_Ns * static_cast<double>(nref), omp_get_max_threads());
   orvl::Parallel_Loop_Errors errors;
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (std::int32_t i = 1; i <= nref; ++i) errors.Run(i, [&] {

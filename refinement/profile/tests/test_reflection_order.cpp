@@ -195,23 +195,25 @@ TEST_F(ReflectionOrder, BisectionLookUpOfUnequalSteps) {
 // peaks of every width overlapping unevenly, on equal and unequal steps.
 TEST_F(ReflectionOrder, RangesOfALongPatternAreTheSameOnAnyNumberOfThreads) {
   ks::DEALLOCATE_WORK_ARRAYS(run.Store);
-  constexpr int points = 80000, reflections = 10000;
+  // Enough of both that the placing and the covering go on several threads.
+  constexpr int points = 400000, reflections = 50000;
   run.Store.MaxPOINT = points;
   run.Store.MaxREFLX = reflections + 10;
   run.Store.MaxOVERL = reflections;
   ks::ALLOCATE_WORK_ARRAYS(run.Store);
   auto& it = run.Store.Pattern_Data_Set(1).Items;
   it.Thmin = 10.0f;
-  it.Step = 0.00125f;
-  it.Thmax = 10.0f + 0.00125f * (points - 1);
+  it.Step = 0.00025f;
+  it.Thmax = 10.0f + 0.00025f * (points - 1);
   run.Store.NPTS(1) = points;
   run.Store.NREF(1, 1) = reflections;
-  for (int i = 1; i <= points; ++i) run.Store.TXV(i, 1) = 10.0f + 0.00125f * static_cast<float>(i - 1);
+  for (int i = 1; i <= points; ++i) run.Store.TXV(i, 1) = 10.0f + 0.00025f * static_cast<float>(i - 1);
   std::uint32_t seed = 17;
   const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
   float x = 9.9f;
   for (int i = 1; i <= reflections; ++i) {
-    x += 0.0102f * static_cast<float>(next() % 100) / 100.0f;
+    // Groups of 200 reflections apart, so that points between them have none.
+    x += 0.0016f * static_cast<float>(next() % 100) / 100.0f + (i % 200 == 0 ? 0.25f : 0.0f);
     Reflection(i, 1, x, 0.002f + 0.05f * static_cast<float>(next() % 1000) / 1000.0f);
   }
   for (const int equal : {1, 0}) {
