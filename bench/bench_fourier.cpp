@@ -4,9 +4,11 @@
 // (keeping its map's storage) and a first one, and its transform alone
 // (Hermitian_Grid_To_Real, and made in the map's own storage as the synthesis makes it),
 // against FFTW's single complex-to-real transform of the same grid as the floor. All on
-// one thread. The map end to end against cctbx's fft_map: tools/fourier/fft_map_timing.py.
+// one thread, but the synthesis on 1, 2, 4, 8 and all threads (BM_Calc_Fourier_Map_Threads).
+// The map end to end against cctbx's fft_map: tools/fourier/fft_map_timing.py.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -26,6 +28,13 @@
 namespace {
 
 constexpr int32_t N = 128;
+
+/// All the threads the process starts with (OMP_NUM_THREADS, or every core), taken by main
+/// before any case sets its own count.
+int All_Threads() {
+  static const int all = std::max(1, omp_get_max_threads());
+  return all;
+}
 constexpr int32_t H = 49;  // h >= k >= l >= 0 up to 49: 22100 reflections
 
 const fr::Fourier_Job& Job() {
@@ -69,6 +78,23 @@ void BM_Calc_Fourier_Map(benchmark::State& state) {
   state.counters["reflections"] = static_cast<double>(job.refl.size());
 }
 BENCHMARK(BM_Calc_Fourier_Map)->Unit(benchmark::kMillisecond);
+
+// The same on `threads` threads (0: all the process starts with), beside the one-thread
+// case above: the spreading, the transform and the statistics as the team shares them.
+void BM_Calc_Fourier_Map_Threads(benchmark::State& state) {
+  const int all = All_Threads();
+  const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : all;
+  omp_set_num_threads(threads);
+  fr::Fourier_Job job = Job();
+  for (auto _ : state) {
+    fr::Calc_Fourier_Map(job);
+    benchmark::DoNotOptimize(job.rho.Values.data());
+  }
+  omp_set_num_threads(all);
+  if (job.ierr != 0) state.SkipWithError("the synthesis failed");
+  state.counters["threads"] = threads;
+}
+BENCHMARK(BM_Calc_Fourier_Map_Threads)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same, each time on a job without an earlier map: every synthesis allocates fresh
 // storage for the map, which the transform fills.
@@ -158,4 +184,11 @@ BENCHMARK(BM_FFTW_Complex_To_Real)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  (void)All_Threads();  // before any case sets its own count
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -35,8 +35,17 @@
 // calling thread alone and counts the processor time of the whole process (cpu_ms): what
 // the region's waiting threads cost after it, and what they take from the serial part.
 //
+// Cycle_Phases/problem/params/threads runs the cycle with its phases timed (reflection order,
+// background, the pass's set-up, the reflections' terms, the block walk, the regions of the
+// points, the partition sums, the normal-equation sums, the agreement sums, the solution and
+// the results; within the regions of the points each share's busy time): at 1, 2, 4, 8 and
+// all threads, as are the scaled problem's Pattern and Cycle with all its parameters and
+// the control region of 30 million units; Bandwidth/threads measures the machine's memory
+// bandwidth in the same run, against which the bytes a phase moves are set.
+//
 // Cases: Pattern/problem/threads, Cycle/problem/params/threads (problem 0 the example, 1 the
-// scaled model), Dsyrk/points/params, Region/work/items/threads, Reflections/count/units/threads,
+// scaled model), Cycle_Phases/problem/params/threads, Bandwidth/threads,
+// Dsyrk/points/params, Region/work/items/threads, Reflections/count/units/threads,
 // Region_Then_Serial/work/serial/threads,
 // Sum_Shares/n (the shares of the normal equations summed: the cost of an element),
 // Dense_Columns/reflections/groups (the cycle's column kernel alone on one batch of a block)
@@ -83,6 +92,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/dims/cycle_phase_times.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
@@ -100,6 +110,9 @@
 namespace {
 
 constexpr int Listing_Unit = 7, Summary_Unit = 8, Log_Unit = 34;
+
+/// The thread counts of the scaling cases (0: all the threads the process starts with).
+constexpr std::array<int, 5> Thread_Counts{1, 2, 4, 8, 0};
 
 /// A problem that cannot be set up: the program ends with its message (main).
 struct Bench_Failure : std::runtime_error {
@@ -346,13 +359,21 @@ double Normal_Equations_Digest(const ks::Run_Type& run) {
   return static_cast<double>(h & ((std::uint64_t{1} << 52) - 1));
 }
 
-void Cycle(benchmark::State& state, Bench_Session_Type& session) {
+/// The record of a cycle case's problem (problem, parameters) set up, or none (the case
+/// skipped) where it has not the parameters asked for.
+ks::Run_Type* Cycle_Problem(benchmark::State& state, Bench_Session_Type& session) {
   const int problem = static_cast<int>(state.range(0)), params = static_cast<int>(state.range(1));
   ks::Run_Type& run = Set_Up(session, problem * 2 + (params == 30 ? 0 : 1));
-  if (run.Store.NPAR_REFINED != params) {
-    state.SkipWithError("unexpected count of refined parameters");
-    return;
-  }
+  if (run.Store.NPAR_REFINED == params) return &run;
+  state.SkipWithError("unexpected count of refined parameters");
+  return nullptr;
+}
+
+void Cycle(benchmark::State& state, Bench_Session_Type& session) {
+  const int problem = static_cast<int>(state.range(0)), params = static_cast<int>(state.range(1));
+  ks::Run_Type* const record = Cycle_Problem(state, session);
+  if (record == nullptr) return;
+  ks::Run_Type& run = *record;
   const Case_Threads threads(run, static_cast<int>(state.range(2)));
   One_Cycle(run);  // the first cycle orders the reflections once
   // The digest of the case's first cycle in the run (the case is run several times, each
@@ -361,6 +382,67 @@ void Cycle(benchmark::State& state, Bench_Session_Type& session) {
   for (auto _ : state) One_Cycle(run);
   Problem_Counters(state, run, threads.Count());
   state.counters["first_cycle_digest"] = digest;
+}
+
+/// The counter name of each phase of a cycle (ms_<name>: milliseconds a cycle).
+constexpr std::array<const char*, ks::Cycle_Phase_Count> Phase_Names{
+    "order", "background", "set_up", "reflections", "blocks", "points", "partition", "sums", "agreement", "solution", "results"};
+constexpr std::array<const char*, ks::Share_Step_Count> Step_Names{"profile", "finish", "block_sums", "partition"};
+
+/// A cycle case with its phases timed (refinement/dims/cycle_phase_times.hpp): per cycle, the
+/// wall milliseconds of each phase on the calling thread (ms_<phase>), those of the whole
+/// cycle outside them (ms_other), the busy milliseconds of the shares of the points summed
+/// over the shares per step (busy_<step>), and of the busiest share (busy_max): against
+/// ms_points, busy_max is what the region would take if nothing but its busiest share held
+/// it up, and ms_points - busy_max what the region lost to waking, waiting and memory.
+/// serial_ms is the cycle's time outside the regions of the points and the reflections.
+void Cycle_Phases(benchmark::State& state, Bench_Session_Type& session) {
+  ks::Run_Type* const record = Cycle_Problem(state, session);
+  if (record == nullptr) return;
+  ks::Run_Type& run = *record;
+  const Case_Threads threads(run, static_cast<int>(state.range(2)));
+  One_Cycle(run);  // the first cycle orders the reflections once
+  ks::Cycle_Phase_Times_Type times;
+  run.Main.PHASE_TIMES = &times;
+  double wall = 0.0;
+  try {
+    for (auto _ : state) {
+      const auto start = ks::Phase_Clock_Type::now();
+      One_Cycle(run);
+      wall += ks::Seconds_Since(start);
+    }
+  } catch (...) {
+    run.Main.PHASE_TIMES = nullptr;
+    throw;
+  }
+  run.Main.PHASE_TIMES = nullptr;
+  const double per = 1.0e3 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  double timed = 0.0;
+  for (std::size_t k = 0; k < ks::Cycle_Phase_Count; ++k) {
+    state.counters[std::string("ms_") + Phase_Names[k]] = times.Seconds[k] * per;
+    timed += times.Seconds[k];
+  }
+  state.counters["ms_other"] = (wall - timed) * per;
+  const double parallel = times.Seconds[static_cast<std::size_t>(ks::Cycle_Phase::Points)] +
+                          times.Seconds[static_cast<std::size_t>(ks::Cycle_Phase::Reflections)];
+  state.counters["serial_ms"] = (wall - parallel) * per;
+  std::array<double, ks::Share_Step_Count> busy{};
+  double busiest = 0.0, idlest = 1.0e300;
+  for (std::size_t s = 0; s < times.Share.size(); ++s) {
+    double all = 0.0;
+    for (std::size_t k = 0; k < ks::Share_Step_Count; ++k) busy[k] += times.Share[s].Seconds[k], all += times.Share[s].Seconds[k];
+    busiest = std::max(busiest, all);
+    if (s < static_cast<std::size_t>(ks::point_blocks::Point_Shares)) {
+      idlest = std::min(idlest, all);
+      state.counters["busy_share_" + std::to_string(s)] = all * 1.0e3 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    }
+  }
+  state.counters["busy_min"] = idlest * 1.0e3 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  for (std::size_t k = 0; k < ks::Share_Step_Count; ++k) state.counters[std::string("busy_") + Step_Names[k]] = busy[k] * per;
+  state.counters["busy_max"] = busiest * per;
+  state.counters["regions"] = static_cast<double>(times.Point_Regions) * per * 1.0e-3;
+  state.counters["team"] = times.Widest_Team;
+  Problem_Counters(state, run, threads.Count());
 }
 
 /// One unit of the work of the region cases: a link of a chain of dependent arithmetic that
@@ -591,6 +673,27 @@ void Pairs(benchmark::State& state) {
                                                          benchmark::Counter::kInvert);
 }
 
+/// The memory bandwidth of the machine in the same run: a = b + 3 c over arrays of 32 M
+/// floats each (128 MB, four times the last-level cache), on `threads` (0: all) threads in
+/// even runs. Counter bytes_per_second: the bytes read and written (12 a value).
+void Bandwidth(benchmark::State& state) {
+  const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : All_Threads();
+  constexpr std::size_t n = std::size_t{32} << 20;
+  const auto a = std::make_unique_for_overwrite<float[]>(n), b = std::make_unique_for_overwrite<float[]>(n),
+             c = std::make_unique_for_overwrite<float[]>(n);
+  // First touched by the threads that use them.
+#pragma omp parallel for schedule(static) num_threads(threads)
+  for (std::size_t i = 0; i < n; ++i) a[i] = 0.0f, b[i] = 1.0f, c[i] = 2.0f;
+  for (auto _ : state) {
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (std::size_t i = 0; i < n; ++i) a[i] = b[i] + 3.0f * c[i];
+    benchmark::DoNotOptimize(a.get());
+    benchmark::ClobberMemory();
+  }
+  state.counters["threads"] = threads;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(12 * n));
+}
+
 /// The floor of Dense_Columns: as many multiply-adds of eight lanes, in registers (none where
 /// the compiler does not target AVX2 with FMA).
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -651,6 +754,12 @@ BENCHMARK(Region)
                    {1, 0}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+// The control at the thread counts between one and all.
+BENCHMARK(Region)
+    ->ArgNames({"work", "items", "threads"})
+    ->ArgsProduct({{30000000}, {15}, {2, 4, 8}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(Region_Then_Serial)
     ->ArgNames({"work", "serial", "threads"})
     ->ArgsProduct({{30000000}, {3000000, 15000000}, {1, 0}})
@@ -666,6 +775,7 @@ BENCHMARK(Dense_Columns_One_Record)->ArgNames({"reflections", "groups"})->ArgsPr
 BENCHMARK(Dense_Columns_Avx2)->ArgNames({"reflections", "groups"})->ArgsProduct({{32}, {16}});
 BENCHMARK(Pairs)->ArgNames({"factors", "asym"})->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(Fma_Floor)->ArgNames({"reflections", "groups"})->ArgsProduct({{8, 4, 32, 64}, {15, 16, 4}});
+BENCHMARK(Bandwidth)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Sum_Shares)->ArgName("n")->Arg(30)->Arg(100)->Arg(250)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
 #ifdef ORVL_HAVE_CBLAS
 BENCHMARK(Dsyrk)
@@ -693,6 +803,24 @@ void Register_Problem(int problem, Bench_Session_Type& session) {
       ->Args({problem, 14, 0})
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
+  auto* phases = benchmark::RegisterBenchmark("Cycle_Phases", [&session](benchmark::State& state) { Cycle_Phases(state, session); })
+                     ->ArgNames({"problem", "params", "threads"})
+                     ->Unit(benchmark::kMillisecond)
+                     ->UseRealTime();
+  for (const int t : Thread_Counts) phases->Args({problem, 30, t});
+  if (problem == 1) {
+    // The scaled problem at the thread counts between one and all, beside the control region.
+    auto* pattern = benchmark::RegisterBenchmark("Pattern", [&session](benchmark::State& state) { Pattern(state, session); })
+                        ->ArgNames({"problem", "threads"})
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
+    auto* cycle = benchmark::RegisterBenchmark("Cycle", [&session](benchmark::State& state) { Cycle(state, session); })
+                      ->ArgNames({"problem", "params", "threads"})
+                      ->Unit(benchmark::kMillisecond)
+                      ->UseRealTime();
+    for (const int t : Thread_Counts)
+      if (t != 1 && t != 0) pattern->Args({problem, t}), cycle->Args({problem, 30, t});
+  }
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 the other, so that each case's runs are interleaved with the others'). Each case takes the
 median of all its runs (repetitions and files). Printed per problem and thread count: the
 pattern calculation, the cycles, the time per point-reflection pair, the cycle over the
-pattern calculation, and per case one thread over all threads.
+pattern calculation, and per case one thread over its thread count; then the same speed-up
+of the control region (Region, 30 million units in 15 shares) and the memory bandwidth at
+each thread count, and the phases of the cycle (Cycle_Phases): the milliseconds of each
+phase at each thread count, its speed-up, and the share of the one-thread cycle outside the
+regions of the points and the reflections (the serial share).
 
 Usage: bench_refinement_cycle_ratios.py RUN.json [RUN.json ...]"""
 import json
@@ -13,6 +17,9 @@ import sys
 from collections import defaultdict
 
 SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+# The phases of a cycle in the order it runs them (ms_<phase> of Cycle_Phases).
+PHASES = ["order", "background", "set_up", "reflections", "blocks", "points", "partition", "sums", "agreement",
+          "solution", "results", "other"]
 
 
 def case_of(run_name):
@@ -29,12 +36,26 @@ def case_of(run_name):
 def main(paths):
     times = defaultdict(list)
     counters = {}
+    control = defaultdict(list)
+    bandwidth = defaultdict(list)
+    phases = defaultdict(lambda: defaultdict(list))
     for path in paths:
         with open(path) as f:
             for b in json.load(f)["benchmarks"]:
                 if b.get("run_type") == "aggregate" or b.get("error_occurred"):
                     continue
                 kind, args = case_of(b["run_name"])
+                if kind == "Region" and args.get("work") == 30000000 and args.get("items") == 15:
+                    control[args["threads"]].append(b["real_time"] * SCALE[b["time_unit"]])
+                if kind == "Bandwidth":
+                    bandwidth[int(b.get("threads", args["threads"]))].append(b["bytes_per_second"])
+                if kind == "Cycle_Phases":
+                    row = phases[(args["problem"], int(b.get("threads", args["threads"])))]
+                    row["cycle"].append(b["real_time"] * SCALE[b["time_unit"]] * 1e3)
+                    for k, v in b.items():
+                        if k.startswith("ms_") or k in ("serial_ms", "busy_max", "busy_min"):
+                            row[k].append(v)
+                    continue
                 if kind not in ("Pattern", "Cycle"):
                     continue
                 key = (kind, args["problem"], args.get("params", 0), args["threads"])
@@ -50,9 +71,43 @@ def main(paths):
         pattern = median.get(("Pattern", problem, 0, threads))
         over = f"{t / pattern:9.2f}" if kind == "Cycle" and pattern else "        -"
         one = median.get((kind, problem, params, 1))
-        speedup = f"{one / t:10.2f}" if threads == 0 and one else "         -"
+        speedup = f"{one / t:10.2f}" if threads != 1 and one else "         -"
         name = f"{kind}/{problem}" + (f"/{params}" if kind == "Cycle" else "") + f"/{threads or 'all'}"
         print(f"{name:<24} {len(times[key]):4d} {t * 1e3:10.2f} {per_pair} {over} {speedup}")
+    if control:
+        one = statistics.median(control[1]) if 1 in control else None
+        print()
+        print(f"{'control region':<24} {'runs':>4} {'ms':>10} {'1 thr/this':>10}")
+        for threads in sorted(control, key=lambda t: (t == 0, t)):
+            t = statistics.median(control[threads])
+            speedup = f"{one / t:10.2f}" if one and threads != 1 else "         -"
+            print(f"{'Region/30M/' + str(threads or 'all'):<24} {len(control[threads]):4d} {t * 1e3:10.2f} {speedup}")
+    if bandwidth:
+        print()
+        for threads in sorted(bandwidth):
+            print(f"bandwidth on {threads:2d} threads: {statistics.median(bandwidth[threads]) / 1e9:6.1f} GB/s")
+    for problem in sorted({p for p, _ in phases}):
+        counts = sorted(t for p, t in phases if p == problem)
+        if not counts:
+            continue
+        med = {t: {k: statistics.median(v) for k, v in phases[(problem, t)].items()} for t in counts}
+        names = ["cycle"] + ["ms_" + p for p in PHASES] + ["serial_ms", "busy_max", "busy_min"]
+        print()
+        print(f"phases of problem {problem} (ms a cycle; x: the one-thread time over this one)")
+        print(f"{'phase':<16}" + "".join(f"{'t=' + str(t or 'all'):>16}" for t in counts))
+        base = med.get(1, {})
+        for k in names:
+            cells = ""
+            for t in counts:
+                v = med[t].get(k)
+                if v is None:
+                    cells += f"{'-':>16}"
+                    continue
+                x = base.get(k, 0.0) / v if v > 0 and t != 1 and k not in ("busy_max", "busy_min") else None
+                cells += f"{v:9.2f}" + (f" {x:5.1f}x" if x else "       ")
+            print(f"{k:<16}{cells}")
+        if 1 in med and med[1].get("cycle"):
+            print(f"serial share of the one-thread cycle: {100.0 * med[1]['serial_ms'] / med[1]['cycle']:.1f} %")
 
 
 if __name__ == "__main__":

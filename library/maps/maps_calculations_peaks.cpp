@@ -35,6 +35,10 @@ constexpr std::array<Offset, 9> Earlier{{{-1, 0, 0}, {0, -1, 0}, {-1, -1, 0}, {+
 constexpr std::array<Offset, 9> Later{{{+1, 0, 0}, {0, +1, 0}, {-1, +1, 0}, {+1, +1, 0}, {0, 0, +1},
                                        {-1, 0, +1}, {+1, 0, +1}, {0, -1, +1}, {0, +1, +1}}};
 
+/// Time of the maximum test of one point of the search box on one thread, in nanoseconds
+/// (a 128^3 map: some 6 ns a point): what sizes the team of the scan.
+constexpr double Scan_Point_Ns = 6.0;
+
 /// Value of the integer map at (i, j, k) + offset, with periodic indices.
 int32_t At(const std::vector<int32_t>& imap, const Map_Grid& g, int32_t i, int32_t j, int32_t k, Offset o) {
   const int32_t ii = Wrap_Once(i + o.a, g[0]), jj = Wrap_Once(j + o.b, g[1]), kk = Wrap_Once(k + o.c, g[2]);
@@ -78,19 +82,33 @@ int32_t Round_Half_Away(float y) {
 /// The map scaled so that its largest magnitude is 1000, rounded halves away from zero
 /// (absolute values with `absolute`); empty when the map is all zeros.
 std::vector<int32_t> Integer_Map(const Map_Array_Type& rho, bool absolute) {
+  const int32_t nz = rho.Extent[2];
+  const std::size_t plane = static_cast<std::size_t>(rho.Extent[0]) * static_cast<std::size_t>(rho.Extent[1]);
+  // A rounding a value, a few nanoseconds: threads only for large maps.
+  const int team = Team_For_Work(3.0 * static_cast<double>(rho.Size()), omp_get_max_threads());
+  // The extremes as taken one value after the other from the first (a tie keeps the value
+  // held, a NaN is passed over): plane by plane from the first value, then the planes'
+  // extremes in plane order, which gives the same on any number of threads.
+  std::vector<std::array<float, 2>> extremes(static_cast<std::size_t>(std::max(nz, 0)));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t k = 0; k < nz; ++k) {
+    const float* v = rho.Values.data() + static_cast<std::size_t>(k) * plane;
+    float mx = rho.Values[0], mn = rho.Values[0];
+    for (std::size_t p = 0; p < plane; ++p) {
+      mx = std::max(mx, v[p]);
+      mn = std::min(mn, v[p]);
+    }
+    extremes[static_cast<std::size_t>(k)] = {mx, mn};
+  }
   float mx = rho.Values[0], mn = rho.Values[0];
-  for (float v : rho.Values) {
-    mx = std::max(mx, v);
-    mn = std::min(mn, v);
+  for (const auto& [high, low] : extremes) {
+    mx = std::max(mx, high);
+    mn = std::min(mn, low);
   }
   const float top = std::max(mx, std::fabs(mn));
   if (!(top > 0.0f)) return {};
   const float scale = 1000.0f / top;
   std::vector<int32_t> imap(rho.Size());
-  const int32_t nz = rho.Extent[2];
-  const std::size_t plane = static_cast<std::size_t>(rho.Extent[0]) * static_cast<std::size_t>(rho.Extent[1]);
-  // A rounding a value, a few nanoseconds: threads only for large maps.
-  const int team = Team_For_Work(3.0 * static_cast<double>(rho.Size()), omp_get_max_threads());
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t k = 0; k < nz; ++k)
     for (std::size_t p = static_cast<std::size_t>(k) * plane; p < static_cast<std::size_t>(k + 1) * plane; ++p) {
@@ -262,14 +280,27 @@ void SEARCH_PEAKS(const Map_Array_Type& rho, const Space_Group_Type& spg, const 
   struct Maximum {
     int32_t i, j, k, v;
   };
-  std::vector<Maximum> maxima;
-  for (int32_t kk = box[2][0]; kk <= box[2][1]; ++kk)
+  // The planes of the box go to the threads in runs, each plane's maxima kept apart and
+  // joined in plane order afterwards: the same list on any number of threads.
+  const int32_t planes = std::max(box[2][1] - box[2][0] + 1, 0);
+  std::vector<std::vector<Maximum>> plane_maxima(static_cast<std::size_t>(planes));
+  const double box_points = static_cast<double>(planes) * std::max(box[1][1] - box[1][0] + 1, 0) *
+                            std::max(box[0][1] - box[0][0] + 1, 0);
+  const int team =
+      std::min(Team_For_Large_Work(Scan_Point_Ns * box_points, omp_get_max_threads()), std::max(planes, 1));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t q = 0; q < planes; ++q) {
+    std::vector<Maximum>& found = plane_maxima[static_cast<std::size_t>(q)];
+    const int32_t kk = box[2][0] + q;
     for (int32_t jj = box[1][0]; jj <= box[1][1]; ++jj)
       for (int32_t ii = box[0][0]; ii <= box[0][1]; ++ii) {
         const int32_t i = Wrap_Once(ii, g[0]), j = Wrap_Once(jj, g[1]), k = Wrap_Once(kk, g[2]);
         const int32_t v = At(imap, g, i, j, k, {0, 0, 0});
-        if (v > 0 && Is_Local_Maximum(imap, g, i, j, k)) maxima.push_back({i, j, k, v});
+        if (v > 0 && Is_Local_Maximum(imap, g, i, j, k)) found.push_back({i, j, k, v});
       }
+  }
+  std::vector<Maximum> maxima;
+  for (const std::vector<Maximum>& found : plane_maxima) maxima.insert(maxima.end(), found.begin(), found.end());
   for (int32_t t = 1000; t >= 0; t -= 10)
     for (const Maximum& m : maxima) {
       if (!(m.v > t)) continue;

@@ -25,4 +25,22 @@ constexpr int Team_For_Work(double work_ns, int threads, double share_ns = Threa
   return shares >= static_cast<double>(threads) ? threads : static_cast<int>(shares);
 }
 
+/// Work, in nanoseconds of one thread, that pays for one more thread of a region large
+/// enough to go on several threads at all. What a region loses on a loaded machine is
+/// mostly the wait for its threads to be scheduled, which a region pays once whatever its
+/// team: once its work is two shares, the threads of the region are woken anyway, and with
+/// them asleep between regions (thread_wait.hpp) a region of 15 threads was faster than one
+/// of fewer threads from some 0.4 ms of work a thread on even on a machine loaded four
+/// times over (the control loop of bench_refinement_cycle, Region/work/15/threads).
+inline constexpr double Added_Thread_Ns = 0.5e6;
+
+/// The threads of a large region (the per-point pass of a long pattern, the search of a large
+/// map): the calling thread alone as for Team_For_Work, below two shares of `share_ns`;
+/// above, one thread per Added_Thread_Ns of the work (or per share where that is smaller),
+/// at most `threads`.
+constexpr int Team_For_Large_Work(double work_ns, int threads, double share_ns = Thread_Share_Ns) {
+  if (Team_For_Work(work_ns, threads, share_ns) <= 1) return 1;
+  return Team_For_Work(work_ns, threads, share_ns < Added_Thread_Ns ? share_ns : Added_Thread_Ns);
+}
+
 }  // namespace orvl

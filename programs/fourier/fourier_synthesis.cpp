@@ -4,6 +4,7 @@
 // transformed by FFT, or a maximum-entropy density read from its text file and
 // completed over the cell by symmetry.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <complex>
@@ -401,9 +402,15 @@ __attribute__((target("avx2"))) void Image_Places_Avx2(const Reflection_Block& b
 /// set in the order of Set_Coefficients. Images of first index 0, and those of an operator
 /// that shifts the phase, are set as Set_Coefficients sets them. False (nothing set) for
 /// an array of 2^31 values or more.
-bool Set_Half_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::complex<float>* target) {
+///
+/// Only the images whose third index lies in [low, high) are set, so that threads that
+/// own runs of planes of the array can set them side by side: each element is set by one
+/// thread, in the order of the whole, the last value set staying as on one thread.
+bool Set_Half_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::complex<float>* target,
+                           std::size_t low, std::size_t high) {
   const std::size_t m = s.n[0] / 2;
   if (m * s.n[1] * s.n[2] >= (std::size_t{1} << 31)) return false;
+  const bool every_plane = low == 0 && high >= s.n[2];
   constexpr std::size_t Block = Places_Block;
   const std::size_t ops = s.ops.size();
   auto b = std::make_unique<Reflection_Block>();
@@ -415,8 +422,12 @@ bool Set_Half_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::c
   const bool wide = __builtin_cpu_supports("avx2");
   Float_Pairs shifts;
   const auto put = [&](std::size_t p0, std::size_t p1, std::size_t p2, float re, float im) {
-    target[p0 + m * (p1 + s.n[1] * p2)] = {re, im};
+    if (p2 >= low && p2 < high) target[p0 + m * (p1 + s.n[1] * p2)] = {re, im};
   };
+  // The third index of a place, and the places of the planes owned.
+  const int32_t plane_shift = shape[1];
+  const uint32_t first_place = static_cast<uint32_t>(low << plane_shift),
+                 end_place = static_cast<uint32_t>(std::min(high, s.n[2]) << plane_shift);
   const auto set_block = [&](std::size_t count) {
     for (std::size_t o = 0; o < ops; ++o) {
       uint32_t* const out = at.data() + o * Block;
@@ -437,7 +448,9 @@ bool Set_Half_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::c
           Put_Image(s, Image_Of(s, b->hi[j], b->ki[j], b->li[j], re, im, s.ops[o], shifts), put);
           continue;
         }
-        half[u & 0x7FFFFFFFu] = {re, Negated_If(im, (u >> 31) != 0)};
+        const uint32_t place = u & 0x7FFFFFFFu;
+        if (!every_plane && (place < first_place || place >= end_place)) continue;
+        half[place] = {re, Negated_If(im, (u >> 31) != 0)};
       }
     }
   };
@@ -460,6 +473,42 @@ bool Set_Half_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::c
   }
   if (count > 0) set_block(count);
   return true;
+}
+
+/// The work of one pass of the transform, in nanoseconds of one thread, that pays for one
+/// thread of it: the passes are regions of a millisecond or two each, one after the other,
+/// and on a loaded machine a 128^3 map made on 2 to 15 threads took 1.7 to 2.7 times as
+/// long as on one (bench_fourier, BM_Calc_Fourier_Map_Threads); a 256^3 map's passes, of
+/// some 30 ms, go on eight threads.
+constexpr double Transform_Share_Ns = 4.0e6;
+
+/// Time of setting one image into the half of H on one thread, in nanoseconds: a store to
+/// a place no cache foresees, and its share of the places made (the 48 operators of
+/// P m -3 m on a 128^3 grid: some 5 ns an image). What sizes the team of the spreading.
+constexpr double Image_Ns = 5.0;
+
+/// Set_Half_Coefficients over the whole array, on as many threads as its images pay for:
+/// each thread sets the images that fall in its run of planes of the third index, its
+/// runs the same whatever the threads, so that the array is the same on any number.
+bool Spread_Half_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std::complex<float>* target) {
+  std::size_t images = 0;
+  for (const Fourier_Reflection& r : job.refl) images += Within_Limits(job, r) ? s.ops.size() : 0;
+  const int team = std::min(orvl::Team_For_Large_Work(Image_Ns * static_cast<double>(images), omp_get_max_threads()),
+                            static_cast<int>(s.n[2]));
+  if (team <= 1 || omp_in_parallel()) return Set_Half_Coefficients(job, s, target, 0, s.n[2]);
+  std::atomic<bool> refused{false};
+#pragma omp parallel num_threads(team)
+  {
+    const std::size_t t = static_cast<std::size_t>(omp_get_thread_num()),
+                      threads = static_cast<std::size_t>(omp_get_num_threads());
+    const std::size_t low = s.n[2] * t / threads, high = s.n[2] * (t + 1) / threads;
+    try {
+      if (!Set_Half_Coefficients(job, s, target, low, high)) refused = true;
+    } catch (const std::bad_alloc&) {
+      refused = true;
+    }
+  }
+  return !refused;
 }
 
 }  // namespace
@@ -549,7 +598,7 @@ void Calc_Fourier_Map(Fourier_Job& job) {
     if (!allocate_map()) return;
     auto* const half = reinterpret_cast<std::complex<float>*>(job.rho.Values.data());
     std::fill(job.rho.Values.begin(), job.rho.Values.end(), 0.0f);
-    if (!Set_Half_Coefficients(job, s, half)) Set_Coefficients(job, s, s.n[0] / 2, half);
+    if (!Spread_Half_Coefficients(job, s, half)) Set_Coefficients(job, s, s.n[0] / 2, half);
     half[0] += constant;
   } else {
     // The array T whole, then the half of H from it, freed before the map is made.
@@ -578,9 +627,11 @@ void Calc_Fourier_Map(Fourier_Job& job) {
   orvl::Map_Sums sums;
   {
     // The transform takes no more threads than its work pays for: each of its passes is a
-    // parallel region of its own, of about 2 ns a value. A map of a few million points is
-    // made on the calling thread, where no other waits for it.
-    const Thread_Limit limit(orvl::Team_For_Work(2.0 * static_cast<double>(points), omp_get_max_threads()));
+    // parallel region of its own, of about 2 ns a value, and every pass waits for its
+    // slowest thread, so that a thread takes Transform_Share_Ns of a pass. A map of a few
+    // million points is made on the calling thread, where no other waits for it.
+    const Thread_Limit limit(
+        orvl::Team_For_Work(2.0 * static_cast<double>(points), omp_get_max_threads(), Transform_Share_Ns));
     // The statistics are summed as the transform makes the values.
     const auto add = [&](const float* v, std::size_t count) { sums.Add(v, count); };
     if (s.direct) {

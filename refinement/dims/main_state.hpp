@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/cycle_phase_times.hpp"
 #include "refinement/dims/dims_state.hpp"
 
 namespace ks {
@@ -83,6 +84,9 @@ struct Main_State_Type {
   /// region of the pass on as many of them as its work pays for; -t: t threads for every
   /// region whatever its work (tests of small problems on many threads).
   int POINT_PASS_THREADS = 0;
+  /// Where the cycle adds the time of its phases (cycle_phase_times.hpp); none in a run of
+  /// the program.
+  Cycle_Phase_Times_Type* PHASE_TIMES = nullptr;
 };
 
 }  // namespace ks

@@ -14,6 +14,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/agreement_items.hpp"
+#include "refinement/dims/cycle_phase_times.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_kinds.hpp"
@@ -164,14 +165,18 @@ void Write_Viewer_Files(Run_Type& run) {
 bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
   const Run_Items_Type& items = run.Store.RUN_ITEMS;
   const auto profile = [&run](std::int32_t p) { return Pattern_On(run, p) && !run.Store.INTEGRATED_DATA(p); };
+  Phase_Timer order(run.Main.PHASE_TIMES, Cycle_Phase::Order);
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p)
     if (profile(p) && (items.Ias == 1 || c == 1)) ORDER_REFLECTIONS(run, p, Items(run, p).NPTS);
+  order.Stop();
+  Phase_Timer background(run.Main.PHASE_TIMES, Cycle_Phase::Background);
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!profile(p)) continue;
     run.Store.N_POINTS_CALC(p) = 0;
     run.Store.N_POINTS_REFL(p) = 0;
     Cycle_Background(run, p);
   }
+  background.Stop();
   WRITE_MESSAGE(run.Messages, "Calculation of Yi for all points + Normal Matrix & Vector...");
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!profile(p)) continue;
@@ -419,7 +424,9 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     }
     if (pattern_calc) break;
     if (n > 0) WRITE_MESSAGE(run.Messages, " Solving L.S. equations...");
+    Phase_Timer agreement(run.Main.PHASE_TIMES, Cycle_Phase::Agreement);
     const std::optional<float> chi2 = Cycle_Chi2(run, c, false);
+    agreement.Stop();
     if (!chi2) {
       result = 1;
       return;
@@ -434,6 +441,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       result = 1;
       return;
     }
+    Phase_Timer solution(run.Main.PHASE_TIMES, Cycle_Phase::Solution);
     if (RESTRAINTS_PRESENT(run.Store)) PHASE_RESTRAINTS(run, s);
     if (items.Mat == 3) Print_Normal_Matrix(run, 3, n, c);
     if (items.NLI > 0) LINEAR_RESTRAINTS(run, s);
@@ -461,12 +469,15 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     } else {
       run.Store.CYCLE_CONDITION_NUMBER = 1.0f;
     }
+    solution.Stop();
     // A signal caught during the cycle makes it the last one, its results listed as final.
     const bool interrupted = Interrupt_Requested(run);
     if (interrupted) run.Store.RUN_ITEMS.NCY = c;
     WRITE_MESSAGE_NUM(run.Messages, " Writing results for cycle", c, 0.0f, 1);
     Clear_Results_Error(run.Results);
+    Phase_Timer results(run.Main.PHASE_TIMES, Cycle_Phase::Results);
     CYCLE_RESULTS(run, c, run.Cycle.CONV_FLAG);
+    results.Stop();
     if (Stage_Refused(run)) {
       result = 1;
       return;

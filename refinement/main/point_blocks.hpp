@@ -38,6 +38,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/background/background.hpp"
+#include "refinement/dims/cycle_phase_times.hpp"
 #include "refinement/lsq/jacobian_block.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/lsq/normal_equations.hpp"
@@ -112,7 +113,7 @@ inline Shares_Type Share_Points(std::span<const Point_Job_Type> jobs) {
 inline double Pair_Ns(bool derivatives, std::int32_t n) { return derivatives ? 4.0 + 0.3 * std::max(n, 0) : 4.0; }
 
 /// The team of a block of points whose pairs take `pair_ns` each: as many threads as the
-/// work pays for (orvl::Team_For_Work), capped by the threads of the pass and by the shares
+/// work pays for (orvl::Team_For_Large_Work), capped by the threads of the pass and by the shares
 /// that have points (1: on the calling thread, no parallel region), and then the fewest
 /// threads that finish as soon. The shares go to the threads in equal runs, so a block
 /// takes as long as the ceil(Point_Shares / team) shares of its busiest thread: 8 threads
@@ -121,8 +122,8 @@ inline double Pair_Ns(bool derivatives, std::int32_t n) { return derivatives ? 4
 /// on a loaded machine.
 inline int Point_Team(const Shares_Type& shares, int threads, double pair_ns,
                       double share_ns = orvl::Thread_Share_Ns) {
-  const int paid = std::max(1, std::min(orvl::Team_For_Work(static_cast<double>(shares.Pairs) * pair_ns, threads,
-                                                             share_ns),
+  const int paid = std::max(1, std::min(orvl::Team_For_Large_Work(static_cast<double>(shares.Pairs) * pair_ns,
+                                                                  threads, share_ns),
                                         shares.With_Points));
   const int per_thread = (Point_Shares + paid - 1) / paid;
   return (Point_Shares + per_thread - 1) / per_thread;
@@ -242,7 +243,8 @@ void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, s
   for (std::int32_t a = first; a <= last; a += run_length) {
     const std::int32_t b = std::min(last, a + run_length - 1);
     const int team = std::min(
-        orvl::Team_For_Work(static_cast<double>(b - a + 1) * reflection_ns, threads, Pass_Share_Ns(run.Main)), b - a + 1);
+        orvl::Team_For_Large_Work(static_cast<double>(b - a + 1) * reflection_ns, threads, Pass_Share_Ns(run.Main)),
+        b - a + 1);
     if (team <= 1) {
       for (std::int32_t j = a; j <= b; ++j) reflection(0, j);
       continue;
@@ -299,8 +301,10 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
   std::vector<Point_Job_Type> block;
   std::int32_t next = 1;
   std::int32_t i = 1;
+  Cycle_Phase_Times_Type* const times = run.Main.PHASE_TIMES;
   while (i <= npts) {
     // The next block: consecutive points whose reflections span at most `slots` rows.
+    Phase_Timer walk(times, Cycle_Phase::Blocks);
     block.clear();
     const std::int32_t first_new = next;
     std::int32_t low = std::numeric_limits<std::int32_t>::max();
@@ -325,10 +329,18 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
         block.push_back({i, txv(i, pat), 0, r.NRef2});
       }
     }
-    if (next > first_new) reflections(first_new, next - 1);
+    walk.Stop();
+    if (next > first_new) {
+      const Phase_Timer timer(times, Cycle_Phase::Reflections);
+      reflections(first_new, next - 1);
+    }
     if (block.empty()) continue;
+    Phase_Timer shaping(times, Cycle_Phase::Blocks);
     const Shares_Type shares = Share_Points(block);
     const int team = Point_Team(shares, threads, pair_ns, Pass_Share_Ns(run.Main));
+    shaping.Stop();
+    if (times != nullptr) ++times->Point_Regions, times->Widest_Team = std::max(times->Widest_Team, team);
+    const Phase_Timer region(times, Cycle_Phase::Points);
     orvl::Parallel_Loop_Errors errors;
     // A chunk that stops goes no further; the first point that stops in the chunk that
     // starts lowest is the first of the block.

@@ -53,6 +53,8 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   const std::int32_t npts = std::min<std::int32_t>(store.Pattern_Data_Set(pat).Items.NPTS,
                                                    static_cast<std::int32_t>(store.KR.Extent(0)));
   if (npts <= 0) return;
+  Cycle_Phase_Times_Type* const times = run.Main.PHASE_TIMES;
+  Phase_Timer set_up(times, Cycle_Phase::Set_Up);
   // The reflection terms are those of the general pair in every mode; the point routine
   // is that of the pattern's calculation mode.
   const CW_Pattern_Type p = Load_CW_Pattern(run, pat);
@@ -109,6 +111,7 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
 
   const auto& refs = store.REFS;
   Begin_Partition(run, pat, Point_Shares);
+  set_up.Stop();
   Walk_Point_Blocks(
       run, pat, npts, slots, Pair_Ns(sums, n), work,
       [&](std::int32_t first, std::int32_t last) {
@@ -125,6 +128,8 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
       },
       [&](Thread_Work_Type<CW_Context_Type>& tw, std::span<const Point_Job_Type> jobs) {
         CW_Context_Type& c = tw.Context;
+        const std::int32_t share = static_cast<std::int32_t>(&tw - work.data());
+        Share_Clock clock(times, share);
         Compute_Chunk(tw, jobs, sums, [&](std::span<const Point_Job_Type> chunk) {
           if (pv_chunks) {
             // The pseudo-Voigt reflections of the whole chunk at once, then each point's
@@ -132,21 +137,28 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
             std::array<float, Block_Points> yc{};
             c.Pairs->Clear();
             CW_PV_Chunk(p, ring, chunk, yc, c.Block, c.Pairs, pv_terms ? &terms : nullptr);
+            clock.Lap(Share_Step::Profile);
             for (std::size_t j = 0; j < chunk.size(); ++j) Finish_CW_Point(p, c, chunk[j].I, chunk[j].X, yc[j]);
           } else {
             Lay_Out_Pairs(*c.Pairs, chunk);
             for (const Point_Job_Type& job : chunk) point_routine(p, c, job.I, job.X, job.First, job.Last);
           }
-          Partition_Chunk(run, pat, static_cast<std::int32_t>(&tw - work.data()), *c.Pairs, chunk);
+          clock.Lap(Share_Step::Finish);
+          Partition_Chunk(run, pat, share, *c.Pairs, chunk);
+          clock.Lap(Share_Step::Partition);
         });
+        clock.Lap(Share_Step::Block_Sums);
       });
+  Phase_Timer gather(times, Cycle_Phase::Partition);
   End_Partition(run, pat);
+  gather.Stop();
   for (CW_Context_Type& c : reflections) {
     negative_gaussian = negative_gaussian || c.Negative_HG;
     negative_lorentzian = negative_lorentzian || c.Negative_HL;
     c.Fill_Ring = nullptr;  // the pass's ring and structure factors go with it
     c.Structure_Factor = nullptr;
   }
+  const Phase_Timer summing(times, Cycle_Phase::Sums);
   if (sums) Sum_Thread_Shares(run, work, n);
 }
 

@@ -122,8 +122,10 @@ void Begin_Partition(Run_Type& run, std::int32_t pat, std::int32_t shares) {
   ps.Counts_Sum = 0.0;
   ps.Omega_Sum.clear();
   ps.Pobs.clear();
+  // A share's sums are cleared by the thread of its first chunk (Partition_Chunk): until
+  // then they are empty, and a share with no chunk adds nothing.
   ps.Share_Sums.resize(static_cast<std::size_t>(std::max(shares, 0)));
-  for (auto& s : ps.Share_Sums) s.assign(2 * (static_cast<std::size_t>(std::max(ps.Reflections, 0)) + 1), 0.0);
+  for (auto& s : ps.Share_Sums) s.clear();
   ps.Open = true;
 }
 
@@ -132,6 +134,8 @@ void Partition_Chunk(Run_Type& run, std::int32_t pat, std::int32_t share, const 
   Partition_Sums_Type* ps = Sums_Of(run.Cycle, pat);
   if (ps == nullptr || !ps->Open || share < 0 || static_cast<std::size_t>(share) >= ps->Share_Sums.size()) return;
   std::vector<double>& acc = ps->Share_Sums[static_cast<std::size_t>(share)];
+  const std::size_t entries = 2 * (static_cast<std::size_t>(std::max(ps->Reflections, 0)) + 1);
+  if (acc.size() != entries) acc.assign(entries, 0.0);
   // What each point gives every pair, whatever the reflection: its width, and its width
   // times its observed share.
   const std::size_t rows = jobs.size();
@@ -183,11 +187,13 @@ void End_Partition(Run_Type& run, std::int32_t pat) {
   const std::size_t n = static_cast<std::size_t>(std::max(ps->Reflections, 0)) + 1;
   ps->Omega_Sum.assign(n, 0.0);
   ps->Pobs.assign(n, 0.0);
+  // The shares in their order; one without chunks holds only zeros, which change no sum.
   for (const std::vector<double>& s : ps->Share_Sums)
-    for (std::size_t k = 1; k < n; ++k) {
-      ps->Omega_Sum[k] += s[2 * k];
-      ps->Pobs[k] += s[2 * k + 1];
-    }
+    if (s.size() == 2 * n)
+      for (std::size_t k = 1; k < n; ++k) {
+        ps->Omega_Sum[k] += s[2 * k];
+        ps->Pobs[k] += s[2 * k + 1];
+      }
   ps->Points = Points_Of(run.Store, pat);
   ps->Counts_Sum = Counts_Sum(run.Store, pat, ps->Points);
   ps->Open = false;

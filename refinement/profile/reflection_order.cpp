@@ -2,6 +2,8 @@
 // Sorting the reflection list and the contribution range of every point.
 #include "refinement/profile/reflection_order.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
+#include "library/math/parallel_team.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -53,6 +56,10 @@ std::int32_t Reflection_Count(const Store_Type& store, std::int32_t pat) {
 }
 
 // First point whose abscissa range reaches `value`, by the step or by bisection.
+/// Time of one reflection's reach on one thread, in nanoseconds: two searches of the
+/// abscissae of a pattern of some 70,000 points, most of their steps missing the caches.
+constexpr double Reach_Ns = 200.0;
+
 std::int32_t Point_Index(const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts, float value) {
   if (s.Equal_Step && s.Step != 0.0f) return orvl::Saturated_Int32((value - s.Thmin) / s.Step + 1.5);
   std::span<const float> x(&store.TXV(1, pat), static_cast<std::size_t>(npts));
@@ -130,14 +137,13 @@ void List_Points(Messages_Type& messages, const Store_Type& store, const Pattern
   Profile_Stop(" Excessive peak overlap");
 }
 
-/// The range of each point 1..npts in nr: [0] the lowest reflection 1..nref whose reach
+/// The range of each point lo..hi in nr: [0] the lowest reflection 1..nref whose reach
 /// reach[i] = {first, last} holds the point, [1] the highest (both 0 where none does), in
 /// time linear in the reflections and points: each sweep fills only the points that no
 /// reflection before it in the sweep has filled, skipping the filled ones by a chain of
-/// next-unfilled points.
-void Cover_Points(const std::vector<std::array<std::int32_t, 2>>& reach, std::int32_t nref, std::int32_t npts,
-                  std::vector<std::array<std::int32_t, 2>>& nr) {
-  std::vector<std::int32_t> next(static_cast<std::size_t>(npts) + 2);
+/// next-unfilled points (`next`, room for hi + 2 entries).
+void Cover_Point_Run(const std::vector<std::array<std::int32_t, 2>>& reach, std::int32_t nref, std::int32_t lo,
+                     std::int32_t hi, std::vector<std::array<std::int32_t, 2>>& nr, std::vector<std::int32_t>& next) {
   const auto unfilled = [&next](std::int32_t p) {
     std::int32_t q = p;
     while (next[static_cast<std::size_t>(q)] != q) q = next[static_cast<std::size_t>(q)];
@@ -146,10 +152,11 @@ void Cover_Points(const std::vector<std::array<std::int32_t, 2>>& reach, std::in
     return q;
   };
   const auto sweep = [&](int column, std::int32_t from, std::int32_t to, std::int32_t step) {
-    for (std::size_t p = 0; p < next.size(); ++p) next[p] = static_cast<std::int32_t>(p);
+    for (std::int32_t p = lo; p <= hi + 1; ++p) next[static_cast<std::size_t>(p)] = p;
     for (std::int32_t i = from; i != to; i += step) {
       const auto [first, last] = reach[static_cast<std::size_t>(i)];
-      for (std::int32_t p = unfilled(first); p <= last; p = unfilled(p + 1)) {
+      if (last < lo || first > hi) continue;
+      for (std::int32_t p = unfilled(std::max(first, lo)), end = std::min(last, hi); p <= end; p = unfilled(p + 1)) {
         nr[static_cast<std::size_t>(p)][column] = i;
         next[static_cast<std::size_t>(p)] = p + 1;
       }
@@ -157,6 +164,38 @@ void Cover_Points(const std::vector<std::array<std::int32_t, 2>>& reach, std::in
   };
   sweep(0, 1, nref + 1, 1);   // the first reflection to reach a point is its lowest
   sweep(1, nref, 0, -1);      // the last one, its highest
+}
+
+/// Time of one reflection of a sweep of Cover_Point_Run on one thread, in nanoseconds,
+/// and of one point of a pattern: what sizes the team of Cover_Points.
+constexpr double Cover_Reflection_Ns = 10.0, Cover_Point_Ns = 30.0;
+
+/// Cover_Point_Run over every point 1..npts: the points in runs, one a thread, each run
+/// going through every reflection. A point's lowest and highest reflection do not depend on
+/// the runs, so the ranges are the same on any number of threads. Each run has a chain of
+/// its own, ending past its last point.
+void Cover_Points(const std::vector<std::array<std::int32_t, 2>>& reach, std::int32_t nref, std::int32_t npts,
+                  std::vector<std::array<std::int32_t, 2>>& nr) {
+  // Each thread sweeps every reflection: a thread more pays for its points' share only.
+  const int team = std::min(
+      orvl::Team_For_Large_Work(Cover_Point_Ns * static_cast<double>(npts), omp_get_max_threads(),
+                                orvl::Thread_Share_Ns + Cover_Reflection_Ns * static_cast<double>(nref)),
+      std::max(npts, 1));
+  if (team <= 1) {
+    std::vector<std::int32_t> next(static_cast<std::size_t>(npts) + 2);
+    Cover_Point_Run(reach, nref, 1, npts, nr, next);
+    return;
+  }
+  orvl::Parallel_Loop_Errors errors;
+#pragma omp parallel for schedule(static) num_threads(team)
+  for (int t = 0; t < team; ++t)
+    errors.Run(t, [&] {
+      const std::int32_t lo = 1 + static_cast<std::int32_t>(static_cast<std::int64_t>(npts) * t / team),
+                         hi = static_cast<std::int32_t>(static_cast<std::int64_t>(npts) * (t + 1) / team);
+      std::vector<std::int32_t> next(static_cast<std::size_t>(hi) + 2);
+      if (lo <= hi) Cover_Point_Run(reach, nref, lo, hi, nr, next);
+    });
+  errors.Rethrow();
 }
 
 }  // namespace
@@ -217,7 +256,12 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value, sycos = store.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value,
               sysin = store.GLOBAL_PARAMS(Global_Slot::SySin, pat).Value;
   std::vector<std::array<std::int32_t, 2>> reach(static_cast<std::size_t>(std::max(nref, 0)) + 1, {1, 0});
-  for (std::int32_t i = 1; i <= nref; ++i) {
+  // Each reflection's reach on its own (two searches of the abscissae): on as many threads
+  // as the reflections pay for.
+  const int team = orvl::Team_For_Large_Work(Reach_Ns * static_cast<double>(nref), omp_get_max_threads());
+  orvl::Parallel_Loop_Errors errors;
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (std::int32_t i = 1; i <= nref; ++i) errors.Run(i, [&] {
     const std::int32_t ph = std::clamp(Refl_Phase(store.IREFS(i, pat)), 1, NPHT);
     const Peak_Shape shape = store.Phase_Pattern_Data(ph, pat).Items.Npr;
     const float hw = store.REFS(i, Refl_Col::Fwhm, pat);
@@ -246,7 +290,8 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
     first = std::min(std::max(first, 1), npts);
     last = std::min(last, npts);
     reach[static_cast<std::size_t>(i)] = {first, last};
-  }
+  });
+  Rethrow_Loop_Error(run.Messages, errors);
   // Each point's range: the lowest and the highest reflection whose reach holds it.
   Cover_Points(reach, nref, npts, nr);
   for (std::int32_t j = 0; j < std::min(s.Nex, IEXCL); ++j) {

@@ -2,6 +2,7 @@
 // per share above, never more than the threads on offer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "library/math/parallel_team.hpp"
@@ -33,6 +34,24 @@ TEST(ParallelTeam, AShareOfItsOwn) {
   EXPECT_EQ(Team_For_Work(100.0, 15, 10.0), 10);
   EXPECT_EQ(Team_For_Work(19.0, 15, 10.0), 1);
   EXPECT_EQ(Team_For_Work(1.0e9, 15, 0.0), 1);
+}
+
+// A large region goes on several threads only where Team_For_Work would; then on one per
+// Added_Thread_Ns of its work.
+TEST(ParallelTeam, LargeWorkTakesAThreadPerAddedShare) {
+  using orvl::Added_Thread_Ns;
+  using orvl::Team_For_Large_Work;
+  EXPECT_EQ(Team_For_Large_Work(1.99 * Thread_Share_Ns, 15), 1);
+  EXPECT_EQ(Team_For_Large_Work(std::nan(""), 15), 1);
+  EXPECT_EQ(Team_For_Large_Work(2.0 * Thread_Share_Ns, 15), std::min(15, static_cast<int>(2.0 * Thread_Share_Ns / Added_Thread_Ns)));
+  EXPECT_EQ(Team_For_Large_Work(7.5 * Added_Thread_Ns + 2.0 * Thread_Share_Ns, 64),
+            static_cast<int>(7.5 + 2.0 * Thread_Share_Ns / Added_Thread_Ns));
+  EXPECT_EQ(Team_For_Large_Work(1.0e6 * Thread_Share_Ns, 15), 15);
+  EXPECT_EQ(Team_For_Large_Work(1.0e6 * Thread_Share_Ns, 1), 1);
+  // A share of its own: the threshold of that share, then one per the smaller of the two.
+  EXPECT_EQ(Team_For_Large_Work(19.0, 15, 10.0), 1);
+  EXPECT_EQ(Team_For_Large_Work(100.0, 15, 10.0), 10);
+  EXPECT_EQ(Team_For_Large_Work(3.0 * Added_Thread_Ns, 15, 1.0e12), 1);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <omp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -558,6 +559,19 @@ TEST(Fourier_Instructions, ReflectionFileColumnsAndLimits) {
                        " => Message Error: The format names a column beyond the numbers of the line (file s.fou, line 1)"));
 }
 
+/// Reflection (h, k, l) of `cell` with Fo = Fc and a phase drawn from `u`.
+Fourier_Reflection Random_Reflection(int32_t h, int32_t k, int32_t l, const orvl::Cell_Type& cell, std::mt19937& rng,
+                                     std::uniform_real_distribution<float>& u) {
+  Fourier_Reflection r;
+  r.h = h;
+  r.k = k;
+  r.l = l;
+  r.fobs = r.fcal = 10.0f * u(rng);
+  r.phase = 360.0f * u(rng);
+  r.stl = orvl::Hkl_Sinth_Lambda({h, k, l}, cell);
+  return r;
+}
+
 // ---------------------------------------------------------------------------
 // The synthesis against its definition
 // ---------------------------------------------------------------------------
@@ -676,14 +690,7 @@ TEST(Fourier_Synthesis, SynthesisAgainOnAJobGivesTheMapOfAFreshJob) {
     for (int32_t k = 0; k <= 3; ++k)
       for (int32_t l = 0; l <= 3; ++l) {
         if (h == 0 && k == 0 && l == 0) continue;
-        Fourier_Reflection r;
-        r.h = h;
-        r.k = k;
-        r.l = l;
-        r.fobs = r.fcal = 10.0f * u(rng);
-        r.phase = 360.0f * u(rng);
-        r.stl = orvl::Hkl_Sinth_Lambda({h, k, l}, fresh.cell);
-        fresh.refl.push_back(r);
+        fresh.refl.push_back(Random_Reflection(h, k, l, fresh.cell, rng, u));
       }
   fresh.smin = 0.0f;
   fresh.smax = 10.0f;
@@ -732,6 +739,80 @@ TEST(Fourier_Synthesis, SynthesisAgainOnAJobGivesTheMapOfAFreshJob) {
     }
     Calc_Fourier_Map(other);
     same_map(other, "fresh storage over freed NaN");
+  }
+}
+
+// A large map goes on several threads: the coefficients spread by runs of planes, the
+// scaling and the maximum scan of the peak search. The map, its statistics
+// and its peaks must be the same bit for bit on one thread and on several, with
+// reflections listed twice (an equivalent of another index, set later, must stay) and
+// phases that do not follow the group's symmetry, so that the order in which the images
+// are set shows.
+TEST(Fourier_Synthesis, LargeMapsAreTheSameOnAnyNumberOfThreads) {
+  struct Result {
+    std::vector<float> map;
+    std::array<float, 4> statistics{};
+    std::vector<float> peaks;
+  };
+  const auto make = [](const char* group, int threads) {
+    Fourier_Job job;
+    Init_Fourier_Job(job);
+    orvl::Set_Cell_Metrics({20.0f, 20.0f, 20.0f}, {90.0f, 90.0f, 90.0f}, job.cell);
+    orvl::Set_SpaceGroup(group, job.spg);
+    const bool cubic = std::string(group) != "P 1";
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    // The cubic map on a grid of 256^3, whose 4 million images are spread on several
+    // threads; the other on one of 128^3, whose search is.
+    const int32_t reach = cubic ? 100 : 36, side = cubic ? 256 : 128;
+    for (int32_t h = cubic ? 0 : -reach; h <= reach; ++h)
+      for (int32_t k = cubic ? 0 : -reach; k <= (cubic ? h : reach); k += cubic ? 1 : 3)
+        for (int32_t l = 0; l <= (cubic ? k : reach); l += cubic ? 1 : 3) {
+          if (h == 0 && k == 0 && l == 0) continue;
+          const Fourier_Reflection r = Random_Reflection(h, k, l, job.cell, rng, u);
+          job.refl.push_back(r);
+          if (job.refl.size() % 7 == 0) {
+            // An equivalent index with another value, later in the list.
+            Fourier_Reflection e = r;
+            std::swap(e.h, e.k);
+            e.fobs = e.fcal = 10.0f * u(rng);
+            e.phase = 360.0f * u(rng);
+            job.refl.push_back(e);
+          }
+        }
+    job.smin = 0.0f;
+    job.smax = 10.0f;
+    job.f000 = 30.0f;
+    job.nx = job.ny = job.nz = side;
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    Calc_Fourier_Map(job);
+    Result out;
+    if (job.ierr == 0) {
+      out.map.assign(job.rho.Values.begin(), job.rho.Values.end());
+      out.statistics = {job.rho_max, job.rho_min, job.rho_mean, job.rho_sigma};
+      int32_t n = 30;
+      orvl::Real_Matrix_Type peaks(4, n);
+      orvl::SEARCH_PEAKS(job.rho, job.spg, job.cell, n, peaks, true);
+      out.peaks.assign(peaks.Elements.begin(), peaks.Elements.begin() + 4 * n);
+    }
+    omp_set_num_threads(saved);
+    EXPECT_EQ(job.ierr, 0) << group;
+    return out;
+  };
+  for (const char* group : {"P m -3 m", "P 1"}) {
+    const Result one = make(group, 1);
+    ASSERT_GE(one.map.size(), std::size_t{128 * 128 * 128}) << group;
+    ASSERT_FALSE(one.peaks.empty()) << group;
+    for (const int threads : {2, 5, 15}) {
+      SCOPED_TRACE(std::string(group) + " on " + std::to_string(threads) + " threads");
+      const Result many = make(group, threads);
+      ASSERT_EQ(many.map.size(), one.map.size());
+      EXPECT_EQ(std::memcmp(many.map.data(), one.map.data(), one.map.size() * sizeof(float)), 0);
+      EXPECT_EQ(std::memcmp(many.statistics.data(), one.statistics.data(), sizeof one.statistics), 0);
+      ASSERT_EQ(many.peaks.size(), one.peaks.size());
+      EXPECT_EQ(std::memcmp(many.peaks.data(), one.peaks.data(), one.peaks.size() * sizeof(float)), 0);
+    }
   }
 }
 

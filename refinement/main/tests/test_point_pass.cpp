@@ -437,11 +437,13 @@ TEST(PointShares, ShareOutThePairsOfABlockEvenly) {
     EXPECT_EQ(Point_Team(sh, 1, 1.0e9), 1);
   }
   // 800,000 pairs: 3.2 ms of pattern at 4 ns a pair, on the calling thread; with the
-  // derivatives of 30 parameters (13 ns a pair) two shares of work, two threads.
+  // derivatives of 30 parameters (13 ns a pair) two shares of work, which wake the threads
+  // of the pass: then all of them, one per half millisecond of the work.
   std::vector<std::int32_t> big(20000, 40);
   const Shares_Type sh = Share_Points(jobs_of(big));
   EXPECT_EQ(Point_Team(sh, 15, Pair_Ns(false, 30)), 1);
-  EXPECT_EQ(Point_Team(sh, 15, Pair_Ns(true, 30)), 2);
+  EXPECT_EQ(Point_Team(sh, 15, Pair_Ns(true, 30)), 15);
+  EXPECT_EQ(Point_Team(sh, 4, Pair_Ns(true, 30)), 4);
   EXPECT_EQ(Point_Team(sh, 64, 1.0e6), Point_Shares);
   EXPECT_EQ(Point_Team(sh, 64, 1.0, 1.0), Point_Shares);
   // Of the threads the work pays for, the fewest whose busiest thread has as many shares:

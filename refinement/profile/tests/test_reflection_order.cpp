@@ -2,7 +2,11 @@
 // of the ordering.
 #include <gtest/gtest.h>
 
+#include <omp.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 
 #include <filesystem>
 #include <fstream>
@@ -184,6 +188,56 @@ TEST_F(ReflectionOrder, BisectionLookUpOfUnequalSteps) {
   EXPECT_EQ(At(49).NRef1, 2);
   EXPECT_EQ(At(52).NRef2, 2);
   EXPECT_EQ(run.Store.KR(53, 1), 0);
+}
+
+// A long pattern whose reflections are placed and shared out on several threads: every
+// point's first and last reflection come out the same on any number of threads, with
+// peaks of every width overlapping unevenly, on equal and unequal steps.
+TEST_F(ReflectionOrder, RangesOfALongPatternAreTheSameOnAnyNumberOfThreads) {
+  ks::DEALLOCATE_WORK_ARRAYS(run.Store);
+  // Enough of both that the placing and the covering go on several threads.
+  constexpr int points = 400000, reflections = 50000;
+  run.Store.MaxPOINT = points;
+  run.Store.MaxREFLX = reflections + 10;
+  run.Store.MaxOVERL = reflections;
+  ks::ALLOCATE_WORK_ARRAYS(run.Store);
+  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  it.Thmin = 10.0f;
+  it.Step = 0.00025f;
+  it.Thmax = 10.0f + 0.00025f * (points - 1);
+  run.Store.NPTS(1) = points;
+  run.Store.NREF(1, 1) = reflections;
+  for (int i = 1; i <= points; ++i) run.Store.TXV(i, 1) = 10.0f + 0.00025f * static_cast<float>(i - 1);
+  std::uint32_t seed = 17;
+  const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  float x = 9.9f;
+  for (int i = 1; i <= reflections; ++i) {
+    // Groups of 200 reflections apart, so that points between them have none.
+    x += 0.0016f * static_cast<float>(next() % 100) / 100.0f + (i % 200 == 0 ? 0.25f : 0.0f);
+    Reflection(i, 1, x, 0.002f + 0.05f * static_cast<float>(next() % 1000) / 1000.0f);
+  }
+  for (const int equal : {1, 0}) {
+    run.Store.EQUAL_STEP(1) = equal;
+    std::vector<std::vector<std::int64_t>> kr;
+    for (const int threads : {1, 2, 7, 15}) {
+      const int saved = omp_get_max_threads();
+      omp_set_num_threads(threads);
+      ks::ORDER_REFLECTIONS(run, 1, points);
+      omp_set_num_threads(saved);
+      kr.emplace_back();
+      for (int p = 1; p <= points; ++p) kr.back().push_back(run.Store.KR(p, 1));
+    }
+    // Points both with and without reflections, and ranges of many reflections.
+    int reached = 0, widest = 0;
+    for (int p = 1; p <= points; ++p) {
+      const ks::Point_Contrib_Type r = At(p);
+      if (r.NRef1 > 0) ++reached, widest = std::max(widest, r.NRef2 - r.NRef1 + 1);
+    }
+    EXPECT_GT(reached, points / 2) << equal;
+    EXPECT_LT(reached, points) << equal;
+    EXPECT_GT(widest, 4) << equal;
+    for (std::size_t t = 1; t < kr.size(); ++t) EXPECT_TRUE(kr[t] == kr[0]) << "equal step " << equal << ", run " << t;
+  }
 }
 
 TEST_F(ReflectionOrder, TimeOfFlightRangesHoldTheDecayTails) {
