@@ -22,13 +22,13 @@ constexpr int Pat = 1;
 constexpr int NPts = 70000;
 
 void Prepare(ks::Run_Type& run, int nba, int sign) {
-  run.Store.MaxPOINT = NPts;
-  run.Store.MaxREFLX = 10;
-  run.Store.MaxPARAM = 4;
-  run.Store.MaxOVERL = 4;
-  run.Store.NPATTERNS = 1;
-  if (!run.Store.BK.Allocated()) ks::ALLOCATE_WORK_ARRAYS(run.Store);
-  auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+  run.Limits.MaxPOINT = NPts;
+  run.Limits.MaxREFLX = 10;
+  run.Limits.MaxPARAM = 4;
+  run.Limits.MaxOVERL = 4;
+  run.Model.NPATTERNS = 1;
+  if (!run.Patterns.BK.Allocated()) ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  auto& it = run.Model.Pattern_Data_Set(Pat).Items;
   it = {};
   ks::Set_Background_Code(it, sign < 0 ? -nba : nba);
   it.Thmin = 5.0f, it.Step = 0.002f, it.Thmax = 5.0f + 0.002f * (NPts - 1);
@@ -37,14 +37,14 @@ void Prepare(ks::Run_Type& run, int nba, int sign) {
   it.YMAX = 1.0e9f;
   it.Fourier_Window = 20.0f;
   for (int i = 1; i <= NPts; ++i) {
-    run.Store.TXV(i, Pat) = it.Thmin + it.Step * static_cast<float>(i - 1);
-    run.Store.Y(i, Pat) = 100.0f + 30.0f * std::sin(0.001f * i) + 5.0f * std::sin(0.7f * i);
-    run.Store.YC(i, Pat) = 10.0f;
-    run.Store.BK(i, Pat) = 80.0f;
+    run.Patterns.TXV(i, Pat) = it.Thmin + it.Step * static_cast<float>(i - 1);
+    run.Patterns.Y(i, Pat) = 100.0f + 30.0f * std::sin(0.001f * i) + 5.0f * std::sin(0.7f * i);
+    run.Patterns.YC(i, Pat) = 10.0f;
+    run.Patterns.BK(i, Pat) = 80.0f;
   }
   for (int k = 1; k <= 24; ++k)
-    run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value = 50.0f / static_cast<float>(k * k);
-  ks::Set_Background_Flags(run, Pat);
+    run.Model.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value = 50.0f / static_cast<float>(k * k);
+  ks::Set_Background_Flags(run.Model, run.Main, Pat);
 }
 
 void BM_Chebyshev_Background(benchmark::State& state) {
@@ -53,8 +53,8 @@ void BM_Chebyshev_Background(benchmark::State& state) {
   Prepare(run, 5, -1);
   omp_set_num_threads(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    ks::Cycle_Background(run, Pat);
-    benchmark::DoNotOptimize(run.Store.BK(NPts / 2, Pat));
+    ks::Cycle_Background(run.Model, run.Patterns, run.Main, Pat);
+    benchmark::DoNotOptimize(run.Patterns.BK(NPts / 2, Pat));
   }
   state.counters["ns_per_point"] =
       benchmark::Counter(static_cast<double>(NPts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -67,14 +67,14 @@ void BM_Floor_Chebyshev_Clenshaw(benchmark::State& state) {
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
   Prepare(run, 5, -1);
-  const auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+  const auto& it = run.Model.Pattern_Data_Set(Pat).Items;
   float b[25];
-  for (int k = 1; k <= 24; ++k) b[k] = run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value;
+  for (int k = 1; k <= 24; ++k) b[k] = run.Model.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value;
   const float c = (it.Thmin + it.Thmax) * 0.5f, w = it.Thmax - it.Thmin;
   std::vector<float> out(NPts);
   for (auto _ : state) {
     for (int i = 0; i < NPts; ++i) {
-      const float t = std::fmin(1.0f, std::fmax(-1.0f, 2.0f * (run.Store.TXV(i + 1, Pat) - c) / w));
+      const float t = std::fmin(1.0f, std::fmax(-1.0f, 2.0f * (run.Patterns.TXV(i + 1, Pat) - c) / w));
       float b1 = 0.0f, b2 = 0.0f;
       for (int n = 24; n >= 2; --n) {
         const float b0 = b[n] + 2.0f * t * b1 - b2;
@@ -96,10 +96,10 @@ void BM_Fourier_Filtered_Background(benchmark::State& state) {
   const int m = 4 * (NPts + 20);
   for (auto _ : state) {
     state.PauseTiming();
-    for (int i = 1; i <= NPts; ++i) run.Store.BK(i, Pat) = 80.0f;
+    for (int i = 1; i <= NPts; ++i) run.Patterns.BK(i, Pat) = 80.0f;
     state.ResumeTiming();
-    ks::FOURIER_FILTER_BACKGROUND(run.Store, Pat, m);
-    benchmark::DoNotOptimize(run.Store.BK(NPts / 2, Pat));
+    ks::FOURIER_FILTER_BACKGROUND(run.Model, run.Patterns, Pat, m);
+    benchmark::DoNotOptimize(run.Patterns.BK(NPts / 2, Pat));
   }
 }
 BENCHMARK(BM_Fourier_Filtered_Background)->Unit(benchmark::kMillisecond);
@@ -119,15 +119,15 @@ void BM_Peer_FFTW_Filter(benchmark::State& state) {
   fftwf_plan inv = fftwf_plan_dft_c2r_1d(mm, spectrum, in, FFTW_MEASURE);
   const double cc = (20.0 / mm) * (20.0 / mm);
   for (auto _ : state) {
-    for (int i = 0; i < mm; ++i) in[i] = i < NPts ? run.Store.Y(i + 1, Pat) - run.Store.YC(i + 1, Pat) - run.Store.BK(i + 1, Pat) : 0.0f;
+    for (int i = 0; i < mm; ++i) in[i] = i < NPts ? run.Patterns.Y(i + 1, Pat) - run.Patterns.YC(i + 1, Pat) - run.Patterns.BK(i + 1, Pat) : 0.0f;
     fftwf_execute(fwd);
     for (int j = 0; j <= mm / 2; ++j) {
       const float f = static_cast<float>(std::max(0.0, 1.0 - cc * j * j) / mm);
       spectrum[j][0] *= f, spectrum[j][1] *= f;
     }
     fftwf_execute(inv);
-    for (int i = 1; i <= NPts; ++i) run.Store.BK(i, Pat) = 80.0f + 2.0f * in[i - 1];
-    benchmark::DoNotOptimize(run.Store.BK(NPts / 2, Pat));
+    for (int i = 1; i <= NPts; ++i) run.Patterns.BK(i, Pat) = 80.0f + 2.0f * in[i - 1];
+    benchmark::DoNotOptimize(run.Patterns.BK(NPts / 2, Pat));
   }
   fftwf_destroy_plan(fwd);
   fftwf_destroy_plan(inv);

@@ -23,42 +23,42 @@ using namespace ks;
 constexpr std::int32_t Points = 70000;
 
 /// One pattern of 70000 points from 5 to 145 degrees.
-void Prepare_Pattern(ks::Run_Type& run) {
-  run.Store.MaxPOINT = Points;
-  run.Store.MaxREFLX = 16;
-  run.Store.MaxPARAM = 16;
-  run.Store.MaxOVERL = 16;
-  run.Store.NPATTERNS = 1;
-  ALLOCATE_WORK_ARRAYS(run.Store);
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+void Prepare_Pattern(ks::Limits_Type& limits, ks::Model_Type& model, ks::Patterns_Type& patterns, ks::Reflections_Type& reflections, ks::Profile_Work_Type& profile_work, ks::Lsq_Work_Type& lsq) {
+  limits.MaxPOINT = Points;
+  limits.MaxREFLX = 16;
+  limits.MaxPARAM = 16;
+  limits.MaxOVERL = 16;
+  model.NPATTERNS = 1;
+  ALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
+  Pattern_Items_Type& it = model.Pattern_Data_Set(1).Items;
   it.NPTS = Points;
   it.Thmin = 5.0f;
   it.Step = 0.002f;
   it.Thmax = it.Thmin + static_cast<float>(Points - 1) * it.Step;
   it.CONST_STEP = 1;
-  for (std::int32_t i = 1; i <= Points; ++i) run.Store.TXV(i, 1) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+  for (std::int32_t i = 1; i <= Points; ++i) patterns.TXV(i, 1) = it.Thmin + static_cast<float>(i - 1) * it.Step;
   for (std::int32_t k = 1; k <= 100; ++k) {
-    run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + k, 1).Value =
+    model.GLOBAL_PARAMS(Global_Slot::Background_Point + k, 1).Value =
         100.0f + 10.0f * std::sin(0.3f * static_cast<float>(k));
   }
 }
 
 void Model(ks::Run_Type& run, std::int32_t nba, std::int32_t n_points) {
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
   ks::Set_Background_Code(it, nba);
   for (std::int32_t k = 1; k <= n_points; ++k)
-    run.Store.Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(k)] =
+    run.Model.Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(k)] =
         it.Thmin + (it.Thmax - it.Thmin) * static_cast<float>(k - 1) / static_cast<float>(n_points - 1);
 }
 
 void BM_Chebychev_Serial(benchmark::State& state) {
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
-  Prepare_Pattern(run);
+  Prepare_Pattern(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   Model(run, -5, 0);
   for (auto _ : state) {
-    Chebychev_Start_Background(run.Store, 1, false);
-    benchmark::DoNotOptimize(run.Store.BK(1, 1));
+    Chebychev_Start_Background(run.Model, run.Patterns, 1, false);
+    benchmark::DoNotOptimize(run.Patterns.BK(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * Points);
 }
@@ -67,11 +67,11 @@ BENCHMARK(BM_Chebychev_Serial)->Unit(benchmark::kMicrosecond);
 void BM_Chebychev_Parallel(benchmark::State& state) {
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
-  Prepare_Pattern(run);
+  Prepare_Pattern(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   Model(run, -5, 0);
   for (auto _ : state) {
-    Chebychev_Start_Background(run.Store, 1, true);
-    benchmark::DoNotOptimize(run.Store.BK(1, 1));
+    Chebychev_Start_Background(run.Model, run.Patterns, 1, true);
+    benchmark::DoNotOptimize(run.Patterns.BK(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * Points);
 }
@@ -80,11 +80,11 @@ BENCHMARK(BM_Chebychev_Parallel)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void BM_Linear_Interpolation_100(benchmark::State& state) {
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
-  Prepare_Pattern(run);
+  Prepare_Pattern(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   for (auto _ : state) {
     Model(run, 100, 100);
     SET_START_BACKGROUND(run, 1, false);
-    benchmark::DoNotOptimize(run.Store.BK(1, 1));
+    benchmark::DoNotOptimize(run.Patterns.BK(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * Points);
 }
@@ -93,11 +93,11 @@ BENCHMARK(BM_Linear_Interpolation_100)->Unit(benchmark::kMicrosecond);
 void BM_Spline_30(benchmark::State& state) {
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
-  Prepare_Pattern(run);
+  Prepare_Pattern(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   for (auto _ : state) {
     Model(run, -30, 30);
     SET_START_BACKGROUND(run, 1, false);
-    benchmark::DoNotOptimize(run.Store.BK(1, 1));
+    benchmark::DoNotOptimize(run.Patterns.BK(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * Points);
 }
@@ -107,10 +107,10 @@ BENCHMARK(BM_Spline_30)->Unit(benchmark::kMicrosecond);
 void BM_Floor_Copy_Points(benchmark::State& state) {
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
-  Prepare_Pattern(run);
+  Prepare_Pattern(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   for (auto _ : state) {
-    std::memcpy(&run.Store.BK(1, 1), &run.Store.TXV(1, 1), sizeof(float) * Points);
-    benchmark::DoNotOptimize(run.Store.BK(1, 1));
+    std::memcpy(&run.Patterns.BK(1, 1), &run.Patterns.TXV(1, 1), sizeof(float) * Points);
+    benchmark::DoNotOptimize(run.Patterns.BK(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * Points);
 }
@@ -122,11 +122,11 @@ BENCHMARK(BM_Floor_Copy_Points)->Unit(benchmark::kMicrosecond);
 void BM_Floor_Sgemv_Basis(benchmark::State& state) {
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
-  Prepare_Pattern(run);
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+  Prepare_Pattern(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  const Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
   std::vector<float> basis(static_cast<std::size_t>(Points) * 24), b(24), y(Points);
   for (std::int32_t i = 0; i < Points; ++i) {
-    const float xr = (run.Store.TXV(i + 1, 1) - 0.5f * (it.Thmin + it.Thmax)) / (0.5f * (it.Thmax - it.Thmin));
+    const float xr = (run.Patterns.TXV(i + 1, 1) - 0.5f * (it.Thmin + it.Thmax)) / (0.5f * (it.Thmax - it.Thmin));
     const float phi = std::acos(std::fmax(-1.0f, std::fmin(1.0f, xr)));
     for (int k = 0; k < 24; ++k) basis[static_cast<std::size_t>(i) * 24 + static_cast<std::size_t>(k)] = std::cos(k * phi);
   }

@@ -28,7 +28,7 @@ struct Setup {
     orvl::Open_Unit(34, "/dev/null", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write);
     run.Messages.MESSAGE_UNIT = 34;
     run.Read.CONSOLE_PROMPT = false;
-    run.Store.JOB_CODE = "large";
+    run.Model.JOB_CODE = "large";
   }
 };
 
@@ -36,7 +36,7 @@ void BM_Read_Control_File_16_Phases_830_Atoms(benchmark::State& state) {
   static Setup setup;
   ks::Run_Type& run = *setup.Run;
   for (auto _ : state) {
-    run.Store.Pattern_Data_Set(1).Data_File = "large";
+    run.Model.Pattern_Data_Set(1).Data_File = "large";
     orvl::Open_Unit(1, "large.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read);
     ks::READ_CONTROL_FILE(run);
     orvl::Close_Unit(1);

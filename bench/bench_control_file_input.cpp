@@ -34,7 +34,7 @@ struct Fuzz_Setup {
     const fs::path dir = orvl_fuzz::Scratch_Root() / "ks_bench_control_file_input";
     fs::create_directories(dir);
     fs::current_path(dir);
-    fuzz_input::Prepare_Control_File_Folder(*Run);
+    fuzz_input::Prepare_Control_File_Folder(Run->Messages, Run->Read);
   }
 
   /// One input through the fuzz target's body.

@@ -35,13 +35,13 @@ struct Setup {
     orvl::Open_Unit(34, "/dev/null", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write);
     run.Messages.MESSAGE_UNIT = 34;
     run.Read.CONSOLE_PROMPT = false;
-    run.Store.JOB_CODE = "large";
-    run.Store.Pattern_Data_Set(1).Data_File = "large";
-    run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
+    run.Model.JOB_CODE = "large";
+    run.Model.Pattern_Data_Set(1).Data_File = "large";
+    run.Model.Pattern_Data_Set(1).Data_File_Ext = ".dat";
     orvl::Open_Unit(1, "large.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read);
     ks::READ_CONTROL_FILE(run);
     orvl::Close_Unit(1);
-    run.Store.RUN_ITEMS.Pcr = 2;  // written to large.new, the control file stays
+    run.Model.RUN_ITEMS.Pcr = 2;  // written to large.new, the control file stays
     ks::WRITE_PCR(run);
     std::ifstream in("large.new");
     for (std::string l; std::getline(in, l);) lines.push_back(l);

@@ -30,14 +30,14 @@ void Build(ks::Run_Type& run) {
   static bool built = false;
   if (built) return;
   built = true;
-  run.Store.MaxPOINT = NPoints;
-  run.Store.MaxREFLX = NRefl;
-  run.Store.MaxPARAM = 30;
-  run.Store.MaxOVERL = 64;
-  run.Store.NPATTERNS = 1;
-  run.Store.NPHASE = 1;
-  ks::ALLOCATE_WORK_ARRAYS(run.Store);
-  auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+  run.Limits.MaxPOINT = NPoints;
+  run.Limits.MaxREFLX = NRefl;
+  run.Limits.MaxPARAM = 30;
+  run.Limits.MaxOVERL = 64;
+  run.Model.NPATTERNS = 1;
+  run.Model.NPHASE = 1;
+  ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  auto& it = run.Model.Pattern_Data_Set(Pat).Items;
   it.NPTS = NPoints;
   it.CONST_STEP = 1;
   it.Thmin = Thmin;
@@ -46,29 +46,29 @@ void Build(ks::Run_Type& run) {
   it.Npr = ks::Shape_Of(5);
   it.Wdt = Wdt;
   it.YMAX = 1.0e4f;
-  run.Store.NREF(1, Pat) = NRefl;
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Contribution = 1;
-  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, Pat).Value = 1.0f;
-  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Shape1, Pat).Value = 0.4f;
+  run.Reflections.NREF(1, Pat) = NRefl;
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Contribution = 1;
+  run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Scale, Pat).Value = 1.0f;
+  run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Shape1, Pat).Value = 0.4f;
   for (int r = 1; r <= NRefl; ++r) {
     const int h = r % 20, k = (r / 20) % 20, l = (r / 400) % 20;
-    run.Store.IREFS(r, Pat) = (l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (1 << 24) + (1 << 27);
-    run.Store.REFS(r, ks::Refl_Col::Fwhm, Pat) = Fwhm;
-    run.Store.REFS(r, ks::Refl_Col::Position, Pat) = Position(r);
-    run.Store.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 2.0f;
-    run.Store.REFS(r, ks::Refl_Col::D_Spacing, Pat) = 1.5f;
-    run.Store.FF(r, Pat) = 50.0f + static_cast<float>(r % 17);
-    run.Store.CORR(r, Pat) = 1.0f;
-    run.Store.MLT(r, Pat) = 4;
+    run.Reflections.IREFS(r, Pat) = (l + 128) + 256 * (k + 128) + 65536 * (h + 128) + (1 << 24) + (1 << 27);
+    run.Reflections.REFS(r, ks::Refl_Col::Fwhm, Pat) = Fwhm;
+    run.Reflections.REFS(r, ks::Refl_Col::Position, Pat) = Position(r);
+    run.Reflections.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 2.0f;
+    run.Reflections.REFS(r, ks::Refl_Col::D_Spacing, Pat) = 1.5f;
+    run.Reflections.FF(r, Pat) = 50.0f + static_cast<float>(r % 17);
+    run.Reflections.CORR(r, Pat) = 1.0f;
+    run.Reflections.MLT(r, Pat) = 4;
   }
   for (int i = 1; i <= NPoints; ++i) {
     const float x = Thmin + Step * static_cast<float>(i - 1);
-    run.Store.TXV(i, Pat) = x;
-    run.Store.BK(i, Pat) = 100.0f;
-    run.Store.YC(i, Pat) = 100.0f + 300.0f + 200.0f * std::sin(0.37f * static_cast<float>(i));
-    run.Store.Y(i, Pat) = run.Store.YC(i, Pat) + 5.0f * std::cos(static_cast<float>(i));
-    run.Store.VAR(i, Pat) = run.Store.Y(i, Pat);
-    run.Store.KR(i, Pat) = 1 + std::int64_t{NRefl} * 2;
+    run.Patterns.TXV(i, Pat) = x;
+    run.Patterns.BK(i, Pat) = 100.0f;
+    run.Patterns.YC(i, Pat) = 100.0f + 300.0f + 200.0f * std::sin(0.37f * static_cast<float>(i));
+    run.Patterns.Y(i, Pat) = run.Patterns.YC(i, Pat) + 5.0f * std::cos(static_cast<float>(i));
+    run.Patterns.VAR(i, Pat) = run.Patterns.Y(i, Pat);
+    run.Profile_Work.KR(i, Pat) = 1 + std::int64_t{NRefl} * 2;
   }
 }
 
@@ -94,9 +94,9 @@ void BM_Floor_Profile_Values(benchmark::State& state) {
       const int j1 = static_cast<int>((t - Wdt * Fwhm - Thmin) / Step + 1.5f);
       const int j2 = static_cast<int>((t + Wdt * Fwhm - Thmin) / Step + 1.5f);
       for (int j = std::max(j1, 1); j <= std::min(j2, NPoints); ++j) {
-        const float d = (run.Store.TXV(j, Pat) - t) / Fwhm, x = d * d;
+        const float d = (run.Patterns.TXV(j, Pat) - t) / Fwhm, x = d * d;
         const float v = 0.6f * 0.9394373f * std::exp(-2.7725887f * x) + 0.4f * 0.63661977f / (1.0f + 4.0f * x);
-        sum += v * (run.Store.Y(j, Pat) - 100.0f) / (run.Store.YC(j, Pat) - 100.0f);
+        sum += v * (run.Patterns.Y(j, Pat) - 100.0f) / (run.Patterns.YC(j, Pat) - 100.0f);
       }
     }
     benchmark::DoNotOptimize(sum);

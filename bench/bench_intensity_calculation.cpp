@@ -21,53 +21,53 @@ using namespace ks;
 /// A P 21 21 21 phase of `nat` atoms with x, y, z and Biso refined, and `nref` reflections of
 /// pattern 1 at the top of the reflection arrays, isotropic extinction refined too.
 void Store(ks::Run_Type& run, int nref, int nat) {
-  run.Store.MaxREFLX = nref + 16;
-  run.Store.MaxPOINT = 2 * run.Store.MaxREFLX;
-  run.Store.MaxPARAM = 4 * nat + 2;
-  run.Store.MaxOVERL = 4;
-  run.Store.NPATTERNS = 1;
-  run.Store.NPHASE = 1;
-  ALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
-  run.Store.NPAR_REFINED = run.Store.MaxPARAM;
-  auto& ph = run.Store.Phase_Data_Set(1);
+  run.Limits.MaxREFLX = nref + 16;
+  run.Limits.MaxPOINT = 2 * run.Limits.MaxREFLX;
+  run.Limits.MaxPARAM = 4 * nat + 2;
+  run.Limits.MaxOVERL = 4;
+  run.Model.NPATTERNS = 1;
+  run.Model.NPHASE = 1;
+  ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
+  run.Model.NPAR_REFINED = run.Limits.MaxPARAM;
+  auto& ph = run.Model.Phase_Data_Set(1);
   orvl::Set_SpaceGroup("P 21 21 21", ph.Space_Group);
   Crystal_Phase_Type cp;
   Set_Phase_Symmetry(cp, ph.Space_Group);
   ph.Items.Multiplicity_2 = cp.SF_FAC;
   ph.Items.Multiplicity_3 = cp.SF_FAC2;
   ph.Items.Ext_Model = 1;
-  auto& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
+  auto& pp = run.Model.Phase_Pattern_Data(1, 1).Items;
   pp.Irf = Reflection_List::Integrated;
   pp.Jtyp = ks::Data_Job::Neutrons;
   pp.Rmua = 1.0f;
   pp.Lambda = 0.5f;
-  run.Store.Pattern_Data_Set(1).Items.W_PAT = 1.0f;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {1.0f, 1.0f, 4 * nat + 1};
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Ext1, 1) = {0.01f, 1.0f, 4 * nat + 2};
+  run.Model.Pattern_Data_Set(1).Items.W_PAT = 1.0f;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {1.0f, 1.0f, 4 * nat + 1};
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Ext1, 1) = {0.01f, 1.0f, 4 * nat + 2};
   const std::array<float, 6> g{1.0f / 100.0f, 1.0f / 144.0f, 1.0f / 196.0f, 0.0f, 0.0f, 0.0f};
-  for (int i = 0; i < 6; ++i) run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + i, 1).Value = g[static_cast<std::size_t>(i)];
+  for (int i = 0; i < 6; ++i) run.Model.PHASE_PARAMS(1, Phase_Slot::Cell + i, 1).Value = g[static_cast<std::size_t>(i)];
   Species_Slots_Type sl;
   sl.NUM_SPECIES = 1;
   sl.Fp(1) = 0.66f;
   run.Structure_Factors.SPECIES_SLOTS(1) = sl;
-  run.Store.NATM(1) = nat;
+  run.Model.NATM(1) = nat;
   for (int a = 1; a <= nat; ++a) {
     for (int q = 1; q <= 5; ++q) {
       const float v = q <= 3 ? std::fmod(0.137f * static_cast<float>(a * q), 1.0f) : (q == 4 ? 0.5f : 1.0f);
-      run.Store.ATOM_PARAMS(a, q) = {v, 1.0f, q <= 4 ? 4 * (a - 1) + q : 0};
+      run.Model.ATOM_PARAMS(a, q) = {v, 1.0f, q <= 4 ? 4 * (a - 1) + q : 0};
     }
-    run.Store.Atom_Pattern_Items(a, 1, 1).I = 1;
+    run.Model.Atom_Pattern_Items(a, 1, 1).I = 1;
   }
-  run.Store.NREF_INT(1, 1) = nref;
-  int r = run.Store.MaxREFLX;
-  for (int h = 1; h < 40 && r > run.Store.MaxREFLX - nref; ++h)
-    for (int k = 0; k < 20 && r > run.Store.MaxREFLX - nref; ++k)
-      for (int l = 0; l < 20 && r > run.Store.MaxREFLX - nref; ++l, --r) {
-        run.Store.IREFS(r, 1) = (h + 128) * 65536 + (k + 128) * 256 + (l + 128);
-        run.Store.ICOD(r, 1) = 1;
-        run.Store.FOBS(r, 1) = 10.0f;
-        run.Store.SIGM(r, 1) = 1.0f;
+  run.Reflections.NREF_INT(1, 1) = nref;
+  int r = run.Limits.MaxREFLX;
+  for (int h = 1; h < 40 && r > run.Limits.MaxREFLX - nref; ++h)
+    for (int k = 0; k < 20 && r > run.Limits.MaxREFLX - nref; ++k)
+      for (int l = 0; l < 20 && r > run.Limits.MaxREFLX - nref; ++l, --r) {
+        run.Reflections.IREFS(r, 1) = (h + 128) * 65536 + (k + 128) * 256 + (l + 128);
+        run.Reflections.ICOD(r, 1) = 1;
+        run.Reflections.FOBS(r, 1) = 10.0f;
+        run.Reflections.SIGM(r, 1) = 1.0f;
       }
 }
 
@@ -77,11 +77,11 @@ void Pass(benchmark::State& state) {
   const int nref = static_cast<int>(state.range(0)), nat = static_cast<int>(state.range(1));
   Store(run, nref, nat);
   for (auto _ : state) {
-    CALC_INT_INTENS(run, 1, run.Store.MaxPARAM);
-    benchmark::DoNotOptimize(run.Store.RJAC.Elements().data());
+    CALC_INT_INTENS(run, 1, run.Limits.MaxPARAM);
+    benchmark::DoNotOptimize(run.Lsq.RJAC.Elements().data());
   }
-  state.counters["parameters"] = run.Store.MaxPARAM;
-  DEALLOCATE_WORK_ARRAYS(run.Store);
+  state.counters["parameters"] = run.Limits.MaxPARAM;
+  DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
 }
 
 void Structure_Factors_Alone(benchmark::State& state) {
@@ -89,19 +89,19 @@ void Structure_Factors_Alone(benchmark::State& state) {
   ks::Run_Type& run = *record;
   const int nref = static_cast<int>(state.range(0)), nat = static_cast<int>(state.range(1));
   Store(run, nref, nat);
-  const orvl::Space_Group_Type& grp = run.Store.Phase_Data_Set(1).Space_Group;
+  const orvl::Space_Group_Type& grp = run.Model.Phase_Data_Set(1).Space_Group;
   for (auto _ : state) {
-    for (int r = run.Store.MaxREFLX; r > run.Store.MaxREFLX - nref; --r) {
-      const int c = run.Store.IREFS(r, 1);
+    for (int r = run.Limits.MaxREFLX; r > run.Limits.MaxREFLX - nref; --r) {
+      const int c = run.Reflections.IREFS(r, 1);
       const std::array<float, 3> h{float(c / 65536 % 256 - 128), float(c / 256 % 256 - 128), float(c % 256 - 128)};
       const float s2 = (h[0] * h[0] / 100.0f + h[1] * h[1] / 144.0f + h[2] * h[2] / 196.0f) / 4.0f;
-      for (auto& d : run.Store.DERIV.Elements()) d = 0.0f;
+      for (auto& d : run.Lsq.DERIV.Elements()) d = 0.0f;
       float f2 = 0.0f;
       STFAC_CRYST(run, 1, r, 1, grp.Num_Ops, nat, 0, 1, h, s2, f2);
       benchmark::DoNotOptimize(f2);
     }
   }
-  DEALLOCATE_WORK_ARRAYS(run.Store);
+  DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
 }
 
 #ifdef ORVL_HAVE_CBLAS

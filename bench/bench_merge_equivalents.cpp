@@ -56,10 +56,10 @@ void BM_Merge_Fourier_File(benchmark::State& state) {
   const auto data = Data(static_cast<int>(state.range(0)));
   const auto dir = std::filesystem::temp_directory_path() / "ks_bench_merge";
   std::filesystem::create_directories(dir);
-  run.Store.JOB_CODE = (dir / "run").string();
-  orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
-  orvl::Set_Cell_Metrics({A, A, A}, {90.0f, 90.0f, 90.0f}, run.Store.Phase_Data_Set(1).Cell);
-  run.Store.Pattern_Data_Set(1).Items.Job = ks::Data_Job::Neutrons;
+  run.Model.JOB_CODE = (dir / "run").string();
+  orvl::Set_SpaceGroup("P m -3 m", run.Model.Phase_Data_Set(1).Space_Group);
+  orvl::Set_Cell_Metrics({A, A, A}, {90.0f, 90.0f, 90.0f}, run.Model.Phase_Data_Set(1).Cell);
+  run.Model.Pattern_Data_Set(1).Items.Job = ks::Data_Job::Neutrons;
   const std::string name = (dir / "run.fou").string();
   for (auto _ : state) {
     state.PauseTiming();
@@ -68,7 +68,7 @@ void BM_Merge_Fourier_File(benchmark::State& state) {
       (void)orvl::Unit_Write(9, "(3I4,5F14.6)", o.H, o.K, o.L, 1.0f, 0.0f, o.Fobs, o.Sigma, o.Stl);
     (void)orvl::Flush_Unit(9);
     state.ResumeTiming();
-    ks::MERGE_FOU_EQUIVALENTS(run, 9, 1);
+    ks::MERGE_FOU_EQUIVALENTS(run.Model, run.Messages, run.Intensities, 9, 1);
     state.PauseTiming();
     orvl::Close_Unit(9);
     state.ResumeTiming();

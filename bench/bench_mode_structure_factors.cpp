@@ -50,19 +50,24 @@ struct Bench_Store {
     orvl::Set_Cell_Metrics({Cell[0], Cell[1], Cell[2]}, {Cell[3], Cell[4], Cell[5]}, cell);
     ks::Crystal_Phase_Type cp;
     ks::Set_Phase_Symmetry(cp, group);
-    ks::Store_Type& st = run.Store;
+    ks::Limits_Type& limits = run.Limits;
+    ks::Model_Type& model = run.Model;
+    ks::Patterns_Type& patterns = run.Patterns;
+    ks::Reflections_Type& reflections = run.Reflections;
+    ks::Profile_Work_Type& profile_work = run.Profile_Work;
+    ks::Lsq_Work_Type& lsq = run.Lsq;
     const std::int32_t n_par = modes ? N_Amplitudes : 3 * N_Atoms;
-    st.MaxREFLX = N_Reflections;
-    st.MaxPOINT = 10;
-    st.MaxPARAM = n_par;
-    st.MaxOVERL = 10;
-    st.NPATTERNS = 1;
-    st.NPHASE = 1;
-    ks::ALLOCATE_WORK_ARRAYS(st);
-    st.NPAR_REFINED = n_par;
-    st.CODES_SPLIT = true;
-    st.NATM(1) = N_Atoms;
-    ks::Phase_Data_Type& ph = st.Phase_Data_Set(1);
+    limits.MaxREFLX = N_Reflections;
+    limits.MaxPOINT = 10;
+    limits.MaxPARAM = n_par;
+    limits.MaxOVERL = 10;
+    model.NPATTERNS = 1;
+    model.NPHASE = 1;
+    ks::ALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
+    model.NPAR_REFINED = n_par;
+    model.CODES_SPLIT = true;
+    model.NATM(1) = N_Atoms;
+    ks::Phase_Data_Type& ph = model.Phase_Data_Set(1);
     ph.Space_Group = group;
     ph.Items.Jbt = modes ? ks::Phase_Kind::Symmetry_Modes : ks::Phase_Kind::Crystal;
     ph.Items.Multiplicity_1 = cp.Centric;
@@ -80,7 +85,7 @@ struct Bench_Store {
       return static_cast<float>(seed >> 8) / 16777216.0f;
     };
     for (std::int32_t k = 1; k <= N_Amplitudes; ++k) {
-      ks::Param_Slot_Type& s = st.PHASE_PARAMS(1, ks::Phase_Slot::Further + k, 1);
+      ks::Param_Slot_Type& s = model.PHASE_PARAMS(1, ks::Phase_Slot::Further + k, 1);
       s.Value = 0.05f * next();
       if (modes) {
         s.Number = k;
@@ -88,29 +93,29 @@ struct Bench_Store {
       }
     }
     for (std::int32_t m = 1; m <= N_Atoms; ++m) {
-      ks::Atom_Data_Type& a = st.Atom_Data_Set(m);
+      ks::Atom_Data_Type& a = model.Atom_Data_Set(m);
       a.Label = (m % 4 == 0 ? "Fe" : "O") + std::to_string(m);
       a.Typ = m % 4 == 0 ? "FE" : "O";
       a.Items.N_t = 0;
-      st.Atom_Pattern_Items(m, 1, 1).I = m % 4 == 0 ? 1 : 2;
-      for (std::int32_t q = 1; q <= 3; ++q) st.ATOM_PARAMS(m, q).Value = next();
-      st.ATOM_PARAMS(m, ks::Atom_Slot::Biso).Value = 0.4f;
-      st.ATOM_PARAMS(m, ks::Atom_Slot::Occ).Value = 1.0f;
+      model.Atom_Pattern_Items(m, 1, 1).I = m % 4 == 0 ? 1 : 2;
+      for (std::int32_t q = 1; q <= 3; ++q) model.ATOM_PARAMS(m, q).Value = next();
+      model.ATOM_PARAMS(m, ks::Atom_Slot::Biso).Value = 0.4f;
+      model.ATOM_PARAMS(m, ks::Atom_Slot::Occ).Value = 1.0f;
     }
     // Amplitude k moves atoms 2k - 1 and 2k.
     for (std::int32_t k = 1; k <= N_Amplitudes; ++k)
       for (std::int32_t m : {2 * k - 1, 2 * k})
-        ph.V_MODES.push_back({k, st.Atom_Data_Set(m).Label, "GM1", 0.5f, next(), next(), next()});
+        ph.V_MODES.push_back({k, model.Atom_Data_Set(m).Label, "GM1", 0.5f, next(), next(), next()});
     ph.Items.N_Modes = ph.Items.Furth = N_Amplitudes;
     if (!modes) {
       // The peer: the displaced structure itself, its positions refined.
       ks::Mode_Geometry_Type g;
-      ks::Build_Mode_Positions(run.Store, 1, 0, N_Atoms, false, g);
+      ks::Build_Mode_Positions(run.Model, 1, 0, N_Atoms, false, g);
       for (std::int32_t m = 1; m <= N_Atoms; ++m)
         for (std::int32_t q = 1; q <= 3; ++q) {
-          st.ATOM_PARAMS(m, q).Value = g.XYZ[static_cast<std::size_t>(m - 1)][static_cast<std::size_t>(q - 1)];
-          st.ATOM_PARAMS(m, q).Number = 3 * (m - 1) + q;
-          st.ATOM_PARAMS(m, q).Code = 1.0f;
+          model.ATOM_PARAMS(m, q).Value = g.XYZ[static_cast<std::size_t>(m - 1)][static_cast<std::size_t>(q - 1)];
+          model.ATOM_PARAMS(m, q).Number = 3 * (m - 1) + q;
+          model.ATOM_PARAMS(m, q).Code = 1.0f;
         }
       ph.V_MODES.clear();
       ph.Items.N_Modes = ph.Items.Furth = 0;
@@ -128,7 +133,7 @@ struct Bench_Store {
     call.Nat = N_Atoms;
     call.Cen = cp.Centric;
   }
-  ~Bench_Store() { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
+  ~Bench_Store() { ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
 };
 
 void Per_Reflection(benchmark::State& state, bool modes) {
@@ -154,7 +159,7 @@ void Per_Reflection(benchmark::State& state, bool modes) {
 
 void Cycle(benchmark::State& state, bool modes) {
   Bench_Store b(modes);
-  std::vector<float> deriv(static_cast<std::size_t>(b.run.Store.NPAR_REFINED) + 1, 0.0f);
+  std::vector<float> deriv(static_cast<std::size_t>(b.run.Model.NPAR_REFINED) + 1, 0.0f);
   ks::Cycle_Structure_Factors_Type sf;
   for (auto _ : state) {
     ks::Load_Cycle_Structure_Factors(b.run, 1, sf);

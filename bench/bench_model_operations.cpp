@@ -14,37 +14,37 @@ namespace {
 
 /// Values in the records, atoms and profile slots of three phases of 3, 5 and 2 atoms in
 /// three patterns, different from phase to phase.
-void Fill_Three_Phases(ks::Store_Type& s) {
+void Fill_Three_Phases(ks::Model_Type& model) {
   const std::int32_t counts[] = {3, 5, 2};
   std::int32_t atom = 0;
   for (std::int32_t p = 1; p <= 3; ++p) {
-    s.NATM(p) = counts[p - 1];
-    s.Phase_Data_Set(p).Name = "phase " + std::to_string(p);
+    model.NATM(p) = counts[p - 1];
+    model.Phase_Data_Set(p).Name = "phase " + std::to_string(p);
     for (std::int32_t k = 1; k <= ks::MPAR; ++k)
-      for (std::int32_t n = 1; n <= 3; ++n) s.PHASE_PARAMS(p, k, n).Value = static_cast<float>(p * k * n);
+      for (std::int32_t n = 1; n <= 3; ++n) model.PHASE_PARAMS(p, k, n).Value = static_cast<float>(p * k * n);
     for (std::int32_t i = 0; i < counts[p - 1]; ++i) {
       ++atom;
-      s.ATOM_PARAMS(atom, 1).Value = static_cast<float>(atom);
+      model.ATOM_PARAMS(atom, 1).Value = static_cast<float>(atom);
     }
   }
 }
 
 std::unique_ptr<ks::Run_Type> Three_Phases() {
   auto run = ks::New_Run();
-  run->Store.NPHASE = 3;
-  run->Store.NPATTERNS = 3;
-  Fill_Three_Phases(run->Store);
+  run->Model.NPHASE = 3;
+  run->Model.NPATTERNS = 3;
+  Fill_Three_Phases(run->Model);
   return run;
 }
 
 void BM_Delete_Phase(benchmark::State& state) {
   auto run = Three_Phases();
   for (auto _ : state) {
-    pelquin::DELETE_PHASE(*run, 1);
-    benchmark::DoNotOptimize(run->Store.NATM(1));
+    pelquin::DELETE_PHASE(run->Model, run->Reflections, run->Laue, run->Cycle_Setup, run->Cycle, run->Messages, 1);
+    benchmark::DoNotOptimize(run->Model.NATM(1));
     // Each pass deletes phase 1 of the same three phases.
     state.PauseTiming();
-    Fill_Three_Phases(run->Store);
+    Fill_Three_Phases(run->Model);
     state.ResumeTiming();
   }
 }
@@ -66,19 +66,24 @@ BENCHMARK(BM_Floor_Phase_Bytes)->Unit(benchmark::kMillisecond);
 
 void BM_Delete_Pattern(benchmark::State& state) {
   auto run = Three_Phases();
-  ks::Store_Type& s = run->Store;
-  s.NPATTERNS = 1;
+  ks::Limits_Type& limits = run->Limits;
+  ks::Model_Type& model = run->Model;
+  ks::Patterns_Type& patterns = run->Patterns;
+  ks::Reflections_Type& reflections = run->Reflections;
+  ks::Profile_Work_Type& profile_work = run->Profile_Work;
+  ks::Lsq_Work_Type& lsq = run->Lsq;
+  model.NPATTERNS = 1;
   // Three patterns made by copying the first, as the deletion test does.
-  ks::ALLOCATE_WORK_ARRAYS(s);
+  ks::ALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
   for (std::int32_t n = 2; n <= 3; ++n) {
-    ks::COPY_PATTERN(*run, 1);
-    ++s.NPATTERNS;
+    ks::COPY_PATTERN(run->Limits, run->Model, run->Patterns, run->Reflections, run->Profile_Work, run->Lsq, run->Messages, 1);
+    ++model.NPATTERNS;
   }
   for (auto _ : state) {
-    pelquin::DELETE_PATTERN(*run, 2);
+    pelquin::DELETE_PATTERN(run->Limits, run->Model, run->Patterns, run->Reflections, run->Profile_Work, run->Cycle_Setup, run->Lsq, run->Cycle, run->Messages, 2);
     // The work arrays lost a column: give it back so that each pass deletes from three.
     state.PauseTiming();
-    ks::INCREASE_PATTERNS(*run);
+    ks::INCREASE_PATTERNS(run->Limits, run->Model, run->Patterns, run->Reflections, run->Profile_Work, run->Lsq, run->Messages);
     state.ResumeTiming();
   }
 }
@@ -87,13 +92,18 @@ BENCHMARK(BM_Delete_Pattern)->Unit(benchmark::kMillisecond);
 // The peer of the pattern deletion: the re-size of the per-pattern work arrays alone.
 void BM_Decrease_Patterns(benchmark::State& state) {
   auto run = Three_Phases();
-  ks::Store_Type& s = run->Store;
-  s.NPATTERNS = 3;
-  ks::ALLOCATE_WORK_ARRAYS(s);
+  ks::Limits_Type& limits = run->Limits;
+  ks::Model_Type& model = run->Model;
+  ks::Patterns_Type& patterns = run->Patterns;
+  ks::Reflections_Type& reflections = run->Reflections;
+  ks::Profile_Work_Type& profile_work = run->Profile_Work;
+  ks::Lsq_Work_Type& lsq = run->Lsq;
+  model.NPATTERNS = 3;
+  ks::ALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
   for (auto _ : state) {
-    ks::DECREASE_PATTERNS(*run, 2);
+    ks::DECREASE_PATTERNS(run->Limits, run->Model, run->Patterns, run->Reflections, run->Profile_Work, run->Lsq, run->Messages, 2);
     state.PauseTiming();
-    ks::INCREASE_PATTERNS(*run);
+    ks::INCREASE_PATTERNS(run->Limits, run->Model, run->Patterns, run->Reflections, run->Profile_Work, run->Lsq, run->Messages);
     state.ResumeTiming();
   }
 }
@@ -101,13 +111,13 @@ BENCHMARK(BM_Decrease_Patterns)->Unit(benchmark::kMillisecond);
 
 void BM_Floor_Pattern_Copies(benchmark::State& state) {
   auto run = Three_Phases();
-  ks::Store_Type& s = run->Store;
+  ks::Model_Type& model = run->Model;
   for (auto _ : state) {
-    s.Pattern_Data_Set(2) = s.Pattern_Data_Set(3);
-    for (std::int32_t k = 1; k <= ks::NGL; ++k) s.GLOBAL_PARAMS(k, 2) = s.GLOBAL_PARAMS(k, 3);
+    model.Pattern_Data_Set(2) = model.Pattern_Data_Set(3);
+    for (std::int32_t k = 1; k <= ks::NGL; ++k) model.GLOBAL_PARAMS(k, 2) = model.GLOBAL_PARAMS(k, 3);
     for (std::int32_t k = 1; k <= ks::MPAR; ++k)
-      for (std::int32_t p = 1; p <= ks::NPHT; ++p) s.PHASE_PARAMS(p, k, 2) = s.PHASE_PARAMS(p, k, 3);
-    benchmark::DoNotOptimize(s.Pattern_Data_Set(2).Items.W_PAT);
+      for (std::int32_t p = 1; p <= ks::NPHT; ++p) model.PHASE_PARAMS(p, k, 2) = model.PHASE_PARAMS(p, k, 3);
+    benchmark::DoNotOptimize(model.Pattern_Data_Set(2).Items.W_PAT);
   }
 }
 BENCHMARK(BM_Floor_Pattern_Copies)->Unit(benchmark::kMillisecond);

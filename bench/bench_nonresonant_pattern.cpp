@@ -32,41 +32,41 @@ ks::Run_Type& Build() {
   static bool built = false;
   if (built) return run;
   built = true;
-  run.Store.MaxPOINT = NPoints;
-  run.Store.MaxREFLX = NRefl + 1;
-  run.Store.MaxPARAM = 10;
-  run.Store.MaxOVERL = NRefl + 1;
-  run.Store.NPATTERNS = 2;
-  run.Store.NPHASE = 1;
-  ks::ALLOCATE_WORK_ARRAYS(run.Store);
+  run.Limits.MaxPOINT = NPoints;
+  run.Limits.MaxREFLX = NRefl + 1;
+  run.Limits.MaxPARAM = 10;
+  run.Limits.MaxOVERL = NRefl + 1;
+  run.Model.NPATTERNS = 2;
+  run.Model.NPHASE = 1;
+  ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   for (int p = 1; p <= 2; ++p) {
-    auto& it = run.Store.Pattern_Data_Set(p).Items;
+    auto& it = run.Model.Pattern_Data_Set(p).Items;
     it.NPTS = NPoints;
     it.Wdt = Wdt;
     it.Lambda1 = 1.54f;
-    auto& pp = run.Store.Phase_Pattern_Data(1, p).Items;
+    auto& pp = run.Model.Phase_Pattern_Data(1, p).Items;
     pp.Contribution = 1;
     pp.Npr = ks::Shape_Of(5);
-    run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, p).Value = 2.0f;
-    run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Shape1, p).Value = 0.4f;
-    run.Store.NREF(1, p) = NRefl;
+    run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Scale, p).Value = 2.0f;
+    run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Shape1, p).Value = 0.4f;
+    run.Reflections.NREF(1, p) = NRefl;
     for (int k = 1; k <= NRefl; ++k) {
-      run.Store.IREFS(k, p) = Code(k);
-      run.Store.REFS(k, ks::Refl_Col::Fwhm, p) = Fwhm;
-      run.Store.REFS(k, ks::Refl_Col::Position, p) = Thmin + 0.5f + 0.078f * static_cast<float>(k - 1);
-      run.Store.REFS(k, ks::Refl_Col::Geometric_Factor, p) = 1.5f;
-      run.Store.CORR(k, p) = 1.0f;
-      run.Store.FF(k, p) = 100.0f + static_cast<float>(k % 17);
+      run.Reflections.IREFS(k, p) = Code(k);
+      run.Reflections.REFS(k, ks::Refl_Col::Fwhm, p) = Fwhm;
+      run.Reflections.REFS(k, ks::Refl_Col::Position, p) = Thmin + 0.5f + 0.078f * static_cast<float>(k - 1);
+      run.Reflections.REFS(k, ks::Refl_Col::Geometric_Factor, p) = 1.5f;
+      run.Reflections.CORR(k, p) = 1.0f;
+      run.Reflections.FF(k, p) = 100.0f + static_cast<float>(k % 17);
     }
   }
   // The contributing range of every point: the reflections within Wdt widths.
   int first = 1, last = 0;
   for (int i = 1; i <= NPoints; ++i) {
     const float x = Thmin + Step * static_cast<float>(i - 1);
-    run.Store.TXV(i, 1) = x;
-    while (first <= NRefl && run.Store.REFS(first, ks::Refl_Col::Position, 1) < x - Wdt * Fwhm) ++first;
-    while (last < NRefl && run.Store.REFS(last + 1, ks::Refl_Col::Position, 1) <= x + Wdt * Fwhm) ++last;
-    run.Store.KR(i, 1) = first <= last ? first + std::int64_t{run.Store.MaxREFLX} * last : run.Store.MaxREFLX;
+    run.Patterns.TXV(i, 1) = x;
+    while (first <= NRefl && run.Reflections.REFS(first, ks::Refl_Col::Position, 1) < x - Wdt * Fwhm) ++first;
+    while (last < NRefl && run.Reflections.REFS(last + 1, ks::Refl_Col::Position, 1) <= x + Wdt * Fwhm) ++last;
+    run.Profile_Work.KR(i, 1) = first <= last ? first + std::int64_t{run.Limits.MaxREFLX} * last : run.Limits.MaxREFLX;
   }
   return run;
 }
@@ -86,15 +86,15 @@ void BM_Cycle_Point_Loop_Floor(benchmark::State& state) {
   ks::Run_Type& run = Build();
   const ks::CW_Pattern_Type cw = ks::Load_CW_Pattern(run, 1);
   ks::CW_Context_Type ctx;
-  ks::Prepare_CW_Context(cw, ctx, run.Store.MaxOVERL);
+  ks::Prepare_CW_Context(cw, ctx, run.Limits.MaxOVERL);
   for (int k = 1; k <= NRefl; ++k) ctx.Ring.Data[static_cast<std::size_t>(ctx.Ring.Slot(k))] = ks::CW_Stored_Slot(cw, k);
   for (auto _ : state) {
     float s = 0.0f;
     for (int i = 1; i <= NPoints; ++i) {
-      const std::int64_t v = run.Store.KR(i, 1);
-      if (v == run.Store.MaxREFLX) continue;
-      s += ks::Deriv_CW(cw, ctx, i, run.Store.TXV(i, 1), static_cast<std::int32_t>(v % run.Store.MaxREFLX),
-                        static_cast<std::int32_t>(v / run.Store.MaxREFLX));
+      const std::int64_t v = run.Profile_Work.KR(i, 1);
+      if (v == run.Limits.MaxREFLX) continue;
+      s += ks::Deriv_CW(cw, ctx, i, run.Patterns.TXV(i, 1), static_cast<std::int32_t>(v % run.Limits.MaxREFLX),
+                        static_cast<std::int32_t>(v / run.Limits.MaxREFLX));
     }
     benchmark::DoNotOptimize(s);
   }

@@ -19,38 +19,38 @@ struct Large_Model {
   std::unique_ptr<ks::Run_Type> Run = ks::New_Run();  // the record the model is built on
   Large_Model() {
     ks::Run_Type& run = *Run;
-    run.Store.MaxPOINT = 10;
-    run.Store.MaxREFLX = 10;
-    run.Store.MaxOVERL = 10;
-    run.Store.MaxPARAM = 800;
-    run.Store.NPATTERNS = ks::NPATT;
-    run.Store.NPHASE = ks::NPHT;
-    ks::ALLOCATE_WORK_ARRAYS(run.Store);
+    run.Limits.MaxPOINT = 10;
+    run.Limits.MaxREFLX = 10;
+    run.Limits.MaxOVERL = 10;
+    run.Limits.MaxPARAM = 800;
+    run.Model.NPATTERNS = ks::NPATT;
+    run.Model.NPHASE = ks::NPHT;
+    ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     for (std::int32_t p = 1; p <= ks::NPHT; ++p) {
-      run.Store.NATM(p) = p <= 14 ? 52 : 51;
-      run.Store.Phase_Data_Set(p).Items.Last_Slot = 97;
-      run.Store.Phase_Data_Set(p).Items.Nvk = 1;
+      run.Model.NATM(p) = p <= 14 ? 52 : 51;
+      run.Model.Phase_Data_Set(p).Items.Last_Slot = 97;
+      run.Model.Phase_Data_Set(p).Items.Nvk = 1;
     }
     for (std::int32_t a = 1; a <= ks::NATS; ++a) {
-      run.Store.Atom_Data_Set(a).Label = "O" + std::to_string(a % 1000);
-      run.Store.Atom_Data_Set(a).Items.N_t = 2;
+      run.Model.Atom_Data_Set(a).Label = "O" + std::to_string(a % 1000);
+      run.Model.Atom_Data_Set(a).Items.N_t = 2;
     }
     for (std::int32_t q = 1; q <= ks::NPATT; ++q) {
-      ks::Set_Background_Code(run.Store.Pattern_Data_Set(q).Items, 6);
+      ks::Set_Background_Code(run.Model.Pattern_Data_Set(q).Items, 6);
     }
     // 800 refined parameters: positions of the first atoms, then scales, cells and
     // backgrounds of every phase and pattern.
-    run.Store.CODES_SPLIT = true;
+    run.Model.CODES_SPLIT = true;
     std::int32_t k = 0;
     for (std::int32_t a = 1; a <= 100; ++a)
-      for (std::int32_t s = 1; s <= 3; ++s) run.Store.ATOM_PARAMS(a, s).Number = ++k;
+      for (std::int32_t s = 1; s <= 3; ++s) run.Model.ATOM_PARAMS(a, s).Number = ++k;
     for (std::int32_t q = 1; q <= ks::NPATT && k < 800; ++q) {
       for (std::int32_t p = 1; p <= ks::NPHT && k < 800; p += 4)
-        run.Store.PHASE_PARAMS(p, ks::Phase_Slot::Scale, q).Number = ++k;
-      for (std::int32_t s = 14; s <= 15 && k < 800; ++s) run.Store.GLOBAL_PARAMS(s, q).Number = ++k;
+        run.Model.PHASE_PARAMS(p, ks::Phase_Slot::Scale, q).Number = ++k;
+      for (std::int32_t s = 14; s <= 15 && k < 800; ++s) run.Model.GLOBAL_PARAMS(s, q).Number = ++k;
     }
     for (std::int32_t q = 1; q <= ks::NPATT; ++q)
-      run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Cell_a, q).Number = 1 + (q % 7);
+      run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Cell_a, q).Number = 1 + (q % 7);
   }
 };
 
@@ -63,7 +63,7 @@ void BM_List_All_Param_Names(benchmark::State& state) {
   ks::Run_Type& run = *Model().Run;
   std::int32_t count = 0;
   for (auto _ : state) {
-    ks::LIST_ALL_PARAM_NAMES(run, count);
+    ks::LIST_ALL_PARAM_NAMES(run.Model, run.Codes, count);
     benchmark::DoNotOptimize(count);
   }
   state.counters["names"] = count;
@@ -74,11 +74,11 @@ BENCHMARK(BM_List_All_Param_Names)->Unit(benchmark::kMicrosecond);
 void BM_Form_Every_Listed_Name(benchmark::State& state) {
   ks::Run_Type& run = *Model().Run;
   std::int32_t count = 0;
-  ks::LIST_ALL_PARAM_NAMES(run, count);
+  ks::LIST_ALL_PARAM_NAMES(run.Model, run.Codes, count);
   for (auto _ : state) {
     std::size_t sum = 0;
     for (std::int32_t i = 1; i <= count; ++i)
-      sum += static_cast<unsigned char>(run.Codes.PARAM_NAME_LIST.Name(run.Store, i)[0]);
+      sum += static_cast<unsigned char>(run.Codes.PARAM_NAME_LIST.Name(run.Model, i)[0]);
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * count);
@@ -94,7 +94,7 @@ void BM_Form_Profile_Names_1_To_97(benchmark::State& state) {
     for (std::int32_t q = 1; q <= ks::NPATT; ++q)
       for (std::int32_t p = 1; p <= ks::NPHT; ++p)
         for (std::int32_t s = 1; s <= 97; ++s) {
-          ks::PROFILE_PARAM_NAME(run.Store, p, s, q, name, ks::Param_List_Name_Length);
+          ks::PROFILE_PARAM_NAME(run.Model, p, s, q, name, ks::Param_List_Name_Length);
           sum += static_cast<unsigned char>(name[0]);
         }
     benchmark::DoNotOptimize(sum);
@@ -146,7 +146,7 @@ BENCHMARK(BM_Floor_To_Chars_Same_Count)->Unit(benchmark::kMillisecond);
 
 void BM_Set_Param_Names_800(benchmark::State& state) {
   ks::Run_Type& run = *Model().Run;
-  for (auto _ : state) ks::SET_PARAM_NAMES(run.Store, 800);
+  for (auto _ : state) ks::SET_PARAM_NAMES(run.Limits, run.Model, run.Lsq, 800);
 }
 BENCHMARK(BM_Set_Param_Names_800)->Unit(benchmark::kMillisecond);
 
@@ -156,11 +156,11 @@ void BM_Floor_Read_Every_Number(benchmark::State& state) {
   for (auto _ : state) {
     std::int64_t sum = 0;
     for (std::int32_t a = 1; a <= ks::NATS; ++a)
-      for (std::int32_t s = 1; s <= ks::NAT_P; ++s) sum += run.Store.ATOM_PARAMS(a, s).Number;
+      for (std::int32_t s = 1; s <= ks::NAT_P; ++s) sum += run.Model.ATOM_PARAMS(a, s).Number;
     for (std::int32_t q = 1; q <= ks::NPATT; ++q) {
       for (std::int32_t p = 1; p <= ks::NPHT; ++p)
-        for (std::int32_t s = 1; s <= ks::MPAR; ++s) sum += run.Store.PHASE_PARAMS(p, s, q).Number;
-      for (std::int32_t s = 1; s <= ks::NGL; ++s) sum += run.Store.GLOBAL_PARAMS(s, q).Number;
+        for (std::int32_t s = 1; s <= ks::MPAR; ++s) sum += run.Model.PHASE_PARAMS(p, s, q).Number;
+      for (std::int32_t s = 1; s <= ks::NGL; ++s) sum += run.Model.GLOBAL_PARAMS(s, q).Number;
     }
     benchmark::DoNotOptimize(sum);
   }
@@ -173,7 +173,7 @@ void BM_Parse_Profile_Name(benchmark::State& state) {
   ks::PARAM_REF r;
   std::int32_t status = 0;
   for (auto _ : state) {
-    ks::PARSE_PARAM_NAME(run, "Strain12_ph16_pat80", r, status);
+    ks::PARSE_PARAM_NAME(run.Model, run.Codes, "Strain12_ph16_pat80", r, status);
     benchmark::DoNotOptimize(r);
   }
 }

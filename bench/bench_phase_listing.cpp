@@ -51,53 +51,53 @@ std::vector<std::array<float, 3>> Positions() {
   return v;
 }
 
-void Set_Up_Store(ks::Run_Type& run) {
-  if (!run.Store.BK.Allocated()) {
-    run.Store.MaxREFLX = 100;
-    run.Store.MaxPOINT = 100;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
-    ks::ALLOCATE_WORK_ARRAYS(run.Store);
+void Set_Up_Store(ks::Limits_Type& limits, ks::Model_Type& model, ks::Patterns_Type& patterns, ks::Reflections_Type& reflections, ks::Profile_Work_Type& profile_work, ks::Lsq_Work_Type& lsq) {
+  if (!patterns.BK.Allocated()) {
+    limits.MaxREFLX = 100;
+    limits.MaxPOINT = 100;
+    model.NPATTERNS = 1;
+    model.NPHASE = 1;
+    ks::ALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
     orvl::Set_Chem_Info();
   }
-  ks::Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+  ks::Phase_Data_Type& pd = model.Phase_Data_Set(1);
   pd.Items = ks::Phase_Items_Type{};
   pd.Space_Group_Symbol = "F m -3 m";
   orvl::Set_SpaceGroup("F m -3 m", pd.Space_Group);
   orvl::Set_Cell_Metrics({Edge, Edge, Edge}, {90.0f, 90.0f, 90.0f}, pd.Cell);
-  run.Store.NATM(1) = N_Atoms;
+  model.NATM(1) = N_Atoms;
   const auto x = Positions();
   for (int i = 1; i <= N_Atoms; ++i) {
-    ks::Atom_Data_Type& d = run.Store.Atom_Data_Set(i);
+    ks::Atom_Data_Type& d = model.Atom_Data_Set(i);
     d = ks::Atom_Data_Type{};
     d.Label = "Fe" + std::to_string(i);
     d.Typ = "Fe";
     for (int k = 0; k < 3; ++k)
-      run.Store.ATOM_PARAMS(i, k + 1).Value = x[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k)];
-    run.Store.ATOM_PARAMS(i, ks::Atom_Slot::Occ).Value = 1.0f;
+      model.ATOM_PARAMS(i, k + 1).Value = x[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k)];
+    model.ATOM_PARAMS(i, ks::Atom_Slot::Occ).Value = 1.0f;
   }
 }
 
 void Run_Phase_Data(benchmark::State& state, bool sym_file) {
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
-  Set_Up_Store(run);
+  Set_Up_Store(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   const std::string out =
       (std::filesystem::temp_directory_path() / ("ks_bench_phase_listing_" + std::to_string(::getpid()) + ".out")).string();
   const std::string sym = out + ".sym";
   orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
   if (sym_file) orvl::Open_Unit(3, sym, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-  run.Store.RUN_ITEMS.Sym = sym_file ? 1 : 0;
+  run.Model.RUN_ITEMS.Sym = sym_file ? 1 : 0;
   for (auto _ : state) {
-    run.Store.Phase_Data_Set(1).Items.ATZ = 0.0f;
-    ks::LIST_PHASE_DATA(run, 1);
-    benchmark::DoNotOptimize(run.Store.Atom_Data_Set(1).Items.Site_Mult);
+    run.Model.Phase_Data_Set(1).Items.ATZ = 0.0f;
+    ks::LIST_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
+    benchmark::DoNotOptimize(run.Model.Atom_Data_Set(1).Items.Site_Mult);
   }
   orvl::Close_Unit(7);
   orvl::Close_Unit(3);
   std::remove(out.c_str());
   std::remove(sym.c_str());
-  run.Store.RUN_ITEMS.Sym = 0;
+  run.Model.RUN_ITEMS.Sym = 0;
   state.counters["atoms"] = N_Atoms;
 }
 

@@ -41,13 +41,13 @@ Setup& Build(int overlap, int npr, int points) {
   if (built_overlap == overlap && built_npr == npr && built_points == points) return s;
   built_overlap = overlap, built_npr = npr, built_points = points;
   ks::Run_Type& run = *s.Run;
-  run.Store.MaxPOINT = NPoints;
-  run.Store.MaxREFLX = 20000;
-  run.Store.MaxPARAM = 30;
-  run.Store.MaxOVERL = 2024;
-  run.Store.NPATTERNS = 1;
-  run.Store.NPHASE = 1;
-  ks::ALLOCATE_WORK_ARRAYS(run.Store);
+  run.Limits.MaxPOINT = NPoints;
+  run.Limits.MaxREFLX = 20000;
+  run.Limits.MaxPARAM = 30;
+  run.Limits.MaxOVERL = 2024;
+  run.Model.NPATTERNS = 1;
+  run.Model.NPHASE = 1;
+  ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   const float lambda = 1.54056f;
   const float a = 23.1f, b = 31.7f, c = 41.3f;
   struct Refl {
@@ -83,7 +83,7 @@ Setup& Build(int overlap, int npr, int points) {
     best = most, span = hw;
   }
   (void)best;
-  auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+  auto& it = run.Model.Pattern_Data_Set(Pat).Items;
   it = {};
   it.Job = ks::Data_Job::X_Rays;
   it.Lambda1 = lambda;
@@ -95,39 +95,39 @@ Setup& Build(int overlap, int npr, int points) {
   it.Bkpos = 70.0f;
   it.W_PAT = 1.0f;
   it.BKG_REFINED = 1;
-  run.Store.EQUAL_STEP(Pat) = 1;
-  run.Store.NPTS(Pat) = NPoints;
-  run.Store.NREF(1, Pat) = nref;
-  auto& pp = run.Store.Phase_Pattern_Data(1, Pat).Items;
+  run.Patterns.EQUAL_STEP(Pat) = 1;
+  run.Patterns.NPTS(Pat) = NPoints;
+  run.Reflections.NREF(1, Pat) = nref;
+  auto& pp = run.Model.Phase_Pattern_Data(1, Pat).Items;
   pp = {};
   pp.Contribution = 1;
   pp.Npr = ks::Shape_Of(npr);
-  run.Store.Phase_Data_Set(1).Items = {};
-  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
-  run.Store.Phase_Data_Set(1).Items.Str = ks::Size_Strain::Laue_Strain;
-  run.Store.Phase_Data_Set(1).Items.Strain_Laue = ks::Laue_Class::Orthorhombic;
-  const auto set = [&run](int slot, float v) { run.Store.PHASE_PARAMS(1, slot, Pat).Value = v; };
+  run.Model.Phase_Data_Set(1).Items = {};
+  run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
+  run.Model.Phase_Data_Set(1).Items.Str = ks::Size_Strain::Laue_Strain;
+  run.Model.Phase_Data_Set(1).Items.Strain_Laue = ks::Laue_Class::Orthorhombic;
+  const auto set = [&run](int slot, float v) { run.Model.PHASE_PARAMS(1, slot, Pat).Value = v; };
   set(1, 1.0f), set(2, 0.5f), set(3, 0.0f), set(4, 0.0f), set(5, span * span * 0.98f);
   set(6, 1 / (a * a)), set(7, 1 / (b * b)), set(8, 1 / (c * c));
   set(17, 0.4f), set(15, 0.0001f), set(33, 0.1f), set(14, 0.02f), set(35, 0.01f);
   // 30 refined parameters: 28 of the phase and pattern, two background terms.
   const int phase_slots[] = {1, 2, 3, 4, 5, 34, 15, 17, 33, 14, 35, 36, 37, 6, 7, 8, 9, 10, 11, 18, 19, 20, 21, 22, 23};
   int n = 0;
-  for (int sl : phase_slots) run.Store.PHASE_PARAMS(1, sl, Pat).Number = ++n, run.Store.PHASE_PARAMS(1, sl, Pat).Code = 10.0f * n + 1;
-  for (int sl : {1, 2, 3, 14, 15}) run.Store.GLOBAL_PARAMS(sl, Pat).Number = ++n, run.Store.GLOBAL_PARAMS(sl, Pat).Code = 10.0f * n + 1;
-  run.Store.NPAR_REFINED = n;
+  for (int sl : phase_slots) run.Model.PHASE_PARAMS(1, sl, Pat).Number = ++n, run.Model.PHASE_PARAMS(1, sl, Pat).Code = 10.0f * n + 1;
+  for (int sl : {1, 2, 3, 14, 15}) run.Model.GLOBAL_PARAMS(sl, Pat).Number = ++n, run.Model.GLOBAL_PARAMS(sl, Pat).Code = 10.0f * n + 1;
+  run.Model.NPAR_REFINED = n;
   for (int r = 1; r <= nref; ++r) {
-    run.Store.IREFS(r, Pat) = ks::Refl_Code(1, list[r - 1].h, list[r - 1].k, list[r - 1].l, 1);
-    run.Store.FF(r, Pat) = 100.0f + static_cast<float>(r % 17);
-    run.Store.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
+    run.Reflections.IREFS(r, Pat) = ks::Refl_Code(1, list[r - 1].h, list[r - 1].k, list[r - 1].l, 1);
+    run.Reflections.FF(r, Pat) = 100.0f + static_cast<float>(r % 17);
+    run.Reflections.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
   }
   for (int i = 1; i <= NPoints; ++i) {
-    run.Store.TXV(i, Pat) = Thmin + Step * (i - 1);
-    run.Store.Y(i, Pat) = 100.0f;
-    run.Store.VAR(i, Pat) = 100.0f;
+    run.Patterns.TXV(i, Pat) = Thmin + Step * (i - 1);
+    run.Patterns.Y(i, Pat) = 100.0f;
+    run.Patterns.VAR(i, Pat) = 100.0f;
   }
   s.Pattern = ks::Load_CW_Pattern(run, Pat);
-  ks::Prepare_CW_Context(s.Pattern, s.Ctx, run.Store.MaxOVERL);
+  ks::Prepare_CW_Context(s.Pattern, s.Ctx, run.Limits.MaxOVERL);
   for (int r = 1; r <= nref; ++r) ks::Ycalc_CW(s.Pattern, s.Ctx, r);
   ks::ORDER_REFLECTIONS(run, Pat, NPoints);
   s.Vx.assign(n, 0.0f);
@@ -138,14 +138,14 @@ Setup& Build(int overlap, int npr, int points) {
   // The points measured: the densest stretch of `points` points, or the whole pattern.
   int densest = 1, most = 0;
   for (int i = 1; i <= NPoints; ++i) {
-    const auto pc = ks::Decode_KR(run.Store, run.Store.KR(i, Pat));
+    const auto pc = ks::Decode_KR(run.Limits, run.Profile_Work.KR(i, Pat));
     if (pc.NRef1 > 0 && pc.NRef2 - pc.NRef1 + 1 > most) most = pc.NRef2 - pc.NRef1 + 1, densest = i;
   }
   s.First_Point = points >= NPoints ? 1 : std::max(1, densest - points / 2);
   s.Last_Point = std::min(NPoints, s.First_Point + points - 1);
   s.Pairs = 0;
   for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-    const auto pc = ks::Decode_KR(run.Store, run.Store.KR(i, Pat));
+    const auto pc = ks::Decode_KR(run.Limits, run.Profile_Work.KR(i, Pat));
     if (pc.NRef1 > 0) s.Pairs += pc.NRef2 - pc.NRef1 + 1;
   }
   return s;
@@ -172,8 +172,8 @@ void Run_Profile(benchmark::State& state, int npr, ks::CW_Point_Routine_Type rou
   if (work != Point_Work::Sums) ctx.Vx = {}, ctx.Rjac = nullptr;
   for (auto _ : state) {
     for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-      const auto pc = ks::Decode_KR(run.Store, run.Store.KR(i, Pat));
-      benchmark::DoNotOptimize(routine(pattern, ctx, i, run.Store.TXV(i, Pat), pc.NRef1, pc.NRef2));
+      const auto pc = ks::Decode_KR(run.Limits, run.Profile_Work.KR(i, Pat));
+      benchmark::DoNotOptimize(routine(pattern, ctx, i, run.Patterns.TXV(i, Pat), pc.NRef1, pc.NRef2));
     }
   }
   Count_Pairs(state, s);
@@ -193,8 +193,8 @@ void BM_Chunk_PseudoVoigt(benchmark::State& state) {
   }
   std::vector<ks::Point_Job_Type> jobs;
   for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-    const auto pc = ks::Decode_KR(run.Store, run.Store.KR(i, Pat));
-    jobs.push_back({i, run.Store.TXV(i, Pat), pc.NRef1, pc.NRef2});
+    const auto pc = ks::Decode_KR(run.Limits, run.Profile_Work.KR(i, Pat));
+    jobs.push_back({i, run.Patterns.TXV(i, Pat), pc.NRef1, pc.NRef2});
   }
   ks::Jacobian_Block_Type block;
   block.Size(s.Pattern.NPar);
@@ -220,11 +220,11 @@ void Run_Floor(benchmark::State& state, int npr) {
   for (auto _ : state) {
     float sum = 0.0f;
     for (int i = s.First_Point; i <= s.Last_Point; ++i) {
-      const auto pc = ks::Decode_KR(run.Store, run.Store.KR(i, Pat));
-      const float x = run.Store.TXV(i, Pat);
+      const auto pc = ks::Decode_KR(run.Limits, run.Profile_Work.KR(i, Pat));
+      const float x = run.Patterns.TXV(i, Pat);
       for (int r = pc.NRef1; pc.NRef1 > 0 && r <= pc.NRef2; ++r) {
-        const float d = x - run.Store.REFS(r, ks::Refl_Col::Position, Pat);
-        sum += std::exp(-2.7725887f * d * d) / run.Store.REFS(r, ks::Refl_Col::Fwhm, Pat);
+        const float d = x - run.Reflections.REFS(r, ks::Refl_Col::Position, Pat);
+        sum += std::exp(-2.7725887f * d * d) / run.Reflections.REFS(r, ks::Refl_Col::Fwhm, Pat);
       }
     }
     benchmark::DoNotOptimize(sum);
@@ -236,15 +236,15 @@ void Run_Floor(benchmark::State& state, int npr) {
 // of the 30 parameters) on the number of threads of the argument (0: all).
 void Run_Pass(benchmark::State& state, int calc_mode) {
   ks::Run_Type& run = *Build(60, 5, NPoints).Run;
-  run.Store.Pattern_Data_Set(Pat).Items.NPTS = NPoints;
+  run.Model.Pattern_Data_Set(Pat).Items.NPTS = NPoints;
   run.Main.POINT_PASS_THREADS = static_cast<int>(state.range(0));
-  run.Store.CalcMode(Pat) = calc_mode;
+  run.Profile_Work.CalcMode(Pat) = calc_mode;
   for (auto _ : state) {
     bool g = false, l = false;
     ks::CALC_POINTS_CW(run, Pat, g, l);
   }
   run.Main.POINT_PASS_THREADS = 0;
-  run.Store.CalcMode(Pat) = 0;
+  run.Profile_Work.CalcMode(Pat) = 0;
 }
 void BM_Pass_PseudoVoigt(benchmark::State& state) { Run_Pass(state, 0); }
 // The same pass in the optimised X-ray mode.

@@ -193,9 +193,9 @@ std::string Scaled_Data_File() {
 
 /// One least-squares cycle on the store as it stands.
 void One_Cycle(ks::Run_Type& run) {
-  run.Store.RUN_ITEMS.NCY = 1;
+  run.Model.RUN_ITEMS.NCY = 1;
   std::int32_t result = 0;
-  ks::ITER(run, result, run.Store.NPAR_REFINED);
+  ks::ITER(run, result, run.Model.NPAR_REFINED);
   if (result != 0 || run.Read.PCR_Error) Fail(run, "the cycle failed");
 }
 
@@ -238,9 +238,9 @@ ks::Run_Type& Set_Up(Bench_Session_Type& session, int id) {
   if (orvl::Open_Unit(Log_Unit, "pbso4.log", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != 0)
     Fail(run, "cannot open the log");
   run.Messages.MESSAGE_UNIT = Log_Unit;
-  ks::CODEFIL(run.Store, run.Main, 0) = "pbso4";
-  ks::CODEFIL(run.Store, run.Main, 1) = "pbso4";
-  ks::DATA_FILE_EXT(run.Store, run.Main, 1).clear();
+  ks::CODEFIL(run.Model, run.Main, 0) = "pbso4";
+  ks::CODEFIL(run.Model, run.Main, 1) = "pbso4";
+  ks::DATA_FILE_EXT(run.Model, run.Main, 1).clear();
   ks::OPEN_FILE_BY_CODE(run, 1, 1, 1);
   ks::OPEN_FILE_BY_CODE(run, 2, 1, 1);
   if (run.Read.PCR_Error) Fail(run, "cannot open the listings");
@@ -250,17 +250,17 @@ ks::Run_Type& Set_Up(Bench_Session_Type& session, int id) {
   if (run.Read.PCR_Error || run.Read.LINE_READ_STATUS > 0) Fail(run, "the set-up was refused");
   if (scaled) {
     // The observed pattern: the model's calculated pattern on its background.
-    auto& items = run.Store.Pattern_Data_Set(1).Items;
+    auto& items = run.Model.Pattern_Data_Set(1).Items;
     const auto job = items.Job;
     items.Job = ks::Data_Job::X_Ray_Calculation;
-    run.Store.RUN_ITEMS.NCY = 1;
+    run.Model.RUN_ITEMS.NCY = 1;
     std::int32_t result = 0;
-    ks::ITER(run, result, run.Store.NPAR_REFINED);
+    ks::ITER(run, result, run.Model.NPAR_REFINED);
     items.Job = job;
     if (result != 0 || run.Read.PCR_Error) Fail(run, "the pattern calculation failed");
-    for (int i = 1; i <= run.Store.NPTS(1); ++i) {
-      run.Store.Y(i, 1) = run.Store.YC(i, 1) + run.Store.BK(i, 1);
-      run.Store.VAR(i, 1) = std::max(run.Store.Y(i, 1), 1.0f);
+    for (int i = 1; i <= run.Patterns.NPTS(1); ++i) {
+      run.Patterns.Y(i, 1) = run.Patterns.YC(i, 1) + run.Patterns.BK(i, 1);
+      run.Patterns.VAR(i, 1) = std::max(run.Patterns.Y(i, 1), 1.0f);
     }
   }
   session.Current = id;
@@ -297,27 +297,27 @@ class Case_Threads {
 };
 
 /// The point-reflection pairs of pattern 1: the length of every point's reflection range.
-double Pattern_Pairs(const ks::Run_Type& run) {
-  const auto& kr = run.Store.KR;
-  const std::int64_t none = run.Store.MaxREFLX;
+double Pattern_Pairs(const ks::Limits_Type& limits, const ks::Patterns_Type& patterns, const ks::Profile_Work_Type& profile_work) {
+  const auto& kr = profile_work.KR;
+  const std::int64_t none = limits.MaxREFLX;
   double pairs = 0.0;
-  for (std::int32_t i = 1; i <= run.Store.NPTS(1); ++i) {
+  for (std::int32_t i = 1; i <= patterns.NPTS(1); ++i) {
     const std::int64_t c = kr(i, 1);
     if (c == none) continue;
-    const ks::Point_Contrib_Type r = ks::Decode_KR(run.Store, c);
+    const ks::Point_Contrib_Type r = ks::Decode_KR(limits, c);
     if (r.NRef1 > 0 && r.NRef2 >= r.NRef1) pairs += r.NRef2 - r.NRef1 + 1;
   }
   return pairs;
 }
 
 /// The counters every case of a problem reports.
-void Problem_Counters(benchmark::State& state, const ks::Run_Type& run, int threads) {
-  state.counters["points"] = run.Store.NPTS(1);
-  state.counters["reflections"] = run.Store.NREF(1, 1);
-  state.counters["params"] = run.Store.NPAR_REFINED;
+void Problem_Counters(benchmark::State& state, const ks::Limits_Type& limits, const ks::Model_Type& model, const ks::Patterns_Type& patterns, const ks::Reflections_Type& reflections, const ks::Profile_Work_Type& profile_work, int threads) {
+  state.counters["points"] = patterns.NPTS(1);
+  state.counters["reflections"] = reflections.NREF(1, 1);
+  state.counters["params"] = model.NPAR_REFINED;
   state.counters["threads"] = threads;
-  state.counters["pairs"] = Pattern_Pairs(run);
-  state.counters["s_per_pair"] = benchmark::Counter(Pattern_Pairs(run), benchmark::Counter::kIsIterationInvariantRate |
+  state.counters["pairs"] = Pattern_Pairs(limits, patterns, profile_work);
+  state.counters["s_per_pair"] = benchmark::Counter(Pattern_Pairs(limits, patterns, profile_work), benchmark::Counter::kIsIterationInvariantRate |
                                                                              benchmark::Counter::kInvert);
 }
 
@@ -326,7 +326,7 @@ void Pattern(benchmark::State& state, Bench_Session_Type& session) {
   const int problem = static_cast<int>(state.range(0));
   ks::Run_Type& run = Set_Up(session, problem * 2);
   const Case_Threads threads(run, static_cast<int>(state.range(1)));
-  auto& items = run.Store.Pattern_Data_Set(1).Items;
+  auto& items = run.Model.Pattern_Data_Set(1).Items;
   const auto job = items.Job;
   items.Job = ks::Data_Job::X_Ray_Calculation;
   try {
@@ -337,24 +337,24 @@ void Pattern(benchmark::State& state, Bench_Session_Type& session) {
     throw;
   }
   items.Job = job;
-  Problem_Counters(state, run, threads.Count());
+  Problem_Counters(state, run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, threads.Count());
 }
 
 /// A digest of the normal equations the last cycle left (the upper triangle of RJAC and VX,
 /// bit for bit), in the 52 bits a counter holds exactly: two builds that sum alike give the
 /// same digest for the same cases run in the same order (the record is shared by the cases
 /// of a problem).
-double Normal_Equations_Digest(const ks::Run_Type& run) {
+double Normal_Equations_Digest(const ks::Model_Type& model, const ks::Lsq_Work_Type& lsq) {
   std::uint64_t h = 1469598103934665603ull;
   const auto add = [&h](float v) {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
     for (int b = 0; b < 4; ++b) h = (h ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
   };
-  const std::int32_t n = run.Store.NPAR_REFINED;
+  const std::int32_t n = model.NPAR_REFINED;
   for (std::int32_t l = 1; l <= n; ++l) {
-    for (std::int32_t k = 1; k <= l; ++k) add(run.Store.RJAC(k, l));
-    add(run.Store.VX(l));
+    for (std::int32_t k = 1; k <= l; ++k) add(lsq.RJAC(k, l));
+    add(lsq.VX(l));
   }
   return static_cast<double>(h & ((std::uint64_t{1} << 52) - 1));
 }
@@ -364,7 +364,7 @@ double Normal_Equations_Digest(const ks::Run_Type& run) {
 ks::Run_Type* Cycle_Problem(benchmark::State& state, Bench_Session_Type& session) {
   const int problem = static_cast<int>(state.range(0)), params = static_cast<int>(state.range(1));
   ks::Run_Type& run = Set_Up(session, problem * 2 + (params == 30 ? 0 : 1));
-  if (run.Store.NPAR_REFINED == params) return &run;
+  if (run.Model.NPAR_REFINED == params) return &run;
   state.SkipWithError("unexpected count of refined parameters");
   return nullptr;
 }
@@ -378,9 +378,9 @@ void Cycle(benchmark::State& state, Bench_Session_Type& session) {
   One_Cycle(run);  // the first cycle orders the reflections once
   // The digest of the case's first cycle in the run (the case is run several times, each
   // time refining further).
-  const double digest = session.Digests.try_emplace({problem, params, static_cast<int>(state.range(2))}, Normal_Equations_Digest(run)).first->second;
+  const double digest = session.Digests.try_emplace({problem, params, static_cast<int>(state.range(2))}, Normal_Equations_Digest(run.Model, run.Lsq)).first->second;
   for (auto _ : state) One_Cycle(run);
-  Problem_Counters(state, run, threads.Count());
+  Problem_Counters(state, run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, threads.Count());
   state.counters["first_cycle_digest"] = digest;
 }
 
@@ -442,7 +442,7 @@ void Cycle_Phases(benchmark::State& state, Bench_Session_Type& session) {
   state.counters["busy_max"] = busiest * per;
   state.counters["regions"] = static_cast<double>(times.Point_Regions) * per * 1.0e-3;
   state.counters["team"] = times.Widest_Team;
-  Problem_Counters(state, run, threads.Count());
+  Problem_Counters(state, run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, threads.Count());
 }
 
 /// One unit of the work of the region cases: a link of a chain of dependent arithmetic that
@@ -549,7 +549,7 @@ void Reflections(benchmark::State& state) {
   std::vector<double> out(static_cast<std::size_t>(count) + 1);
   for (auto _ : state) {
     ks::point_blocks::Compute_Reflections(
-        *run, 1, count, count, threads, Units_Ns(units),
+        run->Messages, run->Main, 1, count, count, threads, Units_Ns(units),
         [&](int, std::int32_t j) {
           double& x = out[static_cast<std::size_t>(j)];
           x = Work_Units(units, x);

@@ -24,7 +24,12 @@ enum class Kind { CW, TOF, Energy };
 // reflections those of d above dmin.
 std::unique_ptr<ks::Run_Type> Build(Kind kind, int npr, float dmin, int& nref) {
   std::unique_ptr<ks::Run_Type> run = ks::New_Run();
-  ks::Store_Type& st = run->Store;
+  ks::Limits_Type& limits = run->Limits;
+  ks::Model_Type& model = run->Model;
+  ks::Patterns_Type& patterns = run->Patterns;
+  ks::Reflections_Type& reflections = run->Reflections;
+  ks::Profile_Work_Type& profile_work = run->Profile_Work;
+  ks::Lsq_Work_Type& lsq = run->Lsq;
   const float a = 8.0831f;
   std::vector<std::array<int, 3>> list;
   for (int h = 0; h < 40; ++h)
@@ -32,15 +37,15 @@ std::unique_ptr<ks::Run_Type> Build(Kind kind, int npr, float dmin, int& nref) {
       for (int l = 0; l <= k; ++l)
         if (h + k + l > 0 && a / std::sqrt(static_cast<float>(h * h + k * k + l * l)) > dmin) list.push_back({h, k, l});
   nref = static_cast<int>(list.size());
-  st.MaxPOINT = 100;
-  st.MaxREFLX = nref + 1;
-  st.MaxPARAM = 20;
-  st.MaxOVERL = nref + 1;
-  st.NPATTERNS = 1;
-  st.NPHASE = 1;
-  st.NPAR_REFINED = 20;
-  ks::ALLOCATE_WORK_ARRAYS(st);
-  auto& it = st.Pattern_Data_Set(Pat).Items;
+  limits.MaxPOINT = 100;
+  limits.MaxREFLX = nref + 1;
+  limits.MaxPARAM = 20;
+  limits.MaxOVERL = nref + 1;
+  model.NPATTERNS = 1;
+  model.NPHASE = 1;
+  model.NPAR_REFINED = 20;
+  ks::ALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
+  auto& it = model.Pattern_Data_Set(Pat).Items;
   it = {};
   it.Job = kind == Kind::CW ? ks::Data_Job::X_Rays : ks::Data_Job::Neutrons_Tof;
   it.Uni = kind == Kind::CW ? ks::X_Unit::Two_Theta : kind == Kind::TOF ? ks::X_Unit::Time_Of_Flight : ks::X_Unit::Energy;
@@ -48,17 +53,17 @@ std::unique_ptr<ks::Run_Type> Build(Kind kind, int npr, float dmin, int& nref) {
   it.W_PAT = 1.0f;
   it.Lambda1 = it.Lambda2 = 1.54056f;
   it.Dtt1_Total = kind == Kind::TOF ? 7500.0f : 40.0f;
-  auto& pp = st.Phase_Pattern_Data(1, Pat).Items;
+  auto& pp = model.Phase_Pattern_Data(1, Pat).Items;
   pp = {};
   pp.Contribution = 1;
   pp.Npr = ks::Shape_Of(npr);
-  st.Phase_Data_Set(1).Items = {};
-  st.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
-  st.Phase_Data_Set(1).Items.Str = ks::Size_Strain::Laue_Strain;
-  st.Phase_Data_Set(1).Items.Strain_Laue = ks::Laue_Class::Orthorhombic;
+  model.Phase_Data_Set(1).Items = {};
+  model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
+  model.Phase_Data_Set(1).Items.Str = ks::Size_Strain::Laue_Strain;
+  model.Phase_Data_Set(1).Items.Strain_Laue = ks::Laue_Class::Orthorhombic;
   int n = 0;
   const auto set = [&](int slot, float v) {
-    st.PHASE_PARAMS(1, slot, Pat) = {v, n < 20 ? 10.0f * static_cast<float>(n + 1) + 1.0f : 0.0f, n < 20 ? n + 1 : 0};
+    model.PHASE_PARAMS(1, slot, Pat) = {v, n < 20 ? 10.0f * static_cast<float>(n + 1) + 1.0f : 0.0f, n < 20 ? n + 1 : 0};
     ++n;
   };
   if (kind == Kind::CW) {
@@ -73,13 +78,13 @@ std::unique_ptr<ks::Run_Type> Build(Kind kind, int npr, float dmin, int& nref) {
   }
   for (int c = 6; c <= 8; ++c) set(c, 1.0f / (a * a));
   for (int s = 18; s <= 24; ++s) set(s, 0.0f);
-  st.GLOBAL_PARAMS(ks::Global_Slot::Dtt1, Pat).Value = it.Dtt1_Total;
-  st.GLOBAL_PARAMS(ks::Global_Slot::Zero, Pat) = {0.0f, 0.0f, 0};
+  model.GLOBAL_PARAMS(ks::Global_Slot::Dtt1, Pat).Value = it.Dtt1_Total;
+  model.GLOBAL_PARAMS(ks::Global_Slot::Zero, Pat) = {0.0f, 0.0f, 0};
   for (int r = 1; r <= nref; ++r) {
     const auto& f = list[static_cast<std::size_t>(r - 1)];
-    st.IREFS(r, Pat) = ks::Refl_Code(1, f[0], f[1], f[2], 1);
-    st.FF(r, Pat) = 100.0f;
-    st.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
+    reflections.IREFS(r, Pat) = ks::Refl_Code(1, f[0], f[1], f[2], 1);
+    reflections.FF(r, Pat) = 100.0f;
+    reflections.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
   }
   return run;
 }

@@ -31,14 +31,14 @@ ks::Run_Type& Build() {
   static bool built = false;
   if (built) return run;
   built = true;
-  run.Store.MaxPOINT = NPoints;
-  run.Store.MaxREFLX = 2000;
-  run.Store.MaxPARAM = 30;
-  run.Store.MaxOVERL = 10;
-  run.Store.NPATTERNS = 1;
-  run.Store.NPHASE = 1;
-  ks::ALLOCATE_WORK_ARRAYS(run.Store);
-  auto& pd = run.Store.Pattern_Data_Set(Pat);
+  run.Limits.MaxPOINT = NPoints;
+  run.Limits.MaxREFLX = 2000;
+  run.Limits.MaxPARAM = 30;
+  run.Limits.MaxOVERL = 10;
+  run.Model.NPATTERNS = 1;
+  run.Model.NPHASE = 1;
+  ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  auto& pd = run.Model.Pattern_Data_Set(Pat);
   pd.Items.NPTS = NPoints;
   pd.Items.CONST_STEP = 1;
   pd.Items.Thmin = 10.0f;
@@ -49,12 +49,12 @@ ks::Run_Type& Build() {
   pd.Excluded_Low[1] = 140.0f, pd.Excluded_High[1] = 150.0f;
   for (int i = 1; i <= NPoints; ++i) {
     const float x = 10.0f + 0.002f * static_cast<float>(i - 1);
-    run.Store.TXV(i, Pat) = x;
-    run.Store.BK(i, Pat) = 100.0f + 0.2f * x;
-    run.Store.YC(i, Pat) = 500.0f * std::exp(-std::pow(std::fmod(x, 2.0f) - 1.0f, 2.0f) * 30.0f);
-    run.Store.Y(i, Pat) = run.Store.BK(i, Pat) + run.Store.YC(i, Pat) + 3.0f * std::sin(static_cast<float>(i));
-    run.Store.VAR(i, Pat) = run.Store.Y(i, Pat);
-    run.Store.KR(i, Pat) = (i % 7 == 0) ? 0 : 1 + run.Store.MaxREFLX * 2;
+    run.Patterns.TXV(i, Pat) = x;
+    run.Patterns.BK(i, Pat) = 100.0f + 0.2f * x;
+    run.Patterns.YC(i, Pat) = 500.0f * std::exp(-std::pow(std::fmod(x, 2.0f) - 1.0f, 2.0f) * 30.0f);
+    run.Patterns.Y(i, Pat) = run.Patterns.BK(i, Pat) + run.Patterns.YC(i, Pat) + 3.0f * std::sin(static_cast<float>(i));
+    run.Patterns.VAR(i, Pat) = run.Patterns.Y(i, Pat);
+    run.Profile_Work.KR(i, Pat) = (i % 7 == 0) ? 0 : 1 + run.Limits.MaxREFLX * 2;
   }
   return run;
 }
@@ -62,8 +62,8 @@ ks::Run_Type& Build() {
 void BM_Agreement_Sums(benchmark::State& state) {
   ks::Run_Type& run = Build();
   for (auto _ : state) {
-    ks::SCOR_FACTOR(run, Pat, 1, 0);
-    benchmark::DoNotOptimize(run.Store.Pattern_Data_Set(Pat).Agreement.All.Residual);
+    ks::SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, Pat, 1, 0);
+    benchmark::DoNotOptimize(run.Model.Pattern_Data_Set(Pat).Agreement.All.Residual);
   }
   state.SetItemsProcessed(state.iterations() * NPoints);
 }
@@ -74,8 +74,8 @@ void BM_Agreement_Floor(benchmark::State& state) {
   for (auto _ : state) {
     float s = 0.0f, t = 0.0f;
     for (int i = 1; i <= NPoints; ++i) {
-      const float yc = run.Store.YC(i, Pat) + run.Store.BK(i, Pat), y = run.Store.Y(i, Pat);
-      s += (y - yc) / std::sqrt(run.Store.VAR(i, Pat));
+      const float yc = run.Patterns.YC(i, Pat) + run.Patterns.BK(i, Pat), y = run.Patterns.Y(i, Pat);
+      s += (y - yc) / std::sqrt(run.Patterns.VAR(i, Pat));
       t += y * std::log(std::fabs(y / yc));
     }
     benchmark::DoNotOptimize(s);
@@ -94,7 +94,7 @@ void BM_Profile_File(benchmark::State& state) {
   ks::Run_Type& run = Build();
   for (auto _ : state) {
     orvl::Open_Unit(17, Prf_Path(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    ks::WRITE_PRF(run, Pat, 0, 0, 100.0f, 700.0f);
+    ks::WRITE_PRF(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Superspace, Pat, 0, 0, 100.0f, 700.0f);
     orvl::Close_Unit(17);
   }
   state.SetItemsProcessed(state.iterations() * NPoints);
@@ -107,9 +107,9 @@ void BM_Profile_File_Floor(benchmark::State& state) {
   for (auto _ : state) {
     std::FILE* f = std::fopen(Prf_Path().c_str(), "w");
     for (int i = 1; i <= NPoints; ++i) {
-      const float y = run.Store.Y(i, Pat), yc = run.Store.YC(i, Pat) + run.Store.BK(i, Pat);
-      const int n = std::snprintf(line, sizeof line, "%12.4f\t%8.3f\t%8.3f\t%8.3f\t%8.3f\n", run.Store.TXV(i, Pat), y, yc,
-                                  y - yc - 175.0f, run.Store.BK(i, Pat) - 25.0f);
+      const float y = run.Patterns.Y(i, Pat), yc = run.Patterns.YC(i, Pat) + run.Patterns.BK(i, Pat);
+      const int n = std::snprintf(line, sizeof line, "%12.4f\t%8.3f\t%8.3f\t%8.3f\t%8.3f\n", run.Patterns.TXV(i, Pat), y, yc,
+                                  y - yc - 175.0f, run.Patterns.BK(i, Pat) - 25.0f);
       std::fwrite(line, 1, static_cast<std::size_t>(n), f);
     }
     std::fclose(f);
@@ -128,11 +128,11 @@ const std::string& Listing_Path(const char* ext) {
 
 ks::Run_Type& Build_Background_Points() {
   ks::Run_Type& run = Build();
-  auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+  auto& it = run.Model.Pattern_Data_Set(Pat).Items;
   ks::Set_Background_Code(it, Points);
   it.BKG_REFINED = 1;
   for (int k = 1; k <= Points; ++k)
-    run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat) = {100.0f + 0.37f * k, 0.0f, 0};
+    run.Model.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat) = {100.0f + 0.37f * k, 0.0f, 0};
   return run;
 }
 
@@ -141,7 +141,7 @@ void BM_Global_Block(benchmark::State& state) {
   for (auto _ : state) {
     orvl::Open_Unit(7, Listing_Path("out"), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     orvl::Open_Unit(8, Listing_Path("sum"), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    auto recorded = ks::New_Recorded_Flags(run.Store);
+    auto recorded = ks::New_Recorded_Flags(run.Limits);
     std::int32_t n = 0;
     ks::GLOBAL_RESULTS(run, Pat, n, true, true, recorded);
     orvl::Close_Unit(7);
@@ -158,7 +158,7 @@ void BM_Global_Block_Floor(benchmark::State& state) {
     std::FILE* out = std::fopen(Listing_Path("out").c_str(), "w");
     std::FILE* sum = std::fopen(Listing_Path("sum").c_str(), "w");
     for (int k = 1; k <= Points; ++k) {
-      const float v = run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value;
+      const float v = run.Model.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + k, Pat).Value;
       int c = std::snprintf(line, sizeof line, "     %15.6g%15.6g%15.6g\n", v, 0.0, 0.0);
       std::fwrite(line, 1, static_cast<std::size_t>(c), out);
       c = std::snprintf(line, sizeof line, "%29s%15.6g%15.6g\n", "", v, 0.0);

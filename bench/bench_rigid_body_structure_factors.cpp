@@ -40,11 +40,11 @@ Bench_Setup& Setup() {
     Run_Type& run = *s.Run;
     run.Messages.MESSAGE_UNIT = orvl::Find_Free_Unit_Number();
     orvl::Open_Unit(run.Messages.MESSAGE_UNIT, "/dev/null", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write);
-    Store_Type& store = run.Store;
-    store.NPHASE = 1;
-    store.NPATTERNS = 1;
-    store.NATM(1) = N_Group;
-    Phase_Data_Type& ph = store.Phase_Data_Set(1);
+    Model_Type& model = run.Model;
+    model.NPHASE = 1;
+    model.NPATTERNS = 1;
+    model.NATM(1) = N_Group;
+    Phase_Data_Type& ph = model.Phase_Data_Set(1);
     ph.Items.Jbt = Kind_Of(4);
     orvl::Set_SpaceGroup("P 21/c", ph.Space_Group);
     orvl::Set_Cell_Metrics({10.1f, 12.3f, 15.7f}, {90.0f, 101.3f, 90.0f}, ph.Cell);
@@ -62,29 +62,29 @@ Bench_Setup& Setup() {
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     std::int32_t n = 0;
     const auto code = [&](std::int32_t row, std::int32_t q) {
-      store.ATOM_PARAMS(row, q).Number = ++n;
-      store.ATOM_PARAMS(row, q).Code = 1.0f;
+      model.ATOM_PARAMS(row, q).Number = ++n;
+      model.ATOM_PARAMS(row, q).Code = 1.0f;
     };
     for (std::int32_t row = 1; row <= N_Group; ++row) {
-      Atom_Data_Type& d = store.Atom_Data_Set(row);
+      Atom_Data_Type& d = model.Atom_Data_Set(row);
       d.Label = "C" + std::to_string(row);
       d.Typ = "C";
       d.Items.Mag = 0;
-      store.ATOM_PARAMS(row, Atom_Slot::Biso).Value = 0.5f + u(rng);
-      store.ATOM_PARAMS(row, Atom_Slot::Occ).Value = 1.0f;
-      store.ATOM_PARAMS(row, Atom_Slot::Rgb_Internal).Value = 1.0f + 4.0f * u(rng);
-      store.ATOM_PARAMS(row, Atom_Slot::Rgb_Internal + 1).Value = 3.14f * u(rng);
-      store.ATOM_PARAMS(row, Atom_Slot::Rgb_Internal + 2).Value = 6.28f * u(rng);
-      store.Atom_Pattern_Items(row, 1, 1).I = 1;
+      model.ATOM_PARAMS(row, Atom_Slot::Biso).Value = 0.5f + u(rng);
+      model.ATOM_PARAMS(row, Atom_Slot::Occ).Value = 1.0f;
+      model.ATOM_PARAMS(row, Atom_Slot::Rgb_Internal).Value = 1.0f + 4.0f * u(rng);
+      model.ATOM_PARAMS(row, Atom_Slot::Rgb_Internal + 1).Value = 3.14f * u(rng);
+      model.ATOM_PARAMS(row, Atom_Slot::Rgb_Internal + 2).Value = 6.28f * u(rng);
+      model.Atom_Pattern_Items(row, 1, 1).I = 1;
       for (std::int32_t q : {Atom_Slot::Biso, Atom_Slot::Occ, 9, 10, 11}) code(row, q);
     }
-    store.ATOM_PARAMS(1, Atom_Slot::Rgb_Kind).Value = 1.0f;
-    store.ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Value = 0.7f;
-    store.ATOM_PARAMS(1, Atom_Slot::Phi_RGB).Value = 0.4f;
-    store.ATOM_PARAMS(1, Atom_Slot::Chi_RGB).Value = 0.2f;
-    for (std::int32_t j = 0; j < 3; ++j) store.ATOM_PARAMS(1, Atom_Slot::Rgb_Origin + j).Value = 0.2f + 0.1f * j;
+    model.ATOM_PARAMS(1, Atom_Slot::Rgb_Kind).Value = 1.0f;
+    model.ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Value = 0.7f;
+    model.ATOM_PARAMS(1, Atom_Slot::Phi_RGB).Value = 0.4f;
+    model.ATOM_PARAMS(1, Atom_Slot::Chi_RGB).Value = 0.2f;
+    for (std::int32_t j = 0; j < 3; ++j) model.ATOM_PARAMS(1, Atom_Slot::Rgb_Origin + j).Value = 0.2f + 0.1f * j;
     for (std::int32_t q : {7, 8, 12, 13, 14, 15}) code(1, q);
-    store.NPAR_REFINED = n;
+    model.NPAR_REFINED = n;
     s.N_Refined = n;
     run.Cycle.CURRENT_CYCLE = 2;
     Load_Rigid_Body_Phase(run, 1, 1, sym.NSYM, sym.Centric, N_Group, 0, true, false, s.Rigid);
@@ -94,7 +94,7 @@ Bench_Setup& Setup() {
     for (std::int32_t row = 1; row <= N_Group; ++row) {
       Sf_Atom_Type& a = s.Atoms[static_cast<std::size_t>(row - 1)];
       for (std::int32_t q = 1; q <= 5; ++q) {
-        a.P(q) = store.ATOM_PARAMS(row, q).Value;
+        a.P(q) = model.ATOM_PARAMS(row, q).Value;
         a.Code[static_cast<std::size_t>(q - 1)] = ++m;
         a.Mult[static_cast<std::size_t>(q - 1)] = 1.0f;
       }

@@ -62,34 +62,39 @@ std::vector<std::array<int, 3>> Reflections() {
 void BM_Search_Cost(benchmark::State& state) {
   auto run_ptr = ks::New_Run();
   ks::Run_Type& run = *run_ptr;
-  ks::Store_Type& s = run.Store;
-  s.MaxREFLX = N_Reflections;
-  s.MaxPOINT = N_Atoms * N_Reflections;
-  s.MaxPARAM = 10;
-  s.MaxOVERL = 4;
-  s.NPATTERNS = 1;
-  s.NPHASE = 1;
-  ks::ALLOCATE_WORK_ARRAYS(s);
-  s.RUN_ITEMS.Cry = ks::Run_Job::Annealing;
-  ks::Phase_Data_Type& ph = s.Phase_Data_Set(1);
+  ks::Limits_Type& limits = run.Limits;
+  ks::Model_Type& model = run.Model;
+  ks::Patterns_Type& patterns = run.Patterns;
+  ks::Reflections_Type& reflections = run.Reflections;
+  ks::Profile_Work_Type& profile_work = run.Profile_Work;
+  ks::Lsq_Work_Type& lsq = run.Lsq;
+  limits.MaxREFLX = N_Reflections;
+  limits.MaxPOINT = N_Atoms * N_Reflections;
+  limits.MaxPARAM = 10;
+  limits.MaxOVERL = 4;
+  model.NPATTERNS = 1;
+  model.NPHASE = 1;
+  ks::ALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
+  model.RUN_ITEMS.Cry = ks::Run_Job::Annealing;
+  ks::Phase_Data_Type& ph = model.Phase_Data_Set(1);
   orvl::Set_SpaceGroup("P 21/c", ph.Space_Group);
   ks::Crystal_Phase_Type cp;
   ks::Set_Phase_Symmetry(cp, ph.Space_Group);
   ph.Items.Multiplicity_3 = cp.SF_FAC2;
-  s.Phase_Pattern_Data(1, 1).Items.Irf = ks::Reflection_List::Integrated;
-  s.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = ks::Integrated_Data::Twinned;
-  s.PHASE_PARAMS(1, 1, 1).Value = 1.0f;
-  s.NATM(1) = N_Atoms;
+  model.Phase_Pattern_Data(1, 1).Items.Irf = ks::Reflection_List::Integrated;
+  model.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = ks::Integrated_Data::Twinned;
+  model.PHASE_PARAMS(1, 1, 1).Value = 1.0f;
+  model.NATM(1) = N_Atoms;
   const auto atoms = Atoms();
   for (int a = 1; a <= N_Atoms; ++a) {
     const auto& x = atoms[static_cast<std::size_t>(a - 1)];
-    for (std::int32_t q = 1; q <= ks::NAT_P; ++q) s.ATOM_PARAMS(a, q) = {0.0f, 0.0f, 0};
-    s.ATOM_PARAMS(a, 1).Value = x.X;
-    s.ATOM_PARAMS(a, 2).Value = x.Y;
-    s.ATOM_PARAMS(a, 3).Value = x.Z;
-    s.ATOM_PARAMS(a, 4).Value = x.B;
-    s.ATOM_PARAMS(a, 5).Value = 1.0f;
-    s.Atom_Pattern_Items(a, 1, 1).I = 1;
+    for (std::int32_t q = 1; q <= ks::NAT_P; ++q) model.ATOM_PARAMS(a, q) = {0.0f, 0.0f, 0};
+    model.ATOM_PARAMS(a, 1).Value = x.X;
+    model.ATOM_PARAMS(a, 2).Value = x.Y;
+    model.ATOM_PARAMS(a, 3).Value = x.Z;
+    model.ATOM_PARAMS(a, 4).Value = x.B;
+    model.ATOM_PARAMS(a, 5).Value = 1.0f;
+    model.Atom_Pattern_Items(a, 1, 1).I = 1;
   }
   const auto H = Reflections();
   const orvl::Space_Group_Type& g = ph.Space_Group;
@@ -97,13 +102,13 @@ void BM_Search_Cost(benchmark::State& state) {
   for (int i = 0; i < N_Reflections; ++i) {
     const int r = N_Reflections - i;
     const auto& h = H[static_cast<std::size_t>(i)];
-    s.IREFS(r, 1) = (h[0] + 128) * 65536 + (h[1] + 128) * 256 + (h[2] + 128);
-    s.ICOD(r, 1) = 1;
-    s.CORR(r, 1) = 1.0f;
-    s.FOBS(r, 1) = 1.0f;
-    s.SIGM(r, 1) = 0.1f;
-    s.REFS(r, ks::Refl_Col::Stl, 1) = 0.3f;
-    for (int a = 1; a <= N_Atoms; ++a) s.VAR(static_cast<std::int64_t>(i) * N_Atoms + a, 1) = atoms[static_cast<std::size_t>(a - 1)].F;
+    reflections.IREFS(r, 1) = (h[0] + 128) * 65536 + (h[1] + 128) * 256 + (h[2] + 128);
+    reflections.ICOD(r, 1) = 1;
+    reflections.CORR(r, 1) = 1.0f;
+    reflections.FOBS(r, 1) = 1.0f;
+    reflections.SIGM(r, 1) = 0.1f;
+    reflections.REFS(r, ks::Refl_Col::Stl, 1) = 0.3f;
+    for (int a = 1; a <= N_Atoms; ++a) patterns.VAR(static_cast<std::int64_t>(i) * N_Atoms + a, 1) = atoms[static_cast<std::size_t>(a - 1)].F;
   }
   float cost = 0.0f;
   for (auto _ : state) {

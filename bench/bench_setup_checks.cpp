@@ -15,25 +15,25 @@ using namespace ks;
 
 /// 16 phases of 51 atoms; every atom refines x, y, z and B, every phase its scale and cell.
 void Large_Model(ks::Run_Type& run) {
-  run.Store.MaxPOINT = 1000;
-  run.Store.MaxREFLX = 100;
-  run.Store.MaxPARAM = 4000;
-  run.Store.NPATTERNS = 1;
-  run.Store.NPHASE = 16;
-  ALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.RUN_ITEMS = {};
+  run.Limits.MaxPOINT = 1000;
+  run.Limits.MaxREFLX = 100;
+  run.Limits.MaxPARAM = 4000;
+  run.Model.NPATTERNS = 1;
+  run.Model.NPHASE = 16;
+  ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Model.RUN_ITEMS = {};
   std::int32_t n = 0;
-  for (std::int32_t s = 1; s <= 10; ++s) run.Store.GLOBAL_PARAMS(s, 1).Number = ++n;
+  for (std::int32_t s = 1; s <= 10; ++s) run.Model.GLOBAL_PARAMS(s, 1).Number = ++n;
   std::int32_t atom = 0;
-  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
-    run.Store.NATM(k) = 51;
-    for (std::int32_t s = 1; s <= 7; ++s) run.Store.PHASE_PARAMS(k, s, 1).Number = ++n;
-    for (std::int32_t a = 0; a < run.Store.NATM(k); ++a) {
+  for (std::int32_t k = 1; k <= run.Model.NPHASE; ++k) {
+    run.Model.NATM(k) = 51;
+    for (std::int32_t s = 1; s <= 7; ++s) run.Model.PHASE_PARAMS(k, s, 1).Number = ++n;
+    for (std::int32_t a = 0; a < run.Model.NATM(k); ++a) {
       ++atom;
-      for (std::int32_t s = 1; s <= 4; ++s) run.Store.ATOM_PARAMS(atom, s).Number = ++n;
+      for (std::int32_t s = 1; s <= 4; ++s) run.Model.ATOM_PARAMS(atom, s).Number = ++n;
     }
   }
-  run.Store.NPAR_REFINED = n;
+  run.Model.NPAR_REFINED = n;
 }
 
 void BM_Hole_Check(benchmark::State& state) {
@@ -42,9 +42,9 @@ void BM_Hole_Check(benchmark::State& state) {
   Large_Model(run);
   for (auto _ : state) {
     FINAL_SETUP_CHECKS(run);
-    benchmark::DoNotOptimize(run.Store.NPAR_ATOMS(1));
+    benchmark::DoNotOptimize(run.Cycle_Setup.NPAR_ATOMS(1));
   }
-  state.counters["parameters"] = run.Store.NPAR_REFINED;
+  state.counters["parameters"] = run.Model.NPAR_REFINED;
 }
 BENCHMARK(BM_Hole_Check)->Unit(benchmark::kMicrosecond);
 
@@ -55,11 +55,11 @@ void BM_Table_Scan_Floor(benchmark::State& state) {
   Large_Model(run);
   for (auto _ : state) {
     std::int64_t sum = 0;
-    for (std::int32_t s = 1; s <= NGL; ++s) sum += run.Store.GLOBAL_PARAMS(s, 1).Number;
-    for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
-      for (std::int32_t s = 1; s <= MPAR; ++s) sum += run.Store.PHASE_PARAMS(k, s, 1).Number;
+    for (std::int32_t s = 1; s <= NGL; ++s) sum += run.Model.GLOBAL_PARAMS(s, 1).Number;
+    for (std::int32_t k = 1; k <= run.Model.NPHASE; ++k)
+      for (std::int32_t s = 1; s <= MPAR; ++s) sum += run.Model.PHASE_PARAMS(k, s, 1).Number;
     for (std::int32_t a = 1; a <= 16 * 51; ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) sum += run.Store.ATOM_PARAMS(a, s).Number;
+      for (std::int32_t s = 1; s <= NAT_P; ++s) sum += run.Model.ATOM_PARAMS(a, s).Number;
     benchmark::DoNotOptimize(sum);
   }
 }

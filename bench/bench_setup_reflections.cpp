@@ -37,38 +37,38 @@ constexpr double Edges[3] = {30.0, 40.0, 50.0};
 
 double D_Of(float tth) { return Lambda / (2.0 * std::sin(tth * M_PI / 360.0)); }
 
-void Set_Up_Store(ks::Run_Type& run, float kx) {
-  if (!run.Store.BK.Allocated()) {
-    run.Store.MaxREFLX = 20000;
-    run.Store.MaxPOINT = 70000;
-    run.Store.NPATTERNS = 1;
-    ks::ALLOCATE_WORK_ARRAYS(run.Store);
+void Set_Up_Store(ks::Limits_Type& limits, ks::Model_Type& model, ks::Patterns_Type& patterns, ks::Reflections_Type& reflections, ks::Profile_Work_Type& profile_work, ks::Lsq_Work_Type& lsq, float kx) {
+  if (!patterns.BK.Allocated()) {
+    limits.MaxREFLX = 20000;
+    limits.MaxPOINT = 70000;
+    model.NPATTERNS = 1;
+    ks::ALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
   }
-  ks::Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
+  ks::Pattern_Items_Type& pi = model.Pattern_Data_Set(1).Items;
   pi = ks::Pattern_Items_Type{};
   pi.Thmin = Tth_Min;
   pi.Thmax = Tth_Max;
   pi.Step = (Tth_Max - Tth_Min) / 69999.0f;
   pi.Lambda1 = pi.Lambda2 = Lambda;
-  ks::Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+  ks::Phase_Data_Type& pd = model.Phase_Data_Set(1);
   pd.Items = ks::Phase_Items_Type{};
   orvl::Set_SpaceGroup("P 21 21 21", pd.Space_Group);
   orvl::Set_Cell_Metrics({float(Edges[0]), float(Edges[1]), float(Edges[2])}, {90.0f, 90.0f, 90.0f}, pd.Cell);
   if (kx > 0.0f) {
     pd.Items.Nvk = 1;
-    run.Store.KVEC_PARAMS(1, 1, 1).Value = kx;
+    model.KVEC_PARAMS(1, 1, 1).Value = kx;
   }
 }
 
 void BM_Gen_Reflections(benchmark::State& state) {
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
-  Set_Up_Store(run, 0.0f);
+  Set_Up_Store(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, 0.0f);
   for (auto _ : state) {
-    ks::GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-    benchmark::DoNotOptimize(run.Store.REFS.Data());
+    ks::GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+    benchmark::DoNotOptimize(run.Reflections.REFS.Data());
   }
-  state.counters["reflections"] = run.Store.NREF(1, 1);
+  state.counters["reflections"] = run.Reflections.NREF(1, 1);
 }
 BENCHMARK(BM_Gen_Reflections)->Unit(benchmark::kMillisecond);
 
@@ -76,13 +76,13 @@ BENCHMARK(BM_Gen_Reflections)->Unit(benchmark::kMillisecond);
 void BM_Gen_Reflections_Satellites(benchmark::State& state) {
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
-  Set_Up_Store(run, 0.5f);
-  run.Store.Pattern_Data_Set(1).Items.Thmax = 54.0f;
+  Set_Up_Store(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, 0.5f);
+  run.Model.Pattern_Data_Set(1).Items.Thmax = 54.0f;
   for (auto _ : state) {
-    ks::GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-    benchmark::DoNotOptimize(run.Store.REFS.Data());
+    ks::GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+    benchmark::DoNotOptimize(run.Reflections.REFS.Data());
   }
-  state.counters["reflections"] = run.Store.NREF(1, 1);
+  state.counters["reflections"] = run.Reflections.NREF(1, 1);
 }
 BENCHMARK(BM_Gen_Reflections_Satellites)->Unit(benchmark::kMillisecond);
 
@@ -91,54 +91,54 @@ BENCHMARK(BM_Gen_Reflections_Satellites)->Unit(benchmark::kMillisecond);
 void BM_Phase_Reflection_Step(benchmark::State& state) {
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
-  Set_Up_Store(run, 0.0f);
-  ks::Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
+  Set_Up_Store(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, 0.0f);
+  ks::Pattern_Items_Type& pi = run.Model.Pattern_Data_Set(1).Items;
   pi.PATTERN_REFINED = 1;
   pi.Cthm = 0.8f;
   pi.Wdt = 8.0f;
-  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(3);
-  run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = ks::Shape_Of(7);
-  for (std::int32_t c = 1; c <= 6; ++c) run.Store.UVW_LAMBDA(c, 1) = c % 3 == 2 ? -0.003f : 0.004f;
+  run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(3);
+  run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Npr = ks::Shape_Of(7);
+  for (std::int32_t c = 1; c <= 6; ++c) run.Profile_Work.UVW_LAMBDA(c, 1) = c % 3 == 2 ? -0.003f : 0.004f;
   run.Setup.PATTERN_WORK_XY(1) = {0.01f, 0.02f};
   // The progress messages of the step go nowhere.
   orvl::Open_Unit(34, "/dev/null", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write);
   run.Messages.MESSAGE_UNIT = 34;
   for (auto _ : state) {
-    run.Store.NREF(1, 1) = 0;
+    run.Reflections.NREF(1, 1) = 0;
     ks::BUILD_PATTERN_REFLECTIONS(run, 1, 1);
-    benchmark::DoNotOptimize(run.Store.REFS.Data());
+    benchmark::DoNotOptimize(run.Reflections.REFS.Data());
   }
-  state.counters["reflections"] = run.Store.NREF(1, 1);
+  state.counters["reflections"] = run.Reflections.NREF(1, 1);
 }
 BENCHMARK(BM_Phase_Reflection_Step)->Unit(benchmark::kMillisecond);
 
-void Set_Up_Points(ks::Run_Type& run) {
-  Set_Up_Store(run, 0.0f);
-  ks::Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
-  pi.NPTS = run.Store.MaxPOINT;
+void Set_Up_Points(ks::Limits_Type& limits, ks::Model_Type& model, ks::Patterns_Type& patterns, ks::Reflections_Type& reflections, ks::Profile_Work_Type& profile_work, ks::Lsq_Work_Type& lsq) {
+  Set_Up_Store(limits, model, patterns, reflections, profile_work, lsq, 0.0f);
+  ks::Pattern_Items_Type& pi = model.Pattern_Data_Set(1).Items;
+  pi.NPTS = limits.MaxPOINT;
   for (std::int32_t i = 1; i <= pi.NPTS; ++i) {
-    run.Store.TXV(i, 1) = Tth_Min + static_cast<float>(i - 1) * pi.Step;
-    run.Store.Y(i, 1) = 1000.0f;
-    run.Store.VAR(i, 1) = 1000.0f;
+    patterns.TXV(i, 1) = Tth_Min + static_cast<float>(i - 1) * pi.Step;
+    patterns.Y(i, 1) = 1000.0f;
+    patterns.VAR(i, 1) = 1000.0f;
   }
-  ks::COR_MODE(run.Store, 1) = 2;
-  ks::COR_TYPE(run.Store, 1) = 2;
-  ks::NCOR(run.Store, 1) = 5;
+  ks::COR_MODE(model, 1) = 2;
+  ks::COR_TYPE(model, 1) = 2;
+  ks::NCOR(model, 1) = 5;
   const float a[5] = {1.0f, 5.0e6f, 100.0f, 0.5f, 1.0e-4f};
-  for (int j = 0; j < 5; ++j) ks::COR_Y(run.Store, 1)[j] = a[j], ks::COR_X(run.Store, 1)[j] = 0.01f * a[j];
+  for (int j = 0; j < 5; ++j) ks::COR_Y(model, 1)[j] = a[j], ks::COR_X(model, 1)[j] = 0.01f * a[j];
 }
 
 void BM_Point_Correction(benchmark::State& state) {
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
-  Set_Up_Points(run);
+  Set_Up_Points(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   const bool parallel = state.range(0) != 0;
   for (auto _ : state) {
-    ks::CORR_PROF(run, 1, parallel);
-    benchmark::DoNotOptimize(run.Store.Y.Data());
+    ks::CORR_PROF(run.Limits, run.Model, run.Patterns, run.Messages, 1, parallel);
+    benchmark::DoNotOptimize(run.Patterns.Y.Data());
   }
-  state.counters["points"] = run.Store.MaxPOINT;
+  state.counters["points"] = run.Limits.MaxPOINT;
 }
 BENCHMARK(BM_Point_Correction)->Arg(0)->Arg(1)->ArgName("parallel")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -146,11 +146,11 @@ BENCHMARK(BM_Point_Correction)->Arg(0)->Arg(1)->ArgName("parallel")->Unit(benchm
 void BM_Point_Correction_Floor(benchmark::State& state) {
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
-  Set_Up_Points(run);
+  Set_Up_Points(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   for (auto _ : state) {
     double sum = 0.0;
-    for (std::int32_t i = 1; i <= run.Store.MaxPOINT; ++i) {
-      const double x = run.Store.TXV(i, 1);
+    for (std::int32_t i = 1; i <= run.Limits.MaxPOINT; ++i) {
+      const double x = run.Patterns.TXV(i, 1);
       sum += std::exp(-100.0 / (x * x)) + std::exp(-x * x * 1.0e-4);
     }
     benchmark::DoNotOptimize(sum);

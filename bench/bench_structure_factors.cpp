@@ -179,35 +179,35 @@ BENCHMARK(BM_Fast_Crystal_Structure_Factor_Derivatives)->Arg(0)->Arg(1)->Unit(be
 
 /// The case's structure as phase 1 of pattern 1 of the store, every position, Biso and Occ
 /// refined; the reflections' tables sized for the case.
-std::int32_t Store_Structure(ks::Run_Type& run, Bench_Structure& b) {
+std::int32_t Store_Structure(ks::Limits_Type& limits, ks::Model_Type& model, ks::Patterns_Type& patterns, ks::Reflections_Type& reflections, ks::Profile_Work_Type& profile_work, ks::Lsq_Work_Type& lsq, ks::Structure_Factors_State_Type& structure_factors, Bench_Structure& b) {
   const std::int32_t n = b.Refine_All();
-  run.Store.MaxREFLX = static_cast<std::int32_t>(b.H.size());
-  run.Store.MaxPOINT = 10;
-  run.Store.MaxPARAM = n;
-  run.Store.MaxOVERL = 10;
-  run.Store.NPATTERNS = 1;
-  run.Store.NPHASE = 1;
-  ks::ALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.NPAR_REFINED = n;
-  run.Store.CODES_SPLIT = true;
-  run.Store.NATM(1) = static_cast<std::int32_t>(b.Atoms.size());
-  auto& ph = run.Store.Phase_Data_Set(1);
+  limits.MaxREFLX = static_cast<std::int32_t>(b.H.size());
+  limits.MaxPOINT = 10;
+  limits.MaxPARAM = n;
+  limits.MaxOVERL = 10;
+  model.NPATTERNS = 1;
+  model.NPHASE = 1;
+  ks::ALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
+  model.NPAR_REFINED = n;
+  model.CODES_SPLIT = true;
+  model.NATM(1) = static_cast<std::int32_t>(b.Atoms.size());
+  auto& ph = model.Phase_Data_Set(1);
   ph.Space_Group = b.Group;
   ph.Items.Jbt = ks::Kind_Of(0);
   ph.Items.Multiplicity_1 = b.Phase.Centric;
   ph.Items.Multiplicity_2 = b.Phase.SF_FAC;
   ph.Items.Multiplicity_3 = b.Phase.SF_FAC2;
-  run.Structure_Factors.SPECIES_SLOTS(1) = b.Slots;
+  structure_factors.SPECIES_SLOTS(1) = b.Slots;
   for (std::size_t m = 0; m < b.Atoms.size(); ++m) {
     const std::int32_t a = static_cast<std::int32_t>(m) + 1;
     for (std::int32_t q = 1; q <= ks::NAT_P; ++q) {
-      run.Store.ATOM_PARAMS(a, q).Value = b.Atoms[m].P(q);
-      run.Store.ATOM_PARAMS(a, q).Number = b.Atoms[m].Code[static_cast<std::size_t>(q - 1)];
-      run.Store.ATOM_PARAMS(a, q).Code = 1.0f;
+      model.ATOM_PARAMS(a, q).Value = b.Atoms[m].P(q);
+      model.ATOM_PARAMS(a, q).Number = b.Atoms[m].Code[static_cast<std::size_t>(q - 1)];
+      model.ATOM_PARAMS(a, q).Code = 1.0f;
     }
-    run.Store.Atom_Data_Set(a).Items.N_t = 2;
-    run.Store.Atom_Data_Set(a).Typ = b.Atoms[m].Typ;
-    run.Store.Atom_Pattern_Items(a, 1, 1).I = b.Atoms[m].Species[0];
+    model.Atom_Data_Set(a).Items.N_t = 2;
+    model.Atom_Data_Set(a).Typ = b.Atoms[m].Typ;
+    model.Atom_Pattern_Items(a, 1, 1).I = b.Atoms[m].Species[0];
   }
   return n;
 }
@@ -217,7 +217,7 @@ void BM_Cycle_Structure_Factors(benchmark::State& state) {
   Bench_Structure b(Cases[state.range(0)]);
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
-  const std::int32_t n = Store_Structure(run, b);
+  const std::int32_t n = Store_Structure(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Structure_Factors, b);
   std::vector<float> deriv(static_cast<std::size_t>(n) + 1, 0.0f);
   ks::Cycle_Structure_Factors_Type sf;
   for (auto _ : state) {
@@ -230,7 +230,7 @@ void BM_Cycle_Structure_Factors(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  ks::DEALLOCATE_WORK_ARRAYS(run.Store);
+  ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   state.counters["reflections"] = static_cast<double>(b.H.size());
   state.SetLabel(Cases[state.range(0)].Symbol);
 }
@@ -241,7 +241,7 @@ void BM_Store_Routine_Per_Reflection(benchmark::State& state) {
   Bench_Structure b(Cases[state.range(0)]);
   const auto record = ks::New_Run();
   ks::Run_Type& run = *record;
-  Store_Structure(run, b);
+  Store_Structure(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Structure_Factors, b);
   const std::int32_t nat = static_cast<std::int32_t>(b.Atoms.size());
   for (auto _ : state) {
     double sum = 0.0;
@@ -254,7 +254,7 @@ void BM_Store_Routine_Per_Reflection(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  ks::DEALLOCATE_WORK_ARRAYS(run.Store);
+  ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   state.counters["reflections"] = static_cast<double>(b.H.size());
   state.SetLabel(Cases[state.range(0)].Symbol);
 }

@@ -30,16 +30,16 @@ struct Bench_Superspace {
 
   Bench_Superspace() {
     ks::Run_Type& run = *Run;
-    run.Store.MaxREFLX = N_Reflections + 2;
-    run.Store.MaxPOINT = 10;
-    run.Store.MaxPARAM = 400;
-    run.Store.MaxOVERL = 10;
-    run.Store.NPATTERNS = 1;
-    ks::ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.NPHASE = 2;
-    run.Store.CODES_SPLIT = true;
+    run.Limits.MaxREFLX = N_Reflections + 2;
+    run.Limits.MaxPOINT = 10;
+    run.Limits.MaxPARAM = 400;
+    run.Limits.MaxOVERL = 10;
+    run.Model.NPATTERNS = 1;
+    ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.NPHASE = 2;
+    run.Model.CODES_SPLIT = true;
     // Phase 1: the modulated phase; phase 2: its average structure as a crystal phase.
-    ks::Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+    ks::Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
     d.Items.Jbt = ks::Kind_Of(7);
     d.Items.Superspace = 1;
     ks::Set_SSG_From_Keywords("/nonexistent/Databases",
@@ -51,8 +51,8 @@ struct Bench_Superspace {
     d.Kvect_Info.Kv = {{0.0f, 0.0f, Qz}};
     d.Kvect_Info.Q_Coeff = {1, 2};
     orvl::Set_Cell_Metrics({5.2f, 6.1f, 7.3f}, {90, 90, 90}, d.Cell, "A");
-    run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.2f, 6.1f, 7.3f, 90, 90, 90};
-    ks::Phase_Data_Type& c = run.Store.Phase_Data_Set(2);
+    run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.2f, 6.1f, 7.3f, 90, 90, 90};
+    ks::Phase_Data_Type& c = run.Model.Phase_Data_Set(2);
     orvl::Set_SpaceGroup("C m m m", c.Space_Group);
     c.Cell = d.Cell;
     c.Items.Multiplicity_1 = 1;
@@ -62,14 +62,14 @@ struct Bench_Superspace {
     sl.NUM_SPECIES = 2;
     sl.Fp(1) = 9.45f;
     sl.Coef(2) = {0.3972f, 13.2442f, 0.6295f, 4.9034f, -0.0314f, 0.3496f, 0.0044f};
-    run.Store.NATM(1) = run.Store.NATM(2) = N_Atoms;
+    run.Model.NATM(1) = run.Model.NATM(2) = N_Atoms;
     std::int32_t number = 0;
     for (std::int32_t p = 1; p <= 2; ++p)
       for (std::int32_t j = 1; j <= N_Atoms; ++j) {
         const std::int32_t a = (p - 1) * N_Atoms + j;
-        run.Store.Atom_Data_Set(a).Items.N_t = p == 1 ? 3 : 2;
-        run.Store.Atom_Pattern_Items(a, 1, 1).I = 1;
-        run.Store.Atom_Pattern_Items(a, 2, 1).I = 2;
+        run.Model.Atom_Data_Set(a).Items.N_t = p == 1 ? 3 : 2;
+        run.Model.Atom_Pattern_Items(a, 1, 1).I = 1;
+        run.Model.Atom_Pattern_Items(a, 2, 1).I = 2;
         const float t = 0.1f * static_cast<float>(j);
         const std::vector<std::pair<std::int32_t, float>> v{
             {1, 0.05f + t}, {2, 0.13f + 0.5f * t}, {3, 0.21f + 0.3f * t}, {4, 0.4f}, {5, 0.5f}, {13, 0.002f},
@@ -77,7 +77,7 @@ struct Bench_Superspace {
         const std::int32_t first = p == 1 ? number : 0;
         std::int32_t k = 0;
         for (auto [s, x] : v) {
-          ks::Param_Slot_Type& slot = run.Store.ATOM_PARAMS(a, s);
+          ks::Param_Slot_Type& slot = run.Model.ATOM_PARAMS(a, s);
           slot.Value = x;
           if (p == 2 && s > 5 && s < 13) continue;
           slot.Number = p == 1 ? first + (++k) : (++number);
@@ -85,8 +85,8 @@ struct Bench_Superspace {
         }
         if (p == 1) number += k;
       }
-    run.Store.NPAR_REFINED = number;
-    ks::Load_Superspace_Phase(run, 1, 1);
+    run.Model.NPAR_REFINED = number;
+    ks::Load_Superspace_Phase(run.Model, run.Superspace, 1, 1);
     std::vector<ks::SREFLECT_TYPE>& list = run.Superspace.List(1, 1);
     for (int r = 0; r < N_Reflections; ++r) {
       ks::SREFLECT_TYPE s;
@@ -94,13 +94,13 @@ struct Bench_Superspace {
       s.Multiplicity = 1;
       s.Scatter_Kind = 2;
       list.push_back(s);
-      run.Store.IHKL(r + 1, 1) = r + 1;
+      run.Reflections.IHKL(r + 1, 1) = r + 1;
       const std::array<float, 3> h{static_cast<float>(s.Indices[0]), static_cast<float>(s.Indices[1]),
                                    static_cast<float>(s.Indices[2]) + Qz * static_cast<float>(s.Indices[3])};
       H.push_back(h);
       S2.push_back(0.25f * (h[0] * h[0] / 27.04f + h[1] * h[1] / 37.21f + h[2] * h[2] / 53.29f) + 1.0e-4f);
     }
-    Deriv.assign(static_cast<std::size_t>(run.Store.MaxPARAM), 0.0f);
+    Deriv.assign(static_cast<std::size_t>(run.Limits.MaxPARAM), 0.0f);
   }
 };
 
@@ -119,7 +119,7 @@ BENCHMARK(BM_Superspace_With_Derivatives);
 void BM_Crystal_Peer_With_Derivatives(benchmark::State& state) {
   Bench_Superspace b;
   ks::Run_Type& run = *b.Run;
-  const orvl::Space_Group_Type& g = run.Store.Phase_Data_Set(2).Space_Group;
+  const orvl::Space_Group_Type& g = run.Model.Phase_Data_Set(2).Space_Group;
   const auto nsym = static_cast<std::int32_t>(g.Sym_Ops.size());
   for (auto _ : state)
     for (int r = 0; r < N_Reflections; ++r) {

@@ -34,15 +34,15 @@ Setup& Build() {
   if (built) return s;
   built = true;
   ks::Run_Type& run = *s.Run;
-  run.Store.MaxPOINT = NPoints;
-  run.Store.MaxREFLX = 4000;
-  run.Store.MaxPARAM = 12;
-  run.Store.MaxOVERL = 2024;
-  run.Store.NPATTERNS = 1;
-  run.Store.NPHASE = 1;
-  run.Store.NPAR_REFINED = 12;
-  ks::ALLOCATE_WORK_ARRAYS(run.Store);
-  auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+  run.Limits.MaxPOINT = NPoints;
+  run.Limits.MaxREFLX = 4000;
+  run.Limits.MaxPARAM = 12;
+  run.Limits.MaxOVERL = 2024;
+  run.Model.NPATTERNS = 1;
+  run.Model.NPHASE = 1;
+  run.Model.NPAR_REFINED = 12;
+  ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  auto& it = run.Model.Pattern_Data_Set(Pat).Items;
   it = {};
   it.Job = ks::Data_Job::Neutrons_Tof;
   it.Uni = ks::X_Unit::Time_Of_Flight;
@@ -50,24 +50,24 @@ Setup& Build() {
   it.Bkpos = 10000.0f;
   it.W_PAT = 1.0f;
   it.Dtt1_Total = 7500.0f;
-  auto& pp = run.Store.Phase_Pattern_Data(1, Pat).Items;
+  auto& pp = run.Model.Phase_Pattern_Data(1, Pat).Items;
   pp = {};
   pp.Contribution = 1;
   pp.Npr = ks::Shape_Of(9);
-  run.Store.Phase_Data_Set(1).Items = {};
-  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
+  run.Model.Phase_Data_Set(1).Items = {};
+  run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
   const auto set = [&run](int slot, float v, int number) {
-    run.Store.PHASE_PARAMS(1, slot, Pat) = {v, number > 0 ? 10.0f * static_cast<float>(number) + 1.0f : 0.0f, number};
+    run.Model.PHASE_PARAMS(1, slot, Pat) = {v, number > 0 ? 10.0f * static_cast<float>(number) + 1.0f : 0.0f, number};
   };
-  run.Store.GLOBAL_PARAMS(ks::Global_Slot::Dtt1, Pat).Value = 7500.0f;
-  run.Store.GLOBAL_PARAMS(ks::Global_Slot::Zero, Pat) = {0.0f, 11.0f, 1};
-  run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + 1, Pat) = {100.0f, 21.0f, 2};
+  run.Model.GLOBAL_PARAMS(ks::Global_Slot::Dtt1, Pat).Value = 7500.0f;
+  run.Model.GLOBAL_PARAMS(ks::Global_Slot::Zero, Pat) = {0.0f, 11.0f, 1};
+  run.Model.GLOBAL_PARAMS(ks::Global_Slot::Background_Point + 1, Pat) = {100.0f, 21.0f, 2};
   set(1, 2.0f, 3);                           // scale
   set(3, 0.5f, 4), set(4, 60.0f, 5), set(5, 2.0f, 6);  // Sig-2, Sig-1, Sig-0
   set(47, 3.0f, 7), set(48, 0.5f, 8);        // Gam-1, Gam-0
   set(14, 0.0f, 9), set(36, 0.065f, 10), set(35, 0.031f, 11), set(37, 0.0055f, 12);
   const float a = 8.0831f;
-  for (int c = 6; c <= 8; ++c) run.Store.PHASE_PARAMS(1, c, Pat).Value = 1.0f / (a * a);
+  for (int c = 6; c <= 8; ++c) run.Model.PHASE_PARAMS(1, c, Pat).Value = 1.0f / (a * a);
   struct Refl {
     float d;
     int h, k, l;
@@ -85,14 +85,14 @@ Setup& Build() {
   const int nref = static_cast<int>(list.size());
   for (int r = 1; r <= nref; ++r) {
     const Refl& f = list[static_cast<std::size_t>(r - 1)];
-    run.Store.IREFS(r, Pat) = ks::Refl_Code(1, f.h, f.k, f.l, 1);
-    run.Store.FF(r, Pat) = 100.0f;
-    run.Store.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
+    run.Reflections.IREFS(r, Pat) = ks::Refl_Code(1, f.h, f.k, f.l, 1);
+    run.Reflections.FF(r, Pat) = 100.0f;
+    run.Reflections.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
   }
   for (int i = 1; i <= NPoints; ++i) {
-    run.Store.TXV(i, Pat) = Tmin + Step * static_cast<float>(i - 1);
-    run.Store.Y(i, Pat) = 200.0f;
-    run.Store.VAR(i, Pat) = 200.0f;
+    run.Patterns.TXV(i, Pat) = Tmin + Step * static_cast<float>(i - 1);
+    run.Patterns.Y(i, Pat) = 200.0f;
+    run.Patterns.VAR(i, Pat) = 200.0f;
   }
   s.Pattern = ks::Load_TOF_Pattern(run, Pat);
   ks::Prepare_TOF_Context(s.Pattern, s.Ctx, nref + 1);
@@ -108,7 +108,7 @@ Setup& Build() {
   for (int r = 1; r <= nref; ++r) {
     const auto reach = ks::TOF_Reach(s.Pattern, s.Ctx.Slots[static_cast<std::size_t>(s.Ctx.Slot(r))]);
     for (int i = 1; i <= NPoints; ++i) {
-      const float t = run.Store.TXV(i, Pat);
+      const float t = run.Patterns.TXV(i, Pat);
       if (t < reach[0] || t > reach[1]) continue;
       if (s.First[i] == 0) s.First[i] = r;
       s.Last[i] = r;
@@ -124,7 +124,7 @@ void BM_TofProfileAtThePoints(benchmark::State& state) {
   const ks::Run_Type& run = *s.Run;
   for (auto _ : state) {
     float sum = 0.0f;
-    for (int i = 1; i <= NPoints; ++i) sum += ks::Deriv_TOF(s.Pattern, s.Ctx, i, run.Store.TXV(i, Pat), s.First[i], s.Last[i]);
+    for (int i = 1; i <= NPoints; ++i) sum += ks::Deriv_TOF(s.Pattern, s.Ctx, i, run.Patterns.TXV(i, Pat), s.First[i], s.Last[i]);
     benchmark::DoNotOptimize(sum);
   }
   state.counters["pairs"] = static_cast<double>(s.Pairs);
@@ -138,7 +138,7 @@ void BM_TofKernelFloor(benchmark::State& state) {
   for (auto _ : state) {
     float sum = 0.0f;
     for (int i = 1; i <= NPoints; ++i) {
-      const float t = run.Store.TXV(i, Pat);
+      const float t = run.Patterns.TXV(i, Pat);
       for (int r = s.First[i]; s.First[i] > 0 && r <= s.Last[i]; ++r) {
         const ks::TOF_Slot_Type& sd = s.Ctx.Slots[static_cast<std::size_t>(s.Ctx.Slot(r))];
         float v = 0.0f;

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   if (!Run) {
     Run = ks::New_Run();
-    fuzz_input::Prepare_Control_File_Folder(*Run);
+    fuzz_input::Prepare_Control_File_Folder(Run->Messages, Run->Read);
   }
   fuzz_input::Read_Control_File_Input(*Run);
   return 0;

@@ -39,9 +39,9 @@ void Set_Up_Once() {
   static bool done = false;
   if (done) return;
   done = true;
-  Run().Store.MaxPOINT = 2000;  // small, so that the point limit is reached
-  Run().Store.NPATTERNS = 2;
-  ks::ALLOCATE_WORK_ARRAYS(Run().Store);
+  Run().Limits.MaxPOINT = 2000;  // small, so that the point limit is reached
+  Run().Model.NPATTERNS = 2;
+  ks::ALLOCATE_WORK_ARRAYS(Run().Limits, Run().Model, Run().Patterns, Run().Reflections, Run().Profile_Work, Run().Lsq);
   orvl::Open_Unit(ks::LISTING_UNIT, "/dev/null", orvl::Unit_Status::Old, orvl::Unit_Action::Write);
 }
 
@@ -70,22 +70,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::int32_t instr = Layout_Of(data, size);
   ks::Run_Type& run = Run();
   for (std::int32_t p = 1; p <= 2; ++p) {
-    auto& d = run.Store.Pattern_Data_Set(p);
+    auto& d = run.Model.Pattern_Data_Set(p);
     d.Items = ks::Pattern_Items_Type{};
     d.Items.Ins = static_cast<ks::Data_Format>(instr);
     d.Items.Job = size > 1 && (data[1] & 1) ? ks::Data_Job::Neutrons_Tof : ks::Data_Job::X_Rays;
     d.Data_File = Base_Name();
     d.Data_File_Ext = FUZZ_EXT;
   }
-  run.Store.KEEP_OPEN = false;
+  run.Patterns.KEEP_OPEN = false;
   run.Pattern_Input.RALF_FLAG = false;
   run.Pattern_Input.DATT_INDEX = 1;
   try {
-    ks::READ_PATTERN_DATA(run, 1);
-    ks::READ_PATTERN_DATA(run, 2);
+    ks::READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
+    ks::READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 2);
   } catch (const ks::Fatal_Error&) {
   }
   orvl::Close_Unit(ks::DATA_UNIT);
-  run.Store.KEEP_OPEN = false;
+  run.Patterns.KEEP_OPEN = false;
   return 0;
 }

@@ -34,21 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ks::Run_Type& run = *Run;
   static constexpr std::array<std::int32_t, 10> kinds = {-1, 1, 2, 3, 4, 5, 6, 7, 8, 0};
   ks::Clear_Read_State(run.Read);
-  run.Store.NPATTERNS = 1;
-  run.Store.NPHASE = 1;
-  auto& set = run.Store.Pattern_Data_Set(1);
+  run.Model.NPATTERNS = 1;
+  run.Model.NPHASE = 1;
+  auto& set = run.Model.Pattern_Data_Set(1);
   set.Items = {};
   set.Items.Res = static_cast<ks::Resolution_Kind>(kinds[(data[0] & 0x0f) % kinds.size()]);
   set.Items.Uni = (data[0] & 0x10) != 0 ? ks::X_Unit::Time_Of_Flight : ks::X_Unit::Two_Theta;
   set.Resolution_File = path;
-  run.Store.RESOLUTION_DATA(1) = {};
+  run.Profile_Work.RESOLUTION_DATA(1) = {};
   ks::READ_IRF(run, 1);
   if (orvl::Unit_Is_Connected(ks::IRF_UNIT)) __builtin_trap();  // one pattern: the file is closed
   if (run.Read.PCR_Error) {
     if (run.Read.PCR_Error_Text.find(path) == std::string::npos) __builtin_trap();
     return 0;
   }
-  const ks::Resolution_Data_Type& r = run.Store.RESOLUTION_DATA(1);
+  const ks::Resolution_Data_Type& r = run.Profile_Work.RESOLUTION_DATA(1);
   if (r.N < 0 || r.N > ks::IRF_MAX_POINTS) __builtin_trap();
   for (const float x : {-1.0f, 0.0f, 0.5f, 10.0f, 45.0f, 1.0e4f, std::numeric_limits<float>::quiet_NaN()}) {
     for (std::int32_t k = 1; k <= 2; ++k) ks::Instr_Resolution(r, set.Items.Res, k, x, x * x, x, 1.0f);

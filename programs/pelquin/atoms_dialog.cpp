@@ -158,10 +158,10 @@ void Follow_Options(const Pelquin_Type& e, Atoms_Run& run) {
   run.Counts = c;
 }
 
-void Count_Changed(Atoms_Run& run, const ks::Store_Type& s) {
+void Count_Changed(Atoms_Run& run, const ks::Model_Type& model) {
   std::int32_t n = 0;
   if (!kit::Get_Integer(Id_Count, n)) return;
-  const std::int32_t limit = Atom_Limit(s, run.Phase);
+  const std::int32_t limit = Atom_Limit(model, run.Phase);
   if (n > limit) {
     n = limit;
     kit::Put_Integer(Id_Count, n);
@@ -227,18 +227,18 @@ bool Read_Shape_Rows(std::int32_t r1, ks::Shape_Record_Type& r) {
 
 /// Reads every row; false with the message when a cell cannot be read.
 bool Read_Rows(const Pelquin_Type& e, const Atoms_Run& run, std::int32_t n, std::vector<Atom_Row>& rows) {
-  const ks::Store_Type& s = e.Run->Store;
-  const bool bvs = Bvs_Species(s.Phase_Data_Set(run.Phase));
+  const ks::Model_Type& model = e.Run->Model;
+  const bool bvs = Bvs_Species(model.Phase_Data_Set(run.Phase));
   std::int32_t aniso_row = 0, shape_row = 1;
   rows.assign(static_cast<std::size_t>(n), Atom_Row{});
   for (std::int32_t i = 1; i <= n; ++i) {
     Atom_Row& a = rows[static_cast<std::size_t>(i - 1)];
     const std::int32_t atom = run.First + i - 1;
-    if (i <= s.NATM(run.Phase)) {
-      a.Data = s.Atom_Data_Set(atom);
-      for (std::int32_t k = 1; k <= ks::NAT_P; ++k) a.Slots[static_cast<std::size_t>(k - 1)] = s.ATOM_PARAMS(atom, k);
-      const std::int32_t record = Shape_Record_Of(s, atom);
-      if (record >= 0) a.Shape = s.RUN_ITEMS.Shapes[static_cast<std::size_t>(record)];
+    if (i <= model.NATM(run.Phase)) {
+      a.Data = model.Atom_Data_Set(atom);
+      for (std::int32_t k = 1; k <= ks::NAT_P; ++k) a.Slots[static_cast<std::size_t>(k - 1)] = model.ATOM_PARAMS(atom, k);
+      const std::int32_t record = Shape_Record_Of(model, atom);
+      if (record >= 0) a.Shape = model.RUN_ITEMS.Shapes[static_cast<std::size_t>(record)];
     }
     if (a.Shape.Kind.empty()) {
       a.Shape.Kind = "ylmp";
@@ -287,15 +287,15 @@ bool Read_Rows(const Pelquin_Type& e, const Atoms_Run& run, std::int32_t n, std:
 
 /// Stores the rows into phase p with the shape records of its SASH atoms.
 bool Store_Rows(Pelquin_Type& e, const Atoms_Run& run, const std::vector<Atom_Row>& rows) {
-  ks::Store_Type& s = e.Run->Store;
-  std::vector<Atom_Record_Type> atoms = Phase_Atom_Records(s, run.Phase);
+  ks::Model_Type& model = e.Run->Model;
+  std::vector<Atom_Record_Type> atoms = Phase_Atom_Records(model, run.Phase);
   atoms.resize(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     atoms[i].Data = rows[i].Data;
     atoms[i].Slots = rows[i].Slots;
     atoms[i].Shape = rows[i].Shape;
   }
-  return Store_Phase_Atom_Records(s, run.Phase, atoms);
+  return Store_Phase_Atom_Records(model, run.Phase, atoms);
 }
 
 void Mark_Atom_Columns(const std::vector<std::int32_t>& columns, std::int32_t n, const std::string& status,
@@ -335,11 +335,11 @@ bool Holds_Shape(const ks::Atom_Data_Type& a) {
   return Is_Sash(a.Typ) && (std::abs(a.Items.N_t) == 4 || std::abs(a.Items.N_t) == 5);
 }
 
-std::int32_t Shape_Record_Of(const ks::Store_Type& s, std::int32_t atom) {
+std::int32_t Shape_Record_Of(const ks::Model_Type& model, std::int32_t atom) {
   std::int32_t k = 0;
   for (std::int32_t i = 1; i <= atom; ++i)
-    if (Holds_Shape(s.Atom_Data_Set(i))) ++k;
-  return Holds_Shape(s.Atom_Data_Set(atom)) && k <= s.RUN_ITEMS.N_Shapes ? k - 1 : -1;
+    if (Holds_Shape(model.Atom_Data_Set(i))) ++k;
+  return Holds_Shape(model.Atom_Data_Set(atom)) && k <= model.RUN_ITEMS.N_Shapes ? k - 1 : -1;
 }
 
 std::string Atom_Row_Label(std::int32_t i) { return "Atom #" + Number_Field(i, 3); }
@@ -370,13 +370,13 @@ void Layout_Aniso_Grid(std::int32_t grid, const Atom_Counts_Type& c, bool at_ope
 
 void Fill_Aniso_Grid_Row(const Pelquin_Type& e, std::int32_t grid, std::int32_t row, std::int32_t number,
                          std::int32_t atom, bool form) {
-  const ks::Store_Type& s = e.Run->Store;
+  const ks::Model_Type& model = e.Run->Model;
   kit::Set_Row_Label(grid, row, Atom_Row_Label(number));
   const std::int32_t first = form ? First_Form : First_Beta;
   const std::int32_t values = form ? Form_Coefficients : 6;
   // A new atom (0) starts from fixed zeros.
   for (std::int32_t k = 0; k < values; ++k)
-    Put_Slot(e, grid, 2 * k + 1, row, atom > 0 ? s.ATOM_PARAMS(atom, first + k) : ks::Param_Slot_Type{}, Format);
+    Put_Slot(e, grid, 2 * k + 1, row, atom > 0 ? model.ATOM_PARAMS(atom, first + k) : ks::Param_Slot_Type{}, Format);
   for (std::int32_t k = 2 * values + 1; k <= kit::Grid_Columns(grid); ++k) {
     kit::Put_Cell_Text(grid, k, row, "");
     kit::Set_Cell_State(grid, k, row, kit::Field_State::Read_Only);
@@ -395,32 +395,32 @@ void Lock_B_Cell(std::int32_t grid, std::int32_t i, std::int32_t option) {
   }
 }
 
-std::int32_t Atom_Limit(const ks::Store_Type& s, std::int32_t p) {
+std::int32_t Atom_Limit(const ks::Model_Type& model, std::int32_t p) {
   std::int32_t others = 0;
-  for (std::int32_t k = 1; k <= s.NPHASE; ++k)
-    if (k != p) others += s.NATM(k);
+  for (std::int32_t k = 1; k <= model.NPHASE; ++k)
+    if (k != p) others += model.NATM(k);
   return std::max(0, ks::NATS - others);
 }
 
-bool Resize_Phase_Atoms(ks::Store_Type& s, std::int32_t p, std::int32_t n) {
-  const std::int32_t old = s.NATM(p);
-  if (n < 0 || n > Atom_Limit(s, p)) return false;
+bool Resize_Phase_Atoms(ks::Model_Type& model, std::int32_t p, std::int32_t n) {
+  const std::int32_t old = model.NATM(p);
+  if (n < 0 || n > Atom_Limit(model, p)) return false;
   if (n == old) return true;
   std::int32_t total = 0;
-  for (std::int32_t k = 1; k <= s.NPHASE; ++k) total += s.NATM(k);
-  const std::int32_t first_later = First_Atom(s, p) + old;
+  for (std::int32_t k = 1; k <= model.NPHASE; ++k) total += model.NATM(k);
+  const std::int32_t first_later = First_Atom(model, p) + old;
   const std::int32_t delta = n - old;
   auto move = [&](std::int32_t from, std::int32_t to) {
-    s.Atom_Data_Set(to) = s.Atom_Data_Set(from);
-    for (std::int32_t q = 1; q <= ks::NAT_P; ++q) s.ATOM_PARAMS(to, q) = s.ATOM_PARAMS(from, q);
+    model.Atom_Data_Set(to) = model.Atom_Data_Set(from);
+    for (std::int32_t q = 1; q <= ks::NAT_P; ++q) model.ATOM_PARAMS(to, q) = model.ATOM_PARAMS(from, q);
     for (std::int32_t k = 1; k <= ks::NPATT; ++k)
-      for (std::int32_t j = 1; j <= 2; ++j) s.Atom_Pattern_Items(to, j, k) = s.Atom_Pattern_Items(from, j, k);
+      for (std::int32_t j = 1; j <= 2; ++j) model.Atom_Pattern_Items(to, j, k) = model.Atom_Pattern_Items(from, j, k);
   };
   auto clear = [&](std::int32_t atom) {
-    s.Atom_Data_Set(atom) = ks::Atom_Data_Type{};
-    for (std::int32_t q = 1; q <= ks::NAT_P; ++q) s.ATOM_PARAMS(atom, q) = ks::Param_Slot_Type{};
+    model.Atom_Data_Set(atom) = ks::Atom_Data_Type{};
+    for (std::int32_t q = 1; q <= ks::NAT_P; ++q) model.ATOM_PARAMS(atom, q) = ks::Param_Slot_Type{};
     for (std::int32_t k = 1; k <= ks::NPATT; ++k)
-      for (std::int32_t j = 1; j <= 2; ++j) s.Atom_Pattern_Items(atom, j, k) = ks::Value_4_Type{};
+      for (std::int32_t j = 1; j <= 2; ++j) model.Atom_Pattern_Items(atom, j, k) = ks::Value_4_Type{};
   };
   if (delta > 0) {
     for (std::int32_t a = total; a >= first_later; --a) move(a, a + delta);
@@ -429,17 +429,17 @@ bool Resize_Phase_Atoms(ks::Store_Type& s, std::int32_t p, std::int32_t n) {
     for (std::int32_t a = first_later; a <= total; ++a) move(a, a + delta);
     for (std::int32_t a = total + delta + 1; a <= total; ++a) clear(a);
   }
-  s.NATM(p) = n;
+  model.NATM(p) = n;
   return true;
 }
 
 Atom_Counts_Type Load_Atom_Rows(Pelquin_Type& e, std::int32_t atoms, std::int32_t aniso, std::int32_t p,
                                 std::int32_t first) {
-  const ks::Store_Type& s = e.Run->Store;
-  const ks::Phase_Data_Type& d = s.Phase_Data_Set(p);
+  const ks::Model_Type& model = e.Run->Model;
+  const ks::Phase_Data_Type& d = model.Phase_Data_Set(p);
   Atom_Counts_Type c;
   Set_Enabled(aniso, false);
-  const std::int32_t n = s.NATM(p);
+  const std::int32_t n = model.NATM(p);
   kit::Put_Integer(Id_Count, n);
   if (n <= 0) {
     Set_Enabled(atoms, false);
@@ -450,11 +450,11 @@ Atom_Counts_Type Load_Atom_Rows(Pelquin_Type& e, std::int32_t atoms, std::int32_
   const bool bvs = Bvs_Species(d);
   for (std::int32_t i = 1; i <= n; ++i) {
     const std::int32_t atom = first + i - 1;
-    const ks::Atom_Data_Type& a = s.Atom_Data_Set(atom);
+    const ks::Atom_Data_Type& a = model.Atom_Data_Set(atom);
     kit::Set_Row_Label(atoms, i, Atom_Row_Label(i));
     kit::Put_Cell_Text(atoms, Col_Label, i, orvl::Trim_Text(a.Label));
     kit::Put_Cell_Text(atoms, Col_Species, i, orvl::Trim_Text(a.Typ));
-    for (std::int32_t k = 0; k < 5; ++k) Put_Slot(e, atoms, Col_X + 2 * k, i, s.ATOM_PARAMS(atom, AS::X + k), Format);
+    for (std::int32_t k = 0; k < 5; ++k) Put_Slot(e, atoms, Col_X + 2 * k, i, model.ATOM_PARAMS(atom, AS::X + k), Format);
     const std::int32_t option = Option_Of(a.Items.N_t);
     if (option != 0) kit::Put_Cell_Option(atoms, Col_Thermal, i, option);
     Lock_B_Cell(atoms, i, option);
@@ -474,7 +474,7 @@ Atom_Counts_Type Load_Atom_Rows(Pelquin_Type& e, std::int32_t atoms, std::int32_
     Layout_Aniso_Grid(aniso, c, true);
     std::int32_t row = 0;
     for (std::int32_t i = 1; i <= n; ++i) {
-      const std::int32_t option = Option_Of(s.Atom_Data_Set(first + i - 1).Items.N_t);
+      const std::int32_t option = Option_Of(model.Atom_Data_Set(first + i - 1).Items.N_t);
       if (option == Option_Aniso || option == Option_Form)
         Fill_Aniso_Grid_Row(e, aniso, ++row, i, first + i - 1, option == Option_Form);
     }
@@ -483,20 +483,20 @@ Atom_Counts_Type Load_Atom_Rows(Pelquin_Type& e, std::int32_t atoms, std::int32_
 }
 
 Atom_Counts_Type Load_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int32_t first) {
-  const ks::Store_Type& s = e.Run->Store;
+  const ks::Model_Type& model = e.Run->Model;
   Set_Enabled(Id_Shapes, false);
   const Atom_Counts_Type c = Load_Atom_Rows(e, Id_Atoms, Id_Aniso, p, first);
-  const std::int32_t n = s.NATM(p);
+  const std::int32_t n = model.NATM(p);
   if (c.S > 0) {
     Set_Enabled(Id_Shapes, true);
     kit::Set_Grid_Rows(Id_Shapes, 3 * c.S);
     std::int32_t r1 = 1;
     for (std::int32_t i = 1; i <= n; ++i) {
       const std::int32_t atom = first + i - 1;
-      const ks::Atom_Data_Type& a = s.Atom_Data_Set(atom);
+      const ks::Atom_Data_Type& a = model.Atom_Data_Set(atom);
       if (Option_Of(a.Items.N_t) != Option_Form || !Is_Sash(a.Typ)) continue;
-      const std::int32_t record = Shape_Record_Of(s, atom);
-      Fill_Shape_Rows(r1, i, record >= 0 ? s.RUN_ITEMS.Shapes[static_cast<std::size_t>(record)] : ks::Shape_Record_Type{});
+      const std::int32_t record = Shape_Record_Of(model, atom);
+      Fill_Shape_Rows(r1, i, record >= 0 ? model.RUN_ITEMS.Shapes[static_cast<std::size_t>(record)] : ks::Shape_Record_Type{});
       r1 += 3;
     }
   }
@@ -504,17 +504,17 @@ Atom_Counts_Type Load_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int32_t 
 }
 
 void Dialog_RefPhaAtm1(Pelquin_Type& e, std::int32_t p) {
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   Atoms_Run run;
   run.Phase = p;
-  run.First = First_Atom(s, p);
+  run.First = First_Atom(model, p);
   kit::Load_Dialog(Dialog_Atoms);
   kit::Set_Dialog_Title(Dialog_Atoms, "Atoms Information: Phase " + Number_Field(p, 2));
   kit::Set_Field_Colour(Id_Count, -1, 0xFFFF00);
   // No phase takes the list of the model past its size.
-  kit::Set_Range(Id_Count, 0, std::min(Atom_Limit(s, p), ks::NATS));
+  kit::Set_Range(Id_Count, 0, std::min(Atom_Limit(model, p), ks::NATS));
   run.Counts = Load_Atoms_Grids(e, p, run.First);
-  run.Rows = run.Stored = s.NATM(p);
+  run.Rows = run.Stored = model.NATM(p);
   if (run.Rows > 0) run.Layout = Layout_Of_Rows(run.Rows);
   kit::Show_Dialog(Dialog_Atoms, kit::Show_Mode::Semi_Modeless);
   Dialog_Reports reports;
@@ -523,7 +523,7 @@ void Dialog_RefPhaAtm1(Pelquin_Type& e, std::int32_t p) {
     std::int32_t n = run.Rows;
     if (m.Kind == kit::Message_Kind::Field_Changed) {
       if (m.Value == Id_Atoms || m.Value == Id_Aniso) Grid_Refine_Click(e, m, m.Value, 2, Format);
-      if (m.Value == Id_Count) Count_Changed(run, s);
+      if (m.Value == Id_Count) Count_Changed(run, model);
       else if (m.Value == Id_Atoms) Follow_Options(e, run);
       continue;
     }
@@ -541,7 +541,7 @@ void Dialog_RefPhaAtm1(Pelquin_Type& e, std::int32_t p) {
       case kit::Id_Ok: {
         std::int32_t count = 0;
         if (!kit::Get_Integer(Id_Count, count)) count = run.Rows;
-        count = std::clamp(count, 0, std::min(run.Rows, Atom_Limit(s, p)));
+        count = std::clamp(count, 0, std::min(run.Rows, Atom_Limit(model, p)));
         std::vector<Atom_Row> rows;
         if (Read_Rows(e, run, count, rows) && Store_Rows(e, run, rows)) open = false;
         break;

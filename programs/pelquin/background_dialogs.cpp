@@ -63,11 +63,11 @@ void Show_Interpolation(bool linear) {
 }
 
 void Fill_Points(Pelquin_Type& e, const Points_Run& run) {
-  const ks::Store_Type& s = e.Run->Store;
-  const ks::Pattern_Data_Type& d = s.Pattern_Data_Set(run.Pattern);
+  const ks::Model_Type& model = e.Run->Model;
+  const ks::Pattern_Data_Type& d = model.Pattern_Data_Set(run.Pattern);
   for (std::int32_t i = 1; i <= run.Count; ++i) {
     kit::Put_Cell_Real(Id_Points, 1, i, d.Background_Position[static_cast<std::size_t>(i)], Point_Format);
-    const ks::Param_Slot_Type& h = s.GLOBAL_PARAMS(GS::Background_Point + i, run.Pattern);
+    const ks::Param_Slot_Type& h = model.GLOBAL_PARAMS(GS::Background_Point + i, run.Pattern);
     if (run.Linear) Put_Slot(e, Id_Points, 2, i, h, Point_Format);
     else kit::Put_Cell_Real(Id_Points, 2, i, h.Value, Point_Format);
   }
@@ -134,12 +134,12 @@ void Import_Points(Pelquin_Type& e, Points_Run& run) {
     kit::Select_Dialog(Dialog_Background_Points);
     return;
   }
-  ks::Store_Type& s = e.Run->Store;
-  ks::Pattern_Data_Type& d = s.Pattern_Data_Set(run.Pattern);
+  ks::Model_Type& model = e.Run->Model;
+  ks::Pattern_Data_Type& d = model.Pattern_Data_Set(run.Pattern);
   for (std::size_t i = 0; i < points.size(); ++i) {
     const std::int32_t k = static_cast<std::int32_t>(i) + 1;
     d.Background_Position[static_cast<std::size_t>(k)] = points[i].Position;
-    ks::Param_Slot_Type& h = s.GLOBAL_PARAMS(GS::Background_Point + k, run.Pattern);
+    ks::Param_Slot_Type& h = model.GLOBAL_PARAMS(GS::Background_Point + k, run.Pattern);
     h.Value = points[i].Height;
     h.Code = points[i].Code;
   }
@@ -155,8 +155,8 @@ void Import_Points(Pelquin_Type& e, Points_Run& run) {
 /// OK: positions, heights and (linear) their refine marks stored as they are read; the
 /// background code only when every cell was read and the count suits the interpolation.
 bool Store_Points(Pelquin_Type& e, Points_Run& run) {
-  ks::Store_Type& s = e.Run->Store;
-  ks::Pattern_Data_Type& d = s.Pattern_Data_Set(run.Pattern);
+  ks::Model_Type& model = e.Run->Model;
+  ks::Pattern_Data_Type& d = model.Pattern_Data_Set(run.Pattern);
   std::int32_t count = 0;
   if (!kit::Get_Integer(Id_Count, count)) count = run.Count;
   const bool linear = kit::Get_Radio(Id_Linear) == Id_Linear;
@@ -171,7 +171,7 @@ bool Store_Points(Pelquin_Type& e, Points_Run& run) {
   bool ok = true;
   for (std::int32_t i = 1; i <= count; ++i) {
     ok = Read_Cell(Id_Points, 1, i, d.Background_Position[static_cast<std::size_t>(i)]) && ok;
-    ks::Param_Slot_Type& h = s.GLOBAL_PARAMS(GS::Background_Point + i, run.Pattern);
+    ks::Param_Slot_Type& h = model.GLOBAL_PARAMS(GS::Background_Point + i, run.Pattern);
     ok = Read_Cell(Id_Points, 2, i, h.Value) && ok;
     // Numbering is given again from the codes: a refined height starts from code 1.
     if (linear) h.Code = kit::Get_Cell_Check(Id_Points, 3, i) ? 1.0f : 0.0f;
@@ -226,27 +226,27 @@ Coefficient_Layout Layout_Of(ks::Background_Model m) {
   return {"", nullptr, {0, 0, 0, 0}, {0, 0, 0, 0}};
 }
 
-ks::Param_Slot_Type& Coefficient(ks::Store_Type& s, std::int32_t n, std::int32_t j) {
-  return s.GLOBAL_PARAMS(GS::Background_Point + j, n);
+ks::Param_Slot_Type& Coefficient(ks::Model_Type& model, std::int32_t n, std::int32_t j) {
+  return model.GLOBAL_PARAMS(GS::Background_Point + j, n);
 }
 
 void Put_Coefficients(Pelquin_Type& e, std::int32_t n, const Coefficient_Layout& l, const std::string* status) {
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   for (std::int32_t g = 0; g < 4; ++g)
     for (std::int32_t k = 0; k < l.Count[g]; ++k) {
-      const ks::Param_Slot_Type& c = Coefficient(s, n, l.First[g] + k);
+      const ks::Param_Slot_Type& c = Coefficient(model, n, l.First[g] + k);
       Grid_Put_Refinable(Coefficient_Grids[g], 2 * k + 1, 1, c.Value, status ? *status : Code_Status(*e.Run, c.Code),
                          Coefficient_Format);
     }
 }
 
 bool Store_Coefficients(Pelquin_Type& e, std::int32_t n, const Coefficient_Layout& l) {
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   kit::Clear_Kit_Error();
   bool ok = true;
   for (std::int32_t g = 0; g < 4; ++g)
     for (std::int32_t k = 0; k < l.Count[g]; ++k)
-      ok = Read_Refinable(Coefficient_Grids[g], 2 * k + 1, 1, Coefficient(s, n, l.First[g] + k)) && ok;
+      ok = Read_Refinable(Coefficient_Grids[g], 2 * k + 1, 1, Coefficient(model, n, l.First[g] + k)) && ok;
   kit::Clear_Kit_Error();
   if (!ok) {
     ks::Error_Message(Undefined);
@@ -291,7 +291,7 @@ bool Read_Background_File(const std::string& path, std::size_t limit, std::vecto
 }
 
 void Dialog_RefPatBackPoints(Pelquin_Type& e, std::int32_t n) {
-  const ks::Pattern_Items_Type& it = e.Run->Store.Pattern_Data_Set(n).Items;
+  const ks::Pattern_Items_Type& it = e.Run->Model.Pattern_Data_Set(n).Items;
   const std::int32_t code = ks::Background_Code(it);
   Points_Run run;
   run.Pattern = n;
@@ -330,7 +330,7 @@ void Dialog_RefPatBackPoints(Pelquin_Type& e, std::int32_t n) {
 }
 
 void Dialog_RefPatBackground(Pelquin_Type& e, std::int32_t n) {
-  const ks::Pattern_Items_Type& it = e.Run->Store.Pattern_Data_Set(n).Items;
+  const ks::Pattern_Items_Type& it = e.Run->Model.Pattern_Data_Set(n).Items;
   const Coefficient_Layout l = Layout_Of(it.Bkg_Model);
   kit::Load_Dialog(Dialog_Background_Coefficients);
   kit::Set_Dialog_Title(Dialog_Background_Coefficients, std::string(l.Title) + "Pattern " + Number_Field(n, 2));

@@ -22,23 +22,22 @@ namespace {
 /// dialog lists them: per phase the atom slots of its atoms and its propagation vectors,
 /// then per pattern the phase-and-pattern slots of every phase and the pattern's slots.
 template <class F>
-void For_Each_Code(const ks::Run_Type& run, F&& f) {
-  const ks::Store_Type& s = run.Store;
+void For_Each_Code(const ks::Model_Type& model, F&& f) {
   std::int32_t atom = 0;
-  for (std::int32_t p = 1; p <= s.NPHASE; ++p) {
-    for (std::int32_t a = 1; a <= s.NATM(p); ++a) {
+  for (std::int32_t p = 1; p <= model.NPHASE; ++p) {
+    for (std::int32_t a = 1; a <= model.NATM(p); ++a) {
       ++atom;
-      for (std::int32_t slot = 1; slot <= ks::NAT_P; ++slot) f(s.ATOM_PARAMS(atom, slot).Code);
+      for (std::int32_t slot = 1; slot <= ks::NAT_P; ++slot) f(model.ATOM_PARAMS(atom, slot).Code);
     }
-    const std::int32_t nvk = std::min(s.Phase_Data_Set(p).Items.Nvk, ks::N_EQ);
+    const std::int32_t nvk = std::min(model.Phase_Data_Set(p).Items.Nvk, ks::N_EQ);
     for (std::int32_t v = 1; v <= nvk; ++v)
-      for (std::int32_t c = 1; c <= 3; ++c) f(s.KVEC_PARAMS(p, v, c).Code);
+      for (std::int32_t c = 1; c <= 3; ++c) f(model.KVEC_PARAMS(p, v, c).Code);
   }
-  const std::int32_t patterns = std::min(s.NPATTERNS, ks::NPATT);
+  const std::int32_t patterns = std::min(model.NPATTERNS, ks::NPATT);
   for (std::int32_t k = 1; k <= patterns; ++k) {
-    for (std::int32_t p = 1; p <= s.NPHASE; ++p)
-      for (std::int32_t slot = 1; slot <= ks::MPAR; ++slot) f(s.PHASE_PARAMS(p, slot, k).Code);
-    for (std::int32_t slot = 1; slot <= ks::NGL; ++slot) f(s.GLOBAL_PARAMS(slot, k).Code);
+    for (std::int32_t p = 1; p <= model.NPHASE; ++p)
+      for (std::int32_t slot = 1; slot <= ks::MPAR; ++slot) f(model.PHASE_PARAMS(p, slot, k).Code);
+    for (std::int32_t slot = 1; slot <= ks::NGL; ++slot) f(model.GLOBAL_PARAMS(slot, k).Code);
   }
 }
 
@@ -52,7 +51,7 @@ std::int32_t Number_Of(float code) {
 /// How many code words of the model carry parameter number n.
 std::int32_t Carriers(const ks::Run_Type& run, std::int32_t n) {
   std::int32_t count = 0;
-  For_Each_Code(run, [&](float c) {
+  For_Each_Code(run.Model, [&](float c) {
     if (Number_Of(c) == n) ++count;
   });
   return count;
@@ -129,8 +128,8 @@ void Grid_Refine_Click(Pelquin_Type& e, const kit::Message_Type& message, std::i
 void Build_Refined_Names(Pelquin_Type& e, const std::string& kind) {
   const std::string k = orvl::Lower_Case(kind).substr(0, 2);
   const ks::Run_Type& run = *e.Run;
-  const ks::Store_Type& s = run.Store;
-  const std::int32_t patterns = std::min(s.NPATTERNS, ks::NPATT);
+  const ks::Model_Type& model = run.Model;
+  const std::int32_t patterns = std::min(model.NPATTERNS, ks::NPATT);
   std::vector<std::string> names;
   std::string name;
   auto refined = [](float code) { return Number_Of(code) != 0; };
@@ -140,37 +139,37 @@ void Build_Refined_Names(Pelquin_Type& e, const std::string& kind) {
     list = &e.Cells.Names_Gl, count = &e.Cells.Count_Gl;
     for (std::int32_t p = 1; p <= patterns; ++p)
       for (std::int32_t slot = 1; slot <= ks::NGL; ++slot)
-        if (refined(s.GLOBAL_PARAMS(slot, p).Code)) {
-          ks::PATTERN_PARAM_NAME(run.Store, slot, p, name);
+        if (refined(model.GLOBAL_PARAMS(slot, p).Code)) {
+          ks::PATTERN_PARAM_NAME(run.Model, slot, p, name);
           names.push_back(Fit(name));
         }
   } else if (k == "xl") {
     list = &e.Cells.Names_Xl, count = &e.Cells.Count_Xl;
     std::int32_t atom = 0;
-    for (std::int32_t ph = 1; ph <= s.NPHASE; ++ph)
-      for (std::int32_t a = 1; a <= s.NATM(ph); ++a) {
+    for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph)
+      for (std::int32_t a = 1; a <= model.NATM(ph); ++a) {
         ++atom;
         for (std::int32_t slot = 1; slot <= Editor_Atom_Slots; ++slot)
-          if (refined(s.ATOM_PARAMS(atom, slot).Code)) {
-            ks::ATOM_PARAM_NAME(run.Store, atom, slot, ph, name);
+          if (refined(model.ATOM_PARAMS(atom, slot).Code)) {
+            ks::ATOM_PARAM_NAME(run.Model, atom, slot, ph, name);
             names.push_back(Fit(name));
           }
       }
   } else if (k == "pa") {
     list = &e.Cells.Names_Pa, count = &e.Cells.Count_Pa;
     for (std::int32_t p = 1; p <= patterns; ++p)
-      for (std::int32_t ph = 1; ph <= s.NPHASE; ++ph)
+      for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph)
         for (std::int32_t slot = 1; slot <= ks::MPAR; ++slot)
-          if (refined(s.PHASE_PARAMS(ph, slot, p).Code)) {
-            ks::PROFILE_PARAM_NAME(run.Store, ph, slot, p, name);
+          if (refined(model.PHASE_PARAMS(ph, slot, p).Code)) {
+            ks::PROFILE_PARAM_NAME(run.Model, ph, slot, p, name);
             names.push_back(Fit(name));
           }
   } else if (k == "nv") {
     list = &e.Cells.Names_Nv, count = &e.Cells.Count_Nv;
-    for (std::int32_t ph = 1; ph <= s.NPHASE; ++ph)
-      for (std::int32_t v = 1; v <= std::min(s.Phase_Data_Set(ph).Items.Nvk, ks::N_EQ); ++v)
+    for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph)
+      for (std::int32_t v = 1; v <= std::min(model.Phase_Data_Set(ph).Items.Nvk, ks::N_EQ); ++v)
         for (std::int32_t c = 1; c <= 3; ++c)
-          if (refined(s.KVEC_PARAMS(ph, v, c).Code)) {
+          if (refined(model.KVEC_PARAMS(ph, v, c).Code)) {
             ks::PVK_PARAM_NAME(ph, v, c, name);
             names.push_back(Fit(name));
           }

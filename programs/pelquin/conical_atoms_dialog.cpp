@@ -64,12 +64,12 @@ bool Read_Rows(std::int32_t n, const ks::Phase_Data_Type& d, std::vector<Atom_Re
 }  // namespace
 
 void Dialog_RefPhaAtm4(Pelquin_Type& e, std::int32_t p) {
-  ks::Store_Type& s = e.Run->Store;
-  const std::vector<Atom_Record_Type> atoms = Phase_Atom_Records(s, p);
+  ks::Model_Type& model = e.Run->Model;
+  const std::vector<Atom_Record_Type> atoms = Phase_Atom_Records(model, p);
   const std::int32_t n = static_cast<std::int32_t>(atoms.size());
   kit::Load_Dialog(Dialog_Conical_Atoms);
   kit::Set_Dialog_Title(Dialog_Conical_Atoms, "Atoms Information: Phase " + Number_Field(p, 4));
-  Set_Atom_Count_Field(Id_Count, s, p);
+  Set_Atom_Count_Field(Id_Count, model, p);
   kit::Put_Integer(Id_Count, n);
   Size_Grids(n);
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -86,7 +86,7 @@ void Dialog_RefPhaAtm4(Pelquin_Type& e, std::int32_t p) {
   for (bool open = true; open && Next_Message_Of(Dialog_Conical_Atoms, m);) {
     if (m.Kind == kit::Message_Kind::Field_Changed) {
       if (m.Value == Id_Atoms || m.Value == Id_Cone) Grid_Refine_Click(e, m, m.Value, 2, Format);
-      if (m.Value == Id_Count) Size_Grids(rows = Held_Count(Id_Count, Atom_Limit(s, p), rows));
+      if (m.Value == Id_Count) Size_Grids(rows = Held_Count(Id_Count, Atom_Limit(model, p), rows));
       continue;
     }
     if (m.Kind != kit::Message_Kind::Push_Button) continue;
@@ -101,9 +101,9 @@ void Dialog_RefPhaAtm4(Pelquin_Type& e, std::int32_t p) {
       case kit::Id_Cancel: open = false; break;
       case kit::Id_Ok: {
         // Nothing is stored while a cell cannot be read: the dialog stays open to mend it.
-        std::vector<Atom_Record_Type> edited = Phase_Atom_Records(s, p);
-        if (Read_Rows(rows, s.Phase_Data_Set(p), edited) &&
-            Store_Phase_Atom_Records(s, p, edited))
+        std::vector<Atom_Record_Type> edited = Phase_Atom_Records(model, p);
+        if (Read_Rows(rows, model.Phase_Data_Set(p), edited) &&
+            Store_Phase_Atom_Records(model, p, edited))
           open = false;
         break;
       }

@@ -37,14 +37,14 @@ struct Slot_Place {
 
 using Slot_Visitor = std::function<void(const Slot_Place&, ks::Param_Slot_Type&)>;
 
-std::int32_t Vectors_Of(const ks::Store_Type& s, std::int32_t ph) {
-  return std::clamp(s.Phase_Data_Set(ph).Items.Nvk, 0, ks::N_EQ);
+std::int32_t Vectors_Of(const ks::Model_Type& model, std::int32_t ph) {
+  return std::clamp(model.Phase_Data_Set(ph).Items.Nvk, 0, ks::N_EQ);
 }
 
 /// The slots of one kind in its own order: only those of pattern `pattern` or phase
 /// `phase` when they are not 0.
-void Walk_Kind(ks::Store_Type& s, std::int32_t kind, std::int32_t pattern, std::int32_t phase, const Slot_Visitor& f) {
-  const std::int32_t patterns = std::min(s.NPATTERNS, ks::NPATT);
+void Walk_Kind(ks::Model_Type& model, std::int32_t kind, std::int32_t pattern, std::int32_t phase, const Slot_Visitor& f) {
+  const std::int32_t patterns = std::min(model.NPATTERNS, ks::NPATT);
   Slot_Place at;
   at.Kind = kind;
   switch (kind) {
@@ -52,18 +52,18 @@ void Walk_Kind(ks::Store_Type& s, std::int32_t kind, std::int32_t pattern, std::
       for (std::int32_t k = 1; k <= patterns; ++k) {
         if (pattern != 0 && k != pattern) continue;
         at.Pattern = k;
-        for (at.Slot = 1; at.Slot <= ks::NGL; ++at.Slot) f(at, s.GLOBAL_PARAMS(at.Slot, k));
+        for (at.Slot = 1; at.Slot <= ks::NGL; ++at.Slot) f(at, model.GLOBAL_PARAMS(at.Slot, k));
       }
       break;
     case Kind_Atom: {
       std::int32_t atom = 0;
-      for (std::int32_t ph = 1; ph <= s.NPHASE; ++ph)
-        for (std::int32_t a = 1; a <= s.NATM(ph); ++a) {
+      for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph)
+        for (std::int32_t a = 1; a <= model.NATM(ph); ++a) {
           ++atom;
           if (phase != 0 && ph != phase) continue;
           at.Phase = ph;
           at.Atom = atom;
-          for (at.Slot = 1; at.Slot <= ks::NAT_P; ++at.Slot) f(at, s.ATOM_PARAMS(atom, at.Slot));
+          for (at.Slot = 1; at.Slot <= ks::NAT_P; ++at.Slot) f(at, model.ATOM_PARAMS(atom, at.Slot));
         }
       break;
     }
@@ -71,18 +71,18 @@ void Walk_Kind(ks::Store_Type& s, std::int32_t kind, std::int32_t pattern, std::
       for (std::int32_t k = 1; k <= patterns; ++k) {
         if (pattern != 0 && k != pattern) continue;
         at.Pattern = k;
-        for (std::int32_t ph = 1; ph <= s.NPHASE; ++ph) {
+        for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph) {
           at.Phase = ph;
-          for (at.Slot = 1; at.Slot <= ks::MPAR; ++at.Slot) f(at, s.PHASE_PARAMS(ph, at.Slot, k));
+          for (at.Slot = 1; at.Slot <= ks::MPAR; ++at.Slot) f(at, model.PHASE_PARAMS(ph, at.Slot, k));
         }
       }
       break;
     case Kind_Vector:
-      for (std::int32_t ph = 1; ph <= s.NPHASE; ++ph) {
+      for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph) {
         if (phase != 0 && ph != phase) continue;
         at.Phase = ph;
-        for (at.Vector = 1; at.Vector <= Vectors_Of(s, ph); ++at.Vector)
-          for (at.Slot = 1; at.Slot <= 3; ++at.Slot) f(at, s.KVEC_PARAMS(ph, at.Vector, at.Slot));
+        for (at.Vector = 1; at.Vector <= Vectors_Of(model, ph); ++at.Vector)
+          for (at.Slot = 1; at.Slot <= 3; ++at.Slot) f(at, model.KVEC_PARAMS(ph, at.Vector, at.Slot));
       }
       break;
     default: break;
@@ -91,23 +91,23 @@ void Walk_Kind(ks::Store_Type& s, std::int32_t kind, std::int32_t pattern, std::
 
 /// Every slot of the four tables in the order the members of a group are listed: per
 /// pattern its profile and global slots, then per phase its atom and vector slots.
-void Walk_All(ks::Store_Type& s, const Slot_Visitor& f) {
-  for (std::int32_t k = 1; k <= std::min(s.NPATTERNS, ks::NPATT); ++k) {
-    Walk_Kind(s, Kind_Profile, k, 0, f);
-    Walk_Kind(s, Kind_Global, k, 0, f);
+void Walk_All(ks::Model_Type& model, const Slot_Visitor& f) {
+  for (std::int32_t k = 1; k <= std::min(model.NPATTERNS, ks::NPATT); ++k) {
+    Walk_Kind(model, Kind_Profile, k, 0, f);
+    Walk_Kind(model, Kind_Global, k, 0, f);
   }
-  for (std::int32_t ph = 1; ph <= s.NPHASE; ++ph) {
-    Walk_Kind(s, Kind_Atom, 0, ph, f);
-    Walk_Kind(s, Kind_Vector, 0, ph, f);
+  for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph) {
+    Walk_Kind(model, Kind_Atom, 0, ph, f);
+    Walk_Kind(model, Kind_Vector, 0, ph, f);
   }
 }
 
-std::string Name_Of(const ks::Run_Type& run, const Slot_Place& at) {
+std::string Name_Of(const ks::Model_Type& model, const Slot_Place& at) {
   std::string name;
   switch (at.Kind) {
-    case Kind_Global: ks::PATTERN_PARAM_NAME(run.Store, at.Slot, at.Pattern, name); break;
-    case Kind_Atom: ks::ATOM_PARAM_NAME(run.Store, at.Atom, at.Slot, at.Phase, name); break;
-    case Kind_Profile: ks::PROFILE_PARAM_NAME(run.Store, at.Phase, at.Slot, at.Pattern, name); break;
+    case Kind_Global: ks::PATTERN_PARAM_NAME(model, at.Slot, at.Pattern, name); break;
+    case Kind_Atom: ks::ATOM_PARAM_NAME(model, at.Atom, at.Slot, at.Phase, name); break;
+    case Kind_Profile: ks::PROFILE_PARAM_NAME(model, at.Phase, at.Slot, at.Pattern, name); break;
     case Kind_Vector: ks::PVK_PARAM_NAME(at.Phase, at.Vector, at.Slot, name); break;
     default: break;
   }
@@ -128,9 +128,9 @@ float Multiplier_Of(float code) {
   return m;
 }
 
-std::string Nampar(const ks::Store_Type& s, std::int32_t n) {
-  if (!s.NAMPAR.Allocated() || n < 1 || n > s.NAMPAR.Upper(0)) return std::string(ks::Param_Name_Length, ' ');
-  return orvl::Pad_Text(s.NAMPAR(n).Text(), ks::Param_Name_Length);
+std::string Nampar(const ks::Lsq_Work_Type& lsq, std::int32_t n) {
+  if (!lsq.NAMPAR.Allocated() || n < 1 || n > lsq.NAMPAR.Upper(0)) return std::string(ks::Param_Name_Length, ' ');
+  return orvl::Pad_Text(lsq.NAMPAR(n).Text(), ks::Param_Name_Length);
 }
 
 /// "Factor:" at `column` (from 1) after the name, the factor written "(f12.4)" and trimmed.
@@ -374,12 +374,12 @@ void ADD_CONSTRAINT_CHILDREN(Pelquin_Type& e, Constraint_Lists_Type& lists, std:
                              std::int32_t n) {
   ks::Run_Type& run = *e.Run;
   Constraint_Node_Type& group = lists.Groups[kind][static_cast<std::size_t>(g - 1)];
-  const std::string head = Nampar(run.Store, n);
+  const std::string head = Nampar(run.Lsq, n);
   bool head_seen = false;
   float head_factor = 0.0f;
-  Walk_All(run.Store, [&](const Slot_Place& at, ks::Param_Slot_Type& slot) {
+  Walk_All(run.Model, [&](const Slot_Place& at, ks::Param_Slot_Type& slot) {
     if (Number_Of(slot.Code) != n) return;
-    const std::string name = Name_Of(run, at);
+    const std::string name = Name_Of(run.Model, at);
     const float m = Multiplier_Of(slot.Code);
     // The code word the group stands for is its head, once; every other carrier is a member.
     if (!head_seen && name == head) {
@@ -402,7 +402,7 @@ void Load_Constraint_Groups(Pelquin_Type& e, Constraint_Lists_Type& lists, const
   groups.clear();
   std::vector<char> used(static_cast<std::size_t>(std::max(lists.Capacity, 0)) + 1, 0);
   std::vector<std::pair<std::int32_t, float>> heads;  // number, multiplier of the first carrier
-  Walk_Kind(run.Store, kind, 0, 0, [&](const Slot_Place&, ks::Param_Slot_Type& slot) {
+  Walk_Kind(run.Model, kind, 0, 0, [&](const Slot_Place&, ks::Param_Slot_Type& slot) {
     const std::int32_t n = Number_Of(slot.Code);
     if (n < 1 || n > lists.Capacity || used[static_cast<std::size_t>(n)]) return;
     if (Count_Code_Sharers(run, slot.Code) < 1) return;
@@ -412,7 +412,7 @@ void Load_Constraint_Groups(Pelquin_Type& e, Constraint_Lists_Type& lists, const
   for (const auto& [n, m] : heads) {
     Constraint_Node_Type g;
     g.Identifier = static_cast<std::int32_t>(groups.size()) + 1;
-    g.Label = Head_Label(Nampar(run.Store, n), m);
+    g.Label = Head_Label(Nampar(run.Lsq, n), m);
     groups.push_back(g);
     ADD_CONSTRAINT_CHILDREN(e, lists, kind, g.Identifier, n);
   }
@@ -421,13 +421,13 @@ void Load_Constraint_Groups(Pelquin_Type& e, Constraint_Lists_Type& lists, const
 std::int32_t Number_Model_Parameters(Pelquin_Type& e) {
   ks::Run_Type& run = *e.Run;
   if (!Renumber_Model(e)) return 0;
-  const std::int32_t p = std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM);
-  if (p >= 1 && run.Store.NAMPAR.Allocated()) ks::SET_PARAM_NAMES(run.Store, p);
+  const std::int32_t p = std::min(run.Model.NPAR_REFINED, run.Limits.MaxPARAM);
+  if (p >= 1 && run.Lsq.NAMPAR.Allocated()) ks::SET_PARAM_NAMES(run.Limits, run.Model, run.Lsq, p);
   return p;
 }
 
 void Dialog_Constraints(Pelquin_Type& e) {
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   Constraint_Lists_Type lists;
   lists.Capacity = Number_Model_Parameters(e);
   if (lists.Capacity < 1) {
@@ -438,7 +438,7 @@ void Dialog_Constraints(Pelquin_Type& e) {
   for (const char* key : {"glb", "xl", "par", "nvk"}) Load_Constraint_Groups(e, lists, key);
   kit::Load_Dialog(Dialog_Constraint_Definitions);
   bool vectors = false;
-  for (std::int32_t ph = 1; ph <= s.NPHASE; ++ph) vectors = vectors || s.Phase_Data_Set(ph).Items.Nvk > 0;
+  for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph) vectors = vectors || model.Phase_Data_Set(ph).Items.Nvk > 0;
   if (!vectors) kit::Set_Page_State(Id_Kinds, Kind_Vector + 1, kit::Field_State::Disabled);
   for (std::int32_t kind = 0; kind < 4; ++kind)
     if (kind != Kind_Vector || vectors) Fill_Tree(lists, kind);

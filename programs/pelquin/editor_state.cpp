@@ -30,10 +30,10 @@ std::unique_ptr<Pelquin_Type> New_Pelquin() {
   e->Run = ks::New_Run();
   e->Run->Read.CONSOLE_PROMPT = false;
   e->Run->Messages.SEQ_MODE = 0;
-  e->Run->Store.SEQ_MULTI_PATTERN = false;
-  ks::INIT_VALUES((*e->Run).Store);
-  e->Run->Store.NPATTERNS = 0;
-  e->Run->Store.NPHASE = 0;
+  e->Run->Model.SEQ_MULTI_PATTERN = false;
+  ks::INIT_VALUES((*e->Run).Model, (*e->Run).Patterns, (*e->Run).Reflections, (*e->Run).Profile_Work, (*e->Run).Lsq);
+  e->Run->Model.NPATTERNS = 0;
+  e->Run->Model.NPHASE = 0;
   return e;
 }
 
@@ -61,8 +61,8 @@ std::array<std::string, 5> Status_Texts(const Pelquin_Type& e) {
   const std::string code = orvl::Trim_Text(e.State.Code);
   const kit::Date_Type now = kit::Current_Date();
   return {code.empty() ? std::string(" ") : code,
-          orvl::Fortran_Write("(a,i2)", "Profiles: ", e.Run->Store.NPATTERNS),
-          orvl::Fortran_Write("(a,i2)", "Phases: ", e.Run->Store.NPHASE),
+          orvl::Fortran_Write("(a,i2)", "Profiles: ", e.Run->Model.NPATTERNS),
+          orvl::Fortran_Write("(a,i2)", "Phases: ", e.Run->Model.NPHASE),
           orvl::Fortran_Write("(i2,a,i2,a,i4)", now.Day, "/", now.Month, "/", now.Year),
           orvl::Fortran_Write("(i2,a,i2,a,i2)", now.Hour, ":", now.Minute, ":", now.Second)};
 }

@@ -34,8 +34,8 @@ void Set_Rows(std::int32_t rows) {
 }
 
 bool Store(Pelquin_Type& e, std::int32_t p, std::int32_t n) {
-  ks::Store_Type& s = e.Run->Store;
-  ks::Phase_Data_Type& d = s.Phase_Data_Set(p);
+  ks::Model_Type& model = e.Run->Model;
+  ks::Phase_Data_Type& d = model.Phase_Data_Set(p);
   std::int32_t count = 0;
   if (!kit::Get_Integer(Id_Count, count)) count = d.Items.Furth;
   d.Items.Furth = std::clamp(count, 0, Max_Further);
@@ -51,7 +51,7 @@ bool Store(Pelquin_Type& e, std::int32_t p, std::int32_t n) {
   bool ok = true;
   for (std::int32_t i = 1; i <= rows; ++i) {
     Name_Of(d, i) = orvl::Trim_Text(kit::Get_Cell_Text(Id_Parameters, 1, i));
-    ok = Read_Refinable(Id_Parameters, 2, i, s.PHASE_PARAMS(p, PS::Further + i, n)) && ok;
+    ok = Read_Refinable(Id_Parameters, 2, i, model.PHASE_PARAMS(p, PS::Further + i, n)) && ok;
   }
   kit::Clear_Kit_Error();
   if (!ok) {
@@ -64,8 +64,8 @@ bool Store(Pelquin_Type& e, std::int32_t p, std::int32_t n) {
 }  // namespace
 
 void Dialog_RefPhaPatFurther(Pelquin_Type& e, std::int32_t phase, std::int32_t pattern) {
-  ks::Store_Type& s = e.Run->Store;
-  ks::Phase_Data_Type& d = s.Phase_Data_Set(phase);
+  ks::Model_Type& model = e.Run->Model;
+  ks::Phase_Data_Type& d = model.Phase_Data_Set(phase);
   // The control file holds further parameters for rigid-body phases only.
   if (ks::Model_Of(d.Items.Jbt) != ks::Phase_Kind::Rigid_Body) {
     ks::Info_Message("Further parameters are kept for rigid-body phases only");
@@ -82,7 +82,7 @@ void Dialog_RefPhaPatFurther(Pelquin_Type& e, std::int32_t phase, std::int32_t p
   Set_Rows(count);
   for (std::int32_t i = 1; i <= count; ++i) {
     kit::Put_Cell_Text(Id_Parameters, 1, i, Name_Of(d, i));
-    Put_Slot(e, Id_Parameters, 2, i, s.PHASE_PARAMS(phase, PS::Further + i, pattern), Format);
+    Put_Slot(e, Id_Parameters, 2, i, model.PHASE_PARAMS(phase, PS::Further + i, pattern), Format);
   }
   Dialog_Handlers_Type h;
   h.Field = [&](const kit::Message_Type& m) {

@@ -121,7 +121,7 @@ void Store_Annealing(ks::Run_Items_Type& r) {
 }
 
 void Annealing_Options(Pelquin_Type& e) {
-  ks::Run_Items_Type& r = e.Run->Store.RUN_ITEMS;
+  ks::Run_Items_Type& r = e.Run->Model.RUN_ITEMS;
   kit::Load_Dialog(Dialog_Annealing);
   Fill_Annealing(r);
   kit::Show_Dialog(Dialog_Annealing, kit::Show_Mode::Semi_Modeless);
@@ -183,7 +183,7 @@ void Store_General(ks::Run_Items_Type& r) {
 }  // namespace
 
 void Dialog_General(Pelquin_Type& e) {
-  ks::Run_Items_Type& r = e.Run->Store.RUN_ITEMS;
+  ks::Run_Items_Type& r = e.Run->Model.RUN_ITEMS;
   kit::Load_Dialog(Dialog_General_Info);
   Fill_General(r);
   kit::Show_Dialog(Dialog_General_Info, kit::Show_Mode::Semi_Modeless);

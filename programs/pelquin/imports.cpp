@@ -50,19 +50,19 @@ std::vector<std::string> Import_Lines(const std::string& file) {
 /// The defaults with one pattern and one phase that contributes to it.
 void One_Pattern_One_Phase(Pelquin_Type& e) {
   ks::Run_Type& run = *e.Run;
-  if (!run.Store.NAMPAR.Allocated()) {
-    ks::READ_DIM_FILE(run);
-    ks::ALLOCATE_WORK_ARRAYS(run.Store);
+  if (!run.Lsq.NAMPAR.Allocated()) {
+    ks::READ_DIM_FILE(run.Limits, run.Messages);
+    ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   }
-  ks::INIT_VALUES(run.Store);
-  run.Store.Pattern_Data_Set(1).Data_File.clear();
-  run.Store.Pattern_Data_Set(1).Data_File_Ext.clear();
-  run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
-  run.Store.CODES_SPLIT = false;
-  run.Store.NPHASE = 1;
-  run.Store.NPATTERNS = 1;
-  run.Store.RUN_ITEMS.Pcr = 1;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+  ks::INIT_VALUES(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Model.Pattern_Data_Set(1).Data_File.clear();
+  run.Model.Pattern_Data_Set(1).Data_File_Ext.clear();
+  run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
+  run.Model.CODES_SPLIT = false;
+  run.Model.NPHASE = 1;
+  run.Model.NPATTERNS = 1;
+  run.Model.RUN_ITEMS.Pcr = 1;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
 }
 
 /// The species of a CIF scattering symbol: digits and charge signs blanked (Fe3+ is Fe).
@@ -80,21 +80,21 @@ template <class Species>
 void Fill_Phase(Pelquin_Type& e, const std::string& title, const orvl::Cell_Type& cell,
                 const orvl::Space_Group_Type& group, const orvl::Atom_Site_List_Type& atoms, Species&& species) {
   ks::Run_Type& run = *e.Run;
-  ks::Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
+  ks::Phase_Data_Type& ph = run.Model.Phase_Data_Set(1);
   ph.Name = orvl::Strip_Text(title).substr(0, 164);
-  run.Store.RUN_ITEMS.Title = ("COMM " + orvl::Strip_Text(title)).substr(0, 150);
-  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2],
+  run.Model.RUN_ITEMS.Title = ("COMM " + orvl::Strip_Text(title)).substr(0, 150);
+  run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell = {cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2],
                                                      cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]};
   if (orvl::HM_Setting_Row(group.HM_Symbol) > 0) ph.Space_Group_Symbol = orvl::Trim_Text(group.HM_Symbol).substr(0, 20);
   else ks::Set_Listed_Operators(ph, group);
   const std::int32_t nat = std::max(atoms.Atom_Count, 0);
-  run.Store.NATM(1) = nat;
+  run.Model.NATM(1) = nat;
   for (std::int32_t i = 1; i <= nat; ++i) {
     const orvl::Atom_Site_Type& a = atoms.Atoms[static_cast<std::size_t>(i - 1)];
-    ks::Atom_Data_Type& at = run.Store.Atom_Data_Set(i);
+    ks::Atom_Data_Type& at = run.Model.Atom_Data_Set(i);
     at.Label = orvl::Strip_Text(a.Label).substr(0, 6);
     at.Typ = species(a);
-    auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(i, s).Value; };
+    auto v = [&](std::int32_t s) -> float& { return run.Model.ATOM_PARAMS(i, s).Value; };
     v(ks::Atom_Slot::X) = a.Pos[0];
     v(ks::Atom_Slot::Y) = a.Pos[1];
     v(ks::Atom_Slot::Z) = a.Pos[2];
@@ -201,7 +201,7 @@ bool READ_SHELX_FILE(Pelquin_Type& e) {
   One_Pattern_One_Phase(e);
   Fill_Phase(e, title, src.Cell, src.Group, src.Atoms,
              [](const orvl::Atom_Site_Type& a) { return orvl::Strip_Text(a.Chem_Symbol).substr(0, 2); });
-  ks::Pattern_Items_Type& p = e.Run->Store.Pattern_Data_Set(1).Items;
+  ks::Pattern_Items_Type& p = e.Run->Model.Pattern_Data_Set(1).Items;
   p.Lambda1 = p.Lambda2 = wavelength;
   p.Lambda_Weight = {1.0f, 1.0f};
   Enable_File_Commands(true);
@@ -227,7 +227,7 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
   if (count != 6) {
     // The defaults with the title, one pattern and one phase: the user sees what was read.
     One_Pattern_One_Phase(e);
-    e.Run->Store.RUN_ITEMS.Title = ("COMM " + orvl::Strip_Text(text)).substr(0, 150);
+    e.Run->Model.RUN_ITEMS.Title = ("COMM " + orvl::Strip_Text(text)).substr(0, 150);
     ks::Error_Message("Cannot read Cell parameters! (" + file + ")");
     return false;
   }
@@ -271,24 +271,24 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
   }
   One_Pattern_One_Phase(e);
   ks::Run_Type& run = *e.Run;
-  run.Store.RUN_ITEMS.Title = ("COMM " + orvl::Strip_Text(text)).substr(0, 150);
-  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = cell;
-  run.Store.Phase_Data_Set(1).Space_Group_Symbol = symbol;
+  run.Model.RUN_ITEMS.Title = ("COMM " + orvl::Strip_Text(text)).substr(0, 150);
+  run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell = cell;
+  run.Model.Phase_Data_Set(1).Space_Group_Symbol = symbol;
   std::int32_t nat = 0;
   for (const Keyword_Atom& a : atoms) {
     ++nat;
-    ks::Atom_Data_Type& at = run.Store.Atom_Data_Set(nat);
+    ks::Atom_Data_Type& at = run.Model.Atom_Data_Set(nat);
     at.Label = orvl::Strip_Text(a.Label).substr(0, 6);
     at.Typ = orvl::Strip_Text(a.Species).substr(0, 2);
     at.Items.N_t = 0;
-    auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(nat, s).Value; };
+    auto v = [&](std::int32_t s) -> float& { return run.Model.ATOM_PARAMS(nat, s).Value; };
     v(ks::Atom_Slot::X) = a.Values[0];
     v(ks::Atom_Slot::Y) = a.Values[1];
     v(ks::Atom_Slot::Z) = a.Values[2];
     v(ks::Atom_Slot::Biso) = a.Count >= 4 ? a.Values[3] : 1.0f;
     v(ks::Atom_Slot::Occ) = a.Count >= 5 ? a.Values[4] : 1.0f;
   }
-  run.Store.NATM(1) = nat;
+  run.Model.NATM(1) = nat;
   Enable_File_Commands(true);
   return true;
 }

@@ -70,33 +70,33 @@ void Lay_Out(const Instrument_Run& r) {
 
 void Fill(Pelquin_Type& e, const Instrument_Run& r) {
   if (!r.Known) return;
-  const ks::Store_Type& s = e.Run->Store;
+  const ks::Model_Type& model = e.Run->Model;
   for (std::int32_t k = 0; k < 3; ++k)
-    Put_Slot(e, Id_Main, 2 * k + 1, 1, s.GLOBAL_PARAMS(Main_Slots[k], r.Pattern), r.Format);
+    Put_Slot(e, Id_Main, 2 * k + 1, 1, model.GLOBAL_PARAMS(Main_Slots[k], r.Pattern), r.Format);
   if (r.Unit == ks::X_Unit::Two_Theta)
-    Put_Slot(e, Id_Main, 7, 1, s.GLOBAL_PARAMS(GS::Lambda, r.Pattern), r.Format);
+    Put_Slot(e, Id_Main, 7, 1, model.GLOBAL_PARAMS(GS::Lambda, r.Pattern), r.Format);
   else
-    Grid_Put_Refinable(Id_Main, 7, 1, s.Pattern_Data_Set(r.Pattern).Items.Bank_Angle, Status_Fixed, r.Format);
+    Grid_Put_Refinable(Id_Main, 7, 1, model.Pattern_Data_Set(r.Pattern).Items.Bank_Angle, Status_Fixed, r.Format);
   if (r.Crossover)
     for (std::int32_t k = 0; k < 5; ++k)
-      Put_Slot(e, Id_Crossover, 2 * k + 1, 1, s.GLOBAL_PARAMS(GS::Zerot + k, r.Pattern), Crossover_Format);
+      Put_Slot(e, Id_Crossover, 2 * k + 1, 1, model.GLOBAL_PARAMS(GS::Zerot + k, r.Pattern), Crossover_Format);
 }
 
 bool Store(Pelquin_Type& e, const Instrument_Run& r) {
   if (!r.Known) return true;
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   kit::Clear_Kit_Error();
   bool ok = true;
   for (std::int32_t k = 0; k < 3; ++k)
-    ok = Read_Refinable(Id_Main, 2 * k + 1, 1, s.GLOBAL_PARAMS(Main_Slots[k], r.Pattern)) && ok;
+    ok = Read_Refinable(Id_Main, 2 * k + 1, 1, model.GLOBAL_PARAMS(Main_Slots[k], r.Pattern)) && ok;
   // The bank angle has no code: only its value is read.
   if (r.Unit == ks::X_Unit::Two_Theta)
-    ok = Read_Refinable(Id_Main, 7, 1, s.GLOBAL_PARAMS(GS::Lambda, r.Pattern)) && ok;
+    ok = Read_Refinable(Id_Main, 7, 1, model.GLOBAL_PARAMS(GS::Lambda, r.Pattern)) && ok;
   else
-    ok = Read_Cell(Id_Main, 7, 1, s.Pattern_Data_Set(r.Pattern).Items.Bank_Angle) && ok;
+    ok = Read_Cell(Id_Main, 7, 1, model.Pattern_Data_Set(r.Pattern).Items.Bank_Angle) && ok;
   if (r.Crossover)
     for (std::int32_t k = 0; k < 5; ++k)
-      ok = Read_Refinable(Id_Crossover, 2 * k + 1, 1, s.GLOBAL_PARAMS(GS::Zerot + k, r.Pattern)) && ok;
+      ok = Read_Refinable(Id_Crossover, 2 * k + 1, 1, model.GLOBAL_PARAMS(GS::Zerot + k, r.Pattern)) && ok;
   kit::Clear_Kit_Error();
   if (!ok) {
     ks::Error_Message("Some fields are undefined");
@@ -117,7 +117,7 @@ void Mark(const Instrument_Run& r, const std::string& status) {
 }  // namespace
 
 void Dialog_RefPatInstrum(Pelquin_Type& e, std::int32_t n) {
-  const Instrument_Run r = Run_Of(e.Run->Store.Pattern_Data_Set(n).Items, n);
+  const Instrument_Run r = Run_Of(e.Run->Model.Pattern_Data_Set(n).Items, n);
   kit::Load_Dialog(Dialog_Instrument);
   kit::Set_Dialog_Title(Dialog_Instrument, "Instrumental Parameters Refinement: Pattern " + Number_Field(n, 2));
   Lay_Out(r);

@@ -23,20 +23,20 @@ constexpr std::int32_t Scale_Slots[6] = {PS::Scale_Factors[0], PS::Scale_Factors
                                          PS::Scale_Factors[3], PS::Scale_Factors[4], PS::Scale_Factors[5]};
 
 void Fill(Pelquin_Type& e, std::int32_t p, std::int32_t n) {
-  const ks::Store_Type& s = e.Run->Store;
-  const auto& cell = s.Phase_Pattern_Data(p, n).Pattern_Cell;
+  const ks::Model_Type& model = e.Run->Model;
+  const auto& cell = model.Phase_Pattern_Data(p, n).Pattern_Cell;
   for (std::int32_t k = 0; k < 6; ++k)
     kit::Put_Cell_Real(Id_Cell, k + 1, 1, cell[static_cast<std::size_t>(k)], k < 3 ? "(f10.5)" : "(f10.2)");
-  for (std::int32_t k = 0; k < 6; ++k) Put_Slot(e, Id_Scales, 2 * k + 1, 1, s.PHASE_PARAMS(p, Scale_Slots[k], n), Format);
+  for (std::int32_t k = 0; k < 6; ++k) Put_Slot(e, Id_Scales, 2 * k + 1, 1, model.PHASE_PARAMS(p, Scale_Slots[k], n), Format);
   for (std::int32_t k = 0; k < 7; ++k)
-    Put_Slot(e, Id_Extinction, 2 * k + 1, 1, s.PHASE_PARAMS(p, PS::Extinction_Line[static_cast<std::size_t>(k)], n),
+    Put_Slot(e, Id_Extinction, 2 * k + 1, 1, model.PHASE_PARAMS(p, PS::Extinction_Line[static_cast<std::size_t>(k)], n),
              Format);
 }
 
 /// OK: the cell, then the scales, then the extinction, each group stored once it is read
 /// whole; the first group with an undefined cell keeps the dialog open.
 bool Store(Pelquin_Type& e, std::int32_t p, std::int32_t n) {
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   auto fail = []() {
     kit::Clear_Kit_Error();
     ks::Error_Message("Some fields are undefined");
@@ -46,13 +46,13 @@ bool Store(Pelquin_Type& e, std::int32_t p, std::int32_t n) {
   std::array<float, 6> cell{};
   for (std::int32_t k = 0; k < 6; ++k)
     if (!Read_Cell(Id_Cell, k + 1, 1, cell[static_cast<std::size_t>(k)])) return fail();
-  s.Phase_Pattern_Data(p, n).Pattern_Cell = cell;
-  for (std::int32_t k = 0; k < 6; ++k) s.PHASE_PARAMS(p, PS::Cell + k, n).Value = cell[static_cast<std::size_t>(k)];
+  model.Phase_Pattern_Data(p, n).Pattern_Cell = cell;
+  for (std::int32_t k = 0; k < 6; ++k) model.PHASE_PARAMS(p, PS::Cell + k, n).Value = cell[static_cast<std::size_t>(k)];
   bool ok = true;
-  for (std::int32_t k = 0; k < 6; ++k) ok = Read_Refinable(Id_Scales, 2 * k + 1, 1, s.PHASE_PARAMS(p, Scale_Slots[k], n)) && ok;
+  for (std::int32_t k = 0; k < 6; ++k) ok = Read_Refinable(Id_Scales, 2 * k + 1, 1, model.PHASE_PARAMS(p, Scale_Slots[k], n)) && ok;
   if (!ok) return fail();
   for (std::int32_t k = 0; k < 7; ++k)
-    ok = Read_Refinable(Id_Extinction, 2 * k + 1, 1, s.PHASE_PARAMS(p, PS::Extinction_Line[static_cast<std::size_t>(k)], n)) &&
+    ok = Read_Refinable(Id_Extinction, 2 * k + 1, 1, model.PHASE_PARAMS(p, PS::Extinction_Line[static_cast<std::size_t>(k)], n)) &&
          ok;
   if (!ok) return fail();
   kit::Clear_Kit_Error();

@@ -113,13 +113,13 @@ bool Read_Rows(std::int32_t n, bool basis, std::vector<Atom_Record_Type>& atoms)
 }  // namespace
 
 void Dialog_RefPhaAtm2(Pelquin_Type& e, std::int32_t p) {
-  ks::Store_Type& s = e.Run->Store;
-  const ks::Phase_Data_Type& d = s.Phase_Data_Set(p);
+  ks::Model_Type& model = e.Run->Model;
+  const ks::Phase_Data_Type& d = model.Phase_Data_Set(p);
   const bool basis = Basis(d);
-  std::vector<Atom_Record_Type> atoms = Phase_Atom_Records(s, p);
+  std::vector<Atom_Record_Type> atoms = Phase_Atom_Records(model, p);
   kit::Load_Dialog(Dialog_Magnetic_Atoms);
   kit::Set_Dialog_Title(Dialog_Magnetic_Atoms, "Atoms Information: Phase " + Number_Field(p, 2));
-  Set_Atom_Count_Field(Id_Count, s, p);
+  Set_Atom_Count_Field(Id_Count, model, p);
   const std::int32_t n = static_cast<std::int32_t>(atoms.size());
   kit::Put_Integer(Id_Count, n);
   Size_Grids(n, basis);
@@ -135,7 +135,7 @@ void Dialog_RefPhaAtm2(Pelquin_Type& e, std::int32_t p) {
       if ((m.Value == Id_Atoms && m.Column > 4) || m.Value == Id_Moments || m.Value == Id_Other)
         Grid_Refine_Click(e, m, m.Value, 2, Format);
       if (m.Value == Id_Count) {
-        rows = Held_Count(Id_Count, Atom_Limit(s, p), rows);
+        rows = Held_Count(Id_Count, Atom_Limit(model, p), rows);
         Size_Grids(rows, basis);
         if (rows > 0) Layout(d);
       }
@@ -154,8 +154,8 @@ void Dialog_RefPhaAtm2(Pelquin_Type& e, std::int32_t p) {
       case kit::Id_Cancel: open = false; break;
       case kit::Id_Ok: {
         // Atoms the grids do not show keep what the model holds for them.
-        std::vector<Atom_Record_Type> edited = Phase_Atom_Records(s, p);
-        if (Read_Rows(rows, basis, edited) && Store_Phase_Atom_Records(s, p, edited))
+        std::vector<Atom_Record_Type> edited = Phase_Atom_Records(model, p);
+        if (Read_Rows(rows, basis, edited) && Store_Phase_Atom_Records(model, p, edited))
           open = false;
         break;
       }

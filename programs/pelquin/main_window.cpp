@@ -48,7 +48,7 @@ void Start_Program(const std::string& name) {
 /// commands and buttons are enabled.
 void After_Conversion(Pelquin_Type& e) {
   Select_Main_Dialog();
-  if (e.Run->Store.NPATTERNS >= 1 && e.Run->Store.NPHASE >= 1) {
+  if (e.Run->Model.NPATTERNS >= 1 && e.Run->Model.NPHASE >= 1) {
     Enable_File_Commands(true);
     Enable_Section_Buttons(true);
     Show_Status_Bar(e);

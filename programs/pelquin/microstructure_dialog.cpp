@@ -56,7 +56,7 @@ struct Micro_Run {
 };
 
 ks::Param_Slot_Type& Slot(Pelquin_Type& e, const Micro_Run& r, std::int32_t slot) {
-  return e.Run->Store.PHASE_PARAMS(r.Phase, slot, r.Pattern);
+  return e.Run->Model.PHASE_PARAMS(r.Phase, slot, r.Pattern);
 }
 
 void Put_Slots(Pelquin_Type& e, const Micro_Run& r, std::int32_t grid, std::int32_t first, std::int32_t count) {
@@ -103,9 +103,9 @@ void Size_Tabs_Only(std::int32_t tab, bool general) {
 bool General_Size_Mode(std::int32_t str) { return str == -1 || str == 2 || str == 3; }
 
 void Fill_Strain(Pelquin_Type& e, const Micro_Run& r) {
-  const ks::Phase_Data_Type& d = e.Run->Store.Phase_Data_Set(r.Phase);
+  const ks::Phase_Data_Type& d = e.Run->Model.Phase_Data_Set(r.Phase);
   const std::int32_t str = ks::Code_Number(d.Items.Str), model = ks::Strain_Model_Code(d.Items);
-  const ks::Peak_Shape npr = e.Run->Store.Phase_Pattern_Data(r.Phase, r.Pattern).Items.Npr;
+  const ks::Peak_Shape npr = e.Run->Model.Phase_Pattern_Data(r.Phase, r.Pattern).Items.Npr;
   kit::Select_Dialog(Page_Strain);
   if (str == 0 || str == 3 || (str == 1 && model == 0)) {
     for (std::int32_t k = 0; k < 3; ++k) Put_Slot(e, Id_Strain, 2 * k + 1, 1, Slot(e, r, PS::Str1 + k), "(f10.5)");
@@ -156,7 +156,7 @@ void Fill_Strain(Pelquin_Type& e, const Micro_Run& r) {
 }
 
 void Fill_Size(Pelquin_Type& e, const Micro_Run& r) {
-  const ks::Phase_Data_Type& d = e.Run->Store.Phase_Data_Set(r.Phase);
+  const ks::Phase_Data_Type& d = e.Run->Model.Phase_Data_Set(r.Phase);
   const std::int32_t str = ks::Code_Number(d.Items.Str), model = ks::Code_Number(d.Items.Size_Model);
   const bool general = General_Size_Mode(str);
   Size_Tabs_Only(0, general);
@@ -304,7 +304,7 @@ bool Read_Vector(std::int32_t page, std::int32_t grid, std::array<float, 4>& v) 
 }
 
 bool Store_Strain(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
-  ks::Phase_Items_Type& it = e.Run->Store.Phase_Data_Set(r.Phase).Items;
+  ks::Phase_Items_Type& it = e.Run->Model.Phase_Data_Set(r.Phase).Items;
   std::int32_t model = ks::Strain_Model_Code(it);  // the Strain-Model number of the file
   kit::Select_Dialog(Page_Strain);
   std::array<ks::Param_Slot_Type, 3> scratch{Slot(e, r, PS::Str1), Slot(e, r, PS::Str2), Slot(e, r, PS::Str3)};
@@ -343,7 +343,7 @@ bool Store_Strain(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
 }
 
 bool Store_Size(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
-  ks::Phase_Data_Type& d = e.Run->Store.Phase_Data_Set(r.Phase);
+  ks::Phase_Data_Type& d = e.Run->Model.Phase_Data_Set(r.Phase);
   ks::Phase_Items_Type& it = d.Items;
   std::int32_t model = ks::Code_Number(it.Size_Model);  // the Size-Model number of the file
   kit::Select_Dialog(Page_Size);
@@ -396,7 +396,7 @@ bool Store_Size(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
 bool Store(Pelquin_Type& e, const Micro_Run& r) {
   kit::Select_Dialog(Dialog_Microstructure);
   const std::int32_t item = kit::Get_Option(Id_Mode);
-  ks::Phase_Items_Type& it = e.Run->Store.Phase_Data_Set(r.Phase).Items;
+  ks::Phase_Items_Type& it = e.Run->Model.Phase_Data_Set(r.Phase).Items;
   // A new Str keeps the Strain-Model number the file gave, filed anew under it.
   if (item >= 1 && item <= 5) ks::Set_Size_Strain(it, static_cast<Size_Strain>(Mode_Of_Item[static_cast<std::size_t>(item - 1)]));
   const std::int32_t str = ks::Code_Number(it.Str);
@@ -444,11 +444,11 @@ void Field_Changed(Pelquin_Type& e, Micro_Run& r, const kit::Message_Type& m) {
 
 void Dialog_RefPhaPatMicrostruct(Pelquin_Type& e, std::int32_t phase, std::int32_t pattern) {
   Micro_Run r{phase, pattern};
-  r.Opened_Str = ks::Code_Number(e.Run->Store.Phase_Data_Set(phase).Items.Str);
+  r.Opened_Str = ks::Code_Number(e.Run->Model.Phase_Data_Set(phase).Items.Str);
   kit::Load_Dialog(Dialog_Microstructure);
   kit::Set_Dialog_Title(Dialog_Microstructure, "Size / Strain Information: Phase " + Number_Field(phase, 4) +
                                                    " Pattern " + Number_Field(pattern, 2));
-  if (const std::int32_t item = Item_Of_Mode(ks::Code_Number(e.Run->Store.Phase_Data_Set(phase).Items.Str)))
+  if (const std::int32_t item = Item_Of_Mode(ks::Code_Number(e.Run->Model.Phase_Data_Set(phase).Items.Str)))
     kit::Put_Option(Id_Mode, item);
   Fill_Strain(e, r);
   Fill_Size(e, r);

@@ -84,8 +84,8 @@ void Follow_Options(const Pelquin_Type& e, Modes_Run& run) {
   if (Layout_Of(run.Rows) != run.Layout) Lay_Out_Aniso(e, run, run.Rows, false);
 }
 
-void Count_Changed(const Pelquin_Type& e, Modes_Run& run, const ks::Store_Type& s) {
-  const std::int32_t n = Held_Count(Id_Count, Atom_Limit(s, run.Phase), run.Rows);
+void Count_Changed(const Pelquin_Type& e, Modes_Run& run, const ks::Model_Type& model) {
+  const std::int32_t n = Held_Count(Id_Count, Atom_Limit(model, run.Phase), run.Rows);
   if (n <= 0) {
     // The vectors and amplitudes do not depend on the atoms: their grids stay as they are.
     for (std::int32_t g : {Id_Aniso, Id_Atoms}) Set_Enabled(g, false);
@@ -101,9 +101,9 @@ void Count_Changed(const Pelquin_Type& e, Modes_Run& run, const ks::Store_Type& 
 
 /// The number of polarisation vectors phase p may have: the control-file reader takes no
 /// more in a phase than in the phase before it, and none after a phase of another model.
-std::int32_t Vector_Limit(const ks::Store_Type& s, std::int32_t p) {
+std::int32_t Vector_Limit(const ks::Model_Type& model, std::int32_t p) {
   if (p <= 1) return 10000;
-  const ks::Phase_Data_Type& before = s.Phase_Data_Set(p - 1);
+  const ks::Phase_Data_Type& before = model.Phase_Data_Set(p - 1);
   return ks::Model_Of(before.Items.Jbt) == ks::Phase_Kind::Symmetry_Modes ? static_cast<std::int32_t>(before.V_MODES.size())
                                                                             : 0;
 }
@@ -174,14 +174,14 @@ bool Read_Vector_Rows(std::int32_t n, std::vector<ks::V_Mode_Line_Type>& vectors
   return ok;
 }
 
-bool Read_Mode_Rows(const ks::Store_Type& s, std::int32_t p, std::int32_t n, Modes_Edit& edit) {
+bool Read_Mode_Rows(const ks::Model_Type& model, std::int32_t p, std::int32_t n, Modes_Edit& edit) {
   bool ok = true;
   edit.Names.assign(static_cast<std::size_t>(n), "");
   edit.Amplitudes.assign(static_cast<std::size_t>(n), {});
   edit.Flags.assign(static_cast<std::size_t>(n), 0);
   for (std::int32_t r = 1; r <= n && ok; ++r) {
     const std::size_t k = static_cast<std::size_t>(r - 1);
-    if (r <= s.Phase_Data_Set(p).Items.N_Modes) edit.Amplitudes[k] = s.PHASE_PARAMS(p, PS::Further + r, 1);
+    if (r <= model.Phase_Data_Set(p).Items.N_Modes) edit.Amplitudes[k] = model.PHASE_PARAMS(p, PS::Further + r, 1);
     ok = Read_Text_Cell(Id_Modes, 1, r, 14, edit.Names[k]);
     ok = r <= kit::Grid_Rows(Id_Modes) && Read_Refinable(Id_Modes, 2, r, edit.Amplitudes[k]) && ok;
     ok = Read_Integer_Cell(Id_Modes, 4, r, edit.Flags[k]) && ok;
@@ -192,16 +192,16 @@ bool Read_Mode_Rows(const ks::Store_Type& s, std::int32_t p, std::int32_t n, Mod
 }
 
 /// What the control-file reader would refuse of the blocks, as one message; blank when none.
-std::string Refusal(const ks::Store_Type& s, std::int32_t p, const Modes_Edit& edit) {
-  const ks::Phase_Data_Type& d = s.Phase_Data_Set(p);
+std::string Refusal(const ks::Model_Type& model, std::int32_t p, const Modes_Edit& edit) {
+  const ks::Phase_Data_Type& d = model.Phase_Data_Set(p);
   const std::int32_t nv = static_cast<std::int32_t>(edit.Vectors.size());
   const std::int32_t na = static_cast<std::int32_t>(edit.Amplitudes.size());
   if (nv < 1) return "A phase described by symmetry modes needs at least one polarisation vector";
-  if (nv > Vector_Limit(s, p))
-    return "Phase " + std::to_string(p) + " may have at most " + std::to_string(Vector_Limit(s, p)) +
+  if (nv > Vector_Limit(model, p))
+    return "Phase " + std::to_string(p) + " may have at most " + std::to_string(Vector_Limit(model, p)) +
            " polarisation vectors, as many as phase " + std::to_string(p - 1);
-  if (p < s.NPHASE) {
-    const ks::Phase_Data_Type& next = s.Phase_Data_Set(p + 1);
+  if (p < model.NPHASE) {
+    const ks::Phase_Data_Type& next = model.Phase_Data_Set(p + 1);
     if (ks::Model_Of(next.Items.Jbt) == ks::Phase_Kind::Symmetry_Modes &&
         static_cast<std::int32_t>(next.V_MODES.size()) > nv)
       return "Phase " + std::to_string(p) + " needs at least " + std::to_string(next.V_MODES.size()) +
@@ -228,27 +228,27 @@ std::string Refusal(const ks::Store_Type& s, std::int32_t p, const Modes_Edit& e
 
 /// Stores the edit into phase p: atoms, vectors and amplitudes; the amplitudes of the other
 /// kinds follow the displacive ones.
-bool Store_Edit(ks::Store_Type& s, std::int32_t p, const Modes_Edit& edit) {
-  if (!Store_Phase_Atom_Records(s, p, edit.Atoms)) return false;
-  ks::Phase_Data_Type& d = s.Phase_Data_Set(p);
+bool Store_Edit(ks::Model_Type& model, std::int32_t p, const Modes_Edit& edit) {
+  if (!Store_Phase_Atom_Records(model, p, edit.Atoms)) return false;
+  ks::Phase_Data_Type& d = model.Phase_Data_Set(p);
   const std::int32_t na = static_cast<std::int32_t>(edit.Amplitudes.size());
   const std::int32_t old = std::max(d.Items.N_Modes, 0);
   const std::int32_t others = std::max(d.Items.N_Mag_Modes, 0) + std::max(d.N_Occ_Modes, 0);
   std::vector<ks::Param_Slot_Type> kept;
   std::vector<std::string> kept_names;
   for (std::int32_t k = old + 1; k <= old + others; ++k) {
-    kept.push_back(s.PHASE_PARAMS(p, PS::Further + k, 1));
+    kept.push_back(model.PHASE_PARAMS(p, PS::Further + k, 1));
     kept_names.push_back(d.Further_Names[static_cast<std::size_t>(PS::Further + k - 1)]);
   }
   for (std::int32_t k = 1; k <= na + others; ++k) {
     const bool mine = k <= na;
     const std::size_t j = static_cast<std::size_t>(mine ? k - 1 : k - na - 1);
-    s.PHASE_PARAMS(p, PS::Further + k, 1) = mine ? edit.Amplitudes[j] : kept[j];
+    model.PHASE_PARAMS(p, PS::Further + k, 1) = mine ? edit.Amplitudes[j] : kept[j];
     d.Further_Names[static_cast<std::size_t>(PS::Further + k - 1)] = mine ? edit.Names[j] : kept_names[j];
   }
   // Slots that no amplitude uses any more start from nothing.
   for (std::int32_t k = na + others + 1; k <= old + others; ++k) {
-    s.PHASE_PARAMS(p, PS::Further + k, 1) = {};
+    model.PHASE_PARAMS(p, PS::Further + k, 1) = {};
     d.Further_Names[static_cast<std::size_t>(PS::Further + k - 1)].clear();
   }
   d.V_MODES = edit.Vectors;
@@ -264,8 +264,8 @@ bool Store_Edit(ks::Store_Type& s, std::int32_t p, const Modes_Edit& edit) {
 }  // namespace
 
 Atom_Counts_Type Load_Mode_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int32_t first) {
-  const ks::Store_Type& s = e.Run->Store;
-  const ks::Phase_Data_Type& d = s.Phase_Data_Set(p);
+  const ks::Model_Type& model = e.Run->Model;
+  const ks::Phase_Data_Type& d = model.Phase_Data_Set(p);
   kit::Set_Dialog_Title(Dialog_Mode_Atoms, "Atoms Information (Symmetry Modes): Phase " + Number_Field(p, 4));
   Set_Enabled(Id_Vectors, true);
   Set_Enabled(Id_Modes, true);
@@ -289,7 +289,7 @@ Atom_Counts_Type Load_Mode_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int
   Size_Rows(Id_Modes, na, "Mode");
   for (std::int32_t r = 1; r <= na; ++r) {
     kit::Put_Cell_Text(Id_Modes, 1, r, d.Further_Names[static_cast<std::size_t>(PS::Further + r - 1)]);
-    Put_Amplitude(e, r, s.PHASE_PARAMS(p, PS::Further + r, 1));
+    Put_Amplitude(e, r, model.PHASE_PARAMS(p, PS::Further + r, 1));
     const std::size_t k = static_cast<std::size_t>(r - 1);
     kit::Put_Cell_Integer(Id_Modes, 4, r, k < d.Amplitude_Flags.size() ? d.Amplitude_Flags[k] : 0);
   }
@@ -297,16 +297,16 @@ Atom_Counts_Type Load_Mode_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int
 }
 
 void Dialog_RefPhaAtmModes(Pelquin_Type& e, std::int32_t p) {
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   Modes_Run run;
   run.Phase = p;
-  run.First = First_Atom(s, p);
-  run.Atoms = Phase_Atom_Records(s, p);
-  run.Stored = run.Rows = s.NATM(p);
-  run.Bvs = Bvs_Species(s.Phase_Data_Set(p));
+  run.First = First_Atom(model, p);
+  run.Atoms = Phase_Atom_Records(model, p);
+  run.Stored = run.Rows = model.NATM(p);
+  run.Bvs = Bvs_Species(model.Phase_Data_Set(p));
   kit::Load_Dialog(Dialog_Mode_Atoms);
-  Set_Atom_Count_Field(Id_Count, s, p);
-  kit::Set_Range(Id_Vector_Count, 0, Vector_Limit(s, p));
+  Set_Atom_Count_Field(Id_Count, model, p);
+  kit::Set_Range(Id_Vector_Count, 0, Vector_Limit(model, p));
   Load_Mode_Atoms_Grids(e, p, run.First);
   run.Layout = Layout_Of(run.Rows);
   kit::Show_Dialog(Dialog_Mode_Atoms, kit::Show_Mode::Semi_Modeless);
@@ -316,9 +316,9 @@ void Dialog_RefPhaAtmModes(Pelquin_Type& e, std::int32_t p) {
     if (m.Kind == kit::Message_Kind::Field_Changed) {
       if ((m.Value == Id_Atoms && m.Column < Col_Kind) || m.Value == Id_Aniso) Grid_Refine_Click(e, m, m.Value, 2, Format);
       if (m.Value == Id_Modes) Grid_Refine_Click(e, m, Id_Modes, 3, Mode_Format);
-      if (m.Value == Id_Count) Count_Changed(e, run, s);
+      if (m.Value == Id_Count) Count_Changed(e, run, model);
       else if (m.Value == Id_Atoms) Follow_Options(e, run);
-      if (m.Value == Id_Vector_Count) Size_Rows(Id_Vectors, Held_Count(Id_Vector_Count, Vector_Limit(s, p), Shown_Rows(Id_Vectors)), "Vector");
+      if (m.Value == Id_Vector_Count) Size_Rows(Id_Vectors, Held_Count(Id_Vector_Count, Vector_Limit(model, p), Shown_Rows(Id_Vectors)), "Vector");
       if (m.Value == Id_Mode_Count) Size_Rows(Id_Modes, Held_Count(Id_Mode_Count, Max_Amplitudes, Shown_Rows(Id_Modes)), "Mode");
       continue;
     }
@@ -349,15 +349,15 @@ void Dialog_RefPhaAtmModes(Pelquin_Type& e, std::int32_t p) {
         Modes_Edit edit;
         std::int32_t nv = 0;
         if (!kit::Get_Integer(Id_Vector_Count, nv)) nv = 0;
-        if (!Read_Atom_Rows(run, std::min(run.Rows, Atom_Limit(s, p)), edit.Atoms) ||
+        if (!Read_Atom_Rows(run, std::min(run.Rows, Atom_Limit(model, p)), edit.Atoms) ||
             !Read_Vector_Rows(std::max(nv, 0), edit.Vectors) ||
-            !Read_Mode_Rows(s, p, std::clamp(modes, 0, Max_Amplitudes), edit))
+            !Read_Mode_Rows(model, p, std::clamp(modes, 0, Max_Amplitudes), edit))
           break;
-        if (const std::string refusal = Refusal(s, p, edit); !refusal.empty()) {
+        if (const std::string refusal = Refusal(model, p, edit); !refusal.empty()) {
           ks::Error_Message(refusal);
           break;
         }
-        if (Store_Edit(s, p, edit)) open = false;
+        if (Store_Edit(model, p, edit)) open = false;
         break;
       }
       default: break;

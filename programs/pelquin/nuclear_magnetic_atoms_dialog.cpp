@@ -100,8 +100,8 @@ void Lay_Out(const Pelquin_Type& e, Nuclear_Magnetic_Run& run, std::int32_t n, b
   }
 }
 
-void Count_Changed(const Pelquin_Type& e, Nuclear_Magnetic_Run& run, const ks::Store_Type& s) {
-  const std::int32_t n = Held_Count(Id_Count, Atom_Limit(s, run.Phase), run.Rows);
+void Count_Changed(const Pelquin_Type& e, Nuclear_Magnetic_Run& run, const ks::Model_Type& model) {
+  const std::int32_t n = Held_Count(Id_Count, Atom_Limit(model, run.Phase), run.Rows);
   if (n <= 0) {
     for (std::int32_t g : {Id_Atoms, Id_Moments, Id_Aniso}) Set_Enabled(g, false);
     run.Rows = 0;
@@ -144,16 +144,16 @@ bool Read_Rows(const Nuclear_Magnetic_Run& run, std::int32_t n, std::vector<Atom
 }  // namespace
 
 void Dialog_RefPhaAtm5(Pelquin_Type& e, std::int32_t p) {
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   Nuclear_Magnetic_Run run;
   run.Phase = p;
-  run.First = First_Atom(s, p);
-  run.Atoms = Phase_Atom_Records(s, p);
+  run.First = First_Atom(model, p);
+  run.Atoms = Phase_Atom_Records(model, p);
   run.Stored = run.Rows = static_cast<std::int32_t>(run.Atoms.size());
   kit::Load_Dialog(Dialog_Nuclear_Magnetic_Atoms);
   kit::Set_Dialog_Title(Dialog_Nuclear_Magnetic_Atoms, "Atoms Information: Phase " + Number_Field(p, 4));
-  Set_Atom_Count_Field(Id_Count, s, p);
-  Magnetic_Labels(s.Phase_Data_Set(p).Items);
+  Set_Atom_Count_Field(Id_Count, model, p);
+  Magnetic_Labels(model.Phase_Data_Set(p).Items);
   kit::Put_Integer(Id_Count, run.Rows);
   if (run.Rows == 0) {
     for (std::int32_t g : {Id_Atoms, Id_Moments, Id_Aniso}) Set_Enabled(g, false);
@@ -180,7 +180,7 @@ void Dialog_RefPhaAtm5(Pelquin_Type& e, std::int32_t p) {
     if (m.Kind == kit::Message_Kind::Field_Changed) {
       if (m.Value == Id_Moments || m.Value == Id_Aniso || (m.Value == Id_Atoms && m.Column > 4 && m.Column < Col_Kind))
         Grid_Refine_Click(e, m, m.Value, 2, Format);
-      if (m.Value == Id_Count) Count_Changed(e, run, s);
+      if (m.Value == Id_Count) Count_Changed(e, run, model);
       // A new kind gives the atom rows in the other grids (or takes them away) at once.
       if (m.Value == Id_Atoms && m.Column == Col_Kind && Row_Kinds(run, run.Rows) != run.Kinds)
         Lay_Out(e, run, run.Rows, false);
@@ -201,7 +201,7 @@ void Dialog_RefPhaAtm5(Pelquin_Type& e, std::int32_t p) {
       case kit::Id_Cancel: open = false; break;
       case kit::Id_Ok: {
         std::vector<Atom_Record_Type> atoms;
-        if (Read_Rows(run, std::min(run.Rows, Atom_Limit(s, p)), atoms) && Store_Phase_Atom_Records(s, p, atoms))
+        if (Read_Rows(run, std::min(run.Rows, Atom_Limit(model, p)), atoms) && Store_Phase_Atom_Records(model, p, atoms))
           open = false;
         break;
       }

@@ -179,9 +179,9 @@ inline constexpr std::int32_t Max_Ion_Names = 30;
 void OUTPUT_OPTIONS_DIALOG(Pelquin_Type& e);
 /// The page routines: mode "F"/"f" fills the page from the model, "S"/"s" stores it, "M"/"m"
 /// reacts to the field change `m` just received; any other mode does nothing.
-void OUTPUT_GENERAL_PAGE(ks::Store_Type& s, const std::string& mode, const kit::Message_Type& m = {});
-void OUTPUT_PATTERN_PAGES(ks::Store_Type& s, const std::string& mode, const kit::Message_Type& m = {});
-void OUTPUT_PHASE_PAGES(ks::Store_Type& s, Output_State_Type& state, const std::string& mode,
+void OUTPUT_GENERAL_PAGE(ks::Model_Type& model, const std::string& mode, const kit::Message_Type& m = {});
+void OUTPUT_PATTERN_PAGES(ks::Model_Type& model, const std::string& mode, const kit::Message_Type& m = {});
+void OUTPUT_PHASE_PAGES(ks::Model_Type& model, Output_State_Type& state, const std::string& mode,
                         const kit::Message_Type& m = {});
 /// Lays out the geometric-calculations grid for `cations` and `anions` name columns and
 /// `nph` phases; with a mode other than "ini" it keeps what was entered in the grid.

@@ -22,15 +22,15 @@ constexpr std::int32_t Id_Pcr_Update = 1016, Id_Classical = 1299, Id_Sym = 1018,
 constexpr std::int32_t Tab_Reflections_List = 6, Tab_Overlapped = 2, Tab_Geometry = 3, Tab_Atoms_File = 4;
 constexpr std::int32_t Title_Length = 150;
 
-bool Some_Phase_Has_Atoms(const ks::Store_Type& s) {
-  for (std::int32_t p = 1; p <= std::min(s.NPHASE, ks::NPHT); ++p)
-    if (s.NATM(p) != 0) return true;
+bool Some_Phase_Has_Atoms(const ks::Model_Type& model) {
+  for (std::int32_t p = 1; p <= std::min(model.NPHASE, ks::NPHT); ++p)
+    if (model.NATM(p) != 0) return true;
   return false;
 }
 
-bool Some_Phase_Matches_Profile(const ks::Store_Type& s) {
-  for (std::int32_t p = 1; p <= std::min(s.NPHASE, ks::NPHT); ++p)
-    if (s.Phase_Data_Set(p).Items.Jbt == ks::Phase_Kind::Profile_Matching_Fixed) return true;
+bool Some_Phase_Matches_Profile(const ks::Model_Type& model) {
+  for (std::int32_t p = 1; p <= std::min(model.NPHASE, ks::NPHT); ++p)
+    if (model.Phase_Data_Set(p).Items.Jbt == ks::Phase_Kind::Profile_Matching_Fixed) return true;
   return false;
 }
 
@@ -41,27 +41,27 @@ void Reflections_List_Page(bool summary_or_cif) {
   kit::Select_Dialog(Dialog_Output);
 }
 
-void Fill(ks::Store_Type& s, Output_State_Type& state) {
-  const ks::Run_Items_Type& r = s.RUN_ITEMS;
+void Fill(ks::Model_Type& model, Output_State_Type& state) {
+  const ks::Run_Items_Type& r = model.RUN_ITEMS;
   kit::Select_Dialog(Dialog_Output);
   kit::Put_Option(Id_Pcr_Update, r.Pcr == 1 ? 1 : 2);
-  if (s.NPATTERNS >= 2) Set_Enabled(Id_Classical, false);
+  if (model.NPATTERNS >= 2) Set_Enabled(Id_Classical, false);
   else kit::Put_Check(Id_Classical, r.SINGLE_PATTERN_LAYOUT);
   if (ks::Is_Negative_Output(r.Rpa)) kit::Put_Check(Id_Cif, true);
   else if (r.Rpa == ks::Run_Output::Records) kit::Put_Check(Id_Summary, true);
   kit::Put_Check(Id_Sym, r.Sym > 0);
   kit::Select_Dialog(Page_Output_General);
-  OUTPUT_GENERAL_PAGE(s, "F");
+  OUTPUT_GENERAL_PAGE(model, "F");
   kit::Select_Dialog(Page_Output_Patterns);
   if (r.Rpa == ks::Run_Output::Records || r.Rpa == ks::Run_Output::Structure_Files) kit::Set_Page_State(Id_Pattern_Tabs, Tab_Reflections_List, kit::Field_State::Disabled);
-  OUTPUT_PATTERN_PAGES(s, "F");
+  OUTPUT_PATTERN_PAGES(model, "F");
   kit::Select_Dialog(Page_Output_Phases);
-  if (!Some_Phase_Has_Atoms(s)) {
+  if (!Some_Phase_Has_Atoms(model)) {
     kit::Set_Page_State(Id_Phase_Tabs, Tab_Geometry, kit::Field_State::Disabled);
     kit::Set_Page_State(Id_Phase_Tabs, Tab_Atoms_File, kit::Field_State::Disabled);
   }
-  if (!Some_Phase_Matches_Profile(s)) kit::Set_Page_State(Id_Phase_Tabs, Tab_Overlapped, kit::Field_State::Disabled);
-  OUTPUT_PHASE_PAGES(s, state, "F");
+  if (!Some_Phase_Matches_Profile(model)) kit::Set_Page_State(Id_Phase_Tabs, Tab_Overlapped, kit::Field_State::Disabled);
+  OUTPUT_PHASE_PAGES(model, state, "F");
   kit::Select_Dialog(Dialog_Output);
 }
 
@@ -82,15 +82,15 @@ void Set_Classical_Layout(ks::Run_Items_Type& r, bool on) {
   }
 }
 
-void Store(ks::Store_Type& s, Output_State_Type& state) {
-  ks::Run_Items_Type& r = s.RUN_ITEMS;
+void Store(ks::Model_Type& model, Output_State_Type& state) {
+  ks::Run_Items_Type& r = model.RUN_ITEMS;
   r.Rpa = ks::Run_Output::None;
   kit::Select_Dialog(Page_Output_General);
-  OUTPUT_GENERAL_PAGE(s, "S");
+  OUTPUT_GENERAL_PAGE(model, "S");
   kit::Select_Dialog(Page_Output_Patterns);
-  OUTPUT_PATTERN_PAGES(s, "S");
+  OUTPUT_PATTERN_PAGES(model, "S");
   kit::Select_Dialog(Page_Output_Phases);
-  OUTPUT_PHASE_PAGES(s, state, "S");
+  OUTPUT_PHASE_PAGES(model, state, "S");
   kit::Select_Dialog(Dialog_Output);
   r.Pcr = kit::Get_Option(Id_Pcr_Update) == 2 ? 2 : 1;
   Set_Classical_Layout(r, kit::Get_Check(Id_Classical));
@@ -100,7 +100,7 @@ void Store(ks::Store_Type& s, Output_State_Type& state) {
 }
 
 /// A field change of the dialog or of one of its pages.
-void Field_Change(ks::Store_Type& s, Output_State_Type& state, const kit::Message_Type& m) {
+void Field_Change(ks::Model_Type& model, Output_State_Type& state, const kit::Message_Type& m) {
   if (m.Value == m.Value2 && (m.Value == Id_Summary || m.Value == Id_Cif)) {
     kit::Select_Dialog(Dialog_Output);
     if (kit::Get_Check(m.Value)) kit::Put_Check(m.Value == Id_Summary ? Id_Cif : Id_Summary, false);
@@ -113,9 +113,9 @@ void Field_Change(ks::Store_Type& s, Output_State_Type& state, const kit::Messag
   if (general || pattern || phase) {
     // The grid stands on the sub-page that the message comes from.
     kit::Select_Dialog(m.Window);
-    if (general) OUTPUT_GENERAL_PAGE(s, "M", m);
-    else if (pattern) OUTPUT_PATTERN_PAGES(s, "M", m);
-    else OUTPUT_PHASE_PAGES(s, state, "M", m);
+    if (general) OUTPUT_GENERAL_PAGE(model, "M", m);
+    else if (pattern) OUTPUT_PATTERN_PAGES(model, "M", m);
+    else OUTPUT_PHASE_PAGES(model, state, "M", m);
   }
   kit::Select_Dialog(Dialog_Output);
 }
@@ -123,10 +123,10 @@ void Field_Change(ks::Store_Type& s, Output_State_Type& state, const kit::Messag
 }  // namespace
 
 void OUTPUT_OPTIONS_DIALOG(Pelquin_Type& e) {
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   Output_State_Type state;
   kit::Load_Dialog(Dialog_Output);
-  Fill(s, state);
+  Fill(model, state);
   kit::Show_Dialog(Dialog_Output, kit::Show_Mode::Semi_Modeless);
   Dialog_Reports reports;
   kit::Message_Type m;
@@ -134,7 +134,7 @@ void OUTPUT_OPTIONS_DIALOG(Pelquin_Type& e) {
     if (m.Kind == kit::Message_Kind::Push_Button) {
       switch (m.Value) {
         case kit::Id_Ok:
-          Store(s, state);
+          Store(model, state);
           open = false;
           break;
         case kit::Id_Cancel: open = false; break;
@@ -149,7 +149,7 @@ void OUTPUT_OPTIONS_DIALOG(Pelquin_Type& e) {
         default: break;
       }
     } else if (m.Kind == kit::Message_Kind::Field_Changed) {
-      Field_Change(s, state, m);
+      Field_Change(model, state, m);
     }
     if (open && kit::Dialog_Loaded(Dialog_Output)) kit::Select_Dialog(Dialog_Output);
   }

@@ -34,8 +34,8 @@ constexpr const char* Reflections_Calculated = "h,k,l,mult,I_calc,2TH,d_hkl";
 
 bool Is(const std::string& mode, char c) { return !mode.empty() && (mode[0] == c || mode[0] == c + ('a' - 'A')); }
 
-std::int32_t Patterns(const ks::Store_Type& s) { return std::clamp(s.NPATTERNS, 0, Editor_Patterns); }
-std::int32_t Phases(const ks::Store_Type& s) { return std::clamp(s.NPHASE, 0, ks::NPHT); }
+std::int32_t Patterns(const ks::Model_Type& model) { return std::clamp(model.NPATTERNS, 0, Editor_Patterns); }
+std::int32_t Phases(const ks::Model_Type& model) { return std::clamp(model.NPHASE, 0, ks::NPHT); }
 
 /// Columns from `first` to `last` headed "-" and read-only.
 void Blank_Columns(std::int32_t grid, std::int32_t first, std::int32_t last) {
@@ -77,9 +77,9 @@ void Exclusive_Click(std::int32_t grid, const kit::Message_Type& m) {
 
 // ---- general page ----
 
-void General_Fill(ks::Store_Type& s) {
-  const ks::Run_Items_Type& r = s.RUN_ITEMS;
-  const std::int32_t np = Patterns(s);
+void General_Fill(ks::Model_Type& model) {
+  const ks::Run_Items_Type& r = model.RUN_ITEMS;
+  const std::int32_t np = Patterns(model);
   kit::Select_Dialog(Output_General_Pages[0]);
   Row_Texts(Id_Listing, {"Reflection list is written before starting cycle", "Corrected profile intensities are written",
                          "Merged reflections list is written", "Cal. and Obs. profile intensities are written",
@@ -89,7 +89,7 @@ void General_Fill(ks::Store_Type& s) {
   if (r.Mat >= 0 && r.Mat <= 2) kit::Put_Option(Id_Matrix, r.Mat + 1);
   Blank_Columns(Id_Listing, np + 1, Pattern_Columns);
   for (std::int32_t p = 1; p <= np; ++p) {
-    const ks::Pattern_Items_Type& it = s.Pattern_Data_Set(p).Items;
+    const ks::Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
     kit::Put_Cell_Check(Id_Listing, p, 1, it.Ls1 == 1);
     kit::Put_Cell_Check(Id_Listing, p, 2, it.Ls2 == 1);
     kit::Put_Cell_Check(Id_Listing, p, 3, it.Ls3 == 1);
@@ -101,7 +101,7 @@ void General_Fill(ks::Store_Type& s) {
   Row_Texts(Id_Simulated, {"Simulation diffraction pattern File"});
   Blank_Columns(Id_Simulated, np + 1, Pattern_Columns);
   for (std::int32_t p = 1; p <= np; ++p) {
-    if (ks::Is_Measured(s.Pattern_Data_Set(p).Items.Job)) {
+    if (ks::Is_Measured(model.Pattern_Data_Set(p).Items.Job)) {
       kit::Put_Cell_Check(Id_Simulated, p, 1, false);
       kit::Set_Column_State(Id_Simulated, p, kit::Field_State::Read_Only);
     } else {
@@ -111,17 +111,17 @@ void General_Fill(ks::Store_Type& s) {
   kit::Select_Dialog(Output_General_Pages[2]);
   Row_Texts(Id_Goodness, {"Analysis of the goodness of the refinement"});
   Blank_Columns(Id_Goodness, np + 1, Pattern_Columns);
-  for (std::int32_t p = 1; p <= np; ++p) kit::Put_Cell_Check(Id_Goodness, p, 1, s.Pattern_Data_Set(p).Items.Ana != ks::Refinement_Analysis::None);
+  for (std::int32_t p = 1; p <= np; ++p) kit::Put_Cell_Check(Id_Goodness, p, 1, model.Pattern_Data_Set(p).Items.Ana != ks::Refinement_Analysis::None);
 }
 
-void General_Store(ks::Store_Type& s) {
-  ks::Run_Items_Type& r = s.RUN_ITEMS;
-  const std::int32_t np = Patterns(s);
+void General_Store(ks::Model_Type& model) {
+  ks::Run_Items_Type& r = model.RUN_ITEMS;
+  const std::int32_t np = Patterns(model);
   kit::Select_Dialog(Output_General_Pages[0]);
   r.Sho = kit::Get_Check(Id_Last_Cycle) ? 1 : 0;
   r.Mat = std::max(kit::Get_Option(Id_Matrix) - 1, 0);
   for (std::int32_t p = 1; p <= np; ++p) {
-    ks::Pattern_Items_Type& it = s.Pattern_Data_Set(p).Items;
+    ks::Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
     it.Ls1 = Check(Id_Listing, p, 1) ? 1 : 0;
     it.Ls2 = Check(Id_Listing, p, 2) ? 1 : 0;
     it.Ls3 = Check(Id_Listing, p, 3) ? 1 : 0;
@@ -134,7 +134,7 @@ void General_Store(ks::Store_Type& s) {
   for (std::int32_t p = 1; p <= np; ++p)
     if (Check(Id_Simulated, p, 1)) r.Dum = 1;
   kit::Select_Dialog(Output_General_Pages[2]);
-  for (std::int32_t p = 1; p <= np; ++p) s.Pattern_Data_Set(p).Items.Ana = Check(Id_Goodness, p, 1) ? ks::Refinement_Analysis::At_End : ks::Refinement_Analysis::None;
+  for (std::int32_t p = 1; p <= np; ++p) model.Pattern_Data_Set(p).Items.Ana = Check(Id_Goodness, p, 1) ? ks::Refinement_Analysis::At_End : ks::Refinement_Analysis::None;
 }
 
 void General_Change(const kit::Message_Type& m) {
@@ -242,14 +242,14 @@ void Limit_Cells(std::int32_t grid, std::int32_t row, bool on) {
   Set_Cell_Enabled(grid, 3, row, on);
 }
 
-void Limit_Rows_Fill(std::int32_t page, std::int32_t grid, const ks::Store_Type& s, bool (*on)(const ks::Store_Type&, std::int32_t)) {
-  const std::int32_t np = Patterns(s);
+void Limit_Rows_Fill(std::int32_t page, std::int32_t grid, const ks::Model_Type& model, bool (*on)(const ks::Model_Type&, std::int32_t)) {
+  const std::int32_t np = Patterns(model);
   kit::Select_Dialog(page);
   Blank_Rows(grid, np, Limit_Rows);
   for (std::int32_t p = 1; p <= np; ++p) {
     kit::Set_Row_Label(grid, p, "Pattern " + std::to_string(p));
-    const ks::Pattern_Items_Type& it = s.Pattern_Data_Set(p).Items;
-    if (on(s, p)) {
+    const ks::Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
+    if (on(model, p)) {
       kit::Put_Cell_Check(grid, 1, p, true);
       kit::Put_Cell_Real(grid, 2, p, it.PLOT_XMIN);
       kit::Put_Cell_Real(grid, 3, p, it.PLOT_XMAX);
@@ -268,36 +268,36 @@ void Read_Limits(std::int32_t grid, std::int32_t p, ks::Pattern_Items_Type& it) 
   kit::Clear_Kit_Error();
 }
 
-void Pattern_Fill(ks::Store_Type& s) {
-  const std::int32_t np = Patterns(s);
+void Pattern_Fill(ks::Model_Type& model) {
+  const std::int32_t np = Patterns(model);
   const auto& grids = Choice_Grids();
   for (std::size_t g = 0; g < grids.size(); ++g) {
     kit::Select_Dialog(grids[g].Page);
     Row_Texts(grids[g].Grid, grids[g].Texts);
     Blank_Columns(grids[g].Grid, np + 1, Pattern_Columns);
     for (std::int32_t p = 1; p <= np; ++p) {
-      const ks::Pattern_Items_Type& it = s.Pattern_Data_Set(p).Items;
+      const ks::Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
       const std::int32_t row = Row_Of_Flag(g, it);
       if (row != 0) kit::Put_Cell_Check(grids[g].Grid, p, row, true);
       if (g == 2 && row == 1 && ks::Is_Calculated_Pattern(it.Job))
         kit::Set_Row_Label(Id_Reflections, 1, Reflections_Calculated);
     }
   }
-  Limit_Rows_Fill(Output_Pattern_Pages[5], Id_Reflection_List, s,
-                  [](const ks::Store_Type& st, std::int32_t) { return ks::Writes_Saved_Reflections(st.RUN_ITEMS.Rpa); });
-  Limit_Rows_Fill(Output_Pattern_Pages[6], Id_Plot, s, [](const ks::Store_Type& st, std::int32_t p) {
+  Limit_Rows_Fill(Output_Pattern_Pages[5], Id_Reflection_List, model,
+                  [](const ks::Model_Type& st, std::int32_t) { return ks::Writes_Saved_Reflections(st.RUN_ITEMS.Rpa); });
+  Limit_Rows_Fill(Output_Pattern_Pages[6], Id_Plot, model, [](const ks::Model_Type& st, std::int32_t p) {
     return st.Pattern_Data_Set(p).Items.Ls2 == 4;
   });
 }
 
-void Pattern_Store(ks::Store_Type& s) {
-  const std::int32_t np = Patterns(s);
+void Pattern_Store(ks::Model_Type& model) {
+  const std::int32_t np = Patterns(model);
   const auto& grids = Choice_Grids();
   for (std::size_t g = 0; g < grids.size(); ++g) {
     kit::Select_Dialog(grids[g].Page);
     const auto rows = static_cast<std::int32_t>(grids[g].Values.size());
     for (std::int32_t p = 1; p <= np; ++p) {
-      ks::Pattern_Items_Type& it = s.Pattern_Data_Set(p).Items;
+      ks::Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
       const std::int32_t row = Only_Checked(grids[g].Grid, p, rows);
       const std::int32_t value = row == 0 ? 0 : grids[g].Values[static_cast<std::size_t>(row - 1)];
       switch (g) {
@@ -316,19 +316,19 @@ void Pattern_Store(ks::Store_Type& s) {
   bool any = false;
   for (std::int32_t p = 1; p <= np; ++p) any = any || Check(Id_Reflection_List, 1, p);
   if (any) {
-    s.RUN_ITEMS.Rpa = ks::Run_Output::Saved_Reflections;
-    for (std::int32_t p = 1; p <= np; ++p) Read_Limits(Id_Reflection_List, p, s.Pattern_Data_Set(p).Items);
+    model.RUN_ITEMS.Rpa = ks::Run_Output::Saved_Reflections;
+    for (std::int32_t p = 1; p <= np; ++p) Read_Limits(Id_Reflection_List, p, model.Pattern_Data_Set(p).Items);
   }
   kit::Select_Dialog(Output_Pattern_Pages[6]);
   for (std::int32_t p = 1; p <= np; ++p) {
     if (!Check(Id_Plot, 1, p)) continue;
-    ks::Pattern_Items_Type& it = s.Pattern_Data_Set(p).Items;
+    ks::Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
     it.Ls2 = 4;
     Read_Limits(Id_Plot, p, it);
   }
 }
 
-void Pattern_Change(const ks::Store_Type& s, const kit::Message_Type& m) {
+void Pattern_Change(const ks::Model_Type& model, const kit::Message_Type& m) {
   if (m.Column < 1 || m.Row < 1) return;
   if (m.Value >= Id_Background_File && m.Value <= Id_Calculated) {
     Exclusive_Click(m.Value, m);
@@ -342,7 +342,7 @@ void Pattern_Change(const ks::Store_Type& s, const kit::Message_Type& m) {
     return;
   }
   // The list of reflections is one choice for all patterns.
-  for (std::int32_t p = 1; p <= Patterns(s); ++p) {
+  for (std::int32_t p = 1; p <= Patterns(model); ++p) {
     kit::Put_Cell_Check(Id_Reflection_List, 1, p, on);
     Limit_Cells(Id_Reflection_List, p, on);
   }
@@ -350,9 +350,9 @@ void Pattern_Change(const ks::Store_Type& s, const kit::Message_Type& m) {
 
 // ---- phase pages ----
 
-bool Some_Phase_Has_Atoms(const ks::Store_Type& s) {
-  for (std::int32_t p = 1; p <= Phases(s); ++p)
-    if (s.NATM(p) != 0) return true;
+bool Some_Phase_Has_Atoms(const ks::Model_Type& model) {
+  for (std::int32_t p = 1; p <= Phases(model); ++p)
+    if (model.NATM(p) != 0) return true;
   return false;
 }
 
@@ -365,19 +365,19 @@ void Cells_Read_Only(std::int32_t row, std::int32_t first) {
   for (std::int32_t c = first; c <= Last_Column(); ++c) Set_Cell_Enabled(Id_Geometry, c, row, false);
 }
 
-void Geometry_Fill(const ks::Store_Type& s, Output_State_Type& state) {
-  const std::int32_t nph = Phases(s);
+void Geometry_Fill(const ks::Model_Type& model, Output_State_Type& state) {
+  const std::int32_t nph = Phases(model);
   std::int32_t cations = 0, anions = 0;
   for (std::int32_t p = 1; p <= nph; ++p) {
-    cations = std::max(cations, s.Phase_Data_Set(p).Items.N_cations);
-    anions = std::max(anions, s.Phase_Data_Set(p).Items.N_anions);
+    cations = std::max(cations, model.Phase_Data_Set(p).Items.N_cations);
+    anions = std::max(anions, model.Phase_Data_Set(p).Items.N_anions);
   }
   cations = std::clamp(cations, 0, Max_Ion_Names);
   anions = std::clamp(anions, 0, Max_Ion_Names);
   BUILD_GEOMETRY_GRID(state, cations, anions, nph);
   const std::int32_t last = Last_Column();
   for (std::int32_t r = 1; r <= nph; ++r) {
-    const ks::Phase_Data_Type& d = s.Phase_Data_Set(r);
+    const ks::Phase_Data_Type& d = model.Phase_Data_Set(r);
     const ks::Phase_Items_Type& it = d.Items;
     if (it.Jdi == 3 || it.Jdi == 4) {
       kit::Put_Cell_Check(Id_Geometry, it.Jdi == 3 ? 1 : 4, r, true);
@@ -408,8 +408,8 @@ void Geometry_Fill(const ks::Store_Type& s, Output_State_Type& state) {
   }
 }
 
-void Atoms_File_Fill(const ks::Store_Type& s) {
-  const std::int32_t nph = Phases(s);
+void Atoms_File_Fill(const ks::Model_Type& model) {
+  const std::int32_t nph = Phases(model);
   const std::int32_t columns = std::max(nph, Atoms_File_Columns);
   kit::Set_Grid_Columns(Id_Atoms_File, columns);
   Row_Texts(Id_Atoms_File, {"Atoms within a primitive cell for magnetic phase",
@@ -420,7 +420,7 @@ void Atoms_File_Fill(const ks::Store_Type& s) {
   }
   Blank_Columns(Id_Atoms_File, nph + 1, columns);
   for (std::int32_t p = 1; p <= nph; ++p) {
-    const std::int32_t jdi = s.Phase_Data_Set(p).Items.Jdi;
+    const std::int32_t jdi = model.Phase_Data_Set(p).Items.Jdi;
     const std::int32_t row = jdi == 1 ? 1 : jdi == -1 ? 2 : jdi == 2 ? 3 : 0;
     if (row != 0)
       for (std::int32_t r = 1; r <= 3; ++r) kit::Put_Cell_Check(Id_Atoms_File, p, r, r == row);
@@ -428,13 +428,13 @@ void Atoms_File_Fill(const ks::Store_Type& s) {
   }
 }
 
-void Phase_Fill(const ks::Store_Type& s, Output_State_Type& state) {
-  const std::int32_t nph = Phases(s);
+void Phase_Fill(const ks::Model_Type& model, Output_State_Type& state) {
+  const std::int32_t nph = Phases(model);
   kit::Select_Dialog(Output_Phase_Pages[0]);
   Row_Texts(Id_Drawing, {"SCHAKAL Format", "STRUPLO Format"});
   Blank_Columns(Id_Drawing, nph + 1, Phase_Columns);
   for (std::int32_t p = 1; p <= nph; ++p) {
-    const std::int32_t jvi = s.Phase_Data_Set(p).Items.Jvi;
+    const std::int32_t jvi = model.Phase_Data_Set(p).Items.Jvi;
     if (jvi == 1 || jvi == 2) {
       kit::Put_Cell_Check(Id_Drawing, p, 1, jvi == 1);
       kit::Put_Cell_Check(Id_Drawing, p, 2, jvi == 2);
@@ -443,12 +443,12 @@ void Phase_Fill(const ks::Store_Type& s, Output_State_Type& state) {
   kit::Select_Dialog(Output_Phase_Pages[1]);
   Row_Texts(Id_Overlapped, {"Overlapped peaks"});
   Blank_Columns(Id_Overlapped, nph + 1, Phase_Columns);
-  for (std::int32_t p = 1; p <= nph; ++p) kit::Put_Cell_Check(Id_Overlapped, p, 1, s.Phase_Data_Set(p).Items.Jvi == 11);
-  if (!Some_Phase_Has_Atoms(s)) return;
+  for (std::int32_t p = 1; p <= nph; ++p) kit::Put_Cell_Check(Id_Overlapped, p, 1, model.Phase_Data_Set(p).Items.Jvi == 11);
+  if (!Some_Phase_Has_Atoms(model)) return;
   kit::Select_Dialog(Output_Phase_Pages[2]);
-  Geometry_Fill(s, state);
+  Geometry_Fill(model, state);
   kit::Select_Dialog(Output_Phase_Pages[3]);
-  Atoms_File_Fill(s);
+  Atoms_File_Fill(model);
 }
 
 /// A count cell of the grid: at least 0.
@@ -466,9 +466,9 @@ float Positive_Cell(std::int32_t column, std::int32_t row, float keep) {
   return std::max(v, 0.0f);
 }
 
-void Geometry_Store(ks::Store_Type& s, const Output_State_Type& state) {
-  for (std::int32_t r = 1; r <= Phases(s); ++r) {
-    ks::Phase_Data_Type& d = s.Phase_Data_Set(r);
+void Geometry_Store(ks::Model_Type& model, const Output_State_Type& state) {
+  for (std::int32_t r = 1; r <= Phases(model); ++r) {
+    ks::Phase_Data_Type& d = model.Phase_Data_Set(r);
     ks::Phase_Items_Type& it = d.Items;
     d.Bond_Valence = "   ";
     const bool gc = Check(Id_Geometry, 1, r), bvs = Check(Id_Geometry, 4, r);
@@ -491,29 +491,29 @@ void Geometry_Store(ks::Store_Type& s, const Output_State_Type& state) {
   }
 }
 
-void Phase_Store(ks::Store_Type& s, const Output_State_Type& state) {
-  const std::int32_t nph = Phases(s);
+void Phase_Store(ks::Model_Type& model, const Output_State_Type& state) {
+  const std::int32_t nph = Phases(model);
   kit::Select_Dialog(Output_Phase_Pages[0]);
   for (std::int32_t p = 1; p <= nph; ++p) {
     const std::int32_t row = Only_Checked(Id_Drawing, p, 2);
-    s.Phase_Data_Set(p).Items.Jvi = row;
+    model.Phase_Data_Set(p).Items.Jvi = row;
   }
   kit::Select_Dialog(Output_Phase_Pages[1]);
   for (std::int32_t p = 1; p <= nph; ++p)
-    if (s.Phase_Data_Set(p).Items.Jbt == ks::Phase_Kind::Profile_Matching_Fixed && Check(Id_Overlapped, p, 1))
-      s.Phase_Data_Set(p).Items.Jvi = 11;
-  if (Some_Phase_Has_Atoms(s)) {
+    if (model.Phase_Data_Set(p).Items.Jbt == ks::Phase_Kind::Profile_Matching_Fixed && Check(Id_Overlapped, p, 1))
+      model.Phase_Data_Set(p).Items.Jvi = 11;
+  if (Some_Phase_Has_Atoms(model)) {
     kit::Select_Dialog(Output_Phase_Pages[2]);
-    Geometry_Store(s, state);
+    Geometry_Store(model, state);
     kit::Select_Dialog(Output_Phase_Pages[3]);
     const std::int32_t columns = kit::Grid_Columns(Id_Atoms_File);
     for (std::int32_t p = 1; p <= std::min(nph, columns); ++p) {
       const std::int32_t row = Only_Checked(Id_Atoms_File, p, 3);
-      if (row != 0) s.Phase_Data_Set(p).Items.Jdi = row == 1 ? 1 : row == 2 ? -1 : 2;
+      if (row != 0) model.Phase_Data_Set(p).Items.Jdi = row == 1 ? 1 : row == 2 ? -1 : 2;
     }
   }
   for (std::int32_t p = 1; p <= nph; ++p) {
-    ks::Phase_Items_Type& it = s.Phase_Data_Set(p).Items;
+    ks::Phase_Items_Type& it = model.Phase_Data_Set(p).Items;
     if (it.Jvi != 0 || it.Jdi != 0) it.More = 1;
   }
 }
@@ -521,7 +521,7 @@ void Phase_Store(ks::Store_Type& s, const Output_State_Type& state) {
 /// A new count of cation (column 5) or anion (column 6) names: the grid is laid out for the
 /// largest count of the phases, what was entered kept. More names than a phase holds are
 /// refused and the count set back.
-void Ion_Count_Changed(const ks::Store_Type& s, Output_State_Type& state, const kit::Message_Type& m) {
+void Ion_Count_Changed(const ks::Model_Type& model, Output_State_Type& state, const kit::Message_Type& m) {
   std::int64_t typed = 0;
   if (kit::Get_Cell_Integer(Id_Geometry, m.Column, m.Row, typed) && typed > Max_Ion_Names) {
     kit::Put_Cell_Integer(Id_Geometry, m.Column, m.Row, Max_Ion_Names);
@@ -530,9 +530,9 @@ void Ion_Count_Changed(const ks::Store_Type& s, Output_State_Type& state, const 
   }
   kit::Clear_Kit_Error();
   std::int32_t largest = 0;
-  for (std::int32_t r = 1; r <= Phases(s); ++r) largest = std::max(largest, Count_Cell(m.Column, r));
-  if (m.Column == 5) BUILD_GEOMETRY_GRID(state, largest, state.Anions, Phases(s), "modify");
-  else BUILD_GEOMETRY_GRID(state, state.Cations, largest, Phases(s), "modify");
+  for (std::int32_t r = 1; r <= Phases(model); ++r) largest = std::max(largest, Count_Cell(m.Column, r));
+  if (m.Column == 5) BUILD_GEOMETRY_GRID(state, largest, state.Anions, Phases(model), "modify");
+  else BUILD_GEOMETRY_GRID(state, state.Cations, largest, Phases(model), "modify");
 }
 
 /// The column of phase `p` on the atoms-file page, free while the phase has no geometric or
@@ -546,7 +546,7 @@ void Atoms_File_Column(std::int32_t p, bool free) {
   kit::Select_Dialog(Output_Phase_Pages[2]);
 }
 
-void Phase_Change(const ks::Store_Type& s, Output_State_Type& state, const kit::Message_Type& m) {
+void Phase_Change(const ks::Model_Type& model, Output_State_Type& state, const kit::Message_Type& m) {
   const std::int32_t c = m.Column, r = m.Row;
   if (c < 1 || r < 1) return;
   if (m.Value == Id_Drawing || m.Value == Id_Atoms_File) {
@@ -567,7 +567,7 @@ void Phase_Change(const ks::Store_Type& s, Output_State_Type& state, const kit::
       Set_Cell_Enabled(Id_Geometry, 3, r, gc);
     }
   } else if (c == 5 || c == 6) {
-    Ion_Count_Changed(s, state, m);
+    Ion_Count_Changed(model, state, m);
   }
   if (c == 1 || c == 4) Atoms_File_Column(r, !Check(Id_Geometry, 1, r) && !Check(Id_Geometry, 4, r));
 }
@@ -674,23 +674,23 @@ void Lay_Out_Geometry_Grid(std::int32_t cations, std::int32_t anions, std::int32
 
 }  // namespace
 
-void OUTPUT_GENERAL_PAGE(ks::Store_Type& s, const std::string& mode, const kit::Message_Type& m) {
-  if (Is(mode, 'F')) General_Fill(s);
-  else if (Is(mode, 'S')) General_Store(s);
+void OUTPUT_GENERAL_PAGE(ks::Model_Type& model, const std::string& mode, const kit::Message_Type& m) {
+  if (Is(mode, 'F')) General_Fill(model);
+  else if (Is(mode, 'S')) General_Store(model);
   else if (Is(mode, 'M')) General_Change(m);
 }
 
-void OUTPUT_PATTERN_PAGES(ks::Store_Type& s, const std::string& mode, const kit::Message_Type& m) {
-  if (Is(mode, 'F')) Pattern_Fill(s);
-  else if (Is(mode, 'S')) Pattern_Store(s);
-  else if (Is(mode, 'M')) Pattern_Change(s, m);
+void OUTPUT_PATTERN_PAGES(ks::Model_Type& model, const std::string& mode, const kit::Message_Type& m) {
+  if (Is(mode, 'F')) Pattern_Fill(model);
+  else if (Is(mode, 'S')) Pattern_Store(model);
+  else if (Is(mode, 'M')) Pattern_Change(model, m);
 }
 
-void OUTPUT_PHASE_PAGES(ks::Store_Type& s, Output_State_Type& state, const std::string& mode,
+void OUTPUT_PHASE_PAGES(ks::Model_Type& model, Output_State_Type& state, const std::string& mode,
                         const kit::Message_Type& m) {
-  if (Is(mode, 'F')) Phase_Fill(s, state);
-  else if (Is(mode, 'S')) Phase_Store(s, state);
-  else if (Is(mode, 'M')) Phase_Change(s, state, m);
+  if (Is(mode, 'F')) Phase_Fill(model, state);
+  else if (Is(mode, 'S')) Phase_Store(model, state);
+  else if (Is(mode, 'M')) Phase_Change(model, state, m);
 }
 
 void BUILD_GEOMETRY_GRID(Output_State_Type& state, std::int32_t cations, std::int32_t anions, std::int32_t nph,

@@ -135,8 +135,8 @@ void Store_Data_File(ks::Pattern_Data_Type& d, const std::string& typed) {
 }
 
 bool Store_Data_Dialog(Pelquin_Type& e, std::int32_t i) {
-  ks::Store_Type& s = e.Run->Store;
-  ks::Pattern_Data_Type& d = s.Pattern_Data_Set(i);
+  ks::Model_Type& model = e.Run->Model;
+  ks::Pattern_Data_Type& d = model.Pattern_Data_Set(i);
   ks::Pattern_Items_Type& it = d.Items;
   kit::Select_Dialog(Page_Data_File);
   Store_Data_File(d, kit::Get_Text(Id_File_Name));
@@ -144,7 +144,7 @@ bool Store_Data_Dialog(Pelquin_Type& e, std::int32_t i) {
   if (Selected_Code(Format_Choices, code)) it.Ins = static_cast<ks::Data_Format>(code);
   kit::Select_Dialog(Page_Job);
   if (Selected_Code(Job_Choices, code)) it.Job = static_cast<ks::Data_Job>(code);
-  if (s.RUN_ITEMS.Cry == ks::Run_Job::Profile && it.Uni == ks::X_Unit::Two_Theta) {
+  if (model.RUN_ITEMS.Cry == ks::Run_Job::Profile && it.Uni == ks::X_Unit::Two_Theta) {
     float l1 = it.Lambda1, l2 = it.Lambda2, ratio = it.Lambda_Weight[1];
     if (kit::Get_Real(Id_Lambda1, l1) && kit::Get_Real(Id_Lambda2, l2) && kit::Get_Real(Id_Ratio, ratio)) {
       it.Lambda1 = l1;
@@ -162,7 +162,7 @@ bool Store_Data_Dialog(Pelquin_Type& e, std::int32_t i) {
   kit::Get_Real(Id_Thmax, it.Thmax);
   kit::Get_Real(Id_Step, it.Step);
   // With a job other than profiles the field is never filled: the model keeps its value.
-  if (s.RUN_ITEMS.Cry == ks::Run_Job::Profile) kit::Get_Real(Id_Wdt, it.Wdt);
+  if (model.RUN_ITEMS.Cry == ks::Run_Job::Profile) kit::Get_Real(Id_Wdt, it.Wdt);
   const std::int32_t item = kit::Get_Option(Id_Shape);
   if (item >= 1 && item <= 14) it.Npr = ks::Shape_Of(Shape_Codes[item - 1]);
   kit::Clear_Kit_Error();
@@ -181,11 +181,11 @@ std::int32_t Anode_Of(float lambda1) {
 }
 
 void Dialog_PatDataFile(Pelquin_Type& e, std::int32_t& i) {
-  ks::Store_Type& s = e.Run->Store;
-  if (i < 1 || i > s.NPATTERNS) return;
-  ks::Pattern_Data_Type& d = s.Pattern_Data_Set(i);
+  ks::Model_Type& model = e.Run->Model;
+  if (i < 1 || i > model.NPATTERNS) return;
+  ks::Pattern_Data_Type& d = model.Pattern_Data_Set(i);
   const ks::Pattern_Items_Type& it = d.Items;
-  const bool profile = s.RUN_ITEMS.Cry == ks::Run_Job::Profile;
+  const bool profile = model.RUN_ITEMS.Cry == ks::Run_Job::Profile;
   kit::Load_Dialog(Dialog_Profile_Data);
   kit::Set_Dialog_Title(Dialog_Profile_Data, "Profile Data Information: " + Pattern_Title(i));
   const std::string code = orvl::Trim_Text(e.State.Code);
@@ -193,7 +193,7 @@ void Dialog_PatDataFile(Pelquin_Type& e, std::int32_t& i) {
   for (const char* x : {".dat", ".csv", ".xrdml"})
     if (ext.empty() && !code.empty() && kit::File_Attributes(code + x).Exists) ext = x;
   kit::Select_Dialog(Page_Data_File);
-  std::string shown = s.RUN_ITEMS.SINGLE_PATTERN_LAYOUT ? code + ext
+  std::string shown = model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT ? code + ext
                                                          : orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
   kit::Put_Text(Id_File_Name, shown);
   Select_Radio(Format_Choices, ks::Code_Number(it.Ins));
@@ -325,8 +325,8 @@ void Irf_Name_Fields(bool on) {
 /// chosen without a file.
 bool Store_Geometry(Pelquin_Type& e, std::int32_t i, bool rpolarz_shown) {
   ks::Run_Type& run = *e.Run;
-  ks::Store_Type& s = run.Store;
-  ks::Pattern_Data_Type& d = s.Pattern_Data_Set(i);
+  ks::Model_Type& model = run.Model;
+  ks::Pattern_Data_Type& d = model.Pattern_Data_Set(i);
   ks::Pattern_Items_Type& it = d.Items;
   const std::int32_t item = kit::Get_Option(Id_Geometry_Combo);
   for (const Choice& c : Geometry_Items)
@@ -352,14 +352,14 @@ bool Store_Geometry(Pelquin_Type& e, std::int32_t i, bool rpolarz_shown) {
     }
     for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph)
       for (const auto& [first, last] : Instrumental_Slots)
-        for (std::int32_t k = first; k <= last; ++k) s.PHASE_PARAMS(ph, k, i).Value = 0.0f;
+        for (std::int32_t k = first; k <= last; ++k) model.PHASE_PARAMS(ph, k, i).Value = 0.0f;
   }
   kit::Select_Dialog(Page_Corrections);
   std::int32_t code = 0;
   if (Selected_Code(Correction_Choices, code)) it.Cor = static_cast<ks::Correction_File>(code);
   if (Selected_Code(Orientation_Choices, code)) it.Nor = static_cast<ks::Orientation_Model>(code);
   if (it.Uni == ks::X_Unit::Two_Theta) kit::Get_Real(Id_Sent0, it.Sent0);
-  if (s.RUN_ITEMS.Cry == ks::Run_Job::Profile) {
+  if (model.RUN_ITEMS.Cry == ks::Run_Job::Profile) {
     kit::Get_Real(Id_Cthm, it.Cthm);
     kit::Get_Real(Id_MuR, it.muR[0]);
     kit::Get_Real(Id_AsyLim, it.AsyLim);
@@ -377,11 +377,11 @@ bool Store_Geometry(Pelquin_Type& e, std::int32_t i, bool rpolarz_shown) {
 }  // namespace
 
 void Dialog_PatGeometry(Pelquin_Type& e, std::int32_t& i) {
-  ks::Store_Type& s = e.Run->Store;
-  if (i < 1 || i > s.NPATTERNS) return;
-  ks::Pattern_Data_Type& d = s.Pattern_Data_Set(i);
+  ks::Model_Type& model = e.Run->Model;
+  if (i < 1 || i > model.NPATTERNS) return;
+  ks::Pattern_Data_Type& d = model.Pattern_Data_Set(i);
   ks::Pattern_Items_Type& it = d.Items;
-  const bool profile = s.RUN_ITEMS.Cry == ks::Run_Job::Profile;
+  const bool profile = model.RUN_ITEMS.Cry == ks::Run_Job::Profile;
   const bool two_theta = it.Uni == ks::X_Unit::Two_Theta;
   kit::Load_Dialog(Dialog_Geometry);
   kit::Set_Dialog_Title(Dialog_Geometry, "Pattern Diffraction Geometry Information: " + Pattern_Title(i));
@@ -572,9 +572,9 @@ bool Store_Scattering(ks::Pattern_Data_Type& d) {
 }  // namespace
 
 void Dialog_PatScatterForm(Pelquin_Type& e, std::int32_t& i) {
-  ks::Store_Type& s = e.Run->Store;
-  if (i < 1 || i > s.NPATTERNS) return;
-  ks::Pattern_Data_Type& d = s.Pattern_Data_Set(i);
+  ks::Model_Type& model = e.Run->Model;
+  if (i < 1 || i > model.NPATTERNS) return;
+  ks::Pattern_Data_Type& d = model.Pattern_Data_Set(i);
   const bool neutrons = ks::Is_Neutron_Job(d.Items.Job);
   kit::Load_Dialog(Dialog_Scattering_Sets);
   kit::Set_Dialog_Title(Dialog_Scattering_Sets, "User given Scattering Sets: " + Pattern_Title(i));
@@ -730,9 +730,9 @@ bool Store_Regions(ks::Pattern_Data_Type& d) {
 }  // namespace
 
 void Dialog_PatBackground(Pelquin_Type& e, std::int32_t& i) {
-  ks::Store_Type& s = e.Run->Store;
-  if (i < 1 || i > s.NPATTERNS) return;
-  ks::Pattern_Items_Type& it = s.Pattern_Data_Set(i).Items;
+  ks::Model_Type& model = e.Run->Model;
+  if (i < 1 || i > model.NPATTERNS) return;
+  ks::Pattern_Items_Type& it = model.Pattern_Data_Set(i).Items;
   kit::Load_Dialog(Dialog_Background);
   kit::Set_Real_Range(Id_Window, 0.0, 100000.0);
   for (std::int32_t f : {Id_Window, Id_Background_File, Id_Browse}) Set_Enabled(f, false);
@@ -778,9 +778,9 @@ void Dialog_PatBackground(Pelquin_Type& e, std::int32_t& i) {
 }
 
 void Dialog_PatExcludeReg(Pelquin_Type& e, std::int32_t& i) {
-  ks::Store_Type& s = e.Run->Store;
-  if (i < 1 || i > s.NPATTERNS) return;
-  ks::Pattern_Data_Type& d = s.Pattern_Data_Set(i);
+  ks::Model_Type& model = e.Run->Model;
+  if (i < 1 || i > model.NPATTERNS) return;
+  ks::Pattern_Data_Type& d = model.Pattern_Data_Set(i);
   kit::Load_Dialog(Dialog_Excluded);
   kit::Set_Field_Colour(Id_Region_Count, -1, Yellow);
   kit::Set_Range(Id_Region_Count, 0, 25);

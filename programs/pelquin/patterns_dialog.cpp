@@ -31,15 +31,15 @@ void Position(std::int32_t current, std::int32_t count) {
   kit::Put_Text(Id_Position, "Pattern: " + std::to_string(current) + "/" + std::to_string(count));
 }
 
-void Show_Weight(const ks::Store_Type& s, std::int32_t current) {
-  if (current >= 1) kit::Put_Real(Id_Weight, s.Pattern_Data_Set(current).Items.W_PAT, "F6.4");
+void Show_Weight(const ks::Model_Type& model, std::int32_t current) {
+  if (current >= 1) kit::Put_Real(Id_Weight, model.Pattern_Data_Set(current).Items.W_PAT, "F6.4");
 }
 
 /// The weight field back into the current pattern (a field that holds no number, or one
 /// outside 0 to 1, leaves the weight as it was).
-void Store_Weight(ks::Store_Type& s, std::int32_t current) {
+void Store_Weight(ks::Model_Type& model, std::int32_t current) {
   float w = 0.0f;
-  if (current >= 1 && kit::Get_Real(Id_Weight, w)) s.Pattern_Data_Set(current).Items.W_PAT = w;
+  if (current >= 1 && kit::Get_Real(Id_Weight, w)) model.Pattern_Data_Set(current).Items.W_PAT = w;
   kit::Clear_Kit_Error();
 }
 
@@ -59,96 +59,97 @@ void Sub_Dialog(Pelquin_Type& e, std::int32_t button, std::int32_t& current) {
 
 void Dialog_Patterns(Pelquin_Type& e) {
   ks::Run_Type& run = *e.Run;
-  ks::Store_Type& s = run.Store;
+  ks::Model_Type& model = run.Model;
+  ks::Lsq_Work_Type& lsq = run.Lsq;
   kit::Load_Dialog(Dialog_Patterns_Info);
   kit::Set_Real_Range(Id_Weight, 0.0, 1.0);
-  std::int32_t& count = s.NPATTERNS;
+  std::int32_t& count = model.NPATTERNS;
   std::int32_t current = count >= 1 ? 1 : 0;
   Position(current, count);
   if (count == 1) {
-    if (s.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) Set_Enabled(Id_Weight, false);
-    else Show_Weight(s, 1);
+    if (model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) Set_Enabled(Id_Weight, false);
+    else Show_Weight(model, 1);
     Navigation_Buttons(false, false, true, false, false);
   } else if (count <= 0) {
     Navigation_Buttons(false, false, false, false, false);
     Pattern_Group_Enabled(false);
   } else {
-    Show_Weight(s, 1);
+    Show_Weight(model, 1);
     Navigation_Buttons(false, false, true, true, true);
   }
-  if (s.RUN_ITEMS.Cry != ks::Run_Job::Profile) Set_Enabled(Id_Background, false);
+  if (model.RUN_ITEMS.Cry != ks::Run_Job::Profile) Set_Enabled(Id_Background, false);
   kit::Show_Dialog(Dialog_Patterns_Info, kit::Show_Mode::Semi_Modeless);
   kit::Message_Type m;
   for (bool open = true; open && Next_Message_Of(Dialog_Patterns_Info, m);) {
     if (m.Kind != kit::Message_Kind::Push_Button) continue;
     switch (m.Value) {
       case Id_List_First:
-        Store_Weight(s, current);
+        Store_Weight(model, current);
         current = 1;
         Position(current, count);
-        Show_Weight(s, current);
+        Show_Weight(model, current);
         Navigation_Buttons(false, false, true, true, true);
         break;
       case Id_List_Previous:
-        Store_Weight(s, current);
+        Store_Weight(model, current);
         current = std::max(current - 1, 1);
         Position(current, count);
-        Show_Weight(s, current);
+        Show_Weight(model, current);
         if (current == 1) Navigation_Buttons(false, false, true, true, true);
         else Navigation_Buttons(true, true, true, true, true);
         break;
       case Id_List_Next: {
-        Store_Weight(s, current);
+        Store_Weight(model, current);
         current = current == 0 ? 1 : std::min(current + 1, count);
         Position(current, count);
-        Show_Weight(s, current);
+        Show_Weight(model, current);
         const bool more = current != count;
         Navigation_Buttons(true, true, true, more, more);
         break;
       }
       case Id_List_Last:
-        Store_Weight(s, current);
+        Store_Weight(model, current);
         current = count;
         Position(current, count);
-        Show_Weight(s, current);
+        Show_Weight(model, current);
         Navigation_Buttons(true, true, true, false, false);
         break;
       case Id_List_Add:
-        Store_Weight(s, current);
+        Store_Weight(model, current);
         if (count < Editor_Patterns) {
           // The per-pattern work arrays follow the count of patterns.
-          if (s.NAMPAR.Allocated()) ks::INCREASE_PATTERNS(run);
+          if (lsq.NAMPAR.Allocated()) ks::INCREASE_PATTERNS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages);
           ++count;
         }
         current = count;
         // Patterns beyond the first cannot be written in the layout of one pattern.
-        if (count != 1) s.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
+        if (count != 1) model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
         Position(current, count);
         Set_Enabled(Id_Weight, true);
-        s.Pattern_Data_Set(current).Items.W_PAT = 1.0f;
-        Show_Weight(s, current);
+        model.Pattern_Data_Set(current).Items.W_PAT = 1.0f;
+        Show_Weight(model, current);
         Navigation_Buttons(count != 1, count != 1, true, false, false);
         if (count == 1) Pattern_Group_Enabled(true);
         break;
       case Id_List_Delete:
-        Store_Weight(s, current);
+        Store_Weight(model, current);
         if (current == count) {
           count = std::max(count - 1, 0);
           current = count;
         } else if (current >= 1) {
-          DELETE_PATTERN(run, current);
+          DELETE_PATTERN(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, current);
           count = std::max(count - 1, 0);
         }
         Position(current, count);
         // The field shows the weight of the pattern now current: OK stores it back.
-        Show_Weight(s, current);
+        Show_Weight(model, current);
         Buttons_After_Delete(current, count);
         if (count == 0) Pattern_Group_Enabled(false);
         break;
       case Id_Help: Show_Help_Page(e, "dialog_patterns.htm"); break;
       case kit::Id_Ok:
-        Store_Weight(s, current);
-        if (count != 1) s.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
+        Store_Weight(model, current);
+        if (count != 1) model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
         open = false;
         break;
       case kit::Id_Cancel: open = false; break;

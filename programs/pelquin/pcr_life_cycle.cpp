@@ -63,12 +63,12 @@ std::string Absolute_Code(const std::string& code) {
 /// The model emptied: defaults, no pattern and no phase.
 void Empty_Model(Pelquin_Type& e) {
   ks::Run_Type& run = *e.Run;
-  ks::INIT_VALUES(run.Store);
-  run.Store.Pattern_Data_Set(1).Data_File.clear();
-  run.Store.NPATTERNS = 0;
-  run.Store.NPHASE = 0;
-  run.Store.RUN_ITEMS.Pcr = 1;
-  run.Store.CODES_SPLIT = false;
+  ks::INIT_VALUES(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Model.Pattern_Data_Set(1).Data_File.clear();
+  run.Model.NPATTERNS = 0;
+  run.Model.NPHASE = 0;
+  run.Model.RUN_ITEMS.Pcr = 1;
+  run.Model.CODES_SPLIT = false;
 }
 
 /// A control file that could not be taken: the message, then an empty editor.
@@ -84,9 +84,9 @@ void Refuse_File(Pelquin_Type& e, const std::string& message) {
 }
 
 /// The reader's message lines, trimmed and joined by carriage returns, at most 800 characters.
-std::string Reader_Message(const ks::Run_Type& run) {
+std::string Reader_Message(const ks::Read_State_Type& read_state) {
   std::string text;
-  const auto& lines = run.Read.LINE_READ_MESSAGES.Line;
+  const auto& lines = read_state.LINE_READ_MESSAGES.Line;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) text += '\r';
     text += orvl::Strip_Text(lines[i]);
@@ -100,7 +100,7 @@ std::string Reader_Message(const ks::Run_Type& run) {
 /// ks::Background_Code, ks::Set_Background_Code.)
 void Post_Read_Conversion(Pelquin_Type& e) {
   ks::Run_Type& run = *e.Run;
-  ks::ASSIGN_PARAMETER_NUMBERS(run);
+  ks::ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   COMPOSE_CODES(e);
 }
 
@@ -113,17 +113,17 @@ bool Read_Model(Pelquin_Type& e) {
   std::string failure;
   try {
     Folder_Of_Control_File in_folder(code);
-    run.Store.JOB_CODE = code;
+    run.Model.JOB_CODE = code;
     // The reader sets every field to its default itself, once it knows the patterns.
-    run.Store.NPATTERNS = 1;
+    run.Model.NPATTERNS = 1;
     // A file of the one-pattern layout names no data file: its data file is named after it,
     // as when the refinement program runs on it alone, so that a save in the layout of
     // several patterns names it.
-    run.Store.Pattern_Data_Set(1).Data_File = fs::path(code).filename().string();
-    run.Store.Pattern_Data_Set(1).Data_File_Ext.clear();
+    run.Model.Pattern_Data_Set(1).Data_File = fs::path(code).filename().string();
+    run.Model.Pattern_Data_Set(1).Data_File_Ext.clear();
     for (const char* ext : {".dat", ".int", ".csv"})
-      if (run.Store.Pattern_Data_Set(1).Data_File_Ext.empty() && fs::exists(code + ext))
-        run.Store.Pattern_Data_Set(1).Data_File_Ext = ext;
+      if (run.Model.Pattern_Data_Set(1).Data_File_Ext.empty() && fs::exists(code + ext))
+        run.Model.Pattern_Data_Set(1).Data_File_Ext = ext;
     run.Read.CONSOLE_PROMPT = false;
     ks::Clear_Read_State(run.Read);
     // Read only: a control file that may not be written is opened all the same (a save
@@ -134,13 +134,13 @@ bool Read_Model(Pelquin_Type& e) {
       ks::READ_CONTROL_FILE(run);
       orvl::Close_Unit(1);
       if (run.Read.LINE_READ_STATUS != 0) {
-        failure = Reader_Message(run);
-      } else if (run.Store.NPATTERNS > Editor_Patterns) {
-        failure = "The control file " + file + " holds " + std::to_string(run.Store.NPATTERNS) +
+        failure = Reader_Message(run.Read);
+      } else if (run.Model.NPATTERNS > Editor_Patterns) {
+        failure = "The control file " + file + " holds " + std::to_string(run.Model.NPATTERNS) +
                   " patterns: the editor handles at most " + std::to_string(Editor_Patterns);
       } else {
         Post_Read_Conversion(e);
-        if (run.Read.LINE_READ_STATUS != 0) failure = Reader_Message(run);
+        if (run.Read.LINE_READ_STATUS != 0) failure = Reader_Message(run.Read);
       }
     }
   } catch (const orvl::Program_Stop& stop) {
@@ -215,52 +215,52 @@ void Number_Codes(Pelquin_Type& e) {
   // A box ticked over a fixed value leaves a code 1 that must become a parameter of its own
   // when the file is written, also where the file numbers its codes itself: otherwise the
   // composed code would be 0 and the tick lost.
-  const bool aut = run.Store.RUN_ITEMS.Aut;
-  run.Store.RUN_ITEMS.Aut = true;
-  ks::ASSIGN_PARAMETER_NUMBERS(run);
-  run.Store.RUN_ITEMS.Aut = aut;
+  const bool aut = run.Model.RUN_ITEMS.Aut;
+  run.Model.RUN_ITEMS.Aut = true;
+  ks::ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
+  run.Model.RUN_ITEMS.Aut = aut;
 }
 
 void COMPOSE_CODES(Pelquin_Type& e) {
   // The refinement program composes every table from its numbers and multipliers after a
   // numbering; composed tables are left as they are.
-  if (e.Run->Store.CODES_SPLIT) ks::RESTORE_CODES(e.Run->Store);
+  if (e.Run->Model.CODES_SPLIT) ks::RESTORE_CODES(e.Run->Model);
 }
 
 bool Number_Model(Pelquin_Type& e, std::string& failure) {
   ks::Run_Type& run = *e.Run;
   std::vector<std::int32_t> vectors;
   // The opposites of the vectors of the marked phases are made again from the vectors.
-  for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
-    ks::Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+  for (std::int32_t ph = 1; ph <= run.Model.NPHASE; ++ph) {
+    ks::Phase_Items_Type& it = run.Model.Phase_Data_Set(ph).Items;
     vectors.push_back(it.Nvk);
     if (it.Nvk_Marker != 0) it.Nvk /= 2;
   }
   try {
     ks::Clear_Read_State(run.Read);
-    ks::SymmetryConstraints(run);
+    ks::SymmetryConstraints(run.Model, run.Messages, run.Read);
     if (run.Read.LINE_READ_STATUS == 0) Number_Codes(e);
-    if (run.Read.LINE_READ_STATUS != 0) failure = Reader_Message(run);
+    if (run.Read.LINE_READ_STATUS != 0) failure = Reader_Message(run.Read);
   } catch (const orvl::Program_Stop& stop) {
     failure = "The parameters could not be numbered: " + orvl::Strip_Text(stop.what());
   }
   if (failure.empty()) return true;
   // Refused before the vectors were doubled again: they stay as they were.
   for (std::size_t ph = 0; ph < vectors.size(); ++ph)
-    run.Store.Phase_Data_Set(static_cast<std::int32_t>(ph) + 1).Items.Nvk = vectors[ph];
+    run.Model.Phase_Data_Set(static_cast<std::int32_t>(ph) + 1).Items.Nvk = vectors[ph];
   return false;
 }
 
 bool Write_Model(Pelquin_Type& e, const std::string& path) {
   ks::Run_Type& run = *e.Run;
-  const std::string saved_code = run.Store.JOB_CODE;
+  const std::string saved_code = run.Model.JOB_CODE;
   std::string failure;
   try {
-    run.Store.RUN_ITEMS.Pcr = 1;
+    run.Model.RUN_ITEMS.Pcr = 1;
     if (Number_Model(e, failure)) {
       if (orvl::Unit_Is_Connected(1)) orvl::Close_Unit(1);
-      run.Store.JOB_CODE = Code_Of_Path(path);
-      const float chi2 = run.Store.RUN_ITEMS.PREVIOUS_CHI2;
+      run.Model.JOB_CODE = Code_Of_Path(path);
+      const float chi2 = run.Model.RUN_ITEMS.PREVIOUS_CHI2;
       run.Cycle.GLOBAL_CHI2 = chi2 < 1.0e8f ? chi2 : 0.0f;
       // The layout the user sees in the output options (the classical one as read, or as
       // chosen there), whatever the title.
@@ -271,7 +271,7 @@ bool Write_Model(Pelquin_Type& e, const std::string& path) {
     failure = "The control file " + path + " could not be written: " + orvl::Strip_Text(stop.what());
   }
   COMPOSE_CODES(e);
-  run.Store.JOB_CODE = saved_code;
+  run.Model.JOB_CODE = saved_code;
   if (failure.empty()) return true;
   ks::Error_Message(failure);
   return false;
@@ -283,13 +283,13 @@ void New_Pcr_File(Pelquin_Type& e) {
   e.State.PCR_IS_NEW = true;
   e.State.PCR_OF_MODEL = false;
   e.State.Code.clear();
-  if (!run.Store.NAMPAR.Allocated()) {
-    ks::READ_DIM_FILE(run);
-    ks::ALLOCATE_WORK_ARRAYS(run.Store);
+  if (!run.Lsq.NAMPAR.Allocated()) {
+    ks::READ_DIM_FILE(run.Limits, run.Messages);
+    ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   }
   Empty_Model(e);
-  run.Store.RUN_ITEMS.Title = "COMM ";
-  run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
+  run.Model.RUN_ITEMS.Title = "COMM ";
+  run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
   Enable_Section_Buttons(true);
   Enable_File_Commands(true);
   Show_Status_Bar(e);

@@ -50,15 +50,15 @@ struct Atom_Record_Type {
 };
 
 /// The atoms of phase `p` in their order.
-std::vector<Atom_Record_Type> Phase_Atom_Records(const ks::Store_Type& s, std::int32_t p);
+std::vector<Atom_Record_Type> Phase_Atom_Records(const ks::Model_Type& model, std::int32_t p);
 /// Makes `atoms` the atoms of phase `p`, moving the later phases; the shape records of the
 /// SASH atoms and the frame records of the multipolar atoms follow the atoms that hold them,
 /// in the order of the whole list (the other phases' atoms keep theirs). False, with the
 /// error box and nothing changed, when the list of all phases or a table of records would
 /// pass its size.
-bool Store_Phase_Atom_Records(ks::Store_Type& s, std::int32_t p, const std::vector<Atom_Record_Type>& atoms);
+bool Store_Phase_Atom_Records(ks::Model_Type& model, std::int32_t p, const std::vector<Atom_Record_Type>& atoms);
 /// The yellow count field of a phase's atoms with the range the model's list allows.
-void Set_Atom_Count_Field(std::int32_t field, const ks::Store_Type& s, std::int32_t p);
+void Set_Atom_Count_Field(std::int32_t field, const ks::Model_Type& model, std::int32_t p);
 /// The value of a count field after a change, held to 0..`limit` (written back when held);
 /// `current` when the field holds no integer.
 std::int32_t Held_Count(std::int32_t field, std::int32_t limit, std::int32_t current);

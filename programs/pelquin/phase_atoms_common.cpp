@@ -29,8 +29,8 @@ ks::Shape_Record_Type Plain_Shape() {
 
 /// An atom of phase p that holds a frame record: a multipolar form-factor atom of a phase
 /// whose atoms are read with their magnetic part (the reader gives only those a frame).
-bool Holds_Frame(const ks::Store_Type& s, std::int32_t p, const ks::Atom_Data_Type& a) {
-  const ks::Phase_Kind k = s.Phase_Data_Set(p).Items.Jbt;
+bool Holds_Frame(const ks::Model_Type& model, std::int32_t p, const ks::Atom_Data_Type& a) {
+  const ks::Phase_Kind k = model.Phase_Data_Set(p).Items.Jbt;
   const bool nuclear_magnetic =
       ks::Model_Of(k) == ks::Phase_Kind::Crystal_Magnetic || k == ks::Phase_Kind::Magnetic_Symmetry_Modes;
   return nuclear_magnetic && ks::Is_Model_Label(orvl::Trim_Text(a.Typ)) &&
@@ -39,21 +39,21 @@ bool Holds_Frame(const ks::Store_Type& s, std::int32_t p, const ks::Atom_Data_Ty
 
 /// Calls f(phase, atom) for every atom of the list in its order.
 template <class F>
-void For_Each_Atom(const ks::Store_Type& s, F&& f) {
+void For_Each_Atom(const ks::Model_Type& model, F&& f) {
   std::int32_t atom = 0;
-  for (std::int32_t q = 1; q <= s.NPHASE; ++q)
-    for (std::int32_t i = 1; i <= s.NATM(q); ++i) f(q, ++atom);
+  for (std::int32_t q = 1; q <= model.NPHASE; ++q)
+    for (std::int32_t i = 1; i <= model.NATM(q); ++i) f(q, ++atom);
 }
 
 /// The records of one kind for the whole list once phase p holds `atoms`: the atoms of the
 /// other phases keep the record they take now (by order), those of p bring their own.
 template <class Record, class Holds, class Own>
-std::vector<Record> Records_With(const ks::Store_Type& s, std::int32_t p, const std::vector<Atom_Record_Type>& atoms,
+std::vector<Record> Records_With(const ks::Model_Type& model, std::int32_t p, const std::vector<Atom_Record_Type>& atoms,
                                  const Record* table, std::int32_t count, Holds holds, Own own) {
   std::vector<Record> before, after;
   std::int32_t k = 0;
-  For_Each_Atom(s, [&](std::int32_t q, std::int32_t atom) {
-    if (!holds(q, s.Atom_Data_Set(atom))) return;
+  For_Each_Atom(model, [&](std::int32_t q, std::int32_t atom) {
+    if (!holds(q, model.Atom_Data_Set(atom))) return;
     if (k < count && q != p) (q < p ? before : after).push_back(table[k]);
     ++k;
   });
@@ -66,10 +66,10 @@ std::vector<Record> Records_With(const ks::Store_Type& s, std::int32_t p, const 
 
 /// The record (from 0) that the atom takes of the records of one kind; -1 when none.
 template <class Holds>
-std::int32_t Record_Of(const ks::Store_Type& s, std::int32_t atom, std::int32_t count, Holds holds) {
+std::int32_t Record_Of(const ks::Model_Type& model, std::int32_t atom, std::int32_t count, Holds holds) {
   std::int32_t k = 0, found = -1;
-  For_Each_Atom(s, [&](std::int32_t q, std::int32_t a) {
-    if (a > atom || !holds(q, s.Atom_Data_Set(a))) return;
+  For_Each_Atom(model, [&](std::int32_t q, std::int32_t a) {
+    if (a > atom || !holds(q, model.Atom_Data_Set(a))) return;
     if (a == atom && k < count) found = k;
     ++k;
   });
@@ -78,38 +78,38 @@ std::int32_t Record_Of(const ks::Store_Type& s, std::int32_t atom, std::int32_t 
 
 }  // namespace
 
-std::vector<Atom_Record_Type> Phase_Atom_Records(const ks::Store_Type& s, std::int32_t p) {
-  std::vector<Atom_Record_Type> atoms(static_cast<std::size_t>(std::max(0, s.NATM(p))));
-  const std::int32_t first = First_Atom(s, p);
-  const auto frames = [&](std::int32_t q, const ks::Atom_Data_Type& a) { return Holds_Frame(s, q, a); };
+std::vector<Atom_Record_Type> Phase_Atom_Records(const ks::Model_Type& model, std::int32_t p) {
+  std::vector<Atom_Record_Type> atoms(static_cast<std::size_t>(std::max(0, model.NATM(p))));
+  const std::int32_t first = First_Atom(model, p);
+  const auto frames = [&](std::int32_t q, const ks::Atom_Data_Type& a) { return Holds_Frame(model, q, a); };
   for (std::size_t i = 0; i < atoms.size(); ++i) {
     const std::int32_t atom = first + static_cast<std::int32_t>(i);
     Atom_Record_Type& a = atoms[i];
-    a.Data = s.Atom_Data_Set(atom);
-    for (std::int32_t k = 1; k <= ks::NAT_P; ++k) a.Slot(k) = s.ATOM_PARAMS(atom, k);
+    a.Data = model.Atom_Data_Set(atom);
+    for (std::int32_t k = 1; k <= ks::NAT_P; ++k) a.Slot(k) = model.ATOM_PARAMS(atom, k);
     for (std::int32_t n = 1; n <= ks::NPATT; ++n)
       for (std::int32_t j = 1; j <= 2; ++j)
-        a.Pattern_Items[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(j - 1)] = s.Atom_Pattern_Items(atom, j, n);
-    const std::int32_t shape = Shape_Record_Of(s, atom);
-    if (shape >= 0) a.Shape = s.RUN_ITEMS.Shapes[static_cast<std::size_t>(shape)];
-    const std::int32_t frame = Record_Of(s, atom, s.RUN_ITEMS.N_Frames, frames);
+        a.Pattern_Items[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(j - 1)] = model.Atom_Pattern_Items(atom, j, n);
+    const std::int32_t shape = Shape_Record_Of(model, atom);
+    if (shape >= 0) a.Shape = model.RUN_ITEMS.Shapes[static_cast<std::size_t>(shape)];
+    const std::int32_t frame = Record_Of(model, atom, model.RUN_ITEMS.N_Frames, frames);
     a.Framed = frame >= 0;
-    if (a.Framed) a.Frame = s.RUN_ITEMS.Frames[static_cast<std::size_t>(frame)];
+    if (a.Framed) a.Frame = model.RUN_ITEMS.Frames[static_cast<std::size_t>(frame)];
   }
   return atoms;
 }
 
-bool Store_Phase_Atom_Records(ks::Store_Type& s, std::int32_t p, const std::vector<Atom_Record_Type>& atoms) {
-  ks::Run_Items_Type& r = s.RUN_ITEMS;
+bool Store_Phase_Atom_Records(ks::Model_Type& model, std::int32_t p, const std::vector<Atom_Record_Type>& atoms) {
+  ks::Run_Items_Type& r = model.RUN_ITEMS;
   const std::int32_t n = static_cast<std::int32_t>(atoms.size());
-  const std::int32_t first = First_Atom(s, p);
+  const std::int32_t first = First_Atom(model, p);
   const auto shapes = [](std::int32_t, const ks::Atom_Data_Type& a) { return Holds_Shape(a); };
-  const auto frames = [&](std::int32_t q, const ks::Atom_Data_Type& a) { return Holds_Frame(s, q, a); };
+  const auto frames = [&](std::int32_t q, const ks::Atom_Data_Type& a) { return Holds_Frame(model, q, a); };
   const std::vector<ks::Shape_Record_Type> shape_records = Records_With(
-      s, p, atoms, r.Shapes.data(), r.N_Shapes, shapes,
+      model, p, atoms, r.Shapes.data(), r.N_Shapes, shapes,
       [](const Atom_Record_Type& a) { return a.Shape.Kind.empty() ? Plain_Shape() : a.Shape; });
   const std::vector<ks::Multipole_Frame_Type> frame_records =
-      Records_With(s, p, atoms, r.Frames.data(), r.N_Frames, frames, [](const Atom_Record_Type& a) {
+      Records_With(model, p, atoms, r.Frames.data(), r.N_Frames, frames, [](const Atom_Record_Type& a) {
         ks::Multipole_Frame_Type plain;
         plain.Axis = {0.0f, 0.0f, 1.0f};
         return a.Framed ? a.Frame : plain;
@@ -123,17 +123,17 @@ bool Store_Phase_Atom_Records(ks::Store_Type& s, std::int32_t p, const std::vect
                       std::to_string(r.Frames.size()));
     return false;
   }
-  if (!Resize_Phase_Atoms(s, p, n)) {
+  if (!Resize_Phase_Atoms(model, p, n)) {
     ks::Error_Message("The atoms of all phases together cannot exceed " + std::to_string(ks::NATS));
     return false;
   }
   for (std::int32_t i = 0; i < n; ++i) {
     const Atom_Record_Type& a = atoms[static_cast<std::size_t>(i)];
-    s.Atom_Data_Set(first + i) = a.Data;
-    for (std::int32_t q = 1; q <= ks::NAT_P; ++q) s.ATOM_PARAMS(first + i, q) = a.Slot(q);
+    model.Atom_Data_Set(first + i) = a.Data;
+    for (std::int32_t q = 1; q <= ks::NAT_P; ++q) model.ATOM_PARAMS(first + i, q) = a.Slot(q);
     for (std::int32_t m = 1; m <= ks::NPATT; ++m)
       for (std::int32_t j = 1; j <= 2; ++j)
-        s.Atom_Pattern_Items(first + i, j, m) = a.Pattern_Items[static_cast<std::size_t>(m - 1)][static_cast<std::size_t>(j - 1)];
+        model.Atom_Pattern_Items(first + i, j, m) = a.Pattern_Items[static_cast<std::size_t>(m - 1)][static_cast<std::size_t>(j - 1)];
   }
   std::copy(shape_records.begin(), shape_records.end(), r.Shapes.begin());
   r.N_Shapes = static_cast<std::int32_t>(shape_records.size());
@@ -141,17 +141,17 @@ bool Store_Phase_Atom_Records(ks::Store_Type& s, std::int32_t p, const std::vect
   r.N_Frames = static_cast<std::int32_t>(frame_records.size());
   // The reader numbers the records of the atoms that hold them in their order.
   std::int32_t shape = 0, frame = 0;
-  For_Each_Atom(s, [&](std::int32_t q, std::int32_t atom) {
-    ks::Atom_Data_Type& a = s.Atom_Data_Set(atom);
+  For_Each_Atom(model, [&](std::int32_t q, std::int32_t atom) {
+    ks::Atom_Data_Type& a = model.Atom_Data_Set(atom);
     if (Holds_Shape(a)) a.Items.Spc = ++shape;
-    if (Holds_Frame(s, q, a)) a.Items.Spc = ++frame;
+    if (Holds_Frame(model, q, a)) a.Items.Spc = ++frame;
   });
   return true;
 }
 
-void Set_Atom_Count_Field(std::int32_t field, const ks::Store_Type& s, std::int32_t p) {
+void Set_Atom_Count_Field(std::int32_t field, const ks::Model_Type& model, std::int32_t p) {
   kit::Set_Field_Colour(field, -1, 0xFFFF00);
-  kit::Set_Range(field, 0, std::min(Atom_Limit(s, p), ks::NATS));
+  kit::Set_Range(field, 0, std::min(Atom_Limit(model, p), ks::NATS));
 }
 
 std::int32_t Held_Count(std::int32_t field, std::int32_t limit, std::int32_t current) {

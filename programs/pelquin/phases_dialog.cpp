@@ -45,10 +45,10 @@ void Phase_Group_Enabled(bool on) {
 }
 
 /// Name, kind and weight coefficient of phase `p` (kind item 1 for a phase just added).
-void Show_Phase(const ks::Store_Type& s, std::int32_t p, bool added = false) {
+void Show_Phase(const ks::Model_Type& model, std::int32_t p, bool added = false) {
   kit::Set_Dialog_Title(Dialog_Phases_Info, "Phase Information: Phase " + std::to_string(p));
   if (p < 1) return;
-  const ks::Phase_Data_Type& d = s.Phase_Data_Set(p);
+  const ks::Phase_Data_Type& d = model.Phase_Data_Set(p);
   kit::Put_Text(Id_Name, orvl::Trim_Text(d.Name));
   kit::Put_Option(Id_Kind, added ? 1 : Kind_Item(d.Items.Jbt));
   if (kit::Get_Radio(Id_Automatic) == Id_Automatic) {
@@ -60,9 +60,9 @@ void Show_Phase(const ks::Store_Type& s, std::int32_t p, bool added = false) {
   }
 }
 
-void Store_Phase(ks::Store_Type& s, std::int32_t p) {
+void Store_Phase(ks::Model_Type& model, std::int32_t p) {
   if (p < 1) return;
-  ks::Phase_Data_Type& d = s.Phase_Data_Set(p);
+  ks::Phase_Data_Type& d = model.Phase_Data_Set(p);
   d.Name = orvl::Trim_Text(kit::Get_Text(Id_Name)).substr(0, 164);
   d.Items.Jbt = static_cast<ks::Phase_Kind>(Chosen_Kind(static_cast<std::int32_t>(d.Items.Jbt)));
   if (kit::Get_Radio(Id_Automatic) == Id_Automatic) d.Items.ATZ = 0.0f;
@@ -74,8 +74,8 @@ void Store_Phase(ks::Store_Type& s, std::int32_t p) {
 
 void Dialog_Phases(Pelquin_Type& e) {
   ks::Run_Type& run = *e.Run;
-  ks::Store_Type& s = run.Store;
-  std::int32_t& count = s.NPHASE;
+  ks::Model_Type& model = run.Model;
+  std::int32_t& count = model.NPHASE;
   kit::Load_Dialog(Dialog_Phases_Info);
   std::int32_t current = 0;
   if (count <= 0) {
@@ -88,11 +88,11 @@ void Dialog_Phases(Pelquin_Type& e) {
   } else {
     current = 1;
     Navigation_Buttons(false, false, true, count > 1, count > 1);
-    kit::Put_Radio(std::fabs(s.Phase_Data_Set(1).Items.ATZ) <= 0.001f ? Id_Automatic : Id_By_User);
-    Show_Phase(s, 1);
+    kit::Put_Radio(std::fabs(model.Phase_Data_Set(1).Items.ATZ) <= 0.001f ? Id_Automatic : Id_By_User);
+    Show_Phase(model, 1);
   }
-  if (s.NPATTERNS <= 0) Set_Enabled(Id_Contribution, false);
-  if (count == 1 && s.NPATTERNS == 1) s.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+  if (model.NPATTERNS <= 0) Set_Enabled(Id_Contribution, false);
+  if (count == 1 && model.NPATTERNS == 1) model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
   kit::Show_Dialog(Dialog_Phases_Info, kit::Show_Mode::Semi_Modeless);
   Dialog_Reports reports;
   kit::Message_Type m;
@@ -103,7 +103,7 @@ void Dialog_Phases(Pelquin_Type& e) {
         Set_Enabled(Id_Atz, false);
       } else if (m.Value == Id_By_User) {
         Set_Enabled(Id_Atz, true);
-        if (current >= 1) kit::Put_Real(Id_Atz, s.Phase_Data_Set(current).Items.ATZ, "F8.2");
+        if (current >= 1) kit::Put_Real(Id_Atz, model.Phase_Data_Set(current).Items.ATZ, "F8.2");
       }
       continue;
     }
@@ -111,43 +111,43 @@ void Dialog_Phases(Pelquin_Type& e) {
     switch (m.Value) {
       case Id_List_First:
         current = 1;
-        Show_Phase(s, current);
+        Show_Phase(model, current);
         Navigation_Buttons(false, false, true, true, true);
         break;
       case Id_List_Previous:
         current = std::max(current - 1, 1);
-        Show_Phase(s, current);
+        Show_Phase(model, current);
         if (current == 1) Navigation_Buttons(false, false, true, true, true);
         else Navigation_Buttons(true, true, true, true, true);
         break;
       case Id_List_Next:
         current = std::min(current + 1, count);
-        Show_Phase(s, current);
+        Show_Phase(model, current);
         Navigation_Buttons(true, true, true, current != count, current != count);
         break;
       case Id_List_Last:
         current = count;
-        Show_Phase(s, current);
+        Show_Phase(model, current);
         Navigation_Buttons(true, true, true, false, false);
         break;
       case Id_List_Add:
         count = std::min(count + 1, Editor_Phases);
         current = count;
-        Show_Phase(s, current, true);
+        Show_Phase(model, current, true);
         Navigation_Buttons(current != 1, current != 1, true, false, false);
         if (count == 1) Phase_Group_Enabled(true);
         break;
       case Id_List_Delete:
         // The deletion also sets back what the phase leaves behind, so that a phase added
         // later in that slot starts from the defaults.
-        if (current >= 1) DELETE_PHASE(run, current);
+        if (current >= 1) DELETE_PHASE(run.Model, run.Reflections, run.Laue, run.Cycle_Setup, run.Cycle, run.Messages, current);
         if (current == count) {
           count = std::max(count - 1, 0);
           current = count;
         } else if (current >= 1) {
           count = std::max(count - 1, 0);
         }
-        Show_Phase(s, current);
+        Show_Phase(model, current);
         Buttons_After_Delete(current, count);
         if (count == 0) Phase_Group_Enabled(false);
         break;
@@ -156,14 +156,14 @@ void Dialog_Phases(Pelquin_Type& e) {
         break;
       case Id_Symmetry:
         if (current >= 1) {
-          const std::int32_t jbt = Chosen_Kind(static_cast<std::int32_t>(s.Phase_Data_Set(current).Items.Jbt));
+          const std::int32_t jbt = Chosen_Kind(static_cast<std::int32_t>(model.Phase_Data_Set(current).Items.Jbt));
           Dialog_PhaSymmetry(e, current, static_cast<ks::Phase_Kind>(jbt));
         }
         break;
       case Id_Help: Show_Help_Page(e, "dialog_phases.htm"); break;
       case kit::Id_Ok:
-        Store_Phase(s, current);
-        if (count == 1 && s.NPATTERNS == 1) s.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+        Store_Phase(model, current);
+        if (count == 1 && model.NPATTERNS == 1) model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
         open = false;
         break;
       case kit::Id_Cancel: open = false; break;
@@ -228,9 +228,9 @@ void Page_Controls(bool on) {
 }  // namespace
 
 void PhaPatContrib_Put_Page(Pelquin_Type& e, std::int32_t p, std::int32_t k) {
-  const ks::Store_Type& s = e.Run->Store;
-  const ks::Phase_Items_Type& ph = s.Phase_Data_Set(p).Items;
-  const ks::Phase_Pattern_Items_Type& it = s.Phase_Pattern_Data(p, k).Items;
+  const ks::Model_Type& model = e.Run->Model;
+  const ks::Phase_Items_Type& ph = model.Phase_Data_Set(p).Items;
+  const ks::Phase_Pattern_Items_Type& it = model.Phase_Pattern_Data(p, k).Items;
   if (it.Contribution == 0) {
     Page_Controls(false);
     return;
@@ -266,9 +266,9 @@ void PhaPatContrib_Put_Page(Pelquin_Type& e, std::int32_t p, std::int32_t k) {
 }
 
 void PhaPatContrib_Get_Page(Pelquin_Type& e, std::int32_t p, std::int32_t k) {
-  ks::Store_Type& s = e.Run->Store;
-  ks::Phase_Items_Type& ph = s.Phase_Data_Set(p).Items;
-  ks::Phase_Pattern_Items_Type& it = s.Phase_Pattern_Data(p, k).Items;
+  ks::Model_Type& model = e.Run->Model;
+  ks::Phase_Items_Type& ph = model.Phase_Data_Set(p).Items;
+  ks::Phase_Pattern_Items_Type& it = model.Phase_Pattern_Data(p, k).Items;
   if (!kit::Get_Check(Id_Contributes)) {
     it.Contribution = 0;
     return;
@@ -293,17 +293,17 @@ void PhaPatContrib_Get_Page(Pelquin_Type& e, std::int32_t p, std::int32_t k) {
 }
 
 void Dialog_PhaPatContrib(Pelquin_Type& e, std::int32_t& p) {
-  const ks::Store_Type& s = e.Run->Store;
-  if (p < 1 || p > s.NPHASE) return;
-  const std::int32_t patterns = std::min(s.NPATTERNS, Editor_Patterns);
-  const ks::Phase_Items_Type& ph = s.Phase_Data_Set(p).Items;
+  const ks::Model_Type& model = e.Run->Model;
+  if (p < 1 || p > model.NPHASE) return;
+  const std::int32_t patterns = std::min(model.NPATTERNS, Editor_Patterns);
+  const ks::Phase_Items_Type& ph = model.Phase_Data_Set(p).Items;
   kit::Load_Dialog(Dialog_Contribution);
   kit::Set_Dialog_Title(Dialog_Contribution, "Pattern Contribution Information for Phase " + Number_Field(p, 3));
   for (std::int32_t k = patterns + 1; k <= 7; ++k)
     kit::Set_Page_State(Id_Contribution_Tabs, k, kit::Field_State::Disabled);
   std::int32_t page = 1;
   for (std::int32_t k = patterns; k >= 1; --k)
-    if (s.Phase_Pattern_Data(p, k).Items.Contribution != 0) page = k;
+    if (model.Phase_Pattern_Data(p, k).Items.Contribution != 0) page = k;
   kit::Put_Tab(Id_Contribution_Tabs, page);
   kit::Select_Dialog(Contribution_Pages[page - 1]);
   PhaPatContrib_Put_Page(e, p, page);

@@ -77,11 +77,11 @@ Profile_Layout Layout_Of(ks::X_Unit unit, ks::Peak_Shape shape) {
 /// Columns, titles and values of a grid of pairs; the columns beyond the layout are spare.
 void Show_Layout(const Pelquin_Type& e, std::int32_t grid, const Layout& layout, std::int32_t phase,
                  std::int32_t pattern, bool titled = true) {
-  const ks::Store_Type& s = e.Run->Store;
+  const ks::Model_Type& model = e.Run->Model;
   for (std::size_t k = 0; k < layout.size(); ++k) {
     const std::int32_t c = 2 * static_cast<std::int32_t>(k) + 1;
     kit::Set_Column_Label(grid, c, layout[k].Title);
-    Put_Slot(e, grid, c, 1, s.PHASE_PARAMS(phase, layout[k].Slot, pattern), Value_Format);
+    Put_Slot(e, grid, c, 1, model.PHASE_PARAMS(phase, layout[k].Slot, pattern), Value_Format);
   }
   if (!titled) return;
   for (std::int32_t c = 2 * static_cast<std::int32_t>(layout.size()) + 1; c <= kit::Grid_Columns(grid); ++c) {
@@ -93,7 +93,7 @@ void Show_Layout(const Pelquin_Type& e, std::int32_t grid, const Layout& layout,
 bool Read_Layout(Pelquin_Type& e, std::int32_t grid, const Layout& layout, std::int32_t phase, std::int32_t pattern) {
   bool ok = true;
   for (std::size_t k = 0; k < layout.size(); ++k)
-    ok = Read_Refinable(grid, 2 * static_cast<std::int32_t>(k) + 1, 1, e.Run->Store.PHASE_PARAMS(phase, layout[k].Slot, pattern)) &&
+    ok = Read_Refinable(grid, 2 * static_cast<std::int32_t>(k) + 1, 1, e.Run->Model.PHASE_PARAMS(phase, layout[k].Slot, pattern)) &&
          ok;
   return ok;
 }
@@ -110,16 +110,16 @@ struct Profile_Run {
 };
 
 void Fill(Pelquin_Type& e, const Profile_Run& run) {
-  const ks::Store_Type& s = e.Run->Store;
+  const ks::Model_Type& model = e.Run->Model;
   const std::int32_t p = run.Phase, n = run.Pattern;
-  const ks::Phase_Pattern_Type& pp = s.Phase_Pattern_Data(p, n);
-  const ks::Pattern_Items_Type& pat = s.Pattern_Data_Set(n).Items;
+  const ks::Phase_Pattern_Type& pp = model.Phase_Pattern_Data(p, n);
+  const ks::Pattern_Items_Type& pat = model.Pattern_Data_Set(n).Items;
   kit::Select_Dialog(Dialog_Profile);
-  Put_Slot(e, Id_Factors, 1, 1, s.PHASE_PARAMS(p, PS::Scale, n), "(g12.5)");
-  Put_Slot(e, Id_Factors, 3, 1, s.PHASE_PARAMS(p, PS::Bov, n), "(g12.5)");
+  Put_Slot(e, Id_Factors, 1, 1, model.PHASE_PARAMS(p, PS::Scale, n), "(g12.5)");
+  Put_Slot(e, Id_Factors, 3, 1, model.PHASE_PARAMS(p, PS::Bov, n), "(g12.5)");
   for (std::int32_t k = 0; k < 6; ++k)
     Grid_Put_Refinable(Id_Cell, 2 * k + 1, 1, pp.Pattern_Cell[static_cast<std::size_t>(k)],
-                       Code_Status(*e.Run, s.PHASE_PARAMS(p, PS::Cell + k, n).Code), k < 3 ? "(f11.6)" : "(f11.3)");
+                       Code_Status(*e.Run, model.PHASE_PARAMS(p, PS::Cell + k, n).Code), k < 3 ? "(f11.6)" : "(f11.3)");
   kit::Select_Dialog(Page_Fwhm);
   const bool wide = run.L.Fwhm.size() > 4;
   kit::Set_Grid_Columns(Id_Fwhm, wide ? 18 : 8);
@@ -133,7 +133,7 @@ void Fill(Pelquin_Type& e, const Profile_Run& run) {
     kit::Put_Check(Id_Second, true);
     Set_Enabled(Id_Second_Grid, true);
   }
-  for (std::int32_t k = 0; k < 3; ++k) Put_Slot(e, Id_Second_Grid, 2 * k + 1, 1, s.PHASE_PARAMS(p, PS::U2 + k, n), Value_Format);
+  for (std::int32_t k = 0; k < 3; ++k) Put_Slot(e, Id_Second_Grid, 2 * k + 1, 1, model.PHASE_PARAMS(p, PS::U2 + k, n), Value_Format);
   kit::Select_Dialog(Page_Asymmetry);
   if (run.L.Tof) kit::Set_Dialog_Title(Page_Asymmetry, "Exponential Decay Parameters");
   Show_Layout(e, Id_Asym, run.L.Asym, p, n);
@@ -158,22 +158,22 @@ void Fill(Pelquin_Type& e, const Profile_Run& run) {
     for (std::int32_t r = 1; r <= axes; ++r) {
       for (std::int32_t c = 0; c < 3; ++c)
         kit::Put_Cell_Real(Id_Axes, c + 1, r, pp.PO_Axis[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)], "F12.6");
-      Put_Slot(e, Id_Axes, 4, r, s.PHASE_PARAMS(p, PS::MD_r + 2 * r, n), Value_Format);
-      Put_Slot(e, Id_Axes, 6, r, s.PHASE_PARAMS(p, PS::Fraction + 2 * r, n), Value_Format);
+      Put_Slot(e, Id_Axes, 4, r, model.PHASE_PARAMS(p, PS::MD_r + 2 * r, n), Value_Format);
+      Put_Slot(e, Id_Axes, 6, r, model.PHASE_PARAMS(p, PS::Fraction + 2 * r, n), Value_Format);
     }
     Lock_Axes(axes);
   }
-  Put_Slot(e, Id_Pref, 1, 1, s.PHASE_PARAMS(p, PS::Pref1, n), Value_Format);
-  Put_Slot(e, Id_Pref, 3, 1, s.PHASE_PARAMS(p, PS::Pref2, n), Value_Format);
+  Put_Slot(e, Id_Pref, 1, 1, model.PHASE_PARAMS(p, PS::Pref1, n), Value_Format);
+  Put_Slot(e, Id_Pref, 3, 1, model.PHASE_PARAMS(p, PS::Pref2, n), Value_Format);
   kit::Select_Dialog(Dialog_Profile);
 }
 
 /// OK: each group stored as it is read; false, with its message, at the first that fails.
 bool Store(Pelquin_Type& e, const Profile_Run& run) {
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   const std::int32_t p = run.Phase, n = run.Pattern;
-  ks::Phase_Pattern_Type& pp = s.Phase_Pattern_Data(p, n);
-  ks::Pattern_Items_Type& pat = s.Pattern_Data_Set(n).Items;
+  ks::Phase_Pattern_Type& pp = model.Phase_Pattern_Data(p, n);
+  ks::Pattern_Items_Type& pat = model.Pattern_Data_Set(n).Items;
   auto fail = [](const char* message) {
     ks::Error_Message(message);
     kit::Select_Dialog(Dialog_Profile);
@@ -181,11 +181,11 @@ bool Store(Pelquin_Type& e, const Profile_Run& run) {
   };
   kit::Select_Dialog(Dialog_Profile);
   kit::Clear_Kit_Error();
-  bool ok = Read_Refinable(Id_Factors, 1, 1, s.PHASE_PARAMS(p, PS::Scale, n));
-  ok = Read_Refinable(Id_Factors, 3, 1, s.PHASE_PARAMS(p, PS::Bov, n)) && ok;
+  bool ok = Read_Refinable(Id_Factors, 1, 1, model.PHASE_PARAMS(p, PS::Scale, n));
+  ok = Read_Refinable(Id_Factors, 3, 1, model.PHASE_PARAMS(p, PS::Bov, n)) && ok;
   if (!ok) return fail("Undefine Scale or Overall Displacement parameters");
   for (std::int32_t k = 0; k < 6; ++k) {
-    ks::Param_Slot_Type& slot = s.PHASE_PARAMS(p, PS::Cell + k, n);
+    ks::Param_Slot_Type& slot = model.PHASE_PARAMS(p, PS::Cell + k, n);
     ok = Read_Refinable(Id_Cell, 2 * k + 1, 1, slot) && ok;
     pp.Pattern_Cell[static_cast<std::size_t>(k)] = slot.Value;
   }
@@ -196,7 +196,7 @@ bool Store(Pelquin_Type& e, const Profile_Run& run) {
   if (!run.L.Tof) {
     pat.Ratio_Sign = kit::Get_Check(Id_Second) ? 1 : 0;
     if (pat.Ratio_Sign == 1)
-      for (std::int32_t k = 0; k < 3; ++k) ok = Read_Refinable(Id_Second_Grid, 2 * k + 1, 1, s.PHASE_PARAMS(p, PS::U2 + k, n)) && ok;
+      for (std::int32_t k = 0; k < 3; ++k) ok = Read_Refinable(Id_Second_Grid, 2 * k + 1, 1, model.PHASE_PARAMS(p, PS::U2 + k, n)) && ok;
   }
   if (!ok) return fail("Some fields are undefined (1)");
   kit::Select_Dialog(Page_Asymmetry);
@@ -212,14 +212,14 @@ bool Store(Pelquin_Type& e, const Profile_Run& run) {
     for (std::int32_t r = 1; r <= pp.Items.naxes; ++r) {
       for (std::int32_t c = 0; c < 3; ++c)
         ok = Read_Cell(Id_Axes, c + 1, r, pp.PO_Axis[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)]) && ok;
-      ok = Read_Refinable(Id_Axes, 4, r, s.PHASE_PARAMS(p, PS::MD_r + 2 * r, n)) && ok;
-      ok = Read_Refinable(Id_Axes, 6, r, s.PHASE_PARAMS(p, PS::Fraction + 2 * r, n)) && ok;
+      ok = Read_Refinable(Id_Axes, 4, r, model.PHASE_PARAMS(p, PS::MD_r + 2 * r, n)) && ok;
+      ok = Read_Refinable(Id_Axes, 6, r, model.PHASE_PARAMS(p, PS::Fraction + 2 * r, n)) && ok;
     }
   } else {
     for (std::int32_t c = 0; c < 3; ++c) ok = Read_Cell(Id_Axes, c + 1, 1, pp.PO_Axis[0][static_cast<std::size_t>(c)]) && ok;
   }
-  ok = Read_Refinable(Id_Pref, 1, 1, s.PHASE_PARAMS(p, PS::Pref1, n)) && ok;
-  ok = Read_Refinable(Id_Pref, 3, 1, s.PHASE_PARAMS(p, PS::Pref2, n)) && ok;
+  ok = Read_Refinable(Id_Pref, 1, 1, model.PHASE_PARAMS(p, PS::Pref1, n)) && ok;
+  ok = Read_Refinable(Id_Pref, 3, 1, model.PHASE_PARAMS(p, PS::Pref2, n)) && ok;
   if (!ok) return fail("Some fields are undefined (3)");
   kit::Select_Dialog(Dialog_Profile);
   return true;
@@ -262,11 +262,11 @@ void Page_Message(Pelquin_Type& e, const kit::Message_Type& m) {
 }  // namespace
 
 void Dialog_RefPhaPatProfile(Pelquin_Type& e, std::int32_t phase, std::int32_t pattern) {
-  const ks::Store_Type& s = e.Run->Store;
+  const ks::Model_Type& model = e.Run->Model;
   Profile_Run run;
   run.Phase = phase;
   run.Pattern = pattern;
-  run.L = Layout_Of(s.Pattern_Data_Set(pattern).Items.Uni, s.Phase_Pattern_Data(phase, pattern).Items.Npr);
+  run.L = Layout_Of(model.Pattern_Data_Set(pattern).Items.Uni, model.Phase_Pattern_Data(phase, pattern).Items.Npr);
   kit::Load_Dialog(Dialog_Profile);
   kit::Set_Dialog_Title(Dialog_Profile,
                         "Profile Parameters: Phase " + Number_Field(phase, 4) + " Pattern " + Number_Field(pattern, 2));

@@ -35,8 +35,8 @@ constexpr std::int32_t Max_Vectors = 50;
 constexpr std::int32_t Yellow = 0xFFFF00;
 constexpr const char* Undefined = "Some fields are undefined";
 
-std::int32_t Patterns(const ks::Store_Type& s) { return std::min(s.NPATTERNS, Editor_Patterns); }
-std::int32_t Hub_Phase_Count(const ks::Store_Type& s) { return std::min(s.NPHASE, Hub_Phases); }
+std::int32_t Patterns(const ks::Model_Type& model) { return std::min(model.NPATTERNS, Editor_Patterns); }
+std::int32_t Hub_Phase_Count(const ks::Model_Type& model) { return std::min(model.NPHASE, Hub_Phases); }
 
 void Not_Built(const std::string& dialog) { ks::Info_Message("The " + dialog + " dialog is not available in this build"); }
 
@@ -52,8 +52,8 @@ void Vector_Rows(std::int32_t rows) {
 }
 
 bool Store_Vectors(Pelquin_Type& e, std::int32_t p) {
-  ks::Store_Type& s = e.Run->Store;
-  ks::Phase_Items_Type& it = s.Phase_Data_Set(p).Items;
+  ks::Model_Type& model = e.Run->Model;
+  ks::Phase_Items_Type& it = model.Phase_Data_Set(p).Items;
   std::int32_t count = 0;
   if (!kit::Get_Integer(Id_Vector_Count, count)) count = 0;
   count = std::clamp(count, 0, Max_Vectors);
@@ -61,7 +61,7 @@ bool Store_Vectors(Pelquin_Type& e, std::int32_t p) {
   bool ok = true;
   kit::Clear_Kit_Error();
   for (std::int32_t v = 1; v <= count; ++v)
-    for (std::int32_t c = 1; c <= 3; ++c) ok = Read_Refinable(Id_Vector_Grid, 2 * c - 1, v, s.KVEC_PARAMS(p, v, c)) && ok;
+    for (std::int32_t c = 1; c <= 3; ++c) ok = Read_Refinable(Id_Vector_Grid, 2 * c - 1, v, model.KVEC_PARAMS(p, v, c)) && ok;
   if (kit::Get_Check(Id_Minus_K)) {
     it.Nvk_Marker = 1;
     it.Nvk = 2 * count;
@@ -73,8 +73,8 @@ bool Store_Vectors(Pelquin_Type& e, std::int32_t p) {
 }
 
 void Propagation_Vectors(Pelquin_Type& e, std::int32_t p) {
-  ks::Store_Type& s = e.Run->Store;
-  const ks::Phase_Items_Type& it = s.Phase_Data_Set(p).Items;
+  ks::Model_Type& model = e.Run->Model;
+  const ks::Phase_Items_Type& it = model.Phase_Data_Set(p).Items;
   kit::Load_Dialog(Dialog_Vectors);
   kit::Set_Field_Colour(Id_Vector_Count, -1, Yellow);
   kit::Set_Range(Id_Vector_Count, 0, Max_Vectors);
@@ -86,7 +86,7 @@ void Propagation_Vectors(Pelquin_Type& e, std::int32_t p) {
   Set_Enabled(Id_Minus_K, shown > 0);
   Vector_Rows(shown);
   for (std::int32_t v = 1; v <= shown; ++v)
-    for (std::int32_t c = 1; c <= 3; ++c) Put_Slot(e, Id_Vector_Grid, 2 * c - 1, v, s.KVEC_PARAMS(p, v, c), "(f12.5)");
+    for (std::int32_t c = 1; c <= 3; ++c) Put_Slot(e, Id_Vector_Grid, 2 * c - 1, v, model.KVEC_PARAMS(p, v, c), "(f12.5)");
   kit::Show_Dialog(Dialog_Vectors, kit::Show_Mode::Semi_Modeless);
   kit::Message_Type m;
   for (bool open = true; open && Next_Message_Of(Dialog_Vectors, m);) {
@@ -119,8 +119,8 @@ void Propagation_Vectors(Pelquin_Type& e, std::int32_t p) {
   kit::Unload_Dialog(Dialog_Vectors);
 }
 
-bool Store_Microabsorption(ks::Store_Type& s, std::int32_t n) {
-  ks::Pattern_Items_Type& it = s.Pattern_Data_Set(n).Items;
+bool Store_Microabsorption(ks::Model_Type& model, std::int32_t n) {
+  ks::Pattern_Items_Type& it = model.Pattern_Data_Set(n).Items;
   if (!kit::Get_Check(Id_Micro_Active)) {
     Set_Microabsorption(it, false);
     return true;
@@ -128,7 +128,7 @@ bool Store_Microabsorption(ks::Store_Type& s, std::int32_t n) {
   kit::Clear_Kit_Error();
   bool ok = true;
   for (std::int32_t k = 0; k < 3; ++k)
-    ok = Read_Refinable(Id_Micro_Grid, 2 * k + 1, 1, s.GLOBAL_PARAMS(ks::Global_Slot::P0 + k, n)) && ok;
+    ok = Read_Refinable(Id_Micro_Grid, 2 * k + 1, 1, model.GLOBAL_PARAMS(ks::Global_Slot::P0 + k, n)) && ok;
   if (!ok) {
     ks::Error_Message(Undefined);
     return false;
@@ -138,14 +138,14 @@ bool Store_Microabsorption(ks::Store_Type& s, std::int32_t n) {
 }
 
 void Microabsorption(Pelquin_Type& e, std::int32_t n) {
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   kit::Load_Dialog(Dialog_Microabsorption);
   kit::Set_Dialog_Title(Dialog_Microabsorption, "Micro-absorption parameters: Pattern " + Number_Field(n, 2));
   kit::Set_Row_Label(Id_Micro_Grid, 1, "Coefficients");
-  const bool active = Has_Microabsorption(s.Pattern_Data_Set(n).Items);
+  const bool active = Has_Microabsorption(model.Pattern_Data_Set(n).Items);
   kit::Put_Check(Id_Micro_Active, active);
   for (std::int32_t k = 0; k < 3; ++k)
-    Put_Slot(e, Id_Micro_Grid, 2 * k + 1, 1, s.GLOBAL_PARAMS(ks::Global_Slot::P0 + k, n), "(f10.5)");
+    Put_Slot(e, Id_Micro_Grid, 2 * k + 1, 1, model.GLOBAL_PARAMS(ks::Global_Slot::P0 + k, n), "(f10.5)");
   Set_Enabled(Id_Micro_Grid, active);
   kit::Show_Dialog(Dialog_Microabsorption, kit::Show_Mode::Semi_Modeless);
   kit::Message_Type m;
@@ -156,7 +156,7 @@ void Microabsorption(Pelquin_Type& e, std::int32_t n) {
     } else if (m.Kind == kit::Message_Kind::Push_Button) {
       switch (m.Value) {
         case kit::Id_Cancel: open = false; break;
-        case kit::Id_Ok: open = !Store_Microabsorption(s, n); break;
+        case kit::Id_Ok: open = !Store_Microabsorption(model, n); break;
         case Id_Help: Show_Help_Page(e, "dialog_refpatmicroabs.htm"); break;
         case Id_Refine_All:
         case Id_Fix_All:
@@ -170,11 +170,11 @@ void Microabsorption(Pelquin_Type& e, std::int32_t n) {
   kit::Unload_Dialog(Dialog_Microabsorption);
 }
 
-void Fill_Hub(const ks::Store_Type& s) {
-  const ks::Run_Items_Type& r = s.RUN_ITEMS;
-  for (std::int32_t n = Patterns(s) + 1; n <= 7; ++n)
+void Fill_Hub(const ks::Model_Type& model) {
+  const ks::Run_Items_Type& r = model.RUN_ITEMS;
+  for (std::int32_t n = Patterns(model) + 1; n <= 7; ++n)
     kit::Set_Page_State(Id_Pattern_Tabs, n, kit::Field_State::Disabled);
-  for (std::int32_t p = Hub_Phase_Count(s) + 1; p <= Hub_Phases; ++p)
+  for (std::int32_t p = Hub_Phase_Count(model) + 1; p <= Hub_Phases; ++p)
     kit::Set_Page_State(Id_Phase_Tabs, p, kit::Field_State::Disabled);
   kit::Put_Integer(Id_Cycles, r.NCY);
   kit::Put_Real(Id_Eps, r.Eps, "F5.2");
@@ -192,8 +192,8 @@ void Fill_Hub(const ks::Store_Type& s) {
   else if (r.Ias == 1) kit::Put_Radio(Id_Each_Cycle);
 }
 
-void Store_Hub(ks::Store_Type& s) {
-  ks::Run_Items_Type& r = s.RUN_ITEMS;
+void Store_Hub(ks::Model_Type& model) {
+  ks::Run_Items_Type& r = model.RUN_ITEMS;
   kit::Get_Integer(Id_Cycles, r.NCY);
   kit::Get_Real(Id_Eps, r.Eps);
   kit::Get_Real(Id_R_at, r.R_at);
@@ -205,9 +205,9 @@ void Store_Hub(ks::Store_Type& s) {
   if (kit::Get_Check(Id_Bragg_Excluded)) r.Dum = 3;
   else if (kit::Get_Option(Id_Criterion) >= 1) r.Dum = kit::Get_Option(Id_Criterion) - 1;
   kit::Clear_Kit_Error();
-  for (std::int32_t n = 1; n <= Patterns(s); ++n) {
+  for (std::int32_t n = 1; n <= Patterns(model); ++n) {
     kit::Select_Dialog(Pattern_Pages[n - 1]);
-    ks::Pattern_Items_Type& it = s.Pattern_Data_Set(n).Items;
+    ks::Pattern_Items_Type& it = model.Pattern_Data_Set(n).Items;
     kit::Get_Integer(Id_Reduction, it.Ste);
     const std::int32_t w = kit::Get_Radio(Id_Least_Squares);
     if (w != 0) it.Iwg = static_cast<ks::Weight_Scheme>(w - Id_Least_Squares);
@@ -250,8 +250,8 @@ bool Has_Atoms_Without_Dialog(ks::Phase_Kind kind) {
 }
 
 /// Tells the user where the atoms of phase `p` are edited, so that the button is not silent.
-void Atoms_Without_Dialog(const ks::Store_Type& s, std::int32_t p) {
-  const ks::Phase_Data_Type& phase = s.Phase_Data_Set(p);
+void Atoms_Without_Dialog(const ks::Model_Type& model, std::int32_t p) {
+  const ks::Phase_Data_Type& phase = model.Phase_Data_Set(p);
   ks::Info_Message("Phase " + std::to_string(p) + " (Jbt = " + std::to_string(ks::Code_Number(phase.Items.Jbt)) +
                    ") is a modulated structure: its atoms and their modulation are not edited in a dialog of "
                    "this program.\r\n"
@@ -270,8 +270,8 @@ bool Phase_Atoms_Dialog(Pelquin_Type& e, ks::Phase_Kind kind, std::int32_t p) {
 }
 
 void Pattern_Button(Pelquin_Type& e, std::int32_t button, std::int32_t n) {
-  if (n < 1 || n > Patterns(e.Run->Store)) return;
-  const ks::Pattern_Items_Type& it = e.Run->Store.Pattern_Data_Set(n).Items;
+  if (n < 1 || n > Patterns(e.Run->Model)) return;
+  const ks::Pattern_Items_Type& it = e.Run->Model.Pattern_Data_Set(n).Items;
   switch (button) {
     case Id_Background:
       if (it.Bkg_Model == ks::Background_Model::Fourier_Filtering) return;
@@ -286,9 +286,9 @@ void Pattern_Button(Pelquin_Type& e, std::int32_t button, std::int32_t n) {
 
 void Phase_Button(Pelquin_Type& e, std::int32_t button, Hub_State_Type& hub) {
   const std::int32_t p = hub.Phase;
-  if (p < 1 || p > Hub_Phase_Count(e.Run->Store)) return;
-  const ks::Store_Type& s = e.Run->Store;
-  const ks::Phase_Kind kind = ks::Model_Of(s.Phase_Data_Set(p).Items.Jbt);
+  if (p < 1 || p > Hub_Phase_Count(e.Run->Model)) return;
+  const ks::Model_Type& model = e.Run->Model;
+  const ks::Phase_Kind kind = ks::Model_Of(model.Phase_Data_Set(p).Items.Jbt);
   if (button != Id_Atoms && button != Id_Vectors) {
     hub.Pattern = Chosen_Pattern(p, hub.Pattern);
     if (hub.Pattern < 1) return;
@@ -299,12 +299,12 @@ void Phase_Button(Pelquin_Type& e, std::int32_t button, Hub_State_Type& hub) {
         Dialog_RefPhaAtm1(e, p);
       else if (!Phase_Atoms_Dialog(e, kind, p)) {
         if (const char* other = Other_Atoms_Dialog(kind)) Not_Built(other);
-        else if (Has_Atoms_Without_Dialog(kind)) Atoms_Without_Dialog(s, p);
+        else if (Has_Atoms_Without_Dialog(kind)) Atoms_Without_Dialog(model, p);
       }
       break;
     case Id_Vectors: Propagation_Vectors(e, p); break;
     case Id_Profile:
-      if (ks::Is_Integrated_List(s.Phase_Pattern_Data(p, hub.Pattern).Items.Irf)) Dialog_RefPhaPatIntensities(e, p, hub.Pattern);
+      if (ks::Is_Integrated_List(model.Phase_Pattern_Data(p, hub.Pattern).Items.Irf)) Dialog_RefPhaPatIntensities(e, p, hub.Pattern);
       else Dialog_RefPhaPatProfile(e, p, hub.Pattern);
       break;
     case Id_Microstructure: Dialog_RefPhaPatMicrostruct(e, p, hub.Pattern); break;
@@ -317,9 +317,9 @@ void Phase_Button(Pelquin_Type& e, std::int32_t button, Hub_State_Type& hub) {
 }  // namespace
 
 void Show_Pattern_Page(Pelquin_Type& e, std::int32_t n) {
-  const ks::Store_Type& s = e.Run->Store;
+  const ks::Model_Type& model = e.Run->Model;
   kit::Select_Dialog(Dialog_Refinement_Hub);
-  if (Patterns(s) < 1 || n < 1) {
+  if (Patterns(model) < 1 || n < 1) {
     kit::Put_Tab(Id_Pattern_Tabs, 1);
     kit::Select_Dialog(Pattern_Pages[0]);
     for (std::int32_t f : {Id_Background, Id_Instrumental, Id_Microabsorption, Id_Reduction, Id_Least_Squares,
@@ -330,7 +330,7 @@ void Show_Pattern_Page(Pelquin_Type& e, std::int32_t n) {
   }
   kit::Put_Tab(Id_Pattern_Tabs, n);
   kit::Select_Dialog(Pattern_Pages[n - 1]);
-  const ks::Pattern_Items_Type& it = s.Pattern_Data_Set(n).Items;
+  const ks::Pattern_Items_Type& it = model.Pattern_Data_Set(n).Items;
   kit::Set_Range(Id_Reduction, 0, 1000);
   kit::Put_Integer(Id_Reduction, it.Ste);
   switch (it.Iwg) {
@@ -340,7 +340,7 @@ void Show_Pattern_Page(Pelquin_Type& e, std::int32_t n) {
     case ks::Weight_Scheme::Function: break;
   }
   if (it.Bkg_Model == ks::Background_Model::Fourier_Filtering) Set_Enabled(Id_Background, false);
-  if (s.RUN_ITEMS.Cry != ks::Run_Job::Profile)
+  if (model.RUN_ITEMS.Cry != ks::Run_Job::Profile)
     for (std::int32_t f : {Id_Background, Id_Instrumental, Id_Microabsorption}) Set_Enabled(f, false);
   const bool x_ray_job = it.Job == ks::Data_Job::X_Rays || it.Job == ks::Data_Job::X_Ray_Calculation;
   if (!x_ray_job || it.Ilo != ks::Pattern_Geometry::Bragg_Brentano) Set_Enabled(Id_Microabsorption, false);
@@ -348,10 +348,10 @@ void Show_Pattern_Page(Pelquin_Type& e, std::int32_t n) {
 }
 
 void Show_Phase_Page(Pelquin_Type& e, std::int32_t p) {
-  const ks::Store_Type& s = e.Run->Store;
+  const ks::Model_Type& model = e.Run->Model;
   const std::int32_t buttons[] = {Id_Atoms, Id_Vectors, Id_Profile, Id_Microstructure, Id_Shifts, Id_Further};
   kit::Select_Dialog(Dialog_Refinement_Hub);
-  if (Hub_Phase_Count(s) < 1 || p < 1) {
+  if (Hub_Phase_Count(model) < 1 || p < 1) {
     kit::Put_Tab(Id_Phase_Tabs, 1);
     kit::Select_Dialog(Phase_Pages[0]);
     for (std::int32_t f : buttons) Set_Enabled(f, false);
@@ -361,10 +361,10 @@ void Show_Phase_Page(Pelquin_Type& e, std::int32_t p) {
   }
   kit::Put_Tab(Id_Phase_Tabs, p);
   kit::Select_Dialog(Phase_Pages[p - 1]);
-  const std::int32_t patterns = Patterns(s);
+  const std::int32_t patterns = Patterns(model);
   std::int32_t first = 0;
   for (std::int32_t k = 1; k <= 7; ++k) {
-    const bool contributes = k <= patterns && s.Phase_Pattern_Data(p, k).Items.Contribution != 0;
+    const bool contributes = k <= patterns && model.Phase_Pattern_Data(p, k).Items.Contribution != 0;
     Set_Enabled(Id_Pattern_Radio + k, contributes);
     if (contributes && first == 0) first = k;
   }
@@ -373,25 +373,25 @@ void Show_Phase_Page(Pelquin_Type& e, std::int32_t p) {
     for (std::int32_t f : per_pattern) Set_Enabled(f, false);
   } else {
     kit::Put_Radio(Id_Pattern_Radio + first);
-    if (ks::Is_Integrated_List(s.Phase_Pattern_Data(p, first).Items.Irf)) {
+    if (ks::Is_Integrated_List(model.Phase_Pattern_Data(p, first).Items.Irf)) {
       kit::Put_Text(Id_Profile, "Intensities");
       Set_Enabled(Id_Microstructure, false);
     }
   }
-  const ks::Phase_Kind kind = ks::Model_Of(s.Phase_Data_Set(p).Items.Jbt);
+  const ks::Phase_Kind kind = ks::Model_Of(model.Phase_Data_Set(p).Items.Jbt);
   if (kind == ks::Phase_Kind::Profile_Matching_Fixed || kind == ks::Phase_Kind::Profile_Matching_Variable)
     Set_Enabled(Id_Atoms, false);
   kit::Select_Dialog(Dialog_Refinement_Hub);
 }
 
 void Dialog_Refinement(Pelquin_Type& e) {
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   kit::Load_Dialog(Dialog_Refinement_Hub);
-  if (s.NPATTERNS == 1 && s.NPHASE == 1) s.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-  Fill_Hub(s);
+  if (model.NPATTERNS == 1 && model.NPHASE == 1) model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+  Fill_Hub(model);
   Hub_State_Type hub;
-  hub.Pattern = Patterns(s) >= 1 ? 1 : 0;
-  hub.Phase = Hub_Phase_Count(s) >= 1 ? 1 : 0;
+  hub.Pattern = Patterns(model) >= 1 ? 1 : 0;
+  hub.Phase = Hub_Phase_Count(model) >= 1 ? 1 : 0;
   Show_Pattern_Page(e, hub.Pattern);
   Show_Phase_Page(e, hub.Phase);
   kit::Show_Dialog(Dialog_Refinement_Hub, kit::Show_Mode::Semi_Modeless);
@@ -399,10 +399,10 @@ void Dialog_Refinement(Pelquin_Type& e) {
   kit::Message_Type m;
   for (bool open = true; open && Next_Message_Of(Dialog_Refinement_Hub, m);) {
     if (m.Kind == kit::Message_Kind::Tab_Changed) {
-      if (m.Value == Id_Pattern_Tabs && m.Value2 >= 1 && m.Value2 <= Patterns(s)) {
+      if (m.Value == Id_Pattern_Tabs && m.Value2 >= 1 && m.Value2 <= Patterns(model)) {
         hub.Pattern = m.Value2;
         Show_Pattern_Page(e, hub.Pattern);
-      } else if (m.Value == Id_Phase_Tabs && m.Value2 >= 1 && m.Value2 <= Hub_Phase_Count(s)) {
+      } else if (m.Value == Id_Phase_Tabs && m.Value2 >= 1 && m.Value2 <= Hub_Phase_Count(model)) {
         hub.Phase = m.Value2;
         Show_Phase_Page(e, hub.Phase);
         hub.Pattern = Chosen_Pattern(hub.Phase, hub.Pattern);
@@ -422,7 +422,7 @@ void Dialog_Refinement(Pelquin_Type& e) {
         switch (m.Value) {
           case kit::Id_Cancel: open = false; break;
           case kit::Id_Ok:
-            Store_Hub(s);
+            Store_Hub(model);
             open = false;
             break;
           case Id_Help: Show_Help_Page(e, "dialog_refinement.htm"); break;

@@ -46,8 +46,8 @@ struct Restraints_State_Type {
   std::int32_t Phase = 0;                    ///< the phase the pages show
 };
 
-bool Moments_Phase(const ks::Store_Type& s, std::int32_t p) {
-  return ks::Is_Magnetic_Only(s.Phase_Data_Set(p).Items.Jbt);
+bool Moments_Phase(const ks::Model_Type& model, std::int32_t p) {
+  return ks::Is_Magnetic_Only(model.Phase_Data_Set(p).Items.Jbt);
 }
 
 /// A count spin in the editor's colours, its range kept wide enough for the stored count.
@@ -76,16 +76,16 @@ std::vector<std::int32_t> Variable_Columns() {
 /// The list entry of stored parameter `p`: the first entry whose code word carries that
 /// number; failing that, by the name the store keeps for it: with one phase the first entry
 /// that contains the name (the control file keeps names cut short), otherwise the first equal.
-std::int32_t Stored_Entry(const ks::Store_Type& s, const Restraints_State_Type& st, std::int32_t p) {
+std::int32_t Stored_Entry(const ks::Model_Type& model, const ks::Lsq_Work_Type& lsq, const Restraints_State_Type& st, std::int32_t p) {
   if (p < 1) return 1;
   const auto at = std::find(st.Numbers.begin() + 1, st.Numbers.end(), p);
   if (at != st.Numbers.end()) return static_cast<std::int32_t>(at - st.Numbers.begin()) + 1;
-  if (!s.NAMPAR.Allocated() || p > s.NAMPAR.Upper(0)) return 1;
-  const std::string name = orvl::Trim_Text(s.NAMPAR(p).Text());
+  if (!lsq.NAMPAR.Allocated() || p > lsq.NAMPAR.Upper(0)) return 1;
+  const std::string name = orvl::Trim_Text(lsq.NAMPAR(p).Text());
   if (name.empty()) return 1;
   const std::vector<std::string>& list = st.List;
   for (std::size_t i = 1; i < list.size(); ++i) {
-    const bool match = s.NPHASE == 1 ? list[i].find(name) != std::string::npos : orvl::Equal_Text(list[i], name);
+    const bool match = model.NPHASE == 1 ? list[i].find(name) != std::string::npos : orvl::Equal_Text(list[i], name);
     if (match) return static_cast<std::int32_t>(i) + 1;
   }
   return 1;
@@ -109,7 +109,7 @@ std::int32_t Chosen_Parameter(Pelquin_Type& e, const std::vector<std::string>& l
   if (entry < 2 || entry > static_cast<std::int32_t>(list.size())) return 0;
   name = orvl::Trim_Text(list[static_cast<std::size_t>(entry - 1)]);
   const std::int32_t n = Number_Of_Name(e, name);
-  return n >= 1 && n <= e.Run->Store.MaxPARAM ? n : 0;
+  return n >= 1 && n <= e.Run->Limits.MaxPARAM ? n : 0;
 }
 
 std::string Translation_Text(const std::array<float, 3>& t, bool wide) {
@@ -145,22 +145,24 @@ bool Read_Rotation(std::int32_t grid, std::int32_t column, std::int32_t row, std
 // ---- filling ----
 
 void Fill_Relations(Pelquin_Type& e, const Restraints_State_Type& st) {
-  const ks::Store_Type& s = e.Run->Store;
-  const ks::Run_Items_Type& r = s.RUN_ITEMS;
+  const ks::Limits_Type& limits = e.Run->Limits;
+  const ks::Model_Type& model = e.Run->Model;
+  const ks::Lsq_Work_Type& lsq = e.Run->Lsq;
+  const ks::Run_Items_Type& r = model.RUN_ITEMS;
   kit::Select_Dialog(Page_Limits);
-  const std::int32_t nre = std::clamp(r.Nre, 0, s.MaxPARAM);
-  Count_Spin(Id_Relations, nre, std::min(Count_Max, s.MaxPARAM));
+  const std::int32_t nre = std::clamp(r.Nre, 0, limits.MaxPARAM);
+  Count_Spin(Id_Relations, nre, std::min(Count_Max, limits.MaxPARAM));
   Set_Enabled(Id_Relation_Grid, nre > 0);
-  if (nre == 0 || !s.ILI.Allocated()) return;
+  if (nre == 0 || !lsq.ILI.Allocated()) return;
   Relation_Rows(Id_Relation_Grid, nre, st.List, {1});
   for (std::int32_t i = 1; i <= nre; ++i) {
-    const std::int32_t p = s.ILI(i);
-    const bool known = p >= 1 && p <= s.MaxPARAM;
-    kit::Put_Cell_Option(Id_Relation_Grid, 1, i, known ? Stored_Entry(s, st, p) : 1);
-    kit::Put_Cell_Real(Id_Relation_Grid, 2, i, known ? s.VLIM1(p) : 0.0f, "(f10.5)");
-    kit::Put_Cell_Real(Id_Relation_Grid, 3, i, known ? s.VLIM2(p) : 0.0f, "(f10.5)");
-    kit::Put_Cell_Real(Id_Relation_Grid, 4, i, s.DVX(i), "(f10.5)");
-    kit::Put_Cell_Check(Id_Relation_Grid, 5, i, s.JPOUT(i) == 1);
+    const std::int32_t p = lsq.ILI(i);
+    const bool known = p >= 1 && p <= limits.MaxPARAM;
+    kit::Put_Cell_Option(Id_Relation_Grid, 1, i, known ? Stored_Entry(model, lsq, st, p) : 1);
+    kit::Put_Cell_Real(Id_Relation_Grid, 2, i, known ? lsq.VLIM1(p) : 0.0f, "(f10.5)");
+    kit::Put_Cell_Real(Id_Relation_Grid, 3, i, known ? lsq.VLIM2(p) : 0.0f, "(f10.5)");
+    kit::Put_Cell_Real(Id_Relation_Grid, 4, i, lsq.DVX(i), "(f10.5)");
+    kit::Put_Cell_Check(Id_Relation_Grid, 5, i, lsq.JPOUT(i) == 1);
   }
 }
 
@@ -172,8 +174,9 @@ void Term_States(std::int32_t row, std::int32_t n) {
 }
 
 void Fill_Linear(Pelquin_Type& e, const Restraints_State_Type& st) {
-  const ks::Store_Type& s = e.Run->Store;
-  const ks::Run_Items_Type& r = s.RUN_ITEMS;
+  const ks::Model_Type& model = e.Run->Model;
+  const ks::Lsq_Work_Type& lsq = e.Run->Lsq;
+  const ks::Run_Items_Type& r = model.RUN_ITEMS;
   kit::Select_Dialog(Page_Linear);
   const std::int32_t nli = std::clamp(r.NLI, 0, ks::N_LINC);
   Count_Spin(Id_Linear, nli, ks::N_LINC);
@@ -191,24 +194,24 @@ void Fill_Linear(Pelquin_Type& e, const Restraints_State_Type& st) {
     for (std::int32_t k = 1; k <= n; ++k) {
       kit::Put_Cell_Real(Id_Linear_Grid, 2 * k + 3, row, l.Coefficient[static_cast<std::size_t>(k - 1)], "(f10.5)");
       kit::Put_Cell_Option(Id_Linear_Grid, 2 * k + 4, row,
-                           Stored_Entry(s, st, l.Parameter[static_cast<std::size_t>(k - 1)]));
+                           Stored_Entry(model, lsq, st, l.Parameter[static_cast<std::size_t>(k - 1)]));
     }
   }
 }
 
-void Phase_Header(const ks::Store_Type& s, std::int32_t p) {
+void Phase_Header(const ks::Model_Type& model, std::int32_t p) {
   kit::Set_Field_Colour(Id_Phase, -1, Spin_Background);
-  kit::Set_Range(Id_Phase, 1, std::max(s.NPHASE, 1));
+  kit::Set_Range(Id_Phase, 1, std::max(model.NPHASE, 1));
   kit::Put_Integer(Id_Phase, p);
-  kit::Put_Text(Id_Phase_Name, orvl::Trim_Text(s.Phase_Data_Set(p).Name));
+  kit::Put_Text(Id_Phase_Name, orvl::Trim_Text(model.Phase_Data_Set(p).Name));
   kit::Set_Field_Colour(Id_Phase_Name, 0x0000FF, -1);
 }
 
 /// Fills the phase pages with phase `p` of the dialog's copy, the page of its kind enabled.
-void Fill_Phase(const ks::Store_Type& s, Restraints_State_Type& st, std::int32_t p) {
+void Fill_Phase(const ks::Model_Type& model, Restraints_State_Type& st, std::int32_t p) {
   st.Phase = p;
   const Phase_Restraints_Type& w = st.Phases[static_cast<std::size_t>(p - 1)];
-  const bool moments = Moments_Phase(s, p);
+  const bool moments = Moments_Phase(model, p);
   kit::Select_Dialog(Dialog_Restraints);
   kit::Set_Page_State(Id_Tabs, Tab_Distances, kit::Field_State::Enabled);
   kit::Set_Page_State(Id_Tabs, Tab_Angles, moments ? kit::Field_State::Disabled : kit::Field_State::Enabled);
@@ -217,7 +220,7 @@ void Fill_Phase(const ks::Store_Type& s, Restraints_State_Type& st, std::int32_t
   if ((shown == Tab_Angles && moments) || (shown == Tab_Moments && !moments)) kit::Put_Tab(Id_Tabs, Tab_Distances);
 
   kit::Select_Dialog(Page_Distances);
-  Phase_Header(s, p);
+  Phase_Header(model, p);
   Count_Spin(Id_Distances, w.Dis, Count_Max);
   Set_Enabled(Id_Distance_Grid, w.Dis > 0);
   kit::Set_Grid_Rows(Id_Distance_Grid, w.Dis);
@@ -233,7 +236,7 @@ void Fill_Phase(const ks::Store_Type& s, Restraints_State_Type& st, std::int32_t
 
   // The page of the other kind is left empty: its restraints stay in the model as they are.
   kit::Select_Dialog(Page_Angles);
-  Phase_Header(s, p);
+  Phase_Header(model, p);
   const std::int32_t ang = moments ? 0 : w.Ang;
   Count_Spin(Id_Angles, ang, Count_Max);
   Set_Enabled(Id_Angle_Grid, ang > 0);
@@ -251,7 +254,7 @@ void Fill_Phase(const ks::Store_Type& s, Restraints_State_Type& st, std::int32_t
   }
 
   kit::Select_Dialog(Page_Moments);
-  Phase_Header(s, p);
+  Phase_Header(model, p);
   const std::int32_t mom = moments ? w.Mom : 0;
   Count_Spin(Id_Moments, mom, Count_Max);
   Set_Enabled(Id_Moment_Grid, mom > 0);
@@ -278,16 +281,18 @@ struct Relation_Row {
 /// Reads page 294 into the model; a page with a row that does not read (no variable, an
 /// empty value) is refused whole, so that the count and the rows stay together.
 bool Store_Relations(Pelquin_Type& e, const Restraints_State_Type& st) {
-  ks::Store_Type& s = e.Run->Store;
+  ks::Limits_Type& limits = e.Run->Limits;
+  ks::Model_Type& model = e.Run->Model;
+  ks::Lsq_Work_Type& lsq = e.Run->Lsq;
   kit::Select_Dialog(Page_Limits);
   std::int32_t n = 0;
   // A count outside the spin's range (the store's relations) is refused, not cut.
-  if (!kit::Get_Integer(Id_Relations, n) || !s.ILI.Allocated()) {
+  if (!kit::Get_Integer(Id_Relations, n) || !lsq.ILI.Allocated()) {
     kit::Clear_Kit_Error();
     ks::Info_Message(Undefined);
     return false;
   }
-  n = std::clamp(n, 0, std::min(s.MaxPARAM, kit::Grid_Rows(Id_Relation_Grid)));
+  n = std::clamp(n, 0, std::min(limits.MaxPARAM, kit::Grid_Rows(Id_Relation_Grid)));
   kit::Clear_Kit_Error();
   std::vector<Relation_Row> rows(static_cast<std::size_t>(n));
   bool ok = true;
@@ -303,23 +308,23 @@ bool Store_Relations(Pelquin_Type& e, const Restraints_State_Type& st) {
     ks::Info_Message(Undefined);
     return false;
   }
-  s.RUN_ITEMS.Nre = n;
+  model.RUN_ITEMS.Nre = n;
   for (std::int32_t i = 1; i <= n; ++i) {
     const Relation_Row& r = rows[static_cast<std::size_t>(i - 1)];
-    s.ILI(i) = r.Parameter;
-    s.VLIM1(r.Parameter) = r.Low;
-    s.VLIM2(r.Parameter) = r.High;
-    s.DVX(i) = r.Step;
-    s.JPOUT(i) = r.Bound;
+    lsq.ILI(i) = r.Parameter;
+    lsq.VLIM1(r.Parameter) = r.Low;
+    lsq.VLIM2(r.Parameter) = r.High;
+    lsq.DVX(i) = r.Step;
+    lsq.JPOUT(i) = r.Bound;
     // The control file names the parameter of each limit, and the dialog finds it by name.
-    s.NAMPAR(r.Parameter).Set(r.Name);
+    lsq.NAMPAR(r.Parameter).Set(r.Name);
   }
   return true;
 }
 
 /// Reads page 296 into the model, refused whole as page 294.
 bool Store_Linear(Pelquin_Type& e, const Restraints_State_Type& st) {
-  ks::Run_Items_Type& r = e.Run->Store.RUN_ITEMS;
+  ks::Run_Items_Type& r = e.Run->Model.RUN_ITEMS;
   kit::Select_Dialog(Page_Linear);
   std::int32_t n = 0;
   if (!kit::Get_Integer(Id_Linear, n)) {
@@ -365,10 +370,10 @@ std::int32_t Spin_Count(std::int32_t spin, std::int32_t grid) {
 
 /// Reads the phase pages into the dialog's copy of the phase they show; false, with the
 /// message shown, when a row does not read.
-bool Read_Phase(const ks::Store_Type& s, Restraints_State_Type& st) {
+bool Read_Phase(const ks::Model_Type& model, Restraints_State_Type& st) {
   if (st.Phase < 1) return true;
   Phase_Restraints_Type w = st.Phases[static_cast<std::size_t>(st.Phase - 1)];
-  const bool moments = Moments_Phase(s, st.Phase);
+  const bool moments = Moments_Phase(model, st.Phase);
 
   kit::Select_Dialog(Page_Distances);
   w.Dis = Spin_Count(Id_Distances, Id_Distance_Grid);
@@ -447,10 +452,10 @@ bool Read_Phase(const ks::Store_Type& s, Restraints_State_Type& st) {
   return true;
 }
 
-void Store_Phases(ks::Store_Type& s, const Restraints_State_Type& st) {
+void Store_Phases(ks::Model_Type& model, const Restraints_State_Type& st) {
   for (std::int32_t p = 1; p <= static_cast<std::int32_t>(st.Phases.size()); ++p) {
     const Phase_Restraints_Type& w = st.Phases[static_cast<std::size_t>(p - 1)];
-    ks::Phase_Data_Type& d = s.Phase_Data_Set(p);
+    ks::Phase_Data_Type& d = model.Phase_Data_Set(p);
     d.Items.Dis = w.Dis;
     d.Items.Ang = w.Ang;
     d.Items.Mom = w.Mom;
@@ -471,9 +476,9 @@ Restraints_State_Type Open_State(Pelquin_Type& e) {
       st.List.push_back((*names)[static_cast<std::size_t>(i)]);
   st.Numbers.push_back(0);
   for (std::size_t i = 1; i < st.List.size(); ++i) st.Numbers.push_back(Number_Of_Name(e, st.List[i]));
-  const ks::Store_Type& s = e.Run->Store;
-  for (std::int32_t p = 1; p <= std::min(s.NPHASE, ks::NPHT); ++p) {
-    const ks::Phase_Data_Type& d = s.Phase_Data_Set(p);
+  const ks::Model_Type& model = e.Run->Model;
+  for (std::int32_t p = 1; p <= std::min(model.NPHASE, ks::NPHT); ++p) {
+    const ks::Phase_Data_Type& d = model.Phase_Data_Set(p);
     Phase_Restraints_Type w;
     w.Dis = std::clamp(d.Items.Dis, 0, ks::NCONST);
     w.Ang = std::clamp(d.Items.Ang, 0, ks::NCONST);
@@ -520,25 +525,25 @@ void Coefficients_Changed(const kit::Message_Type& m) {
 /// The phase spin of a phase page changed: the shown phase is kept and the chosen one shown;
 /// a phase whose rows do not read stays shown.
 void Phase_Changed(Pelquin_Type& e, Restraints_State_Type& st, std::int32_t page) {
-  const ks::Store_Type& s = e.Run->Store;
+  const ks::Model_Type& model = e.Run->Model;
   kit::Select_Dialog(page);
   std::int32_t p = 0;
   const bool chosen = kit::Get_Integer(Id_Phase, p) && p >= 1 && p <= static_cast<std::int32_t>(st.Phases.size());
   kit::Clear_Kit_Error();
   if (!chosen || p == st.Phase) return;
-  if (!Read_Phase(s, st)) {
+  if (!Read_Phase(model, st)) {
     kit::Select_Dialog(page);
     kit::Put_Integer(Id_Phase, st.Phase);
     return;
   }
-  Fill_Phase(s, st, p);
+  Fill_Phase(model, st, p);
 }
 
 bool Store_All(Pelquin_Type& e, Restraints_State_Type& st) {
   if (!Store_Relations(e, st) || !Store_Linear(e, st)) return false;
   if (st.Phases.empty()) return true;
-  if (!Read_Phase(e.Run->Store, st)) return false;
-  Store_Phases(e.Run->Store, st);
+  if (!Read_Phase(e.Run->Model, st)) return false;
+  Store_Phases(e.Run->Model, st);
   return true;
 }
 
@@ -561,12 +566,12 @@ std::string Relation_Label(std::int32_t row) { return "Relation #" + orvl::Fortr
 
 void RESTRAINTS_DIALOG(Pelquin_Type& e) {
   Restraints_State_Type st = Open_State(e);
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   kit::Load_Dialog(Dialog_Restraints);
   Fill_Relations(e, st);
   Fill_Linear(e, st);
   if (!st.Phases.empty()) {
-    Fill_Phase(s, st, 1);
+    Fill_Phase(model, st, 1);
   } else {
     kit::Select_Dialog(Dialog_Restraints);
     for (std::int32_t t : {Tab_Distances, Tab_Angles, Tab_Moments})

@@ -67,8 +67,8 @@ struct Rigid_Run {
 };
 
 /// The values of the atom's angles as the control file gives them.
-void To_File_Units(const ks::Store_Type& s, std::int32_t atom, Atom_Record_Type& a) {
-  for (std::int32_t slot : ks::Rigid_Atom_Degree_Slots(s, atom))
+void To_File_Units(const ks::Model_Type& model, std::int32_t atom, Atom_Record_Type& a) {
+  for (std::int32_t slot : ks::Rigid_Atom_Degree_Slots(model, atom))
     a.Slot(slot).Value = ks::Rigid_Body_Angle_In_Degrees(a.Slot(slot).Value);
 }
 
@@ -131,9 +131,9 @@ void Layout_Internal(const Pelquin_Type& e, Rigid_Run& run, bool z_matrix) {
 }
 
 bool Load(Pelquin_Type& e, Rigid_Run& run) {
-  const ks::Store_Type& s = e.Run->Store;
-  const std::int32_t p = run.Phase, first = First_Atom(s, p);
-  std::vector<Atom_Record_Type> atoms = Phase_Atom_Records(s, p);
+  const ks::Model_Type& model = e.Run->Model;
+  const std::int32_t p = run.Phase, first = First_Atom(model, p);
+  std::vector<Atom_Record_Type> atoms = Phase_Atom_Records(model, p);
   if (atoms.empty()) {
     for (std::int32_t f : {Id_Free, Id_Blocks, Id_Internal, Id_Z_Matrix}) Set_Enabled(f, false);
     return true;
@@ -142,7 +142,7 @@ bool Load(Pelquin_Type& e, Rigid_Run& run) {
   std::vector<std::int32_t> counts;
   for (std::size_t i = 0; i < atoms.size(); ++i) {
     Atom_Record_Type& a = atoms[i];
-    To_File_Units(s, first + static_cast<std::int32_t>(i), a);
+    To_File_Units(model, first + static_cast<std::int32_t>(i), a);
     std::string name;
     const std::string row = " (atom " + std::to_string(i + 1) + " of the phase)";
     switch (Role_Of(a.Data.Label, name)) {
@@ -283,12 +283,12 @@ bool Read_Atoms(const Rigid_Run& run, std::vector<Atom_Record_Type>& atoms) {
 }
 
 /// Stores the atoms and turns the angles back into the model's unit.
-bool Store_Atoms(ks::Store_Type& s, std::int32_t p, const std::vector<Atom_Record_Type>& atoms) {
-  if (!Store_Phase_Atom_Records(s, p, atoms)) return false;
-  const std::int32_t first = First_Atom(s, p);
-  for (std::int32_t i = 0; i < s.NATM(p); ++i)
-    for (std::int32_t slot : ks::Rigid_Atom_Degree_Slots(s, first + i)) {
-      float& v = s.ATOM_PARAMS(first + i, slot).Value;
+bool Store_Atoms(ks::Model_Type& model, std::int32_t p, const std::vector<Atom_Record_Type>& atoms) {
+  if (!Store_Phase_Atom_Records(model, p, atoms)) return false;
+  const std::int32_t first = First_Atom(model, p);
+  for (std::int32_t i = 0; i < model.NATM(p); ++i)
+    for (std::int32_t slot : ks::Rigid_Atom_Degree_Slots(model, first + i)) {
+      float& v = model.ATOM_PARAMS(first + i, slot).Value;
       v = ks::Rigid_Body_Angle_In_Radians(v);
     }
   return true;
@@ -310,13 +310,13 @@ void Blocks_Changed(Rigid_Run&) {
 }  // namespace
 
 void Dialog_RefPhaAtm3(Pelquin_Type& e, std::int32_t p) {
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   Rigid_Run run;
   run.Phase = p;
   kit::Load_Dialog(Dialog_Rigid_Atoms);
   kit::Set_Dialog_Title(Dialog_Rigid_Atoms, "Atoms Information: Phase " + Number_Field(p, 2));
-  Set_Atom_Count_Field(Id_Free_Count, s, p);
-  Set_Atom_Count_Field(Id_Block_Count, s, p);
+  Set_Atom_Count_Field(Id_Free_Count, model, p);
+  Set_Atom_Count_Field(Id_Block_Count, model, p);
   if (!Load(e, run)) {
     kit::Unload_Dialog(Dialog_Rigid_Atoms);
     return;
@@ -333,7 +333,7 @@ void Dialog_RefPhaAtm3(Pelquin_Type& e, std::int32_t p) {
       if (m.Value == Id_Blocks && m.Column == 2) Size_Internal(Block_Counts());
       if (m.Value == Id_Free_Count) {
         const std::int32_t shown = kit::Get_Field_State(Id_Free) == kit::Field_State::Enabled ? kit::Grid_Rows(Id_Free) : 0;
-        const std::int32_t n = Held_Count(Id_Free_Count, Atom_Limit(s, p), shown);
+        const std::int32_t n = Held_Count(Id_Free_Count, Atom_Limit(model, p), shown);
         Set_Enabled(Id_Free, n > 0);
         if (n > 0) {
           kit::Set_Grid_Rows(Id_Free, n);
@@ -341,7 +341,7 @@ void Dialog_RefPhaAtm3(Pelquin_Type& e, std::int32_t p) {
         }
       }
       if (m.Value == Id_Block_Count) {
-        Held_Count(Id_Block_Count, Atom_Limit(s, p),
+        Held_Count(Id_Block_Count, Atom_Limit(model, p),
                    kit::Get_Field_State(Id_Blocks) == kit::Field_State::Enabled ? kit::Grid_Rows(Id_Blocks) : 0);
         Blocks_Changed(run);
       }
@@ -377,7 +377,7 @@ void Dialog_RefPhaAtm3(Pelquin_Type& e, std::int32_t p) {
       case kit::Id_Cancel: open = false; break;
       case kit::Id_Ok: {
         std::vector<Atom_Record_Type> atoms;
-        if (Read_Atoms(run, atoms) && Store_Atoms(s, p, atoms)) open = false;
+        if (Read_Atoms(run, atoms) && Store_Atoms(model, p, atoms)) open = false;
         break;
       }
       default: break;

@@ -120,11 +120,11 @@ void Run_Refinement(Pelquin_Type& e) {
     if (!e.State.PCR_SAVED) return;
   }
   std::string data_name;
-  if (e.Run->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !orvl::Trim_Text(e.State.Code).empty()) {
+  if (e.Run->Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !orvl::Trim_Text(e.State.Code).empty()) {
     const std::string code = orvl::Trim_Text(e.State.Code);
     bool present = false;
     for (const char* ext : {".dat", ".int", ".csv"}) present = present || kit::File_Attributes(code + ext).Exists;
-    const std::int32_t job = static_cast<std::int32_t>(e.Run->Store.Pattern_Data_Set(1).Items.Job);
+    const std::int32_t job = static_cast<std::int32_t>(e.Run->Model.Pattern_Data_Set(1).Items.Job);
     if (!present && std::abs(job) <= 1) {
       kit::File_Request request;
       request.Mode = kit::File_Mode::Open;

@@ -82,9 +82,9 @@ void Mark_Columns(std::int32_t grid, std::int32_t columns, std::int32_t rows, co
   kit::Clear_Kit_Error();
 }
 
-std::int32_t First_Atom(const ks::Store_Type& s, std::int32_t p) {
+std::int32_t First_Atom(const ks::Model_Type& model, std::int32_t p) {
   std::int32_t first = 1;
-  for (std::int32_t k = 1; k < p; ++k) first += s.NATM(k);
+  for (std::int32_t k = 1; k < p; ++k) first += model.NATM(k);
   return first;
 }
 
@@ -93,14 +93,14 @@ ks::Param_Slot_Type* Slot_Of_Name(Pelquin_Type& e, const std::string& name) {
   if (n.empty()) return nullptr;
   ks::PARAM_REF ref;
   std::int32_t status = 0;
-  ks::PARSE_PARAM_NAME(*e.Run, n, ref, status);
+  ks::PARSE_PARAM_NAME(e.Run->Model, e.Run->Codes, n, ref, status);
   if (status != 0) return nullptr;
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& model = e.Run->Model;
   switch (ref.kind) {
-    case 1: return &s.GLOBAL_PARAMS(ref.slot, ref.pattern);
-    case 2: return &s.ATOM_PARAMS(ref.atom, ref.slot);
-    case 3: return &s.PHASE_PARAMS(ref.phase, ref.slot, ref.pattern);
-    case 4: return &s.KVEC_PARAMS(ref.phase, ref.vector, ref.slot);
+    case 1: return &model.GLOBAL_PARAMS(ref.slot, ref.pattern);
+    case 2: return &model.ATOM_PARAMS(ref.atom, ref.slot);
+    case 3: return &model.PHASE_PARAMS(ref.phase, ref.slot, ref.pattern);
+    case 4: return &model.KVEC_PARAMS(ref.phase, ref.vector, ref.slot);
     default: return nullptr;
   }
 }

@@ -78,7 +78,7 @@ void Put_Slot(const Pelquin_Type& e, std::int32_t grid, std::int32_t column, std
 void Mark_Columns(std::int32_t grid, std::int32_t columns, std::int32_t rows, const std::string& status,
                   const std::string& format, std::int32_t first_column = 1);
 /// The atom number in the global list of the first atom of phase `p`.
-std::int32_t First_Atom(const ks::Store_Type& s, std::int32_t p);
+std::int32_t First_Atom(const ks::Model_Type& model, std::int32_t p);
 /// The code word a parameter name stands for; nullptr when the name does not decode.
 ks::Param_Slot_Type* Slot_Of_Name(Pelquin_Type& e, const std::string& name);
 
@@ -110,16 +110,16 @@ Atom_Counts_Type Load_Atoms_Grids(Pelquin_Type& e, std::int32_t p, std::int32_t 
 Atom_Counts_Type Load_Atom_Rows(Pelquin_Type& e, std::int32_t atoms, std::int32_t aniso, std::int32_t p,
                                 std::int32_t first);
 /// Atoms phase `p` may hold, so that no phase takes the model's list past its size.
-std::int32_t Atom_Limit(const ks::Store_Type& s, std::int32_t p);
+std::int32_t Atom_Limit(const ks::Model_Type& model, std::int32_t p);
 /// Makes phase `p` hold `n` atoms: the atoms of the later phases move with the change,
 /// new atoms are empty; false when the list would exceed its size.
-bool Resize_Phase_Atoms(ks::Store_Type& s, std::int32_t p, std::int32_t n);
+bool Resize_Phase_Atoms(ks::Model_Type& model, std::int32_t p, std::int32_t n);
 /// Whether an atom holds a shape record: a "SASH" atom whose form factor is special (the
 /// control file gives its harmonics after its form-factor lines).
 bool Holds_Shape(const ks::Atom_Data_Type& a);
 /// The shape record an atom uses: the atoms that hold one take the records in the order of
 /// the model's list. -1 when the atom has none.
-std::int32_t Shape_Record_Of(const ks::Store_Type& s, std::int32_t atom);
+std::int32_t Shape_Record_Of(const ks::Model_Type& model, std::int32_t atom);
 /// "Atom #" and the atom's number in three characters: the row label of the atom grids.
 std::string Atom_Row_Label(std::int32_t i);
 /// The phase lists a bond-valence species per atom (Jdi 3 or 4 with "BVS").

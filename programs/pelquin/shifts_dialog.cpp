@@ -69,8 +69,8 @@ void Enable_Shifts(bool on) {
 }
 
 void Fill(Pelquin_Type& e, const Shifts_Run& r) {
-  const ks::Store_Type& s = e.Run->Store;
-  const ks::Phase_Data_Type& d = s.Phase_Data_Set(r.Phase);
+  const ks::Model_Type& model = e.Run->Model;
+  const ks::Phase_Data_Type& d = model.Phase_Data_Set(r.Phase);
   const std::int32_t mods = ks::Code_Number(d.Items.ModS);
   kit::Select_Dialog(Dialog_Shifts);
   if (d.Items.Sol == 0) {
@@ -81,7 +81,7 @@ void Fill(Pelquin_Type& e, const Shifts_Run& r) {
     return;
   }
   kit::Put_Check(Id_In_Use, true);
-  for (std::int32_t k = 0; k < 3; ++k) Put_Slot(e, Id_Shifts, 2 * k + 1, 1, s.PHASE_PARAMS(r.Phase, PS::Shift1 + k, r.Pattern), "(f10.5)");
+  for (std::int32_t k = 0; k < 3; ++k) Put_Slot(e, Id_Shifts, 2 * k + 1, 1, model.PHASE_PARAMS(r.Phase, PS::Shift1 + k, r.Pattern), "(f10.5)");
   if (mods == 1 || mods == -1) {
     kit::Put_Tab(Id_Pages, Axis_Tab);
     kit::Select_Dialog(Page_Shift_Axis);
@@ -92,7 +92,7 @@ void Fill(Pelquin_Type& e, const Shifts_Run& r) {
     for (std::int32_t row = 1; row <= -mods; ++row) {
       for (std::int32_t c = 0; c < 5; ++c)
         kit::Put_Cell_Integer(Id_Rules, c + 1, row, d.Shift_Cond[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(c)]);
-      Put_Slot(e, Id_Rules, 6, row, s.PHASE_PARAMS(r.Phase, PS::Shift_Coefficients - 1 + row, r.Pattern), Format);
+      Put_Slot(e, Id_Rules, 6, row, model.PHASE_PARAMS(r.Phase, PS::Shift_Coefficients - 1 + row, r.Pattern), Format);
     }
   } else if (const Laue_Labels_Type* row = Shift_Labels_Of(mods)) {
     kit::Put_Tab(Id_Pages, General_Tab);
@@ -100,7 +100,7 @@ void Fill(Pelquin_Type& e, const Shifts_Run& r) {
     kit::Put_Option(Id_Shift_Class, row->Item);
     Set_Shift_Labels(mods);
     for (std::int32_t k = 1; k <= static_cast<std::int32_t>(row->Names.size()); ++k)
-      Put_Slot(e, Id_Shift_General, 2 * k - 1, 1, s.PHASE_PARAMS(r.Phase, General_Slot(*row, k), r.Pattern), Format);
+      Put_Slot(e, Id_Shift_General, 2 * k - 1, 1, model.PHASE_PARAMS(r.Phase, General_Slot(*row, k), r.Pattern), Format);
   } else {
     Set_Enabled(Id_Pages, false);
     kit::Put_Tab(Id_Pages, Axis_Tab);
@@ -118,8 +118,8 @@ bool Fail(const char* message) {
 
 /// OK, stored as read; false, with the message shown, where a group cannot be read.
 bool Store(Pelquin_Type& e, const Shifts_Run& r) {
-  ks::Store_Type& s = e.Run->Store;
-  ks::Phase_Data_Type& d = s.Phase_Data_Set(r.Phase);
+  ks::Model_Type& model = e.Run->Model;
+  ks::Phase_Data_Type& d = model.Phase_Data_Set(r.Phase);
   kit::Select_Dialog(Dialog_Shifts);
   d.Items.Sol = kit::Get_Check(Id_In_Use) ? 1 : 0;
   if (d.Items.Sol == 0) return true;
@@ -128,7 +128,7 @@ bool Store(Pelquin_Type& e, const Shifts_Run& r) {
   d.Items.More = 1;
   bool ok = true;
   for (std::int32_t k = 0; k < 3; ++k)
-    ok = Read_Refinable(Id_Shifts, 2 * k + 1, 1, s.PHASE_PARAMS(r.Phase, PS::Shift1 + k, r.Pattern)) && ok;
+    ok = Read_Refinable(Id_Shifts, 2 * k + 1, 1, model.PHASE_PARAMS(r.Phase, PS::Shift1 + k, r.Pattern)) && ok;
   if (!ok) return Fail("Some cells are undefined");
   const std::int32_t tab = kit::Get_Tab(Id_Pages);
   if (tab == Axis_Tab) {
@@ -156,7 +156,7 @@ bool Store(Pelquin_Type& e, const Shifts_Run& r) {
       whole = whole && Read_Cell(Id_Rules, 6, row, value);
       if (!whole) break;
       d.Shift_Cond[static_cast<std::size_t>(row - 1)] = n;
-      Read_Refinable(Id_Rules, 6, row, s.PHASE_PARAMS(r.Phase, PS::Shift_Coefficients - 1 + row, r.Pattern));
+      Read_Refinable(Id_Rules, 6, row, model.PHASE_PARAMS(r.Phase, PS::Shift_Coefficients - 1 + row, r.Pattern));
       complete = row;
     }
     kit::Clear_Kit_Error();
@@ -169,7 +169,7 @@ bool Store(Pelquin_Type& e, const Shifts_Run& r) {
     if (!row) return Fail("Some Cells are undefined");
     d.Items.ModS = static_cast<ks::Shift_Model>(code);
     for (std::int32_t k = 1; k <= static_cast<std::int32_t>(row->Names.size()); ++k)
-      ok = Read_Refinable(Id_Shift_General, 2 * k - 1, 1, s.PHASE_PARAMS(r.Phase, General_Slot(*row, k), r.Pattern)) && ok;
+      ok = Read_Refinable(Id_Shift_General, 2 * k - 1, 1, model.PHASE_PARAMS(r.Phase, General_Slot(*row, k), r.Pattern)) && ok;
     // The dialog stays open so that the undefined cells can be filled in.
     if (!ok) return Fail("Some Cells are undefined");
   }

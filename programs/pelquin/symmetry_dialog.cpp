@@ -187,7 +187,7 @@ void Fill_Stored_Lines(const ks::Phase_Data_Type& d, Isy_Mode isy) {
 }  // namespace
 
 void Fill_Symmetry_Pages(Pelquin_Type& e, const Symmetry_Work_Type& w) {
-  const ks::Phase_Data_Type& d = e.Run->Store.Phase_Data_Set(w.Phase);
+  const ks::Phase_Data_Type& d = e.Run->Model.Phase_Data_Set(w.Phase);
   const ks::Phase_Items_Type& it = d.Items;
   kit::Select_Dialog(Dialog_Symmetry);
   for (std::int32_t page = 1; page <= 3; ++page) kit::Set_Page_State(Id_Tabs, page, kit::Field_State::Disabled);
@@ -346,8 +346,8 @@ bool Build_Lines(Isy_Mode isy, ks::Phase_Kind jbt, std::int32_t nsym, std::int32
 
 /// OK: false, with the message shown and the dialog left open, when the grids cannot be read.
 bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::string& opening_symbol) {
-  ks::Store_Type& s = e.Run->Store;
-  ks::Phase_Data_Type& d = s.Phase_Data_Set(w.Phase);
+  ks::Model_Type& model = e.Run->Model;
+  ks::Phase_Data_Type& d = model.Phase_Data_Set(w.Phase);
   ks::Phase_Items_Type& it = d.Items;
   kit::Select_Dialog(Dialog_Symmetry);
   const std::string symbol = orvl::Trim_Text(kit::Get_Text(Id_Symbol)).substr(0, 20);
@@ -394,7 +394,7 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
   }
   d.Space_Group_Symbol = symbol;
   if (symbol != orvl::Trim_Text(opening_symbol) && ks::Model_Of(w.Jbt) == ks::Phase_Kind::Profile_Matching_Fixed)
-    for (std::int32_t k = 1; k <= Editor_Patterns; ++k) s.Phase_Pattern_Data(w.Phase, k).Items.Irf = ks::Reflection_List::Generated;
+    for (std::int32_t k = 1; k <= Editor_Patterns; ++k) model.Phase_Pattern_Data(w.Phase, k).Items.Irf = ks::Reflection_List::Generated;
   it.Isy = isy;
   it.Nsym = 0;
   it.Ireps = 0;
@@ -431,9 +431,9 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
 }  // namespace
 
 void Dialog_PhaSymmetry(Pelquin_Type& e, std::int32_t& p, ks::Phase_Kind jbt) {
-  ks::Store_Type& s = e.Run->Store;
-  if (p < 1 || p > s.NPHASE) return;
-  const ks::Phase_Data_Type& d = s.Phase_Data_Set(p);
+  ks::Model_Type& model = e.Run->Model;
+  if (p < 1 || p > model.NPHASE) return;
+  const ks::Phase_Data_Type& d = model.Phase_Data_Set(p);
   Symmetry_Work_Type w;
   w.Phase = p;
   w.Jbt = jbt;

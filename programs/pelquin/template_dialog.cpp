@@ -84,23 +84,23 @@ void Browse_Resolution_File() {
 bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
   ks::Run_Type& run = *e.Run;
   if (!t.Structure) {
-    if (!run.Store.NAMPAR.Allocated()) {
-      ks::READ_DIM_FILE(run);
-      ks::ALLOCATE_WORK_ARRAYS(run.Store);
+    if (!run.Lsq.NAMPAR.Allocated()) {
+      ks::READ_DIM_FILE(run.Limits, run.Messages);
+      ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     }
-    ks::INIT_VALUES(run.Store);
-    run.Store.Pattern_Data_Set(1).Data_File.clear();
-    run.Store.NPHASE = 1;
-    run.Store.NPATTERNS = 1;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
-    run.Store.RUN_ITEMS.Pcr = 1;
-    run.Store.CODES_SPLIT = false;
-    if (orvl::Strip_Text(run.Store.RUN_ITEMS.Title).empty()) run.Store.RUN_ITEMS.Title = "COMM ";
+    ks::INIT_VALUES(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.Pattern_Data_Set(1).Data_File.clear();
+    run.Model.NPHASE = 1;
+    run.Model.NPATTERNS = 1;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
+    run.Model.RUN_ITEMS.Pcr = 1;
+    run.Model.CODES_SPLIT = false;
+    if (orvl::Strip_Text(run.Model.RUN_ITEMS.Title).empty()) run.Model.RUN_ITEMS.Title = "COMM ";
   }
   e.State.PCR_IS_NEW = true;
   e.State.PCR_OF_MODEL = false;
-  ks::Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+  ks::Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
   d.Items.Ls2 = 4;
   kit::Select_Dialog(Dialog_Template);
   const std::int32_t kind = kit::Get_Radio(Id_Xray);
@@ -133,9 +133,9 @@ bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
         ks::Error_Message("The resolution file " + name + " cannot be read: " + orvl::Strip_Text(run.Read.PCR_Error_Text));
         return false;
       }
-      for (std::int32_t slot : Instrumental_Slots) run.Store.PHASE_PARAMS(1, slot, 1).Value = 0.0f;
-      if (d.Items.Res == ks::Resolution_Kind::Tof_Dtt2) run.Store.Phase_Pattern_Data(1, 1).Items.Npr = ks::Peak_Shape::Back_To_Back;
-      if (d.Items.Res == ks::Resolution_Kind::Tof_Crossover) run.Store.Phase_Pattern_Data(1, 1).Items.Npr = ks::Peak_Shape::Back_To_Back_Crossover;
+      for (std::int32_t slot : Instrumental_Slots) run.Model.PHASE_PARAMS(1, slot, 1).Value = 0.0f;
+      if (d.Items.Res == ks::Resolution_Kind::Tof_Dtt2) run.Model.Phase_Pattern_Data(1, 1).Items.Npr = ks::Peak_Shape::Back_To_Back;
+      if (d.Items.Res == ks::Resolution_Kind::Tof_Crossover) run.Model.Phase_Pattern_Data(1, 1).Items.Npr = ks::Peak_Shape::Back_To_Back_Crossover;
     }
   }
   d.Items.Prf = ks::Profile_File::Standard;
@@ -171,14 +171,14 @@ std::int32_t GET_IRESO(const std::string& name, std::string& message) {
 void SHOW_TEMPLATE_STRUCTURE(Pelquin_Type& e) {
   const ks::Run_Type& run = *e.Run;
   kit::Select_Dialog(Page_Cell);
-  const auto& cell = run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell;
+  const auto& cell = run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell;
   for (std::int32_t c = 1; c <= 6; ++c)
     kit::Put_Cell_Real(Id_Cell_Grid, c, 1, cell[static_cast<std::size_t>(c - 1)], c <= 3 ? "F11.6" : "F11.3");
-  kit::Put_Text(Id_Space_Group, orvl::Trim_Text(run.Store.Phase_Data_Set(1).Space_Group_Symbol).substr(0, 20));
+  kit::Put_Text(Id_Space_Group, orvl::Trim_Text(run.Model.Phase_Data_Set(1).Space_Group_Symbol).substr(0, 20));
   Enabled(Id_Operators, false);
   Enabled(Id_Operator_Grid, false);
   kit::Select_Dialog(Page_Atoms);
-  const std::int32_t nat = run.Store.NPHASE >= 1 ? run.Store.NATM(1) : 0;
+  const std::int32_t nat = run.Model.NPHASE >= 1 ? run.Model.NATM(1) : 0;
   const std::int32_t rows = std::min(nat, Template_Atom_Rows);
   kit::Set_Grid_Rows(Id_Atom_Grid, std::max(rows, 1));
   for (std::int32_t i = 1; i <= std::max(rows, 1); ++i) {
@@ -187,13 +187,13 @@ void SHOW_TEMPLATE_STRUCTURE(Pelquin_Type& e) {
       for (std::int32_t c = 1; c <= 7; ++c) kit::Put_Cell_Text(Id_Atom_Grid, c, i, "");
       continue;
     }
-    const ks::Atom_Data_Type& a = run.Store.Atom_Data_Set(i);
+    const ks::Atom_Data_Type& a = run.Model.Atom_Data_Set(i);
     kit::Put_Cell_Text(Id_Atom_Grid, 1, i, orvl::Trim_Text(a.Label).substr(0, 6));
     kit::Put_Cell_Text(Id_Atom_Grid, 2, i, orvl::Trim_Text(a.Typ).substr(0, 4));
     const std::int32_t slots[5] = {ks::Atom_Slot::X, ks::Atom_Slot::Y, ks::Atom_Slot::Z, ks::Atom_Slot::Biso,
                                    ks::Atom_Slot::Occ};
     for (std::int32_t c = 0; c < 5; ++c)
-      kit::Put_Cell_Real(Id_Atom_Grid, 3 + c, i, run.Store.ATOM_PARAMS(i, slots[c]).Value, "F10.5");
+      kit::Put_Cell_Real(Id_Atom_Grid, 3 + c, i, run.Model.ATOM_PARAMS(i, slots[c]).Value, "F10.5");
   }
   // A phase of more atoms than the grid shows says so in the last row's label.
   if (nat > Template_Atom_Rows)

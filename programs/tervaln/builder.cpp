@@ -51,7 +51,7 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
     phase_files = {command.First_Argument};
   }
   auto run = ks::New_Run();
-  ks::INIT_VALUES(run->Store);
+  ks::INIT_VALUES(run->Model, run->Patterns, run->Reflections, run->Profile_Work, run->Lsq);
   std::string code;
   std::string list_name = command.First_Argument;
   if (command.Mode == Builder_Mode::Input_File) {
@@ -59,12 +59,12 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
     READ_BUILDER_INPUT(command.Input_Name, input, out, error);
     if (error.Flag) return Finished_In_Error(out, error);
     Set_Input_Patterns(*run, input);
-    Set_Title(*run, input.Title_Source);
+    Set_Title(run->Model, input.Title_Source);
     phase_files = input.Phase_Files;
     list_name = input.Title_Source;
     code = Input_Output_Code(input);
   } else {
-    Set_Title(*run, phase_files.empty() ? std::string() : phase_files[0]);
+    Set_Title(run->Model, phase_files.empty() ? std::string() : phase_files[0]);
     Set_Single_Pattern(*run, command.Root, command.Resolution_Number, command.Resolution_File);
     code = command.Root;
   }
@@ -73,10 +73,10 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
     error.Set("The phase list " + orvl::Trim_Text(list_name) + " names no phase file");
     return Finished_In_Error(out, error);
   }
-  run->Store.JOB_CODE = code;
-  run->Store.NPHASE = static_cast<std::int32_t>(phase_files.size());
+  run->Model.JOB_CODE = code;
+  run->Model.NPHASE = static_cast<std::int32_t>(phase_files.size());
   std::vector<Phase_Cell_Group_Type> phases(phase_files.size());
-  for (std::int32_t n = 1; n <= run->Store.NPHASE; ++n) {
+  for (std::int32_t n = 1; n <= run->Model.NPHASE; ++n) {
     EXTRACT_PHASE(*run, n, phase_files[static_cast<std::size_t>(n - 1)], error, out, phases[static_cast<std::size_t>(n - 1)]);
     if (error.Flag) return Finished_In_Error(out, error);
   }

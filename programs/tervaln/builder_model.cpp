@@ -35,17 +35,17 @@ constexpr float Smallest_Biso = 0.005f;
 constexpr std::int64_t Max_Counted_Reflections = 1000000;
 constexpr float Pi = std::numbers::pi_v<float>;
 
-ks::Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Store.Pattern_Data_Set(k).Items; }
+ks::Pattern_Items_Type& Pat(Run_Type& run, std::int32_t k) { return run.Model.Pattern_Data_Set(k).Items; }
 float& Profile(Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t k) {
-  return run.Store.PHASE_PARAMS(phase, slot, k).Value;
+  return run.Model.PHASE_PARAMS(phase, slot, k).Value;
 }
-float& First_Background(Run_Type& run, std::int32_t k) {
-  return run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_First, k).Value;
+float& First_Background(ks::Model_Type& model, std::int32_t k) {
+  return model.GLOBAL_PARAMS(ks::Global_Slot::Background_First, k).Value;
 }
 
 /// The settings shared by both kinds of run, for every builder pattern slot.
 void Set_Common_Flags(Run_Type& run) {
-  ks::Run_Items_Type& r = run.Store.RUN_ITEMS;
+  ks::Run_Items_Type& r = run.Model.RUN_ITEMS;
   r.Pcr = 1;
   r.Dum = r.NLI = r.Sym = r.Sho = 0;
   r.Rpa = ks::Run_Output::None;
@@ -95,13 +95,13 @@ orvl::Tensor_Six Betas_Of(const orvl::Atom_Site_Type& a, const orvl::Cell_Type& 
 
 }  // namespace
 
-void Set_Title(Run_Type& run, const std::string& title_source) {
-  run.Store.RUN_ITEMS.Title = ("COMM  Phases extracted from file: " + orvl::Trim_Text(title_source)).substr(0, 150);
+void Set_Title(ks::Model_Type& model, const std::string& title_source) {
+  model.RUN_ITEMS.Title = ("COMM  Phases extracted from file: " + orvl::Trim_Text(title_source)).substr(0, 150);
 }
 
 void Set_Single_Pattern(Run_Type& run, const std::string& root, std::int32_t res, const std::string& irf_file) {
-  run.Store.NPATTERNS = 1;
-  run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
+  run.Model.NPATTERNS = 1;
+  run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
   Set_Common_Flags(run);
   for (std::int32_t k = 1; k <= Max_Builder_Patterns; ++k) {
     ks::Pattern_Items_Type& p = Pat(run, k);
@@ -111,12 +111,12 @@ void Set_Single_Pattern(Run_Type& run, const std::string& root, std::int32_t res
     p.Nex = 2;
     p.Res = static_cast<ks::Resolution_Kind>(res);
     p.Ins = ks::Data_Format::Xy_Sigma;
-    for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Store.Phase_Pattern_Data(ph, k).Items.Irf = ks::Reflection_List::Generated;
+    for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Model.Phase_Pattern_Data(ph, k).Items.Irf = ks::Reflection_List::Generated;
   }
   for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) {
-    run.Store.Phase_Data_Set(ph).Items.Jbt = ks::Phase_Kind::Crystal;
-    run.Store.NATM(ph) = 0;
-    ks::Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, 1).Items;
+    run.Model.Phase_Data_Set(ph).Items.Jbt = ks::Phase_Kind::Crystal;
+    run.Model.NATM(ph) = 0;
+    ks::Phase_Pattern_Items_Type& pp = run.Model.Phase_Pattern_Data(ph, 1).Items;
     pp.Npr = ks::Peak_Shape::TCH_Pseudo_Voigt;
     pp.Contribution = 1;
   }
@@ -129,8 +129,8 @@ void Set_Single_Pattern(Run_Type& run, const std::string& root, std::int32_t res
   p.Cthm = 0.0f;
   p.muR = {0.0f, 0.0f};
   p.Rpolarz = 0.0f;
-  First_Background(run, 1) = 100.0f;
-  ks::Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+  First_Background(run.Model, 1) = 100.0f;
+  ks::Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
   d.Data_File = root;
   d.Data_File_Ext = ".dat";
   d.Resolution_File = irf_file;
@@ -138,14 +138,14 @@ void Set_Single_Pattern(Run_Type& run, const std::string& root, std::int32_t res
 
 void Set_Input_Patterns(Run_Type& run, const Builder_Input_Type& input) {
   for (std::int32_t k = 1; k <= Max_Builder_Patterns; ++k) {
-    run.Store.Pattern_Data_Set(k).Data_File.clear();
-    run.Store.Pattern_Data_Set(k).Data_File_Ext.clear();
+    run.Model.Pattern_Data_Set(k).Data_File.clear();
+    run.Model.Pattern_Data_Set(k).Data_File_Ext.clear();
   }
   const auto count = static_cast<std::int32_t>(input.Patterns.size());
-  run.Store.NPATTERNS = count;
+  run.Model.NPATTERNS = count;
   for (std::int32_t k = 1; k <= count; ++k) {
     const Pattern_Request_Type& q = input.Patterns[static_cast<std::size_t>(k - 1)];
-    ks::Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+    ks::Pattern_Data_Type& d = run.Model.Pattern_Data_Set(k);
     ks::Pattern_Items_Type& p = d.Items;
     d.Resolution_File = q.Irf_File;
     d.Data_File = q.Data_File;
@@ -154,24 +154,24 @@ void Set_Input_Patterns(Run_Type& run, const Builder_Input_Type& input) {
     p.Job = static_cast<ks::Data_Job>(q.Job);
     p.Ins = static_cast<ks::Data_Format>(q.Ins);
     if (q.Int) {
-      run.Store.INTEGRATED_DATA(k) = true;
-      for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Store.Phase_Pattern_Data(ph, k).Items.Irf = ks::Reflection_List::Integrated;
+      run.Model.INTEGRATED_DATA(k) = true;
+      for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) run.Model.Phase_Pattern_Data(ph, k).Items.Irf = ks::Reflection_List::Integrated;
       ks::Set_Background_Code(p, 0);
-      First_Background(run, k) = 0.0f;
+      First_Background(run.Model, k) = 0.0f;
       p.Nex = 0;
     } else {
       p.Nex = 2;
     }
-    const bool integrated = run.Store.INTEGRATED_DATA(k);
+    const bool integrated = run.Model.INTEGRATED_DATA(k);
     p.Npr = !ks::Is_Negative_Job(p.Job) ? ks::Peak_Shape::TCH_Pseudo_Voigt : ks::Peak_Shape::Back_To_Back;
     for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) {
-      run.Store.Phase_Pattern_Data(ph, k).Items.Npr = p.Npr;
-      run.Store.Phase_Pattern_Data(ph, k).Items.Contribution = 1;
+      run.Model.Phase_Pattern_Data(ph, k).Items.Npr = p.Npr;
+      run.Model.Phase_Pattern_Data(ph, k).Items.Contribution = 1;
     }
     if (ks::Is_Negative_Job(p.Job)) p.Uni = ks::X_Unit::Time_Of_Flight;
     if (!integrated) {
       ks::Set_Background_Code(p, -5);
-      First_Background(run, k) = 100.0f;
+      First_Background(run.Model, k) = 100.0f;
     }
     p.Wdt = 15.0f;
     p.AsyLim = 180.0f;
@@ -187,7 +187,7 @@ void Set_Input_Patterns(Run_Type& run, const Builder_Input_Type& input) {
   }
   // The job line of the one-pattern layout has no column for integrated intensities: a
   // pattern of them is written in the multi-pattern layout, which the reader takes back.
-  run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = count == 1 && !run.Store.INTEGRATED_DATA(1);
+  run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = count == 1 && !run.Model.INTEGRATED_DATA(1);
   Set_Common_Flags(run);
 }
 
@@ -226,23 +226,23 @@ void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Build
   const std::string moved = orvl::Move_To_Tabulated_Origin(group, atoms);
   if (!moved.empty()) out << moved << " (" << base << ")\n";
   std::int32_t offset = 0;
-  for (std::int32_t p = 1; p < n; ++p) offset += run.Store.NATM(p);
+  for (std::int32_t p = 1; p < n; ++p) offset += run.Model.NATM(p);
   const std::int32_t nat = std::max(atoms.Atom_Count, 0);
   if (offset + nat > Max_Builder_Atoms) {
     error.Set("The atoms of phase #" + orvl::Fortran_Write("(i2)", n) + " exceed the " +
               std::to_string(Max_Builder_Atoms) + " atoms of the model (" + std::to_string(offset + nat) + ")");
     return;
   }
-  ks::Phase_Data_Type& ph = run.Store.Phase_Data_Set(n);
+  ks::Phase_Data_Type& ph = run.Model.Phase_Data_Set(n);
   ph.Name = file.substr(0, 164);
-  run.Store.NATM(n) = nat;
+  run.Model.NATM(n) = nat;
   for (std::int32_t e = 1; e <= nat; ++e) {
     const orvl::Atom_Site_Type& a = atoms.Atoms[static_cast<std::size_t>(e - 1)];
     const std::int32_t g = offset + e;
-    ks::Atom_Data_Type& at = run.Store.Atom_Data_Set(g);
+    ks::Atom_Data_Type& at = run.Model.Atom_Data_Set(g);
     at.Label = a.Label.substr(0, 6);
     at.Typ = Atom_Type(a.Chem_Symbol);
-    auto v = [&](std::int32_t s) -> float& { return run.Store.ATOM_PARAMS(g, s).Value; };
+    auto v = [&](std::int32_t s) -> float& { return run.Model.ATOM_PARAMS(g, s).Value; };
     v(Atom_Slot::X) = a.Pos[0];
     v(Atom_Slot::Y) = a.Pos[1];
     v(Atom_Slot::Z) = a.Pos[2];
@@ -259,8 +259,8 @@ void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Build
       v(Atom_Slot::Biso) = a.Biso < Smallest_Biso * (1.0f - 1.0e-5f) ? 1.0f : a.Biso;
     }
   }
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    auto& c = run.Store.Phase_Pattern_Data(n, k).Pattern_Cell;
+  for (std::int32_t k = 1; k <= run.Model.NPATTERNS; ++k) {
+    auto& c = run.Model.Phase_Pattern_Data(n, k).Pattern_Cell;
     c = {cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]};
   }
   if (orvl::HM_Setting_Row(group.HM_Symbol) > 0) {
@@ -274,20 +274,20 @@ void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Build
 }
 
 void Warn_Range_Beyond_Limits(Run_Type& run, const std::vector<Phase_Cell_Group_Type>& phases, std::ostream& out) {
-  ks::READ_DIM_FILE(run);
-  const std::int32_t max_reflections = run.Store.MaxREFLX;
+  ks::READ_DIM_FILE(run.Limits, run.Messages);
+  const std::int32_t max_reflections = run.Limits.MaxREFLX;
   // Room for one more reflection than the limit: a list that fills it is beyond the limit.
   const std::size_t room = static_cast<std::size_t>(std::clamp<std::int64_t>(max_reflections, 0, Max_Counted_Reflections)) + 1;
   std::vector<orvl::Hkl_Refl_Short_Type> list(room);
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+  for (std::int32_t k = 1; k <= run.Model.NPATTERNS; ++k) {
     const ks::Pattern_Items_Type& p = Pat(run, k);
     const std::string pattern = " => Warning: pattern " + std::to_string(k) + ": ";
     if (ks::Is_Calculation(p.Job) && p.Step > 0.0f && p.Thmax > p.Thmin) {
       const double points = (static_cast<double>(p.Thmax) - p.Thmin) / p.Step + 1.5;
-      if (points >= static_cast<double>(run.Store.MaxPOINT) + 1.0) {
+      if (points >= static_cast<double>(run.Limits.MaxPOINT) + 1.0) {
         out << pattern << "the range of the calculated pattern holds " << static_cast<std::int64_t>(points)
-            << " points, more than MaxPOINT = " << run.Store.MaxPOINT << '\n'
-            << ks::Dim_Limit_Note(ks::Dim_Limit::MaxPOINT, run.Store.MaxPOINT) << '\n';
+            << " points, more than MaxPOINT = " << run.Limits.MaxPOINT << '\n'
+            << ks::Dim_Limit_Note(ks::Dim_Limit::MaxPOINT, run.Limits.MaxPOINT) << '\n';
       }
     }
     // The limits of s of the refinement program's generation for a 2theta pattern: the
@@ -315,9 +315,9 @@ void Warn_Range_Beyond_Limits(Run_Type& run, const std::vector<Phase_Cell_Group_
 }
 
 bool Set_Profiles_And_Resolution(Run_Type& run, std::ostream& out) {
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
+  for (std::int32_t k = 1; k <= run.Model.NPATTERNS; ++k) {
     const ks::Pattern_Items_Type& p = Pat(run, k);
-    for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
+    for (std::int32_t ph = 1; ph <= run.Model.NPHASE; ++ph) {
       auto v = [&](std::int32_t s) -> float& { return Profile(run, ph, s, k); };
       if (p.Job == ks::Data_Job::X_Rays || p.Job == ks::Data_Job::X_Ray_Calculation) v(Phase_Slot::Scale) = 0.00001f;
       if (p.Job == ks::Data_Job::Neutrons || p.Job == ks::Data_Job::Neutron_Calculation) v(Phase_Slot::Scale) = 0.005f;
@@ -333,21 +333,21 @@ bool Set_Profiles_And_Resolution(Run_Type& run, std::ostream& out) {
         v(Phase_Slot::U) = 0.0f, v(Phase_Slot::V) = 33.027f, v(Phase_Slot::W) = 3.032f, v(Phase_Slot::X) = 0.0f;
       }
       v(Phase_Slot::Pref1) = 1.0f;
-      if (run.Store.INTEGRATED_DATA(k)) {
+      if (run.Model.INTEGRATED_DATA(k)) {
         v(Phase_Slot::Bov) = v(Phase_Slot::U) = v(Phase_Slot::V) = v(Phase_Slot::W) = 0.0f;
         for (std::int32_t s = Phase_Slot::Ext1; s < Phase_Slot::Ext1 + 7; ++s) v(s) = 0.0f;
       }
     }
-    if (run.Store.INTEGRATED_DATA(k))
+    if (run.Model.INTEGRATED_DATA(k))
       for (std::int32_t ph = 1; ph <= ks::NPHT; ++ph) {
         Profile(run, ph, Phase_Slot::Pref1, k) = 0.0f;
-        run.Store.Phase_Data_Set(ph).Items.Ext_Model = 0;
+        run.Model.Phase_Data_Set(ph).Items.Ext_Model = 0;
       }
     if (ks::Has_Resolution_File(p.Res)) {
       ks::READ_IRF(run, k);
       if (run.Read.PCR_Error) {
         out << " => Error found in reading IRF file: "
-            << orvl::Trim_Text(run.Store.Pattern_Data_Set(k).Resolution_File) << '\n';
+            << orvl::Trim_Text(run.Model.Pattern_Data_Set(k).Resolution_File) << '\n';
         out << "   " << orvl::Trim_Text(run.Read.PCR_Error_Text) << '\n';
         return false;
       }

@@ -25,7 +25,7 @@ void Set_Single_Pattern(ks::Run_Type& run, const std::string& root, std::int32_t
 void Set_Input_Patterns(ks::Run_Type& run, const Builder_Input_Type& input);
 
 /// The title line: "COMM  Phases extracted from file: " and the title source, 150 characters.
-void Set_Title(ks::Run_Type& run, const std::string& title_source);
+void Set_Title(ks::Model_Type& model, const std::string& title_source);
 
 /// Phase `n` of the model from the structure file `file`: name, atoms, cell of the phase in
 /// every pattern of the model, space-group symbol. A group in a setting that is not

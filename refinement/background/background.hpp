@@ -15,14 +15,14 @@
 namespace ks {
 
 /// True when the background of pattern `pat` is interpolated between its Nba points.
-bool BKG_POINTS(Store_Type& store, std::int32_t pat);
+bool BKG_POINTS(Model_Type& model, std::int32_t pat);
 
 /// Sets BKG_EACH_CYCLE and NBA_ONE_POSITIVE of pattern `pat` from its background type.
-void Set_Background_Flags(Run_Type& run, std::int32_t pat);
+void Set_Background_Flags(Model_Type& model, Main_State_Type& main_state, std::int32_t pat);
 
 /// Rebuilds BK(., pat) from the pattern's background model and current coefficients when
 /// BKG_EACH_CYCLE(pat) holds; other backgrounds are left alone.
-void Cycle_Background(Run_Type& run, std::int32_t pat);
+void Cycle_Background(Model_Type& model, Patterns_Type& patterns, const Main_State_Type& main_state, std::int32_t pat);
 
 /// The background at a point of a scaled background profile and its derivatives with
 /// respect to the scale, offset, abscissa stretch and abscissa shift (b1 .. b4).
@@ -33,16 +33,16 @@ struct Point_Background_Type {
 
 /// The background of point i of pattern pat with its derivatives (zero unless the pattern
 /// has a scaled background profile, Nba = 1 given positive).
-Point_Background_Type Point_Background_Terms(Store_Type& store, std::int32_t i, std::int32_t pat);
+Point_Background_Type Point_Background_Terms(Model_Type& model, const Patterns_Type& patterns, std::int32_t i, std::int32_t pat);
 
 /// The background intensity at point i of pattern pat: BK(i, pat), or for a background
 /// profile read from a file (Nba = 1 given positive) the profile read at the shifted and
 /// stretched abscissa, scaled and offset by the first four background coefficients.
-float POINT_BACKGROUND(Store_Type& store, std::int32_t i, std::int32_t pat);
-inline float BACKGROUND_AT_POINT(Run_Type& run, std::int32_t i, std::int32_t pat) { return POINT_BACKGROUND(run.Store, i, pat); }
+float POINT_BACKGROUND(Model_Type& model, const Patterns_Type& patterns, std::int32_t i, std::int32_t pat);
+inline float BACKGROUND_AT_POINT(Model_Type& model, const Patterns_Type& patterns, std::int32_t i, std::int32_t pat) { return POINT_BACKGROUND(model, patterns, i, pat); }
 
 /// Adds twice the residual smoothed by FOURIER_FILTER Y - YC - BK (excluded regions blanked) to
 /// BK(., pat); `m` is the length of the work array, 4 (NPTS + nint(window)).
-void FOURIER_FILTER_BACKGROUND(Store_Type& store, std::int32_t pat, std::int32_t m);
+void FOURIER_FILTER_BACKGROUND(const Model_Type& model, Patterns_Type& patterns, std::int32_t pat, std::int32_t m);
 
 }  // namespace ks

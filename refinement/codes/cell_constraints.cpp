@@ -99,20 +99,20 @@ void Apply_Laue_Rules(const Phase_Data_Type& ph, std::array<float, 3>& len, std:
 
 /// The next parameter number (Maximum_Lcode + 1), Maximum_Lcode advanced; it stays at the
 /// largest integer once there.
-std::int32_t Next_Number(Store_Type& store) {
-  if (store.Maximum_Lcode < std::numeric_limits<std::int32_t>::max()) ++store.Maximum_Lcode;
-  return store.Maximum_Lcode;
+std::int32_t Next_Number(Model_Type& model) {
+  if (model.Maximum_Lcode < std::numeric_limits<std::int32_t>::max()) ++model.Maximum_Lcode;
+  return model.Maximum_Lcode;
 }
 
 /// Numbers a code: the next parameter with multiplier 1.
-void Number_Code(Store_Type& store, float& code) { code = 10.0f * static_cast<float>(Next_Number(store)) + 1.0f; }
+void Number_Code(Model_Type& model, float& code) { code = 10.0f * static_cast<float>(Next_Number(model)) + 1.0f; }
 
 /// A free code: not refined at all.
 bool Free_Code(float code) { return std::fabs(code) < 0.001f; }
 
 /// Numbers the code when it carries a multiplier but no parameter number.
-void Number_If_Bare(Store_Type& store, float& code) {
-  if (std::trunc(code / 10.0f) == 0.0f && std::fabs(code) >= 0.01f) Number_Code(store, code);
+void Number_If_Bare(Model_Type& model, float& code) {
+  if (std::trunc(code / 10.0f) == 0.0f && std::fabs(code) >= 0.01f) Number_Code(model, code);
 }
 
 /// Refuses the control file: status 100 and the message.
@@ -156,7 +156,7 @@ float Multiplier_At(const std::string& line, std::size_t from) {
 
 /// The d-spacing limits of the groups that begin with `key` in `text`, the first sought
 /// from `from`, the next ones from the fifth character after the start of the last.
-void Read_D_Limits(Store_Type& store, Messages_Type& messages, std::int32_t phase, const std::string& text, std::string_view key, std::size_t from,
+void Read_D_Limits(Model_Type& model, const Messages_Type& messages, std::int32_t phase, const std::string& text, std::string_view key, std::size_t from,
                    bool magnetic) {
   for (std::size_t at = text.find(key, from); at != std::string::npos; at = text.find(key, at + 5)) {
     std::int32_t n_pat = 0;
@@ -165,11 +165,11 @@ void Read_D_Limits(Store_Type& store, Messages_Type& messages, std::int32_t phas
     WRITE_MESSAGE(messages, std::string(magnetic ? " Values of n_pat and mag_dlim: " : " Values of n_pat and dlim: ") +
                   orvl::Fortran_Write("(i3,f8.3)", n_pat, dlim));
     // A pattern outside the run has no table entry: the group is not applied either.
-    if (ios != orvl::Iostat_OK || n_pat < 1 || n_pat > store.NPATTERNS) {
+    if (ios != orvl::Iostat_OK || n_pat < 1 || n_pat > model.NPATTERNS) {
       WRITE_MESSAGE(messages, magnetic ? " => W A R N I N G: Mag_Dlim not applied!" : " => W A R N I N G: Dlim not applied!");
       continue;
     }
-    Phase_Pattern_Items_Type& it = store.Phase_Pattern_Data(phase, n_pat).Items;
+    Phase_Pattern_Items_Type& it = model.Phase_Pattern_Data(phase, n_pat).Items;
     (magnetic ? it.Dmin_Mag : it.Dmin_Nuc) = dlim;
   }
 }
@@ -269,19 +269,19 @@ std::vector<std::string> Words_From(const std::string& line, std::size_t column,
 }
 
 /// The COMMANDS lines of the phase, in order.
-bool Phase_Command_Lines(Run_Type& run, std::int32_t phase, Phase_Commands_Type& c) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+bool Phase_Command_Lines(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, Phase_Commands_Type& c) {
+  Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const std::int32_t n = std::clamp(d.Items.N_Commands, 0, static_cast<std::int32_t>(d.Commands.size()));
   for (std::int32_t k = 0; k < n; ++k) {
     std::string& stored = d.Commands[static_cast<std::size_t>(k)];
     const std::string line = orvl::Adjust_Left(stored);
     const std::string key = line.substr(0, 4);
     if (key == "DLIM") {
-      Read_D_Limits(run.Store, run.Messages, phase, line, "DLIM", 0, false);
+      Read_D_Limits(model, messages, phase, line, "DLIM", 0, false);
     } else if (key == "MDLI") {
-      Read_D_Limits(run.Store, run.Messages, phase, line, "MDLI", 0, true);
+      Read_D_Limits(model, messages, phase, line, "MDLI", 0, true);
     } else if (key == "VARY") {
-      if (!Vary_Command(run.Read, phase, line, c)) return false;
+      if (!Vary_Command(read_state, phase, line, c)) return false;
     } else if (key == "FIX_") {
       c.Fix_Types = Words_From(line, 8, Max_Fix_Types, 4);
     } else if (key == "SAME") {
@@ -289,9 +289,9 @@ bool Phase_Command_Lines(Run_Type& run, std::int32_t phase, Phase_Commands_Type&
       // A written-back file keeps the ties but no longer sets the B values.
       std::replace(stored.begin(), stored.end(), '-', ' ');
       c.Same_Number.clear();
-      for (std::size_t i = 0; i < c.Same_Words.size() / 2; ++i) c.Same_Number.push_back(Next_Number(run.Store));
+      for (std::size_t i = 0; i < c.Same_Words.size() / 2; ++i) c.Same_Number.push_back(Next_Number(model));
     } else if (key == "FIX ") {
-      if (!Fix_Command(run.Read, phase, line, c)) return false;
+      if (!Fix_Command(read_state, phase, line, c)) return false;
     }
   }
   return true;
@@ -302,8 +302,8 @@ bool Phase_Command_Lines(Run_Type& run, std::int32_t phase, Phase_Commands_Type&
 // ---------------------------------------------------------------------------
 
 /// Adds the vectors -k of a phase whose propagation vectors are marked for it.
-bool Minus_K_Vectors(Store_Type& store, Read_State_Type& read, std::int32_t phase) {
-  Phase_Items_Type& it = store.Phase_Data_Set(phase).Items;
+bool Minus_K_Vectors(Model_Type& model, Read_State_Type& read, std::int32_t phase) {
+  Phase_Items_Type& it = model.Phase_Data_Set(phase).Items;
   if (it.Nvk_Marker != 1) return true;
   const std::int32_t nvk = it.Nvk;
   if (nvk < 0 || 2 * nvk > N_EQ) {
@@ -314,38 +314,38 @@ bool Minus_K_Vectors(Store_Type& store, Read_State_Type& read, std::int32_t phas
   }
   for (std::int32_t i = 1; i <= nvk; ++i)
     for (std::int32_t j = 1; j <= 3; ++j) {
-      Param_Slot_Type& k = store.KVEC_PARAMS(phase, i, j);
+      Param_Slot_Type& k = model.KVEC_PARAMS(phase, i, j);
       float& c = k.Code;
-      if (std::fabs(c) < 10.0f && std::fabs(c) > 1.0e-4f && store.RUN_ITEMS.Aut)
-        c = std::copysign(std::fabs(c) + 10.0f * static_cast<float>(Next_Number(store)), c);
-      Param_Slot_Type& minus = store.KVEC_PARAMS(phase, nvk + i, j);
+      if (std::fabs(c) < 10.0f && std::fabs(c) > 1.0e-4f && model.RUN_ITEMS.Aut)
+        c = std::copysign(std::fabs(c) + 10.0f * static_cast<float>(Next_Number(model)), c);
+      Param_Slot_Type& minus = model.KVEC_PARAMS(phase, nvk + i, j);
       minus.Value = -k.Value;
       minus.Code = -c;
     }
   it.Nvk = 2 * nvk;
   std::cout << " Modification of the number of propagation vectors in SymmetryConstraints:\n";
   for (std::int32_t i = 1; i <= it.Nvk; ++i)
-    std::cout << orvl::Fortran_Write("(i4,3f10.5)", i, store.KVEC_PARAMS(phase, i, 1).Value,
-                                     store.KVEC_PARAMS(phase, i, 2).Value, store.KVEC_PARAMS(phase, i, 3).Value)
+    std::cout << orvl::Fortran_Write("(i4,3f10.5)", i, model.KVEC_PARAMS(phase, i, 1).Value,
+                                     model.KVEC_PARAMS(phase, i, 2).Value, model.KVEC_PARAMS(phase, i, 3).Value)
               << '\n';
   return true;
 }
 
 /// The cell codes of the phase in every pattern.
-void Cell_Pass(Store_Type& store, std::int32_t phase, const Phase_Commands_Type& c) {
-  const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
-  for (std::int32_t n = 1; n <= store.NPATTERNS; ++n) {
+void Cell_Pass(Model_Type& model, std::int32_t phase, const Phase_Commands_Type& c) {
+  const Phase_Data_Type& ph = model.Phase_Data_Set(phase);
+  for (std::int32_t n = 1; n <= model.NPATTERNS; ++n) {
     const auto code = [&](std::int32_t k) -> float& {
-      return store.PHASE_PARAMS(phase, Phase_Slot::Cell + k, n).Code;
+      return model.PHASE_PARAMS(phase, Phase_Slot::Cell + k, n).Code;
     };
     if (c.Vary_Cell)
       for (std::int32_t k = 0; k < 6; ++k)
         if (Free_Code(code(k))) code(k) = 1.0f;
     if (c.Fix_Cell)
       for (std::int32_t k = 0; k < 6; ++k) code(k) = 0.0f;
-    Number_If_Bare(store, code(0));
-    if (Has_Rhombohedral_Axes(ph.Items.Laue)) Number_If_Bare(store, code(3));
-    const auto& cell = store.Phase_Pattern_Data(phase, n).Pattern_Cell;
+    Number_If_Bare(model, code(0));
+    if (Has_Rhombohedral_Axes(ph.Items.Laue)) Number_If_Bare(model, code(3));
+    const auto& cell = model.Phase_Pattern_Data(phase, n).Pattern_Cell;
     std::array<float, 3> len{cell[0], cell[1], cell[2]}, ang{cell[3], cell[4], cell[5]};
     Apply_Laue_Rules(ph, len, ang, code);
   }
@@ -359,48 +359,48 @@ bool Listed(const std::vector<std::string>& list, const std::string& label) {
   return std::find(list.begin(), list.end(), l) != list.end();
 }
 
-float& Code_Of(Store_Type& store, std::int32_t atom, std::int32_t slot) { return store.ATOM_PARAMS(atom, slot).Code; }
+float& Code_Of(Model_Type& model, std::int32_t atom, std::int32_t slot) { return model.ATOM_PARAMS(atom, slot).Code; }
 
-void Number_Free_Codes(Store_Type& store, std::int32_t atom, std::int32_t first, std::int32_t last) {
+void Number_Free_Codes(Model_Type& model, std::int32_t atom, std::int32_t first, std::int32_t last) {
   for (std::int32_t s = first; s <= last; ++s)
-    if (Free_Code(Code_Of(store, atom, s))) Number_Code(store, Code_Of(store, atom, s));
+    if (Free_Code(Code_Of(model, atom, s))) Number_Code(model, Code_Of(model, atom, s));
 }
 
-void Set_Free_Codes(Store_Type& store, std::int32_t atom, std::int32_t first, std::int32_t last, float value) {
+void Set_Free_Codes(Model_Type& model, std::int32_t atom, std::int32_t first, std::int32_t last, float value) {
   for (std::int32_t s = first; s <= last; ++s)
-    if (Free_Code(Code_Of(store, atom, s))) Code_Of(store, atom, s) = value;
+    if (Free_Code(Code_Of(model, atom, s))) Code_Of(model, atom, s) = value;
 }
 
-void Clear_Codes(Store_Type& store, std::int32_t atom, std::int32_t first, std::int32_t last) {
-  for (std::int32_t s = first; s <= last; ++s) Code_Of(store, atom, s) = 0.0f;
+void Clear_Codes(Model_Type& model, std::int32_t atom, std::int32_t first, std::int32_t last) {
+  for (std::int32_t s = first; s <= last; ++s) Code_Of(model, atom, s) = 0.0f;
 }
 
 /// Numbers the free thermal codes of an atom: its betas when it is anisotropic, else its B.
-void Number_Thermal(Store_Type& store, std::int32_t atom, std::int32_t n_t) {
+void Number_Thermal(Model_Type& model, std::int32_t atom, std::int32_t n_t) {
   if (Anisotropic(n_t))
-    Number_Free_Codes(store, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
+    Number_Free_Codes(model, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
   else
-    Number_Free_Codes(store, atom, Atom_Slot::Biso, Atom_Slot::Biso);
+    Number_Free_Codes(model, atom, Atom_Slot::Biso, Atom_Slot::Biso);
 }
 
-void Clear_Thermal(Store_Type& store, std::int32_t atom, std::int32_t n_t) {
+void Clear_Thermal(Model_Type& model, std::int32_t atom, std::int32_t n_t) {
   if (Anisotropic(n_t))
-    Clear_Codes(store, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
+    Clear_Codes(model, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
   else
-    Clear_Codes(store, atom, Atom_Slot::Biso, Atom_Slot::Biso);
+    Clear_Codes(model, atom, Atom_Slot::Biso, Atom_Slot::Biso);
 }
 
 /// Step 1 of an atom: an anisotropic atom that starts from its isotropic B.
-void Start_From_Biso(Store_Type& store, std::int32_t phase, std::int32_t atom) {
-  std::int32_t& n_t = store.Atom_Data_Set(atom).Items.N_t;
+void Start_From_Biso(Model_Type& model, std::int32_t phase, std::int32_t atom) {
+  std::int32_t& n_t = model.Atom_Data_Set(atom).Items.N_t;
   if (n_t != -2 && n_t != -3 && n_t != -5) return;
   n_t = -n_t;
-  Param_Slot_Type& b = store.ATOM_PARAMS(atom, Atom_Slot::Biso);
+  Param_Slot_Type& b = model.ATOM_PARAMS(atom, Atom_Slot::Biso);
   std::array<float, 6> betas{}, codes{};
-  Get_Betas_From_Biso(store, phase, b.Value, b.Code, betas, codes);
+  Get_Betas_From_Biso(model, phase, b.Value, b.Code, betas, codes);
   for (std::int32_t i = 0; i < 6; ++i) {
-    store.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Value = betas[static_cast<std::size_t>(i)];
-    store.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Code = codes[static_cast<std::size_t>(i)];
+    model.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Value = betas[static_cast<std::size_t>(i)];
+    model.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i).Code = codes[static_cast<std::size_t>(i)];
   }
   b.Value = 0.0f;
   b.Code = 0.0f;
@@ -408,34 +408,34 @@ void Start_From_Biso(Store_Type& store, std::int32_t phase, std::int32_t atom) {
 
 /// Step 4 of an atom: an earlier atom of the phase on the same site with the same N_t gives
 /// it its position and thermal codes. True when one did.
-bool Shared_Site(Store_Type& store, std::int32_t first_atom, std::int32_t atom) {
-  const std::int32_t n_t = store.Atom_Data_Set(atom).Items.N_t;
+bool Shared_Site(Model_Type& model, std::int32_t first_atom, std::int32_t atom) {
+  const std::int32_t n_t = model.Atom_Data_Set(atom).Items.N_t;
   std::array<float, 3> x{};
   for (std::int32_t i = 0; i < 3; ++i)
-    x[static_cast<std::size_t>(i)] = store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
+    x[static_cast<std::size_t>(i)] = model.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
   for (std::int32_t e = atom - 1; e >= first_atom; --e) {
     std::array<float, 3> y{};
     for (std::int32_t i = 0; i < 3; ++i)
-      y[static_cast<std::size_t>(i)] = store.ATOM_PARAMS(e, Atom_Slot::X + i).Value;
-    if (!orvl::Equal_Real_Vectors_N(x, y, 3) || store.Atom_Data_Set(e).Items.N_t != n_t) continue;
+      y[static_cast<std::size_t>(i)] = model.ATOM_PARAMS(e, Atom_Slot::X + i).Value;
+    if (!orvl::Equal_Real_Vectors_N(x, y, 3) || model.Atom_Data_Set(e).Items.N_t != n_t) continue;
     for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
-      store.ATOM_PARAMS(atom, s) = {store.ATOM_PARAMS(e, s).Value, store.ATOM_PARAMS(e, s).Code,
-                                        store.ATOM_PARAMS(atom, s).Number};
+      model.ATOM_PARAMS(atom, s) = {model.ATOM_PARAMS(e, s).Value, model.ATOM_PARAMS(e, s).Code,
+                                        model.ATOM_PARAMS(atom, s).Number};
     if (n_t == 0)
-      Code_Of(store, atom, Atom_Slot::Biso) = Code_Of(store, e, Atom_Slot::Biso);
+      Code_Of(model, atom, Atom_Slot::Biso) = Code_Of(model, e, Atom_Slot::Biso);
     else
-      for (std::int32_t s = Atom_Slot::Beta11; s <= Atom_Slot::Beta23; ++s) Code_Of(store, atom, s) = Code_Of(store, e, s);
+      for (std::int32_t s = Atom_Slot::Beta11; s <= Atom_Slot::Beta23; ++s) Code_Of(model, atom, s) = Code_Of(model, e, s);
     return true;
   }
   return false;
 }
 
 /// Step 11 of an atom: the first SAME pair of the atom's type ties its B.
-void Same_B(Store_Type& store, std::int32_t atom, const Phase_Commands_Type& c) {
-  const std::string type = orvl::Trim_Text(store.Atom_Data_Set(atom).Typ).substr(0, 4);
+void Same_B(Model_Type& model, std::int32_t atom, const Phase_Commands_Type& c) {
+  const std::string type = orvl::Trim_Text(model.Atom_Data_Set(atom).Typ).substr(0, 4);
   for (std::size_t i = 0; i < c.Same_Number.size(); ++i) {
     if (c.Same_Words[2 * i].substr(0, 4) != type) continue;
-    Param_Slot_Type& b = store.ATOM_PARAMS(atom, Atom_Slot::Biso);
+    Param_Slot_Type& b = model.ATOM_PARAMS(atom, Atom_Slot::Biso);
     float v = 0.0f;
     if (orvl::List_Read(c.Same_Words[2 * i + 1], v) == orvl::Iostat_OK && v < 0.0f) b.Value = std::fabs(v);
     b.Code = 10.0f * static_cast<float>(c.Same_Number[i]) + 1.0f;
@@ -447,126 +447,126 @@ void Same_B(Store_Type& store, std::int32_t atom, const Phase_Commands_Type& c) 
 /// its codes made to obey the magnetic site symmetry of the atom, new parameters numbered
 /// after Maximum_Lcode. The stabilizer is found in the magnetic group itself, whose
 /// operators carry their time reversal.
-bool Moment_Constraints(Store_Type& store, Read_State_Type& read, std::int32_t phase, std::int32_t atom) {
-  const orvl::Magnetic_Space_Group_Type& g = store.Phase_Data_Set(phase).Magnetic_Group.Group;
+bool Moment_Constraints(Model_Type& model, Read_State_Type& read, std::int32_t phase, std::int32_t atom) {
+  const orvl::Magnetic_Space_Group_Type& g = model.Phase_Data_Set(phase).Magnetic_Group.Group;
   if (g.Multiplicity < 1) return true;
   orvl::Real_Vector_3 x{}, m{};
   std::array<float, 3> codes{};
   for (std::int32_t i = 0; i < 3; ++i) {
     const auto u = static_cast<std::size_t>(i);
-    x[u] = store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
-    m[u] = store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Value;
-    codes[u] = store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Code;
+    x[u] = model.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
+    m[u] = model.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Value;
+    codes[u] = model.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Code;
   }
   orvl::Init_Err_MagSym();
-  orvl::Get_Magnetic_Moment_Codes(x, m, g, store.Maximum_Lcode, codes);
+  orvl::Get_Magnetic_Moment_Codes(x, m, g, model.Maximum_Lcode, codes);
   if (orvl::Err_MagSym) {
-    Refuse(read, " " + orvl::Trim_Text(orvl::Err_MagSym_Mess) + " (atom " + store.Atom_Data_Set(atom).Label + ")");
+    Refuse(read, " " + orvl::Trim_Text(orvl::Err_MagSym_Mess) + " (atom " + model.Atom_Data_Set(atom).Label + ")");
     return false;
   }
   for (std::int32_t i = 0; i < 3; ++i) {
     const auto u = static_cast<std::size_t>(i);
-    store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Value = m[u];
-    store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Code = codes[u];
+    model.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Value = m[u];
+    model.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Code = codes[u];
   }
   return true;
 }
 
 /// Harmonics of the modulated moments of a phase: only superspace phases have them, one per
 /// modulation vector of the phase.
-std::int32_t Moment_Harmonics(const Store_Type& store, std::int32_t phase) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+std::int32_t Moment_Harmonics(const Model_Type& model, std::int32_t phase) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   return d.Items.Superspace == 1 ? std::clamp(d.Kvect_Info.Nq, 0, Atom_Slot::Max_Harmonics) : 0;
 }
 
 /// Moments of a magnetic atom of a superspace phase: the homogeneous moment and then the
 /// Fourier coefficients of its modulation, from the stabilizer of the site.
-void Superspace_Moment_Constraints(Store_Type& store, std::int32_t phase, std::int32_t atom,
+void Superspace_Moment_Constraints(Model_Type& model, std::int32_t phase, std::int32_t atom,
                                    const Site_Stabilizer_Type& stabilizer) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   orvl::Real_Vector_3 x{};
-  for (std::int32_t i = 0; i < 3; ++i) x[static_cast<std::size_t>(i)] = store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
+  for (std::int32_t i = 0; i < 3; ++i) x[static_cast<std::size_t>(i)] = model.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
   const auto slots = [&](std::int32_t first, std::int32_t n, std::vector<float>& v, std::vector<float>& c) {
     for (std::int32_t i = 0; i < n; ++i) {
-      v.push_back(store.ATOM_PARAMS(atom, first + i).Value);
-      c.push_back(store.ATOM_PARAMS(atom, first + i).Code);
+      v.push_back(model.ATOM_PARAMS(atom, first + i).Value);
+      c.push_back(model.ATOM_PARAMS(atom, first + i).Code);
     }
   };
   const auto put = [&](std::int32_t first, const std::vector<float>& v, const std::vector<float>& c) {
     for (std::size_t i = 0; i < v.size(); ++i) {
-      store.ATOM_PARAMS(atom, first + static_cast<std::int32_t>(i)).Value = v[i];
-      store.ATOM_PARAMS(atom, first + static_cast<std::int32_t>(i)).Code = c[i];
+      model.ATOM_PARAMS(atom, first + static_cast<std::int32_t>(i)).Value = v[i];
+      model.ATOM_PARAMS(atom, first + static_cast<std::int32_t>(i)).Code = c[i];
     }
   };
   std::vector<float> m, mc;
   slots(Atom_Slot::Moment_1, 3, m, mc);
-  SSG_MOMENT_CONSTRAINTS(x, m, mc, d.Superspace_Group.Group, store.Maximum_Lcode, &stabilizer);
+  SSG_MOMENT_CONSTRAINTS(x, m, mc, d.Superspace_Group.Group, model.Maximum_Lcode, &stabilizer);
   put(Atom_Slot::Moment_1, m, mc);
-  const std::int32_t nq = Moment_Harmonics(store, phase);
+  const std::int32_t nq = Moment_Harmonics(model, phase);
   const std::int32_t dims = d.Kvect_Info.Nk;
   if (nq < 1 || dims < 1 || dims != d.Superspace_Group.Group.Op_Dim - 4 ||
       static_cast<std::int32_t>(d.Kvect_Info.Q_Coeff.size()) < nq * dims) return;
   std::vector<float> f, fc;
   slots(Atom_Slot::Moment_Harmonic + 1, 6 * nq, f, fc);
   SSG_MODULATION_CONSTRAINTS(x, std::span<const std::int32_t>(d.Kvect_Info.Q_Coeff).first(static_cast<std::size_t>(nq * dims)),
-                             f, fc, d.Superspace_Group.Group, store.Maximum_Lcode, &stabilizer);
+                             f, fc, d.Superspace_Group.Group, model.Maximum_Lcode, &stabilizer);
   put(Atom_Slot::Moment_Harmonic + 1, f, fc);
 }
 
 /// The atom pass of one phase: every atom in file order.
-bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) {
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
+bool Atom_Pass(Model_Type& model, Read_State_Type& read_state, std::int32_t phase, const Phase_Commands_Type& c) {
+  const Phase_Data_Type& ph = model.Phase_Data_Set(phase);
   const Phase_Items_Type& pit = ph.Items;
   orvl::Lattice_Centring_Vectors(ph.Space_Group.Lattice_Letter);
   std::int32_t first = 1;
-  for (std::int32_t p = 1; p < phase; ++p) first += run.Store.NATM(p);
-  const std::int32_t last = std::min(first + run.Store.NATM(phase) - 1, NATS);
+  for (std::int32_t p = 1; p < phase; ++p) first += model.NATM(p);
+  const std::int32_t last = std::min(first + model.NATM(phase) - 1, NATS);
   for (std::int32_t atom = first; atom <= last; ++atom) {
-    const Atom_Data_Type& a = run.Store.Atom_Data_Set(atom);
-    Start_From_Biso(run.Store, phase, atom);
+    const Atom_Data_Type& a = model.Atom_Data_Set(atom);
+    Start_From_Biso(model, phase, atom);
     const std::int32_t n_t = a.Items.N_t;
-    if (c.Vary_b.Set) Number_Thermal(run.Store, atom, n_t);
-    if (Listed(c.Vary_Labels[Form_b], a.Label)) Number_Thermal(run.Store, atom, n_t);
-    if (Shared_Site(run.Store, first, atom)) continue;
+    if (c.Vary_b.Set) Number_Thermal(model, atom, n_t);
+    if (Listed(c.Vary_Labels[Form_b], a.Label)) Number_Thermal(model, atom, n_t);
+    if (Shared_Site(model, first, atom)) continue;
     orvl::Real_Vector_3 x{};
     for (std::int32_t i = 0; i < 3; ++i)
-      x[static_cast<std::size_t>(i)] = run.Store.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
+      x[static_cast<std::size_t>(i)] = model.ATOM_PARAMS(atom, Atom_Slot::X + i).Value;
     Site_Stabilizer_Type stabilizer;
     if (pit.Superspace == 1) {
-      SSG_SITE_STABILIZER(run.Store, orvl::Reduce_Mod_One(x), phase, stabilizer);
-      if (run.Read.LINE_READ_STATUS != 0) return false;
+      SSG_SITE_STABILIZER(model, orvl::Reduce_Mod_One(x), phase, stabilizer);
+      if (read_state.LINE_READ_STATUS != 0) return false;
     } else {
       stabilizer = Get_Site_Stabilizer(x, ph.Space_Group);
     }
-    if (Listed(c.Vary_Labels[Form_xyz], a.Label)) Set_Free_Codes(run.Store, atom, Atom_Slot::X, Atom_Slot::Z, 1.0f);
+    if (Listed(c.Vary_Labels[Form_xyz], a.Label)) Set_Free_Codes(model, atom, Atom_Slot::X, Atom_Slot::Z, 1.0f);
     for (std::int32_t i = 0; i < 3; ++i)
       if (Listed(c.Vary_Labels[Form_x + static_cast<std::size_t>(i)], a.Label))
-        Set_Free_Codes(run.Store, atom, Atom_Slot::X + i, Atom_Slot::X + i, 1.0f);
-    if (c.Vary_xyz.Set) Set_Free_Codes(run.Store, atom, Atom_Slot::X, Atom_Slot::Z, c.Vary_xyz.Multiplier);
+        Set_Free_Codes(model, atom, Atom_Slot::X + i, Atom_Slot::X + i, 1.0f);
+    if (c.Vary_xyz.Set) Set_Free_Codes(model, atom, Atom_Slot::X, Atom_Slot::Z, c.Vary_xyz.Multiplier);
     if (c.Vary_Moment.Set && Magnetic_Atom(n_t))
-      Set_Free_Codes(run.Store, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2, c.Vary_Moment.Multiplier);
-    if (const std::int32_t h = Moment_Harmonics(run.Store, phase); c.Vary_McosMsin.Set && Magnetic_Atom(n_t) && h > 0)
-      Set_Free_Codes(run.Store, atom, 21, std::min(20 + 6 * h, NAT_P), c.Vary_McosMsin.Multiplier);
-    if (Listed(c.Fix_Types, a.Typ.substr(0, std::min<std::size_t>(a.Typ.size(), 4)))) Clear_Codes(run.Store, atom, 1, NAT_P);
-    Same_B(run.Store, atom, c);
-    if (Listed(c.Fix_Labels[Form_xyz], a.Label)) Clear_Codes(run.Store, atom, Atom_Slot::X, Atom_Slot::Z);
+      Set_Free_Codes(model, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2, c.Vary_Moment.Multiplier);
+    if (const std::int32_t h = Moment_Harmonics(model, phase); c.Vary_McosMsin.Set && Magnetic_Atom(n_t) && h > 0)
+      Set_Free_Codes(model, atom, 21, std::min(20 + 6 * h, NAT_P), c.Vary_McosMsin.Multiplier);
+    if (Listed(c.Fix_Types, a.Typ.substr(0, std::min<std::size_t>(a.Typ.size(), 4)))) Clear_Codes(model, atom, 1, NAT_P);
+    Same_B(model, atom, c);
+    if (Listed(c.Fix_Labels[Form_xyz], a.Label)) Clear_Codes(model, atom, Atom_Slot::X, Atom_Slot::Z);
     for (std::int32_t i = 0; i < 3; ++i)
       if (Listed(c.Fix_Labels[Form_x + static_cast<std::size_t>(i)], a.Label))
-        Clear_Codes(run.Store, atom, Atom_Slot::X + i, Atom_Slot::X + i);
-    if (Listed(c.Fix_Labels[Form_b], a.Label)) Clear_Thermal(run.Store, atom, n_t);
-    if (c.Fix_xyz) Clear_Codes(run.Store, atom, Atom_Slot::X, Atom_Slot::Z);
-    if (c.Fix_Moment) Clear_Codes(run.Store, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2);
-    if (c.Fix_McosMsin) Clear_Codes(run.Store, atom, 20, 44);
+        Clear_Codes(model, atom, Atom_Slot::X + i, Atom_Slot::X + i);
+    if (Listed(c.Fix_Labels[Form_b], a.Label)) Clear_Thermal(model, atom, n_t);
+    if (c.Fix_xyz) Clear_Codes(model, atom, Atom_Slot::X, Atom_Slot::Z);
+    if (c.Fix_Moment) Clear_Codes(model, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2);
+    if (c.Fix_McosMsin) Clear_Codes(model, atom, 20, 44);
     if (c.Fix_b) {
-      Clear_Codes(run.Store, atom, Atom_Slot::Biso, Atom_Slot::Biso);
-      if (Anisotropic(n_t)) Clear_Codes(run.Store, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
+      Clear_Codes(model, atom, Atom_Slot::Biso, Atom_Slot::Biso);
+      if (Anisotropic(n_t)) Clear_Codes(model, atom, Atom_Slot::Beta11, Atom_Slot::Beta23);
     }
-    Apply_Site_Constraints(run.Store, atom, ph.Space_Group, run.Store.Maximum_Lcode, Anisotropic(n_t), stabilizer);
+    Apply_Site_Constraints(model, atom, ph.Space_Group, model.Maximum_Lcode, Anisotropic(n_t), stabilizer);
     if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 && pit.Superspace == 1 && c.Vary_McosMsin.Set &&
         c.Vary_Moment.Set) {
-      if (pit.Jbt != Phase_Kind::Modulated_Spherical) Superspace_Moment_Constraints(run.Store, phase, atom, stabilizer);
+      if (pit.Jbt != Phase_Kind::Modulated_Spherical) Superspace_Moment_Constraints(model, phase, atom, stabilizer);
     } else if (Magnetic_Atom(n_t) && pit.Magnetic_Group != 0 &&
-               pit.Jbt != Phase_Kind::Crystal_Magnetic_Spherical && !Moment_Constraints(run.Store, run.Read, phase, atom)) {
+               pit.Jbt != Phase_Kind::Crystal_Magnetic_Spherical && !Moment_Constraints(model, read_state, phase, atom)) {
       return false;
     }
   }
@@ -574,19 +574,19 @@ bool Atom_Pass(Run_Type& run, std::int32_t phase, const Phase_Commands_Type& c) 
 }
 
 /// All steps of one phase; false when the control file is refused.
-bool Phase_Symmetry_Constraints(Run_Type& run, std::int32_t phase) {
-  if (!Minus_K_Vectors(run.Store, run.Read, phase)) return false;
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
-  Read_D_Limits(run.Store, run.Messages, phase, d.Name, "DLIM", 0, false);
-  if (!run.Store.RUN_ITEMS.Aut) return true;
+bool Phase_Symmetry_Constraints(Model_Type& model_record, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase) {
+  if (!Minus_K_Vectors(model_record, read_state, phase)) return false;
+  Phase_Data_Type& d = model_record.Phase_Data_Set(phase);
+  Read_D_Limits(model_record, messages, phase, d.Name, "DLIM", 0, false);
+  if (!model_record.RUN_ITEMS.Aut) return true;
   Phase_Commands_Type c;
   Name_Line_Keywords(d.Name, c);
-  if (!Phase_Command_Lines(run, phase, c)) return false;
-  Cell_Pass(run.Store, phase, c);
+  if (!Phase_Command_Lines(model_record, messages, read_state, phase, c)) return false;
+  Cell_Pass(model_record, phase, c);
   const Phase_Kind model = Model_Of(d.Items.Jbt);
   if (model == Phase_Kind::Crystal || model == Phase_Kind::Symmetry_Modes || model == Phase_Kind::Modulated ||
       model == Phase_Kind::Crystal_Magnetic)
-    return Atom_Pass(run, phase, c);
+    return Atom_Pass(model_record, read_state, phase, c);
   return true;
 }
 
@@ -595,39 +595,39 @@ constexpr int Listing_Unit = 7;
 
 /// Says, on the screen and in the listing, that a cell which contradicts the Laue class of its
 /// group (a P -3 cell with gamma 90) was given the shape of the class.
-void Report_Forced_Cell(Run_Type& run, std::int32_t phase, std::int32_t pattern, const std::array<float, 3>& length,
+void Report_Forced_Cell(const Model_Type& model, const Messages_Type& messages, const Codes_State_Type& codes, std::int32_t phase, std::int32_t pattern, const std::array<float, 3>& length,
                         const std::array<float, 3>& angle) {
-  const auto& now = run.Codes.Working_Cell;
+  const auto& now = codes.Working_Cell;
   bool changed = false;
   for (std::size_t i = 0; i < 3; ++i)
     changed = changed || std::fabs(now.Length[i] - length[i]) > 1.0e-4f * std::max(1.0f, std::fabs(length[i])) ||
               std::fabs(now.Angle[i] - angle[i]) > 1.0e-3f;
   if (!changed) return;
-  const std::string laue = orvl::Trim_Text(run.Store.Phase_Data_Set(phase).Space_Group.Laue_Class);
+  const std::string laue = orvl::Trim_Text(model.Phase_Data_Set(phase).Space_Group.Laue_Class);
   const std::string lines[] = {
       orvl::Fortran_Write("(a,i3,a,i3,a)", " => Warning: the cell of phase", phase, " in pattern", pattern,
                           " contradicts the Laue class " + laue + " of its group:"),
       orvl::Fortran_Write("(a,3f10.5,3f9.3)", "    read     ", length, angle),
       orvl::Fortran_Write("(a,3f10.5,3f9.3)", "    taken as ", now.Length, now.Angle)};
   for (const std::string& line : lines) {
-    WRITE_MESSAGE(run.Messages, line);
+    WRITE_MESSAGE(messages, line);
     if (orvl::Unit_Is_Connected(Listing_Unit)) (void)orvl::Write_Record(Listing_Unit, line);
   }
 }
 
 }  // namespace
 
-void SET_CELL_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
-  Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
-  const auto read_length = run.Codes.Working_Cell.Length;
-  const auto read_angle = run.Codes.Working_Cell.Angle;
-  Apply_Laue_Rules(ph, run.Codes.Working_Cell.Length, run.Codes.Working_Cell.Angle, [&](std::int32_t k) -> float& {
-    return run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + k, pattern).Code;
+void SET_CELL_CODES(Model_Type& model, const Messages_Type& messages, Codes_State_Type& codes, std::int32_t phase, std::int32_t pattern) {
+  Phase_Data_Type& ph = model.Phase_Data_Set(phase);
+  const auto read_length = codes.Working_Cell.Length;
+  const auto read_angle = codes.Working_Cell.Angle;
+  Apply_Laue_Rules(ph, codes.Working_Cell.Length, codes.Working_Cell.Angle, [&](std::int32_t k) -> float& {
+    return model.PHASE_PARAMS(phase, Phase_Slot::Cell + k, pattern).Code;
   });
-  Report_Forced_Cell(run, phase, pattern, read_length, read_angle);
+  Report_Forced_Cell(model, messages, codes, phase, pattern, read_length, read_angle);
   orvl::Cell_Type cell;
-  orvl::Set_Cell_Metrics(run.Codes.Working_Cell.Length, run.Codes.Working_Cell.Angle, cell, "A");
-  run.Codes.Working_Cell.Coefficient = {cell.GR[0][0],        cell.GR[1][1],        cell.GR[2][2],
+  orvl::Set_Cell_Metrics(codes.Working_Cell.Length, codes.Working_Cell.Angle, cell, "A");
+  codes.Working_Cell.Coefficient = {cell.GR[0][0],        cell.GR[1][1],        cell.GR[2][2],
                                         2.0f * cell.GR[1][2], 2.0f * cell.GR[0][2], 2.0f * cell.GR[0][1]};
   if (!ph.Flag) {
     ph.Cell = cell;
@@ -635,9 +635,9 @@ void SET_CELL_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
   }
 }
 
-void Get_Betas_From_Biso(Store_Type& store, std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
+void Get_Betas_From_Biso(const Model_Type& model, std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
                          std::array<float, 6>& codes) {
-  const auto& m = store.Phase_Data_Set(phase).Cell.Orth_Cr_cel;
+  const auto& m = model.Phase_Data_Set(phase).Cell.Orth_Cr_cel;
   const auto mm = [&](int i, int j) {
     double s = 0.0;
     for (int k = 0; k < 3; ++k) s += m[i][k] * m[j][k];
@@ -650,16 +650,16 @@ void Get_Betas_From_Biso(Store_Type& store, std::int32_t phase, float b, float b
     codes = {};
 }
 
-void SSG_SITE_STABILIZER(Store_Type& store, const orvl::Real_Vector_3& x, std::int32_t phase,
+void SSG_SITE_STABILIZER(const Model_Type& model, const orvl::Real_Vector_3& x, std::int32_t phase,
                          Site_Stabilizer_Type& stabilizer) {
-  stabilizer = SSG_Site_Stabilizer(x, store.Phase_Data_Set(phase).Superspace_Group.Group);
+  stabilizer = SSG_Site_Stabilizer(x, model.Phase_Data_Set(phase).Superspace_Group.Group);
 }
 
-void SymmetryConstraints(Run_Type& run) {
+void SymmetryConstraints(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state) {
   orvl::Set_Tolerance_sp(0.001f);
-  run.Store.Maximum_Lcode = GET_CODE_MAX(run.Store);
-  for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p)
-    if (!Phase_Symmetry_Constraints(run, p)) break;
+  model.Maximum_Lcode = GET_CODE_MAX(model);
+  for (std::int32_t p = 1; p <= model.NPHASE; ++p)
+    if (!Phase_Symmetry_Constraints(model, messages, read_state, p)) break;
   orvl::Reset_Tolerance_sp();
 }
 

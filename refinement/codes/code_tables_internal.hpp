@@ -11,26 +11,26 @@
 namespace ks::code_tables {
 
 /// First atom row of phase p minus one.
-inline std::int32_t Atom_Base(const Store_Type& store, std::int32_t p) {
+inline std::int32_t Atom_Base(const Model_Type& model, std::int32_t p) {
   std::int32_t b = 0;
-  for (std::int32_t k = 1; k < p; ++k) b += store.NATM(k);
+  for (std::int32_t k = 1; k < p; ++k) b += model.NATM(k);
   return b;
 }
 
 /// Atoms of phase p that lie within the atom table.
-inline std::int32_t Phase_Atoms(const Store_Type& store, std::int32_t p) {
-  return std::max(0, std::min(store.NATM(p), NATS - Atom_Base(store, p)));
+inline std::int32_t Phase_Atoms(const Model_Type& model, std::int32_t p) {
+  return std::max(0, std::min(model.NATM(p), NATS - Atom_Base(model, p)));
 }
 
 /// Propagation vectors of phase p within the vector table.
-inline std::int32_t Phase_Kvecs(const Store_Type& store, std::int32_t p) {
-  return std::max(0, std::min(store.Phase_Data_Set(p).Items.Nvk, N_EQ));
+inline std::int32_t Phase_Kvecs(const Model_Type& model, std::int32_t p) {
+  return std::max(0, std::min(model.Phase_Data_Set(p).Items.Nvk, N_EQ));
 }
 
 /// The magnetic-domain record of phase p, or none.
-inline Magdom_Record_Type* Domain_Record(Store_Type& store, std::int32_t p) {
-  const std::int32_t r = store.Phase_Data_Set(p).Items.Magdom_Set;
-  return r >= 1 && r <= N_MAGDOM_RECORDS ? &store.MAGDOM_PARAMS(r) : nullptr;
+inline Magdom_Record_Type* Domain_Record(Model_Type& model, std::int32_t p) {
+  const std::int32_t r = model.Phase_Data_Set(p).Items.Magdom_Set;
+  return r >= 1 && r <= N_MAGDOM_RECORDS ? &model.MAGDOM_PARAMS(r) : nullptr;
 }
 
 /// Domains of a record within its arrays.

@@ -62,24 +62,24 @@ using code_tables::Phase_Kvecs;
 /// every pattern, then for each phase its PHASE_PARAMS, propagation vectors, domain
 /// populations and atoms.
 template <class F>
-void Walk_Slots(Store_Type& store, F&& f) {
-  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k)
-    for (std::int32_t s = 1; s <= NGL; ++s) f(Ref(store.GLOBAL_PARAMS(s, k), {Table::Global, s, k, 0}));
-  for (std::int32_t p = 1; p <= store.NPHASE; ++p) {
-    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k)
-      for (std::int32_t s = 1; s <= MPAR; ++s) f(Ref(store.PHASE_PARAMS(p, s, k), {Table::Phase, p, s, k}));
-    for (std::int32_t v = 1; v <= Phase_Kvecs(store, p); ++v)
-      for (std::int32_t c = 1; c <= 3; ++c) f(Ref(store.KVEC_PARAMS(p, v, c), {Table::Kvec, p, v, c}));
-    if (Magdom_Record_Type* d = Domain_Record(store, p)) {
-      const std::int32_t r = store.Phase_Data_Set(p).Items.Magdom_Set;
+void Walk_Slots(Model_Type& model, F&& f) {
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k)
+    for (std::int32_t s = 1; s <= NGL; ++s) f(Ref(model.GLOBAL_PARAMS(s, k), {Table::Global, s, k, 0}));
+  for (std::int32_t p = 1; p <= model.NPHASE; ++p) {
+    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k)
+      for (std::int32_t s = 1; s <= MPAR; ++s) f(Ref(model.PHASE_PARAMS(p, s, k), {Table::Phase, p, s, k}));
+    for (std::int32_t v = 1; v <= Phase_Kvecs(model, p); ++v)
+      for (std::int32_t c = 1; c <= 3; ++c) f(Ref(model.KVEC_PARAMS(p, v, c), {Table::Kvec, p, v, c}));
+    if (Magdom_Record_Type* d = Domain_Record(model, p)) {
+      const std::int32_t r = model.Phase_Data_Set(p).Items.Magdom_Set;
       for (std::int32_t j = 0; j < Domain_Count(*d); ++j)
         for (std::size_t kind = 0; kind < 2; ++kind)
           f(Slot_Ref{&d->Population[kind][j], &d->Code[kind][j], nullptr, &d->Number[kind][j],
                      {Table::Domain, r, static_cast<std::int32_t>(kind), j}});
     }
-    const std::int32_t base = Atom_Base(store, p);
-    for (std::int32_t a = 1; a <= Phase_Atoms(store, p); ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) f(Ref(store.ATOM_PARAMS(base + a, s), {Table::Atom, base + a, s, 0}));
+    const std::int32_t base = Atom_Base(model, p);
+    for (std::int32_t a = 1; a <= Phase_Atoms(model, p); ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) f(Ref(model.ATOM_PARAMS(base + a, s), {Table::Atom, base + a, s, 0}));
   }
 }
 
@@ -91,26 +91,26 @@ struct Split_State {
   bool failed = false;  ///< a code beyond MaxPARAM was met
 };
 
-void Report_Bad_Code(Store_Type& store, Read_State_Type& read, float code) {
+void Report_Bad_Code(const Limits_Type& limits, Read_State_Type& read, float code) {
   read.LINE_READ_STATUS = 100;
   read.LINE_READ_MESSAGES = {};
   Set_Read_Error(read, 100, orvl::Fortran_Write("(a,f12.2)", "                        Error in a code: ", code));
   Set_Read_Error(read, 100,
-                 orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", store.MaxPARAM));
+                 orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", limits.MaxPARAM));
 }
 
-float Valx(Store_Type& store, std::int32_t n) {
-  return store.VALX.Allocated() && n >= 0 && n <= store.MaxPARAM ? store.VALX(n) : 0.0f;
+float Valx(const Limits_Type& limits, const Lsq_Work_Type& lsq, std::int32_t n) {
+  return lsq.VALX.Allocated() && n >= 0 && n <= limits.MaxPARAM ? lsq.VALX(n) : 0.0f;
 }
-void Set_Valx(Store_Type& store, std::int32_t n, float v) {
-  if (store.VALX.Allocated() && n >= 0 && n <= store.MaxPARAM) store.VALX(n) = v;
+void Set_Valx(const Limits_Type& limits, Lsq_Work_Type& lsq, std::int32_t n, float v) {
+  if (lsq.VALX.Allocated() && n >= 0 && n <= limits.MaxPARAM) lsq.VALX(n) = v;
 }
 
 /// Splits one slot; false when its number exceeds MaxPARAM.
-bool Split_Slot(Run_Type& run, const Slot_Ref& s, Split_State& st) {
+bool Split_Slot(const Limits_Type& limits, Lsq_Work_Type& lsq, Read_State_Type& read_state, const Slot_Ref& s, Split_State& st) {
   const float c = *s.Code;
-  if (std::fabs(c) / 10.0f >= static_cast<float>(run.Store.MaxPARAM) + 1.0f) {
-    Report_Bad_Code(run.Store, run.Read, c);
+  if (std::fabs(c) / 10.0f >= static_cast<float>(limits.MaxPARAM) + 1.0f) {
+    Report_Bad_Code(limits, read_state, c);
     st.failed = true;
     return false;
   }
@@ -118,7 +118,7 @@ bool Split_Slot(Run_Type& run, const Slot_Ref& s, Split_State& st) {
   st.t = std::max(st.t, sp.Number);
   s.Set_Number(sp.Number);
   Store(*s.Code, sp.Multiplier);
-  if (std::fabs(Valx(run.Store, sp.Number)) <= 1.0e-6f && sp.Multiplier > 0.0f) Set_Valx(run.Store, sp.Number, *s.Value);
+  if (std::fabs(Valx(limits, lsq, sp.Number)) <= 1.0e-6f && sp.Multiplier > 0.0f) Set_Valx(limits, lsq, sp.Number, *s.Value);
   return true;
 }
 
@@ -126,20 +126,20 @@ constexpr float Deg = 0.017453292519943295f;
 
 /// Makes the imaginary part of an atom's moment perpendicular to its real part and takes
 /// it out of the refinement (phases with Hel = 1).
-void Perpendicular_Moment(Store_Type& store, std::int32_t row, Phase_Kind kind, const std::array<float, 3>& cosines) {
-  auto v = [&](std::int32_t s) -> float& { return store.ATOM_PARAMS(row, s).Value; };
+void Perpendicular_Moment(Model_Type& model, std::int32_t row, Phase_Kind kind, const std::array<float, 3>& cosines) {
+  auto v = [&](std::int32_t s) -> float& { return model.ATOM_PARAMS(row, s).Value; };
   // The real part of the moment in the first triple, the imaginary part in the second:
   // Cartesian with Jbt = 1, spherical (modulus, phi, theta) with Jbt = -1.
   constexpr std::int32_t re = Atom_Slot::Moment_1, im = Atom_Slot::Moment_2;
-  if (kind == Phase_Kind::Magnetic && store.ATOM_PARAMS(row, re + 2).Number != 0) {
+  if (kind == Phase_Kind::Magnetic && model.ATOM_PARAMS(row, re + 2).Number != 0) {
     const float ca = cosines[0], cb = cosines[1], cg = cosines[2];
     const float rx = v(re), ry = v(re + 1), rz = v(re + 2), ix = v(im), iy = v(im + 1);
     const float den = rz + rx * cb + ry * ca;
     if (std::fabs(den) > 1.0e-12f)
       v(im + 2) = -(rx * ix + ry * iy + (rx * iy + ry * ix) * cg + rz * (ix * cb + iy * ca)) / den;
-    store.ATOM_PARAMS(row, im + 2).Code = 0.0f;
-    store.ATOM_PARAMS(row, im + 2).Number = 0;
-  } else if (kind == Phase_Kind::Magnetic_Spherical && store.ATOM_PARAMS(row, re + 1).Number != 0) {
+    model.ATOM_PARAMS(row, im + 2).Code = 0.0f;
+    model.ATOM_PARAMS(row, im + 2).Number = 0;
+  } else if (kind == Phase_Kind::Magnetic_Spherical && model.ATOM_PARAMS(row, re + 1).Number != 0) {
     const float theta = v(re + 2), theta2 = v(im + 2);
     if (std::fabs(theta - theta2) > 90.0f) {
       v(im + 1) = v(re + 1);
@@ -149,58 +149,58 @@ void Perpendicular_Moment(Store_Type& store, std::int32_t row, Phase_Kind kind, 
       const float arg = (t1 != 0.0f && t2 != 0.0f) ? -1.0f / (t1 * t2) : 0.0f;
       v(im + 1) = v(re + 1) + std::acos(std::max(-1.0f, std::min(1.0f, arg))) / Deg;
     }
-    store.ATOM_PARAMS(row, im + 1).Code = 0.0f;
-    store.ATOM_PARAMS(row, im + 1).Number = 0;
+    model.ATOM_PARAMS(row, im + 1).Code = 0.0f;
+    model.ATOM_PARAMS(row, im + 1).Number = 0;
   }
 }
 
 /// Splits the atom codes of phase p (step 3 of the numbering); false on a bad code.
-bool Split_Atom_Codes(Run_Type& run, std::int32_t p, Split_State& st) {
-  Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
+bool Split_Atom_Codes(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Read_State_Type& read_state, std::int32_t p, Split_State& st) {
+  Phase_Items_Type& ph = model.Phase_Data_Set(p).Items;
   std::array<float, 3> cosines{};
   if (ph.Hel == Helix_Model::Perpendicular)
     for (std::size_t i = 0; i < 3; ++i)
-      cosines[i] = std::cos(run.Store.Phase_Pattern_Data(p, 1).Pattern_Cell[3 + i] * Deg);
+      cosines[i] = std::cos(model.Phase_Pattern_Data(p, 1).Pattern_Cell[3 + i] * Deg);
   ph.ATOM_LINE_LEVEL = 0;
-  const std::int32_t base = Atom_Base(run.Store, p);
-  for (std::int32_t a = 1; a <= Phase_Atoms(run.Store, p); ++a) {
+  const std::int32_t base = Atom_Base(model, p);
+  for (std::int32_t a = 1; a <= Phase_Atoms(model, p); ++a) {
     const std::int32_t row = base + a;
-    const std::int32_t nt = run.Store.Atom_Data_Set(row).Items.N_t;
+    const std::int32_t nt = model.Atom_Data_Set(row).Items.N_t;
     if (nt == 2 || nt == 3) ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 1);
     if (nt == 4 || nt == 5) ph.ATOM_LINE_LEVEL = 3;
     for (std::int32_t s = 1; s <= NAT_P; ++s) {
-      Param_Slot_Type& slot = run.Store.ATOM_PARAMS(row, s);
+      Param_Slot_Type& slot = model.ATOM_PARAMS(row, s);
       if (ph.PHASE_IDLE) Store(slot.Code, 0.0f);
-      if (!Split_Slot(run, Ref(slot), st)) return false;
+      if (!Split_Slot(limits, lsq, read_state, Ref(slot), st)) return false;
       if (std::fabs(slot.Value) >= 1.0e-9f && s >= 9 && s <= 11 && ph.Jbt != Phase_Kind::Rigid_Body)
         ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 2);
     }
-    if (ph.Hel == Helix_Model::Perpendicular) Perpendicular_Moment(run.Store, row, ph.Jbt, cosines);
+    if (ph.Hel == Helix_Model::Perpendicular) Perpendicular_Moment(model, row, ph.Jbt, cosines);
   }
   if (Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body) ph.ATOM_LINE_LEVEL = std::max(ph.ATOM_LINE_LEVEL, 1);
   return true;
 }
 
 /// Splits every table (steps 2 to 4); false when a bad code ended the split.
-void Split_All(Run_Type& run, Split_State& st) {
-  for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p) {
+void Split_All(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Read_State_Type& read_state, Split_State& st) {
+  for (std::int32_t p = 1; p <= model.NPHASE; ++p) {
     bool active = false;
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-      active = active || run.Store.Phase_Pattern_Data(p, k).Items.Contribution +
-                                 run.Store.Pattern_Data_Set(k).Items.PATTERN_REFINED ==
+    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k)
+      active = active || model.Phase_Pattern_Data(p, k).Items.Contribution +
+                                 model.Pattern_Data_Set(k).Items.PATTERN_REFINED ==
                              2;
-    run.Store.Phase_Data_Set(p).Items.PHASE_IDLE = active ? 0 : 1;
+    model.Phase_Data_Set(p).Items.PHASE_IDLE = active ? 0 : 1;
   }
-  for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p) {
-    const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
-    if (!Is_Profile_Matching(ph.Jbt)) Split_Atom_Codes(run, p, st);
-    for (std::int32_t v = 1; v <= Phase_Kvecs(run.Store, p); ++v)
+  for (std::int32_t p = 1; p <= model.NPHASE; ++p) {
+    const Phase_Items_Type& ph = model.Phase_Data_Set(p).Items;
+    if (!Is_Profile_Matching(ph.Jbt)) Split_Atom_Codes(limits, model, lsq, read_state, p, st);
+    for (std::int32_t v = 1; v <= Phase_Kvecs(model, p); ++v)
       for (std::int32_t c = 1; c <= 3; ++c) {
-        Param_Slot_Type& slot = run.Store.KVEC_PARAMS(p, v, c);
+        Param_Slot_Type& slot = model.KVEC_PARAMS(p, v, c);
         if (ph.PHASE_IDLE) Store(slot.Code, 0.0f);
-        if (!Split_Slot(run, Ref(slot), st)) return;
+        if (!Split_Slot(limits, lsq, read_state, Ref(slot), st)) return;
       }
-    if (Magdom_Record_Type* d = Domain_Record(run.Store, p)) {
+    if (Magdom_Record_Type* d = Domain_Record(model, p)) {
       const std::int32_t n = Domain_Count(*d);
       if (n >= 1) {
         if (d->Chiral) {
@@ -211,31 +211,31 @@ void Split_All(Run_Type& run, Split_State& st) {
         }
         for (std::int32_t j = 0; j < n; ++j)
           for (std::size_t kind = 0; kind < (d->Chiral ? 2u : 1u); ++kind)
-            if (!Split_Slot(run, {&d->Population[kind][j], &d->Code[kind][j], nullptr, &d->Number[kind][j]}, st))
+            if (!Split_Slot(limits, lsq, read_state, {&d->Population[kind][j], &d->Code[kind][j], nullptr, &d->Number[kind][j]}, st))
               return;
       }
     }
   }
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    const bool excluded = run.Store.Pattern_Data_Set(k).Items.PATTERN_REFINED == 0;
-    for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p)
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    const bool excluded = model.Pattern_Data_Set(k).Items.PATTERN_REFINED == 0;
+    for (std::int32_t p = 1; p <= model.NPHASE; ++p)
       for (std::int32_t s = 1; s <= MPAR; ++s) {
-        Param_Slot_Type& slot = run.Store.PHASE_PARAMS(p, s, k);
+        Param_Slot_Type& slot = model.PHASE_PARAMS(p, s, k);
         if (excluded) Store(slot.Code, 0.0f);
-        if (!Split_Slot(run, Ref(slot), st)) return;
+        if (!Split_Slot(limits, lsq, read_state, Ref(slot), st)) return;
       }
     for (std::int32_t s = 1; s <= NGL; ++s) {
-      Param_Slot_Type& slot = run.Store.GLOBAL_PARAMS(s, k);
+      Param_Slot_Type& slot = model.GLOBAL_PARAMS(s, k);
       if (excluded) Store(slot.Code, 0.0f);
-      if (!Split_Slot(run, Ref(slot), st)) return;
+      if (!Split_Slot(limits, lsq, read_state, Ref(slot), st)) return;
     }
   }
 }
 
 /// Automatic numbering and the closing of the gaps (steps 7 and 8).
-void Number_Free_Codes(Store_Type& store, Read_State_Type& read, std::int32_t t) {
+void Number_Free_Codes(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Read_State_Type& read, std::int32_t t) {
   std::vector<char> carried(static_cast<std::size_t>(t) + 1, 0);
-  Walk_Slots(store, [&](const Slot_Ref& s) {
+  Walk_Slots(model, [&](const Slot_Ref& s) {
     const std::int32_t n = s.Number();
     if (n >= 1 && n <= t) carried[static_cast<std::size_t>(n)] = 1;
   });
@@ -251,14 +251,14 @@ void Number_Free_Codes(Store_Type& store, Read_State_Type& read, std::int32_t t)
   std::int32_t last = t;
   std::int32_t fresh = 0;
   bool overflow = false;
-  Walk_Slots(store, [&](const Slot_Ref& s) {
+  Walk_Slots(model, [&](const Slot_Ref& s) {
     float& m = *s.Code;
     if (overflow || std::fabs(m) <= 0.001f || s.Number() != 0) return;
     std::int32_t n;
     if (next_hole < holes.size()) {
       n = holes[next_hole++];
     } else {
-      if (last >= store.MaxPARAM) {
+      if (last >= limits.MaxPARAM) {
         overflow = true;
         return;
       }
@@ -266,7 +266,7 @@ void Number_Free_Codes(Store_Type& store, Read_State_Type& read, std::int32_t t)
     }
     if (std::fabs(m) > 1.001f) m = Sign_Of(m) * (std::fabs(m) - 1.0f);
     s.Set_Number(n);
-    Set_Valx(store, n, *s.Value);
+    Set_Valx(limits, lsq, n, *s.Value);
     ++fresh;
   });
   if (overflow) {
@@ -274,26 +274,26 @@ void Number_Free_Codes(Store_Type& store, Read_State_Type& read, std::int32_t t)
     read.LINE_READ_MESSAGES = {};
     Set_Read_Error(read, 100, " Too many refined parameters for the automatic numbering");
     Set_Read_Error(read, 100,
-                   orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", store.MaxPARAM));
+                   orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", limits.MaxPARAM));
   }
   if (next_hole >= holes.size()) {
-    store.NPAR_REFINED = last;
+    model.NPAR_REFINED = last;
   } else {
-    store.NPAR_REFINED = used + fresh;
+    model.NPAR_REFINED = used + fresh;
     const std::size_t h = holes.size() - next_hole;
     std::size_t i = next_hole;
     for (std::int32_t current = t; current > t - static_cast<std::int32_t>(h) && i < holes.size(); --current) {
       bool matched = false;
-      Walk_Slots(store, [&](const Slot_Ref& s) {
+      Walk_Slots(model, [&](const Slot_Ref& s) {
         if (s.Number() != current) return;
         s.Set_Number(holes[i]);
-        if (*s.Code > 0.0f) Set_Valx(store, holes[i], *s.Value);
+        if (*s.Code > 0.0f) Set_Valx(limits, lsq, holes[i], *s.Value);
         matched = true;
       });
       if (matched) ++i;
     }
   }
-  store.Maximum_Lcode = t;
+  model.Maximum_Lcode = t;
 }
 
 }  // namespace
@@ -309,73 +309,73 @@ float Compose_Code(std::int32_t n, float m) {
   return Sign_Of(m) * (10.0f * static_cast<float>(n) + std::fabs(m));
 }
 
-void ASSIGN_PARAMETER_NUMBERS(Run_Type& run) {
+void ASSIGN_PARAMETER_NUMBERS(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Read_State_Type& read_state, Codes_State_Type& codes) {
   // The numbers are given anew: the set of the refined parameters is built again once the
   // names and limits of the new numbers are known.
-  run.Codes.REFINED_SET.Clear();
-  const bool entry_off = !run.Store.RUN_ITEMS.Aut && run.Store.NPAR_REFINED == 0;
+  codes.REFINED_SET.Clear();
+  const bool entry_off = !model.RUN_ITEMS.Aut && model.NPAR_REFINED == 0;
   std::int32_t refined = 0;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    refined += run.Store.Pattern_Data_Set(k).Items.PATTERN_REFINED;
-  if (refined < run.Store.NPATTERNS) run.Store.RUN_ITEMS.Aut = true;
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k)
+    refined += model.Pattern_Data_Set(k).Items.PATTERN_REFINED;
+  if (refined < model.NPATTERNS) model.RUN_ITEMS.Aut = true;
   Split_State st;
-  Split_All(run, st);
-  run.Store.CODES_SPLIT = true;
-  if (run.Read.LINE_READ_STATUS != 0) return;
-  if (!run.Store.RUN_ITEMS.Aut)
-    run.Store.Maximum_Lcode = st.t;
+  Split_All(limits, model, lsq, read_state, st);
+  model.CODES_SPLIT = true;
+  if (read_state.LINE_READ_STATUS != 0) return;
+  if (!model.RUN_ITEMS.Aut)
+    model.Maximum_Lcode = st.t;
   else
-    Number_Free_Codes(run.Store, run.Read, st.t);
+    Number_Free_Codes(limits, model, lsq, read_state, st.t);
   if (entry_off) {
-    run.Store.NPAR_REFINED = 0;
-    run.Store.RUN_ITEMS.Aut = false;
+    model.NPAR_REFINED = 0;
+    model.RUN_ITEMS.Aut = false;
   }
 }
 
-void RESTORE_CODES(Store_Type& store) {
-  const bool aut = store.RUN_ITEMS.Aut;
-  Walk_Slots(store, [&](const Slot_Ref& s) {
+void RESTORE_CODES(Model_Type& model) {
+  const bool aut = model.RUN_ITEMS.Aut;
+  Walk_Slots(model, [&](const Slot_Ref& s) {
     const std::int32_t n = s.Number();
     Store(*s.Code, (aut || n != 0) ? Compose_Code(n, *s.Code) : 0.0f);
   });
-  store.CODES_SPLIT = false;
+  model.CODES_SPLIT = false;
 }
 
-void CHECK_FIXED_PHASES(Store_Type& store) {
-  for (std::int32_t p = 1; p <= store.NPHASE; ++p) {
-    Phase_Items_Type& ph = store.Phase_Data_Set(p).Items;
+void CHECK_FIXED_PHASES(Model_Type& model) {
+  for (std::int32_t p = 1; p <= model.NPHASE; ++p) {
+    Phase_Items_Type& ph = model.Phase_Data_Set(p).Items;
     bool refined = false;
-    const std::int32_t base = Atom_Base(store, p);
-    for (std::int32_t a = 1; a <= Phase_Atoms(store, p) && !refined; ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) refined = refined || store.ATOM_PARAMS(base + a, s).Number != 0;
+    const std::int32_t base = Atom_Base(model, p);
+    for (std::int32_t a = 1; a <= Phase_Atoms(model, p) && !refined; ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) refined = refined || model.ATOM_PARAMS(base + a, s).Number != 0;
     if (Model_Of(ph.Jbt) == Phase_Kind::Symmetry_Modes || Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body)
       for (std::int32_t k = 1; k <= std::min(ph.Furth, MPAR - Phase_Slot::Further); ++k)
-        refined = refined || store.PHASE_PARAMS(p, Phase_Slot::Further + k, 1).Number != 0;
+        refined = refined || model.PHASE_PARAMS(p, Phase_Slot::Further + k, 1).Number != 0;
     if (!refined) ph.PHASE_FIXED = 1;
   }
 }
 
-void BUILD_REFINED_SET(Run_Type& run) {
-  const Store_Type& store = run.Store;
-  const std::int32_t n = std::max(0, std::min(store.NPAR_REFINED, store.MaxPARAM));
+void BUILD_REFINED_SET(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq_record, Codes_State_Type& codes) {
+  const Lsq_Work_Type& lsq = lsq_record;
+  const std::int32_t n = std::max(0, std::min(model.NPAR_REFINED, limits.MaxPARAM));
   const auto within = [](const auto& table, std::int32_t k) { return table.Allocated() && k <= table.Upper(0); };
   std::vector<Refined_Parameter_Type> set(static_cast<std::size_t>(n));
   for (std::int32_t k = 1; k <= n; ++k) {
     Refined_Parameter_Type& p = set[static_cast<std::size_t>(k - 1)];
     p.Number = k;
-    if (within(store.NAMPAR, k)) p.Name = store.NAMPAR(k).Text();
-    p.Guard.Limited = within(store.NUMPAR, k) && store.NUMPAR(k) != 0;
-    if (within(store.VLIM1, k)) p.Guard.Low = store.VLIM1(k);
-    if (within(store.VLIM2, k)) p.Guard.High = store.VLIM2(k);
+    if (within(lsq.NAMPAR, k)) p.Name = lsq.NAMPAR(k).Text();
+    p.Guard.Limited = within(lsq.NUMPAR, k) && lsq.NUMPAR(k) != 0;
+    if (within(lsq.VLIM1, k)) p.Guard.Low = lsq.VLIM1(k);
+    if (within(lsq.VLIM2, k)) p.Guard.High = lsq.VLIM2(k);
   }
   std::vector<std::pair<Refined_Slot_Type, std::int32_t>> carriers;
-  Walk_Slots(run.Store, [&](const Slot_Ref& s) {
+  Walk_Slots(model, [&](const Slot_Ref& s) {
     const std::int32_t k = s.Number();
     if (k >= 1 && k <= n) set[static_cast<std::size_t>(k - 1)].Slots.push_back(s.Where);
     if (k >= 1) carriers.emplace_back(s.Where, k);
   });
-  run.Codes.REFINED_SET.Assign(std::move(set));
-  run.Codes.REFINED_SET.Assign_Carriers(std::move(carriers));
+  codes.REFINED_SET.Assign(std::move(set));
+  codes.REFINED_SET.Assign_Carriers(std::move(carriers));
 }
 
 namespace {
@@ -385,26 +385,26 @@ template <class R>
 auto Refined_Fields(R& run, const Refined_Slot_Type& slot) {
   switch (slot.Kind) {
     case Table::Global: {
-      auto& s = run.Store.GLOBAL_PARAMS(slot.A, slot.B);
+      auto& s = run.Model.GLOBAL_PARAMS(slot.A, slot.B);
       return std::pair{&s.Value, &s.Code};
     }
     case Table::Phase: {
-      auto& s = run.Store.PHASE_PARAMS(slot.A, slot.B, slot.C);
+      auto& s = run.Model.PHASE_PARAMS(slot.A, slot.B, slot.C);
       return std::pair{&s.Value, &s.Code};
     }
     case Table::Kvec: {
-      auto& s = run.Store.KVEC_PARAMS(slot.A, slot.B, slot.C);
+      auto& s = run.Model.KVEC_PARAMS(slot.A, slot.B, slot.C);
       return std::pair{&s.Value, &s.Code};
     }
     case Table::Domain: {
-      auto& d = run.Store.MAGDOM_PARAMS(slot.A);
+      auto& d = run.Model.MAGDOM_PARAMS(slot.A);
       const auto kind = static_cast<std::size_t>(slot.B), j = static_cast<std::size_t>(slot.C);
       return std::pair{&d.Population.at(kind).at(j), &d.Code.at(kind).at(j)};
     }
     case Table::Atom:
       break;
   }
-  auto& s = run.Store.ATOM_PARAMS(slot.A, slot.B);
+  auto& s = run.Model.ATOM_PARAMS(slot.A, slot.B);
   return std::pair{&s.Value, &s.Code};
 }
 
@@ -414,12 +414,12 @@ float& Refined_Value(Run_Type& run, const Refined_Slot_Type& slot) { return *Ref
 
 float Refined_Multiplier(const Run_Type& run, const Refined_Slot_Type& slot) {
   const float code = *Refined_Fields(run, slot).second;
-  return run.Store.CODES_SPLIT ? code : Split_Code(code).Multiplier;
+  return run.Model.CODES_SPLIT ? code : Split_Code(code).Multiplier;
 }
 
-std::int32_t GET_CODE_MAX(Store_Type& store) {
+std::int32_t GET_CODE_MAX(Model_Type& model) {
   std::int32_t m = 0;
-  Walk_Slots(store, [&](const Slot_Ref& s) { m = std::max(m, Split_Code(*s.Code).Number); });
+  Walk_Slots(model, [&](const Slot_Ref& s) { m = std::max(m, Split_Code(*s.Code).Number); });
   return m;
 }
 

@@ -31,21 +31,21 @@ float Compose_Code(std::int32_t n, float m);
 /// Splits every code table, numbers the multiplier-only codes when automatic numbering is
 /// on, closes the gaps of the numbering and fills VALX. A number above MaxPARAM sets
 /// LINE_READ_STATUS = 100 with the code and the limit.
-void ASSIGN_PARAMETER_NUMBERS(Run_Type& run);
+void ASSIGN_PARAMETER_NUMBERS(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Read_State_Type& read_state, Codes_State_Type& codes);
 
 /// Composes the code words from numbers and multipliers in every table.
-void RESTORE_CODES(Store_Type& store);
+void RESTORE_CODES(Model_Type& model);
 
 /// Marks every phase none of whose structural parameters is refined.
-void CHECK_FIXED_PHASES(Store_Type& store);
+void CHECK_FIXED_PHASES(Model_Type& model);
 
 /// Largest parameter number of any code word of the composed tables.
-std::int32_t GET_CODE_MAX(Store_Type& store);
+std::int32_t GET_CODE_MAX(Model_Type& model);
 
 /// Constrains Working_Cell and the codes of slots 6-11 of PHASE_PARAMS(phase, ., pattern)
 /// by the Laue class of the phase, computes the six coefficients, and keeps the first cell
 /// of the phase as its stored Cell_Type.
-void SET_CELL_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern);
+void SET_CELL_CODES(Model_Type& model, const Messages_Type& messages, Codes_State_Type& codes, std::int32_t phase, std::int32_t pattern);
 
 /// Applies the automatic symmetry constraints to the codes of every phase at the end of
 /// reading: the vectors -k of phases marked for them, the d-spacing limits of the name line
@@ -55,17 +55,17 @@ void SET_CELL_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern);
 /// Refuses the control file (LINE_READ_STATUS = 100 and a message) when a label list of
 /// the commands would exceed 48 labels, when the vectors -k do not fit, and for the
 /// constraints not built yet (moments of magnetic groups).
-void SymmetryConstraints(Run_Type& run);
+void SymmetryConstraints(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state);
 
 /// The six betas (beta11, beta22, beta33, beta12, beta13, beta23) equivalent to the isotropic
 /// B in the stored cell of the phase, and their codes: (b_code, 1, 1, 1, 1, 1) when
 /// |b_code| > 1e-5 (beta11 follows B, the others are multipliers to be numbered), else 0.
-void Get_Betas_From_Biso(Store_Type& store, std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
+void Get_Betas_From_Biso(const Model_Type& model, std::int32_t phase, float b, float b_code, std::array<float, 6>& betas,
                          std::array<float, 6>& codes);
 
 /// The operators of the superspace group of the phase that fix x (entry 1 the identity),
 /// with the lattice translations that bring each image back onto x.
-void SSG_SITE_STABILIZER(Store_Type& store, const orvl::Real_Vector_3& x, std::int32_t phase,
+void SSG_SITE_STABILIZER(const Model_Type& model, const orvl::Real_Vector_3& x, std::int32_t phase,
                          Site_Stabilizer_Type& stabilizer);
 
 }  // namespace ks

@@ -219,10 +219,10 @@ std::string Cw_Shape_Name(std::int32_t s, Peak_Shape shape) {
   }
 }
 
-Profile_Base_Type Profile_Base(const Store_Type& store, std::int32_t p, std::int32_t s, std::int32_t q) {
-  const Phase_Items_Type& ph = store.Phase_Data_Set(p).Items;
-  const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(p, q).Items;
-  const X_Unit uni = store.Pattern_Data_Set(q).Items.Uni;
+Profile_Base_Type Profile_Base(const Model_Type& model, std::int32_t p, std::int32_t s, std::int32_t q) {
+  const Phase_Items_Type& ph = model.Phase_Data_Set(p).Items;
+  const Phase_Pattern_Items_Type& pp = model.Phase_Pattern_Data(p, q).Items;
+  const X_Unit uni = model.Pattern_Data_Set(q).Items.Uni;
   if (s <= 40) {
     Profile_Column col = pp.Irf == Reflection_List::Integrated ? (ph.N_Domains == 0 ? Int0 : IntD) : uni == X_Unit::Time_Of_Flight ? Tof : uni == X_Unit::Two_Theta ? Cw : Oth;
     if (s == 35 && uni == X_Unit::Time_Of_Flight) col = Tof;
@@ -254,7 +254,7 @@ Profile_Base_Type Profile_Base(const Store_Type& store, std::int32_t p, std::int
   }
   const std::int32_t last = ph.Last_Slot;
   if (ph.Furth > 0 && s <= last && s <= MPAR)
-    return {orvl::Trim_Text(store.Phase_Data_Set(p).Further_Names[static_cast<std::size_t>(s - 1)]), -1, 0, true};
+    return {orvl::Trim_Text(model.Phase_Data_Set(p).Further_Names[static_cast<std::size_t>(s - 1)]), -1, 0, true};
   const std::int32_t j = s - last;
   if (pp.Nsp_Ref > 0 && j > 0) {
     static constexpr std::array<const char*, 5> Special{"DYG2_ref", "DHG2_ref", "DHLo_ref", "Shft_ref", "DUS1_ref"};
@@ -291,21 +291,21 @@ using code_tables::Phase_Atoms;
 using code_tables::Phase_Kvecs;
 
 /// Number of a slot in the form the tables are in.
-std::int32_t Slot_Number(const Store_Type& store, const Param_Slot_Type& s) {
-  return store.CODES_SPLIT ? s.Number : Split_Code(s.Code).Number;
+std::int32_t Slot_Number(const Model_Type& model, const Param_Slot_Type& s) {
+  return model.CODES_SPLIT ? s.Number : Split_Code(s.Code).Number;
 }
 
 }  // namespace
 
-void ATOM_PARAM_NAME(const Store_Type& store, std::int32_t atom, std::int32_t slot, std::int32_t phase, std::string& name,
+void ATOM_PARAM_NAME(const Model_Type& model, std::int32_t atom, std::int32_t slot, std::int32_t phase, std::string& name,
                      std::size_t length) {
   name.assign(length, ' ');
   if (!Phase_In_Table(phase) || atom < 1 || atom > NATS) return;
-  const float magph = slot >= 1 && slot <= NAT_P ? store.ATOM_PARAMS(atom, Atom_Slot::MagPh).Value : 0.0f;
-  const std::string prefix = Atom_Prefix(slot, store.Phase_Data_Set(phase).Items, magph);
+  const float magph = slot >= 1 && slot <= NAT_P ? model.ATOM_PARAMS(atom, Atom_Slot::MagPh).Value : 0.0f;
+  const std::string prefix = Atom_Prefix(slot, model.Phase_Data_Set(phase).Items, magph);
   if (prefix.empty()) return;
   Name_Writer w(length);
-  w.Text(prefix + orvl::Trim_Text(store.Atom_Data_Set(atom).Label) + "_ph");
+  w.Text(prefix + orvl::Trim_Text(model.Atom_Data_Set(atom).Label) + "_ph");
   w.Number(phase, phase <= 9 ? 1 : 2);
   name = w.Finish();
 }
@@ -331,11 +331,11 @@ void MAGDOM_PARAM_NAME(std::int32_t phase, std::int32_t kind, std::int32_t domai
   name = w.Finish();
 }
 
-void PROFILE_PARAM_NAME(const Store_Type& store, std::int32_t phase, std::int32_t slot, std::int32_t pattern,
+void PROFILE_PARAM_NAME(const Model_Type& model, std::int32_t phase, std::int32_t slot, std::int32_t pattern,
                         std::string& name, std::size_t length) {
   name.assign(length, ' ');
   if (!Phase_In_Table(phase) || !Pattern_In_Table(pattern)) return;
-  const Profile_Base_Type b = slot <= 0 ? Profile_Base_Type{"PAR_unknown"} : Profile_Base(store, phase, slot, pattern);
+  const Profile_Base_Type b = slot <= 0 ? Profile_Base_Type{"PAR_unknown"} : Profile_Base(model, phase, slot, pattern);
   if (b.Text.empty()) return;
   const std::string suffix = Profile_Suffix(phase, pattern);
   Name_Writer w(length);
@@ -354,11 +354,11 @@ void PROFILE_PARAM_NAME(const Store_Type& store, std::int32_t phase, std::int32_
   name = w.Finish(b.Width > 0);
 }
 
-void PATTERN_PARAM_NAME(const Store_Type& store, std::int32_t slot, std::int32_t pattern, std::string& name,
+void PATTERN_PARAM_NAME(const Model_Type& model, std::int32_t slot, std::int32_t pattern, std::string& name,
                         std::size_t length) {
   name.assign(length, ' ');
   if (!Pattern_In_Table(pattern)) return;
-  const X_Unit uni = store.Pattern_Data_Set(pattern).Items.Uni;
+  const X_Unit uni = model.Pattern_Data_Set(pattern).Items.Uni;
   Name_Writer w(length);
   if (uni == X_Unit::Laue) {
     if (slot <= 0) return;
@@ -390,8 +390,8 @@ void CHOOSE_PAIR_FORMAT(std::int32_t a, std::int32_t b, std::string& format) {
   format = orvl::Pad_Text(f, 12);
 }
 
-void SET_PARAM_NAMES(Store_Type& store, std::int32_t n) {
-  const std::int32_t top = store.NAMPAR.Allocated() ? std::min(n, store.MaxPARAM) : 0;
+void SET_PARAM_NAMES(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, std::int32_t n) {
+  const std::int32_t top = lsq.NAMPAR.Allocated() ? std::min(n, limits.MaxPARAM) : 0;
   if (top < 1) return;
   std::vector<char> named(static_cast<std::size_t>(top) + 1, 0);
   std::string name;
@@ -399,34 +399,34 @@ void SET_PARAM_NAMES(Store_Type& store, std::int32_t n) {
   const auto visit = [&](std::int32_t k, auto&& form) {
     if (k < 1 || k > top || named[static_cast<std::size_t>(k)]) return;
     form(name);
-    store.NAMPAR(k).Set(name);
+    lsq.NAMPAR(k).Set(name);
     named[static_cast<std::size_t>(k)] = 1;
   };
-  const std::int32_t nph = std::min(store.NPHASE, NPHT), npat = std::min(store.NPATTERNS, NPATT);
+  const std::int32_t nph = std::min(model.NPHASE, NPHT), npat = std::min(model.NPATTERNS, NPATT);
   for (std::int32_t p = 1; p <= nph; ++p) {
-    const std::int32_t base = Atom_Base(store, p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(store, p); ++a)
+    const std::int32_t base = Atom_Base(model, p);
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(model, p); ++a)
       for (std::int32_t s = 1; s <= NAT_P; ++s)
-        visit(Slot_Number(store, store.ATOM_PARAMS(a, s)), [&](std::string& t) { ATOM_PARAM_NAME(store, a, s, p, t); });
-    for (std::int32_t v = 1; v <= Phase_Kvecs(store, p); ++v)
+        visit(Slot_Number(model, model.ATOM_PARAMS(a, s)), [&](std::string& t) { ATOM_PARAM_NAME(model, a, s, p, t); });
+    for (std::int32_t v = 1; v <= Phase_Kvecs(model, p); ++v)
       for (std::int32_t c = 1; c <= 3; ++c)
-        visit(Slot_Number(store, store.KVEC_PARAMS(p, v, c)), [&](std::string& t) { PVK_PARAM_NAME(p, v, c, t); });
-    if (const Magdom_Record_Type* d = Domain_Record(store, p))
+        visit(Slot_Number(model, model.KVEC_PARAMS(p, v, c)), [&](std::string& t) { PVK_PARAM_NAME(p, v, c, t); });
+    if (const Magdom_Record_Type* d = Domain_Record(model, p))
       for (std::int32_t j = 1; j <= Domain_Count(*d); ++j)
         for (std::int32_t kind = 1; kind <= 2; ++kind) {
           const auto i = static_cast<std::size_t>(kind - 1), jj = static_cast<std::size_t>(j - 1);
           const std::int32_t k =
-              store.CODES_SPLIT ? static_cast<std::int32_t>(d->Number[i][jj]) : Split_Code(d->Code[i][jj]).Number;
+              model.CODES_SPLIT ? static_cast<std::int32_t>(d->Number[i][jj]) : Split_Code(d->Code[i][jj]).Number;
           visit(k, [&](std::string& t) { MAGDOM_PARAM_NAME(p, kind, j, t); });
         }
   }
   for (std::int32_t q = 1; q <= npat; ++q) {
     for (std::int32_t p = 1; p <= nph; ++p)
       for (std::int32_t s = 1; s <= MPAR; ++s)
-        visit(Slot_Number(store, store.PHASE_PARAMS(p, s, q)),
-              [&](std::string& t) { PROFILE_PARAM_NAME(store, p, s, q, t); });
+        visit(Slot_Number(model, model.PHASE_PARAMS(p, s, q)),
+              [&](std::string& t) { PROFILE_PARAM_NAME(model, p, s, q, t); });
     for (std::int32_t s = 1; s <= NGL; ++s)
-      visit(Slot_Number(store, store.GLOBAL_PARAMS(s, q)), [&](std::string& t) { PATTERN_PARAM_NAME(store, s, q, t); });
+      visit(Slot_Number(model, model.GLOBAL_PARAMS(s, q)), [&](std::string& t) { PATTERN_PARAM_NAME(model, s, q, t); });
   }
 }
 
@@ -434,7 +434,7 @@ void SET_PARAM_NAMES(Store_Type& store, std::int32_t n) {
 // The list of all names
 // ----------------------------------------------------------------------------
 
-std::string Param_Name_List_Type::Name(const Store_Type& store, std::int32_t i) const {
+std::string Param_Name_List_Type::Name(const Model_Type& model, std::int32_t i) const {
   std::string name(Param_List_Name_Length, ' ');
   if (i < 1 || i > count_) return name;
   const auto it = std::upper_bound(runs_.begin(), runs_.end(), i,
@@ -443,16 +443,16 @@ std::string Param_Name_List_Type::Name(const Store_Type& store, std::int32_t i) 
   const std::int32_t k = i - r.First;  // 0-based position within the store
   switch (r.Kind) {
     case Name_Run_Type::Table::Global:
-      PATTERN_PARAM_NAME(store, k + 1, r.A, name, Param_List_Name_Length);
+      PATTERN_PARAM_NAME(model, k + 1, r.A, name, Param_List_Name_Length);
       break;
     case Name_Run_Type::Table::Atom:
-      ATOM_PARAM_NAME(store, r.A, k + 1, r.B, name, Param_List_Name_Length);
+      ATOM_PARAM_NAME(model, r.A, k + 1, r.B, name, Param_List_Name_Length);
       break;
     case Name_Run_Type::Table::Kvec:
       PVK_PARAM_NAME(r.A, k / 3 + 1, k % 3 + 1, name, Param_List_Name_Length);
       break;
     case Name_Run_Type::Table::Profile:
-      PROFILE_PARAM_NAME(store, r.A, k + 1, r.B, name, Param_List_Name_Length);
+      PROFILE_PARAM_NAME(model, r.A, k + 1, r.B, name, Param_List_Name_Length);
       break;
   }
   return name;
@@ -475,7 +475,7 @@ namespace {
 
 /// Fills PARAM_NAME_LIST in the order of the list, up to `cap` names.
 template <class Background>
-void Fill_Name_List(Store_Type& store, Codes_State_Type& codes, bool profile, std::int32_t nph, std::int32_t npat, std::int32_t cap,
+void Fill_Name_List(Model_Type& model, Codes_State_Type& codes, bool profile, std::int32_t nph, std::int32_t npat, std::int32_t cap,
                     const Background& background) {
   using Table = Param_Name_List_Type::Name_Run_Type::Table;
   if (profile)
@@ -483,10 +483,10 @@ void Fill_Name_List(Store_Type& store, Codes_State_Type& codes, bool profile, st
       codes.PARAM_NAME_LIST.Append({Table::Global, 0, 13 + background(q), q, 0}, cap);
   std::int32_t last_k = -1;  // slots listed for the atom before
   for (std::int32_t p = 1; p <= nph; ++p) {
-    const Phase_Items_Type& ph = store.Phase_Data_Set(p).Items;
-    const std::int32_t base = Atom_Base(store, p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(store, p); ++a) {
-      switch (store.Atom_Data_Set(a).Items.N_t) {
+    const Phase_Items_Type& ph = model.Phase_Data_Set(p).Items;
+    const std::int32_t base = Atom_Base(model, p);
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(model, p); ++a) {
+      switch (model.Atom_Data_Set(a).Items.N_t) {
         case 0: last_k = Model_Of(ph.Jbt) == Phase_Kind::Rigid_Body ? 15 : 5; break;
         case 1: last_k = 12; break;
         case 2:
@@ -497,7 +497,7 @@ void Fill_Name_List(Store_Type& store, Codes_State_Type& codes, bool profile, st
       }
       if (last_k > 0) codes.PARAM_NAME_LIST.Append({Table::Atom, 0, last_k, a, p}, cap);
     }
-    if (profile) codes.PARAM_NAME_LIST.Append({Table::Kvec, 0, 3 * Phase_Kvecs(store, p), p, 0}, cap);
+    if (profile) codes.PARAM_NAME_LIST.Append({Table::Kvec, 0, 3 * Phase_Kvecs(model, p), p, 0}, cap);
   }
   if (profile) {
     for (std::int32_t q = 1; q <= npat; ++q)
@@ -509,15 +509,15 @@ void Fill_Name_List(Store_Type& store, Codes_State_Type& codes, bool profile, st
 
 }  // namespace
 
-void LIST_ALL_PARAM_NAMES(Run_Type& run, std::int32_t& count) {
-  run.Codes.PARAM_NAME_LIST.Clear();
-  run.Codes.PARAM_NAME_LIST_STATUS = 0;
+void LIST_ALL_PARAM_NAMES(Model_Type& model, Codes_State_Type& codes, std::int32_t& count) {
+  codes.PARAM_NAME_LIST.Clear();
+  codes.PARAM_NAME_LIST_STATUS = 0;
   count = 0;
-  const std::int32_t nph = std::min(run.Store.NPHASE, NPHT), npat = std::min(run.Store.NPATTERNS, NPATT);
-  const bool profile = !Is_Integrated_Job(run.Store.RUN_ITEMS.Cry);
+  const std::int32_t nph = std::min(model.NPHASE, NPHT), npat = std::min(model.NPATTERNS, NPATT);
+  const bool profile = !Is_Integrated_Job(model.RUN_ITEMS.Cry);
   // Background slots listed for each pattern by its background mode.
   const auto background = [&](std::int32_t q) {
-    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(q).Items;
+    const Pattern_Items_Type& it = model.Pattern_Data_Set(q).Items;
     switch (it.Bkg_Model) {
       case Background_Model::Linear_Points: return std::min(it.Nba, NGL - 13);
       case Background_Model::Polynomial: return 6;
@@ -533,8 +533,8 @@ void LIST_ALL_PARAM_NAMES(Run_Type& run, std::int32_t& count) {
   };
   std::int64_t capacity = 0, atoms = 0;
   for (std::int32_t p = 1; p <= nph; ++p) {
-    const Phase_Items_Type& ph = run.Store.Phase_Data_Set(p).Items;
-    atoms += Phase_Atoms(run.Store, p);
+    const Phase_Items_Type& ph = model.Phase_Data_Set(p).Items;
+    atoms += Phase_Atoms(model, p);
     capacity += ph.Furth;
     if (profile) capacity += 3 * (ph.Nvk_Marker == 1 ? ph.Nvk / 2 : ph.Nvk);
   }
@@ -549,12 +549,12 @@ void LIST_ALL_PARAM_NAMES(Run_Type& run, std::int32_t& count) {
 
   // The runs take a few kilobytes; should even that be refused, the list stays empty.
   try {
-    Fill_Name_List(run.Store, run.Codes, profile, nph, npat, cap, background);
+    Fill_Name_List(model, codes, profile, nph, npat, cap, background);
   } catch (const std::bad_alloc&) {
-    run.Codes.PARAM_NAME_LIST.Clear();
-    run.Codes.PARAM_NAME_LIST_STATUS = 1;
+    codes.PARAM_NAME_LIST.Clear();
+    codes.PARAM_NAME_LIST_STATUS = 1;
   }
-  count = run.Codes.PARAM_NAME_LIST.Count();
+  count = codes.PARAM_NAME_LIST.Count();
 }
 
 }  // namespace ks

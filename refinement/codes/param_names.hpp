@@ -23,11 +23,11 @@ inline constexpr std::size_t Param_List_Name_Length = 30;
 /// the first slot that carries it in the walk (atoms, propagation vectors and domains of
 /// each phase, then per pattern the profile slots of every phase and the pattern's slots).
 /// Entries of numbers no slot carries are left as they are.
-void SET_PARAM_NAMES(Store_Type& store, std::int32_t n);
+void SET_PARAM_NAMES(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, std::int32_t n);
 
 /// Name of slot `slot` of atom `atom` (row of the atom table) of phase `phase`, in a field
 /// of `length` characters; blank for a slot without a name.
-void ATOM_PARAM_NAME(const Store_Type& store, std::int32_t atom, std::int32_t slot, std::int32_t phase, std::string& name,
+void ATOM_PARAM_NAME(const Model_Type& model, std::int32_t atom, std::int32_t slot, std::int32_t phase, std::string& name,
                      std::size_t length = Param_Name_Length);
 
 /// Name of component `component` (1-3) of propagation vector `vector` of phase `phase`.
@@ -39,11 +39,11 @@ void MAGDOM_PARAM_NAME(std::int32_t phase, std::int32_t kind, std::int32_t domai
                        std::size_t length = Param_Name_Length);
 
 /// Name of PHASE_PARAMS slot (phase, slot, pattern).
-void PROFILE_PARAM_NAME(const Store_Type& store, std::int32_t phase, std::int32_t slot, std::int32_t pattern,
+void PROFILE_PARAM_NAME(const Model_Type& model, std::int32_t phase, std::int32_t slot, std::int32_t pattern,
                         std::string& name, std::size_t length = Param_Name_Length);
 
 /// Name of GLOBAL_PARAMS slot (slot, pattern).
-void PATTERN_PARAM_NAME(const Store_Type& store, std::int32_t slot, std::int32_t pattern, std::string& name,
+void PATTERN_PARAM_NAME(const Model_Type& model, std::int32_t slot, std::int32_t pattern, std::string& name,
                         std::size_t length = Param_Name_Length);
 
 /// Sets `format` (12 characters) to the format that writes the numbers a and b in as many
@@ -54,7 +54,7 @@ void CHOOSE_PAIR_FORMAT(std::int32_t a, std::int32_t b, std::string& format);
 // run state of the codes.
 
 /// Rebuilds PARAM_NAME_LIST; `count` is the number of names it holds.
-void LIST_ALL_PARAM_NAMES(Run_Type& run, std::int32_t& count);
+void LIST_ALL_PARAM_NAMES(Model_Type& model, Codes_State_Type& codes, std::int32_t& count);
 
 /// What a parameter name stands for. Kind: 1 GLOBAL_PARAMS slot, 2 ATOM_PARAMS slot,
 /// 3 PHASE_PARAMS slot, 4 KVEC_PARAMS component (slot 1-3); 0 not recognised.
@@ -75,6 +75,6 @@ struct PARAM_REF {
 /// Decodes `name`. `status` is 0 when decoded, 1 when not recognised, otherwise the status
 /// of the first number of the name that could not be read (the result is then not to be
 /// used). A decoded result only holds numbers that lie within their tables.
-void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, std::int32_t& status);
+void PARSE_PARAM_NAME(Model_Type& model, Codes_State_Type& codes, std::string_view name, PARAM_REF& result, std::int32_t& status);
 
 }  // namespace ks

@@ -129,14 +129,14 @@ std::string Outside(std::string_view what, std::int32_t v, std::string_view name
 }
 
 /// Slot of a profile name of a phase and pattern that exist; 0 when none.
-std::int32_t Profile_Slot(Store_Type& store, Parse_State& st, const PARAM_REF& r) {
+std::int32_t Profile_Slot(const Model_Type& model, Parse_State& st, const PARAM_REF& r) {
   std::string formed;
   for (std::int32_t s = 1; s <= MPAR; ++s) {
-    PROFILE_PARAM_NAME(store, r.phase, s, r.pattern, formed, Param_List_Name_Length);
+    PROFILE_PARAM_NAME(model, r.phase, s, r.pattern, formed, Param_List_Name_Length);
     if (formed[0] != ' ' && st.Same_Name(formed)) return s;
   }
   if (const Base_Entry* e = Longest_Base(Profile_Bases, st.u, false)) return e->Slot;
-  const Phase_Data_Type& ph = store.Phase_Data_Set(r.phase);
+  const Phase_Data_Type& ph = model.Phase_Data_Set(r.phase);
   if (ph.Items.Furth > 0) {
     const std::string suffix = "_PH" + std::to_string(r.phase) + "_PAT" + std::to_string(r.pattern);
     for (std::int32_t i = 1; i <= std::min(ph.Items.Furth, MPAR - Phase_Slot::Further); ++i) {
@@ -145,7 +145,7 @@ std::int32_t Profile_Slot(Store_Type& store, Parse_State& st, const PARAM_REF& r
       if (st.u.find(further + suffix) != std::string::npos) return Phase_Slot::Further + i;
     }
   }
-  if (store.Phase_Pattern_Data(r.phase, r.pattern).Items.Nsp_Ref == 0) return 0;
+  if (model.Phase_Pattern_Data(r.phase, r.pattern).Items.Nsp_Ref == 0) return 0;
   static constexpr std::array<const char*, 5> Keywords{"DHG2_REF", "DHLO_REF", "SHFT_REF", "DUS1_REF", "DYG2_REF"};
   std::int32_t slot = 0;
   for (std::int32_t m = 1; m <= 5; ++m) {
@@ -162,10 +162,10 @@ std::int32_t Profile_Slot(Store_Type& store, Parse_State& st, const PARAM_REF& r
 
 /// Slot of a pattern name of a pattern that exists; 0 when none, -1 when the number of a
 /// background name cannot be read.
-std::int32_t Pattern_Slot(Store_Type& store, Parse_State& st, const PARAM_REF& r, std::ptrdiff_t p) {
+std::int32_t Pattern_Slot(const Model_Type& model, Parse_State& st, const PARAM_REF& r, std::ptrdiff_t p) {
   std::string formed;
   for (std::int32_t s = 1; s <= NGL; ++s) {
-    PATTERN_PARAM_NAME(store, s, r.pattern, formed, Param_List_Name_Length);
+    PATTERN_PARAM_NAME(model, s, r.pattern, formed, Param_List_Name_Length);
     if (formed[0] != ' ' && st.Same_Name(formed)) return s;
   }
   const Base_Entry* e = Longest_Base(Pattern_Bases, st.u, true);
@@ -180,11 +180,11 @@ std::int32_t Pattern_Slot(Store_Type& store, Parse_State& st, const PARAM_REF& r
 
 }  // namespace
 
-void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, std::int32_t& status) {
+void PARSE_PARAM_NAME(Model_Type& model, Codes_State_Type& codes, std::string_view name, PARAM_REF& result, std::int32_t& status) {
   result = {};
   status = 0;
-  run.Codes.Param_Name_Error = false;
-  run.Codes.Param_Name_Error_Text.clear();
+  codes.Param_Name_Error = false;
+  codes.Param_Name_Error_Text.clear();
   Parse_State st;
   st.a = orvl::Trim_Text(orvl::Adjust_Left(name));
   st.u = orvl::Upper_Case(st.a);
@@ -217,13 +217,13 @@ void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, s
 
   // Numbers that were read must lie within their tables before they index the model.
   const bool with_phase = result.kind != 1, with_pattern = result.kind == 1 || result.kind == 3;
-  const std::int32_t nph = std::min(run.Store.NPHASE, NPHT), npat = std::min(run.Store.NPATTERNS, NPATT);
+  const std::int32_t nph = std::min(model.NPHASE, NPHT), npat = std::min(model.NPATTERNS, NPATT);
   if (with_phase && result.phase != 0 && (result.phase < 1 || result.phase > nph))
-    return Reject(run.Codes, result, status, Outside("Phase", result.phase, st.a, nph));
+    return Reject(codes, result, status, Outside("Phase", result.phase, st.a, nph));
   if (with_pattern && result.pattern != 0 && (result.pattern < 1 || result.pattern > npat))
-    return Reject(run.Codes, result, status, Outside("Pattern", result.pattern, st.a, npat));
+    return Reject(codes, result, status, Outside("Pattern", result.pattern, st.a, npat));
   if (!st.read_failed && ((with_phase && result.phase == 0) || (with_pattern && result.pattern == 0)))
-    return Reject(run.Codes, result, status,
+    return Reject(codes, result, status,
                   Outside(result.phase == 0 && with_phase ? "Phase" : "Pattern", 0, st.a,
                           result.phase == 0 && with_phase ? nph : npat));
   const bool phase_ok = result.phase >= 1, pattern_ok = result.pattern >= 1;
@@ -231,20 +231,20 @@ void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, s
   switch (result.kind) {
     case 4: {
       if (!phase_ok) return;
-      const std::int32_t nvk = code_tables::Phase_Kvecs(run.Store, result.phase);
+      const std::int32_t nvk = code_tables::Phase_Kvecs(model, result.phase);
       if (result.vector != 0 && (result.vector < 1 || result.vector > nvk))
-        return Reject(run.Codes, result, status, Outside("Propagation vector", result.vector, st.a, nvk));
+        return Reject(codes, result, status, Outside("Propagation vector", result.vector, st.a, nvk));
       return;
     }
     case 3: {
       if (phase_ok && pattern_ok) {
-        result.slot = Profile_Slot(run.Store, st, result);
+        result.slot = Profile_Slot(model, st, result);
         status = st.status;
       } else if (const Base_Entry* e = Longest_Base(Profile_Bases, st.u, false)) {
         result.slot = e->Slot;
       }
-      if (!st.refusal.empty()) return Reject(run.Codes, result, status, st.refusal);
-      if (result.slot > MPAR) return Reject(run.Codes, result, status, Outside("Profile slot", result.slot, st.a, MPAR));
+      if (!st.refusal.empty()) return Reject(codes, result, status, st.refusal);
+      if (result.slot > MPAR) return Reject(codes, result, status, Outside("Profile slot", result.slot, st.a, MPAR));
       if (result.slot < 1) return not_recognised();
       return;
     }
@@ -255,9 +255,9 @@ void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, s
         if (e->Slot != Global_Slot::Background_First) result.slot = e->Slot;
         return;
       }
-      result.slot = Pattern_Slot(run.Store, st, result, p);
+      result.slot = Pattern_Slot(model, st, result, p);
       status = st.status;
-      if (!st.refusal.empty()) return Reject(run.Codes, result, status, st.refusal);
+      if (!st.refusal.empty()) return Reject(codes, result, status, st.refusal);
       if (result.slot == 0) return not_recognised();
       if (result.slot < 0) result.slot = 0;  // a background name whose number could not be read
       return;
@@ -267,14 +267,14 @@ void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, s
 
   // Atom slot: a name the phase forms for one of its atoms, else the prefix and the label.
   if (!phase_ok) return not_recognised();
-  const std::int32_t base = code_tables::Atom_Base(run.Store, result.phase);
-  const std::int32_t last = base + code_tables::Phase_Atoms(run.Store, result.phase);
+  const std::int32_t base = code_tables::Atom_Base(model, result.phase);
+  const std::int32_t last = base + code_tables::Phase_Atoms(model, result.phase);
   std::string formed;
   for (std::int32_t a = base + 1; a <= last; ++a) {
-    const std::string label = orvl::Trim_Text(run.Store.Atom_Data_Set(a).Label);
+    const std::string label = orvl::Trim_Text(model.Atom_Data_Set(a).Label);
     if (label.empty() || st.a.find(label) == std::string::npos) continue;
     for (std::int32_t s = 1; s <= NAT_P; ++s) {
-      ATOM_PARAM_NAME(run.Store, a, s, result.phase, formed, Param_List_Name_Length);
+      ATOM_PARAM_NAME(model, a, s, result.phase, formed, Param_List_Name_Length);
       if (formed[0] != ' ' && st.Same_Name(formed)) {
         result.slot = s;
         result.atom = a;
@@ -290,10 +290,10 @@ void PARSE_PARAM_NAME(Run_Type& run, std::string_view name, PARAM_REF& result, s
     result.slot = st.Read(2, Find(st.a, "_"), n) ? n + Atom_Slot::Form_Factor : 0;
     status = st.status;
     if (status == 0 && (n < 1 || result.slot > NAT_P))
-      return Reject(run.Codes, result, status, Outside("Form-factor parameter", n, st.a, NAT_P - Atom_Slot::Form_Factor));
+      return Reject(codes, result, status, Outside("Form-factor parameter", n, st.a, NAT_P - Atom_Slot::Form_Factor));
   }
   for (std::int32_t a = base + 1; a <= last; ++a) {
-    const std::string label = orvl::Trim_Text(run.Store.Atom_Data_Set(a).Label);
+    const std::string label = orvl::Trim_Text(model.Atom_Data_Set(a).Label);
     if (!label.empty() && st.a.find(label) != std::string::npos) {
       result.atom = a;
       return;

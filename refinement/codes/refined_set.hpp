@@ -14,7 +14,7 @@ namespace ks {
 /// names of NAMPAR and the limits of NUMPAR, VLIM1 and VLIM2. Called once the names are
 /// given and the limits read, at the end of the set-up; ASSIGN_PARAMETER_NUMBERS empties
 /// the set, since it numbers the codes anew.
-void BUILD_REFINED_SET(Run_Type& run);
+void BUILD_REFINED_SET(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Codes_State_Type& codes);
 
 /// The value of the slot that `slot` stands for.
 float& Refined_Value(Run_Type& run, const Refined_Slot_Type& slot);

@@ -426,28 +426,28 @@ void Get_atombet_ctr(const Real_Vector_3& x, std::array<float, 6>& betas, const 
   }
 }
 
-void Apply_Site_Constraints(Store_Type& store, std::int32_t atom, const Space_Group_Type& SpG, std::int32_t& Ical,
+void Apply_Site_Constraints(Model_Type& model, std::int32_t atom, const Space_Group_Type& SpG, std::int32_t& Ical,
                             bool anisotropic, const Site_Stabilizer_Type& stabilizer) {
   if (atom < 1 || atom > NATS) return;
   Real_Vector_3 x{};
   std::array<float, 3> pos_codes{};
   for (int i = 0; i < 3; ++i) {
-    const Param_Slot_Type& slot = store.ATOM_PARAMS(atom, Atom_Slot::X + i);
+    const Param_Slot_Type& slot = model.ATOM_PARAMS(atom, Atom_Slot::X + i);
     x[i] = slot.Value;
     pos_codes[i] = slot.Code;
   }
   Get_atompos_ctr(x, SpG, Ical, pos_codes, stabilizer);
-  for (int i = 0; i < 3; ++i) store.ATOM_PARAMS(atom, Atom_Slot::X + i).Code = pos_codes[i];
+  for (int i = 0; i < 3; ++i) model.ATOM_PARAMS(atom, Atom_Slot::X + i).Code = pos_codes[i];
   if (!anisotropic) return;
   std::array<float, 6> betas{}, beta_codes{};
   for (int i = 0; i < 6; ++i) {
-    const Param_Slot_Type& slot = store.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i);
+    const Param_Slot_Type& slot = model.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i);
     betas[i] = slot.Value;
     beta_codes[i] = slot.Code;
   }
   Get_atombet_ctr(x, betas, SpG, Ical, beta_codes, stabilizer);
   for (int i = 0; i < 6; ++i) {
-    Param_Slot_Type& slot = store.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i);
+    Param_Slot_Type& slot = model.ATOM_PARAMS(atom, Atom_Slot::Beta11 + i);
     slot.Value = betas[i];
     slot.Code = beta_codes[i];
   }

@@ -47,7 +47,7 @@ void Get_atombet_ctr(const orvl::Real_Vector_3& x, std::array<float, 6>& betas, 
 /// Both constraints for atom row `atom` (1..NATS) of ATOM_PARAMS: the position codes of
 /// slots X-Z always, the values and codes of slots Beta11-Beta23 when `anisotropic`.
 /// The position is taken from the values of slots X-Z. A row outside the table is left alone.
-void Apply_Site_Constraints(Store_Type& store, std::int32_t atom, const orvl::Space_Group_Type& SpG, std::int32_t& Ical,
+void Apply_Site_Constraints(Model_Type& model, std::int32_t atom, const orvl::Space_Group_Type& SpG, std::int32_t& Ical,
                             bool anisotropic, const Site_Stabilizer_Type& stabilizer);
 
 }  // namespace ks

@@ -28,10 +28,10 @@ void Read_Command(Read_State_Type& read, std::string_view word, std::string& tex
   }
 }
 
-Param_Slot_Type& G(Store_Type& store, std::int32_t slot, std::int32_t k) { return store.GLOBAL_PARAMS(slot, k); }
+Param_Slot_Type& G(Model_Type& model, std::int32_t slot, std::int32_t k) { return model.GLOBAL_PARAMS(slot, k); }
 
-bool Read_Laue_Files(Store_Type& store, Read_State_Type& read, std::int32_t k) {
-  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
+bool Read_Laue_Files(Model_Type& model, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = model.Pattern_Data_Set(k);
   // The names are stored as they are read: a count beyond the lines of the file ends at
   // its end, with nothing allocated for names that are not there.
   d.Laue_Files.clear();
@@ -52,8 +52,8 @@ bool Read_Laue_Files(Store_Type& store, Read_State_Type& read, std::int32_t k) {
   return true;
 }
 
-bool Read_Incident_Spectrum(Store_Type& store, Read_State_Type& read, std::int32_t k) {
-  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
+bool Read_Incident_Spectrum(const Limits_Type& limits, Model_Type& model, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = model.Pattern_Data_Set(k);
   Pattern_Items_Type& p = d.Items;
   if (p.Inc_Spect == 1) {
     if (!Read_Fields(read, "fff", p.Lambda_min, p.Lambda_max, p.Lambda_norm)) return false;
@@ -61,7 +61,7 @@ bool Read_Incident_Spectrum(Store_Type& store, Read_State_Type& read, std::int32
       std::array<float, 6> v{};
       if (!Read_Fields(read, "ffffff", v)) return false;
       for (std::int32_t j = 0; j < 6; ++j)
-        G(store, Global_Slot::Laue_Spectrum + 1 + 6 * line + j, k).Value = v[static_cast<std::size_t>(j)];
+        G(model, Global_Slot::Laue_Spectrum + 1 + 6 * line + j, k).Value = v[static_cast<std::size_t>(j)];
     }
   } else if (p.Inc_Spect == 2) {
     std::string line;
@@ -89,9 +89,9 @@ bool Read_Incident_Spectrum(Store_Type& store, Read_State_Type& read, std::int32
       return false;
     }
     for (std::int32_t j = 1; j <= n; ++j) {
-      Param_Slot_Type& s = G(store, Global_Slot::Laue_Spectrum + j, k);
+      Param_Slot_Type& s = G(model, Global_Slot::Laue_Spectrum + j, k);
       if (!Read_Fields(read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
-          !Codes_Within_Limit(store, read, {s.Code}))
+          !Codes_Within_Limit(limits, read, {s.Code}))
         return false;
     }
     p.Lambda_min = d.Background_Position[1];
@@ -100,14 +100,14 @@ bool Read_Incident_Spectrum(Store_Type& store, Read_State_Type& read, std::int32
   return true;
 }
 
-bool Read_Absorption_And_Efficiency(Run_Type& run, std::int32_t k) {
-  Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
+bool Read_Absorption_And_Efficiency(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t k) {
+  Pattern_Items_Type& p = model.Pattern_Data_Set(k).Items;
   auto read = [&](std::int32_t first, std::int32_t n, bool codes) {
     std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
-    if (!Read_Fields(run.Read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(run.Store, run.Read, v)))
+    if (!Read_Fields(read_state, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(limits, read_state, v)))
       return false;
     for (std::int32_t j = 0; j < n; ++j)
-      (codes ? G(run.Store, first + j, k).Code : G(run.Store, first + j, k).Value) = v[static_cast<std::size_t>(j)];
+      (codes ? G(model, first + j, k).Code : G(model, first + j, k).Value) = v[static_cast<std::size_t>(j)];
     return true;
   };
   const std::int32_t absorption = Global_Slot::Laue_Absorption + 1, efficiency = Global_Slot::Laue_Efficiency + 1;
@@ -123,10 +123,10 @@ bool Read_Absorption_And_Efficiency(Run_Type& run, std::int32_t k) {
   return true;
 }
 
-void Laue_Commands(Store_Type& store, std::int32_t k) {
-  const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
+void Laue_Commands(Model_Type& model, std::int32_t k) {
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(k);
   auto refine = [&](std::int32_t s) {
-    if (std::fabs(G(store, s, k).Code) < 0.001f) G(store, s, k).Code = 1.0f;
+    if (std::fabs(G(model, s, k).Code) < 0.001f) G(model, s, k).Code = 1.0f;
   };
   if (d.Items.Vary_Present) {
     if (const auto n = Number_After(d.Vary_Line, "eff_"))
@@ -135,49 +135,49 @@ void Laue_Commands(Store_Type& store, std::int32_t k) {
       for (std::int32_t j = 1; j <= std::min(*n, 360); ++j) refine(Global_Slot::Laue_Spectrum + j);
     if (const auto n = Number_After(d.Vary_Line, "abs_")) {
       const std::int32_t m = std::min(*n, 12);
-      for (std::int32_t j = 1; j <= m; ++j) G(store, Global_Slot::Laue_Abs_Horizontal + j, k).Code = 1.0f;
-      for (std::int32_t j = 1; j <= m; ++j) G(store, Global_Slot::Laue_Abs_Vertical + j, k).Code = 1.0f;
+      for (std::int32_t j = 1; j <= m; ++j) G(model, Global_Slot::Laue_Abs_Horizontal + j, k).Code = 1.0f;
+      for (std::int32_t j = 1; j <= m; ++j) G(model, Global_Slot::Laue_Abs_Vertical + j, k).Code = 1.0f;
     }
-    if (Contains(d.Vary_Line, "multiphase")) store.Pattern_Data_Set(k).Items.Multiphase = 1;
+    if (Contains(d.Vary_Line, "multiphase")) model.Pattern_Data_Set(k).Items.Multiphase = 1;
   }
   if (d.Items.Fix_Present) {
     // FIX from coefficient n on: n and the coefficients after it are fixed.
     if (const auto n = Number_After(d.Fix_Line, "flux_"); n && *n <= 360)
-      for (std::int32_t s = std::max(1, Global_Slot::Laue_Spectrum + *n); s <= NGL; ++s) G(store, s, k).Code = 0.0f;
+      for (std::int32_t s = std::max(1, Global_Slot::Laue_Spectrum + *n); s <= NGL; ++s) G(model, s, k).Code = 0.0f;
     if (const auto n = Number_After(d.Fix_Line, "abs_"); n && *n <= 12) {
       for (std::int32_t s = std::max(1, Global_Slot::Laue_Abs_Horizontal + *n); s <= Global_Slot::Laue_Abs_Vertical;
            ++s)
-        G(store, s, k).Code = 0.0f;
+        G(model, s, k).Code = 0.0f;
       for (std::int32_t s = std::max(1, Global_Slot::Laue_Abs_Vertical + *n); s <= Global_Slot::Laue_Spectrum; ++s)
-        G(store, s, k).Code = 0.0f;
+        G(model, s, k).Code = 0.0f;
     }
   }
 }
 
 }  // namespace
 
-void READ_VARY_FIX(Run_Type& run, std::int32_t pattern) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(pattern);
-  Read_Command(run.Read, "VARY", d.Vary_Line, d.Items.Vary_Present);
-  Read_Command(run.Read, "FIX", d.Fix_Line, d.Items.Fix_Present);
+void READ_VARY_FIX(Model_Type& model, Read_State_Type& read_state, std::int32_t pattern) {
+  Pattern_Data_Type& d = model.Pattern_Data_Set(pattern);
+  Read_Command(read_state, "VARY", d.Vary_Line, d.Items.Vary_Present);
+  Read_Command(read_state, "FIX", d.Fix_Line, d.Items.Fix_Present);
 }
 
-void READ_LAUE_FILE_NAMES(Run_Type& run, std::int32_t pattern) {
-  Pattern_Items_Type& p = run.Store.Pattern_Data_Set(pattern).Items;
+void READ_LAUE_FILE_NAMES(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t pattern) {
+  Pattern_Items_Type& p = model.Pattern_Data_Set(pattern).Items;
   float smin = 0, smax = 0, step = 0;
-  if (!Read_Fields(run.Read, "iiiifff", p.Laue_Sets, p.Inc_Spect, p.Abs_Model, p.Det_Eff, smin, smax, step)) return;
+  if (!Read_Fields(read_state, "iiiifff", p.Laue_Sets, p.Inc_Spect, p.Abs_Model, p.Det_Eff, smin, smax, step)) return;
   if (p.Laue_Sets < 1) {
-    Content_Error(run.Read, " The number of Laue reflection files (Laue_Sets) must be at least 1 -> Pattern#" + I3(pattern));
+    Content_Error(read_state, " The number of Laue reflection files (Laue_Sets) must be at least 1 -> Pattern#" + I3(pattern));
     return;
   }
   p.Thmin = smin;
   p.Thmax = smax;
   p.Delta_SinTL = step <= 1.0e-6f ? 0.01f : step;
-  if (!Read_Laue_Files(run.Store, run.Read, pattern)) return;
-  READ_VARY_FIX(run, pattern);
+  if (!Read_Laue_Files(model, read_state, pattern)) return;
+  READ_VARY_FIX(model, read_state, pattern);
   p.Lambda_min = p.Lambda_max = 0.0f;
-  if (!Read_Incident_Spectrum(run.Store, run.Read, pattern) || !Read_Absorption_And_Efficiency(run, pattern)) return;
-  Laue_Commands(run.Store, pattern);
+  if (!Read_Incident_Spectrum(limits, model, read_state, pattern) || !Read_Absorption_And_Efficiency(limits, model, read_state, pattern)) return;
+  Laue_Commands(model, pattern);
 }
 
 // The label tests are the rules of the rigid-body label split, which opens the groups.

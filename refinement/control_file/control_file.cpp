@@ -25,7 +25,7 @@ namespace {
 
 using namespace pcr;
 
-Pattern_Items_Type& Pat(Store_Type& store, std::int32_t k) { return store.Pattern_Data_Set(k).Items; }
+Pattern_Items_Type& Pat(Model_Type& model, std::int32_t k) { return model.Pattern_Data_Set(k).Items; }
 
 /// Reads numbers list-directed from `text`; false when fewer than asked for could be read.
 template <class T>
@@ -53,19 +53,19 @@ void Split_Name(const std::string& text, std::string& name, std::string& ext) {
 }
 
 /// Steps 2 and 3: the title and the leading comments. False when the title is missing.
-bool Read_Title_And_Comments(Store_Type& store, Read_State_Type& read, std::string& layout_line) {
+bool Read_Title_And_Comments(Model_Type& model, Read_State_Type& read, std::string& layout_line) {
   std::string line;
   if (!Read_Whole_Line(read, line, false)) {
     Set_Read_Error(read, -2, "  Error reading the *.PCR at the first line");
     return false;
   }
-  store.RUN_ITEMS.Title = line.substr(0, 150);
-  if (Contains(Lower(store.RUN_ITEMS.Title), "print_pcr")) {
+  model.RUN_ITEMS.Title = line.substr(0, 150);
+  if (Contains(Lower(model.RUN_ITEMS.Title), "print_pcr")) {
     read.DEBUG_PCR = true;
     if (orvl::Open_Unit(DEBUG_UNIT, "debug_PCR.lst", orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite) ==
         orvl::Iostat_OK) {
       read.Debug_Unit = DEBUG_UNIT;
-      orvl::Write_Record(read.Debug_Unit, orvl::Trim_Text(store.RUN_ITEMS.Title));
+      orvl::Write_Record(read.Debug_Unit, orvl::Trim_Text(model.RUN_ITEMS.Title));
     }
   }
   static constexpr std::string_view chi2 = "! Current global Chi2 (Bragg contrib.) = ";
@@ -76,8 +76,8 @@ bool Read_Title_And_Comments(Store_Type& store, Read_State_Type& read, std::stri
       return true;
     }
     if (const auto at = line.find(chi2); at != std::string::npos) {
-      float v = store.RUN_ITEMS.PREVIOUS_CHI2;
-      if (orvl::List_Read(line.substr(at + chi2.size()), v) == orvl::Iostat_OK) store.RUN_ITEMS.PREVIOUS_CHI2 = v;
+      float v = model.RUN_ITEMS.PREVIOUS_CHI2;
+      if (orvl::List_Read(line.substr(at + chi2.size()), v) == orvl::Iostat_OK) model.RUN_ITEMS.PREVIOUS_CHI2 = v;
     }
   }
   layout_line.clear();
@@ -85,14 +85,14 @@ bool Read_Title_And_Comments(Store_Type& store, Read_State_Type& read, std::stri
 }
 
 /// Step 4, multi-pattern layout: the NPATT and W_PAT lines.
-bool Read_Multi_Layout(Store_Type& store, Read_State_Type& read, const std::string& line) {
+bool Read_Multi_Layout(Model_Type& model, Read_State_Type& read, const std::string& line) {
   std::int32_t n = 0;
   if (orvl::List_Read(Columns(line, 6, 15), n) != orvl::Iostat_OK || n < 1 || n > NPATT) {
     Content_Error(
         read, orvl::Fortran_Write("(a,i0,a)", " The number of patterns must be 1 to ", NPATT, " on the NPATT line"));
     return false;
   }
-  store.NPATTERNS = n;
+  model.NPATTERNS = n;
   std::vector<std::int32_t> flags(static_cast<std::size_t>(n), 1);
   if (!Read_List(Columns(line, 15), flags)) std::fill(flags.begin(), flags.end(), 1);
   std::string wline;
@@ -103,25 +103,25 @@ bool Read_Multi_Layout(Store_Type& store, Read_State_Type& read, const std::stri
   std::vector<float> weights(static_cast<std::size_t>(n), 1.0f);
   if (!Read_List(Columns(orvl::Adjust_Left(wline), 6), weights)) std::fill(weights.begin(), weights.end(), 1.0f);
   for (std::int32_t k = 1; k <= n; ++k) {
-    Pat(store, k).PATTERN_REFINED = flags[static_cast<std::size_t>(k - 1)];
-    Pat(store, k).W_PAT = weights[static_cast<std::size_t>(k - 1)];
+    Pat(model, k).PATTERN_REFINED = flags[static_cast<std::size_t>(k - 1)];
+    Pat(model, k).W_PAT = weights[static_cast<std::size_t>(k - 1)];
   }
-  store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
+  model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
   return true;
 }
 
 /// Step 4, single-pattern layout: the data file from the command line or the console.
-void Single_Layout_Data_File(Run_Type& run) {
+void Single_Layout_Data_File(Model_Type& model, Messages_Type& messages, const Read_State_Type& read_state) {
   Step_Back();
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
-  if (!run.Read.CONSOLE_PROMPT || !orvl::Strip_Text(d.Data_File).empty()) return;
-  WRITE_MESSAGE(run.Messages, "==> Give the name of data file (yy for yy.dat)  ");
-  WRITE_MESSAGE(run.Messages, "                           (yy.uxd, or yy.acq)  ");
-  WRITE_MESSAGE(run.Messages, "                 (<cr> =" + orvl::Trim_Text(run.Store.JOB_CODE) + "): ");
+  Pattern_Data_Type& d = model.Pattern_Data_Set(1);
+  if (!read_state.CONSOLE_PROMPT || !orvl::Strip_Text(d.Data_File).empty()) return;
+  WRITE_MESSAGE(messages, "==> Give the name of data file (yy for yy.dat)  ");
+  WRITE_MESSAGE(messages, "                           (yy.uxd, or yy.acq)  ");
+  WRITE_MESSAGE(messages, "                 (<cr> =" + orvl::Trim_Text(model.JOB_CODE) + "): ");
   std::string answer;
-  READ_LINE(run.Messages, answer);
+  READ_LINE(messages, answer);
   if (orvl::Strip_Text(answer).empty()) {
-    d.Data_File = orvl::Trim_Text(run.Store.JOB_CODE);
+    d.Data_File = orvl::Trim_Text(model.JOB_CODE);
     d.Data_File_Ext.clear();
   } else {
     Split_Name(answer, d.Data_File, d.Data_File_Ext);
@@ -129,25 +129,25 @@ void Single_Layout_Data_File(Run_Type& run) {
 }
 
 /// Step 5: the store, the default values and the weights.
-void Prepare_Store(Run_Type& run) {
-  DEALLOCATE_WORK_ARRAYS(run.Store);
-  READ_DIM_FILE(run);
-  ALLOCATE_WORK_ARRAYS(run.Store);
-  INIT_VALUES(run.Store);
-  run.Store.RUN_ITEMS.LSQ_Switch = 1;
+void Prepare_Store(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Messages_Type& messages) {
+  DEALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
+  READ_DIM_FILE(limits, messages);
+  ALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
+  INIT_VALUES(model, patterns, reflections, profile_work, lsq);
+  model.RUN_ITEMS.LSQ_Switch = 1;
   float sum = 0.0f;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Pat(run.Store, k).PATTERN_REFINED != 0) {
-      if (Pat(run.Store, k).W_PAT < 1.0e-4f) Pat(run.Store, k).W_PAT = 1.0f;
-      sum += Pat(run.Store, k).W_PAT;
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k)
+    if (Pat(model, k).PATTERN_REFINED != 0) {
+      if (Pat(model, k).W_PAT < 1.0e-4f) Pat(model, k).W_PAT = 1.0f;
+      sum += Pat(model, k).W_PAT;
     }
   if (sum > 0.0f)
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) Pat(run.Store, k).W_PAT /= sum;
+    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) Pat(model, k).W_PAT /= sum;
 }
 
-void Set_Neutron_Like(Store_Type& store, std::int32_t k) {
-  const Pattern_Items_Type& p = Pat(store, k);
-  store.NEUTRON_LIKE(k) = p.Job == Data_Job::Neutrons || p.Job == Data_Job::Neutron_Calculation || Is_Debye_Scherrer_Geometry(p.Ilo);
+void Set_Neutron_Like(Model_Type& model, std::int32_t k) {
+  const Pattern_Items_Type& p = Pat(model, k);
+  model.NEUTRON_LIKE(k) = p.Job == Data_Job::Neutrons || p.Job == Data_Job::Neutron_Calculation || Is_Debye_Scherrer_Geometry(p.Ilo);
 }
 
 /// The job code of a pattern: -4 to 4 (the radiation, and a negative code for a calculation).
@@ -156,11 +156,11 @@ bool Job_Within_Range(Read_State_Type& read, const Pattern_Items_Type& p) {
 }
 
 /// Step 6: the job lines.
-bool Read_Job_Lines(Store_Type& store, Read_State_Type& read) {
+bool Read_Job_Lines(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Read_State_Type& read) {
   std::int32_t nph = 0, opt = 0, aut = 0;
-  Run_Items_Type& r = store.RUN_ITEMS;
+  Run_Items_Type& r = model.RUN_ITEMS;
   if (r.SINGLE_PATTERN_LAYOUT) {
-    Pattern_Items_Type& p = Pat(store, 1);
+    Pattern_Items_Type& p = Pat(model, 1);
     if (!Read_Fields(read, "iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, nph, p.Nba, p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo,
                      r.Ias, p.Res, p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut) ||
         !Job_Within_Range(read, p))
@@ -168,40 +168,40 @@ bool Read_Job_Lines(Store_Type& store, Read_State_Type& read) {
     if (p.Uni == X_Unit::Laue && r.Cry == Run_Job::Profile) r.Cry = Run_Job::Integrated;
   } else {
     if (!Read_Fields(read, "iiiiiii", nph, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut)) return false;
-    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
-      Pattern_Items_Type& p = Pat(store, k);
+    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+      Pattern_Items_Type& p = Pat(model, k);
       std::int32_t integrated = 0;
       if (!Read_Fields(read, "iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste,
                        p.Uni, p.Cor, p.Anm, integrated) ||
           !Job_Within_Range(read, p))
         return false;
-      store.INTEGRATED_DATA(k) = integrated != 0;
+      model.INTEGRATED_DATA(k) = integrated != 0;
     }
   }
   if (nph < 0 || nph > NPHT) {
     Content_Error(read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of phases: ", nph, " the maximum is ", NPHT));
     return false;
   }
-  store.NPHASE = nph;
+  model.NPHASE = nph;
   r.Opt = opt == 1;
   r.Aut = aut == 1;
-  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
-    Set_Neutron_Like(store, k);
-    if (std::abs(Pat(store, k).Nsc) > N_SCATTERING) {
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    Set_Neutron_Like(model, k);
+    if (std::abs(Pat(model, k).Nsc) > N_SCATTERING) {
       Content_Error(read, orvl::Fortran_Write("(a,i0,a,i0,a,i3)", " Number of additional scattering factors: ",
-                                             Pat(store, k).Nsc, " the maximum is ", N_SCATTERING, " -> Pattern#", k));
+                                             Pat(model, k).Nsc, " the maximum is ", N_SCATTERING, " -> Pattern#", k));
       return false;
     }
   }
   if (Is_Integrated_Job(r.Cry)) {
-    store.INTEGRATED_DATA(1) = true;
-    if (r.Cry == Run_Job::Annealing) ALLOC_Y_SIMANNEAL(store);
+    model.INTEGRATED_DATA(1) = true;
+    if (r.Cry == Run_Job::Annealing) ALLOC_Y_SIMANNEAL(limits, model, patterns, reflections, profile_work, lsq);
   }
   return true;
 }
 
 /// Step 7: the WGHT lines of one pattern.
-void Read_Weighting(Store_Type& store, Read_State_Type& read, std::int32_t k) {
+void Read_Weighting(Model_Type& model, Patterns_Type& patterns, Read_State_Type& read, std::int32_t k) {
   std::string line;
   while (Read_Data_Line(read, line)) {
     const std::string key = line.substr(0, 4);
@@ -211,33 +211,33 @@ void Read_Weighting(Store_Type& store, Read_State_Type& read, std::int32_t k) {
     }
     std::array<float, 6> c{};
     std::string word;
-    Weighting_Type& w = store.WGHT(k);
+    Weighting_Type& w = patterns.WGHT(k);
     if (orvl::List_Read(Columns(line, 5), c, orvl::Fixed(word, 6)) == orvl::Iostat_OK) {
       w.Coefficients = c;
       w.Refine = orvl::Strip_Text(word) == "refine";
     } else {
-      w.Coefficients = {store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT ? 0.1f : 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f / 3.0f};
+      w.Coefficients = {model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT ? 0.1f : 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f / 3.0f};
       w.Refine = false;
     }
   }
 }
 
 /// Step 8: the data files of the multi-pattern layout.
-bool Read_Data_Files(Run_Type& run) {
+bool Read_Data_Files(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state) {
   // Any of the pattern slots, at the cost of the slots in use.
   bool measured = false;
-  run.Store.Pattern_Data_Set.For_Every([&](const Pattern_Data_Type& d) { measured = measured || Code_Number(d.Items.Job) < 2; });
+  model.Pattern_Data_Set.For_Every([&](const Pattern_Data_Type& d) { measured = measured || Code_Number(d.Items.Job) < 2; });
   if (!measured) return true;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    Pattern_Data_Type& d = model.Pattern_Data_Set(k);
     std::string line;
-    if (!Read_Data_Line(run.Read, line)) {
-      Content_Error(run.Read, " Error reading the name of the data file of pattern " + I3(k));
+    if (!Read_Data_Line(read_state, line)) {
+      Content_Error(read_state, " Error reading the name of the data file of pattern " + I3(k));
       return false;
     }
-    if (run.Messages.SEQ_MODE == 1 && !run.Store.SEQ_MULTI_PATTERN) {
-      d.Data_File = run.Store.Pattern_Data_Set(1).Data_File;
-      d.Data_File_Ext = run.Store.Pattern_Data_Set(1).Data_File_Ext;
+    if (messages.SEQ_MODE == 1 && !model.SEQ_MULTI_PATTERN) {
+      d.Data_File = model.Pattern_Data_Set(1).Data_File;
+      d.Data_File_Ext = model.Pattern_Data_Set(1).Data_File_Ext;
     } else {
       Split_Name(line, d.Data_File, d.Data_File_Ext);
       if (d.Data_File_Ext.empty())
@@ -246,7 +246,7 @@ bool Read_Data_Files(Run_Type& run) {
     const std::string full = orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
     const auto found = Find_File(full);
     if (!found) {
-      Content_Error(run.Read, " The data file: " + full + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(read_state, " The data file: " + full + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
     // Keep the name under which the file was found, so that the pattern reader opens it.
@@ -259,14 +259,14 @@ bool Read_Data_Files(Run_Type& run) {
 
 /// Steps 9 to 12: counts, mode adjustments, resolution files and background limits.
 bool Adjust_Modes_And_Resolution(Run_Type& run) {
-  Run_Items_Type& r = run.Store.RUN_ITEMS;
+  Run_Items_Type& r = run.Model.RUN_ITEMS;
   // Every pattern slot, at the cost of the slots in use.
-  run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.N_Scattering = std::abs(d.Items.Nsc); });
+  run.Model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.N_Scattering = std::abs(d.Items.Nsc); });
   // The space-group table is the same for every file: filled once for the thread.
   if (orvl::Spgr_Info_Table.empty()) orvl::Set_Spgr_Info_Table();
   if (r.Cry != Run_Job::Profile) {
-    run.Store.NPATTERNS = 1;
-    run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
+    run.Model.NPATTERNS = 1;
+    run.Model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
       p.Npr = Peak_Shape::Gaussian;
       p.Nba = p.Nex = p.Ste = 0;
@@ -274,11 +274,11 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
     });
     r.Dum = 0;
   } else if (r.Dum == 3) {
-    run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Dum_Factor = 1.0f; });
+    run.Model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Dum_Factor = 1.0f; });
   }
-  if (run.Store.NPHASE == 0) run.Store.NPHASE = 1;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    if (!Has_Resolution_File(Pat(run.Store, k).Res)) continue;
+  if (run.Model.NPHASE == 0) run.Model.NPHASE = 1;
+  for (std::int32_t k = 1; k <= run.Model.NPATTERNS; ++k) {
+    if (!Has_Resolution_File(Pat(run.Model, k).Res)) continue;
     std::string line;
     if (!Read_Data_Line(run.Read, line)) {
       Content_Error(run.Read, " Error reading the name of resolution file of pattern " + I3(k));
@@ -289,10 +289,10 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
       Content_Error(run.Read, " The IRF file: " + orvl::Trim_Text(line) + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
-    run.Store.Pattern_Data_Set(k).Resolution_File = *found;
+    run.Model.Pattern_Data_Set(k).Resolution_File = *found;
   }
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(run.Store, k);
+  for (std::int32_t k = 1; k <= run.Model.NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(run.Model, k);
     Set_Background_Code(p, p.Nba);
     if (p.Nba > IBACP) {
       Content_Error(run.Read, "         Number of backg. points/pattern:" + I4(p.Nba));
@@ -318,17 +318,17 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
 }
 
 /// Step 13: the output-flag lines and the .spr file names.
-bool Read_Output_Flags(Store_Type& store, Read_State_Type& read) {
-  Run_Items_Type& r = store.RUN_ITEMS;
+bool Read_Output_Flags(Model_Type& model, Read_State_Type& read) {
+  Run_Items_Type& r = model.RUN_ITEMS;
   if (r.SINGLE_PATTERN_LAYOUT) {
-    Pattern_Items_Type& p = Pat(store, 1);
+    Pattern_Items_Type& p = Pat(model, 1);
     if (!Read_Fields(read, "iiiiiiiiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf,
                      p.Ins, r.Rpa, r.Sym, p.Hkl, p.Fou, r.Sho, p.Ana))
       return false;
   } else {
     if (!Read_Fields(read, "iiiiii", r.Mat, r.Pcr, r.NLI, r.Rpa, r.Sym, r.Sho)) return false;
-    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
-      Pattern_Items_Type& p = Pat(store, k);
+    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+      Pattern_Items_Type& p = Pat(model, k);
       if (!Read_Fields(read, "iiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana))
         return false;
     }
@@ -338,8 +338,8 @@ bool Read_Output_Flags(Store_Type& store, Read_State_Type& read) {
         read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of linear restraints: ", r.NLI, " the maximum is ", N_LINC));
     return false;
   }
-  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(store, k);
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(model, k);
     if (Has_Resolution_File(p.Res) && p.Ioc == Reflection_Output::None) p.Ioc = Reflection_Output::Integrated;
     if (p.Ipr == Intensity_Output::Profile_File_Named) {
       std::string line;
@@ -347,25 +347,25 @@ bool Read_Output_Flags(Store_Type& store, Read_State_Type& read) {
         Content_Error(read, " Error reading the name of *.spr file of pattern " + I3(k));
         return false;
       }
-      store.Pattern_Data_Set(k).SPR_File = orvl::Trim_Text(line);
+      model.Pattern_Data_Set(k).SPR_File = orvl::Trim_Text(line);
     } else if (p.Ipr == Intensity_Output::Profile_File_Job) {
-      store.Pattern_Data_Set(k).SPR_File = orvl::Strip_Text(store.JOB_CODE);
+      model.Pattern_Data_Set(k).SPR_File = orvl::Strip_Text(model.JOB_CODE);
     }
   }
   return true;
 }
 
 /// Step 14: switch adjustments by job and mode.
-void Adjust_Switches(Store_Type& store, Messages_Type& messages, std::optional<std::int32_t> option) {
-  Run_Items_Type& r = store.RUN_ITEMS;
+void Adjust_Switches(Model_Type& model, const Messages_Type& messages, std::optional<std::int32_t> option) {
+  Run_Items_Type& r = model.RUN_ITEMS;
   if (option && *option == 1) {
     bool any = false;
     // A pattern that asks for the plot with the polling of the run-control file (-4) keeps it.
-    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) any = any || std::abs(Pat(store, k).Ls2) == 4;
-    if (!any) Pat(store, 1).Ls2 = 4;
+    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) any = any || std::abs(Pat(model, k).Ls2) == 4;
+    if (!any) Pat(model, 1).Ls2 = 4;
   }
   if (!Is_Least_Squares(r.Cry)) {
-    store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
+    model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
       p.Ppl = Plot_Output::None;
       p.Ls1 = p.Ls3 = 0;
@@ -375,9 +375,9 @@ void Adjust_Switches(Store_Type& store, Messages_Type& messages, std::optional<s
     });
     r.Mat = r.Sho = 0;
     if (r.Cry == Run_Job::Single_Crystal) {
-      store.NPHASE = 1;
+      model.NPHASE = 1;
       // The simulated data are calculated patterns of the same radiation.
-      Data_Job& job = Pat(store, 1).Job;
+      Data_Job& job = Pat(model, 1).Job;
       if (job == Data_Job::X_Rays)
         job = Data_Job::X_Ray_Calculation;
       else if (job == Data_Job::Neutrons)
@@ -390,7 +390,7 @@ void Adjust_Switches(Store_Type& store, Messages_Type& messages, std::optional<s
     r.Rpa = Output_Row(r.Rpa).In_Sequence;
     r.Sym = r.Mat = 0;
     r.Pcr = r.Sho = 1;
-    store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
+    model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
       p.Ppl = Plot_Output::None;
       p.Ls1 = p.Ls3 = 0;
@@ -404,8 +404,8 @@ void Adjust_Switches(Store_Type& store, Messages_Type& messages, std::optional<s
 }
 
 /// Step 16: the cycle and range lines.
-bool Read_Cycle_Lines(Store_Type& store, Read_State_Type& read) {
-  Run_Items_Type& r = store.RUN_ITEMS;
+bool Read_Cycle_Lines(Model_Type& model, const Profile_Work_Type& profile_work, Read_State_Type& read) {
+  Run_Items_Type& r = model.RUN_ITEMS;
   std::array<std::array<float, 5>, NPATT> range{};
   if (r.SINGLE_PATTERN_LAYOUT) {
     auto& v = range[0];
@@ -413,22 +413,22 @@ bool Read_Cycle_Lines(Store_Type& store, Read_State_Type& read) {
       return false;
   } else {
     if (!Read_Fields(read, "ifffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl)) return false;
-    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
-      if (store.INTEGRATED_DATA(k)) continue;
+    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+      if (model.INTEGRATED_DATA(k)) continue;
       auto& v = range[static_cast<std::size_t>(k - 1)];
       if (!Read_Fields(read, "fffff", v[0], v[1], v[2], v[3], v[4])) return false;
     }
   }
   if (r.Eps < 0.001f) r.Eps = 0.01f;
   if (r.NCY < 2) r.NCY = 1;
-  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(store, k);
-    if (r.SINGLE_PATTERN_LAYOUT ? (k != 1 || p.Uni == X_Unit::Laue) : store.INTEGRATED_DATA(k)) continue;
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(model, k);
+    if (r.SINGLE_PATTERN_LAYOUT ? (k != 1 || p.Uni == X_Unit::Laue) : model.INTEGRATED_DATA(k)) continue;
     const auto& v = range[static_cast<std::size_t>(k - 1)];
     float* dst[5] = {&p.Thmin, &p.Step, &p.Thmax, &p.PSD, &p.Sent0};
     // A value the resolution file gave (its range line, the detector value of its GEOM line)
     // is kept when it is the larger; every other value is the line's, not a default's.
-    const Resolution_Data_Type& irf = store.RESOLUTION_DATA(k);
+    const Resolution_Data_Type& irf = profile_work.RESOLUTION_DATA(k);
     const bool from_file[5] = {irf.Has_Range, irf.Has_Range, irf.Has_Range, irf.Has_Geom, false};
     for (std::size_t i = 0; i < 5; ++i) *dst[i] = Has_Resolution_File(p.Res) && from_file[i] ? std::max(v[i], *dst[i]) : v[i];
   }
@@ -436,11 +436,11 @@ bool Read_Cycle_Lines(Store_Type& store, Read_State_Type& read) {
 }
 
 /// Step 20: the plot range and the last switches.
-void Read_Plot_Range(Store_Type& store, Read_State_Type& read) {
-  Run_Items_Type& r = store.RUN_ITEMS;
+void Read_Plot_Range(Model_Type& model, Read_State_Type& read) {
+  Run_Items_Type& r = model.RUN_ITEMS;
   r.PLOT_PATTERN = 1;
-  Pat(store, 1).PLOT_XMIN = Pat(store, 1).Thmin;
-  Pat(store, 1).PLOT_XMAX = Pat(store, 1).Thmax;
+  Pat(model, 1).PLOT_XMIN = Pat(model, 1).Thmin;
+  Pat(model, 1).PLOT_XMAX = Pat(model, 1).Thmax;
   std::string line;
   while (Read_Whole_Line(read, line)) {
     if (!Contains(line, "Pattern to plot")) continue;
@@ -448,101 +448,101 @@ void Read_Plot_Range(Store_Type& store, Read_State_Type& read) {
       float x1 = 0.0f, x2 = 0.0f;
       std::int32_t p = 0;
       // A pattern number outside the file's patterns keeps the range of pattern 1.
-      if (orvl::List_Read(line, x1, x2, p) == orvl::Iostat_OK && p >= 1 && p <= store.NPATTERNS) {
-        Pat(store, p).PLOT_XMIN = x1;
-        Pat(store, p).PLOT_XMAX = x2;
+      if (orvl::List_Read(line, x1, x2, p) == orvl::Iostat_OK && p >= 1 && p <= model.NPATTERNS) {
+        Pat(model, p).PLOT_XMIN = x1;
+        Pat(model, p).PLOT_XMAX = x2;
         r.PLOT_PATTERN = p;
       }
     }
     break;
   }
-  if (store.NPATTERNS == 1) {
+  if (model.NPATTERNS == 1) {
     r.PLOT_PATTERN = 1;
     if (r.Cry == Run_Job::Profile) {
       bool irf4 = false;
-      for (std::int32_t ph = 1; ph <= store.NPHASE; ++ph)
-        irf4 = irf4 || store.Phase_Pattern_Data(ph, 1).Items.Irf == Reflection_List::Integrated;
-      if (irf4) Pat(store, 1).Ls2 = 0;
-    } else if (store.Phase_Pattern_Data(1, 1).Items.Irf == Reflection_List::Generated) {
-      store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
+      for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph)
+        irf4 = irf4 || model.Phase_Pattern_Data(ph, 1).Items.Irf == Reflection_List::Integrated;
+      if (irf4) Pat(model, 1).Ls2 = 0;
+    } else if (model.Phase_Pattern_Data(1, 1).Items.Irf == Reflection_List::Generated) {
+      model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
     }
   }
   if (r.PLOT_PATTERN == 0) r.PLOT_PATTERN = 1;
-  if (Pat(store, r.PLOT_PATTERN).Ls2 == 0) Pat(store, r.PLOT_PATTERN).Ls2 = 4;
+  if (Pat(model, r.PLOT_PATTERN).Ls2 == 0) Pat(model, r.PLOT_PATTERN).Ls2 = 4;
 }
 
 /// The refined-parameter count that stands as read against the highest parameter number
 /// of the codes: a count of 0 refines nothing (a warning, when codes number parameters);
 /// any other count must be that number, the parameters being numbered 1 to the count.
-bool Check_Refined_Count(Run_Type& run) {
-  if (!Refined_Count_As_Read(run.Store)) return true;
-  const std::int32_t highest = GET_CODE_MAX(run.Store);
-  const std::string at = orvl::Fortran_Write("(i6)", run.Read.Refined_Count_Line);
-  if (run.Store.NPAR_REFINED == 0) {
+bool Check_Refined_Count(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state) {
+  if (!Refined_Count_As_Read(model)) return true;
+  const std::int32_t highest = GET_CODE_MAX(model);
+  const std::string at = orvl::Fortran_Write("(i6)", read_state.Refined_Count_Line);
+  if (model.NPAR_REFINED == 0) {
     if (highest > 0)
-      WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i0,a)", " => Warning: the number of refined parameters is 0 (line ",
-                                        run.Read.Refined_Count_Line,
+      WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,i0,a)", " => Warning: the number of refined parameters is 0 (line ",
+                                        read_state.Refined_Count_Line,
                                         "): no parameter is refined, though the codes number parameters up to ") +
                     std::to_string(highest));
     return true;
   }
-  if (run.Store.NPAR_REFINED == highest) return true;
-  Content_Error(run.Read,
-                orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", run.Store.NPAR_REFINED,
+  if (model.NPAR_REFINED == highest) return true;
+  Content_Error(read_state,
+                orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", model.NPAR_REFINED,
                                     ", differs from the highest parameter number of the codes, ", highest),
                 100, false);
-  Add_Message(run.Read, run.Store.NPAR_REFINED > highest ? " Parameters above it would be holes in the normal matrix"
+  Add_Message(read_state, model.NPAR_REFINED > highest ? " Parameters above it would be holes in the normal matrix"
                                                     : " Parameters above the count would not be refined");
-  Add_Message(run.Read, " => Please check your input file at line: " + at + " !");
+  Add_Message(read_state, " => Please check your input file at line: " + at + " !");
   return false;
 }
 
-void Close_Debug_Listing(Messages_Type& messages, Read_State_Type& read) {
+void Close_Debug_Listing(const Messages_Type& messages, Read_State_Type& read) {
   if (read.Debug_Unit > 0) Close_Output_Unit(messages, read.Debug_Unit);
   read.Debug_Unit = 0;
 }
 
 /// Steps 1 to 20, returning at the first error.
 void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
-  run.Store.RUN_ITEMS.Aut = run.Store.RUN_ITEMS.Opt = false;
-  run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
-  run.Store.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f;
-  run.Store.NPATTERNS = 1;
-  Pat(run.Store, 1).W_PAT = 1.0f;
+  run.Model.RUN_ITEMS.Aut = run.Model.RUN_ITEMS.Opt = false;
+  run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
+  run.Model.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f;
+  run.Model.NPATTERNS = 1;
+  Pat(run.Model, 1).W_PAT = 1.0f;
   // Every slot, at the cost of the slots in use.
-  run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.PATTERN_REFINED = 1; });
-  run.Store.Phase_Data_Set.For_Every([](Phase_Data_Type& d) { d.Flag = false; });
+  run.Model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.PATTERN_REFINED = 1; });
+  run.Model.Phase_Data_Set.For_Every([](Phase_Data_Type& d) { d.Flag = false; });
   orvl::FindFMT_Reset(0);
   std::string layout;
-  if (!Read_Title_And_Comments(run.Store, run.Read, layout)) return;
+  if (!Read_Title_And_Comments(run.Model, run.Read, layout)) return;
   const std::string key = layout.substr(0, 5);
   if (key == "NPATT" || key == "npatt") {
-    if (!Read_Multi_Layout(run.Store, run.Read, layout)) return;
+    if (!Read_Multi_Layout(run.Model, run.Read, layout)) return;
   } else {
-    Single_Layout_Data_File(run);
+    Single_Layout_Data_File(run.Model, run.Messages, run.Read);
   }
   const std::int32_t lines = Line_Number();
-  Prepare_Store(run);
+  Prepare_Store(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages);
   orvl::FindFMT_Reset(lines);
-  if (!Read_Job_Lines(run.Store, run.Read)) return;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Pat(run.Store, k).Iwg == Weight_Scheme::Function) Read_Weighting(run.Store, run.Read, k);
-  if (!run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !Read_Data_Files(run)) return;
+  if (!Read_Job_Lines(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Read)) return;
+  for (std::int32_t k = 1; k <= run.Model.NPATTERNS; ++k)
+    if (Pat(run.Model, k).Iwg == Weight_Scheme::Function) Read_Weighting(run.Model, run.Patterns, run.Read, k);
+  if (!run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !Read_Data_Files(run.Model, run.Messages, run.Read)) return;
   if (!Adjust_Modes_And_Resolution(run)) return;
-  if (!Read_Output_Flags(run.Store, run.Read)) return;
-  Adjust_Switches(run.Store, run.Messages, option);
-  if (!Read_Instrument_Blocks(run)) return;
-  if (!Read_Cycle_Lines(run.Store, run.Read)) return;
-  if (!Read_Background_And_Scattering(run)) return;
+  if (!Read_Output_Flags(run.Model, run.Read)) return;
+  Adjust_Switches(run.Model, run.Messages, option);
+  if (!Read_Instrument_Blocks(run.Limits, run.Model, run.Messages, run.Read)) return;
+  if (!Read_Cycle_Lines(run.Model, run.Profile_Work, run.Read)) return;
+  if (!Read_Background_And_Scattering(run.Limits, run.Model, run.Read)) return;
   READ_PATTERN_PHASE_BLOCKS(run);
   if (run.Read.LINE_READ_STATUS != 0) return;
-  for (std::int32_t p = 1; p <= run.Store.NPHASE; ++p)
-    if (run.Store.Phase_Data_Set(p).Items.Superspace)
-      run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Prf = Profile_File::Standard; });
-  SymmetryConstraints(run);
+  for (std::int32_t p = 1; p <= run.Model.NPHASE; ++p)
+    if (run.Model.Phase_Data_Set(p).Items.Superspace)
+      run.Model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Prf = Profile_File::Standard; });
+  SymmetryConstraints(run.Model, run.Messages, run.Read);
   if (run.Read.LINE_READ_STATUS != 0) return;
-  if (!Check_Refined_Count(run)) return;
-  Read_Plot_Range(run.Store, run.Read);
+  if (!Check_Refined_Count(run.Model, run.Messages, run.Read)) return;
+  Read_Plot_Range(run.Model, run.Read);
   Close_Debug_Listing(run.Messages, run.Read);
 }
 

@@ -28,7 +28,7 @@ namespace ks {
 void READ_CONTROL_FILE(Run_Type& run, std::optional<std::int32_t> option = std::nullopt);
 
 /// Sets every field of the model to its default value (work arrays allocated before).
-void INIT_VALUES(Store_Type& store);
+void INIT_VALUES(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq);
 
 /// Reads the refined-parameter count, the pattern refinement lines, every phase, the
 /// parameter limits, the search-job lines and the linear restraints.
@@ -37,11 +37,11 @@ void READ_PATTERN_PHASE_BLOCKS(Run_Type& run);
 /// True when the refined-parameter count of the control file is the count of the run as
 /// read: no automatic numbering replaces it (Aut off, no pattern excluded), and no pattern
 /// calculation, search job or single-crystal simulation sets it.
-bool Refined_Count_As_Read(Store_Type& store);
+bool Refined_Count_As_Read(Model_Type& model);
 
 /// The head of phase `phase`: name, commands, control lines, per-pattern lines, distance
 /// lines and space group. Returns the phase's atom count in `nat`.
-void READ_PHASE_HEADER(Run_Type& run, std::int32_t phase, std::int32_t& nat);
+void READ_PHASE_HEADER(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t& nat);
 
 /// The symmetry block of a phase whose group is known only by its operators, as the reader
 /// takes it back: the operators of one centring block written out (Isy -1, one "SYMM" line
@@ -50,28 +50,28 @@ void READ_PHASE_HEADER(Run_Type& run, std::int32_t phase, std::int32_t& nat);
 void Set_Listed_Operators(Phase_Data_Type& d, const orvl::Space_Group_Type& group);
 
 /// The symmetry operators of a phase: taken from its space group, or read from the file.
-void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view symbol, std::int32_t max_matrices);
+void READ_MAGNETIC_SYMMETRY(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::string_view symbol, std::int32_t max_matrices);
 
 /// Settles the axes of a phase whose group was built from its symbol once its cell (a, b,
 /// c, alpha, beta, gamma) is read: a Hermann-Mauguin R symbol without ":R" or ":H" takes
 /// rhombohedral axes from a rhombohedral cell (the symbol then carries ":R"); a group whose
 /// axes the cell contradicts is a content error naming the phase and the cell line (false).
-bool Settle_Rhombohedral_Axes(Run_Type& run, std::int32_t phase, const std::array<float, 6>& cell);
+bool Settle_Rhombohedral_Axes(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, const std::array<float, 6>& cell);
 
 /// The atom block of phase `phase` with `nat` atoms.
-void READ_PHASE_ATOMS(Run_Type& run, std::int32_t phase, std::int32_t nat);
+void READ_PHASE_ATOMS(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t nat);
 
 /// The scale, profile and cell lines of the phase for every pattern it contributes to.
 void READ_PHASE_PATTERN_LINES(Run_Type& run, std::int32_t phase);
 
 /// The soft distance, angle and moment constraints of the phase.
-void READ_SOFT_CONSTRAINTS(Run_Type& run, std::int32_t phase);
+void READ_SOFT_CONSTRAINTS(Model_Type& model, Read_State_Type& read_state, std::int32_t phase);
 
 /// The optional VARY and FIX lines of a pattern.
-void READ_VARY_FIX(Run_Type& run, std::int32_t pattern);
+void READ_VARY_FIX(Model_Type& model, Read_State_Type& read_state, std::int32_t pattern);
 
 /// The block of a Laue pattern (Uni = 10).
-void READ_LAUE_FILE_NAMES(Run_Type& run, std::int32_t pattern);
+void READ_LAUE_FILE_NAMES(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t pattern);
 
 /// Atom-label tests: a label whose number after its element is 1 ("O1", "Fe1"); a label
 /// without any of the digits 1-9.
@@ -94,10 +94,10 @@ void READ_SPECIAL_REFLECTIONS(Run_Type& run, std::int32_t phase, std::int32_t pa
 /// "Average_SPG" in those lines, else the superspace generators without their internal
 /// coordinate. The phase's multiplicity fields follow the superspace group. A group that
 /// cannot be built is refused with status 100 and the group's message.
-void READ_SUPERSPACE_GROUP(Run_Type& run, std::int32_t phase);
+void READ_SUPERSPACE_GROUP(Model_Type& model, Read_State_Type& read_state, std::int32_t phase);
 
 // Entries of blocks whose subsystems are not built yet: each refuses with status 100.
-void READ_SYMMETRY_MODES(Run_Type& run, std::int32_t phase);
+void READ_SYMMETRY_MODES(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t phase);
 /// Resets `spg` and fills it from the magnetic group `msg`: the parent group's number and
 /// symbol, the crystal system, the centring and anti-centring translations as lattice
 /// translations, the centre and every operator of the general position.
@@ -105,7 +105,7 @@ void COPY_GROUP_TO_SPACE_GROUP(const orvl::Magnetic_Space_Group_Type& msg, orvl:
 /// The magnetic space group of a phase built from its stored symmetry lines (the block that
 /// starts with its symbol line), copied into the phase's space group, and the multiplicity
 /// fields of the phase. False with the group's message (status 100) when it builds none.
-bool Build_Magnetic_Group_From_Lines(Run_Type& run, std::int32_t phase);
+bool Build_Magnetic_Group_From_Lines(Model_Type& model, Read_State_Type& read_state, std::int32_t phase);
 /// The three-dimensional group of a superspace phase: the generators of `ssg` without
 /// their internal coordinate (x4, or t when no generator names x4), closed into a group
 /// whose operators with their time reversal, centring and anti-centring translations and
@@ -114,15 +114,15 @@ void BUILD_SUPERSPACE_SYMBOLS(const SUPERSPACEGROUP_TYPE& ssg, orvl::Magnetic_Sp
 /// The `nat` atoms of a rigid-body phase (|Jbt| = 4): group-first atoms with the group's
 /// orientation and coordinate kind, group members with their internal coordinates, free
 /// atoms; internal coordinates converted between kinds on request, angles stored in radians.
-void READ_ATOMS_RIGID_BODY(Run_Type& run, std::int32_t phase, std::int32_t nat);
+void READ_ATOMS_RIGID_BODY(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t nat);
 /// The `nat` atoms of a modulated phase (|Jbt| = 7): position, homogeneous moment, moment
 /// and displacement harmonics, betas.
-void READ_ATOMS_MODULATED(Run_Type& run, std::int32_t phase, std::int32_t nat);
+void READ_ATOMS_MODULATED(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t nat);
 /// The `nat` atoms of a nuclear-plus-magnetic phase (|Jbt| = 10) or of a magnetic
 /// symmetry-mode phase (Jbt = -6): position, moment, betas, form-factor groups with their
 /// shape or multipole-frame lines.
-void READ_ATOMS_NUCLEAR_MAGNETIC(Run_Type& run, std::int32_t phase, std::int32_t nat);
+void READ_ATOMS_NUCLEAR_MAGNETIC(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t nat);
 void READ_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase);
-void READ_SPR_FILE(Run_Type& run, std::int32_t pattern);
+void READ_SPR_FILE(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t pattern);
 
 }  // namespace ks

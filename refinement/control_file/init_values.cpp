@@ -14,22 +14,22 @@ namespace ks {
 namespace {
 
 /// Group 1 and the run items: counts, switches, output flags.
-void Init_Run_Items(Store_Type& store) {
+void Init_Run_Items(Model_Type& model) {
   Run_Items_Type kept;
-  kept.Title = store.RUN_ITEMS.Title;
-  kept.PREVIOUS_CHI2 = store.RUN_ITEMS.PREVIOUS_CHI2;
-  kept.SINGLE_PATTERN_LAYOUT = store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT;
-  store.RUN_ITEMS = std::move(kept);
-  store.RUN_ITEMS.Pcr = 1;
-  store.RUN_ITEMS.NCY = 1;
-  store.RUN_ITEMS.Eps = 0.1f;
-  store.RUN_ITEMS.R_at = store.RUN_ITEMS.R_an = store.RUN_ITEMS.R_pr = store.RUN_ITEMS.R_gl = 1.0f;
-  store.RUN_ITEMS.PLOT_PATTERN = 1;
-  for (auto& s : store.RUN_ITEMS.Shapes) s = Shape_Record_Type{};
-  store.NPHASE = 1;
-  store.NPAR_REFINED = 0;
-  store.Maximum_Lcode = 0;
-  store.CODES_SPLIT = false;
+  kept.Title = model.RUN_ITEMS.Title;
+  kept.PREVIOUS_CHI2 = model.RUN_ITEMS.PREVIOUS_CHI2;
+  kept.SINGLE_PATTERN_LAYOUT = model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT;
+  model.RUN_ITEMS = std::move(kept);
+  model.RUN_ITEMS.Pcr = 1;
+  model.RUN_ITEMS.NCY = 1;
+  model.RUN_ITEMS.Eps = 0.1f;
+  model.RUN_ITEMS.R_at = model.RUN_ITEMS.R_an = model.RUN_ITEMS.R_pr = model.RUN_ITEMS.R_gl = 1.0f;
+  model.RUN_ITEMS.PLOT_PATTERN = 1;
+  for (auto& s : model.RUN_ITEMS.Shapes) s = Shape_Record_Type{};
+  model.NPHASE = 1;
+  model.NPAR_REFINED = 0;
+  model.Maximum_Lcode = 0;
+  model.CODES_SPLIT = false;
 }
 
 /// A pattern record with the default values of groups 2, 4 and 6, made once.
@@ -92,9 +92,9 @@ void Reset_Pattern(Pattern_Data_Type& d) {
 /// the slots not in use is set back, and a slot in use whose layout items are that value's
 /// is given up (it holds that value again); the others are set back in place. The large
 /// tables are set back at the cost of the entries in use (Fixed_Table::Reset).
-void Init_Patterns(Store_Type& store) {
-  static_assert(decltype(store.Pattern_Data_Set)::Slot_Size == 1, "a slot is one pattern record");
-  auto& table = store.Pattern_Data_Set.Elements;
+void Init_Patterns(Model_Type& model) {
+  static_assert(decltype(model.Pattern_Data_Set)::Slot_Size == 1, "a slot is one pattern record");
+  auto& table = model.Pattern_Data_Set.Elements;
   Pattern_Data_Type& unused = table.Prototype();
   Reset_Pattern(unused);
   table.Release_Slots([&](Pattern_Data_Type* d) {
@@ -102,13 +102,13 @@ void Init_Patterns(Store_Type& store) {
     Reset_Pattern(*d);
     return false;
   });
-  Pattern_Items_Type& first = store.Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& first = model.Pattern_Data_Set(1).Items;
   first.Lambda1 = 1.54056f;
   first.Lambda2 = 1.54439f;
   first.Lambda_Weight = {1.0f, 0.5f};
-  store.INTEGRATED_DATA.Reset();
-  store.NEUTRON_LIKE.Reset();
-  store.GLOBAL_PARAMS.Reset();
+  model.INTEGRATED_DATA.Reset();
+  model.NEUTRON_LIKE.Reset();
+  model.GLOBAL_PARAMS.Reset();
 }
 
 /// A phase record with the default values of groups 3 and 4, made once.
@@ -126,49 +126,49 @@ const Phase_Data_Type& Default_Phase() {
 }
 
 /// Groups 3 and 4 for the phases, the phase-pattern items and the atoms.
-void Init_Phases(Store_Type& store) {
+void Init_Phases(Model_Type& model) {
   // Every phase record to the default one: the records of the phases in use are kept for
   // the phases of the next file.
-  auto& phases = store.Phase_Data_Set.Elements;
+  auto& phases = model.Phase_Data_Set.Elements;
   phases.Prototype() = Default_Phase();
   phases.Release_Slots([](Phase_Data_Type*) { return true; });
-  store.NATM.Reset();
-  store.Phase_Pattern_Data.Reset();
-  store.Phase_Pattern_Data(1, 1).Items.Jtyp = Data_Job::X_Ray_Calculation;
-  store.Atom_Data_Set.Reset();
-  store.Atom_Pattern_Items.Reset();
-  store.ATOM_PARAMS.Reset();
-  store.KVEC_PARAMS.Reset();
-  store.MAGDOM_PARAMS.Reset();
+  model.NATM.Reset();
+  model.Phase_Pattern_Data.Reset();
+  model.Phase_Pattern_Data(1, 1).Items.Jtyp = Data_Job::X_Ray_Calculation;
+  model.Atom_Data_Set.Reset();
+  model.Atom_Pattern_Items.Reset();
+  model.ATOM_PARAMS.Reset();
+  model.KVEC_PARAMS.Reset();
+  model.MAGDOM_PARAMS.Reset();
 }
 
 /// Group 5: the profile table and the work arrays that exist.
-void Init_Tables(Store_Type& store) {
-  store.PHASE_PARAMS.Reset();
-  store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 0.001f;
-  store.PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.004133f;
-  store.PHASE_PARAMS(1, Phase_Slot::V, 1).Value = -0.007618f;
-  store.PHASE_PARAMS(1, Phase_Slot::W, 1).Value = 0.006255f;
-  store.PHASE_PARAMS(1, Phase_Slot::X, 1).Value = 0.018961f;
+void Init_Tables(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
+  model.PHASE_PARAMS.Reset();
+  model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 0.001f;
+  model.PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.004133f;
+  model.PHASE_PARAMS(1, Phase_Slot::V, 1).Value = -0.007618f;
+  model.PHASE_PARAMS(1, Phase_Slot::W, 1).Value = 0.006255f;
+  model.PHASE_PARAMS(1, Phase_Slot::X, 1).Value = 0.018961f;
   // Texts to blanks, the rest to zero; an absent array has nothing to clear.
   const auto zero = [](auto&... a) { (a.Clear(), ...); };
-  zero(store.NAMPAR, store.extraSXinfo);
-  zero(store.VL_Ch, store.SPEC_REF, store.Mhv, store.Code_ph, store.ILI, store.NUMPAR,
-       store.JPOUT, store.IANA, store.IREFS, store.MLT, store.ICOD, store.IHKL, store.IWW);
-  zero(store.SHF, store.VLIM1, store.VLIM2, store.DERIV, store.DVX, store.VX, store.VALX,
-       store.SVALX, store.RJAC, store.TANN, store.TANN2, store.HSS, store.DERSTO,
-       store.SOLUC, store.FF, store.FHASEN, store.HALFL, store.HALFG, store.GAM, store.GGI,
-       store.CCI, store.ALFI, store.BETI, store.SL_I, store.DL_I, store.ASFA, store.BSFA,
-       store.FOBS, store.SIGM, store.CORR, store.REFS, store.TXV);
+  zero(lsq.NAMPAR, reflections.extraSXinfo);
+  zero(lsq.VL_Ch, reflections.SPEC_REF, reflections.Mhv, reflections.Code_ph, lsq.ILI, lsq.NUMPAR,
+       lsq.JPOUT, lsq.IANA, reflections.IREFS, reflections.MLT, reflections.ICOD, reflections.IHKL, patterns.IWW);
+  zero(lsq.SHF, lsq.VLIM1, lsq.VLIM2, lsq.DERIV, lsq.DVX, lsq.VX, lsq.VALX,
+       lsq.SVALX, lsq.RJAC, profile_work.TANN, profile_work.TANN2, profile_work.HSS, lsq.DERSTO,
+       lsq.SOLUC, reflections.FF, reflections.FHASEN, profile_work.HALFL, profile_work.HALFG, profile_work.GAM, profile_work.GGI,
+       profile_work.CCI, profile_work.ALFI, profile_work.BETI, profile_work.SL_I, profile_work.DL_I, reflections.ASFA, reflections.BSFA,
+       reflections.FOBS, reflections.SIGM, reflections.CORR, reflections.REFS, patterns.TXV);
 }
 
 }  // namespace
 
-void INIT_VALUES(Store_Type& store) {
-  Init_Run_Items(store);
-  Init_Patterns(store);
-  Init_Phases(store);
-  Init_Tables(store);
+void INIT_VALUES(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
+  Init_Run_Items(model);
+  Init_Patterns(model);
+  Init_Phases(model);
+  Init_Tables(model, patterns, reflections, profile_work, lsq);
 }
 
 }  // namespace ks

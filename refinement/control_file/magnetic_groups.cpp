@@ -51,8 +51,8 @@ void COPY_GROUP_TO_SPACE_GROUP(const orvl::Magnetic_Space_Group_Type& msg, orvl:
   spg.Hexagonal_Axes = orvl::Has_Hexagonal_Rotations(m, rotations);
 }
 
-bool Build_Magnetic_Group_From_Lines(Run_Type& run, std::int32_t phase) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+bool Build_Magnetic_Group_From_Lines(Model_Type& model, Read_State_Type& read_state, std::int32_t phase) {
+  Phase_Data_Type& d = model.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
   const std::int32_t n = std::clamp(it.N_Symmetry_Lines, 1, static_cast<std::int32_t>(d.Symmetry_Lines.size()));
   const std::vector<std::string> lines(d.Symmetry_Lines.begin(), d.Symmetry_Lines.begin() + n);
@@ -61,7 +61,7 @@ bool Build_Magnetic_Group_From_Lines(Run_Type& run, std::int32_t phase) {
   g = orvl::Magnetic_Space_Group_Type{};
   orvl::Set_Magnetic_Group_From_Source(lines, 1, n, g, "pcr", true);
   if (orvl::Err_MagSym) {
-    pcr::Content_Error(run.Read, " " + orvl::Trim_Text(orvl::Err_MagSym_Mess) + " Phase:" + pcr::I3(phase), 100, false);
+    pcr::Content_Error(read_state, " " + orvl::Trim_Text(orvl::Err_MagSym_Mess) + " Phase:" + pcr::I3(phase), 100, false);
     return false;
   }
   COPY_GROUP_TO_SPACE_GROUP(g, d.Space_Group);

@@ -220,7 +220,7 @@ bool Matrix_Line(Read_State_Type& read, orvl::Int_Matrix_3x3& m, float& phase) {
 
 /// The signed reference index (whole range 1-36) of a magnetic or displacement matrix; a
 /// matrix outside the table is reported and gets index 0.
-std::int32_t Matrix_Index(Messages_Type& messages, const orvl::Int_Matrix_3x3& m) {
+std::int32_t Matrix_Index(const Messages_Type& messages, const orvl::Int_Matrix_3x3& m) {
   std::int32_t ind = 0;
   orvl::Clear_Symmetry_Error();
   orvl::Rotation_Indices_In_Reference(m, 1, 36, ind);
@@ -258,7 +258,7 @@ bool Matrix_Text_Lines(Read_State_Type& read, Block_Type& b, std::int32_t j, std
 
 /// Reads operator j of the block (Isy not 0) with its magnetic (and displacement) matrices or
 /// basis functions.
-bool Read_Operator(Messages_Type& messages, Read_State_Type& read, Block_Type& b, std::int32_t j, orvl::Int_Matrix_3x3& r, orvl::Real_Vector_3& t) {
+bool Read_Operator(const Messages_Type& messages, Read_State_Type& read, Block_Type& b, std::int32_t j, orvl::Int_Matrix_3x3& r, orvl::Real_Vector_3& t) {
   Phase_Data_Type& d = *b.d;
   Phase_Items_Type& it = d.Items;
   const auto u = static_cast<std::size_t>(j - 1);
@@ -308,7 +308,7 @@ bool Read_Operator(Messages_Type& messages, Read_State_Type& read, Block_Type& b
 }
 
 /// Steps 5 and 6: drops a centring copy of an earlier operator, else keeps the operator.
-void Keep_Operator(Messages_Type& messages, Block_Type& b, std::int32_t j, const orvl::Int_Matrix_3x3& r,
+void Keep_Operator(const Messages_Type& messages, Block_Type& b, std::int32_t j, const orvl::Int_Matrix_3x3& r,
                    const orvl::Real_Vector_3& t, bool keep_copies) {
   Phase_Data_Type& d = *b.d;
   std::int32_t ind = 0;
@@ -338,7 +338,7 @@ void Keep_Operator(Messages_Type& messages, Block_Type& b, std::int32_t j, const
 }
 
 /// Step 2: the counts line of a block of operators read from the file, with its checks.
-bool Read_Counts(Store_Type& store, Read_State_Type& read, Block_Type& b) {
+bool Read_Counts(const Model_Type& model, Read_State_Type& read, Block_Type& b) {
   Phase_Data_Type& d = *b.d;
   Phase_Items_Type& it = d.Items;
   if (b.displacement) {
@@ -375,7 +375,7 @@ bool Read_Counts(Store_Type& store, Read_State_Type& read, Block_Type& b) {
   if (it.Isy == Symmetry_Input::Magnetic_Group) it.Ireps = 1;
   if (b.basis) {
     std::int32_t before = 0;
-    for (std::int32_t p = 1; p < b.phase; ++p) before += std::abs(store.Phase_Data_Set(p).Items.Ireps);
+    for (std::int32_t p = 1; p < b.phase; ++p) before += std::abs(model.Phase_Data_Set(p).Items.Ireps);
     if (before + std::abs(it.Ireps) > NIREPS) {
       Content_Error(read, " Too many irreducible representations. Phase: " + Phase_No(b.phase));
       return false;
@@ -446,8 +446,8 @@ void Group_Of_Listed_Operators(const Block_Type& b, std::span<const orvl::Real_V
 
 }  // namespace
 
-void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view symbol, std::int32_t) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+void READ_MAGNETIC_SYMMETRY(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::string_view symbol, std::int32_t) {
+  Phase_Data_Type& d = model.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
   Block_Type b;
   b.d = &d;
@@ -465,7 +465,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
   d.Rebuilt_Group = false;
   if (it.Isy != Symmetry_Input::Symbol) {
     it.N_Symmetry_Lines = 0;
-    if (!Read_Counts(run.Store, run.Read, b)) return;
+    if (!Read_Counts(model, read_state, b)) return;
     if (it.Ireps != 0) {
       it.Multiplicity_2 = static_cast<float>(n);
     } else {
@@ -501,10 +501,10 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
       orvl::Rotation_Indices_In_Reference(r, b.hexagonal ? 25 : 1, b.hexagonal ? 36 : 24, ind);
       // With the centre at the origin only the operators of positive index are kept.
       if (it.Cen == 2 && ind < 0) continue;
-    } else if (!Read_Operator(run.Messages, run.Read, b, j, r, t)) {
+    } else if (!Read_Operator(messages, read_state, b, j, r, t)) {
       return;
     }
-    Keep_Operator(run.Messages, b, j, r, t, it.Isy == Symmetry_Input::Magnetic_Group);
+    Keep_Operator(messages, b, j, r, t, it.Isy == Symmetry_Input::Magnetic_Group);
   }
   if (it.Isy != Symmetry_Input::Symbol) {
     orvl::Clear_Symmetry_Error();
@@ -517,7 +517,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
       Group_Of_Listed_Operators(b, centring, it.Cen, d.Space_Group);
     }
     if (orvl::Symmetry_Error) {
-      Content_Error(run.Read, " Error in the symmetry operators of phase" + Phase_No(phase) + ": " +
+      Content_Error(read_state, " Error in the symmetry operators of phase" + Phase_No(phase) + ": " +
                              orvl::Trim_Text(orvl::Symmetry_Error_Text), 100, false);
       return;
     }
@@ -532,7 +532,7 @@ void READ_MAGNETIC_SYMMETRY(Run_Type& run, std::int32_t phase, std::string_view 
     }
   }
   it.Nsym = b.kept;
-  if (Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && it.Isy == Symmetry_Input::Symbol && it.Mag == 1) Read_Time_Reversal(run.Read, b);
+  if (Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic && it.Isy == Symmetry_Input::Symbol && it.Mag == 1) Read_Time_Reversal(read_state, b);
 }
 
 }  // namespace ks

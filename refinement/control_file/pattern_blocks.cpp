@@ -22,8 +22,8 @@ namespace {
 
 using namespace pcr;
 
-Pattern_Items_Type& Pat(Store_Type& store, std::int32_t k) { return store.Pattern_Data_Set(k).Items; }
-Param_Slot_Type& G(Store_Type& store, std::int32_t slot, std::int32_t k) { return store.GLOBAL_PARAMS(slot, k); }
+Pattern_Items_Type& Pat(Model_Type& model, std::int32_t k) { return model.Pattern_Data_Set(k).Items; }
+Param_Slot_Type& G(Model_Type& model, std::int32_t slot, std::int32_t k) { return model.GLOBAL_PARAMS(slot, k); }
 
 /// A VARY keyword refines a slot whose code is not set yet; a FIX keyword fixes it.
 void Refine(Param_Slot_Type& s) {
@@ -31,50 +31,50 @@ void Refine(Param_Slot_Type& s) {
 }
 
 /// Applies the VARY and FIX keywords `words` to the slots given beside them.
-void Keyword_Codes(Store_Type& store, std::int32_t k, std::initializer_list<std::pair<const char*, std::int32_t>> words) {
+void Keyword_Codes(Model_Type& model, std::int32_t k, std::initializer_list<std::pair<const char*, std::int32_t>> words) {
   for (const auto& [w, slot] : words)
-    if (Vary_Has(store, k, w)) Refine(G(store, slot, k));
+    if (Vary_Has(model, k, w)) Refine(G(model, slot, k));
   for (const auto& [w, slot] : words)
-    if (Fix_Has(store, k, w)) G(store, slot, k).Code = 0.0f;
+    if (Fix_Has(model, k, w)) G(model, slot, k).Code = 0.0f;
 }
 
 /// A line of `n` values (template of n "f") into slots first..first+n-1, values or codes.
-bool Read_Slots(Store_Type& store, Read_State_Type& read, std::int32_t k, std::int32_t first, std::int32_t n, bool codes) {
+bool Read_Slots(const Limits_Type& limits, Model_Type& model, Read_State_Type& read, std::int32_t k, std::int32_t first, std::int32_t n, bool codes) {
   std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
-  if (!Read_Fields(read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(store, read, v)))
+  if (!Read_Fields(read, std::string(static_cast<std::size_t>(n), 'f'), v) || (codes && !Codes_Within_Limit(limits, read, v)))
     return false;
   for (std::int32_t j = 0; j < n; ++j)
-    (codes ? G(store, first + j, k).Code : G(store, first + j, k).Value) = v[static_cast<std::size_t>(j)];
+    (codes ? G(model, first + j, k).Code : G(model, first + j, k).Value) = v[static_cast<std::size_t>(j)];
   return true;
 }
 
 /// A line of values and the line of their codes.
-bool Read_Pair(Run_Type& run, std::int32_t k, std::int32_t first, std::int32_t n) {
-  return Read_Slots(run.Store, run.Read, k, first, n, false) && Read_Slots(run.Store, run.Read, k, first, n, true);
+bool Read_Pair(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t k, std::int32_t first, std::int32_t n) {
+  return Read_Slots(limits, model, read_state, k, first, n, false) && Read_Slots(limits, model, read_state, k, first, n, true);
 }
 
 /// An optional pair: absent when the next line is a comment (which is consumed).
-bool Read_Optional_Pair(Run_Type& run, std::int32_t k, std::int32_t first, bool& present) {
+bool Read_Optional_Pair(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t k, std::int32_t first, bool& present) {
   std::string line;
   present = false;
-  if (!Read_Whole_Line(run.Read, line)) return true;
+  if (!Read_Whole_Line(read_state, line)) return true;
   if (!orvl::Adjust_Left(line).empty() && orvl::Adjust_Left(line)[0] == '!') return true;
   Step_Back();
   present = true;
-  return Read_Pair(run, k, first, 6);
+  return Read_Pair(limits, model, read_state, k, first, 6);
 }
 
 /// Instrument line of a constant-wavelength pattern.
-bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
-  Pattern_Items_Type& p = Pat(run.Store, k);
+bool Read_Wavelength_Line(Model_Type& model, Read_State_Type& read_state, std::int32_t k) {
+  Pattern_Items_Type& p = Pat(model, k);
   float l1 = 0, l2 = 0, ratio = 0, bkpos = 0, wdt = 0, cthm = 0, mur = 0, asylim = 0, rpolarz = 0, mur2 = 0;
-  if (!Read_Fields(run.Read, "ffffffffff", l1, l2, ratio, bkpos, wdt, cthm, mur, asylim, rpolarz, mur2)) return false;
+  if (!Read_Fields(read_state, "ffffffffff", l1, l2, ratio, bkpos, wdt, cthm, mur, asylim, rpolarz, mur2)) return false;
   if (!Has_Resolution_File(p.Res) || p.IRF_Lambda_Set == 0) {
     // Every reflection position divides by the wavelength.
     if (!(l1 > 0.0f && l1 <= orvl::Max_Wavelength))
-      return Refuse_Value(run.Read, "Lambda1", l1, "must be above 0 and at most 100 angstrom");
+      return Refuse_Value(read_state, "Lambda1", l1, "must be above 0 and at most 100 angstrom");
     if (!(l2 >= 0.0f && l2 <= orvl::Max_Wavelength))
-      return Refuse_Value(run.Read, "Lambda2", l2, "must be from 0 to 100 angstrom");
+      return Refuse_Value(read_state, "Lambda2", l2, "must be from 0 to 100 angstrom");
     p.Lambda1 = l1;
     p.Lambda2 = l2;
   } else {
@@ -96,14 +96,14 @@ bool Read_Wavelength_Line(Run_Type& run, std::int32_t k) {
   if (ratio > 0.0f && ratio < 1.0f && mur2 < 1.0e-9f) mur2 = mur;
   p.muR = {mur, mur2};
   p.Wdt = wdt < 3.0f ? 3.0f : wdt;
-  READ_VARY_FIX(run, k);
-  if (Vary_Has(run.Store, k, "ratio")) G(run.Store, Global_Slot::Ratio, k) = {ratio, 1.0f, G(run.Store, Global_Slot::Ratio, k).Number};
+  READ_VARY_FIX(model, read_state, k);
+  if (Vary_Has(model, k, "ratio")) G(model, Global_Slot::Ratio, k) = {ratio, 1.0f, G(model, Global_Slot::Ratio, k).Number};
   return true;
 }
 
 /// The additional scattering-factor entries of one pattern.
-bool Read_Scattering_Factors(Store_Type& store, Read_State_Type& read, std::int32_t k) {
-  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
+bool Read_Scattering_Factors(Model_Type& model, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = model.Pattern_Data_Set(k);
   const Pattern_Items_Type& p = d.Items;
   const bool neutrons = Is_Neutron_Job(p.Job);
   for (std::int32_t j = 1; j <= std::abs(p.Nsc); ++j) {
@@ -153,15 +153,15 @@ bool Read_Scattering_Factors(Store_Type& store, Read_State_Type& read, std::int3
 }
 
 /// Background points and excluded regions of one profile pattern.
-bool Read_Background_Points(Store_Type& store, Read_State_Type& read, std::int32_t k) {
-  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
+bool Read_Background_Points(const Limits_Type& limits, Model_Type& model, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = model.Pattern_Data_Set(k);
   Pattern_Items_Type& p = d.Items;
   const bool points = Has_Background_Points(p.Bkg_Model);
   if (points)
     for (std::int32_t j = 1; j <= p.Nba; ++j) {
-      Param_Slot_Type& s = G(store, Global_Slot::Background_Point + j, k);
+      Param_Slot_Type& s = G(model, Global_Slot::Background_Point + j, k);
       if (!Read_Fields(read, "fff", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code) ||
-          !Codes_Within_Limit(store, read, {s.Code}))
+          !Codes_Within_Limit(limits, read, {s.Code}))
         return false;
       if (std::fabs(s.Code) > 0.5f) p.BKG_REFINED = 1;
     }
@@ -170,30 +170,30 @@ bool Read_Background_Points(Store_Type& store, Read_State_Type& read, std::int32
                      d.Excluded_High[static_cast<std::size_t>(j)]))
       return false;
   if (!points) return true;
-  if (Vary_Has(store, k, "backgd")) {
+  if (Vary_Has(model, k, "backgd")) {
     for (std::int32_t j = 1; j <= p.Nba; ++j) {
       const float x = d.Background_Position[static_cast<std::size_t>(j)];
       bool inside = false;
       for (std::int32_t r = 0; r < p.Nex; ++r)
         inside = inside || (d.Excluded_Low[static_cast<std::size_t>(r)] <= x && x <= d.Excluded_High[static_cast<std::size_t>(r)]);
-      Param_Slot_Type& s = G(store, Global_Slot::Background_Point + j, k);
+      Param_Slot_Type& s = G(model, Global_Slot::Background_Point + j, k);
       if (!inside && std::fabs(s.Code) < 0.05f) s.Code = 1.0f;
     }
     p.BKG_REFINED = 1;
   }
-  if (Fix_Has(store, k, "backgd")) {
-    for (std::int32_t j = 1; j <= p.Nba; ++j) G(store, Global_Slot::Background_Point + j, k).Code = 0.0f;
+  if (Fix_Has(model, k, "backgd")) {
+    for (std::int32_t j = 1; j <= p.Nba; ++j) G(model, Global_Slot::Background_Point + j, k).Code = 0.0f;
     p.BKG_REFINED = 0;
   }
   return true;
 }
 
 /// The time-of-flight and energy terms of the pattern refinement line.
-bool Read_Time_Of_Flight_Terms(Run_Type& run, std::int32_t k) {
-  Pattern_Items_Type& p = Pat(run.Store, k);
-  p.Dtt1_Total = G(run.Store, Global_Slot::Dtt1, k).Value + p.IRF_Dtt1;
-  p.Dtt2_Total = G(run.Store, Global_Slot::Dtt2, k).Value + p.IRF_Dtt2;
-  Param_Slot_Type& bank = G(run.Store, Global_Slot::Lambda, k);
+bool Read_Time_Of_Flight_Terms(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t k) {
+  Pattern_Items_Type& p = Pat(model, k);
+  p.Dtt1_Total = G(model, Global_Slot::Dtt1, k).Value + p.IRF_Dtt1;
+  p.Dtt2_Total = G(model, Global_Slot::Dtt2, k).Value + p.IRF_Dtt2;
+  Param_Slot_Type& bank = G(model, Global_Slot::Lambda, k);
   if (Gives_Bank_Value(p.Res)) bank.Value = p.IRF_Bank;
   const float v = bank.Value;
   if (v > 2.0f) {
@@ -205,29 +205,29 @@ bool Read_Time_Of_Flight_Terms(Run_Type& run, std::int32_t k) {
   bank.Code = 0.0f;
   if (p.Uni == X_Unit::Energy && !Has_Resolution_File(p.Res) && p.Dtt1_Total <= 1.0e-6f && bank.Value >= 0.001f) {
     p.Dtt1_Total = 12.398419f / bank.Value;
-    G(run.Store, Global_Slot::Dtt1, k).Value = p.Dtt1_Total;
+    G(model, Global_Slot::Dtt1, k).Value = p.Dtt1_Total;
   }
   // The d-spacing of every point of a time-of-flight pattern divides by dtt1.
   if (p.Uni == X_Unit::Time_Of_Flight && !(p.Dtt1_Total > 0.0f && std::isfinite(p.Dtt1_Total)))
-    return Refuse_Value(run.Read, "Dtt1", p.Dtt1_Total,
+    return Refuse_Value(read_state, "Dtt1", p.Dtt1_Total,
                         p.IRF_Dtt1 != 0.0f ? "(with the resolution file's) must be above 0" : "must be above 0");
   if (Shape_Row(p.Npr).Thermal_Lines) {
-    if (!Read_Pair(run, k, Global_Slot::Zerot, 5)) return false;
-    Keyword_Codes(run.Store, k,
+    if (!Read_Pair(limits, model, read_state, k, Global_Slot::Zerot, 5)) return false;
+    Keyword_Codes(model, k,
                   {{"Zt", Global_Slot::Zerot},
                    {"dtt1t", Global_Slot::Dtt1t},
                    {"dtt2t", Global_Slot::Dtt2t},
                    {"xcross", Global_Slot::X_Cross},
                    {"width", Global_Slot::Width}});
-    p.Dtt1t_Total = G(run.Store, Global_Slot::Dtt1t, k).Value + p.IRF_Dtt1t;
-    p.Dtt2t_Total = G(run.Store, Global_Slot::Dtt2t, k).Value + p.IRF_Dtt2t;
+    p.Dtt1t_Total = G(model, Global_Slot::Dtt1t, k).Value + p.IRF_Dtt1t;
+    p.Dtt2t_Total = G(model, Global_Slot::Dtt2t, k).Value + p.IRF_Dtt2t;
   }
   return true;
 }
 
 /// Scales of the additional background profiles, their codes and file codes.
-bool Read_Additional_Profiles(Store_Type& store, Read_State_Type& read, std::int32_t k) {
-  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
+bool Read_Additional_Profiles(const Limits_Type& limits, Model_Type& model, Read_State_Type& read, std::int32_t k) {
+  Pattern_Data_Type& d = model.Pattern_Data_Set(k);
   std::int32_t n = 0;
   std::array<float, N_ADD_PROFILES> v{};
   if (!Read_Fields(read, "iffffffffff", n, v)) return false;
@@ -237,15 +237,15 @@ bool Read_Additional_Profiles(Store_Type& store, Read_State_Type& read, std::int
   }
   d.Items.N_Add_Profiles = n;
   for (std::int32_t j = 1; j <= n; ++j)
-    G(store, Global_Slot::Add_Background + j, k).Value = v[static_cast<std::size_t>(j - 1)];
+    G(model, Global_Slot::Add_Background + j, k).Value = v[static_cast<std::size_t>(j - 1)];
   if (!Read_Fields(read, "ffffffffff", v) ||
-      !Codes_Within_Limit(store, read, std::span<const float>(v.data(), static_cast<std::size_t>(n))))
+      !Codes_Within_Limit(limits, read, std::span<const float>(v.data(), static_cast<std::size_t>(n))))
     return false;
   for (std::int32_t j = 1; j <= n; ++j) {
-    Param_Slot_Type& s = G(store, Global_Slot::Add_Background + j, k);
+    Param_Slot_Type& s = G(model, Global_Slot::Add_Background + j, k);
     s.Code = v[static_cast<std::size_t>(j - 1)];
-    if (Vary_Has(store, k, "add_back")) Refine(s);
-    if (Fix_Has(store, k, "add_back")) s.Code = 0.0f;
+    if (Vary_Has(model, k, "add_back")) Refine(s);
+    if (Fix_Has(model, k, "add_back")) s.Code = 0.0f;
   }
   std::string line;
   if (!Read_Whole_Line(read, line, false)) return true;
@@ -262,39 +262,39 @@ bool Read_Additional_Profiles(Store_Type& store, Read_State_Type& read, std::int
 }
 
 /// The background coefficients by background mode, with their "back_" commands.
-bool Read_Background_Coefficients(Run_Type& run, std::int32_t k) {
-  Pattern_Items_Type& p = Pat(run.Store, k);
+bool Read_Background_Coefficients(const Limits_Type& limits, Model_Type& model_record, Read_State_Type& read_state, std::int32_t k) {
+  Pattern_Items_Type& p = Pat(model_record, k);
   const std::int32_t first = Global_Slot::Background_First;
   bool polynomial = false;
   bool present = false;
   const Background_Model model = p.Bkg_Model;
   if (model == Background_Model::Fourier_Filtering) {
-    if (!Read_Fields(run.Read, "f", p.Fourier_Window)) return false;
+    if (!Read_Fields(read_state, "f", p.Fourier_Window)) return false;
   } else if (model == Background_Model::Polynomial) {
-    if (!Read_Pair(run, k, first, 6)) return false;
+    if (!Read_Pair(limits, model_record, read_state, k, first, 6)) return false;
     polynomial = true;
   } else if (model == Background_Model::Debye_Polynomial) {
     // Coefficients 1-6, then the additional coefficients 13-24.
-    if (!Read_Pair(run, k, first, 6) || !Read_Pair(run, k, first + 12, 6) || !Read_Slots(run.Store, run.Read, k, first + 18, 6, false))
+    if (!Read_Pair(limits, model_record, read_state, k, first, 6) || !Read_Pair(limits, model_record, read_state, k, first + 12, 6) || !Read_Slots(limits, model_record, read_state, k, first + 18, 6, false))
       return false;
     for (std::int32_t s = first + 18; s <= first + 23; ++s)
-      if (G(run.Store, s, k).Value < 1.0e-5f) G(run.Store, s, k).Value = 1.0f;
-    if (!Read_Slots(run.Store, run.Read, k, first + 18, 6, true)) return false;
+      if (G(model_record, s, k).Value < 1.0e-5f) G(model_record, s, k).Value = 1.0f;
+    if (!Read_Slots(limits, model_record, read_state, k, first + 18, 6, true)) return false;
     polynomial = true;
   } else if (model == Background_Model::Polynomial_12 || model == Background_Model::Cosine_Series ||
              model == Background_Model::Chebychev) {
-    if (!Read_Pair(run, k, first, 6) || !Read_Pair(run, k, first + 6, 6)) return false;
-    if (model != Background_Model::Polynomial_12 && !Read_Optional_Pair(run, k, first + 12, present)) return false;
-    if (model == Background_Model::Chebychev && present && !Read_Optional_Pair(run, k, first + 18, present)) return false;
+    if (!Read_Pair(limits, model_record, read_state, k, first, 6) || !Read_Pair(limits, model_record, read_state, k, first + 6, 6)) return false;
+    if (model != Background_Model::Polynomial_12 && !Read_Optional_Pair(limits, model_record, read_state, k, first + 12, present)) return false;
+    if (model == Background_Model::Chebychev && present && !Read_Optional_Pair(limits, model_record, read_state, k, first + 18, present)) return false;
     polynomial = true;
   } else if (model == Background_Model::File) {
     for (std::int32_t s = first; s <= first + 3; ++s)
-      G(run.Store, s, k) = {s == first ? 1.0f : 0.0f, 0.0f, G(run.Store, s, k).Number};
-    if (!Read_Pair(run, k, first, 4)) return false;
-    if (G(run.Store, first, k).Value < 1.0e-10f) G(run.Store, first, k).Value = 1.0f;
+      G(model_record, s, k) = {s == first ? 1.0f : 0.0f, 0.0f, G(model_record, s, k).Number};
+    if (!Read_Pair(limits, model_record, read_state, k, first, 4)) return false;
+    if (G(model_record, first, k).Value < 1.0e-10f) G(model_record, first, k).Value = 1.0f;
   }
   if (!polynomial) return true;
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+  const Pattern_Data_Type& d = model_record.Pattern_Data_Set(k);
   for (const bool vary : {true, false}) {
     const std::string& line = vary ? d.Vary_Line : d.Fix_Line;
     if (!(vary ? d.Items.Vary_Present : d.Items.Fix_Present)) continue;
@@ -302,130 +302,130 @@ bool Read_Background_Coefficients(Run_Type& run, std::int32_t k) {
     if (!n) continue;
     for (std::int32_t s = first; s <= std::min(first - 1 + *n, NGL); ++s) {
       if (vary)
-        Refine(G(run.Store, s, k));
+        Refine(G(model_record, s, k));
       else
-        G(run.Store, s, k).Code = 0.0f;
+        G(model_record, s, k).Code = 0.0f;
     }
   }
   // A refined coefficient of the background model makes the points form the background
   // derivatives, as a refined background point does.
   for (std::int32_t s = first; s <= std::min(first + 23, NGL); ++s)
-    if (std::fabs(G(run.Store, s, k).Code) > 0.5f) p.BKG_REFINED = 1;
+    if (std::fabs(G(model_record, s, k).Code) > 0.5f) p.BKG_REFINED = 1;
   return true;
 }
 
 /// The refinement lines of one profile pattern.
-bool Read_Refinement_Lines(Run_Type& run, std::int32_t k) {
-  Pattern_Items_Type& p = Pat(run.Store, k);
-  Param_Slot_Type& zero = G(run.Store, Global_Slot::Zero, k);
-  Param_Slot_Type& s2 = G(run.Store, Global_Slot::SyCos, k);
-  Param_Slot_Type& s3 = G(run.Store, Global_Slot::SySin, k);
-  Param_Slot_Type& lam = G(run.Store, Global_Slot::Lambda, k);
-  if (!Read_Fields(run.Read, "ffffffffi", zero.Value, zero.Code, s2.Value, s2.Code, s3.Value, s3.Code, lam.Value, lam.Code,
+bool Read_Refinement_Lines(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t k) {
+  Pattern_Items_Type& p = Pat(model, k);
+  Param_Slot_Type& zero = G(model, Global_Slot::Zero, k);
+  Param_Slot_Type& s2 = G(model, Global_Slot::SyCos, k);
+  Param_Slot_Type& s3 = G(model, Global_Slot::SySin, k);
+  Param_Slot_Type& lam = G(model, Global_Slot::Lambda, k);
+  if (!Read_Fields(read_state, "ffffffffi", zero.Value, zero.Code, s2.Value, s2.Code, s3.Value, s3.Code, lam.Value, lam.Code,
                    p.MORE) ||
-      !Codes_Within_Limit(run.Store, run.Read, {zero.Code, s2.Code, s3.Code, lam.Code}))
+      !Codes_Within_Limit(limits, read_state, {zero.Code, s2.Code, s3.Code, lam.Code}))
     return false;
-  Keyword_Codes(run.Store, k,
+  Keyword_Codes(model, k,
                 {{"zero", Global_Slot::Zero},
                  {"sycos", Global_Slot::SyCos},
                  {"dtt1", Global_Slot::Dtt1},
                  {"sysin", Global_Slot::SySin},
                  {"dtt2", Global_Slot::Dtt2}});
-  if ((p.Uni == X_Unit::Time_Of_Flight || p.Uni == X_Unit::Energy) && !Read_Time_Of_Flight_Terms(run, k)) return false;
+  if ((p.Uni == X_Unit::Time_Of_Flight || p.Uni == X_Unit::Energy) && !Read_Time_Of_Flight_Terms(limits, model, read_state, k)) return false;
   if (p.MORE == 1 || p.MORE == 3) {
-    Param_Slot_Type& a = G(run.Store, Global_Slot::P0, k);
-    Param_Slot_Type& b = G(run.Store, Global_Slot::Cp, k);
-    Param_Slot_Type& c = G(run.Store, Global_Slot::Tau, k);
-    if (!Read_Fields(run.Read, "ffffff", a.Value, a.Code, b.Value, b.Code, c.Value, c.Code) ||
-        !Codes_Within_Limit(run.Store, run.Read, {a.Code, b.Code, c.Code}))
+    Param_Slot_Type& a = G(model, Global_Slot::P0, k);
+    Param_Slot_Type& b = G(model, Global_Slot::Cp, k);
+    Param_Slot_Type& c = G(model, Global_Slot::Tau, k);
+    if (!Read_Fields(read_state, "ffffff", a.Value, a.Code, b.Value, b.Code, c.Value, c.Code) ||
+        !Codes_Within_Limit(limits, read_state, {a.Code, b.Code, c.Code}))
       return false;
-    Keyword_Codes(run.Store, k, {{"P0", Global_Slot::P0}, {"Cp", Global_Slot::Cp}, {"Tau", Global_Slot::Tau}});
-    if (Fix_Has(run.Store, k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;
+    Keyword_Codes(model, k, {{"P0", Global_Slot::P0}, {"Cp", Global_Slot::Cp}, {"Tau", Global_Slot::Tau}});
+    if (Fix_Has(model, k, "Microabs")) a.Code = b.Code = c.Code = 0.0f;
   }
-  for (auto& c : run.Store.Pattern_Data_Set(k).Add_Profile_Codes) c.clear();
-  if ((p.MORE == 2 || p.MORE == 3) && !Read_Additional_Profiles(run.Store, run.Read, k)) return false;
-  return Read_Background_Coefficients(run, k);
+  for (auto& c : model.Pattern_Data_Set(k).Add_Profile_Codes) c.clear();
+  if ((p.MORE == 2 || p.MORE == 3) && !Read_Additional_Profiles(limits, model, read_state, k)) return false;
+  return Read_Background_Coefficients(limits, model, read_state, k);
 }
 
 }  // namespace
 
-bool Vary_Has(Store_Type& store, std::int32_t k, const char* word) {
-  const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
+bool Vary_Has(const Model_Type& model, std::int32_t k, const char* word) {
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(k);
   return d.Items.Vary_Present != 0 && Contains(d.Vary_Line, word);
 }
 
-bool Fix_Has(Store_Type& store, std::int32_t k, const char* word) {
-  const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
+bool Fix_Has(const Model_Type& model, std::int32_t k, const char* word) {
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(k);
   return d.Items.Fix_Present != 0 && Contains(d.Fix_Line, word);
 }
 
-bool Read_Instrument_Blocks(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile && Pat(run.Store, 1).Uni != X_Unit::Laue) {
-    run.Store.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Lambda_Weight = {1.0f, 0.0f}; });
+bool Read_Instrument_Blocks(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state) {
+  if (model.RUN_ITEMS.Cry != Run_Job::Profile && Pat(model, 1).Uni != X_Unit::Laue) {
+    model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Lambda_Weight = {1.0f, 0.0f}; });
     return true;
   }
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(run.Store, k);
-    if (run.Store.INTEGRATED_DATA(k) || p.Uni == X_Unit::Laue) {
-      if (p.Uni == X_Unit::Laue) READ_LAUE_FILE_NAMES(run, k);
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(model, k);
+    if (model.INTEGRATED_DATA(k) || p.Uni == X_Unit::Laue) {
+      if (p.Uni == X_Unit::Laue) READ_LAUE_FILE_NAMES(limits, model, read_state, k);
     } else if (p.Uni == X_Unit::Time_Of_Flight || p.Uni == X_Unit::Energy) {
-      if (!Read_Fields(run.Read, "ffi", p.Bkpos, p.Wdt, p.Iabscor)) return false;
-      READ_VARY_FIX(run, k);
+      if (!Read_Fields(read_state, "ffi", p.Bkpos, p.Wdt, p.Iabscor)) return false;
+      READ_VARY_FIX(model, read_state, k);
       p.Lambda1 = p.Lambda2 = 1.0f;
       p.Lambda_Weight = {1.0f, 1.0f};
       if (p.Uni == X_Unit::Time_Of_Flight) {
         if (Job_Magnitude(p.Job) == 3 || p.Prf == Profile_File::Basic) p.Prf = Profile_File::Standard;
         if (!Has_Time_Of_Flight_Form(p.Npr)) {
-          WRITE_MESSAGE(run.Messages, " => Warning: the profile function (Npr) " + std::to_string(Code_Number(p.Npr)) + " of pattern" + I3(k) +
+          WRITE_MESSAGE(messages, " => Warning: the profile function (Npr) " + std::to_string(Code_Number(p.Npr)) + " of pattern" + I3(k) +
                         " has no time-of-flight form; 9 is used");
           p.Npr = Peak_Shape::Back_To_Back;
         }
       }
-    } else if (!Read_Wavelength_Line(run, k)) {
+    } else if (!Read_Wavelength_Line(model, read_state, k)) {
       return false;
     }
-    if (run.Read.LINE_READ_STATUS != 0) return false;
+    if (read_state.LINE_READ_STATUS != 0) return false;
   }
   return true;
 }
 
-bool Read_Background_And_Scattering(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-      Pattern_Items_Type& p = Pat(run.Store, k);
+bool Read_Background_And_Scattering(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state) {
+  if (model.RUN_ITEMS.Cry == Run_Job::Profile)
+    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+      Pattern_Items_Type& p = Pat(model, k);
       if (p.Bkpos <= 0.0f) p.Bkpos = (p.Thmax - p.Thmin) * 0.5f;
-      if (!run.Store.INTEGRATED_DATA(k) && !Read_Background_Points(run.Store, run.Read, k)) return false;
+      if (!model.INTEGRATED_DATA(k) && !Read_Background_Points(limits, model, read_state, k)) return false;
     }
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Pat(run.Store, k).Nsc != 0 && !Read_Scattering_Factors(run.Store, run.Read, k)) return false;
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k)
+    if (Pat(model, k).Nsc != 0 && !Read_Scattering_Factors(model, read_state, k)) return false;
   return true;
 }
 
-bool Refined_Count_As_Read(Store_Type& store) {
-  const Run_Items_Type& r = store.RUN_ITEMS;
+bool Refined_Count_As_Read(Model_Type& model) {
+  const Run_Items_Type& r = model.RUN_ITEMS;
   if (r.Aut || r.Cry == Run_Job::Montecarlo || r.Cry == Run_Job::Annealing || r.Cry == Run_Job::Single_Crystal) return false;
-  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
-    const Pattern_Items_Type& p = Pat(store, k);
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    const Pattern_Items_Type& p = Pat(model, k);
     if (p.PATTERN_REFINED == 0 || ((Is_Calculation(p.Job) && p.Job != Data_Job::Electron_Calculation))) return false;
   }
   return true;
 }
 
-bool Read_Pattern_Refinement_Lines(Run_Type& run) {
-  if (!Read_Fields(run.Read, "i", run.Store.NPAR_REFINED)) return false;
-  run.Read.Refined_Count_Line = Line_Number();
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Job_Magnitude(Pat(run.Store, k).Job) > 1 && Job_Magnitude(Pat(run.Store, k).Job) != 4) run.Store.NPAR_REFINED = 0;
-  if (run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal) run.Store.NPAR_REFINED = run.Store.RUN_ITEMS.Nre = 0;
+bool Read_Pattern_Refinement_Lines(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state) {
+  if (!Read_Fields(read_state, "i", model.NPAR_REFINED)) return false;
+  read_state.Refined_Count_Line = Line_Number();
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k)
+    if (Job_Magnitude(Pat(model, k).Job) > 1 && Job_Magnitude(Pat(model, k).Job) != 4) model.NPAR_REFINED = 0;
+  if (model.RUN_ITEMS.Cry == Run_Job::Single_Crystal) model.NPAR_REFINED = model.RUN_ITEMS.Nre = 0;
   // The count sizes the normal equations: one that stands as read must fit them.
-  if (Refined_Count_As_Read(run.Store) && (run.Store.NPAR_REFINED < 0 || run.Store.NPAR_REFINED > run.Store.MaxPARAM)) {
-    Content_Error(run.Read, orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", run.Store.NPAR_REFINED,
-                                           ", must be 0 to the maximum number of parameters, ", run.Store.MaxPARAM));
+  if (Refined_Count_As_Read(model) && (model.NPAR_REFINED < 0 || model.NPAR_REFINED > limits.MaxPARAM)) {
+    Content_Error(read_state, orvl::Fortran_Write("(a,i0,a,i0)", " The number of refined parameters, ", model.NPAR_REFINED,
+                                           ", must be 0 to the maximum number of parameters, ", limits.MaxPARAM));
     return false;
   }
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return true;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (!run.Store.INTEGRATED_DATA(k) && !Read_Refinement_Lines(run, k)) return false;
+  if (model.RUN_ITEMS.Cry != Run_Job::Profile) return true;
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k)
+    if (!model.INTEGRATED_DATA(k) && !Read_Refinement_Lines(limits, model, read_state, k)) return false;
   return true;
 }
 

@@ -96,9 +96,9 @@ bool Refuse_Value(Read_State_Type& read, std::string_view field, double value, s
   return false;
 }
 
-bool Codes_Within_Limit(const Store_Type& store, Read_State_Type& read, std::span<const float> codes) {
+bool Codes_Within_Limit(const Limits_Type& limits, Read_State_Type& read, std::span<const float> codes) {
   for (const float c : codes) {
-    if (!(std::fabs(c) / 10.0f >= static_cast<float>(store.MaxPARAM) + 1.0f)) continue;
+    if (!(std::fabs(c) / 10.0f >= static_cast<float>(limits.MaxPARAM) + 1.0f)) continue;
     // The code as the numbering writes it, in a wider form where two decimals in twelve
     // columns do not hold it.
     std::string text = orvl::Fortran_Write("(f12.2)", c);
@@ -117,7 +117,7 @@ bool Codes_Within_Limit(const Store_Type& store, Read_State_Type& read, std::spa
     }
     if (field > 0) text += " (field " + std::to_string(field) + ")";
     Set_Read_Error(read, 100, "                        Error in a code: " + text);
-    Content_Error(read, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", store.MaxPARAM));
+    Content_Error(read, orvl::Fortran_Write("(a,i4)", "    The maximum number of parameters is: ", limits.MaxPARAM));
     return false;
   }
   return true;

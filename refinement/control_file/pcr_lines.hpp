@@ -28,9 +28,9 @@ inline constexpr std::int32_t DEBUG_UNIT = 111;
 
 /// Refuses the line just read (status 100, the line named) when a code of `codes` gives a
 /// parameter number above MaxPARAM, with the messages of the numbering of the codes.
-bool Codes_Within_Limit(const Store_Type& store, Read_State_Type& read, std::span<const float> codes);
-inline bool Codes_Within_Limit(const Store_Type& store, Read_State_Type& read, std::initializer_list<float> codes) {
-  return Codes_Within_Limit(store, read, std::span<const float>(codes.begin(), codes.size()));
+bool Codes_Within_Limit(const Limits_Type& limits, Read_State_Type& read, std::span<const float> codes);
+inline bool Codes_Within_Limit(const Limits_Type& limits, Read_State_Type& read, std::initializer_list<float> codes) {
+  return Codes_Within_Limit(limits, read, std::span<const float>(codes.begin(), codes.size()));
 }
 
 /// Number of the line read last (the line reader's counter).

@@ -16,33 +16,33 @@ namespace {
 using namespace pcr;
 
 bool Read_Phases(Run_Type& run) {
-  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
+  for (std::int32_t k = 1; k <= run.Model.NPHASE; ++k) {
     std::int32_t nat = 0;
-    READ_PHASE_HEADER(run, k, nat);
+    READ_PHASE_HEADER(run.Limits, run.Model, run.Messages, run.Read, k, nat);
     if (run.Read.LINE_READ_STATUS != 0) return false;
-    const Phase_Kind model = Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt);
+    const Phase_Kind model = Model_Of(run.Model.Phase_Data_Set(k).Items.Jbt);
     if (model != Phase_Kind::Profile_Matching_Variable && !(model == Phase_Kind::Profile_Matching_Fixed && nat == 0))
-      READ_PHASE_ATOMS(run, k, nat);
+      READ_PHASE_ATOMS(run.Limits, run.Model, run.Messages, run.Read, k, nat);
     if (run.Read.LINE_READ_STATUS != 0) return false;
     READ_PHASE_PATTERN_LINES(run, k);
     if (run.Read.LINE_READ_STATUS != 0) return false;
-    READ_SOFT_CONSTRAINTS(run, k);
+    READ_SOFT_CONSTRAINTS(run.Model, run.Read, k);
     if (run.Read.LINE_READ_STATUS != 0) return false;
   }
   return true;
 }
 
-bool Read_Limits(Store_Type& store, Read_State_Type& read) {
-  const std::int32_t nre = store.RUN_ITEMS.Nre;
+bool Read_Limits(const Limits_Type& limits, const Model_Type& model, Lsq_Work_Type& lsq, Read_State_Type& read) {
+  const std::int32_t nre = model.RUN_ITEMS.Nre;
   if (nre == 0) return true;
-  if (nre < 0 || nre > store.MaxPARAM) {
+  if (nre < 0 || nre > limits.MaxPARAM) {
     Content_Error(read, orvl::Fortran_Write("(a,i0,a,i0)", " Number of parameters with limits (Nre): ", nre,
-                                           " must be 0 to ", store.MaxPARAM));
+                                           " must be 0 to ", limits.MaxPARAM));
     return false;
   }
-  for (std::int32_t n = 1; n <= std::min(store.NPAR_REFINED, store.MaxPARAM); ++n) {
-    store.NUMPAR(n) = 0;
-    store.VLIM1(n) = store.VLIM2(n) = 0.0f;
+  for (std::int32_t n = 1; n <= std::min(model.NPAR_REFINED, limits.MaxPARAM); ++n) {
+    lsq.NUMPAR(n) = 0;
+    lsq.VLIM1(n) = lsq.VLIM2(n) = 0.0f;
   }
   for (std::int32_t j = 1; j <= nre; ++j) {
     std::int32_t p = 0;
@@ -50,65 +50,65 @@ bool Read_Limits(Store_Type& store, Read_State_Type& read) {
     std::int32_t bound = 0;
     std::string name;
     if (!Read_Fields(read, "ifffi8", p, low, high, step, bound, orvl::Fixed(name, 8))) return false;
-    if (p < 1 || p > store.MaxPARAM) {
+    if (p < 1 || p > limits.MaxPARAM) {
       Content_Error(read, orvl::Fortran_Write("(a,i0,a,i0)", " The parameter number of a limit line must be 1 to ",
-                                             store.MaxPARAM, ", not ", p));
+                                             limits.MaxPARAM, ", not ", p));
       return false;
     }
-    store.ILI(j) = p;
-    store.VLIM1(p) = low;
-    store.VLIM2(p) = high;
-    store.DVX(j) = std::fabs(step);
-    if (step < 0.0f) store.VX(j) = 1.0f;
-    store.JPOUT(j) = bound;
-    store.NAMPAR(p).Set(orvl::Trim_Text(name));
-    store.NUMPAR(p) = 1;
+    lsq.ILI(j) = p;
+    lsq.VLIM1(p) = low;
+    lsq.VLIM2(p) = high;
+    lsq.DVX(j) = std::fabs(step);
+    if (step < 0.0f) lsq.VX(j) = 1.0f;
+    lsq.JPOUT(j) = bound;
+    lsq.NAMPAR(p).Set(orvl::Trim_Text(name));
+    lsq.NUMPAR(p) = 1;
   }
   return true;
 }
 
-std::int32_t Largest_Limit_Parameter(Store_Type& store) {
+std::int32_t Largest_Limit_Parameter(const Model_Type& model, Lsq_Work_Type& lsq) {
   std::int32_t m = 0;
-  for (std::int32_t j = 1; j <= store.RUN_ITEMS.Nre; ++j) m = std::max(m, store.ILI(j));
+  for (std::int32_t j = 1; j <= model.RUN_ITEMS.Nre; ++j) m = std::max(m, lsq.ILI(j));
   return m;
 }
 
-bool Read_Search_Lines(Run_Type& run) {
-  Run_Items_Type& r = run.Store.RUN_ITEMS;
+bool Read_Search_Lines(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Read_State_Type& read_state) {
+  Run_Items_Type& r = model.RUN_ITEMS;
   if (r.Cry == Run_Job::Single_Crystal) {
-    if (!Read_Fields(run.Read, "fiiffi", r.SX_Lambda, r.itypd, r.ipow, r.Polarp, r.Polarm, r.UB_mat)) return false;
+    if (!Read_Fields(read_state, "fiiffi", r.SX_Lambda, r.itypd, r.ipow, r.Polarp, r.Polarm, r.UB_mat)) return false;
     if (r.UB_mat != 0)
       for (auto& row : r.UB_matrix)
-        if (!Read_Fields(run.Read, "fff", row)) return false;
+        if (!Read_Fields(read_state, "fff", row)) return false;
   } else if (r.Cry == Run_Job::Annealing) {
-    run.Store.NPAR_REFINED = Largest_Limit_Parameter(run.Store);
+    model.NPAR_REFINED = Largest_Limit_Parameter(model, lsq);
     std::int32_t seed = 0;
-    if (!Read_Fields(run.Read, "fffiiii", r.T_ini, r.Anneal, r.Accept, r.NumTemps, r.NumThCyc, r.InitConf, seed))
+    if (!Read_Fields(read_state, "fffiiii", r.T_ini, r.Anneal, r.Accept, r.NumTemps, r.NumThCyc, r.InitConf, seed))
       return false;
     r.Seed_Random.fill(seed);
     if (r.Accept < 0.0f) {
       r.Accept = -r.Accept;
       r.Accept_Negative = true;
     }
-    if (!Read_Fields(run.Read, "iiiii", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef, r.NAlgor)) return false;
-    if (!Read_Fields(run.Read, "iiiii", r.ISwap, r.Var_Real_Imag)) return false;
-    if (r.Var_Real_Imag != 0 && run.Store.Phase_Data_Set(1).Items.Isy == Symmetry_Input::Basis_Functions) {
+    if (!Read_Fields(read_state, "iiiii", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef, r.NAlgor)) return false;
+    if (!Read_Fields(read_state, "iiiii", r.ISwap, r.Var_Real_Imag)) return false;
+    if (r.Var_Real_Imag != 0 && model.Phase_Data_Set(1).Items.Isy == Symmetry_Input::Basis_Functions) {
       std::array<std::int32_t, 12> c{};
-      if (!Read_Fields(run.Read, "iiiiiiiiiiii", c)) return false;
+      if (!Read_Fields(read_state, "iiiiiiiiiiii", c)) return false;
       for (std::int32_t i = 0; i < std::min(std::abs(r.Var_Real_Imag), 12); ++i)
         r.Switch_Coefficients[static_cast<std::size_t>(i)] = c[static_cast<std::size_t>(i)];
     }
-    if (Has_Profile_Intensity_File(run.Store.Pattern_Data_Set(1).Items.Ipr)) READ_SPR_FILE(run, 1);
-    if (run.Read.LINE_READ_STATUS != 0) return false;
+    if (Has_Profile_Intensity_File(model.Pattern_Data_Set(1).Items.Ipr)) READ_SPR_FILE(limits, model, read_state, 1);
+    if (read_state.LINE_READ_STATUS != 0) return false;
   } else if (r.Cry == Run_Job::Montecarlo) {
-    run.Store.NPAR_REFINED = Largest_Limit_Parameter(run.Store);
-    if (!Read_Fields(run.Read, "iiii", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef)) return false;
+    model.NPAR_REFINED = Largest_Limit_Parameter(model, lsq);
+    if (!Read_Fields(read_state, "iiii", r.NCyclM, r.Nsolu, r.Num_Ref, r.Nscalef)) return false;
   }
   return true;
 }
 
-bool Read_Linear_Restraints(Store_Type& store, Read_State_Type& read) {
-  Run_Items_Type& r = store.RUN_ITEMS;
+bool Read_Linear_Restraints(Model_Type& model, Read_State_Type& read) {
+  Run_Items_Type& r = model.RUN_ITEMS;
   for (std::int32_t j = 0; j < r.NLI; ++j) {
     Linear_Restraint_Type& l = r.Linear_Restraints[static_cast<std::size_t>(j)];
     std::string name;
@@ -145,9 +145,9 @@ bool Read_Linear_Restraints(Store_Type& store, Read_State_Type& read) {
 }  // namespace
 
 void READ_PATTERN_PHASE_BLOCKS(Run_Type& run) {
-  if (!Read_Pattern_Refinement_Lines(run)) return;
-  if (!Read_Phases(run) || !Read_Limits(run.Store, run.Read) || !Read_Search_Lines(run)) return;
-  Read_Linear_Restraints(run.Store, run.Read);
+  if (!Read_Pattern_Refinement_Lines(run.Limits, run.Model, run.Read)) return;
+  if (!Read_Phases(run) || !Read_Limits(run.Limits, run.Model, run.Lsq, run.Read) || !Read_Search_Lines(run.Limits, run.Model, run.Lsq, run.Read)) return;
+  Read_Linear_Restraints(run.Model, run.Read);
 }
 
 }  // namespace ks

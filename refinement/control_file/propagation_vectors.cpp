@@ -28,8 +28,8 @@ std::int32_t Keyword_Line(const Phase_Data_Type& d, std::string_view keyword) {
 
 /// The number of modulation vectors ("n_qc", 0 without it) and the q_coeff rows after the
 /// "q_coeff" line: an unreadable number or a missing row is refused naming the line.
-bool Read_Q_Coefficients(Store_Type& store, Read_State_Type& read, std::int32_t phase, Kvect_Info_Type& k) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+bool Read_Q_Coefficients(const Model_Type& model, Read_State_Type& read, std::int32_t phase, Kvect_Info_Type& k) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   k.Nq = 0;
   if (const std::int32_t i = Keyword_Line(d, "n_qc"); i >= 0) {
     const std::string& line = d.Symmetry_Lines[static_cast<std::size_t>(i)];
@@ -64,22 +64,22 @@ bool Read_Q_Coefficients(Store_Type& store, Read_State_Type& read, std::int32_t 
 }
 
 bool Read_Superspace_Vectors(Run_Type& run, std::int32_t phase) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(phase);
   Kvect_Info_Type& k = d.Kvect_Info;
   k = Kvect_Info_Type{};
   k.Nk = d.Items.Nvk;
-  if (!Read_Q_Coefficients(run.Store, run.Read, phase, k)) return false;
+  if (!Read_Q_Coefficients(run.Model, run.Read, phase, k)) return false;
   k.Kv.assign(static_cast<std::size_t>(k.Nk), {});
   k.Sintl_Lim.assign(static_cast<std::size_t>(k.Nk), 0.0f);
   k.Nharm.assign(static_cast<std::size_t>(k.Nk), 0);
   for (std::int32_t j = 1; j <= k.Nk; ++j) {
     const auto u = static_cast<std::size_t>(j - 1);
-    auto c = [&](std::int32_t i) -> Param_Slot_Type& { return run.Store.KVEC_PARAMS(phase, j, i); };
+    auto c = [&](std::int32_t i) -> Param_Slot_Type& { return run.Model.KVEC_PARAMS(phase, j, i); };
     std::int32_t nh = 0;
     float lim = 0.0f;
     if (!Read_Fields(run.Read, "fffif", c(1).Value, c(2).Value, c(3).Value, k.Nharm[u], k.Sintl_Lim[u])) return false;
     if (!Read_Fields(run.Read, "fffif", c(1).Code, c(2).Code, c(3).Code, nh, lim) ||
-        !Codes_Within_Limit(run.Store, run.Read, {c(1).Code, c(2).Code, c(3).Code}))
+        !Codes_Within_Limit(run.Limits, run.Read, {c(1).Code, c(2).Code, c(3).Code}))
       return false;
     k.Kv[u] = {c(1).Value, c(2).Value, c(3).Value};
   }
@@ -87,13 +87,13 @@ bool Read_Superspace_Vectors(Run_Type& run, std::int32_t phase) {
 }
 
 /// Step 4: the chirality test and the chiral fractions of a magnetic phase.
-bool Read_Chirality(Store_Type& store, Read_State_Type& read, std::int32_t phase) {
-  Phase_Data_Type& d = store.Phase_Data_Set(phase);
+bool Read_Chirality(const Limits_Type& limits, Model_Type& model, Read_State_Type& read, std::int32_t phase) {
+  Phase_Data_Type& d = model.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
   d.Chiral = false;
   const std::string lattice = Phase_Lattice_Letter(d);
   for (std::int32_t j = 1; j <= it.Nvk && !d.Chiral; ++j)
-    if (!orvl::K_Equiv_Minus_K(Propagation_Vector(store, phase, j), lattice)) d.Chiral = true;
+    if (!orvl::K_Equiv_Minus_K(Propagation_Vector(model, phase, j), lattice)) d.Chiral = true;
   if (d.Chiral) {
     if (it.Nvk == 1 && it.Nvk_Marker == 0) {
       Content_Error(read, "  K is not equivalent to -K and you have provided only a single vector: put Nvk=-1!", -2,
@@ -109,14 +109,14 @@ bool Read_Chirality(Store_Type& store, Read_State_Type& read, std::int32_t phase
       d.Chiral = false;
       Step_Back();
     } else {
-      for (std::int32_t p = 1; p <= store.NPATTERNS; ++p) {
-        Param_Slot_Type& s = store.PHASE_PARAMS(phase, Phase_Slot::Shift2, p);
-        if (!Read_Fields(read, "ff", s.Value, s.Code) || !Codes_Within_Limit(store, read, {s.Code})) return false;
+      for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
+        Param_Slot_Type& s = model.PHASE_PARAMS(phase, Phase_Slot::Shift2, p);
+        if (!Read_Fields(read, "ff", s.Value, s.Code) || !Codes_Within_Limit(limits, read, {s.Code})) return false;
       }
     }
   }
-  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p) {
-    Reflection_List& irf = store.Phase_Pattern_Data(phase, p).Items.Irf;
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
+    Reflection_List& irf = model.Phase_Pattern_Data(phase, p).Items.Irf;
     if (irf == Reflection_List::Generated) irf = Reflection_List::Generated_Satellites;
   }
   return true;
@@ -125,7 +125,7 @@ bool Read_Chirality(Store_Type& store, Read_State_Type& read, std::int32_t phase
 }  // namespace
 
 void READ_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
   if (it.Superspace != 0) {
     Read_Superspace_Vectors(run, phase);
@@ -133,13 +133,13 @@ void READ_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase) {
   }
   if (it.Nvk == 0) return;
   for (std::int32_t j = 1; j <= it.Nvk; ++j) {
-    auto c = [&](std::int32_t i) -> Param_Slot_Type& { return run.Store.KVEC_PARAMS(phase, j, i); };
+    auto c = [&](std::int32_t i) -> Param_Slot_Type& { return run.Model.KVEC_PARAMS(phase, j, i); };
     if (!Read_Fields(run.Read, "fff", c(1).Value, c(2).Value, c(3).Value) ||
         !Read_Fields(run.Read, "fff", c(1).Code, c(2).Code, c(3).Code) ||
-        !Codes_Within_Limit(run.Store, run.Read, {c(1).Code, c(2).Code, c(3).Code}))
+        !Codes_Within_Limit(run.Limits, run.Read, {c(1).Code, c(2).Code, c(3).Code}))
       return;
   }
-  if (Model_Of(it.Jbt) == Phase_Kind::Magnetic) Read_Chirality(run.Store, run.Read, phase);
+  if (Model_Of(it.Jbt) == Phase_Kind::Magnetic) Read_Chirality(run.Limits, run.Model, run.Read, phase);
 }
 
 }  // namespace ks

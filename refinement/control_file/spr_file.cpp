@@ -77,19 +77,19 @@ class Spr_Reader {
   long line_ = 0;
 };
 
-std::string Spr_Name(Store_Type& store, std::int32_t pattern) {
-  std::string name = orvl::Trim_Text(store.Pattern_Data_Set(pattern).SPR_File);
-  if (name.empty()) name = orvl::Trim_Text(store.JOB_CODE);
+std::string Spr_Name(const Model_Type& model, std::int32_t pattern) {
+  std::string name = orvl::Trim_Text(model.Pattern_Data_Set(pattern).SPR_File);
+  if (name.empty()) name = orvl::Trim_Text(model.JOB_CODE);
   if (std::filesystem::path(name).filename().string().find('.') == std::string::npos) name += ".spr";
   return name;
 }
 
 }  // namespace
 
-void READ_SPR_FILE(Run_Type& run, std::int32_t pattern) {
-  run.Read.PROFILE_INTENSITIES = Profile_Intensities_Type{};
+void READ_SPR_FILE(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t pattern) {
+  read_state.PROFILE_INTENSITIES = Profile_Intensities_Type{};
   if (pattern < 1 || pattern > NPATT) return;
-  Spr_Reader in(run.Read, Spr_Name(run.Store, pattern));
+  Spr_Reader in(read_state, Spr_Name(model, pattern));
   if (!in.Open()) return;
   std::string line;
   if (!in.Line(line, "the heading line")) return;
@@ -102,12 +102,12 @@ void READ_SPR_FILE(Run_Type& run, std::int32_t pattern) {
   const std::size_t end = line.find_last_not_of(" \t");
   const std::size_t begin = end == std::string::npos ? 0 : line.find_last_of(" \t", end) + 1;
   const std::string last = end == std::string::npos ? std::string() : line.substr(begin, end - begin + 1);
-  (void)orvl::List_Read(last, run.Read.PROFILE_INTENSITIES.Unit_Of_X);
-  auto& r = run.Store.RUN_ITEMS;
+  (void)orvl::List_Read(last, read_state.PROFILE_INTENSITIES.Unit_Of_X);
+  auto& r = model.RUN_ITEMS;
   if (r.Num_Ref == 0) r.Num_Ref = neff;
   if (!in.Line(line, "the column headings") || !in.Line(line, "the column headings")) return;
-  auto& out = run.Read.PROFILE_INTENSITIES;
-  out.Points.reserve(static_cast<std::size_t>(std::min(npoi, run.Store.MaxPOINT)));
+  auto& out = read_state.PROFILE_INTENSITIES;
+  out.Points.reserve(static_cast<std::size_t>(std::min(npoi, limits.MaxPOINT)));
   double sigma_sum = 0.0;
   for (std::int32_t i = 1; i <= npoi; ++i) {
     std::int32_t running = 0, point = 0;
@@ -116,13 +116,13 @@ void READ_SPR_FILE(Run_Type& run, std::int32_t pattern) {
       return;
     sigma_sum += p.Sigma2;
     const std::int64_t n = std::int64_t{p.NRef2} - p.NRef1 + 1;
-    if (n < 0 || n > std::max(run.Store.MaxREFLX, 1) || (n > 0 && p.NRef1 < 1)) {
+    if (n < 0 || n > std::max(limits.MaxREFLX, 1) || (n > 0 && p.NRef1 < 1)) {
       in.Fail("a range of reflections " + std::to_string(p.NRef1) + " to " + std::to_string(p.NRef2));
       return;
     }
     p.Contribution.assign(static_cast<std::size_t>(n), 0.0f);
-    p.Offset_Last = std::max(run.Store.MaxREFLX - p.NRef2 + 1, 1);
-    p.Offset_First = std::max(run.Store.MaxREFLX - p.NRef1 + 1, 1);
+    p.Offset_Last = std::max(limits.MaxREFLX - p.NRef2 + 1, 1);
+    p.Offset_First = std::max(limits.MaxREFLX - p.NRef1 + 1, 1);
     if (r.Num_Ref < p.NRef2) break;
     out.Total_Yobs += p.Yobs;
     if (!in.Contributions(p.Contribution)) return;

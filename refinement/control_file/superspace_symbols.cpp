@@ -101,8 +101,8 @@ std::string Superspace_Database_Folder() {
 
 }  // namespace
 
-void READ_SUPERSPACE_GROUP(Run_Type& run, std::int32_t phase) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+void READ_SUPERSPACE_GROUP(Model_Type& model, Read_State_Type& read_state, std::int32_t phase) {
+  Phase_Data_Type& d = model.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
   const std::int32_t n = std::clamp(it.N_Symmetry_Lines, 1, static_cast<std::int32_t>(d.Symmetry_Lines.size()));
   std::vector<std::string> lines;
@@ -114,7 +114,7 @@ void READ_SUPERSPACE_GROUP(Run_Type& run, std::int32_t phase) {
   Set_SSG_From_Keywords(Superspace_Database_Folder(), lines, g);
   if (Err_SSG || g.Multip < 1) {
     const std::string why = Err_SSG ? orvl::Trim_Text(Err_SSG_Mess) : "No superspace group could be built";
-    pcr::Content_Error(run.Read, " " + why + " Phase:" + pcr::I3(phase), 100, false);
+    pcr::Content_Error(read_state, " " + why + " Phase:" + pcr::I3(phase), 100, false);
     return;
   }
   const auto average = std::find_if(lines.begin(), lines.end(),
@@ -124,7 +124,7 @@ void READ_SUPERSPACE_GROUP(Run_Type& run, std::int32_t phase) {
     orvl::Clear_Symmetry_Error();
     orvl::Set_SpaceGroup(symbol, d.Space_Group);
     if (orvl::Symmetry_Error || d.Space_Group.Multiplicity < 1) {
-      pcr::Content_Error(run.Read, " Error in the average space group " + symbol + " of phase" + pcr::I3(phase) + ": " +
+      pcr::Content_Error(read_state, " Error in the average space group " + symbol + " of phase" + pcr::I3(phase) + ": " +
                                   orvl::Trim_Text(orvl::Symmetry_Error_Text), 100, false);
       return;
     }

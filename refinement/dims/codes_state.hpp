@@ -16,7 +16,7 @@
 namespace ks {
 
 struct Run_Type;
-struct Store_Type;
+struct Model_Type;
 
 /// The working cell passed between the profile reader and SET_CELL_CODES: lengths and
 /// angles, and the six coefficients of 1/d^2 (A, B, C, D, E, F) computed from them.
@@ -36,7 +36,7 @@ class Param_Name_List_Type {
   std::int32_t Count() const { return count_; }
   /// Name i (1 to Count()) in a field of 30 characters, formed from the code tables of the
   /// run's store; blanks outside the list.
-  std::string Name(const Store_Type& store, std::int32_t i) const;
+  std::string Name(const Model_Type& model, std::int32_t i) const;
   /// Drops every entry.
   void Clear();
 

@@ -1,12 +1,12 @@
 // dims_state.hpp
-// The run state of refinement/dims as plain data, two members of the run record
-// (run_record.hpp): the parameter store (Store_Type: the run-time limits read from the
-// dimension file, the counts of the model, the work arrays sized by those limits and the
-// number of patterns, the fixed per-pattern, per-phase and per-atom tables of the model, the
-// run items, the Laue lists, the pattern counts and the resolution and numerical-profile
-// data) and what the least-squares cycle leaves for the rest of the run (Cycle_State_Type).
-// Here too the fixed limits of the release and the records of the tables. The operations on
-// the store stay in kestrane_params.hpp and the other headers of the area.
+// The run state of refinement/dims as plain data, members of the run record
+// (run_record.hpp): the parameter store as the records of the areas that write it (the
+// run-time limits read from the dimension file; the model with its counts, run items, tables
+// and code slots; the patterns; the reflections; the Laue lists; the profile's work arrays;
+// what the run set-up leaves for the cycles; the least-squares workspace) and what the
+// least-squares cycle leaves for the rest of the run (Cycle_State_Type). Here too the fixed
+// limits of the release and the records of the tables. The operations on the records stay
+// in kestrane_params.hpp and the other headers of the area.
 //
 // Arrays are indexed with the numbers the program uses: patterns, phases and atoms
 // from 1, `VALX` and `SVALX` from parameter 0; Element_Offset (work_array.hpp)
@@ -398,17 +398,17 @@ struct Restraint_Figures_Type {
 };
 
 // ----------------------------------------------------------------------------
-// The parameter store
+// The records of the run's model, patterns, reflections and work arrays. Each is written by
+// the area that owns it and read by the others; the run record holds them side by side
+// (run_record.hpp). Work arrays: created by ALLOCATE_WORK_ARRAYS, P = MaxPARAM,
+// R = MaxREFLX, M = MaxPOINT, O = MaxOVERL, N = NPATTERNS.
 // ----------------------------------------------------------------------------
 
-/// The parameter store of a run: everything of refinement/dims but the cycle state.
 /// MaxPARAM of the refinement program when no dimension file is used.
 inline constexpr std::int32_t Refinement_MaxPARAM = 800;
 
-struct Store_Type {
-  // --------------------------------------------------------------------------
-  // Run-time limits, set by READ_DIM_FILE
-  // --------------------------------------------------------------------------
+/// Run-time limits, set by READ_DIM_FILE, and the memory that the work arrays take.
+struct Limits_Type {
   std::int32_t MaxPOINT = 70000;  ///< points of one pattern
   std::int32_t MaxREFLX = 20000;  ///< reflections of one pattern
   std::int32_t MaxPARAM = 800;    ///< refinable parameters of the run
@@ -418,15 +418,6 @@ struct Store_Type {
   /// refinement program; the control-file editor and builder set 500 at start-up.
   std::int32_t MaxPARAM_Default = Refinement_MaxPARAM;
 
-  // --------------------------------------------------------------------------
-  // Counts of the current model and of the store
-  // --------------------------------------------------------------------------
-  std::int32_t NPATTERNS = 1;  ///< patterns of the current run, set by the control-file reader
-  std::int32_t NPHASE = 0;     ///< phases of the current run, set by the control-file reader
-
-  /// True while the data file of a pattern stays open because the next pattern reads on in it.
-  bool KEEP_OPEN = false;
-
   /// Approximate bytes of the program's arrays: the fixed arrays of the release, then what
   /// every allocation adds. Never reset. Kept in 64 bits so that large limits count right.
   std::int64_t ALLOCATED_BYTES = 98469988;
@@ -434,84 +425,25 @@ struct Store_Type {
   /// Bytes that the work arrays may take together; 0 or less: the memory of the machine.
   /// An allocation beyond it fails as if the system had refused it.
   std::int64_t Work_Storage_Limit = 0;
+};
 
-  // --------------------------------------------------------------------------
-  // Work arrays: created by ALLOCATE_WORK_ARRAYS in this order. P = MaxPARAM,
-  // R = MaxREFLX, M = MaxPOINT, O = MaxOVERL, N = NPATTERNS.
-  // --------------------------------------------------------------------------
+/// The model of the run as the control-file reader leaves it: the counts of patterns and
+/// phases, the run items, the pattern, phase and atom tables, the parameter slots with their
+/// codes, and the state of the code tables.
+struct Model_Type {
+  std::int32_t NPATTERNS = 1;  ///< patterns of the current run, set by the control-file reader
+  std::int32_t NPHASE = 0;     ///< phases of the current run, set by the control-file reader
 
-  Work_Array<Fixed_Text<20>, 1> NAMPAR{"NAMPAR"};            ///< (P) names of the refinable parameters
-  Work_Array<std::int32_t, 1> ILI{"ILI"};                    ///< (P)
-  Work_Array<std::int32_t, 1> NUMPAR{"NUMPAR"};              ///< (P)
-  Work_Array<std::int32_t, 1> JPOUT{"JPOUT"};                ///< (P)
-  Work_Array<std::int32_t, 1> IANA{"IANA"};                  ///< (P)
-  Work_Array<float, 1> SHF{"SHF"};                           ///< (P)
-  Work_Array<float, 1> VLIM1{"VLIM1"};                       ///< (P) first limit of each parameter
-  Work_Array<float, 1> VLIM2{"VLIM2"};                       ///< (P) second limit of each parameter
-  Work_Array<bool, 1> VL_Ch{"VL_Ch"};                        ///< (P)
-  Work_Array<float, 1> DERIV{"DERIV"};                       ///< (P) derivatives at the current point
-  Work_Array<float, 1> VX{"VX"};                             ///< (P)
-  Work_Array<float, 1> DVX{"DVX"};                           ///< (P)
-  Work_Array<float, 1> VALX{"VALX"};                         ///< (0:P) values of the refined parameters
-  Work_Array<float, 1> SVALX{"SVALX"};                       ///< (0:P) their standard deviations
-  Work_Array<float, 2> RJAC{"RJAC"};                         ///< (P, P) normal matrix
-  Work_Array<float, 1> TANN{"TANN"};                         ///< (O)
-  Work_Array<float, 1> TANN2{"TANN2"};                       ///< (O)
-  Work_Array<float, 1> HSS{"HSS"};                           ///< (O)
-  Work_Array<float, 2> DERSTO{"DERSTO"};                     ///< (O, P)
-  Work_Array<float, 2> SOLUC{"SOLUC"};                       ///< (P, NSOL) best solutions of the Monte-Carlo search
-  Work_Array<bool, 2> SPEC_REF{"SPEC_REF"};                  ///< (R, N)
-  Work_Array<std::int32_t, 2> IREFS{"IREFS"};                ///< (R, N) packed reflection codes
-  Work_Array<Fixed_Text<60>, 2> extraSXinfo{"extraSXinfo"};  ///< (R, N) rest of each single-crystal reflection line
-  Work_Array<Weighting_Type, 1> WGHT{"WGHT"};                ///< (N) weighting record of each pattern
-  Work_Array<std::int32_t, 2> MLT{"MLT"};                    ///< (R, N)
-  Work_Array<std::int32_t, 2> ICOD{"ICOD"};                  ///< (R, N)
-  Work_Array<std::int32_t, 2> IHKL{"IHKL"};                  ///< (R, N)
-  Work_Array<std::int8_t, 2> Code_ph{"Code_ph"};             ///< (R, NPATT)
-  Work_Array<float, 2> FF{"FF"};                             ///< (R, N)
-  Work_Array<float, 2> FHASEN{"FHASEN"};                     ///< (R, N)
-  Work_Array<float, 2> HALFL{"HALFL"};                       ///< (R, N)
-  Work_Array<float, 2> HALFG{"HALFG"};                       ///< (R, N)
-  Work_Array<float, 2> GAM{"GAM"};                           ///< (R, N)
-  Work_Array<float, 2> GGI{"GGI"};                           ///< (R, N)
-  Work_Array<float, 2> CCI{"CCI"};                           ///< (R, N)
-  Work_Array<float, 2> ALFI{"ALFI"};                         ///< (R, N)
-  Work_Array<float, 2> Aux_Arr{"Aux_Arr"};                   ///< (4, R)
-  Work_Array<float, 2> BETI{"BETI"};                         ///< (R, N)
-  Work_Array<float, 2> SL_I{"SL_I"};                         ///< (R, N)
-  Work_Array<float, 2> DL_I{"DL_I"};                         ///< (R, N)
-  Work_Array<float, 2> ASFA{"ASFA"};                         ///< (R, N)
-  Work_Array<float, 2> BSFA{"BSFA"};                         ///< (R, N)
-  Work_Array<float, 2> FOBS{"FOBS"};                         ///< (R, N) observed integrated intensities
-  Work_Array<float, 2> SIGM{"SIGM"};                         ///< (R, N) their standard deviations
-  Work_Array<float, 2> CORR{"CORR"};                         ///< (R, N)
-  Work_Array<float, 3> REFS{"REFS"};                         ///< (R, 6, N)
-  Work_Array<std::complex<float>, 3> Mhv{"Mhv"};             ///< (3, R, N)
-  Work_Array<float, 2> TXV{"TXV"};                           ///< (M, N) position of each point
-  Work_Array<float, 2> Y{"Y"};                               ///< (M, N) observed intensity of each point
-  Work_Array<float, 2> VAR{"VAR"};                           ///< (M, max(N, 2))
-  Work_Array<float, 2> YC{"YC"};                             ///< (M, N) calculated intensity
-  Work_Array<float, 2> BK{"BK"};                             ///< (M, N) background
-  Work_Array<std::int64_t, 2> KR{"KR"};                      ///< (M, N)
-  Work_Array<std::int32_t, 2> IWW{"IWW"};                    ///< (M, N)
+  Run_Items_Type RUN_ITEMS;
+  /// The job code (the control file's name without extension), set by the main program
+  /// before the control file is read.
+  std::string JOB_CODE;
+  /// The multi-pattern form of the sequential mode, set by the main program.
+  bool SEQ_MULTI_PATTERN = false;
 
-  // --------------------------------------------------------------------------
-  // Fixed tables of the model
-  // --------------------------------------------------------------------------
   /// Per-pattern flags that the reader derives from the job items; COPY_PATTERN leaves them.
   Fixed_Table<bool, NPATT> INTEGRATED_DATA{"INTEGRATED_DATA"};
   Fixed_Table<bool, NPATT> NEUTRON_LIKE{"NEUTRON_LIKE"};
-  // Run conditions: 1 for an X-ray pattern (Job 0 or 2), set by the run set-up's listing of
-  // the conditions; it selects the geometry and low-angle scale lines of the listing.
-  Fixed_Table<std::int32_t, NPATT> RADIATION_FLAG{"RADIATION_FLAG"};
-  // Job rules and final checks of the run set-up: reflections of a phase read from the
-  // pattern's integrated-intensity file (phase, pattern; they fill the reflection arrays from
-  // MaxREFLX down), the varied parameters found among the atoms of each phase, and the
-  // switch that lets the cycles stop the run on divergence (off with a fixed-scale
-  // profile-matching phase).
-  Fixed_Table<std::int32_t, NPHT, NPATT> NREF_INT{"NREF_INT"};
-  Fixed_Table<std::int32_t, NPHT> NPAR_ATOMS{"NPAR_ATOMS"};
-  bool DIVERGENCE_STOP = true;
 
   Fixed_Table<Pattern_Data_Type, NPATT> Pattern_Data_Set{"Pattern_Data_Set"};
   Fixed_Table<Phase_Data_Type, NPHT> Phase_Data_Set{"Phase_Data_Set"};
@@ -520,12 +452,93 @@ struct Store_Type {
   Fixed_Table<Atom_Data_Type, NATS> Atom_Data_Set{"Atom_Data_Set"};
   Fixed_Table<Value_4_Type, NATS, 2, NPATT> Atom_Pattern_Items{"Atom_Pattern_Items"};  ///< two per atom and pattern
   Fixed_Table<std::int32_t, NPHT> NATM{"NATM"};                                        ///< atoms of each phase
+
+  Fixed_Table<Param_Slot_Type, NGL, NPATT> GLOBAL_PARAMS{"GLOBAL_PARAMS"};       ///< (slot, pattern)
+  Fixed_Table<Param_Slot_Type, NPHT, MPAR, NPATT> PHASE_PARAMS{"PHASE_PARAMS"};  ///< (phase, slot, pattern)
+  Fixed_Table<Param_Slot_Type, NPHT, N_EQ, 3> KVEC_PARAMS{"KVEC_PARAMS"};        ///< (phase, vector, component)
+  Fixed_Table<Param_Slot_Type, NATS, NAT_P> ATOM_PARAMS{"ATOM_PARAMS"};          ///< (atom, slot)
+  Fixed_Table<Magdom_Record_Type, N_MAGDOM_RECORDS> MAGDOM_PARAMS{"MAGDOM_PARAMS"};  ///< (record)
+
+  // The module state of the code tables.
+  bool CODES_SPLIT = false;         ///< the tables hold numbers and multipliers
+  std::int32_t Maximum_Lcode = 0;   ///< highest parameter number of any code word
+  std::int32_t NPAR_REFINED = 0;    ///< refined parameters
+};
+
+/// The patterns: observed, calculated and background counts of each point, their positions,
+/// weights and counts, written by the pattern readers, the background and the profile.
+struct Patterns_Type {
+  /// True while the data file of a pattern stays open because the next pattern reads on in it.
+  bool KEEP_OPEN = false;
+
+  Work_Array<float, 2> TXV{"TXV"};                 ///< (M, N) position of each point
+  Work_Array<float, 2> Y{"Y"};                     ///< (M, N) observed intensity of each point
+  Work_Array<float, 2> VAR{"VAR"};                 ///< (M, max(N, 2))
+  Work_Array<float, 2> YC{"YC"};                   ///< (M, N) calculated intensity
+  Work_Array<float, 2> BK{"BK"};                   ///< (M, N) background
+  Work_Array<std::int32_t, 2> IWW{"IWW"};          ///< (M, N)
+  Work_Array<Weighting_Type, 1> WGHT{"WGHT"};      ///< (N) weighting record of each pattern
+
+  // Counts of each pattern that the run set-up fills and the profile reads: the points, and
+  // whether they are equally spaced.
+  /// Points of each pattern.
+  Fixed_Table<std::int32_t, NPATT> NPTS{"NPTS"};
+  /// 1 when the abscissae of the pattern are Thmin + (i - 1) Step.
+  Fixed_Table<std::int32_t, NPATT> EQUAL_STEP{"EQUAL_STEP"};
+
+  /// (point, profile, pattern): the additional background profiles, allocated by the run
+  /// set-up at its first use with the largest NPTS, the largest count and the number of patterns.
+  Work_Array<float, 3> ADD_BACKGROUND_PROFILES{"ADD_BACKGROUND_PROFILES"};
+  /// (point, pattern): the values of the background file of a pattern whose polynomial
+  /// background has a file part (Nba = -3), added to the polynomial; allocated at first use.
+  Work_Array<float, 2> BACKGROUND_FILE_VALUES{"BACKGROUND_FILE_VALUES"};
+
+  // Fixed incident spectra of Laue patterns (Inc_Spect = 2), read by the run set-up from
+  // the file named on the pattern's W_HISTOGRAM line: the wavelength of each tabulated point
+  // per pattern and the number of points; the flux of point k of pattern p is BK(k, p).
+  /// (point, pattern): the wavelengths of the fixed spectra. Created at the first fixed
+  /// spectrum of the run and grown, keeping what it holds, when a later file is longer.
+  Work_Array<float, 2> LAUE_SPECTRUM_LAMBDA{"LAUE_SPECTRUM_LAMBDA"};
+  /// Points of the fixed spectrum of each pattern (0: none read).
+  Fixed_Table<std::int32_t, NPATT> LAUE_SPECTRUM_POINTS{"LAUE_SPECTRUM_POINTS"};
+};
+
+/// The reflections of each pattern: their codes, indices, multiplicities, structure factors,
+/// observed intensities and columns, the counts of each phase in each pattern, the special
+/// reflections and the integrated-intensity files read for them.
+struct Reflections_Type {
+  Work_Array<bool, 2> SPEC_REF{"SPEC_REF"};                  ///< (R, N)
+  Work_Array<std::int32_t, 2> IREFS{"IREFS"};                ///< (R, N) packed reflection codes
+  Work_Array<Fixed_Text<60>, 2> extraSXinfo{"extraSXinfo"};  ///< (R, N) rest of each single-crystal reflection line
+  Work_Array<std::int32_t, 2> MLT{"MLT"};                    ///< (R, N)
+  Work_Array<std::int32_t, 2> ICOD{"ICOD"};                  ///< (R, N)
+  Work_Array<std::int32_t, 2> IHKL{"IHKL"};                  ///< (R, N)
+  Work_Array<std::int8_t, 2> Code_ph{"Code_ph"};             ///< (R, NPATT)
+  Work_Array<float, 2> FF{"FF"};                             ///< (R, N)
+  Work_Array<float, 2> FHASEN{"FHASEN"};                     ///< (R, N)
+  Work_Array<float, 2> ASFA{"ASFA"};                         ///< (R, N)
+  Work_Array<float, 2> BSFA{"BSFA"};                         ///< (R, N)
+  Work_Array<float, 2> FOBS{"FOBS"};                         ///< (R, N) observed integrated intensities
+  Work_Array<float, 2> SIGM{"SIGM"};                         ///< (R, N) their standard deviations
+  Work_Array<float, 2> CORR{"CORR"};                         ///< (R, N)
+  Work_Array<float, 3> REFS{"REFS"};                         ///< (R, 6, N)
+  Work_Array<std::complex<float>, 3> Mhv{"Mhv"};             ///< (3, R, N)
+
   /// Generated reflections of each phase in each pattern (phase, pattern): the segment of the
   /// phase in the pattern's reflection arrays, after those of the phases before it.
   Fixed_Table<std::int32_t, NPHT, NPATT> NREF{"NREF"};
+  // Reflections of a phase read from the pattern's integrated-intensity file (phase, pattern;
+  // they fill the reflection arrays from MaxREFLX down).
+  Fixed_Table<std::int32_t, NPHT, NPATT> NREF_INT{"NREF_INT"};
   // Cycle results: the second reflection count of a phase with |Irf| = 4 in a pattern (phase,
   // pattern), listed in the summary in place of NREF.
   Fixed_Table<std::int32_t, NPHT, NPATT> NREF_SECOND{"NREF_SECOND"};
+
+  /// Special reflections of the phases, (4, reflection, phase, pattern): h, k, l and the number
+  /// of the propagation vector of a satellite (0 for a main reflection). Created on the first
+  /// special reflection of the run with room for max(200, that count) reflections per phase
+  /// and pattern, and never re-created.
+  Work_Array<std::int32_t, 4> Special_Refl{"Special_Refl"};
 
   // Integrated-intensity files of the phases (the intensity-file reader of the pattern input,
   // read by the integrated-intensity calculation). Per phase and pattern: the kind of data of
@@ -541,64 +554,16 @@ struct Store_Type {
   Fixed_Table<bool, NPATT> COLLECT_STL_RANGE{"COLLECT_STL_RANGE"};                   ///< (pattern)
   std::int32_t NUCLEAR_SF = 0;
 
-  // Cell limits of the run set-up, read by the control-file writer (SET_CELL_LIMITS): the
-  // lower (1) and upper (2) limit of cell parameter c (1-6: a, b, c, alpha, beta, gamma) of
-  // each phase, (phase, c, 1 or 2).
-  Fixed_Table<float, NPHT, 6, 2> CELL_LIMITS{"CELL_LIMITS"};
-
-  Fixed_Table<Param_Slot_Type, NGL, NPATT> GLOBAL_PARAMS{"GLOBAL_PARAMS"};       ///< (slot, pattern)
-  Fixed_Table<Param_Slot_Type, NPHT, MPAR, NPATT> PHASE_PARAMS{"PHASE_PARAMS"};  ///< (phase, slot, pattern)
-  Fixed_Table<Param_Slot_Type, NPHT, N_EQ, 3> KVEC_PARAMS{"KVEC_PARAMS"};        ///< (phase, vector, component)
-  Fixed_Table<Param_Slot_Type, NATS, NAT_P> ATOM_PARAMS{"ATOM_PARAMS"};          ///< (atom, slot)
-
-  /// Special reflections of the phases, (4, reflection, phase, pattern): h, k, l and the number
-  /// of the propagation vector of a satellite (0 for a main reflection). Created on the first
-  /// special reflection of the run with room for max(200, that count) reflections per phase
-  /// and pattern, and never re-created.
-  Work_Array<std::int32_t, 4> Special_Refl{"Special_Refl"};
-  Fixed_Table<Magdom_Record_Type, N_MAGDOM_RECORDS> MAGDOM_PARAMS{"MAGDOM_PARAMS"};  ///< (record)
-
   // Reflections by Laue symmetry of a single-crystal simulation: the three integrated-intensity
   // factors of each phase in each pattern, 1.0 once the list is built (phase, pattern).
   Fixed_Table<std::array<float, 3>, NPHT, NPATT> LAUE_INT_FACTORS{"LAUE_INT_FACTORS"};
+};
 
-  // --------------------------------------------------------------------------
-  // Values the run set-up leaves for the cycles: calculation modes, cell volumes, the
-  // half-widths of both wavelengths, the work matrices of the phases and the additional
-  // background profiles.
-  // --------------------------------------------------------------------------
-
-  /// Calculation mode of each pattern (0 the general path; 1, 5, 10, 11, 15 optimised paths).
-  Fixed_Table<std::int32_t, NPATT> CalcMode{"CalcMode"};
-  /// (phase, pattern): the cell volume of the phase for the pattern, then two reals kept with it.
-  Fixed_Table<std::array<float, 3>, NPHT, NPATT> CELL_VOL{"CELL_VOL"};
-  /// (component, pattern): U, V, W of the first wavelength (1-3) and of the second (4-6).
-  Fixed_Table<float, 6, NPATT> UVW_LAMBDA{"UVW_LAMBDA"};
-  Fixed_Table<Phase_Work_Matrices_Type, NPHT> PHASE_WORK_MATRICES{"PHASE_WORK_MATRICES"};
-  /// (point, profile, pattern): the additional background profiles, allocated by the run
-  /// set-up at its first use with the largest NPTS, the largest count and the number of patterns.
-  Work_Array<float, 3> ADD_BACKGROUND_PROFILES{"ADD_BACKGROUND_PROFILES"};
-  /// (point, pattern): the values of the background file of a pattern whose polynomial
-  /// background has a file part (Nba = -3), added to the polynomial; allocated at first use.
-  Work_Array<float, 2> BACKGROUND_FILE_VALUES{"BACKGROUND_FILE_VALUES"};
-
-  // --------------------------------------------------------------------------
-  // Fixed incident spectra of Laue patterns (Inc_Spect = 2), read by the run set-up from
-  // the file named on the pattern's W_HISTOGRAM line: the wavelength of each tabulated point
-  // per pattern and the number of points; the flux of point k of pattern p is BK(k, p).
-  // --------------------------------------------------------------------------
-  /// (point, pattern): the wavelengths of the fixed spectra. Created at the first fixed
-  /// spectrum of the run and grown, keeping what it holds, when a later file is longer.
-  Work_Array<float, 2> LAUE_SPECTRUM_LAMBDA{"LAUE_SPECTRUM_LAMBDA"};
-  /// Points of the fixed spectrum of each pattern (0: none read).
-  Fixed_Table<std::int32_t, NPATT> LAUE_SPECTRUM_POINTS{"LAUE_SPECTRUM_POINTS"};
-
-  // --------------------------------------------------------------------------
-  // Tables of Laue patterns that the run set-up builds and the cycles fill: the unique
-  // reflections generated for each phase that contributes to a Laue pattern (one column per
-  // such phase), and the correction list, one entry per observation computed in the last
-  // pass with its wavelength and its flux, absorption, efficiency and extinction factors.
-  // --------------------------------------------------------------------------
+/// Tables of Laue patterns that the run set-up builds and the cycles fill: the unique
+/// reflections generated for each phase that contributes to a Laue pattern (one column per
+/// such phase), and the correction list, one entry per observation computed in the last
+/// pass with its wavelength and its flux, absorption, efficiency and extinction factors.
+struct Laue_Lists_Type {
   /// Phases that contribute to a Laue pattern, and the column of each (0: not a Laue phase).
   std::int32_t N_LAUE_PHASES = 0;
   Fixed_Table<std::int32_t, NPHT> LAUE_COLUMN{"LAUE_COLUMN"};
@@ -625,37 +590,26 @@ struct Store_Type {
   Work_Array<float, 1> LCORR_ABS{"LCORR_ABS"};
   Work_Array<float, 1> LCORR_EFF{"LCORR_EFF"};
   Work_Array<float, 1> LCORR_EXT{"LCORR_EXT"};
+};
 
-  // --------------------------------------------------------------------------
-  // The run items and the module state of the code tables
-  // --------------------------------------------------------------------------
-  Run_Items_Type RUN_ITEMS;
-  /// The job code (the control file's name without extension), set by the main program
-  /// before the control file is read.
-  std::string JOB_CODE;
-  /// The multi-pattern form of the sequential mode, set by the main program.
-  bool SEQ_MULTI_PATTERN = false;
-  bool CODES_SPLIT = false;         ///< the tables hold numbers and multipliers
-  std::int32_t Maximum_Lcode = 0;   ///< highest parameter number of any code word
-  std::int32_t NPAR_REFINED = 0;    ///< refined parameters
-
-  // --------------------------------------------------------------------------
-  // The numerical peak shape of the run (shape code 8)
-  // --------------------------------------------------------------------------
-  /// The numerical profile table of the run.
-  Numerical_Profile_Type NUMERICAL_PROFILE;
-  /// The numerical-profile file has been read in this run (it is read once).
-  bool NUMERICAL_PROFILE_READ = false;
-
-  // --------------------------------------------------------------------------
-  // Counts of each pattern that the run set-up fills and the profile reads: the points, and
-  // whether they are equally spaced (the reflections of each phase in the pattern's list
-  // are NREF)
-  // --------------------------------------------------------------------------
-  /// Points of each pattern.
-  Fixed_Table<std::int32_t, NPATT> NPTS{"NPTS"};
-  /// 1 when the abscissae of the pattern are Thmin + (i - 1) Step.
-  Fixed_Table<std::int32_t, NPATT> EQUAL_STEP{"EQUAL_STEP"};
+/// The profile's work arrays: the widths and shape values of each reflection, the
+/// reflections that reach each point, the per-point counters of the cycle's pass, the
+/// calculation modes, and the resolution and numerical-profile data of the patterns.
+struct Profile_Work_Type {
+  Work_Array<float, 2> HALFL{"HALFL"};      ///< (R, N)
+  Work_Array<float, 2> HALFG{"HALFG"};      ///< (R, N)
+  Work_Array<float, 2> GAM{"GAM"};          ///< (R, N)
+  Work_Array<float, 2> GGI{"GGI"};          ///< (R, N)
+  Work_Array<float, 2> CCI{"CCI"};          ///< (R, N)
+  Work_Array<float, 2> ALFI{"ALFI"};        ///< (R, N)
+  Work_Array<float, 2> Aux_Arr{"Aux_Arr"};  ///< (4, R)
+  Work_Array<float, 2> BETI{"BETI"};        ///< (R, N)
+  Work_Array<float, 2> SL_I{"SL_I"};        ///< (R, N)
+  Work_Array<float, 2> DL_I{"DL_I"};        ///< (R, N)
+  Work_Array<std::int64_t, 2> KR{"KR"};     ///< (M, N)
+  Work_Array<float, 1> TANN{"TANN"};        ///< (O)
+  Work_Array<float, 1> TANN2{"TANN2"};      ///< (O)
+  Work_Array<float, 1> HSS{"HSS"};          ///< (O)
 
   // Written by the per-point pass of each cycle: the first and last reflection of the point
   // being computed (the per-point routine reads them), the points of the cycle not marked out
@@ -666,8 +620,62 @@ struct Store_Type {
   Fixed_Table<std::int32_t, NPATT> N_POINTS_CALC{"N_POINTS_CALC"};
   Fixed_Table<std::int32_t, NPATT> N_POINTS_REFL{"N_POINTS_REFL"};
 
+  /// Calculation mode of each pattern (0 the general path; 1, 5, 10, 11, 15 optimised paths).
+  Fixed_Table<std::int32_t, NPATT> CalcMode{"CalcMode"};
+  /// (component, pattern): U, V, W of the first wavelength (1-3) and of the second (4-6).
+  Fixed_Table<float, 6, NPATT> UVW_LAMBDA{"UVW_LAMBDA"};
+
   /// The resolution-file values of each pattern, written by READ_IRF.
   Fixed_Table<Resolution_Data_Type, NPATT> RESOLUTION_DATA{"RESOLUTION_DATA"};
+
+  /// The numerical profile table of the run (shape code 8).
+  Numerical_Profile_Type NUMERICAL_PROFILE;
+  /// The numerical-profile file has been read in this run (it is read once).
+  bool NUMERICAL_PROFILE_READ = false;
+};
+
+/// Values the run set-up leaves for the cycles: the run conditions, the varied parameters
+/// among the atoms, the switch of the stop on divergence, the cell limits and volumes and
+/// the work matrices of the phases.
+struct Cycle_Setup_Type {
+  // Run conditions: 1 for an X-ray pattern (Job 0 or 2), set by the run set-up's listing of
+  // the conditions; it selects the geometry and low-angle scale lines of the listing.
+  Fixed_Table<std::int32_t, NPATT> RADIATION_FLAG{"RADIATION_FLAG"};
+  // The varied parameters found among the atoms of each phase, and the switch that lets the
+  // cycles stop the run on divergence (off with a fixed-scale profile-matching phase).
+  Fixed_Table<std::int32_t, NPHT> NPAR_ATOMS{"NPAR_ATOMS"};
+  bool DIVERGENCE_STOP = true;
+
+  // Cell limits of the run set-up, read by the control-file writer (SET_CELL_LIMITS): the
+  // lower (1) and upper (2) limit of cell parameter c (1-6: a, b, c, alpha, beta, gamma) of
+  // each phase, (phase, c, 1 or 2).
+  Fixed_Table<float, NPHT, 6, 2> CELL_LIMITS{"CELL_LIMITS"};
+  /// (phase, pattern): the cell volume of the phase for the pattern, then two reals kept with it.
+  Fixed_Table<std::array<float, 3>, NPHT, NPATT> CELL_VOL{"CELL_VOL"};
+  Fixed_Table<Phase_Work_Matrices_Type, NPHT> PHASE_WORK_MATRICES{"PHASE_WORK_MATRICES"};
+};
+
+/// The least-squares workspace: the names, numbers, limits, shifts, values and standard
+/// deviations of the refinable parameters, the derivatives, the normal matrix, the
+/// Monte-Carlo solutions and the condition number of the cycle.
+struct Lsq_Work_Type {
+  Work_Array<Fixed_Text<20>, 1> NAMPAR{"NAMPAR"};  ///< (P) names of the refinable parameters
+  Work_Array<std::int32_t, 1> ILI{"ILI"};          ///< (P)
+  Work_Array<std::int32_t, 1> NUMPAR{"NUMPAR"};    ///< (P)
+  Work_Array<std::int32_t, 1> JPOUT{"JPOUT"};      ///< (P)
+  Work_Array<std::int32_t, 1> IANA{"IANA"};        ///< (P)
+  Work_Array<float, 1> SHF{"SHF"};                 ///< (P)
+  Work_Array<float, 1> VLIM1{"VLIM1"};             ///< (P) first limit of each parameter
+  Work_Array<float, 1> VLIM2{"VLIM2"};             ///< (P) second limit of each parameter
+  Work_Array<bool, 1> VL_Ch{"VL_Ch"};              ///< (P)
+  Work_Array<float, 1> DERIV{"DERIV"};             ///< (P) derivatives at the current point
+  Work_Array<float, 1> VX{"VX"};                   ///< (P)
+  Work_Array<float, 1> DVX{"DVX"};                 ///< (P)
+  Work_Array<float, 1> VALX{"VALX"};               ///< (0:P) values of the refined parameters
+  Work_Array<float, 1> SVALX{"SVALX"};             ///< (0:P) their standard deviations
+  Work_Array<float, 2> RJAC{"RJAC"};               ///< (P, P) normal matrix
+  Work_Array<float, 2> DERSTO{"DERSTO"};           ///< (O, P)
+  Work_Array<float, 2> SOLUC{"SOLUC"};             ///< (P, NSOL) best solutions of the Monte-Carlo search
 
   /// Condition number of the normal matrix of the current cycle (1 with one refined
   /// parameter), set by the least-squares cycle and listed with the agreement sums.

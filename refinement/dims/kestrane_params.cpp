@@ -25,7 +25,7 @@ constexpr std::size_t Dim_Record_Length = 80;
 /// One line of the file: the limit it sets, its value when the line cannot be read, and
 /// the two warnings written then.
 struct Dim_Line {
-  std::int32_t Store_Type::*limit;
+  std::int32_t Limits_Type::*limit;
   std::int32_t unreadable_value;
   const char* warning;
   const char* adopted;
@@ -33,25 +33,25 @@ struct Dim_Line {
 
 const std::array<Dim_Line, 4>& Dim_Lines() {
   static const std::array<Dim_Line, 4> lines{{
-      {&Store_Type::MaxPOINT, 70000, "=>       WARNING: error reading MaxPOINT in file kestrane.dim",
+      {&Limits_Type::MaxPOINT, 70000, "=>       WARNING: error reading MaxPOINT in file kestrane.dim",
        "                  Standard value MaxPOINT = 70000 adopted"},
-      {&Store_Type::MaxREFLX, 20000, "=>       WARNING: error reading MaxREFLX  in file kestrane.dim",
+      {&Limits_Type::MaxREFLX, 20000, "=>       WARNING: error reading MaxREFLX  in file kestrane.dim",
        "                  Standard value MaxREFLX = 20000 adopted"},
-      {&Store_Type::MaxPARAM, 500, "=>       WARNING: error reading MaxPARAM  in file kestrane.dim",
+      {&Limits_Type::MaxPARAM, 500, "=>       WARNING: error reading MaxPARAM  in file kestrane.dim",
        "                  Standard value MaxPARAM = 500 adopted"},
-      {&Store_Type::MaxOVERL, 2024, "=>       WARNING: error reading MaxOVERL  in file kestrane.dim",
+      {&Limits_Type::MaxOVERL, 2024, "=>       WARNING: error reading MaxOVERL  in file kestrane.dim",
        "                  Standard value MaxOVERL = 2024 adopted"},
   }};
   return lines;
 }
 
 /// The values taken when no dimension file is used.
-void Set_Standard_Limits(Store_Type& store) {
+void Set_Standard_Limits(Limits_Type& limits) {
   const Dim_Limits_Type standard;
-  store.MaxPOINT = standard.MaxPOINT;
-  store.MaxREFLX = standard.MaxREFLX;
-  store.MaxPARAM = store.MaxPARAM_Default;
-  store.MaxOVERL = standard.MaxOVERL;
+  limits.MaxPOINT = standard.MaxPOINT;
+  limits.MaxREFLX = standard.MaxREFLX;
+  limits.MaxPARAM = limits.MaxPARAM_Default;
+  limits.MaxOVERL = standard.MaxOVERL;
 }
 
 bool Is_File(const std::string& path) {
@@ -116,18 +116,17 @@ std::string Dim_Limit_Note(Dim_Limit limit, std::int32_t value) {
   return head + "a dimension file kestrane.dim in the working directory or in the folder named by KESTRANE";
 }
 
-void READ_DIM_FILE(Run_Type& run) {
-  Store_Type& store = run.Store;
+void READ_DIM_FILE(Limits_Type& limits, const Messages_Type& messages) {
   const auto path = Dim_File_Path();
   if (!path) {
-    Set_Standard_Limits(store);
+    Set_Standard_Limits(limits);
     return;
   }
   if (orvl::Open_Unit(Dim_Unit, *path, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-    WRITE_MESSAGE(run.Messages, "=>       WARNING: error opening file kestrane.dim");
-    WRITE_MESSAGE(run.Messages, "                  Standard dimensions are adopted");
+    WRITE_MESSAGE(messages, "=>       WARNING: error opening file kestrane.dim");
+    WRITE_MESSAGE(messages, "                  Standard dimensions are adopted");
     orvl::Close_Unit(Dim_Unit);
-    Set_Standard_Limits(store);
+    Set_Standard_Limits(limits);
     return;
   }
   // A file that ends early leaves its missing lines unreadable, as a bad line is.
@@ -140,11 +139,11 @@ void READ_DIM_FILE(Run_Type& run) {
       if (!at_end) value = Limit_Of_Line(record);
     }
     if (value) {
-      store.*d.limit = *value;
+      limits.*d.limit = *value;
     } else {
-      WRITE_MESSAGE(run.Messages, d.warning);
-      WRITE_MESSAGE(run.Messages, d.adopted);
-      store.*d.limit = d.unreadable_value;
+      WRITE_MESSAGE(messages, d.warning);
+      WRITE_MESSAGE(messages, d.adopted);
+      limits.*d.limit = d.unreadable_value;
     }
   }
   orvl::Close_Unit(Dim_Unit);

@@ -3,8 +3,10 @@
 // dimension file kestrane.dim, the fixed limits of the release, the work arrays
 // sized by those limits and the number of patterns, the fixed per-pattern,
 // per-phase and per-atom tables of the model, and the operations that size,
-// re-size and copy them. The store is a member of the run record (Store_Type,
-// dims_state.hpp, with the limits and the records of its tables).
+// re-size and copy them. The store is held by the run record as the records of its owners
+// (dims_state.hpp: the limits, the model, the patterns, the reflections, the Laue lists, the
+// profile's work arrays, what the set-up leaves for the cycles and the least-squares
+// workspace).
 //
 // Arrays are indexed with the numbers the program uses: patterns, phases and atoms
 // from 1, `VALX` and `SVALX` from parameter 0; Element_Offset (work_array.hpp)
@@ -35,12 +37,12 @@ namespace ks {
 /// Calls f(name, array, extents, counted bytes, lower bound of the first index) for each
 /// of the 54 work arrays, in the order of their creation, with the extents and the byte
 /// count that the current limits and NPATTERNS give them (negative values count as 0).
-template <class S, class F>
-void For_Each_Work_Array_Layout(S& store, F&& f) {
+template <class Li, class Mo, class Pa, class Re, class Pw, class Ls, class F>
+void For_Each_Work_Array_Layout(Li& limits, Mo& model, Pa& patterns, Re& reflections, Pw& profile_work, Ls& lsq, F&& f) {
   const auto nn = [](std::int64_t v) { return v > 0 ? v : std::int64_t{0}; };
-  const std::int64_t P = nn(store.MaxPARAM), R = nn(store.MaxREFLX), M = nn(store.MaxPOINT), O = nn(store.MaxOVERL);
-  const std::int64_t N = nn(store.NPATTERNS), N2 = N > 2 ? N : 2;
-  const std::int64_t P0 = nn(std::int64_t{store.MaxPARAM} + 1);  // parameters 0..MaxPARAM
+  const std::int64_t P = nn(limits.MaxPARAM), R = nn(limits.MaxREFLX), M = nn(limits.MaxPOINT), O = nn(limits.MaxOVERL);
+  const std::int64_t N = nn(model.NPATTERNS), N2 = N > 2 ? N : 2;
+  const std::int64_t P0 = nn(std::int64_t{limits.MaxPARAM} + 1);  // parameters 0..MaxPARAM
   // unit * a * b counted without overflow: a count beyond 64 bits saturates (its
   // allocation is refused all the same).
   const auto product = [](std::int64_t unit, std::int64_t a, std::int64_t b) {
@@ -52,90 +54,90 @@ void For_Each_Work_Array_Layout(S& store, F&& f) {
   using S1 = std::array<std::int64_t, 1>;
   using S2 = std::array<std::int64_t, 2>;
   using S3 = std::array<std::int64_t, 3>;
-  f("NAMPAR", store.NAMPAR, S1{P}, 20 * P, 1);
-  f("ILI", store.ILI, S1{P}, 4 * P, 1);
-  f("NUMPAR", store.NUMPAR, S1{P}, 4 * P, 1);
-  f("JPOUT", store.JPOUT, S1{P}, 4 * P, 1);
-  f("IANA", store.IANA, S1{P}, 4 * P, 1);
-  f("SHF", store.SHF, S1{P}, 4 * P, 1);
-  f("VLIM1", store.VLIM1, S1{P}, 4 * P, 1);
-  f("VLIM2", store.VLIM2, S1{P}, 4 * P, 1);
-  f("VL_Ch", store.VL_Ch, S1{P}, P, 1);
-  f("DERIV", store.DERIV, S1{P}, 4 * P, 1);
-  f("VX", store.VX, S1{P}, 4 * P, 1);
-  f("DVX", store.DVX, S1{P}, 4 * P, 1);
-  f("VALX", store.VALX, S1{P0}, 4 * P, 0);
-  f("SVALX", store.SVALX, S1{P0}, 4 * P, 0);
-  f("RJAC", store.RJAC, S2{P, P}, product(4, P, P), 1);
-  f("TANN", store.TANN, S1{O}, 4 * O, 1);
-  f("TANN2", store.TANN2, S1{O}, 4 * O, 1);
-  f("HSS", store.HSS, S1{O}, 4 * O, 1);
-  f("DERSTO", store.DERSTO, S2{O, P}, product(4, O, P), 1);
-  f("SOLUC", store.SOLUC, S2{P, NSOL}, 40 * P, 1);
-  f("SPEC_REF", store.SPEC_REF, S2{R, N}, R * N, 1);
-  f("IREFS", store.IREFS, S2{R, N}, 4 * R * N, 1);
-  f("extraSXinfo", store.extraSXinfo, S2{R, N}, 60 * R * N, 1);
-  f("WGHT", store.WGHT, S1{N}, 25 * N, 1);
-  f("MLT", store.MLT, S2{R, N}, 4 * R * N, 1);
-  f("ICOD", store.ICOD, S2{R, N}, 4 * R * N, 1);
-  f("IHKL", store.IHKL, S2{R, N}, 4 * R * N, 1);
-  f("Code_ph", store.Code_ph, S2{R, NPATT}, 80 * R, 1);
-  for (auto [name, a] : {std::pair{"FF", &store.FF},
-                         {"FHASEN", &store.FHASEN},
-                         {"HALFL", &store.HALFL},
-                         {"HALFG", &store.HALFG},
-                         {"GAM", &store.GAM},
-                         {"GGI", &store.GGI},
-                         {"CCI", &store.CCI},
-                         {"ALFI", &store.ALFI}})
+  f("NAMPAR", lsq.NAMPAR, S1{P}, 20 * P, 1);
+  f("ILI", lsq.ILI, S1{P}, 4 * P, 1);
+  f("NUMPAR", lsq.NUMPAR, S1{P}, 4 * P, 1);
+  f("JPOUT", lsq.JPOUT, S1{P}, 4 * P, 1);
+  f("IANA", lsq.IANA, S1{P}, 4 * P, 1);
+  f("SHF", lsq.SHF, S1{P}, 4 * P, 1);
+  f("VLIM1", lsq.VLIM1, S1{P}, 4 * P, 1);
+  f("VLIM2", lsq.VLIM2, S1{P}, 4 * P, 1);
+  f("VL_Ch", lsq.VL_Ch, S1{P}, P, 1);
+  f("DERIV", lsq.DERIV, S1{P}, 4 * P, 1);
+  f("VX", lsq.VX, S1{P}, 4 * P, 1);
+  f("DVX", lsq.DVX, S1{P}, 4 * P, 1);
+  f("VALX", lsq.VALX, S1{P0}, 4 * P, 0);
+  f("SVALX", lsq.SVALX, S1{P0}, 4 * P, 0);
+  f("RJAC", lsq.RJAC, S2{P, P}, product(4, P, P), 1);
+  f("TANN", profile_work.TANN, S1{O}, 4 * O, 1);
+  f("TANN2", profile_work.TANN2, S1{O}, 4 * O, 1);
+  f("HSS", profile_work.HSS, S1{O}, 4 * O, 1);
+  f("DERSTO", lsq.DERSTO, S2{O, P}, product(4, O, P), 1);
+  f("SOLUC", lsq.SOLUC, S2{P, NSOL}, 40 * P, 1);
+  f("SPEC_REF", reflections.SPEC_REF, S2{R, N}, R * N, 1);
+  f("IREFS", reflections.IREFS, S2{R, N}, 4 * R * N, 1);
+  f("extraSXinfo", reflections.extraSXinfo, S2{R, N}, 60 * R * N, 1);
+  f("WGHT", patterns.WGHT, S1{N}, 25 * N, 1);
+  f("MLT", reflections.MLT, S2{R, N}, 4 * R * N, 1);
+  f("ICOD", reflections.ICOD, S2{R, N}, 4 * R * N, 1);
+  f("IHKL", reflections.IHKL, S2{R, N}, 4 * R * N, 1);
+  f("Code_ph", reflections.Code_ph, S2{R, NPATT}, 80 * R, 1);
+  for (auto [name, a] : {std::pair{"FF", &reflections.FF},
+                         {"FHASEN", &reflections.FHASEN},
+                         {"HALFL", &profile_work.HALFL},
+                         {"HALFG", &profile_work.HALFG},
+                         {"GAM", &profile_work.GAM},
+                         {"GGI", &profile_work.GGI},
+                         {"CCI", &profile_work.CCI},
+                         {"ALFI", &profile_work.ALFI}})
     f(name, *a, S2{R, N}, 4 * R * N, 1);
-  f("Aux_Arr", store.Aux_Arr, S2{4, R}, 16 * R, 1);
-  for (auto [name, a] : {std::pair{"BETI", &store.BETI},
-                         {"SL_I", &store.SL_I},
-                         {"DL_I", &store.DL_I},
-                         {"ASFA", &store.ASFA},
-                         {"BSFA", &store.BSFA},
-                         {"FOBS", &store.FOBS},
-                         {"SIGM", &store.SIGM},
-                         {"CORR", &store.CORR}})
+  f("Aux_Arr", profile_work.Aux_Arr, S2{4, R}, 16 * R, 1);
+  for (auto [name, a] : {std::pair{"BETI", &profile_work.BETI},
+                         {"SL_I", &profile_work.SL_I},
+                         {"DL_I", &profile_work.DL_I},
+                         {"ASFA", &reflections.ASFA},
+                         {"BSFA", &reflections.BSFA},
+                         {"FOBS", &reflections.FOBS},
+                         {"SIGM", &reflections.SIGM},
+                         {"CORR", &reflections.CORR}})
     f(name, *a, S2{R, N}, 4 * R * N, 1);
-  f("REFS", store.REFS, S3{R, Refl_Col::Count, N}, 4 * Refl_Col::Count * R * N, 1);
-  f("Mhv", store.Mhv, S3{3, R, N}, 12 * R * N, 1);
-  f("TXV", store.TXV, S2{M, N}, 4 * M * N, 1);
-  f("Y", store.Y, S2{M, N}, 4 * M * N, 1);
-  f("VAR", store.VAR, S2{M, N2}, 4 * M * N2, 1);
-  f("YC", store.YC, S2{M, N}, 4 * M * N, 1);
-  f("BK", store.BK, S2{M, N}, 4 * M * N, 1);
-  f("KR", store.KR, S2{M, N}, 8 * M * N, 1);
-  f("IWW", store.IWW, S2{M, N}, 4 * M * N, 1);
+  f("REFS", reflections.REFS, S3{R, Refl_Col::Count, N}, 4 * Refl_Col::Count * R * N, 1);
+  f("Mhv", reflections.Mhv, S3{3, R, N}, 12 * R * N, 1);
+  f("TXV", patterns.TXV, S2{M, N}, 4 * M * N, 1);
+  f("Y", patterns.Y, S2{M, N}, 4 * M * N, 1);
+  f("VAR", patterns.VAR, S2{M, N2}, 4 * M * N2, 1);
+  f("YC", patterns.YC, S2{M, N}, 4 * M * N, 1);
+  f("BK", patterns.BK, S2{M, N}, 4 * M * N, 1);
+  f("KR", profile_work.KR, S2{M, N}, 8 * M * N, 1);
+  f("IWW", patterns.IWW, S2{M, N}, 4 * M * N, 1);
 }
 
 /// Calls f(name, array) for each of the 54 work arrays, in the order of their creation.
-template <class S, class F>
-void For_Each_Work_Array(S& store, F&& f) {
+template <class Li, class Mo, class Pa, class Re, class Pw, class Ls, class F>
+void For_Each_Work_Array(Li& limits, Mo& model, Pa& patterns, Re& reflections, Pw& profile_work, Ls& lsq, F&& f) {
   For_Each_Work_Array_Layout(
-      store, [&](std::string_view name, auto& a, const auto&, std::int64_t, std::int64_t) { f(name, a); });
+      limits, model, patterns, reflections, profile_work, lsq, [&](std::string_view name, auto& a, const auto&, std::int64_t, std::int64_t) { f(name, a); });
 }
 
 /// The thirty work arrays that have one slot per pattern and follow the number of
 /// patterns (INCREASE_PATTERNS, DECREASE_PATTERNS, COPY_PATTERN), in the order in
 /// which those operations treat them.
-template <class S>
-auto Pattern_Arrays(S& store) {
-  return std::tie(store.SPEC_REF, store.IREFS, store.extraSXinfo, store.MLT, store.ICOD, store.IHKL, store.FF,
-                  store.FHASEN, store.HALFL, store.HALFG, store.GAM, store.GGI, store.CCI, store.ALFI, store.BETI,
-                  store.SL_I, store.DL_I, store.ASFA, store.BSFA, store.FOBS, store.SIGM, store.CORR, store.REFS,
-                  store.TXV, store.Y, store.VAR, store.YC, store.BK, store.KR, store.IWW);
+template <class Pa, class Re, class Pw>
+auto Pattern_Arrays(Pa& patterns, Re& reflections, Pw& profile_work) {
+  return std::tie(reflections.SPEC_REF, reflections.IREFS, reflections.extraSXinfo, reflections.MLT, reflections.ICOD, reflections.IHKL, reflections.FF,
+                  reflections.FHASEN, profile_work.HALFL, profile_work.HALFG, profile_work.GAM, profile_work.GGI, profile_work.CCI, profile_work.ALFI, profile_work.BETI,
+                  profile_work.SL_I, profile_work.DL_I, reflections.ASFA, reflections.BSFA, reflections.FOBS, reflections.SIGM, reflections.CORR, reflections.REFS,
+                  patterns.TXV, patterns.Y, patterns.VAR, patterns.YC, patterns.BK, profile_work.KR, patterns.IWW);
 }
 
 /// Calls f(array) for each of the thirty per-pattern work arrays.
-template <class S, class F>
-void For_Each_Pattern_Array(S& store, F&& f) {
-  std::apply([&](auto&... a) { (f(a), ...); }, Pattern_Arrays(store));
+template <class Pa, class Re, class Pw, class F>
+void For_Each_Pattern_Array(Pa& patterns, Re& reflections, Pw& profile_work, F&& f) {
+  std::apply([&](auto&... a) { (f(a), ...); }, Pattern_Arrays(patterns, reflections, profile_work));
 }
 
 /// True bytes of the work arrays that are allocated now.
-std::int64_t Work_Storage_Bytes(const Store_Type& store);
+std::int64_t Work_Storage_Bytes(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq);
 
 // ----------------------------------------------------------------------------
 // Operations
@@ -154,7 +156,7 @@ struct Dim_Limits_Type {
 /// Sets MaxPOINT, MaxREFLX, MaxPARAM and MaxOVERL from kestrane.dim in the working
 /// directory or in the installation directory (environment variable KESTRANE), or
 /// takes the standard values, with warnings through WRITE_MESSAGE. Never stops.
-void READ_DIM_FILE(Run_Type& run);
+void READ_DIM_FILE(Limits_Type& limits, const Messages_Type& messages);
 
 /// The run-time limits, in the order of their lines in kestrane.dim.
 enum class Dim_Limit { MaxPOINT, MaxREFLX, MaxPARAM, MaxOVERL };
@@ -165,39 +167,39 @@ std::string Dim_Limit_Note(Dim_Limit limit, std::int32_t value);
 
 /// Creates the 54 work arrays from the current limits and NPATTERNS, releasing any that
 /// exist. An allocation failure ends the run (ALLOCATION_FAILURE).
-void ALLOCATE_WORK_ARRAYS(Store_Type& store);
+void ALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq);
 
 /// Releases every work array that exists.
-void DEALLOCATE_WORK_ARRAYS(Store_Type& store);
+void DEALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq);
 
 /// Reports that the work array `name` could not be created, with the bytes already
 /// allocated: releases all work arrays and throws Fatal_Error (messages.hpp) with those
 /// message lines and a non-zero status, not yet written (the run driver writes them and
 /// closes every unit).
-[[noreturn]] void ALLOCATION_FAILURE(Store_Type& store, std::string_view name, std::int64_t bytes);
+[[noreturn]] void ALLOCATION_FAILURE(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, std::string_view name, std::int64_t bytes);
 
 /// Replaces Y by an array of shape (MaxPOINT, 2) for the simulated-annealing job.
-void ALLOC_Y_SIMANNEAL(Store_Type& store);
+void ALLOC_Y_SIMANNEAL(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq);
 
 /// Removes slot p (1..NPATTERNS) from the thirty per-pattern work arrays; the slots
 /// behind it move down. NPATTERNS is left to the caller. Returns false, with a
 /// message and nothing changed, when it refuses or storage cannot be obtained.
-bool DECREASE_PATTERNS(Run_Type& run, std::int32_t p);
+bool DECREASE_PATTERNS(Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t p);
 
 /// Appends one slot behind slot NPATTERNS to the thirty per-pattern work arrays.
 /// NPATTERNS is left to the caller. Returns false, with a message and nothing
 /// changed, when it refuses or storage cannot be obtained.
-bool INCREASE_PATTERNS(Run_Type& run);
+bool INCREASE_PATTERNS(Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, const Messages_Type& messages);
 
 /// Copies pattern s (1..NPATTERNS) into the new slot NPATTERNS + 1 of the fixed tables
 /// and of the per-pattern work arrays. NPATTERNS is left to the caller. Returns false,
 /// with a message, when the copy was refused or is incomplete.
-bool COPY_PATTERN(Run_Type& run, std::int32_t s);
+bool COPY_PATTERN(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t s);
 
 /// Copies phase n (1..NPHASE) into the new slot NPHASE + 1, its atoms after the last
 /// atom of the model. NPHASE is left to the caller. Returns false, with a message and
 /// nothing changed, when the copy was refused.
-bool COPY_PHASE(Run_Type& run, std::int32_t n);
+bool COPY_PHASE(Model_Type& model, const Messages_Type& messages, std::int32_t n);
 
 }  // namespace ks
 
@@ -206,7 +208,7 @@ namespace ks {
 /// space-group symbol.
 std::string Phase_Lattice_Letter(const Phase_Data_Type& d);
 /// The propagation vector k (from 1) of a phase, from its value slots.
-orvl::Real_Vector_3 Propagation_Vector(const Store_Type& store, std::int32_t phase, std::int32_t k);
+orvl::Real_Vector_3 Propagation_Vector(const Model_Type& model, std::int32_t phase, std::int32_t k);
 }  // namespace ks
 
 namespace ks {

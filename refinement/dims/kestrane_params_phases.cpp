@@ -23,65 +23,65 @@ void Append_Atoms(T* column, std::int64_t b, std::int64_t t) {
 
 /// Copies the atoms of the source phase (after the b atoms before it) behind the t atoms
 /// of the model in every atom table.
-void Append_Phase_Atoms(Store_Type& store, std::int64_t b, std::int64_t t) {
+void Append_Phase_Atoms(Model_Type& model, std::int64_t b, std::int64_t t) {
   if (t == b) return;  // the source phase and the phases after it hold no atoms
-  Append_Atoms(&store.Atom_Data_Set(1), b, t);
-  for (std::int32_t j = 1; j <= NAT_P; ++j) Append_Atoms(&store.ATOM_PARAMS(1, j), b, t);
+  Append_Atoms(&model.Atom_Data_Set(1), b, t);
+  for (std::int32_t j = 1; j <= NAT_P; ++j) Append_Atoms(&model.ATOM_PARAMS(1, j), b, t);
   for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
-    for (std::int32_t j = 1; j <= 2; ++j) Append_Atoms(&store.Atom_Pattern_Items(1, j, pattern), b, t);
+    for (std::int32_t j = 1; j <= 2; ++j) Append_Atoms(&model.Atom_Pattern_Items(1, j, pattern), b, t);
 }
 
 /// Copies slot n of every fixed per-phase table into slot m.
-void Copy_Fixed_Phase_Slot(Store_Type& store, Messages_Type& messages, std::int32_t n, std::int32_t m) {
-  store.Phase_Data_Set(m) = store.Phase_Data_Set(n);
-  store.NATM(m) = store.NATM(n);
+void Copy_Fixed_Phase_Slot(Model_Type& model, const Messages_Type& messages, std::int32_t n, std::int32_t m) {
+  model.Phase_Data_Set(m) = model.Phase_Data_Set(n);
+  model.NATM(m) = model.NATM(n);
   for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
-    store.Phase_Pattern_Data(m, pattern) = store.Phase_Pattern_Data(n, pattern);
+    model.Phase_Pattern_Data(m, pattern) = model.Phase_Pattern_Data(n, pattern);
   orvl::Parallel_Loop_Errors kvec_errors, phase_errors;
 #pragma omp parallel for schedule(static)
   for (std::int32_t c = 1; c <= 3; ++c)
     kvec_errors.Run(c, [&] {
-      for (std::int32_t v = 1; v <= N_EQ; ++v) store.KVEC_PARAMS(m, v, c) = store.KVEC_PARAMS(n, v, c);
+      for (std::int32_t v = 1; v <= N_EQ; ++v) model.KVEC_PARAMS(m, v, c) = model.KVEC_PARAMS(n, v, c);
     });
   Rethrow_Loop_Error(messages, kvec_errors);
 #pragma omp parallel for schedule(static)
   for (std::int32_t pattern = 1; pattern <= NPATT; ++pattern)
     phase_errors.Run(pattern, [&] {
-      for (std::int32_t k = 1; k <= MPAR; ++k) store.PHASE_PARAMS(m, k, pattern) = store.PHASE_PARAMS(n, k, pattern);
+      for (std::int32_t k = 1; k <= MPAR; ++k) model.PHASE_PARAMS(m, k, pattern) = model.PHASE_PARAMS(n, k, pattern);
     });
   Rethrow_Loop_Error(messages, phase_errors);
 }
 
 }  // namespace
 
-bool COPY_PHASE(Run_Type& run, std::int32_t n) {
-  Store_Type& store = run.Store;
-  if (store.NPHASE > NPHT - 1) {
-    WRITE_MESSAGE(run.Messages, " => Error copying the Phase. You already have the maximum number of phases allowed!");
+bool COPY_PHASE(Model_Type& model_record, const Messages_Type& messages, std::int32_t n) {
+  Model_Type& model = model_record;
+  if (model.NPHASE > NPHT - 1) {
+    WRITE_MESSAGE(messages, " => Error copying the Phase. You already have the maximum number of phases allowed!");
     return false;
   }
-  if (n < 1 || n > store.NPHASE) {
-    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i0)", " => Error copying the Phase. There is no Phase #", n));
+  if (n < 1 || n > model.NPHASE) {
+    WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,i0)", " => Error copying the Phase. There is no Phase #", n));
     return false;
   }
   std::int64_t t = 0;  // atoms of the model
   std::int64_t b = 0;  // atoms before the source phase
   bool counts_valid = true;
-  for (std::int32_t k = 1; k <= store.NPHASE; ++k) {
-    counts_valid = counts_valid && store.NATM(k) >= 0;
-    t += store.NATM(k);
-    if (k < n) b += store.NATM(k);
+  for (std::int32_t k = 1; k <= model.NPHASE; ++k) {
+    counts_valid = counts_valid && model.NATM(k) >= 0;
+    t += model.NATM(k);
+    if (k < n) b += model.NATM(k);
   }
   if (!counts_valid) {
-    WRITE_MESSAGE(run.Messages, " => Error copying the Phase. The numbers of atoms of the phases are wrong!");
+    WRITE_MESSAGE(messages, " => Error copying the Phase. The numbers of atoms of the phases are wrong!");
     return false;
   }
-  if (t + store.NATM(n) > NATS) {
-    WRITE_MESSAGE(run.Messages, " => Error copying the Phase. The maximum number of atoms allowed was superada!");
+  if (t + model.NATM(n) > NATS) {
+    WRITE_MESSAGE(messages, " => Error copying the Phase. The maximum number of atoms allowed was superada!");
     return false;
   }
-  Copy_Fixed_Phase_Slot(run.Store, run.Messages, n, store.NPHASE + 1);
-  Append_Phase_Atoms(store, b, t);
+  Copy_Fixed_Phase_Slot(model_record, messages, n, model.NPHASE + 1);
+  Append_Phase_Atoms(model, b, t);
   return true;
 }
 
@@ -94,9 +94,9 @@ std::string Phase_Lattice_Letter(const Phase_Data_Type& d) {
   return orvl::Adjust_Left(d.Space_Group_Symbol).substr(0, 1);
 }
 
-orvl::Real_Vector_3 Propagation_Vector(const Store_Type& store, std::int32_t phase, std::int32_t k) {
-  return {store.KVEC_PARAMS(phase, k, 1).Value, store.KVEC_PARAMS(phase, k, 2).Value,
-          store.KVEC_PARAMS(phase, k, 3).Value};
+orvl::Real_Vector_3 Propagation_Vector(const Model_Type& model, std::int32_t phase, std::int32_t k) {
+  return {model.KVEC_PARAMS(phase, k, 1).Value, model.KVEC_PARAMS(phase, k, 2).Value,
+          model.KVEC_PARAMS(phase, k, 3).Value};
 }
 
 }  // namespace ks

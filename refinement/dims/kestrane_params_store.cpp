@@ -35,21 +35,21 @@ struct Storage_Count {
 /// Creates `array` with `extents` and `lower` bounds and counts `counted` bytes, or stops
 /// the program when the storage cannot be obtained.
 template <class A>
-void Allocate_Work_Array(Store_Type& store, Storage_Count& storage, std::string_view name, A& array,
+void Allocate_Work_Array(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Storage_Count& storage, std::string_view name, A& array,
                          const typename A::Shape& extents, std::int64_t counted, const typename A::Shape& lower) {
   storage.held -= static_cast<std::int64_t>(array.Bytes());
   array.Release();
   const auto bytes = A::Bytes_For(extents);
   if (!bytes || !storage.Available(static_cast<std::int64_t>(*bytes)) || !array.Allocate(extents, lower))
-    ALLOCATION_FAILURE(store, name, store.ALLOCATED_BYTES);
+    ALLOCATION_FAILURE(limits, model, patterns, reflections, profile_work, lsq, name, limits.ALLOCATED_BYTES);
   storage.held += static_cast<std::int64_t>(array.Bytes());
-  store.ALLOCATED_BYTES += counted;
+  limits.ALLOCATED_BYTES += counted;
 }
 
 }  // namespace
 
-std::int64_t Storage_Limit(const Store_Type& store) {
-  if (store.Work_Storage_Limit > 0) return store.Work_Storage_Limit;
+std::int64_t Storage_Limit(const Limits_Type& limits) {
+  if (limits.Work_Storage_Limit > 0) return limits.Work_Storage_Limit;
 #if defined(__linux__)
   // Memory and swap together are the most the system can give; asking for more would
   // only be granted on paper and end the run when the arrays are filled.
@@ -62,54 +62,54 @@ std::int64_t Storage_Limit(const Store_Type& store) {
   return std::numeric_limits<std::int64_t>::max();
 }
 
-bool Storage_Available(const Store_Type& store, std::int64_t bytes) {
-  return bytes >= 0 && bytes <= Storage_Limit(store) - Work_Storage_Bytes(store);
+bool Storage_Available(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, std::int64_t bytes) {
+  return bytes >= 0 && bytes <= Storage_Limit(limits) - Work_Storage_Bytes(limits, model, patterns, reflections, profile_work, lsq);
 }
 
-std::int64_t Work_Storage_Bytes(const Store_Type& store) {
+std::int64_t Work_Storage_Bytes(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq) {
   std::int64_t total = 0;
-  For_Each_Work_Array(store, [&](std::string_view, const auto& a) { total += static_cast<std::int64_t>(a.Bytes()); });
+  For_Each_Work_Array(limits, model, patterns, reflections, profile_work, lsq, [&](std::string_view, const auto& a) { total += static_cast<std::int64_t>(a.Bytes()); });
   return total;
 }
 
-void ALLOCATE_WORK_ARRAYS(Store_Type& store) {
+void ALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
   // Every weighting record of WGHT starts with its default values; no other array is
   // given values here.
-  Storage_Count storage{Work_Storage_Bytes(store), Storage_Limit(store)};
+  Storage_Count storage{Work_Storage_Bytes(limits, model, patterns, reflections, profile_work, lsq), Storage_Limit(limits)};
   For_Each_Work_Array_Layout(
-      store, [&](std::string_view name, auto& a, const auto& extents, std::int64_t counted, std::int64_t first_lower) {
+      limits, model, patterns, reflections, profile_work, lsq, [&](std::string_view name, auto& a, const auto& extents, std::int64_t counted, std::int64_t first_lower) {
         auto lower = std::remove_cvref_t<decltype(a)>::Ones();
         lower[0] = first_lower;
-        Allocate_Work_Array(store, storage, name, a, extents, counted, lower);
+        Allocate_Work_Array(limits, model, patterns, reflections, profile_work, lsq, storage, name, a, extents, counted, lower);
       });
 }
 
-void DEALLOCATE_WORK_ARRAYS(Store_Type& store) {
+void DEALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
   // Releasing storage cannot fail here, so there is nothing to report.
-  For_Each_Work_Array(store, [](std::string_view, auto& a) { a.Release(); });
+  For_Each_Work_Array(limits, model, patterns, reflections, profile_work, lsq, [](std::string_view, auto& a) { a.Release(); });
 }
 
-void ALLOCATION_FAILURE(Store_Type& store, std::string_view name, std::int64_t bytes) {
+void ALLOCATION_FAILURE(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, std::string_view name, std::int64_t bytes) {
   const std::string texts[] = {orvl::Pad_Text(" => Error allocating " + orvl::Trim_Text(name), 80),
                                orvl::Fortran_Write("(a,i10,a)", "    Already allocated memory: ", bytes, " bytes"),
                                "    Deallocation of memory and stop proceeds"};
   std::vector<std::string> lines;
   for (const std::string& text : texts) lines.push_back(Message_Line(text));
-  DEALLOCATE_WORK_ARRAYS(store);
+  DEALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
   // The store has no messages record at hand: the run driver writes the lines and closes
   // every unit (Write_Fatal_Error).
   throw Fatal_Error(std::move(lines), EXIT_FAILURE, false);
 }
 
-void ALLOC_Y_SIMANNEAL(Store_Type& store) {
-  const std::int64_t M = Non_Negative(store.MaxPOINT);
-  if (store.Y.Allocated()) {
-    store.Y.Release();
-    store.ALLOCATED_BYTES -= 4 * M * Non_Negative(store.NPATTERNS);
+void ALLOC_Y_SIMANNEAL(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
+  const std::int64_t M = Non_Negative(limits.MaxPOINT);
+  if (patterns.Y.Allocated()) {
+    patterns.Y.Release();
+    limits.ALLOCATED_BYTES -= 4 * M * Non_Negative(model.NPATTERNS);
   }
-  const auto bytes = std::remove_reference_t<decltype(store.Y)>::Bytes_For({M, 2});
-  if (!bytes || !Storage_Available(store, static_cast<std::int64_t>(*bytes)) || !store.Y.Allocate({M, 2}))
-    ALLOCATION_FAILURE(store, "Y_SimAnneal", store.ALLOCATED_BYTES);
+  const auto bytes = std::remove_reference_t<decltype(patterns.Y)>::Bytes_For({M, 2});
+  if (!bytes || !Storage_Available(limits, model, patterns, reflections, profile_work, lsq, static_cast<std::int64_t>(*bytes)) || !patterns.Y.Allocate({M, 2}))
+    ALLOCATION_FAILURE(limits, model, patterns, reflections, profile_work, lsq, "Y_SimAnneal", limits.ALLOCATED_BYTES);
 }
 
 }  // namespace ks

@@ -9,7 +9,7 @@
 
 namespace ks {
 
-// The tables themselves (the wavelengths of the fixed spectra and their point counts) are members of the parameter store
-// (Store_Type, dims_state.hpp).
+// The tables themselves (the wavelengths of the fixed spectra and their point counts) are
+// members of the patterns (Patterns_Type, dims_state.hpp).
 
 }  // namespace ks

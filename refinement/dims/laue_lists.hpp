@@ -10,7 +10,7 @@
 
 namespace ks {
 
-// The tables themselves (the unique lists and the correction list) are members of the parameter store
-// (Store_Type, dims_state.hpp).
+// The tables themselves (the unique lists and the correction list) are the members of the
+// Laue lists of the run (Laue_Lists_Type, dims_state.hpp).
 
 }  // namespace ks

@@ -9,29 +9,29 @@
 
 namespace ks {
 
-// The counts themselves are members of the parameter store (Store_Type, dims_state.hpp).
+// The counts themselves are members of the model (Model_Type, dims_state.hpp).
 
 /// The intensity-correction tables of pattern p, kept in the pattern's set-up slots of the
-/// parameter store: COR_MODE (1 per reflection, 2 points corrected at set-up), COR_TYPE
+/// model: COR_MODE (1 per reflection, 2 points corrected at set-up), COR_TYPE
 /// (1 polynomial, 2 exponential model), NCOR entries of COR_X and COR_Y (NPRC each).
-inline std::int32_t& COR_MODE(Store_Type& store, std::int32_t p) { return store.Pattern_Data_Set(p).Items.Setup_Int_1; }
-inline std::int32_t& COR_TYPE(Store_Type& store, std::int32_t p) { return store.Pattern_Data_Set(p).Items.Setup_Int_2; }
-inline std::int32_t& NCOR(Store_Type& store, std::int32_t p) { return store.Pattern_Data_Set(p).Items.Setup_Int_3; }
-inline std::array<float, NPRC>& COR_X(Store_Type& store, std::int32_t p) {
-  return store.Pattern_Data_Set(p).Setup_Tables[0];
+inline std::int32_t& COR_MODE(Model_Type& model, std::int32_t p) { return model.Pattern_Data_Set(p).Items.Setup_Int_1; }
+inline std::int32_t& COR_TYPE(Model_Type& model, std::int32_t p) { return model.Pattern_Data_Set(p).Items.Setup_Int_2; }
+inline std::int32_t& NCOR(Model_Type& model, std::int32_t p) { return model.Pattern_Data_Set(p).Items.Setup_Int_3; }
+inline std::array<float, NPRC>& COR_X(Model_Type& model, std::int32_t p) {
+  return model.Pattern_Data_Set(p).Setup_Tables[0];
 }
-inline std::array<float, NPRC>& COR_Y(Store_Type& store, std::int32_t p) {
-  return store.Pattern_Data_Set(p).Setup_Tables[1];
+inline std::array<float, NPRC>& COR_Y(Model_Type& model, std::int32_t p) {
+  return model.Pattern_Data_Set(p).Setup_Tables[1];
 }
 /// The same, read from a store that is not to change.
-inline std::int32_t COR_MODE(const Store_Type& store, std::int32_t p) { return store.Pattern_Data_Set(p).Items.Setup_Int_1; }
-inline std::int32_t COR_TYPE(const Store_Type& store, std::int32_t p) { return store.Pattern_Data_Set(p).Items.Setup_Int_2; }
-inline std::int32_t NCOR(const Store_Type& store, std::int32_t p) { return store.Pattern_Data_Set(p).Items.Setup_Int_3; }
-inline const std::array<float, NPRC>& COR_X(const Store_Type& store, std::int32_t p) {
-  return store.Pattern_Data_Set(p).Setup_Tables[0];
+inline std::int32_t COR_MODE(const Model_Type& model, std::int32_t p) { return model.Pattern_Data_Set(p).Items.Setup_Int_1; }
+inline std::int32_t COR_TYPE(const Model_Type& model, std::int32_t p) { return model.Pattern_Data_Set(p).Items.Setup_Int_2; }
+inline std::int32_t NCOR(const Model_Type& model, std::int32_t p) { return model.Pattern_Data_Set(p).Items.Setup_Int_3; }
+inline const std::array<float, NPRC>& COR_X(const Model_Type& model, std::int32_t p) {
+  return model.Pattern_Data_Set(p).Setup_Tables[0];
 }
-inline const std::array<float, NPRC>& COR_Y(const Store_Type& store, std::int32_t p) {
-  return store.Pattern_Data_Set(p).Setup_Tables[1];
+inline const std::array<float, NPRC>& COR_Y(const Model_Type& model, std::int32_t p) {
+  return model.Pattern_Data_Set(p).Setup_Tables[1];
 }
 
 }  // namespace ks

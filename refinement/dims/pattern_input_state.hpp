@@ -1,7 +1,7 @@
 // pattern_input_state.hpp
 // The run state of the pattern readers (refinement/pattern_input) as plain data, a member
 // of the run record (run_record.hpp): what the readers keep from one pattern to the next
-// for the whole run. KEEP_OPEN, the open data file, is in the parameter store. The readers
+// for the whole run. KEEP_OPEN, the open data file, is in the patterns (Patterns_Type). The readers
 // stay in refinement/pattern_input.
 #pragma once
 #include <array>

@@ -1,7 +1,7 @@
 // run_record.hpp
 // The run record: the whole state of one refinement run, one sub-record per area (and the
-// parameter store and the cycle state of refinement/dims). The members keep the names the
-// areas gave their state (run.Store.VALX, run.Cycle.CURRENT_CYCLE, run.Messages.MESSAGE_UNIT),
+// records of the parameter store and the cycle state of refinement/dims). The members keep
+// the names the areas gave their state (run.Lsq.VALX, run.Cycle.CURRENT_CYCLE, run.Messages.MESSAGE_UNIT),
 // so that a search for a name still finds it. The record holds some 40 MB of fixed tables:
 // it lives on the heap (New_Run), never on the stack.
 //
@@ -34,7 +34,14 @@ namespace ks {
 
 /// The whole state of one refinement run.
 struct Run_Type {
-  Store_Type Store;                                ///< the parameter store (refinement/dims)
+  Limits_Type Limits;                              ///< the run-time limits (refinement/dims)
+  Model_Type Model;                                ///< the model: phases, atoms, their parameters and codes
+  Patterns_Type Patterns;                          ///< the patterns: observed, calculated, background
+  Reflections_Type Reflections;                    ///< the reflections of each pattern
+  Laue_Lists_Type Laue;                            ///< the Laue patterns' unique and correction lists
+  Profile_Work_Type Profile_Work;                  ///< the profile's work arrays
+  Cycle_Setup_Type Cycle_Setup;                    ///< what the run set-up leaves for the cycles
+  Lsq_Work_Type Lsq;                               ///< the least-squares workspace
   Cycle_State_Type Cycle;                          ///< what the least-squares cycle leaves for the run
   Messages_Type Messages;                          ///< the message writers (messages/messages.hpp)
   Read_State_Type Read;                            ///< the control-file reader (dims/read_state.hpp)

@@ -28,7 +28,7 @@ constexpr float Degree = 0.017453292519943295f;
 constexpr float Same_Position = 0.0002f;
 constexpr std::int32_t Option_Atom_File = 18;
 
-void Set_Error(Messages_Type& messages, Export_State_Type& export_state, const std::string& text) {
+void Set_Error(const Messages_Type& messages, Export_State_Type& export_state, const std::string& text) {
   export_state.Export_Error = true;
   export_state.Export_Error_Text = text.size() > 150 ? text.substr(0, 150) : text;
   WRITE_MESSAGE(messages, export_state.Export_Error_Text);
@@ -122,11 +122,11 @@ Vector_3 Translation_Of(const orvl::Sym_Op_Type& op) {
           static_cast<float>(op.Translation[2])};
 }
 
-float Param(Store_Type& store, std::int32_t a, std::int32_t q) { return store.ATOM_PARAMS(a, q).Value; }
-float Param_Code(Store_Type& store, std::int32_t a, std::int32_t q) { return store.ATOM_PARAMS(a, q).Code; }
+float Param(Model_Type& model, std::int32_t a, std::int32_t q) { return model.ATOM_PARAMS(a, q).Value; }
+float Param_Code(const Model_Type& model, std::int32_t a, std::int32_t q) { return model.ATOM_PARAMS(a, q).Code; }
 
-void Write_Header(Store_Type& store, const Phase_View& v, Atm_Output& out) {
-  const Phase_Data_Type& pd = store.Phase_Data_Set(v.P);
+void Write_Header(const Model_Type& model, const Phase_View& v, Atm_Output& out) {
+  const Phase_Data_Type& pd = model.Phase_Data_Set(v.P);
   const auto& c = pd.Cell;
   out.Write("(a,i3)", "TITLE  Atom coordinates of phase no:", v.P);
   out.Write("(a,6f11.6)", "CELL ", c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2], c.Cell_Ang[0], c.Cell_Ang[1],
@@ -157,23 +157,23 @@ struct Atom_Start {
   std::int32_t Vector = 1;
 };
 
-Atom_Start Start_Of(Store_Type& store, const Phase_View& v, std::int32_t a, Vector_3& e1, Vector_3& e2, Vector_3& e3,
+Atom_Start Start_Of(Model_Type& model, const Phase_View& v, std::int32_t a, Vector_3& e1, Vector_3& e2, Vector_3& e3,
                     bool first) {
   Atom_Start s;
-  s.X = {Param(store, a, Atom_Slot::X), Param(store, a, Atom_Slot::Y), Param(store, a, Atom_Slot::Z)};
-  const Atom_Data_Type& d = store.Atom_Data_Set(a);
+  s.X = {Param(model, a, Atom_Slot::X), Param(model, a, Atom_Slot::Y), Param(model, a, Atom_Slot::Z)};
+  const Atom_Data_Type& d = model.Atom_Data_Set(a);
   if (v.Conical) {
     // A conical atom: the moment and the cone angle in the first triple of moment slots, its
     // phase in the third; the axis of the cone by phi and theta in the second triple.
     if (first) {
-      const float phi = Param(store, a, Atom_Slot::Moment_2) * Degree,
-                  theta = Param(store, a, Atom_Slot::Moment_2 + 1) * Degree;
+      const float phi = Param(model, a, Atom_Slot::Moment_2) * Degree,
+                  theta = Param(model, a, Atom_Slot::Moment_2 + 1) * Degree;
       const auto& L = v.Lengths;
       e1 = {L[0] * std::cos(phi) * std::cos(theta), L[1] * std::sin(phi) * std::cos(theta), -L[2] * std::sin(theta)};
       e2 = {-L[0] * std::sin(phi), L[1] * std::cos(phi), 0.0f};
       e3 = {L[0] * std::cos(phi) * std::sin(theta), L[1] * std::sin(phi) * std::sin(theta), L[2] * std::cos(theta)};
     }
-    const float mom = Param(store, a, Atom_Slot::Moment_1), phic = Param(store, a, Atom_Slot::Moment_1 + 1) * Degree;
+    const float mom = Param(model, a, Atom_Slot::Moment_1), phic = Param(model, a, Atom_Slot::Moment_1 + 1) * Degree;
     const auto scaled = [&](const Vector_3& e, float f) { return Times(v.Orth_Cr, {f * e[0], f * e[1], f * e[2]}); };
     s.R = scaled(e1, mom * std::sin(phic));
     s.I = scaled(e2, mom * std::sin(phic));
@@ -181,15 +181,15 @@ Atom_Start Start_Of(Store_Type& store, const Phase_View& v, std::int32_t a, Vect
     TRANSFORM_TO_FRAME(v.A, v.Origin, s.X);
   } else if (v.Magnetic) {
     if (v.Jbt == Phase_Kind::Magnetic_Spherical || v.Jbt == Phase_Kind::Crystal_Magnetic_Spherical) {
-      SPHERICAL_TO_CRYST(Param(store, a, Atom_Slot::Moment_1), Param(store, a, Atom_Slot::Moment_1 + 1),
-                         Param(store, a, Atom_Slot::Moment_1 + 2), v.Orth_Cr, v.Lengths, s.R);
-      SPHERICAL_TO_CRYST(Param(store, a, Atom_Slot::Moment_2), Param(store, a, Atom_Slot::Moment_2 + 1),
-                         Param(store, a, Atom_Slot::Moment_2 + 2), v.Orth_Cr, v.Lengths, s.I);
+      SPHERICAL_TO_CRYST(Param(model, a, Atom_Slot::Moment_1), Param(model, a, Atom_Slot::Moment_1 + 1),
+                         Param(model, a, Atom_Slot::Moment_1 + 2), v.Orth_Cr, v.Lengths, s.R);
+      SPHERICAL_TO_CRYST(Param(model, a, Atom_Slot::Moment_2), Param(model, a, Atom_Slot::Moment_2 + 1),
+                         Param(model, a, Atom_Slot::Moment_2 + 2), v.Orth_Cr, v.Lengths, s.I);
     } else {
-      s.R = {Param(store, a, Atom_Slot::Moment_1), Param(store, a, Atom_Slot::Moment_1 + 1),
-             Param(store, a, Atom_Slot::Moment_1 + 2)};
-      s.I = {Param(store, a, Atom_Slot::Moment_2), Param(store, a, Atom_Slot::Moment_2 + 1),
-             Param(store, a, Atom_Slot::Moment_2 + 2)};
+      s.R = {Param(model, a, Atom_Slot::Moment_1), Param(model, a, Atom_Slot::Moment_1 + 1),
+             Param(model, a, Atom_Slot::Moment_1 + 2)};
+      s.I = {Param(model, a, Atom_Slot::Moment_2), Param(model, a, Atom_Slot::Moment_2 + 1),
+             Param(model, a, Atom_Slot::Moment_2 + 2)};
     }
   }
   // The propagation vector of the atom; one outside the phase's vectors is the first.
@@ -200,11 +200,11 @@ Atom_Start Start_Of(Store_Type& store, const Phase_View& v, std::int32_t a, Vect
   return s;
 }
 
-void Write_Image(Store_Type& store, const Phase_View& v, std::int32_t a, const Vector_3& x, std::size_t count,
+void Write_Image(Model_Type& model, const Phase_View& v, std::int32_t a, const Vector_3& x, std::size_t count,
                  const Vector_3& R, const Vector_3& I, const Vector_3& F, float phase, Atm_Output& out) {
-  const Atom_Data_Type& d = store.Atom_Data_Set(a);
+  const Atom_Data_Type& d = model.Atom_Data_Set(a);
   const std::string label = orvl::Pad_Text(d.Label, 6), species = orvl::Pad_Text(d.Typ, 4);
-  const float B = Param(store, a, Atom_Slot::Biso);
+  const float B = Param(model, a, Atom_Slot::Biso);
   const std::int32_t vek = std::max(std::abs(d.Items.Vek), 1);
   if (v.Jdi == -1) {
     const bool atom_line = v.Conical || std::abs(d.Items.Vek) < 2;
@@ -222,26 +222,26 @@ void Write_Image(Store_Type& store, const Phase_View& v, std::int32_t a, const V
     return;
   }
   out.Write("(a,1x,a,i3,1x,i2,1x,5f8.5,3f8.3,/16x,8f8.2,/,6f8.3,f8.5,/,7f8.2)", label, species, d.Items.Mag,
-            d.Items.Vek, x[0], x[1], x[2], B, 1.0f, R[0], R[1], R[2], Param_Code(store, a, Atom_Slot::X),
-            Param_Code(store, a, Atom_Slot::Y), Param_Code(store, a, Atom_Slot::Z), Param_Code(store, a, Atom_Slot::Biso),
-            Param_Code(store, a, Atom_Slot::Occ), Param_Code(store, a, Atom_Slot::Moment_1),
-            Param_Code(store, a, Atom_Slot::Moment_1 + 1), Param_Code(store, a, Atom_Slot::Moment_1 + 2), I[0], I[1], I[2],
-            Param(store, a, Atom_Slot::Beta11), Param(store, a, Atom_Slot::Beta22), Param(store, a, Atom_Slot::Beta33), phase,
-            Param_Code(store, a, Atom_Slot::Moment_2), Param_Code(store, a, Atom_Slot::Moment_2 + 1),
-            Param_Code(store, a, Atom_Slot::Moment_2 + 2), Param_Code(store, a, Atom_Slot::Beta11),
-            Param_Code(store, a, Atom_Slot::Beta22), Param_Code(store, a, Atom_Slot::Beta33),
-            Param_Code(store, a, Atom_Slot::MagPh));
+            d.Items.Vek, x[0], x[1], x[2], B, 1.0f, R[0], R[1], R[2], Param_Code(model, a, Atom_Slot::X),
+            Param_Code(model, a, Atom_Slot::Y), Param_Code(model, a, Atom_Slot::Z), Param_Code(model, a, Atom_Slot::Biso),
+            Param_Code(model, a, Atom_Slot::Occ), Param_Code(model, a, Atom_Slot::Moment_1),
+            Param_Code(model, a, Atom_Slot::Moment_1 + 1), Param_Code(model, a, Atom_Slot::Moment_1 + 2), I[0], I[1], I[2],
+            Param(model, a, Atom_Slot::Beta11), Param(model, a, Atom_Slot::Beta22), Param(model, a, Atom_Slot::Beta33), phase,
+            Param_Code(model, a, Atom_Slot::Moment_2), Param_Code(model, a, Atom_Slot::Moment_2 + 1),
+            Param_Code(model, a, Atom_Slot::Moment_2 + 2), Param_Code(model, a, Atom_Slot::Beta11),
+            Param_Code(model, a, Atom_Slot::Beta22), Param_Code(model, a, Atom_Slot::Beta33),
+            Param_Code(model, a, Atom_Slot::MagPh));
 }
 
 /// The images of one atom under the operators, written as they are listed; false when a
 /// moment needs the magnetic matrices of the phase.
-bool Write_Atom(Run_Type& run, const Phase_View& v, std::int32_t a, const Atom_Start& s, std::vector<Vector_3>& list,
+bool Write_Atom(Model_Type& model, const Messages_Type& messages, Export_State_Type& export_state, const Phase_View& v, std::int32_t a, const Atom_Start& s, std::vector<Vector_3>& list,
                 Atm_Output& out) {
-  const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(v.P);
+  const Atom_Data_Type& d = model.Atom_Data_Set(a);
+  const Phase_Data_Type& pd = model.Phase_Data_Set(v.P);
   const std::int32_t set = d.Items.Mag;
   if (v.Magnetic && !v.Conical && (set < 0 || set > NMAGM)) {
-    Set_Error(run.Messages, run.Export, orvl::Fortran_Write("(a,a,a,i0,a,i0)", " => Atom ", orvl::Trim_Text(d.Label),
+    Set_Error(messages, export_state, orvl::Fortran_Write("(a,a,a,i0,a,i0)", " => Atom ", orvl::Trim_Text(d.Label),
                                        " names magnetic-matrix set ", set, "; the phase has at most ", NMAGM));
     return false;
   }
@@ -260,9 +260,9 @@ bool Write_Atom(Run_Type& run, const Phase_View& v, std::int32_t a, const Atom_S
     Vector_3 R = s.R, I = s.I;
     if (v.Magnetic) {
       const Vector_3 Lf{static_cast<float>(L[0]), static_cast<float>(L[1]), static_cast<float>(L[2])};
-      phase = (v.Nvk != 0 ? Dot(kv, Lf) : 0.0f) + Param(run.Store, a, Atom_Slot::MagPh);
+      phase = (v.Nvk != 0 ? Dot(kv, Lf) : 0.0f) + Param(model, a, Atom_Slot::MagPh);
       if (v.Conical) {
-        phase = Param(run.Store, a, Atom_Slot::Moment_1 + 2) + Param(run.Store, a, Atom_Slot::MagPh) - Dot(kv, x0);
+        phase = Param(model, a, Atom_Slot::Moment_1 + 2) + Param(model, a, Atom_Slot::MagPh) - Dot(kv, x0);
       } else if (set != 0 && k <= N_EQ) {
         // The moment of the image: the operator's magnetic matrix of the atom's set (a code 0
         // gives the zero matrix, so the image carries no moment) and its phase.
@@ -274,24 +274,24 @@ bool Write_Atom(Run_Type& run, const Phase_View& v, std::int32_t a, const Atom_S
         phase += shift.R;
       }
     }
-    Write_Image(run.Store, v, a, x, list.size(), R, I, s.F, phase, out);
+    Write_Image(model, v, a, x, list.size(), R, I, s.F, phase, out);
   }
   return true;
 }
 
 /// The completion of a non-magnetic phase: the images by the centre of symmetry and by the
 /// centring translations of the lattice that are not listed yet.
-void Complete_Atom(Store_Type& store, const Phase_View& v, std::int32_t a, std::vector<Vector_3>& list, Atm_Output& out) {
+void Complete_Atom(Model_Type& model, const Phase_View& v, std::int32_t a, std::vector<Vector_3>& list, Atm_Output& out) {
   const auto add = [&](const Vector_3& y) {
     std::array<std::int32_t, 3> L{};
     const Vector_3 x = Into_Cell(y, L);
     if (Listed(list, x)) return;
     list.push_back(x);
-    Write_Image(store, v, a, x, list.size(), {}, {}, {}, 0.0f, out);
+    Write_Image(model, v, a, x, list.size(), {}, {}, {}, 0.0f, out);
   };
   const orvl::Space_Group_Type& g = *v.Group;
   const std::size_t before = list.size();
-  if (store.Phase_Data_Set(v.P).Items.Cen == 2) {
+  if (model.Phase_Data_Set(v.P).Items.Cen == 2) {
     for (std::size_t j = 0; j < before; ++j) add({-list[j][0], -list[j][1], -list[j][2]});
   } else if (g.Centric_Code == 0 && g.Num_Ops >= 1 && static_cast<std::size_t>(g.Num_Ops) < g.Sym_Ops.size()) {
     // A centre away from the origin: the inversion through it follows the reduced operators.
@@ -377,7 +377,7 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
                                        ": the phase number must lie between 1 and ", NPHT));
     return;
   }
-  Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+  Phase_Data_Type& pd = run.Model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   Phase_View v;
   v.P = phase;
@@ -385,7 +385,7 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
   v.Jdi = it.Jdi;
   v.Nvk = it.Nvk;
   v.Both_K = it.Nvk_Marker != 0;
-  v.Irf = run.Store.Phase_Pattern_Data(phase, 1).Items.Irf;
+  v.Irf = run.Model.Phase_Pattern_Data(phase, 1).Items.Irf;
   const Phase_Kind model = Model_Of(it.Jbt);
   v.Magnetic = Is_Magnetic_Only(model) || (model == Phase_Kind::Crystal_Magnetic && it.Jdi != 2);
   v.Conical = model == Phase_Kind::Conical;
@@ -394,8 +394,8 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
     for (std::size_t j = 0; j < 3; ++j) v.Orth_Cr[i][j] = pd.Cell.Orth_Cr_cel[i][j];
   }
   for (std::int32_t k = 1; k <= std::min(it.Nvk, N_EQ); ++k)
-    v.K.push_back({run.Store.KVEC_PARAMS(phase, k, 1).Value, run.Store.KVEC_PARAMS(phase, k, 2).Value,
-                   run.Store.KVEC_PARAMS(phase, k, 3).Value});
+    v.K.push_back({run.Model.KVEC_PARAMS(phase, k, 1).Value, run.Model.KVEC_PARAMS(phase, k, 2).Value,
+                   run.Model.KVEC_PARAMS(phase, k, 3).Value});
   if (v.Conical) {
     // The cell transformation of the phase (the unit matrix when it has none).
     Matrix_3 T{};
@@ -426,18 +426,18 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
   }
   v.Group = &pd.Space_Group;
   v.N_Op = std::min<std::int32_t>(n_op, static_cast<std::int32_t>(pd.Space_Group.Sym_Ops.size()));
-  Write_Header(run.Store, v, out);
+  Write_Header(run.Model, v, out);
 
-  const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS - std::clamp(atoms_before, 0, NATS));
+  const std::int32_t nat = std::clamp(run.Model.NATM(phase), 0, NATS - std::clamp(atoms_before, 0, NATS));
   Vector_3 e1{}, e2{}, e3{};
   for (std::int32_t m = 1; m <= nat && !out.Failed; ++m) {
     const std::int32_t a = atoms_before + m;
-    const std::int32_t kind = run.Store.Atom_Data_Set(a).Items.N_t;
+    const std::int32_t kind = run.Model.Atom_Data_Set(a).Items.N_t;
     if (model == Phase_Kind::Crystal_Magnetic && std::abs(it.Jdi) == 1 && kind != 1 && kind != 3) continue;
-    const Atom_Start s = Start_Of(run.Store, v, a, e1, e2, e3, m == 1);
+    const Atom_Start s = Start_Of(run.Model, v, a, e1, e2, e3, m == 1);
     std::vector<Vector_3> list;
-    if (!Write_Atom(run, v, a, s, list, out)) break;
-    if (std::abs(it.Jdi) == 2 && !v.Magnetic) Complete_Atom(run.Store, v, a, list, out);
+    if (!Write_Atom(run.Model, run.Messages, run.Export, v, a, s, list, out)) break;
+    if (std::abs(it.Jdi) == 2 && !v.Magnetic) Complete_Atom(run.Model, v, a, list, out);
   }
   if (orvl::Close_Unit(out.Unit) != orvl::Iostat_OK && !out.Failed)
     Set_Error(run.Messages, run.Export, " => Error writing the atom-coordinate file " + out.Name);

@@ -52,22 +52,22 @@ std::vector<std::string> Operator_Lines(const orvl::Space_Group_Type& g) {
 
 /// The composition line: species of phase 1 in order of first appearance with their
 /// numbers of atoms per cell (truncated to integers), or a comment when it has no atoms.
-std::string Composition_Line(Store_Type& store, Structure_Factors_State_Type& sf, std::int32_t pat) {
-  const auto& phd = store.Phase_Data_Set(1);
+std::string Composition_Line(const Model_Type& model, const Structure_Factors_State_Type& sf, std::int32_t pat) {
+  const auto& phd = model.Phase_Data_Set(1);
   orvl::Lattice_Centring_Vectors(phd.Space_Group_Symbol);
   const std::int32_t lattice = orvl::Symmetry_Error ? std::max(phd.Space_Group.Num_Lattice, 1) : orvl::Current_Num_Lattice;
   const float factor = static_cast<float>(phd.Items.Cen * lattice * phd.Items.Nsym);
   std::vector<std::int32_t> species;
   std::vector<float> content;
-  for (std::int32_t i = 1; i <= std::clamp(store.NATM(1), 0, NATS); ++i) {
-    const std::int32_t s = std::abs(store.Atom_Pattern_Items(i, 1, pat).I);
+  for (std::int32_t i = 1; i <= std::clamp(model.NATM(1), 0, NATS); ++i) {
+    const std::int32_t s = std::abs(model.Atom_Pattern_Items(i, 1, pat).I);
     auto at = std::find(species.begin(), species.end(), s);
     if (at == species.end()) {
       species.push_back(s);
       content.push_back(0.0f);
       at = species.end() - 1;
     }
-    content[static_cast<std::size_t>(at - species.begin())] += factor * store.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
+    content[static_cast<std::size_t>(at - species.begin())] += factor * model.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
   }
   std::string text;
   const Species_Slots_Type& slots = sf.SPECIES_SLOTS(pat);
@@ -82,8 +82,8 @@ std::string Composition_Line(Store_Type& store, Structure_Factors_State_Type& sf
 }
 
 /// Title, cell, space group and operator lines common to both inputs, from `title` on.
-void Cell_And_Symmetry(Store_Type& store, Export_Lines_Type& out) {
-  const auto& phd = store.Phase_Data_Set(1);
+void Cell_And_Symmetry(const Model_Type& model, Export_Lines_Type& out) {
+  const auto& phd = model.Phase_Data_Set(1);
   out.Line("(A,6F10.4)", "cell ", phd.Cell.Cell_Len, phd.Cell.Cell_Ang);
   out.Text("");
   out.Text("# Space group  " + orvl::Trim_Text(phd.Space_Group.HM_Symbol));
@@ -100,10 +100,10 @@ void Write_By_Option(Run_Type& run, std::int32_t option, const Export_Lines_Type
   if (run.Read.PCR_Error) return;
   const int unit = run.Main.CURRENT_UNIT;
   const std::string name = run.Main.CURRENT_FILE_NAME;
-  if (out.Write(run, unit, name)) Close_Export_File(run, unit, name);
+  if (out.Write(run, unit, name)) Close_Export_File(run.Messages, run.Export, unit, name);
 }
 
-bool Valid(Store_Type& store, std::int32_t pat) { return store.NPHASE >= 1 && pat >= 1 && pat <= NPATT; }
+bool Valid(Model_Type& model, std::int32_t pat) { return model.NPHASE >= 1 && pat >= 1 && pat <= NPATT; }
 
 }  // namespace
 
@@ -123,11 +123,11 @@ void REPLACE_TEXT(std::string& text, std::string_view search, std::string_view r
 }
 
 void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pat) {
-  if (!Valid(run.Store, pat)) return;
+  if (!Valid(run.Model, pat)) return;
   Export_Lines_Type out;
   out.Text("# Superflip input file from Kestrane");
   out.Text("");
-  out.Text("title " + Structure_Title_Text(run.Store));
+  out.Text("title " + Structure_Title_Text(run.Model));
   out.Text("perform CF");
   out.Text("terminal yes");
   out.Text("# keywords describing the file output");
@@ -140,14 +140,14 @@ void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pat) {
   out.Text("dimension 3");
   out.Text("realdimension 3");
   out.Text("voxel  AUTO");
-  Cell_And_Symmetry(run.Store, out);
+  Cell_And_Symmetry(run.Model, out);
   out.Text("");
   out.Text("# keywords influencing the algorithm");
   out.Text("");
   for (const char* line : {"derivesymmetry yes", "searchsymmetry average", "delta AUTO", "weakratio   0.00",
                            "biso        2.500", "randomseed  AUTO", "maxcycles 10000", "normalize no"})
     out.Text(line);
-  out.Text(Composition_Line(run.Store, run.Structure_Factors, pat));
+  out.Text(Composition_Line(run.Model, run.Structure_Factors, pat));
   for (const char* line : {"polish yes", "coverage yes", "convergencemode normal       0.80", "expandedlog no",
                            "bestdensities 1", "repeatmode  1"})
     out.Text(line);
@@ -155,27 +155,27 @@ void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pat) {
   out.Text("# Reflection list, as intensities (F**2)");
   out.Text("");
   out.Text("dataformat shelx");
-  out.Text("fbegin  " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + ".fou");
+  out.Text("fbegin  " + orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".fou");
   out.Text("endf");
   Write_By_Option(run, 25, out);
 }
 
 void WRITE_EDMA_INPUT(Run_Type& run, std::int32_t pat) {
-  if (!Valid(run.Store, pat)) return;
+  if (!Valid(run.Model, pat)) return;
   Export_Lines_Type out;
   out.Text("# EDMA input file from Kestrane");
   out.Text("");
-  out.Text("title " + Structure_Title_Text(run.Store));
+  out.Text("title " + Structure_Title_Text(run.Model));
   out.Text("# keywords describing the file output");
   out.Text("");
   for (const char* line : {"inputfile superflip.xplor", "outputbase superflip", "export edma.ins", "centerofcharge yes"})
     out.Text(line);
-  out.Text(Composition_Line(run.Store, run.Structure_Factors, pat));
+  out.Text(Composition_Line(run.Model, run.Structure_Factors, pat));
   out.Text("numberofatoms composition");
   out.Text("plimit 1.5 sigma");
   out.Text("");
   out.Text("# keywords describing crystallographic data");
-  Cell_And_Symmetry(run.Store, out);
+  Cell_And_Symmetry(run.Model, out);
   Write_By_Option(run, 26, out);
 }
 

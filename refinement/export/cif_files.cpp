@@ -35,25 +35,25 @@ void Report(Messages_Type& messages, Export_State_Type& export_state, Cif_File_T
 
 /// Value and standard deviation of cell parameter k (1..6) of the phase in the pattern:
 /// from the refined parameter when it is refined and the pattern is refined data.
-std::pair<float, float> Cell_Value(Store_Type& store, std::int32_t phase, std::int32_t k, std::int32_t pattern,
+std::pair<float, float> Cell_Value(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t k, std::int32_t pattern,
                                    bool follow_number) {
-  const auto& slot = store.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, pattern);
-  if (follow_number && slot.Number != 0 && Is_Measured(store.Pattern_Data_Set(pattern).Items.Job))
-    return {Refined_Value(store, slot.Number), Refined_Sigma(store, slot.Number)};
-  const auto& cell = store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
+  const auto& slot = model.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, pattern);
+  if (follow_number && slot.Number != 0 && Is_Measured(model.Pattern_Data_Set(pattern).Items.Job))
+    return {Refined_Value(lsq, slot.Number), Refined_Sigma(lsq, slot.Number)};
+  const auto& cell = model.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
   const float v = cell[0] > 0.0f ? cell[static_cast<std::size_t>(k - 1)] : slot.Value;
   return {v, 0.0f};
 }
 
 /// The six betas of atom g turned into U, with their standard deviations.
-void Aniso_U(Store_Type& store, std::int32_t phase, std::int32_t g, orvl::Tensor_Six& u, orvl::Tensor_Six& s) {
+void Aniso_U(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g, orvl::Tensor_Six& u, orvl::Tensor_Six& s) {
   orvl::Tensor_Six beta{}, sigma{};
   for (std::int32_t k = 0; k < 6; ++k) {
-    const auto& slot = store.ATOM_PARAMS(g, Atom_Slot::Beta11 + k);
+    const auto& slot = model.ATOM_PARAMS(g, Atom_Slot::Beta11 + k);
     beta[static_cast<std::size_t>(k)] = slot.Value;
-    sigma[static_cast<std::size_t>(k)] = Refined_Sigma(store, slot.Number);
+    sigma[static_cast<std::size_t>(k)] = Refined_Sigma(lsq, slot.Number);
   }
-  const orvl::Cell_Type& cell = store.Phase_Data_Set(phase).Cell;
+  const orvl::Cell_Type& cell = model.Phase_Data_Set(phase).Cell;
   u = orvl::Beta_To_U(beta, cell);
   s = orvl::Beta_To_U(sigma, cell);
 }
@@ -63,18 +63,18 @@ bool Isotropic_Kind(std::int32_t kind) { return kind == 0 || kind == 1 || kind =
 
 /// The factor m / M / occupancy scale that turns a stored occupancy into a site occupancy;
 /// a missing multiplicity or scale counts as 1, so that no value becomes infinite.
-float Occupancy_Divisor(Store_Type& store, std::int32_t phase, std::int32_t g) {
-  const std::int32_t m = store.Atom_Data_Set(g).Items.Site_Mult;
-  const std::int32_t general = store.Phase_Data_Set(phase).Space_Group.Multiplicity;
+float Occupancy_Divisor(const Model_Type& model, std::int32_t phase, std::int32_t g) {
+  const std::int32_t m = model.Atom_Data_Set(g).Items.Site_Mult;
+  const std::int32_t general = model.Phase_Data_Set(phase).Space_Group.Multiplicity;
   const float share = (m >= 1 && general >= 1) ? static_cast<float>(m) / static_cast<float>(general) : 1.0f;
-  const float scale = store.Phase_Data_Set(phase).Items.Occ_Ref;
+  const float scale = model.Phase_Data_Set(phase).Items.Occ_Ref;
   return share * ((std::isfinite(scale) && scale != 0.0f) ? scale : 1.0f);
 }
 
 /// Standard deviation of a parameter of an amplitude-driven phase: the square root of the
 /// sum of (factor x sigma of amplitude)^2 over the lines `factor` gives a value for.
 template <class Lines, class Factor>
-float Mode_Sigma(Store_Type& store, const Phase_Data_Type& ph, const Lines& lines, std::int32_t offset, Factor factor) {
+float Mode_Sigma(const Lsq_Work_Type& lsq, const Phase_Data_Type& ph, const Lines& lines, std::int32_t offset, Factor factor) {
   double sum = 0.0;
   for (const auto& line : lines) {
     const std::int32_t k = offset + line.Nm;
@@ -83,7 +83,7 @@ float Mode_Sigma(Store_Type& store, const Phase_Data_Type& ph, const Lines& line
     if (n == 0) continue;
     const auto f = factor(line);
     if (!f) continue;
-    const double t = static_cast<double>(*f) * Refined_Sigma(store, n);
+    const double t = static_cast<double>(*f) * Refined_Sigma(lsq, n);
     sum += t * t;
   }
   return static_cast<float>(std::sqrt(sum));
@@ -168,13 +168,13 @@ Cif_File_Type Open_Cif_File(Run_Type& run, const std::string& name, bool append)
   return f;
 }
 
-void Close_Cif_File(Run_Type& run, Cif_File_Type& file) {
+void Close_Cif_File(Messages_Type& messages, Export_State_Type& export_state, Cif_File_Type& file) {
   if (file.Unit < 0 || !orvl::Unit_Is_Connected(file.Unit)) return;
-  if (orvl::Close_Unit(file.Unit) != orvl::Iostat_OK) Report(run.Messages, run.Export, file, "Error writing file: ");
+  if (orvl::Close_Unit(file.Unit) != orvl::Iostat_OK) Report(messages, export_state, file, "Error writing file: ");
 }
 
-void Flush_Cif_File(Run_Type& run, Cif_File_Type& file) {
-  if (file.Ok && orvl::Flush_Unit(file.Unit) != orvl::Iostat_OK) Report(run.Messages, run.Export, file, "Error writing file: ");
+void Flush_Cif_File(Messages_Type& messages, Export_State_Type& export_state, Cif_File_Type& file) {
+  if (file.Ok && orvl::Flush_Unit(file.Unit) != orvl::Iostat_OK) Report(messages, export_state, file, "Error writing file: ");
 }
 
 // ----------------------------------------------------------------------------
@@ -187,34 +187,34 @@ std::string Value_Text(float value, float sigma) {
   return orvl::Trim_Text(text);
 }
 
-float Refined_Value(Store_Type& store, std::int32_t n) {
-  return (n >= 1 && store.VALX.Allocated() && n < static_cast<std::int32_t>(store.VALX.Extent(0)))
-             ? store.VALX(n)
+float Refined_Value(const Lsq_Work_Type& lsq, std::int32_t n) {
+  return (n >= 1 && lsq.VALX.Allocated() && n < static_cast<std::int32_t>(lsq.VALX.Extent(0)))
+             ? lsq.VALX(n)
              : 0.0f;
 }
 
-float Refined_Sigma(Store_Type& store, std::int32_t n) {
-  return (n >= 1 && store.SVALX.Allocated() && n < static_cast<std::int32_t>(store.SVALX.Extent(0)))
-             ? store.SVALX(n)
+float Refined_Sigma(const Lsq_Work_Type& lsq, std::int32_t n) {
+  return (n >= 1 && lsq.SVALX.Allocated() && n < static_cast<std::int32_t>(lsq.SVALX.Extent(0)))
+             ? lsq.SVALX(n)
              : 0.0f;
 }
 
-std::int32_t Atoms_Before(Store_Type& store, std::int32_t phase) {
+std::int32_t Atoms_Before(Model_Type& model, std::int32_t phase) {
   std::int32_t n = 0;
-  for (std::int32_t k = 1; k < phase; ++k) n += std::max(store.NATM(k), 0);
+  for (std::int32_t k = 1; k < phase; ++k) n += std::max(model.NATM(k), 0);
   return n;
 }
 
-std::string Data_Line(Store_Type& store, std::int32_t phase) {
-  const std::string name = orvl::Adjust_Left(store.Phase_Data_Set(phase).Name);
+std::string Data_Line(const Model_Type& model, std::int32_t phase) {
+  const std::string name = orvl::Adjust_Left(model.Phase_Data_Set(phase).Name);
   std::string word = name.substr(0, name.find(' '));
   if (word.empty()) word = "phase_" + std::to_string(phase);
   // CIF allows block names of at most 75 characters.
   return "data_" + word.substr(0, Max_Block_Name);
 }
 
-std::string Type_Symbol(Store_Type& store, std::int32_t phase, std::int32_t g) {
-  const auto& atom = store.Atom_Data_Set(g);
+std::string Type_Symbol(const Model_Type& model, std::int32_t phase, std::int32_t g) {
+  const auto& atom = model.Atom_Data_Set(g);
   const std::string species = orvl::Pad_Text(atom.Typ, 4);
   const std::string head = orvl::Upper_Case(species.substr(0, 4));
   std::string symbol = species;
@@ -223,7 +223,7 @@ std::string Type_Symbol(Store_Type& store, std::int32_t phase, std::int32_t g) {
     symbol = orvl::Pad_Text(atom.Label, 2).substr(0, 2);
     if (std::isdigit(static_cast<unsigned char>(symbol[1]))) symbol[1] = ' ';
   }
-  const auto& it = store.Phase_Data_Set(phase).Items;
+  const auto& it = model.Phase_Data_Set(phase).Items;
   const std::int32_t kind = atom.Items.N_t;
   if ((Model_Of(it.Jbt) == Phase_Kind::Crystal_Magnetic || it.Magnetic_Group != 0) && (kind == 1 || kind == 3)) {
     symbol = species.substr(1, 2);
@@ -239,36 +239,36 @@ std::string Type_Symbol(Store_Type& store, std::int32_t phase, std::int32_t g) {
 // Structural block
 // ----------------------------------------------------------------------------
 
-std::array<std::pair<float, float>, 6> Cell_Values(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
-  const bool hexagonal = Has_Hexagonal_Axes(store.Phase_Data_Set(phase).Items.Laue);
+std::array<std::pair<float, float>, 6> Cell_Values(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t pattern) {
+  const bool hexagonal = Has_Hexagonal_Axes(model.Phase_Data_Set(phase).Items.Laue);
   std::array<std::pair<float, float>, 6> v;
   for (std::int32_t k = 1; k <= 6; ++k)
-    v[static_cast<std::size_t>(k - 1)] = Cell_Value(store, phase, k, pattern, !hexagonal || k == 1 || k == 3);
+    v[static_cast<std::size_t>(k - 1)] = Cell_Value(model, lsq, phase, k, pattern, !hexagonal || k == 1 || k == 3);
   if (hexagonal) v[1] = v[0];
   return v;
 }
 
-float Position_Sigma(Store_Type& store, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas) {
-  const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
-  const auto& atom = store.Atom_Data_Set(g);
+float Position_Sigma(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas) {
+  const Phase_Data_Type& ph = model.Phase_Data_Set(phase);
+  const auto& atom = model.Atom_Data_Set(g);
   if (!(mode_sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes))
-    return Refined_Sigma(store, store.ATOM_PARAMS(g, slot).Number);
-  return Mode_Sigma(store, ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
+    return Refined_Sigma(lsq, model.ATOM_PARAMS(g, slot).Number);
+  return Mode_Sigma(lsq, ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
     if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
     return (slot == Atom_Slot::X ? l.Vx : slot == Atom_Slot::Y ? l.Vy : l.Vz) * l.Coeff;
   });
 }
 
-std::pair<float, float> Site_Occupancy(Store_Type& store, std::int32_t phase, std::int32_t g, bool mode_sigmas) {
-  const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
-  const auto& atom = store.Atom_Data_Set(g);
-  const auto& occ = store.ATOM_PARAMS(g, Atom_Slot::Occ);
-  const float divisor = Occupancy_Divisor(store, phase, g);
-  float sigma = occ.Number != 0 ? Refined_Sigma(store, occ.Number) / divisor : 0.0f;
+std::pair<float, float> Site_Occupancy(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g, bool mode_sigmas) {
+  const Phase_Data_Type& ph = model.Phase_Data_Set(phase);
+  const auto& atom = model.Atom_Data_Set(g);
+  const auto& occ = model.ATOM_PARAMS(g, Atom_Slot::Occ);
+  const float divisor = Occupancy_Divisor(model, phase, g);
+  float sigma = occ.Number != 0 ? Refined_Sigma(lsq, occ.Number) / divisor : 0.0f;
   if (mode_sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes && ph.Occ_Mode_Flag) {
     // occupational amplitudes are numbered after the displacive and magnetic ones
     const std::int32_t offset = std::max(ph.Items.N_Modes, 0) + std::max(ph.Items.N_Mag_Modes, 0);
-    sigma = Mode_Sigma(store, ph, ph.O_MODES, offset,
+    sigma = Mode_Sigma(lsq, ph, ph.O_MODES, offset,
                        [&](const O_Mode_Line_Type& l) -> std::optional<float> {
                          if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
                          return l.Coeff;
@@ -278,30 +278,30 @@ std::pair<float, float> Site_Occupancy(Store_Type& store, std::int32_t phase, st
   return {occ.Value / divisor, sigma};
 }
 
-std::pair<float, float> Isotropic_U(Store_Type& store, std::int32_t g, float overall_b) {
-  const auto& b = store.ATOM_PARAMS(g, Atom_Slot::Biso);
+std::pair<float, float> Isotropic_U(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t g, float overall_b) {
+  const auto& b = model.ATOM_PARAMS(g, Atom_Slot::Biso);
   if (b.Number != 0)
-    return {static_cast<float>(Refined_Value(store, b.Number) / Eight_Pi2),
-            static_cast<float>(Refined_Sigma(store, b.Number) / Eight_Pi2)};
+    return {static_cast<float>(Refined_Value(lsq, b.Number) / Eight_Pi2),
+            static_cast<float>(Refined_Sigma(lsq, b.Number) / Eight_Pi2)};
   return {static_cast<float>((static_cast<double>(b.Value) + overall_b) / Eight_Pi2), 0.0f};
 }
 
-std::pair<float, float> Equivalent_U(Store_Type& store, std::int32_t phase, std::int32_t g) {
+std::pair<float, float> Equivalent_U(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g) {
   orvl::Tensor_Six u{}, s{};
-  Aniso_U(store, phase, g, u, s);
+  Aniso_U(model, lsq, phase, g, u, s);
   return {(u[0] + u[1] + u[2]) / 3.0f, (s[0] + s[1] + s[2]) / 3.0f};
 }
 
-std::array<std::pair<float, float>, 6> Anisotropic_U(Store_Type& store, std::int32_t phase, std::int32_t g) {
+std::array<std::pair<float, float>, 6> Anisotropic_U(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g) {
   orvl::Tensor_Six u{}, s{};
-  Aniso_U(store, phase, g, u, s);
+  Aniso_U(model, lsq, phase, g, u, s);
   std::array<std::pair<float, float>, 6> r;
   for (std::size_t k = 0; k < 6; ++k) r[k] = {u[k], s[k]};
   return r;
 }
 
-void Write_Symmetry_And_Cell(Run_Type& run, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern) {
-  const auto& ph = run.Store.Phase_Data_Set(phase);
+void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern) {
+  const auto& ph = model.Phase_Data_Set(phase);
   const orvl::Space_Group_Type& g = ph.Space_Group;
   f.Item("_symmetry_cell_setting                ", orvl::Trim_Text(g.Crystal_System));
   f.Item("_symmetry_space_group_name_H-M       ", "'" + orvl::Trim_Text(g.HM_Symbol) + "'");
@@ -317,10 +317,10 @@ void Write_Symmetry_And_Cell(Run_Type& run, Cif_File_Type& f, std::int32_t phase
       "_cell_length_a                       ", "_cell_length_b                       ",
       "_cell_length_c                       ", "_cell_angle_alpha                    ",
       "_cell_angle_beta                     ", "_cell_angle_gamma                    "};
-  const auto values = Cell_Values(run.Store, phase, pattern);
+  const auto values = Cell_Values(model, lsq, phase, pattern);
   for (std::size_t k = 0; k < 6; ++k)
     f.Item(keys[k], orvl::Trim_Text(orvl::Adjust_Left(Value_Text(values[k].first, values[k].second))));
-  const auto& vol = run.Store.CELL_VOL(phase, pattern);
+  const auto& vol = cycle_setup.CELL_VOL(phase, pattern);
   f.Item("_cell_volume                         ",
          orvl::Trim_Text(orvl::Adjust_Left(Value_Text(vol[0], std::sqrt(std::fabs(vol[1]))))));
   f.Line("_cell_formula_units_Z                ?");
@@ -330,43 +330,43 @@ void Write_Symmetry_And_Cell(Run_Type& run, Cif_File_Type& f, std::int32_t phase
   f.Line(";");
 }
 
-void Write_Atom_Loops(Store_Type& store, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern,
+void Write_Atom_Loops(Model_Type& model, const Lsq_Work_Type& lsq, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern,
                       const Atom_Loop_Options_Type& options) {
-  const std::int32_t first = Atoms_Before(store, phase) + 1;
-  const std::int32_t last = std::min(first + std::max(store.NATM(phase), 0) - 1, NATS);
+  const std::int32_t first = Atoms_Before(model, phase) + 1;
+  const std::int32_t last = std::min(first + std::max(model.NATM(phase), 0) - 1, NATS);
   if (last < first) return;  // a loop without rows is not valid CIF
   f.Line("loop_");
   f.Lines({"    _atom_site_label", "    _atom_site_fract_x", "    _atom_site_fract_y", "    _atom_site_fract_z",
            "    _atom_site_U_iso_or_equiv", "    _atom_site_occupancy", "    _atom_site_adp_type",
            "    _atom_site_type_symbol"});
-  const float bov = store.PHASE_PARAMS(phase, Phase_Slot::Bov, pattern).Value;
-  const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
+  const float bov = model.PHASE_PARAMS(phase, Phase_Slot::Bov, pattern).Value;
+  const Phase_Data_Type& ph = model.Phase_Data_Set(phase);
   const bool modes = options.Mode_Sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes;
   bool aniso_rows = false;
   for (std::int32_t g = first; g <= last; ++g) {
-    const auto& atom = store.Atom_Data_Set(g);
+    const auto& atom = model.Atom_Data_Set(g);
     const std::int32_t kind = atom.Items.N_t;
     std::vector<std::string> row{" " + orvl::Pad_Text(atom.Label, 6)};
     for (std::int32_t k = Atom_Slot::X; k <= Atom_Slot::Z; ++k)
-      row.push_back(" " + Value_Text(store.ATOM_PARAMS(g, k).Value, Position_Sigma(store, phase, g, k, modes)));
+      row.push_back(" " + Value_Text(model.ATOM_PARAMS(g, k).Value, Position_Sigma(model, lsq, phase, g, k, modes)));
     std::string adp = ".";
     if (Isotropic_Kind(kind)) {
-      const auto [u, s] = Isotropic_U(store, g, options.Add_Overall_B ? bov : 0.0f);
+      const auto [u, s] = Isotropic_U(model, lsq, g, options.Add_Overall_B ? bov : 0.0f);
       row.push_back(" " + Value_Text(u, s));
       adp = "Uiso";
     } else if (Anisotropic_Kind(kind)) {
-      const auto [u, s] = Equivalent_U(store, phase, g);
+      const auto [u, s] = Equivalent_U(model, lsq, phase, g);
       row.push_back(" " + Value_Text(u, s));
       adp = "Uani";
       aniso_rows = aniso_rows || kind == 2 || kind == 3;
     }
-    const auto [occupancy, occ_sigma] = Site_Occupancy(store, phase, g, modes);
+    const auto [occupancy, occ_sigma] = Site_Occupancy(model, lsq, phase, g, modes);
     row.push_back(" " + Value_Text(occupancy, occ_sigma));
     row.push_back(" " + adp);
-    row.push_back(" " + Type_Symbol(store, phase, g));
+    row.push_back(" " + Type_Symbol(model, phase, g));
     f.Row(row);
   }
-  if (store.Phase_Data_Set(phase).Items.ATOM_LINE_LEVEL == 0 || !aniso_rows) return;
+  if (model.Phase_Data_Set(phase).Items.ATOM_LINE_LEVEL == 0 || !aniso_rows) return;
 
   f.Blank();
   f.Line("loop_");
@@ -374,11 +374,11 @@ void Write_Atom_Loops(Store_Type& store, Cif_File_Type& f, std::int32_t phase, s
            "    _atom_site_aniso_U_33  ", "    _atom_site_aniso_U_12  ", "    _atom_site_aniso_U_13  ",
            "    _atom_site_aniso_U_23  ", "    _atom_site_aniso_type_symbol"});
   for (std::int32_t g = first; g <= last; ++g) {
-    const std::int32_t kind = store.Atom_Data_Set(g).Items.N_t;
+    const std::int32_t kind = model.Atom_Data_Set(g).Items.N_t;
     if (kind != 2 && kind != 3) continue;
-    std::vector<std::string> row{" " + orvl::Pad_Text(store.Atom_Data_Set(g).Label, 6)};
-    for (const auto& [u, s] : Anisotropic_U(store, phase, g)) row.push_back(" " + Value_Text(u, s));
-    row.push_back("  " + Type_Symbol(store, phase, g));
+    std::vector<std::string> row{" " + orvl::Pad_Text(model.Atom_Data_Set(g).Label, 6)};
+    for (const auto& [u, s] : Anisotropic_U(model, lsq, phase, g)) row.push_back(" " + Value_Text(u, s));
+    row.push_back("  " + Type_Symbol(model, phase, g));
     f.Row(row);
   }
 }

@@ -57,9 +57,9 @@ struct Cif_File_Type {
 /// state is set and the record is not Ok.
 Cif_File_Type Open_Cif_File(Run_Type& run, const std::string& name, bool append);
 /// Closes the file (a close failure is reported like a write failure).
-void Close_Cif_File(Run_Type& run, Cif_File_Type& file);
+void Close_Cif_File(Messages_Type& messages, Export_State_Type& export_state, Cif_File_Type& file);
 /// Writes what the file has buffered; a failure is reported like a write failure.
-void Flush_Cif_File(Run_Type& run, Cif_File_Type& file);
+void Flush_Cif_File(Messages_Type& messages, Export_State_Type& export_state, Cif_File_Type& file);
 
 /// The dictionary shortens the specimen to its first four letters in the names of the
 /// instrument distances.
@@ -72,34 +72,34 @@ std::string Distance_Item(std::string_view from, std::string_view to);
 /// leading blank). A sigma that is not positive and finite gives the value alone.
 std::string Value_Text(float value, float sigma);
 /// Value and standard deviation of refined parameter n (0 and 0 outside the table).
-float Refined_Value(Store_Type& store, std::int32_t n);
-float Refined_Sigma(Store_Type& store, std::int32_t n);
+float Refined_Value(const Lsq_Work_Type& lsq, std::int32_t n);
+float Refined_Sigma(const Lsq_Work_Type& lsq, std::int32_t n);
 
 /// "data_" and the first word of the phase's name (at most 75 characters); a phase without
 /// a name is named "phase_" and its number.
-std::string Data_Line(Store_Type& store, std::int32_t phase);
+std::string Data_Line(const Model_Type& model, std::int32_t phase);
 /// The CIF type symbol of atom g of phase `phase` (6 characters).
-std::string Type_Symbol(Store_Type& store, std::int32_t phase, std::int32_t g);
+std::string Type_Symbol(const Model_Type& model, std::int32_t phase, std::int32_t g);
 
 /// Value and standard deviation of a, b, c, alpha, beta, gamma of the phase in the pattern:
 /// a refined parameter from the refinement, a fixed one as stored with deviation 0; in
 /// hexagonal axes b takes the text of a and the angles are fixed.
-std::array<std::pair<float, float>, 6> Cell_Values(Store_Type& store, std::int32_t phase, std::int32_t pattern);
+std::array<std::pair<float, float>, 6> Cell_Values(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t pattern);
 /// Standard deviation of coordinate `slot` (X, Y or Z) of atom g; with `mode_sigmas` a
 /// symmetry-mode phase takes it from its displacive amplitudes.
-float Position_Sigma(Store_Type& store, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas);
+float Position_Sigma(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas);
 /// The site occupancy of atom g (the stored one over m/M and the occupancy scale) and its
 /// deviation; with `mode_sigmas` from the occupational amplitudes of a symmetry-mode phase.
-std::pair<float, float> Site_Occupancy(Store_Type& store, std::int32_t phase, std::int32_t g, bool mode_sigmas);
+std::pair<float, float> Site_Occupancy(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g, bool mode_sigmas);
 /// Uiso of atom g from its B (plus `overall_b` when B is fixed) with its deviation.
-std::pair<float, float> Isotropic_U(Store_Type& store, std::int32_t g, float overall_b);
+std::pair<float, float> Isotropic_U(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t g, float overall_b);
 /// Ueq of atom g from its betas, and the U_ij with their deviations.
-std::pair<float, float> Equivalent_U(Store_Type& store, std::int32_t phase, std::int32_t g);
-std::array<std::pair<float, float>, 6> Anisotropic_U(Store_Type& store, std::int32_t phase, std::int32_t g);
+std::pair<float, float> Equivalent_U(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g);
+std::array<std::pair<float, float>, 6> Anisotropic_U(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g);
 
 /// The symmetry and cell items of phase `phase` for `pattern`, up to the cell's special
 /// details (without the "# 9." heading).
-void Write_Symmetry_And_Cell(Run_Type& run, Cif_File_Type& file, std::int32_t phase, std::int32_t pattern);
+void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq, Cif_File_Type& file, std::int32_t phase, std::int32_t pattern);
 
 /// How the atom loops read the displacement and the coordinates of a phase.
 struct Atom_Loop_Options_Type {
@@ -110,13 +110,13 @@ struct Atom_Loop_Options_Type {
 };
 /// The atom-site loop of phase `phase` and, when the phase's thermal level is not 0, its
 /// anisotropic loop (left out when no atom has a row in it).
-void Write_Atom_Loops(Store_Type& store, Cif_File_Type& file, std::int32_t phase, std::int32_t pattern,
+void Write_Atom_Loops(Model_Type& model, const Lsq_Work_Type& lsq, Cif_File_Type& file, std::int32_t phase, std::int32_t pattern,
                       const Atom_Loop_Options_Type& options);
 
 /// The four lines that test the character set of a file sent by mail.
 void Write_Character_Set_Lines(Cif_File_Type& file);
 
 /// Number of atoms of the phases before `phase`.
-std::int32_t Atoms_Before(Store_Type& store, std::int32_t phase);
+std::int32_t Atoms_Before(Model_Type& model, std::int32_t phase);
 
 }  // namespace ks::cif_export

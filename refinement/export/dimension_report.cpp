@@ -16,12 +16,12 @@ struct Limit_Line {
 
 }  // namespace
 
-std::vector<std::string> Dimension_Report_Lines(Store_Type& store) {
+std::vector<std::string> Dimension_Report_Lines(Limits_Type& limits) {
   const Limit_Line run_limits[] = {
-      {"    MaxPOINT= ", store.MaxPOINT, " Max.num. of points(+int. Inten.)/diffraction pattern       "},
-      {"    MaxREFLT= ", store.MaxREFLX, " Max.num. of reflections/diffraction pattern               "},
-      {"    MaxPARAM= ", store.MaxPARAM, " Max.num. of refinable parameters                          "},
-      {"    MaxOVERL= ", store.MaxOVERL, " Max.num. of overlapping reflections                       "},
+      {"    MaxPOINT= ", limits.MaxPOINT, " Max.num. of points(+int. Inten.)/diffraction pattern       "},
+      {"    MaxREFLT= ", limits.MaxREFLX, " Max.num. of reflections/diffraction pattern               "},
+      {"    MaxPARAM= ", limits.MaxPARAM, " Max.num. of refinable parameters                          "},
+      {"    MaxOVERL= ", limits.MaxOVERL, " Max.num. of overlapping reflections                       "},
   };
   const Limit_Line fixed_limits[] = {
       {"    NPATT   = ", NPATT, " Max.num. of powder diffraction patterns                    "},
@@ -52,7 +52,7 @@ std::vector<std::string> Dimension_Report_Lines(Store_Type& store) {
                                  orvl::Fortran_Write("(A,I2)", " => Number of bytes for floating point variables:", 4),
                                  " => Dimensions of dynamic allocated arrays in this run of Kestrane:", wide_rule, ""};
   lines.push_back(orvl::Fortran_Write(
-      "(A,I9,A)", " => Total approximate array memory (dynamic + static): ", store.ALLOCATED_BYTES, " bytes"));
+      "(A,I9,A)", " => Total approximate array memory (dynamic + static): ", limits.ALLOCATED_BYTES, " bytes"));
   lines.emplace_back();
   for (const Limit_Line& l : run_limits) lines.push_back(limit(l));
   lines.emplace_back();
@@ -65,8 +65,8 @@ std::vector<std::string> Dimension_Report_Lines(Store_Type& store) {
   return lines;
 }
 
-void WRITE_DIMENSIONS(Store_Type& store, std::int32_t unit) {
-  for (const std::string& line : Dimension_Report_Lines(store)) orvl::Write_Record(unit, line);
+void WRITE_DIMENSIONS(Limits_Type& limits, std::int32_t unit) {
+  for (const std::string& line : Dimension_Report_Lines(limits)) orvl::Write_Record(unit, line);
 }
 
 }  // namespace ks

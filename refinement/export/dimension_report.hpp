@@ -11,9 +11,9 @@
 namespace ks {
 
 /// The lines of the table (empty strings are blank records).
-std::vector<std::string> Dimension_Report_Lines(Store_Type& store);
+std::vector<std::string> Dimension_Report_Lines(Limits_Type& limits);
 
 /// Writes the table on the open text unit `unit` (the listing). Changes nothing.
-void WRITE_DIMENSIONS(Store_Type& store, std::int32_t unit);
+void WRITE_DIMENSIONS(Limits_Type& limits, std::int32_t unit);
 
 }  // namespace ks

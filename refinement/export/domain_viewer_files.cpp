@@ -25,8 +25,8 @@ namespace {
 using V3 = std::array<float, 3>;
 
 /// The lines of the file of domain n (from 1) of the phase's domain record.
-Export_Lines_Type Domain_File(Run_Type& run, std::int32_t phase, const Magdom_Record_Type& rec, std::int32_t n) {
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+Export_Lines_Type Domain_File(Model_Type& model, const Results_State_Type& results, std::int32_t phase, const Magdom_Record_Type& rec, std::int32_t n) {
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   Export_Lines_Type out;
   out.Line("(a,i2)", "!   FILE for Vantorel: Magnetic Domain #", n);
@@ -35,18 +35,18 @@ Export_Lines_Type Domain_File(Run_Type& run, std::int32_t phase, const Magdom_Re
   out.Text("SPACEG " + symbol);
   std::string tail, box;
   Viewer_Cell_Text_And_Box(orvl::Upper_Case(pd.Cell_Info), tail, box);
-  const std::array<float, 6> cell = Viewer_Cell(run.Store, phase);
+  const std::array<float, 6> cell = Viewer_Cell(model, phase);
   out.Line("(a,3f12.6,3f9.4,2x,a)", "CELL ", cell[0], cell[1], cell[2], cell[3], cell[4], cell[5], tail);
   out.Text(box);
   out.Text(" ");
   out.Text("{");
   out.Text("LATTICE " + symbol.substr(0, 1));
-  for (const auto& l : Propagation_Vector_Lines(run.Store, phase)) out.Text(l);
+  for (const auto& l : Propagation_Vector_Lines(model, phase)) out.Text(l);
   if (it.Isy == Symmetry_Input::Basis_Functions || it.Ireps == 0) {
     out.Text("SYMM  x,y,z");
     out.Text("MSYM  u,v,w,0.0");
   } else {
-    for (const auto& l : Magnetic_Operator_Lines(run.Store, phase, -1, false)) out.Text(l);
+    for (const auto& l : Magnetic_Operator_Lines(model, phase, -1, false)) out.Text(l);
   }
   const std::size_t d = static_cast<std::size_t>(n - 1);
   const Matrix_3 R = orvl::Matrix_Cast<float>(rec.Rotation[d]);
@@ -54,26 +54,26 @@ Export_Lines_Type Domain_File(Run_Type& run, std::int32_t phase, const Magdom_Re
   // Operations that act on moments alone (given without a translation part) leave the
   // positions where they are.
   const bool move = rec.Crystallographic;
-  const std::int32_t off = Atoms_Before_Phase(run.Store, phase);
-  const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS - std::clamp(off, 0, NATS));
+  const std::int32_t off = Atoms_Before_Phase(model, phase);
+  const std::int32_t nat = std::clamp(model.NATM(phase), 0, NATS - std::clamp(off, 0, NATS));
   std::string envelope;
   std::int32_t nth = 0;
   for (std::int32_t a = off + 1; a <= off + nat; ++a) {
-    const Atom_Data_Type& atom = run.Store.Atom_Data_Set(a);
+    const Atom_Data_Type& atom = model.Atom_Data_Set(a);
     if (atom.Items.N_t == 1 || atom.Items.N_t == 3) ++nth;
     std::string options;
     Magnetic_Atom_Options(atom.Remark, options, envelope);
-    V3 x{run.Store.ATOM_PARAMS(a, Atom_Slot::X).Value, run.Store.ATOM_PARAMS(a, Atom_Slot::Y).Value,
-         run.Store.ATOM_PARAMS(a, Atom_Slot::Z).Value};
+    V3 x{model.ATOM_PARAMS(a, Atom_Slot::X).Value, model.ATOM_PARAMS(a, Atom_Slot::Y).Value,
+         model.ATOM_PARAMS(a, Atom_Slot::Z).Value};
     if (move) APPLY_OPERATOR(R, V3(x), x, t, 1);
     const Moment_Components_Type m =
-        it.Isy == Symmetry_Input::Basis_Functions ? Basis_Moment_Components(run.Store, phase, a, 1) : Atom_Moment_Components(run, phase, a, nth, -1);
+        it.Isy == Symmetry_Input::Basis_Functions ? Basis_Moment_Components(model, phase, a, 1) : Atom_Moment_Components(model, results, phase, a, nth, -1);
     V3 re{}, im{};
     APPLY_OPERATOR(R, m.R, re, {}, 0);
     APPLY_OPERATOR(R, m.I, im, {}, 0);
     out.Text(Matom_Line(orvl::Pad_Text(atom.Label, 6), Viewer_Atom_Symbol(atom.Typ, true), x, envelope));
     out.Text(Skp_Line(std::max(std::abs(atom.Items.Vek), 1), atom.Items.Mag, re, im,
-                      run.Store.ATOM_PARAMS(a, Atom_Slot::MagPh).Value, options));
+                      model.ATOM_PARAMS(a, Atom_Slot::MagPh).Value, options));
   }
   out.Text("}");
   return out;
@@ -83,23 +83,23 @@ Export_Lines_Type Domain_File(Run_Type& run, std::int32_t phase, const Magdom_Re
 
 void WRITE_DOMAIN_VTL(Run_Type& run, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) {
-    Export_Failure(run, orvl::Fortran_Write("(a,i0)", " => No viewer files of magnetic domains for phase number ", phase));
+    Export_Failure(run.Messages, run.Export, orvl::Fortran_Write("(a,i0)", " => No viewer files of magnetic domains for phase number ", phase));
     return;
   }
-  const std::int32_t set = run.Store.Phase_Data_Set(phase).Items.Magdom_Set;
+  const std::int32_t set = run.Model.Phase_Data_Set(phase).Items.Magdom_Set;
   if (set < 1 || set > N_MAGDOM_RECORDS) return;
-  const Magdom_Record_Type& rec = run.Store.MAGDOM_PARAMS(set);
+  const Magdom_Record_Type& rec = run.Model.MAGDOM_PARAMS(set);
   // Twin domains are domains of the crystal, not of the magnetic structure alone.
   if (rec.Twin) return;
   const std::int32_t n = std::min(rec.N_Domains, N_MAGDOM_DOMAINS);
   for (std::int32_t k = 1; k <= n; ++k) {
     const std::string name =
-        orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_ph" + std::to_string(phase) + "_dom" + std::to_string(k) + ".vtl";
-    const Export_Lines_Type lines = Domain_File(run, phase, rec, k);
-    const int unit = Open_Export_File(run, name);
+        orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + "_ph" + std::to_string(phase) + "_dom" + std::to_string(k) + ".vtl";
+    const Export_Lines_Type lines = Domain_File(run.Model, run.Results, phase, rec, k);
+    const int unit = Open_Export_File(run.Messages, run.Export, name);
     if (unit < 0) return;
     if (!lines.Write(run, unit, name)) return;
-    Close_Export_File(run, unit, name);
+    Close_Export_File(run.Messages, run.Export, unit, name);
     if (run.Export.Export_Error) return;
   }
 }

@@ -9,8 +9,8 @@
 
 namespace ks {
 
-std::string Structure_File_Title(Store_Type& store) {
-  const std::string title = orvl::Pad_Text(store.RUN_ITEMS.Title, 150);
+std::string Structure_File_Title(Model_Type& model) {
+  const std::string title = orvl::Pad_Text(model.RUN_ITEMS.Title, 150);
   return orvl::Trim_Text(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title);
 }
 

@@ -11,7 +11,7 @@ namespace ks {
 
 /// The run title as the structure files give it: without a leading "COMM", trailing blanks
 /// removed.
-std::string Structure_File_Title(Store_Type& store);
+std::string Structure_File_Title(Model_Type& model);
 
 /// Opens the file of option `option` (pattern `pattern`, phase `phase`) through the
 /// run-file opener, writes `lines` and closes it. False when the open or a write fails:

@@ -30,24 +30,24 @@ struct Export_Lines_Type {
 };
 
 /// Sets the writers' error state with `text` (cut to 150 characters) and shows it.
-void Export_Failure(Run_Type& run, const std::string& text);
+void Export_Failure(const Messages_Type& messages, Export_State_Type& export_state, const std::string& text);
 
 /// Opens `name` with status replace for writing on the first free unit and returns the
 /// unit; -1, with the error state set and the name given, when no unit is free or the file
 /// cannot be created.
-int Open_Export_File(Run_Type& run, const std::string& name);
+int Open_Export_File(const Messages_Type& messages, Export_State_Type& export_state, const std::string& name);
 /// Closes `unit`; a failing close sets the error state with the name.
-void Close_Export_File(Run_Type& run, int unit, const std::string& name);
+void Close_Export_File(const Messages_Type& messages, Export_State_Type& export_state, int unit, const std::string& name);
 
 /// The run title as the map and solution inputs give it: without a leading "COMM"
 /// (characters 5 on), trailing blanks removed.
-std::string Structure_Title_Text(Store_Type& store);
+std::string Structure_Title_Text(Model_Type& model);
 
 /// Atoms of the phases before phase `ph` (the offset of its first atom).
-std::int32_t Atoms_Before_Phase(Store_Type& store, std::int32_t ph);
+std::int32_t Atoms_Before_Phase(const Model_Type& model, std::int32_t ph);
 
 /// a, b, c, alpha, beta, gamma of phase `ph` in pattern `pat`: the cell of the pattern, or
 /// the phase's own cell where the pattern has none.
-std::array<float, 6> Pattern_Cell_Of(Store_Type& store, std::int32_t ph, std::int32_t pat);
+std::array<float, 6> Pattern_Cell_Of(Model_Type& model, std::int32_t ph, std::int32_t pat);
 
 }  // namespace ks

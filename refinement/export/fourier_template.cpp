@@ -24,16 +24,16 @@ using orvl::Fortran_Write;
 /// The occupancies of the atoms of phase 1 in units of their sites, scaled so that the
 /// first site (the first two atoms when they share it) is full. A site multiplicity or a
 /// reference of zero leaves the occupancy unscaled by it.
-std::vector<float> Site_Occupancies(Store_Type& store, std::int32_t nat) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(1);
+std::vector<float> Site_Occupancies(const Model_Type& model, std::int32_t nat) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(1);
   const float general = static_cast<float>(d.Space_Group.Multiplicity);
   std::vector<float> q(static_cast<std::size_t>(nat));
   for (std::int32_t i = 1; i <= nat; ++i) {
-    const orvl::Real_Vector_3 x{store.ATOM_PARAMS(i, Atom_Slot::X).Value,
-                                store.ATOM_PARAMS(i, Atom_Slot::Y).Value,
-                                store.ATOM_PARAMS(i, Atom_Slot::Z).Value};
+    const orvl::Real_Vector_3 x{model.ATOM_PARAMS(i, Atom_Slot::X).Value,
+                                model.ATOM_PARAMS(i, Atom_Slot::Y).Value,
+                                model.ATOM_PARAMS(i, Atom_Slot::Z).Value};
     const std::int32_t m = orvl::Site_Multiplicity(x, d.Space_Group);
-    const float occ = store.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
+    const float occ = model.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
     q[static_cast<std::size_t>(i - 1)] = m > 0 && general > 0.0f ? occ / (static_cast<float>(m) / general) : occ;
   }
   if (nat == 0) return q;
@@ -41,7 +41,7 @@ std::vector<float> Site_Occupancies(Store_Type& store, std::int32_t nat) {
   if (nat >= 2) {
     float diff = 0.0f;
     for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Z; ++s)
-      diff += std::fabs(store.ATOM_PARAMS(1, s).Value - store.ATOM_PARAMS(2, s).Value);
+      diff += std::fabs(model.ATOM_PARAMS(1, s).Value - model.ATOM_PARAMS(2, s).Value);
     if (diff < 0.001f) reference += q[1];
   }
   if (reference != 0.0f)
@@ -52,28 +52,28 @@ std::vector<float> Site_Occupancies(Store_Type& store, std::int32_t nat) {
 }  // namespace
 
 void WRITE_FOURIER_TEMPLATE(Run_Type& run, std::int32_t n) {
-  if (run.Store.NPHASE < 1 || n < 1 || n > NPATT) return;
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
-  const std::int32_t nat = std::clamp(run.Store.NATM(1), 0, NATS);
-  const Fourier_Output fou = run.Store.Pattern_Data_Set(n).Items.Fou;
-  const bool msf = fou == Fourier_Output::Maximum_Entropy && run.Store.RUN_ITEMS.itypd == 2;
+  if (run.Model.NPHASE < 1 || n < 1 || n > NPATT) return;
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
+  const std::int32_t nat = std::clamp(run.Model.NATM(1), 0, NATS);
+  const Fourier_Output fou = run.Model.Pattern_Data_Set(n).Items.Fou;
+  const bool msf = fou == Fourier_Output::Maximum_Entropy && run.Model.RUN_ITEMS.itypd == 2;
   std::vector<std::string> lines;
   const auto blank = [&] { lines.emplace_back(); };
   lines.emplace_back("  ! Template file to be used with the program FOURIER");
   lines.emplace_back("  ! Title of the job");
-  lines.push_back("Titl  " + Structure_File_Title(run.Store));
+  lines.push_back("Titl  " + Structure_File_Title(run.Model));
   blank();
   lines.emplace_back("  ! Cell parameters");
   lines.push_back(Fortran_Write("(A,2X,6F10.4)", "Cell", d.Cell.Cell_Len, d.Cell.Cell_Ang));
   blank();
   if (nat > 0) {
     lines.emplace_back("  ! Atoms in the asymmetric unit ");
-    const std::vector<float> q = Site_Occupancies(run.Store, nat);
+    const std::vector<float> q = Site_Occupancies(run.Model, nat);
     for (std::int32_t i = 1; i <= nat; ++i)
-      lines.push_back(Fortran_Write("(A,A,4F10.5)", "Atom  ", orvl::Pad_Text(run.Store.Atom_Data_Set(i).Label, 6),
-                                    run.Store.ATOM_PARAMS(i, Atom_Slot::X).Value,
-                                    run.Store.ATOM_PARAMS(i, Atom_Slot::Y).Value,
-                                    run.Store.ATOM_PARAMS(i, Atom_Slot::Z).Value, q[static_cast<std::size_t>(i - 1)]));
+      lines.push_back(Fortran_Write("(A,A,4F10.5)", "Atom  ", orvl::Pad_Text(run.Model.Atom_Data_Set(i).Label, 6),
+                                    run.Model.ATOM_PARAMS(i, Atom_Slot::X).Value,
+                                    run.Model.ATOM_PARAMS(i, Atom_Slot::Y).Value,
+                                    run.Model.ATOM_PARAMS(i, Atom_Slot::Z).Value, q[static_cast<std::size_t>(i - 1)]));
   }
   blank();
   lines.emplace_back("  ! Space group symbol");
@@ -92,8 +92,8 @@ void WRITE_FOURIER_TEMPLATE(Run_Type& run, std::int32_t n) {
     lines.emplace_back("Fourier Fobs ");
   blank();
   lines.emplace_back("  ! Name of the Fourier-reflection file");
-  std::string name = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
-  if (run.Store.NPATTERNS > 1) name += "_" + orvl::Trim_Text(orvl::Adjust_Left(Fortran_Write("(I2)", n)));
+  std::string name = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0));
+  if (run.Model.NPATTERNS > 1) name += "_" + orvl::Trim_Text(orvl::Adjust_Left(Fortran_Write("(I2)", n)));
   lines.push_back("File  fou " + name + (msf ? ".msf" : ".fou"));
   blank();
   lines.emplace_back("  ! Format of the Fourier-reflection file");

@@ -105,9 +105,9 @@ void Extra_Items(Cif_File_Type& f) {
 }
 
 /// The title inside a text field, split into lines that fit.
-void Title_Lines(Store_Type& store, Cif_File_Type& f) {
-  const std::string title = orvl::Pad_Text(store.RUN_ITEMS.Title, 150);
-  const bool drop = store.NPATTERNS > 1 || title.compare(0, 4, "COMM") == 0;
+void Title_Lines(Model_Type& model, Cif_File_Type& f) {
+  const std::string title = orvl::Pad_Text(model.RUN_ITEMS.Title, 150);
+  const bool drop = model.NPATTERNS > 1 || title.compare(0, 4, "COMM") == 0;
   std::string text = "; '" + orvl::Trim_Text(drop ? title.substr(4) : title) + "'";
   // Inside the text field no line may begin with ";", which would end the field.
   while (text.size() > Max_Cif_Line) {
@@ -120,9 +120,9 @@ void Title_Lines(Store_Type& store, Cif_File_Type& f) {
   f.Line(text);
 }
 
-void Title_And_Text(Store_Type& store, Cif_File_Type& f) {
+void Title_And_Text(Model_Type& model, Cif_File_Type& f) {
   f.Lines({"# 3. TITLE AND AUTHOR LIST", " ", "_publ_section_title"});
-  Title_Lines(store, f);
+  Title_Lines(model, f);
   f.Lines({";", "_publ_section_title_footnote", ";", ";", " ",
            "# The loop structure below should contain the names and addresses of all ",
            "# authors, in the required order of publication. Repeat as necessary.", " ", "loop_",
@@ -147,19 +147,19 @@ void Title_And_Text(Store_Type& store, Cif_File_Type& f) {
 }
 
 /// The atom-type loop of phase i: one row per scattering type not listed before in the file.
-void Atom_Types(Store_Type& store, Structure_Factors_State_Type& sf, Cif_File_Type& f, std::int32_t i, std::int32_t p, Type_Marks& marks) {
+void Atom_Types(Model_Type& model, Structure_Factors_State_Type& sf, Cif_File_Type& f, std::int32_t i, std::int32_t p, Type_Marks& marks) {
   const Species_Slots_Type& slots = sf.SPECIES_SLOTS(p);
-  const std::int32_t first = Atoms_Before(store, i) + 1;
-  const std::int32_t last = std::min(first + std::max(store.NATM(i), 0) - 1, NATS);
+  const std::int32_t first = Atoms_Before(model, i) + 1;
+  const std::int32_t last = std::min(first + std::max(model.NATM(i), 0) - 1, NATS);
   std::vector<std::int32_t> types;
   for (std::int32_t g = first; g <= last; ++g) {
-    const std::int32_t t = store.Atom_Pattern_Items(g, 1, p).I;
+    const std::int32_t t = model.Atom_Pattern_Items(g, 1, p).I;
     if (t < 1 || t > N_SPE || marks[static_cast<std::size_t>(t)]) continue;
     marks[static_cast<std::size_t>(t)] = true;
     types.push_back(t);
   }
   if (types.empty()) return;  // a loop without rows is not valid CIF
-  const bool xray = Is_X_Ray_Or_Electron_Job(store.Phase_Pattern_Data(i, p).Items.Jtyp);
+  const bool xray = Is_X_Ray_Or_Electron_Job(model.Phase_Pattern_Data(i, p).Items.Jtyp);
   f.Line("loop_");
   f.Line("    _atom_type_symbol               ");
   if (xray) {
@@ -185,7 +185,7 @@ void Atom_Types(Store_Type& store, Structure_Factors_State_Type& sf, Cif_File_Ty
   }
 }
 
-void Chemical_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p, Type_Marks& marks) {
+void Chemical_Section(Model_Type& model, Structure_Factors_State_Type& structure_factors, Cif_File_Type& f, std::int32_t i, std::int32_t p, Type_Marks& marks) {
   f.Lines({"# 5. CHEMICAL DATA", " "});
   f.Text_Field("_chemical_name_systematic");
   for (std::string_view n : {"_chemical_name_common", "_chemical_formula_moiety", "_chemical_formula_structural",
@@ -194,7 +194,7 @@ void Chemical_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int3
     f.Q35(n);
   f.Lines({"_chemical_compound_source         ?       # for minerals and ",
            "                                          # natural products", " "});
-  Atom_Types(run.Store, run.Structure_Factors, f, i, p, marks);
+  Atom_Types(model, structure_factors, f, i, p, marks);
   f.Blank();
   f.Rule();
   f.Blank();
@@ -227,10 +227,10 @@ void Powder_Specimen(Cif_File_Type& f) {
   for (std::string_view n : {"_pd_prep_cool_rate", "_pd_prep_pressure", "_pd_prep_temperature"}) f.Q35(n);
 }
 
-void Crystal_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder) {
+void Crystal_Section(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq, Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder) {
   f.Line(powder ? "# 6. POWDER SPECIMEN AND CRYSTAL DATA" : "# 6. CRYSTAL DATA");
   f.Blank();
-  Write_Symmetry_And_Cell(run, f, i, p);
+  Write_Symmetry_And_Cell(model, cycle_setup, lsq, f, i, p);
   if (!powder) {
     for (std::string_view n : {"_cell_measurement_reflns_used", "_cell_measurement_theta_min",
                                "_cell_measurement_theta_max"})
@@ -255,9 +255,9 @@ void Crystal_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32
 }
 
 /// The diffraction-source lines of phase i in pattern p.
-void Source_Lines(Store_Type& store, Cif_File_Type& f, std::int32_t i, std::int32_t p) {
-  const auto& it = store.Pattern_Data_Set(p).Items;
-  const Data_Job jtyp = store.Phase_Pattern_Data(i, p).Items.Jtyp;
+void Source_Lines(const Model_Type& model, Cif_File_Type& f, std::int32_t i, std::int32_t p) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  const Data_Job jtyp = model.Phase_Pattern_Data(i, p).Items.Jtyp;
   const std::string wavelength = orvl::Fortran_Write("(A,F12.5)", "_diffrn_radiation_wavelength      ", it.Lambda1);
   if (Is_X_Ray_Or_Electron_Job(jtyp) && !Is_Electron_Job(jtyp)) {
     if (it.Ilo != Pattern_Geometry::Synchrotron) {
@@ -293,8 +293,8 @@ std::string Left(std::string_view key, std::string_view format, float value) {
   return std::string(key) + orvl::Trim_Text(orvl::Adjust_Left(orvl::Fortran_Write(format, value)));
 }
 
-void Powder_Measurement(Store_Type& store, Cif_File_Type& f, std::int32_t p) {
-  const auto& it = store.Pattern_Data_Set(p).Items;
+void Powder_Measurement(const Model_Type& model, Cif_File_Type& f, std::int32_t p) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
   f.Lines({"_pd_meas_scan_method      ?   # options are 'step', 'cont',", "                              # 'tof', 'fixed' or",
            "                              # 'disp' (= dispersive)", "_pd_meas_special_details", ";  ?", ";", " ",
            "#  The following four items give details of the measured (not processed)",
@@ -310,9 +310,9 @@ void Powder_Measurement(Store_Type& store, Cif_File_Type& f, std::int32_t p) {
   f.Line(Left("_pd_meas_2theta_fixed             ", "(F10.4)", it.Bank_Angle));
 }
 
-void Powder_Refinement(Store_Type& store, Cycle_State_Type& cycle, Cif_File_Type& f, std::int32_t i, std::int32_t p) {
-  const auto& it = store.Pattern_Data_Set(p).Items;
-  const Agreement_Type& a = store.Pattern_Data_Set(p).Agreement;
+void Powder_Refinement(Model_Type& model, Reflections_Type& reflections, Cycle_State_Type& cycle, Cif_File_Type& f, std::int32_t i, std::int32_t p) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  const Agreement_Type& a = model.Pattern_Data_Set(p).Agreement;
   const auto value = [&](std::string_view key, float v) { f.Line(orvl::Fortran_Write("(A,F12.4)", key, v)); };
   const auto count = [&](std::string_view key, std::int32_t n) { f.Line(orvl::Fortran_Write("(A,I12)", key, n)); };
   f.Lines({" ", "# Use the next field to give any special details about the fitting of the", "# powder pattern.", " "});
@@ -337,12 +337,12 @@ void Powder_Refinement(Store_Type& store, Cycle_State_Type& cycle, Cif_File_Type
   value("_pd_proc_ls_prof_echi2          ", a.Chi2_Bragg);
   f.Lines({" ", "#  Items related to LS refinement", " "});
   value("_refine_ls_R_I_factor           ", cycle.RBRAGG_CURRENT(i, p));
-  count("_refine_ls_number_reflns          ", store.NREF(i, p));
-  count("_refine_ls_number_parameters      ", store.NPAR_REFINED);
-  const auto& ph = store.Phase_Data_Set(i).Items;
+  count("_refine_ls_number_reflns          ", reflections.NREF(i, p));
+  count("_refine_ls_number_parameters      ", model.NPAR_REFINED);
+  const auto& ph = model.Phase_Data_Set(i).Items;
   count("_refine_ls_number_restraints      ", ph.Dis + ph.Ang);
   if (it.Uni == X_Unit::Two_Theta) {
-    const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
+    const float zero = model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
     f.Lines({" ", "# The following four items apply to angular dispersive measurements.",
              "# 2theta minimum, maximum and increment (in degrees) are for the ",
              "# intensities used in the refinement.", " "});
@@ -392,7 +392,7 @@ void Single_Crystal_Refinement(Cif_File_Type& f) {
     f.Q38(n);
 }
 
-void Experimental_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder) {
+void Experimental_Section(Model_Type& model, Reflections_Type& reflections, Cycle_State_Type& cycle, Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder) {
   f.Lines({"# 7. EXPERIMENTAL DATA", " "});
   f.Text_Field("_exptl_special_details");
   if (powder) {
@@ -406,7 +406,7 @@ void Experimental_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::
   }
   f.Blank();
   f.Q38("_diffrn_ambient_temperature");
-  Source_Lines(run.Store, f, i, p);
+  Source_Lines(model, f, i, p);
   f.Blank();
   f.Q38("_diffrn_radiation_monochromator");
   f.Q38("_diffrn_measurement_device_type");
@@ -415,7 +415,7 @@ void Experimental_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::
   f.Q38("_diffrn_detector");
   f.Line("_diffrn_detector_type                ? # make or model of detector");
   if (powder)
-    Powder_Measurement(run.Store, f, p);
+    Powder_Measurement(model, f, p);
   else
     Single_Crystal_Data(f);
   f.Blank();
@@ -424,7 +424,7 @@ void Experimental_Section(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::
   f.Lines({"# 8. REFINEMENT DATA", " "});
   f.Text_Field("_refine_special_details");
   if (powder)
-    Powder_Refinement(run.Store, run.Cycle, f, i, p);
+    Powder_Refinement(model, reflections, cycle, f, i, p);
   else
     Single_Crystal_Refinement(f);
   f.Lines({" ", "# The following items are used to identify the programs used.", " "});
@@ -482,17 +482,17 @@ void Phase_Block(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p
   // Only the first phase follows the global block directly; a repeated "data_global"
   // would give the file two blocks of one name, which CIF forbids.
   f.Blank();
-  f.Line(Data_Line(run.Store, i));
+  f.Line(Data_Line(run.Model, i));
   f.Blank();
   f.Rule();
   f.Blank();
-  Chemical_Section(run, f, i, p, marks);
-  Crystal_Section(run, f, i, p, powder);
-  Experimental_Section(run, f, i, p, powder);
+  Chemical_Section(run.Model, run.Structure_Factors, f, i, p, marks);
+  Crystal_Section(run.Model, run.Cycle_Setup, run.Lsq, f, i, p, powder);
+  Experimental_Section(run.Model, run.Reflections, run.Cycle, f, i, p, powder);
   f.Blank();
   f.Rule();
   f.Lines({" ", "# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS", " "});
-  Write_Atom_Loops(run.Store, f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
+  Write_Atom_Loops(run.Model, run.Lsq, f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
   Geometry_Section(f);
 }
 
@@ -502,17 +502,17 @@ void WRITE_FULL_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases,
   Cif_File_Type f = Open_Cif_File(run, std::string(name), false);
   if (!f.Ok) return;
   const std::int32_t p = std::clamp(pattern, 1, NPATT);
-  const bool powder = run.Store.RUN_ITEMS.Cry == Run_Job::Profile && !run.Store.INTEGRATED_DATA(p);
+  const bool powder = run.Model.RUN_ITEMS.Cry == Run_Job::Profile && !run.Model.INTEGRATED_DATA(p);
   Type_Marks marks{};
   Header(f);
   Processing_Summary(f);
   Submission_Details(f);
   Extra_Items(f);
-  Title_And_Text(run.Store, f);
+  Title_And_Text(run.Model, f);
   for (std::int32_t i = 1; i <= std::min(n_phases, NPHT); ++i) Phase_Block(run, f, i, p, powder, marks);
   f.Blank();
   Write_Character_Set_Lines(f);
-  Close_Cif_File(run, f);
+  Close_Cif_File(run.Messages, run.Export, f);
 }
 
 }  // namespace ks

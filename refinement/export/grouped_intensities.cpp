@@ -36,15 +36,15 @@ struct Groups_Type {
 };
 
 /// Reflection number of entry j, or 0 when the slot holds none.
-std::int32_t Reflection_Of(Store_Type& store, std::int32_t j, std::int32_t pat) {
-  const float r = store.FHASEN(j, pat);
-  if (!(r >= 1.0f) || r > static_cast<float>(store.MaxREFLX)) return 0;
+std::int32_t Reflection_Of(const Limits_Type& limits, const Reflections_Type& reflections, std::int32_t j, std::int32_t pat) {
+  const float r = reflections.FHASEN(j, pat);
+  if (!(r >= 1.0f) || r > static_cast<float>(limits.MaxREFLX)) return 0;
   return static_cast<std::int32_t>(std::lround(r));
 }
 
 /// Merges consecutive entries whose reflections overlap: by the width rule (cw) or, for a
 /// weak entry after a close one, by the intensity rule (ci).
-Groups_Type Group_Entries(Store_Type& store, std::int32_t n, std::int32_t pat, float cw, float ci) {
+Groups_Type Group_Entries(const Limits_Type& limits, Reflections_Type& reflections, std::int32_t n, std::int32_t pat, float cw, float ci) {
   Groups_Type g;
   g.Members.assign(static_cast<std::size_t>(n), 0);
   g.Closing.assign(static_cast<std::size_t>(n), 0);
@@ -56,26 +56,26 @@ Groups_Type Group_Entries(Store_Type& store, std::int32_t n, std::int32_t pat, f
     first = last + 1;
   };
   for (std::int32_t j = 1; j < n; ++j) {
-    const std::int32_t r = Reflection_Of(store, j, pat), r1 = Reflection_Of(store, j + 1, pat);
-    isum += store.FOBS(j, pat);
-    s2 += static_cast<double>(store.SIGM(j, pat)) * store.SIGM(j, pat);
+    const std::int32_t r = Reflection_Of(limits, reflections, j, pat), r1 = Reflection_Of(limits, reflections, j + 1, pat);
+    isum += reflections.FOBS(j, pat);
+    s2 += static_cast<double>(reflections.SIGM(j, pat)) * reflections.SIGM(j, pat);
     ++m;
-    const float d = store.REFS(r1, Refl_Col::Position, pat) - store.REFS(r, Refl_Col::Position, pat);
-    const float w = store.REFS(r, Refl_Col::Fwhm, pat) + store.REFS(r1, Refl_Col::Fwhm, pat);
-    if (d < w * cw / 2.0f || (d < w / 2.0f && store.FOBS(j + 1, pat) < ci * isum)) {
-      store.FOBS(j, pat) = -1.0f;
+    const float d = reflections.REFS(r1, Refl_Col::Position, pat) - reflections.REFS(r, Refl_Col::Position, pat);
+    const float w = reflections.REFS(r, Refl_Col::Fwhm, pat) + reflections.REFS(r1, Refl_Col::Fwhm, pat);
+    if (d < w * cw / 2.0f || (d < w / 2.0f && reflections.FOBS(j + 1, pat) < ci * isum)) {
+      reflections.FOBS(j, pat) = -1.0f;
       continue;
     }
-    store.FOBS(j, pat) = static_cast<float>(isum);
-    store.SIGM(j, pat) = static_cast<float>(std::sqrt(s2));
+    reflections.FOBS(j, pat) = static_cast<float>(isum);
+    reflections.SIGM(j, pat) = static_cast<float>(std::sqrt(s2));
     close(j);
     isum = s2 = 0.0;
     m = 0;
   }
   if (n >= 1) {
-    store.FOBS(n, pat) += static_cast<float>(isum);
-    store.SIGM(n, pat) =
-        static_cast<float>(std::sqrt(s2 + static_cast<double>(store.SIGM(n, pat)) * store.SIGM(n, pat)));
+    reflections.FOBS(n, pat) += static_cast<float>(isum);
+    reflections.SIGM(n, pat) =
+        static_cast<float>(std::sqrt(s2 + static_cast<double>(reflections.SIGM(n, pat)) * reflections.SIGM(n, pat)));
     ++m;
     close(n);
   }
@@ -84,14 +84,14 @@ Groups_Type Group_Entries(Store_Type& store, std::int32_t n, std::int32_t pat, f
 
 /// For a file written from the last entry to the first: the group sum moves to the first
 /// entry of each group, so that a merged record (-1) still joins the record that follows it.
-void Sums_To_Group_Starts(Store_Type& store, std::int32_t n, std::int32_t pat, const Groups_Type& g) {
+void Sums_To_Group_Starts(Reflections_Type& reflections, std::int32_t n, std::int32_t pat, const Groups_Type& g) {
   std::int32_t first = 1;
   for (std::int32_t j = 1; j <= n; ++j) {
     if (g.Closing[static_cast<std::size_t>(j - 1)] == 0) continue;
     if (j != first) {
-      store.FOBS(first, pat) = store.FOBS(j, pat);
-      store.SIGM(first, pat) = store.SIGM(j, pat);
-      store.FOBS(j, pat) = -1.0f;
+      reflections.FOBS(first, pat) = reflections.FOBS(j, pat);
+      reflections.SIGM(first, pat) = reflections.SIGM(j, pat);
+      reflections.FOBS(j, pat) = -1.0f;
     }
     first = j + 1;
   }
@@ -110,19 +110,19 @@ void Grouping_Rule_Listing(float cw, float ci) {
 }
 
 bool Write_Lines(Run_Type& run, const Export_Lines_Type& out, const std::string& name) {
-  const int unit = Open_Export_File(run, name);
+  const int unit = Open_Export_File(run.Messages, run.Export, name);
   if (unit < 0) return false;
   if (!out.Write(run, unit, name)) return false;
-  Close_Export_File(run, unit, name);
+  Close_Export_File(run.Messages, run.Export, unit, name);
   return !run.Export.Export_Error;
 }
 
 /// The integrated-intensity file of the groups (|Jvi| = 11).
 void Write_Cltr_File(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_t pat) {
-  const auto& phd = run.Store.Phase_Data_Set(ph);
-  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
+  const auto& phd = run.Model.Phase_Data_Set(ph);
+  const auto& it = run.Model.Pattern_Data_Set(pat).Items;
   const std::int32_t jvi = phd.Items.Jvi;
-  const Data_Job jtyp = run.Store.Phase_Pattern_Data(ph, pat).Items.Jtyp;
+  const Data_Job jtyp = run.Model.Phase_Pattern_Data(ph, pat).Items.Jtyp;
   const std::int32_t nk = std::clamp(phd.Items.Nvk, 0, N_EQ);
   Export_Lines_Type out;
   out.Line("(A,I3,1X,A30,A,A40)", "! Phase No.: ", ph, orvl::Pad_Text(phd.Name, 30),
@@ -140,32 +140,32 @@ void Write_Cltr_File(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_
   if (nk != 0) {
     out.Line("(I4)", nk);
     for (std::int32_t v = 1; v <= nk; ++v)
-      out.Line("(I3,3F10.5)", v, run.Store.KVEC_PARAMS(ph, v, 1).Value, run.Store.KVEC_PARAMS(ph, v, 2).Value,
-               run.Store.KVEC_PARAMS(ph, v, 3).Value);
+      out.Line("(I3,3F10.5)", v, run.Model.KVEC_PARAMS(ph, v, 1).Value, run.Model.KVEC_PARAMS(ph, v, 2).Value,
+               run.Model.KVEC_PARAMS(ph, v, 3).Value);
   }
   const bool reverse = it.Uni == X_Unit::Time_Of_Flight;
   for (std::int32_t e = 1; e <= n; ++e) {
     const std::int32_t j = reverse ? n + 1 - e : e;
-    const std::int32_t r = Reflection_Of(run.Store, j, pat);
-    if (run.Store.FOBS(j, pat) >= 0.0f && run.Store.FOBS(j, pat) < 0.001f && run.Store.SIGM(j, pat) < 0.001f)
-      run.Store.SIGM(j, pat) = 1.0f;
-    const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(r, pat));
+    const std::int32_t r = Reflection_Of(run.Limits, run.Reflections, j, pat);
+    if (run.Reflections.FOBS(j, pat) >= 0.0f && run.Reflections.FOBS(j, pat) < 0.001f && run.Reflections.SIGM(j, pat) < 0.001f)
+      run.Reflections.SIGM(j, pat) = 1.0f;
+    const Reflection_Code_Type c = Decode_Reflection(run.Reflections.IREFS(r, pat));
     if (nk != 0)
-      out.Line("(4I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, run.Store.IHKL(r, pat), run.Store.FOBS(j, pat),
-               run.Store.SIGM(j, pat), 1, run.Store.ASFA(r, pat), run.Store.BSFA(r, pat),
-               run.Store.REFS(r, Refl_Col::Position, pat));
+      out.Line("(4I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, run.Reflections.IHKL(r, pat), run.Reflections.FOBS(j, pat),
+               run.Reflections.SIGM(j, pat), 1, run.Reflections.ASFA(r, pat), run.Reflections.BSFA(r, pat),
+               run.Reflections.REFS(r, Refl_Col::Position, pat));
     else
-      out.Line("(3I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, run.Store.FOBS(j, pat), run.Store.SIGM(j, pat), 1,
-               run.Store.ASFA(r, pat), run.Store.BSFA(r, pat), run.Store.REFS(r, Refl_Col::Position, pat));
+      out.Line("(3I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, run.Reflections.FOBS(j, pat), run.Reflections.SIGM(j, pat), 1,
+               run.Reflections.ASFA(r, pat), run.Reflections.BSFA(r, pat), run.Reflections.REFS(r, Refl_Col::Position, pat));
   }
   OPEN_FILE_BY_CODE(run, 22, pat, ph);
   if (run.Read.PCR_Error) {
-    Export_Failure(run, orvl::Trim_Text(run.Read.PCR_Error_Text));
+    Export_Failure(run.Messages, run.Export, orvl::Trim_Text(run.Read.PCR_Error_Text));
     return;
   }
   const int unit = run.Main.CURRENT_UNIT;
   const std::string name = run.Main.CURRENT_FILE_NAME;
-  if (out.Write(run, unit, name)) Close_Export_File(run, unit, name);
+  if (out.Write(run, unit, name)) Close_Export_File(run.Messages, run.Export, unit, name);
 }
 
 /// The lattice code of the direct-methods template: P 1, A 2, B 3, C 4, F 5, I 6, R 7, other
@@ -180,12 +180,12 @@ std::int32_t Cdr_Lattice_Code(const orvl::Space_Group_Type& g) {
 
 /// The .cdr template and the .pow reflections of the groups (|Jvi| = 12).
 void Write_Pow_Files(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_t pat, const Groups_Type& g) {
-  const auto& phd = run.Store.Phase_Data_Set(ph);
-  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
+  const auto& phd = run.Model.Phase_Data_Set(ph);
+  const std::string code = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0));
   Export_Lines_Type cdr;
-  cdr.Text(" Template of CDR-file generated by Kestrane: " + orvl::Trim_Text(run.Store.RUN_ITEMS.Title));
+  cdr.Text(" Template of CDR-file generated by Kestrane: " + orvl::Trim_Text(run.Model.RUN_ITEMS.Title));
   cdr.Text("CELL ");
-  const auto c = Pattern_Cell_Of(run.Store, ph, pat);
+  const auto c = Pattern_Cell_Of(run.Model, ph, pat);
   cdr.Line("(3F8.4,3F8.2)", c[0], c[1], c[2], c[3], c[4], c[5]);
   cdr.Text("LATTICE");
   cdr.Line("(I2)", Cdr_Lattice_Code(phd.Space_Group));
@@ -195,12 +195,12 @@ void Write_Pow_Files(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_
        ++k)
     cdr.Text(orvl::Upper_Case(orvl::Pad_Text(texts[static_cast<std::size_t>(k - 1)], 50)));
   cdr.Text("CONTENT");
-  if (phd.Items.Content_Given != 0 && run.Store.RUN_ITEMS.N_Content > 0) {
-    for (std::int32_t k = 0; k < std::min(run.Store.RUN_ITEMS.N_Content, 30); ++k) {
+  if (phd.Items.Content_Given != 0 && run.Model.RUN_ITEMS.N_Content > 0) {
+    for (std::int32_t k = 0; k < std::min(run.Model.RUN_ITEMS.N_Content, 30); ++k) {
       std::string symbol;
       std::int32_t z = 0;
-      orvl::Get_Chem_Symbol(run.Store.RUN_ITEMS.Content_Symbol[static_cast<std::size_t>(k)], symbol, z);
-      cdr.Line("(2I5)", z, run.Store.RUN_ITEMS.Content_Count[static_cast<std::size_t>(k)]);
+      orvl::Get_Chem_Symbol(run.Model.RUN_ITEMS.Content_Symbol[static_cast<std::size_t>(k)], symbol, z);
+      cdr.Line("(2I5)", z, run.Model.RUN_ITEMS.Content_Count[static_cast<std::size_t>(k)]);
     }
   } else {
     cdr.Text("  7   22     <--- Put here the correct numbers");
@@ -213,16 +213,16 @@ void Write_Pow_Files(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_
   const std::string format = width ? "(3i4,f16.4,2i3,i5,f12.3,f11.5,f12.5) " : "(3i4,f16.4,2i3,i5,f12.3,f11.5) ";
   Export_Lines_Type pow;
   for (std::int32_t j = 1; j <= n; ++j) {
-    const std::int32_t r = Reflection_Of(run.Store, j, pat);
-    const Reflection_Code_Type rc = Decode_Reflection(run.Store.IREFS(r, pat));
+    const std::int32_t r = Reflection_Of(run.Limits, run.Reflections, j, pat);
+    const Reflection_Code_Type rc = Decode_Reflection(run.Reflections.IREFS(r, pat));
     const std::size_t e = static_cast<std::size_t>(j - 1);
     if (width)
-      pow.Line(format, rc.H, rc.K, rc.L, run.Store.FOBS(j, pat), run.Store.MLT(r, pat), g.Members[e], g.Closing[e],
-               run.Store.REFS(r, Refl_Col::Position, pat), run.Store.REFS(r, Refl_Col::D_Spacing, pat),
-               run.Store.REFS(r, Refl_Col::Fwhm, pat));
+      pow.Line(format, rc.H, rc.K, rc.L, run.Reflections.FOBS(j, pat), run.Reflections.MLT(r, pat), g.Members[e], g.Closing[e],
+               run.Reflections.REFS(r, Refl_Col::Position, pat), run.Reflections.REFS(r, Refl_Col::D_Spacing, pat),
+               run.Reflections.REFS(r, Refl_Col::Fwhm, pat));
     else
-      pow.Line(format, rc.H, rc.K, rc.L, run.Store.FOBS(j, pat), run.Store.MLT(r, pat), g.Members[e], g.Closing[e],
-               run.Store.REFS(r, Refl_Col::Position, pat), run.Store.REFS(r, Refl_Col::D_Spacing, pat));
+      pow.Line(format, rc.H, rc.K, rc.L, run.Reflections.FOBS(j, pat), run.Reflections.MLT(r, pat), g.Members[e], g.Closing[e],
+               run.Reflections.REFS(r, Refl_Col::Position, pat), run.Reflections.REFS(r, Refl_Col::D_Spacing, pat));
   }
   (void)Write_Lines(run, pow, code + ".pow");
 }
@@ -231,25 +231,25 @@ void Write_Pow_Files(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_
 
 void WRITE_GROUPED_INTENS(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_t pat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const std::int32_t jvi = run.Store.Phase_Data_Set(ph).Items.Jvi;
+  const std::int32_t jvi = run.Model.Phase_Data_Set(ph).Items.Jvi;
   if (std::abs(jvi) != 11 && std::abs(jvi) != 12) return;
-  n = std::clamp(n, 0, run.Store.MaxREFLX);
+  n = std::clamp(n, 0, run.Limits.MaxREFLX);
   for (std::int32_t j = 1; j <= n; ++j)
-    if (Reflection_Of(run.Store, j, pat) == 0) {
-      Export_Failure(run, " => Grouped intensities of phase " + std::to_string(ph) + ": entry " + std::to_string(j) +
+    if (Reflection_Of(run.Limits, run.Reflections, j, pat) == 0) {
+      Export_Failure(run.Messages, run.Export, " => Grouped intensities of phase " + std::to_string(ph) + ": entry " + std::to_string(j) +
                               " names no reflection of pattern " + std::to_string(pat));
       return;
     }
-  const auto& pp = run.Store.Phase_Pattern_Data(ph, pat).Items;
+  const auto& pp = run.Model.Phase_Pattern_Data(ph, pat).Items;
   // The coefficients of the grouping rule are the two reals of the phase line that a
   // profile-matching phase does not use for absorption; unset values take the defaults.
   float cw = pp.Rmua, ci = pp.Rmub;
   if (cw < 0.01f) cw = 1.0f;
   if (ci < 0.01f) ci = 0.2f;
   Grouping_Rule_Listing(cw, ci);
-  const Groups_Type g = Group_Entries(run.Store, n, pat, cw, ci);
+  const Groups_Type g = Group_Entries(run.Limits, run.Reflections, n, pat, cw, ci);
   if (std::abs(jvi) == 11) {
-    if (run.Store.Pattern_Data_Set(pat).Items.Uni == X_Unit::Time_Of_Flight) Sums_To_Group_Starts(run.Store, n, pat, g);
+    if (run.Model.Pattern_Data_Set(pat).Items.Uni == X_Unit::Time_Of_Flight) Sums_To_Group_Starts(run.Reflections, n, pat, g);
     Write_Cltr_File(run, n, ph, pat);
   } else {
     Write_Pow_Files(run, n, ph, pat, g);

@@ -48,11 +48,11 @@ void Citation_Lines(Cif_File_Type& f) {
 }
 
 /// The six cell lines: fixed keys followed by value(sigma), the lengths multiplied by `m`.
-void Cell_Block(Store_Type& store, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern, const V3& m) {
+void Cell_Block(const Model_Type& model, const Lsq_Work_Type& lsq, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern, const V3& m) {
   static constexpr std::array<std::string_view, 6> keys = {"_cell_length_a    ", "_cell_length_b    ",
                                                            "_cell_length_c    ", "_cell_angle_alpha ",
                                                            "_cell_angle_beta  ", "_cell_angle_gamma "};
-  const auto values = Cell_Values(store, phase, pattern);
+  const auto values = Cell_Values(model, lsq, phase, pattern);
   for (std::size_t k = 0; k < 6; ++k) {
     const float factor = k < 3 ? m[k] : 1.0f;
     f.Line(std::string(keys[k]) +
@@ -123,11 +123,11 @@ struct Atom_Moment_Type {
   V3 Re{}, Im{}, C{};
 };
 
-Atom_Moment_Type Phase_Atom_Moment(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t first, V3 cone[3]) {
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+Atom_Moment_Type Phase_Atom_Moment(Model_Type& model, const Results_State_Type& results, std::int32_t phase, std::int32_t g, std::int32_t first, V3 cone[3]) {
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   Atom_Moment_Type m;
   if (Model_Of(pd.Items.Jbt) == Phase_Kind::Conical) {
-    const auto P = [&](std::int32_t s) { return run.Store.ATOM_PARAMS(g, s).Value; };
+    const auto P = [&](std::int32_t s) { return model.ATOM_PARAMS(g, s).Value; };
     if (g == first) {
       const float d = 0.017453292519943295f;
       const float phi = P(9) * d, th = P(10) * d;
@@ -147,35 +147,35 @@ Atom_Moment_Type Phase_Atom_Moment(Run_Type& run, std::int32_t phase, std::int32
     };
     m.Re = apply(mom * std::sin(psi), cone[0]);
     m.Im = apply(mom * std::sin(psi), cone[1]);
-    if (run.Store.Phase_Pattern_Data(phase, 1).Items.Irf == Reflection_List::Generated) m.C = apply(mom * std::cos(psi), cone[2]);
+    if (model.Phase_Pattern_Data(phase, 1).Items.Irf == Reflection_List::Generated) m.C = apply(mom * std::cos(psi), cone[2]);
     return m;
   }
   const std::int32_t mode = pd.Items.Jbt == Phase_Kind::Crystal_Magnetic_Spherical ? -10 : -1;
-  const Moment_Components_Type c = Atom_Moment_Components(run, phase, g, 0, mode);
+  const Moment_Components_Type c = Atom_Moment_Components(model, results, phase, g, 0, mode);
   m.Re = c.R;
   m.Im = c.I;
   return m;
 }
 
 /// The sites of the magnetic cell, in the order they are generated.
-std::vector<Site_Type> Generate_Sites(Run_Type& run, std::int32_t phase, std::int32_t off, const V3& k,
+std::vector<Site_Type> Generate_Sites(Model_Type& model, const Results_State_Type& results, std::int32_t phase, std::int32_t off, const V3& k,
                                       const std::vector<V3>& T) {
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   const bool basis = it.Isy == Symmetry_Input::Basis_Functions, conical = Model_Of(it.Jbt) == Phase_Kind::Conical, centric = it.Cen == 2;
-  const std::int32_t nsym = std::clamp(it.Nsym, 1, N_EQ), nat = std::max(run.Store.NATM(phase), 0);
+  const std::int32_t nsym = std::clamp(it.Nsym, 1, N_EQ), nat = std::max(model.NATM(phase), 0);
   // The moment of the inverted image is reversed when the centre carries time inversion.
   const bool centre_reverses = centric && pd.N_Time_Reversal > nsym && pd.Time_Reversal[0] == 1 &&
                                pd.Time_Reversal[static_cast<std::size_t>(std::min(nsym, N_TIME_REVERSAL - 1))] == -1;
   std::vector<Site_Type> sites;
   V3 cone[3]{};
   for (std::int32_t g = off + 1; g <= off + nat; ++g) {
-    const Atom_Data_Type& a = run.Store.Atom_Data_Set(g);
+    const Atom_Data_Type& a = model.Atom_Data_Set(g);
     if (basis && (a.Items.N_t == 0 || a.Items.N_t == 2)) continue;
-    const V3 x{run.Store.ATOM_PARAMS(g, Atom_Slot::X).Value, run.Store.ATOM_PARAMS(g, Atom_Slot::Y).Value,
-               run.Store.ATOM_PARAMS(g, Atom_Slot::Z).Value};
-    const float magph = run.Store.ATOM_PARAMS(g, Atom_Slot::MagPh).Value;
-    const Atom_Moment_Type am = basis ? Atom_Moment_Type{} : Phase_Atom_Moment(run, phase, g, off + 1, cone);
+    const V3 x{model.ATOM_PARAMS(g, Atom_Slot::X).Value, model.ATOM_PARAMS(g, Atom_Slot::Y).Value,
+               model.ATOM_PARAMS(g, Atom_Slot::Z).Value};
+    const float magph = model.ATOM_PARAMS(g, Atom_Slot::MagPh).Value;
+    const Atom_Moment_Type am = basis ? Atom_Moment_Type{} : Phase_Atom_Moment(model, results, phase, g, off + 1, cone);
     const std::int32_t set = a.Items.Mag;
     for (std::int32_t s = 1; s <= nsym; ++s) {
       const orvl::Sym_Op_Type op = Table_Operator(pd, s);
@@ -184,7 +184,7 @@ std::vector<Site_Type> Generate_Sites(Run_Type& run, std::int32_t phase, std::in
       V3 re = am.Re, im = am.Im;
       float shift = 0.0f;
       if (basis) {
-        const Moment_Components_Type b = Basis_Moment_Components(run.Store, phase, g, s);
+        const Moment_Components_Type b = Basis_Moment_Components(model, phase, g, s);
         re = b.R;
         im = b.I;
       } else if (set != 0 && set <= NMAGM) {
@@ -194,7 +194,7 @@ std::vector<Site_Type> Generate_Sites(Run_Type& run, std::int32_t phase, std::in
       }
       if (!basis) shift = pd.Operator_Matrices[1][static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(std::clamp(set, 1, NMAGM) - 1)].R;
       for (std::size_t i = 0; i < T.size(); ++i) {
-        const double theta = conical ? Two_Pi * (magph + run.Store.ATOM_PARAMS(g, 8).Value + Dot(k, Add(x, T[i])))
+        const double theta = conical ? Two_Pi * (magph + model.ATOM_PARAMS(g, 8).Value + Dot(k, Add(x, T[i])))
                             : basis  ? Two_Pi * (Dot(k, T[i]) + magph)
                                      : Two_Pi * (magph + shift + Dot(k, T[i]));
         const float c = static_cast<float>(std::cos(theta)), sn = static_cast<float>(std::sin(theta));
@@ -234,10 +234,10 @@ std::string P1_Species_Symbol(const std::string& species) {
 
 void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::int32_t pattern) {
   if (phase < 1 || phase > NPHT) {
-    Export_Failure(run, orvl::Fortran_Write("(a,i0)", " => No magnetic CIF file for phase number ", phase));
+    Export_Failure(run.Messages, run.Export, orvl::Fortran_Write("(a,i0)", " => No magnetic CIF file for phase number ", phase));
     return;
   }
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+  const Phase_Data_Type& pd = run.Model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   const orvl::Magnetic_Space_Group_Type& g = pd.Magnetic_Group.Group;
   Cif_File_Type f = Open_Cif_File(run, std::string(name), false);
@@ -262,7 +262,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
   f.Line("_magnetic_space_group.transform_BNS_Pp_abc  " +
          Transform_Value(orvl::Trim_Text(g.Trn_From_Standard).empty() ? g.Trn_To_Standard : g.Trn_From_Standard));
   f.Lines({"_space_group_magn.number_OG  ?", "_space_group_magn.name_OG    ?", "", ""});
-  Cell_Block(run.Store, f, phase, pattern, {1.0f, 1.0f, 1.0f});
+  Cell_Block(run.Model, run.Lsq, f, phase, pattern, {1.0f, 1.0f, 1.0f});
   f.Lines({"", ""});
 
   const std::int32_t n_ops = static_cast<std::int32_t>(std::min(g.Sym_Op_Texts.size(), g.MSym_Ops.size()));
@@ -287,26 +287,26 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
   f.Lines({"", "loop_", "    _atom_site_label", "    _atom_site_type_symbol", "    _atom_site_fract_x",
            "    _atom_site_fract_y", "    _atom_site_fract_z", "    _atom_site_U_iso_or_equiv",
            "    _atom_site_occupancy", "    _atom_site_adp_type"});
-  const std::int32_t first = Atoms_Before(run.Store, phase) + 1;
-  const std::int32_t last = std::min(first + std::max(run.Store.NATM(phase), 0) - 1, NATS);
+  const std::int32_t first = Atoms_Before(run.Model, phase) + 1;
+  const std::int32_t last = std::min(first + std::max(run.Model.NATM(phase), 0) - 1, NATS);
   const bool modes = it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes;
   for (std::int32_t a = first; a <= last; ++a) {
-    const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
+    const Atom_Data_Type& d = run.Model.Atom_Data_Set(a);
     const std::int32_t kind = d.Items.N_t;
     std::string line = " " + orvl::Pad_Text(d.Label, 6) + " " + Mcif_Type_Symbol(d);
     for (std::int32_t k = Atom_Slot::X; k <= Atom_Slot::Z; ++k)
-      line += " " + Num(run.Store.ATOM_PARAMS(a, k).Value, Position_Sigma(run.Store, phase, a, k, modes));
+      line += " " + Num(run.Model.ATOM_PARAMS(a, k).Value, Position_Sigma(run.Model, run.Lsq, phase, a, k, modes));
     std::string adp = ".";
     if (kind == 0 || kind == 1 || kind == 4) {
-      const auto [u, s] = Isotropic_U(run.Store, a, 0.0f);
+      const auto [u, s] = Isotropic_U(run.Model, run.Lsq, a, 0.0f);
       line += " " + Num(u, s);
       adp = "Uiso";
     } else if (kind == 2 || kind == 3 || kind == 5) {
-      const auto [u, s] = Equivalent_U(run.Store, phase, a);
+      const auto [u, s] = Equivalent_U(run.Model, run.Lsq, phase, a);
       line += " " + Num(u, s);
       adp = "Uani";
     }
-    auto [occ, so] = Site_Occupancy(run.Store, phase, a, modes);
+    auto [occ, so] = Site_Occupancy(run.Model, run.Lsq, phase, a, modes);
     const bool occ_modes = modes && pd.Occ_Mode_Flag;
     line += " " + (!occ_modes && std::fabs(occ - 1.0f) <= 0.001f ? std::string("1.0") : Num(occ, so));
     line += " " + adp;
@@ -317,10 +317,10 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
              "    _atom_site_aniso_U_33  ", "    _atom_site_aniso_U_12  ", "    _atom_site_aniso_U_13  ",
              "    _atom_site_aniso_U_23  ", "    _atom_site_aniso_type_symbol"});
     for (std::int32_t a = first; a <= last; ++a) {
-      const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
+      const Atom_Data_Type& d = run.Model.Atom_Data_Set(a);
       if (d.Items.N_t != 2 && d.Items.N_t != 3) continue;
       std::string line = " " + orvl::Pad_Text(d.Label, 6);
-      for (const auto& [u, s] : Anisotropic_U(run.Store, phase, a)) line += " " + Num(u, s);
+      for (const auto& [u, s] : Anisotropic_U(run.Model, run.Lsq, phase, a)) line += " " + Num(u, s);
       f.Line(line + "  " + orvl::Pad_Text(Mcif_Type_Symbol(d), 6));
     }
   }
@@ -330,13 +330,13 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
   const auto& sigmas = run.Results.SMOM_AXES[static_cast<std::size_t>(phase - 1)];
   std::size_t m = 0;
   for (std::int32_t a = first; a <= last; ++a) {
-    const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
+    const Atom_Data_Type& d = run.Model.Atom_Data_Set(a);
     if (!Magnetic_Atom(d)) continue;
     std::string line = " " + orvl::Pad_Text(d.Label, 6);
     for (std::size_t c = 0; c < 3; ++c) {
       if (it.Jbt == Phase_Kind::Crystal_Magnetic) {
-        const auto& slot = run.Store.ATOM_PARAMS(a, Atom_Slot::Moment_1 + static_cast<std::int32_t>(c));
-        line += " " + Num(slot.Value, Refined_Sigma(run.Store, slot.Number));
+        const auto& slot = run.Model.ATOM_PARAMS(a, Atom_Slot::Moment_1 + static_cast<std::int32_t>(c));
+        line += " " + Num(slot.Value, Refined_Sigma(run.Lsq, slot.Number));
       } else {
         const float v = m < table.size() ? table[m][c] : 0.0f;
         const float s = m < sigmas.size() ? sigmas[m][c] : 0.0f;
@@ -347,19 +347,19 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
     f.Line(line);
   }
   f.Line("");
-  Close_Cif_File(run, f);
+  Close_Cif_File(run.Messages, run.Export, f);
 }
 
 void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_before,
                       std::optional<std::array<std::int32_t, 3>> multipliers) {
   if (phase < 1 || phase > NPHT) {
-    Export_Failure(run, orvl::Fortran_Write("(a,i0)", " => No magnetic CIF file for phase number ", phase));
+    Export_Failure(run.Messages, run.Export, orvl::Fortran_Write("(a,i0)", " => No magnetic CIF file for phase number ", phase));
     return;
   }
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+  const Phase_Data_Type& pd = run.Model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   // The job code keeps its blanks: it may be a path through folders whose names hold them.
-  const std::string file = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + std::to_string(phase) + ".mcif";
+  const std::string file = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + std::to_string(phase) + ".mcif";
   // Propagation vectors and the multipliers of the magnetic cell; a superspace phase uses all
   // of its modulation vectors.
   const bool superspace = it.Superspace == 1;
@@ -369,7 +369,7 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
   for (std::int32_t j = 1; j <= std::max(used, 1); ++j)
     kv.push_back(superspace && stored > 0 ? pd.Kvect_Info.Kv[static_cast<std::size_t>(j - 1)]
                  : stored == 0 && j == 1 && it.Nvk == 0 ? V3{}
-                                                        : Float3(Propagation_Vector(run.Store, phase, j)));
+                                                        : Float3(Propagation_Vector(run.Model, phase, j)));
   std::array<std::int32_t, 3> M{1, 1, 1};
   if (multipliers) {
     for (std::size_t c = 0; c < 3; ++c) M[c] = std::max((*multipliers)[c], 0) + 1;
@@ -402,10 +402,10 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
       }
   std::vector<Site_Type> sites;
   if (superspace) {
-    for (auto& s : Superspace_P1_Sites(run, phase, atoms_before, T))
+    for (auto& s : Superspace_P1_Sites(run.Model, run.Superspace, phase, atoms_before, T))
       sites.push_back({s.X, s.M, std::move(s.Label), std::move(s.Species)});
   } else {
-    sites = Generate_Sites(run, phase, atoms_before, kv.front(), T);
+    sites = Generate_Sites(run.Model, run.Results, phase, atoms_before, kv.front(), T);
   }
 
   // Into the magnetic cell: with a multiplier triple the sites outside it are dropped; then
@@ -447,7 +447,7 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
   f.Line("_parent_space_group.name_H-M  \"" + orvl::Trim_Text(symbol) + "\"");
   f.Lines({"", "_space_group.magn_number_BNS  ?", "_space_group.magn_name_BNS    ?", "_space_group.magn_number_OG   ?",
            "_space_group.magn_name_OG     ?", "", ""});
-  Cell_Block(run.Store, f, phase, 1, cell_factor);
+  Cell_Block(run.Model, run.Lsq, f, phase, 1, cell_factor);
   f.Line("");
   f.Lines({"loop_", "_magnetic_propagation_vector_seq_id", "_magnetic_propagation_vector_kxkykz"});
   for (std::size_t j = 0; j < kv.size(); ++j) {
@@ -483,7 +483,7 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
       f.Line(orvl::Fortran_Write("(a15,3f14.5)", orvl::Pad_Text(orvl::Trim_Text(labels[i]), 15), sites[i].M[0],
                                  sites[i].M[1], sites[i].M[2]));
   f.Line("");
-  Close_Cif_File(run, f);
+  Close_Cif_File(run.Messages, run.Export, f);
 }
 
 }  // namespace ks

@@ -29,10 +29,10 @@ constexpr float Degree = 0.017453292519943295f;
 constexpr std::size_t npos = std::string::npos;
 using V3 = std::array<float, 3>;
 
-float P(Store_Type& store, std::int32_t atom, std::int32_t slot) { return store.ATOM_PARAMS(atom, slot).Value; }
+float P(Model_Type& model, std::int32_t atom, std::int32_t slot) { return model.ATOM_PARAMS(atom, slot).Value; }
 
-V3 Position(Store_Type& store, std::int32_t atom) {
-  return {P(store, atom, Atom_Slot::X), P(store, atom, Atom_Slot::Y), P(store, atom, Atom_Slot::Z)};
+V3 Position(Model_Type& model, std::int32_t atom) {
+  return {P(model, atom, Atom_Slot::X), P(model, atom, Atom_Slot::Y), P(model, atom, Atom_Slot::Z)};
 }
 
 Matrix_3 Orth_Cr(const Phase_Data_Type& pd) {
@@ -95,8 +95,8 @@ bool Magnetic_Kind_Atom(std::int32_t kind) { return kind == 1 || kind == 3; }
 
 }  // namespace
 
-std::vector<std::string> Magnetic_Operator_Lines(Store_Type& store, std::int32_t phase, std::int32_t mode, bool conical) {
-  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
+std::vector<std::string> Magnetic_Operator_Lines(const Model_Type& model, std::int32_t phase, std::int32_t mode, bool conical) {
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   std::vector<std::string> out;
   if (!conical && mode == -10 && it.Isy == Symmetry_Input::Magnetic_Group) {
@@ -109,7 +109,7 @@ std::vector<std::string> Magnetic_Operator_Lines(Store_Type& store, std::int32_t
     return out;
   }
   if (!conical && it.Isy != Symmetry_Input::Basis_Functions) {
-    out = Stored_Operator_Lines(store, phase);
+    out = Stored_Operator_Lines(model, phase);
     if (!out.empty()) return out;
   }
   const orvl::Space_Group_Type& g = pd.Space_Group;
@@ -150,11 +150,11 @@ std::vector<std::string> Magnetic_Operator_Lines(Store_Type& store, std::int32_t
 namespace {
 
 /// The conical spiral: the components of every atom from the cone of the first atom.
-void Conical_Atoms(Store_Type& store, std::int32_t phase, std::int32_t off, std::int32_t nat, std::int32_t mode,
+void Conical_Atoms(Model_Type& model, std::int32_t phase, std::int32_t off, std::int32_t nat, std::int32_t mode,
                    std::vector<std::string>& out) {
-  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
-  const Reflection_List irf = store.Phase_Pattern_Data(phase, 1).Items.Irf;
-  const float phi = P(store, off + 1, Atom_Slot::Moment_2) * Degree, th = P(store, off + 1, Atom_Slot::Moment_2 + 1) * Degree;
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
+  const Reflection_List irf = model.Phase_Pattern_Data(phase, 1).Items.Irf;
+  const float phi = P(model, off + 1, Atom_Slot::Moment_2) * Degree, th = P(model, off + 1, Atom_Slot::Moment_2 + 1) * Degree;
   const V3 A{std::cos(phi) * std::cos(th), std::sin(phi) * std::cos(th), -std::sin(th)};
   const V3 B{-std::sin(phi), std::cos(phi), 0.0f};
   const V3 C{std::cos(phi) * std::sin(th), std::sin(phi) * std::sin(th), std::cos(th)};
@@ -162,19 +162,19 @@ void Conical_Atoms(Store_Type& store, std::int32_t phase, std::int32_t off, std:
   const auto axes = [&](const V3& v) { return own ? To_Axes_Lengths_First(pd, v) : To_Axes(pd, v); };
   V3 k1{};
   if (pd.Items.Nvk > 0) {
-    const orvl::Real_Vector_3 k = Propagation_Vector(store, phase, 1);
+    const orvl::Real_Vector_3 k = Propagation_Vector(model, phase, 1);
     k1 = {static_cast<float>(k[0]), static_cast<float>(k[1]), static_cast<float>(k[2])};
   }
   std::string envelope;
   for (std::int32_t a = off + 1; a <= off + nat; ++a) {
-    const Atom_Data_Type& d = store.Atom_Data_Set(a);
+    const Atom_Data_Type& d = model.Atom_Data_Set(a);
     std::string options;
     Magnetic_Atom_Options(d.Remark, options, envelope);
-    const float m = P(store, a, Atom_Slot::Moment_1), psi = P(store, a, Atom_Slot::Moment_1 + 1) * Degree;
+    const float m = P(model, a, Atom_Slot::Moment_1), psi = P(model, a, Atom_Slot::Moment_1 + 1) * Degree;
     const V3 R = axes(Scaled(m * std::sin(psi), A)), I = axes(Scaled(m * std::sin(psi), B));
-    const V3 F = axes(Scaled(m * std::cos(psi), C)), x = Position(store, a);
-    const float ph = k1[0] * x[0] + k1[1] * x[1] + k1[2] * x[2] + P(store, a, Atom_Slot::Moment_1 + 2) +
-                     P(store, a, Atom_Slot::MagPh);
+    const V3 F = axes(Scaled(m * std::cos(psi), C)), x = Position(model, a);
+    const float ph = k1[0] * x[0] + k1[1] * x[1] + k1[2] * x[2] + P(model, a, Atom_Slot::Moment_1 + 2) +
+                     P(model, a, Atom_Slot::MagPh);
     out.push_back(Matom_Line(orvl::Pad_Text(d.Label, 6), Viewer_Atom_Symbol(d.Typ, true), x, envelope));
     if (irf == Reflection_List::Generated) {
       out.push_back(Skp_Line(1, 1, F, {}, 0.0f, options));
@@ -187,8 +187,8 @@ void Conical_Atoms(Store_Type& store, std::int32_t phase, std::int32_t off, std:
 
 }  // namespace
 
-std::vector<std::string> Magnetic_Group_Lines(Store_Type& store, std::int32_t phase) {
-  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
+std::vector<std::string> Magnetic_Group_Lines(const Model_Type& model, std::int32_t phase) {
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   std::vector<std::string> out;
   if (it.Isy == Symmetry_Input::Magnetic_Group) {
@@ -226,12 +226,12 @@ std::vector<std::string> Magnetic_Group_Lines(Store_Type& store, std::int32_t ph
   return out;
 }
 
-Moment_Components_Type Atom_Moment_Components(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t nth,
+Moment_Components_Type Atom_Moment_Components(Model_Type& model, const Results_State_Type& results, std::int32_t phase, std::int32_t atom, std::int32_t nth,
                                               std::int32_t mode) {
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   Moment_Components_Type m;
-  const auto slot = [&](std::int32_t s) { return P(run.Store, atom, s); };
+  const auto slot = [&](std::int32_t s) { return P(model, atom, s); };
   if (it.Hel == Helix_Model::Multi_Helix) {
     const float mr = slot(6), mi = slot(7), chi = slot(8) * Degree, phi = slot(9) * Degree, th = slot(10) * Degree;
     const float cc = std::cos(chi), sc = std::sin(chi), cp = std::cos(phi), sp = std::sin(phi), ct = std::cos(th),
@@ -249,7 +249,7 @@ Moment_Components_Type Atom_Moment_Components(Run_Type& run, std::int32_t phase,
     return m;
   }
   if (it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes && mode == -10) {
-    const auto& table = run.Results.MOM_AXES[static_cast<std::size_t>(phase - 1)];
+    const auto& table = results.MOM_AXES[static_cast<std::size_t>(phase - 1)];
     if (nth >= 1 && nth <= static_cast<std::int32_t>(table.size())) m.R = table[static_cast<std::size_t>(nth - 1)];
     return m;
   }
@@ -258,19 +258,19 @@ Moment_Components_Type Atom_Moment_Components(Run_Type& run, std::int32_t phase,
   return m;
 }
 
-Moment_Components_Type Basis_Moment_Components(Store_Type& store, std::int32_t phase, std::int32_t atom, std::int32_t op) {
-  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
+Moment_Components_Type Basis_Moment_Components(Model_Type& model, std::int32_t phase, std::int32_t atom, std::int32_t op) {
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   Moment_Components_Type m;
   const std::int32_t reps = std::abs(it.Ireps), nb = std::clamp(it.N_Bas, 0, 9);
-  const std::int32_t r = store.Atom_Data_Set(atom).Items.Mag;
+  const std::int32_t r = model.Atom_Data_Set(atom).Items.Mag;
   if (r < 1 || r > reps) return m;
   static constexpr std::array<std::int32_t, 9> Coefficient_Slots{6, 7, 8, 9, 10, 11, 13, 14, 15};
   std::array<std::complex<float>, 3> sum{};
   for (std::int32_t f = 1; f <= nb; ++f) {
     const std::size_t at = static_cast<std::size_t>(((op - 1) * reps + r - 1) * it.N_Bas + f - 1);
     if (at >= pd.Basis_Functions.size()) break;
-    const float c = P(store, atom, Coefficient_Slots[static_cast<std::size_t>(f - 1)]);
+    const float c = P(model, atom, Coefficient_Slots[static_cast<std::size_t>(f - 1)]);
     const bool imaginary = pd.Basis_Imaginary[static_cast<std::size_t>(f - 1)] == 1;
     const std::complex<float> cj = imaginary ? std::complex<float>(0.0f, c) : std::complex<float>(c, 0.0f);
     for (std::size_t i = 0; i < 3; ++i) sum[i] += cj * pd.Basis_Functions[at][i];
@@ -282,21 +282,21 @@ Moment_Components_Type Basis_Moment_Components(Store_Type& store, std::int32_t p
   return m;
 }
 
-std::vector<std::string> Propagation_Vector_Lines(Store_Type& store, std::int32_t phase) {
-  const Phase_Items_Type& it = store.Phase_Data_Set(phase).Items;
+std::vector<std::string> Propagation_Vector_Lines(const Model_Type& model, std::int32_t phase) {
+  const Phase_Items_Type& it = model.Phase_Data_Set(phase).Items;
   const std::int32_t stored = std::clamp(it.Nvk, 0, N_EQ);
   if (stored == 0) return {"K     0.00000   0.00000   0.00000"};
   std::vector<std::string> out;
   const std::int32_t n = it.Nvk_Marker == 1 ? stored / 2 : stored;
   for (std::int32_t j = 1; j <= n; ++j) {
-    const orvl::Real_Vector_3 k = Propagation_Vector(store, phase, j);
+    const orvl::Real_Vector_3 k = Propagation_Vector(model, phase, j);
     out.push_back(orvl::Fortran_Write("(a,3f10.5)", "K  ", k[0], k[1], k[2]));
   }
   return out;
 }
 
-std::vector<std::string> Stored_Operator_Lines(Store_Type& store, std::int32_t phase) {
-  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
+std::vector<std::string> Stored_Operator_Lines(const Model_Type& model, std::int32_t phase) {
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   // The lines of a magnetic group given by its symbol are that symbol, not operators.
   if (it.Magnetic_Group != 0) return {};
@@ -353,9 +353,9 @@ void Magnetic_Atom_Options(const std::string& text, std::string& options, std::s
   options = Viewer_Atom_Options(text);
 }
 
-std::vector<std::string> Magnetic_Viewer_Block(Run_Type& run, std::int32_t phase, std::int32_t atoms_before,
+std::vector<std::string> Magnetic_Viewer_Block(Model_Type& model, const Results_State_Type& results, std::int32_t phase, std::int32_t atoms_before,
                                                std::int32_t mode) {
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   const bool conical = it.Jbt == Phase_Kind::Conical;
   std::vector<std::string> out{" ", "{"};
@@ -364,37 +364,37 @@ std::vector<std::string> Magnetic_Viewer_Block(Run_Type& run, std::int32_t phase
   out.push_back(conical ? "LATTICE " + symbol.substr(0, 1)
                         : letter == ' ' ? std::string("LATTICE  P") : "LATTICE " + std::string(1, letter));
   if (conical) {
-    if (run.Store.Phase_Pattern_Data(phase, 1).Items.Irf == Reflection_List::Generated) out.push_back("K     0.00000   0.00000   0.00000");
-    const orvl::Real_Vector_3 k = it.Nvk > 0 ? Propagation_Vector(run.Store, phase, 1) : orvl::Real_Vector_3{};
+    if (model.Phase_Pattern_Data(phase, 1).Items.Irf == Reflection_List::Generated) out.push_back("K     0.00000   0.00000   0.00000");
+    const orvl::Real_Vector_3 k = it.Nvk > 0 ? Propagation_Vector(model, phase, 1) : orvl::Real_Vector_3{};
     out.push_back(orvl::Fortran_Write("(a,3f10.5)", "K  ", k[0], k[1], k[2]));
   } else {
-    for (auto& l : Propagation_Vector_Lines(run.Store, phase)) out.push_back(std::move(l));
+    for (auto& l : Propagation_Vector_Lines(model, phase)) out.push_back(std::move(l));
   }
-  for (auto& l : Magnetic_Operator_Lines(run.Store, phase, mode, conical)) out.push_back(std::move(l));
-  const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS - std::clamp(atoms_before, 0, NATS));
+  for (auto& l : Magnetic_Operator_Lines(model, phase, mode, conical)) out.push_back(std::move(l));
+  const std::int32_t nat = std::clamp(model.NATM(phase), 0, NATS - std::clamp(atoms_before, 0, NATS));
   const std::int32_t off = atoms_before;
   if (conical && mode != -10) {
-    Conical_Atoms(run.Store, phase, off, nat, mode, out);
+    Conical_Atoms(model, phase, off, nat, mode, out);
     out.push_back("}");
     return out;
   }
   std::string envelope;
   if (it.Isy == Symmetry_Input::Basis_Functions) {
     for (std::int32_t a = off + 1; a <= off + nat; ++a) {
-      const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
+      const Atom_Data_Type& d = model.Atom_Data_Set(a);
       if (d.Items.N_t == 0 || d.Items.N_t == 2) continue;
       std::string options;
       Magnetic_Atom_Options(d.Remark, options, envelope);
       for (std::int32_t s = 1; s <= std::min(it.Nsym, N_EQ); ++s) {
         const orvl::Sym_Op_Type op = Table_Operator(pd, s);
         V3 x{};
-        APPLY_OPERATOR(orvl::Matrix_Cast<float>(op.Rotation), Position(run.Store, a),
+        APPLY_OPERATOR(orvl::Matrix_Cast<float>(op.Rotation), Position(model, a),
                        x, {static_cast<float>(op.Translation[0]), static_cast<float>(op.Translation[1]),
                            static_cast<float>(op.Translation[2])}, 1);
         const std::string label = orvl::Pad_Text(orvl::Trim_Text(d.Label) + "_" + std::to_string(s), 15);
-        const Moment_Components_Type m = Basis_Moment_Components(run.Store, phase, a, s);
+        const Moment_Components_Type m = Basis_Moment_Components(model, phase, a, s);
         out.push_back(Matom_Line(label, Viewer_Atom_Symbol(d.Typ, true), x, envelope));
-        out.push_back(Skp_Line(std::max(std::abs(d.Items.Vek), 1), 1, m.R, m.I, P(run.Store, a, Atom_Slot::MagPh), options));
+        out.push_back(Skp_Line(std::max(std::abs(d.Items.Vek), 1), 1, m.R, m.I, P(model, a, Atom_Slot::MagPh), options));
       }
     }
     out.push_back("}");
@@ -402,21 +402,21 @@ std::vector<std::string> Magnetic_Viewer_Block(Run_Type& run, std::int32_t phase
   }
   std::int32_t nth = 0;
   for (std::int32_t a = off + 1; a <= off + nat; ++a) {
-    const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
+    const Atom_Data_Type& d = model.Atom_Data_Set(a);
     const bool magnetic = Magnetic_Kind_Atom(d.Items.N_t);
     if (magnetic) ++nth;
     if (mode == -10 && !magnetic) continue;
     std::string options;
     Magnetic_Atom_Options(d.Remark, options, envelope);
-    const V3 x = Position(run.Store, a);
+    const V3 x = Position(model, a);
     bool repeated = false;
     for (std::int32_t b = off + 1; b < a && !repeated; ++b) {
-      const V3 y = Position(run.Store, b);
+      const V3 y = Position(model, b);
       repeated = std::abs(x[0] - y[0]) + std::abs(x[1] - y[1]) + std::abs(x[2] - y[2]) < 0.001f;
     }
-    const Moment_Components_Type m = Atom_Moment_Components(run, phase, a, nth, mode);
+    const Moment_Components_Type m = Atom_Moment_Components(model, results, phase, a, nth, mode);
     if (!repeated) out.push_back(Matom_Line(orvl::Pad_Text(d.Label, 6), Viewer_Atom_Symbol(d.Typ, true), x, envelope));
-    out.push_back(Skp_Line(std::max(std::abs(d.Items.Vek), 1), d.Items.Mag, m.R, m.I, P(run.Store, a, Atom_Slot::MagPh), options));
+    out.push_back(Skp_Line(std::max(std::abs(d.Items.Vek), 1), d.Items.Mag, m.R, m.I, P(model, a, Atom_Slot::MagPh), options));
   }
   out.push_back("}");
   return out;

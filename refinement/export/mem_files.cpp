@@ -30,12 +30,12 @@ constexpr std::array<std::int32_t, 24> Two_Origin_Groups{48,  50,  59,  68,  70,
                                                           125, 126, 129, 130, 133, 134, 137, 138,
                                                           141, 142, 201, 203, 222, 224, 227, 228};
 
-std::string Mem_Base(Store_Type& store, Main_State_Type& main_state, std::int32_t ph) {
-  return orvl::Trim_Text(CODEFIL(store, main_state, 0)) + "_dys_" + orvl::Fortran_Write("(I2.2)", ph);
+std::string Mem_Base(Model_Type& model, Main_State_Type& main_state, std::int32_t ph) {
+  return orvl::Trim_Text(CODEFIL(model, main_state, 0)) + "_dys_" + orvl::Fortran_Write("(I2.2)", ph);
 }
 
-bool Neutron_Job(Store_Type& store, std::int32_t pat) {
-  return Is_Neutron_Job(store.Pattern_Data_Set(pat).Items.Job);
+bool Neutron_Job(const Model_Type& model, std::int32_t pat) {
+  return Is_Neutron_Job(model.Pattern_Data_Set(pat).Items.Job);
 }
 
 /// Scattering totals of the phase in the pattern: the sums of N(s) f(s) over the species
@@ -46,17 +46,17 @@ struct Scattering_Totals_Type {
   bool Has_Negative = false;
 };
 
-Scattering_Totals_Type Scattering_Totals(Store_Type& store, Structure_Factors_State_Type& sf, std::int32_t ph, std::int32_t pat) {
+Scattering_Totals_Type Scattering_Totals(const Model_Type& model, const Structure_Factors_State_Type& sf, std::int32_t ph, std::int32_t pat) {
   std::array<double, N_SPE> occupancy{};
   std::array<bool, N_SPE> present{};
-  const std::int32_t first = Atoms_Before_Phase(store, ph);
-  for (std::int32_t i = first + 1; i <= first + std::clamp(store.NATM(ph), 0, NATS - first); ++i) {
-    const std::int32_t s = std::abs(store.Atom_Pattern_Items(i, 1, pat).I);
+  const std::int32_t first = Atoms_Before_Phase(model, ph);
+  for (std::int32_t i = first + 1; i <= first + std::clamp(model.NATM(ph), 0, NATS - first); ++i) {
+    const std::int32_t s = std::abs(model.Atom_Pattern_Items(i, 1, pat).I);
     if (s < 1 || s > N_SPE) continue;
-    occupancy[static_cast<std::size_t>(s - 1)] += store.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
+    occupancy[static_cast<std::size_t>(s - 1)] += model.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
     present[static_cast<std::size_t>(s - 1)] = true;
   }
-  const auto& phd = store.Phase_Data_Set(ph);
+  const auto& phd = model.Phase_Data_Set(ph);
   const float divisor = phd.Items.Occ_Ref != 0.0f ? phd.Items.Occ_Ref : 1.0f;
   const Species_Slots_Type& slots = sf.SPECIES_SLOTS(pat);
   Scattering_Totals_Type t;
@@ -85,36 +85,36 @@ bool In_Excluded_Region(const Pattern_Data_Type& d, float t) {
 /// The observed position of reflection k: its calculated position with the zero shift and
 /// the displacement terms of the pattern and of the phase (constant wavelength), or with the
 /// zero shift alone (time of flight and energy, whose conversion terms are in the position).
-float Observed_Position(Store_Type& store, std::int32_t k, std::int32_t ph, std::int32_t pat) {
-  const auto& it = store.Pattern_Data_Set(pat).Items;
-  const float t0 = store.REFS(k, Refl_Col::Position, pat);
-  const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
+float Observed_Position(const Model_Type& model, const Reflections_Type& reflections, std::int32_t k, std::int32_t ph, std::int32_t pat) {
+  const auto& it = model.Pattern_Data_Set(pat).Items;
+  const float t0 = reflections.REFS(k, Refl_Col::Position, pat);
+  const float zero = model.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
   if (it.Uni != X_Unit::Two_Theta) return t0 + zero;
   const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(t0 / (2.0f * Deg));
-  return t0 + zero + store.PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value +
-         (store.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value +
-          store.PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value) *
+  return t0 + zero + model.PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value +
+         (model.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value +
+          model.PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value) *
              cterm +
-         (store.GLOBAL_PARAMS(Global_Slot::SySin, pat).Value +
-          store.PHASE_PARAMS(ph, Phase_Slot::SySin_ph, pat).Value) *
+         (model.GLOBAL_PARAMS(Global_Slot::SySin, pat).Value +
+          model.PHASE_PARAMS(ph, Phase_Slot::SySin_ph, pat).Value) *
              std::sin(t0 / Deg);
 }
 
 /// Reflections of the data set: those read for the phase, or the first-wavelength
 /// reflections of the phase whose observed position lies in the measured range and in no
 /// excluded region (the reflections the final reflection pass gives a record).
-std::int32_t Mem_Reflection_Count(Store_Type& store, std::int32_t ph, std::int32_t pat) {
-  if (Is_Integrated_List(store.Phase_Pattern_Data(ph, pat).Items.Irf)) return store.NREF_INT(ph, pat);
+std::int32_t Mem_Reflection_Count(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t ph, std::int32_t pat) {
+  if (Is_Integrated_List(model.Phase_Pattern_Data(ph, pat).Items.Irf)) return reflections.NREF_INT(ph, pat);
   std::int64_t total = 0;
-  for (std::int32_t q = 1; q <= std::clamp(store.NPHASE, 0, NPHT); ++q)
-    total += std::max(store.NREF(q, pat), 0);
-  const std::int32_t nref = static_cast<std::int32_t>(std::min<std::int64_t>(total, store.MaxREFLX));
-  const Pattern_Data_Type& d = store.Pattern_Data_Set(pat);
+  for (std::int32_t q = 1; q <= std::clamp(model.NPHASE, 0, NPHT); ++q)
+    total += std::max(reflections.NREF(q, pat), 0);
+  const std::int32_t nref = static_cast<std::int32_t>(std::min<std::int64_t>(total, limits.MaxREFLX));
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(pat);
   std::int32_t n = 0;
   for (std::int32_t k = 1; k <= nref; ++k) {
-    const Reflection_Code_Type c = Decode_Reflection(store.IREFS(k, pat));
+    const Reflection_Code_Type c = Decode_Reflection(reflections.IREFS(k, pat));
     if (c.Phase != ph || c.Code != 1) continue;
-    const float t = Observed_Position(store, k, ph, pat);
+    const float t = Observed_Position(model, reflections, k, ph, pat);
     if (!std::isfinite(t) || t > d.Items.Thmax) continue;
     if (In_Excluded_Region(d, t)) continue;
     ++n;
@@ -131,25 +131,25 @@ std::int32_t Grid_Divisions(float edge) {
 void WRITE_MEM_INPUT(Run_Type& run, std::int32_t ph, std::int32_t pat, std::int32_t& unit) {
   unit = -1;
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const std::string name = Mem_Base(run.Store, run.Main, ph) + ".mem";
+  const std::string name = Mem_Base(run.Model, run.Main, ph) + ".mem";
   Export_Lines_Type out;
   out.Text("# Title ( up to 70 character )");
-  out.Text(Structure_Title_Text(run.Store));
+  out.Text(Structure_Title_Text(run.Model));
   out.Text("#        a         b         c     alpha      beta     gamma");
-  out.Line("(6F10.5)", Pattern_Cell_Of(run.Store, ph, pat));
+  out.Line("(6F10.5)", Pattern_Cell_Of(run.Model, ph, pat));
   out.Text("# P.O. correction (not necessary for NEUTRON)");
   out.Text("# When March-Dollase type function is used, add P option.");
   out.Text("# IPTYP : -1 = No Correction, 0 = Plate Like, 1 = Needle Like");
   out.Text("#          POP1           POP2  IPTYP  JPH  JPK  JPL");
   out.Text("      0.0000000      0.0000000     -1    0    0    0     P");
   out.Text("# SPG  ORG   NX   NY   NZ    <- Only standard settings are admissible");
-  const auto& phd = run.Store.Phase_Data_Set(ph);
+  const auto& phd = run.Model.Phase_Data_Set(ph);
   const std::int32_t number = phd.Space_Group.Number;
   const bool two = std::find(Two_Origin_Groups.begin(), Two_Origin_Groups.end(), number) != Two_Origin_Groups.end();
-  const auto cell = Pattern_Cell_Of(run.Store, ph, pat);
+  const auto cell = Pattern_Cell_Of(run.Model, ph, pat);
   out.Line("(5I5)", number, two ? 2 : 1, Grid_Divisions(cell[0]), Grid_Divisions(cell[1]), Grid_Divisions(cell[2]));
-  const Scattering_Totals_Type t = Scattering_Totals(run.Store, run.Structure_Factors, ph, pat);
-  if (Neutron_Job(run.Store, pat)) {
+  const Scattering_Totals_Type t = Scattering_Totals(run.Model, run.Structure_Factors, ph, pat);
+  if (Neutron_Job(run.Model, pat)) {
     out.Text("# Total scattering amplitude in 1e-8 cm (for neutrons)");
     out.Text("# positive     negative      lambda");
     out.Line("(3F10.3)", static_cast<float>(t.Positive), static_cast<float>(t.Negative), 0.001f);
@@ -159,16 +159,16 @@ void WRITE_MEM_INPUT(Run_Type& run, std::int32_t ph, std::int32_t pat, std::int3
     out.Line("(I10,F10.3)", static_cast<std::int32_t>(std::lround(std::clamp(t.Positive, -2.0e9, 2.0e9))), 0.001f);
   }
   out.Text("# NREF1");
-  out.Line("(I7)", Mem_Reflection_Count(run.Store, ph, pat));
+  out.Line("(I7)", Mem_Reflection_Count(run.Limits, run.Model, run.Reflections, ph, pat));
   out.Text("#  h   k   l      Fo(R)          Fo(I)        sigma(F)");
-  unit = Open_Export_File(run, name);
+  unit = Open_Export_File(run.Messages, run.Export, name);
   if (unit < 0) return;
   if (!out.Write(run, unit, name)) unit = -1;
 }
 
 void WRITE_MEM_PREFS(Run_Type& run, std::int32_t ph, std::int32_t pat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const std::string base = Mem_Base(run.Store, run.Main, ph);
+  const std::string base = Mem_Base(run.Model, run.Main, ph);
   const std::string blank = " ";
   Export_Lines_Type out;
   const auto value = [&](std::string_view format, std::int32_t v) { out.Line(format, v); };
@@ -182,7 +182,7 @@ void WRITE_MEM_PREFS(Run_Type& run, std::int32_t ph, std::int32_t pat) {
   out.Text("#    containing no element with a negative bc value.");
   out.Text("# 1. Neutron diffraction data of a compound containing at least one element");
   out.Text("#    with a negative bc value.");
-  value("(I2)", Is_X_Ray_Job(run.Store.Pattern_Data_Set(pat).Items.Job) ? 0 : (Scattering_Totals(run.Store, run.Structure_Factors, ph, pat).Has_Negative ? 1 : 0));
+  value("(I2)", Is_X_Ray_Job(run.Model.Pattern_Data_Set(pat).Items.Job) ? 0 : (Scattering_Totals(run.Model, run.Structure_Factors, ph, pat).Has_Negative ? 1 : 0));
   out.Text(blank);
   out.Text("# From which densities will you start?");
   out.Text("# 0. Uniform densities.");
@@ -244,9 +244,9 @@ void WRITE_MEM_PREFS(Run_Type& run, std::int32_t ph, std::int32_t pat) {
   out.Text("# 1. Densities recorded in the 3D densities file (*_prior.pgrid).");
   value("(I2)", 0);
   const std::string name = base + ".prf";
-  const int unit = Open_Export_File(run, name);
+  const int unit = Open_Export_File(run.Messages, run.Export, name);
   if (unit < 0) return;
-  if (out.Write(run, unit, name)) Close_Export_File(run, unit, name);
+  if (out.Write(run, unit, name)) Close_Export_File(run.Messages, run.Export, unit, name);
 }
 
 }  // namespace ks

@@ -28,20 +28,20 @@ constexpr float Pi = 3.14159265f;
 constexpr float Rad = Pi / 180.0f;
 constexpr float Sqrt_Pi_Ln2 = 2.1289341f;  // sqrt(pi / ln 2)
 
-float Slot(Store_Type& store, std::int32_t ph, std::int32_t s, std::int32_t p) {
-  return store.PHASE_PARAMS(ph, s, p).Value;
+float Slot(Model_Type& model, std::int32_t ph, std::int32_t s, std::int32_t p) {
+  return model.PHASE_PARAMS(ph, s, p).Value;
 }
 
 /// The six metric coefficients A..F of the phase in the pattern as the quadratic form of
 /// the broadening models: A, B, C on the diagonal, D at (2,3), E at (1,3), F at (1,2).
-std::array<std::array<float, 3>, 3> Metric_Form(Store_Type& store, std::int32_t ph, std::int32_t p) {
+std::array<std::array<float, 3>, 3> Metric_Form(Model_Type& model, std::int32_t ph, std::int32_t p) {
   std::array<std::array<float, 3>, 3> m{};
-  m[0][0] = Slot(store, ph, Phase_Slot::Cell, p);
-  m[1][1] = Slot(store, ph, Phase_Slot::Cell + 1, p);
-  m[2][2] = Slot(store, ph, Phase_Slot::Cell + 2, p);
-  m[1][2] = Slot(store, ph, Phase_Slot::Cell + 3, p);
-  m[0][2] = Slot(store, ph, Phase_Slot::Cell + 4, p);
-  m[0][1] = Slot(store, ph, Phase_Slot::Cell + 5, p);
+  m[0][0] = Slot(model, ph, Phase_Slot::Cell, p);
+  m[1][1] = Slot(model, ph, Phase_Slot::Cell + 1, p);
+  m[2][2] = Slot(model, ph, Phase_Slot::Cell + 2, p);
+  m[1][2] = Slot(model, ph, Phase_Slot::Cell + 3, p);
+  m[0][2] = Slot(model, ph, Phase_Slot::Cell + 4, p);
+  m[0][1] = Slot(model, ph, Phase_Slot::Cell + 5, p);
   return m;
 }
 
@@ -58,41 +58,41 @@ void Combined_Width(float hg, float hl, float floor, float& h, float& eta) {
 
 float Pseudo_Voigt_Breadth(float h, float eta) { return 0.5f * h / (eta / Pi + (1.0f - eta) / Sqrt_Pi_Ln2); }
 
-void SIZE_STRAIN_ANALYSIS(Run_Type& run, std::int32_t ipatt, std::int32_t iref, float icalc, float iobs,
+void SIZE_STRAIN_ANALYSIS(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t ipatt, std::int32_t iref, float icalc, float iobs,
                           float& sum_size, float& sum_strain, float& sum_size2, float& sum_strain2,
                           std::int32_t& size_limited, std::int32_t& strain_limited) {
   size_limited = strain_limited = 0;
   const std::int32_t p = ipatt, k = iref;
-  if (p < 1 || p > NPATT || k < 1 || !run.Store.IREFS.Allocated() ||
-      k > static_cast<std::int32_t>(run.Store.IREFS.Extent(0)) ||
-      p > static_cast<std::int32_t>(run.Store.IREFS.Extent(1)))
+  if (p < 1 || p > NPATT || k < 1 || !reflections.IREFS.Allocated() ||
+      k > static_cast<std::int32_t>(reflections.IREFS.Extent(0)) ||
+      p > static_cast<std::int32_t>(reflections.IREFS.Extent(1)))
     return;
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  const std::int32_t code = run.Store.IREFS(k, p);
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  const std::int32_t code = reflections.IREFS(k, p);
   const std::int32_t ph = Refl_Phase(code);
   if (ph < 1 || ph > NPHT) return;
   const Refl_Indices_Type hkl = Refl_Indices(code);
-  const std::int32_t ivk = run.Store.IHKL(k, p);
-  const std::int32_t nvk = std::clamp(run.Store.Phase_Data_Set(ph).Items.Nvk, 0, N_EQ);
+  const std::int32_t ivk = reflections.IHKL(k, p);
+  const std::int32_t nvk = std::clamp(model.Phase_Data_Set(ph).Items.Nvk, 0, N_EQ);
   const bool satellite = nvk != 0 && ivk != 0;
   std::array<float, 3> hr = {static_cast<float>(hkl.H), static_cast<float>(hkl.K), static_cast<float>(hkl.L)};
   if (satellite && ivk >= 1 && ivk <= nvk)
-    for (int c = 0; c < 3; ++c) hr[static_cast<std::size_t>(c)] += run.Store.KVEC_PARAMS(ph, ivk, c + 1).Value;
-  const auto m = Metric_Form(run.Store, ph, p);
+    for (int c = 0; c < 3; ++c) hr[static_cast<std::size_t>(c)] += model.KVEC_PARAMS(ph, ivk, c + 1).Value;
+  const auto m = Metric_Form(model, ph, p);
 
-  const float hpvo = run.Store.REFS(k, Refl_Col::Fwhm, p), tth = run.Store.REFS(k, Refl_Col::Position, p),
-              d = run.Store.REFS(k, Refl_Col::D_Spacing, p), eta = run.Store.GAM(k, p);
-  float hgo = run.Store.HALFG(k, p);
-  const float hlo = run.Store.HALFL(k, p);
+  const float hpvo = reflections.REFS(k, Refl_Col::Fwhm, p), tth = reflections.REFS(k, Refl_Col::Position, p),
+              d = reflections.REFS(k, Refl_Col::D_Spacing, p), eta = profile_work.GAM(k, p);
+  float hgo = profile_work.HALFG(k, p);
+  const float hlo = profile_work.HALFL(k, p);
   const float s = d != 0.0f ? 1.0f / d : 0.0f, s2 = s * s;
   const float beta_vo_deg = Pseudo_Voigt_Breadth(hpvo, eta);
   float hgi = 0.0f, hli = 0.0f;
   if (it.Uni == X_Unit::Two_Theta) {
-    hgi = std::sqrt(std::fabs(run.Store.GGI(k, p)));
-    hli = run.Store.CCI(k, p);
+    hgi = std::sqrt(std::fabs(profile_work.GGI(k, p)));
+    hli = profile_work.CCI(k, p);
   } else if (it.Uni == X_Unit::Time_Of_Flight) {
-    const auto& rd = run.Store.RESOLUTION_DATA(p);
-    hgo = 2.35482f * std::sqrt(std::fabs(run.Store.HALFG(k, p)));
+    const auto& rd = profile_work.RESOLUTION_DATA(p);
+    hgo = 2.35482f * std::sqrt(std::fabs(profile_work.HALFG(k, p)));
     hgi = 2.35482f * std::sqrt(std::fabs(rd.Sig0_i + rd.Sig1_i * d * d + rd.Sig2_i * d * d * d * d));
     hli = rd.Gamma0_i + rd.Gamma1_i * d + rd.Gamma2_i * d * d;
   }
@@ -110,20 +110,20 @@ void SIZE_STRAIN_ANALYSIS(Run_Type& run, std::int32_t ipatt, std::int32_t iref, 
   if (it.Uni != X_Unit::Two_Theta) return;
 
   float dst2 = 0.0f, fsz = 0.0f;
-  STRAIN(run.Store, p, k, hr[0], hr[1], hr[2], ph, dst2, s2, m);
-  SIZE_BROADENING(run.Store, p, k, 1, hr[0], hr[1], hr[2], ph, fsz, s2, m);
+  STRAIN(limits, model, p, k, hr[0], hr[1], hr[2], ph, dst2, s2, m);
+  SIZE_BROADENING(limits, model, reflections, p, k, 1, hr[0], hr[1], hr[2], ph, fsz, s2, m);
   float gs = 0.0f, ls = 0.0f;
-  if (run.Store.SPEC_REF.Allocated() && run.Store.SPEC_REF(k, p)) {
-    const std::int32_t e = run.Store.ICOD(k, p);
-    if (e >= 1 && e + 1 <= MPAR) gs = Slot(run.Store, ph, e, p), ls = Slot(run.Store, ph, e + 1, p);
+  if (reflections.SPEC_REF.Allocated() && reflections.SPEC_REF(k, p)) {
+    const std::int32_t e = reflections.ICOD(k, p);
+    if (e >= 1 && e + 1 <= MPAR) gs = Slot(model, ph, e, p), ls = Slot(model, ph, e + 1, p);
   }
   const float theta = tth / 2.0f;
   const float c = orvl::Cos_Deg_sp(theta), t = orvl::Tan_Deg_sp(theta);
-  const float z = Slot(run.Store, ph, Phase_Slot::Strain_Lorentzian, p);
-  const float hgs = t * std::sqrt(std::fabs(gs + dst2 * (1.0f - z) * (1.0f - z) + Slot(run.Store, ph, Phase_Slot::U, p)));
-  const float hls = (std::sqrt(std::fabs(dst2)) * z + Slot(run.Store, ph, Phase_Slot::X, p)) * t;
-  const float hgz = std::sqrt(std::fabs(Slot(run.Store, ph, Phase_Slot::GauSiz, p))) / c;
-  const float hlz = (ls + fsz + Slot(run.Store, ph, Phase_Slot::Y, p)) / c;
+  const float z = Slot(model, ph, Phase_Slot::Strain_Lorentzian, p);
+  const float hgs = t * std::sqrt(std::fabs(gs + dst2 * (1.0f - z) * (1.0f - z) + Slot(model, ph, Phase_Slot::U, p)));
+  const float hls = (std::sqrt(std::fabs(dst2)) * z + Slot(model, ph, Phase_Slot::X, p)) * t;
+  const float hgz = std::sqrt(std::fabs(Slot(model, ph, Phase_Slot::GauSiz, p))) / c;
+  const float hlz = (ls + fsz + Slot(model, ph, Phase_Slot::Y, p)) / c;
   float hs = 0.0f, eta_s = 0.0f, hz = 0.0f, eta_z = 0.0f;
   Combined_Width(hgs, hls, 1.0e-6f, hs, eta_s);
   Combined_Width(hgz, hlz, 1.0e-6f, hz, eta_z);
@@ -164,22 +164,22 @@ void SIZE_STRAIN_ANALYSIS(Run_Type& run, std::int32_t ipatt, std::int32_t iref, 
                            beta, beta_vo, size, strain, hkl.H, hkl.K, hkl.L, tth, hpvo, eta, icalc, iobs, beta_tch);
 }
 
-void WRITE_MIC_HEADER(Run_Type& run, std::int32_t iph, std::int32_t ipatt) {
+void WRITE_MIC_HEADER(Model_Type& model, Messages_Type& messages, std::int32_t iph, std::int32_t ipatt) {
   const int u = Micro_File_Unit;
   if (ipatt < 1 || ipatt > NPATT) return;
-  const X_Unit uni = run.Store.Pattern_Data_Set(ipatt).Items.Uni;
+  const X_Unit uni = model.Pattern_Data_Set(ipatt).Items.Uni;
   if (uni == X_Unit::Time_Of_Flight) {
     (void)orvl::Write_Record(u, "!   Microstructural analysis not available at present for T.O.F.");
     return;
   }
   if (uni != X_Unit::Two_Theta) return;
-  const std::string name = iph >= 1 && iph <= NPHT ? run.Store.Phase_Data_Set(iph).Name : std::string();
+  const std::string name = iph >= 1 && iph <= NPHT ? model.Phase_Data_Set(iph).Name : std::string();
   const auto line = [u](const std::string& text) { (void)orvl::Write_Record(u, text); };
   line("!  MICRO-STRUCTURAL ANALYSIS FROM KESTRANE (still under development!)");
   line("!  ==================================================================");
   (void)orvl::Unit_Write(u, "(2(A,I3),1X,A30)", "!  Pattern No:", ipatt, " Phase No.: ", iph, orvl::Pad_Text(name, 164));
-  line("!  Code of PCR-file: " + orvl::Pad_Text(run.Store.JOB_CODE, 512));
-  line("!  Date and Time   : " + orvl::Pad_Text(run.Messages.DATE_TIME_STAMP, 70));
+  line("!  Code of PCR-file: " + orvl::Pad_Text(model.JOB_CODE, 512));
+  line("!  Date and Time   : " + orvl::Pad_Text(messages.DATE_TIME_STAMP, 70));
   static const char* const text[] = {
       "!  Micro-structural analysis based in the parameters used in the input control file PCR",
       "!  The values are given for each individual reflection in order to take into account"

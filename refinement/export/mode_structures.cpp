@@ -96,15 +96,15 @@ struct Context {
   float mmax = 0.0f;
   std::vector<std::array<float, 3>> moments;  ///< of the magnetic atoms in order
 
-  const Phase_Data_Type& D() const { return run.Store.Phase_Data_Set(ph); }
-  const Atom_Data_Type& A(std::int32_t m) const { return run.Store.Atom_Data_Set(off + m + 1); }
+  const Phase_Data_Type& D() const { return run.Model.Phase_Data_Set(ph); }
+  const Atom_Data_Type& A(std::int32_t m) const { return run.Model.Atom_Data_Set(off + m + 1); }
 };
 
 float Amplitude_Value(const Context& c, std::int32_t k) {
-  return Phase_Slot::Further + k <= MPAR ? c.run.Store.PHASE_PARAMS(c.ph, Phase_Slot::Further + k, 1).Value : 0.0f;
+  return Phase_Slot::Further + k <= MPAR ? c.run.Model.PHASE_PARAMS(c.ph, Phase_Slot::Further + k, 1).Value : 0.0f;
 }
 std::int32_t Amplitude_Number(const Context& c, std::int32_t k) {
-  return Phase_Slot::Further + k <= MPAR ? c.run.Store.PHASE_PARAMS(c.ph, Phase_Slot::Further + k, 1).Number : 0;
+  return Phase_Slot::Further + k <= MPAR ? c.run.Model.PHASE_PARAMS(c.ph, Phase_Slot::Further + k, 1).Number : 0;
 }
 
 /// The displacement of atom m from the vector-mode lines that `take` accepts.
@@ -196,12 +196,12 @@ void Arrow_Block(Context& c, std::vector<std::string>& vtl, const std::vector<st
 }
 
 bool Write_File(Run_Type& run, const std::string& name, const std::vector<std::string>& lines) {
-  const int u = Open_Export_File(run, name);
+  const int u = Open_Export_File(run.Messages, run.Export, name);
   if (u < 0) return false;
   Export_Lines_Type f;
   f.Lines = lines;
   const bool ok = f.Write(run, u, name);
-  Close_Export_File(run, u, name);
+  Close_Export_File(run.Messages, run.Export, u, name);
   return ok && !run.Export.Export_Error;
 }
 
@@ -271,9 +271,9 @@ void Representations(Context& c, std::int32_t s1) {
       if (v.Irrep != r || std::find(seen.begin(), seen.end(), v.Nm) != seen.end()) continue;
       seen.push_back(v.Nm);
       const std::int32_t k = Amplitude_Number(c, v.Nm);
-      const double value = k != 0 ? Refined_Value(c.run.Store, k) : Amplitude_Value(c, v.Nm);
+      const double value = k != 0 ? Refined_Value(c.run.Lsq, k) : Amplitude_Value(c, v.Nm);
       sum += value * value;
-      if (k != 0) sig += std::pow(value * Refined_Sigma(c.run.Store, k), 2);
+      if (k != 0) sig += std::pow(value * Refined_Sigma(c.run.Lsq, k), 2);
     }
     const double Ar = std::sqrt(sum);
     const double sr = Ar > 1e-6 ? std::sqrt(sig) / Ar : sig;
@@ -327,12 +327,12 @@ void Final_Structure(Context& c, std::vector<std::string>& qkd) {
   orvl::Unit_Write(Sum_Unit, "(/,a)",
                    "                           X             Y             Z           Biso           Occ     ");
   qkd.push_back("!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]");
-  Phase_Data_Type& d = c.run.Store.Phase_Data_Set(c.ph);
+  Phase_Data_Type& d = c.run.Model.Phase_Data_Set(c.ph);
   const std::int32_t occ_first = std::max(d.Items.N_Modes, 0) + std::max(d.Items.N_Mag_Modes, 0);
   const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
   for (std::int32_t m = 0; m < c.nat; ++m) {
     const std::int32_t g = c.off + m + 1;
-    Atom_Data_Type& a = c.run.Store.Atom_Data_Set(g);
+    Atom_Data_Type& a = c.run.Model.Atom_Data_Set(g);
     const auto& x0 = c.x0[static_cast<std::size_t>(m)];
     const auto dx = Displacement(c, m, [](const V_Mode_Line_Type&) { return true; });
     std::array<float, 3> x{x0[0] + dx[0], x0[1] + dx[1], x0[2] + dx[2]};
@@ -340,26 +340,26 @@ void Final_Structure(Context& c, std::vector<std::string>& qkd) {
     for (const V_Mode_Line_Type& v : d.V_MODES) {
       const std::int32_t k = Amplitude_Number(c, v.Nm);
       if (!Same_Label(v.Atm, a.Label) || k <= 0) continue;
-      const double s = Refined_Sigma(c.run.Store, k);
+      const double s = Refined_Sigma(c.run.Lsq, k);
       var[0] += std::pow(v.Vx * v.Coeff * s, 2);
       var[1] += std::pow(v.Vy * v.Coeff * s, 2);
       var[2] += std::pow(v.Vz * v.Coeff * s, 2);
     }
-    Param_Slot_Type& occ = c.run.Store.ATOM_PARAMS(g, Atom_Slot::Occ);
-    float o = occ.Value, so = occ.Number != 0 ? Refined_Sigma(c.run.Store, occ.Number) : 0.0f;
+    Param_Slot_Type& occ = c.run.Model.ATOM_PARAMS(g, Atom_Slot::Occ);
+    float o = occ.Value, so = occ.Number != 0 ? Refined_Sigma(c.run.Lsq, occ.Number) : 0.0f;
     if (d.N_Occ_Modes > 0) {
       double ov = 0.0;
       for (const O_Mode_Line_Type& l : d.O_MODES) {
         if (!Same_Label(l.Atm, a.Label) || l.Nm < 1 || l.Nm > d.N_Occ_Modes) continue;
         o += Amplitude_Value(c, occ_first + l.Nm) * l.Coeff;
         const std::int32_t k = Amplitude_Number(c, occ_first + l.Nm);
-        if (k > 0) ov += std::pow(l.Coeff * Refined_Sigma(c.run.Store, k), 2);
+        if (k > 0) ov += std::pow(l.Coeff * Refined_Sigma(c.run.Lsq, k), 2);
       }
       so = static_cast<float>(std::sqrt(ov));
     }
-    const Param_Slot_Type& b = c.run.Store.ATOM_PARAMS(g, Atom_Slot::Biso);
-    const float sb = b.Number != 0 ? Refined_Sigma(c.run.Store, b.Number) : 0.0f;
-    std::string t = "Atom " + orvl::Pad_Text(a.Label, 6) + " " + orvl::Pad_Text(Bond_Valence_Species(c.run.Store, c.ph, g, bvs), 4);
+    const Param_Slot_Type& b = c.run.Model.ATOM_PARAMS(g, Atom_Slot::Biso);
+    const float sb = b.Number != 0 ? Refined_Sigma(c.run.Lsq, b.Number) : 0.0f;
+    std::string t = "Atom " + orvl::Pad_Text(a.Label, 6) + " " + orvl::Pad_Text(Bond_Valence_Species(c.run.Model, c.ph, g, bvs), 4);
     const std::array<std::size_t, 5> col{19, 33, 47, 61, 75};
     const std::array<float, 5> val{x[0], x[1], x[2], b.Value, o};
     const std::array<float, 5> sig{static_cast<float>(std::sqrt(var[0])), static_cast<float>(std::sqrt(var[1])),
@@ -369,7 +369,7 @@ void Final_Structure(Context& c, std::vector<std::string>& qkd) {
     orvl::Unit_Write(Sum_Unit, "(5x,a)", orvl::Trim_Text(t));
     t = Put_At(t, 86, orvl::Fortran_Write("(3f10.5,f12.5)", dx[0], dx[1], dx[2], Length(c, dx)));
     orvl::Unit_Write(Out_Unit, "(5x,a)", orvl::Trim_Text(t));
-    for (std::int32_t w = 0; w < 3; ++w) c.run.Store.ATOM_PARAMS(g, Atom_Slot::X + w).Value = x[static_cast<std::size_t>(w)];
+    for (std::int32_t w = 0; w < 3; ++w) c.run.Model.ATOM_PARAMS(g, Atom_Slot::X + w).Value = x[static_cast<std::size_t>(w)];
     occ.Value = o;
   }
   qkd.push_back("!");
@@ -387,11 +387,11 @@ void Final_Structure(Context& c, std::vector<std::string>& qkd) {
 Context Make_Context(Run_Type& run, std::int32_t ph, std::int32_t nat) {
   Context c(run);
   c.ph = ph;
-  c.off = Atoms_Before_Phase(run.Store, ph);
+  c.off = Atoms_Before_Phase(run.Model, ph);
   c.nat = std::clamp(nat, 0, NATS - c.off);
-  c.code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
-  c.cell = Pattern_Cell_Of(run.Store, ph, 1);
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+  c.code = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0));
+  c.cell = Pattern_Cell_Of(run.Model, ph, 1);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(ph);
   c.magnetic_group = d.Items.Magnetic_Group != 0;
   c.lattice = d.Space_Group.Lattice_Letter.empty() ? "P" : d.Space_Group.Lattice_Letter;
   const auto& mg = d.Magnetic_Group.Group;
@@ -415,18 +415,18 @@ Context Make_Context(Run_Type& run, std::int32_t ph, std::int32_t nat) {
   }
   for (std::int32_t m = 0; m < c.nat; ++m) {
     const std::int32_t g = c.off + m + 1;
-    c.x0.push_back({run.Store.ATOM_PARAMS(g, Atom_Slot::X).Value, run.Store.ATOM_PARAMS(g, Atom_Slot::Y).Value,
-                    run.Store.ATOM_PARAMS(g, Atom_Slot::Z).Value});
-    const std::int32_t nt = run.Store.Atom_Data_Set(g).Items.N_t;
+    c.x0.push_back({run.Model.ATOM_PARAMS(g, Atom_Slot::X).Value, run.Model.ATOM_PARAMS(g, Atom_Slot::Y).Value,
+                    run.Model.ATOM_PARAMS(g, Atom_Slot::Z).Value});
+    const std::int32_t nt = run.Model.Atom_Data_Set(g).Items.N_t;
     if ((nt == 1 || nt == 3) && c.moments.size() < 48) {
       // The moments of the cycle listing (those built from the magnetic modes of a Jbt = -6
       // phase), or the atom's own before any cycle.
       const auto& axes = run.Results.MOM_AXES[static_cast<std::size_t>(ph - 1)];
       const std::size_t j = c.moments.size();
       const std::array<float, 3> mo = j < axes.size() ? axes[j]
-                                                      : std::array<float, 3>{run.Store.ATOM_PARAMS(g, 6).Value,
-                                                                             run.Store.ATOM_PARAMS(g, 7).Value,
-                                                                             run.Store.ATOM_PARAMS(g, 8).Value};
+                                                      : std::array<float, 3>{run.Model.ATOM_PARAMS(g, 6).Value,
+                                                                             run.Model.ATOM_PARAMS(g, 7).Value,
+                                                                             run.Model.ATOM_PARAMS(g, 8).Value};
       c.moments.push_back(mo);
       for (float v : mo) c.mmax = std::max(c.mmax, std::abs(v));
     }
@@ -455,8 +455,8 @@ void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t ph, std::int32_t nat) {
   std::vector<std::string> qkd{"!", "Title  QKD-file generated from Kestrane for phase: " + orvl::Trim_Text(d.Name)};
   std::string cell = "CELL";
   for (std::int32_t k = 1; k <= 6; ++k) {
-    const Param_Slot_Type& s = run.Store.PHASE_PARAMS(ph, Phase_Slot::Cell + k - 1, 1);
-    const float sigma = s.Number != 0 ? Refined_Sigma(run.Store, s.Number) : 0.0f;
+    const Param_Slot_Type& s = run.Model.PHASE_PARAMS(ph, Phase_Slot::Cell + k - 1, 1);
+    const float sigma = s.Number != 0 ? Refined_Sigma(run.Lsq, s.Number) : 0.0f;
     cell += " " + Value_Std(c.cell[static_cast<std::size_t>(k - 1)], sigma);
   }
   qkd.push_back(cell);

@@ -89,9 +89,9 @@ void Instrument_Template(Cif_File_Type& f) {
          Template_Width);
 }
 
-void Radiation_And_Statistics(Store_Type& store, Cif_File_Type& f, std::int32_t np) {
-  const auto& it = store.Pattern_Data_Set(np).Items;
-  const Agreement_Type& a = store.Pattern_Data_Set(np).Agreement;
+void Radiation_And_Statistics(const Model_Type& model, Cif_File_Type& f, std::int32_t np) {
+  const auto& it = model.Pattern_Data_Set(np).Items;
+  const Agreement_Type& a = model.Pattern_Data_Set(np).Agreement;
   f.Line("     ");
   if (Is_X_Ray_Job(it.Job))
     f.Line("_diffrn_radiation_probe                x-rays ");
@@ -129,8 +129,8 @@ void Radiation_And_Statistics(Store_Type& store, Cif_File_Type& f, std::int32_t 
 }
 
 /// The range items; for time of flight and energy the abscissa is named by the loop alone.
-void Range_Items(Store_Type& store, Cif_File_Type& f, std::int32_t np, float zero) {
-  const auto& it = store.Pattern_Data_Set(np).Items;
+void Range_Items(const Model_Type& model, Cif_File_Type& f, std::int32_t np, float zero) {
+  const auto& it = model.Pattern_Data_Set(np).Items;
   f.Line("#---- raw/calc data loop -----   ");
   if (it.Uni != X_Unit::Two_Theta) return;
   const auto item = [&](std::string_view name, float v) { f.Line(orvl::Fortran_Write("(A,F14.6)", name, v)); };
@@ -142,25 +142,25 @@ void Range_Items(Store_Type& store, Cif_File_Type& f, std::int32_t np, float zer
   item("_pd_proc_2theta_range_inc ", it.Step);
 }
 
-bool Excluded(Store_Type& store, std::int32_t np, float x) {
-  const auto& d = store.Pattern_Data_Set(np);
+bool Excluded(Model_Type& model, std::int32_t np, float x) {
+  const auto& d = model.Pattern_Data_Set(np);
   const std::int32_t n = std::clamp(d.Items.Nex, 0, IEXCL);
   for (std::int32_t j = 0; j < n; ++j)
     if (d.Excluded_Low[static_cast<std::size_t>(j)] <= x && x <= d.Excluded_High[static_cast<std::size_t>(j)]) return true;
   return false;
 }
 
-void Point_Loop(Store_Type& store, Cif_File_Type& f, std::int32_t np, float zero) {
-  const auto& it = store.Pattern_Data_Set(np).Items;
-  const float dtt1 = store.RESOLUTION_DATA(np).Dtt1_i + store.GLOBAL_PARAMS(Global_Slot::Dtt1, np).Value;
-  const float zero_i = store.RESOLUTION_DATA(np).Zero_i;
+void Point_Loop(Model_Type& model, Patterns_Type& patterns, const Profile_Work_Type& profile_work, Cif_File_Type& f, std::int32_t np, float zero) {
+  const auto& it = model.Pattern_Data_Set(np).Items;
+  const float dtt1 = profile_work.RESOLUTION_DATA(np).Dtt1_i + model.GLOBAL_PARAMS(Global_Slot::Dtt1, np).Value;
+  const float zero_i = profile_work.RESOLUTION_DATA(np).Zero_i;
   std::vector<std::string> rows;
-  const std::int32_t points = store.TXV.Allocated()
-                                  ? std::min<std::int32_t>(it.NPTS, static_cast<std::int32_t>(store.TXV.Extent(0)))
+  const std::int32_t points = patterns.TXV.Allocated()
+                                  ? std::min<std::int32_t>(it.NPTS, static_cast<std::int32_t>(patterns.TXV.Extent(0)))
                                   : 0;
   for (std::int32_t i = 1; i <= points; ++i) {
-    const float x = store.TXV(i, np);
-    if (Excluded(store, np, x)) continue;
+    const float x = patterns.TXV(i, np);
+    if (Excluded(model, np, x)) continue;
     std::string row = orvl::Fortran_Write("(I6)", i);
     if (it.Uni == X_Unit::Two_Theta)
       row += orvl::Fortran_Write("(3X,F8.4)", x - zero);
@@ -169,8 +169,8 @@ void Point_Loop(Store_Type& store, Cif_File_Type& f, std::int32_t np, float zero
     else if (it.Uni == X_Unit::Energy)
       row += orvl::Fortran_Write("(1X,F12.2)", (x - zero) * 1000.0f);
     row = orvl::Pad_Text(row, 20);
-    row += Value_Text(store.Y(i, np), std::sqrt(std::fabs(store.VAR(i, np)))).substr(0, 30) + " ";
-    row += orvl::Fortran_Write("(2F18.4)", store.YC(i, np), store.BK(i, np));
+    row += Value_Text(patterns.Y(i, np), std::sqrt(std::fabs(patterns.VAR(i, np)))).substr(0, 30) + " ";
+    row += orvl::Fortran_Write("(2F18.4)", patterns.YC(i, np), patterns.BK(i, np));
     rows.push_back(orvl::Pad_Text(orvl::Trim_Text(row).substr(0, Row_Width), Row_Width));
   }
   f.Blank();
@@ -198,32 +198,32 @@ Packed_Reflection Unpack(std::int32_t code) {
           static_cast<std::int32_t>(a % 256) - 128, static_cast<std::int32_t>((a >> 24) % 8), q >= 0 ? q : 8 - q};
 }
 
-void Reflection_Loop(Store_Type& store, Cif_File_Type& f, std::int32_t np, float zero) {
-  const auto& it = store.Pattern_Data_Set(np).Items;
+void Reflection_Loop(Model_Type& model, const Reflections_Type& reflections, Cif_File_Type& f, std::int32_t np, float zero) {
+  const auto& it = model.Pattern_Data_Set(np).Items;
   std::vector<std::string> rows;
   std::int32_t total = 0;
-  for (std::int32_t ph = 1; ph <= NPHT; ++ph) total += std::max(store.NREF(ph, np), 0);
-  total = store.IREFS.Allocated()
-              ? std::min<std::int32_t>(total, static_cast<std::int32_t>(store.IREFS.Extent(0)))
+  for (std::int32_t ph = 1; ph <= NPHT; ++ph) total += std::max(reflections.NREF(ph, np), 0);
+  total = reflections.IREFS.Allocated()
+              ? std::min<std::int32_t>(total, static_cast<std::int32_t>(reflections.IREFS.Extent(0)))
               : 0;
   for (std::int32_t k = 1; k <= total; ++k) {
-    const Packed_Reflection r = Unpack(store.IREFS(k, np));
+    const Packed_Reflection r = Unpack(reflections.IREFS(k, np));
     if (r.component != 1) continue;
-    const float pos = store.REFS(k, Refl_Col::Position, np);
-    if (Excluded(store, np, pos) || pos < it.Thmin - zero || pos > it.Thmax - zero) continue;
+    const float pos = reflections.REFS(k, Refl_Col::Position, np);
+    if (Excluded(model, np, pos) || pos < it.Thmin - zero || pos > it.Thmax - zero) continue;
     std::string row;
-    const std::int32_t v = store.IHKL(k, np);
+    const std::int32_t v = reflections.IHKL(k, np);
     const std::int32_t ph = std::clamp(r.phase, 1, NPHT);
-    if (v != 0 && store.Phase_Data_Set(ph).Items.Nvk > 0 && v >= 1 && v <= N_EQ) {
+    if (v != 0 && model.Phase_Data_Set(ph).Items.Nvk > 0 && v >= 1 && v <= N_EQ) {
       row =
-          orvl::Fortran_Write("(3F7.2)", r.h + store.KVEC_PARAMS(ph, v, 1).Value,
-                              r.k + store.KVEC_PARAMS(ph, v, 2).Value, r.l + store.KVEC_PARAMS(ph, v, 3).Value);
+          orvl::Fortran_Write("(3F7.2)", r.h + model.KVEC_PARAMS(ph, v, 1).Value,
+                              r.k + model.KVEC_PARAMS(ph, v, 2).Value, r.l + model.KVEC_PARAMS(ph, v, 3).Value);
     } else {
       row = orvl::Fortran_Write("(3I4)", r.h, r.k, r.l);
     }
-    row += orvl::Fortran_Write("(2I3,2X,A,2X,2F14.4,F8.2,F10.5)", store.MLT(k, np), r.phase, "o",
-                               store.FOBS(k, np), store.FF(k, np), store.FHASEN(k, np) * Degrees_Per_Radian,
-                               store.REFS(k, Refl_Col::D_Spacing, np));
+    row += orvl::Fortran_Write("(2I3,2X,A,2X,2F14.4,F8.2,F10.5)", reflections.MLT(k, np), r.phase, "o",
+                               reflections.FOBS(k, np), reflections.FF(k, np), reflections.FHASEN(k, np) * Degrees_Per_Radian,
+                               reflections.REFS(k, Refl_Col::D_Spacing, np));
     rows.push_back(row);
   }
   if (rows.empty()) return;  // a loop without rows is not valid CIF
@@ -251,17 +251,17 @@ void WRITE_PROFILE_CIF(Run_Type& run, std::string_view name, std::int32_t patter
   const std::int32_t block = ++run.Export.started[file];
   const std::int32_t np = std::clamp(pattern, 0, NPATT);
   const std::int32_t slot = std::max(np, 1);
-  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, np));
-  const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, slot).Value;
+  const std::string code = orvl::Trim_Text(CODEFIL(run.Model, run.Main, np));
+  const float zero = run.Model.GLOBAL_PARAMS(Global_Slot::Zero, slot).Value;
   Block_Head(f, np, code, block);
   Instrument_Template(f);
-  Radiation_And_Statistics(run.Store, f, slot);
-  Range_Items(run.Store, f, slot, zero);
-  Point_Loop(run.Store, f, slot, zero);
-  Reflection_Loop(run.Store, f, slot, zero);
+  Radiation_And_Statistics(run.Model, f, slot);
+  Range_Items(run.Model, f, slot, zero);
+  Point_Loop(run.Model, run.Patterns, run.Profile_Work, f, slot, zero);
+  Reflection_Loop(run.Model, run.Reflections, f, slot, zero);
   Closing_Lines(f);
   // The file stays open for the blocks of further patterns; what is written is on disk.
-  Flush_Cif_File(run, f);
+  Flush_Cif_File(run.Messages, run.Export, f);
 }
 
 }  // namespace ks

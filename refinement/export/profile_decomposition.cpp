@@ -28,9 +28,9 @@ namespace {
 
 constexpr double Deg_To_Rad = 0.017453292519943295;
 
-float Global(Store_Type& store, std::int32_t slot, std::int32_t n) { return store.GLOBAL_PARAMS(slot, n).Value; }
-float Phase(Store_Type& store, std::int32_t ph, std::int32_t slot, std::int32_t n) {
-  return store.PHASE_PARAMS(ph, slot, n).Value;
+float Global(Model_Type& model, std::int32_t slot, std::int32_t n) { return model.GLOBAL_PARAMS(slot, n).Value; }
+float Phase(Model_Type& model, std::int32_t ph, std::int32_t slot, std::int32_t n) {
+  return model.PHASE_PARAMS(ph, slot, n).Value;
 }
 
 float Cosd(float a) { return static_cast<float>(std::cos(static_cast<double>(a) * Deg_To_Rad)); }
@@ -45,28 +45,28 @@ struct Spr_Pattern_Type {
 
 /// Position of reflection k of phase ph in pattern n, with the pattern's and the phase's
 /// zero and displacement terms (constant wavelength) or the time-of-flight terms.
-float Peak_Position(Store_Type& store, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t ph) {
+float Peak_Position(Model_Type& model, const Reflections_Type& reflections, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t ph) {
   const auto& it = s.D->Items;
   const std::int32_t n = s.N;
-  const float x = store.REFS(k, Refl_Col::Position, n);
+  const float x = reflections.REFS(k, Refl_Col::Position, n);
   switch (it.Uni) {
     case X_Unit::Two_Theta: {
       const float t = Cos2Theta_Term(it) ? Cosd(x) : Cosd(0.5f * x);
-      return x + Global(store, Global_Slot::Zero, n) + Phase(store, ph, Phase_Slot::Zero_ph, n) +
-             (Global(store, Global_Slot::SyCos, n) + Phase(store, ph, Phase_Slot::SyCos_ph, n)) * t +
-             (Global(store, Global_Slot::SySin, n) + Phase(store, ph, Phase_Slot::SySin_ph, n)) * Sind(x);
+      return x + Global(model, Global_Slot::Zero, n) + Phase(model, ph, Phase_Slot::Zero_ph, n) +
+             (Global(model, Global_Slot::SyCos, n) + Phase(model, ph, Phase_Slot::SyCos_ph, n)) * t +
+             (Global(model, Global_Slot::SySin, n) + Phase(model, ph, Phase_Slot::SySin_ph, n)) * Sind(x);
     }
     case X_Unit::Time_Of_Flight: {
-      if (Has_Placed_Tof_Position(store.Phase_Pattern_Data(ph, n).Items.Npr)) return x;
-      const float d = store.REFS(k, Refl_Col::D_Spacing, n);
-      return x + Global(store, Global_Slot::Zero, n) + Global(store, Global_Slot::Dtt2, n) * d * d;
+      if (Has_Placed_Tof_Position(model.Phase_Pattern_Data(ph, n).Items.Npr)) return x;
+      const float d = reflections.REFS(k, Refl_Col::D_Spacing, n);
+      return x + Global(model, Global_Slot::Zero, n) + Global(model, Global_Slot::Dtt2, n) * d * d;
     }
     case X_Unit::Energy:
     case X_Unit::Q_Value:
     case X_Unit::S_Value:
     case X_Unit::Laue: break;
   }
-  return x + Global(store, Global_Slot::Zero, n);
+  return x + Global(model, Global_Slot::Zero, n);
 }
 
 bool Excluded(const Pattern_Data_Type& d, float pos) {
@@ -77,14 +77,14 @@ bool Excluded(const Pattern_Data_Type& d, float pos) {
 }
 
 /// The point nearest `pos`; 0 when it lies outside the pattern.
-std::int32_t Nearest_Point(Store_Type& store, const Spr_Pattern_Type& s, float pos) {
+std::int32_t Nearest_Point(Patterns_Type& patterns, const Spr_Pattern_Type& s, float pos) {
   const auto& it = s.D->Items;
   std::int32_t p = 0;
   if (it.CONST_STEP == 1 && it.Step != 0.0f) {
     const double v = std::trunc(static_cast<double>((pos - it.Thmin) / it.Step) + 1.5);
     p = static_cast<std::int32_t>(std::clamp(v, -1.0, 2.0e9));
   } else if (s.Points > 0) {
-    p = orvl::Locate_In_Sorted(std::span<const float>(&store.TXV(1, s.N), static_cast<std::size_t>(s.Points)),
+    p = orvl::Locate_In_Sorted(std::span<const float>(&patterns.TXV(1, s.N), static_cast<std::size_t>(s.Points)),
                                s.Points, pos);
   }
   return p >= 1 && p <= s.Points ? p : 0;
@@ -92,19 +92,19 @@ std::int32_t Nearest_Point(Store_Type& store, const Spr_Pattern_Type& s, float p
 
 /// Pass 1: running numbers of the reflections of every Jbt = 2 phase and the points nearest
 /// their peaks. Sets the decomposed phase (the last such phase).
-std::vector<std::int32_t> Select_Points(Store_Type& store, Spr_Pattern_Type& s, std::vector<std::int32_t>& number) {
+std::vector<std::int32_t> Select_Points(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, Spr_Pattern_Type& s, std::vector<std::int32_t>& number) {
   std::vector<std::int32_t> points;
-  for (std::int32_t ph = 1; ph <= std::clamp(store.NPHASE, 0, NPHT); ++ph) {
-    if (store.Phase_Data_Set(ph).Items.Jbt != Phase_Kind::Profile_Matching_Fixed) continue;
+  for (std::int32_t ph = 1; ph <= std::clamp(model.NPHASE, 0, NPHT); ++ph) {
+    if (model.Phase_Data_Set(ph).Items.Jbt != Phase_Kind::Profile_Matching_Fixed) continue;
     s.Phase = ph;
     std::int32_t count = 0;
     for (std::int32_t k = 1; k <= s.Reflections; ++k) {
-      const Reflection_Code_Type c = Decode_Reflection(store.IREFS(k, s.N));
+      const Reflection_Code_Type c = Decode_Reflection(reflections.IREFS(k, s.N));
       if (c.Phase != ph || c.Code != 1) continue;
       number[static_cast<std::size_t>(k)] = ++count;
-      const float pos = Peak_Position(store, s, k, ph);
+      const float pos = Peak_Position(model, reflections, s, k, ph);
       if (!(pos <= s.D->Items.Thmax) || Excluded(*s.D, pos)) continue;
-      const std::int32_t p = Nearest_Point(store, s, pos);
+      const std::int32_t p = Nearest_Point(patterns, s, pos);
       if (p == 0) continue;
       bool seen = false;
       for (auto e = points.rbegin(); e != points.rend() && *e >= p; ++e)
@@ -115,7 +115,7 @@ std::vector<std::int32_t> Select_Points(Store_Type& store, Spr_Pattern_Type& s, 
       if (!seen) points.push_back(p);
     }
   }
-  if (s.Phase != 0) s.Npr = store.Phase_Pattern_Data(s.Phase, s.N).Items.Npr;
+  if (s.Phase != 0) s.Npr = model.Phase_Pattern_Data(s.Phase, s.N).Items.Npr;
   return points;
 }
 
@@ -124,9 +124,9 @@ float Contribution_CW(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, 
                       Profile_Context_Type& ctx) {
   const std::int32_t n = s.N, ph = s.Phase;
   const auto& it = s.D->Items;
-  const float h = run.Store.REFS(k, Refl_Col::Fwhm, n), x = run.Store.REFS(k, Refl_Col::Position, n), theta = 0.5f * x;
+  const float h = run.Reflections.REFS(k, Refl_Col::Fwhm, n), x = run.Reflections.REFS(k, Refl_Col::Position, n), theta = 0.5f * x;
   if (!(h > 0.0f)) return 0.0f;
-  const float pos = Peak_Position(run.Store, s, k, ph), delta = run.Store.TXV(p, n) - pos;
+  const float pos = Peak_Position(run.Model, run.Reflections, s, k, ph), delta = run.Patterns.TXV(p, n) - pos;
   const bool asym = x <= it.AsyLim;
   Profile_Args_Type& a = ctx.Args;
   a = Profile_Args_Type{};
@@ -134,9 +134,9 @@ float Contribution_CW(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, 
   a.AsymOn = asym;
   a.Delta = delta;
   a.Fwhm = h;
-  a.TwoTheta = run.Store.TXV(p, n);
+  a.TwoTheta = run.Patterns.TXV(p, n);
   a.TwoTheta0 = pos;
-  Set_Shape_Values(s.Npr, Stored_Shape_Reflection(run.Store, ph, n, k), ctx);
+  Set_Shape_Values(s.Npr, Stored_Shape_Reflection(run.Model, run.Reflections, run.Profile_Work, ph, n, k), ctx);
   float factor = 1.0f;
   if (asym) {
     float fa = 0.0f, fb = 0.0f;
@@ -144,61 +144,61 @@ float Contribution_CW(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, 
     const float t1 = Sind(theta) / Cosd(theta);
     const float t2 = static_cast<float>(std::tan(2.0 * std::atan(static_cast<double>(t1))));
     if (t1 != 0.0f)
-      factor -= (Phase(run.Store, ph, Phase_Slot::Asy1, n) * fa + Phase(run.Store, ph, Phase_Slot::Asy2, n) * fb) / t1;
+      factor -= (Phase(run.Model, ph, Phase_Slot::Asy1, n) * fa + Phase(run.Model, ph, Phase_Slot::Asy2, n) * fb) / t1;
     if (t2 != 0.0f)
-      factor -= (Phase(run.Store, ph, Phase_Slot::Asy3, n) * fa + Phase(run.Store, ph, Phase_Slot::Asy4, n) * fb) / t2;
+      factor -= (Phase(run.Model, ph, Phase_Slot::Asy3, n) * fa + Phase(run.Model, ph, Phase_Slot::Asy4, n) * fb) / t2;
     if (factor <= 0.0f) factor = 0.0001f;
   }
   // The high-angle side of the split pseudo-Voigt has its own width.
-  const float w = s.Npr == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? run.Store.HALFL(k, n) : h;
+  const float w = s.Npr == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? run.Profile_Work.HALFL(k, n) : h;
   if (!(w > 0.0f)) return 0.0f;
   const float omega = PROFILE_FUNCTION(run, ctx, n, s.Npr, delta * delta / (w * w), pos);
-  return omega * factor * run.Store.REFS(k, Refl_Col::Geometric_Factor, n) * run.Store.CORR(k, n);
+  return omega * factor * run.Reflections.REFS(k, Refl_Col::Geometric_Factor, n) * run.Reflections.CORR(k, n);
 }
 
 /// jLPC x Omega of reflection k at point p, time of flight. The value comes from the shape's
 /// row; a shape without a decomposition value there (all but the back-to-back exponentials)
 /// contributes 0.
-float Contribution_TOF(Store_Type& store, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p) {
+float Contribution_TOF(Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p) {
   const Shape_Profile_Row* row = Find_Shape_Profile(s.Npr);
   if (row == nullptr || row->Decomposition == nullptr) return 0.0f;
   const std::int32_t n = s.N, ph = s.Phase;
-  const float t = store.TXV(p, n), tk = store.REFS(k, Refl_Col::Position, n);
+  const float t = patterns.TXV(p, n), tk = reflections.REFS(k, Refl_Col::Position, n);
   Tof_Decomposition_Input_Type in;
-  in.Lorentzian = store.HALFL(k, n) > 0.001f;
-  in.D = store.REFS(k, Refl_Col::D_Spacing, n);
-  in.Alpha = store.REFS(k, Refl_Col::Tof_Alpha, n);
-  in.Beta = store.REFS(k, Refl_Col::Tof_Beta, n);
-  in.H = store.REFS(k, Refl_Col::Fwhm, n);
-  in.Eta = store.GAM(k, n);
+  in.Lorentzian = profile_work.HALFL(k, n) > 0.001f;
+  in.D = reflections.REFS(k, Refl_Col::D_Spacing, n);
+  in.Alpha = reflections.REFS(k, Refl_Col::Tof_Alpha, n);
+  in.Beta = reflections.REFS(k, Refl_Col::Tof_Beta, n);
+  in.H = reflections.REFS(k, Refl_Col::Fwhm, n);
+  in.Eta = profile_work.GAM(k, n);
   in.Delta = Has_Placed_Tof_Position(s.Npr)
                  ? t - tk
-                 : t - Global(store, Global_Slot::Zero, n) - Global(store, Global_Slot::Dtt2, n) * in.D * in.D -
-                       store.RESOLUTION_DATA(n).Zero_i - tk;
-  in.Kappa = store.RESOLUTION_DATA(n).Beta1_i + Phase(store, ph, Phase_Slot::Asy4, n);
-  in.Lambda = Global(store, Global_Slot::Lambda, n);
-  return Tof_Decomposition_Value(*row, in) * store.CORR(k, n) * store.REFS(k, Refl_Col::Geometric_Factor, n);
+                 : t - Global(model, Global_Slot::Zero, n) - Global(model, Global_Slot::Dtt2, n) * in.D * in.D -
+                       profile_work.RESOLUTION_DATA(n).Zero_i - tk;
+  in.Kappa = profile_work.RESOLUTION_DATA(n).Beta1_i + Phase(model, ph, Phase_Slot::Asy4, n);
+  in.Lambda = Global(model, Global_Slot::Lambda, n);
+  return Tof_Decomposition_Value(*row, in) * reflections.CORR(k, n) * reflections.REFS(k, Refl_Col::Geometric_Factor, n);
 }
 
 /// First and last contributing reflection of point p as its KR word holds them.
-std::pair<std::int64_t, std::int64_t> Range_Of(Store_Type& store, std::int32_t p, std::int32_t n) {
-  const std::int64_t kr = store.KR(p, n), m = std::max<std::int64_t>(store.MaxREFLX, 1);
+std::pair<std::int64_t, std::int64_t> Range_Of(const Limits_Type& limits, const Profile_Work_Type& profile_work, std::int32_t p, std::int32_t n) {
+  const std::int64_t kr = profile_work.KR(p, n), m = std::max<std::int64_t>(limits.MaxREFLX, 1);
   return {kr % m, (kr / m) % m};
 }
 
 /// The name of pattern n's file. A second pattern of the run whose name is the same as
 /// that of an earlier one gets "_n" after it, so that no file replaces another.
-std::string Spr_File_Name(Store_Type& store, std::int32_t n) {
-  const auto base = [&store](std::int32_t m) {
-    const std::string given = orvl::Trim_Text(store.Pattern_Data_Set(m).SPR_File);
-    return given.empty() ? orvl::Trim_Text(store.JOB_CODE) : given;
+std::string Spr_File_Name(Model_Type& model, std::int32_t n) {
+  const auto base = [&model](std::int32_t m) {
+    const std::string given = orvl::Trim_Text(model.Pattern_Data_Set(m).SPR_File);
+    return given.empty() ? orvl::Trim_Text(model.JOB_CODE) : given;
   };
   const auto full = [](const std::string& b) {
     return std::filesystem::path(b).filename().string().find('.') != std::string::npos ? b : b + ".spr";
   };
   const std::string mine = base(n);
   for (std::int32_t m = 1; m < n; ++m) {
-    const auto& it = store.Pattern_Data_Set(m).Items;
+    const auto& it = model.Pattern_Data_Set(m).Items;
     if (it.PATTERN_REFINED != 0 && it.Ipr == Intensity_Output::Profile_File_Job && full(base(m)) == full(mine))
       return full(mine + "_" + std::to_string(n));
   }
@@ -208,24 +208,24 @@ std::string Spr_File_Name(Store_Type& store, std::int32_t n) {
 }  // namespace
 
 void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
-  if (pattern < 1 || pattern > run.Store.NPATTERNS) return;
+  if (pattern < 1 || pattern > run.Model.NPATTERNS) return;
   Spr_Pattern_Type s;
   s.N = pattern;
-  s.D = &run.Store.Pattern_Data_Set(pattern);
+  s.D = &run.Model.Pattern_Data_Set(pattern);
   s.Points = std::clamp(n_points, 0,
-                        std::min<std::int32_t>(run.Store.MaxPOINT, static_cast<std::int32_t>(run.Store.TXV.Extent(0))));
-  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
-    s.Reflections += std::max(run.Store.NREF(ph, pattern), 0);
-  s.Reflections = std::min(s.Reflections, run.Store.MaxREFLX);
+                        std::min<std::int32_t>(run.Limits.MaxPOINT, static_cast<std::int32_t>(run.Patterns.TXV.Extent(0))));
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Model.NPHASE, 0, NPHT); ++ph)
+    s.Reflections += std::max(run.Reflections.NREF(ph, pattern), 0);
+  s.Reflections = std::min(s.Reflections, run.Limits.MaxREFLX);
   const X_Unit uni = s.D->Items.Uni;
 
   std::vector<std::int32_t> number(static_cast<std::size_t>(s.Reflections) + 1, 0);
-  const std::vector<std::int32_t> points = Select_Points(run.Store, s, number);
+  const std::vector<std::int32_t> points = Select_Points(run.Model, run.Patterns, run.Reflections, s, number);
   // The last point of the list is not written: the file holds one point fewer.
   const std::int32_t npoi = std::max(static_cast<std::int32_t>(points.size()) - 1, 0);
-  const std::int32_t neff = npoi > 0 ? static_cast<std::int32_t>(Range_Of(run.Store, points[npoi - 1], pattern).second) : 0;
+  const std::int32_t neff = npoi > 0 ? static_cast<std::int32_t>(Range_Of(run.Limits, run.Profile_Work, points[npoi - 1], pattern).second) : 0;
 
-  const std::string name = Spr_File_Name(run.Store, pattern);
+  const std::string name = Spr_File_Name(run.Model, pattern);
   const int unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                                   orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
@@ -252,41 +252,41 @@ void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
     if (number[static_cast<std::size_t>(k)] > 0) reflection_of[static_cast<std::size_t>(number[static_cast<std::size_t>(k)])] = k;
   const auto position_of = [&](std::int32_t r) {
     return r >= 1 && r <= s.Reflections && reflection_of[static_cast<std::size_t>(r)] > 0
-               ? run.Store.REFS(reflection_of[static_cast<std::size_t>(r)], Refl_Col::Position, pattern)
+               ? run.Reflections.REFS(reflection_of[static_cast<std::size_t>(r)], Refl_Col::Position, pattern)
                : 0.0f;
   };
 
   Profile_Context_Type ctx;
-  ctx.Numerical = &run.Store.NUMERICAL_PROFILE;  // the table of the numerical shape
-  const bool single_tof = uni == X_Unit::Time_Of_Flight && run.Store.NPHASE == 1;
-  const float scale = s.Phase != 0 ? Phase(run.Store, s.Phase, Phase_Slot::Scale, pattern) : 0.0f;
+  ctx.Numerical = &run.Profile_Work.NUMERICAL_PROFILE;  // the table of the numerical shape
+  const bool single_tof = uni == X_Unit::Time_Of_Flight && run.Model.NPHASE == 1;
+  const float scale = s.Phase != 0 ? Phase(run.Model, s.Phase, Phase_Slot::Scale, pattern) : 0.0f;
   std::vector<float> contributions;
   std::int32_t nref1 = 0;
   for (std::int32_t N = 1; N <= npoi; ++N) {
     const std::int32_t p = points[static_cast<std::size_t>(N - 1)];
-    const auto [k1, k2] = Range_Of(run.Store, p, pattern);
-    const float bg = POINT_BACKGROUND(run.Store, p, pattern);
-    const float yobs = std::max(0.0f, run.Store.Y(p, pattern) - bg);
-    const float sigma2 = run.Store.VAR(p, pattern);
+    const auto [k1, k2] = Range_Of(run.Limits, run.Profile_Work, p, pattern);
+    const float bg = POINT_BACKGROUND(run.Model, run.Patterns, p, pattern);
+    const float yobs = std::max(0.0f, run.Patterns.Y(p, pattern) - bg);
+    const float sigma2 = run.Patterns.VAR(p, pattern);
     contributions.clear();
     double sum = 0.0;
     for (std::int64_t k = std::max<std::int64_t>(k1, 1); k <= std::min<std::int64_t>(k2, s.Reflections); ++k) {
       const auto kk = static_cast<std::int32_t>(k);
-      const Reflection_Code_Type c = Decode_Reflection(run.Store.IREFS(kk, pattern));
+      const Reflection_Code_Type c = Decode_Reflection(run.Reflections.IREFS(kk, pattern));
       if (c.Phase != s.Phase || (uni == X_Unit::Two_Theta && c.Code != 1)) continue;
       if (contributions.empty()) nref1 = number[static_cast<std::size_t>(kk)];
-      const float v = uni == X_Unit::Two_Theta ? Contribution_CW(run, s, kk, p, ctx) : Contribution_TOF(run.Store, s, kk, p);
+      const float v = uni == X_Unit::Two_Theta ? Contribution_CW(run, s, kk, p, ctx) : Contribution_TOF(run.Model, run.Patterns, run.Reflections, run.Profile_Work, s, kk, p);
       contributions.push_back(v);
-      sum += scale * v * run.Store.FF(kk, pattern);
+      sum += scale * v * run.Reflections.FF(kk, pattern);
     }
     const std::int32_t count = static_cast<std::int32_t>(contributions.size());
     const std::int32_t nref2 = nref1 + count - 1;
     if (single_tof)
-      (void)orvl::Unit_Write(unit, "(4I6,7F12.3)", N, p, nref1, nref2, yobs, sigma2, run.Store.YC(p, pattern), bg,
-                             run.Store.TXV(p, pattern), position_of(nref1), position_of(nref2));
+      (void)orvl::Unit_Write(unit, "(4I6,7F12.3)", N, p, nref1, nref2, yobs, sigma2, run.Patterns.YC(p, pattern), bg,
+                             run.Patterns.TXV(p, pattern), position_of(nref1), position_of(nref2));
     else
       (void)orvl::Unit_Write(unit, "(4I6,7F12.3)", N, p, nref1, nref2, static_cast<float>(sum), sigma2, yobs, bg,
-                             run.Store.TXV(p, pattern), position_of(nref1), position_of(nref2));
+                             run.Patterns.TXV(p, pattern), position_of(nref1), position_of(nref2));
     if (count > 0) (void)orvl::Unit_Write(unit, "(24X,8F12.4)", contributions);
   }
   Close_Output_Unit(run.Messages, unit);

@@ -32,17 +32,17 @@
 namespace ks {
 namespace {
 
-float Sigma_Of(Store_Type& store, std::int32_t number) {
-  return number >= 1 && store.SVALX.Allocated() && number < static_cast<std::int32_t>(store.SVALX.Extent(0))
-             ? store.SVALX(number)
+float Sigma_Of(const Lsq_Work_Type& lsq, std::int32_t number) {
+  return number >= 1 && lsq.SVALX.Allocated() && number < static_cast<std::int32_t>(lsq.SVALX.Extent(0))
+             ? lsq.SVALX(number)
              : 0.0f;
 }
 
 /// The value(std) text of a value and the deviation of its refined parameter, without
 /// its trailing blanks.
-std::string Value_Text(Store_Type& store, float value, std::int32_t number) {
+std::string Value_Text(const Lsq_Work_Type& lsq, float value, std::int32_t number) {
   std::string t;
-  orvl::SetNum_Std(value, std::fabs(Sigma_Of(store, number)), t);
+  orvl::SetNum_Std(value, std::fabs(Sigma_Of(lsq, number)), t);
   return orvl::Trim_Text(t);
 }
 
@@ -61,17 +61,17 @@ void Listing(const std::string& line) {
   if (orvl::Unit_Is_Connected(Out_Unit)) (void)orvl::Write_Record(Out_Unit, line);
 }
 
-std::int32_t Atoms_Before(Store_Type& store, std::int32_t phase) {
+std::int32_t Atoms_Before(Model_Type& model, std::int32_t phase) {
   std::int32_t n = 0;
-  for (std::int32_t k = 1; k < phase; ++k) n += store.NATM(k);
+  for (std::int32_t k = 1; k < phase; ++k) n += model.NATM(k);
   return n;
 }
 
 /// Cell parameter k (1..6) of the phase in pattern 1 and the number of its parameter.
-std::pair<float, std::int32_t> Cell_Parameter(Store_Type& store, std::int32_t phase, std::int32_t k) {
-  const auto& slot = store.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, 1);
-  const auto& own = store.Phase_Pattern_Data(phase, 1).Pattern_Cell;
-  const auto& cell = store.Phase_Data_Set(phase).Cell;
+std::pair<float, std::int32_t> Cell_Parameter(const Model_Type& model, std::int32_t phase, std::int32_t k) {
+  const auto& slot = model.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, 1);
+  const auto& own = model.Phase_Pattern_Data(phase, 1).Pattern_Cell;
+  const auto& cell = model.Phase_Data_Set(phase).Cell;
   float v = own[0] > 0.0f ? own[static_cast<std::size_t>(k - 1)] : slot.Value;
   if (!(v > 0.0f)) v = k <= 3 ? cell.Cell_Len[static_cast<std::size_t>(k - 1)] : cell.Cell_Ang[static_cast<std::size_t>(k - 4)];
   return {v, slot.Number};
@@ -79,20 +79,20 @@ std::pair<float, std::int32_t> Cell_Parameter(Store_Type& store, std::int32_t ph
 
 /// One atom line: label in columns 6-11, the species over columns 11-14, the five values
 /// from columns 17, 31, 45, 59 and 73.
-std::string Atom_Line(Store_Type& store, std::int32_t phase, std::int32_t g, bool bvs) {
-  std::string line = "Atom " + orvl::Pad_Text(store.Atom_Data_Set(g).Label, 6) + " ";
-  line.replace(10, 2, orvl::Pad_Text(Bond_Valence_Species(store, phase, g, bvs), 4));
+std::string Atom_Line(Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g, bool bvs) {
+  std::string line = "Atom " + orvl::Pad_Text(model.Atom_Data_Set(g).Label, 6) + " ";
+  line.replace(10, 2, orvl::Pad_Text(Bond_Valence_Species(model, phase, g, bvs), 4));
   const std::array<std::int32_t, 5> slots{Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ};
   for (std::size_t s = 0; s < slots.size(); ++s) {
-    const auto& p = store.ATOM_PARAMS(g, slots[s]);
-    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(store, p.Value, p.Number);
+    const auto& p = model.ATOM_PARAMS(g, slots[s]);
+    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(lsq, p.Value, p.Number);
   }
   return line;
 }
 
 /// Step 3: the QKD structure file of the phase.
-bool Write_Structure_File(Run_Type& run, std::int32_t phase, const std::string& name, bool bvs) {
-  const auto& d = run.Store.Phase_Data_Set(phase);
+bool Write_Structure_File(Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, const std::string& name, bool bvs) {
+  const auto& d = model.Phase_Data_Set(phase);
   const auto& it = d.Items;
   std::vector<std::string> l;
   l.push_back("!");
@@ -100,8 +100,8 @@ bool Write_Structure_File(Run_Type& run, std::int32_t phase, const std::string& 
   l.push_back("!");
   std::string cell = "Cell  ";
   for (std::int32_t k = 1; k <= 6; ++k) {
-    const auto [v, number] = Cell_Parameter(run.Store, phase, k);
-    cell += " " + Value_Text(run.Store, v, number);
+    const auto [v, number] = Cell_Parameter(model, phase, k);
+    cell += " " + Value_Text(lsq, v, number);
   }
   l.push_back(cell);
   l.push_back("!");
@@ -114,11 +114,11 @@ bool Write_Structure_File(Run_Type& run, std::int32_t phase, const std::string& 
     l.push_back("SpGR  " + symbol);
   }
   l.push_back("!");
-  const std::int32_t nat = std::clamp(run.Store.NATM(phase), 0, NATS);
+  const std::int32_t nat = std::clamp(model.NATM(phase), 0, NATS);
   if (nat > 0) {
     l.push_back("!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]");
-    const std::int32_t first = Atoms_Before(run.Store, phase);
-    for (std::int32_t g = first + 1; g <= std::min(first + nat, NATS); ++g) l.push_back(Atom_Line(run.Store, phase, g, bvs));
+    const std::int32_t first = Atoms_Before(model, phase);
+    for (std::int32_t g = first + 1; g <= std::min(first + nat, NATS); ++g) l.push_back(Atom_Line(model, lsq, phase, g, bvs));
     l.push_back("!");
   }
   l.push_back("!   Valdrin instructions ");
@@ -131,15 +131,15 @@ bool Write_Structure_File(Run_Type& run, std::int32_t phase, const std::string& 
 
   const int unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    Fatal(run.Export, " Error opening the structure file: " + name);
+    Fatal(export_state, " Error opening the structure file: " + name);
     return false;
   }
   for (const auto& s : l) (void)orvl::Write_Record(unit, s);
-  Close_Output_Unit(run.Messages, unit);
+  Close_Output_Unit(messages, unit);
   return true;
 }
 
-void Banner(Store_Type& store, Messages_Type& messages, int unit, const orvl::File_Lines_Type& lines) {
+void Banner(Model_Type& model, Messages_Type& messages, int unit, const orvl::File_Lines_Type& lines) {
   const auto w = [unit](std::string_view s) { (void)orvl::Write_Record(unit, s); };
   w("");
   w("");
@@ -158,7 +158,7 @@ void Banner(Store_Type& store, Messages_Type& messages, int unit, const orvl::Fi
   for (std::int32_t k = 0; k < n; ++k) w(orvl::Trim_Text("         " + lines.Text_Lines[static_cast<std::size_t>(k)]));
   w("");
   (void)orvl::Unit_Write(unit, "(A,I9,F10.3)", " => PARVAL (Numfile/Temperature): ", messages.SEQ_COUNT + 1,
-                         store.Pattern_Data_Set(1).Items.TSAMP);
+                         model.Pattern_Data_Set(1).Items.TSAMP);
   w("");
 }
 
@@ -178,21 +178,21 @@ bool Bond_Valence_Setup(const orvl::Atom_Site_List_Type& atoms, const orvl::Spac
 }
 
 /// The name of a file of the run's folder: `file` beside the job code.
-std::string Beside_Job(Store_Type& store, Main_State_Type& main_state, const std::string& file) {
-  const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(store, main_state, 0))).parent_path();
+std::string Beside_Job(Model_Type& model, Main_State_Type& main_state, const std::string& file) {
+  const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(model, main_state, 0))).parent_path();
   return folder.empty() ? file : (folder / file).string();
 }
 
 void Run(Run_Type& run, std::int32_t phase) {
-  const auto& d = run.Store.Phase_Data_Set(phase);
+  const auto& d = run.Model.Phase_Data_Set(phase);
   const auto& it = d.Items;
   const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
   const std::string n = std::to_string(phase);
-  const std::string base = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_" + n;
-  const std::string restraints = Beside_Job(run.Store, run.Main, "ORVL_Restraints_" + n + ".tpcr");
+  const std::string base = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + "_" + n;
+  const std::string restraints = Beside_Job(run.Model, run.Main, "ORVL_Restraints_" + n + ".tpcr");
   const std::string qkd = base + ".qkd";
 
-  if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(run, phase, qkd, bvs)) return;
+  if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(run.Model, run.Lsq, run.Messages, run.Export, phase, qkd, bvs)) return;
 
   orvl::Cell_Type cell;
   orvl::Space_Group_Type group;
@@ -219,7 +219,7 @@ void Run(Run_Type& run, std::int32_t phase) {
     return;
   }
   int cif = -1;
-  if (Writes_Structure_Files(run.Store.RUN_ITEMS.Rpa)) {
+  if (Writes_Structure_Files(run.Model.RUN_ITEMS.Rpa)) {
     cif = orvl::Find_Free_Unit_Number();
     const std::string cif_name = base + "_dis.cif";
     if (cif < 0 ||
@@ -230,7 +230,7 @@ void Run(Run_Type& run, std::int32_t phase) {
     }
   }
 
-  Banner(run.Store, run.Messages, dis, lines);
+  Banner(run.Model, run.Messages, dis, lines);
   orvl::Write_Cell_Info(cell, dis);
   orvl::Write_SpaceGroup_Info(group, dis, true);
   orvl::Write_Atom_List(atoms, 0, dis);
@@ -272,18 +272,18 @@ void Run(Run_Type& run, std::int32_t phase) {
 
 }  // namespace
 
-std::string Bond_Valence_Species(const Store_Type& store, std::int32_t phase, std::int32_t g, bool bvs) {
-  const auto& d = store.Phase_Data_Set(phase);
-  const std::string type = store.Atom_Data_Set(g).Typ;
+std::string Bond_Valence_Species(const Model_Type& model, std::int32_t phase, std::int32_t g, bool bvs) {
+  const auto& d = model.Phase_Data_Set(phase);
+  const std::string type = model.Atom_Data_Set(g).Typ;
   if (!bvs) return type;
-  const std::int32_t i = store.Atom_Data_Set(g).Items.Spc, c = d.Items.N_cations;
+  const std::int32_t i = model.Atom_Data_Set(g).Items.Spc, c = d.Items.N_cations;
   if (i >= 1 && i <= std::min(c, 30)) return d.Cation_Names[static_cast<std::size_t>(i - 1)];
   if (i > c && i - c <= std::min(d.Items.N_anions, 30)) return d.Anion_Names[static_cast<std::size_t>(i - c - 1)];
   return type;
 }
 
 void WRITE_QKD_DISTANCES(Run_Type& run, std::int32_t phase) {
-  if (phase < 1 || phase > std::min(run.Store.NPHASE, NPHT)) return;
+  if (phase < 1 || phase > std::min(run.Model.NPHASE, NPHT)) return;
   orvl::Set_Tolerance_sp(0.001f);
   Run(run, phase);
   orvl::Reset_Tolerance_sp();

@@ -36,7 +36,7 @@ std::int32_t Latt_Number(const std::string& letter) {
   return at == std::string::npos ? 0 : numbers[at];
 }
 
-void Export_Failure(Messages_Type& messages, Export_State_Type& export_state, const std::string& text) {
+void Export_Failure(const Messages_Type& messages, Export_State_Type& export_state, const std::string& text) {
   export_state.Export_Error = true;
   export_state.Export_Error_Text = text.substr(0, 150);
   WRITE_MESSAGE(messages, export_state.Export_Error_Text);
@@ -52,20 +52,20 @@ std::string Symm_Line(const orvl::Int_Matrix_3x3& rotation, const orvl::Real_Vec
 }  // namespace
 
 void WRITE_SHELX_INS(Run_Type& run, std::int32_t n) {
-  if (run.Store.NPHASE < 1 || n < 1 || n > NPATT) return;
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  if (run.Model.NPHASE < 1 || n < 1 || n > NPATT) return;
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   const Phase_Items_Type& it = d.Items;
   const orvl::Space_Group_Type& g = d.Space_Group;
-  const std::int32_t nat = std::clamp(run.Store.NATM(1), 0, NATS);
+  const std::int32_t nat = std::clamp(run.Model.NATM(1), 0, NATS);
   const std::int32_t nsym = std::max(it.Nsym, 1);
   std::vector<std::string> lines;
-  lines.push_back("TITL " + Structure_File_Title(run.Store));
+  lines.push_back("TITL " + Structure_File_Title(run.Model));
   const bool single_crystal =
-      Is_Integrated_List(run.Store.Phase_Pattern_Data(1, n).Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
-  float lambda = run.Store.Pattern_Data_Set(n).Items.Lambda1;
+      Is_Integrated_List(run.Model.Phase_Pattern_Data(1, n).Items.Irf) || run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
+  float lambda = run.Model.Pattern_Data_Set(n).Items.Lambda1;
   if (single_crystal) {
-    lambda = run.Store.Phase_Pattern_Data(1, n).Items.Lambda;
-    if (!(lambda > 0.0f)) lambda = run.Store.RUN_ITEMS.SX_Lambda;
+    lambda = run.Model.Phase_Pattern_Data(1, n).Items.Lambda;
+    if (!(lambda > 0.0f)) lambda = run.Model.RUN_ITEMS.SX_Lambda;
   }
   lines.push_back(Fortran_Write("(A,F8.4,6F10.4)", "CELL ", lambda, d.Cell.Cell_Len, d.Cell.Cell_Ang));
   lines.push_back(Fortran_Write("(A,I4,6F10.4)", "ZERR ", 1, 0.001f, 0.001f, 0.001f, 0.0f, 0.0f, 0.0f));
@@ -103,9 +103,9 @@ void WRITE_SHELX_INS(Run_Type& run, std::int32_t n) {
   std::vector<float> content;
   const Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(n);
   for (std::int32_t i = 1; i <= nat; ++i) {
-    const std::int32_t s = std::abs(run.Store.Atom_Pattern_Items(i, 1, n).I);
+    const std::int32_t s = std::abs(run.Model.Atom_Pattern_Items(i, 1, n).I);
     if (s < 1 || s > N_SPE) {
-      Export_Failure(run.Messages, run.Export, " => SHELX file: atom " + orvl::Trim_Text(run.Store.Atom_Data_Set(i).Label) +
+      Export_Failure(run.Messages, run.Export, " => SHELX file: atom " + orvl::Trim_Text(run.Model.Atom_Data_Set(i).Label) +
                               " has no scattering species for pattern " + std::to_string(n));
       return;
     }
@@ -116,7 +116,7 @@ void WRITE_SHELX_INS(Run_Type& run, std::int32_t n) {
       at = species.end() - 1;
     }
     const std::size_t j = static_cast<std::size_t>(at - species.begin());
-    content[j] += static_cast<float>(it.Cen * lattice_points * nsym) * run.Store.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
+    content[j] += static_cast<float>(it.Cen * lattice_points * nsym) * run.Model.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
     sfac_of_atom.push_back(static_cast<std::int32_t>(j) + 1);
   }
   std::string sfac = "SFAC";
@@ -146,16 +146,16 @@ void WRITE_SHELX_INS(Run_Type& run, std::int32_t n) {
   // gives it m/M (a zero first occupancy would leave the scale undefined).
   float factor = 1.0f;
   for (std::int32_t i = 1; i <= nat; ++i) {
-    const float occ = run.Store.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
-    const std::int32_t m = run.Store.Atom_Data_Set(i).Items.Site_Mult;
+    const float occ = run.Model.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
+    const std::int32_t m = run.Model.Atom_Data_Set(i).Items.Site_Mult;
     if (occ != 0.0f && m > 0 && g.Multiplicity > 0) {
       factor = static_cast<float>(m) / (static_cast<float>(g.Multiplicity) * occ);
       break;
     }
   }
   for (std::int32_t i = 1; i <= nat; ++i) {
-    const Atom_Data_Type& a = run.Store.Atom_Data_Set(i);
-    const auto p = [&run, i](std::int32_t slot) { return run.Store.ATOM_PARAMS(i, slot).Value; };
+    const Atom_Data_Type& a = run.Model.Atom_Data_Set(i);
+    const auto p = [&run, i](std::int32_t slot) { return run.Model.ATOM_PARAMS(i, slot).Value; };
     const float sof = 10.0f + p(Atom_Slot::Occ) * factor;
     const std::string label = orvl::Pad_Text(a.Label, 6);
     const std::int32_t s = sfac_of_atom[static_cast<std::size_t>(i - 1)];

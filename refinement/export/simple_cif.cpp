@@ -27,15 +27,15 @@ void WRITE_SIMPLE_CIF(Run_Type& run, std::string_view name, std::int32_t n_phase
   const std::int32_t p = std::clamp(pattern, 1, NPATT);
   for (std::int32_t i = 1; i <= std::min(n_phases, NPHT); ++i) {
     f.Blank();
-    f.Line(Data_Line(run.Store, i));
+    f.Line(Data_Line(run.Model, i));
     f.Blank();
     f.Rule();
     f.Blank();
     f.Blank();
-    Write_Symmetry_And_Cell(run, f, i, p);
+    Write_Symmetry_And_Cell(run.Model, run.Cycle_Setup, run.Lsq, f, i, p);
     f.Line("# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS");
     f.Blank();
-    Write_Atom_Loops(run.Store, f, i, p, {});
+    Write_Atom_Loops(run.Model, run.Lsq, f, i, p, {});
     f.Blank();
     f.Rule();
     f.Blank();
@@ -46,7 +46,7 @@ void WRITE_SIMPLE_CIF(Run_Type& run, std::string_view name, std::int32_t n_phase
   }
   f.Blank();
   Write_Character_Set_Lines(f);
-  Close_Cif_File(run, f);
+  Close_Cif_File(run.Messages, run.Export, f);
 }
 
 }  // namespace ks

@@ -44,35 +44,35 @@ struct Quantity {
   std::string Name = std::string(20, ' ');
 };
 
-Quantity Quantity_Of(Store_Type& store, std::int32_t ph, std::int32_t slot, std::int32_t p) {
-  const auto& q = store.PHASE_PARAMS(ph, slot, p);
+Quantity Quantity_Of(const Limits_Type& limits, const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t ph, std::int32_t slot, std::int32_t p) {
+  const auto& q = model.PHASE_PARAMS(ph, slot, p);
   Quantity r;
   r.Value = q.Value;
   const std::int32_t n = q.Number;
-  if (n >= 1 && n <= store.MaxPARAM && store.SVALX.Allocated() &&
-      n < static_cast<std::int32_t>(store.SVALX.Size()))
-    r.Sigma = store.SVALX(n);
-  if (n >= 1 && n <= store.MaxPARAM && store.NAMPAR.Allocated() &&
-      n <= static_cast<std::int32_t>(store.NAMPAR.Size()))
-    r.Name = orvl::Pad_Text(std::string(store.NAMPAR(n).View()), 20);
+  if (n >= 1 && n <= limits.MaxPARAM && lsq.SVALX.Allocated() &&
+      n < static_cast<std::int32_t>(lsq.SVALX.Size()))
+    r.Sigma = lsq.SVALX(n);
+  if (n >= 1 && n <= limits.MaxPARAM && lsq.NAMPAR.Allocated() &&
+      n <= static_cast<std::int32_t>(lsq.NAMPAR.Size()))
+    r.Name = orvl::Pad_Text(std::string(lsq.NAMPAR(n).View()), 20);
   return r;
 }
 
-bool Refined(Store_Type& store, std::int32_t ph, std::int32_t slot, std::int32_t p) {
-  return store.PHASE_PARAMS(ph, slot, p).Number != 0;
+bool Refined(Model_Type& model, std::int32_t ph, std::int32_t slot, std::int32_t p) {
+  return model.PHASE_PARAMS(ph, slot, p).Number != 0;
 }
 
 /// The metric coefficients as the quadratic form of the broadening models.
-std::array<std::array<float, 3>, 3> Metric_Form(Store_Type& store, std::int32_t ph, std::int32_t p) {
+std::array<std::array<float, 3>, 3> Metric_Form(Model_Type& model, std::int32_t ph, std::int32_t p) {
   std::array<std::array<float, 3>, 3> m{};
-  const auto v = [&](int s) { return store.PHASE_PARAMS(ph, Phase_Slot::Cell + s, p).Value; };
+  const auto v = [&](int s) { return model.PHASE_PARAMS(ph, Phase_Slot::Cell + s, p).Value; };
   m[0][0] = v(0), m[1][1] = v(1), m[2][2] = v(2), m[1][2] = v(3), m[0][2] = v(4), m[0][1] = v(5);
   return m;
 }
 
 /// Mc = GD x Orth_Cr_cel: the reciprocal-lattice components of a Cartesian direction.
-orvl::Cell_Matrix Cartesian_To_Reciprocal(Store_Type& store, std::int32_t ph) {
-  const auto& c = store.Phase_Data_Set(ph).Cell;
+orvl::Cell_Matrix Cartesian_To_Reciprocal(const Model_Type& model, std::int32_t ph) {
+  const auto& c = model.Phase_Data_Set(ph).Cell;
   orvl::Cell_Matrix m{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
@@ -80,11 +80,11 @@ orvl::Cell_Matrix Cartesian_To_Reciprocal(Store_Type& store, std::int32_t ph) {
   return m;
 }
 
-std::string Base_Name(Store_Type& store, std::int32_t ph, const char* kind) {
-  return orvl::Trim_Text(store.JOB_CODE) + kind + std::to_string(ph);
+std::string Base_Name(Model_Type& model, std::int32_t ph, const char* kind) {
+  return orvl::Trim_Text(model.JOB_CODE) + kind + std::to_string(ph);
 }
 
-bool Open_Text(Messages_Type& messages, Export_State_Type& export_state, const std::string& name) {
+bool Open_Text(const Messages_Type& messages, Export_State_Type& export_state, const std::string& name) {
   if (orvl::Open_Unit(Micro_File_Unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) == orvl::Iostat_OK)
     return true;
   export_state.Export_Error = true;
@@ -107,9 +107,9 @@ Direction Direction_Of(float theta, float phi, const orvl::Cell_Matrix& mc) {
 }
 
 /// The header lines common to both files, from the cell to the anisotropic block title.
-void Cell_Lines(Store_Type& store, std::int32_t ph) {
+void Cell_Lines(const Model_Type& model, std::int32_t ph) {
   const int u = Micro_File_Unit;
-  const auto& c = store.Phase_Data_Set(ph).Cell;
+  const auto& c = model.Phase_Data_Set(ph).Cell;
   (void)orvl::Write_Record(u, " => Unit cell parameters: ");
   (void)orvl::Unit_Write(u, "(6F10.4)", c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2], c.Cell_Ang[0], c.Cell_Ang[1],
                          c.Cell_Ang[2]);
@@ -120,14 +120,14 @@ void Isotropic_Line(const char* text, float value, float sigma) {
 }
 
 /// The anisotropic parameters of slots first.. (count of them); their deviations returned.
-std::vector<float> Anisotropic_Lines(Store_Type& store, std::int32_t ph, std::int32_t p, std::int32_t first,
+std::vector<float> Anisotropic_Lines(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t ph, std::int32_t p, std::int32_t first,
                                      std::int32_t count) {
   std::vector<float> sigma;
   for (std::int32_t i = 1; i <= count; ++i) {
-    const Quantity q = Quantity_Of(store, ph, first + i - 1, p);
+    const Quantity q = Quantity_Of(limits, model, lsq, ph, first + i - 1, p);
     sigma.push_back(q.Sigma);
     (void)orvl::Unit_Write(Micro_File_Unit, "(A,I2,A,F12.6,A,F12.6,4X,A)", "             P(", i, ")  : ", q.Value,
-                           "   +/-", q.Sigma, Refined(store, ph, first + i - 1, p) ? q.Name : std::string(20, ' '));
+                           "   +/-", q.Sigma, Refined(model, ph, first + i - 1, p) ? q.Name : std::string(20, ' '));
   }
   return sigma;
 }
@@ -165,44 +165,44 @@ Combined Combine(float hg, float hl, float s_hg, float s_hl) {
 
 /// The table scaled so that its largest value becomes 1/1.05 (when it is positive), then
 /// its diagrams.
-void Scale_And_Draw(Run_Type& run, std::int32_t ph, Direction_Table_Type& t, float largest, const std::string& base,
+void Scale_And_Draw(const Model_Type& model, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t ph, Direction_Table_Type& t, float largest, const std::string& base,
                     const std::string& kind) {
   if (largest > 0.0f) {
     const float s = 1.05f * largest;
 #pragma omp parallel for schedule(static)
     for (std::size_t i = 0; i < t.size(); ++i) t[i] /= s;
   }
-  WRITE_DIAGRAM_MAPS(run, ph, t, base, kind);
+  WRITE_DIAGRAM_MAPS(model, messages, export_state, ph, t, base, kind);
 }
 
 std::size_t Table_Index(int theta, int phi) { return static_cast<std::size_t>(theta) + 91u * static_cast<std::size_t>(phi); }
 
 }  // namespace
 
-void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float size_limit) {
+void GEN_SIZEF(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern, float size_limit) {
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
-  const std::string base = Base_Name(run.Store, ph, "_size_");
-  if (!Open_Text(run.Messages, run.Export, base + ".siz")) return;
-  const auto m = Metric_Form(run.Store, ph, p);
-  const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(run.Store, ph);
-  const Quantity ig = Quantity_Of(run.Store, ph, Phase_Slot::GauSiz, p), y = Quantity_Of(run.Store, ph, Phase_Slot::Y, p);
-  const float kappa = 0.0087266462f / run.Store.Pattern_Data_Set(p).Items.Lambda1;
+  const std::string base = Base_Name(model, ph, "_size_");
+  if (!Open_Text(messages, export_state, base + ".siz")) return;
+  const auto m = Metric_Form(model, ph, p);
+  const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(model, ph);
+  const Quantity ig = Quantity_Of(limits, model, lsq, ph, Phase_Slot::GauSiz, p), y = Quantity_Of(limits, model, lsq, ph, Phase_Slot::Y, p);
+  const float kappa = 0.0087266462f / model.Pattern_Data_Set(p).Items.Lambda1;
   const int u = Micro_File_Unit;
   (void)orvl::Write_Record(u, "  FILE containing size/correlation length (Angstroms) along any direction in space");
   (void)orvl::Write_Record(u, "  " + std::string(80, '-'));
   (void)orvl::Write_Record(u, "  ");
-  Cell_Lines(run.Store, ph);
+  Cell_Lines(model, ph);
   (void)orvl::Write_Record(u, " => Size parameters:  ");
   Isotropic_Line("        Isotropic   Gaussian size parameter: ", ig.Value, ig.Sigma);
   Isotropic_Line("        Isotropic Lorentzian size parameter: ", y.Value, y.Sigma);
   (void)orvl::Write_Record(u, "    Anisotropic size parameters  : ");
-  const std::vector<float> sigma = Anisotropic_Lines(run.Store, ph, p, Phase_Slot::LorSiz, 9);
+  const std::vector<float> sigma = Anisotropic_Lines(limits, model, lsq, ph, p, Phase_Slot::LorSiz, 9);
   Matrix_And_Column_Lines(
       mc, "  Theta     Phi    Size       Sigma      h       k       l             Hc       Kc       Lc");
   const float hg = std::sqrt(std::fabs(ig.Value));
   const float s_hg = hg > 1.0e-9f ? ig.Sigma * 0.5f / hg : 0.0f;
-  Direction_Table_Type& t = run.Export.Size_Table;
+  Direction_Table_Type& t = export_state.Size_Table;
   float largest = 0.0f, last_f = 10.0f;
   for (int it = 0; it <= 90; ++it)
     for (int ip = 0; ip <= 360; ++ip) {
@@ -210,7 +210,7 @@ void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float si
       const Direction d = Direction_Of(theta, phi, mc);
       Model_Derivs_Type der{};
       float f = 0.0f;
-      SIZE_BROADENING(run.Store, p, 1, 1, d.Hkl[0], d.Hkl[1], d.Hkl[2], ph, f, 1.0f, m, &der);
+      SIZE_BROADENING(limits, model, reflections, p, 1, 1, d.Hkl[0], d.Hkl[1], d.Hkl[2], ph, f, 1.0f, m, &der);
       if (f < 0.0f)
         f = last_f;
       else
@@ -232,52 +232,52 @@ void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float si
       t[Table_Index(it, ip)] = size;
       largest = std::max(largest, size);
     }
-  Close_Output_Unit(run.Messages, u);
-  Scale_And_Draw(run, ph, t, largest, base, "size");
+  Close_Output_Unit(messages, u);
+  Scale_And_Draw(model, messages, export_state, ph, t, largest, base, "size");
 }
 
-void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
+void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern) {
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
-  const std::string base = Base_Name(run.Store, ph, "_strain_");
-  if (!Open_Text(run.Messages, run.Export, base + ".str")) return;
-  const auto m = Metric_Form(run.Store, ph, p);
-  const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(run.Store, ph);
-  const X_Unit uni = run.Store.Pattern_Data_Set(p).Items.Uni;
-  const Quantity z = Quantity_Of(run.Store, ph, Phase_Slot::Strain_Lorentzian, p);
+  const std::string base = Base_Name(model, ph, "_strain_");
+  if (!Open_Text(messages, export_state, base + ".str")) return;
+  const auto m = Metric_Form(model, ph, p);
+  const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(model, ph);
+  const X_Unit uni = model.Pattern_Data_Set(p).Items.Uni;
+  const Quantity z = Quantity_Of(limits, model, lsq, ph, Phase_Slot::Strain_Lorentzian, p);
   Quantity ug, xl;
   float c8 = 0.0f, c4 = 0.0f;
   if (uni == X_Unit::Two_Theta) {
-    ug = Quantity_Of(run.Store, ph, Phase_Slot::U, p);
-    xl = Quantity_Of(run.Store, ph, Phase_Slot::X, p);
+    ug = Quantity_Of(limits, model, lsq, ph, Phase_Slot::U, p);
+    xl = Quantity_Of(limits, model, lsq, ph, Phase_Slot::X, p);
     c8 = 1.0f;
     c4 = 21.816616f;
   } else {
     if (uni == X_Unit::Time_Of_Flight) {
-      ug = Quantity_Of(run.Store, ph, Phase_Slot::V, p);  // the Gaussian strain coefficient of the time-of-flight profile
+      ug = Quantity_Of(limits, model, lsq, ph, Phase_Slot::V, p);  // the Gaussian strain coefficient of the time-of-flight profile
       c8 = 2.35482f;
       c4 = 1250.0f;
     }
     // The two Lorentzian strain coefficients of the time-of-flight profile.
-    const Quantity l1 = Quantity_Of(run.Store, ph, Phase_Slot::Vr, p), l2 = Quantity_Of(run.Store, ph, Phase_Slot::Etar0, p);
+    const Quantity l1 = Quantity_Of(limits, model, lsq, ph, Phase_Slot::Vr, p), l2 = Quantity_Of(limits, model, lsq, ph, Phase_Slot::Etar0, p);
     xl.Value = l1.Value + l2.Value;
-    xl.Sigma = Refined(run.Store, ph, Phase_Slot::Etar0, p) ? l2.Sigma : l1.Sigma;
+    xl.Sigma = Refined(model, ph, Phase_Slot::Etar0, p) ? l2.Sigma : l1.Sigma;
   }
   const int u = Micro_File_Unit;
   (void)orvl::Write_Record(u, "  FILE containing strain along any direction in space");
   (void)orvl::Write_Record(u, "  " + std::string(51, '-'));
   (void)orvl::Write_Record(u, "  ");
-  Cell_Lines(run.Store, ph);
+  Cell_Lines(model, ph);
   (void)orvl::Write_Record(u, " => Strain parameters:  ");
   Isotropic_Line("        Isotropic   Gaussian strain: ", ug.Value, ug.Sigma);
   Isotropic_Line("        Isotropic Lorentzian strain: ", xl.Value, xl.Sigma);
   Isotropic_Line("    Anisotropic mixing parameter Xi: ", z.Value, z.Sigma);
   (void)orvl::Write_Record(u, "    Anisotropic strain parameters  : ");
-  const std::vector<float> sigma = Anisotropic_Lines(run.Store, ph, p, Phase_Slot::Str1, 15);
+  const std::vector<float> sigma = Anisotropic_Lines(limits, model, lsq, ph, p, Phase_Slot::Str1, 15);
   Matrix_And_Column_Lines(
       mc, "  Theta     Phi    Strain      Sigma     h       k       l            Hc       Kc       Lc");
   const float zz = z.Value, w = 1.0f - zz;
-  Direction_Table_Type& t = run.Export.Strain_Table;
+  Direction_Table_Type& t = export_state.Strain_Table;
   float largest = 0.0f;
   for (int it = 0; it <= 90; ++it)
     for (int ip = 0; ip <= 360; ++ip) {
@@ -285,7 +285,7 @@ void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
       const Direction d = Direction_Of(theta, phi, mc);
       Model_Derivs_Type der{};
       float dst2 = 0.0f;
-      STRAIN(run.Store, p, 1, d.Hkl[0], d.Hkl[1], d.Hkl[2], ph, dst2, 1.0f, m, &der);
+      STRAIN(limits, model, p, 1, d.Hkl[0], d.Hkl[1], d.Hkl[2], ph, dst2, 1.0f, m, &der);
       const float hl = std::sqrt(std::fabs(dst2)) * zz + xl.Value;
       float var_dst = 0.0f;
       if (dst2 > 0.0f) {
@@ -308,11 +308,11 @@ void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern) {
       t[Table_Index(it, ip)] = strain;
       largest = std::max(largest, strain);
     }
-  Close_Output_Unit(run.Messages, u);
-  Scale_And_Draw(run, ph, t, largest, base, "strain");
+  Close_Output_Unit(messages, u);
+  Scale_And_Draw(model, messages, export_state, ph, t, largest, base, "strain");
 }
 
-void WRITE_DIAGRAM_MAPS(Run_Type& run, std::int32_t phase, const Direction_Table_Type& table, const std::string& base,
+void WRITE_DIAGRAM_MAPS(const Model_Type& model, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, const Direction_Table_Type& table, const std::string& base,
                         const std::string& kind) {
   orvl::Cell_Type cell;
   orvl::Set_Cell_Metrics({5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, cell, "A");
@@ -341,16 +341,16 @@ void WRITE_DIAGRAM_MAPS(Run_Type& run, std::int32_t phase, const Direction_Table
   orvl::Rewritten_File out_file(bin);
   std::ostream& out = out_file.Stream();
   if (!out_file.Is_Open()) {
-    run.Export.Export_Error = true;
-    run.Export.Export_Error_Text = (" => Error opening file: " + bin).substr(0, 150);
-    WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
+    export_state.Export_Error = true;
+    export_state.Export_Error_Text = (" => Error opening file: " + bin).substr(0, 150);
+    WRITE_MESSAGE(messages, export_state.Export_Error_Text);
     return;
   }
   namespace bs = orvl::byte_stream;
   bs::Put_Text(out, title, 80);
   bs::Put_Text(out, "04.06", 5);
   orvl::Write_Bin_Cell(cell, out);
-  orvl::Write_Bin_SpaceGroup(run.Store.Phase_Data_Set(phase).Space_Group, out);
+  orvl::Write_Bin_SpaceGroup(model.Phase_Data_Set(phase).Space_Group, out);
   orvl::Write_Binary_Atom_List(atoms, out);
   for (int n = 0; n < 4; ++n) bs::Put_Text(out, "", 150);
   for (int n = 0; n < 10; ++n) bs::Put_Int32(out, 0);
@@ -366,17 +366,17 @@ void WRITE_DIAGRAM_MAPS(Run_Type& run, std::int32_t phase, const Direction_Table
     for (int j = 1; j <= Grid_N; ++j)
       for (int k = 1; k <= Grid_N; ++k) bs::Put_Float(out, grid(i, j, k));
   if (!out_file.Close()) {
-    run.Export.Export_Error = true;
-    run.Export.Export_Error_Text = (" => Error writing file: " + bin).substr(0, 150);
-    WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
+    export_state.Export_Error = true;
+    export_state.Export_Error_Text = (" => Error writing file: " + bin).substr(0, 150);
+    WRITE_MESSAGE(messages, export_state.Export_Error_Text);
     return;
   }
   orvl::Export_Error = false;
   orvl::Write_VTS_Grid(grid, cell, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, base);
-  orvl::Write_Grid_Map(grid, cell, orvl::Trim_Text(run.Store.RUN_ITEMS.Title), base, "G");
+  orvl::Write_Grid_Map(grid, cell, orvl::Trim_Text(model.RUN_ITEMS.Title), base, "G");
   if (orvl::Export_Error) {
-    run.Export.Export_Error = true;
-    run.Export.Export_Error_Text = orvl::Trim_Text(orvl::Export_Error_Message).substr(0, 150);
+    export_state.Export_Error = true;
+    export_state.Export_Error_Text = orvl::Trim_Text(orvl::Export_Error_Message).substr(0, 150);
   }
 }
 

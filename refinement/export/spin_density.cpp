@@ -75,13 +75,13 @@ void SPIN_DENSITY_COEFF(Run_Type& run, std::int32_t pattern, std::int32_t phase,
   if (phase >= 1 && phase <= NPHT && (nsym <= 0 || cen <= 0)) {
     // No magnetic symmetry line: the reduced set of the phase's space group.
     Crystal_Phase_Type symmetry;
-    Set_Phase_Symmetry(symmetry, run.Store.Phase_Data_Set(phase).Space_Group);
+    Set_Phase_Symmetry(symmetry, run.Model.Phase_Data_Set(phase).Space_Group);
     nsym = symmetry.NSYM;
     cen = symmetry.Centric;
   }
   Flipr_Phase_Type ph;
   if (!Flipr_Phase_Of_Run(run, pattern, phase, nsym, nat, atoms_before, cen, ph)) {
-    Export_Failure(run, run.Structure_Factors.Structure_Factor_Error_Text);
+    Export_Failure(run.Messages, run.Export, run.Structure_Factors.Structure_Factor_Error_Text);
     return;
   }
   const Model_Context_Type context{run.Messages, run.Structure_Factors.SPECIES_SLOTS(pattern)};
@@ -111,7 +111,7 @@ void DO_FFT(Run_Type& run, const Density_Request_Type& rq, orvl::Grid_3D_Type<fl
     density = orvl::Grid_3D_Type<float>(n[0], n[1], n[2]);
   } catch (const std::exception&) {  // bad_alloc, or a size beyond any vector
     WRITE_MESSAGE(run.Messages, " => Error Allocating memory for RHO array");
-    Export_Failure(run, " => Error Allocating memory for RHO array");
+    Export_Failure(run.Messages, run.Export, " => Error Allocating memory for RHO array");
     return;
   }
   const std::size_t cells = density.Node_Count();
@@ -120,10 +120,10 @@ void DO_FFT(Run_Type& run, const Density_Request_Type& rq, orvl::Grid_3D_Type<fl
     grid.assign(cells, {});
   } catch (const std::exception&) {  // bad_alloc, or a size beyond any vector
     WRITE_MESSAGE(run.Messages, " => Error Allocating memory for Re[RHO]");
-    Export_Failure(run, " => Error Allocating memory for Re[RHO]");
+    Export_Failure(run.Messages, run.Export, " => Error Allocating memory for Re[RHO]");
     return;
   }
-  const auto& phd = run.Store.Phase_Data_Set(rq.Phase);
+  const auto& phd = run.Model.Phase_Data_Set(rq.Phase);
   const float volume = phd.Cell.Dir_Vol != 0.0f
                            ? phd.Cell.Dir_Vol
                            : orvl::Cell_Volume(phd.Cell.Cell_Len, phd.Cell.Cell_Ang);
@@ -157,14 +157,14 @@ void DO_FFT(Run_Type& run, const Density_Request_Type& rq, orvl::Grid_3D_Type<fl
                                               real_parts.begin() + static_cast<std::ptrdiff_t>(e)));
   }
   const std::string name = "do_fft_Kestrane.inf";
-  const int unit = Open_Export_File(run, name);
+  const int unit = Open_Export_File(run.Messages, run.Export, name);
   if (unit < 0) return;
   if (!info.Write(run, unit, name)) return;
-  Close_Export_File(run, unit, name);
+  Close_Export_File(run.Messages, run.Export, unit, name);
   std::int32_t status = 0;
   orvl::HFFT(std::span<std::complex<float>>(grid), n, -1, status);
   if (status != 0) {
-    Export_Failure(run, " => The Fourier transform of the spin density failed (grid " + std::to_string(n[0]) + "x" +
+    Export_Failure(run.Messages, run.Export, " => The Fourier transform of the spin density failed (grid " + std::to_string(n[0]) + "x" +
                             std::to_string(n[1]) + "x" + std::to_string(n[2]) + ")");
     return;
   }
@@ -181,10 +181,10 @@ void DO_FFT(Run_Type& run, const Density_Request_Type& rq, orvl::Grid_3D_Type<fl
 void GEN_FOURIER_DENSITY(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t atoms_before,
                          std::int32_t nat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const auto& phd = run.Store.Phase_Data_Set(ph);
-  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
+  const auto& phd = run.Model.Phase_Data_Set(ph);
+  const std::string code = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0));
   const std::string fou_name = code + "_dens.fou";
-  std::vector<orvl::Hkl_Refl_Type> list(static_cast<std::size_t>(std::max(run.Store.MaxREFLX, 1)));
+  std::vector<orvl::Hkl_Refl_Type> list(static_cast<std::size_t>(std::max(run.Limits.MaxREFLX, 1)));
   std::int32_t count = 0;
   bool ok = true;
   orvl::Gen_Hkl_Arrays_Ext(phd.Cell, phd.Space_Group, true, 0.0f, 1.0f, "s", count, list, false, &ok);
@@ -216,10 +216,10 @@ void GEN_FOURIER_DENSITY(Run_Type& run, std::int32_t pat, std::int32_t ph, std::
     }
     for (std::size_t a = 0; a < 3; ++a) rq.N[a] = Density_Grid_Size(phd.Cell.Cell_Len[a], spacing, m[a]);
   }
-  const int unit = Open_Export_File(run, fou_name);
+  const int unit = Open_Export_File(run.Messages, run.Export, fou_name);
   if (unit < 0) return;
   if (!fou.Write(run, unit, fou_name)) return;
-  Close_Export_File(run, unit, fou_name);
+  Close_Export_File(run.Messages, run.Export, unit, fou_name);
   if (!ok) {
     WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(A,I7)", " => Maximum number or reflections attained! Increase MaxREFLX above ",
                                       count));
@@ -230,7 +230,7 @@ void GEN_FOURIER_DENSITY(Run_Type& run, std::int32_t pat, std::int32_t ph, std::
   DO_FFT(run, rq, density);
   if (run.Export.Export_Error) return;
   orvl::Write_Grid_Map(density, phd.Cell, "Spin Density Generated by Kestrane", code + "_dens", "P");
-  if (orvl::Export_Error) Export_Failure(run, " => " + orvl::Trim_Text(orvl::Export_Error_Message));
+  if (orvl::Export_Error) Export_Failure(run.Messages, run.Export, " => " + orvl::Trim_Text(orvl::Export_Error_Message));
 }
 
 }  // namespace ks

@@ -24,7 +24,7 @@ void WRITE_EDMA_INPUT(Run_Type& run, std::int32_t pattern);
 /// The name of the CIF file of the refined model that the final output writes for pattern
 /// `pattern`: the job code (or, with Rpa -4 or -5, the pattern's data-file code), with
 /// "_" and the pattern number when the run has several patterns (not for Cry /= 0).
-std::string FINAL_CIF_NAME(Run_Type& run, std::int32_t pattern);
+std::string FINAL_CIF_NAME(Model_Type& model, Main_State_Type& main_state, std::int32_t pattern);
 /// The VESTA file of the run, <code>.vesta, importing the CIF file of the current pattern
 /// `pattern` and its density grid; with a mode text and a phase, <code><phase>.vesta of a
 /// magnetic phase, importing its magnetic CIF file. Bonds, polyhedra and the box come from
@@ -58,8 +58,8 @@ void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t phase, std::int32_t n_at
 std::string Mode_Moment_Operator(std::string_view symbol);
 void WRITE_DOMAIN_VTL(Run_Type& run, std::int32_t phase);
 void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points);
-void GEN_SIZEF(Run_Type& run, std::int32_t phase, std::int32_t pattern, float size_limit);
-void GEN_STRAINF(Run_Type& run, std::int32_t phase, std::int32_t pattern);
+void GEN_SIZEF(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern, float size_limit);
+void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern);
 void GEN_FOURIER_DENSITY(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t atoms_before,
                          std::int32_t n_atoms);
 void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_before,
@@ -69,6 +69,6 @@ void WRITE_QKD_DISTANCES(Run_Type& run, std::int32_t phase);
 /// The species written for atom g of the phase: its chemical type, or with `bvs` (the
 /// phase's bond-valence option "BVS") the name of its ion in the phase's lists of cations
 /// and anions (its species index counts the cations first).
-std::string Bond_Valence_Species(const Store_Type& store, std::int32_t phase, std::int32_t g, bool bvs);
+std::string Bond_Valence_Species(const Model_Type& model, std::int32_t phase, std::int32_t g, bool bvs);
 
 }  // namespace ks

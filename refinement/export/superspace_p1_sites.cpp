@@ -34,12 +34,12 @@ std::vector<std::int32_t> Integer_Inverse(const std::vector<std::int32_t>& e, st
 
 }  // namespace
 
-std::vector<Superspace_P1_Site_Type> Superspace_P1_Sites(Run_Type& run, std::int32_t phase, std::int32_t atoms_before,
+std::vector<Superspace_P1_Site_Type> Superspace_P1_Sites(Model_Type& model, Superspace_State_Type& superspace, std::int32_t phase, std::int32_t atoms_before,
                                                          const std::vector<std::array<float, 3>>& translations) {
   std::vector<Superspace_P1_Site_Type> sites;
-  Load_Superspace_Phase(run, 1, phase);
-  const Superspace_Sf_Phase_Type& ph = run.Superspace.Phases[static_cast<std::size_t>(phase - 1)];
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+  Load_Superspace_Phase(model, superspace, 1, phase);
+  const Superspace_Sf_Phase_Type& ph = superspace.Phases[static_cast<std::size_t>(phase - 1)];
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   const std::int32_t D = ph.D;
   if (D < 1 || D > 3) return sites;
   std::vector<std::array<double, 3>> k(static_cast<std::size_t>(D));
@@ -48,7 +48,7 @@ std::vector<Superspace_P1_Site_Type> Superspace_P1_Sites(Run_Type& run, std::int
   for (std::size_t j = 0; j < ph.Atoms.size() && j < ph.Table.Rows.size(); ++j) {
     const Sf_Atom_Type& at = ph.Atoms[j];
     if (at.N_t != 1 && at.N_t != 3) continue;
-    const Atom_Data_Type& a = run.Store.Atom_Data_Set(atoms_before + 1 + static_cast<std::int32_t>(j));
+    const Atom_Data_Type& a = model.Atom_Data_Set(atoms_before + 1 + static_cast<std::int32_t>(j));
     const auto& M = ph.Table.Rows[j].M;
     const std::array<double, 3> x{at.Par[Atom_Slot::X - 1], at.Par[Atom_Slot::Y - 1], at.Par[Atom_Slot::Z - 1]};
     for (const Superspace_Operator_Type& op : ph.Ops) {

@@ -23,7 +23,7 @@ struct Superspace_P1_Site_Type {
 /// is P M(x4) with M the atom's modulation function (constant part and harmonics, loaded from
 /// the current parameters in the cell of pattern 1) and x4 = E^-1 (k . r - RM x - t4), the
 /// internal coordinate of the parent atom that the operator maps on the site.
-std::vector<Superspace_P1_Site_Type> Superspace_P1_Sites(Run_Type& run, std::int32_t phase, std::int32_t atoms_before,
+std::vector<Superspace_P1_Site_Type> Superspace_P1_Sites(Model_Type& model, Superspace_State_Type& superspace, std::int32_t phase, std::int32_t atoms_before,
                                                          const std::vector<std::array<float, 3>>& translations);
 
 }  // namespace ks

@@ -29,7 +29,7 @@ namespace {
 constexpr std::size_t npos = std::string::npos;
 constexpr std::size_t Text_Length = 80;
 
-std::string Code(Store_Type& store, Main_State_Type& main_state) { return orvl::Trim_Text(CODEFIL(store, main_state, 0)); }
+std::string Code(Model_Type& model, Main_State_Type& main_state) { return orvl::Trim_Text(CODEFIL(model, main_state, 0)); }
 
 /// The file name that a VESTA file gives for a file written beside it: VESTA looks for it
 /// in the folder of the VESTA file, so any folder of the job code is left out.
@@ -49,9 +49,9 @@ std::pair<std::string, std::string> First_Word(const std::string& text) {
 
 /// The bound line: the text after "BOX" in the cell-info text of phase 1, up to a following
 /// "MULTCELL" (the multipliers of the cell are no bounds), or the default box.
-std::string Bound_Line(Store_Type& store) {
+std::string Bound_Line(const Model_Type& model) {
   const std::string info =
-      orvl::Pad_Text(store.NPHASE >= 1 ? store.Phase_Data_Set(1).Cell_Info : std::string(), Text_Length);
+      orvl::Pad_Text(model.NPHASE >= 1 ? model.Phase_Data_Set(1).Cell_Info : std::string(), Text_Length);
   const std::string up = orvl::Upper_Case(info);
   const std::size_t b = up.find("BOX");
   if (b == npos) return "    -0.1      1.1      -0.1      1.1      -0.1     1.1 ";
@@ -68,11 +68,11 @@ struct Bonds_Type {
   bool Polyhedra = false;
 };
 
-Bonds_Type Bonds_Of_Phase_1(Store_Type& store) {
+Bonds_Type Bonds_Of_Phase_1(Model_Type& model) {
   Bonds_Type b;
-  const std::int32_t nat = store.NPHASE >= 1 ? std::clamp(store.NATM(1), 0, NATS) : 0;
+  const std::int32_t nat = model.NPHASE >= 1 ? std::clamp(model.NATM(1), 0, NATS) : 0;
   for (std::int32_t a = 1; a <= nat; ++a) {
-    const std::string text = orvl::Pad_Text(store.Atom_Data_Set(a).Remark, Text_Length);
+    const std::string text = orvl::Pad_Text(model.Atom_Data_Set(a).Remark, Text_Length);
     if (orvl::Trim_Text(text).empty()) continue;
     const std::string up = orvl::Upper_Case(text);
     const std::size_t conn = up.find("CONN"), poly = up.find("POLY");
@@ -111,9 +111,9 @@ void Head(Export_Lines_Type& f, const std::string& title, const std::string& str
 }
 
 /// BOUND and SBOND: the box and the bonds of the drawing.
-void Drawing(Store_Type& store, Export_Lines_Type& f, const Bonds_Type& bonds) {
+void Drawing(const Model_Type& model, Export_Lines_Type& f, const Bonds_Type& bonds) {
   f.Text("BOUND");
-  f.Text(Bound_Line(store));
+  f.Text(Bound_Line(model));
   f.Text("  0   0   0   0  0");
   f.Text("SBOND");
   for (std::size_t k = 0; k < bonds.Records.size(); ++k)
@@ -132,30 +132,30 @@ void Style(Export_Lines_Type& f, bool polyhedra) {
 }
 
 void Write_File(Run_Type& run, const std::string& name, const Export_Lines_Type& f) {
-  const int unit = Open_Export_File(run, name);
+  const int unit = Open_Export_File(run.Messages, run.Export, name);
   if (unit < 0) return;
-  if (f.Write(run, unit, name)) Close_Export_File(run, unit, name);
+  if (f.Write(run, unit, name)) Close_Export_File(run.Messages, run.Export, unit, name);
 }
 
 }  // namespace
 
-std::string FINAL_CIF_NAME(Run_Type& run, std::int32_t pattern) {
-  const std::string code = Code(run.Store, run.Main);
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return code + ".cif";
-  const std::string base = Names_Structure_Files_By_Data(run.Store.RUN_ITEMS.Rpa) ? orvl::Trim_Text(CODEFIL(run.Store, run.Main, pattern)) : code;
-  if (run.Store.NPATTERNS <= 1) return base + ".cif";
+std::string FINAL_CIF_NAME(Model_Type& model, Main_State_Type& main_state, std::int32_t pattern) {
+  const std::string code = Code(model, main_state);
+  if (model.RUN_ITEMS.Cry != Run_Job::Profile) return code + ".cif";
+  const std::string base = Names_Structure_Files_By_Data(model.RUN_ITEMS.Rpa) ? orvl::Trim_Text(CODEFIL(model, main_state, pattern)) : code;
+  if (model.NPATTERNS <= 1) return base + ".cif";
   return base + "_" + std::to_string(pattern) + ".cif";
 }
 
 void WRITE_VESTA(Run_Type& run, std::int32_t pattern, std::optional<std::string_view> mode,
                  std::optional<std::int32_t> phase) {
-  const std::string code = Code(run.Store, run.Main);
+  const std::string code = Code(run.Model, run.Main);
   const std::string ph = phase ? std::to_string(*phase) : std::string();
   const std::string p = std::to_string(pattern);
   // The run's file imports the CIF that the final output writes for the pattern; a magnetic
   // phase's file its magnetic CIF.
-  std::string structure = FINAL_CIF_NAME(run, pattern);
-  if (run.Store.NPATTERNS <= 1) {
+  std::string structure = FINAL_CIF_NAME(run.Model, run.Main, pattern);
+  if (run.Model.NPATTERNS <= 1) {
     if (mode)
       structure = code + ph + ".mcif";
     else if (phase)
@@ -163,17 +163,17 @@ void WRITE_VESTA(Run_Type& run, std::int32_t pattern, std::optional<std::string_
   } else if (mode && phase) {
     structure = code + ph + "_" + p + ".mcif";
   }
-  std::string grid = run.Store.NPATTERNS <= 1 ? code + ".pgrid" : code + "_" + p + ".pgrid";
-  if (run.Store.RUN_ITEMS.itypd == 2) grid = code + "_dens.pgrid";
+  std::string grid = run.Model.NPATTERNS <= 1 ? code + ".pgrid" : code + "_" + p + ".pgrid";
+  if (run.Model.RUN_ITEMS.itypd == 2) grid = code + "_dens.pgrid";
 
   Export_Lines_Type f;
-  Head(f, "  " + Structure_File_Title(run.Store), structure);
+  Head(f, "  " + Structure_File_Title(run.Model), structure);
   f.Text(" ");
   f.Text("IMPORT_DENSITY 1");
   f.Text("+1.000000E+000 " + Beside(grid));
   f.Text(" ");
-  const Bonds_Type bonds = Bonds_Of_Phase_1(run.Store);
-  Drawing(run.Store, f, bonds);
+  const Bonds_Type bonds = Bonds_Of_Phase_1(run.Model);
+  Drawing(run.Model, f, bonds);
   Style(f, bonds.Polyhedra);
   Write_File(run, code + ph + ".vesta", f);
 }
@@ -183,11 +183,11 @@ void WRITE_MODES_VESTA(Run_Type& run, std::string_view name, std::span<const std
                        std::optional<std::int32_t> phase) {
   const std::string base = orvl::Trim_Text(name);
   Export_Lines_Type f;
-  Head(f, "  Symmetry Modes: " + base, Code(run.Store, run.Main) + "_parent.cif");
+  Head(f, "  Symmetry Modes: " + base, Code(run.Model, run.Main) + "_parent.cif");
   // No density goes with a mode structure, so the file announces none.
   f.Text(" ");
-  const Bonds_Type bonds = Bonds_Of_Phase_1(run.Store);
-  Drawing(run.Store, f, bonds);
+  const Bonds_Type bonds = Bonds_Of_Phase_1(run.Model);
+  Drawing(run.Model, f, bonds);
   const std::size_t n = std::min({static_cast<std::size_t>(std::max(count, 0)), vectors.size(), styles.size()});
   f.Text("VECTR");
   for (std::size_t k = 0; k < n; ++k) {

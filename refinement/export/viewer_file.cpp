@@ -112,15 +112,15 @@ struct Vtl_Output {
   }
 };
 
-void Write_Nuclear_Part(Store_Type& store, std::int32_t phase, std::int32_t off, std::int32_t mode, Vtl_Output& out) {
-  const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
+void Write_Nuclear_Part(Model_Type& model, std::int32_t phase, std::int32_t off, std::int32_t mode, Vtl_Output& out) {
+  const Phase_Data_Type& ph = model.Phase_Data_Set(phase);
   const std::string name = orvl::Pad_Text(ph.Name, 164);
   std::string view, bkg;
   View_And_Background(name, view, bkg);
   out.Line("!   FILE for Vantorel: generated automatically by Kestrane ");
   out.Line("!Title: " + orvl::Trim_Text(name));
   const std::string symbol = orvl::Pad_Text(ph.Space_Group_Symbol, 20);
-  const std::vector<std::string> group = mode == -10 ? Magnetic_Group_Lines(store, phase) : std::vector<std::string>{};
+  const std::vector<std::string> group = mode == -10 ? Magnetic_Group_Lines(model, phase) : std::vector<std::string>{};
   if (!group.empty())
     for (const auto& l : group) out.Line(l);
   else if (mode == -1 && ph.Items.Cen != 2)
@@ -129,7 +129,7 @@ void Write_Nuclear_Part(Store_Type& store, std::int32_t phase, std::int32_t off,
     out.Line("SPACEG " + symbol);
   std::string tail, box;
   Viewer_Cell_Text_And_Box(ph.Cell_Info, tail, box);
-  const std::array<float, 6> cell = Viewer_Cell(store, phase);
+  const std::array<float, 6> cell = Viewer_Cell(model, phase);
   out.Line(orvl::Fortran_Write("(a,3f12.6,3f9.4,2x,a)", "CELL ", cell[0], cell[1], cell[2], cell[3], cell[4], cell[5],
                                tail));
   out.Line(box);
@@ -140,17 +140,17 @@ void Write_Nuclear_Part(Store_Type& store, std::int32_t phase, std::int32_t off,
     out.Line("BKG " + orvl::Trim_Text(bkg));
   }
   if (mode == -1) return;
-  const std::int32_t nat = std::clamp(store.NATM(phase), 0, NATS - std::clamp(off, 0, NATS));
+  const std::int32_t nat = std::clamp(model.NATM(phase), 0, NATS - std::clamp(off, 0, NATS));
   for (std::int32_t k = off + 1; k <= off + nat; ++k) {
-    const Atom_Data_Type& a = store.Atom_Data_Set(k);
+    const Atom_Data_Type& a = model.Atom_Data_Set(k);
     const bool magnetic = mode == -10 && (a.Items.N_t == 1 || a.Items.N_t == 3);
     out.Line(orvl::Fortran_Write(
         "(a,a,2x,a,2x,3f9.5,a,a)", "ATOM ", orvl::Pad_Text(a.Label, 6), Viewer_Atom_Symbol(a.Typ, magnetic),
-        store.ATOM_PARAMS(k, Atom_Slot::X).Value, store.ATOM_PARAMS(k, Atom_Slot::Y).Value,
-        store.ATOM_PARAMS(k, Atom_Slot::Z).Value, "  ", orvl::Trim_Text(Viewer_Atom_Options(a.Remark))));
+        model.ATOM_PARAMS(k, Atom_Slot::X).Value, model.ATOM_PARAMS(k, Atom_Slot::Y).Value,
+        model.ATOM_PARAMS(k, Atom_Slot::Z).Value, "  ", orvl::Trim_Text(Viewer_Atom_Options(a.Remark))));
   }
   for (std::int32_t k = off + 1; k <= off + nat; ++k) {
-    const std::string text = orvl::Pad_Text(store.Atom_Data_Set(k).Remark, 80);
+    const std::string text = orvl::Pad_Text(model.Atom_Data_Set(k).Remark, 80);
     if (Blank(text)) continue;
     const std::string up = Upper(text);
     for (const char* kw : {"BOND", "CONN", "POLY"}) {
@@ -163,14 +163,14 @@ void Write_Nuclear_Part(Store_Type& store, std::int32_t phase, std::int32_t off,
 }  // namespace
 
 /// The trailing text of the cell line and the box line from the cell-info text.
-std::array<float, 6> Viewer_Cell(Store_Type& store, std::int32_t phase) {
+std::array<float, 6> Viewer_Cell(const Model_Type& model, std::int32_t phase) {
   // During the cycles the cell slots of the code table hold the reciprocal metric: the
   // cell of the first pattern is a, b, c and the angles.
-  const std::array<float, 6> c = store.Phase_Pattern_Data(phase, 1).Pattern_Cell;
+  const std::array<float, 6> c = model.Phase_Pattern_Data(phase, 1).Pattern_Cell;
   if (c[0] > 0.0f && c[1] > 0.0f && c[2] > 0.0f) return c;
   std::array<float, 6> cell{};
   for (std::size_t k = 0; k < 6; ++k)
-    cell[k] = store.PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(k), 1).Value;
+    cell[k] = model.PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(k), 1).Value;
   return cell;
 }
 
@@ -250,9 +250,9 @@ void WRITE_VTL(Run_Type& run, std::int32_t phase, std::int32_t atoms_before, std
   Vtl_Output out{run, unit};
   // Negative modes other than -1 and -10 are the magnetic block alone, as positive ones.
   const bool nuclear = mode == 0 || mode == -1 || mode == -10;
-  if (nuclear) Write_Nuclear_Part(run.Store, phase, atoms_before, mode, out);
+  if (nuclear) Write_Nuclear_Part(run.Model, phase, atoms_before, mode, out);
   if (mode != 0 && !out.Failed)
-    for (const auto& l : Magnetic_Viewer_Block(run, phase, atoms_before, mode)) out.Line(l);
+    for (const auto& l : Magnetic_Viewer_Block(run.Model, run.Results, phase, atoms_before, mode)) out.Line(l);
   out.Flush();
 }
 

@@ -31,10 +31,10 @@ void Out_And_Sum(std::string_view format, const A&... a) {
     if (orvl::Unit_Is_Connected(u)) (void)orvl::Unit_Write(u, format, a...);
 }
 
-std::int32_t Phases(const Store_Type& store) { return std::clamp(store.NPHASE, 0, NPHT); }
+std::int32_t Phases(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }
 
-std::string Name_Of(const Store_Type& store, std::int32_t ph) {
-  return orvl::Trim_Text(orvl::Pad_Text(store.Phase_Data_Set(ph).Name, 164));
+std::string Name_Of(const Model_Type& model, std::int32_t ph) {
+  return orvl::Trim_Text(orvl::Pad_Text(model.Phase_Data_Set(ph).Name, 164));
 }
 
 /// Relative variance var/x^2 of one factor of the weight; 0 when the factor is 0, so that a
@@ -51,18 +51,18 @@ bool Weighed_Kind(Phase_Kind kind) {
 
 }  // namespace
 
-std::int32_t Pattern_Reflections(const Store_Type& store, std::int32_t pat) {
+std::int32_t Pattern_Reflections(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat) {
   std::int64_t n = 0;
-  for (std::int32_t ph = 1; ph <= Phases(store); ++ph) n += std::max(store.NREF(ph, pat), 0);
-  return static_cast<std::int32_t>(std::min<std::int64_t>(n, store.MaxREFLX));
+  for (std::int32_t ph = 1; ph <= Phases(model); ++ph) n += std::max(reflections.NREF(ph, pat), 0);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(n, limits.MaxREFLX));
 }
 
-bool Magnetic_Only_Phase(const Store_Type& store, std::int32_t ph) {
-  return Is_Magnetic_Only(store.Phase_Data_Set(ph).Items.Jbt);
+bool Magnetic_Only_Phase(const Model_Type& model, std::int32_t ph) {
+  return Is_Magnetic_Only(model.Phase_Data_Set(ph).Items.Jbt);
 }
 
-bool Nuclear_Magnetic_Phase(const Store_Type& store, std::int32_t ph) {
-  const auto& it = store.Phase_Data_Set(ph).Items;
+bool Nuclear_Magnetic_Phase(const Model_Type& model, std::int32_t ph) {
+  const auto& it = model.Phase_Data_Set(ph).Items;
   return Has_Magnetic_Group(it.Jbt, it.Isy);
 }
 
@@ -70,10 +70,10 @@ bool Nuclear_Magnetic_Phase(const Store_Type& store, std::int32_t ph) {
 // Correlations and the inverse matrix
 // ----------------------------------------------------------------------------
 
-void LIST_CORRELATIONS(Run_Type& run) {
-  const std::int32_t n = std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM);
-  if (n < 2 || run.Store.RUN_ITEMS.Mat == 0 || !run.Store.RJAC.Allocated()) return;
-  if (run.Store.RUN_ITEMS.Mat == 3) {
+void LIST_CORRELATIONS(const Limits_Type& limits, const Model_Type& model, const Lsq_Work_Type& lsq, Codes_State_Type& codes) {
+  const std::int32_t n = std::min(model.NPAR_REFINED, limits.MaxPARAM);
+  if (n < 2 || model.RUN_ITEMS.Mat == 0 || !lsq.RJAC.Allocated()) return;
+  if (model.RUN_ITEMS.Mat == 3) {
     std::string layout = "(i4,   g11.3,g14.3)";
     layout.replace(4, 3, orvl::Fortran_Write("(I3)", n));
     Out("(/,A,/)", " ==> Inverse of the LSQ matrix and final list of shifts:");
@@ -82,22 +82,22 @@ void LIST_CORRELATIONS(Run_Type& run) {
     Out("(4X,50I11)", columns);
     for (std::int32_t i = 1; i <= n; ++i) {
       std::vector<float> row;
-      for (std::int32_t j = 1; j <= n; ++j) row.push_back(run.Store.RJAC(i, j));
-      Out(layout, i, row, run.Store.VX(i));
+      for (std::int32_t j = 1; j <= n; ++j) row.push_back(lsq.RJAC(i, j));
+      Out(layout, i, row, lsq.VX(i));
     }
   }
   Out("(/,/,A)", " => Parameters with Correlation greater that 50% ==>");
   for (std::int32_t i = 1; i < n; ++i)
     for (std::int32_t j = i + 1; j <= n; ++j) {
-      const double c = run.Store.RJAC(i, j), a = run.Store.RJAC(i, i), b = run.Store.RJAC(j, j);
+      const double c = lsq.RJAC(i, j), a = lsq.RJAC(i, i), b = lsq.RJAC(j, j);
       const double ab = a * b;
       if (ab == 0.0) continue;  // a parameter without variance has no correlation
       const double r = 100.0 * c * (ab < 0.0 ? -1.0 : 1.0) / std::sqrt(std::fabs(ab));
       if (!std::isfinite(r)) continue;
       const double k = std::round(r);  // halves away from zero
       if (k <= 50.0) continue;
-      Out("(A,A,A,A,I4,A)", " -> Correlation of parameter: ", orvl::Pad_Text(run.Codes.REFINED_SET.Name(i), 20),
-          "      with: ", orvl::Pad_Text(run.Codes.REFINED_SET.Name(j), 20) + "  -> ",
+      Out("(A,A,A,A,I4,A)", " -> Correlation of parameter: ", orvl::Pad_Text(codes.REFINED_SET.Name(i), 20),
+          "      with: ", orvl::Pad_Text(codes.REFINED_SET.Name(j), 20) + "  -> ",
           static_cast<std::int32_t>(std::min(k, 1.0e6)), "%");
     }
 }
@@ -106,33 +106,33 @@ void LIST_CORRELATIONS(Run_Type& run) {
 // Weight fractions
 // ----------------------------------------------------------------------------
 
-Weight_Fractions_Type WEIGHT_FRACTIONS(Run_Type& run, std::int32_t pat) {
+Weight_Fractions_Type WEIGHT_FRACTIONS(Model_Type& model, const Cycle_Setup_Type& cycle_setup, Final_Output_State_Type& final_output, std::int32_t pat) {
   Weight_Fractions_Type w;
   std::array<double, NPHT> W{}, v{};
   double T = 0.0, Q = 0.0;
-  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
+  for (std::int32_t ph = 1; ph <= Phases(model); ++ph) {
     const auto k = static_cast<std::size_t>(ph - 1);
-    if (run.Store.Phase_Data_Set(ph).Items.PHASE_IDLE != 0) continue;
-    if (Magnetic_Only_Phase(run.Store, ph)) continue;
-    auto& pp = run.Store.Phase_Pattern_Data(ph, pat).Items;
+    if (model.Phase_Data_Set(ph).Items.PHASE_IDLE != 0) continue;
+    if (Magnetic_Only_Phase(model, ph)) continue;
+    auto& pp = model.Phase_Pattern_Data(ph, pat).Items;
     if (pp.Brind < 1.0e-4f) pp.Brind = 1.0f;
-    if (pp.Contribution != 1 || !Weighed_Kind(run.Store.Phase_Data_Set(ph).Items.Jbt)) continue;
-    const double s = run.Store.PHASE_PARAMS(ph, Phase_Slot::Scale, pat).Value;
-    const auto& cv = run.Store.CELL_VOL(ph, pat);  // volume, its variance, variance of the scale
+    if (pp.Contribution != 1 || !Weighed_Kind(model.Phase_Data_Set(ph).Items.Jbt)) continue;
+    const double s = model.PHASE_PARAMS(ph, Phase_Slot::Scale, pat).Value;
+    const auto& cv = cycle_setup.CELL_VOL(ph, pat);  // volume, its variance, variance of the scale
     const double vol = cv[0];
-    W[k] = s * vol * run.Store.Phase_Data_Set(ph).Items.ATZ / pp.Brind;
+    W[k] = s * vol * model.Phase_Data_Set(ph).Items.ATZ / pp.Brind;
     v[k] = Relative_Variance(cv[2], s) + Relative_Variance(cv[1], vol);
     T += W[k];
     Q += W[k] * W[k] * v[k];
   }
   if (T < 1.0e-11) T = 1.0;
-  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
+  for (std::int32_t ph = 1; ph <= Phases(model); ++ph) {
     const auto k = static_cast<std::size_t>(ph - 1);
     const double f = 100.0 * W[k] / T;
     w.Fraction[k] = static_cast<float>(f);
     w.Sigma[k] = static_cast<float>(f * std::sqrt(std::fabs(v[k] + Q / (T * T))));
   }
-  run.Final_Output.LAST_WEIGHT_FRACTIONS = w;
+  final_output.LAST_WEIGHT_FRACTIONS = w;
   return w;
 }
 
@@ -140,68 +140,68 @@ Weight_Fractions_Type WEIGHT_FRACTIONS(Run_Type& run, std::int32_t pat) {
 // Phase sections, final R-factors and the Bragg block
 // ----------------------------------------------------------------------------
 
-void Phase_Section_Header(Store_Type& store, std::int32_t pat, std::int32_t ph) {
+void Phase_Section_Header(Model_Type& model, std::int32_t pat, std::int32_t ph) {
   const std::vector<std::string> dashes(110, "-");
   Out("(/,1X,110A1)", dashes);
   Out("(2(A,I3),A,A30)", " Pattern#", pat, " Phase No.: ", ph,
-      " Phase name: ", orvl::Pad_Text(store.Phase_Data_Set(ph).Name, 164).substr(0, 30));
+      " Phase name: ", orvl::Pad_Text(model.Phase_Data_Set(ph).Name, 164).substr(0, 30));
   Out("(1X,110A1)", dashes);
 }
 
-void FINAL_PHASE_RFACTORS(Run_Type& run, std::int32_t pat, std::int32_t ph, Reflection_Sums_Type s) {
-  if (run.Store.Pattern_Data_Set(pat).Items.Hkl == Reflection_File::Intensities && orvl::Unit_Is_Connected(Hkl_Unit))
+void FINAL_PHASE_RFACTORS(const Model_Type& model, Cycle_State_Type& cycle, const Messages_Type& messages, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t ph, Reflection_Sums_Type s) {
+  if (model.Pattern_Data_Set(pat).Items.Hkl == Reflection_File::Intensities && orvl::Unit_Is_Connected(Hkl_Unit))
     (void)orvl::Write_Record(Hkl_Unit, "        ");
   if (std::fabs(s.Sum_Iobs) < 1.0e-6f) {
-    WRITE_MESSAGE_NUM(run.Messages, "Sum(Iobs)=0 for one of the phases: have you really reflections?", 0, 0.0f, 0);
+    WRITE_MESSAGE_NUM(messages, "Sum(Iobs)=0 for one of the phases: have you really reflections?", 0, 0.0f, 0);
     s.Sum_Iobs = 1.0f;
   }
-  run.Final_Output.FINAL_SUM_IOBS(ph, pat) = s.Sum_Iobs;
-  run.Final_Output.FINAL_RBRAGG(ph, pat) = 100.0f * s.Sum_dI / std::max(1.0f, s.Sum_Iobs);
-  run.Final_Output.FINAL_CHI2_INTENS(ph, pat) = s.Sum_Chi2;
-  run.Final_Output.FINAL_RF(ph, pat) = 100.0f * s.Sum_dF / std::max(1.0f, s.Sum_Fobs);
-  run.Cycle.RBRAGG_CURRENT(ph, pat) = run.Final_Output.FINAL_RBRAGG(ph, pat);
+  final_output.FINAL_SUM_IOBS(ph, pat) = s.Sum_Iobs;
+  final_output.FINAL_RBRAGG(ph, pat) = 100.0f * s.Sum_dI / std::max(1.0f, s.Sum_Iobs);
+  final_output.FINAL_CHI2_INTENS(ph, pat) = s.Sum_Chi2;
+  final_output.FINAL_RF(ph, pat) = 100.0f * s.Sum_dF / std::max(1.0f, s.Sum_Fobs);
+  cycle.RBRAGG_CURRENT(ph, pat) = final_output.FINAL_RBRAGG(ph, pat);
 }
 
-void LIST_BRAGG_BLOCK(Run_Type& run, std::int32_t pat, const Weight_Fractions_Type& w) {
+void LIST_BRAGG_BLOCK(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, const Final_Output_State_Type& final_output, std::int32_t pat, const Weight_Fractions_Type& w) {
   const std::string dashes = "     -----------------------------------------------------";
   Out_And_Sum("(/,A)", dashes);
   Out_And_Sum("(A,I3)", "     BRAGG R-Factors and weight fractions for Pattern #", pat);
   Out_And_Sum("(A)", dashes);
-  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
-    const auto& pp = run.Store.Phase_Pattern_Data(ph, pat).Items;
+  for (std::int32_t ph = 1; ph <= Phases(model); ++ph) {
+    const auto& pp = model.Phase_Pattern_Data(ph, pat).Items;
     if (Is_Integrated_List(pp.Irf)) continue;
     const auto k = static_cast<std::size_t>(ph - 1);
-    const float rb = run.Final_Output.FINAL_RBRAGG(ph, pat), rf = run.Final_Output.FINAL_RF(ph, pat);
-    const float vol = run.Store.CELL_VOL(ph, pat)[0], svol = std::sqrt(std::fabs(run.Store.CELL_VOL(ph, pat)[1]));
-    const float atz = run.Store.Phase_Data_Set(ph).Items.ATZ;
-    if (Magnetic_Only_Phase(run.Store, ph)) {
-      Out_And_Sum("(/,' => Phase:',I3,5X,A,/,' => Magnetic R-factor: ',E10.3)", ph, Name_Of(run.Store, ph), rb);
+    const float rb = final_output.FINAL_RBRAGG(ph, pat), rf = final_output.FINAL_RF(ph, pat);
+    const float vol = cycle_setup.CELL_VOL(ph, pat)[0], svol = std::sqrt(std::fabs(cycle_setup.CELL_VOL(ph, pat)[1]));
+    const float atz = model.Phase_Data_Set(ph).Items.ATZ;
+    if (Magnetic_Only_Phase(model, ph)) {
+      Out_And_Sum("(/,' => Phase:',I3,5X,A,/,' => Magnetic R-factor: ',E10.3)", ph, Name_Of(model, ph), rb);
     } else {
       Out_And_Sum(
           "(/,' => Phase:',I3,5X,A,/,' => Bragg R-factor: ',E10.3,'   Vol:',F9.3,'(',F6.3,')  Fract(%): ',F7.2,'(',"
           "F5.2,')',/,' => Rf-factor=',E10.3,'         ATZ:',F16.3,'   Brindley: ',F7.4)",
-          ph, Name_Of(run.Store, ph), rb, vol, svol, w.Fraction[k], w.Sigma[k], rf, atz, pp.Brind);
-      if (Nuclear_Magnetic_Phase(run.Store, ph))
-        Out("(A,I3,3(/,A,E10.3))", " => Phase:", ph, " =>       Nuclear R-factor:", run.Cycle.R_NUCLEAR(ph, pat),
-            " =>      Magnetic R-factor:", run.Cycle.R_MAGNETIC(ph, pat),
-            " => Pure Magnetic R-factor:", run.Cycle.R_PURE_MAGNETIC(ph, pat));
+          ph, Name_Of(model, ph), rb, vol, svol, w.Fraction[k], w.Sigma[k], rf, atz, pp.Brind);
+      if (Nuclear_Magnetic_Phase(model, ph))
+        Out("(A,I3,3(/,A,E10.3))", " => Phase:", ph, " =>       Nuclear R-factor:", cycle.R_NUCLEAR(ph, pat),
+            " =>      Magnetic R-factor:", cycle.R_MAGNETIC(ph, pat),
+            " => Pure Magnetic R-factor:", cycle.R_PURE_MAGNETIC(ph, pat));
     }
-    if (Writes_Record_File(run.Store.RUN_ITEMS.Rpa) && orvl::Unit_Is_Connected(2))
+    if (Writes_Record_File(model.RUN_ITEMS.Rpa) && orvl::Unit_Is_Connected(2))
       WRITE_RPA_BRAG(ph, {rb, rf, vol, w.Fraction[k], atz, pp.Brind});
   }
 }
 
-void LIST_FINAL_PARAMETERS(Run_Type& run) {
-  const bool annealing = run.Store.RUN_ITEMS.Cry == Run_Job::Annealing;
+void LIST_FINAL_PARAMETERS(const Limits_Type& limits, const Model_Type& model, const Lsq_Work_Type& lsq, Codes_State_Type& codes) {
+  const bool annealing = model.RUN_ITEMS.Cry == Run_Job::Annealing;
   const std::string dashes(annealing ? 87 : 65, '-');
   Out("(/,5X,A)", dashes);
   Out("(5X,A)", annealing ? " SYMBOLIC NAMES AND AVERAGE VALUES AND SIGMA OF PARAMETERS USED IN SIMULATED ANNEALING:"
                           : " SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS:");
   Out("(5X,A,/)", dashes);
-  if (!run.Store.VALX.Allocated()) return;
-  for (std::int32_t i = 1; i <= std::min(run.Store.NPAR_REFINED, run.Store.MaxPARAM); ++i)
+  if (!lsq.VALX.Allocated()) return;
+  for (std::int32_t i = 1; i <= std::min(model.NPAR_REFINED, limits.MaxPARAM); ++i)
     Out("(5X,A,I4,A,A,E18.8,A,E18.8,A)", " ->  Parameter number ", i, " : ",
-        orvl::Pad_Text(run.Codes.REFINED_SET.Name(i), 20), run.Store.VALX(i), "( +/-", run.Store.SVALX(i), " )");
+        orvl::Pad_Text(codes.REFINED_SET.Name(i), 20), lsq.VALX(i), "( +/-", lsq.SVALX(i), " )");
 }
 
 // ----------------------------------------------------------------------------
@@ -227,10 +227,10 @@ Layout Layout_Of(Peak_Shape shape, bool vectors, Phase_Kind kind) {
 
 Reflection_Listing_Type::Reflection_Listing_Type(const Run_Type& run, std::int32_t pat, std::int32_t ph,
                                                  Peak_Shape npr)
-    : pat_(pat), ph_(ph), npr_(npr), kind_(run.Store.Phase_Data_Set(ph).Items.Jbt) {
-  vectors_ = run.Store.Phase_Data_Set(ph).Items.Nvk != 0;
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
-  uni_ = run.Store.Pattern_Data_Set(pat).Items.Uni;
+    : pat_(pat), ph_(ph), npr_(npr), kind_(run.Model.Phase_Data_Set(ph).Items.Jbt) {
+  vectors_ = run.Model.Phase_Data_Set(ph).Items.Nvk != 0;
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(ph);
+  uni_ = run.Model.Pattern_Data_Set(pat).Items.Uni;
   if (d.Items.Superspace == 1) superspace_ = std::clamp(d.Superspace_Group.Group.Op_Dim - 4, 0, 3);
 }
 

@@ -44,38 +44,38 @@ bool Failed(Run_Type& run) {
   return run.Read.PCR_Error;
 }
 
-std::int32_t Phases(const Store_Type& store) { return std::clamp(store.NPHASE, 0, NPHT); }
-std::int32_t Patterns(const Store_Type& store) { return std::clamp(store.NPATTERNS, 0, NPATT); }
-bool Refined(const Store_Type& store, std::int32_t pat) {
-  return store.Pattern_Data_Set(pat).Items.PATTERN_REFINED != 0;
+std::int32_t Phases(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }
+std::int32_t Patterns(const Model_Type& model) { return std::clamp(model.NPATTERNS, 0, NPATT); }
+bool Refined(const Model_Type& model, std::int32_t pat) {
+  return model.Pattern_Data_Set(pat).Items.PATTERN_REFINED != 0;
 }
-bool Used(const Store_Type& store, std::int32_t ph) { return store.Phase_Data_Set(ph).Items.PHASE_IDLE == 0; }
-bool Contributes(const Store_Type& store, std::int32_t ph, std::int32_t pat) {
-  return store.Phase_Pattern_Data(ph, pat).Items.Contribution == 1;
+bool Used(const Model_Type& model, std::int32_t ph) { return model.Phase_Data_Set(ph).Items.PHASE_IDLE == 0; }
+bool Contributes(const Model_Type& model, std::int32_t ph, std::int32_t pat) {
+  return model.Phase_Pattern_Data(ph, pat).Items.Contribution == 1;
 }
 bool Pure_Calculation(const Pattern_Items_Type& it) { return Is_Calculation(it.Job); }
-bool Integrated(const Store_Type& store, std::int32_t pat) { return store.INTEGRATED_DATA(pat); }
+bool Integrated(const Model_Type& model, std::int32_t pat) { return model.INTEGRATED_DATA(pat); }
 
-std::int32_t Atoms_Before(const Store_Type& store, std::int32_t ph) {
+std::int32_t Atoms_Before(const Model_Type& model, std::int32_t ph) {
   std::int32_t n = 0;
-  for (std::int32_t k = 1; k < ph; ++k) n += store.NATM(k);
+  for (std::int32_t k = 1; k < ph; ++k) n += model.NATM(k);
   return n;
 }
 
 /// Steps 2 and 3: background files and the anomalous-difference patterns.
 void Background_And_Anomalous_Files(Run_Type& run) {
   std::int32_t reference = 0;
-  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
-    if (!Refined(run.Store, p)) continue;
+  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
+    if (!Refined(run.Model, p)) continue;
     WRITE_BACKGROUND_FILE(run, p);
     if (Failed(run)) return;
-    if (run.Store.Pattern_Data_Set(p).Items.Anm == Anomalous_Pattern::Reference) reference = p;
+    if (run.Model.Pattern_Data_Set(p).Items.Anm == Anomalous_Pattern::Reference) reference = p;
   }
   if (reference == 0) return;
-  for (std::int32_t a = 1; a <= Patterns(run.Store); ++a) {
-    const auto& it = run.Store.Pattern_Data_Set(a).Items;
+  for (std::int32_t a = 1; a <= Patterns(run.Model); ++a) {
+    const auto& it = run.Model.Pattern_Data_Set(a).Items;
     if (it.Anm == Anomalous_Pattern::Difference) {
-      WRITE_PGF(run, a, reference, it.NPTS, run.Store.Pattern_Data_Set(reference).Items.NPTS);
+      WRITE_PGF(run.Model, run.Patterns, run.Messages, run.Results, run.Main, a, reference, it.NPTS, run.Model.Pattern_Data_Set(reference).Items.NPTS);
       if (Failed(run)) return;
       WRITE_MESSAGE(run.Messages, " Calculating Anomalous_Difference_Patterns ");
     } else if (it.Anm == Anomalous_Pattern::Simulated_Difference) {
@@ -93,9 +93,9 @@ void Updated_Control_File(Run_Type& run) {
   for (const int unit : {Out_Unit, Sum_Unit, run.Messages.MESSAGE_UNIT})
     if (unit != orvl::Std_Output_Unit) Flush_Output_Unit(run.Messages, unit);
   // An interrupted run leaves its control file as it was, and writes no .new either.
-  if (run.Store.RUN_ITEMS.Pcr != 0 && Interrupt_Signal() == 0) {
-    if (Pcr_Goes_To_New_File(run, run.Cycle.GLOBAL_CHI2)) {
-      run.Store.RUN_ITEMS.Pcr = 2;
+  if (run.Model.RUN_ITEMS.Pcr != 0 && Interrupt_Signal() == 0) {
+    if (Pcr_Goes_To_New_File(run.Model, run.Messages, run.Cycle.GLOBAL_CHI2)) {
+      run.Model.RUN_ITEMS.Pcr = 2;
       WRITE_PCR(run);
       if (!run.Read.PCR_Error)
         for (const auto& line : New_File_Warning_Lines()) WRITE_MESSAGE(run.Messages, line);
@@ -109,25 +109,25 @@ void Updated_Control_File(Run_Type& run) {
 /// Steps 7 and 8: symmetry-mode structures and the viewer files of magnetic domains.
 void Mode_And_Domain_Files(Run_Type& run) {
   bool parent_written = false;
-  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
-    if (Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Symmetry_Modes) continue;
+  for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
+    if (Model_Of(run.Model.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Symmetry_Modes) continue;
     if (!parent_written) {
-      WRITE_SIMPLE_CIF(run, orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + "_parent.cif", run.Store.NPHASE, 1);
+      WRITE_SIMPLE_CIF(run, orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + "_parent.cif", run.Model.NPHASE, 1);
       if (Failed(run)) return;
       parent_written = true;
     }
-    WRITE_MODES_STRUCTURES(run, ph, run.Store.NATM(ph));
+    WRITE_MODES_STRUCTURES(run, ph, run.Model.NATM(ph));
     if (Failed(run)) return;
   }
-  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph)
-    if (run.Store.Phase_Data_Set(ph).Items.Magdom_Set != 0) {
+  for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph)
+    if (run.Model.Phase_Data_Set(ph).Items.Magdom_Set != 0) {
       WRITE_DOMAIN_VTL(run, ph);
       if (Failed(run)) return;
     }
 }
 
-std::int32_t Points(const Store_Type& store, std::int32_t p) {
-  return std::min(store.Pattern_Data_Set(p).Items.NPTS, store.MaxPOINT);
+std::int32_t Points(const Limits_Type& limits, const Model_Type& model, std::int32_t p) {
+  return std::min(model.Pattern_Data_Set(p).Items.NPTS, limits.MaxPOINT);
 }
 
 /// What the files of the final output show as the observed patterns. A pattern calculation
@@ -143,21 +143,21 @@ class Files_Observed_Type {
   Files_Observed_Type& operator=(const Files_Observed_Type&) = delete;
   ~Files_Observed_Type() {
     for (const auto& [p, y] : kept_)
-      for (std::size_t i = 0; i < y.size(); ++i) run_.Store.Y(static_cast<std::int32_t>(i) + 1, p) = y[i];
+      for (std::size_t i = 0; i < y.size(); ++i) run_.Patterns.Y(static_cast<std::int32_t>(i) + 1, p) = y[i];
   }
   /// The measured pattern p is given back at the end, whatever the files write into it.
   void Keep(std::int32_t p) {
     for (const auto& k : kept_)
       if (k.first == p) return;
-    std::vector<float> y(static_cast<std::size_t>(std::max(Points(run_.Store, p), 0)));
-    for (std::size_t i = 0; i < y.size(); ++i) y[i] = run_.Store.Y(static_cast<std::int32_t>(i) + 1, p);
+    std::vector<float> y(static_cast<std::size_t>(std::max(Points(run_.Limits, run_.Model, p), 0)));
+    for (std::size_t i = 0; i < y.size(); ++i) y[i] = run_.Patterns.Y(static_cast<std::int32_t>(i) + 1, p);
     kept_.emplace_back(p, std::move(y));
   }
   /// The files show value(i) as the observed count of point i of pattern p.
   template <class Value>
   void Show(std::int32_t p, Value&& value) {
     Keep(p);
-    for (std::int32_t i = 1; i <= Points(run_.Store, p); ++i) run_.Store.Y(i, p) = value(i);
+    for (std::int32_t i = 1; i <= Points(run_.Limits, run_.Model, p); ++i) run_.Patterns.Y(i, p) = value(i);
   }
 
  private:
@@ -168,40 +168,40 @@ class Files_Observed_Type {
 /// Step 10: the background joins the calculated pattern; plotting limits. The files of a
 /// pattern calculation show the calculated pattern as the observed one.
 void Add_Background(Run_Type& run, std::int32_t p, Files_Observed_Type& observed) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const auto& it = run.Model.Pattern_Data_Set(p).Items;
   run.Final_Output.PLOT_YMAX(p) = 0.0f;
   run.Final_Output.PLOT_YMIN(p) = 1.0e20f;
-  for (std::int32_t i = 1; i <= Points(run.Store, p); ++i) {
-    const float b = BACKGROUND_AT_POINT(run, i, p);
+  for (std::int32_t i = 1; i <= Points(run.Limits, run.Model, p); ++i) {
+    const float b = BACKGROUND_AT_POINT(run.Model, run.Patterns, i, p);
     run.Final_Output.PLOT_YMIN(p) = std::min(run.Final_Output.PLOT_YMIN(p), b);
-    run.Store.YC(i, p) += b;
-    run.Final_Output.PLOT_YMAX(p) = std::max({run.Final_Output.PLOT_YMAX(p), run.Store.YC(i, p), run.Store.Y(i, p)});
+    run.Patterns.YC(i, p) += b;
+    run.Final_Output.PLOT_YMAX(p) = std::max({run.Final_Output.PLOT_YMAX(p), run.Patterns.YC(i, p), run.Patterns.Y(i, p)});
   }
-  if (Pure_Calculation(it)) observed.Show(p, [&](std::int32_t i) { return run.Store.YC(i, p); });
+  if (Pure_Calculation(it)) observed.Show(p, [&](std::int32_t i) { return run.Patterns.YC(i, p); });
 }
 
 /// Step 12c: exports of each phase after its refinement; then the viewer files are closed.
 void Phase_Exports(Run_Type& run, std::int32_t p) {
-  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
+  for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
     PHASE_STRUCTURE_EXPORTS(run, p, ph);
     if (Failed(run)) break;
   }
-  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) Close_Output_Unit(run.Messages, Viewer_Unit_Base + ph);
+  for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) Close_Output_Unit(run.Messages, Viewer_Unit_Base + ph);
 }
 
 /// Step 12e: the reflection files of the pattern.
 void Open_Reflection_Files(Run_Type& run, std::int32_t p) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const auto& it = run.Model.Pattern_Data_Set(p).Items;
   if (Writes_Fourier_File(it.Fou)) OPEN_FILE_BY_CODE(run, 7, p, 0, false);
   if (Failed(run)) return;
   if (Writes_Hkl_File(it.Hkl)) OPEN_FILE_BY_CODE(run, 8, p, 0);
   if (Failed(run)) return;
-  if (Writes_Saved_Reflections(run.Store.RUN_ITEMS.Rpa)) OPEN_FILE_BY_CODE(run, 9, p, 0);
+  if (Writes_Saved_Reflections(run.Model.RUN_ITEMS.Rpa)) OPEN_FILE_BY_CODE(run, 9, p, 0);
 }
 
 /// Step 12f: structure-solution and map inputs chosen by Fou.
 void Solution_Inputs(Run_Type& run, std::int32_t p) {
-  switch (Form_Of(run.Store.Pattern_Data_Set(p).Items.Fou)) {
+  switch (Form_Of(run.Model.Pattern_Data_Set(p).Items.Fou)) {
     case Fourier_Form::Shelx: WRITE_SHELX_INS(run, p); break;
     case Fourier_Form::Charge_Flipping:
       WRITE_SUPERFLIP_INPUT(run, p);
@@ -217,40 +217,40 @@ void Solution_Inputs(Run_Type& run, std::int32_t p) {
   }
 }
 
-std::string Title_For_Sav(const Store_Type& store) {
-  const std::string title = orvl::Pad_Text(store.RUN_ITEMS.Title, 150);
+std::string Title_For_Sav(const Model_Type& model) {
+  const std::string title = orvl::Pad_Text(model.RUN_ITEMS.Title, 150);
   return title.compare(0, 4, "COMM") == 0 ? title.substr(4, 146) : title;
 }
 
-void Profile_Matching_Header(Store_Type& store, std::int32_t p, std::int32_t ph) {
-  const auto& it = store.Pattern_Data_Set(p).Items;
-  const auto& phd = store.Phase_Data_Set(ph);
-  std::array<float, 6> c = store.Phase_Pattern_Data(ph, p).Pattern_Cell;
+void Profile_Matching_Header(Model_Type& model, const Reflections_Type& reflections, std::int32_t p, std::int32_t ph) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  const auto& phd = model.Phase_Data_Set(ph);
+  std::array<float, 6> c = model.Phase_Pattern_Data(ph, p).Pattern_Cell;
   if (!(c[0] > 0.0f))
     c = {phd.Cell.Cell_Len[0], phd.Cell.Cell_Len[1], phd.Cell.Cell_Len[2],
          phd.Cell.Cell_Ang[0], phd.Cell.Cell_Ang[1], phd.Cell.Cell_Ang[2]};
   (void)orvl::Unit_Write(Pm_Unit, "(2(A,I3),1X,A20,A,F9.6,A,6F10.4)", " Pattern#", p, " Phase No.: ", ph,
                          orvl::Pad_Text(phd.Name, 164).substr(0, 20), " Lambda: ", it.Lambda1, " CELL: ", c[0], c[1],
                          c[2], c[3], c[4], c[5]);
-  (void)orvl::Unit_Write(Pm_Unit, "(2I8,F8.2,3A)", store.NREF(ph, p), it.NUMOR, it.TSAMP,
+  (void)orvl::Unit_Write(Pm_Unit, "(2I8,F8.2,3A)", reflections.NREF(ph, p), it.NUMOR, it.TSAMP,
                          "  SPGr: ", orvl::Trim_Text(phd.Space_Group_Symbol),
                          "  <-- The number of effective reflections may be lower");
   const std::int32_t nk = std::clamp(phd.Items.Nvk, 0, N_EQ);
   if (nk == 0) return;
   (void)orvl::Unit_Write(Pm_Unit, "(A,I3)", " Number of propagation vectors:", nk);
   for (std::int32_t n = 1; n <= nk; ++n)
-    (void)orvl::Unit_Write(Pm_Unit, "(I3,2X,3F10.5)", n, store.KVEC_PARAMS(ph, n, 1).Value,
-                           store.KVEC_PARAMS(ph, n, 2).Value, store.KVEC_PARAMS(ph, n, 3).Value);
+    (void)orvl::Unit_Write(Pm_Unit, "(I3,2X,3F10.5)", n, model.KVEC_PARAMS(ph, n, 1).Value,
+                           model.KVEC_PARAMS(ph, n, 2).Value, model.KVEC_PARAMS(ph, n, 3).Value);
 }
 
 /// Step 12h: the phase pass of the pattern.
 void Phase_Pass(Run_Type& run, std::int32_t p) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
-    if (!Used(run.Store, ph) || !Contributes(run.Store, ph, p)) continue;
-    const auto& phi = run.Store.Phase_Data_Set(ph).Items;
+  const auto& it = run.Model.Pattern_Data_Set(p).Items;
+  for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
+    if (!Used(run.Model, ph) || !Contributes(run.Model, ph, p)) continue;
+    const auto& phi = run.Model.Phase_Data_Set(ph).Items;
     const bool integrated =
-        Is_Integrated_List(run.Store.Phase_Pattern_Data(ph, p).Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
+        Is_Integrated_List(run.Model.Phase_Pattern_Data(ph, p).Items.Irf) || run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
     // The R-factor routine of an integrated phase writes its own preferences file.
     if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy && !integrated) WRITE_MEM_PREFS(run, ph, p);
     if (Failed(run)) return;
@@ -258,9 +258,9 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     if (pm) {
       OPEN_FILE_BY_CODE(run, 10, p, ph);
       if (Failed(run)) return;
-      Profile_Matching_Header(run.Store, p, ph);
+      Profile_Matching_Header(run.Model, run.Reflections, p, ph);
     }
-    Phase_Section_Header(run.Store, p, ph);
+    Phase_Section_Header(run.Model, p, ph);
     if (integrated) {
       if (it.Uni == X_Unit::Laue)
         RFACT_LAUE_INTENS(run, p, ph, 1, 1);
@@ -274,9 +274,9 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy) {
       WRITE_MEM_INPUT(run, ph, p, mem_unit);
       if (Failed(run)) return;
-      const auto& sc = run.Store.PHASE_PARAMS(ph, Phase_Slot::Scale, p);
-      if (sc.Number > 0 && sc.Number <= run.Store.MaxPARAM && sc.Value != 0.0f) {
-        const float r = run.Store.SVALX(sc.Number) / sc.Value;
+      const auto& sc = run.Model.PHASE_PARAMS(ph, Phase_Slot::Scale, p);
+      if (sc.Number > 0 && sc.Number <= run.Limits.MaxPARAM && sc.Value != 0.0f) {
+        const float r = run.Lsq.SVALX(sc.Number) / sc.Value;
         g = r * r;
       }
     }
@@ -284,10 +284,10 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     if (Failed(run)) return;
     const Reflection_Sums_Type sums = REFLECTION_PASS(run, p, ph, g);
     if (Failed(run)) return;
-    if (Has_Resolution_File(it.Res)) CLOSE_MICRO_STRUCTURE_FILE(run, p, ph);
+    if (Has_Resolution_File(it.Res)) CLOSE_MICRO_STRUCTURE_FILE(run.Limits, run.Model, run.Reflections, run.Lsq, run.Messages, run.Export, run.Final_Output, p, ph);
     if (Failed(run)) return;
     if (mem_unit > 0) Close_Output_Unit(run.Messages, mem_unit);
-    FINAL_PHASE_RFACTORS(run, p, ph, sums);
+    FINAL_PHASE_RFACTORS(run.Model, run.Cycle, run.Messages, run.Final_Output, p, ph, sums);
     if (pm) {
       Close_Output_Unit(run.Messages, Pm_Unit);
       if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(run, sums.Grouped, ph, p);
@@ -298,58 +298,58 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
 
 /// Steps 12a to 12r for refined pattern p; false when the pass ends after it (Cry not 0).
 bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_Type& observed) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const auto& it = run.Model.Pattern_Data_Set(p).Items;
   if (tof_table) WRITE_TOF_IRF_FILE(run, 1, p);
   if (Failed(run)) return false;
-  const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run, p);
+  const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run.Model, run.Cycle_Setup, run.Final_Output, p);
   Phase_Exports(run, p);
   if (Failed(run)) return false;
   Open_Reflection_Files(run, p);
   if (Failed(run)) return false;
   Solution_Inputs(run, p);
   if (Failed(run)) return false;
-  if (Writes_Saved_Reflections(run.Store.RUN_ITEMS.Rpa)) {
-    (void)orvl::Unit_Write(Sav_Unit, "(A)", Title_For_Sav(run.Store));
-    (void)orvl::Unit_Write(Sav_Unit, "(2I8,F8.2)", run.Store.NPHASE, it.NUMOR, it.TSAMP);
+  if (Writes_Saved_Reflections(run.Model.RUN_ITEMS.Rpa)) {
+    (void)orvl::Unit_Write(Sav_Unit, "(A)", Title_For_Sav(run.Model));
+    (void)orvl::Unit_Write(Sav_Unit, "(2I8,F8.2)", run.Model.NPHASE, it.NUMOR, it.TSAMP);
   }
   Phase_Pass(run, p);
   if (Failed(run)) return false;
-  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile && !Integrated(run.Store, p)) LIST_BRAGG_BLOCK(run, p, w);
-  if (Writes_Saved_Reflections(run.Store.RUN_ITEMS.Rpa)) {
+  if (run.Model.RUN_ITEMS.Cry == Run_Job::Profile && !Integrated(run.Model, p)) LIST_BRAGG_BLOCK(run.Model, run.Cycle_Setup, run.Cycle, run.Final_Output, p, w);
+  if (Writes_Saved_Reflections(run.Model.RUN_ITEMS.Rpa)) {
     (void)orvl::Unit_Write(Sav_Unit, "(I4)", -100);
     Close_Output_Unit(run.Messages, Sav_Unit);
   }
   observed.Keep(p);  // the simulated counts are the observed pattern of the files only
   WRITE_SIMULATED_PATTERN(run, p);
   if (Failed(run)) return false;
-  if (run.Messages.SEQ_SAVE_XY && run.Messages.SEQ_MODE > 0) WRITE_CALC_XY(run, p, run.Final_Output.PLOT_YMAX(p));
+  if (run.Messages.SEQ_SAVE_XY && run.Messages.SEQ_MODE > 0) WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, p, run.Final_Output.PLOT_YMAX(p));
   if (Failed(run)) return false;
   if (p == 1)
-    for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
+    for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
       const Fourier_Form fou = Form_Of(it.Fou);
-      if (run.Store.RUN_ITEMS.itypd == 2 && (fou == Fourier_Form::Density || fou == Fourier_Form::Maximum_Entropy)) {
+      if (run.Model.RUN_ITEMS.itypd == 2 && (fou == Fourier_Form::Density || fou == Fourier_Form::Maximum_Entropy)) {
         WRITE_MESSAGE(run.Messages, " => Generating binary file with calculated electron or spin density ...");
-        GEN_FOURIER_DENSITY(run, 1, ph, Atoms_Before(run.Store, ph), run.Store.NATM(ph));
+        GEN_FOURIER_DENSITY(run, 1, ph, Atoms_Before(run.Model, ph), run.Model.NATM(ph));
         if (Failed(run)) return false;
       }
-      if (run.Store.Phase_Data_Set(ph).Items.Jdi != 0) {
-        WRITE_ATOM_COORD_FILE(run, ph, Atoms_Before(run.Store, ph));
+      if (run.Model.Phase_Data_Set(ph).Items.Jdi != 0) {
+        WRITE_ATOM_COORD_FILE(run, ph, Atoms_Before(run.Model, ph));
         if (Failed(run)) return false;
       }
     }
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return false;
-  if (Writes_Profile_File(it.Prf) && !Integrated(run.Store, p) && it.Ins == Data_Format::Variable_Time_Normalised) Rescale_By_Normalisation(run, p);
+  if (run.Model.RUN_ITEMS.Cry != Run_Job::Profile) return false;
+  if (Writes_Profile_File(it.Prf) && !Integrated(run.Model, p) && it.Ins == Data_Format::Variable_Time_Normalised) Rescale_By_Normalisation(run.Limits, run.Model, run.Patterns, run.Read, run.Main, p);
   if (Failed(run)) return false;
   std::int32_t nref = 0, nkv = 0;
-  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
-    if (Used(run.Store, ph)) nref += std::max(run.Store.NREF(ph, p), 0);
-    nkv += std::max(run.Store.Phase_Data_Set(ph).Items.Nvk, 0);
+  for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
+    if (Used(run.Model, ph)) nref += std::max(run.Reflections.NREF(ph, p), 0);
+    nkv += std::max(run.Model.Phase_Data_Set(ph).Items.Nvk, 0);
   }
   WRITE_PATTERN_FILES(run, p, nkv, nref, run.Final_Output.PLOT_YMIN(p), run.Final_Output.PLOT_YMAX(p));
   if (Failed(run)) return false;
-  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
-    const auto& phi = run.Store.Phase_Data_Set(ph).Items;
-    const Reflection_List irf = run.Store.Phase_Pattern_Data(ph, p).Items.Irf;
+  for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
+    const auto& phi = run.Model.Phase_Data_Set(ph).Items;
+    const Reflection_List irf = run.Model.Phase_Pattern_Data(ph, p).Items.Irf;
     if (phi.Isy != Symmetry_Input::Symbol && (irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial))) {
       WRITE_MSTF(run, p, nref, ph);
       if (Failed(run)) return false;
@@ -361,11 +361,11 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
 
 /// Step 14: the analysis of the refinement of each pattern.
 void Refinement_Analyses(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile || run.Store.NPAR_REFINED == 0) return;
-  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
-    const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    if (Integrated(run.Store, p) || !Is_Measured(it.Job) || it.Ana == Refinement_Analysis::None) continue;
-    REFINEMENT_ANALYSIS(run, p, run.Store.NPHASE, run.Store.NPAR_REFINED, run.Final_Output.FINAL_CHI2_INTENS.Slot(p),
+  if (run.Model.RUN_ITEMS.Cry != Run_Job::Profile || run.Model.NPAR_REFINED == 0) return;
+  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
+    const auto& it = run.Model.Pattern_Data_Set(p).Items;
+    if (Integrated(run.Model, p) || !Is_Measured(it.Job) || it.Ana == Refinement_Analysis::None) continue;
+    REFINEMENT_ANALYSIS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Main, p, run.Model.NPHASE, run.Model.NPAR_REFINED, run.Final_Output.FINAL_CHI2_INTENS.Slot(p),
                         run.Final_Output.FINAL_RBRAGG.Slot(p), run.Final_Output.FINAL_RF.Slot(p),
                         run.Final_Output.FINAL_SUM_IOBS.Slot(p));
     if (Failed(run)) return;
@@ -375,32 +375,32 @@ void Refinement_Analyses(Run_Type& run) {
 /// Step 17: the final structure files; the VESTA file imports the CIF file of pattern
 /// `current`, the last one of the pattern pass.
 void Final_Structure_Files(Run_Type& run, std::int32_t current) {
-  if (!Writes_Structure_Files(run.Store.RUN_ITEMS.Rpa)) return;
-  if (run.Store.NPHASE >= 1 && run.Store.Phase_Data_Set(1).Items.MAG_ONLY != 0) return;
+  if (!Writes_Structure_Files(run.Model.RUN_ITEMS.Rpa)) return;
+  if (run.Model.NPHASE >= 1 && run.Model.Phase_Data_Set(1).Items.MAG_ONLY != 0) return;
   WRITE_VESTA(run, current);
   if (Failed(run)) return;
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) {
-    WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, 1), run.Store.NPHASE, 1);
+  if (run.Model.RUN_ITEMS.Cry != Run_Job::Profile) {
+    WRITE_FULL_CIF(run, FINAL_CIF_NAME(run.Model, run.Main, 1), run.Model.NPHASE, 1);
     return;
   }
-  if (Patterns(run.Store) == 1) {
-    WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, 1), run.Store.NPHASE, 1);
-    if (!Failed(run) && !Integrated(run.Store, 1)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)) + "_prof.cif", 1);
+  if (Patterns(run.Model) == 1) {
+    WRITE_FULL_CIF(run, FINAL_CIF_NAME(run.Model, run.Main, 1), run.Model.NPHASE, 1);
+    if (!Failed(run) && !Integrated(run.Model, 1)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Model, run.Main, 1)) + "_prof.cif", 1);
     return;
   }
-  for (std::int32_t n = 1; n <= Patterns(run.Store); ++n) {
-    if (!Integrated(run.Store, n)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Store, run.Main, n)) + "_prof.cif", n);
+  for (std::int32_t n = 1; n <= Patterns(run.Model); ++n) {
+    if (!Integrated(run.Model, n)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Model, run.Main, n)) + "_prof.cif", n);
     if (Failed(run)) return;
-    WRITE_FULL_CIF(run, FINAL_CIF_NAME(run, n), run.Store.NPHASE, n);
+    WRITE_FULL_CIF(run, FINAL_CIF_NAME(run.Model, run.Main, n), run.Model.NPHASE, n);
     if (Failed(run)) return;
   }
 }
 
 }  // namespace
 
-bool Calculation_Shown_As_Observed(const Store_Type& store) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(1).Items;
-  return std::abs(it.Ls2) == 4 && !Is_Measured(it.Job) && store.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
+bool Calculation_Shown_As_Observed(const Model_Type& model) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(1).Items;
+  return std::abs(it.Ls2) == 4 && !Is_Measured(it.Job) && model.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
 }
 
 void Clear_Final_Tables(Final_Output_State_Type& final_output) {
@@ -421,34 +421,34 @@ void EXPUT(Run_Type& run, std::int32_t) {
   Files_Observed_Type observed(run);
   // Cycles that ended as a displayed pattern calculation: pattern 1's files show the
   // calculated pattern on its background from the first file on.
-  if (Calculation_Shown_As_Observed(run.Store) && run.Store.NPATTERNS >= 1)
-    observed.Show(1, [&](std::int32_t i) { return run.Store.YC(i, 1) + run.Store.BK(i, 1); });
+  if (Calculation_Shown_As_Observed(run.Model) && run.Model.NPATTERNS >= 1)
+    observed.Show(1, [&](std::int32_t i) { return run.Patterns.YC(i, 1) + run.Patterns.BK(i, 1); });
   Background_And_Anomalous_Files(run);
   if (Failed(run)) return;
   Updated_Control_File(run);
   if (Failed(run)) return;
   Mode_And_Domain_Files(run);
   if (Failed(run)) return;
-  LIST_CORRELATIONS(run);
-  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
-    if (!Refined(run.Store, p)) continue;
-    if (run.Store.Pattern_Data_Set(p).Items.Ipr == Intensity_Output::Profile_File_Job && run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
-      WRITE_SPR(run, p, run.Store.Pattern_Data_Set(p).Items.NPTS);
+  LIST_CORRELATIONS(run.Limits, run.Model, run.Lsq, run.Codes);
+  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
+    if (!Refined(run.Model, p)) continue;
+    if (run.Model.Pattern_Data_Set(p).Items.Ipr == Intensity_Output::Profile_File_Job && run.Model.RUN_ITEMS.Cry == Run_Job::Profile)
+      WRITE_SPR(run, p, run.Model.Pattern_Data_Set(p).Items.NPTS);
     if (Failed(run)) return;
     Add_Background(run, p, observed);
   }
   bool tof_file = false;
-  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
-    const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
+    const auto& it = run.Model.Pattern_Data_Set(p).Items;
     if (!Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight) tof_file = true;
   }
   if (tof_file) WRITE_TOF_IRF_FILE(run, 0, 0);
   if (Failed(run)) return;
   std::int32_t current = 1;
-  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
-    if (!Refined(run.Store, p)) continue;
+  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
+    if (!Refined(run.Model, p)) continue;
     current = p;
-    const auto& it = run.Store.Pattern_Data_Set(p).Items;
+    const auto& it = run.Model.Pattern_Data_Set(p).Items;
     if (!Pattern_Pass(run, p, !Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight, observed)) break;
   }
   if (Failed(run)) return;
@@ -457,33 +457,33 @@ void EXPUT(Run_Type& run, std::int32_t) {
   Refinement_Analyses(run);
   if (Failed(run)) return;
   // The mass of the cell content of each phase, carried by ATZ.
-  for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
-    auto& it = run.Store.Phase_Data_Set(ph).Items;
+  for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
+    auto& it = run.Model.Phase_Data_Set(ph).Items;
     const Phase_Kind model = Model_Of(it.Jbt);
     if (model != Phase_Kind::Crystal && model != Phase_Kind::Rigid_Body && model != Phase_Kind::Symmetry_Modes &&
         model != Phase_Kind::Modulated && model != Phase_Kind::Crystal_Magnetic) continue;
     float total = 0.0f;
-    LIST_ATOM_MASSES(run.Store, ph, total, it.ATZ, false);
+    LIST_ATOM_MASSES(run.Model, ph, total, it.ATZ, false);
   }
-  LIST_FINAL_PARAMETERS(run);
-  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p)
-    for (std::int32_t i = 1; i <= std::min(run.Store.Pattern_Data_Set(p).Items.NPTS, run.Store.MaxPOINT); ++i)
-      run.Store.BK(i, p) = BACKGROUND_AT_POINT(run, i, p);
-  WRITE_DIMENSIONS(run.Store, Out_Unit);
+  LIST_FINAL_PARAMETERS(run.Limits, run.Model, run.Lsq, run.Codes);
+  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p)
+    for (std::int32_t i = 1; i <= std::min(run.Model.Pattern_Data_Set(p).Items.NPTS, run.Limits.MaxPOINT); ++i)
+      run.Patterns.BK(i, p) = BACKGROUND_AT_POINT(run.Model, run.Patterns, i, p);
+  WRITE_DIMENSIONS(run.Limits, Out_Unit);
   Final_Structure_Files(run, current);
   if (Failed(run)) return;
-  if (Writes_Sequential_Summary(run.Store.RUN_ITEMS.Rpa)) WRITE_SEQUENTIAL_SUMMARY(run);
+  if (Writes_Sequential_Summary(run.Model.RUN_ITEMS.Rpa)) WRITE_SEQUENTIAL_SUMMARY(run.Model, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Codes, run.Final_Output, run.Main);
   if (Failed(run)) return;
-  if (Writes_Record_File(run.Store.RUN_ITEMS.Rpa) && orvl::Unit_Is_Connected(Rpa_Unit))
+  if (Writes_Record_File(run.Model.RUN_ITEMS.Rpa) && orvl::Unit_Is_Connected(Rpa_Unit))
     (void)orvl::Unit_Write(Rpa_Unit, "(80A1)", std::vector<std::string>(80, "-"));
   Close_Output_Unit(run.Messages, Rpa_Unit);
   Close_Output_Unit(run.Messages, Micro_Unit);
   WRITE_TOF_IRF_FILE(run, 3, 0);
-  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
-    if (!Writes_Phase_Files(run.Store.Pattern_Data_Set(p).Items.Ipr)) continue;
-    for (std::int32_t ph = 1; ph <= Phases(run.Store); ++ph) {
-      if (!Contributes(run.Store, ph, p)) continue;
-      const auto& phi = run.Store.Phase_Data_Set(ph).Items;
+  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
+    if (!Writes_Phase_Files(run.Model.Pattern_Data_Set(p).Items.Ipr)) continue;
+    for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
+      if (!Contributes(run.Model, ph, p)) continue;
+      const auto& phi = run.Model.Phase_Data_Set(ph).Items;
       WRITE_PHASE_CONTRIBUTION(run, p, ph, Model_Of(phi.Jbt) == Phase_Kind::Crystal_Magnetic && phi.Isy == Symmetry_Input::Magnetic_Group ? -1 : 0);
       if (Failed(run)) return;
     }

@@ -28,12 +28,12 @@ void Clear_Final_Tables(Final_Output_State_Type& final_output);
 /// of pattern 1 with a calculating job, not a simulation of single-crystal data): the front
 /// end is told, and the files of the final output show pattern 1's calculated pattern with
 /// its background in place of the observed one. The observed pattern stays as it was.
-bool Calculation_Shown_As_Observed(const Store_Type& store);
+bool Calculation_Shown_As_Observed(const Model_Type& model);
 
 /// Weight fractions in % of the phases in pattern `pat` and their standard deviations,
 /// indexed by phase - 1 (Weight_Fractions_Type, final_output_state.hpp). Brindley
 /// coefficients below 1e-4 are set to 1 in the store.
-Weight_Fractions_Type WEIGHT_FRACTIONS(Run_Type& run, std::int32_t pat);
+Weight_Fractions_Type WEIGHT_FRACTIONS(Model_Type& model, const Cycle_Setup_Type& cycle_setup, Final_Output_State_Type& final_output, std::int32_t pat);
 
 /// The per-phase sums of the reflection pass of one phase in one pattern.
 struct Reflection_Sums_Type {
@@ -56,18 +56,18 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
 
 /// The final R-factors of phase `ph` in pattern `pat` from its sums, into the final tables
 /// and the Bragg R-factor table of the store.
-void FINAL_PHASE_RFACTORS(Run_Type& run, std::int32_t pat, std::int32_t ph, Reflection_Sums_Type sums);
+void FINAL_PHASE_RFACTORS(const Model_Type& model, Cycle_State_Type& cycle, const Messages_Type& messages, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t ph, Reflection_Sums_Type sums);
 
 /// The inverse of the normal matrix (Mat = 3) and the correlations above 50 % in the .out
 /// listing; nothing with fewer than two refined parameters or Mat = 0.
-void LIST_CORRELATIONS(Run_Type& run);
+void LIST_CORRELATIONS(const Limits_Type& limits, const Model_Type& model, const Lsq_Work_Type& lsq, Codes_State_Type& codes);
 
 /// The "BRAGG R-Factors and weight fractions" block of pattern `pat` in .out and .sum, and
 /// the BRAG records of the record file when Rpa > 0.
-void LIST_BRAGG_BLOCK(Run_Type& run, std::int32_t pat, const Weight_Fractions_Type& w);
+void LIST_BRAGG_BLOCK(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, const Final_Output_State_Type& final_output, std::int32_t pat, const Weight_Fractions_Type& w);
 
 /// The list of the refined parameters with their final values and standard deviations.
-void LIST_FINAL_PARAMETERS(Run_Type& run);
+void LIST_FINAL_PARAMETERS(const Limits_Type& limits, const Model_Type& model, const Lsq_Work_Type& lsq, Codes_State_Type& codes);
 
 /// The background, difference or zero-corrected difference file of pattern `pat` chosen by
 /// its Ppl (2, 3, 4); nothing for other values.
@@ -91,11 +91,11 @@ void WRITE_TOF_IRF_FILE(Run_Type& run, std::int32_t stage, std::int32_t pat);
 void MICRO_STRUCTURE_FILE(Run_Type& run, std::int32_t pat, std::int32_t ph);
 /// The analysis line of reflection i of the open micro-structural file, with its calculated
 /// and observed intensities, added to the phase's sums; nothing when no file is open.
-void MICRO_STRUCTURE_REFLECTION(Run_Type& run, std::int32_t pat, std::int32_t i, float icalc, float iobs);
+void MICRO_STRUCTURE_REFLECTION(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t i, float icalc, float iobs);
 /// Closes the open micro-structural file of phase `ph` in pattern `pat`, with the averages
 /// of size and strain when the phase's profile is 7; then, when Jvi is 5 or -5, the size
 /// and strain files of the phase for the values that were averaged.
-void CLOSE_MICRO_STRUCTURE_FILE(Run_Type& run, std::int32_t pat, std::int32_t ph);
+void CLOSE_MICRO_STRUCTURE_FILE(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t ph);
 /// The phase-contribution file of phase `ph` in pattern `pat` (Ipr above 1).
 void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t flag);
 /// The structure-plot file of phase `ph` (Jvi 1 or 2).
@@ -105,6 +105,6 @@ void WRITE_STRUCTURE_PLOT_FILE(Run_Type& run, std::int32_t ph);
 /// files stay open on units 130 + phase for the caller to close after the phase loop.
 void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pat, std::int32_t ph);
 /// The sequential summary file .seq (Rpa below -1).
-void WRITE_SEQUENTIAL_SUMMARY(Run_Type& run);
+void WRITE_SEQUENTIAL_SUMMARY(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Codes_State_Type& codes, const Final_Output_State_Type& final_output, Main_State_Type& main_state);
 
 }  // namespace ks

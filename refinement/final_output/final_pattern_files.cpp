@@ -32,8 +32,8 @@ void Integer_Records(int unit, std::string_view layout, const std::vector<std::i
   if (!values.empty()) (void)orvl::Unit_Write(unit, layout, values);
 }
 
-std::string Title_Text(const Store_Type& store, bool trimmed_from_fifth) {
-  std::string title = orvl::Pad_Text(store.RUN_ITEMS.Title, 150);
+std::string Title_Text(const Model_Type& model, bool trimmed_from_fifth) {
+  std::string title = orvl::Pad_Text(model.RUN_ITEMS.Title, 150);
   if (title.compare(0, 4, "COMM") == 0) return trimmed_from_fifth ? orvl::Trim_Text(title.substr(4)) : title.substr(4);
   return trimmed_from_fifth ? orvl::Trim_Text(title) : title;
 }
@@ -41,7 +41,7 @@ std::string Title_Text(const Store_Type& store, bool trimmed_from_fifth) {
 }  // namespace
 
 void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
-  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
+  const auto& it = run.Model.Pattern_Data_Set(pat).Items;
   if (!Writes_Background_File(it.Ppl)) return;
   OPEN_FILE_BY_CODE(run, -12, pat, 0);
   if (run.Read.PCR_Error || !orvl::Unit_Is_Connected(Bac_Unit)) return;
@@ -50,12 +50,12 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
   orvl::Close_Unit(Bac_Unit);
   if (orvl::Open_Unit(Bac_Unit, path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     run.Main.CURRENT_FILE_NAME = path;
-    OPEN_ERROR_MSG(run, Bac_Unit);
+    OPEN_ERROR_MSG(run.Read, run.Main, Bac_Unit);
     return;
   }
-  const std::int32_t n = std::min(it.NPTS, run.Store.MaxPOINT);
-  const float z = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + run.Store.RESOLUTION_DATA(pat).Zero_i;
-  const std::string data = orvl::Pad_Text(CODEFIL(run.Store, run.Main, pat), 512), code = orvl::Pad_Text(CODEFIL(run.Store, run.Main, 0), 512);
+  const std::int32_t n = std::min(it.NPTS, run.Limits.MaxPOINT);
+  const float z = run.Model.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + run.Profile_Work.RESOLUTION_DATA(pat).Zero_i;
+  const std::string data = orvl::Pad_Text(CODEFIL(run.Model, run.Main, pat), 512), code = orvl::Pad_Text(CODEFIL(run.Model, run.Main, 0), 512);
   const bool constant = it.CONST_STEP == 1;
   const auto values = [&](auto f) {
     std::vector<std::int32_t> v;
@@ -66,15 +66,15 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
   if (it.Ppl == Plot_Output::Background_File) {
     if (constant) {
       (void)orvl::Unit_Write(Bac_Unit, "(3F16.6,A,A)", it.Thmin - z, it.Step, it.Thmax - z, "  Background of: ", data);
-      Integer_Records(Bac_Unit, "(10I8)", values([&](std::int32_t i) { return BACKGROUND_AT_POINT(run, i, pat); }));
+      Integer_Records(Bac_Unit, "(10I8)", values([&](std::int32_t i) { return BACKGROUND_AT_POINT(run.Model, run.Patterns, i, pat); }));
     } else {
       (void)orvl::Unit_Write(Bac_Unit, "(A,A)", "!  Background of: ", data);
       for (std::int32_t i = 1; i <= n; ++i)
-        (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", run.Store.TXV(i, pat) - z, BACKGROUND_AT_POINT(run, i, pat));
+        (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", run.Patterns.TXV(i, pat) - z, BACKGROUND_AT_POINT(run.Model, run.Patterns, i, pat));
     }
   } else if (it.Ppl == Plot_Output::Difference_File) {
     const auto diff = [&](std::int32_t i) {
-      return run.Store.Y(i, pat) - BACKGROUND_AT_POINT(run, i, pat) - run.Store.YC(i, pat);
+      return run.Patterns.Y(i, pat) - BACKGROUND_AT_POINT(run.Model, run.Patterns, i, pat) - run.Patterns.YC(i, pat);
     };
     if (constant) {
       (void)orvl::Unit_Write(Bac_Unit, "(3F16.6,A,A)", it.Thmin - z, it.Step, it.Thmax - z, "  Difference of: ", code);
@@ -82,7 +82,7 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
     } else {
       (void)orvl::Unit_Write(Bac_Unit, "(A,A)", "!  Difference pattern for : ", code);
       for (std::int32_t i = 1; i <= n; ++i)
-        (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", run.Store.TXV(i, pat) - z, diff(i));
+        (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", run.Patterns.TXV(i, pat) - z, diff(i));
     }
   } else {
     (void)orvl::Unit_Write(Bac_Unit, "(A)", "XYDATA");
@@ -92,40 +92,40 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
     (void)orvl::Unit_Write(Bac_Unit, "(A)", "2Theta/TOF/E(KeV)     Intensity         Sigma");
     (void)orvl::Unit_Write(Bac_Unit, "(A)", "---------------------------------------------");
     for (std::int32_t i = 1; i <= n; ++i)
-      (void)orvl::Unit_Write(Bac_Unit, "(F17.4,2F14.2)", run.Store.TXV(i, pat) - z,
-                             run.Store.Y(i, pat) - run.Store.YC(i, pat), std::sqrt(std::fabs(run.Store.VAR(i, pat))));
+      (void)orvl::Unit_Write(Bac_Unit, "(F17.4,2F14.2)", run.Patterns.TXV(i, pat) - z,
+                             run.Patterns.Y(i, pat) - run.Patterns.YC(i, pat), std::sqrt(std::fabs(run.Patterns.VAR(i, pat))));
   }
   Close_Output_Unit(run.Messages, Bac_Unit);
 }
 
 void WRITE_SIMULATED_PATTERN(Run_Type& run, std::int32_t pat) {
-  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
-  if (Is_Measured(it.Job) || run.Store.RUN_ITEMS.Dum == 0) return;
+  const auto& it = run.Model.Pattern_Data_Set(pat).Items;
+  if (Is_Measured(it.Job) || run.Model.RUN_ITEMS.Dum == 0) return;
   OPEN_FILE_BY_CODE(run, 14, pat, 0);
   if (run.Read.PCR_Error || !orvl::Unit_Is_Connected(Sim_Unit)) return;
   static const std::array<std::int32_t, 8> seed{};  // first value 0: seeded from the clock
   SET_RANDOM_SEED(seed);
-  const std::int32_t n = std::min(it.NPTS, run.Store.MaxPOINT);
+  const std::int32_t n = std::min(it.NPTS, run.Limits.MaxPOINT);
   std::vector<std::int32_t> counts;
   counts.reserve(static_cast<std::size_t>(std::max(n, 0)));
   for (std::int32_t i = 1; i <= n; ++i) {
     // A mean that is not positive (or not a number) draws no counts.
-    const float mean = run.Store.Y(i, pat);
-    run.Store.Y(i, pat) = mean > 0.0f ? static_cast<float>(orvl::Random_Poisson(mean)) : 0.0f;
-    counts.push_back(orvl::Nint(run.Store.Y(i, pat)));
+    const float mean = run.Patterns.Y(i, pat);
+    run.Patterns.Y(i, pat) = mean > 0.0f ? static_cast<float>(orvl::Random_Poisson(mean)) : 0.0f;
+    counts.push_back(orvl::Nint(run.Patterns.Y(i, pat)));
   }
-  (void)orvl::Unit_Write(Sim_Unit, "(3F16.6,2X,A)", it.Thmin, it.Step, it.Thmax, Title_Text(run.Store, true));
+  (void)orvl::Unit_Write(Sim_Unit, "(3F16.6,2X,A)", it.Thmin, it.Step, it.Thmax, Title_Text(run.Model, true));
   Integer_Records(Sim_Unit, "(8I10)", counts);
   Close_Output_Unit(run.Messages, Sim_Unit);
 }
 
-void Rescale_By_Normalisation(Run_Type& run, std::int32_t pat) {
-  const std::string name = orvl::Trim_Text(CODEFIL(run.Store, run.Main, pat)) + ".dat";
+void Rescale_By_Normalisation(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
+  const std::string name = orvl::Trim_Text(CODEFIL(model, main_state, pat)) + ".dat";
   const auto found = Existing_File_Name(name);
   if (!found ||
       orvl::Open_Unit(Data_Unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-    run.Main.CURRENT_FILE_NAME = name;
-    OPEN_ERROR_MSG(run, Data_Unit);
+    main_state.CURRENT_FILE_NAME = name;
+    OPEN_ERROR_MSG(read_state, main_state, Data_Unit);
     return;
   }
   std::string line;
@@ -136,7 +136,7 @@ void Rescale_By_Normalisation(Run_Type& run, std::int32_t pat) {
   std::int32_t n = 0;
   if (ok && step != 0.0f) {
     const double v = std::trunc(static_cast<double>((end - start) / step) + 1.5);
-    n = static_cast<std::int32_t>(std::clamp(v, 0.0, static_cast<double>(run.Store.MaxPOINT)));
+    n = static_cast<std::int32_t>(std::clamp(v, 0.0, static_cast<double>(limits.MaxPOINT)));
   }
   std::int32_t got = 0;
   // Five pairs a record: the normalisation count into VAR, the intensity into Y. A read error
@@ -148,17 +148,17 @@ void Rescale_By_Normalisation(Run_Type& run, std::int32_t pat) {
       break;
     for (std::size_t k = 0; k < 5 && got < n; ++k) {
       ++got;
-      run.Store.VAR(got, pat) = v[2 * k];
-      run.Store.Y(got, pat) = v[2 * k + 1];
+      patterns.VAR(got, pat) = v[2 * k];
+      patterns.Y(got, pat) = v[2 * k + 1];
     }
   }
   orvl::Close_Unit(Data_Unit);
   if (n < 1) return;
   double sum = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) sum += run.Store.VAR(i, pat);
+  for (std::int32_t i = 1; i <= n; ++i) sum += patterns.VAR(i, pat);
   const double mean = sum / n;
   if (mean == 0.0) return;  // no normalisation: nothing to scale by
-  for (std::int32_t i = 1; i <= n; ++i) run.Store.YC(i, pat) *= static_cast<float>(run.Store.VAR(i, pat) / mean);
+  for (std::int32_t i = 1; i <= n; ++i) patterns.YC(i, pat) *= static_cast<float>(patterns.VAR(i, pat) / mean);
 }
 
 }  // namespace ks

@@ -64,15 +64,15 @@ void MICRO_STRUCTURE_FILE(Run_Type& run, std::int32_t pat, std::int32_t ph) {
   OPEN_FILE_BY_CODE(run, 24, pat, ph);
   if (run.Read.PCR_Error) return;
   s.Open = true;
-  WRITE_MIC_HEADER(run, ph, pat);
+  WRITE_MIC_HEADER(run.Model, run.Messages, ph, pat);
 }
 
-void MICRO_STRUCTURE_REFLECTION(Run_Type& run, std::int32_t pat, std::int32_t i, float icalc, float iobs) {
-  Micro_File_State& s = run.Final_Output.Micro_File;
+void MICRO_STRUCTURE_REFLECTION(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t i, float icalc, float iobs) {
+  Micro_File_State& s = final_output.Micro_File;
   if (!s.Open) return;
   const float before = s.Size;
   std::int32_t no_size = 0, no_strain = 0;
-  SIZE_STRAIN_ANALYSIS(run, pat, i, icalc, iobs, s.Size, s.Strain, s.Size2, s.Strain2, no_size, no_strain);
+  SIZE_STRAIN_ANALYSIS(limits, model, reflections, profile_work, pat, i, icalc, iobs, s.Size, s.Strain, s.Size2, s.Strain2, no_size, no_strain);
   if (no_size != 1) {
     ++s.N_Size;
     s.Size_Limit = std::max(s.Size_Limit, s.Size - before);
@@ -80,18 +80,18 @@ void MICRO_STRUCTURE_REFLECTION(Run_Type& run, std::int32_t pat, std::int32_t i,
   if (no_strain != 1) ++s.N_Strain;
 }
 
-void CLOSE_MICRO_STRUCTURE_FILE(Run_Type& run, std::int32_t pat, std::int32_t ph) {
-  Micro_File_State& s = run.Final_Output.Micro_File;
+void CLOSE_MICRO_STRUCTURE_FILE(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t ph) {
+  Micro_File_State& s = final_output.Micro_File;
   if (!s.Open) return;
   const Peak_Shape npr =
-      Phase_Npr(run.Store.Phase_Pattern_Data(ph, pat).Items.Npr, run.Store.Pattern_Data_Set(pat).Items.Npr);
+      Phase_Npr(model.Phase_Pattern_Data(ph, pat).Items.Npr, model.Pattern_Data_Set(pat).Items.Npr);
   if (npr == Peak_Shape::TCH_Pseudo_Voigt) Write_Averages(s);
-  Flush_Output_Unit(run.Messages, Micro_File_Unit);
-  Close_Output_Unit(run.Messages, Micro_File_Unit);
+  Flush_Output_Unit(messages, Micro_File_Unit);
+  Close_Output_Unit(messages, Micro_File_Unit);
   s.Open = false;
-  if (std::abs(run.Store.Phase_Data_Set(ph).Items.Jvi) != 5) return;
-  if (s.N_Size > 0) GEN_SIZEF(run, ph, pat, s.Size_Limit);
-  if (s.N_Strain > 0) GEN_STRAINF(run, ph, pat);
+  if (std::abs(model.Phase_Data_Set(ph).Items.Jvi) != 5) return;
+  if (s.N_Size > 0) GEN_SIZEF(limits, model, reflections, lsq, messages, export_state, ph, pat, s.Size_Limit);
+  if (s.N_Strain > 0) GEN_STRAINF(limits, model, lsq, messages, export_state, ph, pat);
 }
 
 }  // namespace ks

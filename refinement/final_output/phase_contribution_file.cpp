@@ -29,64 +29,64 @@ constexpr double Deg_To_Rad = 0.017453292519943295;
 float Cosd(float a) { return static_cast<float>(std::cos(static_cast<double>(a) * Deg_To_Rad)); }
 float Sind(float a) { return static_cast<float>(std::sin(static_cast<double>(a) * Deg_To_Rad)); }
 
-float Global(const Store_Type& store, std::int32_t slot, std::int32_t p) { return store.GLOBAL_PARAMS(slot, p).Value; }
+float Global(const Model_Type& model, std::int32_t slot, std::int32_t p) { return model.GLOBAL_PARAMS(slot, p).Value; }
 
 /// One phase in one pattern: what every reflection of the phase reads.
 struct Contribution_Type {
-  const Store_Type* Store = nullptr;  ///< the store of the run
+  const Model_Type* Model = nullptr;  ///< the model of the run
   std::int32_t P = 0, Ph = 0;
   Peak_Shape Npr = Peak_Shape::Gaussian;
   bool Magnetic = false;  ///< the squared structure factor is the magnetic part kept in BK
   const Pattern_Items_Type* It = nullptr;
   Profile_Context_Type Ctx;
-  float Value(std::int32_t slot) const { return Store->PHASE_PARAMS(Ph, slot, P).Value; }
+  float Value(std::int32_t slot) const { return Model->PHASE_PARAMS(Ph, slot, P).Value; }
 };
 
 /// The peak position of reflection i by the unit of the pattern; `asym` is cleared for time
 /// of flight.
-float Position(Store_Type& store, const Contribution_Type& c, std::int32_t i, float t0, bool& asym) {
+float Position(Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Contribution_Type& c, std::int32_t i, float t0, bool& asym) {
   const std::int32_t p = c.P;
   const auto& it = *c.It;
   switch (it.Uni) {
     case X_Unit::Two_Theta: {
       const float cterm = Cos2Theta_Term(it) ? Cosd(t0) : Cosd(0.5f * t0);
-      return t0 + Global(store, Global_Slot::Zero, p) + c.Value(Phase_Slot::Zero_ph) +
-             (Global(store, Global_Slot::SyCos, p) + c.Value(Phase_Slot::SyCos_ph)) * cterm +
-             (Global(store, Global_Slot::SySin, p) + c.Value(Phase_Slot::SySin_ph)) * Sind(t0);
+      return t0 + Global(model, Global_Slot::Zero, p) + c.Value(Phase_Slot::Zero_ph) +
+             (Global(model, Global_Slot::SyCos, p) + c.Value(Phase_Slot::SyCos_ph)) * cterm +
+             (Global(model, Global_Slot::SySin, p) + c.Value(Phase_Slot::SySin_ph)) * Sind(t0);
     }
     case X_Unit::Time_Of_Flight: {
       asym = false;
-      if (c.Npr == Peak_Shape::Back_To_Back_Crossover) return store.REFS(i, Refl_Col::Position, p);
-      const float d = store.REFS(i, Refl_Col::D_Spacing, p);
-      return store.REFS(i, Refl_Col::Position, p) + Global(store, Global_Slot::Zero, p) +
-             Global(store, Global_Slot::Dtt2, p) * d * d + store.RESOLUTION_DATA(p).Zero_i;
+      if (c.Npr == Peak_Shape::Back_To_Back_Crossover) return reflections.REFS(i, Refl_Col::Position, p);
+      const float d = reflections.REFS(i, Refl_Col::D_Spacing, p);
+      return reflections.REFS(i, Refl_Col::Position, p) + Global(model, Global_Slot::Zero, p) +
+             Global(model, Global_Slot::Dtt2, p) * d * d + profile_work.RESOLUTION_DATA(p).Zero_i;
     }
     case X_Unit::Energy: {
-      const float d = store.REFS(i, Refl_Col::D_Spacing, p);
-      return store.REFS(i, Refl_Col::Position, p) + Global(store, Global_Slot::Zero, p) +
-             (d != 0.0f ? Global(store, Global_Slot::Dtt2, p) / (d * d) : 0.0f);
+      const float d = reflections.REFS(i, Refl_Col::D_Spacing, p);
+      return reflections.REFS(i, Refl_Col::Position, p) + Global(model, Global_Slot::Zero, p) +
+             (d != 0.0f ? Global(model, Global_Slot::Dtt2, p) / (d * d) : 0.0f);
     }
     case X_Unit::Q_Value:
     case X_Unit::S_Value:
     case X_Unit::Laue: break;
   }
-  return store.REFS(i, Refl_Col::Position, p) + Global(store, Global_Slot::Zero, p);
+  return reflections.REFS(i, Refl_Col::Position, p) + Global(model, Global_Slot::Zero, p);
 }
 
 /// The intensity of reflection i at abscissa x; 0 beyond the peak range.
 float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x) {
   const std::int32_t p = c.P;
-  const float t0 = run.Store.REFS(i, Refl_Col::Position, p), h = run.Store.REFS(i, Refl_Col::Fwhm, p);
+  const float t0 = run.Reflections.REFS(i, Refl_Col::Position, p), h = run.Reflections.REFS(i, Refl_Col::Fwhm, p);
   bool asym = t0 <= c.It->AsyLim;
   const float tan_theta = static_cast<float>(std::tan(0.5 * static_cast<double>(t0) * Deg_To_Rad));
   Profile_Args_Type& a = c.Ctx.Args;
   a.Phase = c.Ph;
   a.Fwhm = h;
-  Set_Shape_Values(c.Npr, Stored_Shape_Reflection(run.Store, c.Ph, p, i), c.Ctx);
-  const float t = Position(run.Store, c, i, t0, asym);
+  Set_Shape_Values(c.Npr, Stored_Shape_Reflection(run.Model, run.Reflections, run.Profile_Work, c.Ph, p, i), c.Ctx);
+  const float t = Position(run.Model, run.Reflections, run.Profile_Work, c, i, t0, asym);
   a.AsymOn = asym;
   const float delta = x - t;
-  const float w = c.Npr == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? run.Store.HALFL(i, p) : h;
+  const float w = c.Npr == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? run.Profile_Work.HALFL(i, p) : h;
   if (!(w > 0.0f)) return 0.0f;
   const float u = delta * delta / (w * w), wdt = c.It->Wdt;
   if (u > wdt * wdt) return 0.0f;
@@ -107,26 +107,26 @@ float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x
       factor -= (c.Value(Phase_Slot::Asy3) * fa + c.Value(Phase_Slot::Asy4) * fb) / tan_2theta;
     if (factor <= 0.0f) factor = 1.0e-4f;
   }
-  float f2 = run.Store.FF(i, p);
+  float f2 = run.Reflections.FF(i, p);
   if (c.Magnetic) {
-    const std::int64_t tail = std::int64_t{run.Store.MaxPOINT} - run.Store.MaxREFLX + i;
-    f2 = tail >= 1 && tail <= run.Store.BK.Extent(0) ? run.Store.BK(tail, p) : 0.0f;
+    const std::int64_t tail = std::int64_t{run.Limits.MaxPOINT} - run.Limits.MaxREFLX + i;
+    f2 = tail >= 1 && tail <= run.Patterns.BK.Extent(0) ? run.Patterns.BK(tail, p) : 0.0f;
   }
-  return c.Value(Phase_Slot::Scale) * run.Store.REFS(i, Refl_Col::Geometric_Factor, p) * omega * factor *
-         run.Store.CORR(i, p) * f2;
+  return c.Value(Phase_Slot::Scale) * run.Reflections.REFS(i, Refl_Col::Geometric_Factor, p) * omega * factor *
+         run.Reflections.CORR(i, p) * f2;
 }
 
 /// The phase's peak intensity at point j.
 float Point_Sum(Run_Type& run, Contribution_Type& c, std::int32_t j, std::int32_t n_reflections) {
-  const std::int64_t kr = run.Store.KR(j, c.P);
-  if (kr == run.Store.MaxREFLX || run.Store.MaxREFLX <= 0) return 0.0f;
-  const std::int64_t first = kr % run.Store.MaxREFLX, last = (kr / run.Store.MaxREFLX) % run.Store.MaxREFLX;
+  const std::int64_t kr = run.Profile_Work.KR(j, c.P);
+  if (kr == run.Limits.MaxREFLX || run.Limits.MaxREFLX <= 0) return 0.0f;
+  const std::int64_t first = kr % run.Limits.MaxREFLX, last = (kr / run.Limits.MaxREFLX) % run.Limits.MaxREFLX;
   if (first == 0 || last == 0 || last < first) return 0.0f;
   float s = 0.0f;
-  const float x = run.Store.TXV(j, c.P);
+  const float x = run.Patterns.TXV(j, c.P);
   for (std::int64_t i = first; i <= std::min<std::int64_t>(last, n_reflections); ++i) {
     const auto k = static_cast<std::int32_t>(i);
-    if (Decode_Reflection(run.Store.IREFS(k, c.P)).Phase != c.Ph) continue;
+    if (Decode_Reflection(run.Reflections.IREFS(k, c.P)).Phase != c.Ph) continue;
     s += Reflection_At(run, c, k, x);
   }
   return s;
@@ -137,9 +137,9 @@ float Point_Sum(Run_Type& run, Contribution_Type& c, std::int32_t j, std::int32_
 void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t flag) {
   OPEN_FILE_BY_CODE(run, 19, pat, ph);
   if (run.Read.PCR_Error) return;
-  const auto& it = run.Store.Pattern_Data_Set(pat).Items;
-  const std::string name = orvl::Pad_Text(run.Store.Phase_Data_Set(ph).Name, 164).substr(0, 30);
-  const float zero = Global(run.Store, Global_Slot::Zero, pat);
+  const auto& it = run.Model.Pattern_Data_Set(pat).Items;
+  const std::string name = orvl::Pad_Text(run.Model.Phase_Data_Set(ph).Name, 164).substr(0, 30);
+  const float zero = Global(run.Model, Global_Slot::Zero, pat);
   if (it.CONST_STEP == 1)
     (void)orvl::Unit_Write(Sub_Unit, "(F10.4,F10.6,F10.4,A,I3,1X,A30)", it.Thmin - zero, it.Step, it.Thmax - zero,
                            "   ! Phase No: ", ph, name);
@@ -148,25 +148,25 @@ void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, 
   WRITE_MESSAGE_NUM(run.Messages, " Contribution to Yi for phase: ", ph, 0.0f, 1);
 
   Contribution_Type c;
-  c.Store = &run.Store;
+  c.Model = &run.Model;
   c.P = pat;
   c.Ph = ph;
-  c.Npr = run.Store.Phase_Pattern_Data(ph, pat).Items.Npr;
-  c.Ctx.Numerical = &run.Store.NUMERICAL_PROFILE;  // the table of the numerical shape
+  c.Npr = run.Model.Phase_Pattern_Data(ph, pat).Items.Npr;
+  c.Ctx.Numerical = &run.Profile_Work.NUMERICAL_PROFILE;  // the table of the numerical shape
   c.Magnetic = flag % 2 != 0;
   c.It = &it;
   const std::int32_t npts = std::clamp(
-      it.NPTS, 0, std::min<std::int32_t>(run.Store.MaxPOINT, static_cast<std::int32_t>(run.Store.TXV.Extent(0))));
+      it.NPTS, 0, std::min<std::int32_t>(run.Limits.MaxPOINT, static_cast<std::int32_t>(run.Patterns.TXV.Extent(0))));
   std::int32_t n_reflections = 0;
-  for (std::int32_t q = 1; q <= std::clamp(run.Store.NPHASE, 0, NPHT); ++q)
-    n_reflections += std::max(run.Store.NREF(q, pat), 0);
-  n_reflections = std::min(n_reflections, run.Store.MaxREFLX);
-  for (std::int32_t j = 1; j <= npts; ++j) run.Store.VAR(j, pat) = Point_Sum(run, c, j, n_reflections);
+  for (std::int32_t q = 1; q <= std::clamp(run.Model.NPHASE, 0, NPHT); ++q)
+    n_reflections += std::max(run.Reflections.NREF(q, pat), 0);
+  n_reflections = std::min(n_reflections, run.Limits.MaxREFLX);
+  for (std::int32_t j = 1; j <= npts; ++j) run.Patterns.VAR(j, pat) = Point_Sum(run, c, j, n_reflections);
 
   std::vector<float> w(static_cast<std::size_t>(npts), 0.0f);
   for (std::int32_t j = 1; j <= npts; ++j)
     w[static_cast<std::size_t>(j - 1)] =
-        it.Ipr == Intensity_Output::Phase_Files ? run.Store.VAR(j, pat) : BACKGROUND_AT_POINT(run, j, pat) + run.Store.VAR(j, pat);
+        it.Ipr == Intensity_Output::Phase_Files ? run.Patterns.VAR(j, pat) : BACKGROUND_AT_POINT(run.Model, run.Patterns, j, pat) + run.Patterns.VAR(j, pat);
 
   if (it.CONST_STEP == 1) {
     std::vector<std::int64_t> counts(w.size());
@@ -176,12 +176,12 @@ void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, 
   } else if (it.Uni == X_Unit::Two_Theta || it.Uni == X_Unit::Time_Of_Flight) {
     const bool cos2 = Cos2Theta_Term(it);
     for (std::int32_t j = 1; j <= npts; ++j) {
-      const float x = run.Store.TXV(j, pat);
+      const float x = run.Patterns.TXV(j, pat);
       float x0 = x - zero;
       if (it.Uni == X_Unit::Two_Theta) {
         const float c2 = cos2 ? Cosd(x) : Cosd(0.5f * x);
         x0 = x -
-             (zero + Global(run.Store, Global_Slot::SyCos, pat) * c2 + Global(run.Store, Global_Slot::SySin, pat) * Sind(0.5f * x));
+             (zero + Global(run.Model, Global_Slot::SyCos, pat) * c2 + Global(run.Model, Global_Slot::SySin, pat) * Sind(0.5f * x));
       }
       (void)orvl::Unit_Write(Sub_Unit, "(F14.6,F14.4)", x0, w[static_cast<std::size_t>(j - 1)]);
     }

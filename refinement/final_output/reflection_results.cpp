@@ -24,11 +24,11 @@ namespace {
 
 constexpr float Deg = 57.29578f;
 
-float Phase_Value(const Store_Type& store, std::int32_t ph, std::int32_t slot, std::int32_t pat) {
-  return store.PHASE_PARAMS(ph, slot, pat).Value;
+float Phase_Value(const Model_Type& model, std::int32_t ph, std::int32_t slot, std::int32_t pat) {
+  return model.PHASE_PARAMS(ph, slot, pat).Value;
 }
-float Global_Value(const Store_Type& store, std::int32_t slot, std::int32_t pat) {
-  return store.GLOBAL_PARAMS(slot, pat).Value;
+float Global_Value(const Model_Type& model, std::int32_t slot, std::int32_t pat) {
+  return model.GLOBAL_PARAMS(slot, pat).Value;
 }
 
 /// Observed data: the pattern was measured (not a pure calculation).
@@ -44,31 +44,31 @@ bool In_Excluded_Region(const Pattern_Data_Type& d, float t) {
 }
 
 /// First or last point of the integration range of abscissa x.
-std::int32_t Point_Of(const Store_Type& store, const Pattern_Items_Type& it, std::int32_t pat, float x) {
+std::int32_t Point_Of(const Patterns_Type& patterns, const Pattern_Items_Type& it, std::int32_t pat, float x) {
   if (it.CONST_STEP == 1 && it.Step != 0.0f) {
     const double v = std::trunc(static_cast<double>((x - it.Thmin) / it.Step) + 1.5);
     return static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
   }
-  return orvl::Locate_In_Sorted(std::span<const float>(&store.TXV(1, pat), static_cast<std::size_t>(it.NPTS)),
+  return orvl::Locate_In_Sorted(std::span<const float>(&patterns.TXV(1, pat), static_cast<std::size_t>(it.NPTS)),
                                 it.NPTS, x);
 }
 
 /// Width of the interval of point j: TXV(j + 1) - TXV(j); the last point takes the step
 /// before it, so that the sum never reads past the pattern.
-float Interval(const Store_Type& store, const Pattern_Items_Type& it, std::int32_t pat, std::int32_t j) {
-  if (j < it.NPTS) return store.TXV(j + 1, pat) - store.TXV(j, pat);
-  if (j > 1) return store.TXV(j, pat) - store.TXV(j - 1, pat);
+float Interval(const Patterns_Type& patterns, const Pattern_Items_Type& it, std::int32_t pat, std::int32_t j) {
+  if (j < it.NPTS) return patterns.TXV(j + 1, pat) - patterns.TXV(j, pat);
+  if (j > 1) return patterns.TXV(j, pat) - patterns.TXV(j - 1, pat);
   return it.Step;
 }
 
-std::string Phase_Name(const Store_Type& store, std::int32_t ph, std::size_t n) {
-  return orvl::Pad_Text(store.Phase_Data_Set(ph).Name, 164).substr(0, n);
+std::string Phase_Name(const Model_Type& model, std::int32_t ph, std::size_t n) {
+  return orvl::Pad_Text(model.Phase_Data_Set(ph).Name, 164).substr(0, n);
 }
 
-std::array<float, 6> Cell_Of(const Store_Type& store, std::int32_t ph, std::int32_t pat) {
-  const auto& pc = store.Phase_Pattern_Data(ph, pat).Pattern_Cell;
+std::array<float, 6> Cell_Of(const Model_Type& model, std::int32_t ph, std::int32_t pat) {
+  const auto& pc = model.Phase_Pattern_Data(ph, pat).Pattern_Cell;
   if (pc[0] > 0.0f) return pc;
-  const auto& c = store.Phase_Data_Set(ph).Cell;
+  const auto& c = model.Phase_Data_Set(ph).Cell;
   return {c.Cell_Len[0], c.Cell_Len[1], c.Cell_Len[2], c.Cell_Ang[0], c.Cell_Ang[1], c.Cell_Ang[2]};
 }
 
@@ -81,25 +81,25 @@ void Write_To(int unit, std::string_view format, const A&... a) {
 // Headers of the reflection files (once per phase and pattern)
 // ----------------------------------------------------------------------------
 
-void Hkl_Header(Store_Type& store, std::int32_t pat, std::int32_t ph) {
-  const auto& it = store.Pattern_Data_Set(pat).Items;
-  const auto& phi = store.Phase_Data_Set(ph).Items;
+void Hkl_Header(const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat, std::int32_t ph) {
+  const auto& it = model.Pattern_Data_Set(pat).Items;
+  const auto& phi = model.Phase_Data_Set(ph).Items;
   if (it.Hkl == Reflection_File::Squared_Factors_Short) {
     Write_To(Hkl_Unit, "(A)", ">  h   k   l          Fwhm         F2 ");
     return;
   }
-  Write_To(Hkl_Unit, "(2(A,I3),1X,A15,1X,I6,A,I8,F8.2,A)", " Pattern#", pat, " Phase No.:", ph, Phase_Name(store, ph, 15),
-           store.NREF(ph, pat), " reflections, N&T: ", it.NUMOR, it.TSAMP,
+  Write_To(Hkl_Unit, "(2(A,I3),1X,A15,1X,I6,A,I8,F8.2,A)", " Pattern#", pat, " Phase No.:", ph, Phase_Name(model, ph, 15),
+           reflections.NREF(ph, pat), " reflections, N&T: ", it.NUMOR, it.TSAMP,
            "    (The # of eff. reflections may be lower)");
-  const auto cell = Cell_Of(store, ph, pat);
+  const auto cell = Cell_Of(model, ph, pat);
   Write_To(Hkl_Unit, "(A,6F12.5)",
-           "!  SPGR: " + orvl::Trim_Text(store.Phase_Data_Set(ph).Space_Group_Symbol) + ";  CELL: ", cell[0],
+           "!  SPGR: " + orvl::Trim_Text(model.Phase_Data_Set(ph).Space_Group_Symbol) + ";  CELL: ", cell[0],
            cell[1], cell[2], cell[3], cell[4], cell[5]);
   const std::int32_t nk = std::clamp(phi.Nvk, 0, N_EQ);
   const auto vectors = [&](std::string_view layout) {
     for (std::int32_t n = 1; n <= nk; ++n)
-      Write_To(Hkl_Unit, layout, n, store.KVEC_PARAMS(ph, n, 1).Value, store.KVEC_PARAMS(ph, n, 2).Value,
-               store.KVEC_PARAMS(ph, n, 3).Value);
+      Write_To(Hkl_Unit, layout, n, model.KVEC_PARAMS(ph, n, 1).Value, model.KVEC_PARAMS(ph, n, 2).Value,
+               model.KVEC_PARAMS(ph, n, 3).Value);
   };
   switch (it.Hkl) {
     case Reflection_File::Intensities:
@@ -155,15 +155,15 @@ struct Pass_Type {
 };
 
 /// Places the reflection: indices, position, asymmetry, shape values. False when skipped.
-bool Place(Store_Type& store, Superspace_State_Type& superspace, Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
+bool Place(Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& profile_work, Superspace_State_Type& superspace, Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph;
   const auto& it = ps.D->Items;
-  const auto& phi = store.Phase_Data_Set(ph).Items;
-  const Reflection_Code_Type c = Decode_Reflection(store.IREFS(i, pat));
+  const auto& phi = model.Phase_Data_Set(ph).Items;
+  const Reflection_Code_Type c = Decode_Reflection(reflections.IREFS(i, pat));
   r.I = i;
   r.H = c.H, r.K = c.K, r.L = c.L, r.Code = c.Code;
-  r.Ivk = store.IHKL(i, pat);
-  r.Mult = store.MLT(i, pat);
+  r.Ivk = reflections.IHKL(i, pat);
+  r.Mult = reflections.MLT(i, pat);
   r.Hp = static_cast<float>(c.H), r.Kp = static_cast<float>(c.K), r.Lp = static_cast<float>(c.L);
   if (phi.Superspace == 1) {
     // The indices of the reflection's record, and its real indices with the modulation vectors.
@@ -172,20 +172,20 @@ bool Place(Store_Type& store, Superspace_State_Type& superspace, Pass_Type& ps, 
       for (std::size_t j = 3; j < rec->Indices.size() && j - 2 <= static_cast<std::size_t>(N_EQ); ++j) {
         const auto m = static_cast<float>(rec->Indices[j]);
         const auto v = static_cast<std::int32_t>(j - 2);
-        r.Hp += m * store.KVEC_PARAMS(ph, v, 1).Value;
-        r.Kp += m * store.KVEC_PARAMS(ph, v, 2).Value;
-        r.Lp += m * store.KVEC_PARAMS(ph, v, 3).Value;
+        r.Hp += m * model.KVEC_PARAMS(ph, v, 1).Value;
+        r.Kp += m * model.KVEC_PARAMS(ph, v, 2).Value;
+        r.Lp += m * model.KVEC_PARAMS(ph, v, 3).Value;
       }
     }
   } else if (phi.Nvk > 0 && r.Ivk > 0 && r.Ivk <= N_EQ) {
-    r.Hp += store.KVEC_PARAMS(ph, r.Ivk, 1).Value;
-    r.Kp += store.KVEC_PARAMS(ph, r.Ivk, 2).Value;
-    r.Lp += store.KVEC_PARAMS(ph, r.Ivk, 3).Value;
+    r.Hp += model.KVEC_PARAMS(ph, r.Ivk, 1).Value;
+    r.Kp += model.KVEC_PARAMS(ph, r.Ivk, 2).Value;
+    r.Lp += model.KVEC_PARAMS(ph, r.Ivk, 3).Value;
   }
-  const float t0 = store.REFS(i, Refl_Col::Position, pat);
+  const float t0 = reflections.REFS(i, Refl_Col::Position, pat);
   r.T0 = t0;
-  r.Fwhm = store.REFS(i, Refl_Col::Fwhm, pat);
-  r.D = store.REFS(i, Refl_Col::D_Spacing, pat);
+  r.Fwhm = reflections.REFS(i, Refl_Col::Fwhm, pat);
+  r.D = reflections.REFS(i, Refl_Col::D_Spacing, pat);
   if (ps.Dispersive) {
     ps.Slot = TOF_Stored_Slot(ps.Tof, i);
     if (!ps.Slot.Placed) return false;
@@ -193,8 +193,8 @@ bool Place(Store_Type& store, Superspace_State_Type& superspace, Pass_Type& ps, 
     r.Asym = false;
     if (r.T > it.Thmax) return false;
     if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
-    r.HG = store.HALFG(i, pat), r.HL = store.HALFL(i, pat);
-    Set_Shape_Values(ps.Npr, Stored_Shape_Reflection(store, ph, pat, i), ps.Ctx);
+    r.HG = profile_work.HALFG(i, pat), r.HL = profile_work.HALFL(i, pat);
+    Set_Shape_Values(ps.Npr, Stored_Shape_Reflection(model, reflections, profile_work, ph, pat, i), ps.Ctx);
     r.Eta = ps.Ctx.Shape.SHAPE1;
     return true;
   }
@@ -205,12 +205,12 @@ bool Place(Store_Type& store, Superspace_State_Type& superspace, Pass_Type& ps, 
   const float th = t0 / (2.0f * Deg);
   if (angular) {
     const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(th);
-    r.T = t0 + Global_Value(store, Global_Slot::Zero, pat) + Phase_Value(store, ph, Phase_Slot::Zero_ph, pat) +
-          (Global_Value(store, Global_Slot::SyCos, pat) + Phase_Value(store, ph, Phase_Slot::SyCos_ph, pat)) * cterm +
-          (Global_Value(store, Global_Slot::SySin, pat) + Phase_Value(store, ph, Phase_Slot::SySin_ph, pat)) *
+    r.T = t0 + Global_Value(model, Global_Slot::Zero, pat) + Phase_Value(model, ph, Phase_Slot::Zero_ph, pat) +
+          (Global_Value(model, Global_Slot::SyCos, pat) + Phase_Value(model, ph, Phase_Slot::SyCos_ph, pat)) * cterm +
+          (Global_Value(model, Global_Slot::SySin, pat) + Phase_Value(model, ph, Phase_Slot::SySin_ph, pat)) *
               std::sin(t0 / Deg);
   } else {
-    r.T = t0 + Global_Value(store, Global_Slot::Zero, pat);
+    r.T = t0 + Global_Value(model, Global_Slot::Zero, pat);
   }
   if (!std::isfinite(r.T) || r.T > it.Thmax) return false;
   if (it.Nex > 0 && In_Excluded_Region(*ps.D, r.T)) return false;
@@ -221,8 +221,8 @@ bool Place(Store_Type& store, Superspace_State_Type& superspace, Pass_Type& ps, 
   a.AsymOn = r.Asym;
   a.Fwhm = r.Fwhm;
   a.TwoTheta0 = r.T;
-  r.HG = store.HALFG(i, pat), r.HL = store.HALFL(i, pat);
-  Set_Shape_Values(ps.Npr, Stored_Shape_Reflection(store, ph, pat, i), ps.Ctx);
+  r.HG = profile_work.HALFG(i, pat), r.HL = profile_work.HALFL(i, pat);
+  Set_Shape_Values(ps.Npr, Stored_Shape_Reflection(model, reflections, profile_work, ph, pat, i), ps.Ctx);
   const Shape_Values_Type& s = ps.Ctx.Shape;
   r.Eta = s.SHAPE1;
   r.EtaR = s.SHAPE2;
@@ -235,28 +235,28 @@ void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
   const auto& it = ps.D->Items;
   const float wdt = it.Wdt;
   const bool split = ps.Npr == Peak_Shape::Split_Pseudo_Voigt;
-  const float left = wdt * r.Fwhm, right = wdt * (split ? run.Store.HALFL(i, pat) : r.Fwhm);
+  const float left = wdt * r.Fwhm, right = wdt * (split ? run.Profile_Work.HALFL(i, pat) : r.Fwhm);
   const std::array<float, 2> reach =
       ps.Dispersive ? TOF_Reach(ps.Tof, ps.Slot) : std::array<float, 2>{r.T - left, r.T + right};
-  std::int32_t j1 = Point_Of(run.Store, it, pat, reach[0]), j2 = Point_Of(run.Store, it, pat, reach[1]);
+  std::int32_t j1 = Point_Of(run.Patterns, it, pat, reach[0]), j2 = Point_Of(run.Patterns, it, pat, reach[1]);
   j1 = std::max(j1, 1);
   j1 = std::min(j1, it.NPTS);
   j2 = std::min(j2, it.NPTS);
   const float threshold = 1.0e-6f * it.YMAX;
   const float th = r.T0 / (2.0f * Deg);
   const float tn = std::tan(th), tn2 = std::tan(2.0f * th);
-  const float a1 = Phase_Value(run.Store, ph, Phase_Slot::Asy1, pat), a2 = Phase_Value(run.Store, ph, Phase_Slot::Asy2, pat);
-  const float a3 = Phase_Value(run.Store, ph, Phase_Slot::Asy3, pat), a4 = Phase_Value(run.Store, ph, Phase_Slot::Asy4, pat);
+  const float a1 = Phase_Value(run.Model, ph, Phase_Slot::Asy1, pat), a2 = Phase_Value(run.Model, ph, Phase_Slot::Asy2, pat);
+  const float a3 = Phase_Value(run.Model, ph, Phase_Slot::Asy3, pat), a4 = Phase_Value(run.Model, ph, Phase_Slot::Asy4, pat);
   double S = 0.0, V = 0.0, C = 0.0;
   for (std::int32_t j = j1; j <= j2; ++j) {
-    const std::int64_t kr = run.Store.KR(j, pat);
-    if (kr == 0 || kr == run.Store.MaxREFLX) continue;
-    const float xj = run.Store.TXV(j, pat), dl = xj - r.T;
+    const std::int64_t kr = run.Profile_Work.KR(j, pat);
+    if (kr == 0 || kr == run.Limits.MaxREFLX) continue;
+    const float xj = run.Patterns.TXV(j, pat), dl = xj - r.T;
     float p = 0.0f;
     if (ps.Dispersive) {
       p = TOF_Reflection_Profile(ps.Tof, ps.Ctx, ps.Slot, xj);
     } else {
-      const float w2 = split && dl > 0.0f ? run.Store.HALFL(i, pat) * run.Store.HALFL(i, pat) : r.Fwhm * r.Fwhm;
+      const float w2 = split && dl > 0.0f ? run.Profile_Work.HALFL(i, pat) * run.Profile_Work.HALFL(i, pat) : r.Fwhm * r.Fwhm;
       if (!(w2 > 0.0f)) continue;
       const float u = dl * dl / w2;
       if (u > wdt * wdt) continue;
@@ -272,15 +272,15 @@ void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
       if (tn2 != 0.0f) am -= (a3 * fa + a4 * fb) / tn2;
       p *= am <= 0.0f ? 1.0e-4f : am;
     }
-    const float w = p * Interval(run.Store, it, pat, j);
-    const float b = BACKGROUND_AT_POINT(run, j, pat);
-    const float n = run.Store.YC(j, pat) - b, o = run.Store.Y(j, pat) - b;
+    const float w = p * Interval(run.Patterns, it, pat, j);
+    const float b = BACKGROUND_AT_POINT(run.Model, run.Patterns, j, pat);
+    const float n = run.Patterns.YC(j, pat) - b, o = run.Patterns.Y(j, pat) - b;
     if (std::fabs(n) >= threshold && n != 0.0f) {
       S += w * o / n;
-      V += (w / n) * (w / n) * run.Store.VAR(j, pat);
+      V += (w / n) * (w / n) * run.Patterns.VAR(j, pat);
     } else {
       S += w * o;
-      V += w * w * run.Store.VAR(j, pat);
+      V += w * w * run.Patterns.VAR(j, pat);
     }
     C += w;
   }
@@ -303,15 +303,15 @@ void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
 void Intensities(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
-  const float lp = run.Store.REFS(i, Refl_Col::Geometric_Factor, pat),
-              scale = Phase_Value(run.Store, ph, Phase_Slot::Scale, pat);
-  const float ff = run.Store.FF(i, pat), corr = run.Store.CORR(i, pat);
+  const float lp = run.Reflections.REFS(i, Refl_Col::Geometric_Factor, pat),
+              scale = Phase_Value(run.Model, ph, Phase_Slot::Scale, pat);
+  const float ff = run.Reflections.FF(i, pat), corr = run.Reflections.CORR(i, pat);
   const float ls = lp * scale;
   r.F2 = ff;
   r.Corr = corr;
   r.LP = lp;
-  const std::int64_t tail = std::int64_t{run.Store.MaxPOINT} - run.Store.MaxREFLX + i;
-  const float fmag = tail >= 1 && tail <= run.Store.BK.Extent(0) ? run.Store.BK(tail, pat) : 0.0f;
+  const std::int64_t tail = std::int64_t{run.Limits.MaxPOINT} - run.Limits.MaxREFLX + i;
+  const float fmag = tail >= 1 && tail <= run.Patterns.BK.Extent(0) ? run.Patterns.BK(tail, pat) : 0.0f;
   if (Observed(it)) {
     Partition(run, ps, r);
     r.Icalc0 = std::fabs(ls * ff * corr);
@@ -333,7 +333,7 @@ void Intensities(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
     s.Sum_Fobs += r.Fo;
     s.Sum_dF += std::fabs(r.Fo - r.Fc);
     s.Sum_dI += std::fabs(r.Iobs - r.Icalc);
-    const float t = static_cast<float>(run.Store.Phase_Data_Set(ph).Items.Jbt) / 4.0f;
+    const float t = static_cast<float>(run.Model.Phase_Data_Set(ph).Items.Jbt) / 4.0f;
     r.Ipm = std::min(std::max(r.Icalc0 / r.Ratio, 1.0e-6f) * (t + 0.5f) + std::sqrt(std::fabs(ff / r.Ratio)) * (0.5f - t),
                      1.0e10f);
     r.SigmaPm = std::min(2.0f * r.Ipm, (t + 0.5f) * r.SigmaI + (0.5f - t) * r.SigmaF);
@@ -356,17 +356,17 @@ void Intensities(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
 }
 
 /// Standard deviation of the observed squared structure factor: sigma(I)/(L Scale CORR).
-float Sigma_F2(const Store_Type& store, const Pass_Type& ps, const Reflection_Result_Type& r) {
-  const float d = r.LP * Phase_Value(store, ps.Ph, Phase_Slot::Scale, ps.Pat) * r.Corr;
+float Sigma_F2(const Model_Type& model, const Pass_Type& ps, const Reflection_Result_Type& r) {
+  const float d = r.LP * Phase_Value(model, ps.Ph, Phase_Slot::Scale, ps.Pat) * r.Corr;
   return d != 0.0f ? r.SigmaI / d : 0.0f;
 }
 
-void Fourier_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Result_Type& r) {
+void Fourier_Record(const Model_Type& model, const Reflections_Type& reflections, const Pass_Type& ps, const Reflection_Result_Type& r) {
   const auto& it = ps.D->Items;
   if (r.Code != 1 || !Writes_Fourier_File(it.Fou) || !orvl::Unit_Is_Connected(Fourier_Unit)) return;
   const std::int32_t i = r.I, pat = ps.Pat;
-  float A = store.ASFA(i, pat), B = store.BSFA(i, pat), fmod = 0.0f, fo = 0.0f, s = 0.0f;
-  if (Is_Profile_Matching(store.Phase_Data_Set(ps.Ph).Items.Jbt)) {
+  float A = reflections.ASFA(i, pat), B = reflections.BSFA(i, pat), fmod = 0.0f, fo = 0.0f, s = 0.0f;
+  if (Is_Profile_Matching(model.Phase_Data_Set(ps.Ph).Items.Jbt)) {
     fmod = fo = std::sqrt(std::fabs(r.F2 / r.Ratio));
   } else {
     if (std::fabs(A) < 1.0e-5f) A = 0.0f;
@@ -376,7 +376,7 @@ void Fourier_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Res
     s = r.SigmaFactor * fmod;
   }
   if (s < 0.01f && fo < 0.01f) s = 1.0f;
-  const float phi = store.FHASEN(i, pat);
+  const float phi = reflections.FHASEN(i, pat);
   switch (it.Fou) {
     case Fourier_Output::Coefficients: Write_To(Fourier_Unit, "(3I5,4F10.4)", r.H, r.K, r.L, r.Fc, phi, r.Fo, r.SigmaF); break;
     case Fourier_Output::Coefficients_Negative: Write_To(Fourier_Unit, "(3I5,4F10.4)", r.H, r.K, r.L, fmod, phi, fo, s); break;
@@ -396,11 +396,11 @@ void Fourier_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Res
   }
 }
 
-void Hkl_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Result_Type& r) {
+void Hkl_Record(const Model_Type& model, const Reflections_Type& reflections, const Pass_Type& ps, const Reflection_Result_Type& r) {
   const auto& it = ps.D->Items;
   if (it.Hkl == Reflection_File::None || !orvl::Unit_Is_Connected(Hkl_Unit)) return;
   const std::int32_t i = r.I, pat = ps.Pat;
-  const bool nk = store.Phase_Data_Set(ps.Ph).Items.Nvk != 0;
+  const bool nk = model.Phase_Data_Set(ps.Ph).Items.Nvk != 0;
   const bool obs = Observed(it);
   if (!(it.Hkl == Reflection_File::Intensities && obs) && r.Code != 1) return;
   const float sf = std::sqrt(std::fabs(r.F2));
@@ -418,19 +418,19 @@ void Hkl_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Result_
       break;
     case Reflection_File::Squared_Factors:
       Write_To(Hkl_Unit, "(3I4,I8,F10.5,F10.4,F10.5,F12.3,F12.3)", r.H, r.K, r.L, r.Mult, r.StL, r.T0, r.Fwhm, r.F2,
-               Sigma_F2(store, ps, r));
+               Sigma_F2(model, ps, r));
       break;
     case Reflection_File::Squared_Factors_Short: Write_To(Hkl_Unit, "(3I4,F15.6,F15.4)", r.H, r.K, r.L, r.Fwhm, r.F2); break;
     case Reflection_File::Structure_Factors:
     case Reflection_File::Structure_Factors_Negative:
-      Write_To(Hkl_Unit, "(3I4,I8,3F12.4,F16.4,I5)", r.H, r.K, r.L, r.Mult, store.ASFA(i, pat),
-               store.BSFA(i, pat), r.T0, r.Icalc, store.ICOD(i, pat));
+      Write_To(Hkl_Unit, "(3I4,I8,3F12.4,F16.4,I5)", r.H, r.K, r.L, r.Mult, reflections.ASFA(i, pat),
+               reflections.BSFA(i, pat), r.T0, r.Icalc, reflections.ICOD(i, pat));
       break;
     case Reflection_File::Integrated_Input:
       if (nk)
-        Write_To(Hkl_Unit, "(4I4,2F14.4,A)", r.H, r.K, r.L, r.Ivk, r.F2, Sigma_F2(store, ps, r), "   1");
+        Write_To(Hkl_Unit, "(4I4,2F14.4,A)", r.H, r.K, r.L, r.Ivk, r.F2, Sigma_F2(model, ps, r), "   1");
       else
-        Write_To(Hkl_Unit, "(3I4,2F14.4,A)", r.H, r.K, r.L, r.F2, Sigma_F2(store, ps, r), "   1");
+        Write_To(Hkl_Unit, "(3I4,2F14.4,A)", r.H, r.K, r.L, r.F2, Sigma_F2(model, ps, r), "   1");
       break;
     case Reflection_File::Integrated_Input_Vectors:
       if (nk)
@@ -443,43 +443,43 @@ void Hkl_Record(Store_Type& store, const Pass_Type& ps, const Reflection_Result_
   }
 }
 
-void Profile_Matching_Records(Store_Type& store, const Pass_Type& ps, const Reflection_Result_Type& r) {
-  if (r.Code != 1 || Model_Of(store.Phase_Data_Set(ps.Ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) return;
+void Profile_Matching_Records(const Model_Type& model, const Pass_Type& ps, const Reflection_Result_Type& r) {
+  if (r.Code != 1 || Model_Of(model.Phase_Data_Set(ps.Ph).Items.Jbt) != Phase_Kind::Profile_Matching_Fixed) return;
   const float ip = std::max(r.Ipm, 0.001f), sp = std::max(r.SigmaPm, 0.002f);
-  if (store.Phase_Data_Set(ps.Ph).Items.Nvk != 0)
+  if (model.Phase_Data_Set(ps.Ph).Items.Nvk != 0)
     Write_To(Pm_Unit, "(4I4,I5,2F15.3,2(1X,F12.4))", r.H, r.K, r.L, r.Ivk, r.Mult, ip, sp, r.T0, r.Fwhm);
   else
     Write_To(Pm_Unit, "(3I4,I5,2F15.3,2(1X,F12.4))", r.H, r.K, r.L, r.Mult, ip, sp, r.T0, r.Fwhm);
   const auto& it = ps.D->Items;
-  if (Writes_Saved_Reflections(store.RUN_ITEMS.Rpa) && r.T0 >= it.Thmin && r.T0 <= it.Thmax)
+  if (Writes_Saved_Reflections(model.RUN_ITEMS.Rpa) && r.T0 >= it.Thmin && r.T0 <= it.Thmax)
     Write_To(Sav_Unit, "(4I4,F14.3,F12.4,F12.6)", r.H, r.K, r.L, r.Mult, std::max(r.Iobs, 0.001f), r.T0, r.D);
 }
 
 /// Entry k of the grouped intensities of a profile-matching phase: the reflection number in
 /// FHASEN(k), the intensity in FOBS(k) and its deviation in SIGM(k), by Jtyp and Jvi.
-void Grouping_Entry(Store_Type& store, Pass_Type& ps, const Reflection_Result_Type& r) {
-  const auto& phi = store.Phase_Data_Set(ps.Ph).Items;
+void Grouping_Entry(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, Pass_Type& ps, const Reflection_Result_Type& r) {
+  const auto& phi = model.Phase_Data_Set(ps.Ph).Items;
   if (r.Code != 1 || Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed ||
       (std::abs(phi.Jvi) != 11 && std::abs(phi.Jvi) != 12))
     return;
-  if (ps.Sums.Grouped >= store.MaxREFLX) return;
+  if (ps.Sums.Grouped >= limits.MaxREFLX) return;
   const std::int32_t k = ++ps.Sums.Grouped, pat = ps.Pat;
   const float ratio = r.Ratio != 0.0f ? r.Ratio : 1.0f;
-  const float f2 = std::max(r.F2 / ratio, 1.0e-4f), sf2 = std::max(Sigma_F2(store, ps, r), 2.0e-4f);
-  store.FHASEN(k, pat) = static_cast<float>(r.I);
-  if (store.Phase_Pattern_Data(ps.Ph, pat).Items.Jtyp == Data_Job::Neutrons_Tof) {
-    store.FOBS(k, pat) = f2;
-    store.SIGM(k, pat) = sf2;
+  const float f2 = std::max(r.F2 / ratio, 1.0e-4f), sf2 = std::max(Sigma_F2(model, ps, r), 2.0e-4f);
+  reflections.FHASEN(k, pat) = static_cast<float>(r.I);
+  if (model.Phase_Pattern_Data(ps.Ph, pat).Items.Jtyp == Data_Job::Neutrons_Tof) {
+    reflections.FOBS(k, pat) = f2;
+    reflections.SIGM(k, pat) = sf2;
   } else if (phi.Jvi == -11) {
     const float f = std::sqrt(f2);
-    store.FOBS(k, pat) = f;
-    store.SIGM(k, pat) = sf2 * 0.5f / f;
+    reflections.FOBS(k, pat) = f;
+    reflections.SIGM(k, pat) = sf2 * 0.5f / f;
   } else if (std::abs(phi.Jvi) == 12) {
-    store.FOBS(k, pat) = f2 * static_cast<float>(r.Mult);
-    store.SIGM(k, pat) = sf2 * static_cast<float>(r.Mult);
+    reflections.FOBS(k, pat) = f2 * static_cast<float>(r.Mult);
+    reflections.SIGM(k, pat) = sf2 * static_cast<float>(r.Mult);
   } else {
-    store.FOBS(k, pat) = std::max(r.Icalc0 / ratio, 1.0e-4f);
-    store.SIGM(k, pat) = std::max(r.SigmaI, 2.0e-4f);
+    reflections.FOBS(k, pat) = std::max(r.Icalc0 / ratio, 1.0e-4f);
+    reflections.SIGM(k, pat) = std::max(r.SigmaI, 2.0e-4f);
   }
 }
 
@@ -490,41 +490,41 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
   ps.Pat = pat;
   ps.Ph = ph;
   ps.G = scale_rel_var;
-  ps.D = &run.Store.Pattern_Data_Set(pat);
-  ps.Ctx.Numerical = &run.Store.NUMERICAL_PROFILE;  // the table of the numerical shape
+  ps.D = &run.Model.Pattern_Data_Set(pat);
+  ps.Ctx.Numerical = &run.Profile_Work.NUMERICAL_PROFILE;  // the table of the numerical shape
   const auto& it = ps.D->Items;
-  const auto& phi = run.Store.Phase_Data_Set(ph).Items;
+  const auto& phi = run.Model.Phase_Data_Set(ph).Items;
   if (Writes_Fourier_File(it.Fou) && Form_Of(it.Fou) != Fourier_Form::Charge_Flipping)
-    Write_To(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph, Phase_Name(run.Store, ph, 30));
-  if (it.Hkl != Reflection_File::None) Hkl_Header(run.Store, pat, ph);
-  const std::int32_t nref = Pattern_Reflections(run.Store, pat);
+    Write_To(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph, Phase_Name(run.Model, ph, 30));
+  if (it.Hkl != Reflection_File::None) Hkl_Header(run.Model, run.Reflections, pat, ph);
+  const std::int32_t nref = Pattern_Reflections(run.Limits, run.Model, run.Reflections, pat);
   if (nref <= 0 || it.NPTS <= 0) return ps.Sums;
   ps.Dispersive = it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy;
   if (ps.Dispersive) ps.Tof = Load_TOF_Pattern(run, pat);
-  ps.Npr = Phase_Npr(run.Store.Phase_Pattern_Data(ph, pat).Items.Npr, it.Npr);
+  ps.Npr = Phase_Npr(run.Model.Phase_Pattern_Data(ph, pat).Items.Npr, it.Npr);
   Reflection_Listing_Type listing(run, pat, ph, ps.Npr);
   for (std::int32_t i = 1; i <= nref; ++i) {
-    if (Decode_Reflection(run.Store.IREFS(i, pat)).Phase != ph) continue;
+    if (Decode_Reflection(run.Reflections.IREFS(i, pat)).Phase != ph) continue;
     Reflection_Result_Type r;
-    if (!Place(run.Store, run.Superspace, ps, i, r)) continue;
+    if (!Place(run.Model, run.Reflections, run.Profile_Work, run.Superspace, ps, i, r)) continue;
     Intensities(run, ps, r);
-    Fourier_Record(run.Store, ps, r);
-    Hkl_Record(run.Store, ps, r);
-    Profile_Matching_Records(run.Store, ps, r);
-    Grouping_Entry(run.Store, ps, r);
+    Fourier_Record(run.Model, run.Reflections, ps, r);
+    Hkl_Record(run.Model, run.Reflections, ps, r);
+    Profile_Matching_Records(run.Model, ps, r);
+    Grouping_Entry(run.Limits, run.Model, run.Reflections, ps, r);
     if (phi.Isy != Symmetry_Input::Symbol) {
-      const Reflection_List irf = run.Store.Phase_Pattern_Data(ph, pat).Items.Irf;
-      const float d = r.LP * Phase_Value(run.Store, ph, Phase_Slot::Scale, pat) * r.Corr;
-      if ((irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial)) && d != 0.0f) run.Store.BSFA(i, pat) = r.Iobs / d;
+      const Reflection_List irf = run.Model.Phase_Pattern_Data(ph, pat).Items.Irf;
+      const float d = r.LP * Phase_Value(run.Model, ph, Phase_Slot::Scale, pat) * r.Corr;
+      if ((irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial)) && d != 0.0f) run.Reflections.BSFA(i, pat) = r.Iobs / d;
     }
     if (r.Code == 2 && !Lists_Second_Wavelength(it.Ioc)) continue;
     ++ps.Sums.Count;
     if (it.Ioc == Reflection_Output::None) continue;
     listing.Row(ps.Sums.Count, r);
-    if (Has_Resolution_File(it.Res)) MICRO_STRUCTURE_REFLECTION(run, pat, i, r.Icalc, r.Iobs);
-    if (it.Uni == X_Unit::Time_Of_Flight) Tof_Irf_Table_Line(run, pat, ph, i);
+    if (Has_Resolution_File(it.Res)) MICRO_STRUCTURE_REFLECTION(run.Limits, run.Model, run.Reflections, run.Profile_Work, run.Final_Output, pat, i, r.Icalc, r.Iobs);
+    if (it.Uni == X_Unit::Time_Of_Flight) Tof_Irf_Table_Line(run.Model, run.Reflections, run.Profile_Work, run.Final_Output, pat, ph, i);
     if (Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed)
-      run.Store.FOBS(i, pat) = run.Store.FF(i, pat) / r.Ratio;
+      run.Reflections.FOBS(i, pat) = run.Reflections.FF(i, pat) / r.Ratio;
   }
   return ps.Sums;
 }

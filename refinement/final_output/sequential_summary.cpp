@@ -30,10 +30,10 @@ void Line(std::string_view format, const A&... v) {
 
 /// The "PARVAL " line: the file counter, then the temperature and the integer label of each
 /// pattern, 25 pairs to a line.
-void Parameter_Values(const Store_Type& store, const Messages_Type& messages, std::int32_t patterns) {
+void Parameter_Values(const Model_Type& model, const Messages_Type& messages, std::int32_t patterns) {
   std::vector<orvl::Fortran_Item> items = orvl::Fortran_Items("PARVAL ", messages.SEQ_COUNT);
   for (std::int32_t p = 1; p <= patterns; ++p) {
-    const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+    const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
     const auto pair = orvl::Fortran_Items(it.TSAMP, it.NUMOR);
     items.insert(items.end(), pair.begin(), pair.end());
     const bool last = p == patterns;
@@ -51,48 +51,48 @@ void Parameter_Values(const Store_Type& store, const Messages_Type& messages, st
 
 }  // namespace
 
-void WRITE_SEQUENTIAL_SUMMARY(Run_Type& run) {
-  const std::string name = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + ".seq";
-  const bool fresh = Starts_Summary_Afresh(run.Store.RUN_ITEMS.Rpa);
+void WRITE_SEQUENTIAL_SUMMARY(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Codes_State_Type& codes, const Final_Output_State_Type& final_output, Main_State_Type& main_state) {
+  const std::string name = orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".seq";
+  const bool fresh = Starts_Summary_Afresh(model.RUN_ITEMS.Rpa);
   const int status = fresh ? orvl::Open_Unit(Seq_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                                              orvl::Unit_Position::Rewind)
                            : orvl::Open_Unit(Seq_Unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write,
                                              orvl::Unit_Position::Append);
   if (status != orvl::Iostat_OK) {
-    Set_PCR_Error(run.Read, " => Error opening file: " + name + " Unit:35");
+    Set_PCR_Error(read_state, " => Error opening file: " + name + " Unit:35");
     return;
   }
   // Every later refinement of the process appends its block to the file started here.
-  if (fresh) run.Store.RUN_ITEMS.Rpa = Output_Row(run.Store.RUN_ITEMS.Rpa).Appending;
-  const std::int32_t patterns = std::clamp(run.Store.NPATTERNS, 0, NPATT);
-  const std::int32_t phases = std::clamp(run.Store.NPHASE, 0, NPHT);
+  if (fresh) model.RUN_ITEMS.Rpa = Output_Row(model.RUN_ITEMS.Rpa).Appending;
+  const std::int32_t patterns = std::clamp(model.NPATTERNS, 0, NPATT);
+  const std::int32_t phases = std::clamp(model.NPHASE, 0, NPHT);
   const std::int32_t n = std::clamp<std::int32_t>(
-      run.Store.NPAR_REFINED, 0, run.Store.VALX.Allocated() ? static_cast<std::int32_t>(run.Store.VALX.Upper(0)) : 0);
+      model.NPAR_REFINED, 0, lsq.VALX.Allocated() ? static_cast<std::int32_t>(lsq.VALX.Upper(0)) : 0);
   const std::string data =
-      run.Main.RUN_DATA_FILES.empty() ? orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)) : run.Main.RUN_DATA_FILES.front();
+      main_state.RUN_DATA_FILES.empty() ? orvl::Trim_Text(CODEFIL(model, main_state, 1)) : main_state.RUN_DATA_FILES.front();
   Line("(A)", "NEW_REFINEMENT       " + data);
-  Line("(A,I5)", "NUMPAR ", run.Store.NPAR_REFINED);
-  Line("(A,I5)", "N_PATT ", run.Store.NPATTERNS);
-  Line("(A,I5)", "NPHASE ", run.Store.NPHASE);
-  Parameter_Values(run.Store, run.Messages, patterns);
-  Line("(A,E17.6)", "GLOBAL_CHI_2 ", run.Cycle.GLOBAL_CHI2);
+  Line("(A,I5)", "NUMPAR ", model.NPAR_REFINED);
+  Line("(A,I5)", "N_PATT ", model.NPATTERNS);
+  Line("(A,I5)", "NPHASE ", model.NPHASE);
+  Parameter_Values(model, messages, patterns);
+  Line("(A,E17.6)", "GLOBAL_CHI_2 ", cycle.GLOBAL_CHI2);
   for (std::int32_t ph = 1; ph <= phases; ++ph) {
-    const auto& vol = run.Store.CELL_VOL(ph, 1);
+    const auto& vol = cycle_setup.CELL_VOL(ph, 1);
     const auto k = static_cast<std::size_t>(ph - 1);
-    Line("(I6,A,2E18.8)", ph, "         R_Bragg(%):", run.Final_Output.FINAL_RBRAGG(ph, 1),
-         run.Final_Output.FINAL_RF(ph, 1));
+    Line("(I6,A,2E18.8)", ph, "         R_Bragg(%):", final_output.FINAL_RBRAGG(ph, 1),
+         final_output.FINAL_RF(ph, 1));
     Line("(I6,A,2E18.8)", ph, "   Unit_Cell_Volume:", vol[0], std::sqrt(std::fabs(vol[1])));
-    Line("(I6,A,2E18.8)", ph, "    Weight_Fraction:", run.Final_Output.LAST_WEIGHT_FRACTIONS.Fraction[k],
-         run.Final_Output.LAST_WEIGHT_FRACTIONS.Sigma[k]);
+    Line("(I6,A,2E18.8)", ph, "    Weight_Fraction:", final_output.LAST_WEIGHT_FRACTIONS.Fraction[k],
+         final_output.LAST_WEIGHT_FRACTIONS.Sigma[k]);
   }
   for (std::int32_t j = 1; j <= n; ++j) {
     // A parameter whose deviation exceeds twice its value is written as 0 with |value|.
-    const float v = run.Store.VALX(j), s = run.Store.SVALX(j);
+    const float v = lsq.VALX(j), s = lsq.SVALX(j);
     const bool undetermined = s > 2.0f * std::fabs(v);
-    Line("(I6,A,2E18.8)", j, orvl::Pad_Text(run.Codes.REFINED_SET.Name(j), 20), undetermined ? 0.0f : v,
+    Line("(I6,A,2E18.8)", j, orvl::Pad_Text(codes.REFINED_SET.Name(j), 20), undetermined ? 0.0f : v,
          undetermined ? std::fabs(v) : s);
   }
-  Close_Output_Unit(run.Messages, Seq_Unit);
+  Close_Output_Unit(messages, Seq_Unit);
 }
 
 }  // namespace ks

@@ -28,34 +28,34 @@ namespace {
 
 constexpr std::int32_t Viewer_Unit_Base = 130;
 
-std::int32_t First_Atom_Offset(const Store_Type& store, std::int32_t ph) {
+std::int32_t First_Atom_Offset(const Model_Type& model, std::int32_t ph) {
   std::int32_t n = 0;
-  for (std::int32_t k = 1; k < ph; ++k) n += std::max(store.NATM(k), 0);
+  for (std::int32_t k = 1; k < ph; ++k) n += std::max(model.NATM(k), 0);
   return n;
 }
 
 /// A writer that is not built yet refuses with "not available in this build": the viewer
 /// or magnetic CIF file it would write is then missing, as the writer said, and the run
 /// goes on.
-bool Viewer_Writer_Missing(Export_State_Type& export_state) {
+bool Viewer_Writer_Missing(const Export_State_Type& export_state) {
   return export_state.Export_Error &&
          export_state.Export_Error_Text.find("not available in this build") != std::string::npos;
 }
 
 /// Name of the viewer file of phase ph: the job code, the phase number and ".vtl".
-std::string Viewer_Name(Store_Type& store, Main_State_Type& main_state, std::int32_t ph) { return orvl::Trim_Text(CODEFIL(store, main_state, 0)) + std::to_string(ph) + ".vtl"; }
+std::string Viewer_Name(Model_Type& model, Main_State_Type& main_state, std::int32_t ph) { return orvl::Trim_Text(CODEFIL(model, main_state, 0)) + std::to_string(ph) + ".vtl"; }
 
 /// The structure-viewer file of phase ph: its own file on unit 130 + ph, or, for a magnetic
 /// phase whose key "magph" + number is held by the name of a lower phase k, the open file of
 /// phase k.
 void Viewer_File(Run_Type& run, std::int32_t ph) {
-  const Phase_Kind kind = run.Store.Phase_Data_Set(ph).Items.Jbt;
-  const std::int32_t b = First_Atom_Offset(run.Store, ph);
+  const Phase_Kind kind = run.Model.Phase_Data_Set(ph).Items.Jbt;
+  const std::int32_t b = First_Atom_Offset(run.Model, ph);
   std::int32_t mode = 0;
   if (Is_Magnetic_Only(kind)) {
     const std::string key = orvl::Pad_Text("magph" + std::to_string(ph), 80).substr(0, 7);
     for (std::int32_t k = 1; k < ph; ++k)
-      if (orvl::Pad_Text(run.Store.Phase_Data_Set(k).Name, 164).find(key) != std::string::npos &&
+      if (orvl::Pad_Text(run.Model.Phase_Data_Set(k).Name, 164).find(key) != std::string::npos &&
           orvl::Unit_Is_Connected(Viewer_Unit_Base + k)) {
         WRITE_VTL(run, ph, b, Viewer_Unit_Base + k, k);
         if (Viewer_Writer_Missing(run.Export)) Clear_Export_Error(run.Export);
@@ -65,7 +65,7 @@ void Viewer_File(Run_Type& run, std::int32_t ph) {
   } else if (Model_Of(kind) == Phase_Kind::Crystal_Magnetic || kind == Phase_Kind::Magnetic_Symmetry_Modes) {
     mode = -10;
   }
-  const std::string name = Viewer_Name(run.Store, run.Main, ph);
+  const std::string name = Viewer_Name(run.Model, run.Main, ph);
   const int unit = Viewer_Unit_Base + ph;
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     run.Export.Export_Error = true;
@@ -92,11 +92,11 @@ std::optional<std::array<std::int32_t, 3>> Cell_Multipliers(std::string_view cel
 }
 
 void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t ph) {
-  const auto& d = run.Store.Phase_Data_Set(ph);
+  const auto& d = run.Model.Phase_Data_Set(ph);
   const auto& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
-  const std::int32_t b = First_Atom_Offset(run.Store, ph);
-  const bool nuclear_magnetic = Nuclear_Magnetic_Phase(run.Store, ph);
+  const std::int32_t b = First_Atom_Offset(run.Model, ph);
+  const bool nuclear_magnetic = Nuclear_Magnetic_Phase(run.Model, ph);
   if (it.Superspace == 1) {
     GENERATE_P1_MCIF(run, ph, b, Cell_Multipliers(d.Cell_Info).value_or(std::array<std::int32_t, 3>{1, 1, 1}));
   } else if ((Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic) && it.Nvk <= 2 && !nuclear_magnetic) {
@@ -104,7 +104,7 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
   } else if (nuclear_magnetic) {
     WRITE_VESTA(run, pattern, "p", ph);
     if (run.Export.Export_Error) return;
-    WRITE_MCIF(run, orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + std::to_string(ph) + ".mcif", ph, 1);
+    WRITE_MCIF(run, orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + std::to_string(ph) + ".mcif", ph, 1);
   }
   // A magnetic CIF writer that is not built yet has said so: the refined model stands, and
   // the phase's other files do not wait for the missing one.

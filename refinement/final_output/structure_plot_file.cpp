@@ -45,12 +45,12 @@ Lattice_Type Lattice_Of(const std::string& symbol) {
   return {orvl::Current_Lattice_Index, orvl::Current_Num_Lattice, orvl::Current_Lattice_Letter};
 }
 
-std::array<float, 6> Cell_Of(const Store_Type& store, std::int32_t ph) {
-  const auto& own = store.Phase_Pattern_Data(ph, 1).Pattern_Cell;
+std::array<float, 6> Cell_Of(const Model_Type& model, std::int32_t ph) {
+  const auto& own = model.Phase_Pattern_Data(ph, 1).Pattern_Cell;
   if (own[0] > 0.0f) return own;
   std::array<float, 6> c{};
   for (std::int32_t k = 0; k < 6; ++k)
-    c[static_cast<std::size_t>(k)] = store.PHASE_PARAMS(ph, Phase_Slot::Cell + k, 1).Value;
+    c[static_cast<std::size_t>(k)] = model.PHASE_PARAMS(ph, Phase_Slot::Cell + k, 1).Value;
   return c;
 }
 
@@ -72,9 +72,9 @@ std::pair<std::string, std::string> Split_Label(const std::string& label) {
   return {c.substr(0, 2), " 1"};
 }
 
-void Layout_1(Store_Type& store, std::int32_t ph, std::int32_t first, std::int32_t nat) {
-  const auto& d = store.Phase_Data_Set(ph);
-  const std::array<float, 6> c = Cell_Of(store, ph);
+void Layout_1(Model_Type& model, std::int32_t ph, std::int32_t first, std::int32_t nat) {
+  const auto& d = model.Phase_Data_Set(ph);
+  const std::array<float, 6> c = Cell_Of(model, ph);
   (void)orvl::Unit_Write(Sch_Unit, "(A,A70)", "TITL ", orvl::Pad_Text(d.Name, 164).substr(0, 70));
   (void)orvl::Unit_Write(Sch_Unit, "(A,20A1)", "Remark: ", Symbol_Characters(d.Space_Group_Symbol));
   (void)orvl::Unit_Write(Sch_Unit, "(A,6F10.4)", "CELL ", c[0], c[1], c[2], c[3], c[4], c[5]);
@@ -83,9 +83,9 @@ void Layout_1(Store_Type& store, std::int32_t ph, std::int32_t first, std::int32
   } else {
     for (std::int32_t g = first + 1; g <= first + nat; ++g)
       (void)orvl::Unit_Write(Sch_Unit, "(A,1X,A,1X,3F10.5)", "ATOM",
-                             orvl::Pad_Text(store.Atom_Data_Set(g).Label, 6),
-                             store.ATOM_PARAMS(g, Atom_Slot::X).Value, store.ATOM_PARAMS(g, Atom_Slot::Y).Value,
-                             store.ATOM_PARAMS(g, Atom_Slot::Z).Value);
+                             orvl::Pad_Text(model.Atom_Data_Set(g).Label, 6),
+                             model.ATOM_PARAMS(g, Atom_Slot::X).Value, model.ATOM_PARAMS(g, Atom_Slot::Y).Value,
+                             model.ATOM_PARAMS(g, Atom_Slot::Z).Value);
   }
   const auto& group = d.Space_Group;
   const std::int32_t nsym = std::clamp(group.Num_Ops, 0, static_cast<std::int32_t>(group.Sym_Ops.size()));
@@ -113,9 +113,9 @@ void Layout_1(Store_Type& store, std::int32_t ph, std::int32_t first, std::int32
   (void)orvl::Write_Record(Sch_Unit, "END");
 }
 
-void Layout_2(Store_Type& store, std::int32_t ph, std::int32_t first, std::int32_t nat) {
-  const auto& d = store.Phase_Data_Set(ph);
-  const std::array<float, 6> c = Cell_Of(store, ph);
+void Layout_2(Model_Type& model, std::int32_t ph, std::int32_t first, std::int32_t nat) {
+  const auto& d = model.Phase_Data_Set(ph);
+  const std::array<float, 6> c = Cell_Of(model, ph);
   // The title ends with the lattice letter of the phase's own symbol.
   (void)orvl::Unit_Write(Sch_Unit, "(A,A70,3X,A)", "TITL ", orvl::Pad_Text(d.Name, 164).substr(0, 70),
                          Lattice_Of(d.Space_Group_Symbol).Letter);
@@ -126,9 +126,9 @@ void Layout_2(Store_Type& store, std::int32_t ph, std::int32_t first, std::int32
                                 "PARA 1 1 1 1 1 1 1 3.3", "END"})
     (void)orvl::Write_Record(Sch_Unit, line);
   for (std::int32_t g = first + 1; g <= first + nat; ++g) {
-    const auto [element, number] = Split_Label(store.Atom_Data_Set(g).Label);
-    (void)orvl::Unit_Write(Sch_Unit, "(A,1X,A,3F10.5)", element, number, store.ATOM_PARAMS(g, Atom_Slot::X).Value,
-                           store.ATOM_PARAMS(g, Atom_Slot::Y).Value, store.ATOM_PARAMS(g, Atom_Slot::Z).Value);
+    const auto [element, number] = Split_Label(model.Atom_Data_Set(g).Label);
+    (void)orvl::Unit_Write(Sch_Unit, "(A,1X,A,3F10.5)", element, number, model.ATOM_PARAMS(g, Atom_Slot::X).Value,
+                           model.ATOM_PARAMS(g, Atom_Slot::Y).Value, model.ATOM_PARAMS(g, Atom_Slot::Z).Value);
   }
 }
 
@@ -139,12 +139,12 @@ void WRITE_STRUCTURE_PLOT_FILE(Run_Type& run, std::int32_t ph) {
   OPEN_FILE_BY_CODE(run, 15, 1, ph);
   if (run.Read.PCR_Error) return;
   std::int32_t first = 0;
-  for (std::int32_t k = 1; k < ph; ++k) first += std::max(run.Store.NATM(k), 0);
-  const std::int32_t nat = std::clamp(run.Store.NATM(ph), 0, std::max(NATS - first, 0));
-  if (run.Store.Phase_Data_Set(ph).Items.Jvi == 2)
-    Layout_2(run.Store, ph, first, nat);
+  for (std::int32_t k = 1; k < ph; ++k) first += std::max(run.Model.NATM(k), 0);
+  const std::int32_t nat = std::clamp(run.Model.NATM(ph), 0, std::max(NATS - first, 0));
+  if (run.Model.Phase_Data_Set(ph).Items.Jvi == 2)
+    Layout_2(run.Model, ph, first, nat);
   else
-    Layout_1(run.Store, ph, first, nat);
+    Layout_1(run.Model, ph, first, nat);
   Close_Output_Unit(run.Messages, Sch_Unit);
 }
 

@@ -26,8 +26,8 @@ void Title(Run_Type& run) {
   Tof_Table_State& s = run.Final_Output.Tof_Table;
   s = {};
   bool any = false;
-  for (std::int32_t p = 1; p <= std::min(run.Store.NPATTERNS, NPATT); ++p) {
-    const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  for (std::int32_t p = 1; p <= std::min(run.Model.NPATTERNS, NPATT); ++p) {
+    const auto& it = run.Model.Pattern_Data_Set(p).Items;
     s.Flag[static_cast<std::size_t>(p)] = !Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight;
     any = any || s.Flag[static_cast<std::size_t>(p)];
   }
@@ -35,16 +35,16 @@ void Title(Run_Type& run) {
   const std::string name = "TOF_irf_file.irf";
   if (orvl::Open_Unit(Tof_Irf_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     run.Main.CURRENT_FILE_NAME = name;
-    OPEN_ERROR_MSG(run, Tof_Irf_Unit);
+    OPEN_ERROR_MSG(run.Read, run.Main, Tof_Irf_Unit);
     return;
   }
   Write("(A)", "  Instrumental Resolution Parameters for TOF (numerical look-up table)");
   Write("(A)", "! To be used with function NPROF=9 in Kestrane (Res=5)");
 }
 
-void Bank_Block(Store_Type& store, Final_Output_State_Type& final_output, std::int32_t p) {
-  const auto& it = store.Pattern_Data_Set(p).Items;
-  const auto g = [&](std::int32_t s) { return store.GLOBAL_PARAMS(s, p).Value; };
+void Bank_Block(const Model_Type& model, Final_Output_State_Type& final_output, std::int32_t p) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  const auto g = [&](std::int32_t s) { return model.GLOBAL_PARAMS(s, p).Value; };
   Write("(A,I2)", "! ----------------------------------------------------  Bank", p);
   Write("(A)", "!  Type of profile function: back-to-back expon * pseudo-Voigt");
   Write("(A)", "NPROF   9");
@@ -74,7 +74,7 @@ void WRITE_TOF_IRF_FILE(Run_Type& run, std::int32_t stage, std::int32_t pat) {
   switch (stage) {
     case 0: Title(run); break;
     case 1:
-      if (flagged) Bank_Block(run.Store, run.Final_Output, pat);
+      if (flagged) Bank_Block(run.Model, run.Final_Output, pat);
       break;
     case 2:
       if (flagged) Close_Block(run.Final_Output);
@@ -83,20 +83,20 @@ void WRITE_TOF_IRF_FILE(Run_Type& run, std::int32_t stage, std::int32_t pat) {
   }
 }
 
-void Tof_Irf_Table_Line(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t i) {
-  Tof_Table_State& s = run.Final_Output.Tof_Table;
+void Tof_Irf_Table_Line(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t ph, std::int32_t i) {
+  Tof_Table_State& s = final_output.Tof_Table;
   if (pat < 1 || pat > NPATT || !s.Flag[static_cast<std::size_t>(pat)]) return;
-  const float d = run.Store.REFS(i, Refl_Col::D_Spacing, pat);
+  const float d = reflections.REFS(i, Refl_Col::D_Spacing, pat);
   if (!(d > s.Last_D + 0.001f)) return;
   float shift = 0.0f;
-  if (run.Store.Phase_Pattern_Data(ph, pat).Items.Npr == Peak_Shape::Back_To_Back_Crossover)
-    shift = run.Store.REFS(i, Refl_Col::Position, pat) - run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value * d;
-  if (run.Store.SPEC_REF(i, pat)) {
-    const std::int32_t slot = run.Store.ICOD(i, pat) + 2;
-    if (slot >= 1 && slot <= MPAR) shift += run.Store.PHASE_PARAMS(ph, slot, pat).Value;
+  if (model.Phase_Pattern_Data(ph, pat).Items.Npr == Peak_Shape::Back_To_Back_Crossover)
+    shift = reflections.REFS(i, Refl_Col::Position, pat) - model.GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value * d;
+  if (reflections.SPEC_REF(i, pat)) {
+    const std::int32_t slot = reflections.ICOD(i, pat) + 2;
+    if (slot >= 1 && slot <= MPAR) shift += model.PHASE_PARAMS(ph, slot, pat).Value;
   }
-  Write("(F12.5,5F14.5)", d, run.Store.HALFG(i, pat), run.Store.HALFL(i, pat),
-        run.Store.REFS(i, Refl_Col::Tof_Alpha, pat), run.Store.REFS(i, Refl_Col::Tof_Beta, pat), shift);
+  Write("(F12.5,5F14.5)", d, profile_work.HALFG(i, pat), profile_work.HALFL(i, pat),
+        reflections.REFS(i, Refl_Col::Tof_Alpha, pat), reflections.REFS(i, Refl_Col::Tof_Beta, pat), shift);
   ++s.Lines;
   s.Last_D = d;
 }

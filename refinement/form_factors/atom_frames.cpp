@@ -7,10 +7,10 @@
 
 namespace ks {
 
-bool Frame_Of_Atom(const Store_Type& store, std::int32_t atom, Local_Frame_Type& frame) {
+bool Frame_Of_Atom(const Model_Type& model, std::int32_t atom, Local_Frame_Type& frame) {
   if (atom < 1 || atom > NATS) return false;
-  const Run_Items_Type& r = store.RUN_ITEMS;
-  const std::int32_t k = store.Atom_Data_Set(atom).Items.Spc;
+  const Run_Items_Type& r = model.RUN_ITEMS;
+  const std::int32_t k = model.Atom_Data_Set(atom).Items.Spc;
   if (k < 1 || k > std::min(r.N_Frames, N_MULTIPOLE_FRAMES)) return false;
   const Multipole_Frame_Type& f = r.Frames[static_cast<std::size_t>(k - 1)];
   frame = Local_Frame_Type{};
@@ -22,22 +22,22 @@ bool Frame_Of_Atom(const Store_Type& store, std::int32_t atom, Local_Frame_Type&
   return true;
 }
 
-bool Local_Axes_Of_Atom(const Store_Type& store, std::int32_t phase, std::int32_t atom, orvl::Cell_Matrix& matrix,
+bool Local_Axes_Of_Atom(const Model_Type& model, std::int32_t phase, std::int32_t atom, orvl::Cell_Matrix& matrix,
                         std::vector<std::string>& warning) {
   matrix = {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
   Local_Frame_Type frame;
-  if (phase < 1 || phase > NPHT || !Frame_Of_Atom(store, atom, frame)) return false;
+  if (phase < 1 || phase > NPHT || !Frame_Of_Atom(model, atom, frame)) return false;
   std::int32_t first = 1;
-  for (std::int32_t p = 1; p < phase; ++p) first += store.NATM(p);
-  const std::int32_t last = std::min(first + store.NATM(phase) - 1, NATS);
+  for (std::int32_t p = 1; p < phase; ++p) first += model.NATM(p);
+  const std::int32_t last = std::min(first + model.NATM(phase) - 1, NATS);
   std::vector<std::string> labels;
   std::vector<std::array<float, 3>> positions;
   for (std::int32_t a = first; a <= last; ++a) {
-    labels.push_back(store.Atom_Data_Set(a).Label);
-    positions.push_back({store.ATOM_PARAMS(a, Atom_Slot::X).Value, store.ATOM_PARAMS(a, Atom_Slot::Y).Value,
-                         store.ATOM_PARAMS(a, Atom_Slot::Z).Value});
+    labels.push_back(model.Atom_Data_Set(a).Label);
+    positions.push_back({model.ATOM_PARAMS(a, Atom_Slot::X).Value, model.ATOM_PARAMS(a, Atom_Slot::Y).Value,
+                         model.ATOM_PARAMS(a, Atom_Slot::Z).Value});
   }
-  LOCAL_FRAME_MATRIX(frame, labels, positions, store.Phase_Data_Set(phase).Cell, matrix, warning);
+  LOCAL_FRAME_MATRIX(frame, labels, positions, model.Phase_Data_Set(phase).Cell, matrix, warning);
   return true;
 }
 

@@ -49,7 +49,7 @@ std::function<std::complex<float>(std::size_t, float, const std::array<float, 3>
     Crystal_Phase_Type Phase;
   };
   auto objects = std::make_shared<Objects>();
-  Store_Atoms(run.Store, pattern, offset, nat, objects->Atoms, false);
+  Store_Atoms(run.Model, pattern, offset, nat, objects->Atoms, false);
   objects->Phase = Store_Crystal_Phase(run, pattern, phase, nsym, cen);
   objects->Phase.Atoms = objects->Atoms;
   return [objects](std::size_t i, float s2, const std::array<float, 3>& h) {
@@ -69,29 +69,30 @@ bool Flipr_Phase_Of_Run(Run_Type& run, std::int32_t pattern, std::int32_t phase,
                         std::int32_t offset, std::int32_t cen, Flipr_Phase_Type& out) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT || nat < 0 || offset < 0 || offset + nat > NATS)
     return Refuse(run.Structure_Factors, " Flipping ratios: pattern, phase or atom range outside the tables");
-  const Store_Type& store = run.Store;
-  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
-  const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(phase, pattern).Items;
+  const Model_Type& model = run.Model;
+  const Reflections_Type& reflections = run.Reflections;
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
+  const Phase_Pattern_Items_Type& pp = model.Phase_Pattern_Data(phase, pattern).Items;
   const Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(pattern);
-  const bool nuclear_given = store.NUCLEAR_SF != 0;
+  const bool nuclear_given = reflections.NUCLEAR_SF != 0;
   out = Flipr_Phase_Type{};
   out.Atoms.resize(static_cast<std::size_t>(nat));
   for (std::int32_t i = 1; i <= nat; ++i) {
     const std::int32_t n = offset + i;
-    const Atom_Data_Type& d = store.Atom_Data_Set(n);
+    const Atom_Data_Type& d = model.Atom_Data_Set(n);
     Flipr_Atom_Type& a = out.Atoms[static_cast<std::size_t>(i - 1)];
     a.Model.Label = orvl::Pad_Text(d.Typ, 4);
     a.Model.Name = orvl::Pad_Text(d.Label, 6);
     a.N_t = d.Items.N_t;
     for (std::int32_t q = 1; q <= NAT_P; ++q) {
-      const Param_Slot_Type& p = store.ATOM_PARAMS(n, q);
+      const Param_Slot_Type& p = model.ATOM_PARAMS(n, q);
       const auto k = static_cast<std::size_t>(q - 1);
       a.Model.Par[k] = p.Value;
       a.Model.Code[k] = p.Number;
       a.Sign[k] = p.Code < 0.0f ? -1.0f : 1.0f;
     }
-    a.Scatt_Index = store.Atom_Pattern_Items(n, 1, pattern).I;
-    a.Model.Mag_Species = -store.Atom_Pattern_Items(n, 2, pattern).I;
+    a.Scatt_Index = model.Atom_Pattern_Items(n, 1, pattern).I;
+    a.Model.Mag_Species = -model.Atom_Pattern_Items(n, 2, pattern).I;
     const std::int32_t species = std::abs(a.Scatt_Index);
     const std::string where = " of atom " + orvl::Trim_Text(d.Label) + " in pattern " + std::to_string(pattern);
     if (species != 0) {
@@ -106,11 +107,11 @@ bool Flipr_Phase_Of_Run(Run_Type& run, std::int32_t pattern, std::int32_t phase,
                              where + " is outside the species table");
     if (Is_Model_Label(a.Model.Label)) {
       std::vector<std::string> warning;
-      if (!Local_Axes_Of_Atom(store, phase, n, a.Local_Axes, warning))
+      if (!Local_Axes_Of_Atom(model, phase, n, a.Local_Axes, warning))
         return Refuse(run.Structure_Factors, " Flipping ratios: the multipolar or orbital atom" + where.substr(8) +
                                " names no local-frame record");
       Local_Frame_Type frame;
-      Frame_Of_Atom(store, n, frame);
+      Frame_Of_Atom(model, n, frame);
       a.Model.Frame = frame.Radial;
     }
     a.Shape = !nuclear_given && Is_Shape_Object(a.Model.Label);
@@ -125,20 +126,20 @@ bool Flipr_Phase_Of_Run(Run_Type& run, std::int32_t pattern, std::int32_t phase,
   Flipr_Extinction_Input_Type& ext = out.Extinction;
   ext.Model = pd.Items.Ext_Model;
   for (std::size_t i = 0; i < 6; ++i) {
-    const Param_Slot_Type& p = store.PHASE_PARAMS(phase, Phase_Slot::Ext1 + static_cast<std::int32_t>(i), pattern);
+    const Param_Slot_Type& p = model.PHASE_PARAMS(phase, Phase_Slot::Ext1 + static_cast<std::int32_t>(i), pattern);
     ext.Par[i] = p.Value;
     out.Ext_Par[i] = Parameter(p);
   }
   ext.Refined = {out.Ext_Par[0].Number != 0, out.Ext_Par[1].Number != 0};
   ext.IPow = pp.INT_DATA_TYPE;
   ext.Lambda = pp.Lambda;
-  for (std::size_t i = 0; i < 6; ++i) out.Scale[i] = Parameter(store.PHASE_PARAMS(phase, Scale_Slots[i], pattern));
-  out.Polarp = store.RUN_ITEMS.Polarp;
-  out.Polarm = store.RUN_ITEMS.Polarm;
+  for (std::size_t i = 0; i < 6; ++i) out.Scale[i] = Parameter(model.PHASE_PARAMS(phase, Scale_Slots[i], pattern));
+  out.Polarp = model.RUN_ITEMS.Polarp;
+  out.Polarm = model.RUN_ITEMS.Polarm;
   out.Nuclear_Given = nuclear_given;
-  out.Fou = store.Pattern_Data_Set(pattern).Items.Fou;
-  out.Cry = store.RUN_ITEMS.Cry;
-  out.Derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(out.Cry);
+  out.Fou = model.Pattern_Data_Set(pattern).Items.Fou;
+  out.Cry = model.RUN_ITEMS.Cry;
+  out.Derivatives = model.NPAR_REFINED != 0 && Is_Least_Squares(out.Cry);
   return true;
 }
 
@@ -149,43 +150,47 @@ void FLIPR(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
     result = 0.0f;
     return;
   }
-  Store_Type& s = run.Store;
+  Limits_Type& limits = run.Limits;
+  Patterns_Type& patterns = run.Patterns;
+  Reflections_Type& reflections = run.Reflections;
+  Profile_Work_Type& profile_work = run.Profile_Work;
+  Lsq_Work_Type& lsq = run.Lsq;
   const std::int32_t K = c.Pattern, j = c.Reflection;
   Flipr_Reflection_Type r;
   r.H = c.H;
   r.S2 = c.S2;
-  r.Icod = s.ICOD(j, K);
-  r.Q = s.GAM(j, K);
-  for (std::int32_t i = 1; i <= 6; ++i) r.Refs[static_cast<std::size_t>(i - 1)] = s.REFS(j, i, K);
-  r.Fobs = s.FOBS(j, K);
-  r.Sigm = s.SIGM(j, K);
+  r.Icod = reflections.ICOD(j, K);
+  r.Q = profile_work.GAM(j, K);
+  for (std::int32_t i = 1; i <= 6; ++i) r.Refs[static_cast<std::size_t>(i - 1)] = reflections.REFS(j, i, K);
+  r.Fobs = reflections.FOBS(j, K);
+  r.Sigm = reflections.SIGM(j, K);
   const Model_Context_Type context{run.Messages, run.Structure_Factors.SPECIES_SLOTS(K)};
   const Flipr_Output_Type o = FLIPR_PHASE(context, ph, r);
   if (o.Scale_Warning)
     ERROR_REPORT("  Warning!!, Integer identifying scale factor larger than 6. A zero is assumed.");
   result = o.R;
-  s.GGI(j, K) = o.GGI;
-  s.CCI(j, K) = o.CCI;
-  s.ASFA(j, K) = o.ASFA;
-  s.BSFA(j, K) = o.BSFA;
-  s.BK(s.MaxPOINT - s.MaxREFLX + j, K) = o.BK;
+  profile_work.GGI(j, K) = o.GGI;
+  profile_work.CCI(j, K) = o.CCI;
+  reflections.ASFA(j, K) = o.ASFA;
+  reflections.BSFA(j, K) = o.BSFA;
+  patterns.BK(limits.MaxPOINT - limits.MaxREFLX + j, K) = o.BK;
   if (o.Extinction) {
-    s.HALFL(j, K) = o.HALFL;
-    s.HALFG(j, K) = o.HALFG;
-    s.CORR(j, K) = o.CORR;
+    profile_work.HALFL(j, K) = o.HALFL;
+    profile_work.HALFG(j, K) = o.HALFG;
+    reflections.CORR(j, K) = o.CORR;
   }
   if (o.Extra) {
-    s.FHASEN(j, K) = o.FHASEN;
+    reflections.FHASEN(j, K) = o.FHASEN;
     if (o.Alfi) {
-      s.ALFI(j, K) = o.ALFI;
-      s.BETI(j, K) = o.BETI;
+      profile_work.ALFI(j, K) = o.ALFI;
+      profile_work.BETI(j, K) = o.BETI;
     }
     if (o.Aux) {
-      s.Aux_Arr(Aux_Item::Solution_Plus, j) = o.Aux_Arr[0];
-      s.Aux_Arr(Aux_Item::Solution_Minus, j) = o.Aux_Arr[1];
+      profile_work.Aux_Arr(Aux_Item::Solution_Plus, j) = o.Aux_Arr[0];
+      profile_work.Aux_Arr(Aux_Item::Solution_Minus, j) = o.Aux_Arr[1];
     }
   }
-  for (const auto& [number, value] : o.Deriv) s.DERIV(number) += value;
+  for (const auto& [number, value] : o.Deriv) lsq.DERIV(number) += value;
 }
 
 }  // namespace ks

@@ -27,7 +27,7 @@ inline constexpr int SA_LOG_UNIT = 99;
 /// annealing entries: each entry's atom items, else its profile slots of pattern `pattern`,
 /// else its magnetic-domain populations. A phase whose slots do not fit the tables stops
 /// the run with a message naming the phase.
-void Build_SA_Slot_Tables(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+void Build_SA_Slot_Tables(Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                           std::int32_t nat);
 
 /// Moves the slots of annealing entry `entry` of phase `phase` by `delta` times their
@@ -36,40 +36,40 @@ void Build_SA_Slot_Tables(Run_Type& run, std::int32_t pattern, std::int32_t phas
 /// domain's) inside [0, 1] by halving `delta`, which `changed` then reports; a partner
 /// already outside [0, 1] stops the run with a message naming the phase. A second call with
 /// the position of the first and -delta undoes the move.
-void SHIFT_SA_PARAMETER(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t entry,
+void SHIFT_SA_PARAMETER(Model_Type& model, const Messages_Type& messages, std::int32_t pattern, std::int32_t phase, std::int32_t entry,
                         std::int32_t& position, std::int32_t count, std::span<const std::int32_t> atom_slots,
                         std::span<const std::int32_t> phase_slots, std::span<const std::int32_t> domain_slots,
                         float& delta, bool& changed);
 
 /// Puts configuration `x` (one value per entry) into the phase: the first slot of each
 /// entry's parameter takes the value, later ones follow by their multipliers.
-void Apply_SA_Configuration(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+void Apply_SA_Configuration(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                             std::int32_t nat, std::span<const float> x);
 /// The configuration the model holds: per entry the value of the first slot of its
 /// parameter (0 when no slot of the phase carries it).
-std::vector<float> Read_SA_Configuration(Run_Type& run, std::int32_t pattern, std::int32_t phase,
+std::vector<float> Read_SA_Configuration(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t pattern, std::int32_t phase,
                                          std::int32_t offset, std::int32_t nat);
 /// Draws a random configuration between the limits (the domain populations of a phase with
 /// a domain record normalised to a sum of 1 and put into the record) and applies it.
-std::vector<float> Random_SA_Configuration(Run_Type& run, std::int32_t pattern, std::int32_t phase,
+std::vector<float> Random_SA_Configuration(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t pattern, std::int32_t phase,
                                            std::int32_t offset, std::int32_t nat);
 
 /// Fills VAR with the scattering factors of the atoms of the phase at its reflections
 /// highest .. lowest (column 1, magnetic form factors in column 2) and CORR with their
 /// extinction corrections.
-void Fill_SA_Scattering_Table(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+void Fill_SA_Scattering_Table(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Lsq_Work_Type& lsq, const Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                               std::int32_t highest, std::int32_t lowest);
 
 /// The listing lines of the annealing entries in blocks of eight: per block the names, the
 /// parameter numbers, then one line per row of `rows` (values per entry, 8F9.4).
-std::vector<std::string> SA_Block_Lines(const Store_Type& store, const std::vector<std::vector<float>>& rows);
+std::vector<std::string> SA_Block_Lines(const Model_Type& model, const Lsq_Work_Type& lsq, const std::vector<std::vector<float>>& rows);
 
 /// Writes the current structure of mode phase `phase` to unit SA_VIEWER_UNIT (opened by the
 /// caller): cell, group, atoms at their mode-displaced positions and drawing instructions.
-void WRITE_SA_MODE_STRUCTURE(Store_Type& store, std::int32_t phase);
+void WRITE_SA_MODE_STRUCTURE(const Model_Type& model, std::int32_t phase);
 
 /// Appends the current magnetic structure of phase `phase` (after `offset` atoms) to `unit`:
 /// the operator header at the first call for the phase, then one block per call.
-void WRITE_SA_MAG_STRUCTURE(Run_Type& run, std::int32_t phase, std::int32_t offset, int unit);
+void WRITE_SA_MAG_STRUCTURE(Model_Type& model, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t phase, std::int32_t offset, int unit);
 
 }  // namespace ks

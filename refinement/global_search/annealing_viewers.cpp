@@ -72,15 +72,15 @@ Mat As_Float(const orvl::Int_Matrix_3x3& m) {
   return r;
 }
 
-Vec Propagation(const Store_Type& s, std::int32_t phase, std::int32_t v) {
+Vec Propagation(const Model_Type& model, std::int32_t phase, std::int32_t v) {
   if (v < 1 || v > N_EQ) return {};
-  const orvl::Real_Vector_3 k = Propagation_Vector(s, phase, v);
+  const orvl::Real_Vector_3 k = Propagation_Vector(model, phase, v);
   return {k[0], k[1], k[2]};
 }
 
 /// The operator header of the phase's first block.
-void Write_Mag_Header(Store_Type& store, std::int32_t phase, std::int32_t offset, int unit, Sa_Mag_Header_Type& h) {
-  Phase_Data_Type& d = store.Phase_Data_Set(phase);
+void Write_Mag_Header(Model_Type& model, std::int32_t phase, std::int32_t offset, int unit, Sa_Mag_Header_Type& h) {
+  Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const orvl::Space_Group_Type& g = d.Space_Group;
   const std::int32_t n = std::min<std::int32_t>(g.Multiplicity, static_cast<std::int32_t>(g.Sym_Ops.size()));
   h.Rotation.clear();
@@ -100,8 +100,8 @@ void Write_Mag_Header(Store_Type& store, std::int32_t phase, std::int32_t offset
       h.Translation.push_back(t);
     }
     // The images under the centre take the magnetic matrices of their operators.
-    for (std::int32_t a = offset + 1; a <= std::min(offset + store.NATM(phase), NATS); ++a) {
-      const std::int32_t set = store.Atom_Data_Set(a).Items.Mag;
+    for (std::int32_t a = offset + 1; a <= std::min(offset + model.NATM(phase), NATS); ++a) {
+      const std::int32_t set = model.Atom_Data_Set(a).Items.Mag;
       if (set < 1 || set > 8) continue;
       for (std::int32_t L = 1; L <= n && n + L <= N_EQ; ++L)
         d.Operator_Matrices[0][static_cast<std::size_t>(n + L - 1)][static_cast<std::size_t>(set - 1)] =
@@ -133,11 +133,10 @@ std::string Atom_Line(const Atom_Data_Type& d, const Vec& p) {
 }
 
 /// The ordinary procedure: every distinct image of the atom with its rotated moment.
-void Ordinary_Atom(Store_Type& store, std::int32_t phase, std::int32_t a, const Sa_Mag_Header_Type& h, int unit) {
-  Store_Type& s = store;
-  const Phase_Data_Type& d = s.Phase_Data_Set(phase);
-  const Atom_Data_Type& at = s.Atom_Data_Set(a);
-  const auto xl = [&](std::int32_t q) { return s.ATOM_PARAMS(a, q).Value; };
+void Ordinary_Atom(const Model_Type& model, std::int32_t phase, std::int32_t a, const Sa_Mag_Header_Type& h, int unit) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
+  const Atom_Data_Type& at = model.Atom_Data_Set(a);
+  const auto xl = [&](std::int32_t q) { return model.ATOM_PARAMS(a, q).Value; };
   Vec p{xl(1), xl(2), xl(3)}, t{};
   Reduce_Into_Cell(p, t);
   const std::int32_t vek = at.Items.Vek, nvk = d.Items.Nvk;
@@ -145,7 +144,7 @@ void Ordinary_Atom(Store_Type& store, std::int32_t phase, std::int32_t a, const 
   if (vek == 0) v = 1;
   else if (vek < 0) v = d.Items.Nvk_Marker == 1 ? -vek + nvk / 2 : -vek + 1;
   if (v == 0 || v > Vector_Table_Size) v = 1;
-  const Vec k = Propagation(s, phase, v);
+  const Vec k = Propagation(model, phase, v);
   const float phi_a = xl(12) + Dot(k, t);
   Vec re{xl(6), xl(7), xl(8)}, im{xl(9), xl(10), xl(11)};
   if (d.Items.Jbt == Phase_Kind::Magnetic_Spherical || d.Items.Jbt == Phase_Kind::Crystal_Magnetic_Spherical) {
@@ -188,13 +187,12 @@ void Ordinary_Atom(Store_Type& store, std::int32_t phase, std::int32_t a, const 
 
 /// The conical procedure: one position per atom, the moment's rotating parts and, with the
 /// phase's Irf 0 in the first pattern, its axial part.
-void Conical_Atom(Store_Type& store, std::int32_t phase, std::int32_t a, std::int32_t first, const Sa_Mag_Header_Type& h,
+void Conical_Atom(Model_Type& model, std::int32_t phase, std::int32_t a, std::int32_t first, const Sa_Mag_Header_Type& h,
                   int unit) {
-  Store_Type& s = store;
-  const Phase_Data_Type& d = s.Phase_Data_Set(phase);
-  const auto xl = [&](std::int32_t q) { return s.ATOM_PARAMS(a, q).Value; };
-  const float m = xl(6), phc = s.ATOM_PARAMS(first, 9).Value, thc = s.ATOM_PARAMS(first, 10).Value;
-  const Vec k = Propagation(s, phase, 1);
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
+  const auto xl = [&](std::int32_t q) { return model.ATOM_PARAMS(a, q).Value; };
+  const float m = xl(6), phc = model.ATOM_PARAMS(first, 9).Value, thc = model.ATOM_PARAMS(first, 10).Value;
+  const Vec k = Propagation(model, phase, 1);
   Vector_3 re{}, im{}, u{};
   SPHERICAL_TO_CELL(m, phc + 180.0f, 90.0f - thc, h.Gamma, re);
   SPHERICAL_TO_CELL(m, phc - 90.0f, 90.0f, h.Gamma, im);
@@ -203,8 +201,8 @@ void Conical_Atom(Store_Type& store, std::int32_t phase, std::int32_t a, std::in
   Reduce_Into_Cell(p, sh);
   float phi = xl(8) + xl(12) - Dot(k, p);
   if (d.Items.Nvk != 0) phi += Dot(k, sh);
-  Line(unit, Atom_Line(s.Atom_Data_Set(a), p));
-  if (s.Phase_Pattern_Data(phase, 1).Items.Irf == Reflection_List::Generated) {
+  Line(unit, Atom_Line(model.Atom_Data_Set(a), p));
+  if (model.Phase_Pattern_Data(phase, 1).Items.Irf == Reflection_List::Generated) {
     const float c = std::cos(xl(7) * 0.017453292f) * m;
     Line(unit, Sk_Line({c * u[0], c * u[1], c * u[2]}, {}, 0.0f));
   }
@@ -213,25 +211,24 @@ void Conical_Atom(Store_Type& store, std::int32_t phase, std::int32_t a, std::in
 
 }  // namespace
 
-void WRITE_SA_MODE_STRUCTURE(Store_Type& store, std::int32_t phase) {
+void WRITE_SA_MODE_STRUCTURE(const Model_Type& model, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) return;
-  Store_Type& s = store;
-  const std::int32_t nat = s.NATM(phase);
+  const std::int32_t nat = model.NATM(phase);
   if (nat < 1) return;
   std::int32_t offset = 0;
-  for (std::int32_t i = 1; i < phase; ++i) offset += std::max(s.NATM(i), 0);
+  for (std::int32_t i = 1; i < phase; ++i) offset += std::max(model.NATM(i), 0);
   const std::int32_t n = std::min(nat, NATS - offset);
   const int u = SA_VIEWER_UNIT;
-  const Phase_Data_Type& d = s.Phase_Data_Set(phase);
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   Line(u, "!Title: Current Structure output by Simulated Annealing");
   Line(u, Cut("SPACEG " + Cut(d.Space_Group.HM_Symbol, 20), 80));
-  const std::array<float, 6> c = Viewer_Cell(store, phase);
+  const std::array<float, 6> c = Viewer_Cell(model, phase);
   Line(u, Cut(orvl::Fortran_Write("(a,3f12.5,3f12.3)", "CELL ", c[0], c[1], c[2], c[3], c[4], c[5]), 80));
   Line(u, "box -0.29 1.29  -0.31 1.31 -0.25 1.25");
   Mode_Geometry_Type g;
-  Build_Mode_Positions(store, phase, offset, n, false, g);
+  Build_Mode_Positions(model, phase, offset, n, false, g);
   for (std::int32_t j = 1; j <= n; ++j) {
-    const Atom_Data_Type& a = s.Atom_Data_Set(offset + j);
+    const Atom_Data_Type& a = model.Atom_Data_Set(offset + j);
     std::string line = "Atom " + Cut(a.Label, 6) + " ";
     const auto& x = g.XYZ[static_cast<std::size_t>(j - 1)];
     std::size_t col = 16;
@@ -244,7 +241,7 @@ void WRITE_SA_MODE_STRUCTURE(Store_Type& store, std::int32_t phase) {
     Line(u, orvl::Trim_Text(line) + "  " + orvl::Trim_Text(shown));
   }
   for (std::int32_t j = 1; j <= n; ++j) {
-    const std::string text = Cut(s.Atom_Data_Set(offset + j).Remark, 80);
+    const std::string text = Cut(model.Atom_Data_Set(offset + j).Remark, 80);
     if (orvl::Trim_Text(text).empty()) continue;
     const std::string up = orvl::Upper_Case(text);
     for (const char* kw : {"BOND", "CONN", "POLY"})
@@ -252,18 +249,17 @@ void WRITE_SA_MODE_STRUCTURE(Store_Type& store, std::int32_t phase) {
   }
 }
 
-void WRITE_SA_MAG_STRUCTURE(Run_Type& run, std::int32_t phase, std::int32_t offset, int unit) {
+void WRITE_SA_MAG_STRUCTURE(Model_Type& model, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t phase, std::int32_t offset, int unit) {
   if (phase < 1 || phase > NPHT || offset < 0) return;
-  Store_Type& s = run.Store;
-  Sa_Mag_Header_Type& h = run.Rigid_Bodies.Annealing.Mag_Header[static_cast<std::size_t>(phase - 1)];
-  if (!h.Written) Write_Mag_Header(run.Store, phase, offset, unit, h);
+  Sa_Mag_Header_Type& h = rigid_bodies.Annealing.Mag_Header[static_cast<std::size_t>(phase - 1)];
+  if (!h.Written) Write_Mag_Header(model, phase, offset, unit, h);
   Line(unit, orvl::Fortran_Write("(a,i3)", "   ", static_cast<std::int32_t>(h.Rotation.size())));
-  const std::int32_t nat = std::clamp(s.NATM(phase), 0, NATS - std::min(offset, NATS));
-  const bool conical = Model_Of(s.Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Conical;
+  const std::int32_t nat = std::clamp(model.NATM(phase), 0, NATS - std::min(offset, NATS));
+  const bool conical = Model_Of(model.Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Conical;
   for (std::int32_t a = offset + 1; a <= offset + nat; ++a) {
-    if (s.Atom_Data_Set(a).Items.N_t != 1) continue;
-    if (conical) Conical_Atom(run.Store, phase, a, offset + 1, h, unit);
-    else Ordinary_Atom(run.Store, phase, a, h, unit);
+    if (model.Atom_Data_Set(a).Items.N_t != 1) continue;
+    if (conical) Conical_Atom(model, phase, a, offset + 1, h, unit);
+    else Ordinary_Atom(model, phase, a, h, unit);
   }
 }
 

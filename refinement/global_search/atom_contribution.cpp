@@ -14,36 +14,36 @@ namespace {
 
 constexpr float Two_Pi = 6.2831855f;
 
-bool Arguments_In_Range(const Store_Type& store, std::int32_t p, std::int32_t phase, std::int32_t nat,
+bool Arguments_In_Range(const Patterns_Type& patterns, std::int32_t p, std::int32_t phase, std::int32_t nat,
                         std::int32_t offset) {
   return p >= 1 && p <= NPATT && phase >= 1 && phase <= NPHT && nat >= 0 && offset >= 0 && offset + nat <= NATS &&
-         store.VAR.Allocated();
+         patterns.VAR.Allocated();
 }
 
 /// Row of VAR column 1 holding atom i at reflection r of a table that starts at `first`; 0
 /// when it lies outside the table.
-std::int64_t Var_Row(const Store_Type& store, std::int32_t first, std::int32_t r, std::int32_t nat, std::int32_t i) {
+std::int64_t Var_Row(const Patterns_Type& patterns, std::int32_t first, std::int32_t r, std::int32_t nat, std::int32_t i) {
   const std::int64_t row = static_cast<std::int64_t>(first - r) * nat + i;
-  return row >= 1 && row <= store.VAR.Extent(0) ? row : 0;
+  return row >= 1 && row <= patterns.VAR.Extent(0) ? row : 0;
 }
 
 }  // namespace
 
-void STFAC_ATOM_CONTRIB(Run_Type& run, std::int32_t pattern, std::int32_t first, std::int32_t refl,
+void STFAC_ATOM_CONTRIB(const Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections_record, const Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t first, std::int32_t refl,
                         std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset, std::int32_t cen,
                         const std::array<float, 3>& h, float s2, float& intensity) {
   intensity = 0.0f;
-  if (!Arguments_In_Range(run.Store, pattern, phase, nat, offset)) return;
-  Store_Type& store = run.Store;
-  const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
+  if (!Arguments_In_Range(patterns, pattern, phase, nat, offset)) return;
+  Reflections_Type& reflections = reflections_record;
+  const Phase_Data_Type& ph = model.Phase_Data_Set(phase);
   const auto& ops = ph.Space_Group.Sym_Ops;
   const std::int32_t n_ops = std::min<std::int32_t>(nsym, static_cast<std::int32_t>(ops.size()));
-  const Species_Slots_Type& species = run.Structure_Factors.SPECIES_SLOTS(pattern);
+  const Species_Slots_Type& species = structure_factors.SPECIES_SLOTS(pattern);
   const bool acentric = cen == 1;
   float Ar = 0.0f, Ai = 0.0f, Br = 0.0f, Bi = 0.0f;
   for (std::int32_t i = 1; i <= nat; ++i) {
     const std::int32_t a = offset + i;
-    auto value = [&](std::int32_t slot) { return store.ATOM_PARAMS(a, slot).Value; };
+    auto value = [&](std::int32_t slot) { return model.ATOM_PARAMS(a, slot).Value; };
     const float x[3] = {value(Atom_Slot::X), value(Atom_Slot::Y), value(Atom_Slot::Z)};
     const float b11 = value(Atom_Slot::Beta11), b22 = value(Atom_Slot::Beta22), b33 = value(Atom_Slot::Beta33),
                 b12 = value(Atom_Slot::Beta12), b13 = value(Atom_Slot::Beta13), b23 = value(Atom_Slot::Beta23);
@@ -64,9 +64,9 @@ void STFAC_ATOM_CONTRIB(Run_Type& run, std::int32_t pattern, std::int32_t first,
       if (acentric) S += Tj * std::sin(phi);
     }
     const float w = value(Atom_Slot::Occ) * T;
-    const std::int64_t row = Var_Row(run.Store, first, refl, nat, i);
-    const float f = row != 0 ? store.VAR(row, 1) : 0.0f;
-    const std::int32_t k = std::abs(store.Atom_Pattern_Items(a, 1, pattern).I);
+    const std::int64_t row = Var_Row(patterns, first, refl, nat, i);
+    const float f = row != 0 ? patterns.VAR(row, 1) : 0.0f;
+    const std::int32_t k = std::abs(model.Atom_Pattern_Items(a, 1, pattern).I);
     const float f2 = k >= 1 && k <= N_SPE ? species.Fpp(k) : 0.0f;
     Ar += f * w * C;
     Ai += f2 * w * C;
@@ -75,18 +75,18 @@ void STFAC_ATOM_CONTRIB(Run_Type& run, std::int32_t pattern, std::int32_t first,
       Bi += f2 * w * S;
     }
   }
-  const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(phase, pattern).Items;
-  const bool stored = store.ASFA.Allocated() && store.BSFA.Allocated() && refl >= 1 &&
-                      refl <= store.ASFA.Extent(0) && pattern <= store.ASFA.Extent(1);
+  const Phase_Pattern_Items_Type& pp = model.Phase_Pattern_Data(phase, pattern).Items;
+  const bool stored = reflections.ASFA.Allocated() && reflections.BSFA.Allocated() && refl >= 1 &&
+                      refl <= reflections.ASFA.Extent(0) && pattern <= reflections.ASFA.Extent(1);
   if (pp.Irf == Reflection_List::File_Structure_Factors || pp.Irf == Reflection_List::Integrated_Partial) {
     // The stored parts are the structure factor of the rest of the phase.
     if (stored) {
-      Ar += store.ASFA(refl, pattern);
-      Br += store.BSFA(refl, pattern);
+      Ar += reflections.ASFA(refl, pattern);
+      Br += reflections.BSFA(refl, pattern);
     }
   } else if (stored) {
-    store.ASFA(refl, pattern) = Ar - Bi;
-    store.BSFA(refl, pattern) = Br + Ai;
+    reflections.ASFA(refl, pattern) = Ar - Bi;
+    reflections.BSFA(refl, pattern) = Br + Ai;
   }
   float I = Ar * Ar + Br * Br + Ai * Ai + Bi * Bi;
   // Single-crystal data: the exact |F(h)|^2 rather than the mean of h and -h.

@@ -29,30 +29,30 @@ constexpr int Config_Unit = 50;
 /// The highest rank that has a file (one digit in the file name).
 constexpr std::int32_t Most_Config_Files = 9;
 
-std::int32_t Phase_Count(const Store_Type& store) { return std::clamp(store.NPHASE, 0, NPHT); }
+std::int32_t Phase_Count(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }
 
-std::int32_t Atom_Offset(const Store_Type& store, std::int32_t phase) {
+std::int32_t Atom_Offset(const Model_Type& model, std::int32_t phase) {
   std::int32_t offset = 0;
-  for (std::int32_t p = 1; p < phase; ++p) offset += std::max(store.NATM(p), 0);
+  for (std::int32_t p = 1; p < phase; ++p) offset += std::max(model.NATM(p), 0);
   return offset;
 }
 
-float Slot_Value(const Store_Type& store, std::int32_t row, std::int32_t slot) { return store.ATOM_PARAMS(row, slot).Value; }
+float Slot_Value(const Model_Type& model, std::int32_t row, std::int32_t slot) { return model.ATOM_PARAMS(row, slot).Value; }
 
 /// The code word of an atom slot as the control file carries it.
-float Slot_Code_Word(const Store_Type& store, std::int32_t row, std::int32_t slot) {
-  const Param_Slot_Type& s = store.ATOM_PARAMS(row, slot);
-  return store.CODES_SPLIT ? Compose_Code(s.Number, s.Code) : s.Code;
+float Slot_Code_Word(const Model_Type& model, std::int32_t row, std::int32_t slot) {
+  const Param_Slot_Type& s = model.ATOM_PARAMS(row, slot);
+  return model.CODES_SPLIT ? Compose_Code(s.Number, s.Code) : s.Code;
 }
 
-std::vector<float> Values(const Store_Type& store, std::int32_t row, std::int32_t from, std::int32_t to) {
+std::vector<float> Values(const Model_Type& model, std::int32_t row, std::int32_t from, std::int32_t to) {
   std::vector<float> v;
-  for (std::int32_t q = from; q <= to; ++q) v.push_back(Slot_Value(store, row, q));
+  for (std::int32_t q = from; q <= to; ++q) v.push_back(Slot_Value(model, row, q));
   return v;
 }
-std::vector<float> Codes(const Store_Type& store, std::int32_t row, std::int32_t from, std::int32_t to) {
+std::vector<float> Codes(const Model_Type& model, std::int32_t row, std::int32_t from, std::int32_t to) {
   std::vector<float> v;
-  for (std::int32_t q = from; q <= to; ++q) v.push_back(Slot_Code_Word(store, row, q));
+  for (std::int32_t q = from; q <= to; ++q) v.push_back(Slot_Code_Word(model, row, q));
   return v;
 }
 
@@ -66,15 +66,15 @@ void Put(std::vector<std::string>& out, std::string_view format, const A&... val
 }
 
 /// The first atom slot whose multiplier has no code word (|m| >= 10): "" when every one has.
-std::string Unwritable_Multiplier(const Store_Type& store) {
-  if (!store.CODES_SPLIT) return {};
-  for (std::int32_t ph = 1; ph <= Phase_Count(store); ++ph) {
-    const std::int32_t offset = Atom_Offset(store, ph);
-    for (std::int32_t a = offset + 1; a <= std::min(offset + store.NATM(ph), NATS); ++a)
+std::string Unwritable_Multiplier(const Model_Type& model) {
+  if (!model.CODES_SPLIT) return {};
+  for (std::int32_t ph = 1; ph <= Phase_Count(model); ++ph) {
+    const std::int32_t offset = Atom_Offset(model, ph);
+    for (std::int32_t a = offset + 1; a <= std::min(offset + model.NATM(ph), NATS); ++a)
       for (std::int32_t q = 1; q <= NAT_P; ++q) {
-        const Param_Slot_Type& s = store.ATOM_PARAMS(a, q);
+        const Param_Slot_Type& s = model.ATOM_PARAMS(a, q);
         if (std::fabs(s.Code) >= 10.0f)
-          return orvl::Fortran_Write("(a,a,a,i0,a,i0,a,f0.4,a)", " => Atom ", orvl::Trim_Text(store.Atom_Data_Set(a).Label),
+          return orvl::Fortran_Write("(a,a,a,i0,a,i0,a,f0.4,a)", " => Atom ", orvl::Trim_Text(model.Atom_Data_Set(a).Label),
                                      " (parameter slot ", q, ", number ", s.Number, ") has the multiplier ", s.Code,
                                      ": no code word carries a multiplier of 10 or more, no configuration file is written");
       }
@@ -83,9 +83,9 @@ std::string Unwritable_Multiplier(const Store_Type& store) {
 }
 
 /// The atom layouts this writer has: "" when the phase's kind is one of them.
-std::string Unwritable_Phase(const Store_Type& store) {
-  for (std::int32_t ph = 1; ph <= Phase_Count(store); ++ph) {
-    const Phase_Items_Type& it = store.Phase_Data_Set(ph).Items;
+std::string Unwritable_Phase(const Model_Type& model_record) {
+  for (std::int32_t ph = 1; ph <= Phase_Count(model_record); ++ph) {
+    const Phase_Items_Type& it = model_record.Phase_Data_Set(ph).Items;
     const Phase_Kind jbt = it.Jbt;
     const Phase_Kind model = Model_Of(jbt);
     if (jbt == Phase_Kind::Crystal || model == Phase_Kind::Crystal_Magnetic || model == Phase_Kind::Magnetic ||
@@ -98,12 +98,12 @@ std::string Unwritable_Phase(const Store_Type& store) {
 }
 
 /// The command block; a MAGDOM line takes the current populations of its domain.
-void Command_Lines(Store_Type& store, std::int32_t ph, std::vector<std::string>& out) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
+void Command_Lines(Model_Type& model, std::int32_t ph, std::vector<std::string>& out) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(ph);
   const std::int32_t n = std::min(d.Items.N_Commands, static_cast<std::int32_t>(d.Commands.size()));
   if (n < 1) return;
   const Magdom_Record_Type* m = nullptr;
-  if (d.Items.Magdom_Set >= 1 && d.Items.Magdom_Set <= N_MAGDOM_RECORDS) m = &store.MAGDOM_PARAMS(d.Items.Magdom_Set);
+  if (d.Items.Magdom_Set >= 1 && d.Items.Magdom_Set <= N_MAGDOM_RECORDS) m = &model.MAGDOM_PARAMS(d.Items.Magdom_Set);
   out.emplace_back("COMMANDS");
   std::int32_t domain = 0;
   for (std::int32_t c = 0; c < n; ++c) {
@@ -125,13 +125,13 @@ void Command_Lines(Store_Type& store, std::int32_t ph, std::vector<std::string>&
   out.emplace_back("END COMMANDS");
 }
 
-void Phase_Lines(Store_Type& store, std::int32_t pattern, std::int32_t ph, std::vector<std::string>& out) {
-  Phase_Data_Type& d = store.Phase_Data_Set(ph);
+void Phase_Lines(Model_Type& model, std::int32_t pattern, std::int32_t ph, std::vector<std::string>& out) {
+  Phase_Data_Type& d = model.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
-  const Phase_Pattern_Type& pp = store.Phase_Pattern_Data(ph, pattern);
+  const Phase_Pattern_Type& pp = model.Phase_Pattern_Data(ph, pattern);
   const std::int32_t nvk = it.Nvk_Marker != 0 ? -(it.Nvk / 2) : it.Nvk;
   out.emplace_back("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More");
-  Put(out, "(3I4,3F4.1,5I4,F12.2,3I4)", store.NATM(ph), it.Dis, it.Ang, pp.PO_Axis[0][0], pp.PO_Axis[0][1],
+  Put(out, "(3I4,3F4.1,5I4,F12.2,3I4)", model.NATM(ph), it.Dis, it.Ang, pp.PO_Axis[0][0], pp.PO_Axis[0][1],
       pp.PO_Axis[0][2], it.Jbt, 0, Code_Number(it.Isy), Code_Number(it.Str), it.Furth, it.ATZ, nvk, pp.Items.Npr, it.More);
   out.emplace_back("!");
   if (it.More != 0) {
@@ -142,8 +142,8 @@ void Phase_Lines(Store_Type& store, std::int32_t pattern, std::int32_t ph, std::
   }
 }
 
-void Symmetry_Lines(Store_Type& store, Messages_Type& messages, std::int32_t ph, std::vector<std::string>& out) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
+void Symmetry_Lines(Model_Type& model, Messages_Type& messages, std::int32_t ph, std::vector<std::string>& out) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   const std::string symbol = orvl::Pad_Text(orvl::Trim_Text(d.Space_Group_Symbol), 20);
   out.push_back(symbol + (it.Mag != 0 ? " Magnetic symmetry below" : "     <--Space group symbol"));
@@ -151,7 +151,7 @@ void Symmetry_Lines(Store_Type& store, Messages_Type& messages, std::int32_t ph,
     // Operators given one by one with their magnetic matrices: the block as the control-file
     // writer writes it, each operator followed by its matrices, so that the reader takes it back.
     Pcr_Lines_Type lines;
-    Write_Symmetry_Block(store, lines, ph);
+    Write_Symmetry_Block(model, lines, ph);
     if (!lines.Refusal.empty()) WRITE_MESSAGE_STOP(messages, Not_Available_Text(lines.Refusal), 1);
     if (!lines.Fault.empty()) WRITE_MESSAGE_STOP(messages, " => " + lines.Fault, 1);
     Add(out, lines.Lines);
@@ -184,22 +184,22 @@ void Symmetry_Lines(Store_Type& store, Messages_Type& messages, std::int32_t ph,
   }
 }
 
-void Crystal_Atoms(Store_Type& store, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
+void Crystal_Atoms(Model_Type& model, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
   out.emplace_back("!Atom   Typ       X        Y        Z     Biso      Occ     In Fin N_t  /Codes");
-  if (store.Phase_Data_Set(ph).Items.ATOM_LINE_LEVEL != 0)
+  if (model.Phase_Data_Set(ph).Items.ATOM_LINE_LEVEL != 0)
     out.emplace_back("!      beta11   beta22   beta33   beta12   beta13   beta23  /Codes");
-  for (std::int32_t a = offset + 1; a <= offset + store.NATM(ph); ++a) {
-    const Atom_Data_Type& at = store.Atom_Data_Set(a);
+  for (std::int32_t a = offset + 1; a <= offset + model.NATM(ph); ++a) {
+    const Atom_Data_Type& at = model.Atom_Data_Set(a);
     Put(out, "(a,1x,a,2x,5f9.5,3i4/13x,5f9.2)", orvl::Pad_Text(at.Label, 6), orvl::Pad_Text(at.Typ, 4),
-        Values(store, a, 1, 5), at.Items.In, at.Items.Fin, at.Items.N_t, Codes(store, a, 1, 5));
+        Values(model, a, 1, 5), at.Items.In, at.Items.Fin, at.Items.N_t, Codes(model, a, 1, 5));
     const std::int32_t nt = std::abs(at.Items.N_t);
-    if (nt == 2 || nt == 3) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(store, a, 13, 18), Codes(store, a, 13, 18));
+    if (nt == 2 || nt == 3) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(model, a, 13, 18), Codes(model, a, 13, 18));
     if (nt == 4 || nt == 5) {
       out.emplace_back("! Form-factor refinable parameters");
-      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(store, a, 19, 25), Codes(store, a, 19, 25));
-      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(store, a, 26, 32), Codes(store, a, 26, 32));
+      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(model, a, 19, 25), Codes(model, a, 19, 25));
+      Put(out, "(4X,7F9.5,/,4X,7F9.2)", Values(model, a, 26, 32), Codes(model, a, 26, 32));
     }
-    if (nt == 5) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(store, a, 13, 18), Codes(store, a, 13, 18));
+    if (nt == 5) Put(out, "(4X,6F9.5,/,4X,6F9.2)", Values(model, a, 13, 18), Codes(model, a, 13, 18));
   }
 }
 
@@ -212,7 +212,7 @@ void Writer_Atoms(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vect
   Phase_Writing_Context_Type c;
   c.Unit = &lines;
   c.Phase = ph;
-  c.Nat = run.Store.NATM(ph);
+  c.Nat = run.Model.NATM(ph);
   c.Atom_Offset = offset;
   c.Work.assign(256, ' ');
   writer(run, c);
@@ -221,8 +221,8 @@ void Writer_Atoms(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vect
 }
 
 void Atom_Lines(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
-  const Phase_Kind jbt = run.Store.Phase_Data_Set(ph).Items.Jbt;
-  if (jbt == Phase_Kind::Crystal) Crystal_Atoms(run.Store, ph, offset, out);
+  const Phase_Kind jbt = run.Model.Phase_Data_Set(ph).Items.Jbt;
+  if (jbt == Phase_Kind::Crystal) Crystal_Atoms(run.Model, ph, offset, out);
   else if (Model_Of(jbt) == Phase_Kind::Rigid_Body) Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_RIGID);
   else if (Model_Of(jbt) == Phase_Kind::Crystal_Magnetic) Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_MAGFF);
 
@@ -231,42 +231,42 @@ void Atom_Lines(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vector
 
 /// Puts rank k into the atoms of the phase (only atom parameters; profile and domain values
 /// stay as they are).
-void Put_Rank_Into_Atoms(Store_Type& store, std::int32_t pattern, std::int32_t ph, std::int32_t offset, std::int32_t rank) {
-  Propagate(store, pattern, ph, offset, store.NATM(ph), {true, false, false},
-            [&](std::int32_t c) { return store.SOLUC(c, rank); });
+void Put_Rank_Into_Atoms(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t pattern, std::int32_t ph, std::int32_t offset, std::int32_t rank) {
+  Propagate(model, lsq, pattern, ph, offset, model.NATM(ph), {true, false, false},
+            [&](std::int32_t c) { return lsq.SOLUC(c, rank); });
 }
 
 }  // namespace
 
 std::vector<std::string> Config_Lines(Run_Type& run, std::int32_t pattern, std::int32_t rank) {
   std::vector<std::string> out;
-  if (pattern < 1 || pattern > NPATT || rank < 1 || rank > NSOL || !run.Store.SOLUC.Allocated()) return out;
+  if (pattern < 1 || pattern > NPATT || rank < 1 || rank > NSOL || !run.Lsq.SOLUC.Allocated()) return out;
   const float rf2 = run.Rigid_Bodies.Search.RF2[static_cast<std::size_t>(rank - 1)];
-  for (std::int32_t ph = 1; ph <= Phase_Count(run.Store); ++ph) {
-    Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+  for (std::int32_t ph = 1; ph <= Phase_Count(run.Model); ++ph) {
+    Phase_Data_Type& d = run.Model.Phase_Data_Set(ph);
     // The phase line is written with the correction the control-file writer applies.
-    if (Model_Of(d.Items.Jbt) == Phase_Kind::Profile_Matching_Fixed) run.Store.Phase_Pattern_Data(ph, pattern).Items.Irf = Reflection_List::File_Intensities;
+    if (Model_Of(d.Items.Jbt) == Phase_Kind::Profile_Matching_Fixed) run.Model.Phase_Pattern_Data(ph, pattern).Items.Irf = Reflection_List::File_Intensities;
     out.emplace_back("!");
     Put(out, "(A,I3,A,F8.2)", "!  Data for PHASE number: ", ph, "  ==> Current R_Bragg: ", rf2);
     out.push_back(orvl::Pad_Text(d.Name, 164));
     out.emplace_back("!");
-    Command_Lines(run.Store, ph, out);
-    Phase_Lines(run.Store, pattern, ph, out);
-    Symmetry_Lines(run.Store, run.Messages, ph, out);
-    const std::int32_t offset = Atom_Offset(run.Store, ph);
-    Put_Rank_Into_Atoms(run.Store, pattern, ph, offset, rank);
+    Command_Lines(run.Model, ph, out);
+    Phase_Lines(run.Model, pattern, ph, out);
+    Symmetry_Lines(run.Model, run.Messages, ph, out);
+    const std::int32_t offset = Atom_Offset(run.Model, ph);
+    Put_Rank_Into_Atoms(run.Model, run.Lsq, pattern, ph, offset, rank);
     Atom_Lines(run, ph, offset, out);
   }
   return out;
 }
 
 void WRITE_CONFIGS(Run_Type& run, std::int32_t pattern) {
-  const std::int32_t last = std::min(Kept_Ranks(run, true), Most_Config_Files);
+  const std::int32_t last = std::min(Kept_Ranks(run.Model, run.Messages, run.Rigid_Bodies, true), Most_Config_Files);
   if (last < 1) return;
   // Every file is checked before the first is written: none is left half done.
-  for (const std::string& refusal : {Unwritable_Multiplier(run.Store), Unwritable_Phase(run.Store)})
+  for (const std::string& refusal : {Unwritable_Multiplier(run.Model), Unwritable_Phase(run.Model)})
     if (!refusal.empty()) WRITE_MESSAGE_STOP(run.Messages, refusal, 1);
-  const std::string code = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0));
+  const std::string code = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0));
   for (std::int32_t k = last; k >= 1; --k) {
     if (!Rank_Holds_Configuration(run.Rigid_Bodies, k)) continue;
     const std::vector<std::string> lines = Config_Lines(run, pattern, k);

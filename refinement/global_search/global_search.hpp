@@ -8,17 +8,17 @@
 // the writer of the kept configurations as control-file phase blocks.
 //
 // Where the searches keep their state (all in the run record, passed by reference):
-// - settings: run.Store.RUN_ITEMS: T_ini, Anneal, Accept (Accept_Negative is the chi-square
+// - settings: run.Model.RUN_ITEMS: T_ini, Anneal, Accept (Accept_Negative is the chi-square
 //   flag), NumTemps, NumThCyc, InitConf, NCyclM (also Nconfg of the Monte-Carlo line),
 //   Nsolu, Num_Ref, Nscalef, NAlgor, ISwap, Var_Real_Imag, Switch_Coefficients, and the
 //   8-word Seed_Random; Nre is the length of the limited-parameter list;
-// - the limited-parameter list, entry i = 1 .. Nre: run.Store.ILI(i) (its parameter number
+// - the limited-parameter list, entry i = 1 .. Nre: run.Lsq.ILI(i) (its parameter number
 //   c), DVX(i) (step), VX(i) (1 when the step was read negative), JPOUT(i) (0 clamp at the
 //   limits, otherwise periodic); per parameter number c: VLIM1(c), VLIM2(c) (limits),
 //   NUMPAR(c) (not 0 for a limited parameter), NAMPAR(c); IANA, SHF are scratch;
 // - the kept configurations: run.Rigid_Bodies.Search.RF2 (ranked figures of merit) and the
-//   columns of run.Store.SOLUC(c, rank);
-// - the scattering factors of an annealed range: run.Store.VAR column 1 (real part, at row
+//   columns of run.Lsq.SOLUC(c, rank);
+// - the scattering factors of an annealed range: run.Patterns.VAR column 1 (real part, at row
 //   (first - r) * Nat + atom) and column 2 (magnetic form factor).
 #pragma once
 #include <array>
@@ -36,7 +36,7 @@ namespace ks {
 /// derivatives. The real scattering factor of atom i comes from VAR((first - refl) * nat + i, 1),
 /// the imaginary one from the pattern's species table. Leaves the structure factor in ASFA,
 /// BSFA (or adds the stored parts for Irf 3 and -4) and returns INTENS_FACTOR * |F|^2.
-void STFAC_ATOM_CONTRIB(Run_Type& run, std::int32_t pattern, std::int32_t first, std::int32_t refl,
+void STFAC_ATOM_CONTRIB(const Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, const Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t first, std::int32_t refl,
                         std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset, std::int32_t cen,
                         const std::array<float, 3>& h, float s2, float& intensity);
 
@@ -65,37 +65,37 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
 
 /// The number of kept ranks the searches use: Nsolu of the settings clamped to 0 .. NSOL (10).
 /// A larger Nsolu is lowered to 10 with a message (once per run, `announce`).
-std::int32_t Kept_Ranks(Run_Type& run, bool announce = false);
+std::int32_t Kept_Ranks(const Model_Type& model, const Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, bool announce = false);
 
 /// The rank holds a kept configuration (its figure of merit is not the reset value).
 bool Rank_Holds_Configuration(const Rigid_Bodies_State_Type& rb, std::int32_t rank);
 
 /// Sets every kept figure of merit to `empty` (KEPT_EMPTY_MONTECARLO, KEPT_EMPTY_ANNEALING)
 /// and the highest limited parameter number from ILI.
-void Reset_Kept_List(Run_Type& run, float empty);
+void Reset_Kept_List(const Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, float empty);
 
 /// Inserts the current configuration of the phase at rank `rank` with figure of merit
 /// `value`, moving the ranks below it down (the last one falls off); with `listing` not 0
 /// writes its parameter listing. A rank outside 1 .. Kept_Ranks is refused: nothing changes.
-void STORE_BEST_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t rank, std::int32_t config_number,
+void STORE_BEST_CONFIG(Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank, std::int32_t config_number,
                        std::int32_t phase, std::int32_t offset, std::int32_t nat, float value, std::int32_t listing);
 
 /// Puts rank 1 of the kept list into the atoms, the phase-profile items and the magnetic
 /// domains of the phase (every later occurrence of a parameter number follows the first).
-void RESTORE_BEST_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+void RESTORE_BEST_CONFIG(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                          std::int32_t nat);
 /// Puts rank `rank` (1 .. NSOL) into the phase in the same way.
-void Restore_Kept_Config(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+void Restore_Kept_Config(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                          std::int32_t nat, std::int32_t rank);
 
 /// Draws a random configuration of the phase: every limited parameter uniformly between its
 /// limits (the domain populations keep their values).
-void DRAW_RANDOM_CONFIG(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+void DRAW_RANDOM_CONFIG(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                         std::int32_t nat);
 
 /// The parameter listing of rank `rank`: line pairs of 8 parameter numbers (8I9) and their
 /// kept values (8F9.4), Nre / 8 + 1 pairs.
-std::vector<std::string> Kept_Parameter_Lines(Store_Type& store, std::int32_t rank);
+std::vector<std::string> Kept_Parameter_Lines(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t rank);
 
 /// Writes each kept configuration k = min(Nsolu, 9) .. 1 as control-file phase blocks to
 /// <code>.so<k> (ranks that hold no configuration are skipped); the model's atoms end at

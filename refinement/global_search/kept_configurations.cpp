@@ -15,48 +15,45 @@
 namespace ks {
 namespace search_detail {
 
-float Code_Multiplier(const Store_Type& store, float code) {
-  return store.CODES_SPLIT ? code : Split_Code(code).Multiplier;
+float Code_Multiplier(const Model_Type& model, float code) {
+  return model.CODES_SPLIT ? code : Split_Code(code).Multiplier;
 }
 
 float Domain_Multiplier(float code) { return std::fabs(code) >= 10.0f ? Split_Code(code).Multiplier : code; }
 
-float Slot_Multiplier(const Store_Type& store, const Param_Slot_Type& slot) { return Code_Multiplier(store, slot.Code); }
+float Slot_Multiplier(const Model_Type& model, const Param_Slot_Type& slot) { return Code_Multiplier(model, slot.Code); }
 
-bool Number_In_Tables(const Store_Type& store, std::int32_t c) {
-  const Store_Type& s = store;
-  return c >= 1 && s.NUMPAR.Allocated() && s.IANA.Allocated() && s.SHF.Allocated() && s.VLIM1.Allocated() &&
-         s.VLIM2.Allocated() && s.SOLUC.Allocated() && c <= s.NUMPAR.Extent(0) && c <= s.IANA.Extent(0) &&
-         c <= s.SHF.Extent(0) && c <= s.VLIM1.Extent(0) && c <= s.VLIM2.Extent(0) && c <= s.SOLUC.Extent(0);
+bool Number_In_Tables(const Lsq_Work_Type& lsq, std::int32_t c) {
+  return c >= 1 && lsq.NUMPAR.Allocated() && lsq.IANA.Allocated() && lsq.SHF.Allocated() && lsq.VLIM1.Allocated() &&
+         lsq.VLIM2.Allocated() && lsq.SOLUC.Allocated() && c <= lsq.NUMPAR.Extent(0) && c <= lsq.IANA.Extent(0) &&
+         c <= lsq.SHF.Extent(0) && c <= lsq.VLIM1.Extent(0) && c <= lsq.VLIM2.Extent(0) && c <= lsq.SOLUC.Extent(0);
 }
 
-std::int32_t Highest_Limited_Parameter(const Store_Type& store) {
-  const Store_Type& s = store;
+std::int32_t Highest_Limited_Parameter(const Model_Type& model, const Lsq_Work_Type& lsq) {
   std::int32_t top = 0;
-  if (!s.ILI.Allocated()) return 0;
-  const std::int32_t n = std::min<std::int64_t>(s.RUN_ITEMS.Nre, s.ILI.Extent(0));
+  if (!lsq.ILI.Allocated()) return 0;
+  const std::int32_t n = std::min<std::int64_t>(model.RUN_ITEMS.Nre, lsq.ILI.Extent(0));
   for (std::int32_t i = 1; i <= n; ++i)
-    if (Number_In_Tables(store, s.ILI(i))) top = std::max(top, s.ILI(i));
+    if (Number_In_Tables(lsq, lsq.ILI(i))) top = std::max(top, lsq.ILI(i));
   return top;
 }
 
-void Clear_Assigned(Store_Type& store) {
-  Store_Type& s = store;
-  if (!s.IANA.Allocated()) return;
+void Clear_Assigned(Lsq_Work_Type& lsq) {
+  if (!lsq.IANA.Allocated()) return;
   // Items may carry limited numbers above the list's highest (NUMPAR is the test), so the
   // whole table is cleared.
-  for (std::int64_t c = 1; c <= s.IANA.Extent(0); ++c) s.IANA(c) = 0;
+  for (std::int64_t c = 1; c <= lsq.IANA.Extent(0); ++c) lsq.IANA(c) = 0;
 }
 
 }  // namespace search_detail
 
 using namespace search_detail;
 
-std::int32_t Kept_Ranks(Run_Type& run, bool announce) {
-  const std::int32_t n = run.Store.RUN_ITEMS.Nsolu;
-  if (n > NSOL && announce && !run.Rigid_Bodies.Search.Nsolu_Announced) {
-    run.Rigid_Bodies.Search.Nsolu_Announced = true;
-    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i0,a,i0,a)", " => Nsolu = ", n, " is above the ", NSOL,
+std::int32_t Kept_Ranks(const Model_Type& model, const Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, bool announce) {
+  const std::int32_t n = model.RUN_ITEMS.Nsolu;
+  if (n > NSOL && announce && !rigid_bodies.Search.Nsolu_Announced) {
+    rigid_bodies.Search.Nsolu_Announced = true;
+    WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,i0,a,i0,a)", " => Nsolu = ", n, " is above the ", NSOL,
                                                     " configurations that can be kept: the best 10 are kept"));
   }
   return std::clamp(n, 0, NSOL);
@@ -67,24 +64,23 @@ bool Rank_Holds_Configuration(const Rigid_Bodies_State_Type& rb, std::int32_t ra
   return rank >= 1 && rank <= NSOL && rb.Search.RF2[static_cast<std::size_t>(rank - 1)] < 1.0e24f;
 }
 
-void Reset_Kept_List(Run_Type& run, float empty) {
-  Global_Search_State_Type& g = run.Rigid_Bodies.Search;
+void Reset_Kept_List(const Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, float empty) {
+  Global_Search_State_Type& g = rigid_bodies.Search;
   g.RF2.fill(empty);
-  g.N_Kept = Kept_Ranks(run);
-  g.Highest_Par = Highest_Limited_Parameter(run.Store);
+  g.N_Kept = Kept_Ranks(model, messages, rigid_bodies);
+  g.Highest_Par = Highest_Limited_Parameter(model, lsq);
 }
 
-std::vector<std::string> Kept_Parameter_Lines(Store_Type& store, std::int32_t rank) {
+std::vector<std::string> Kept_Parameter_Lines(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t rank) {
   std::vector<std::string> lines;
-  const Store_Type& s = store;
-  const std::int32_t nre = s.ILI.Allocated() ? std::min<std::int32_t>(s.RUN_ITEMS.Nre, s.ILI.Extent(0)) : 0;
+  const std::int32_t nre = lsq.ILI.Allocated() ? std::min<std::int32_t>(model.RUN_ITEMS.Nre, lsq.ILI.Extent(0)) : 0;
   for (std::int32_t l = 1; l <= std::max(nre, 0) / 8 + 1; ++l) {
     std::vector<std::int32_t> numbers;
     std::vector<float> values;
     for (std::int32_t i = 8 * (l - 1) + 1; i <= std::min(8 * l, nre); ++i) {
-      const std::int32_t c = s.ILI(i);
+      const std::int32_t c = lsq.ILI(i);
       numbers.push_back(c);
-      values.push_back(Number_In_Tables(store, c) && rank >= 1 && rank <= NSOL ? s.SOLUC(c, rank) : 0.0f);
+      values.push_back(Number_In_Tables(lsq, c) && rank >= 1 && rank <= NSOL ? lsq.SOLUC(c, rank) : 0.0f);
     }
     lines.push_back(numbers.empty() ? std::string() : orvl::Fortran_Write("(8I9)", numbers));
     lines.push_back(values.empty() ? std::string() : orvl::Fortran_Write("(8F9.4)", values));
@@ -92,50 +88,49 @@ std::vector<std::string> Kept_Parameter_Lines(Store_Type& store, std::int32_t ra
   return lines;
 }
 
-void STORE_BEST_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t rank, std::int32_t config_number,
+void STORE_BEST_CONFIG(Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank, std::int32_t config_number,
                        std::int32_t phase, std::int32_t offset, std::int32_t nat, float value, std::int32_t listing) {
-  Global_Search_State_Type& g = run.Rigid_Bodies.Search;
-  Store_Type& s = run.Store;
-  const std::int32_t n = Kept_Ranks(run, true);
+  Global_Search_State_Type& g = rigid_bodies.Search;
+  const std::int32_t n = Kept_Ranks(model, messages, rigid_bodies, true);
   // A rank outside the list would write beyond the ten columns: refused, the list stays.
-  if (rank < 1 || rank > n || pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT || !s.SOLUC.Allocated())
+  if (rank < 1 || rank > n || pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT || !lsq.SOLUC.Allocated())
     return;
-  Clear_Assigned(run.Store);
-  const std::int32_t top = std::max<std::int32_t>(Highest_Limited_Parameter(run.Store), 0);
+  Clear_Assigned(lsq);
+  const std::int32_t top = std::max<std::int32_t>(Highest_Limited_Parameter(model, lsq), 0);
   for (std::int32_t k = n; k > rank; --k) {
     g.RF2[static_cast<std::size_t>(k - 1)] = g.RF2[static_cast<std::size_t>(k - 2)];
-    for (std::int32_t c = 1; c <= std::min<std::int64_t>(top, s.SOLUC.Extent(0)); ++c) s.SOLUC(c, k) = s.SOLUC(c, k - 1);
+    for (std::int32_t c = 1; c <= std::min<std::int64_t>(top, lsq.SOLUC.Extent(0)); ++c) lsq.SOLUC(c, k) = lsq.SOLUC(c, k - 1);
   }
   g.RF2[static_cast<std::size_t>(rank - 1)] = value;
-  For_Limited_Items(run.Store, pattern, phase, offset, nat, {}, [&](const Search_Item_Type& it) {
-    if (s.IANA(it.Number) != 0) return;
-    s.SOLUC(it.Number, rank) = *it.Value;
-    s.IANA(it.Number) = 1;
+  For_Limited_Items(model, lsq, pattern, phase, offset, nat, {}, [&](const Search_Item_Type& it) {
+    if (lsq.IANA(it.Number) != 0) return;
+    lsq.SOLUC(it.Number, rank) = *it.Value;
+    lsq.IANA(it.Number) = 1;
   });
   if (listing == 0) return;
   if (config_number != 1)
-    WRITE_MESSAGE_NUM(run.Messages, " -> Parameters of configuration no.: ", config_number, 0.0f, 1);
-  for (const std::string& line : Kept_Parameter_Lines(run.Store, rank)) WRITE_MESSAGE(run.Messages, line);
+    WRITE_MESSAGE_NUM(messages, " -> Parameters of configuration no.: ", config_number, 0.0f, 1);
+  for (const std::string& line : Kept_Parameter_Lines(model, lsq, rank)) WRITE_MESSAGE(messages, line);
 }
 
-void Restore_Kept_Config(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+void Restore_Kept_Config(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                          std::int32_t nat, std::int32_t rank) {
   if (rank < 1 || rank > NSOL || pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT ||
-      !store.SOLUC.Allocated())
+      !lsq.SOLUC.Allocated())
     return;
-  Propagate(store, pattern, phase, offset, nat, {}, [&](std::int32_t c) { return store.SOLUC(c, rank); });
+  Propagate(model, lsq, pattern, phase, offset, nat, {}, [&](std::int32_t c) { return lsq.SOLUC(c, rank); });
 }
 
-void RESTORE_BEST_CONFIG(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+void RESTORE_BEST_CONFIG(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                          std::int32_t nat) {
-  Restore_Kept_Config(run.Store, pattern, phase, offset, nat, 1);
+  Restore_Kept_Config(model, lsq, pattern, phase, offset, nat, 1);
 }
 
-void DRAW_RANDOM_CONFIG(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
+void DRAW_RANDOM_CONFIG(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
                         std::int32_t nat) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
-  Propagate(store, pattern, phase, offset, nat, {true, true, false}, [&](std::int32_t c) {
-    const float lo = store.VLIM1(c), hi = store.VLIM2(c);
+  Propagate(model, lsq, pattern, phase, offset, nat, {true, true, false}, [&](std::int32_t c) {
+    const float lo = lsq.VLIM1(c), hi = lsq.VLIM2(c);
     return lo + (hi - lo) * orvl::Random_Uniform();
   });
 }

@@ -34,13 +34,13 @@ float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int3
                       const Intensity_Routines_Type& rt, char& mode, std::vector<float>& domains, float& Im,
                       bool& magnetic) {
   const std::int32_t K = c.Pattern, ph = c.Phase;
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+  const Phase_Items_Type& it = run.Model.Phase_Data_Set(ph).Items;
   float I = 0.0f;
   Im = 0.0f;
   magnetic = false;
   auto atoms = [&] {
     float e = 0.0f;
-    STFAC_ATOM_CONTRIB(run, K, first, c.Reflection, ph, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, e);
+    STFAC_ATOM_CONTRIB(run.Model, run.Patterns, run.Reflections, run.Structure_Factors, K, first, c.Reflection, ph, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, e);
     return e;
   };
   switch (it.Jbt) {
@@ -50,7 +50,7 @@ float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int3
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
       magnetic = true;
-      Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
+      Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
                .Magnetic;
       return Im;
     case Phase_Kind::Conical:
@@ -60,7 +60,7 @@ float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int3
       Im = I;
       return I;
     case Phase_Kind::Magnetic_Symmetry_Modes: {
-      const Two_Parts_Type t = Domain_Sum(run.Store, K, ph, Both_Parts(run, rt.Mag_Modes, c), Single_Magnetic, mode, domains);
+      const Two_Parts_Type t = Domain_Sum(run.Model, run.Lsq, K, ph, Both_Parts(run, rt.Mag_Modes, c), Single_Magnetic, mode, domains);
       return t.Nuclear + t.Magnetic;
     }
     case Phase_Kind::Modulated:
@@ -72,24 +72,24 @@ float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int3
     }
     case Phase_Kind::Crystal_Magnetic:
     case Phase_Kind::Crystal_Magnetic_Spherical: {
-      if (run.Store.INT_FILE_DATA(ph, K).Itypdata == 2) {
+      if (run.Reflections.INT_FILE_DATA(ph, K).Itypdata == 2) {
         rt.Flipr(run, c, I);
         return I;
       }
       if (it.Isy == Symmetry_Input::Magnetic_Group) {
-        const Two_Parts_Type t = Domain_Sum(run.Store, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Single_Magnetic, mode, domains);
+        const Two_Parts_Type t = Domain_Sum(run.Model, run.Lsq, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Single_Magnetic, mode, domains);
         return t.Nuclear + t.Magnetic;
       }
       magnetic = true;
-      if (run.Store.IHKL(c.Reflection, K) != 0) {
-        Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
+      if (run.Reflections.IHKL(c.Reflection, K) != 0) {
+        Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
                  .Magnetic;
         return Im;
       }
       I = atoms();
       if ((it.Ireps > 0 && it.Nvk == 0) || it.K0_MAGNETIC == 1) {
         const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
-        Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, f, c), Single_Magnetic, mode, domains).Magnetic;
+        Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, f, c), Single_Magnetic, mode, domains).Magnetic;
       } else {
         magnetic = false;
       }
@@ -108,19 +108,18 @@ float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int3
 }
 
 /// sigma^2 and the factor f of an observation u with calculated t by the pattern's weighting.
-std::pair<float, float> Cost_Variance(const Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph, float u,
+std::pair<float, float> Cost_Variance(const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, std::int32_t K, std::int32_t r, std::int32_t ph, float u,
                                       float t) {
-  const Store_Type& s = store;
-  const float sigma = s.SIGM(r, K);
-  switch (s.Pattern_Data_Set(K).Items.Iwg) {
-    case Weight_Scheme::Calculated: return {s.INT_FILE_DATA(ph, K).Mean_Variance, 1.0f};
+  const float sigma = reflections.SIGM(r, K);
+  switch (model.Pattern_Data_Set(K).Items.Iwg) {
+    case Weight_Scheme::Calculated: return {reflections.INT_FILE_DATA(ph, K).Mean_Variance, 1.0f};
     case Weight_Scheme::Unit: {
       const float p = (2.0f * t + u) / 3.0f;
       return {sigma * sigma + 0.04f * p * p, 1.0f};
     }
     case Weight_Scheme::Function: {
-      const auto& w = s.WGHT(K).Coefficients;  // p1 .. p6
-      const float x = s.REFS(r, Refl_Col::Stl, K);
+      const auto& w = patterns.WGHT(K).Coefficients;  // p1 .. p6
+      const float x = reflections.REFS(r, Refl_Col::Stl, K);
       const float m = w[5] * u + (1.0f - w[5]) * t;
       float f = 1.0f;
       if (w[2] < -0.0001f) f = 1.0f - std::exp(w[2] * x * x);
@@ -132,9 +131,9 @@ std::pair<float, float> Cost_Variance(const Store_Type& store, std::int32_t K, s
   return {sigma * sigma, 1.0f};
 }
 
-float Scale_Of(const Store_Type& store, std::int32_t K, std::int32_t ph, std::int32_t r) {
-  const std::int32_t slot = Scale_Slot(store.ICOD(r, K));
-  return slot == 0 ? 0.0f : store.PHASE_PARAMS(ph, slot, K).Value;
+float Scale_Of(const Model_Type& model, const Reflections_Type& reflections, std::int32_t K, std::int32_t ph, std::int32_t r) {
+  const std::int32_t slot = Scale_Slot(reflections.ICOD(r, K));
+  return slot == 0 ? 0.0f : model.PHASE_PARAMS(ph, slot, K).Value;
 }
 
 void Note(Rigid_Bodies_State_Type& rb, Cost_Note_Kind kind) {
@@ -142,26 +141,24 @@ void Note(Rigid_Bodies_State_Type& rb, Cost_Note_Kind kind) {
   if (n == 0) n = static_cast<std::int32_t>(kind);
 }
 
-bool Range_Ok(const Store_Type& store, std::int32_t K, std::int32_t ph, std::int32_t offset, std::int32_t first,
+bool Range_Ok(const Reflections_Type& reflections, std::int32_t K, std::int32_t ph, std::int32_t offset, std::int32_t first,
               std::int32_t last) {
-  const Store_Type& s = store;
-  if (K < 1 || K > NPATT || ph < 1 || ph > NPHT || offset < 0 || !s.FF.Allocated() || !s.IREFS.Allocated()) return false;
+  if (K < 1 || K > NPATT || ph < 1 || ph > NPHT || offset < 0 || !reflections.FF.Allocated() || !reflections.IREFS.Allocated()) return false;
   if (first < last) return true;
-  return last >= 1 && first <= s.FF.Extent(0) && K <= s.FF.Extent(1);
+  return last >= 1 && first <= reflections.FF.Extent(0) && K <= reflections.FF.Extent(1);
 }
 
 /// sigma^2 of a group with observed u and calculated t by the pattern's weighting (no
 /// sin(theta)/lambda term and no factor f: a group has no single reflection).
-float Group_Variance(const Store_Type& store, const Read_State_Type& read, std::int32_t K, const Profile_Point_Type& g, float u, float t) {
-  const Store_Type& s = store;
-  switch (s.Pattern_Data_Set(K).Items.Iwg) {
+float Group_Variance(const Model_Type& model, const Patterns_Type& patterns, const Read_State_Type& read, std::int32_t K, const Profile_Point_Type& g, float u, float t) {
+  switch (model.Pattern_Data_Set(K).Items.Iwg) {
     case Weight_Scheme::Calculated: return read.PROFILE_INTENSITIES.Mean_Sigma2;
     case Weight_Scheme::Unit: {
       const float p = (u + 2.0f * t) / 3.0f;
       return g.Sigma2 + 0.04f * p * p;
     }
     case Weight_Scheme::Function: {
-      const auto& w = s.WGHT(K).Coefficients;  // p1 .. p6
+      const auto& w = patterns.WGHT(K).Coefficients;  // p1 .. p6
       const float m = w[5] * u + (1.0f - w[5]) * t;
       return (w[0] * m) * (w[0] * m) + g.Sigma2 + w[3] + w[1] * m;
     }
@@ -175,7 +172,7 @@ float Group_Variance(const Store_Type& store, const Read_State_Type& read, std::
 /// of the costed range and downwards, so reflection n sits at slot first - n + 1; the k-th
 /// weight belongs to reflection NRef1 + k - 1. A group that reaches outside the range
 /// [last, first] stops the run: its intensities were not computed.
-float Group_Raw_Sum(Store_Type& store, Messages_Type& messages, std::int32_t K, std::int32_t first, std::int32_t last, std::size_t index,
+float Group_Raw_Sum(const Reflections_Type& reflections, const Messages_Type& messages, std::int32_t K, std::int32_t first, std::int32_t last, std::size_t index,
                     const Profile_Point_Type& g) {
   const std::int64_t n = static_cast<std::int64_t>(g.Contribution.size());
   if (n == 0) return 0.0f;
@@ -189,7 +186,7 @@ float Group_Raw_Sum(Store_Type& store, Messages_Type& messages, std::int32_t K, 
                        1);
   float sum = 0.0f;
   for (std::int64_t k = 0; k < n; ++k)
-    sum += g.Contribution[static_cast<std::size_t>(k)] * store.FF(static_cast<std::int32_t>(top - k), K);
+    sum += g.Contribution[static_cast<std::size_t>(k)] * reflections.FF(static_cast<std::int32_t>(top - k), K);
   return sum;
 }
 
@@ -197,44 +194,45 @@ float Group_Raw_Sum(Store_Type& store, Messages_Type& messages, std::int32_t K, 
 /// the scale (slot 1) times its weighted sum of FF, stored in the group; with Nscalef the
 /// scale is first renormalised to the groups' observed sum.
 float Group_Cost(Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t first, std::int32_t last, bool plot) {
-  Store_Type& s = run.Store;
+  Model_Type& model = run.Model;
+  Patterns_Type& patterns = run.Patterns;
   std::vector<Profile_Point_Type>& groups = run.Read.PROFILE_INTENSITIES.Points;
   const float sum_obs = static_cast<float>(run.Read.PROFILE_INTENSITIES.Total_Yobs);
   std::vector<float> raw(groups.size());
-  for (std::size_t g = 0; g < groups.size(); ++g) raw[g] = Group_Raw_Sum(run.Store, run.Messages, K, first, last, g, groups[g]);
-  float& scale = s.PHASE_PARAMS(ph, Phase_Slot::Scale, K).Value;
-  if (s.RUN_ITEMS.Nscalef != 0) {
+  for (std::size_t g = 0; g < groups.size(); ++g) raw[g] = Group_Raw_Sum(run.Reflections, run.Messages, K, first, last, g, groups[g]);
+  float& scale = model.PHASE_PARAMS(ph, Phase_Slot::Scale, K).Value;
+  if (model.RUN_ITEMS.Nscalef != 0) {
     float S = 0.0f;
     for (float v : raw) S += scale * v;
     if (S != 0.0f) scale *= sum_obs / S;
     else Note(run.Rigid_Bodies, Cost_Note_Kind::Zero_Scale_Sum);
   }
-  const bool chi2 = s.RUN_ITEMS.Accept_Negative;
+  const bool chi2 = model.RUN_ITEMS.Accept_Negative;
   double sum = 0.0;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     Profile_Point_Type& p = groups[g];
     p.Icalc = scale * raw[g];
     const float u = p.Yobs, t = p.Icalc;
     if (chi2) {
-      const float v = Group_Variance(run.Store, run.Read, K, p, u, t);
+      const float v = Group_Variance(run.Model, run.Patterns, run.Read, K, p, u, t);
       if (v > 0.0f) sum += (u - t) * (u - t) / v;
       else Note(run.Rigid_Bodies, Cost_Note_Kind::Zero_Variance);
     } else {
       sum += std::fabs(u - t);
     }
   }
-  if (plot && s.Y.Allocated()) {
-    const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(groups.size()), s.Y.Extent(0));
+  if (plot && patterns.Y.Allocated()) {
+    const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(groups.size()), patterns.Y.Extent(0));
     for (std::int64_t g = 1; g <= n; ++g) {
       const Profile_Point_Type& p = groups[static_cast<std::size_t>(g - 1)];
-      s.Y(g, K) = p.Yobs;
-      s.YC(g, K) = p.Icalc;
-      s.TXV(g, K) = p.X;
+      patterns.Y(g, K) = p.Yobs;
+      patterns.YC(g, K) = p.Icalc;
+      patterns.TXV(g, K) = p.X;
     }
-    s.Pattern_Data_Set(K).Items.NPTS = static_cast<std::int32_t>(n);
+    model.Pattern_Data_Set(K).Items.NPTS = static_cast<std::int32_t>(n);
   }
   if (chi2) {
-    const std::int64_t dof = static_cast<std::int64_t>(groups.size()) - s.RUN_ITEMS.Nre;
+    const std::int64_t dof = static_cast<std::int64_t>(groups.size()) - model.RUN_ITEMS.Nre;
     if (dof > 0) sum /= static_cast<double>(dof);
     else Note(run.Rigid_Bodies, Cost_Note_Kind::No_Freedom);
     return static_cast<float>(sum);
@@ -250,33 +248,36 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
                std::int32_t last, float obs_sum, float& cost, bool plot) {
   cost = 0.0f;
   run.Rigid_Bodies.Search.Cost_Note = 0;
-  if (!Range_Ok(run.Store, pattern, phase, offset, first, last)) return;
-  Store_Type& s = run.Store;
+  if (!Range_Ok(run.Reflections, pattern, phase, offset, first, last)) return;
+  Model_Type& model = run.Model;
+  Patterns_Type& patterns = run.Patterns;
+  Reflections_Type& reflections = run.Reflections;
+  Cycle_Setup_Type& cycle_setup = run.Cycle_Setup;
   const std::int32_t K = pattern, ph = phase;
-  const bool grouped = Has_Profile_Intensity_File(s.Pattern_Data_Set(K).Items.Ipr);
+  const bool grouped = Has_Profile_Intensity_File(model.Pattern_Data_Set(K).Items.Ipr);
   // Mode positions and the magnetic preparation are redone once in this call.
   run.Cycle.MODES_ND_READY(ph) = 0;
   run.Cycle.MAG_READY(ph) = 0;
   char mode = 'N';
   const Intensity_Routines_Type& rt = Intensity_Routines(run.Intensities);
-  const Phase_Pattern_Items_Type& pp = s.Phase_Pattern_Data(ph, K).Items;
-  const Metric_Type g = Phase_Metric(run.Store, K, ph);
-  const bool single_crystal = s.INT_FILE_DATA(ph, K).Itypdata != 2 && pp.INT_DATA_TYPE == Integrated_Data::Single_Crystal;
+  const Phase_Pattern_Items_Type& pp = model.Phase_Pattern_Data(ph, K).Items;
+  const Metric_Type g = Phase_Metric(run.Model, K, ph);
+  const bool single_crystal = reflections.INT_FILE_DATA(ph, K).Itypdata != 2 && pp.INT_DATA_TYPE == Integrated_Data::Single_Crystal;
   std::vector<float> domains;
   for (std::int32_t r = first; r >= last; --r) {
-    Reflection_Geometry_Type x = Reflection_Geometry(run.Store, K, r, ph, g);
-    const float stl = s.REFS(r, Refl_Col::Stl, K);
+    Reflection_Geometry_Type x = Reflection_Geometry(run.Model, run.Reflections, K, r, ph, g);
+    const float stl = reflections.REFS(r, Refl_Col::Stl, K);
     x.S2 = stl * stl;
     // The correction rests on FF of the previous evaluation: FF is refilled only below.
-    if (single_crystal) EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Lambda);
-    const Sf_Reflection_Call_Type c = Reflection_Call(run.Store, K, r, ph, x.Hkl, x.H, x.S2);
+    if (single_crystal) EXTINCTION_CORR(run.Model, run.Reflections, run.Lsq, run.Main, K, r, ph, x.H, x.S2, pp.Lambda);
+    const Sf_Reflection_Call_Type c = Reflection_Call(run.Model, K, r, ph, x.Hkl, x.H, x.S2);
     float Im = 0.0f;
     bool magnetic = false;
     domains.clear();
     const float e = Trial_Intensity(run, c, first, rt, mode, domains, Im, magnetic);
-    if (Take_Structure_Factor_Refusal(run)) WRITE_MESSAGE_STOP(run.Messages, run.Intensities.Intensities_Error_Text, 1);
-    if (magnetic) Store_Magnetic_Part(run.Store, K, r, Im);
-    s.FF(r, K) = e;
+    if (Take_Structure_Factor_Refusal(run.Structure_Factors, run.Intensities)) WRITE_MESSAGE_STOP(run.Messages, run.Intensities.Intensities_Error_Text, 1);
+    if (magnetic) Store_Magnetic_Part(run.Limits, run.Patterns, K, r, Im);
+    reflections.FF(r, K) = e;
   }
   if (first < last) return;
   if (grouped) {
@@ -284,44 +285,44 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
     return;
   }
 
-  if (s.RUN_ITEMS.Nscalef != 0) {
+  if (model.RUN_ITEMS.Nscalef != 0) {
     float S = 0.0f;
     for (std::int32_t r = first; r >= last; --r)
-      if (s.ICOD(r, K) != 0) S += Scale_Of(run.Store, K, ph, r) * s.CORR(r, K) * s.FF(r, K);
+      if (reflections.ICOD(r, K) != 0) S += Scale_Of(run.Model, run.Reflections, K, ph, r) * reflections.CORR(r, K) * reflections.FF(r, K);
     if (S != 0.0f) {
       const float q = obs_sum / S;
-      for (std::int32_t slot : Phase_Slot::Scale_Factors) s.PHASE_PARAMS(ph, slot, K).Value *= q;
+      for (std::int32_t slot : Phase_Slot::Scale_Factors) model.PHASE_PARAMS(ph, slot, K).Value *= q;
     } else {
       Note(run.Rigid_Bodies, Cost_Note_Kind::Zero_Scale_Sum);
     }
   }
 
-  const bool chi2 = s.RUN_ITEMS.Accept_Negative;
+  const bool chi2 = model.RUN_ITEMS.Accept_Negative;
   double sum = 0.0;
   float t = 0.0f;
   std::int32_t n = 0;
   for (std::int32_t r = first; r >= last; --r) {
-    if (s.ICOD(r, K) == 0) continue;
-    t += Scale_Of(run.Store, K, ph, r) * s.CORR(r, K) * s.FF(r, K);
-    const float u = s.FOBS(r, K);
+    if (reflections.ICOD(r, K) == 0) continue;
+    t += Scale_Of(run.Model, run.Reflections, K, ph, r) * reflections.CORR(r, K) * reflections.FF(r, K);
+    const float u = reflections.FOBS(r, K);
     if (u < 0.0f) continue;  // carried by the next observed reflection
     if (chi2) {
-      const auto [v, f] = Cost_Variance(run.Store, K, r, ph, u, t);
+      const auto [v, f] = Cost_Variance(run.Model, run.Patterns, run.Reflections, K, r, ph, u, t);
       if (v > 0.0f) sum += f * (u - t) * (u - t) / v;
       else Note(run.Rigid_Bodies, Cost_Note_Kind::Zero_Variance);
     } else {
       sum += std::fabs(u - t);
     }
-    if (plot && s.Y.Allocated() && ++n <= s.Y.Extent(0)) {
-      s.Y(n, K) = u;
-      s.YC(n, K) = t;
-      s.TXV(n, K) = s.REFS(r, Refl_Col::Stl, K);
+    if (plot && patterns.Y.Allocated() && ++n <= patterns.Y.Extent(0)) {
+      patterns.Y(n, K) = u;
+      patterns.YC(n, K) = t;
+      patterns.TXV(n, K) = reflections.REFS(r, Refl_Col::Stl, K);
     }
     t = 0.0f;
   }
-  if (plot && s.Y.Allocated()) s.Pattern_Data_Set(K).Items.NPTS = std::min<std::int64_t>(n, s.Y.Extent(0));
+  if (plot && patterns.Y.Allocated()) model.Pattern_Data_Set(K).Items.NPTS = std::min<std::int64_t>(n, patterns.Y.Extent(0));
   if (chi2) {
-    const std::int32_t dof = s.INT_FILE_DATA(ph, K).Nobserv - s.NPAR_ATOMS(ph);
+    const std::int32_t dof = reflections.INT_FILE_DATA(ph, K).Nobserv - cycle_setup.NPAR_ATOMS(ph);
     if (dof > 0) sum /= dof;
     else Note(run.Rigid_Bodies, Cost_Note_Kind::No_Freedom);
     cost = static_cast<float>(sum);

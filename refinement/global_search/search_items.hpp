@@ -26,9 +26,9 @@ struct Item_Kinds_Type {
 };
 
 /// The multiplier of a slot, whether the code tables are split or hold code words.
-float Slot_Multiplier(const Store_Type& store, const Param_Slot_Type& slot);
+float Slot_Multiplier(const Model_Type& model, const Param_Slot_Type& slot);
 /// The same of a code that is a multiplier or a code word as the tables hold it.
-float Code_Multiplier(const Store_Type& store, float code);
+float Code_Multiplier(const Model_Type& model, float code);
 /// The multiplier of a domain population, whose code the domain record keeps as a code word
 /// (or as a bare multiplier when it has no parameter number).
 float Domain_Multiplier(float code);
@@ -36,56 +36,56 @@ float Domain_Multiplier(float code);
 /// Calls visit(item) for every item of the phase whose parameter number is limited (not 0
 /// and NUMPAR not 0), in the order atoms, profile slots, domain populations.
 template <class Visit>
-void For_Limited_Items(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void For_Limited_Items(Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                        Item_Kinds_Type kinds, Visit visit);
 
 /// The highest limited parameter number (largest ILI entry within NUMPAR), at least 0.
-std::int32_t Highest_Limited_Parameter(const Store_Type& store);
+std::int32_t Highest_Limited_Parameter(const Model_Type& model, const Lsq_Work_Type& lsq);
 
 /// The parameter number is one that IANA, SHF, NUMPAR, VLIM1, VLIM2 and SOLUC can hold.
-bool Number_In_Tables(const Store_Type& store, std::int32_t c);
+bool Number_In_Tables(const Lsq_Work_Type& lsq, std::int32_t c);
 
 /// Clears IANA for parameter numbers 1 .. the highest in use.
-void Clear_Assigned(Store_Type& store);
+void Clear_Assigned(Lsq_Work_Type& lsq);
 
 /// The propagation rule: the first occurrence of a number takes new_value(c) itself, later
 /// ones move by their multiplier times the first one's shift.
 template <class New_Value>
-void Propagate(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void Propagate(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                Item_Kinds_Type kinds, New_Value new_value) {
-  Clear_Assigned(store);
-  For_Limited_Items(store, pattern, phase, offset, nat, kinds, [&](const Search_Item_Type& it) {
+  Clear_Assigned(lsq);
+  For_Limited_Items(model, lsq, pattern, phase, offset, nat, kinds, [&](const Search_Item_Type& it) {
     const std::int32_t c = it.Number;
-    if (store.IANA(c) == 0) {
+    if (lsq.IANA(c) == 0) {
       const float v = new_value(c);
-      store.SHF(c) = v - *it.Value;
+      lsq.SHF(c) = v - *it.Value;
       *it.Value = v;
-      store.IANA(c) = 1;
+      lsq.IANA(c) = 1;
     } else {
-      *it.Value += it.Multiplier * store.SHF(c);
+      *it.Value += it.Multiplier * lsq.SHF(c);
     }
   });
 }
 
 template <class Visit>
-void For_Limited_Items(Store_Type& store, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void For_Limited_Items(Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                        Item_Kinds_Type kinds, Visit visit) {
-  auto limited = [&](std::int32_t c) { return c != 0 && Number_In_Tables(store, c) && store.NUMPAR(c) != 0; };
+  auto limited = [&](std::int32_t c) { return c != 0 && Number_In_Tables(lsq, c) && lsq.NUMPAR(c) != 0; };
   if (kinds.Atoms)
     for (std::int32_t a = offset + 1; a <= offset + nat && a <= NATS; ++a)
       for (std::int32_t q = 1; q <= NAT_P; ++q) {
-        Param_Slot_Type& s = store.ATOM_PARAMS(a, q);
-        if (limited(s.Number)) visit(Search_Item_Type{&s.Value, s.Number, Slot_Multiplier(store, s)});
+        Param_Slot_Type& s = model.ATOM_PARAMS(a, q);
+        if (limited(s.Number)) visit(Search_Item_Type{&s.Value, s.Number, Slot_Multiplier(model, s)});
       }
   if (kinds.Profile)
     for (std::int32_t q = 1; q <= MPAR; ++q) {
-      Param_Slot_Type& s = store.PHASE_PARAMS(phase, q, pattern);
-      if (limited(s.Number)) visit(Search_Item_Type{&s.Value, s.Number, Slot_Multiplier(store, s)});
+      Param_Slot_Type& s = model.PHASE_PARAMS(phase, q, pattern);
+      if (limited(s.Number)) visit(Search_Item_Type{&s.Value, s.Number, Slot_Multiplier(model, s)});
     }
   if (!kinds.Domains) return;
-  const std::int32_t set = store.Phase_Data_Set(phase).Items.Magdom_Set;
+  const std::int32_t set = model.Phase_Data_Set(phase).Items.Magdom_Set;
   if (set < 1 || set > N_MAGDOM_RECORDS) return;
-  Magdom_Record_Type& d = store.MAGDOM_PARAMS(set);
+  Magdom_Record_Type& d = model.MAGDOM_PARAMS(set);
   for (std::int32_t i = 0; i < std::min(d.N_Domains, N_MAGDOM_DOMAINS); ++i)
     for (std::size_t k = 0; k < 2; ++k) {
       const auto c = static_cast<std::int32_t>(d.Number[k][static_cast<std::size_t>(i)]);

@@ -15,12 +15,12 @@ namespace {
 
 /// The multiplier of the factor: the expanded propagation vectors of a satellite of an
 /// EFF_MOMENT phase given in +k/-k pairs, and the own factor of a time-of-flight reflection.
-float Multiplier(Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph) {
-  const Phase_Items_Type& it = store.Phase_Data_Set(ph).Items;
+float Multiplier(Model_Type& model, Reflections_Type& reflections, std::int32_t K, std::int32_t r, std::int32_t ph) {
+  const Phase_Items_Type& it = model.Phase_Data_Set(ph).Items;
   float d = 1.0f;
-  if (it.Nvk_Marker == 1 && it.EFF_MOMENT != 0 && store.IHKL(r, K) != 0) d = static_cast<float>(it.Nvk);
-  if (store.Phase_Pattern_Data(ph, K).Items.Jtyp == Data_Job::Neutrons_Tof && store.REFS(r, Refl_Col::Tof_Factor, K) > 0.0f)
-    d *= store.REFS(r, Refl_Col::Tof_Factor, K);
+  if (it.Nvk_Marker == 1 && it.EFF_MOMENT != 0 && reflections.IHKL(r, K) != 0) d = static_cast<float>(it.Nvk);
+  if (model.Phase_Pattern_Data(ph, K).Items.Jtyp == Data_Job::Neutrons_Tof && reflections.REFS(r, Refl_Col::Tof_Factor, K) > 0.0f)
+    d *= reflections.REFS(r, Refl_Col::Tof_Factor, K);
   return d;
 }
 
@@ -43,14 +43,14 @@ Extinction_Factor_Type Isotropic(Param_Slot_Type& e1, float lambda, float ff, fl
   return f;
 }
 
-Extinction_Factor_Type Anisotropic(Store_Type& store, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H,
+Extinction_Factor_Type Anisotropic(Model_Type& model, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H,
                                    float s2, float lambda, float ff, float sin2t) {
-  const float eps = Is_X_Ray_Job(store.Phase_Pattern_Data(ph, K).Items.Jtyp) ? 1.0e-6f : 1.0e-3f;
+  const float eps = Is_X_Ray_Job(model.Phase_Pattern_Data(ph, K).Items.Jtyp) ? 1.0e-6f : 1.0e-3f;
   const float t = s2 > 0.0f ? eps * lambda * lambda * lambda * ff / (4.0f * s2 * sin2t) : 0.0f;
   const std::array<float, 6> q{H[0] * H[0], H[1] * H[1], H[2] * H[2], H[0] * H[1], H[0] * H[2], H[1] * H[2]};
   float Q = 0.0f;
   for (std::int32_t i = 0; i < 6; ++i)
-    Q += store.PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, K).Value * q[static_cast<std::size_t>(i)];
+    Q += model.PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, K).Value * q[static_cast<std::size_t>(i)];
   Extinction_Factor_Type f;
   f.Y = 1.0f / std::sqrt(1.0f + t * Q);
   const float y3 = f.Y * f.Y * f.Y;
@@ -61,60 +61,60 @@ Extinction_Factor_Type Anisotropic(Store_Type& store, std::int32_t K, std::int32
 
 }  // namespace
 
-Extinction_Factor_Type SHELX_EXTINCTION(Run_Type& run, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H,
+Extinction_Factor_Type SHELX_EXTINCTION(Model_Type& model_record, Main_State_Type& main_state, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H,
                                         float s2, float lambda, float ff) {
-  const std::int32_t model = run.Store.Phase_Data_Set(ph).Items.Ext_Model;
+  const std::int32_t model = model_record.Phase_Data_Set(ph).Items.Ext_Model;
   if (model != 1 && model != 4) return {};
   const float sint = lambda * std::sqrt(std::max(s2, 0.0f));
   if (!(std::fabs(sint) <= 1.0f)) {
-    Warn_Beyond_Sphere(run.Main, H);
+    Warn_Beyond_Sphere(main_state, H);
     return {};
   }
   const float sin2t = std::sin(2.0f * std::asin(sint));
-  if (model == 1) return Isotropic(run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1, K), lambda, ff, sin2t);
-  return Anisotropic(run.Store, K, ph, H, s2, lambda, ff, sin2t);
+  if (model == 1) return Isotropic(model_record.PHASE_PARAMS(ph, Phase_Slot::Ext1, K), lambda, ff, sin2t);
+  return Anisotropic(model_record, K, ph, H, s2, lambda, ff, sin2t);
 }
 
-void EXTINCTION_CORR(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H,
+void EXTINCTION_CORR(Model_Type& model_record, Reflections_Type& reflections, Lsq_Work_Type& lsq, Main_State_Type& main_state, std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H,
                      float s2, float lambda) {
-  const float d = Multiplier(run.Store, K, r, ph);
-  run.Store.CORR(r, K) = d;
+  const float d = Multiplier(model_record, reflections, K, r, ph);
+  reflections.CORR(r, K) = d;
   if (std::fabs(H[0]) + std::fabs(H[1]) + std::fabs(H[2]) <= 1.0e-5f) return;
-  if (!Is_Separate_Reflections(run.Store.Phase_Pattern_Data(ph, K).Items.INT_DATA_TYPE)) {
-    run.Store.CORR(r, K) = run.Store.REFS(r, Refl_Col::Intensity_Factor, K);
+  if (!Is_Separate_Reflections(model_record.Phase_Pattern_Data(ph, K).Items.INT_DATA_TYPE)) {
+    reflections.CORR(r, K) = reflections.REFS(r, Refl_Col::Intensity_Factor, K);
     return;
   }
-  const std::int32_t model = run.Store.Phase_Data_Set(ph).Items.Ext_Model;
+  const std::int32_t model = model_record.Phase_Data_Set(ph).Items.Ext_Model;
   if (model < 1 || model > 4) return;
-  const float ff = run.Store.FF(r, K);
+  const float ff = reflections.FF(r, K);
   Extinction_Factor_Type f;
   if (model == 1 || model == 4) {
-    f = SHELX_EXTINCTION(run, K, ph, H, s2, lambda, ff);
+    f = SHELX_EXTINCTION(model_record, main_state, K, ph, H, s2, lambda, ff);
     if (f.Used == 0) return;
   } else {
     const float sint = lambda * std::sqrt(s2);
     if (!(std::fabs(sint) <= 1.0f)) {
-      Warn_Beyond_Sphere(run.Main, H);
+      Warn_Beyond_Sphere(main_state, H);
       return;
     }
     f.Used = 2;
-    const bool tof = run.Store.Phase_Pattern_Data(ph, K).Items.Jtyp == Data_Job::Neutrons_Tof;
+    const bool tof = model_record.Phase_Pattern_Data(ph, K).Items.Jtyp == Data_Job::Neutrons_Tof;
     const float w = tof ? (lambda / sint) * (lambda / sint) : lambda / std::sin(2.0f * std::asin(sint));
-    const std::int32_t n1 = run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1, K).Number;
-    const std::int32_t n2 = run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1 + 1, K).Number;
+    const std::int32_t n1 = model_record.PHASE_PARAMS(ph, Phase_Slot::Ext1, K).Number;
+    const std::int32_t n2 = model_record.PHASE_PARAMS(ph, Phase_Slot::Ext1 + 1, K).Number;
     const bool derivatives = n1 != 0 || n2 != 0;
     BECKER_COPPENS_EXT(ff,
-                       {run.Store.REFS(r, Refl_Col::Extinction_Factor, K), w,
-                        run.Store.REFS(r, Refl_Col::Extinction_A, K), run.Store.REFS(r, Refl_Col::Extinction_B, K)},
-                       run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1, K).Value,
-                       run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1 + 1, K).Value, model - 1, f.Y,
+                       {reflections.REFS(r, Refl_Col::Extinction_Factor, K), w,
+                        reflections.REFS(r, Refl_Col::Extinction_A, K), reflections.REFS(r, Refl_Col::Extinction_B, K)},
+                       model_record.PHASE_PARAMS(ph, Phase_Slot::Ext1, K).Value,
+                       model_record.PHASE_PARAMS(ph, Phase_Slot::Ext1 + 1, K).Value, model - 1, f.Y,
                        derivatives ? &f.Dy[0] : nullptr, derivatives ? &f.Dy[1] : nullptr);
   }
-  run.Store.CORR(r, K) = d * f.Y;
+  reflections.CORR(r, K) = d * f.Y;
   for (std::int32_t i = 0; i < f.Used; ++i) {
-    const std::int32_t n = run.Store.PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, K).Number;
-    if (n >= 1 && run.Store.DERIV.Allocated() && n <= run.Store.DERIV.Extent(0))
-      run.Store.DERIV(n) = ff * f.Dy[static_cast<std::size_t>(i)] / f.Y;
+    const std::int32_t n = model_record.PHASE_PARAMS(ph, Phase_Slot::Ext1 + i, K).Number;
+    if (n >= 1 && lsq.DERIV.Allocated() && n <= lsq.DERIV.Extent(0))
+      lsq.DERIV(n) = ff * f.Dy[static_cast<std::size_t>(i)] / f.Y;
   }
 }
 

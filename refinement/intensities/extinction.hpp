@@ -18,7 +18,7 @@ namespace ks {
 /// lambda the wavelength of the reflection; FF(r, K) must hold its squared structure factor.
 /// A reflection beyond the limiting sphere keeps the multiplier alone and leaves a warning
 /// in EXTINCTION_WARNING_TEXT.
-void EXTINCTION_CORR(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H,
+void EXTINCTION_CORR(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Main_State_Type& main_state, std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H,
                      float s2, float lambda);
 
 /// The extinction factor y of the isotropic (model 1) and anisotropic (model 4) models of
@@ -32,7 +32,7 @@ struct Extinction_Factor_Type {
   std::array<float, 6> Dy{};
   std::int32_t Used = 0;
 };
-Extinction_Factor_Type SHELX_EXTINCTION(Run_Type& run, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H,
+Extinction_Factor_Type SHELX_EXTINCTION(Model_Type& model, Main_State_Type& main_state, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H,
                                         float s2, float lambda, float ff);
 
 }  // namespace ks

@@ -30,7 +30,7 @@ struct Scale_Model_Type {
   bool Twinned = false;
   std::int32_t N_Domains = 0;
 
-  const Param_Slot_Type& Slot(std::int32_t s) const { return run.Store.PHASE_PARAMS(Ph, s, K); }
+  const Param_Slot_Type& Slot(std::int32_t s) const { return run.Model.PHASE_PARAMS(Ph, s, K); }
   /// Fraction of twin domain n (1..N); the last is 1 minus the others.
   float Fraction(std::int32_t n) const {
     if (n < N_Domains) return Slot(Scale_Slot(n + 1)).Value;
@@ -51,7 +51,7 @@ struct Scale_Model_Type {
   void Derivatives(std::int32_t code, float ff, std::int32_t npar) const {
     const auto set = [this, npar](std::int32_t n, float v, bool add) {
       if (n < 1 || n > npar) return;
-      run.Store.DERIV(n) = add ? run.Store.DERIV(n) + v : v;
+      run.Lsq.DERIV(n) = add ? run.Lsq.DERIV(n) + v : v;
     };
     if (!Twinned) {
       const std::int32_t s = Scale_Slot(code);
@@ -80,7 +80,7 @@ class Intensity_Pass_Type {
                       Pass_Kind kind = Pass_Kind::Monochromatic)
       : run(run),
         K_(K),
-        Npar_(std::clamp<std::int32_t>(npar, 0, run.Store.DERIV.Allocated() ? run.Store.DERIV.Extent(0) : 0)),
+        Npar_(std::clamp<std::int32_t>(npar, 0, run.Lsq.DERIV.Allocated() ? run.Lsq.DERIV.Extent(0) : 0)),
         Twinned_(twinned),
         Kind_(kind),
         W_(static_cast<std::size_t>(Npar_), 0.0f) {}
@@ -90,65 +90,65 @@ class Intensity_Pass_Type {
 
   /// False when a routine refused or the partners have no room.
   bool Phase(std::int32_t ph) {
-    const Phase_Range_Type range = Phase_Range(run.Store, K_, ph);
-    const Metric_Type g = Phase_Metric(run.Store, K_, ph);
+    const Phase_Range_Type range = Phase_Range(run.Limits, run.Reflections, K_, ph);
+    const Metric_Type g = Phase_Metric(run.Model, K_, ph);
     std::fill(W_.begin(), W_.end(), 0.0f);
     float U = 0.0f;
     std::int32_t m = 0;
     const bool laue = Kind_ != Pass_Kind::Monochromatic;
     Sum_Observed = Sum_Calculated = 0.0;
-    const Param_Slot_Type& half = run.Store.PHASE_PARAMS(ph, Phase_Slot::X_Lambda_Half, K_);
+    const Param_Slot_Type& half = run.Model.PHASE_PARAMS(ph, Phase_Slot::X_Lambda_Half, K_);
     const bool half_on = !laue && (half.Number != 0 || half.Value > 0.0001f);
-    const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
-    const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, K_).Items;
-    const bool flipping = !laue && Is_Flipping_Phase(run.Store, K_, ph);
+    const Phase_Items_Type& it = run.Model.Phase_Data_Set(ph).Items;
+    const Phase_Pattern_Items_Type& pp = run.Model.Phase_Pattern_Data(ph, K_).Items;
+    const bool flipping = !laue && Is_Flipping_Phase(run.Model, run.Reflections, K_, ph);
     // A phase without twin domains in a twinned run is one domain of fraction 1.
     Scale_Model_Type scale{run, K_, ph, Twinned_, std::max(it.N_Domains, 1)};
-    const std::int32_t below = run.Store.MaxREFLX - All_Phase_Reflections(run.Store, K_);
+    const std::int32_t below = run.Limits.MaxREFLX - All_Phase_Reflections(run.Limits, run.Model, run.Reflections, K_);
     for (std::int32_t r = range.Last; r >= range.First; --r) {
-      const Reflection_Geometry_Type x = Reflection_Geometry(run.Store, K_, r, ph, g);
-      const Sf_Reflection_Call_Type c = Reflection_Call(run.Store, K_, r, ph, x.Hkl, x.H, x.S2);
+      const Reflection_Geometry_Type x = Reflection_Geometry(run.Model, run.Reflections, K_, r, ph, g);
+      const Sf_Reflection_Call_Type c = Reflection_Call(run.Model, K_, r, ph, x.Hkl, x.H, x.S2);
       const float lambda =
-          pp.Jtyp == Data_Job::Neutrons_Tof || Kind_ == Pass_Kind::Laue_Estimate ? run.Store.REFS(r, Refl_Col::Wavelength, K_) : pp.Lambda;
+          pp.Jtyp == Data_Job::Neutrons_Tof || Kind_ == Pass_Kind::Laue_Estimate ? run.Reflections.REFS(r, Refl_Col::Wavelength, K_) : pp.Lambda;
       Clear_Deriv();
       float s = 0.0f, P = 0.0f;
       bool partner = false;
-      std::int32_t code = run.Store.ICOD(r, K_);
-      if (run.Store.ICOD(r, K_) == 0) {
-        run.Store.FF(r, K_) = 0.0f;
-        run.Store.CORR(r, K_) = 1.0f;
+      std::int32_t code = run.Reflections.ICOD(r, K_);
+      if (run.Reflections.ICOD(r, K_) == 0) {
+        run.Reflections.FF(r, K_) = 0.0f;
+        run.Reflections.CORR(r, K_) = 1.0f;
         if (half_on) {
-          code = run.Store.IWW(r, K_);
+          code = run.Patterns.IWW(r, K_);
           s = scale.Scale(code);
           partner = true;
         }
       } else {
         if (laue)
-          LAUE_REFLECTION_F2(run, K_, r, ph, c.Nsym, c.Nat, c.Offset, c.Cen, x.Hkl, x.H, x.S2, run.Store.FF(r, K_),
-                             run.Store.IHKL(r, K_));
+          LAUE_REFLECTION_F2(run, K_, r, ph, c.Nsym, c.Nat, c.Offset, c.Cen, x.Hkl, x.H, x.S2, run.Reflections.FF(r, K_),
+                             run.Reflections.IHKL(r, K_));
         else
-          CALC_REFL_INTENS(run, K_, r, ph, c.Nsym, c.Nat, c.Offset, c.Cen, x.Hkl, x.H, x.S2, run.Store.FF(r, K_));
+          CALC_REFL_INTENS(run, K_, r, ph, c.Nsym, c.Nat, c.Offset, c.Cen, x.Hkl, x.H, x.S2, run.Reflections.FF(r, K_));
         if (run.Intensities.Intensities_Error) return false;
         if (flipping) {
           s = 1.0f;
         } else {
           s = scale.Scale(code);
-          EXTINCTION_CORR(run, K_, r, ph, x.H, x.S2, lambda);
+          EXTINCTION_CORR(run.Model, run.Reflections, run.Lsq, run.Main, K_, r, ph, x.H, x.S2, lambda);
           Scale_Deriv(s);
-          scale.Derivatives(code, run.Store.FF(r, K_), Npar_);
+          scale.Derivatives(code, run.Reflections.FF(r, K_), Npar_);
         }
         // A flipping ratio carries its extinction already; CORR keeps the spin-flip factor.
-        Accumulate(flipping ? 1.0f : run.Store.CORR(r, K_));
+        Accumulate(flipping ? 1.0f : run.Reflections.CORR(r, K_));
         partner = half_on;
       }
-      if (partner && run.Store.IWW(r, K_) != 0) {
+      if (partner && run.Patterns.IWW(r, K_) != 0) {
         const std::int32_t r2 = Next_Partner_Slot(run.Intensities, below, m);
         if (r2 == 0) return false;
         P = Partner(c, x, r2, lambda, s, code, half, scale);
         if (run.Intensities.Intensities_Error) return false;
       }
-      const float corr = flipping && run.Store.ICOD(r, K_) != 0 ? 1.0f : run.Store.CORR(r, K_);
-      const float ic = U + s * (P + run.Store.FF(r, K_) * corr);
+      const float corr = flipping && run.Reflections.ICOD(r, K_) != 0 ? 1.0f : run.Reflections.CORR(r, K_);
+      const float ic = U + s * (P + run.Reflections.FF(r, K_) * corr);
       Observe(r, ph, ic, U);
     }
     return true;
@@ -156,13 +156,13 @@ class Intensity_Pass_Type {
 
  private:
   void Clear_Deriv() {
-    for (std::int32_t n = 1; n <= Npar_; ++n) run.Store.DERIV(n) = 0.0f;
+    for (std::int32_t n = 1; n <= Npar_; ++n) run.Lsq.DERIV(n) = 0.0f;
   }
   void Scale_Deriv(float s) {
-    for (std::int32_t n = 1; n <= Npar_; ++n) run.Store.DERIV(n) *= s;
+    for (std::int32_t n = 1; n <= Npar_; ++n) run.Lsq.DERIV(n) *= s;
   }
   void Accumulate(float f) {
-    for (std::int32_t n = 1; n <= Npar_; ++n) W_[static_cast<std::size_t>(n - 1)] += run.Store.DERIV(n) * f;
+    for (std::int32_t n = 1; n <= Npar_; ++n) W_[static_cast<std::size_t>(n - 1)] += run.Lsq.DERIV(n) * f;
   }
 
   /// The lambda/2 partner of the reflection, stored in slot r2; returns its contribution
@@ -173,18 +173,18 @@ class Intensity_Pass_Type {
     Half_Lambda_Partner(run, c, x, r2, lambda);
     if (run.Intensities.Intensities_Error) return 0.0f;
     Scale_Deriv(s);
-    scale.Derivatives(code, run.Store.FF(r2, K_), Npar_);
+    scale.Derivatives(code, run.Reflections.FF(r2, K_), Npar_);
     const float x_half = half.Value;
-    Accumulate(run.Store.CORR(r2, K_) * x_half);
+    Accumulate(run.Reflections.CORR(r2, K_) * x_half);
     if (half.Number >= 1 && half.Number <= Npar_)
-      W_[static_cast<std::size_t>(half.Number - 1)] += run.Store.FF(r2, K_) * s * run.Store.CORR(r2, K_);
-    return x_half * run.Store.FF(r2, K_) * run.Store.CORR(r2, K_);
+      W_[static_cast<std::size_t>(half.Number - 1)] += run.Reflections.FF(r2, K_) * s * run.Reflections.CORR(r2, K_);
+    return x_half * run.Reflections.FF(r2, K_) * run.Reflections.CORR(r2, K_);
   }
 
   /// The observation test and, for an observation, its terms in the normal equations.
   void Observe(std::int32_t r, std::int32_t ph, float ic, float& U) {
-    const float fo = run.Store.FOBS(r, K_), sigma = run.Store.SIGM(r, K_);
-    const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, K_).Items;
+    const float fo = run.Reflections.FOBS(r, K_), sigma = run.Reflections.SIGM(r, K_);
+    const Phase_Pattern_Items_Type& pp = run.Model.Phase_Pattern_Data(ph, K_).Items;
     if (fo < pp.Rmub * sigma) {
       if (fo >= 0.0f) {
         std::fill(W_.begin(), W_.end(), 0.0f);
@@ -201,15 +201,15 @@ class Intensity_Pass_Type {
       U = 0.0f;
       return;
     }
-    const Weight_Type wt = Observation_Weight(run.Store, K_, r, ph, fo, ic, sigma);
+    const Weight_Type wt = Observation_Weight(run.Model, run.Patterns, run.Reflections, K_, r, ph, fo, ic, sigma);
     const float delta = fo - ic;
-    const float factor = wt.Q * pp.Rmua * (Twinned_ ? 1.0f : run.Store.Pattern_Data_Set(K_).Items.W_PAT) / wt.V;
-    for (std::int32_t i = 1; i <= Npar_; ++i) run.Store.VX(i) += delta * factor * W_[static_cast<std::size_t>(i - 1)];
+    const float factor = wt.Q * pp.Rmua * (Twinned_ ? 1.0f : run.Model.Pattern_Data_Set(K_).Items.W_PAT) / wt.V;
+    for (std::int32_t i = 1; i <= Npar_; ++i) run.Lsq.VX(i) += delta * factor * W_[static_cast<std::size_t>(i - 1)];
     // The triangle i <= j column by column: each column of RJAC is contiguous.
     for (std::int32_t j = 1; j <= Npar_; ++j) {
       const float wj = W_[static_cast<std::size_t>(j - 1)];
       if (wj == 0.0f) continue;
-      float* column = &run.Store.RJAC(1, j);
+      float* column = &run.Lsq.RJAC(1, j);
       const float* w = W_.data();
       for (std::int32_t i = 0; i < j; ++i) column[i] += w[i] * factor * wj;
     }
@@ -227,10 +227,10 @@ class Intensity_Pass_Type {
 
 void Calc_Int(Run_Type& run, std::int32_t K, std::int32_t npar, bool twinned,
               Pass_Kind kind = Pass_Kind::Monochromatic) {
-  if (K < 1 || K > std::min(run.Store.NPATTERNS, NPATT) || !run.Store.FF.Allocated()) return;
+  if (K < 1 || K > std::min(run.Model.NPATTERNS, NPATT) || !run.Reflections.FF.Allocated()) return;
   Intensity_Pass_Type pass(run, K, npar, twinned, kind);
-  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
-    if (Phase_Handled(run.Store, K, ph) && !pass.Phase(ph)) return;
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Model.NPHASE, 0, NPHT); ++ph)
+    if (Phase_Handled(run.Model, K, ph) && !pass.Phase(ph)) return;
   if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Messages, run.Main.EXTINCTION_WARNING_TEXT);
 }
 
@@ -247,10 +247,10 @@ void CALC_LAUE_INTENS_2(Run_Type& run, std::int32_t pattern, std::int32_t n_refi
 }
 
 void LAUE_SCALE_ESTIMATE(Run_Type& run, std::int32_t pattern, Fixed_Table<float, NPHT>& ratio) {
-  if (pattern < 1 || pattern > std::min(run.Store.NPATTERNS, NPATT) || !run.Store.FF.Allocated()) return;
+  if (pattern < 1 || pattern > std::min(run.Model.NPATTERNS, NPATT) || !run.Reflections.FF.Allocated()) return;
   Intensity_Pass_Type pass(run, pattern, 0, false, Pass_Kind::Laue_Estimate);
-  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph) {
-    if (!Phase_Handled(run.Store, pattern, ph)) continue;
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Model.NPHASE, 0, NPHT); ++ph) {
+    if (!Phase_Handled(run.Model, pattern, ph)) continue;
     if (!pass.Phase(ph)) return;
     ratio(ph) = pass.Sum_Calculated > 0.0 ? static_cast<float>(pass.Sum_Observed / pass.Sum_Calculated) : 0.0f;
   }

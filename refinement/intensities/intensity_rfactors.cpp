@@ -48,21 +48,21 @@ struct Sums_Type {
   double R_Mag_Num = 0.0, R_Mag_Den = 0.0;
 };
 
-void Set_Domain_Fractions(Store_Type& store, Intensities_State_Type& intensities, const Call_Type& call) {
-  const std::int32_t s = std::min(store.Phase_Data_Set(call.Phase).Items.N_Domains, 24);
+void Set_Domain_Fractions(const Model_Type& model, Intensities_State_Type& intensities, const Call_Type& call) {
+  const std::int32_t s = std::min(model.Phase_Data_Set(call.Phase).Items.N_Domains, 24);
   if (s <= 0) return;
   intensities.Domain_Fraction[0] = 0.0f;
   for (std::int32_t k = 1; k <= 23; ++k)
     intensities.Domain_Fraction[static_cast<std::size_t>(k)] =
-        store.PHASE_PARAMS(call.Phase, Scale_Factor_Slot(k + 1), call.Pattern).Value;
+        model.PHASE_PARAMS(call.Phase, Scale_Factor_Slot(k + 1), call.Pattern).Value;
   float rest = 1.0f;
   for (std::int32_t k = 1; k < s; ++k) rest -= intensities.Domain_Fraction[static_cast<std::size_t>(k)];
   intensities.Domain_Fraction[static_cast<std::size_t>(s)] = rest;
 }
 
-float Slot_Scale(Store_Type& store, const Call_Type& call, std::int32_t code) {
+float Slot_Scale(const Model_Type& model, const Call_Type& call, std::int32_t code) {
   const std::int32_t slot = Scale_Factor_Slot(code);
-  return slot == 0 ? 0.0f : store.PHASE_PARAMS(call.Phase, slot, call.Pattern).Value;
+  return slot == 0 ? 0.0f : model.PHASE_PARAMS(call.Phase, slot, call.Pattern).Value;
 }
 
 /// The six reals of the magnetic structure factor and of the magnetic interaction vector.
@@ -70,10 +70,10 @@ struct Magnetic_Vectors {
   std::array<float, 6> Ms{}, Miv{};
 };
 
-Magnetic_Vectors Magnetic_Of(Store_Type& store, const Call_Type& call, std::int32_t i, const std::array<float, 3>& hr,
+Magnetic_Vectors Magnetic_Of(const Model_Type& model, const Reflections_Type& reflections, const Call_Type& call, std::int32_t i, const std::array<float, 3>& hr,
                              float stl) {
   Magnetic_Vectors v;
-  const auto& cell = store.Phase_Data_Set(call.Phase).Cell;
+  const auto& cell = model.Phase_Data_Set(call.Phase).Cell;
   const std::array<double, 3> u{stl * hr[0], stl * hr[1], stl * hr[2]};
   std::array<double, 3> e{};
   for (int r = 0; r < 3; ++r)
@@ -81,7 +81,7 @@ Magnetic_Vectors Magnetic_Of(Store_Type& store, const Call_Type& call, std::int3
   std::array<std::complex<double>, 3> m{};
   std::complex<double> p{};
   for (int j = 0; j < 3; ++j) {
-    const std::complex<double> ms = store.Mhv(j + 1, i, call.Pattern);
+    const std::complex<double> ms = reflections.Mhv(j + 1, i, call.Pattern);
     v.Ms[2 * j] = static_cast<float>(ms.real());
     v.Ms[2 * j + 1] = static_cast<float>(ms.imag());
     const double a = cell.Cell_Len[j] != 0.0f ? cell.Cell_Len[j] : 1.0;
@@ -96,8 +96,8 @@ Magnetic_Vectors Magnetic_Of(Store_Type& store, const Call_Type& call, std::int3
   return v;
 }
 
-std::string Extra_Text(Store_Type& store, std::int32_t i, std::int32_t pattern) {
-  return "  " + store.extraSXinfo(i, pattern).Text();
+std::string Extra_Text(const Reflections_Type& reflections, std::int32_t i, std::int32_t pattern) {
+  return "  " + reflections.extraSXinfo(i, pattern).Text();
 }
 
 void Listing_Heading(Run_Type& run, const Call_Type& call) {
@@ -117,8 +117,8 @@ void Listing_Heading(Run_Type& run, const Call_Type& call) {
         "     Dif/sig   Extinction(y)      Sinthet/lamb  Lambda/2-Contr", ms, miv);
 }
 
-void Open_Bad_Reflections(Store_Type& store) {
-  const std::string code = orvl::Trim_Text(store.JOB_CODE);
+void Open_Bad_Reflections(const Model_Type& model) {
+  const std::string code = orvl::Trim_Text(model.JOB_CODE);
   if (orvl::Open_Unit(Bad_Refl_Unit, code + "_bad_refl.hkl", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) !=
       orvl::Iostat_OK)
     return;
@@ -140,66 +140,66 @@ struct Half_Lambda {
   std::int32_t J = 0;
 };
 
-Slot_Values Calculate_Slot(Run_Type& run, const Call_Type& call, std::int32_t i, Half_Lambda& half) {
+Slot_Values Calculate_Slot(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, const Intensities_State_Type& intensities, const Call_Type& call, std::int32_t i, Half_Lambda& half) {
   Slot_Values v;
-  const std::int32_t code = run.Store.ICOD(i, call.Pattern);
-  float sc = rfact::Scale_Of_Code(run, call, code);
+  const std::int32_t code = reflections.ICOD(i, call.Pattern);
+  float sc = rfact::Scale_Of_Code(model, intensities, call, code);
   if (code == 0) {
     if (!half.Active) {
       v.Marker = " Excl";
       return v;
     }
-    sc = Slot_Scale(run.Store, call, std::abs(run.Store.IWW(i, call.Pattern)));
+    sc = Slot_Scale(model, call, std::abs(patterns.IWW(i, call.Pattern)));
   }
   const std::int32_t p = call.Pattern;
   // A calculated flipping ratio is compared as it is, as the cycle fits it.
-  const float corr = call.Ratio && code != 0 ? 1.0f : run.Store.CORR(i, p);
+  const float corr = call.Ratio && code != 0 ? 1.0f : reflections.CORR(i, p);
   if (call.Ratio && code != 0) sc = 1.0f;
   // The partners lie below all phases, one for every reflection the calculation gave one.
-  if (half.Active && run.Store.IWW(i, p) != 0) {
+  if (half.Active && patterns.IWW(i, p) != 0) {
     ++half.J;
-    const std::int64_t r2 = std::int64_t{run.Store.MaxREFLX} - call.Range.All - half.J;
+    const std::int64_t r2 = std::int64_t{limits.MaxREFLX} - call.Range.All - half.J;
     if (r2 >= 1)
-      v.L2 = sc * half.X * run.Store.CORR(static_cast<std::int32_t>(r2), p) *
-             run.Store.FF(static_cast<std::int32_t>(r2), p);
+      v.L2 = sc * half.X * reflections.CORR(static_cast<std::int32_t>(r2), p) *
+             reflections.FF(static_cast<std::int32_t>(r2), p);
   }
-  v.G = sc * corr * run.Store.FF(i, p) + v.L2;
-  const std::int64_t b = std::int64_t{run.Store.MaxPOINT} - run.Store.MaxREFLX + i;
-  if (b >= 1 && b <= run.Store.MaxPOINT)
-    v.Gmag = sc * run.Store.BK(static_cast<std::int32_t>(b), p) * run.Store.CORR(i, p);
-  if (run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal) run.Store.FOBS(i, p) = v.G;
+  v.G = sc * corr * reflections.FF(i, p) + v.L2;
+  const std::int64_t b = std::int64_t{limits.MaxPOINT} - limits.MaxREFLX + i;
+  if (b >= 1 && b <= limits.MaxPOINT)
+    v.Gmag = sc * patterns.BK(static_cast<std::int32_t>(b), p) * reflections.CORR(i, p);
+  if (model.RUN_ITEMS.Cry == Run_Job::Single_Crystal) reflections.FOBS(i, p) = v.G;
   return v;
 }
 
 /// The listing line(s) of a slot in the final mode (powder clusters and F^2 data).
-void Listing_Lines(Store_Type& store, const Call_Type& call, std::int32_t i, const Slot_Values& v,
+void Listing_Lines(const Reflections_Type& reflections, const Call_Type& call, std::int32_t i, const Slot_Values& v,
                    const Magnetic_Vectors& mv, const std::array<std::int32_t, 3>& h, bool member,
                    const Group_End_Type* g) {
-  const std::int32_t p = call.Pattern, ivk = store.IHKL(i, p);
-  const float stl = store.REFS(i, Refl_Col::Stl, p);
-  const std::string text = Extra_Text(store, i, p);
+  const std::int32_t p = call.Pattern, ivk = reflections.IHKL(i, p);
+  const float stl = reflections.REFS(i, Refl_Col::Stl, p);
+  const std::string text = Extra_Text(reflections, i, p);
   if (Is_Peak_Clusters(call.iPow)) {
     // The line of a group end is the member line without the text.
     const std::string f = "(4I4,I6,13X,F13.4,F14.4,20X,2F14.4,F14.5,2X,6F12.5,2X,6F12.5";
     if (member)
-      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, store.MLT(i, p), v.G, v.Gmag, store.FF(i, p),
-          store.CORR(i, p), stl, mv.Ms, mv.Miv, text);
+      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, reflections.MLT(i, p), v.G, v.Gmag, reflections.FF(i, p),
+          reflections.CORR(i, p), stl, mv.Ms, mv.Miv, text);
     else
-      Out(f + ")", h[0], h[1], h[2], ivk, store.MLT(i, p), v.G, v.Gmag, store.FF(i, p), store.CORR(i, p),
+      Out(f + ")", h[0], h[1], h[2], ivk, reflections.MLT(i, p), v.G, v.Gmag, reflections.FF(i, p), reflections.CORR(i, p),
           stl, mv.Ms, mv.Miv);
     if (!member) Out("(22X,2F13.4,14X,F14.4,A)", g->Fobs, g->Gsum, g->D_Sigma, g->Marker);
   } else if (call.iPow == Integrated_Data::Twinned) {
     const std::string f = "(4I4,I6,13X,F13.4,F14.4,14X,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5";
     if (member)
-      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, store.ICOD(i, p), v.G, v.Gmag, store.CORR(i, p), v.Marker, stl,
+      Out(f + ",2X,A)", h[0], h[1], h[2], ivk, reflections.ICOD(i, p), v.G, v.Gmag, reflections.CORR(i, p), v.Marker, stl,
           v.L2, mv.Ms, mv.Miv, text);
     else
-      Out(f + ")", h[0], h[1], h[2], ivk, store.ICOD(i, p), v.G, v.Gmag, store.CORR(i, p), g->Marker, stl, v.L2,
+      Out(f + ")", h[0], h[1], h[2], ivk, reflections.ICOD(i, p), v.G, v.Gmag, reflections.CORR(i, p), g->Marker, stl, v.L2,
           mv.Ms, mv.Miv);
     if (!member) Out("(22X,2F13.4,14X,F14.4)", g->Fobs, g->Gsum, g->D_Sigma);
   } else {
-    Out("(4I4,I6,2F13.4,2F14.4,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5)", h[0], h[1], h[2], ivk, store.ICOD(i, p),
-        store.FOBS(i, p), v.G, v.Gmag, g->D_Sigma, store.CORR(i, p), g->Marker, stl, v.L2, mv.Ms, mv.Miv);
+    Out("(4I4,I6,2F13.4,2F14.4,F12.5,A,2F14.5,2X,6F12.5,2X,6F12.5)", h[0], h[1], h[2], ivk, reflections.ICOD(i, p),
+        reflections.FOBS(i, p), v.G, v.Gmag, g->D_Sigma, reflections.CORR(i, p), g->Marker, stl, v.L2, mv.Ms, mv.Miv);
   }
 }
 
@@ -210,14 +210,14 @@ struct Factors_Type {
 
 float Ratio(double num, double den) { return den != 0.0 ? static_cast<float>(num / den) : 0.0f; }
 
-Factors_Type Factors(Store_Type& store, const Call_Type& call, const Sums_Type& s) {
-  const auto& d = store.INT_FILE_DATA(call.Phase, call.Pattern);
+Factors_Type Factors(Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, const Call_Type& call, const Sums_Type& s) {
+  const auto& d = reflections.INT_FILE_DATA(call.Phase, call.Pattern);
   Factors_Type f;
   // A zero denominator (no observation) gives 0 rather than a division by zero.
   f.RF2 = 100.0f * Ratio(s.Part[0].dI, d.SumF2);
   f.RF = 100.0f * Ratio(s.Part[0].dF, d.SumF);
   f.RF2w = 100.0f * std::sqrt(std::max(0.0f, Ratio(s.Part[0].wD2, s.Part[0].wFo2)));
-  f.Chi2 = Ratio(s.Part[0].wD2, std::max<std::int32_t>(1, d.Nobserv - store.NPAR_ATOMS(call.Phase)));
+  f.Chi2 = Ratio(s.Part[0].wD2, std::max<std::int32_t>(1, d.Nobserv - cycle_setup.NPAR_ATOMS(call.Phase)));
   const auto part = [&](const Part_Sums& ps, float sum_f, float sum_f2) {
     if (!(sum_f > 1.0f)) return std::array<float, 3>{};
     return std::array<float, 3>{100.0f * Ratio(ps.dI, sum_f2), 100.0f * Ratio(ps.dF, sum_f),
@@ -237,8 +237,8 @@ constexpr const char* Cluster_Block =
     "' =>    Chi2(Intens): ',g10.3/' =>  N_eff Reflect.: ',i6,' with I >',f6.2,' sigma')";
 
 template <class W>
-void Block(Store_Type& store, const Call_Type& call, const Factors_Type& f, std::int32_t n_eff, W write) {
-  const float rmub = store.Phase_Pattern_Data(call.Phase, call.Pattern).Items.Rmub;
+void Block(Model_Type& model, const Call_Type& call, const Factors_Type& f, std::int32_t n_eff, W write) {
+  const float rmub = model.Phase_Pattern_Data(call.Phase, call.Pattern).Items.Rmub;
   if (Is_Peak_Clusters(call.iPow))
     write(Cluster_Block, call.Phase, f.RF2, f.RF2w, f.Chi2, n_eff, rmub);
   else
@@ -255,11 +255,11 @@ void Satellite_Lines(const Factors_Type& f, W write) {
   write("(A,G10.3)", " =>    RF2w- satellite   reflections: ", f.Sat[2]);
 }
 
-void R_Factor_Output(Run_Type& run, const Call_Type& call, const Factors_Type& f, const Sums_Type& s) {
+void R_Factor_Output(Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, const Call_Type& call, const Factors_Type& f, const Sums_Type& s) {
   if (call.Mode == 2) return;
   const auto out = [](std::string_view fmt, const auto&... v) { Out(fmt, v...); };
   const auto sum = [](std::string_view fmt, const auto&... v) { Sum(fmt, v...); };
-  const float rmub = run.Store.Phase_Pattern_Data(call.Phase, call.Pattern).Items.Rmub;
+  const float rmub = model.Phase_Pattern_Data(call.Phase, call.Pattern).Items.Rmub;
   if (call.Mode == 1) {
     const char* dashes = "     -----------------------------------------------------";
     Out("(/,A)", dashes);
@@ -278,26 +278,26 @@ void R_Factor_Output(Run_Type& run, const Call_Type& call, const Factors_Type& f
     fs.Chi2 = f.Chi2;
     fs.R_Mag_Num = s.R_Mag_Num;
     fs.R_Mag_Den = s.R_Mag_Den;
-    rfact::Flipping_Block(run, call, fs);
+    rfact::Flipping_Block(model, reflections, messages, call, fs);
     return;
   }
   const bool satellites = call.Nvk > 0 && !Is_Peak_Clusters(call.iPow);
   if (call.Mode == 0) {
-    WRITE_MESSAGE_NUM(run.Messages, " => Phase:", call.Phase, 0.0f, 1);
-    WRITE_MESSAGE_NUM(run.Messages, " =>    RF2 -factor : ", 0, f.RF2, 2);
-    WRITE_MESSAGE_NUM(run.Messages, " =>    RF2w-factor : ", 0, f.RF2w, 2);
-    if (!Is_Peak_Clusters(call.iPow)) WRITE_MESSAGE_NUM(run.Messages, " =>    RF  -factor : ", 0, f.RF, 2);
-    WRITE_MESSAGE_NUM(run.Messages, " =>    Chi2(Intens): ", 0, f.Chi2, 2);
-    WRITE_MESSAGE_NUM(run.Messages, " =>  N_eff Reflect.: ", s.N_Eff, rmub, 3, "* sigma < Int");
-    Block(run.Store, call, f, s.N_Eff, out);
+    WRITE_MESSAGE_NUM(messages, " => Phase:", call.Phase, 0.0f, 1);
+    WRITE_MESSAGE_NUM(messages, " =>    RF2 -factor : ", 0, f.RF2, 2);
+    WRITE_MESSAGE_NUM(messages, " =>    RF2w-factor : ", 0, f.RF2w, 2);
+    if (!Is_Peak_Clusters(call.iPow)) WRITE_MESSAGE_NUM(messages, " =>    RF  -factor : ", 0, f.RF, 2);
+    WRITE_MESSAGE_NUM(messages, " =>    Chi2(Intens): ", 0, f.Chi2, 2);
+    WRITE_MESSAGE_NUM(messages, " =>  N_eff Reflect.: ", s.N_Eff, rmub, 3, "* sigma < Int");
+    Block(model, call, f, s.N_Eff, out);
     if (satellites) {
-      WRITE_MESSAGE_NUM(run.Messages, " => RF2-satellites : ", 0, f.Sat[0], 2);
-      WRITE_MESSAGE_NUM(run.Messages, " => RF -satellites : ", 0, f.Sat[1], 2);
+      WRITE_MESSAGE_NUM(messages, " => RF2-satellites : ", 0, f.Sat[0], 2);
+      WRITE_MESSAGE_NUM(messages, " => RF -satellites : ", 0, f.Sat[1], 2);
     }
     return;
   }
-  Block(run.Store, call, f, s.N_Eff, sum);
-  Block(run.Store, call, f, s.N_Eff, out);
+  Block(model, call, f, s.N_Eff, sum);
+  Block(model, call, f, s.N_Eff, out);
   if (satellites) {
     Satellite_Lines(f, sum);
     Satellite_Lines(f, out);
@@ -307,16 +307,16 @@ void R_Factor_Output(Run_Type& run, const Call_Type& call, const Factors_Type& f
 }  // namespace
 
 namespace rfact {
-float Scale_Of_Code(Run_Type& run, const Call_Type& call, std::int32_t code) {
+float Scale_Of_Code(const Model_Type& model, const Intensities_State_Type& intensities, const Call_Type& call, std::int32_t code) {
   const std::int32_t c = std::abs(code);
-  if (run.Store.Phase_Data_Set(call.Phase).Items.N_Domains > 0)
-    return run.Store.PHASE_PARAMS(call.Phase, Phase_Slot::Scale, call.Pattern).Value *
-           (c <= 24 ? run.Intensities.Domain_Fraction[static_cast<std::size_t>(c)] : 0.0f);
-  return Slot_Scale(run.Store, call, c);
+  if (model.Phase_Data_Set(call.Phase).Items.N_Domains > 0)
+    return model.PHASE_PARAMS(call.Phase, Phase_Slot::Scale, call.Pattern).Value *
+           (c <= 24 ? intensities.Domain_Fraction[static_cast<std::size_t>(c)] : 0.0f);
+  return Slot_Scale(model, call, c);
 }
 }  // namespace rfact
 
-float LARGEST_INT_D_SIGMA(Intensities_State_Type& intensities) { return intensities.Largest_D_Sigma; }
+float LARGEST_INT_D_SIGMA(const Intensities_State_Type& intensities) { return intensities.Largest_D_Sigma; }
 
 void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
   Clear_Intensities_Error(run.Intensities);
@@ -325,40 +325,40 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
   call.Pattern = pattern;
   call.Phase = phase;
   call.Mode = mode;
-  call.Range = Int_Reflection_Range(run.Store, pattern, phase);
-  call.Flipping = run.Store.INT_FILE_DATA(phase, pattern).Itypdata == 2;
-  call.Ratio = intensity_detail::Is_Flipping_Phase(run.Store, pattern, phase);
-  const auto& pp = run.Store.Phase_Pattern_Data(phase, pattern).Items;
-  const auto& it = run.Store.Pattern_Data_Set(pattern).Items;
+  call.Range = Int_Reflection_Range(run.Limits, run.Model, run.Reflections, pattern, phase);
+  call.Flipping = run.Reflections.INT_FILE_DATA(phase, pattern).Itypdata == 2;
+  call.Ratio = intensity_detail::Is_Flipping_Phase(run.Model, run.Reflections, pattern, phase);
+  const auto& pp = run.Model.Phase_Pattern_Data(phase, pattern).Items;
+  const auto& it = run.Model.Pattern_Data_Set(pattern).Items;
   call.iPow = pp.INT_DATA_TYPE;
-  call.Nvk = std::clamp(run.Store.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
-  Set_Domain_Fractions(run.Store, run.Intensities, call);
+  call.Nvk = std::clamp(run.Model.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
+  Set_Domain_Fractions(run.Model, run.Intensities, call);
   run.Intensities.INT_WEIGHTED_FOBS2(phase, pattern) = {};
   if (mode == 0) run.Intensities.Largest_D_Sigma = 0.0f;
   const bool final_mode = mode == 1;
-  const bool bad_file = final_mode && run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
+  const bool bad_file = final_mode && run.Model.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
   if (final_mode) {
     if (!rfact::Reflection_Files_Open(run, call)) return;
     Listing_Heading(run, call);
-    if (bad_file) Open_Bad_Reflections(run.Store);
+    if (bad_file) Open_Bad_Reflections(run.Model);
   }
-  const auto& x_half = run.Store.PHASE_PARAMS(phase, Phase_Slot::X_Lambda_Half, pattern);
+  const auto& x_half = run.Model.PHASE_PARAMS(phase, Phase_Slot::X_Lambda_Half, pattern);
   Half_Lambda half{x_half.Value > 0.0001f || x_half.Number != 0 || x_half.Code != 0.0f, x_half.Value, 0};
   Sums_Type s;
   double gsum = 0.0;
   std::int32_t first = 0;
   const bool pseudo = it.Ls2 == 4 && !Is_Negative_Intensity_Output(it.Ipr);
   for (std::int32_t i = call.Range.Last; i >= call.Range.First; --i) {
-    const auto h = Unpacked_Hkl(run.Store.IREFS(i, pattern));
-    const std::int32_t ivk = run.Store.IHKL(i, pattern);
-    const auto hr = Real_Indices(run.Store, phase, h, ivk);
-    const Slot_Values v = Calculate_Slot(run, call, i, half);
+    const auto h = Unpacked_Hkl(run.Reflections.IREFS(i, pattern));
+    const std::int32_t ivk = run.Reflections.IHKL(i, pattern);
+    const auto hr = Real_Indices(run.Model, phase, h, ivk);
+    const Slot_Values v = Calculate_Slot(run.Limits, run.Model, run.Patterns, run.Reflections, run.Intensities, call, i, half);
     gsum += v.G;
-    const float stl = run.Store.REFS(i, Refl_Col::Stl, pattern);
-    const Magnetic_Vectors mv = final_mode ? Magnetic_Of(run.Store, call, i, hr, stl) : Magnetic_Vectors{};
+    const float stl = run.Reflections.REFS(i, Refl_Col::Stl, pattern);
+    const Magnetic_Vectors mv = final_mode ? Magnetic_Of(run.Model, run.Reflections, call, i, hr, stl) : Magnetic_Vectors{};
     if (first == 0) first = i;
-    if (run.Store.FOBS(i, pattern) < 0.0f && call.iPow != Integrated_Data::Single_Crystal) {
-      if (final_mode) Listing_Lines(run.Store, call, i, v, mv, h, true, nullptr);
+    if (run.Reflections.FOBS(i, pattern) < 0.0f && call.iPow != Integrated_Data::Single_Crystal) {
+      if (final_mode) Listing_Lines(run.Reflections, call, i, v, mv, h, true, nullptr);
       continue;
     }
     Group_End_Type g;
@@ -366,23 +366,23 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
     g.Slot = i;
     g.H = h;
     g.Ivk = ivk;
-    g.Fobs = run.Store.FOBS(i, pattern);
-    g.Sigma = run.Store.SIGM(i, pattern);
+    g.Fobs = run.Reflections.FOBS(i, pattern);
+    g.Sigma = run.Reflections.SIGM(i, pattern);
     g.Gsum = static_cast<float>(gsum);
     g.Stl = stl;
     g.Marker = " Excl";
     double d = g.Fobs - gsum, var = 1.0e20, qw = 1.0;
-    g.Observed = g.Fobs >= pp.Rmub * g.Sigma && run.Store.ICOD(i, pattern) != 0;
+    g.Observed = g.Fobs >= pp.Rmub * g.Sigma && run.Reflections.ICOD(i, pattern) != 0;
     if (g.Observed) {
       ++s.N_Eff;
-      if (pseudo && s.Points < run.Store.MaxPOINT) {
+      if (pseudo && s.Points < run.Limits.MaxPOINT) {
         ++s.Points;
-        run.Store.Y(s.Points, pattern) = g.Fobs;
-        run.Store.YC(s.Points, pattern) = g.Gsum;
-        run.Store.TXV(s.Points, pattern) = stl;
+        run.Patterns.Y(s.Points, pattern) = g.Fobs;
+        run.Patterns.YC(s.Points, pattern) = g.Gsum;
+        run.Patterns.TXV(s.Points, pattern) = stl;
       }
       const std::size_t part = ivk == 0 ? 1 : 2;
-      std::tie(var, qw) = intensity_detail::Agreement_Variance(run, pattern, phase, g.Fobs, gsum, g.Sigma, stl);
+      std::tie(var, qw) = intensity_detail::Agreement_Variance(run.Model, run.Patterns, run.Reflections, run.Intensities, pattern, phase, g.Fobs, gsum, g.Sigma, stl);
       const double dfo = std::fabs(std::sqrt(std::max(0.0, static_cast<double>(g.Fobs))) - std::sqrt(std::fabs(gsum)));
       const double fo2 = call.Flipping ? (g.Fobs - 1.0) * (g.Fobs - 1.0) : static_cast<double>(g.Fobs) * g.Fobs;
       for (std::size_t k : {std::size_t{0}, part}) {
@@ -399,40 +399,40 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
     if (mode == 0 && std::fabs(g.D_Sigma) > run.Intensities.Largest_D_Sigma)
       run.Intensities.Largest_D_Sigma = std::fabs(g.D_Sigma);
     if (final_mode) {
-      const rfact::Flip_Amplitude_Type amp = rfact::Reflection_Files_Group(run, call, g);
-      if (call.Flipping && Form_Of(run.Store.Pattern_Data_Set(pattern).Items.Fou) == Fourier_Form::Maximum_Entropy) {
-        s.R_Mag_Num += std::fabs(std::fabs(run.Store.ALFI(i, pattern)) - std::fabs(run.Store.ASFA(i, pattern)));
-        s.R_Mag_Den += std::fabs(run.Store.ALFI(i, pattern));
+      const rfact::Flip_Amplitude_Type amp = rfact::Reflection_Files_Group(run.Model, run.Reflections, run.Profile_Work, run.Intensities, call, g);
+      if (call.Flipping && Form_Of(run.Model.Pattern_Data_Set(pattern).Items.Fou) == Fourier_Form::Maximum_Entropy) {
+        s.R_Mag_Num += std::fabs(std::fabs(run.Profile_Work.ALFI(i, pattern)) - std::fabs(run.Reflections.ASFA(i, pattern)));
+        s.R_Mag_Den += std::fabs(run.Profile_Work.ALFI(i, pattern));
       }
       float d_bad = g.D_Sigma;
       if (call.Flipping && call.iPow == Integrated_Data::Single_Crystal) {
-        d_bad = (g.Fobs - run.Store.FF(i, pattern)) / std::max(g.Sigma, 0.00001f);
-        rfact::Flipping_Lines(run.Store, call, g, d_bad, amp);
+        d_bad = (g.Fobs - run.Reflections.FF(i, pattern)) / std::max(g.Sigma, 0.00001f);
+        rfact::Flipping_Lines(run.Model, run.Reflections, run.Profile_Work, call, g, d_bad, amp);
       } else {
-        Listing_Lines(run.Store, call, i, v, mv, h, false, &g);
+        Listing_Lines(run.Reflections, call, i, v, mv, h, false, &g);
       }
       if (call.iPow == Integrated_Data::Single_Crystal && std::fabs(d_bad) > 0.6f * run.Intensities.Largest_D_Sigma)
-        Bad("(4I4,I6,2F13.4,F14.4)", h[0], h[1], h[2], ivk, run.Store.ICOD(i, pattern), g.Fobs, v.G, d_bad);
+        Bad("(4I4,I6,2F13.4,F14.4)", h[0], h[1], h[2], ivk, run.Reflections.ICOD(i, pattern), g.Fobs, v.G, d_bad);
     }
     gsum = 0.0;
     first = 0;
   }
   auto& w = run.Intensities.INT_WEIGHTED_FOBS2(phase, pattern);
   for (std::size_t k = 0; k < 3; ++k) w[k] = static_cast<float>(s.Part[k].wFo2);
-  if (final_mode) rfact::Reflection_Files_Close(run, call);
-  if (pseudo && pattern == run.Store.RUN_ITEMS.PLOT_PATTERN) {
-    run.Store.Pattern_Data_Set(pattern).Items.NPTS = s.Points;
+  if (final_mode) rfact::Reflection_Files_Close(run.Limits, run.Model, run.Reflections, run.Messages, run.Intensities, call);
+  if (pseudo && pattern == run.Model.RUN_ITEMS.PLOT_PATTERN) {
+    run.Model.Pattern_Data_Set(pattern).Items.NPTS = s.Points;
     CYCLE_HOOK(q);
   }
   if (final_mode) {
     Close_Output_Unit(run.Messages, Bad_Refl_Unit);
     if (run.Intensities.Intensities_Error) return;
   }
-  const Factors_Type f = Factors(run.Store, call, s);
+  const Factors_Type f = Factors(run.Reflections, run.Cycle_Setup, call, s);
   run.Intensities.INT_PHASE_CHI2(pattern, phase) = f.Chi2;
   run.Cycle.RBRAGG_CURRENT(phase, pattern) = f.RF2;
-  R_Factor_Output(run, call, f, s);
-  if (run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal) WRITE_CALCULATED_INT_FILE(run, pattern, phase);
+  R_Factor_Output(run.Model, run.Reflections, run.Messages, call, f, s);
+  if (run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal) WRITE_CALCULATED_INT_FILE(run.Limits, run.Model, run.Reflections, run.Profile_Work, run.Messages, run.Intensities, pattern, phase);
 }
 
 }  // namespace ks

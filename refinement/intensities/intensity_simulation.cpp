@@ -32,7 +32,7 @@ constexpr Domain_Options_Type Populations_Only{false, false, false};
 float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt,
                           char& mode, std::vector<float>& domains, float& Im, bool& magnetic) {
   const std::int32_t K = c.Pattern, ph = c.Phase;
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+  const Phase_Items_Type& it = run.Model.Phase_Data_Set(ph).Items;
   float I = 0.0f;
   magnetic = true;
   switch (it.Jbt) {
@@ -50,24 +50,24 @@ float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const
     }
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
-      Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
+      Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
       return Im;
     case Phase_Kind::Crystal_Magnetic:
     case Phase_Kind::Crystal_Magnetic_Spherical:
-      if (run.Store.INT_FILE_DATA(ph, K).Itypdata == 2) {
+      if (run.Reflections.INT_FILE_DATA(ph, K).Itypdata == 2) {
         rt.Flipr(run, c, I);
         magnetic = false;
         return I;
       }
-      if (run.Store.IHKL(c.Reflection, K) != 0) {
-        Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains)
+      if (run.Reflections.IHKL(c.Reflection, K) != 0) {
+        Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains)
                  .Magnetic;
         return Im;
       }
       rt.Cryst(run, c, I);
       if (it.Ireps >= 1 && it.Nvk == 0) {
         const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
-        Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, f, c), Populations_Only, mode, domains).Magnetic;
+        Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, f, c), Populations_Only, mode, domains).Magnetic;
       }
       return I + Im;
     // The other kinds have no intensity of their own: they get nothing rather than what the
@@ -89,38 +89,38 @@ float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const
 bool Simulate_Reflection(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
                          const Reflection_Geometry_Type& x, const Intensity_Routines_Type& rt, char& mode,
                          std::vector<float>& domains, float& Im) {
-  const Sf_Reflection_Call_Type c = Reflection_Call(run.Store, K, r, ph, x.Hkl, x.H, x.S2);
+  const Sf_Reflection_Call_Type c = Reflection_Call(run.Model, K, r, ph, x.Hkl, x.H, x.S2);
   Im = 0.0f;
   bool magnetic = false;
   domains.clear();
   const float I = Simulated_Intensity(run, c, rt, mode, domains, Im, magnetic);
-  if (Take_Structure_Factor_Refusal(run)) return false;
-  if (magnetic) Store_Magnetic_Part(run.Store, K, r, Im);
-  run.Store.FF(r, K) = I;
+  if (Take_Structure_Factor_Refusal(run.Structure_Factors, run.Intensities)) return false;
+  if (magnetic) Store_Magnetic_Part(run.Limits, run.Patterns, K, r, Im);
+  run.Reflections.FF(r, K) = I;
   return true;
 }
 
 /// False when a routine refused.
 bool Simulate_Phase(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode) {
-  const Phase_Range_Type range = Phase_Range(run.Store, K, ph);
-  const Metric_Type g = Phase_Metric(run.Store, K, ph);
-  const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, K).Items;
-  const bool flipping = Is_Flipping_Phase(run.Store, K, ph);
+  const Phase_Range_Type range = Phase_Range(run.Limits, run.Reflections, K, ph);
+  const Metric_Type g = Phase_Metric(run.Model, K, ph);
+  const Phase_Pattern_Items_Type& pp = run.Model.Phase_Pattern_Data(ph, K).Items;
+  const bool flipping = Is_Flipping_Phase(run.Model, run.Reflections, K, ph);
   const Intensity_Routines_Type& rt = Intensity_Routines(run.Intensities);
   std::vector<float> domains;
   // A symmetry-mode phase takes the scattering factors of its atoms from a table of the block.
-  if (Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Symmetry_Modes) {
-    SET_ATOM_REFL_TABLE(run, K, ph, Reflection_Call(run.Store, K, range.First, ph, {}, {}, 0.0f).Offset, range.Last,
+  if (Model_Of(run.Model.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Symmetry_Modes) {
+    SET_ATOM_REFL_TABLE(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, K, ph, Reflection_Call(run.Model, K, range.First, ph, {}, {}, 0.0f).Offset, range.Last,
                         range.First, {{{g[0], g[5], g[4]}, {g[5], g[1], g[3]}, {g[4], g[3], g[2]}}});
-    if (Take_Structure_Factor_Refusal(run)) return false;
+    if (Take_Structure_Factor_Refusal(run.Structure_Factors, run.Intensities)) return false;
   }
   for (std::int32_t r = range.Last; r >= range.First; --r) {
-    const Reflection_Geometry_Type x = Reflection_Geometry(run.Store, K, r, ph, g);
+    const Reflection_Geometry_Type x = Reflection_Geometry(run.Model, run.Reflections, K, r, ph, g);
     float Im = 0.0f;
     if (!Simulate_Reflection(run, K, r, ph, x, rt, mode, domains, Im)) return false;
     if (!flipping)
-      EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Jtyp == Data_Job::Neutrons_Tof ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
-    Write_Domain_Line(run, K, ph, x.H, Im, domains);
+      EXTINCTION_CORR(run.Model, run.Reflections, run.Lsq, run.Main, K, r, ph, x.H, x.S2, pp.Jtyp == Data_Job::Neutrons_Tof ? run.Reflections.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
+    Write_Domain_Line(run.Model, run.Cycle, K, ph, x.H, Im, domains);
   }
   return true;
 }
@@ -128,53 +128,53 @@ bool Simulate_Phase(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode) 
 /// The simulated values of one phase and the sums of its significant observations (To) and
 /// of what is calculated for them (Tc); false when a routine refused.
 bool Simulate_Ratios(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode, double& To, double& Tc) {
-  const Phase_Range_Type range = Phase_Range(run.Store, K, ph);
-  const Metric_Type g = Phase_Metric(run.Store, K, ph);
-  const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, K).Items;
-  const bool flipping = Is_Flipping_Phase(run.Store, K, ph);
-  const Param_Slot_Type& half = run.Store.PHASE_PARAMS(ph, Phase_Slot::X_Lambda_Half, K);
+  const Phase_Range_Type range = Phase_Range(run.Limits, run.Reflections, K, ph);
+  const Metric_Type g = Phase_Metric(run.Model, K, ph);
+  const Phase_Pattern_Items_Type& pp = run.Model.Phase_Pattern_Data(ph, K).Items;
+  const bool flipping = Is_Flipping_Phase(run.Model, run.Reflections, K, ph);
+  const Param_Slot_Type& half = run.Model.PHASE_PARAMS(ph, Phase_Slot::X_Lambda_Half, K);
   const bool half_on = half.Number != 0 || half.Value > 0.0001f;
-  const bool calculation = run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
+  const bool calculation = run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
   const Intensity_Routines_Type& rt = Intensity_Routines(run.Intensities);
   std::vector<float> domains;
   float U = 0.0f;
   // The partners lie below all phases, as the cycle stores them.
-  const std::int32_t below = run.Store.MaxREFLX - All_Phase_Reflections(run.Store, K);
+  const std::int32_t below = run.Limits.MaxREFLX - All_Phase_Reflections(run.Limits, run.Model, run.Reflections, K);
   std::int32_t m = 0;
   auto scale_of = [&](std::int32_t code) {
     const std::int32_t slot = Scale_Slot(code);
-    return slot == 0 ? 0.0f : run.Store.PHASE_PARAMS(ph, slot, K).Value;
+    return slot == 0 ? 0.0f : run.Model.PHASE_PARAMS(ph, slot, K).Value;
   };
   for (std::int32_t r = range.Last; r >= range.First; --r) {
-    const Reflection_Geometry_Type x = Reflection_Geometry(run.Store, K, r, ph, g);
+    const Reflection_Geometry_Type x = Reflection_Geometry(run.Model, run.Reflections, K, r, ph, g);
     float s = 0.0f, corr = 1.0f;
-    if (run.Store.ICOD(r, K) == 0) {
-      run.Store.FF(r, K) = 0.0f;
-      run.Store.CORR(r, K) = 1.0f;
-      if (half_on) s = scale_of(run.Store.IWW(r, K));
+    if (run.Reflections.ICOD(r, K) == 0) {
+      run.Reflections.FF(r, K) = 0.0f;
+      run.Reflections.CORR(r, K) = 1.0f;
+      if (half_on) s = scale_of(run.Patterns.IWW(r, K));
     } else {
       float Im = 0.0f;
       if (!Simulate_Reflection(run, K, r, ph, x, rt, mode, domains, Im)) return false;
       if (flipping) {
         // The ratio carries its own extinction.
         s = 1.0f;
-        if (calculation) run.Store.FOBS(r, K) = run.Store.FF(r, K);
+        if (calculation) run.Reflections.FOBS(r, K) = run.Reflections.FF(r, K);
       } else {
-        s = scale_of(run.Store.ICOD(r, K));
-        EXTINCTION_CORR(run, K, r, ph, x.H, x.S2, pp.Jtyp == Data_Job::Neutrons_Tof ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
-        corr = run.Store.CORR(r, K);
+        s = scale_of(run.Reflections.ICOD(r, K));
+        EXTINCTION_CORR(run.Model, run.Reflections, run.Lsq, run.Main, K, r, ph, x.H, x.S2, pp.Jtyp == Data_Job::Neutrons_Tof ? run.Reflections.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
+        corr = run.Reflections.CORR(r, K);
       }
     }
     // The lambda/2 partner is stored for the listings, but it is no part of the simulated value.
-    if (half_on && run.Store.IWW(r, K) != 0) {
+    if (half_on && run.Patterns.IWW(r, K) != 0) {
       const std::int32_t r2 = Next_Partner_Slot(run.Intensities, below, m);
       if (r2 == 0) return false;
-      const float lambda = pp.Jtyp == Data_Job::Neutrons_Tof ? run.Store.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda;
-      Half_Lambda_Partner(run, Reflection_Call(run.Store, K, r, ph, x.Hkl, x.H, x.S2), x, r2, lambda);
+      const float lambda = pp.Jtyp == Data_Job::Neutrons_Tof ? run.Reflections.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda;
+      Half_Lambda_Partner(run, Reflection_Call(run.Model, K, r, ph, x.Hkl, x.H, x.S2), x, r2, lambda);
       if (run.Intensities.Intensities_Error) return false;
     }
-    const float ic = U + s * run.Store.FF(r, K) * corr;
-    const float fo = run.Store.FOBS(r, K), sigma = run.Store.SIGM(r, K);
+    const float ic = U + s * run.Reflections.FF(r, K) * corr;
+    const float fo = run.Reflections.FOBS(r, K), sigma = run.Reflections.SIGM(r, K);
     if (fo < pp.Rmub * sigma) {
       U = fo >= 0.0f ? 0.0f : ic;  // a negative observation is carried by the next reflection
       continue;
@@ -189,10 +189,10 @@ bool Simulate_Ratios(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode,
 }  // namespace
 
 void SIM_FLIPPING_RATIOS(Run_Type& run, std::int32_t pattern, Fixed_Table<float, NPHT>& ratio) {
-  if (pattern < 1 || pattern > std::min(run.Store.NPATTERNS, NPATT) || !run.Store.FF.Allocated()) return;
+  if (pattern < 1 || pattern > std::min(run.Model.NPATTERNS, NPATT) || !run.Reflections.FF.Allocated()) return;
   char mode = 'N';
-  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph) {
-    if (!Phase_Handled(run.Store, pattern, ph)) continue;
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Model.NPHASE, 0, NPHT); ++ph) {
+    if (!Phase_Handled(run.Model, pattern, ph)) continue;
     double To = 0.0, Tc = 0.0;
     if (!Simulate_Ratios(run, pattern, ph, mode, To, Tc)) return;
     ratio(ph) = Tc > 0.0 ? static_cast<float>(To / Tc) : 0.0f;
@@ -200,10 +200,10 @@ void SIM_FLIPPING_RATIOS(Run_Type& run, std::int32_t pattern, Fixed_Table<float,
 }
 
 void SIM_SC_INTENSITIES(Run_Type& run, std::int32_t pattern) {
-  if (pattern < 1 || pattern > std::min(run.Store.NPATTERNS, NPATT) || !run.Store.FF.Allocated()) return;
+  if (pattern < 1 || pattern > std::min(run.Model.NPATTERNS, NPATT) || !run.Reflections.FF.Allocated()) return;
   char mode = 'N';
-  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
-    if (Phase_Handled(run.Store, pattern, ph) && !Simulate_Phase(run, pattern, ph, mode)) return;
+  for (std::int32_t ph = 1; ph <= std::clamp(run.Model.NPHASE, 0, NPHT); ++ph)
+    if (Phase_Handled(run.Model, pattern, ph) && !Simulate_Phase(run, pattern, ph, mode)) return;
   if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Messages, run.Main.EXTINCTION_WARNING_TEXT);
 }
 

@@ -10,15 +10,15 @@
 
 namespace ks::intensity_detail {
 
-Weight_Type Observation_Weight(Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float ic,
+Weight_Type Observation_Weight(const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float ic,
                                float sigma) {
   Weight_Type w;
   // The variance of the observation, unless the scheme says otherwise (a code no scheme
   // names weighs so too).
   w.V = sigma * sigma;
-  switch (store.Pattern_Data_Set(K).Items.Iwg) {
+  switch (model.Pattern_Data_Set(K).Items.Iwg) {
     case Weight_Scheme::Calculated:
-      w.V = store.INT_FILE_DATA(ph, K).Mean_Variance;
+      w.V = reflections.INT_FILE_DATA(ph, K).Mean_Variance;
       break;
     case Weight_Scheme::Unit: {
       const float p = (2.0f * ic + fo) / 3.0f;
@@ -26,8 +26,8 @@ Weight_Type Observation_Weight(Store_Type& store, std::int32_t K, std::int32_t r
       break;
     }
     case Weight_Scheme::Function: {
-      const auto& c = store.WGHT(K).Coefficients;  // a, b, c, d, e, f
-      const float S = store.REFS(r, Refl_Col::Stl, K);
+      const auto& c = patterns.WGHT(K).Coefficients;  // a, b, c, d, e, f
+      const float S = reflections.REFS(r, Refl_Col::Stl, K);
       const float p = c[5] * fo + (1.0f - c[5]) * ic;
       w.V = sigma * sigma + (c[0] * p) * (c[0] * p) + c[1] * p + c[3] + c[4] * S;
       if (c[2] > 1.0e-4f) w.Q = std::exp(c[2] * S * S);
@@ -36,22 +36,22 @@ Weight_Type Observation_Weight(Store_Type& store, std::int32_t K, std::int32_t r
     }
     case Weight_Scheme::Variance: break;
   }
-  if (store.Phase_Pattern_Data(ph, K).Items.Rmuc > 0.9f) w.V *= store.INT_FILE_DATA(ph, K).Variance_Factor;
+  if (model.Phase_Pattern_Data(ph, K).Items.Rmuc > 0.9f) w.V *= reflections.INT_FILE_DATA(ph, K).Variance_Factor;
   w.V = std::max(w.V, 1.0e-10f);
   return w;
 }
 
-std::pair<double, double> Agreement_Variance(Run_Type& run, std::int32_t K, std::int32_t ph, double fo, double gsum,
+std::pair<double, double> Agreement_Variance(const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Intensities_State_Type& intensities, std::int32_t K, std::int32_t ph, double fo, double gsum,
                                              double sigma, double stl) {
-  const auto& it = run.Store.Pattern_Data_Set(K).Items;
+  const auto& it = model.Pattern_Data_Set(K).Items;
   double q = 1.0, v = sigma * sigma;
   if (it.Iwg == Weight_Scheme::Calculated) {
-    v = run.Store.INT_FILE_DATA(ph, K).Mean_Variance;
+    v = reflections.INT_FILE_DATA(ph, K).Mean_Variance;
   } else if (it.Iwg == Weight_Scheme::Unit) {
     const double p = (fo + 2.0 * gsum) / 3.0;
     v = sigma * sigma + 0.04 * p * p;
   } else if (it.Iwg == Weight_Scheme::Function) {
-    const auto& w = run.Store.WGHT(K).Coefficients;
+    const auto& w = patterns.WGHT(K).Coefficients;
     const double a = w[0], b = w[1], c = w[2], d = w[3], e = w[4], f = w[5];
     if (c < -0.0001)
       q = 1.0 - std::exp(c * stl * stl);
@@ -60,8 +60,8 @@ std::pair<double, double> Agreement_Variance(Run_Type& run, std::int32_t K, std:
     const double p = f * fo + (1.0 - f) * gsum;
     v = sigma * sigma + d + e * stl + (a * p) * (a * p) + b * p;
   }
-  const float chi2 = run.Intensities.INT_PHASE_CHI2(K, ph);
-  if (run.Store.Phase_Pattern_Data(ph, K).Items.Rmuc > 0.9f && chi2 > 0.1f) v *= chi2;
+  const float chi2 = intensities.INT_PHASE_CHI2(K, ph);
+  if (model.Phase_Pattern_Data(ph, K).Items.Rmuc > 0.9f && chi2 > 0.1f) v *= chi2;
   // A zero variance (a zero sigma) would make the weight infinite: the calculation of the
   // cycle raises it to the same floor.
   return {std::max(v, 1.0e-10), q};

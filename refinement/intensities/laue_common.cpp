@@ -11,14 +11,14 @@
 
 namespace ks::laue_detail {
 
-Block_Type Phase_Block(Store_Type& store, std::int32_t K, std::int32_t ph) {
+Block_Type Phase_Block(const Limits_Type& limits, const Reflections_Type& reflections, std::int32_t K, std::int32_t ph) {
   std::int64_t before = 0;
-  for (std::int32_t i = 1; i < ph; ++i) before += std::max(store.NREF_INT(i, K), 0);
-  const std::int64_t with = before + std::max(store.NREF_INT(ph, K), 0);
+  for (std::int32_t i = 1; i < ph; ++i) before += std::max(reflections.NREF_INT(i, K), 0);
+  const std::int64_t with = before + std::max(reflections.NREF_INT(ph, K), 0);
   Block_Type b;
-  b.First = static_cast<std::int32_t>(std::max<std::int64_t>(0, store.MaxREFLX - with) + 1);
+  b.First = static_cast<std::int32_t>(std::max<std::int64_t>(0, limits.MaxREFLX - with) + 1);
   b.Last = static_cast<std::int32_t>(
-      std::min<std::int64_t>(b.First + std::max(store.NREF_INT(ph, K), 0) - 1, store.MaxREFLX));
+      std::min<std::int64_t>(b.First + std::max(reflections.NREF_INT(ph, K), 0) - 1, limits.MaxREFLX));
   return b;
 }
 
@@ -28,11 +28,11 @@ std::array<std::int32_t, 3> Unpack(std::int32_t packed) {
           static_cast<std::int32_t>(c % 256) - 128};
 }
 
-std::array<float, 3> Scattering_Vector(Store_Type& store, std::int32_t ph, const std::array<std::int32_t, 3>& hkl,
+std::array<float, 3> Scattering_Vector(const Model_Type& model, std::int32_t ph, const std::array<std::int32_t, 3>& hkl,
                                        std::int32_t kv) {
   std::array<float, 3> H{static_cast<float>(hkl[0]), static_cast<float>(hkl[1]), static_cast<float>(hkl[2])};
-  if (kv >= 1 && kv <= std::min(store.Phase_Data_Set(ph).Items.Nvk, N_EQ))
-    for (std::int32_t i = 0; i < 3; ++i) H[static_cast<std::size_t>(i)] += store.KVEC_PARAMS(ph, kv, i + 1).Value;
+  if (kv >= 1 && kv <= std::min(model.Phase_Data_Set(ph).Items.Nvk, N_EQ))
+    for (std::int32_t i = 0; i < 3; ++i) H[static_cast<std::size_t>(i)] += model.KVEC_PARAMS(ph, kv, i + 1).Value;
   return H;
 }
 
@@ -41,42 +41,42 @@ std::int32_t Scale_Slot(std::int32_t n) {
   return c <= 24 ? Phase_Slot::Scale_Factors[static_cast<std::size_t>(c - 1)] : 0;
 }
 
-bool Reserve_Correction_List(Store_Type& store, std::int32_t n) {
+bool Reserve_Correction_List(Laue_Lists_Type& laue, std::int32_t n) {
   const std::int32_t have =
-      store.LCORR_FLUX.Allocated() ? static_cast<std::int32_t>(store.LCORR_FLUX.Extent(0)) : 0;
-  if (store.LCORR_HKL.Allocated() && have >= n) return true;
+      laue.LCORR_FLUX.Allocated() ? static_cast<std::int32_t>(laue.LCORR_FLUX.Extent(0)) : 0;
+  if (laue.LCORR_HKL.Allocated() && have >= n) return true;
   const std::int32_t size = std::max({n, have, 1});
   std::vector<float> lambda(static_cast<std::size_t>(size), 0.0f);
   std::vector<std::array<float, 4>> factors(static_cast<std::size_t>(size), {1.0f, 1.0f, 1.0f, 1.0f});
   std::vector<std::array<std::int32_t, 3>> hkl(static_cast<std::size_t>(size), {0, 0, 0});
-  for (std::int32_t k = 1; k <= have && store.LCORR_HKL.Allocated(); ++k) {
+  for (std::int32_t k = 1; k <= have && laue.LCORR_HKL.Allocated(); ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
-    lambda[i] = store.LCORR_LAMBDA(k);
-    factors[i] = {store.LCORR_FLUX(k), store.LCORR_ABS(k), store.LCORR_EFF(k), store.LCORR_EXT(k)};
-    hkl[i] = {store.LCORR_HKL(1, k), store.LCORR_HKL(2, k), store.LCORR_HKL(3, k)};
+    lambda[i] = laue.LCORR_LAMBDA(k);
+    factors[i] = {laue.LCORR_FLUX(k), laue.LCORR_ABS(k), laue.LCORR_EFF(k), laue.LCORR_EXT(k)};
+    hkl[i] = {laue.LCORR_HKL(1, k), laue.LCORR_HKL(2, k), laue.LCORR_HKL(3, k)};
   }
-  bool ok = store.LCORR_HKL.Allocate({3, size});
-  for (auto* a : {&store.LCORR_LAMBDA, &store.LCORR_FLUX, &store.LCORR_ABS, &store.LCORR_EFF,
-                  &store.LCORR_EXT})
+  bool ok = laue.LCORR_HKL.Allocate({3, size});
+  for (auto* a : {&laue.LCORR_LAMBDA, &laue.LCORR_FLUX, &laue.LCORR_ABS, &laue.LCORR_EFF,
+                  &laue.LCORR_EXT})
     ok = a->Allocate({size}) && ok;
   if (!ok) return false;
   for (std::int32_t k = 1; k <= size; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
-    store.LCORR_LAMBDA(k) = lambda[i];
-    store.LCORR_FLUX(k) = factors[i][0];
-    store.LCORR_ABS(k) = factors[i][1];
-    store.LCORR_EFF(k) = factors[i][2];
-    store.LCORR_EXT(k) = factors[i][3];
-    for (std::int32_t c = 1; c <= 3; ++c) store.LCORR_HKL(c, k) = hkl[i][static_cast<std::size_t>(c - 1)];
+    laue.LCORR_LAMBDA(k) = lambda[i];
+    laue.LCORR_FLUX(k) = factors[i][0];
+    laue.LCORR_ABS(k) = factors[i][1];
+    laue.LCORR_EFF(k) = factors[i][2];
+    laue.LCORR_EXT(k) = factors[i][3];
+    for (std::int32_t c = 1; c <= 3; ++c) laue.LCORR_HKL(c, k) = hkl[i][static_cast<std::size_t>(c - 1)];
   }
   return true;
 }
 
-void Reset_Correction_List(Store_Type& store) {
-  if (!store.LCORR_FLUX.Allocated()) return;
-  for (auto* a : {&store.LCORR_FLUX, &store.LCORR_ABS, &store.LCORR_EFF, &store.LCORR_EXT})
+void Reset_Correction_List(Laue_Lists_Type& laue) {
+  if (!laue.LCORR_FLUX.Allocated()) return;
+  for (auto* a : {&laue.LCORR_FLUX, &laue.LCORR_ABS, &laue.LCORR_EFF, &laue.LCORR_EXT})
     for (float& v : a->Elements()) v = 1.0f;
-  for (std::int32_t& v : store.LCORR_HKL.Elements()) v = 0;
+  for (std::int32_t& v : laue.LCORR_HKL.Elements()) v = 0;
 }
 
 }  // namespace ks::laue_detail

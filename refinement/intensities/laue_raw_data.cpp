@@ -52,11 +52,11 @@ class Laue_Reader {
       : run(run),
         p_(pattern),
         q_(phase),
-        pd_(run.Store.Pattern_Data_Set(pattern)),
+        pd_(run.Model.Pattern_Data_Set(pattern)),
         pi_(pd_.Items),
-        ph_(run.Store.Phase_Data_Set(phase)),
-        pp_(run.Store.Phase_Pattern_Data(phase, pattern).Items),
-        st_(run.Store.INT_FILE_DATA(phase, pattern)) {}
+        ph_(run.Model.Phase_Data_Set(phase)),
+        pp_(run.Model.Phase_Pattern_Data(phase, pattern).Items),
+        st_(run.Reflections.INT_FILE_DATA(phase, pattern)) {}
 
   void Run() {
     Set_Up();
@@ -69,14 +69,14 @@ class Laue_Reader {
       const std::int32_t sets = std::min<std::int32_t>(pi_.Laue_Sets, static_cast<std::int32_t>(pd_.Laue_Files.size()));
       for (std::int32_t n = 1; n <= sets; ++n) Read_Set(n);
     }
-    run.Store.NREF_INT(q_, p_) = c_;
-    if (D_ + c_ > run.Store.MaxREFLX || D_ + run.Store.MaxPOINT + c_ - run.Store.MaxREFLX < pi_.NPTS) Too_Many();
+    run.Reflections.NREF_INT(q_, p_) = c_;
+    if (D_ + c_ > run.Limits.MaxREFLX || D_ + run.Limits.MaxPOINT + c_ - run.Limits.MaxREFLX < pi_.NPTS) Too_Many();
     if (c_ < 1) {
       WRITE_MESSAGE(run.Messages, " No reflection read: Probably the format given in the INT file is wrong");
       Stop(run.Messages, " Zero reflections!! ");
     }
     run.Intensities.LAUE_FILES_READ(p_) = true;
-    run.Store.NREF_INT(q_, p_) = c_ - c0_;
+    run.Reflections.NREF_INT(q_, p_) = c_ - c0_;
     Sums_Of_F();
     intensity_detail::Finish_Observation_Sums(st_, pi_.Iwg, ph_.Items.Nvk != 0);
     List_Statistics();
@@ -86,17 +86,17 @@ class Laue_Reader {
   /// Counts of the earlier phases and the statistics of this one cleared.
   void Set_Up() {
     for (std::int32_t j = 1; j < q_; ++j) {
-      c0_ += run.Store.NREF_INT(j, p_);
-      D_ += run.Store.NREF(j, p_);
+      c0_ += run.Reflections.NREF_INT(j, p_);
+      D_ += run.Reflections.NREF(j, p_);
     }
     c_ = c0_;
     const float factor = st_.Variance_Factor;
     st_ = Int_File_Data_Type{};
     st_.Variance_Factor = factor;
     // The set numbers go to IWW, a point array: the reflection entries must exist there too.
-    if (!run.Store.IREFS.Allocated() || !run.Store.IWW.Allocated() || p_ > run.Store.IREFS.Upper(1) ||
-        run.Store.IREFS.Extent(0) < run.Store.MaxREFLX || run.Store.IWW.Extent(0) < run.Store.MaxREFLX ||
-        (pi_.Multiphase == 1 && run.Store.Code_ph.Extent(0) < run.Store.MaxREFLX))
+    if (!run.Reflections.IREFS.Allocated() || !run.Patterns.IWW.Allocated() || p_ > run.Reflections.IREFS.Upper(1) ||
+        run.Reflections.IREFS.Extent(0) < run.Limits.MaxREFLX || run.Patterns.IWW.Extent(0) < run.Limits.MaxREFLX ||
+        (pi_.Multiphase == 1 && run.Reflections.Code_ph.Extent(0) < run.Limits.MaxREFLX))
       Stop(run.Messages, " => Laue intensities need MaxREFLX <= MaxPOINT (dimension file) and allocated reflection arrays");
   }
 
@@ -179,44 +179,44 @@ class Laue_Reader {
     if (!(r.D > 0.0f)) Stop_At_Line("the d-spacing of a reflection must be positive");
     if (pi_.Multiphase == 1) {
       const auto code = static_cast<std::int64_t>(std::trunc(r.Phase_Code));
-      if (code < 1 || code > run.Store.NPHASE)
-        Stop_At_Line("the phase of an observation must lie between 1 and " + std::to_string(run.Store.NPHASE));
+      if (code < 1 || code > run.Model.NPHASE)
+        Stop_At_Line("the phase of an observation must lie between 1 and " + std::to_string(run.Model.NPHASE));
     }
   }
 
   void Store(Laue_Record_Type& r, std::int32_t n) {
     // The reflections of the earlier phases' generated lists fill the arrays from the bottom:
     // a reflection that would reach them is refused before it is stored.
-    if (D_ + c_ + 1 > run.Store.MaxREFLX) Too_Many();
+    if (D_ + c_ + 1 > run.Limits.MaxREFLX) Too_Many();
     ++c_;
-    const std::int32_t i = run.Store.MaxREFLX - c_ + 1;
+    const std::int32_t i = run.Limits.MaxREFLX - c_ + 1;
     if (r.Sigma < 1.0e-8f) r.Sigma = 2.0f;
-    run.Store.IREFS(i, p_) = Refl_Code(q_, r.H[0], r.H[1], r.H[2], 1);
-    run.Store.FOBS(i, p_) = r.I;
-    run.Store.SIGM(i, p_) = r.Sigma;
-    run.Store.IHKL(i, p_) = r.Nvk;
-    if (pi_.Multiphase == 1) run.Store.Code_ph(i, p_) = static_cast<std::int8_t>(std::trunc(r.Phase_Code));
-    run.Store.ICOD(i, p_) = Use_Code(r, n);
+    run.Reflections.IREFS(i, p_) = Refl_Code(q_, r.H[0], r.H[1], r.H[2], 1);
+    run.Reflections.FOBS(i, p_) = r.I;
+    run.Reflections.SIGM(i, p_) = r.Sigma;
+    run.Reflections.IHKL(i, p_) = r.Nvk;
+    if (pi_.Multiphase == 1) run.Reflections.Code_ph(i, p_) = static_cast<std::int8_t>(std::trunc(r.Phase_Code));
+    run.Reflections.ICOD(i, p_) = Use_Code(r, n);
     // A pattern with no incident-spectrum model has no wavelength range (the control file
     // gives none): the range test would exclude every reflection of monochromatic data.
     if (pi_.Inc_Spect != 0 && (r.Lambda < pi_.Lambda_min || r.Lambda > pi_.Lambda_max)) {
-      run.Store.ICOD(i, p_) = 0;
+      run.Reflections.ICOD(i, p_) = 0;
       Line(orvl::Fortran_Write("(a,3i4,a,2(f12.2,a),i2,a,/,a,f8.5)", " -> Reflection: (", r.H, ") with intensity:",
                                r.I, "(", r.Sigma, ")  of set ", n, " is excluded",
                                "    because it is outside then considered wavelength range. Observed Lambda =",
                                r.Lambda));
     }
-    run.Store.IWW(i, p_) = n;
-    run.Store.REFS(i, Refl_Col::Stl, p_) = 0.5f / r.D;
-    run.Store.HALFG(i, p_) = r.R3;
-    run.Store.HALFL(i, p_) = r.D;
-    run.Store.ALFI(i, p_) = r.R5;
-    run.Store.BETI(i, p_) = r.Beta;
-    run.Store.REFS(i, Refl_Col::Wavelength, p_) = r.Lambda;
-    run.Store.SL_I(i, p_) = r.R8;
-    run.Store.DL_I(i, p_) = r.R9;
+    run.Patterns.IWW(i, p_) = n;
+    run.Reflections.REFS(i, Refl_Col::Stl, p_) = 0.5f / r.D;
+    run.Profile_Work.HALFG(i, p_) = r.R3;
+    run.Profile_Work.HALFL(i, p_) = r.D;
+    run.Profile_Work.ALFI(i, p_) = r.R5;
+    run.Profile_Work.BETI(i, p_) = r.Beta;
+    run.Reflections.REFS(i, Refl_Col::Wavelength, p_) = r.Lambda;
+    run.Profile_Work.SL_I(i, p_) = r.R8;
+    run.Profile_Work.DL_I(i, p_) = r.R9;
     // 1/sin^2(theta); a record without a wavelength (monochromatic data) has none.
-    run.Store.REFS(i, Refl_Col::Inv_Sin2_Theta, p_) =
+    run.Reflections.REFS(i, Refl_Col::Inv_Sin2_Theta, p_) =
         r.Lambda > 0.0f ? 4.0f * (r.D / r.Lambda) * (r.D / r.Lambda) : 0.0f;
     Count(i, r);
   }
@@ -230,32 +230,32 @@ class Laue_Reader {
   }
 
   void Count(std::int32_t i, const Laue_Record_Type& r) {
-    if (run.Store.ICOD(i, p_) == 0 || r.I < pp_.Rmub * r.Sigma) return;
+    if (run.Reflections.ICOD(i, p_) == 0 || r.I < pp_.Rmub * r.Sigma) return;
     intensity_detail::Count_Observation(st_, r.I, r.Sigma, true, r.Nvk != 0);
   }
 
   /// Sum of sqrt(I) over the counted reflections of the phase's block.
   void Sums_Of_F() {
-    const std::int32_t n = run.Store.NREF_INT(q_, p_);
-    const std::int32_t first = run.Store.MaxREFLX - c_ + 1;
+    const std::int32_t n = run.Reflections.NREF_INT(q_, p_);
+    const std::int32_t first = run.Limits.MaxREFLX - c_ + 1;
     for (std::int32_t i = first; i < first + n; ++i) {
-      if (run.Store.ICOD(i, p_) == 0 || run.Store.FOBS(i, p_) < pp_.Rmub * run.Store.SIGM(i, p_)) continue;
-      const float f = std::sqrt(std::max(run.Store.FOBS(i, p_), 0.0f));
+      if (run.Reflections.ICOD(i, p_) == 0 || run.Reflections.FOBS(i, p_) < pp_.Rmub * run.Reflections.SIGM(i, p_)) continue;
+      const float f = std::sqrt(std::max(run.Reflections.FOBS(i, p_), 0.0f));
       st_.SumF += f;
-      (run.Store.IHKL(i, p_) == 0 ? st_.SumF_Nuc : st_.SumF_Mag) += f;
+      (run.Reflections.IHKL(i, p_) == 0 ? st_.SumF_Nuc : st_.SumF_Mag) += f;
     }
   }
 
   [[noreturn]] void Too_Many() {
-    Line(orvl::Fortran_Write("(a,i8)", " -> Too many reflections!!! More than :", run.Store.MaxREFLX));
-    WRITE_MESSAGE_NUM(run.Messages, " Too many reflections, more than :", run.Store.MaxREFLX, 0.0f, 1);
+    Line(orvl::Fortran_Write("(a,i8)", " -> Too many reflections!!! More than :", run.Limits.MaxREFLX));
+    WRITE_MESSAGE_NUM(run.Messages, " Too many reflections, more than :", run.Limits.MaxREFLX, 0.0f, 1);
     if (!name_.empty()) WRITE_MESSAGE(run.Messages, " Laue intensity file: " + name_ + ", line " + std::to_string(line_no_));
     Stop(run.Messages, " Too many reflections ");
   }
 
   void List_Statistics() {
     for (const std::string& l :
-         intensity_detail::Observation_Statistics_Lines(st_, pp_.Rmub, run.Store.NREF_INT(q_, p_), pi_.Iwg, true))
+         intensity_detail::Observation_Statistics_Lines(st_, pp_.Rmub, run.Reflections.NREF_INT(q_, p_), pi_.Iwg, true))
       Line(l);
   }
 

@@ -69,14 +69,14 @@ class Laue_Rfactor_Pass {
         ph_(ph),
         mode_(mode),
         cycle_(cycle),
-        it_(run.Store.Pattern_Data_Set(p).Items),
-        pp_(run.Store.Phase_Pattern_Data(ph, p).Items),
-        st_(run.Store.INT_FILE_DATA(ph, p)),
-        nvk_(run.Store.Phase_Data_Set(ph).Items.Nvk) {}
+        it_(run.Model.Pattern_Data_Set(p).Items),
+        pp_(run.Model.Phase_Pattern_Data(ph, p).Items),
+        st_(run.Reflections.INT_FILE_DATA(ph, p)),
+        nvk_(run.Model.Phase_Data_Set(ph).Items.Nvk) {}
 
   void Run() {
     Domain_Fractions();
-    const Block_Type b = Phase_Block(run.Store, p_, ph_);
+    const Block_Type b = Phase_Block(run.Limits, run.Reflections, p_, ph_);
     if (mode_ == 0) run.Intensities.Largest_Dif_Sig = 0.0f;
     run.Intensities.INT_WEIGHTED_FOBS2(ph_, p_) = {};
     if (mode_ == 1 && !Final_Setup()) return;
@@ -84,8 +84,8 @@ class Laue_Rfactor_Pass {
     for (std::size_t k = 0; k < 3; ++k)
       run.Intensities.INT_WEIGHTED_FOBS2(ph_, p_)[k] = static_cast<float>(sums_[k].wFo2);
     if (mode_ == 1 && Writes_Profile_File(it_.Prf)) Write_Sorted();
-    if (it_.Ls2 == 4 && !Is_Negative_Intensity_Output(it_.Ipr) && p_ == run.Store.RUN_ITEMS.PLOT_PATTERN) {
-      run.Store.Pattern_Data_Set(p_).Items.NPTS = points_;
+    if (it_.Ls2 == 4 && !Is_Negative_Intensity_Output(it_.Ipr) && p_ == run.Model.RUN_ITEMS.PLOT_PATTERN) {
+      run.Model.Pattern_Data_Set(p_).Items.NPTS = points_;
       CYCLE_HOOK(cycle_);
     }
     if (mode_ == 1) Close_Final_Files();
@@ -95,30 +95,30 @@ class Laue_Rfactor_Pass {
 
  private:
   void Domain_Fractions() {
-    const std::int32_t N = std::clamp(run.Store.Phase_Data_Set(ph_).Items.N_Domains, 0, 24);
+    const std::int32_t N = std::clamp(run.Model.Phase_Data_Set(ph_).Items.N_Domains, 0, 24);
     scale1_ = 0.0f;
     if (N == 0) return;
     for (std::int32_t d = 1; d <= 23; ++d)
       run.Intensities.Fractions[static_cast<std::size_t>(d)] =
-          run.Store.PHASE_PARAMS(ph_, Phase_Slot::Scale_Factors[static_cast<std::size_t>(d)], p_).Value;
+          run.Model.PHASE_PARAMS(ph_, Phase_Slot::Scale_Factors[static_cast<std::size_t>(d)], p_).Value;
     run.Intensities.Fractions[0] = 0.0f;
     float s = 1.0f;
     for (std::int32_t d = 1; d < N; ++d) s -= run.Intensities.Fractions[static_cast<std::size_t>(d)];
     run.Intensities.Fractions[static_cast<std::size_t>(N)] = s;
-    scale1_ = run.Store.PHASE_PARAMS(ph_, Phase_Slot::Scale, p_).Value;
+    scale1_ = run.Model.PHASE_PARAMS(ph_, Phase_Slot::Scale, p_).Value;
   }
 
   float Scale(std::int32_t code) const {
     const std::int32_t c = std::min(std::abs(code), 24);
-    if (run.Store.Phase_Data_Set(ph_).Items.N_Domains != 0)
+    if (run.Model.Phase_Data_Set(ph_).Items.N_Domains != 0)
       return scale1_ * run.Intensities.Fractions[static_cast<std::size_t>(c)];
     const std::int32_t s = Scale_Slot(code);
-    return s == 0 ? 0.0f : run.Store.PHASE_PARAMS(ph_, s, p_).Value;
+    return s == 0 ? 0.0f : run.Model.PHASE_PARAMS(ph_, s, p_).Value;
   }
 
   float Magnetic_F2(std::int32_t i) const {
-    const std::int32_t q = run.Store.MaxPOINT - run.Store.MaxREFLX + i;
-    return q >= 1 && q <= run.Store.BK.Extent(0) ? run.Store.BK(q, p_) : 0.0f;
+    const std::int32_t q = run.Limits.MaxPOINT - run.Limits.MaxREFLX + i;
+    return q >= 1 && q <= run.Patterns.BK.Extent(0) ? run.Patterns.BK(q, p_) : 0.0f;
   }
 
   bool Final_Setup() {
@@ -129,7 +129,7 @@ class Laue_Rfactor_Pass {
         return false;
       }
       prf_unit_ = run.Main.CURRENT_UNIT;
-      const std::string& title = run.Store.RUN_ITEMS.Title;
+      const std::string& title = run.Model.RUN_ITEMS.Title;
       const std::string t = title.rfind("COMM", 0) == 0 ? title.substr(std::min<std::size_t>(4, title.size()), 146)
                                                         : title.substr(0, std::min<std::size_t>(150, title.size()));
       Out(prf_unit_, "(A)", orvl::Trim_Text(t));
@@ -137,11 +137,11 @@ class Laue_Rfactor_Pass {
           "        Additional information            ");
     }
     if (Form_Of(it_.Fou) == Fourier_Form::Coefficients || Form_Of(it_.Fou) == Fourier_Form::Shelx)
-      Out(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph_, run.Store.Phase_Data_Set(ph_).Name);
+      Out(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph_, run.Model.Phase_Data_Set(ph_).Name);
     Out(Out_Unit, "(A,/,A,A)", Model_Line, "   h   k   l ivk   cod      Iobs         Ical       Ical(mag)",
         "     Dif/sig  Flux.Ext.Abs.Eff    Sinthet/lamb     Lambda ");
-    if (run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal) {
-      const std::string job = orvl::Trim_Text(run.Store.JOB_CODE);
+    if (run.Model.RUN_ITEMS.Cry != Run_Job::Single_Crystal) {
+      const std::string job = orvl::Trim_Text(run.Model.JOB_CODE);
       if (orvl::Open_Unit(Bad_Unit, job + "_bad_refl.hkl", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) ==
           orvl::Iostat_OK) {
         Out(Bad_Unit, "(A,/,A)", "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)",
@@ -154,43 +154,43 @@ class Laue_Rfactor_Pass {
     return true;
   }
 
-  std::string Info_Text(std::int32_t i) const { return "  " + orvl::Trim_Text(run.Store.extraSXinfo(i, p_).View()); }
+  std::string Info_Text(std::int32_t i) const { return "  " + orvl::Trim_Text(run.Reflections.extraSXinfo(i, p_).View()); }
 
   void Entries(const Block_Type& b) {
     double gsum = 0.0;
     std::int32_t first = 0;
     for (std::int32_t i = b.Last; i >= b.First; --i) {
-      const std::array<std::int32_t, 3> h = Unpack(run.Store.IREFS(i, p_));
-      const std::int32_t ivk = run.Store.IHKL(i, p_), c = run.Store.ICOD(i, p_);
+      const std::array<std::int32_t, 3> h = Unpack(run.Reflections.IREFS(i, p_));
+      const std::int32_t ivk = run.Reflections.IHKL(i, p_), c = run.Reflections.ICOD(i, p_);
       const float sc = Scale(c);
       float ical = 0.0f, imag = 0.0f;
       std::string flag = " Excl";
       if (c != 0) {
-        ical = sc * run.Store.FF(i, p_) * run.Store.CORR(i, p_);
-        imag = sc * Magnetic_F2(i) * run.Store.CORR(i, p_);
+        ical = sc * run.Reflections.FF(i, p_) * run.Reflections.CORR(i, p_);
+        imag = sc * Magnetic_F2(i) * run.Reflections.CORR(i, p_);
         flag = "     ";
-        if (run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal) run.Store.FOBS(i, p_) = ical;
+        if (run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal) run.Reflections.FOBS(i, p_) = ical;
       }
       gsum += ical;
-      const float stl = run.Store.REFS(i, Refl_Col::Stl, p_), lambda = run.Store.REFS(i, Refl_Col::Wavelength, p_);
-      if (run.Store.FOBS(i, p_) < 0.0f) {
+      const float stl = run.Reflections.REFS(i, Refl_Col::Stl, p_), lambda = run.Reflections.REFS(i, Refl_Col::Wavelength, p_);
+      if (run.Reflections.FOBS(i, p_) < 0.0f) {
         if (mode_ == 1)
           Out(Out_Unit, "(4I4,I6,13X,F13.4,F14.4,14X,F12.5,A,2F14.5,A)", h[0], h[1], h[2], ivk, c, ical, imag,
-              run.Store.CORR(i, p_), flag, stl, lambda, Info_Text(i));
+              run.Reflections.CORR(i, p_), flag, stl, lambda, Info_Text(i));
         if (first == 0) first = i;
         continue;
       }
-      const float fo = run.Store.FOBS(i, p_), sigma = run.Store.SIGM(i, p_);
+      const float fo = run.Reflections.FOBS(i, p_), sigma = run.Reflections.SIGM(i, p_);
       const auto G = static_cast<float>(gsum);
       float D = fo - G, v = 1.0e20f, q = 1.0f;
       flag = " Excl";
       const bool used = fo >= pp_.Rmub * sigma && c != 0;
       if (used) {
-        if (it_.Ls2 == 4 && !Is_Negative_Intensity_Output(it_.Ipr) && points_ < run.Store.MaxPOINT) {
+        if (it_.Ls2 == 4 && !Is_Negative_Intensity_Output(it_.Ipr) && points_ < run.Limits.MaxPOINT) {
           ++points_;
-          run.Store.Y(points_, p_) = fo;
-          run.Store.YC(points_, p_) = G;
-          run.Store.TXV(points_, p_) = stl;
+          run.Patterns.Y(points_, p_) = fo;
+          run.Patterns.YC(points_, p_) = G;
+          run.Patterns.TXV(points_, p_) = stl;
         }
         Weight(fo, G, sigma, stl, v, q);
         const std::size_t part = ivk == 0 ? 1 : 2;
@@ -213,32 +213,32 @@ class Laue_Rfactor_Pass {
   }
 
   void Weight(float fo, float G, float sigma, float s, float& v, float& q) const {
-    const auto [var, qw] = intensity_detail::Agreement_Variance(run, p_, ph_, fo, G, sigma, s);
+    const auto [var, qw] = intensity_detail::Agreement_Variance(run.Model, run.Patterns, run.Reflections, run.Intensities, p_, ph_, fo, G, sigma, s);
     v = static_cast<float>(var);
     q = static_cast<float>(qw);
   }
 
   void Group_Outputs(std::int32_t i, std::int32_t first, const std::array<std::int32_t, 3>& h, std::int32_t ivk,
                      std::int32_t c, float ical, float imag, float dif_sig, const std::string& flag, float G, bool used) {
-    const float fo = run.Store.FOBS(i, p_), sigma = run.Store.SIGM(i, p_), stl = run.Store.REFS(i, Refl_Col::Stl, p_);
+    const float fo = run.Reflections.FOBS(i, p_), sigma = run.Reflections.SIGM(i, p_), stl = run.Reflections.REFS(i, Refl_Col::Stl, p_);
     Out(Out_Unit, "(4I4,I6,2F13.4,2F14.4,F12.5,A,2F14.5)", h[0], h[1], h[2], ivk, c, fo, ical, imag, dif_sig,
-        run.Store.CORR(i, p_), flag, stl, run.Store.REFS(i, Refl_Col::Wavelength, p_));
+        run.Reflections.CORR(i, p_), flag, stl, run.Reflections.REFS(i, Refl_Col::Wavelength, p_));
     if (Writes_Profile_File(it_.Prf) && used)
       sorted_.push_back({{h[0], h[1], h[2], ivk}, stl, fo, G, sigma, dif_sig, Info_Text(i)});
     if (orvl::Unit_Is_Connected(Bad_Unit) && std::fabs(dif_sig) > 0.6f * run.Intensities.Largest_Dif_Sig)
       Out(Bad_Unit, "(4I4,I6,2F13.4,F14.4)", h[0], h[1], h[2], ivk, c, fo, ical, dif_sig);
-    if (Writes_Fourier_File(it_.Fou) && run.Store.RUN_ITEMS.Cry != Run_Job::Profile) Fourier_Rows(i, first, G);
+    if (Writes_Fourier_File(it_.Fou) && run.Model.RUN_ITEMS.Cry != Run_Job::Profile) Fourier_Rows(i, first, G);
   }
 
   /// The rows of the group first..i (visited downwards) on the Fourier file. A group holds any
   /// number of rows. An observation of zero intensity takes sigma(F) = sqrt(sigma(I) / (scale *
   /// Corr)) of each entry, the limit that does not divide by the intensity.
   void Fourier_Rows(std::int32_t i, std::int32_t first, float G) {
-    const float fo = run.Store.FOBS(i, p_), sigma = run.Store.SIGM(i, p_);
+    const float fo = run.Reflections.FOBS(i, p_), sigma = run.Reflections.SIGM(i, p_);
     const float ci = G > 0.0f ? std::sqrt(std::max(fo, 0.0f) / G) : 1.0f;
     std::vector<Fourier_Row_Type> rows;
     for (std::int32_t j = first; j >= i; --j) {
-      if (run.Store.ICOD(j, p_) == 0) {
+      if (run.Reflections.ICOD(j, p_) == 0) {
         if (!rows.empty()) {
           rows.back().Fcalc = 0.0f;
           rows.back().Sigma = 1.0f;
@@ -246,14 +246,14 @@ class Laue_Rfactor_Pass {
         continue;
       }
       Fourier_Row_Type r;
-      r.H = Unpack(run.Store.IREFS(j, p_));
-      r.Fcalc = std::sqrt(std::max(run.Store.FF(j, p_), 0.0f));
+      r.H = Unpack(run.Reflections.IREFS(j, p_));
+      r.Fcalc = std::sqrt(std::max(run.Reflections.FF(j, p_), 0.0f));
       r.Fobs = ci * r.Fcalc;
-      r.Phase = run.Store.FHASEN(j, p_) * 57.29578f;
-      r.A = run.Store.ASFA(j, p_);
-      r.B = run.Store.BSFA(j, p_);
-      r.Stl = run.Store.REFS(j, Refl_Col::Stl, p_);
-      const float sc_corr = Scale(run.Store.ICOD(j, p_)) * run.Store.CORR(j, p_);
+      r.Phase = run.Reflections.FHASEN(j, p_) * 57.29578f;
+      r.A = run.Reflections.ASFA(j, p_);
+      r.B = run.Reflections.BSFA(j, p_);
+      r.Stl = run.Reflections.REFS(j, Refl_Col::Stl, p_);
+      const float sc_corr = Scale(run.Reflections.ICOD(j, p_)) * run.Reflections.CORR(j, p_);
       float s_f = 0.0f;
       if (fo > 0.0f) {
         const float c0 = ci * sigma / (2.0f * fo);
@@ -298,24 +298,24 @@ class Laue_Rfactor_Pass {
   /// Closes the files of the final pass and merges the equivalent reflections: the Fourier
   /// file after the last phase, the observed intensities of a magnetic phase that asks for it.
   void Close_Final_Files() {
-    if (it_.Fou == Fourier_Output::Merged && run.Store.RUN_ITEMS.Cry != Run_Job::Profile && ph_ == run.Store.NPHASE) {
+    if (it_.Fou == Fourier_Output::Merged && run.Model.RUN_ITEMS.Cry != Run_Job::Profile && ph_ == run.Model.NPHASE) {
       if (orvl::Unit_Is_Connected(Fourier_Unit)) {
         Flush_Output_Unit(run.Messages, Fourier_Unit);
-        MERGE_FOU_EQUIVALENTS(run, Fourier_Unit, 1);
+        MERGE_FOU_EQUIVALENTS(run.Model, run.Messages, run.Intensities, Fourier_Unit, 1);
       }
       Close_Output_Unit(run.Messages, Fourier_Unit);
     }
     Close_Output_Unit(run.Messages, Bad_Unit);
     if (Writes_Profile_File(it_.Prf) && prf_unit_ != 0) Close_Output_Unit(run.Messages, prf_unit_);
-    const Phase_Items_Type& phi = run.Store.Phase_Data_Set(ph_).Items;
+    const Phase_Items_Type& phi = run.Model.Phase_Data_Set(ph_).Items;
     if (!run.Intensities.Intensities_Error && Is_Magnetic_Only(phi.Jbt) && phi.MAG_MERGE != 0) {
       float rf = 0.0f;
-      MERGE_MAG_EQUIVALENTS(run, p_, ph_, rf);
+      MERGE_MAG_EQUIVALENTS(run.Limits, run.Model, run.Reflections, run.Messages, run.Intensities, p_, ph_, rf);
     }
   }
 
   void Factors() {
-    const std::int32_t dof = std::max<std::int32_t>(1, st_.Nobserv - run.Store.NPAR_ATOMS(ph_));
+    const std::int32_t dof = std::max<std::int32_t>(1, st_.Nobserv - run.Cycle_Setup.NPAR_ATOMS(ph_));
     rf2w_ = 100.0f * std::sqrt(std::max(0.0f, Ratio(sums_[0].wD2, sums_[0].wFo2)));
     chi2_ = Ratio(sums_[0].wD2, dof);
     rf_ = 100.0f * Ratio(sums_[0].dF, st_.SumF);
@@ -375,18 +375,18 @@ class Laue_Rfactor_Pass {
     if (orvl::Open_Unit(unit, "correction_file.inf", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
         orvl::Iostat_OK)
       return;
-    const std::int32_t n = run.Store.LCORR_LAMBDA.Allocated()
-                               ? std::clamp<std::int32_t>(run.Store.N_LCORR, 0,
-                                                          static_cast<std::int32_t>(run.Store.LCORR_LAMBDA.Extent(0)))
+    const std::int32_t n = run.Laue.LCORR_LAMBDA.Allocated()
+                               ? std::clamp<std::int32_t>(run.Laue.N_LCORR, 0,
+                                                          static_cast<std::int32_t>(run.Laue.LCORR_LAMBDA.Extent(0)))
                                : 0;
     std::vector<std::int32_t> index;
-    if (n > 0) orvl::SORT(std::span<const float>(&run.Store.LCORR_LAMBDA(1), static_cast<std::size_t>(n)), n, index);
+    if (n > 0) orvl::SORT(std::span<const float>(&run.Laue.LCORR_LAMBDA(1), static_cast<std::size_t>(n)), n, index);
     orvl::Unit_Write(unit, "(A)", "   h   k   l      Lambda        Flux   Absorption   Efficiency   Extinction");
     for (std::int32_t m = 0; m < n; ++m) {
       const std::int32_t k = index[static_cast<std::size_t>(m)];
-      orvl::Unit_Write(unit, "(3I4,5F12.5)", run.Store.LCORR_HKL(1, k), run.Store.LCORR_HKL(2, k),
-                       run.Store.LCORR_HKL(3, k), run.Store.LCORR_LAMBDA(k), run.Store.LCORR_FLUX(k),
-                       run.Store.LCORR_ABS(k), run.Store.LCORR_EFF(k), run.Store.LCORR_EXT(k));
+      orvl::Unit_Write(unit, "(3I4,5F12.5)", run.Laue.LCORR_HKL(1, k), run.Laue.LCORR_HKL(2, k),
+                       run.Laue.LCORR_HKL(3, k), run.Laue.LCORR_LAMBDA(k), run.Laue.LCORR_FLUX(k),
+                       run.Laue.LCORR_ABS(k), run.Laue.LCORR_EFF(k), run.Laue.LCORR_EXT(k));
     }
     Close_Output_Unit(run.Messages, unit);
   }
@@ -409,7 +409,7 @@ class Laue_Rfactor_Pass {
 }  // namespace
 
 void RFACT_LAUE_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
-  if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT || !run.Store.FOBS.Allocated()) return;
+  if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT || !run.Reflections.FOBS.Allocated()) return;
   Laue_Rfactor_Pass(run, pattern, phase, mode, q).Run();
 }
 

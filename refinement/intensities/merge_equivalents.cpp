@@ -161,13 +161,13 @@ void Member_Line(const Merge_Kind& kind, std::int32_t pos, const Merge_Entry& e)
 bool Same_Calc(float a, float b) { return std::fabs(a - b) < 1.0e-4f * std::max(1.0f, std::fabs(a)); }
 
 /// Step E: groups of equivalent reflections in sorted order, their member and summary lines.
-std::vector<Unique_Type> Group(Store_Type& store, const std::vector<Merge_Entry>& list, const Merge_Kind& kind,
+std::vector<Unique_Type> Group(Model_Type& model, const std::vector<Merge_Entry>& list, const Merge_Kind& kind,
                                const orvl::Space_Group_Type& group, bool friedel, std::int32_t phase) {
   std::map<Symmetry_Key, std::vector<std::int32_t>> by_key;
   std::vector<Symmetry_Key> keys(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const auto& e = list[i];
-    keys[i] = Key_Of(Real_Indices(store, phase, e.H, e.Ivk), group, friedel);
+    keys[i] = Key_Of(Real_Indices(model, phase, e.H, e.Ivk), group, friedel);
     by_key[keys[i]].push_back(static_cast<std::int32_t>(i + 1));
   }
   std::vector<std::int32_t> owner(list.size() + 1, 0);
@@ -230,7 +230,7 @@ bool Open_Listing(Intensities_State_Type& intensities, const std::string& name) 
 }
 
 /// Friedel mates count as equivalent unless the first pattern is an X-ray pattern of Job 0.
-bool Friedel_Choice(Store_Type& store) { return store.Pattern_Data_Set(1).Items.Job != Data_Job::X_Rays; }
+bool Friedel_Choice(const Model_Type& model) { return model.Pattern_Data_Set(1).Items.Job != Data_Job::X_Rays; }
 
 /// Steps A.2 and A.3: the records of the Fourier file; false, with the error state set, on a
 /// record that does not read.
@@ -254,19 +254,19 @@ bool Read_Fourier_Records(Intensities_State_Type& intensities, std::int32_t unit
 
 }  // namespace
 
-void MERGE_FOU_EQUIVALENTS(Run_Type& run, std::int32_t unit, std::int32_t phase) {
-  Clear_Intensities_Error(run.Intensities);
+void MERGE_FOU_EQUIVALENTS(Model_Type& model, const Messages_Type& messages, Intensities_State_Type& intensities, std::int32_t unit, std::int32_t phase) {
+  Clear_Intensities_Error(intensities);
   std::vector<Merge_Entry> list;
-  if (!Read_Fourier_Records(run.Intensities, unit, list)) return;
+  if (!Read_Fourier_Records(intensities, unit, list)) return;
   Sort_By_Stl(list);
-  const auto& ph = run.Store.Phase_Data_Set(phase);
-  if (!Open_Listing(run.Intensities, orvl::Trim_Text(run.Store.JOB_CODE) + ".mrg")) return;
+  const auto& ph = model.Phase_Data_Set(phase);
+  if (!Open_Listing(intensities, orvl::Trim_Text(model.JOB_CODE) + ".mrg")) return;
   Listing("(A,/)", " DATA REDUCTION FILE ");
   orvl::Write_SpaceGroup_Info(ph.Space_Group, Merge_Listing_Unit, true);
   orvl::Write_Cell_Info(ph.Cell, Merge_Listing_Unit);
   Listing_Head("  No    h   k   l  NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda");
   const Merge_Kind kind{};
-  const auto uniques = Group(run.Store, list, kind, ph.Space_Group, Friedel_Choice(run.Store), phase);
+  const auto uniques = Group(model, list, kind, ph.Space_Group, Friedel_Choice(model), phase);
   const Merge_Statistics st = Statistics(uniques, list);
   Final_List_Head("   h   k   l       Fobs        SigmaFobs       Fcalc       Phase   Sin(Theta)/Lambda");
   (void)orvl::Rewind_Unit(unit);
@@ -275,54 +275,54 @@ void MERGE_FOU_EQUIVALENTS(Run_Type& run, std::int32_t unit, std::int32_t phase)
     (void)orvl::Unit_Write(unit, "(3I4,2F14.8,F12.4)", m.H[0], m.H[1], m.H[2], u.Mean, m.Calc, m.Phase);
     Listing("(3I4,5F14.8)", m.H[0], m.H[1], m.H[2], u.Mean, u.Sigma, m.Calc, m.Phase, m.Stl);
   }
-  Flush_Output_Unit(run.Messages, unit);
+  Flush_Output_Unit(messages, unit);
   // An empty source leaves an empty file: the rewind alone does not end it.
   if (uniques.empty()) {
     std::error_code ec;
     std::filesystem::resize_file(orvl::Unit_File_Name(unit), 0, ec);
   }
   Count_Lines(list.size(), uniques.size(), st);
-  Close_Output_Unit(run.Messages, Merge_Listing_Unit);
+  Close_Output_Unit(messages, Merge_Listing_Unit);
 }
 
-void MERGE_MAG_EQUIVALENTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, float& rf) {
-  Clear_Intensities_Error(run.Intensities);
+void MERGE_MAG_EQUIVALENTS(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, Intensities_State_Type& intensities, std::int32_t pattern, std::int32_t phase, float& rf) {
+  Clear_Intensities_Error(intensities);
   if (orvl::Unit_Is_Connected(Int_File_Unit)) {
-    Flush_Output_Unit(run.Messages, Int_File_Unit);
-    Close_Output_Unit(run.Messages, Int_File_Unit);
+    Flush_Output_Unit(messages, Int_File_Unit);
+    Close_Output_Unit(messages, Int_File_Unit);
   }
-  const auto& ph = run.Store.Phase_Data_Set(phase);
+  const auto& ph = model.Phase_Data_Set(phase);
   const Merge_Kind kind{true, std::clamp(ph.Items.Nvk, 0, N_EQ) > 0};
-  const std::string base = Phase_Pattern_Base_Name(run.Store, phase, pattern);
+  const std::string base = Phase_Pattern_Base_Name(model, phase, pattern);
   if (orvl::Open_Unit(Int_File_Unit, base + "_merged.int", orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
-    run.Intensities.Intensities_Error = true;
-    run.Intensities.Intensities_Error_Text = " Error opening the merged intensity file: " + base + "_merged.int";
+    intensities.Intensities_Error = true;
+    intensities.Intensities_Error_Text = " Error opening the merged intensity file: " + base + "_merged.int";
     return;
   }
-  Write_Int_File_Header(run.Store, pattern, phase,
+  Write_Int_File_Header(model, reflections, pattern, phase,
                         kind.Vectors ? "(4i4,2f13.4,i3,f8.2,f8.4,3f8.2)" : "(3i4,2f13.4,i3,4f8.4)");
-  const Int_Range_Type range = Int_Reflection_Range(run.Store, pattern, phase);
+  const Int_Range_Type range = Int_Reflection_Range(limits, model, reflections, pattern, phase);
   std::vector<Merge_Entry> list;
   for (std::int32_t r = range.Last; r >= range.First; --r) {
     Merge_Entry e;
-    e.H = Unpacked_Hkl(run.Store.IREFS(r, pattern));
-    e.Ivk = run.Store.IHKL(r, pattern);
-    e.Cod = run.Store.ICOD(r, pattern);
+    e.H = Unpacked_Hkl(reflections.IREFS(r, pattern));
+    e.Ivk = reflections.IHKL(r, pattern);
+    e.Cod = reflections.ICOD(r, pattern);
     const std::int32_t slot = Scale_Factor_Slot(e.Cod);
-    const float s = slot == 0 ? 0.0f : run.Store.PHASE_PARAMS(phase, slot, pattern).Value;
-    e.Calc = run.Store.FF(r, pattern) * s * run.Store.CORR(r, pattern);
-    e.Obs = run.Store.FOBS(r, pattern);
-    e.Sigma = run.Store.SIGM(r, pattern);
-    e.Stl = run.Store.REFS(r, Refl_Col::Stl, pattern);
+    const float s = slot == 0 ? 0.0f : model.PHASE_PARAMS(phase, slot, pattern).Value;
+    e.Calc = reflections.FF(r, pattern) * s * reflections.CORR(r, pattern);
+    e.Obs = reflections.FOBS(r, pattern);
+    e.Sigma = reflections.SIGM(r, pattern);
+    e.Stl = reflections.REFS(r, Refl_Col::Stl, pattern);
     list.push_back(e);
   }
   Sort_By_Stl(list);
-  if (!Open_Listing(run.Intensities, base + ".mrg")) return;
+  if (!Open_Listing(intensities, base + ".mrg")) return;
   Listing("(A,/)", " DATA REDUCTION FILE ");
   Listing_Head(kind.Vectors ? "  No    h   k   l  ivk NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda"
                             : "  No    h   k   l   NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda");
-  const auto uniques = Group(run.Store, list, kind, ph.Space_Group, Friedel_Choice(run.Store), phase);
+  const auto uniques = Group(model, list, kind, ph.Space_Group, Friedel_Choice(model), phase);
   const Merge_Statistics st = Statistics(uniques, list);
   Final_List_Head(kind.Vectors
                       ? "   h   k   l ivk        Fobs     SigmaFobs cod    Fcalc    SinT/L     h1      h2      h3"
@@ -333,7 +333,7 @@ void MERGE_MAG_EQUIVALENTS(Run_Type& run, std::int32_t pattern, std::int32_t pha
     sum_obs += u.Mean;
     sum_diff += std::fabs(u.Mean - m.Calc);
     if (kind.Vectors) {
-      const auto hr = Real_Indices(run.Store, phase, m.H, m.Ivk);
+      const auto hr = Real_Indices(model, phase, m.H, m.Ivk);
       Listing("(4I4,2F13.4,I3,2F10.4,3F8.2)", m.H[0], m.H[1], m.H[2], m.Ivk, u.Mean, u.Sigma, m.Cod, m.Calc, m.Stl,
               hr[0], hr[1], hr[2]);
       if (m.Calc > 0.01f)
@@ -349,7 +349,7 @@ void MERGE_MAG_EQUIVALENTS(Run_Type& run, std::int32_t pattern, std::int32_t pha
   rf = static_cast<float>(100.0 * sum_diff / (sum_obs <= 1.0e-4 ? 1.0e-4 : sum_obs));
   Count_Lines(list.size(), uniques.size(), st);
   Listing("(A,F6.2)", " => RF-factor (obs-calc) after averaging     : ", rf);
-  Close_Output_Unit(run.Messages, Merge_Listing_Unit);
+  Close_Output_Unit(messages, Merge_Listing_Unit);
 }
 
 }  // namespace ks

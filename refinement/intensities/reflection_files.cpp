@@ -33,9 +33,9 @@ void To(int unit, std::string_view format, const A&... v) {
   if (unit > 0 && orvl::Unit_Is_Connected(unit)) (void)orvl::Unit_Write(unit, format, v...);
 }
 
-Fourier_Output Fou(Store_Type& store, const Call_Type& call) { return store.Pattern_Data_Set(call.Pattern).Items.Fou; }
+Fourier_Output Fou(Model_Type& model, const Call_Type& call) { return model.Pattern_Data_Set(call.Pattern).Items.Fou; }
 
-bool Failed_Export(Intensities_State_Type& intensities, Export_State_Type& export_state) {
+bool Failed_Export(Intensities_State_Type& intensities, const Export_State_Type& export_state) {
   if (export_state.Export_Error) {
     intensities.Intensities_Error = true;
     intensities.Intensities_Error_Text = export_state.Export_Error_Text;
@@ -43,8 +43,8 @@ bool Failed_Export(Intensities_State_Type& intensities, Export_State_Type& expor
   return intensities.Intensities_Error;
 }
 
-void Write_Record(Store_Type& store, const Call_Type& call, const Record_Type& r, const std::string& marker) {
-  const Fourier_Output fou = Fou(store, call);
+void Write_Record(Model_Type& model, const Call_Type& call, const Record_Type& r, const std::string& marker) {
+  const Fourier_Output fou = Fou(model, call);
   const std::string text = "    " + marker;
   const float cs = orvl::Cos_Deg_sp(r.Phi), sn = orvl::Sin_Deg_sp(r.Phi);
   const auto [h, k, l] = r.H;
@@ -77,30 +77,30 @@ void Write_Record(Store_Type& store, const Call_Type& call, const Record_Type& r
 
 /// Records of a group of F^2 or intensity data: every member with a code, scaled to the
 /// observation of the group.
-void Group_Records(Run_Type& run, const Call_Type& call, const Group_End_Type& g) {
+void Group_Records(Model_Type& model, Reflections_Type& reflections, const Intensities_State_Type& intensities, const Call_Type& call, const Group_End_Type& g) {
   const std::int32_t p = call.Pattern;
   const double t = g.Gsum > 0.0f ? std::sqrt(std::max(0.0, static_cast<double>(g.Fobs) / g.Gsum)) : 1.0;
   for (std::int32_t m = g.First; m >= g.Slot; --m) {
-    if (run.Store.ICOD(m, p) == 0) continue;
+    if (reflections.ICOD(m, p) == 0) continue;
     Record_Type r;
-    r.H = Unpacked_Hkl(run.Store.IREFS(m, p));
-    r.Fc = std::sqrt(std::max(0.0f, run.Store.FF(m, p)));
+    r.H = Unpacked_Hkl(reflections.IREFS(m, p));
+    r.Fc = std::sqrt(std::max(0.0f, reflections.FF(m, p)));
     r.Fo = static_cast<float>(t * r.Fc);
-    r.Phi = run.Store.FHASEN(m, p) * Rad_To_Deg;
-    r.A = run.Store.ASFA(m, p);
-    r.B = run.Store.BSFA(m, p);
-    r.S = run.Store.REFS(m, Refl_Col::Stl, p);
-    const double den = 2.0 * g.Fobs * Scale_Of_Code(run, call, run.Store.ICOD(m, p)) * run.Store.CORR(m, p);
+    r.Phi = reflections.FHASEN(m, p) * Rad_To_Deg;
+    r.A = reflections.ASFA(m, p);
+    r.B = reflections.BSFA(m, p);
+    r.S = reflections.REFS(m, Refl_Col::Stl, p);
+    const double den = 2.0 * g.Fobs * Scale_Of_Code(model, intensities, call, reflections.ICOD(m, p)) * reflections.CORR(m, p);
     const double sig = den > 0.0 ? g.Sigma * t / den : 0.0;
     r.Sigma = static_cast<float>(std::max(0.001 * r.Fo, sig));
-    Write_Record(run.Store, call, r, g.Marker);
+    Write_Record(model, call, r, g.Marker);
   }
 }
 
 }  // namespace
 
 bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
-  const auto& it = run.Store.Pattern_Data_Set(call.Pattern).Items;
+  const auto& it = run.Model.Pattern_Data_Set(call.Pattern).Items;
   if (Writes_Profile_File(it.Prf)) {
     OPEN_FILE_BY_CODE(run, 11, call.Pattern, -call.Phase);
     if (run.Read.PCR_Error) {
@@ -110,7 +110,7 @@ bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
       return false;
     }
     call.Prf_Open = true;
-    const std::string title = orvl::Pad_Text(run.Store.RUN_ITEMS.Title, 150);
+    const std::string title = orvl::Pad_Text(run.Model.RUN_ITEMS.Title, 150);
     To(Int_Prf_Unit, "(A)", orvl::Trim_Text(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title));
     To(Int_Prf_Unit, "(A,A)", " Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv",
        "        Additional information            ");
@@ -118,7 +118,7 @@ bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
   const Fourier_Form fou = Form_Of(it.Fou);
   if (fou == Fourier_Form::Coefficients || fou == Fourier_Form::Shelx) {
     To(Fourier, "(A,I3,1X,A30)", " Phase No.: ", call.Phase,
-       orvl::Pad_Text(run.Store.Phase_Data_Set(call.Phase).Name, 30));
+       orvl::Pad_Text(run.Model.Phase_Data_Set(call.Phase).Name, 30));
   } else if (fou == Fourier_Form::Maximum_Entropy) {
     Clear_Export_Error(run.Export);
     std::int32_t unit = 0;
@@ -131,45 +131,45 @@ bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
   return true;
 }
 
-Flip_Amplitude_Type Reflection_Files_Group(Run_Type& run, Call_Type& call, const Group_End_Type& g) {
+Flip_Amplitude_Type Reflection_Files_Group(Model_Type& model, Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Intensities_State_Type& intensities, Call_Type& call, const Group_End_Type& g) {
   const std::int32_t p = call.Pattern, i = g.Slot;
   Flip_Amplitude_Type amp;
-  const Fourier_Output fou = Fou(run.Store, call);
+  const Fourier_Output fou = Fou(model, call);
   if (Writes_Fourier_File(fou)) {
     if (call.Flipping) {
       Record_Type r;
       r.H = g.H;
-      r.A = run.Store.ASFA(i, p);
-      r.B = run.Store.BSFA(i, p);
+      r.A = reflections.ASFA(i, p);
+      r.B = reflections.BSFA(i, p);
       r.Fc = std::sqrt(r.A * r.A + r.B * r.B);
-      r.Phi = run.Store.FHASEN(i, p) * Rad_To_Deg;
+      r.Phi = reflections.FHASEN(i, p) * Rad_To_Deg;
       r.S = g.Stl;
       r.Fo = r.Fc;
       // A calculated amplitude has no sigma of its own; the observed one (Fou 6) has.
       r.Sigma = Form_Of(fou) == Fourier_Form::Merged ? 1.0e-6f : 0.0f;
       if (Form_Of(fou) == Fourier_Form::Maximum_Entropy) {
-        r.Fo = run.Store.ALFI(i, p);
-        r.Sigma = run.Store.BETI(i, p);
+        r.Fo = profile_work.ALFI(i, p);
+        r.Sigma = profile_work.BETI(i, p);
       }
       amp.Mag_Obs = orvl::Cos_Deg_sp(r.Phi) * r.Fo;
       amp.Sig_Mag = r.Sigma;
-      Write_Record(run.Store, call, r, g.Marker);
+      Write_Record(model, call, r, g.Marker);
     } else {
-      Group_Records(run, call, g);
+      Group_Records(model, reflections, intensities, call, g);
     }
   }
   if (call.Prf_Open && g.Observed) {
     Call_Type::Prf_Entry e;
     e.Hkl_Ivk = {g.H[0], g.H[1], g.H[2], g.Ivk};
-    e.Values = {g.Stl, g.Fobs, call.Flipping ? run.Store.FF(i, p) : g.Gsum, g.Sigma, g.D_Sigma};
-    e.Text = "  " + run.Store.extraSXinfo(i, p).Text();
+    e.Values = {g.Stl, g.Fobs, call.Flipping ? reflections.FF(i, p) : g.Gsum, g.Sigma, g.D_Sigma};
+    e.Text = "  " + reflections.extraSXinfo(i, p).Text();
     call.Prf.push_back(std::move(e));
   }
   return amp;
 }
 
-void Reflection_Files_Close(Run_Type& run, Call_Type& call) {
-  const auto& it = run.Store.Pattern_Data_Set(call.Pattern).Items;
+void Reflection_Files_Close(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, Intensities_State_Type& intensities, Call_Type& call) {
+  const auto& it = model.Pattern_Data_Set(call.Pattern).Items;
   if (call.Prf_Open && !call.Prf.empty()) {
     std::vector<float> keys;
     for (const auto& e : call.Prf) keys.push_back(e.Values[0]);
@@ -181,23 +181,23 @@ void Reflection_Files_Close(Run_Type& run, Call_Type& call) {
       To(Int_Prf_Unit, f, e.Values, e.Hkl_Ivk[0], e.Hkl_Ivk[1], e.Hkl_Ivk[2], e.Hkl_Ivk[3], e.Text);
     }
   }
-  const bool last = call.Phase == run.Store.NPHASE;
+  const bool last = call.Phase == model.NPHASE;
   if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy && last) {
-    Close_Output_Unit(run.Messages, Fourier);
-    if (call.Mem_Unit > 0) Close_Output_Unit(run.Messages, call.Mem_Unit);
+    Close_Output_Unit(messages, Fourier);
+    if (call.Mem_Unit > 0) Close_Output_Unit(messages, call.Mem_Unit);
   } else if (call.Mem_Unit > 0) {
-    Flush_Output_Unit(run.Messages, call.Mem_Unit);
+    Flush_Output_Unit(messages, call.Mem_Unit);
   }
   if (it.Fou == Fourier_Output::Merged && last && orvl::Unit_Is_Connected(Fourier)) {
-    Flush_Output_Unit(run.Messages, Fourier);
-    MERGE_FOU_EQUIVALENTS(run, Fourier, 1);
-    Close_Output_Unit(run.Messages, Fourier);
+    Flush_Output_Unit(messages, Fourier);
+    MERGE_FOU_EQUIVALENTS(model, messages, intensities, Fourier, 1);
+    Close_Output_Unit(messages, Fourier);
   }
-  if (call.Prf_Open) Close_Output_Unit(run.Messages, Int_Prf_Unit);
-  const auto& phi = run.Store.Phase_Data_Set(call.Phase).Items;
-  if (!run.Intensities.Intensities_Error && Is_Magnetic_Only(phi.Jbt) && phi.MAG_MERGE != 0) {
+  if (call.Prf_Open) Close_Output_Unit(messages, Int_Prf_Unit);
+  const auto& phi = model.Phase_Data_Set(call.Phase).Items;
+  if (!intensities.Intensities_Error && Is_Magnetic_Only(phi.Jbt) && phi.MAG_MERGE != 0) {
     float rf = 0.0f;
-    MERGE_MAG_EQUIVALENTS(run, call.Pattern, call.Phase, rf);
+    MERGE_MAG_EQUIVALENTS(limits, model, reflections, messages, intensities, call.Pattern, call.Phase, rf);
   }
 }
 

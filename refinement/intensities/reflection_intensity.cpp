@@ -42,19 +42,19 @@ void Mag_Basis(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_D
 }
 
 /// Adds x to the derivative of parameter n (a whole number held as a real); 0 is skipped.
-void Add_Derivative(Store_Type& store, float n_real, float x) {
+void Add_Derivative(Lsq_Work_Type& lsq, float n_real, float x) {
   const auto n = static_cast<std::int32_t>(n_real);
-  if (n >= 1 && store.DERIV.Allocated() && n <= store.DERIV.Extent(0)) store.DERIV(n) += x;
+  if (n >= 1 && lsq.DERIV.Allocated() && n <= lsq.DERIV.Extent(0)) lsq.DERIV(n) += x;
 }
 
-const Magdom_Record_Type* Domain_Set(Store_Type& store, std::int32_t ph) {
-  const std::int32_t s = store.Phase_Data_Set(ph).Items.Magdom_Set;
+const Magdom_Record_Type* Domain_Set(const Model_Type& model, std::int32_t ph) {
+  const std::int32_t s = model.Phase_Data_Set(ph).Items.Magdom_Set;
   if (s < 1 || s > N_MAGDOM_RECORDS) return nullptr;
-  const Magdom_Record_Type& d = store.MAGDOM_PARAMS(s);
+  const Magdom_Record_Type& d = model.MAGDOM_PARAMS(s);
   return d.N_Domains >= 1 ? &d : nullptr;
 }
 
-Two_Parts_Type Over_Domains(Store_Type& store, const Magdom_Record_Type& set, const Domain_Routine& routine,
+Two_Parts_Type Over_Domains(Lsq_Work_Type& lsq, const Magdom_Record_Type& set, const Domain_Routine& routine,
                             const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
   if (set.Twin) mode = 'T';
   const auto n = static_cast<std::size_t>(std::min(set.N_Domains, N_MAGDOM_DOMAINS));
@@ -82,12 +82,12 @@ Two_Parts_Type Over_Domains(Store_Type& store, const Magdom_Record_Type& set, co
   if (chiral) {
     const float ref = domains[2 * n - 1];
     for (std::size_t i = 0; i < n; ++i) {
-      Add_Derivative(store, set.Number[0][i], domains[i] - ref);
-      Add_Derivative(store, set.Number[1][i], domains[n + i] - ref);
+      Add_Derivative(lsq, set.Number[0][i], domains[i] - ref);
+      Add_Derivative(lsq, set.Number[1][i], domains[n + i] - ref);
     }
   } else {
     const float ref = domains[n - 1];
-    for (std::size_t i = 0; i + 1 < n; ++i) Add_Derivative(store, set.Number[0][i], domains[i] - ref);
+    for (std::size_t i = 0; i + 1 < n; ++i) Add_Derivative(lsq, set.Number[0][i], domains[i] - ref);
   }
   return sum;
 }
@@ -124,7 +124,7 @@ Intensity_Routines_Type& Intensity_Routines(Intensities_State_Type& intensities)
   return intensities.Routines;
 }
 
-Sf_Reflection_Call_Type Reflection_Call(Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph,
+Sf_Reflection_Call_Type Reflection_Call(const Model_Type& model, std::int32_t K, std::int32_t r, std::int32_t ph,
                                         const std::array<std::int32_t, 3>& hkl, const std::array<float, 3>& H,
                                         float s2) {
   Sf_Reflection_Call_Type c;
@@ -132,31 +132,31 @@ Sf_Reflection_Call_Type Reflection_Call(Store_Type& store, std::int32_t K, std::
   c.Reflection = r;
   c.Phase = ph;
   Crystal_Phase_Type symmetry;
-  Set_Phase_Symmetry(symmetry, store.Phase_Data_Set(ph).Space_Group);
+  Set_Phase_Symmetry(symmetry, model.Phase_Data_Set(ph).Space_Group);
   c.Nsym = symmetry.NSYM;
   c.Cen = symmetry.Centric;
-  c.Nat = store.NATM(ph);
-  for (std::int32_t q = 1; q < ph; ++q) c.Offset += store.NATM(q);
+  c.Nat = model.NATM(ph);
+  for (std::int32_t q = 1; q < ph; ++q) c.Offset += model.NATM(q);
   c.Hkl = hkl;
   c.H = H;
   c.S2 = s2;
   return c;
 }
 
-Two_Parts_Type Domain_Sum(Store_Type& store, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
+Two_Parts_Type Domain_Sum(const Model_Type& model, Lsq_Work_Type& lsq, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
                           const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
   domains.clear();
-  if (const Magdom_Record_Type* set = Domain_Set(store, ph))
-    return Over_Domains(store, *set, routine, options, mode, domains);
+  if (const Magdom_Record_Type* set = Domain_Set(model, ph))
+    return Over_Domains(lsq, *set, routine, options, mode, domains);
   Magnetic_Domain_Call_Type d;
   d.Mode = mode;
   d.Kvec = options.Kvec;
-  if (options.Chiral_Fraction && store.Phase_Data_Set(ph).Items.CHIRALITY_SWITCH != 0) {
+  if (options.Chiral_Fraction && model.Phase_Data_Set(ph).Items.CHIRALITY_SWITCH != 0) {
     const Two_Parts_Type a = routine(d);
     d.Opposite_Chirality = true;
     const Two_Parts_Type b = routine(d);
-    const Param_Slot_Type& f = store.PHASE_PARAMS(ph, Phase_Slot::Shift2, K);
-    if (options.Population_Derivatives) Add_Derivative(store, static_cast<float>(f.Number), b.Magnetic - a.Magnetic);
+    const Param_Slot_Type& f = model.PHASE_PARAMS(ph, Phase_Slot::Shift2, K);
+    if (options.Population_Derivatives) Add_Derivative(lsq, static_cast<float>(f.Number), b.Magnetic - a.Magnetic);
     return {b.Nuclear, f.Value * b.Magnetic + (1.0f - f.Value) * a.Magnetic};
   }
   return routine(d);
@@ -178,58 +178,58 @@ Domain_Routine Both_Parts(Run_Type& run, Two_Part_Routine f, const Sf_Reflection
   };
 }
 
-void Write_Domain_Line(Run_Type& run, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float Im,
+void Write_Domain_Line(const Model_Type& model, const Cycle_State_Type& cycle, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float Im,
                        const std::vector<float>& domains) {
-  if (Domain_Set(run.Store, ph) == nullptr || run.Store.Pattern_Data_Set(K).Items.Hkl != Reflection_File::Domain_Contributions || run.Cycle.CURRENT_CYCLE != 1)
+  if (Domain_Set(model, ph) == nullptr || model.Pattern_Data_Set(K).Items.Hkl != Reflection_File::Domain_Contributions || cycle.CURRENT_CYCLE != 1)
     return;
   if (!orvl::Unit_Is_Connected(Magnetic_Domain_Unit)) return;
   (void)orvl::Unit_Write(Magnetic_Domain_Unit, "(3F7.2,48F10.4)", H, Im, domains);
 }
 
-bool Take_Structure_Factor_Refusal(Run_Type& run) {
-  if (!run.Structure_Factors.Structure_Factor_Error) return false;
-  if (!run.Intensities.Intensities_Error) {
-    run.Intensities.Intensities_Error = true;
-    run.Intensities.Intensities_Error_Text = run.Structure_Factors.Structure_Factor_Error_Text;
+bool Take_Structure_Factor_Refusal(Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities) {
+  if (!structure_factors.Structure_Factor_Error) return false;
+  if (!intensities.Intensities_Error) {
+    intensities.Intensities_Error = true;
+    intensities.Intensities_Error_Text = structure_factors.Structure_Factor_Error_Text;
   }
-  Clear_Structure_Factor_Error(run.Structure_Factors);
+  Clear_Structure_Factor_Error(structure_factors);
   return true;
 }
 
-void Store_Magnetic_Part(Store_Type& store, std::int32_t K, std::int32_t r, float Im) {
-  const std::int64_t i = std::int64_t{store.MaxPOINT} - store.MaxREFLX + r;
-  if (store.BK.Allocated() && i >= 1 && i <= store.BK.Extent(0)) store.BK(i, K) = Im;
+void Store_Magnetic_Part(const Limits_Type& limits, Patterns_Type& patterns, std::int32_t K, std::int32_t r, float Im) {
+  const std::int64_t i = std::int64_t{limits.MaxPOINT} - limits.MaxREFLX + r;
+  if (patterns.BK.Allocated() && i >= 1 && i <= patterns.BK.Extent(0)) patterns.BK(i, K) = Im;
 }
 
-Phase_Range_Type Phase_Range(Store_Type& store, std::int32_t K, std::int32_t ph) {
+Phase_Range_Type Phase_Range(Limits_Type& limits, Reflections_Type& reflections, std::int32_t K, std::int32_t ph) {
   std::int64_t before = 0;
-  for (std::int32_t i = 1; i < ph; ++i) before += std::max(store.NREF_INT(i, K), 0);
-  const std::int64_t with = before + std::max(store.NREF_INT(ph, K), 0);
+  for (std::int32_t i = 1; i < ph; ++i) before += std::max(reflections.NREF_INT(i, K), 0);
+  const std::int64_t with = before + std::max(reflections.NREF_INT(ph, K), 0);
   Phase_Range_Type range;
-  range.First = static_cast<std::int32_t>(std::max<std::int64_t>(0, store.MaxREFLX - with) + 1);
-  range.Last = static_cast<std::int32_t>(std::max<std::int64_t>(0, store.MaxREFLX - before));
+  range.First = static_cast<std::int32_t>(std::max<std::int64_t>(0, limits.MaxREFLX - with) + 1);
+  range.Last = static_cast<std::int32_t>(std::max<std::int64_t>(0, limits.MaxREFLX - before));
   return range;
 }
 
-std::int32_t All_Phase_Reflections(Store_Type& store, std::int32_t K) {
+std::int32_t All_Phase_Reflections(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t K) {
   std::int64_t n = 0;
-  for (std::int32_t i = 1; i <= std::clamp(store.NPHASE, 0, NPHT); ++i) n += std::max(store.NREF_INT(i, K), 0);
-  return static_cast<std::int32_t>(std::min<std::int64_t>(n, store.MaxREFLX));
+  for (std::int32_t i = 1; i <= std::clamp(model.NPHASE, 0, NPHT); ++i) n += std::max(reflections.NREF_INT(i, K), 0);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(n, limits.MaxREFLX));
 }
 
-bool Is_Flipping_Phase(Store_Type& store, std::int32_t K, std::int32_t ph) {
-  return Model_Of(store.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Crystal_Magnetic &&
-         store.INT_FILE_DATA(ph, K).Itypdata == 2;
+bool Is_Flipping_Phase(const Model_Type& model, const Reflections_Type& reflections, std::int32_t K, std::int32_t ph) {
+  return Model_Of(model.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Crystal_Magnetic &&
+         reflections.INT_FILE_DATA(ph, K).Itypdata == 2;
 }
 
-bool Phase_Handled(Store_Type& store, std::int32_t K, std::int32_t ph) {
-  return Is_Integrated_List(store.Phase_Pattern_Data(ph, K).Items.Irf) || store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
+bool Phase_Handled(const Model_Type& model, std::int32_t K, std::int32_t ph) {
+  return Is_Integrated_List(model.Phase_Pattern_Data(ph, K).Items.Irf) || model.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
 }
 
-Metric_Type Phase_Metric(Store_Type& store, std::int32_t K, std::int32_t ph) {
+Metric_Type Phase_Metric(const Model_Type& model, std::int32_t K, std::int32_t ph) {
   Metric_Type g{};
   for (std::int32_t i = 0; i < 6; ++i)
-    g[static_cast<std::size_t>(i)] = store.PHASE_PARAMS(ph, Phase_Slot::Cell + i, K).Value;
+    g[static_cast<std::size_t>(i)] = model.PHASE_PARAMS(ph, Phase_Slot::Cell + i, K).Value;
   return g;
 }
 
@@ -239,15 +239,15 @@ float Metric_S2(const Metric_Type& g, const std::array<float, 3>& H) {
          4.0f;
 }
 
-Reflection_Geometry_Type Reflection_Geometry(Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph,
+Reflection_Geometry_Type Reflection_Geometry(const Model_Type& model, const Reflections_Type& reflections, std::int32_t K, std::int32_t r, std::int32_t ph,
                                              const Metric_Type& g) {
   Reflection_Geometry_Type x;
-  const std::int32_t c = std::abs(store.IREFS(r, K));
+  const std::int32_t c = std::abs(reflections.IREFS(r, K));
   x.Hkl = {(c / 65536) % 256 - 128, (c / 256) % 256 - 128, c % 256 - 128};
   for (std::size_t i = 0; i < 3; ++i) x.H[i] = static_cast<float>(x.Hkl[i]);
-  const std::int32_t t = store.IHKL(r, K);
-  if (t >= 1 && t <= std::min(store.Phase_Data_Set(ph).Items.Nvk, N_EQ))
-    for (std::int32_t i = 0; i < 3; ++i) x.H[static_cast<std::size_t>(i)] += store.KVEC_PARAMS(ph, t, i + 1).Value;
+  const std::int32_t t = reflections.IHKL(r, K);
+  if (t >= 1 && t <= std::min(model.Phase_Data_Set(ph).Items.Nvk, N_EQ))
+    for (std::int32_t i = 0; i < 3; ++i) x.H[static_cast<std::size_t>(i)] += model.KVEC_PARAMS(ph, t, i + 1).Value;
   x.S2 = Metric_S2(g, x.H);
   return x;
 }
@@ -266,9 +266,9 @@ void Half_Lambda_Partner(Run_Type& run, const Sf_Reflection_Call_Type& c, const 
   const std::array<float, 3> H2{2.0f * x.H[0], 2.0f * x.H[1], 2.0f * x.H[2]};
   const float s2 = 4.0f * x.S2;
   CALC_REFL_INTENS(run, c.Pattern, c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, hkl2, H2, s2,
-                   run.Store.FF(r2, c.Pattern));
+                   run.Reflections.FF(r2, c.Pattern));
   if (run.Intensities.Intensities_Error) return;
-  EXTINCTION_CORR(run, c.Pattern, r2, c.Phase, H2, s2, lambda / 2.0f);
+  EXTINCTION_CORR(run.Model, run.Reflections, run.Lsq, run.Main, c.Pattern, r2, c.Phase, H2, s2, lambda / 2.0f);
 }
 
 std::int32_t Scale_Slot(std::int32_t n) {
@@ -299,29 +299,29 @@ float Crystal_And_Magnetic(Run_Type& run, const Sf_Reflection_Call_Type& c, cons
                            bool laue, std::int32_t kv, char& mode, std::vector<float>& domains, float& Im,
                            bool& magnetic_kept) {
   const std::int32_t K = c.Pattern, r = c.Reflection, ph = c.Phase;
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(ph).Items;
+  const Phase_Items_Type& it = run.Model.Phase_Data_Set(ph).Items;
   float I = 0.0f;
-  if (!laue && run.Store.INT_FILE_DATA(ph, K).Itypdata == 2) {
+  if (!laue && run.Reflections.INT_FILE_DATA(ph, K).Itypdata == 2) {
     rt.Flipr(run, c, I);
     magnetic_kept = false;
     return I;
   }
   if (!laue && it.Isy == Symmetry_Input::Magnetic_Group) {
     const Two_Parts_Type t =
-        Domain_Sum(run.Store, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
+        Domain_Sum(run.Model, run.Lsq, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
     Im = t.Magnetic;
     return t.Nuclear + t.Magnetic;
   }
-  if (laue ? kv != 0 : run.Store.IHKL(r, K) != 0) {
-    Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode, domains)
+  if (laue ? kv != 0 : run.Reflections.IHKL(r, K) != 0) {
+    Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode, domains)
              .Magnetic;
     return Im;
   }
   float In = 0.0f;
-  if (laue || run.Store.ICOD(r, K) >= 1 || run.Store.IWW(r, K) >= 1) rt.Cryst(run, c, In);
+  if (laue || run.Reflections.ICOD(r, K) >= 1 || run.Patterns.IWW(r, K) >= 1) rt.Cryst(run, c, In);
   if ((it.Ireps >= 1 && it.Nvk == 0) || it.K0_MAGNETIC != 0) {
     const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis : rt.Mag;
-    Im = Domain_Sum(run.Store, K, ph, Magnetic_Only(run, f, c), Options(false, false, false, kv), mode, domains).Magnetic;
+    Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, f, c), Options(false, false, false, kv), mode, domains).Magnetic;
   }
   return In + Im;
 }
@@ -333,7 +333,7 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
   Reflection_Intensity_Type x;
   if (c.Pattern < 1 || c.Pattern > NPATT || c.Phase < 1 || c.Phase > NPHT) return x;
   const Intensity_Routines_Type& rt = Intensity_Routines(run.Intensities);
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(c.Phase).Items;
+  const Phase_Items_Type& it = run.Model.Phase_Data_Set(c.Phase).Items;
   char mode = 'N';
   std::vector<float> domains;
   float& I = x.I;
@@ -358,7 +358,7 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
         magnetic_kept = false;
         break;
       }
-      const Two_Parts_Type t = Domain_Sum(run.Store, c.Pattern, c.Phase, Both_Parts(run, rt.Mag_Modes, c),
+      const Two_Parts_Type t = Domain_Sum(run.Model, run.Lsq, c.Pattern, c.Phase, Both_Parts(run, rt.Mag_Modes, c),
                                           Options(false, true, false, kv), mode, domains);
       Im = t.Magnetic;
       I = t.Nuclear + t.Magnetic;
@@ -366,7 +366,7 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
     }
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
-      Im = Domain_Sum(run.Store, c.Pattern, c.Phase, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv),
+      Im = Domain_Sum(run.Model, run.Lsq, c.Pattern, c.Phase, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv),
                       mode, domains)
                .Magnetic;
       I = Im;
@@ -387,9 +387,9 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
   }
   // So does a code no kind names.
   if (!Named_Kind(it.Jbt)) magnetic_kept = false;
-  if (Take_Structure_Factor_Refusal(run)) return {};
+  if (Take_Structure_Factor_Refusal(run.Structure_Factors, run.Intensities)) return {};
   x.Magnetic = magnetic_kept;
-  Write_Domain_Line(run, c.Pattern, c.Phase, c.H, Im, domains);
+  Write_Domain_Line(run.Model, run.Cycle, c.Pattern, c.Phase, c.H, Im, domains);
   return x;
 }
 
@@ -403,7 +403,7 @@ void CALC_REFL_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t r, std::
   const Reflection_Intensity_Type x =
       Reflection_Intensity(run, {pattern, r, phase, nsym, nat, offset, cen, hkl, H, s2}, false, 0);
   I = x.I;
-  if (x.Magnetic) Store_Magnetic_Part(run.Store, pattern, r, x.Im);
+  if (x.Magnetic) Store_Magnetic_Part(run.Limits, run.Patterns, pattern, r, x.Im);
 }
 
 }  // namespace ks

@@ -27,7 +27,7 @@ Intensity_Routines_Type Built_In_Intensity_Routines();
 
 /// The leading structure-factor arguments of reflection r of phase ph in pattern K: the
 /// operators and centring of its group, its atoms, and indices, H and s2 as given.
-Sf_Reflection_Call_Type Reflection_Call(Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph,
+Sf_Reflection_Call_Type Reflection_Call(const Model_Type& model, std::int32_t K, std::int32_t r, std::int32_t ph,
                                         const std::array<std::int32_t, 3>& hkl, const std::array<float, 3>& H,
                                         float s2);
 
@@ -51,7 +51,7 @@ using Domain_Routine = std::function<Two_Parts_Type(const Magnetic_Domain_Call_T
 /// last call) from `routine`, called per domain of the phase's set, or for both chiralities
 /// mixed by the chiral fraction, or once. `mode` is the mode character, turned to T when the
 /// set's mode switch is on. The per-domain intensities go to `domains` (I1..IN, then I'1..I'N).
-Two_Parts_Type Domain_Sum(Store_Type& store, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
+Two_Parts_Type Domain_Sum(const Model_Type& model, Lsq_Work_Type& lsq, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
                           const Domain_Options_Type& options, char& mode, std::vector<float>& domains);
 
 /// A magnetic routine (no nuclear part) and one that gives both parts, bound to reflection c.
@@ -61,7 +61,7 @@ Domain_Routine Both_Parts(Run_Type& run, Two_Part_Routine f, const Sf_Reflection
 /// Writes the line of the magnetic-domain file (H, Im, the per-domain intensities) when phase
 /// ph has a domain set, pattern K asks for it (Hkl = 10), the cycle is the first and the file
 /// is open.
-void Write_Domain_Line(Run_Type& run, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float Im,
+void Write_Domain_Line(const Model_Type& model, const Cycle_State_Type& cycle, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float Im,
                        const std::vector<float>& domains);
 
 /// The intensity I of one reflection with its magnetic part Im; Magnetic tells whether the
@@ -81,26 +81,26 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
 
 /// Moves a refusal of the structure-factor routines into the error state of this area; true
 /// when there was one.
-bool Take_Structure_Factor_Refusal(Run_Type& run);
+bool Take_Structure_Factor_Refusal(Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities);
 
 /// The magnetic part of reflection r, kept in the tail of BK.
-void Store_Magnetic_Part(Store_Type& store, std::int32_t K, std::int32_t r, float Im);
+void Store_Magnetic_Part(const Limits_Type& limits, Patterns_Type& patterns, std::int32_t K, std::int32_t r, float Im);
 
 /// The reflection slots of phase ph in pattern K: First..Last (empty when Last < First).
 struct Phase_Range_Type {
   std::int32_t First = 1;
   std::int32_t Last = 0;
 };
-Phase_Range_Type Phase_Range(Store_Type& store, std::int32_t K, std::int32_t ph);
+Phase_Range_Type Phase_Range(Limits_Type& limits, Reflections_Type& reflections, std::int32_t K, std::int32_t ph);
 /// The integrated-intensity reflections of all phases of pattern K (the partners lie below).
-std::int32_t All_Phase_Reflections(Store_Type& store, std::int32_t K);
+std::int32_t All_Phase_Reflections(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t K);
 /// The phase takes part in the integrated-intensity pass of pattern K.
-bool Phase_Handled(Store_Type& store, std::int32_t K, std::int32_t ph);
+bool Phase_Handled(const Model_Type& model, std::int32_t K, std::int32_t ph);
 
 /// Flipping ratios of a crystal-and-magnetic phase in pattern K: the calculated ratio
 /// carries its own magnetic scale and extinction, so no scale factor or correction is
 /// applied to it.
-bool Is_Flipping_Phase(Store_Type& store, std::int32_t K, std::int32_t ph);
+bool Is_Flipping_Phase(const Model_Type& model, const Reflections_Type& reflections, std::int32_t K, std::int32_t ph);
 
 /// Indices of reflection r, its scattering vector (with the propagation vector of a satellite)
 /// and (sin(theta)/lambda)^2 from the six reciprocal-metric coefficients of the phase.
@@ -110,9 +110,9 @@ struct Reflection_Geometry_Type {
   float S2 = 0.0f;
 };
 using Metric_Type = std::array<float, 6>;
-Metric_Type Phase_Metric(Store_Type& store, std::int32_t K, std::int32_t ph);
+Metric_Type Phase_Metric(const Model_Type& model, std::int32_t K, std::int32_t ph);
 float Metric_S2(const Metric_Type& g, const std::array<float, 3>& H);
-Reflection_Geometry_Type Reflection_Geometry(Store_Type& store, std::int32_t K, std::int32_t r, std::int32_t ph,
+Reflection_Geometry_Type Reflection_Geometry(const Model_Type& model, const Reflections_Type& reflections, std::int32_t K, std::int32_t r, std::int32_t ph,
                                              const Metric_Type& g);
 
 /// Slot of the next lambda/2 partner, below the `below` top slots of the phases (m counts the

@@ -59,18 +59,18 @@ std::size_t Pos(std::int32_t k, std::int32_t l, std::int64_t ld) {
 std::string Param_Name(const Codes_State_Type& codes, std::int32_t k) { return codes.REFINED_SET.Name(k); }
 
 /// The listing line and messages of a solution that found no pivot.
-void Report_Singular(const Run_Type& run) {
+void Report_Singular(const Messages_Type& messages, const Codes_State_Type& codes, const Main_State_Type& main_state) {
   Write_Listing_Line(" ==> Singular matrix!!, fix some parameters!");
-  WRITE_MESSAGE(run.Messages, " Singular matrix!!, fix some parameters!");
+  WRITE_MESSAGE(messages, " Singular matrix!!, fix some parameters!");
   std::string names;
-  const std::vector<std::int32_t>& involved = run.Main.LSQ_Singular_Params;
+  const std::vector<std::int32_t>& involved = main_state.LSQ_Singular_Params;
   for (std::size_t i = 0; i < involved.size() && i < Named_Limit; ++i) {
     const std::int32_t k = involved[i];
-    names += (i == 0 ? " " : ", ") + Param_Name(run.Codes, k) + " (" + std::to_string(k) + ")";
+    names += (i == 0 ? " " : ", ") + Param_Name(codes, k) + " (" + std::to_string(k) + ")";
   }
   const std::string line = " ==> Parameters involved:" + names;
   Write_Listing_Line(line);
-  WRITE_MESSAGE(run.Messages, line);
+  WRITE_MESSAGE(messages, line);
 }
 
 /// Copies the n x n block of a matrix with leading dimension from_ld into one with to_ld.
@@ -518,43 +518,43 @@ void Take_Out_Of_Equations(float* m, std::int64_t ld, float* v, std::int32_t n, 
   }
 }
 
-Solution_Status Solve_Cycle_Equations(Run_Type& run, std::int32_t n, float s, std::span<float> prev_shift) {
-  Clear_LSQ_Error(run.Main);
-  std::vector<std::int32_t>& held = run.Cycle.HELD_PARAMETERS;
+Solution_Status Solve_Cycle_Equations(Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, const Codes_State_Type& codes, Main_State_Type& main_state, std::int32_t n, float s, std::span<float> prev_shift) {
+  Clear_LSQ_Error(main_state);
+  std::vector<std::int32_t>& held = cycle.HELD_PARAMETERS;
   held.clear();
   if (n <= 0) return Solution_Status::Solved;
-  if (!run.Store.RJAC.Allocated() || !run.Store.VX.Allocated() || run.Store.RJAC.Extent(0) < n || run.Store.RJAC.Extent(1) < n ||
-      run.Store.VX.Size() < static_cast<std::size_t>(n) || prev_shift.size() < static_cast<std::size_t>(n)) {
-    Set_Error(run.Main, "Normal equations of " + std::to_string(n) + " parameters do not fit the work arrays");
+  if (!lsq.RJAC.Allocated() || !lsq.VX.Allocated() || lsq.RJAC.Extent(0) < n || lsq.RJAC.Extent(1) < n ||
+      lsq.VX.Size() < static_cast<std::size_t>(n) || prev_shift.size() < static_cast<std::size_t>(n)) {
+    Set_Error(main_state, "Normal equations of " + std::to_string(n) + " parameters do not fit the work arrays");
     return Solution_Status::Singular;
   }
-  float* m = run.Store.RJAC.Data();
-  const std::int64_t ld = run.Store.RJAC.Extent(0);
-  float* v = run.Store.VX.Data();
+  float* m = lsq.RJAC.Data();
+  const std::int64_t ld = lsq.RJAC.Extent(0);
+  float* v = lsq.VX.Data();
   Symmetrise_Normal_Matrix(m, ld, n);
   if (const std::int32_t k = First_Bad_Diagonal(m, ld, n); k > 0) {
     Write_Listing_Line(orvl::Fortran_Write("(a,i5,a,a)", " ==> Singular matrix!!, problem with parameter no.:", k,
-                                           " ->", orvl::Pad_Text(Param_Name(run.Codes, k), 20)));
-    WRITE_MESSAGE_NUM(run.Messages, " ==> Singular matrix!!, problem with " + Param_Name(run.Codes, k) + " no.:", k, 0.0f, 1);
-    WRITE_MESSAGE_STOP(run.Messages, " Singular Matrix!! ", 0);
-    Set_Error(run.Main, "Singular normal matrix: diagonal element of parameter " + std::to_string(k) + " below 1.0e-30");
+                                           " ->", orvl::Pad_Text(Param_Name(codes, k), 20)));
+    WRITE_MESSAGE_NUM(messages, " ==> Singular matrix!!, problem with " + Param_Name(codes, k) + " no.:", k, 0.0f, 1);
+    WRITE_MESSAGE_STOP(messages, " Singular Matrix!! ", 0);
+    Set_Error(main_state, "Singular normal matrix: diagonal element of parameter " + std::to_string(k) + " below 1.0e-30");
     return Solution_Status::Bad_Diagonal;
   }
   // The equations as built, for a second solution without the parameters held at their bounds.
   std::vector<float> matrix, vector;
-  if (!run.Cycle.RANGE_HOLDS.empty()) {
+  if (!cycle.RANGE_HOLDS.empty()) {
     matrix.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
     Copy_Block(m, ld, matrix.data(), n, n);
     vector.assign(v, v + n);
   }
   float condition = 0.0f;
-  SOLVE_NORMAL_EQUATIONS(run.Main, m, ld, v, n, condition);
-  if (run.Main.LSQ_Error) {
-    Report_Singular(run);
+  SOLVE_NORMAL_EQUATIONS(main_state, m, ld, v, n, condition);
+  if (main_state.LSQ_Error) {
+    Report_Singular(messages, codes, main_state);
     return Solution_Status::Singular;
   }
-  if (!run.Cycle.RANGE_HOLDS.empty()) {
-    held = Parameters_Kept_At_Bound(run.Cycle, std::span<const float>(v, static_cast<std::size_t>(n)));
+  if (!cycle.RANGE_HOLDS.empty()) {
+    held = Parameters_Kept_At_Bound(cycle, std::span<const float>(v, static_cast<std::size_t>(n)));
     if (!held.empty()) {
       // Solved again without them; each keeps the variance of the whole solution.
       std::vector<float> variance;
@@ -562,9 +562,9 @@ Solution_Status Solve_Cycle_Equations(Run_Type& run, std::int32_t n, float s, st
       Copy_Block(matrix.data(), n, m, ld, n);
       std::copy(vector.begin(), vector.end(), v);
       Take_Out_Of_Equations(m, ld, v, n, held);
-      SOLVE_NORMAL_EQUATIONS(run.Main, m, ld, v, n, condition);
-      if (run.Main.LSQ_Error) {
-        Report_Singular(run);
+      SOLVE_NORMAL_EQUATIONS(main_state, m, ld, v, n, condition);
+      if (main_state.LSQ_Error) {
+        Report_Singular(messages, codes, main_state);
         return Solution_Status::Singular;
       }
       for (std::size_t i = 0; i < held.size(); ++i) {

@@ -36,9 +36,9 @@ namespace ks {
 namespace {
 
 
-std::int32_t N_Patterns(Run_Type& run) { return std::clamp(run.Store.NPATTERNS, 0, NPATT); }
-std::int32_t N_Phases(Run_Type& run) { return std::clamp(run.Store.NPHASE, 0, NPHT); }
-const Pattern_Items_Type& Items(Run_Type& run, std::int32_t p) { return run.Store.Pattern_Data_Set(p).Items; }
+std::int32_t N_Patterns(Run_Type& run) { return std::clamp(run.Model.NPATTERNS, 0, NPATT); }
+std::int32_t N_Phases(Run_Type& run) { return std::clamp(run.Model.NPHASE, 0, NPHT); }
+const Pattern_Items_Type& Items(Run_Type& run, std::int32_t p) { return run.Model.Pattern_Data_Set(p).Items; }
 bool Pattern_On(Run_Type& run, std::int32_t p) { return Items(run, p).PATTERN_REFINED == 1; }
 
 template <class... A>
@@ -69,10 +69,10 @@ bool Stage_Refused(Run_Type& run) {
 bool Structure_Factors_Missing(Run_Type& run) {
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!Pattern_On(run, p)) continue;
-    const bool integrated = run.Store.RUN_ITEMS.Cry != Run_Job::Profile || run.Store.INTEGRATED_DATA(p);
+    const bool integrated = run.Model.RUN_ITEMS.Cry != Run_Job::Profile || run.Model.INTEGRATED_DATA(p);
     for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
-      if (run.Store.Phase_Pattern_Data(ph, p).Items.Contribution != 1) continue;
-      const Phase_Kind kind = run.Store.Phase_Data_Set(ph).Items.Jbt;
+      if (run.Model.Phase_Pattern_Data(ph, p).Items.Contribution != 1) continue;
+      const Phase_Kind kind = run.Model.Phase_Data_Set(ph).Items.Jbt;
       if (integrated && Model_Of(kind) != Phase_Kind::Modulated_Crystal_Magnetic) continue;
       if (kind == Phase_Kind::Crystal || Is_Profile_Matching(kind)) continue;
       if (kind == Phase_Kind::Rigid_Body) continue;
@@ -98,7 +98,7 @@ bool Structure_Factors_Missing(Run_Type& run) {
 float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_pass) {
   float s = 0.0f;
   for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
-    const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, p).Items;
+    const Phase_Pattern_Items_Type& pp = run.Model.Phase_Pattern_Data(ph, p).Items;
     if (!final_pass) {
       if (pp.Contribution != 1) continue;
       if (Items(run, p).Uni == X_Unit::Laue)
@@ -140,7 +140,7 @@ void Report_Strong_Divergence(Run_Type& run, std::int32_t c, float first, float 
 void Write_Viewer_Files(Run_Type& run) {
   std::int32_t before = 0;
   for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
-    const Viewer_File_Type f = Viewer_File_Of(run, ph);
+    const Viewer_File_Type f = Viewer_File_Of(run.Model, run.Main, ph);
     const std::int32_t unit = 130 + f.Host;
     bool ok = true;
     if (f.Host == ph)
@@ -150,7 +150,7 @@ void Write_Viewer_Files(Run_Type& run) {
       break;
     }
     WRITE_VTL(run, ph, before, unit, f.Mode);
-    before += run.Store.NATM(ph);
+    before += run.Model.NATM(ph);
     if (run.Export.Export_Error) break;
   }
   for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
@@ -163,8 +163,8 @@ void Write_Viewer_Files(Run_Type& run) {
 /// The profile part of a cycle: reflection order, background and the per-point pass of every
 /// profile pattern. False when a stage refused.
 bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
-  const Run_Items_Type& items = run.Store.RUN_ITEMS;
-  const auto profile = [&run](std::int32_t p) { return Pattern_On(run, p) && !run.Store.INTEGRATED_DATA(p); };
+  const Run_Items_Type& items = run.Model.RUN_ITEMS;
+  const auto profile = [&run](std::int32_t p) { return Pattern_On(run, p) && !run.Model.INTEGRATED_DATA(p); };
   Phase_Timer order(run.Main.PHASE_TIMES, Cycle_Phase::Order);
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p)
     if (profile(p) && (items.Ias == 1 || c == 1)) ORDER_REFLECTIONS(run, p, Items(run, p).NPTS);
@@ -172,9 +172,9 @@ bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
   Phase_Timer background(run.Main.PHASE_TIMES, Cycle_Phase::Background);
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!profile(p)) continue;
-    run.Store.N_POINTS_CALC(p) = 0;
-    run.Store.N_POINTS_REFL(p) = 0;
-    Cycle_Background(run, p);
+    run.Profile_Work.N_POINTS_CALC(p) = 0;
+    run.Profile_Work.N_POINTS_REFL(p) = 0;
+    Cycle_Background(run.Model, run.Patterns, run.Main, p);
   }
   background.Stop();
   WRITE_MESSAGE(run.Messages, "Calculation of Yi for all points + Normal Matrix & Vector...");
@@ -182,16 +182,16 @@ bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
     if (!profile(p)) continue;
     Calc_Pattern_Points(run, p, negative_width);
     if (Stage_Refused(run)) return false;
-    Agreement_Type& a = run.Store.Pattern_Data_Set(p).Agreement;
-    a.NPoints_All = run.Store.N_POINTS_CALC(p);
-    a.NPoints_Bragg = run.Store.N_POINTS_REFL(p);
+    Agreement_Type& a = run.Model.Pattern_Data_Set(p).Agreement;
+    a.NPoints_All = run.Profile_Work.N_POINTS_CALC(p);
+    a.NPoints_Bragg = run.Profile_Work.N_POINTS_REFL(p);
   }
   return true;
 }
 
 /// The integrated-intensity part of a cycle. False when a stage refused.
 bool Intensity_Pass(Run_Type& run, std::int32_t n) {
-  const Run_Items_Type& items = run.Store.RUN_ITEMS;
+  const Run_Items_Type& items = run.Model.RUN_ITEMS;
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!Pattern_On(run, p)) continue;
     if (items.Cry == Run_Job::Single_Crystal) {
@@ -219,30 +219,30 @@ bool Intensity_Pass(Run_Type& run, std::int32_t n) {
 
 }  // namespace
 
-std::string Cycle_Message_Line(Run_Type& run, std::int32_t n) {
-  std::string s = n == 0 ? "Control file *.pcr: " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0))
-                         : "Pattern: " + orvl::Fortran_Write("(i3)", n) + "  " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, n));
+std::string Cycle_Message_Line(Model_Type& model, Main_State_Type& main_state, std::int32_t n) {
+  std::string s = n == 0 ? "Control file *.pcr: " + orvl::Trim_Text(CODEFIL(model, main_state, 0))
+                         : "Pattern: " + orvl::Fortran_Write("(i3)", n) + "  " + orvl::Trim_Text(CODEFIL(model, main_state, n));
   return orvl::Pad_Text(s, 512);
 }
 
 bool INT_DATA_PRESENT(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return true;
+  if (run.Model.RUN_ITEMS.Cry != Run_Job::Profile) return true;
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p)
-    if (Pattern_On(run, p) && run.Store.INTEGRATED_DATA(p)) return true;
+    if (Pattern_On(run, p) && run.Model.INTEGRATED_DATA(p)) return true;
   return false;
 }
 
-std::int32_t CONV_BY_SHIFTS(Run_Type& run) { return run.Store.RUN_ITEMS.LSQ_Switch; }
+std::int32_t CONV_BY_SHIFTS(const Model_Type& model) { return model.RUN_ITEMS.LSQ_Switch; }
 
 std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) {
-  const Run_Items_Type& items = run.Store.RUN_ITEMS;
+  const Run_Items_Type& items = run.Model.RUN_ITEMS;
   float s = 0.0f;
   run.Cycle.CHI2_POWDER_SUM = 0.0f;
   const std::int32_t npat = std::max(N_Patterns(run), 1);
-  const std::int32_t share = run.Store.NPAR_REFINED / npat;
+  const std::int32_t share = run.Model.NPAR_REFINED / npat;
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!Pattern_On(run, p)) continue;
-    const bool integrated = run.Store.INTEGRATED_DATA(p);
+    const bool integrated = run.Model.INTEGRATED_DATA(p);
     if (items.Cry != Run_Job::Profile) {
       if (!final_pass && (integrated || items.SINGLE_PATTERN_LAYOUT)) s += Integrated_Chi2(run, p, c, false);
       continue;
@@ -252,17 +252,17 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
     } else {
       // The observations of the pattern less its share of the parameters: a pattern with
       // none left has no chi-square (it would be infinite or negative).
-      const std::int32_t m = run.Store.N_POINTS_REFL(p) - share;
+      const std::int32_t m = run.Profile_Work.N_POINTS_REFL(p) - share;
       if (m <= 0) {
-        Refuse(run, " => Chi2 of pattern " + std::to_string(p) + " cannot be formed: " + std::to_string(run.Store.N_POINTS_REFL(p)) +
+        Refuse(run, " => Chi2 of pattern " + std::to_string(p) + " cannot be formed: " + std::to_string(run.Profile_Work.N_POINTS_REFL(p)) +
                " points with reflections for " + std::to_string(share) +
                " refined parameters; fix some parameters or extend the pattern");
         return std::nullopt;
       }
       Clear_Results_Error(run.Results);
-      SCOR_FACTOR(run, p, c, final_pass ? 123 : run.Cycle.CONV_FLAG);
+      SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, p, c, final_pass ? 123 : run.Cycle.CONV_FLAG);
       if (Stage_Refused(run)) return std::nullopt;
-      const float sum = Items(run, p).W_PAT * run.Store.Pattern_Data_Set(p).Agreement.Bragg.Residual;
+      const float sum = Items(run, p).W_PAT * run.Model.Pattern_Data_Set(p).Agreement.Bragg.Residual;
       run.Cycle.CHI2_POWDER_SUM += sum;
       s += sum / static_cast<float>(m);
     }
@@ -271,30 +271,30 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
   return s;
 }
 
-bool Stop_Requested(Run_Type& run, std::int32_t asked) {
-  if (run.Store.RUN_ITEMS.NCY >= asked) return false;
+bool Stop_Requested(const Model_Type& model, const Cycle_State_Type& cycle, const Messages_Type& messages, std::int32_t asked) {
+  if (model.RUN_ITEMS.NCY >= asked) return false;
   // The cycle that ended the run is the one just finished, whatever number the front end
   // raised its request to; the listing records the end as well as the screen.
   const char* text = " Termination forced by user at cycle";
   const char* next = " The program proceeds with final calculations";
-  WRITE_MESSAGE_NUM(run.Messages, text, run.Cycle.CURRENT_CYCLE, 0.0f, 1);
-  WRITE_MESSAGE(run.Messages, next);
-  Out("(a)", Message_Num_Line(text, run.Cycle.CURRENT_CYCLE, 0.0f, 1));
+  WRITE_MESSAGE_NUM(messages, text, cycle.CURRENT_CYCLE, 0.0f, 1);
+  WRITE_MESSAGE(messages, next);
+  Out("(a)", Message_Num_Line(text, cycle.CURRENT_CYCLE, 0.0f, 1));
   Out("(a)", Message_Line(next));
   return true;
 }
 
-bool Interrupt_Requested(Run_Type& run) {
+bool Interrupt_Requested(const Cycle_State_Type& cycle, const Messages_Type& messages) {
   const int signal = Interrupt_Signal();
   if (signal == 0) return false;
-  WRITE_MESSAGE_NUM(run.Messages, " Run interrupted (" + Signal_Name(signal) + ") at cycle", run.Cycle.CURRENT_CYCLE, 0.0f, 1);
-  WRITE_MESSAGE(run.Messages, " The program writes the listings of this cycle and stops; the control file is not replaced");
+  WRITE_MESSAGE_NUM(messages, " Run interrupted (" + Signal_Name(signal) + ") at cycle", cycle.CURRENT_CYCLE, 0.0f, 1);
+  WRITE_MESSAGE(messages, " The program writes the listings of this cycle and stops; the control file is not replaced");
   return true;
 }
 
 bool Strong_Divergence(std::int32_t c, float first_chi2, float s) { return c > 1 && s > 5000.0f * first_chi2; }
 
-Cycle_End Convergence_Test(Run_Type& run, float& prev_chi2, float s, std::int32_t n, bool by_shifts, std::int32_t dum, float eps) {
+Cycle_End Convergence_Test(const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, const Codes_State_Type& codes, float& prev_chi2, float s, std::int32_t n, bool by_shifts, std::int32_t dum, float eps) {
   if (!by_shifts) {
     if (std::fabs(prev_chi2 - s) > 0.001f) {
       prev_chi2 = s;
@@ -304,32 +304,32 @@ Cycle_End Convergence_Test(Run_Type& run, float& prev_chi2, float s, std::int32_
   }
   if (dum == 2 && !(prev_chi2 - s > 0.0f)) return Cycle_End::Diverged;
   if (prev_chi2 - s > 0.0f) prev_chi2 = s;
-  const Shift_Ratio_Type r = Largest_Shift_Ratio(run, n, eps);
+  const Shift_Ratio_Type r = Largest_Shift_Ratio(lsq, cycle, n, eps);
   if (std::fabs(r.Ratio) > 1.0f) {
-    WRITE_MESSAGE(run.Messages, " Conv. not yet reached -> [Max] Shift(" + orvl::Trim_Text(run.Codes.REFINED_SET.Name(r.K)) +
+    WRITE_MESSAGE(messages, " Conv. not yet reached -> [Max] Shift(" + orvl::Trim_Text(codes.REFINED_SET.Name(r.K)) +
                   ")/(eps*Sigma)=" + orvl::Fortran_Write("(f8.2)", r.Ratio) + " abs> 1");
     return Cycle_End::Next;
   }
   return Cycle_End::Converged;
 }
 
-Shift_Ratio_Type Largest_Shift_Ratio(Run_Type& run, std::int32_t n, float eps) {
+Shift_Ratio_Type Largest_Shift_Ratio(const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, std::int32_t n, float eps) {
   Shift_Ratio_Type best;
   for (std::int32_t k = 1; k <= n; ++k) {
     // A parameter held at the edge of its range is not in the equations of the cycle.
-    if (std::binary_search(run.Cycle.HELD_PARAMETERS.begin(), run.Cycle.HELD_PARAMETERS.end(), k)) continue;
-    const float r = run.Store.VX(k) / std::max(std::sqrt(std::fabs(run.Store.RJAC(k, k))) * eps, 1.0e-7f);
+    if (std::binary_search(cycle.HELD_PARAMETERS.begin(), cycle.HELD_PARAMETERS.end(), k)) continue;
+    const float r = lsq.VX(k) / std::max(std::sqrt(std::fabs(lsq.RJAC(k, k))) * eps, 1.0e-7f);
     if (best.K == 0 || std::fabs(r) > std::fabs(best.Ratio)) best = {k, r};
   }
   return best;
 }
 
-void Print_Normal_Matrix(Run_Type& run, std::int32_t what, std::int32_t n, std::int32_t c) {
+void Print_Normal_Matrix(const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t what, std::int32_t n, std::int32_t c) {
   if (what == 2) {
     Out("(/,A,I5)", " => Diagonal of LSQ matrix before inversion at cycle:", c);
     std::vector<orvl::Fortran_Item> v;
     for (std::int32_t k = 1; k <= n; ++k) {
-      const auto e = orvl::Fortran_Items(k, ":", run.Store.RJAC(k, k));
+      const auto e = orvl::Fortran_Items(k, ":", lsq.RJAC(k, k));
       v.insert(v.end(), e.begin(), e.end());
     }
     if (orvl::Unit_Is_Connected(Out_Unit))
@@ -340,28 +340,28 @@ void Print_Normal_Matrix(Run_Type& run, std::int32_t what, std::int32_t n, std::
                                      : " => LSQ matrix and vector before inversion at cycle:";
   Out("(/,A,I5)", head, c);
   if (what == 3) {
-    WRITE_MESSAGE(run.Messages, " ");
-    WRITE_MESSAGE(run.Messages, head + orvl::Fortran_Write("(i5)", c));
+    WRITE_MESSAGE(messages, " ");
+    WRITE_MESSAGE(messages, head + orvl::Fortran_Write("(i5)", c));
   }
   const std::string format = "(" + orvl::Fortran_Write("(i3)", n) + "g10.3,g14.3)";
   for (std::int32_t k = 1; k <= n; ++k) {
     std::vector<float> row;
-    for (std::int32_t l = 1; l <= n; ++l) row.push_back(run.Store.RJAC(k, l));
+    for (std::int32_t l = 1; l <= n; ++l) row.push_back(lsq.RJAC(k, l));
     if (orvl::Unit_Is_Connected(Out_Unit))
-      for (const auto& line : orvl::Fortran_Write_Records(format, row, run.Store.VX(k))) (void)orvl::Write_Record(Out_Unit, line);
+      for (const auto& line : orvl::Fortran_Write_Records(format, row, lsq.VX(k))) (void)orvl::Write_Record(Out_Unit, line);
   }
 }
 
-Viewer_File_Type Viewer_File_Of(Run_Type& run, std::int32_t ph) {
+Viewer_File_Type Viewer_File_Of(Model_Type& model_record, Main_State_Type& main_state, std::int32_t ph) {
   Viewer_File_Type f;
   f.Host = ph;
-  const Phase_Kind model = Model_Of(run.Store.Phase_Data_Set(ph).Items.Jbt);
+  const Phase_Kind model = Model_Of(model_record.Phase_Data_Set(ph).Items.Jbt);
   const std::string digits = std::to_string(ph);
   if (Is_Magnetic_Only(model)) {
     f.Mode = -1;
     const std::string marker = "magph" + (ph < 10 ? digits + " " : digits);
     for (std::int32_t q = 1; q < ph; ++q)
-      if (orvl::Pad_Text(run.Store.Phase_Data_Set(q).Name, 164).find(marker) != std::string::npos) {
+      if (orvl::Pad_Text(model_record.Phase_Data_Set(q).Name, 164).find(marker) != std::string::npos) {
         f.Mode = q;
         f.Host = q;
         break;
@@ -369,24 +369,24 @@ Viewer_File_Type Viewer_File_Of(Run_Type& run, std::int32_t ph) {
   } else if (model == Phase_Kind::Crystal_Magnetic) {
     f.Mode = -10;
   }
-  f.Name = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + std::to_string(f.Host) + ".vtl";
+  f.Name = orvl::Trim_Text(CODEFIL(model_record, main_state, 0)) + std::to_string(f.Host) + ".vtl";
   return f;
 }
 
 void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   result = 0;
-  const Run_Items_Type& items = run.Store.RUN_ITEMS;
-  const std::int32_t n = std::clamp(n_refined, 0, run.Store.MaxPARAM);
+  const Run_Items_Type& items = run.Model.RUN_ITEMS;
+  const std::int32_t n = std::clamp(n_refined, 0, run.Limits.MaxPARAM);
   Clear_Intensities_Error(run.Intensities);
   Clear_Export_Error(run.Export);
   Clear_Results_Error(run.Results);
   Clear_LSQ_Error(run.Main);
   std::vector<std::string> lines(static_cast<std::size_t>(N_Patterns(run)) + 1);
-  lines[0] = Cycle_Message_Line(run, 0);
+  lines[0] = Cycle_Message_Line(run.Model, run.Main, 0);
   for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
     if (!Pattern_On(run, p)) continue;
-    lines[static_cast<std::size_t>(p)] = Cycle_Message_Line(run, p);
-    Set_Background_Flags(run, p);
+    lines[static_cast<std::size_t>(p)] = Cycle_Message_Line(run.Model, run.Main, p);
+    Set_Background_Flags(run.Model, run.Main, p);
   }
   std::vector<float> prev_shift(static_cast<std::size_t>(n), 0.0f);
   run.Cycle.RANGE_HOLDS.clear();
@@ -411,8 +411,8 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     for (std::int32_t p = 1; p <= N_Patterns(run); ++p)
       if (Pattern_On(run, p)) WRITE_MESSAGE(run.Messages, lines[static_cast<std::size_t>(p)]);
     for (std::int32_t k = 1; k <= n; ++k) {
-      run.Store.VX(k) = 0.0f;
-      for (std::int32_t l = 1; l <= n; ++l) run.Store.RJAC(k, l) = 0.0f;
+      run.Lsq.VX(k) = 0.0f;
+      for (std::int32_t l = 1; l <= n; ++l) run.Lsq.RJAC(k, l) = 0.0f;
     }
     if (items.Cry == Run_Job::Profile && !Profile_Pass(run, c, negative_width)) {
       result = 1;
@@ -435,24 +435,24 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     run.Cycle.GLOBAL_CHI2 = s;
     if (c == 1) {
       first_chi2 = s;
-      if (run.Store.RUN_ITEMS.PREVIOUS_CHI2 < 1.0e-4f) run.Store.RUN_ITEMS.PREVIOUS_CHI2 = s;
+      if (run.Model.RUN_ITEMS.PREVIOUS_CHI2 < 1.0e-4f) run.Model.RUN_ITEMS.PREVIOUS_CHI2 = s;
     } else if (Strong_Divergence(c, first_chi2, s)) {
       Report_Strong_Divergence(run, c, first_chi2, s);
       result = 1;
       return;
     }
     Phase_Timer solution(run.Main.PHASE_TIMES, Cycle_Phase::Solution);
-    if (RESTRAINTS_PRESENT(run.Store)) PHASE_RESTRAINTS(run, s);
-    if (items.Mat == 3) Print_Normal_Matrix(run, 3, n, c);
+    if (RESTRAINTS_PRESENT(run.Model)) PHASE_RESTRAINTS(run, s);
+    if (items.Mat == 3) Print_Normal_Matrix(run.Lsq, run.Messages, 3, n, c);
     if (items.NLI > 0) LINEAR_RESTRAINTS(run, s);
-    if (items.Mat == 2) Print_Normal_Matrix(run, 2, n, c);
-    if (items.Mat == 3) Print_Normal_Matrix(run, 4, n, c);
+    if (items.Mat == 2) Print_Normal_Matrix(run.Lsq, run.Messages, 2, n, c);
+    if (items.Mat == 3) Print_Normal_Matrix(run.Lsq, run.Messages, 4, n, c);
     if (Stage_Refused(run)) {
       result = 1;
       return;
     }
     if (n > 0) {
-      const Solution_Status st = Solve_Cycle_Equations(run, n, s, prev_shift);
+      const Solution_Status st = Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, n, s, prev_shift);
       if (st == Solution_Status::Bad_Diagonal) {
         // The refinement cannot go on: the run ends with a failure status, not as a
         // normal end without its final output.
@@ -465,14 +465,14 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
         result = 1;
         return;
       }
-      run.Store.CYCLE_CONDITION_NUMBER = run.Main.COND_ESTIMATE;
+      run.Lsq.CYCLE_CONDITION_NUMBER = run.Main.COND_ESTIMATE;
     } else {
-      run.Store.CYCLE_CONDITION_NUMBER = 1.0f;
+      run.Lsq.CYCLE_CONDITION_NUMBER = 1.0f;
     }
     solution.Stop();
     // A signal caught during the cycle makes it the last one, its results listed as final.
-    const bool interrupted = Interrupt_Requested(run);
-    if (interrupted) run.Store.RUN_ITEMS.NCY = c;
+    const bool interrupted = Interrupt_Requested(run.Cycle, run.Messages);
+    if (interrupted) run.Model.RUN_ITEMS.NCY = c;
     WRITE_MESSAGE_NUM(run.Messages, " Writing results for cycle", c, 0.0f, 1);
     Clear_Results_Error(run.Results);
     Phase_Timer results(run.Main.PHASE_TIMES, Cycle_Phase::Results);
@@ -495,8 +495,8 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
         return;
       }
     }
-    if (interrupted || Stop_Requested(run, asked)) break;
-    const Cycle_End end = Convergence_Test(run, prev_chi2, s, n, CONV_BY_SHIFTS(run) != 0, items.Dum, items.Eps);
+    if (interrupted || Stop_Requested(run.Model, run.Cycle, run.Messages, asked)) break;
+    const Cycle_End end = Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev_chi2, s, n, CONV_BY_SHIFTS(run.Model) != 0, items.Dum, items.Eps);
     if (end == Cycle_End::Diverged) {
       Check_Stop_Divergence(run, c);
       result = 1;
@@ -505,8 +505,8 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     if (end == Cycle_End::Next) continue;
     // Converged: the results once more with zero shifts.
     run.Cycle.CONV_FLAG = 123;
-    run.Cycle.CURRENT_CYCLE = run.Store.RUN_ITEMS.NCY;
-    for (std::int32_t k = 1; k <= n; ++k) run.Store.VX(k) = 0.0f;
+    run.Cycle.CURRENT_CYCLE = run.Model.RUN_ITEMS.NCY;
+    for (std::int32_t k = 1; k <= n; ++k) run.Lsq.VX(k) = 0.0f;
     if (items.Cry == Run_Job::Profile) {
       const std::optional<float> again = Cycle_Chi2(run, c, true);
       if (!again) {
@@ -527,7 +527,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   // End steps. A pattern calculation leaves the observed pattern as it was: its files take
   // the calculated one in its place (the final output), and a refinement that follows in the
   // same record still fits the measurement.
-  if (Calculation_Shown_As_Observed(run.Store)) CYCLE_HOOK(1);
+  if (Calculation_Shown_As_Observed(run.Model)) CYCLE_HOOK(1);
   if (negative_width) {
     WRITE_MESSAGE(run.Messages, "Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...");
     WRITE_MESSAGE(run.Messages, "Check the FWHM in the list of reflections given in the OUT file ...");

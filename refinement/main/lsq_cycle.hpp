@@ -12,13 +12,13 @@
 namespace ks {
 
 /// Message line 0 ("Control file *.pcr: " and the job code) and line n of pattern n.
-std::string Cycle_Message_Line(Run_Type& run, std::int32_t n);
+std::string Cycle_Message_Line(Model_Type& model, Main_State_Type& main_state, std::int32_t n);
 
 /// The run has integrated-intensity data (a pattern of integrated data, or Cry not 0).
 bool INT_DATA_PRESENT(Run_Type& run);
 
 /// Convergence on shifts (1) or on the change of chi-square (0).
-std::int32_t CONV_BY_SHIFTS(Run_Type& run);
+std::int32_t CONV_BY_SHIFTS(const Model_Type& model);
 
 /// The global chi-square of cycle c: the weighted chi-square of every profile pattern over
 /// its points with reflections less its share of the refined parameters, and the agreement of
@@ -35,17 +35,17 @@ struct Shift_Ratio_Type {
   std::int32_t K = 0;
   float Ratio = 0.0f;
 };
-Shift_Ratio_Type Largest_Shift_Ratio(Run_Type& run, std::int32_t n, float eps);
+Shift_Ratio_Type Largest_Shift_Ratio(const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, std::int32_t n, float eps);
 
 /// A front end asked to stop after the cycle's results (it lowered NCY below the cycle
 /// number `asked` that CHECK_STOP_REQUEST handed back, or raised that number above NCY): the
 /// two messages, with the number of the cycle just finished, are written to the screen and
 /// the listing, and the cycles end.
-bool Stop_Requested(Run_Type& run, std::int32_t asked);
+bool Stop_Requested(const Model_Type& model, const Cycle_State_Type& cycle, const Messages_Type& messages, std::int32_t asked);
 
 /// A signal was caught (CATCH_INTERRUPTS) during the cycle: the two messages are written; the
 /// cycles end after the results of this cycle, which are listed as those of the last one.
-bool Interrupt_Requested(Run_Type& run);
+bool Interrupt_Requested(const Cycle_State_Type& cycle, const Messages_Type& messages);
 
 /// Strong divergence: from cycle 2 on, a chi-square above 5000 times that of cycle 1.
 bool Strong_Divergence(std::int32_t c, float first_chi2, float s);
@@ -58,11 +58,11 @@ enum class Cycle_End { Next, Converged, Diverged };
 /// largest |shift / (eps sigma)| at most 1; with Dum = 2 a chi-square that does not decrease
 /// is a divergence). `prev_chi2` is the remembered chi-square (1e38 at the start). The
 /// message of a shift above its limit is written here.
-Cycle_End Convergence_Test(Run_Type& run, float& prev_chi2, float s, std::int32_t n, bool by_shifts, std::int32_t dum, float eps);
+Cycle_End Convergence_Test(const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, const Codes_State_Type& codes, float& prev_chi2, float s, std::int32_t n, bool by_shifts, std::int32_t dum, float eps);
 
 /// The listing prints of the normal matrix at cycle c: `what` 3 the matrix and vector
 /// before the restraints, 2 the diagonal, 4 the matrix and vector after the restraints.
-void Print_Normal_Matrix(Run_Type& run, std::int32_t what, std::int32_t n, std::int32_t c);
+void Print_Normal_Matrix(const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t what, std::int32_t n, std::int32_t c);
 
 /// Where the structure-viewer description of phase ph goes: the file name, the mode of
 /// WRITE_VTL, and the phase whose file receives it (ph itself for a file of its own).
@@ -71,10 +71,10 @@ struct Viewer_File_Type {
   std::int32_t Mode = 0;
   std::int32_t Host = 0;
 };
-Viewer_File_Type Viewer_File_Of(Run_Type& run, std::int32_t ph);
+Viewer_File_Type Viewer_File_Of(Model_Type& model, Main_State_Type& main_state, std::int32_t ph);
 
 /// Distance, angle or moment restraints are given in some phase of the run.
-bool RESTRAINTS_PRESENT(const Store_Type& store);
+bool RESTRAINTS_PRESENT(const Model_Type& model);
 
 /// The restraints' terms in the normal equations (restraints.cpp), weighted with w = s /
 /// sigma^2 from the chi-square s of the cycle: the distance, angle and moment restraints of

@@ -50,7 +50,7 @@ std::string First_Word(std::string s, std::string& rest) {
   return std::string(s.substr(0, b));
 }
 
-void Write_Banner(Messages_Type& messages) {
+void Write_Banner(const Messages_Type& messages) {
   for (const auto& line : Banner_Lines(OS_CODE)) WRITE_MESSAGE(messages, line);
 }
 
@@ -58,34 +58,34 @@ void Write_Banner(Messages_Type& messages) {
 int Run_Sequential_Mode(Run_Type& run, std::string_view text) {
   run.Messages.SEQ_MODE = 1;
   run.Main.LPROMPT = false;
-  if (run.Main.cmd_line.find("multi_pattern") != std::string::npos) run.Store.SEQ_MULTI_PATTERN = true;
+  if (run.Main.cmd_line.find("multi_pattern") != std::string::npos) run.Model.SEQ_MULTI_PATTERN = true;
   if (const int status = SEQUENTIAL_MODE(run, text); status != 0) return status;
   if (run.Read.PCR_Error) WRITE_MESSAGE_STOP(run.Messages, run.Read.PCR_Error_Text, 1);
   return END_PROGRAM(run.Messages, "END ");
 }
 
 /// The code, data file and third word of a command line; opens the log when asked.
-void Take_Command_Line(Run_Type& run) {
-  const Command_Line_Type c = Split_Command_Line(run.Main.cmd_line);
-  CODEFIL(run.Store, run.Main, 0) = c.Code;
-  CODEFIL(run.Store, run.Main, 1) = c.Data_File.empty() ? c.Code : c.Data_File;
-  DATA_FILE_EXT(run.Store, run.Main, 1) = c.Data_File.empty() ? std::string() : c.Data_Ext;
+void Take_Command_Line(Model_Type& model, Messages_Type& messages, Main_State_Type& main_state) {
+  const Command_Line_Type c = Split_Command_Line(main_state.cmd_line);
+  CODEFIL(model, main_state, 0) = c.Code;
+  CODEFIL(model, main_state, 1) = c.Data_File.empty() ? c.Code : c.Data_File;
+  DATA_FILE_EXT(model, main_state, 1) = c.Data_File.empty() ? std::string() : c.Data_Ext;
   const std::string third = orvl::Trim_Text(c.Rest);
   if (!third.empty() && third == "lprompt") {
-    run.Main.LPROMPT = true;
+    main_state.LPROMPT = true;
   } else if (!third.empty()) {
     const std::string log = Without_Extension(c.Code) + ".log";
-    Write_Banner(run.Messages);
-    WRITE_MESSAGE(run.Messages, "                       PCR file: " + c.Code + ".pcr");
-    const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, 1));
-    WRITE_MESSAGE(run.Messages, "                       DAT file: " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)) + (ext.empty() ? ".dat" : ext));
-    WRITE_MESSAGE(run.Messages, "    Kestrane log-output in file: " + log);
+    Write_Banner(messages);
+    WRITE_MESSAGE(messages, "                       PCR file: " + c.Code + ".pcr");
+    const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(model, main_state, 1));
+    WRITE_MESSAGE(messages, "                       DAT file: " + orvl::Trim_Text(CODEFIL(model, main_state, 1)) + (ext.empty() ? ".dat" : ext));
+    WRITE_MESSAGE(messages, "    Kestrane log-output in file: " + log);
     if (orvl::Open_Unit(Log_Unit, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                         orvl::Unit_Position::Rewind) != orvl::Iostat_OK)
-      WRITE_MESSAGE_STOP(run.Messages, " => Error opening file: " + log + " Unit:34", 1);
-    run.Messages.MESSAGE_UNIT = Log_Unit;
+      WRITE_MESSAGE_STOP(messages, " => Error opening file: " + log + " Unit:34", 1);
+    messages.MESSAGE_UNIT = Log_Unit;
   }
-  Write_Banner(run.Messages);
+  Write_Banner(messages);
 }
 
 /// Asks for the code on the console; an empty answer (or the end of input) ends the program
@@ -96,9 +96,9 @@ std::optional<int> Ask_For_Code(Run_Type& run) {
   std::string code;
   READ_LINE(run.Messages, code);
   if (orvl::Trim_Text(code).empty()) WRITE_MESSAGE_STOP(run.Messages, "  No input file has been provided! ", 1);
-  CODEFIL(run.Store, run.Main, 0) = orvl::Trim_Text(code);
-  CODEFIL(run.Store, run.Main, 1).clear();
-  DATA_FILE_EXT(run.Store, run.Main, 1).clear();
+  CODEFIL(run.Model, run.Main, 0) = orvl::Trim_Text(code);
+  CODEFIL(run.Model, run.Main, 1).clear();
+  DATA_FILE_EXT(run.Model, run.Main, 1).clear();
   if (Is_Sequential(code)) return Run_Sequential_Mode(run, run.Main.cmd_line);
   return std::nullopt;
 }
@@ -110,7 +110,7 @@ int Main_Steps(Run_Type& run, const std::vector<std::string>& args) {
   const bool from_command_line = !run.Main.cmd_line.empty();
   if (from_command_line) {
     if (Is_Sequential(run.Main.cmd_line)) return Run_Sequential_Mode(run, run.Main.cmd_line.size() > 4 ? run.Main.cmd_line.substr(4) : std::string());
-    Take_Command_Line(run);
+    Take_Command_Line(run.Model, run.Messages, run.Main);
   } else if (const auto status = Ask_For_Code(run)) {
     return *status;
   }
@@ -120,9 +120,9 @@ int Main_Steps(Run_Type& run, const std::vector<std::string>& args) {
     if (const int status = RUN_PROBLEM(run, 0); status != 0) return status;
     WRITE_MESSAGE(run.Messages, " ");
     WRITE_MESSAGE(run.Messages, " => Data Files : ");
-    for (std::int32_t i = 1; i <= run.Store.NPATTERNS && i <= NPATT; ++i)
-      WRITE_MESSAGE(run.Messages, "            - " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, i)) + orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, i)));
-    WRITE_MESSAGE(run.Messages, " => PCR  File  : " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)));
+    for (std::int32_t i = 1; i <= run.Model.NPATTERNS && i <= NPATT; ++i)
+      WRITE_MESSAGE(run.Messages, "            - " + orvl::Trim_Text(CODEFIL(run.Model, run.Main, i)) + orvl::Trim_Text(DATA_FILE_EXT(run.Model, run.Main, i)));
+    WRITE_MESSAGE(run.Messages, " => PCR  File  : " + orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)));
     if (from_command_line) {
       run.Main.ANSWER = "q";
       break;

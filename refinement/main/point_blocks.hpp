@@ -149,23 +149,23 @@ void Compute_Chunk(Thread_Work_Type<Context_Type>& tw, std::span<const Point_Job
 
 /// Rows of the pass's ring: room for twice the overlap limit, and at least the widest range
 /// of a single point, so that a block always holds one point.
-inline std::int32_t Ring_Slots(const Run_Type& run, std::int32_t pat, std::int32_t npts) {
-  const auto& kr = run.Store.KR;
-  const std::int64_t none = run.Store.MaxREFLX;
+inline std::int32_t Ring_Slots(const Limits_Type& limits, const Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t npts) {
+  const auto& kr = profile_work.KR;
+  const std::int64_t none = limits.MaxREFLX;
   std::int32_t widest = 1;
   for (std::int32_t i = 1; i <= npts; ++i) {
     const std::int64_t c = kr(i, pat);
     if (c == none) continue;
-    const Point_Contrib_Type r = Decode_KR(run.Store, c);
+    const Point_Contrib_Type r = Decode_KR(limits, c);
     if (r.NRef1 > 0 && r.NRef2 >= r.NRef1) widest = std::max(widest, r.NRef2 - r.NRef1 + 1);
   }
-  return std::max(2 * std::max(run.Store.MaxOVERL, 1), widest);
+  return std::max(2 * std::max(limits.MaxOVERL, 1), widest);
 }
 
 /// Whether the pass forms normal equations of `n` parameters (and the arrays hold them).
-inline bool Forms_Sums(const Store_Type& store, Data_Job job, std::int32_t n) {
-  const auto& rjac = store.RJAC;
-  const auto& vx = store.VX;
+inline bool Forms_Sums(const Lsq_Work_Type& lsq, Data_Job job, std::int32_t n) {
+  const auto& rjac = lsq.RJAC;
+  const auto& vx = lsq.VX;
   return Is_Measured(job) && n > 0 && rjac.Allocated() && vx.Allocated() && rjac.Extent(0) >= n &&
          rjac.Extent(1) >= n && vx.Size() >= static_cast<std::size_t>(n);
 }
@@ -237,13 +237,13 @@ std::span<Context_Type> Reflection_Contexts(std::vector<Context_Type>& kept, int
 /// a fatal error ends the pass with the error of the lowest reflection, after the lines of
 /// those up to it, as on one thread.
 template <class Reflection, class Base>
-void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, std::int32_t slots, int threads,
+void Compute_Reflections(const Messages_Type& messages, const Main_State_Type& main_state, std::int32_t first, std::int32_t last, std::int32_t slots, int threads,
                          double reflection_ns, Reflection&& reflection, Base&& base) {
   const std::int32_t run_length = std::max(slots, 1);
   for (std::int32_t a = first; a <= last; a += run_length) {
     const std::int32_t b = std::min(last, a + run_length - 1);
     const int team = std::min(
-        orvl::Team_For_Large_Work(static_cast<double>(b - a + 1) * reflection_ns, threads, Pass_Share_Ns(run.Main)),
+        orvl::Team_For_Large_Work(static_cast<double>(b - a + 1) * reflection_ns, threads, Pass_Share_Ns(main_state)),
         b - a + 1);
     if (team <= 1) {
       for (std::int32_t j = a; j <= b; ++j) reflection(0, j);
@@ -273,8 +273,8 @@ void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, s
     }
     // The lines of the reflections up to the one that stopped, as on one thread.
     const std::int32_t stopped = failed.load();
-    Write_Reflection_Notes(run.Messages, notes, stopped == std::numeric_limits<std::int32_t>::max() ? stopped : stopped + 1);
-    Rethrow_Loop_Error(run.Messages, errors);
+    Write_Reflection_Notes(messages, notes, stopped == std::numeric_limits<std::int32_t>::max() ? stopped : stopped + 1);
+    Rethrow_Loop_Error(messages, errors);
   }
 }
 
@@ -285,23 +285,22 @@ void Compute_Reflections(Run_Type& run, std::int32_t first, std::int32_t last, s
 /// (`work` holds Point_Shares of them), in point order; a point-reflection pair takes
 /// `pair_ns`, which sizes the team of a block.
 template <class Context_Type, class Reflections, class Chunk>
-void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::int32_t slots, double pair_ns,
+void Walk_Point_Blocks(const Limits_Type& limits, const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Messages_Type& messages, const Main_State_Type& main_state, std::int32_t pat, std::int32_t npts, std::int32_t slots, double pair_ns,
                        std::vector<Thread_Work_Type<Context_Type>>& work, Reflections&& reflections,
                        Chunk&& chunk) {
-  Store_Type& store = run.Store;
-  const auto& kr = store.KR;
-  const auto& txv = store.TXV;
-  const std::int64_t none = store.MaxREFLX;
-  std::int32_t& nref1 = store.NRef1(pat);
-  std::int32_t& nref2 = store.NRef2(pat);
-  auto& points_calc = store.N_POINTS_CALC(pat);
-  auto& points_refl = store.N_POINTS_REFL(pat);
-  const bool each_point = run.Main.BKG_EACH_CYCLE(pat);
-  const int threads = std::min(Pass_Threads(run.Main), Point_Shares);
+  const auto& kr = profile_work.KR;
+  const auto& txv = patterns.TXV;
+  const std::int64_t none = limits.MaxREFLX;
+  std::int32_t& nref1 = profile_work.NRef1(pat);
+  std::int32_t& nref2 = profile_work.NRef2(pat);
+  auto& points_calc = profile_work.N_POINTS_CALC(pat);
+  auto& points_refl = profile_work.N_POINTS_REFL(pat);
+  const bool each_point = main_state.BKG_EACH_CYCLE(pat);
+  const int threads = std::min(Pass_Threads(main_state), Point_Shares);
   std::vector<Point_Job_Type> block;
   std::int32_t next = 1;
   std::int32_t i = 1;
-  Cycle_Phase_Times_Type* const times = run.Main.PHASE_TIMES;
+  Cycle_Phase_Times_Type* const times = main_state.PHASE_TIMES;
   while (i <= npts) {
     // The next block: consecutive points whose reflections span at most `slots` rows.
     Phase_Timer walk(times, Cycle_Phase::Blocks);
@@ -311,7 +310,7 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
     for (; i <= npts; ++i) {
       const std::int64_t c = kr(i, pat);
       if (c == none) continue;
-      const Point_Contrib_Type r = Decode_KR(run.Store, c);
+      const Point_Contrib_Type r = Decode_KR(limits, c);
       if (r.NRef1 != 0 && r.NRef2 != 0) {
         const std::int32_t block_low = std::min(low, r.NRef1);
         const std::int32_t high = std::max(next - 1, r.NRef2);
@@ -337,7 +336,7 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
     if (block.empty()) continue;
     Phase_Timer shaping(times, Cycle_Phase::Blocks);
     const Shares_Type shares = Share_Points(block);
-    const int team = Point_Team(shares, threads, pair_ns, Pass_Share_Ns(run.Main));
+    const int team = Point_Team(shares, threads, pair_ns, Pass_Share_Ns(main_state));
     shaping.Stop();
     if (times != nullptr) ++times->Point_Regions, times->Widest_Team = std::max(times->Widest_Team, team);
     const Phase_Timer region(times, Cycle_Phase::Points);
@@ -357,19 +356,19 @@ void Walk_Point_Blocks(Run_Type& run, std::int32_t pat, std::int32_t npts, std::
       }
     }
     // A point that stopped the run ends the pass: the first of the block.
-    Rethrow_Loop_Error(run.Messages, errors);
+    Rethrow_Loop_Error(messages, errors);
   }
 }
 
 /// Adds the shares of the normal equations of `n` parameters into RJAC and VX of the run, in
 /// share order.
 template <class Context_Type>
-void Sum_Thread_Shares(Run_Type& run, std::vector<Thread_Work_Type<Context_Type>>& work, std::int32_t n) {
+void Sum_Thread_Shares(Lsq_Work_Type& lsq, const Main_State_Type& main_state, std::vector<Thread_Work_Type<Context_Type>>& work, std::int32_t n) {
   std::vector<Normal_Equations_Type> shares;
   shares.reserve(work.size());
   for (auto& tw : work) shares.push_back(std::move(tw.Share));
-  Sum_Normal_Equations(shares, n, run.Store.RJAC.Data(), run.Store.RJAC.Extent(0), run.Store.VX.Data(),
-                       Pass_Threads(run.Main));
+  Sum_Normal_Equations(shares, n, lsq.RJAC.Data(), lsq.RJAC.Extent(0), lsq.VX.Data(),
+                       Pass_Threads(main_state));
 }
 
 }  // namespace ks::point_blocks

@@ -48,23 +48,26 @@ Profile_Pair Profile_Pair_Of(X_Unit uni, std::int32_t calc_mode) {
 
 void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bool& negative_lorentzian) {
   negative_gaussian = negative_lorentzian = false;
-  Store_Type& store = run.Store;
-  if (pat < 1 || pat > NPATT || !store.KR.Allocated() || !store.TXV.Allocated()) return;
-  const std::int32_t npts = std::min<std::int32_t>(store.Pattern_Data_Set(pat).Items.NPTS,
-                                                   static_cast<std::int32_t>(store.KR.Extent(0)));
+  Model_Type& model = run.Model;
+  Patterns_Type& patterns = run.Patterns;
+  Reflections_Type& reflections_record = run.Reflections;
+  Profile_Work_Type& profile_work = run.Profile_Work;
+  if (pat < 1 || pat > NPATT || !profile_work.KR.Allocated() || !patterns.TXV.Allocated()) return;
+  const std::int32_t npts = std::min<std::int32_t>(model.Pattern_Data_Set(pat).Items.NPTS,
+                                                   static_cast<std::int32_t>(profile_work.KR.Extent(0)));
   if (npts <= 0) return;
   Cycle_Phase_Times_Type* const times = run.Main.PHASE_TIMES;
   Phase_Timer set_up(times, Cycle_Phase::Set_Up);
   // The reflection terms are those of the general pair in every mode; the point routine
   // is that of the pattern's calculation mode.
   const CW_Pattern_Type p = Load_CW_Pattern(run, pat);
-  const CW_Point_Routine_Type point_routine = CW_Point_Routine(store.CalcMode(pat));
+  const CW_Point_Routine_Type point_routine = CW_Point_Routine(profile_work.CalcMode(pat));
   const std::int32_t n = p.NPar;
-  const bool sums = Forms_Sums(run.Store, p.S.Job, n);
+  const bool sums = Forms_Sums(run.Lsq, p.S.Job, n);
   // Patterns of pseudo-Voigt phases in the general mode: the profile of a chunk of points is
   // formed reflection by reflection in vector registers.
   const bool pv_chunks = CW_PV_Chunk_Applies(p);
-  const std::int32_t slots = Ring_Slots(run, pat, npts);
+  const std::int32_t slots = Ring_Slots(run.Limits, run.Profile_Work, pat, npts);
 
   // The ring of the reflections that the points read: the reflection contexts of all
   // threads fill it, each with its own scratch. It, the pair values and the column terms
@@ -85,7 +88,7 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   for (int t = 0; t < pass.Threads; ++t) {
     CW_Context_Type& c = reflections[static_cast<std::size_t>(t)];
     Prepare_CW_Context(p, c, 1);
-    c.Shape.Numerical = &store.NUMERICAL_PROFILE;
+    c.Shape.Numerical = &profile_work.NUMERICAL_PROFILE;
     c.Fill_Ring = &ring;
     c.Structure_Factor = pass.Of_Thread(t);
   }
@@ -98,7 +101,7 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   for (auto& tw : work) {
     CW_Context_Type& c = tw.Context;
     Prepare_CW_Context(p, c, 1);
-    c.Shape.Numerical = &store.NUMERICAL_PROFILE;
+    c.Shape.Numerical = &profile_work.NUMERICAL_PROFILE;
     c.Shared_Ring = &ring;
     c.Pairs = &pairs[static_cast<std::size_t>(&tw - work.data())];
     // The points' derivatives go to the block of their chunk; a share's normal equations
@@ -109,14 +112,14 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
     }
   }
 
-  const auto& refs = store.REFS;
-  Begin_Partition(run, pat, Point_Shares);
+  const auto& refs = reflections_record.REFS;
+  Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, pat, Point_Shares);
   set_up.Stop();
   Walk_Point_Blocks(
-      run, pat, npts, slots, Pair_Ns(sums, n), work,
+      run.Limits, run.Patterns, run.Profile_Work, run.Messages, run.Main, pat, npts, slots, Pair_Ns(sums, n), work,
       [&](std::int32_t first, std::int32_t last) {
         Compute_Reflections(
-            run, first, last, slots, pass.Threads, pass.Reflection_Ns(),
+            run.Messages, run.Main, first, last, slots, pass.Threads, pass.Reflection_Ns(),
             [&](int t, std::int32_t j) {
               CW_Context_Type& c = reflections[static_cast<std::size_t>(t)];
               const float placed_at = refs(j, Refl_Col::Position, pat);
@@ -144,13 +147,13 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
             for (const Point_Job_Type& job : chunk) point_routine(p, c, job.I, job.X, job.First, job.Last);
           }
           clock.Lap(Share_Step::Finish);
-          Partition_Chunk(run, pat, share, *c.Pairs, chunk);
+          Partition_Chunk(run.Model, run.Patterns, run.Cycle, pat, share, *c.Pairs, chunk);
           clock.Lap(Share_Step::Partition);
         });
         clock.Lap(Share_Step::Block_Sums);
       });
   Phase_Timer gather(times, Cycle_Phase::Partition);
-  End_Partition(run, pat);
+  End_Partition(run.Model, run.Patterns, run.Cycle, pat);
   gather.Stop();
   for (CW_Context_Type& c : reflections) {
     negative_gaussian = negative_gaussian || c.Negative_HG;
@@ -159,7 +162,7 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
     c.Structure_Factor = nullptr;
   }
   const Phase_Timer summing(times, Cycle_Phase::Sums);
-  if (sums) Sum_Thread_Shares(run, work, n);
+  if (sums) Sum_Thread_Shares(run.Lsq, run.Main, work, n);
 }
 
 void Calc_Pattern_Points(Run_Type& run, std::int32_t pat, bool& negative_width) {
@@ -167,8 +170,8 @@ void Calc_Pattern_Points(Run_Type& run, std::int32_t pat, bool& negative_width) 
   if (pat < 1 || pat > NPATT) return;
   WRITE_MESSAGE_NUM(run.Messages, " Calculation for pattern:", pat, 0.0f, 1);
   bool g = false, l = false;
-  const X_Unit uni = run.Store.Pattern_Data_Set(pat).Items.Uni;
-  switch (Profile_Pair_Of(uni, run.Store.CalcMode(pat))) {
+  const X_Unit uni = run.Model.Pattern_Data_Set(pat).Items.Uni;
+  switch (Profile_Pair_Of(uni, run.Profile_Work.CalcMode(pat))) {
     case Profile_Pair::CW_General:
     case Profile_Pair::CW_Fast:
     case Profile_Pair::CW_PV:

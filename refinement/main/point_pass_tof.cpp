@@ -26,15 +26,17 @@ using Deriv_Fn = float (*)(const TOF_Pattern_Type&, TOF_Context_Type&, std::int3
 void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn deriv, bool& negative_gaussian,
                      bool& negative_lorentzian) {
   negative_gaussian = negative_lorentzian = false;
-  const Store_Type& store = run.Store;
-  if (pat < 1 || pat > NPATT || !store.KR.Allocated() || !store.TXV.Allocated()) return;
-  const std::int32_t npts = std::min<std::int32_t>(store.Pattern_Data_Set(pat).Items.NPTS,
-                                                   static_cast<std::int32_t>(store.KR.Extent(0)));
+  const Model_Type& model = run.Model;
+  const Patterns_Type& patterns = run.Patterns;
+  const Profile_Work_Type& profile_work = run.Profile_Work;
+  if (pat < 1 || pat > NPATT || !profile_work.KR.Allocated() || !patterns.TXV.Allocated()) return;
+  const std::int32_t npts = std::min<std::int32_t>(model.Pattern_Data_Set(pat).Items.NPTS,
+                                                   static_cast<std::int32_t>(profile_work.KR.Extent(0)));
   if (npts <= 0) return;
   const TOF_Pattern_Type p = Load_TOF_Pattern(run, pat);
   const std::int32_t n = p.Base.NPar;
-  const bool sums = Forms_Sums(run.Store, p.Base.S.Job, n);
-  const std::int32_t slots = Ring_Slots(run, pat, npts);
+  const bool sums = Forms_Sums(run.Lsq, p.Base.S.Job, n);
+  const std::int32_t slots = Ring_Slots(run.Limits, run.Profile_Work, pat, npts);
 
   // The ring of the reflections that the points read, filled by the reflection contexts of
   // all threads, each with its own scratch and structure-factor work storage.
@@ -65,12 +67,12 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
     }
   }
 
-  Begin_Partition(run, pat, Point_Shares);
+  Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, pat, Point_Shares);
   Walk_Point_Blocks(
-      run, pat, npts, slots, Pair_Ns(sums, n), work,
+      run.Limits, run.Patterns, run.Profile_Work, run.Messages, run.Main, pat, npts, slots, Pair_Ns(sums, n), work,
       [&](std::int32_t first, std::int32_t last) {
         Compute_Reflections(
-            run, first, last, slots, pass.Threads, pass.Reflection_Ns(),
+            run.Messages, run.Main, first, last, slots, pass.Threads, pass.Reflection_Ns(),
             [&](int t, std::int32_t j) { ycalc(p, reflections[static_cast<std::size_t>(t)], j); },
             [&](int t) -> CW_Context_Type& { return reflections[static_cast<std::size_t>(t)].Base; });
       },
@@ -78,17 +80,17 @@ void Dispersive_Pass(Run_Type& run, std::int32_t pat, Ycalc_Fn ycalc, Deriv_Fn d
         Compute_Chunk(tw, jobs, sums, [&](std::span<const Point_Job_Type> chunk) {
           Lay_Out_Pairs(*tw.Context.Base.Pairs, chunk);
           for (const Point_Job_Type& job : chunk) deriv(p, tw.Context, job.I, job.X, job.First, job.Last);
-          Partition_Chunk(run, pat, static_cast<std::int32_t>(&tw - work.data()), *tw.Context.Base.Pairs, chunk);
+          Partition_Chunk(run.Model, run.Patterns, run.Cycle, pat, static_cast<std::int32_t>(&tw - work.data()), *tw.Context.Base.Pairs, chunk);
         });
       });
-  End_Partition(run, pat);
+  End_Partition(run.Model, run.Patterns, run.Cycle, pat);
   for (TOF_Context_Type& c : reflections) {
     negative_gaussian = negative_gaussian || c.Base.Negative_HG;
     negative_lorentzian = negative_lorentzian || c.Base.Negative_HL;
     c.Fill_Slots = nullptr;  // the pass's ring and structure factors go with it
     c.Base.Structure_Factor = nullptr;
   }
-  if (sums) Sum_Thread_Shares(run, work, n);
+  if (sums) Sum_Thread_Shares(run.Lsq, run.Main, work, n);
 }
 
 }  // namespace

@@ -31,15 +31,15 @@ constexpr float Rad_To_Deg = static_cast<float>(orvl::Rad_To_Deg);
 /// no derivative: the restraint is evaluated and counted but adds no equation terms.
 constexpr float Collinear_Sin2 = 1.0e-6f;
 
-std::int32_t N_Phases(const Store_Type& store) { return std::clamp(store.NPHASE, 0, NPHT); }
-std::int32_t N_Refined(const Store_Type& store) {
-  const auto& vx = store.VX;
-  return std::clamp<std::int32_t>(store.NPAR_REFINED, 0, vx.Allocated() ? static_cast<std::int32_t>(vx.Upper(0)) : 0);
+std::int32_t N_Phases(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }
+std::int32_t N_Refined(const Model_Type& model, const Lsq_Work_Type& lsq) {
+  const auto& vx = lsq.VX;
+  return std::clamp<std::int32_t>(model.NPAR_REFINED, 0, vx.Allocated() ? static_cast<std::int32_t>(vx.Upper(0)) : 0);
 }
 
 /// Value of refined parameter k; 0 for a number outside the parameters the run holds.
-float Value_Of(const Store_Type& store, std::int32_t k) {
-  const auto& valx = store.VALX;
+float Value_Of(const Lsq_Work_Type& lsq, std::int32_t k) {
+  const auto& valx = lsq.VALX;
   if (k < 0 || !valx.Allocated() || k > valx.Upper(0)) return 0.0f;
   return valx(k);
 }
@@ -50,7 +50,7 @@ class Restraint_Row {
  public:
   explicit Restraint_Row(Run_Type& run) : run_(run) {}
   void Add(std::int32_t k, float d) {
-    if (k < 1 || k > N_Refined(run_.Store)) return;
+    if (k < 1 || k > N_Refined(run_.Model, run_.Lsq)) return;
     for (auto& t : terms_)
       if (t.first == k) {
         t.second += d;
@@ -60,8 +60,8 @@ class Restraint_Row {
   }
   /// VX(k) += w r d_k and the upper triangle RJAC(k, l) += w d_k d_l, k <= l.
   void Accumulate(float w, float r) const {
-    auto& vx = run_.Store.VX;
-    auto& rjac = run_.Store.RJAC;
+    auto& vx = run_.Lsq.VX;
+    auto& rjac = run_.Lsq.RJAC;
     for (const auto& [k, dk] : terms_) {
       vx(k) += w * r * dk;
       for (const auto& [l, dl] : terms_)
@@ -75,23 +75,23 @@ class Restraint_Row {
 };
 
 /// Parameter number and multiplier of slot `slot` of atom `atom`.
-std::pair<std::int32_t, float> Slot_Code(const Store_Type& store, std::int32_t atom, std::int32_t slot) {
-  const Param_Slot_Type& s = store.ATOM_PARAMS(atom, slot);
-  if (store.CODES_SPLIT) return {s.Number, s.Code};
+std::pair<std::int32_t, float> Slot_Code(const Model_Type& model, std::int32_t atom, std::int32_t slot) {
+  const Param_Slot_Type& s = model.ATOM_PARAMS(atom, slot);
+  if (model.CODES_SPLIT) return {s.Number, s.Code};
   const Code_Split_Type c = Split_Code(s.Code);
   return {c.Number, c.Multiplier};
 }
 
 /// Adds the derivatives `d` by the three slots from `first` on of atom `atom`.
-void Add_Atom_Terms(const Store_Type& store, Restraint_Row& row, std::int32_t atom, std::int32_t first, const Vec3& d) {
+void Add_Atom_Terms(const Model_Type& model, Restraint_Row& row, std::int32_t atom, std::int32_t first, const Vec3& d) {
   for (std::int32_t c = 0; c < 3; ++c) {
-    const auto [k, mult] = Slot_Code(store, atom, first + c);
+    const auto [k, mult] = Slot_Code(model, atom, first + c);
     if (k != 0) row.Add(k, mult * d[static_cast<std::size_t>(c)]);
   }
 }
 
-Vec3 Position(const Store_Type& store, std::int32_t atom) {
-  const auto& atoms = store.ATOM_PARAMS;
+Vec3 Position(const Model_Type& model, std::int32_t atom) {
+  const auto& atoms = model.ATOM_PARAMS;
   return {atoms(atom, Atom_Slot::X).Value, atoms(atom, Atom_Slot::Y).Value, atoms(atom, Atom_Slot::Z).Value};
 }
 
@@ -150,7 +150,7 @@ bool Valid_Code(std::int32_t s) { return s != 0 && std::abs(s) <= static_cast<st
 bool Valid_Atom(std::int32_t atom) { return atom >= 1 && atom <= NATS; }
 
 void Distance_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float chi2) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(ph);
   const std::int32_t n = std::clamp(d.Items.Dis, 0, NCONST);
   Restraint_Sums sums;
   for (std::int32_t j = 1; j <= n; ++j) {
@@ -161,8 +161,8 @@ void Distance_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float ch
       continue;
     }
     const float w = chi2 / (r.Sigma * r.Sigma);
-    const Vec3 image = Restraint_Image(r.ITnum, r.Translation, Position(run.Store, a2));
-    const Vec3 x1 = Position(run.Store, a1);
+    const Vec3 image = Restraint_Image(r.ITnum, r.Translation, Position(run.Model, a2));
+    const Vec3 x1 = Position(run.Model, a1);
     const Vec3 delta = {x1[0] - image[0], x1[1] - image[1], x1[2] - image[2]};
     const Vec3 gd = Times(g, delta);
     const float dist = std::sqrt(std::max(0.0f, Dot(delta, gd)));
@@ -173,15 +173,15 @@ void Distance_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float ch
     const Vec3 d1 = {gd[0] / dist, gd[1] / dist, gd[2] / dist};
     const Vec3 back = Back_To_Original(r.ITnum, d1);
     Restraint_Row row(run);
-    Add_Atom_Terms(run.Store, row, a1, Atom_Slot::X, d1);
-    Add_Atom_Terms(run.Store, row, a2, Atom_Slot::X, {-back[0], -back[1], -back[2]});
+    Add_Atom_Terms(run.Model, row, a1, Atom_Slot::X, d1);
+    Add_Atom_Terms(run.Model, row, a2, Atom_Slot::X, {-back[0], -back[1], -back[2]});
     row.Accumulate(w, res);
   }
   run.Cycle.DISTANCE_FIGURES(ph) = sums.Figures();
 }
 
 void Angle_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float chi2) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(ph);
   const std::int32_t n = std::clamp(d.Items.Ang, 0, NCONST);
   Restraint_Sums sums;
   for (std::int32_t j = 1; j <= n; ++j) {
@@ -192,9 +192,9 @@ void Angle_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float chi2)
       continue;
     }
     const float w = chi2 / (r.Sigma * r.Sigma);
-    const Vec3 y2 = Restraint_Image(r.ITnum[0], r.Translation[0], Position(run.Store, a2));
-    const Vec3 y3 = Restraint_Image(r.ITnum[1], r.Translation[1], Position(run.Store, a3));
-    const Vec3 x1 = Position(run.Store, a1);
+    const Vec3 y2 = Restraint_Image(r.ITnum[0], r.Translation[0], Position(run.Model, a2));
+    const Vec3 y3 = Restraint_Image(r.ITnum[1], r.Translation[1], Position(run.Model, a3));
+    const Vec3 x1 = Position(run.Model, a1);
     const Vec3 e1 = {x1[0] - y2[0], x1[1] - y2[1], x1[2] - y2[2]};
     const Vec3 e3 = {y3[0] - y2[0], y3[1] - y2[1], y3[2] - y2[2]};
     const Vec3 g1 = Times(g, e1), g3 = Times(g, e3);
@@ -222,16 +222,16 @@ void Angle_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float chi2)
     const Vec3 b3 = Back_To_Original(r.ITnum[1], t3);
     const Vec3 b2 = Back_To_Original(r.ITnum[0], {t1[0] + t3[0], t1[1] + t3[1], t1[2] + t3[2]});
     Restraint_Row row(run);
-    Add_Atom_Terms(run.Store, row, a1, Atom_Slot::X, t1);
-    Add_Atom_Terms(run.Store, row, a2, Atom_Slot::X, {-b2[0], -b2[1], -b2[2]});
-    Add_Atom_Terms(run.Store, row, a3, Atom_Slot::X, b3);
+    Add_Atom_Terms(run.Model, row, a1, Atom_Slot::X, t1);
+    Add_Atom_Terms(run.Model, row, a2, Atom_Slot::X, {-b2[0], -b2[1], -b2[2]});
+    Add_Atom_Terms(run.Model, row, a3, Atom_Slot::X, b3);
     row.Accumulate(w, res);
   }
   run.Cycle.ANGLE_FIGURES(ph) = sums.Figures();
 }
 
 void Moment_Restraints(Run_Type& run, std::int32_t ph, std::int32_t first_atom, float chi2) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(ph);
   const std::int32_t n = std::clamp(d.Items.Mom, 0, NCONST);
   Restraint_Sums sums;
   const Phase_Kind kind = d.Items.Jbt;
@@ -239,10 +239,10 @@ void Moment_Restraints(Run_Type& run, std::int32_t ph, std::int32_t first_atom, 
   const float ca = orvl::Cos_Deg_sp(d.Cell.Cell_Ang[0]), cb = orvl::Cos_Deg_sp(d.Cell.Cell_Ang[1]),
               cg = orvl::Cos_Deg_sp(d.Cell.Cell_Ang[2]);
   const Mat3 g = {{{1.0f, cg, cb}, {cg, 1.0f, ca}, {cb, ca, 1.0f}}};
-  for (std::int32_t i = 0; i < run.Store.NATM(ph) && n > 0; ++i) {
+  for (std::int32_t i = 0; i < run.Model.NATM(ph) && n > 0; ++i) {
     const std::int32_t atom = first_atom + i;
     if (!Valid_Atom(atom)) break;
-    const Atom_Data_Type& a = run.Store.Atom_Data_Set(atom);
+    const Atom_Data_Type& a = run.Model.Atom_Data_Set(atom);
     if (a.Items.N_t == 0 || a.Items.N_t == 2) continue;
     const std::string label = orvl::Pad_Text(a.Label, 6);
     for (std::int32_t m = 1; m <= n; ++m) {
@@ -252,18 +252,18 @@ void Moment_Restraints(Run_Type& run, std::int32_t ph, std::int32_t first_atom, 
       Restraint_Row row(run);
       float res = 0.0f;
       if (components) {
-        const Vec3 mom = {run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1).Value, run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + 1).Value,
-                          run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + 2).Value};
+        const Vec3 mom = {run.Model.ATOM_PARAMS(atom, Atom_Slot::Moment_1).Value, run.Model.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + 1).Value,
+                          run.Model.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + 2).Value};
         const Vec3 gm = Times(g, mom);
         const float size = std::sqrt(std::max(0.0f, Dot(mom, gm)));
         res = r.Moment - size;
         sums.Add(w, res);
         if (!(size > 0.0f)) continue;  // a zero moment has no direction
-        Add_Atom_Terms(run.Store, row, atom, Atom_Slot::Moment_1, {gm[0] / size, gm[1] / size, gm[2] / size});
+        Add_Atom_Terms(run.Model, row, atom, Atom_Slot::Moment_1, {gm[0] / size, gm[1] / size, gm[2] / size});
       } else {
-        res = r.Moment - run.Store.ATOM_PARAMS(atom, Atom_Slot::Moment_1).Value;
+        res = r.Moment - run.Model.ATOM_PARAMS(atom, Atom_Slot::Moment_1).Value;
         sums.Add(w, res);
-        const auto [k, mult] = Slot_Code(run.Store, atom, Atom_Slot::Moment_1);
+        const auto [k, mult] = Slot_Code(run.Model, atom, Atom_Slot::Moment_1);
         if (k != 0) row.Add(k, mult);
       }
       row.Accumulate(w, res);
@@ -286,17 +286,17 @@ Vec3 Restraint_Image(std::int32_t code, const Vec3& t, const Vec3& x) {
   return y;
 }
 
-float Linear_Restraint_Target(const Store_Type& store, const Linear_Restraint_Type& r) {
+float Linear_Restraint_Target(const Lsq_Work_Type& lsq, const Linear_Restraint_Type& r) {
   if (!(r.Value > Reference_Base)) return r.Value;
   const long k = std::lround(static_cast<double>(r.Value) - Reference_Base);
-  const auto& valx = store.VALX;
+  const auto& valx = lsq.VALX;
   if (k < 1 || !valx.Allocated() || k > valx.Upper(0)) return r.Value;
   return valx(static_cast<std::int32_t>(k));
 }
 
-bool RESTRAINTS_PRESENT(const Store_Type& store) {
-  for (std::int32_t ph = 1; ph <= N_Phases(store); ++ph) {
-    const Phase_Items_Type& it = store.Phase_Data_Set(ph).Items;
+bool RESTRAINTS_PRESENT(const Model_Type& model) {
+  for (std::int32_t ph = 1; ph <= N_Phases(model); ++ph) {
+    const Phase_Items_Type& it = model.Phase_Data_Set(ph).Items;
     if (it.Dis > 0 || it.Ang > 0 || it.Mom > 0) return true;
   }
   return false;
@@ -304,8 +304,8 @@ bool RESTRAINTS_PRESENT(const Store_Type& store) {
 
 void PHASE_RESTRAINTS(Run_Type& run, float chi2) {
   std::int32_t first_atom = 1;
-  for (std::int32_t ph = 1; ph <= N_Phases(run.Store); ++ph) {
-    const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+  for (std::int32_t ph = 1; ph <= N_Phases(run.Model); ++ph) {
+    const Phase_Data_Type& d = run.Model.Phase_Data_Set(ph);
     run.Cycle.DISTANCE_FIGURES(ph) = {};
     run.Cycle.ANGLE_FIGURES(ph) = {};
     run.Cycle.MOMENT_FIGURES(ph) = {};
@@ -313,16 +313,16 @@ void PHASE_RESTRAINTS(Run_Type& run, float chi2) {
     Distance_Restraints(run, ph, g, chi2);
     Angle_Restraints(run, ph, g, chi2);
     if (d.Items.Mom != 0) Moment_Restraints(run, ph, first_atom, chi2);
-    first_atom += std::max(run.Store.NATM(ph), 0);
+    first_atom += std::max(run.Model.NATM(ph), 0);
   }
 }
 
 void LINEAR_RESTRAINTS(Run_Type& run, float chi2) {
   run.Cycle.LINEAR_RESTRAINT_SUM = 0.0f;
-  const std::int32_t nli = std::clamp(run.Store.RUN_ITEMS.NLI, 0, N_LINC);
+  const std::int32_t nli = std::clamp(run.Model.RUN_ITEMS.NLI, 0, N_LINC);
   for (std::int32_t i = 1; i <= nli; ++i) {
-    const Linear_Restraint_Type& r = run.Store.RUN_ITEMS.Linear_Restraints[static_cast<std::size_t>(i - 1)];
-    const float t = Linear_Restraint_Target(run.Store, r);
+    const Linear_Restraint_Type& r = run.Model.RUN_ITEMS.Linear_Restraints[static_cast<std::size_t>(i - 1)];
+    const float t = Linear_Restraint_Target(run.Lsq, r);
     const float w = chi2 / (r.Sigma * r.Sigma);
     const std::int32_t terms = std::clamp(r.Count, 0, 10);
     float v = 0.0f;
@@ -330,7 +330,7 @@ void LINEAR_RESTRAINTS(Run_Type& run, float chi2) {
     for (std::int32_t k = 0; k < terms; ++k) {
       const float c = r.Coefficient[static_cast<std::size_t>(k)];
       const std::int32_t p = r.Parameter[static_cast<std::size_t>(k)];
-      v += c * Value_Of(run.Store, p);
+      v += c * Value_Of(run.Lsq, p);
       row.Add(p, c);
     }
     run.Cycle.LINEAR_CALC(i) = v;

@@ -64,6 +64,6 @@ std::array<float, 3> Restraint_Image(std::int32_t code, const std::array<float, 
 /// The target of linear restraint `r`: its value, or, for a value above 1000000, the current
 /// value of the refined parameter numbered by the rest (the value itself when the run holds
 /// no such parameter).
-float Linear_Restraint_Target(const Store_Type& store, const Linear_Restraint_Type& r);
+float Linear_Restraint_Target(const Lsq_Work_Type& lsq, const Linear_Restraint_Type& r);
 
 }  // namespace ks

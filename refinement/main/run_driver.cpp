@@ -30,24 +30,24 @@ void Message_To_Listings(std::string_view text) {
     if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, Message_Line(text));
 }
 
-void Stop_On_Run_Error(Messages_Type& messages, Read_State_Type& read) {
+void Stop_On_Run_Error(const Messages_Type& messages, const Read_State_Type& read) {
   if (!read.PCR_Error) return;
   Message_To_Listings(read.PCR_Error_Text);
   WRITE_MESSAGE_STOP(messages, read.PCR_Error_Text, 1);
 }
 
-void Stop_With_Read_Messages(Run_Type& run, std::string_view heading) {
+void Stop_With_Read_Messages(Model_Type& model, const Messages_Type& messages, const Read_State_Type& read_state, Main_State_Type& main_state, std::string_view heading) {
   // The heading names the control file; the messages name its line.
-  const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + ".pcr";
+  const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".pcr";
   const std::string head = std::string(heading) + " " + file;
   Message_To_Listings(head);
-  WRITE_MESSAGE(run.Messages, head);
-  for (const auto& line : run.Read.LINE_READ_MESSAGES.Line) {
+  WRITE_MESSAGE(messages, head);
+  for (const auto& line : read_state.LINE_READ_MESSAGES.Line) {
     Message_To_Listings(line);
-    WRITE_MESSAGE(run.Messages, line);
+    WRITE_MESSAGE(messages, line);
   }
   Message_To_Listings(" Program interrupted");
-  WRITE_MESSAGE_STOP(run.Messages, " Program interrupted", 1);
+  WRITE_MESSAGE_STOP(messages, " Program interrupted", 1);
 }
 
 void Write_Both_Listings(const std::string& line) {
@@ -96,7 +96,7 @@ std::string Model_Fate(const Model_Files_Type& m) {
 }
 
 /// A run that a signal interrupted ends here, its listings complete, with a failure status.
-void Stop_If_Interrupted(Messages_Type& messages, const Model_Files_Type& model) {
+void Stop_If_Interrupted(const Messages_Type& messages, const Model_Files_Type& model) {
   const int signal = Interrupt_Signal();
   if (signal == 0) return;
   const std::string text = " Run interrupted by " + Signal_Name(signal) + ": the listings are written, " + Model_Fate(model);
@@ -154,7 +154,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   Stop_On_Run_Error(run.Messages, run.Read);
   Model_Files_Type model;
   model.Control_File = orvl::Unit_File_Name(1);
-  model.New_File = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + ".new";
+  model.New_File = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".new";
   model.Control_Before = Identity_Of(model.Control_File);
   model.New_Before = Identity_Of(model.New_File);
   OPEN_FILE_BY_CODE(run, 2, 1, 1);
@@ -169,21 +169,21 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   }
   WRITE_MESSAGE(run.Messages, " ");
   WRITE_MESSAGE(run.Messages, Run_Stamp_Line(true, date, time));
-  Write_Both_Listings(" => PCR file code: " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)));
+  Write_Both_Listings(" => PCR file code: " + orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)));
   WRITE_MESSAGE(run.Messages, " => Reading control file *.PCR ...");
 
   READ_CONTROL_FILE(run, option);
   Stop_On_Run_Error(run.Messages, run.Read);
-  if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run, " Error reading the PCR file:");
-  if (run.Store.NPATTERNS > 1) OPEN_FILE_BY_CODE(run, 1000, 1, 1);
+  if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run.Model, run.Messages, run.Read, run.Main, " Error reading the PCR file:");
+  if (run.Model.NPATTERNS > 1) OPEN_FILE_BY_CODE(run, 1000, 1, 1);
   run.Main.RUN_DATA_FILES.clear();
-  for (std::int32_t i = 1; i <= run.Store.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run.Store, run.Main, i)));
+  for (std::int32_t i = 1; i <= run.Model.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run.Model, run.Main, i)));
 
   WRITE_OUT(run);
   Stop_On_Run_Error(run.Messages, run.Read);
-  if (run.Read.LINE_READ_STATUS > 0) Stop_With_Read_Messages(run, " Error during treating the content of the PCR file:");
+  if (run.Read.LINE_READ_STATUS > 0) Stop_With_Read_Messages(run.Model, run.Messages, run.Read, run.Main, " Error during treating the content of the PCR file:");
 
-  RUN_JOB(run, run.Store.RUN_ITEMS.Cry, run.Store.RUN_ITEMS.Nre, run.Store.NPAR_REFINED);
+  RUN_JOB(run, run.Model.RUN_ITEMS.Cry, run.Model.RUN_ITEMS.Nre, run.Model.NPAR_REFINED);
   if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Messages, run.Main.EXTINCTION_WARNING_TEXT);
 
   WRITE_CPU_TIME(run.Messages, 2);

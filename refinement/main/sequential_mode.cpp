@@ -41,7 +41,7 @@ void Log(std::string_view line) { (void)orvl::Write_Record(Log_Unit, line); }
 
 /// The text before the first blank of `text` (left-adjusted), `text` becoming the rest from
 /// that blank on, left-adjusted; the command-line error when there is no blank.
-std::string Take_Word(Messages_Type& messages, std::string& text, std::string_view whole) {
+std::string Take_Word(const Messages_Type& messages, std::string& text, std::string_view whole) {
   text = orvl::Strip_Text(text);
   const auto b = text.find(' ');
   if (b == std::string::npos) Command_Line_Error(messages, whole);
@@ -52,14 +52,14 @@ std::string Take_Word(Messages_Type& messages, std::string& text, std::string_vi
 
 /// Splits a data-file code at its first point into DATA_CODE and the extension (".dat"
 /// without a point).
-void Split_Data_Code(Store_Type& store, Main_State_Type& main_state, const std::string& code) {
+void Split_Data_Code(Model_Type& model, Main_State_Type& main_state, const std::string& code) {
   const auto dot = code.find('.');
   if (dot == std::string::npos) {
     main_state.DATA_CODE = code;
-    DATA_FILE_EXT(store, main_state, 1) = ".dat";
+    DATA_FILE_EXT(model, main_state, 1) = ".dat";
   } else {
     main_state.DATA_CODE = code.substr(0, dot);
-    DATA_FILE_EXT(store, main_state, 1) = code.substr(dot, 6);
+    DATA_FILE_EXT(model, main_state, 1) = code.substr(dot, 6);
   }
 }
 
@@ -77,18 +77,18 @@ struct Series_Type {
 
 /// Inputs from the command line: codes, numbers, option letters, pause letter, preset count
 /// and the temperature file.
-Series_Type From_Command_Line(Run_Type& run, std::string text) {
+Series_Type From_Command_Line(Model_Type& model, Messages_Type& messages, Main_State_Type& main_state, std::string text) {
   const std::string whole = text;
   Series_Type s;
-  s.Code = Take_Word(run.Messages, text, whole);
-  CODEFIL(run.Store, run.Main, 0) = s.Code;
-  const std::string data = Take_Word(run.Messages, text, whole);
-  if (orvl::List_Read(text, s.First, s.Last) != orvl::Iostat_OK) Command_Line_Error(run.Messages, whole);
-  Split_Data_Code(run.Store, run.Main, data);
+  s.Code = Take_Word(messages, text, whole);
+  CODEFIL(model, main_state, 0) = s.Code;
+  const std::string data = Take_Word(messages, text, whole);
+  if (orvl::List_Read(text, s.First, s.Last) != orvl::Iostat_OK) Command_Line_Error(messages, whole);
+  Split_Data_Code(model, main_state, data);
   Drop_Word(text);
   Drop_Word(text);
   // Five option letters and the pause letter, one character each, blanks between them ignored.
-  bool* options[5] = {&run.Main.SEQ_SAVE_PRF, &run.Main.SEQ_SAVE_HKL, &run.Main.SEQ_SAVE_MIC, &run.Main.SEQ_SAVE_DIS, &run.Messages.SEQ_SAVE_XY};
+  bool* options[5] = {&main_state.SEQ_SAVE_PRF, &main_state.SEQ_SAVE_HKL, &main_state.SEQ_SAVE_MIC, &main_state.SEQ_SAVE_DIS, &messages.SEQ_SAVE_XY};
   std::size_t at = 0;
   for (int position = 0; position < 6; ++position) {
     while (at < text.size() && text[at] == ' ') ++at;
@@ -97,16 +97,16 @@ Series_Type From_Command_Line(Run_Type& run, std::string text) {
     if (position < 5)
       *options[position] = c == 'y' || c == 'Y';
     else if (c == 'n' || c == 'N')
-      run.Main.SEQ_PAUSE = false;
+      main_state.SEQ_PAUSE = false;
   }
   text = orvl::Strip_Text(text.substr(std::min(at, text.size())));
   std::int32_t count = 0;
   if (!text.empty() && orvl::List_Read(text, count) != orvl::Iostat_OK) count = 0;
-  run.Messages.SEQ_COUNT = count;
+  messages.SEQ_COUNT = count;
   const auto temp = text.find("-temp");
   if (temp != std::string::npos) {
-    run.Main.TEMPERATURE_FILE_NAME = orvl::Strip_Text(text.substr(temp + 5));
-    run.Main.TEMPERATURE_FILE_FLAG = true;
+    main_state.TEMPERATURE_FILE_NAME = orvl::Strip_Text(text.substr(temp + 5));
+    main_state.TEMPERATURE_FILE_FLAG = true;
   }
   return s;
 }
@@ -124,26 +124,26 @@ bool Yes(const std::string& a) {
 }
 
 /// Inputs by prompts.
-Series_Type From_Prompts(Run_Type& run) {
+Series_Type From_Prompts(Model_Type& model, Messages_Type& messages, Main_State_Type& main_state) {
   Series_Type s;
-  s.Code = orvl::Strip_Text(Answer(run.Messages, "  ==> Code of the starting *.pcr file (xx for xx.pcr): "));
-  CODEFIL(run.Store, run.Main, 0) = s.Code;
+  s.Code = orvl::Strip_Text(Answer(messages, "  ==> Code of the starting *.pcr file (xx for xx.pcr): "));
+  CODEFIL(model, main_state, 0) = s.Code;
   Screen("  ==> Give the code of data files (yy for yynnn.dat,uxd,acq)  ");
   std::string data =
-      orvl::Strip_Text(Answer(run.Messages, "                               (<cr> =" + orvl::Pad_Text(s.Code, std::max<std::size_t>(17, s.Code.size())) + "): "));
+      orvl::Strip_Text(Answer(messages, "                               (<cr> =" + orvl::Pad_Text(s.Code, std::max<std::size_t>(17, s.Code.size())) + "): "));
   if (data.empty()) data = s.Code;
-  CODEFIL(run.Store, run.Main, 1) = data;
-  Split_Data_Code(run.Store, run.Main, data);
-  const std::string first = Answer(run.Messages, "  ==> Number of the starting *.dat file: ");
-  const std::string last = Answer(run.Messages, "  ==> Number of the     last *.dat file: ");
+  CODEFIL(model, main_state, 1) = data;
+  Split_Data_Code(model, main_state, data);
+  const std::string first = Answer(messages, "  ==> Number of the starting *.dat file: ");
+  const std::string last = Answer(messages, "  ==> Number of the     last *.dat file: ");
   if (orvl::List_Read(first, s.First) != orvl::Iostat_OK || orvl::List_Read(last, s.Last) != orvl::Iostat_OK) {
     Screen("  ==> The numbers of the data files cannot be read: " + orvl::Strip_Text(first) + " " + orvl::Strip_Text(last));
-    WRITE_MESSAGE_STOP(run.Messages, " Program interrupted", 1);
+    WRITE_MESSAGE_STOP(messages, " Program interrupted", 1);
   }
-  run.Main.SEQ_SAVE_PRF = Yes(Answer(run.Messages, "  ==> Do you want to save PRF files (<cr>=n)?: "));
-  run.Main.SEQ_SAVE_HKL = Yes(Answer(run.Messages, "  ==> Do you want to save HKL files of each phase (<cr>=n)?: "));
-  run.Main.SEQ_SAVE_MIC = Yes(Answer(run.Messages, "  ==> Do you want to save MIC/STR/SIZ files of each phase (<cr>=n)?: "));
-  run.Main.SEQ_SAVE_DIS = Yes(Answer(run.Messages, "  ==> Do you want to save DIS files of each phase (<cr>=n)?: "));
+  main_state.SEQ_SAVE_PRF = Yes(Answer(messages, "  ==> Do you want to save PRF files (<cr>=n)?: "));
+  main_state.SEQ_SAVE_HKL = Yes(Answer(messages, "  ==> Do you want to save HKL files of each phase (<cr>=n)?: "));
+  main_state.SEQ_SAVE_MIC = Yes(Answer(messages, "  ==> Do you want to save MIC/STR/SIZ files of each phase (<cr>=n)?: "));
+  main_state.SEQ_SAVE_DIS = Yes(Answer(messages, "  ==> Do you want to save DIS files of each phase (<cr>=n)?: "));
   return s;
 }
 
@@ -181,20 +181,20 @@ void Copy_If_Present(const std::string& from, const std::string& to) {
 }
 
 /// After a run: its listing and summary removed, the copies of the result files made.
-void After_Run(Run_Type& run, const std::string& code) {
+void After_Run(Model_Type& model, Main_State_Type& main_state, const std::string& code) {
   std::error_code ec;
   fs::remove(code + ".out", ec);
   fs::remove(code + ".sum", ec);
   // The data files the run read (the stored names of a multi-pattern series have moved on).
-  const auto data_of = [&run](std::int32_t i) {
-    return static_cast<std::size_t>(i) <= run.Main.RUN_DATA_FILES.size() ? run.Main.RUN_DATA_FILES[static_cast<std::size_t>(i - 1)]
-                                                                 : orvl::Trim_Text(CODEFIL(run.Store, run.Main, i));
+  const auto data_of = [&model, &main_state](std::int32_t i) {
+    return static_cast<std::size_t>(i) <= main_state.RUN_DATA_FILES.size() ? main_state.RUN_DATA_FILES[static_cast<std::size_t>(i - 1)]
+                                                                 : orvl::Trim_Text(CODEFIL(model, main_state, i));
   };
   const std::string data = data_of(1);
-  const std::int32_t patterns = std::clamp(run.Store.NPATTERNS, 1, NPATT);
-  const std::int32_t phases = std::clamp(run.Store.NPHASE, 0, NPHT);
-  if (run.Main.SEQ_SAVE_PRF) {
-    if (run.Store.SEQ_MULTI_PATTERN)
+  const std::int32_t patterns = std::clamp(model.NPATTERNS, 1, NPATT);
+  const std::int32_t phases = std::clamp(model.NPHASE, 0, NPHT);
+  if (main_state.SEQ_SAVE_PRF) {
+    if (model.SEQ_MULTI_PATTERN)
       for (std::int32_t i = 1; i <= patterns; ++i)
         Copy_If_Present(code + "_" + std::to_string(i) + ".prf", data_of(i) + ".prf");
     else
@@ -202,26 +202,26 @@ void After_Run(Run_Type& run, const std::string& code) {
   }
   for (std::int32_t j = 1; j <= phases; ++j) {
     const std::string ph = std::to_string(j);
-    if (run.Main.SEQ_SAVE_HKL) {
-      if (run.Store.SEQ_MULTI_PATTERN)
+    if (main_state.SEQ_SAVE_HKL) {
+      if (model.SEQ_MULTI_PATTERN)
         for (std::int32_t i = 1; i <= patterns; ++i)
           Copy_If_Present(code + ph + "_" + std::to_string(i) + ".hkl", data_of(i) + "_" + ph + ".hkl");
       else
         Copy_If_Present(code + ph + ".hkl", data + "_" + ph + ".hkl");
     }
-    if (run.Main.SEQ_SAVE_MIC) {
+    if (main_state.SEQ_SAVE_MIC) {
       Copy_If_Present(code + ph + ".mic", data + "_" + ph + ".mic");
       Copy_If_Present(code + "_strain_" + ph + ".str", data + "_strain_" + ph + ".str");
       Copy_If_Present(code + "_size_" + ph + ".siz", data + "_size_" + ph + ".siz");
     }
-    if (run.Main.SEQ_SAVE_DIS) Copy_If_Present(code + "_" + ph + ".dis", data + "_" + ph + ".dis");
+    if (main_state.SEQ_SAVE_DIS) Copy_If_Present(code + "_" + ph + ".dis", data + "_" + ph + ".dis");
   }
   Log(std::string(80, '-'));
 }
 
-void Report_Run(Store_Type& store, Messages_Type& messages, const std::string& name) {
-  const float chi2 = store.Pattern_Data_Set(1).Agreement.Chi2_All;
-  if (store.SEQ_MULTI_PATTERN)
+void Report_Run(const Model_Type& model, const Messages_Type& messages, const std::string& name) {
+  const float chi2 = model.Pattern_Data_Set(1).Agreement.Chi2_All;
+  if (model.SEQ_MULTI_PATTERN)
     Screen(orvl::Fortran_Write("(T6,A,I3,T72,A,G12.3)", " ## Kestrane processing sequential multi_pattern file number: ",
                                messages.SEQ_COUNT, ": Chi2 = ", chi2));
   else
@@ -230,16 +230,16 @@ void Report_Run(Store_Type& store, Messages_Type& messages, const std::string& n
 
 }  // namespace
 
-Series_Naming_Type Find_Series_Naming(Run_Type& run, std::int32_t m) {
+Series_Naming_Type Find_Series_Naming(Model_Type& model, Main_State_Type& main_state, std::int32_t m) {
   Series_Naming_Type f;
-  const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, 1));
-  if (Exists(f.Name(run.Main, m) + ext) || run.Store.SEQ_MULTI_PATTERN) {
+  const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(model, main_state, 1));
+  if (Exists(f.Name(main_state, m) + ext) || model.SEQ_MULTI_PATTERN) {
     f.Found = true;
     return f;
   }
   for (std::int32_t w = 8; w > NUMBER_FORMAT(m).Digits; --w) {
     f.Zero_Width = w;
-    if (Exists(f.Name(run.Main, m) + ext)) {
+    if (Exists(f.Name(main_state, m) + ext)) {
       f.Found = true;
       return f;
     }
@@ -254,7 +254,7 @@ std::string Series_Naming_Type::Name(const Main_State_Type& main_state, std::int
   return orvl::Fortran_Write("(a,i" + w + "." + w + ")", main_state.DATA_CODE, n);
 }
 
-void Keep_Series_Results(Run_Type& run, const std::string& code) { After_Run(run, code); }
+void Keep_Series_Results(Model_Type& model, Main_State_Type& main_state, const std::string& code) { After_Run(model, main_state, code); }
 
 Number_Format_Type NUMBER_FORMAT(std::int32_t n) {
   std::int32_t digits = 9;
@@ -270,12 +270,12 @@ Number_Format_Type NUMBER_FORMAT(std::int32_t n) {
 }
 
 int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
-  CODEFIL(run.Store, run.Main, 0).clear();
-  DATA_FILE_EXT(run.Store, run.Main, 1).clear();
+  CODEFIL(run.Model, run.Main, 0).clear();
+  DATA_FILE_EXT(run.Model, run.Main, 1).clear();
   run.Messages.MESSAGE_UNIT = Log_Unit;
   run.Messages.SEQ_COUNT = 0;
   const std::string text = orvl::Strip_Text(text_in);
-  const Series_Type s = text.empty() ? From_Prompts(run) : From_Command_Line(run, text);
+  const Series_Type s = text.empty() ? From_Prompts(run.Model, run.Messages, run.Main) : From_Command_Line(run.Model, run.Messages, run.Main, text);
   const std::int32_t step = s.Last < s.First ? -1 : 1;
   const std::string log = s.Code + ".log";
   if (orvl::Open_Unit(Log_Unit, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
@@ -290,7 +290,7 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
   Screen(" ");
   Screen("");
 
-  const Series_Naming_Type naming = Find_Series_Naming(run, std::min(s.First, s.Last));
+  const Series_Naming_Type naming = Find_Series_Naming(run.Model, run.Main, std::min(s.First, s.Last));
   if (!naming.Found) {
     // Nothing can be processed: the series ends as a failure.
     Screen(" => Abnormal end... Illegal format of names of data files! ");
@@ -300,7 +300,7 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
       std::string enter;
       READ_LINE(run.Messages, enter);
     }
-    WRITE_MESSAGE_STOP(run.Messages, " => No data file of the series " + run.Main.DATA_CODE + orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, 1)) + " was found", 1);
+    WRITE_MESSAGE_STOP(run.Messages, " => No data file of the series " + run.Main.DATA_CODE + orvl::Trim_Text(DATA_FILE_EXT(run.Model, run.Main, 1)) + " was found", 1);
   }
   Screen("");
   Screen(Dashes);
@@ -312,13 +312,13 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t number = s.First + i * step;
     const std::string name = naming.Name(run.Main, number);
-    CODEFIL(run.Store, run.Main, 1) = name;
-    const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, 1));
-    if (!Exists(name + ext) && !run.Store.SEQ_MULTI_PATTERN) continue;
+    CODEFIL(run.Model, run.Main, 1) = name;
+    const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(run.Model, run.Main, 1));
+    if (!Exists(name + ext) && !run.Model.SEQ_MULTI_PATTERN) continue;
     if (const int status = RUN_PROBLEM(run, 0); status != 0) return status;
     ++run.Messages.SEQ_COUNT;
-    Report_Run(run.Store, run.Messages, name + ext);
-    After_Run(run, s.Code);
+    Report_Run(run.Model, run.Messages, name + ext);
+    After_Run(run.Model, run.Main, s.Code);
   }
   Screen("");
   Screen("");

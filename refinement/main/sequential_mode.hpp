@@ -31,11 +31,11 @@ struct Series_Naming_Type {
 };
 /// The naming of a series whose first number is `first`: the plain form, else the
 /// leading-zero widths from 8 down to one digit more than the number has.
-Series_Naming_Type Find_Series_Naming(Run_Type& run, std::int32_t first);
+Series_Naming_Type Find_Series_Naming(Model_Type& model, Main_State_Type& main_state, std::int32_t first);
 
 /// After a run of a series: its listing and summary removed, the result files that the
 /// options keep copied under the name of each data file (named as the run's opener names
 /// them), and a line of 80 "-" on the log.
-void Keep_Series_Results(Run_Type& run, const std::string& code);
+void Keep_Series_Results(Model_Type& model, Main_State_Type& main_state, const std::string& code);
 
 }  // namespace ks

@@ -68,24 +68,24 @@ void Lay_Out_Pairs(Pair_Values_Type& pairs, std::span<const Point_Job_Type> jobs
   pairs.Values.assign(static_cast<std::size_t>(offset), 0.0f);
 }
 
-std::int32_t Partition_Reflections(const Store_Type& store, std::int32_t pat) {
+std::int32_t Partition_Reflections(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat) {
   std::int32_t nref = 0;
-  for (std::int32_t ph = 1; ph <= std::min(store.NPHASE, NPHT); ++ph) nref += store.NREF(ph, pat);
-  return std::min(nref, store.MaxREFLX);
+  for (std::int32_t ph = 1; ph <= std::min(model.NPHASE, NPHT); ++ph) nref += reflections.NREF(ph, pat);
+  return std::min(nref, limits.MaxREFLX);
 }
 
-float Partition_Point_Step(const Store_Type& store, std::int32_t pat, std::int32_t i) {
-  const auto& txv = store.TXV;
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
+float Partition_Point_Step(const Model_Type& model, const Patterns_Type& patterns, std::int32_t pat, std::int32_t i) {
+  const auto& txv = patterns.TXV;
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(pat).Items;
   if (i < it.NPTS) return txv(i + 1, pat) - txv(i, pat);
   if (i > 1) return txv(i, pat) - txv(i - 1, pat);
   return it.Step;
 }
 
-float Partition_Point_Share(Run_Type& run, std::int32_t pat, std::int32_t i) {
-  const float net = run.Store.Y(i, pat) - POINT_BACKGROUND(run.Store, i, pat);
-  const float yc = run.Store.YC(i, pat);
-  return std::fabs(yc) > 1.0e-6f * run.Store.Pattern_Data_Set(pat).Items.YMAX ? net / yc : net;
+float Partition_Point_Share(Model_Type& model, const Patterns_Type& patterns, std::int32_t pat, std::int32_t i) {
+  const float net = patterns.Y(i, pat) - POINT_BACKGROUND(model, patterns, i, pat);
+  const float yc = patterns.YC(i, pat);
+  return std::fabs(yc) > 1.0e-6f * model.Pattern_Data_Set(pat).Items.YMAX ? net / yc : net;
 }
 
 namespace {
@@ -97,27 +97,27 @@ Partition_Sums_Type* Sums_Of(Cycle_State_Type& cycle, std::int32_t pat) {
 }
 
 /// The sum of the calculated counts of the pattern's points, in point order.
-double Counts_Sum(const Store_Type& store, std::int32_t pat, std::int32_t npts) {
+double Counts_Sum(const Patterns_Type& patterns, std::int32_t pat, std::int32_t npts) {
   double s = 0.0;
-  for (std::int32_t i = 1; i <= npts; ++i) s += store.YC(i, pat);
+  for (std::int32_t i = 1; i <= npts; ++i) s += patterns.YC(i, pat);
   return s;
 }
 
-std::int32_t Points_Of(const Store_Type& store, std::int32_t pat) {
-  if (!store.YC.Allocated()) return 0;
-  return std::min<std::int32_t>(store.Pattern_Data_Set(pat).Items.NPTS,
-                                static_cast<std::int32_t>(store.YC.Extent(0)));
+std::int32_t Points_Of(const Model_Type& model, const Patterns_Type& patterns, std::int32_t pat) {
+  if (!patterns.YC.Allocated()) return 0;
+  return std::min<std::int32_t>(model.Pattern_Data_Set(pat).Items.NPTS,
+                                static_cast<std::int32_t>(patterns.YC.Extent(0)));
 }
 
 }  // namespace
 
-void Begin_Partition(Run_Type& run, std::int32_t pat, std::int32_t shares) {
+void Begin_Partition(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, Cycle_State_Type& cycle, std::int32_t pat, std::int32_t shares) {
   if (pat < 1 || pat > NPATT) return;
-  auto& all = run.Cycle.PARTITION_SUMS;
+  auto& all = cycle.PARTITION_SUMS;
   if (all.size() < static_cast<std::size_t>(NPATT) + 1) all.resize(static_cast<std::size_t>(NPATT) + 1);
   Partition_Sums_Type& ps = all[static_cast<std::size_t>(pat)];
   ps.Complete = false;
-  ps.Reflections = Partition_Reflections(run.Store, pat);
+  ps.Reflections = Partition_Reflections(limits, model, reflections, pat);
   ps.Points = 0;
   ps.Counts_Sum = 0.0;
   ps.Omega_Sum.clear();
@@ -129,9 +129,9 @@ void Begin_Partition(Run_Type& run, std::int32_t pat, std::int32_t shares) {
   ps.Open = true;
 }
 
-void Partition_Chunk(Run_Type& run, std::int32_t pat, std::int32_t share, const Pair_Values_Type& pairs,
+void Partition_Chunk(Model_Type& model, const Patterns_Type& patterns, Cycle_State_Type& cycle, std::int32_t pat, std::int32_t share, const Pair_Values_Type& pairs,
                      std::span<const Point_Job_Type> jobs) {
-  Partition_Sums_Type* ps = Sums_Of(run.Cycle, pat);
+  Partition_Sums_Type* ps = Sums_Of(cycle, pat);
   if (ps == nullptr || !ps->Open || share < 0 || static_cast<std::size_t>(share) >= ps->Share_Sums.size()) return;
   std::vector<double>& acc = ps->Share_Sums[static_cast<std::size_t>(share)];
   const std::size_t entries = 2 * (static_cast<std::size_t>(std::max(ps->Reflections, 0)) + 1);
@@ -153,8 +153,8 @@ void Partition_Chunk(Run_Type& run, std::int32_t pat, std::int32_t share, const 
       step[j] = obs[j] = 0.0;  // a point without reflections has no pairs
       continue;
     }
-    step[j] = Partition_Point_Step(run.Store, pat, job.I);
-    obs[j] = step[j] * static_cast<double>(Partition_Point_Share(run, pat, job.I));
+    step[j] = Partition_Point_Step(model, patterns, pat, job.I);
+    obs[j] = step[j] * static_cast<double>(Partition_Point_Share(model, patterns, pat, job.I));
   }
   for (const Pair_Values_Type::Segment_Type& s : pairs.Segments) {
     if (s.R < 1 || s.R > ps->Reflections || s.Count <= 0) continue;
@@ -181,8 +181,8 @@ void Partition_Chunk(Run_Type& run, std::int32_t pat, std::int32_t share, const 
   }
 }
 
-void End_Partition(Run_Type& run, std::int32_t pat) {
-  Partition_Sums_Type* ps = Sums_Of(run.Cycle, pat);
+void End_Partition(const Model_Type& model, Patterns_Type& patterns, Cycle_State_Type& cycle, std::int32_t pat) {
+  Partition_Sums_Type* ps = Sums_Of(cycle, pat);
   if (ps == nullptr || !ps->Open) return;
   const std::size_t n = static_cast<std::size_t>(std::max(ps->Reflections, 0)) + 1;
   ps->Omega_Sum.assign(n, 0.0);
@@ -194,8 +194,8 @@ void End_Partition(Run_Type& run, std::int32_t pat) {
         ps->Omega_Sum[k] += s[2 * k];
         ps->Pobs[k] += s[2 * k + 1];
       }
-  ps->Points = Points_Of(run.Store, pat);
-  ps->Counts_Sum = Counts_Sum(run.Store, pat, ps->Points);
+  ps->Points = Points_Of(model, patterns, pat);
+  ps->Counts_Sum = Counts_Sum(patterns, pat, ps->Points);
   ps->Open = false;
   ps->Complete = true;
 }
@@ -206,13 +206,13 @@ void Drop_Partition(Cycle_State_Type& cycle, std::int32_t pat) {
   ps->Open = ps->Complete = false;
 }
 
-const Partition_Sums_Type* Gathered_Partition(const Run_Type& run, std::int32_t pat, std::int32_t nref) {
-  const auto& all = run.Cycle.PARTITION_SUMS;
+const Partition_Sums_Type* Gathered_Partition(const Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle, std::int32_t pat, std::int32_t nref) {
+  const auto& all = cycle.PARTITION_SUMS;
   if (pat < 1 || static_cast<std::size_t>(pat) >= all.size()) return nullptr;
   const Partition_Sums_Type& ps = all[static_cast<std::size_t>(pat)];
-  if (!ps.Complete || ps.Reflections != nref || ps.Points != Points_Of(run.Store, pat)) return nullptr;
+  if (!ps.Complete || ps.Reflections != nref || ps.Points != Points_Of(model, patterns, pat)) return nullptr;
   // Counts written since (a point routine called outside a gathering pass) void the sums.
-  if (Counts_Sum(run.Store, pat, ps.Points) != ps.Counts_Sum) return nullptr;
+  if (Counts_Sum(patterns, pat, ps.Points) != ps.Counts_Sum) return nullptr;
   return &ps;
 }
 

@@ -67,36 +67,36 @@ class Point_Pair_Recorder {
 
 /// Reflections of pattern `pat` that the partition covers: those of all its phases, at most
 /// MaxREFLX.
-std::int32_t Partition_Reflections(const Store_Type& store, std::int32_t pat);
+std::int32_t Partition_Reflections(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat);
 
 /// Width of point i for the partition: x(i+1) - x(i), the last point taking its left step.
-float Partition_Point_Step(const Store_Type& store, std::int32_t pat, std::int32_t i);
+float Partition_Point_Step(const Model_Type& model, const Patterns_Type& patterns, std::int32_t pat, std::int32_t i);
 
 /// The observed share of the calculated counts at point i: net counts / YC, or the net
 /// counts where YC is nil.
-float Partition_Point_Share(Run_Type& run, std::int32_t pat, std::int32_t i);
+float Partition_Point_Share(Model_Type& model, const Patterns_Type& patterns, std::int32_t pat, std::int32_t i);
 
 /// Starts gathering the partition sums of pattern `pat` in `shares` shares of the points
 /// (shares 0..shares-1): every sum zero, those of an earlier pass dropped. Called before the
 /// pass's first point, on one thread.
-void Begin_Partition(Run_Type& run, std::int32_t pat, std::int32_t shares);
+void Begin_Partition(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, Cycle_State_Type& cycle, std::int32_t pat, std::int32_t shares);
 
 /// Adds the pairs of one block of points (`jobs`, row j = jobs[j], all of them computed)
 /// into the sums of share `share`, per reflection in double precision. Blocks of one share
 /// come in point order; different shares may run at the same time on different threads.
 /// Does nothing when no gathering was begun for the pattern.
-void Partition_Chunk(Run_Type& run, std::int32_t pat, std::int32_t share, const Pair_Values_Type& pairs,
+void Partition_Chunk(Model_Type& model, const Patterns_Type& patterns, Cycle_State_Type& cycle, std::int32_t pat, std::int32_t share, const Pair_Values_Type& pairs,
                      std::span<const Point_Job_Type> jobs);
 
 /// Ends the pass: the shares' sums added in share order, the sums kept for the phase
 /// R-factors of the pattern. Called after the last point, on one thread.
-void End_Partition(Run_Type& run, std::int32_t pat);
+void End_Partition(const Model_Type& model, Patterns_Type& patterns, Cycle_State_Type& cycle, std::int32_t pat);
 
 /// Drops the sums of pattern `pat`: the phase R-factors form the profile values again.
 void Drop_Partition(Cycle_State_Type& cycle, std::int32_t pat);
 
 /// The sums of pattern `pat` when its last pass gathered them to its end and the pattern
 /// still holds the calculated counts of that pass with `nref` reflections; otherwise none.
-const Partition_Sums_Type* Gathered_Partition(const Run_Type& run, std::int32_t pat, std::int32_t nref);
+const Partition_Sums_Type* Gathered_Partition(const Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle, std::int32_t pat, std::int32_t nref);
 
 }  // namespace ks

@@ -21,35 +21,35 @@ namespace {
 bool Is_Comment(std::string_view line) { return !line.empty() && (line[0] == '!' || line[0] == '#'); }
 
 // The heading of a free-format file; the pattern's range and point count on return.
-void Read_Free_Heading(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run.Store, p);
+void Read_Free_Heading(const Limits_Type& limits, Model_Type& model, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+  auto& it = Items(model, p);
   std::string line;
   std::int32_t failed = 0;
   for (;;) {
-    if (!Next_Line(line)) Stop_In_File(run.Messages, " End of file *.DAT ");
+    if (!Next_Line(line)) Stop_In_File(messages, " End of file *.DAT ");
     if (Is_Comment(line)) continue;
     if (Starts_With(line, "BANK")) {
-      std::int32_t index = run.Pattern_Input.DATT_INDEX, n = 0;
+      std::int32_t index = pattern_input.DATT_INDEX, n = 0;
       float thmin = 0.0f, step = 0.0f;
       if (orvl::List_Read(Columns(line, 5, 41), index, n) != orvl::Iostat_OK ||
           orvl::List_Read(Columns(line, 47, 90), thmin, step) != orvl::Iostat_OK)
-        Instr_Error(run.Messages);
-      if (n < 0) Instr_Error(run.Messages);
-      Check_Points(run, n);
-      run.Pattern_Input.DATT_INDEX = index;
+        Instr_Error(messages);
+      if (n < 0) Instr_Error(messages);
+      Check_Points(limits, messages, n);
+      pattern_input.DATT_INDEX = index;
       it.NPTS = n;
       it.Thmin = thmin;
       it.Step = step;
       it.Thmax = thmin + static_cast<float>(n - 1) * step;
       return;
     }
-    if (orvl::Lower_Case(orvl::Trim_Text(run.Store.Pattern_Data_Set(p).Data_File_Ext)) == ".mdi") {
+    if (orvl::Lower_Case(orvl::Trim_Text(model.Pattern_Data_Set(p).Data_File_Ext)) == ".mdi") {
       float thmin = 0.0f, step = 0.0f, thmax = 0.0f;
       std::int32_t n = 0;
       if (!Next_Line(line) || orvl::List_Read(line, thmin, step) != orvl::Iostat_OK ||
           orvl::List_Read(Columns(line, 33, 132), thmax, n) != orvl::Iostat_OK || n < 0)
-        Instr_Error(run.Messages);
-      Check_Points(run, n);
+        Instr_Error(messages);
+      Check_Points(limits, messages, n);
       it.Thmin = thmin;
       it.Step = step;
       it.Thmax = thmax;
@@ -58,14 +58,14 @@ void Read_Free_Heading(Run_Type& run, std::int32_t p) {
     }
     float thmin = 0.0f, step = 0.0f, thmax = 0.0f;
     if (orvl::List_Read(line, thmin, step, thmax) == orvl::Iostat_OK) {
-      Read_Tsamp(run.Store, line, p);
-      it.NPTS = Points_Of_Range(run, thmin, step, thmax, 1.5f);
+      Read_Tsamp(model, line, p);
+      it.NPTS = Points_Of_Range(limits, messages, thmin, step, thmax, 1.5f);
       it.Thmin = thmin;
       it.Step = step;
       it.Thmax = thmax;
       return;
     }
-    if (++failed >= 8) Instr_Error(run.Messages);
+    if (++failed >= 8) Instr_Error(messages);
   }
 }
 
@@ -98,34 +98,34 @@ std::vector<std::pair<long, std::int32_t>> Value_Places(const std::string& path,
 
 }  // namespace
 
-void Read_Free_Format(Run_Type& run, std::int32_t p) {
-  Read_Free_Heading(run, p);
-  auto& it = Items(run.Store, p);
+void Read_Free_Format(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+  Read_Free_Heading(limits, model, messages, pattern_input, p);
+  auto& it = Items(model, p);
   const long heading = Line_Number();
   const std::string path = orvl::Unit_File_Name(DATA_UNIT);
   if (it.NPTS > 0) {
-    auto t = orvl::Fortran_Targets(Column(run.Store.Y, p, 1, it.NPTS));
+    auto t = orvl::Fortran_Targets(Column(patterns.Y, p, 1, it.NPTS));
     const int ios = Read_List(t);
     if (ios == orvl::Iostat_End)
-      WRITE_MESSAGE(run.Messages, " The file ends after " + std::to_string(Value_Places(path, heading, it.NPTS).size()) + " of the " +
+      WRITE_MESSAGE(messages, " The file ends after " + std::to_string(Value_Places(path, heading, it.NPTS).size()) + " of the " +
                     std::to_string(it.NPTS) + " intensities of its range");
-    if (ios != orvl::Iostat_OK) Instr_Error(run.Messages);
+    if (ios != orvl::Iostat_OK) Instr_Error(messages);
   }
   // A count that is not a number (NaN) or beyond the range of a real is refused at its line.
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    if (std::isfinite(run.Store.Y(i, p))) continue;
+    if (std::isfinite(patterns.Y(i, p))) continue;
     const auto places = Value_Places(path, heading, i);
     if (static_cast<std::int32_t>(places.size()) == i)
-      WRITE_MESSAGE(run.Messages, " Data file: " + path + ", at line " + std::to_string(places.back().first));
-    Stop(run.Messages, " The intensity of point " + std::to_string(i) +
+      WRITE_MESSAGE(messages, " Data file: " + path + ", at line " + std::to_string(places.back().first));
+    Stop(messages, " The intensity of point " + std::to_string(i) +
          (static_cast<std::int32_t>(places.size()) == i ? " (field " + std::to_string(places.back().second) + ")" : "") +
          " is not a number or beyond the range of a real ");
   }
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    run.Store.VAR(i, p) = run.Store.Y(i, p);
-    run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+    patterns.VAR(i, p) = patterns.Y(i, p);
+    patterns.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
   }
-  Write_DATT(run.Store, p, run.Pattern_Input.DATT_INDEX);
+  Write_DATT(model, p, pattern_input.DATT_INDEX);
 }
 
 namespace {
@@ -155,39 +155,39 @@ void Read_Inter_Line(Messages_Type& messages, Pattern_Input_State_Type& pattern_
   Listing_Fmt("(a,f12.4)", " -> Input Y & Sigma-values multiplied internally by ", pattern_input.YFAC);
 }
 
-XY_Heading Read_XY_Heading(Run_Type& run, std::int32_t p) {
+XY_Heading Read_XY_Heading(Model_Type& model, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   XY_Heading h;
   std::string line;
-  if (!Next_Line(line)) Stop_In_File(run.Messages, " End of file *.DAT ");
+  if (!Next_Line(line)) Stop_In_File(messages, " End of file *.DAT ");
   if (!Starts_With(line, "XYDATA")) {
     Listing(" -> No recognizable heading in input data file X,Y,sigma");
     Listing("    First 6 lines are considered as COMMENTS (except for TSAMP keyword)");
     Listing(" -> COMMENT: " + orvl::Trim_Text(line));
     for (int k = 2; k <= 6; ++k) {
-      if (!Next_Line(line)) Stop_In_File(run.Messages, " End of file *.DAT ");
-      Read_Tsamp(run.Store, line, p);
+      if (!Next_Line(line)) Stop_In_File(messages, " End of file *.DAT ");
+      Read_Tsamp(model, line, p);
       Listing(" -> COMMENT: " + orvl::Trim_Text(line));
     }
     return h;
   }
   Listing(" => Heading of input data file X,Y,sigma");
   for (int k = 2; k <= 6; ++k) {
-    if (!Next_Line(line)) Stop_In_File(run.Messages, " End of file *.DAT ");
+    if (!Next_Line(line)) Stop_In_File(messages, " End of file *.DAT ");
     Listing(" -> " + orvl::Trim_Text(line));
     if (Starts_With(line, "INTER")) {
-      Read_Inter_Line(run.Messages, run.Pattern_Input, line, h);
+      Read_Inter_Line(messages, pattern_input, line, h);
     } else if (Starts_With(line, "TEMP")) {
-      float t = Items(run.Store, p).TSAMP;
+      float t = Items(model, p).TSAMP;
       (void)orvl::List_Read(Columns(line, 5, line.size()), t);
-      Items(run.Store, p).TSAMP = t;
-      run.Pattern_Input.DATT_INDEX = 1;
-      Items(run.Store, p).NUMOR = 1;
-      Write_DATT(run.Store, p, run.Pattern_Input.DATT_INDEX);
+      Items(model, p).TSAMP = t;
+      pattern_input.DATT_INDEX = 1;
+      Items(model, p).NUMOR = 1;
+      Write_DATT(model, p, pattern_input.DATT_INDEX);
     }
   }
   // The data begin at the first line that reads as two numbers.
   for (;;) {
-    if (!Next_Line(line)) Stop_In_File(run.Messages, " End of file *.DAT ");
+    if (!Next_Line(line)) Stop_In_File(messages, " End of file *.DAT ");
     if (Is_Comment(line)) continue;
     float a = 0.0f, b = 0.0f;
     if (orvl::List_Read(line, a, b) == orvl::Iostat_OK) {
@@ -199,14 +199,14 @@ XY_Heading Read_XY_Heading(Run_Type& run, std::int32_t p) {
 
 // Lays a natural cubic spline through the points read and takes its values on the grid of
 // the pattern's step.
-void Regrid(Run_Type& run, std::int32_t p, std::int32_t n, float step) {
-  auto& it = Items(run.Store, p);
-  if (!(step > 0.0f)) Stop_In_File(run.Messages, " Interpolation step of the X-Y-sigma file not above 0 ");
-  const std::int32_t m = Points_Of_Range(run, it.Thmin, step, it.Thmax, 1.05f);
+void Regrid(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int32_t n, float step) {
+  auto& it = Items(model, p);
+  if (!(step > 0.0f)) Stop_In_File(messages, " Interpolation step of the X-Y-sigma file not above 0 ");
+  const std::int32_t m = Points_Of_Range(limits, messages, it.Thmin, step, it.Thmax, 1.05f);
   const auto count = static_cast<std::size_t>(n);
-  const std::vector<float> x(&run.Store.TXV(1, p), &run.Store.TXV(1, p) + count);
-  const std::vector<float> y(&run.Store.Y(1, p), &run.Store.Y(1, p) + count);
-  const std::vector<float> v(&run.Store.VAR(1, p), &run.Store.VAR(1, p) + count);
+  const std::vector<float> x(&patterns.TXV(1, p), &patterns.TXV(1, p) + count);
+  const std::vector<float> y(&patterns.Y(1, p), &patterns.Y(1, p) + count);
+  const std::vector<float> v(&patterns.VAR(1, p), &patterns.VAR(1, p) + count);
   std::vector<float> y2, v2;
   orvl::Spline_Derivatives(x, y, n, 9.9e32f, 9.9e32f, y2);
   orvl::Spline_Derivatives(x, v, n, 9.9e32f, 9.9e32f, v2);
@@ -215,12 +215,12 @@ void Regrid(Run_Type& run, std::int32_t p, std::int32_t n, float step) {
     float yi = 0.0f, vi = 0.0f;
     orvl::Spline_Interpolate(x, y, y2, n, xi, yi);
     orvl::Spline_Interpolate(x, v, v2, n, xi, vi);
-    run.Store.Y(i, p) = std::max(1.0f, yi);
-    run.Store.VAR(i, p) = std::max(1.0f, vi);
-    run.Store.TXV(i, p) = xi;
+    patterns.Y(i, p) = std::max(1.0f, yi);
+    patterns.VAR(i, p) = std::max(1.0f, vi);
+    patterns.TXV(i, p) = xi;
   }
-  for (float& b : run.Store.BK.Slot(p)) b = 0.0f;
-  for (float& c : run.Store.YC.Slot(p)) c = 0.0f;
+  for (float& b : patterns.BK.Slot(p)) b = 0.0f;
+  for (float& c : patterns.YC.Slot(p)) c = 0.0f;
   it.Step = step;
   it.NPTS = m;
   it.Thmax = it.Thmin + static_cast<float>(m - 1) * step;
@@ -228,12 +228,12 @@ void Regrid(Run_Type& run, std::int32_t p, std::int32_t n, float step) {
 
 }  // namespace
 
-void Read_XY_Sigma(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run.Store, p);
-  run.Pattern_Input.XFAC = 1.0f;
-  run.Pattern_Input.YFAC = 1.0f;
+void Read_XY_Sigma(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+  auto& it = Items(model, p);
+  pattern_input.XFAC = 1.0f;
+  pattern_input.YFAC = 1.0f;
   it.CONST_STEP = 0;
-  const XY_Heading h = Read_XY_Heading(run, p);
+  const XY_Heading h = Read_XY_Heading(model, messages, pattern_input, p);
   if (h.interpolation == 1) {
     Listing_Fmt("(a,f9.5)", " -> Internal interpolation for constant STEP =", h.step);
     it.CONST_STEP = 1;
@@ -254,38 +254,38 @@ void Read_XY_Sigma(Run_Type& run, std::int32_t p) {
   for (;;) {
     orvl::FindFMT(DATA_UNIT, line, "fff", format);
     if (orvl::FindFMT_Error_Code == -1) break;
-    if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(run.Messages, " Error reading a profile DATA file:");
+    if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(messages, " Error reading a profile DATA file:");
     float x = 0.0f, y = 0.0f, s = 0.0f;
     if (orvl::Fortran_Read(line, format, x, y, s) != orvl::Iostat_OK)
-      Stop_Line_Reader(run.Messages, " Error reading a profile DATA file:");
+      Stop_Line_Reader(messages, " Error reading a profile DATA file:");
     fields_before = fields;
     COUNT_ITEMS(line, fields);
     if (Line_Number() == last_line && fields < fields_before && fields < 3)
-      Stop_In_File(run.Messages, std::string(" The file ends inside this line: its ") +
+      Stop_In_File(messages, std::string(" The file ends inside this line: its ") +
                    (fields < 2 ? "intensity (field 2)" : "sigma (field 3)") + " is missing ");
     // A line of the abscissa alone has no intensity to weigh: it is no point.
-    if (fields < 2) Stop_In_File(run.Messages, " This data line holds its abscissa only: its intensity (field 2) is missing ");
-    if (!Keep_XYS_Point(run, p, n, x, y, s, run.Pattern_Input.XFAC, sum_var)) continue;
-    Check_Kept_Point(run, p, n, x, y, s, notes);
-    ratio += run.Store.VAR(n, p) / std::max(run.Store.Y(n, p), 0.001f);
-    if (n >= 2) step_sum += run.Store.TXV(n, p) - run.Store.TXV(n - 1, p);
+    if (fields < 2) Stop_In_File(messages, " This data line holds its abscissa only: its intensity (field 2) is missing ");
+    if (!Keep_XYS_Point(limits, model, patterns, messages, pattern_input, p, n, x, y, s, pattern_input.XFAC, sum_var)) continue;
+    Check_Kept_Point(model, patterns, messages, p, n, x, y, s, notes);
+    ratio += patterns.VAR(n, p) / std::max(patterns.Y(n, p), 0.001f);
+    if (n >= 2) step_sum += patterns.TXV(n, p) - patterns.TXV(n - 1, p);
   }
-  Warn_Low_Sigmas(run.Messages, notes, sum_var);
+  Warn_Low_Sigmas(messages, notes, sum_var);
   // A pattern needs two points for its step.
-  if (n < 2) Stop_In_File(run.Messages, " Fewer than two points in the X-Y-sigma file ");
+  if (n < 2) Stop_In_File(messages, " Fewer than two points in the X-Y-sigma file ");
   const auto np = static_cast<std::int32_t>(n);
   it.NPTS = np;
   it.VAR_RATIO = static_cast<float>(ratio / static_cast<double>(n));
-  it.Thmin = run.Store.TXV(1, p);
-  it.Thmax = run.Store.TXV(n, p);
+  it.Thmin = patterns.TXV(1, p);
+  it.Thmax = patterns.TXV(n, p);
   if (sum_var < 1.0e-5) {
-    for (std::int32_t i = 1; i <= np; ++i) run.Store.VAR(i, p) = run.Store.Y(i, p);
+    for (std::int32_t i = 1; i <= np; ++i) patterns.VAR(i, p) = patterns.Y(i, p);
     it.VAR_RATIO = 1.0f;
   }
   if (h.interpolation == 0)
     it.Step = static_cast<float>(step_sum / static_cast<double>(n - 1));
   else
-    Regrid(run, p, np, h.step);
+    Regrid(limits, model, patterns, messages, p, np, h.step);
 }
 
 }  // namespace ks::pattern_detail

@@ -53,7 +53,7 @@ int Read_List(std::span<const orvl::Fortran_Target> targets) {
 
 void Stop(Messages_Type& messages, std::string_view text) { Fatal_Stop(messages, text); }
 
-void Write_Location(Messages_Type& messages) {
+void Write_Location(const Messages_Type& messages) {
   WRITE_MESSAGE(messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(Line_Number()));
 }
 
@@ -72,40 +72,40 @@ void Stop_Line_Reader(Messages_Type& messages, std::string_view heading) {
   Stop(messages, " Program interrupted");
 }
 
-void Too_Many_Points(Run_Type& run, std::int64_t n) {
+void Too_Many_Points(const Limits_Type& limits, Messages_Type& messages, std::int64_t n) {
   const std::int64_t shown = std::min<std::int64_t>(n, 2147483647);
-  Listing_Fmt("(a,i5,a,/,22x,i5,a)", " => Program can handle", run.Store.MaxPOINT, " points, ", shown,
+  Listing_Fmt("(a,i5,a,/,22x,i5,a)", " => Program can handle", limits.MaxPOINT, " points, ", shown,
               " points were input");
-  WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i5,a,i5,a)", " => Program can handle", run.Store.MaxPOINT, " points, ", shown,
+  WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,i5,a,i5,a)", " => Program can handle", limits.MaxPOINT, " points, ", shown,
                                     " points were input"));
-  Stop_In_File(run.Messages, " Too many points ");
+  Stop_In_File(messages, " Too many points ");
 }
 
-void Check_Points(Run_Type& run, std::int64_t n) {
-  if (n > run.Store.MaxPOINT) Too_Many_Points(run, n);
+void Check_Points(const Limits_Type& limits, Messages_Type& messages, std::int64_t n) {
+  if (n > limits.MaxPOINT) Too_Many_Points(limits, messages, n);
 }
 
-void Store_Point(Run_Type& run, std::int32_t p, std::int64_t n, float x, float y, float var) {
-  Check_Points(run, n);
-  run.Store.TXV(n, p) = x;
-  run.Store.Y(n, p) = y;
-  run.Store.VAR(n, p) = var;
+void Store_Point(const Limits_Type& limits, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int64_t n, float x, float y, float var) {
+  Check_Points(limits, messages, n);
+  patterns.TXV(n, p) = x;
+  patterns.Y(n, p) = y;
+  patterns.VAR(n, p) = var;
 }
 
-bool Keep_XYS_Point(Run_Type& run, std::int32_t p, std::int64_t& n, float x, float y, float s, float x_factor,
+bool Keep_XYS_Point(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p, std::int64_t& n, float x, float y, float s, float x_factor,
                     double& sum_var) {
-  const auto& range = Items(run.Store, p).TOFRG;
+  const auto& range = Items(model, p).TOFRG;
   if ((range[0] > 1.0f && x < range[0]) || (range[1] > 1.0f && x > range[1])) return false;
   if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) return false;
-  const float yy = run.Pattern_Input.YFAC * y;
-  float v = (run.Pattern_Input.YFAC * s) * (run.Pattern_Input.YFAC * s);
+  const float yy = pattern_input.YFAC * y;
+  float v = (pattern_input.YFAC * s) * (pattern_input.YFAC * s);
   sum_var += v;
   if (v < 1.0e-5f) v = 1.0f;
   ++n;
   if (yy < 1.0e-5f)
-    Store_Point(run, p, n, x_factor * x, 1.0e-5f, 1.0f);
+    Store_Point(limits, patterns, messages, p, n, x_factor * x, 1.0e-5f, 1.0f);
   else
-    Store_Point(run, p, n, x_factor * x, yy, v);
+    Store_Point(limits, patterns, messages, p, n, x_factor * x, yy, v);
   return true;
 }
 
@@ -113,23 +113,23 @@ namespace {
 std::string Value_Text(float x) { return orvl::Strip_Text(orvl::Fortran_Write("(g14.6)", x)); }
 }  // namespace
 
-std::int32_t Points_Of_Range(Run_Type& run, float thmin, float step, float thmax, float add) {
+std::int32_t Points_Of_Range(const Limits_Type& limits, Messages_Type& messages, float thmin, float step, float thmax, float add) {
   if (!(step > 0.0f) || !(thmax >= thmin)) {
-    WRITE_MESSAGE(run.Messages, " The range runs from " + Value_Text(thmin) + " to " + Value_Text(thmax) + " by " + Value_Text(step) +
+    WRITE_MESSAGE(messages, " The range runs from " + Value_Text(thmin) + " to " + Value_Text(thmax) + " by " + Value_Text(step) +
                   ": its step must be above 0 and its end not below its start");
-    Instr_Error(run.Messages);
+    Instr_Error(messages);
   }
   const float q = (thmax - thmin) / step + add;
-  if (!std::isfinite(q) || q < 1.0f) Instr_Error(run.Messages);
-  if (q > static_cast<float>(run.Store.MaxPOINT) + 1.0f)
-    Too_Many_Points(run, q >= 9.0e18f ? INT64_MAX : static_cast<std::int64_t>(q));
+  if (!std::isfinite(q) || q < 1.0f) Instr_Error(messages);
+  if (q > static_cast<float>(limits.MaxPOINT) + 1.0f)
+    Too_Many_Points(limits, messages, q >= 9.0e18f ? INT64_MAX : static_cast<std::int64_t>(q));
   const auto n = static_cast<std::int32_t>(q);
-  Check_Points(run, n);
+  Check_Points(limits, messages, n);
   return n;
 }
 
-std::string Abscissa_Name(Store_Type& store, std::int32_t p) {
-  const X_Unit uni = Items(store, p).Uni;
+std::string Abscissa_Name(Model_Type& model, std::int32_t p) {
+  const X_Unit uni = Items(model, p).Uni;
   return uni == X_Unit::Time_Of_Flight ? "time of flight" : uni == X_Unit::Energy ? "energy" : "2theta";
 }
 
@@ -137,15 +137,15 @@ namespace {
 
 /// Ends the run for a point whose abscissa does not follow the one before, or is not a
 /// time of flight; `where` names the place first.
-void Check_Abscissa(Store_Type& store, Messages_Type& messages, std::int32_t p, std::int64_t n, const std::function<void()>& where) {
-  const float x = store.TXV(n, p);
-  if (n >= 2 && !(x > store.TXV(n - 1, p))) {
+void Check_Abscissa(Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int64_t n, const std::function<void()>& where) {
+  const float x = patterns.TXV(n, p);
+  if (n >= 2 && !(x > patterns.TXV(n - 1, p))) {
     where();
-    Stop(messages, " The " + Abscissa_Name(store, p) + " of this point, " + Value_Text(x) +
-         ", is not above that of the point before, " + Value_Text(store.TXV(n - 1, p)) +
+    Stop(messages, " The " + Abscissa_Name(model, p) + " of this point, " + Value_Text(x) +
+         ", is not above that of the point before, " + Value_Text(patterns.TXV(n - 1, p)) +
          ": the points must come in increasing order ");
   }
-  if (Items(store, p).Uni == X_Unit::Time_Of_Flight && !(x > 0.0f)) {
+  if (Items(model, p).Uni == X_Unit::Time_Of_Flight && !(x > 0.0f)) {
     where();
     Stop(messages, " The time of flight of this point, " + Value_Text(x) + ", is not above 0 ");
   }
@@ -153,22 +153,22 @@ void Check_Abscissa(Store_Type& store, Messages_Type& messages, std::int32_t p, 
 
 }  // namespace
 
-void Check_Kept_Point(Run_Type& run, std::int32_t p, std::int64_t n, float x, float y, float s,
+void Check_Kept_Point(Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int64_t n, float x, float y, float s,
                       Point_Notes_Type& notes) {
   const std::array<std::pair<float, const char*>, 3> fields{{{x, "(field 1)"}, {y, "(field 2)"}, {s, "(field 3)"}}};
-  const std::array<std::string, 3> names{"The " + Abscissa_Name(run.Store, p), "The intensity", "The sigma"};
+  const std::array<std::string, 3> names{"The " + Abscissa_Name(model, p), "The intensity", "The sigma"};
   for (std::size_t f = 0; f < fields.size(); ++f)
-    if (!std::isfinite(fields[f].first)) Stop_In_File(run.Messages, " " + names[f] + " " + fields[f].second + " of this line is not a number ");
-  if (!std::isfinite(run.Store.Y(n, p)) || !std::isfinite(run.Store.VAR(n, p)))
-    Stop_In_File(run.Messages, " The intensity or sigma of this line, multiplied as the file asks, is beyond the range of a real ");
-  Check_Abscissa(run.Store, run.Messages, p, n, [&] { Write_Location(run.Messages); });
+    if (!std::isfinite(fields[f].first)) Stop_In_File(messages, " " + names[f] + " " + fields[f].second + " of this line is not a number ");
+  if (!std::isfinite(patterns.Y(n, p)) || !std::isfinite(patterns.VAR(n, p)))
+    Stop_In_File(messages, " The intensity or sigma of this line, multiplied as the file asks, is beyond the range of a real ");
+  Check_Abscissa(model, patterns, messages, p, n, [&] { Write_Location(messages); });
   if (s > 0.0f) return;
   if (notes.Low_Sigma.size() < Point_Notes_Type::Max_Named)
-    notes.Low_Sigma.push_back({Line_Number(), s, run.Store.VAR(n, p)});
+    notes.Low_Sigma.push_back({Line_Number(), s, patterns.VAR(n, p)});
   ++notes.Low_Sigma_Count;
 }
 
-void Warn_Low_Sigmas(Messages_Type& messages, const Point_Notes_Type& notes, double sum_var) {
+void Warn_Low_Sigmas(const Messages_Type& messages, const Point_Notes_Type& notes, double sum_var) {
   if (notes.Low_Sigma_Count == 0 || sum_var < 1.0e-5) return;
   const std::string file = orvl::Unit_File_Name(DATA_UNIT);
   for (const auto& l : notes.Low_Sigma)
@@ -179,28 +179,28 @@ void Warn_Low_Sigmas(Messages_Type& messages, const Point_Notes_Type& notes, dou
   if (rest > 0) WRITE_MESSAGE(messages, " => Warning: ... and " + std::to_string(rest) + " more points with a sigma not above 0");
 }
 
-void Check_Points_Read(Run_Type& run, std::int32_t p) {
-  const std::int32_t n = std::min(Items(run.Store, p).NPTS, run.Store.MaxPOINT);
+void Check_Points_Read(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
+  const std::int32_t n = std::min(Items(model, p).NPTS, limits.MaxPOINT);
   for (std::int32_t i = 1; i <= n; ++i) {
-    const auto where = [&run, p, i] {
-      WRITE_MESSAGE(run.Messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", point " + std::to_string(i) + " (" +
-                    Abscissa_Name(run.Store, p) + " " + Value_Text(run.Store.TXV(i, p)) + ")");
+    const auto where = [&limits, &model, &patterns, &messages, p, i] {
+      WRITE_MESSAGE(messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", point " + std::to_string(i) + " (" +
+                    Abscissa_Name(model, p) + " " + Value_Text(patterns.TXV(i, p)) + ")");
     };
-    if (!std::isfinite(run.Store.TXV(i, p)) || !std::isfinite(run.Store.Y(i, p)) ||
-        !std::isfinite(run.Store.VAR(i, p))) {
+    if (!std::isfinite(patterns.TXV(i, p)) || !std::isfinite(patterns.Y(i, p)) ||
+        !std::isfinite(patterns.VAR(i, p))) {
       where();
-      Stop(run.Messages, " The " + Abscissa_Name(run.Store, p) +
+      Stop(messages, " The " + Abscissa_Name(model, p) +
            ", intensity or variance of this point is not a number of the range of a real ");
     }
-    Check_Abscissa(run.Store, run.Messages, p, i, where);
+    Check_Abscissa(model, patterns, messages, p, i, where);
   }
 }
 
 void Listing(std::string_view text) { (void)orvl::Write_Record(LISTING_UNIT, text); }
 
-void Write_DATT(Store_Type& store, std::int32_t p, std::int32_t index) {
-  if (Writes_Record_File(store.RUN_ITEMS.Rpa))
-    (void)orvl::Unit_Write(KEYWORD_UNIT, "(a,i8,i4,f12.2)", "DATT ", Items(store, p).NUMOR, index, Items(store, p).TSAMP);
+void Write_DATT(Model_Type& model, std::int32_t p, std::int32_t index) {
+  if (Writes_Record_File(model.RUN_ITEMS.Rpa))
+    (void)orvl::Unit_Write(KEYWORD_UNIT, "(a,i8,i4,f12.2)", "DATT ", Items(model, p).NUMOR, index, Items(model, p).TSAMP);
 }
 
 bool Number_After(std::string_view line, std::string_view key, float& value) {
@@ -212,11 +212,11 @@ bool Number_After(std::string_view line, std::string_view key, float& value) {
   return true;
 }
 
-void Read_Tsamp(Store_Type& store, std::string_view line, std::int32_t p) {
+void Read_Tsamp(Model_Type& model, std::string_view line, std::int32_t p) {
   if (line.find("TSAMP") == std::string_view::npos) return;
   float t = 0.0f;
   if (!Number_After(line, "TSAMP", t)) t = 0.0f;
-  Items(store, p).TSAMP = t;
+  Items(model, p).TSAMP = t;
 }
 
 std::string Columns(std::string_view text, std::size_t a, std::size_t b) {
@@ -224,18 +224,18 @@ std::string Columns(std::string_view text, std::size_t a, std::size_t b) {
   return std::string(text.substr(a - 1, b - a + 1));
 }
 
-void Clamp_Variances(Store_Type& store, std::int32_t p, std::int64_t n) {
+void Clamp_Variances(Patterns_Type& patterns, std::int32_t p, std::int64_t n) {
   for (std::int64_t i = 1; i <= n; ++i)
-    if (!(store.VAR(i, p) > 1.0e-5f)) store.VAR(i, p) = 1.0f;
+    if (!(patterns.VAR(i, p) > 1.0e-5f)) patterns.VAR(i, p) = 1.0f;
 }
 
-void Counts_On_Grid(Store_Type& store, std::int32_t p) {
-  auto& it = Items(store, p);
+void Counts_On_Grid(Model_Type& model, Patterns_Type& patterns, std::int32_t p) {
+  auto& it = Items(model, p);
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    store.VAR(i, p) = store.Y(i, p);
-    store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+    patterns.VAR(i, p) = patterns.Y(i, p);
+    patterns.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
   }
-  Clamp_Variances(store, p, it.NPTS);
+  Clamp_Variances(patterns, p, it.NPTS);
 }
 
 std::int64_t Read_Record_Groups(std::string_view format, std::span<const orvl::Fortran_Target> targets,
@@ -271,8 +271,8 @@ namespace {
 // Opens the data file of pattern p on the data unit: its own extension (".dat" when it has
 // none), then the other extensions in turn, each also in capitals; the extension of the file
 // opened becomes the pattern's extension. This stands in for the run-file opener's option 5.
-void Open_Data_File(Store_Type& store, Messages_Type& messages, std::int32_t p) {
-  auto& d = store.Pattern_Data_Set(p);
+void Open_Data_File(Model_Type& model, Messages_Type& messages, std::int32_t p) {
+  auto& d = model.Pattern_Data_Set(p);
   const std::string base = orvl::Trim_Text(d.Data_File);
   const std::string own = orvl::Trim_Text(d.Data_File_Ext);
   const std::string first = own.empty() ? std::string(".dat") : own;
@@ -290,14 +290,14 @@ void Open_Data_File(Store_Type& store, Messages_Type& messages, std::int32_t p) 
   Stop(messages, " => Error opening file: " + base + first + " on unit:" + std::to_string(DATA_UNIT));
 }
 
-std::string Full_Name(Store_Type& store, std::int32_t p) {
-  const auto& d = store.Pattern_Data_Set(p);
+std::string Full_Name(const Model_Type& model, std::int32_t p) {
+  const auto& d = model.Pattern_Data_Set(p);
   return orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
 }
 
 // Keeps one point in Ste: point i takes point 1 + (i - 1) Ste.
-void Reduce_Points(Store_Type& store, std::int32_t p) {
-  auto& it = Items(store, p);
+void Reduce_Points(Model_Type& model, Patterns_Type& patterns, std::int32_t p) {
+  auto& it = Items(model, p);
   const std::int32_t ste = it.Ste;
   if (ste < 2) return;
   it.NPTS /= ste;
@@ -305,45 +305,45 @@ void Reduce_Points(Store_Type& store, std::int32_t p) {
   it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
   for (std::int32_t i = 2; i <= it.NPTS; ++i) {
     const std::int64_t from = 1 + static_cast<std::int64_t>(i - 1) * ste;
-    store.Y(i, p) = store.Y(from, p);
-    store.VAR(i, p) = store.VAR(from, p);
-    store.IWW(i, p) = store.IWW(from, p);
-    store.TXV(i, p) = store.TXV(from, p);
+    patterns.Y(i, p) = patterns.Y(from, p);
+    patterns.VAR(i, p) = patterns.VAR(from, p);
+    patterns.IWW(i, p) = patterns.IWW(from, p);
+    patterns.TXV(i, p) = patterns.TXV(from, p);
   }
 }
 
-void Close_Or_Keep_Open(Store_Type& store, std::int32_t p) {
-  store.KEEP_OPEN =
-      store.NPATTERNS >= 2 && p < store.NPATTERNS && Full_Name(store, p + 1) == Full_Name(store, p);
-  if (!store.KEEP_OPEN) (void)orvl::Close_Unit(DATA_UNIT);
+void Close_Or_Keep_Open(const Model_Type& model, Patterns_Type& patterns, std::int32_t p) {
+  patterns.KEEP_OPEN =
+      model.NPATTERNS >= 2 && p < model.NPATTERNS && Full_Name(model, p + 1) == Full_Name(model, p);
+  if (!patterns.KEEP_OPEN) (void)orvl::Close_Unit(DATA_UNIT);
 }
 
-void Closing_Sequence(Run_Type& run, std::int32_t p) {
-  Check_Points_Read(run, p);
-  Close_Or_Keep_Open(run.Store, p);
-  Reduce_Points(run.Store, p);
-  auto& it = Items(run.Store, p);
+void Closing_Sequence(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
+  Check_Points_Read(limits, model, patterns, messages, p);
+  Close_Or_Keep_Open(model, patterns, p);
+  Reduce_Points(model, patterns, p);
+  auto& it = Items(model, p);
   const std::int32_t n = it.NPTS;
   float ymax = 0.0f;
-  for (std::int32_t i = 1; i <= n; ++i) ymax = i == 1 ? run.Store.Y(i, p) : std::max(ymax, run.Store.Y(i, p));
+  for (std::int32_t i = 1; i <= n; ++i) ymax = i == 1 ? patterns.Y(i, p) : std::max(ymax, patterns.Y(i, p));
   it.YMAX = ymax;
-  for (float& v : run.Store.YC.Slot(p)) v = 0.0f;
+  for (float& v : patterns.YC.Slot(p)) v = 0.0f;
   // The abscissa one step beyond the last point, the upper edge of the last point; a
   // pattern that fills the point arrays has no slot for it.
-  if (n >= 1 && n < run.Store.MaxPOINT)
-    run.Store.TXV(n + 1, p) =
-        n >= 2 ? 2.0f * run.Store.TXV(n, p) - run.Store.TXV(n - 1, p) : run.Store.TXV(n, p) + it.Step;
+  if (n >= 1 && n < limits.MaxPOINT)
+    patterns.TXV(n + 1, p) =
+        n >= 2 ? 2.0f * patterns.TXV(n, p) - patterns.TXV(n - 1, p) : patterns.TXV(n, p) + it.Step;
 }
 
 /// The range of the pattern is the data's: when the control file gave another, the listing
 /// and the screen say so.
-void Report_Range_Change(Store_Type& store, Messages_Type& messages, std::int32_t p, float given_min, float given_max) {
-  const auto& it = Items(store, p);
+void Report_Range_Change(Model_Type& model, const Messages_Type& messages, std::int32_t p, float given_min, float given_max) {
+  const auto& it = Items(model, p);
   const auto differs = [](float a, float b) {
     return std::fabs(a - b) > 1.0e-4f * std::max({std::fabs(a), std::fabs(b), 1.0f});
   };
   if (!differs(given_min, it.Thmin) && !differs(given_max, it.Thmax)) return;
-  const std::string text = " => The " + Abscissa_Name(store, p) + " range of the control file, " + Value_Text(given_min) +
+  const std::string text = " => The " + Abscissa_Name(model, p) + " range of the control file, " + Value_Text(given_min) +
                            " to " + Value_Text(given_max) + ", is replaced by that of the data: " +
                            Value_Text(it.Thmin) + " to " + Value_Text(it.Thmax);
   Listing(text);
@@ -352,76 +352,76 @@ void Report_Range_Change(Store_Type& store, Messages_Type& messages, std::int32_
 
 }  // namespace
 
-void READ_PATTERN_DATA(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run.Store, p);
+void READ_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+  auto& it = Items(model, p);
   const float given_min = it.Thmin, given_max = it.Thmax;
-  for (auto& w : run.Store.IWW.Slot(p)) w = 1;
+  for (auto& w : patterns.IWW.Slot(p)) w = 1;
   it.CONST_STEP = 1;
   it.VAR_RATIO = 1.0f;
-  if (!run.Store.KEEP_OPEN) {
+  if (!patterns.KEEP_OPEN) {
     orvl::FindFMT_Reset();
-    Open_Data_File(run.Store, run.Messages, p);
+    Open_Data_File(model, messages, p);
   }
   Listing("");
   Listing(" => Reading Intensity data  =>>");
   Listing("");
   // A code that names no layout has no reader.
-  if (!Is_Known_Data_Format(it.Ins)) Stop(run.Messages, " Invalid INSTR parameter ");
+  if (!Is_Known_Data_Format(it.Ins)) Stop(messages, " Invalid INSTR parameter ");
   switch (it.Ins) {
     case Data_Format::Free:
-      Read_Free_Format(run, p);
+      Read_Free_Format(limits, model, patterns, messages, pattern_input, p);
       break;
     case Data_Format::Abrel:
-      Read_Numor_Abrel(run, p);
+      Read_Numor_Abrel(limits, model, patterns, messages, pattern_input, p);
       break;
     case Data_Format::Belsk:
-      Read_Numor_Belsk(run, p);
+      Read_Numor_Belsk(limits, model, patterns, messages, pattern_input, p);
       break;
     case Data_Format::Multidetector:
-      Read_Numor_Multidetector(run, p);
+      Read_Numor_Multidetector(limits, model, patterns, messages, pattern_input, p);
       break;
     case Data_Format::Synchrotron:
-      Read_Synchrotron(run, p);
+      Read_Synchrotron(limits, model, patterns, messages, pattern_input, p);
       break;
     case Data_Format::Synchrotron_Blocks:
-      Read_Synchrotron_Blocks(run, p);
+      Read_Synchrotron_Blocks(limits, model, patterns, messages, pattern_input, p);
       break;
     case Data_Format::Two_Axis:
-      Read_Two_Axis(run, p);
+      Read_Two_Axis(limits, model, patterns, messages, pattern_input, p);
       break;
     case Data_Format::Numor_Summed:
-      Read_Numor_Summed(run, p);
+      Read_Numor_Summed(limits, model, patterns, messages, pattern_input, p);
       break;
     case Data_Format::Numor_Triplets:
-      Read_Numor_Triplets(run, p);
+      Read_Numor_Triplets(limits, model, patterns, messages, pattern_input, p);
       break;
     case Data_Format::Intensity_Sigma_Blocks:
-      Read_Intensity_Sigma_Blocks(run, p);
+      Read_Intensity_Sigma_Blocks(limits, model, patterns, messages, pattern_input, p);
       break;
     case Data_Format::Uxd:
-      READ_UXD_DATA(run, p);
-      for (std::int32_t i = 1; i <= it.NPTS; ++i) run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+      READ_UXD_DATA(limits, model, patterns, messages, p);
+      for (std::int32_t i = 1; i <= it.NPTS; ++i) patterns.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
       break;
     case Data_Format::Xy_Sigma:
-      Read_XY_Sigma(run, p);
+      Read_XY_Sigma(limits, model, patterns, messages, pattern_input, p);
       break;
     case Data_Format::Variable_Time:
     case Data_Format::Variable_Time_Normalised:
-      Read_Variable_Time(run, p);
+      Read_Variable_Time(limits, model, patterns, messages, p);
       break;
     case Data_Format::Gsas:
-      READ_GSAS_DATA(run, p);
+      READ_GSAS_DATA(limits, model, patterns, messages, pattern_input, p);
       break;
     case Data_Format::Panalytical:
-      Read_PANalytical(run, p);
+      Read_PANalytical(limits, model, patterns, messages, p);
       break;
     case Data_Format::Isis_Banks:
     case Data_Format::Isis_Banks_Alt:
-      Read_ISIS_Banks(run, p);
+      Read_ISIS_Banks(limits, model, patterns, messages, pattern_input, p);
       break;
   }
-  Closing_Sequence(run, p);
-  Report_Range_Change(run.Store, run.Messages, p, given_min, given_max);
+  Closing_Sequence(limits, model, patterns, messages, p);
+  Report_Range_Change(model, messages, p, given_min, given_max);
 }
 
 void COUNT_ITEMS(std::string_view text, std::int32_t& n) {

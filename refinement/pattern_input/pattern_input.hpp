@@ -26,15 +26,15 @@ inline constexpr int KEYWORD_UNIT = 2;
 // State of the reader kept from one pattern to the next for the whole run: members of the
 // run record (Pattern_Input_State_Type, pattern_input_state.hpp).
 /// Reads the measured profile of pattern p (1 to NPATTERNS) from its data file.
-void READ_PATTERN_DATA(Run_Type& run, std::int32_t p);
+void READ_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);
 
 /// Readers of outside formats; each reads the data unit at its current position.
-void READ_GSAS_DATA(Run_Type& run, std::int32_t p);
-void READ_UXD_DATA(Run_Type& run, std::int32_t p);
-void READ_XRDML_DATA(Run_Type& run, std::int32_t p);
-void READ_UDF_DATA(Run_Type& run, std::int32_t p);
-void READ_CSV_DATA(Run_Type& run, std::int32_t p);
-void READ_JCP_DATA(Run_Type& run, std::int32_t p);
+void READ_GSAS_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);
+void READ_UXD_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);
+void READ_XRDML_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);
+void READ_UDF_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);
+void READ_CSV_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);
+void READ_JCP_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);
 
 /// Number of blank-separated items of `text` after its leading blanks: 1, plus 1 for every
 /// non-blank character that follows a blank.

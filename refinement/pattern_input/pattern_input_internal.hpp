@@ -19,7 +19,7 @@ namespace ks::pattern_detail {
 
 inline constexpr std::string_view Instr_Error_Text = " Error on Intensity file, check your instr parameter! ";
 
-inline Pattern_Items_Type& Items(Store_Type& store, std::int32_t p) { return store.Pattern_Data_Set(p).Items; }
+inline Pattern_Items_Type& Items(Model_Type& model, std::int32_t p) { return model.Pattern_Data_Set(p).Items; }
 
 /// Reads the next line of the data unit; false at its end or on a read error.
 bool Next_Line(std::string& line);
@@ -40,7 +40,7 @@ int Read_Fmt(std::string_view format, A&&... targets) {
 }
 
 /// Writes the message line that names the data file and its line read last.
-void Write_Location(Messages_Type& messages);
+void Write_Location(const Messages_Type& messages);
 /// Ends the run with `text` (Fatal_Stop), with no line of location.
 [[noreturn]] void Stop(Messages_Type& messages, std::string_view text);
 /// Writes the file and its line read last, then ends the run with `text`.
@@ -51,22 +51,22 @@ void Write_Location(Messages_Type& messages);
 /// the run with " Program interrupted".
 [[noreturn]] void Stop_Line_Reader(Messages_Type& messages, std::string_view heading);
 /// The "Too many points" stop for `n` points.
-[[noreturn]] void Too_Many_Points(Run_Type& run, std::int64_t n);
+[[noreturn]] void Too_Many_Points(const Limits_Type& limits, Messages_Type& messages, std::int64_t n);
 /// Stops with "Too many points" when `n` points do not fit the point arrays.
-void Check_Points(Run_Type& run, std::int64_t n);
+void Check_Points(const Limits_Type& limits, Messages_Type& messages, std::int64_t n);
 /// Stores point n (from 1) of pattern p, refusing any n beyond MaxPOINT.
-void Store_Point(Run_Type& run, std::int32_t p, std::int64_t n, float x, float y, float var);
+void Store_Point(const Limits_Type& limits, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int64_t n, float x, float y, float var);
 /// One (x, y, sigma) line of the X-Y and ISIS layouts: dropped outside the TOFRG limits of
 /// the pattern and when x, y and sigma are all 0; otherwise stored as point n + 1 with the
 /// abscissa x_factor x, the intensity and sigma scaled by YFAC (a small intensity becomes
 /// 1.0e-5 with variance 1.0, a small variance 1.0). The squared sigma is added to
 /// `sum_var`. Returns true when the point was kept (n then counts it).
-bool Keep_XYS_Point(Run_Type& run, std::int32_t p, std::int64_t& n, float x, float y, float s, float x_factor,
+bool Keep_XYS_Point(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p, std::int64_t& n, float x, float y, float s, float x_factor,
                     double& sum_var);
 /// Number of points of a range: int((thmax - thmin)/step + add), refused (instr error)
 /// when the step is not above 0, the end lies below the start or the result is not a
 /// count, the cause said first; refused above MaxPOINT.
-std::int32_t Points_Of_Range(Run_Type& run, float thmin, float step, float thmax, float add);
+std::int32_t Points_Of_Range(const Limits_Type& limits, Messages_Type& messages, float thmin, float step, float thmax, float add);
 
 /// What the point readers note of the points they keep, for one warning after the reading:
 /// the points whose sigma is not above 0 (the first ones with their line and what they got).
@@ -83,19 +83,19 @@ struct Point_Notes_Type {
 /// sigma s of that line: a value beyond the range of a real, an abscissa not above that of
 /// the point before, or a time of flight not above 0 ends the run, naming the file, the line
 /// and the field. A sigma not above 0 is noted.
-void Check_Kept_Point(Run_Type& run, std::int32_t p, std::int64_t n, float x, float y, float s,
+void Check_Kept_Point(Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int64_t n, float x, float y, float s,
                       Point_Notes_Type& notes);
 /// Warns of the points noted with a sigma not above 0, naming their lines and the variance
 /// each got, when the file gives sigmas (`sum_var` not below 1e-5; without them every point
 /// takes its intensity as variance).
-void Warn_Low_Sigmas(Messages_Type& messages, const Point_Notes_Type& notes, double sum_var);
+void Warn_Low_Sigmas(const Messages_Type& messages, const Point_Notes_Type& notes, double sum_var);
 /// The points 1..NPTS of pattern p read by a layout: a value that is not a number of the
 /// range of a real, an abscissa not above that of the point before, or a time of flight not
 /// above 0 ends the run, naming the file and the point.
-void Check_Points_Read(Run_Type& run, std::int32_t p);
+void Check_Points_Read(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);
 /// The name of the abscissa of pattern p in the messages ("2theta", "time of flight",
 /// "energy").
-std::string Abscissa_Name(Store_Type& store, std::int32_t p);
+std::string Abscissa_Name(Model_Type& model, std::int32_t p);
 
 /// Writes a line to the listing.
 void Listing(std::string_view text);
@@ -104,13 +104,13 @@ void Listing_Fmt(std::string_view format, const A&... args) {
   (void)orvl::Unit_Write(LISTING_UNIT, format, args...);
 }
 /// Writes the "DATT " line of pattern p to the keyword file when Rpa > 0.
-void Write_DATT(Store_Type& store, std::int32_t p, std::int32_t index);
+void Write_DATT(Model_Type& model, std::int32_t p, std::int32_t index);
 
 /// The first number after `key` in `line` read in free format into `value`; true when the
 /// key is there and a number follows it. `value` is left as it was otherwise.
 bool Number_After(std::string_view line, std::string_view key, float& value);
 /// "TSAMP" rule: when the line holds the keyword, TSAMP is the number after it, or 0.
-void Read_Tsamp(Store_Type& store, std::string_view line, std::int32_t p);
+void Read_Tsamp(Model_Type& model, std::string_view line, std::int32_t p);
 
 /// True when `text` begins with `key`.
 inline bool Starts_With(std::string_view text, std::string_view key) { return text.substr(0, key.size()) == key; }
@@ -124,31 +124,31 @@ std::span<T> Column(Work_Array<T, 2>& a, std::int32_t p, std::int64_t first, std
 }
 
 /// Every VAR of the points 1..n not above 1.0e-5 becomes 1.0.
-void Clamp_Variances(Store_Type& store, std::int32_t p, std::int64_t n);
+void Clamp_Variances(Patterns_Type& patterns, std::int32_t p, std::int64_t n);
 /// VAR = Y and TXV = Thmin + (i - 1) Step for the points 1..NPTS, small variances made 1.0.
-void Counts_On_Grid(Store_Type& store, std::int32_t p);
+void Counts_On_Grid(Model_Type& model, Patterns_Type& patterns, std::int32_t p);
 
 }  // namespace ks::pattern_detail
 
 namespace ks::pattern_detail {
 // Layouts read by the pattern-data reader itself, by INSTR.
-void Read_Free_Format(Run_Type& run, std::int32_t p);             // 0
-void Read_XY_Sigma(Run_Type& run, std::int32_t p);                // 10
-void Read_Synchrotron(Run_Type& run, std::int32_t p);             // 4
-void Read_Synchrotron_Blocks(Run_Type& run, std::int32_t p);      // -4
-void Read_Two_Axis(Run_Type& run, std::int32_t p);                // 5
-void Read_Intensity_Sigma_Blocks(Run_Type& run, std::int32_t p);  // 8
-void Read_Variable_Time(Run_Type& run, std::int32_t p);           // 11, -11
-void Read_Numor_Abrel(Run_Type& run, std::int32_t p);             // 1
-void Read_Numor_Belsk(Run_Type& run, std::int32_t p);             // 2
-void Read_Numor_Multidetector(Run_Type& run, std::int32_t p);     // 3
-void Read_Numor_Summed(Run_Type& run, std::int32_t p);            // 6
-void Read_Numor_Triplets(Run_Type& run, std::int32_t p);          // 7
-void Read_ISIS_Banks(Run_Type& run, std::int32_t p);              // 14, -14
-void Read_PANalytical(Run_Type& run, std::int32_t p);             // 13
+void Read_Free_Format(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);             // 0
+void Read_XY_Sigma(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);                // 10
+void Read_Synchrotron(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p);             // 4
+void Read_Synchrotron_Blocks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p);      // -4
+void Read_Two_Axis(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p);                // 5
+void Read_Intensity_Sigma_Blocks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p);  // 8
+void Read_Variable_Time(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);           // 11, -11
+void Read_Numor_Abrel(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p);             // 1
+void Read_Numor_Belsk(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);             // 2
+void Read_Numor_Multidetector(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);     // 3
+void Read_Numor_Summed(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p);            // 6
+void Read_Numor_Triplets(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p);          // 7
+void Read_ISIS_Banks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);              // 14, -14
+void Read_PANalytical(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);             // 13
 /// The csv and JCP layouts of the PANalytical family (also the stand-alone readers).
-void Read_CSV_Layout(Run_Type& run, std::int32_t p);
-void Read_JCP_Layout(Run_Type& run, std::int32_t p);
+void Read_CSV_Layout(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);
+void Read_JCP_Layout(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);
 }  // namespace ks::pattern_detail
 
 namespace ks::pattern_detail {

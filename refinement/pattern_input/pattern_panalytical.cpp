@@ -41,13 +41,13 @@ std::string After_Key_Comma(const std::string& line, std::string_view key) {
 
 }  // namespace
 
-void Read_JCP_Layout(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run.Store, p);
+void Read_JCP_Layout(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
+  auto& it = Items(model, p);
   it.CONST_STEP = 0;
   std::string line;
   float value = 0.0f;
   for (;;) {
-    Next_Heading_Line(run.Messages, line, "JCP");
+    Next_Heading_Line(messages, line, "JCP");
     const auto rest = [&](std::string_view key) { return std::string_view(line).substr(key.size()); };
     if (Starts_With(line, "## END=")) break;
     if (Starts_With(line, "## TITLE=")) {
@@ -73,36 +73,36 @@ void Read_JCP_Layout(Run_Type& run, std::int32_t p) {
     } else if (Starts_With(line, "## NPOINTS=")) {
       Read_Value(rest("## NPOINTS="), it.NPTS);
       if (it.NPTS < 0) it.NPTS = 0;
-      Check_Points(run, it.NPTS);
+      Check_Points(limits, messages, it.NPTS);
       Listing_Fmt("(a,i5)", " -> No. of points: ", it.NPTS);
     } else if (Starts_With(line, "## XYDATA= X++<Y..Y>")) {
       // Records of an abscissa and five intensities; a record that does not read ends the
       // run rather than leave its points undefined.
       for (std::int32_t first = 1; first <= it.NPTS; first += 5) {
-        Next_Heading_Line(run.Messages, line, "JCP");
+        Next_Heading_Line(messages, line, "JCP");
         float x = 0.0f;
         std::array<float, 5> y{};
         if (orvl::Fortran_Read(line, "(f9.3,1x,5f11.3)", x, y) != orvl::Iostat_OK)
-          Family_Error(run.Messages, "JCP", "unreadable data record");
+          Family_Error(messages, "JCP", "unreadable data record");
         for (std::int32_t j = 0; j < 5 && first + j <= it.NPTS; ++j) {
-          run.Store.TXV(first + j, p) = x + static_cast<float>(j) * it.Step;
-          run.Store.Y(first + j, p) = y[static_cast<std::size_t>(j)];
+          patterns.TXV(first + j, p) = x + static_cast<float>(j) * it.Step;
+          patterns.Y(first + j, p) = y[static_cast<std::size_t>(j)];
         }
       }
     }
   }
-  for (std::int32_t i = 1; i <= it.NPTS; ++i) run.Store.VAR(i, p) = run.Store.Y(i, p);
-  Clamp_Variances(run.Store, p, it.NPTS);
+  for (std::int32_t i = 1; i <= it.NPTS; ++i) patterns.VAR(i, p) = patterns.Y(i, p);
+  Clamp_Variances(patterns, p, it.NPTS);
 }
 
-void Read_CSV_Layout(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run.Store, p);
+void Read_CSV_Layout(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
+  auto& it = Items(model, p);
   it.CONST_STEP = 0;
   std::string line;
   float value = 0.0f;
   std::int32_t declared = it.NPTS;
   for (;;) {
-    Next_Heading_Line(run.Messages, line, "CSV");
+    Next_Heading_Line(messages, line, "CSV");
     if (Starts_With(line, "[Scan points]")) break;
     if (Starts_With(line, "Title 1")) {
       Listing(" -> Title of data file: " + orvl::Trim_Text(orvl::Adjust_Left(After_Key_Comma(line, "Title 1"))));
@@ -131,7 +131,7 @@ void Read_CSV_Layout(Run_Type& run, std::int32_t p) {
     }
   }
   // The column heading of the points; a file that ends here ends inside its heading.
-  Next_Heading_Line(run.Messages, line, "CSV");
+  Next_Heading_Line(messages, line, "CSV");
   std::int32_t n = 0;
   while (n < declared && Next_Line(line)) {
     float x = 0.0f, y = 0.0f;
@@ -142,41 +142,41 @@ void Read_CSV_Layout(Run_Type& run, std::int32_t p) {
                         : orvl::List_Read(line, x, y) == orvl::Iostat_OK;
     if (!ok) break;
     ++n;
-    Store_Point(run, p, n, x, y, y > 1.0e-5f ? y : 1.0f);
+    Store_Point(limits, patterns, messages, p, n, x, y, y > 1.0e-5f ? y : 1.0f);
   }
   it.NPTS = n;
 }
 
-void Read_PANalytical(Run_Type& run, std::int32_t p) {
-  const std::string ext = orvl::Trim_Text(run.Store.Pattern_Data_Set(p).Data_File_Ext);
+void Read_PANalytical(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
+  const std::string ext = orvl::Trim_Text(model.Pattern_Data_Set(p).Data_File_Ext);
   Listing("      Data from PANalytical formats");
   Listing("      Extension:  " + orvl::Pad_Text(ext, 6));
   const std::string e = orvl::Lower_Case(ext);
   if (e == ".csv") {
     Listing("");
     Listing(" => Reading a profile DATA file in format: Philips_Xcelerator (csv)");
-    Read_CSV_Layout(run, p);
+    Read_CSV_Layout(limits, model, patterns, messages, p);
   } else if (e == ".udf") {
-    READ_UDF_DATA(run, p);
+    READ_UDF_DATA(limits, model, patterns, messages, p);
   } else if (e == ".jcp") {
     Listing("");
     Listing(" => Reading a profile DATA file in format: PANalytical-JCP");
-    Read_JCP_Layout(run, p);
+    Read_JCP_Layout(limits, model, patterns, messages, p);
   } else if (e == ".xrdml") {
-    READ_XRDML_DATA(run, p);
+    READ_XRDML_DATA(limits, model, patterns, messages, p);
   }
 }
 
 }  // namespace pattern_detail
 
-void READ_CSV_DATA(Run_Type& run, std::int32_t p) {
+void READ_CSV_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
   pattern_detail::Listing(" => Reading a profile DATA file in format: Philips_Xcelerator (csv)");
-  pattern_detail::Read_CSV_Layout(run, p);
+  pattern_detail::Read_CSV_Layout(limits, model, patterns, messages, p);
 }
 
-void READ_JCP_DATA(Run_Type& run, std::int32_t p) {
+void READ_JCP_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
   pattern_detail::Listing(" => Reading a profile DATA file in format: PANalytical-JCP");
-  pattern_detail::Read_JCP_Layout(run, p);
+  pattern_detail::Read_JCP_Layout(limits, model, patterns, messages, p);
 }
 
 namespace {
@@ -193,14 +193,14 @@ std::string Udf_Value(const std::string& line, std::size_t from) {
 
 }  // namespace
 
-void READ_UDF_DATA(Run_Type& run, std::int32_t p) {
-  auto& it = Items(run.Store, p);
+void READ_UDF_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
+  auto& it = Items(model, p);
   Listing(" => Reading a profile DATA file in format: PANalytical-UDF");
   it.CONST_STEP = 1;
   std::string line;
   float value = 0.0f;
   for (;;) {
-    Next_Heading_Line(run.Messages, line, "UDF");
+    Next_Heading_Line(messages, line, "UDF");
     if (Starts_With(line, "RawScan")) break;
     if (Starts_With(line, "SampleIdent,")) {
       Listing(" -> Sample Identification: " + orvl::Trim_Text(Columns(line, 13, line.size())));
@@ -226,27 +226,27 @@ void READ_UDF_DATA(Run_Type& run, std::int32_t p) {
     } else if (Starts_With(line, "ScanStepSize,")) {
       Read_Value(Udf_Value(line, 14), it.Step);
       Listing_Fmt("(a,f10.6)", " -> Scan step size: ", it.Step);
-      it.NPTS = Points_Of_Range(run, it.Thmin, it.Step, it.Thmax, 1.2f);
+      it.NPTS = Points_Of_Range(limits, messages, it.Thmin, it.Step, it.Thmax, 1.2f);
       Listing_Fmt("(a,i6)", " -> No. of points: ", it.NPTS);
     }
   }
   const std::int32_t full = it.NPTS / 8, rest = it.NPTS % 8;
   for (std::int32_t k = 0; k < full; ++k) {
-    Next_Heading_Line(run.Messages, line, "UDF");
+    Next_Heading_Line(messages, line, "UDF");
     // A line that does not read in full keeps the values before the failing one.
     std::array<float, 8> v{};
-    for (std::int32_t j = 0; j < 8; ++j) v[static_cast<std::size_t>(j)] = run.Store.Y(8 * k + j + 1, p);
+    for (std::int32_t j = 0; j < 8; ++j) v[static_cast<std::size_t>(j)] = patterns.Y(8 * k + j + 1, p);
     (void)orvl::Fortran_Read(line, "(7(f8.0,1x),f8.0)", v);
-    for (std::int32_t j = 0; j < 8; ++j) run.Store.Y(8 * k + j + 1, p) = v[static_cast<std::size_t>(j)];
+    for (std::int32_t j = 0; j < 8; ++j) patterns.Y(8 * k + j + 1, p) = v[static_cast<std::size_t>(j)];
   }
   if (rest > 0) {
-    Next_Heading_Line(run.Messages, line, "UDF");
+    Next_Heading_Line(messages, line, "UDF");
     std::vector<float> v(static_cast<std::size_t>(rest));
-    for (std::int32_t j = 0; j < rest; ++j) v[static_cast<std::size_t>(j)] = run.Store.Y(8 * full + j + 1, p);
+    for (std::int32_t j = 0; j < rest; ++j) v[static_cast<std::size_t>(j)] = patterns.Y(8 * full + j + 1, p);
     (void)orvl::Fortran_Read(line, "(" + std::to_string(rest) + "(f8.0,tr1))", v);
-    for (std::int32_t j = 0; j < rest; ++j) run.Store.Y(8 * full + j + 1, p) = v[static_cast<std::size_t>(j)];
+    for (std::int32_t j = 0; j < rest; ++j) patterns.Y(8 * full + j + 1, p) = v[static_cast<std::size_t>(j)];
   }
-  Counts_On_Grid(run.Store, p);
+  Counts_On_Grid(model, patterns, p);
 }
 
 }  // namespace ks

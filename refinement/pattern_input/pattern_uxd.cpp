@@ -74,13 +74,13 @@ bool Line_Values(const std::string& line, const Uxd_Layout& l, std::vector<float
 }
 
 // The heading, up to and with the data-block keyword.
-Uxd_Layout Read_Uxd_Heading(Run_Type& run, std::int32_t p, float& step_time) {
-  auto& it = run.Store.Pattern_Data_Set(p).Items;
+Uxd_Layout Read_Uxd_Heading(const Limits_Type& limits, Model_Type& model, Messages_Type& messages, std::int32_t p, float& step_time) {
+  auto& it = model.Pattern_Data_Set(p).Items;
   Uxd_Layout l;
   std::string line;
   for (;;) {
-    if (!Next_Line(line)) Stop_In_File(run.Messages, Uxd_Error);
-    if (line.find("TSAMP") != std::string::npos && !Number_After(line, "TSAMP", it.TSAMP)) Stop_In_File(run.Messages, Uxd_Error);
+    if (!Next_Line(line)) Stop_In_File(messages, Uxd_Error);
+    if (line.find("TSAMP") != std::string::npos && !Number_After(line, "TSAMP", it.TSAMP)) Stop_In_File(messages, Uxd_Error);
     Listing("    " + orvl::Trim_Text(line));
     bool data = true;
     if (Starts_With(line, "_COUNTS") || Starts_With(line, "_CPS")) {
@@ -99,28 +99,28 @@ Uxd_Layout Read_Uxd_Heading(Run_Type& run, std::int32_t p, float& step_time) {
         Value_After_Equals(line, step_time);
       else if (Starts_With(line, "_STEPCOUNT")) {
         Value_After_Equals(line, it.NPTS);
-        Check_Points(run, it.NPTS);
+        Check_Points(limits, messages, it.NPTS);
       }
     }
     if (!data) continue;
-    if (line.find('=') != std::string::npos && !Next_Line(line)) Stop_In_File(run.Messages, Uxd_Error);
+    if (line.find('=') != std::string::npos && !Next_Line(line)) Stop_In_File(messages, Uxd_Error);
     return l;
   }
 }
 
 }  // namespace
 
-void READ_UXD_DATA(Run_Type& run, std::int32_t p) {
-  auto& it = run.Store.Pattern_Data_Set(p).Items;
+void READ_UXD_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
+  auto& it = model.Pattern_Data_Set(p).Items;
   Listing("");
   Listing(" => Reading intensity in a UXD file, the heading of the file is written below:");
   Listing("");
   // Counts per second without a step time are taken as counts of one second.
   float step_time = 1.0f;
-  Uxd_Layout l = Read_Uxd_Heading(run, p, step_time);
+  Uxd_Layout l = Read_Uxd_Heading(limits, model, messages, p, step_time);
 
   std::string line;
-  if (!Next_Line(line)) Stop_In_File(run.Messages, Uxd_Error);
+  if (!Next_Line(line)) Stop_In_File(messages, Uxd_Error);
   for (char c : {'\t', ';', ','})
     if (line.find(c) != std::string::npos) {
       l.separator = c;
@@ -136,17 +136,17 @@ void READ_UXD_DATA(Run_Type& run, std::int32_t p) {
     if (!Line_Values(line, l, values)) break;
     const std::size_t first = l.two_theta ? 1 : (l.separator == ' ' ? 0 : 1);
     if (values.size() <= first) continue;
-    Check_Points(run, t + static_cast<std::int64_t>(values.size() - first));
-    if (l.two_theta) run.Store.TXV(t + 1, p) = values[0];
-    for (std::size_t k = first; k < values.size(); ++k) run.Store.Y(++t, p) = values[k];
+    Check_Points(limits, messages, t + static_cast<std::int64_t>(values.size() - first));
+    if (l.two_theta) patterns.TXV(t + 1, p) = values[0];
+    for (std::size_t k = first; k < values.size(); ++k) patterns.Y(++t, p) = values[k];
   }
   it.NPTS = static_cast<std::int32_t>(t);
   it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    if (l.cps) run.Store.Y(i, p) *= step_time;
-    run.Store.VAR(i, p) = run.Store.Y(i, p);
+    if (l.cps) patterns.Y(i, p) *= step_time;
+    patterns.VAR(i, p) = patterns.Y(i, p);
   }
-  for (float& v : run.Store.VAR.Slot(p))
+  for (float& v : patterns.VAR.Slot(p))
     if (!(v > 1.0e-5f)) v = 1.0f;
 }
 

@@ -42,8 +42,8 @@ bool Find_Line(std::string_view tag, std::string& line) {
 
 }  // namespace
 
-void READ_XRDML_DATA(Run_Type& run, std::int32_t p) {
-  auto& it = run.Store.Pattern_Data_Set(p).Items;
+void READ_XRDML_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
+  auto& it = model.Pattern_Data_Set(p).Items;
   std::string line;
   // A file with both kinds of scan line takes its scans from the intensities lines: only
   // those are counted then, so that the counts lines are not waited for as well.
@@ -59,37 +59,37 @@ void READ_XRDML_DATA(Run_Type& run, std::int32_t p) {
   (void)orvl::Rewind_Unit(DATA_UNIT);
 
   if (!Find_Line("<positions axis=\"2Theta\" unit=\"deg\">", line))
-    Xrdml_Error(run.Messages, "end of file while trying to read Wavelength");
-  if (!Find_Line("<startPosition>", line)) Xrdml_Error(run.Messages, "<startPosition> string not found!");
+    Xrdml_Error(messages, "end of file while trying to read Wavelength");
+  if (!Find_Line("<startPosition>", line)) Xrdml_Error(messages, "<startPosition> string not found!");
   (void)orvl::List_Read(Between(line, "<startPosition>", "</startPosition>"), it.Thmin);
-  if (!Find_Line("<endPosition>", line)) Xrdml_Error(run.Messages, "<endPosition> string not found!");
+  if (!Find_Line("<endPosition>", line)) Xrdml_Error(messages, "<endPosition> string not found!");
   (void)orvl::List_Read(Between(line, "<endPosition>", "</endPosition>"), it.Thmax);
 
   const std::string_view tag = intensities ? Intensities_Tag : Counts_Tag;
   const std::string_view close = intensities ? "</intensities>" : "</counts>";
   const std::string missing = std::string(tag) + " string not found!";
-  if (scans == 0) Xrdml_Error(run.Messages, missing);
+  if (scans == 0) Xrdml_Error(messages, missing);
   std::vector<std::string> texts;
   while (static_cast<std::int64_t>(texts.size()) < scans) {
-    if (!Find_Line(tag, line)) Xrdml_Error(run.Messages, missing);
+    if (!Find_Line(tag, line)) Xrdml_Error(messages, missing);
     texts.push_back(orvl::Adjust_Left(Between(line, tag, close)));
   }
 
   std::int32_t n = 0;
   COUNT_ITEMS(texts[0], n);
-  Check_Points(run, n);
+  Check_Points(limits, messages, n);
   // One value gives no step.
-  if (n < 2) Xrdml_Error(run.Messages, "a scan needs at least two intensities");
+  if (n < 2) Xrdml_Error(messages, "a scan needs at least two intensities");
   it.NPTS = n;
   it.Step = (it.Thmax - it.Thmin) / static_cast<float>(n - 1);
-  for (std::int32_t i = 1; i <= n; ++i) run.Store.Y(i, p) = 0.0f;
+  for (std::int32_t i = 1; i <= n; ++i) patterns.Y(i, p) = 0.0f;
   std::vector<float> values(static_cast<std::size_t>(n));
   for (const std::string& text : texts) {
     auto t = orvl::Fortran_Targets(values);
-    if (orvl::List_Read_Targets(text, t) != orvl::Iostat_OK) Xrdml_Error(run.Messages, "error reading the intensities");
-    for (std::int32_t i = 1; i <= n; ++i) run.Store.Y(i, p) += values[static_cast<std::size_t>(i - 1)];
+    if (orvl::List_Read_Targets(text, t) != orvl::Iostat_OK) Xrdml_Error(messages, "error reading the intensities");
+    for (std::int32_t i = 1; i <= n; ++i) patterns.Y(i, p) += values[static_cast<std::size_t>(i - 1)];
   }
-  Counts_On_Grid(run.Store, p);
+  Counts_On_Grid(model, patterns, p);
 
   if (Find_Line("<nonAmbientValues>", line))
     (void)orvl::List_Read(Between(line, "<nonAmbientValues>", "</nonAmbientValues>"), it.TSAMP);

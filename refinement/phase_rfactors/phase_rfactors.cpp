@@ -47,33 +47,33 @@ bool Magnetic_Only(const Phase_Items_Type& ph) { return Is_Magnetic_Only(ph.Jbt)
 
 /// 0 nuclear, 1 magnetic, 2 both; a reflection of a superspace phase by the satellite indices
 /// of its record: a satellite is magnetic, a main reflection nuclear.
-std::int32_t Nuclear_Magnetic_Code(const Store_Type& store, const Superspace_State_Type& superspace, std::int32_t phase, std::int32_t k, std::int32_t pat) {
-  if (store.Phase_Data_Set(phase).Items.Superspace == 1) {
-    const SREFLECT_TYPE* rec = superspace.Record(phase, pat, store.IHKL(k, pat));
+std::int32_t Nuclear_Magnetic_Code(const Model_Type& model, const Reflections_Type& reflections, const Superspace_State_Type& superspace, std::int32_t phase, std::int32_t k, std::int32_t pat) {
+  if (model.Phase_Data_Set(phase).Items.Superspace == 1) {
+    const SREFLECT_TYPE* rec = superspace.Record(phase, pat, reflections.IHKL(k, pat));
     if (!rec) return 0;
     return std::any_of(rec->Indices.begin() + std::min<std::ptrdiff_t>(3, std::ssize(rec->Indices)), rec->Indices.end(),
                        [](std::int32_t m) { return m != 0; })
                ? 1
                : 0;
   }
-  return store.Code_ph.Allocated() ? store.Code_ph(k, pat) : 0;
+  return reflections.Code_ph.Allocated() ? reflections.Code_ph(k, pat) : 0;
 }
 
 /// The magnetic part of |F|^2 of reflection k, kept by the point calculation in the tail of BK.
-float Magnetic_F2(const Store_Type& store, std::int32_t k, std::int32_t pat) {
-  const std::int64_t i = std::int64_t{store.MaxPOINT} - store.MaxREFLX + k;
-  return i >= 1 && i <= store.BK.Extent(0) ? store.BK(i, pat) : 0.0f;
+float Magnetic_F2(const Limits_Type& limits, const Patterns_Type& patterns, std::int32_t k, std::int32_t pat) {
+  const std::int64_t i = std::int64_t{limits.MaxPOINT} - limits.MaxREFLX + k;
+  return i >= 1 && i <= patterns.BK.Extent(0) ? patterns.BK(i, pat) : 0.0f;
 }
 
 /// Point of abscissa x: int((x - x1)/step + 1.5) on equal steps, else by bisection; 1..n.
-std::int32_t Point_At(const Store_Type& store, const Pattern_Items_Type& it, std::int32_t pat, float x) {
+std::int32_t Point_At(const Patterns_Type& patterns, const Pattern_Items_Type& it, std::int32_t pat, float x) {
   const std::int32_t n = it.NPTS;
   std::int64_t i = 1;
   if (it.CONST_STEP == 1 && it.Step != 0.0f) {
-    const double v = std::floor(static_cast<double>((x - store.TXV(1, pat)) / it.Step) + 1.5);
+    const double v = std::floor(static_cast<double>((x - patterns.TXV(1, pat)) / it.Step) + 1.5);
     i = static_cast<std::int64_t>(std::clamp(v, -1.0e9, 1.0e9));
   } else {
-    i = orvl::Locate_In_Sorted(std::span<const float>(&store.TXV(1, pat), static_cast<std::size_t>(n)), n, x);
+    i = orvl::Locate_In_Sorted(std::span<const float>(&patterns.TXV(1, pat), static_cast<std::size_t>(n)), n, x);
   }
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(i, 1, n));
 }
@@ -103,9 +103,9 @@ struct Pattern_Profiles_Type {
   TOF_Pattern_Type Tof;
 };
 
-Reflection_View_Type View_Of(const Store_Type& store, const Pattern_Profiles_Type& pp, std::int32_t k) {
+Reflection_View_Type View_Of(const Model_Type& model, const Pattern_Profiles_Type& pp, std::int32_t k) {
   Reflection_View_Type v;
-  const float w = store.Pattern_Data_Set(pp.Cw.Pat).Items.Wdt;
+  const float w = model.Pattern_Data_Set(pp.Cw.Pat).Items.Wdt;
   if (pp.Uni == X_Unit::Two_Theta) {
     v.Cw = CW_Stored_Slot(pp.Cw, k);
     const Slot_Data_Type& sd = v.Cw;
@@ -153,24 +153,23 @@ struct Reflection_Sums_Type {
 
 /// Whether reflection k of phase nph takes part in the partition (placed, outside the
 /// excluded regions); its view in `part`.
-bool Partitioned(const Store_Type& store, const Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t k,
+bool Partitioned(const Model_Type& model, const Reflections_Type& reflections, const Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t k,
                  Partition_Type& part) {
   const std::int32_t pat = pp.Cw.Pat;
-  if (Refl_Phase(store.IREFS(k, pat)) != nph) return false;
-  const Pattern_Data_Type& d = store.Pattern_Data_Set(pat);
-  part.View = View_Of(store, pp, k);
+  if (Refl_Phase(reflections.IREFS(k, pat)) != nph) return false;
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(pat);
+  part.View = View_Of(model, pp, k);
   if (!part.View.Placed) return false;
   return !(d.Items.Nex >= 1 && Excluded(d, part.View.Pos));
 }
 
 /// The profile sums of every reflection of phase nph, each pair's profile formed again from
 /// the stored reflections: for a pattern whose point pass gathered no sums.
-void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref,
+void Form_Partition(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Messages_Type& messages, Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref,
                     std::vector<Partition_Type>& parts) {
   const std::int32_t pat = pp.Cw.Pat;
-  Store_Type& store = run.Store;
-  const auto& txv = store.TXV;
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
+  const auto& txv = patterns.TXV;
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(pat).Items;
   const Peak_Shape profile = pp.Cw.Phases[nph].Settings.Npr;
   // What the partition takes of each point, whatever the reflection: its width, the
   // observed share of its calculated profile, and whether any reflection reaches it at all.
@@ -178,13 +177,13 @@ void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, 
   std::vector<float> step(static_cast<std::size_t>(npts) + 1, 0.0f), share(step.size(), 0.0f);
   std::vector<char> reached(step.size(), 0);
   for (std::int32_t i = 1; i <= npts; ++i) {
-    const std::int64_t c = store.KR(i, pat);
-    if (c == store.MaxREFLX) continue;
-    const Point_Contrib_Type pc = Decode_KR(run.Store, c);
+    const std::int64_t c = profile_work.KR(i, pat);
+    if (c == limits.MaxREFLX) continue;
+    const Point_Contrib_Type pc = Decode_KR(limits, c);
     if (pc.NRef1 == 0 || pc.NRef2 == 0) continue;
     reached[static_cast<std::size_t>(i)] = 1;
-    step[static_cast<std::size_t>(i)] = Partition_Point_Step(run.Store, pat, i);
-    share[static_cast<std::size_t>(i)] = Partition_Point_Share(run, pat, i);
+    step[static_cast<std::size_t>(i)] = Partition_Point_Step(model, patterns, pat, i);
+    share[static_cast<std::size_t>(i)] = Partition_Point_Share(model, patterns, pat, i);
   }
   // The profile sums of every reflection of the phase, on all threads (each with a shape
   // context of its own).
@@ -201,9 +200,9 @@ void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, 
     for (std::int32_t k = 1; k <= nref; ++k)
       errors.Run(k, [&] {
         Partition_Type& part = parts[static_cast<std::size_t>(k)];
-        if (!Partitioned(run.Store, pp, nph, k, part)) return;
+        if (!Partitioned(model, reflections, pp, nph, k, part)) return;
         const Reflection_View_Type& sd = part.View;
-        const std::int32_t i1 = Point_At(store, it, pat, sd.Lo), i2 = Point_At(store, it, pat, sd.Hi);
+        const std::int32_t i1 = Point_At(patterns, it, pat, sd.Lo), i2 = Point_At(patterns, it, pat, sd.Hi);
         float omega_sum = 0.0f, pobs = 0.0f;
         for (std::int32_t i = i1; i <= i2; ++i) {
           const std::size_t ii = static_cast<std::size_t>(i);
@@ -219,7 +218,7 @@ void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, 
         part.Pobs = pobs;
       });
   }
-  Rethrow_Loop_Error(run.Messages, errors);
+  Rethrow_Loop_Error(messages, errors);
 }
 
 /// The sums of phase nph in one pattern from the profile sums of its reflections: those the
@@ -227,10 +226,13 @@ void Form_Partition(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, 
 void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref,
                 const Partition_Sums_Type* gathered, Phase_Sums_Type& s) {
   const std::int32_t pat = pp.Cw.Pat;
-  Store_Type& store = run.Store;
-  const auto& irefs = store.IREFS;
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
-  const Phase_Items_Type& phi = store.Phase_Data_Set(nph).Items;
+  Limits_Type& limits = run.Limits;
+  Model_Type& model = run.Model;
+  Patterns_Type& patterns = run.Patterns;
+  Reflections_Type& reflections = run.Reflections;
+  const auto& irefs = reflections.IREFS;
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(pat).Items;
+  const Phase_Items_Type& phi = model.Phase_Data_Set(nph).Items;
   const bool nucmag = Nuclear_And_Magnetic(phi);
   const bool stored = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
   // The sums formed here are kept for every reflection; those the point pass gathered are
@@ -239,9 +241,9 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
   std::vector<Partition_Type> parts;
   if (gathered == nullptr) {
     parts.resize(static_cast<std::size_t>(std::max(nref, 0)) + 1);
-    Form_Partition(run, pp, nph, nref, parts);
+    Form_Partition(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, pp, nph, nref, parts);
   }
-  const Pattern_Data_Type& data = store.Pattern_Data_Set(pat);
+  const Pattern_Data_Type& data = model.Pattern_Data_Set(pat);
   Partition_Type taken;
   const auto part_of = [&](std::int32_t k) -> Reflection_Sums_Type {
     if (gathered == nullptr) {
@@ -257,7 +259,7 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
       r.Weight = sd.Weight, r.Intensity = sd.Intensity;
     } else {
       taken = Partition_Type{};
-      if (!Partitioned(run.Store, pp, nph, k, taken)) return r;
+      if (!Partitioned(run.Model, run.Reflections, pp, nph, k, taken)) return r;
       r.Weight = taken.View.Weight, r.Intensity = taken.View.Intensity;
     }
     r.Used = true;
@@ -284,9 +286,9 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
     s.dI += std::fabs(iobs - icalc);
     s.F += fobs;
     s.dF += std::fabs(fobs - fcalc);
-    const std::int32_t nm = Nuclear_Magnetic_Code(run.Store, run.Superspace, nph, k, pat);
+    const std::int32_t nm = Nuclear_Magnetic_Code(run.Model, run.Reflections, run.Superspace, nph, k, pat);
     if (nucmag) {
-      const float km = dscale * store.CORR(k, pat) * Magnetic_F2(store, k, pat);
+      const float km = dscale * reflections.CORR(k, pat) * Magnetic_F2(limits, patterns, k, pat);
       const float mobs = km * pobs, mcalc = km * omega_sum;
       if (nm != 0) s.Mag_dI += std::fabs(mobs - mcalc), s.Mag_C += mcalc;
       if (nm == 1) s.Pure_dI += std::fabs(mobs - mcalc), s.Pure_C += mcalc;
@@ -298,9 +300,9 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
       const std::int32_t g3 = (code / (1 << 24)) % 8;
       const auto found = first_of.find(key);
       if (g3 >= 2 && it.Uni == X_Unit::Two_Theta && found != first_of.end()) {
-        store.FF(k, pat) = store.FF(found->second, pat);  // the second wavelength's copy of a reflection
+        reflections.FF(k, pat) = reflections.FF(found->second, pat);  // the second wavelength's copy of a reflection
       } else {
-        store.FF(k, pat) *= g;
+        reflections.FF(k, pat) *= g;
       }
       first_of.emplace(key, k);
     }
@@ -311,25 +313,25 @@ void Listing_Record(std::string_view format, auto... v) {
   if (orvl::Unit_Is_Connected(LISTING_UNIT)) (void)orvl::Unit_Write(LISTING_UNIT, format, v...);
 }
 
-void Report_Phase(const Run_Type& run, std::int32_t ph, std::int32_t pat, bool listing) {
-  const Phase_Items_Type& phi = run.Store.Phase_Data_Set(ph).Items;
-  const float rb = run.Cycle.RBRAGG_CURRENT(ph, pat), rf = run.Cycle.RF_CURRENT(ph, pat);
+void Report_Phase(const Model_Type& model, const Cycle_State_Type& cycle, const Messages_Type& messages, std::int32_t ph, std::int32_t pat, bool listing) {
+  const Phase_Items_Type& phi = model.Phase_Data_Set(ph).Items;
+  const float rb = cycle.RBRAGG_CURRENT(ph, pat), rf = cycle.RF_CURRENT(ph, pat);
   if (Magnetic_Only(phi)) {
     if (listing) Listing_Record("(A,I3,/,A,E10.3)", " => Phase:", ph, " => Magnetic R-factor:", rb);
-    WRITE_MESSAGE_NUM(run.Messages, " => Phase:", ph, 0.0f, 1);
-    WRITE_MESSAGE_NUM(run.Messages, " => Magnetic R-factor:", 0, rb, 2);
+    WRITE_MESSAGE_NUM(messages, " => Phase:", ph, 0.0f, 1);
+    WRITE_MESSAGE_NUM(messages, " => Magnetic R-factor:", 0, rb, 2);
     return;
   }
   if (listing)
     Listing_Record("(A,I3,2(/,A,E10.3))", " => Phase:", ph, " =>    Bragg R-factor:", rb, " =>    RF-factor     :", rf);
-  WRITE_MESSAGE_NUM(run.Messages, " => Phase:", ph, 0.0f, 1);
-  WRITE_MESSAGE_NUM(run.Messages, " =>    Bragg R-factor:", 0, rb, 2);
-  WRITE_MESSAGE_NUM(run.Messages, " =>    RF-factor     :", 0, rf, 2);
+  WRITE_MESSAGE_NUM(messages, " => Phase:", ph, 0.0f, 1);
+  WRITE_MESSAGE_NUM(messages, " =>    Bragg R-factor:", 0, rb, 2);
+  WRITE_MESSAGE_NUM(messages, " =>    RF-factor     :", 0, rf, 2);
   if (!Nuclear_And_Magnetic(phi)) return;
-  const float rn = run.Cycle.R_NUCLEAR(ph, pat), rm = run.Cycle.R_MAGNETIC(ph, pat), rp = run.Cycle.R_PURE_MAGNETIC(ph, pat);
-  WRITE_MESSAGE_NUM(run.Messages, " =>      Nuclear  R-factor:", 0, rn, 2);
-  WRITE_MESSAGE_NUM(run.Messages, " =>      Magnetic R-factor:", 0, rm, 2);
-  WRITE_MESSAGE_NUM(run.Messages, " => Pure Magnetic R-factor:", 0, rp, 2);
+  const float rn = cycle.R_NUCLEAR(ph, pat), rm = cycle.R_MAGNETIC(ph, pat), rp = cycle.R_PURE_MAGNETIC(ph, pat);
+  WRITE_MESSAGE_NUM(messages, " =>      Nuclear  R-factor:", 0, rn, 2);
+  WRITE_MESSAGE_NUM(messages, " =>      Magnetic R-factor:", 0, rm, 2);
+  WRITE_MESSAGE_NUM(messages, " => Pure Magnetic R-factor:", 0, rp, 2);
   if (listing)
     Listing_Record("(A,I3,3(/,A,E10.3))", " => Phase:", ph, " =>       Nuclear R-factor:", rn,
                    " =>      Magnetic R-factor:", rm, " => Pure Magnetic R-factor:", rp);
@@ -339,30 +341,30 @@ void Report_Phase(const Run_Type& run, std::int32_t ph, std::int32_t pat, bool l
 
 void PHASE_RFACTORS(Run_Type& run, std::int32_t flags, std::int32_t q) {
   const bool listing = (flags & 1) != 0;
-  const Run_Job cry = run.Store.RUN_ITEMS.Cry;
-  const std::int32_t nphase = std::min(run.Store.NPHASE, NPHT);
-  for (std::int32_t pat = 1; pat <= std::min(run.Store.NPATTERNS, NPATT); ++pat) {
-    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(pat).Items;
+  const Run_Job cry = run.Model.RUN_ITEMS.Cry;
+  const std::int32_t nphase = std::min(run.Model.NPHASE, NPHT);
+  for (std::int32_t pat = 1; pat <= std::min(run.Model.NPATTERNS, NPATT); ++pat) {
+    const Pattern_Items_Type& it = run.Model.Pattern_Data_Set(pat).Items;
     if (it.PATTERN_REFINED != 1) continue;
     if (listing) Listing_Record("(/,A,I3)", " => ---------> Pattern#", pat);
     WRITE_MESSAGE_NUM(run.Messages, " => ---------> Pattern#", pat, 0.0f, 1);
-    const std::int32_t nref = Partition_Reflections(run.Store, pat);
+    const std::int32_t nref = Partition_Reflections(run.Limits, run.Model, run.Reflections, pat);
     // The profile sums that the pattern's point pass gathered, if it did.
-    const Partition_Sums_Type* gathered = Gathered_Partition(run, pat, nref);
+    const Partition_Sums_Type* gathered = Gathered_Partition(run.Model, run.Patterns, run.Cycle, pat, nref);
     bool loaded = false;
     Pattern_Profiles_Type prof;
     for (std::int32_t ph = 1; ph <= nphase; ++ph) {
-      const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(ph, pat).Items;
+      const Phase_Pattern_Items_Type& pp = run.Model.Phase_Pattern_Data(ph, pat).Items;
       const bool contributes = pp.Contribution == 1;
       if ((Is_Integrated_List(pp.Irf) && contributes) || cry == Run_Job::Single_Crystal) {
-        if (run.Store.Pattern_Data_Set(pat).Items.Uni == X_Unit::Laue)
+        if (run.Model.Pattern_Data_Set(pat).Items.Uni == X_Unit::Laue)
           RFACT_LAUE_INTENS(run, pat, ph, 0, q);
         else
           RFACT_INT_INTENS(run, pat, ph, 0, q);
         continue;
       }
       // A phase marked idle contributes to no refined pattern.
-      if (!contributes || run.Store.INTEGRATED_DATA(pat) || run.Store.Phase_Data_Set(ph).Items.PHASE_IDLE != 0) continue;
+      if (!contributes || run.Model.INTEGRATED_DATA(pat) || run.Model.Phase_Data_Set(ph).Items.PHASE_IDLE != 0) continue;
       if (!loaded) {
         prof.Uni = it.Uni;
         if (it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy) {
@@ -372,20 +374,20 @@ void PHASE_RFACTORS(Run_Type& run, std::int32_t flags, std::int32_t q) {
           prof.Cw = Load_CW_Pattern(run, pat);
         }
         Prepare_CW_Context(prof.Cw, prof.Ctx, 1);
-        prof.Ctx.Shape.Numerical = &run.Store.NUMERICAL_PROFILE;
+        prof.Ctx.Shape.Numerical = &run.Profile_Work.NUMERICAL_PROFILE;
         loaded = true;
       }
       Phase_Sums_Type s;
       Phase_Pass(run, prof, ph, nref, gathered, s);
       run.Cycle.RBRAGG_CURRENT(ph, pat) = 100.0f * s.dI / std::max(1.0f, s.I);
       run.Cycle.RF_CURRENT(ph, pat) = 100.0f * s.dF / std::max(1.0f, s.F);
-      const Phase_Items_Type& phi = run.Store.Phase_Data_Set(ph).Items;
+      const Phase_Items_Type& phi = run.Model.Phase_Data_Set(ph).Items;
       if (Nuclear_And_Magnetic(phi)) {
         run.Cycle.R_MAGNETIC(ph, pat) = 100.0f * s.Mag_dI / std::max(1.0f, s.Mag_C);
         run.Cycle.R_PURE_MAGNETIC(ph, pat) = 100.0f * s.Pure_dI / std::max(1.0f, s.Pure_C);
         run.Cycle.R_NUCLEAR(ph, pat) = phi.MAG_ONLY != 0 ? 0.0f : 100.0f * s.Nuc_dI / std::max(1.0f, s.Nuc_I);
       }
-      Report_Phase(run, ph, pat, listing);
+      Report_Phase(run.Model, run.Cycle, run.Messages, ph, pat, listing);
     }
   }
 }

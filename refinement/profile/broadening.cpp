@@ -572,51 +572,51 @@ float Shift_Value(const Phase_Settings_Type& ph, float shift1, const std::array<
 namespace {
 
 template <std::size_t N>
-std::array<float, N> Slots(const Store_Type& store, std::int32_t ph, std::int32_t first, std::int32_t pat) {
+std::array<float, N> Slots(const Model_Type& model, std::int32_t ph, std::int32_t first, std::int32_t pat) {
   std::array<float, N> c{};
-  for (std::size_t n = 0; n < N; ++n) c[n] = store.PHASE_PARAMS(ph, first + static_cast<std::int32_t>(n), pat).Value;
+  for (std::size_t n = 0; n < N; ++n) c[n] = model.PHASE_PARAMS(ph, first + static_cast<std::int32_t>(n), pat).Value;
   return c;
 }
 
-Phase_Settings_Type Phase_With_Metric(const Store_Type& store, std::int32_t ph, std::int32_t pat,
+Phase_Settings_Type Phase_With_Metric(const Model_Type& model, std::int32_t ph, std::int32_t pat,
                                       const std::array<std::array<float, 3>, 3>& g) {
-  Phase_Settings_Type s = Load_Phase_Settings(store, ph, pat);
+  Phase_Settings_Type s = Load_Phase_Settings(model, ph, pat);
   s.Metric = g;
   return s;
 }
 
 }  // namespace
 
-void STRAIN(const Store_Type& store, std::int32_t pat, std::int32_t i, float h, float k, float l, std::int32_t ph, float& e, float q,
+void STRAIN(const Limits_Type& limits, const Model_Type& model, std::int32_t pat, std::int32_t i, float h, float k, float l, std::int32_t ph, float& e, float q,
             const std::array<std::array<float, 3>, 3>& g, Model_Derivs_Type* d) {
-  if (i > store.MaxREFLX) Profile_Stop("  Too many reflections passed to STRAIN!");
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
+  if (i > limits.MaxREFLX) Profile_Stop("  Too many reflections passed to STRAIN!");
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(pat).Items;
   const Broadening_Reflection_Type r{h, k, l, q, 0, 0.0f};
-  e = Strain_Value(Phase_With_Metric(store, ph, pat, g), Slots<15>(store, ph, Phase_Slot::Str1, pat),
+  e = Strain_Value(Phase_With_Metric(model, ph, pat, g), Slots<15>(model, ph, Phase_Slot::Str1, pat),
                    Strain_Factor(it.Uni, it.Dtt1_Total), r, d);
 }
 
-void SIZE_BROADENING(const Store_Type& store, std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l, std::int32_t ph,
+void SIZE_BROADENING(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l, std::int32_t ph,
                      float& size, float q, const std::array<std::array<float, 3>, 3>& g, Model_Derivs_Type* d) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
-  const std::int32_t ihkl = i >= 1 && i <= store.MaxREFLX && store.IHKL.Allocated() ? store.IHKL(i, pat) : 0;
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(pat).Items;
+  const std::int32_t ihkl = i >= 1 && i <= limits.MaxREFLX && reflections.IHKL.Allocated() ? reflections.IHKL(i, pat) : 0;
   const Broadening_Reflection_Type r{h, k, l, q, ihkl, 0.0f};
   const float p = Size_Factor(it.Uni, w == 2 ? it.Lambda2 : it.Lambda1, it.Dtt1_Total,
-                              store.GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value);
-  size = Size_Value(Phase_With_Metric(store, ph, pat, g), Slots<9>(store, ph, Phase_Slot::LorSiz, pat), p, r, d);
+                              model.GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value);
+  size = Size_Value(Phase_With_Metric(model, ph, pat, g), Slots<9>(model, ph, Phase_Slot::LorSiz, pat), p, r, d);
 }
 
-void PEAK_SHIFT(const Store_Type& store, std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l, std::int32_t ph, float x,
+void PEAK_SHIFT(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l, std::int32_t ph, float x,
                 float& s, float q, const std::array<std::array<float, 3>, 3>& g, Model_Derivs_Type* d) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
-  const float phasen = i >= 1 && i <= store.MaxREFLX && store.FHASEN.Allocated() ? store.FHASEN(i, pat) : 0.0f;
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(pat).Items;
+  const float phasen = i >= 1 && i <= limits.MaxREFLX && reflections.FHASEN.Allocated() ? reflections.FHASEN(i, pat) : 0.0f;
   const Broadening_Reflection_Type r{h, k, l, q, 0, phasen};
   const float lambda = w == 2 ? it.Lambda2 : it.Lambda1;
   const float s2 = q * lambda * lambda / 4.0f;
   const float tan_theta = std::sqrt(std::fabs(s2 / (1.0f - s2)));
-  const float b = Shift_Factor(it.Uni, x, q, it.Dtt1_Total, store.GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value);
-  s = Shift_Value(Phase_With_Metric(store, ph, pat, g), store.PHASE_PARAMS(ph, Phase_Slot::Shift1, pat).Value,
-                  Slots<21>(store, ph, Phase_Slot::Shift_Coefficients, pat), b, tan_theta,
+  const float b = Shift_Factor(it.Uni, x, q, it.Dtt1_Total, model.GLOBAL_PARAMS(Global_Slot::Dtt1, pat).Value);
+  s = Shift_Value(Phase_With_Metric(model, ph, pat, g), model.PHASE_PARAMS(ph, Phase_Slot::Shift1, pat).Value,
+                  Slots<21>(model, ph, Phase_Slot::Shift_Coefficients, pat), b, tan_theta,
                   r, d);
 }
 

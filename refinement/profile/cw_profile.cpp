@@ -69,21 +69,22 @@ float Observed_Position(const CW_Pattern_Type& p, const CW_Phase_Type& ph, float
 /// position, width and reach, intensity and weight, widths and shape values of the store.
 void Fill_Slot(const CW_Pattern_Type& p, const CW_Phase_Type& ph, std::int32_t nph, std::int32_t r, float pos,
                float tth, float hw, float intensity, Slot_Data_Type& sd) {
-  const Store_Type& store = p.Run->Store;
+  const Reflections_Type& reflections = p.Run->Reflections;
+  const Profile_Work_Type& profile_work = p.Run->Profile_Work;
   const std::int32_t pat = p.Pat;
   sd.Pos = pos;
   sd.H = hw;
   const Peak_Shape shape = ph.Settings.Npr;
-  const float reach = p.S.Wdt * (shape == Peak_Shape::Split_Pseudo_Voigt ? std::max(hw, store.HALFL(r, pat)) : hw);
+  const float reach = p.S.Wdt * (shape == Peak_Shape::Split_Pseudo_Voigt ? std::max(hw, profile_work.HALFL(r, pat)) : hw);
   sd.Reach2 = reach * reach;
   sd.Tthk = tth;
   sd.Intensity = intensity;
-  sd.Weight = store.REFS(r, Refl_Col::Geometric_Factor, pat) * ph.V[Phase_Slot::Scale];
-  sd.HG = store.HALFG(r, pat);
-  sd.HL = store.HALFL(r, pat);
-  sd.Eta = store.GAM(r, pat);
-  sd.SL = store.SL_I(r, pat) + ph.V[Phase_Slot::S_L];
-  sd.DL = store.DL_I(r, pat) + ph.V[Phase_Slot::D_L];
+  sd.Weight = reflections.REFS(r, Refl_Col::Geometric_Factor, pat) * ph.V[Phase_Slot::Scale];
+  sd.HG = profile_work.HALFG(r, pat);
+  sd.HL = profile_work.HALFL(r, pat);
+  sd.Eta = profile_work.GAM(r, pat);
+  sd.SL = profile_work.SL_I(r, pat) + ph.V[Phase_Slot::S_L];
+  sd.DL = profile_work.DL_I(r, pat) + ph.V[Phase_Slot::D_L];
   if (shape == Peak_Shape::TCH_Pseudo_Voigt)
     TCH_DERIVATIVES(sd.HG, sd.HL, hw, sd.Tch[0], sd.Tch[1], sd.Tch[2], sd.Tch[3]);
   sd.Phase = nph;
@@ -91,7 +92,7 @@ void Fill_Slot(const CW_Pattern_Type& p, const CW_Phase_Type& ph, std::int32_t n
 
 }  // namespace
 
-void Reflection_Note(Messages_Type& messages, CW_Context_Type& ctx, std::int32_t r, std::string text, std::atomic<bool>* once) {
+void Reflection_Note(const Messages_Type& messages, CW_Context_Type& ctx, std::int32_t r, std::string text, std::atomic<bool>* once) {
   if (ctx.Keep_Notes) {
     ctx.Notes.push_back({r, once, std::move(text)});
   } else if (once == nullptr) {
@@ -101,7 +102,7 @@ void Reflection_Note(Messages_Type& messages, CW_Context_Type& ctx, std::int32_t
   }
 }
 
-void Write_Reflection_Notes(Messages_Type& messages, std::vector<Reflection_Note_Type>& notes, std::int32_t limit) {
+void Write_Reflection_Notes(const Messages_Type& messages, std::vector<Reflection_Note_Type>& notes, std::int32_t limit) {
   std::stable_sort(notes.begin(), notes.end(),
                    [](const Reflection_Note_Type& a, const Reflection_Note_Type& b) { return a.R < b.R; });
   for (const Reflection_Note_Type& n : notes) {
@@ -215,7 +216,8 @@ struct CW_Geometry {
   }
 
   void Place(std::int32_t r, const Reflection_Base_Type& b) {
-    Store_Type& store = P.Run->Store;
+    Reflections_Type& reflections = P.Run->Reflections;
+    Profile_Work_Type& profile_work = P.Run->Profile_Work;
     const std::int32_t pat = P.Pat;
     const std::int32_t nph = b.Phase;
     const CW_Phase_Type& ph = *b.Ph;
@@ -248,11 +250,11 @@ struct CW_Geometry {
       u_eff = u + dus1 + dst2 * (1.0f - z) * (1.0f - z);
     }
     tth = 2.0f * theta * Rad + shift + shft;
-    store.REFS(r, Refl_Col::Position, pat) = tth;
-    store.REFS(r, Refl_Col::D_Spacing, pat) = 1.0f / std::sqrt(q);
+    reflections.REFS(r, Refl_Col::Position, pat) = tth;
+    reflections.REFS(r, Refl_Col::D_Spacing, pat) = 1.0f / std::sqrt(q);
     asym = tth <= P.S.AsyLim;
     const float ig = ph.V[Phase_Slot::GauSiz];
-    float hg2 = w + store.GGI(r, pat) + dhg2 + ig / cos2 + g_ax * g_ax + (v + u_eff * tn) * tn;
+    float hg2 = w + profile_work.GGI(r, pat) + dhg2 + ig / cos2 + g_ax * g_ax + (v + u_eff * tn) * tn;
     gdisp = P.S.Cos2Theta_Displacement ? cos2t : cs;
     tth_d = tth + P.SyCos * gdisp + P.SySin * sin2t;
     if (shape == Peak_Shape::Split_Pseudo_Voigt && tth_d <= 90.0f) hg2 += ph.V[Phase_Slot::S_L] / (tn * tn);
@@ -264,31 +266,31 @@ struct CW_Geometry {
     } else {
       hg = std::sqrt(hg2);
     }
-    store.HALFG(r, pat) = hg;
+    profile_work.HALFG(r, pat) = hg;
     hw = hg;
     if (shape == Peak_Shape::TCH_Pseudo_Voigt) {
-      float hl = dhlo + store.CCI(r, pat) + x_eff * tn + y_eff / cs;
+      float hl = dhlo + profile_work.CCI(r, pat) + x_eff * tn + y_eff / cs;
       if (hl < 0.0f) {
         Write_Width_Fix(P, Ctx, r, true, tth, nph);
         Ctx.Negative_HL = true;
         hl = 1.0e-10f;
       }
-      store.HALFL(r, pat) = hl;
+      profile_work.HALFL(r, pat) = hl;
       float eta = 0.0f;
       TCH_FWHM_ETA(hg, hl, hw, eta);
-      store.GAM(r, pat) = eta;
+      profile_work.GAM(r, pat) = eta;
     }
     if (shape == Peak_Shape::Split_Pseudo_Voigt) {
       float hr2 = ig / cos2 + (ph.V[Phase_Slot::Vr] + (dst2 + ph.V[Phase_Slot::Ur]) * tn) * tn + ph.V[Phase_Slot::Wr];
       if (tth_d > 90.0f) hr2 += ph.V[Phase_Slot::D_L] / (tn * tn);
-      store.HALFL(r, pat) = hr2 < 0.0f ? 1.0e-10f : std::sqrt(hr2);
+      profile_work.HALFL(r, pat) = hr2 < 0.0f ? 1.0e-10f : std::sqrt(hr2);
     }
-    store.REFS(r, Refl_Col::Fwhm, pat) = hw;
+    reflections.REFS(r, Refl_Col::Fwhm, pat) = hw;
     pos = Observed_Position(P, ph, tth);
   }
 
   float Structure_Factor(std::int32_t r, const Reflection_Base_Type& b, float s2, std::span<float> deriv) {
-    return Reflection_Structure_Factor(*P.Run, Ctx, P.Pat, r, b, s2, deriv, P.Run->Profile.CW_Told);
+    return Reflection_Structure_Factor(P.Run->Reflections, P.Run->Messages, Ctx, P.Pat, r, b, s2, deriv, P.Run->Profile.CW_Told);
   }
 
   Correction_Reflection_Type Correction(const Reflection_Base_Type& b, float s2) const {
@@ -362,29 +364,30 @@ void Ycalc_CW(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r) {
 }
 
 void Follow_Geometric_Factor(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t r, float old_tth) {
-  Store_Type& store = p.Run->Store;
-  const float new_tth = store.REFS(r, Refl_Col::Position, p.Pat);
+  Model_Type& model = p.Run->Model;
+  Reflections_Type& reflections = p.Run->Reflections;
+  const float new_tth = reflections.REFS(r, Refl_Col::Position, p.Pat);
   if (p.S.Uni != X_Unit::Two_Theta || !(old_tth > 0.0f && old_tth < 180.0f) || !(new_tth > 0.0f && new_tth < 180.0f) ||
       old_tth == new_tth)
     return;
-  const std::int32_t nph = Refl_Phase(store.IREFS(r, p.Pat));
+  const std::int32_t nph = Refl_Phase(reflections.IREFS(r, p.Pat));
   if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return;
   std::array<float, NPHT + 1> rmua{};
   const std::size_t n = static_cast<std::size_t>(nph);
   for (std::size_t k = 1; k <= n; ++k) rmua[k - 1] = p.Phases[k].Settings.RMua;
   const std::span<const float> phases(rmua.data(), n);
-  const std::int32_t component = Refl_Indices(store.IREFS(r, p.Pat)).Component;
+  const std::int32_t component = Refl_Indices(reflections.IREFS(r, p.Pat)).Component;
   const float lambda = component == 2 ? p.S.Lambda2 : p.S.Lambda1;
   const auto factor = [&](float tt) {
     const float sn = std::sin(tt / (2.0f * Rad)), cs = std::cos(tt / (2.0f * Rad));
-    return Geom_Factor(p.S, phases, store.GLOBAL_PARAMS(Global_Slot::Lambda, p.Pat).Value, lambda / (2.0f * sn), sn, cs, tt,
+    return Geom_Factor(p.S, phases, model.GLOBAL_PARAMS(Global_Slot::Lambda, p.Pat).Value, lambda / (2.0f * sn), sn, cs, tt,
                        component);
   };
   const float before = factor(old_tth);
   if (!(before > 0.0f) || !std::isfinite(before)) return;
   const float ratio = factor(new_tth) / before;
   if (!std::isfinite(ratio)) return;
-  store.REFS(r, Refl_Col::Geometric_Factor, p.Pat) *= ratio;
+  reflections.REFS(r, Refl_Col::Geometric_Factor, p.Pat) *= ratio;
   Slot_Ring_Type& ring = ctx.Reflection_Ring();
   Slot_Data_Type& sd = ring.Data[ring.Slot(r)];
   if (sd.Pos != std::numeric_limits<float>::infinity()) sd.Weight *= ratio;
@@ -593,17 +596,18 @@ void Background_Terms_To(const CW_Pattern_Type& p, std::int32_t& cursor, std::in
     if (slot >= 1 && slot < static_cast<std::int32_t>(p.Global_Ref.size())) add_ref(p.Global_Ref[slot], v);
   };
   const std::int32_t first = 14;  // the background slots of the global parameters: 14 to 37
-  const Store_Type& store = p.Run->Store;
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(p.Pat).Items;
+  const Model_Type& model = p.Run->Model;
+  const Patterns_Type& patterns = p.Run->Patterns;
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p.Pat).Items;
   // Additional background profiles: the scale of profile j acts through its value at the point.
-  if ((it.MORE == 2 || it.MORE == 3) && store.ADD_BACKGROUND_PROFILES.Allocated() && i >= 1 &&
-      i <= store.ADD_BACKGROUND_PROFILES.Extent(0) && p.Pat <= store.ADD_BACKGROUND_PROFILES.Extent(2)) {
-    const std::int32_t n = std::min<std::int32_t>(it.N_Add_Profiles, static_cast<std::int32_t>(store.ADD_BACKGROUND_PROFILES.Extent(1)));
-    for (std::int32_t j = 1; j <= n; ++j) add(Global_Slot::Add_Background + j, store.ADD_BACKGROUND_PROFILES(i, j, p.Pat));
+  if ((it.MORE == 2 || it.MORE == 3) && patterns.ADD_BACKGROUND_PROFILES.Allocated() && i >= 1 &&
+      i <= patterns.ADD_BACKGROUND_PROFILES.Extent(0) && p.Pat <= patterns.ADD_BACKGROUND_PROFILES.Extent(2)) {
+    const std::int32_t n = std::min<std::int32_t>(it.N_Add_Profiles, static_cast<std::int32_t>(patterns.ADD_BACKGROUND_PROFILES.Extent(1)));
+    for (std::int32_t j = 1; j <= n; ++j) add(Global_Slot::Add_Background + j, patterns.ADD_BACKGROUND_PROFILES(i, j, p.Pat));
   }
   // A background profile read from a file, scaled and shifted by b1 .. b4.
   if (s.Bkg_Model == Background_Model::File) {
-    const Point_Background_Type t = Point_Background_Terms(p.Run->Store, i, p.Pat);
+    const Point_Background_Type t = Point_Background_Terms(p.Run->Model, p.Run->Patterns, i, p.Pat);
     add(first, t.D_Scale);
     add(first + 1, t.D_Offset);
     add(first + 2, t.D_Stretch);
@@ -657,7 +661,7 @@ void Background_Terms_To(const CW_Pattern_Type& p, std::int32_t& cursor, std::in
     for (int j = 0; j < 6; ++j) {
       // Amplitudes b13 .. b18, distances b19 .. b24.
       const std::int32_t sa = first + 12 + j, sr = first + 18 + j;
-      const float rj = store.GLOBAL_PARAMS(sr, p.Pat).Value, aj = store.GLOBAL_PARAMS(sa, p.Pat).Value;
+      const float rj = model.GLOBAL_PARAMS(sr, p.Pat).Value, aj = model.GLOBAL_PARAMS(sa, p.Pat).Value;
       const float qr = qv * rj;
       if (!(qv > 0.0f)) continue;
       if (qr == 0.0f) {  // a term of distance 0 is its whole amplitude
@@ -676,25 +680,25 @@ void Background_Terms(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32
                       [d](const Param_Ref_Type& ref, float v) { Add_Derivative(d, ref, v); });
 }
 
-float Weight(Store_Type& store, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b) {
-  const float var = store.VAR(i, pat);
+float Weight(Patterns_Type& patterns, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b) {
+  const float var = patterns.VAR(i, pat);
   switch (s.Iwg) {
     case Weight_Scheme::Variance:
       return 1.0f / var;
     case Weight_Scheme::Calculated: {
-      const std::int32_t iw = store.IWW(i, pat) != 0 ? store.IWW(i, pat) : 1;
+      const std::int32_t iw = patterns.IWW(i, pat) != 0 ? patterns.IWW(i, pat) : 1;
       const float v = std::fabs((yc + b) / static_cast<float>(iw)) * s.Scale_K;
-      store.VAR(i, pat) = v;
+      patterns.VAR(i, pat) = v;
       return 1.0f / v;
     }
     case Weight_Scheme::Unit: {
-      const float mm = (2.0f * (yc + b) + store.Y(i, pat)) * 0.2f / 3.0f;
+      const float mm = (2.0f * (yc + b) + patterns.Y(i, pat)) * 0.2f / 3.0f;
       return 1.0f / (mm * mm + var);
     }
     case Weight_Scheme::Function: {
-      const auto& c = store.WGHT(pat).Coefficients;
+      const auto& c = patterns.WGHT(pat).Coefficients;
       const float a = c[0], bb = c[1], dd = c[3], f = c[5];
-      const float mm = f * store.Y(i, pat) + (1.0f - f) * (yc + b);
+      const float mm = f * patterns.Y(i, pat) + (1.0f - f) * (yc + b);
       return 1.0f / ((a * mm) * (a * mm) + var + bb * mm + dd);
     }
   }
@@ -755,12 +759,13 @@ struct Point_Fit_Type {
   float Rho = 0.0f, W = 0.0f;
 };
 Point_Fit_Type Fit_Point(const CW_Pattern_Type& p, std::int32_t i, float yc) {
-  Store_Type& store = p.Run->Store;
+  Model_Type& model = p.Run->Model;
+  Patterns_Type& patterns = p.Run->Patterns;
   const std::int32_t pat = p.Pat;
-  store.YC(i, pat) = yc;
+  patterns.YC(i, pat) = yc;
   // The background of the point: BK itself but for a scaled background profile.
-  const float b = p.S.Bkg_Model == Background_Model::File ? POINT_BACKGROUND(store, i, pat) : store.BK(i, pat);
-  return {store.Y(i, pat) - yc - b, Weight(store, p.S, i, pat, yc, b) * p.S.Pattern_Weight};
+  const float b = p.S.Bkg_Model == Background_Model::File ? POINT_BACKGROUND(model, patterns, i, pat) : patterns.BK(i, pat);
+  return {patterns.Y(i, pat) - yc - b, Weight(patterns, p.S, i, pat, yc, b) * p.S.Pattern_Weight};
 }
 
 }  // namespace
@@ -768,7 +773,7 @@ Point_Fit_Type Fit_Point(const CW_Pattern_Type& p, std::int32_t i, float yc) {
 void cw_internal::Point_Tail(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x, float yc,
                              bool refine) {
   if (!refine) {
-    p.Run->Store.YC(i, p.Pat) = yc;
+    p.Run->Patterns.YC(i, p.Pat) = yc;
     return;
   }
   Background_Terms(p, ctx, i, x);
@@ -822,15 +827,15 @@ void Point_Background_Derivatives(const CW_Pattern_Type& p, CW_Context_Type& ctx
   Background_Terms(p, ctx, i, x);
 }
 
-float Point_Weight(Store_Type& store, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b) {
-  return Weight(store, s, i, pat, yc, b);
+float Point_Weight(Patterns_Type& patterns, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b) {
+  return Weight(patterns, s, i, pat, yc, b);
 }
 
 namespace {
 
 /// The phase number of stored reflection r when its phase contributes, else 0.
 std::int32_t Contributing_Phase(const CW_Pattern_Type& p, std::int32_t r) {
-  const std::int32_t nph = Refl_Phase(p.Run->Store.IREFS(r, p.Pat));
+  const std::int32_t nph = Refl_Phase(p.Run->Reflections.IREFS(r, p.Pat));
   if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return 0;
   return p.Phases[nph].Settings.Contributes ? nph : 0;
 }
@@ -841,26 +846,26 @@ Stored_Reflection_Type CW_Stored_Reflection(const CW_Pattern_Type& p, std::int32
   const std::int32_t nph = Contributing_Phase(p, r);
   if (nph == 0) return {std::numeric_limits<float>::infinity(), 0.0f, 0.0f};
   // As Fill_Slot forms them.
-  const Store_Type& store = p.Run->Store;
+  const Reflections_Type& reflections = p.Run->Reflections;
   const CW_Phase_Type& ph = p.Phases[nph];
-  return {Observed_Position(p, ph, store.REFS(r, Refl_Col::Position, p.Pat)),
-          store.REFS(r, Refl_Col::Geometric_Factor, p.Pat) * ph.V[Phase_Slot::Scale],
-          store.FF(r, p.Pat) * store.CORR(r, p.Pat)};
+  return {Observed_Position(p, ph, reflections.REFS(r, Refl_Col::Position, p.Pat)),
+          reflections.REFS(r, Refl_Col::Geometric_Factor, p.Pat) * ph.V[Phase_Slot::Scale],
+          reflections.FF(r, p.Pat) * reflections.CORR(r, p.Pat)};
 }
 
 Slot_Data_Type CW_Stored_Slot(const CW_Pattern_Type& p, std::int32_t r) {
-  const Store_Type& store = p.Run->Store;
+  const Reflections_Type& reflections = p.Run->Reflections;
   const std::int32_t pat = p.Pat;
   Slot_Data_Type sd;
   sd.Pos = std::numeric_limits<float>::infinity();
   const std::int32_t nph = Contributing_Phase(p, r);
   if (nph == 0) return sd;
   const CW_Phase_Type& ph = p.Phases[nph];
-  const float tth = store.REFS(r, Refl_Col::Position, pat), hw = store.REFS(r, Refl_Col::Fwhm, pat);
+  const float tth = reflections.REFS(r, Refl_Col::Position, pat), hw = reflections.REFS(r, Refl_Col::Fwhm, pat);
   const float theta = tth / 114.59155f;
   sd.Tann = std::tan(theta);
   sd.Tann2 = std::tan(2.0f * theta);
-  Fill_Slot(p, ph, nph, r, Observed_Position(p, ph, tth), tth, hw, store.FF(r, pat) * store.CORR(r, pat), sd);
+  Fill_Slot(p, ph, nph, r, Observed_Position(p, ph, tth), tth, hw, reflections.FF(r, pat) * reflections.CORR(r, pat), sd);
   return sd;
 }
 
@@ -892,16 +897,18 @@ Cycle_State& Cycle(Profile_State_Type& profile) { return profile.CW_Cycle.Get();
 }  // namespace
 
 void Start_CW_Cycle(Run_Type& run, std::int32_t pat) {
-  Store_Type& store = run.Store;
+  Limits_Type& limits = run.Limits;
+  Profile_Work_Type& profile_work = run.Profile_Work;
+  Lsq_Work_Type& lsq = run.Lsq;
   Cycle_State& c = Cycle(run.Profile);
   c.Pat = pat;
   c.Pattern = Load_CW_Pattern(run, pat);
-  Prepare_CW_Context(c.Pattern, c.Context, store.MaxOVERL);
-  c.Context.Shape.Numerical = &store.NUMERICAL_PROFILE;
+  Prepare_CW_Context(c.Pattern, c.Context, limits.MaxOVERL);
+  c.Context.Shape.Numerical = &profile_work.NUMERICAL_PROFILE;
   c.Last_Reflection = 0;
-  c.Context.Vx = store.VX.Allocated() ? std::span<float>(store.VX.Data(), store.VX.Size()) : std::span<float>();
-  c.Context.Rjac = store.RJAC.Allocated() ? store.RJAC.Data() : nullptr;
-  c.Context.Rjac_Ld = store.RJAC.Allocated() ? store.RJAC.Extent(0) : 0;
+  c.Context.Vx = lsq.VX.Allocated() ? std::span<float>(lsq.VX.Data(), lsq.VX.Size()) : std::span<float>();
+  c.Context.Rjac = lsq.RJAC.Allocated() ? lsq.RJAC.Data() : nullptr;
+  c.Context.Rjac_Ld = lsq.RJAC.Allocated() ? lsq.RJAC.Extent(0) : 0;
 }
 
 void YCALC_CW(Run_Type& run, std::int32_t r, std::int32_t pat, std::int32_t& negative_hg, std::int32_t& negative_hl) {
@@ -915,13 +922,13 @@ void YCALC_CW(Run_Type& run, std::int32_t r, std::int32_t pat, std::int32_t& neg
 }
 
 void DERIV_CW(Run_Type& run, std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last) {
-  Store_Type& store = run.Store;
+  Lsq_Work_Type& lsq = run.Lsq;
   Cycle_State& c = Cycle(run.Profile);
   if (c.Pat != pat) Start_CW_Cycle(run, pat);
   Deriv_CW(c.Pattern, c.Context, i, x, first, last);
-  if (store.DERIV.Allocated())
-    for (std::int32_t n = 1; n <= std::min<std::int32_t>(c.Pattern.NPar, static_cast<std::int32_t>(store.DERIV.Size())); ++n)
-      store.DERIV(n) = c.Context.Shape.Deriv[n];
+  if (lsq.DERIV.Allocated())
+    for (std::int32_t n = 1; n <= std::min<std::int32_t>(c.Pattern.NPar, static_cast<std::int32_t>(lsq.DERIV.Size())); ++n)
+      lsq.DERIV(n) = c.Context.Shape.Deriv[n];
 }
 
 }  // namespace ks

@@ -143,11 +143,11 @@ struct CW_Context_Type {
 
 /// Writes `text` to the listing for reflection r, or keeps it in ctx.Notes; with `once`, a
 /// message told on the screen unless the flag says it was told.
-void Reflection_Note(Messages_Type& messages, CW_Context_Type& ctx, std::int32_t r, std::string text,
+void Reflection_Note(const Messages_Type& messages, CW_Context_Type& ctx, std::int32_t r, std::string text,
                      std::atomic<bool>* once = nullptr);
 /// Writes the kept notes of reflections below `limit` in reflection order (each
 /// reflection's in the order it made them) and clears them.
-void Write_Reflection_Notes(Messages_Type& messages, std::vector<Reflection_Note_Type>& notes, std::int32_t limit);
+void Write_Reflection_Notes(const Messages_Type& messages, std::vector<Reflection_Note_Type>& notes, std::int32_t limit);
 
 /// Sizes a context for the pattern: derivative vector, slot ring of MaxOVERL rows.
 void Prepare_CW_Context(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t slots);
@@ -193,7 +193,7 @@ float CW_Reflection_Profile(const CW_Pattern_Type& p, Profile_Context_Type& pc, 
 void Point_Background_Derivatives(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, float x);
 /// The least-squares weight of point i by the pattern's scheme, for calculated yc and
 /// background b (scheme 1 keeps its model variance in VAR).
-float Point_Weight(Store_Type& store, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b);
+float Point_Weight(Patterns_Type& patterns, const Pattern_Settings_Type& s, std::int32_t i, std::int32_t pat, float yc, float b);
 /// The least-squares terms of a point of weight w and residual rho for n parameters, from
 /// its derivatives in ctx.Shape.Deriv: with ctx.Block, the next row of the block (the
 /// derivatives added to what a block kernel put there); otherwise, when ctx holds them,

@@ -36,7 +36,8 @@ struct Energy_Geometry : Dispersive_Geometry {
 
   void Place(std::int32_t r, const Reflection_Base_Type& b) {
     const CW_Pattern_Type& p = Tp.Base;
-    Store_Type& store = p.Run->Store;
+    Reflections_Type& reflections = p.Run->Reflections;
+    Profile_Work_Type& profile_work = p.Run->Profile_Work;
     const std::int32_t pat = p.Pat;
     TOF_Slot_Type& sd = *Sd;
     const std::int32_t nph = b.Phase;
@@ -61,31 +62,31 @@ struct Energy_Geometry : Dispersive_Geometry {
     hls = tch ? xi * root + V(Phase_Slot::X) : 0.0f;
     pos = shift + e;
     // The geometric factor, d^2, follows d as the cell is refined.
-    const float d_before = store.REFS(r, Refl_Col::D_Spacing, pat);
+    const float d_before = reflections.REFS(r, Refl_Col::D_Spacing, pat);
     if (d_before > 0.0f && d_before != dsp)
-      store.REFS(r, Refl_Col::Geometric_Factor, pat) *= (dsp / d_before) * (dsp / d_before);
-    store.REFS(r, Refl_Col::Position, pat) = pos;
-    store.REFS(r, Refl_Col::D_Spacing, pat) = dsp;
+      reflections.REFS(r, Refl_Col::Geometric_Factor, pat) *= (dsp / d_before) * (dsp / d_before);
+    reflections.REFS(r, Refl_Col::Position, pat) = pos;
+    reflections.REFS(r, Refl_Col::D_Spacing, pat) = dsp;
     const float u = V(Phase_Slot::U), v = V(Phase_Slot::V), w = V(Phase_Slot::W), gausiz = V(Phase_Slot::GauSiz);
-    const float hg2 = store.GGI(r, pat) + w + gausiz + v * e + (es_g + u) * e * e;
+    const float hg2 = profile_work.GGI(r, pat) + w + gausiz + v * e + (es_g + u) * e * e;
     hg_fixed = hg2 < 0.0f;
     if (hg_fixed) {
       Ctx.Base.Negative_HG = true;
-      store.HALFG(r, pat) = 1.0e-10f;
+      profile_work.HALFG(r, pat) = 1.0e-10f;
       Reflection_Note(Tp.Base.Run->Messages, Ctx.Base, r,
                       orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Square of FWHM(G) < 0 at 2theta: ", pos,
                                           " for phase no. ", nph, " -> Fixing to HG=1.0e-10"));
     } else {
-      store.HALFG(r, pat) = std::sqrt(hg2);
+      profile_work.HALFG(r, pat) = std::sqrt(hg2);
     }
-    const float hg = store.HALFG(r, pat);
+    const float hg = profile_work.HALFG(r, pat);
     float hw = hg, eta = 0.0f, hl = 0.0f;
     sd.dH_dS = hg > 0.0f ? 0.5f / hg : 0.0f;  // dH/d(HG^2) of a single width
     sd.dEta_dS = sd.dH_dG = sd.dEta_dG = 0.0f;
     if (tch) {
-      hl = hls * e + store.CCI(r, pat) + ls + V(Phase_Slot::Y);
+      hl = hls * e + profile_work.CCI(r, pat) + ls + V(Phase_Slot::Y);
       if (hl < 0.0f) {
-        store.HALFL(r, pat) = 1.0e-10f;
+        profile_work.HALFL(r, pat) = 1.0e-10f;
         Ctx.Base.Negative_HL = true;
         hl = 1.0e-10f;
         hl_fixed = true;
@@ -93,10 +94,10 @@ struct Energy_Geometry : Dispersive_Geometry {
                         orvl::Fortran_Write("(a,f10.4,a,i3,a)", " => Lorentzian FWHM < 0 at Energy: ", pos,
                                             " for phase no. ", nph, " -> Fixing to HL=1.0e-10"));
       } else {
-        store.HALFL(r, pat) = hl;
+        profile_work.HALFL(r, pat) = hl;
       }
       TCH_FWHM_ETA(hg, hl, hw, eta);
-      store.GAM(r, pat) = eta;
+      profile_work.GAM(r, pat) = eta;
       float dh_dhg = 0.0f, dh_dhl = 0.0f, de_dhg = 0.0f, de_dhl = 0.0f;
       TCH_DERIVATIVES(hg, hl, hw, dh_dhg, dh_dhl, de_dhg, de_dhl);
       sd.dH_dS = hg > 0.0f ? dh_dhg * 0.5f / hg : 0.0f;
@@ -104,10 +105,10 @@ struct Energy_Geometry : Dispersive_Geometry {
       sd.dH_dG = dh_dhl;
       sd.dEta_dG = de_dhl;
     }
-    store.REFS(r, Refl_Col::Fwhm, pat) = hw;
+    reflections.REFS(r, Refl_Col::Fwhm, pat) = hw;
     // The split pseudo-Voigt has no width law of its own here: its high-energy side takes H
     // too, where the reflection ranges and the outputs read its right-hand width.
-    if (shape == Peak_Shape::Split_Pseudo_Voigt) store.HALFL(r, pat) = hw;
+    if (shape == Peak_Shape::Split_Pseudo_Voigt) profile_work.HALFL(r, pat) = hw;
     sd.H = hw;
     sd.HG = hg;
     sd.Eta = eta;
@@ -117,7 +118,7 @@ struct Energy_Geometry : Dispersive_Geometry {
   float Structure_Factor(std::int32_t r, const Reflection_Base_Type& b, float s2, std::span<float> deriv) {
     const Phase_Kind kind = b.Ph->Settings.Jbt;
     if (kind == Phase_Kind::Crystal || Is_Profile_Matching(kind) || kind == Phase_Kind::Rigid_Body)
-      return Reflection_Structure_Factor(*Tp.Base.Run, Ctx.Base, Tp.Base.Pat, r, b, s2, deriv,
+      return Reflection_Structure_Factor(Tp.Base.Run->Reflections, Tp.Base.Run->Messages, Ctx.Base, Tp.Base.Pat, r, b, s2, deriv,
                                          Tp.Base.Run->Profile.TOF_Told);
     return 0.0f;
   }
@@ -132,12 +133,12 @@ struct Energy_Geometry : Dispersive_Geometry {
     TOF_Slot_Type& sd = *Sd;
     sd.Phase = b.Phase;
     sd.Npr = ph.Settings.Npr;
-    sd.T = p.Run->Store.GLOBAL_PARAMS(Global_Slot::Zero, p.Pat).Value + pos + p.S.Dtt2_Fix / d2;
+    sd.T = p.Run->Model.GLOBAL_PARAMS(Global_Slot::Zero, p.Pat).Value + pos + p.S.Dtt2_Fix / d2;
     sd.D = dsp;
     sd.Lorentzian = tch;
     Energy_Slot_Shape(sd, ph, pos);
     sd.Intensity = f2;
-    sd.Weight = p.Run->Store.REFS(r, Refl_Col::Geometric_Factor, p.Pat) * V(Phase_Slot::Scale);
+    sd.Weight = p.Run->Reflections.REFS(r, Refl_Col::Geometric_Factor, p.Pat) * V(Phase_Slot::Scale);
     sd.Reach = p.S.Wdt * sd.H;
     sd.Placed = true;
   }

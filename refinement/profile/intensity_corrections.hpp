@@ -29,7 +29,7 @@ struct Correction_Params_Type {
   float Glb9 = 0.0f;                      ///< time of flight: 2 sin(theta) of the bank
   std::array<float, 10> Cyl_Abs_K{};      ///< time of flight: K1..K10 of the cylinder absorption
 };
-Correction_Params_Type Load_Correction_Params(const Run_Type& run, std::int32_t ph, std::int32_t pat);
+Correction_Params_Type Load_Correction_Params(const Model_Type& model, const Profile_State_Type& profile, std::int32_t ph, std::int32_t pat);
 
 /// One reflection as the corrections see it.
 struct Correction_Reflection_Type {
@@ -59,13 +59,13 @@ Texture_Type Texture_Factor(Data_Kind kind, Orientation_Model nor, const Phase_S
 
 /// The entries on the store: CORR(i, pat) is written, f2 corrected, and with derivatives
 /// DERIV is updated.
-void PREF_ORIENT_CW(Run_Type& run, std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q,
+void PREF_ORIENT_CW(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile, std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q,
                     float s2, const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float sin2,
                     float& f2, std::int32_t derivatives);
-void PREF_ORIENT_TOF(Run_Type& run, std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
+void PREF_ORIENT_TOF(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile, std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
                      const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float& f2,
                      std::int32_t derivatives);
-void PREF_ORIENT_ENERGY(Run_Type& run, std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
+void PREF_ORIENT_ENERGY(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile, std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
                         const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float& f2,
                         std::int32_t derivatives);
 

@@ -24,12 +24,12 @@ constexpr float K_Lorentz = 0.63661975f; // 2/pi
 
 // The back-to-back kernels of shapes 9, 10 and 13, in one place: the kernels take a
 // switch that says whether their Lorentzian part exists, as it does when eta is not 0.
-float Back_To_Back(const Store_Type& store, const Profile_Args_Type& a, Peak_Shape shape, std::int32_t pat) {
+float Back_To_Back(const Model_Type& model, const Profile_Args_Type& a, Peak_Shape shape, std::int32_t pat) {
   float v = 0.0f;
   const bool lorentzian = a.TofEta != 0.0f;
   if (shape == Peak_Shape::Back_To_Back_Moderator) {
     orvl::Prof_BackToBack_Moderator(a.Delta, a.TofPar6, a.TofAlpha, a.TofBeta, a.TofFwhm, a.TofEta, a.TofPar5,
-                                    store.GLOBAL_PARAMS(Global_Slot::Lambda, pat).Value, lorentzian, v);
+                                    model.GLOBAL_PARAMS(Global_Slot::Lambda, pat).Value, lorentzian, v);
   } else {
     orvl::Prof_BackToBack_PVoigt(a.Delta, a.TofAlpha, a.TofBeta, a.TofFwhm, a.TofEta, lorentzian, v);
   }
@@ -190,11 +190,11 @@ float Numerical_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, 
 }
 
 float Back_To_Back_Value(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, float, float) {
-  return Back_To_Back(run.Store, ctx.Args, Peak_Shape::Back_To_Back, pat);
+  return Back_To_Back(run.Model, ctx.Args, Peak_Shape::Back_To_Back, pat);
 }
 
 float Back_To_Back_Moderator_Value(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, float, float) {
-  return Back_To_Back(run.Store, ctx.Args, Peak_Shape::Back_To_Back_Moderator, pat);
+  return Back_To_Back(run.Model, ctx.Args, Peak_Shape::Back_To_Back_Moderator, pat);
 }
 
 float Split_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) { return Split_PV(ctx, x); }
@@ -433,21 +433,21 @@ float Shape_Value(const Shape_Profile_Row& row, const Run_Type& run, Profile_Con
   return row.Value(run, ctx, pat, x, abscissa);
 }
 
-Shape_Reflection_Type Stored_Shape_Reflection(const Store_Type& store, std::int32_t ph, std::int32_t pat,
+Shape_Reflection_Type Stored_Shape_Reflection(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t ph, std::int32_t pat,
                                               std::int32_t r) {
   Shape_Reflection_Type s;
-  s.Unit = store.Pattern_Data_Set(pat).Items.Uni;
-  s.Position = store.REFS(r, Refl_Col::Position, pat);
-  s.H = store.REFS(r, Refl_Col::Fwhm, pat);
-  s.HL = store.HALFL(r, pat);
-  s.Gam = store.GAM(r, pat);
-  s.SL_I = store.SL_I(r, pat);
-  s.DL_I = store.DL_I(r, pat);
-  s.Alpha = store.REFS(r, Refl_Col::Tof_Alpha, pat);
-  s.Beta = store.REFS(r, Refl_Col::Tof_Beta, pat);
-  s.D = store.REFS(r, Refl_Col::D_Spacing, pat);
-  s.Beta1_Instrument = store.RESOLUTION_DATA(pat).Beta1_i;
-  const auto v = [&](std::int32_t slot) { return store.PHASE_PARAMS(ph, slot, pat).Value; };
+  s.Unit = model.Pattern_Data_Set(pat).Items.Uni;
+  s.Position = reflections.REFS(r, Refl_Col::Position, pat);
+  s.H = reflections.REFS(r, Refl_Col::Fwhm, pat);
+  s.HL = profile_work.HALFL(r, pat);
+  s.Gam = profile_work.GAM(r, pat);
+  s.SL_I = profile_work.SL_I(r, pat);
+  s.DL_I = profile_work.DL_I(r, pat);
+  s.Alpha = reflections.REFS(r, Refl_Col::Tof_Alpha, pat);
+  s.Beta = reflections.REFS(r, Refl_Col::Tof_Beta, pat);
+  s.D = reflections.REFS(r, Refl_Col::D_Spacing, pat);
+  s.Beta1_Instrument = profile_work.RESOLUTION_DATA(pat).Beta1_i;
+  const auto v = [&](std::int32_t slot) { return model.PHASE_PARAMS(ph, slot, pat).Value; };
   s.Shape1 = v(Phase_Slot::Shape1);
   s.X = v(Phase_Slot::X);
   s.Y = v(Phase_Slot::Y);

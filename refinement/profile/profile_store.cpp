@@ -15,21 +15,21 @@ namespace ks {
 
 namespace {
 
-Refined_Value_Type Phase_Value(const Store_Type& store, std::int32_t ph, std::int32_t slot, std::int32_t pat) {
-  const Param_Slot_Type& s = store.PHASE_PARAMS(ph, slot, pat);
-  return {s.Value, Param_Ref(store, s)};
+Refined_Value_Type Phase_Value(const Model_Type& model, std::int32_t ph, std::int32_t slot, std::int32_t pat) {
+  const Param_Slot_Type& s = model.PHASE_PARAMS(ph, slot, pat);
+  return {s.Value, Param_Ref(model, s)};
 }
 
-Refined_Value_Type Global_Value(const Store_Type& store, std::int32_t slot, std::int32_t pat) {
-  const Param_Slot_Type& s = store.GLOBAL_PARAMS(slot, pat);
-  return {s.Value, Param_Ref(store, s)};
+Refined_Value_Type Global_Value(const Model_Type& model, std::int32_t slot, std::int32_t pat) {
+  const Param_Slot_Type& s = model.GLOBAL_PARAMS(slot, pat);
+  return {s.Value, Param_Ref(model, s)};
 }
 
 }  // namespace
 
 
-Pattern_Settings_Type Load_Pattern_Settings(const Store_Type& store, std::int32_t pat) {
-  const Pattern_Data_Type& d = store.Pattern_Data_Set(pat);
+Pattern_Settings_Type Load_Pattern_Settings(const Model_Type& model, const Patterns_Type& patterns, const Profile_Work_Type& profile_work, std::int32_t pat) {
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(pat);
   const Pattern_Items_Type& it = d.Items;
   Pattern_Settings_Type s;
   s.Job = it.Job;
@@ -42,10 +42,10 @@ Pattern_Settings_Type Load_Pattern_Settings(const Store_Type& store, std::int32_
   // The intensity-correction tables read by the store set-up: a table of factors (Cor = 1) or
   // the coefficients of the polynomial applied per reflection (Cor = 2, mode 1).
   {
-    const std::size_t n = static_cast<std::size_t>(std::clamp(NCOR(store, pat), 0, NPRC));
-    if (it.Cor == Correction_File::Model) s.Cor_Model = COR_MODE(store, pat);
-    if (it.Cor == Correction_File::Table) s.Cor_X.assign(COR_X(store, pat).begin(), COR_X(store, pat).begin() + n);
-    if (it.Cor == Correction_File::Table || (it.Cor == Correction_File::Model && COR_MODE(store, pat) == 1)) s.Cor_Y.assign(COR_Y(store, pat).begin(), COR_Y(store, pat).begin() + n);
+    const std::size_t n = static_cast<std::size_t>(std::clamp(NCOR(model, pat), 0, NPRC));
+    if (it.Cor == Correction_File::Model) s.Cor_Model = COR_MODE(model, pat);
+    if (it.Cor == Correction_File::Table) s.Cor_X.assign(COR_X(model, pat).begin(), COR_X(model, pat).begin() + n);
+    if (it.Cor == Correction_File::Table || (it.Cor == Correction_File::Model && COR_MODE(model, pat) == 1)) s.Cor_Y.assign(COR_Y(model, pat).begin(), COR_Y(model, pat).begin() + n);
   }
   s.Iabscor = it.Iabscor;
   s.More = it.MORE;
@@ -68,7 +68,7 @@ Pattern_Settings_Type Load_Pattern_Settings(const Store_Type& store, std::int32_
   s.Thmin = it.Thmin;
   s.Step = it.Step;
   s.Thmax = it.Thmax;
-  s.Equal_Step = store.EQUAL_STEP(pat) == 1;
+  s.Equal_Step = patterns.EQUAL_STEP(pat) == 1;
   s.Wdt = it.Wdt;
   s.AsyLim = it.AsyLim;
   s.Bkpos = it.Bkpos;
@@ -85,13 +85,13 @@ Pattern_Settings_Type Load_Pattern_Settings(const Store_Type& store, std::int32_
   s.Pattern_Weight = it.W_PAT != 0.0f ? it.W_PAT : 1.0f;
   s.Dtt1_Fix = it.Dtt1_Total;
   s.Dtt2_Fix = it.Dtt2_Total;
-  s.Zero_Irf = store.RESOLUTION_DATA(pat).Zero_i;
+  s.Zero_Irf = profile_work.RESOLUTION_DATA(pat).Zero_i;
   return s;
 }
 
-void Store_Resolution_Settings(Store_Type& store, std::int32_t pat, const Pattern_Settings_Type& s,
+void Store_Resolution_Settings(Model_Type& model, std::int32_t pat, const Pattern_Settings_Type& s,
                                const Resolution_Data_Type& r) {
-  Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
+  Pattern_Items_Type& it = model.Pattern_Data_Set(pat).Items;
   it.Job = s.Job;
   it.Npr = s.Npr;
   it.Ilo = s.Ilo;
@@ -114,10 +114,10 @@ void Store_Resolution_Settings(Store_Type& store, std::int32_t pat, const Patter
   it.IRF_Dtt2t = r.Dtt2t_i;
 }
 
-Phase_Settings_Type Load_Phase_Settings(const Store_Type& store, std::int32_t ph, std::int32_t pat) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
+Phase_Settings_Type Load_Phase_Settings(const Model_Type& model, std::int32_t ph, std::int32_t pat) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
-  const Phase_Pattern_Type& pp = store.Phase_Pattern_Data(ph, pat);
+  const Phase_Pattern_Type& pp = model.Phase_Pattern_Data(ph, pat);
   Phase_Settings_Type s;
   s.Contributes = pp.Items.Contribution == 1;
   s.Npr = pp.Items.Npr;
@@ -166,64 +166,65 @@ Phase_Settings_Type Load_Phase_Settings(const Store_Type& store, std::int32_t ph
   return s;
 }
 
-Correction_Params_Type Load_Correction_Params(const Run_Type& run, std::int32_t ph, std::int32_t pat) {
-  const Store_Type& store = run.Store;
+Correction_Params_Type Load_Correction_Params(const Model_Type& model, const Profile_State_Type& profile, std::int32_t ph, std::int32_t pat) {
   Correction_Params_Type c;
-  c.Bover = Phase_Value(store, ph, Phase_Slot::Bov, pat);
-  c.Pref1 = Phase_Value(store, ph, Phase_Slot::Pref1, pat);
-  c.Pref2 = Phase_Value(store, ph, Phase_Slot::Pref2, pat);
-  c.ExtTOF = Phase_Value(store, ph, Phase_Slot::ExtTOF, pat);
-  c.Abs1 = Phase_Value(store, ph, Phase_Slot::TOF_Abs1, pat);
-  c.Abs2 = Phase_Value(store, ph, Phase_Slot::TOF_Abs2, pat);
+  c.Bover = Phase_Value(model, ph, Phase_Slot::Bov, pat);
+  c.Pref1 = Phase_Value(model, ph, Phase_Slot::Pref1, pat);
+  c.Pref2 = Phase_Value(model, ph, Phase_Slot::Pref2, pat);
+  c.ExtTOF = Phase_Value(model, ph, Phase_Slot::ExtTOF, pat);
+  c.Abs1 = Phase_Value(model, ph, Phase_Slot::TOF_Abs1, pat);
+  c.Abs2 = Phase_Value(model, ph, Phase_Slot::TOF_Abs2, pat);
   for (int j = 0; j < 5; ++j) {
-    c.MD_r[j] = Phase_Value(store, ph, Phase_Slot::MD_r + 2 * (j + 1), pat);
-    c.Fraction[j] = Phase_Value(store, ph, Phase_Slot::Fraction + 2 * (j + 1), pat);
+    c.MD_r[j] = Phase_Value(model, ph, Phase_Slot::MD_r + 2 * (j + 1), pat);
+    c.Fraction[j] = Phase_Value(model, ph, Phase_Slot::Fraction + 2 * (j + 1), pat);
   }
-  c.P0 = Global_Value(store, Global_Slot::P0, pat);
-  c.Cp = Global_Value(store, Global_Slot::Cp, pat);
-  c.Tau = Global_Value(store, Global_Slot::Tau, pat);
+  c.P0 = Global_Value(model, Global_Slot::P0, pat);
+  c.Cp = Global_Value(model, Global_Slot::Cp, pat);
+  c.Tau = Global_Value(model, Global_Slot::Tau, pat);
   // The second wavelength's intensity factor: the refined value while the ratio is refined,
   // otherwise the ratio of the instrument line (the slot is filled only when refined).
-  c.Ratio = Global_Value(store, Global_Slot::Ratio, pat);
-  if (c.Ratio.Ref.Number == 0) c.Ratio.Value = store.Pattern_Data_Set(pat).Items.Lambda_Weight[1];
-  c.Glb9 = store.GLOBAL_PARAMS(Global_Slot::Lambda, pat).Value;
-  c.Cyl_Abs_K = run.Profile.CYL_ABS_K;
+  c.Ratio = Global_Value(model, Global_Slot::Ratio, pat);
+  if (c.Ratio.Ref.Number == 0) c.Ratio.Value = model.Pattern_Data_Set(pat).Items.Lambda_Weight[1];
+  c.Glb9 = model.GLOBAL_PARAMS(Global_Slot::Lambda, pat).Value;
+  c.Cyl_Abs_K = profile.CYL_ABS_K;
   return c;
 }
 
 CW_Pattern_Type Load_CW_Pattern(Run_Type& run, std::int32_t pat) {
-  const Store_Type& store = run.Store;
+  const Limits_Type& limits = run.Limits;
+  const Model_Type& model = run.Model;
+  const Profile_Work_Type& profile_work = run.Profile_Work;
   CW_Pattern_Type p;
   p.Run = &run;
   p.Pat = pat;
-  p.NPar = std::clamp(store.NPAR_REFINED, 0, store.MaxPARAM);
-  p.Calc_Mode = store.CalcMode(pat);
-  p.S = Load_Pattern_Settings(run.Store, pat);
-  const auto glb = [&](int s) { return Param_Ref(store, store.GLOBAL_PARAMS(s, pat)); };
-  p.Zero = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
-  p.SyCos = store.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value;
-  p.SySin = store.GLOBAL_PARAMS(Global_Slot::SySin, pat).Value;
+  p.NPar = std::clamp(model.NPAR_REFINED, 0, limits.MaxPARAM);
+  p.Calc_Mode = profile_work.CalcMode(pat);
+  p.S = Load_Pattern_Settings(run.Model, run.Patterns, run.Profile_Work, pat);
+  const auto glb = [&](int s) { return Param_Ref(model, model.GLOBAL_PARAMS(s, pat)); };
+  p.Zero = model.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
+  p.SyCos = model.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value;
+  p.SySin = model.GLOBAL_PARAMS(Global_Slot::SySin, pat).Value;
   p.Zero_Ref = glb(Global_Slot::Zero), p.SyCos_Ref = glb(Global_Slot::SyCos), p.SySin_Ref = glb(Global_Slot::SySin),
   p.Lambda_Ref = glb(Global_Slot::Lambda);
   p.Global_Ref.resize(NGL + 1);
   for (int s = 1; s <= NGL; ++s) p.Global_Ref[s] = glb(s);
-  p.Phases.resize(static_cast<std::size_t>(std::clamp(store.NPHASE, 0, NPHT)) + 1);
+  p.Phases.resize(static_cast<std::size_t>(std::clamp(model.NPHASE, 0, NPHT)) + 1);
   for (std::int32_t n = 1; n < static_cast<std::int32_t>(p.Phases.size()); ++n) {
     CW_Phase_Type& ph = p.Phases[n];
-    ph.Settings = Load_Phase_Settings(run.Store, n, pat);
+    ph.Settings = Load_Phase_Settings(run.Model, n, pat);
     for (int s = 1; s <= CW_PHASE_SLOTS; ++s) {
-      ph.V[s] = store.PHASE_PARAMS(n, s, pat).Value;
-      ph.R[s] = Param_Ref(store, store.PHASE_PARAMS(n, s, pat));
+      ph.V[s] = model.PHASE_PARAMS(n, s, pat).Value;
+      ph.R[s] = Param_Ref(model, model.PHASE_PARAMS(n, s, pat));
     }
-    const std::int32_t nvk = std::clamp(store.Phase_Data_Set(n).Items.Nvk, 0, N_EQ);
+    const std::int32_t nvk = std::clamp(model.Phase_Data_Set(n).Items.Nvk, 0, N_EQ);
     ph.Kvec_Ref.resize(static_cast<std::size_t>(nvk) + 1);
     ph.Settings.Kvec.resize(static_cast<std::size_t>(nvk) + 1);
     for (std::int32_t v = 1; v <= nvk; ++v)
       for (int c = 0; c < 3; ++c) {
-        ph.Kvec_Ref[v][c] = Param_Ref(store, store.KVEC_PARAMS(n, v, c + 1));
-        ph.Settings.Kvec[v][c] = store.KVEC_PARAMS(n, v, c + 1).Value;
+        ph.Kvec_Ref[v][c] = Param_Ref(model, model.KVEC_PARAMS(n, v, c + 1));
+        ph.Settings.Kvec[v][c] = model.KVEC_PARAMS(n, v, c + 1).Value;
       }
-    ph.Corr = Load_Correction_Params(run, n, pat);
+    ph.Corr = Load_Correction_Params(run.Model, run.Profile, n, pat);
     ph.Roles = Build_Role_Map(p, ph);
   }
   return p;

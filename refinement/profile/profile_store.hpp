@@ -15,14 +15,14 @@
 namespace ks {
 
 /// The control values of pattern `pat` (1..NPATT) that the profile reads.
-Pattern_Settings_Type Load_Pattern_Settings(const Store_Type& store, std::int32_t pat);
+Pattern_Settings_Type Load_Pattern_Settings(const Model_Type& model, const Patterns_Type& patterns, const Profile_Work_Type& profile_work, std::int32_t pat);
 
 /// Writes back the pattern items that the resolution file of pattern `pat` overrides.
-void Store_Resolution_Settings(Store_Type& store, std::int32_t pat, const Pattern_Settings_Type& s,
+void Store_Resolution_Settings(Model_Type& model, std::int32_t pat, const Pattern_Settings_Type& s,
                                const Resolution_Data_Type& r);
 
 /// The control values of phase `ph` (1..NPHT) in pattern `pat` that the profile reads.
-Phase_Settings_Type Load_Phase_Settings(const Store_Type& store, std::int32_t ph, std::int32_t pat);
+Phase_Settings_Type Load_Phase_Settings(const Model_Type& model, std::int32_t ph, std::int32_t pat);
 
 /// A refined parameter of a slot: its number (0 = fixed) and multiplier.
 struct Param_Ref_Type {
@@ -32,9 +32,9 @@ struct Param_Ref_Type {
 
 /// Number and multiplier of a slot of a code table: the multiplier is the code itself once
 /// the tables are split, otherwise the code word less ten times the number (signed).
-inline Param_Ref_Type Param_Ref(const Store_Type& store, const Param_Slot_Type& s) {
+inline Param_Ref_Type Param_Ref(const Model_Type& model, const Param_Slot_Type& s) {
   if (s.Number <= 0) return {};
-  if (store.CODES_SPLIT) return {s.Number, s.Code};
+  if (model.CODES_SPLIT) return {s.Number, s.Code};
   const float a = s.Code < 0.0f ? -s.Code : s.Code;
   float m = a - 10.0f * static_cast<float>(s.Number);
   if (s.Code < 0.0f) m = -m;

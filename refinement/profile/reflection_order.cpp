@@ -29,8 +29,8 @@ std::int32_t Refl_Code(std::int32_t q, std::int32_t h, std::int32_t k, std::int3
   return q <= 8 ? base + (1 << 27) * q : -(base + (1 << 27) * (q - 8));
 }
 
-Point_Contrib_Type Decode_KR(const Store_Type& store, std::int64_t kr) {
-  const std::int64_t m = store.MaxREFLX > 0 ? store.MaxREFLX : 1;
+Point_Contrib_Type Decode_KR(const Limits_Type& limits, std::int64_t kr) {
+  const std::int64_t m = limits.MaxREFLX > 0 ? limits.MaxREFLX : 1;
   // A range whose first reflection is MaxREFLX itself packs to a multiple of MaxREFLX above
   // the excluded-point code: read it back instead of losing its reflections.
   if (kr % m == 0 && kr > m) return {static_cast<std::int32_t>(m), static_cast<std::int32_t>(kr / m - 1)};
@@ -49,9 +49,9 @@ void Permute(A& a, std::int32_t offset, const std::vector<std::int32_t>& idx, I.
   for (std::size_t k = 0; k < idx.size(); ++k) a(offset + static_cast<std::int32_t>(k) + 1, rest...) = t[k];
 }
 
-std::int32_t Reflection_Count(const Store_Type& store, std::int32_t pat) {
+std::int32_t Reflection_Count(const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat) {
   std::int32_t n = 0;
-  for (std::int32_t ph = 1; ph <= std::min(store.NPHASE, NPHT); ++ph) n += store.NREF(ph, pat);
+  for (std::int32_t ph = 1; ph <= std::min(model.NPHASE, NPHT); ++ph) n += reflections.NREF(ph, pat);
   return n;
 }
 
@@ -60,26 +60,26 @@ std::int32_t Reflection_Count(const Store_Type& store, std::int32_t pat) {
 /// abscissae of a pattern of some 70,000 points, most of their steps missing the caches.
 constexpr double Reach_Ns = 200.0;
 
-std::int32_t Point_Index(const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts, float value) {
+std::int32_t Point_Index(const Patterns_Type& patterns, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts, float value) {
   if (s.Equal_Step && s.Step != 0.0f) return orvl::Saturated_Int32((value - s.Thmin) / s.Step + 1.5);
-  std::span<const float> x(&store.TXV(1, pat), static_cast<std::size_t>(npts));
+  std::span<const float> x(&patterns.TXV(1, pat), static_cast<std::size_t>(npts));
   return orvl::Locate_In_Sorted(x, npts, value);
 }
 
-void Message_Num(Messages_Type& messages, const std::string& text, std::int32_t n) { WRITE_MESSAGE(messages, text + orvl::Fortran_Write("(i6)", n)); }
+void Message_Num(const Messages_Type& messages, const std::string& text, std::int32_t n) { WRITE_MESSAGE(messages, text + orvl::Fortran_Write("(i6)", n)); }
 
-void List_Reflections(Run_Type& run, const Store_Type& store, std::int32_t pat, std::int32_t nref) {
+void List_Reflections(const Messages_Type& messages, const Superspace_State_Type& superspace_record, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat, std::int32_t nref) {
   for (std::int32_t i = 1; i <= nref; ++i) {
-    const std::int32_t code = store.IREFS(i, pat);
+    const std::int32_t code = reflections.IREFS(i, pat);
     const std::int32_t ph = Refl_Phase(code);
     const auto hkl = Refl_Indices(code);
-    const bool kvec = ph >= 1 && ph <= NPHT && store.Phase_Data_Set(ph).Items.Nvk != 0;
+    const bool kvec = ph >= 1 && ph <= NPHT && model.Phase_Data_Set(ph).Items.Nvk != 0;
     // A superspace reflection lists the 3 + d indices and the code of its own record.
-    const bool superspace = ph >= 1 && ph <= NPHT && store.Phase_Data_Set(ph).Items.Superspace == 1;
-    const SREFLECT_TYPE* rec = superspace ? run.Superspace.Record(ph, pat, store.IHKL(i, pat)) : nullptr;
+    const bool superspace = ph >= 1 && ph <= NPHT && model.Phase_Data_Set(ph).Items.Superspace == 1;
+    const SREFLECT_TYPE* rec = superspace ? superspace_record.Record(ph, pat, reflections.IHKL(i, pat)) : nullptr;
     const std::size_t nidx = rec ? rec->Indices.size() : 0;
     std::array<float, Refl_Col::Count> refs{};
-    for (int c = 0; c < Refl_Col::Count; ++c) refs[c] = store.REFS(i, c + 1, pat);
+    for (int c = 0; c < Refl_Col::Count; ++c) refs[c] = reflections.REFS(i, c + 1, pat);
     if (nidx >= 4 && nidx <= 6) {
       if ((i - 1) % 100 == 0) {
         static const char* extra[] = {"   M", "   M   N", "   M   N   P"};
@@ -98,14 +98,14 @@ void List_Reflections(Run_Type& run, const Store_Type& store, std::int32_t pat, 
     }
     if (kvec)
       Write_Listing(orvl::Fortran_Write("(1X,2I6,3X,4I4,I8,6F12.3)", i, hkl.Component, hkl.H, hkl.K, hkl.L,
-                                        store.IHKL(i, pat), ph, refs));
+                                        reflections.IHKL(i, pat), ph, refs));
     else
       Write_Listing(orvl::Fortran_Write("(1X,2I6,3X,3I4,I6,6F12.3)", i, hkl.Component, hkl.H, hkl.K, hkl.L, ph, refs));
   }
-  if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(run.Messages, LISTING_UNIT);
+  if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(messages, LISTING_UNIT);
 }
 
-void List_Points(Messages_Type& messages, const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts,
+void List_Points(const Messages_Type& messages, const Patterns_Type& patterns, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t npts,
                  const std::vector<std::array<std::int32_t, 2>>& nr) {
   const std::string label = X_Unit_Label(s.Uni);
   Write_Listing("");
@@ -117,14 +117,14 @@ void List_Points(Messages_Type& messages, const Store_Type& store, const Pattern
                                       label));
   Write_Listing("   " + label + "       Ytotal         Backg" + "         Ynet      Variance    K11    K21");
   for (std::int32_t p = 1; p <= npts; ++p) {
-    const float b = store.BK(p, pat);
-    Write_Listing(orvl::Fortran_Write("(1X,F12.3,3F14.2,F12.3,2I7)", store.TXV(p, pat), store.Y(p, pat), b, store.Y(p, pat) - b,
-                                      store.VAR(p, pat), nr[p][0], nr[p][1]));
+    const float b = patterns.BK(p, pat);
+    Write_Listing(orvl::Fortran_Write("(1X,F12.3,3F14.2,F12.3,2I7)", patterns.TXV(p, pat), patterns.Y(p, pat), b, patterns.Y(p, pat) - b,
+                                      patterns.VAR(p, pat), nr[p][0], nr[p][1]));
   }
   if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(messages, LISTING_UNIT);
 }
 
-[[noreturn]] void Overlap_Stop(Messages_Type& messages, const Store_Type& store, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t p, std::int32_t n) {
+[[noreturn]] void Overlap_Stop(const Messages_Type& messages, const Limits_Type& limits, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t p, std::int32_t n) {
   Write_Listing(orvl::Fortran_Write("(a,i3)", " => Excessive peak overlap for pattern ", pat));
   Write_Listing(orvl::Fortran_Write("(a,i5,a,i5,a)", "    at the ", p, "th step there are ", n, " reflections"));
   Write_Listing(" => Solutions: ");
@@ -132,7 +132,7 @@ void List_Points(Messages_Type& messages, const Store_Type& store, const Pattern
   Write_Listing("    Perhaps the FWHM parameters give too broad peaks");
   Write_Listing("    Change the starting values of FWHM parameters!");
   Write_Listing("    The maximun allowed number of reflections contributing");
-  Write_Listing(orvl::Fortran_Write("(a,i6)", "    to a single point is: ", store.MaxOVERL));
+  Write_Listing(orvl::Fortran_Write("(a,i6)", "    to a single point is: ", limits.MaxOVERL));
   WRITE_MESSAGE(messages, " Excessive peak overlap! (see *.OUT)");
   Profile_Stop(" Excessive peak overlap");
 }
@@ -200,22 +200,22 @@ void Cover_Points(const std::vector<std::array<std::int32_t, 2>>& reach, std::in
 
 }  // namespace
 
-void SORT_REFLECTIONS(Store_Type& store, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which) {
+void SORT_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which) {
   std::int32_t offset = 0, count = 0;
   if (which == 1000) {
-    count = Reflection_Count(store, pat);
+    count = Reflection_Count(model, reflections, pat);
   } else {
-    for (std::int32_t ph = 1; ph < which && ph <= NPHT; ++ph) offset += store.NREF(ph, pat);
-    if (which >= 1 && which <= NPHT) count = store.NREF(which, pat);
+    for (std::int32_t ph = 1; ph < which && ph <= NPHT; ++ph) offset += reflections.NREF(ph, pat);
+    if (which >= 1 && which <= NPHT) count = reflections.NREF(which, pat);
   }
   count = std::min(count, maxsweeps);
-  if (count < 2 || offset + count > store.MaxREFLX) return;
+  if (count < 2 || offset + count > limits.MaxREFLX) return;
   // A stable sort gives the order of the odd-even transposition sort: equal positions keep
   // their order. Positions that are not numbers go last. The keys are taken out of the
   // reflection arrays once; a block already in order is left as it is.
   std::vector<std::pair<float, std::int32_t>> key(static_cast<std::size_t>(count));
   for (std::int32_t a = 1; a <= count; ++a)
-    key[static_cast<std::size_t>(a - 1)] = {store.REFS(offset + a, Refl_Col::Position, pat), a};
+    key[static_cast<std::size_t>(a - 1)] = {reflections.REFS(offset + a, Refl_Col::Position, pat), a};
   const auto before = [](const std::pair<float, std::int32_t>& a, const std::pair<float, std::int32_t>& b) {
     return !std::isnan(a.first) && (std::isnan(b.first) || a.first < b.first);
   };
@@ -225,36 +225,40 @@ void SORT_REFLECTIONS(Store_Type& store, std::int32_t pat, std::int32_t maxsweep
   for (std::size_t a = 0; a < key.size(); ++a) idx[a] = key[a].second;
   // Every per-reflection array moves with its reflection, so that no flag, individual set
   // or instrumental term stays behind at the old place.
-  Permute(store.IREFS, offset, idx, pat);
-  for (int c = 1; c <= Refl_Col::Count; ++c) Permute(store.REFS, offset, idx, c, pat);
-  Permute(store.MLT, offset, idx, pat);
-  Permute(store.IHKL, offset, idx, pat);
-  Permute(store.ICOD, offset, idx, pat);
-  Permute(store.GAM, offset, idx, pat);
-  Permute(store.HALFL, offset, idx, pat);
-  Permute(store.HALFG, offset, idx, pat);
-  Permute(store.SPEC_REF, offset, idx, pat);
-  for (auto* a : {&store.GGI, &store.CCI, &store.ALFI, &store.BETI, &store.SL_I, &store.DL_I, &store.FF, &store.CORR, &store.ASFA, &store.BSFA, &store.FHASEN})
+  Permute(reflections.IREFS, offset, idx, pat);
+  for (int c = 1; c <= Refl_Col::Count; ++c) Permute(reflections.REFS, offset, idx, c, pat);
+  Permute(reflections.MLT, offset, idx, pat);
+  Permute(reflections.IHKL, offset, idx, pat);
+  Permute(reflections.ICOD, offset, idx, pat);
+  Permute(profile_work.GAM, offset, idx, pat);
+  Permute(profile_work.HALFL, offset, idx, pat);
+  Permute(profile_work.HALFG, offset, idx, pat);
+  Permute(reflections.SPEC_REF, offset, idx, pat);
+  for (auto* a : {&profile_work.GGI, &profile_work.CCI, &profile_work.ALFI, &profile_work.BETI, &profile_work.SL_I, &profile_work.DL_I, &reflections.FF, &reflections.CORR, &reflections.ASFA, &reflections.BSFA, &reflections.FHASEN})
     Permute(*a, offset, idx, pat);
 }
 
 void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
-  Store_Type& store = run.Store;
-  const Pattern_Settings_Type s = Load_Pattern_Settings(run.Store, pat);
-  npts = std::clamp(npts, 0, store.MaxPOINT);
-  const std::int32_t nref = std::min(Reflection_Count(store, pat), store.MaxREFLX);
+  Limits_Type& limits = run.Limits;
+  Model_Type& model = run.Model;
+  Patterns_Type& patterns = run.Patterns;
+  Reflections_Type& reflections = run.Reflections;
+  Profile_Work_Type& profile_work = run.Profile_Work;
+  const Pattern_Settings_Type s = Load_Pattern_Settings(run.Model, run.Patterns, run.Profile_Work, pat);
+  npts = std::clamp(npts, 0, limits.MaxPOINT);
+  const std::int32_t nref = std::min(Reflection_Count(model, reflections, pat), limits.MaxREFLX);
   Message_Num(run.Messages, " Ordering reflections contributing to each point for pattern:", pat);
-  if (store.NPHASE >= 2) SORT_REFLECTIONS(run.Store, pat, store.MaxREFLX, 1000);
+  if (model.NPHASE >= 2) SORT_REFLECTIONS(run.Limits, run.Model, run.Reflections, run.Profile_Work, pat, limits.MaxREFLX, 1000);
   // A time-of-flight or energy reflection reaches as far as its width (and exponential
   // tails): they are formed from the current parameters before the points take their
   // reflections.
   if (s.Uni == X_Unit::Time_Of_Flight || s.Uni == X_Unit::Energy) Place_Dispersive_Reflections(run, pat, nref);
   std::vector<std::array<std::int32_t, 2>> nr(static_cast<std::size_t>(npts) + 1, {0, 0});
   if (s.Ls3 != 0) {
-    if (nref >= 1) List_Reflections(run, store, pat, nref);
+    if (nref >= 1) List_Reflections(run.Messages, run.Superspace, model, reflections, pat, nref);
   }
-  const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value, sycos = store.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value,
-              sysin = store.GLOBAL_PARAMS(Global_Slot::SySin, pat).Value;
+  const float zero = model.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value, sycos = model.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value,
+              sysin = model.GLOBAL_PARAMS(Global_Slot::SySin, pat).Value;
   std::vector<std::array<std::int32_t, 2>> reach(static_cast<std::size_t>(std::max(nref, 0)) + 1, {1, 0});
   // Each reflection's reach on its own (two searches of the abscissae): on as many threads
   // as the reflections pay for.
@@ -262,31 +266,31 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   orvl::Parallel_Loop_Errors errors;
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (std::int32_t i = 1; i <= nref; ++i) errors.Run(i, [&] {
-    const std::int32_t ph = std::clamp(Refl_Phase(store.IREFS(i, pat)), 1, NPHT);
-    const Peak_Shape shape = store.Phase_Pattern_Data(ph, pat).Items.Npr;
-    const float hw = store.REFS(i, Refl_Col::Fwhm, pat);
+    const std::int32_t ph = std::clamp(Refl_Phase(reflections.IREFS(i, pat)), 1, NPHT);
+    const Peak_Shape shape = model.Phase_Pattern_Data(ph, pat).Items.Npr;
+    const float hw = reflections.REFS(i, Refl_Col::Fwhm, pat);
     float wl = s.Wdt * hw, wr = wl;
-    if (shape == Peak_Shape::Split_Pseudo_Voigt) wr = s.Wdt * store.HALFL(i, pat);
-    const float x = store.REFS(i, Refl_Col::Position, pat);
+    if (shape == Peak_Shape::Split_Pseudo_Voigt) wr = s.Wdt * profile_work.HALFL(i, pat);
+    const float x = reflections.REFS(i, Refl_Col::Position, pat);
     float shift = 0.0f;
     if (s.Uni == X_Unit::Two_Theta) {
-      const float zph = store.PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value,
-                  cph = store.PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value,
-                  sph = store.PHASE_PARAMS(ph, Phase_Slot::SySin_ph, pat).Value;
+      const float zph = model.PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value,
+                  cph = model.PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value,
+                  sph = model.PHASE_PARAMS(ph, Phase_Slot::SySin_ph, pat).Value;
       shift = (zero + zph) + (sycos + cph) * std::cos(x / 2.0f / 57.2958f) + (sysin + sph) * std::sin(x / 57.2958f);
     } else if (s.Uni == X_Unit::Time_Of_Flight) {
-      const float d = store.REFS(i, Refl_Col::D_Spacing, pat);
+      const float d = reflections.REFS(i, Refl_Col::D_Spacing, pat);
       shift = zero + s.Zero_Irf + s.Dtt2_Fix * d * d;
       if (shape != Peak_Shape::TCH_Pseudo_Voigt) {
-        wl = s.Wdt * (hw + 1.3862944f / store.REFS(i, Refl_Col::Tof_Alpha, pat));
-        wr = s.Wdt * (hw + 1.3862944f / store.REFS(i, Refl_Col::Tof_Beta, pat));
+        wl = s.Wdt * (hw + 1.3862944f / reflections.REFS(i, Refl_Col::Tof_Alpha, pat));
+        wr = s.Wdt * (hw + 1.3862944f / reflections.REFS(i, Refl_Col::Tof_Beta, pat));
       }
     } else if (s.Uni == X_Unit::Energy) {
-      const float d = store.REFS(i, Refl_Col::D_Spacing, pat);
+      const float d = reflections.REFS(i, Refl_Col::D_Spacing, pat);
       shift = zero + s.Dtt2_Fix / (d * d);
     }
-    std::int32_t first = Point_Index(store, s, pat, npts, x - wl + shift);
-    std::int32_t last = Point_Index(store, s, pat, npts, x + wr + shift);
+    std::int32_t first = Point_Index(patterns, s, pat, npts, x - wl + shift);
+    std::int32_t last = Point_Index(patterns, s, pat, npts, x + wr + shift);
     first = std::min(std::max(first, 1), npts);
     last = std::min(last, npts);
     reach[static_cast<std::size_t>(i)] = {first, last};
@@ -297,8 +301,8 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   for (std::int32_t j = 0; j < std::min(s.Nex, IEXCL); ++j) {
     const auto [lo_x, hi_x] = std::pair{s.Excluded[j][0], s.Excluded[j][1]};
     if (s.Thmin >= hi_x) continue;
-    const std::int32_t lo = std::max(Point_Index(store, s, pat, npts, lo_x), 1);
-    const std::int32_t hi = std::min(Point_Index(store, s, pat, npts, hi_x), npts);
+    const std::int32_t lo = std::max(Point_Index(patterns, s, pat, npts, lo_x), 1);
+    const std::int32_t hi = std::min(Point_Index(patterns, s, pat, npts, hi_x), npts);
     for (std::int32_t p = lo; p <= hi; ++p) nr[p] = {0, 1};
     if (hi == npts) break;
   }
@@ -308,32 +312,32 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
       break;
     }
   }
-  const std::int64_t mx = store.MaxREFLX;
-  for (std::int32_t p = 1; p <= npts; ++p) store.KR(p, pat) = nr[p][0] + mx * nr[p][1];
-  if (s.Ls2 == 1) List_Points(run.Messages, store, s, pat, npts, nr);
+  const std::int64_t mx = limits.MaxREFLX;
+  for (std::int32_t p = 1; p <= npts; ++p) profile_work.KR(p, pat) = nr[p][0] + mx * nr[p][1];
+  if (s.Ls2 == 1) List_Points(run.Messages, patterns, s, pat, npts, nr);
   for (std::int32_t p = 1; p <= npts; ++p) {
     if (nr[p][0] < 1) continue;
     const std::int32_t n = nr[p][1] - nr[p][0] + 1;
-    if (n > store.MaxOVERL) Overlap_Stop(run.Messages, store, s, pat, p, n);
+    if (n > limits.MaxOVERL) Overlap_Stop(run.Messages, limits, s, pat, p, n);
   }
   std::int32_t found = 0;
   for (std::int32_t p = 1; p <= npts; ++p) {
-    if (store.KR(p, pat) != 0 && store.KR(p, pat) != mx) {
+    if (profile_work.KR(p, pat) != 0 && profile_work.KR(p, pat) != mx) {
       found = p;
       break;
     }
   }
   if (found == 0) Profile_Stop(" NO REFLECTIONS FOUND -> Check your input data");
-  const std::int32_t r1 = Decode_KR(run.Store, store.KR(found, pat)).NRef1;
-  if (r1 >= 1 && store.REFS(r1, Refl_Col::Position, pat) >= s.AsyLim && store.PHASE_PARAMS(1, Phase_Slot::Asy1, pat).Number != 0 &&
+  const std::int32_t r1 = Decode_KR(run.Limits, profile_work.KR(found, pat)).NRef1;
+  if (r1 >= 1 && reflections.REFS(r1, Refl_Col::Position, pat) >= s.AsyLim && model.PHASE_PARAMS(1, Phase_Slot::Asy1, pat).Number != 0 &&
       s.Uni == X_Unit::Two_Theta) {
     Write_Listing(" => Asymmetry parameters usage invalid !!");
     WRITE_MESSAGE(run.Messages, " Asymmetry parameters usage invalid !! ... Check RLIM or diminish WDT!");
     Profile_Stop(" Asymmetry parameters usage invalid !!");
   }
-  for (std::int32_t ph = 1; ph <= std::min(store.NPHASE, NPHT); ++ph) {
-    const auto& p1 = store.PHASE_PARAMS(ph, Phase_Slot::Pref1, pat);
-    const auto& p2 = store.PHASE_PARAMS(ph, Phase_Slot::Pref2, pat);
+  for (std::int32_t ph = 1; ph <= std::min(model.NPHASE, NPHT); ++ph) {
+    const auto& p1 = model.PHASE_PARAMS(ph, Phase_Slot::Pref1, pat);
+    const auto& p2 = model.PHASE_PARAMS(ph, Phase_Slot::Pref2, pat);
     if (std::fabs(p1.Value) <= 1.0e-7f && std::fabs(p2.Value) <= 1.0e-7f && p2.Number != 0) {
       Write_Listing(" => Preferred orientation usage invalid !!");
       WRITE_MESSAGE(run.Messages, " Preferred orientation usage invalid !!");

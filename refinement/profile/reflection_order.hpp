@@ -32,7 +32,7 @@ std::int32_t Refl_Code(std::int32_t q, std::int32_t h, std::int32_t k, std::int3
 struct Point_Contrib_Type {
   std::int32_t NRef1 = 0, NRef2 = 0;
 };
-Point_Contrib_Type Decode_KR(const Store_Type& store, std::int64_t kr);
+Point_Contrib_Type Decode_KR(const Limits_Type& limits, std::int64_t kr);
 
 /// Fills KR(1..npts, pat) with the reflections that reach each point; lists the reflection
 /// list and the point table when asked; stops the run on excessive overlap, no reflection
@@ -41,6 +41,6 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts);
 
 /// Sorts the block of phase `which` (1000: the whole list) of pattern pat by position,
 /// carrying every per-reflection array along; equal positions keep their order.
-void SORT_REFLECTIONS(Store_Type& store, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which);
+void SORT_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which);
 
 }  // namespace ks

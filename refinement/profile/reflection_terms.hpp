@@ -70,27 +70,28 @@ struct Broadening_Geometry_Type {
 /// Fills `b` from the store but for the broadening terms; false when the reflection gives
 /// nothing (no phase, the phase not used in the pattern, 1/d^2 not positive).
 inline bool Read_Reflection(const CW_Pattern_Type& p, std::int32_t r, Reflection_Base_Type& b) {
-  const Store_Type& store = p.Run->Store;
+  const Model_Type& model = p.Run->Model;
+  const Reflections_Type& reflections = p.Run->Reflections;
   const std::int32_t pat = p.Pat;
-  const std::int32_t code = store.IREFS(r, pat);
+  const std::int32_t code = reflections.IREFS(r, pat);
   b.Phase = Refl_Phase(code);
   if (b.Phase < 1 || b.Phase >= static_cast<std::int32_t>(p.Phases.size())) return false;
   b.Ph = &p.Phases[static_cast<std::size_t>(b.Phase)];
   const CW_Phase_Type& ph = *b.Ph;
   const Phase_Settings_Type& st = ph.Settings;
   if (!st.Contributes) return false;
-  if (store.SPEC_REF(r, pat)) {
-    const std::int32_t e = store.ICOD(r, pat);
+  if (reflections.SPEC_REF(r, pat)) {
+    const std::int32_t e = reflections.ICOD(r, pat);
     for (int k = 0; k < 5; ++k) {
       if (e + k < 1 || e + k > MPAR) continue;
-      b.Set[k] = store.PHASE_PARAMS(b.Phase, e + k, pat).Value;
-      b.Set_No[k] = store.PHASE_PARAMS(b.Phase, e + k, pat).Number;
+      b.Set[k] = model.PHASE_PARAMS(b.Phase, e + k, pat).Value;
+      b.Set_No[k] = model.PHASE_PARAMS(b.Phase, e + k, pat).Number;
     }
   }
   const auto hkl = Refl_Indices(code);
   b.Component = hkl.Component;
   b.Hr = {static_cast<float>(hkl.H), static_cast<float>(hkl.K), static_cast<float>(hkl.L)};
-  b.Ivk = store.IHKL(r, pat);
+  b.Ivk = reflections.IHKL(r, pat);
   if (!st.Superspace && b.Ivk > 0 && b.Ivk < static_cast<std::int32_t>(st.Kvec.size()))
     for (int c = 0; c < 3; ++c) b.Hr[c] += st.Kvec[b.Ivk][c];
   // A superspace reflection adds its modulation vectors times its satellite indices.
@@ -110,7 +111,7 @@ inline void Broadening_Terms(const CW_Pattern_Type& p, std::int32_t r, Reflectio
                              const Broadening_Geometry_Type& g, bool want) {
   const CW_Phase_Type& ph = *b.Ph;
   const Phase_Settings_Type& st = ph.Settings;
-  const Broadening_Reflection_Type br{b.Hr[0], b.Hr[1], b.Hr[2], b.Q, b.Ivk, p.Run->Store.FHASEN(r, p.Pat)};
+  const Broadening_Reflection_Type br{b.Hr[0], b.Hr[1], b.Hr[2], b.Q, b.Ivk, p.Run->Reflections.FHASEN(r, p.Pat)};
   std::array<float, 15> cs_str{};
   std::array<float, 9> cs_siz{};
   std::array<float, 21> cs_shf{};
@@ -127,7 +128,7 @@ inline void Broadening_Terms(const CW_Pattern_Type& p, std::int32_t r, Reflectio
 /// wavelength, the shift model reading d (time of flight) or 1/d (energy).
 inline Broadening_Geometry_Type Dispersive_Broadening_Factors(const CW_Pattern_Type& p, float q) {
   const X_Unit uni = p.S.Uni;
-  const float dtt1 = p.S.Dtt1_Fix, glb2 = p.Run->Store.GLOBAL_PARAMS(Global_Slot::Dtt1, p.Pat).Value;
+  const float dtt1 = p.S.Dtt1_Fix, glb2 = p.Run->Model.GLOBAL_PARAMS(Global_Slot::Dtt1, p.Pat).Value;
   const float x = uni == X_Unit::Time_Of_Flight ? 1.0f / std::sqrt(q) : std::sqrt(q);  // d, or 1/d for energy
   return {Size_Factor(uni, 0.0f, dtt1, glb2), Shift_Factor(uni, x, q, dtt1, glb2), 0.0f};
 }
@@ -172,14 +173,14 @@ inline std::span<float> Begin_Partials(TOF_Context_Type& ctx) {
 /// derivatives in deriv (1-based), the stored FF for profile matching or without a
 /// structure-factor routine; phases of a kind without a routine give none, and the run is
 /// told once through `told`.
-inline float Reflection_Structure_Factor(Run_Type& run, CW_Context_Type& ctx, std::int32_t pat,
+inline float Reflection_Structure_Factor(const Reflections_Type& reflections, const Messages_Type& messages, CW_Context_Type& ctx, std::int32_t pat,
                                          std::int32_t r, const Reflection_Base_Type& b, float s2,
                                          std::span<float> deriv, std::atomic<bool>& told) {
   const Phase_Settings_Type& st = b.Ph->Settings;
   const Phase_Kind kind = st.Jbt;
-  if (Is_Profile_Matching(kind)) return run.Store.FF(r, pat);
+  if (Is_Profile_Matching(kind)) return reflections.FF(r, pat);
   if (kind == Phase_Kind::Crystal)
-    return ctx.Structure_Factor ? ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv) : run.Store.FF(r, pat);
+    return ctx.Structure_Factor ? ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv) : reflections.FF(r, pat);
   // Magnetic phases (Fourier components, basis functions, helices, cones, nuclear and
   // magnetic in one phase) have their routine in the same structure factors.
   const Phase_Kind model = Model_Of(kind);
@@ -193,7 +194,7 @@ inline float Reflection_Structure_Factor(Run_Type& run, CW_Context_Type& ctx, st
   // Rigid-body phases have theirs there too, their groups placed for the cycle.
   if (kind == Phase_Kind::Rigid_Body && ctx.Structure_Factor) return ctx.Structure_Factor(pat, r, b.Phase, b.Hr, s2, deriv);
   if (!told)
-    Reflection_Note(run.Messages, ctx, r,
+    Reflection_Note(messages, ctx, r,
                     " => The structure factor of phases with Jbt =" + orvl::Fortran_Write("(i4)", Code_Number(st.Jbt)) +
                         " is not available in this build: their reflections get no intensity",
                     &told);
@@ -245,7 +246,7 @@ inline void Metric_Terms(const CW_Phase_Type& ph, const Reflection_Base_Type& b,
 template <class Geometry>
 inline void Reflection_Terms(Geometry& g, std::int32_t r) {
   const CW_Pattern_Type& p = g.Pattern();
-  Store_Type& store = p.Run->Store;
+  Reflections_Type& reflections = p.Run->Reflections;
   const std::span<float> d = g.Deriv();
   std::fill(d.begin(), d.end(), 0.0f);
   // Until the reflection is placed its slot is not read by any point.
@@ -258,8 +259,8 @@ inline void Reflection_Terms(Geometry& g, std::int32_t r) {
   const float s2 = b.Q / 4.0f;
   const std::span<float> dw = want ? d : std::span<float>();
   float f2 = g.Structure_Factor(r, b, s2, dw);
-  store.FF(r, p.Pat) = f2;
-  store.CORR(r, p.Pat) = Intensity_Correction(Geometry::Kind, p.S, b.Ph->Settings, b.Ph->Corr, g.Correction(b, s2), f2, dw);
+  reflections.FF(r, p.Pat) = f2;
+  reflections.CORR(r, p.Pat) = Intensity_Correction(Geometry::Kind, p.S, b.Ph->Settings, b.Ph->Corr, g.Correction(b, s2), f2, dw);
   g.Fill_Slot(r, b, f2);
   if (!want) return;
   // The scale acts on the intensity alone.

@@ -222,7 +222,7 @@ void Read_Geometry(const std::string& line, Pattern_Settings_Type& s, Resolution
   r.Has_Geom = true;
 }
 
-void Read_CW_Grammar(Store_Type& store, std::int32_t pat, Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
+void Read_CW_Grammar(Model_Type& model, std::int32_t pat, Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
   std::string line;
   std::vector<float> v;
   const std::size_t nw = s.Res == Resolution_Kind::Widths_Eta ? 5 : 6;
@@ -250,10 +250,10 @@ void Read_CW_Grammar(Store_Type& store, std::int32_t pat, Irf_Lines& in, Pattern
       if (!Values(line, 4, 1, v) || (v[0] != 7.0f && v.size() < 4)) continue;
       s.Npr = Shape_Of(Whole(v[0]));
       if (s.Npr != Peak_Shape::TCH_Pseudo_Voigt) {
-        for (std::int32_t ph = 1; ph <= std::min(store.NPHASE, NPHT); ++ph) {
-          store.PHASE_PARAMS(ph, Phase_Slot::Shape1, pat).Value = v[1];
-          store.PHASE_PARAMS(ph, Phase_Slot::X, pat).Value = v[2];
-          store.PHASE_PARAMS(ph, Phase_Slot::Y, pat).Value = v[3];
+        for (std::int32_t ph = 1; ph <= std::min(model.NPHASE, NPHT); ++ph) {
+          model.PHASE_PARAMS(ph, Phase_Slot::Shape1, pat).Value = v[1];
+          model.PHASE_PARAMS(ph, Phase_Slot::X, pat).Value = v[2];
+          model.PHASE_PARAMS(ph, Phase_Slot::Y, pat).Value = v[3];
         }
       }
     } else if (Starts(line, "ASYM")) {
@@ -385,7 +385,7 @@ void Read_IRF(Run_Type& run, std::int32_t pat, Pattern_Settings_Type& s, Resolut
                   " patterns!");
     return;
   }
-  const std::string name = orvl::Trim_Text(run.Store.Pattern_Data_Set(pat).Resolution_File);
+  const std::string name = orvl::Trim_Text(run.Model.Pattern_Data_Set(pat).Resolution_File);
   Irf_Lines in{name, 0, &run.Read};
   // A file left open by the previous pattern is continued only when this pattern names it.
   const bool continuing = orvl::Unit_Is_Connected(IRF_UNIT) && orvl::Unit_Of_File(name) == IRF_UNIT;
@@ -402,12 +402,12 @@ void Read_IRF(Run_Type& run, std::int32_t pat, Pattern_Settings_Type& s, Resolut
   if (Has_Tabulated_Widths(s.Res)) {
     Read_Table_Grammar(in, s, r);
   } else if (s.Uni != X_Unit::Time_Of_Flight) {
-    Read_CW_Grammar(run.Store, pat, in, s, r);
+    Read_CW_Grammar(run.Model, pat, in, s, r);
   } else {
     Read_TOF_Grammar(in, s, r);
   }
-  const bool keep = !run.Read.PCR_Error && run.Store.NPATTERNS >= 2 && pat < run.Store.NPATTERNS && pat < NPATT &&
-                    orvl::Trim_Text(run.Store.Pattern_Data_Set(pat + 1).Resolution_File) == name;
+  const bool keep = !run.Read.PCR_Error && run.Model.NPATTERNS >= 2 && pat < run.Model.NPATTERNS && pat < NPATT &&
+                    orvl::Trim_Text(run.Model.Pattern_Data_Set(pat + 1).Resolution_File) == name;
   if (!keep) orvl::Close_Unit(IRF_UNIT);
   if (Is_Neutron_Job(s.Job)) s.Cthm = 0.0f;
 }
@@ -418,9 +418,9 @@ void READ_IRF(Run_Type& run, std::int32_t pat) {
                   " patterns!");
     return;
   }
-  Pattern_Settings_Type s = Load_Pattern_Settings(run.Store, pat);
-  Read_IRF(run, pat, s, run.Store.RESOLUTION_DATA(pat));
-  Store_Resolution_Settings(run.Store, pat, s, run.Store.RESOLUTION_DATA(pat));
+  Pattern_Settings_Type s = Load_Pattern_Settings(run.Model, run.Patterns, run.Profile_Work, pat);
+  Read_IRF(run, pat, s, run.Profile_Work.RESOLUTION_DATA(pat));
+  Store_Resolution_Settings(run.Model, pat, s, run.Profile_Work.RESOLUTION_DATA(pat));
 }
 
 float IRF_Interpolate(const Resolution_Data_Type& r, std::int32_t col, float x) {
@@ -489,29 +489,29 @@ Instr_Widths_Type Instr_Resolution(const Resolution_Data_Type& r, Resolution_Kin
   return w;
 }
 
-void INSTR_RESOLUTION(Store_Type& store, std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c) {
-  const Resolution_Kind res = store.Pattern_Data_Set(pat).Items.Res;
+void INSTR_RESOLUTION(const Model_Type& model, Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c) {
+  const Resolution_Kind res = model.Pattern_Data_Set(pat).Items.Res;
   if (!Gives_Constant_Wavelength_Widths(res)) return;
-  const Instr_Widths_Type w = Instr_Resolution(store.RESOLUTION_DATA(pat), res, k, x, s, t, c);
-  store.GGI(i, pat) = w.GGI;
-  store.CCI(i, pat) = w.CCI;
+  const Instr_Widths_Type w = Instr_Resolution(profile_work.RESOLUTION_DATA(pat), res, k, x, s, t, c);
+  profile_work.GGI(i, pat) = w.GGI;
+  profile_work.CCI(i, pat) = w.CCI;
   if (w.Has_SL_DL) {
-    store.SL_I(i, pat) = w.SL;
-    store.DL_I(i, pat) = w.DL;
+    profile_work.SL_I(i, pat) = w.SL;
+    profile_work.DL_I(i, pat) = w.DL;
   }
 }
 
-void INSTR_LOOKUP(Store_Type& store, std::int32_t pat, std::int32_t i, float d) {
-  const Resolution_Data_Type& r = store.RESOLUTION_DATA(pat);
+void INSTR_LOOKUP(Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t i, float d) {
+  const Resolution_Data_Type& r = profile_work.RESOLUTION_DATA(pat);
   if (r.Has_Sig_Gam) {
-    store.GGI(i, pat) = IRF_Interpolate(r, 1, d);
-    store.CCI(i, pat) = IRF_Interpolate(r, 2, d);
+    profile_work.GGI(i, pat) = IRF_Interpolate(r, 1, d);
+    profile_work.CCI(i, pat) = IRF_Interpolate(r, 2, d);
   }
   if (r.Has_Alf_Bet) {
-    store.ALFI(i, pat) = IRF_Interpolate(r, 3, d);
-    store.BETI(i, pat) = IRF_Interpolate(r, 4, d);
+    profile_work.ALFI(i, pat) = IRF_Interpolate(r, 3, d);
+    profile_work.BETI(i, pat) = IRF_Interpolate(r, 4, d);
   }
-  if (r.Has_Shift) store.SL_I(i, pat) = IRF_Interpolate(r, 5, d);
+  if (r.Has_Shift) profile_work.SL_I(i, pat) = IRF_Interpolate(r, 5, d);
 }
 
 namespace {
@@ -620,8 +620,8 @@ std::string Energy_Lorentz_Law(Resolution_Kind res) {
 
 }  // namespace
 
-void List_IRF(const Store_Type& store, std::int32_t pat, const Pattern_Settings_Type& s, Resolution_Data_Type& r) {
-  L(" => Instrumental Resolution read from file: " + orvl::Trim_Text(store.Pattern_Data_Set(pat).Resolution_File));
+void List_IRF(const Model_Type& model, std::int32_t pat, const Pattern_Settings_Type& s, Resolution_Data_Type& r) {
+  L(" => Instrumental Resolution read from file: " + orvl::Trim_Text(model.Pattern_Data_Set(pat).Resolution_File));
   L(" => Title of data: " + orvl::Trim_Text(r.Title));
   L(orvl::Fortran_Write("(a,i3,a,i3)", " => The resolution function is IRESOL:", Code_Number(s.Res), " for profile function #",
                         Code_Number(s.Npr)));
@@ -654,8 +654,8 @@ void List_IRF(const Store_Type& store, std::int32_t pat, const Pattern_Settings_
   for (const auto& w : r.Widths) L(orvl::Fortran_Write("(6f11.5)", std::span(w.data(), s.Res == Resolution_Kind::Widths_Eta ? 5 : 6)));
 }
 
-void LIST_IRF(Store_Type& store, std::int32_t pat) {
-  List_IRF(store, pat, Load_Pattern_Settings(store, pat), store.RESOLUTION_DATA(pat));
+void LIST_IRF(const Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, std::int32_t pat) {
+  List_IRF(model, pat, Load_Pattern_Settings(model, patterns, profile_work, pat), profile_work.RESOLUTION_DATA(pat));
 }
 
 }  // namespace ks

@@ -23,8 +23,8 @@ void Read_IRF(Run_Type& run, std::int32_t pat, Pattern_Settings_Type& s, Resolut
 
 /// Writes what was read to the run listing and clears the instrumental coefficients that a
 /// look-up table replaces.
-void LIST_IRF(Store_Type& store, std::int32_t pat);
-void List_IRF(const Store_Type& store, std::int32_t pat, const Pattern_Settings_Type& s, Resolution_Data_Type& r);
+void LIST_IRF(const Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, std::int32_t pat);
+void List_IRF(const Model_Type& model, std::int32_t pat, const Pattern_Settings_Type& s, Resolution_Data_Type& r);
 
 /// Instrumental widths of a constant-wavelength or energy reflection: x = 2theta, s = tan^2,
 /// t = tan, c = cos (energy: x = t = E, s = E^2, c = 1), wavelength k (1 or 2).
@@ -36,10 +36,10 @@ Instr_Widths_Type Instr_Resolution(const Resolution_Data_Type& r, Resolution_Kin
                                    float t, float c);
 
 /// Sets GGI, CCI (and SL_I, DL_I) of reflection i of pattern pat.
-void INSTR_RESOLUTION(Store_Type& store, std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c);
+void INSTR_RESOLUTION(const Model_Type& model, Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c);
 
 /// Sets GGI, CCI, ALFI, BETI, SL_I of time-of-flight reflection i from the look-up tables at d.
-void INSTR_LOOKUP(Store_Type& store, std::int32_t pat, std::int32_t i, float d);
+void INSTR_LOOKUP(Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t i, float d);
 
 /// Linear interpolation in column `col` (1..5) of the look-up table at x: the first point's
 /// value below it, the last point's value at or above its end.

@@ -36,23 +36,24 @@ constexpr float Eight_Ln2 = 5.5451775f;
 }  // namespace
 
 TOF_Pattern_Type Load_TOF_Pattern(Run_Type& run, std::int32_t pat) {
-  const Store_Type& store = run.Store;
+  const Model_Type& model = run.Model;
+  const Profile_Work_Type& profile_work = run.Profile_Work;
   TOF_Pattern_Type t;
   t.Base = Load_CW_Pattern(run, pat);
-  t.Irf = store.RESOLUTION_DATA(pat);
-  const auto g = [&](int s) { return store.GLOBAL_PARAMS(s, pat).Value; };
+  t.Irf = profile_work.RESOLUTION_DATA(pat);
+  const auto g = [&](int s) { return model.GLOBAL_PARAMS(s, pat).Value; };
   t.Zero = g(Global_Slot::Zero) + t.Irf.Zero_i;
   t.Zerot = g(Global_Slot::Zerot) + t.Irf.Zerot_i;
   t.Xcross = g(Global_Slot::X_Cross) + t.Irf.xcross_i;
   t.Wcross = g(Global_Slot::Width) + t.Irf.wcross_i;
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(pat).Items;
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(pat).Items;
   t.Dtt1t_Fix = it.Dtt1t_Total;
   t.Dtt2t_Fix = it.Dtt2t_Total;
   t.Bank = g(Global_Slot::Lambda);
   // The layer broadening: the stacking axis of the phase and its cell lengths.
   for (std::size_t n = 1; n < t.Base.Phases.size(); ++n) {
     Phase_Settings_Type& st = t.Base.Phases[n].Settings;
-    const Phase_Data_Type& d = store.Phase_Data_Set(static_cast<std::int32_t>(n));
+    const Phase_Data_Type& d = model.Phase_Data_Set(static_cast<std::int32_t>(n));
     st.Axial_Selector = d.Items.Layer_Type;
     for (int c = 0; c < 3; ++c) st.Axial_Values[static_cast<std::size_t>(c)] = d.Cell.Cell_Len[static_cast<std::size_t>(c)];
   }
@@ -113,13 +114,13 @@ void Accumulate_Partials(std::span<float> deriv, const TOF_Slot_Type& sd, const 
 
 float Finish_Point(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t i, float x, float yc, bool refine) {
   const CW_Pattern_Type& p = tp.Base;
-  Store_Type& store = p.Run->Store;
+  Patterns_Type& patterns = p.Run->Patterns;
   if (refine) Point_Background_Derivatives(p, ctx.Base, i, x);
-  store.YC(i, p.Pat) = yc;
+  patterns.YC(i, p.Pat) = yc;
   if (!refine) return yc;
-  const float b = POINT_BACKGROUND(p.Run->Store, i, p.Pat);
-  const float rho = store.Y(i, p.Pat) - yc - b;
-  const float w = Point_Weight(p.Run->Store, p.S, i, p.Pat, yc, b) * p.S.Pattern_Weight;
+  const float b = POINT_BACKGROUND(p.Run->Model, p.Run->Patterns, i, p.Pat);
+  const float rho = patterns.Y(i, p.Pat) - yc - b;
+  const float w = Point_Weight(p.Run->Patterns, p.S, i, p.Pat, yc, b) * p.S.Pattern_Weight;
   Point_Least_Squares_Terms(ctx.Base, p.NPar, w, rho);
   return yc;
 }
@@ -147,7 +148,8 @@ struct TOF_Geometry : Dispersive_Geometry {
 
   void Place(std::int32_t r, const Reflection_Base_Type& b) {
     const CW_Pattern_Type& p = Tp.Base;
-    Store_Type& store = p.Run->Store;
+    Reflections_Type& reflections = p.Run->Reflections;
+    Profile_Work_Type& profile_work = p.Run->Profile_Work;
     const std::int32_t pat = p.Pat;
     TOF_Slot_Type& sd = *Sd;
     const std::int32_t nph = b.Phase;
@@ -175,7 +177,7 @@ struct TOF_Geometry : Dispersive_Geometry {
     size_var = lay * lay / Eight_Ln2;
     const float es = b.Es, ls2 = b.Size, shift = b.Shift;
     const Resolution_Data_Type& irf = Tp.Irf;
-    const float sl_i = store.SL_I(r, pat);
+    const float sl_i = profile_work.SL_I(r, pat);
     // Position, rise and decay by the profile function.
     float pos = 0.0f;
     const float a0 = V(Phase_Slot::Alph0) + irf.Alpha0_i, a1 = V(Phase_Slot::Alph1) + irf.Alpha1_i;
@@ -207,30 +209,30 @@ struct TOF_Geometry : Dispersive_Geometry {
       t_full = Tp.Zero + pos + dtt2 * d2;
       dt_dd = dtt1 + 2.0f * dtt2 * dsp;
       if (shape == Peak_Shape::Back_To_Back) {
-        alpha = a0 + a1 / dsp + store.ALFI(r, pat);
-        beta = b0 + b1 / (d2 * d2) + store.BETI(r, pat);
+        alpha = a0 + a1 / dsp + profile_work.ALFI(r, pat);
+        beta = b0 + b1 / (d2 * d2) + profile_work.BETI(r, pat);
         da_dd = -a1 / d2;
         db_dd = -4.0f * b1 / (d2 * d2 * dsp);
       } else if (shape == Peak_Shape::Back_To_Back_Moderator) {
         lambda = dsp * Tp.Bank;
         a_mod = 1.0f / (a0 + a1 * lambda);
         b_mod = 1.0f / b0;
-        alpha = a_mod + store.ALFI(r, pat);
-        beta = b_mod + store.BETI(r, pat);
+        alpha = a_mod + profile_work.ALFI(r, pat);
+        beta = b_mod + profile_work.BETI(r, pat);
         kappa = b1;
         da_dd = -a_mod * a_mod * a1 * Tp.Bank;
       }
     }
     // The geometric factor, 2 sin(theta) d^4 / 2, follows d as the cell is refined.
-    const float d_before = store.REFS(r, Refl_Col::D_Spacing, pat);
+    const float d_before = reflections.REFS(r, Refl_Col::D_Spacing, pat);
     if (p.S.Cor == Correction_File::None && d_before > 0.0f && d_before != dsp) {
       const float ratio = dsp / d_before;
-      store.REFS(r, Refl_Col::Geometric_Factor, pat) *= ratio * ratio * ratio * ratio;
+      reflections.REFS(r, Refl_Col::Geometric_Factor, pat) *= ratio * ratio * ratio * ratio;
     }
-    store.REFS(r, Refl_Col::Position, pat) = pos;
-    store.REFS(r, Refl_Col::D_Spacing, pat) = dsp;
-    store.REFS(r, Refl_Col::Tof_Alpha, pat) = alpha;
-    store.REFS(r, Refl_Col::Tof_Beta, pat) = beta;
+    reflections.REFS(r, Refl_Col::Position, pat) = pos;
+    reflections.REFS(r, Refl_Col::D_Spacing, pat) = dsp;
+    reflections.REFS(r, Refl_Col::Tof_Alpha, pat) = alpha;
+    reflections.REFS(r, Refl_Col::Tof_Beta, pat) = beta;
     // Widths.
     xi = V(Phase_Slot::Strain_Lorentzian);
     sig2p = V(Phase_Slot::Sig2) + irf.Sig2_i, sig1p = V(Phase_Slot::Sig1) + irf.Sig1_i;
@@ -239,8 +241,8 @@ struct TOF_Geometry : Dispersive_Geometry {
     const float gam0p = V(Phase_Slot::Gam0) + irf.Gamma0_i;
     z1 = V(Phase_Slot::Z1), lstr = V(Phase_Slot::LStr);
     hss = Fwhm_Per_Sigma * std::sqrt(std::fabs(es));
-    const float gam = dhlo + gam0p + (dyg2 + ls2 + gam2p) * d2 + (gam1p + lstr + xi * hss) * dsp + store.CCI(r, pat);
-    const float sig2 = dhg2 + store.GGI(r, pat) + sig0p + size_var +
+    const float gam = dhlo + gam0p + (dyg2 + ls2 + gam2p) * d2 + (gam1p + lstr + xi * hss) * dsp + profile_work.CCI(r, pat);
+    const float sig2 = dhg2 + profile_work.GGI(r, pat) + sig0p + size_var +
                        (dus1 + sig1p + (sig2p + z1) * d2 + (1.0f - xi) * (1.0f - xi) * es) * d2;
     sig_fixed = sig2 < 0.0f;
     if (sig_fixed) {
@@ -248,20 +250,20 @@ struct TOF_Geometry : Dispersive_Geometry {
                       orvl::List_Write(" => Square of Gaussian-FWHM <0 :", sig2, " for phase no. ", nph, " at TOF:", pos,
                                        " Fixing to HG=1.0e-10"));
       Ctx.Base.Negative_HG = true;
-      store.HALFG(r, pat) = 1.0e-10f;
+      profile_work.HALFG(r, pat) = 1.0e-10f;
     } else {
-      store.HALFG(r, pat) = sig2;
+      profile_work.HALFG(r, pat) = sig2;
     }
     if (gam < 0.0f) {
       Reflection_Note(Tp.Base.Run->Messages, Ctx.Base, r,
                       orvl::List_Write(" => Lorentzian-FWHM <0 :", gam, " for phase no. ", nph, " at TOF:", pos,
                                        " Fixing to HL=1.0e-10"));
       Ctx.Base.Negative_HL = true;
-      store.HALFL(r, pat) = 1.0e-10f;
+      profile_work.HALFL(r, pat) = 1.0e-10f;
     } else {
-      store.HALFL(r, pat) = gam;
+      profile_work.HALFL(r, pat) = gam;
     }
-    const float var = store.HALFG(r, pat);
+    const float var = profile_work.HALFG(r, pat);
     const float hg = Fwhm_Per_Sigma * std::sqrt(var);
     float hw = hg, eta = 0.0f;
     sd.Lorentzian = gam > 0.001f;
@@ -277,15 +279,15 @@ struct TOF_Geometry : Dispersive_Geometry {
       sd.dH_dS = hg > 0.0f ? 2.7725887f / hg : 0.0f;
       sd.dEta_dS = sd.dH_dG = sd.dEta_dG = 0.0f;
     }
-    store.GAM(r, pat) = eta;
-    store.REFS(r, Refl_Col::Fwhm, pat) = hw;
+    profile_work.GAM(r, pat) = eta;
+    reflections.REFS(r, Refl_Col::Fwhm, pat) = hw;
     sd.H = hw;
     sd.HG = hg;
     sd.Eta = eta;
   }
 
   float Structure_Factor(std::int32_t r, const Reflection_Base_Type& b, float s2, std::span<float> deriv) {
-    return Reflection_Structure_Factor(*Tp.Base.Run, Ctx.Base, Tp.Base.Pat, r, b, s2, deriv, Tp.Base.Run->Profile.TOF_Told);
+    return Reflection_Structure_Factor(Tp.Base.Run->Reflections, Tp.Base.Run->Messages, Ctx.Base, Tp.Base.Pat, r, b, s2, deriv, Tp.Base.Run->Profile.TOF_Told);
   }
   Correction_Reflection_Type Correction(const Reflection_Base_Type& b, float s2) const {
     return {1, b.Q, s2, b.Hr, 0.0f};
@@ -301,7 +303,7 @@ struct TOF_Geometry : Dispersive_Geometry {
     sd.Beta = beta;
     sd.Kappa = kappa;
     sd.Intensity = f2;
-    sd.Weight = Tp.Base.Run->Store.REFS(r, Refl_Col::Geometric_Factor, Tp.Base.Pat) * b.Ph->V[Phase_Slot::Scale];
+    sd.Weight = Tp.Base.Run->Reflections.REFS(r, Refl_Col::Geometric_Factor, Tp.Base.Pat) * b.Ph->V[Phase_Slot::Scale];
     sd.Placed = true;
   }
 
@@ -497,34 +499,36 @@ float Deriv_TOF(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32_t 
 
 TOF_Slot_Type TOF_Stored_Slot(const TOF_Pattern_Type& tp, std::int32_t r) {
   const CW_Pattern_Type& p = tp.Base;
-  const Store_Type& store = p.Run->Store;
+  const Model_Type& model = p.Run->Model;
+  const Reflections_Type& reflections = p.Run->Reflections;
+  const Profile_Work_Type& profile_work = p.Run->Profile_Work;
   const std::int32_t pat = p.Pat;
   TOF_Slot_Type sd;
-  const std::int32_t nph = Refl_Phase(store.IREFS(r, pat));
+  const std::int32_t nph = Refl_Phase(reflections.IREFS(r, pat));
   if (nph < 1 || nph >= static_cast<std::int32_t>(p.Phases.size())) return sd;
   const CW_Phase_Type& ph = p.Phases[nph];
   if (!ph.Settings.Contributes) return sd;
   const bool energy = p.S.Uni == X_Unit::Energy;
   const Peak_Shape shape = ph.Settings.Npr;
-  const float d = store.REFS(r, Refl_Col::D_Spacing, pat);
+  const float d = reflections.REFS(r, Refl_Col::D_Spacing, pat);
   if (!(d > 0.0f) || (!energy && !Has_Time_Of_Flight_Form(shape))) return sd;
   sd.Phase = nph;
   sd.Npr = ph.Settings.Npr;
   sd.D = d;
-  sd.H = store.REFS(r, Refl_Col::Fwhm, pat);
-  sd.Alpha = store.REFS(r, Refl_Col::Tof_Alpha, pat);
-  sd.Beta = store.REFS(r, Refl_Col::Tof_Beta, pat);
+  sd.H = reflections.REFS(r, Refl_Col::Fwhm, pat);
+  sd.Alpha = reflections.REFS(r, Refl_Col::Tof_Alpha, pat);
+  sd.Beta = reflections.REFS(r, Refl_Col::Tof_Beta, pat);
   sd.Kappa = shape == Peak_Shape::Back_To_Back_Moderator ? ph.V[Phase_Slot::Beta1] + tp.Irf.Beta1_i : 0.0f;
-  sd.Eta = store.GAM(r, pat);
-  sd.Lorentzian = energy ? shape == Peak_Shape::TCH_Pseudo_Voigt : store.HALFL(r, pat) > 0.001f;
-  const float pos = store.REFS(r, Refl_Col::Position, pat);
+  sd.Eta = profile_work.GAM(r, pat);
+  sd.Lorentzian = energy ? shape == Peak_Shape::TCH_Pseudo_Voigt : profile_work.HALFL(r, pat) > 0.001f;
+  const float pos = reflections.REFS(r, Refl_Col::Position, pat);
   if (energy)
-    sd.T = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + pos + p.S.Dtt2_Fix / (d * d);
+    sd.T = model.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + pos + p.S.Dtt2_Fix / (d * d);
   else
     sd.T = shape == Peak_Shape::Back_To_Back_Crossover ? pos : tp.Zero + pos + p.S.Dtt2_Fix * d * d;
   Energy_Slot_Shape(sd, ph, pos);
-  sd.Intensity = store.FF(r, pat) * store.CORR(r, pat);
-  sd.Weight = store.REFS(r, Refl_Col::Geometric_Factor, pat) * ph.V[Phase_Slot::Scale];
+  sd.Intensity = reflections.FF(r, pat) * reflections.CORR(r, pat);
+  sd.Weight = reflections.REFS(r, Refl_Col::Geometric_Factor, pat) * ph.V[Phase_Slot::Scale];
   sd.Reach = p.S.Wdt * sd.H;
   sd.Placed = std::isfinite(sd.T) && sd.H > 0.0f;
   return sd;
@@ -586,16 +590,17 @@ using Cycle_State = TOF_Cycle_State;
 Cycle_State& Cycle(Profile_State_Type& profile) { return profile.TOF_Cycle.Get(); }
 
 void Start_Cycle(Run_Type& run, std::int32_t pat) {
-  Store_Type& store = run.Store;
+  Limits_Type& limits = run.Limits;
+  Lsq_Work_Type& lsq = run.Lsq;
   Cycle_State& c = Cycle(run.Profile);
   c.Pat = pat;
   c.Pattern = Load_TOF_Pattern(run, pat);
-  Prepare_TOF_Context(c.Pattern, c.Context, store.MaxOVERL);
+  Prepare_TOF_Context(c.Pattern, c.Context, limits.MaxOVERL);
   c.Last_Reflection = 0;
   CW_Context_Type& b = c.Context.Base;
-  b.Vx = store.VX.Allocated() ? std::span<float>(store.VX.Data(), store.VX.Size()) : std::span<float>();
-  b.Rjac = store.RJAC.Allocated() ? store.RJAC.Data() : nullptr;
-  b.Rjac_Ld = store.RJAC.Allocated() ? store.RJAC.Extent(0) : 0;
+  b.Vx = lsq.VX.Allocated() ? std::span<float>(lsq.VX.Data(), lsq.VX.Size()) : std::span<float>();
+  b.Rjac = lsq.RJAC.Allocated() ? lsq.RJAC.Data() : nullptr;
+  b.Rjac_Ld = lsq.RJAC.Allocated() ? lsq.RJAC.Extent(0) : 0;
 }
 
 void Store_Ycalc(Run_Type& run, void (*ycalc)(const TOF_Pattern_Type&, TOF_Context_Type&, std::int32_t),
@@ -613,14 +618,14 @@ void Store_Deriv(Run_Type& run,
                  float (*deriv)(const TOF_Pattern_Type&, TOF_Context_Type&, std::int32_t, float, std::int32_t,
                                 std::int32_t),
                  std::int32_t i, std::int32_t pat, float x, std::int32_t first, std::int32_t last) {
-  Store_Type& store = run.Store;
+  Lsq_Work_Type& lsq = run.Lsq;
   Cycle_State& c = Cycle(run.Profile);
   if (c.Pat != pat) Start_Cycle(run, pat);
   deriv(c.Pattern, c.Context, i, x, first, last);
-  if (store.DERIV.Allocated())
-    for (std::int32_t n = 1; n <= std::min<std::int32_t>(c.Pattern.Base.NPar, static_cast<std::int32_t>(store.DERIV.Size()));
+  if (lsq.DERIV.Allocated())
+    for (std::int32_t n = 1; n <= std::min<std::int32_t>(c.Pattern.Base.NPar, static_cast<std::int32_t>(lsq.DERIV.Size()));
          ++n)
-      store.DERIV(n) = c.Context.Base.Shape.Deriv[n];
+      lsq.DERIV(n) = c.Context.Base.Shape.Deriv[n];
 }
 
 }  // namespace
@@ -640,14 +645,14 @@ void DERIV_ENERGY(Run_Type& run, std::int32_t i, std::int32_t pat, float e, std:
 }
 
 void Place_Dispersive_Reflections(Run_Type& run, std::int32_t pat, std::int32_t nref) {
-  const Store_Type& store = run.Store;
+  const Reflections_Type& reflections = run.Reflections;
   TOF_Pattern_Type p = Load_TOF_Pattern(run, pat);
   p.Base.NPar = 0;
   TOF_Context_Type ctx;
   Prepare_TOF_Context(p, ctx, 1);
   const bool energy = p.Base.S.Uni == X_Unit::Energy;
   for (std::int32_t r = 1; r <= nref; ++r)
-    if (!(store.REFS(r, Refl_Col::Fwhm, pat) > 0.0f)) energy ? Ycalc_Energy(p, ctx, r) : Ycalc_TOF(p, ctx, r);
+    if (!(reflections.REFS(r, Refl_Col::Fwhm, pat) > 0.0f)) energy ? Ycalc_Energy(p, ctx, r) : Ycalc_TOF(p, ctx, r);
 }
 
 }  // namespace ks

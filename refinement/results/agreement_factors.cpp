@@ -26,8 +26,8 @@ namespace {
 float Ratio(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 
 /// Point indices of the excluded regions of pattern p, lower and upper end.
-std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(Store_Type& store, std::int32_t p, std::int32_t npts) {
-  const auto& pd = store.Pattern_Data_Set(p);
+std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(const Model_Type& model, Patterns_Type& patterns, std::int32_t p, std::int32_t npts) {
+  const auto& pd = model.Pattern_Data_Set(p);
   const auto& it = pd.Items;
   std::vector<std::pair<std::int32_t, std::int32_t>> r;
   const std::int32_t nex = std::min(it.Nex, IEXCL);
@@ -37,7 +37,7 @@ std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(Store_Type& s
       if (!(std::fabs(f) < 2.0e9f)) return f < 0.0f ? -2000000000 : 2000000000;
       return static_cast<std::int32_t>(f);
     }
-    return orvl::Locate_In_Sorted(store.TXV.Slot(p), npts, x);
+    return orvl::Locate_In_Sorted(patterns.TXV.Slot(p), npts, x);
   };
   for (std::int32_t k = 0; k < nex; ++k) r.emplace_back(index(pd.Excluded_Low[k]), index(pd.Excluded_High[k]));
   return r;
@@ -45,8 +45,8 @@ std::vector<std::pair<std::int32_t, std::int32_t>> Excluded_Points(Store_Type& s
 
 /// Whether pattern p scales a background profile: the background of a point is BK itself
 /// otherwise, read without the profile's terms.
-bool Scaled_Background_Profile(Store_Type& store, std::int32_t p) {
-  return store.Pattern_Data_Set(p).Items.Bkg_Model == Background_Model::File;
+bool Scaled_Background_Profile(const Model_Type& model, std::int32_t p) {
+  return model.Pattern_Data_Set(p).Items.Bkg_Model == Background_Model::File;
 }
 
 /// The nine plain sums of one point set (and the Durbin-Watson numerator).
@@ -74,8 +74,8 @@ void Derive(const Sums_Type& s, Point_Set_Statistics& p) {
 }
 
 /// Refined parameters per pattern: Npar shared out evenly, in integer arithmetic.
-std::int32_t Parameters_Per_Pattern(Store_Type& store) {
-  return store.NPATTERNS > 0 ? store.NPAR_REFINED / store.NPATTERNS : store.NPAR_REFINED;
+std::int32_t Parameters_Per_Pattern(const Model_Type& model) {
+  return model.NPATTERNS > 0 ? model.NPAR_REFINED / model.NPATTERNS : model.NPAR_REFINED;
 }
 
 struct Set_View {
@@ -102,15 +102,15 @@ float Conventional_Chi2(const Set_View& v) {
 }
 
 /// Steps 4 to 6 of the listing for one point set: N-P+C, the sums, the conventional values.
-void List_Set_Sums(Store_Type& store, const Set_View& v, bool listed, bool final) {
-  const std::int32_t m = v.NPoints - Parameters_Per_Pattern(store);
+void List_Set_Sums(const Model_Type& model, const Lsq_Work_Type& lsq, const Set_View& v, bool listed, bool final) {
+  const std::int32_t m = v.NPoints - Parameters_Per_Pattern(model);
   if (listed) orvl::Unit_Write(Out_Unit, "(A,I5)", " => N-P+C: ", m);
   if (final) orvl::Unit_Write(Sum_Unit, "(A,I5)", " => N-P+C: ", m);
   if (listed)
     orvl::Unit_Write(Out_Unit, "(/,A,/,A,6G14.4,/)",
                      " =>    SumYdif       SumYobs      SumYcal      SumwYobsSQ     Residual    Condition", " ",
                      v.S.SumYdif, v.S.SumYobs, v.S.SumYcal, v.S.SumwYobsSQ, v.S.Residual,
-                     store.CYCLE_CONDITION_NUMBER);
+                     lsq.CYCLE_CONDITION_NUMBER);
   v.RexpConv = 100.0f * std::sqrt(Ratio(v.DOF, v.S.SumwYnetSQ));
   const float c2 = Conventional_Chi2(v);
   if (listed) {
@@ -122,8 +122,8 @@ void List_Set_Sums(Store_Type& store, const Set_View& v, bool listed, bool final
 }
 
 /// Step 8 of the listing for one point set: the summary lines, the records, the N-sigma line.
-void List_Set_Final(Store_Type& store, const Set_View& v, std::int32_t p, const std::string& label) {
-  const std::int32_t m = v.NPoints - Parameters_Per_Pattern(store);
+void List_Set_Final(const Model_Type& model, const Set_View& v, std::int32_t p, const std::string& label) {
+  const std::int32_t m = v.NPoints - Parameters_Per_Pattern(model);
   const float c2 = Conventional_Chi2(v);
   orvl::Unit_Write(Sum_Unit, "(A,I3)", " =>  R-factors (not corrected for background) for Pattern:", p);
   orvl::Unit_Write(Sum_Unit, "(A,G10.3,A,G10.3,A,F8.2,A,G10.3,A,A,A)", " => Rp:", v.S.Rp, " Rwp:", v.S.Rwp,
@@ -133,7 +133,7 @@ void List_Set_Final(Store_Type& store, const Set_View& v, std::int32_t p, const 
                    " Rexp:", v.RexpConv, " Chi2:", c2);
   orvl::Unit_Write(Sum_Unit, "(A,G10.3,A,G11.4)", " => Deviance: ", v.S.Deviance, "     Dev*  : ", v.DevStar);
   orvl::Unit_Write(Sum_Unit, "(A,F9.4,A,F10.4)", " => DW-Stat.: ", v.S.DW, "     DW-exp: ", v.DWexp);
-  if (Writes_Record_File(store.RUN_ITEMS.Rpa)) {
+  if (Writes_Record_File(model.RUN_ITEMS.Rpa)) {
     orvl::Unit_Write(Rpa_Unit, "(A,4G11.4)", v.Keys[0], v.S.Rp, v.S.Rwp, v.Rexp, v.Chi2);
     orvl::Unit_Write(Rpa_Unit, "(A,4G11.4,I8)", v.Keys[1], v.S.RpConv, v.S.RwpConv, v.RexpConv, c2, m);
     orvl::Unit_Write(Rpa_Unit, "(A,4G11.4)", v.Keys[2], v.S.Deviance, v.DevStar, v.S.DW, v.DWexp);
@@ -143,9 +143,9 @@ void List_Set_Final(Store_Type& store, const Set_View& v, std::int32_t p, const 
 }
 
 /// Degrees of freedom and goodness-of-fit figures of one point set.
-void Gof_Of_Set(Store_Type& store, std::int32_t n, const Point_Set_Statistics& s, float& rexp, float& devstar, float& dwexp,
+void Gof_Of_Set(const Model_Type& model, std::int32_t n, const Point_Set_Statistics& s, float& rexp, float& devstar, float& dwexp,
                 float& chi2, float& nsigma, float& dof) {
-  dof = static_cast<float>(std::abs(n - Parameters_Per_Pattern(store)));
+  dof = static_cast<float>(std::abs(n - Parameters_Per_Pattern(model)));
   rexp = 100.0f * std::sqrt(Ratio(dof, s.SumwYobsSQ));
   devstar = Ratio(s.Deviance, s.SumInvYcal6 + dof);
   dwexp = 2.0f * (Ratio(static_cast<float>(n - 1), dof) - 3.0902f / std::sqrt(static_cast<float>(n + 2)));
@@ -273,18 +273,17 @@ struct Residual_Runs_Type {
 
 }  // namespace
 
-void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::int32_t convergence) {
-  if (pattern < 1 || pattern > NPATT || !run.Store.Y.Allocated()) return;
-  Store_Type& store = run.Store;
-  Agreement_Type& ag = store.Pattern_Data_Set(pattern).Agreement;
-  const std::int32_t npts = std::min<std::int32_t>(store.Pattern_Data_Set(pattern).Items.NPTS,
-                                                   static_cast<std::int32_t>(store.Y.Extent(0)));
+void SCOR_FACTOR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Profile_Work_Type& profile_work, std::int32_t pattern, std::int32_t cycle, std::int32_t convergence) {
+  if (pattern < 1 || pattern > NPATT || !patterns.Y.Allocated()) return;
+  Agreement_Type& ag = model.Pattern_Data_Set(pattern).Agreement;
+  const std::int32_t npts = std::min<std::int32_t>(model.Pattern_Data_Set(pattern).Items.NPTS,
+                                                   static_cast<std::int32_t>(patterns.Y.Extent(0)));
   ag.All = Point_Set_Statistics{};
   ag.Bragg = Point_Set_Statistics{};
-  const auto excluded = Excluded_Points(store, pattern, npts);
-  const bool profile_background = Scaled_Background_Profile(store, pattern);
+  const auto excluded = Excluded_Points(model, patterns, pattern, npts);
+  const bool profile_background = Scaled_Background_Profile(model, pattern);
   // The correlated-residuals factor only of the last (or converged) cycle.
-  const bool scor = cycle == store.RUN_ITEMS.NCY || convergence == 123;
+  const bool scor = cycle == model.RUN_ITEMS.NCY || convergence == 123;
   Sums_Type all, none;
   Residual_Runs_Type runs;
   std::int32_t counted = 0;
@@ -294,8 +293,8 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
   // The pattern's points 1 .. npts of each array: the first and the last are read through the
   // array, which stops the run on a point outside it; those between lie in one column.
   const auto column = [&](auto& a) { return npts >= 1 ? ((void)a(npts, pattern), &a(1, pattern)) : nullptr; };
-  const float *y = column(store.Y), *var = column(store.VAR), *yc = column(store.YC), *bk = column(store.BK);
-  const std::int64_t* kr = column(store.KR);
+  const float *y = column(patterns.Y), *var = column(patterns.VAR), *yc = column(patterns.YC), *bk = column(patterns.BK);
+  const std::int64_t* kr = column(profile_work.KR);
   for (std::int32_t i0 = 1; i0 <= npts; i0 += Stretch_Points) {
     s.Count = 0;
     for (std::int32_t i = i0; i < i0 + Stretch_Points && i <= npts; ++i) {
@@ -308,8 +307,8 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
       s.Y[j] = y[i - 1];
       s.Var[j] = var[i - 1];
       s.Yc[j] = yc[i - 1];
-      s.Yb[j] = profile_background ? POINT_BACKGROUND(store, i, pattern) : bk[i - 1];
-      s.Bragg[j] = !(kr[i - 1] == 0 || kr[i - 1] == store.MaxREFLX);
+      s.Yb[j] = profile_background ? POINT_BACKGROUND(model, patterns, i, pattern) : bk[i - 1];
+      s.Bragg[j] = !(kr[i - 1] == 0 || kr[i - 1] == limits.MaxREFLX);
     }
     Form_Terms(s, rprev, t);
     // The sums in point order, as one point after the other adds its terms.
@@ -347,19 +346,19 @@ void SCOR_FACTOR(Run_Type& run, std::int32_t pattern, std::int32_t cycle, std::i
   orvl::Unit_Write(Out_Unit, "(A,/)", "  - J.F. Berar, Accuracy in Powder Diffraction II, NIST Special Publication 846, 63 (1992)");
 }
 
-void GOF_STATS(Store_Type& store, std::int32_t pattern) {
+void GOF_STATS(Model_Type& model, std::int32_t pattern) {
   if (pattern < 1 || pattern > NPATT) return;
-  Agreement_Type& a = store.Pattern_Data_Set(pattern).Agreement;
-  Gof_Of_Set(store, a.NPoints_All, a.All, a.Rexp_All, a.DevStar_All, a.DWexp_All, a.Chi2_All, a.NsigmaGoF_All, a.DOF_All);
-  Gof_Of_Set(store, a.NPoints_Bragg, a.Bragg, a.Rexp_Bragg, a.DevStar_Bragg, a.DWexp_Bragg, a.Chi2_Bragg,
+  Agreement_Type& a = model.Pattern_Data_Set(pattern).Agreement;
+  Gof_Of_Set(model, a.NPoints_All, a.All, a.Rexp_All, a.DevStar_All, a.DWexp_All, a.Chi2_All, a.NsigmaGoF_All, a.DOF_All);
+  Gof_Of_Set(model, a.NPoints_Bragg, a.Bragg, a.Rexp_Bragg, a.DevStar_Bragg, a.DWexp_Bragg, a.Chi2_Bragg,
              a.NsigmaGoF_Bragg, a.DOF_Bragg);
 }
 
-void RFACTORS_ALL_POINTS(Run_Type& run, std::int32_t pattern, bool listed, bool final, std::int32_t cycle,
+void RFACTORS_ALL_POINTS(Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t pattern, bool listed, bool final, std::int32_t cycle,
                          const Fit_Labels_Type& labels) {
   if (pattern < 1 || pattern > NPATT) return;
   const std::int32_t p = pattern;
-  Agreement_Type& a = run.Store.Pattern_Data_Set(p).Agreement;
+  Agreement_Type& a = model.Pattern_Data_Set(p).Agreement;
   const std::string& label = labels[static_cast<std::size_t>(p - 1)];
   const Set_View all{a.NPoints_All,     a.All,     a.Rexp_All, a.DWexp_All,    a.DevStar_All,
                      a.NsigmaGoF_All,   a.DOF_All, a.Chi2_All, a.RexpConv_All, {"RFAR ", "RFAC ", "DEVA "}};
@@ -372,28 +371,28 @@ void RFACTORS_ALL_POINTS(Run_Type& run, std::int32_t pattern, bool listed, bool 
     Write_Fit_Lines(Out_Unit, all, p);
   }
   const auto to_screen = [&](const std::vector<std::string>& lines) {
-    for (const auto& l : lines) WRITE_MESSAGE(run.Messages, l);
+    for (const auto& l : lines) WRITE_MESSAGE(messages, l);
   };
   to_screen(orvl::Fortran_Write_Records("(A,2G10.3,A,G10.3,A,F8.4,A,I3)", " => R-Factors: ", a.All.Rp, a.All.Rwp,
                                         " Chi2:", a.Chi2_All, " DW-Stat.:", a.All.DW, "   Patt#:", p));
   to_screen(orvl::Fortran_Write_Records("(A,10X,G10.3,26X,F8.4)", " => Expected :", a.Rexp_All, a.DWexp_All));
   if (final) {
     orvl::Unit_Write(Sum_Unit, "(/,A,I3,/)", All_Head, p);
-    orvl::Unit_Write(Sum_Unit, "(A,I3,A,I3)", "  => Cycle:", cycle, " => MaxCycle:", run.Store.RUN_ITEMS.NCY);
+    orvl::Unit_Write(Sum_Unit, "(A,I3,A,I3)", "  => Cycle:", cycle, " => MaxCycle:", model.RUN_ITEMS.NCY);
   }
-  List_Set_Sums(run.Store, all, listed, final);
-  WRITE_MESSAGE_NUM(run.Messages, " Conventional Rietveld R-factors for Pattern:", p, 0.0f, 1);
+  List_Set_Sums(model, lsq, all, listed, final);
+  WRITE_MESSAGE_NUM(messages, " Conventional Rietveld R-factors for Pattern:", p, 0.0f, 1);
   to_screen(orvl::Fortran_Write_Records("(A,G10.3,A,G10.3,A,F8.2,A,G10.3)", " => Rp:", a.All.RpConv, " Rwp:",
                                         a.All.RwpConv, " Rexp:", a.RexpConv_All, "                        Chi2:",
                                         Conventional_Chi2(all)));
-  if (final) List_Set_Final(run.Store, all, p, label);
+  if (final) List_Set_Final(model, all, p, label);
   if (listed) {
     orvl::Unit_Write(Out_Unit, "(/,A,I3,/)", Bragg_Head, p);
     Write_Fit_Lines(Out_Unit, bragg, p);
   }
   if (final) orvl::Unit_Write(Sum_Unit, "(/,A,I3,/)", Bragg_Head, p);
-  List_Set_Sums(run.Store, bragg, listed, final);
-  if (final) List_Set_Final(run.Store, bragg, p, label);
+  List_Set_Sums(model, lsq, bragg, listed, final);
+  if (final) List_Set_Final(model, bragg, p, label);
 }
 
 }  // namespace ks

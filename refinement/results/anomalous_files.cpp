@@ -25,16 +25,16 @@
 
 namespace ks {
 
-std::int32_t Points_Held(Store_Type& store, std::int32_t p, std::int32_t npts) {
-  if (!store.Y.Allocated() || p < 1 || p > static_cast<std::int32_t>(store.Y.Extent(1))) return 0;
-  return std::clamp<std::int32_t>(npts, 0, static_cast<std::int32_t>(store.Y.Extent(0)));
+std::int32_t Points_Held(const Patterns_Type& patterns, std::int32_t p, std::int32_t npts) {
+  if (!patterns.Y.Allocated() || p < 1 || p > static_cast<std::int32_t>(patterns.Y.Extent(1))) return 0;
+  return std::clamp<std::int32_t>(npts, 0, static_cast<std::int32_t>(patterns.Y.Extent(0)));
 }
 
-bool Open_Pair_File(Run_Type& run, int unit, const std::string& name) {
+bool Open_Pair_File(const Messages_Type& messages, Results_State_Type& results, int unit, const std::string& name) {
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == orvl::Iostat_OK) return true;
-  run.Results.Results_Error = true;
-  run.Results.Results_Error_Text = (" => Error opening file: " + name).substr(0, 150);
-  WRITE_MESSAGE(run.Messages, run.Results.Results_Error_Text);
+  results.Results_Error = true;
+  results.Results_Error_Text = (" => Error opening file: " + name).substr(0, 150);
+  WRITE_MESSAGE(messages, results.Results_Error_Text);
   return false;
 }
 
@@ -99,8 +99,8 @@ void Write_Pgf_Block(std::int32_t k, const Pgf_Curve_Type& c, const std::string&
   for (std::int32_t j = 0; j < n; ++j) orvl::Unit_Write(u, "(F10.6,F14.6)", (*c.X)[static_cast<std::size_t>(j)], c.Y[static_cast<std::size_t>(j)]);
 }
 
-std::string Pair_Data_Files(Run_Type& run, std::int32_t p, std::int32_t r) {
-  return orvl::Trim_Text(CODEFIL(run.Store, run.Main, p)) + " minus " + orvl::Trim_Text(CODEFIL(run.Store, run.Main, r));
+std::string Pair_Data_Files(Model_Type& model, Main_State_Type& main_state, std::int32_t p, std::int32_t r) {
+  return orvl::Trim_Text(CODEFIL(model, main_state, p)) + " minus " + orvl::Trim_Text(CODEFIL(model, main_state, r));
 }
 
 namespace {
@@ -111,19 +111,19 @@ struct Corrected_Curves_Type {
   float Sum_C = 0.0f;
 };
 
-Corrected_Curves_Type Corrected_Curves(Store_Type& store, std::int32_t p, std::int32_t n) {
-  const auto& it = store.Pattern_Data_Set(p).Items;
-  const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
+Corrected_Curves_Type Corrected_Curves(Model_Type& model, const Patterns_Type& patterns, std::int32_t p, std::int32_t n) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  const float zero = model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
   const float k = it.Rpolarz;
   Corrected_Curves_Type c;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const float theta = (store.TXV(i, p) - zero) / 2.0f;
+    const float theta = (patterns.TXV(i, p) - zero) / 2.0f;
     const float sn = orvl::Sin_Deg_sp(theta), cs = orvl::Cos_Deg_sp(theta);
     const float c2 = 1.0f - 2.0f * sn * sn;
     const float lp = (1.0f - k + k * c2 * c2) / (2.0f * sn * sn * cs);
     c.S.push_back(2.0f * sn / it.Lambda1);
-    c.O.push_back((store.Y(i, p) - POINT_BACKGROUND(store, i, p)) / lp);
-    c.C.push_back(store.YC(i, p) / lp);
+    c.O.push_back((patterns.Y(i, p) - POINT_BACKGROUND(model, patterns, i, p)) / lp);
+    c.C.push_back(patterns.YC(i, p) / lp);
     c.Sum_C += c.C.back();
   }
   return c;
@@ -131,10 +131,10 @@ Corrected_Curves_Type Corrected_Curves(Store_Type& store, std::int32_t p, std::i
 
 }  // namespace
 
-std::string Pattern_Pair_File_Name(Store_Type& store, std::int32_t p, std::int32_t r, std::string_view ext) {
+std::string Pattern_Pair_File_Name(Model_Type& model, std::int32_t p, std::int32_t r, std::string_view ext) {
   const bool one_digit = p >= 0 && p <= 9 && r >= 0 && r <= 9;
   const std::string layout = one_digit ? "(2I1)" : "(2I2.2)";
-  return orvl::Trim_Text(store.JOB_CODE) + "_" + orvl::Fortran_Write(layout, p, r) + std::string(ext);
+  return orvl::Trim_Text(model.JOB_CODE) + "_" + orvl::Fortran_Write(layout, p, r) + std::string(ext);
 }
 
 void RESAMPLE_ON_GRID(std::int32_t m, std::span<const float> x, std::span<float> y, float start, float step,
@@ -161,12 +161,12 @@ void RESAMPLE_ON_GRID(std::int32_t m, std::span<const float> x, std::span<float>
   std::copy(out.begin(), out.end(), y.begin());
 }
 
-void WRITE_PGF(Run_Type& run, std::int32_t pattern, std::int32_t reference, std::int32_t points,
+void WRITE_PGF(Model_Type& model, const Patterns_Type& patterns, Messages_Type& messages, Results_State_Type& results, Main_State_Type& main_state, std::int32_t pattern, std::int32_t reference, std::int32_t points,
                std::int32_t reference_points) {
   const std::int32_t p = pattern, r = reference;
   if (p < 1 || p > NPATT || r < 1 || r > NPATT) return;
-  const std::int32_t np = Points_Held(run.Store, p, points), nr = Points_Held(run.Store, r, reference_points);
-  Corrected_Curves_Type cp = Corrected_Curves(run.Store, p, np), cr = Corrected_Curves(run.Store, r, nr);
+  const std::int32_t np = Points_Held(patterns, p, points), nr = Points_Held(patterns, r, reference_points);
+  Corrected_Curves_Type cp = Corrected_Curves(model, patterns, p, np), cr = Corrected_Curves(model, patterns, r, nr);
   // Both patterns carry the same total calculated intensity.
   const float f = cp.Sum_C != 0.0f ? cr.Sum_C / cp.Sum_C : 1.0f;
   for (std::size_t i = 0; i < cp.O.size(); ++i) cp.O[i] *= f, cp.C[i] *= f;
@@ -200,10 +200,10 @@ void WRITE_PGF(Run_Type& run, std::int32_t pattern, std::int32_t reference, std:
     ymax = j == 0 ? d_obs[j] : std::max(ymax, d_obs[j]);
   }
 
-  if (!Open_Pair_File(run, Pgf_Unit, Pattern_Pair_File_Name(run.Store, p, r, ".pgf"))) return;
-  Write_Pgf_Header(run.Messages, {orvl::Trim_Text(run.Store.RUN_ITEMS.Title), "# X LEGEND TEXT   : SinTheta/Lambda (1/Angtr.)", start,
+  if (!Open_Pair_File(messages, results, Pgf_Unit, Pattern_Pair_File_Name(model, p, r, ".pgf"))) return;
+  Write_Pgf_Header(messages, {orvl::Trim_Text(model.RUN_ITEMS.Title), "# X LEGEND TEXT   : SinTheta/Lambda (1/Angtr.)", start,
                     end, ymin, ymax, "# NUMBER OF PATTERNS:            3          "});
-  const std::string files = Pair_Data_Files(run, p, r);
+  const std::string files = Pair_Data_Files(model, main_state, p, r);
   const std::array<Pgf_Curve_Type, 3> curves{{
       {" Observed: ", " Delta{Yobs(res)-Yobs(nres)} ", "#              SIZE : 1.0",
        "#          RGBCOLOR : RGB(  0,  0,255)", "#             STYLE : 0", &grid, d_obs},
@@ -214,7 +214,7 @@ void WRITE_PGF(Run_Type& run, std::int32_t pattern, std::int32_t reference, std:
   }};
   for (std::size_t k = 0; k < curves.size(); ++k) Write_Pgf_Block(static_cast<std::int32_t>(k) + 1, curves[k], files);
   orvl::Write_Record(Pgf_Unit, "# END OF FILE ");
-  Close_Output_Unit(run.Messages, Pgf_Unit);
+  Close_Output_Unit(messages, Pgf_Unit);
 }
 
 }  // namespace ks

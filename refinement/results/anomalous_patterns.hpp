@@ -32,7 +32,7 @@ void NONRESONANT_PATTERN(Run_Type& run, std::int32_t p, std::int32_t r, std::spa
 /// Name of a file of pattern pair (p, r): the run code, "_", both numbers and `ext`. Both
 /// numbers take one digit while both are below 10, two digits each (zero-padded) otherwise,
 /// so that the names of different pairs never meet.
-std::string Pattern_Pair_File_Name(Store_Type& store, std::int32_t p, std::int32_t r, std::string_view ext);
+std::string Pattern_Pair_File_Name(Model_Type& model, std::int32_t p, std::int32_t r, std::string_view ext);
 
 // ----------------------------------------------------------------------------
 // Pieces of the plot graphics files (unit 61) shared by the two writers
@@ -42,11 +42,11 @@ inline constexpr int Pgf_Unit = 61;
 inline constexpr int Pair_Prf_Unit = 17;
 
 /// The number of points of pattern p that the point arrays hold, at most npts.
-std::int32_t Points_Held(Store_Type& store, std::int32_t p, std::int32_t npts);
+std::int32_t Points_Held(const Patterns_Type& patterns, std::int32_t p, std::int32_t npts);
 
 /// Opens `name` for writing on `unit` (replacing it); on failure sets Results_Error with the
 /// name and returns false.
-bool Open_Pair_File(Run_Type& run, int unit, const std::string& name);
+bool Open_Pair_File(const Messages_Type& messages, Results_State_Type& results, int unit, const std::string& name);
 
 /// What differs between the headers of the plot graphics files.
 struct Pgf_Header_Type {
@@ -75,6 +75,6 @@ struct Pgf_Curve_Type {
 void Write_Pgf_Block(std::int32_t k, const Pgf_Curve_Type& c, const std::string& files);
 
 /// "<data file of p> minus <data file of r>", as the file-name lines show a pattern pair.
-std::string Pair_Data_Files(Run_Type& run, std::int32_t p, std::int32_t r);
+std::string Pair_Data_Files(Model_Type& model, Main_State_Type& main_state, std::int32_t p, std::int32_t r);
 
 }  // namespace ks

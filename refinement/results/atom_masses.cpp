@@ -21,11 +21,11 @@ std::string Padded_To(std::string_view text, std::size_t n) {
   return s;
 }
 
-float Coordinate(Store_Type& store, std::int32_t a, std::int32_t slot) { return store.ATOM_PARAMS(a, slot).Value; }
+float Coordinate(const Model_Type& model, std::int32_t a, std::int32_t slot) { return model.ATOM_PARAMS(a, slot).Value; }
 
 }  // namespace
 
-void Atom_Element(Store_Type& store, const Atom_Data_Type& d, std::int32_t a, std::string& symbol, float& weight) {
+void Atom_Element(const Model_Type& model, const Atom_Data_Type& d, std::int32_t a, std::string& symbol, float& weight) {
   const std::string typ = Padded_To(d.Typ, 4), label = Padded_To(d.Label, 6);
   weight = 1.0f;
   switch (d.Items.N_t) {
@@ -33,7 +33,7 @@ void Atom_Element(Store_Type& store, const Atom_Data_Type& d, std::int32_t a, st
     case 4:
       symbol = label.substr(0, 2);
       if (orvl::Upper_Case(orvl::Trim_Text(d.Typ)) != "MULT")
-        weight = store.ATOM_PARAMS(a, Atom_Slot::Form_Factor + 2).Value;
+        weight = model.ATOM_PARAMS(a, Atom_Slot::Form_Factor + 2).Value;
       break;
     default: symbol = typ.substr(0, 2); break;
   }
@@ -41,32 +41,32 @@ void Atom_Element(Store_Type& store, const Atom_Data_Type& d, std::int32_t a, st
   if (symbol[1] < 'A' || symbol[1] > 'Z') symbol[1] = ' ';
 }
 
-bool First_Two_Share_Site(Store_Type& store, std::int32_t off, std::int32_t nat) {
+bool First_Two_Share_Site(const Model_Type& model, std::int32_t off, std::int32_t nat) {
   if (nat < 2) return false;
   float s = 0.0f;
   for (std::int32_t k : {Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z})
-    s += std::fabs(Coordinate(store, off + 1, k) - Coordinate(store, off + 2, k));
+    s += std::fabs(Coordinate(model, off + 1, k) - Coordinate(model, off + 2, k));
   return s < 0.001f;
 }
 
-void LIST_ATOM_MASSES(Store_Type& store, std::int32_t phase, float& total, float& result, bool list) {
+void LIST_ATOM_MASSES(Model_Type& model, std::int32_t phase, float& total, float& result, bool list) {
   total = 0.0f;
-  if (phase < 1 || phase > store.NPHASE) return;
-  auto& pd = store.Phase_Data_Set(phase);
+  if (phase < 1 || phase > model.NPHASE) return;
+  auto& pd = model.Phase_Data_Set(phase);
   std::int32_t off = 0;
-  for (std::int32_t k = 1; k < phase; ++k) off += store.NATM(k);
-  const std::int32_t nat = store.NATM(phase);
+  for (std::int32_t k = 1; k < phase; ++k) off += model.NATM(k);
+  const std::int32_t nat = model.NATM(phase);
   if (nat < 1) return;  // no atoms: the ATZ given for the phase is kept
   const float D = static_cast<float>(pd.Space_Group.Multiplicity);
   const auto multiplicity = [&](std::int32_t a) {
-    const orvl::Real_Vector_3 x{Coordinate(store, a, Atom_Slot::X), Coordinate(store, a, Atom_Slot::Y),
-                                Coordinate(store, a, Atom_Slot::Z)};
+    const orvl::Real_Vector_3 x{Coordinate(model, a, Atom_Slot::X), Coordinate(model, a, Atom_Slot::Y),
+                                Coordinate(model, a, Atom_Slot::Z)};
     const std::int32_t m = orvl::Site_Multiplicity(x, pd.Space_Group);
-    store.Atom_Data_Set(a).Items.Site_Mult = m;
+    model.Atom_Data_Set(a).Items.Site_Mult = m;
     return m;
   };
-  float w = store.ATOM_PARAMS(off + 1, Atom_Slot::Occ).Value;
-  if (First_Two_Share_Site(store, off, nat)) w += store.ATOM_PARAMS(off + 2, Atom_Slot::Occ).Value;
+  float w = model.ATOM_PARAMS(off + 1, Atom_Slot::Occ).Value;
+  if (First_Two_Share_Site(model, off, nat)) w += model.ATOM_PARAMS(off + 2, Atom_Slot::Occ).Value;
   const std::int32_t B = multiplicity(off + 1);
   float F = B > 0 ? D * w / static_cast<float>(B) : 0.0f;
   pd.Items.Occ_Ref = F;
@@ -75,13 +75,13 @@ void LIST_ATOM_MASSES(Store_Type& store, std::int32_t phase, float& total, float
   if (F == 0.0f || !std::isfinite(F)) F = 1.0f;
   for (std::int32_t i = 1; i <= nat; ++i) {
     const std::int32_t a = off + i;
-    const Atom_Data_Type& d = store.Atom_Data_Set(a);
+    const Atom_Data_Type& d = model.Atom_Data_Set(a);
     const std::int32_t G = multiplicity(a);
-    const float c = G > 0 ? store.ATOM_PARAMS(a, Atom_Slot::Occ).Value * D / static_cast<float>(G) : 0.0f;
+    const float c = G > 0 ? model.ATOM_PARAMS(a, Atom_Slot::Occ).Value * D / static_cast<float>(G) : 0.0f;
     const float n = c / F;
     std::string symbol;
     float l = 1.0f, mass = 0.0f;
-    Atom_Element(store, d, a, symbol, l);
+    Atom_Element(model, d, a, symbol, l);
     orvl::Get_Atomic_Mass(symbol, mass);
     mass *= l;
     total += static_cast<float>(G) * n * mass;

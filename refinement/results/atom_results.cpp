@@ -21,14 +21,14 @@ namespace {
 /// Standard deviations of positions, B and occupancies are listed below 1.
 constexpr float Sigma_Cap = 0.999999f;
 
-std::string Label_Of(Store_Type& store, std::int32_t atom) {
-  return orvl::Pad_Text(store.Atom_Data_Set(atom).Label, 6);
+std::string Label_Of(Model_Type& model, std::int32_t atom) {
+  return orvl::Pad_Text(model.Atom_Data_Set(atom).Label, 6);
 }
 
 /// Listing factors of x, y, z, B and occ: the cell length along the stacking axis of a
 /// layered phase, 1 otherwise.
-std::array<float, 5> Listing_Factors(Store_Type& store, std::int32_t phase) {
-  return Layer_Coordinate_Factors(store.Phase_Data_Set(phase));
+std::array<float, 5> Listing_Factors(const Model_Type& model, std::int32_t phase) {
+  return Layer_Coordinate_Factors(model.Phase_Data_Set(phase));
 }
 
 
@@ -54,19 +54,19 @@ void ATOM_FIRST_BLOCK(Run_Type& run, std::int32_t phase, std::int32_t atom, std:
   std::array<float, 8> shift{}, sigma{};
   for (std::int32_t s = 1; s <= nslots; ++s) {
     const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, atom, s});
-    const Shift_Sigma_Type moved = Shift_Carrier(run, slot, run.Store.RUN_ITEMS.R_at, n, recorded);
+    const Shift_Sigma_Type moved = Shift_Carrier(run.Model, run.Lsq, run.Cycle, run.Codes, slot, run.Model.RUN_ITEMS.R_at, n, recorded);
     shift[s - 1] = moved.Shift;
     sigma[s - 1] = moved.Sigma >= 1.0f ? Sigma_Cap : moved.Sigma;
   }
-  const auto v = [&](std::int32_t s) { return run.Store.ATOM_PARAMS(atom, s).Value; };
-  const auto& it = run.Store.Atom_Data_Set(atom).Items;
-  const std::string label = Label_Of(run.Store, atom);
-  if (final && Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) {
+  const auto v = [&](std::int32_t s) { return run.Model.ATOM_PARAMS(atom, s).Value; };
+  const auto& it = run.Model.Atom_Data_Set(atom).Items;
+  const std::string label = Label_Of(run.Model, atom);
+  if (final && Writes_Record_File(run.Model.RUN_ITEMS.Rpa)) {
     orvl::Unit_Write(Rpa_Unit, "(A,A,5F10.5,2I3,I5)", "ATOM ", label, v(Atom_Slot::X), v(Atom_Slot::Y), v(Atom_Slot::Z),
                      v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.In, it.Fin, it.Spc);
     orvl::Unit_Write(Rpa_Unit, "(A,5F10.5)", "SIGM     ", sigma[0], sigma[1], sigma[2], sigma[3], sigma[4]);
   }
-  const auto f = Listing_Factors(run.Store, phase);
+  const auto f = Listing_Factors(run.Model, phase);
   if (listed) {
     std::array<float, 15> t{};
     for (std::size_t q = 0; q < 5; ++q) {
@@ -86,14 +86,14 @@ void ATOM_FIRST_BLOCK(Run_Type& run, std::int32_t phase, std::int32_t atom, std:
 
 namespace {
 
-bool Needs_Beta_Block(Store_Type& store, std::int32_t phase) {
-  if (!Any_Pattern_Active(store)) return false;
-  const std::int32_t code = Extra_Parameter_Code(store, phase);
+bool Needs_Beta_Block(Model_Type& model, std::int32_t phase) {
+  if (!Any_Pattern_Active(model)) return false;
+  const std::int32_t code = Extra_Parameter_Code(model, phase);
   if (code == 1 || code == 3 || code == 4) return true;
-  if (!Phase_Is_Magnetic(store, phase)) return false;
-  const std::int32_t o = Atom_Offset(store, phase);
-  for (std::int32_t a = o + 1; a <= o + store.NATM(phase); ++a)
-    if (store.Atom_Data_Set(a).Items.N_t == 3) return true;
+  if (!Phase_Is_Magnetic(model, phase)) return false;
+  const std::int32_t o = Atom_Offset(model, phase);
+  for (std::int32_t a = o + 1; a <= o + model.NATM(phase); ++a)
+    if (model.Atom_Data_Set(a).Items.N_t == 3) return true;
   return false;
 }
 
@@ -106,24 +106,24 @@ void Beta_Block(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed,
     orvl::Unit_Write(Sum_Unit, "(/,A,/,/,A,/,A,/)", " =>   Anisotropic Betas*1E04",
                      " Name        B11     B22     B33     B12     B13     B23  ",
                      "            sB11    sB22    sB33    sB12    sB13    sB23  ");
-  const std::int32_t o = Atom_Offset(run.Store, phase);
-  for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase); ++a) {
+  const std::int32_t o = Atom_Offset(run.Model, phase);
+  for (std::int32_t a = o + 1; a <= o + run.Model.NATM(phase); ++a) {
     std::array<float, 18> t{};
     std::array<float, 6> beta{}, sigma{};
     for (std::int32_t q = 0; q < 6; ++q) {
       const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, a, Atom_Slot::Beta11 + q});
-      const Shift_Sigma_Type moved = Shift_Carrier(run, slot, run.Store.RUN_ITEMS.R_an, n, recorded);
+      const Shift_Sigma_Type moved = Shift_Carrier(run.Model, run.Lsq, run.Cycle, run.Codes, slot, run.Model.RUN_ITEMS.R_an, n, recorded);
       t[3 * q] = slot.Value;
       t[3 * q + 1] = moved.Shift;
       t[3 * q + 2] = moved.Sigma;
       beta[q] = slot.Value * 10000.0f;
       sigma[q] = moved.Sigma * 10000.0f;
     }
-    const std::string label = Label_Of(run.Store, a);
+    const std::string label = Label_Of(run.Model, a);
     if (listed) orvl::Unit_Write(Out_Unit, "(TR1,A,9F10.6,/,TR7,9F10.6)", label, t);
     if (final) {
       orvl::Unit_Write(Sum_Unit, "(TR1,A,TR1,6F8.1,/,TR8,6F8.1)", label, beta, sigma);
-      U_EIGEN_LIST(run, phase, beta);
+      U_EIGEN_LIST(run.Model, run.Results, phase, beta);
     }
   }
 }
@@ -135,28 +135,28 @@ std::int32_t Truncated_Sigma(float x) {
   return static_cast<std::int32_t>(x);
 }
 
-std::int32_t Atom_Offset(Store_Type& store, std::int32_t phase) {
+std::int32_t Atom_Offset(Model_Type& model, std::int32_t phase) {
   std::int32_t o = 0;
-  for (std::int32_t g = 1; g < phase && g <= NPHT; ++g) o += store.NATM(g);
+  for (std::int32_t g = 1; g < phase && g <= NPHT; ++g) o += model.NATM(g);
   return o;
 }
 
-bool Phase_Has_Atoms(Store_Type& store, std::int32_t phase) {
-  return !Is_Profile_Matching(store.Phase_Data_Set(phase).Items.Jbt);
+bool Phase_Has_Atoms(const Model_Type& model, std::int32_t phase) {
+  return !Is_Profile_Matching(model.Phase_Data_Set(phase).Items.Jbt);
 }
 
-bool Phase_Is_Magnetic(Store_Type& store, std::int32_t phase) {
-  const auto& it = store.Phase_Data_Set(phase).Items;
+bool Phase_Is_Magnetic(const Model_Type& model, std::int32_t phase) {
+  const auto& it = model.Phase_Data_Set(phase).Items;
   const Phase_Kind kind = it.Jbt;
   return Is_Magnetic_Only(kind) || it.Magnetic_Group != 0 ||
          (Model_Of(kind) == Phase_Kind::Crystal_Magnetic && it.Mag != 0);
 }
 
-std::int32_t Extra_Parameter_Code(Store_Type& store, std::int32_t phase) {
+std::int32_t Extra_Parameter_Code(Model_Type& model, std::int32_t phase) {
   bool betas = false, form = false;
-  const std::int32_t o = Atom_Offset(store, phase);
-  for (std::int32_t a = o + 1; a <= o + store.NATM(phase) && a <= NATS; ++a) {
-    const std::int32_t t = store.Atom_Data_Set(a).Items.N_t;
+  const std::int32_t o = Atom_Offset(model, phase);
+  for (std::int32_t a = o + 1; a <= o + model.NATM(phase) && a <= NATS; ++a) {
+    const std::int32_t t = model.Atom_Data_Set(a).Items.N_t;
     if (t == 2 || t == 3 || t == 5) betas = true;
     if (std::abs(t) == 4 || t == 5) form = true;
   }
@@ -165,31 +165,31 @@ std::int32_t Extra_Parameter_Code(Store_Type& store, std::int32_t phase) {
   return betas ? 1 : 0;
 }
 
-bool Any_Pattern_Active(Store_Type& store) {
-  for (std::int32_t p = 1; p <= store.NPATTERNS && p <= NPATT; ++p)
-    if (store.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0) return true;
+bool Any_Pattern_Active(const Model_Type& model) {
+  for (std::int32_t p = 1; p <= model.NPATTERNS && p <= NPATT; ++p)
+    if (model.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0) return true;
   return false;
 }
 
 void ATOM_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                   Recorded_Flags& recorded) {
-  if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(run.Store, phase)) return;
-  if (Atom_Offset(run.Store, phase) + run.Store.NATM(phase) > NATS) return;
-  const auto& ph = run.Store.Phase_Data_Set(phase).Items;
+  if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(run.Model, phase)) return;
+  if (Atom_Offset(run.Model, phase) + run.Model.NATM(phase) > NATS) return;
+  const auto& ph = run.Model.Phase_Data_Set(phase).Items;
   Write_Atom_Headers(phase, listed, final);
   const bool nuclear =
-      !Phase_Is_Magnetic(run.Store, phase) && Model_Of(ph.Jbt) != Phase_Kind::Crystal_Magnetic && Any_Pattern_Active(run.Store);
+      !Phase_Is_Magnetic(run.Model, phase) && Model_Of(ph.Jbt) != Phase_Kind::Crystal_Magnetic && Any_Pattern_Active(run.Model);
   const std::int32_t nslots = nuclear ? 8 : 5;
-  const std::int32_t o = Atom_Offset(run.Store, phase);
-  for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase); ++a)
+  const std::int32_t o = Atom_Offset(run.Model, phase);
+  for (std::int32_t a = o + 1; a <= o + run.Model.NATM(phase); ++a)
     ATOM_FIRST_BLOCK(run, phase, a, nslots, n_out_of_limits, listed, final, recorded);
-  if (Needs_Beta_Block(run.Store, phase)) Beta_Block(run, phase, n_out_of_limits, listed, final, recorded);
+  if (Needs_Beta_Block(run.Model, phase)) Beta_Block(run, phase, n_out_of_limits, listed, final, recorded);
 }
 
-void U_EIGEN_LIST(Run_Type& run, std::int32_t phase, const std::array<float, 6>& betas) {
+void U_EIGEN_LIST(const Model_Type& model, Results_State_Type& results, std::int32_t phase, const std::array<float, 6>& betas) {
   constexpr double Pi = 3.141592653589793;
   const float to_b = static_cast<float>(0.5 / Pi / Pi);
-  U_Eigen_Type& r = run.Results.U_EIGEN;
+  U_Eigen_Type& r = results.U_EIGEN;
   r = U_Eigen_Type{};
   orvl::Real_Matrix_3x3 b{};
   b[0][0] = betas[0] * to_b;
@@ -198,7 +198,7 @@ void U_EIGEN_LIST(Run_Type& run, std::int32_t phase, const std::array<float, 6>&
   b[0][1] = b[1][0] = betas[3] * to_b;
   b[0][2] = b[2][0] = betas[4] * to_b;
   b[1][2] = b[2][1] = betas[5] * to_b;
-  const orvl::Real_Matrix_3x3& a = run.Store.Phase_Data_Set(phase).Cell.Cr_Orth_cel;
+  const orvl::Real_Matrix_3x3& a = model.Phase_Data_Set(phase).Cell.Cr_Orth_cel;
   r.U = orvl::Multiply(orvl::Multiply(a, b), orvl::Transposed(a));
   orvl::Diagonalize_Sym_3x3(r.U, r.Values, r.Vectors);
 
@@ -224,7 +224,7 @@ void U_EIGEN_LIST(Run_Type& run, std::int32_t phase, const std::array<float, 6>&
   orvl::Unit_Write(Out_Unit, "(A,F8.4,/)", "    Isotropic temperature factor Bequiv(A**2): ",
                    static_cast<float>(8.0 * 9.869604401089358) * r.Uequiv);
   if (!r.Positive) return;
-  const auto& len = run.Store.Phase_Data_Set(phase).Cell.Cell_Len;
+  const auto& len = model.Phase_Data_Set(phase).Cell.Cell_Len;
   std::array<std::array<float, 3>, 3> angle{};
   for (std::size_t k = 0; k < 3; ++k)
     for (std::size_t j = 0; j < 3; ++j) {

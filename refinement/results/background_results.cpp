@@ -24,23 +24,23 @@ struct Rows_Type {
   const Global_Work_Type& W;
   bool Listed, Final;
 
-  float V(Store_Type& store, std::int32_t k) const { return store.GLOBAL_PARAMS(k, Pattern).Value; }
-  void Out(Store_Type& store, std::int32_t first, std::int32_t last, const std::string& field) const {
+  float V(Model_Type& model, std::int32_t k) const { return model.GLOBAL_PARAMS(k, Pattern).Value; }
+  void Out(Model_Type& model, std::int32_t first, std::int32_t last, const std::string& field) const {
     if (!Listed) return;
     for (std::int32_t k = first; k <= last; ++k)
-      orvl::Unit_Write(Out_Unit, "(TR5,3" + field + ")", V(store, k), W.Shift[k], W.Sigma[k]);
+      orvl::Unit_Write(Out_Unit, "(TR5,3" + field + ")", V(model, k), W.Shift[k], W.Sigma[k]);
   }
-  void Sum(Store_Type& store, std::int32_t first, std::int32_t last, const std::string& field) const {
+  void Sum(Model_Type& model, std::int32_t first, std::int32_t last, const std::string& field) const {
     if (!Final) return;
     for (std::int32_t k = first; k <= last; ++k)
-      orvl::Unit_Write(Sum_Unit, "(TR29,2" + field + ")", V(store, k), W.Sigma[k]);
+      orvl::Unit_Write(Sum_Unit, "(TR29,2" + field + ")", V(model, k), W.Sigma[k]);
   }
-  bool Records(Store_Type& store) const { return Final && Writes_Record_File(store.RUN_ITEMS.Rpa); }
+  bool Records(Model_Type& model) const { return Final && Writes_Record_File(model.RUN_ITEMS.Rpa); }
   /// A record of the values and one of the standard deviations of slots first .. last.
-  void Record_Pair(Store_Type& store, const char* key, std::int32_t first, std::int32_t last) const {
+  void Record_Pair(Model_Type& model, const char* key, std::int32_t first, std::int32_t last) const {
     std::vector<float> v, s;
     for (std::int32_t k = first; k <= last; ++k) {
-      v.push_back(V(store, k));
+      v.push_back(V(model, k));
       s.push_back(W.Sigma[k]);
     }
     const std::string layout = "(A," + std::to_string(v.size()) + "G12.4)";
@@ -57,76 +57,76 @@ void Closing_Blank(const Rows_Type& r) {
   if (r.Final) orvl::Write_Record(Sum_Unit, " ");
 }
 
-void Interpolation_Points(Store_Type& store, const Rows_Type& r, std::int32_t points) {
+void Interpolation_Points(Model_Type& model, const Rows_Type& r, std::int32_t points) {
   const std::int32_t n = std::min(points, IBACP);
   const char* head = " => Background Parameters (linear interpolation)  ==>";
   Heading(r, head, head);
-  r.Out(store, First, First + n - 1, "G15.6");
-  r.Sum(store, First, First + n - 1, "G15.6");
+  r.Out(model, First, First + n - 1, "G15.6");
+  r.Sum(model, First, First + n - 1, "G15.6");
 }
 
-void Polynomial(Store_Type& store, const Rows_Type& r, bool twelve_terms) {
+void Polynomial(Model_Type& model, const Rows_Type& r, bool twelve_terms) {
   const char* head = " => Background Polynomial Parameters ==>";
   Heading(r, head, head);
   const std::int32_t last = twelve_terms ? First + 11 : First + 5;
-  r.Out(store, First, last, "G12.5");
-  r.Sum(store, First, last, "G12.5");
+  r.Out(model, First, last, "G12.5");
+  r.Sum(model, First, last, "G12.5");
   Closing_Blank(r);
-  if (!r.Records(store)) return;
-  r.Record_Pair(store, "BACK ", First, First + 5);
+  if (!r.Records(model)) return;
+  r.Record_Pair(model, "BACK ", First, First + 5);
   if (!twelve_terms) return;
   // The twelve-term polynomial keeps its second half as pairs of value and deviation, in
   // both records, as the record file has always held them.
   std::vector<float> pairs;
   for (std::int32_t k = First + 6; k <= First + 11; ++k) {
-    pairs.push_back(r.V(store, k));
+    pairs.push_back(r.V(model, k));
     pairs.push_back(r.W.Sigma[k]);
   }
   orvl::Unit_Write(Rpa_Unit, "(A,12G12.4)", "BACK ", pairs);
   orvl::Unit_Write(Rpa_Unit, "(A,12G12.4)", "SIGM ", pairs);
 }
 
-void Debye_Terms(Store_Type& store, const Rows_Type& r) {
+void Debye_Terms(Model_Type& model, const Rows_Type& r) {
   constexpr std::int32_t Bc = 26, D = 32;
   if (r.Listed) {
     orvl::Unit_Write(Out_Unit, "(/,A,/,/,A,/)", " => Background Debye-Parameters ==>",
                      "     Bc       DBc       SBc           d       Dd        Sd");
     for (std::int32_t j = 0; j < 6; ++j)
-      orvl::Unit_Write(Out_Unit, "(3F10.4,TR2,3F10.4)", r.V(store, Bc + j), r.W.Shift[Bc + j], r.W.Sigma[Bc + j],
-                       r.V(store, D + j), r.W.Shift[D + j], r.W.Sigma[D + j]);
+      orvl::Unit_Write(Out_Unit, "(3F10.4,TR2,3F10.4)", r.V(model, Bc + j), r.W.Shift[Bc + j], r.W.Sigma[Bc + j],
+                       r.V(model, D + j), r.W.Shift[D + j], r.W.Sigma[D + j]);
   }
   if (r.Final) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/,/,A,/)", " => Background Debye-Parameters ==>",
                      "      Bc        SBc            d       Sd");
     for (std::int32_t j = 0; j < 6; ++j)
-      orvl::Unit_Write(Sum_Unit, "(2F10.4,TR2,2F10.4)", r.V(store, Bc + j), r.W.Sigma[Bc + j], r.V(store, D + j),
+      orvl::Unit_Write(Sum_Unit, "(2F10.4,TR2,2F10.4)", r.V(model, Bc + j), r.W.Sigma[Bc + j], r.V(model, D + j),
                        r.W.Sigma[D + j]);
     Closing_Blank(r);
   }
-  if (!r.Records(store)) return;
-  r.Record_Pair(store, "BACQ ", Bc, Bc + 5);
-  r.Record_Pair(store, "BACD ", D, D + 5);
+  if (!r.Records(model)) return;
+  r.Record_Pair(model, "BACQ ", Bc, Bc + 5);
+  r.Record_Pair(model, "BACD ", D, D + 5);
 }
 
 /// Cosine Fourier series (18 coefficients) and Chebychev polynomials (24).
-void Series(Store_Type& store, const Rows_Type& r, const char* out_head, const char* sum_head, std::int32_t terms) {
+void Series(Model_Type& model, const Rows_Type& r, const char* out_head, const char* sum_head, std::int32_t terms) {
   Heading(r, out_head, sum_head);
-  r.Out(store, First, First + terms - 1, "G12.5");
-  r.Sum(store, First, First + terms - 1, "G12.5");
+  r.Out(model, First, First + terms - 1, "G12.5");
+  r.Sum(model, First, First + terms - 1, "G12.5");
   Closing_Blank(r);
-  if (!r.Records(store)) return;
-  r.Record_Pair(store, "BACK ", First, First + 5);
-  r.Record_Pair(store, "BACK ", First + 6, First + 11);
+  if (!r.Records(model)) return;
+  r.Record_Pair(model, "BACK ", First, First + 5);
+  r.Record_Pair(model, "BACK ", First + 6, First + 11);
 }
 
-void User_Profiles(Store_Type& store, const Rows_Type& r) {
-  const std::int32_t n = std::clamp(store.Pattern_Data_Set(r.Pattern).Items.N_Add_Profiles, 0, N_ADD_PROFILES);
+void User_Profiles(Model_Type& model, const Rows_Type& r) {
+  const std::int32_t n = std::clamp(model.Pattern_Data_Set(r.Pattern).Items.N_Add_Profiles, 0, N_ADD_PROFILES);
   if (n == 0) return;
   const char* head = " => Additional background coefficients (linear combination of user-given profiles)";
   Heading(r, head, head);
   const std::int32_t first = Global_Slot::Add_Background + 1;
-  r.Out(store, first, first + n - 1, "F15.6");
-  r.Sum(store, first, first + n - 1, "F15.6");
+  r.Out(model, first, first + n - 1, "F15.6");
+  r.Sum(model, first, first + n - 1, "F15.6");
 }
 
 /// The shift c and offset d of the abscissa of a background pattern must stay small: a
@@ -143,19 +143,19 @@ void Transform_Guards(Run_Type& run, std::int32_t p, Global_Work_Type& w) {
     if (s.Number == 0 || !(std::fabs(s.Value) > g.Bound)) continue;
     s.Value = 0.0f;
     w.Sigma[g.Slot] = 0.9999f;
-    Hold_Carrier(run, where, run.Store.RUN_ITEMS.R_gl, -g.Bound, g.Bound);
+    Hold_Carrier(run, where, run.Model.RUN_ITEMS.R_gl, -g.Bound, g.Bound);
   }
 }
 
-void Transforming_Coefficients(Store_Type& store, const Rows_Type& r) {
+void Transforming_Coefficients(Model_Type& model, const Rows_Type& r) {
   if (r.Listed) {
     orvl::Unit_Write(Out_Unit, "(/,A)", " => Background transforming coefficients ==>");
     for (std::int32_t k = First; k <= First + 3; ++k)
-      orvl::Unit_Write(Out_Unit, "(TR10,3F16.6)", r.V(store, k), r.W.Shift[k], r.W.Sigma[k]);
+      orvl::Unit_Write(Out_Unit, "(TR10,3F16.6)", r.V(model, k), r.W.Shift[k], r.W.Sigma[k]);
   }
   std::array<float, 4> v{}, s{};
   for (std::int32_t j = 0; j < 4; ++j) {
-    v[j] = r.V(store, First + j);
+    v[j] = r.V(model, First + j);
     s[j] = r.W.Sigma[First + j];
   }
   if (r.Final) {
@@ -165,7 +165,7 @@ void Transforming_Coefficients(Store_Type& store, const Rows_Type& r) {
     orvl::Unit_Write(Sum_Unit, "(4F14.5)", s);
     Closing_Blank(r);
   }
-  if (!r.Records(store)) return;
+  if (!r.Records(model)) return;
   orvl::Unit_Write(Rpa_Unit, "(A,4G12.4)", "BACT ", v);
   orvl::Unit_Write(Rpa_Unit, "(A,4G12.4)", "SIGM ", s);
 }
@@ -173,26 +173,26 @@ void Transforming_Coefficients(Store_Type& store, const Rows_Type& r) {
 }  // namespace
 
 void Background_Sections(Run_Type& run, std::int32_t p, Global_Work_Type& w, bool listed, bool final) {
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const auto& it = run.Model.Pattern_Data_Set(p).Items;
   const Background_Model model = it.Bkg_Model;
   if (model == Background_Model::File) Transform_Guards(run, p, w);
   const Rows_Type r{p, w, listed, final};
-  if (Has_Background_Points(model) && it.BKG_REFINED != 0) Interpolation_Points(run.Store, r, it.Nba);
+  if (Has_Background_Points(model) && it.BKG_REFINED != 0) Interpolation_Points(run.Model, r, it.Nba);
   switch (model) {
     case Background_Model::Polynomial:
     case Background_Model::Polynomial_12:
-      Polynomial(run.Store, r, model == Background_Model::Polynomial_12);
+      Polynomial(run.Model, r, model == Background_Model::Polynomial_12);
       break;
     case Background_Model::Debye_Polynomial:
-      Polynomial(run.Store, r, false);
-      Debye_Terms(run.Store, r);
+      Polynomial(run.Model, r, false);
+      Debye_Terms(run.Model, r);
       break;
     case Background_Model::Cosine_Series:
-      Series(run.Store, r, " =>  Cosine Fourier Background Parameters ==>", " => Cosine Fourier Background Parameters ==>",
+      Series(run.Model, r, " =>  Cosine Fourier Background Parameters ==>", " => Cosine Fourier Background Parameters ==>",
              18);
       break;
     case Background_Model::Chebychev:
-      Series(run.Store, r, " =>  Chebychev Polynomials Background Parameters ==>",
+      Series(run.Model, r, " =>  Chebychev Polynomials Background Parameters ==>",
              " => Chebychev Polynomials Background Parameters ==>", 24);
       break;
     case Background_Model::File:
@@ -201,8 +201,8 @@ void Background_Sections(Run_Type& run, std::int32_t p, Global_Work_Type& w, boo
     case Background_Model::Spline_Points:
       break;
   }
-  if (it.MORE == 2 || it.MORE == 3) User_Profiles(run.Store, r);
-  if (model == Background_Model::File) Transforming_Coefficients(run.Store, r);
+  if (it.MORE == 2 || it.MORE == 3) User_Profiles(run.Model, r);
+  if (model == Background_Model::File) Transforming_Coefficients(run.Model, r);
 }
 
 }  // namespace ks

@@ -31,32 +31,32 @@ std::vector<std::int32_t> Run_Of(std::int32_t first, std::int32_t count) {
 struct Section_Context {
   std::int32_t pattern;
   std::int32_t phase;
-  float Value(Store_Type& store, std::int32_t s) const { return store.PHASE_PARAMS(phase, s, pattern).Value; }
+  float Value(Model_Type& model, std::int32_t s) const { return model.PHASE_PARAMS(phase, s, pattern).Value; }
   /// Value, shift and deviation of each slot.
-  std::vector<float> Triplets(Store_Type& store, Results_State_Type& results, const std::vector<std::int32_t>& slots) const {
+  std::vector<float> Triplets(Model_Type& model, Results_State_Type& results, const std::vector<std::int32_t>& slots) const {
     std::vector<float> v;
-    for (std::int32_t s : slots) v.insert(v.end(), {Value(store, s), Shift(results, s), Sigma(results, s)});
+    for (std::int32_t s : slots) v.insert(v.end(), {Value(model, s), Shift(results, s), Sigma(results, s)});
     return v;
   }
   /// Value and deviation of each slot.
-  std::vector<float> Pairs(Store_Type& store, Results_State_Type& results, const std::vector<std::int32_t>& slots) const {
+  std::vector<float> Pairs(Model_Type& model, Results_State_Type& results, const std::vector<std::int32_t>& slots) const {
     std::vector<float> v;
-    for (std::int32_t s : slots) v.insert(v.end(), {Value(store, s), Sigma(results, s)});
+    for (std::int32_t s : slots) v.insert(v.end(), {Value(model, s), Sigma(results, s)});
     return v;
   }
   /// The record pair "GSTR " values / "SIGM " deviations of the slots.
-  void Strain_Records(Store_Type& store, Results_State_Type& results, std::string_view format, const std::vector<std::int32_t>& slots) const {
+  void Strain_Records(Model_Type& model, Results_State_Type& results, std::string_view format, const std::vector<std::int32_t>& slots) const {
     std::vector<float> values, sigmas;
     for (std::int32_t s : slots) {
-      values.push_back(Value(store, s));
+      values.push_back(Value(model, s));
       sigmas.push_back(Sigma(results, s));
     }
     orvl::Unit_Write(Rpa_Unit, format, "GSTR ", values, "SIGM ", sigmas);
   }
   /// All values, then all deviations.
-  std::vector<float> Values_Then_Sigmas(Store_Type& store, Results_State_Type& results, const std::vector<std::int32_t>& slots) const {
+  std::vector<float> Values_Then_Sigmas(Model_Type& model, Results_State_Type& results, const std::vector<std::int32_t>& slots) const {
     std::vector<float> v;
-    for (std::int32_t s : slots) v.push_back(Value(store, s));
+    for (std::int32_t s : slots) v.push_back(Value(model, s));
     for (std::int32_t s : slots) v.push_back(Sigma(results, s));
     return v;
   }
@@ -88,18 +88,18 @@ void Condition_Row(int unit, std::string_view format, const std::array<N, 5>& nu
 // Multi-axial March-Dollase
 // ---------------------------------------------------------------------------
 
-void Guard_Warning(Messages_Type& messages, const char* text) {
+void Guard_Warning(const Messages_Type& messages, const char* text) {
   WRITE_MESSAGE(messages, text);
   orvl::Write_Record(Out_Unit, text);
 }
 
-void Multi_Axial_Listing(Store_Type& store, int unit, const Section_Context& x, std::int32_t naxes,
+void Multi_Axial_Listing(const Model_Type& model, int unit, const Section_Context& x, std::int32_t naxes,
                          const std::array<float, 5>& r, const std::array<float, 5>& sr, const std::array<float, 5>& f,
                          const std::array<float, 5>& sf) {
-  const auto& pp = store.Phase_Pattern_Data(x.phase, x.pattern);
+  const auto& pp = model.Phase_Pattern_Data(x.phase, x.pattern);
   orvl::Unit_Write(unit, "(/,/,A)", " =>  March-Dollase multi-axial model for preferred orientation ");
   orvl::Unit_Write(unit, "(A,I5)", "     Number of Preferred Orientation Directions: ", naxes);
-  if (store.Pattern_Data_Set(x.pattern).Items.Nor == Orientation_Model::Multi_Axial_Wright)
+  if (model.Pattern_Data_Set(x.pattern).Items.Nor == Orientation_Model::Multi_Axial_Wright)
     orvl::Unit_Write(unit, "(A,I5)", "     Number of Steps for Integration of cones around (hkl): ",
                      pp.Items.N_Int_steps);
   orvl::Unit_Write(unit, "(A)", "     Pref-hkl         March-Dollase(r)          Fraction  ");
@@ -112,7 +112,7 @@ void Multi_Axial_Listing(Store_Type& store, int unit, const Section_Context& x, 
 
 void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {
   const Section_Context x{pattern, phase};
-  const std::int32_t naxes = std::clamp(run.Store.Phase_Pattern_Data(phase, pattern).Items.naxes, 0, N_PO_AXES);
+  const std::int32_t naxes = std::clamp(run.Model.Phase_Pattern_Data(phase, pattern).Items.naxes, 0, N_PO_AXES);
   if (naxes == 0) return;
   std::array<float, 5> r{}, sr{}, f{}, sf{};
   std::array<bool, 5> r_back{}, f_back{};
@@ -120,8 +120,8 @@ void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase
   const auto f_slot = [](std::int32_t i) { return Phase_Slot::Fraction + 2 * i; };
   for (std::int32_t i = 1; i <= naxes; ++i) {
     const std::size_t j = static_cast<std::size_t>(i - 1);
-    Param_Slot_Type& rs = run.Store.PHASE_PARAMS(phase, r_slot(i), pattern);
-    Param_Slot_Type& fs = run.Store.PHASE_PARAMS(phase, f_slot(i), pattern);
+    Param_Slot_Type& rs = run.Model.PHASE_PARAMS(phase, r_slot(i), pattern);
+    Param_Slot_Type& fs = run.Model.PHASE_PARAMS(phase, f_slot(i), pattern);
     r[j] = rs.Value;
     sr[j] = Sigma(run.Results, r_slot(i));
     f[j] = fs.Value;
@@ -142,22 +142,22 @@ void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase
   float sum = 0.0f;
   for (std::int32_t i = 1; i < naxes; ++i) sum += f[static_cast<std::size_t>(i - 1)];
   f[static_cast<std::size_t>(naxes - 1)] = 1.0f - sum;
-  run.Store.PHASE_PARAMS(phase, f_slot(naxes), pattern).Value = 1.0f - sum;
+  run.Model.PHASE_PARAMS(phase, f_slot(naxes), pattern).Value = 1.0f - sum;
   if (1.0f - sum < 0.0f) {
     Guard_Warning(run.Messages, " WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes");
     for (std::int32_t i = 1; i <= naxes; ++i)
-      run.Store.PHASE_PARAMS(phase, f_slot(i), pattern).Value = 1.0f / static_cast<float>(naxes);
+      run.Model.PHASE_PARAMS(phase, f_slot(i), pattern).Value = 1.0f / static_cast<float>(naxes);
   }
   // A parameter put back stays where it is now, out of the normal equations, while the
   // solved shift would carry it out of its range again.
   for (std::int32_t i = 1; i <= naxes; ++i) {
     const std::size_t j = static_cast<std::size_t>(i - 1);
     using T = Refined_Slot_Type::Table;
-    if (r_back[j]) Hold_Carrier(run, {T::Phase, phase, r_slot(i), pattern}, run.Store.RUN_ITEMS.R_pr, 0.0f, 3.0f);
-    if (f_back[j]) Hold_Carrier(run, {T::Phase, phase, f_slot(i), pattern}, run.Store.RUN_ITEMS.R_pr, 0.0f, 1.0f);
+    if (r_back[j]) Hold_Carrier(run, {T::Phase, phase, r_slot(i), pattern}, run.Model.RUN_ITEMS.R_pr, 0.0f, 3.0f);
+    if (f_back[j]) Hold_Carrier(run, {T::Phase, phase, f_slot(i), pattern}, run.Model.RUN_ITEMS.R_pr, 0.0f, 1.0f);
   }
-  if (write_long) Multi_Axial_Listing(run.Store, Out_Unit, x, naxes, r, sr, f, sf);
-  if (final_cycle) Multi_Axial_Listing(run.Store, Sum_Unit, x, naxes, r, sr, f, sf);
+  if (write_long) Multi_Axial_Listing(run.Model, Out_Unit, x, naxes, r, sr, f, sf);
+  if (final_cycle) Multi_Axial_Listing(run.Model, Sum_Unit, x, naxes, r, sr, f, sf);
 }
 
 namespace {
@@ -234,8 +234,8 @@ std::vector<Coefficient_Line_Type> Shift_Table(Laue_Class laue) {
 
 constexpr std::array<const char*, 5> Shift_Texts{"H + ", "K + ", "L = ", "n +/- ", "   Shift-param:"};
 
-void Additional_Shifts(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(x.phase);
+void Additional_Shifts(Model_Type& model, Results_State_Type& results, const Section_Context& x, bool write_long, bool final_cycle) {
+  const Phase_Data_Type& ph = model.Phase_Data_Set(x.phase);
   const Shift_Model mods = ph.Items.ModS;
   const std::vector<std::int32_t> global{Phase_Slot::Shift1, Phase_Slot::Shift2, Phase_Slot::Shift3};
   const std::int32_t conditions = Shift_Condition_Count(mods);
@@ -247,7 +247,7 @@ void Additional_Shifts(Run_Type& run, const Section_Context& x, bool write_long,
     if (global_shifts) {
       orvl::Unit_Write(Out_Unit, "(A,A)", "    Shift1   delta   Sigma   Shift2   delta   Sigma ",
                        "  Shift3   delta   Sigma ");
-      orvl::Unit_Write(Out_Unit, "(1(TR1,5(3F8.4,TR1)))", x.Triplets(run.Store, run.Results, global));
+      orvl::Unit_Write(Out_Unit, "(1(TR1,5(3F8.4,TR1)))", x.Triplets(model, results, global));
     }
     for (const auto& line : Shift_Table(Shift_Laue_Class(mods))) {
       orvl::Unit_Write(Out_Unit, "(A)", line.Out_Header);
@@ -255,22 +255,22 @@ void Additional_Shifts(Run_Type& run, const Section_Context& x, bool write_long,
       orvl::Unit_Write(Out_Unit,
                        six ? std::string("(1(TR1,6(3F7.3,TR1)))")
                            : Repeat_Format("(1(TR1,", static_cast<std::size_t>(line.Count), "(3F8.4,TR1)))", ""),
-                       x.Triplets(run.Store, run.Results, Run_Of(line.First, line.Count)));
+                       x.Triplets(model, results, Run_Of(line.First, line.Count)));
     }
     for (std::int32_t c = 1; c <= conditions; ++c)
       Condition_Row(Out_Unit, "(1(TR3,5(I3,A),3F12.5))", condition(c), Shift_Texts,
-                    x.Triplets(run.Store, run.Results, {Phase_Slot::Shift_Coefficients - 1 + c}));
+                    x.Triplets(model, results, {Phase_Slot::Shift_Coefficients - 1 + c}));
     orvl::Unit_Write(Out_Unit, "(/,/)");
   }
   if (final_cycle) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/)", " => Additional Shift Parameters");
     if (global_shifts) {
       orvl::Unit_Write(Sum_Unit, "(TR22,A)", " Shift1    Shift2    Shift3");
-      orvl::Unit_Write(Sum_Unit, "(TR22,3F10.5,/,TR22,3F10.5)", x.Values_Then_Sigmas(run.Store, run.Results, global));
+      orvl::Unit_Write(Sum_Unit, "(TR22,3F10.5,/,TR22,3F10.5)", x.Values_Then_Sigmas(model, results, global));
     }
     for (std::int32_t c = 1; c <= conditions; ++c)
       Condition_Row(Sum_Unit, "(1(TR3,5(I3,A),2F12.5))", condition(c), Shift_Texts,
-                    x.Pairs(run.Store, run.Results, {Phase_Slot::Shift_Coefficients - 1 + c}));
+                    x.Pairs(model, results, {Phase_Slot::Shift_Coefficients - 1 + c}));
   }
 }
 
@@ -282,8 +282,8 @@ void Additional_Shifts(Run_Type& run, const Section_Context& x, bool write_long,
 constexpr std::int32_t Size_Condition_Slot = 50;
 constexpr std::array<const char*, 5> Size_Texts{" H + ", " K + ", " L = ", " n +/- ", "   Size-param:"};
 
-void Size_Sections(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(x.phase);
+void Size_Sections(Model_Type& model_record, Results_State_Type& results, const Section_Context& x, bool write_long, bool final_cycle) {
+  const Phase_Data_Type& ph = model_record.Phase_Data_Set(x.phase);
   const Size_Broadening model = ph.Items.Size_Model;
   if (const std::int32_t conditions = Size_Condition_Count(model); conditions > 0) {
     constexpr const char* Title = " => Size-broadening parameters + hkl-conditions:";
@@ -296,7 +296,7 @@ void Size_Sections(Run_Type& run, const Section_Context& x, bool write_long, boo
         const std::vector<std::int32_t> slot{Size_Condition_Slot + c};
         Condition_Row(unit, long_form ? "(1(TR3,5(F6.2,A),3F12.5))" : "(1(TR3,5(F6.2,A),2F12.5))",
                       ph.Size_Cond[static_cast<std::size_t>(c - 1)].N, Size_Texts,
-                      long_form ? x.Triplets(run.Store, run.Results, slot) : x.Pairs(run.Store, run.Results, slot));
+                      long_form ? x.Triplets(model_record, results, slot) : x.Pairs(model_record, results, slot));
       }
     }
     return;
@@ -311,24 +311,24 @@ void Size_Sections(Run_Type& run, const Section_Context& x, bool write_long, boo
                                   : " => Spherical Harmonics coeff.(size):";
   const auto slots = Run_Of(Phase_Slot::LorSiz, 9);
   if (write_long) orvl::Unit_Write(Out_Unit, "(/,A)", title);
-  if (write_long) orvl::Unit_Write(Out_Unit, "(3(/,3(TR1,3F14.6)))", x.Triplets(run.Store, run.Results, slots));
+  if (write_long) orvl::Unit_Write(Out_Unit, "(3(/,3(TR1,3F14.6)))", x.Triplets(model_record, results, slots));
   if (final_cycle) orvl::Unit_Write(Sum_Unit, "(/,A)", title);
-  if (final_cycle) orvl::Unit_Write(Sum_Unit, "(3(/,3(TR1,2F11.5)))", x.Pairs(run.Store, run.Results, slots));
+  if (final_cycle) orvl::Unit_Write(Sum_Unit, "(3(/,3(TR1,2F11.5)))", x.Pairs(model_record, results, slots));
 }
 
-void Generalized_Size(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
-  const Size_Strain str = run.Store.Phase_Data_Set(x.phase).Items.Str;
+void Generalized_Size(Model_Type& model, Results_State_Type& results, const Section_Context& x, bool write_long, bool final_cycle) {
+  const Size_Strain str = model.Phase_Data_Set(x.phase).Items.Str;
   if (str != Size_Strain::Quadratic_Size && str != Size_Strain::Quadratic_Size_Cell_Strain) return;
   const auto slots = Run_Of(Phase_Slot::LorSiz, 6);
   constexpr const char* Title = " => Generalized size parameters ==>";
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,/,A,/,/)", Title);
-    orvl::Unit_Write(Out_Unit, "(TR2,9F12.4,/,TR2,9F12.4)", x.Triplets(run.Store, run.Results, slots));
+    orvl::Unit_Write(Out_Unit, "(TR2,9F12.4,/,TR2,9F12.4)", x.Triplets(model, results, slots));
   }
   if (final_cycle) {
     // The values and deviations are written once, whether or not records are kept.
     orvl::Unit_Write(Sum_Unit, "(/,A,/)", Title);
-    orvl::Unit_Write(Sum_Unit, "(6F12.6,/,6F12.6)", x.Values_Then_Sigmas(run.Store, run.Results, slots));
+    orvl::Unit_Write(Sum_Unit, "(6F12.6,/,6F12.6)", x.Values_Then_Sigmas(model, results, slots));
     orvl::Write_Record(Sum_Unit, " ");
   }
 }
@@ -391,28 +391,28 @@ std::vector<Coefficient_Line_Type> Strain_Table(Laue_Class model) {
   return {};
 }
 
-void Additional_Strain(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
+void Additional_Strain(Model_Type& model, Results_State_Type& results, const Section_Context& x, bool write_long, bool final_cycle) {
   const auto slots = Run_Of(21, 5);
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,/,A,/,/)", " => Additional strain parameters:");
-    orvl::Unit_Write(Out_Unit, "(1(TR1,5(3F8.2,TR1)))", x.Triplets(run.Store, run.Results, slots));
+    orvl::Unit_Write(Out_Unit, "(1(TR1,5(3F8.2,TR1)))", x.Triplets(model, results, slots));
     orvl::Unit_Write(Out_Unit, "(/,/)");
   }
   if (final_cycle) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/)", " => Additional strain parameters ==>");
-    orvl::Unit_Write(Sum_Unit, "(5F10.5,/,5F10.5)", x.Values_Then_Sigmas(run.Store, run.Results, slots));
+    orvl::Unit_Write(Sum_Unit, "(5F10.5,/,5F10.5)", x.Values_Then_Sigmas(model, results, slots));
   }
 }
 
-void Generalized_Shkl(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
-  const Laue_Class model = run.Store.Phase_Data_Set(x.phase).Items.Strain_Laue;
+void Generalized_Shkl(Model_Type& model_record, Results_State_Type& results, const Section_Context& x, bool write_long, bool final_cycle) {
+  const Laue_Class model = model_record.Phase_Data_Set(x.phase).Items.Strain_Laue;
   const auto table = Strain_Table(model);
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,A,/)", " => Generalized S_HKL strain parameters:");
     for (const auto& line : table) {
       orvl::Write_Record(Out_Unit, line.Out_Header);
       orvl::Unit_Write(Out_Unit, Repeat_Format("(1(TR1,", static_cast<std::size_t>(line.Count), "(3F12.6,TR1)))", ""),
-                       x.Triplets(run.Store, run.Results, Run_Of(line.First, line.Count)));
+                       x.Triplets(model_record, results, Run_Of(line.First, line.Count)));
     }
   }
   if (!final_cycle) return;
@@ -424,18 +424,18 @@ void Generalized_Shkl(Run_Type& run, const Section_Context& x, bool write_long, 
     if (model == Laue_Class::Triclinic && i == 0) format = "(5F12.6,/,5F12.5)";
     if (model == Laue_Class::Triclinic && i == 1) format = "(5F12.5,/,5F12.6)";
     orvl::Write_Record(Sum_Unit, line.Sum_Header);
-    orvl::Unit_Write(Sum_Unit, format, x.Values_Then_Sigmas(run.Store, run.Results, Run_Of(line.First, line.Count)));
+    orvl::Unit_Write(Sum_Unit, format, x.Values_Then_Sigmas(model_record, results, Run_Of(line.First, line.Count)));
   }
-  if (!Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) return;
+  if (!Writes_Record_File(model_record.RUN_ITEMS.Rpa)) return;
   for (const auto& line : table) {
     const std::size_t n = static_cast<std::size_t>(line.Count);
-    x.Strain_Records(run.Store, run.Results, "(A," + std::to_string(n) + "F12.6,/,A," + std::to_string(n) + "F12.6)",
+    x.Strain_Records(model_record, results, "(A," + std::to_string(n) + "F12.6,/,A," + std::to_string(n) + "F12.6)",
                      Run_Of(line.First, line.Count));
   }
 }
 
 /// Ten coefficients of slots 18 to 27 in two rows: generalized or spherical-harmonics strain.
-void Ten_Strain_Coefficients(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle,
+void Ten_Strain_Coefficients(Model_Type& model, Results_State_Type& results, const Section_Context& x, bool write_long, bool final_cycle,
                              bool harmonics) {
   const auto first = Run_Of(18, 5), second = Run_Of(23, 5);
   const char* out_row = harmonics ? "(1(TR1,5(3F12.6,TR1)))" : "(1(TR1,5(3F8.2,TR1)))";
@@ -443,55 +443,55 @@ void Ten_Strain_Coefficients(Run_Type& run, const Section_Context& x, bool write
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,/,A,/,/)",
                      harmonics ? " => Spherical harmonics strain parameters:" : " => Generalized strain parameters:");
-    orvl::Unit_Write(Out_Unit, out_row, x.Triplets(run.Store, run.Results, first));
+    orvl::Unit_Write(Out_Unit, out_row, x.Triplets(model, results, first));
     orvl::Unit_Write(Out_Unit, "(/,/)");
-    orvl::Unit_Write(Out_Unit, out_row, x.Triplets(run.Store, run.Results, second));
+    orvl::Unit_Write(Out_Unit, out_row, x.Triplets(model, results, second));
   }
   if (!final_cycle) return;
   orvl::Unit_Write(Sum_Unit, "(/,A,/)",
                    harmonics ? " => Spherical harmonics strain parameters ==>" : " => Generalized strain parameters ==>");
-  orvl::Unit_Write(Sum_Unit, sum_row, x.Values_Then_Sigmas(run.Store, run.Results, first));
-  orvl::Unit_Write(Sum_Unit, sum_row, x.Values_Then_Sigmas(run.Store, run.Results, second));
+  orvl::Unit_Write(Sum_Unit, sum_row, x.Values_Then_Sigmas(model, results, first));
+  orvl::Unit_Write(Sum_Unit, sum_row, x.Values_Then_Sigmas(model, results, second));
   orvl::Write_Record(Sum_Unit, " ");
-  if (harmonics || !Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) return;
-  for (const auto* row : {&first, &second}) x.Strain_Records(run.Store, run.Results, "(A,5F10.5,/,A,5F10.5)", *row);
+  if (harmonics || !Writes_Record_File(model.RUN_ITEMS.Rpa)) return;
+  for (const auto* row : {&first, &second}) x.Strain_Records(model, results, "(A,5F10.5,/,A,5F10.5)", *row);
 }
 
-void Strain_Mixing(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
-  if (!Has_Strain_Mixing_Line(run.Store.Phase_Pattern_Data(x.phase, x.pattern).Items.Npr)) return;
+void Strain_Mixing(Model_Type& model, Results_State_Type& results, const Section_Context& x, bool write_long, bool final_cycle) {
+  if (!Has_Strain_Mixing_Line(model.Phase_Pattern_Data(x.phase, x.pattern).Items.Npr)) return;
   constexpr const char* Title = " =>   Lorentzian-Anisotropic-Strain Mixing Parameter";
   const std::vector<std::int32_t> slot{Phase_Slot::Strain_Lorentzian};
   if (write_long) {
     orvl::Unit_Write(Out_Unit, "(/,A)", Title);
-    orvl::Unit_Write(Out_Unit, "(TR5,3F12.6)", x.Triplets(run.Store, run.Results, slot));
+    orvl::Unit_Write(Out_Unit, "(TR5,3F12.6)", x.Triplets(model, results, slot));
   }
   if (final_cycle) {
     orvl::Unit_Write(Sum_Unit, "(/,A)", Title);
-    orvl::Unit_Write(Sum_Unit, "(TR5,2F12.6)", x.Pairs(run.Store, run.Results, slot));
+    orvl::Unit_Write(Sum_Unit, "(TR5,2F12.6)", x.Pairs(model, results, slot));
   }
 }
 
-void Strain_Sections(Run_Type& run, const Section_Context& x, bool write_long, bool final_cycle) {
-  const auto& it = run.Store.Phase_Data_Set(x.phase).Items;
+void Strain_Sections(Model_Type& model_record, Results_State_Type& results, const Section_Context& x, bool write_long, bool final_cycle) {
+  const auto& it = model_record.Phase_Data_Set(x.phase).Items;
   const bool model = Has_Strain_Model(it);
   if (it.Str == Size_Strain::Laue_Strain || it.Str == Size_Strain::Quadratic_Size_Cell_Strain) {
     if (!model) {
-      Ten_Strain_Coefficients(run, x, write_long, final_cycle, false);
+      Ten_Strain_Coefficients(model_record, results, x, write_long, final_cycle, false);
       return;
     }
-    Generalized_Shkl(run, x, write_long, final_cycle);
+    Generalized_Shkl(model_record, results, x, write_long, final_cycle);
   } else if (it.Str == Size_Strain::Harmonic_Strain) {
-    Ten_Strain_Coefficients(run, x, write_long, final_cycle, true);
+    Ten_Strain_Coefficients(model_record, results, x, write_long, final_cycle, true);
   }
-  if (model) Strain_Mixing(run, x, write_long, final_cycle);
+  if (model) Strain_Mixing(model_record, results, x, write_long, final_cycle);
 }
 
 // ---------------------------------------------------------------------------
 // Special reflections
 // ---------------------------------------------------------------------------
 
-void Special_Reflections(Run_Type& run, const Section_Context& x) {
-  const std::int32_t ns = run.Store.Phase_Pattern_Data(x.phase, x.pattern).Items.Nsp_Ref;
+void Special_Reflections(Model_Type& model, const Reflections_Type& reflections, Results_State_Type& results, const Section_Context& x) {
+  const std::int32_t ns = model.Phase_Pattern_Data(x.phase, x.pattern).Items.Nsp_Ref;
   if (ns <= 0) return;
   orvl::Unit_Write(Out_Unit, "(/,/,A,/,A,A)", " => Parameters of special reflections selected by the user:",
                    "   h   k   l  nvk      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma",
@@ -499,34 +499,34 @@ void Special_Reflections(Run_Type& run, const Section_Context& x) {
   // Blocks of five slots per reflection, after those of the lower-numbered phases.
   std::int32_t before = 0;
   for (std::int32_t p = 1; p < x.phase; ++p)
-    before += std::max(0, run.Store.Phase_Pattern_Data(p, x.pattern).Items.Nsp_Ref);
-  const std::int32_t base = std::max(run.Store.Phase_Data_Set(x.phase).Items.Last_Slot, Phase_Slot::Further);
+    before += std::max(0, model.Phase_Pattern_Data(p, x.pattern).Items.Nsp_Ref);
+  const std::int32_t base = std::max(model.Phase_Data_Set(x.phase).Items.Last_Slot, Phase_Slot::Further);
   const char* format =
-      run.Store.Pattern_Data_Set(x.pattern).Items.Uni == X_Unit::Time_Of_Flight ? "(3i4,i5,2f12.3,8f12.5)" : "(3i4,i5,10f12.5)";
-  const bool table = run.Store.Special_Refl.Allocated() && x.phase <= run.Store.Special_Refl.Upper(2) &&
-                     x.pattern <= run.Store.Special_Refl.Upper(3);
+      model.Pattern_Data_Set(x.pattern).Items.Uni == X_Unit::Time_Of_Flight ? "(3i4,i5,2f12.3,8f12.5)" : "(3i4,i5,10f12.5)";
+  const bool table = reflections.Special_Refl.Allocated() && x.phase <= reflections.Special_Refl.Upper(2) &&
+                     x.pattern <= reflections.Special_Refl.Upper(3);
   for (std::int32_t m = 1; m <= ns; ++m) {
     std::array<std::int32_t, 4> hkl{};
-    if (table && m <= run.Store.Special_Refl.Upper(1))
+    if (table && m <= reflections.Special_Refl.Upper(1))
       for (std::int32_t c = 0; c < 4; ++c)
-        hkl[static_cast<std::size_t>(c)] = run.Store.Special_Refl(c + 1, m, x.phase, x.pattern);
+        hkl[static_cast<std::size_t>(c)] = reflections.Special_Refl(c + 1, m, x.phase, x.pattern);
     std::vector<std::int32_t> slots;
     for (std::int32_t j = 1; j <= 5; ++j) slots.push_back(std::min(base + 5 * (before + m - 1) + j, MPAR));
-    orvl::Unit_Write(Out_Unit, format, hkl, x.Pairs(run.Store, run.Results, slots));
+    orvl::Unit_Write(Out_Unit, format, hkl, x.Pairs(model, results, slots));
   }
 }
 
 }  // namespace
 
-void Broadening_Listings(Run_Type& run, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {
+void Broadening_Listings(Model_Type& model, const Reflections_Type& reflections, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {
   const Section_Context x{pattern, phase};
-  const auto& it = run.Store.Phase_Data_Set(phase).Items;
-  if (it.Sol != 0) Additional_Shifts(run, x, write_long, final_cycle);
-  if (Has_Additional_Strain(it.Strain_Model)) Additional_Strain(run, x, write_long, final_cycle);
-  Size_Sections(run, x, write_long, final_cycle);
-  Strain_Sections(run, x, write_long, final_cycle);
-  Generalized_Size(run, x, write_long, final_cycle);
-  if (write_long) Special_Reflections(run, x);
+  const auto& it = model.Phase_Data_Set(phase).Items;
+  if (it.Sol != 0) Additional_Shifts(model, results, x, write_long, final_cycle);
+  if (Has_Additional_Strain(it.Strain_Model)) Additional_Strain(model, results, x, write_long, final_cycle);
+  Size_Sections(model, results, x, write_long, final_cycle);
+  Strain_Sections(model, results, x, write_long, final_cycle);
+  Generalized_Size(model, results, x, write_long, final_cycle);
+  if (write_long) Special_Reflections(model, reflections, results, x);
 }
 
 }  // namespace ks

@@ -32,23 +32,23 @@ std::int32_t Grid_Point(float limit, float thmin, float step, std::int32_t n, bo
 
 }  // namespace
 
-void WRITE_CALC_XY(Run_Type& run, std::int32_t pattern, float ymax) {
-  if (pattern < 1 || pattern > NPATT || !run.Store.YC.Allocated() ||
-      pattern > static_cast<std::int32_t>(run.Store.YC.Extent(1)))
+void WRITE_CALC_XY(Model_Type& model, const Patterns_Type& patterns, const Messages_Type& messages, Results_State_Type& results, Main_State_Type& main_state, std::int32_t pattern, float ymax) {
+  if (pattern < 1 || pattern > NPATT || !patterns.YC.Allocated() ||
+      pattern > static_cast<std::int32_t>(patterns.YC.Extent(1)))
     return;
   const std::int32_t p = pattern;
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.YC.Extent(0)));
-  const std::string data = orvl::Trim_Text(CODEFIL(run.Store, run.Main, p));
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(patterns.YC.Extent(0)));
+  const std::string data = orvl::Trim_Text(CODEFIL(model, main_state, p));
   const std::string name = data + ".calc";
   const int unit = orvl::Find_Free_Unit_Number();
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    run.Results.Results_Error = true;
-    run.Results.Results_Error_Text = " => Error opening file: " + name;
-    WRITE_MESSAGE(run.Messages, run.Results.Results_Error_Text);
+    results.Results_Error = true;
+    results.Results_Error_Text = " => Error opening file: " + name;
+    WRITE_MESSAGE(messages, results.Results_Error_Text);
     return;
   }
-  const std::string title = orvl::Trim_Text(run.Store.RUN_ITEMS.Title);
+  const std::string title = orvl::Trim_Text(model.RUN_ITEMS.Title);
   std::vector<float> yc;
   if (it.CONST_STEP == 1) {
     const double y = ymax;
@@ -62,23 +62,23 @@ void WRITE_CALC_XY(Run_Type& run, std::int32_t pattern, float ymax) {
     orvl::Unit_Write(unit, "(3F15.6,A,F10.3)", it.PLOT_XMIN, it.Step, it.PLOT_XMAX, "   TSAMP ", it.TSAMP);
     const std::int32_t i1 = Grid_Point(it.PLOT_XMIN, it.Thmin, it.Step, n, false);
     const std::int32_t i2 = Grid_Point(it.PLOT_XMAX, it.Thmin, it.Step, n, true);
-    for (std::int32_t i = i1; i <= i2; ++i) yc.push_back(run.Store.YC(i, p));
+    for (std::int32_t i = i1; i <= i2; ++i) yc.push_back(patterns.YC(i, p));
     orvl::Unit_Write(unit, layout, yc);
   } else {
     orvl::Write_Record(unit, "XYDATA");
     orvl::Write_Record(unit, "! Calculated pattern for data  file: " + data);
-    orvl::Write_Record(unit, "! Calculated pattern using PCR file: " + orvl::Trim_Text(run.Store.JOB_CODE));
+    orvl::Write_Record(unit, "! Calculated pattern using PCR file: " + orvl::Trim_Text(model.JOB_CODE));
     orvl::Write_Record(unit, "! Step size is not constant");
     orvl::Write_Record(unit, "! TITLE: " + title);
     orvl::Unit_Write(unit, "(A,F10.3)", "TEMP  ", it.TSAMP);
     std::vector<float> x(static_cast<std::size_t>(n));
-    for (std::int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = run.Store.TXV(i, p);
+    for (std::int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = patterns.TXV(i, p);
     const std::int32_t i1 = orvl::Locate_In_Sorted(x, n, it.PLOT_XMIN);
     const std::int32_t i2 = orvl::Locate_In_Sorted(x, n, it.PLOT_XMAX);
     for (std::int32_t i = std::max(i1, 1); i <= i2; ++i)
-      orvl::Unit_Write(unit, "(2F14.4)", run.Store.TXV(i, p), run.Store.YC(i, p));
+      orvl::Unit_Write(unit, "(2F14.4)", patterns.TXV(i, p), patterns.YC(i, p));
   }
-  Close_Output_Unit(run.Messages, unit);
+  Close_Output_Unit(messages, unit);
 }
 
 }  // namespace ks

@@ -24,12 +24,12 @@ namespace {
 
 constexpr double Rad_To_Deg = 57.29577951308232;
 
-bool Parameter_Held(Store_Type& store, std::int32_t k) {
-  return k >= 1 && store.VX.Allocated() && k <= store.VX.Upper(0);
+bool Parameter_Held(const Lsq_Work_Type& lsq, std::int32_t k) {
+  return k >= 1 && lsq.VX.Allocated() && k <= lsq.VX.Upper(0);
 }
 
-std::int32_t Vectors(Store_Type& store, std::int32_t phase) {
-  return std::clamp(store.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
+std::int32_t Vectors(Model_Type& model, std::int32_t phase) {
+  return std::clamp(model.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
 }
 
 /// The six coefficients of a phase in a pattern with the derived cell quantities of the
@@ -94,29 +94,29 @@ float Quadratic(const Cell_Covariance& c, const std::array<float, 6>& d) {
 
 bool Cell_Angle(float x, float target) { return std::fabs(x - target) < 2.0e-5f; }
 
-void Store_Record(Store_Type& store, std::int32_t k, float value, float sigma) {
-  if (k < 1 || !store.VALX.Allocated() || k > store.VALX.Upper(0) || k > store.SVALX.Upper(0)) return;
-  store.VALX(k) = value;
-  store.SVALX(k) = sigma;
+void Store_Record(Lsq_Work_Type& lsq, std::int32_t k, float value, float sigma) {
+  if (k < 1 || !lsq.VALX.Allocated() || k > lsq.VALX.Upper(0) || k > lsq.SVALX.Upper(0)) return;
+  lsq.VALX(k) = value;
+  lsq.SVALX(k) = sigma;
 }
 
-bool Hexagonal_Laue(Store_Type& store, std::int32_t phase) {
-  return Has_Hexagonal_Axes(store.Phase_Data_Set(phase).Items.Laue);
+bool Hexagonal_Laue(const Model_Type& model, std::int32_t phase) {
+  return Has_Hexagonal_Axes(model.Phase_Data_Set(phase).Items.Laue);
 }
 
 /// "K equivalent to -K": 2k is a vector of the reciprocal lattice of the phase.
-bool Minus_K_Equivalent(Store_Type& store, std::int32_t phase, std::int32_t v) {
+bool Minus_K_Equivalent(Model_Type& model, std::int32_t phase, std::int32_t v) {
   orvl::Real_Vector_3 k{};
-  for (std::int32_t c = 0; c < 3; ++c) k[static_cast<std::size_t>(c)] = store.KVEC_PARAMS(phase, v, c + 1).Value;
-  const std::string& lattice = store.Phase_Data_Set(phase).Space_Group.Lattice_Letter;
+  for (std::int32_t c = 0; c < 3; ++c) k[static_cast<std::size_t>(c)] = model.KVEC_PARAMS(phase, v, c + 1).Value;
+  const std::string& lattice = model.Phase_Data_Set(phase).Space_Group.Lattice_Letter;
   return orvl::K_Equiv_Minus_K(k, lattice.empty() ? std::string_view("P") : std::string_view(lattice));
 }
 
-std::array<float, 9> Vector_Triplets(Store_Type& store, Results_State_Type& results, std::int32_t phase, std::int32_t v) {
+std::array<float, 9> Vector_Triplets(const Model_Type& model, const Results_State_Type& results, std::int32_t phase, std::int32_t v) {
   const auto& st = results.PROFILE_KVECTORS[static_cast<std::size_t>(phase - 1)];
   std::array<float, 9> t{};
   for (std::size_t c = 0; c < 3; ++c) {
-    t[3 * c] = store.KVEC_PARAMS(phase, v, static_cast<std::int32_t>(c) + 1).Value;
+    t[3 * c] = model.KVEC_PARAMS(phase, v, static_cast<std::int32_t>(c) + 1).Value;
     t[3 * c + 1] = st.Shift[static_cast<std::size_t>(v - 1)][c];
     t[3 * c + 2] = st.Sigma[static_cast<std::size_t>(v - 1)][c];
   }
@@ -125,37 +125,37 @@ std::array<float, 9> Vector_Triplets(Store_Type& store, Results_State_Type& resu
 
 }  // namespace
 
-bool First_Pattern_Of_Phase(Store_Type& store, std::int32_t pattern, std::int32_t phase) {
+bool First_Pattern_Of_Phase(const Model_Type& model, std::int32_t pattern, std::int32_t phase) {
   for (std::int32_t p = 1; p < pattern && p <= NPATT; ++p)
-    if (store.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0 &&
-        store.Phase_Pattern_Data(phase, p).Items.Contribution != 0)
+    if (model.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0 &&
+        model.Phase_Pattern_Data(phase, p).Items.Contribution != 0)
       return false;
   return true;
 }
 
-void PARAM_COVARIANCE(Run_Type& run, std::int32_t pattern, std::int32_t phase, Cell_Covariance& cov,
+void PARAM_COVARIANCE(const Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t pattern, std::int32_t phase, Cell_Covariance& cov,
                       std::array<float, 6>& cell) {
   cov = {};
   std::array<float, 6> coef{};
   std::array<std::int32_t, 6> number{};
   std::array<float, 6> mult{};
   for (std::size_t q = 0; q < 6; ++q) {
-    const Param_Slot_Type& s = run.Store.PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(q), pattern);
+    const Param_Slot_Type& s = model.PHASE_PARAMS(phase, Phase_Slot::Cell + static_cast<std::int32_t>(q), pattern);
     coef[q] = s.Value;
-    number[q] = Parameter_Held(run.Store, s.Number) ? s.Number : 0;
+    number[q] = Parameter_Held(lsq, s.Number) ? s.Number : 0;
     mult[q] = s.Code;
   }
   // The covariance of the coefficients: a coefficient that is not refined has none.
   for (std::size_t i = 0; i < 6; ++i)
     for (std::size_t j = 0; j < 6; ++j)
-      if (number[i] != 0 && number[j] != 0) cov[i][j] = mult[i] * mult[j] * run.Store.RJAC(number[j], number[i]);
+      if (number[i] != 0 && number[j] != 0) cov[i][j] = mult[i] * mult[j] * lsq.RJAC(number[j], number[i]);
   const Cell_Covariance coefficients = cov;
   const Metric_Form f(coef);
   if (!f.Describes_Cell()) {
     // Coefficients that describe no lattice leave the cell where it stood, without deviations.
-    cell = run.Store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
+    cell = model.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
     for (std::size_t i = 0; i < 6; ++i) cov[i][i] = 0.0f;
-    WRITE_MESSAGE(run.Messages, " => The metric coefficients of phase" + orvl::Fortran_Write("(i3)", phase) + " in pattern" +
+    WRITE_MESSAGE(messages, " => The metric coefficients of phase" + orvl::Fortran_Write("(i3)", phase) + " in pattern" +
                   orvl::Fortran_Write("(i3)", pattern) + " describe no cell: the cell keeps its last values");
     return;
   }
@@ -198,41 +198,41 @@ void PARAM_COVARIANCE(Run_Type& run, std::int32_t pattern, std::int32_t phase, C
 void Update_Propagation_Vectors(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n,
                                 Recorded_Flags& recorded) {
   // The vectors belong to the phase, not to the pattern: they move once per cycle.
-  if (!First_Pattern_Of_Phase(run.Store, pattern, phase)) return;
+  if (!First_Pattern_Of_Phase(run.Model, pattern, phase)) return;
   auto& st = run.Results.PROFILE_KVECTORS[static_cast<std::size_t>(phase - 1)];
   st = {};
-  for (std::int32_t v = 1; v <= Vectors(run.Store, phase); ++v)
+  for (std::int32_t v = 1; v <= Vectors(run.Model, phase); ++v)
     for (std::int32_t c = 1; c <= 3; ++c) {
       const Shift_Carrier_Type k = Carrier_Of(run, {Refined_Slot_Type::Table::Kvec, phase, v, c});
-      if (k.Number == 0 || !Parameter_Held(run.Store, k.Number)) continue;
-      Shift_Sigma_Type moved = Shift_Quantity(run, k.Value, k.Number, k.Multiplier, run.Store.RUN_ITEMS.R_pr, n);
-      moved.Sigma = std::sqrt(std::fabs(run.Store.RJAC(k.Number, k.Number)));
-      Record_Parameter(run.Store, recorded, k.Number, k.Multiplier, k.Value, moved);
+      if (k.Number == 0 || !Parameter_Held(run.Lsq, k.Number)) continue;
+      Shift_Sigma_Type moved = Shift_Quantity(run.Model, run.Lsq, run.Cycle, run.Codes, k.Value, k.Number, k.Multiplier, run.Model.RUN_ITEMS.R_pr, n);
+      moved.Sigma = std::sqrt(std::fabs(run.Lsq.RJAC(k.Number, k.Number)));
+      Record_Parameter(run.Lsq, recorded, k.Number, k.Multiplier, k.Value, moved);
       st.Shift[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(c - 1)] = moved.Shift;
       st.Sigma[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(c - 1)] = moved.Sigma;
     }
 }
 
-void Update_Cell(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
+void Update_Cell(Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Messages_Type& messages, Results_State_Type& results, std::int32_t pattern, std::int32_t phase) {
   Cell_Covariance cov{};
   std::array<float, 6> cell{};
-  PARAM_COVARIANCE(run, pattern, phase, cov, cell);
+  PARAM_COVARIANCE(model, lsq, messages, pattern, phase, cov, cell);
   for (std::size_t i = 3; i < 6; ++i) {
     if (Cell_Angle(cell[i], 90.0f)) cell[i] = 90.0f;
     if (Cell_Angle(cell[i], 120.0f)) cell[i] = 120.0f;
   }
-  auto& stored = run.Store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
-  const bool hexagonal = Hexagonal_Laue(run.Store, phase);
+  auto& stored = model.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
+  const bool hexagonal = Hexagonal_Laue(model, phase);
   for (std::size_t i = 0; i < 6; ++i) {
-    run.Results.PROFILE_CELL.Value[i] = cell[i];
-    run.Results.PROFILE_CELL.Sigma[i] = cov[i][i];
-    run.Results.PROFILE_CELL.Shift[i] = cell[i] - stored[i];
+    results.PROFILE_CELL.Value[i] = cell[i];
+    results.PROFILE_CELL.Sigma[i] = cov[i][i];
+    results.PROFILE_CELL.Shift[i] = cell[i] - stored[i];
     stored[i] = cell[i];
     const std::int32_t s = Phase_Slot::Cell + static_cast<std::int32_t>(i);
-    run.Results.PROFILE_SHIFT[static_cast<std::size_t>(s - 1)] = run.Results.PROFILE_CELL.Shift[i];
-    run.Results.PROFILE_SIGMA[static_cast<std::size_t>(s - 1)] = run.Results.PROFILE_CELL.Sigma[i];
+    results.PROFILE_SHIFT[static_cast<std::size_t>(s - 1)] = results.PROFILE_CELL.Shift[i];
+    results.PROFILE_SIGMA[static_cast<std::size_t>(s - 1)] = results.PROFILE_CELL.Sigma[i];
     if (!hexagonal || s == Phase_Slot::Cell_a || s == Phase_Slot::Cell_c)
-      Store_Record(run.Store, run.Store.PHASE_PARAMS(phase, s, pattern).Number, cell[i], cov[i][i]);
+      Store_Record(lsq, model.PHASE_PARAMS(phase, s, pattern).Number, cell[i], cov[i][i]);
   }
   const float ca = orvl::Cos_Deg_sp(cell[3]), cb = orvl::Cos_Deg_sp(cell[4]), cg = orvl::Cos_Deg_sp(cell[5]);
   const float r = 1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg;
@@ -240,8 +240,8 @@ void Update_Cell(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
   float rel = 0.0f;
   for (std::size_t i = 0; i < 3; ++i)
     if (cell[i] > 0.0f) rel += cov[i][i] * cov[i][i] / (cell[i] * cell[i]);
-  const float scale_sigma = run.Results.PROFILE_SIGMA[static_cast<std::size_t>(Phase_Slot::Scale - 1)];
-  run.Store.CELL_VOL(phase, pattern) = {volume, rel * volume * volume, scale_sigma * scale_sigma};
+  const float scale_sigma = results.PROFILE_SIGMA[static_cast<std::size_t>(Phase_Slot::Scale - 1)];
+  cycle_setup.CELL_VOL(phase, pattern) = {volume, rel * volume * volume, scale_sigma * scale_sigma};
 
   orvl::Cell_Type rebuilt;
   orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, rebuilt, "A");
@@ -250,21 +250,21 @@ void Update_Cell(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
     rebuilt.Cell_Len_Sig[i] = cov[i][i];
     rebuilt.Cell_Ang_Sig[i] = hexagonal ? 0.0f : cov[3 + i][3 + i];
   }
-  Phase_Data_Type& ph = run.Store.Phase_Data_Set(phase);
+  Phase_Data_Type& ph = model.Phase_Data_Set(phase);
   ph.Cell = rebuilt;
-  Phase_Work_Matrices_Type& w = run.Store.PHASE_WORK_MATRICES(phase);
+  Phase_Work_Matrices_Type& w = cycle_setup.PHASE_WORK_MATRICES(phase);
   w.Cr_Orth = rebuilt.Cr_Orth_cel;
   w.Orth_Cr = rebuilt.Orth_Cr_cel;
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) w.Orth_Cr_T[i][j] = rebuilt.Orth_Cr_cel[j][i];
 }
 
-void List_Propagation_Vectors(Run_Type& run, std::int32_t phase) {
-  const std::int32_t nk = Vectors(run.Store, phase);
-  const bool moments_only = Model_Of(run.Store.Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Conical;
+void List_Propagation_Vectors(Model_Type& model, const Results_State_Type& results, std::int32_t phase) {
+  const std::int32_t nk = Vectors(model, phase);
+  const bool moments_only = Model_Of(model.Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Conical;
   bool header = false;
   for (std::int32_t v = 1; v <= nk; ++v) {
-    const bool equivalent = Minus_K_Equivalent(run.Store, phase, v);
+    const bool equivalent = Minus_K_Equivalent(model, phase, v);
     if (!(v <= nk / 2 || !equivalent)) continue;
     if (!header) {
       orvl::Unit_Write(Out_Unit, "(/,35X,A)", "Kx     dKx     sKx       Ky     dKy     sKy       Kz     dKz     sKz");
@@ -274,29 +274,29 @@ void List_Propagation_Vectors(Run_Type& run, std::int32_t phase) {
                        : equivalent ? " -> K equivalent to -K "
                                     : " -> K non-equivalent to -K (1/2 * Fourier_C)";
     orvl::Unit_Write(Out_Unit, "(A,I3,A,3(3F8.4,1X),A)", " => Propagation Vector", v,
-                     " [K]=", Vector_Triplets(run.Store, run.Results, phase, v), orvl::Pad_Text(text, 50));
+                     " [K]=", Vector_Triplets(model, results, phase, v), orvl::Pad_Text(text, 50));
   }
 }
 
-void Summarize_Cell_And_Vectors(Run_Type& run, std::int32_t phase) {
+void Summarize_Cell_And_Vectors(Model_Type& model, const Results_State_Type& results, std::int32_t phase) {
   orvl::Unit_Write(Sum_Unit, "(/,A)", " => Cell parameters      :");
   for (std::size_t i = 0; i < 6; ++i)
-    orvl::Unit_Write(Sum_Unit, "(27X,2F10.5)", run.Results.PROFILE_CELL.Value[i], run.Results.PROFILE_CELL.Sigma[i]);
+    orvl::Unit_Write(Sum_Unit, "(27X,2F10.5)", results.PROFILE_CELL.Value[i], results.PROFILE_CELL.Sigma[i]);
   orvl::Write_Record(Sum_Unit, " ");
-  const bool rpa = Writes_Record_File(run.Store.RUN_ITEMS.Rpa);
-  const std::int32_t nk = Vectors(run.Store, phase);
+  const bool rpa = Writes_Record_File(model.RUN_ITEMS.Rpa);
+  const std::int32_t nk = Vectors(model, phase);
   if (rpa) {
-    orvl::Unit_Write(Rpa_Unit, "(A,6F10.5)", "CELL ", run.Results.PROFILE_CELL.Value);
-    orvl::Unit_Write(Rpa_Unit, "(A,6F10.5)", "SIGM ", run.Results.PROFILE_CELL.Sigma);
+    orvl::Unit_Write(Rpa_Unit, "(A,6F10.5)", "CELL ", results.PROFILE_CELL.Value);
+    orvl::Unit_Write(Rpa_Unit, "(A,6F10.5)", "SIGM ", results.PROFILE_CELL.Sigma);
     orvl::Unit_Write(Rpa_Unit, "(A,I5)", "NNVK ", nk);
   }
   if (nk == 0) return;
   orvl::Unit_Write(Sum_Unit, "(/,A,/)", " => Propagation vectors [K]:");
-  const bool moments_only = Model_Of(run.Store.Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Conical;
+  const bool moments_only = Model_Of(model.Phase_Data_Set(phase).Items.Jbt) == Phase_Kind::Conical;
   for (std::int32_t v = 1; v <= nk; ++v) {
-    const auto t = Vector_Triplets(run.Store, run.Results, phase, v);
+    const auto t = Vector_Triplets(model, results, phase, v);
     const char* text = moments_only                        ? ""
-                       : Minus_K_Equivalent(run.Store, phase, v) ? " K equivalent to -K "
+                       : Minus_K_Equivalent(model, phase, v) ? " K equivalent to -K "
                                                            : "K non-equivalent to -K (1/2 * Fourier_C)";
     orvl::Unit_Write(Sum_Unit, "(I5,3F10.5,' ->',A,/,5X,3F10.5)", v, t[0], t[3], t[6], orvl::Pad_Text(text, 50), t[2],
                      t[5], t[8]);

@@ -19,28 +19,28 @@ namespace ks {
 
 namespace {
 
-bool Pattern_Active(Store_Type& store, std::int32_t p) { return store.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0; }
-bool Pattern_Integrated(Store_Type& store, std::int32_t p) { return store.INTEGRATED_DATA(p); }
-bool Contributes(Store_Type& store, std::int32_t phase, std::int32_t p) {
-  return store.Phase_Pattern_Data(phase, p).Items.Contribution != 0;
+bool Pattern_Active(Model_Type& model, std::int32_t p) { return model.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0; }
+bool Pattern_Integrated(const Model_Type& model, std::int32_t p) { return model.INTEGRATED_DATA(p); }
+bool Contributes(Model_Type& model, std::int32_t phase, std::int32_t p) {
+  return model.Phase_Pattern_Data(phase, p).Items.Contribution != 0;
 }
-std::int32_t Patterns(Store_Type& store) { return std::min(store.NPATTERNS, NPATT); }
-std::int32_t Phases(Store_Type& store) { return std::min(store.NPHASE, NPHT); }
+std::int32_t Patterns(Model_Type& model) { return std::min(model.NPATTERNS, NPATT); }
+std::int32_t Phases(Model_Type& model) { return std::min(model.NPHASE, NPHT); }
 
 /// The phase number of a record with a one-digit field: phases 10 to 16 take two digits
 /// instead of an asterisk, so that their records stay readable.
 const char* Phase_Digits(std::int32_t phase) { return phase <= 9 ? "I1" : "I2"; }
 
-Fit_Labels_Type Fit_Labels(Store_Type& store) {
+Fit_Labels_Type Fit_Labels(Model_Type& model) {
   Fit_Labels_Type labels;
   labels.fill("L.S.");
-  for (std::int32_t p = 1; p <= Patterns(store); ++p)
-    if (Pattern_Active(store, p) && store.Pattern_Data_Set(p).Items.Iwg == Weight_Scheme::Calculated)
+  for (std::int32_t p = 1; p <= Patterns(model); ++p)
+    if (Pattern_Active(model, p) && model.Pattern_Data_Set(p).Items.Iwg == Weight_Scheme::Calculated)
       labels[static_cast<std::size_t>(p - 1)] = "M.L.";
   return labels;
 }
 
-void Write_Banner(Store_Type& store, Messages_Type& messages, std::int32_t cycle, std::int32_t status, bool listed, bool final) {
+void Write_Banner(const Model_Type& model, const Messages_Type& messages, std::int32_t cycle, std::int32_t status, bool listed, bool final) {
   if (listed) orvl::Unit_Write(Out_Unit, "(' ',120('+'),/,/,A,I4)", " => CYCLE No.: ", cycle);
   if (status == 123) {
     WRITE_MESSAGE(messages, " ");
@@ -50,14 +50,14 @@ void Write_Banner(Store_Type& store, Messages_Type& messages, std::int32_t cycle
   }
   if (final) {
     orvl::Unit_Write(Sum_Unit, "(/,A,/)", " ==> RESULTS OF REFINEMENT:");
-    orvl::Unit_Write(Sum_Unit, "(/,A,I4,/)", " => No. of fitted parameters: ", store.NPAR_REFINED);
+    orvl::Unit_Write(Sum_Unit, "(/,A,I4,/)", " => No. of fitted parameters: ", model.NPAR_REFINED);
   }
 }
 
 /// Row 7 and row 8: the phase header of .out, the summary header with the reflection
 /// counts, and the phase records.
-void Write_Phase_Header(Store_Type& store, std::int32_t g, bool listed, bool final) {
-  const auto& ph = store.Phase_Data_Set(g);
+void Write_Phase_Header(Model_Type& model, const Reflections_Type& reflections, std::int32_t g, bool listed, bool final) {
+  const auto& ph = model.Phase_Data_Set(g);
   const std::string name = orvl::Pad_Text(ph.Name, 164);
   if (listed)
     orvl::Unit_Write(Out_Unit, "(' ',87('-'),/,A,I2,A,A70,/,' ',87('-'))", " => Phase ", g, " Name: ",
@@ -66,87 +66,87 @@ void Write_Phase_Header(Store_Type& store, std::int32_t g, bool listed, bool fin
   const std::string rule(78, '-');
   orvl::Unit_Write(Sum_Unit, "(/,A,/,A,I2,TR1,A40,A20,/,A,/)", rule, " => Phase No. ", g, name.substr(0, 40),
                    orvl::Pad_Text(ph.Space_Group_Symbol, 20), rule);
-  for (std::int32_t p = 1; p <= Patterns(store); ++p) {
-    if (!Pattern_Active(store, p) || !Contributes(store, g, p)) continue;
-    const auto& it = store.Pattern_Data_Set(p).Items;
-    const std::int32_t count = Is_Integrated_List(store.Phase_Pattern_Data(g, p).Items.Irf) ? store.NREF_SECOND(g, p)
-                                                                                           : store.NREF(g, p);
+  for (std::int32_t p = 1; p <= Patterns(model); ++p) {
+    if (!Pattern_Active(model, p) || !Contributes(model, g, p)) continue;
+    const auto& it = model.Pattern_Data_Set(p).Items;
+    const std::int32_t count = Is_Integrated_List(model.Phase_Pattern_Data(g, p).Items.Irf) ? reflections.NREF_SECOND(g, p)
+                                                                                           : reflections.NREF(g, p);
     const char* mark = std::fabs(it.Lambda1 - it.Lambda2) > 1.0e-6f ? "/2" : "  ";
     orvl::Unit_Write(Sum_Unit, "(A,I3,A,I6,A,/)", " =>  No. of reflections for pattern#: ", p, ":", count, mark);
   }
-  if (!Writes_Record_File(store.RUN_ITEMS.Rpa)) return;
+  if (!Writes_Record_File(model.RUN_ITEMS.Rpa)) return;
   orvl::Unit_Write(Rpa_Unit, std::string("(A,") + Phase_Digits(g) + ",TR1,A30)", "PHAS", g, name.substr(0, 30));
   orvl::Unit_Write(Rpa_Unit, "(A,A20)", "SPGR ", orvl::Pad_Text(ph.Space_Group_Symbol, 20));
-  orvl::Unit_Write(Rpa_Unit, "(A,I4)", "NATM ", store.NATM(g));
-  orvl::Unit_Write(Rpa_Unit, "(A,4I4)", "COND ", Code_Number(ph.Items.Jbt), Extra_Parameter_Code(store, g), Code_Number(ph.Items.Str),
+  orvl::Unit_Write(Rpa_Unit, "(A,I4)", "NATM ", model.NATM(g));
+  orvl::Unit_Write(Rpa_Unit, "(A,4I4)", "COND ", Code_Number(ph.Items.Jbt), Extra_Parameter_Code(model, g), Code_Number(ph.Items.Str),
                    ph.Items.Furth);
 }
 
 /// Rows 9 to 14 for phase g.
 void Phase_Sections(Run_Type& run, std::int32_t g, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
-  const auto& it = run.Store.Phase_Data_Set(g).Items;
-  if (Phase_Has_Atoms(run.Store, g)) {
+  const auto& it = run.Model.Phase_Data_Set(g).Items;
+  if (Phase_Has_Atoms(run.Model, g)) {
     if (Model_Of(it.Jbt) == Phase_Kind::Rigid_Body)
       RIGID_BODY_RESULTS(run, g, n, listed, final, recorded);
     else
       ATOM_RESULTS(run, g, n, listed, final, recorded);
-    const std::int32_t code = Extra_Parameter_Code(run.Store, g);
+    const std::int32_t code = Extra_Parameter_Code(run.Model, g);
     if (code == 3 || code == 4) FORM_FACTOR_RESULTS(run, g, n, listed, final, recorded);
   }
-  if (it.Dis > 0 || it.Ang > 0) RESTRAINT_RESULTS(run, g, listed, final);
-  if (Phase_Is_Magnetic(run.Store, g)) {
+  if (it.Dis > 0 || it.Ang > 0) RESTRAINT_RESULTS(run.Model, run.Cycle, g, listed, final);
+  if (Phase_Is_Magnetic(run.Model, g)) {
     if (Model_Of(it.Jbt) == Phase_Kind::Modulated)
       SUPERSPACE_MOMENT_RESULTS(run, g, n, listed, final, recorded);
     else
       MAG_WRITE(run, g, n, listed, final, recorded);
   }
-  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p)
-    if (Pattern_Active(run.Store, p) && Contributes(run.Store, g, p)) PROFILE_RESULTS(run, p, g, n, listed, final, recorded);
+  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p)
+    if (Pattern_Active(run.Model, p) && Contributes(run.Model, g, p)) PROFILE_RESULTS(run, p, g, n, listed, final, recorded);
 }
 
 }  // namespace
 
 void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
   Clear_Results_Error(run.Results);
-  const bool final = cycle == run.Store.RUN_ITEMS.NCY || status == 123;
-  const bool listed = final || run.Store.RUN_ITEMS.Sho == 0;
+  const bool final = cycle == run.Model.RUN_ITEMS.NCY || status == 123;
+  const bool listed = final || run.Model.RUN_ITEMS.Sho == 0;
   std::int32_t n = 0;
-  const Fit_Labels_Type labels = Fit_Labels(run.Store);
-  Recorded_Flags recorded = New_Recorded_Flags(run.Store);
-  Reset_Shift_Limits(run.Store);
-  List_Held_Limits(run, n);
-  Write_Banner(run.Store, run.Messages, cycle, status, listed, final);
-  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
-    for (std::int32_t p = 1; p <= Patterns(run.Store); ++p)
-      if (Pattern_Active(run.Store, p) && !Pattern_Integrated(run.Store, p)) GOF_STATS(run.Store, p);
+  const Fit_Labels_Type labels = Fit_Labels(run.Model);
+  Recorded_Flags recorded = New_Recorded_Flags(run.Limits);
+  Reset_Shift_Limits(run.Model, run.Lsq);
+  List_Held_Limits(run.Model, run.Lsq, run.Cycle, n);
+  Write_Banner(run.Model, run.Messages, cycle, status, listed, final);
+  if (run.Model.RUN_ITEMS.Cry == Run_Job::Profile)
+    for (std::int32_t p = 1; p <= Patterns(run.Model); ++p)
+      if (Pattern_Active(run.Model, p) && !Pattern_Integrated(run.Model, p)) GOF_STATS(run.Model, p);
 
   std::int32_t last_phase = 0;
-  for (std::int32_t g = 1; g <= Phases(run.Store); ++g) {
-    if (run.Store.Phase_Data_Set(g).Items.PHASE_IDLE != 0) continue;
+  for (std::int32_t g = 1; g <= Phases(run.Model); ++g) {
+    if (run.Model.Phase_Data_Set(g).Items.PHASE_IDLE != 0) continue;
     last_phase = g;
-    Write_Phase_Header(run.Store, g, listed, final);
+    Write_Phase_Header(run.Model, run.Reflections, g, listed, final);
     Phase_Sections(run, g, n, listed, final, recorded);
   }
 
-  for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
-    if (!Pattern_Active(run.Store, p)) continue;
-    const bool laue = run.Store.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue;
-    if (Pattern_Integrated(run.Store, p) && !laue) continue;
+  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
+    if (!Pattern_Active(run.Model, p)) continue;
+    const bool laue = run.Model.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue;
+    if (Pattern_Integrated(run.Model, p) && !laue) continue;
     GLOBAL_RESULTS(run, p, n, listed, final, recorded);
-    if (!Pattern_Integrated(run.Store, p) && !laue) RFACTORS_ALL_POINTS(run, p, listed, final, cycle, labels);
+    if (!Pattern_Integrated(run.Model, p) && !laue) RFACTORS_ALL_POINTS(run.Model, run.Lsq, run.Messages, p, listed, final, cycle, labels);
   }
-  if (run.Store.RUN_ITEMS.NLI > 0) LINEAR_RESTRAINT_RESULTS(run, listed, final);
-  if (listed && run.Store.RUN_ITEMS.Nre > 0 && n > 0) OUT_OF_LIMITS_LIST(run, n, final);
-  HELD_PARAMETERS_LIST(run, listed, final);
-  GLOBAL_CHI2_RESULTS(run, cycle, listed, final);
-  const bool skip_rfactors = run.Store.RUN_ITEMS.Opt && last_phase > 0 &&
-                             !Is_Profile_Matching(run.Store.Phase_Data_Set(last_phase).Items.Jbt);
+  if (run.Model.RUN_ITEMS.NLI > 0) LINEAR_RESTRAINT_RESULTS(run.Model, run.Lsq, run.Cycle, listed, final);
+  if (listed && run.Model.RUN_ITEMS.Nre > 0 && n > 0) OUT_OF_LIMITS_LIST(run.Lsq, run.Codes, n, final);
+  HELD_PARAMETERS_LIST(run.Cycle, run.Codes, listed, final);
+  GLOBAL_CHI2_RESULTS(run.Cycle, run.Messages, cycle, listed, final);
+  const bool skip_rfactors = run.Model.RUN_ITEMS.Opt && last_phase > 0 &&
+                             !Is_Profile_Matching(run.Model.Phase_Data_Set(last_phase).Items.Jbt);
   if (!skip_rfactors) PHASE_RFACTORS(run, listed ? 1 : 0, cycle);
-  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile)
-    for (std::int32_t p = 1; p <= Patterns(run.Store); ++p) {
-      const auto& it = run.Store.Pattern_Data_Set(p).Items;
-      if (!Pattern_Active(run.Store, p) || Pattern_Integrated(run.Store, p) || it.Bkg_Model != Background_Model::Fourier_Filtering) continue;
-      FOURIER_FILTER_BACKGROUND(run.Store, p, 4 * (it.NPTS + static_cast<std::int32_t>(std::lround(it.Fourier_Window))));
+  if (run.Model.RUN_ITEMS.Cry == Run_Job::Profile)
+    for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
+      const auto& it = run.Model.Pattern_Data_Set(p).Items;
+      if (!Pattern_Active(run.Model, p) || Pattern_Integrated(run.Model, p) || it.Bkg_Model != Background_Model::Fourier_Filtering) continue;
+      FOURIER_FILTER_BACKGROUND(run.Model, run.Patterns, p, 4 * (it.NPTS + static_cast<std::int32_t>(std::lround(it.Fourier_Window))));
     }
 }
 

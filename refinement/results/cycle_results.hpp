@@ -36,7 +36,7 @@ void ATOM_FIRST_BLOCK(Run_Type& run, std::int32_t phase, std::int32_t atom, std:
 
 /// Principal axes of the displacement tensor of one atom of phase g from its six betas
 /// (beta11, beta22, beta33, beta12, beta13, beta23, times 10000), written to .out.
-void U_EIGEN_LIST(Run_Type& run, std::int32_t phase, const std::array<float, 6>& betas);
+void U_EIGEN_LIST(const Model_Type& model, Results_State_Type& results, std::int32_t phase, const std::array<float, 6>& betas);
 
 /// Profile parameters of phase g in pattern p: per-slot update with the range guards, the
 /// phase guards and the listing sections of the phase in the pattern.
@@ -45,19 +45,19 @@ void PROFILE_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, st
 
 /// Phase-level facts that the cycle listing tests, from the items of the phase.
 /// A phase has atoms unless |Jbt| is 2 or 3; a rigid-body phase has |Jbt| = 4.
-bool Phase_Has_Atoms(Store_Type& store, std::int32_t phase);
+bool Phase_Has_Atoms(const Model_Type& model, std::int32_t phase);
 /// Magnetic: Jbt +-1 or +-5, a magnetic (or superspace) group, or |Jbt| = 10 with magnetic atoms.
-bool Phase_Is_Magnetic(Store_Type& store, std::int32_t phase);
+bool Phase_Is_Magnetic(const Model_Type& model, std::int32_t phase);
 /// The extra-parameter code of the phase from its atoms: 1 anisotropic betas, 3 form-factor
 /// coefficients, 4 both; 0 none.
-std::int32_t Extra_Parameter_Code(Store_Type& store, std::int32_t phase);
+std::int32_t Extra_Parameter_Code(Model_Type& model, std::int32_t phase);
 /// Integer part (toward zero) of x, for the standard deviations in parentheses; values
 /// beyond the integer range are held at its ends so that the field shows asterisks.
 std::int32_t Truncated_Sigma(float x);
 /// Global index of the first atom of phase g, less one (atoms of the phases before it).
-std::int32_t Atom_Offset(Store_Type& store, std::int32_t phase);
+std::int32_t Atom_Offset(Model_Type& model, std::int32_t phase);
 /// True when at least one pattern of the run is refined.
-bool Any_Pattern_Active(Store_Type& store);
+bool Any_Pattern_Active(const Model_Type& model);
 
 /// The "BRAG" record of phase g that the final output writes to the record file: the
 /// phase number, two reals (F9.3) and four reals (F12.3).
@@ -65,7 +65,7 @@ void WRITE_RPA_BRAG(std::int32_t phase, const std::array<float, 6>& values);
 
 /// Header records of the refined-parameter record file (unit 2, open), written once by
 /// the run set-up when Rpa > 0.
-void WRITE_RPA_HEADER(Run_Type& run);
+void WRITE_RPA_HEADER(Model_Type& model, Messages_Type& messages);
 
 // Sections of the cycle listing, each in a source of its own. An entry whose parameter family
 // is not built yet refuses: it sets Results_Error with a message naming the section.
@@ -76,20 +76,20 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits,
 /// The positions of the magnetic atoms (types 1 and 3) of a phase from the first earlier
 /// symmetry-mode phase i whose name holds "magph" and i ("magph3 " for phase 3): each atom
 /// takes the displaced position of the first atom of that phase with its label.
-void LINK_MODE_POSITIONS(Store_Type& store, std::int32_t phase);
+void LINK_MODE_POSITIONS(Model_Type& model, std::int32_t phase);
 /// True for a phase described by magnetic symmetry modes (Jbt = -6) with a magnetic
 /// amplitude present: its moments are built from the amplitudes and listed by the two below.
-bool MODE_MOMENTS_APPLY(const Store_Type& store, std::int32_t phase);
+bool MODE_MOMENTS_APPLY(const Model_Type& model, std::int32_t phase);
 /// The occupancy of atom `atom` of the phase with its occupational modes (when the phase
 /// has an occupational amplitude present), otherwise its own.
-float MODE_OCCUPANCY(const Store_Type& store, std::int32_t phase, std::int32_t atom);
+float MODE_OCCUPANCY(const Model_Type& model, std::int32_t phase, std::int32_t atom);
 /// The header of the listing of the moments built from magnetic modes (.out when `listed`,
 /// .sum when `final`).
 void MODE_MOMENT_HEADERS(bool listed, bool final);
 /// The moment of magnetic atom `atom` (the j-th of its phase, from 0) built from the
 /// magnetic amplitudes, with standard deviations from their variances, into the moments
 /// along the axes of the results, and its listing line with the modulus.
-void MODE_MOMENT_ATOM(Run_Type& run, std::int32_t phase, std::int32_t atom, std::size_t j, bool listed, bool final);
+void MODE_MOMENT_ATOM(const Model_Type& model, const Lsq_Work_Type& lsq, Results_State_Type& results, std::int32_t phase, std::int32_t atom, std::size_t j, bool listed, bool final);
 /// Rigid-body orientation angles and internal coordinates of phase g.
 void RIGID_BODY_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                         Recorded_Flags& recorded);
@@ -105,16 +105,16 @@ void SUPERSPACE_MOMENT_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& 
 void FORM_FACTOR_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                          Recorded_Flags& recorded);
 /// Distance and angle restraints of phase g.
-void RESTRAINT_RESULTS(Run_Type& run, std::int32_t phase, bool listed, bool final);
+void RESTRAINT_RESULTS(const Model_Type& model, const Cycle_State_Type& cycle, std::int32_t phase, bool listed, bool final);
 /// Global parameters, background and the other per-pattern constants of pattern p.
 void GLOBAL_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t& n_out_of_limits, bool listed, bool final,
                     Recorded_Flags& recorded);
 /// General linear restraints of the run and their sum.
-void LINEAR_RESTRAINT_RESULTS(Run_Type& run, bool listed, bool final);
+void LINEAR_RESTRAINT_RESULTS(const Model_Type& model, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, bool listed, bool final);
 /// The global user-weighted Chi2 line of the cycle.
-void GLOBAL_CHI2_RESULTS(Run_Type& run, std::int32_t cycle, bool listed, bool final);
+void GLOBAL_CHI2_RESULTS(const Cycle_State_Type& cycle_record, const Messages_Type& messages, std::int32_t cycle, bool listed, bool final);
 /// TLS parameters or symmetry-mode amplitudes of phase g (in its call for pattern 1).
-void FURTHER_PARAMETER_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
+void FURTHER_PARAMETER_RESULTS(Model_Type& model, Cycle_State_Type& cycle, const Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
                                bool write_long, bool final_cycle, Recorded_Flags& recorded);
 /// Propagation vectors, cell and listing sections of the profile parameters of phase g in pattern p (after the guards).
 void PROFILE_LISTINGS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,

@@ -32,7 +32,7 @@ struct Slot_Work_Type {
   std::array<float, NAT_P + 1> Sigma{};
 };
 
-float V(Store_Type& store, std::int32_t atom, std::int32_t s) { return store.ATOM_PARAMS(atom, s).Value; }
+float V(Model_Type& model, std::int32_t atom, std::int32_t s) { return model.ATOM_PARAMS(atom, s).Value; }
 
 void Write_Headers(bool listed, bool final) {
   const char* title = "Form-Factor Parameters and ADPs:";
@@ -54,7 +54,7 @@ void Write_Headers(bool listed, bool final) {
     orvl::Unit_Write(Sum_Unit, "(A)", line);
 }
 
-void Warn_Crazy(Messages_Type& messages) {
+void Warn_Crazy(const Messages_Type& messages) {
   WRITE_MESSAGE(messages, " Warning! A form-factor parameter is undergoing a crazy variation!");
   WRITE_MESSAGE(messages, " Program is fixing such parameter to its previous value! ");
   orvl::Unit_Write(Out_Unit, "(/,A,/,A)", " ----> Warning! Some form-factor parameter is undergoing a crazy variation!",
@@ -68,29 +68,29 @@ void Update_Slots(Run_Type& run, std::int32_t atom, Slot_Work_Type& w, bool beta
                   Recorded_Flags& recorded) {
   for (std::int32_t s = First_Slot; s <= NAT_P; ++s) {
     const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, atom, s});
-    Shift_Sigma_Type moved = Quantity_Shift(run.Store, slot.Number, slot.Multiplier, run.Store.RUN_ITEMS.R_an);
+    Shift_Sigma_Type moved = Quantity_Shift(run.Lsq, slot.Number, slot.Multiplier, run.Model.RUN_ITEMS.R_an);
     const bool beta = s <= Last_Beta;
     if (!(beta && betas_moved)) {
       if (std::fabs(moved.Shift) > Crazy_Shift) {
         moved = Shift_Sigma_Type{};
         Warn_Crazy(run.Messages);
         // Kept where it is, out of the normal equations, while its solved shift stays crazy.
-        Hold_At_Bound(run, slot.Number, slot.Value, run.Store.RUN_ITEMS.R_an * slot.Multiplier, slot.Value - Crazy_Shift,
+        Hold_At_Bound(run.Model, run.Cycle, slot.Number, slot.Value, run.Model.RUN_ITEMS.R_an * slot.Multiplier, slot.Value - Crazy_Shift,
                       slot.Value + Crazy_Shift);
       }
-      Add_Quantity_Shift(run, slot.Value, slot.Number, slot.Multiplier, moved.Shift, n);
-      Record_Parameter(run.Store, recorded, slot.Number, slot.Multiplier, slot.Value, moved);
+      Add_Quantity_Shift(run.Model, run.Lsq, run.Cycle, run.Codes, slot.Value, slot.Number, slot.Multiplier, moved.Shift, n);
+      Record_Parameter(run.Lsq, recorded, slot.Number, slot.Multiplier, slot.Value, moved);
     }
     w.Shift[s] = moved.Shift;
     w.Sigma[s] = moved.Sigma;
   }
 }
 
-std::vector<float> Triples(Store_Type& store, std::int32_t atom, const Slot_Work_Type& w, std::int32_t first,
+std::vector<float> Triples(Model_Type& model, std::int32_t atom, const Slot_Work_Type& w, std::int32_t first,
                            std::int32_t last) {
   std::vector<float> t;
   for (std::int32_t s = first; s <= last; ++s) {
-    t.push_back(V(store, atom, s));
+    t.push_back(V(model, atom, s));
     t.push_back(w.Shift[s]);
     t.push_back(w.Sigma[s]);
   }
@@ -98,45 +98,45 @@ std::vector<float> Triples(Store_Type& store, std::int32_t atom, const Slot_Work
 }
 
 /// Values of slots first .. last, then their standard deviations, block by block of `width`.
-std::vector<float> Values_Then_Sigmas(Store_Type& store, std::int32_t atom, const Slot_Work_Type& w, std::int32_t first,
+std::vector<float> Values_Then_Sigmas(Model_Type& model, std::int32_t atom, const Slot_Work_Type& w, std::int32_t first,
                                       std::int32_t last, std::int32_t width) {
   std::vector<float> t;
   for (std::int32_t b = first; b <= last; b += width) {
     const std::int32_t e = std::min(last, b + width - 1);
-    for (std::int32_t s = b; s <= e; ++s) t.push_back(V(store, atom, s));
+    for (std::int32_t s = b; s <= e; ++s) t.push_back(V(model, atom, s));
     for (std::int32_t s = b; s <= e; ++s) t.push_back(w.Sigma[s]);
   }
   return t;
 }
 
-void List_Atom(Store_Type& store, std::int32_t atom, const Slot_Work_Type& w, bool listed, bool final) {
-  const auto& a = store.Atom_Data_Set(atom);
+void List_Atom(Model_Type& model_record, std::int32_t atom, const Slot_Work_Type& w, bool listed, bool final) {
+  const auto& a = model_record.Atom_Data_Set(atom);
   const std::string label = orvl::Pad_Text(a.Label, 6);
   const std::string model = orvl::Pad_Text(a.Typ, 4);
   if (listed)
-    orvl::Unit_Write(Out_Unit, "(TR1,A,6F12.6,/,6(TR7,6F12.6,/))", label, Triples(store, atom, w, First_Slot, F1 + 13));
+    orvl::Unit_Write(Out_Unit, "(TR1,A,6F12.6,/,6(TR7,6F12.6,/))", label, Triples(model_record, atom, w, First_Slot, F1 + 13));
   if (final)
     orvl::Unit_Write(Sum_Unit, "(TR1,A,7(TR1,F9.5),/,3(TR7,7(TR1,F9.5),/))", label,
-                     Values_Then_Sigmas(store, atom, w, F1, F1 + 13, 7));
+                     Values_Then_Sigmas(model_record, atom, w, F1, F1 + 13, 7));
   const bool single = model == "DIPO" || model == "DISP" || model == "HXAP" || model == "QUAD";
   const bool multipole = model == "MULT";
-  float moment = V(store, atom, F1), sigma = w.Sigma[F1];
+  float moment = V(model_record, atom, F1), sigma = w.Sigma[F1];
   if (multipole) {
     // The deviation of the multipole moment is the plain sum of the two deviations.
-    moment += V(store, atom, F1 + 2);
+    moment += V(model_record, atom, F1 + 2);
     sigma += w.Sigma[F1 + 2];
-    if (listed) orvl::Unit_Write(Out_Unit, "(9(TR5,6F12.6,/))", Triples(store, atom, w, Multipole_First, Multipole_Last));
+    if (listed) orvl::Unit_Write(Out_Unit, "(9(TR5,6F12.6,/))", Triples(model_record, atom, w, Multipole_First, Multipole_Last));
     if (final)
       orvl::Unit_Write(Sum_Unit, "(4(TR5,7(TR1,F9.5),/),2(TR5,4(TR1,F9.5),/))",
-                       Values_Then_Sigmas(store, atom, w, Multipole_First, Multipole_Last, 7));
+                       Values_Then_Sigmas(model_record, atom, w, Multipole_First, Multipole_Last, 7));
   }
   if (a.Items.N_t == 5) {
     if (listed)
       orvl::Unit_Write(Out_Unit, "(TR1,A,6F12.6,/,6(TR7,6F12.6,/))", label,
-                       Triples(store, atom, w, First_Slot, Last_Beta));
+                       Triples(model_record, atom, w, First_Slot, Last_Beta));
     if (final)
       orvl::Unit_Write(Sum_Unit, "(TR1,A,6(TR1,F9.5),/,3(TR5,6(TR1,F9.5),/))", label,
-                       Values_Then_Sigmas(store, atom, w, First_Slot, Last_Beta, 6));
+                       Values_Then_Sigmas(model_record, atom, w, First_Slot, Last_Beta, 6));
   }
   if (!single && !multipole) return;
   const char* layout = "(TR8,A,F10.4,A,F10.4,A,/)";
@@ -149,14 +149,14 @@ void List_Atom(Store_Type& store, std::int32_t atom, const Slot_Work_Type& w, bo
 void FORM_FACTOR_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, bool final,
                          Recorded_Flags& recorded) {
   Write_Headers(listed, final);
-  const bool rigid = run.Store.Phase_Data_Set(phase).Items.Jbt == Phase_Kind::Rigid_Body;
-  const bool betas_moved = Any_Pattern_Active(run.Store);
-  const std::int32_t o = Atom_Offset(run.Store, phase);
-  for (std::int32_t a = o + 1; a <= o + run.Store.NATM(phase) && a <= NATS; ++a) {
-    if (rigid && run.Store.Atom_Data_Set(a).Items.N_t < 4) continue;
+  const bool rigid = run.Model.Phase_Data_Set(phase).Items.Jbt == Phase_Kind::Rigid_Body;
+  const bool betas_moved = Any_Pattern_Active(run.Model);
+  const std::int32_t o = Atom_Offset(run.Model, phase);
+  for (std::int32_t a = o + 1; a <= o + run.Model.NATM(phase) && a <= NATS; ++a) {
+    if (rigid && run.Model.Atom_Data_Set(a).Items.N_t < 4) continue;
     Slot_Work_Type w;
     Update_Slots(run, a, w, betas_moved, n, recorded);
-    List_Atom(run.Store, a, w, listed, final);
+    List_Atom(run.Model, a, w, listed, final);
   }
 }
 

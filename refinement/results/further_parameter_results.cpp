@@ -30,10 +30,10 @@ std::string Amplitude_Remark(float v, float s) {
 
 }  // namespace
 
-void FURTHER_PARAMETER_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t&, bool write_long,
+void FURTHER_PARAMETER_RESULTS(Model_Type& model_record, Cycle_State_Type& cycle, const Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t&, bool write_long,
                                bool final_cycle, Recorded_Flags&) {
   if (pattern != 1 || phase < 1 || phase > NPHT) return;
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  Phase_Data_Type& d = model_record.Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
   const std::int32_t furth = std::clamp(it.Furth, 0, MPAR - Phase_Slot::Further);
   if (furth == 0) return;
@@ -57,7 +57,7 @@ void FURTHER_PARAMETER_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t
   const std::int32_t nm = modes && it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes ? std::max(it.N_Mag_Modes, 0) : 0;
   for (std::int32_t k = 1; k <= furth; ++k) {
     const std::int32_t slot = Phase_Slot::Further + k;
-    float& value = run.Store.PHASE_PARAMS(phase, slot, 1).Value;
+    float& value = model_record.PHASE_PARAMS(phase, slot, 1).Value;
     if (modes) {
       // The clamp follows the per-slot step, so VALX keeps this cycle's unclamped value.
       if (it.Modes_Limited != 0 && k <= n) value = std::clamp(value, -it.Max_Amplitude, it.Max_Amplitude);
@@ -68,8 +68,8 @@ void FURTHER_PARAMETER_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t
         if (final_cycle) orvl::Unit_Write(Sum_Unit, "(/,A,/)", " => Amplitudes of magnetic symmetry modes ==>");
       }
     }
-    const float shift = run.Results.PROFILE_SHIFT[static_cast<std::size_t>(slot - 1)];
-    const float sigma = run.Results.PROFILE_SIGMA[static_cast<std::size_t>(slot - 1)];
+    const float shift = results.PROFILE_SHIFT[static_cast<std::size_t>(slot - 1)];
+    const float sigma = results.PROFILE_SIGMA[static_cast<std::size_t>(slot - 1)];
     const std::string name = orvl::Pad_Text(d.Further_Names[static_cast<std::size_t>(slot - 1)], 14);
     if (write_long) orvl::Unit_Write(Out_Unit, "(4X,A,3F14.6)", name, value, shift, sigma);
     if (final_cycle)
@@ -77,7 +77,7 @@ void FURTHER_PARAMETER_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t
   }
   if (final_cycle) orvl::Unit_Write(Sum_Unit, "(/,A)", " ");
   // The geometry built from the amplitudes is rebuilt at the next call.
-  if (modes) run.Cycle.MODES_READY(phase) = run.Cycle.MODES_ND_READY(phase) = 0;
+  if (modes) cycle.MODES_READY(phase) = cycle.MODES_ND_READY(phase) = 0;
 }
 
 }  // namespace ks

@@ -17,27 +17,27 @@ namespace ks {
 
 namespace {
 
-Param_Slot_Type& G(Store_Type& store, std::int32_t k, std::int32_t p) { return store.GLOBAL_PARAMS(k, p); }
+Param_Slot_Type& G(Model_Type& model, std::int32_t k, std::int32_t p) { return model.GLOBAL_PARAMS(k, p); }
 
 void Shift_Slots(Run_Type& run, std::int32_t p, Global_Work_Type& w, std::int32_t& n, Recorded_Flags& recorded) {
   for (std::int32_t k = 1; k <= NGL; ++k) {
     const Shift_Carrier_Type s = Carrier_Of(run, {Refined_Slot_Type::Table::Global, k, p});
-    const Shift_Sigma_Type moved = Shift_Carrier(run, s, run.Store.RUN_ITEMS.R_gl, n, recorded);
+    const Shift_Sigma_Type moved = Shift_Carrier(run.Model, run.Lsq, run.Cycle, run.Codes, s, run.Model.RUN_ITEMS.R_gl, n, recorded);
     w.Shift[k] = moved.Shift;
     w.Sigma[k] = moved.Sigma;
   }
 }
 
-void Copy_Wavelengths(Store_Type& store, std::int32_t p) {
-  auto& it = store.Pattern_Data_Set(p).Items;
-  const auto& lambda = G(store, Global_Slot::Lambda, p);
+void Copy_Wavelengths(Model_Type& model, std::int32_t p) {
+  auto& it = model.Pattern_Data_Set(p).Items;
+  const auto& lambda = G(model, Global_Slot::Lambda, p);
   if (lambda.Number != 0 && lambda.Value > 0.0f) it.Lambda1 = it.Lambda2 = lambda.Value;
-  const auto& ratio = G(store, Global_Slot::Ratio, p);
+  const auto& ratio = G(model, Global_Slot::Ratio, p);
   if (ratio.Number != 0 && ratio.Value > 0.0f) it.Lambda_Weight[1] = ratio.Value;
 }
 
-bool Microabsorption(Store_Type& store, std::int32_t p) {
-  const std::int32_t more = store.Pattern_Data_Set(p).Items.MORE;
+bool Microabsorption(const Model_Type& model, std::int32_t p) {
+  const std::int32_t more = model.Pattern_Data_Set(p).Items.MORE;
   return more == 1 || more == 3;
 }
 
@@ -45,22 +45,22 @@ bool Microabsorption(Store_Type& store, std::int32_t p) {
 /// there, out of the normal equations, while the solved shift would carry it out of its
 /// range again (P0 lies in [0, 1], the other two are not negative).
 void Back_To_Previous(Run_Type& run, std::int32_t p, std::int32_t k, const Global_Work_Type& w) {
-  auto& s = G(run.Store, k, p);
+  auto& s = G(run.Model, k, p);
   s.Value -= w.Shift[k];
   s.Code *= 0.5f;
-  Hold_Carrier(run, {Refined_Slot_Type::Table::Global, k, p}, run.Store.RUN_ITEMS.R_gl, 0.0f,
+  Hold_Carrier(run, {Refined_Slot_Type::Table::Global, k, p}, run.Model.RUN_ITEMS.R_gl, 0.0f,
                k == Global_Slot::P0 ? 1.0f : Unbounded);
 }
 
 void Microabsorption_Guards(Run_Type& run, std::int32_t p, const Global_Work_Type& w, bool listed) {
-  if (G(run.Store, Global_Slot::P0, p).Value > 1.0f) {
+  if (G(run.Model, Global_Slot::P0, p).Value > 1.0f) {
     Back_To_Previous(run, p, Global_Slot::P0, w);
     WRITE_MESSAGE(run.Messages, " Warning! Microabsorption parameter P0 > 1, fixed to previous value !");
     orvl::Unit_Write(Out_Unit, "(/,A,/,A)", " ----> Warning! Microabsorption parameter P0 >1 !",
                      "       Program is fixing P0 to previous value (s.d. unreliable)");
   }
   for (std::int32_t k : {Global_Slot::P0, Global_Slot::Cp, Global_Slot::Tau}) {
-    if (!(G(run.Store, k, p).Value < 0.0f)) continue;
+    if (!(G(run.Model, k, p).Value < 0.0f)) continue;
     Back_To_Previous(run, p, k, w);
     WRITE_MESSAGE(run.Messages, " Warning! Some microabsorption parameter < 0");
     WRITE_MESSAGE(run.Messages, " Program is fixing such parameters to previous values! ");
@@ -71,40 +71,40 @@ void Microabsorption_Guards(Run_Type& run, std::int32_t p, const Global_Work_Typ
   if (!listed) return;
   orvl::Unit_Write(Out_Unit, "(/,A)", " => Microabsorption parameters ==> ");
   for (std::int32_t k = Global_Slot::P0; k <= Global_Slot::Tau; ++k)
-    orvl::Unit_Write(Out_Unit, "(TR1,3F12.5)", G(run.Store, k, p).Value, w.Shift[k], w.Sigma[k]);
+    orvl::Unit_Write(Out_Unit, "(TR1,3F12.5)", G(run.Model, k, p).Value, w.Shift[k], w.Sigma[k]);
   orvl::Write_Record(Out_Unit, "");
 }
 
-void Calibration_Out(Store_Type& store, std::int32_t p, const Global_Work_Type& w) {
-  const auto v = [&](std::int32_t k) { return G(store, k, p).Value; };
+void Calibration_Out(Model_Type& model, std::int32_t p, const Global_Work_Type& w) {
+  const auto v = [&](std::int32_t k) { return G(model, k, p).Value; };
   orvl::Unit_Write(Out_Unit, "(/,A,3F10.4)", " => Zero-point: ", v(Global_Slot::Zero), w.Shift[Global_Slot::Zero],
                    w.Sigma[Global_Slot::Zero]);
-  if (G(store, Global_Slot::Lambda, p).Number != 0)
+  if (G(model, Global_Slot::Lambda, p).Number != 0)
     orvl::Unit_Write(Out_Unit, "(A,3F10.6)", " => Refined wavelength: ", v(Global_Slot::Lambda),
                      w.Shift[Global_Slot::Lambda], w.Sigma[Global_Slot::Lambda]);
-  if (G(store, Global_Slot::Ratio, p).Number != 0)
+  if (G(model, Global_Slot::Ratio, p).Number != 0)
     orvl::Unit_Write(Out_Unit, "(A,3F10.6)", " => Refined ratio(Lamba2/Lambda1): ", v(Global_Slot::Ratio),
                      w.Shift[Global_Slot::Ratio], w.Sigma[Global_Slot::Ratio]);
 }
 
-void Calibration_Sum(Store_Type& store, std::int32_t p, const Global_Work_Type& w) {
-  const auto v = [&](std::int32_t k) { return G(store, k, p).Value; };
-  const bool lambda = G(store, Global_Slot::Lambda, p).Number != 0;
+void Calibration_Sum(Model_Type& model, std::int32_t p, const Global_Work_Type& w) {
+  const auto v = [&](std::int32_t k) { return G(model, k, p).Value; };
+  const bool lambda = G(model, Global_Slot::Lambda, p).Number != 0;
   orvl::Unit_Write(Sum_Unit, "(/,A,2F10.4)", " => Zero-point: ", v(Global_Slot::Zero), w.Sigma[Global_Slot::Zero]);
   if (lambda)
     orvl::Unit_Write(Sum_Unit, "(A,2F10.6)", " => Refined wavelength: ", v(Global_Slot::Lambda),
                      w.Sigma[Global_Slot::Lambda]);
-  if (G(store, Global_Slot::Ratio, p).Number != 0)
+  if (G(model, Global_Slot::Ratio, p).Number != 0)
     orvl::Unit_Write(Sum_Unit, "(A,2F10.6)", " => Refined ratio(Lamba2/Lambda1): ", v(Global_Slot::Ratio),
                      w.Sigma[Global_Slot::Ratio]);
-  const bool micro = Microabsorption(store, p);
+  const bool micro = Microabsorption(model, p);
   if (micro) {
     orvl::Unit_Write(Sum_Unit, "(/,A)", " => Microabsorption parameters ==> ");
     for (std::int32_t k = Global_Slot::P0; k <= Global_Slot::Tau; ++k)
       orvl::Unit_Write(Sum_Unit, "(TR29,2F12.5)", v(k), w.Sigma[k]);
     orvl::Write_Record(Sum_Unit, "");
   }
-  if (!Writes_Record_File(store.RUN_ITEMS.Rpa)) return;
+  if (!Writes_Record_File(model.RUN_ITEMS.Rpa)) return;
   orvl::Unit_Write(Rpa_Unit, "(A,2F10.5)", "ZERO ", v(Global_Slot::Zero), w.Sigma[Global_Slot::Zero]);
   if (lambda) orvl::Unit_Write(Rpa_Unit, "(A,2F10.5)", "LAMB ", v(Global_Slot::Lambda), w.Sigma[Global_Slot::Lambda]);
   if (micro)
@@ -114,30 +114,30 @@ void Calibration_Sum(Store_Type& store, std::int32_t p, const Global_Work_Type& 
 
 /// Lines of slots first .. first + texts - 1 with their texts: (v, d, s) in .out, (v, s) in
 /// .sum, the first line of each after an empty line when `gap`.
-void Constant_Lines(Store_Type& store, std::int32_t p, const Global_Work_Type& w, std::int32_t first,
+void Constant_Lines(Model_Type& model, std::int32_t p, const Global_Work_Type& w, std::int32_t first,
                     std::initializer_list<std::string_view> texts, const char* out_field, const char* sum_field,
                     bool gap, bool listed, bool final) {
   std::int32_t k = first;
   for (std::string_view t : texts) {
     const bool lead = gap && k == first;
     const std::string head = lead ? "(/,A," : "(A,";
-    if (listed) orvl::Unit_Write(Out_Unit, head + out_field + ")", t, G(store, k, p).Value, w.Shift[k], w.Sigma[k]);
-    if (final) orvl::Unit_Write(Sum_Unit, head + sum_field + ")", t, G(store, k, p).Value, w.Sigma[k]);
+    if (listed) orvl::Unit_Write(Out_Unit, head + out_field + ")", t, G(model, k, p).Value, w.Shift[k], w.Sigma[k]);
+    if (final) orvl::Unit_Write(Sum_Unit, head + sum_field + ")", t, G(model, k, p).Value, w.Sigma[k]);
     ++k;
   }
 }
 
-void Calibration_By_Unit(Store_Type& store, std::int32_t p, const Global_Work_Type& w, bool listed, bool final) {
-  auto& it = store.Pattern_Data_Set(p).Items;
-  const auto v = [&](std::int32_t k) { return G(store, k, p).Value; };
+void Calibration_By_Unit(Model_Type& model, std::int32_t p, const Global_Work_Type& w, bool listed, bool final) {
+  auto& it = model.Pattern_Data_Set(p).Items;
+  const auto v = [&](std::int32_t k) { return G(model, k, p).Value; };
   if (it.Uni == X_Unit::Time_Of_Flight) {
-    Constant_Lines(store, p, w, Global_Slot::Dtt1,
+    Constant_Lines(model, p, w, Global_Slot::Dtt1,
                    {" => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):", " => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):"}, "3F10.2",
                    "2F10.2", true, listed, final);
     it.Dtt1_Total = v(Global_Slot::Dtt1) + it.IRF_Dtt1;
     it.Dtt2_Total = v(Global_Slot::Dtt2) + it.IRF_Dtt2;
     if (it.Npr != Peak_Shape::Back_To_Back_Crossover) return;
-    Constant_Lines(store, p, w, Global_Slot::Zerot,
+    Constant_Lines(model, p, w, Global_Slot::Zerot,
                    {" => T.O.F.- Zero-Thermal component      :", " => T.O.F.- dtt1t(    TOFo=dtt1t*dsp   ):",
                     " => T.O.F.- dtt2t(TOF= TOFo - dtt2t/dsp):", " => T.O.F.- X-cross-over (in 1/dsp)     :",
                     " => T.O.F.- Width of cross-over in  dsp :"},
@@ -145,7 +145,7 @@ void Calibration_By_Unit(Store_Type& store, std::int32_t p, const Global_Work_Ty
     it.Dtt1t_Total = v(Global_Slot::Dtt1t) + it.IRF_Dtt1t;
     it.Dtt2t_Total = v(Global_Slot::Dtt2t) + it.IRF_Dtt2t;
   } else if (it.Uni == X_Unit::Energy) {
-    Constant_Lines(store, p, w, Global_Slot::Dtt1,
+    Constant_Lines(model, p, w, Global_Slot::Dtt1,
                    {" => Energy-StE1 (       Eo=StE1*s       ):", " => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):"},
                    "3F12.5", "2F12.5", true, listed, final);
     it.Dtt1_Total = v(Global_Slot::Dtt1) + it.IRF_Dtt1;
@@ -174,17 +174,17 @@ void GLOBAL_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t& n, bool l
   Shift_Slots(run, pattern, w, n, recorded);
   if (listed) orvl::Unit_Write(Out_Unit, "(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", pattern);
   if (final) orvl::Unit_Write(Sum_Unit, "(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", pattern);
-  if (run.Store.Pattern_Data_Set(pattern).Items.Uni == X_Unit::Laue) {
+  if (run.Model.Pattern_Data_Set(pattern).Items.Uni == X_Unit::Laue) {
     // Slots 9 and 13 of a Laue pattern are coefficients, not a wavelength and a ratio.
-    Laue_Sections(run, pattern, w, listed, final);
+    Laue_Sections(run.Model, pattern, w, listed, final);
     return;
   }
-  Copy_Wavelengths(run.Store, pattern);
-  if (listed) Calibration_Out(run.Store, pattern, w);
-  if (Microabsorption(run.Store, pattern)) Microabsorption_Guards(run, pattern, w, listed);
-  if (final) Calibration_Sum(run.Store, pattern, w);
+  Copy_Wavelengths(run.Model, pattern);
+  if (listed) Calibration_Out(run.Model, pattern, w);
+  if (Microabsorption(run.Model, pattern)) Microabsorption_Guards(run, pattern, w, listed);
+  if (final) Calibration_Sum(run.Model, pattern, w);
   Background_Sections(run, pattern, w, listed, final);
-  Calibration_By_Unit(run.Store, pattern, w, listed, final);
+  Calibration_By_Unit(run.Model, pattern, w, listed, final);
 }
 
 }  // namespace ks

@@ -22,6 +22,6 @@ struct Global_Work_Type {
 void Background_Sections(Run_Type& run, std::int32_t pattern, Global_Work_Type& w, bool listed, bool final);
 
 /// Sections of a pattern of single-crystal or Laue intensities (Uni 10).
-void Laue_Sections(Run_Type& run, std::int32_t pattern, const Global_Work_Type& w, bool listed, bool final);
+void Laue_Sections(Model_Type& model, std::int32_t pattern, const Global_Work_Type& w, bool listed, bool final);
 
 }  // namespace ks

@@ -245,12 +245,12 @@ Grace_Scale_Type Grace_Scale(float ymax, float ymin, X_Unit uni, float xrange) {
 }
 
 void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints) {
-  if (pattern < 1 || pattern > NPATT || !run.Store.Y.Allocated()) return;
+  if (pattern < 1 || pattern > NPATT || !run.Patterns.Y.Allocated()) return;
   const std::int32_t p = pattern;
-  const auto& pd = run.Store.Pattern_Data_Set(p);
+  const auto& pd = run.Model.Pattern_Data_Set(p);
   const auto& it = pd.Items;
-  const std::int32_t npts = std::clamp<std::int32_t>(npoints, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
-  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)));
+  const std::int32_t npts = std::clamp<std::int32_t>(npoints, 0, static_cast<std::int32_t>(run.Patterns.Y.Extent(0)));
+  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(run.Reflections.IREFS.Extent(0)));
 
   std::string date, time;
   DATE_TIME_TEXT(run.Messages, date, time);
@@ -261,18 +261,18 @@ void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float yma
   // With no points the lowest point of the shifted difference is its offset alone.
   float ymin = -0.25f * ymax;
   for (std::int32_t i = 1; i <= npts; ++i) {
-    const float d = excluded.Holds(run.Store.TXV(i, p)) ? 0.0f : run.Store.Y(i, p) - run.Store.YC(i, p);
+    const float d = excluded.Holds(run.Patterns.TXV(i, p)) ? 0.0f : run.Patterns.Y(i, p) - run.Patterns.YC(i, p);
     shifted[static_cast<std::size_t>(i - 1)] = d - 0.25f * ymax;
     ymin = i == 1 ? shifted[0] : std::min(ymin, shifted[static_cast<std::size_t>(i - 1)]);
   }
-  const float xfirst = npts >= 1 ? run.Store.TXV(1, p) : 0.0f, xlast = npts >= 1 ? run.Store.TXV(npts, p) : 0.0f;
+  const float xfirst = npts >= 1 ? run.Patterns.TXV(1, p) : 0.0f, xlast = npts >= 1 ? run.Patterns.TXV(npts, p) : 0.0f;
   const Grace_Scale_Type scale = Grace_Scale(ymax, ymin, it.Uni, xlast - xfirst);
   const std::string xform = it.Uni == X_Unit::Time_Of_Flight ? "f12.3" : "f12.5";
   const std::string row = "(" + xform + ",f12." + std::to_string(scale.Decimals) + ")";
   const std::string tick_row = "(" + xform + ",i10)";
 
   const std::string name =
-      orvl::Trim_Text(run.Store.JOB_CODE) + (run.Store.NPATTERNS < 2 ? "" : "_" + std::to_string(p)) + ".agr";
+      orvl::Trim_Text(run.Model.JOB_CODE) + (run.Model.NPATTERNS < 2 ? "" : "_" + std::to_string(p)) + ".agr";
   if (orvl::Open_Unit(Agr_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     run.Results.Results_Error = true;
     run.Results.Results_Error_Text = " Cannot open the Grace project file " + name + " for writing";
@@ -294,7 +294,7 @@ void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float yma
   Line(orvl::Fortran_Write("(A,F14.2)", g + "world ymin ", ymin));
   Line(orvl::Fortran_Write("(A,F14.2)", g + "world ymax ", ymax));
   for (const char* l : View_Lines) Line(g + l);
-  Line(g + "title \" " + orvl::Trim_Text(Plot_Title(run.Store)) + " \" ");
+  Line(g + "title \" " + orvl::Trim_Text(Plot_Title(run.Model)) + " \" ");
   for (const char* l : Title_Attribute_Lines) Line(g + l);
   const char* const x_label = it.Uni == X_Unit::Two_Theta   ? "label \"2Theta (degrees)\""
                               : it.Uni == X_Unit::Time_Of_Flight ? "label \"T.O.F.(micro-seconds)\""
@@ -316,10 +316,10 @@ void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float yma
     Line("@target G0.S" + std::to_string(s));
     Line("@type xy");
     for (std::int32_t i = 1; i <= npts; ++i) {
-      const float x = run.Store.TXV(i, p);
+      const float x = run.Patterns.TXV(i, p);
       if (excluded.Holds(x)) continue;
-      const float v = s == 0   ? run.Store.Y(i, p)
-                      : s == 1 ? run.Store.YC(i, p)
+      const float v = s == 0   ? run.Patterns.Y(i, p)
+                      : s == 1 ? run.Patterns.YC(i, p)
                                : shifted[static_cast<std::size_t>(i - 1)];
       Line(orvl::Fortran_Write(row, x, v));
     }
@@ -327,9 +327,9 @@ void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float yma
   Line("@target G0.S3");
   Line("@type xy");
   for (std::int32_t j = 1; j <= nref; ++j) {
-    const float x = Reflection_Plot_Position(run.Store, j, p, 0);
+    const float x = Reflection_Plot_Position(run.Model, run.Reflections, run.Profile_Work, j, p, 0);
     if (excluded.Holds(x)) continue;
-    const std::int64_t height = static_cast<std::int64_t>(tick) * (1 - Decode_Reflection(run.Store.IREFS(j, p)).Phase);
+    const std::int64_t height = static_cast<std::int64_t>(tick) * (1 - Decode_Reflection(run.Reflections.IREFS(j, p)).Phase);
     Line(orvl::Fortran_Write(tick_row, x, Clamped(height)));
   }
   Close_Output_Unit(run.Messages, Agr_Unit);

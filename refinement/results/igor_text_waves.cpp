@@ -30,29 +30,29 @@ void Line(const std::string& format, const A&... args) {
 }
 
 /// Phase names for the text box: each cut to 30 characters, joined by IGOR line breaks, at most 240 characters.
-std::string Names_Text(Store_Type& store, std::int32_t nph) {
+std::string Names_Text(const Model_Type& model, std::int32_t nph) {
   std::string t;
   for (std::int32_t j = 1; j <= nph; ++j) {
     if (j > 1) t += "\\r";
-    t += orvl::Trim_Text(store.Phase_Data_Set(j).Name).substr(0, 30);
+    t += orvl::Trim_Text(model.Phase_Data_Set(j).Name).substr(0, 30);
   }
   return t.substr(0, 240);
 }
 
 }  // namespace
 
-Igor_Levels_Type Igor_Levels(Store_Type& store, std::int32_t p, std::int32_t nph) {
-  const auto& it = store.Pattern_Data_Set(p).Items;
+Igor_Levels_Type Igor_Levels(const Model_Type& model, Patterns_Type& patterns, std::int32_t p, std::int32_t nph) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
   const bool observed = Is_Measured(it.Job);
-  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(store.Y.Extent(0)));
+  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(patterns.Y.Extent(0)));
   float d = 0.0f, b = -99999.0f;
   for (std::int32_t i = 1; i <= npts; ++i) {
-    const float x = store.TXV(i, p);
+    const float x = patterns.TXV(i, p);
     if (x < it.Thmin || x > it.Thmax) continue;
-    d = std::max(d, store.YC(i, p));
+    d = std::max(d, patterns.YC(i, p));
     if (observed) {
-      d = std::max(d, store.Y(i, p));
-      b = std::max(b, store.Y(i, p) - store.YC(i, p));
+      d = std::max(d, patterns.Y(i, p));
+      b = std::max(b, patterns.Y(i, p) - patterns.YC(i, p));
     }
   }
   Igor_Levels_Type r;
@@ -65,12 +65,12 @@ Igor_Levels_Type Igor_Levels(Store_Type& store, std::int32_t p, std::int32_t nph
 }
 
 void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t) {
-  if (pattern < 1 || pattern > NPATT || !run.Store.Y.Allocated() || !orvl::Unit_Is_Connected(Igor_Unit)) return;
+  if (pattern < 1 || pattern > NPATT || !run.Patterns.Y.Allocated() || !orvl::Unit_Is_Connected(Igor_Unit)) return;
   const std::int32_t p = pattern;
-  const auto& pd = run.Store.Pattern_Data_Set(p);
+  const auto& pd = run.Model.Pattern_Data_Set(p);
   const auto& it = pd.Items;
-  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
-  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)));
+  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Patterns.Y.Extent(0)));
+  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(run.Reflections.IREFS.Extent(0)));
   nph = std::clamp<std::int32_t>(nph, 0, NPHT);
   const bool observed = Is_Measured(it.Job), tof = Is_Negative_Job(it.Job);
   const std::string axis = tof ? "TOF" : "TwoTheta";
@@ -80,18 +80,18 @@ void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
   const std::string date = date8.substr(6, 2) + "/" + date8.substr(4, 2) + "/" + date8.substr(0, 4);
   const std::string time = time10.substr(0, 2) + ":" + time10.substr(2, 2) + ":" + time10.substr(4, 4);
 
-  const Igor_Levels_Type lv = Igor_Levels(run.Store, p, nph);
+  const Igor_Levels_Type lv = Igor_Levels(run.Model, run.Patterns, p, nph);
   const std::int64_t gq = static_cast<std::int64_t>(lv.Step) + lv.Quarter;
-  const std::string names = Names_Text(run.Store, nph);
+  const std::string names = Names_Text(run.Model, nph);
 
   // Tick positions of each phase in reflection-list order; a reflection of a phase beyond
   // the run's phases has no wave to go to and is left out.
   std::vector<std::vector<float>> ticks(static_cast<std::size_t>(nph));
-  const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
+  const float zero = run.Model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
   for (std::int32_t k = 1; k <= nref; ++k) {
-    const std::int32_t ph = Decode_Reflection(run.Store.IREFS(k, p)).Phase;
+    const std::int32_t ph = Decode_Reflection(run.Reflections.IREFS(k, p)).Phase;
     if (ph >= 1 && ph <= nph)
-      ticks[static_cast<std::size_t>(ph - 1)].push_back(run.Store.REFS(k, Refl_Col::Position, p) + zero);
+      ticks[static_cast<std::size_t>(ph - 1)].push_back(run.Reflections.REFS(k, Refl_Col::Position, p) + zero);
   }
 
   Line("IGOR");
@@ -100,10 +100,10 @@ void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
   if (npts == 0) Line("");
   for (std::int32_t i = 1; i <= npts; ++i) {
     if (observed)
-      Line("(F12.3,3F12.2)", run.Store.TXV(i, p), run.Store.Y(i, p), run.Store.YC(i, p),
-           run.Store.Y(i, p) - run.Store.YC(i, p));
+      Line("(F12.3,3F12.2)", run.Patterns.TXV(i, p), run.Patterns.Y(i, p), run.Patterns.YC(i, p),
+           run.Patterns.Y(i, p) - run.Patterns.YC(i, p));
     else
-      Line("(F12.3,F12.2)", run.Store.TXV(i, p), run.Store.YC(i, p));
+      Line("(F12.3,F12.2)", run.Patterns.TXV(i, p), run.Patterns.YC(i, p));
   }
   Line("END");
   for (std::int32_t j = 1; j <= nph; ++j) {
@@ -151,12 +151,12 @@ void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
   }
   for (std::int32_t j = 2; j <= nph; ++j)
     Line("(A,I6,A)", "X Modify offset(tik" + std::to_string(j) + ")={0,", Clamped(-(j - 1) * gq), "}");
-  const std::string code = orvl::Trim_Text(run.Store.JOB_CODE);
+  const std::string code = orvl::Trim_Text(run.Model.JOB_CODE);
   std::string box;
   if (observed)
     box = "Files: " + code + "\\rDate of fit: \\Z09 " + date + "/ " + time + "\\Z12\\r" + names + "\\rChi2 = " +
           orvl::Fortran_Write("(F7.2)", pd.Agreement.Chi2_All);
-  else if (run.Store.RUN_ITEMS.Dum != 0)
+  else if (run.Model.RUN_ITEMS.Dum != 0)
     box = "File:" + code + "\\rPattern calculation: \\Z09 " + date + "/ " + time +
           "\\Z12\\rRandomized with Poisson noise\\r" + names;
   else
@@ -166,7 +166,7 @@ void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
   Line(tof ? "X Label bottom \"\\Z14 TOF(in micro-seconds)\"" : "X Label bottom \"\\Z142-Theta (in degrees)\"");
   Line("X TileWindows/O=1/C");
   Line("X ShowInfo");
-  Line("X | Title of data set: " + orvl::Trim_Text(Plot_Title(run.Store)));
+  Line("X | Title of data set: " + orvl::Trim_Text(Plot_Title(run.Model)));
   Line("X | Date of run: " + date + " / " + time);
   Line("X Beep");
   Line("X Beep");

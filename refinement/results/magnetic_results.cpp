@@ -59,27 +59,27 @@ std::int32_t Last_Column(const Mag_Phase_Type& p) {
   return 12;
 }
 
-bool Carries_Moment(Store_Type& store, std::int32_t atom) {
-  const std::int32_t t = store.Atom_Data_Set(atom).Items.N_t;
+bool Carries_Moment(const Model_Type& model, std::int32_t atom) {
+  const std::int32_t t = model.Atom_Data_Set(atom).Items.N_t;
   return t != 0 && t != 2;
 }
 
-Mag_Phase_Type Phase_Of(Store_Type& store, std::int32_t phase, bool spherical) {
+Mag_Phase_Type Phase_Of(Model_Type& model, std::int32_t phase, bool spherical) {
   Mag_Phase_Type p;
   p.Phase = phase;
-  p.First = Atom_Offset(store, phase);
-  p.Nat = std::max(store.NATM(phase), 0);
-  const auto& ph = store.Phase_Data_Set(phase);
+  p.First = Atom_Offset(model, phase);
+  p.Nat = std::max(model.NATM(phase), 0);
+  const auto& ph = model.Phase_Data_Set(phase);
   p.Jbt = ph.Items.Jbt;
   p.Isy = ph.Items.Isy;
   p.Hel = ph.Items.Hel;
   p.Spherical = spherical;
   p.Imaginary = Model_Of(p.Jbt) == Phase_Kind::Magnetic && p.Isy != Symmetry_Input::Basis_Functions;
   p.Cell = ph.Cell;
-  for (std::int32_t q = 1; q <= std::min(store.NPATTERNS, NPATT); ++q) {
-    if (store.Pattern_Data_Set(q).Items.PATTERN_REFINED == 0) continue;
-    if (store.Phase_Pattern_Data(phase, q).Items.Contribution == 0) continue;
-    const auto& c = store.Phase_Pattern_Data(phase, q).Pattern_Cell;
+  for (std::int32_t q = 1; q <= std::min(model.NPATTERNS, NPATT); ++q) {
+    if (model.Pattern_Data_Set(q).Items.PATTERN_REFINED == 0) continue;
+    if (model.Phase_Pattern_Data(phase, q).Items.Contribution == 0) continue;
+    const auto& c = model.Phase_Pattern_Data(phase, q).Pattern_Cell;
     const bool given = c[3] > 0.0f && c[4] > 0.0f && c[5] > 0.0f;
     const Vec3 ang = given ? Vec3{c[3], c[4], c[5]} : Vec3{p.Cell.Cell_Ang[0], p.Cell.Cell_Ang[1], p.Cell.Cell_Ang[2]};
     p.Cos = Vec3{std::cos(ang[0] * Deg), std::cos(ang[1] * Deg), std::cos(ang[2] * Deg)};
@@ -99,7 +99,7 @@ struct Column_Step_Type {
 Column_Step_Type Update_Columns(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, std::int32_t& n,
                                 Recorded_Flags& recorded) {
   Column_Step_Type w;
-  auto v = [&](std::int32_t c) -> float& { return run.Store.ATOM_PARAMS(atom, c).Value; };
+  auto v = [&](std::int32_t c) -> float& { return run.Model.ATOM_PARAMS(atom, c).Value; };
   const std::int32_t last = p.Hel == Helix_Model::Multi_Helix ? 12 : Last_Column(p);
   for (std::int32_t c = Atom_Slot::Moment_1; c <= last; ++c) {
     const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, atom, c});
@@ -107,10 +107,10 @@ Column_Step_Type Update_Columns(Run_Type& run, const Mag_Phase_Type& p, std::int
     const auto i = static_cast<std::size_t>(c);
     w.Code[i] = slot.Number;
     w.Mult[i] = slot.Multiplier;
-    const Shift_Sigma_Type s = Quantity_Shift(run.Store, slot.Number, slot.Multiplier, run.Store.RUN_ITEMS.R_at);
+    const Shift_Sigma_Type s = Quantity_Shift(run.Lsq, slot.Number, slot.Multiplier, run.Model.RUN_ITEMS.R_at);
     w.Shift[i] = s.Shift;
     w.Sigma[i] = s.Sigma;
-    Add_Quantity_Shift(run, slot.Value, slot.Number, slot.Multiplier, s.Shift, n);
+    Add_Quantity_Shift(run.Model, run.Lsq, run.Cycle, run.Codes, slot.Value, slot.Number, slot.Multiplier, s.Shift, n);
     float& x = slot.Value;
     if (p.Hel == Helix_Model::Multi_Helix) {
       for (std::int32_t q : {6, 7})
@@ -125,16 +125,16 @@ Column_Step_Type Update_Columns(Run_Type& run, const Mag_Phase_Type& p, std::int
         x -= std::trunc(x);
       }
     }
-    Record_Parameter(run.Store, recorded, slot.Number, slot.Multiplier, x, s);
+    Record_Parameter(run.Lsq, recorded, slot.Number, slot.Multiplier, x, s);
   }
   return w;
 }
 
 /// Perpendicular real and imaginary parts of a helix given by two Fourier vectors. A zero
 /// denominator (or Theta of 0 or 180) leaves the imaginary part as it is.
-void Perpendicular_Parts(Store_Type& store, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w) {
+void Perpendicular_Parts(Model_Type& model, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w) {
   if (p.Hel != Helix_Model::Perpendicular || p.Isy == Symmetry_Input::Magnetic_Group || p.Isy == Symmetry_Input::Basis_Functions || !p.Cos) return;
-  auto v = [&](std::int32_t c) -> float& { return store.ATOM_PARAMS(atom, c).Value; };
+  auto v = [&](std::int32_t c) -> float& { return model.ATOM_PARAMS(atom, c).Value; };
   const float ca = (*p.Cos)[0], cb = (*p.Cos)[1], cg = (*p.Cos)[2];
   if (p.Jbt == Phase_Kind::Magnetic && w.Code[8] != 0) {
     const float mx = v(6), my = v(7), mz = v(8), ix = v(9), iy = v(10);
@@ -156,15 +156,15 @@ void Perpendicular_Parts(Store_Type& store, const Mag_Phase_Type& p, std::int32_
 }
 
 /// Covariance of columns c0 .. c0 + 2 from the inverted normal matrix.
-std::array<Vec3, 3> Covariance(Store_Type& store, const Column_Step_Type& w, std::int32_t c0) {
+std::array<Vec3, 3> Covariance(const Lsq_Work_Type& lsq, const Column_Step_Type& w, std::int32_t c0) {
   std::array<Vec3, 3> V{};
-  const std::int32_t top = store.RJAC.Allocated() ? store.RJAC.Upper(0) : 0;
+  const std::int32_t top = lsq.RJAC.Allocated() ? lsq.RJAC.Upper(0) : 0;
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) {
       const auto ci = static_cast<std::size_t>(c0) + i, cj = static_cast<std::size_t>(c0) + j;
       const std::int32_t ki = w.Code[ci], kj = w.Code[cj];
       if (ki == 0 || kj == 0 || ki > top || kj > top) continue;
-      V[i][j] = w.Mult[ci] * w.Mult[cj] * store.RJAC(ki, kj);
+      V[i][j] = w.Mult[ci] * w.Mult[cj] * lsq.RJAC(ki, kj);
     }
   return V;
 }
@@ -227,9 +227,9 @@ namespace {
 
 void Domain_Populations(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, bool final,
                         Recorded_Flags& recorded) {
-  const std::int32_t set = run.Store.Phase_Data_Set(phase).Items.Magdom_Set;
+  const std::int32_t set = run.Model.Phase_Data_Set(phase).Items.Magdom_Set;
   if (set < 1 || set > N_MAGDOM_RECORDS) return;
-  Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(set);
+  Magdom_Record_Type& d = run.Model.MAGDOM_PARAMS(set);
   const std::int32_t nd = std::clamp(d.N_Domains, 0, 24);
   if (nd < 1) return;
   std::array<std::array<float, 24>, 2> shift{}, sigma{};
@@ -238,12 +238,12 @@ void Domain_Populations(Run_Type& run, std::int32_t phase, std::int32_t& n, bool
       const auto K = static_cast<std::size_t>(k), L = static_cast<std::size_t>(l);
       const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Domain, set, l, k});
       if (slot.Number == 0) continue;
-      const Shift_Sigma_Type s = Quantity_Shift(run.Store, slot.Number, slot.Multiplier, run.Store.RUN_ITEMS.R_pr);
+      const Shift_Sigma_Type s = Quantity_Shift(run.Lsq, slot.Number, slot.Multiplier, run.Model.RUN_ITEMS.R_pr);
       // The standard deviation of a population carries the sign of its multiplier.
       sigma[L][K] = slot.Multiplier < 0.0f ? -s.Sigma : s.Sigma;
       shift[L][K] = s.Shift;
-      Add_Quantity_Shift(run, slot.Value, slot.Number, slot.Multiplier, s.Shift, n);
-      Record_Parameter(run.Store, recorded, slot.Number, slot.Multiplier, slot.Value, s);
+      Add_Quantity_Shift(run.Model, run.Lsq, run.Cycle, run.Codes, slot.Value, slot.Number, slot.Multiplier, s.Shift, n);
+      Record_Parameter(run.Lsq, recorded, slot.Number, slot.Multiplier, slot.Value, s);
     }
   auto& pop = d.Population;
   float sum = 0.0f;
@@ -301,27 +301,27 @@ void Write_Headers(Magnetic_Description d, bool listed, bool final) {
   }
 }
 
-std::string Label_Of(Store_Type& store, std::int32_t atom) { return orvl::Pad_Text(store.Atom_Data_Set(atom).Label, 6); }
+std::string Label_Of(Model_Type& model, std::int32_t atom) { return orvl::Pad_Text(model.Atom_Data_Set(atom).Label, 6); }
 
-void Cartesian_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w,
+void Cartesian_Atom(Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, Results_State_Type& results, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w,
                     std::size_t j, bool listed, bool final) {
-  auto v = [&](std::int32_t c) { return run.Store.ATOM_PARAMS(atom, c).Value; };
+  auto v = [&](std::int32_t c) { return model.ATOM_PARAMS(atom, c).Value; };
   const auto i = [](std::int32_t c) { return static_cast<std::size_t>(c); };
   const Vec3 m{v(6), v(7), v(8)};
-  const Moment_Modulus_Type mod = Moment_Modulus(p.Cell, *p.Cos, m, Covariance(run.Store, w, 6));
-  if (mod.Negative_Form) WRITE_MESSAGE(run.Messages, " Something is going wrong in magnetic moment!");
+  const Moment_Modulus_Type mod = Moment_Modulus(p.Cell, *p.Cos, m, Covariance(lsq, w, 6));
+  if (mod.Negative_Form) WRITE_MESSAGE(messages, " Something is going wrong in magnetic moment!");
   const float sm = std::fabs(mod.Sigma) > 0.9f ? 0.9999f : mod.Sigma;
   const auto t = static_cast<std::size_t>(p.Phase - 1);
-  run.Results.MOM_AXES[t][j] = m;
-  run.Results.SMOM_AXES[t][j] = {w.Sigma[6], w.Sigma[7], w.Sigma[8]};
-  run.Results.MOM_OCC[t][j] = v(Atom_Slot::Occ);
-  const std::string label = Label_Of(run.Store, atom);
+  results.MOM_AXES[t][j] = m;
+  results.SMOM_AXES[t][j] = {w.Sigma[6], w.Sigma[7], w.Sigma[8]};
+  results.MOM_OCC[t][j] = v(Atom_Slot::Occ);
+  const std::string label = Label_Of(model, atom);
   if (final) {
     orvl::Unit_Write(Sum_Unit, "(1X,A,1X,3(F7.3,'(',I3,')',1X),2X,2(F7.4,'(',I4,')',3X))", label, m[0],
                      Truncated_Sigma(w.Sigma[6] * 1000.0f), m[1], Truncated_Sigma(w.Sigma[7] * 1000.0f), m[2],
                      Truncated_Sigma(w.Sigma[8] * 1000.0f), mod.M, Truncated_Sigma(sm * 10000.0f), v(12),
                      Truncated_Sigma(w.Sigma[12] * 10000.0f));
-    if (Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) {
+    if (Writes_Record_File(model.RUN_ITEMS.Rpa)) {
       orvl::Unit_Write(Rpa_Unit, "(A,A,5F10.5)", "MOMR ", label, m[0], m[1], m[2], mod.M, v(12));
       orvl::Unit_Write(Rpa_Unit, "(A,5F10.5)", "SIGM     ", w.Sigma[6], w.Sigma[7], w.Sigma[8], sm, w.Sigma[12]);
     }
@@ -332,14 +332,14 @@ void Cartesian_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
                      w.Sigma[12]);
   if (!p.Imaginary) return;
   const Vec3 im{v(9), v(10), v(11)};
-  Moment_Modulus_Type imod = Moment_Modulus(p.Cell, *p.Cos, im, Covariance(run.Store, w, 9));
+  Moment_Modulus_Type imod = Moment_Modulus(p.Cell, *p.Cos, im, Covariance(lsq, w, 9));
   if (imod.M < 1.0e-12f) imod = {};
   if (final) {
     orvl::Unit_Write(Sum_Unit, "(6X,3(F7.3,'(',I3,')',1X),2X,F7.4,'(',I4,')',A)", im[0],
                      Truncated_Sigma(w.Sigma[9] * 1000.0f), im[1], Truncated_Sigma(w.Sigma[10] * 1000.0f), im[2],
                      Truncated_Sigma(w.Sigma[11] * 1000.0f), imod.M, Truncated_Sigma(imod.Sigma * 10000.0f),
                      "-> Imag. components");
-    if (Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) {
+    if (Writes_Record_File(model.RUN_ITEMS.Rpa)) {
       orvl::Unit_Write(Rpa_Unit, "(A,A,4F10.5)", "MOMI ", label, im[0], im[1], im[2], imod.M);
       orvl::Unit_Write(Rpa_Unit, "(A,4F10.5)", "SIGM     ", w.Sigma[9], w.Sigma[10], w.Sigma[11], imod.Sigma);
     }
@@ -351,10 +351,10 @@ void Cartesian_Atom(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, c
   (void)i;
 }
 
-void Spherical_Atom(Store_Type& store, Results_State_Type& results, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w,
+void Spherical_Atom(Model_Type& model, const Lsq_Work_Type& lsq, Results_State_Type& results, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w,
                     std::size_t j, bool listed, bool final) {
-  auto v = [&](std::int32_t c) { return store.ATOM_PARAMS(atom, c).Value; };
-  const std::string label = Label_Of(store, atom);
+  auto v = [&](std::int32_t c) { return model.ATOM_PARAMS(atom, c).Value; };
+  const std::string label = Label_Of(model, atom);
   for (std::int32_t part = 0; part < (p.Imaginary ? 2 : 1); ++part) {
     const std::int32_t c = 6 + 3 * part;
     const auto C = static_cast<std::size_t>(c);
@@ -369,14 +369,14 @@ void Spherical_Atom(Store_Type& store, Results_State_Type& results, const Mag_Ph
                          w.Sigma[C + 1], v(c + 2), w.Shift[C + 2], w.Sigma[C + 2], "-> Imaginary components");
     }
     if (!final) continue;
-    const Spherical_Axes_Type ax = Spherical_To_Axes(p.Cell, v(c), v(c + 1), v(c + 2), Covariance(store, w, c));
+    const Spherical_Axes_Type ax = Spherical_To_Axes(p.Cell, v(c), v(c + 1), v(c + 2), Covariance(lsq, w, c));
     if (real)
       orvl::Unit_Write(Sum_Unit, "(1X,A,1X,3(F8.3,'(',F6.3,')',1X),2X,F7.4,'(',I4,')')", label, v(c), w.Sigma[C],
                        v(c + 1), w.Sigma[C + 1], v(c + 2), w.Sigma[C + 2], v(12), Truncated_Sigma(w.Sigma[12] * 10000.0f));
     else
       orvl::Unit_Write(Sum_Unit, "(8X,3(F8.3,'(',F6.3,')',1X),'-> Imag. components')", v(c), w.Sigma[C], v(c + 1),
                        w.Sigma[C + 1], v(c + 2), w.Sigma[C + 2]);
-    if (Writes_Record_File(store.RUN_ITEMS.Rpa)) {
+    if (Writes_Record_File(model.RUN_ITEMS.Rpa)) {
       if (real) {
         orvl::Unit_Write(Rpa_Unit, "(A,A,4F10.5)", "SPHR ", label, v(6), v(7), v(8), v(12));
         orvl::Unit_Write(Rpa_Unit, "(A,4F10.5)", "SIGM     ", w.Sigma[6], w.Sigma[7], w.Sigma[8], w.Sigma[12]);
@@ -401,14 +401,14 @@ void Spherical_Atom(Store_Type& store, Results_State_Type& results, const Mag_Ph
 
 /// The spherical flag of a magnetic phase: negative job codes other than -6, and -6 when
 /// some atom holds a magnetic phase above 1.
-bool Spherical_Flag(Store_Type& store, std::int32_t phase) {
-  const Phase_Kind jbt = store.Phase_Data_Set(phase).Items.Jbt;
+bool Spherical_Flag(Model_Type& model, std::int32_t phase) {
+  const Phase_Kind jbt = model.Phase_Data_Set(phase).Items.Jbt;
   if (!Is_Negative(jbt)) return false;
   if (jbt != Phase_Kind::Magnetic_Symmetry_Modes) return true;
 
-  const std::int32_t o = Atom_Offset(store, phase);
-  for (std::int32_t a = o + 1; a <= o + store.NATM(phase); ++a)
-    if (store.ATOM_PARAMS(a, Atom_Slot::MagPh).Value > 1.0f) return true;
+  const std::int32_t o = Atom_Offset(model, phase);
+  for (std::int32_t a = o + 1; a <= o + model.NATM(phase); ++a)
+    if (model.ATOM_PARAMS(a, Atom_Slot::MagPh).Value > 1.0f) return true;
   return false;
 }
 
@@ -416,13 +416,13 @@ bool Spherical_Flag(Store_Type& store, std::int32_t phase) {
 
 void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
   if (phase < 1 || phase > NPHT) return;
-  const Mag_Phase_Type p = Phase_Of(run.Store, phase, Spherical_Flag(run.Store, phase));
+  const Mag_Phase_Type p = Phase_Of(run.Model, phase, Spherical_Flag(run.Model, phase));
   if (p.First + p.Nat > NATS) return;
   Domain_Populations(run, phase, n, listed, final, recorded);
   Magnetic_Description d = Description_Of(p);
   const auto t = static_cast<std::size_t>(phase - 1);
   std::int32_t n_mag = 0;
-  for (std::int32_t a = p.First + 1; a <= p.First + p.Nat; ++a) n_mag += Carries_Moment(run.Store, a) ? 1 : 0;
+  for (std::int32_t a = p.First + 1; a <= p.First + p.Nat; ++a) n_mag += Carries_Moment(run.Model, a) ? 1 : 0;
   // The moments along the axes are sized to the magnetic atoms of the phase.
   const bool axes = d == Magnetic_Description::Cartesian || (d == Magnetic_Description::Spherical && final);
   if (axes) {
@@ -430,7 +430,7 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
     run.Results.SMOM_AXES[t].assign(static_cast<std::size_t>(n_mag), Vec3{});
     run.Results.MOM_OCC[t].assign(static_cast<std::size_t>(n_mag), 0.0f);
   }
-  if (d == Magnetic_Description::Cartesian && !p.Cos && !MODE_MOMENTS_APPLY(run.Store, phase) && (listed || final)) {
+  if (d == Magnetic_Description::Cartesian && !p.Cos && !MODE_MOMENTS_APPLY(run.Model, phase) && (listed || final)) {
     // Without a pattern holding the phase there are no cell angles for the modulus.
     const std::string text = " Phase " + std::to_string(phase) +
                              " is in no pattern: its magnetic moments are updated but not listed";
@@ -439,7 +439,7 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
     if (final) orvl::Unit_Write(Sum_Unit, "(/,A)", text);
   }
   // A phase of magnetic modes lists the moments built from its amplitudes instead.
-  const bool modes = d == Magnetic_Description::Cartesian && MODE_MOMENTS_APPLY(run.Store, phase);
+  const bool modes = d == Magnetic_Description::Cartesian && MODE_MOMENTS_APPLY(run.Model, phase);
   if (modes)
     MODE_MOMENT_HEADERS(listed, final);
   else
@@ -447,22 +447,22 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
                   final && (p.Cos || d != Magnetic_Description::Cartesian));
   const bool other = d == Magnetic_Description::Helical || d == Magnetic_Description::Basis ||
                      d == Magnetic_Description::Conical;
-  if (other) Write_Moment_Description_Header(run.Store, phase, d, listed, final);
-  LINK_MODE_POSITIONS(run.Store, phase);
+  if (other) Write_Moment_Description_Header(run.Model, phase, d, listed, final);
+  LINK_MODE_POSITIONS(run.Model, phase);
   std::size_t j = 0;
   for (std::int32_t a = p.First + 1; a <= p.First + p.Nat; ++a) {
-    if (!Carries_Moment(run.Store, a)) continue;
+    if (!Carries_Moment(run.Model, a)) continue;
     const Column_Step_Type w = Update_Columns(run, p, a, n, recorded);
-    Perpendicular_Parts(run.Store, p, a, w);
+    Perpendicular_Parts(run.Model, p, a, w);
     if (modes)
-      MODE_MOMENT_ATOM(run, phase, a, j, listed, final);
+      MODE_MOMENT_ATOM(run.Model, run.Lsq, run.Results, phase, a, j, listed, final);
     else if (d == Magnetic_Description::Cartesian && p.Cos)
-      Cartesian_Atom(run, p, a, w, j, listed, final);
-    if (d == Magnetic_Description::Spherical) Spherical_Atom(run.Store, run.Results, p, a, w, j, listed, final);
-    if (other) Write_Moment_Description_Atom(run.Store, a, a == p.First + 1, d, w.Shift, w.Sigma, listed, final);
+      Cartesian_Atom(run.Model, run.Lsq, run.Messages, run.Results, p, a, w, j, listed, final);
+    if (d == Magnetic_Description::Spherical) Spherical_Atom(run.Model, run.Lsq, run.Results, p, a, w, j, listed, final);
+    if (other) Write_Moment_Description_Atom(run.Model, a, a == p.First + 1, d, w.Shift, w.Sigma, listed, final);
     ++j;
   }
-  MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(run, phase, listed, final, d);
+  MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(run.Model, run.Cycle, run.Results, phase, listed, final, d);
 }
 
 }  // namespace ks

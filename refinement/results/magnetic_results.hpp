@@ -55,16 +55,16 @@ Magnetization_Type Cell_Magnetization(const orvl::Cell_Type& cell, const std::ve
 
 /// The moment restraints of phase g in this cycle and, in the final cycle of a phase given
 /// by a magnetic space group, the magnetization of its cell.
-void MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(Run_Type& run, std::int32_t phase, bool listed, bool final,
+void MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(const Model_Type& model, Cycle_State_Type& cycle, const Results_State_Type& results, std::int32_t phase, bool listed, bool final,
                                            Magnetic_Description d);
 
 /// Header of the helical, basis-function and conical descriptions of phase g.
-void Write_Moment_Description_Header(Store_Type& store, std::int32_t phase, Magnetic_Description d, bool listed,
+void Write_Moment_Description_Header(const Model_Type& model, std::int32_t phase, Magnetic_Description d, bool listed,
                                      bool final);
 /// Lines of one atom in those descriptions, from the shifts and deviations of its moment
 /// columns (indexed by column); `first_atom`: the atom is atom 1 of its phase (cones list
 /// their axis there).
-void Write_Moment_Description_Atom(Store_Type& store, std::int32_t atom, bool first_atom, Magnetic_Description d,
+void Write_Moment_Description_Atom(Model_Type& model, std::int32_t atom, bool first_atom, Magnetic_Description d,
                                    const std::array<float, 16>& shift, const std::array<float, 16>& sigma,
                                    bool listed, bool final);
 

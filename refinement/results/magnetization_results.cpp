@@ -62,13 +62,13 @@ std::vector<orvl::Int_Matrix_3x3> Magnetic_Operators(const Phase_Data_Type& pd) 
 
 }  // namespace
 
-void MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(Run_Type& run, std::int32_t phase, bool listed, bool final,
+void MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(const Model_Type& model, Cycle_State_Type& cycle, const Results_State_Type& results, std::int32_t phase, bool listed, bool final,
                                            Magnetic_Description d) {
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   if (pd.Items.Mom != 0) {
-    const Restraint_Figures_Type& f = run.Cycle.MOMENT_FIGURES(phase);
-    if (listed) Restraint_Lines(run.Cycle, Out_Unit, f);
-    if (final) Restraint_Lines(run.Cycle, Sum_Unit, f);
+    const Restraint_Figures_Type& f = cycle.MOMENT_FIGURES(phase);
+    if (listed) Restraint_Lines(cycle, Out_Unit, f);
+    if (final) Restraint_Lines(cycle, Sum_Unit, f);
   }
   if (pd.Items.Magnetic_Group == 0 || !final || pd.Items.Superspace != 0) return;
   if (d != Magnetic_Description::Cartesian && d != Magnetic_Description::Spherical) {
@@ -79,8 +79,8 @@ void MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(Run_Type& run, std::int32_t phase, bo
     return;
   }
   const auto t = static_cast<std::size_t>(phase - 1);
-  const Magnetization_Type m = Cell_Magnetization(pd.Cell, Magnetic_Operators(pd), run.Results.MOM_AXES[t],
-                                                  run.Results.SMOM_AXES[t], run.Results.MOM_OCC[t]);
+  const Magnetization_Type m = Cell_Magnetization(pd.Cell, Magnetic_Operators(pd), results.MOM_AXES[t],
+                                                  results.SMOM_AXES[t], results.MOM_OCC[t]);
   const char* head = "                                            Ma  (sMa)        Mb  (sMb)        Mc  (sMc)";
   const char* vec = "(A,3(F8.3,'(',F6.3,')',1X))";
   const char* mod = "(A,F8.3,A,F6.3,A)";

@@ -26,7 +26,7 @@ std::int32_t Rounded(float x) {
 
 }  // namespace
 
-void Write_Moment_Description_Header(Store_Type& store, std::int32_t phase, Magnetic_Description d, bool listed,
+void Write_Moment_Description_Header(const Model_Type& model, std::int32_t phase, Magnetic_Description d, bool listed,
                                      bool final) {
   switch (d) {
     case Magnetic_Description::Helical:
@@ -50,7 +50,7 @@ void Write_Moment_Description_Header(Store_Type& store, std::int32_t phase, Magn
       if (!final) break;
       orvl::Unit_Write(Sum_Unit, "(/,/,A,/)", " ==>  COEFFICIENTS OF BASIS VECTORS: ");
       orvl::Unit_Write(Sum_Unit, "(A)", "  =>  Real(0)-Imaginary(1) indicators of basis functions coefficients");
-      const auto& pd = store.Phase_Data_Set(phase);
+      const auto& pd = model.Phase_Data_Set(phase);
       const std::int32_t nc = std::clamp<std::int32_t>(pd.Items.N_Bas, 0, 12);
       std::string line(6, ' ');
       for (std::int32_t k = 1; k <= nc; ++k) {
@@ -81,11 +81,11 @@ void Write_Moment_Description_Header(Store_Type& store, std::int32_t phase, Magn
   }
 }
 
-void Write_Moment_Description_Atom(Store_Type& store, std::int32_t atom, bool first_atom, Magnetic_Description d,
+void Write_Moment_Description_Atom(Model_Type& model, std::int32_t atom, bool first_atom, Magnetic_Description d,
                                    const std::array<float, 16>& shift, const std::array<float, 16>& sigma,
                                    bool listed, bool final) {
-  const std::string label = orvl::Pad_Text(store.Atom_Data_Set(atom).Label, 6);
-  auto v = [&](std::int32_t c) { return store.ATOM_PARAMS(atom, c).Value; };
+  const std::string label = orvl::Pad_Text(model.Atom_Data_Set(atom).Label, 6);
+  auto v = [&](std::int32_t c) { return model.ATOM_PARAMS(atom, c).Value; };
   // Value, shift and deviation of each column in `cols`.
   const auto triples = [&](std::initializer_list<std::int32_t> cols) {
     std::vector<float> t;

@@ -14,13 +14,13 @@
 
 namespace ks {
 
-void WRITE_PATTERN_BLOCKS(Store_Type& store, std::int32_t pattern) {
-  if (pattern < 1 || pattern > NPATT || !store.Y.Allocated() ||
-      pattern > static_cast<std::int32_t>(store.Y.Extent(1)))
+void WRITE_PATTERN_BLOCKS(const Model_Type& model, Patterns_Type& patterns, std::int32_t pattern) {
+  if (pattern < 1 || pattern > NPATT || !patterns.Y.Allocated() ||
+      pattern > static_cast<std::int32_t>(patterns.Y.Extent(1)))
     return;
   const std::int32_t p = pattern;
-  const auto& it = store.Pattern_Data_Set(p).Items;
-  const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(store.Y.Extent(0)));
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(patterns.Y.Extent(0)));
   const std::string label = it.Uni == X_Unit::Time_Of_Flight   ? "T.O.F.   YOBS    YCALC VARIANCE "
                             : it.Uni == X_Unit::Energy ? "Energy   YOBS    YCALC VARIANCE "
                                           : "2THETA   YOBS    YCALC VARIANCE ";
@@ -31,7 +31,7 @@ void WRITE_PATTERN_BLOCKS(Store_Type& store, std::int32_t pattern) {
     std::vector<float> v;
     for (std::int32_t c = 0; c < entries; ++c) {
       const std::int32_t i = first + 60 * c;
-      v.insert(v.end(), {store.TXV(i, p), store.Y(i, p), store.YC(i, p), store.VAR(i, p)});
+      v.insert(v.end(), {patterns.TXV(i, p), patterns.Y(i, p), patterns.YC(i, p), patterns.VAR(i, p)});
     }
     orvl::Unit_Write(Out_Unit, layout, v);
   };

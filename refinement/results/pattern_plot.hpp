@@ -18,7 +18,7 @@ namespace ks {
 /// The excluded regions of pattern p; both limits belong to a region.
 class Excluded_Regions {
  public:
-  explicit Excluded_Regions(Run_Type& run, std::int32_t p) : pd_(run.Store.Pattern_Data_Set(p)) {}
+  explicit Excluded_Regions(Run_Type& run, std::int32_t p) : pd_(run.Model.Pattern_Data_Set(p)) {}
   std::int32_t Count() const { return std::clamp(pd_.Items.Nex, 0, IEXCL); }
   bool Holds(float x) const {
     for (std::int32_t r = 0; r < Count(); ++r)
@@ -42,8 +42,8 @@ inline std::int32_t Clamped(std::int64_t v) {
 }
 
 /// The run title as plots show it: without a leading "COMM" (upper case), whose rest is kept as it stands.
-inline std::string Plot_Title(Store_Type& store) {
-  const std::string& t = store.RUN_ITEMS.Title;
+inline std::string Plot_Title(Model_Type& model) {
+  const std::string& t = model.RUN_ITEMS.Title;
   return t.compare(0, 4, "COMM") == 0 ? t.substr(4) : t;
 }
 
@@ -61,10 +61,10 @@ Grace_Scale_Type Grace_Scale(float ymax, float ymin, X_Unit uni, float xrange);
 struct Igor_Levels_Type {
   std::int32_t Step = 0, Quarter = 0, Diff_Offset = 0, Excluded_Level = 0;
 };
-Igor_Levels_Type Igor_Levels(Store_Type& store, std::int32_t p, std::int32_t nph);
+Igor_Levels_Type Igor_Levels(const Model_Type& model, Patterns_Type& patterns, std::int32_t p, std::int32_t nph);
 
 /// Position at which plots mark reflection j of pattern p, with the zero and displacement
 /// terms of the pattern (and those of `phase` when it is 1 or more).
-float Reflection_Plot_Position(Store_Type& store, std::int32_t j, std::int32_t p, std::int32_t phase);
+float Reflection_Plot_Position(Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t j, std::int32_t p, std::int32_t phase);
 
 }  // namespace ks

@@ -40,8 +40,8 @@ struct Plot_Units {
   bool ok = false;
   const int unwinding = std::uncaught_exceptions();
   explicit Plot_Units(Run_Type& run, std::int32_t p) : run(run) {
-    std::string base = orvl::Trim_Text(run.Store.JOB_CODE);
-    if (run.Store.NPATTERNS != 1) base += "_" + std::to_string(p);
+    std::string base = orvl::Trim_Text(run.Model.JOB_CODE);
+    if (run.Model.NPATTERNS != 1) base += "_" + std::to_string(p);
     for (const auto& [unit, ext] : {std::pair{&pl1, ".pl1"}, std::pair{&pl2, ".pl2"}}) {
       *unit = orvl::Find_Free_Unit_Number();
       if (orvl::Open_Unit(*unit, base + ext, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
@@ -68,44 +68,44 @@ struct Plot_Input {
   std::int32_t p = 0, n = 0, nref = 0, nex = 0;
   bool valid = false;
   Plot_Input(Run_Type& run, std::int32_t pattern, std::int32_t count) : p(pattern) {
-    if (pattern < 1 || pattern > NPATT || !run.Store.Y.Allocated() ||
-        pattern > static_cast<std::int32_t>(run.Store.Y.Extent(1)))
+    if (pattern < 1 || pattern > NPATT || !run.Patterns.Y.Allocated() ||
+        pattern > static_cast<std::int32_t>(run.Patterns.Y.Extent(1)))
       return;
-    const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
-    nref = std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)));
+    const auto& it = run.Model.Pattern_Data_Set(p).Items;
+    n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Patterns.Y.Extent(0)));
+    nref = std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(run.Reflections.IREFS.Extent(0)));
     nex = std::clamp(it.Nex, 0, IEXCL);
     valid = true;
   }
-  float Low(Store_Type& store, std::int32_t r) const {
-    return store.Pattern_Data_Set(p).Excluded_Low[static_cast<std::size_t>(r)];
+  float Low(Model_Type& model, std::int32_t r) const {
+    return model.Pattern_Data_Set(p).Excluded_Low[static_cast<std::size_t>(r)];
   }
-  float High(Store_Type& store, std::int32_t r) const {
-    return store.Pattern_Data_Set(p).Excluded_High[static_cast<std::size_t>(r)];
+  float High(Model_Type& model, std::int32_t r) const {
+    return model.Pattern_Data_Set(p).Excluded_High[static_cast<std::size_t>(r)];
   }
-  bool Excluded(Store_Type& store, float x) const {
+  bool Excluded(Model_Type& model, float x) const {
     for (std::int32_t r = 0; r < nex; ++r)
-      if (Low(store, r) <= x && x <= High(store, r)) return true;
+      if (Low(model, r) <= x && x <= High(model, r)) return true;
     return false;
   }
   /// Position of reflection j with the zero and the displacement terms of constant wavelength.
-  float Position(Store_Type& store, std::int32_t j) const {
-    const auto& it = store.Pattern_Data_Set(p).Items;
-    const float pos = store.REFS(j, Refl_Col::Position, p);
+  float Position(Model_Type& model, Reflections_Type& reflections, std::int32_t j) const {
+    const auto& it = model.Pattern_Data_Set(p).Items;
+    const float pos = reflections.REFS(j, Refl_Col::Position, p);
     const float c = Cos2Theta_Term(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
-    return pos + store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value +
-           store.GLOBAL_PARAMS(Global_Slot::SyCos, p).Value * c +
-           store.GLOBAL_PARAMS(Global_Slot::SySin, p).Value * std::sin(pos / Deg);
+    return pos + model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value +
+           model.GLOBAL_PARAMS(Global_Slot::SyCos, p).Value * c +
+           model.GLOBAL_PARAMS(Global_Slot::SySin, p).Value * std::sin(pos / Deg);
   }
 };
 
 /// The reflection lines of the layouts 5 and 6: position, tick offset of the phase, indices.
 template <class Offset>
-void Reflection_Lines(Store_Type& store, const Plot_Input& in, int unit, Offset offset) {
+void Reflection_Lines(Model_Type& model, Reflections_Type& reflections, const Plot_Input& in, int unit, Offset offset) {
   for (std::int32_t j = 1; j <= in.nref; ++j) {
-    const Reflection_Code_Type r = Decode_Reflection(store.IREFS(j, in.p));
-    orvl::Unit_Write(unit, "(F14.4,I8,A,3I3,A,I3)", in.Position(store, j), offset(r.Phase), " (", r.H, r.K, r.L, ") ",
-                     store.IHKL(j, in.p));
+    const Reflection_Code_Type r = Decode_Reflection(reflections.IREFS(j, in.p));
+    orvl::Unit_Write(unit, "(F14.4,I8,A,3I3,A,I3)", in.Position(model, reflections, j), offset(r.Phase), " (", r.H, r.K, r.L, ") ",
+                     reflections.IHKL(j, in.p));
   }
 }
 
@@ -115,11 +115,11 @@ void WRITE_PL_FORMAT4(Run_Type& run, std::int32_t pattern, std::int32_t nref, fl
   const Plot_Input in(run, pattern, nref);
   if (!in.valid || !(ymax - bmin > 0.0f)) return;
   const std::int32_t p = in.p;
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
+  const auto& it = run.Model.Pattern_Data_Set(p).Items;
   // Points of the excluded regions, written with zero intensities.
   std::vector<bool> zero(static_cast<std::size_t>(in.n) + 1, false);
   std::vector<float> x(static_cast<std::size_t>(in.n));
-  for (std::int32_t i = 1; i <= in.n; ++i) x[static_cast<std::size_t>(i - 1)] = run.Store.TXV(i, p);
+  for (std::int32_t i = 1; i <= in.n; ++i) x[static_cast<std::size_t>(i - 1)] = run.Patterns.TXV(i, p);
   const bool grid = it.CONST_STEP == 1 && it.Step != 0.0f;
   const auto point_of = [&](float limit) -> std::int64_t {
     if (grid) return Trunc((limit - it.Thmin) / it.Step + 1.5f);
@@ -127,35 +127,35 @@ void WRITE_PL_FORMAT4(Run_Type& run, std::int32_t pattern, std::int32_t nref, fl
   };
   for (std::int32_t r = 0; r < in.nex && in.n > 0; ++r) {
     // A region wholly outside the pattern zeroes no point.
-    if (in.Low(run.Store, r) > x.back() || in.High(run.Store, r) < x.front()) continue;
-    const std::int64_t i1 = std::clamp<std::int64_t>(point_of(in.Low(run.Store, r)), 1, in.n);
-    const std::int64_t i2 = std::clamp<std::int64_t>(point_of(in.High(run.Store, r)), 1, in.n);
+    if (in.Low(run.Model, r) > x.back() || in.High(run.Model, r) < x.front()) continue;
+    const std::int64_t i1 = std::clamp<std::int64_t>(point_of(in.Low(run.Model, r)), 1, in.n);
+    const std::int64_t i2 = std::clamp<std::int64_t>(point_of(in.High(run.Model, r)), 1, in.n);
     for (std::int64_t i = i1; i <= i2; ++i) zero[static_cast<std::size_t>(i)] = true;
   }
   const Plot_Units files(run, p);
   if (!files.ok) return;
   for (std::int32_t i = 1; i <= in.n; ++i) {
-    const float xi = run.Store.TXV(i, p);
-    const float yo = zero[static_cast<std::size_t>(i)] ? 0.0f : run.Store.Y(i, p);
-    const float yc = zero[static_cast<std::size_t>(i)] ? 0.0f : run.Store.YC(i, p);
+    const float xi = run.Patterns.TXV(i, p);
+    const float yo = zero[static_cast<std::size_t>(i)] ? 0.0f : run.Patterns.Y(i, p);
+    const float yc = zero[static_cast<std::size_t>(i)] ? 0.0f : run.Patterns.YC(i, p);
     orvl::Unit_List_Write(files.pl1, xi, yo, yc, yo - yc);
     const std::int64_t xt = Trunc(10.0f * xi);
     for (std::int32_t r = 0; r < in.nex; ++r) {
-      if (Trunc(10.0f * (in.Low(run.Store, r) - it.Step)) == xt)
-        orvl::Unit_List_Write(files.pl1, in.Low(run.Store, r) - it.Step, 0.0f, 0.0f, 0.0f);
-      else if (Trunc(10.0f * in.High(run.Store, r)) == xt)
-        orvl::Unit_List_Write(files.pl1, in.High(run.Store, r) + it.Step, 0.0f, 0.0f, 0.0f);
+      if (Trunc(10.0f * (in.Low(run.Model, r) - it.Step)) == xt)
+        orvl::Unit_List_Write(files.pl1, in.Low(run.Model, r) - it.Step, 0.0f, 0.0f, 0.0f);
+      else if (Trunc(10.0f * in.High(run.Model, r)) == xt)
+        orvl::Unit_List_Write(files.pl1, in.High(run.Model, r) + it.Step, 0.0f, 0.0f, 0.0f);
     }
   }
   for (std::int32_t j = 1; j <= in.nref; ++j) {
-    const float pos = run.Store.REFS(j, Refl_Col::Position, p);
+    const float pos = run.Reflections.REFS(j, Refl_Col::Position, p);
     bool inside = false;
     for (std::int32_t r = 0; r < in.nex && !inside; ++r)
       inside =
-          Trunc(10.0f * in.Low(run.Store, r)) < Trunc(10.0f * pos) && Trunc(10.0f * pos) < Trunc(10.0f * in.High(run.Store, r));
+          Trunc(10.0f * in.Low(run.Model, r)) < Trunc(10.0f * pos) && Trunc(10.0f * pos) < Trunc(10.0f * in.High(run.Model, r));
     if (inside) continue;
-    const float level = static_cast<float>(10 - run.Store.IREFS(j, p) / 140000000);
-    orvl::Unit_List_Write(files.pl2, in.Position(run.Store, j), level, 0.8f);
+    const float level = static_cast<float>(10 - run.Reflections.IREFS(j, p) / 140000000);
+    orvl::Unit_List_Write(files.pl2, in.Position(run.Model, run.Reflections, j), level, 0.8f);
   }
 }
 
@@ -167,13 +167,13 @@ void WRITE_PL_FORMAT5(Run_Type& run, std::int32_t pattern, std::int32_t nref, fl
   if (!files.ok) return;
   const std::int64_t dshift = Trunc(ymax / 4.0f), bshift = Trunc(bmin / 4.0f);
   for (std::int32_t i = 1; i <= in.n; ++i) {
-    const float xi = run.Store.TXV(i, p);
-    const std::int64_t diff = in.Excluded(run.Store, xi) ? 0 : Trunc(run.Store.Y(i, p) - run.Store.YC(i, p));
-    orvl::Unit_Write(files.pl1, "(F14.4,4(TR1,I8))", xi, Trunc(run.Store.Y(i, p)), Trunc(run.Store.YC(i, p)),
-                     diff - dshift, Trunc(run.Store.BK(i, p)) - bshift);
+    const float xi = run.Patterns.TXV(i, p);
+    const std::int64_t diff = in.Excluded(run.Model, xi) ? 0 : Trunc(run.Patterns.Y(i, p) - run.Patterns.YC(i, p));
+    orvl::Unit_Write(files.pl1, "(F14.4,4(TR1,I8))", xi, Trunc(run.Patterns.Y(i, p)), Trunc(run.Patterns.YC(i, p)),
+                     diff - dshift, Trunc(run.Patterns.BK(i, p)) - bshift);
   }
   const std::int64_t u = Trunc(ymax / 16.0f);
-  Reflection_Lines(run.Store, in, files.pl2, [&](std::int32_t q) { return u * (1 - q); });
+  Reflection_Lines(run.Model, run.Reflections, in, files.pl2, [&](std::int32_t q) { return u * (1 - q); });
 }
 
 void WRITE_PL_FORMAT6(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax) {
@@ -183,12 +183,12 @@ void WRITE_PL_FORMAT6(Run_Type& run, std::int32_t pattern, std::int32_t nref, fl
   const Plot_Units files(run, p);
   if (!files.ok) return;
   for (std::int32_t i = 1; i <= in.n; ++i) {
-    const float xi = run.Store.TXV(i, p);
-    const float diff = in.Excluded(run.Store, xi) ? 0.0f : run.Store.Y(i, p) - run.Store.YC(i, p);
-    orvl::Unit_Write(files.pl1, "(5F14.4)", xi, run.Store.Y(i, p), run.Store.YC(i, p), diff - ymax / 4.0f,
-                     run.Store.BK(i, p) - bmin / 4.0f);
+    const float xi = run.Patterns.TXV(i, p);
+    const float diff = in.Excluded(run.Model, xi) ? 0.0f : run.Patterns.Y(i, p) - run.Patterns.YC(i, p);
+    orvl::Unit_Write(files.pl1, "(5F14.4)", xi, run.Patterns.Y(i, p), run.Patterns.YC(i, p), diff - ymax / 4.0f,
+                     run.Patterns.BK(i, p) - bmin / 4.0f);
   }
-  Reflection_Lines(run.Store, in, files.pl2,
+  Reflection_Lines(run.Model, run.Reflections, in, files.pl2,
                    [&](std::int32_t q) { return Trunc(-(ymax / 16.0f) * static_cast<float>(q - 1)); });
 }
 

@@ -51,67 +51,67 @@ std::string Combined_Layout(std::int32_t d) {
   return "(f12.4,4(a,f8." + std::to_string(d) + "),a,f12.4,a,i8,a,3i3,a,2i3)";
 }
 
-std::int32_t Phases(Store_Type& store) { return std::min(store.NPHASE, NPHT); }
+std::int32_t Phases(Model_Type& model) { return std::min(model.NPHASE, NPHT); }
 
-bool Superspace(Store_Type& store, std::int32_t k) { return store.Phase_Data_Set(k).Items.Superspace == 1; }
+bool Superspace(Model_Type& model, std::int32_t k) { return model.Phase_Data_Set(k).Items.Superspace == 1; }
 
-std::int32_t Vectors_Of(Store_Type& store, std::int32_t k) {
-  return std::clamp(store.Phase_Data_Set(k).Items.Nvk, 0, N_EQ);
+std::int32_t Vectors_Of(Model_Type& model, std::int32_t k) {
+  return std::clamp(model.Phase_Data_Set(k).Items.Nvk, 0, N_EQ);
 }
 
-float Global(Store_Type& store, std::int32_t slot, std::int32_t p) { return store.GLOBAL_PARAMS(slot, p).Value; }
+float Global(Model_Type& model, std::int32_t slot, std::int32_t p) { return model.GLOBAL_PARAMS(slot, p).Value; }
 
 /// Position of reflection j as the plot shows it: with the zero and displacement terms.
-float Reflection_Position(Store_Type& store, std::int32_t j, std::int32_t p, std::int32_t q) {
-  const auto& it = store.Pattern_Data_Set(p).Items;
-  const float pos = store.REFS(j, Refl_Col::Position, p), dsp = store.REFS(j, Refl_Col::D_Spacing, p);
+float Reflection_Position(Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t j, std::int32_t p, std::int32_t q) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  const float pos = reflections.REFS(j, Refl_Col::Position, p), dsp = reflections.REFS(j, Refl_Col::D_Spacing, p);
   if (it.Uni == X_Unit::Two_Theta) {
     const float c = Cos2Theta_Term(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
     const auto ph = [&](std::int32_t slot) {
-      return q >= 1 && q <= NPHT ? store.PHASE_PARAMS(q, slot, p).Value : 0.0f;
+      return q >= 1 && q <= NPHT ? model.PHASE_PARAMS(q, slot, p).Value : 0.0f;
     };
-    return pos + (Global(store, Global_Slot::Zero, p) + ph(Phase_Slot::Zero_ph)) +
-           (Global(store, Global_Slot::SyCos, p) + ph(Phase_Slot::SyCos_ph)) * c +
-           (Global(store, Global_Slot::SySin, p) + ph(Phase_Slot::SySin_ph)) * std::sin(pos / Deg);
+    return pos + (Global(model, Global_Slot::Zero, p) + ph(Phase_Slot::Zero_ph)) +
+           (Global(model, Global_Slot::SyCos, p) + ph(Phase_Slot::SyCos_ph)) * c +
+           (Global(model, Global_Slot::SySin, p) + ph(Phase_Slot::SySin_ph)) * std::sin(pos / Deg);
   }
   if (it.Uni == X_Unit::Time_Of_Flight)
     return it.Npr == Peak_Shape::Back_To_Back_Crossover
                ? pos
-               : pos + Global(store, Global_Slot::Zero, p) + store.RESOLUTION_DATA(p).Zero_i +
+               : pos + Global(model, Global_Slot::Zero, p) + profile_work.RESOLUTION_DATA(p).Zero_i +
                      it.Dtt2_Total * dsp * dsp;
-  if (it.Uni == X_Unit::Energy) return pos + Global(store, Global_Slot::Zero, p) + (dsp != 0.0f ? it.Dtt2_Total / (dsp * dsp) : 0.0f);
+  if (it.Uni == X_Unit::Energy) return pos + Global(model, Global_Slot::Zero, p) + (dsp != 0.0f ? it.Dtt2_Total / (dsp * dsp) : 0.0f);
   return pos;
 }
 
-void Parameter_Line(Store_Type& store, std::int32_t p, std::int32_t npts) {
-  const auto& it = store.Pattern_Data_Set(p).Items;
-  const auto c = Conversion_Values(store, p);
-  orvl::Unit_Write(Prf_Unit, "(I3,I7,5F12.5,I5)", store.NPHASE, npts, it.Lambda1, it.Lambda2, c[0], c[1], c[2],
+void Parameter_Line(Model_Type& model, const Profile_Work_Type& profile_work, std::int32_t p, std::int32_t npts) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  const auto c = Conversion_Values(model, profile_work, p);
+  orvl::Unit_Write(Prf_Unit, "(I3,I7,5F12.5,I5)", model.NPHASE, npts, it.Lambda1, it.Lambda2, c[0], c[1], c[2],
                    Code_Number(it.Uni));
 }
 
 }  // namespace
 
-std::array<float, 3> Conversion_Values(Store_Type& store, std::int32_t p) {
-  const auto& it = store.Pattern_Data_Set(p).Items;
-  std::array<float, 3> c{Global(store, Global_Slot::Zero, p), Global(store, Global_Slot::Dtt1, p),
-                         Global(store, Global_Slot::Dtt2, p)};
+std::array<float, 3> Conversion_Values(Model_Type& model, const Profile_Work_Type& profile_work, std::int32_t p) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  std::array<float, 3> c{Global(model, Global_Slot::Zero, p), Global(model, Global_Slot::Dtt1, p),
+                         Global(model, Global_Slot::Dtt2, p)};
   if (it.Uni != X_Unit::Two_Theta) {
-    c[0] += store.RESOLUTION_DATA(p).Zero_i;
+    c[0] += profile_work.RESOLUTION_DATA(p).Zero_i;
     c[1] = it.Dtt1_Total;
     c[2] = it.Dtt2_Total;
   }
   return c;
 }
 
-void Write_Count_Lines(Store_Type& store, std::int32_t p, bool combined, bool with_nex) {
+void Write_Count_Lines(Model_Type& model, const Reflections_Type& reflections, std::int32_t p, bool combined, bool with_nex) {
   const std::string w = combined ? "I5" : "I6";
-  const std::int32_t nph = Phases(store);
+  const std::int32_t nph = Phases(model);
   const auto write = [&](std::int32_t from, std::int32_t to, bool nex) {
     std::vector<std::int32_t> v;
-    for (std::int32_t k = from; k <= to; ++k) v.push_back(store.NREF(k, p));
-    for (std::int32_t k = from; k <= to; ++k) v.push_back(Vectors_Of(store, k));
-    if (nex) v.push_back(store.Pattern_Data_Set(p).Items.Nex);
+    for (std::int32_t k = from; k <= to; ++k) v.push_back(reflections.NREF(k, p));
+    for (std::int32_t k = from; k <= to; ++k) v.push_back(Vectors_Of(model, k));
+    if (nex) v.push_back(model.Pattern_Data_Set(p).Items.Nex);
     orvl::Unit_Write(Prf_Unit, "(" + std::to_string(std::max<std::size_t>(v.size(), 1)) + w + ")", v);
   };
   if (nph <= 8) {
@@ -122,15 +122,15 @@ void Write_Count_Lines(Store_Type& store, std::int32_t p, bool combined, bool wi
   }
 }
 
-void Write_Vector_Lines(Store_Type& store, bool combined) {
-  for (std::int32_t k = 1; k <= Phases(store); ++k)
-    for (std::int32_t m = 1; m <= Vectors_Of(store, k); ++m) {
-      const float a = store.KVEC_PARAMS(k, m, 1).Value, b = store.KVEC_PARAMS(k, m, 2).Value,
-                  c = store.KVEC_PARAMS(k, m, 3).Value;
+void Write_Vector_Lines(Model_Type& model, bool combined) {
+  for (std::int32_t k = 1; k <= Phases(model); ++k)
+    for (std::int32_t m = 1; m <= Vectors_Of(model, k); ++m) {
+      const float a = model.KVEC_PARAMS(k, m, 1).Value, b = model.KVEC_PARAMS(k, m, 2).Value,
+                  c = model.KVEC_PARAMS(k, m, 3).Value;
       if (combined)
         orvl::Unit_Write(Prf_Unit, "(3F10.5)", a, b, c);
       else
-        orvl::Unit_Write(Prf_Unit, "(3F10.5,A)", a, b, c, m == 1 && Superspace(store, k) ? "   superspace" : "   ");
+        orvl::Unit_Write(Prf_Unit, "(3F10.5,A)", a, b, c, m == 1 && Superspace(model, k) ? "   superspace" : "   ");
     }
 }
 
@@ -155,54 +155,54 @@ struct Point_Values {
   float X, Yobs, Ycal, Diff, Backg;
 };
 
-Point_Values Point_Row(Store_Type& store, std::int32_t i, std::int32_t p, const Scale_Type& sc, float bmin) {
-  const auto& pd = store.Pattern_Data_Set(p);
-  const float x = store.TXV(i, p);
-  float diff = (store.Y(i, p) - store.YC(i, p)) * sc.S;
+Point_Values Point_Row(Model_Type& model, Patterns_Type& patterns, std::int32_t i, std::int32_t p, const Scale_Type& sc, float bmin) {
+  const auto& pd = model.Pattern_Data_Set(p);
+  const float x = patterns.TXV(i, p);
+  float diff = (patterns.Y(i, p) - patterns.YC(i, p)) * sc.S;
   for (std::int32_t r = 0; r < std::min(pd.Items.Nex, IEXCL); ++r)
     if (pd.Excluded_Low[r] <= x && x <= pd.Excluded_High[r]) diff = 0.0f;
-  return {x, store.Y(i, p) * sc.S, store.YC(i, p) * sc.S, diff - sc.M / 4.0f,
-          POINT_BACKGROUND(store, i, p) * sc.S - bmin * sc.S / 4.0f};
+  return {x, patterns.Y(i, p) * sc.S, patterns.YC(i, p) * sc.S, diff - sc.M / 4.0f,
+          POINT_BACKGROUND(model, patterns, i, p) * sc.S - bmin * sc.S / 4.0f};
 }
 
 }  // namespace
 
-float Reflection_Plot_Position(Store_Type& store, std::int32_t j, std::int32_t p, std::int32_t phase) {
-  return Reflection_Position(store, j, p, phase);
+float Reflection_Plot_Position(Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t j, std::int32_t p, std::int32_t phase) {
+  return Reflection_Position(model, reflections, profile_work, j, p, phase);
 }
 
-void Write_Profile_Title(Store_Type& store, std::int32_t unit) {
-  std::string title = orvl::Pad_Text(store.RUN_ITEMS.Title, 150);
+void Write_Profile_Title(Model_Type& model, std::int32_t unit) {
+  std::string title = orvl::Pad_Text(model.RUN_ITEMS.Title, 150);
   if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
-  const auto& cell = store.NPHASE >= 1 ? store.Phase_Data_Set(1).Cell : orvl::Cell_Type{};
+  const auto& cell = model.NPHASE >= 1 ? model.Phase_Data_Set(1).Cell : orvl::Cell_Type{};
   const std::string sg =
-      store.NPHASE >= 1 ? orvl::Pad_Text(store.Phase_Data_Set(1).Space_Group_Symbol, 20) : std::string(20, ' ');
+      model.NPHASE >= 1 ? orvl::Pad_Text(model.Phase_Data_Set(1).Space_Group_Symbol, 20) : std::string(20, ' ');
   const std::string cell_text = orvl::Fortran_Write(
       "(A,3F10.5,3F10.4,A,F8.2)", "  CELL: ", cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0],
-      cell.Cell_Ang[1], cell.Cell_Ang[2], "   SPGR: " + sg + "   TEMP:  ", store.Pattern_Data_Set(1).Items.TSAMP);
+      cell.Cell_Ang[1], cell.Cell_Ang[2], "   SPGR: " + sg + "   TEMP:  ", model.Pattern_Data_Set(1).Items.TSAMP);
   orvl::Write_Record(unit, orvl::Trim_Text(title) + "  " + orvl::Trim_Text(orvl::Pad_Text(cell_text, 200)));
 }
 
-void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int32_t nkv, float bmin, float ymax) {
-  if (pattern < 1 || pattern > NPATT || !run.Store.Y.Allocated()) return;
+void WRITE_PRF(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Superspace_State_Type& superspace_record, std::int32_t pattern, std::int32_t nref, std::int32_t nkv, float bmin, float ymax) {
+  if (pattern < 1 || pattern > NPATT || !patterns.Y.Allocated()) return;
   const std::int32_t p = pattern;
-  auto& it = run.Store.Pattern_Data_Set(p).Items;
-  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)));
-  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(run.Store.IREFS.Extent(0)));
+  auto& it = model.Pattern_Data_Set(p).Items;
+  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(patterns.Y.Extent(0)));
+  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(reflections.IREFS.Extent(0)));
   const Scale_Type sc = Scale_Of(ymax);
   std::int32_t total = 0;
-  for (std::int32_t k = 1; k <= NPHT; ++k) total += run.Store.NREF(k, p);
+  for (std::int32_t k = 1; k <= NPHT; ++k) total += reflections.NREF(k, p);
   if (it.Prf == Profile_File::Standard_Abscissae && total > npts) it.Prf = Profile_File::Standard;
   if (!Is_Standard_Profile_File(it.Prf)) return;
   const bool combined = it.Prf == Profile_File::Standard_Abscissae;
   bool superspace = false;
-  for (std::int32_t k = 1; k <= Phases(run.Store); ++k) superspace = superspace || Superspace(run.Store, k);
+  for (std::int32_t k = 1; k <= Phases(model); ++k) superspace = superspace || Superspace(model, k);
 
-  Write_Profile_Title(run.Store, Prf_Unit);
-  Parameter_Line(run.Store, p, npts);
-  Write_Count_Lines(run.Store, p, combined, true);
-  if (nkv != 0) Write_Vector_Lines(run.Store, combined);
-  const auto& pd = run.Store.Pattern_Data_Set(p);
+  Write_Profile_Title(model, Prf_Unit);
+  Parameter_Line(model, profile_work, p, npts);
+  Write_Count_Lines(model, reflections, p, combined, true);
+  if (nkv != 0) Write_Vector_Lines(model, combined);
+  const auto& pd = model.Pattern_Data_Set(p);
   for (std::int32_t r = 0; r < std::min(it.Nex, IEXCL); ++r)
     orvl::Unit_Write(Prf_Unit, "(2F14.5)", pd.Excluded_Low[r], pd.Excluded_High[r]);
   Column_Titles(it.Uni, combined, superspace && !combined);
@@ -210,43 +210,43 @@ void WRITE_PRF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int3
   const std::string point = Point_Layout(sc.D);
   const std::int32_t rows = combined ? std::min(npts, nref) : 0;
   for (std::int32_t i = 1; i <= rows; ++i) {
-    const Point_Values v = Point_Row(run.Store, i, p, sc, bmin);
-    const Reflection_Code_Type r = Decode_Reflection(run.Store.IREFS(i, p));
+    const Point_Values v = Point_Row(model, patterns, i, p, sc, bmin);
+    const Reflection_Code_Type r = Decode_Reflection(reflections.IREFS(i, p));
     orvl::Unit_Write(Prf_Unit, Combined_Layout(sc.D), v.X, Tab, v.Yobs, Tab, v.Ycal, Tab, v.Diff, Tab, v.Backg, Tab,
-                     Reflection_Position(run.Store, i, p, r.Phase), Tab, -sc.U * (r.Phase - 1), "\t(", r.H, r.K, r.L, ")\t",
-                     run.Store.IHKL(i, p), r.Code);
+                     Reflection_Position(model, reflections, profile_work, i, p, r.Phase), Tab, -sc.U * (r.Phase - 1), "\t(", r.H, r.K, r.L, ")\t",
+                     reflections.IHKL(i, p), r.Code);
   }
   for (std::int32_t i = rows + 1; i <= npts; ++i) {
-    const Point_Values v = Point_Row(run.Store, i, p, sc, bmin);
+    const Point_Values v = Point_Row(model, patterns, i, p, sc, bmin);
     orvl::Unit_Write(Prf_Unit, point, v.X, Tab, v.Yobs, Tab, v.Ycal, Tab, v.Diff, Tab, v.Backg);
   }
   if (combined) return;
   const std::string blank(8, ' ');
   for (std::int32_t j = 1; j <= nref; ++j) {
-    const Reflection_Code_Type r = Decode_Reflection(run.Store.IREFS(j, p));
-    if (r.Phase >= 1 && r.Phase <= NPHT && Superspace(run.Store, r.Phase)) {
+    const Reflection_Code_Type r = Decode_Reflection(reflections.IREFS(j, p));
+    if (r.Phase >= 1 && r.Phase <= NPHT && Superspace(model, r.Phase)) {
       // The indices h, k, l, m1 .. md of the reflection's record and its magnetic code.
-      const SREFLECT_TYPE* rec = run.Superspace.Record(r.Phase, p, run.Store.IHKL(j, p));
+      const SREFLECT_TYPE* rec = superspace_record.Record(r.Phase, p, reflections.IHKL(j, p));
       const std::size_t n = rec ? rec->Indices.size() : 0;
       if (n < 4 || n > 6) continue;
       orvl::Unit_Write(Prf_Unit, "(f12.4,i10,a," + std::to_string(n) + "i4,a,2i4,a,i3)",
-                       Reflection_Position(run.Store, j, p, r.Phase), -sc.U * (r.Phase - 1), "(", rec->Indices, ")",
+                       Reflection_Position(model, reflections, profile_work, j, p, r.Phase), -sc.U * (r.Phase - 1), "(", rec->Indices, ")",
                        rec->Scatter_Kind, r.Code, " :", r.Phase);
       continue;
     }
-    orvl::Unit_Write(Prf_Unit, "(F12.4,9A,I8,A,3I3,A,2I3)", Reflection_Position(run.Store, j, p, r.Phase), Tab, blank, Tab,
+    orvl::Unit_Write(Prf_Unit, "(F12.4,9A,I8,A,3I3,A,2I3)", Reflection_Position(model, reflections, profile_work, j, p, r.Phase), Tab, blank, Tab,
                      blank, Tab, blank, Tab, blank, Tab, -sc.U * (r.Phase - 1), "\t(", r.H, r.K, r.L, ")\t",
-                     run.Store.IHKL(j, p), r.Code);
+                     reflections.IHKL(j, p), r.Code);
   }
 }
 
 void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float bmin,
                          float ymax) {
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile || pattern < 1 || pattern > NPATT) return;
+  if (run.Model.RUN_ITEMS.Cry != Run_Job::Profile || pattern < 1 || pattern > NPATT) return;
   const std::int32_t p = pattern;
-  const auto& it = run.Store.Pattern_Data_Set(p).Items;
-  if (run.Messages.SEQ_MODE == 1 && run.Messages.SEQ_SAVE_XY) WRITE_CALC_XY(run, p, ymax);
-  if (Writes_Profile_File(it.Prf) && !run.Store.INTEGRATED_DATA(p)) {
+  const auto& it = run.Model.Pattern_Data_Set(p).Items;
+  if (run.Messages.SEQ_MODE == 1 && run.Messages.SEQ_SAVE_XY) WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, p, ymax);
+  if (Writes_Profile_File(it.Prf) && !run.Model.INTEGRATED_DATA(p)) {
     // The layouts of their own write their files; the others (and codes without a layout)
     // open the .prf file, write the layout of 1, 2 or 3 in it and close it.
     const auto prf_file = [&](auto write) {
@@ -262,16 +262,16 @@ void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, 
       case Profile_File::Format_6: WRITE_PL_FORMAT6(run, p, nref, bmin, ymax); break;
       case Profile_File::Grace: WRITE_AGR(run, p, nref, ymax, it.NPTS); break;
       case Profile_File::Basic:
-        prf_file([&] { WRITE_PRF_BASIC(run.Store, p, nkv, nref, Global(run.Store, Global_Slot::Zero, p), ymax); });
+        prf_file([&] { WRITE_PRF_BASIC(run.Model, run.Patterns, run.Reflections, run.Profile_Work, p, nkv, nref, Global(run.Model, Global_Slot::Zero, p), ymax); });
         break;
-      case Profile_File::Igor: prf_file([&] { WRITE_IGOR(run, p, nref, run.Store.NPHASE, it.NPTS); }); break;
+      case Profile_File::Igor: prf_file([&] { WRITE_IGOR(run, p, nref, run.Model.NPHASE, it.NPTS); }); break;
       case Profile_File::Standard:
-      case Profile_File::Standard_Abscissae: prf_file([&] { WRITE_PRF(run, p, nref, nkv, bmin, ymax); }); break;
+      case Profile_File::Standard_Abscissae: prf_file([&] { WRITE_PRF(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Superspace, p, nref, nkv, bmin, ymax); }); break;
       case Profile_File::None: break;
     }
     if (!Is_Known_Profile_File(it.Prf)) prf_file([] {});
   }
-  if (it.Ipr == Intensity_Output::Listing) WRITE_PATTERN_BLOCKS(run.Store, p);
+  if (it.Ipr == Intensity_Output::Listing) WRITE_PATTERN_BLOCKS(run.Model, run.Patterns, p);
 }
 
 }  // namespace ks

@@ -19,18 +19,18 @@ namespace ks {
 
 namespace {
 
-float Value(Store_Type& store, std::int32_t phase, std::int32_t s, std::int32_t pattern) {
-  return store.PHASE_PARAMS(phase, s, pattern).Value;
+float Value(Model_Type& model, std::int32_t phase, std::int32_t s, std::int32_t pattern) {
+  return model.PHASE_PARAMS(phase, s, pattern).Value;
 }
 float Shift(Results_State_Type& results, std::int32_t s) { return results.PROFILE_SHIFT[static_cast<std::size_t>(s - 1)]; }
 float Sigma(Results_State_Type& results, std::int32_t s) { return results.PROFILE_SIGMA[static_cast<std::size_t>(s - 1)]; }
 
 /// Value, shift and deviation (`long_form`) or value and deviation of each slot.
-std::vector<float> Items_Of(Store_Type& store, Results_State_Type& results, std::int32_t phase, std::int32_t pattern,
+std::vector<float> Items_Of(Model_Type& model, Results_State_Type& results, std::int32_t phase, std::int32_t pattern,
                             std::initializer_list<std::int32_t> slots, bool long_form) {
   std::vector<float> v;
   for (std::int32_t s : slots) {
-    v.push_back(Value(store, phase, s, pattern));
+    v.push_back(Value(model, phase, s, pattern));
     if (long_form) v.push_back(Shift(results, s));
     v.push_back(Sigma(results, s));
   }
@@ -100,19 +100,19 @@ std::string Joined(const Profile_Texts_Type& t, bool strain) {
 
 /// The values of the listed groups in their order; the cell triplets (long form only)
 /// come from the cell step, the strain group only when Str is 0.
-std::vector<float> Profile_Values(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool long_form,
+std::vector<float> Profile_Values(Model_Type& model, Results_State_Type& results, std::int32_t phase, std::int32_t pattern, bool long_form,
                                   bool strain) {
   std::vector<float> v = Items_Of(
-      run.Store, run.Results, phase, pattern,
+      model, results, phase, pattern,
       {Phase_Slot::Scale, Phase_Slot::Shape1, Phase_Slot::Bov, Phase_Slot::U, Phase_Slot::V, Phase_Slot::W}, long_form);
   if (long_form)
     for (std::size_t i = 0; i < 6; ++i) {
-      v.push_back(run.Results.PROFILE_CELL.Value[i]);
-      v.push_back(run.Results.PROFILE_CELL.Shift[i]);
-      v.push_back(run.Results.PROFILE_CELL.Sigma[i]);
+      v.push_back(results.PROFILE_CELL.Value[i]);
+      v.push_back(results.PROFILE_CELL.Shift[i]);
+      v.push_back(results.PROFILE_CELL.Sigma[i]);
     }
   const auto add = [&](std::initializer_list<std::int32_t> slots) {
-    const auto w = Items_Of(run.Store, run.Results, phase, pattern, slots, long_form);
+    const auto w = Items_Of(model, results, phase, pattern, slots, long_form);
     v.insert(v.end(), w.begin(), w.end());
   };
   add({Phase_Slot::Pref1, Phase_Slot::Pref2});
@@ -123,45 +123,45 @@ std::vector<float> Profile_Values(Run_Type& run, std::int32_t phase, std::int32_
   return v;
 }
 
-void Long_Profile(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
-  const bool tof = run.Store.Pattern_Data_Set(pattern).Items.Uni == X_Unit::Time_Of_Flight;
-  const bool strain = run.Store.Phase_Data_Set(phase).Items.Str == Size_Strain::Models;
+void Long_Profile(Model_Type& model, Results_State_Type& results, std::int32_t pattern, std::int32_t phase) {
+  const bool tof = model.Pattern_Data_Set(pattern).Items.Uni == X_Unit::Time_Of_Flight;
+  const bool strain = model.Phase_Data_Set(phase).Items.Str == Size_Strain::Models;
   const Profile_Texts_Type& t = tof ? Long_TOF : (strain ? Long_CW_Str0 : Long_CW_Str);
-  orvl::Unit_Write(Out_Unit, Joined(t, strain), Profile_Values(run, phase, pattern, true, strain));
+  orvl::Unit_Write(Out_Unit, Joined(t, strain), Profile_Values(model, results, phase, pattern, true, strain));
   if (!strain) return;
-  if (run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::Split_Pseudo_Voigt)
+  if (model.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::Split_Pseudo_Voigt)
     orvl::Unit_Write(
         Out_Unit, "(' => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ',5(/5X,3F12.6))",
-        Items_Of(run.Store, run.Results, phase, pattern,
+        Items_Of(model, results, phase, pattern,
                  {Phase_Slot::Ur, Phase_Slot::Vr, Phase_Slot::Wr, Phase_Slot::Etar0, Phase_Slot::Xr}, true));
   if (tof)
     orvl::Unit_Write(
         Out_Unit,
         "(/' => T.O.F. FWHM: GAM2,GAM1,GAM0: ',/,3(5X,3F12.6,/),' => STRAIN PARAMETER  LSTR : ',/,"
         "(5X,3F12.6,/) )",
-        Items_Of(run.Store, run.Results, phase, pattern, {Phase_Slot::Gam2, Phase_Slot::Gam1, Phase_Slot::Gam0, Phase_Slot::LStr}, true));
+        Items_Of(model, results, phase, pattern, {Phase_Slot::Gam2, Phase_Slot::Gam1, Phase_Slot::Gam0, Phase_Slot::LStr}, true));
 }
 
 /// The pair of slots 41 and 42 is a parameter of the shape (Shp1, Shp2 or S_L, D_L): the
 /// tripled pseudo-Voigt and every code from the TCH pseudo-Voigt on.
-bool Shape_Pair(Store_Type& store, std::int32_t pattern, std::int32_t phase) {
-  const Peak_Shape shape = store.Phase_Pattern_Data(phase, pattern).Items.Npr;
+bool Shape_Pair(const Model_Type& model, std::int32_t pattern, std::int32_t phase) {
+  const Peak_Shape shape = model.Phase_Pattern_Data(phase, pattern).Items.Npr;
   return shape == Peak_Shape::Tripled_Pseudo_Voigt || shape >= Peak_Shape::TCH_Pseudo_Voigt;
 }
 
 /// Second-wavelength widths and further shape (or absorption) parameters.
-void Profile_Extras(Run_Type& run, std::int32_t pattern, std::int32_t phase, bool long_form) {
-  const auto& pat = run.Store.Pattern_Data_Set(pattern).Items;
-  const Peak_Shape shape = run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr;
+void Profile_Extras(Model_Type& model, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, bool long_form) {
+  const auto& pat = model.Pattern_Data_Set(pattern).Items;
+  const Peak_Shape shape = model.Phase_Pattern_Data(phase, pattern).Items.Npr;
   if (pat.Ratio_Sign == 1) {
-    const auto v = Items_Of(run.Store, run.Results, phase, pattern, {Phase_Slot::U2, Phase_Slot::V2, Phase_Slot::W2}, long_form);
+    const auto v = Items_Of(model, results, phase, pattern, {Phase_Slot::U2, Phase_Slot::V2, Phase_Slot::W2}, long_form);
     if (long_form)
       orvl::Unit_Write(Out_Unit, "(A,3(/,5X,3F8.5))", " => U,V,W for Lambda(2): ", v);
     else
       orvl::Unit_Write(Sum_Unit, "(A,/,3(27X,2F10.5,/),/)", " => U,V,W for Lambda(2)  : ", v);
   }
-  if (!Shape_Pair(run.Store, pattern, phase)) return;
-  const auto v = Items_Of(run.Store, run.Results, phase, pattern, {Phase_Slot::S_L, Phase_Slot::D_L}, long_form);
+  if (!Shape_Pair(model, pattern, phase)) return;
+  const auto v = Items_Of(model, results, phase, pattern, {Phase_Slot::S_L, Phase_Slot::D_L}, long_form);
   if (long_form) {
     const char* label = pat.Uni == X_Unit::Time_Of_Flight                              ? " => Absorption parameters: "
                         : shape == Peak_Shape::TCH_Pseudo_Voigt ? " => Further shape parameters (S_L and D_L): "
@@ -173,26 +173,26 @@ void Profile_Extras(Run_Type& run, std::int32_t pattern, std::int32_t phase, boo
   }
 }
 
-void Short_Profile(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
-  const bool tof = run.Store.Pattern_Data_Set(pattern).Items.Uni == X_Unit::Time_Of_Flight;
-  const bool strain = run.Store.Phase_Data_Set(phase).Items.Str == Size_Strain::Models;
+void Short_Profile(Model_Type& model, Results_State_Type& results, std::int32_t pattern, std::int32_t phase) {
+  const bool tof = model.Pattern_Data_Set(pattern).Items.Uni == X_Unit::Time_Of_Flight;
+  const bool strain = model.Phase_Data_Set(phase).Items.Str == Size_Strain::Models;
   orvl::Unit_Write(Sum_Unit, Joined(tof ? Short_TOF : Short_CW, strain),
-                   Profile_Values(run, phase, pattern, false, strain));
+                   Profile_Values(model, results, phase, pattern, false, strain));
   if (strain) {
-    if (run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::Split_Pseudo_Voigt)
+    if (model.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::Split_Pseudo_Voigt)
       orvl::Unit_Write(
           Sum_Unit, "(' => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ',5(/27X,2F10.5) )",
-          Items_Of(run.Store, run.Results, phase, pattern,
+          Items_Of(model, results, phase, pattern,
                    {Phase_Slot::Ur, Phase_Slot::Vr, Phase_Slot::Wr, Phase_Slot::Etar0, Phase_Slot::Xr}, false));
     if (tof)
       orvl::Unit_Write(Sum_Unit,
                        "(/' => T.O.F. FWHM gam-2,1,0: ',2F10.5/2(27X,2F10.5/),' => Strain parameter LSTR: ',2F10.5 )",
-                       Items_Of(run.Store, run.Results, phase, pattern,
+                       Items_Of(model, results, phase, pattern,
                                 {Phase_Slot::Gam2, Phase_Slot::Gam1, Phase_Slot::Gam0, Phase_Slot::LStr}, false));
   }
-  if (!Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) return;
+  if (!Writes_Record_File(model.RUN_ITEMS.Rpa)) return;
   // With Str not 0 the values end after XYPA: the record block closes on a bare "STRA ".
-  std::vector<float> records = Profile_Values(run, phase, pattern, false, strain);
+  std::vector<float> records = Profile_Values(model, results, phase, pattern, false, strain);
   if (!strain) records.resize(records.size() - 4);
   orvl::Unit_Write(Rpa_Unit,
                    "('SCAL ',2F14.9/, 'SHAP ',2F9.5/,'BOVE ',2F9.4/, 'HUVW ',6F9.4/, 'PREF ',4F9.4/, "
@@ -200,8 +200,8 @@ void Short_Profile(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
                    records);
 }
 
-void Phase_Shift_Listing(Run_Type& run, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {
-  if (run.Store.Phase_Pattern_Data(phase, pattern).Items.Ph_Shift == 0) return;
+void Phase_Shift_Listing(Model_Type& model, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {
+  if (model.Phase_Pattern_Data(phase, pattern).Items.Ph_Shift == 0) return;
   static constexpr const char* Title = " =>  Phase-dependent shift parameters ";
   static constexpr const char* Names[] = {"       Zero_Ph: ", "      SyCos_Ph: ", "      SySin_Ph: "};
   for (int pass = 0; pass < 2; ++pass) {
@@ -211,7 +211,7 @@ void Phase_Shift_Listing(Run_Type& run, std::int32_t pattern, std::int32_t phase
     orvl::Unit_Write(unit, "(/,/,A)", Title);
     for (std::int32_t i = 0; i < 3; ++i)
       orvl::Unit_Write(unit, long_form ? "(A,3F14.6)" : "(A,2F14.6)", Names[i],
-                       Items_Of(run.Store, run.Results, phase, pattern, {Phase_Slot::Zero_ph + i}, long_form));
+                       Items_Of(model, results, phase, pattern, {Phase_Slot::Zero_ph + i}, long_form));
   }
 }
 
@@ -225,20 +225,20 @@ struct Fraction_Table_Type {
   std::array<float, 24> Sigma{};
 };
 
-std::int32_t Domains(Store_Type& store, std::int32_t phase) {
-  return std::clamp(store.Phase_Data_Set(phase).Items.N_Domains, 0, 24);
+std::int32_t Domains(Model_Type& model, std::int32_t phase) {
+  return std::clamp(model.Phase_Data_Set(phase).Items.N_Domains, 0, 24);
 }
 
-Fraction_Table_Type Fraction_Table(Store_Type& store, Results_State_Type& results, std::int32_t pattern, std::int32_t phase) {
+Fraction_Table_Type Fraction_Table(Model_Type& model, Results_State_Type& results, std::int32_t pattern, std::int32_t phase) {
   Fraction_Table_Type t;
-  const std::int32_t n = Domains(store, phase);
+  const std::int32_t n = Domains(model, phase);
   if (n == 0) return t;
   float sum = 0.0f, var = 0.0f;
   for (std::int32_t j = 1; j < n; ++j) {
     const std::int32_t s = Phase_Slot::Scale_Factors[static_cast<std::size_t>(j)];
-    t.Value[static_cast<std::size_t>(j - 1)] = Value(store, phase, s, pattern);
+    t.Value[static_cast<std::size_t>(j - 1)] = Value(model, phase, s, pattern);
     t.Sigma[static_cast<std::size_t>(j - 1)] = Sigma(results, s);
-    sum += Value(store, phase, s, pattern);
+    sum += Value(model, phase, s, pattern);
     var += Sigma(results, s) * Sigma(results, s);
   }
   t.Value[static_cast<std::size_t>(n - 1)] = 1.0f - sum;
@@ -247,11 +247,11 @@ Fraction_Table_Type Fraction_Table(Store_Type& store, Results_State_Type& result
 }
 
 /// A block of labelled triplets (or pairs): each entry is "     " and its slot's items.
-void Labelled_Block(Run_Type& run, int unit, const std::string& format, const char* title, std::int32_t pattern,
+void Labelled_Block(Model_Type& model, Results_State_Type& results, int unit, const std::string& format, const char* title, std::int32_t pattern,
                     std::int32_t phase, const std::vector<std::int32_t>& slots, bool long_form) {
   std::vector<float> values;
   for (std::int32_t s : slots) {
-    const auto w = Items_Of(run.Store, run.Results, phase, pattern, {s}, long_form);
+    const auto w = Items_Of(model, results, phase, pattern, {s}, long_form);
     values.insert(values.end(), w.begin(), w.end());
   }
   std::vector<orvl::Fortran_Item> items = orvl::Fortran_Items(title);
@@ -278,57 +278,57 @@ constexpr const char* Fraction_Titles[] = {" => Domain Fractions ( 6:11): ", " =
 constexpr const char* Scale_Titles[] = {" => Scale factors ( 1: 6): ", " => Scale factors ( 7:12): ",
                                         " => Scale factors (13:18): ", " => Scale factors (19:24): "};
 
-void Scale_Factor_Lines(Run_Type& run, int unit, std::int32_t pattern, std::int32_t phase, bool long_form) {
+void Scale_Factor_Lines(Model_Type& model, Results_State_Type& results, int unit, std::int32_t pattern, std::int32_t phase, bool long_form) {
   const std::string f = long_form ? "(/,A,/,6(A,3F16.6,/))" : "(/,A,/,6(A,2F16.6,/))";
-  const std::int32_t num = run.Store.Phase_Pattern_Data(phase, pattern).Items.Num_ScaleFact;
+  const std::int32_t num = model.Phase_Pattern_Data(phase, pattern).Items.Num_ScaleFact;
   for (std::size_t b = 0; b < 4; ++b)
     if (b == 0 || num > static_cast<std::int32_t>(6 * b))
-      Labelled_Block(run, unit, f, Scale_Titles[b], pattern, phase, Scale_Slots(6 * b + 1, 6 * b + 6), long_form);
+      Labelled_Block(model, results, unit, f, Scale_Titles[b], pattern, phase, Scale_Slots(6 * b + 1, 6 * b + 6), long_form);
 }
 
 std::vector<std::int32_t> Extinction_Slots() {
   return {Phase_Slot::Extinction_Line.begin(), Phase_Slot::Extinction_Line.end()};
 }
 
-void Long_Scales(Run_Type& run, std::int32_t pattern, std::int32_t phase, const Fraction_Table_Type& table) {
-  const std::int32_t n = Domains(run.Store, phase);
+void Long_Scales(Model_Type& model, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, const Fraction_Table_Type& table) {
+  const std::int32_t n = Domains(model, phase);
   if (n != 0) {
     orvl::Unit_Write(Out_Unit, "(/,A,3F16.6,/)",
-                     " => Scale factor : ", Items_Of(run.Store, run.Results, phase, pattern, {Phase_Slot::Scale}, true));
+                     " => Scale factor : ", Items_Of(model, results, phase, pattern, {Phase_Slot::Scale}, true));
     // Fraction j is entry j + 1 of the 24 slots (the first is the scale factor).
-    Labelled_Block(run, Out_Unit, "(/,A,/,5(A,3F16.6,/))", " => Domain Fractions ( 1: 5): ", pattern, phase,
+    Labelled_Block(model, results, Out_Unit, "(/,A,/,5(A,3F16.6,/))", " => Domain Fractions ( 1: 5): ", pattern, phase,
                    Scale_Slots(2, 6), true);
     for (std::size_t b = 0; b < 3; ++b)
       if (n > static_cast<std::int32_t>(6 * (b + 1)))
-        Labelled_Block(run, Out_Unit, "(/,A,/,6(A,3F16.6,/))", Fraction_Titles[b], pattern, phase,
+        Labelled_Block(model, results, Out_Unit, "(/,A,/,6(A,3F16.6,/))", Fraction_Titles[b], pattern, phase,
                        Scale_Slots(6 * b + 7, 6 * b + 12), true);
     orvl::Unit_Write(Out_Unit, "(A,I2,A,2F16.6,/)", " => Domain Fraction  ( ", n, "): ",
                      table.Value[static_cast<std::size_t>(n - 1)], table.Sigma[static_cast<std::size_t>(n - 1)]);
   } else {
-    Scale_Factor_Lines(run, Out_Unit, pattern, phase, true);
+    Scale_Factor_Lines(model, results, Out_Unit, pattern, phase, true);
   }
-  Labelled_Block(run, Out_Unit, "(/,A,/,7(A,3F16.6,/))", " => Extinction Parameters: ", pattern, phase,
+  Labelled_Block(model, results, Out_Unit, "(/,A,/,7(A,3F16.6,/))", " => Extinction Parameters: ", pattern, phase,
                  Extinction_Slots(), true);
-  if (run.Store.Pattern_Data_Set(pattern).Items.Uni != X_Unit::Laue) {
+  if (model.Pattern_Data_Set(pattern).Items.Uni != X_Unit::Laue) {
     orvl::Unit_Write(Out_Unit, "(/,A)", " => Lambda/2 param: ");
     orvl::Unit_Write(Out_Unit, "(A,3F16.6)", "      ",
-                     Items_Of(run.Store, run.Results, phase, pattern, {Phase_Slot::X_Lambda_Half}, true));
+                     Items_Of(model, results, phase, pattern, {Phase_Slot::X_Lambda_Half}, true));
   }
 }
 
-void Summary_Scales(Run_Type& run, std::int32_t pattern, std::int32_t phase, const Fraction_Table_Type& table) {
+void Summary_Scales(Model_Type& model, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, const Fraction_Table_Type& table) {
   orvl::Unit_Write(Sum_Unit, "(/,A,/,/)", " ==> OVERALL PARAMETERS:");
-  const std::int32_t n = Domains(run.Store, phase);
+  const std::int32_t n = Domains(model, phase);
   if (n != 0) {
     orvl::Unit_Write(Sum_Unit, "(/,A,2F16.6,/)",
-                     " => Scale factor           : ", Items_Of(run.Store, run.Results, phase, pattern, {Phase_Slot::Scale}, false));
+                     " => Scale factor           : ", Items_Of(model, results, phase, pattern, {Phase_Slot::Scale}, false));
     for (std::int32_t k = 1; k <= n; ++k)
       orvl::Unit_Write(Sum_Unit, "(A,I2,A,2F16.6)", " => Domain fraction ( ", k, "):  ",
                        table.Value[static_cast<std::size_t>(k - 1)], table.Sigma[static_cast<std::size_t>(k - 1)]);
   } else {
-    Scale_Factor_Lines(run, Sum_Unit, pattern, phase, false);
+    Scale_Factor_Lines(model, results, Sum_Unit, pattern, phase, false);
   }
-  Labelled_Block(run, Sum_Unit, "(/,A,/,7(A,2F16.6,/))", " => Extinction parameters: ", pattern, phase,
+  Labelled_Block(model, results, Sum_Unit, "(/,A,/,7(A,2F16.6,/))", " => Extinction parameters: ", pattern, phase,
                  Extinction_Slots(), false);
 }
 
@@ -338,30 +338,30 @@ void PROFILE_LISTINGS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
                       bool write_long, bool final_cycle, Recorded_Flags& recorded) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   Update_Propagation_Vectors(run, pattern, phase, n_out_of_limits, recorded);
-  Update_Cell(run, pattern, phase);
-  const bool integrated = Is_Integrated_List(run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf);
-  const Fraction_Table_Type table = integrated ? Fraction_Table(run.Store, run.Results, pattern, phase) : Fraction_Table_Type{};
+  Update_Cell(run.Model, run.Cycle_Setup, run.Lsq, run.Messages, run.Results, pattern, phase);
+  const bool integrated = Is_Integrated_List(run.Model.Phase_Pattern_Data(phase, pattern).Items.Irf);
+  const Fraction_Table_Type table = integrated ? Fraction_Table(run.Model, run.Results, pattern, phase) : Fraction_Table_Type{};
   if (write_long) {
     if (integrated) {
-      Long_Scales(run, pattern, phase, table);
+      Long_Scales(run.Model, run.Results, pattern, phase, table);
     } else {
-      Long_Profile(run, pattern, phase);
-      Profile_Extras(run, pattern, phase, true);
+      Long_Profile(run.Model, run.Results, pattern, phase);
+      Profile_Extras(run.Model, run.Results, pattern, phase, true);
     }
-    List_Propagation_Vectors(run, phase);
+    List_Propagation_Vectors(run.Model, run.Results, phase);
   }
   if (final_cycle) {
     if (integrated) {
-      Summary_Scales(run, pattern, phase, table);
+      Summary_Scales(run.Model, run.Results, pattern, phase, table);
     } else {
-      Summarize_Cell_And_Vectors(run, phase);
-      Short_Profile(run, pattern, phase);
-      Profile_Extras(run, pattern, phase, false);
+      Summarize_Cell_And_Vectors(run.Model, run.Results, phase);
+      Short_Profile(run.Model, run.Results, pattern, phase);
+      Profile_Extras(run.Model, run.Results, pattern, phase, false);
     }
   }
-  Phase_Shift_Listing(run, pattern, phase, write_long, final_cycle);
-  if (Is_Multi_Axial(run.Store.Pattern_Data_Set(pattern).Items.Nor)) Multi_Axial_Results(run, pattern, phase, write_long, final_cycle);
-  Broadening_Listings(run, pattern, phase, write_long, final_cycle);
+  Phase_Shift_Listing(run.Model, run.Results, pattern, phase, write_long, final_cycle);
+  if (Is_Multi_Axial(run.Model.Pattern_Data_Set(pattern).Items.Nor)) Multi_Axial_Results(run, pattern, phase, write_long, final_cycle);
+  Broadening_Listings(run.Model, run.Reflections, run.Results, pattern, phase, write_long, final_cycle);
 }
 
 }  // namespace ks

@@ -24,12 +24,12 @@ using Cell_Covariance = std::array<std::array<float, 6>, 6>;
 /// propagated from it. An angle whose cross coefficient has no variance has deviation 0.
 /// Coefficients that describe no cell (a form that is not positive definite) leave the
 /// stored cell of the phase in the pattern, with deviations 0, and a warning message.
-void PARAM_COVARIANCE(Run_Type& run, std::int32_t pattern, std::int32_t phase, Cell_Covariance& cov,
+void PARAM_COVARIANCE(const Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t pattern, std::int32_t phase, Cell_Covariance& cov,
                       std::array<float, 6>& cell);
 
 /// True when `pattern` is the first refined pattern that phase g contributes to: the
 /// call of PROFILE_RESULTS in which the phase's own (pattern-independent) parameters move.
-bool First_Pattern_Of_Phase(Store_Type& store, std::int32_t pattern, std::int32_t phase);
+bool First_Pattern_Of_Phase(const Model_Type& model, std::int32_t pattern, std::int32_t phase);
 
 // Sections of PROFILE_LISTINGS, in their own sources.
 
@@ -37,14 +37,14 @@ bool First_Pattern_Of_Phase(Store_Type& store, std::int32_t pattern, std::int32_
 void Update_Propagation_Vectors(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n,
                                 Recorded_Flags& recorded);
 /// The direct cell, its records, the volume record and the rebuilt cell record.
-void Update_Cell(Run_Type& run, std::int32_t pattern, std::int32_t phase);
+void Update_Cell(Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Messages_Type& messages, Results_State_Type& results, std::int32_t pattern, std::int32_t phase);
 /// The .out list of the propagation vectors.
-void List_Propagation_Vectors(Run_Type& run, std::int32_t phase);
+void List_Propagation_Vectors(Model_Type& model, const Results_State_Type& results, std::int32_t phase);
 /// The .sum cell and propagation vectors with their records.
-void Summarize_Cell_And_Vectors(Run_Type& run, std::int32_t phase);
+void Summarize_Cell_And_Vectors(Model_Type& model, const Results_State_Type& results, std::int32_t phase);
 /// Multi-axial March-Dollase: guards, last fraction and listing.
 void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
 /// Additional shifts, size and strain sections and the special reflections.
-void Broadening_Listings(Run_Type& run, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
+void Broadening_Listings(Model_Type& model, const Reflections_Type& reflections, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
 
 }  // namespace ks

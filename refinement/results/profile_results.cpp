@@ -16,8 +16,8 @@ namespace ks {
 
 namespace {
 
-Param_Slot_Type& Slot(Store_Type& store, std::int32_t phase, std::int32_t s, std::int32_t pattern) {
-  return store.PHASE_PARAMS(phase, s, pattern);
+Param_Slot_Type& Slot(Model_Type& model, std::int32_t phase, std::int32_t s, std::int32_t pattern) {
+  return model.PHASE_PARAMS(phase, s, pattern);
 }
 
 /// A guard of one slot in the per-slot update: below zero the value is fixed (to `fixed`,
@@ -55,7 +55,7 @@ void Warn(Messages_Type& messages, std::string_view screen, std::string_view out
 /// A refined slot that a guard fixed stays where the guard left it, out of the normal
 /// equations, while the solved shift would carry it outside [0, high] again.
 void Hold_Slot(Run_Type& run, const Refined_Slot_Type& where, float high = Unbounded) {
-  Hold_Carrier(run, where, run.Store.RUN_ITEMS.R_pr, 0.0f, high);
+  Hold_Carrier(run, where, run.Model.RUN_ITEMS.R_pr, 0.0f, high);
 }
 
 /// Where slot s of the phase in the pattern stands in the set of the refined parameters.
@@ -88,30 +88,30 @@ void Slot_Guards(Run_Type& run, std::int32_t s, Peak_Shape shape, const Pattern_
 
 /// Step 1: every slot takes its shift; slot guards where the limits do not decide.
 void Update_Slots(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n, Recorded_Flags& recorded) {
-  const auto& pat = run.Store.Pattern_Data_Set(pattern).Items;
-  const Peak_Shape shape = run.Store.Phase_Pattern_Data(phase, pattern).Items.Npr;
+  const auto& pat = run.Model.Pattern_Data_Set(pattern).Items;
+  const Peak_Shape shape = run.Model.Phase_Pattern_Data(phase, pattern).Items.Npr;
   for (std::int32_t s = 1; s <= MPAR; ++s) {
-    auto& slot = Slot(run.Store, phase, s, pattern);
+    auto& slot = Slot(run.Model, phase, s, pattern);
     const Shift_Carrier_Type carrier = Carrier_Of(run, {Refined_Slot_Type::Table::Phase, phase, s, pattern});
     const std::int32_t k = carrier.Number;
     float& shift = run.Results.PROFILE_SHIFT[s - 1];
     float& sigma = run.Results.PROFILE_SIGMA[s - 1];
     shift = sigma = 0.0f;
     if (k == 0) continue;
-    const bool limits_decide = run.Store.RUN_ITEMS.Nre != 0 && k <= run.Store.NPAR_REFINED;
-    const Shift_Sigma_Type moved = Shift_Quantity(run, carrier.Value, k, carrier.Multiplier, run.Store.RUN_ITEMS.R_pr, n);
+    const bool limits_decide = run.Model.RUN_ITEMS.Nre != 0 && k <= run.Model.NPAR_REFINED;
+    const Shift_Sigma_Type moved = Shift_Quantity(run.Model, run.Lsq, run.Cycle, run.Codes, carrier.Value, k, carrier.Multiplier, run.Model.RUN_ITEMS.R_pr, n);
     shift = moved.Shift;
     sigma = moved.Sigma;
     if (!limits_decide) Slot_Guards(run, s, shape, pat, slot, carrier.Where, shift, sigma);
     // A slot guard may have halved the multiplier: the record takes the one the slot now has.
-    Record_Parameter(run.Store, recorded, k, Refined_Multiplier(run, carrier.Where), carrier.Value, {shift, sigma});
+    Record_Parameter(run.Lsq, recorded, k, Refined_Multiplier(run, carrier.Where), carrier.Value, {shift, sigma});
   }
 }
 
 /// A phase guard: below zero (or above one) the value is set and the multiplier halved;
 /// `high` is the upper end of the slot's range.
 bool Below_Zero_Fixed(Run_Type& run, const Refined_Slot_Type& where, float fixed, float high = Unbounded) {
-  Param_Slot_Type& slot = run.Store.PHASE_PARAMS(where.A, where.B, where.C);
+  Param_Slot_Type& slot = run.Model.PHASE_PARAMS(where.A, where.B, where.C);
   if (!(slot.Value < 0.0f)) return false;
   slot.Value = fixed;
   slot.Code *= 0.5f;
@@ -125,8 +125,8 @@ constexpr const char* Scale_Out_Text = " WARNING, Scale factor <0, fixed to 1.E-
 
 /// Step 4: the guards of the phase, on the values whether refined or not.
 void Phase_Guards(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
-  const auto& pat = run.Store.Pattern_Data_Set(pattern).Items;
-  const Reflection_List irf = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf;
+  const auto& pat = run.Model.Pattern_Data_Set(pattern).Items;
+  const Reflection_List irf = run.Model.Phase_Pattern_Data(phase, pattern).Items.Irf;
   if (Is_Integrated_List(irf)) {
     for (std::int32_t s : Phase_Slot::Scale_Factors) {
       if (!Below_Zero_Fixed(run, Phase_Where(phase, s, pattern), 1.0e-10f)) continue;
@@ -151,7 +151,7 @@ void Phase_Guards(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
       Warn(run.Messages, " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2",
            " WARNING, Absorption <0, fixed to 0.0001: Multiplier divided by 2");
   }
-  auto& pref2 = Slot(run.Store, phase, Phase_Slot::Pref2, pattern);
+  auto& pref2 = Slot(run.Model, phase, Phase_Slot::Pref2, pattern);
   if (Below_Zero_Fixed(run, Phase_Where(phase, Phase_Slot::Pref2, pattern), 0.0f, 1.0f)) {
     constexpr const char* t = " WARNING, Pref. Or. parameter < 0, fixed to 0.0: Multiplier divided by 2";
     Warn(run.Messages, t, t);
@@ -175,9 +175,9 @@ void PROFILE_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t phase, st
                      bool write_long, bool final_cycle, Recorded_Flags& recorded) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   Update_Slots(run, pattern, phase, n_out_of_limits, recorded);
-  if (pattern == 1 && run.Store.Phase_Data_Set(phase).Items.Furth > 0)
-    FURTHER_PARAMETER_RESULTS(run, pattern, phase, n_out_of_limits, write_long, final_cycle, recorded);
-  const char* head = run.Store.Phase_Pattern_Data(phase, pattern).Items.Irf == Reflection_List::Integrated
+  if (pattern == 1 && run.Model.Phase_Data_Set(phase).Items.Furth > 0)
+    FURTHER_PARAMETER_RESULTS(run.Model, run.Cycle, run.Results, pattern, phase, n_out_of_limits, write_long, final_cycle, recorded);
+  const char* head = run.Model.Phase_Pattern_Data(phase, pattern).Items.Irf == Reflection_List::Integrated
                          ? " ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#"
                          : " ==> PROFILE PARAMETERS FOR PATTERN#";
   if (write_long) orvl::Unit_Write(Out_Unit, "(/,A,I3)", head, pattern);

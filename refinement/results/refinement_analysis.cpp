@@ -30,42 +30,42 @@ float Quotient(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 constexpr float Deg = 57.29578f;
 
 /// Position of reflection j of pattern p corrected for the zero and displacement terms.
-float Corrected_Position(Store_Type& store, std::int32_t j, std::int32_t p, std::int32_t ph) {
-  const auto& it = store.Pattern_Data_Set(p).Items;
-  const float t = store.REFS(j, Refl_Col::Position, p), d = store.REFS(j, Refl_Col::D_Spacing, p);
-  const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
-  if (it.Uni == X_Unit::Time_Of_Flight) return t + zero + it.Dtt2_Total * d * d + store.RESOLUTION_DATA(p).Zero_i;
+float Corrected_Position(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t j, std::int32_t p, std::int32_t ph) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  const float t = reflections.REFS(j, Refl_Col::Position, p), d = reflections.REFS(j, Refl_Col::D_Spacing, p);
+  const float zero = model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
+  if (it.Uni == X_Unit::Time_Of_Flight) return t + zero + it.Dtt2_Total * d * d + profile_work.RESOLUTION_DATA(p).Zero_i;
   if (it.Uni == X_Unit::Energy) return t + zero + Quotient(it.Dtt2_Total, d * d);
   const auto slot = [&](std::int32_t s) {
-    return ph >= 1 && ph <= store.NPHASE ? store.PHASE_PARAMS(ph, s, p).Value : 0.0f;
+    return ph >= 1 && ph <= model.NPHASE ? model.PHASE_PARAMS(ph, s, p).Value : 0.0f;
   };
   const float c = Cos2Theta_Term(it) ? std::cos(t / Deg) : std::cos(t / 2.0f / Deg);
-  return t + zero + (store.GLOBAL_PARAMS(Global_Slot::SyCos, p).Value + slot(Phase_Slot::SyCos_ph)) * c +
+  return t + zero + (model.GLOBAL_PARAMS(Global_Slot::SyCos, p).Value + slot(Phase_Slot::SyCos_ph)) * c +
          slot(Phase_Slot::Zero_ph) +
-         (store.GLOBAL_PARAMS(Global_Slot::SySin, p).Value + slot(Phase_Slot::SySin_ph)) * std::sin(t / Deg);
+         (model.GLOBAL_PARAMS(Global_Slot::SySin, p).Value + slot(Phase_Slot::SySin_ph)) * std::sin(t / Deg);
 }
 
 /// Point index of abscissa x in pattern p (npts points), limited to 1 .. npts.
-std::int32_t Point_Index(Store_Type& store, std::int32_t p, std::int32_t npts, float x) {
-  const auto& it = store.Pattern_Data_Set(p).Items;
+std::int32_t Point_Index(Model_Type& model, Patterns_Type& patterns, std::int32_t p, std::int32_t npts, float x) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
   std::int32_t i;
   if (it.CONST_STEP == 1 && it.Step != 0.0f) {
     const float f = (x - it.Thmin) / it.Step + 1.5f;
     i = std::fabs(f) < 2.0e9f ? static_cast<std::int32_t>(f) : (f < 0.0f ? -2000000000 : 2000000000);
   } else {
-    i = orvl::Locate_In_Sorted(store.TXV.Slot(p), npts, x);
+    i = orvl::Locate_In_Sorted(patterns.TXV.Slot(p), npts, x);
   }
   return std::clamp(i, 1, std::max(npts, 1));
 }
 
 /// Unclamped point index of an excluded-region limit.
-std::int32_t Limit_Index(Store_Type& store, std::int32_t p, std::int32_t npts, float x) {
-  const auto& it = store.Pattern_Data_Set(p).Items;
+std::int32_t Limit_Index(const Model_Type& model, Patterns_Type& patterns, std::int32_t p, std::int32_t npts, float x) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
   if (it.CONST_STEP == 1 && it.Step != 0.0f) {
     const float f = (x - it.Thmin) / it.Step + 1.5f;
     return std::fabs(f) < 2.0e9f ? static_cast<std::int32_t>(f) : (f < 0.0f ? -2000000000 : 2000000000);
   }
-  return orvl::Locate_In_Sorted(store.TXV.Slot(p), npts, x);
+  return orvl::Locate_In_Sorted(patterns.TXV.Slot(p), npts, x);
 }
 
 /// Reflection phase and Code field of a packed reflection code.
@@ -84,13 +84,13 @@ struct Analysis {
   std::vector<bool> listed;
 };
 
-bool Listed_Phase(Store_Type& store, std::int32_t ph, std::int32_t p) {
-  const auto& pp = store.Phase_Pattern_Data(ph, p).Items;
+bool Listed_Phase(const Model_Type& model, std::int32_t ph, std::int32_t p) {
+  const auto& pp = model.Phase_Pattern_Data(ph, p).Items;
   return pp.Contribution == 1 && pp.Irf != Reflection_List::Integrated;
 }
 
 /// Step 4 and 5: class of every refined parameter and how often its code occurs.
-void Classify(Store_Type& store, Analysis& an) {
+void Classify(Model_Type& model, Analysis& an) {
   const std::int32_t p = an.p, nfit = an.nfit;
   an.cls.assign(nfit + 1, 0);
   an.occurrences.assign(nfit + 1, 0);
@@ -118,21 +118,21 @@ void Classify(Store_Type& store, Analysis& an) {
   };
   // The first match wins: global codes, then per phase its slots (preferred orientation,
   // slots 12 and 13, affects the intensities), propagation vectors and atoms.
-  for (std::int32_t s = 1; s <= NGL; ++s) add(store.GLOBAL_PARAMS(s, p).Number, 1, 0, false);
+  for (std::int32_t s = 1; s <= NGL; ++s) add(model.GLOBAL_PARAMS(s, p).Number, 1, 0, false);
   std::int32_t off = 0;
   for (std::int32_t ph = 1; ph <= an.nph; ++ph) {
     for (std::int32_t s = 1; s <= MPAR; ++s) {
-      const std::int32_t k = store.PHASE_PARAMS(ph, s, p).Number;
+      const std::int32_t k = model.PHASE_PARAMS(ph, s, p).Number;
       const bool po = s == 12 || s == 13;
       if (po && k >= 1 && k <= nfit && !seen[k]) an.po = 1;
       add(k, po ? 4 : 2, ph, !po);
     }
-    const std::int32_t nvk = std::min(store.Phase_Data_Set(ph).Items.Nvk, N_EQ);
+    const std::int32_t nvk = std::min(model.Phase_Data_Set(ph).Items.Nvk, N_EQ);
     for (std::int32_t v = 1; v <= nvk; ++v)
-      for (std::int32_t c = 1; c <= 3; ++c) add(store.KVEC_PARAMS(ph, v, c).Number, 3, ph, true);
-    for (std::int32_t a = off + 1; a <= off + store.NATM(ph); ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) add(store.ATOM_PARAMS(a, s).Number, 4, ph, false);
-    off += store.NATM(ph);
+      for (std::int32_t c = 1; c <= 3; ++c) add(model.KVEC_PARAMS(ph, v, c).Number, 3, ph, true);
+    for (std::int32_t a = off + 1; a <= off + model.NATM(ph); ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) add(model.ATOM_PARAMS(a, s).Number, 4, ph, false);
+    off += model.NATM(ph);
   }
 }
 
@@ -140,7 +140,7 @@ void Write(const char* layout, const auto&... v) { orvl::Unit_Write(Sum_Unit, la
 
 }  // namespace
 
-void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_phases, std::int32_t n_refined,
+void REFINEMENT_ANALYSIS(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, const Main_State_Type& main_state, std::int32_t pattern, std::int32_t n_phases, std::int32_t n_refined,
                          std::span<const float> chi2_intens, std::span<const float> rbragg, std::span<const float> rf,
                          std::span<float> sum_iobs) {
   if (pattern < 1 || pattern > NPATT) return;
@@ -150,11 +150,11 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
   an.nph = std::clamp<std::int32_t>(n_phases, 0, std::min<std::int32_t>(NPHT, static_cast<std::int32_t>(sum_iobs.size())));
   an.nfit = std::max(n_refined, 0);
   const std::int32_t nph = an.nph;
-  const auto& pd = run.Store.Pattern_Data_Set(p);
+  const auto& pd = model.Pattern_Data_Set(p);
   const auto& it = pd.Items;
   const auto& ag = pd.Agreement;
-  const std::int32_t npts = run.Store.Y.Allocated()
-                                ? std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Store.Y.Extent(0)))
+  const std::int32_t npts = patterns.Y.Allocated()
+                                ? std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(patterns.Y.Extent(0)))
                                 : 0;
   const auto at = [](std::span<const float> s, std::int32_t ph) {
     return ph >= 1 && static_cast<std::size_t>(ph) <= s.size() ? s[static_cast<std::size_t>(ph - 1)] : 0.0f;
@@ -167,14 +167,14 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
   an.nintdp.assign(nph + 1, 0);
   an.enref.assign(nph + 1, {0.0f, 0.0f, 0.0f});
   an.listed.assign(nph + 1, false);
-  for (std::int32_t ph = 1; ph <= nph; ++ph) an.listed[ph] = Listed_Phase(run.Store, ph, p);
+  for (std::int32_t ph = 1; ph <= nph; ++ph) an.listed[ph] = Listed_Phase(model, ph, p);
 
   // 1. Phase fractions; with every phase of Irf 4 the fractions stay 0.
   float T = 0.0f;
   for (std::int32_t ph = 1; ph <= nph; ++ph)
-    if (run.Store.Phase_Pattern_Data(ph, p).Items.Irf != Reflection_List::Integrated) T += sum_iobs[ph - 1];
+    if (model.Phase_Pattern_Data(ph, p).Items.Irf != Reflection_List::Integrated) T += sum_iobs[ph - 1];
   for (std::int32_t ph = 1; ph <= nph; ++ph) {
-    if (run.Store.Phase_Pattern_Data(ph, p).Items.Irf == Reflection_List::Integrated) continue;
+    if (model.Phase_Pattern_Data(ph, p).Items.Irf == Reflection_List::Integrated) continue;
     an.x[ph] = Quotient(sum_iobs[ph - 1], T);
     sum_iobs[ph - 1] = an.x[ph];
     an.rb_av += at(rbragg, ph) * an.x[ph];
@@ -187,48 +187,48 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
   const std::int32_t nex = std::min(it.Nex, IEXCL);
   std::vector<std::pair<std::int32_t, std::int32_t>> excl;
   for (std::int32_t r = 0; r < nex; ++r)
-    excl.emplace_back(Limit_Index(run.Store, p, npts, pd.Excluded_Low[r]), Limit_Index(run.Store, p, npts, pd.Excluded_High[r]));
-  const bool all_points = run.Main.BKG_EACH_CYCLE(p);
+    excl.emplace_back(Limit_Index(model, patterns, p, npts, pd.Excluded_Low[r]), Limit_Index(model, patterns, p, npts, pd.Excluded_High[r]));
+  const bool all_points = main_state.BKG_EACH_CYCLE(p);
   const std::int32_t q = npts / 4;
   double A = 0.0;
   float S[4] = {0, 0, 0, 0};
   for (std::int32_t i = 1; i <= npts; ++i) {
-    const std::int64_t kr = run.Store.KR(i, p);
-    if (kr == run.Store.MaxREFLX || (kr == 0 && !all_points)) continue;
+    const std::int64_t kr = profile_work.KR(i, p);
+    if (kr == limits.MaxREFLX || (kr == 0 && !all_points)) continue;
     bool skip = false;
     for (const auto& [lo, hi] : excl)
       if (lo <= i && i <= hi) skip = true;
     if (skip) continue;
-    const float y = run.Store.Y(i, p);
-    float a = Quotient(y, run.Store.VAR(i, p));
+    const float y = patterns.Y(i, p);
+    float a = Quotient(y, patterns.VAR(i, p));
     if (a < 1e-4f) a = 1.0f;
     const float n = static_cast<float>(orvl::Random_Poisson(y * a));
     A += std::fabs(y - n / a);
-    const float d = y - run.Store.YC(i, p);
+    const float d = y - patterns.YC(i, p);
     S[i <= q ? 0 : i <= 2 * q ? 1 : i <= 3 * q ? 2 : 3] += d;
   }
   const float exp_rp = 100.0f * Quotient(static_cast<float>(A), ag.All.SumYobs);
   const float exp_crp = 100.0f * Quotient(static_cast<float>(A), ag.All.SumYnet);
 
   // 4 and 5. Classes of the refined parameters.
-  Classify(run.Store, an);
+  Classify(model, an);
 
   // 6. Reflections and effective numbers.
   std::int32_t K = 0;
-  for (std::int32_t ph = 1; ph <= nph; ++ph) K += std::max(run.Store.NREF(ph, p), 0);
-  K = std::min(K, static_cast<std::int32_t>(run.Store.IREFS.Allocated() ? run.Store.IREFS.Extent(0) : 0));
-  const float W = it.Wdt * (run.Store.RUN_ITEMS.Dum == 3 ? 1.0f : 0.0f);
+  for (std::int32_t ph = 1; ph <= nph; ++ph) K += std::max(reflections.NREF(ph, p), 0);
+  K = std::min(K, static_cast<std::int32_t>(reflections.IREFS.Allocated() ? reflections.IREFS.Extent(0) : 0));
+  const float W = it.Wdt * (model.RUN_ITEMS.Dum == 3 ? 1.0f : 0.0f);
   std::int32_t first = 0, last = 0;
   float fwhm_sum = 0.0f;
   const float widths[3] = {1.0f, 0.5f, 0.25f};
   for (std::int32_t k = 1; k <= K; ++k) {
-    const std::int32_t ph = Phase_Of(run.Store.IREFS(k, p));
-    const float F = run.Store.REFS(k, Refl_Col::Fwhm, p), t = run.Store.REFS(k, Refl_Col::Position, p);
-    const float P = Corrected_Position(run.Store, k, p, ph);
+    const std::int32_t ph = Phase_Of(reflections.IREFS(k, p));
+    const float F = reflections.REFS(k, Refl_Col::Fwhm, p), t = reflections.REFS(k, Refl_Col::Position, p);
+    const float P = Corrected_Position(model, reflections, profile_work, k, p, ph);
     bool skip = false;
     for (std::int32_t r = 0; r < nex; ++r)
       if (pd.Excluded_Low[r] - W * F <= P && P <= pd.Excluded_High[r] + W * F) skip = true;
-    if (skip || Code_Of(run.Store.IREFS(k, p)) != 1) continue;
+    if (skip || Code_Of(reflections.IREFS(k, p)) != 1) continue;
     ++an.ntot;
     const bool own = ph >= 1 && ph <= nph;
     if (own) ++an.nref[ph];
@@ -241,14 +241,14 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
     }
     float G[3] = {0, 0, 0}, H[3] = {0, 0, 0};
     if (npts >= 1) {
-      const std::int64_t kr = run.Store.KR(Point_Index(run.Store, p, npts, P), p);
-      const std::int32_t a = std::max<std::int32_t>(static_cast<std::int32_t>(kr % run.Store.MaxREFLX), 1);
+      const std::int64_t kr = profile_work.KR(Point_Index(model, patterns, p, npts, P), p);
+      const std::int32_t a = std::max<std::int32_t>(static_cast<std::int32_t>(kr % limits.MaxREFLX), 1);
       const std::int32_t b =
-          std::min<std::int32_t>(static_cast<std::int32_t>(kr / run.Store.MaxREFLX % run.Store.MaxREFLX), K);
+          std::min<std::int32_t>(static_cast<std::int32_t>(kr / limits.MaxREFLX % limits.MaxREFLX), K);
       for (std::int32_t j = a; j <= b; ++j) {
-        if (Code_Of(run.Store.IREFS(j, p)) != 1) continue;
-        const std::int32_t phj = Phase_Of(run.Store.IREFS(j, p));
-        const float Pj = Corrected_Position(run.Store, j, p, phj);
+        if (Code_Of(reflections.IREFS(j, p)) != 1) continue;
+        const std::int32_t phj = Phase_Of(reflections.IREFS(j, p));
+        const float Pj = Corrected_Position(model, reflections, profile_work, j, p, phj);
         const float xj = phj >= 1 && phj <= nph ? an.x[phj] : 0.0f;
         for (int c = 0; c < 3; ++c) {
           if (P - widths[c] * F <= Pj && Pj <= P + widths[c] * F) {
@@ -270,15 +270,15 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
   if (it.CONST_STEP == 1)
     an.fwhm_step = Quotient(fwhm_av, it.Step);
   else if (npts >= 2)
-    an.fwhm_step = Quotient(static_cast<float>(npts - 1) * fwhm_av, run.Store.TXV(npts, p) - run.Store.TXV(1, p));
+    an.fwhm_step = Quotient(static_cast<float>(npts - 1) * fwhm_av, patterns.TXV(npts, p) - patterns.TXV(1, p));
   const float C1 = it.Dtt1_Total;
   const auto s_of = [&](float t) {
     if (it.Uni == X_Unit::Time_Of_Flight) return Quotient(C1, t);
     if (it.Uni == X_Unit::Energy) return Quotient(t, C1);
     return Quotient(2.0f * std::sin(t / 2.0f / Deg), it.Lambda1);
   };
-  const float t1 = first > 0 ? run.Store.REFS(first, Refl_Col::Position, p) : 0.0f,
-              t2 = last > 0 ? run.Store.REFS(last, Refl_Col::Position, p) : 0.0f;
+  const float t1 = first > 0 ? reflections.REFS(first, Refl_Col::Position, p) : 0.0f,
+              t2 = last > 0 ? reflections.REFS(last, Refl_Col::Position, p) : 0.0f;
   const float s1 = s_of(t1), s2 = s_of(t2);
   const float D1 = Quotient(1.0f, s1), D2 = Quotient(1.0f, s2);
   const float st1 = Quotient(0.5f, D1), st2 = Quotient(0.5f, D2);
@@ -322,7 +322,7 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
   Write("(/,A,3(/,A,F6.1))", " => (Effective Number of reflections)/(Number of intensity parameters)= refni",
         "      Ratio ( Optimistic view,p=0.25): ", an.R[2], "      Ratio (Pessimistic view,p=1.00): ", an.R[0],
         "      Ratio (   Eclectic view,p=0.50): ", an.R[1]);
-  const bool rpa = Writes_Record_File(run.Store.RUN_ITEMS.Rpa);
+  const bool rpa = Writes_Record_File(model.RUN_ITEMS.Rpa);
   if (rpa) {
     orvl::Unit_Write(Rpa_Unit, "(A,2F8.3)", "EXRP ", exp_rp, Quotient(ag.All.Rp, exp_rp));
     orvl::Unit_Write(Rpa_Unit, "(A,I5,3F8.2)", "REFL ", an.ntot, an.E[0], an.E[1], an.E[2]);
@@ -346,8 +346,8 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
       DQ = 0.1096622f * Quotient(F * std::cos(t / 2.0f / Deg), it.Lambda1);
       dd = 100.0f * Quotient(DQ, Q);
     }
-    const float n_ops = static_cast<float>(run.Store.Phase_Data_Set(ph).Space_Group.Multiplicity);
-    const float delta = Quotient(n_ops * 19.739208f, run.Store.CELL_VOL(ph, p)[0] * Q * Q);
+    const float n_ops = static_cast<float>(model.Phase_Data_Set(ph).Space_Group.Multiplicity);
+    const float delta = Quotient(n_ops * 19.739208f, cycle_setup.CELL_VOL(ph, p)[0] * Q * Q);
     Write("(I8,TR2,F9.2,F9.4,F9.4,2F9.5,F7.3)", ph, t, F, Q, DQ, delta, dd);
   }
   Write("(/,A,/,A,/)", "   Q ,DQ(FWHM in Q-space) and Delta are given in 1/angstroms",
@@ -393,7 +393,7 @@ void REFINEMENT_ANALYSIS(Run_Type& run, std::int32_t pattern, std::int32_t n_pha
   if (rpa) orvl::Unit_Write(Rpa_Unit, "(A,F10.4)", "SCOR ", ag.Scor);
   Write("(A)", " -> Application of modified Scott'S FORMULA");
   for (std::int32_t ph = 1; ph <= nph; ++ph) {
-    if (run.Store.Phase_Pattern_Data(ph, p).Items.Irf == Reflection_List::Integrated) continue;
+    if (model.Phase_Pattern_Data(ph, p).Items.Irf == Reflection_List::Integrated) continue;
     auto& e = an.enref[ph];
     for (auto& v : e) v = std::sqrt(std::fabs(Quotient(v, chi2)));
     Write("(A,3F8.4)", "    SCOR(p=1,1/2,1/4) = ", e[0], e[1], e[2]);

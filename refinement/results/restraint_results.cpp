@@ -48,15 +48,15 @@ constexpr Restraint_Texts_Type Angle_Texts = {
     "         Sum{W(Angobs-Angcal)**2}/", "    SM= Chi2*Sum{W(Angobs-Angcal)**2} =",
     "    S2=      Sum{w(yobs-ycal)**2}     =", "   Rms=Sqrt{Sum[Angobs-Angcal]**2/"};
 
-void Restraint_Summary(Cycle_State_Type& cycle, int u, const Restraint_Texts_Type& t, const Restraint_Figures_Type& f) {
+void Restraint_Summary(const Cycle_State_Type& cycle, int u, const Restraint_Texts_Type& t, const Restraint_Figures_Type& f) {
   const float sm = cycle.GLOBAL_CHI2 * static_cast<float>(f.Count) * f.Weighted;
   orvl::Unit_Write(u, "(/,A,/,A,I3,A,G12.3,TR4,A,F12.5,/,A,G12.3,/,A,G12.3)", t.Sum_Name, t.Weighted, f.Count, " =",
                    f.Weighted, " SM/S2 =", sm / cycle.CHI2_POWDER_SUM, t.Sm, sm, t.S2, cycle.CHI2_POWDER_SUM);
   orvl::Unit_Write(u, "(A,I3,A,F10.4)", t.Rms, f.Count, "}=", f.Rms);
 }
 
-void Distance_Block(Store_Type& store, Cycle_State_Type& cycle, std::int32_t g, bool listed, bool final) {
-  const auto& ph = store.Phase_Data_Set(g);
+void Distance_Block(const Model_Type& model, const Cycle_State_Type& cycle, std::int32_t g, bool listed, bool final) {
+  const auto& ph = model.Phase_Data_Set(g);
   const std::int32_t dis = std::min(ph.Items.Dis, NCONST);
   To_Listings(listed, final, [&](int u) {
     orvl::Unit_Write(u, "(/,A,/)", Distance_Texts.Head);
@@ -70,8 +70,8 @@ void Distance_Block(Store_Type& store, Cycle_State_Type& cycle, std::int32_t g, 
   });
 }
 
-void Angle_Block(Store_Type& store, Cycle_State_Type& cycle, std::int32_t g, bool listed, bool final) {
-  const auto& ph = store.Phase_Data_Set(g);
+void Angle_Block(const Model_Type& model, const Cycle_State_Type& cycle, std::int32_t g, bool listed, bool final) {
+  const auto& ph = model.Phase_Data_Set(g);
   const std::int32_t ang = std::min(ph.Items.Ang, NCONST);
   To_Listings(listed, final, [&](int u) {
     orvl::Unit_Write(u, "(/,A,/)", Angle_Texts.Head);
@@ -86,26 +86,26 @@ void Angle_Block(Store_Type& store, Cycle_State_Type& cycle, std::int32_t g, boo
 }
 
 /// Value of parameter k before this cycle's shift; 0 for a number the run does not hold.
-float Value_Before_Shift(Store_Type& store, std::int32_t k) {
-  if (k < 1 || !store.VALX.Allocated() || k > store.VALX.Upper(0)) return 0.0f;
-  return store.VALX(k) - store.DVX(k);
+float Value_Before_Shift(const Lsq_Work_Type& lsq, std::int32_t k) {
+  if (k < 1 || !lsq.VALX.Allocated() || k > lsq.VALX.Upper(0)) return 0.0f;
+  return lsq.VALX(k) - lsq.DVX(k);
 }
 
 /// The observed value of a restraint: a value above 1000000 names the parameter whose new
 /// value is the observation. A name outside the parameters of the run keeps the value as given.
-float Observed(Store_Type& store, const Linear_Restraint_Type& r) {
+float Observed(Lsq_Work_Type& lsq, const Linear_Restraint_Type& r) {
   if (!(r.Value > Reference_Base)) return r.Value;
   const long k = std::lround(static_cast<double>(r.Value) - Reference_Base);
-  if (k < 1 || !store.VALX.Allocated() || k > store.VALX.Upper(0)) return r.Value;
-  return store.VALX(static_cast<std::int32_t>(k));
+  if (k < 1 || !lsq.VALX.Allocated() || k > lsq.VALX.Upper(0)) return r.Value;
+  return lsq.VALX(static_cast<std::int32_t>(k));
 }
 
-std::string Equation_Line(Store_Type& store, std::int32_t i, const Linear_Restraint_Type& r, float obs, float calc) {
+std::string Equation_Line(const Lsq_Work_Type& lsq, std::int32_t i, const Linear_Restraint_Type& r, float obs, float calc) {
   const std::int32_t m = std::clamp(r.Count, 0, 10);
   std::vector<orvl::Fortran_Item> items = orvl::Fortran_Items("    - Equation#", i, " -> ");
   for (std::int32_t t = 0; t < m; ++t) {
     const auto more = orvl::Fortran_Items(r.Coefficient[static_cast<std::size_t>(t)], "*",
-                                          Value_Before_Shift(store, r.Parameter[static_cast<std::size_t>(t)]), "+");
+                                          Value_Before_Shift(lsq, r.Parameter[static_cast<std::size_t>(t)]), "+");
     items.insert(items.end(), more.begin(), more.end());
   }
   const std::string layout = m > 0 ? "(a,i2,a," + orvl::Fortran_Write("(I2)", m) + "(f10.5,a,f10.5,a))" : "(a,i2,a)";
@@ -119,40 +119,40 @@ std::string Equation_Line(Store_Type& store, std::int32_t i, const Linear_Restra
 
 }  // namespace
 
-void RESTRAINT_RESULTS(Run_Type& run, std::int32_t phase, bool listed, bool final) {
-  const auto& it = run.Store.Phase_Data_Set(phase).Items;
-  if (it.Dis != 0) Distance_Block(run.Store, run.Cycle, phase, listed, final);
-  if (it.Ang != 0) Angle_Block(run.Store, run.Cycle, phase, listed, final);
+void RESTRAINT_RESULTS(const Model_Type& model, const Cycle_State_Type& cycle, std::int32_t phase, bool listed, bool final) {
+  const auto& it = model.Phase_Data_Set(phase).Items;
+  if (it.Dis != 0) Distance_Block(model, cycle, phase, listed, final);
+  if (it.Ang != 0) Angle_Block(model, cycle, phase, listed, final);
 }
 
-void LINEAR_RESTRAINT_RESULTS(Run_Type& run, bool listed, bool final) {
-  const std::int32_t nli = std::min(run.Store.RUN_ITEMS.NLI, 30);
+void LINEAR_RESTRAINT_RESULTS(const Model_Type& model, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, bool listed, bool final) {
+  const std::int32_t nli = std::min(model.RUN_ITEMS.NLI, 30);
   if (nli < 1) return;
   if (listed) {
     orvl::Unit_Write(Out_Unit, "(/,/,A,/)", " ==> GENERAL LINEAR RESTRAINTS:   Val-obs  Val-calc   diff/sigm");
     for (std::int32_t i = 1; i <= nli; ++i) {
-      const auto& r = run.Store.RUN_ITEMS.Linear_Restraints[static_cast<std::size_t>(i - 1)];
-      const float obs = Observed(run.Store, r);
-      const float calc = run.Cycle.LINEAR_CALC(i);
+      const auto& r = model.RUN_ITEMS.Linear_Restraints[static_cast<std::size_t>(i - 1)];
+      const float obs = Observed(lsq, r);
+      const float calc = cycle.LINEAR_CALC(i);
       const std::string id = "    Indentifier: \"" + orvl::Trim_Text(r.Identifier) + "\"    ";
       orvl::Unit_Write(Out_Unit, "(A,2F10.5,F12.5)", id, obs, calc, (obs - calc) / r.Sigma);
-      orvl::Write_Record(Out_Unit, Equation_Line(run.Store, i, r, obs, calc));
+      orvl::Write_Record(Out_Unit, Equation_Line(lsq, i, r, obs, calc));
     }
   }
-  const float lr = run.Cycle.LINEAR_RESTRAINT_SUM;
+  const float lr = cycle.LINEAR_RESTRAINT_SUM;
   To_Listings(listed, final, [&](int u) {
     orvl::Unit_Write(u, "(/,A,/,A,I3,A,G12.3,TR4,A,F12.5)",
                      " => Sum Restraints(linear):", "         Sum{W(Vobs-Vcal)**2}/", nli, " =",
-                     lr / static_cast<float>(nli) / run.Cycle.GLOBAL_CHI2, " LR/S2 =", lr / run.Cycle.CHI2_POWDER_SUM);
+                     lr / static_cast<float>(nli) / cycle.GLOBAL_CHI2, " LR/S2 =", lr / cycle.CHI2_POWDER_SUM);
     orvl::Unit_Write(u, "(A,G12.3)", "    LR= Chi2*Sum{W(Vobs-Vcal)**2} =", lr);
-    orvl::Unit_Write(u, "(A,G12.3)", "    S2=      Sum{w(yobs-ycal)**2} =", run.Cycle.CHI2_POWDER_SUM);
+    orvl::Unit_Write(u, "(A,G12.3)", "    S2=      Sum{w(yobs-ycal)**2} =", cycle.CHI2_POWDER_SUM);
   });
 }
 
-void GLOBAL_CHI2_RESULTS(Run_Type& run, std::int32_t, bool listed, bool final) {
+void GLOBAL_CHI2_RESULTS(const Cycle_State_Type& cycle, const Messages_Type& messages, std::int32_t, bool listed, bool final) {
   const char* text = " => Global user-weigthed Chi2 (Bragg contrib.): ";
-  To_Listings(listed, final, [&](int u) { orvl::Unit_Write(u, "(/,A,G10.3)", text, run.Cycle.GLOBAL_CHI2); });
-  WRITE_MESSAGE_NUM(run.Messages, text, 0, run.Cycle.GLOBAL_CHI2, 2);
+  To_Listings(listed, final, [&](int u) { orvl::Unit_Write(u, "(/,A,G10.3)", text, cycle.GLOBAL_CHI2); });
+  WRITE_MESSAGE_NUM(messages, text, 0, cycle.GLOBAL_CHI2, 2);
 }
 
 }  // namespace ks

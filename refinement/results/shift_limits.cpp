@@ -19,22 +19,22 @@ namespace {
 
 
 /// A parameter number that the work arrays of the refined parameters hold.
-bool Parameter_Held(Store_Type& store, std::int32_t k) {
-  return k >= 1 && store.VX.Allocated() && k <= store.VX.Upper(0);
+bool Parameter_Held(const Lsq_Work_Type& lsq, std::int32_t k) {
+  return k >= 1 && lsq.VX.Allocated() && k <= lsq.VX.Upper(0);
 }
 
 /// True when parameter k already stands in entries 1 .. n of the out-of-limits list.
-bool Listed_Out_Of_Limits(Store_Type& store, std::int32_t k, std::int32_t n) {
+bool Listed_Out_Of_Limits(const Lsq_Work_Type& lsq, std::int32_t k, std::int32_t n) {
   for (std::int32_t i = 1; i <= n; ++i)
-    if (std::abs(store.JPOUT(i)) == k) return true;
+    if (std::abs(lsq.JPOUT(i)) == k) return true;
   return false;
 }
 
 /// Appends +k or -k to the out-of-limits list once per cycle (the list has MaxPARAM entries).
-void List_Out_Of_Limits(Store_Type& store, std::int32_t k, bool upper, std::int32_t& n) {
-  if (Listed_Out_Of_Limits(store, k, n) || n >= store.JPOUT.Upper(0)) return;
+void List_Out_Of_Limits(Lsq_Work_Type& lsq, std::int32_t k, bool upper, std::int32_t& n) {
+  if (Listed_Out_Of_Limits(lsq, k, n) || n >= lsq.JPOUT.Upper(0)) return;
   ++n;
-  store.JPOUT(n) = upper ? k : -k;
+  lsq.JPOUT(n) = upper ? k : -k;
 }
 
 /// The line of one out-of-limits entry; parameter numbers of four digits and more are
@@ -46,133 +46,133 @@ std::string Out_Of_Limits_Line(std::int32_t k, float limit) {
 
 }  // namespace
 
-Recorded_Flags New_Recorded_Flags(Store_Type& store) {
-  return Recorded_Flags(store.MaxPARAM > 0 ? store.MaxPARAM + 1 : 1, false);
+Recorded_Flags New_Recorded_Flags(const Limits_Type& limits) {
+  return Recorded_Flags(limits.MaxPARAM > 0 ? limits.MaxPARAM + 1 : 1, false);
 }
 
-Shift_Sigma_Type Quantity_Shift(Store_Type& store, std::int32_t k, float m, float relax) {
+Shift_Sigma_Type Quantity_Shift(const Lsq_Work_Type& lsq, std::int32_t k, float m, float relax) {
   Shift_Sigma_Type s;
-  if (k == 0 || !Parameter_Held(store, k)) return s;
-  s.Sigma = std::fabs(m * std::sqrt(std::fabs(store.RJAC(k, k))));
-  s.Shift = relax * m * store.VX(k);
+  if (k == 0 || !Parameter_Held(lsq, k)) return s;
+  s.Sigma = std::fabs(m * std::sqrt(std::fabs(lsq.RJAC(k, k))));
+  s.Shift = relax * m * lsq.VX(k);
   return s;
 }
 
-void Add_Quantity_Shift(Run_Type& run, float& v, std::int32_t k, float m, float d, std::int32_t& n) {
-  if (k == 0 || !Parameter_Held(run.Store, k)) return;
-  if (run.Store.RUN_ITEMS.Nre != 0 && k <= run.Store.NPAR_REFINED)
-    APPLY_SHIFT(run, v, d, m, k, n);
+void Add_Quantity_Shift(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, float& v, std::int32_t k, float m, float d, std::int32_t& n) {
+  if (k == 0 || !Parameter_Held(lsq, k)) return;
+  if (model.RUN_ITEMS.Nre != 0 && k <= model.NPAR_REFINED)
+    APPLY_SHIFT(model, lsq, cycle, codes, v, d, m, k, n);
   else
     v += d;
 }
 
-Shift_Sigma_Type Shift_Quantity(Run_Type& run, float& v, std::int32_t k, float m, float relax, std::int32_t& n) {
-  const Shift_Sigma_Type s = Quantity_Shift(run.Store, k, m, relax);
-  Add_Quantity_Shift(run, v, k, m, s.Shift, n);
+Shift_Sigma_Type Shift_Quantity(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, float& v, std::int32_t k, float m, float relax, std::int32_t& n) {
+  const Shift_Sigma_Type s = Quantity_Shift(lsq, k, m, relax);
+  Add_Quantity_Shift(model, lsq, cycle, codes, v, k, m, s.Shift, n);
   return s;
 }
 
-void Record_Parameter(Store_Type& store, Recorded_Flags& recorded, std::int32_t k, float m, float value,
+void Record_Parameter(Lsq_Work_Type& lsq, Recorded_Flags& recorded, std::int32_t k, float m, float value,
                       const Shift_Sigma_Type& s) {
   if (k <= 0 || !(m > 0.0f) || static_cast<std::size_t>(k) >= recorded.size() || recorded[k]) return;
-  if (!store.VALX.Allocated() || k > store.VALX.Upper(0) || k > store.DVX.Upper(0)) return;
+  if (!lsq.VALX.Allocated() || k > lsq.VALX.Upper(0) || k > lsq.DVX.Upper(0)) return;
   recorded[k] = true;
-  store.VALX(k) = value;
-  store.SVALX(k) = s.Sigma;
-  store.DVX(k) = s.Shift;
+  lsq.VALX(k) = value;
+  lsq.SVALX(k) = s.Sigma;
+  lsq.DVX(k) = s.Shift;
 }
 
 Shift_Carrier_Type Carrier_Of(Run_Type& run, const Refined_Slot_Type& where) {
   return {Refined_Value(run, where), run.Codes.REFINED_SET.Number_Of(where), Refined_Multiplier(run, where), where};
 }
 
-Shift_Sigma_Type Shift_Carrier(Run_Type& run, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
+Shift_Sigma_Type Shift_Carrier(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
                                Recorded_Flags& recorded) {
-  const Shift_Sigma_Type moved = Shift_Quantity(run, c.Value, c.Number, c.Multiplier, relax, n);
-  Record_Parameter(run.Store, recorded, c.Number, c.Multiplier, c.Value, moved);
+  const Shift_Sigma_Type moved = Shift_Quantity(model, lsq, cycle, codes, c.Value, c.Number, c.Multiplier, relax, n);
+  Record_Parameter(lsq, recorded, c.Number, c.Multiplier, c.Value, moved);
   return moved;
 }
 
-void APPLY_SHIFT(Run_Type& run, float& v, float d, float m, std::int32_t k, std::int32_t& n) {
+void APPLY_SHIFT(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, float& v, float d, float m, std::int32_t k, std::int32_t& n) {
   // The box limits of k come from the set of the refined parameters.
-  const Range_Guard_Type* guard = Parameter_Held(run.Store, k) ? run.Codes.REFINED_SET.Limits(k) : nullptr;
+  const Range_Guard_Type* guard = Parameter_Held(lsq, k) ? codes.REFINED_SET.Limits(k) : nullptr;
   if (!guard) {
     v += d;
     return;
   }
   const float low = guard->Low, high = guard->High;
-  if (run.Store.IANA(k) == 1) {
+  if (lsq.IANA(k) == 1) {
     // A later carrier moves with the shift the first carrier really took; it is held
     // inside the same interval, so that no carrier of a limited parameter ends outside it.
-    const float t = v + run.Store.SHF(k) * m;
+    const float t = v + lsq.SHF(k) * m;
     if (low > t) {
       v = low;
-      List_Out_Of_Limits(run.Store, k, false, n);
+      List_Out_Of_Limits(lsq, k, false, n);
     } else if (t > high) {
       v = high;
-      List_Out_Of_Limits(run.Store, k, true, n);
+      List_Out_Of_Limits(lsq, k, true, n);
     } else {
       v = t;
     }
     return;
   }
   const float t = v + d;
-  run.Store.IANA(k) = 1;
+  lsq.IANA(k) = 1;
   // A clamped parameter is held at its limit in the next cycles, like one fixed by a range
   // guard: its shift per unit of VX(k) is d / VX(k) (only its sign matters at the limit).
   const auto hold = [&](float limit) {
-    if (low <= high) Hold_At_Bound(run, k, limit, run.Store.VX(k) != 0.0f ? d / run.Store.VX(k) : m, low, high, true);
+    if (low <= high) Hold_At_Bound(model, cycle, k, limit, lsq.VX(k) != 0.0f ? d / lsq.VX(k) : m, low, high, true);
   };
   if (low > t) {
-    run.Store.SHF(k) = low - v;
+    lsq.SHF(k) = low - v;
     v = low;
-    List_Out_Of_Limits(run.Store, k, false, n);
+    List_Out_Of_Limits(lsq, k, false, n);
     hold(v);
   } else if (t > high) {
-    run.Store.SHF(k) = high - v;
+    lsq.SHF(k) = high - v;
     v = high;
-    List_Out_Of_Limits(run.Store, k, true, n);
+    List_Out_Of_Limits(lsq, k, true, n);
     hold(v);
   } else {
-    run.Store.SHF(k) = d;
+    lsq.SHF(k) = d;
     v = t;
   }
 }
 
-void Reset_Shift_Limits(Store_Type& store) {
-  if (store.RUN_ITEMS.Nre == 0 || !store.IANA.Allocated()) return;
-  const std::int64_t last = std::min<std::int64_t>(store.NPAR_REFINED, store.IANA.Upper(0));
-  for (std::int64_t k = 1; k <= last; ++k) store.IANA(k) = 0;
+void Reset_Shift_Limits(const Model_Type& model, Lsq_Work_Type& lsq) {
+  if (model.RUN_ITEMS.Nre == 0 || !lsq.IANA.Allocated()) return;
+  const std::int64_t last = std::min<std::int64_t>(model.NPAR_REFINED, lsq.IANA.Upper(0));
+  for (std::int64_t k = 1; k <= last; ++k) lsq.IANA(k) = 0;
 }
 
-void Hold_At_Bound(Run_Type& run, std::int32_t k, float value, float step, float low, float high, bool limit) {
-  if (k <= 0 || k > run.Store.NPAR_REFINED) return;
-  run.Cycle.RANGE_HOLDS.push_back({k, value, step, low, high, limit});
+void Hold_At_Bound(const Model_Type& model, Cycle_State_Type& cycle, std::int32_t k, float value, float step, float low, float high, bool limit) {
+  if (k <= 0 || k > model.NPAR_REFINED) return;
+  cycle.RANGE_HOLDS.push_back({k, value, step, low, high, limit});
 }
 
 void Hold_Carrier(Run_Type& run, const Refined_Slot_Type& where, float relax, float low, float high) {
   const Shift_Carrier_Type c = Carrier_Of(run, where);
-  Hold_At_Bound(run, c.Number, c.Value, relax * c.Multiplier, low, high);
+  Hold_At_Bound(run.Model, run.Cycle, c.Number, c.Value, relax * c.Multiplier, low, high);
 }
 
-void List_Held_Limits(Run_Type& run, std::int32_t& n) {
-  if (run.Store.RUN_ITEMS.Nre == 0) return;
-  for (const std::int32_t k : run.Cycle.HELD_PARAMETERS) {
-    const auto h = std::find_if(run.Cycle.RANGE_HOLDS.begin(), run.Cycle.RANGE_HOLDS.end(),
+void List_Held_Limits(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, std::int32_t& n) {
+  if (model.RUN_ITEMS.Nre == 0) return;
+  for (const std::int32_t k : cycle.HELD_PARAMETERS) {
+    const auto h = std::find_if(cycle.RANGE_HOLDS.begin(), cycle.RANGE_HOLDS.end(),
                                 [&](const Range_Hold_Type& r) { return r.Number == k && r.Limit; });
-    if (h != run.Cycle.RANGE_HOLDS.end() && Parameter_Held(run.Store, k)) List_Out_Of_Limits(run.Store, k, h->Value >= h->High, n);
+    if (h != cycle.RANGE_HOLDS.end() && Parameter_Held(lsq, k)) List_Out_Of_Limits(lsq, k, h->Value >= h->High, n);
   }
 }
 
-void HELD_PARAMETERS_LIST(Run_Type& run, bool listed, bool final) {
-  if (run.Cycle.HELD_PARAMETERS.empty() || !(listed || final)) return;
+void HELD_PARAMETERS_LIST(Cycle_State_Type& cycle, const Codes_State_Type& codes, bool listed, bool final) {
+  if (cycle.HELD_PARAMETERS.empty() || !(listed || final)) return;
   static constexpr const char* Head = " => Parameters held at the bound of their range, out of the normal equations:";
   std::vector<std::string> lines;
-  for (const std::int32_t k : run.Cycle.HELD_PARAMETERS) {
-    const auto h = std::find_if(run.Cycle.RANGE_HOLDS.begin(), run.Cycle.RANGE_HOLDS.end(),
+  for (const std::int32_t k : cycle.HELD_PARAMETERS) {
+    const auto h = std::find_if(cycle.RANGE_HOLDS.begin(), cycle.RANGE_HOLDS.end(),
                                 [&](const Range_Hold_Type& r) { return r.Number == k; });
-    if (h == run.Cycle.RANGE_HOLDS.end()) continue;
-    const std::string name = orvl::Trim_Text(run.Codes.REFINED_SET.Name(k));
+    if (h == cycle.RANGE_HOLDS.end()) continue;
+    const std::string name = orvl::Trim_Text(codes.REFINED_SET.Name(k));
     lines.push_back(orvl::Fortran_Write("(A,I4,1X,A,A,G14.6)", "  -> Parameter no.:", k, name, " held at:", h->Value));
   }
   for (const int unit : {Out_Unit, Sum_Unit}) {
@@ -183,15 +183,15 @@ void HELD_PARAMETERS_LIST(Run_Type& run, bool listed, bool final) {
   }
 }
 
-void OUT_OF_LIMITS_LIST(Run_Type& run, std::int32_t n, bool final) {
+void OUT_OF_LIMITS_LIST(const Lsq_Work_Type& lsq, Codes_State_Type& codes, std::int32_t n, bool final) {
   static constexpr const char* Head = " => WARNING!! the following parameters have gone out of limits!";
   orvl::Unit_Write(Out_Unit, "(/,A,/)", Head);
   if (final) orvl::Unit_Write(Sum_Unit, "(/,A,/)", Head);
-  for (std::int32_t i = 1; i <= n && i <= run.Store.JPOUT.Upper(0); ++i) {
-    const std::int32_t k = std::abs(run.Store.JPOUT(i));
-    const Refined_Parameter_Type* p = Parameter_Held(run.Store, k) ? run.Codes.REFINED_SET.Parameter(k) : nullptr;
+  for (std::int32_t i = 1; i <= n && i <= lsq.JPOUT.Upper(0); ++i) {
+    const std::int32_t k = std::abs(lsq.JPOUT(i));
+    const Refined_Parameter_Type* p = Parameter_Held(lsq, k) ? codes.REFINED_SET.Parameter(k) : nullptr;
     if (!p) continue;
-    const std::string line = Out_Of_Limits_Line(k, run.Store.JPOUT(i) > 0 ? p->Guard.High : p->Guard.Low);
+    const std::string line = Out_Of_Limits_Line(k, lsq.JPOUT(i) > 0 ? p->Guard.High : p->Guard.Low);
     if (final) orvl::Write_Record(Sum_Unit, line);
     orvl::Write_Record(Out_Unit, line);
   }

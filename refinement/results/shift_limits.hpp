@@ -32,7 +32,7 @@ Shift_Carrier_Type Carrier_Of(Run_Type& run, const Refined_Slot_Type& where);
 using Recorded_Flags = std::vector<bool>;
 
 /// A cleared set of recorded flags for the parameter numbers 1 .. MaxPARAM.
-Recorded_Flags New_Recorded_Flags(Store_Type& store);
+Recorded_Flags New_Recorded_Flags(const Limits_Type& limits);
 
 /// Shift and standard deviation of one quantity in the current cycle (both 0 when fixed).
 struct Shift_Sigma_Type {
@@ -44,29 +44,29 @@ struct Shift_Sigma_Type {
 /// sigma = |m sqrt(|RJAC(k,k)|)|, shift = relax m VX(k); the shift is added through
 /// APPLY_SHIFT while box limits are in force and k is a refined parameter, plainly
 /// otherwise. A fixed quantity (k = 0) keeps its value. `n` is the cycle's out-of-limits count.
-Shift_Sigma_Type Shift_Quantity(Run_Type& run, float& v, std::int32_t k, float m, float relax, std::int32_t& n);
+Shift_Sigma_Type Shift_Quantity(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, float& v, std::int32_t k, float m, float relax, std::int32_t& n);
 
 /// The two halves of Shift_Quantity: the shift and deviation of a quantity, and the addition
 /// of a shift d (through APPLY_SHIFT while box limits are in force).
-Shift_Sigma_Type Quantity_Shift(Store_Type& store, std::int32_t k, float m, float relax);
-void Add_Quantity_Shift(Run_Type& run, float& v, std::int32_t k, float m, float d, std::int32_t& n);
+Shift_Sigma_Type Quantity_Shift(const Lsq_Work_Type& lsq, std::int32_t k, float m, float relax);
+void Add_Quantity_Shift(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, float& v, std::int32_t k, float m, float d, std::int32_t& n);
 
 /// The record of parameter number k: the first carrier with a positive multiplier fills
 /// VALX(k), SVALX(k) and DVX(k) and sets its flag; later carriers leave them.
-void Record_Parameter(Store_Type& store, Recorded_Flags& recorded, std::int32_t k, float m, float value,
+void Record_Parameter(Lsq_Work_Type& lsq, Recorded_Flags& recorded, std::int32_t k, float m, float value,
                       const Shift_Sigma_Type& s);
 
 /// Shift_Quantity and Record_Parameter of one carrier: the slot takes its shift with relaxation
 /// `relax`, and records its parameter when it is the first carrier with a positive multiplier.
-Shift_Sigma_Type Shift_Carrier(Run_Type& run, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
+Shift_Sigma_Type Shift_Carrier(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
                                Recorded_Flags& recorded);
 
 /// Adds shift `d` to `v` within the limits of parameter k (multiplier `m`), recording a
 /// clamp as entry n + 1 of the out-of-limits list JPOUT (+k upper, -k lower limit).
-void APPLY_SHIFT(Run_Type& run, float& v, float d, float m, std::int32_t k, std::int32_t& n);
+void APPLY_SHIFT(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, float& v, float d, float m, std::int32_t k, std::int32_t& n);
 
 /// Clears IANA of the refined parameters when box limits are in force (start of a cycle).
-void Reset_Shift_Limits(Store_Type& store);
+void Reset_Shift_Limits(const Model_Type& model, Lsq_Work_Type& lsq);
 
 /// No bound on that side of a range.
 inline constexpr float Unbounded = std::numeric_limits<float>::max();
@@ -76,7 +76,7 @@ inline constexpr float Unbounded = std::numeric_limits<float>::max();
 /// unit of VX(k), the relaxation factor times its multiplier. The next cycles leave k out of
 /// the normal equations while its solved shift would carry the quantity outside again.
 /// Nothing for a quantity that is not refined (k = 0).
-void Hold_At_Bound(Run_Type& run, std::int32_t k, float value, float step, float low, float high, bool limit = false);
+void Hold_At_Bound(const Model_Type& model, Cycle_State_Type& cycle, std::int32_t k, float value, float step, float low, float high, bool limit = false);
 
 /// Hold_At_Bound of the carrier of slot `where` after a guard set its value: its number,
 /// value and multiplier (times `relax` for the step) from the set of the refined parameters.
@@ -84,13 +84,13 @@ void Hold_Carrier(Run_Type& run, const Refined_Slot_Type& where, float relax, fl
 
 /// Puts the parameters held at one of their box limits in this cycle (HELD_PARAMETERS)
 /// into the out-of-limits list: their solved shift would take them out again.
-void List_Held_Limits(Run_Type& run, std::int32_t& n);
+void List_Held_Limits(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, std::int32_t& n);
 
 /// The parameters held at the edge of their ranges in this cycle, with the value they are
 /// held at, to .out when `listed` and to .sum when `final`; nothing when there is none.
-void HELD_PARAMETERS_LIST(Run_Type& run, bool listed, bool final);
+void HELD_PARAMETERS_LIST(Cycle_State_Type& cycle, const Codes_State_Type& codes, bool listed, bool final);
 
 /// Writes the out-of-limits list of the cycle (n entries) to .out, and to .sum when `final`.
-void OUT_OF_LIMITS_LIST(Run_Type& run, std::int32_t n, bool final);
+void OUT_OF_LIMITS_LIST(const Lsq_Work_Type& lsq, Codes_State_Type& codes, std::int32_t n, bool final);
 
 }  // namespace ks

@@ -24,8 +24,8 @@ std::vector<std::int32_t> Rigid_Body_Angle_Slots(bool group_first, std::int32_t 
   return s;
 }
 
-std::vector<std::int32_t> Rigid_Atom_Degree_Slots(const Store_Type& store, std::int32_t row) {
-  const Atom_Data_Type& a = store.Atom_Data_Set(row);
+std::vector<std::int32_t> Rigid_Atom_Degree_Slots(const Model_Type& model, std::int32_t row) {
+  const Atom_Data_Type& a = model.Atom_Data_Set(row);
   const std::string label = orvl::Trim_Text(a.Label);
   if (a.Items.Vek < 1 || Label_Without_Digits(label)) return {};
   return Rigid_Body_Angle_Slots(Label_Opens_Group(label), a.Items.Mag);

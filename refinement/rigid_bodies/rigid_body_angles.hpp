@@ -25,6 +25,6 @@ std::vector<std::int32_t> Rigid_Body_Angle_Slots(bool group_first, std::int32_t 
 /// holds in radians: the angle slots of its kind, with the orientation angles when its label
 /// opens a group, when its DEG is 1 or more and it is no free atom; none otherwise. Valid
 /// once the reader has settled DEG and the kind of the row.
-std::vector<std::int32_t> Rigid_Atom_Degree_Slots(const Store_Type& store, std::int32_t row);
+std::vector<std::int32_t> Rigid_Atom_Degree_Slots(const Model_Type& model, std::int32_t row);
 
 }  // namespace ks

@@ -68,8 +68,8 @@ void Banner(Messages_Type& messages) {
   for (const auto& t : {std::string(), title, std::string(), rule, std::string()}) List(t);
 }
 
-Rbg_Vector Spherical_Of_Kind(Store_Type& store, Rigid_Bodies_State_Type& rb, std::int32_t row, std::int32_t kind) {
-  const Rbg_Vector c = Xl3(store, row, Atom_Slot::Rgb_Internal);
+Rbg_Vector Spherical_Of_Kind(Model_Type& model, Rigid_Bodies_State_Type& rb, std::int32_t row, std::int32_t kind) {
+  const Rbg_Vector c = Xl3(model, row, Atom_Slot::Rgb_Internal);
   Rbg_Vector s{Row(rb.RBG_R, row), Row(rb.RBG_THETA, row), Row(rb.RBG_PHI, row)};
   if (kind == 0) {
     s = c;
@@ -84,9 +84,9 @@ Rbg_Vector Spherical_Of_Kind(Store_Type& store, Rigid_Bodies_State_Type& rb, std
 }
 
 /// P6 of a group's first atom: the option code and its decimals.
-void Decode_Option(Store_Type& store, std::int32_t row, std::int32_t& code, std::int32_t& decimals) {
-  float& p = Xl(store, row, Atom_Slot::Rgb_Kind);
-  if (!Is_Least_Squares(store.RUN_ITEMS.Cry)) p = std::fabs(p);
+void Decode_Option(Model_Type& model, std::int32_t row, std::int32_t& code, std::int32_t& decimals) {
+  float& p = Xl(model, row, Atom_Slot::Rgb_Kind);
+  if (!Is_Least_Squares(model.RUN_ITEMS.Cry)) p = std::fabs(p);
   code = orvl::Nint(p);
   if (code == 0) {
     code = 1;
@@ -96,14 +96,14 @@ void Decode_Option(Store_Type& store, std::int32_t row, std::int32_t& code, std:
 }
 
 /// The TLS block of a group: the next 21 phase parameters after `m`.
-void Take_TLS_Block(Store_Type& store, Messages_Type& messages, Rigid_Body_Group_Type& grp, std::int32_t phase, std::int32_t pattern,
+void Take_TLS_Block(Model_Type& model, Messages_Type& messages, Rigid_Body_Group_Type& grp, std::int32_t phase, std::int32_t pattern,
                     std::int32_t& m) {
   if (m > MPAR - TLS_Block) {
     WRITE_MESSAGE(messages, Fortran_Write("(a,i0,a,i0)", "==> Dimension of MPAR = ", MPAR,
                                               " too low ! Dimension required : ", m + TLS_Block));
     Stop(messages, {}, "Dimension out of range with TLS option");
   }
-  const auto par = [&](std::int32_t k) -> float& { return store.PHASE_PARAMS(phase, m + k, pattern).Value; };
+  const auto par = [&](std::int32_t k) -> float& { return model.PHASE_PARAMS(phase, m + k, pattern).Value; };
   for (std::size_t k = 0; k < 6; ++k) grp.T_Tensor[k] = par(static_cast<std::int32_t>(k) + 1);
   for (std::size_t k = 0; k < 6; ++k) grp.L_Tensor[k] = par(static_cast<std::int32_t>(k) + 7);
   for (std::size_t k = 0; k < 9; ++k) grp.S_Tensor[k] = par(static_cast<std::int32_t>(k) + 13);
@@ -123,70 +123,68 @@ void Register_Molecule(Rigid_Bodies_State_Type& rb, std::int32_t row, std::int32
 }
 
 /// A satellite's reference atoms, origin and axis from its main group.
-void Set_Satellite(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t nat, std::int32_t offset) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+void Set_Satellite(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t nat, std::int32_t offset) {
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
-  const float v = Xl(run.Store, row, Atom_Slot::Rgb_Indicator);
+  const float v = Xl(model, row, Atom_Slot::Rgb_Indicator);
   grp.Ref_Atom[0] = orvl::Nint(v);
   grp.Ref_Atom[1] = orvl::Nint(100.0f * (v - static_cast<float>(orvl::Nint(v))));
   bool found = false;
   std::int32_t count = rb.RBG_NG_BEFORE;
   for (std::int32_t k = 1; k <= nat && !found; ++k) {
     const std::int32_t r = offset + k;
-    const auto split = Split_Atom_Label(run.Store.Atom_Data_Set(r).Label);
+    const auto split = Split_Atom_Label(model.Atom_Data_Set(r).Label);
     if (split && split->Number == 1) ++count;
     found = r == grp.Ref_Atom[0] && count == grp.Main_Group;
   }
   // The main group is a group of this phase and the second reference is an atom row.
   const bool second_ok = grp.Ref_Atom[1] == 0 || (grp.Ref_Atom[1] > offset && grp.Ref_Atom[1] <= offset + nat);
   if (!found || grp.Main_Group <= rb.RBG_NG_BEFORE || !second_ok)
-    Stop(run.Messages,
+    Stop(messages,
          {Fortran_Write("(a,i2,a)", " => The satellite group No", g, " has not a reference group"),
           "   or the reference group is not correct"},
          " Satellite group without ref. group");
-  if (grp.Main_Group >= g) Stop(run.Messages, {}, "Put Main Group before its satellites");
-  grp.Ref_Pos[0] = Xl3(run.Store, grp.Ref_Atom[0], Atom_Slot::X);
-  Set_Xl3(run.Store, row, Atom_Slot::Rgb_Origin, grp.Ref_Pos[0]);
+  if (grp.Main_Group >= g) Stop(messages, {}, "Put Main Group before its satellites");
+  grp.Ref_Pos[0] = Xl3(model, grp.Ref_Atom[0], Atom_Slot::X);
+  Set_Xl3(model, row, Atom_Slot::Rgb_Origin, grp.Ref_Pos[0]);
   if (grp.Ref_Atom[1] == 0) {
     const Rigid_Body_Group_Type& main = Rbg_Group(rb, grp.Main_Group);
     grp.Theta = main.Theta;
     grp.Phi = main.Phi;
   } else {
-    grp.Ref_Pos[1] = Xl3(run.Store, grp.Ref_Atom[1], Atom_Slot::X);
+    grp.Ref_Pos[1] = Xl3(model, grp.Ref_Atom[1], Atom_Slot::X);
     const Rbg_Vector d{grp.Ref_Pos[0][0] - grp.Ref_Pos[1][0], grp.Ref_Pos[0][1] - grp.Ref_Pos[1][1],
                        grp.Ref_Pos[0][2] - grp.Ref_Pos[1][2]};
     float r = 0.0f;
-    orvl::Cart_To_Spher(Multiply(Cr_Orth(run.Store, phase), d), r, grp.Theta, grp.Phi);
+    orvl::Cart_To_Spher(Multiply(Cr_Orth(model, phase), d), r, grp.Theta, grp.Phi);
   }
-  Xl(run.Store, row, Atom_Slot::Theta_RGB) = grp.Theta;
-  Xl(run.Store, row, Atom_Slot::Phi_RGB) = grp.Phi;
-  grp.Chi = Xl(run.Store, row, Atom_Slot::Chi_RGB);
+  Xl(model, row, Atom_Slot::Theta_RGB) = grp.Theta;
+  Xl(model, row, Atom_Slot::Phi_RGB) = grp.Phi;
+  grp.Chi = Xl(model, row, Atom_Slot::Chi_RGB);
 }
 
 /// Opens group g at its first atom `row`; `frame` receives the frame of an option-3 group.
-void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t pattern, std::int32_t nat,
+void Open_Group(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t pattern, std::int32_t nat,
                 std::int32_t offset, std::int32_t& m, std::int32_t& molecules, orvl::Real_Matrix_3x3& frame) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   if (g > RBG_MAX_GROUPS)
-    Stop(run.Messages, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
+    Stop(messages, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
   rb.RBG_NGROUP = g;
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
   grp = Rigid_Body_Group_Type{};
   grp.Label = Row(rb.RBG_LABEL_PREFIX, row);
   std::int32_t code = 0, decimals = 0;
-  Decode_Option(run.Store, row, code, decimals);
+  Decode_Option(model, row, code, decimals);
   grp.Option = code;
   grp.IPG = decimals;
   const auto standard_angles = [&] {
-    grp.Chi = Xl(run.Store, row, Atom_Slot::Chi_RGB);
-    grp.Theta = Xl(run.Store, row, Atom_Slot::Theta_RGB);
-    grp.Phi = Xl(run.Store, row, Atom_Slot::Phi_RGB);
+    grp.Chi = Xl(model, row, Atom_Slot::Chi_RGB);
+    grp.Theta = Xl(model, row, Atom_Slot::Theta_RGB);
+    grp.Phi = Xl(model, row, Atom_Slot::Phi_RGB);
   };
   switch (std::abs(code)) {
     case 1: standard_angles(); break;
     case 5:
       standard_angles();
-      Take_TLS_Block(run.Store, run.Messages, grp, phase, pattern, m);
+      Take_TLS_Block(model, messages, grp, phase, pattern, m);
       break;
     case 4:
       Register_Molecule(rb, row, molecules);
@@ -194,29 +192,29 @@ void Open_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
       break;
     case 3: {
       orvl::Geometry_Error = false;
-      orvl::Get_Frame_From_Three_Points(Xl3(run.Store, row, Atom_Slot::X), Xl3(run.Store, row, Atom_Slot::Rgb_Internal),
-                                        Xl3(run.Store, row, Atom_Slot::Rgb_Origin), Cr_Orth(run.Store, phase), grp.Phi, grp.Theta,
+      orvl::Get_Frame_From_Three_Points(Xl3(model, row, Atom_Slot::X), Xl3(model, row, Atom_Slot::Rgb_Internal),
+                                        Xl3(model, row, Atom_Slot::Rgb_Origin), Cr_Orth(model, phase), grp.Phi, grp.Theta,
                                         grp.Chi, &frame);
       if (orvl::Geometry_Error || !std::isfinite(grp.Phi + grp.Theta + grp.Chi))
-        Stop(run.Messages, {Fortran_Write("(a,i2,a)", " => The three points of group No", g, " give no frame")},
+        Stop(messages, {Fortran_Write("(a,i2,a)", " => The three points of group No", g, " give no frame")},
              " Coincident or collinear points of an option-3 group");
-      Xl(run.Store, row, Atom_Slot::Phi_RGB) = grp.Phi;
-      Xl(run.Store, row, Atom_Slot::Theta_RGB) = grp.Theta;
-      Xl(run.Store, row, Atom_Slot::Chi_RGB) = grp.Chi;
-      float& p6 = Xl(run.Store, row, Atom_Slot::Rgb_Kind);
+      Xl(model, row, Atom_Slot::Phi_RGB) = grp.Phi;
+      Xl(model, row, Atom_Slot::Theta_RGB) = grp.Theta;
+      Xl(model, row, Atom_Slot::Chi_RGB) = grp.Chi;
+      float& p6 = Xl(model, row, Atom_Slot::Rgb_Kind);
       p6 = p6 >= 0.0f ? 1.0f : -1.0f;
       break;
     }
     case 2:
       grp.Main_Group = decimals;
-      Set_Satellite(run, phase, g, row, nat, offset);
+      Set_Satellite(model, messages, rb, phase, g, row, nat, offset);
       break;
     default:
-      Stop(run.Messages, {Fortran_Write("(a,i2,a)", " => Group No", g, " unknown option")},
+      Stop(messages, {Fortran_Write("(a,i2,a)", " => Group No", g, " unknown option")},
            " abs(P6) must be equal to: 1, 2, 3, 4 OR 5");
   }
   Set_Group_Orientation(grp);
-  grp.Origin = std::abs(code) == 2 ? grp.Ref_Pos[0] : Xl3(run.Store, row, Atom_Slot::Rgb_Origin);
+  grp.Origin = std::abs(code) == 2 ? grp.Ref_Pos[0] : Xl3(model, row, Atom_Slot::Rgb_Origin);
 }
 
 /// The label check of a group atom; an atom of a molecule group (option +-4) is counted and
@@ -231,20 +229,19 @@ bool Member_Of_Molecule(Messages_Type& messages, Rigid_Bodies_State_Type& rb, co
 }
 
 /// Internal coordinates, position and centre of mass of group atom `row` of group g.
-void Place_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t first_row,
+void Place_Group_Atom(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t first_row,
                       const orvl::Real_Matrix_3x3& frame) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
-  if (Member_Of_Molecule(run.Messages, run.Rigid_Bodies, grp, row)) return;
+  if (Member_Of_Molecule(messages, rb, grp, row)) return;
   const std::int32_t option = std::abs(grp.Option);
   Rbg_Vector s{};
   if (option == 3) {
-    const Rbg_Vector x = Xl3(run.Store, row, Atom_Slot::X), o = Xl3(run.Store, first_row, Atom_Slot::Rgb_Origin);
-    const Rbg_Vector w = Multiply(orvl::Transposed(frame), Multiply(Cr_Orth(run.Store, phase), Rbg_Vector{x[0] - o[0], x[1] - o[1], x[2] - o[2]}));
+    const Rbg_Vector x = Xl3(model, row, Atom_Slot::X), o = Xl3(model, first_row, Atom_Slot::Rgb_Origin);
+    const Rbg_Vector w = Multiply(orvl::Transposed(frame), Multiply(Cr_Orth(model, phase), Rbg_Vector{x[0] - o[0], x[1] - o[1], x[2] - o[2]}));
     orvl::Cart_To_Spher(w, s[0], s[1], s[2]);
-    Set_Xl3(run.Store, row, Atom_Slot::Rgb_Internal, s);
+    Set_Xl3(model, row, Atom_Slot::Rgb_Internal, s);
   } else {
-    s = Spherical_Of_Kind(run.Store, run.Rigid_Bodies, row, run.Store.Atom_Data_Set(row).Items.Mag);
+    s = Spherical_Of_Kind(model, rb, row, model.Atom_Data_Set(row).Items.Mag);
   }
   Row(rb.RBG_R, row) = s[0];
   Row(rb.RBG_THETA, row) = s[1];
@@ -259,19 +256,19 @@ void Place_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::in
   if (option == 3)
     offset = Multiply(frame, Rbg_Vector{s[0] * std::sin(s[1]) * std::cos(s[2]), s[0] * std::sin(s[1]) * std::sin(s[2]),
                                         s[0] * std::cos(s[1])});
-  const Rbg_Vector f = Multiply(Orth_Cr(run.Store, phase), offset);
-  Set_Xl3(run.Store, row, Atom_Slot::X, {f[0] + grp.Origin[0], f[1] + grp.Origin[1], f[2] + grp.Origin[2]});
+  const Rbg_Vector f = Multiply(Orth_Cr(model, phase), offset);
+  Set_Xl3(model, row, Atom_Slot::X, {f[0] + grp.Origin[0], f[1] + grp.Origin[1], f[2] + grp.Origin[2]});
   // Centre of mass: a satellite's atoms go to its main group, with their offsets from the
   // satellite's own origin.
   Rigid_Body_Group_Type& receiver = option == 2 ? Rbg_Group(rb, grp.Main_Group) : grp;
   if (receiver.IPG != 1) return;
-  std::string symbol = orvl::Pad_Text(run.Store.Atom_Data_Set(row).Typ, 4).substr(0, 2);
+  std::string symbol = orvl::Pad_Text(model.Atom_Data_Set(row).Typ, 4).substr(0, 2);
   float mass = 0.0f;
   std::int32_t not_found = 0;
   RBG_ATOMIC_MASS(symbol, mass, not_found);
   if (not_found != 0)
-    Stop(run.Messages,
-         {" => Undefined atom : " + orvl::Pad_Text(run.Store.Atom_Data_Set(row).Typ, 4) +
+    Stop(messages,
+         {" => Undefined atom : " + orvl::Pad_Text(model.Atom_Data_Set(row).Typ, 4) +
           " in centre of mass calculations"},
          " Problem with IPG=1 option");
   const float m0 = receiver.Mass;
@@ -282,29 +279,28 @@ void Place_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::in
 /// The quiet opening of group g at its first atom `row` for trial structures: the record's
 /// option, angles, orientation and origin, with the tensors, rotation and its derivatives
 /// left as they were.
-void Refresh_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t nat, std::int32_t offset,
+void Refresh_Group(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t nat, std::int32_t offset,
                    std::int32_t& molecules) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
   if (g > RBG_MAX_GROUPS)
-    Stop(run.Messages, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
+    Stop(messages, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
   rb.RBG_NGROUP = g;
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
   grp.Label = Row(rb.RBG_LABEL_PREFIX, row);
   std::int32_t code = 0, decimals = 0;
-  Decode_Option(run.Store, row, code, decimals);
+  Decode_Option(model, row, code, decimals);
   grp.Option = code;
   grp.IPG = decimals;
   grp.Main_Group = 0;
   grp.Mass = 0.0f;
   grp.Centre_Mass = {};
   grp.Chi = 0.0f;
-  grp.Theta = Xl(run.Store, row, Atom_Slot::Theta_RGB);
-  grp.Phi = Xl(run.Store, row, Atom_Slot::Phi_RGB);
+  grp.Theta = Xl(model, row, Atom_Slot::Theta_RGB);
+  grp.Phi = Xl(model, row, Atom_Slot::Phi_RGB);
   switch (std::abs(code)) {
-    case 1: grp.Chi = Xl(run.Store, row, Atom_Slot::Chi_RGB); break;
+    case 1: grp.Chi = Xl(model, row, Atom_Slot::Chi_RGB); break;
     case 2:
       grp.Main_Group = decimals;
-      Set_Satellite(run, phase, g, row, nat, offset);
+      Set_Satellite(model, messages, rb, phase, g, row, nat, offset);
       grp.Chi = 0.0f;
       break;
     case 4:
@@ -316,44 +312,42 @@ void Refresh_Group(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32
   const float cc = std::cos(grp.Chi), sc = std::sin(grp.Chi);
   grp.Orient_TP = {{{cp * ct, -sp, cp * st}, {sp * ct, cp, sp * st}, {-st, 0.0f, ct}}};
   grp.Rot_Chi = {{{cc, -sc, 0.0f}, {sc, cc, 0.0f}, {0.0f, 0.0f, 1.0f}}};
-  grp.Origin = std::abs(code) == 2 ? grp.Ref_Pos[0] : Xl3(run.Store, row, Atom_Slot::Rgb_Origin);
+  grp.Origin = std::abs(code) == 2 ? grp.Ref_Pos[0] : Xl3(model, row, Atom_Slot::Rgb_Origin);
 }
 
 /// The quiet placement of group atom `row` of group g: positions of option +-1 and +-2 atoms.
-void Refresh_Group_Atom(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+void Refresh_Group_Atom(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t g, std::int32_t row) {
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
-  if (Member_Of_Molecule(run.Messages, run.Rigid_Bodies, grp, row)) return;
+  if (Member_Of_Molecule(messages, rb, grp, row)) return;
   const std::int32_t option = std::abs(grp.Option);
   if (option != 1 && option != 2) return;
-  const std::int32_t kind = run.Store.Atom_Data_Set(row).Items.Mag;
+  const std::int32_t kind = model.Atom_Data_Set(row).Items.Mag;
   // Kinds other than Cartesian and cylindrical read the columns as spherical coordinates.
-  const Rbg_Vector s = Spherical_Of_Kind(run.Store, run.Rigid_Bodies, row, kind == 1 || kind == 2 ? kind : 0);
+  const Rbg_Vector s = Spherical_Of_Kind(model, rb, row, kind == 1 || kind == 2 ? kind : 0);
   Row(rb.RBG_R, row) = s[0];
   Row(rb.RBG_THETA, row) = s[1];
   Row(rb.RBG_PHI, row) = s[2];
   const Rbg_Vector v{s[0] * std::sin(s[1]) * std::cos(s[2] + grp.Chi), s[0] * std::sin(s[1]) * std::sin(s[2] + grp.Chi),
                      s[0] * std::cos(s[1])};
-  const Rbg_Vector f = Multiply(Orth_Cr(run.Store, phase), Multiply(grp.Orient_TP, v));
-  Set_Xl3(run.Store, row, Atom_Slot::X, {f[0] + grp.Origin[0], f[1] + grp.Origin[1], f[2] + grp.Origin[2]});
+  const Rbg_Vector f = Multiply(Orth_Cr(model, phase), Multiply(grp.Orient_TP, v));
+  Set_Xl3(model, row, Atom_Slot::X, {f[0] + grp.Origin[0], f[1] + grp.Origin[1], f[2] + grp.Origin[2]});
 }
 
 /// The label split of every atom of the phase (rows offset + 1 .. offset + nat), with the
 /// group opening and atom placement of each group atom by `open` and `place`.
 template <class Open, class Place>
-void Walk_Group_Atoms(Run_Type& run, std::int32_t phase, std::int32_t nat, std::int32_t offset, Open&& open, Place&& place) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+void Walk_Group_Atoms(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t nat, std::int32_t offset, Open&& open, Place&& place) {
   for (std::int32_t k = 1; k <= nat; ++k) {
     const std::int32_t row = offset + k;
-    const std::string& label = run.Store.Atom_Data_Set(row).Label;
+    const std::string& label = model.Atom_Data_Set(row).Label;
     const auto split = Split_Atom_Label(label);
     if (!split)
-      Stop(run.Messages, {" => The label of atom " + label + " has no integer after its first digit"},
+      Stop(messages, {" => The label of atom " + label + " has no integer after its first digit"},
            " Wrong label of a rigid-body atom: " + label);
     Row(rb.RBG_LABEL_PREFIX, row) = split->Prefix;
     Row(rb.RBG_LABEL_NUMBER, row) = split->Number;
     if (split->Number == 0) {
-      const Rbg_Vector c = Multiply(Cr_Orth(run.Store, phase), Xl3(run.Store, row, Atom_Slot::X));
+      const Rbg_Vector c = Multiply(Cr_Orth(model, phase), Xl3(model, row, Atom_Slot::X));
       Row(rb.RBG_XC, row) = c[0];
       Row(rb.RBG_YC, row) = c[1];
       Row(rb.RBG_ZC, row) = c[2];
@@ -362,7 +356,7 @@ void Walk_Group_Atoms(Run_Type& run, std::int32_t phase, std::int32_t nat, std::
     if (split->Number == 1) {
       open(rb.RBG_NGROUP + 1, row);
     } else if (rb.RBG_NGROUP == rb.RBG_NG_BEFORE) {
-      Stop(run.Messages, {" => The atom " + label + " comes before the first atom of its group"},
+      Stop(messages, {" => The atom " + label + " comes before the first atom of its group"},
            " A group must begin with its atom numbered 1");
     }
     place(rb.RBG_NGROUP, row);
@@ -438,24 +432,23 @@ void SET_RBG_GROUPS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std
   std::int32_t first_row = 0;
   orvl::Real_Matrix_3x3 frame{};
   Walk_Group_Atoms(
-      run, phase, nat, offset,
+      run.Model, run.Messages, run.Rigid_Bodies, phase, nat, offset,
       [&](std::int32_t g, std::int32_t row) {
-        Open_Group(run, phase, g, row, pattern, nat, offset, m, molecules, frame);
+        Open_Group(run.Model, run.Messages, run.Rigid_Bodies, phase, g, row, pattern, nat, offset, m, molecules, frame);
         first_row = row;
       },
-      [&](std::int32_t g, std::int32_t row) { Place_Group_Atom(run, phase, g, row, first_row, frame); });
+      [&](std::int32_t g, std::int32_t row) { Place_Group_Atom(run.Model, run.Messages, run.Rigid_Bodies, phase, g, row, first_row, frame); });
   Row_Entry(rb.RBG_NG_END, phase, "RBG_NG_END") = rb.RBG_NGROUP;
   Row_Entry(rb.RBG_COUNT, phase, "RBG_COUNT") = molecules;
   List_Groups(run, phase, nat, offset);
 }
 
-std::int32_t REFRESH_RBG_GROUPS(Run_Type& run, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
-  Begin_Group_Numbering(run.Messages, run.Rigid_Bodies, phase, nat, offset);
+std::int32_t REFRESH_RBG_GROUPS(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
+  Begin_Group_Numbering(messages, rb, phase, nat, offset);
   std::int32_t molecules = 0;
   Walk_Group_Atoms(
-      run, phase, nat, offset, [&](std::int32_t g, std::int32_t row) { Refresh_Group(run, phase, g, row, nat, offset, molecules); },
-      [&](std::int32_t g, std::int32_t row) { Refresh_Group_Atom(run, phase, g, row); });
+      model, messages, rb, phase, nat, offset, [&](std::int32_t g, std::int32_t row) { Refresh_Group(model, messages, rb, phase, g, row, nat, offset, molecules); },
+      [&](std::int32_t g, std::int32_t row) { Refresh_Group_Atom(model, messages, rb, phase, g, row); });
   Row_Entry(rb.RBG_NG_END, phase, "RBG_NG_END") = rb.RBG_NGROUP;
   Row_Entry(rb.RBG_COUNT, phase, "RBG_COUNT") = molecules;
   return molecules;

@@ -33,19 +33,19 @@ T& Row(std::array<T, NATS>& a, std::int32_t row) {
   return Row_Entry(a, row, "rigid-body atom rows");
 }
 
-inline float& Xl(Store_Type& store, std::int32_t row, std::int32_t slot) { return store.ATOM_PARAMS(row, slot).Value; }
-inline Rbg_Vector Xl3(Store_Type& store, std::int32_t row, std::int32_t first) {
-  return {Xl(store, row, first), Xl(store, row, first + 1), Xl(store, row, first + 2)};
+inline float& Xl(Model_Type& model, std::int32_t row, std::int32_t slot) { return model.ATOM_PARAMS(row, slot).Value; }
+inline Rbg_Vector Xl3(Model_Type& model, std::int32_t row, std::int32_t first) {
+  return {Xl(model, row, first), Xl(model, row, first + 1), Xl(model, row, first + 2)};
 }
-inline void Set_Xl3(Store_Type& store, std::int32_t row, std::int32_t first, const Rbg_Vector& v) {
-  for (std::int32_t k = 0; k < 3; ++k) Xl(store, row, first + k) = v[static_cast<std::size_t>(k)];
+inline void Set_Xl3(Model_Type& model, std::int32_t row, std::int32_t first, const Rbg_Vector& v) {
+  for (std::int32_t k = 0; k < 3; ++k) Xl(model, row, first + k) = v[static_cast<std::size_t>(k)];
 }
 /// Fractional to Cartesian, and Cartesian to fractional, of the phase's cell.
-inline const orvl::Real_Matrix_3x3& Cr_Orth(Store_Type& store, std::int32_t phase) {
-  return store.Phase_Data_Set(phase).Cell.Cr_Orth_cel;
+inline const orvl::Real_Matrix_3x3& Cr_Orth(Model_Type& model, std::int32_t phase) {
+  return model.Phase_Data_Set(phase).Cell.Cr_Orth_cel;
 }
-inline const orvl::Real_Matrix_3x3& Orth_Cr(Store_Type& store, std::int32_t phase) {
-  return store.Phase_Data_Set(phase).Cell.Orth_Cr_cel;
+inline const orvl::Real_Matrix_3x3& Orth_Cr(Model_Type& model, std::int32_t phase) {
+  return model.Phase_Data_Set(phase).Cell.Orth_Cr_cel;
 }
 
 /// A line to the listing (unit 7) when it is open.

@@ -38,21 +38,21 @@ void Both(Messages_Type& messages, const std::string& text) {
   List(text);
 }
 
-std::string Label_Of(Store_Type& store, std::int32_t row) {
+std::string Label_Of(Model_Type& model, std::int32_t row) {
   if (row < 1 || row > NATS) return std::string(6, ' ');
-  return orvl::Pad_Text(store.Atom_Data_Set(row).Label, 6);
+  return orvl::Pad_Text(model.Atom_Data_Set(row).Label, 6);
 }
 
 /// The centre of mass of a group in fractional coordinates (its origin without masses).
-Rbg_Vector Centre_Of_Mass(Store_Type& store, std::int32_t phase, const Rigid_Body_Group_Type& g) {
+Rbg_Vector Centre_Of_Mass(Model_Type& model, std::int32_t phase, const Rigid_Body_Group_Type& g) {
   if (g.IPG != 1) return g.Origin;
-  const Rbg_Vector f = Multiply(Orth_Cr(store, phase), g.Centre_Mass);
+  const Rbg_Vector f = Multiply(Orth_Cr(model, phase), g.Centre_Mass);
   return {f[0] + g.Origin[0], f[1] + g.Origin[1], f[2] + g.Origin[2]};
 }
 
 void TLS_Block(Run_Type& run, std::int32_t phase, std::int32_t g) {
   const Rigid_Body_Group_Type& grp = Rbg_Group(run.Rigid_Bodies, g);
-  const Rbg_Vector q = Centre_Of_Mass(run.Store, phase, grp);
+  const Rbg_Vector q = Centre_Of_Mass(run.Model, phase, grp);
   const auto& T = grp.T_Tensor;
   std::array<float, 6> L{};
   for (std::size_t k = 0; k < 6; ++k) L[k] = grp.L_Tensor[k] * Square_Degrees;
@@ -79,7 +79,7 @@ void TLS_Block(Run_Type& run, std::int32_t phase, std::int32_t g) {
                 Fortran_Write("(1X,2X,'|',14X,(f6.4,1X),'|',1X,2X,'|',14X,(f6.2,1X),'|',1X,2X,'|', 3(f6.4,1X),'|')", T[2],
                               L[2], s3));
   WRITE_TLS_PRINCIPAL_AXES(grp.Label, grp.T_Tensor, grp.L_Tensor, g, Listing_Unit, Summary_Unit,
-                           run.Cycle.CURRENT_CYCLE, run.Store.RUN_ITEMS.NCY);
+                           run.Cycle.CURRENT_CYCLE, run.Model.RUN_ITEMS.NCY);
 }
 
 void Group_Head(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row) {
@@ -97,7 +97,7 @@ void Group_Head(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
   } else if (option == 2) {
     const std::int32_t second = grp.Ref_Atom[1] != 0 ? grp.Ref_Atom[1] : grp.Ref_Atom[0];
     Both(run.Messages, Fortran_Write("(a,a,a,i2,a,a,a,a,a,i2)", " ==> Satellite group ", prefix, " Nr ", g,
-                            "  -> reference atoms : (", Label_Of(run.Store, grp.Ref_Atom[0]), ",", Label_Of(run.Store, second),
+                            "  -> reference atoms : (", Label_Of(run.Model, grp.Ref_Atom[0]), ",", Label_Of(run.Model, second),
                             ") of group Nr ", grp.Main_Group));
   }
   if (grp.Option != -4)
@@ -107,76 +107,73 @@ void Group_Head(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t 
   if (option == 1 || option == 3 || option == 5) Both(run.Messages, " Nr   X     Y     Z     Biso      D     Alpha     Rz");
 }
 
-std::string Zero_Distance(Store_Type& store, std::int32_t a, std::int32_t b) {
-  return " **** The distance (" + Label_Of(store, a) + ")-(" + Label_Of(store, b) + ") is zero ****";
+std::string Zero_Distance(Model_Type& model, std::int32_t a, std::int32_t b) {
+  return " **** The distance (" + Label_Of(model, a) + ")-(" + Label_Of(model, b) + ") is zero ****";
 }
 
-void Satellite_Atom(Run_Type& run, std::int32_t phase, const Rigid_Body_Group_Type& grp, std::int32_t row) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
-  const auto& C = Cr_Orth(run.Store, phase);
-  const Rbg_Vector x = Xl3(run.Store, row, Atom_Slot::X);
+void Satellite_Atom(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, const Rigid_Body_Group_Type& grp, std::int32_t row) {
+  const auto& C = Cr_Orth(model, phase);
+  const Rbg_Vector x = Xl3(model, row, Atom_Slot::X);
   const auto diff = [](const Rbg_Vector& a, const Rbg_Vector& b) { return Rbg_Vector{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
   const Rbg_Vector& r1 = grp.Ref_Pos[0];
   const Rbg_Vector& r2 = grp.Ref_Pos[1];
   const std::int32_t ref1 = grp.Ref_Atom[0], ref2 = grp.Ref_Atom[1];
   const auto number = [&](std::int32_t r) { return r >= 1 && r <= NATS ? Row(rb.RBG_LABEL_NUMBER, r) : 0; };
   const std::int32_t n = number(row);
-  const float B = Xl(run.Store, row, Atom_Slot::Biso);
+  const float B = Xl(model, row, Atom_Slot::Biso);
   const float d1 = orvl::Mat_Vec_Modulus(C, diff(r1, x));
-  if (d1 < 1.0e-6f) Both(run.Messages, Zero_Distance(run.Store, row, ref1));
+  if (d1 < 1.0e-6f) Both(messages, Zero_Distance(model, row, ref1));
   float angle = 0.0f;
   if (ref2 != 0) {
     const float d12 = orvl::Mat_Vec_Modulus(C, diff(r2, r1));
     if (d12 < 1.0e-6f) {
-      WRITE_MESSAGE(run.Messages, " *** PB of distance in the main chain ***");
-      Both(run.Messages, Zero_Distance(run.Store, ref2, ref1));
+      WRITE_MESSAGE(messages, " *** PB of distance in the main chain ***");
+      Both(messages, Zero_Distance(model, ref2, ref1));
     }
     const float d2 = orvl::Mat_Vec_Modulus(C, diff(r2, x));
-    if (d2 < 1.0e-6f) Both(run.Messages, Zero_Distance(run.Store, row, ref2));
+    if (d2 < 1.0e-6f) Both(messages, Zero_Distance(model, row, ref2));
     if (d12 >= 1.0e-6f && d1 >= 1.0e-6f)
       angle = orvl::Acos_Deg_sp(std::clamp((d1 * d1 + d12 * d12 - d2 * d2) / (2.0f * d12 * d1), -1.0f, 1.0f));
   }
   if (ref2 != 0 && std::fabs(angle) > 1.0e-7f) {
-    Both(run.Messages, Fortran_Write("(' ',i2,3f6.3,f8.3,' D(',i2,'-',i2,') :',f6.3,' (',i2,'-',i2,'-',i2,') :',f8.3,' RZ:',f6.3)",
+    Both(messages, Fortran_Write("(' ',i2,3f6.3,f8.3,' D(',i2,'-',i2,') :',f6.3,' (',i2,'-',i2,'-',i2,') :',f8.3,' RZ:',f6.3)",
                             n, x, B, n, number(ref1), d1, n, number(ref1), number(ref2), angle, Row(rb.RBG_PHI, row)));
   } else {
-    Both(run.Messages, Fortran_Write("(1x,i2,3f6.3,f8.3,a,i2,a,i2,a,f6.3,a,f6.3)", n, x, B, " D(", n, "-", number(ref1), ") :", d1,
+    Both(messages, Fortran_Write("(1x,i2,3f6.3,f8.3,a,i2,a,i2,a,f6.3,a,f6.3)", n, x, B, " D(", n, "-", number(ref1), ") :", d1,
                             "                      RZ:", Row(rb.RBG_PHI, row)));
   }
 }
 
-void Atom_Line(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+void Atom_Line(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t g, std::int32_t row) {
   const Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
   if (grp.Option >= 0) return;
   const std::int32_t option = std::abs(grp.Option);
   if (option == 2) {
-    Satellite_Atom(run, phase, grp, row);
+    Satellite_Atom(model, messages, rb, phase, grp, row);
   } else if (option != 4) {
-    Both(run.Messages, Fortran_Write("(1x,i2,3f6.3,4f8.3)", Row(rb.RBG_LABEL_NUMBER, row), Xl3(run.Store, row, Atom_Slot::X),
-                            Xl(run.Store, row, Atom_Slot::Biso), Row(rb.RBG_R, row), Row(rb.RBG_THETA, row),
+    Both(messages, Fortran_Write("(1x,i2,3f6.3,4f8.3)", Row(rb.RBG_LABEL_NUMBER, row), Xl3(model, row, Atom_Slot::X),
+                            Xl(model, row, Atom_Slot::Biso), Row(rb.RBG_R, row), Row(rb.RBG_THETA, row),
                             Row(rb.RBG_PHI, row)));
   }
 }
 
 /// The listing and the Uij conversion of a free atom.
-void Free_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
-  if (Xl(run.Store, row, Atom_Slot::Rgb_Kind) < 0.0f)
-    Both(run.Messages, Fortran_Write("(1x,a,3f6.3,a,f6.3)", Label_Of(run.Store, row), Xl3(run.Store, row, Atom_Slot::X), "  Biso:",
-                            Xl(run.Store, row, Atom_Slot::Biso)));
+void Free_Atom(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t row) {
+  if (Xl(model, row, Atom_Slot::Rgb_Kind) < 0.0f)
+    Both(messages, Fortran_Write("(1x,a,3f6.3,a,f6.3)", Label_Of(model, row), Xl3(model, row, Atom_Slot::X), "  Biso:",
+                            Xl(model, row, Atom_Slot::Biso)));
   std::array<float, 6> u{};
   float sum = 0.0f;
   for (std::int32_t k = 0; k < 6; ++k) {
-    u[static_cast<std::size_t>(k)] = Xl(run.Store, row, Atom_Slot::Beta11 + k);
+    u[static_cast<std::size_t>(k)] = Xl(model, row, Atom_Slot::Beta11 + k);
     sum += std::fabs(u[static_cast<std::size_t>(k)]);
   }
   if (sum < 1.0e-7f) return;
-  const std::int32_t flag = orvl::Nint(Xl(run.Store, row, Atom_Slot::Theta_RGB));
+  const std::int32_t flag = orvl::Nint(Xl(model, row, Atom_Slot::Theta_RGB));
   if (flag == 1) {
     rb.Uij_Kind = "Uij";
-    run.Store.RUN_ITEMS.Dum = 1;
-    const auto& A = Orth_Cr(run.Store, phase);
+    model.RUN_ITEMS.Dum = 1;
+    const auto& A = Orth_Cr(model, phase);
     // U symmetric from 11 22 33 12 13 23; beta = 2 pi^2 A U A^T.
     const double U[3][3] = {{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}};
     const auto beta = [&](int j, int k) {
@@ -186,21 +183,21 @@ void Free_Atom(Run_Type& run, std::int32_t phase, std::int32_t row) {
       return static_cast<float>(Two_Pi_Squared * s);
     };
     const std::array<float, 6> b{beta(0, 0), beta(1, 1), beta(2, 2), beta(0, 1), beta(0, 2), beta(1, 2)};
-    for (std::int32_t k = 0; k < 6; ++k) Xl(run.Store, row, Atom_Slot::Beta11 + k) = b[static_cast<std::size_t>(k)];
+    for (std::int32_t k = 0; k < 6; ++k) Xl(model, row, Atom_Slot::Beta11 + k) = b[static_cast<std::size_t>(k)];
   } else if (flag != 0) {
-    WRITE_MESSAGE(run.Messages, "Error in converting atomic temperature factors");
-    Fatal_Stop(run.Messages, "Parameter xl(iat,15) is 1 (Uij)");
+    WRITE_MESSAGE(messages, "Error in converting atomic temperature factors");
+    Fatal_Stop(messages, "Parameter xl(iat,15) is 1 (Uij)");
   }
-  if (Xl(run.Store, row, Atom_Slot::Phi_RGB) < 0.0f) {
+  if (Xl(model, row, Atom_Slot::Phi_RGB) < 0.0f) {
     std::array<float, 6> b{};
-    for (std::int32_t k = 0; k < 6; ++k) b[static_cast<std::size_t>(k)] = Xl(run.Store, row, Atom_Slot::Beta11 + k);
+    for (std::int32_t k = 0; k < 6; ++k) b[static_cast<std::size_t>(k)] = Xl(model, row, Atom_Slot::Beta11 + k);
     const std::string converting = "==> Converting " + orvl::Pad_Text(rb.Uij_Kind, 3) + " factors into Betaij factors";
     List(converting);
     List(Fortran_Write("(a,6f10.5)", " Betaij: ", b));
-    if (flag != 0) WRITE_MESSAGE(run.Messages, converting);
-    WRITE_MESSAGE(run.Messages, Fortran_Write("(a,6f10.5)", " ", b));
+    if (flag != 0) WRITE_MESSAGE(messages, converting);
+    WRITE_MESSAGE(messages, Fortran_Write("(a,6f10.5)", " ", b));
   }
-  Xl(run.Store, row, Atom_Slot::Theta_RGB) = 0.0f;
+  Xl(model, row, Atom_Slot::Theta_RGB) = 0.0f;
 }
 
 }  // namespace
@@ -254,7 +251,7 @@ void List_Groups(Run_Type& run, std::int32_t phase, std::int32_t nat, std::int32
     if (std::abs(grp.Option) != 3 || grp.IPG != 1) continue;
     List("");
     List(Fortran_Write("(a,i2,a,f8.1,a)", " => Mass of RBG no.: ", g, " is ", grp.Mass, " atomic units"));
-    List(Fortran_Write("(a,3f9.4)", " => Fractional coordinates of the Center of Mass:", Centre_Of_Mass(run.Store, phase, grp)));
+    List(Fortran_Write("(a,3f9.4)", " => Fractional coordinates of the Center of Mass:", Centre_Of_Mass(run.Model, phase, grp)));
     List("");
   }
   std::int32_t g = rb.RBG_NG_BEFORE;
@@ -262,11 +259,11 @@ void List_Groups(Run_Type& run, std::int32_t phase, std::int32_t nat, std::int32
     const std::int32_t row = offset + k;
     const std::int32_t number = Row(rb.RBG_LABEL_NUMBER, row);
     if (number == 0) {
-      Free_Atom(run, phase, row);
+      Free_Atom(run.Model, run.Messages, run.Rigid_Bodies, phase, row);
       continue;
     }
     if (number == 1) Group_Head(run, phase, ++g, row);
-    Atom_Line(run, phase, g, row);
+    Atom_Line(run.Model, run.Messages, run.Rigid_Bodies, phase, g, row);
   }
 }
 

@@ -28,12 +28,12 @@ struct Name_Pieces {
   std::string code, data, sfx, ph, ext;
 };
 
-Name_Pieces Pieces_Of_Call(Store_Type& store, Main_State_Type& main_state, std::int32_t n, std::int32_t k) {
+Name_Pieces Pieces_Of_Call(Model_Type& model, Main_State_Type& main_state, std::int32_t n, std::int32_t k) {
   Name_Pieces p;
-  p.code = orvl::Trim_Text(store.JOB_CODE);
+  p.code = orvl::Trim_Text(model.JOB_CODE);
   if (n != 0 && Pattern_In_Table(n)) {
-    p.data = orvl::Trim_Text(CODEFIL(store, main_state, n));
-    p.ext = orvl::Trim_Text(DATA_FILE_EXT(store, main_state, n));
+    p.data = orvl::Trim_Text(CODEFIL(model, main_state, n));
+    p.ext = orvl::Trim_Text(DATA_FILE_EXT(model, main_state, n));
   }
   p.sfx = main_state.PATTERN_SUFFIX;
   if (k >= 1) p.ph = std::to_string(k);
@@ -66,49 +66,49 @@ bool Try_Open(Main_State_Type& main_state, const std::string& name, Unit_Status 
 }
 
 /// Opens the first of `names` that opens; on failure the general message names the last.
-void Open_First(Run_Type& run, std::int32_t unit, const std::vector<std::string>& names, Unit_Status status,
+void Open_First(Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t unit, const std::vector<std::string>& names, Unit_Status status,
                 Unit_Action action) {
-  run.Main.CURRENT_UNIT = unit;
+  main_state.CURRENT_UNIT = unit;
   for (const auto& name : names)
-    if (Try_Open(run.Main, name, status, action)) return;
-  OPEN_ERROR_MSG(run, unit);
+    if (Try_Open(main_state, name, status, action)) return;
+  OPEN_ERROR_MSG(read_state, main_state, unit);
 }
 
 /// An output file that grows from run to run: appended to when it exists, created otherwise.
-void Open_Appending(Run_Type& run, std::int32_t unit, const std::string& name) {
-  run.Main.CURRENT_UNIT = unit;
-  const bool ok = fs::exists(name) ? Try_Open(run.Main, name, Unit_Status::Old, Unit_Action::Write, Unit_Position::Append)
-                                   : Try_Open(run.Main, name, Unit_Status::Unknown, Unit_Action::Write, Unit_Position::Append);
-  if (!ok) OPEN_ERROR_MSG(run, unit);
+void Open_Appending(Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t unit, const std::string& name) {
+  main_state.CURRENT_UNIT = unit;
+  const bool ok = fs::exists(name) ? Try_Open(main_state, name, Unit_Status::Old, Unit_Action::Write, Unit_Position::Append)
+                                   : Try_Open(main_state, name, Unit_Status::Unknown, Unit_Action::Write, Unit_Position::Append);
+  if (!ok) OPEN_ERROR_MSG(read_state, main_state, unit);
 }
 
-void Open_Data_File(Run_Type& run, std::int32_t n, const Name_Pieces& p) {
-  run.Main.CURRENT_UNIT = 4;
+void Open_Data_File(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t n, const Name_Pieces& p) {
+  main_state.CURRENT_UNIT = 4;
   const auto open_with = [&](const std::string& ext) {
-    if (Pattern_In_Table(n)) DATA_FILE_EXT(run.Store, run.Main, n) = ext;
-    return Try_Open(run.Main, p.data + ext, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind);
+    if (Pattern_In_Table(n)) DATA_FILE_EXT(model, main_state, n) = ext;
+    return Try_Open(main_state, p.data + ext, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind);
   };
   bool ok = open_with(p.ext.empty() ? std::string(".dat") : p.ext);
   for (const char* ext : {".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml"})
     if (!ok) ok = open_with(ext);
   if (ok && Pattern_In_Table(n)) return;
-  Set_PCR_Error(run.Read, " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
+  Set_PCR_Error(read_state, " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
                 (p.data.empty() ? std::string(" ") : p.data) + " Unit:" + Unit_I2(4));
 }
 
-void Open_Reflection_File(Run_Type& run, std::int32_t n, const Name_Pieces& p) {
-  run.Main.CURRENT_UNIT = 15;
-  run.Main.HKL_OUT_NAMING = false;
-  const bool integrated = Pattern_In_Table(n) && run.Store.INTEGRATED_DATA(n);
-  const auto old_rw = [&run](const std::string& name) {
-    return Try_Open(run.Main, name, Unit_Status::Old, Unit_Action::Readwrite);
+void Open_Reflection_File(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t n, const Name_Pieces& p) {
+  main_state.CURRENT_UNIT = 15;
+  main_state.HKL_OUT_NAMING = false;
+  const bool integrated = Pattern_In_Table(n) && model.INTEGRATED_DATA(n);
+  const auto old_rw = [&model, &read_state, &main_state](const std::string& name) {
+    return Try_Open(main_state, name, Unit_Status::Old, Unit_Action::Readwrite);
   };
   if (old_rw(integrated ? p.data + p.ext : p.code + p.ph + p.sfx + ".hkl")) return;
-  run.Main.HKL_OUT_NAMING = true;
+  main_state.HKL_OUT_NAMING = true;
   if (old_rw(p.data + p.sfx + ".int") || old_rw("hkl" + p.ph + p.sfx + ".hkl") ||
       old_rw(p.code + p.ph + p.sfx + ".int"))
     return;
-  Set_PCR_Error(run.Read, " => Error opening a (hkl)-file: " + p.code + p.ph + ".hkl" + "," + "hkl" + p.ph + ".hkl" + "," +
+  Set_PCR_Error(read_state, " => Error opening a (hkl)-file: " + p.code + p.ph + ".hkl" + "," + "hkl" + p.ph + ".hkl" + "," +
                 p.data + p.sfx + ".int" + " Unit:" + Unit_I2(15));
 }
 
@@ -125,20 +125,20 @@ void Open_Background_File(Read_State_Type& read, Main_State_Type& main_state, co
 
 }  // namespace
 
-std::string& CODEFIL(Store_Type& store, Main_State_Type& main_state, std::int32_t n) {
-  if (n == 0) return store.JOB_CODE;
+std::string& CODEFIL(Model_Type& model, Main_State_Type& main_state, std::int32_t n) {
+  if (n == 0) return model.JOB_CODE;
   if (!Pattern_In_Table(n)) return main_state.No_Name = "";
-  return store.Pattern_Data_Set(n).Data_File;
+  return model.Pattern_Data_Set(n).Data_File;
 }
 
-std::string& DATA_FILE_EXT(Store_Type& store, Main_State_Type& main_state, std::int32_t n) {
+std::string& DATA_FILE_EXT(Model_Type& model, Main_State_Type& main_state, std::int32_t n) {
   if (!Pattern_In_Table(n)) return main_state.No_Ext = "";
-  return store.Pattern_Data_Set(n).Data_File_Ext;
+  return model.Pattern_Data_Set(n).Data_File_Ext;
 }
 
-std::string& RESOLUTION_FILE(Store_Type& store, Main_State_Type& main_state, std::int32_t n) {
+std::string& RESOLUTION_FILE(Model_Type& model, Main_State_Type& main_state, std::int32_t n) {
   if (!Pattern_In_Table(n)) return main_state.No_Name = "";
-  return store.Pattern_Data_Set(n).Resolution_File;
+  return model.Pattern_Data_Set(n).Resolution_File;
 }
 
 std::optional<std::string> Existing_File_Name(std::string_view given) {
@@ -160,8 +160,8 @@ std::optional<std::string> Existing_File_Name(std::string_view given) {
   return std::nullopt;
 }
 
-void OPEN_ERROR_MSG(Run_Type& run, std::int32_t unit) {
-  Set_PCR_Error(run.Read, " => Error opening file: " + orvl::Trim_Text(run.Main.CURRENT_FILE_NAME) + " Unit:" + Unit_I2(unit));
+void OPEN_ERROR_MSG(Read_State_Type& read_state, const Main_State_Type& main_state, std::int32_t unit) {
+  Set_PCR_Error(read_state, " => Error opening file: " + orvl::Trim_Text(main_state.CURRENT_FILE_NAME) + " Unit:" + Unit_I2(unit));
 }
 
 void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative) {
@@ -170,7 +170,7 @@ void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::in
     return;
   }
   run.Main.PATTERN_SUFFIX = Pattern_Suffix_Of(run.Main, n);
-  const Name_Pieces p = Pieces_Of_Call(run.Store, run.Main, n, k);
+  const Name_Pieces p = Pieces_Of_Call(run.Model, run.Main, n, k);
   const auto& c = p.code;
   const auto W = Unit_Action::Write;
   const auto R = Unit_Action::Read;
@@ -184,45 +184,45 @@ void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::in
           !Try_Open(run.Main, p.data + ".bac", Unit_Status::Unknown, RW))
         Set_PCR_Error(run.Read, " => Error opening a BAC-file: " + p.data + ".bac");
       return;
-    case -1: return Open_First(run, 1, {c + ".new"}, OLD, RW);
-    case 1: return Open_First(run, 1, {c + ".pcr"}, OLD, RW);
+    case -1: return Open_First(run.Read, run.Main, 1, {c + ".new"}, OLD, RW);
+    case 1: return Open_First(run.Read, run.Main, 1, {c + ".pcr"}, OLD, RW);
     case 2:
       // The listing is tested like the summary: a run that cannot write its listing
       // ends with the opener's message instead of an unreported failure.
-      Open_First(run, 7, {c + ".out"}, NEW, W);
+      Open_First(run.Read, run.Main, 7, {c + ".out"}, NEW, W);
       if (run.Read.PCR_Error) return;
-      return Open_First(run, 8, {c + ".sum"}, NEW, W);
-    case 3: return Open_First(run, 3, {c + ".sym"}, NEW, W);
-    case 4: return Open_Appending(run, 2, c + ".rpa");
-    case 5: return Open_Data_File(run, n, p);
-    case 6: return Open_Reflection_File(run, n, p);
-    case 7: return Open_First(run, 9, {c + p.sfx + (alternative ? ".msf" : ".fou")}, NEW, RW);
-    case 8: return Open_First(run, 10, {c + p.sfx + ".hkl"}, NEW, W);
-    case 9: return Open_Appending(run, 11, c + ".sav");
+      return Open_First(run.Read, run.Main, 8, {c + ".sum"}, NEW, W);
+    case 3: return Open_First(run.Read, run.Main, 3, {c + ".sym"}, NEW, W);
+    case 4: return Open_Appending(run.Read, run.Main, 2, c + ".rpa");
+    case 5: return Open_Data_File(run.Model, run.Read, run.Main, n, p);
+    case 6: return Open_Reflection_File(run.Model, run.Read, run.Main, n, p);
+    case 7: return Open_First(run.Read, run.Main, 9, {c + p.sfx + (alternative ? ".msf" : ".fou")}, NEW, RW);
+    case 8: return Open_First(run.Read, run.Main, 10, {c + p.sfx + ".hkl"}, NEW, W);
+    case 9: return Open_Appending(run.Read, run.Main, 11, c + ".sav");
     case 10:
-      return Open_First(run, 16, {(run.Main.HKL_OUT_NAMING ? std::string("hkl_out") : c) + p.ph + p.sfx + ".hkl"}, NEW, W);
+      return Open_First(run.Read, run.Main, 16, {(run.Main.HKL_OUT_NAMING ? std::string("hkl_out") : c) + p.ph + p.sfx + ".hkl"}, NEW, W);
     case 11: {
       const std::string j = (k <= -2 && k >= -16) ? std::to_string(-k) : std::string();
-      return Open_First(run, 17, {c + p.sfx + j + ".prf"}, NEW, W);
+      return Open_First(run.Read, run.Main, 17, {c + p.sfx + j + ".prf"}, NEW, W);
     }
     case 12: return Open_Background_File(run.Read, run.Main, p);
     case 13:
       run.Main.CURRENT_UNIT = 13;
-      if (!Try_Open(run.Main, orvl::Trim_Text(RESOLUTION_FILE(run.Store, run.Main, n)), OLD, R))
-        Set_PCR_Error(run.Read, "Error opening Instrumental Resolution File: " + orvl::Trim_Text(RESOLUTION_FILE(run.Store, run.Main, n)));
+      if (!Try_Open(run.Main, orvl::Trim_Text(RESOLUTION_FILE(run.Model, run.Main, n)), OLD, R))
+        Set_PCR_Error(run.Read, "Error opening Instrumental Resolution File: " + orvl::Trim_Text(RESOLUTION_FILE(run.Model, run.Main, n)));
       return;
-    case 14: return Open_First(run, 14, {c + ".sim"}, NEW, W);
-    case 15: return Open_First(run, 18, {c + p.ph + ".sch"}, NEW, W);
-    case 16: return Open_First(run, 19, {c + ".new"}, NEW, W);
-    case 17: return Open_First(run, 21, {n == 0 ? c + ".ins" : c + p.sfx + ".inp"}, NEW, W);
-    case 18: return Open_First(run, 22, {c + p.ph + ".atm"}, NEW, W);
-    case 19: return Open_First(run, 23, {c + p.ph + p.sfx + ".sub"}, NEW, W);
-    case 20: return Open_First(run, 24, {c + ".shp", "global.shp"}, OLD, R);
-    case 21: return Open_First(run, 25, {c + p.sfx + ".cor", "cor" + p.sfx + ".cor"}, OLD, R);
-    case 22: return Open_First(run, 26, {c + p.ph + (n <= 1 ? std::string() : p.sfx) + "_cltr.int"}, NEW, W);
-    case 24: return Open_First(run, 29, {c + p.ph + p.sfx + ".mic"}, NEW, W);
-    case 25: return Open_First(run, 31, {c + ".spf"}, NEW, W);
-    case 26: return Open_First(run, 32, {"edma.input"}, NEW, W);
+    case 14: return Open_First(run.Read, run.Main, 14, {c + ".sim"}, NEW, W);
+    case 15: return Open_First(run.Read, run.Main, 18, {c + p.ph + ".sch"}, NEW, W);
+    case 16: return Open_First(run.Read, run.Main, 19, {c + ".new"}, NEW, W);
+    case 17: return Open_First(run.Read, run.Main, 21, {n == 0 ? c + ".ins" : c + p.sfx + ".inp"}, NEW, W);
+    case 18: return Open_First(run.Read, run.Main, 22, {c + p.ph + ".atm"}, NEW, W);
+    case 19: return Open_First(run.Read, run.Main, 23, {c + p.ph + p.sfx + ".sub"}, NEW, W);
+    case 20: return Open_First(run.Read, run.Main, 24, {c + ".shp", "global.shp"}, OLD, R);
+    case 21: return Open_First(run.Read, run.Main, 25, {c + p.sfx + ".cor", "cor" + p.sfx + ".cor"}, OLD, R);
+    case 22: return Open_First(run.Read, run.Main, 26, {c + p.ph + (n <= 1 ? std::string() : p.sfx) + "_cltr.int"}, NEW, W);
+    case 24: return Open_First(run.Read, run.Main, 29, {c + p.ph + p.sfx + ".mic"}, NEW, W);
+    case 25: return Open_First(run.Read, run.Main, 31, {c + ".spf"}, NEW, W);
+    case 26: return Open_First(run.Read, run.Main, 32, {"edma.input"}, NEW, W);
     default: Set_PCR_Error(run.Read, orvl::Trim_Text(orvl::Fortran_Write("(a,i4)", " => Illegal option nopf:", nopf)));
   }
 }

@@ -19,11 +19,11 @@ namespace ks {
 
 /// Entry n of the run's file codes: n = 0 the job code, n = 1 to NPATT the name of the data
 /// file of pattern n without its extension (held in the parameter store).
-std::string& CODEFIL(Store_Type& store, Main_State_Type& main_state, std::int32_t n);
+std::string& CODEFIL(Model_Type& model, Main_State_Type& main_state, std::int32_t n);
 /// Extension of the data file of pattern n (1 to NPATT), with its point, or blank.
-std::string& DATA_FILE_EXT(Store_Type& store, Main_State_Type& main_state, std::int32_t n);
+std::string& DATA_FILE_EXT(Model_Type& model, Main_State_Type& main_state, std::int32_t n);
 /// Full name of the instrumental resolution file of pattern n (1 to NPATT).
-std::string& RESOLUTION_FILE(Store_Type& store, Main_State_Type& main_state, std::int32_t n);
+std::string& RESOLUTION_FILE(Model_Type& model, Main_State_Type& main_state, std::int32_t n);
 
 /// Units of the run files that most writers use: the keyword file (.rpa), the listing
 /// (.out) and the summary (.sum).
@@ -38,7 +38,7 @@ inline constexpr int Sum_Unit = 8;
 void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative = false);
 
 /// Sets PCR_Error with " => Error opening file: ", CURRENT_FILE_NAME, " Unit:" and the unit (I2).
-void OPEN_ERROR_MSG(Run_Type& run, std::int32_t unit);
+void OPEN_ERROR_MSG(Read_State_Type& read_state, const Main_State_Type& main_state, std::int32_t unit);
 
 /// The name under which an existing file `name` can be opened: the name as given, then with
 /// backslashes turned into slashes, then a file of its folder whose name differs only in the

@@ -30,28 +30,28 @@ constexpr float Flat_Segment = 1.0e-4f;
 constexpr float Free_End_Slope = 0.99e33f;
 
 
-Pattern_Items_Type& Items(Store_Type& store, std::int32_t pattern) { return store.Pattern_Data_Set(pattern).Items; }
+Pattern_Items_Type& Items(Model_Type& model, std::int32_t pattern) { return model.Pattern_Data_Set(pattern).Items; }
 
 /// Background parameter k (1..IBACP + 10) of the pattern's parameter row.
-Param_Slot_Type& B(Store_Type& store, std::int32_t pattern, std::int32_t k) {
-  return store.GLOBAL_PARAMS(Global_Slot::Background_Point + k, pattern);
+Param_Slot_Type& B(Model_Type& model, std::int32_t pattern, std::int32_t k) {
+  return model.GLOBAL_PARAMS(Global_Slot::Background_Point + k, pattern);
 }
-float Bv(Store_Type& store, std::int32_t pattern, std::int32_t k) { return B(store, pattern, k).Value; }
+float Bv(Model_Type& model, std::int32_t pattern, std::int32_t k) { return B(model, pattern, k).Value; }
 
-bool Powder_Pattern(Store_Type& store, std::int32_t pattern) {
-  return pattern >= 1 && pattern <= NPATT && !store.INTEGRATED_DATA(pattern) && store.BK.Allocated() &&
-         store.TXV.Allocated() && pattern <= store.BK.Slot_Count();
+bool Powder_Pattern(const Model_Type& model, Patterns_Type& patterns, std::int32_t pattern) {
+  return pattern >= 1 && pattern <= NPATT && !model.INTEGRATED_DATA(pattern) && patterns.BK.Allocated() &&
+         patterns.TXV.Allocated() && pattern <= patterns.BK.Slot_Count();
 }
 
 /// Points of the pattern that the point arrays hold.
-std::int32_t Points(Store_Type& store, std::int32_t pattern) {
-  const std::int32_t n = Items(store, pattern).NPTS;
-  const auto cap = static_cast<std::int32_t>(std::min<std::int64_t>(store.BK.Extent(0), store.TXV.Extent(0)));
+std::int32_t Points(Model_Type& model, Patterns_Type& patterns, std::int32_t pattern) {
+  const std::int32_t n = Items(model, pattern).NPTS;
+  const auto cap = static_cast<std::int32_t>(std::min<std::int64_t>(patterns.BK.Extent(0), patterns.TXV.Extent(0)));
   return std::clamp(n, 0, cap);
 }
 
-std::span<const float> Abscissae(Store_Type& store, std::int32_t pattern, std::int32_t n) {
-  return {&store.TXV(1, pattern), static_cast<std::size_t>(n)};
+std::span<const float> Abscissae(Patterns_Type& patterns, std::int32_t pattern, std::int32_t n) {
+  return {&patterns.TXV(1, pattern), static_cast<std::size_t>(n)};
 }
 
 // ---------------------------------------------------------------------------
@@ -81,39 +81,39 @@ float Polynomial(const std::array<float, 12>& b, float bkpos, float x) {
   return v;
 }
 
-void Polynomial_Background(Store_Type& store, std::int32_t pattern, std::int32_t n, bool add) {
+void Polynomial_Background(Model_Type& model, Patterns_Type& patterns, std::int32_t pattern, std::int32_t n, bool add) {
   std::array<float, 12> b{};
-  for (std::int32_t k = 1; k <= 12; ++k) b[static_cast<std::size_t>(k - 1)] = Bv(store, pattern, k);
-  const float bkpos = Items(store, pattern).Bkpos;
+  for (std::int32_t k = 1; k <= 12; ++k) b[static_cast<std::size_t>(k - 1)] = Bv(model, pattern, k);
+  const float bkpos = Items(model, pattern).Bkpos;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const float v = Polynomial(b, bkpos, store.TXV(i, pattern));
-    store.BK(i, pattern) = add ? store.BK(i, pattern) + v : v;
+    const float v = Polynomial(b, bkpos, patterns.TXV(i, pattern));
+    patterns.BK(i, pattern) = add ? patterns.BK(i, pattern) + v : v;
   }
 }
 
-void Debye_Terms(Store_Type& store, std::int32_t pattern, std::int32_t n) {
+void Debye_Terms(Model_Type& model, Patterns_Type& patterns, std::int32_t pattern, std::int32_t n) {
   constexpr float Four_Pi = 12.566371f;
-  const float lambda = Items(store, pattern).Lambda1;
+  const float lambda = Items(model, pattern).Lambda1;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const float q = lambda != 0.0f ? Four_Pi * orvl::Sin_Deg_sp(0.5f * store.TXV(i, pattern)) / lambda : 0.0f;
+    const float q = lambda != 0.0f ? Four_Pi * orvl::Sin_Deg_sp(0.5f * patterns.TXV(i, pattern)) / lambda : 0.0f;
     float add = 0.0f;
     for (std::int32_t k = 1; k <= 6; ++k) {
-      const float bc = Bv(store, pattern, 12 + k), t = q * Bv(store, pattern, 18 + k);
+      const float bc = Bv(model, pattern, 12 + k), t = q * Bv(model, pattern, 18 + k);
       add += std::fabs(t) < 1.0e-4f ? bc : bc * std::sin(t) / t;
     }
-    store.BK(i, pattern) += add;
+    patterns.BK(i, pattern) += add;
   }
 }
 
-void Cosine_Series(Store_Type& store, std::int32_t pattern, std::int32_t n) {
-  const Pattern_Items_Type& it = Items(store, pattern);
+void Cosine_Series(Model_Type& model, Patterns_Type& patterns, std::int32_t pattern, std::int32_t n) {
+  const Pattern_Items_Type& it = Items(model, pattern);
   const float f = it.Uni == X_Unit::Time_Of_Flight && it.Thmax != 0.0f ? 180.0f / it.Thmax : 1.0f;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const float x = store.TXV(i, pattern);
-    float v = Bv(store, pattern, 1);
+    const float x = patterns.TXV(i, pattern);
+    float v = Bv(model, pattern, 1);
     for (std::int32_t k = 1; k <= 17; ++k)
-      v += Bv(store, pattern, k + 1) * orvl::Cos_Deg_sp(static_cast<float>(k) * f * x);
-    store.BK(i, pattern) = v;
+      v += Bv(model, pattern, k + 1) * orvl::Cos_Deg_sp(static_cast<float>(k) * f * x);
+    patterns.BK(i, pattern) = v;
   }
 }
 
@@ -137,21 +137,21 @@ double Reduced_Abscissa(float centre, float half_width, float x) {
 /// coefficient of the additional profiles, which must not be overwritten). Position k of
 /// the row is element k, as the control-file reader stores it.
 /// Position of background point k (1..IBACP) of the pattern.
-float Position(Store_Type& store, std::int32_t pattern, std::int32_t k) {
-  return store.Pattern_Data_Set(pattern).Background_Position[static_cast<std::size_t>(k)];
+float Position(Model_Type& model, std::int32_t pattern, std::int32_t k) {
+  return model.Pattern_Data_Set(pattern).Background_Position[static_cast<std::size_t>(k)];
 }
 
 struct Points_Type {
   std::vector<float> P, H;
 };
 
-Points_Type Background_Points(Store_Type& store, std::int32_t pattern, std::int32_t n, bool append_beyond) {
-  Pattern_Data_Type& d = store.Pattern_Data_Set(pattern);
+Points_Type Background_Points(Model_Type& model, std::int32_t pattern, std::int32_t n, bool append_beyond) {
+  Pattern_Data_Type& d = model.Pattern_Data_Set(pattern);
   const float thmax = d.Items.Thmax;
   Points_Type pts;
   for (std::int32_t k = 1; k <= n; ++k) {
-    pts.P.push_back(Position(store, pattern, k));
-    pts.H.push_back(Bv(store, pattern, k));
+    pts.P.push_back(Position(model, pattern, k));
+    pts.H.push_back(Bv(model, pattern, k));
   }
   if (n >= 1 && append_beyond) {
     const float hn = pts.H.back();
@@ -159,7 +159,7 @@ Points_Type Background_Points(Store_Type& store, std::int32_t pattern, std::int3
     pts.H.push_back(hn);
     if (n < IBACP) {
       d.Background_Position[static_cast<std::size_t>(n + 1)] = thmax;
-      B(store, pattern, n + 1).Value = hn;
+      B(model, pattern, n + 1).Value = hn;
     }
   }
   return pts;
@@ -167,55 +167,55 @@ Points_Type Background_Points(Store_Type& store, std::int32_t pattern, std::int3
 
 /// The point at the first background position (at least 1, at most the last point), and
 /// whether the points up to it take b(1).
-std::int32_t First_Point(Store_Type& store, std::int32_t pattern, std::int32_t npts, float p1) {
-  const Pattern_Items_Type& it = Items(store, pattern);
+std::int32_t First_Point(Model_Type& model, Patterns_Type& patterns, std::int32_t pattern, std::int32_t npts, float p1) {
+  const Pattern_Items_Type& it = Items(model, pattern);
   std::int32_t j0 = 1;
   if (it.CONST_STEP == 1 && it.Step != 0.0f)
     j0 = orvl::Nint(std::trunc((p1 - it.Thmin) / it.Step + 1.5f));
   else
-    j0 = orvl::Locate_In_Sorted(Abscissae(store, pattern, npts), npts, p1);
+    j0 = orvl::Locate_In_Sorted(Abscissae(patterns, pattern, npts), npts, p1);
   return std::clamp(j0, 1, std::max(npts, 1));
 }
 
-void Linear_Interpolation(Store_Type& store, std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
-  const Pattern_Items_Type& it = Items(store, pattern);
-  const float p1 = Position(store, pattern, 1), pn = Position(store, pattern, nb);
-  const Points_Type pts = Background_Points(store, pattern, nb, !(pn > it.Thmax));
+void Linear_Interpolation(Model_Type& model, Patterns_Type& patterns, std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
+  const Pattern_Items_Type& it = Items(model, pattern);
+  const float p1 = Position(model, pattern, 1), pn = Position(model, pattern, nb);
+  const Points_Type pts = Background_Points(model, pattern, nb, !(pn > it.Thmax));
   const auto count = static_cast<std::int32_t>(pts.P.size());
   std::int32_t j0 = 1;
   if (!(p1 < it.Thmin)) {
-    j0 = First_Point(store, pattern, npts, p1);
-    for (std::int32_t i = 1; i <= j0; ++i) store.BK(i, pattern) = pts.H[0];
+    j0 = First_Point(model, patterns, pattern, npts, p1);
+    for (std::int32_t i = 1; i <= j0; ++i) patterns.BK(i, pattern) = pts.H[0];
   }
   std::int32_t start = 2;
   for (std::int32_t i = j0; i <= npts; ++i) {
-    const float x = store.TXV(i, pattern);
+    const float x = patterns.TXV(i, pattern);
     for (std::int32_t k = start; k <= count; ++k) {
       const float pk = pts.P[static_cast<std::size_t>(k - 1)], pk1 = pts.P[static_cast<std::size_t>(k - 2)];
       if (!(pk - x > 0.0f)) continue;
       const float hk = pts.H[static_cast<std::size_t>(k - 1)], hk1 = pts.H[static_cast<std::size_t>(k - 2)];
       const float slope = std::fabs(pk - pk1) > Flat_Segment ? (hk - hk1) / (pk - pk1) : 0.0f;
-      store.BK(i, pattern) = hk1 + (x - pk1) * slope;
+      patterns.BK(i, pattern) = hk1 + (x - pk1) * slope;
       start = std::max(2, k - 1);
       break;
     }
   }
-  if (npts >= 2) store.BK(npts, pattern) = store.BK(npts - 1, pattern);
+  if (npts >= 2) patterns.BK(npts, pattern) = patterns.BK(npts - 1, pattern);
 }
 
-void Spline_Interpolation(Store_Type& store, std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
-  const Pattern_Items_Type& it = Items(store, pattern);
-  const float p1 = Position(store, pattern, 1), pn = Position(store, pattern, nb);
-  const Points_Type pts = Background_Points(store, pattern, nb, it.Thmax > pn);
+void Spline_Interpolation(Model_Type& model, Patterns_Type& patterns, std::int32_t pattern, std::int32_t npts, std::int32_t nb) {
+  const Pattern_Items_Type& it = Items(model, pattern);
+  const float p1 = Position(model, pattern, 1), pn = Position(model, pattern, nb);
+  const Points_Type pts = Background_Points(model, pattern, nb, it.Thmax > pn);
   const auto count = static_cast<std::int32_t>(pts.P.size());
-  const std::int32_t j0 = p1 > it.Thmin ? First_Point(store, pattern, npts, p1) : 1;
-  for (std::int32_t i = 1; i <= std::min(j0, npts); ++i) store.BK(i, pattern) = pts.H[0];
+  const std::int32_t j0 = p1 > it.Thmin ? First_Point(model, patterns, pattern, npts, p1) : 1;
+  for (std::int32_t i = 1; i <= std::min(j0, npts); ++i) patterns.BK(i, pattern) = pts.H[0];
   std::vector<float> y2;
   orvl::Spline_Derivatives(pts.P, pts.H, count, Free_End_Slope, Free_End_Slope, y2);
   for (std::int32_t i = j0; i <= npts; ++i) {
     float v = 0.0f;
-    orvl::Spline_Interpolate(pts.P, pts.H, y2, count, store.TXV(i, pattern), v);
-    store.BK(i, pattern) = v;
+    orvl::Spline_Interpolate(pts.P, pts.H, y2, count, patterns.TXV(i, pattern), v);
+    patterns.BK(i, pattern) = v;
   }
 }
 
@@ -223,7 +223,7 @@ void Spline_Interpolation(Store_Type& store, std::int32_t pattern, std::int32_t 
 // The background file of the pattern
 // ---------------------------------------------------------------------------
 
-[[noreturn]] void Bac_End_Of_File(Messages_Type& messages, const std::string& name, long line) {
+[[noreturn]] void Bac_End_Of_File(const Messages_Type& messages, const std::string& name, long line) {
   WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,a,a,i0)", " => Background file ", name, " ends early or is unreadable after line ",
                                     line));
   Setup_Stop(messages, " End of file *.BAC ");
@@ -244,7 +244,7 @@ void Read_Background_File(Run_Type& run, std::int32_t pattern, std::int32_t npts
     orvl::Close_Unit(u);
     Bac_End_Of_File(run.Messages, name, 0);
   }
-  if (Items(run.Store, pattern).CONST_STEP == 1) {
+  if (Items(run.Model, pattern).CONST_STEP == 1) {
     std::vector<float> v(static_cast<std::size_t>(npts), 0.0f);
     const int ios = npts > 0 ? orvl::Unit_List_Read(u, v) : orvl::Iostat_OK;
     const long at = orvl::Unit_Record_Number(u);
@@ -268,13 +268,13 @@ void Read_Background_File(Run_Type& run, std::int32_t pattern, std::int32_t npts
 
 /// Keeps the file values of a polynomial background with a file part, so that the cycles
 /// can add them to the polynomial they rebuild.
-void Keep_File_Values(Store_Type& store, std::int32_t pattern, const std::vector<float>& values) {
-  auto& t = store.BACKGROUND_FILE_VALUES;
-  const std::int64_t points = std::max<std::int64_t>(store.MaxPOINT, static_cast<std::int64_t>(values.size()));
-  const std::int64_t np = std::clamp(store.NPATTERNS, pattern, NPATT);
+void Keep_File_Values(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, std::int32_t pattern, const std::vector<float>& values) {
+  auto& t = patterns.BACKGROUND_FILE_VALUES;
+  const std::int64_t points = std::max<std::int64_t>(limits.MaxPOINT, static_cast<std::int64_t>(values.size()));
+  const std::int64_t np = std::clamp(model.NPATTERNS, pattern, NPATT);
   if (!t.Allocated() || t.Extent(0) < points || t.Extent(1) < np) {
-    if (!t.Allocate({points, np})) ALLOCATION_FAILURE(store, "BACKGROUND_FILE_VALUES", store.ALLOCATED_BYTES);
-    store.ALLOCATED_BYTES += 4 * points * np;
+    if (!t.Allocate({points, np})) ALLOCATION_FAILURE(limits, model, patterns, reflections, profile_work, lsq, "BACKGROUND_FILE_VALUES", limits.ALLOCATED_BYTES);
+    limits.ALLOCATED_BYTES += 4 * points * np;
   }
   for (std::int64_t i = 1; i <= t.Extent(0); ++i)
     t(i, pattern) = i <= static_cast<std::int64_t>(values.size()) ? values[static_cast<std::size_t>(i - 1)] : 0.0f;
@@ -284,42 +284,42 @@ void Keep_File_Values(Store_Type& store, std::int32_t pattern, const std::vector
 // Additional background profiles
 // ---------------------------------------------------------------------------
 
-bool Has_Additional_Profiles(Store_Type& store, std::int32_t pattern) {
-  const std::int32_t more = Items(store, pattern).MORE;
-  return (more == 2 || more == 3) && Items(store, pattern).N_Add_Profiles > 0;
+bool Has_Additional_Profiles(Model_Type& model, std::int32_t pattern) {
+  const std::int32_t more = Items(model, pattern).MORE;
+  return (more == 2 || more == 3) && Items(model, pattern).N_Add_Profiles > 0;
 }
 
-std::int32_t Additional_Count(Store_Type& store, std::int32_t pattern) {
-  return std::clamp(Items(store, pattern).N_Add_Profiles, 0, N_ADD_PROFILES);
+std::int32_t Additional_Count(Model_Type& model, std::int32_t pattern) {
+  return std::clamp(Items(model, pattern).N_Add_Profiles, 0, N_ADD_PROFILES);
 }
 
 /// Creates the table of additional profiles when it is absent or too small for this run.
-void Allocate_Additional_Profiles(Store_Type& store) {
+void Allocate_Additional_Profiles(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
   std::int64_t points = 1, profiles = 1;
-  const std::int32_t np = std::clamp(store.NPATTERNS, 1, NPATT);
+  const std::int32_t np = std::clamp(model.NPATTERNS, 1, NPATT);
   for (std::int32_t p = 1; p <= np; ++p) {
-    points = std::max<std::int64_t>(points, Items(store, p).NPTS);
-    if (Has_Additional_Profiles(store, p)) profiles = std::max<std::int64_t>(profiles, Additional_Count(store, p));
+    points = std::max<std::int64_t>(points, Items(model, p).NPTS);
+    if (Has_Additional_Profiles(model, p)) profiles = std::max<std::int64_t>(profiles, Additional_Count(model, p));
   }
-  auto& t = store.ADD_BACKGROUND_PROFILES;
+  auto& t = patterns.ADD_BACKGROUND_PROFILES;
   if (t.Allocated() && t.Extent(0) >= points && t.Extent(1) >= profiles && t.Extent(2) >= np) return;
   const std::array<std::int64_t, 3> shape{points, profiles, np};
   const std::int64_t bytes = 4 * points * profiles * np;
-  if (!t.Allocate(shape)) ALLOCATION_FAILURE(store, "ADD_BACKGROUND_PROFILES", store.ALLOCATED_BYTES);
-  store.ALLOCATED_BYTES += bytes;
+  if (!t.Allocate(shape)) ALLOCATION_FAILURE(limits, model, patterns, reflections, profile_work, lsq, "ADD_BACKGROUND_PROFILES", limits.ALLOCATED_BYTES);
+  limits.ALLOCATED_BYTES += bytes;
 }
 
-void Read_One_Profile(Store_Type& store, Messages_Type& messages, std::int32_t pattern, std::int32_t j, std::int32_t npts, const std::string& name) {
+void Read_One_Profile(Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, std::int32_t pattern, std::int32_t j, std::int32_t npts, const std::string& name) {
   const int u = ADD_BACKGROUND_UNIT;
   if (orvl::Open_Unit(u, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read, orvl::Unit_Position::Rewind) !=
       orvl::Iostat_OK) {
     WRITE_MESSAGE(messages, " Error opening the file: " + name);
     Setup_Stop(messages, " Error opening additional background file: " + name);
   }
-  auto& t = store.ADD_BACKGROUND_PROFILES;
+  auto& t = patterns.ADD_BACKGROUND_PROFILES;
   for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = 0.0f;
   std::string line;
-  if (Items(store, pattern).Ins == Data_Format::Xy_Sigma) {
+  if (Items(model, pattern).Ins == Data_Format::Xy_Sigma) {
     bool at_end = false;
     for (int k = 0; k < 6 && !at_end; ++k) at_end = orvl::Read_Record(u, line) != orvl::Iostat_OK;
     for (std::int32_t i = 1; i <= npts; ++i) {
@@ -355,15 +355,15 @@ void Read_One_Profile(Store_Type& store, Messages_Type& messages, std::int32_t p
   orvl::Close_Unit(u);
 }
 
-void Add_Additional_Profiles(Store_Type& store, std::int32_t pattern, std::int32_t npts) {
-  if (!Has_Additional_Profiles(store, pattern)) return;
-  const auto& t = store.ADD_BACKGROUND_PROFILES;
+void Add_Additional_Profiles(Model_Type& model, Patterns_Type& patterns, std::int32_t pattern, std::int32_t npts) {
+  if (!Has_Additional_Profiles(model, pattern)) return;
+  const auto& t = patterns.ADD_BACKGROUND_PROFILES;
   if (!t.Allocated() || pattern > t.Extent(2)) return;
   const std::int32_t n = std::min<std::int32_t>(npts, static_cast<std::int32_t>(t.Extent(0)));
-  const std::int32_t m = std::min<std::int32_t>(Additional_Count(store, pattern), static_cast<std::int32_t>(t.Extent(1)));
+  const std::int32_t m = std::min<std::int32_t>(Additional_Count(model, pattern), static_cast<std::int32_t>(t.Extent(1)));
   for (std::int32_t j = 1; j <= m; ++j) {
-    const float c = store.GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Value;
-    for (std::int32_t i = 1; i <= n; ++i) store.BK(i, pattern) += c * t(i, j, pattern);
+    const float c = model.GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Value;
+    for (std::int32_t i = 1; i <= n; ++i) patterns.BK(i, pattern) += c * t(i, j, pattern);
   }
 }
 
@@ -371,11 +371,11 @@ void Add_Additional_Profiles(Store_Type& store, std::int32_t pattern, std::int32
 // Listing
 // ---------------------------------------------------------------------------
 
-void Values_And_Codes(Store_Type& store, std::int32_t pattern, std::int32_t first, std::int32_t last) {
+void Values_And_Codes(Model_Type& model, std::int32_t pattern, std::int32_t first, std::int32_t last) {
   std::vector<float> v, c;
   for (std::int32_t k = first; k <= last; ++k) {
-    v.push_back(B(store, pattern, k).Value);
-    c.push_back(B(store, pattern, k).Code);
+    v.push_back(B(model, pattern, k).Value);
+    c.push_back(B(model, pattern, k).Code);
   }
   Setup_List_Line(orvl::Fortran_Write("(6g14.6)", v));
   Setup_List_Line(orvl::Fortran_Write("(6f14.2)", c));
@@ -395,21 +395,21 @@ std::int64_t Fourier_Filter_Size(std::int32_t npts, float fwindow) {
   return m;
 }
 
-void CHECK_FOURIER_SIZE(Run_Type& run, std::int32_t pattern) {
-  if (pattern < 1 || pattern > NPATT || Items(run.Store, pattern).Bkg_Model != Background_Model::Fourier_Filtering) return;
-  const Pattern_Items_Type& it = Items(run.Store, pattern);
+void CHECK_FOURIER_SIZE(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, std::int32_t pattern) {
+  if (pattern < 1 || pattern > NPATT || Items(model, pattern).Bkg_Model != Background_Model::Fourier_Filtering) return;
+  const Pattern_Items_Type& it = Items(model, pattern);
   const std::int64_t m = Fourier_Filter_Size(it.NPTS, it.Fourier_Window);
-  if (m <= run.Store.MaxPOINT) return;
+  if (m <= limits.MaxPOINT) return;
   const auto mi = static_cast<std::int32_t>(std::min<std::int64_t>(m, INT32_MAX));
-  WRITE_MESSAGE_NUM(run.Messages, " Too many data points for Fourier filtering, NPTS= ", it.NPTS, 0.0f, 1);
-  WRITE_MESSAGE_NUM(run.Messages, "                                          FWINDOW= ", 0, it.Fourier_Window, 2);
-  WRITE_MESSAGE_NUM(run.Messages, " Power of 2 higher than 2*(NPTS+FWINDOW)-> M(2^k)= ", mi, 0.0f, 1);
-  WRITE_MESSAGE_NUM(run.Messages, " M(2^k) should be less than ", run.Store.MaxPOINT, 0.0f, 1);
-  Setup_Stop(run.Messages, " You should diminish your maximum 2Theta/TOF/En ! ");
+  WRITE_MESSAGE_NUM(messages, " Too many data points for Fourier filtering, NPTS= ", it.NPTS, 0.0f, 1);
+  WRITE_MESSAGE_NUM(messages, "                                          FWINDOW= ", 0, it.Fourier_Window, 2);
+  WRITE_MESSAGE_NUM(messages, " Power of 2 higher than 2*(NPTS+FWINDOW)-> M(2^k)= ", mi, 0.0f, 1);
+  WRITE_MESSAGE_NUM(messages, " M(2^k) should be less than ", limits.MaxPOINT, 0.0f, 1);
+  Setup_Stop(messages, " You should diminish your maximum 2Theta/TOF/En ! ");
 }
 
-std::string Additional_Background_Name(Store_Type& store, std::int32_t pattern, std::int32_t j) {
-  const Pattern_Data_Type& d = store.Pattern_Data_Set(pattern);
+std::string Additional_Background_Name(const Model_Type& model, std::int32_t pattern, std::int32_t j) {
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(pattern);
   const std::string own = j >= 1 && j <= N_ADD_PROFILES ? orvl::Trim_Text(d.Add_Profile_Codes[static_cast<std::size_t>(j - 1)]) : "";
   // The profile number takes as many digits as it needs, so that profile 10 has a name
   // too; a long path is kept whole rather than cut to another file's name.
@@ -418,22 +418,22 @@ std::string Additional_Background_Name(Store_Type& store, std::int32_t pattern, 
              : orvl::Strip_Text(d.Data_File) + "_" + std::to_string(j) + ".bac";
 }
 
-void READ_ADDITIONAL_BACKGROUNDS(Run_Type& run, std::int32_t pattern) {
-  if (pattern < 1 || pattern > NPATT || run.Store.INTEGRATED_DATA(pattern) || !Has_Additional_Profiles(run.Store, pattern))
+void READ_ADDITIONAL_BACKGROUNDS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t pattern) {
+  if (pattern < 1 || pattern > NPATT || model.INTEGRATED_DATA(pattern) || !Has_Additional_Profiles(model, pattern))
     return;
-  Allocate_Additional_Profiles(run.Store);
-  const std::int32_t nadd = Additional_Count(run.Store, pattern);
+  Allocate_Additional_Profiles(limits, model, patterns, reflections, profile_work, lsq);
+  const std::int32_t nadd = Additional_Count(model, pattern);
   const std::int32_t npts = std::clamp<std::int32_t>(
-      Items(run.Store, pattern).NPTS, 0, static_cast<std::int32_t>(run.Store.ADD_BACKGROUND_PROFILES.Extent(0)));
+      Items(model, pattern).NPTS, 0, static_cast<std::int32_t>(patterns.ADD_BACKGROUND_PROFILES.Extent(0)));
   std::vector<std::string> names;
   for (std::int32_t j = 1; j <= nadd; ++j) {
-    names.push_back(Additional_Background_Name(run.Store, pattern, j));
-    Read_One_Profile(run.Store, run.Messages, pattern, j, npts, names.back());
+    names.push_back(Additional_Background_Name(model, pattern, j));
+    Read_One_Profile(model, patterns, messages, pattern, j, npts, names.back());
   }
   std::vector<float> c, codes;
   for (std::int32_t j = 1; j <= nadd; ++j) {
-    c.push_back(run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Value);
-    codes.push_back(run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Code);
+    c.push_back(model.GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Value);
+    codes.push_back(model.GLOBAL_PARAMS(Global_Slot::Add_Background + j, pattern).Code);
   }
   Setup_List_Line(orvl::Fortran_Write("(a,i3)", " => Additional background profiles read : ", nadd));
   Setup_List_Line("    Coefficients of the linear combination and codes : ");
@@ -445,15 +445,15 @@ void READ_ADDITIONAL_BACKGROUNDS(Run_Type& run, std::int32_t pattern) {
   Setup_List_Line(" ");
 }
 
-void Chebychev_Start_Background(Store_Type& store, std::int32_t pattern, bool parallel) {
-  if (!Powder_Pattern(store, pattern)) return;
-  const Pattern_Items_Type& it = Items(store, pattern);
-  const std::int32_t n = Points(store, pattern);
+void Chebychev_Start_Background(Model_Type& model, Patterns_Type& patterns, std::int32_t pattern, bool parallel) {
+  if (!Powder_Pattern(model, patterns, pattern)) return;
+  const Pattern_Items_Type& it = Items(model, pattern);
+  const std::int32_t n = Points(model, patterns, pattern);
   std::array<float, 24> b{};
-  for (std::int32_t k = 1; k <= 24; ++k) b[static_cast<std::size_t>(k - 1)] = Bv(store, pattern, k);
+  for (std::int32_t k = 1; k <= 24; ++k) b[static_cast<std::size_t>(k - 1)] = Bv(model, pattern, k);
   const float centre = 0.5f * (it.Thmin + it.Thmax), half = 0.5f * (it.Thmax - it.Thmin);
-  float* bk = &store.BK(1, pattern);
-  const float* x = &store.TXV(1, pattern);
+  float* bk = &patterns.BK(1, pattern);
+  const float* x = &patterns.TXV(1, pattern);
   // Blocks of points store the recurrence side by side (the inner loop over the block
   // vectorises); each block writes only the background of its own points.
   constexpr std::int32_t Block = 16;
@@ -478,46 +478,46 @@ void Chebychev_Start_Background(Store_Type& store, std::int32_t pattern, bool pa
 }
 
 void SET_START_BACKGROUND(Run_Type& run, std::int32_t pattern, bool back_from_file) {
-  if (!Powder_Pattern(run.Store, pattern)) return;
-  const Background_Model model = Items(run.Store, pattern).Bkg_Model;
-  const std::int32_t points = std::min(Items(run.Store, pattern).Nba, IBACP);
-  const std::int32_t n = Points(run.Store, pattern);
+  if (!Powder_Pattern(run.Model, run.Patterns, pattern)) return;
+  const Background_Model model = Items(run.Model, pattern).Bkg_Model;
+  const std::int32_t points = std::min(Items(run.Model, pattern).Nba, IBACP);
+  const std::int32_t n = Points(run.Model, run.Patterns, pattern);
   const bool from_file = back_from_file && Model_Takes_Background_File(model);
   if (from_file) {
-    std::vector<float> values(&run.Store.BK(1, pattern), &run.Store.BK(1, pattern) + n);
+    std::vector<float> values(&run.Patterns.BK(1, pattern), &run.Patterns.BK(1, pattern) + n);
     Read_Background_File(run, pattern, n, values);
-    for (std::int32_t i = 1; i <= n; ++i) run.Store.BK(i, pattern) = values[static_cast<std::size_t>(i - 1)];
-    if (model == Background_Model::Polynomial_12) Keep_File_Values(run.Store, pattern, values);
+    for (std::int32_t i = 1; i <= n; ++i) run.Patterns.BK(i, pattern) = values[static_cast<std::size_t>(i - 1)];
+    if (model == Background_Model::Polynomial_12) Keep_File_Values(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, pattern, values);
   }
   switch (model) {
     case Background_Model::Polynomial:
     case Background_Model::Debye_Polynomial:
     case Background_Model::Polynomial_12:
       // The 12-terms polynomial adds itself to the values of its file.
-      Polynomial_Background(run.Store, pattern, n, model == Background_Model::Polynomial_12 && from_file);
-      if (model == Background_Model::Debye_Polynomial) Debye_Terms(run.Store, pattern, n);
+      Polynomial_Background(run.Model, run.Patterns, pattern, n, model == Background_Model::Polynomial_12 && from_file);
+      if (model == Background_Model::Debye_Polynomial) Debye_Terms(run.Model, run.Patterns, pattern, n);
       break;
-    case Background_Model::Cosine_Series: Cosine_Series(run.Store, pattern, n); break;
-    case Background_Model::Chebychev: Chebychev_Start_Background(run.Store, pattern, true); break;
-    case Background_Model::Linear_Points: Linear_Interpolation(run.Store, pattern, n, points); break;
-    case Background_Model::Spline_Points: Spline_Interpolation(run.Store, pattern, n, points); break;
+    case Background_Model::Cosine_Series: Cosine_Series(run.Model, run.Patterns, pattern, n); break;
+    case Background_Model::Chebychev: Chebychev_Start_Background(run.Model, run.Patterns, pattern, true); break;
+    case Background_Model::Linear_Points: Linear_Interpolation(run.Model, run.Patterns, pattern, n, points); break;
+    case Background_Model::Spline_Points: Spline_Interpolation(run.Model, run.Patterns, pattern, n, points); break;
     case Background_Model::File:
     case Background_Model::Fourier_Filtering: break;
   }
-  Add_Additional_Profiles(run.Store, pattern, n);
+  Add_Additional_Profiles(run.Model, run.Patterns, pattern, n);
 }
 
-void LIST_BACKGROUND_PARAMETERS(Store_Type& store, std::int32_t pattern) {
+void LIST_BACKGROUND_PARAMETERS(Model_Type& model_record, std::int32_t pattern) {
   if (pattern < 1 || pattern > NPATT) return;
-  const Pattern_Items_Type& it = Items(store, pattern);
+  const Pattern_Items_Type& it = Items(model_record, pattern);
   const Background_Model model = it.Bkg_Model;
   switch (model) {
     case Background_Model::Polynomial:
     case Background_Model::Polynomial_12:
       Setup_List_Line(" => Background parameters and codes ==>");
       Setup_List_Line(orvl::Fortran_Write("(a,f12.4)", " => Origin of polynomial at 2theta/TOF/E(KeV): ", it.Bkpos));
-      Values_And_Codes(store, pattern, 1, 6);
-      if (model == Background_Model::Polynomial_12) Values_And_Codes(store, pattern, 7, 12);
+      Values_And_Codes(model_record, pattern, 1, 6);
+      if (model == Background_Model::Polynomial_12) Values_And_Codes(model_record, pattern, 7, 12);
       return;
     case Background_Model::Fourier_Filtering: {
       const std::string line = orvl::Fortran_Write("(a,f10.2)", " => Window for Fourier filtering :", it.Fourier_Window);
@@ -527,25 +527,25 @@ void LIST_BACKGROUND_PARAMETERS(Store_Type& store, std::int32_t pattern) {
     }
     case Background_Model::Cosine_Series:
       Setup_List_Line(" => Background parameters and codes for cosine Fourier series ==>");
-      for (std::int32_t k = 1; k <= 18; k += 6) Values_And_Codes(store, pattern, k, k + 5);
+      for (std::int32_t k = 1; k <= 18; k += 6) Values_And_Codes(model_record, pattern, k, k + 5);
       return;
     case Background_Model::Chebychev:
       Setup_List_Line(" => Background parameters and codes for Chebychev polynomials ==>");
-      for (std::int32_t k = 1; k <= 24; k += 6) Values_And_Codes(store, pattern, k, k + 5);
+      for (std::int32_t k = 1; k <= 24; k += 6) Values_And_Codes(model_record, pattern, k, k + 5);
       return;
     case Background_Model::Debye_Polynomial:
       Setup_List_Line(" => Background Polynomial parameters and codes ==>");
-      Values_And_Codes(store, pattern, 1, 6);
+      Values_And_Codes(model_record, pattern, 1, 6);
       Setup_List_Line(" => Background Bc(i) parameters and codes ==>");
-      Values_And_Codes(store, pattern, 13, 18);
+      Values_And_Codes(model_record, pattern, 13, 18);
       Setup_List_Line(" => Background D(i) parameters and codes ==>");
-      Values_And_Codes(store, pattern, 19, 24);
+      Values_And_Codes(model_record, pattern, 19, 24);
       return;
     case Background_Model::File:
       Setup_List_Line(" => Background read from file and transformed according to:");
       Setup_List_Line("    Back(2q) = a * BackRead[ (1+c)*2q+d ] + b");
       Setup_List_Line(" => Background coefficients a,b,c,d and codes ==>");
-      Values_And_Codes(store, pattern, 1, 4);
+      Values_And_Codes(model_record, pattern, 1, 4);
       return;
     case Background_Model::Linear_Points:
     case Background_Model::Spline_Points: return;

@@ -24,7 +24,7 @@ bool Model_Takes_Background_File(Background_Model model);
 
 /// Stops the run when the Fourier filtering of pattern `pattern` (Nba = -2) needs more
 /// than MaxPOINT points.
-void CHECK_FOURIER_SIZE(Run_Type& run, std::int32_t pattern);
+void CHECK_FOURIER_SIZE(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, std::int32_t pattern);
 
 /// Size of the Fourier-filtering work of `npts` points and the window `fwindow`: the
 /// smallest power of two M >= 2 with M >= 2 (npts + nearest integer of fwindow).
@@ -32,11 +32,11 @@ std::int64_t Fourier_Filter_Size(std::int32_t npts, float fwindow);
 
 /// Name of additional background profile j (1..10) of pattern `pattern`: its own name with
 /// ".bac", or the data-file name, "_", j and ".bac" when its name is blank.
-std::string Additional_Background_Name(Store_Type& store, std::int32_t pattern, std::int32_t j);
+std::string Additional_Background_Name(const Model_Type& model, std::int32_t pattern, std::int32_t j);
 
 /// Reads the additional background profiles of pattern `pattern` (when its auxiliary
 /// selector MORE is 2 or 3) into ADD_BACKGROUND_PROFILES and lists them.
-void READ_ADDITIONAL_BACKGROUNDS(Run_Type& run, std::int32_t pattern);
+void READ_ADDITIONAL_BACKGROUNDS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t pattern);
 
 /// Evaluates the background model of pattern `pattern` into BK, reading the pattern's
 /// background file when `back_from_file` is set and the model takes one, then adds the
@@ -45,9 +45,9 @@ void SET_START_BACKGROUND(Run_Type& run, std::int32_t pattern, bool back_from_fi
 
 /// The Chebychev background (Nba = -5) of pattern `pattern` into BK; `parallel` selects
 /// the parallel loop over the points (the two paths give the same numbers).
-void Chebychev_Start_Background(Store_Type& store, std::int32_t pattern, bool parallel);
+void Chebychev_Start_Background(Model_Type& model, Patterns_Type& patterns, std::int32_t pattern, bool parallel);
 
 /// Writes the background parameters of pattern `pattern` to the listing.
-void LIST_BACKGROUND_PARAMETERS(Store_Type& store, std::int32_t pattern);
+void LIST_BACKGROUND_PARAMETERS(Model_Type& model, std::int32_t pattern);
 
 }  // namespace ks

@@ -15,8 +15,8 @@ namespace ks {
 namespace {
 
 
-bool Contributes(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
-  return store.Phase_Pattern_Data(phase, pattern).Items.Contribution != 0;
+bool Contributes(Model_Type& model, std::int32_t phase, std::int32_t pattern) {
+  return model.Phase_Pattern_Data(phase, pattern).Items.Contribution != 0;
 }
 
 }  // namespace
@@ -26,10 +26,10 @@ std::string_view Calculation_Mode_Name(std::int32_t mode) {
   return Calculation_Mode_Names[static_cast<std::size_t>(mode)];
 }
 
-std::int32_t Phase_Calculation_Mode(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
-  const Phase_Items_Type& ph = store.Phase_Data_Set(phase).Items;
-  const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(phase, pattern).Items;
-  const X_Unit uni = store.Pattern_Data_Set(pattern).Items.Uni;
+std::int32_t Phase_Calculation_Mode(const Model_Type& model_record, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Items_Type& ph = model_record.Phase_Data_Set(phase).Items;
+  const Phase_Pattern_Items_Type& pp = model_record.Phase_Pattern_Data(phase, pattern).Items;
+  const X_Unit uni = model_record.Pattern_Data_Set(pattern).Items.Uni;
   const Peak_Shape shape = pp.Npr;
   const bool plain_model = ph.Size_Model == Size_Broadening::None && ph.Str == Size_Strain::Models && !Has_Strain_Model(ph);
   const bool simple = plain_model && (shape == Peak_Shape::Pseudo_Voigt || shape == Peak_Shape::Pseudo_Voigt_Axial ||
@@ -51,14 +51,14 @@ std::int32_t Phase_Calculation_Mode(Store_Type& store, std::int32_t phase, std::
   return 0;
 }
 
-std::int32_t Pattern_Calculation_Mode(Store_Type& store, std::int32_t pattern) {
+std::int32_t Pattern_Calculation_Mode(Model_Type& model, std::int32_t pattern) {
   bool all_pseudo_voigt = true, all_1 = true, all_5 = true, any = false;
-  for (std::int32_t k = 1; k <= store.NPHASE; ++k) {
-    if (!Contributes(store, k, pattern)) continue;
+  for (std::int32_t k = 1; k <= model.NPHASE; ++k) {
+    if (!Contributes(model, k, pattern)) continue;
     any = true;
-    if (store.Phase_Pattern_Data(k, pattern).Items.Npr != Peak_Shape::TCH_Pseudo_Voigt)
+    if (model.Phase_Pattern_Data(k, pattern).Items.Npr != Peak_Shape::TCH_Pseudo_Voigt)
       all_pseudo_voigt = false;
-    const std::int32_t m = Phase_Calculation_Mode(store, k, pattern);
+    const std::int32_t m = Phase_Calculation_Mode(model, k, pattern);
     all_1 = all_1 && m == 1;
     all_5 = all_5 && m == 5;
   }
@@ -69,18 +69,18 @@ std::int32_t Pattern_Calculation_Mode(Store_Type& store, std::int32_t pattern) {
   return base + increment;
 }
 
-void SET_CALCULATION_MODES(Store_Type& store) {
-  store.CalcMode.Elements.fill(0);
+void SET_CALCULATION_MODES(Model_Type& model, Profile_Work_Type& profile_work) {
+  profile_work.CalcMode.Elements.fill(0);
   Setup_List_Line(" ");
-  if (!store.RUN_ITEMS.Opt) {
+  if (!model.RUN_ITEMS.Opt) {
     Setup_List_Line(" => No optimization for routine tasks");
     return;
   }
   Setup_List_Line(" => Optimizations for routine tasks applied:");
-  for (std::int32_t n = 1; n <= store.NPATTERNS && n <= NPATT; ++n) {
-    store.CalcMode(n) = Pattern_Calculation_Mode(store, n);
+  for (std::int32_t n = 1; n <= model.NPATTERNS && n <= NPATT; ++n) {
+    profile_work.CalcMode(n) = Pattern_Calculation_Mode(model, n);
     Setup_List_Line(orvl::Fortran_Write("(a,i3,2x,a15)", " => Calculation mode for patter#: ", n,
-                                  orvl::Pad_Text(Calculation_Mode_Name(store.CalcMode(n)), 15)));
+                                  orvl::Pad_Text(Calculation_Mode_Name(profile_work.CalcMode(n)), 15)));
   }
   Setup_List_Line(" ");
 }

@@ -22,14 +22,14 @@ inline constexpr std::array<std::string_view, 19> Calculation_Mode_Names{
 std::string_view Calculation_Mode_Name(std::int32_t mode);
 
 /// Mode of phase `phase` in pattern `pattern` (0 when no optimised path fits it).
-std::int32_t Phase_Calculation_Mode(Store_Type& store, std::int32_t phase, std::int32_t pattern);
+std::int32_t Phase_Calculation_Mode(const Model_Type& model, std::int32_t phase, std::int32_t pattern);
 
 /// Mode of pattern `pattern`: 10 for a pattern whose contributing phases all use the
 /// pseudo-Voigt function (Npr = 7), otherwise 0; plus 1 or 5 when every contributing phase
 /// has mode 1 or every one has mode 5.
-std::int32_t Pattern_Calculation_Mode(Store_Type& store, std::int32_t pattern);
+std::int32_t Pattern_Calculation_Mode(Model_Type& model, std::int32_t pattern);
 
 /// Fills CalcMode of patterns 1..NPATTERNS (all 80 slots cleared first) and lists the modes.
-void SET_CALCULATION_MODES(Store_Type& store);
+void SET_CALCULATION_MODES(Model_Type& model, Profile_Work_Type& profile_work);
 
 }  // namespace ks

@@ -73,30 +73,30 @@ void Joined_Lines(const std::vector<std::string>& items, std::string_view glue) 
 
 }  // namespace
 
-void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
-  Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+void LIST_CELL_CONTENT(Model_Type& model, const Messages_Type& messages, Setup_State_Type& setup, std::int32_t phase) {
+  Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   Phase_Items_Type& it = pd.Items;
-  const std::int32_t nat = run.Store.NATM(phase);
+  const std::int32_t nat = model.NATM(phase);
   // A phase without atoms has no first site to scale by and no content: the block is
   // skipped (its first atom would belong to the next phase).
   if (nat < 1) return;
   // Phases without a content block still take their layered coordinates as fractions here.
   if (!Content_Job(it.Jbt)) {
-    Layered_To_Fractional(run.Store, phase);
+    Layered_To_Fractional(model, phase);
     return;
   }
-  const std::int32_t off = First_Atom(run.Store, phase);
-  const float M = static_cast<float>(General_Multiplicity(run.Store, phase));
+  const std::int32_t off = First_Atom(model, phase);
+  const float M = static_cast<float>(General_Multiplicity(model, phase));
 
   // Step 1: multiplicities and occupation numbers.
   float sum = 0.0f;
   for (std::int32_t i = 1; i <= nat; ++i) {
-    Store_Site_Occupation(run, phase, i);
-    sum += Site_Occupation(run.Setup, i);
+    Store_Site_Occupation(model, setup, phase, i);
+    sum += Site_Occupation(setup, i);
   }
-  const bool shared = First_Two_Share_Site(run.Store, off, nat);
-  float r1 = Site_Occupation(run.Setup, 1);
-  if (shared) r1 += Site_Occupation(run.Setup, 2);
+  const bool shared = First_Two_Share_Site(model, off, nat);
+  float r1 = Site_Occupation(setup, 1);
+  if (shared) r1 += Site_Occupation(setup, 2);
   it.Occ_Ref = r1;
   const double mean = static_cast<double>(sum / static_cast<float>(nat));
   Out(" => IT IS ASSUMED THAT THE FIRST GIVEN SITE IS FULLY OCCUPIED ");
@@ -108,12 +108,12 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
     Out(Fortran_Write("(a,f10.5)", "    The given occupation factors have been obtained mutiplying m/M by ", r1));
 
   // Step 5: the layered coordinates become fractions; the steps below work on them.
-  Layered_To_Fractional(run.Store, phase);
+  Layered_To_Fractional(model, phase);
 
   // Step 6: the first-site scale from the occupancies as given.
-  float r = run.Store.ATOM_PARAMS(off + 1, Atom_Slot::Occ).Value;
-  if (shared) r += run.Store.ATOM_PARAMS(off + 2, Atom_Slot::Occ).Value;
-  const std::int32_t m1 = Store_Site_Multiplicity(run, phase, 1);
+  float r = model.ATOM_PARAMS(off + 1, Atom_Slot::Occ).Value;
+  if (shared) r += model.ATOM_PARAMS(off + 2, Atom_Slot::Occ).Value;
+  const std::int32_t m1 = Store_Site_Multiplicity(model, setup, phase, 1);
   r = m1 > 0 ? (r * M) / static_cast<float>(m1) : 0.0f;
   it.Occ_Ref = r;
   // An empty first site would make every normalised occupation infinite: the occupations
@@ -124,22 +124,22 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
   float S = 0.0f;
   for (std::int32_t i = 1; i <= nat; ++i) {
     const std::int32_t a = off + i;
-    const Atom_Data_Type& d = run.Store.Atom_Data_Set(a);
-    const std::int32_t m = Store_Site_Occupation(run, phase, i);
-    Site_Occupation(run.Setup, i) /= scale;
+    const Atom_Data_Type& d = model.Atom_Data_Set(a);
+    const std::int32_t m = Store_Site_Occupation(model, setup, phase, i);
+    Site_Occupation(setup, i) /= scale;
     std::string symbol;
     float weight = 1.0f, mass = 0.0f;
-    Atom_Element(run.Store, d, a, symbol, weight);
+    Atom_Element(model, d, a, symbol, weight);
     orvl::Get_Atomic_Mass(symbol, mass);
     mass *= weight;
-    S += static_cast<float>(m) * Site_Occupation(run.Setup, i) * mass;
+    S += static_cast<float>(m) * Site_Occupation(setup, i) * mass;
     Out(Fortran_Write("(a,a,a,a,a,f10.4)", "      -> Atom: ", Padded(d.Typ, 4), ",  Chemical element: ", symbol,
                       "  Atomic Mass: ", mass));
   }
 
   // Step 8: ATZ.
   const float Z = scale * scale * S;
-  if (it.ATZ >= Smallest_Given_ATZ && run.Messages.SEQ_MODE == 0) {
+  if (it.ATZ >= Smallest_Given_ATZ && messages.SEQ_MODE == 0) {
     Out(Fortran_Write("(a,f14.4,a,f14.4)", " => The given value of ATZ is", it.ATZ, " the program has calculated: ", Z));
     Out("    The value of ATZ given in the input PCR file will be used for quantitative analysis");
   } else {
@@ -151,11 +151,11 @@ void LIST_CELL_CONTENT(Run_Type& run, std::int32_t phase) {
   // Steps 9 and 10: chemical content and site occupation numbers.
   std::vector<std::string> content, occupations;
   for (std::int32_t i = 1; i <= nat; ++i) {
-    const Atom_Data_Type& d = run.Store.Atom_Data_Set(off + i);
+    const Atom_Data_Type& d = model.Atom_Data_Set(off + i);
     content.push_back(Fortran_Write(
-        "(f9.4,1x,a)", static_cast<float>(d.Items.Site_Mult) * Site_Occupation(run.Setup, i), orvl::Trim_Text(d.Typ)));
+        "(f9.4,1x,a)", static_cast<float>(d.Items.Site_Mult) * Site_Occupation(setup, i), orvl::Trim_Text(d.Typ)));
     occupations.push_back(
-        Fortran_Write("(f8.2,1x,a)", 100.0f * Site_Occupation(run.Setup, i), orvl::Trim_Text(d.Label)));
+        Fortran_Write("(f8.2,1x,a)", 100.0f * Site_Occupation(setup, i), orvl::Trim_Text(d.Label)));
   }
   Out(" => The chemical content of the unit cell is: ");
   Joined_Lines(content, " + ");

@@ -35,21 +35,21 @@ bool Has_Local_Frame(std::string_view species) {
   return s == "MULT" || s == "DIPO" || s == "QUAD" || s == "HXAP" || s == "DISP";
 }
 
-std::int32_t First_Atom_Of(Store_Type& store, std::int32_t phase) {
+std::int32_t First_Atom_Of(const Model_Type& model, std::int32_t phase) {
   std::int32_t base = 0;
-  for (std::int32_t p = 1; p < phase; ++p) base += store.NATM(p);
+  for (std::int32_t p = 1; p < phase; ++p) base += model.NATM(p);
   return base;
 }
 
 /// The rotation matrices to local axes of the phase's multipolar atoms; stops at the
 /// first atom whose frame cannot be given.
-void Local_Axes_Lines(Run_Type& run, std::int32_t phase) {
-  const std::int32_t base = First_Atom_Of(run.Store, phase);
-  for (std::int32_t i = 1; i <= run.Store.NATM(phase) && base + i <= NATS; ++i) {
-    const Atom_Data_Type& a = run.Store.Atom_Data_Set(base + i);
+void Local_Axes_Lines(const Model_Type& model, Read_State_Type& read_state, std::int32_t phase) {
+  const std::int32_t base = First_Atom_Of(model, phase);
+  for (std::int32_t i = 1; i <= model.NATM(phase) && base + i <= NATS; ++i) {
+    const Atom_Data_Type& a = model.Atom_Data_Set(base + i);
     if (!Has_Local_Frame(a.Typ)) continue;
     std::array<std::array<float, 3>, 3> m{};
-    if (!LOCAL_AXES_OF_ATOM(run, phase, base + i, m)) return;
+    if (!LOCAL_AXES_OF_ATOM(model, read_state, phase, base + i, m)) return;
     Setup_List_Line(" ");
     Setup_List_Line(" => Rotation matrix to local cartesian axis for atom: " + orvl::Pad_Text(a.Label, 6) + "  " +
                     orvl::Pad_Text(a.Typ, 4));
@@ -80,9 +80,9 @@ float Metric_Coefficient(const orvl::Cell_Type& cell, std::int32_t slot) {
 }
 
 /// The limited parameter of entry k of ILI, or 0 when the entry is outside the store.
-std::int32_t Limited_Parameter(Store_Type& store, std::int32_t k) {
-  const std::int32_t n = store.ILI(k);
-  return n >= 1 && n <= store.MaxPARAM ? n : 0;
+std::int32_t Limited_Parameter(const Limits_Type& limits, const Lsq_Work_Type& lsq, std::int32_t k) {
+  const std::int32_t n = lsq.ILI(k);
+  return n >= 1 && n <= limits.MaxPARAM ? n : 0;
 }
 
 bool Is_Length_Slot(std::int32_t slot) { return slot < First_Cell_Slot + 3; }
@@ -93,14 +93,14 @@ bool Is_Length_Slot(std::int32_t slot) { return slot < First_Cell_Slot + 3; }
 /// (a tetragonal b with a, a rhombohedral beta and gamma with alpha); a slot of the other
 /// kind (the gamma coefficient that follows a on hexagonal axes) keeps its cell constant.
 template <class F>
-void For_Limited_Cell_Slots(Store_Type& store, std::int32_t phase, std::int32_t pattern, F&& f) {
-  const std::int32_t nre = std::min(store.RUN_ITEMS.Nre, static_cast<std::int32_t>(store.ILI.Size()));
+void For_Limited_Cell_Slots(const Limits_Type& limits, const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t pattern, F&& f) {
+  const std::int32_t nre = std::min(model.RUN_ITEMS.Nre, static_cast<std::int32_t>(lsq.ILI.Size()));
   for (std::int32_t k = 1; k <= nre; ++k) {
-    const std::int32_t n = Limited_Parameter(store, k);
+    const std::int32_t n = Limited_Parameter(limits, lsq, k);
     if (n == 0) continue;
     std::int32_t first = 0;
     for (std::int32_t s = First_Cell_Slot; s <= Last_Cell_Slot; ++s) {
-      if (store.PHASE_PARAMS(phase, s, pattern).Number != n) continue;
+      if (model.PHASE_PARAMS(phase, s, pattern).Number != n) continue;
       if (first == 0) first = s;
       if (Is_Length_Slot(s) == Is_Length_Slot(first)) f(n, s, first);
     }
@@ -115,32 +115,32 @@ bool Cell_Of(const std::array<float, 6>& c, orvl::Cell_Type& cell) {
 
 }  // namespace
 
-void PROFILE_CELL_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool first) {
+void PROFILE_CELL_LISTING(const Model_Type& model, Read_State_Type& read_state, std::int32_t phase, std::int32_t pattern, bool first) {
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   Setup_List_Line(" => Cell constraints according to Laue symmetry: " + orvl::Pad_Text(d.Space_Group.Laue_Class, 5));
   if (!first) return;
   if (orvl::Unit_Is_Connected(SETUP_LISTING_UNIT)) orvl::Write_Cell_Info(d.Cell, SETUP_LISTING_UNIT);
-  Local_Axes_Lines(run, phase);
+  Local_Axes_Lines(model, read_state, phase);
 }
 
-void CELL_LIMITS_TO_METRIC(Run_Type& run, std::int32_t& flag) {
+void CELL_LIMITS_TO_METRIC(const Limits_Type& limits, const Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Read_State_Type& read_state, std::int32_t& flag) {
   flag = 0;
-  const std::int32_t np = std::min(run.Store.NPATTERNS, NPATT), nph = std::min(run.Store.NPHASE, NPHT);
+  const std::int32_t np = std::min(model.NPATTERNS, NPATT), nph = std::min(model.NPHASE, NPHT);
   // The limits as read, in cell constants: a parameter shared by a phase in several
   // patterns (or by several phases) is met more than once, and each time its cell must
   // be built from the limits read, not from limits already in metric form.
   std::map<std::int32_t, std::pair<float, float>> read;
-  const std::int32_t nre = std::min(run.Store.RUN_ITEMS.Nre, static_cast<std::int32_t>(run.Store.ILI.Size()));
+  const std::int32_t nre = std::min(model.RUN_ITEMS.Nre, static_cast<std::int32_t>(lsq.ILI.Size()));
   for (std::int32_t k = 1; k <= nre; ++k)
-    if (const std::int32_t n = Limited_Parameter(run.Store, k); n != 0)
-      read.emplace(n, std::pair{run.Store.VLIM1(n), run.Store.VLIM2(n)});
+    if (const std::int32_t n = Limited_Parameter(limits, lsq, k); n != 0)
+      read.emplace(n, std::pair{lsq.VLIM1(n), lsq.VLIM2(n)});
   for (std::int32_t p = 1; p <= np; ++p) {
-    if (run.Store.Pattern_Data_Set(p).Items.PATTERN_REFINED == 0) continue;
+    if (model.Pattern_Data_Set(p).Items.PATTERN_REFINED == 0) continue;
     for (std::int32_t ph = 1; ph <= nph; ++ph) {
-      std::array<float, 6> lower = run.Store.Phase_Pattern_Data(ph, p).Pattern_Cell, upper = lower;
+      std::array<float, 6> lower = model.Phase_Pattern_Data(ph, p).Pattern_Cell, upper = lower;
       bool found = false;
-      For_Limited_Cell_Slots(run.Store, ph, p, [&](std::int32_t n, std::int32_t s, std::int32_t) {
+      For_Limited_Cell_Slots(limits, model, lsq, ph, p, [&](std::int32_t n, std::int32_t s, std::int32_t) {
         found = true;
         lower[static_cast<std::size_t>(s - First_Cell_Slot)] = read[n].first;
         upper[static_cast<std::size_t>(s - First_Cell_Slot)] = read[n].second;
@@ -151,31 +151,31 @@ void CELL_LIMITS_TO_METRIC(Run_Type& run, std::int32_t& flag) {
       flag = -1;
       orvl::Cell_Type low_cell, high_cell;
       if (!Cell_Of(lower, low_cell) || !Cell_Of(upper, high_cell)) {
-        Set_PCR_Error(run.Read, orvl::Fortran_Write("(a,i3,a)", " => The cell limits of phase", ph,
+        Set_PCR_Error(read_state, orvl::Fortran_Write("(a,i3,a)", " => The cell limits of phase", ph,
                                           " give no cell: check the limits of its cell parameters"));
         return;
       }
-      For_Limited_Cell_Slots(run.Store, ph, p, [&](std::int32_t n, std::int32_t s, std::int32_t first) {
+      For_Limited_Cell_Slots(limits, model, lsq, ph, p, [&](std::int32_t n, std::int32_t s, std::int32_t first) {
         // The refined parameter is the coefficient of its first slot; the tied slots
         // follow it through their multipliers.
         if (s != first) return;
         const float from_upper = Metric_Coefficient(high_cell, s), from_lower = Metric_Coefficient(low_cell, s);
         // A longer edge gives a smaller coefficient, but a cross term may grow with its
         // angle: the pair is kept in order so that the lower limit stays below the upper.
-        run.Store.VLIM1(n) = std::min(from_upper, from_lower);
-        run.Store.VLIM2(n) = std::max(from_upper, from_lower);
+        lsq.VLIM1(n) = std::min(from_upper, from_lower);
+        lsq.VLIM2(n) = std::max(from_upper, from_lower);
       });
       for (std::int32_t c = 1; c <= 6; ++c) {
-        run.Store.CELL_LIMITS(ph, c, 1) = lower[static_cast<std::size_t>(c - 1)];
-        run.Store.CELL_LIMITS(ph, c, 2) = upper[static_cast<std::size_t>(c - 1)];
+        cycle_setup.CELL_LIMITS(ph, c, 1) = lower[static_cast<std::size_t>(c - 1)];
+        cycle_setup.CELL_LIMITS(ph, c, 2) = upper[static_cast<std::size_t>(c - 1)];
       }
     }
   }
 }
 
-void LIST_MULTIPLE_CELL_MATRIX(Store_Type& store, std::int32_t phase) {
+void LIST_MULTIPLE_CELL_MATRIX(const Model_Type& model, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) return;
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   if (std::abs(d.Items.Jdi) != 2) return;
   Setup_List_Line(" => Transformation Matrix for Multiple Cell coordinate calculations: ");
   Setup_List_Line(d.Items.Jdi == 2

@@ -56,8 +56,8 @@ void Section_Head(std::string_view text, std::int32_t phase) {
   Summary(head);
 }
 
-void Distances(Store_Type& store, std::int32_t phase) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+void Distances(Model_Type& model, std::int32_t phase) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const std::int32_t n = std::min<std::int32_t>(d.Items.Dis, NCONST);
   Section_Head(" => Constraints on distances for phase", phase);
   for (std::int32_t j = 0; j < n; ++j) {
@@ -73,8 +73,8 @@ void Distances(Store_Type& store, std::int32_t phase) {
   Summary(std::string(Symmetry_Note));
 }
 
-void Angles(Store_Type& store, std::int32_t phase) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+void Angles(Model_Type& model, std::int32_t phase) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const std::int32_t n = std::min<std::int32_t>(d.Items.Ang, NCONST);
   Section_Head(" => Constraints on angles for phase", phase);
   for (std::int32_t j = 0; j < n; ++j) {
@@ -92,8 +92,8 @@ void Angles(Store_Type& store, std::int32_t phase) {
   Summary(std::string(Symmetry_Note));
 }
 
-void Moments(Store_Type& store, std::int32_t phase) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+void Moments(Model_Type& model, std::int32_t phase) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const std::int32_t n = std::min<std::int32_t>(d.Items.Mom, NCONST);
   Both(Fortran_Write("(a,i3)", " => Constraints on magnetic moments for phase", phase));
   for (std::int32_t j = 0; j < n; ++j) {
@@ -106,17 +106,17 @@ void Moments(Store_Type& store, std::int32_t phase) {
 
 }  // namespace
 
-void LIST_SOFT_CONSTRAINTS(Store_Type& store, std::int32_t phase) {
-  const Phase_Items_Type& it = store.Phase_Data_Set(phase).Items;
-  if (it.Dis > 0) Distances(store, phase);
-  if (it.Ang > 0) Angles(store, phase);
-  if (it.Mom > 0) Moments(store, phase);
+void LIST_SOFT_CONSTRAINTS(Model_Type& model, std::int32_t phase) {
+  const Phase_Items_Type& it = model.Phase_Data_Set(phase).Items;
+  if (it.Dis > 0) Distances(model, phase);
+  if (it.Ang > 0) Angles(model, phase);
+  if (it.Mom > 0) Moments(model, phase);
 }
 
 // The propagation vectors of the phase are not listed yet; its soft constraints are.
-void WRITE_PHASE_CONSTRAINTS(Store_Type& store, std::int32_t phase) {
-  LIST_PROPAGATION_VECTORS(store, phase);
-  LIST_SOFT_CONSTRAINTS(store, phase);
+void WRITE_PHASE_CONSTRAINTS(Model_Type& model, std::int32_t phase) {
+  LIST_PROPAGATION_VECTORS(model, phase);
+  LIST_SOFT_CONSTRAINTS(model, phase);
 }
 
 }  // namespace ks

@@ -24,7 +24,7 @@ struct Counted_Lines_Type {
     return true;
   }
   /// The message line that names the file and the line read last.
-  void Write_Location(Messages_Type& messages) const {
+  void Write_Location(const Messages_Type& messages) const {
     WRITE_MESSAGE(messages, " " + Kind + ": " + Name + ", at line " + std::to_string(Line_Number));
   }
   /// Names the file and its line, lists `text` and ends the run with it.

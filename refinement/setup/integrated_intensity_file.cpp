@@ -89,11 +89,11 @@ class Int_File_Reader {
       : run(run),
         p_(pattern),
         k_(phase),
-        pi_(run.Store.Pattern_Data_Set(pattern).Items),
-        pd_(run.Store.Phase_Data_Set(phase)),
+        pi_(run.Model.Pattern_Data_Set(pattern).Items),
+        pd_(run.Model.Phase_Data_Set(phase)),
         ph_(pd_.Items),
-        pp_(run.Store.Phase_Pattern_Data(phase, pattern).Items),
-        st_(run.Store.INT_FILE_DATA(phase, pattern)) {}
+        pp_(run.Model.Phase_Pattern_Data(phase, pattern).Items),
+        st_(run.Reflections.INT_FILE_DATA(phase, pattern)) {}
 
   void Run() {
     if (!Set_Up()) return;
@@ -120,17 +120,17 @@ class Int_File_Reader {
   /// Step 1: counts of the earlier phases, the statistics cleared, the file opened.
   bool Set_Up() {
     for (std::int32_t q = 1; q < k_; ++q) {
-      c_ += run.Store.NREF_INT(q, p_);
-      m_ += run.Store.NREF(q, p_);
+      c_ += run.Reflections.NREF_INT(q, p_);
+      m_ += run.Reflections.NREF(q, p_);
     }
     c0_ = c_;
     const float factor = st_.Variance_Factor;
     st_ = Int_File_Data_Type{};
     st_.Variance_Factor = factor;
-    run.Store.NREF_INT(k_, p_) = 0;
+    run.Reflections.NREF_INT(k_, p_) = 0;
     // The half-wavelength codes go to IWW, a point array: entry MaxREFLX must exist there.
-    if (!run.Store.IREFS.Allocated() || !run.Store.IWW.Allocated() || p_ > run.Store.IREFS.Upper(1) ||
-        run.Store.IWW.Extent(0) < run.Store.MaxREFLX || run.Store.IREFS.Extent(0) < run.Store.MaxREFLX) {
+    if (!run.Reflections.IREFS.Allocated() || !run.Patterns.IWW.Allocated() || p_ > run.Reflections.IREFS.Upper(1) ||
+        run.Patterns.IWW.Extent(0) < run.Limits.MaxREFLX || run.Reflections.IREFS.Extent(0) < run.Limits.MaxREFLX) {
       Setup_Stop(run.Messages, " => Integrated intensities need MaxREFLX <= MaxPOINT (dimension file) and allocated arrays");
     }
     OPEN_FILE_BY_CODE(run, 6, p_, k_);
@@ -206,9 +206,9 @@ class Int_File_Reader {
     if (h.Extinction < 0 || h.Extinction > 4) h.Extinction = 0;
     pp_.Lambda = h.Lambda;
     st_.Itypdata = h.Itypdata;
-    run.Store.RUN_ITEMS.Polarp = h.Polarp;
-    run.Store.RUN_ITEMS.Polarm = h.Polarm;
-    run.Store.NUCLEAR_SF = h.Nuclear_SF;
+    run.Model.RUN_ITEMS.Polarp = h.Polarp;
+    run.Model.RUN_ITEMS.Polarm = h.Polarm;
+    run.Reflections.NUCLEAR_SF = h.Nuclear_SF;
     mu_r_ = h.Polarp;
   }
 
@@ -254,15 +254,15 @@ class Int_File_Reader {
       Line(orvl::Fortran_Write("(a,f10.5)", "                  Polarization constant=", k_pol_));
       Line(orvl::Fortran_Write("(a,f10.5)", "             Absorption correction(muR)=", mu_r_));
     } else if (pp_.Jtyp == Data_Job::Neutrons_Tof) {
-      run.Store.BANK_SIN_THETA(p_) = header_.Lambda;
-      run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, p_).Value = 2.0f * header_.Lambda;
+      run.Reflections.BANK_SIN_THETA(p_) = header_.Lambda;
+      run.Model.GLOBAL_PARAMS(Global_Slot::Lambda, p_).Value = 2.0f * header_.Lambda;
     }
   }
 
   /// Step 9: the rows of the UB matrix.
   void Read_Orientation() {
     if (header_.UB_mat != 1) return;
-    Phase_Orientation_Type& o = run.Store.PHASE_ORIENTATION(k_);
+    Phase_Orientation_Type& o = run.Reflections.PHASE_ORIENTATION(k_);
     for (auto& row : o.UB) Read_Reals(row.data(), 3, "UB matrix");
     o.UB_mat = 1;
   }
@@ -281,7 +281,7 @@ class Int_File_Reader {
     Line(" -> Type of data: " + text);
     pp_.INT_DATA_TYPE = static_cast<Integrated_Data>(header_.iPow);
     if (header_.UB_mat != 1) return;
-    const auto& ub = run.Store.PHASE_ORIENTATION(k_).UB;
+    const auto& ub = run.Reflections.PHASE_ORIENTATION(k_).UB;
     Line(orvl::Fortran_Write("(a,3f10.6)", " -> Orientation Matrix (UB): ", ub[0]));
     Line(orvl::Fortran_Write("(a,3f10.6)", std::string(29, ' '), ub[1]));
     Line(orvl::Fortran_Write("(a,3f10.6)", std::string(29, ' '), ub[2]));
@@ -331,7 +331,7 @@ class Int_File_Reader {
         Setup_Stop(run.Messages, " Error reading the k-vectors!! ");
       }
       for (std::int32_t c = 1; c <= 3; ++c)
-        if (std::fabs(v[static_cast<std::size_t>(c - 1)] - run.Store.KVEC_PARAMS(k_, j, c).Value) >= 1.0e-4f) {
+        if (std::fabs(v[static_cast<std::size_t>(c - 1)] - run.Model.KVEC_PARAMS(k_, j, c).Value) >= 1.0e-4f) {
           WRITE_MESSAGE_NUM(run.Messages, " Difference between read and supplied K-vectors: ", number, 0.0f, 1);
           break;
         }
@@ -359,7 +359,7 @@ class Int_File_Reader {
   void Read_Reflections() {
     group_ = &pd_.Space_Group;
     const bool absences_count = Has_Group_Absences(ph_.Jbt);
-    const Param_Slot_Type& half = run.Store.PHASE_PARAMS(k_, Phase_Slot::X_Lambda_Half, p_);
+    const Param_Slot_Type& half = run.Model.PHASE_PARAMS(k_, Phase_Slot::X_Lambda_Half, p_);
     half_wavelength_ = half.Number != 0 || std::fabs(half.Code) > 0.0f || half.Value > 1.0e-4f;
     // A file that ends inside its last line was cut short: a last line shorter than the
     // reflection line before it is not a reflection.
@@ -428,23 +428,23 @@ class Int_File_Reader {
   /// the group; one that breaks the centring of the lattice is excluded.
   void Tag_By_Magnetic_Group(std::int32_t j, const Record_Type& r, std::int32_t code) {
     const orvl::Magnetic_Space_Group_Type& g = pd_.Magnetic_Group.Group;
-    run.Store.IHKL(j, p_) = 2;
-    run.Store.ICOD(j, p_) = code;
+    run.Reflections.IHKL(j, p_) = 2;
+    run.Reflections.ICOD(j, p_) = code;
     const auto n = static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(g.N_Lattice_Vectors, 0)),
                                                                    g.Lattice_Vectors.size()));
     if (orvl::Is_Hkl_Half_Translation(r.H, g.Lattice_Vectors, n)) {
       Line(orvl::Fortran_Write("(a,3i4,a,i3,a)", " -> Reflection: (", r.H, ")  of domain ", code,
                                " is forbidden (excluded)"));
-      run.Store.ICOD(j, p_) = 0;
+      run.Reflections.ICOD(j, p_) = 0;
       return;
     }
     const bool nuclear_absent = orvl::Is_Hkl_Absent_MagGroup(r.H, g);
     const bool magnetic_absent = orvl::Is_Mag_Hkl_Absent(r.H, g);
     if (nuclear_absent && !magnetic_absent) {
-      run.Store.IHKL(j, p_) = 1;
-      run.Store.ICOD(j, p_) = -code;
+      run.Reflections.IHKL(j, p_) = 1;
+      run.Reflections.ICOD(j, p_) = -code;
     } else if (!nuclear_absent && magnetic_absent) {
-      run.Store.IHKL(j, p_) = 0;
+      run.Reflections.IHKL(j, p_) = 0;
     }
   }
 
@@ -455,70 +455,70 @@ class Int_File_Reader {
     orvl::HklR_Vector c{static_cast<float>(r.H[0]), static_cast<float>(r.H[1]), static_cast<float>(r.H[2])};
     if (r.Nvk > 0)
       for (std::int32_t a = 1; a <= 3; ++a)
-        c[static_cast<std::size_t>(a - 1)] += run.Store.KVEC_PARAMS(k_, r.Nvk, a).Value;
+        c[static_cast<std::size_t>(a - 1)] += run.Model.KVEC_PARAMS(k_, r.Nvk, a).Value;
     const float s = orvl::HklR_Sinth_Lambda(c, pd_.Cell);
     if (s > 0.0f && pp_.Dmin_Nuc > 0.5f / s) return;
     // The arrays hold the generated reflections of the earlier phases from the bottom: a
     // reflection that would reach them is refused before it is stored.
-    if (m_ + c_ + 1 > run.Store.MaxREFLX) Too_Many();
+    if (m_ + c_ + 1 > run.Limits.MaxREFLX) Too_Many();
     ++c_;
-    const std::int32_t j = run.Store.MaxREFLX - c_ + 1;
+    const std::int32_t j = run.Limits.MaxREFLX - c_ + 1;
     const std::int32_t ipow = std::abs(header_.iPow);
     std::int32_t code = r.Code;
     if (ipow == 2 && code == 0)
       code = 1;
     else if (code < 0 || (code > 24 && ipow != 2))
       code = 0;
-    run.Store.IREFS(j, p_) = Reflection_Code(k_, 1, r.H);
-    run.Store.FOBS(j, p_) = r.F2;
-    run.Store.extraSXinfo(j, p_).Set(text.size() > static_cast<std::size_t>(data_width_)
+    run.Reflections.IREFS(j, p_) = Reflection_Code(k_, 1, r.H);
+    run.Reflections.FOBS(j, p_) = r.F2;
+    run.Reflections.extraSXinfo(j, p_).Set(text.size() > static_cast<std::size_t>(data_width_)
                                ? std::string_view(text).substr(static_cast<std::size_t>(data_width_),
                                                                Line_Length - static_cast<std::size_t>(data_width_))
                                : std::string_view());
     float sigma = r.Sigma;
     if (nvk_ > 0) {
-      run.Store.IHKL(j, p_) = r.Nvk;
-      run.Store.ICOD(j, p_) = code;
+      run.Reflections.IHKL(j, p_) = r.Nvk;
+      run.Reflections.ICOD(j, p_) = code;
       if (sigma < 1.0e-8f) {
         sigma = 0.001f;
         Note_Low_Sigma(r, sigma);
       }
-      run.Store.IWW(j, p_) = 0;
+      run.Patterns.IWW(j, p_) = 0;
     } else {
-      run.Store.IHKL(j, p_) = 0;
-      run.Store.ICOD(j, p_) = code;
+      run.Reflections.IHKL(j, p_) = 0;
+      run.Reflections.ICOD(j, p_) = code;
       if (Shubnikov()) {
         Tag_By_Magnetic_Group(j, r, code);
       } else if (absences_count && orvl::Is_Hkl_Absent(r.H, *group_)) {
         if (ph_.Mag != 0 || ph_.Ireps != 0) {
-          run.Store.ICOD(j, p_) = -code;
+          run.Reflections.ICOD(j, p_) = -code;
         } else {
           Line(orvl::Fortran_Write("(a,3i4,a,i3,a)", " -> Reflection: (", r.H, ")  of domain ", code,
                                    " is forbidden (excluded)"));
-          run.Store.ICOD(j, p_) = 0;
+          run.Reflections.ICOD(j, p_) = 0;
         }
       }
-      run.Store.IWW(j, p_) = 0;
+      run.Patterns.IWW(j, p_) = 0;
       if (half_wavelength_) {
         const orvl::Hkl_Vector h2{2 * r.H[0], 2 * r.H[1], 2 * r.H[2]};
         const Phase_Kind kind = ph_.Jbt;
         const bool absent2 = (kind == Phase_Kind::Crystal || kind == Phase_Kind::Crystal_Magnetic) &&
                              orvl::Is_Hkl_Absent(h2, *group_);
-        run.Store.IWW(j, p_) = absent2 ? 0 : code;
+        run.Patterns.IWW(j, p_) = absent2 ? 0 : code;
       }
       if (sigma < 1.0e-8f) {
         sigma = 2.0f;
         Note_Low_Sigma(r, sigma);
       }
     }
-    run.Store.SIGM(j, p_) = sigma;
+    run.Reflections.SIGM(j, p_) = sigma;
     Count(j, r);
-    run.Store.REFS(j, Refl_Col::Stl, p_) = s;
+    run.Reflections.REFS(j, Refl_Col::Stl, p_) = s;
     if (pp_.Irf == Reflection_List::Integrated_Partial) {
-      run.Store.ASFA(j, p_) = r.Extra[0];
-      run.Store.BSFA(j, p_) = r.Extra[1];
+      run.Reflections.ASFA(j, p_) = r.Extra[0];
+      run.Reflections.BSFA(j, p_) = r.Extra[1];
     }
-    if (nvk_ == 0 && run.Store.COLLECT_STL_RANGE(p_)) {
+    if (nvk_ == 0 && run.Reflections.COLLECT_STL_RANGE(p_)) {
       pi_.Thmin = std::min(pi_.Thmin, s);
       pi_.Thmax = std::max(pi_.Thmax, s);
     }
@@ -530,8 +530,8 @@ class Int_File_Reader {
 
   /// Step 14.7: the observation statistics before any conversion.
   void Count(std::int32_t j, const Record_Type& r) {
-    if (run.Store.ICOD(j, p_) == 0) return;
-    const float f2 = run.Store.FOBS(j, p_), sigma = run.Store.SIGM(j, p_);
+    if (run.Reflections.ICOD(j, p_) == 0) return;
+    const float f2 = run.Reflections.FOBS(j, p_), sigma = run.Reflections.SIGM(j, p_);
     if (Flipping()) {
       Count_Flipping_Ratio(f2, sigma);
       return;
@@ -545,43 +545,43 @@ class Int_File_Reader {
     const auto& e = r.Extra;
     const float vol = pd_.Cell.Dir_Vol;
     if (pp_.Jtyp == Data_Job::Neutrons_Tof) {
-      run.Store.REFS(j, Refl_Col::Wavelength, p_) = e[0];
-      if (nvk_ == 0) run.Store.REFS(j, Refl_Col::Tof_Factor, p_) = e[2];
+      run.Reflections.REFS(j, Refl_Col::Wavelength, p_) = e[0];
+      if (nvk_ == 0) run.Reflections.REFS(j, Refl_Col::Tof_Factor, p_) = e[2];
       const float sin_t = std::sin(0.5f * e[1] * std::numbers::pi_v<float> / 180.0f);
       const float l4 = e[0] * e[0] * e[0] * e[0];
       const float below = vol * vol * sin_t * sin_t;
       if (!(below > 0.0f)) Stop_At_Line(run.Messages, " Error in the list of reflections: 2theta of a T.O.F. reflection is 0");
-      run.Store.REFS(j, Refl_Col::Extinction_Factor, p_) = 1000.0f * e[3] * l4 / below;
+      run.Reflections.REFS(j, Refl_Col::Extinction_Factor, p_) = 1000.0f * e[3] * l4 / below;
       const float c = orvl::Cos_Deg_sp(e[1]);
       if (ph_.Ext_Model == 2) {
-        run.Store.REFS(j, Refl_Col::Extinction_A, p_) = BC_GAUSS_A(c);
-        run.Store.REFS(j, Refl_Col::Extinction_B, p_) = BC_GAUSS_B(c);
+        run.Reflections.REFS(j, Refl_Col::Extinction_A, p_) = BC_GAUSS_A(c);
+        run.Reflections.REFS(j, Refl_Col::Extinction_B, p_) = BC_GAUSS_B(c);
       } else if (ph_.Ext_Model == 3) {
-        run.Store.REFS(j, Refl_Col::Extinction_A, p_) = BC_LORENTZ_A(c);
-        run.Store.REFS(j, Refl_Col::Extinction_B, p_) = BC_LORENTZ_B(c);
+        run.Reflections.REFS(j, Refl_Col::Extinction_A, p_) = BC_LORENTZ_A(c);
+        run.Reflections.REFS(j, Refl_Col::Extinction_B, p_) = BC_LORENTZ_B(c);
       }
       return;
     }
     if (nvk_ == 0 && Flipping()) {
       Flipping_Ratio_Factors(j, r);
     } else {
-      run.Store.REFS(j, Refl_Col::Extinction_Factor, p_) = e[0];
-      run.Store.REFS(j, Refl_Col::Extinction_A, p_) = e[1];
-      run.Store.REFS(j, Refl_Col::Extinction_B, p_) = e[2];
+      run.Reflections.REFS(j, Refl_Col::Extinction_Factor, p_) = e[0];
+      run.Reflections.REFS(j, Refl_Col::Extinction_A, p_) = e[1];
+      run.Reflections.REFS(j, Refl_Col::Extinction_B, p_) = e[2];
     }
     if (header_.Extinction == 0 || nvk_ != 0) return;
     const float sn = header_.Lambda * s;
     if (!(sn > 0.0f) || sn >= 1.0f) Sin_Theta_Error(r);
     const float s2t = 2.0f * sn * std::sqrt(1.0f - sn * sn);
-    run.Store.REFS(j, Refl_Col::Extinction_Factor, p_) =
+    run.Reflections.REFS(j, Refl_Col::Extinction_Factor, p_) =
         2000.0f * header_.Lambda * header_.Lambda * header_.Lambda / (vol * vol * s2t);
     const float c = std::sqrt(std::fabs(1.0f - s2t * s2t));
     if (header_.Extinction == 1) {
-      run.Store.REFS(j, Refl_Col::Extinction_A, p_) = BC_GAUSS_A(c);
-      run.Store.REFS(j, Refl_Col::Extinction_B, p_) = BC_GAUSS_B(c);
+      run.Reflections.REFS(j, Refl_Col::Extinction_A, p_) = BC_GAUSS_A(c);
+      run.Reflections.REFS(j, Refl_Col::Extinction_B, p_) = BC_GAUSS_B(c);
     } else if (header_.Extinction == 2) {
-      run.Store.REFS(j, Refl_Col::Extinction_A, p_) = BC_LORENTZ_A(c);
-      run.Store.REFS(j, Refl_Col::Extinction_B, p_) = BC_LORENTZ_B(c);
+      run.Reflections.REFS(j, Refl_Col::Extinction_A, p_) = BC_LORENTZ_A(c);
+      run.Reflections.REFS(j, Refl_Col::Extinction_B, p_) = BC_LORENTZ_B(c);
     }
   }
 
@@ -594,8 +594,8 @@ class Int_File_Reader {
   std::string Flipping_Type_Of_Data() {
     for (float* p : {&header_.Polarp, &header_.Polarm})
       if (std::fabs(*p) < 1.0e-5f) *p = 1.0f;
-    run.Store.RUN_ITEMS.Polarp = header_.Polarp;
-    run.Store.RUN_ITEMS.Polarm = header_.Polarm;
+    run.Model.RUN_ITEMS.Polarp = header_.Polarp;
+    run.Model.RUN_ITEMS.Polarm = header_.Polarm;
     return " Flipping Ratios  R= I+/I- have been input";
   }
 
@@ -630,36 +630,36 @@ class Int_File_Reader {
     const bool nuclear = header_.Nuclear_SF != 0;
     const std::size_t first = header_.UB_mat == 0 ? 1 : 0;
     if (header_.UB_mat == 0) {
-      run.Store.GAM(j, p_) = e[0];
+      run.Profile_Work.GAM(j, p_) = e[0];
     } else {
-      const auto& ub = run.Store.PHASE_ORIENTATION(k_).UB;
+      const auto& ub = run.Reflections.PHASE_ORIENTATION(k_).UB;
       std::array<float, 3> u{};
       for (std::size_t a = 0; a < 3; ++a)
         for (std::size_t b = 0; b < 3; ++b) u[a] += ub[a][b] * static_cast<float>(r.H[b]);
       const float u2 = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
-      run.Store.GAM(j, p_) = u2 > 0.0f ? 1.0f - u[2] * u[2] / u2 : 1.0f;
+      run.Profile_Work.GAM(j, p_) = u2 > 0.0f ? 1.0f - u[2] * u[2] / u2 : 1.0f;
     }
     std::size_t i = first;
     if (nuclear) {
-      run.Store.REFS(j, Nuclear_Re_Item, p_) = e[i++];
-      run.Store.REFS(j, Nuclear_Im_Item, p_) = e[i++];
+      run.Reflections.REFS(j, Nuclear_Re_Item, p_) = e[i++];
+      run.Reflections.REFS(j, Nuclear_Im_Item, p_) = e[i++];
     }
-    run.Store.REFS(j, Refl_Col::Extinction_Factor, p_) = e[i++];
-    run.Store.REFS(j, Refl_Col::Extinction_A, p_) = e[i++];
-    run.Store.REFS(j, Refl_Col::Extinction_B, p_) = e[i];
+    run.Reflections.REFS(j, Refl_Col::Extinction_Factor, p_) = e[i++];
+    run.Reflections.REFS(j, Refl_Col::Extinction_A, p_) = e[i++];
+    run.Reflections.REFS(j, Refl_Col::Extinction_B, p_) = e[i];
   }
 
   /// Step 14.10: powder peak clusters.
   void Powder_Factors(std::int32_t j, const Record_Type& r, float s, std::int32_t code) {
-    run.Store.ICOD(j, p_) = 1;
-    run.Store.MLT(j, p_) = nvk_ > 0 ? code : orvl::Hkl_Multiplicity(r.H, *group_, true);
+    run.Reflections.ICOD(j, p_) = 1;
+    run.Reflections.MLT(j, p_) = nvk_ > 0 ? code : orvl::Hkl_Multiplicity(r.H, *group_, true);
     if (header_.iPow == -2) {
-      run.Store.REFS(j, Refl_Col::Intensity_Factor, p_) = 1.0f;
+      run.Reflections.REFS(j, Refl_Col::Intensity_Factor, p_) = 1.0f;
       return;
     }
     const float s2 = header_.Lambda * header_.Lambda * s * s;
     if (s2 > 1.0f || !(s2 > 0.0f)) Sin_Theta_Error(r);
-    run.Store.REFS(j, Refl_Col::Intensity_Factor, p_) = static_cast<float>(run.Store.MLT(j, p_)) *
+    run.Reflections.REFS(j, Refl_Col::Intensity_Factor, p_) = static_cast<float>(run.Reflections.MLT(j, p_)) *
                      POWDER_LPA_FACTOR(pp_.Jtyp, c_m_, k_pol_, mu_r_, s2, std::sqrt(1.0f - s2));
   }
 
@@ -670,10 +670,10 @@ class Int_File_Reader {
   }
 
   [[noreturn]] void Too_Many() {
-    const std::string note = Dim_Limit_Note(Dim_Limit::MaxREFLX, run.Store.MaxREFLX);
-    Line(orvl::Fortran_Write("(a,i8)", " -> Too many reflections!!! More than :", run.Store.MaxREFLX));
+    const std::string note = Dim_Limit_Note(Dim_Limit::MaxREFLX, run.Limits.MaxREFLX);
+    Line(orvl::Fortran_Write("(a,i8)", " -> Too many reflections!!! More than :", run.Limits.MaxREFLX));
     Line(note);
-    WRITE_MESSAGE_NUM(run.Messages, " Too many reflections, more than :", run.Store.MaxREFLX, 0.0f, 1);
+    WRITE_MESSAGE_NUM(run.Messages, " Too many reflections, more than :", run.Limits.MaxREFLX, 0.0f, 1);
     WRITE_MESSAGE(run.Messages, note);
     file_.Write_Location(run.Messages);
     Setup_Stop(run.Messages, " Too many reflections ");
@@ -685,8 +685,8 @@ class Int_File_Reader {
 
   void Finish() {
     const std::int32_t kept = c_ - c0_;
-    run.Store.NREF_INT(k_, p_) = kept;
-    if (c_ + m_ > run.Store.MaxREFLX || m_ + c_ + run.Store.MaxPOINT - run.Store.MaxREFLX < pi_.NPTS) Too_Many();
+    run.Reflections.NREF_INT(k_, p_) = kept;
+    if (c_ + m_ > run.Limits.MaxREFLX || m_ + c_ + run.Limits.MaxPOINT - run.Limits.MaxREFLX < pi_.NPTS) Too_Many();
     if (kept == 0) {
       orvl::Close_Unit(Int_Unit);
       WRITE_MESSAGE(run.Messages, " No reflection read: Probably the format given in the INT file is wrong");
@@ -707,7 +707,7 @@ class Int_File_Reader {
   /// Step 17: F converted to F^2, and the sums of F.
   void Convert() {
     const float n = pp_.Rmub;
-    const std::int32_t hi = run.Store.MaxREFLX - c0_, lo = run.Store.MaxREFLX - c_ + 1;
+    const std::int32_t hi = run.Limits.MaxREFLX - c0_, lo = run.Limits.MaxREFLX - c_ + 1;
     if (st_.Itypdata == 1) {
       st_.SumF = st_.SumF2;
       st_.SumF_Nuc = st_.SumF2_Nuc;
@@ -717,13 +717,13 @@ class Int_File_Reader {
       st_.Sum_Sigma2 = 0.0f;
       const bool scaled = pp_.Rmuc > 0.9f && st_.Variance_Factor > 0.1f;
       for (std::int32_t j = hi; j >= lo; --j) {
-        const float f = run.Store.FOBS(j, p_);
+        const float f = run.Reflections.FOBS(j, p_);
         if (f >= 0.0f) {
-          run.Store.FOBS(j, p_) = f * f;
-          run.Store.SIGM(j, p_) = 2.0f * f * run.Store.SIGM(j, p_);
+          run.Reflections.FOBS(j, p_) = f * f;
+          run.Reflections.SIGM(j, p_) = 2.0f * f * run.Reflections.SIGM(j, p_);
         }
-        const float f2 = run.Store.FOBS(j, p_), sf2 = run.Store.SIGM(j, p_);
-        if (run.Store.ICOD(j, p_) == 0) continue;
+        const float f2 = run.Reflections.FOBS(j, p_), sf2 = run.Reflections.SIGM(j, p_);
+        if (run.Reflections.ICOD(j, p_) == 0) continue;
         if (f2 >= n * sf2) {
           float v = pi_.Iwg == Weight_Scheme::Calculated ? 1.0f : sf2 * sf2;
           if (scaled) v *= st_.Variance_Factor;
@@ -732,13 +732,13 @@ class Int_File_Reader {
           st_.SumF2 += f2;
           st_.SumF2w += w;
           if (nvk_ == 0) continue;
-          (run.Store.IHKL(j, p_) == 0 ? st_.SumF2_Nuc : st_.SumF2_Mag) += f2;
-          (run.Store.IHKL(j, p_) == 0 ? st_.SumF2w_Nuc : st_.SumF2w_Mag) += w;
+          (run.Reflections.IHKL(j, p_) == 0 ? st_.SumF2_Nuc : st_.SumF2_Mag) += f2;
+          (run.Reflections.IHKL(j, p_) == 0 ? st_.SumF2w_Nuc : st_.SumF2w_Mag) += w;
         } else {
-          const Reflection_Code_Parts_Type code = Decode_Reflection_Code(run.Store.IREFS(j, p_));
+          const Reflection_Code_Parts_Type code = Decode_Reflection_Code(run.Reflections.IREFS(j, p_));
           Line(orvl::Fortran_Write("(a,3i4,a,i3,a,f4.1,a)", " -> Reflection: (", code.H, ")  of domain ",
-                                   run.Store.ICOD(j, p_), " is excluded because fobs < ", n, "*sigma"));
-          run.Store.ICOD(j, p_) = 0;
+                                   run.Reflections.ICOD(j, p_), " is excluded because fobs < ", n, "*sigma"));
+          run.Reflections.ICOD(j, p_) = 0;
         }
       }
       return;
@@ -748,17 +748,17 @@ class Int_File_Reader {
       return;
     }
     for (std::int32_t j = hi; j >= lo; --j) {
-      const float f2 = run.Store.FOBS(j, p_);
-      if (run.Store.ICOD(j, p_) == 0 || f2 < n * run.Store.SIGM(j, p_)) continue;
+      const float f2 = run.Reflections.FOBS(j, p_);
+      if (run.Reflections.ICOD(j, p_) == 0 || f2 < n * run.Reflections.SIGM(j, p_)) continue;
       const float f = std::sqrt(std::max(f2, 0.0f));
       st_.SumF += f;
-      if (nvk_ > 0) (run.Store.IHKL(j, p_) == 0 ? st_.SumF_Nuc : st_.SumF_Mag) += f;
+      if (nvk_ > 0) (run.Reflections.IHKL(j, p_) == 0 ? st_.SumF_Nuc : st_.SumF_Mag) += f;
     }
   }
 
   void List_Statistics() {
     for (const std::string& l :
-         intensity_detail::Observation_Statistics_Lines(st_, pp_.Rmub, run.Store.NREF_INT(k_, p_), pi_.Iwg, false))
+         intensity_detail::Observation_Statistics_Lines(st_, pp_.Rmub, run.Reflections.NREF_INT(k_, p_), pi_.Iwg, false))
       Line(l);
   }
 

@@ -24,19 +24,19 @@ using namespace laue_detail;
 
 constexpr std::int32_t N_Bins = 100;
 
-bool Laue_Contribution(Store_Type& store, std::int32_t ph, std::int32_t p) {
-  return store.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue && store.Phase_Pattern_Data(ph, p).Items.Contribution != 0;
+bool Laue_Contribution(const Model_Type& model, std::int32_t ph, std::int32_t p) {
+  return model.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue && model.Phase_Pattern_Data(ph, p).Items.Contribution != 0;
 }
 
 /// The reflections of phase ph with smin <= sin(theta)/lambda <= smax, Friedel pairs once. The
 /// work list starts at the estimate and grows until it holds every generated reflection.
-std::vector<orvl::Hkl_Refl_Short_Type> Generated(Store_Type& store, std::int32_t ph, float smin, float smax,
+std::vector<orvl::Hkl_Refl_Short_Type> Generated(Model_Type& model, std::int32_t ph, float smin, float smax,
                                                  std::int32_t estimate) {
   std::vector<orvl::Hkl_Refl_Short_Type> list(static_cast<std::size_t>(std::max(estimate, 16)));
   for (;;) {
     std::int32_t n = 0;
     bool ok = true;
-    orvl::Gen_Hkl_Arrays(store.Phase_Data_Set(ph).Cell, store.Phase_Data_Set(ph).Space_Group, true, smin, smax,
+    orvl::Gen_Hkl_Arrays(model.Phase_Data_Set(ph).Cell, model.Phase_Data_Set(ph).Space_Group, true, smin, smax,
                          "S", n, list, false, &ok);
     if (ok && n < static_cast<std::int32_t>(list.size())) {
       list.resize(static_cast<std::size_t>(std::max(n, 0)));
@@ -48,57 +48,57 @@ std::vector<orvl::Hkl_Refl_Short_Type> Generated(Store_Type& store, std::int32_t
 
 }  // namespace
 
-void LAUE_WAVELENGTH_HISTOGRAM(Run_Type& run) {
-  const std::int32_t nph = std::clamp(run.Store.NPHASE, 0, NPHT), npat = std::clamp(run.Store.NPATTERNS, 0, NPATT);
-  for (std::int32_t ph = 1; ph <= NPHT; ++ph) run.Store.LAUE_COLUMN(ph) = run.Store.NUNIQ(ph) = 0;
+void LAUE_WAVELENGTH_HISTOGRAM(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Laue_Lists_Type& laue, Profile_Work_Type& profile_work, const Messages_Type& messages) {
+  const std::int32_t nph = std::clamp(model.NPHASE, 0, NPHT), npat = std::clamp(model.NPATTERNS, 0, NPATT);
+  for (std::int32_t ph = 1; ph <= NPHT; ++ph) laue.LAUE_COLUMN(ph) = laue.NUNIQ(ph) = 0;
   float V = 0.0f;
   std::int32_t M = 0;
   for (std::int32_t ph = 1; ph <= nph; ++ph) {
-    V = std::max(V, run.Store.Phase_Data_Set(ph).Cell.Dir_Vol);
-    const std::int32_t m = run.Store.Phase_Data_Set(ph).Space_Group.Multiplicity;
+    V = std::max(V, model.Phase_Data_Set(ph).Cell.Dir_Vol);
+    const std::int32_t m = model.Phase_Data_Set(ph).Space_Group.Multiplicity;
     M = ph == 1 ? m : std::min(M, m);
   }
   float smax = 0.0f, smin = 50.0f;
-  run.Store.N_LAUE_PHASES = 0;
+  laue.N_LAUE_PHASES = 0;
   for (std::int32_t ph = 1; ph <= nph; ++ph)
     for (std::int32_t p = 1; p <= npat; ++p) {
-      if (!Laue_Contribution(run.Store, ph, p)) continue;
-      if (run.Store.LAUE_COLUMN(ph) == 0) run.Store.LAUE_COLUMN(ph) = ++run.Store.N_LAUE_PHASES;
-      smax = std::max(smax, run.Store.Pattern_Data_Set(p).Items.Thmax);
-      smin = std::min(smin, run.Store.Pattern_Data_Set(p).Items.Thmin);
+      if (!Laue_Contribution(model, ph, p)) continue;
+      if (laue.LAUE_COLUMN(ph) == 0) laue.LAUE_COLUMN(ph) = ++laue.N_LAUE_PHASES;
+      smax = std::max(smax, model.Pattern_Data_Set(p).Items.Thmax);
+      smin = std::min(smin, model.Pattern_Data_Set(p).Items.Thmin);
     }
-  const std::int32_t estimate = run.Store.N_LAUE_PHASES > 0 ? orvl::Estimate_Num_Refl(smax, V, smin, M) : 0;
-  std::vector<std::vector<orvl::Hkl_Refl_Short_Type>> lists(static_cast<std::size_t>(run.Store.N_LAUE_PHASES));
+  const std::int32_t estimate = laue.N_LAUE_PHASES > 0 ? orvl::Estimate_Num_Refl(smax, V, smin, M) : 0;
+  std::vector<std::vector<orvl::Hkl_Refl_Short_Type>> lists(static_cast<std::size_t>(laue.N_LAUE_PHASES));
   std::int32_t largest = 0;
   for (std::int32_t ph = 1; ph <= nph; ++ph) {
-    const std::int32_t c = run.Store.LAUE_COLUMN(ph);
+    const std::int32_t c = laue.LAUE_COLUMN(ph);
     if (c == 0) continue;
     auto& list = lists[static_cast<std::size_t>(c - 1)];
-    list = Generated(run.Store, ph, smin, smax, estimate);
-    run.Store.NUNIQ(ph) = static_cast<std::int32_t>(list.size());
-    largest = std::max(largest, run.Store.NUNIQ(ph));
+    list = Generated(model, ph, smin, smax, estimate);
+    laue.NUNIQ(ph) = static_cast<std::int32_t>(list.size());
+    largest = std::max(largest, laue.NUNIQ(ph));
   }
   // The tables hold every generated reflection, whatever the estimate said.
-  run.Store.NEST = std::max(estimate, largest);
-  const std::int32_t cols = run.Store.N_LAUE_PHASES;
-  run.Store.UNIQ_HKL.Allocate({3, run.Store.NEST, cols});
-  run.Store.UNIQ_STL.Allocate({run.Store.NEST, cols});
-  run.Store.UNIQ_USED.Allocate({run.Store.NEST, cols});
-  run.Store.UNIQ_KV.Allocate({run.Store.NEST, cols});
-  run.Store.UNIQ_F2.Allocate({largest, cols});
+  laue.NEST = std::max(estimate, largest);
+  const std::int32_t cols = laue.N_LAUE_PHASES;
+  laue.UNIQ_HKL.Allocate({3, laue.NEST, cols});
+  laue.UNIQ_STL.Allocate({laue.NEST, cols});
+  laue.UNIQ_USED.Allocate({laue.NEST, cols});
+  laue.UNIQ_KV.Allocate({laue.NEST, cols});
+  laue.UNIQ_F2.Allocate({largest, cols});
   for (std::int32_t c = 1; c <= cols; ++c) {
     const auto& list = lists[static_cast<std::size_t>(c - 1)];
     for (std::size_t j = 0; j < list.size(); ++j) {
       const auto row = static_cast<std::int32_t>(j + 1);
-      for (std::int32_t i = 1; i <= 3; ++i) run.Store.UNIQ_HKL(i, row, c) = list[j].H[static_cast<std::size_t>(i - 1)];
-      run.Store.UNIQ_STL(row, c) = list[j].S;
+      for (std::int32_t i = 1; i <= 3; ++i) laue.UNIQ_HKL(i, row, c) = list[j].H[static_cast<std::size_t>(i - 1)];
+      laue.UNIQ_STL(row, c) = list[j].S;
     }
   }
-  for (std::int32_t p = 1; p <= npat; ++p) ASSIGN_LAUE_REFLECTIONS(run, p);
+  for (std::int32_t p = 1; p <= npat; ++p) ASSIGN_LAUE_REFLECTIONS(limits, model, reflections, laue, profile_work, messages, p);
 }
 
-void ASSIGN_LAUE_REFLECTIONS(Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void ASSIGN_LAUE_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections_record, Laue_Lists_Type& laue, Profile_Work_Type& profile_work, const Messages_Type& messages, std::int32_t p) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   const float step = (it.Lambda_max - it.Lambda_min) / 99.0f;
   std::array<float, N_Bins> bin_lambda{};
   std::array<std::int32_t, N_Bins> count{};
@@ -106,36 +106,36 @@ void ASSIGN_LAUE_REFLECTIONS(Run_Type& run, std::int32_t p) {
   // The list holds the largest block of the pattern: the calculation fills one entry per
   // calculated observation of a phase.
   std::int32_t largest = 1;
-  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
-    largest = std::max(largest, run.Store.NREF_INT(ph, p));
-  run.Store.N_LCORR = run.Store.NREF_INT(1, p);
-  Reserve_Correction_List(run.Store, largest);
-  Reset_Correction_List(run.Store);
-  const bool reflections = run.Store.KR.Allocated() && run.Store.REFS.Allocated() && p <= run.Store.KR.Extent(1);
-  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT) && reflections; ++ph) {
-    const std::int32_t c = run.Store.LAUE_COLUMN(ph), nuniq = run.Store.NUNIQ(ph);
-    if ((!Is_Integrated_List(run.Store.Phase_Pattern_Data(ph, p).Items.Irf) && run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal) || nuniq == 0 ||
+  for (std::int32_t ph = 1; ph <= std::clamp(model.NPHASE, 0, NPHT); ++ph)
+    largest = std::max(largest, reflections_record.NREF_INT(ph, p));
+  laue.N_LCORR = reflections_record.NREF_INT(1, p);
+  Reserve_Correction_List(laue, largest);
+  Reset_Correction_List(laue);
+  const bool reflections = profile_work.KR.Allocated() && reflections_record.REFS.Allocated() && p <= profile_work.KR.Extent(1);
+  for (std::int32_t ph = 1; ph <= std::clamp(model.NPHASE, 0, NPHT) && reflections; ++ph) {
+    const std::int32_t c = laue.LAUE_COLUMN(ph), nuniq = laue.NUNIQ(ph);
+    if ((!Is_Integrated_List(model.Phase_Pattern_Data(ph, p).Items.Irf) && model.RUN_ITEMS.Cry != Run_Job::Single_Crystal) || nuniq == 0 ||
         c == 0)
       continue;
     std::int32_t unassigned = 0, assigned = 0, offset = 0;
-    const Block_Type b = Phase_Block(run.Store, p, ph);
-    const bool marked = b.Last >= b.First && run.Store.Code_ph(b.First, p) == ph;
-    const std::span<const float> stl(&run.Store.UNIQ_STL(1, c), static_cast<std::size_t>(nuniq));
+    const Block_Type b = Phase_Block(limits, reflections_record, p, ph);
+    const bool marked = b.Last >= b.First && reflections_record.Code_ph(b.First, p) == ph;
+    const std::span<const float> stl(&laue.UNIQ_STL(1, c), static_cast<std::size_t>(nuniq));
     for (std::int32_t q = b.Last; q >= b.First && marked; --q) {
-      if (run.Store.IHKL(q, p) != 0) continue;
-      const std::array<std::int32_t, 3> h = Unpack(run.Store.IREFS(q, p));
-      const std::int32_t bin = orvl::Locate_In_Sorted(bin_lambda, N_Bins, run.Store.REFS(q, Refl_Col::Wavelength, p));
+      if (reflections_record.IHKL(q, p) != 0) continue;
+      const std::array<std::int32_t, 3> h = Unpack(reflections_record.IREFS(q, p));
+      const std::int32_t bin = orvl::Locate_In_Sorted(bin_lambda, N_Bins, reflections_record.REFS(q, Refl_Col::Wavelength, p));
       ++count[static_cast<std::size_t>(std::clamp(bin, 1, N_Bins) - 1)];
-      const float s = run.Store.REFS(q, Refl_Col::Stl, p), d = it.Delta_SinTL;
+      const float s = reflections_record.REFS(q, Refl_Col::Stl, p), d = it.Delta_SinTL;
       const std::int32_t j1 = std::max(1, orvl::Locate_In_Sorted(stl, nuniq, s - d));
       const std::int32_t j2 = std::min(nuniq, orvl::Locate_In_Sorted(stl, nuniq, s + d));
-      run.Store.KR(q, p) = 0;
+      profile_work.KR(q, p) = 0;
       bool found = false;
       for (std::int32_t j = j1; j <= j2 && !found; ++j) {
-        const orvl::Hkl_Vector k{run.Store.UNIQ_HKL(1, j, c), run.Store.UNIQ_HKL(2, j, c), run.Store.UNIQ_HKL(3, j, c)};
-        if (!orvl::Hkl_Equiv({h[0], h[1], h[2]}, k, run.Store.Phase_Data_Set(ph).Space_Group, true)) continue;
-        run.Store.KR(q, p) = j;
-        run.Store.UNIQ_USED(j, c) = -1;
+        const orvl::Hkl_Vector k{laue.UNIQ_HKL(1, j, c), laue.UNIQ_HKL(2, j, c), laue.UNIQ_HKL(3, j, c)};
+        if (!orvl::Hkl_Equiv({h[0], h[1], h[2]}, k, model.Phase_Data_Set(ph).Space_Group, true)) continue;
+        profile_work.KR(q, p) = j;
+        laue.UNIQ_USED(j, c) = -1;
         ++assigned;
         --offset;
         found = true;
@@ -143,10 +143,10 @@ void ASSIGN_LAUE_REFLECTIONS(Run_Type& run, std::int32_t p) {
       if (!found) ++unassigned;
     }
     const std::int32_t non_measured = nuniq + offset;
-    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(A,I5)", " => Unasigned    reflections: ", unassigned));
-    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(A,I5)", " => Asigned      reflections: ", assigned));
-    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(A,I5)", " => Non measured reflections: ", non_measured));
-    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(A,F8.3)", " => Non measured reflections% ",
+    WRITE_MESSAGE(messages, orvl::Fortran_Write("(A,I5)", " => Unasigned    reflections: ", unassigned));
+    WRITE_MESSAGE(messages, orvl::Fortran_Write("(A,I5)", " => Asigned      reflections: ", assigned));
+    WRITE_MESSAGE(messages, orvl::Fortran_Write("(A,I5)", " => Non measured reflections: ", non_measured));
+    WRITE_MESSAGE(messages, orvl::Fortran_Write("(A,F8.3)", " => Non measured reflections% ",
                                       100.0f * static_cast<float>(non_measured) / static_cast<float>(nuniq)));
   }
   const int unit = orvl::Find_Free_Unit_Number();
@@ -156,7 +156,7 @@ void ASSIGN_LAUE_REFLECTIONS(Run_Type& run, std::int32_t p) {
   orvl::Unit_Write(unit, "(3F12.5,A)", it.Lambda_min, step, it.Lambda_max, "  !  Histogram of observed wavelengths");
   std::vector<std::int32_t> counts(count.begin(), count.end());
   orvl::Unit_Write(unit, "(10I8)", counts);
-  Close_Output_Unit(run.Messages, unit);
+  Close_Output_Unit(messages, unit);
 }
 
 }  // namespace ks

@@ -28,11 +28,11 @@ constexpr std::int32_t Spectrum = Global_Slot::Laue_Spectrum;  // point or coeff
 void Line(const std::string& text) { Setup_List_Line(text); }
 
 /// Values (F12.5) and then codes (F12.2) of the slots first .. first + n - 1, one line each.
-void Values_And_Codes(Store_Type& store, std::int32_t p, std::int32_t first, std::int32_t n) {
+void Values_And_Codes(Model_Type& model, std::int32_t p, std::int32_t first, std::int32_t n) {
   std::vector<float> v, c;
   for (std::int32_t s = first; s < first + n; ++s) {
-    v.push_back(store.GLOBAL_PARAMS(s, p).Value);
-    c.push_back(store.GLOBAL_PARAMS(s, p).Code);
+    v.push_back(model.GLOBAL_PARAMS(s, p).Value);
+    c.push_back(model.GLOBAL_PARAMS(s, p).Code);
   }
   const std::string k = std::to_string(n);
   Line(orvl::Fortran_Write("(" + k + "f12.5)", v));
@@ -46,9 +46,9 @@ void Set_Range(Pattern_Items_Type& it, float first, float last) {
 }
 
 /// Room for `rows` points of every pattern, what the table held kept.
-void Make_Room(Store_Type& store, Messages_Type& messages, std::int64_t rows) {
-  const std::int64_t cols = std::max<std::int64_t>(store.NPATTERNS, 1);
-  Work_Array<float, 2>& t = store.LAUE_SPECTRUM_LAMBDA;
+void Make_Room(const Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, std::int64_t rows) {
+  const std::int64_t cols = std::max<std::int64_t>(model.NPATTERNS, 1);
+  Work_Array<float, 2>& t = patterns.LAUE_SPECTRUM_LAMBDA;
   if (t.Allocated() && t.Extent(0) >= rows && t.Extent(1) >= cols) return;
   Work_Array<float, 2> grown("LAUE_SPECTRUM_LAMBDA");
   const std::int64_t r = std::max(rows, t.Allocated() ? t.Extent(0) : 0);
@@ -65,19 +65,19 @@ class Spectrum_File {
 
  public:
   Spectrum_File(Run_Type& run, std::int32_t p)
-      : run(run), p_(p), name_(orvl::Trim_Text(run.Store.Pattern_Data_Set(p).Histogram_File)) {}
+      : run(run), p_(p), name_(orvl::Trim_Text(run.Model.Pattern_Data_Set(p).Histogram_File)) {}
 
   void Read() {
     if (orvl::Open_Unit(Spectrum_Unit, name_, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK)
       Setup_Stop(run.Messages, " => Error opening the incident-spectrum file: " + name_);
     // The fluxes go to the pattern's background points.
-    if (!run.Store.BK.Allocated() || run.Store.BK.Upper(1) < p_)
+    if (!run.Patterns.BK.Allocated() || run.Patterns.BK.Upper(1) < p_)
       Setup_Stop(run.Messages, " => The incident spectrum needs the allocated point arrays");
     std::string line;
     std::int64_t lines = 0;
     while (orvl::Read_Record(Spectrum_Unit, line) == orvl::Iostat_OK) ++lines;
     orvl::Rewind_Unit(Spectrum_Unit);
-    Make_Room(run.Store, run.Messages, lines);
+    Make_Room(run.Model, run.Patterns, run.Messages, lines);
     std::int32_t k = 0;
     long line_no = 0;
     while (orvl::Read_Record(Spectrum_Unit, line) == orvl::Iostat_OK) {
@@ -94,20 +94,20 @@ class Spectrum_File {
         WRITE_MESSAGE(run.Messages, w);
         continue;
       }
-      if (k + 1 > run.Store.MaxPOINT) {
+      if (k + 1 > run.Limits.MaxPOINT) {
         orvl::Close_Unit(Spectrum_Unit);
         Setup_Stop(run.Messages, " => Incident-spectrum file " + name_ + ", line " + std::to_string(line_no) +
-                   ": more points than MaxPOINT = " + std::to_string(run.Store.MaxPOINT) + " (dimension file)");
+                   ": more points than MaxPOINT = " + std::to_string(run.Limits.MaxPOINT) + " (dimension file)");
       }
       ++k;
-      run.Store.LAUE_SPECTRUM_LAMBDA(k, p_) = lambda;
-      run.Store.BK(k, p_) = flux;
+      run.Patterns.LAUE_SPECTRUM_LAMBDA(k, p_) = lambda;
+      run.Patterns.BK(k, p_) = flux;
     }
     orvl::Close_Unit(Spectrum_Unit);
     if (k < 1) Setup_Stop(run.Messages, " => Incident-spectrum file " + name_ + " holds no wavelength and flux");
-    run.Store.LAUE_SPECTRUM_POINTS(p_) = k;
-    Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p_).Items;
-    Set_Range(it, run.Store.LAUE_SPECTRUM_LAMBDA(1, p_), run.Store.LAUE_SPECTRUM_LAMBDA(k, p_));
+    run.Patterns.LAUE_SPECTRUM_POINTS(p_) = k;
+    Pattern_Items_Type& it = run.Model.Pattern_Data_Set(p_).Items;
+    Set_Range(it, run.Patterns.LAUE_SPECTRUM_LAMBDA(1, p_), run.Patterns.LAUE_SPECTRUM_LAMBDA(k, p_));
     Line(" => Modelling of incident spectrum with FIXED Histogram");
     Line("    The histogram is stored in file: " + name_);
     Line(orvl::Fortran_Write("(a,i6,a,f10.5,a,f10.5,a)", "    It contains ", k, " points between Lambda_min =",
@@ -120,7 +120,7 @@ class Spectrum_File {
 };
 
 void Incident_Spectrum(Run_Type& run, std::int32_t p) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
+  Pattern_Data_Type& d = run.Model.Pattern_Data_Set(p);
   Pattern_Items_Type& it = d.Items;
   const std::int32_t n = it.Inc_Spect;
   if (n == 0) {
@@ -130,7 +130,7 @@ void Incident_Spectrum(Run_Type& run, std::int32_t p) {
     Line("           Lambda_min          Lambda_max         Lambda_norm  (in angstroms)");
     Line(orvl::Fortran_Write("(3f20.5)", it.Lambda_min, it.Lambda_max, it.Lambda_norm));
     Line(" -> Chebychev coefficients and refinement codes:  ");
-    for (std::int32_t first = Spectrum + 1; first <= Spectrum + 60; first += 6) Values_And_Codes(run.Store, p, first, 6);
+    for (std::int32_t first = Spectrum + 1; first <= Spectrum + 60; first += 6) Values_And_Codes(run.Model, p, first, 6);
   } else if (n == 2) {
     Spectrum_File(run, p).Read();
   } else {
@@ -139,52 +139,52 @@ void Incident_Spectrum(Run_Type& run, std::int32_t p) {
     // The control-file reader holds at most this many points; a negative count has none.
     const std::int32_t m = std::clamp(n, 0, std::min(NGL - Spectrum, IBACP));
     for (std::int32_t k = 1; k <= m; ++k) {
-      const Param_Slot_Type& s = run.Store.GLOBAL_PARAMS(Spectrum + k, p);
+      const Param_Slot_Type& s = run.Model.GLOBAL_PARAMS(Spectrum + k, p);
       Line(orvl::Fortran_Write("(2f15.5,f15.2)", d.Background_Position[static_cast<std::size_t>(k)], s.Value, s.Code));
     }
     if (m >= 1) Set_Range(it, d.Background_Position[1], d.Background_Position[static_cast<std::size_t>(m)]);
   }
 }
 
-void Absorption(Store_Type& store, std::int32_t p) {
-  const std::int32_t model = store.Pattern_Data_Set(p).Items.Abs_Model;
+void Absorption(Model_Type& model_record, std::int32_t p) {
+  const std::int32_t model = model_record.Pattern_Data_Set(p).Items.Abs_Model;
   if (model == 0) {
     Line(" => No absorption correction (Transmission factor A=1)");
   } else if (model == 1) {
     Line("!");
     Line(" => Coefficients for modelling the absorption correction");
     Line(" -> A, B, C, D coefficients (exponential) and codes");
-    Values_And_Codes(store, p, Global_Slot::Laue_Absorption + 1, 4);
+    Values_And_Codes(model_record, p, Global_Slot::Laue_Absorption + 1, 4);
     Line(" -> Absorption Chebychev coefficients for horizontal variable ");
-    Values_And_Codes(store, p, Global_Slot::Laue_Abs_Horizontal + 1, 6);
-    Values_And_Codes(store, p, Global_Slot::Laue_Abs_Horizontal + 7, 6);
+    Values_And_Codes(model_record, p, Global_Slot::Laue_Abs_Horizontal + 1, 6);
+    Values_And_Codes(model_record, p, Global_Slot::Laue_Abs_Horizontal + 7, 6);
     Line(" -> Absorption Chebychev coefficients for vertical variable ");
-    Values_And_Codes(store, p, Global_Slot::Laue_Abs_Vertical + 1, 6);
-    Values_And_Codes(store, p, Global_Slot::Laue_Abs_Vertical + 7, 6);
+    Values_And_Codes(model_record, p, Global_Slot::Laue_Abs_Vertical + 1, 6);
+    Values_And_Codes(model_record, p, Global_Slot::Laue_Abs_Vertical + 7, 6);
     Line("");
   } else if (model == 2) {
     Line(" =>  Absorption Coefficients for pseudo-spherical correction ");
-    Values_And_Codes(store, p, Global_Slot::Laue_Absorption + 1, 6);
+    Values_And_Codes(model_record, p, Global_Slot::Laue_Absorption + 1, 6);
   }
 }
 
-void Detector_Efficiency(Store_Type& store, std::int32_t p) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+void Detector_Efficiency(Model_Type& model, std::int32_t p) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   if (it.Det_Eff == 0) {
     Line(" => No Efficiency correction (just use 1/cos(Nu))");
   } else if (it.Det_Eff == 1) {
     Line(" => Detector Efficiency correction coefficients and codes");
     if (Is_X_Ray_Job(it.Job)) Line(" -> The First coefficient is the synchrotron polarisation: rho ");
-    Values_And_Codes(store, p, Global_Slot::Laue_Efficiency + 1, 6);
-    Values_And_Codes(store, p, Global_Slot::Laue_Efficiency + 7, 6);
+    Values_And_Codes(model, p, Global_Slot::Laue_Efficiency + 1, 6);
+    Values_And_Codes(model, p, Global_Slot::Laue_Efficiency + 7, 6);
   }
 }
 
 }  // namespace
 
 void LIST_LAUE_PATTERN(Run_Type& run, std::int32_t p) {
-  if (p < 1 || p > run.Store.NPATTERNS) return;
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
+  if (p < 1 || p > run.Model.NPATTERNS) return;
+  const Pattern_Data_Type& d = run.Model.Pattern_Data_Set(p);
   const Pattern_Items_Type& it = d.Items;
   Line(orvl::Fortran_Write("(a,i3)", " => Number of Integrated intensity files to be read: ", it.Laue_Sets));
   for (std::size_t k = 0; k < d.Laue_Files.size(); ++k)
@@ -195,8 +195,8 @@ void LIST_LAUE_PATTERN(Run_Type& run, std::int32_t p) {
   Line(orvl::Fortran_Write("(a,f10.5,a)", " => The width for indexing is Delta(sinTheta/Lambda): ", it.Delta_SinTL,
                            " reciprocal angstroms"));
   Incident_Spectrum(run, p);
-  Absorption(run.Store, p);
-  Detector_Efficiency(run.Store, p);
+  Absorption(run.Model, p);
+  Detector_Efficiency(run.Model, p);
 }
 
 }  // namespace ks

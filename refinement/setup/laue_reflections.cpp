@@ -47,12 +47,12 @@ class Laue_Generator {
       : run(run),
         p_(run.Setup.SETUP_PATTERN),
         k_(phase),
-        pd_(run.Store.Phase_Data_Set(phase)),
+        pd_(run.Model.Phase_Data_Set(phase)),
         ph_(pd_.Items),
-        pp_(run.Store.Phase_Pattern_Data(phase, run.Setup.SETUP_PATTERN).Items),
+        pp_(run.Model.Phase_Pattern_Data(phase, run.Setup.SETUP_PATTERN).Items),
         m_(m),
         repeats_(Equivalence_Tolerance) {
-    capacity_ = std::min<std::int64_t>(capacity, run.Store.IREFS.Extent(0));
+    capacity_ = std::min<std::int64_t>(capacity, run.Reflections.IREFS.Extent(0));
     nvk_ = std::clamp(ph_.Nvk, 0, N_EQ);
   }
 
@@ -64,8 +64,8 @@ class Laue_Generator {
     if (s_max_ > 0.0f) orvl::Gen_Hkl_Arrays_Ext_B(pd_.Cell, group_, true, s_min_, s_max_, count, primary);
     List_Limits(count);
     for (std::int32_t r = 0; r < count; ++r) Record(primary[static_cast<std::size_t>(r)], r == 0);
-    run.Store.NREF(k_, p_) = n_;
-    SORT_REFLECTIONS(run.Store, p_, run.Store.MaxREFLX, k_);
+    run.Reflections.NREF(k_, p_) = n_;
+    SORT_REFLECTIONS(run.Limits, run.Model, run.Reflections, run.Profile_Work, p_, run.Limits.MaxREFLX, k_);
     Top_Copy();
     if (truncated_) {
       const std::string note = orvl::Fortran_Write(
@@ -74,17 +74,17 @@ class Laue_Generator {
       WRITE_MESSAGE(run.Messages, note);
     }
     Line(orvl::Fortran_Write("(a,i7)", " => The final number of reflections is: ", n_));
-    run.Store.NREF_INT(k_, p_) = n_;
-    run.Store.NREF_SECOND(k_, p_) = n_;
-    run.Store.LAUE_INT_FACTORS(k_, p_) = {1.0f, 1.0f, 1.0f};
+    run.Reflections.NREF_INT(k_, p_) = n_;
+    run.Reflections.NREF_SECOND(k_, p_) = n_;
+    run.Reflections.LAUE_INT_FACTORS(k_, p_) = {1.0f, 1.0f, 1.0f};
   }
 
  private:
   /// Step 1: limits of sin(theta)/lambda from the 2theta range and the phase's wavelength.
   void Limits() {
-    const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(p_).Items;
+    const Pattern_Items_Type& pi = run.Model.Pattern_Data_Set(p_).Items;
     lambda_ = pp_.Lambda > 0.0f                      ? pp_.Lambda
-              : run.Store.RUN_ITEMS.SX_Lambda > 0.0f ? run.Store.RUN_ITEMS.SX_Lambda
+              : run.Model.RUN_ITEMS.SX_Lambda > 0.0f ? run.Model.RUN_ITEMS.SX_Lambda
                                                      : pi.Lambda1;
     if (!(lambda_ > 0.0f))
       Setup_Stop(run.Messages, orvl::Fortran_Write("(a,i3,a,i3)", " => No wavelength for the reflections of phase", k_,
@@ -132,8 +132,8 @@ class Laue_Generator {
   }
 
   HklR_Vector Vector(std::int32_t j) const {
-    return {run.Store.KVEC_PARAMS(k_, j, 1).Value, run.Store.KVEC_PARAMS(k_, j, 2).Value,
-            run.Store.KVEC_PARAMS(k_, j, 3).Value};
+    return {run.Model.KVEC_PARAMS(k_, j, 1).Value, run.Model.KVEC_PARAMS(k_, j, 2).Value,
+            run.Model.KVEC_PARAMS(k_, j, 3).Value};
   }
 
   /// Step 5: the candidates of one primary record.
@@ -177,21 +177,21 @@ class Laue_Generator {
       return;
     }
     if (nvk_ > 0) {
-      if (static_cast<std::int64_t>(repeats_.Size()) >= run.Store.MaxREFLX) {
-        WRITE_MESSAGE_NUM(run.Messages, " Too many reflections", run.Store.MaxREFLX, 0.0f, 1);
-        WRITE_MESSAGE(run.Messages, Dim_Limit_Note(Dim_Limit::MaxREFLX, run.Store.MaxREFLX));
+      if (static_cast<std::int64_t>(repeats_.Size()) >= run.Limits.MaxREFLX) {
+        WRITE_MESSAGE_NUM(run.Messages, " Too many reflections", run.Limits.MaxREFLX, 0.0f, 1);
+        WRITE_MESSAGE(run.Messages, Dim_Limit_Note(Dim_Limit::MaxREFLX, run.Limits.MaxREFLX));
         Setup_Stop(run.Messages, " Too many reflections ");
       }
       repeats_.Add(c);
     }
     ++n_;
-    run.Store.MLT(n_, p_) = mult;
-    run.Store.IREFS(n_, p_) = Reflection_Code(k_, 1, code_h);
-    run.Store.IHKL(n_, p_) = j;
-    run.Store.REFS(n_, Refl_Col::Extinction_Factor, p_) = run.Store.REFS(n_, Refl_Col::Inv_Sin2_Theta, p_) = 0.0f;
-    run.Store.REFS(n_, Refl_Col::Stl, p_) = s;
-    run.Store.REFS(n_, Refl_Col::Position, p_) = 2.0f * orvl::Asin_Deg_sp(lambda_ * s);
-    run.Store.GAM(n_, p_) = Vertical_Factor(c);
+    run.Reflections.MLT(n_, p_) = mult;
+    run.Reflections.IREFS(n_, p_) = Reflection_Code(k_, 1, code_h);
+    run.Reflections.IHKL(n_, p_) = j;
+    run.Reflections.REFS(n_, Refl_Col::Extinction_Factor, p_) = run.Reflections.REFS(n_, Refl_Col::Inv_Sin2_Theta, p_) = 0.0f;
+    run.Reflections.REFS(n_, Refl_Col::Stl, p_) = s;
+    run.Reflections.REFS(n_, Refl_Col::Position, p_) = 2.0f * orvl::Asin_Deg_sp(lambda_ * s);
+    run.Profile_Work.GAM(n_, p_) = Vertical_Factor(c);
   }
 
   /// 1 - v_z^2/|v|^2 with v = M c; 1 without a matrix.
@@ -207,13 +207,13 @@ class Laue_Generator {
   /// Step 7: the sorted list, in reverse order, at the top of the arrays.
   void Top_Copy() {
     for (std::int32_t j = 1; j <= n_; ++j) {
-      const std::int32_t t = run.Store.MaxREFLX + 1 - j;
-      run.Store.IREFS(t, p_) = run.Store.IREFS(j, p_);
-      for (std::int32_t c = 1; c <= Refl_Col::Stl; ++c) run.Store.REFS(t, c, p_) = run.Store.REFS(j, c, p_);
-      run.Store.IHKL(t, p_) = run.Store.IHKL(j, p_);
-      run.Store.GAM(t, p_) = run.Store.GAM(j, p_);
-      run.Store.ICOD(t, p_) = 1;
-      run.Store.SIGM(t, p_) = 0.1f;
+      const std::int32_t t = run.Limits.MaxREFLX + 1 - j;
+      run.Reflections.IREFS(t, p_) = run.Reflections.IREFS(j, p_);
+      for (std::int32_t c = 1; c <= Refl_Col::Stl; ++c) run.Reflections.REFS(t, c, p_) = run.Reflections.REFS(j, c, p_);
+      run.Reflections.IHKL(t, p_) = run.Reflections.IHKL(j, p_);
+      run.Profile_Work.GAM(t, p_) = run.Profile_Work.GAM(j, p_);
+      run.Reflections.ICOD(t, p_) = 1;
+      run.Reflections.SIGM(t, p_) = 0.1f;
     }
   }
 
@@ -237,9 +237,9 @@ void GEN_REFLECTIONS_LAUE(Run_Type& run, std::int32_t capacity, std::int32_t pha
                           const std::optional<Orientation>& orientation) {
   const std::int32_t p = run.Setup.SETUP_PATTERN;
   if (p < 1 || p > NPATT || phase < 1 || phase > NPHT) return;
-  if (!run.Store.IREFS.Allocated() || !run.Store.REFS.Allocated() || p > run.Store.IREFS.Upper(1)) {
+  if (!run.Reflections.IREFS.Allocated() || !run.Reflections.REFS.Allocated() || p > run.Reflections.IREFS.Upper(1)) {
     WRITE_MESSAGE(run.Messages, " => The reflection arrays of the pattern are not allocated: no reflections generated");
-    run.Store.NREF(phase, p) = 0;
+    run.Reflections.NREF(phase, p) = 0;
     return;
   }
   Laue_Generator(run, capacity, phase, orientation).Run();

@@ -65,8 +65,8 @@ void WRITE_RIGID_BODY_BANNER(std::int32_t phase) {
 
 namespace phase_listing_detail {
 
-void LIST_MAGNETIC_BANNERS(Store_Type& store, std::int32_t phase) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+void LIST_MAGNETIC_BANNERS(const Model_Type& model, std::int32_t phase) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
   const Phase_Kind jbt = it.Jbt;
   if (jbt == Phase_Kind::Magnetic_Symmetry_Modes) {
@@ -134,16 +134,16 @@ void Domain_Matrix_Lines(const Magdom_Record_Type& dom, bool file, const std::fu
   }
 }
 
-void WRITE_DOMAIN_FILE_HEADER(Run_Type& run, std::int32_t phase) {
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
+void WRITE_DOMAIN_FILE_HEADER(const Model_Type& model, Read_State_Type& read_state, std::int32_t phase) {
+  const Phase_Items_Type& it = model.Phase_Data_Set(phase).Items;
   if (it.Magdom_Set < 1 || it.Magdom_Set > N_MAGDOM_RECORDS) return;
-  const Magdom_Record_Type& dom = run.Store.MAGDOM_PARAMS(it.Magdom_Set);
+  const Magdom_Record_Type& dom = model.MAGDOM_PARAMS(it.Magdom_Set);
   // One file per run: the headers of the later phases follow those of the first.
-  const std::string name = orvl::Trim_Text(run.Store.JOB_CODE) + "_mdom.hkl";
+  const std::string name = orvl::Trim_Text(model.JOB_CODE) + "_mdom.hkl";
   if (orvl::Unit_Of_File(name) != DOMAIN_FILE_UNIT) {
     if (orvl::Open_Unit(DOMAIN_FILE_UNIT, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite) !=
         orvl::Iostat_OK) {
-      Set_PCR_Error(run.Read, " => Error opening the file of magnetic-domain contributions: " + name);
+      Set_PCR_Error(read_state, " => Error opening the file of magnetic-domain contributions: " + name);
       return;
     }
   }
@@ -168,14 +168,14 @@ void WRITE_DOMAIN_FILE_HEADER(Run_Type& run, std::int32_t phase) {
 
 }  // namespace phase_listing_detail
 
-void LIST_PROPAGATION_VECTORS(Store_Type& store, std::int32_t phase) {
-  Phase_Data_Type& d = store.Phase_Data_Set(phase);
+void LIST_PROPAGATION_VECTORS(Model_Type& model, std::int32_t phase) {
+  Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const std::int32_t nvk = std::clamp(d.Items.Nvk, 0, N_EQ);
   if (nvk == 0) return;
   const std::string lattice = Phase_Lattice_Letter(d);
   std::vector<bool> used(static_cast<std::size_t>(nvk), true);
   for (std::int32_t k = 1; k <= nvk; ++k) {
-    const orvl::Real_Vector_3 v = Propagation_Vector(store, phase, k);
+    const orvl::Real_Vector_3 v = Propagation_Vector(model, phase, k);
     std::int32_t& ibz = d.IBZ[static_cast<std::size_t>(k - 1)];
     ibz = orvl::K_Equiv_Minus_K(v, lattice) ? 1 : 0;
     const std::string tail = orvl::Pad_Text("  Lattice: " + lattice + "  <=" + orvl::Pad_Text(d.Space_Group_Symbol, 20), 36);
@@ -196,12 +196,12 @@ void LIST_PROPAGATION_VECTORS(Store_Type& store, std::int32_t phase) {
                       " -> The effective number may be lower if some Ks are equivalent to -K"));
   }
   for (std::int32_t k = 1; k <= nvk; ++k) {
-    const orvl::Real_Vector_3 v = Propagation_Vector(store, phase, k);
+    const orvl::Real_Vector_3 v = Propagation_Vector(model, phase, k);
     std::string line = Fortran_Write("(a,i3,3f10.4)", " => Vector [K]: ", k, v[0], v[1], v[2]);
     if (!used[static_cast<std::size_t>(k - 1)]) line += " -> Not used (eq. to a previous k-vector)";
     Out(line);
-    Out(Fortran_Write("(a,i3,3f10.2)", "          Code: ", k, store.KVEC_PARAMS(phase, k, 1).Code,
-                      store.KVEC_PARAMS(phase, k, 2).Code, store.KVEC_PARAMS(phase, k, 3).Code));
+    Out(Fortran_Write("(a,i3,3f10.2)", "          Code: ", k, model.KVEC_PARAMS(phase, k, 1).Code,
+                      model.KVEC_PARAMS(phase, k, 2).Code, model.KVEC_PARAMS(phase, k, 3).Code));
   }
 }
 

@@ -21,11 +21,11 @@ using orvl::Fortran_Write;
 
 void Out(const std::string& text) { Setup_List_Line(text); }
 
-bool Label_In_Phase(Store_Type& store, std::int32_t phase, const std::string& label) {
-  const std::int32_t off = First_Atom(store, phase);
+bool Label_In_Phase(Model_Type& model, std::int32_t phase, const std::string& label) {
+  const std::int32_t off = First_Atom(model, phase);
   const std::string l = Padded(label, 6);
-  for (std::int32_t i = 1; i <= store.NATM(phase); ++i)
-    if (Padded(store.Atom_Data_Set(off + i).Label, 6) == l) return true;
+  for (std::int32_t i = 1; i <= model.NATM(phase); ++i)
+    if (Padded(model.Atom_Data_Set(off + i).Label, 6) == l) return true;
   return false;
 }
 
@@ -36,9 +36,9 @@ std::string Record_Text(std::int32_t nm, const std::string& atm, const std::stri
 
 /// Warns of each record whose atom is not in the asymmetric unit.
 template <class Records, class Values>
-void Check_Labels(Store_Type& store, Messages_Type& messages, std::int32_t phase, const Records& records, const char* title, Values values) {
+void Check_Labels(Model_Type& model, const Messages_Type& messages, std::int32_t phase, const Records& records, const char* title, Values values) {
   for (const auto& r : records) {
-    if (Label_In_Phase(store, phase, r.Atm)) continue;
+    if (Label_In_Phase(model, phase, r.Atm)) continue;
     const std::string label = Padded(r.Atm, 6);
     Out("");
     Out(title);
@@ -49,8 +49,8 @@ void Check_Labels(Store_Type& store, Messages_Type& messages, std::int32_t phase
 }
 
 /// Amplitudes first + 1 .. first + count of the phase under their heading.
-void Amplitudes(Store_Type& store, std::int32_t phase, const char* title, std::int32_t first, std::int32_t count) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+void Amplitudes(Model_Type& model, std::int32_t phase, const char* title, std::int32_t first, std::int32_t count) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   Out("");
   Out(title);
   Out(Fortran_Write("(a,i4)", "       Number of independent modes: ", count));
@@ -58,7 +58,7 @@ void Amplitudes(Store_Type& store, std::int32_t phase, const char* title, std::i
   Out("   Amplitude_Name         Amplitude_value      Refinement_code     ");
   for (std::int32_t k = first + 1; k <= first + count && Phase_Slot::Further + k <= MPAR; ++k) {
     const std::int32_t slot = Phase_Slot::Further + k;
-    const Param_Slot_Type& s = store.PHASE_PARAMS(phase, slot, 1);
+    const Param_Slot_Type& s = model.PHASE_PARAMS(phase, slot, 1);
     Out(Fortran_Write("(6x,a,3x,f14.6,10x,f10.4)", Padded(d.Further_Names[static_cast<std::size_t>(slot - 1)], 14),
                       s.Value, s.Code));
   }
@@ -72,7 +72,7 @@ struct Vector_Kind {
   const char* amplitudes;
 };
 
-void Vector_Modes(Run_Type& run, std::int32_t phase, const std::vector<V_Mode_Line_Type>& list, const Vector_Kind& k,
+void Vector_Modes(Model_Type& model, const Messages_Type& messages, std::int32_t phase, const std::vector<V_Mode_Line_Type>& list, const Vector_Kind& k,
                   std::int32_t first, std::int32_t count) {
   Out("");
   Out(k.title);
@@ -82,25 +82,25 @@ void Vector_Modes(Run_Type& run, std::int32_t phase, const std::vector<V_Mode_Li
   const auto vector = [](const V_Mode_Line_Type& v) { return Fortran_Write("(3f10.6)", v.Vx, v.Vy, v.Vz); };
   for (const V_Mode_Line_Type& v : list)
     Out(Record_Text(v.Nm, v.Atm, v.Irrep) + vector(v) + Fortran_Write("(f12.6)", v.Coeff));
-  Check_Labels(run.Store, run.Messages, phase, list, k.warning, vector);
-  Amplitudes(run.Store, phase, k.amplitudes, first, count);
+  Check_Labels(model, messages, phase, list, k.warning, vector);
+  Amplitudes(model, phase, k.amplitudes, first, count);
 }
 
 }  // namespace
 
-void LIST_SYMMETRY_MODES(Run_Type& run, std::int32_t phase) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(phase);
+void LIST_SYMMETRY_MODES(Model_Type& model, const Messages_Type& messages, std::int32_t phase) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
   const std::int32_t na = std::max(it.N_Modes, 0);
   const std::int32_t nma = std::max(it.N_Mag_Modes, 0);
-  Vector_Modes(run, phase, d.V_MODES,
+  Vector_Modes(model, messages, phase, d.V_MODES,
                {" ==>  Polarisation Vectors of Symmetry Modes for each atom ", "      Number of vector modes: ",
                 " NumMode    Atom_Label    Mode_label              Vx        Vy        Vz       Coeff",
                 "  W A R N I N G! The following polarisation vector contribution not applied ",
                 " ==>   Amplitudes of Symmetry Modes  "},
                0, na);
   if (it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes)
-    Vector_Modes(run, phase, d.M_MODES,
+    Vector_Modes(model, messages, phase, d.M_MODES,
                  {" ==>  Basis Vectors of Magnetic Symmetry Modes for each atom ",
                   "      Number of magnetic vector modes: ",
                   " NumMode    Atom_Label    Mode_label              Mx        My        Mz       Coeff",
@@ -113,9 +113,9 @@ void LIST_SYMMETRY_MODES(Run_Type& run, std::int32_t phase) {
   Out(Fortran_Write("(a,i4)", "      Number of occuparion scalar modes: ", static_cast<std::int32_t>(d.O_MODES.size())));
   Out(" NumMode    Atom_Label    Mode_label              Occ_funct");
   for (const O_Mode_Line_Type& o : d.O_MODES) Out(Record_Text(o.Nm, o.Atm, o.Irrep) + Fortran_Write("(f12.6)", o.Coeff));
-  Check_Labels(run.Store, run.Messages, phase, d.O_MODES, "  W A R N I N G! The following basis function contribution not applied ",
+  Check_Labels(model, messages, phase, d.O_MODES, "  W A R N I N G! The following basis function contribution not applied ",
                [](const O_Mode_Line_Type& o) { return Fortran_Write("(f10.6)", o.Coeff); });
-  Amplitudes(run.Store, phase, " ==>   Amplitudes of Occupational Modes  ", na + nma, d.N_Occ_Modes);
+  Amplitudes(model, phase, " ==>   Amplitudes of Occupational Modes  ", na + nma, d.N_Occ_Modes);
 }
 
 }  // namespace ks::phase_listing_detail

@@ -45,7 +45,7 @@ void Must_Be_Finite(Messages_Type& messages, const std::vector<float>& v, const 
 }  // namespace
 
 void READ_NUMERICAL_PROFILE(Run_Type& run) {
-  if (run.Store.NUMERICAL_PROFILE_READ) return;
+  if (run.Profile_Work.NUMERICAL_PROFILE_READ) return;
   OPEN_FILE_BY_CODE(run, 20, 1, 0);
   if (run.Read.PCR_Error) Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
   std::string line;
@@ -65,7 +65,7 @@ void READ_NUMERICAL_PROFILE(Run_Type& run) {
   };
   Must_Read(run.Messages, orvl::List_Read_Targets(line, t, more), "the abscissae of the profiles");
   Must_Be_Finite(run.Messages, abscissae, "the abscissae of the profiles");
-  Numerical_Profile_Type& table = run.Store.NUMERICAL_PROFILE;
+  Numerical_Profile_Type& table = run.Profile_Work.NUMERICAL_PROFILE;
   table = Numerical_Profile_Type{};
   table.N_Grid = n;
   table.N_Profiles = m;
@@ -84,7 +84,7 @@ void READ_NUMERICAL_PROFILE(Run_Type& run) {
     }
   }
   orvl::Close_Unit(Profile_Unit);
-  run.Store.NUMERICAL_PROFILE_READ = true;
+  run.Profile_Work.NUMERICAL_PROFILE_READ = true;
 }
 
 }  // namespace ks

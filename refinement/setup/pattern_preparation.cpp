@@ -60,41 +60,41 @@ void Read_Value_List(Messages_Type& messages, std::vector<float*> targets, const
 }
 
 /// Cor = 1: records of (x, factor) until the end of the file or NPRC of them.
-void Read_Correction_Table(Store_Type& store, Messages_Type& messages, std::int32_t p) {
-  NCOR(store, p) = 0;
+void Read_Correction_Table(Model_Type& model, Messages_Type& messages, std::int32_t p) {
+  NCOR(model, p) = 0;
   std::string line;
-  while (NCOR(store, p) < NPRC && orvl::Read_Record(CORRECTIONS_UNIT, line) == orvl::Iostat_OK) {
+  while (NCOR(model, p) < NPRC && orvl::Read_Record(CORRECTIONS_UNIT, line) == orvl::Iostat_OK) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     // Both numbers must be on the record: a value that is missing is an error, not a zero.
     float x = std::numeric_limits<float>::quiet_NaN(), y = x;
     if (orvl::List_Read(line, x, y) != orvl::Iostat_OK || !std::isfinite(x) || !std::isfinite(y))
       Stop_In_Corrections(messages, "a record needs two numbers");
-    const std::size_t i = static_cast<std::size_t>(NCOR(store, p));
-    COR_X(store, p)[i] = x;
-    COR_Y(store, p)[i] = y;
-    ++NCOR(store, p);
+    const std::size_t i = static_cast<std::size_t>(NCOR(model, p));
+    COR_X(model, p)[i] = x;
+    COR_Y(model, p)[i] = y;
+    ++NCOR(model, p);
   }
 }
 
 /// Cor = 2: the mode line, then the coefficients (mode 1) or coefficient-deviation pairs (mode 2).
-void Read_Correction_Model(Store_Type& store, Messages_Type& messages, std::int32_t p) {
+void Read_Correction_Model(Model_Type& model, Messages_Type& messages, std::int32_t p) {
   std::int32_t mode = 0, type = 0, n = 0;
   const int status = orvl::Unit_List_Read(CORRECTIONS_UNIT, mode, type, n);
   if (status != orvl::Iostat_OK) Stop_In_Corrections(messages, "cannot read the mode, type and number of coefficients");
   if (n < 0 || n > NPRC) Stop_In_Corrections(messages, "the number of coefficients must lie between 0 and " + std::to_string(NPRC));
   if (mode == 2 && type == 2 && (n < 3 || n % 2 == 0))
     Stop_In_Corrections(messages, "the exponential model needs 3 coefficients and then pairs of them (an odd number)");
-  COR_MODE(store, p) = mode;
-  COR_TYPE(store, p) = type;
-  NCOR(store, p) = n;
+  COR_MODE(model, p) = mode;
+  COR_TYPE(model, p) = type;
+  NCOR(model, p) = n;
   std::vector<float*> t;
   if (mode == 1) {
-    for (std::int32_t i = 0; i < n; ++i) t.push_back(&COR_Y(store, p)[static_cast<std::size_t>(i)]);
+    for (std::int32_t i = 0; i < n; ++i) t.push_back(&COR_Y(model, p)[static_cast<std::size_t>(i)]);
     Read_Value_List(messages, t, "coefficients");
   } else if (mode == 2) {
     for (std::int32_t i = 0; i < n; ++i) {
-      t.push_back(&COR_Y(store, p)[static_cast<std::size_t>(i)]);
-      t.push_back(&COR_X(store, p)[static_cast<std::size_t>(i)]);
+      t.push_back(&COR_Y(model, p)[static_cast<std::size_t>(i)]);
+      t.push_back(&COR_X(model, p)[static_cast<std::size_t>(i)]);
     }
     Read_Value_List(messages, t, "coefficients and their deviations");
   }
@@ -138,35 +138,35 @@ Correction_Type Exponential_Correction(std::span<const float> a, std::span<const
 }  // namespace
 
 void READ_INTENSITY_CORRECTIONS(Run_Type& run, std::int32_t p) {
-  const Correction_File cor = run.Store.Pattern_Data_Set(p).Items.Cor;
+  const Correction_File cor = run.Model.Pattern_Data_Set(p).Items.Cor;
   if (cor != Correction_File::Table && cor != Correction_File::Model) return;
   OPEN_FILE_BY_CODE(run, 21, p, 0);
   if (run.Read.PCR_Error) Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
   if (cor == Correction_File::Table)
-    Read_Correction_Table(run.Store, run.Messages, p);
+    Read_Correction_Table(run.Model, run.Messages, p);
   else
-    Read_Correction_Model(run.Store, run.Messages, p);
+    Read_Correction_Model(run.Model, run.Messages, p);
   orvl::Close_Unit(CORRECTIONS_UNIT);
 }
 
-void CORR_PROF(Run_Type& run, std::int32_t p, bool parallel) {
-  const std::int32_t type = COR_TYPE(run.Store, p);
+void CORR_PROF(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, bool parallel) {
+  const std::int32_t type = COR_TYPE(model, p);
   if (type != 1 && type != 2) return;
-  const std::size_t n = static_cast<std::size_t>(std::clamp(NCOR(run.Store, p), 0, NPRC));
-  const std::span<const float> a(COR_Y(run.Store, p).data(), n), s(COR_X(run.Store, p).data(), n);
-  const std::int32_t npts = std::min(run.Store.Pattern_Data_Set(p).Items.NPTS, run.Store.MaxPOINT);
+  const std::size_t n = static_cast<std::size_t>(std::clamp(NCOR(model, p), 0, NPRC));
+  const std::span<const float> a(COR_Y(model, p).data(), n), s(COR_X(model, p).data(), n);
+  const std::int32_t npts = std::min(model.Pattern_Data_Set(p).Items.NPTS, limits.MaxPOINT);
   // The first point where the model vanishes (None: none); such a point cannot be corrected.
   constexpr std::int32_t None = std::numeric_limits<std::int32_t>::max();
   std::int32_t bad = None;
   const auto correct = [&](std::int32_t i) {
-    const double x = run.Store.TXV(i, p);
+    const double x = patterns.TXV(i, p);
     const Correction_Type c = type == 1 ? Polynomial_Correction(a, s, x) : Exponential_Correction(a, s, x);
     if (!(std::isfinite(c.F) && c.F != 0.0)) return false;
-    const double y = run.Store.Y(i, p);
+    const double y = patterns.Y(i, p);
     // g / y is the variance term of the model; a point with no counts takes none.
     const double gy = y != 0.0 ? c.G / y : 0.0;
-    run.Store.VAR(i, p) = static_cast<float>(run.Store.VAR(i, p) / (c.F * c.F) + gy);
-    run.Store.Y(i, p) = static_cast<float>(y / c.F);
+    patterns.VAR(i, p) = static_cast<float>(patterns.VAR(i, p) / (c.F * c.F) + gy);
+    patterns.Y(i, p) = static_cast<float>(y / c.F);
     return true;
   };
   if (type == 2 && parallel) {
@@ -176,39 +176,39 @@ void CORR_PROF(Run_Type& run, std::int32_t p, bool parallel) {
       errors.Run(i, [&] {
         if (!correct(i)) bad = std::min(bad, i);
       });
-    Rethrow_Loop_Error(run.Messages, errors);
+    Rethrow_Loop_Error(messages, errors);
   } else {
     for (std::int32_t i = 1; i <= npts; ++i)
       if (!correct(i)) bad = std::min(bad, i);
   }
   if (bad != None)
-    Stop(run.Messages, orvl::Fortran_Write("(a,i3,a,i7,a,f12.4)", " => The intensity correction of pattern", p,
-                             " vanishes at point", bad, " at ", run.Store.TXV(bad, p)));
+    Stop(messages, orvl::Fortran_Write("(a,i3,a,i7,a,f12.4)", " => The intensity correction of pattern", p,
+                             " vanishes at point", bad, " at ", patterns.TXV(bad, p)));
 }
 
 namespace {
 
-void Global_Parameters(Store_Type& store, Read_State_Type& read, std::int32_t p) {
-  Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
-  const Param_Slot_Type& zero = store.GLOBAL_PARAMS(Global_Slot::Zero, p);
+void Global_Parameters(Model_Type& model, const Read_State_Type& read, std::int32_t p) {
+  Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
+  const Param_Slot_Type& zero = model.GLOBAL_PARAMS(Global_Slot::Zero, p);
   Line(Listing, " => Global parameters and codes ==>");
   Line(Listing, orvl::Fortran_Write("(a,2f10.4)", " => Zero-point: ", zero.Value, zero.Code));
-  const Param_Slot_Type& lam = store.GLOBAL_PARAMS(Global_Slot::Lambda, p);
+  const Param_Slot_Type& lam = model.GLOBAL_PARAMS(Global_Slot::Lambda, p);
   if (lam.Code > 0.5f && lam.Value > 0.01f && it.Uni == X_Unit::Two_Theta) {
     it.Lambda1 = it.Lambda2 = lam.Value;
     Line(Summary, " => Wavelength is refined");
     Line(Listing, orvl::Fortran_Write("(a,f9.6,f8.2)", " => Refined Wavelength: ", lam.Value, lam.Code));
   }
-  LIST_MICROABSORPTION(store, p);
-  LIST_BACKGROUND_PARAMETERS(store, p);
+  LIST_MICROABSORPTION(model, p);
+  LIST_BACKGROUND_PARAMETERS(model, p);
   if (read.PCR_Error) return;
   // Dtt1 and Dtt2 of time-of-flight and energy patterns, the displacement terms SyCos and
   // SySin of the others.
-  const Param_Slot_Type& g2 = store.GLOBAL_PARAMS(Global_Slot::SyCos, p);
-  const Param_Slot_Type& g3 = store.GLOBAL_PARAMS(Global_Slot::SySin, p);
+  const Param_Slot_Type& g2 = model.GLOBAL_PARAMS(Global_Slot::SyCos, p);
+  const Param_Slot_Type& g3 = model.GLOBAL_PARAMS(Global_Slot::SySin, p);
   if (it.Uni == X_Unit::Time_Of_Flight || it.Uni == X_Unit::Energy) {
-    LIST_CONVERSION_COEFFICIENTS(store, p);
-  } else if (store.NEUTRON_LIKE(p)) {
+    LIST_CONVERSION_COEFFICIENTS(model, p);
+  } else if (model.NEUTRON_LIKE(p)) {
     Line(Listing, orvl::Fortran_Write("(a,2f8.2)", " => Perpendicular Displacement parameter and code: ", g2.Value, g2.Code));
     Line(Listing, orvl::Fortran_Write("(a,2f8.2)", " => Parallel      Displacement parameter and code: ", g3.Value, g3.Code));
   } else {
@@ -217,8 +217,8 @@ void Global_Parameters(Store_Type& store, Read_State_Type& read, std::int32_t p)
   }
 }
 
-[[noreturn]] void Too_Many_Points(Store_Type& store, Messages_Type& messages, std::int64_t npts) {
-  Line(Listing, orvl::Fortran_Write("(a,i5,a)", " => Program can handle only", store.MaxPOINT, " points"));
+[[noreturn]] void Too_Many_Points(const Limits_Type& limits, Messages_Type& messages, std::int64_t npts) {
+  Line(Listing, orvl::Fortran_Write("(a,i5,a)", " => Program can handle only", limits.MaxPOINT, " points"));
   Line(Listing, orvl::Fortran_Write("(5x,i5,a)", npts, " points were input"));
   WRITE_MESSAGE(messages, " Too many data points NPTS>MaxPOINT!");
   Fatal_Stop(messages, " Too many data points ");
@@ -228,55 +228,55 @@ bool Observed_Job(Data_Job job) {
   return job == Data_Job::X_Rays || job == Data_Job::Neutrons || job == Data_Job::Neutrons_Tof || job == Data_Job::Electrons;
 }
 
-void Observed_Points(Run_Type& run, std::int32_t p) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
+void Observed_Points(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+  Pattern_Data_Type& d = model.Pattern_Data_Set(p);
   Pattern_Items_Type& it = d.Items;
   std::string name = orvl::Trim_Text(d.Data_File);
   if (!orvl::Trim_Text(d.Data_File_Ext).empty()) name += orvl::Trim_Text(d.Data_File_Ext);
-  WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i2)", " => Reading intensity file of pattern ", p) + "  " + name);
-  READ_PATTERN_DATA(run, p);
-  if (it.Cor == Correction_File::Model && COR_MODE(run.Store, p) == 2 && (COR_TYPE(run.Store, p) == 1 || COR_TYPE(run.Store, p) == 2)) CORR_PROF(run, p);
+  WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,i2)", " => Reading intensity file of pattern ", p) + "  " + name);
+  READ_PATTERN_DATA(limits, model, patterns, messages, pattern_input, p);
+  if (it.Cor == Correction_File::Model && COR_MODE(model, p) == 2 && (COR_TYPE(model, p) == 1 || COR_TYPE(model, p) == 2)) CORR_PROF(limits, model, patterns, messages, p);
   if (it.CONST_STEP == 0 && it.Prf == Profile_File::Basic) it.Prf = Profile_File::Standard_Abscissae;
-  const std::int32_t npts = std::min(it.NPTS, run.Store.MaxPOINT);
+  const std::int32_t npts = std::min(it.NPTS, limits.MaxPOINT);
   if (it.Iwg == Weight_Scheme::Unit)
-    for (std::int32_t i = 1; i <= npts; ++i) run.Store.VAR(i, p) = 1.0f;
-  if (it.Iwg == Weight_Scheme::Function) CORRECT_VARIANCES(run, p, it.NPTS);
-  if (run.Read.PCR_Error) return;
+    for (std::int32_t i = 1; i <= npts; ++i) patterns.VAR(i, p) = 1.0f;
+  if (it.Iwg == Weight_Scheme::Function) CORRECT_VARIANCES(limits, model, patterns, messages, p, it.NPTS);
+  if (read_state.PCR_Error) return;
   if (it.Ste >= 2)
     Line(Listing, orvl::Fortran_Write("(a,i3)", " => The number of data points has been reduced by a factor of ", it.Ste));
-  LIST_PATTERN_RANGE(run.Store, p);
+  LIST_PATTERN_RANGE(model, p);
 }
 
-void Calculated_Points(Run_Type& run, std::int32_t p) {
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void Calculated_Points(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
+  Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   const double span = (static_cast<double>(it.Thmax) - it.Thmin) / it.Step + 1.5;
   if (!(it.Step > 0.0f) || !std::isfinite(span) || span < 1.0)
-    Stop(run.Messages, orvl::Fortran_Write("(a,i3,a)", " => The calculated pattern", p,
+    Stop(messages, orvl::Fortran_Write("(a,i3,a)", " => The calculated pattern", p,
                              " needs a positive step and Thmax above Thmin (range line of the control file)"));
   // The count is tested before any point is stored: the arrays hold MaxPOINT points.
-  if (span >= static_cast<double>(run.Store.MaxPOINT) + 1.0)
-    Too_Many_Points(run.Store, run.Messages, static_cast<std::int64_t>(std::min(span, 2.0e9)));
+  if (span >= static_cast<double>(limits.MaxPOINT) + 1.0)
+    Too_Many_Points(limits, messages, static_cast<std::int64_t>(std::min(span, 2.0e9)));
   it.NPTS = static_cast<std::int32_t>(span);
   it.CONST_STEP = 1;
-  for (std::int32_t i = 1; i <= it.NPTS; ++i) run.Store.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+  for (std::int32_t i = 1; i <= it.NPTS; ++i) patterns.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
 }
 
 }  // namespace
 
-void READ_PATTERN_POINTS(Run_Type& run, std::int32_t p) {
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void READ_PATTERN_POINTS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+  Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   if (Observed_Job(it.Job))
-    Observed_Points(run, p);
+    Observed_Points(limits, model, patterns, messages, read_state, pattern_input, p);
   else
-    Calculated_Points(run, p);
-  if (run.Read.PCR_Error) return;
-  if (it.NPTS > run.Store.MaxPOINT) Too_Many_Points(run.Store, run.Messages, it.NPTS);
-  run.Store.NPTS(p) = it.NPTS;
-  run.Store.EQUAL_STEP(p) = it.CONST_STEP;
+    Calculated_Points(limits, model, patterns, messages, p);
+  if (read_state.PCR_Error) return;
+  if (it.NPTS > limits.MaxPOINT) Too_Many_Points(limits, messages, it.NPTS);
+  patterns.NPTS(p) = it.NPTS;
+  patterns.EQUAL_STEP(p) = it.CONST_STEP;
 }
 
 void PREPARE_PATTERN_DATA(Run_Type& run, std::int32_t p) {
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+  Pattern_Items_Type& it = run.Model.Pattern_Data_Set(p).Items;
   Line(Listing, "");
   Line(Listing, " =>--------------------------->");
   Line(Listing, orvl::Fortran_Write("(a,i3)", " =>------->  PATTERN number:", p));
@@ -285,12 +285,12 @@ void PREPARE_PATTERN_DATA(Run_Type& run, std::int32_t p) {
     LIST_LAUE_PATTERN(run, p);
     return;
   }
-  Global_Parameters(run.Store, run.Read, p);
+  Global_Parameters(run.Model, run.Read, p);
   if (run.Read.PCR_Error) return;
-  READ_PATTERN_POINTS(run, p);
+  READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, p);
   if (run.Read.PCR_Error) return;
-  if (run.Main.TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(run, p);
-  if (it.Bkg_Model == Background_Model::Fourier_Filtering) CHECK_FOURIER_SIZE(run, p);
+  if (run.Main.TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(run.Model, run.Main, p);
+  if (it.Bkg_Model == Background_Model::Fourier_Filtering) CHECK_FOURIER_SIZE(run.Limits, run.Model, run.Messages, p);
 }
 
 std::int32_t Radiation_Index_Of(float lambda) {
@@ -302,9 +302,9 @@ std::int32_t Radiation_Index_Of(float lambda) {
   return 5;
 }
 
-void SET_RADIATION_INDICES(Store_Type& store) {
-  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p) {
-    Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+void SET_RADIATION_INDICES(Model_Type& model) {
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
+    Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
     it.RAD_INDEX = 0;
     if (Is_X_Ray_Job(it.Job) || it.Job == Data_Job::Electrons || it.Job == Data_Job::Electron_Calculation) it.RAD_INDEX = Radiation_Index_Of(it.Lambda1);
   }

@@ -26,11 +26,11 @@ void READ_INTENSITY_CORRECTIONS(Run_Type& run, std::int32_t p);
 /// Corrects the observed points of pattern p by the model of its corrections file
 /// (Cor = 2, COR_MODE = 2, COR_TYPE 1 or 2): intensity divided by the model, variance
 /// propagated. `parallel` chooses the parallel loop over the points (same numbers).
-void CORR_PROF(Run_Type& run, std::int32_t p, bool parallel = true);
+void CORR_PROF(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, bool parallel = true);
 
 /// The points of pattern p: read from its data file and corrected (observed jobs), or the
 /// abscissa grid of a pattern calculation; the point counts the profile reads are set.
-void READ_PATTERN_POINTS(Run_Type& run, std::int32_t p);
+void READ_PATTERN_POINTS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, std::int32_t p);
 
 /// The pattern loop of the set-up for pattern p: header, global parameters, points and the
 /// point-count check.
@@ -40,6 +40,6 @@ void PREPARE_PATTERN_DATA(Run_Type& run, std::int32_t p);
 std::int32_t Radiation_Index_Of(float lambda);
 
 /// Sets RAD_INDEX of every pattern from its job and first wavelength.
-void SET_RADIATION_INDICES(Store_Type& store);
+void SET_RADIATION_INDICES(Model_Type& model);
 
 }  // namespace ks

@@ -12,15 +12,15 @@ namespace ks {
 namespace {
 
 /// A text followed by the value of a global slot and its refinement code.
-std::string Slot_Line(Store_Type& store, std::string_view text, std::int32_t slot, std::int32_t p) {
-  const Param_Slot_Type& s = store.GLOBAL_PARAMS(slot, p);
+std::string Slot_Line(const Model_Type& model, std::string_view text, std::int32_t slot, std::int32_t p) {
+  const Param_Slot_Type& s = model.GLOBAL_PARAMS(slot, p);
   return orvl::Fortran_Write("(a,f12.5,f8.2)", text, s.Value, s.Code);
 }
 
 }  // namespace
 
-void LIST_PATTERN_RANGE(Store_Type& store, std::int32_t p) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+void LIST_PATTERN_RANGE(const Model_Type& model, std::int32_t p) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   if (it.Uni == X_Unit::Time_Of_Flight) {
     Setup_Summary_First(" ==> T.O.F. range, and number of points:");
     Setup_Summary_First(orvl::Fortran_Write("(a,f12.4,a,f12.4,a,i7)", "    TOFmin: ", it.Thmin, "  TOFmax: ", it.Thmax,
@@ -36,34 +36,34 @@ void LIST_PATTERN_RANGE(Store_Type& store, std::int32_t p) {
   }
 }
 
-void LIST_CONVERSION_COEFFICIENTS(Store_Type& store, std::int32_t p) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+void LIST_CONVERSION_COEFFICIENTS(const Model_Type& model, std::int32_t p) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   const std::string angle = orvl::Fortran_Write("(f12.5)", it.Bank_Angle);
   if (it.Uni == X_Unit::Energy) {
-    Setup_List_Line(Slot_Line(store, " =>    s=1/d to Energy(Kev) coefficient dtt1 and code: ", Global_Slot::Dtt1, p));
-    Setup_List_Line(Slot_Line(store, " =>    s=1/d to Energy(Kev) coefficient dtt2 and code: ", Global_Slot::Dtt2, p));
+    Setup_List_Line(Slot_Line(model, " =>    s=1/d to Energy(Kev) coefficient dtt1 and code: ", Global_Slot::Dtt1, p));
+    Setup_List_Line(Slot_Line(model, " =>    s=1/d to Energy(Kev) coefficient dtt2 and code: ", Global_Slot::Dtt2, p));
     Setup_List_Line(" => X-rays Energy Dispersive 2theta detector angle: " + angle);
   } else if (it.Uni == X_Unit::Time_Of_Flight) {
-    Setup_List_Line(Slot_Line(store, " => D-spacing to T.O.F. coefficient dtt1 and code: ", Global_Slot::Dtt1, p));
-    Setup_List_Line(Slot_Line(store, " => D-spacing to T.O.F. coefficient dtt2 and code: ", Global_Slot::Dtt2, p));
+    Setup_List_Line(Slot_Line(model, " => D-spacing to T.O.F. coefficient dtt1 and code: ", Global_Slot::Dtt1, p));
+    Setup_List_Line(Slot_Line(model, " => D-spacing to T.O.F. coefficient dtt2 and code: ", Global_Slot::Dtt2, p));
     Setup_List_Line(" => T.O.F. 2theta average detector angle      : " + angle);
     if (it.Npr != Peak_Shape::Back_To_Back_Crossover) return;
-    Setup_List_Line(Slot_Line(store, " => T.O.F. Zero for Thermal spectrum and code : ", Global_Slot::Zerot, p));
-    Setup_List_Line(Slot_Line(store, " => D-spacing to T.O.F. coefficient 1 and code: ", Global_Slot::Dtt1t, p));
-    Setup_List_Line(Slot_Line(store, " => D-spacing to T.O.F. coefficient 2 and code: ", Global_Slot::Dtt2t, p));
-    Setup_List_Line(Slot_Line(store, " => Cross-over position in s=1/d      and code: ", Global_Slot::X_Cross, p));
-    Setup_List_Line(Slot_Line(store, " => Width of the cross-over region    and code: ", Global_Slot::Width, p));
+    Setup_List_Line(Slot_Line(model, " => T.O.F. Zero for Thermal spectrum and code : ", Global_Slot::Zerot, p));
+    Setup_List_Line(Slot_Line(model, " => D-spacing to T.O.F. coefficient 1 and code: ", Global_Slot::Dtt1t, p));
+    Setup_List_Line(Slot_Line(model, " => D-spacing to T.O.F. coefficient 2 and code: ", Global_Slot::Dtt2t, p));
+    Setup_List_Line(Slot_Line(model, " => Cross-over position in s=1/d      and code: ", Global_Slot::X_Cross, p));
+    Setup_List_Line(Slot_Line(model, " => Width of the cross-over region    and code: ", Global_Slot::Width, p));
   }
 }
 
-void LIST_MICROABSORPTION(Store_Type& store, std::int32_t p) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+void LIST_MICROABSORPTION(const Model_Type& model, std::int32_t p) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   if (it.MORE != 1 && it.MORE != 3) return;
   if (!Has_Low_Angle_Geometry(it.Ilo)) return;
   Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Microabsorption is refined");
-  const auto& p0 = store.GLOBAL_PARAMS(Global_Slot::P0, p);
-  const auto& cp = store.GLOBAL_PARAMS(Global_Slot::Cp, p);
-  const auto& tau = store.GLOBAL_PARAMS(Global_Slot::Tau, p);
+  const auto& p0 = model.GLOBAL_PARAMS(Global_Slot::P0, p);
+  const auto& cp = model.GLOBAL_PARAMS(Global_Slot::Cp, p);
+  const auto& tau = model.GLOBAL_PARAMS(Global_Slot::Tau, p);
   Setup_List_Line(orvl::Fortran_Write("(a,3(f10.5,f8.2))", " => Microabsorption parameters P0,Cp,Tau: ", p0.Value,
                                       p0.Code, cp.Value, cp.Code, tau.Value, tau.Code));
 }

@@ -104,8 +104,8 @@ const char* Operator_Heading() {
 
 }  // namespace
 
-void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
-  Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+void LIST_PHASE_SYMMETRY(Model_Type& model, const Messages_Type& messages, std::int32_t phase, std::int32_t unit) {
+  Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   Phase_Items_Type& it = pd.Items;
   const orvl::Space_Group_Type& g = pd.Space_Group;
   const bool magnetic = Is_Magnetic(it.Jbt);
@@ -117,7 +117,7 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
     it.Cen = std::max(g.Centric_Code, 1);
     line(" => Symmetry information on space group: " + pd.Space_Group_Symbol);
     if (g.Number == 0)
-      Setup_Stop(run.Messages, " Space Group Symbol " + orvl::Trim_Text(pd.Space_Group_Symbol) +
+      Setup_Stop(messages, " Space Group Symbol " + orvl::Trim_Text(pd.Space_Group_Symbol) +
                  " is illegal: reflections cannot be generated!");
     orvl::Lattice_Centring_Vectors(g.Lattice_Letter);
     line(Fortran_Write("(a,i4)", " -> The multiplicity of the general position is:", g.Multiplicity));
@@ -177,10 +177,10 @@ void LIST_PHASE_SYMMETRY(Run_Type& run, std::int32_t phase, std::int32_t unit) {
 
 namespace phase_listing_detail {
 
-void LIST_PHASE_SYMMETRY_AND_REPORTS(Run_Type& run, std::int32_t phase) {
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+void LIST_PHASE_SYMMETRY_AND_REPORTS(Model_Type& model, const Messages_Type& messages, std::int32_t phase) {
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
-  LIST_PHASE_SYMMETRY(run, phase, SETUP_LISTING_UNIT);
+  LIST_PHASE_SYMMETRY(model, messages, phase, SETUP_LISTING_UNIT);
   if (Model_Of(it.Jbt) == Phase_Kind::Magnetic) {
     Setup_List_Line("  --------------------------------------------------------------");
     Setup_List_Line("  GENERATED SPACE GROUP WITH OPERATORS GIVEN IN A MAGNETIC PHASE");
@@ -201,14 +201,14 @@ void LIST_PHASE_SYMMETRY_AND_REPORTS(Run_Type& run, std::int32_t phase) {
     Setup_List_Line("  ---------------------------------------------");
     Write_SSG_Info(pd.Superspace_Group.Group, SETUP_LISTING_UNIT);
   }
-  if (run.Store.RUN_ITEMS.Sym != 1) return;
+  if (model.RUN_ITEMS.Sym != 1) return;
   const int u = SETUP_SYMMETRY_UNIT;
   Setup_Write_Line(u, "");
   Setup_Write_Line(u, "            --------------------------------");
   Setup_Write_Line(u, Fortran_Write("(a,i2)", "            SYMMETRY INFORMATION ON PHASE:", phase));
   Setup_Write_Line(u, "            --------------------------------");
   Setup_Write_Line(u, "");
-  LIST_PHASE_SYMMETRY(run, phase, u);
+  LIST_PHASE_SYMMETRY(model, messages, phase, u);
   orvl::Write_SpaceGroup_Info(pd.Space_Group, u, true);
   Setup_Write_Line(u, "");
   Setup_Write_Line(u, "       -------------------------------------------------");
@@ -219,14 +219,14 @@ void LIST_PHASE_SYMMETRY_AND_REPORTS(Run_Type& run, std::int32_t phase) {
 
 }  // namespace phase_listing_detail
 
-void LIST_SITE_SYMMETRY(Store_Type& store, std::int32_t phase, std::int32_t atom, std::int32_t unit, bool wide_codes) {
-  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
+void LIST_SITE_SYMMETRY(Model_Type& model, std::int32_t phase, std::int32_t atom, std::int32_t unit, bool wide_codes) {
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   const orvl::Space_Group_Type& g = pd.Space_Group;
-  const std::int32_t a = First_Atom(store, phase) + atom;
-  const Atom_Data_Type& d = store.Atom_Data_Set(a);
-  const std::array<float, 3> stored{store.ATOM_PARAMS(a, Atom_Slot::X).Value,
-                                    store.ATOM_PARAMS(a, Atom_Slot::Y).Value,
-                                    store.ATOM_PARAMS(a, Atom_Slot::Z).Value};
+  const std::int32_t a = First_Atom(model, phase) + atom;
+  const Atom_Data_Type& d = model.Atom_Data_Set(a);
+  const std::array<float, 3> stored{model.ATOM_PARAMS(a, Atom_Slot::X).Value,
+                                    model.ATOM_PARAMS(a, Atom_Slot::Y).Value,
+                                    model.ATOM_PARAMS(a, Atom_Slot::Z).Value};
   const orvl::Real_Vector_3 x = orvl::Reduce_Mod_One(stored);
   std::int32_t n_orbit = 0, order = 0;
   std::vector<orvl::Real_Vector_3> orbit, stab_trans;
@@ -256,17 +256,17 @@ void LIST_SITE_SYMMETRY(Store_Type& store, std::int32_t phase, std::int32_t atom
       l = Padded(l, std::max<std::size_t>(49, l.size() + 1)) + orvl::Trim_Text(symbol);
       line(l);
     }
-    if (store.RUN_ITEMS.Aut) {
+    if (model.RUN_ITEMS.Aut) {
       const char* f3 = wide_codes ? "(a,3f12.2)" : "(a,3f10.2)";
       const char* f6 = wide_codes ? "(a,6f12.2)" : "(a,6f10.2)";
       line(Fortran_Write(f3, "     Codes for atom coordinates  (Automatic Constraints):",
-                         store.ATOM_PARAMS(a, Atom_Slot::X).Code, store.ATOM_PARAMS(a, Atom_Slot::Y).Code,
-                         store.ATOM_PARAMS(a, Atom_Slot::Z).Code));
+                         model.ATOM_PARAMS(a, Atom_Slot::X).Code, model.ATOM_PARAMS(a, Atom_Slot::Y).Code,
+                         model.ATOM_PARAMS(a, Atom_Slot::Z).Code));
       line(Fortran_Write(
           f6, "     Codes for anisotropic betas (Automatic Constraints):",
-          store.ATOM_PARAMS(a, Atom_Slot::Beta11).Code, store.ATOM_PARAMS(a, Atom_Slot::Beta22).Code,
-          store.ATOM_PARAMS(a, Atom_Slot::Beta33).Code, store.ATOM_PARAMS(a, Atom_Slot::Beta12).Code,
-          store.ATOM_PARAMS(a, Atom_Slot::Beta13).Code, store.ATOM_PARAMS(a, Atom_Slot::Beta23).Code));
+          model.ATOM_PARAMS(a, Atom_Slot::Beta11).Code, model.ATOM_PARAMS(a, Atom_Slot::Beta22).Code,
+          model.ATOM_PARAMS(a, Atom_Slot::Beta33).Code, model.ATOM_PARAMS(a, Atom_Slot::Beta12).Code,
+          model.ATOM_PARAMS(a, Atom_Slot::Beta13).Code, model.ATOM_PARAMS(a, Atom_Slot::Beta23).Code));
     }
   }
   line("");

@@ -20,21 +20,21 @@ void PROFILE_BLOCK(Run_Type& run, std::int32_t phase);
 float Cell_Volume_Of(const std::array<float, 6>& cell);
 
 /// Fills the two (U, V, W) triples of UVW_LAMBDA of pattern `pattern` from phase `phase`.
-void SET_UVW_LAMBDA(Store_Type& store, std::int32_t phase, std::int32_t pattern);
+void SET_UVW_LAMBDA(Model_Type& model, Profile_Work_Type& profile_work, std::int32_t phase, std::int32_t pattern);
 
 // Listings the profile block hands over to. They belong to later work of the set-up and
 // write nothing until it is built.
 
 /// Refinement codes of the profile parameters of a phase in a pattern.
-void LIST_PROFILE_CODES(Run_Type& run, std::int32_t phase, std::int32_t pattern);
+void LIST_PROFILE_CODES(Model_Type& model, std::int32_t phase, std::int32_t pattern);
 /// Size-model lines of a phase in a pattern (the model description and its coefficients).
-void PROFILE_SIZE_LISTING(Store_Type& store, std::int32_t phase, std::int32_t pattern);
+void PROFILE_SIZE_LISTING(Model_Type& model, std::int32_t phase, std::int32_t pattern);
 /// Strain-model lines of a phase in a pattern.
-void PROFILE_STRAIN_LISTING(Store_Type& store, std::int32_t phase, std::int32_t pattern);
+void PROFILE_STRAIN_LISTING(const Model_Type& model, std::int32_t phase, std::int32_t pattern);
 /// hkl-dependent shift lines of a phase in a pattern.
-void PROFILE_SHIFT_LISTING(Store_Type& store, std::int32_t phase, std::int32_t pattern);
+void PROFILE_SHIFT_LISTING(Model_Type& model, std::int32_t phase, std::int32_t pattern);
 /// Cell-constraint line of a phase in a pattern; with `first` (the first pattern to
 /// which the phase contributes) also the metric report and the local-axis matrices.
-void PROFILE_CELL_LISTING(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool first);
+void PROFILE_CELL_LISTING(const Model_Type& model, Read_State_Type& read_state, std::int32_t phase, std::int32_t pattern, bool first);
 
 }  // namespace ks

@@ -160,8 +160,8 @@ void Write_Description(const Model_Text_Type (&table)[N], std::int32_t model) {
       for (std::string_view l : t.Lines) Setup_List_Line(l);
 }
 
-Param_Slot_Type& Slot(Store_Type& store, std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
-  return store.PHASE_PARAMS(phase, slot, pattern);
+Param_Slot_Type& Slot(Model_Type& model, std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
+  return model.PHASE_PARAMS(phase, slot, pattern);
 }
 
 /// The line " => The <model>th model for <what> is used".
@@ -218,7 +218,7 @@ const Harmonic_Table_Type Harmonic_Tables[] = {
      {{"    Y00        Y20         Y21+       Y21-        Y22+      Y22-", 6}}},
 };
 
-void Harmonic_Coefficients(Store_Type& store, std::int32_t phase, std::int32_t pattern, std::int32_t model) {
+void Harmonic_Coefficients(Model_Type& model_record, std::int32_t phase, std::int32_t pattern, std::int32_t model) {
   for (const Harmonic_Table_Type& t : Harmonic_Tables) {
     if (t.Model != model) continue;
     Setup_List_Line(model == 17 ? " => Coefficients of Cubic Harmonics for anisotropic size "
@@ -228,8 +228,8 @@ void Harmonic_Coefficients(Store_Type& store, std::int32_t phase, std::int32_t p
     for (const auto& [label, count] : t.Labels) {
       std::vector<float> values, codes;
       for (std::int32_t s = slot; s < slot + count; ++s) {
-        values.push_back(Slot(store, phase, s, pattern).Value);
-        codes.push_back(Slot(store, phase, s, pattern).Code);
+        values.push_back(Slot(model_record, phase, s, pattern).Value);
+        codes.push_back(Slot(model_record, phase, s, pattern).Code);
       }
       Setup_List_Line(label);
       const std::string n = std::to_string(count);
@@ -245,14 +245,14 @@ std::string Additional_Condition(const Size_Condition_Type& c) {
   return orvl::Fortran_Write("(3i4)", c.Signs[0], c.Signs[1], c.Signs[2]);
 }
 
-void Size_Conditions(Store_Type& store, std::int32_t phase, std::int32_t pattern, std::int32_t count) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+void Size_Conditions(Model_Type& model, std::int32_t phase, std::int32_t pattern, std::int32_t count) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   Setup_List_Line(" => Size-Broadening hkl-conditions and corresponding size parameter (p=1000/D): ");
   for (std::int32_t i = 1; i <= count; ++i) {
     const Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(i - 1)];
     std::array<std::int32_t, 5> n{};
     for (std::size_t k = 0; k < 5; ++k) n[k] = orvl::Nint(c.N[k]);
-    const Param_Slot_Type& s = Slot(store, phase, Phase_Slot::LorSiz - 1 + i, pattern);
+    const Param_Slot_Type& s = Slot(model, phase, Phase_Slot::LorSiz - 1 + i, pattern);
     Setup_List_Line(Condition_Head(n, " ") + orvl::Fortran_Write("(a,f12.6,a,f10.2,a,a)", "   Size-param:", s.Value,
                                                                  "  Code: ", s.Code,
                                                                  "  Additional condition:", Additional_Condition(c)));
@@ -292,14 +292,14 @@ const Model_Text_Type Shift_Descriptions[] = {
       "     and quartic, D4_HKL, forms. A maximum of 21 (6+15) parameters are refinable "}},
 };
 
-void Shift_Conditions(Store_Type& store, std::int32_t phase, std::int32_t pattern, std::int32_t count) {
-  Phase_Data_Type& d = store.Phase_Data_Set(phase);
+void Shift_Conditions(Model_Type& model, std::int32_t phase, std::int32_t pattern, std::int32_t count) {
+  Phase_Data_Type& d = model.Phase_Data_Set(phase);
   Setup_List_Line(" => Shift conditions and shift parameters");
   d.Items.N_ZERO_SHIFT_COND = 0;
   for (std::int32_t i = 1; i <= count; ++i) {
     const std::array<std::int32_t, 5>& n = d.Shift_Cond[static_cast<std::size_t>(i - 1)];
     if (n[0] == 0 && n[1] == 0 && n[2] == 0) ++d.Items.N_ZERO_SHIFT_COND;
-    const Param_Slot_Type& s = Slot(store, phase, Phase_Slot::Shift_Coefficients - 1 + i, pattern);
+    const Param_Slot_Type& s = Slot(model, phase, Phase_Slot::Shift_Coefficients - 1 + i, pattern);
     Setup_List_Line(Condition_Head(n, "") +
                     orvl::Fortran_Write("(a,f12.6,a,f10.2)", "   Shift-param:", s.Value, "  Code: ", s.Code));
   }
@@ -328,26 +328,26 @@ void LIST_SHIFT_MODEL(std::int32_t model) {
     Write_Description(Shift_Descriptions, key);
 }
 
-void PROFILE_SIZE_LISTING(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+void PROFILE_SIZE_LISTING(Model_Type& model_record, std::int32_t phase, std::int32_t pattern) {
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
-  const Size_Broadening model = store.Phase_Data_Set(phase).Items.Size_Model;
+  const Size_Broadening model = model_record.Phase_Data_Set(phase).Items.Size_Model;
   if (model == Size_Broadening::None) return;
   Model_Line(Code_Number(model), "size");
   Setup_List_Line(" ");
   LIST_SIZE_MODEL(Code_Number(model));
   if (Has_Size_Axis(model)) {
-    Axis_Line(" => Platelet(1) or Needle(-1) axis: ", store.Phase_Data_Set(phase).Items.Size_Axis);
+    Axis_Line(" => Platelet(1) or Needle(-1) axis: ", model_record.Phase_Data_Set(phase).Items.Size_Axis);
     Setup_List_Line(" ");
   } else if (const std::int32_t conditions = Size_Condition_Count(model); conditions > 0) {
-    Size_Conditions(store, phase, pattern, conditions);
+    Size_Conditions(model_record, phase, pattern, conditions);
   } else if (Is_Size_Harmonics(model)) {
-    Harmonic_Coefficients(store, phase, pattern, Code_Number(model));
+    Harmonic_Coefficients(model_record, phase, pattern, Code_Number(model));
   }
 }
 
-void PROFILE_STRAIN_LISTING(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+void PROFILE_STRAIN_LISTING(const Model_Type& model, std::int32_t phase, std::int32_t pattern) {
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
-  const Phase_Items_Type& ph = store.Phase_Data_Set(phase).Items;
+  const Phase_Items_Type& ph = model.Phase_Data_Set(phase).Items;
   if (ph.Strain_Model == Special_Strain::None) return;
   Model_Line(Code_Number(ph.Strain_Model), "strain");
   Setup_List_Line(" ");
@@ -358,23 +358,23 @@ void PROFILE_STRAIN_LISTING(Store_Type& store, std::int32_t phase, std::int32_t 
   }
 }
 
-void PROFILE_SHIFT_LISTING(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
+void PROFILE_SHIFT_LISTING(Model_Type& model_record, std::int32_t phase, std::int32_t pattern) {
   if (phase < 1 || phase > NPHT || pattern < 1 || pattern > NPATT) return;
-  const Shift_Model model = store.Phase_Data_Set(phase).Items.ModS;
+  const Shift_Model model = model_record.Phase_Data_Set(phase).Items.ModS;
   if (model == Shift_Model::None) return;
   Model_Line(Code_Number(model), "hkl-dependent Shift");
   LIST_SHIFT_MODEL(Code_Number(model));
   std::vector<float> values, codes;
   for (std::int32_t s = Phase_Slot::Shift1; s <= Phase_Slot::Shift3; ++s) {
-    values.push_back(Slot(store, phase, s, pattern).Value);
-    codes.push_back(Slot(store, phase, s, pattern).Code);
+    values.push_back(Slot(model_record, phase, s, pattern).Value);
+    codes.push_back(Slot(model_record, phase, s, pattern).Code);
   }
   Setup_List_Line(orvl::Fortran_Write("(a,3g14.6)", " => Shift parameters: ", values));
   Setup_List_Line(orvl::Fortran_Write("(a,3f14.2)", "              Codes : ", codes));
   if (Form_Of(model) == Shift_Model_Form::Axis)
-    Axis_Line(" => Shift-cos(1) or Shift-sin(-1) axis: ", store.Phase_Data_Set(phase).Items.Shift_Axis);
+    Axis_Line(" => Shift-cos(1) or Shift-sin(-1) axis: ", model_record.Phase_Data_Set(phase).Items.Shift_Axis);
   if (const std::int32_t conditions = Shift_Condition_Count(model); conditions > 0)
-    Shift_Conditions(store, phase, pattern, conditions);
+    Shift_Conditions(model_record, phase, pattern, conditions);
 }
 
 }  // namespace ks

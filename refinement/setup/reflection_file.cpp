@@ -38,10 +38,10 @@ bool User_Limit_Active(float dmin) { return dmin > 0.001f; }
 
 /// Upper limit of sin(theta)/lambda and the window of the positions (there is no lower
 /// limit of s). A pattern without a wavelength or conversion places nothing (S_Max < 0).
-Generation_Limits_Type File_Limits(Store_Type& store, std::int32_t p, std::int32_t k) {
-  const Pattern_Items_Type& pi = store.Pattern_Data_Set(p).Items;
-  const float dmin_user = store.Phase_Pattern_Data(k, p).Items.Dmin_Nuc;
-  const float dtt1 = store.GLOBAL_PARAMS(Global_Slot::Dtt1, p).Value;
+Generation_Limits_Type File_Limits(const Model_Type& model, const Profile_Work_Type& profile_work, std::int32_t p, std::int32_t k) {
+  const Pattern_Items_Type& pi = model.Pattern_Data_Set(p).Items;
+  const float dmin_user = model.Phase_Pattern_Data(k, p).Items.Dmin_Nuc;
+  const float dtt1 = model.GLOBAL_PARAMS(Global_Slot::Dtt1, p).Value;
   Generation_Limits_Type g;
   g.S_Max = -1.0f;
   g.A_Min = pi.Thmin;
@@ -50,11 +50,11 @@ Generation_Limits_Type File_Limits(Store_Type& store, std::int32_t p, std::int32
     case X_Unit::Two_Theta: {
       if (!(pi.Lambda1 > 0.0f)) return g;
       const float theta = Pi * pi.Thmax / 360.0f, t = std::tan(theta), c = std::cos(theta);
-      const float h2 = t * (store.UVW_LAMBDA(1, p) * t + store.UVW_LAMBDA(2, p)) + store.UVW_LAMBDA(3, p) +
-                       store.PHASE_PARAMS(k, Phase_Slot::GauSiz, p).Value / (c * c);
+      const float h2 = t * (profile_work.UVW_LAMBDA(1, p) * t + profile_work.UVW_LAMBDA(2, p)) + profile_work.UVW_LAMBDA(3, p) +
+                       model.PHASE_PARAMS(k, Phase_Slot::GauSiz, p).Value / (c * c);
       float e = std::min(std::sqrt(std::max(h2, 0.0f)) * pi.Wdt, 10.0f);
-      if (Model_Of(store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed &&
-          store.NATM(k) == 0)
+      if (Model_Of(model.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed &&
+          model.NATM(k) == 0)
         e = 0.0f;
       const float angle = std::min(theta + e * Pi / 360.0f, 1.5620697f);
       g.S_Max = std::sin(angle) / pi.Lambda1;
@@ -88,8 +88,8 @@ class File_Reader {
 
  public:
   File_Reader(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase)
-      : run(run), p_(pattern), k_(phase), capacity_(capacity), pd_(run.Store.Phase_Data_Set(phase)), ph_(pd_.Items),
-        pp_(run.Store.Phase_Pattern_Data(phase, pattern)) {
+      : run(run), p_(pattern), k_(phase), capacity_(capacity), pd_(run.Model.Phase_Data_Set(phase)), ph_(pd_.Items),
+        pp_(run.Model.Phase_Pattern_Data(phase, pattern)) {
     nvk_ = std::clamp(ph_.Nvk, 0, N_EQ);
     irf_ = List_Of(pp_.Items.Irf);
     const Phase_Kind model = Model_Of(ph_.Jbt);
@@ -97,7 +97,7 @@ class File_Reader {
   }
 
   void Run() {
-    Generation_Limits_Type lim = File_Limits(run.Store, p_, k_);
+    Generation_Limits_Type lim = File_Limits(run.Model, run.Profile_Work, p_, k_);
     User_Limit(lim);
     Line("");
     Line(" => Given Laue symmetry " + orvl::Trim_Text(pd_.Space_Group.Laue_Class) + " Indices are read from file");
@@ -109,7 +109,7 @@ class File_Reader {
     Line(orvl::Fortran_Write("(a,i2,a,i3,a,i6)", " => The Number of Reflections read for phase ", k_, " and pattern# ",
                              p_, " is: ", n));
     orvl::Close_Unit(Hkl_Unit);
-    SORT_REFLECTIONS(run.Store, p_, run.Store.MaxREFLX, k_);
+    SORT_REFLECTIONS(run.Limits, run.Model, run.Reflections, run.Profile_Work, p_, run.Limits.MaxREFLX, k_);
   }
 
  private:
@@ -117,8 +117,8 @@ class File_Reader {
   void User_Limit(Generation_Limits_Type& lim) const {
     const float dmin = pp_.Items.Dmin_Nuc;
     if (!User_Limit_Active(dmin)) return;
-    const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(p_).Items;
-    const float dtt1 = run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, p_).Value;
+    const Pattern_Items_Type& pi = run.Model.Pattern_Data_Set(p_).Items;
+    const float dtt1 = run.Model.GLOBAL_PARAMS(Global_Slot::Dtt1, p_).Value;
     Line(orvl::Fortran_Write("(a,f8.4,a)", " => Reading of reflections limited by user to d > ", dmin, " Angtroms"));
     if (pi.Uni == X_Unit::Two_Theta) {
       lim.A_Max = std::min(lim.A_Max, 2.0f * orvl::Asin_Deg_sp(pi.Lambda1 * 0.5f / dmin));
@@ -185,7 +185,7 @@ class File_Reader {
     heading_ = line;
     if (const std::size_t at = line.find("ATZ:"); at != std::string::npos) {
       float atz = 0.0f;
-      if (orvl::List_Read(line.substr(at + 4), atz) == orvl::Iostat_OK) run.Store.Phase_Data_Set(k_).Items.ATZ = atz;
+      if (orvl::List_Read(line.substr(at + 4), atz) == orvl::Iostat_OK) run.Model.Phase_Data_Set(k_).Items.ATZ = atz;
     }
   }
 
@@ -206,7 +206,7 @@ class File_Reader {
         if (orvl::List_Read(Required_Line("its k-vectors"), number, v) != orvl::Iostat_OK)
           Stop_At_Line(run.Messages, " Error reading the k-vectors!! ");
         for (std::int32_t c = 1; c <= 3; ++c)
-          if (std::fabs(v[static_cast<std::size_t>(c - 1)] - run.Store.KVEC_PARAMS(k_, j, c).Value) >= 1.0e-4f) {
+          if (std::fabs(v[static_cast<std::size_t>(c - 1)] - run.Model.KVEC_PARAMS(k_, j, c).Value) >= 1.0e-4f) {
             WRITE_MESSAGE_NUM(run.Messages, " Warning! difference between read and supplied K-vectors:", number, 0.0f, 1);
             break;
           }
@@ -258,9 +258,9 @@ class File_Reader {
 
 void READ_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
-  if (!run.Store.IREFS.Allocated() || !run.Store.REFS.Allocated() || pattern > run.Store.IREFS.Upper(1)) {
+  if (!run.Reflections.IREFS.Allocated() || !run.Reflections.REFS.Allocated() || pattern > run.Reflections.IREFS.Upper(1)) {
     WRITE_MESSAGE(run.Messages, " => The reflection arrays of the pattern are not allocated: no reflections read");
-    run.Store.NREF(phase, pattern) = 0;
+    run.Reflections.NREF(phase, pattern) = 0;
     return;
   }
   File_Reader(run, pattern, capacity, phase).Run();

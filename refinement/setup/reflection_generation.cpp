@@ -68,43 +68,43 @@ std::string Trimmed(std::string_view s) {
 
 bool User_Limit_Active(float dmin) { return dmin > 0.001f; }
 
-float Global_Value(Store_Type& store, std::int32_t slot, std::int32_t pattern) {
-  return store.GLOBAL_PARAMS(slot, pattern).Value;
+float Global_Value(Model_Type& model, std::int32_t slot, std::int32_t pattern) {
+  return model.GLOBAL_PARAMS(slot, pattern).Value;
 }
-float Phase_Value(Store_Type& store, std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
-  return store.PHASE_PARAMS(phase, slot, pattern).Value;
+float Phase_Value(Model_Type& model, std::int32_t phase, std::int32_t slot, std::int32_t pattern) {
+  return model.PHASE_PARAMS(phase, slot, pattern).Value;
 }
 
 /// Extension of the 2theta range in degrees: the profile cut-off beyond the last point.
-float Two_Theta_Extension(Store_Type& store, std::int32_t pattern, std::int32_t phase, float theta_max) {
-  const Pattern_Items_Type& pi = store.Pattern_Data_Set(pattern).Items;
+float Two_Theta_Extension(Model_Type& model, std::int32_t pattern, std::int32_t phase, float theta_max) {
+  const Pattern_Items_Type& pi = model.Pattern_Data_Set(pattern).Items;
   const float half = 0.5f * theta_max;
   const float t = std::tan(half), c = std::cos(half);
   const float h2 =
-      Phase_Value(store, phase, Phase_Slot::U, pattern) * t * t + Phase_Value(store, phase, Phase_Slot::V, pattern) * t +
-      Phase_Value(store, phase, Phase_Slot::W, pattern) + Phase_Value(store, phase, Phase_Slot::GauSiz, pattern) / (c * c);
+      Phase_Value(model, phase, Phase_Slot::U, pattern) * t * t + Phase_Value(model, phase, Phase_Slot::V, pattern) * t +
+      Phase_Value(model, phase, Phase_Slot::W, pattern) + Phase_Value(model, phase, Phase_Slot::GauSiz, pattern) / (c * c);
   float h = h2 < 1.0e-20f ? 1.0e-10f : std::sqrt(h2);
-  if (store.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt) {
+  if (model.Phase_Pattern_Data(phase, pattern).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt) {
     const float hl =
-        Phase_Value(store, phase, Phase_Slot::X, pattern) * t + Phase_Value(store, phase, Phase_Slot::Y, pattern) / c;
+        Phase_Value(model, phase, Phase_Slot::X, pattern) * t + Phase_Value(model, phase, Phase_Slot::Y, pattern) / c;
     float eta = 0.0f;
     TCH_FWHM_ETA(h, hl, h, eta);
   }
-  const Phase_Items_Type& ph = store.Phase_Data_Set(phase).Items;
+  const Phase_Items_Type& ph = model.Phase_Data_Set(phase).Items;
   float d = h * pi.Wdt * (ph.Nvk > 0 ? 6.0f : 3.0f);
   if (pi.Lambda1 < 0.5f) d *= 0.5f;
   if (pi.Lambda1 > 2.5f) d *= 3.0f;
-  if (Model_Of(ph.Jbt) == Phase_Kind::Profile_Matching_Fixed && store.NATM(phase) == 0) d = 0.0f;
+  if (Model_Of(ph.Jbt) == Phase_Kind::Profile_Matching_Fixed && model.NATM(phase) == 0) d = 0.0f;
   return d;
 }
 
-Generation_Limits_Type Two_Theta_Limits(Store_Type& store, std::int32_t pattern, std::int32_t phase, float dmin_user) {
-  const Pattern_Items_Type& pi = store.Pattern_Data_Set(pattern).Items;
+Generation_Limits_Type Two_Theta_Limits(Model_Type& model, std::int32_t pattern, std::int32_t phase, float dmin_user) {
+  const Pattern_Items_Type& pi = model.Pattern_Data_Set(pattern).Items;
   Generation_Limits_Type g;
   if (!(pi.Lambda1 > 0.0f)) return g;  // no wavelength: nothing can be placed
   g.S_Min = std::max(std::sin(Pi * pi.Thmin / 360.0f) / pi.Lambda1, 0.001f);
   const float theta = Pi * pi.Thmax / 360.0f;
-  const float ext = Two_Theta_Extension(store, pattern, phase, theta);
+  const float ext = Two_Theta_Extension(model, pattern, phase, theta);
   g.S_Max = std::sin(std::min(theta + ext * Pi / 360.0f, 1.569051f)) / pi.Lambda1;
   g.A_Min = pi.Thmin;
   g.A_Max = std::min(pi.Thmax + ext, 179.0f);
@@ -120,13 +120,13 @@ Generation_Limits_Type Two_Theta_Limits(Store_Type& store, std::int32_t pattern,
   return g;
 }
 
-Generation_Limits_Type Tof_Limits(Store_Type& store, std::int32_t pattern, float dmin_user) {
-  const Pattern_Data_Type& pd = store.Pattern_Data_Set(pattern);
+Generation_Limits_Type Tof_Limits(Model_Type& model, std::int32_t pattern, float dmin_user) {
+  const Pattern_Data_Type& pd = model.Pattern_Data_Set(pattern);
   const Pattern_Items_Type& pi = pd.Items;
   Generation_Limits_Type g;
-  const float dtt1 = Global_Value(store, Global_Slot::Dtt1, pattern);
+  const float dtt1 = Global_Value(model, Global_Slot::Dtt1, pattern);
   const float dmax_factor =
-      pi.Npr == Peak_Shape::Back_To_Back_Crossover ? Global_Value(store, Global_Slot::Dtt1t, pattern) : dtt1;
+      pi.Npr == Peak_Shape::Back_To_Back_Crossover ? Global_Value(model, Global_Slot::Dtt1t, pattern) : dtt1;
   if (!(dtt1 > 0.0f) || !(dmax_factor > 0.0f)) return g;  // no conversion to d
   float t_lo = pi.Thmin;
   if (pi.Nex > 0 && pd.Excluded_Low[0] <= pi.Thmin && pi.Thmin < pd.Excluded_High[0]) t_lo = pd.Excluded_High[0];
@@ -144,11 +144,11 @@ Generation_Limits_Type Tof_Limits(Store_Type& store, std::int32_t pattern, float
   return g;
 }
 
-Generation_Limits_Type Energy_Limits(Store_Type& store, std::int32_t pattern, float dmin_user) {
-  const Pattern_Data_Type& pd = store.Pattern_Data_Set(pattern);
+Generation_Limits_Type Energy_Limits(Model_Type& model, std::int32_t pattern, float dmin_user) {
+  const Pattern_Data_Type& pd = model.Pattern_Data_Set(pattern);
   const Pattern_Items_Type& pi = pd.Items;
   Generation_Limits_Type g;
-  const float dtt1 = Global_Value(store, Global_Slot::Dtt1, pattern);
+  const float dtt1 = Global_Value(model, Global_Slot::Dtt1, pattern);
   if (!(dtt1 > 0.0f) || !(pi.Thmin > 0.0f)) return g;
   float e_hi = pi.Thmax;
   if (pi.Nex > 0 && pi.Nex <= IEXCL) {
@@ -201,15 +201,15 @@ std::string Laue_Line(const std::string& laue, std::int32_t pattern) {
   return " => Laue symmetry " + orvl::Pad_Text(laue, 5) + For_Pattern(pattern);
 }
 
-[[noreturn]] void Stop_With(Messages_Type& messages, const std::string& text) {
+[[noreturn]] void Stop_With(const Messages_Type& messages, const std::string& text) {
   List_Line(text);
   Setup_Stop(messages, text);
 }
 
 /// The group that generates the primary list of the phase (step of the symmetry choice);
 /// may replace the stored symbol of a triclinic phase by its centrosymmetric one.
-orvl::Space_Group_Type Generation_Group(Store_Type& store, Messages_Type& messages, std::int32_t pattern, std::int32_t phase) {
-  Phase_Data_Type& pd = store.Phase_Data_Set(phase);
+orvl::Space_Group_Type Generation_Group(Model_Type& model_record, const Messages_Type& messages, std::int32_t pattern, std::int32_t phase) {
+  Phase_Data_Type& pd = model_record.Phase_Data_Set(phase);
   const Phase_Items_Type& ph = pd.Items;
   const Phase_Kind model = Model_Of(ph.Jbt);
   orvl::Space_Group_Type group;
@@ -279,8 +279,8 @@ bool Named_Unit(X_Unit u) {
 /// Position of a reflection of s = sin(theta)/lambda at wavelength lambda, with the peak
 /// shift delta of the phase's shift model; `zero` is the pattern's zero with the resolution
 /// file's own.
-Position_Type Reflection_Position(Store_Type& store, std::int32_t pattern, float s, float lambda, float delta, float zero) {
-  const Pattern_Items_Type& pi = store.Pattern_Data_Set(pattern).Items;
+Position_Type Reflection_Position(Model_Type& model, std::int32_t pattern, float s, float lambda, float delta, float zero) {
+  const Pattern_Items_Type& pi = model.Pattern_Data_Set(pattern).Items;
   Position_Type p;
   if (!(s > 0.0f) || !Named_Unit(pi.Uni)) return p;
   const float d = 0.5f / s;
@@ -291,31 +291,31 @@ Position_Type Reflection_Position(Store_Type& store, std::int32_t pattern, float
       const float two_theta = 2.0f * orvl::Asin_Deg_sp(std::sqrt(sin2)) + delta;
       const float tt = two_theta * Pi / 180.0f;
       // The Debye-Scherrer geometry shifts by the displacement with cos 2theta.
-      const float cos_term = store.NEUTRON_LIKE(pattern) ? std::cos(tt) : std::cos(0.5f * tt);
+      const float cos_term = model.NEUTRON_LIKE(pattern) ? std::cos(tt) : std::cos(0.5f * tt);
       p.Stored = two_theta;
-      p.Window = two_theta + zero + Global_Value(store, Global_Slot::SySin, pattern) * std::sin(tt) +
-                 Global_Value(store, Global_Slot::SyCos, pattern) * cos_term;
+      p.Window = two_theta + zero + Global_Value(model, Global_Slot::SySin, pattern) * std::sin(tt) +
+                 Global_Value(model, Global_Slot::SyCos, pattern) * cos_term;
       p.Column_4 = sin2;
       break;
     }
     case X_Unit::Time_Of_Flight:
       if (pi.Npr == Peak_Shape::Back_To_Back_Crossover) {
-        const float n = 0.5f * orvl::Erfc_Approx_sp(Global_Value(store, Global_Slot::Width, pattern) *
-                                                     (Global_Value(store, Global_Slot::X_Cross, pattern) - 1.0f / d));
-        p.Stored = n * (zero + Global_Value(store, Global_Slot::Dtt1, pattern) * d) +
-                   (1.0f - n) * (Global_Value(store, Global_Slot::Zerot, pattern) +
-                                 Global_Value(store, Global_Slot::Dtt1t, pattern) * d -
-                                 Global_Value(store, Global_Slot::Dtt2t, pattern) / d);
+        const float n = 0.5f * orvl::Erfc_Approx_sp(Global_Value(model, Global_Slot::Width, pattern) *
+                                                     (Global_Value(model, Global_Slot::X_Cross, pattern) - 1.0f / d));
+        p.Stored = n * (zero + Global_Value(model, Global_Slot::Dtt1, pattern) * d) +
+                   (1.0f - n) * (Global_Value(model, Global_Slot::Zerot, pattern) +
+                                 Global_Value(model, Global_Slot::Dtt1t, pattern) * d -
+                                 Global_Value(model, Global_Slot::Dtt2t, pattern) / d);
         p.Window = p.Stored + delta;
       } else {
-        p.Stored = Global_Value(store, Global_Slot::Dtt1, pattern) * d;
-        p.Window = p.Stored + zero + Global_Value(store, Global_Slot::Dtt2, pattern) * d * d + delta;
+        p.Stored = Global_Value(model, Global_Slot::Dtt1, pattern) * d;
+        p.Window = p.Stored + zero + Global_Value(model, Global_Slot::Dtt2, pattern) * d * d + delta;
       }
       p.Column_4 = d;
       break;
     case X_Unit::Energy:
-      p.Stored = Global_Value(store, Global_Slot::Dtt1, pattern) / d;
-      p.Window = p.Stored + zero + Global_Value(store, Global_Slot::Dtt2, pattern) / (d * d) + delta;
+      p.Stored = Global_Value(model, Global_Slot::Dtt1, pattern) / d;
+      p.Window = p.Stored + zero + Global_Value(model, Global_Slot::Dtt2, pattern) / (d * d) + delta;
       p.Column_4 = d;
       break;
     case X_Unit::Q_Value:
@@ -345,14 +345,14 @@ class Generator {
       : run(run),
         p_(pattern),
         k_(phase),
-        pi_(run.Store.Pattern_Data_Set(pattern).Items),
-        ph_(run.Store.Phase_Data_Set(phase).Items),
-        ppi_(run.Store.Phase_Pattern_Data(phase, pattern).Items),
+        pi_(run.Model.Pattern_Data_Set(pattern).Items),
+        ph_(run.Model.Phase_Data_Set(phase).Items),
+        ppi_(run.Model.Phase_Pattern_Data(phase, pattern).Items),
         augmented_(ph_.Nvk_Marker == 1 && ph_.EFF_MOMENT != 0),
         repeats_(augmented_ ? 1.0e-5f : 1.0e-4f) {
     // The arrays hold what they were allocated for, whatever the caller asks.
-    capacity_ = std::min<std::int64_t>(capacity, run.Store.IREFS.Allocated() ? run.Store.IREFS.Extent(0) : 0);
-    for (std::int32_t q = 1; q < phase; ++q) s0_ += run.Store.NREF(q, pattern);
+    capacity_ = std::min<std::int64_t>(capacity, run.Reflections.IREFS.Allocated() ? run.Reflections.IREFS.Extent(0) : 0);
+    for (std::int32_t q = 1; q < phase; ++q) s0_ += run.Reflections.NREF(q, pattern);
     n_ = s0_;
     nvk_ = std::clamp(ph_.Nvk, 0, N_EQ);
     multiplier_ = augmented_ ? static_cast<float>(nvk_) : 1.0f;
@@ -363,14 +363,14 @@ class Generator {
 
   void Run() {
     const X_Unit uni = pi_.Uni;
-    lim_ = Generation_Limits(run, p_, k_);
-    group_ = Generation_Group(run.Store, run.Messages, p_, k_);
+    lim_ = Generation_Limits(run.Model, p_, k_);
+    group_ = Generation_Group(run.Model, run.Messages, p_, k_);
     std::vector<orvl::Hkl_Refl_Short_Type> primary(static_cast<std::size_t>(std::max<std::int64_t>(capacity_, 1)));
     std::int32_t count = 0;
     if (shubnikov_ && Is_Powder_Abscissa(uni) && lim_.S_Max > 0.0f) {
       // The magnetic group marks each reflection nuclear, magnetic or both.
       s_mag_ = lim_.S_Max + 0.1f;
-      orvl::Gen_Mag_Reflections(run.Store.Phase_Data_Set(k_).Cell, run.Store.Phase_Data_Set(k_).Magnetic_Group.Group,
+      orvl::Gen_Mag_Reflections(run.Model.Phase_Data_Set(k_).Cell, run.Model.Phase_Data_Set(k_).Magnetic_Group.Group,
                                 s_mag_, count, primary);
       count = std::min<std::int32_t>(count, static_cast<std::int32_t>(primary.size()));
       if (User_Limit_Active(ppi_.Dmin_Mag)) {
@@ -382,7 +382,7 @@ class Generator {
       // A satellite g + k lies within |k*|/2 in sin(theta)/lambda of its parent g: the parents
       // are taken that much beyond the limits, so that every satellite within them is made.
       const float reach = Satellite_Reach();
-      orvl::Gen_Hkl_Arrays_Ext_B(run.Store.Phase_Data_Set(k_).Cell, group_, true, std::max(lim_.S_Min - reach, 0.0f),
+      orvl::Gen_Hkl_Arrays_Ext_B(run.Model.Phase_Data_Set(k_).Cell, group_, true, std::max(lim_.S_Min - reach, 0.0f),
                                  lim_.S_Max + reach, count, primary);
       // The parents within the limits come first, in their order, so that a satellite that
       // two parents give is stored from the same one as with the limits alone.
@@ -393,11 +393,11 @@ class Generator {
     }
     List_Limits(count);
     for (std::int32_t r = 0; r < count; ++r) Record(primary[static_cast<std::size_t>(r)]);
-    run.Store.NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
+    run.Reflections.NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
     if (User_Limit_Active(ppi_.Dmin_Nuc))
       List_Line(orvl::Fortran_Write("(a,i6)",
-                                    " => The effective number of generated reflections is: ", run.Store.NREF(k_, p_)));
-    SORT_REFLECTIONS(run.Store, p_, run.Store.MaxREFLX, k_);
+                                    " => The effective number of generated reflections is: ", run.Reflections.NREF(k_, p_)));
+    SORT_REFLECTIONS(run.Limits, run.Model, run.Reflections, run.Profile_Work, p_, run.Limits.MaxREFLX, k_);
   }
 
   /// The main and satellite reflections of a superspace phase within the limits.
@@ -405,18 +405,18 @@ class Generator {
     lim_ = lim;
     multiplier_ = 1.0f;
     for (const Superspace_Candidate_Type& r : cands) {
-      const float s = orvl::HklR_Sinth_Lambda(r.Real, run.Store.Phase_Data_Set(k_).Cell);
+      const float s = orvl::HklR_Sinth_Lambda(r.Real, run.Model.Phase_Data_Set(k_).Cell);
       if (s < lim_.S_Min || s > lim_.S_Max) continue;
       if (n_ > capacity_ - 2) Too_Many();
       for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
         const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
-        const Position_Type pos = Reflection_Position(run.Store, p_, s, lambda, Shift(r.Real, s, lambda), zero_);
+        const Position_Type pos = Reflection_Position(run.Model, p_, s, lambda, Shift(r.Real, s, lambda), zero_);
         if (!pos.Valid || pos.Window < lim_.A_Min || pos.Window > lim_.A_Max) continue;
         Store(r.Real, r.H, r.Record, r.Mult, w, s, pos);
       }
     }
-    run.Store.NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
-    return run.Store.NREF(k_, p_);
+    run.Reflections.NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
+    return run.Reflections.NREF(k_, p_);
   }
 
   /// The records of a reflections file within the limits, stored as generated reflections;
@@ -426,8 +426,8 @@ class Generator {
     multiplier_ = 1.0f;
     file_mode_ = true;
     for (const File_Reflection_Type& r : records) File_Record(r);
-    run.Store.NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
-    return run.Store.NREF(k_, p_);
+    run.Reflections.NREF(k_, p_) = static_cast<std::int32_t>(n_ - s0_);
+    return run.Reflections.NREF(k_, p_);
   }
 
  private:
@@ -439,39 +439,39 @@ class Generator {
       const HklR_Vector kv = Vector(r.Ivk);
       for (std::size_t a = 0; a < 3; ++a) c[a] += kv[a];
     }
-    const float s = orvl::HklR_Sinth_Lambda(c, run.Store.Phase_Data_Set(k_).Cell);
+    const float s = orvl::HklR_Sinth_Lambda(c, run.Model.Phase_Data_Set(k_).Cell);
     if (s > lim_.S_Max) return;
     if (n_ > capacity_ - 2) Too_Many();
     const Phase_Kind kind = ph_.Jbt;
     const Reflection_List irf = List_Of(ppi_.Irf);
     for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
       const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
-      const Position_Type pos = Reflection_Position(run.Store, p_, s, lambda, Shift(c, s, lambda), zero_);
+      const Position_Type pos = Reflection_Position(run.Model, p_, s, lambda, Shift(c, s, lambda), zero_);
       if (!pos.Valid || pos.Window < lim_.A_Min || pos.Window > lim_.A_Max) continue;
       const Entry_Factors_Type e = Store(c, r.H, r.Ivk, r.Mult, w, s, pos);
-      const float ratio = w == 1 ? 1.0f : Global_Value(run.Store, Global_Slot::Ratio, p_);
+      const float ratio = w == 1 ? 1.0f : Global_Value(run.Model, Global_Slot::Ratio, p_);
       const float below = static_cast<float>(r.Mult) * e.L;
-      const float scale = Phase_Value(run.Store, k_, Phase_Slot::Scale, p_);
+      const float scale = Phase_Value(run.Model, k_, Phase_Slot::Scale, p_);
       float value = r.Value_1;
       if (Is_Profile_Matching(kind)) {
         if (kind == Phase_Kind::Profile_Matching_Variable_F2 || (kind == Phase_Kind::Profile_Matching_Fixed_F2 && irf == Reflection_List::File_Intensities))
-          run.Store.FF(n_, p_) = value * value;
+          run.Reflections.FF(n_, p_) = value * value;
         Orientation_Correction(c, s, e.Sin);
         if (kind == Phase_Kind::Profile_Matching_Variable)
-          run.Store.FF(n_, p_) = Ratio_Of(value * ratio, below * run.Store.CORR(n_, p_));
+          run.Reflections.FF(n_, p_) = Ratio_Of(value * ratio, below * run.Reflections.CORR(n_, p_));
         else if (kind == Phase_Kind::Profile_Matching_Fixed && irf == Reflection_List::File_Intensities)
-          run.Store.FF(n_, p_) = Ratio_Of(value * ratio, below * scale);
-        else if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed && irf == Reflection_List::File_Multiplicities && Observed_Points(run.Store))
-          run.Store.FF(n_, p_) =
+          run.Reflections.FF(n_, p_) = Ratio_Of(value * ratio, below * scale);
+        else if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed && irf == Reflection_List::File_Multiplicities && Observed_Points(run.Limits, run.Patterns))
+          run.Reflections.FF(n_, p_) =
               Ratio_Of(Observed_Estimate(Cell_Angle_Term(), e.Sin, e.Cos, e.D) * ratio, below * scale);
       } else if (irf == Reflection_List::File_Intensities) {
-        run.Store.REFS(n_, Refl_Col::Geometric_Factor, p_) = e.L * value;
+        run.Reflections.REFS(n_, Refl_Col::Geometric_Factor, p_) = e.L * value;
       }
       if (irf == Reflection_List::File_Structure_Factors) {
-        run.Store.ASFA(n_, p_) = r.Value_1;
-        run.Store.BSFA(n_, p_) = r.Value_2;
+        run.Reflections.ASFA(n_, p_) = r.Value_1;
+        run.Reflections.BSFA(n_, p_) = r.Value_2;
       }
-      if (irf == Reflection_List::File_Multiplicities && ph_.Sol == 1) run.Store.FHASEN(n_, p_) = r.Value_1;
+      if (irf == Reflection_List::File_Multiplicities && ph_.Sol == 1) run.Reflections.FHASEN(n_, p_) = r.Value_1;
     }
   }
 
@@ -484,7 +484,7 @@ class Generator {
   /// sqrt(1 - cos^2 alpha - cos^2 beta - cos^2 gamma + 2 cos alpha cos beta cos gamma) of the
   /// phase's working cell.
   float Cell_Angle_Term() const {
-    const auto& ang = run.Store.Phase_Data_Set(k_).Cell.Cell_Ang;
+    const auto& ang = run.Model.Phase_Data_Set(k_).Cell.Cell_Ang;
     const float ca = orvl::Cos_Deg_sp(ang[0]), cb = orvl::Cos_Deg_sp(ang[1]), cg = orvl::Cos_Deg_sp(ang[2]);
     return std::sqrt(std::max(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg, 0.0f));
   }
@@ -543,13 +543,13 @@ class Generator {
   float Satellite_Reach() const {
     float reach = 0.0f;
     for (std::int32_t j = 1; j <= nvk_; ++j)
-      reach = std::max(reach, orvl::HklR_Sinth_Lambda(Vector(j), run.Store.Phase_Data_Set(k_).Cell));
+      reach = std::max(reach, orvl::HklR_Sinth_Lambda(Vector(j), run.Model.Phase_Data_Set(k_).Cell));
     return reach;
   }
 
   HklR_Vector Vector(std::int32_t j) const {
-    return {run.Store.KVEC_PARAMS(k_, j, 1).Value, run.Store.KVEC_PARAMS(k_, j, 2).Value,
-            run.Store.KVEC_PARAMS(k_, j, 3).Value};
+    return {run.Model.KVEC_PARAMS(k_, j, 1).Value, run.Model.KVEC_PARAMS(k_, j, 2).Value,
+            run.Model.KVEC_PARAMS(k_, j, 3).Value};
   }
 
   /// A record on the stacking axis whose index there is not a multiple of the layer order.
@@ -570,14 +570,14 @@ class Generator {
 
   void Candidate(const HklR_Vector& c, const Hkl_Vector& code_h, std::int32_t j, std::int32_t mult, Pass pass) {
     if (pass != Pass::Origin && nvk_ > 0 && Repeat(c)) return;
-    const float s = orvl::HklR_Sinth_Lambda(c, run.Store.Phase_Data_Set(k_).Cell);
+    const float s = orvl::HklR_Sinth_Lambda(c, run.Model.Phase_Data_Set(k_).Cell);
     if (pass != Pass::Origin) {
       if (s < lim_.S_Min || s > lim_.S_Max) return;
       if (n_ > capacity_ - 2) Too_Many();
     }
     for (std::int32_t w = 1; w <= (two_wavelengths_ ? 2 : 1); ++w) {
       const float lambda = w == 1 ? pi_.Lambda1 : pi_.Lambda2;
-      const Position_Type pos = Reflection_Position(run.Store, p_, s, lambda, Shift(c, s, lambda), zero_);
+      const Position_Type pos = Reflection_Position(run.Model, p_, s, lambda, Shift(c, s, lambda), zero_);
       if (!pos.Valid) continue;
       if (nvk_ == 0 && (pos.Window < lim_.A_Min || pos.Window > lim_.A_Max)) continue;
       Store(c, pass == Pass::Origin ? Hkl_Vector{0, 0, 0} : code_h, j, pass == Pass::Origin
@@ -592,18 +592,18 @@ class Generator {
     if (n_ + 1 > capacity_) Too_Many();
     ++n_;
     if (nvk_ > 0) {
-      if (static_cast<std::int64_t>(repeats_.Size()) >= run.Store.MaxREFLX) Too_Many();
+      if (static_cast<std::int64_t>(repeats_.Size()) >= run.Limits.MaxREFLX) Too_Many();
       repeats_.Add(c);
     }
-    run.Store.MLT(n_, p_) = mult;
-    run.Store.IREFS(n_, p_) = Reflection_Code(k_, w, code_h);
+    run.Reflections.MLT(n_, p_) = mult;
+    run.Reflections.IREFS(n_, p_) = Reflection_Code(k_, w, code_h);
     // A Shubnikov phase keeps the kind of the reflection (nuclear, magnetic or both) there.
-    run.Store.IHKL(n_, p_) = shubnikov_ ? tag_ : j;
+    run.Reflections.IHKL(n_, p_) = shubnikov_ ? tag_ : j;
     Mark_Special(code_h, j);
-    run.Store.GGI(n_, p_) = run.Store.CCI(n_, p_) = run.Store.ALFI(n_, p_) = run.Store.BETI(n_, p_) = 0.0f;
-    run.Store.REFS(n_, Refl_Col::Position, p_) = pos.Stored;
-    run.Store.REFS(n_, pi_.Uni == X_Unit::Two_Theta ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p_) = pos.Column_4;
-    run.Store.REFS(n_, Refl_Col::Tof_Alpha, p_) = run.Store.REFS(n_, Refl_Col::Tof_Beta, p_) = 0.0f;
+    run.Profile_Work.GGI(n_, p_) = run.Profile_Work.CCI(n_, p_) = run.Profile_Work.ALFI(n_, p_) = run.Profile_Work.BETI(n_, p_) = 0.0f;
+    run.Reflections.REFS(n_, Refl_Col::Position, p_) = pos.Stored;
+    run.Reflections.REFS(n_, pi_.Uni == X_Unit::Two_Theta ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p_) = pos.Column_4;
+    run.Reflections.REFS(n_, Refl_Col::Tof_Alpha, p_) = run.Reflections.REFS(n_, Refl_Col::Tof_Beta, p_) = 0.0f;
     return Profile_Values(c, w, s, pos);
   }
 
@@ -612,33 +612,33 @@ class Generator {
   /// parameter set: the five slots of each special reflection follow the phase's fixed
   /// slots, counted over the special reflections of the earlier phases of the pattern.
   void Mark_Special(const Hkl_Vector& code_h, std::int32_t j) {
-    const std::int32_t nsp = run.Store.Phase_Pattern_Data(k_, p_).Items.Nsp_Ref;
-    if (nsp <= 0 || !run.Store.Special_Refl.Allocated() || k_ > run.Store.Special_Refl.Extent(2)) return;
+    const std::int32_t nsp = run.Model.Phase_Pattern_Data(k_, p_).Items.Nsp_Ref;
+    if (nsp <= 0 || !run.Reflections.Special_Refl.Allocated() || k_ > run.Reflections.Special_Refl.Extent(2)) return;
     std::int32_t before = 0;
-    for (std::int32_t q = 1; q < k_; ++q) before += std::max(0, run.Store.Phase_Pattern_Data(q, p_).Items.Nsp_Ref);
-    const std::int32_t last = run.Store.Phase_Data_Set(k_).Items.Last_Slot;
-    const auto room = static_cast<std::int32_t>(run.Store.Special_Refl.Extent(1));
+    for (std::int32_t q = 1; q < k_; ++q) before += std::max(0, run.Model.Phase_Pattern_Data(q, p_).Items.Nsp_Ref);
+    const std::int32_t last = run.Model.Phase_Data_Set(k_).Items.Last_Slot;
+    const auto room = static_cast<std::int32_t>(run.Reflections.Special_Refl.Extent(1));
     for (std::int32_t m = 1; m <= std::min(nsp, room); ++m) {
-      std::int32_t d = std::abs(run.Store.Special_Refl(4, m, k_, p_) - j);
+      std::int32_t d = std::abs(run.Reflections.Special_Refl(4, m, k_, p_) - j);
       for (std::int32_t c = 0; c < 3; ++c)
-        d += std::abs(run.Store.Special_Refl(c + 1, m, k_, p_) - code_h[static_cast<std::size_t>(c)]);
+        d += std::abs(run.Reflections.Special_Refl(c + 1, m, k_, p_) - code_h[static_cast<std::size_t>(c)]);
       if (d != 0) continue;
-      run.Store.SPEC_REF(n_, p_) = true;
-      run.Store.ICOD(n_, p_) = 1 + 5 * (before + m - 1) + last;
+      run.Reflections.SPEC_REF(n_, p_) = true;
+      run.Reflections.ICOD(n_, p_) = 1 + 5 * (before + m - 1) + last;
     }
   }
 
   /// What the width, shift and geometric-factor expressions read of the pattern and the
   /// phase, taken once for the call.
   void Load_Profile_Model() {
-    settings_ = Load_Pattern_Settings(run.Store, p_);
-    phase_ = Load_Phase_Settings(run.Store, k_, p_);
+    settings_ = Load_Pattern_Settings(run.Model, run.Patterns, run.Profile_Work, p_);
+    phase_ = Load_Phase_Settings(run.Model, k_, p_);
     phase_.Metric = run.Setup.WORK_METRIC;
-    for (std::int32_t q = 1; q <= k_; ++q) rmua_.push_back(run.Store.Phase_Pattern_Data(q, p_).Items.Rmua);
-    for (int j = 0; j < 15; ++j) strain_[j] = Phase_Value(run.Store, k_, Phase_Slot::Str1 + j, p_);
-    for (int j = 0; j < 9; ++j) size_[j] = Phase_Value(run.Store, k_, Phase_Slot::LorSiz + j, p_);
-    for (int j = 0; j < 21; ++j) shift_[j] = Phase_Value(run.Store, k_, Phase_Slot::Shift_Coefficients + j, p_);
-    zero_ = Global_Value(run.Store, Global_Slot::Zero, p_) + (Has_Resolution_File(pi_.Res) ? settings_.Zero_Irf : 0.0f);
+    for (std::int32_t q = 1; q <= k_; ++q) rmua_.push_back(run.Model.Phase_Pattern_Data(q, p_).Items.Rmua);
+    for (int j = 0; j < 15; ++j) strain_[j] = Phase_Value(run.Model, k_, Phase_Slot::Str1 + j, p_);
+    for (int j = 0; j < 9; ++j) size_[j] = Phase_Value(run.Model, k_, Phase_Slot::LorSiz + j, p_);
+    for (int j = 0; j < 21; ++j) shift_[j] = Phase_Value(run.Model, k_, Phase_Slot::Shift_Coefficients + j, p_);
+    zero_ = Global_Value(run.Model, Global_Slot::Zero, p_) + (Has_Resolution_File(pi_.Res) ? settings_.Zero_Irf : 0.0f);
   }
 
   /// Reflection record of the broadening models for real indices c.
@@ -653,8 +653,8 @@ class Generator {
     const float sin2 = lambda * lambda * s * s;
     const float tan_theta = sin2 < 1.0f ? std::sqrt(sin2 / (1.0f - sin2)) : 0.0f;
     const float x = pi_.Uni == X_Unit::Time_Of_Flight ? 0.5f / s : pi_.Uni == X_Unit::Energy ? 2.0f * s : tan_theta;
-    const float b = Shift_Factor(pi_.Uni, x, q, pi_.Dtt1_Total, Global_Value(run.Store, Global_Slot::Dtt1, p_));
-    return Shift_Value(phase_, Phase_Value(run.Store, k_, Phase_Slot::Shift1, p_), shift_, b, tan_theta,
+    const float b = Shift_Factor(pi_.Uni, x, q, pi_.Dtt1_Total, Global_Value(run.Model, Global_Slot::Dtt1, p_));
+    return Shift_Value(phase_, Phase_Value(run.Model, k_, Phase_Slot::Shift1, p_), shift_, b, tan_theta,
                        Broadening_Reflection(c, s), nullptr);
   }
 
@@ -672,19 +672,19 @@ class Generator {
     }
     if (Has_Resolution_File(pi_.Res) && (pi_.Uni == X_Unit::Two_Theta || pi_.Uni == X_Unit::Energy)) {
       const float x = pos.Stored;
-      INSTR_RESOLUTION(run.Store, p_, w, static_cast<std::int32_t>(n_), x, pi_.Uni == X_Unit::Two_Theta ? tn * tn : x * x,
+      INSTR_RESOLUTION(run.Model, run.Profile_Work, p_, w, static_cast<std::int32_t>(n_), x, pi_.Uni == X_Unit::Two_Theta ? tn * tn : x * x,
                        pi_.Uni == X_Unit::Two_Theta ? tn : x, pi_.Uni == X_Unit::Two_Theta ? cs : 1.0f);
     } else if (Has_Resolution_File(pi_.Res) && pi_.Uni == X_Unit::Time_Of_Flight) {
-      INSTR_LOOKUP(run.Store, p_, static_cast<std::int32_t>(n_), d);
+      INSTR_LOOKUP(run.Profile_Work, p_, static_cast<std::int32_t>(n_), d);
     }
-    run.Store.HALFG(n_, p_) = run.Store.HALFL(n_, p_) = run.Store.GAM(n_, p_) = 0.0f;
-    run.Store.REFS(n_, Refl_Col::Fwhm, p_) = 0.0f;
+    run.Profile_Work.HALFG(n_, p_) = run.Profile_Work.HALFL(n_, p_) = run.Profile_Work.GAM(n_, p_) = 0.0f;
+    run.Reflections.REFS(n_, Refl_Col::Fwhm, p_) = 0.0f;
     if (pi_.Uni == X_Unit::Two_Theta) Two_Theta_Widths(br, w, lambda, tn, cs);
     // Geometric factor: 2theta in degrees, or Dtt1 d for time of flight.
-    const float pg = pi_.Uni == X_Unit::Time_Of_Flight ? Global_Value(run.Store, Global_Slot::Dtt1, p_) * d : pos.Stored;
-    const float l = Geom_Factor(settings_, rmua_, Global_Value(run.Store, Global_Slot::Lambda, p_), d, sn, cs, pg, w);
-    run.Store.REFS(n_, Refl_Col::Geometric_Factor, p_) = l * multiplier_ * Layer_Factor(c);
-    if (Model_Of(ph_.Jbt) == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(k_) == 0)
+    const float pg = pi_.Uni == X_Unit::Time_Of_Flight ? Global_Value(run.Model, Global_Slot::Dtt1, p_) * d : pos.Stored;
+    const float l = Geom_Factor(settings_, rmua_, Global_Value(run.Model, Global_Slot::Lambda, p_), d, sn, cs, pg, w);
+    run.Reflections.REFS(n_, Refl_Col::Geometric_Factor, p_) = l * multiplier_ * Layer_Factor(c);
+    if (Model_Of(ph_.Jbt) == Phase_Kind::Profile_Matching_Fixed && run.Model.NATM(k_) == 0)
       Starting_Intensity(c, s, sn, cs, d, l);
     return {l, sn, cs, d};
   }
@@ -694,28 +694,28 @@ class Generator {
     const float e = Strain_Value(phase_, strain_, Strain_Factor(pi_.Uni, pi_.Dtt1_Total), br, nullptr);
     const float size =
         Size_Value(phase_, size_,
-                   Size_Factor(pi_.Uni, lambda, pi_.Dtt1_Total, Global_Value(run.Store, Global_Slot::Dtt1, p_)), br, nullptr);
+                   Size_Factor(pi_.Uni, lambda, pi_.Dtt1_Total, Global_Value(run.Model, Global_Slot::Dtt1, p_)), br, nullptr);
     const std::int32_t c0 = w == 2 ? 4 : 1;
-    const float u = run.Store.UVW_LAMBDA(c0, p_), v = run.Store.UVW_LAMBDA(c0 + 1, p_),
-                wv = run.Store.UVW_LAMBDA(c0 + 2, p_);
-    const float gausiz = Phase_Value(run.Store, k_, Phase_Slot::GauSiz, p_);
+    const float u = run.Profile_Work.UVW_LAMBDA(c0, p_), v = run.Profile_Work.UVW_LAMBDA(c0 + 1, p_),
+                wv = run.Profile_Work.UVW_LAMBDA(c0 + 2, p_);
+    const float gausiz = Phase_Value(run.Model, k_, Phase_Slot::GauSiz, p_);
     const bool tch = ppi_.Npr == Peak_Shape::TCH_Pseudo_Voigt;
-    const float z = Phase_Value(run.Store, k_, Phase_Slot::Strain_Lorentzian, p_);
+    const float z = Phase_Value(run.Model, k_, Phase_Slot::Strain_Lorentzian, p_);
     const float u_eff = tch ? u + e * (1.0f - z) * (1.0f - z) : u + e;
-    const float hg2 = wv + run.Store.GGI(n_, p_) + gausiz / (cs * cs) + (v + u_eff * tn) * tn;
+    const float hg2 = wv + run.Profile_Work.GGI(n_, p_) + gausiz / (cs * cs) + (v + u_eff * tn) * tn;
     const float hg = hg2 > 0.0f ? std::sqrt(hg2) : 0.0f;
-    run.Store.HALFG(n_, p_) = hg;
+    run.Profile_Work.HALFG(n_, p_) = hg;
     float h = hg;
     if (tch) {
       const std::array<float, 2>& xy = run.Setup.PATTERN_WORK_XY(p_);
       const float hl =
-          std::max(run.Store.CCI(n_, p_) + (z * std::sqrt(std::fabs(e)) + xy[0]) * tn + (size + xy[1]) / cs, 0.0f);
-      run.Store.HALFL(n_, p_) = hl;
+          std::max(run.Profile_Work.CCI(n_, p_) + (z * std::sqrt(std::fabs(e)) + xy[0]) * tn + (size + xy[1]) / cs, 0.0f);
+      run.Profile_Work.HALFL(n_, p_) = hl;
       float eta = 0.0f;
       TCH_FWHM_ETA(hg, hl, h, eta);
-      run.Store.GAM(n_, p_) = eta;
+      run.Profile_Work.GAM(n_, p_) = eta;
     }
-    run.Store.REFS(n_, Refl_Col::Fwhm, p_) = h;
+    run.Reflections.REFS(n_, Refl_Col::Fwhm, p_) = h;
   }
 
   /// n for a reflection on the stacking axis whose index there is a multiple of the layer
@@ -733,18 +733,18 @@ class Generator {
   /// Starting intensity of a profile-matching phase without atoms, from the observed counts
   /// above the background at the point nearest to the reflection.
   void Starting_Intensity(const HklR_Vector& c, float s, float sn, float cs, float d, float l) {
-    run.Store.FF(n_, p_) = 0.001f;
-    if (!Observed_Points(run.Store)) return;
+    run.Reflections.FF(n_, p_) = 0.001f;
+    if (!Observed_Points(run.Limits, run.Patterns)) return;
     Orientation_Correction(c, s, sn);
-    const float top = Observed_Estimate(run.Store.Phase_Data_Set(k_).Cell.Dir_Vol, sn, cs, d);
-    const float below = l * Phase_Value(run.Store, k_, Phase_Slot::Scale, p_) * run.Store.CORR(n_, p_) *
-                        static_cast<float>(run.Store.MLT(n_, p_));
+    const float top = Observed_Estimate(run.Model.Phase_Data_Set(k_).Cell.Dir_Vol, sn, cs, d);
+    const float below = l * Phase_Value(run.Model, k_, Phase_Slot::Scale, p_) * run.Reflections.CORR(n_, p_) *
+                        static_cast<float>(run.Reflections.MLT(n_, p_));
     // A reflection with no geometric weight keeps the floor value.
-    run.Store.FF(n_, p_) = below != 0.0f && std::isfinite(below) ? top / below : 0.001f;
+    run.Reflections.FF(n_, p_) = below != 0.0f && std::isfinite(below) ? top / below : 0.001f;
   }
 
-  bool Observed_Points(Store_Type& store) const {
-    return std::min(pi_.NPTS, store.MaxPOINT) >= 2 && store.Y.Allocated() && store.BK.Allocated();
+  bool Observed_Points(Limits_Type& limits, Patterns_Type& patterns) const {
+    return std::min(pi_.NPTS, limits.MaxPOINT) >= 2 && patterns.Y.Allocated() && patterns.BK.Allocated();
   }
 
   /// The preferred-orientation correction of the entry just stored, into CORR.
@@ -753,40 +753,40 @@ class Generator {
     const float q = 4.0f * s * s;
     float f2 = 1.0f;
     const auto i32 = static_cast<std::int32_t>(n_);
-    if (pi_.Uni == X_Unit::Two_Theta) PREF_ORIENT_CW(run, p_, 1, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, sn * sn, f2, 0);
-    if (pi_.Uni == X_Unit::Time_Of_Flight) PREF_ORIENT_TOF(run, p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
-    if (pi_.Uni == X_Unit::Energy) PREF_ORIENT_ENERGY(run, p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
+    if (pi_.Uni == X_Unit::Two_Theta) PREF_ORIENT_CW(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Profile, p_, 1, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, sn * sn, f2, 0);
+    if (pi_.Uni == X_Unit::Time_Of_Flight) PREF_ORIENT_TOF(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Profile, p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
+    if (pi_.Uni == X_Unit::Energy) PREF_ORIENT_ENERGY(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Profile, p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
   }
 
   /// The observed counts above the background at the point nearest to the entry just
   /// stored, times its width over the intensity-estimate factor (whose cell term is `vol`),
   /// at least 0.001.
   float Observed_Estimate(float vol, float sn, float cs, float d) const {
-    const std::int32_t npts = std::min(pi_.NPTS, run.Store.MaxPOINT);
-    const float pos = run.Store.REFS(n_, Refl_Col::Position, p_);
+    const std::int32_t npts = std::min(pi_.NPTS, run.Limits.MaxPOINT);
+    const float pos = run.Reflections.REFS(n_, Refl_Col::Position, p_);
     std::int32_t i = 1;
     if (pi_.CONST_STEP == 1 && pi_.Step > 0.0f)
       i = static_cast<std::int32_t>((pos - pi_.Thmin) / pi_.Step + 1.5f);
     else
-      i = orvl::Locate_In_Sorted(std::span<const float>(&run.Store.TXV(1, p_), static_cast<std::size_t>(npts)), npts,
+      i = orvl::Locate_In_Sorted(std::span<const float>(&run.Patterns.TXV(1, p_), static_cast<std::size_t>(npts)), npts,
                                  pos);
     i = std::clamp(i, 1, npts);
-    const float step = (run.Store.TXV(npts, p_) - run.Store.TXV(1, p_)) / static_cast<float>(npts - 1);
+    const float step = (run.Patterns.TXV(npts, p_) - run.Patterns.TXV(1, p_)) / static_cast<float>(npts - 1);
     float f = 0.0f;
     if (pi_.Uni == X_Unit::Two_Theta && pi_.Lambda1 > 0.0f)
       f = 0.8772982f * vol * step / (pi_.Lambda1 * pi_.Lambda1 * pi_.Lambda1) * sn * sn * cs;
-    else if ((pi_.Uni == X_Unit::Time_Of_Flight || pi_.Uni == X_Unit::Energy) && Global_Value(run.Store, Global_Slot::Dtt1, p_) != 0.0f)
-      f = 4.0f * Pi * vol * step / Global_Value(run.Store, Global_Slot::Dtt1, p_) / (pi_.Uni == X_Unit::Time_Of_Flight ? d * d * d * d : d * d);
-    return std::max(std::fabs(run.Store.Y(i, p_) - run.Store.BK(i, p_)) * run.Store.REFS(n_, Refl_Col::Fwhm, p_) /
+    else if ((pi_.Uni == X_Unit::Time_Of_Flight || pi_.Uni == X_Unit::Energy) && Global_Value(run.Model, Global_Slot::Dtt1, p_) != 0.0f)
+      f = 4.0f * Pi * vol * step / Global_Value(run.Model, Global_Slot::Dtt1, p_) / (pi_.Uni == X_Unit::Time_Of_Flight ? d * d * d * d : d * d);
+    return std::max(std::fabs(run.Patterns.Y(i, p_) - run.Patterns.BK(i, p_)) * run.Reflections.REFS(n_, Refl_Col::Fwhm, p_) /
                         std::max(f, 1.0f),
                     0.001f);
   }
 
   [[noreturn]] void Too_Many() const {
-    const std::string note = Dim_Limit_Note(Dim_Limit::MaxREFLX, run.Store.MaxREFLX);
-    List_Line(orvl::Fortran_Write("(i8,a)", run.Store.MaxREFLX, "  Too many reflections"));
+    const std::string note = Dim_Limit_Note(Dim_Limit::MaxREFLX, run.Limits.MaxREFLX);
+    List_Line(orvl::Fortran_Write("(i8,a)", run.Limits.MaxREFLX, "  Too many reflections"));
     List_Line(note);
-    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i8)", " Too many reflections", run.Store.MaxREFLX));
+    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i8)", " Too many reflections", run.Limits.MaxREFLX));
     WRITE_MESSAGE(run.Messages, note);
     if (file_mode_) WRITE_MESSAGE_NUM(run.Messages, " For pattern number: ", p_, 0.0f, 1);
     Fatal_Stop(run.Messages, " Too many reflections ");
@@ -858,15 +858,15 @@ void List_User_Limit(X_Unit uni, const Generation_Limits_Type& lim, float dmin) 
                                   " KeV "));
 }
 
-Generation_Limits_Type Generation_Limits(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
-  const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(pattern).Items;
-  const float dmin_user = run.Store.Phase_Pattern_Data(phase, pattern).Items.Dmin_Nuc;
+Generation_Limits_Type Generation_Limits(Model_Type& model, std::int32_t pattern, std::int32_t phase) {
+  const Pattern_Items_Type& pi = model.Pattern_Data_Set(pattern).Items;
+  const float dmin_user = model.Phase_Pattern_Data(phase, pattern).Items.Dmin_Nuc;
   Generation_Limits_Type g;
   if (!Named_Unit(pi.Uni)) return g;
   switch (pi.Uni) {
-    case X_Unit::Two_Theta: return Two_Theta_Limits(run.Store, pattern, phase, dmin_user);
-    case X_Unit::Time_Of_Flight: return Tof_Limits(run.Store, pattern, dmin_user);
-    case X_Unit::Energy: return Energy_Limits(run.Store, pattern, dmin_user);
+    case X_Unit::Two_Theta: return Two_Theta_Limits(model, pattern, phase, dmin_user);
+    case X_Unit::Time_Of_Flight: return Tof_Limits(model, pattern, dmin_user);
+    case X_Unit::Energy: return Energy_Limits(model, pattern, dmin_user);
     case X_Unit::Q_Value:
       g.S_Min = pi.Thmin / (4.0f * Pi);
       g.S_Max = pi.Thmax / (4.0f * Pi);
@@ -891,14 +891,14 @@ std::int32_t STORE_FILE_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::in
 std::int32_t STORE_SUPERSPACE_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t phase,
                                           const Generation_Limits_Type& limits,
                                           std::span<const Superspace_Candidate_Type> candidates) {
-  return Generator(run, pattern, run.Store.MaxREFLX, phase).Store_Superspace(limits, candidates);
+  return Generator(run, pattern, run.Limits.MaxREFLX, phase).Store_Superspace(limits, candidates);
 }
 
 void GEN_REFLECTIONS(Run_Type& run, std::int32_t pattern, std::int32_t capacity, std::int32_t phase) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
-  if (!run.Store.IREFS.Allocated() || !run.Store.REFS.Allocated() || pattern > run.Store.IREFS.Upper(1)) {
+  if (!run.Reflections.IREFS.Allocated() || !run.Reflections.REFS.Allocated() || pattern > run.Reflections.IREFS.Upper(1)) {
     WRITE_MESSAGE(run.Messages, " => The reflection arrays of the pattern are not allocated: no reflections generated");
-    run.Store.NREF(phase, pattern) = 0;
+    run.Reflections.NREF(phase, pattern) = 0;
     return;
   }
   Generator(run, pattern, capacity, phase).Run();

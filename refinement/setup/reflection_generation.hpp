@@ -38,7 +38,7 @@ struct Generation_Limits_Type {
 
 /// The generation limits of phase `phase` in pattern `pattern` from the parameter store,
 /// the user limit d_min included (all 0 for an abscissa code the generator does not know).
-Generation_Limits_Type Generation_Limits(Run_Type& run, std::int32_t pattern, std::int32_t phase);
+Generation_Limits_Type Generation_Limits(Model_Type& model, std::int32_t pattern, std::int32_t phase);
 
 /// The listing lines of a generation: the range of 1/d and d and the number generated; and,
 /// when the user limit dmin is active (above 0.001 A), that limit with the abscissa it gives.

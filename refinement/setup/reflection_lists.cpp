@@ -35,12 +35,12 @@ void Line(const std::string& text) { Setup_List_Line(text); }
   Setup_Stop(messages, text);
 }
 
-void Load_Working_Values(Store_Type& store, Setup_State_Type& setup, std::int32_t k, std::int32_t p) {
-  SET_UVW_LAMBDA(store, k, p);
-  if (store.Phase_Pattern_Data(k, p).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt)
-    setup.PATTERN_WORK_XY(p) = {store.PHASE_PARAMS(k, Phase_Slot::X, p).Value,
-                                    store.PHASE_PARAMS(k, Phase_Slot::Y, p).Value};
-  const auto slot = [&](std::int32_t s) { return store.PHASE_PARAMS(k, s, p).Value; };
+void Load_Working_Values(Model_Type& model, Profile_Work_Type& profile_work, Setup_State_Type& setup, std::int32_t k, std::int32_t p) {
+  SET_UVW_LAMBDA(model, profile_work, k, p);
+  if (model.Phase_Pattern_Data(k, p).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt)
+    setup.PATTERN_WORK_XY(p) = {model.PHASE_PARAMS(k, Phase_Slot::X, p).Value,
+                                    model.PHASE_PARAMS(k, Phase_Slot::Y, p).Value};
+  const auto slot = [&](std::int32_t s) { return model.PHASE_PARAMS(k, s, p).Value; };
   // The reciprocal metric A, B, C, D, E, F held in the cell slots.
   setup.WORK_METRIC[0][0] = slot(Phase_Slot::Cell);
   setup.WORK_METRIC[1][1] = slot(Phase_Slot::Cell + 1);
@@ -52,22 +52,22 @@ void Load_Working_Values(Store_Type& store, Setup_State_Type& setup, std::int32_
 
 /// In the Laue mode the generator fills the pattern's list from its first entry, so a
 /// second phase in the same pattern would overwrite the first one's reflections.
-void One_Laue_Phase_Per_Pattern(Store_Type& store, Messages_Type& messages, std::int32_t k, std::int32_t p) {
+void One_Laue_Phase_Per_Pattern(const Model_Type& model, Messages_Type& messages, std::int32_t k, std::int32_t p) {
   for (std::int32_t q = 1; q < k; ++q)
-    if (store.Phase_Pattern_Data(q, p).Items.Contribution != 0)
+    if (model.Phase_Pattern_Data(q, p).Items.Contribution != 0)
       Stop(messages, orvl::Fortran_Write("(a,i3,a,i3,a,i3)", " => Laue-symmetry generation takes one phase per pattern: phases",
                                q, " and", k, " both contribute to pattern", p));
 }
 
 void Build_List(Run_Type& run, std::int32_t k, std::int32_t p) {
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(k);
-  const Reflection_List irf = run.Store.Phase_Pattern_Data(k, p).Items.Irf;
-  const bool active = run.Store.Pattern_Data_Set(p).Items.PATTERN_REFINED == 1;
-  if (run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal) {
-    One_Laue_Phase_Per_Pattern(run.Store, run.Messages, k, p);
+  const Phase_Data_Type& pd = run.Model.Phase_Data_Set(k);
+  const Reflection_List irf = run.Model.Phase_Pattern_Data(k, p).Items.Irf;
+  const bool active = run.Model.Pattern_Data_Set(p).Items.PATTERN_REFINED == 1;
+  if (run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal) {
+    One_Laue_Phase_Per_Pattern(run.Model, run.Messages, k, p);
     std::optional<std::array<std::array<float, 3>, 3>> m;
-    if (run.Store.RUN_ITEMS.UB_mat != 0) m = run.Store.RUN_ITEMS.UB_matrix;
-    GEN_REFLECTIONS_LAUE(run, run.Store.MaxREFLX, k, m);
+    if (run.Model.RUN_ITEMS.UB_mat != 0) m = run.Model.RUN_ITEMS.UB_matrix;
+    GEN_REFLECTIONS_LAUE(run, run.Limits.MaxREFLX, k, m);
     return;
   }
   if (irf == Reflection_List::Generated || irf == Reflection_List::Generated_Satellites) {
@@ -77,15 +77,15 @@ void Build_List(Run_Type& run, std::int32_t k, std::int32_t p) {
     if (pd.Items.Superspace != 0)
       GEN_REFLECTIONS_SSG(run, p, k);
     else
-      GEN_REFLECTIONS(run, p, run.Store.MaxREFLX, k);
+      GEN_REFLECTIONS(run, p, run.Limits.MaxREFLX, k);
   } else if (List_Of(irf) == Reflection_List::File_Structure_Factors || List_Of(irf) == Reflection_List::File_Intensities ||
              irf == Reflection_List::File_Multiplicities) {
     if (!active) return;
     WRITE_MESSAGE_NUM(run.Messages, " Reading reflections for pattern: ", p, 0.0f, 1);
     WRITE_MESSAGE_NUM(run.Messages, "                    Phase number: ", k, 0.0f, 1);
-    READ_REFLECTIONS(run, p, run.Store.MaxREFLX, k);
+    READ_REFLECTIONS(run, p, run.Limits.MaxREFLX, k);
   } else if (Is_Integrated_List(irf)) {
-    if (run.Store.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue)
+    if (run.Model.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue)
       READ_LAUE_INTENS(run, p, k);
     else
       READ_INTEGRATED_INTENSITIES(run, p, k);
@@ -94,14 +94,14 @@ void Build_List(Run_Type& run, std::int32_t k, std::int32_t p) {
   }
 }
 
-void Set_Scattering(Run_Type& run, std::int32_t k, std::int32_t p) {
-  const Phase_Kind model = Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt);
+void Set_Scattering(Model_Type& model_record, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t k, std::int32_t p) {
+  const Phase_Kind model = Model_Of(model_record.Phase_Data_Set(k).Items.Jbt);
   if (model == Phase_Kind::Profile_Matching_Variable ||
-      (model == Phase_Kind::Profile_Matching_Fixed && run.Store.NATM(k) == 0))
+      (model == Phase_Kind::Profile_Matching_Fixed && model_record.NATM(k) == 0))
     return;
-  const Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(k, p).Items;
-  SET_SCATT_FACTORS(run, p, k, run.Store.NATM(k), std::abs(run.Store.Pattern_Data_Set(p).Items.Nsc),
-                    Phase_Radiation_Index(run.Store, k, p), Job_Magnitude(pp.Jtyp));
+  const Phase_Pattern_Items_Type& pp = model_record.Phase_Pattern_Data(k, p).Items;
+  SET_SCATT_FACTORS(model_record, messages, structure_factors, p, k, model_record.NATM(k), std::abs(model_record.Pattern_Data_Set(p).Items.Nsc),
+                    Phase_Radiation_Index(model_record, k, p), Job_Magnitude(pp.Jtyp));
 }
 
 /// Starting intensities of a profile-matching phase with atoms: |F|^2 of its structure over
@@ -109,31 +109,31 @@ void Set_Scattering(Run_Type& run, std::int32_t k, std::int32_t p) {
 /// pattern, so that the structure factors see the pattern's form factors.
 void Starting_Structure_Intensities(Run_Type& run, std::int32_t k, std::int32_t p, std::int32_t first,
                                     std::int32_t last) {
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(k);
+  const Phase_Data_Type& pd = run.Model.Phase_Data_Set(k);
   const orvl::Space_Group_Type& g = pd.Space_Group;
   const std::int32_t reduced = g.Centric_Code == 0 ? 2 * g.Num_Ops : g.Num_Ops;
   const std::int32_t nsym = std::clamp<std::int32_t>(reduced, 0, static_cast<std::int32_t>(g.Sym_Ops.size()));
   const std::int32_t centric = std::max(1, g.Centric_Code);
   std::int32_t offset = 0;
-  for (std::int32_t q = 1; q < k; ++q) offset += run.Store.NATM(q);
-  const float scale = run.Store.PHASE_PARAMS(k, Phase_Slot::Scale, p).Value;
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+  for (std::int32_t q = 1; q < k; ++q) offset += run.Model.NATM(q);
+  const float scale = run.Model.PHASE_PARAMS(k, Phase_Slot::Scale, p).Value;
+  const Pattern_Items_Type& it = run.Model.Pattern_Data_Set(p).Items;
   for (std::int32_t i = first; i <= last; ++i) {
-    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(run.Store.IREFS(i, p));
+    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(run.Reflections.IREFS(i, p));
     std::array<float, 3> h{static_cast<float>(c.H[0]), static_cast<float>(c.H[1]), static_cast<float>(c.H[2])};
-    const std::int32_t j = run.Store.IHKL(i, p);
+    const std::int32_t j = run.Reflections.IHKL(i, p);
     if (j >= 1 && j <= std::min(pd.Items.Nvk, N_EQ))
-      for (std::int32_t a = 0; a < 3; ++a) h[static_cast<std::size_t>(a)] += run.Store.KVEC_PARAMS(k, j, a + 1).Value;
+      for (std::int32_t a = 0; a < 3; ++a) h[static_cast<std::size_t>(a)] += run.Model.KVEC_PARAMS(k, j, a + 1).Value;
     const float lambda = c.Wavelength == 2 ? it.Lambda2 : it.Lambda1;
-    const float col4 = run.Store.REFS(i, it.Uni == X_Unit::Two_Theta ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p);
+    const float col4 = run.Reflections.REFS(i, it.Uni == X_Unit::Two_Theta ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p);
     float s2 = 0.0f;
     if (it.Uni == X_Unit::Two_Theta)
       s2 = lambda > 0.0f ? col4 / (lambda * lambda) : 0.0f;
     else
       s2 = col4 > 0.0f ? 0.25f / (col4 * col4) : 0.0f;
     float f2 = 0.0f;
-    STFAC_CRYST(run, p, i, k, nsym, run.Store.NATM(k), offset, centric, h, s2, f2);
-    run.Store.FF(i, p) = scale != 0.0f ? f2 / scale : f2;
+    STFAC_CRYST(run, p, i, k, nsym, run.Model.NATM(k), offset, centric, h, s2, f2);
+    run.Reflections.FF(i, p) = scale != 0.0f ? f2 / scale : f2;
   }
 }
 
@@ -160,9 +160,9 @@ Table_Layout_Type Table_Layout(bool tch, bool vectors) {
 
 }  // namespace
 
-void CLAMP_PLOT_RANGE(Store_Type& store, std::int32_t p) {
-  const Pattern_Data_Type& d = store.Pattern_Data_Set(p);
-  Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+void CLAMP_PLOT_RANGE(Model_Type& model, std::int32_t p) {
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(p);
+  Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   float t1 = it.Thmin, t2 = it.Thmax;
   const std::int32_t nex = std::min(it.Nex, IEXCL);
   if (nex > 0) {
@@ -180,20 +180,20 @@ void CLAMP_PLOT_RANGE(Store_Type& store, std::int32_t p) {
   if (p2 <= 0.0f || p2 > t2) p2 = t2;
 }
 
-std::int32_t Phase_Radiation_Index(Store_Type& store, std::int32_t k, std::int32_t p) {
-  const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(k, p).Items;
-  std::int32_t r = store.Pattern_Data_Set(p).Items.RAD_INDEX;
+std::int32_t Phase_Radiation_Index(const Model_Type& model, std::int32_t k, std::int32_t p) {
+  const Phase_Pattern_Items_Type& pp = model.Phase_Pattern_Data(k, p).Items;
+  std::int32_t r = model.Pattern_Data_Set(p).Items.RAD_INDEX;
   if (Is_X_Ray_Or_Electron_Job(pp.Jtyp) && Is_Integrated_List(pp.Irf)) r = Radiation_Index_Of(pp.Lambda);
   return std::min(r, 5);
 }
 
-void WRITE_REFLECTION_TABLE(Store_Type& store, std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last) {
-  const bool tch = store.Phase_Pattern_Data(k, p).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt;
-  const bool vectors = store.Phase_Data_Set(k).Items.Nvk >= 1;
+void WRITE_REFLECTION_TABLE(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last) {
+  const bool tch = model.Phase_Pattern_Data(k, p).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt;
+  const bool vectors = model.Phase_Data_Set(k).Items.Nvk >= 1;
   const Table_Layout_Type layout = Table_Layout(tch, vectors);
   // Column 4 as generated: sin^2(theta) of a 2theta pattern, the d-spacing of the others.
   const Refl_Col::Column col4 =
-      store.Pattern_Data_Set(p).Items.Uni == X_Unit::Two_Theta ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing;
+      model.Pattern_Data_Set(p).Items.Uni == X_Unit::Two_Theta ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing;
   const auto header = [&] {
     Line("");
     Line(orvl::Trim_Text(layout.Header));
@@ -201,33 +201,33 @@ void WRITE_REFLECTION_TABLE(Store_Type& store, std::int32_t k, std::int32_t p, s
   if (k != 1) header();
   for (std::int32_t i = first; i <= last; ++i) {
     if ((i - 1) % Rows_Per_Header == 0) header();
-    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(store.IREFS(i, p));
-    const float r1 = store.REFS(i, Refl_Col::Fwhm, p), r2 = store.REFS(i, Refl_Col::Position, p),
-                r3 = store.REFS(i, Refl_Col::Geometric_Factor, p);
+    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(reflections.IREFS(i, p));
+    const float r1 = reflections.REFS(i, Refl_Col::Fwhm, p), r2 = reflections.REFS(i, Refl_Col::Position, p),
+                r3 = reflections.REFS(i, Refl_Col::Geometric_Factor, p);
     std::string row;
     if (vectors && tch)
-      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], store.IHKL(i, p),
-                                store.MLT(i, p), r1, r2, r3, store.HALFL(i, p), store.HALFG(i, p),
-                                store.GAM(i, p));
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], reflections.IHKL(i, p),
+                                reflections.MLT(i, p), r1, r2, r3, profile_work.HALFL(i, p), profile_work.HALFG(i, p),
+                                profile_work.GAM(i, p));
     else if (vectors)
-      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], store.IHKL(i, p),
-                                store.MLT(i, p), r1, r2, r3, store.REFS(i, col4, p),
-                                store.REFS(i, Refl_Col::Tof_Alpha, p), store.REFS(i, Refl_Col::Tof_Beta, p));
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], reflections.IHKL(i, p),
+                                reflections.MLT(i, p), r1, r2, r3, reflections.REFS(i, col4, p),
+                                reflections.REFS(i, Refl_Col::Tof_Alpha, p), reflections.REFS(i, Refl_Col::Tof_Beta, p));
     else if (tch)
-      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], store.MLT(i, p), r1, r2, r3,
-                                store.HALFL(i, p), store.HALFG(i, p), store.GAM(i, p));
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], reflections.MLT(i, p), r1, r2, r3,
+                                profile_work.HALFL(i, p), profile_work.HALFG(i, p), profile_work.GAM(i, p));
     else
-      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], store.MLT(i, p), r1, r2, r3,
-                                store.REFS(i, col4, p), store.REFS(i, Refl_Col::Tof_Alpha, p),
-                                store.REFS(i, Refl_Col::Tof_Beta, p));
+      row = orvl::Fortran_Write(layout.Row, i, c.Wavelength, c.H[0], c.H[1], c.H[2], reflections.MLT(i, p), r1, r2, r3,
+                                reflections.REFS(i, col4, p), reflections.REFS(i, Refl_Col::Tof_Alpha, p),
+                                reflections.REFS(i, Refl_Col::Tof_Beta, p));
     Line(row);
   }
 }
 
 void SET_PHASE_REFLECTIONS(Run_Type& run, std::int32_t k) {
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    if (run.Store.Phase_Pattern_Data(k, p).Items.Contribution == 0) continue;
-    Load_Working_Values(run.Store, run.Setup, k, p);
+  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p) {
+    if (run.Model.Phase_Pattern_Data(k, p).Items.Contribution == 0) continue;
+    Load_Working_Values(run.Model, run.Profile_Work, run.Setup, k, p);
     if (run.Read.PCR_Error) return;
     BUILD_PATTERN_REFLECTIONS(run, k, p);
     if (run.Read.PCR_Error) return;
@@ -239,23 +239,23 @@ void BUILD_PATTERN_REFLECTIONS(Run_Type& run, std::int32_t k, std::int32_t p) {
     run.Setup.SETUP_PATTERN = p;
     Build_List(run, k, p);
     if (run.Read.PCR_Error) return;
-    CLAMP_PLOT_RANGE(run.Store, p);
-    Set_Scattering(run, k, p);
+    CLAMP_PLOT_RANGE(run.Model, p);
+    Set_Scattering(run.Model, run.Messages, run.Structure_Factors, k, p);
     std::int32_t first = 1, last = 0;
     for (std::int32_t q = 1; q <= k; ++q) {
-      if (q < k) first += run.Store.NREF(q, p);
-      last += run.Store.NREF(q, p);
+      if (q < k) first += run.Reflections.NREF(q, p);
+      last += run.Reflections.NREF(q, p);
     }
-    last = std::min(last, run.Store.MaxREFLX);
-    const Reflection_List irf = run.Store.Phase_Pattern_Data(k, p).Items.Irf;
-    if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed &&
-        run.Store.NATM(k) > 0 && (irf == Reflection_List::Generated || irf == Reflection_List::Generated_Satellites) && run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal)
+    last = std::min(last, run.Limits.MaxREFLX);
+    const Reflection_List irf = run.Model.Phase_Pattern_Data(k, p).Items.Irf;
+    if (Model_Of(run.Model.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed &&
+        run.Model.NATM(k) > 0 && (irf == Reflection_List::Generated || irf == Reflection_List::Generated_Satellites) && run.Model.RUN_ITEMS.Cry != Run_Job::Single_Crystal)
       Starting_Structure_Intensities(run, k, p, first, last);
-    WRITE_MAGNETIC_FORM_TABLE(run, k, p);
+    WRITE_MAGNETIC_FORM_TABLE(run.Model, run.Messages, run.Read, run.Structure_Factors, k, p);
     if (run.Read.PCR_Error) return;
-    if (run.Store.Pattern_Data_Set(p).Items.Ls1 == 1) WRITE_REFLECTION_TABLE(run.Store, k, p, first, last);
+    if (run.Model.Pattern_Data_Set(p).Items.Ls1 == 1) WRITE_REFLECTION_TABLE(run.Model, run.Reflections, run.Profile_Work, k, p, first, last);
     for (std::int32_t i = first; i <= last; ++i)
-      run.Store.REFS(i, Refl_Col::Geometric_Factor, p) *= static_cast<float>(run.Store.MLT(i, p));
+      run.Reflections.REFS(i, Refl_Col::Geometric_Factor, p) *= static_cast<float>(run.Reflections.MLT(i, p));
   }
 }
 

@@ -27,12 +27,12 @@ void BUILD_PATTERN_REFLECTIONS(Run_Type& run, std::int32_t k, std::int32_t p);
 
 /// Clamps the plotting range of pattern p to its data range less the excluded regions at
 /// either end.
-void CLAMP_PLOT_RANGE(Store_Type& store, std::int32_t p);
+void CLAMP_PLOT_RANGE(Model_Type& model, std::int32_t p);
 
 /// Radiation index of phase k in pattern p for its scattering factors.
-std::int32_t Phase_Radiation_Index(Store_Type& store, std::int32_t k, std::int32_t p);
+std::int32_t Phase_Radiation_Index(const Model_Type& model, std::int32_t k, std::int32_t p);
 
 /// Writes the reflection-list table of phase k in pattern p, entries first..last.
-void WRITE_REFLECTION_TABLE(Store_Type& store, std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last);
+void WRITE_REFLECTION_TABLE(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last);
 
 }  // namespace ks

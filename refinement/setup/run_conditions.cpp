@@ -26,13 +26,13 @@ void List(Lines lines) {
 }
 
 /// Calculation kind, geometry and abscissa of a powder run; stops on an invalid job type.
-void Calculation_Kind(Store_Type& store, Messages_Type& messages, std::int32_t p) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+void Calculation_Kind(Model_Type& model, Cycle_Setup_Type& cycle_setup, Messages_Type& messages, std::int32_t p) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   if (it.Job == Data_Job::X_Ray_Calculation) {
     Setup_List_Line(" => Pattern calculation, X-ray");
-    store.RADIATION_FLAG(p) = 1;
+    cycle_setup.RADIATION_FLAG(p) = 1;
   }
-  if (store.RADIATION_FLAG(p) == 1) {
+  if (cycle_setup.RADIATION_FLAG(p) == 1) {
     switch (it.Ilo) {
       case Pattern_Geometry::Bragg_Brentano:
         Setup_Both_Lines("    Bragg-Brentano(X-rays) or Debye-Scherrer geometry(Neutrons)");
@@ -71,10 +71,10 @@ void Preferred_Orientation(Orientation_Model nor) {
   }
 }
 
-void Weighting_Scheme(Store_Type& store, std::int32_t p) {
-  const Weight_Scheme iwg = store.Pattern_Data_Set(p).Items.Iwg;
-  const bool integrated = store.INTEGRATED_DATA(p);
-  const auto& w = store.WGHT.Allocated() ? store.WGHT(p).Coefficients : Weighting_Type{}.Coefficients;
+void Weighting_Scheme(const Model_Type& model, const Patterns_Type& patterns, std::int32_t p) {
+  const Weight_Scheme iwg = model.Pattern_Data_Set(p).Items.Iwg;
+  const bool integrated = model.INTEGRATED_DATA(p);
+  const auto& w = patterns.WGHT.Allocated() ? patterns.WGHT(p).Coefficients : Weighting_Type{}.Coefficients;
   const float a = w[0], b = w[1], c = w[2], d = w[3], e = w[4], f = w[5];
   constexpr std::string_view conventional = " => Conventional weights: w=1.0/Variance(yobs)";
   if (iwg == Weight_Scheme::Calculated) {
@@ -100,8 +100,8 @@ void Weighting_Scheme(Store_Type& store, std::int32_t p) {
 }
 
 /// The background model; the Fourier-filtered background asks for the background file.
-void List_Background_Model(Store_Type& store, std::int32_t p) {
-  Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+void List_Background_Model(Model_Type& model, std::int32_t p) {
+  Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   const std::int32_t n = it.Nba;
   switch (it.Bkg_Model) {
     case Background_Model::Polynomial: Setup_List_Line(" => Background refined by polynomial function"); break;
@@ -148,8 +148,8 @@ void List(const Shape_Listing_Lines& lines) {
     if (!l.empty()) Setup_List_Line(l);
 }
 
-void Profile_Function(Store_Type& store, std::int32_t p) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+void Profile_Function(Model_Type& model, std::int32_t p) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   const Peak_Shape_Row& row = Shape_Row(it.Npr);
   const bool tof = it.Uni == X_Unit::Time_Of_Flight && !row.Tof_Listing[0].empty();
   List(tof ? row.Tof_Listing : row.Listing);
@@ -158,14 +158,14 @@ void Profile_Function(Store_Type& store, std::int32_t p) {
 }
 
 /// The job line of the pattern (with its second line); sets the radiation flag.
-void Job_Lines(Store_Type& store, std::int32_t p) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
-  const bool powder = store.RUN_ITEMS.Cry == Run_Job::Profile && !store.INTEGRATED_DATA(p);
-  store.RADIATION_FLAG(p) = 0;
+void Job_Lines(Model_Type& model, Cycle_Setup_Type& cycle_setup, std::int32_t p) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
+  const bool powder = model.RUN_ITEMS.Cry == Run_Job::Profile && !model.INTEGRATED_DATA(p);
+  cycle_setup.RADIATION_FLAG(p) = 0;
   if (it.Job == Data_Job::X_Rays) {
     Setup_Both_Lines(powder ? " => Global Refinement of X-ray powder diffraction data"
                             : " => Refinement/Calculation of X-ray integrated intensity data (Laue or Monochromatic)");
-    store.RADIATION_FLAG(p) = 1;
+    cycle_setup.RADIATION_FLAG(p) = 1;
     if (it.Uni == X_Unit::Energy) Setup_Both_Lines(" => Energy Dispersive X-ray data");
   } else if (it.Job == Data_Job::Neutrons || it.Job == Data_Job::Neutrons_Tof) {
     Setup_Both_Lines(powder ? " => Global Refinement of neutron powder data "
@@ -175,14 +175,14 @@ void Job_Lines(Store_Type& store, std::int32_t p) {
   } else if (it.Job == Data_Job::Electrons || it.Job == Data_Job::Electron_Calculation) {
     if (powder)
       Setup_Both_Lines(" => Global Refinement of Electron diffraction data ");
-    else if (store.RUN_ITEMS.Cry != Run_Job::Profile)
+    else if (model.RUN_ITEMS.Cry != Run_Job::Profile)
       Setup_Both_Lines(" => Refinement/Calculation of Electron Diffraction integrated intensity data");
     if (Is_Negative_Job(it.Job)) Setup_Both_Lines(" => Calculation of Electron Diffraction structure factors");
   }
 }
 
 /// One global linear restraint as its name line and its formula line.
-void Restraint_Lines(Store_Type& store, const Linear_Restraint_Type& r) {
+void Restraint_Lines(Limits_Type& limits, Lsq_Work_Type& lsq, const Linear_Restraint_Type& r) {
   const std::int32_t n = std::clamp(r.Count, 0, 10);
   Setup_List_Line(orvl::Fortran_Write("(a,a,a,a,a,i3,a)", "    Restraint named: ", "\"", orvl::Trim_Text(r.Identifier),
                                       "\"", " with ", n, " coefficients"));
@@ -195,7 +195,7 @@ void Restraint_Lines(Store_Type& store, const Linear_Restraint_Type& r) {
   if (!formula.empty()) formula.replace(formula.size() - 1, 1, "->");
   if (r.Value > 1.0e6f) {
     const auto m = static_cast<std::int32_t>(std::lround(r.Value - 1.0e6f));
-    const float value = store.VALX.Allocated() && m >= 0 && m <= store.MaxPARAM ? store.VALX(m) : 0.0f;
+    const float value = lsq.VALX.Allocated() && m >= 0 && m <= limits.MaxPARAM ? lsq.VALX(m) : 0.0f;
     Setup_List_Line(orvl::Fortran_Write("(a,a,i4,a,f10.5,a,f10.5)", formula, " Par(", m, ") =", value, "+/-", r.Sigma));
   } else {
     Setup_List_Line(orvl::Fortran_Write("(a,f10.5,a,f10.5)", formula, r.Value, "+/-", r.Sigma));
@@ -204,69 +204,69 @@ void Restraint_Lines(Store_Type& store, const Linear_Restraint_Type& r) {
 
 }  // namespace
 
-std::string Run_Title(Store_Type& store) {
-  std::string title = orvl::Pad_Text(store.RUN_ITEMS.Title, 150);
+std::string Run_Title(Model_Type& model) {
+  std::string title = orvl::Pad_Text(model.RUN_ITEMS.Title, 150);
   if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
   return orvl::Trim_Text(title);
 }
 
-bool Background_From_File(Store_Type& store, std::int32_t p) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+bool Background_From_File(const Model_Type& model, std::int32_t p) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   return Model_Takes_Background_File(it.Bkg_Model);
 }
 
-void WRITE_DATA_FILE_LINES(Store_Type& store) {
-  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p) {
-    const Pattern_Data_Type& d = store.Pattern_Data_Set(p);
+void WRITE_DATA_FILE_LINES(const Model_Type& model) {
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
+    const Pattern_Data_Type& d = model.Pattern_Data_Set(p);
     std::string line = " => DAT file code: " + orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
     line += orvl::Fortran_Write("(a,f7.4)", " -> Relative contribution:", d.Items.W_PAT);
     Setup_Both_Lines(line);
   }
 }
 
-void WRITE_RUN_TITLE(Store_Type& store) { Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Title:" + Run_Title(store)); }
+void WRITE_RUN_TITLE(Model_Type& model) { Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Title:" + Run_Title(model)); }
 
-void WRITE_RUN_CONDITIONS(Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+void WRITE_RUN_CONDITIONS(Model_Type& model, const Patterns_Type& patterns, Cycle_Setup_Type& cycle_setup, Messages_Type& messages, std::int32_t p) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   Setup_Both_Lines(orvl::Fortran_Write("(a,i3)", " ==> CONDITIONS OF THIS RUN FOR PATTERN No.:", p));
-  Job_Lines(run.Store, p);
+  Job_Lines(model, cycle_setup, p);
   if (it.Cor != Correction_File::None) Setup_Both_Lines(" => Intensities corrections in file *.cor");
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return;
-  Calculation_Kind(run.Store, run.Messages, p);
-  Setup_List_Line(" => Title:" + Run_Title(run.Store));
-  Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of phases: ", run.Store.NPHASE));
+  if (model.RUN_ITEMS.Cry != Run_Job::Profile) return;
+  Calculation_Kind(model, cycle_setup, messages, p);
+  Setup_List_Line(" => Title:" + Run_Title(model));
+  Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of phases: ", model.NPHASE));
   Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of excluded regions: ", it.Nex));
   Setup_List_Line(orvl::Fortran_Write("(a,i4)", " => Number of scattering factors supplied: ", std::abs(it.Nsc)));
   Preferred_Orientation(it.Nor);
-  Weighting_Scheme(run.Store, p);
-  if (run.Store.INTEGRATED_DATA(p)) return;
+  Weighting_Scheme(model, patterns, p);
+  if (model.INTEGRATED_DATA(p)) return;
   Setup_List_Line(" => Asymmetry correction as in J.Appl.Cryst. 26,128(1993)");
-  List_Background_Model(run.Store, p);
+  List_Background_Model(model, p);
   Setup_Both_Lines(orvl::Fortran_Write("(a,i2,a)", " => The ", Code_Number(it.Npr), "th default profile function was selected"));
-  Profile_Function(run.Store, p);
+  Profile_Function(model, p);
 }
 
-void WRITE_SEARCH_COUNTS(Run_Type& run) {
-  const Run_Items_Type& r = run.Store.RUN_ITEMS;
+void WRITE_SEARCH_COUNTS(Limits_Type& limits, const Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& messages) {
+  const Run_Items_Type& r = model.RUN_ITEMS;
   if (r.Cry == Run_Job::Montecarlo) {
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3,a)", " => Montecarlo search for a number of ", r.Nre, " parameters"));
-    if (r.Nre == 0) Setup_Stop(run.Messages, "Montecarlo search for 0 parameters???");
+    if (r.Nre == 0) Setup_Stop(messages, "Montecarlo search for 0 parameters???");
   }
   if (r.NLI >= 1) {
     List({"", " ==>  GLOBAL LINEAR RESTRAINTS", ""});
     Setup_List_Line(orvl::Fortran_Write("(a,i2,a)", " =>  A set of ", r.NLI, " linear restraints have been provided:"));
     const std::int32_t n = std::min<std::int32_t>(r.NLI, static_cast<std::int32_t>(r.Linear_Restraints.size()));
-    for (std::int32_t j = 0; j < n; ++j) Restraint_Lines(run.Store, r.Linear_Restraints[static_cast<std::size_t>(j)]);
+    for (std::int32_t j = 0; j < n; ++j) Restraint_Lines(limits, lsq, r.Linear_Restraints[static_cast<std::size_t>(j)]);
   }
   if (r.Cry == Run_Job::Annealing) {
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3,a)", " => Simulated Annealing for a number of ", r.Nre, " parameters"));
-    if (r.Nre == 0) Setup_Stop(run.Messages, "Simulated Annealing for 0 parameters???");
+    if (r.Nre == 0) Setup_Stop(messages, "Simulated Annealing for 0 parameters???");
   }
 }
 
 /// The plot-output option of pattern `p` (Ppl).
-void List_Plot_Output(Store_Type& store, std::int32_t p) {
-  switch (store.Pattern_Data_Set(p).Items.Ppl) {
+void List_Plot_Output(const Model_Type& model, std::int32_t p) {
+  switch (model.Pattern_Data_Set(p).Items.Ppl) {
     case Plot_Output::Line_Printer: Setup_List_Line(" => Generate line printer plot"); break;
     case Plot_Output::Background_File: Setup_List_Line(" => Generate bacground file *.bac"); break;
     case Plot_Output::Difference_File: Setup_List_Line(" => Difference curve in file *.bac "); break;

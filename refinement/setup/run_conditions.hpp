@@ -16,10 +16,10 @@
 namespace ks {
 
 /// The title of the run as every listing writes it: without a leading "COMM", trimmed.
-std::string Run_Title(Store_Type& store);
+std::string Run_Title(Model_Type& model);
 
 /// True for the patterns whose background is taken from a background file (Nba = 1 as
 /// given, or -2 or -3).
-bool Background_From_File(Store_Type& store, std::int32_t pattern);
+bool Background_From_File(const Model_Type& model, std::int32_t pattern);
 
 }  // namespace ks

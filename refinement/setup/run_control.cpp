@@ -17,12 +17,12 @@ namespace ks {
 
 namespace {
 
-bool Powder_Pattern(Store_Type& store, std::int32_t p) { return !store.INTEGRATED_DATA(p); }
+bool Powder_Pattern(const Model_Type& model, std::int32_t p) { return !model.INTEGRATED_DATA(p); }
 
-void Output_Options(Store_Type& store, std::int32_t p) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+void Output_Options(const Model_Type& model, std::int32_t p) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   if (it.Ipr != Intensity_Output::None) Setup_List_Line(" => Output Obs and Calc intensities on last cycle");
-  List_Plot_Output(store, p);
+  List_Plot_Output(model, p);
   if (Writes_Profile_File(it.Prf)) Setup_List_Line(" => Generate file *.PRF for plot");
   if (it.Ioc != Reflection_Output::None) Setup_List_Line(" => Output Integrated Intensities");
   if (it.Ls1 != 0) Setup_List_Line(" => Print reflection list");
@@ -73,14 +73,14 @@ void Radiation_Lines(const Pattern_Items_Type& it) {
   }
 }
 
-void Data_Format_And_Instrument(Store_Type& store, std::int32_t p) {
-  Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
+void Data_Format_And_Instrument(Model_Type& model, std::int32_t p) {
+  Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   if (const char* text = Data_Format_Text(it.Ins))
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3)", text, p));
   else
     Setup_Write_Line(SETUP_SUMMARY_UNIT, orvl::Fortran_Write("(a,i3)", " => Invalid instr parameter for pattern:", p));
   // One phase has no merged list of several phases to print.
-  if (store.NPHASE == 1) it.Ls3 = 0;
+  if (model.NPHASE == 1) it.Ls3 = 0;
   if (it.Ls3 != 0) Setup_List_Line(" => Print merged reflection list");
   if (it.Ls2 == 1) Setup_List_Line(" => Print corrected data");
   if (std::abs(it.Ls2) == 4) Setup_List_Line(" => Plot pattern at each cycle");
@@ -92,11 +92,11 @@ void Data_Format_And_Instrument(Store_Type& store, std::int32_t p) {
   Setup_Both_Lines(orvl::Fortran_Write("(a,f8.3)", " => Base of peaks: 2.0*HW*", it.Wdt));
 }
 
-void Cycles_And_Relaxation(Store_Type& store) {
-  Run_Items_Type& r = store.RUN_ITEMS;
-  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p) {
+void Cycles_And_Relaxation(Model_Type& model) {
+  Run_Items_Type& r = model.RUN_ITEMS;
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
     // Only measured data and electrons (measured or calculated) are refined over cycles.
-    const Data_Job job = store.Pattern_Data_Set(p).Items.Job;
+    const Data_Job job = model.Pattern_Data_Set(p).Items.Job;
     if ((!Is_Measured(job) && !Is_Electron_Job(job)) || (!Is_Least_Squares(r.Cry) && Is_Integrated_Job(r.Cry))) r.NCY = 1;
   }
   Setup_List_Line("");
@@ -111,9 +111,9 @@ void Cycles_And_Relaxation(Store_Type& store) {
   if (Is_Least_Squares(r.Cry)) Setup_List_Line(orvl::Fortran_Write("(a,f6.1)", " => EPS-value for convergence: ", r.Eps));
 }
 
-void Low_Angle_Scale(Store_Type& store, std::int32_t p) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
-  if (it.Sent0 > 0.0f && Has_Low_Angle_Geometry(it.Ilo) && store.RADIATION_FLAG(p) == 1)
+void Low_Angle_Scale(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, std::int32_t p) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
+  if (it.Sent0 > 0.0f && Has_Low_Angle_Geometry(it.Ilo) && cycle_setup.RADIATION_FLAG(p) == 1)
     Setup_List_Line(orvl::Fortran_Write(
         "(a,f8.3)", " => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=", it.Sent0));
 }
@@ -121,17 +121,17 @@ void Low_Angle_Scale(Store_Type& store, std::int32_t p) {
 /// The patterns whose background is given by points (interpolated between them).
 bool Background_Points(const Pattern_Items_Type& it) { return Has_Background_Points(it.Bkg_Model); }
 
-void Background_And_Excluded_Regions(Store_Type& store, std::int32_t p) {
-  Pattern_Data_Type& d = store.Pattern_Data_Set(p);
+void Background_And_Excluded_Regions(Model_Type& model, std::int32_t p) {
+  Pattern_Data_Type& d = model.Pattern_Data_Set(p);
   const Pattern_Items_Type& it = d.Items;
   const std::int32_t points = Background_Points(it) ? std::min(it.Nba, IBACP) : 0;
   const auto position = [&](std::int32_t j) { return d.Background_Position[static_cast<std::size_t>(j)]; };
   // Lists of as many points as a spline takes at least are listed, whichever the model.
-  if (Background_Points(it) && it.Nba >= Min_Spline_Points && !Background_From_File(store, p)) {
+  if (Background_Points(it) && it.Nba >= Min_Spline_Points && !Background_From_File(model, p)) {
     Setup_List_Line(" => Background ==> ");
     Setup_List_Line("    Position   Intensity");
     for (std::int32_t j = 1; j <= std::min(it.Nba, IBACP); ++j) {
-      const Param_Slot_Type& s = store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
+      const Param_Slot_Type& s = model.GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
       Setup_List_Line(orvl::Fortran_Write("(3f12.2)", position(j), s.Value, s.Code));
     }
     Setup_List_Line("");
@@ -147,7 +147,7 @@ void Background_And_Excluded_Regions(Store_Type& store, std::int32_t p) {
   };
   if (it.BKG_REFINED != 0)
     for (std::int32_t j = 1; j <= points; ++j) {
-      Param_Slot_Type& s = store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
+      Param_Slot_Type& s = model.GLOBAL_PARAMS(Global_Slot::Background_Point + j, p);
       if (!excluded(position(j))) continue;
       s.Code = 0.0f;
       Setup_List_Line(orvl::Fortran_Write("(a,f12.2,a,f12.2)", " => Background height fixed to", s.Value,
@@ -163,9 +163,9 @@ void Background_And_Excluded_Regions(Store_Type& store, std::int32_t p) {
 
 /// Copies the supplied species of pattern `p` into its species slots (1 to n): symbol,
 /// anomalous values, coefficients or tables; type 2 takes the built-in coefficients.
-void Prepare_Species(Run_Type& run, std::int32_t p, std::int32_t n) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
-  Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(p);
+void Prepare_Species(const Model_Type& model, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t n) {
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(p);
+  Species_Slots_Type& slots = structure_factors.SPECIES_SLOTS(p);
   for (std::int32_t k = 1; k <= n; ++k) {
     const auto e = static_cast<std::size_t>(k - 1);
     slots.Symbol(k) = d.Scattering_Name[e];
@@ -180,7 +180,7 @@ void Prepare_Species(Run_Type& run, std::int32_t p, std::int32_t n) {
       std::copy_n(d.Scattering_Table_X[e].begin(), m, slots.Tab_X(k).begin());
       std::copy_n(d.Scattering_Table_Y[e].begin(), m, slots.Coef(k).begin());
     } else if (d.Scattering_Kind[e] == 2) {
-      FIND_SCATT_COEFF(run, k, p);
+      FIND_SCATT_COEFF(messages, structure_factors, k, p);
     } else {
       std::copy_n(d.Scattering_Table_X[e].begin(), 9, slots.Coef(k).begin());
     }
@@ -188,12 +188,12 @@ void Prepare_Species(Run_Type& run, std::int32_t p, std::int32_t n) {
   slots.NUM_SPECIES = std::max(slots.NUM_SPECIES, n);
 }
 
-void Species_Lines(Run_Type& run, std::int32_t p) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
+void Species_Lines(Model_Type& model, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p) {
+  Pattern_Data_Type& d = model.Pattern_Data_Set(p);
   const Pattern_Items_Type& it = d.Items;
   const std::int32_t n = std::min(std::abs(it.Nsc), N_SPE);
-  Prepare_Species(run, p, n);
-  Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(p);
+  Prepare_Species(model, messages, structure_factors, p, n);
+  Species_Slots_Type& slots = structure_factors.SPECIES_SLOTS(p);
   std::int32_t kinds = 0;
   for (std::int32_t k = 0; k < n; ++k) kinds += d.Scattering_Kind[static_cast<std::size_t>(k)];
   if (Is_Neutron_Job(it.Job) && kinds == 0) {
@@ -238,26 +238,26 @@ void Species_Lines(Run_Type& run, std::int32_t p) {
 
 }  // namespace
 
-void WRITE_KEYWORD_RECORDS(Run_Type& run) { WRITE_RPA_HEADER(run); }
+void WRITE_KEYWORD_RECORDS(Model_Type& model, Messages_Type& messages) { WRITE_RPA_HEADER(model, messages); }
 
-void WRITE_RUN_CONTROL(Run_Type& run) {
-  const Run_Items_Type& r = run.Store.RUN_ITEMS;
+void WRITE_RUN_CONTROL(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors) {
+  const Run_Items_Type& r = model.RUN_ITEMS;
   if (r.Cry == Run_Job::Profile)
-    for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-      if (Powder_Pattern(run.Store, p)) Output_Options(run.Store, p);
-  if (r.Mat != 0 && run.Store.NPAR_REFINED >= 2) Setup_List_Line(" => Output Correlation Matrix");
+    for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)
+      if (Powder_Pattern(model, p)) Output_Options(model, p);
+  if (r.Mat != 0 && model.NPAR_REFINED >= 2) Setup_List_Line(" => Output Correlation Matrix");
   if (r.Pcr != 0) Setup_List_Line(" => Generate new input file *.PCR");
   if (r.Cry == Run_Job::Profile)
-    for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-      if (Powder_Pattern(run.Store, p)) Data_Format_And_Instrument(run.Store, p);
-  Cycles_And_Relaxation(run.Store);
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    if (Powder_Pattern(run.Store, p)) Low_Angle_Scale(run.Store, p);
+    for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)
+      if (Powder_Pattern(model, p)) Data_Format_And_Instrument(model, p);
+  Cycles_And_Relaxation(model);
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)
+    if (Powder_Pattern(model, p)) Low_Angle_Scale(model, cycle_setup, p);
   if (r.Cry == Run_Job::Profile)
-    for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-      if (Powder_Pattern(run.Store, p)) Background_And_Excluded_Regions(run.Store, p);
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    if (run.Store.Pattern_Data_Set(p).Items.Nsc != 0) Species_Lines(run, p);
+    for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)
+      if (Powder_Pattern(model, p)) Background_And_Excluded_Regions(model, p);
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)
+    if (model.Pattern_Data_Set(p).Items.Nsc != 0) Species_Lines(model, messages, structure_factors, p);
 }
 
 }  // namespace ks

@@ -22,6 +22,6 @@ inline void Setup_Summary_First(std::string_view text) {
 }
 
 /// The plot-output line of pattern `pattern` (by its Ppl).
-void List_Plot_Output(Store_Type& store, std::int32_t pattern);
+void List_Plot_Output(const Model_Type& model, std::int32_t pattern);
 
 }  // namespace ks

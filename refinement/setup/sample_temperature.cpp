@@ -39,10 +39,10 @@ bool Find_Temperature(const std::string& file, float& t) {
 
 }  // namespace
 
-void READ_SAMPLE_TEMPERATURE(Run_Type& run, std::int32_t p) {
+void READ_SAMPLE_TEMPERATURE(Model_Type& model, const Main_State_Type& main_state, std::int32_t p) {
   if (p < 1 || p > NPATT) return;
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
-  const std::string name = orvl::Trim_Text(run.Main.TEMPERATURE_FILE_NAME);
+  Pattern_Data_Type& d = model.Pattern_Data_Set(p);
+  const std::string name = orvl::Trim_Text(main_state.TEMPERATURE_FILE_NAME);
   Setup_List_Line(" => Trying to read temperature in the external file: " + name);
   const std::string file = orvl::Lower_Case(orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext));
   bool found = false;

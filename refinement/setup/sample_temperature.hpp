@@ -11,6 +11,6 @@ namespace ks {
 
 /// Sets TSAMP of pattern `pattern` from the run's temperature file and lists the result;
 /// the pattern keeps its temperature when the file, the line or the number is missing.
-void READ_SAMPLE_TEMPERATURE(Run_Type& run, std::int32_t pattern);
+void READ_SAMPLE_TEMPERATURE(Model_Type& model, const Main_State_Type& main_state, std::int32_t pattern);
 
 }  // namespace ks

@@ -42,10 +42,10 @@ constexpr int Symmetry_Unit = 3;
 /// A step left the run's error state: the run driver reports it and stops.
 bool Failed(Read_State_Type& read) { return read.PCR_Error || read.LINE_READ_STATUS > 0; }
 
-bool Powder(Store_Type& store, std::int32_t p) { return !store.INTEGRATED_DATA(p); }
+bool Powder(Model_Type& model, std::int32_t p) { return !model.INTEGRATED_DATA(p); }
 
-bool Contributes(Store_Type& store, std::int32_t k, std::int32_t p) {
-  return store.Phase_Pattern_Data(k, p).Items.Contribution != 0;
+bool Contributes(Model_Type& model, std::int32_t k, std::int32_t p) {
+  return model.Phase_Pattern_Data(k, p).Items.Contribution != 0;
 }
 
 void Fill_Tables() {
@@ -64,151 +64,151 @@ void Release_Tables() {
 
 /// Step 3: title, numerical profile, corrections files, run conditions of each pattern.
 void Run_Conditions(Run_Type& run, std::array<bool, NPATT + 1>& back_from_file) {
-  WRITE_RUN_TITLE(run.Store);
+  WRITE_RUN_TITLE(run.Model);
   bool profile_read = false;
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p) {
+    const Pattern_Items_Type& it = run.Model.Pattern_Data_Set(p).Items;
     if (it.Npr == Peak_Shape::Numerical && !profile_read) {
       READ_NUMERICAL_PROFILE(run);
       if (Failed(run.Read)) return;
       profile_read = true;
     }
     if (it.Cor != Correction_File::None) READ_INTENSITY_CORRECTIONS(run, p);
-    back_from_file[static_cast<std::size_t>(p)] = Background_From_File(run.Store, p);
-    WRITE_RUN_CONDITIONS(run, p);
+    back_from_file[static_cast<std::size_t>(p)] = Background_From_File(run.Model, p);
+    WRITE_RUN_CONDITIONS(run.Model, run.Patterns, run.Cycle_Setup, run.Messages, p);
   }
 }
 
 /// Step 5: the symmetry and keyword files and the options heading.
 void Options(Run_Type& run) {
-  if (run.Store.RUN_ITEMS.Sym >= 1) OPEN_FILE_BY_CODE(run, 3, 1, 1);
+  if (run.Model.RUN_ITEMS.Sym >= 1) OPEN_FILE_BY_CODE(run, 3, 1, 1);
   if (Failed(run.Read)) return;
-  if (Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) OPEN_FILE_BY_CODE(run, 4, 1, 1);
+  if (Writes_Record_File(run.Model.RUN_ITEMS.Rpa)) OPEN_FILE_BY_CODE(run, 4, 1, 1);
   if (Failed(run.Read)) return;
   Line(Listing, " ==> INPUT/OUTPUT OPTIONS:");
-  if (run.Store.RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title(run.Store));
-  if (Writes_Record_File(run.Store.RUN_ITEMS.Rpa)) WRITE_KEYWORD_RECORDS(run);
+  if (run.Model.RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title(run.Model));
+  if (Writes_Record_File(run.Model.RUN_ITEMS.Rpa)) WRITE_KEYWORD_RECORDS(run.Model, run.Messages);
 }
 
 bool Pattern_Calculation(Data_Job job) { return Job_Magnitude(job) == 2 || Job_Magnitude(job) == 3; }
 
 
 /// Step 6: run control, resolution listings, number of varied parameters.
-void Run_Control(Run_Type& run) {
+void Run_Control(Model_Type& model, Patterns_Type& patterns, Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors) {
   // Pattern calculations and searches make one pass only.
-  if (Setup_Ends_Early(run.Store) || Is_Montecarlo(run.Store.RUN_ITEMS.Cry) || Is_Annealing(run.Store.RUN_ITEMS.Cry))
-    run.Store.RUN_ITEMS.NCY = 1;
-  WRITE_RUN_CONTROL(run);
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    if (Has_Resolution_File(run.Store.Pattern_Data_Set(p).Items.Res)) LIST_IRF(run.Store, p);
+  if (Setup_Ends_Early(model) || Is_Montecarlo(model.RUN_ITEMS.Cry) || Is_Annealing(model.RUN_ITEMS.Cry))
+    model.RUN_ITEMS.NCY = 1;
+  WRITE_RUN_CONTROL(model, cycle_setup, messages, structure_factors);
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)
+    if (Has_Resolution_File(model.Pattern_Data_Set(p).Items.Res)) LIST_IRF(model, patterns, profile_work, p);
   Line(Listing,
-       orvl::Fortran_Write("(a,i5)", " => Number of Least-Squares parameters varied: ", run.Store.NPAR_REFINED));
+       orvl::Fortran_Write("(a,i5)", " => Number of Least-Squares parameters varied: ", model.NPAR_REFINED));
 }
 
 /// Steps 7 to 9: points, additional profiles, starting background, radiation indices.
 void Pattern_Data(Run_Type& run, const std::array<bool, NPATT + 1>& back_from_file) {
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    if (!Powder(run.Store, p) && run.Store.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue) continue;
+  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p) {
+    if (!Powder(run.Model, p) && run.Model.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue) continue;
     PREPARE_PATTERN_DATA(run, p);
     if (Failed(run.Read)) return;
   }
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    const std::int32_t more = run.Store.Pattern_Data_Set(p).Items.MORE;
-    if (Powder(run.Store, p) && (more == 2 || more == 3)) READ_ADDITIONAL_BACKGROUNDS(run, p);
+  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p) {
+    const std::int32_t more = run.Model.Pattern_Data_Set(p).Items.MORE;
+    if (Powder(run.Model, p) && (more == 2 || more == 3)) READ_ADDITIONAL_BACKGROUNDS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, p);
     if (Failed(run.Read)) return;
   }
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p) {
-    if (Powder(run.Store, p) && run.Store.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue)
+  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p) {
+    if (Powder(run.Model, p) && run.Model.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue)
       SET_START_BACKGROUND(run, p, back_from_file[static_cast<std::size_t>(p)]);
     if (Failed(run.Read)) return;
   }
-  SET_RADIATION_INDICES(run.Store);
+  SET_RADIATION_INDICES(run.Model);
 }
 
 /// The rigid-body groups of phase k set up and listed, with the TLS blocks of the first
 /// pattern the phase contributes to.
 void Rigid_Body_Groups(Run_Type& run, std::int32_t k) {
   std::int32_t pattern = 1;
-  for (std::int32_t p = run.Store.NPATTERNS; p >= 1; --p)
-    if (Contributes(run.Store, k, p)) pattern = p;
+  for (std::int32_t p = run.Model.NPATTERNS; p >= 1; --p)
+    if (Contributes(run.Model, k, p)) pattern = p;
   std::int32_t offset = 0;
-  for (std::int32_t h = 1; h < k; ++h) offset += run.Store.NATM(h);
-  SET_RBG_GROUPS(run, pattern, k, run.Store.NATM(k), offset);
+  for (std::int32_t h = 1; h < k; ++h) offset += run.Model.NATM(h);
+  SET_RBG_GROUPS(run, pattern, k, run.Model.NATM(k), offset);
 }
 
 /// Step 10: everything of one phase.
 void Phase(Run_Type& run, std::int32_t k) {
-  WRITE_PHASE_BANNER(run.Store, k);
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    if (Contributes(run.Store, k, p)) WRITE_PHASE_IN_PATTERN(run, k, p);
-  WRITE_PHASE_DATA(run, k);  // also the phase's section of the symmetry file when Sym = 1
+  WRITE_PHASE_BANNER(run.Model, k);
+  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p)
+    if (Contributes(run.Model, k, p)) WRITE_PHASE_IN_PATTERN(run.Model, run.Cycle_Setup, run.Messages, run.Read, k, p);
+  WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, k);  // also the phase's section of the symmetry file when Sym = 1
   if (Failed(run.Read)) return;
   PROFILE_BLOCK(run, k);
   if (Failed(run.Read)) return;
-  if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Rigid_Body) Rigid_Body_Groups(run, k);
-  WRITE_PHASE_CONSTRAINTS(run.Store, k);
+  if (Model_Of(run.Model.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Rigid_Body) Rigid_Body_Groups(run, k);
+  WRITE_PHASE_CONSTRAINTS(run.Model, k);
   SET_PHASE_REFLECTIONS(run, k);
 }
 
 }  // namespace
 
-bool Setup_Ends_Early(Store_Type& store) {
-  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p)
-    if (Pattern_Calculation(store.Pattern_Data_Set(p).Items.Job)) return true;
+bool Setup_Ends_Early(const Model_Type& model) {
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)
+    if (Pattern_Calculation(model.Pattern_Data_Set(p).Items.Job)) return true;
   return false;
 }
 
 void WRITE_OUT(Run_Type& run) {
   // Each run reads its own Laue files and numerical profile, also the runs of a sequential series.
   for (std::int32_t p = 1; p <= NPATT; ++p) run.Intensities.LAUE_FILES_READ(p) = false;
-  run.Store.NUMERICAL_PROFILE_READ = false;
+  run.Profile_Work.NUMERICAL_PROFILE_READ = false;
   Fill_Tables();
-  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   if (Failed(run.Read)) return;
-  RESTORE_CODES(run.Store);
-  WRITE_DATA_FILE_LINES(run.Store);
+  RESTORE_CODES(run.Model);
+  WRITE_DATA_FILE_LINES(run.Model);
   std::array<bool, NPATT + 1> back_from_file{};
   Run_Conditions(run, back_from_file);
   if (Failed(run.Read)) return;
-  WRITE_SEARCH_COUNTS(run);
+  WRITE_SEARCH_COUNTS(run.Limits, run.Model, run.Lsq, run.Messages);
   Options(run);
   if (Failed(run.Read)) return;
-  Run_Control(run);
+  Run_Control(run.Model, run.Patterns, run.Profile_Work, run.Cycle_Setup, run.Messages, run.Structure_Factors);
   Pattern_Data(run, back_from_file);
   if (Failed(run.Read)) return;
-  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
+  for (std::int32_t k = 1; k <= run.Model.NPHASE; ++k) {
     Phase(run, k);
     if (Failed(run.Read)) return;
   }
   // The magnetic structure factors take the first operator as the identity and read nine
   // coefficients per atom: a phase that breaks either is refused here, before any cycle.
-  if (!Check_Magnetic_Phases(run)) return;
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    if (run.Store.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue) {
-      LAUE_WAVELENGTH_HISTOGRAM(run);
+  if (!Check_Magnetic_Phases(run.Model, run.Read)) return;
+  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p)
+    if (run.Model.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue) {
+      LAUE_WAVELENGTH_HISTOGRAM(run.Limits, run.Model, run.Reflections, run.Laue, run.Profile_Work, run.Messages);
       break;
     }
   if (Failed(run.Read)) return;
-  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   if (Failed(run.Read)) {
     WRITE_MESSAGE(run.Messages, " => W A R N I N G : error after modifying codes! ");
     return;
   }
   // Fixed phases, limits, search set-up, names of the varied parameters, and the end of
   // the preliminary calculations on the message unit.
-  WRITE_PARAMETER_SETUP(run);
+  WRITE_PARAMETER_SETUP(run.Limits, run.Model, run.Cycle_Setup, run.Lsq, run.Messages, run.Read);
   if (Failed(run.Read)) return;
   // The numbers, names and limits of the refined parameters are final: the cycles shift
   // them, and the listings name them, through one set.
-  BUILD_REFINED_SET(run);
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   // Only pattern calculations end here; electron patterns with observed data go on to the
   // final checks and get their calculation modes like any other measured pattern.
-  if (Setup_Ends_Early(run.Store)) return;
+  if (Setup_Ends_Early(run.Model)) return;
   FINAL_SETUP_CHECKS(run);
   if (Failed(run.Read)) return;
-  if (run.Store.RUN_ITEMS.Sym == 1) Close_Output_Unit(run.Messages, Symmetry_Unit);
+  if (run.Model.RUN_ITEMS.Sym == 1) Close_Output_Unit(run.Messages, Symmetry_Unit);
   Release_Tables();
-  SET_CALCULATION_MODES(run.Store);
+  SET_CALCULATION_MODES(run.Model, run.Profile_Work);
 }
 
 }  // namespace ks

@@ -16,6 +16,6 @@ void WRITE_OUT(Run_Type& run);
 
 /// True when the set-up ends after naming the parameters: some pattern is a pattern
 /// calculation (|Job| 2 or 3), so there are no final checks and no calculation modes.
-bool Setup_Ends_Early(Store_Type& store);
+bool Setup_Ends_Early(const Model_Type& model);
 
 }  // namespace ks

@@ -36,67 +36,67 @@ constexpr double Degrees_To_Radians = 0.017453292519943295;
 bool Failed(Read_State_Type& read) { return read.PCR_Error || read.LINE_READ_STATUS > 0; }
 
 /// Number of parameter limits read, within the capacity of the limit arrays.
-std::int32_t Limit_Count(Store_Type& store) {
-  if (!store.ILI.Allocated()) return 0;
-  return std::clamp(store.RUN_ITEMS.Nre, 0, store.MaxPARAM);
+std::int32_t Limit_Count(const Limits_Type& limits, const Model_Type& model, const Lsq_Work_Type& lsq) {
+  if (!lsq.ILI.Allocated()) return 0;
+  return std::clamp(model.RUN_ITEMS.Nre, 0, limits.MaxPARAM);
 }
 
 /// A parameter number that indexes the per-parameter arrays.
-bool Parameter_Ok(Store_Type& store, std::int32_t n) {
-  return n >= 1 && n <= store.MaxPARAM && store.VLIM1.Allocated();
+bool Parameter_Ok(const Limits_Type& limits, const Lsq_Work_Type& lsq, std::int32_t n) {
+  return n >= 1 && n <= limits.MaxPARAM && lsq.VLIM1.Allocated();
 }
 
 /// The atoms of phase k follow those of the phases before it: the first and last atom.
-std::pair<std::int32_t, std::int32_t> Atom_Range(Store_Type& store, std::int32_t k) {
+std::pair<std::int32_t, std::int32_t> Atom_Range(const Model_Type& model, std::int32_t k) {
   std::int32_t first = 1;
-  for (std::int32_t j = 1; j < k; ++j) first += store.NATM(j);
-  return {first, std::min(first + store.NATM(k) - 1, NATS)};
+  for (std::int32_t j = 1; j < k; ++j) first += model.NATM(j);
+  return {first, std::min(first + model.NATM(k) - 1, NATS)};
 }
 
-void List_Limits(Store_Type& store) {
-  const std::int32_t n = Limit_Count(store);
+void List_Limits(const Limits_Type& limits, const Model_Type& model, const Lsq_Work_Type& lsq) {
+  const std::int32_t n = Limit_Count(limits, model, lsq);
   if (n < 1) return;
   Setup_List_Line("");
   Setup_List_Line(" => The following parameter limits have been read:");
   Setup_List_Line("");
   for (std::int32_t i = 1; i <= n; ++i) {
-    const std::int32_t p = store.ILI(i);
-    const float low = Parameter_Ok(store, p) ? store.VLIM1(p) : 0.0f,
-                high = Parameter_Ok(store, p) ? store.VLIM2(p) : 0.0f;
+    const std::int32_t p = lsq.ILI(i);
+    const float low = Parameter_Ok(limits, lsq, p) ? lsq.VLIM1(p) : 0.0f,
+                high = Parameter_Ok(limits, lsq, p) ? lsq.VLIM2(p) : 0.0f;
     Setup_List_Line(orvl::Fortran_Write("(a,i4,a,2f10.4,a,f10.4,i5)", "  -> Parameter no.: ", p, " Limits: ", low, high,
-                                        " Step for SA & BoundaryCond: ", store.DVX(i), store.JPOUT(i)));
+                                        " Step for SA & BoundaryCond: ", lsq.DVX(i), lsq.JPOUT(i)));
   }
 }
 
 /// Limits of refined cell constants become limits of the internal metric parameters.
-void Internal_Cell_Limits(Run_Type& run) {
-  const std::int32_t n = Limit_Count(run.Store);
+void Internal_Cell_Limits(const Limits_Type& limits, const Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Read_State_Type& read_state) {
+  const std::int32_t n = Limit_Count(limits, model, lsq);
   // Only limits on refined cell constants have a metric form to take.
   bool cell_limit = false;
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= model.NPHASE; ++k)
       for (std::int32_t c = 0; c < 6; ++c) {
-        const std::int32_t number = run.Store.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
-        for (std::int32_t i = 1; i <= n && number != 0; ++i) cell_limit = cell_limit || run.Store.ILI(i) == number;
+        const std::int32_t number = model.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
+        for (std::int32_t i = 1; i <= n && number != 0; ++i) cell_limit = cell_limit || lsq.ILI(i) == number;
       }
   if (!cell_limit) return;
   std::int32_t changed = 0;
-  CELL_LIMITS_TO_METRIC(run, changed);
-  if (changed == 0 || Failed(run.Read)) return;
-  for (std::int32_t p = 1; p <= run.Store.NPATTERNS; ++p)
-    for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k)
+  CELL_LIMITS_TO_METRIC(limits, model, cycle_setup, lsq, read_state, changed);
+  if (changed == 0 || Failed(read_state)) return;
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= model.NPHASE; ++k)
       for (std::int32_t i = 1; i <= n; ++i)
         for (std::int32_t c = 0; c < 6; ++c) {
-          const std::int32_t number = run.Store.ILI(i);
-          if (run.Store.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number != number || !Parameter_Ok(run.Store, number))
+          const std::int32_t number = lsq.ILI(i);
+          if (model.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number != number || !Parameter_Ok(limits, lsq, number))
             continue;
           Setup_List_Line(orvl::Fortran_Write("(a,i4,a,2f12.5)", "  -> Modified internal limit for cell parameter no.: ",
-                                              number, " Limits: ", run.Store.VLIM1(number), run.Store.VLIM2(number)));
+                                              number, " Limits: ", lsq.VLIM1(number), lsq.VLIM2(number)));
         }
 }
 
-void Search_Setup(Store_Type& store) {
-  const Run_Items_Type& r = store.RUN_ITEMS;
+void Search_Setup(const Model_Type& model) {
+  const Run_Items_Type& r = model.RUN_ITEMS;
   if (r.Cry == Run_Job::Montecarlo) {
     Setup_List_Line("");
     Setup_List_Line(orvl::Fortran_Write("(a,i7,a,i4,a)", "  => A number of ", r.NCyclM, " random configurations will be tested on ",
@@ -134,41 +134,41 @@ void Search_Setup(Store_Type& store) {
 }
 
 /// In an integrated-intensity job the names of phase 1 drop their phase suffix.
-void Shorten_Phase_Names(Store_Type& store, std::int32_t n) {
+void Shorten_Phase_Names(Lsq_Work_Type& lsq, std::int32_t n) {
   for (std::int32_t p = 1; p <= n; ++p) {
-    std::string name = store.NAMPAR(p).Text();
+    std::string name = lsq.NAMPAR(p).Text();
     const std::size_t at = name.rfind("_ph1");
     if (at == std::string::npos) continue;
     std::string s = orvl::Pad_Text(name.substr(0, at), 20);
     const std::string head = orvl::Trim_Text(s.substr(0, 8));
     s.replace(0, 8, std::string(8 - head.size(), ' ') + head);
-    store.NAMPAR(p).Set(s);
+    lsq.NAMPAR(p).Set(s);
   }
 }
 
 /// The cell constants of every phase in every pattern become the values of their parameters.
-void Cell_Values_To_Valx(Store_Type& store) {
-  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p)
-    for (std::int32_t k = 1; k <= store.NPHASE; ++k) {
+void Cell_Values_To_Valx(const Limits_Type& limits, const Model_Type& model, Lsq_Work_Type& lsq) {
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= model.NPHASE; ++k) {
       const std::int32_t laue =
-          orvl::Laue_Class_Number(orvl::Trim_Text(store.Phase_Data_Set(k).Space_Group.Laue_Class));
+          orvl::Laue_Class_Number(orvl::Trim_Text(model.Phase_Data_Set(k).Space_Group.Laue_Class));
       const bool hexagonal = laue >= 8 && laue <= 12;
-      const auto& cell = store.Phase_Pattern_Data(k, p).Pattern_Cell;
+      const auto& cell = model.Phase_Pattern_Data(k, p).Pattern_Cell;
       for (std::int32_t c = 0; c < 6; ++c) {
         if (hexagonal && c != 0 && c != 2) continue;
-        const std::int32_t number = store.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
-        if (Parameter_Ok(store, number) && store.VALX.Allocated())
-          store.VALX(number) = cell[static_cast<std::size_t>(c)];
+        const std::int32_t number = model.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
+        if (Parameter_Ok(limits, lsq, number) && lsq.VALX.Allocated())
+          lsq.VALX(number) = cell[static_cast<std::size_t>(c)];
       }
     }
 }
 
-void Varied_Parameters(Store_Type& store) {
-  const std::int32_t n = std::min(store.NPAR_REFINED, store.MaxPARAM);
-  if (n < 1 || !store.NAMPAR.Allocated()) return;
-  SET_PARAM_NAMES(store, n);
-  if (store.RUN_ITEMS.Cry != Run_Job::Profile) Shorten_Phase_Names(store, n);
-  Cell_Values_To_Valx(store);
+void Varied_Parameters(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq) {
+  const std::int32_t n = std::min(model.NPAR_REFINED, limits.MaxPARAM);
+  if (n < 1 || !lsq.NAMPAR.Allocated()) return;
+  SET_PARAM_NAMES(limits, model, lsq, n);
+  if (model.RUN_ITEMS.Cry != Run_Job::Profile) Shorten_Phase_Names(lsq, n);
+  Cell_Values_To_Valx(limits, model, lsq);
   Setup_List_Line("");
   constexpr std::string_view rule = "     --------------------------------------------------------------";
   Setup_List_Line(rule);
@@ -177,7 +177,7 @@ void Varied_Parameters(Store_Type& store) {
   Setup_List_Line("");
   for (std::int32_t p = 1; p <= n; ++p)
     Setup_List_Line(orvl::Fortran_Write("(5x,a,i4,a,a,e18.8)", " ->  Parameter number ", p, "   -> Symbolic Name: ",
-                                        std::string(store.NAMPAR(p).View()), store.VALX(p)));
+                                        std::string(lsq.NAMPAR(p).View()), lsq.VALX(p)));
 }
 
 // ---------------------------------------------------------------------------
@@ -189,30 +189,30 @@ enum class Found : std::uint8_t { Nowhere, Pattern, Phase, Atom, Vector, Domain 
 
 /// Marks in `first` (by parameter number) the first table that holds each number, in the
 /// order of the search, and counts in NPAR_ATOMS the numbers first found among a phase's atoms.
-void Locate_Parameters(Store_Type& store, std::vector<Found>& first, std::vector<std::int32_t>& atom_phase) {
+void Locate_Parameters(Model_Type& model, Cycle_Setup_Type& cycle_setup, std::vector<Found>& first, std::vector<std::int32_t>& atom_phase) {
   const auto n = static_cast<std::int32_t>(first.size()) - 1;
   const auto mark = [&](std::int32_t number, Found where, std::int32_t phase = 0) {
     if (number < 1 || number > n || first[static_cast<std::size_t>(number)] != Found::Nowhere) return;
     first[static_cast<std::size_t>(number)] = where;
     atom_phase[static_cast<std::size_t>(number)] = phase;
   };
-  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p)
-    for (std::int32_t s = 1; s <= NGL; ++s) mark(store.GLOBAL_PARAMS(s, p).Number, Found::Pattern);
-  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p)
-    for (std::int32_t k = 1; k <= store.NPHASE; ++k)
-      for (std::int32_t s = 1; s <= MPAR; ++s) mark(store.PHASE_PARAMS(k, s, p).Number, Found::Phase);
-  for (std::int32_t k = 1; k <= store.NPHASE; ++k) {
-    const auto [a0, a1] = Atom_Range(store, k);
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)
+    for (std::int32_t s = 1; s <= NGL; ++s) mark(model.GLOBAL_PARAMS(s, p).Number, Found::Pattern);
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)
+    for (std::int32_t k = 1; k <= model.NPHASE; ++k)
+      for (std::int32_t s = 1; s <= MPAR; ++s) mark(model.PHASE_PARAMS(k, s, p).Number, Found::Phase);
+  for (std::int32_t k = 1; k <= model.NPHASE; ++k) {
+    const auto [a0, a1] = Atom_Range(model, k);
     for (std::int32_t a = a0; a <= a1; ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s) mark(store.ATOM_PARAMS(a, s).Number, Found::Atom, k);
+      for (std::int32_t s = 1; s <= NAT_P; ++s) mark(model.ATOM_PARAMS(a, s).Number, Found::Atom, k);
   }
-  for (std::int32_t k = 1; k <= store.NPHASE; ++k)
-    for (std::int32_t v = 1; v <= std::min(store.Phase_Data_Set(k).Items.Nvk, N_EQ); ++v)
-      for (std::int32_t c = 1; c <= 3; ++c) mark(store.KVEC_PARAMS(k, v, c).Number, Found::Vector);
-  for (std::int32_t k = 1; k <= store.NPHASE; ++k) {
-    const std::int32_t set = store.Phase_Data_Set(k).Items.Magdom_Set;
+  for (std::int32_t k = 1; k <= model.NPHASE; ++k)
+    for (std::int32_t v = 1; v <= std::min(model.Phase_Data_Set(k).Items.Nvk, N_EQ); ++v)
+      for (std::int32_t c = 1; c <= 3; ++c) mark(model.KVEC_PARAMS(k, v, c).Number, Found::Vector);
+  for (std::int32_t k = 1; k <= model.NPHASE; ++k) {
+    const std::int32_t set = model.Phase_Data_Set(k).Items.Magdom_Set;
     if (set < 1 || set > N_MAGDOM_RECORDS) continue;
-    const Magdom_Record_Type& m = store.MAGDOM_PARAMS(set);
+    const Magdom_Record_Type& m = model.MAGDOM_PARAMS(set);
     for (std::int32_t d = 0; d < std::clamp(m.N_Domains, 0, N_MAGDOM_DOMAINS); ++d)
       for (std::size_t kind = 0; kind < 2; ++kind) {
         // The numbers are kept as reals; a whole number matches its parameter.
@@ -223,16 +223,16 @@ void Locate_Parameters(Store_Type& store, std::vector<Found>& first, std::vector
   }
   for (std::int32_t q = 1; q <= n; ++q)
     if (first[static_cast<std::size_t>(q)] == Found::Atom)
-      ++store.NPAR_ATOMS(atom_phase[static_cast<std::size_t>(q)]);
+      ++cycle_setup.NPAR_ATOMS(atom_phase[static_cast<std::size_t>(q)]);
 }
 
-void Hole_Check(Run_Type& run) {
-  for (std::int32_t k = 1; k <= NPHT; ++k) run.Store.NPAR_ATOMS(k) = 0;
+void Hole_Check(const Limits_Type& limits, Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Main_State_Type& main_state) {
+  for (std::int32_t k = 1; k <= NPHT; ++k) cycle_setup.NPAR_ATOMS(k) = 0;
   // The parameters are numbered within the normal equations, which hold MaxPARAM.
-  const std::int32_t n = std::clamp(run.Store.NPAR_REFINED, 0, run.Store.MaxPARAM);
+  const std::int32_t n = std::clamp(model.NPAR_REFINED, 0, limits.MaxPARAM);
   std::vector<Found> first(static_cast<std::size_t>(n) + 1, Found::Nowhere);
   std::vector<std::int32_t> atom_phase(first.size(), 0);
-  Locate_Parameters(run.Store, first, atom_phase);
+  Locate_Parameters(model, cycle_setup, first, atom_phase);
   // Every hole is named up to a count; the rest are counted in one line.
   constexpr std::int32_t named = 20;
   std::int32_t holes = 0, last = 0;
@@ -240,35 +240,35 @@ void Hole_Check(Run_Type& run) {
     if (first[static_cast<std::size_t>(p)] != Found::Nowhere) continue;
     last = p;
     if (++holes > named) continue;
-    WRITE_MESSAGE_NUM(run.Messages, " => Hole in the matrix!, missing element:", p, 0.0f, 1);
+    WRITE_MESSAGE_NUM(messages, " => Hole in the matrix!, missing element:", p, 0.0f, 1);
     Setup_List_Line(orvl::Fortran_Write("(a,i3,a)", " => Hole in the matrix!, element ", p, "in the Normal matrix is missing"));
   }
   if (holes > named) {
     const std::string rest = orvl::Fortran_Write("(a,i0,a,i0)", " => ... and ", holes - named,
                                                  " more missing elements, the last: ", last);
-    WRITE_MESSAGE(run.Messages, rest);
+    WRITE_MESSAGE(messages, rest);
     Setup_List_Line(rest);
   }
   // A hole is a number that no code of the control file carries: most often a code written
   // twice where the next number was meant.
   if (holes > 0) {
-    const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)) + ".pcr";
-    Setup_Stop(run.Messages, " Hole(s) in the Normal Matrix: no code of " + file +
+    const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".pcr";
+    Setup_Stop(messages, " Hole(s) in the Normal Matrix: no code of " + file +
                         " numbers the parameters above (is a code repeated where the next number was meant?)");
   }
 }
 
-void Zero_Counts(Store_Type& store) {
-  if (!store.VAR.Allocated() || !store.Y.Allocated() || !store.TXV.Allocated()) return;
-  for (std::int32_t p = 1; p <= store.NPATTERNS; ++p) {
-    if (store.INTEGRATED_DATA(p)) continue;
-    const std::int32_t npts = std::min(store.Pattern_Data_Set(p).Items.NPTS, store.MaxPOINT);
+void Zero_Counts(const Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns) {
+  if (!patterns.VAR.Allocated() || !patterns.Y.Allocated() || !patterns.TXV.Allocated()) return;
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
+    if (model.INTEGRATED_DATA(p)) continue;
+    const std::int32_t npts = std::min(model.Pattern_Data_Set(p).Items.NPTS, limits.MaxPOINT);
     for (std::int32_t i = 1; i <= npts; ++i) {
-      if (store.VAR(i, p) > 1.0e-6f) continue;
+      if (patterns.VAR(i, p) > 1.0e-6f) continue;
       Setup_List_Line(orvl::Fortran_Write("(a,i7,a,f14.4,a)", " => Zero counts at step no.", i, " at 2theta/TOF/E(KeV): ",
-                                          store.TXV(i, p), "  Intensity fixed to 1.0 and variance to 1E6"));
-      store.Y(i, p) = 1.0f;
-      store.VAR(i, p) = 1.0e6f;
+                                          patterns.TXV(i, p), "  Intensity fixed to 1.0 and variance to 1E6"));
+      patterns.Y(i, p) = 1.0f;
+      patterns.VAR(i, p) = 1.0e6f;
     }
   }
 }
@@ -279,11 +279,11 @@ void Rescale(Param_Slot_Type& s, float f) {
 }
 
 /// Brings the parameters of phase k in pattern n closer to the flipping ratios observed.
-void Rescale_Phase(Store_Type& store, std::int32_t k, std::int32_t n, float f) {
-  const Phase_Kind kind = store.Phase_Data_Set(k).Items.Jbt;
-  if (store.PHASE_PARAMS(k, Phase_Slot::Scale, n).Number != 0 || store.NPAR_REFINED == 0) {
+void Rescale_Phase(Model_Type& model, std::int32_t k, std::int32_t n, float f) {
+  const Phase_Kind kind = model.Phase_Data_Set(k).Items.Jbt;
+  if (model.PHASE_PARAMS(k, Phase_Slot::Scale, n).Number != 0 || model.NPAR_REFINED == 0) {
     if (Model_Of(kind) == Phase_Kind::Magnetic) return;
-    for (std::int32_t s : Phase_Slot::Scale_Factors) Rescale(store.PHASE_PARAMS(k, s, n), f);
+    for (std::int32_t s : Phase_Slot::Scale_Factors) Rescale(model.PHASE_PARAMS(k, s, n), f);
     return;
   }
   // The moment components of the atoms: both triples, or the first component of each.
@@ -292,17 +292,17 @@ void Rescale_Phase(Store_Type& store, std::int32_t k, std::int32_t n, float f) {
   if (kind == Phase_Kind::Magnetic || kind == Phase_Kind::Crystal_Magnetic) columns = {m1, m1 + 1, m1 + 2, m2, m2 + 1, m2 + 2};
   if (kind == Phase_Kind::Magnetic_Spherical || kind == Phase_Kind::Crystal_Magnetic_Spherical) columns = {m1, m2};
   const float g = std::sqrt(f);
-  const auto [a0, a1] = Atom_Range(store, k);
+  const auto [a0, a1] = Atom_Range(model, k);
   for (std::int32_t a = a0; a <= a1; ++a) {
-    const std::int32_t nt = store.Atom_Data_Set(a).Items.N_t;
+    const std::int32_t nt = model.Atom_Data_Set(a).Items.N_t;
     if (nt != 1 && nt != 3) continue;
-    for (std::int32_t c : columns) Rescale(store.ATOM_PARAMS(a, c), g);
+    for (std::int32_t c : columns) Rescale(model.ATOM_PARAMS(a, c), g);
   }
 }
 
-bool Any_Domains(Store_Type& store) {
-  for (std::int32_t k = 1; k <= store.NPHASE; ++k)
-    if (store.Phase_Data_Set(k).Items.N_Domains != 0) return true;
+bool Any_Domains(const Model_Type& model) {
+  for (std::int32_t k = 1; k <= model.NPHASE; ++k)
+    if (model.Phase_Data_Set(k).Items.N_Domains != 0) return true;
   return false;
 }
 
@@ -313,37 +313,37 @@ void Flipping_Ratio_Start(Run_Type& run, std::int32_t n) {
   SIM_FLIPPING_RATIOS(run, n, f);
   if (run.Intensities.Intensities_Error) Set_PCR_Error(run.Read, " =>" + run.Intensities.Intensities_Error_Text);
   if (Failed(run.Read)) return;
-  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
-    if (run.Store.Phase_Pattern_Data(k, n).Items.Irf != Reflection_List::Integrated) continue;
+  for (std::int32_t k = 1; k <= run.Model.NPHASE; ++k) {
+    if (run.Model.Phase_Pattern_Data(k, n).Items.Irf != Reflection_List::Integrated) continue;
     // A factor of 0 or less means no usable reflection: there is nothing to scale by.
     if (f(k) <= 0.0f || !(std::fabs(f(k) - 1.0f) * 100.0f > 50.0f)) continue;
-    Rescale_Phase(run.Store, k, n, f(k));
+    Rescale_Phase(run.Model, k, n, f(k));
   }
 }
 
 void Pattern_Checks(Run_Type& run, std::int32_t n) {
   bool flipping = false;
   std::int64_t reflections = 0;
-  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
-    Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(k, n).Items;
+  for (std::int32_t k = 1; k <= run.Model.NPHASE; ++k) {
+    Phase_Pattern_Items_Type& pp = run.Model.Phase_Pattern_Data(k, n).Items;
     // A fixed-scale profile-matching phase always takes its intensities from a file.
-    if (Model_Of(run.Store.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed && pp.Irf != Reflection_List::File_Intensities)
+    if (Model_Of(run.Model.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed && pp.Irf != Reflection_List::File_Intensities)
       pp.Irf = Reflection_List::File_Intensities;
     // Only a file of flipping ratios makes a flipping-ratio phase: F^2 data have nothing to simulate.
-    if (pp.Irf == Reflection_List::Integrated && run.Store.RUN_ITEMS.Cry != Run_Job::Single_Crystal && run.Store.INT_FILE_DATA(k, n).Itypdata == 2) flipping = true;
-    reflections += std::int64_t{run.Store.NREF(k, n)} + run.Store.NREF_INT(k, n);
+    if (pp.Irf == Reflection_List::Integrated && run.Model.RUN_ITEMS.Cry != Run_Job::Single_Crystal && run.Reflections.INT_FILE_DATA(k, n).Itypdata == 2) flipping = true;
+    reflections += std::int64_t{run.Reflections.NREF(k, n)} + run.Reflections.NREF_INT(k, n);
   }
-  if (std::int64_t{run.Store.Pattern_Data_Set(n).Items.NPTS} >= std::int64_t{run.Store.MaxPOINT} - reflections)
+  if (std::int64_t{run.Model.Pattern_Data_Set(n).Items.NPTS} >= std::int64_t{run.Limits.MaxPOINT} - reflections)
     Setup_Stop(run.Messages, " Too many reflections or too many points! ");
-  if (flipping && !Any_Domains(run.Store) && run.Store.NPATTERNS == 1 && run.Store.Pattern_Data_Set(n).Items.Uni != X_Unit::Laue)
+  if (flipping && !Any_Domains(run.Model) && run.Model.NPATTERNS == 1 && run.Model.Pattern_Data_Set(n).Items.Uni != X_Unit::Laue)
     Flipping_Ratio_Start(run, n);
 }
 
 }  // namespace
 
-void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t k, std::int32_t n) {
-  const Phase_Kind kind = run.Store.Phase_Data_Set(k).Items.Jbt;
-  const Reflection_List irf = run.Store.Phase_Pattern_Data(k, n).Items.Irf;
+void WRITE_PHASE_JOB_RULES(const Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, std::int32_t k, std::int32_t n) {
+  const Phase_Kind kind = model.Phase_Data_Set(k).Items.Jbt;
+  const Reflection_List irf = model.Phase_Pattern_Data(k, n).Items.Irf;
   // Called for the profile-matching kinds only, whose code is never 0: its sign tells the input.
   const auto input_line = [&] {
     Setup_List_Line(Is_Negative(kind) ? " => Input data if irf=2: F(H)^2"
@@ -352,7 +352,7 @@ void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t k, std::int32_t n) {
   if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed) {
     Setup_List_Line(" => Profile Matching (fixed scale)");
     Setup_Write_Line(SETUP_SUMMARY_UNIT, orvl::Fortran_Write("(a,i2)", " => Profile Matching (fixed scale) for phase:", k));
-    run.Store.DIVERGENCE_STOP = false;
+    cycle_setup.DIVERGENCE_STOP = false;
     input_line();
   }
   if (Model_Of(kind) == Phase_Kind::Profile_Matching_Variable) {
@@ -360,64 +360,64 @@ void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t k, std::int32_t n) {
     Setup_Write_Line(SETUP_SUMMARY_UNIT, orvl::Fortran_Write("(a,i2)", " => Profile Matching (variable scale) for phase:", k));
     input_line();
     if (irf != Reflection_List::File_Intensities) {
-      WRITE_MESSAGE_NUM(run.Messages, "  Illegal JBT and IRF for phase:", k, 0.0f, 1);
-      WRITE_MESSAGE(run.Messages, "  If ABS(JBT)=3 then IRF must be = 2");
-      Setup_Stop(run.Messages, " Illegal JBT and IRF ");
+      WRITE_MESSAGE_NUM(messages, "  Illegal JBT and IRF for phase:", k, 0.0f, 1);
+      WRITE_MESSAGE(messages, "  If ABS(JBT)=3 then IRF must be = 2");
+      Setup_Stop(messages, " Illegal JBT and IRF ");
     }
   }
   if (irf == Reflection_List::File_Structure_Factors) Setup_List_Line(" => Reflection list & partial structure factors read from file");
 }
 
-void Rigid_Body_Limits_To_Radians(Store_Type& store, std::int32_t offset, std::int32_t nat) {
-  if (store.RUN_ITEMS.Cry != Run_Job::Annealing) return;
+void Rigid_Body_Limits_To_Radians(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, std::int32_t offset, std::int32_t nat) {
+  if (model.RUN_ITEMS.Cry != Run_Job::Annealing) return;
   const std::int32_t last = std::min(offset + nat, NATS);
   // A limit is an angle's when its parameter refines a slot that the reader turned into radians.
   const auto angular = [&](std::int32_t p) {
     for (std::int32_t row = std::max(offset + 1, 1); row <= last; ++row)
-      for (std::int32_t slot : Rigid_Atom_Degree_Slots(store, row))
-        if (store.ATOM_PARAMS(row, slot).Number == p) return true;
+      for (std::int32_t slot : Rigid_Atom_Degree_Slots(model, row))
+        if (model.ATOM_PARAMS(row, slot).Number == p) return true;
     return false;
   };
   const auto radians = [](float& x) { x = static_cast<float>(x * Degrees_To_Radians); };
-  const std::int32_t n = Limit_Count(store);
+  const std::int32_t n = Limit_Count(limits, model, lsq);
   bool named = false;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const std::int32_t p = store.ILI(i);
-    if (store.VL_Ch(i) || !Parameter_Ok(store, p) || !angular(p)) continue;
-    store.VL_Ch(i) = true;
-    radians(store.VLIM1(p));
-    radians(store.VLIM2(p));
-    radians(store.DVX(i));
+    const std::int32_t p = lsq.ILI(i);
+    if (lsq.VL_Ch(i) || !Parameter_Ok(limits, lsq, p) || !angular(p)) continue;
+    lsq.VL_Ch(i) = true;
+    radians(lsq.VLIM1(p));
+    radians(lsq.VLIM2(p));
+    radians(lsq.DVX(i));
     std::string name;
-    if (store.NAMPAR.Allocated()) {
+    if (lsq.NAMPAR.Allocated()) {
       // The names are given once the phases are listed; give them now for the warning.
-      if (!named) SET_PARAM_NAMES(store, std::min(store.NPAR_REFINED, store.MaxPARAM));
+      if (!named) SET_PARAM_NAMES(limits, model, lsq, std::min(model.NPAR_REFINED, limits.MaxPARAM));
       named = true;
-      name = store.NAMPAR(p).Text();
+      name = lsq.NAMPAR(p).Text();
     }
     Setup_List_Line("               WARNING! (Angular parameters changed internally to radians: ");
     Setup_List_Line(orvl::Fortran_Write("(15x,a,a,3f10.4)", "Limits and step for Simulated Annealing: ", name,
-                                        store.VLIM1(p), store.VLIM2(p), store.DVX(i)));
+                                        lsq.VLIM1(p), lsq.VLIM2(p), lsq.DVX(i)));
   }
 }
 
-void WRITE_PARAMETER_SETUP(Run_Type& run) {
-  CHECK_FIXED_PHASES(run.Store);
-  List_Limits(run.Store);
-  Internal_Cell_Limits(run);
-  if (Failed(run.Read)) return;
-  Search_Setup(run.Store);
-  Varied_Parameters(run.Store);
-  if (Failed(run.Read)) return;
+void WRITE_PARAMETER_SETUP(const Limits_Type& limits, Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Messages_Type& messages, Read_State_Type& read_state) {
+  CHECK_FIXED_PHASES(model);
+  List_Limits(limits, model, lsq);
+  Internal_Cell_Limits(limits, model, cycle_setup, lsq, read_state);
+  if (Failed(read_state)) return;
+  Search_Setup(model);
+  Varied_Parameters(limits, model, lsq);
+  if (Failed(read_state)) return;
   Setup_List_Line("  ");
-  WRITE_MESSAGE(run.Messages, " => End of preliminary calculations !");
+  WRITE_MESSAGE(messages, " => End of preliminary calculations !");
 }
 
 void FINAL_SETUP_CHECKS(Run_Type& run) {
-  if (Setup_Ends_Early(run.Store)) return;
-  if (Is_Least_Squares(run.Store.RUN_ITEMS.Cry)) Hole_Check(run);
-  if (run.Store.RUN_ITEMS.Cry == Run_Job::Profile) Zero_Counts(run.Store);
-  for (std::int32_t n = 1; n <= run.Store.NPATTERNS; ++n) {
+  if (Setup_Ends_Early(run.Model)) return;
+  if (Is_Least_Squares(run.Model.RUN_ITEMS.Cry)) Hole_Check(run.Limits, run.Model, run.Cycle_Setup, run.Messages, run.Main);
+  if (run.Model.RUN_ITEMS.Cry == Run_Job::Profile) Zero_Counts(run.Limits, run.Model, run.Patterns);
+  for (std::int32_t n = 1; n <= run.Model.NPATTERNS; ++n) {
     Pattern_Checks(run, n);
     if (Failed(run.Read)) return;
   }

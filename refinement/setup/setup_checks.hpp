@@ -12,12 +12,12 @@ namespace ks {
 
 /// The profile-matching notes of phase `phase` in pattern `pattern` and the test of its job
 /// code against its reflection source; ends the run on a combination the run cannot handle.
-void WRITE_PHASE_JOB_RULES(Run_Type& run, std::int32_t phase, std::int32_t pattern);
+void WRITE_PHASE_JOB_RULES(const Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, std::int32_t phase, std::int32_t pattern);
 
 /// In a simulated annealing (Cry = 3), the limits and steps of the parameters that refine an
 /// angle the control file gives in degrees, among the rigid-body atoms of rows offset + 1 ..
 /// offset + nat, become radians as the reader made the angles themselves; each limit is
 /// turned once however often this is called, and the control-file writer turns it back.
-void Rigid_Body_Limits_To_Radians(Store_Type& store, std::int32_t offset, std::int32_t nat);
+void Rigid_Body_Limits_To_Radians(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, std::int32_t offset, std::int32_t nat);
 
 }  // namespace ks

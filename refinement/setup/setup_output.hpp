@@ -21,6 +21,6 @@ inline void Setup_Write_Line(int unit, std::string_view text) {
 inline void Setup_List_Line(std::string_view text) { Setup_Write_Line(SETUP_LISTING_UNIT, text); }
 
 /// Ends the run with `text` on the message unit (Fatal_Stop).
-[[noreturn]] inline void Setup_Stop(Messages_Type& messages, std::string_view text) { Fatal_Stop(messages, text); }
+[[noreturn]] inline void Setup_Stop(const Messages_Type& messages, std::string_view text) { Fatal_Stop(messages, text); }
 
 }  // namespace ks

@@ -50,20 +50,20 @@ void Rigid_Body_Block(std::int32_t phase) {
 
 namespace phase_listing_detail {
 
-void Layered_To_Fractional(Store_Type& store, std::int32_t phase) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+void Layered_To_Fractional(Model_Type& model, std::int32_t phase) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const std::int32_t axis = d.Items.Layer_Type;
   if (axis < 1 || axis > 3) return;
   const float length = Layer_Coordinate_Factors(d)[static_cast<std::size_t>(axis - 1)];
   const bool rigid = Model_Of(d.Items.Jbt) == Phase_Kind::Rigid_Body;
-  const std::int32_t off = First_Atom(store, phase);
-  const std::int32_t nat = std::clamp(store.NATM(phase), 0, NATS - std::clamp(off, 0, NATS));
+  const std::int32_t off = First_Atom(model, phase);
+  const std::int32_t nat = std::clamp(model.NATM(phase), 0, NATS - std::clamp(off, 0, NATS));
   for (std::int32_t i = 1; i <= nat; ++i) {
     const std::int32_t a = off + i;
     // A rigid-body phase holds the origin of each body (X0, Y0, Z0) on the atom numbered 1
     // of the body.
-    if (rigid && !HAS_INTEGER_SUFFIX(store.Atom_Data_Set(a).Label)) continue;
-    store.ATOM_PARAMS(a, (rigid ? Atom_Slot::Rgb_Origin : Atom_Slot::X) - 1 + axis).Value /= length;
+    if (rigid && !HAS_INTEGER_SUFFIX(model.Atom_Data_Set(a).Label)) continue;
+    model.ATOM_PARAMS(a, (rigid ? Atom_Slot::Rgb_Origin : Atom_Slot::X) - 1 + axis).Value /= length;
   }
 }
 
@@ -86,9 +86,9 @@ void ORTHONORMAL_FRAME(orvl::Real_Vector_3& u, orvl::Real_Vector_3& v, orvl::Rea
   ierr = 0;
 }
 
-void LIST_STRUCTURAL_MODEL(Store_Type& store, std::int32_t phase, std::int32_t pattern) {
-  Phase_Items_Type& it = store.Phase_Data_Set(phase).Items;
-  const Reflection_List irf = store.Phase_Pattern_Data(phase, pattern).Items.Irf;
+void LIST_STRUCTURAL_MODEL(Model_Type& model, std::int32_t phase, std::int32_t pattern) {
+  Phase_Items_Type& it = model.Phase_Data_Set(phase).Items;
+  const Reflection_List irf = model.Phase_Pattern_Data(phase, pattern).Items.Irf;
   if (Is_Integrated_List(irf)) {
     Set_Size_Strain(it, Size_Strain::Models);
     Both(Fortran_Write("(a,i3)", " => Integrated intensities or Flipping Ratios as observations for phase:", phase));
@@ -104,7 +104,7 @@ void LIST_STRUCTURAL_MODEL(Store_Type& store, std::int32_t phase, std::int32_t p
   if (it.Jbt == Phase_Kind::Symmetry_Modes)
     Listing_And_Summary(" => Structural model: Refinement in terms of amplitudes of symmetry modes",
                         " => Structural model: Refinement in terms of amplitudes of symmetry modes for phase:", phase);
-  LIST_MAGNETIC_BANNERS(store, phase);
+  LIST_MAGNETIC_BANNERS(model, phase);
 }
 
 }  // namespace ks

@@ -24,12 +24,12 @@ bool User_Limit(float dmin) { return dmin > 0.001f; }
 
 /// The modulation vectors of the phase as the superspace generator takes them: the
 /// current propagation vectors with their limits, harmonics and q coefficients.
-MODULATION_VECTORS_TYPE Modulation_Of(Store_Type& store, std::int32_t phase) {
-  const Kvect_Info_Type& k = store.Phase_Data_Set(phase).Kvect_Info;
+MODULATION_VECTORS_TYPE Modulation_Of(const Model_Type& model, std::int32_t phase) {
+  const Kvect_Info_Type& k = model.Phase_Data_Set(phase).Kvect_Info;
   MODULATION_VECTORS_TYPE m;
   Allocate_Modulation_Vectors(k.Nk, k.Nq, m);
   for (std::int32_t j = 0; j < k.Nk; ++j) {
-    for (std::int32_t c = 0; c < 3; ++c) m.Vectors(c, j) = store.KVEC_PARAMS(phase, j + 1, c + 1).Value;
+    for (std::int32_t c = 0; c < 3; ++c) m.Vectors(c, j) = model.KVEC_PARAMS(phase, j + 1, c + 1).Value;
     if (j < static_cast<std::int32_t>(k.Sintl_Lim.size())) m.Sintl_Max[static_cast<std::size_t>(j)] = k.Sintl_Lim[static_cast<std::size_t>(j)];
     if (j < static_cast<std::int32_t>(k.Nharm.size())) m.Nharm[static_cast<std::size_t>(j)] = k.Nharm[static_cast<std::size_t>(j)];
     for (std::int32_t q = 0; q < k.Nq; ++q) {
@@ -44,18 +44,18 @@ MODULATION_VECTORS_TYPE Modulation_Of(Store_Type& store, std::int32_t phase) {
 
 void GEN_REFLECTIONS_SSG(Run_Type& run, std::int32_t pattern, std::int32_t phase) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
-  const Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
-  const Phase_Pattern_Items_Type& ppi = run.Store.Phase_Pattern_Data(phase, pattern).Items;
-  const Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(pattern).Items;
+  const Phase_Data_Type& pd = run.Model.Phase_Data_Set(phase);
+  const Phase_Pattern_Items_Type& ppi = run.Model.Phase_Pattern_Data(phase, pattern).Items;
+  const Pattern_Items_Type& pi = run.Model.Pattern_Data_Set(pattern).Items;
   const SUPERSPACEGROUP_TYPE& group = pd.Superspace_Group.Group;
-  const Generation_Limits_Type lim = Generation_Limits(run, pattern, phase);
+  const Generation_Limits_Type lim = Generation_Limits(run.Model, pattern, phase);
   Setup_List_Line(orvl::Fortran_Write("(a,i3)",
                                       " => Full List of symmetry operators for the SuperSpace group " +
                                           orvl::Trim_Text(orvl::Pad_Text(group.SSG_Symbol, SSG_Symbol_Length)) +
                                           " will be used to generate HKLMN... for pattern# ",
                                       pattern));
   float s_lim = lim.S_Max + 0.1f;
-  const MODULATION_VECTORS_TYPE modulation = Modulation_Of(run.Store, phase);
+  const MODULATION_VECTORS_TYPE modulation = Modulation_Of(run.Model, phase);
   std::vector<SREFLECT_TYPE>& list = run.Superspace.List(phase, pattern);
   std::int32_t count = 0;
   Gen_SSG_Reflections(pd.Cell, s_lim, count, list, true, &modulation, true, &group, true);
@@ -93,8 +93,8 @@ void GEN_REFLECTIONS_SSG(Run_Type& run, std::int32_t pattern, std::int32_t phase
   STORE_SUPERSPACE_REFLECTIONS(run, pattern, phase, lim, cands);
   if (User_Limit(ppi.Dmin_Nuc))
     Setup_List_Line(orvl::Fortran_Write("(a,i6)", " => The effective number of generated reflections is: ",
-                                        run.Store.NREF(phase, pattern)));
-  SORT_REFLECTIONS(run.Store, pattern, run.Store.MaxREFLX, phase);
+                                        run.Reflections.NREF(phase, pattern)));
+  SORT_REFLECTIONS(run.Limits, run.Model, run.Reflections, run.Profile_Work, pattern, run.Limits.MaxREFLX, phase);
 }
 
 }  // namespace ks

@@ -52,20 +52,20 @@ struct Scattering_Value_Type {
   float A = 0.0f, K = 0.0f;  ///< h = x (1 - A) + K * (1/d of the point)
 };
 
-bool Scattering_Value(Store_Type& store, std::int32_t p, std::int32_t i, const Scattering_Value_Type& s, float& h) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
-  const float x = store.TXV(i, p);
+bool Scattering_Value(const Model_Type& model, const Patterns_Type& patterns, std::int32_t p, std::int32_t i, const Scattering_Value_Type& s, float& h) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
+  const float x = patterns.TXV(i, p);
   h = x * (1.0f - s.A);
   if (s.K == 0.0f) return it.Uni == X_Unit::Two_Theta || it.Uni == X_Unit::Time_Of_Flight;
   if (it.Uni == X_Unit::Two_Theta) {
-    const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
+    const float zero = model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
     if (it.Lambda1 == 0.0f) return false;
     h += s.K * 2.0f * std::sin((x - zero) / 114.59156f) / it.Lambda1;
     return true;
   }
   if (it.Uni == X_Unit::Time_Of_Flight) {
     if (x == 0.0f) return false;
-    h += s.K * store.GLOBAL_PARAMS(Global_Slot::Dtt1, p).Value / x;
+    h += s.K * model.GLOBAL_PARAMS(Global_Slot::Dtt1, p).Value / x;
     return true;
   }
   return false;
@@ -87,11 +87,11 @@ float Interpolate(const Weight_Table_Type& t, float h, std::size_t& j) {
 
 }  // namespace
 
-void CORRECT_VARIANCES(Run_Type& run, std::int32_t p, std::int32_t npts) {
-  if (p < 1 || p > run.Store.NPATTERNS) return;
-  npts = std::min(npts, run.Store.MaxPOINT);
+void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, std::int32_t p, std::int32_t npts) {
+  if (p < 1 || p > model.NPATTERNS) return;
+  npts = std::min(npts, limits.MaxPOINT);
   std::error_code ec;
-  std::string name = orvl::Trim_Text(run.Store.Pattern_Data_Set(p).Data_File) + ".wgt";
+  std::string name = orvl::Trim_Text(model.Pattern_Data_Set(p).Data_File) + ".wgt";
   if (!std::filesystem::is_regular_file(name, ec)) name = "corr_var.wgt";
   if (!std::filesystem::is_regular_file(name, ec) ||
       orvl::Open_Unit(Weight_Unit, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
@@ -132,7 +132,7 @@ void CORRECT_VARIANCES(Run_Type& run, std::int32_t p, std::int32_t npts) {
   std::size_t segment = 0;
   for (std::int32_t i = 1; i <= npts; ++i) {
     float h = 0.0f;
-    if (Scattering_Value(run.Store, p, i, s, h)) corr[static_cast<std::size_t>(i - 1)] = Interpolate(table, h, segment);
+    if (Scattering_Value(model, patterns, p, i, s, h)) corr[static_cast<std::size_t>(i - 1)] = Interpolate(table, h, segment);
   }
   constexpr int Var_Unit = 44, Var2_Unit = 45;
   const bool diag = orvl::Open_Unit(Var_Unit, "test_var.xy", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) ==
@@ -143,17 +143,17 @@ void CORRECT_VARIANCES(Run_Type& run, std::int32_t p, std::int32_t npts) {
     const float c = corr[static_cast<std::size_t>(i - 1)];
     const float fc = fact * c;
     if (c > 0.0f && diag2)
-      orvl::Unit_Write(Var2_Unit, "(3(1x,g14.7))", run.Store.VAR(i, p) - fc, run.Store.TXV(i, p),
-                       fc != 0.0f ? run.Store.VAR(i, p) / fc : 0.0f);
+      orvl::Unit_Write(Var2_Unit, "(3(1x,g14.7))", patterns.VAR(i, p) - fc, patterns.TXV(i, p),
+                       fc != 0.0f ? patterns.VAR(i, p) / fc : 0.0f);
   }
   for (std::int32_t i = 1; i <= npts; ++i) {
     const float c = corr[static_cast<std::size_t>(i - 1)];
-    const float v = run.Store.VAR(i, p) / (1.0f + std::fabs(c) / 3.0e7f);
-    if (diag) orvl::Unit_Write(Var_Unit, "(4(1x,g14.7))", run.Store.TXV(i, p), run.Store.VAR(i, p), c, v);
-    run.Store.VAR(i, p) = v;
+    const float v = patterns.VAR(i, p) / (1.0f + std::fabs(c) / 3.0e7f);
+    if (diag) orvl::Unit_Write(Var_Unit, "(4(1x,g14.7))", patterns.TXV(i, p), patterns.VAR(i, p), c, v);
+    patterns.VAR(i, p) = v;
   }
-  if (diag) Close_Output_Unit(run.Messages, Var_Unit);
-  if (diag2) Close_Output_Unit(run.Messages, Var2_Unit);
+  if (diag) Close_Output_Unit(messages, Var_Unit);
+  if (diag2) Close_Output_Unit(messages, Var2_Unit);
 }
 
 }  // namespace ks

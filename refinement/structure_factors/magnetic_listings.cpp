@@ -57,52 +57,51 @@ struct Refl_Entry {
 };
 
 /// The reflection's indices, vector number and scattering vector.
-Refl_Entry Entry_Of(const Store_Type& store, std::int32_t t, std::int32_t pat, std::int32_t phase) {
-  const Reflection_Code_Type c = Decode_Reflection(store.IREFS(t, pat));
+Refl_Entry Entry_Of(const Model_Type& model, const Reflections_Type& reflections, std::int32_t t, std::int32_t pat, std::int32_t phase) {
+  const Reflection_Code_Type c = Decode_Reflection(reflections.IREFS(t, pat));
   Refl_Entry e;
   e.T = t;
   e.Hkl = {c.H, c.K, c.L};
   e.H = {static_cast<float>(c.H), static_cast<float>(c.K), static_cast<float>(c.L)};
-  const std::int32_t nvk = store.Phase_Data_Set(phase).Items.Nvk;
-  const std::int32_t n = store.IHKL(t, pat);
+  const std::int32_t nvk = model.Phase_Data_Set(phase).Items.Nvk;
+  const std::int32_t n = reflections.IHKL(t, pat);
   if (nvk != 0 && n >= 1 && n <= std::min(nvk, N_EQ)) {
     e.N = n;
-    const orvl::Real_Vector_3 k = Propagation_Vector(store, phase, n);
+    const orvl::Real_Vector_3 k = Propagation_Vector(model, phase, n);
     for (int i = 0; i < 3; ++i) e.H[static_cast<std::size_t>(i)] += k[static_cast<std::size_t>(i)];
   }
   return e;
 }
 
-bool Of_Phase(const Store_Type& store, std::int32_t t, std::int32_t pat, std::int32_t phase) {
-  return Decode_Reflection(store.IREFS(t, pat)).Phase == phase;
+bool Of_Phase(const Reflections_Type& reflections, std::int32_t t, std::int32_t pat, std::int32_t phase) {
+  return Decode_Reflection(reflections.IREFS(t, pat)).Phase == phase;
 }
 
-std::int32_t Last_Reflection(const Store_Type& store, std::int32_t pat, std::int32_t nref) {
-  if (!store.IREFS.Allocated() || pat > store.IREFS.Upper(1)) return 0;
-  return std::clamp<std::int64_t>(nref, 0, store.IREFS.Upper(0));
+std::int32_t Last_Reflection(const Reflections_Type& reflections, std::int32_t pat, std::int32_t nref) {
+  if (!reflections.IREFS.Allocated() || pat > reflections.IREFS.Upper(1)) return 0;
+  return std::clamp<std::int64_t>(nref, 0, reflections.IREFS.Upper(0));
 }
 
-void Write_Mstf(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
-  const Store_Type& store = run.Store;
-  const std::string name = Mstf_File_Name(orvl::Trim_Text(CODEFIL(run.Store, run.Main, 0)), phase, pat);
+void Write_Mstf(Model_Type& model, Reflections_Type& reflections, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
+  const std::string name = Mstf_File_Name(orvl::Trim_Text(CODEFIL(model, main_state, 0)), phase, pat);
   const int unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    Set_PCR_Error(run.Read, " => Error opening the magnetic structure-factor file: " + name);
+    Set_PCR_Error(read_state, " => Error opening the magnetic structure-factor file: " + name);
     return;
   }
   (void)orvl::Unit_Write(unit, "(a)", Mstf_Title);
   (void)orvl::Unit_Write(unit, "(a,/)", Mstf_Volume);
   (void)orvl::Unit_Write(unit, "(a)", Mstf_Groups);
   (void)orvl::Unit_Write(unit, "(a)", Mstf_Columns);
-  const orvl::Cell_Type& cell = store.Phase_Data_Set(phase).Cell;
-  const bool mhv = store.Mhv.Allocated() && pat <= store.Mhv.Upper(2);
-  for (std::int32_t t = 1; t <= Last_Reflection(run.Store, pat, nref); ++t) {
-    if (!Of_Phase(run.Store, t, pat, phase)) continue;
-    const Refl_Entry e = Entry_Of(run.Store, t, pat, phase);
-    const float d = store.REFS(t, Refl_Col::D_Spacing, pat);
+  const orvl::Cell_Type& cell = model.Phase_Data_Set(phase).Cell;
+  const bool mhv = reflections.Mhv.Allocated() && pat <= reflections.Mhv.Upper(2);
+  for (std::int32_t t = 1; t <= Last_Reflection(reflections, pat, nref); ++t) {
+    if (!Of_Phase(reflections, t, pat, phase)) continue;
+    const Refl_Entry e = Entry_Of(model, reflections, t, pat, phase);
+    const float d = reflections.REFS(t, Refl_Col::D_Spacing, pat);
     std::array<std::complex<float>, 3> m{};
-    if (mhv && t <= store.Mhv.Upper(1))
-      for (int i = 0; i < 3; ++i) m[static_cast<std::size_t>(i)] = store.Mhv(i + 1, t, pat);
+    if (mhv && t <= reflections.Mhv.Upper(1))
+      for (int i = 0; i < 3; ++i) m[static_cast<std::size_t>(i)] = reflections.Mhv(i + 1, t, pat);
     // Unit scattering vector in cell units, and the projection of M on it.
     std::array<float, 3> q{};
     for (int i = 0; i < 3; ++i)
@@ -136,16 +135,16 @@ struct Hkl_Line {
 
 /// The lines of the phase's list: reflections with FF of at least 0.001 in position groups,
 /// each group by decreasing FF, and runs of equal position and nearly equal FF merged.
-std::vector<Hkl_Line> Hkl_Lines(const Store_Type& store, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
+std::vector<Hkl_Line> Hkl_Lines(const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
   std::vector<std::int32_t> sel;
-  for (std::int32_t t = 1; t <= Last_Reflection(store, pat, nref); ++t)
-    if (Of_Phase(store, t, pat, phase) && store.FF(t, pat) >= 0.001f) sel.push_back(t);
-  const auto pos = [&](std::int32_t t) { return store.REFS(t, Refl_Col::Position, pat); };
+  for (std::int32_t t = 1; t <= Last_Reflection(reflections, pat, nref); ++t)
+    if (Of_Phase(reflections, t, pat, phase) && reflections.FF(t, pat) >= 0.001f) sel.push_back(t);
+  const auto pos = [&](std::int32_t t) { return reflections.REFS(t, Refl_Col::Position, pat); };
   for (std::size_t a = 0; a < sel.size();) {
     std::size_t b = a + 1;
     while (b < sel.size() && std::fabs(pos(sel[b]) - pos(sel[a])) <= 0.001f) ++b;
     std::stable_sort(sel.begin() + static_cast<std::ptrdiff_t>(a), sel.begin() + static_cast<std::ptrdiff_t>(b),
-                     [&](std::int32_t x, std::int32_t y) { return store.FF(x, pat) > store.FF(y, pat); });
+                     [&](std::int32_t x, std::int32_t y) { return reflections.FF(x, pat) > reflections.FF(y, pat); });
     a = b;
   }
   std::vector<Hkl_Line> lines;
@@ -155,18 +154,18 @@ std::vector<Hkl_Line> Hkl_Lines(const Store_Type& store, std::int32_t pat, std::
     double mult_obs = 0.0, mult_calc = 0.0;
     std::int32_t count = 0;
     const auto add = [&](std::int32_t t) {
-      const std::int32_t m = store.MLT(t, pat);
+      const std::int32_t m = reflections.MLT(t, pat);
       ++count;
       l.Mult += m;
-      l.Calc_Sum += store.FF(t, pat);
-      l.Obs_Sum += store.BSFA(t, pat);
-      mult_calc += static_cast<double>(m) * store.FF(t, pat);
-      mult_obs += static_cast<double>(m) * store.BSFA(t, pat);
+      l.Calc_Sum += reflections.FF(t, pat);
+      l.Obs_Sum += reflections.BSFA(t, pat);
+      mult_calc += static_cast<double>(m) * reflections.FF(t, pat);
+      mult_obs += static_cast<double>(m) * reflections.BSFA(t, pat);
     };
     std::size_t j = i;
     add(sel[j]);
     while (j + 1 < sel.size()) {
-      const float f1 = store.FF(sel[j], pat), f2 = store.FF(sel[j + 1], pat);
+      const float f1 = reflections.FF(sel[j], pat), f2 = reflections.FF(sel[j + 1], pat);
       if (!(std::fabs(pos(sel[j]) - pos(sel[j + 1])) < 0.001f && 200.0f * std::fabs(f1 - f2) / (f1 + f2) < 0.1f)) break;
       ++j;
       add(sel[j]);
@@ -183,8 +182,8 @@ std::vector<Hkl_Line> Hkl_Lines(const Store_Type& store, std::int32_t pat, std::
     i = j + 1;
   }
   // Lines outside the measured range or inside an excluded region do not count in RF2.
-  const Pattern_Data_Type& pd = store.Pattern_Data_Set(pat);
-  const float zero = store.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
+  const Pattern_Data_Type& pd = model.Pattern_Data_Set(pat);
+  const float zero = model.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
   for (Hkl_Line& l : lines) {
     const float x = pos(l.T) + zero;
     l.Excluded = x >= pd.Items.Thmax || x <= pd.Items.Thmin;
@@ -195,7 +194,8 @@ std::vector<Hkl_Line> Hkl_Lines(const Store_Type& store, std::int32_t pat, std::
 }
 
 void Write_Hkl_List(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
-  const Store_Type& store = run.Store;
+  const Model_Type& model = run.Model;
+  const Reflections_Type& reflections = run.Reflections;
   OPEN_FILE_BY_CODE(run, 10, pat, phase);
   if (run.Read.PCR_Error) return;
   if (!orvl::Unit_Is_Connected(Hkl_Unit)) {
@@ -203,9 +203,9 @@ void Write_Hkl_List(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int
                                 orvl::Fortran_Write("(i3)", phase));
     return;
   }
-  const Phase_Data_Type& ph = store.Phase_Data_Set(phase);
+  const Phase_Data_Type& ph = model.Phase_Data_Set(phase);
   (void)orvl::Unit_Write(Hkl_Unit, "(a,i3,1x,a30)", "! Phase No.: ", phase, orvl::Pad_Text(ph.Name, 30));
-  const std::vector<Hkl_Line> lines = Hkl_Lines(run.Store, pat, nref, phase);
+  const std::vector<Hkl_Line> lines = Hkl_Lines(run.Model, run.Reflections, pat, nref, phase);
   double num = 0.0, den = 0.0;
   for (const Hkl_Line& l : lines)
     if (!l.Excluded) {
@@ -214,7 +214,7 @@ void Write_Hkl_List(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int
     }
   if (den < 1.0e-20) den = 1.0;
   const float rf2 = static_cast<float>(100.0 * num / den);
-  const auto& items = store.Pattern_Data_Set(pat).Items;
+  const auto& items = model.Pattern_Data_Set(pat).Items;
   (void)orvl::Unit_Write(Hkl_Unit, "(2i8,f8.2,a,f6.2)", static_cast<std::int32_t>(lines.size()), items.NUMOR,
                          items.TSAMP, " RF2 = Sum{|F2obs-F2cal|}/Sum{F2obs} = ", rf2);
   const std::int32_t nvk = std::clamp(ph.Items.Nvk, 0, N_EQ);
@@ -222,7 +222,7 @@ void Write_Hkl_List(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int
     (void)orvl::Unit_Write(Hkl_Unit, "(a,i3,/,a)", " Number of propagation vectors:", nvk,
                            "          Kx        Ky        Kz ");
     for (std::int32_t n = 1; n <= nvk; ++n) {
-      const orvl::Real_Vector_3 k = Propagation_Vector(store, phase, n);
+      const orvl::Real_Vector_3 k = Propagation_Vector(model, phase, n);
       (void)orvl::Unit_Write(Hkl_Unit, "(i3,2x,3f10.5)", n, k[0], k[1], k[2]);
     }
     (void)orvl::Unit_Write(Hkl_Unit, "(a)", Hkl_Columns_K);
@@ -230,8 +230,8 @@ void Write_Hkl_List(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int
     (void)orvl::Unit_Write(Hkl_Unit, "(a)", Hkl_Columns);
   }
   for (const Hkl_Line& l : lines) {
-    const Refl_Entry e = Entry_Of(run.Store, l.T, pat, phase);
-    const float d = store.REFS(l.T, Refl_Col::D_Spacing, pat);
+    const Refl_Entry e = Entry_Of(run.Model, run.Reflections, l.T, pat, phase);
+    const float d = reflections.REFS(l.T, Refl_Col::D_Spacing, pat);
     const std::string mark = l.Excluded ? Excluded_Mark : std::string(17, ' ');
     if (nvk > 0)
       (void)orvl::Unit_Write(Hkl_Unit, "(4i4,i5,2f14.3,2x,3f8.4,f12.5,3x,a)", e.Hkl[0], e.Hkl[1], e.Hkl[2], e.N, l.Mult,
@@ -251,18 +251,18 @@ std::string Mstf_File_Name(const std::string& code, std::int32_t phase, std::int
 
 void WRITE_MSTF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int32_t phase) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
-  const Phase_Items_Type& it = run.Store.Phase_Data_Set(phase).Items;
-  if (it.SAVE_MAG_STRF != 0) Write_Mstf(run, pattern, nref, phase);
+  const Phase_Items_Type& it = run.Model.Phase_Data_Set(phase).Items;
+  if (it.SAVE_MAG_STRF != 0) Write_Mstf(run.Model, run.Reflections, run.Read, run.Main, pattern, nref, phase);
   if (run.Read.PCR_Error || Magnetic_Group_Phase(it)) return;
   Write_Hkl_List(run, pattern, nref, phase);
 }
 
-void LIST_MAG_FOURIER_COEFF(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset) {
+void LIST_MAG_FOURIER_COEFF(Model_Type& model, Lsq_Work_Type& lsq_record, Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase, std::int32_t offset) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
-  const Store_Type& store = run.Store;
-  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
-  const std::int32_t n = std::clamp(store.NATM(phase), 0, std::max(NATS - offset, 0));
-  const std::array<float, 6> cp = store.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
+  const Lsq_Work_Type& lsq = lsq_record;
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
+  const std::int32_t n = std::clamp(model.NATM(phase), 0, std::max(NATS - offset, 0));
+  const std::array<float, 6> cp = model.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
   const orvl::Cell_Matrix& c2c = pd.Cell.Orth_Cr_cel;
   const auto axes = [&](const std::array<float, 3>& L, const std::array<float, 3>& v) {
     std::array<float, 3> r{};
@@ -276,9 +276,9 @@ void LIST_MAG_FOURIER_COEFF(Run_Type& run, std::int32_t pattern, std::int32_t ph
     return std::array<float, 3>{m * std::sin(th * Deg) * std::cos(phi * Deg), m * std::sin(th * Deg) * std::sin(phi * Deg),
                                 m * std::cos(th * Deg)};
   };
-  const auto value = [&](std::int32_t a, std::int32_t s) { return store.ATOM_PARAMS(a, s).Value; };
-  auto& mom = run.Structure_Factors.MOM_CRYST[static_cast<std::size_t>(phase)];
-  auto& sig = run.Structure_Factors.MOM_CRYST_SIG[static_cast<std::size_t>(phase)];
+  const auto value = [&](std::int32_t a, std::int32_t s) { return model.ATOM_PARAMS(a, s).Value; };
+  auto& mom = structure_factors.MOM_CRYST[static_cast<std::size_t>(phase)];
+  auto& sig = structure_factors.MOM_CRYST_SIG[static_cast<std::size_t>(phase)];
   mom.clear();
   sig.clear();
   const auto w = [](const std::string& s) { (void)orvl::Unit_Write(Listing_Unit, "(a)", s); };
@@ -290,15 +290,15 @@ void LIST_MAG_FOURIER_COEFF(Run_Type& run, std::int32_t pattern, std::int32_t ph
   for (std::int32_t a = offset + 1; a <= offset + n; ++a) {
     const std::array<float, 3> re = axes(L_pattern, spherical(value(a, 6), value(a, 7), value(a, 8)));
     const std::array<float, 3> im = axes(L_pattern, spherical(value(a, 9), value(a, 10), value(a, 11)));
-    (void)orvl::Unit_Write(Listing_Unit, "(t6,a,7f10.4)", orvl::Pad_Text(store.Atom_Data_Set(a).Label, 6), re[0], re[1], re[2],
+    (void)orvl::Unit_Write(Listing_Unit, "(t6,a,7f10.4)", orvl::Pad_Text(model.Atom_Data_Set(a).Label, 6), re[0], re[1], re[2],
                            im[0], im[1], im[2], value(a, 12));
-    const std::int32_t nt = store.Atom_Data_Set(a).Items.N_t;
+    const std::int32_t nt = model.Atom_Data_Set(a).Items.N_t;
     if (!(nt == 1 || (nt == 3 && (pd.Items.Jbt == Phase_Kind::Magnetic_Spherical || pd.Items.Jbt == Phase_Kind::Crystal_Magnetic_Spherical)))) continue;
     // The real part and its standard deviation from those of the modulus and the angles.
     const float m = value(a, 6), phi = value(a, 7), th = value(a, 8);
     const auto sigma = [&](std::int32_t s) {
-      const std::int32_t code = store.ATOM_PARAMS(a, s).Number;
-      return code >= 1 && store.SVALX.Allocated() && code <= store.SVALX.Upper(0) ? store.SVALX(code) : 0.0f;
+      const std::int32_t code = model.ATOM_PARAMS(a, s).Number;
+      return code >= 1 && lsq.SVALX.Allocated() && code <= lsq.SVALX.Upper(0) ? lsq.SVALX(code) : 0.0f;
     };
     const float sm = sigma(6), sp = sigma(7) * Deg, st = sigma(8) * Deg;
     const std::array<float, 3> dm = axes(L_cell, spherical(1.0f, phi, th));

@@ -26,6 +26,6 @@ void WRITE_MSTF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
 /// moments of the phase's atoms (given in spherical form) and keeps the real parts of those
 /// of the magnetic atoms, with their standard deviations, in MOM_CRYST and MOM_CRYST_SIG,
 /// one entry per atom.
-void LIST_MAG_FOURIER_COEFF(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset);
+void LIST_MAG_FOURIER_COEFF(Model_Type& model, Lsq_Work_Type& lsq, Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase, std::int32_t offset);
 
 }  // namespace ks

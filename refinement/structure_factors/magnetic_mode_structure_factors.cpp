@@ -29,9 +29,9 @@ float Sign_Of(float m) { return m < 0.0f ? -1.0f : 1.0f; }
 
 /// The moment contributions of the magnetic modes in cell-length units, with the table of
 /// their derivatives by the refined magnetic amplitudes.
-void Build_Mode_Moments(const Store_Type& store, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void Build_Mode_Moments(const Model_Type& model, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                         bool derivatives, Mode_Geometry_Type& g) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const std::int32_t first = std::max(d.Items.N_Modes, 0);
   const std::int32_t n = std::clamp(d.Items.N_Mag_Modes, 0, std::max(MPAR - Phase_Slot::Further - first, 0));
   g.N_Mag_Amplitudes = n;
@@ -40,10 +40,10 @@ void Build_Mode_Moments(const Store_Type& store, std::int32_t phase, std::int32_
   // Each atom writes only its own entries: the same numbers on any number of threads.
 #pragma omp parallel for schedule(static) if (nat >= Mode_Parallel_Atoms)
   for (std::int32_t m = 0; m < nat; ++m) {
-    const std::string& label = store.Atom_Data_Set(offset + m + 1).Label;
+    const std::string& label = model.Atom_Data_Set(offset + m + 1).Label;
     for (const V_Mode_Line_Type& v : d.M_MODES) {
       if (v.Nm < 1 || v.Nm > n || !Same_Mode_Label(v.Atm, label)) continue;
-      const Mode_Amplitude_Type A = Mode_Amplitude(store, phase, first + v.Nm);
+      const Mode_Amplitude_Type A = Mode_Amplitude(model, phase, first + v.Nm);
       const std::array<float, 3> c{v.Coeff * v.Vx, v.Coeff * v.Vy, v.Coeff * v.Vz};
       for (std::size_t w = 0; w < 3; ++w) {
         g.MOM[static_cast<std::size_t>(m)][w] += A.Value * c[w];
@@ -57,9 +57,9 @@ void Build_Mode_Moments(const Store_Type& store, std::int32_t phase, std::int32_
 
 /// The occupancies of the atoms with the occupational modes, and their derivatives by the
 /// refined occupational amplitudes.
-void Build_Mode_Occupancies(const Store_Type& store, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void Build_Mode_Occupancies(const Model_Type& model, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                             bool derivatives, Mode_Geometry_Type& g) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const std::int32_t first = std::max(d.Items.N_Modes, 0) + std::max(d.Items.N_Mag_Modes, 0);
   const std::int32_t n = std::clamp(d.N_Occ_Modes, 0, std::max(MPAR - Phase_Slot::Further - first, 0));
   g.N_Occ_Amplitudes = n;
@@ -69,11 +69,11 @@ void Build_Mode_Occupancies(const Store_Type& store, std::int32_t phase, std::in
   for (std::int32_t m = 0; m < nat; ++m) {
     const std::int32_t a = offset + m + 1;
     float& o = g.OCC[static_cast<std::size_t>(m)];
-    o = store.ATOM_PARAMS(a, Atom_Slot::Occ).Value;
-    const std::string& label = store.Atom_Data_Set(a).Label;
+    o = model.ATOM_PARAMS(a, Atom_Slot::Occ).Value;
+    const std::string& label = model.Atom_Data_Set(a).Label;
     for (const O_Mode_Line_Type& v : d.O_MODES) {
       if (v.Nm < 1 || v.Nm > n || !Same_Mode_Label(v.Atm, label)) continue;
-      const Mode_Amplitude_Type A = Mode_Amplitude(store, phase, first + v.Nm);
+      const Mode_Amplitude_Type A = Mode_Amplitude(model, phase, first + v.Nm);
       o += A.Value * v.Coeff;
       if (derivatives && A.Number != 0)
         g.DOCC[static_cast<std::size_t>(m) * static_cast<std::size_t>(n) + static_cast<std::size_t>(v.Nm - 1)] += v.Coeff;
@@ -82,10 +82,10 @@ void Build_Mode_Occupancies(const Store_Type& store, std::int32_t phase, std::in
 }
 
 /// The cell of the phase in the pattern (the phase's own when the pattern holds none).
-std::array<float, 6> Pattern_Cell_Of(const Store_Type& store, std::int32_t ph, std::int32_t pat) {
-  const std::array<float, 6> c = store.Phase_Pattern_Data(ph, pat).Pattern_Cell;
+std::array<float, 6> Pattern_Cell_Of(const Model_Type& model, std::int32_t ph, std::int32_t pat) {
+  const std::array<float, 6> c = model.Phase_Pattern_Data(ph, pat).Pattern_Cell;
   if (c[0] > 0.0f && c[1] > 0.0f && c[2] > 0.0f) return c;
-  const auto& cell = store.Phase_Data_Set(ph).Cell;
+  const auto& cell = model.Phase_Data_Set(ph).Cell;
   return {cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]};
 }
 
@@ -110,13 +110,13 @@ void Spherical_Moment(const std::array<float, 3>& L, const orvl::Cell_Matrix& c2
                                   -Deg * m * std::sin(t)});
 }
 
-void Amplitude_Codes(const Store_Type& store, std::int32_t ph, std::int32_t first, std::int32_t n, bool derivatives,
+void Amplitude_Codes(const Model_Type& model, std::int32_t ph, std::int32_t first, std::int32_t n, bool derivatives,
                      bool full, std::vector<std::int32_t>& number, std::vector<float>& mult) {
   number.assign(static_cast<std::size_t>(n), 0);
   mult.assign(static_cast<std::size_t>(n), 0.0f);
   if (!derivatives) return;
   for (std::int32_t J = 1; J <= n; ++J) {
-    const Mode_Amplitude_Type A = Mode_Amplitude(store, ph, first + J);
+    const Mode_Amplitude_Type A = Mode_Amplitude(model, ph, first + J);
     number[static_cast<std::size_t>(J - 1)] = A.Number;
     mult[static_cast<std::size_t>(J - 1)] = full ? A.Mult : Sign_Of(A.Mult);
   }
@@ -157,20 +157,19 @@ struct Atom_Sums {
 
 }  // namespace
 
-void Build_Magnetic_Mode_Geometry(const Store_Type& store, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void Build_Magnetic_Mode_Geometry(const Model_Type& model, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                                   bool derivatives, Mode_Geometry_Type& g) {
   nat = std::max(nat, 0);
-  Build_Mode_Positions(store, phase, offset, nat, derivatives, g);
-  Build_Mode_Occupancies(store, phase, offset, nat, derivatives, g);
-  Build_Mode_Moments(store, phase, offset, nat, derivatives, g);
+  Build_Mode_Positions(model, phase, offset, nat, derivatives, g);
+  Build_Mode_Occupancies(model, phase, offset, nat, derivatives, g);
+  Build_Mode_Moments(model, phase, offset, nat, derivatives, g);
 }
 
-void Set_Magnetic_Mode_Phase(const Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t offset,
+void Set_Magnetic_Mode_Phase(const Model_Type& model, const Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph, std::int32_t offset,
                              std::int32_t nat, const Mode_Geometry_Type& g, bool derivatives, bool full_multipliers,
                              Magnetic_Mode_Phase_Type& mp) {
   mp = Magnetic_Mode_Phase_Type{};
-  const Store_Type& store = run.Store;
-  const Phase_Data_Type& pd = store.Phase_Data_Set(ph);
+  const Phase_Data_Type& pd = model.Phase_Data_Set(ph);
   const orvl::Magnetic_Space_Group_Type& grp = pd.Magnetic_Group.Group;
   const auto avail = static_cast<std::int32_t>(std::min(grp.Sym_Ops.size(), grp.MSym_Ops.size()));
   mp.Nsym = std::clamp(grp.N_Reduced_Ops, 0, avail);
@@ -180,22 +179,22 @@ void Set_Magnetic_Mode_Phase(const Run_Type& run, std::int32_t pat, std::int32_t
     mp.Trans.push_back(grp.Sym_Ops[static_cast<std::size_t>(s)].Translation);
     mp.Q.push_back(orvl::Matrix_Cast<float>(grp.MSym_Ops[static_cast<std::size_t>(s)].Rot));
   }
-  const std::array<float, 6> cell = Pattern_Cell_Of(store, ph, pat);
+  const std::array<float, 6> cell = Pattern_Cell_Of(model, ph, pat);
   for (std::size_t i = 0; i < 3; ++i) {
     mp.L[i] = cell[i];
     mp.Cos[i] = std::cos(cell[3 + i] * Deg);
   }
-  const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(ph, pat).Items;
-  const Pattern_Items_Type& pi = store.Pattern_Data_Set(pat).Items;
+  const Phase_Pattern_Items_Type& pp = model.Phase_Pattern_Data(ph, pat).Items;
+  const Pattern_Items_Type& pi = model.Pattern_Data_Set(pat).Items;
   mp.SF_FACTOR = pd.Items.Multiplicity_2;
   mp.INT_FACTOR = std::max(pd.Items.Multiplicity_3, 1);
   mp.Mag_Only = pd.Items.MAG_ONLY != 0;
   mp.Single_Crystal = Is_Integrated_List(pp.Irf) && Is_Separate_Reflections(pp.INT_DATA_TYPE);
-  mp.Phase_Angle = Writes_Fourier_File(pi.Fou) || Writes_Structure_Files(store.RUN_ITEMS.Rpa);
+  mp.Phase_Angle = Writes_Fourier_File(pi.Fou) || Writes_Structure_Files(model.RUN_ITEMS.Rpa);
   mp.Derivatives = derivatives;
   mp.Nsc = pi.Nsc;
   mp.Jtyp = pp.Jtyp;
-  mp.Slots = &run.Structure_Factors.SPECIES_SLOTS(pat);
+  mp.Slots = &structure_factors.SPECIES_SLOTS(pat);
   mp.Geometry = g;
   const orvl::Cell_Matrix& c2c = pd.Cell.Orth_Cr_cel;
   const auto n = static_cast<std::size_t>(std::max(nat, 0));
@@ -203,16 +202,16 @@ void Set_Magnetic_Mode_Phase(const Run_Type& run, std::int32_t pat, std::int32_t
   for (std::size_t m = 0; m < n; ++m) {
     const std::int32_t a = offset + static_cast<std::int32_t>(m) + 1;
     Magnetic_Mode_Atom_Type& at = mp.Atoms[m];
-    const std::int32_t nt = store.Atom_Data_Set(a).Items.N_t;
+    const std::int32_t nt = model.Atom_Data_Set(a).Items.N_t;
     at.Magnetic = nt == 1 || nt == 3;
     at.Anisotropic = nt == 2 || nt == 3;
-    const auto v = [&](std::int32_t q) { return store.ATOM_PARAMS(a, q).Value; };
+    const auto v = [&](std::int32_t q) { return model.ATOM_PARAMS(a, q).Value; };
     at.X = m < g.XYZ.size() ? g.XYZ[m] : std::array<float, 3>{v(1), v(2), v(3)};
     at.Occ = m < g.OCC.size() ? g.OCC[m] : v(Atom_Slot::Occ);
     at.Biso = v(Atom_Slot::Biso);
     for (std::int32_t q = 0; q < 6; ++q) at.Beta[static_cast<std::size_t>(q)] = v(Atom_Slot::Beta11 + q);
-    at.Species = store.Atom_Pattern_Items(a, 1, pat).I;
-    at.Mag_Species = store.Atom_Pattern_Items(a, 2, pat).I;
+    at.Species = model.Atom_Pattern_Items(a, 1, pat).I;
+    at.Mag_Species = model.Atom_Pattern_Items(a, 2, pat).I;
     const std::int32_t k = std::abs(at.Species);
     at.Fpp = k >= 1 && k <= N_SPE ? mp.Slots->Fpp(k) : 0.0f;
     if (v(Atom_Slot::MagPh) > 1.0f) {
@@ -227,19 +226,19 @@ void Set_Magnetic_Mode_Phase(const Run_Type& run, std::int32_t pat, std::int32_t
     }
     if (!derivatives) continue;
     for (std::int32_t q = 1; q <= Mode_Mag_Slots; ++q) {
-      const Param_Slot_Type& s = store.ATOM_PARAMS(a, q);
+      const Param_Slot_Type& s = model.ATOM_PARAMS(a, q);
       const auto i = static_cast<std::size_t>(q - 1);
       at.Code[i] = s.Number;
       if (s.Number == 0) continue;
-      const float full = Full_Slot_Multiplier(store, s);
+      const float full = Full_Slot_Multiplier(model, s);
       at.Mag_Mult[i] = full;
       at.Nuc_Mult[i] = full_multipliers ? full : Sign_Of(full);
     }
   }
   const std::int32_t nd = std::max(pd.Items.N_Modes, 0), nm = std::max(pd.Items.N_Mag_Modes, 0);
-  Amplitude_Codes(store, ph, 0, g.N_Amplitudes, derivatives, full_multipliers, mp.Disp_Number, mp.Disp_Mult);
-  Amplitude_Codes(store, ph, nd, g.N_Mag_Amplitudes, derivatives, full_multipliers, mp.Mag_Number, mp.Mag_Mult);
-  Amplitude_Codes(store, ph, nd + nm, g.N_Occ_Amplitudes, derivatives, full_multipliers, mp.Occ_Number, mp.Occ_Mult);
+  Amplitude_Codes(model, ph, 0, g.N_Amplitudes, derivatives, full_multipliers, mp.Disp_Number, mp.Disp_Mult);
+  Amplitude_Codes(model, ph, nd, g.N_Mag_Amplitudes, derivatives, full_multipliers, mp.Mag_Number, mp.Mag_Mult);
+  Amplitude_Codes(model, ph, nd + nm, g.N_Occ_Amplitudes, derivatives, full_multipliers, mp.Occ_Number, mp.Occ_Mult);
 }
 
 Magnetic_Mode_Result_Type Magnetic_Mode_Structure_Factor(const Magnetic_Mode_Phase_Type& mp,
@@ -470,34 +469,34 @@ Magnetic_Mode_Result_Type Magnetic_Mode_Structure_Factor(const Magnetic_Mode_Pha
   return res;
 }
 
-Magnetic_Reflection_Type Magnetic_Mode_Reflection(const Store_Type& store, std::int32_t pat, std::int32_t r,
+Magnetic_Reflection_Type Magnetic_Mode_Reflection(const Reflections_Type& reflections, std::int32_t pat, std::int32_t r,
                                                   const std::array<float, 3>& h, float s2) {
   Magnetic_Reflection_Type x;
   x.H = h;
   x.S2 = s2;
-  if (store.IHKL.Allocated() && r >= 1 && r <= store.IHKL.Upper(0) && pat >= 1 && pat <= store.IHKL.Upper(1))
-    x.N = store.IHKL(r, pat);
+  if (reflections.IHKL.Allocated() && r >= 1 && r <= reflections.IHKL.Upper(0) && pat >= 1 && pat <= reflections.IHKL.Upper(1))
+    x.N = reflections.IHKL(r, pat);
   return x;
 }
 
-void Keep_Magnetic_Mode_Reflection(Store_Type& store, std::int32_t pat, std::int32_t r, const Magnetic_Mode_Result_Type& res) {
+void Keep_Magnetic_Mode_Reflection(Reflections_Type& reflections, std::int32_t pat, std::int32_t r, const Magnetic_Mode_Result_Type& res) {
   if (r < 1 || pat < 1) return;
-  if (store.Mhv.Allocated() && r <= store.Mhv.Upper(1) && pat <= store.Mhv.Upper(2))
-    for (std::int32_t i = 1; i <= 3; ++i) store.Mhv(i, r, pat) = res.Mhv[static_cast<std::size_t>(i - 1)];
-  if (!res.Nuclear_Done || !store.ASFA.Allocated() || r > store.ASFA.Upper(0) || pat > store.ASFA.Upper(1)) return;
-  store.ASFA(r, pat) = res.A;
-  store.BSFA(r, pat) = res.B;
-  if (res.Phase_Done && store.FHASEN.Allocated()) store.FHASEN(r, pat) = res.Phase;
+  if (reflections.Mhv.Allocated() && r <= reflections.Mhv.Upper(1) && pat <= reflections.Mhv.Upper(2))
+    for (std::int32_t i = 1; i <= 3; ++i) reflections.Mhv(i, r, pat) = res.Mhv[static_cast<std::size_t>(i - 1)];
+  if (!res.Nuclear_Done || !reflections.ASFA.Allocated() || r > reflections.ASFA.Upper(0) || pat > reflections.ASFA.Upper(1)) return;
+  reflections.ASFA(r, pat) = res.A;
+  reflections.BSFA(r, pat) = res.B;
+  if (res.Phase_Done && reflections.FHASEN.Allocated()) reflections.FHASEN(r, pat) = res.Phase;
 }
 
-void Load_Cycle_Magnetic_Mode_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t offset,
+void Load_Cycle_Magnetic_Mode_Phase(const Model_Type& model, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph, std::int32_t offset,
                                     bool derivatives, Magnetic_Mode_Phase_Type& mp) {
-  const std::int32_t nat = std::max(run.Store.NATM(ph), 0);
-  Mode_Geometry_Type& g = run.Structure_Factors.Modes.Geometry[static_cast<std::size_t>(ph)];
+  const std::int32_t nat = std::max(model.NATM(ph), 0);
+  Mode_Geometry_Type& g = structure_factors.Modes.Geometry[static_cast<std::size_t>(ph)];
   // Each pass of the cycle reads the amplitudes afresh, as it reads the atoms.
-  Build_Magnetic_Mode_Geometry(run.Store, ph, offset, nat, run.Store.NPAR_REFINED != 0, g);
-  run.Cycle.MODES_READY(ph) = 1;
-  Set_Magnetic_Mode_Phase(run, pat, ph, offset, nat, g, derivatives, true, mp);
+  Build_Magnetic_Mode_Geometry(model, ph, offset, nat, model.NPAR_REFINED != 0, g);
+  cycle.MODES_READY(ph) = 1;
+  Set_Magnetic_Mode_Phase(model, structure_factors, pat, ph, offset, nat, g, derivatives, true, mp);
 }
 
 namespace {
@@ -506,30 +505,31 @@ namespace {
 /// derivative tables (flag MODES_READY), the phase angle and the derivatives in DERIV;
 /// without, the geometry of its own (flag MODES_ND_READY), so that neither routine reads
 /// positions the other built for other amplitudes.
-void Magnetic_Modes_On_Store(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
+void Magnetic_Modes_On_Store(Model_Type& model_record, Reflections_Type& reflections, Lsq_Work_Type& lsq_record, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                              bool with_derivatives, float& n, float& m) {
   n = m = 0.0f;
-  Store_Type& store = run.Store;
-  if (c.Pattern < 1 || c.Pattern > NPATT || c.Phase < 1 || c.Phase > NPHT || c.Phase > store.NPHASE || c.Nat < 0 ||
+  Model_Type& model = model_record;
+  Lsq_Work_Type& lsq = lsq_record;
+  if (c.Pattern < 1 || c.Pattern > NPATT || c.Phase < 1 || c.Phase > NPHT || c.Phase > model.NPHASE || c.Nat < 0 ||
       c.Offset < 0 || c.Offset + c.Nat > NATS)
     return;
-  const Phase_Data_Type& pd = store.Phase_Data_Set(c.Phase);
-  const bool derivatives = with_derivatives && store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) &&
+  const Phase_Data_Type& pd = model.Phase_Data_Set(c.Phase);
+  const bool derivatives = with_derivatives && model.NPAR_REFINED != 0 && Is_Least_Squares(model.RUN_ITEMS.Cry) &&
                            pd.Items.PHASE_FIXED == 0;
-  auto& modes = run.Structure_Factors.Modes;
+  auto& modes = structure_factors.Modes;
   Mode_Geometry_Type& g = (with_derivatives ? modes.Geometry : modes.Geometry_ND)[static_cast<std::size_t>(c.Phase)];
-  std::int32_t& ready = with_derivatives ? run.Cycle.MODES_READY(c.Phase) : run.Cycle.MODES_ND_READY(c.Phase);
+  std::int32_t& ready = with_derivatives ? cycle.MODES_READY(c.Phase) : cycle.MODES_ND_READY(c.Phase);
   if (ready == 0 || g.XYZ.size() != static_cast<std::size_t>(c.Nat)) {
-    Build_Magnetic_Mode_Geometry(run.Store, c.Phase, c.Offset, c.Nat, with_derivatives && store.NPAR_REFINED != 0, g);
+    Build_Magnetic_Mode_Geometry(model_record, c.Phase, c.Offset, c.Nat, with_derivatives && model.NPAR_REFINED != 0, g);
     ready = 1;
   }
   Magnetic_Mode_Phase_Type mp;
-  Set_Magnetic_Mode_Phase(run, c.Pattern, c.Phase, c.Offset, c.Nat, g, derivatives, false, mp);
+  Set_Magnetic_Mode_Phase(model_record, structure_factors, c.Pattern, c.Phase, c.Offset, c.Nat, g, derivatives, false, mp);
   if (!with_derivatives) mp.Phase_Angle = false;
-  const Magnetic_Reflection_Type x = Magnetic_Mode_Reflection(store, c.Pattern, c.Reflection, c.H, c.S2);
-  const std::span<float> deriv = derivatives && store.DERIV.Allocated() ? store.DERIV.Elements() : std::span<float>();
+  const Magnetic_Reflection_Type x = Magnetic_Mode_Reflection(reflections, c.Pattern, c.Reflection, c.H, c.S2);
+  const std::span<float> deriv = derivatives && lsq.DERIV.Allocated() ? lsq.DERIV.Elements() : std::span<float>();
   const Magnetic_Mode_Result_Type r = Magnetic_Mode_Structure_Factor(mp, x, d, deriv);
-  Keep_Magnetic_Mode_Reflection(store, c.Pattern, c.Reflection, r);
+  Keep_Magnetic_Mode_Reflection(reflections, c.Pattern, c.Reflection, r);
   n = r.Nuclear;
   m = r.Magnetic;
 }
@@ -538,12 +538,12 @@ void Magnetic_Modes_On_Store(Run_Type& run, const Sf_Reflection_Call_Type& c, co
 
 void STFAC_MAG_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& n,
                      float& m) {
-  Magnetic_Modes_On_Store(run, c, d, true, n, m);
+  Magnetic_Modes_On_Store(run.Model, run.Reflections, run.Lsq, run.Cycle, run.Structure_Factors, c, d, true, n, m);
 }
 
-void STFAC_MAG_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& n,
+void STFAC_MAG_MODES_ND(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& n,
                         float& m) {
-  Magnetic_Modes_On_Store(run, c, d, false, n, m);
+  Magnetic_Modes_On_Store(model, reflections, lsq, cycle, structure_factors, c, d, false, n, m);
 }
 
 }  // namespace ks

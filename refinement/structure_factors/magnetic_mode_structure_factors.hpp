@@ -28,7 +28,7 @@ namespace ks {
 /// modes in cell-length units (Σ A Coeff (Mx, My, Mz)); with `derivatives` also their
 /// derivatives by every refined amplitude (0 for the others). Records whose label is no
 /// atom of the phase, or whose amplitude does not exist, change nothing.
-void Build_Magnetic_Mode_Geometry(const Store_Type& store, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void Build_Magnetic_Mode_Geometry(const Model_Type& model, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                                   bool derivatives, Mode_Geometry_Type& g);
 
 /// Atom slots that the magnetic-mode structure factors read: positions to betas.
@@ -89,7 +89,7 @@ struct Magnetic_Mode_Phase_Type {
 /// from the store and the geometry `g` (built by Build_Magnetic_Mode_Geometry). With
 /// `full_multipliers` every derivative takes the whole multiplier of its code; otherwise
 /// the nuclear ones and the amplitudes take only its sign and the magnetic slots the whole.
-void Set_Magnetic_Mode_Phase(const Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t offset,
+void Set_Magnetic_Mode_Phase(const Model_Type& model, const Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph, std::int32_t offset,
                              std::int32_t nat, const Mode_Geometry_Type& g, bool derivatives, bool full_multipliers,
                              Magnetic_Mode_Phase_Type& mp);
 
@@ -116,17 +116,17 @@ Magnetic_Mode_Result_Type Magnetic_Mode_Structure_Factor(const Magnetic_Mode_Pha
 
 /// Reflection r of pattern `pat` at indices h (s2 = (sin(theta)/lambda)^2) with its kind
 /// from IHKL (0 outside the table).
-Magnetic_Reflection_Type Magnetic_Mode_Reflection(const Store_Type& store, std::int32_t pat, std::int32_t r,
+Magnetic_Reflection_Type Magnetic_Mode_Reflection(const Reflections_Type& reflections, std::int32_t pat, std::int32_t r,
                                                   const std::array<float, 3>& h, float s2);
 /// Keeps what reflection r of pattern `pat` gave in the run's tables: Mhv, and with the
 /// nuclear part A, B and (when formed) the phase angle. Outside the tables nothing.
-void Keep_Magnetic_Mode_Reflection(Store_Type& store, std::int32_t pat, std::int32_t r,
+void Keep_Magnetic_Mode_Reflection(Reflections_Type& reflections, std::int32_t pat, std::int32_t r,
                                    const Magnetic_Mode_Result_Type& res);
 
 /// Gathers the magnetic-mode phase of a pass of the cycle's structure factors: its geometry
 /// built afresh (kept for the routines on the store with the phase's MODES_READY flag set)
 /// and the record of pattern `pat` with the full multipliers.
-void Load_Cycle_Magnetic_Mode_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t offset,
+void Load_Cycle_Magnetic_Mode_Phase(const Model_Type& model, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph, std::int32_t offset,
                                     bool derivatives, Magnetic_Mode_Phase_Type& mp);
 
 }  // namespace ks

@@ -152,11 +152,11 @@ float Magnetic_Form_Factor(const Species_Slots_Type* slots, std::int32_t nsc, st
 
 /// The multiplier of an atom slot's refinement code: the code itself once the tables are
 /// split, otherwise the code word less ten times the parameter number, with the code's sign.
-float Full_Slot_Multiplier(const Store_Type& store, const Param_Slot_Type& s);
+float Full_Slot_Multiplier(const Model_Type& model, const Param_Slot_Type& s);
 
 /// Checks the magnetic phases of the run at set-up: a phase whose first operator is not
 /// the identity, or a basis-function phase with more than nine basis functions (its atoms
 /// carry nine coefficients), is refused with a message naming it. False when refused.
-bool Check_Magnetic_Phases(Run_Type& run);
+bool Check_Magnetic_Phases(const Model_Type& model, Read_State_Type& read_state);
 
 }  // namespace ks

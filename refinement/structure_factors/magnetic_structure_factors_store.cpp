@@ -22,17 +22,17 @@ using Mat = std::array<std::array<float, 3>, 3>;
 
 Mat As_Float(const orvl::Int_Matrix_3x3& m) { return orvl::Matrix_Cast<float>(m); }
 
-std::int32_t Offset_Of(const Store_Type& store, std::int32_t ph) {
+std::int32_t Offset_Of(const Model_Type& model, std::int32_t ph) {
   std::int32_t n = 0;
-  for (std::int32_t q = 1; q < ph; ++q) n += std::max(store.NATM(q), 0);
+  for (std::int32_t q = 1; q < ph; ++q) n += std::max(model.NATM(q), 0);
   return n;
 }
 
 /// The cell of the phase in the pattern (the phase's own when the pattern holds none).
-std::array<float, 6> Cell_Of(const Store_Type& store, std::int32_t ph, std::int32_t pat) {
-  std::array<float, 6> c = store.Phase_Pattern_Data(ph, pat).Pattern_Cell;
+std::array<float, 6> Cell_Of(const Model_Type& model, std::int32_t ph, std::int32_t pat) {
+  std::array<float, 6> c = model.Phase_Pattern_Data(ph, pat).Pattern_Cell;
   if (c[0] > 0.0f && c[1] > 0.0f && c[2] > 0.0f) return c;
-  const auto& cell = store.Phase_Data_Set(ph).Cell;
+  const auto& cell = model.Phase_Data_Set(ph).Cell;
   return {cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]};
 }
 
@@ -87,10 +87,10 @@ void Helix(Magnetic_Phase_Type& mp, const orvl::Cell_Matrix& c2c, Magnetic_Atom_
 }
 
 /// Folds the refined magnetic phases of the phase's atoms into (-1, 1), once per cycle.
-void Fold_Magnetic_Phases(Store_Type& store, Cycle_State_Type& cycle, std::int32_t ph, std::int32_t offset, std::int32_t n, std::int32_t slot) {
+void Fold_Magnetic_Phases(Model_Type& model, Cycle_State_Type& cycle, std::int32_t ph, std::int32_t offset, std::int32_t n, std::int32_t slot) {
   if (cycle.MAG_READY(ph) != 0) return;
   for (std::int32_t a = offset + 1; a <= offset + n; ++a) {
-    Param_Slot_Type& p = store.ATOM_PARAMS(a, slot);
+    Param_Slot_Type& p = model.ATOM_PARAMS(a, slot);
     if (p.Number != 0) p.Value -= std::trunc(p.Value);
   }
   cycle.MAG_READY(ph) = 1;
@@ -98,22 +98,22 @@ void Fold_Magnetic_Phases(Store_Type& store, Cycle_State_Type& cycle, std::int32
 
 void Load_Cone(Magnetic_Phase_Type& mp, const orvl::Cell_Matrix& c2c);
 
-void Load_Atoms(Store_Type& store, std::int32_t pat, std::int32_t offset, std::int32_t n, Magnetic_Phase_Type& mp) {
+void Load_Atoms(const Model_Type& model, std::int32_t pat, std::int32_t offset, std::int32_t n, Magnetic_Phase_Type& mp) {
   mp.Atoms.resize(static_cast<std::size_t>(n));
   for (std::int32_t m = 1; m <= n; ++m) {
     const std::int32_t a = offset + m;
     Magnetic_Atom_Type& v = mp.Atoms[static_cast<std::size_t>(m - 1)];
-    const auto& items = store.Atom_Data_Set(a).Items;
+    const auto& items = model.Atom_Data_Set(a).Items;
     v.N_t = items.N_t;
     v.Mag = items.Mag;
     v.Vek = items.Vek;
-    v.Species = store.Atom_Pattern_Items(a, 2, pat).I;
+    v.Species = model.Atom_Pattern_Items(a, 2, pat).I;
     for (std::int32_t q = 1; q <= Mag_Slots; ++q) {
-      const Param_Slot_Type& s = store.ATOM_PARAMS(a, q);
+      const Param_Slot_Type& s = model.ATOM_PARAMS(a, q);
       const auto i = static_cast<std::size_t>(q - 1);
       v.Par[i] = s.Value;
       v.Code[i] = mp.Derivatives ? s.Number : 0;
-      v.Mult[i] = v.Code[i] != 0 ? Full_Slot_Multiplier(store, s) : 0.0f;
+      v.Mult[i] = v.Code[i] != 0 ? Full_Slot_Multiplier(model, s) : 0.0f;
     }
   }
 }
@@ -230,12 +230,12 @@ void Load_Magnetic_Group(Run_Type& run, std::int32_t pat, std::int32_t ph, std::
   mp.Nuclear = Store_Crystal_Phase(run, pat, ph, mp.Nsym, mp.Cen);
   mp.Nuclear.Full_Multipliers = true;
   if (!mp.Derivatives) mp.Nuclear.N_REFINED = 0;
-  Store_Atoms(run.Store, pat, offset, n, mp.Nuclear_Atoms, mp.Derivatives);
+  Store_Atoms(run.Model, pat, offset, n, mp.Nuclear_Atoms, mp.Derivatives);
   for (std::int32_t m = 1; m <= n && mp.Derivatives; ++m) {
     Sf_Atom_Type& v = mp.Nuclear_Atoms[static_cast<std::size_t>(m - 1)];
     for (std::int32_t q = 1; q <= NAT_P; ++q)
       if (v.Code[static_cast<std::size_t>(q - 1)] != 0)
-        v.Mult[static_cast<std::size_t>(q - 1)] = Full_Slot_Multiplier(run.Store, run.Store.ATOM_PARAMS(offset + m, q));
+        v.Mult[static_cast<std::size_t>(q - 1)] = Full_Slot_Multiplier(run.Model, run.Model.ATOM_PARAMS(offset + m, q));
   }
 }
 
@@ -256,8 +256,8 @@ void Load_Cone(Magnetic_Phase_Type& mp, const orvl::Cell_Matrix& c2c) {
 
 }  // namespace
 
-float Full_Slot_Multiplier(const Store_Type& store, const Param_Slot_Type& s) {
-  if (store.CODES_SPLIT) return s.Code;
+float Full_Slot_Multiplier(const Model_Type& model, const Param_Slot_Type& s) {
+  if (model.CODES_SPLIT) return s.Code;
   const float a = std::abs(s.Code) - 10.0f * static_cast<float>(s.Number);
   return s.Code < 0.0f ? -a : a;
 }
@@ -265,8 +265,8 @@ float Full_Slot_Multiplier(const Store_Type& store, const Param_Slot_Type& s) {
 bool Load_Magnetic_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, Magnetic_Phase_Type& mp) {
   mp = Magnetic_Phase_Type{};
   if (pat < 1 || pat > NPATT || ph < 1 || ph > NPHT) return true;
-  Store_Type& store = run.Store;
-  const Phase_Data_Type& pd = store.Phase_Data_Set(ph);
+  Model_Type& model = run.Model;
+  const Phase_Data_Type& pd = model.Phase_Data_Set(ph);
   const Phase_Items_Type& it = pd.Items;
   mp.Model = Magnetic_Model_Of(it.Jbt, it.Isy, it.Hel);
   mp.Phase = ph;
@@ -274,24 +274,24 @@ bool Load_Magnetic_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, Magne
   mp.Isy = it.Isy;
   mp.Hel = it.Hel;
   if (mp.Model == Magnetic_Model::None) return true;
-  const std::int32_t offset = Offset_Of(store, ph);
-  const std::int32_t n = store.NATM(ph);
+  const std::int32_t offset = Offset_Of(model, ph);
+  const std::int32_t n = model.NATM(ph);
   if (n < 0 || offset + n > NATS) {
     Set_PCR_Error(run.Read, orvl::Fortran_Write("(a,i3,a)", " => The atoms of magnetic phase", ph, " are out of range"));
     return false;
   }
   if (mp.Model != Magnetic_Model::Crystal_Magnetic)
-    Fold_Magnetic_Phases(run.Store, run.Cycle, ph, offset, n, mp.Model == Magnetic_Model::Conical ? 8 : Atom_Slot::MagPh);
+    Fold_Magnetic_Phases(run.Model, run.Cycle, ph, offset, n, mp.Model == Magnetic_Model::Conical ? 8 : Atom_Slot::MagPh);
   else
     run.Cycle.MAG_READY(ph) = 1;
-  const std::array<float, 6> cell = Cell_Of(store, ph, pat);
+  const std::array<float, 6> cell = Cell_Of(model, ph, pat);
   for (int i = 0; i < 3; ++i) {
     mp.L[static_cast<std::size_t>(i)] = cell[static_cast<std::size_t>(i)];
     mp.Cos[static_cast<std::size_t>(i)] = std::cos(cell[static_cast<std::size_t>(3 + i)] * Deg);
   }
   const orvl::Cell_Matrix& c2c = pd.Cell.Orth_Cr_cel;
-  mp.Derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && it.PHASE_FIXED == 0;
-  mp.Nsc = store.Pattern_Data_Set(pat).Items.Nsc;
+  mp.Derivatives = model.NPAR_REFINED != 0 && Is_Least_Squares(model.RUN_ITEMS.Cry) && it.PHASE_FIXED == 0;
+  mp.Nsc = model.Pattern_Data_Set(pat).Items.Nsc;
   mp.Slots = &run.Structure_Factors.SPECIES_SLOTS(pat);
   mp.SF_FACTOR = it.Multiplicity_2;
   mp.INT_FACTOR = it.Multiplicity_3;
@@ -302,10 +302,10 @@ bool Load_Magnetic_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, Magne
   mp.K_Equiv[0] = 1;
   for (std::int32_t k = 1; k <= mp.NVK; ++k) {
     mp.K_Equiv[static_cast<std::size_t>(k)] = pd.IBZ[static_cast<std::size_t>(k - 1)];
-    const orvl::Real_Vector_3 v = Propagation_Vector(store, ph, k);
+    const orvl::Real_Vector_3 v = Propagation_Vector(model, ph, k);
     mp.Kvec[static_cast<std::size_t>(k)] = {v[0], v[1], v[2]};
   }
-  Load_Atoms(run.Store, pat, offset, n, mp);
+  Load_Atoms(run.Model, pat, offset, n, mp);
   switch (mp.Model) {
     case Magnetic_Model::Conical: break;
     case Magnetic_Model::Crystal_Magnetic: Load_Magnetic_Group(run, pat, ph, offset, n, pd, mp); break;
@@ -318,16 +318,15 @@ bool Load_Magnetic_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, Magne
   return true;
 }
 
-bool Check_Magnetic_Phases(Run_Type& run) {
-  const Store_Type& store = run.Store;
-  const std::int32_t nphase = std::clamp(store.NPHASE, 0, NPHT);
+bool Check_Magnetic_Phases(const Model_Type& model_record, Read_State_Type& read_state) {
+  const std::int32_t nphase = std::clamp(model_record.NPHASE, 0, NPHT);
   for (std::int32_t ph = 1; ph <= nphase; ++ph) {
-    const Phase_Data_Type& pd = store.Phase_Data_Set(ph);
+    const Phase_Data_Type& pd = model_record.Phase_Data_Set(ph);
     const Phase_Items_Type& it = pd.Items;
     const Magnetic_Model model = Magnetic_Model_Of(it.Jbt, it.Isy, it.Hel);
     const std::string name = orvl::Trim_Text(pd.Name);
     const auto refuse = [&](const std::string& why) {
-      Set_PCR_Error(run.Read, orvl::Fortran_Write("(a,i3,a)", " => Magnetic phase", ph, " (" + name + "): ") + why);
+      Set_PCR_Error(read_state, orvl::Fortran_Write("(a,i3,a)", " => Magnetic phase", ph, " (" + name + "): ") + why);
       return false;
     };
     if (model == Magnetic_Model::Basis && it.N_Bas > 9)
@@ -364,7 +363,8 @@ namespace {
 /// and the phase angle of a nuclear part, and the derivatives in DERIV when `derivatives`.
 Magnetic_Result_Type On_Store(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                               std::int32_t kvec, bool derivatives) {
-  Store_Type& store = run.Store;
+  Reflections_Type& reflections = run.Reflections;
+  Lsq_Work_Type& lsq = run.Lsq;
   Magnetic_Phase_Type mp;
   if (!Load_Magnetic_Phase(run, c.Pattern, c.Phase, mp)) {
     run.Structure_Factors.Structure_Factor_Error = true;
@@ -372,23 +372,23 @@ Magnetic_Result_Type On_Store(Run_Type& run, const Sf_Reflection_Call_Type& c, c
     return {};
   }
   if (!derivatives) mp.Derivatives = false;
-  const bool in_table = store.IHKL.Allocated() && c.Pattern <= store.IHKL.Upper(1) && c.Reflection >= 1 &&
-                        c.Reflection <= store.IHKL.Upper(0);
+  const bool in_table = reflections.IHKL.Allocated() && c.Pattern <= reflections.IHKL.Upper(1) && c.Reflection >= 1 &&
+                        c.Reflection <= reflections.IHKL.Upper(0);
   Magnetic_Reflection_Type x;
   x.Hkl = c.Hkl;
   x.H = c.H;
   x.S2 = c.S2;
-  x.N = kvec != 0 ? kvec : (in_table ? store.IHKL(c.Reflection, c.Pattern) : 0);
-  const std::span<float> deriv = derivatives && store.DERIV.Allocated() ? store.DERIV.Elements() : std::span<float>();
+  x.N = kvec != 0 ? kvec : (in_table ? reflections.IHKL(c.Reflection, c.Pattern) : 0);
+  const std::span<float> deriv = derivatives && lsq.DERIV.Allocated() ? lsq.DERIV.Elements() : std::span<float>();
   Crystal_Sf_Work_Type& work = run.Structure_Factors.Store_Work;
   const Magnetic_Result_Type r = Magnetic_Structure_Factor(mp, x, d, deriv, work);
-  if (in_table && store.Mhv.Allocated() && c.Reflection <= store.Mhv.Upper(1) && c.Pattern <= store.Mhv.Upper(2))
+  if (in_table && reflections.Mhv.Allocated() && c.Reflection <= reflections.Mhv.Upper(1) && c.Pattern <= reflections.Mhv.Upper(2))
     for (std::int32_t i = 1; i <= 3; ++i)
-      store.Mhv(i, c.Reflection, c.Pattern) = r.Magnetic ? r.Mhv[static_cast<std::size_t>(i - 1)] : std::complex<float>{};
-  if (r.Nuclear_Done && in_table && store.ASFA.Allocated() && c.Reflection <= store.ASFA.Upper(0)) {
-    store.ASFA(c.Reflection, c.Pattern) = r.Nuclear_Refl.ASFA;
-    store.BSFA(c.Reflection, c.Pattern) = r.Nuclear_Refl.BSFA;
-    if (store.FHASEN.Allocated()) store.FHASEN(c.Reflection, c.Pattern) = r.Nuclear_Refl.FHASEN;
+      reflections.Mhv(i, c.Reflection, c.Pattern) = r.Magnetic ? r.Mhv[static_cast<std::size_t>(i - 1)] : std::complex<float>{};
+  if (r.Nuclear_Done && in_table && reflections.ASFA.Allocated() && c.Reflection <= reflections.ASFA.Upper(0)) {
+    reflections.ASFA(c.Reflection, c.Pattern) = r.Nuclear_Refl.ASFA;
+    reflections.BSFA(c.Reflection, c.Pattern) = r.Nuclear_Refl.BSFA;
+    if (reflections.FHASEN.Allocated()) reflections.FHASEN(c.Reflection, c.Pattern) = r.Nuclear_Refl.FHASEN;
   }
   return r;
 }

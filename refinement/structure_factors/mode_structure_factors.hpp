@@ -36,13 +36,13 @@ struct Mode_Amplitude_Type {
   std::int32_t Number = 0;
   float Mult = 0.0f;  ///< the full multiplier of its code
 };
-Mode_Amplitude_Type Mode_Amplitude(const Store_Type& store, std::int32_t phase, std::int32_t k);
+Mode_Amplitude_Type Mode_Amplitude(const Model_Type& model, std::int32_t phase, std::int32_t k);
 
 /// Builds the positions of the `nat` atoms of the phase (after `offset` atoms of the earlier
 /// phases) from the parent positions and the structural amplitudes, and with `derivatives`
 /// the table of their derivatives by the refined amplitudes. A record whose label is no atom
 /// of the phase, or whose amplitude does not exist, moves nothing.
-void Build_Mode_Positions(const Store_Type& store, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+void Build_Mode_Positions(const Model_Type& model, std::int32_t phase, std::int32_t offset, std::int32_t nat,
                           bool derivatives, Mode_Geometry_Type& g);
 
 /// A symmetry-mode phase as its structure factor sees it: the atoms at the positions of the
@@ -64,20 +64,20 @@ struct Mode_Phase_Type {
 /// Prepares `mp` from `atoms` (as Store_Atoms gives them, with the full multipliers when
 /// `full_multipliers`) and the geometry `g` of the phase; without `derivatives` no position
 /// is passed on to the amplitudes.
-void Set_Mode_Phase(const Store_Type& store, std::int32_t phase, const std::vector<Sf_Atom_Type>& atoms,
+void Set_Mode_Phase(const Model_Type& model, std::int32_t phase, const std::vector<Sf_Atom_Type>& atoms,
                     const Mode_Geometry_Type& g, bool derivatives, bool full_multipliers, Mode_Phase_Type& mp);
 
 /// The mode phase of a pass of the cycle's structure factors: the geometry of the phase,
 /// built afresh (and kept for the routines on the store with its MODES_READY flag set), and
 /// `atoms` (with their full multipliers) in `mp`. It also records the parameter numbers of the phase's amplitudes for the listings and files.
-void Load_Cycle_Mode_Phase(Run_Type& run, std::int32_t phase, std::int32_t offset, bool derivatives,
+void Load_Cycle_Mode_Phase(Model_Type& model, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, std::int32_t phase, std::int32_t offset, bool derivatives,
                            const std::vector<Sf_Atom_Type>& atoms, Mode_Phase_Type& mp);
 
 /// The intensity value of reflection r (pattern p) of the mode phase at indices h, as
 /// Stored_Reflection_Structure_Factor gives it for the atoms at their mode positions (cp
 /// without its atoms: they are mp's, g its geometry); with a non-empty `deriv` (0-based, parameter n at
 /// deriv[n - 1]) the derivatives by every refined atom slot and structural amplitude are added.
-float Mode_Structure_Factor(Store_Type& store, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
+float Mode_Structure_Factor(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
                             const Mode_Phase_Type& mp, const Mode_Geometry_Type& g, const std::array<float, 3>& h,
                             float s2, std::span<float> deriv, Crystal_Sf_Work_Type& work);
 
@@ -87,7 +87,7 @@ float Mode_Structure_Factor(Store_Type& store, std::int32_t p, std::int32_t r, c
 /// the quadratic form M of the reciprocal cell (M(i,i) the coefficient of v_i^2, M(i,j) with
 /// i < j that of v_i v_j). A table larger than MaxPOINT entries is refused with
 /// Structure_Factor_Error.
-void SET_ATOM_REFL_TABLE(Run_Type& run, std::int32_t p, std::int32_t phase, std::int32_t offset, std::int32_t last,
+void SET_ATOM_REFL_TABLE(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t phase, std::int32_t offset, std::int32_t last,
                          std::int32_t first, const std::array<std::array<float, 3>, 3>& M);
 
 }  // namespace ks

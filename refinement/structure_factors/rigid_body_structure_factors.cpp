@@ -39,17 +39,17 @@ constexpr int Ort_Unit_Base = 139;
 
 
 /// The multiplier of a code: its sign, or the whole multiplier.
-float Code_Multiplier(const Store_Type& store, const Param_Slot_Type& slot, bool full) {
-  if (full) return Full_Slot_Multiplier(store, slot);
+float Code_Multiplier(const Model_Type& model, const Param_Slot_Type& slot, bool full) {
+  if (full) return Full_Slot_Multiplier(model, slot);
   return slot.Code < 0.0f ? -1.0f : 1.0f;
 }
 
 /// Opens the .ort file of `phase` on its unit, named after the run's code and the phase.
-void Open_Ort_File(Store_Type& store, Main_State_Type& main_state, std::int32_t phase) {
+void Open_Ort_File(Model_Type& model, Main_State_Type& main_state, std::int32_t phase) {
   const int unit = Ort_Unit_Base + phase;
   if (orvl::Unit_Is_Connected(unit)) return;
   // Without a run code (the routines called outside a run) there is no file to name.
-  const std::string code = orvl::Trim_Text(CODEFIL(store, main_state, 0));
+  const std::string code = orvl::Trim_Text(CODEFIL(model, main_state, 0));
   if (code.empty()) return;
   (void)orvl::Open_Unit(unit, code + std::to_string(phase % 10) + ".ort");
 }
@@ -67,12 +67,12 @@ void Set_Up_Groups(Run_Type& run, std::int32_t pat, std::int32_t phase, std::int
   const auto p = static_cast<std::size_t>(phase - 1);
   if (rb.RBG_SET_DONE[p] == 1) return;
   if (trial) {
-    REFRESH_RBG_GROUPS(run, phase, nat, offset);
+    REFRESH_RBG_GROUPS(run.Model, run.Messages, run.Rigid_Bodies, phase, nat, offset);
   } else {
-    if (!rb.RBG_ORT_DONE) Open_Ort_File(run.Store, run.Main, phase);
+    if (!rb.RBG_ORT_DONE) Open_Ort_File(run.Model, run.Main, phase);
     SET_RBG_GROUPS(run, pat, phase, nat, offset);
   }
-  if (rb.RBG_COUNT[p] != 0) RBG_GROUP_COORDINATES(run, phase);
+  if (rb.RBG_COUNT[p] != 0) RBG_GROUP_COORDINATES(run.Model, run.Messages, run.Rigid_Bodies, phase);
 }
 
 /// The derivatives of an atom's Cartesian offset by its three internal coordinates of kind
@@ -99,7 +99,7 @@ class Phase_Gatherer {
   Phase_Gatherer(Run_Type& run, std::int32_t pat, std::int32_t phase, std::int32_t offset, bool full,
                  Rigid_Body_Phase_Type& rec)
       : run_(run), rb_(run.Rigid_Bodies), pat_(pat), phase_(phase), offset_(offset), full_(full), rec_(rec),
-        O_(run.Store.Phase_Data_Set(phase).Cell.Orth_Cr_cel) {
+        O_(run.Model.Phase_Data_Set(phase).Cell.Orth_Cr_cel) {
     // Group numbers and molecule slots go on from the phases before.
     for (std::int32_t h = 1; h < phase; ++h) {
       before_ = std::max(before_, rb_.RBG_NG_END[static_cast<std::size_t>(h - 1)]);
@@ -170,7 +170,7 @@ class Phase_Gatherer {
   std::vector<bool> tls_mass_;                          ///< per TLS block: the origin is the centre of mass
   Group_Walk walk_;
 
-  const Param_Slot_Type& Slot(std::int32_t row, std::int32_t q) const { return run_.Store.ATOM_PARAMS(row, q); }
+  const Param_Slot_Type& Slot(std::int32_t row, std::int32_t q) const { return run_.Model.ATOM_PARAMS(row, q); }
   float Value(std::int32_t row, std::int32_t q) const { return Slot(row, q).Value; }
   Vec3 Offset(std::int32_t row) const {
     const auto i = static_cast<std::size_t>(row - 1);
@@ -192,9 +192,9 @@ class Phase_Gatherer {
       Rbg_Tls_Codes_Type codes;
       const std::int32_t base = rb_.RBG_PAR_BASE + Tls_Parameters * walk_.Tls_Block[n];
       for (std::int32_t m = 1; m <= Tls_Parameters && base + m <= MPAR; ++m) {
-        const Param_Slot_Type& s = run_.Store.PHASE_PARAMS(phase_, base + m, pat_);
+        const Param_Slot_Type& s = run_.Model.PHASE_PARAMS(phase_, base + m, pat_);
         codes.Code[static_cast<std::size_t>(m - 1)] = s.Number;
-        codes.Mult[static_cast<std::size_t>(m - 1)] = Code_Multiplier(run_.Store, s, full_);
+        codes.Mult[static_cast<std::size_t>(m - 1)] = Code_Multiplier(run_.Model, s, full_);
       }
       const std::array<float, 6>& l = g.L_Tensor;
       const std::array<float, 9>& t = g.S_Tensor;
@@ -269,14 +269,14 @@ class Phase_Gatherer {
   void Add(Rbg_Sf_Atom_Type& a, std::int32_t row, std::int32_t q, const Vec3& cartesian) {
     const Param_Slot_Type& s = Slot(row, q);
     if (s.Number == 0) return;
-    const float mult = Code_Multiplier(run_.Store, s, full_);
+    const float mult = Code_Multiplier(run_.Model, s, full_);
     a.Terms.push_back({s.Number, mult, Multiply(O_, cartesian)});
     if (a.Tls >= 0) a.Tls_Terms.push_back({s.Number, 1.0f, {mult * cartesian[0], mult * cartesian[1], mult * cartesian[2]}});
   }
   void Add_Fractional(Rbg_Sf_Atom_Type& a, std::int32_t row, std::int32_t q, const Vec3& dx) {
     const Param_Slot_Type& s = Slot(row, q);
     if (s.Number == 0) return;
-    a.Terms.push_back({s.Number, Code_Multiplier(run_.Store, s, full_), dx});
+    a.Terms.push_back({s.Number, Code_Multiplier(run_.Model, s, full_), dx});
   }
 
   /// The group parameters that move atom `row` of the current group.
@@ -302,7 +302,7 @@ class Phase_Gatherer {
       Zmatrix_Terms(a, row, first, g);
       return;
     }
-    const Mat3 J = Internal_Jacobian(run_.Store.Atom_Data_Set(row).Items.Mag, rb_.RBG_R[i], rb_.RBG_THETA[i], rb_.RBG_PHI[i],
+    const Mat3 J = Internal_Jacobian(run_.Model.Atom_Data_Set(row).Items.Mag, rb_.RBG_R[i], rb_.RBG_THETA[i], rb_.RBG_PHI[i],
                                      Value(row, Atom_Slot::Rgb_Internal), Value(row, Atom_Slot::Rgb_Internal + 1));
     for (std::int32_t p = 0; p < 3; ++p)
       Add(a, row, Atom_Slot::Rgb_Internal + p, Multiply(g.Rot_Matrix, J[static_cast<std::size_t>(p)]));
@@ -604,14 +604,14 @@ void Load_Rigid_Body_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase, 
   rec = Rigid_Body_Phase_Type{};
   if (pat < 1 || pat > NPATT || phase < 1 || phase > NPHT || nat < 0 || offset < 0 || offset + nat > NATS) return;
   Set_Up_Groups(run, pat, phase, nat, offset, trial);
-  const Store_Type& store = run.Store;
+  const Model_Type& model = run.Model;
   rec.Phase = Store_Crystal_Phase(run, pat, phase, nsym, cen);
   rec.Phase.Full_Multipliers = full_multipliers;
-  const auto& pd = store.Phase_Data_Set(phase);
-  rec.Derivatives = !trial && store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
+  const auto& pd = model.Phase_Data_Set(phase);
+  rec.Derivatives = !trial && model.NPAR_REFINED != 0 && Is_Least_Squares(model.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
   rec.Orth_Cr_T = orvl::Transposed(pd.Cell.Orth_Cr_cel);
   std::vector<Sf_Atom_Type> atoms;
-  Store_Atoms(run.Store, pat, offset, nat, atoms, rec.Derivatives);
+  Store_Atoms(run.Model, pat, offset, nat, atoms, rec.Derivatives);
   rec.Atoms.resize(atoms.size());
   for (std::size_t m = 0; m < atoms.size(); ++m) {
     Sf_Atom_Type& a = atoms[m];
@@ -619,7 +619,7 @@ void Load_Rigid_Body_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase, 
       for (std::int32_t q = 1; q <= NAT_P; ++q)
         if (a.Code[static_cast<std::size_t>(q - 1)] != 0)
           a.Mult[static_cast<std::size_t>(q - 1)] =
-              Full_Slot_Multiplier(store, store.ATOM_PARAMS(offset + static_cast<std::int32_t>(m) + 1, q));
+              Full_Slot_Multiplier(model, model.ATOM_PARAMS(offset + static_cast<std::int32_t>(m) + 1, q));
     rec.Atoms[m].Atom = std::move(a);
   }
   Phase_Gatherer gather(run, pat, phase, offset, full_multipliers, rec);
@@ -667,18 +667,18 @@ float Rigid_Body_Intensity(const Rigid_Body_Phase_Type& rec, const std::array<fl
   return Intensity_Of(rec, work.Rigid_Body, refl, t, weights);
 }
 
-float Stored_Rigid_Body_Structure_Factor(Store_Type& store, std::int32_t pat, std::int32_t r, const Rigid_Body_Phase_Type& rec,
+float Stored_Rigid_Body_Structure_Factor(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, std::int32_t pat, std::int32_t r, const Rigid_Body_Phase_Type& rec,
                                          const std::array<float, 3>& h, float s2, std::span<float> deriv,
                                          Crystal_Sf_Work_Type& work, bool trial) {
-  const bool stored = store.ASFA.Allocated() && store.BSFA.Allocated() && store.FHASEN.Allocated() && r >= 1 &&
-                      r <= store.MaxREFLX && pat >= 1 && pat <= store.NPATTERNS;
+  const bool stored = reflections.ASFA.Allocated() && reflections.BSFA.Allocated() && reflections.FHASEN.Allocated() && r >= 1 &&
+                      r <= limits.MaxREFLX && pat >= 1 && pat <= model.NPATTERNS;
   Sf_Reflection_Type refl;
-  if (stored) refl = {store.ASFA(r, pat), store.BSFA(r, pat), store.FHASEN(r, pat)};
+  if (stored) refl = {reflections.ASFA(r, pat), reflections.BSFA(r, pat), reflections.FHASEN(r, pat)};
   const float I = trial ? Rigid_Body_Intensity(rec, h, s2, refl, work) : Rigid_Body_Structure_Factor(rec, h, s2, refl, deriv, work);
   if (stored) {
-    store.ASFA(r, pat) = refl.ASFA;
-    store.BSFA(r, pat) = refl.BSFA;
-    store.FHASEN(r, pat) = refl.FHASEN;
+    reflections.ASFA(r, pat) = refl.ASFA;
+    reflections.BSFA(r, pat) = refl.BSFA;
+    reflections.FHASEN(r, pat) = refl.FHASEN;
   }
   return I;
 }
@@ -690,9 +690,9 @@ namespace {
 float Stored_Rigid_Body(Run_Type& run, const Sf_Reflection_Call_Type& c, bool trial) {
   Rigid_Body_Phase_Type rec;
   Load_Rigid_Body_Phase(run, c.Pattern, c.Phase, c.Nsym, c.Cen, c.Nat, c.Offset, false, trial, rec);
-  Store_Type& store = run.Store;
-  const std::span<float> deriv = store.DERIV.Allocated() && !trial ? store.DERIV.Elements() : std::span<float>();
-  return Stored_Rigid_Body_Structure_Factor(run.Store, c.Pattern, c.Reflection, rec, c.H, c.S2, deriv,
+  Lsq_Work_Type& lsq = run.Lsq;
+  const std::span<float> deriv = lsq.DERIV.Allocated() && !trial ? lsq.DERIV.Elements() : std::span<float>();
+  return Stored_Rigid_Body_Structure_Factor(run.Limits, run.Model, run.Reflections, c.Pattern, c.Reflection, rec, c.H, c.S2, deriv,
                                             run.Structure_Factors.Store_Work, trial);
 }
 

@@ -81,7 +81,7 @@ float Rigid_Body_Intensity(const Rigid_Body_Phase_Type& rec, const std::array<fl
 /// Rigid_Body_Structure_Factor (Rigid_Body_Intensity with `trial`) of reflection r of pattern
 /// `pat`, with the reflection's A, B and phase angle read from and written back to its
 /// tables (none when they are not there or r is outside them).
-float Stored_Rigid_Body_Structure_Factor(Store_Type& store, std::int32_t pat, std::int32_t r, const Rigid_Body_Phase_Type& rec,
+float Stored_Rigid_Body_Structure_Factor(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, std::int32_t pat, std::int32_t r, const Rigid_Body_Phase_Type& rec,
                                          const std::array<float, 3>& h, float s2, std::span<float> deriv,
                                          Crystal_Sf_Work_Type& work, bool trial = false);
 

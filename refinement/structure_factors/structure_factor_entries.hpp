@@ -66,7 +66,7 @@ void STFAC_MAG_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magn
                      float& magnetic);
 /// The magnetic-mode intensities without derivatives or phase angle (the searches' cost),
 /// from positions, occupancies and moments of their own (flag MODES_ND_READY of the phase).
-void STFAC_MAG_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
+void STFAC_MAG_MODES_ND(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                         float& nuclear, float& magnetic);
 void STFAC_CRYST_MAG(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                      float& nuclear,

@@ -43,12 +43,12 @@ constexpr bool Is_Electron_Radiation(std::int32_t jtyp_abs) { return jtyp_abs ==
 /// leading slots reserved for user-supplied factors), `column` (1 to 5) the anomalous-dispersion
 /// column of the pattern's wavelength, `jtyp_abs` the radiation. A species that is not found,
 /// or a 31st slot, ends the run with a message.
-void Set_Scatt_Factors(Messages_Type& messages, Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
+void Set_Scatt_Factors(const Messages_Type& messages, Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
                        bool phase_mag_atoms, std::int32_t nsc_abs, std::int32_t column, std::int32_t jtyp_abs);
 
 /// Fills positions 1 to 11 of slot k from the built-in X-ray table by the slot's symbol, which
 /// becomes lower case; f' and f'' stay. A symbol not in the table ends the run with a message.
-void Find_Scatt_Coeff(Messages_Type& messages, Species_Slots_Type& slots, std::int32_t k);
+void Find_Scatt_Coeff(const Messages_Type& messages, Species_Slots_Type& slots, std::int32_t k);
 
 /// Piecewise-linear value of the table of slot k at x (2000 sin(theta)/lambda), the end values
 /// held beyond both ends; F is left unchanged when the slot has no points or x is not a number.
@@ -169,19 +169,19 @@ float Fast_Crystal_Structure_Factor(const Crystal_Phase_Type& phase, const std::
 
 /// The atoms offset + 1 to offset + n of the store as the structure factors see them in
 /// pattern `p`: slots, codes, operator range, type, label and species slots.
-void Store_Atoms(const Store_Type& store, std::int32_t p, std::int32_t offset, std::int32_t n,
+void Store_Atoms(const Model_Type& model, std::int32_t p, std::int32_t offset, std::int32_t n,
                  std::vector<Sf_Atom_Type>& atoms);
 /// The same; without `with_codes` the codes and multipliers are not taken (no derivatives).
-void Store_Atoms(const Store_Type& store, std::int32_t p, std::int32_t offset, std::int32_t n,
+void Store_Atoms(const Model_Type& model, std::int32_t p, std::int32_t offset, std::int32_t n,
                  std::vector<Sf_Atom_Type>& atoms, bool with_codes);
 
 /// Set_Scatt_Factors for the `nat` atoms of phase `phase` in pattern `pat`, on the store:
 /// the species slots of the pattern and the species columns of the atoms.
-void SET_SCATT_FACTORS(Run_Type& run, std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t nsc_abs,
+void SET_SCATT_FACTORS(Model_Type& model, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t nsc_abs,
                        std::int32_t column, std::int32_t jtyp_abs);
 
 /// Find_Scatt_Coeff for slot k of pattern `pat`.
-void FIND_SCATT_COEFF(Run_Type& run, std::int32_t k, std::int32_t pat);
+void FIND_SCATT_COEFF(const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t k, std::int32_t pat);
 
 /// Interp_FF_Table for slot k of pattern p.
 void INTERP_FF_TABLE(const Structure_Factors_State_Type& sf, std::int32_t p, float x, std::int32_t k, float& F);
@@ -200,7 +200,7 @@ Crystal_Phase_Type Store_Crystal_Phase(Run_Type& run, std::int32_t p, std::int32
 /// Crystal_Structure_Factor of reflection r of pattern p with the reflection's A, B and phase
 /// angle read from and written back to ASFA, BSFA and FHASEN (none when the tables are not
 /// there or r is outside them); `deriv` is 0-based as there.
-float Stored_Reflection_Structure_Factor(Store_Type& store, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
+float Stored_Reflection_Structure_Factor(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
                                          const std::array<float, 3>& h, float s2, bool no_anomalous,
                                          std::span<float> deriv, Crystal_Sf_Work_Type& work);
 

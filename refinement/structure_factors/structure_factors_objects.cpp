@@ -291,11 +291,11 @@ void List_Object(const Sf_Atom_Type& at, const std::string& kind) {
 }
 
 /// The entry of an oriented object for this cycle, filled (and listed) at its first use.
-const Shape_Entry& Object_Entry(Run_Type& run, const Sf_Atom_Type& at, const std::string& kind) {
-  Shape_Cache_Type& cache = run.Structure_Factors.SHAPE_CACHE;
-  if (run.Cycle.CURRENT_CYCLE != cache.Cleared_Cycle) {
+const Shape_Entry& Object_Entry(const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, const Sf_Atom_Type& at, const std::string& kind) {
+  Shape_Cache_Type& cache = structure_factors.SHAPE_CACHE;
+  if (cycle.CURRENT_CYCLE != cache.Cleared_Cycle) {
     for (auto& e : cache.Entry) e.Set = false;
-    cache.Cleared_Cycle = run.Cycle.CURRENT_CYCLE;
+    cache.Cleared_Cycle = cycle.CURRENT_CYCLE;
   }
   static const Shape_Entry none;
   const std::int32_t a = at.Number;
@@ -306,8 +306,8 @@ const Shape_Entry& Object_Entry(Run_Type& run, const Sf_Atom_Type& at, const std
     cache.Heading = true;
   }
   if (a < 1 || a > Max_Objects) {
-    WRITE_MESSAGE(run.Messages, orvl::Pad_Text(orvl::Fortran_Write("(a,i3)", " => Number of objects greater than the maximum:", Max_Objects), 132));
-    WRITE_MESSAGE_STOP(run.Messages, " Too many form factors ", 1);
+    WRITE_MESSAGE(messages, orvl::Pad_Text(orvl::Fortran_Write("(a,i3)", " => Number of objects greater than the maximum:", Max_Objects), 132));
+    WRITE_MESSAGE_STOP(messages, " Too many form factors ", 1);
     return none;
   }
   Shape_Entry& e = cache.Entry[static_cast<std::size_t>(a - 1)];
@@ -338,7 +338,7 @@ const Shape_Entry& Object_Entry(Run_Type& run, const Sf_Atom_Type& at, const std
 
 void Oriented_Object(const Crystal_Phase_Type& ph, const Sf_Atom_Type& at, const std::string& kind, float Q,
                      const std::array<float, 3>& h, bool gate, float& F1, std::span<float> dff_re) {
-  const Shape_Entry& e = Object_Entry(Object_Run(ph), at, kind);
+  const Shape_Entry& e = Object_Entry(Object_Run(ph).Cycle, Object_Run(ph).Messages, Object_Run(ph).Structure_Factors, at, kind);
   if (!e.Set) return;
   std::array<float, 3> v{};
   for (std::size_t i = 0; i < 3; ++i)

@@ -44,7 +44,7 @@ std::string Chemical_Key_Of_Magnetic(const std::string& key) {
 void Write_Listing(const std::string& line) { (void)orvl::Write_Record(Listing_Unit, line); }
 
 /// Lists a not-found species and ends the run.
-void Stop_Not_Found(Messages_Type& messages, const std::string& line, std::string_view closing) {
+void Stop_Not_Found(const Messages_Type& messages, const std::string& line, std::string_view closing) {
   Write_Listing(orvl::Trim_Text(line));
   WRITE_MESSAGE(messages, line);
   WRITE_MESSAGE_STOP(messages, closing, 1);
@@ -73,7 +73,7 @@ int Slot_Of(const Species_Slots_Type& s, std::int32_t n_s, const std::string& ke
 }
 
 /// Takes the next slot; a 31st ends the run.
-std::int32_t New_Slot(Messages_Type& messages, std::int32_t& n_s) {
+std::int32_t New_Slot(const Messages_Type& messages, std::int32_t& n_s) {
   if (n_s + 1 > N_SPE) {
     WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,i2)", " => Maximum number of chemical species: ", N_SPE));
     WRITE_MESSAGE_STOP(messages, " Too many chemical species", 1);
@@ -131,7 +131,7 @@ void Raise_To_Reserved(std::int32_t& n_s, std::int32_t nsc_abs) {
   if (n_s < nsc_abs) n_s = nsc_abs;
 }
 
-void Xray_Pass(Messages_Type& messages, Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
+void Xray_Pass(const Messages_Type& messages, Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
                bool phase_mag_atoms, std::int32_t nsc_abs, std::int32_t column, bool electrons) {
   Write_Listing("");
   Write_Listing(" => X-ray scattering coeff. (A1, B1, A2,...C, f(0), Z, Dfp,Dfpp)");
@@ -195,7 +195,7 @@ void Xray_Pass(Messages_Type& messages, Species_Slots_Type& s, std::int32_t& n_s
   }
 }
 
-void Neutron_Pass(Messages_Type& messages, Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
+void Neutron_Pass(const Messages_Type& messages, Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
                   std::int32_t nsc_abs) {
   Write_Listing(" => Scattering lengths:");
   Write_Listing("");
@@ -263,7 +263,7 @@ void Fill_Multipole(Species_Slots_Type& s, std::int32_t k, int t) {
     put(21, orvl::Magnetic_Form_Entry(orvl::Magnetic_j6, t - orvl::Magnetic_j6_Offset));
 }
 
-void Magnetic_Pass(Messages_Type& messages, Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, std::int32_t nsc_abs) {
+void Magnetic_Pass(const Messages_Type& messages, Species_Slots_Type& s, std::int32_t& n_s, std::span<Sf_Atom_Type> atoms, std::int32_t nsc_abs) {
   Write_Listing("");
   Write_Listing(" => Magnetic form-factor coeff. (A,a,B,b,C,c,D)");
   Write_Listing("");
@@ -320,7 +320,7 @@ void Magnetic_Pass(Messages_Type& messages, Species_Slots_Type& s, std::int32_t&
 
 }  // namespace
 
-void Set_Scatt_Factors(Messages_Type& messages, Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
+void Set_Scatt_Factors(const Messages_Type& messages, Species_Slots_Type& slots, std::span<Sf_Atom_Type> atoms, Phase_Kind kind,
                        bool phase_mag_atoms, std::int32_t nsc_abs, std::int32_t column, std::int32_t jtyp_abs) {
 
   std::int32_t n_s = slots.NUM_SPECIES;
@@ -342,7 +342,7 @@ void Set_Scatt_Factors(Messages_Type& messages, Species_Slots_Type& slots, std::
   }
 }
 
-void Find_Scatt_Coeff(Messages_Type& messages, Species_Slots_Type& slots, std::int32_t k) {
+void Find_Scatt_Coeff(const Messages_Type& messages, Species_Slots_Type& slots, std::int32_t k) {
   if (k < 1 || k > N_SPE) return;
   const std::string key = Key4(orvl::Lower_Case(slots.Symbol(k)));
   const int rec = Xray_Record(key);

@@ -124,11 +124,10 @@ struct Atom_Sums_Type {
 
 }  // namespace
 
-void Load_Superspace_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase) {
+void Load_Superspace_Phase(Model_Type& model, Superspace_State_Type& superspace, std::int32_t pat, std::int32_t phase) {
   if (phase < 1 || phase > NPHT || pat < 1 || pat > NPATT) return;
-  const Store_Type& store = run.Store;
-  const Phase_Data_Type& pd = store.Phase_Data_Set(phase);
-  Superspace_Sf_Phase_Type& ph = run.Superspace.Phases[static_cast<std::size_t>(phase - 1)];
+  const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
+  Superspace_Sf_Phase_Type& ph = superspace.Phases[static_cast<std::size_t>(phase - 1)];
   ph = Superspace_Sf_Phase_Type{};
   ph.Loaded = true;
   ph.Pattern = pat;
@@ -160,30 +159,30 @@ void Load_Superspace_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase) 
     ph.Ops.push_back(std::move(o));
   }
   std::int32_t offset = 0;
-  for (std::int32_t q = 1; q < phase; ++q) offset += store.NATM(q);
-  const std::int32_t n = std::clamp(store.NATM(phase), 0, NATS - offset);
-  Store_Atoms(run.Store, pat, offset, n, ph.Atoms, false);
-  ph.Derivatives = store.NPAR_REFINED != 0 && Is_Least_Squares(store.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
+  for (std::int32_t q = 1; q < phase; ++q) offset += model.NATM(q);
+  const std::int32_t n = std::clamp(model.NATM(phase), 0, NATS - offset);
+  Store_Atoms(model, pat, offset, n, ph.Atoms, false);
+  ph.Derivatives = model.NPAR_REFINED != 0 && Is_Least_Squares(model.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
   for (std::int32_t j = 1; j <= n; ++j) {
     Sf_Atom_Type& at = ph.Atoms[static_cast<std::size_t>(j - 1)];
     for (std::int32_t q = 1; q <= NAT_P; ++q) {
-      const Param_Slot_Type& slot = store.ATOM_PARAMS(offset + j, q);
+      const Param_Slot_Type& slot = model.ATOM_PARAMS(offset + j, q);
       at.Par[static_cast<std::size_t>(q - 1)] = slot.Value;
       if (!ph.Derivatives) continue;
       at.Code[static_cast<std::size_t>(q - 1)] = slot.Number;
-      at.Mult[static_cast<std::size_t>(q - 1)] = slot.Number != 0 ? Full_Slot_Multiplier(store, slot) : 0.0f;
+      at.Mult[static_cast<std::size_t>(q - 1)] = slot.Number != 0 ? Full_Slot_Multiplier(model, slot) : 0.0f;
     }
   }
   ph.Nuclear = pd.Items.MAG_ONLY == 0;
   ph.Magnetic = pd.Items.NUC_ONLY == 0;
   ph.Cen = std::max(1, pd.Space_Group.Centric_Code);
-  const Phase_Pattern_Items_Type& pp = store.Phase_Pattern_Data(phase, pat).Items;
+  const Phase_Pattern_Items_Type& pp = model.Phase_Pattern_Data(phase, pat).Items;
   ph.Irf = pp.Irf;
-  ph.Nsc = store.Pattern_Data_Set(pat).Items.Nsc;
-  ph.Fou = store.Pattern_Data_Set(pat).Items.Fou;
-  ph.Rpa = store.RUN_ITEMS.Rpa;
+  ph.Nsc = model.Pattern_Data_Set(pat).Items.Nsc;
+  ph.Fou = model.Pattern_Data_Set(pat).Items.Fou;
+  ph.Rpa = model.RUN_ITEMS.Rpa;
   // The moment table in the phase's cell of this pattern.
-  const auto& cp = store.Phase_Pattern_Data(phase, pat).Pattern_Cell;
+  const auto& cp = model.Phase_Pattern_Data(phase, pat).Pattern_Cell;
   orvl::Cell_Type cell = pd.Cell;
   if (cp[0] > 0.0f && cp[1] > 0.0f && cp[2] > 0.0f)
     orvl::Set_Cell_Metrics({cp[0], cp[1], cp[2]}, {cp[3], cp[4], cp[5]}, cell, "A");
@@ -209,14 +208,14 @@ Superspace_Intensity_Type Superspace_Structure_Factor(Run_Type& run, std::int32_
                                                       std::int32_t phase, const std::array<float, 3>& hkl, float s2,
                                                       std::span<float> d0) {
   Superspace_Intensity_Type out;
-  Store_Type& store = run.Store;
+  Reflections_Type& reflections = run.Reflections;
   if (phase < 1 || phase > NPHT) return out;
   const Superspace_Sf_Phase_Type& ph = run.Superspace.Phases[static_cast<std::size_t>(phase - 1)];
-  const std::int32_t ihkl = store.IHKL(r, pat);
+  const std::int32_t ihkl = reflections.IHKL(r, pat);
   const SREFLECT_TYPE* rec = run.Superspace.Record(phase, pat, ihkl);
   const std::int32_t D = ph.D;
   const bool mag_flag = rec && rec->Scatter_Kind != 0;
-  for (int i = 1; i <= 3; ++i) store.Mhv(i, r, pat) = C{};
+  for (int i = 1; i <= 3; ++i) reflections.Mhv(i, r, pat) = C{};
   if (!rec || static_cast<std::int32_t>(rec->Indices.size()) < 3 + D || ph.Atoms.empty()) return out;
   const bool derivs = ph.Derivatives && !d0.empty();
   const Species_Slots_Type& sl = run.Structure_Factors.SPECIES_SLOTS(pat);
@@ -362,12 +361,12 @@ Superspace_Intensity_Type Superspace_Structure_Factor(Run_Type& run, std::int32_
   const bool single = Is_Integrated_List(ph.Irf);
   if (ph.Nuclear && !satellite) {
     const double fr = Sum1 - Sum3, fi = Sum2 + Sum4;
-    store.ASFA(r, pat) = static_cast<float>(fr);
-    store.BSFA(r, pat) = static_cast<float>(fi);
-    if ((Writes_Fourier_File(ph.Fou) || Writes_Structure_Files(ph.Rpa)) && store.FHASEN.Allocated()) {
+    reflections.ASFA(r, pat) = static_cast<float>(fr);
+    reflections.BSFA(r, pat) = static_cast<float>(fi);
+    if ((Writes_Fourier_File(ph.Fou) || Writes_Structure_Files(ph.Rpa)) && reflections.FHASEN.Allocated()) {
       double p = std::atan2(fi, fr);
       if (p < 0.0) p += 2.0 * std::numbers::pi;
-      store.FHASEN(r, pat) = static_cast<float>(p);
+      reflections.FHASEN(r, pat) = static_cast<float>(p);
     }
     out.Nuclear = static_cast<float>(single ? fr * fr + fi * fi : Sum1 * Sum1 + Sum2 * Sum2 + Sum3 * Sum3 + Sum4 * Sum4);
   }
@@ -387,7 +386,7 @@ Superspace_Intensity_Type Superspace_Structure_Factor(Run_Type& run, std::int32_
       const float qf = q_dot(v);
       out.Magnetic += f2 - qf * qf * 0.25f / s2;
     }
-    for (int i = 1; i <= 3; ++i) store.Mhv(i, r, pat) = FM[static_cast<std::size_t>(i - 1)];
+    for (int i = 1; i <= 3; ++i) reflections.Mhv(i, r, pat) = FM[static_cast<std::size_t>(i - 1)];
   }
   if (!derivs) return out;
   const auto add = [&](std::int32_t code, float v) {
@@ -514,11 +513,11 @@ void STFAC_SUPERSPACE(Run_Type& run, const Sf_Reflection_Call_Type& c, float& nu
   if (c.Phase < 1 || c.Phase > NPHT || c.Pattern < 1 || c.Pattern > NPATT) return;
   Superspace_Sf_Phase_Type& ph = run.Superspace.Phases[static_cast<std::size_t>(c.Phase - 1)];
   if (!ph.Loaded || ph.Pattern != c.Pattern || c.Reflection <= ph.Last_Reflection)
-    Load_Superspace_Phase(run, c.Pattern, c.Phase);
+    Load_Superspace_Phase(run.Model, run.Superspace, c.Pattern, c.Phase);
   ph.Last_Reflection = c.Reflection;
   std::span<float> d0;
-  if (run.Store.DERIV.Allocated() && run.Store.DERIV.Extent(0) > 1)
-    d0 = std::span<float>(&run.Store.DERIV(1), static_cast<std::size_t>(run.Store.DERIV.Extent(0) - 1));
+  if (run.Lsq.DERIV.Allocated() && run.Lsq.DERIV.Extent(0) > 1)
+    d0 = std::span<float>(&run.Lsq.DERIV(1), static_cast<std::size_t>(run.Lsq.DERIV.Extent(0) - 1));
   const Superspace_Intensity_Type i = Superspace_Structure_Factor(run, c.Pattern, c.Reflection, c.Phase, c.H, c.S2, d0);
   nuclear = i.Nuclear;
   magnetic = i.Magnetic;

@@ -16,7 +16,7 @@ namespace ks {
 /// Reads phase `phase` for pattern `pat` into its record of run.Superspace: the operators
 /// of its superspace group as integer blocks, its harmonics, its atoms and the moment
 /// table built from the current parameters in the phase's cell of that pattern.
-void Load_Superspace_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase);
+void Load_Superspace_Phase(Model_Type& model, Superspace_State_Type& superspace, std::int32_t pat, std::int32_t phase);
 
 /// The two intensities of a superspace reflection.
 struct Superspace_Intensity_Type {

@@ -37,7 +37,7 @@ Front_Type The_Front;
 
 void Hook_Cycle(std::int32_t n) {
   Front_Type& f = The_Front;
-  if (f.Run) CYCLE_HOOK(*f.Run, f.Plot, f.Hooks, n);
+  if (f.Run) CYCLE_HOOK(f.Run->Model, f.Run->Patterns, f.Run->Reflections, f.Run->Profile_Work, f.Run->Cycle, f.Run->Intensities, f.Run->Main, f.Plot, f.Hooks, n);
 }
 
 void Hook_Error_Report(std::string_view text) {
@@ -47,7 +47,7 @@ void Hook_Error_Report(std::string_view text) {
 
 void Hook_Stop_Request(std::int32_t& cycle) {
   Front_Type& f = The_Front;
-  if (f.Run) CHECK_STOP_REQUEST(*f.Run, f.Hooks, cycle);
+  if (f.Run) CHECK_STOP_REQUEST(f.Run->Model, f.Run->Messages, f.Hooks, cycle);
 }
 
 std::string With_Separator(std::string folder) {
@@ -69,7 +69,7 @@ bool Writable(const std::string& path) {
 void Write_Last_Directory(const Front_Type& f) {
   if (!f.Last_Dir_Open) return;
   orvl::Rewritten_File out(f.Last_Dir_File);
-  out.Stream() << orvl::Trim_Text(f.Working_Dir) << "\n" << orvl::Trim_Text(CODEFIL(f.Run->Store, f.Run->Main, 0)) << "\n";
+  out.Stream() << orvl::Trim_Text(f.Working_Dir) << "\n" << orvl::Trim_Text(CODEFIL(f.Run->Model, f.Run->Main, 0)) << "\n";
 }
 
 /// Steps 1 to 7 of the start-up: the system, the installation folder, the window factor,
@@ -78,7 +78,7 @@ void Start_Up(Front_Type& f, std::size_t arguments) {
   Run_Type& run = *f.Run;
   run.Messages.MESSAGE_UNIT = Text_Pane_Unit;
   f.Sequential_Text.clear();
-  for (std::int32_t i = 1; i <= NPATT; ++i) DATA_FILE_EXT(run.Store, run.Main, i).clear();
+  for (std::int32_t i = 1; i <= NPATT; ++i) DATA_FILE_EXT(run.Model, run.Main, i).clear();
   f.OS_Tag = kit::OS_Family() == "UNIX" || kit::OS_Kind() == "LINU" ? "UNIX" : "WIND";
   f.OS_Code = OS_CODE;
   f.Install_Dir = With_Separator(kit::Environment_Variable("HOME"));
@@ -123,8 +123,8 @@ void Open_Window(Front_Type& f) {
     kit::Make_Text_Pane(f.Text_Pane, "", true);
     Set_Text_Pane(f.Text_Pane);
   }
-  CODEFIL(f.Run->Store, f.Run->Main, 1).clear();
-  DATA_FILE_EXT(f.Run->Store, f.Run->Main, 1).clear();
+  CODEFIL(f.Run->Model, f.Run->Main, 1).clear();
+  DATA_FILE_EXT(f.Run->Model, f.Run->Main, 1).clear();
 }
 
 void Set_Mode(Front_Type& f, bool sequential) {
@@ -149,7 +149,7 @@ std::string Editor_Program() {
 void Edit_Pcr(Front_Type& f) {
   if (!f.Loaded) return;
   kit::Run_Request request;
-  request.Arguments = {Editor_Program(), orvl::Trim_Text(CODEFIL(f.Run->Store, f.Run->Main, 0)) + ".pcr"};
+  request.Arguments = {Editor_Program(), orvl::Trim_Text(CODEFIL(f.Run->Model, f.Run->Main, 0)) + ".pcr"};
   request.Wait = false;
   const kit::Run_Result r = kit::Run_Program(request);
   if (!r.Started) window::WRITE_MESSAGE(f.Run->Messages, " => " + r.Message);
@@ -164,7 +164,7 @@ void Band(const Front_Type& f) {
 
 void Redraw(Front_Type& f) {
   SET_PLOT_AREA(f.Plot);
-  DRAW_RUN_PLOT(*f.Run, f.Plot, false);
+  DRAW_RUN_PLOT(f.Run->Model, f.Run->Patterns, f.Run->Reflections, f.Run->Profile_Work, f.Run->Cycle, f.Run->Intensities, f.Run->Main, f.Plot, false);
 }
 
 void Plot_Event(Front_Type& f, const kit::Message_Type& m) {
@@ -182,7 +182,7 @@ void Plot_Event(Front_Type& f, const kit::Message_Type& m) {
     Band(f);
     f.Dragging = true;
   } else if (m.Kind == kit::Message_Kind::Press && m.Value == kit::Button_Right) {
-    Reset_Plot_Window(f.Run->Store, f.Plot);
+    Reset_Plot_Window(f.Run->Model, f.Run->Patterns, f.Plot);
     Redraw(f);
   } else if (m.Kind == kit::Message_Kind::Move && f.Dragging) {
     Band(f);
@@ -276,7 +276,7 @@ int Main_Steps(Front_Type& f, const std::vector<std::string>& args) {
       for (std::size_t i = 1; i < args.size(); ++i) text += (i > 1 ? " " : "") + args[i];
       f.Sequential_Text = orvl::Strip_Text(text);
       Set_Mode(f, true);
-      if (f.Sequential_Text.find("multi_pattern") != std::string::npos) f.Run->Store.SEQ_MULTI_PATTERN = true;
+      if (f.Sequential_Text.find("multi_pattern") != std::string::npos) f.Run->Model.SEQ_MULTI_PATTERN = true;
       status = SEQUENTIAL_RUN(f, f.Sequential_Text);
     } else {
       Command_Line_Input(f, args[0], Second_Argument(args));
@@ -328,7 +328,7 @@ int RUN_CURRENT_PROBLEM(Front_Type& f) {
   }
   int status = 0;
   if (run.Messages.SEQ_MODE == 1) {
-    if (f.Sequential_Text.find("multi_pattern") != std::string::npos) run.Store.SEQ_MULTI_PATTERN = true;
+    if (f.Sequential_Text.find("multi_pattern") != std::string::npos) run.Model.SEQ_MULTI_PATTERN = true;
     status = SEQUENTIAL_RUN(f, f.Sequential_Text);
   } else {
     const std::string stars = "  **********************************************************";

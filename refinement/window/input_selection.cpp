@@ -38,12 +38,12 @@ std::string Unquoted(const std::string& s) {
 }
 
 /// The code followed by a known data extension: pattern 1 named after the code.
-bool Search_Data_File(Store_Type& store, Main_State_Type& main_state) {
-  const std::string code = orvl::Trim_Text(CODEFIL(store, main_state, 0));
+bool Search_Data_File(Model_Type& model, Main_State_Type& main_state) {
+  const std::string code = orvl::Trim_Text(CODEFIL(model, main_state, 0));
   for (const auto& [suffix, ext] : Data_Suffixes)
     if (Exists(code + suffix)) {
-      CODEFIL(store, main_state, 1) = code;
-      DATA_FILE_EXT(store, main_state, 1) = ext;
+      CODEFIL(model, main_state, 1) = code;
+      DATA_FILE_EXT(model, main_state, 1) = ext;
       return true;
     }
   return false;
@@ -55,19 +55,19 @@ bool Ask_Data_File(Front_Type& f) {
   kit::File_Request r;
   r.Title = "Select data file";
   r.Filter = "Data files|*.dat; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|";
-  r.Name = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1));
+  r.Name = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 1));
   r.Change_Folder = true;
   const std::vector<std::string> chosen = kit::Ask_File(r);
   if (chosen.empty()) {
-    CODEFIL(run.Store, run.Main, 1).clear();
-    DATA_FILE_EXT(run.Store, run.Main, 1).clear();
+    CODEFIL(run.Model, run.Main, 1).clear();
+    DATA_FILE_EXT(run.Model, run.Main, 1).clear();
     return false;
   }
   std::string name;
   SPLIT_PATH(chosen.front(), name, f.Working_Dir);
   const std::string ext = orvl::Path_Extension(name);
-  CODEFIL(run.Store, run.Main, 1) = name.substr(0, name.size() - ext.size());
-  DATA_FILE_EXT(run.Store, run.Main, 1) = ext.substr(0, 6);
+  CODEFIL(run.Model, run.Main, 1) = name.substr(0, name.size() - ext.size());
+  DATA_FILE_EXT(run.Model, run.Main, 1) = ext.substr(0, 6);
   return true;
 }
 
@@ -92,48 +92,48 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
   // A path given in full stays as it is: only a relative one lies in the working folder.
   const std::string argument = orvl::Strip_Text(Unquoted(first));
   const std::string path = fs::path(argument).is_absolute() ? argument : orvl::Join_Path(f.Working_Dir, argument);
-  SPLIT_PATH(path, CODEFIL(run.Store, run.Main, 0), f.Working_Dir);
+  SPLIT_PATH(path, CODEFIL(run.Model, run.Main, 0), f.Working_Dir);
   kit::Change_Folder(f.Working_Dir);
-  std::string& code = CODEFIL(run.Store, run.Main, 0);
+  std::string& code = CODEFIL(run.Model, run.Main, 0);
   if (const auto dot = code.rfind('.'); dot != std::string::npos) {
     const std::string ext = code.substr(dot + 1, 3);
     if (ext == "pcr" || ext == "PCR" || ext == "Pcr" || ext == "PCr") code.resize(dot);
   }
-  run.Store.SEQ_MULTI_PATTERN = false;
+  run.Model.SEQ_MULTI_PATTERN = false;
   const std::string pcr = orvl::Trim_Text(code) + ".pcr";
   std::ifstream in(pcr);
   if (!in) SHOW_ERROR_BOX("! Error opening the " + pcr + " file !");
   std::string line;
   for (int n = 0; n < 10 && in && std::getline(in, line); ++n) {
     if (line.find("NPATT") != std::string::npos) {
-      run.Store.SEQ_MULTI_PATTERN = true;
+      run.Model.SEQ_MULTI_PATTERN = true;
       break;
     }
     if (line.find("!Job") == std::string::npos || !std::getline(in, line)) continue;
     const auto job = Job_Value(line);
     if (job && (*job == 2 || *job == -2 || *job == 3 || *job == -3)) {
-      CODEFIL(run.Store, run.Main, 1) = code;
-      run.Store.SEQ_MULTI_PATTERN = true;
+      CODEFIL(run.Model, run.Main, 1) = code;
+      run.Model.SEQ_MULTI_PATTERN = true;
       break;
     }
   }
-  if (run.Store.SEQ_MULTI_PATTERN) return;
+  if (run.Model.SEQ_MULTI_PATTERN) return;
   bool found = false;
   if (second) {
     const std::string data = orvl::Strip_Text(Unquoted(*second));
     const auto dot = data.rfind('.');
     if (dot != std::string::npos) {
-      CODEFIL(run.Store, run.Main, 1) = data.substr(0, dot);
-      DATA_FILE_EXT(run.Store, run.Main, 1) = data.substr(dot, 6);
+      CODEFIL(run.Model, run.Main, 1) = data.substr(0, dot);
+      DATA_FILE_EXT(run.Model, run.Main, 1) = data.substr(dot, 6);
     } else {
-      CODEFIL(run.Store, run.Main, 1) = data;
-      DATA_FILE_EXT(run.Store, run.Main, 1) = ".dat";
+      CODEFIL(run.Model, run.Main, 1) = data;
+      DATA_FILE_EXT(run.Model, run.Main, 1) = ".dat";
     }
-    const std::string name = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1));
-    found = Exists(name + orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, 1))) || Exists(name + ".int");
+    const std::string name = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 1));
+    found = Exists(name + orvl::Trim_Text(DATA_FILE_EXT(run.Model, run.Main, 1))) || Exists(name + ".int");
   }
-  if (orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)).empty() || !found)
-    if (!Search_Data_File(run.Store, run.Main)) (void)Ask_Data_File(f);
+  if (orvl::Trim_Text(CODEFIL(run.Model, run.Main, 1)).empty() || !found)
+    if (!Search_Data_File(run.Model, run.Main)) (void)Ask_Data_File(f);
 }
 
 bool SELECT_INPUT_FILES(Front_Type& f) {
@@ -141,7 +141,7 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
   run.Messages.SEQ_MODE = 0;
   kit::Check_Item(Cmd_Normal, true);
   kit::Check_Item(Cmd_Sequential, false);
-  CODEFIL(run.Store, run.Main, 1).clear();
+  CODEFIL(run.Model, run.Main, 1).clear();
   kit::File_Request r;
   r.Title = "Select input PCR file";
   r.Filter = "PCR files|*.pcr;*.new|";
@@ -158,7 +158,7 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
     name = pcr;
     ext = ".pcr";
   }
-  run.Store.SEQ_MULTI_PATTERN = false;
+  run.Model.SEQ_MULTI_PATTERN = false;
   std::optional<std::int32_t> job;
   std::ifstream in(name);
   std::string line;
@@ -172,7 +172,7 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!line.empty() && line[0] == '!') continue;
       if (line.rfind("NPATT", 0) == 0) {
-        run.Store.SEQ_MULTI_PATTERN = true;
+        run.Model.SEQ_MULTI_PATTERN = true;
         continue;
       }
       if (line.rfind("W_PAT", 0) == 0) continue;
@@ -182,13 +182,13 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
     }
     if (!read || !job) SHOW_ERROR_BOX("! Error reading the " + name + " file !");
   }
-  CODEFIL(run.Store, run.Main, 0) = name.substr(0, name.size() - ext.size());
-  if ((job && (*job == 2 || *job == 3 || *job == -3)) || run.Store.SEQ_MULTI_PATTERN || run.Messages.SEQ_MODE == 1) {
-    CODEFIL(run.Store, run.Main, 1) = CODEFIL(run.Store, run.Main, 0);
-    DATA_FILE_EXT(run.Store, run.Main, 1).clear();
+  CODEFIL(run.Model, run.Main, 0) = name.substr(0, name.size() - ext.size());
+  if ((job && (*job == 2 || *job == 3 || *job == -3)) || run.Model.SEQ_MULTI_PATTERN || run.Messages.SEQ_MODE == 1) {
+    CODEFIL(run.Model, run.Main, 1) = CODEFIL(run.Model, run.Main, 0);
+    DATA_FILE_EXT(run.Model, run.Main, 1).clear();
     return false;
   }
-  if (Search_Data_File(run.Store, run.Main)) return false;
+  if (Search_Data_File(run.Model, run.Main)) return false;
   return !Ask_Data_File(f);
 }
 

@@ -25,30 +25,30 @@ namespace {
 constexpr float Huge = std::numeric_limits<float>::max();
 
 /// The points of pattern p that the plot reads, 1 .. n.
-std::int32_t Points(const Store_Type& store, std::int32_t p) {
-  const std::int32_t n = store.Pattern_Data_Set(p).Items.NPTS;
-  if (!store.TXV.Allocated() || !store.Y.Allocated() || !store.YC.Allocated()) return 0;
-  return std::clamp<std::int32_t>(n, 0, static_cast<std::int32_t>(store.TXV.Extent(0)));
+std::int32_t Points(const Model_Type& model, const Patterns_Type& patterns, std::int32_t p) {
+  const std::int32_t n = model.Pattern_Data_Set(p).Items.NPTS;
+  if (!patterns.TXV.Allocated() || !patterns.Y.Allocated() || !patterns.YC.Allocated()) return 0;
+  return std::clamp<std::int32_t>(n, 0, static_cast<std::int32_t>(patterns.TXV.Extent(0)));
 }
 
-std::int32_t Regions(const Store_Type& store, std::int32_t p) {
-  return std::clamp(store.Pattern_Data_Set(p).Items.Nex, 0, IEXCL);
+std::int32_t Regions(const Model_Type& model, std::int32_t p) {
+  return std::clamp(model.Pattern_Data_Set(p).Items.Nex, 0, IEXCL);
 }
 
-bool In_Excluded_Region(const Store_Type& store, std::int32_t p, float x) {
-  const Pattern_Data_Type& d = store.Pattern_Data_Set(p);
-  for (std::int32_t k = 0; k < Regions(store, p); ++k)
+bool In_Excluded_Region(const Model_Type& model, std::int32_t p, float x) {
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(p);
+  for (std::int32_t k = 0; k < Regions(model, p); ++k)
     if (d.Excluded_Low[static_cast<std::size_t>(k)] <= x && x <= d.Excluded_High[static_cast<std::size_t>(k)]) return true;
   return false;
 }
 
-Data_Window_Type Integrated_Limits(const Store_Type& store, std::int32_t p, std::int32_t n) {
+Data_Window_Type Integrated_Limits(const Patterns_Type& patterns, std::int32_t p, std::int32_t n) {
   Data_Window_Type w;
   float xmin = Huge, xmax = -Huge, ymax = -Huge;
   for (std::int32_t i = 1; i <= n; ++i) {
-    xmin = std::min(xmin, store.TXV(i, p));
-    xmax = std::max(xmax, store.TXV(i, p));
-    ymax = std::max(ymax, store.Y(i, p));
+    xmin = std::min(xmin, patterns.TXV(i, p));
+    xmax = std::max(xmax, patterns.TXV(i, p));
+    ymax = std::max(ymax, patterns.Y(i, p));
   }
   w.X_Min = xmin - 0.02f;
   w.X_Max = xmax + 0.02f;
@@ -57,10 +57,10 @@ Data_Window_Type Integrated_Limits(const Store_Type& store, std::int32_t p, std:
   return w;
 }
 
-Data_Window_Type Profile_Limits(const Store_Type& store, std::int32_t p, std::int32_t n) {
-  const Pattern_Data_Type& d = store.Pattern_Data_Set(p);
+Data_Window_Type Profile_Limits(const Model_Type& model, const Patterns_Type& patterns, std::int32_t p, std::int32_t n) {
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(p);
   std::vector<float> x(static_cast<std::size_t>(n));
-  for (std::int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = store.TXV(i, p);
+  for (std::int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = patterns.TXV(i, p);
   const std::int32_t i1 = std::max(orvl::Locate_In_Sorted(x, n, d.Items.Thmin), 1);
   const std::int32_t i2 = orvl::Locate_In_Sorted(x, n, d.Items.Thmax);
   Data_Window_Type w;
@@ -68,15 +68,15 @@ Data_Window_Type Profile_Limits(const Store_Type& store, std::int32_t p, std::in
   w.X_Max = w.Y_Max = -1.0e10f;
   float xmin = Huge, xmax = -Huge, ymin = Huge;
   for (std::int32_t i = i1; i <= i2; ++i) {
-    xmin = std::min(xmin, store.TXV(i, p));
-    xmax = std::max(xmax, store.TXV(i, p));
-    ymin = std::min(ymin, store.Y(i, p));
+    xmin = std::min(xmin, patterns.TXV(i, p));
+    xmax = std::max(xmax, patterns.TXV(i, p));
+    ymin = std::min(ymin, patterns.Y(i, p));
   }
   w.X_Min = std::min(w.X_Min, xmin);
   w.Y_Min = std::min(w.Y_Min, ymin);
   if (w.Y_Min <= 0.0f) w.Y_Min = 0.0f;
   w.X_Max = std::max(w.X_Max, xmax);
-  for (std::int32_t k = 0; k < Regions(store, p); ++k) {
+  for (std::int32_t k = 0; k < Regions(model, p); ++k) {
     const float low = d.Excluded_Low[static_cast<std::size_t>(k)], high = d.Excluded_High[static_cast<std::size_t>(k)];
     if (low <= w.X_Min && w.X_Min < high) w.X_Min = high;
     if (low <= w.X_Max && w.X_Max <= high) w.X_Max = low;
@@ -84,14 +84,14 @@ Data_Window_Type Profile_Limits(const Store_Type& store, std::int32_t p, std::in
   w.X_Max = std::min(w.X_Max, d.Items.Thmax);
   w.X_Min = std::max(w.X_Min, d.Items.Thmin);
   for (std::int32_t i = i1; i <= i2; ++i)
-    if (!In_Excluded_Region(store, p, store.TXV(i, p))) w.Y_Max = std::max(w.Y_Max, store.Y(i, p));
+    if (!In_Excluded_Region(model, p, patterns.TXV(i, p))) w.Y_Max = std::max(w.Y_Max, patterns.Y(i, p));
   return w;
 }
 
 /// The labels of the axes: x, y.
-std::pair<std::string, std::string> Axis_Labels(const Store_Type& store, std::int32_t p) {
-  const Pattern_Items_Type& it = store.Pattern_Data_Set(p).Items;
-  if (Integrated_Representation(store, p) && !Is_Negative_Intensity_Output(it.Ipr)) return {"sin(Theta)/Lambda", "Intensity (arb. units)"};
+std::pair<std::string, std::string> Axis_Labels(const Model_Type& model, std::int32_t p) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
+  if (Integrated_Representation(model, p) && !Is_Negative_Intensity_Output(it.Ipr)) return {"sin(Theta)/Lambda", "Intensity (arb. units)"};
   switch (it.Uni) {
     case X_Unit::Two_Theta: return {"2Theta", "Intensity (arb. units)"};
     case X_Unit::Time_Of_Flight: return {"TOF (usec)", "Intensity (arb. units)"};
@@ -115,40 +115,40 @@ kit::pg::Data_Set_Type Set_Of(std::int32_t colour, bool markers) {
 
 /// Ticks of the reflections of pattern p shown in `w`, in their phase rows below the
 /// intensity minimum of the pattern's window `band`.
-void Draw_Ticks(Store_Type& store, std::int32_t p, const Data_Window_Type& w, const Data_Window_Type& band) {
-  const std::int32_t phases = std::clamp(store.NPHASE, 0, NPHT);
+void Draw_Ticks(Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t p, const Data_Window_Type& w, const Data_Window_Type& band) {
+  const std::int32_t phases = std::clamp(model.NPHASE, 0, NPHT);
   const float u = band.Margin / static_cast<float>(std::max(phases + 1, 4));
   std::int32_t total = 0;
-  for (std::int32_t k = 1; k <= NPHT; ++k) total += store.NREF(k, p);
-  if (!store.IREFS.Allocated() || !store.REFS.Allocated()) return;
-  total = std::clamp<std::int32_t>(total, 0, static_cast<std::int32_t>(store.IREFS.Extent(0)));
+  for (std::int32_t k = 1; k <= NPHT; ++k) total += reflections.NREF(k, p);
+  if (!reflections.IREFS.Allocated() || !reflections.REFS.Allocated()) return;
+  total = std::clamp<std::int32_t>(total, 0, static_cast<std::int32_t>(reflections.IREFS.Extent(0)));
   kit::Set_Colour(Tick_Colour);
   for (std::int32_t j = 1; j <= total; ++j) {
-    const std::int32_t ph = Decode_Reflection(store.IREFS(j, p)).Phase;
-    const float x0 = store.REFS(j, Refl_Col::Position, p);
+    const std::int32_t ph = Decode_Reflection(reflections.IREFS(j, p)).Phase;
+    const float x0 = reflections.REFS(j, Refl_Col::Position, p);
     if (!(w.X_Min < x0 && x0 < w.X_Max)) continue;
-    const float x = Reflection_Plot_Position(store, j, p, ph);
+    const float x = Reflection_Plot_Position(model, reflections, profile_work, j, p, ph);
     kit::Line(x, band.Y_Min - static_cast<float>(ph) * u, x, band.Y_Min - static_cast<float>(ph + 2) * u);
   }
 }
 
 /// Chi2 of the integrated intensities of pattern p: that of its one phase of integrated
 /// intensities, or the run's over several.
-float Intensities_Chi2(Run_Type& run, std::int32_t p) {
+float Intensities_Chi2(const Model_Type& model, const Cycle_State_Type& cycle, const Intensities_State_Type& intensities, std::int32_t p) {
   std::int32_t found = 0, phase = 0;
-  for (std::int32_t ph = 1; ph <= std::clamp(run.Store.NPHASE, 0, NPHT); ++ph)
-    if (run.Store.Phase_Pattern_Data(ph, p).Items.Contribution == 1) {
+  for (std::int32_t ph = 1; ph <= std::clamp(model.NPHASE, 0, NPHT); ++ph)
+    if (model.Phase_Pattern_Data(ph, p).Items.Contribution == 1) {
       ++found;
       phase = ph;
     }
-  return found == 1 ? run.Intensities.INT_PHASE_CHI2(p, phase) : run.Cycle.GLOBAL_CHI2;
+  return found == 1 ? intensities.INT_PHASE_CHI2(p, phase) : cycle.GLOBAL_CHI2;
 }
 
-void Draw_Excluded_Regions(const Store_Type& store, std::int32_t p, const Data_Window_Type& w) {
-  const Pattern_Data_Type& d = store.Pattern_Data_Set(p);
+void Draw_Excluded_Regions(const Model_Type& model, std::int32_t p, const Data_Window_Type& w) {
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(p);
   kit::Set_Colour(Excluded_Colour);
   kit::Set_Fill(kit::Fill_Kind::Solid);
-  for (std::int32_t k = 0; k < Regions(store, p); ++k) {
+  for (std::int32_t k = 0; k < Regions(model, p); ++k) {
     const float lo = std::max(w.X_Min, d.Excluded_Low[static_cast<std::size_t>(k)]);
     const float hi = std::min(w.X_Max, d.Excluded_High[static_cast<std::size_t>(k)]);
     if (w.X_Min < hi && lo < w.X_Max) kit::Rectangle(lo, w.Y_Min - 3.0f * w.Margin, hi, w.Y_Max + w.Margin);
@@ -158,18 +158,18 @@ void Draw_Excluded_Regions(const Store_Type& store, std::int32_t p, const Data_W
 
 }  // namespace
 
-std::int32_t Plot_Pattern(const Store_Type& store) {
-  return std::clamp(store.RUN_ITEMS.PLOT_PATTERN, 1, std::clamp(store.NPATTERNS, 1, NPATT));
+std::int32_t Plot_Pattern(const Model_Type& model) {
+  return std::clamp(model.RUN_ITEMS.PLOT_PATTERN, 1, std::clamp(model.NPATTERNS, 1, NPATT));
 }
 
-bool Integrated_Representation(const Store_Type& store, std::int32_t p) {
-  return Is_Integrated_Job(store.RUN_ITEMS.Cry) || store.INTEGRATED_DATA(p);
+bool Integrated_Representation(const Model_Type& model, std::int32_t p) {
+  return Is_Integrated_Job(model.RUN_ITEMS.Cry) || model.INTEGRATED_DATA(p);
 }
 
-Data_Window_Type SET_PLOT_LIMITS(Store_Type& store) {
-  const std::int32_t p = Plot_Pattern(store);
-  const std::int32_t n = Points(store, p);
-  Data_Window_Type w = Integrated_Representation(store, p) ? Integrated_Limits(store, p, n) : Profile_Limits(store, p, n);
+Data_Window_Type SET_PLOT_LIMITS(Model_Type& model, Patterns_Type& patterns) {
+  const std::int32_t p = Plot_Pattern(model);
+  const std::int32_t n = Points(model, patterns, p);
+  Data_Window_Type w = Integrated_Representation(model, p) ? Integrated_Limits(patterns, p, n) : Profile_Limits(model, patterns, p, n);
   w.Margin = (w.Y_Max - w.Y_Min) * 0.08f;
   return w;
 }
@@ -184,8 +184,8 @@ Data_Window_Type Zoom_Window(double x1, double y1, double x2, double y2) {
   return w;
 }
 
-void Reset_Plot_Window(Store_Type& store, Live_Plot_Type& plot) {
-  plot.Window = SET_PLOT_LIMITS(store);
+void Reset_Plot_Window(Model_Type& model, Patterns_Type& patterns, Live_Plot_Type& plot) {
+  plot.Window = SET_PLOT_LIMITS(model, patterns);
   plot.Pattern = plot.Window;
 }
 
@@ -205,12 +205,12 @@ void SET_PLOT_AREA(const Live_Plot_Type& plot) {
   kit::Set_Units(w.X_Min, w.Y_Min - 3.0f * w.Margin, w.X_Max, w.Y_Max + w.Margin);
 }
 
-std::string Plot_Title_Line(Run_Type& run, std::int32_t p, std::int32_t cycle) {
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(p);
-  const std::string file = orvl::Trim_Text(CODEFIL(run.Store, run.Main, p)) + orvl::Trim_Text(DATA_FILE_EXT(run.Store, run.Main, p));
-  const float chi2 = Integrated_Representation(run.Store, p) ? Intensities_Chi2(run, p) : d.Agreement.Chi2_All;
+std::string Plot_Title_Line(Model_Type& model, const Cycle_State_Type& cycle_record, const Intensities_State_Type& intensities, Main_State_Type& main_state, std::int32_t p, std::int32_t cycle) {
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(p);
+  const std::string file = orvl::Trim_Text(CODEFIL(model, main_state, p)) + orvl::Trim_Text(DATA_FILE_EXT(model, main_state, p));
+  const float chi2 = Integrated_Representation(model, p) ? Intensities_Chi2(model, cycle_record, intensities, p) : d.Agreement.Chi2_All;
   std::string line;
-  if (run.Store.RUN_ITEMS.Cry == Run_Job::Annealing)
+  if (model.RUN_ITEMS.Cry == Run_Job::Annealing)
     line = orvl::Fortran_Write("(a,i10,a)", "Function evaluations: ", cycle, file);
   else if (d.Items.TSAMP > 1.0e-6f)
     line = orvl::Fortran_Write("(a,f8.2,a,i3,a,g10.3,a)", "Temperature: ", d.Items.TSAMP, "    Cycle:", cycle,
@@ -220,7 +220,7 @@ std::string Plot_Title_Line(Run_Type& run, std::int32_t p, std::int32_t cycle) {
   return orvl::Trim_Text(line);
 }
 
-void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
+void DRAW_RUN_PLOT(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Cycle_State_Type& cycle, const Intensities_State_Type& intensities, Main_State_Type& main_state, Live_Plot_Type& plot, bool with_background) {
   if (!kit::Window_Exists(plot.Pane)) return;
   kit::Select_Window(plot.Pane);
   if (plot.Bitmap > 0) kit::Destroy_Bitmap(plot.Bitmap);
@@ -229,9 +229,9 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
   kit::Set_Area(0.0, 0.0, 1.0, 1.0);
   kit::Clear_Target(Excluded_Colour);
 
-  const std::int32_t p = Plot_Pattern(run.Store);
-  const std::int32_t n = Points(run.Store, p);
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+  const std::int32_t p = Plot_Pattern(model);
+  const std::int32_t n = Points(model, patterns, p);
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   const Data_Window_Type& w = plot.Window;
   kit::pg::Frame_Type frame;
   frame.Xmin = w.X_Min;
@@ -253,14 +253,14 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
   const bool pattern_bands = plot.Pattern.Y_Min - 3.0f * plot.Pattern.Margin >= frame.Ymin;
   const Data_Window_Type& band = pattern_bands ? plot.Pattern : w;
   const float d0 = band.Y_Min - 2.0f * band.Margin;
-  const bool integrated = Integrated_Representation(run.Store, p);
-  const bool bare = Is_Negative_Intensity_Output(it.Ipr) && run.Store.RUN_ITEMS.Cry != Run_Job::Profile;
+  const bool integrated = Integrated_Representation(model, p);
+  const bool bare = Is_Negative_Intensity_Output(it.Ipr) && model.RUN_ITEMS.Cry != Run_Job::Profile;
   kit::pg::Data_Set_Type observed = Set_Of(Observed_Colour, true);
   kit::pg::Data_Set_Type calculated = Set_Of(Calculated_Colour, integrated && !Is_Negative_Intensity_Output(it.Ipr));
   kit::pg::Data_Set_Type difference = Set_Of(Difference_Colour, integrated && !Is_Negative_Intensity_Output(it.Ipr));
   for (std::int32_t i = 1; i <= n; ++i) {
-    const float x = run.Store.TXV(i, p), yo = run.Store.Y(i, p), yc = run.Store.YC(i, p);
-    const float b = (integrated && !Is_Negative_Intensity_Output(it.Ipr)) || bare || !with_background ? 0.0f : POINT_BACKGROUND(run.Store, i, p);
+    const float x = patterns.TXV(i, p), yo = patterns.Y(i, p), yc = patterns.YC(i, p);
+    const float b = (integrated && !Is_Negative_Intensity_Output(it.Ipr)) || bare || !with_background ? 0.0f : POINT_BACKGROUND(model, patterns, i, p);
     observed.X.push_back(x);
     observed.Y.push_back(yo);
     calculated.X.push_back(x);
@@ -273,15 +273,15 @@ void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background) {
     kit::Set_Colour(Difference_Colour);
     kit::Line(w.X_Min, d0, w.X_Max, d0);
   } else if (!bare) {
-    Draw_Ticks(run.Store, p, w, band);
-    Draw_Excluded_Regions(run.Store, p, w);
+    Draw_Ticks(model, reflections, profile_work, p, w, band);
+    Draw_Excluded_Regions(model, p, w);
   }
   kit::Set_Clipping(false);
 
-  const auto [x_label, y_label] = Axis_Labels(run.Store, p);
+  const auto [x_label, y_label] = Axis_Labels(model, p);
   frame.X_Legend = x_label;
   frame.Y_Legend = y_label;
-  frame.Title = Plot_Title_Line(run, p, plot.Cycle);
+  frame.Title = Plot_Title_Line(model, cycle, intensities, main_state, p, plot.Cycle);
   frame.Number_Style.Height = 0.035;
   frame.Number_Style.Width = 0.014;
   frame.Title_Style.Height = 0.045;

@@ -34,22 +34,22 @@ struct Live_Plot_Type {
 };
 
 /// The pattern shown: the run's plot pattern, held within the patterns of the run.
-std::int32_t Plot_Pattern(const Store_Type& store);
+std::int32_t Plot_Pattern(const Model_Type& model);
 
 /// True when pattern `p` is drawn as integrated intensities (Cry > 0, or a pattern of
 /// integrated intensities).
-bool Integrated_Representation(const Store_Type& store, std::int32_t p);
+bool Integrated_Representation(const Model_Type& model, std::int32_t p);
 
 /// The data window for the current pattern: the whole pattern for integrated intensities;
 /// for a profile the refined range without the excluded regions at its ends, the intensity
 /// minimum not below 0 and the maximum over the points outside every excluded region.
-Data_Window_Type SET_PLOT_LIMITS(Store_Type& store);
+Data_Window_Type SET_PLOT_LIMITS(Model_Type& model, Patterns_Type& patterns);
 
 /// Sets the zoom: the corners (x1, y1), (x2, y2) in plot units, in either order.
 Data_Window_Type Zoom_Window(double x1, double y1, double x2, double y2);
 
 /// The whole pattern shown again: both windows of the plot from SET_PLOT_LIMITS.
-void Reset_Plot_Window(Store_Type& store, Live_Plot_Type& plot);
+void Reset_Plot_Window(Model_Type& model, Patterns_Type& patterns, Live_Plot_Type& plot);
 
 /// The cycle a drawing during the run shows: the cycle under way, or, in the calls after
 /// convergence (where the run counts the cycle limit), the cycle that converged.
@@ -64,12 +64,12 @@ void SET_PLOT_AREA(const Live_Plot_Type& plot);
 /// `with_background` (the calls between cycles) draws the calculated profile as the
 /// calculated intensity plus the background of each point; the calls of the window's
 /// events draw the calculated intensity as it stands.
-void DRAW_RUN_PLOT(Run_Type& run, Live_Plot_Type& plot, bool with_background);
+void DRAW_RUN_PLOT(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Cycle_State_Type& cycle, const Intensities_State_Type& intensities, Main_State_Type& main_state, Live_Plot_Type& plot, bool with_background);
 
 /// The plot's title line for pattern `p` at cycle `cycle` (its file text after the cycle
 /// and Chi2, or the temperature first, or the function evaluations of simulated
 /// annealing). The Chi2 of integrated intensities is that of the intensities.
-std::string Plot_Title_Line(Run_Type& run, std::int32_t p, std::int32_t cycle);
+std::string Plot_Title_Line(Model_Type& model, const Cycle_State_Type& cycle_record, const Intensities_State_Type& intensities, Main_State_Type& main_state, std::int32_t p, std::int32_t cycle);
 
 /// Colours of the plot's elements (r + 256 g + 65536 b).
 inline constexpr std::int32_t Observed_Colour = 0x0000FF;    // red

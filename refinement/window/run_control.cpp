@@ -20,24 +20,24 @@ std::string Run_Control_Path() {
   return home + "/" + "kestrane.tmp";
 }
 
-void CYCLE_HOOK(Run_Type& run, Live_Plot_Type& plot, Hook_State_Type& hooks, std::int32_t step) {
+void CYCLE_HOOK(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Cycle_State_Type& cycle, const Intensities_State_Type& intensities, Main_State_Type& main_state, Live_Plot_Type& plot, Hook_State_Type& hooks, std::int32_t step) {
   if (!hooks.Plot_Ready || hooks.New_Run_Pending) {
-    Reset_Plot_Window(run.Store, plot);
+    Reset_Plot_Window(model, patterns, plot);
     SET_PLOT_AREA(plot);
     hooks.Plot_Ready = true;
     hooks.New_Run_Pending = false;
   }
-  Note_Plot_Cycle(run.Cycle, plot);
-  if (step >= 1) DRAW_RUN_PLOT(run, plot, true);
+  Note_Plot_Cycle(cycle, plot);
+  if (step >= 1) DRAW_RUN_PLOT(model, patterns, reflections, profile_work, cycle, intensities, main_state, plot, true);
   kit::Serve_Input();
 }
 
-void CHECK_STOP_REQUEST(Run_Type& run, Hook_State_Type& hooks, std::int32_t& cycle) {
+void CHECK_STOP_REQUEST(const Model_Type& model, const Messages_Type& messages, Hook_State_Type& hooks, std::int32_t& cycle) {
   // The requests of the menu first: the user gave them while the cycle ran.
   kit::Serve_Input();
-  if (kit::Take_Command(Cmd_Stop)) window::WRITE_MESSAGE_STOP(run.Messages, "KESTRANE INTERRUPTED", 1);
-  if (kit::Take_Command(Cmd_Finish)) cycle = run.Store.RUN_ITEMS.NCY + 1;
-  if (run.Store.Pattern_Data_Set(1).Items.Ls2 != -4) return;  // the pattern asks for no control file
+  if (kit::Take_Command(Cmd_Stop)) window::WRITE_MESSAGE_STOP(messages, "KESTRANE INTERRUPTED", 1);
+  if (kit::Take_Command(Cmd_Finish)) cycle = model.RUN_ITEMS.NCY + 1;
+  if (model.Pattern_Data_Set(1).Items.Ls2 != -4) return;  // the pattern asks for no control file
   const std::string path = Run_Control_Path();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
@@ -51,8 +51,8 @@ void CHECK_STOP_REQUEST(Run_Type& run, Hook_State_Type& hooks, std::int32_t& cyc
   }
   const std::string& line = hooks.Control_Line;
   if (line.empty()) return;
-  if (line == "KESTRANE STOP REQUIRED") window::WRITE_MESSAGE_STOP(run.Messages, "KESTRANE INTERRUPTED", 1);
-  if (line == "KESTRANE FINISH REQUIRED") cycle = run.Store.RUN_ITEMS.NCY + 1;
+  if (line == "KESTRANE STOP REQUIRED") window::WRITE_MESSAGE_STOP(messages, "KESTRANE INTERRUPTED", 1);
+  if (line == "KESTRANE FINISH REQUIRED") cycle = model.RUN_ITEMS.NCY + 1;
 }
 
 Run_Requests_Offered::Run_Requests_Offered() {

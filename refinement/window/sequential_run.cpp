@@ -33,14 +33,14 @@ struct Series_Type {
   bool Save[5] = {false, false, false, false, false};
 };
 
-[[noreturn]] void Command_Text_Error(Messages_Type& messages, const std::string& text) {
+[[noreturn]] void Command_Text_Error(const Messages_Type& messages, const std::string& text) {
   window::WRITE_MESSAGE(messages, "  ==> Error in command line! cmd_line=" + orvl::Trim_Text(text));
   window::WRITE_MESSAGE_STOP(messages, "Kestrane stopped!", 1);
   throw Fatal_Error({" => Kestrane stopped!"}, 1);  // not reached: the stop above ends the run
 }
 
 /// The first word of `rest` (which must be followed by a blank), `rest` left after it.
-std::string Take_Word(Messages_Type& messages, std::string& rest, const std::string& text) {
+std::string Take_Word(const Messages_Type& messages, std::string& rest, const std::string& text) {
   rest = orvl::Strip_Text(rest);
   const auto b = rest.find(' ');
   if (b == std::string::npos) Command_Text_Error(messages, text);
@@ -102,9 +102,9 @@ void Write_Log_Header(const Front_Type& f, const Series_Type& s, const std::stri
   Log(" => The code of the starting *.pcr file is:" + orvl::Trim_Text(s.Code));
 }
 
-void Summary_Line(Store_Type& store, Messages_Type& messages, const std::string& file) {
-  const float chi2 = store.Pattern_Data_Set(1).Agreement.Chi2_All;
-  if (store.SEQ_MULTI_PATTERN)
+void Summary_Line(const Model_Type& model, const Messages_Type& messages, const std::string& file) {
+  const float chi2 = model.Pattern_Data_Set(1).Agreement.Chi2_All;
+  if (model.SEQ_MULTI_PATTERN)
     window::WRITE_MESSAGE(messages, orvl::Fortran_Write("(t6,a,i3,t72,a,f12.3)",
                                                     " ## Kestrane processing sequential multi_pattern file number: ",
                                                     messages.SEQ_COUNT, ": Chi2 = ", chi2));
@@ -158,8 +158,8 @@ Sequential_Options_Type SEQUENTIAL_OPTIONS_DIALOG() {
 int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   Run_Type& run = *f.Run;
   const std::string text = orvl::Strip_Text(text_in);
-  CODEFIL(run.Store, run.Main, 0).clear();
-  DATA_FILE_EXT(run.Store, run.Main, 1).clear();
+  CODEFIL(run.Model, run.Main, 0).clear();
+  DATA_FILE_EXT(run.Model, run.Main, 1).clear();
   run.Messages.SEQ_COUNT = 0;
   run.Messages.MESSAGE_UNIT = Text_Pane_Unit;
   Series_Type s;
@@ -182,7 +182,7 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
     }
     s.Code = orvl::Strip_Text(o.Code);
     stem = orvl::Strip_Text(o.Data_Code);
-    if (stem.find("multi_pattern") != std::string::npos) run.Store.SEQ_MULTI_PATTERN = true;
+    if (stem.find("multi_pattern") != std::string::npos) run.Model.SEQ_MULTI_PATTERN = true;
     ext = orvl::Strip_Text(o.Extension);
     if (ext.empty()) ext = ".dat";
     s.First = o.First;
@@ -190,10 +190,10 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
     std::copy(std::begin(o.Save), std::end(o.Save), std::begin(s.Save));
   }
   if (s.Code.empty()) return 0;
-  CODEFIL(run.Store, run.Main, 0) = s.Code;
+  CODEFIL(run.Model, run.Main, 0) = s.Code;
   if (ext[0] != '.') ext = ("." + ext).substr(0, 6);
   run.Main.DATA_CODE = stem;
-  DATA_FILE_EXT(run.Store, run.Main, 1) = ext;
+  DATA_FILE_EXT(run.Model, run.Main, 1) = ext;
   const std::int32_t step = s.Last < s.First ? -1 : 1;
 
   const std::string log = s.Code + ".log";
@@ -210,7 +210,7 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
     window::WRITE_MESSAGE(run.Messages, line);
 
   const std::int32_t first = std::min(s.First, s.Last);
-  const Series_Naming_Type naming = Find_Series_Naming(run, first);
+  const Series_Naming_Type naming = Find_Series_Naming(run.Model, run.Main, first);
   if (!naming.Found) {
     const std::string name = orvl::Fortran_Write(NUMBER_FORMAT(first).Format, stem, first);
     window::WRITE_MESSAGE(run.Messages, "  Command line: " + text);
@@ -238,22 +238,22 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   const Run_Requests_Offered offered;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t n = s.First + i * step;
-    CODEFIL(run.Store, run.Main, 1) = naming.Name(run.Main, n);
-    const std::string file = orvl::Trim_Text(CODEFIL(run.Store, run.Main, 1)) + ext;
+    CODEFIL(run.Model, run.Main, 1) = naming.Name(run.Main, n);
+    const std::string file = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 1)) + ext;
     std::error_code ec;
-    if (!run.Store.SEQ_MULTI_PATTERN && !Existing_File_Name(file)) continue;
+    if (!run.Model.SEQ_MULTI_PATTERN && !Existing_File_Name(file)) continue;
     run.Messages.MESSAGE_UNIT = Log_Unit;
     // A stop inside the series ends the program: the files of the runs before stay.
     if (const int status = RUN_PROBLEM(run, 0); status != 0) return status;
     ++run.Messages.SEQ_COUNT;
     run.Messages.MESSAGE_UNIT = Text_Pane_Unit;
-    Summary_Line(run.Store, run.Messages, file);
+    Summary_Line(run.Model, run.Messages, file);
     run.Messages.MESSAGE_UNIT = Log_Unit;
     // The run closed every unit: the log goes on after what the run wrote in it.
     if (!orvl::Unit_Is_Connected(Log_Unit))
       (void)orvl::Open_Unit(Log_Unit, log, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write,
                             orvl::Unit_Position::Append);
-    Keep_Series_Results(run, s.Code);
+    Keep_Series_Results(run.Model, run.Main, s.Code);
   }
   run.Messages.MESSAGE_UNIT = Text_Pane_Unit;
   if (run.Messages.SEQ_COUNT != 0) {

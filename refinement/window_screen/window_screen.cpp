@@ -53,8 +53,8 @@ void Write_Listing(int unit, const std::string& line) {
   if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, line);
 }
 
-bool Starting_Code(const Store_Type& store) {
-  return orvl::Trim_Text(store.JOB_CODE).rfind("starting", 0) == 0;
+bool Starting_Code(const Model_Type& model) {
+  return orvl::Trim_Text(model.JOB_CODE).rfind("starting", 0) == 0;
 }
 
 }  // namespace
@@ -129,10 +129,10 @@ void ERROR_REPORT(const Messages_Type& messages, std::string_view text) {
 }
 
 void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative) {
-  if ((nopf == 1 || nopf == -1) && Starting_Code(run.Store)) {
+  if ((nopf == 1 || nopf == -1) && Starting_Code(run.Model)) {
     // A fresh control file for a starting code: made only when it is missing, so that the
     // file a user wrote is read as it is and never emptied before the run reads it.
-    const std::string name = orvl::Trim_Text(run.Store.JOB_CODE) + (nopf == 1 ? ".pcr" : ".new");
+    const std::string name = orvl::Trim_Text(run.Model.JOB_CODE) + (nopf == 1 ? ".pcr" : ".new");
     if (!Existing_File_Name(name)) orvl::Rewritten_File(name, true).Close();
   }
   ks::OPEN_FILE_BY_CODE(run, nopf, n, k, alternative);

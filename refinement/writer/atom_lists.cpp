@@ -16,12 +16,12 @@ namespace ks {
 
 namespace {
 
-float Value(Store_Type& store, std::int32_t row, std::int32_t slot) { return store.ATOM_PARAMS(row, slot).Value; }
-float Code(Store_Type& store, std::int32_t row, std::int32_t slot) { return store.ATOM_PARAMS(row, slot).Code; }
+float Value(Model_Type& model, std::int32_t row, std::int32_t slot) { return model.ATOM_PARAMS(row, slot).Value; }
+float Code(Model_Type& model, std::int32_t row, std::int32_t slot) { return model.ATOM_PARAMS(row, slot).Code; }
 
-std::vector<float> Slots(Store_Type& store, std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
+std::vector<float> Slots(Model_Type& model, std::int32_t row, std::span<const std::int32_t> slots, bool codes) {
   std::vector<float> v;
-  for (std::int32_t s : slots) v.push_back(codes ? Code(store, row, s) : Value(store, row, s));
+  for (std::int32_t s : slots) v.push_back(codes ? Code(model, row, s) : Value(model, row, s));
   return v;
 }
 
@@ -35,9 +35,9 @@ void Atom_Lines(Phase_Writing_Context_Type& c, std::string_view format, bool has
   for (auto& r : records) c.Unit->Lines.push_back(std::move(r));
 }
 
-void Write_Betas(Store_Type& store, Pcr_Lines_Type& out, std::int32_t row, const char* tail) {
-  const auto values = Slots(store, row, Atom_Slot::Beta_Line, false);
-  const auto codes = Slots(store, row, Atom_Slot::Beta_Line, true);
+void Write_Betas(Model_Type& model, Pcr_Lines_Type& out, std::int32_t row, const char* tail) {
+  const auto values = Slots(model, row, Atom_Slot::Beta_Line, false);
+  const auto codes = Slots(model, row, Atom_Slot::Beta_Line, true);
   if (tail)
     out.Write("(4X,5F9.5,F10.5,A,/,4X,5F9.2,F10.2)", values, tail, codes);
   else
@@ -46,31 +46,31 @@ void Write_Betas(Store_Type& store, Pcr_Lines_Type& out, std::int32_t row, const
 
 /// The form-factor lines of an atom with |N_t| 4 or 5: parameters 1-7 and 8-14 with their
 /// codes, the shape record of a SASH atom, and the betas of N_t 5.
-void Write_Form_Factor_Lines(Run_Type& run, Pcr_Lines_Type& out, std::int32_t row) {
-  const Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+void Write_Form_Factor_Lines(Model_Type& model, Writer_State_Type& writer, Pcr_Lines_Type& out, std::int32_t row) {
+  const Atom_Data_Type& a = model.Atom_Data_Set(row);
   out.Text("! Form-factor refinable parameters");
   for (std::int32_t first : {Atom_Slot::Form_Factor + 1, Atom_Slot::Form_Factor + 8}) {
     std::vector<float> v, k;
     for (std::int32_t s = first; s < first + 7; ++s) {
-      v.push_back(Value(run.Store, row, s));
-      k.push_back(Code(run.Store, row, s));
+      v.push_back(Value(model, row, s));
+      k.push_back(Code(model, row, s));
     }
     out.Write("(7F10.4,/,7F10.2)", v, k);
   }
-  if (orvl::Trim_Text(a.Typ) == "SASH") Write_Shape_Record(run, out);
-  if (a.Items.N_t == 5) Write_Betas(run.Store, out, row, " <- Betas 11,22,33,12,13,21");
+  if (orvl::Trim_Text(a.Typ) == "SASH") Write_Shape_Record(model, writer, out);
+  if (a.Items.N_t == 5) Write_Betas(model, out, row, " <- Betas 11,22,33,12,13,21");
 }
 
 }  // namespace
 
-void Write_Shape_Record(Run_Type& run, Pcr_Lines_Type& out) {
-  ++run.Writer.SHAPE_RECORD_COUNTER;
-  if (run.Writer.SHAPE_RECORD_COUNTER < 1 || run.Writer.SHAPE_RECORD_COUNTER > run.Store.RUN_ITEMS.N_Shapes) {
+void Write_Shape_Record(const Model_Type& model, Writer_State_Type& writer, Pcr_Lines_Type& out) {
+  ++writer.SHAPE_RECORD_COUNTER;
+  if (writer.SHAPE_RECORD_COUNTER < 1 || writer.SHAPE_RECORD_COUNTER > model.RUN_ITEMS.N_Shapes) {
     out.Refuse("A SASH atom without its shape record");
     return;
   }
   const Shape_Record_Type& s =
-      run.Store.RUN_ITEMS.Shapes[static_cast<std::size_t>(run.Writer.SHAPE_RECORD_COUNTER - 1)];
+      model.RUN_ITEMS.Shapes[static_cast<std::size_t>(writer.SHAPE_RECORD_COUNTER - 1)];
   std::vector<float> m;
   for (const auto& row : s.Orientation) m.insert(m.end(), row.begin(), row.end());
   const std::int32_t n = std::clamp(s.N_Terms, 0, N_SHAPE_TERMS);
@@ -87,33 +87,33 @@ void Write_Shape_Record(Run_Type& run, Pcr_Lines_Type& out) {
   out.Write(per == 3 ? "(12(1X,3I3))" : "(12(2X,2I3))", idx);
 }
 
-void WRITE_ATOMS_CRYST(Run_Type& run, Phase_Writing_Context_Type& c) {
+void WRITE_ATOMS_CRYST(Model_Type& model, Writer_State_Type& writer, Phase_Writing_Context_Type& c) {
   Pcr_Lines_Type& out = *c.Unit;
   out.Text("!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes");
-  if (run.Store.Phase_Data_Set(c.Phase).Items.ATOM_LINE_LEVEL != 0)
+  if (model.Phase_Data_Set(c.Phase).Items.ATOM_LINE_LEVEL != 0)
     out.Text("!    beta11   beta22   beta33   beta12   beta13   beta23  /Codes");
   const auto& f = c.Factor;
   for (c.Atom_Counter = 1; c.Atom_Counter <= c.Nat; ++c.Atom_Counter) {
     const std::int32_t row = c.Atom_Offset + c.Atom_Counter;
-    const Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+    const Atom_Data_Type& a = model.Atom_Data_Set(row);
     const Atom_Items_Type& it = a.Items;
     const std::string remark = orvl::Trim_Text(a.Remark);
     Atom_Lines(c, "(a,1x,a,2x,4f9.5,f10.5,3i4,i5,2x,a/13x,4f9.2,f10.2)", !remark.empty(), orvl::Pad_Text(a.Label, 6),
-               orvl::Pad_Text(a.Typ, 4), Value(run.Store, row, Atom_Slot::X) * f[0], Value(run.Store, row, Atom_Slot::Y) * f[1],
-               Value(run.Store, row, Atom_Slot::Z) * f[2], Value(run.Store, row, Atom_Slot::Biso) * f[3],
-               Value(run.Store, row, Atom_Slot::Occ) * f[4], it.In, it.Fin, it.N_t, it.Spc, remark,
-               Slots(run.Store, row, Atom_Slot::Position_Line, true));
+               orvl::Pad_Text(a.Typ, 4), Value(model, row, Atom_Slot::X) * f[0], Value(model, row, Atom_Slot::Y) * f[1],
+               Value(model, row, Atom_Slot::Z) * f[2], Value(model, row, Atom_Slot::Biso) * f[3],
+               Value(model, row, Atom_Slot::Occ) * f[4], it.In, it.Fin, it.N_t, it.Spc, remark,
+               Slots(model, row, Atom_Slot::Position_Line, true));
     // The reader takes the betas of N_t 2 and 3, and the form factor of |N_t| 4 and 5 with
     // the betas of N_t 5.
-    if (it.N_t == 2 || it.N_t == 3) Write_Betas(run.Store, out, row, nullptr);
-    if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Lines(run, out, row);
+    if (it.N_t == 2 || it.N_t == 3) Write_Betas(model, out, row, nullptr);
+    if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Lines(model, writer, out, row);
   }
 }
 
 void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& c) {
-  Store_Type& store = run.Store;
+  Model_Type& model = run.Model;
   Pcr_Lines_Type& out = *c.Unit;
-  const Phase_Items_Type& ph = store.Phase_Data_Set(c.Phase).Items;
+  const Phase_Items_Type& ph = model.Phase_Data_Set(c.Phase).Items;
   const std::string first = "!Atom   Typ  Mag Vek    X      Y      Z    ";
   if (ph.Jbt == Phase_Kind::Magnetic && ph.Isy == Symmetry_Input::Basis_Functions) {
     out.Text(first + "   Biso    Occ      C1      C2      C3");
@@ -134,16 +134,16 @@ void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& c) {
   const auto& f = c.Factor;
   for (c.Atom_Counter = 1; c.Atom_Counter <= c.Nat; ++c.Atom_Counter) {
     const std::int32_t row = c.Atom_Offset + c.Atom_Counter;
-    const Atom_Data_Type& a = store.Atom_Data_Set(row);
+    const Atom_Data_Type& a = model.Atom_Data_Set(row);
     const std::string remark = orvl::Trim_Text(a.Remark);
     Atom_Lines(c, "(a,1x,a,i3,1x,i2,1x,4f8.5,f9.5,3f8.3,2x,a/tr18,4f8.2,f9.2,3f8.2/tr2,6f8.3,f9.5/tr2,6f8.2,f9.2)",
                !remark.empty(), orvl::Pad_Text(a.Label, 6), orvl::Pad_Text(a.Typ, 4), a.Items.Mag, a.Items.Vek,
-               Value(store, row, Atom_Slot::X) * f[0], Value(store, row, Atom_Slot::Y) * f[1],
-               Value(store, row, Atom_Slot::Z) * f[2], Value(store, row, Atom_Slot::Biso) * f[3],
-               Value(store, row, Atom_Slot::Occ) * f[4], Value(store, row, Atom_Slot::Moment_1),
-               Value(store, row, Atom_Slot::Moment_1 + 1), Value(store, row, Atom_Slot::Moment_1 + 2), remark,
-               Slots(store, row, Atom_Slot::Magnetic_Line, true), Slots(store, row, Atom_Slot::Magnetic_Second_Line, false),
-               Slots(store, row, Atom_Slot::Magnetic_Second_Line, true));
+               Value(model, row, Atom_Slot::X) * f[0], Value(model, row, Atom_Slot::Y) * f[1],
+               Value(model, row, Atom_Slot::Z) * f[2], Value(model, row, Atom_Slot::Biso) * f[3],
+               Value(model, row, Atom_Slot::Occ) * f[4], Value(model, row, Atom_Slot::Moment_1),
+               Value(model, row, Atom_Slot::Moment_1 + 1), Value(model, row, Atom_Slot::Moment_1 + 2), remark,
+               Slots(model, row, Atom_Slot::Magnetic_Line, true), Slots(model, row, Atom_Slot::Magnetic_Second_Line, false),
+               Slots(model, row, Atom_Slot::Magnetic_Second_Line, true));
   }
 }
 
@@ -195,16 +195,16 @@ const std::vector<Form_Kind>& Form_Kinds() {
 }
 
 /// The form-factor groups, exponents and local frame of a form-factor atom (N_t 4 or 5).
-void Write_Form_Factor_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t row) {
-  const Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+void Write_Form_Factor_Block(Model_Type& model, Writer_State_Type& writer, Pcr_Lines_Type& out, std::int32_t row) {
+  const Atom_Data_Type& a = model.Atom_Data_Set(row);
   const std::string typ = orvl::Trim_Text(a.Typ);
   const auto& kinds = Form_Kinds();
   const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const Form_Kind& k) { return typ == k.typ; });
   const auto group_lines = [&](std::int32_t first, std::int32_t n, const char* tail) {
     std::vector<float> v, k;
     for (std::int32_t s = first; s < first + n; ++s) {
-      v.push_back(Value(run.Store, row, Atom_Slot::Form_Factor + s));
-      k.push_back(Code(run.Store, row, Atom_Slot::Form_Factor + s));
+      v.push_back(Value(model, row, Atom_Slot::Form_Factor + s));
+      k.push_back(Code(model, row, Atom_Slot::Form_Factor + s));
     }
     const std::string f = std::to_string(n);
     if (tail)
@@ -215,7 +215,7 @@ void Write_Form_Factor_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ro
   if (kind == kinds.end()) {
     group_lines(1, 7, " <-FormFactor");
     group_lines(8, 7, nullptr);
-    if (typ == "SASH") Write_Shape_Record(run, out);
+    if (typ == "SASH") Write_Shape_Record(model, writer, out);
     return;
   }
   for (std::size_t g = 0; g < kind->groups.size(); ++g) {
@@ -223,12 +223,12 @@ void Write_Form_Factor_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ro
     if (*fg.header) out.Text(fg.header);
     group_lines(fg.first, fg.n, g == 0 ? kind->tail : nullptr);
   }
-  const std::int32_t k = ++run.Writer.FORM_FACTOR_RECORD_COUNTER;
-  if (k < 1 || k > run.Store.RUN_ITEMS.N_Frames) {
+  const std::int32_t k = ++writer.FORM_FACTOR_RECORD_COUNTER;
+  if (k < 1 || k > model.RUN_ITEMS.N_Frames) {
     out.Refuse("A multipolar atom without its frame record");
     return;
   }
-  const Multipole_Frame_Type& f = run.Store.RUN_ITEMS.Frames[static_cast<std::size_t>(k - 1)];
+  const Multipole_Frame_Type& f = model.RUN_ITEMS.Frames[static_cast<std::size_t>(k - 1)];
   out.Text(kind->exponents_header);
   out.Write("(" + std::to_string(kind->n_exponents) + "I3)",
             std::span<const std::int32_t>(f.Exponents.data(), static_cast<std::size_t>(kind->n_exponents)));
@@ -245,7 +245,7 @@ void Write_Form_Factor_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ro
 
 void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& c) {
   Pcr_Lines_Type& out = *c.Unit;
-  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(c.Phase).Items;
+  const Phase_Items_Type& ph = run.Model.Phase_Data_Set(c.Phase).Items;
   out.Text("!Atom   Typ    Mag Vek      X         Y    "
            "     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes");
   if (!Is_Negative(ph.Jbt) || ph.Jbt == Phase_Kind::Magnetic_Symmetry_Modes) {
@@ -266,27 +266,27 @@ void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& c) {
            "   beta13   beta23  / Line below:Codes");
   for (c.Atom_Counter = 1; c.Atom_Counter <= c.Nat; ++c.Atom_Counter) {
     const std::int32_t row = c.Atom_Offset + c.Atom_Counter;
-    const Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+    const Atom_Data_Type& a = run.Model.Atom_Data_Set(row);
     const Atom_Items_Type& it = a.Items;
     const std::string remark = orvl::Trim_Text(a.Remark);
     Atom_Lines(c, "(a,1x,a,3x,i4,1x,i2,1x,5f10.5,2i5,2x,a/22x,5f10.2)", !remark.empty(), orvl::Pad_Text(a.Label, 6),
-               orvl::Pad_Text(a.Typ, 4), it.Mag, it.Vek, Slots(run.Store, row, Atom_Slot::Position_Line, false), it.N_t,
-               it.Spc, remark, Slots(run.Store, row, Atom_Slot::Position_Line, true));
+               orvl::Pad_Text(a.Typ, 4), it.Mag, it.Vek, Slots(run.Model, row, Atom_Slot::Position_Line, false), it.N_t,
+               it.Spc, remark, Slots(run.Model, row, Atom_Slot::Position_Line, true));
     // The lines follow the reader's conditions on N_t (a negative 3, 4 or 5 reads its lines
     // too), so that every line read is written back.
     std::vector<std::int32_t> magnetic(7);
     for (std::int32_t i = 0; i < 7; ++i) magnetic[static_cast<std::size_t>(i)] = Atom_Slot::Moment_1 + i;
     if (it.N_t == 1 || std::abs(it.N_t) == 3)
-      out.Write("(2X,7F10.5,A,/,2X,7F10.2)", Slots(run.Store, row, magnetic, false), " <-MagPar",
-                Slots(run.Store, row, magnetic, true));
+      out.Write("(2X,7F10.5,A,/,2X,7F10.2)", Slots(run.Model, row, magnetic, false), " <-MagPar",
+                Slots(run.Model, row, magnetic, true));
     if (it.N_t == 2 || it.N_t == 3)
-      out.Write("(2X,6F10.5,A,/,2X,6F10.2)", Slots(run.Store, row, Atom_Slot::Beta_Line, false), " <-Betas",
-                Slots(run.Store, row, Atom_Slot::Beta_Line, true));
-    if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Block(run, out, row);
+      out.Write("(2X,6F10.5,A,/,2X,6F10.2)", Slots(run.Model, row, Atom_Slot::Beta_Line, false), " <-Betas",
+                Slots(run.Model, row, Atom_Slot::Beta_Line, true));
+    if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Block(run.Model, run.Writer, out, row);
     if (it.N_t == 5) {
       out.Text("! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)");
-      out.Write("(6F10.5,A,/,6F10.2)", Slots(run.Store, row, Atom_Slot::Beta_Line, false), " <-Betas",
-                Slots(run.Store, row, Atom_Slot::Beta_Line, true));
+      out.Write("(6F10.5,A,/,6F10.2)", Slots(run.Model, row, Atom_Slot::Beta_Line, false), " <-Betas",
+                Slots(run.Model, row, Atom_Slot::Beta_Line, true));
     }
   }
 }
@@ -300,25 +300,24 @@ namespace {
 /// The control-file values of a rigid-body atom: its slots, with the angles the control file
 /// gives in degrees turned back into degrees. The store keeps its radians, so that writing
 /// the file twice writes the same angles.
-std::array<float, 17> Rigid_Values(Store_Type& store, std::int32_t row) {
+std::array<float, 17> Rigid_Values(Model_Type& model, std::int32_t row) {
   std::array<float, 17> p{};
-  for (std::int32_t s = 1; s <= 16; ++s) p[static_cast<std::size_t>(s)] = Value(store, row, s);
-  for (std::int32_t s : Rigid_Atom_Degree_Slots(store, row))
+  for (std::int32_t s = 1; s <= 16; ++s) p[static_cast<std::size_t>(s)] = Value(model, row, s);
+  for (std::int32_t s : Rigid_Atom_Degree_Slots(model, row))
     p[static_cast<std::size_t>(s)] = Rigid_Body_Angle_In_Degrees(p[static_cast<std::size_t>(s)]);
   return p;
 }
 
 /// The limits and steps of the angular parameters of an annealing that the set-up turned into
 /// radians (those it marked) go back into degrees, once.
-void Annealing_Limits_To_Degrees(Store_Type& store) {
-  Store_Type& st = store;
-  if (st.RUN_ITEMS.Cry != Run_Job::Annealing || !st.VL_Ch.Allocated()) return;
-  const std::int32_t n = std::min(st.RUN_ITEMS.Nre, st.MaxPARAM);
+void Annealing_Limits_To_Degrees(const Limits_Type& limits, const Model_Type& model, Lsq_Work_Type& lsq) {
+  if (model.RUN_ITEMS.Cry != Run_Job::Annealing || !lsq.VL_Ch.Allocated()) return;
+  const std::int32_t n = std::min(model.RUN_ITEMS.Nre, limits.MaxPARAM);
   for (std::int32_t i = 1; i <= n; ++i) {
-    const std::int32_t p = st.ILI(i);
-    if (p < 1 || p > st.MaxPARAM || !st.VL_Ch(i)) continue;
-    st.VL_Ch(i) = false;
-    for (float* v : {&st.VLIM1(p), &st.VLIM2(p), &st.DVX(i)}) *v = Rigid_Body_Angle_In_Degrees(*v);
+    const std::int32_t p = lsq.ILI(i);
+    if (p < 1 || p > limits.MaxPARAM || !lsq.VL_Ch(i)) continue;
+    lsq.VL_Ch(i) = false;
+    for (float* v : {&lsq.VLIM1(p), &lsq.VLIM2(p), &lsq.DVX(i)}) *v = Rigid_Body_Angle_In_Degrees(*v);
   }
 }
 
@@ -331,22 +330,22 @@ void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& c) {
   out.Text("!Atom   Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc");
   bool molecules = false;
   for (std::int32_t i = 1; i <= c.Nat; ++i)
-    molecules = molecules || std::abs(orvl::Nint(Value(run.Store, c.Atom_Offset + i, Atom_Slot::Rgb_Kind))) == 4;
+    molecules = molecules || std::abs(orvl::Nint(Value(run.Model, c.Atom_Offset + i, Atom_Slot::Rgb_Kind))) == 4;
   out.Text(molecules ? "!     dist   Bond-ang  Torsion-ang  X0       Y0       Z0      CHI    Connectiv DEG  KIND"
                      : "!    r/xc/rho the/yc/phi phi/zc/z   X0       Y0       Z0      CHI    P16:SAT   DEG  KIND");
   const auto& f = c.Factor;
   for (c.Atom_Counter = 1; c.Atom_Counter <= c.Nat; ++c.Atom_Counter) {
     const std::int32_t row = c.Atom_Offset + c.Atom_Counter;
-    const Atom_Data_Type& a = run.Store.Atom_Data_Set(row);
+    const Atom_Data_Type& a = run.Model.Atom_Data_Set(row);
     const Atom_Items_Type& it = a.Items;
     const std::int32_t deg = it.Vek, kind = it.Mag;
     const bool first = HAS_INTEGER_SUFFIX(a.Label), free = HAS_NO_DIGITS(a.Label);
     const std::string label = orvl::Pad_Text(a.Label, 6), typ = orvl::Pad_Text(a.Typ, 4);
     const std::string remark = orvl::Trim_Text(a.Remark);
-    if (deg > 0) Annealing_Limits_To_Degrees(run.Store);
-    const auto p = Rigid_Values(run.Store, row);
+    if (deg > 0) Annealing_Limits_To_Degrees(run.Limits, run.Model, run.Lsq);
+    const auto p = Rigid_Values(run.Model, row);
     const auto P = [&](std::int32_t s) { return p[static_cast<std::size_t>(s)]; };
-    const auto K = [&](std::int32_t s) { return Code(run.Store, row, s); };
+    const auto K = [&](std::int32_t s) { return Code(run.Model, row, s); };
     const auto codes = [&](std::int32_t from, std::int32_t to) {
       std::vector<float> v;
       for (std::int32_t s = from; s <= to; ++s) v.push_back(K(s));
@@ -372,9 +371,9 @@ void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& c) {
       Atom_Lines(c, "(a,1x,a,2x,5f9.5,20x,4i3,2x,a/13x,5f9.2)", !remark.empty(), label, typ, P(1) * f[0], P(2) * f[1],
                  P(3) * f[2], P(4) * f[3], P(5) * f[4], it.N_t, orvl::Nint(P(7)), orvl::Nint(P(8)), it.Spc, remark,
                  codes(1, 5));
-      if (it.N_t == 2) out.Write("(4X,6F9.5,/,4X,6F9.2)", Slots(run.Store, row, Atom_Slot::Beta_Line, false),
-                                 Slots(run.Store, row, Atom_Slot::Beta_Line, true));
-      if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Lines(run, out, row);
+      if (it.N_t == 2) out.Write("(4X,6F9.5,/,4X,6F9.2)", Slots(run.Model, row, Atom_Slot::Beta_Line, false),
+                                 Slots(run.Model, row, Atom_Slot::Beta_Line, true));
+      if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Lines(run.Model, run.Writer, out, row);
     } else {
       const char* internal = deg <= 0                 ? "4x,3f9.5"
                              : kind == 0 || kind == 3 ? "4x,f9.5,2f9.3"

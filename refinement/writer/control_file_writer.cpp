@@ -23,36 +23,36 @@ namespace {
 namespace fs = std::filesystem;
 
 /// The file the model goes to: the control file itself for Pcr = 1, else <job code>.new.
-std::string Target_Path(Store_Type& store) {
-  if (store.RUN_ITEMS.Pcr == 1) {
+std::string Target_Path(const Model_Type& model) {
+  if (model.RUN_ITEMS.Pcr == 1) {
     if (orvl::Unit_Is_Connected(1)) return orvl::Unit_File_Name(1);
-    return orvl::Trim_Text(store.JOB_CODE) + ".pcr";
+    return orvl::Trim_Text(model.JOB_CODE) + ".pcr";
   }
-  return orvl::Trim_Text(store.JOB_CODE) + ".new";
+  return orvl::Trim_Text(model.JOB_CODE) + ".new";
 }
 
 /// Step 4: signs back into the store, composed codes, the written Opt and Aut.
-void Prepare_Store(Store_Type& store, std::int32_t& opt, std::int32_t& aut) {
-  if (store.CODES_SPLIT) RESTORE_CODES(store);
-  opt = store.RUN_ITEMS.Opt ? 1 : 0;
-  aut = store.RUN_ITEMS.Aut ? 1 : 0;
-  if (!store.RUN_ITEMS.Aut) return;
-  for (std::int32_t ph = 1; ph <= store.NPHASE; ++ph) {
-    if (store.Phase_Data_Set(ph).Items.Jbt != Phase_Kind::Profile_Matching_Fixed) continue;
-    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k)
-      if (store.Phase_Pattern_Data(ph, k).Items.Irf == Reflection_List::Generated) {
+void Prepare_Store(Model_Type& model, std::int32_t& opt, std::int32_t& aut) {
+  if (model.CODES_SPLIT) RESTORE_CODES(model);
+  opt = model.RUN_ITEMS.Opt ? 1 : 0;
+  aut = model.RUN_ITEMS.Aut ? 1 : 0;
+  if (!model.RUN_ITEMS.Aut) return;
+  for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph) {
+    if (model.Phase_Data_Set(ph).Items.Jbt != Phase_Kind::Profile_Matching_Fixed) continue;
+    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k)
+      if (model.Phase_Pattern_Data(ph, k).Items.Irf == Reflection_List::Generated) {
         aut = 0;
-        store.NPAR_REFINED = 0;
+        model.NPAR_REFINED = 0;
       }
   }
 }
 
 /// A write that did not happen: the program's error state (code 100) and the message.
-void Report_Failure(Run_Type& run, const std::string& text) {
-  Set_PCR_Error(run.Read, text);
-  run.Store.RUN_ITEMS.Run_Error = 100;
-  run.Store.RUN_ITEMS.Run_Error_Text = text.substr(0, 512);
-  WRITE_MESSAGE(run.Messages, text);
+void Report_Failure(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, const std::string& text) {
+  Set_PCR_Error(read_state, text);
+  model.RUN_ITEMS.Run_Error = 100;
+  model.RUN_ITEMS.Run_Error_Text = text.substr(0, 512);
+  WRITE_MESSAGE(messages, text);
 }
 
 }  // namespace
@@ -61,11 +61,11 @@ std::string Not_Available_Text(std::string_view feature) {
   return " => " + std::string(feature) + " is not available in this build";
 }
 
-bool Pcr_Goes_To_New_File(Run_Type& run, float final_chi2) {
-  const Run_Items_Type& r = run.Store.RUN_ITEMS;
-  if (!Is_Least_Squares(r.Cry) || r.Pcr == 2 || run.Messages.SEQ_MODE == 1) return false;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(k).Items;
+bool Pcr_Goes_To_New_File(const Model_Type& model, const Messages_Type& messages, float final_chi2) {
+  const Run_Items_Type& r = model.RUN_ITEMS;
+  if (!Is_Least_Squares(r.Cry) || r.Pcr == 2 || messages.SEQ_MODE == 1) return false;
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    const Pattern_Items_Type& p = model.Pattern_Data_Set(k).Items;
     if (p.PATTERN_REFINED == 1 && p.Job != Data_Job::Neutrons_Tof && p.Job != Data_Job::X_Rays && p.Job != Data_Job::Neutrons && p.Job != Data_Job::Electrons) return false;
   }
   return !(1.2f * r.PREVIOUS_CHI2 > final_chi2);
@@ -79,23 +79,23 @@ std::vector<std::string> New_File_Warning_Lines() {
 void WRITE_PCR(Run_Type& run) { WRITE_PCR(run, Pcr_Layout_Rule::Title_Comm); }
 
 void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) {
-  if (run.Store.RUN_ITEMS.Pcr == 0) return;
-  const std::string target = Target_Path(run.Store);
-  if (rule == Pcr_Layout_Rule::Title_Comm && run.Store.NPATTERNS == 1 && run.Store.RUN_ITEMS.Title.substr(0, 4) != "COMM")
-    run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
+  if (run.Model.RUN_ITEMS.Pcr == 0) return;
+  const std::string target = Target_Path(run.Model);
+  if (rule == Pcr_Layout_Rule::Title_Comm && run.Model.NPATTERNS == 1 && run.Model.RUN_ITEMS.Title.substr(0, 4) != "COMM")
+    run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
   Pcr_Lines_Type out;
-  Write_Title_And_Job_Lines(run, out);
-  Write_Output_And_Instrument_Lines(run, out);
-  Write_Refinement_Control_Lines(run.Store, out);
-  Write_Background_Points_And_Regions(run.Store, out);
-  Write_Scattering_Factors(run.Store, out);
+  Write_Title_And_Job_Lines(run.Model, run.Patterns, run.Cycle, run.Messages, out);
+  Write_Output_And_Instrument_Lines(run.Model, out);
+  Write_Refinement_Control_Lines(run.Model, out);
+  Write_Background_Points_And_Regions(run.Model, out);
+  Write_Scattering_Factors(run.Model, out);
   out.Text("!");
-  out.Write("(i8,a)", run.Store.NPAR_REFINED, "    !Number of refined parameters");
-  Write_Pattern_Refinement_Lines(run, out);
+  out.Write("(i8,a)", run.Model.NPAR_REFINED, "    !Number of refined parameters");
+  Write_Pattern_Refinement_Lines(run.Model, run.Profile_Work, out);
   Write_Phases(run, out);
-  WRITE_RUN_TRAILING_LINES(run, out);
+  WRITE_RUN_TRAILING_LINES(run.Limits, run.Model, run.Cycle_Setup, run.Lsq, out);
   if (!out.Fault.empty() || !out.Refusal.empty()) {
-    Report_Failure(run, (out.Fault.empty() ? Not_Available_Text(out.Refusal) : " => " + out.Fault) + ": " + target +
+    Report_Failure(run.Model, run.Messages, run.Read, (out.Fault.empty() ? Not_Available_Text(out.Refusal) : " => " + out.Fault) + ": " + target +
                             " is not written");
     return;
   }
@@ -106,18 +106,18 @@ void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) {
   // the .new file.
   std::string path = target;
   if (out.Unreadable_Line > 0) {
-    const std::string new_file = orvl::Trim_Text(run.Store.JOB_CODE) + ".new";
+    const std::string new_file = orvl::Trim_Text(run.Model.JOB_CODE) + ".new";
     WRITE_MESSAGE(run.Messages, " W A R N I N G! ");
     WRITE_MESSAGE(run.Messages, " A value of the model is not a number that the control file can hold: line" +
                   orvl::Fortran_Write("(i6)", out.Unreadable_Line) + " of " + new_file);
-    if (run.Store.RUN_ITEMS.Pcr == 1) {
+    if (run.Model.RUN_ITEMS.Pcr == 1) {
       WRITE_MESSAGE(run.Messages, " Current parameters not saved to the current PCR file " + target);
       WRITE_MESSAGE(run.Messages, " Current parameters are saved in a file of extension NEW ");
       path = new_file;
     }
   }
   std::string why;
-  if (!orvl::Replace_File(path, out.Lines, why)) Report_Failure(run, why);
+  if (!orvl::Replace_File(path, out.Lines, why)) Report_Failure(run.Model, run.Messages, run.Read, why);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -126,69 +126,69 @@ void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) {
 
 namespace {
 
-Pattern_Items_Type& Pat(Store_Type& store, std::int32_t k) { return store.Pattern_Data_Set(k).Items; }
+Pattern_Items_Type& Pat(Model_Type& model, std::int32_t k) { return model.Pattern_Data_Set(k).Items; }
 
-void Write_Weighting(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
-  const Weighting_Type& w = store.WGHT(k);
+void Write_Weighting(const Patterns_Type& patterns, Pcr_Lines_Type& out, std::int32_t k) {
+  const Weighting_Type& w = patterns.WGHT(k);
   out.Write("(a,6f9.4,a)", "WGHT ", w.Coefficients, w.Refine ? "  refine" : "  fixed");
 }
 
-std::string Data_File_Line(Store_Type& store, Messages_Type& messages, std::int32_t k) {
-  Pattern_Data_Type& d = store.Pattern_Data_Set(k);
-  if (messages.SEQ_MODE == 1 && store.SEQ_MULTI_PATTERN)
+std::string Data_File_Line(Model_Type& model, const Messages_Type& messages, std::int32_t k) {
+  Pattern_Data_Type& d = model.Pattern_Data_Set(k);
+  if (messages.SEQ_MODE == 1 && model.SEQ_MULTI_PATTERN)
     d.Data_File = Next_Sequence_Name(orvl::Trim_Text(d.Data_File), orvl::Trim_Text(d.Data_File_Ext));
   return orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
 }
 
 }  // namespace
 
-void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out) {
-  Run_Items_Type& r = run.Store.RUN_ITEMS;
+void Write_Title_And_Job_Lines(Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle, const Messages_Type& messages, Pcr_Lines_Type& out) {
+  Run_Items_Type& r = model.RUN_ITEMS;
   const bool single = r.SINGLE_PATTERN_LAYOUT;
   out.Trimmed(r.Title.substr(0, 150));
-  if (run.Cycle.GLOBAL_CHI2 > 0.0f)
-    out.Write("(a,g14.4)", "! Current global Chi2 (Bragg contrib.) = ", run.Cycle.GLOBAL_CHI2);
+  if (cycle.GLOBAL_CHI2 > 0.0f)
+    out.Write("(a,g14.4)", "! Current global Chi2 (Bragg contrib.) = ", cycle.GLOBAL_CHI2);
   if (single) {
-    const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+    const Pattern_Data_Type& d = model.Pattern_Data_Set(1);
     out.Text("! Files => DAT-file: " + orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext) +
-             ",  PCR-file: " + orvl::Trim_Text(run.Store.JOB_CODE));
+             ",  PCR-file: " + orvl::Trim_Text(model.JOB_CODE));
   }
   std::int32_t opt = 0, aut = 0;
-  Prepare_Store(run.Store, opt, aut);
+  Prepare_Store(model, opt, aut);
   if (single) {
-    const Pattern_Items_Type& p = Pat(run.Store, 1);
+    const Pattern_Items_Type& p = Pat(model, 1);
     out.Text("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
-    out.Write("(19i4)", p.Job, p.Npr, run.Store.NPHASE, Background_Code(p), p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo, r.Ias, p.Res,
+    out.Write("(19i4)", p.Job, p.Npr, model.NPHASE, Background_Code(p), p.Nex, p.Nsc, p.Nor, r.Dum, p.Iwg, p.Ilo, r.Ias, p.Res,
               p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut);
-    if (p.Iwg == Weight_Scheme::Function) Write_Weighting(run.Store, out, 1);
+    if (p.Iwg == Weight_Scheme::Function) Write_Weighting(patterns, out, 1);
     return;
   }
   std::vector<std::int32_t> flags, ints;
   std::vector<float> weights;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    flags.push_back(Pat(run.Store, k).PATTERN_REFINED);
-    weights.push_back(Pat(run.Store, k).W_PAT);
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    flags.push_back(Pat(model, k).PATTERN_REFINED);
+    weights.push_back(Pat(model, k).W_PAT);
   }
   out.Text(orvl::Trim_Text(
-               orvl::Pad_Text(out.Records("(a,i5,6x,90i2)", "NPATT  ", run.Store.NPATTERNS, flags).front(), 256)) +
+               orvl::Pad_Text(out.Records("(a,i5,6x,90i2)", "NPATT  ", model.NPATTERNS, flags).front(), 256)) +
            " <- Flags for patterns (1:refined, 0: excluded)");
   out.Write("(a,90f6.3)", "W_PAT  ", weights);
   out.Text("!Nph Dum Ias Nre Cry Opt Aut");
-  out.Write("(17i4)", run.Store.NPHASE, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut);
+  out.Write("(17i4)", model.NPHASE, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut);
   out.Text("!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int");
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    const Pattern_Items_Type& p = Pat(run.Store, k);
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    const Pattern_Items_Type& p = Pat(model, k);
     out.Write("(14i4,a,i2)", p.Job, p.Npr, Background_Code(p), p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste, p.Uni, p.Cor, p.Anm,
-              run.Store.INTEGRATED_DATA(k) ? 1 : 0, "  !-> Patt#:", k);
+              model.INTEGRATED_DATA(k) ? 1 : 0, "  !-> Patt#:", k);
   }
   out.Text("!");
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-    if (Pat(run.Store, k).Iwg == Weight_Scheme::Function) Write_Weighting(run.Store, out, k);
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k)
+    if (Pat(model, k).Iwg == Weight_Scheme::Function) Write_Weighting(patterns, out, k);
   bool measured = false;
-  for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Code_Number(Pat(run.Store, k).Job) < 2;
+  for (std::int32_t k = 1; k <= NPATT; ++k) measured = measured || Code_Number(Pat(model, k).Job) < 2;
   if (measured) {
     out.Text("!File names of data(patterns) files");
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) out.Text(Data_File_Line(run.Store, run.Messages, k));
+    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) out.Text(Data_File_Line(model, messages, k));
   }
 }
 
@@ -196,53 +196,53 @@ void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out) {
 // Resolution files, output control and the instrument blocks
 // ---------------------------------------------------------------------------------------
 
-void Write_Output_And_Instrument_Lines(Run_Type& run, Pcr_Lines_Type& out) {
-  const Run_Items_Type& r = run.Store.RUN_ITEMS;
+void Write_Output_And_Instrument_Lines(Model_Type& model, Pcr_Lines_Type& out) {
+  const Run_Items_Type& r = model.RUN_ITEMS;
   out.Text("!");
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    if (!Has_Resolution_File(Pat(run.Store, k).Res)) continue;
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    if (!Has_Resolution_File(Pat(model, k).Res)) continue;
     out.Write("(a,i3)", "!  Resolution file for Pattern# ", k);
-    out.Trimmed(run.Store.Pattern_Data_Set(k).Resolution_File);
+    out.Trimmed(model.Pattern_Data_Set(k).Resolution_File);
   }
   const Run_Output rpa = Output_Row(r.Rpa).Appending;
   if (r.SINGLE_PATTERN_LAYOUT) {
-    const Pattern_Items_Type& p = Pat(run.Store, 1);
+    const Pattern_Items_Type& p = Pat(model, 1);
     out.Text("!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");
     out.Write("(17I4)", p.Ipr, p.Ppl, p.Ioc, r.Mat, r.Pcr, p.Ls1, p.Ls2, p.Ls3, r.NLI, p.Prf, p.Ins, rpa, r.Sym, p.Hkl,
               p.Fou, r.Sho, p.Ana);
     if (p.Ipr == Intensity_Output::Profile_File_Named) {
       out.Text("!  File name (or filecode) of the *.spr file containing profile points information");
-      out.Text(orvl::Pad_Text(run.Store.Pattern_Data_Set(1).SPR_File, 512));
+      out.Text(orvl::Pad_Text(model.Pattern_Data_Set(1).SPR_File, 512));
     }
   } else {
     out.Text("!Mat Pcr NLI Rpa Sym Sho");
     out.Write("(6i4)", r.Mat, r.Pcr, r.NLI, rpa, r.Sym, r.Sho);
     out.Text("!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana");
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-      const Pattern_Items_Type& p = Pat(run.Store, k);
+    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+      const Pattern_Items_Type& p = Pat(model, k);
       out.Write("(11i4,a,i2)", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana,
                 "  !-> Patt#:", k);
     }
     // The reader takes the .spr names after the flag lines of all patterns.
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-      if (Pat(run.Store, k).Ipr == Intensity_Output::Profile_File_Named) {
+    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k)
+      if (Pat(model, k).Ipr == Intensity_Output::Profile_File_Named) {
         out.Text("!  File name of the *.spr file containing profile points information");
-        out.Text(orvl::Pad_Text(run.Store.Pattern_Data_Set(k).SPR_File, 512));
+        out.Text(orvl::Pad_Text(model.Pattern_Data_Set(k).SPR_File, 512));
       }
   }
   out.Text("!");
-  Write_Pattern_Instrument_Blocks(run.Store, out);
+  Write_Pattern_Instrument_Blocks(model, out);
 }
 
 // ---------------------------------------------------------------------------------------
 // Refinement control: cycles and the range of every pattern
 // ---------------------------------------------------------------------------------------
 
-void Write_Refinement_Control_Lines(Store_Type& store, Pcr_Lines_Type& out) {
-  const Run_Items_Type& r = store.RUN_ITEMS;
+void Write_Refinement_Control_Lines(Model_Type& model, Pcr_Lines_Type& out) {
+  const Run_Items_Type& r = model.RUN_ITEMS;
   static constexpr std::string_view head = "!NCY  Eps  R_at  R_an  R_pr  R_gl";
   if (r.SINGLE_PATTERN_LAYOUT) {
-    const Pattern_Items_Type& p = Pat(store, 1);
+    const Pattern_Items_Type& p = Pat(model, 1);
     if (p.Uni == X_Unit::Time_Of_Flight) {
       out.Text(std::string(head) + "    TOF-min      <Step>       TOF-max ");
       out.Write("(I3,1X,5(F5.2,1X),3f12.4)", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, p.Thmin, p.Step, p.Thmax);
@@ -262,9 +262,9 @@ void Write_Refinement_Control_Lines(Store_Type& store, Pcr_Lines_Type& out) {
   } else {
     out.Text(head);
     out.Write("(I3,1X,5(F5.2,1X))", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl);
-    for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
-      if (store.INTEGRATED_DATA(k)) continue;
-      const Pattern_Items_Type& p = Pat(store, k);
+    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+      if (model.INTEGRATED_DATA(k)) continue;
+      const Pattern_Items_Type& p = Pat(model, k);
       if (p.Uni == X_Unit::Time_Of_Flight) {
         out.Write("(a,i2)", "!    TOF-min      <Step>       TOF-max  -> Patt#:", k);
         out.Write("(3F12.4)", p.Thmin, p.Step, p.Thmax);

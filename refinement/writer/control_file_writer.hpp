@@ -30,14 +30,14 @@ void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule);
 /// true when |Cry| < 2, every pattern in use has Job -1, 0, 1 or 4, Pcr is not 2 already,
 /// `final_chi2` is not below 1.2 times the reference Chi2 of the file read (a NaN counts as
 /// not below) and the run is not in sequential mode. The caller then sets Pcr to 2.
-bool Pcr_Goes_To_New_File(Run_Type& run, float final_chi2);
+bool Pcr_Goes_To_New_File(const Model_Type& model, const Messages_Type& messages, float final_chi2);
 
 /// The three warning lines written when the model goes to the .new file.
 std::vector<std::string> New_File_Warning_Lines();
 
 /// The parameter limits of the cell parameters of every phase in every pattern in use
 /// taken from the cell-limit table of the run set-up. Writes nothing.
-void SET_CELL_LIMITS(Store_Type& store);
+void SET_CELL_LIMITS(const Limits_Type& limits, Model_Type& model, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq);
 
 /// The data-file name of a numbered series advanced to the next existing file of the series
 /// ("run_007" to "run_009" when "run_009" + `extension` exists and "run_008" does not); the

@@ -53,16 +53,16 @@ void Switch_Line(Pcr_Lines_Type& out, std::int32_t na, const std::vector<std::in
 }
 
 /// Amplitudes first + 1 .. first + count: six blanks and the name, the value and its code.
-void Amplitude_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t first, std::int32_t count,
+void Amplitude_Lines(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t first, std::int32_t count,
                      const char* format) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   for (std::int32_t k = first + 1; k <= first + count; ++k) {
     const std::int32_t slot = Phase_Slot::Further + k;
     if (slot > MPAR) {
       out.Refuse("Writing more symmetry-mode amplitudes than the profile slots of a phase hold");
       return;
     }
-    const Param_Slot_Type& s = store.PHASE_PARAMS(phase, slot, 1);
+    const Param_Slot_Type& s = model.PHASE_PARAMS(phase, slot, 1);
     out.Write(format, "      " + orvl::Pad_Text(d.Further_Names[static_cast<std::size_t>(slot - 1)], 14), s.Value,
               s.Code);
   }
@@ -70,9 +70,9 @@ void Amplitude_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase,
 
 }  // namespace
 
-void WRITE_MODES(Store_Type& store, Phase_Writing_Context_Type& c) {
+void WRITE_MODES(const Model_Type& model, Phase_Writing_Context_Type& c) {
   Pcr_Lines_Type& out = *c.Unit;
-  const Phase_Data_Type& d = store.Phase_Data_Set(c.Phase);
+  const Phase_Data_Type& d = model.Phase_Data_Set(c.Phase);
   const Phase_Items_Type& it = d.Items;
   const bool magnetic = it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes;
   const std::int32_t na = std::max(it.N_Modes, 0);
@@ -98,18 +98,18 @@ void WRITE_MODES(Store_Type& store, Phase_Writing_Context_Type& c) {
   out.Text("! Amplitudes of Symmetry Modes  ");
   Switch_Line(out, na, d.Amplitude_Flags);
   if (it.Modes_Limited != 0) out.Write("(A,F9.4)", "Max_Amplitude ", it.Max_Amplitude);
-  Amplitude_Lines(store, out, c.Phase, 0, na, "(A,2F14.6)");
+  Amplitude_Lines(model, out, c.Phase, 0, na, "(A,2F14.6)");
   if (magnetic) {
     out.Text("! Amplitudes of Magnetic Symmetry Modes  ");
     out.Write("(A,I4)", "MA_MODES ", nma);
     if (it.Mag_Modes_Limited != 0) out.Write("(A,F9.4)", "Max_Amplitude ", it.Mag_Max_Amplitude);
-    Amplitude_Lines(store, out, c.Phase, na, nma, "(A,2F18.6)");
+    Amplitude_Lines(model, out, c.Phase, na, nma, "(A,2F18.6)");
   }
   if (noa >= 1) {
     out.Text("! Amplitudes of Occupational Symmetry Modes ");
     out.Write("(A,I4)", "OA_MODES ", noa);
     out.Text("! No  Atm     Irrep               Occ_funct       ");
-    Amplitude_Lines(store, out, c.Phase, na + nma, noa, "(A,2F14.6)");
+    Amplitude_Lines(model, out, c.Phase, na + nma, noa, "(A,2F14.6)");
   }
 }
 

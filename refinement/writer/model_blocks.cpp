@@ -34,11 +34,11 @@ std::string Repeat_Format(std::int32_t count, char kind, std::int32_t width, std
 }
 
 /// The values of `count` slots from `first`, then their codes.
-void Slot_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern, std::int32_t first,
+void Slot_Lines(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern, std::int32_t first,
                 std::int32_t count, const std::string& values_format, const std::string& codes_format) {
   std::vector<float> v, c;
   for (std::int32_t s = first; s < first + count; ++s) {
-    const Param_Slot_Type& slot = store.PHASE_PARAMS(phase, s, pattern);
+    const Param_Slot_Type& slot = model.PHASE_PARAMS(phase, s, pattern);
     v.push_back(slot.Value);
     c.push_back(slot.Code);
   }
@@ -46,11 +46,11 @@ void Slot_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std:
   out.Write(codes_format, std::span<const float>(c));
 }
 
-void Group_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern,
+void Group_Lines(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern,
                  std::span<const Slot_Group> groups) {
   for (const Slot_Group& g : groups) {
     out.Text(g.header);
-    Slot_Lines(store, out, phase, pattern, g.first, g.count, Repeat_Format(g.count, 'F', g.width, g.decimals),
+    Slot_Lines(model, out, phase, pattern, g.first, g.count, Repeat_Format(g.count, 'F', g.width, g.decimals),
                Repeat_Format(g.count, 'F', g.width, g.code_decimals));
   }
 }
@@ -216,18 +216,18 @@ std::vector<Slot_Group> Laue_Strain_Groups(Laue_Class model, bool harmonics) {
 }
 
 /// The six generalised size parameters of the quadratic form (the first six size slots).
-void Quadratic_Size_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  Slot_Lines(store, out, phase, pattern, Phase_Slot::LorSiz, 6, "(6G13.5)", "(6F13.2)");
+void Quadratic_Size_Lines(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  Slot_Lines(model, out, phase, pattern, Phase_Slot::LorSiz, 6, "(6G13.5)", "(6F13.2)");
 }
 
 /// Twelve strain parameters in two groups of six from Str4.
-void Twelve_Strain_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  Slot_Lines(store, out, phase, pattern, Phase_Slot::Str4, 6, "(6G13.5)", "(6F13.2)");
-  Slot_Lines(store, out, phase, pattern, Phase_Slot::Str4 + 6, 6, "(6G13.5)", "(6F13.2)");
+void Twelve_Strain_Lines(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  Slot_Lines(model, out, phase, pattern, Phase_Slot::Str4, 6, "(6G13.5)", "(6F13.2)");
+  Slot_Lines(model, out, phase, pattern, Phase_Slot::Str4 + 6, 6, "(6G13.5)", "(6F13.2)");
 }
 
-void Write_Size_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+void Write_Size_Lines(const Model_Type& model_record, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Data_Type& d = model_record.Phase_Data_Set(phase);
   const Size_Broadening size = d.Items.Size_Model;
   const std::int32_t model = Code_Number(size);
   // The reader takes the size lines only with these strain kinds.
@@ -240,20 +240,20 @@ void Write_Size_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase
     out.Text("! hkl cond.      (n1.h + n2.k + n3.l=n n4 +/- n5)   Size-par      Code");
     for (std::int32_t i = 1; i <= conditions; ++i) {
       const Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(i - 1)];
-      const Param_Slot_Type& s = store.PHASE_PARAMS(phase, Phase_Slot::LorSiz - 1 + i, pattern);
+      const Param_Slot_Type& s = model_record.PHASE_PARAMS(phase, Phase_Slot::LorSiz - 1 + i, pattern);
       out.Write("(3I3,4X,5F7.2,F12.5,F10.3)", c.Signs, c.N, s.Value, s.Code);
     }
   } else if (const std::int32_t a = std::abs(model); Is_Size_Harmonics(static_cast<Size_Broadening>(a))) {
     // A harmonic model given negative has the layout of its positive code.
-    Group_Lines(store, out, phase, pattern, Size_Harmonic_Groups(a));
+    Group_Lines(model_record, out, phase, pattern, Size_Harmonic_Groups(a));
   } else if (model <= -15 || (model >= 15 && model != 30)) {
     // The reader expects six size coefficients that no layout of the writer holds.
     out.Refuse("Writing the size lines of Size-Model " + std::to_string(model));
   }
 }
 
-void Write_Strain_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+void Write_Strain_Lines(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const Size_Strain str = d.Items.Str;
   const Special_Strain special = d.Items.Strain_Model;
   if (special == Special_Strain::Uniaxial) {
@@ -262,49 +262,49 @@ void Write_Strain_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t pha
   }
   if (Has_Additional_Strain(special)) {
     out.Text("! 5 additional strain parameters (IstrainModel>8)");
-    Slot_Lines(store, out, phase, pattern, Phase_Slot::Str4, 5, "(5F14.5)", "(5F14.2)");
+    Slot_Lines(model, out, phase, pattern, Phase_Slot::Str4, 5, "(5F14.5)", "(5F14.2)");
   }
   if (str == Size_Strain::Quadratic_Size || d.Items.Size_Model == Size_Broadening::Quadratic) {
     out.Text("! Generalised size parameters (quadratic form): ");
     out.Text("!      h2           k2           l2          2hk          2hl          2kl");
-    Quadratic_Size_Lines(store, out, phase, pattern);
+    Quadratic_Size_Lines(model, out, phase, pattern);
   }
   if (Has_Laue_Strain(str)) {
     if (d.Items.Strain_Laue == Laue_Class::None) {
       out.Text("! 12 General strain parameters:");
-      Twelve_Strain_Lines(store, out, phase, pattern);
+      Twelve_Strain_Lines(model, out, phase, pattern);
     } else {
       if (str == Size_Strain::Laue_Strain_Quadratic_Size) {
         out.Text("! Generalised size parameters (quadratic form):");
-        Quadratic_Size_Lines(store, out, phase, pattern);
+        Quadratic_Size_Lines(model, out, phase, pattern);
       }
-      Group_Lines(store, out, phase, pattern, Laue_Strain_Groups(d.Items.Strain_Laue, str == Size_Strain::Harmonic_Strain));
+      Group_Lines(model, out, phase, pattern, Laue_Strain_Groups(d.Items.Strain_Laue, str == Size_Strain::Harmonic_Strain));
     }
   } else if (str == Size_Strain::Quadratic_Size_Cell_Strain) {
     out.Text("! Generalised size parameters (quadratic form):");
-    Quadratic_Size_Lines(store, out, phase, pattern);
+    Quadratic_Size_Lines(model, out, phase, pattern);
     out.Text("! 12 Additional strain parameters:");
-    Twelve_Strain_Lines(store, out, phase, pattern);
+    Twelve_Strain_Lines(model, out, phase, pattern);
   }
   // The reader takes the Lorentzian strain line only with a strain model.
-  if (Has_Strain_Model(d.Items) && Has_Strain_Mixing_Line(store.Phase_Pattern_Data(phase, pattern).Items.Npr)) {
+  if (Has_Strain_Model(d.Items) && Has_Strain_Mixing_Line(model.Phase_Pattern_Data(phase, pattern).Items.Npr)) {
     out.Text("!  Lorentzian strain coeff.+ code ");
-    const Param_Slot_Type& s = store.PHASE_PARAMS(phase, Phase_Slot::Strain_Lorentzian, pattern);
+    const Param_Slot_Type& s = model.PHASE_PARAMS(phase, Phase_Slot::Strain_Lorentzian, pattern);
     out.Write("(2F14.5)", s.Value, s.Code);
   }
 }
 
 }  // namespace
 
-void WRITE_PEAK_SHIFTS(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(phase);
+void WRITE_PEAK_SHIFTS(const Model_Type& model_record, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  const Phase_Data_Type& d = model_record.Phase_Data_Set(phase);
   // The reader takes the shift lines of a phase with Sol 1 only.
   if (d.Items.Sol != 1) return;
   const Shift_Model model = d.Items.ModS;
   const std::int32_t mods = Code_Number(model);
   out.Text("!   Shift1    Shift2    Shift3    ModS");
   const auto s = [&](std::int32_t slot) -> const Param_Slot_Type& {
-    return store.PHASE_PARAMS(phase, slot, pattern);
+    return model_record.PHASE_PARAMS(phase, slot, pattern);
   };
   out.Write("(3F10.5,i8/3F10.2)", s(Phase_Slot::Shift1).Value, s(Phase_Slot::Shift2).Value, s(Phase_Slot::Shift3).Value,
             mods, s(Phase_Slot::Shift1).Code, s(Phase_Slot::Shift2).Code, s(Phase_Slot::Shift3).Code);
@@ -321,13 +321,13 @@ void WRITE_PEAK_SHIFTS(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phas
       out.Write("(13X,5I7,F12.5,F10.3)", d.Shift_Cond[static_cast<std::size_t>(i - 1)],
                 s(Phase_Slot::Shift_Coefficients - 1 + i).Value, s(Phase_Slot::Shift_Coefficients - 1 + i).Code);
   } else {
-    Group_Lines(store, out, phase, pattern, Laue_Shift_Groups(Shift_Laue_Class(model)));
+    Group_Lines(model_record, out, phase, pattern, Laue_Shift_Groups(Shift_Laue_Class(model)));
   }
 }
 
-void WRITE_SIZE_STRAIN(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
-  Write_Size_Lines(store, out, phase, pattern);
-  Write_Strain_Lines(store, out, phase, pattern);
+void WRITE_SIZE_STRAIN(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
+  Write_Size_Lines(model, out, phase, pattern);
+  Write_Strain_Lines(model, out, phase, pattern);
 }
 
 }  // namespace ks

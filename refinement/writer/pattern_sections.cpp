@@ -16,18 +16,18 @@ namespace ks {
 
 namespace {
 
-Pattern_Items_Type& Pat(Store_Type& store, std::int32_t k) { return store.Pattern_Data_Set(k).Items; }
+Pattern_Items_Type& Pat(Model_Type& model, std::int32_t k) { return model.Pattern_Data_Set(k).Items; }
 
-std::vector<float> Values(Store_Type& store, std::int32_t k, std::int32_t first, std::int32_t n, bool codes = false) {
+std::vector<float> Values(Model_Type& model, std::int32_t k, std::int32_t first, std::int32_t n, bool codes = false) {
   std::vector<float> v;
   for (std::int32_t s = first; s < first + n; ++s)
-    v.push_back(codes ? store.GLOBAL_PARAMS(s, k).Code : store.GLOBAL_PARAMS(s, k).Value);
+    v.push_back(codes ? model.GLOBAL_PARAMS(s, k).Code : model.GLOBAL_PARAMS(s, k).Value);
   return v;
 }
 
 /// The kept VARY line ("!" before it) and FIX line of a pattern.
-void Write_Commands(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
-  const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
+void Write_Commands(Model_Type& model, Pcr_Lines_Type& out, std::int32_t k) {
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(k);
   if (d.Items.Vary_Present) {
     out.Text("!");
     out.Trimmed(d.Vary_Line);
@@ -35,8 +35,8 @@ void Write_Commands(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
   if (d.Items.Fix_Present) out.Trimmed(d.Fix_Line);
 }
 
-void Write_Laue_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
-  const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
+void Write_Laue_Block(Model_Type& model, Pcr_Lines_Type& out, std::int32_t k) {
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(k);
   const Pattern_Items_Type& p = d.Items;
   if (p.Inc_Spect == 0 && p.Abs_Model == 0 && p.Det_Eff == 0) {
     out.Text("!   Information about Monochromatic multiphasic single crystals");
@@ -63,7 +63,7 @@ void Write_Laue_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
     out.Text("!   Lambda_min     Lambda_max    Lambda_norm");
     out.Write("(3F15.5)", p.Lambda_min, p.Lambda_max, p.Lambda_norm);
     out.Text("!");
-    out.Write("(6F12.5)", Values(store, k, Global_Slot::Laue_Spectrum + 1, 60));
+    out.Write("(6F12.5)", Values(model, k, Global_Slot::Laue_Spectrum + 1, 60));
   } else if (p.Inc_Spect == 2) {
     out.Text("! The incident spectrum is fixed and stored in the file below");
     out.Text("W_HISTOGRAM  " + orvl::Trim_Text(d.Histogram_File));
@@ -73,7 +73,7 @@ void Write_Laue_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
     out.Text("! Histogram coefficients for interpolating the incident spectrum ");
     out.Text("!    Wavelength         Flux             Code");
     for (std::int32_t j = 1; j <= std::min({p.Inc_Spect, NGL - Global_Slot::Laue_Spectrum, IBACP}); ++j) {
-      const Param_Slot_Type& s = store.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + j, k);
+      const Param_Slot_Type& s = model.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + j, k);
       out.Write("(2F15.5,F15.2)", d.Background_Position[static_cast<std::size_t>(j)], s.Value, s.Code);
     }
   }
@@ -81,55 +81,55 @@ void Write_Laue_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
     out.Text("!");
     out.Text("! Coefficients for modelling the absorption correction");
     out.Text("! A, B, C, D coefficients (exponential) and codes");
-    out.Write("(4F12.5)", Values(store, k, Global_Slot::Laue_Absorption + 1, 4));
-    out.Write("(4F12.2)", Values(store, k, Global_Slot::Laue_Absorption + 1, 4, true));
+    out.Write("(4F12.5)", Values(model, k, Global_Slot::Laue_Absorption + 1, 4));
+    out.Write("(4F12.2)", Values(model, k, Global_Slot::Laue_Absorption + 1, 4, true));
     out.Text("! Absorption Chebychev coefficients for horizontal variable ");
     out.Text("! Codes are hidden, for refining use: VARY abs_n (max: VARY abs_12)");
-    out.Write("(6F12.5)", Values(store, k, Global_Slot::Laue_Abs_Horizontal + 1, 12));
+    out.Write("(6F12.5)", Values(model, k, Global_Slot::Laue_Abs_Horizontal + 1, 12));
     out.Text("! Absorption Chebychev coefficients for vertical variable ");
-    out.Write("(6F12.5)", Values(store, k, Global_Slot::Laue_Abs_Vertical + 1, 12));
+    out.Write("(6F12.5)", Values(model, k, Global_Slot::Laue_Abs_Vertical + 1, 12));
     out.Text("!");
   } else if (p.Abs_Model == 2) {
     out.Text("!");
     out.Text("! Absorption Coefficients for pseudo-spherical correction ");
-    out.Write("(6F12.5)", Values(store, k, Global_Slot::Laue_Absorption + 1, 6));
-    out.Write("(6F12.2)", Values(store, k, Global_Slot::Laue_Absorption + 1, 6, true));
+    out.Write("(6F12.5)", Values(model, k, Global_Slot::Laue_Absorption + 1, 6));
+    out.Write("(6F12.2)", Values(model, k, Global_Slot::Laue_Absorption + 1, 6, true));
   }
   if (p.Det_Eff == 1) {
     out.Text("!");
     out.Text("! Detector Efficiency correction coefficients ... (codes hidden, use VARY eff_n)");
     if (Is_X_Ray_Job(p.Job)) out.Text("! The First coefficient is the synchrotron polarisation: rho ");
-    out.Write("(6F12.5)", Values(store, k, Global_Slot::Laue_Efficiency + 1, 6));
-    out.Write("(6F12.5)", Values(store, k, Global_Slot::Laue_Efficiency + 7, 6));
+    out.Write("(6F12.5)", Values(model, k, Global_Slot::Laue_Efficiency + 1, 6));
+    out.Write("(6F12.5)", Values(model, k, Global_Slot::Laue_Efficiency + 7, 6));
   }
 }
 
-void Write_Wavelength_Line(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
-  Pattern_Items_Type& p = Pat(store, k);
+void Write_Wavelength_Line(Model_Type& model, Pcr_Lines_Type& out, std::int32_t k) {
+  Pattern_Items_Type& p = Pat(model, k);
   if (p.Iabscor == 4) p.muR[0] = -std::fabs(p.muR[0]);
   out.Write("(a,a,i2)", "! Lambda1  Lambda2    Ratio",
             "    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#", k);
   out.Write("(2F9.6,F9.5,F9.3,3F8.4,F8.2,1X,F9.4,F8.4)", p.Lambda1, p.Lambda2, p.Lambda_Weight[1], p.Bkpos, p.Wdt,
             p.Cthm, p.muR[0], p.AsyLim, p.Rpolarz, p.muR[1]);
-  Write_Commands(store, out, k);
+  Write_Commands(model, out, k);
   out.Text("!");
 }
 
-void Write_Flight_Line(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
-  const Pattern_Items_Type& p = Pat(store, k);
+void Write_Flight_Line(Model_Type& model, Pcr_Lines_Type& out, std::int32_t k) {
+  const Pattern_Items_Type& p = Pat(model, k);
   out.Write("(a,i3)", "!  Bkpos        Wdt    Iabscor for Pattern#", k);
   out.Write("(F12.3,F8.2,I6)", p.Bkpos, p.Wdt, p.Iabscor);
-  Write_Commands(store, out, k);
+  Write_Commands(model, out, k);
 }
 
 /// A pair of lines: six values, then their six codes.
-void Coefficient_Pair(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k, std::int32_t first) {
-  out.Write("(6F12.3)", Values(store, k, first, 6));
-  out.Write("(6F12.2)", Values(store, k, first, 6, true));
+void Coefficient_Pair(Model_Type& model, Pcr_Lines_Type& out, std::int32_t k, std::int32_t first) {
+  out.Write("(6F12.3)", Values(model, k, first, 6));
+  out.Write("(6F12.2)", Values(model, k, first, 6, true));
 }
 
-void Write_Background_Coefficients(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
-  const Background_Model model = Pat(store, k).Bkg_Model;
+void Write_Background_Coefficients(Model_Type& model_record, Pcr_Lines_Type& out, std::int32_t k) {
+  const Background_Model model = Pat(model_record, k).Bkg_Model;
   const char* label = " ";
   switch (model) {
     case Background_Model::Polynomial: label = "  (Polynomial of 6th degree)"; break;
@@ -151,24 +151,24 @@ void Write_Background_Coefficients(Store_Type& store, Pcr_Lines_Type& out, std::
     case Background_Model::Debye_Polynomial:
     case Background_Model::Polynomial_12:
       out.Text(heading);
-      Coefficient_Pair(store, out, k, first);
-      if (model == Background_Model::Polynomial_12) Coefficient_Pair(store, out, k, first + 6);
+      Coefficient_Pair(model_record, out, k, first);
+      if (model == Background_Model::Polynomial_12) Coefficient_Pair(model_record, out, k, first + 6);
       if (model == Background_Model::Debye_Polynomial) {
         out.Write("(a,i3)", "!  Additional background coefficients/codes for Pattern#", k);
-        Coefficient_Pair(store, out, k, first + 12);
-        Coefficient_Pair(store, out, k, first + 18);
+        Coefficient_Pair(model_record, out, k, first + 12);
+        Coefficient_Pair(model_record, out, k, first + 18);
       }
       break;
     case Background_Model::Cosine_Series:
     case Background_Model::Chebychev:
       out.Text("!");
       out.Text(heading);
-      for (std::int32_t line = 0; line < 3; ++line) Coefficient_Pair(store, out, k, first + 6 * line);
-      if (model == Background_Model::Chebychev) Coefficient_Pair(store, out, k, first + 18);
+      for (std::int32_t line = 0; line < 3; ++line) Coefficient_Pair(model_record, out, k, first + 6 * line);
+      if (model == Background_Model::Chebychev) Coefficient_Pair(model_record, out, k, first + 18);
       break;
     case Background_Model::File:
       out.Write("(a,i3)", "!   Background Tranf_coefficients/codes for Pattern#", k);
-      out.Write("(4F14.5,/,4F14.5)", Values(store, k, first, 4), Values(store, k, first, 4, true));
+      out.Write("(4F14.5,/,4F14.5)", Values(model_record, k, first, 4), Values(model_record, k, first, 4, true));
       break;
     case Background_Model::Linear_Points:
     case Background_Model::Fourier_Filtering:
@@ -178,11 +178,11 @@ void Write_Background_Coefficients(Store_Type& store, Pcr_Lines_Type& out, std::
 
 /// The zero line of a time-of-flight or energy pattern. The reader takes the code of the
 /// bank value and MORE after the bank value, so both are written there.
-void Write_Flight_Zero(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
-  Pattern_Items_Type& p = Pat(store, k);
-  const Resolution_Data_Type& irf = store.RESOLUTION_DATA(k);
-  const auto v = [&](std::int32_t s) { return store.GLOBAL_PARAMS(s, k).Value; };
-  store.GLOBAL_PARAMS(Global_Slot::Lambda, k).Value = p.Bank_Angle;
+void Write_Flight_Zero(Model_Type& model, const Profile_Work_Type& profile_work, Pcr_Lines_Type& out, std::int32_t k) {
+  Pattern_Items_Type& p = Pat(model, k);
+  const Resolution_Data_Type& irf = profile_work.RESOLUTION_DATA(k);
+  const auto v = [&](std::int32_t s) { return model.GLOBAL_PARAMS(s, k).Value; };
+  model.GLOBAL_PARAMS(Global_Slot::Lambda, k).Value = p.Bank_Angle;
   const bool flight = p.Uni == X_Unit::Time_Of_Flight;
   if (flight && p.Res == Resolution_Kind::Tof_Dtt2) {
     out.Text("!    Zero_i+SHF    Dtt1_i+SHF    Dtt2_i+SHF    TwoThetaBank (Only shifts are refined)");
@@ -197,10 +197,10 @@ void Write_Flight_Zero(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
     out.Write("(A,4F14.5)", "!", irf.Zero_i + v(Global_Slot::Zero), irf.Dtt1_i + v(Global_Slot::Dtt1),
               irf.Dtt2_i + v(Global_Slot::Dtt2), irf.TwoThetaBank);
   }
-  const Param_Slot_Type& zero = store.GLOBAL_PARAMS(Global_Slot::Zero, k);
-  const Param_Slot_Type& dtt1 = store.GLOBAL_PARAMS(Global_Slot::Dtt1, k);
-  const Param_Slot_Type& dtt2 = store.GLOBAL_PARAMS(Global_Slot::Dtt2, k);
-  const Param_Slot_Type& bank = store.GLOBAL_PARAMS(Global_Slot::Lambda, k);
+  const Param_Slot_Type& zero = model.GLOBAL_PARAMS(Global_Slot::Zero, k);
+  const Param_Slot_Type& dtt1 = model.GLOBAL_PARAMS(Global_Slot::Dtt1, k);
+  const Param_Slot_Type& dtt2 = model.GLOBAL_PARAMS(Global_Slot::Dtt2, k);
+  const Param_Slot_Type& bank = model.GLOBAL_PARAMS(Global_Slot::Lambda, k);
   if (flight) {
     out.Write("(a,a,i2)", "!    Zero    Code      Dtt1    Code", "      Dtt2    Code   2ThetaBank  -> Patt#", k);
     out.Write("(3(F10.3,f8.2),f10.3,f8.2,i4)", zero.Value, zero.Code, dtt1.Value, dtt1.Code, dtt2.Value, dtt2.Code,
@@ -218,33 +218,33 @@ void Write_Flight_Zero(Store_Type& store, Pcr_Lines_Type& out, std::int32_t k) {
                 irf.wcross_i + v(Global_Slot::Width));
     }
     out.Text("!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code");
-    out.Write("(5F14.4,/,5F14.2)", Values(store, k, Global_Slot::Zerot, 5), Values(store, k, Global_Slot::Zerot, 5, true));
+    out.Write("(5F14.4,/,5F14.2)", Values(model, k, Global_Slot::Zerot, 5), Values(model, k, Global_Slot::Zerot, 5, true));
   }
 }
 
 }  // namespace
 
-void Write_Pattern_Instrument_Blocks(Store_Type& store, Pcr_Lines_Type& out) {
-  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(store, k);
-    if (store.INTEGRATED_DATA(k) && p.Uni != X_Unit::Laue) continue;
+void Write_Pattern_Instrument_Blocks(Model_Type& model, Pcr_Lines_Type& out) {
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(model, k);
+    if (model.INTEGRATED_DATA(k) && p.Uni != X_Unit::Laue) continue;
     if (p.Ratio_Sign == 1) p.Lambda_Weight[1] = -std::fabs(p.Lambda_Weight[1]);
-    if (store.RUN_ITEMS.Cry != Run_Job::Profile && p.Uni != X_Unit::Laue) continue;
+    if (model.RUN_ITEMS.Cry != Run_Job::Profile && p.Uni != X_Unit::Laue) continue;
     if (p.Uni == X_Unit::Laue)
-      Write_Laue_Block(store, out, k);
+      Write_Laue_Block(model, out, k);
     else if (p.Uni == X_Unit::Time_Of_Flight || p.Uni == X_Unit::Energy)
-      Write_Flight_Line(store, out, k);
+      Write_Flight_Line(model, out, k);
     else
-      Write_Wavelength_Line(store, out, k);
+      Write_Wavelength_Line(model, out, k);
   }
 }
 
-void Write_Background_Points_And_Regions(Store_Type& store, Pcr_Lines_Type& out) {
-  if (store.RUN_ITEMS.Cry != Run_Job::Profile) return;
-  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
+void Write_Background_Points_And_Regions(const Model_Type& model, Pcr_Lines_Type& out) {
+  if (model.RUN_ITEMS.Cry != Run_Job::Profile) return;
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
     // The reader takes no background lines for a pattern of integrated intensities.
-    if (store.INTEGRATED_DATA(k)) continue;
-    const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
+    if (model.INTEGRATED_DATA(k)) continue;
+    const Pattern_Data_Type& d = model.Pattern_Data_Set(k);
     const std::int32_t nba = std::clamp(Background_Code(d.Items), -IBACP, IBACP);
     if (Has_Background_Points(d.Items.Bkg_Model)) {
       out.Write("(a,i3)", "!2Theta/TOF/E(Kev)   Background  for Pattern#", k);
@@ -252,9 +252,9 @@ void Write_Background_Points_And_Regions(Store_Type& store, Pcr_Lines_Type& out)
       // takes a code after each point, so a refined one would otherwise be lost.
       bool codes = nba > 0;
       for (std::int32_t j = 1; j <= std::abs(nba); ++j)
-        codes = codes || store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, k).Code != 0.0f;
+        codes = codes || model.GLOBAL_PARAMS(Global_Slot::Background_Point + j, k).Code != 0.0f;
       for (std::int32_t j = 1; j <= std::abs(nba); ++j) {
-        const Param_Slot_Type& s = store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, k);
+        const Param_Slot_Type& s = model.GLOBAL_PARAMS(Global_Slot::Background_Point + j, k);
         const float x = d.Background_Position[static_cast<std::size_t>(j)];
         if (!codes)
           out.Write("(2(1X,F14.4))", x, s.Value);
@@ -272,9 +272,9 @@ void Write_Background_Points_And_Regions(Store_Type& store, Pcr_Lines_Type& out)
   }
 }
 
-void Write_Scattering_Factors(Store_Type& store, Pcr_Lines_Type& out) {
-  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
-    const Pattern_Data_Type& d = store.Pattern_Data_Set(k);
+void Write_Scattering_Factors(const Model_Type& model, Pcr_Lines_Type& out) {
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    const Pattern_Data_Type& d = model.Pattern_Data_Set(k);
     const std::int32_t nsc = d.Items.Nsc;
     if (nsc == 0) continue;
     const bool neutrons = Is_Neutron_Job(d.Items.Job);
@@ -306,16 +306,16 @@ void Write_Scattering_Factors(Store_Type& store, Pcr_Lines_Type& out) {
   }
 }
 
-void Write_Pattern_Refinement_Lines(Run_Type& run, Pcr_Lines_Type& out) {
-  if (run.Store.RUN_ITEMS.Cry != Run_Job::Profile) return;
-  for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k) {
-    if (run.Store.INTEGRATED_DATA(k)) continue;
-    Pattern_Data_Type& d = run.Store.Pattern_Data_Set(k);
+void Write_Pattern_Refinement_Lines(Model_Type& model, const Profile_Work_Type& profile_work, Pcr_Lines_Type& out) {
+  if (model.RUN_ITEMS.Cry != Run_Job::Profile) return;
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    if (model.INTEGRATED_DATA(k)) continue;
+    Pattern_Data_Type& d = model.Pattern_Data_Set(k);
     Pattern_Items_Type& p = d.Items;
     out.Text("!");
-    const auto s = [&](std::int32_t slot) -> const Param_Slot_Type& { return run.Store.GLOBAL_PARAMS(slot, k); };
+    const auto s = [&](std::int32_t slot) -> const Param_Slot_Type& { return model.GLOBAL_PARAMS(slot, k); };
     if (p.Uni == X_Unit::Time_Of_Flight || p.Uni == X_Unit::Energy) {
-      Write_Flight_Zero(run.Store, out, k);
+      Write_Flight_Zero(model, profile_work, out, k);
     } else {
       // Any other unit is read as a constant-wavelength zero line.
       const Param_Slot_Type &zero = s(Global_Slot::Zero), &sycos = s(Global_Slot::SyCos),
@@ -335,10 +335,10 @@ void Write_Pattern_Refinement_Lines(Run_Type& run, Pcr_Lines_Type& out) {
       const std::int32_t n = std::clamp(p.N_Add_Profiles, 0, N_ADD_PROFILES);
       out.Text("!");
       out.Write("(a,i3)", "! Number and coefficients of profiles contributing to background of Pattern#", k);
-      out.Write("(I4,10F12.4)", n, Values(run.Store, k, Global_Slot::Add_Background + 1, n));
+      out.Write("(I4,10F12.4)", n, Values(model, k, Global_Slot::Add_Background + 1, n));
       // Without profiles the codes line holds one 0: the reader always reads that line.
       out.Write("(4X,10F12.4)",
-                n > 0 ? Values(run.Store, k, Global_Slot::Add_Background + 1, n, true) : std::vector<float>{0.0f});
+                n > 0 ? Values(model, k, Global_Slot::Add_Background + 1, n, true) : std::vector<float>{0.0f});
       if (n > 0 && !orvl::Trim_Text(d.Add_Profile_Codes[0]).empty()) {
         out.Text("! Codes of files containing additional background profiles");
         // One line of codes: the reader takes them from a single line.
@@ -352,7 +352,7 @@ void Write_Pattern_Refinement_Lines(Run_Type& run, Pcr_Lines_Type& out) {
       out.Text("!");
       out.Write("(F10.2,A,I3)", p.Fourier_Window, "    Window for Fourier filtering for Pattern#", k);
     }
-    Write_Background_Coefficients(run.Store, out, k);
+    Write_Background_Coefficients(model, out, k);
   }
 }
 

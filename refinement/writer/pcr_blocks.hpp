@@ -78,17 +78,17 @@ struct Phase_Writing_Context_Type {
 };
 
 // Global and pattern sections, in file order.
-void Write_Title_And_Job_Lines(Run_Type& run, Pcr_Lines_Type& out);
-void Write_Output_And_Instrument_Lines(Run_Type& run, Pcr_Lines_Type& out);
-void Write_Pattern_Instrument_Blocks(Store_Type& store, Pcr_Lines_Type& out);
-void Write_Refinement_Control_Lines(Store_Type& store, Pcr_Lines_Type& out);
-void Write_Background_Points_And_Regions(Store_Type& store, Pcr_Lines_Type& out);
-void Write_Scattering_Factors(Store_Type& store, Pcr_Lines_Type& out);
-void Write_Pattern_Refinement_Lines(Run_Type& run, Pcr_Lines_Type& out);
+void Write_Title_And_Job_Lines(Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle, const Messages_Type& messages, Pcr_Lines_Type& out);
+void Write_Output_And_Instrument_Lines(Model_Type& model, Pcr_Lines_Type& out);
+void Write_Pattern_Instrument_Blocks(Model_Type& model, Pcr_Lines_Type& out);
+void Write_Refinement_Control_Lines(Model_Type& model, Pcr_Lines_Type& out);
+void Write_Background_Points_And_Regions(const Model_Type& model, Pcr_Lines_Type& out);
+void Write_Scattering_Factors(const Model_Type& model, Pcr_Lines_Type& out);
+void Write_Pattern_Refinement_Lines(Model_Type& model, const Profile_Work_Type& profile_work, Pcr_Lines_Type& out);
 
 /// The number of propagation vectors of the phase as its phase line writes it (negative
 /// when it was read negative).
-std::int32_t Written_Nvk(Store_Type& store, std::int32_t phase);
+std::int32_t Written_Nvk(const Model_Type& model, std::int32_t phase);
 
 /// The phase loop: every phase with its header, atoms, profile blocks and own trailing lines.
 void Write_Phases(Run_Type& run, Pcr_Lines_Type& out);
@@ -98,29 +98,29 @@ void Write_Phase_Pattern_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t 
 /// The symmetry block of a phase after its space-group line: the operator counts and the
 /// operators (each followed by its displacement matrices, then its magnetic ones, where the
 /// phase has them), the symmetry lines, or the time-reversal list, as the phase gives them.
-void Write_Symmetry_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase);
+void Write_Symmetry_Block(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t phase);
 /// The scale and extinction lines of an integrated-intensity phase in one pattern.
-void Write_Integrated_Scale_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void Write_Integrated_Scale_Block(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
 
 // Atom-list writers, chosen by the phase's Jbt.
-void WRITE_ATOMS_CRYST(Run_Type& run, Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_CRYST(Model_Type& model, Writer_State_Type& writer, Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& context);
 /// The atoms of a rigid-body phase; angles held in radians are written in degrees.
 void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& context);
-void WRITE_ATOMS_SUPERSPACE(Store_Type& store, Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_SUPERSPACE(const Model_Type& model, Phase_Writing_Context_Type& context);
 /// The symmetry-mode blocks of a |Jbt| = 6 phase, after its atom list.
-void WRITE_MODES(Store_Type& store, Phase_Writing_Context_Type& context);
+void WRITE_MODES(const Model_Type& model, Phase_Writing_Context_Type& context);
 /// The record of the shape table of a SASH atom (the next one of the running counter).
-void Write_Shape_Record(Run_Type& run, Pcr_Lines_Type& out);
+void Write_Shape_Record(const Model_Type& model, Writer_State_Type& writer, Pcr_Lines_Type& out);
 
 // Blocks of a phase in one pattern that follow its profile lines.
-void WRITE_PEAK_SHIFTS(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
-void WRITE_SIZE_STRAIN(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
-void WRITE_PATTERN_TRAILING_LINES(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void WRITE_PEAK_SHIFTS(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void WRITE_SIZE_STRAIN(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
+void WRITE_PATTERN_TRAILING_LINES(Model_Type& model, const Reflections_Type& reflections, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern);
 // Blocks of a phase after its pattern loop, and of the run after the last phase.
-void WRITE_PHASE_TRAILING_LINES(Store_Type& store, Pcr_Lines_Type& out, std::int32_t phase);
-void WRITE_RUN_TRAILING_LINES(Run_Type& run, Pcr_Lines_Type& out);
+void WRITE_PHASE_TRAILING_LINES(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t phase);
+void WRITE_RUN_TRAILING_LINES(const Limits_Type& limits, Model_Type& model, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Pcr_Lines_Type& out);
 
 /// The text of a refusal: "<feature> is not available in this build".
 std::string Not_Available_Text(std::string_view feature);

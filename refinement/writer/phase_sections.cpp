@@ -21,14 +21,14 @@ namespace ks {
 
 namespace {
 
-Pattern_Items_Type& Pat(Store_Type& store, std::int32_t k) { return store.Pattern_Data_Set(k).Items; }
+Pattern_Items_Type& Pat(Model_Type& model, std::int32_t k) { return model.Pattern_Data_Set(k).Items; }
 
-void Write_Heading(Store_Type& store, Cycle_State_Type& cycle, Pcr_Lines_Type& out, std::int32_t ph) {
-  const bool group_text = store.Phase_Data_Set(ph).Items.Magnetic_Group != 0;
+void Write_Heading(Model_Type& model, const Cycle_State_Type& cycle, Pcr_Lines_Type& out, std::int32_t ph) {
+  const bool group_text = model.Phase_Data_Set(ph).Items.Magnetic_Group != 0;
   const std::string separator = "!" + std::string(group_text ? 105 : 79, '-');
   out.Text(separator);
-  for (std::int32_t j = 1; j <= store.NPATTERNS; ++j) {
-    if (Pat(store, j).PATTERN_REFINED == 0 || store.Phase_Pattern_Data(ph, j).Items.Contribution == 0) continue;
+  for (std::int32_t j = 1; j <= model.NPATTERNS; ++j) {
+    if (Pat(model, j).PATTERN_REFINED == 0 || model.Phase_Pattern_Data(ph, j).Items.Contribution == 0) continue;
     if (group_text)
       out.Write("(a,i3,a,i3,2(a,f8.2))", "!  Data for PHASE number: ", ph, "  ==> Current R_Bragg for Pattern#", j,
                 ": ", cycle.RBRAGG_CURRENT(ph, j), "  Magnetic R-Factor: ", cycle.R_MAGNETIC(ph, j));
@@ -40,13 +40,13 @@ void Write_Heading(Store_Type& store, Cycle_State_Type& cycle, Pcr_Lines_Type& o
 }
 
 /// The command block; MAGDOM lines get the current populations and codes of their domain.
-void Write_Commands(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
-  Phase_Data_Type& d = store.Phase_Data_Set(ph);
+void Write_Commands(Model_Type& model, Pcr_Lines_Type& out, std::int32_t ph) {
+  Phase_Data_Type& d = model.Phase_Data_Set(ph);
   const std::int32_t n = std::min(d.Items.N_Commands, static_cast<std::int32_t>(d.Commands.size()));
   if (n <= 0) return;
   Magdom_Record_Type* m = nullptr;
   if (d.Items.Magdom_Set >= 1 && d.Items.Magdom_Set <= N_MAGDOM_RECORDS)
-    m = &store.MAGDOM_PARAMS(d.Items.Magdom_Set);
+    m = &model.MAGDOM_PARAMS(d.Items.Magdom_Set);
   // Two populations per domain exactly where the reader takes two.
   const bool two = m && m->Chiral && !m->Crystallographic;
   if (m && m->N_Domains >= 1 && m->N_Domains <= N_MAGDOM_DOMAINS)
@@ -75,14 +75,14 @@ void Write_Commands(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
   out.Text("END COMMANDS");
 }
 
-void Write_Phase_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Items_Type& it = store.Phase_Data_Set(ph).Items;
-  const std::int32_t nvk = Written_Nvk(store, ph);
-  if (store.NPATTERNS == 1 && store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
-    const Phase_Pattern_Type& pp = store.Phase_Pattern_Data(ph, 1);
+void Write_Phase_Lines(Model_Type& model, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Items_Type& it = model.Phase_Data_Set(ph).Items;
+  const std::int32_t nvk = Written_Nvk(model, ph);
+  if (model.NPATTERNS == 1 && model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) {
+    const Phase_Pattern_Type& pp = model.Phase_Pattern_Data(ph, 1);
     const auto& po = pp.PO_Axis[0];
     out.Text("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More");
-    out.Write("(3I4,3F4.1,5I4,F15.3,3I4)", store.NATM(ph), it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt,
+    out.Write("(3I4,3F4.1,5I4,F15.3,3I4)", model.NATM(ph), it.Dis, it.Ang, po[0], po[1], po[2], it.Jbt,
               pp.Items.Irf, it.Isy, it.Str, it.Furth, it.ATZ, nvk, pp.Items.Npr, it.More);
     out.Text("!");
     if (it.More != 0) {
@@ -94,19 +94,19 @@ void Write_Phase_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) 
     return;
   }
   out.Text("!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More");
-  out.Write("(7I4,F16.4,2I4)", store.NATM(ph), it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, nvk,
+  out.Write("(7I4,F16.4,2I4)", model.NATM(ph), it.Dis, it.Ang, it.Jbt, it.Isy, it.Str, it.Furth, it.ATZ, nvk,
             it.More);
   if (it.More != 0) {
     out.Text("!Jvi Jdi Hel Sol Mom Ter  N_Domains");
     out.Write("(6I4,I7)", it.Jvi, it.Jdi, it.Hel, it.Sol, it.Mom, it.Ter, it.N_Domains);
   }
-  out.Write("(a,i3,a)", "!Contributions (0/1) of this phase to the", store.NPATTERNS, " patterns");
+  out.Write("(a,i3,a)", "!Contributions (0/1) of this phase to the", model.NPATTERNS, " patterns");
   std::vector<std::int32_t> flags;
-  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k)
-    flags.push_back(store.Phase_Pattern_Data(ph, k).Items.Contribution);
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k)
+    flags.push_back(model.Phase_Pattern_Data(ph, k).Items.Contribution);
   out.Write("(90I2)", flags);
-  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
-    Phase_Pattern_Type& pp = store.Phase_Pattern_Data(ph, k);
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    Phase_Pattern_Type& pp = model.Phase_Pattern_Data(ph, k);
     Phase_Pattern_Items_Type& q = pp.Items;
     if (q.Contribution == 0) continue;
     if (Model_Of(it.Jbt) == Phase_Kind::Profile_Matching_Fixed && q.Irf != Reflection_List::File_Intensities) q.Irf = Reflection_List::File_Intensities;
@@ -119,8 +119,8 @@ void Write_Phase_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) 
   out.Text("!");
 }
 
-void Write_Distance_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
+void Write_Distance_Lines(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   // Jdi is a value of the magnetic line, so without that line there are no distance lines.
   if (it.More == 0 || (it.Jdi != 3 && it.Jdi != 4)) return;
@@ -140,8 +140,8 @@ void Write_Distance_Lines(Store_Type& store, Pcr_Lines_Type& out, std::int32_t p
   out.Text("!");
 }
 
-void Write_Space_Group(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
+void Write_Space_Group(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = model.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   std::string symbol = orvl::Trim_Text(d.Space_Group_Symbol);
   if (it.Magnetic_Group != 0) {
@@ -180,8 +180,8 @@ void Write_Matrix_Line(Pcr_Lines_Type& out, std::int32_t ph, std::int32_t op, co
 
 }  // namespace
 
-void Write_Symmetry_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
+void Write_Symmetry_Block(const Model_Type& model_record, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = model_record.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
   if (it.Isy == Symmetry_Input::Symbol || it.Magnetic_Group != 0) {
@@ -252,18 +252,18 @@ void Write_Symmetry_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t p
 namespace {
 
 void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) {
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(ph);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(ph);
   const Phase_Kind model = Model_Of(d.Items.Jbt);
   // The reader takes no atom lines for a phase whose intensities come from a file.
-  if (run.Store.NATM(ph) == 0 || model == Phase_Kind::Profile_Matching_Variable) return;
-  if (run.Store.NATM(ph) < 0 || offset + run.Store.NATM(ph) > NATS) {
+  if (run.Model.NATM(ph) == 0 || model == Phase_Kind::Profile_Matching_Variable) return;
+  if (run.Model.NATM(ph) < 0 || offset + run.Model.NATM(ph) > NATS) {
     out.Refuse("Writing more atoms than the atom store holds");
     return;
   }
   Phase_Writing_Context_Type c;
   c.Unit = &out;
   c.Phase = ph;
-  c.Nat = run.Store.NATM(ph);
+  c.Nat = run.Model.NATM(ph);
   c.Atom_Offset = offset;
   // The stacking coordinate of a layered phase goes back to angstroms, as it was read.
   c.Factor = Layer_Coordinate_Factors(d);
@@ -272,25 +272,25 @@ void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::i
     WRITE_ATOMS_MAGFF(run, c);
   else if (model == Phase_Kind::Crystal || model == Phase_Kind::Profile_Matching_Fixed ||
            model == Phase_Kind::Symmetry_Modes)
-    WRITE_ATOMS_CRYST(run, c);
+    WRITE_ATOMS_CRYST(run.Model, run.Writer, c);
   else if (model == Phase_Kind::Rigid_Body)
     WRITE_ATOMS_RIGID(run, c);
   else if (model == Phase_Kind::Modulated)
-    WRITE_ATOMS_SUPERSPACE(run.Store, c);
+    WRITE_ATOMS_SUPERSPACE(run.Model, c);
   else if (model == Phase_Kind::Crystal_Magnetic)
     WRITE_ATOMS_MAGFF(run, c);
   else
     WRITE_ATOMS_MAG(run, c);
-  if (model == Phase_Kind::Symmetry_Modes) WRITE_MODES(run.Store, c);
+  if (model == Phase_Kind::Symmetry_Modes) WRITE_MODES(run.Model, c);
 }
 
-void Write_Cell_Transformation(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph) {
-  const Phase_Data_Type& d = store.Phase_Data_Set(ph);
+void Write_Cell_Transformation(const Model_Type& model_record, Pcr_Lines_Type& out, std::int32_t ph) {
+  const Phase_Data_Type& d = model_record.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
   // Written wherever the reader reads the atom block, which ends with these lines.
   if (std::abs(it.Jdi) != 2 || model == Phase_Kind::Profile_Matching_Variable ||
-      (model == Phase_Kind::Profile_Matching_Fixed && store.NATM(ph) == 0))
+      (model == Phase_Kind::Profile_Matching_Fixed && model_record.NATM(ph) == 0))
     return;
   out.Text("! Multiple Cell Transformation (origin in old cell)");
   out.Text(it.Jdi == 2 ? "! IT convention : (a',b',c') = (a, b, c) . M "
@@ -311,11 +311,11 @@ std::string Domain_Header(std::int32_t first, std::int32_t last) {
 
 }  // namespace
 
-void Write_Integrated_Scale_Block(Store_Type& store, Pcr_Lines_Type& out, std::int32_t ph, std::int32_t k) {
-  const Phase_Items_Type& it = store.Phase_Data_Set(ph).Items;
-  const Phase_Pattern_Items_Type& q = store.Phase_Pattern_Data(ph, k).Items;
-  const auto value = [&](std::int32_t slot) { return store.PHASE_PARAMS(ph, slot, k).Value; };
-  const auto code = [&](std::int32_t slot) { return store.PHASE_PARAMS(ph, slot, k).Code; };
+void Write_Integrated_Scale_Block(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t ph, std::int32_t k) {
+  const Phase_Items_Type& it = model.Phase_Data_Set(ph).Items;
+  const Phase_Pattern_Items_Type& q = model.Phase_Pattern_Data(ph, k).Items;
+  const auto value = [&](std::int32_t slot) { return model.PHASE_PARAMS(ph, slot, k).Value; };
+  const auto code = [&](std::int32_t slot) { return model.PHASE_PARAMS(ph, slot, k).Code; };
   // Scale factor i (1-24) and fraction i (1-23) share the slot sequence.
   const auto sc = [&](std::int32_t i) { return Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)]; };
   const auto group = [&](std::int32_t first, std::int32_t last, bool codes) {
@@ -393,8 +393,8 @@ void Write_Integrated_Scale_Block(Store_Type& store, Pcr_Lines_Type& out, std::i
   out.Write("(7G11.4,I4,/,7F11.2)", ext, it.Ext_Model, ext_codes);
 }
 
-std::int32_t Written_Nvk(Store_Type& store, std::int32_t phase) {
-  const Phase_Items_Type& it = store.Phase_Data_Set(phase).Items;
+std::int32_t Written_Nvk(const Model_Type& model, std::int32_t phase) {
+  const Phase_Items_Type& it = model.Phase_Data_Set(phase).Items;
   return it.Nvk_Marker != 0 ? -(it.Nvk / 2) : it.Nvk;
 }
 
@@ -402,35 +402,35 @@ void Write_Phases(Run_Type& run, Pcr_Lines_Type& out) {
   run.Writer.SHAPE_RECORD_COUNTER = 0;
   run.Writer.FORM_FACTOR_RECORD_COUNTER = 0;
   std::int32_t offset = 0;
-  for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
-    Write_Heading(run.Store, run.Cycle, out, ph);
-    out.Trimmed(run.Store.Phase_Data_Set(ph).Name);
+  for (std::int32_t ph = 1; ph <= run.Model.NPHASE; ++ph) {
+    Write_Heading(run.Model, run.Cycle, out, ph);
+    out.Trimmed(run.Model.Phase_Data_Set(ph).Name);
     out.Text("!");
-    Write_Commands(run.Store, out, ph);
-    Write_Phase_Lines(run.Store, out, ph);
-    Write_Distance_Lines(run.Store, out, ph);
-    Write_Space_Group(run.Store, out, ph);
-    Write_Symmetry_Block(run.Store, out, ph);
+    Write_Commands(run.Model, out, ph);
+    Write_Phase_Lines(run.Model, out, ph);
+    Write_Distance_Lines(run.Model, out, ph);
+    Write_Space_Group(run.Model, out, ph);
+    Write_Symmetry_Block(run.Model, out, ph);
     Write_Atom_List(run, out, ph, offset);
-    Write_Cell_Transformation(run.Store, out, ph);
-    for (std::int32_t k = 1; k <= run.Store.NPATTERNS; ++k)
-      if (run.Store.Phase_Pattern_Data(ph, k).Items.Contribution != 0) Write_Phase_Pattern_Block(run, out, ph, k);
-    WRITE_PHASE_TRAILING_LINES(run.Store, out, ph);
-    offset += run.Store.NATM(ph);
+    Write_Cell_Transformation(run.Model, out, ph);
+    for (std::int32_t k = 1; k <= run.Model.NPATTERNS; ++k)
+      if (run.Model.Phase_Pattern_Data(ph, k).Items.Contribution != 0) Write_Phase_Pattern_Block(run, out, ph, k);
+    WRITE_PHASE_TRAILING_LINES(run.Model, out, ph);
+    offset += run.Model.NATM(ph);
   }
 }
 
-void SET_CELL_LIMITS(Store_Type& store) {
-  for (std::int32_t k = 1; k <= store.NPATTERNS; ++k) {
-    if (Pat(store, k).PATTERN_REFINED == 0) continue;
-    for (std::int32_t ph = 1; ph <= store.NPHASE; ++ph)
-      for (std::int32_t e = 1; e <= store.RUN_ITEMS.Nre && e <= store.MaxPARAM; ++e) {
-        const std::int32_t n = store.ILI(e);
-        if (n < 1 || n > store.MaxPARAM) continue;
+void SET_CELL_LIMITS(const Limits_Type& limits, Model_Type& model, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq) {
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    if (Pat(model, k).PATTERN_REFINED == 0) continue;
+    for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph)
+      for (std::int32_t e = 1; e <= model.RUN_ITEMS.Nre && e <= limits.MaxPARAM; ++e) {
+        const std::int32_t n = lsq.ILI(e);
+        if (n < 1 || n > limits.MaxPARAM) continue;
         for (std::int32_t c = 1; c <= 6; ++c)
-          if (store.PHASE_PARAMS(ph, Phase_Slot::Cell + c - 1, k).Number == n) {
-            store.VLIM1(n) = store.CELL_LIMITS(ph, c, 1);
-            store.VLIM2(n) = store.CELL_LIMITS(ph, c, 2);
+          if (model.PHASE_PARAMS(ph, Phase_Slot::Cell + c - 1, k).Number == n) {
+            lsq.VLIM1(n) = cycle_setup.CELL_LIMITS(ph, c, 1);
+            lsq.VLIM2(n) = cycle_setup.CELL_LIMITS(ph, c, 2);
           }
       }
   }

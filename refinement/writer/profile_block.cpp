@@ -19,7 +19,7 @@ struct Block {
   const Run_Type& run;
   std::int32_t phase;
   std::int32_t pattern;
-  const Param_Slot_Type& S(std::int32_t slot) const { return run.Store.PHASE_PARAMS(phase, slot, pattern); }
+  const Param_Slot_Type& S(std::int32_t slot) const { return run.Model.PHASE_PARAMS(phase, slot, pattern); }
   float V(std::int32_t slot) const { return S(slot).Value; }
   float C(std::int32_t slot) const { return S(slot).Code; }
   std::vector<float> Values(std::span<const std::int32_t> slots) const {
@@ -32,9 +32,9 @@ struct Block {
     for (std::int32_t s : slots) v.push_back(C(s));
     return v;
   }
-  const Phase_Data_Type& Ph() const { return run.Store.Phase_Data_Set(phase); }
-  const Phase_Pattern_Type& PP() const { return run.Store.Phase_Pattern_Data(phase, pattern); }
-  const Pattern_Items_Type& Pat() const { return run.Store.Pattern_Data_Set(pattern).Items; }
+  const Phase_Data_Type& Ph() const { return run.Model.Phase_Data_Set(phase); }
+  const Phase_Pattern_Type& PP() const { return run.Model.Phase_Pattern_Data(phase, pattern); }
+  const Pattern_Items_Type& Pat() const { return run.Model.Pattern_Data_Set(pattern).Items; }
   Peak_Shape Shape() const { return PP().Items.Npr; }
 };
 
@@ -63,7 +63,7 @@ void Write_Main_Lines(Pcr_Lines_Type& out, const Block& b) {
   const auto [lorsiz, lorsiz_code] = Lorentzian_Size(b);
   // The half-width line but its last field, LorSiz.
   const auto widths = std::span(Phase_Slot::Half_Width_Line).first<6>();
-  const Resolution_Data_Type& irf = b.run.Store.RESOLUTION_DATA(b.pattern);
+  const Resolution_Data_Type& irf = b.run.Profile_Work.RESOLUTION_DATA(b.pattern);
   const bool res = Has_Resolution_File(b.Pat().Res);
   if (b.Pat().Uni == X_Unit::Time_Of_Flight) {
     out.Text("!  Scale       Extinc      Bov     Str1"
@@ -125,7 +125,7 @@ void Write_Cell_Line(Pcr_Lines_Type& out, const Block& b) {
 }
 
 void Write_Asymmetry_Lines(Pcr_Lines_Type& out, const Block& b) {
-  const Resolution_Data_Type& irf = b.run.Store.RESOLUTION_DATA(b.pattern);
+  const Resolution_Data_Type& irf = b.run.Profile_Work.RESOLUTION_DATA(b.pattern);
   const bool res = Has_Resolution_File(b.Pat().Res);
   // Pref1, Pref2 and the asymmetry; S_L and D_L follow with Npr = 7.
   const auto asymmetry = std::span(Phase_Slot::Asymmetry_Line).first<6>();
@@ -214,9 +214,9 @@ void Write_Last_Lines(Pcr_Lines_Type& out, const Block& b) {
 
 void Write_Phase_Pattern_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {
   const Block b{run, phase, pattern};
-  const bool integrated = Is_Integrated_List(b.PP().Items.Irf) || run.Store.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
+  const bool integrated = Is_Integrated_List(b.PP().Items.Irf) || run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
   if (integrated) {
-    Write_Integrated_Scale_Block(run.Store, out, phase, pattern);
+    Write_Integrated_Scale_Block(run.Model, out, phase, pattern);
     Write_Cell_Line(out, b);
     out.Text("! x-Lambda/2  +          Not yet used parameters");
     out.Write("(5F12.5)", b.Values(Phase_Slot::Lambda_Half_Line));
@@ -229,9 +229,9 @@ void Write_Phase_Pattern_Block(Run_Type& run, Pcr_Lines_Type& out, std::int32_t 
     Write_Orientation_Lines(out, b);
   }
   Write_Last_Lines(out, b);
-  if (b.Ph().Items.Sol != 0) WRITE_PEAK_SHIFTS(run.Store, out, phase, pattern);
-  WRITE_SIZE_STRAIN(run.Store, out, phase, pattern);
-  WRITE_PATTERN_TRAILING_LINES(run.Store, out, phase, pattern);
+  if (b.Ph().Items.Sol != 0) WRITE_PEAK_SHIFTS(run.Model, out, phase, pattern);
+  WRITE_SIZE_STRAIN(run.Model, out, phase, pattern);
+  WRITE_PATTERN_TRAILING_LINES(run.Model, run.Reflections, out, phase, pattern);
 }
 
 }  // namespace ks

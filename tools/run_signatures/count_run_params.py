@@ -12,10 +12,23 @@ and calling with it) counts as handing the run on. The functions are then groupe
   none     uses no sub-record (hands the run on, or ignores it)
   several  uses two or more sub-records
 
-Usage: tools/run_signatures/count_run_params.py [ROOT] [--list one|one+on|none|several|two]
+It then counts the fields of the parameter store that each function uses: the fields of
+the store's records (the records of refinement/dims/dims_state.hpp that the run record holds,
+or the one Store_Type of a tree that still has it), reached through a parameter or a local
+reference of a record's type or through `x.Record` / `x->Record` of a run. For every function
+under refinement/ (tests left out) that uses one, it reports how many fields and how many
+records it uses, how many fields its parameters give it (all of them through a run or the
+whole store, a record's own through a record), how many functions use each record, and how
+many take the whole store.
+
+Usage: tools/run_signatures/count_run_params.py [ROOT] [--list one|one+on|none|several|two|fields]
+                                                [--records-from TREE]
   ROOT    the source tree (default: the tree this script is in)
   --list  also print the functions of a group, most-called first ("two": the `several`
-          functions that use exactly two sub-records and hand the run on to nobody)
+          functions that use exactly two sub-records and hand the run on to nobody;
+          "fields": the functions that use the store, most fields first)
+  --records-from TREE  group the fields into the records of another tree (to count a tree
+          from before the store was split by the records that replaced it)
 
 The scanner is textual (comments and literals removed, braces matched), not a compiler: good
 enough to count and to find candidates, each of which the compiler then checks.
@@ -100,14 +113,13 @@ RUN_PARAM = re.compile(r'(?:const\s+)?(?:ks::)?Run_Type\s*&\s*([A-Za-z_]\w*)?')
 TAIL = re.compile(r'\)\s*((?:const|noexcept|override|final|mutable|&|->\s*[\w:<>,\s*&]+?)\s*)*$')
 
 
-def functions(path):
-    """(name, line, param, const, body) of every function defined in the file with a run parameter."""
+def definitions(path):
+    """(name, line, parameter text, body) of every function defined in the file (`<lambda>`
+    for a lambda)."""
     text = strip_code(open(path, encoding='utf-8', errors='replace').read())
     found = []
     for m in re.finditer(r'\{', text):
         b = m.start()
-        # What stands before the brace must close a parameter list.
-        j = b - 1
         head = text[max(0, b - 200):b]
         t = TAIL.search(head)
         if not t:
@@ -115,12 +127,8 @@ def functions(path):
         close = max(0, b - 200) + t.start()
         if text[close] != ')':
             continue
-        # An initializer list: walk back over ") : a(..), b(..)" is not needed for our code.
         op = open_before(text, close, '(', ')')
         if op < 0:
-            continue
-        params = text[op + 1:close]
-        if 'Run_Type' not in params:
             continue
         before = text[max(0, op - 120):op].rstrip()
         nm = re.search(r'([A-Za-z_~][\w:]*)\s*$', before)
@@ -132,6 +140,114 @@ def functions(path):
             name = nm.group(1).split('::')[-1]
             if name in KEYWORDS:
                 continue
+        end = matching(text, b, '{', '}')
+        found.append((name, text.count('\n', 0, b) + 1, text[op + 1:close], text[b:end]))
+    return found
+
+
+def struct_fields(text, name):
+    """The data members of struct `name` in a header's text (comments removed)."""
+    m = re.search(r'\bstruct\s+' + name + r'\s*\{', text)
+    if not m:
+        return []
+    body = text[m.end():matching(text, m.end() - 1, '{', '}') - 1]
+    fields = []
+    for line in body.split('\n'):
+        st = line.strip()
+        fm = re.match(r'(.*?)\b([A-Za-z_]\w*)\s*(\{[^}]*\}|=\s*[^;]*)?;\s*$', st)
+        if fm and '(' not in fm.group(1) and fm.group(1).strip():
+            fields.append(fm.group(2))
+    return fields
+
+
+def store_records(root):
+    """{member name in the run record: (type, [fields])} of the store's records."""
+    dims = strip_code(open(os.path.join(root, 'refinement/dims/dims_state.hpp'), encoding='utf-8').read())
+    run = strip_code(open(os.path.join(root, 'refinement/dims/run_record.hpp'), encoding='utf-8').read())
+    out = {}
+    for m in re.finditer(r'^\s*([A-Za-z_]\w*_Type)\s+([A-Za-z_]\w*)\s*;', run, re.M):
+        typ, member = m.group(1), m.group(2)
+        if typ == 'Cycle_State_Type':
+            continue
+        f = struct_fields(dims, typ)
+        if f:
+            out[member] = (typ, f)
+    return out
+
+
+def store_uses(root, records, group_of):
+    """(path, line, name, fields used, records used, takes Store_Type) of each function
+    that uses a field of the store."""
+    types = {typ for typ, _ in records.values()}
+    fields = {f for _, fs in records.values() for f in fs}
+    type_re = r'(?:ks::)?(?:' + '|'.join(types) + r')'
+    param_re = re.compile(r'(?:const\s+)?' + type_re + r'\s*&\s*([A-Za-z_]\w*)')
+    local_re = re.compile(r'(?:const\s+)?(?:' + type_re + r'|auto)\s*&\s*([A-Za-z_]\w*)\s*=\s*[^;]*?(?:\.|->)\s*(?:'
+                          + '|'.join(records) + r')\s*;')
+    member_re = re.compile(r'(?:\.|->)\s*(?:' + '|'.join(records) + r')\s*\.\s*([A-Za-z_]\w*)')
+    rows = []
+    takers = 0
+    for path in sources(root):
+        for name, line, params, body in definitions(path):
+            if name == '<lambda>':
+                continue
+            takers += bool(re.search(r'\bStore_Type\s*&', params))
+            names = set(param_re.findall(params)) | set(param_re.findall(body)) | set(local_re.findall(body))
+            used = set()
+            for n in names:
+                for fm in re.finditer(r'(?<![\w.>])' + re.escape(n) + r'\s*\.\s*([A-Za-z_]\w*)', body):
+                    if fm.group(1) in fields:
+                        used.add(fm.group(1))
+            for fm in member_re.finditer(body):
+                if fm.group(1) in fields:
+                    used.add(fm.group(1))
+            if used:
+                # the fields that the parameters give the function: the whole store through a
+                # run or Store_Type, a record's fields through the record
+                if re.search(r'\b(Run_Type|Store_Type)\s*[&*]', params):
+                    reach = len(fields)
+                else:
+                    reach = sum(len(fs) for typ, fs in records.values() if re.search(r'\b' + typ + r'\s*&', params))
+                rows.append((os.path.relpath(path, root), line, name, sorted(used),
+                             sorted({group_of.get(f, '?') for f in used}), 'Store_Type' in params, reach))
+    return rows, takers
+
+
+def report_store_fields(root, records_from, listing):
+    records = store_records(root)
+    groups = store_records(records_from) if records_from else records
+    group_of = {f: member for member, (_, fs) in groups.items() for f in fs}
+    rows, takers = store_uses(root, records, group_of)
+    total = len(rows)
+    nfields = sum(len(fs) for _, fs in records.values())
+    print(f'functions using fields of the parameter store (refinement/, tests left out): {total}'
+          f' ({nfields} fields in {len(records)} record{"s" if len(records) != 1 else ""})')
+    print(f'  functions taking Store_Type: {takers}')
+    if not rows:
+        return
+    counts = sorted(len(r[3]) for r in rows)
+    bins = [(1, 1), (2, 3), (4, 7), (8, 15), (16, 31), (32, 10 ** 6)]
+    print('  fields per function: ' + ', '.join(
+        f'{a if a == b else f"{a}-{b}" if b < 10 ** 6 else f"{a}+"}: {sum(1 for c in counts if a <= c <= b)}'
+        for a, b in bins) + f'; median {counts[len(counts) // 2]}, mean {sum(counts) / total:.1f}, max {counts[-1]}')
+    reach = sorted(r[6] for r in rows)
+    print(f'  fields its parameters reach: median {reach[len(reach) // 2]}, mean {sum(reach) / total:.1f}'
+          f' (the whole store: {sum(1 for x in reach if x == nfields)} functions)')
+    rc = Counter(len(r[4]) for r in rows)
+    print('  records per function: ' + ', '.join(f'{k}: {rc[k]}' for k in sorted(rc)))
+    per = Counter(g for r in rows for g in r[4])
+    print('  functions per record: ' + ', '.join(f'{g} {per[g]}' for g in groups if per[g]))
+    if listing == 'fields':
+        for path, line, name, used, recs, _, _ in sorted(rows, key=lambda r: (-len(r[3]), r[0], r[1])):
+            print(f'{len(used):5d}  {name:40s} {",".join(recs):40s} {path}:{line}')
+
+
+def functions(path):
+    """(name, line, param, const, body) of every function defined in the file with a run parameter."""
+    found = []
+    for name, line, params, body in definitions(path):
+        if 'Run_Type' not in params:
+            continue
         # Split the parameter list at the top-level commas.
         depth, start, parts = 0, 0, []
         for k, c in enumerate(params):
@@ -143,18 +259,10 @@ def functions(path):
                 parts.append(params[start:k])
                 start = k + 1
         parts.append(params[start:])
-        runs = []
         for p in parts:
             pm = RUN_PARAM.search(p)
             if pm and 'Run_Type' in p and '*' not in p.split('Run_Type')[1][:3]:
-                runs.append((pm.group(1), p.strip().startswith('const')))
-        if not runs:
-            continue
-        end = matching(text, b, '{', '}')
-        body = text[b:end]
-        line = text.count('\n', 0, b) + 1
-        for param, is_const in runs:
-            found.append((name, line, param, is_const, body))
+                found.append((name, line, pm.group(1), p.strip().startswith('const'), body))
     return found
 
 
@@ -203,11 +311,14 @@ def call_counts(root, names):
 def main(argv):
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     listing = None
+    records_from = None
     args = list(argv)
     while args:
         a = args.pop(0)
         if a == '--list':
             listing = args.pop(0)
+        elif a == '--records-from':
+            records_from = args.pop(0)
         else:
             root = a
     groups = defaultdict(list)
@@ -231,7 +342,8 @@ def main(argv):
         print(f'  {g:8s} {k:5d}  ({100.0 * k / max(total, 1):.1f} %)')
     two = [r for r in groups['several'] if len(r[3]) == 2 and not r[4]]
     print(f'  of which several: two sub-records, not handing the run on: {len(two)}')
-    if listing:
+    report_store_fields(root, records_from, listing)
+    if listing and listing != 'fields':
         rows = two if listing == 'two' else groups[listing]
         counts = call_counts(root, {r[2] for r in rows})
         rows.sort(key=lambda r: (-counts[r[2]], r[0], r[1]))

@@ -1084,7 +1084,7 @@ void Read_Rhombohedral_Settings(std::vector<Rhombohedral_Setting>& settings, std
   };
   while (std::getline(f, line)) {
     if (line.rfind("setting ", 0) == 0) {
-      settings.push_back({line.substr(8)});
+      settings.emplace_back().Name = line.substr(8);
     } else if (line.rfind("order ", 0) == 0) {
       settings.back().Order = std::stoi(line.substr(6));
     } else if (line.rfind("generators ", 0) == 0) {

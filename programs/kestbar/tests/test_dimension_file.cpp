@@ -18,8 +18,8 @@ using kb_test::Read_Lines;
 /// The four limits as the refinement program reads them from kestrane.dim in the current folder.
 std::array<int32_t, 4> Refinement_Limits() {
   std::unique_ptr<ks::Run_Type> run = ks::New_Run();
-  ks::READ_DIM_FILE(*run);
-  return {run->Store.MaxPOINT, run->Store.MaxREFLX, run->Store.MaxPARAM, run->Store.MaxOVERL};
+  ks::READ_DIM_FILE(run->Limits, run->Messages);
+  return {run->Limits.MaxPOINT, run->Limits.MaxREFLX, run->Limits.MaxPARAM, run->Limits.MaxOVERL};
 }
 
 class Dimension_File : public ::testing::Test {

@@ -91,11 +91,11 @@ TEST(Kestbar_End_To_End, RefinementFourierDimensionsBufferAndSettings) {
   // program reads it.
   fs::current_path(work);
   std::unique_ptr<ks::Run_Type> run = ks::New_Run();
-  ks::READ_DIM_FILE(*run);
-  EXPECT_EQ(run->Store.MaxPOINT, 90000);
-  EXPECT_EQ(run->Store.MaxREFLX, 20000);
-  EXPECT_EQ(run->Store.MaxPARAM, 800);
-  EXPECT_EQ(run->Store.MaxOVERL, 2500);
+  ks::READ_DIM_FILE(run->Limits, run->Messages);
+  EXPECT_EQ(run->Limits.MaxPOINT, 90000);
+  EXPECT_EQ(run->Limits.MaxREFLX, 20000);
+  EXPECT_EQ(run->Limits.MaxPARAM, 800);
+  EXPECT_EQ(run->Limits.MaxOVERL, 2500);
   EXPECT_EQ(Read_Lines(work / "kestrane.dim").size(), 5u);
 
   // The buffer file of the working folder, and the settings saved at the end.

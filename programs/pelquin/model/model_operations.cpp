@@ -77,92 +77,89 @@ void Close_Atoms(ks::Fixed_Table<T, E...>& t, std::int64_t a, std::int64_t b, st
 
 }  // namespace
 
-void DELETE_PATTERN(ks::Run_Type& run, std::int32_t n) {
-  ks::Store_Type& s = run.Store;
-  const std::int32_t c = std::min(s.NPATTERNS, ks::NPATT);
+void DELETE_PATTERN(ks::Limits_Type& limits, ks::Model_Type& model, ks::Patterns_Type& patterns, ks::Reflections_Type& reflections, ks::Profile_Work_Type& profile_work, ks::Cycle_Setup_Type& cycle_setup, const ks::Lsq_Work_Type& lsq, ks::Cycle_State_Type& cy, const ks::Messages_Type& messages, std::int32_t n) {
+  const std::int32_t c = std::min(model.NPATTERNS, ks::NPATT);
   if (n < 1 || n > c) return;
-  Close_Last_Index(s.Pattern_Data_Set, n, c);
-  Close_Last_Index(s.GLOBAL_PARAMS, n, c);
-  Close_Last_Index(s.Phase_Pattern_Data, n, c);
-  Close_Last_Index(s.PHASE_PARAMS, n, c);
-  Close_Last_Index(s.Atom_Pattern_Items, n, c);
-  Close_Last_Index(s.RESOLUTION_DATA, n, c);
-  Close_Last_Index(s.INTEGRATED_DATA, n, c);
-  Close_Last_Index(s.NEUTRON_LIKE, n, c);
-  Close_Last_Index(s.RADIATION_FLAG, n, c);
-  Close_Last_Index(s.NREF, n, c);
-  Close_Last_Index(s.NREF_SECOND, n, c);
-  Close_Last_Index(s.NREF_INT, n, c);
-  Close_Last_Index(s.INT_FILE_DATA, n, c);
-  Close_Last_Index(s.BANK_SIN_THETA, n, c);
-  Close_Last_Index(s.COLLECT_STL_RANGE, n, c);
-  Close_Last_Index(s.CalcMode, n, c);
-  Close_Last_Index(s.CELL_VOL, n, c);
-  Close_Last_Index(s.UVW_LAMBDA, n, c);
-  Close_Last_Index(s.LAUE_INT_FACTORS, n, c);
-  Close_Last_Index(s.LAUE_SPECTRUM_POINTS, n, c);
-  Close_Last_Index(s.NPTS, n, c);
-  Close_Last_Index(s.EQUAL_STEP, n, c);
-  Close_Last_Index(s.NRef1, n, c);
-  Close_Last_Index(s.NRef2, n, c);
-  Close_Last_Index(s.N_POINTS_CALC, n, c);
-  Close_Last_Index(s.N_POINTS_REFL, n, c);
-  ks::Cycle_State_Type& cy = run.Cycle;
+  Close_Last_Index(model.Pattern_Data_Set, n, c);
+  Close_Last_Index(model.GLOBAL_PARAMS, n, c);
+  Close_Last_Index(model.Phase_Pattern_Data, n, c);
+  Close_Last_Index(model.PHASE_PARAMS, n, c);
+  Close_Last_Index(model.Atom_Pattern_Items, n, c);
+  Close_Last_Index(profile_work.RESOLUTION_DATA, n, c);
+  Close_Last_Index(model.INTEGRATED_DATA, n, c);
+  Close_Last_Index(model.NEUTRON_LIKE, n, c);
+  Close_Last_Index(cycle_setup.RADIATION_FLAG, n, c);
+  Close_Last_Index(reflections.NREF, n, c);
+  Close_Last_Index(reflections.NREF_SECOND, n, c);
+  Close_Last_Index(reflections.NREF_INT, n, c);
+  Close_Last_Index(reflections.INT_FILE_DATA, n, c);
+  Close_Last_Index(reflections.BANK_SIN_THETA, n, c);
+  Close_Last_Index(reflections.COLLECT_STL_RANGE, n, c);
+  Close_Last_Index(profile_work.CalcMode, n, c);
+  Close_Last_Index(cycle_setup.CELL_VOL, n, c);
+  Close_Last_Index(profile_work.UVW_LAMBDA, n, c);
+  Close_Last_Index(reflections.LAUE_INT_FACTORS, n, c);
+  Close_Last_Index(patterns.LAUE_SPECTRUM_POINTS, n, c);
+  Close_Last_Index(patterns.NPTS, n, c);
+  Close_Last_Index(patterns.EQUAL_STEP, n, c);
+  Close_Last_Index(profile_work.NRef1, n, c);
+  Close_Last_Index(profile_work.NRef2, n, c);
+  Close_Last_Index(profile_work.N_POINTS_CALC, n, c);
+  Close_Last_Index(profile_work.N_POINTS_REFL, n, c);
   Close_Last_Index(cy.RBRAGG_CURRENT, n, c);
   Close_Last_Index(cy.RF_CURRENT, n, c);
   Close_Last_Index(cy.R_NUCLEAR, n, c);
   Close_Last_Index(cy.R_MAGNETIC, n, c);
   Close_Last_Index(cy.R_PURE_MAGNETIC, n, c);
   // The weighting records of the patterns are sized when the work arrays are made.
-  if (s.WGHT.Allocated())
-    for (std::int64_t k = n; k < std::min<std::int64_t>(c, s.WGHT.Slot_Count()); ++k) s.WGHT(k) = s.WGHT(k + 1);
-  if (c > 1) ks::DECREASE_PATTERNS(run, n);
+  if (patterns.WGHT.Allocated())
+    for (std::int64_t k = n; k < std::min<std::int64_t>(c, patterns.WGHT.Slot_Count()); ++k) patterns.WGHT(k) = patterns.WGHT(k + 1);
+  if (c > 1) ks::DECREASE_PATTERNS(limits, model, patterns, reflections, profile_work, lsq, messages, n);
 }
 
-void DELETE_PHASE(ks::Run_Type& run, std::int32_t n) {
-  ks::Store_Type& s = run.Store;
-  const std::int32_t c = std::min(s.NPHASE, ks::NPHT);
+void DELETE_PHASE(ks::Model_Type& model, ks::Reflections_Type& reflections, ks::Laue_Lists_Type& laue, ks::Cycle_Setup_Type& cycle_setup, ks::Cycle_State_Type& cycle, const ks::Messages_Type& messages, std::int32_t n) {
+  const std::int32_t c = std::min(model.NPHASE, ks::NPHT);
   if (c < 1) {
-    ks::WRITE_MESSAGE(run.Messages, No_Phase_To_Delete);
+    ks::WRITE_MESSAGE(messages, No_Phase_To_Delete);
     return;
   }
   if (n < 1 || n > c) return;
   // Where the atoms of phase n lie in the list, from the counts before anything moves.
   std::int64_t a = 0, total = 0;
   for (std::int32_t k = 1; k <= c; ++k) {
-    const std::int32_t nat = s.NATM(k);
+    const std::int32_t nat = model.NATM(k);
     if (nat < 0 || total + nat > ks::NATS) {
-      ks::WRITE_MESSAGE(run.Messages, " => Error deleting Phase. The numbers of atoms of the phases are wrong!");
+      ks::WRITE_MESSAGE(messages, " => Error deleting Phase. The numbers of atoms of the phases are wrong!");
       return;
     }
     if (k < n) a += nat;
     total += nat;
   }
-  const std::int64_t b = a + s.NATM(n);
-  Close_Atoms(s.Atom_Data_Set, a, b, total);
-  Close_Atoms(s.ATOM_PARAMS, a, b, total);
-  Close_Atoms(s.Atom_Pattern_Items, a, b, total);
+  const std::int64_t b = a + model.NATM(n);
+  Close_Atoms(model.Atom_Data_Set, a, b, total);
+  Close_Atoms(model.ATOM_PARAMS, a, b, total);
+  Close_Atoms(model.Atom_Pattern_Items, a, b, total);
 
   // The old last slot gets the values INIT_VALUES gives a phase slot not in use.
-  const ks::Phase_Data_Type& fresh = s.Phase_Data_Set.Elements.Prototype();
-  Close_First_Index(s.Phase_Data_Set, n, c, fresh);
-  Close_First_Index(s.NATM, n, c);
-  Close_First_Index(s.Phase_Pattern_Data, n, c);
-  Close_First_Index(s.PHASE_PARAMS, n, c);
-  Close_First_Index(s.KVEC_PARAMS, n, c);
-  Close_First_Index(s.NREF, n, c);
-  Close_First_Index(s.NREF_SECOND, n, c);
-  Close_First_Index(s.NREF_INT, n, c);
-  Close_First_Index(s.INT_FILE_DATA, n, c);
-  Close_First_Index(s.PHASE_ORIENTATION, n, c);
-  Close_First_Index(s.NPAR_ATOMS, n, c);
-  Close_First_Index(s.CELL_LIMITS, n, c);
-  Close_First_Index(s.CELL_VOL, n, c);
-  Close_First_Index(s.PHASE_WORK_MATRICES, n, c);
-  Close_First_Index(s.LAUE_INT_FACTORS, n, c);
-  Close_First_Index(s.LAUE_COLUMN, n, c);
-  Close_First_Index(s.NUNIQ, n, c);
-  ks::Cycle_State_Type& cy = run.Cycle;
+  const ks::Phase_Data_Type& fresh = model.Phase_Data_Set.Elements.Prototype();
+  Close_First_Index(model.Phase_Data_Set, n, c, fresh);
+  Close_First_Index(model.NATM, n, c);
+  Close_First_Index(model.Phase_Pattern_Data, n, c);
+  Close_First_Index(model.PHASE_PARAMS, n, c);
+  Close_First_Index(model.KVEC_PARAMS, n, c);
+  Close_First_Index(reflections.NREF, n, c);
+  Close_First_Index(reflections.NREF_SECOND, n, c);
+  Close_First_Index(reflections.NREF_INT, n, c);
+  Close_First_Index(reflections.INT_FILE_DATA, n, c);
+  Close_First_Index(reflections.PHASE_ORIENTATION, n, c);
+  Close_First_Index(cycle_setup.NPAR_ATOMS, n, c);
+  Close_First_Index(cycle_setup.CELL_LIMITS, n, c);
+  Close_First_Index(cycle_setup.CELL_VOL, n, c);
+  Close_First_Index(cycle_setup.PHASE_WORK_MATRICES, n, c);
+  Close_First_Index(reflections.LAUE_INT_FACTORS, n, c);
+  Close_First_Index(laue.LAUE_COLUMN, n, c);
+  Close_First_Index(laue.NUNIQ, n, c);
+  ks::Cycle_State_Type& cy = cycle;
   Close_First_Index(cy.MODES_READY, n, c);
   Close_First_Index(cy.MAG_READY, n, c);
   Close_First_Index(cy.MODES_ND_READY, n, c);

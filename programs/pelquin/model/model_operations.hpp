@@ -19,7 +19,7 @@ inline constexpr const char* No_Phase_To_Delete = " => Error deleting Phase. Non
 /// pattern, its resolution-file values, counts and agreement figures) moves down from the
 /// patterns behind it, and the per-pattern work arrays drop that pattern's column. The last
 /// slot keeps what moved down from it. NPATTERNS is left to the caller.
-void DELETE_PATTERN(ks::Run_Type& run, std::int32_t n);
+void DELETE_PATTERN(ks::Limits_Type& limits, ks::Model_Type& model, ks::Patterns_Type& patterns, ks::Reflections_Type& reflections, ks::Profile_Work_Type& profile_work, ks::Cycle_Setup_Type& cycle_setup, const ks::Lsq_Work_Type& lsq, ks::Cycle_State_Type& cycle, const ks::Messages_Type& messages, std::int32_t n);
 
 /// Removes phase `n` (1 to NPHASE) from the model: every item the model keeps per phase
 /// moves down from the phases behind it, in every pattern, and the atoms of the later phases
@@ -27,6 +27,6 @@ void DELETE_PATTERN(ks::Run_Type& run, std::int32_t n);
 /// the atom entries the list no longer uses are set back to the model's defaults, so that a
 /// phase added there later starts from them. With no phase in the model nothing changes and
 /// the model's message writer is told. NPHASE is left to the caller.
-void DELETE_PHASE(ks::Run_Type& run, std::int32_t n);
+void DELETE_PHASE(ks::Model_Type& model, ks::Reflections_Type& reflections, ks::Laue_Lists_Type& laue, ks::Cycle_Setup_Type& cycle_setup, ks::Cycle_State_Type& cycle, const ks::Messages_Type& messages, std::int32_t n);
 
 }  // namespace pelquin

@@ -52,8 +52,8 @@ inline std::string No_Blanks(std::string s) {
 inline std::unique_ptr<ks::Run_Type> Read_As_Ks2k(const std::string& code, std::string& messages) {
   auto run = ks::New_Run();
   run->Read.CONSOLE_PROMPT = false;
-  run->Store.JOB_CODE = code;
-  run->Store.Pattern_Data_Set(1).Data_File = code;
+  run->Model.JOB_CODE = code;
+  run->Model.Pattern_Data_Set(1).Data_File = code;
   if (orvl::Open_Unit(1, code + ".pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
     messages = "cannot open " + code + ".pcr";
     run->Read.LINE_READ_STATUS = -1;
@@ -68,7 +68,7 @@ inline std::unique_ptr<ks::Run_Type> Read_As_Ks2k(const std::string& code, std::
 /// The first value of the model that differs between two reads by more than `tolerance`
 /// (relative, at least an absolute one; 0: any difference), or blank.
 inline std::string First_Value_Difference(const ks::Run_Type& a, const ks::Run_Type& b, float tolerance = 2e-5f) {
-  const ks::Store_Type &s = a.Store, &t = b.Store;
+  const ks::Model_Type &s = a.Model, &t = b.Model;
   if (s.NPATTERNS != t.NPATTERNS || s.NPHASE != t.NPHASE) return "counts";
   const auto same = [tolerance](const ks::Param_Slot_Type& x, const ks::Param_Slot_Type& y) {
     // Values as written (the writer's formats) and whether the slot is refined.

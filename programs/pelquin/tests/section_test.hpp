@@ -61,8 +61,8 @@ inline bool Refined(const ks::Param_Slot_Type& s) { return std::fabs(s.Code) > 0
 /// The parameter numbers the refinement program gives the slots of `run`.
 inline void Number_As_Ks2k(ks::Run_Type& run) {
   ks::Clear_Read_State(run.Read);
-  run.Store.RUN_ITEMS.Aut = true;
-  ks::ASSIGN_PARAMETER_NUMBERS(run);
+  run.Model.RUN_ITEMS.Aut = true;
+  ks::ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
 }
 
 }  // namespace section_test

@@ -14,9 +14,9 @@ TEST_F(Section_Dialogs, AtomsPositionOccupancyAndThermalKindRoundTrip) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
+  const ks::Model_Type& s = saved->Model;
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(1, AS::X).Value, 0.2f);
-  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(1, AS::X).Code, original_->Store.ATOM_PARAMS(1, AS::X).Code);
+  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(1, AS::X).Code, original_->Model.ATOM_PARAMS(1, AS::X).Code);
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(5, AS::Occ).Value, 0.9f);
   EXPECT_TRUE(Refined(s.ATOM_PARAMS(5, AS::Occ)));
   EXPECT_EQ(s.Atom_Data_Set(2).Items.N_t, 2);
@@ -28,17 +28,17 @@ TEST_F(Section_Dialogs, AtomsPositionOccupancyAndThermalKindRoundTrip) {
   std::int32_t carriers = 0;
   for (std::int32_t a = 1; a <= 5; ++a)
     for (std::int32_t k = 1; k <= ks::NAT_P; ++k)
-      if (saved->Store.ATOM_PARAMS(a, k).Number != 0) {
-        numbers.insert(saved->Store.ATOM_PARAMS(a, k).Number);
+      if (saved->Model.ATOM_PARAMS(a, k).Number != 0) {
+        numbers.insert(saved->Model.ATOM_PARAMS(a, k).Number);
         ++carriers;
       }
   EXPECT_EQ(static_cast<std::int32_t>(numbers.size()), carriers);
   // Nothing else changed: the original with the edits applied reads the same.
-  ks::Store_Type& o = original_->Store;
+  ks::Model_Type& o = original_->Model;
   o.ATOM_PARAMS(1, AS::X).Value = 0.2f;
-  o.ATOM_PARAMS(5, AS::Occ) = saved->Store.ATOM_PARAMS(5, AS::Occ);
-  o.ATOM_PARAMS(2, AS::Biso) = saved->Store.ATOM_PARAMS(2, AS::Biso);
-  for (std::int32_t k = AS::Beta11; k <= AS::Beta11 + 5; ++k) o.ATOM_PARAMS(2, k) = saved->Store.ATOM_PARAMS(2, k);
+  o.ATOM_PARAMS(5, AS::Occ) = saved->Model.ATOM_PARAMS(5, AS::Occ);
+  o.ATOM_PARAMS(2, AS::Biso) = saved->Model.ATOM_PARAMS(2, AS::Biso);
+  for (std::int32_t k = AS::Beta11; k <= AS::Beta11 + 5; ++k) o.ATOM_PARAMS(2, k) = saved->Model.ATOM_PARAMS(2, k);
   EXPECT_EQ(First_Value_Difference(*original_, *Saved()), "");
 }
 
@@ -47,8 +47,8 @@ TEST_F(Section_Dialogs, CancelOfTheHubKeepsWhatItsSubDialogsStored) {
   ASSERT_TRUE(Edit({"button 1030", "field 1045 3", "button 1034", "cell 1353 3 1 0.2", "button 1", "button 2"}))
       << failure_;
   const auto saved = Saved();
-  EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(1, AS::X).Value, 0.2f);
-  EXPECT_EQ(saved->Store.RUN_ITEMS.NCY, original_->Store.RUN_ITEMS.NCY);
+  EXPECT_FLOAT_EQ(saved->Model.ATOM_PARAMS(1, AS::X).Value, 0.2f);
+  EXPECT_EQ(saved->Model.RUN_ITEMS.NCY, original_->Model.RUN_ITEMS.NCY);
 }
 
 TEST_F(Section_Dialogs, AtomsUndefinedCellKeepsTheDialogAndTheModel) {
@@ -59,22 +59,22 @@ TEST_F(Section_Dialogs, AtomsUndefinedCellKeepsTheDialogAndTheModel) {
       << failure_;
   EXPECT_TRUE(Recorded("Some cells are undefined (II)")) << Record_Text();
   const auto saved = Saved();
-  ASSERT_EQ(saved->Store.NATM(1), 6);
-  EXPECT_EQ(orvl::Trim_Text(saved->Store.Atom_Data_Set(6).Label), "O4");
-  EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(6, AS::Z).Value, 0.3f);
-  EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(6, AS::Occ).Value, 0.25f);
-  EXPECT_FALSE(Refined(saved->Store.ATOM_PARAMS(6, AS::X)));
+  ASSERT_EQ(saved->Model.NATM(1), 6);
+  EXPECT_EQ(orvl::Trim_Text(saved->Model.Atom_Data_Set(6).Label), "O4");
+  EXPECT_FLOAT_EQ(saved->Model.ATOM_PARAMS(6, AS::Z).Value, 0.3f);
+  EXPECT_FLOAT_EQ(saved->Model.ATOM_PARAMS(6, AS::Occ).Value, 0.25f);
+  EXPECT_FALSE(Refined(saved->Model.ATOM_PARAMS(6, AS::X)));
 }
 
 TEST_F(Section_Dialogs, FewerAtomsInPhaseOneKeepTheAtomsOfPhaseTwo) {
   Example("corundum_silicon_neutron", "al2o3_si");
-  const ks::Store_Type& o = original_->Store;
+  const ks::Model_Type& o = original_->Model;
   ASSERT_GE(o.NPHASE, 2);
   ASSERT_GE(o.NATM(1), 2);
   ASSERT_TRUE(Edit({"button 1030", "button 1034", "field 1356 " + std::to_string(o.NATM(1) - 1), "button 1", "button 1"}))
       << failure_;
   const auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
+  const ks::Model_Type& s = saved->Model;
   ASSERT_EQ(s.NATM(1), o.NATM(1) - 1);
   ASSERT_EQ(s.NATM(2), o.NATM(2));
   for (std::int32_t i = 1; i <= o.NATM(2); ++i) {
@@ -91,7 +91,7 @@ TEST_F(Section_Dialogs, SwappedThermalKindsKeepEachAtomsOwnParameters) {
   Start_Kit({"pelquin"}, {"cell 1353 13 1 3", "cell 1353 13 2 2", "button 1"});
   e_->State.Code = "pbso4";
   Open_Pcr_File(*e_);
-  ks::Store_Type& s = e_->Run->Store;
+  ks::Model_Type& s = e_->Run->Model;
   s.Atom_Data_Set(1).Items.N_t = 2;
   s.Atom_Data_Set(2).Items.N_t = 4;
   for (std::int32_t k = 0; k < 6; ++k) {
@@ -115,10 +115,10 @@ TEST_F(Section_Dialogs, AThermalKindTheListDoesNotOfferIsKept) {
   Start_Kit({"pelquin"}, {"button 1"});
   e_->State.Code = "pbso4";
   Open_Pcr_File(*e_);
-  e_->Run->Store.Atom_Data_Set(2).Items.N_t = 1;
+  e_->Run->Model.Atom_Data_Set(2).Items.N_t = 1;
   Dialog_RefPhaAtm1(*e_, 1);
-  EXPECT_EQ(e_->Run->Store.Atom_Data_Set(2).Items.N_t, 1);
-  EXPECT_EQ(e_->Run->Store.Atom_Data_Set(1).Items.N_t, 0);
+  EXPECT_EQ(e_->Run->Model.Atom_Data_Set(2).Items.N_t, 1);
+  EXPECT_EQ(e_->Run->Model.Atom_Data_Set(1).Items.N_t, 0);
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
 }
 
@@ -127,7 +127,7 @@ TEST_F(Section_Dialogs, AThermalKindTheListDoesNotOfferIsKept) {
 void Write_Sash_Example(Pelquin_Type& e) {
   e.State.Code = "pbso4";
   Open_Pcr_File(e);
-  ks::Store_Type& s = e.Run->Store;
+  ks::Model_Type& s = e.Run->Model;
   s.Atom_Data_Set(5).Typ = "SASH";
   s.Atom_Data_Set(5).Items.N_t = 4;
   s.Atom_Data_Set(5).Items.Spc = 1;
@@ -169,8 +169,8 @@ TEST_F(Section_Dialogs, SashRowsShowAndStoreTheHarmonics) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
-  const ks::Shape_Record_Type& r = saved->Store.RUN_ITEMS.Shapes[0];
-  EXPECT_EQ(saved->Store.RUN_ITEMS.N_Shapes, 1);
+  const ks::Shape_Record_Type& r = saved->Model.RUN_ITEMS.Shapes[0];
+  EXPECT_EQ(saved->Model.RUN_ITEMS.N_Shapes, 1);
   EXPECT_EQ(orvl::Trim_Text(r.Kind), "klj");
   EXPECT_EQ(r.N_Terms, 2);
   EXPECT_EQ(r.Index[0][0], 8);
@@ -178,12 +178,12 @@ TEST_F(Section_Dialogs, SashRowsShowAndStoreTheHarmonics) {
   EXPECT_EQ(r.Index[1][0], 6);
   EXPECT_FLOAT_EQ(r.Orientation[1][0], -0.5f);
   EXPECT_FLOAT_EQ(r.Orientation[0][1], 1.0f);
-  EXPECT_EQ(saved->Store.Atom_Data_Set(5).Items.N_t, 4);
+  EXPECT_EQ(saved->Model.Atom_Data_Set(5).Items.N_t, 4);
 }
 
 TEST(Atom_List, NoPhaseTakesTheListPastItsSize) {
   auto e = New_Pelquin();
-  ks::Store_Type& s = e->Run->Store;
+  ks::Model_Type& s = e->Run->Model;
   s.NPHASE = 2;
   s.NATM(1) = 800;
   s.NATM(2) = 20;

@@ -54,7 +54,7 @@ class Background_Dialogs : public Section_Dialogs {
     std::string m;
     original_ = Read_As_Ks2k("pbso4", m);
     ASSERT_EQ(original_->Read.LINE_READ_STATUS, 0) << m;
-    ASSERT_EQ(ks::Background_Code(original_->Store.Pattern_Data_Set(1).Items), n);
+    ASSERT_EQ(ks::Background_Code(original_->Model.Pattern_Data_Set(1).Items), n);
   }
   /// The editor on pbso4.pcr, the points dialog run on `script` (an error when it runs
   /// out before the dialog closes).
@@ -70,7 +70,7 @@ class Background_Dialogs : public Section_Dialogs {
       return false;
     }
   }
-  const ks::Param_Slot_Type& Height(std::int32_t i) const { return e_->Run->Store.GLOBAL_PARAMS(GS::Background_Point + i, 1); }
+  const ks::Param_Slot_Type& Height(std::int32_t i) const { return e_->Run->Model.GLOBAL_PARAMS(GS::Background_Point + i, 1); }
 };
 
 TEST_F(Background_Dialogs, LinearPointsOpenWithRefineBoxes) {
@@ -103,7 +103,7 @@ TEST_F(Background_Dialogs, OkStoresCodeOneForACheckedBoxAndTheCount) {
   EXPECT_FLOAT_EQ(Height(4).Value, 250.5f);
   EXPECT_FLOAT_EQ(Height(4).Code, 1.0f);
   EXPECT_FLOAT_EQ(Height(5).Code, 0.0f);
-  EXPECT_EQ(ks::Background_Code(e_->Run->Store.Pattern_Data_Set(1).Items), 6);
+  EXPECT_EQ(ks::Background_Code(e_->Run->Model.Pattern_Data_Set(1).Items), 6);
 }
 
 TEST_F(Background_Dialogs, SplinesNeedSixPoints) {
@@ -111,14 +111,14 @@ TEST_F(Background_Dialogs, SplinesNeedSixPoints) {
   Points_Example(5);
   ASSERT_TRUE(Points_Dialog({"radio 1199", "answer ok", "button 1"}));
   EXPECT_TRUE(Recorded("You need 6 points as minimum")) << Record_Text();
-  EXPECT_EQ(ks::Background_Code(e_->Run->Store.Pattern_Data_Set(1).Items), 5);
+  EXPECT_EQ(ks::Background_Code(e_->Run->Model.Pattern_Data_Set(1).Items), 5);
 }
 
 TEST_F(Background_Dialogs, CountBeyondTheModelIsRefused) {
   Points_Example(6);
   ASSERT_TRUE(Points_Dialog({"field 1200 400", "answer ok", "button 1"}));
   EXPECT_TRUE(Recorded("A pattern holds at most 377 background points")) << Record_Text();
-  EXPECT_EQ(ks::Background_Code(e_->Run->Store.Pattern_Data_Set(1).Items), 6);
+  EXPECT_EQ(ks::Background_Code(e_->Run->Model.Pattern_Data_Set(1).Items), 6);
   // 377 points fit.
   kit::Close_Kit();
   EXPECT_FALSE(Points_Dialog({"field 1200 377"}));
@@ -132,7 +132,7 @@ TEST_F(Background_Dialogs, ImportTakesCommentsTwoAndThreeNumberLines) {
   EXPECT_EQ(kit::Grid_Rows(1201), 2);
   EXPECT_EQ(kit::Get_Radio(1198), 1199);
   EXPECT_EQ(kit::Get_Cell_State(1201, 3, 1), kit::Field_State::Read_Only);
-  EXPECT_FLOAT_EQ(e_->Run->Store.Pattern_Data_Set(1).Background_Position[2], 30.0f);
+  EXPECT_FLOAT_EQ(e_->Run->Model.Pattern_Data_Set(1).Background_Position[2], 30.0f);
   EXPECT_FLOAT_EQ(Height(2).Value, 140.0f);
   EXPECT_FLOAT_EQ(Height(2).Code, 1.0f);
 }
@@ -146,7 +146,7 @@ TEST_F(Background_Dialogs, ImportOfFourHundredPointsIsRefusedAndOfAHundredAccept
       << failure_;
   EXPECT_TRUE(Recorded("many.bgr holds more than 377 points (line 380)")) << Record_Text();
   const auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
+  const ks::Model_Type& s = saved->Model;
   EXPECT_EQ(ks::Background_Code(s.Pattern_Data_Set(1).Items), 100);
   EXPECT_FLOAT_EQ(s.Pattern_Data_Set(1).Background_Position[100], 35.0f);
   EXPECT_FLOAT_EQ(s.GLOBAL_PARAMS(GS::Background_Point + 100, 1).Value, 200.0f);
@@ -161,7 +161,7 @@ TEST_F(Background_Dialogs, RefusedImportLeavesTheGrid) {
                               "answer ok"}));
   EXPECT_TRUE(Recorded("Cannot open the background file missing.bgr")) << Record_Text();
   EXPECT_EQ(kit::Grid_Rows(1201), 6);
-  EXPECT_FLOAT_EQ(e_->Run->Store.Pattern_Data_Set(1).Background_Position[1], 10.0f);
+  EXPECT_FLOAT_EQ(e_->Run->Model.Pattern_Data_Set(1).Background_Position[1], 10.0f);
 }
 
 // ---- coefficients ----
@@ -183,7 +183,7 @@ TEST_P(Coefficient_Layouts, GridsFollowTheModel) {
   Start_Kit({"pelquin"}, {});
   e_->State.Code = "pbso4";
   Open_Pcr_File(*e_);
-  ks::Store_Type& s = e_->Run->Store;
+  ks::Model_Type& s = e_->Run->Model;
   ks::Set_Background_Code(s.Pattern_Data_Set(1).Items, c.nba);
   for (std::int32_t j = 1; j <= 24; ++j) s.GLOBAL_PARAMS(GS::Background_Point + j, 1).Value = static_cast<float>(j);
   EXPECT_THROW(Dialog_RefPatBackground(*e_, 1), kit::Kit_Failure);
@@ -217,7 +217,7 @@ TEST_F(Background_Dialogs, DebyeLeavesCoefficientsSevenToTwelve) {
   Start_Kit({"pelquin"}, {"cell 1042 1 1 5.5", "cell 1197 11 1 9.25", "button 1"});
   e_->State.Code = "pbso4";
   Open_Pcr_File(*e_);
-  ks::Store_Type& s = e_->Run->Store;
+  ks::Model_Type& s = e_->Run->Model;
   ks::Set_Background_Code(s.Pattern_Data_Set(1).Items, -1);
   s.GLOBAL_PARAMS(GS::Background_Point + 7, 1).Value = 77.0f;
   Dialog_RefPatBackground(*e_, 1);
@@ -231,7 +231,7 @@ TEST_F(Background_Dialogs, RefineAllThenOkGivesZeroCodesOne) {
   Start_Kit({"pelquin"}, {"cell 1106 1 1 none", "button 1", "answer ok", "button 1342", "button 1"});
   e_->State.Code = "pbso4";
   Open_Pcr_File(*e_);
-  const ks::Store_Type& s = e_->Run->Store;
+  const ks::Model_Type& s = e_->Run->Model;
   const float code_1 = s.GLOBAL_PARAMS(GS::Background_First, 1).Code;
   ASSERT_GT(code_1, 1.0f);
   Dialog_RefPatBackground(*e_, 1);
@@ -257,7 +257,7 @@ TEST_F(Background_Dialogs, EditedPbso4ReadsBackAndRefines) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
+  const ks::Model_Type& s = saved->Model;
   const ks::Pattern_Data_Type& d = s.Pattern_Data_Set(1);
   ASSERT_EQ(ks::Background_Code(d.Items), 8);
   const float positions[8] = {10, 25, 40, 55, 70, 85, 100, 120}, heights[8] = {390, 385, 379.5f, 382, 384, 381, 383, 386};
@@ -272,7 +272,7 @@ TEST_F(Background_Dialogs, EditedPbso4ReadsBackAndRefines) {
   const float size[6] = {0.0123f, 0.0045f, 0, 0, 0, -0.002f};
   for (std::int32_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::LorSiz + k, 1).Value, size[k]) << k;
   // The rest of the model is as it was.
-  ks::Store_Type& o = original_->Store;
+  ks::Model_Type& o = original_->Model;
   for (std::int32_t j = 1; j <= 8; ++j) o.GLOBAL_PARAMS(GS::Background_Point + j, 1) = s.GLOBAL_PARAMS(GS::Background_Point + j, 1);
   o.GLOBAL_PARAMS(GS::Zero, 1).Value = 0.0125f;
   for (std::int32_t k = 0; k < 6; ++k) o.PHASE_PARAMS(1, PS::LorSiz + k, 1).Value = size[k];

@@ -45,13 +45,13 @@ class Model_Codes : public ::testing::Test {
  protected:
   void SetUp() override {
     e = New_Pelquin();
-    ks::Store_Type& s = e->Run->Store;
-    s.NPATTERNS = 1;
-    s.NPHASE = 1;
-    s.NATM(1) = 1;
+    ks::Model_Type& model = e->Run->Model;
+    model.NPATTERNS = 1;
+    model.NPHASE = 1;
+    model.NATM(1) = 1;
   }
-  float& Atom_Code(std::int32_t slot) { return e->Run->Store.ATOM_PARAMS(1, slot).Code; }
-  float& Profile_Code(std::int32_t slot) { return e->Run->Store.PHASE_PARAMS(1, slot, 1).Code; }
+  float& Atom_Code(std::int32_t slot) { return e->Run->Model.ATOM_PARAMS(1, slot).Code; }
+  float& Profile_Code(std::int32_t slot) { return e->Run->Model.PHASE_PARAMS(1, slot, 1).Code; }
   std::unique_ptr<Pelquin_Type> e;
 };
 
@@ -88,7 +88,7 @@ TEST_F(Model_Codes, ClassifyingAndCountingAgreeForLargeMultipliers) {
 TEST_F(Model_Codes, NamesOfRefinedParametersByKind) {
   Atom_Code(ks::Atom_Slot::X) = 11.0f;
   Profile_Code(ks::Phase_Slot::Scale) = 21.0f;
-  e->Run->Store.Atom_Data_Set(1).Label = "Fe1";
+  e->Run->Model.Atom_Data_Set(1).Label = "Fe1";
   Build_Refined_Names(*e, "XL");
   ASSERT_EQ(e->Cells.Count_Xl, 1);
   ASSERT_EQ(e->Cells.Names_Xl.size(), 1u);

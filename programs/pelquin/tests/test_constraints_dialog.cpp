@@ -33,36 +33,36 @@ std::set<Carriers> Groups_Of(const Constraint_Lists_Type& lists) {
 std::set<Carriers> Groups_As_Ks2k(ks::Run_Type& run) {
   Number_As_Ks2k(run);
   std::map<std::int32_t, Carriers> by_number;
-  const ks::Store_Type& s = run.Store;
+  const ks::Model_Type& model = run.Model;
   auto add = [&](const ks::Param_Slot_Type& slot, const std::string& name) {
     if (slot.Number != 0)
       by_number[slot.Number].insert({orvl::Trim_Text(name), std::round(slot.Code * 1e4f) / 1e4f});
   };
   std::string name;
   std::int32_t atom = 0;
-  for (std::int32_t p = 1; p <= s.NPHASE; ++p) {
-    for (std::int32_t a = 1; a <= s.NATM(p); ++a) {
+  for (std::int32_t p = 1; p <= model.NPHASE; ++p) {
+    for (std::int32_t a = 1; a <= model.NATM(p); ++a) {
       ++atom;
       for (std::int32_t k = 1; k <= ks::NAT_P; ++k) {
-        ks::ATOM_PARAM_NAME(run.Store, atom, k, p, name);
-        add(s.ATOM_PARAMS(atom, k), name);
+        ks::ATOM_PARAM_NAME(run.Model, atom, k, p, name);
+        add(model.ATOM_PARAMS(atom, k), name);
       }
     }
-    for (std::int32_t v = 1; v <= s.Phase_Data_Set(p).Items.Nvk; ++v)
+    for (std::int32_t v = 1; v <= model.Phase_Data_Set(p).Items.Nvk; ++v)
       for (std::int32_t c = 1; c <= 3; ++c) {
         ks::PVK_PARAM_NAME(p, v, c, name);
-        add(s.KVEC_PARAMS(p, v, c), name);
+        add(model.KVEC_PARAMS(p, v, c), name);
       }
   }
-  for (std::int32_t n = 1; n <= s.NPATTERNS; ++n) {
-    for (std::int32_t p = 1; p <= s.NPHASE; ++p)
+  for (std::int32_t n = 1; n <= model.NPATTERNS; ++n) {
+    for (std::int32_t p = 1; p <= model.NPHASE; ++p)
       for (std::int32_t k = 1; k <= ks::MPAR; ++k) {
-        ks::PROFILE_PARAM_NAME(run.Store, p, k, n, name);
-        add(s.PHASE_PARAMS(p, k, n), name);
+        ks::PROFILE_PARAM_NAME(run.Model, p, k, n, name);
+        add(model.PHASE_PARAMS(p, k, n), name);
       }
     for (std::int32_t k = 1; k <= ks::NGL; ++k) {
-      ks::PATTERN_PARAM_NAME(run.Store, k, n, name);
-      add(s.GLOBAL_PARAMS(k, n), name);
+      ks::PATTERN_PARAM_NAME(run.Model, k, n, name);
+      add(model.GLOBAL_PARAMS(k, n), name);
     }
   }
   std::set<Carriers> all;
@@ -178,17 +178,17 @@ TEST_F(Section_Dialogs, ConstraintAddedAndDeletedThroughTheTree) {
   EXPECT_TRUE(Recorded("Not found the Parent")) << Record_Text();
   auto saved = Saved();
   Number_As_Ks2k(*saved);
-  const ks::Store_Type& s = saved->Store;
-  EXPECT_EQ(s.ATOM_PARAMS(3, AS::Biso).Number, s.ATOM_PARAMS(4, AS::Biso).Number);
-  EXPECT_NE(s.ATOM_PARAMS(3, AS::Biso).Number, 0);
-  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(4, AS::Biso).Code, 1.0f);
+  const ks::Model_Type& model = saved->Model;
+  EXPECT_EQ(model.ATOM_PARAMS(3, AS::Biso).Number, model.ATOM_PARAMS(4, AS::Biso).Number);
+  EXPECT_NE(model.ATOM_PARAMS(3, AS::Biso).Number, 0);
+  EXPECT_FLOAT_EQ(model.ATOM_PARAMS(4, AS::Biso).Code, 1.0f);
   EXPECT_EQ(First_Value_Difference(*original_, *saved), "");
   // Deleting the only member removes the group; the member is refined on its own again.
   ASSERT_TRUE(Edit({"button 1457", "tab 1443 2", "node 1448 2", "button 1455", "button 1"})) << failure_;
   auto again = Saved();
   Number_As_Ks2k(*again);
-  EXPECT_NE(again->Store.ATOM_PARAMS(3, AS::Biso).Number, again->Store.ATOM_PARAMS(4, AS::Biso).Number);
-  EXPECT_NE(again->Store.ATOM_PARAMS(4, AS::Biso).Number, 0);
+  EXPECT_NE(again->Model.ATOM_PARAMS(3, AS::Biso).Number, again->Model.ATOM_PARAMS(4, AS::Biso).Number);
+  EXPECT_NE(again->Model.ATOM_PARAMS(4, AS::Biso).Number, 0);
 }
 
 TEST_F(Section_Dialogs, NoRefinedParameterOpensNoConstraints) {

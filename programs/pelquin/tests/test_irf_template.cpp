@@ -375,8 +375,8 @@ ks::Resolution_Data_Type Read_By_Ks2k(const std::string& code, std::int32_t res,
                                       std::string& failure) {
   auto run = ks::New_Run();
   run->Read.CONSOLE_PROMPT = false;
-  run->Store.JOB_CODE = code;
-  run->Store.Pattern_Data_Set(1).Resolution_File = code + ".irf";
+  run->Model.JOB_CODE = code;
+  run->Model.Pattern_Data_Set(1).Resolution_File = code + ".irf";
   s.Res = static_cast<ks::Resolution_Kind>(res);
   if (res == 5 || res == 6) s.Uni = ks::X_Unit::Time_Of_Flight;
   ks::Resolution_Data_Type r;

@@ -275,7 +275,7 @@ TEST_F(Laue_Grids, TitlesNameTheSlotsTheControlFileWrites) {
   Copy_Example("pbso4_xray");
   e_->State.Code = "pbso4";
   Open_Pcr_File(*e_);
-  ks::Phase_Items_Type& it = e_->Run->Store.Phase_Data_Set(1).Items;
+  ks::Phase_Items_Type& it = e_->Run->Model.Phase_Data_Set(1).Items;
   it.Sol = 1;
   it.More = 1;
   for (std::int32_t code : {101, 102, -102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114}) {

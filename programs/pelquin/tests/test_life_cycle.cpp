@@ -145,11 +145,11 @@ TEST_F(Life_Cycle, CloseWritesAnUnsavedModelBack) {
   Start_Kit({"pelquin"}, {});
   e_->State.Code = "pbso4";
   Open_Pcr_File(*e_);
-  e_->Run->Store.RUN_ITEMS.Title = "Edited title";
+  e_->Run->Model.RUN_ITEMS.Title = "Edited title";
   Close_Pcr_File(*e_);
   EXPECT_EQ(Read_All("pbso4.pcr").substr(0, 12), "Edited title");
   EXPECT_EQ(e_->State.Code, "");
-  EXPECT_EQ(e_->Run->Store.NPHASE, 0);
+  EXPECT_EQ(e_->Run->Model.NPHASE, 0);
   EXPECT_FALSE(e_->State.PCR_SAVED);
 }
 
@@ -158,7 +158,7 @@ TEST_F(Life_Cycle, SaveAsCancelledWritesUnderTheOldCode) {
   Start_Kit({"pelquin"}, {"cancel", "file copy.pcr"});
   e_->State.Code = "pbso4";
   Open_Pcr_File(*e_);
-  e_->Run->Store.RUN_ITEMS.Title = "As cancelled";
+  e_->Run->Model.RUN_ITEMS.Title = "As cancelled";
   Save_Pcr_File_As(*e_);
   EXPECT_EQ(Read_All("pbso4.pcr").substr(0, 12), "As cancelled");
   EXPECT_FALSE(e_->State.PCR_SAVED);
@@ -206,37 +206,37 @@ TEST_F(Life_Cycle, MoreThanSevenPatternsAreRefused) {
     auto run = Read_As_Ks2k("pbso4", m);
     ASSERT_EQ(run->Read.LINE_READ_STATUS, 0) << m;
     for (std::int32_t k = 1; k < 8; ++k) {
-      ASSERT_TRUE(ks::COPY_PATTERN(*run, 1));
-      run->Store.NPATTERNS += 1;
+      ASSERT_TRUE(ks::COPY_PATTERN(run->Limits, run->Model, run->Patterns, run->Reflections, run->Profile_Work, run->Lsq, run->Messages, 1));
+      run->Model.NPATTERNS += 1;
     }
-    run->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
+    run->Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
     for (std::int32_t k = 1; k <= 8; ++k) {
-      run->Store.Pattern_Data_Set(k).Data_File = "pbso4";
-      run->Store.Pattern_Data_Set(k).Data_File_Ext = ".dat";
+      run->Model.Pattern_Data_Set(k).Data_File = "pbso4";
+      run->Model.Pattern_Data_Set(k).Data_File_Ext = ".dat";
     }
-    run->Store.JOB_CODE = "eight";
-    run->Store.RUN_ITEMS.Pcr = 1;
+    run->Model.JOB_CODE = "eight";
+    run->Model.RUN_ITEMS.Pcr = 1;
     ks::WRITE_PCR(*run);
     ASSERT_FALSE(run->Read.PCR_Error) << run->Read.PCR_Error_Text;
   }
   std::string m;
-  ASSERT_EQ(Read_As_Ks2k("eight", m)->Store.NPATTERNS, 8) << m;
+  ASSERT_EQ(Read_As_Ks2k("eight", m)->Model.NPATTERNS, 8) << m;
   const std::string text = Read_All("eight.pcr");
   Start_Kit({"pelquin"}, {"answer ok"});
   e_->State.Code = "eight";
   Open_Pcr_File(*e_);
   EXPECT_TRUE(Recorded("holds 8 patterns: the editor handles at most 7")) << Record_Text();
   EXPECT_EQ(e_->State.Code, "");
-  EXPECT_EQ(e_->Run->Store.NPATTERNS, 0);
+  EXPECT_EQ(e_->Run->Model.NPATTERNS, 0);
   EXPECT_EQ(Read_All("eight.pcr"), text);
 }
 
 TEST_F(Life_Cycle, NewGivesAnEmptyModelWithTheDefaultPicture) {
   EXPECT_FALSE(Run({"pelquin"}, {"menu 40006"})) << failure_;
   EXPECT_TRUE(e_->State.PCR_IS_NEW);
-  EXPECT_EQ(e_->Run->Store.RUN_ITEMS.Title.substr(0, 5), "COMM ");
-  EXPECT_EQ(e_->Run->Store.NPATTERNS, 0);
-  EXPECT_TRUE(e_->Run->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_EQ(e_->Run->Model.RUN_ITEMS.Title.substr(0, 5), "COMM ");
+  EXPECT_EQ(e_->Run->Model.NPATTERNS, 0);
+  EXPECT_TRUE(e_->Run->Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
   EXPECT_FALSE(kit::Item_Greyed(Cmd_Save));
   kit::Select_Dialog(Dialog_Main);
   EXPECT_EQ(kit::Get_Field_State(Id_General), kit::Field_State::Enabled);
@@ -258,20 +258,20 @@ TEST_F(Life_Cycle, VectorsGivenNegativeAreWrittenNegativeAndKeptWithTheirOpposit
   e_->State.Code = "mno";
   Open_Pcr_File(*e_);
   ASSERT_EQ(e_->State.Code, "mno") << Record_Text();
-  const auto& it = e_->Run->Store.Phase_Data_Set(2).Items;
+  const auto& it = e_->Run->Model.Phase_Data_Set(2).Items;
   ASSERT_EQ(it.Nvk, 2);
-  EXPECT_FLOAT_EQ(e_->Run->Store.KVEC_PARAMS(2, 2, 3).Value, -0.3f);
+  EXPECT_FLOAT_EQ(e_->Run->Model.KVEC_PARAMS(2, 2, 3).Value, -0.3f);
   Save_Pcr_File(*e_);
   EXPECT_EQ(it.Nvk, 2);
-  EXPECT_FLOAT_EQ(e_->Run->Store.KVEC_PARAMS(2, 2, 3).Value, -0.3f);
+  EXPECT_FLOAT_EQ(e_->Run->Model.KVEC_PARAMS(2, 2, 3).Value, -0.3f);
   const std::string saved = Read_All("mno.pcr");
   // In the classical layout of the file, kept, the phase line ends with Nvk, Npr and More.
   EXPECT_NE(saved.find("  -1   5   0\n"), std::string::npos) << saved;
   std::string m;
   const auto back = Read_As_Ks2k("mno", m);
   ASSERT_EQ(back->Read.LINE_READ_STATUS, 0) << m << saved;
-  EXPECT_EQ(back->Store.Phase_Data_Set(2).Items.Nvk, 2);
-  EXPECT_EQ(back->Store.Phase_Data_Set(2).Items.Nvk_Marker, 1);
+  EXPECT_EQ(back->Model.Phase_Data_Set(2).Items.Nvk, 2);
+  EXPECT_EQ(back->Model.Phase_Data_Set(2).Items.Nvk_Marker, 1);
 }
 
 TEST_F(Life_Cycle, AboutBoxAndTheCommandsNotBuilt) {

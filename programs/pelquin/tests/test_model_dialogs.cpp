@@ -18,7 +18,7 @@ class Model_Dialogs : public Section_Dialogs {
     e_->State.Code = code;
     Open_Pcr_File(*e_);
   }
-  ks::Store_Type& S() { return e_->Run->Store; }
+  ks::Model_Type& S() { return e_->Run->Model; }
 };
 
 /// Script lines that fill rule `row` of a rules grid: n1..n5 = 1 0 1 2 1 and the parameter.
@@ -39,7 +39,7 @@ TEST_F(Model_Dialogs, InstrumentOfTwoThetaStoresZeroAndWavelength) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
+  const ks::Model_Type& s = saved->Model;
   EXPECT_FLOAT_EQ(s.GLOBAL_PARAMS(GS::Zero, 1).Value, -0.0125f);
   EXPECT_FALSE(Refined(s.GLOBAL_PARAMS(GS::Zero, 1)));
   EXPECT_FLOAT_EQ(s.GLOBAL_PARAMS(GS::Lambda, 1).Value, 1.5406f);
@@ -93,11 +93,11 @@ TEST_F(Model_Dialogs, IntensitiesStoreTheSixthScaleInItsSlot) {
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   EXPECT_TRUE(Recorded("title 194 Integrate Intensities: Phase    1  Pattern  1")) << Record_Text();
   const auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
+  const ks::Model_Type& s = saved->Model;
   EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::Pref1, 1).Value, 0.875f);
   EXPECT_TRUE(Refined(s.PHASE_PARAMS(1, PS::Pref1, 1)));
   EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::Ext1 + 1, 1).Value, 0.125f);
-  ks::Store_Type& o = original_->Store;
+  ks::Model_Type& o = original_->Model;
   o.PHASE_PARAMS(1, PS::Pref1, 1) = s.PHASE_PARAMS(1, PS::Pref1, 1);
   o.PHASE_PARAMS(1, PS::Ext1 + 1, 1).Value = 0.125f;
   EXPECT_EQ(First_Value_Difference(*original_, *saved), "");
@@ -127,13 +127,13 @@ TEST_F(Model_Dialogs, FurtherParametersRoundTrip) {
       << failure_;
   EXPECT_TRUE(Recorded("Some fields are undefined")) << Record_Text();
   const auto saved = Saved();
-  const ks::Phase_Data_Type& d = saved->Store.Phase_Data_Set(1);
+  const ks::Phase_Data_Type& d = saved->Model.Phase_Data_Set(1);
   ASSERT_EQ(d.Items.Furth, 2);
   EXPECT_EQ(orvl::Trim_Text(d.Further_Names[PS::Further]), "Chiral");
   EXPECT_EQ(orvl::Trim_Text(d.Further_Names[PS::Further + 1]), "Other");
-  EXPECT_FLOAT_EQ(saved->Store.PHASE_PARAMS(1, PS::Further + 1, 1).Value, 0.25f);
-  EXPECT_TRUE(Refined(saved->Store.PHASE_PARAMS(1, PS::Further + 1, 1)));
-  EXPECT_FLOAT_EQ(saved->Store.PHASE_PARAMS(1, PS::Further + 2, 1).Value, 1.5f);
+  EXPECT_FLOAT_EQ(saved->Model.PHASE_PARAMS(1, PS::Further + 1, 1).Value, 0.25f);
+  EXPECT_TRUE(Refined(saved->Model.PHASE_PARAMS(1, PS::Further + 1, 1)));
+  EXPECT_FLOAT_EQ(saved->Model.PHASE_PARAMS(1, PS::Further + 2, 1).Value, 1.5f);
 }
 
 TEST_F(Model_Dialogs, FurtherParameterNamesLongerThanTheFileHoldsAreRefused) {
@@ -145,10 +145,10 @@ TEST_F(Model_Dialogs, FurtherParameterNamesLongerThanTheFileHoldsAreRefused) {
       << failure_;
   EXPECT_TRUE(Recorded("The name of further parameter 1 is longer than 9 characters")) << Record_Text();
   const auto saved = Saved();
-  const ks::Phase_Data_Type& d = saved->Store.Phase_Data_Set(1);
+  const ks::Phase_Data_Type& d = saved->Model.Phase_Data_Set(1);
   ASSERT_EQ(d.Items.Furth, 1);
   EXPECT_EQ(orvl::Trim_Text(d.Further_Names[PS::Further]), "Chirality");
-  EXPECT_FLOAT_EQ(saved->Store.PHASE_PARAMS(1, PS::Further + 1, 1).Value, 0.25f);
+  EXPECT_FLOAT_EQ(saved->Model.PHASE_PARAMS(1, PS::Further + 1, 1).Value, 0.25f);
 }
 
 TEST_F(Model_Dialogs, FurtherParametersBelongToRigidBodies) {
@@ -179,7 +179,7 @@ TEST_F(Model_Dialogs, ShiftsOfALaueClassRoundTrip) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
+  const ks::Model_Type& s = saved->Model;
   const ks::Phase_Items_Type& it = s.Phase_Data_Set(1).Items;
   EXPECT_EQ(it.Sol, 1);
   EXPECT_EQ(ks::Code_Number(it.ModS), 103);
@@ -251,7 +251,7 @@ TEST_F(Model_Dialogs, SizeHarmonicsAndQuarticStrainRoundTrip) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
+  const ks::Model_Type& s = saved->Model;
   const ks::Phase_Items_Type& it = s.Phase_Data_Set(1).Items;
   EXPECT_EQ(it.Str, ks::Size_Strain::Laue_Strain);
   EXPECT_EQ(ks::Strain_Model_Code(it), 3);

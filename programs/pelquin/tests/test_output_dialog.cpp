@@ -24,13 +24,13 @@ TEST_F(Section_Dialogs, OutputSwitchesAreSavedAsTheFlagsOfTheControlFile) {
                     "button 1"}))
       << failure_;
   const auto saved = Saved();
-  const ks::Run_Items_Type& r = saved->Store.RUN_ITEMS;
+  const ks::Run_Items_Type& r = saved->Model.RUN_ITEMS;
   EXPECT_EQ(r.Sym, 1);
   EXPECT_EQ(r.Rpa, ks::Output_Of(1));
   EXPECT_EQ(r.Sho, 1);
   EXPECT_EQ(r.Mat, 1);
   EXPECT_EQ(r.Title.rfind("COMM ", 0), 0u) << r.Title;
-  const ks::Pattern_Items_Type& p = saved->Store.Pattern_Data_Set(1).Items;
+  const ks::Pattern_Items_Type& p = saved->Model.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Ls1, 1);
   EXPECT_EQ(p.Ioc, ks::Reflection_Output::Second_Wavelength) << "the second-wavelength list brings the integrated intensities";
   EXPECT_EQ(p.Ana, ks::Refinement_Analysis::At_End);
@@ -40,8 +40,8 @@ TEST_F(Section_Dialogs, OutputSwitchesAreSavedAsTheFlagsOfTheControlFile) {
   EXPECT_EQ(p.Ls2, 4);
   EXPECT_FLOAT_EQ(p.PLOT_XMIN, 20.0f);
   EXPECT_FLOAT_EQ(p.PLOT_XMAX, 80.0f);
-  const ks::Phase_Items_Type& al = saved->Store.Phase_Data_Set(1).Items;
-  const ks::Phase_Items_Type& si = saved->Store.Phase_Data_Set(2).Items;
+  const ks::Phase_Items_Type& al = saved->Model.Phase_Data_Set(1).Items;
+  const ks::Phase_Items_Type& si = saved->Model.Phase_Data_Set(2).Items;
   EXPECT_EQ(si.Jvi, 1);
   EXPECT_EQ(si.More, 1);
   EXPECT_EQ(al.Jdi, 3);
@@ -65,8 +65,8 @@ TEST_P(Unedited_Save, KeepsEveryValueAndTheLayout) {
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
   EXPECT_EQ(First_Value_Difference(*original_, *saved, 0.0f), "") << Read_All(code_ + ".pcr");
-  EXPECT_EQ(saved->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT, original_->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
-  EXPECT_EQ(saved->Store.RUN_ITEMS.Title, original_->Store.RUN_ITEMS.Title);
+  EXPECT_EQ(saved->Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT, original_->Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_EQ(saved->Model.RUN_ITEMS.Title, original_->Model.RUN_ITEMS.Title);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Unedited_Save,
@@ -88,24 +88,24 @@ TEST_F(Section_Dialogs, TheClassicalLayoutChosenIsSavedWhateverTheTitleHolds) {
   // A file in the multi-pattern layout, its title holding the letters further on.
   Example("pbso4_xray", "pbso4");
   ASSERT_TRUE(Edit({"button 1008", "check 1299 off", "button 1"})) << failure_;
-  ASSERT_FALSE(Saved()->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  ASSERT_FALSE(Saved()->Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
   std::string text = Read_All("pbso4.pcr");
   text.replace(0, text.find('\n'), "PbSO4 with COMMENTS");
   Write_All("pbso4.pcr", text);
   kit::Close_Kit();
   ASSERT_TRUE(Edit({"button 1008", "check 1299 on", "button 1"})) << failure_;
   const auto saved = Saved();
-  EXPECT_TRUE(saved->Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
-  EXPECT_EQ(orvl::Trim_Text(saved->Store.RUN_ITEMS.Title), "COMM PbSO4 with COMMENTS");
+  EXPECT_TRUE(saved->Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_EQ(orvl::Trim_Text(saved->Model.RUN_ITEMS.Title), "COMM PbSO4 with COMMENTS");
   EXPECT_EQ(Read_All("pbso4.pcr").find("NPATT"), std::string::npos);
 }
 
 /// A model change before the dialog opens, the script in it, and the flags after OK.
 struct Flag_Case {
   const char* what;
-  void (*before)(ks::Store_Type&);
+  void (*before)(ks::Model_Type&);
   std::vector<std::string> script;
-  void (*check)(const ks::Store_Type&);
+  void (*check)(const ks::Model_Type&);
 };
 
 class Output_Flags : public Editor_Test, public ::testing::WithParamInterface<Flag_Case> {};
@@ -118,9 +118,9 @@ TEST_P(Output_Flags, StoredAsTheRulesSay) {
   Start_Kit({"pelquin"}, script);
   e_->State.Code = "al2o3_si";
   Open_Pcr_File(*e_);
-  c.before(e_->Run->Store);
+  c.before(e_->Run->Model);
   OUTPUT_OPTIONS_DIALOG(*e_);
-  c.check(e_->Run->Store);
+  c.check(e_->Run->Model);
   if (HasFailure()) ADD_FAILURE() << c.what << "\n" << Record_Text();
 }
 
@@ -128,54 +128,54 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Output_Flags,
     ::testing::Values(
         Flag_Case{"negative codes lose their sign",
-                  [](ks::Store_Type& s) {
+                  [](ks::Model_Type& s) {
                     s.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Standard_Abscissae;
                     s.Pattern_Data_Set(1).Items.Hkl = ks::Reflection_File::Squared_Factors_Short;
                     s.RUN_ITEMS.Mat = 3;
                     s.RUN_ITEMS.Pcr = 0;
                   },
                   {},
-                  [](const ks::Store_Type& s) {
+                  [](const ks::Model_Type& s) {
                     EXPECT_EQ(s.Pattern_Data_Set(1).Items.Prf, ks::Profile_File::Basic);
                     EXPECT_EQ(s.Pattern_Data_Set(1).Items.Hkl, ks::Reflection_File::Squared_Factors);
                     EXPECT_EQ(s.RUN_ITEMS.Mat, 0);
                     EXPECT_EQ(s.RUN_ITEMS.Pcr, 2);
                   }},
         Flag_Case{"the list of reflections survives an OK without changes",
-                  [](ks::Store_Type& s) {
+                  [](ks::Model_Type& s) {
                     s.RUN_ITEMS.Rpa = ks::Output_Of(2);
                     s.Pattern_Data_Set(1).Items.Ls2 = 0;  // no plot range of its own
                     s.Pattern_Data_Set(1).Items.PLOT_XMIN = 15.0f;
                   },
                   // A value typed in a limit cell switches nothing.
                   {"tab 1550 2", "tab 1552 6", "cell 1525 2 1 12.5"},
-                  [](const ks::Store_Type& s) {
+                  [](const ks::Model_Type& s) {
                     EXPECT_EQ(s.RUN_ITEMS.Rpa, ks::Output_Of(2));
                     EXPECT_FLOAT_EQ(s.Pattern_Data_Set(1).Items.PLOT_XMIN, 12.5f);
                   }},
         Flag_Case{"the CIF box wins over the summary, and drops the COMM of the title",
-                  [](ks::Store_Type& s) { s.RUN_ITEMS.Title = "xx COMM title"; },
+                  [](ks::Model_Type& s) { s.RUN_ITEMS.Title = "xx COMM title"; },
                   {"check 1019 on", "check 1020 on", "check 1299 off"},
-                  [](const ks::Store_Type& s) {
+                  [](const ks::Model_Type& s) {
                     EXPECT_EQ(s.RUN_ITEMS.Rpa, ks::Output_Of(-1));
                     EXPECT_EQ(orvl::Trim_Text(s.RUN_ITEMS.Title), "title");
                     EXPECT_FALSE(s.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
                   }},
         Flag_Case{"unchecking the integrated intensities unchecks the second wavelength",
-                  [](ks::Store_Type& s) { s.Pattern_Data_Set(1).Items.Ioc = ks::Reflection_Output::Second_Wavelength; },
+                  [](ks::Model_Type& s) { s.Pattern_Data_Set(1).Items.Ioc = ks::Reflection_Output::Second_Wavelength; },
                   {"cell 1514 1 5 off"},
-                  [](const ks::Store_Type& s) { EXPECT_EQ(s.Pattern_Data_Set(1).Items.Ioc, ks::Reflection_Output::None); }},
+                  [](const ks::Model_Type& s) { EXPECT_EQ(s.Pattern_Data_Set(1).Items.Ioc, ks::Reflection_Output::None); }},
         Flag_Case{"an overlapped-peaks list of a phase that does not match profiles is dropped",
-                  [](ks::Store_Type& s) { s.Phase_Data_Set(1).Items.Jvi = 11; },
+                  [](ks::Model_Type& s) { s.Phase_Data_Set(1).Items.Jvi = 11; },
                   {},
-                  [](const ks::Store_Type& s) { EXPECT_EQ(s.Phase_Data_Set(1).Items.Jvi, 0); }},
+                  [](const ks::Model_Type& s) { EXPECT_EQ(s.Phase_Data_Set(1).Items.Jvi, 0); }},
         Flag_Case{"bond valences alone, then an atoms file instead",
-                  [](ks::Store_Type& s) {
+                  [](ks::Model_Type& s) {
                     s.Phase_Data_Set(1).Items.Jdi = 4;
                     s.Phase_Data_Set(1).Bond_Valence = "BVS";
                   },
                   {"tab 1550 3", "tab 1553 3", "cell 1524 4 1 off", "tab 1553 4", "cell 1522 1 1 on"},
-                  [](const ks::Store_Type& s) {
+                  [](const ks::Model_Type& s) {
                     EXPECT_EQ(s.Phase_Data_Set(1).Items.Jdi, 1);
                     EXPECT_EQ(s.Phase_Data_Set(1).Bond_Valence, "   ");
                   }}),
@@ -186,8 +186,8 @@ TEST_F(Section_Dialogs, PagesBlankWhatTheModelDoesNotHave) {
   Start_Kit({"pelquin"}, {});
   e_->State.Code = code_;
   Open_Pcr_File(*e_);
-  e_->Run->Store.Phase_Data_Set(1).Items.Jdi = 4;
-  e_->Run->Store.Phase_Data_Set(1).Bond_Valence = "BVS";
+  e_->Run->Model.Phase_Data_Set(1).Items.Jdi = 4;
+  e_->Run->Model.Phase_Data_Set(1).Bond_Valence = "BVS";
   EXPECT_THROW(OUTPUT_OPTIONS_DIALOG(*e_), kit::Kit_Failure);
   kit::Select_Dialog(332);
   EXPECT_EQ(kit::Column_Label(1514, 1), "1");
@@ -221,7 +221,7 @@ TEST_F(Section_Dialogs, IonNamesFollowTheCountsAndMoreThanThirtyAreRefused) {
                           "answer ok", "cell 1524 6 1 1", "button 1"});
   e_->State.Code = code_;
   Open_Pcr_File(*e_);
-  ks::Phase_Data_Type& al = e_->Run->Store.Phase_Data_Set(1);
+  ks::Phase_Data_Type& al = e_->Run->Model.Phase_Data_Set(1);
   al.Items.Jdi = 3;
   al.Bond_Valence = "BVS";
   al.Items.N_cations = 2;
@@ -283,8 +283,8 @@ TEST_F(Section_Dialogs, TheDialogsOpenAndCloseOnANewModelWithoutPatternsOrPhases
   EXPECT_TRUE(Run({"pelquin"}, {"menu 40006", "button 1006", "button 1", "button 1008", "button 1", "menu 40005"}))
       << failure_;
   EXPECT_FALSE(Recorded("Information Message")) << Record_Text();
-  EXPECT_EQ(e_->Run->Store.RUN_ITEMS.Nre, 0);
-  EXPECT_EQ(e_->Run->Store.RUN_ITEMS.NLI, 0);
+  EXPECT_EQ(e_->Run->Model.RUN_ITEMS.Nre, 0);
+  EXPECT_EQ(e_->Run->Model.RUN_ITEMS.NLI, 0);
 }
 
 // ---- end to end ----
@@ -316,9 +316,9 @@ TEST_F(Section_Dialogs, EditedFileIsRunByKs2kWithItsRestraintsAndOutputFile) {
   EXPECT_FLOAT_EQ(irf.Uvw[0][1], -0.16f);
 
   const auto saved = Saved();
-  EXPECT_EQ(saved->Store.Phase_Data_Set(2).Items.Dis, 2);
-  EXPECT_NEAR(saved->Store.Phase_Data_Set(2).Soft_Distance[1].Distance, 3.8403f, 1e-4);
-  EXPECT_EQ(saved->Store.Pattern_Data_Set(1).Items.Ppl, ks::Plot_Output::Background_File);
+  EXPECT_EQ(saved->Model.Phase_Data_Set(2).Items.Dis, 2);
+  EXPECT_NEAR(saved->Model.Phase_Data_Set(2).Soft_Distance[1].Distance, 3.8403f, 1e-4);
+  EXPECT_EQ(saved->Model.Pattern_Data_Set(1).Items.Ppl, ks::Plot_Output::Background_File);
   ASSERT_EQ(Run_Program(std::string("\"") + KS2K_EXE + "\" al2o3_si"), 0) << Read_All("run.log");
   EXPECT_TRUE(fs::exists("al2o3_si.bac")) << Read_All("run.log");
   const std::string out = Read_All("al2o3_si.out");

@@ -17,14 +17,14 @@ TEST_F(Section_Dialogs, AddedPatternHasItsWeightAndTurnsTheLayoutToPatterns) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
-  ASSERT_EQ(s.NPATTERNS, 2);
-  EXPECT_FALSE(s.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  const ks::Model_Type& model = saved->Model;
+  ASSERT_EQ(model.NPATTERNS, 2);
+  EXPECT_FALSE(model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
   // The reader scales the weights to a sum of 1: the second is half the first.
-  EXPECT_FLOAT_EQ(s.Pattern_Data_Set(2).Items.W_PAT / s.Pattern_Data_Set(1).Items.W_PAT, 0.5f);
+  EXPECT_FLOAT_EQ(model.Pattern_Data_Set(2).Items.W_PAT / model.Pattern_Data_Set(1).Items.W_PAT, 0.5f);
   // Pattern 1 keeps its data file, now named in the file.
-  EXPECT_EQ(s.Pattern_Data_Set(1).Data_File, "pbso4");
-  EXPECT_EQ(s.Pattern_Data_Set(2).Data_File, "second");
+  EXPECT_EQ(model.Pattern_Data_Set(1).Data_File, "pbso4");
+  EXPECT_EQ(model.Pattern_Data_Set(2).Data_File, "second");
 }
 
 TEST_F(Section_Dialogs, NavigationStoresTheWeightOfThePatternLeftAndCancelKeepsAdditions) {
@@ -32,13 +32,13 @@ TEST_F(Section_Dialogs, NavigationStoresTheWeightOfThePatternLeftAndCancelKeepsA
   ASSERT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"button 1004", "button 1138", "button 1138", "button 1136",
                                               "field 1132 0.3", "button 1140", "field 1132 0.6", "button 1141",
                                               "button 2"}));
-  const ks::Store_Type& s = e_->Run->Store;
-  ASSERT_EQ(s.NPATTERNS, 3);
-  EXPECT_FLOAT_EQ(s.Pattern_Data_Set(1).Items.W_PAT, 0.3f);
-  EXPECT_FLOAT_EQ(s.Pattern_Data_Set(2).Items.W_PAT, 0.6f);
-  EXPECT_FLOAT_EQ(s.Pattern_Data_Set(3).Items.W_PAT, 1.0f);
+  const ks::Model_Type& model = e_->Run->Model;
+  ASSERT_EQ(model.NPATTERNS, 3);
+  EXPECT_FLOAT_EQ(model.Pattern_Data_Set(1).Items.W_PAT, 0.3f);
+  EXPECT_FLOAT_EQ(model.Pattern_Data_Set(2).Items.W_PAT, 0.6f);
+  EXPECT_FLOAT_EQ(model.Pattern_Data_Set(3).Items.W_PAT, 1.0f);
   // Three patterns cannot be written in the layout of one, Cancel or not.
-  EXPECT_FALSE(s.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_FALSE(model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
 }
 
 TEST_F(Section_Dialogs, DeletingAMiddlePatternMovesTheNextOneIntoItsPlace) {
@@ -47,10 +47,11 @@ TEST_F(Section_Dialogs, DeletingAMiddlePatternMovesTheNextOneIntoItsPlace) {
   // OK does not give it the weight of the pattern deleted.
   ASSERT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"button 1004", "button 1138", "button 1138", "field 1132 0.7",
                                               "button 1137", "button 1139", "button 1"}));
-  const ks::Store_Type& s = e_->Run->Store;
-  ASSERT_EQ(s.NPATTERNS, 2);
-  EXPECT_FLOAT_EQ(s.Pattern_Data_Set(2).Items.W_PAT, 0.7f);
-  EXPECT_EQ(s.Y.Slot_Count(), 2);
+  const ks::Model_Type& model = e_->Run->Model;
+  const ks::Patterns_Type& patterns = e_->Run->Patterns;
+  ASSERT_EQ(model.NPATTERNS, 2);
+  EXPECT_FLOAT_EQ(model.Pattern_Data_Set(2).Items.W_PAT, 0.7f);
+  EXPECT_EQ(patterns.Y.Slot_Count(), 2);
 }
 
 TEST_F(Section_Dialogs, DataFileDialogStoresFileFormatAnodeRangeAndShape) {
@@ -62,7 +63,7 @@ TEST_F(Section_Dialogs, DataFileDialogStoresFileFormatAnodeRangeAndShape) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   auto saved = Saved();
-  const ks::Pattern_Data_Type& d = saved->Store.Pattern_Data_Set(2);
+  const ks::Pattern_Data_Type& d = saved->Model.Pattern_Data_Set(2);
   EXPECT_EQ(d.Data_File, "other");
   EXPECT_EQ(d.Data_File_Ext, ".xy");
   EXPECT_EQ(d.Items.Ins, ks::Data_Format::Xy_Sigma);
@@ -91,7 +92,7 @@ TEST_F(Section_Dialogs, GeometryWantsAResolutionFileNameAndStoresTheCorrections)
       << failure_;
   EXPECT_TRUE(Recorded("Filename for IRF is neccessary")) << Record_Text();
   auto saved = Saved();
-  const ks::Pattern_Data_Type& d = saved->Store.Pattern_Data_Set(1);
+  const ks::Pattern_Data_Type& d = saved->Model.Pattern_Data_Set(1);
   EXPECT_EQ(ks::Code_Number(d.Items.Ilo), 2);
   EXPECT_EQ(d.Items.Res, ks::Resolution_Kind::Widths_Linear);
   EXPECT_EQ(fs::path(d.Resolution_File).filename(), "pbso4.irf");
@@ -99,13 +100,13 @@ TEST_F(Section_Dialogs, GeometryWantsAResolutionFileNameAndStoresTheCorrections)
   EXPECT_EQ(d.Items.Nor, ks::Orientation_Model::Multi_Axial);
   EXPECT_FLOAT_EQ(d.Items.muR[0], 0.25f);
   // Rpolarz was never shown (Ilo 0 at opening): it keeps its value.
-  EXPECT_FLOAT_EQ(d.Items.Rpolarz, original_->Store.Pattern_Data_Set(1).Items.Rpolarz);
+  EXPECT_FLOAT_EQ(d.Items.Rpolarz, original_->Model.Pattern_Data_Set(1).Items.Rpolarz);
 }
 
 TEST_F(Section_Dialogs, GeometryCancelKeepsTheGeometryChosen) {
   Example("pbso4_xray", "pbso4");
   ASSERT_TRUE(Edit({"button 1004", "button 1039", "option 1114 2", "button 2", "button 1"})) << failure_;
-  EXPECT_EQ(ks::Code_Number(Saved()->Store.Pattern_Data_Set(1).Items.Ilo), 1);
+  EXPECT_EQ(ks::Code_Number(Saved()->Model.Pattern_Data_Set(1).Items.Ilo), 1);
 }
 
 TEST_F(Section_Dialogs, BackgroundChoicesKeepTheirCountsOfPoints) {
@@ -120,8 +121,8 @@ TEST_F(Section_Dialogs, BackgroundChoicesKeepTheirCountsOfPoints) {
                       "button 1"}))
         << failure_;
     auto saved = Saved();
-    EXPECT_EQ(ks::Background_Code(saved->Store.Pattern_Data_Set(1).Items), c.Expected) << c.Radio;
-    EXPECT_FLOAT_EQ(saved->Store.Pattern_Data_Set(1).Items.Bkpos, 45.5f);
+    EXPECT_EQ(ks::Background_Code(saved->Model.Pattern_Data_Set(1).Items), c.Expected) << c.Radio;
+    EXPECT_FLOAT_EQ(saved->Model.Pattern_Data_Set(1).Items.Bkpos, 45.5f);
     TearDown();
     SetUp();
   }
@@ -134,7 +135,7 @@ TEST_F(Section_Dialogs, ExcludedRegionsWantEveryCell) {
       << failure_;
   EXPECT_TRUE(Recorded("Cells are undefined. Please check it!")) << Record_Text();
   auto saved = Saved();
-  const ks::Pattern_Data_Type& d = saved->Store.Pattern_Data_Set(1);
+  const ks::Pattern_Data_Type& d = saved->Model.Pattern_Data_Set(1);
   ASSERT_EQ(d.Items.Nex, 2);
   EXPECT_FLOAT_EQ(d.Excluded_Low[0], 5.0f);
   EXPECT_FLOAT_EQ(d.Excluded_High[0], 10.0f);
@@ -157,7 +158,7 @@ TEST_F(Section_Dialogs, ScatteringSetsByTheirFilledCells) {
   ASSERT_TRUE(Edit(script)) << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   auto saved = Saved();
-  const ks::Pattern_Data_Type& d = saved->Store.Pattern_Data_Set(1);
+  const ks::Pattern_Data_Type& d = saved->Model.Pattern_Data_Set(1);
   ASSERT_EQ(d.Items.Nsc, 3);
   EXPECT_EQ(d.Scattering_Kind[0], 0);
   EXPECT_FLOAT_EQ(d.Scattering_Table_X[0][8], 6.0f);
@@ -175,9 +176,9 @@ TEST_F(Section_Dialogs, ScatteringRowOfAnOddCountIsRefusedAndSkipped) {
       << failure_;
   EXPECT_TRUE(Recorded("Format is incompatible")) << Record_Text();
   auto saved = Saved();
-  ASSERT_EQ(saved->Store.Pattern_Data_Set(1).Items.Nsc, 1);
-  EXPECT_EQ(saved->Store.Pattern_Data_Set(1).Scattering_Name[0], "OX");
-  EXPECT_EQ(saved->Store.Pattern_Data_Set(1).Scattering_Kind[0], 2);
+  ASSERT_EQ(saved->Model.Pattern_Data_Set(1).Items.Nsc, 1);
+  EXPECT_EQ(saved->Model.Pattern_Data_Set(1).Scattering_Name[0], "OX");
+  EXPECT_EQ(saved->Model.Pattern_Data_Set(1).Scattering_Kind[0], 2);
 }
 
 }  // namespace
@@ -191,33 +192,34 @@ TEST_F(Section_Dialogs, ResolutionFileOfANewModelIsReadAndClearsTheInstrumentalW
   ASSERT_FALSE(Run({"pelquin"}, {"menu 40006", "button 1004", "button 1138", "button 1039", "radio 1295",
                                  "field 1185 new.irf", "button 1"}));
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
-  const ks::Store_Type& s = e_->Run->Store;
-  EXPECT_EQ(s.RESOLUTION_DATA(1).Title, "New instrument");
-  EXPECT_FLOAT_EQ(s.RESOLUTION_DATA(1).Widths[0][1], -0.2f);
-  for (std::int32_t k : {PS::U, PS::V, PS::W, PS::X}) EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, k, 1).Value, 0.0f) << k;
+  const ks::Model_Type& model = e_->Run->Model;
+  const ks::Profile_Work_Type& profile_work = e_->Run->Profile_Work;
+  EXPECT_EQ(profile_work.RESOLUTION_DATA(1).Title, "New instrument");
+  EXPECT_FLOAT_EQ(profile_work.RESOLUTION_DATA(1).Widths[0][1], -0.2f);
+  for (std::int32_t k : {PS::U, PS::V, PS::W, PS::X}) EXPECT_FLOAT_EQ(model.PHASE_PARAMS(1, k, 1).Value, 0.0f) << k;
 }
 
 TEST_F(Section_Dialogs, ResolutionFileThatCannotBeReadIsSaidAndTheDialogStays) {
   ASSERT_FALSE(Run({"pelquin"}, {"menu 40006", "button 1004", "button 1138", "button 1039", "radio 1295",
                                  "field 1185 absent.irf", "button 1", "answer ok", "button 2"}));
   EXPECT_TRUE(Recorded("absent.irf")) << Record_Text();
-  EXPECT_EQ(e_->Run->Store.Pattern_Data_Set(1).Resolution_File, "absent.irf");
+  EXPECT_EQ(e_->Run->Model.Pattern_Data_Set(1).Resolution_File, "absent.irf");
 }
 
 TEST_F(Section_Dialogs, ResolutionFileOfAFileReadIsNamedOnly) {
   Example("pbso4_xray", "pbso4");
   ASSERT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"button 1004", "button 1039", "radio 1295", "field 1185 absent.irf",
                                               "button 1"}));
-  const ks::Store_Type& s = e_->Run->Store;
-  EXPECT_EQ(s.Pattern_Data_Set(1).Resolution_File, "absent.irf");
-  EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::U, 1).Value, original_->Store.PHASE_PARAMS(1, PS::U, 1).Value);
+  const ks::Model_Type& model = e_->Run->Model;
+  EXPECT_EQ(model.Pattern_Data_Set(1).Resolution_File, "absent.irf");
+  EXPECT_FLOAT_EQ(model.PHASE_PARAMS(1, PS::U, 1).Value, original_->Model.PHASE_PARAMS(1, PS::U, 1).Value);
 }
 
 TEST_F(Section_Dialogs, FourierFilteringStoresItsWindow) {
   Example("pbso4_xray", "pbso4");
   ASSERT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"button 1004", "button 1133", "radio 1073", "field 1112 250.5",
                                               "button 1"}));
-  const ks::Pattern_Items_Type& it = e_->Run->Store.Pattern_Data_Set(1).Items;
+  const ks::Pattern_Items_Type& it = e_->Run->Model.Pattern_Data_Set(1).Items;
   EXPECT_EQ(ks::Background_Code(it), -2);
   EXPECT_FLOAT_EQ(it.Fourier_Window, 250.5f);
 }
@@ -237,7 +239,7 @@ TEST_F(Section_Dialogs, TabulatedSetsFollowTheAnalyticOnesWithTheirEndPoint) {
                     "cell 1194 5 2 60", "cell 1194 1 3 SX", "cell 1194 2 3 0.3", "cell 1194 3 3 0.4",
                     "cell 1194 4 3 0", "cell 1194 5 3 16", "button 1"}));
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
-  const ks::Pattern_Data_Type& d = e_->Run->Store.Pattern_Data_Set(1);
+  const ks::Pattern_Data_Type& d = e_->Run->Model.Pattern_Data_Set(1);
   EXPECT_EQ(d.Items.Nsc, -3);
   EXPECT_EQ(d.Scattering_Name[0], "OX");
   EXPECT_EQ(d.Scattering_Kind[0], 2);
@@ -258,7 +260,7 @@ TEST_F(Section_Dialogs, TabulatedSetsMissingFromTheGridKeepTheDialogOpen) {
                     "cell 1194 4 1 0", "cell 1194 5 1 82", "button 1", "answer ok"}));
   EXPECT_TRUE(Recorded("Input values are incorrect")) << Record_Text();
   EXPECT_TRUE(kit::Dialog_Shown(Dialog_Scattering_Sets));
-  EXPECT_EQ(e_->Run->Store.Pattern_Data_Set(1).Items.Nsc, 0);
+  EXPECT_EQ(e_->Run->Model.Pattern_Data_Set(1).Items.Nsc, 0);
 }
 
 }  // namespace
@@ -271,7 +273,7 @@ TEST_F(Section_Dialogs, BrowseGivesANameWithoutExtensionTheDefaultOne) {
   Example("pbso4_xray", "pbso4");
   ASSERT_FALSE(Run({"pelquin", "pbso4.pcr"},
                    {"button 1004", "button 1022", "button 1105", "file " + (scratch_ / "measured").string(), "button 1"}));
-  const ks::Pattern_Data_Type& d = e_->Run->Store.Pattern_Data_Set(1);
+  const ks::Pattern_Data_Type& d = e_->Run->Model.Pattern_Data_Set(1);
   EXPECT_EQ(d.Data_File, (scratch_ / "measured").string());
   EXPECT_EQ(d.Data_File_Ext, ".dat");
 }
@@ -279,8 +281,8 @@ TEST_F(Section_Dialogs, BrowseGivesANameWithoutExtensionTheDefaultOne) {
 TEST_F(Section_Dialogs, DataFileTextWithoutADotKeepsTheExtension) {
   Example("pbso4_xray", "pbso4");
   ASSERT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"button 1004", "button 1022", "field 1099 renamed", "button 1"}));
-  EXPECT_EQ(e_->Run->Store.Pattern_Data_Set(1).Data_File, "renamed");
-  EXPECT_EQ(e_->Run->Store.Pattern_Data_Set(1).Data_File_Ext, ".dat");
+  EXPECT_EQ(e_->Run->Model.Pattern_Data_Set(1).Data_File, "renamed");
+  EXPECT_EQ(e_->Run->Model.Pattern_Data_Set(1).Data_File_Ext, ".dat");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 std::string First_Difference(const ks::Run_Type& a, const ks::Run_Type& b) {
   const std::string values = First_Value_Difference(a, b);
   if (!values.empty()) return values;
-  const ks::Store_Type &s = a.Store, &t = b.Store;
+  const ks::Model_Type &s = a.Model, &t = b.Model;
   std::int32_t atom = 0;
   for (std::int32_t p = 1; p <= s.NPHASE; ++p) {
     for (std::int32_t i = 1; i <= s.NATM(p); ++i) {
@@ -62,11 +62,11 @@ class Phase_Atoms : public Section_Dialogs {
     ASSERT_EQ(original_->Read.LINE_READ_STATUS, 0) << m;
   }
   /// The editor on the model of `code_`, changed by `change`, with `script` for the dialog.
-  void Open_Model(std::vector<std::string> script, const std::function<void(ks::Store_Type&)>& change) {
+  void Open_Model(std::vector<std::string> script, const std::function<void(ks::Model_Type&)>& change) {
     Start_Kit({"pelquin"}, std::move(script));
     e_->State.Code = code_;
     Open_Pcr_File(*e_);
-    change(e_->Run->Store);
+    change(e_->Run->Model);
   }
 };
 
@@ -104,14 +104,14 @@ TEST_F(Phase_Atoms, EachSpecialPhaseSavedUneditedReadsBackTheSameModel) {
 
 TEST_F(Phase_Atoms, MagneticAtomEditsAreSavedAndReadBack) {
   Example("antiferromagnet_mno_neutron", "mno");
-  const std::int32_t mn = original_->Store.NATM(1) + 1;
+  const std::int32_t mn = original_->Model.NATM(1) + 1;
   ASSERT_TRUE(Edit({"button 1030", "tab 1093 2", "button 1034", "cell 1357 7 1 0.125", "cell 1357 8 1 on",
                     "cell 1358 5 1 1.5", "cell 1358 6 1 off", "cell 1358 13 1 0.25", "cell 1272 3 1 0.004",
                     "button 1", "button 1"}))
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
+  const ks::Model_Type& s = saved->Model;
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(mn, AS::Y).Value, 0.125f);
   EXPECT_TRUE(Refined(s.ATOM_PARAMS(mn, AS::Y)));
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(mn, AS::Moment_1 + 2).Value, 1.5f);
@@ -119,7 +119,7 @@ TEST_F(Phase_Atoms, MagneticAtomEditsAreSavedAndReadBack) {
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(mn, AS::MagPh).Value, 0.25f);
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(mn, AS::Beta22).Value, 0.004f);
   // The moment kept its code where its box stayed checked.
-  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(mn, AS::Moment_1).Code, original_->Store.ATOM_PARAMS(mn, AS::Moment_1).Code);
+  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(mn, AS::Moment_1).Code, original_->Model.ATOM_PARAMS(mn, AS::Moment_1).Code);
 }
 
 TEST_F(Phase_Atoms, BasisFunctionCoefficientsGoToTheirSlots) {
@@ -134,9 +134,9 @@ TEST_F(Phase_Atoms, BasisFunctionCoefficientsGoToTheirSlots) {
                     "button 1", "button 1"}))
       << failure_;
   const auto saved = Saved();
-  EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(1, 7).Value, 0.5f);
-  EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(1, 14).Value, 0.75f);
-  EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(1, AS::MagPh).Value, 0.1f);
+  EXPECT_FLOAT_EQ(saved->Model.ATOM_PARAMS(1, 7).Value, 0.5f);
+  EXPECT_FLOAT_EQ(saved->Model.ATOM_PARAMS(1, 14).Value, 0.75f);
+  EXPECT_FLOAT_EQ(saved->Model.ATOM_PARAMS(1, AS::MagPh).Value, 0.1f);
 }
 
 TEST_F(Phase_Atoms, AnUndefinedCellKeepsTheDialogOpenAndTheModelWhole) {
@@ -153,10 +153,10 @@ TEST_F(Phase_Atoms, AnUndefinedCellKeepsTheDialogOpenAndTheModelWhole) {
   ASSERT_TRUE(Edit(script)) << failure_;
   EXPECT_TRUE(Recorded("Some Cells are undefined")) << Record_Text();
   const auto saved = Saved();
-  ASSERT_EQ(saved->Store.NATM(2), 2);
-  const std::int32_t second = saved->Store.NATM(1) + 2;
-  EXPECT_EQ(orvl::Trim_Text(saved->Store.Atom_Data_Set(second).Label), "Mn2");
-  EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(second, AS::Biso).Value, 0.75f);
+  ASSERT_EQ(saved->Model.NATM(2), 2);
+  const std::int32_t second = saved->Model.NATM(1) + 2;
+  EXPECT_EQ(orvl::Trim_Text(saved->Model.Atom_Data_Set(second).Label), "Mn2");
+  EXPECT_FLOAT_EQ(saved->Model.ATOM_PARAMS(second, AS::Biso).Value, 0.75f);
 }
 
 TEST_F(Phase_Atoms, TheAtomCountIsHeldToTheModelsList) {
@@ -165,8 +165,8 @@ TEST_F(Phase_Atoms, TheAtomCountIsHeldToTheModelsList) {
   kit::Select_Dialog(Dialog_Magnetic_Atoms);
   std::int32_t n = 0;
   ASSERT_TRUE(kit::Get_Integer(1356, n));
-  EXPECT_LE(n, ks::NATS - original_->Store.NATM(1));
-  EXPECT_LE(kit::Grid_Rows(1357), ks::NATS - original_->Store.NATM(1));
+  EXPECT_LE(n, ks::NATS - original_->Model.NATM(1));
+  EXPECT_LE(kit::Grid_Rows(1357), ks::NATS - original_->Model.NATM(1));
 }
 
 TEST_F(Phase_Atoms, ConicalAtomEditsAndButtons) {
@@ -176,14 +176,14 @@ TEST_F(Phase_Atoms, ConicalAtomEditsAndButtons) {
                     "button 1"}))
       << failure_;
   const auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
+  const ks::Model_Type& s = saved->Model;
   for (std::int32_t k : {AS::X, AS::Y, AS::Z}) EXPECT_TRUE(Refined(s.ATOM_PARAMS(1, k))) << k;
   EXPECT_FALSE(Refined(s.ATOM_PARAMS(1, AS::Biso)));
   EXPECT_FALSE(Refined(s.ATOM_PARAMS(1, AS::Occ)));
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(1, 10).Value, 25.0f);
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(1, 6).Value, 2.5f);
-  EXPECT_EQ(s.Atom_Data_Set(1).Items.Mag, original_->Store.Atom_Data_Set(1).Items.Mag);
-  EXPECT_EQ(s.Atom_Data_Set(1).Items.Vek, original_->Store.Atom_Data_Set(1).Items.Vek);
+  EXPECT_EQ(s.Atom_Data_Set(1).Items.Mag, original_->Model.Atom_Data_Set(1).Items.Mag);
+  EXPECT_EQ(s.Atom_Data_Set(1).Items.Vek, original_->Model.Atom_Data_Set(1).Items.Vek);
 }
 
 TEST_F(Phase_Atoms, ConicalFixAllAndAnUndefinedCell) {
@@ -194,8 +194,8 @@ TEST_F(Phase_Atoms, ConicalFixAllAndAnUndefinedCell) {
       << failure_;
   EXPECT_TRUE(Recorded("Some Cells are undefined")) << Record_Text();
   const auto saved = Saved();
-  ASSERT_EQ(saved->Store.NATM(1), 1);
-  for (std::int32_t k = 1; k <= 10; ++k) EXPECT_FALSE(Refined(saved->Store.ATOM_PARAMS(1, k))) << k;
+  ASSERT_EQ(saved->Model.NATM(1), 1);
+  for (std::int32_t k = 1; k <= 10; ++k) EXPECT_FALSE(Refined(saved->Model.ATOM_PARAMS(1, k))) << k;
 }
 
 TEST_F(Phase_Atoms, NuclearMagneticKeepsTheRotationSetAndVectorTyped) {
@@ -204,10 +204,10 @@ TEST_F(Phase_Atoms, NuclearMagneticKeepsTheRotationSetAndVectorTyped) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
-  EXPECT_EQ(saved->Store.Atom_Data_Set(1).Items.Mag, 2);
-  EXPECT_EQ(saved->Store.Atom_Data_Set(1).Items.N_t, 4);
-  EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(1, AS::Form_Factor + 2).Value, 0.25f);
-  EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(1, AS::Form_Factor + 1).Value, 1.6f);
+  EXPECT_EQ(saved->Model.Atom_Data_Set(1).Items.Mag, 2);
+  EXPECT_EQ(saved->Model.Atom_Data_Set(1).Items.N_t, 4);
+  EXPECT_FLOAT_EQ(saved->Model.ATOM_PARAMS(1, AS::Form_Factor + 2).Value, 0.25f);
+  EXPECT_FLOAT_EQ(saved->Model.ATOM_PARAMS(1, AS::Form_Factor + 1).Value, 1.6f);
 }
 
 TEST_F(Phase_Atoms, ANewKindGivesTheAtomItsRowsAtOnce) {
@@ -226,7 +226,7 @@ TEST_F(Phase_Atoms, ANewKindGivesTheAtomItsRowsAtOnce) {
   ASSERT_TRUE(Edit(script)) << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
+  const ks::Model_Type& s = saved->Model;
   EXPECT_EQ(s.Atom_Data_Set(1).Items.N_t, 3);
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(1, AS::Moment_1 + 2).Value, 2.2f);
   EXPECT_TRUE(Refined(s.ATOM_PARAMS(1, AS::Moment_1 + 2)));
@@ -241,8 +241,8 @@ TEST_F(Phase_Atoms, RigidBlockEditsAreSavedAndReadBack) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
-  const ks::Store_Type& o = original_->Store;
+  const ks::Model_Type& s = saved->Model;
+  const ks::Model_Type& o = original_->Model;
   ASSERT_EQ(s.NATM(1), 6);
   EXPECT_EQ(orvl::Trim_Text(s.Atom_Data_Set(1).Label), "K");
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(1, AS::Biso).Value, 1.25f);
@@ -260,12 +260,12 @@ TEST_F(Phase_Atoms, RigidBlockEditsAreSavedAndReadBack) {
 TEST_F(Phase_Atoms, FreeAtomsComeFirstAndBlocksAreRelabelled) {
   Example("kso4_rigid_body_neutron", "kso4");
   // S1..S5 then K: the free atom K moves before the block, whose atoms keep their values.
-  Open_Model({"button 1"}, [](ks::Store_Type& s) {
+  Open_Model({"button 1"}, [](ks::Model_Type& s) {
     std::vector<Atom_Record_Type> a = Phase_Atom_Records(s, 1);
     std::rotate(a.begin(), a.begin() + 1, a.end());
     ASSERT_TRUE(Store_Phase_Atom_Records(s, 1, a));
   });
-  const ks::Store_Type& s = e_->Run->Store;
+  const ks::Model_Type& s = e_->Run->Model;
   const float dist_s3 = s.ATOM_PARAMS(3, AS::Rgb_Internal + 1).Value;
   Dialog_RefPhaAtm3(*e_, 1);
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
@@ -285,12 +285,12 @@ TEST_F(Phase_Atoms, RigidLabelsTheBlocksCannotCarryAreRefusedNamingTheRow) {
   const Case cases[] = {{3, "S2a", "atom 3 of the phase"}, {2, "S2", "atom 2 of the phase"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Label);
-    Open_Model({"answer ok"}, [&](ks::Store_Type& s) { s.Atom_Data_Set(c.Atom).Label = c.Label; });
-    const auto before = Phase_Atom_Records(e_->Run->Store, 1);
+    Open_Model({"answer ok"}, [&](ks::Model_Type& s) { s.Atom_Data_Set(c.Atom).Label = c.Label; });
+    const auto before = Phase_Atom_Records(e_->Run->Model, 1);
     Dialog_RefPhaAtm3(*e_, 1);
     EXPECT_TRUE(Recorded(c.Message)) << Record_Text();
-    EXPECT_EQ(e_->Run->Store.NATM(1), 6);
-    EXPECT_EQ(e_->Run->Store.Atom_Data_Set(c.Atom).Label, c.Label);
+    EXPECT_EQ(e_->Run->Model.NATM(1), 6);
+    EXPECT_EQ(e_->Run->Model.Atom_Data_Set(c.Atom).Label, c.Label);
     kit::Close_Kit();
   }
   // A block name with a digit would number its atoms otherwise: refused, nothing stored.
@@ -319,16 +319,16 @@ TEST_F(Phase_Atoms, ABlockCannotTakeTheListPastItsSize) {
   std::vector<std::string> script = {"cell 1407 2 1 6", "cell 1408 1 6 O"};
   for (std::int32_t c = 2; c <= 10; c += 2) script.push_back("cell 1408 " + std::to_string(c) + " 6 1");
   script.insert(script.end(), {"button 1", "answer ok", "button 2"});
-  Open_Model(script, [](ks::Store_Type& s) {
+  Open_Model(script, [](ks::Model_Type& s) {
     s.NPHASE = 2;
     s.NATM(2) = ks::NATS - s.NATM(1);
   });
-  const auto before = Phase_Atom_Records(e_->Run->Store, 1);
+  const auto before = Phase_Atom_Records(e_->Run->Model, 1);
   Dialog_RefPhaAtm3(*e_, 1);
   EXPECT_TRUE(Recorded("cannot exceed " + std::to_string(ks::NATS))) << Record_Text();
-  ASSERT_EQ(e_->Run->Store.NATM(1), 6);
-  EXPECT_EQ(e_->Run->Store.NATM(2), ks::NATS - 6);
-  EXPECT_EQ(Phase_Atom_Records(e_->Run->Store, 1)[5].Data, before[5].Data);
+  ASSERT_EQ(e_->Run->Model.NATM(1), 6);
+  EXPECT_EQ(e_->Run->Model.NATM(2), ks::NATS - 6);
+  EXPECT_EQ(Phase_Atom_Records(e_->Run->Model, 1)[5].Data, before[5].Data);
 }
 
 TEST_F(Phase_Atoms, ModeEditsAreSavedAndReadBack) {
@@ -340,16 +340,16 @@ TEST_F(Phase_Atoms, ModeEditsAreSavedAndReadBack) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
-  const ks::Phase_Data_Type& d = saved->Store.Phase_Data_Set(1);
+  const ks::Phase_Data_Type& d = saved->Model.Phase_Data_Set(1);
   ASSERT_EQ(d.Items.N_Modes, 2);
   ASSERT_EQ(d.V_MODES.size(), 2u);
   EXPECT_FLOAT_EQ(d.V_MODES[0].Vx, 0.5f);
   EXPECT_EQ(d.V_MODES[1].Nm, 2);
   EXPECT_EQ(d.Further_Names[ks::Phase_Slot::Further + 1], "GM1+_A2");
-  EXPECT_FLOAT_EQ(saved->Store.PHASE_PARAMS(1, ks::Phase_Slot::Further + 2, 1).Value, 0.05f);
-  EXPECT_TRUE(Refined(saved->Store.PHASE_PARAMS(1, ks::Phase_Slot::Further + 2, 1)));
-  EXPECT_FLOAT_EQ(saved->Store.PHASE_PARAMS(1, ks::Phase_Slot::Further + 1, 1).Value, 0.2f);
-  EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(1, AS::X).Value, 0.17f);
+  EXPECT_FLOAT_EQ(saved->Model.PHASE_PARAMS(1, ks::Phase_Slot::Further + 2, 1).Value, 0.05f);
+  EXPECT_TRUE(Refined(saved->Model.PHASE_PARAMS(1, ks::Phase_Slot::Further + 2, 1)));
+  EXPECT_FLOAT_EQ(saved->Model.PHASE_PARAMS(1, ks::Phase_Slot::Further + 1, 1).Value, 0.2f);
+  EXPECT_FLOAT_EQ(saved->Model.ATOM_PARAMS(1, AS::X).Value, 0.17f);
   EXPECT_TRUE(Refines("pbso4m")) << Read_All("ks2k.log");
 }
 
@@ -360,14 +360,14 @@ TEST_F(Phase_Atoms, AModeAddedBeforeTheMagneticAmplitudesMovesThem) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
-  const ks::Phase_Data_Type& d = saved->Store.Phase_Data_Set(1);
-  const ks::Phase_Data_Type& o = original_->Store.Phase_Data_Set(1);
+  const ks::Phase_Data_Type& d = saved->Model.Phase_Data_Set(1);
+  const ks::Phase_Data_Type& o = original_->Model.Phase_Data_Set(1);
   EXPECT_EQ(d.Items.N_Modes, 2);
   EXPECT_EQ(d.Items.N_Mag_Modes, o.Items.N_Mag_Modes);
   EXPECT_EQ(d.M_MODES, o.M_MODES);
   EXPECT_EQ(d.Further_Names[ks::Phase_Slot::Further + 2], o.Further_Names[ks::Phase_Slot::Further + 1]);
-  EXPECT_FLOAT_EQ(saved->Store.PHASE_PARAMS(1, ks::Phase_Slot::Further + 3, 1).Value,
-                  original_->Store.PHASE_PARAMS(1, ks::Phase_Slot::Further + 2, 1).Value);
+  EXPECT_FLOAT_EQ(saved->Model.PHASE_PARAMS(1, ks::Phase_Slot::Further + 3, 1).Value,
+                  original_->Model.PHASE_PARAMS(1, ks::Phase_Slot::Further + 2, 1).Value);
 }
 
 TEST_F(Phase_Atoms, ModeBlocksTheReaderWouldRefuseAreNotStored) {
@@ -394,7 +394,7 @@ TEST_F(Phase_Atoms, ModeBlocksTheReaderWouldRefuseAreNotStored) {
 TEST_F(Phase_Atoms, APhaseHasNoMoreVectorsThanThePhaseBeforeIt) {
   Example("pbso4_modes_xray", "pbso4m");
   // Phase 2 a copy of phase 1 with one vector: it may not take a third.
-  Open_Model({"field 1062 3"}, [](ks::Store_Type& s) {
+  Open_Model({"field 1062 3"}, [](ks::Model_Type& s) {
     s.NPHASE = 2;
     s.Phase_Data_Set(2) = s.Phase_Data_Set(1);
     s.Phase_Data_Set(2).V_MODES.resize(1);
@@ -417,7 +417,7 @@ class Special_Layouts : public Phase_Atoms {
  protected:
   /// The dialog `open` run on phase p of the model changed by `change` until its script
   /// `script` runs out, its fields then standing for inspection in dialog `d`.
-  void Inspect(std::vector<std::string> script, const std::function<void(ks::Store_Type&)>& change,
+  void Inspect(std::vector<std::string> script, const std::function<void(ks::Model_Type&)>& change,
                void (*open)(Pelquin_Type&, std::int32_t), std::int32_t p, std::int32_t d) {
     Open_Model(std::move(script), change);
     EXPECT_THROW(open(*e_, p), kit::Kit_Failure);
@@ -445,7 +445,7 @@ TEST_F(Special_Layouts, MagneticColumnsAreHeadedByTheFormOfTheMoments) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Code) + " " + std::to_string(c.Jbt) + " " + c.Label);
     Example(c.Folder, c.Code);
-    Inspect({}, [&](ks::Store_Type& s) {
+    Inspect({}, [&](ks::Model_Type& s) {
       s.Phase_Data_Set(c.Phase).Items.Jbt = ks::Kind_Of(c.Jbt);
       s.Phase_Data_Set(c.Phase).Items.Isy = static_cast<ks::Symmetry_Input>(c.Isy);
     }, c.Open, c.Phase, c.Dialog);
@@ -456,7 +456,7 @@ TEST_F(Special_Layouts, MagneticColumnsAreHeadedByTheFormOfTheMoments) {
 
 TEST_F(Special_Layouts, AnisotropicBesideFormFactorAtomsTakesTheMixedColumns) {
   Example("ferromagnet_flipping_ratios", "fe");
-  Inspect({"field 1356 2", "cell 1362 15 2 3"}, [](ks::Store_Type&) {}, Dialog_RefPhaAtm5, 1,
+  Inspect({"field 1356 2", "cell 1362 15 2 3"}, [](ks::Model_Type&) {}, Dialog_RefPhaAtm5, 1,
           Dialog_Nuclear_Magnetic_Atoms);
   ASSERT_EQ(kit::Grid_Rows(1364), 2);
   EXPECT_EQ(kit::Grid_Columns(1364), 28);
@@ -470,7 +470,7 @@ TEST_F(Special_Layouts, AnisotropicBesideFormFactorAtomsTakesTheMixedColumns) {
 
 TEST_F(Special_Layouts, ModeAtomSwitchedToAnisotropicLocksItsB) {
   Example("pbso4_modes_xray", "pbso4m");
-  Inspect({"cell 1028 13 2 2"}, [](ks::Store_Type&) {}, Dialog_RefPhaAtmModes, 1, Dialog_Mode_Atoms);
+  Inspect({"cell 1028 13 2 2"}, [](ks::Model_Type&) {}, Dialog_RefPhaAtmModes, 1, Dialog_Mode_Atoms);
   EXPECT_EQ(kit::Get_Cell_State(1028, 9, 2), kit::Field_State::Read_Only);
   EXPECT_EQ(kit::Get_Cell_State(1028, 10, 2), kit::Field_State::Read_Only);
   EXPECT_EQ(kit::Get_Cell_Text(1028, 9, 2), "0.00000");
@@ -483,7 +483,7 @@ TEST_F(Special_Layouts, ModeAtomSwitchedToAnisotropicLocksItsB) {
 
 TEST_F(Special_Layouts, AFormFactorModeAtomKeepsItsKind) {
   Example("pbso4_modes_xray", "pbso4m");
-  auto form = [](ks::Store_Type& s) {
+  auto form = [](ks::Model_Type& s) {
     s.Atom_Data_Set(3).Items.N_t = 4;
     s.ATOM_PARAMS(3, AS::Form_Factor + 14).Value = 0.5f;
   };
@@ -494,14 +494,14 @@ TEST_F(Special_Layouts, AFormFactorModeAtomKeepsItsKind) {
   kit::Close_Kit();
   Open_Model({"cell 1064 3 1 0.25", "button 1"}, form);
   Dialog_RefPhaAtmModes(*e_, 1);
-  EXPECT_EQ(e_->Run->Store.Atom_Data_Set(3).Items.N_t, 4);
-  EXPECT_FLOAT_EQ(e_->Run->Store.ATOM_PARAMS(3, AS::Form_Factor + 2).Value, 0.25f);
-  EXPECT_FLOAT_EQ(e_->Run->Store.ATOM_PARAMS(3, AS::Form_Factor + 14).Value, 0.5f);
+  EXPECT_EQ(e_->Run->Model.Atom_Data_Set(3).Items.N_t, 4);
+  EXPECT_FLOAT_EQ(e_->Run->Model.ATOM_PARAMS(3, AS::Form_Factor + 2).Value, 0.25f);
+  EXPECT_FLOAT_EQ(e_->Run->Model.ATOM_PARAMS(3, AS::Form_Factor + 14).Value, 0.5f);
 }
 
 TEST_F(Special_Layouts, RigidPhaseWithoutAtomsOrBlocks) {
   Example("kso4_rigid_body_neutron", "kso4");
-  Inspect({"field 1411 2"}, [](ks::Store_Type& s) { ASSERT_TRUE(Resize_Phase_Atoms(s, 1, 0)); }, Dialog_RefPhaAtm3, 1,
+  Inspect({"field 1411 2"}, [](ks::Model_Type& s) { ASSERT_TRUE(Resize_Phase_Atoms(s, 1, 0)); }, Dialog_RefPhaAtm3, 1,
           Dialog_Rigid_Atoms);
   EXPECT_EQ(kit::Get_Field_State(1361), kit::Field_State::Enabled);
   EXPECT_EQ(kit::Grid_Rows(1361), 2);
@@ -509,7 +509,7 @@ TEST_F(Special_Layouts, RigidPhaseWithoutAtomsOrBlocks) {
   EXPECT_EQ(kit::Get_Field_State(1408), kit::Field_State::Disabled);
   kit::Close_Kit();
   // Labels without a number: free atoms only.
-  Inspect({}, [](ks::Store_Type& s) {
+  Inspect({}, [](ks::Model_Type& s) {
     const char* labels[] = {"K", "S", "Oa", "Ob", "Oc", "Od"};
     for (std::int32_t i = 1; i <= 6; ++i) s.Atom_Data_Set(i).Label = labels[i - 1];
   }, Dialog_RefPhaAtm3, 1, Dialog_Rigid_Atoms);
@@ -521,7 +521,7 @@ TEST_F(Special_Layouts, RigidPhaseWithoutAtomsOrBlocks) {
 
 TEST_F(Special_Layouts, ZMatrixLayoutKeepsBAndOccupancy) {
   Example("kso4_rigid_body_neutron", "kso4");
-  Inspect({"check 1311 on"}, [](ks::Store_Type&) {}, Dialog_RefPhaAtm3, 1, Dialog_Rigid_Atoms);
+  Inspect({"check 1311 on"}, [](ks::Model_Type&) {}, Dialog_RefPhaAtm3, 1, Dialog_Rigid_Atoms);
   EXPECT_EQ(kit::Grid_Columns(1408), 10);
   EXPECT_EQ(kit::Column_Label(1408, 2), "Distance");
   EXPECT_EQ(kit::Column_Label(1408, 8), "N1");
@@ -532,8 +532,8 @@ TEST_F(Special_Layouts, ZMatrixLayoutKeepsBAndOccupancy) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
-  EXPECT_FLOAT_EQ(saved->Store.ATOM_PARAMS(4, AS::Rgb_Internal).Value, 1.46f);
-  saved->Store.ATOM_PARAMS(4, AS::Rgb_Internal) = original_->Store.ATOM_PARAMS(4, AS::Rgb_Internal);
+  EXPECT_FLOAT_EQ(saved->Model.ATOM_PARAMS(4, AS::Rgb_Internal).Value, 1.46f);
+  saved->Model.ATOM_PARAMS(4, AS::Rgb_Internal) = original_->Model.ATOM_PARAMS(4, AS::Rgb_Internal);
   EXPECT_EQ(First_Difference(*original_, *saved), "");
 }
 
@@ -543,7 +543,7 @@ TEST_F(Special_Layouts, FixAllOfTheRigidDialogFixesEveryValueShown) {
   const auto saved = Saved();
   for (std::int32_t i = 1; i <= 6; ++i)
     for (std::int32_t k = 1; k <= 15; ++k)
-      EXPECT_TRUE(k == AS::Rgb_Kind || !Refined(saved->Store.ATOM_PARAMS(i, k))) << i << " " << k;
+      EXPECT_TRUE(k == AS::Rgb_Kind || !Refined(saved->Model.ATOM_PARAMS(i, k))) << i << " " << k;
 }
 
 }  // namespace
@@ -562,7 +562,7 @@ TEST_F(Special_Layouts, BondValenceSpeciesOfModeAtomsOnlyUnderBvs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Jdi) + " " + c.Keyword);
     Example("pbso4_modes_xray", "pbso4m");
-    auto bvs = [&](ks::Store_Type& s) {
+    auto bvs = [&](ks::Model_Type& s) {
       s.Phase_Data_Set(1).Items.Jdi = c.Jdi;
       s.Phase_Data_Set(1).Bond_Valence = c.Keyword;
       s.Atom_Data_Set(1).Items.Spc = 2;
@@ -572,7 +572,7 @@ TEST_F(Special_Layouts, BondValenceSpeciesOfModeAtomsOnlyUnderBvs) {
     kit::Close_Kit();
     Open_Model({"cell 1028 14 1 5", "button 1"}, bvs);
     Dialog_RefPhaAtmModes(*e_, 1);
-    EXPECT_EQ(e_->Run->Store.Atom_Data_Set(1).Items.Spc, c.Editable ? 5 : 2);
+    EXPECT_EQ(e_->Run->Model.Atom_Data_Set(1).Items.Spc, c.Editable ? 5 : 2);
     kit::Close_Kit();
   }
 }
@@ -586,7 +586,7 @@ using namespace section_test;
 TEST_F(Phase_Atoms, ADroppedSashAtomLeavesTheOtherPhasesTheirHarmonics) {
   Example("pbso4_modes_xray", "pbso4m");
   // O3 of phase 1 and the one atom of phase 2 are SASH atoms with harmonics A and B.
-  Open_Model({"field 1356 4", "button 1"}, [](ks::Store_Type& s) {
+  Open_Model({"field 1356 4", "button 1"}, [](ks::Model_Type& s) {
     s.NPHASE = 2;
     s.Phase_Data_Set(2) = s.Phase_Data_Set(1);
     s.NATM(2) = 1;
@@ -604,9 +604,9 @@ TEST_F(Phase_Atoms, ADroppedSashAtomLeavesTheOtherPhasesTheirHarmonics) {
     }
     s.RUN_ITEMS.N_Shapes = 2;
   });
-  const ks::Shape_Record_Type b = e_->Run->Store.RUN_ITEMS.Shapes[1];
+  const ks::Shape_Record_Type b = e_->Run->Model.RUN_ITEMS.Shapes[1];
   Dialog_RefPhaAtmModes(*e_, 1);
-  const ks::Store_Type& s = e_->Run->Store;
+  const ks::Model_Type& s = e_->Run->Model;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   ASSERT_EQ(s.NATM(1), 4);
   EXPECT_EQ(s.RUN_ITEMS.N_Shapes, 1);
@@ -624,7 +624,7 @@ using namespace section_test;
 TEST_F(Phase_Atoms, ADroppedMultipolarAtomLeavesTheOtherPhasesTheirFrames) {
   Example("ferromagnet_flipping_ratios", "fe");
   // Two d-orbital atoms in phase 1 and one in phase 2, with frames of angles 10, 20 and 30.
-  Open_Model({"field 1356 1", "button 1"}, [](ks::Store_Type& s) {
+  Open_Model({"field 1356 1", "button 1"}, [](ks::Model_Type& s) {
     s.NPHASE = 2;
     s.Phase_Data_Set(2) = s.Phase_Data_Set(1);
     s.NATM(1) = 2;
@@ -638,7 +638,7 @@ TEST_F(Phase_Atoms, ADroppedMultipolarAtomLeavesTheOtherPhasesTheirFrames) {
     s.RUN_ITEMS.N_Frames = 3;
   });
   Dialog_RefPhaAtm5(*e_, 1);
-  const ks::Store_Type& s = e_->Run->Store;
+  const ks::Model_Type& s = e_->Run->Model;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   ASSERT_EQ(s.NATM(1), 1);
   ASSERT_EQ(s.RUN_ITEMS.N_Frames, 2);

@@ -15,23 +15,23 @@ TEST_F(Section_Dialogs, PhaseFieldsAreStoredForThePhaseShownAtOk) {
                     "radio 1205", "button 1"}))
       << failure_;
   auto saved = Saved();
-  EXPECT_EQ(orvl::Trim_Text(saved->Store.Phase_Data_Set(1).Name), "Al2O3");
-  EXPECT_EQ(orvl::Trim_Text(saved->Store.Phase_Data_Set(2).Name), "Silicon");
-  EXPECT_EQ(saved->Store.Phase_Data_Set(2).Items.Jbt, ks::Phase_Kind::Profile_Matching_Fixed);
-  EXPECT_FLOAT_EQ(saved->Store.Phase_Data_Set(2).Items.ATZ, 0.0f);
+  EXPECT_EQ(orvl::Trim_Text(saved->Model.Phase_Data_Set(1).Name), "Al2O3");
+  EXPECT_EQ(orvl::Trim_Text(saved->Model.Phase_Data_Set(2).Name), "Silicon");
+  EXPECT_EQ(saved->Model.Phase_Data_Set(2).Items.Jbt, ks::Phase_Kind::Profile_Matching_Fixed);
+  EXPECT_FLOAT_EQ(saved->Model.Phase_Data_Set(2).Items.ATZ, 0.0f);
 }
 
 TEST_F(Section_Dialogs, PhaseAddedAfterADeletionStartsFromTheDefaults) {
   Example("corundum_silicon_neutron", "al2o3_si");
   // Delete corundum (silicon moves to 1), then add a phase in the slot silicon left.
   ASSERT_FALSE(Run({"pelquin", "al2o3_si.pcr"}, {"button 1005", "button 1139", "button 1138"}));
-  const ks::Store_Type& s = e_->Run->Store;
-  EXPECT_EQ(s.NPHASE, 2);
-  EXPECT_EQ(orvl::Trim_Text(s.Phase_Data_Set(1).Name), "Si");
-  EXPECT_EQ(s.NATM(1), 1);
-  EXPECT_EQ(orvl::Trim_Text(s.Phase_Data_Set(2).Name), "");
-  EXPECT_EQ(s.NATM(2), 0);
-  EXPECT_EQ(orvl::Trim_Text(s.Phase_Data_Set(2).Space_Group_Symbol), "");
+  const ks::Model_Type& model = e_->Run->Model;
+  EXPECT_EQ(model.NPHASE, 2);
+  EXPECT_EQ(orvl::Trim_Text(model.Phase_Data_Set(1).Name), "Si");
+  EXPECT_EQ(model.NATM(1), 1);
+  EXPECT_EQ(orvl::Trim_Text(model.Phase_Data_Set(2).Name), "");
+  EXPECT_EQ(model.NATM(2), 0);
+  EXPECT_EQ(orvl::Trim_Text(model.Phase_Data_Set(2).Space_Group_Symbol), "");
   kit::Select_Dialog(Dialog_Phases_Info);
   EXPECT_EQ(kit::Get_Text(1239), "");
   EXPECT_EQ(kit::Dialog_Title(Dialog_Phases_Info), "Phase Information: Phase 2");
@@ -43,18 +43,18 @@ TEST_F(Section_Dialogs, ContributionClearedOnOneAndTheOtherPageStoredOnTabChange
                    {"button 1004", "button 1138", "button 1", "button 1005", "button 1283", "check 1300 off",
                     "tab 1170 2", "check 1300 on", "radio 1302", "option 1307 7", "button 1", "button 1"}));
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
-  const ks::Store_Type& s = e_->Run->Store;
-  EXPECT_EQ(s.Phase_Pattern_Data(1, 1).Items.Contribution, 0);
-  EXPECT_EQ(s.Phase_Pattern_Data(1, 2).Items.Contribution, 1);
-  EXPECT_EQ(ks::Code_Number(s.Phase_Pattern_Data(1, 2).Items.Jtyp), 1);
-  EXPECT_EQ(s.Phase_Pattern_Data(1, 2).Items.Npr, ks::Shape_Of(5));
+  const ks::Model_Type& model = e_->Run->Model;
+  EXPECT_EQ(model.Phase_Pattern_Data(1, 1).Items.Contribution, 0);
+  EXPECT_EQ(model.Phase_Pattern_Data(1, 2).Items.Contribution, 1);
+  EXPECT_EQ(ks::Code_Number(model.Phase_Pattern_Data(1, 2).Items.Jtyp), 1);
+  EXPECT_EQ(model.Phase_Pattern_Data(1, 2).Items.Npr, ks::Shape_Of(5));
 }
 
 TEST_F(Section_Dialogs, SymbolModeStoresTheGroupsCountAndCentre) {
   Example("corundum_silicon_neutron", "al2o3_si");
   ASSERT_FALSE(Run({"pelquin", "al2o3_si.pcr"}, {"button 1005", "button 1232", "field 1233 P 1", "button 1"}));
-  const ks::Phase_Items_Type& it = e_->Run->Store.Phase_Data_Set(1).Items;
-  EXPECT_EQ(orvl::Trim_Text(e_->Run->Store.Phase_Data_Set(1).Space_Group_Symbol), "P 1");
+  const ks::Phase_Items_Type& it = e_->Run->Model.Phase_Data_Set(1).Items;
+  EXPECT_EQ(orvl::Trim_Text(e_->Run->Model.Phase_Data_Set(1).Space_Group_Symbol), "P 1");
   EXPECT_EQ(it.Nsym, 1);
   EXPECT_EQ(it.Cen, 1);
   EXPECT_EQ(it.Isy, ks::Symmetry_Input::Symbol);
@@ -91,7 +91,7 @@ TEST_F(Section_Dialogs, UserOperatorsWithMagneticMatricesBecomeTheBlockLines) {
   ASSERT_FALSE(Run({"pelquin", "al2o3_si.pcr"}, script));
   EXPECT_TRUE(Recorded("Symmetry Operators undefined")) << Record_Text();
   EXPECT_TRUE(Recorded("The MSYM text x,-y,z, 0.250 of operator 2 cannot be read")) << Record_Text();
-  const ks::Phase_Data_Type& d = e_->Run->Store.Phase_Data_Set(1);
+  const ks::Phase_Data_Type& d = e_->Run->Model.Phase_Data_Set(1);
   EXPECT_EQ(d.Items.Jbt, ks::Phase_Kind::Magnetic);
   EXPECT_EQ(d.Items.Isy, ks::Symmetry_Input::Magnetic_Operators);
   EXPECT_EQ(d.Items.Nsym, 3);
@@ -103,7 +103,7 @@ TEST_F(Section_Dialogs, UserOperatorsWithMagneticMatricesBecomeTheBlockLines) {
   // Saved and read back by the refinement program's reader: the same block.
   Save_Pcr_File(*e_);
   auto saved = Saved();
-  const ks::Phase_Data_Type& r = saved->Store.Phase_Data_Set(1);
+  const ks::Phase_Data_Type& r = saved->Model.Phase_Data_Set(1);
   EXPECT_EQ(r.Items.Isy, ks::Symmetry_Input::Magnetic_Operators);
   EXPECT_EQ(r.Items.Nsym, 3);
   EXPECT_EQ(r.Items.Ireps, 1);
@@ -119,7 +119,7 @@ TEST_F(Section_Dialogs, TooManyOperatorLinesAreRefused) {
                    {"button 1005", "option 1270 12", "button 1232", "option 1236 2", "field 1234 384", "tab 1216 2",
                     "field 1240 12", "field 1249 8", "button 1", "answer ok"}));
   EXPECT_TRUE(Recorded("would hold 8064 lines")) << Record_Text();
-  EXPECT_EQ(e_->Run->Store.Phase_Data_Set(1).Items.Isy, ks::Symmetry_Input::Symbol);
+  EXPECT_EQ(e_->Run->Model.Phase_Data_Set(1).Items.Isy, ks::Symmetry_Input::Symbol);
 }
 
 TEST_F(Section_Dialogs, EndToEndSecondPatternCorundumAloneRetypedGroupReadByKs2k) {
@@ -138,17 +138,18 @@ TEST_F(Section_Dialogs, EndToEndSecondPatternCorundumAloneRetypedGroupReadByKs2k
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
-  EXPECT_EQ(s.NPATTERNS, 2);
-  EXPECT_EQ(s.NPHASE, 1);
-  EXPECT_EQ(orvl::Trim_Text(s.Phase_Data_Set(1).Name), "Al2O3");
-  EXPECT_EQ(orvl::Trim_Text(s.Phase_Data_Set(1).Space_Group_Symbol), "R -3 2/c");
-  EXPECT_EQ(s.Phase_Data_Set(1).Space_Group.Multiplicity, 36);
-  EXPECT_EQ(s.NATM(1), 2);
-  EXPECT_EQ(s.Pattern_Data_Set(2).Data_File, "al2o3_second");
-  EXPECT_EQ(s.Pattern_Data_Set(2).Items.Res, ks::Resolution_Kind::Widths_Linear);
-  EXPECT_EQ(s.Pattern_Data_Set(2).Items.Job, ks::Data_Job::Neutrons);
-  EXPECT_EQ(s.RESOLUTION_DATA(2).Title, "Neutron diffractometer");
+  const ks::Model_Type& model = saved->Model;
+  const ks::Profile_Work_Type& profile_work = saved->Profile_Work;
+  EXPECT_EQ(model.NPATTERNS, 2);
+  EXPECT_EQ(model.NPHASE, 1);
+  EXPECT_EQ(orvl::Trim_Text(model.Phase_Data_Set(1).Name), "Al2O3");
+  EXPECT_EQ(orvl::Trim_Text(model.Phase_Data_Set(1).Space_Group_Symbol), "R -3 2/c");
+  EXPECT_EQ(model.Phase_Data_Set(1).Space_Group.Multiplicity, 36);
+  EXPECT_EQ(model.NATM(1), 2);
+  EXPECT_EQ(model.Pattern_Data_Set(2).Data_File, "al2o3_second");
+  EXPECT_EQ(model.Pattern_Data_Set(2).Items.Res, ks::Resolution_Kind::Widths_Linear);
+  EXPECT_EQ(model.Pattern_Data_Set(2).Items.Job, ks::Data_Job::Neutrons);
+  EXPECT_EQ(profile_work.RESOLUTION_DATA(2).Title, "Neutron diffractometer");
 }
 
 }  // namespace
@@ -166,7 +167,7 @@ TEST_F(Section_Dialogs, ComplexBasisFunctionsOfAMagneticPhaseBecomeTheBlockLines
                     "cell 1244 2 1 2", "button 1", "answer ok", "cell 1243 2 3 -1 0 0", "button 1"}));
   // A basis function of two numbers for one atomic basis function of three is named.
   EXPECT_TRUE(Recorded("The BASR text -1 0 of operator 2 does not hold the 3 numbers")) << Record_Text();
-  const ks::Phase_Data_Type& d = e_->Run->Store.Phase_Data_Set(1);
+  const ks::Phase_Data_Type& d = e_->Run->Model.Phase_Data_Set(1);
   EXPECT_EQ(d.Items.Isy, ks::Symmetry_Input::Basis_Functions);
   EXPECT_EQ(d.Items.Ireps, -1);
   EXPECT_EQ(d.Items.N_Bas, 1);
@@ -182,8 +183,8 @@ TEST_F(Section_Dialogs, NewSymbolOfAProfileMatchingPhaseGeneratesItsReflections)
   ASSERT_FALSE(Run({"pelquin", "al2o3_si.pcr"}, {"button 1005", "option 1270 4", "button 1232", "field 1233 R -3 m",
                                                  "button 1"}));
   // The reflections of the old group no longer hold: they are generated from the new symbol.
-  EXPECT_EQ(e_->Run->Store.Phase_Pattern_Data(1, 1).Items.Irf, ks::Reflection_List::Generated);
-  EXPECT_EQ(e_->Run->Store.Phase_Data_Set(1).Items.Nsym, 6);
+  EXPECT_EQ(e_->Run->Model.Phase_Pattern_Data(1, 1).Items.Irf, ks::Reflection_List::Generated);
+  EXPECT_EQ(e_->Run->Model.Phase_Data_Set(1).Items.Nsym, 6);
 }
 
 TEST_F(Section_Dialogs, DisplacementMatricesOfAModulatedPhaseAreSavedAndRead) {
@@ -193,13 +194,13 @@ TEST_F(Section_Dialogs, DisplacementMatricesOfAModulatedPhaseAreSavedAndRead) {
                     "field 1249 1", "cell 1242 2 1 u,v,w", "cell 1242 3 1 0", "button 1", "button 1"}))
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
-  const ks::Phase_Data_Type& d = e_->Run->Store.Phase_Data_Set(1);
+  const ks::Phase_Data_Type& d = e_->Run->Model.Phase_Data_Set(1);
   EXPECT_EQ(d.Items.N_Symmetry_Lines, 3);
   EXPECT_EQ(d.Symmetry_Lines[2], "DSYM u,v,w, 0.000");
   EXPECT_EQ(d.DepMat, 1);
   auto saved = Saved();
-  EXPECT_EQ(saved->Store.Phase_Data_Set(1).DepMat, 1);
-  EXPECT_EQ(saved->Store.Phase_Data_Set(1).Items.Nsym, 1);
+  EXPECT_EQ(saved->Model.Phase_Data_Set(1).DepMat, 1);
+  EXPECT_EQ(saved->Model.Phase_Data_Set(1).Items.Nsym, 1);
 }
 
 }  // namespace
@@ -213,9 +214,9 @@ TEST_F(Section_Dialogs, SymbolThatBuildsNoGroupIsRefusedAndTheDialogStays) {
   ASSERT_FALSE(Run({"pelquin", "al2o3_si.pcr"},
                    {"button 1005", "button 1232", "field 1233 Q 9 z", "button 1", "answer ok", "button 2"}));
   EXPECT_TRUE(Recorded("The space group Q 9 z cannot be built")) << Record_Text();
-  const ks::Phase_Data_Type& d = e_->Run->Store.Phase_Data_Set(1);
+  const ks::Phase_Data_Type& d = e_->Run->Model.Phase_Data_Set(1);
   EXPECT_EQ(orvl::Trim_Text(d.Space_Group_Symbol), "R -3 c");
-  EXPECT_EQ(d.Items.Nsym, original_->Store.Phase_Data_Set(1).Items.Nsym);
+  EXPECT_EQ(d.Items.Nsym, original_->Model.Phase_Data_Set(1).Items.Nsym);
 }
 
 }  // namespace

@@ -13,13 +13,13 @@ TEST_F(Section_Dialogs, ProfileScaleWidthAndShapeRoundTrip) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   const auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
+  const ks::Model_Type& s = saved->Model;
   EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::Scale, 1).Value, 0.0009f);
   EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::W, 1).Value, 0.0123f);
   EXPECT_FALSE(Refined(s.PHASE_PARAMS(1, PS::W, 1)));
   EXPECT_FLOAT_EQ(s.PHASE_PARAMS(1, PS::Shape1, 1).Value, 0.55f);
   EXPECT_TRUE(Refined(s.PHASE_PARAMS(1, PS::Shape1, 1)));
-  ks::Store_Type& o = original_->Store;
+  ks::Model_Type& o = original_->Model;
   o.PHASE_PARAMS(1, PS::Scale, 1).Value = 0.0009f;
   o.PHASE_PARAMS(1, PS::W, 1) = s.PHASE_PARAMS(1, PS::W, 1);
   o.PHASE_PARAMS(1, PS::Shape1, 1).Value = 0.55f;
@@ -32,7 +32,7 @@ TEST_F(Section_Dialogs, ProfileUndefinedScaleKeepsTheDialogOpen) {
                     "button 1"}))
       << failure_;
   EXPECT_TRUE(Recorded("Undefine Scale or Overall Displacement parameters")) << Record_Text();
-  EXPECT_FLOAT_EQ(Saved()->Store.PHASE_PARAMS(1, PS::Scale, 1).Value, original_->Store.PHASE_PARAMS(1, PS::Scale, 1).Value);
+  EXPECT_FLOAT_EQ(Saved()->Model.PHASE_PARAMS(1, PS::Scale, 1).Value, original_->Model.PHASE_PARAMS(1, PS::Scale, 1).Value);
 }
 
 struct Layout_Case {
@@ -55,8 +55,8 @@ TEST_P(Profile_Layouts, TitlesAndGridsFollowDataTypeAndProfile) {
   Start_Kit({"pelquin"}, {});
   e_->State.Code = "pbso4";
   Open_Pcr_File(*e_);
-  e_->Run->Store.Pattern_Data_Set(1).Items.Uni = c.unit;
-  e_->Run->Store.Phase_Pattern_Data(1, 1).Items.Npr = c.shape;
+  e_->Run->Model.Pattern_Data_Set(1).Items.Uni = c.unit;
+  e_->Run->Model.Phase_Pattern_Data(1, 1).Items.Npr = c.shape;
   EXPECT_THROW(Dialog_RefPhaPatProfile(*e_, 1, 1), kit::Kit_Failure);
   kit::Select_Dialog(Page_Fwhm);
   EXPECT_EQ(kit::Column_Label(1381, 1), c.fwhm_1);

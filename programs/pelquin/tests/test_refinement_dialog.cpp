@@ -13,20 +13,20 @@ TEST_F(Section_Dialogs, HubStoresGlobalSettingsWeightingAndMicroabsorption) {
                     "button 1", "button 1"}))
       << failure_;
   const auto saved = Saved();
-  const ks::Run_Items_Type& r = saved->Store.RUN_ITEMS;
+  const ks::Run_Items_Type& r = saved->Model.RUN_ITEMS;
   EXPECT_EQ(r.NCY, 7);
   EXPECT_FLOAT_EQ(r.Eps, 0.25f);
   EXPECT_EQ(r.Dum, 3);
   EXPECT_EQ(r.Ias, 1);
-  const ks::Pattern_Items_Type& p = saved->Store.Pattern_Data_Set(1).Items;
+  const ks::Pattern_Items_Type& p = saved->Model.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Iwg, ks::Weight_Scheme::Unit);
   EXPECT_EQ(p.Ste, 2);
   EXPECT_EQ(p.MORE, 1);
-  const ks::Param_Slot_Type& p0 = saved->Store.GLOBAL_PARAMS(ks::Global_Slot::P0, 1);
+  const ks::Param_Slot_Type& p0 = saved->Model.GLOBAL_PARAMS(ks::Global_Slot::P0, 1);
   EXPECT_FLOAT_EQ(p0.Value, 0.5f);
   EXPECT_TRUE(Refined(p0)) << Read_All("pbso4.pcr");
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
-  original_->Store.GLOBAL_PARAMS(ks::Global_Slot::P0, 1) = p0;
+  original_->Model.GLOBAL_PARAMS(ks::Global_Slot::P0, 1) = p0;
   EXPECT_EQ(First_Value_Difference(*original_, *saved), "");
 }
 
@@ -34,18 +34,18 @@ TEST_F(Section_Dialogs, HubPagesFollowTheModel) {
   Example("corundum_silicon_neutron", "al2o3_si");
   EXPECT_FALSE(Run({"pelquin", "al2o3_si.pcr"}, {"button 1030"}));
   kit::Select_Dialog(Dialog_Refinement_Hub);
-  const ks::Store_Type& s = e_->Run->Store;
+  const ks::Model_Type& model = e_->Run->Model;
   for (std::int32_t n = 1; n <= 7; ++n)
-    EXPECT_EQ(kit::Get_Page_State(1051, n) == kit::Field_State::Enabled, n <= s.NPATTERNS) << n;
+    EXPECT_EQ(kit::Get_Page_State(1051, n) == kit::Field_State::Enabled, n <= model.NPATTERNS) << n;
   for (std::int32_t p = 1; p <= 8; ++p)
-    EXPECT_EQ(kit::Get_Page_State(1093, p) == kit::Field_State::Enabled, p <= s.NPHASE) << p;
+    EXPECT_EQ(kit::Get_Page_State(1093, p) == kit::Field_State::Enabled, p <= model.NPHASE) << p;
   kit::Select_Dialog(Phase_Pages[0]);
-  for (std::int32_t k = s.NPATTERNS + 1; k <= 7; ++k) EXPECT_EQ(kit::Get_Field_State(1189 + k), kit::Field_State::Disabled);
+  for (std::int32_t k = model.NPATTERNS + 1; k <= 7; ++k) EXPECT_EQ(kit::Get_Field_State(1189 + k), kit::Field_State::Disabled);
 }
 
 TEST_F(Section_Dialogs, AtomsOfAModulatedPhaseAreNotSilent) {
   Example("modulated_moment_neutron", "fe8");
-  ASSERT_EQ(ks::Code_Number(original_->Store.Phase_Data_Set(1).Items.Jbt), 7);
+  ASSERT_EQ(ks::Code_Number(original_->Model.Phase_Data_Set(1).Items.Jbt), 7);
   EXPECT_FALSE(Run({"pelquin", "fe8.pcr"}, {"button 1030", "button 1034 " + std::to_string(Phase_Pages[0]), "answer ok"}));
   EXPECT_TRUE(Recorded("is a modulated structure: its atoms and their modulation are not edited in a dialog"))
       << Record_Text();
@@ -71,12 +71,12 @@ TEST_P(Hub_Pages, ButtonsFollowTheModel) {
   Start_Kit({"pelquin"}, {});
   e_->State.Code = "pbso4";
   Open_Pcr_File(*e_);
-  ks::Store_Type& s = e_->Run->Store;
-  s.RUN_ITEMS.Cry = c.cry;
-  s.Pattern_Data_Set(1).Items.Nba = std::abs(c.nba);
-  s.Pattern_Data_Set(1).Items.Bkg_Model = ks::Background_Model_Of(c.nba);
-  s.Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
-  s.Phase_Data_Set(1).Items.Jbt = c.jbt;
+  ks::Model_Type& model = e_->Run->Model;
+  model.RUN_ITEMS.Cry = c.cry;
+  model.Pattern_Data_Set(1).Items.Nba = std::abs(c.nba);
+  model.Pattern_Data_Set(1).Items.Bkg_Model = ks::Background_Model_Of(c.nba);
+  model.Phase_Pattern_Data(1, 1).Items.Irf = c.irf;
+  model.Phase_Data_Set(1).Items.Jbt = c.jbt;
   EXPECT_THROW(Dialog_Refinement(*e_), kit::Kit_Failure);
   kit::Select_Dialog(Pattern_Pages[0]);
   const auto on = [](std::int32_t f) { return kit::Get_Field_State(f) == kit::Field_State::Enabled; };
@@ -107,13 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Section_Dialogs, VectorsWithMinusKAreStoredDoubledAndShownHalf) {
   Example("antiferromagnet_mno_neutron", "mno");
-  const ks::Phase_Items_Type& before = original_->Store.Phase_Data_Set(2).Items;
+  const ks::Phase_Items_Type& before = original_->Model.Phase_Data_Set(2).Items;
   ASSERT_EQ(before.Nvk_Marker, 0);
   ASSERT_GE(before.Nvk, 1);
   ASSERT_TRUE(Edit({"button 1030", "tab 1093 2", "button 1273", "check 1348 on", "button 1", "button 1"})) << failure_;
   const auto saved = Saved();
-  EXPECT_EQ(saved->Store.Phase_Data_Set(2).Items.Nvk_Marker, 1);
-  EXPECT_EQ(saved->Store.Phase_Data_Set(2).Items.Nvk, 2 * before.Nvk);
+  EXPECT_EQ(saved->Model.Phase_Data_Set(2).Items.Nvk_Marker, 1);
+  EXPECT_EQ(saved->Model.Phase_Data_Set(2).Items.Nvk, 2 * before.Nvk);
   // Opened again: the vectors given, with -k ticked.
   kit::Close_Kit();
   EXPECT_FALSE(Run({"pelquin", "mno.pcr"}, {"button 1030", "tab 1093 2", "button 1273"}));
@@ -128,7 +128,7 @@ TEST_F(Section_Dialogs, VectorsWithMinusKAreStoredDoubledAndShownHalf) {
   for (std::int32_t c = 1; c <= 3; ++c) {
     double v = 0.0;
     ASSERT_TRUE(kit::Get_Cell_Real(1349, 2 * c - 1, 1, v));
-    EXPECT_NEAR(v, before.Nvk >= 1 ? original_->Store.KVEC_PARAMS(2, 1, c).Value : 0.0, 1e-5);
+    EXPECT_NEAR(v, before.Nvk >= 1 ? original_->Model.KVEC_PARAMS(2, 1, c).Value : 0.0, 1e-5);
   }
 }
 

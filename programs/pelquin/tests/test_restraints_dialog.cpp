@@ -47,9 +47,9 @@ TEST_F(Restraints, DistanceRestraintsGoToThePhaseTheSpinChooses) {
                     "cell 1320 6 2 3.8403", "cell 1320 7 2 0.02", "button 1"}))
       << failure_;
   const auto saved = Saved();
-  const ks::Phase_Data_Type& si = saved->Store.Phase_Data_Set(2);
+  const ks::Phase_Data_Type& si = saved->Model.Phase_Data_Set(2);
   ASSERT_EQ(si.Items.Dis, 2) << Read_All("al2o3_si.pcr");
-  EXPECT_EQ(saved->Store.Phase_Data_Set(1).Items.Dis, 0);
+  EXPECT_EQ(saved->Model.Phase_Data_Set(1).Items.Dis, 0);
   EXPECT_EQ(orvl::Trim_Text(si.Soft_Distance[0].Label[1]), "Si");
   EXPECT_EQ(si.Soft_Distance[0].ITnum, 1);
   EXPECT_FLOAT_EQ(si.Soft_Distance[0].Translation[2], 0.25f);
@@ -72,15 +72,16 @@ TEST_F(Restraints, LimitsAndLinearRestraintsAreStoredByParameterNumber) {
                     "cell 1427 7 1 -1", "cell 1427 8 1 " + z, "button 1"}))
       << failure_;
   const auto saved = Saved();
-  const ks::Store_Type& st = saved->Store;
-  const std::int32_t scale_number = static_cast<std::int32_t>(std::fabs(original_->Store.PHASE_PARAMS(1, PS::Scale, 1).Code)) / 10;
-  const std::int32_t zero_number = static_cast<std::int32_t>(std::fabs(original_->Store.GLOBAL_PARAMS(1, 1).Code)) / 10;
-  ASSERT_EQ(st.RUN_ITEMS.Nre, 1) << Read_All("al2o3_si.pcr");
-  EXPECT_EQ(st.ILI(1), scale_number);
-  EXPECT_FLOAT_EQ(st.VLIM1(scale_number), 1.5f);
-  EXPECT_FLOAT_EQ(st.VLIM2(scale_number), 9.5f);
-  ASSERT_EQ(st.RUN_ITEMS.NLI, 1);
-  const ks::Linear_Restraint_Type& l = st.RUN_ITEMS.Linear_Restraints[0];
+  const ks::Model_Type& model = saved->Model;
+  const ks::Lsq_Work_Type& lsq = saved->Lsq;
+  const std::int32_t scale_number = static_cast<std::int32_t>(std::fabs(original_->Model.PHASE_PARAMS(1, PS::Scale, 1).Code)) / 10;
+  const std::int32_t zero_number = static_cast<std::int32_t>(std::fabs(original_->Model.GLOBAL_PARAMS(1, 1).Code)) / 10;
+  ASSERT_EQ(model.RUN_ITEMS.Nre, 1) << Read_All("al2o3_si.pcr");
+  EXPECT_EQ(lsq.ILI(1), scale_number);
+  EXPECT_FLOAT_EQ(lsq.VLIM1(scale_number), 1.5f);
+  EXPECT_FLOAT_EQ(lsq.VLIM2(scale_number), 9.5f);
+  ASSERT_EQ(model.RUN_ITEMS.NLI, 1);
+  const ks::Linear_Restraint_Type& l = model.RUN_ITEMS.Linear_Restraints[0];
   EXPECT_EQ(orvl::Trim_Text(l.Identifier), "sum");
   EXPECT_EQ(l.Count, 2);
   EXPECT_EQ(l.Parameter[0], scale_number);
@@ -106,7 +107,7 @@ TEST_F(Restraints, RowsAndCountsTheModelCannotHoldAreRefused) {
       << failure_;
   EXPECT_TRUE(Recorded("There are some fields undefined")) << Record_Text();
   const auto saved = Saved();
-  EXPECT_EQ(saved->Store.RUN_ITEMS.NLI, 0);
+  EXPECT_EQ(saved->Model.RUN_ITEMS.NLI, 0);
 }
 
 TEST_F(Restraints, RotationsAndTranslationsThatNameNothingAreRefused) {
@@ -120,8 +121,8 @@ TEST_F(Restraints, RotationsAndTranslationsThatNameNothingAreRefused) {
   EXPECT_TRUE(Recorded("Three reals are expected")) << Record_Text();
   EXPECT_TRUE(Recorded("There are some fields undefined")) << Record_Text();
   const auto saved = Saved();
-  ASSERT_EQ(saved->Store.Phase_Data_Set(1).Items.Dis, 1);
-  EXPECT_EQ(saved->Store.Phase_Data_Set(1).Soft_Distance[0].Translation, (std::array<float, 3>{0, 0, 1}));
+  ASSERT_EQ(saved->Model.Phase_Data_Set(1).Items.Dis, 1);
+  EXPECT_EQ(saved->Model.Phase_Data_Set(1).Soft_Distance[0].Translation, (std::array<float, 3>{0, 0, 1}));
 }
 
 TEST_F(Restraints, ThePageOfTheOtherKindKeepsItsRestraints) {
@@ -129,13 +130,13 @@ TEST_F(Restraints, ThePageOfTheOtherKindKeepsItsRestraints) {
   Start_Kit({"pelquin"}, {"tab 1508 3", "field 1507 2", "button 1"});
   e_->State.Code = code_;
   Open_Pcr_File(*e_);
-  ks::Store_Type& s = e_->Run->Store;
-  ks::Phase_Data_Type& si = s.Phase_Data_Set(2);
+  ks::Model_Type& model = e_->Run->Model;
+  ks::Phase_Data_Type& si = model.Phase_Data_Set(2);
   si.Items.Jbt = ks::Phase_Kind::Magnetic;
   si.Items.Ang = 1;
   si.Soft_Angle[0].Label = {"Si", "Si", "Si"};
   si.Soft_Angle[0].Angle = 109.47f;
-  ks::Phase_Data_Type& al = s.Phase_Data_Set(1);
+  ks::Phase_Data_Type& al = model.Phase_Data_Set(1);
   al.Items.Mom = 1;
   al.Soft_Moment[0].Label = "Al";
   al.Soft_Moment[0].Moment = 1.5f;
@@ -151,25 +152,25 @@ TEST_F(Restraints, ThePagesFollowThePhaseAndItsKind) {
   Start_Kit({"pelquin"}, {"tab 1508 3", "field 1507 2"});
   e_->State.Code = code_;
   Open_Pcr_File(*e_);
-  ks::Store_Type& s = e_->Run->Store;
-  s.Phase_Data_Set(1).Items.Dis = 1;
-  s.Phase_Data_Set(1).Soft_Distance[0].Label = {"Al", "O"};
-  s.Phase_Data_Set(1).Soft_Distance[0].ITnum = -26;
-  s.Phase_Data_Set(2).Items.Jbt = ks::Phase_Kind::Conical_Negative;
+  ks::Model_Type& model = e_->Run->Model;
+  model.Phase_Data_Set(1).Items.Dis = 1;
+  model.Phase_Data_Set(1).Soft_Distance[0].Label = {"Al", "O"};
+  model.Phase_Data_Set(1).Soft_Distance[0].ITnum = -26;
+  model.Phase_Data_Set(2).Items.Jbt = ks::Phase_Kind::Conical_Negative;
   EXPECT_THROW(RESTRAINTS_DIALOG(*e_), kit::Kit_Failure);
   kit::Select_Dialog(Dialog_Restraints);
   EXPECT_EQ(kit::Get_Page_State(1508, 4), kit::Field_State::Disabled);
   EXPECT_EQ(kit::Get_Page_State(1508, 5), kit::Field_State::Enabled);
   kit::Select_Dialog(Page_Distances);
-  EXPECT_EQ(kit::Get_Text(1254), orvl::Trim_Text(s.Phase_Data_Set(2).Name));
+  EXPECT_EQ(kit::Get_Text(1254), orvl::Trim_Text(model.Phase_Data_Set(2).Name));
   EXPECT_EQ(kit::Grid_Rows(1320), 0);
   kit::Close_Kit();
   // Phase 1 shows its stored rotation -26 as entry 29 with "C" ticked.
   Start_Kit({"pelquin"}, {});
   e_->State.Code = code_;
   Open_Pcr_File(*e_);
-  e_->Run->Store.Phase_Data_Set(1).Items.Dis = 1;
-  e_->Run->Store.Phase_Data_Set(1).Soft_Distance[0].ITnum = -26;
+  e_->Run->Model.Phase_Data_Set(1).Items.Dis = 1;
+  e_->Run->Model.Phase_Data_Set(1).Soft_Distance[0].ITnum = -26;
   EXPECT_THROW(RESTRAINTS_DIALOG(*e_), kit::Kit_Failure);
   kit::Select_Dialog(Page_Distances);
   EXPECT_EQ(kit::Get_Cell_Option(1320, 3, 1), 29);

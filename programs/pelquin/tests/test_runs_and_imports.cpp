@@ -60,18 +60,18 @@ std::map<std::string, Cif_Reference> Cif_References() {
 
 /// The structure of phase 1 of `run` against the reference of gemmi and pymatgen.
 void Expect_Reference(const ks::Run_Type& run, const Cif_Reference& ref) {
-  const auto& cell = run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell;
+  const auto& cell = run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell;
   for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(cell[i], ref.cell[i], 1e-4) << i;
-  EXPECT_EQ(No_Blanks(orvl::Trim_Text(run.Store.Phase_Data_Set(1).Space_Group_Symbol)), No_Blanks(ref.group));
-  ASSERT_EQ(run.Store.NATM(1), static_cast<std::int32_t>(ref.sites.size()));
-  for (std::int32_t i = 1; i <= run.Store.NATM(1); ++i) {
-    const std::string label = orvl::Trim_Text(run.Store.Atom_Data_Set(i).Label);
+  EXPECT_EQ(No_Blanks(orvl::Trim_Text(run.Model.Phase_Data_Set(1).Space_Group_Symbol)), No_Blanks(ref.group));
+  ASSERT_EQ(run.Model.NATM(1), static_cast<std::int32_t>(ref.sites.size()));
+  for (std::int32_t i = 1; i <= run.Model.NATM(1); ++i) {
+    const std::string label = orvl::Trim_Text(run.Model.Atom_Data_Set(i).Label);
     ASSERT_TRUE(ref.sites.count(label)) << label;
     const Site_Reference& s = ref.sites.at(label);
-    EXPECT_NEAR(run.Store.ATOM_PARAMS(i, ks::Atom_Slot::X).Value, s.x, 1e-4) << label;
-    EXPECT_NEAR(run.Store.ATOM_PARAMS(i, ks::Atom_Slot::Y).Value, s.y, 1e-4) << label;
-    EXPECT_NEAR(run.Store.ATOM_PARAMS(i, ks::Atom_Slot::Z).Value, s.z, 1e-4) << label;
-    EXPECT_NEAR(run.Store.ATOM_PARAMS(i, ks::Atom_Slot::Occ).Value, s.occ, 2e-5) << label;
+    EXPECT_NEAR(run.Model.ATOM_PARAMS(i, ks::Atom_Slot::X).Value, s.x, 1e-4) << label;
+    EXPECT_NEAR(run.Model.ATOM_PARAMS(i, ks::Atom_Slot::Y).Value, s.y, 1e-4) << label;
+    EXPECT_NEAR(run.Model.ATOM_PARAMS(i, ks::Atom_Slot::Z).Value, s.z, 1e-4) << label;
+    EXPECT_NEAR(run.Model.ATOM_PARAMS(i, ks::Atom_Slot::Occ).Value, s.occ, 2e-5) << label;
   }
 }
 
@@ -87,9 +87,9 @@ TEST_F(Imports, CifFixturesGiveTheCellGroupAndSitesOfGemmiAndPymatgen) {
     SCOPED_TRACE(file);
     e_->State.Code = Code_Of_Path(file);
     ASSERT_TRUE(READ_CIF_FILE(*e_)) << Record_Text();
-    EXPECT_EQ(e_->Run->Store.NPATTERNS, 1);
-    EXPECT_EQ(e_->Run->Store.NPHASE, 1);
-    EXPECT_EQ(e_->Run->Store.Phase_Pattern_Data(1, 1).Items.Contribution, 1);
+    EXPECT_EQ(e_->Run->Model.NPATTERNS, 1);
+    EXPECT_EQ(e_->Run->Model.NPHASE, 1);
+    EXPECT_EQ(e_->Run->Model.Phase_Pattern_Data(1, 1).Items.Contribution, 1);
     Expect_Reference(*e_->Run, ref);
   }
   // The species of a CIF scattering symbol loses its charge.
@@ -99,8 +99,8 @@ TEST_F(Imports, CifFixturesGiveTheCellGroupAndSitesOfGemmiAndPymatgen) {
                         "_atom_site_fract_z\nFe1 Fe3+ 0 0 0\nO1 O2- 0.5 0.5 0.5\n");
   e_->State.Code = "ions";
   ASSERT_TRUE(READ_CIF_FILE(*e_)) << Record_Text();
-  EXPECT_EQ(e_->Run->Store.Atom_Data_Set(1).Typ, "Fe");
-  EXPECT_EQ(e_->Run->Store.Atom_Data_Set(2).Typ, "O");
+  EXPECT_EQ(e_->Run->Model.Atom_Data_Set(1).Typ, "Fe");
+  EXPECT_EQ(e_->Run->Model.Atom_Data_Set(2).Typ, "O");
 }
 
 TEST_F(Imports, MissingEmptyAndBrokenSourcesKeepTheModel) {
@@ -115,7 +115,7 @@ TEST_F(Imports, MissingEmptyAndBrokenSourcesKeepTheModel) {
   Write_All("broken.cif", "data_x\n_cell_length_a 4\n");
   e_->State.Code = "broken";
   EXPECT_FALSE(READ_CIF_FILE(*e_));
-  EXPECT_EQ(e_->Run->Store.NPHASE, 0);
+  EXPECT_EQ(e_->Run->Model.NPHASE, 0);
   EXPECT_TRUE(Recorded("The required input file wasn't found"));
   EXPECT_TRUE(Recorded("No lines could be read"));
   EXPECT_TRUE(Recorded("broken.cif)")) << Record_Text();
@@ -130,22 +130,22 @@ TEST_F(Imports, ShelxFileWithCentringWavelengthAndAnisotropicAtoms) {
   Start_Kit({"pelquin"}, {});
   e_->State.Code = "zno";
   ASSERT_TRUE(READ_SHELX_FILE(*e_)) << Record_Text();
-  const ks::Store_Type& s = e_->Run->Store;
-  EXPECT_EQ(s.RUN_ITEMS.Title.substr(0, 16), "COMM ZnO test");
-  EXPECT_EQ(No_Blanks(orvl::Trim_Text(s.Phase_Data_Set(1).Space_Group_Symbol)), "P121/c1");
-  ASSERT_EQ(s.NATM(1), 2);
-  EXPECT_EQ(s.Atom_Data_Set(1).Typ, "Zn");
-  EXPECT_EQ(s.Atom_Data_Set(1).Items.N_t, 0);
-  EXPECT_NEAR(s.ATOM_PARAMS(1, ks::Atom_Slot::Biso).Value, 78.956835 * 0.02, 1e-3);
-  EXPECT_EQ(s.Atom_Data_Set(2).Items.N_t, 2);
+  const ks::Model_Type& model = e_->Run->Model;
+  EXPECT_EQ(model.RUN_ITEMS.Title.substr(0, 16), "COMM ZnO test");
+  EXPECT_EQ(No_Blanks(orvl::Trim_Text(model.Phase_Data_Set(1).Space_Group_Symbol)), "P121/c1");
+  ASSERT_EQ(model.NATM(1), 2);
+  EXPECT_EQ(model.Atom_Data_Set(1).Typ, "Zn");
+  EXPECT_EQ(model.Atom_Data_Set(1).Items.N_t, 0);
+  EXPECT_NEAR(model.ATOM_PARAMS(1, ks::Atom_Slot::Biso).Value, 78.956835 * 0.02, 1e-3);
+  EXPECT_EQ(model.Atom_Data_Set(2).Items.N_t, 2);
   // beta11 = 2 pi^2 U11 a*^2, with a* = 1 / (a sin beta) in this monoclinic cell.
   const double astar = 1.0 / (7.12 * std::sin(97.35 * M_PI / 180.0));
-  EXPECT_NEAR(s.ATOM_PARAMS(2, ks::Atom_Slot::Beta11).Value, 2.0 * M_PI * M_PI * 0.01 * astar * astar, 1e-6);
-  EXPECT_NEAR(s.ATOM_PARAMS(2, ks::Atom_Slot::Beta22).Value, 2.0 * M_PI * M_PI * 0.02 / (9.83 * 9.83), 1e-6);
-  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 0.0f);
-  EXPECT_FLOAT_EQ(s.Pattern_Data_Set(1).Items.Lambda1, 0.71073f);
-  EXPECT_FLOAT_EQ(s.Pattern_Data_Set(1).Items.Lambda2, 0.71073f);
-  EXPECT_FLOAT_EQ(s.Pattern_Data_Set(1).Items.Lambda_Weight[1], 1.0f);
+  EXPECT_NEAR(model.ATOM_PARAMS(2, ks::Atom_Slot::Beta11).Value, 2.0 * M_PI * M_PI * 0.01 * astar * astar, 1e-6);
+  EXPECT_NEAR(model.ATOM_PARAMS(2, ks::Atom_Slot::Beta22).Value, 2.0 * M_PI * M_PI * 0.02 / (9.83 * 9.83), 1e-6);
+  EXPECT_FLOAT_EQ(model.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 0.0f);
+  EXPECT_FLOAT_EQ(model.Pattern_Data_Set(1).Items.Lambda1, 0.71073f);
+  EXPECT_FLOAT_EQ(model.Pattern_Data_Set(1).Items.Lambda2, 0.71073f);
+  EXPECT_FLOAT_EQ(model.Pattern_Data_Set(1).Items.Lambda_Weight[1], 1.0f);
 }
 
 TEST_F(Imports, KeywordFileAtomsAndCell) {
@@ -154,17 +154,17 @@ TEST_F(Imports, KeywordFileAtomsAndCell) {
   Write_All("bad.txt", "title Bad\ncell 3.9 3.9 3.9 90 90\n");
   Start_Kit({"pelquin"}, {"answer ok"});
   ASSERT_TRUE(READ_ASCII_FILE(*e_, "kw.txt")) << Record_Text();
-  const ks::Store_Type& s = e_->Run->Store;
-  EXPECT_EQ(s.RUN_ITEMS.Title.substr(0, 15), "COMM Perovskite");
-  EXPECT_EQ(s.NATM(1), 3);
-  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(1, ks::Atom_Slot::Biso).Value, 1.0f);
-  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 0.4f);
-  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(2, ks::Atom_Slot::Occ).Value, 1.0f);
-  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(3, ks::Atom_Slot::Occ).Value, 0.75f);
-  EXPECT_EQ(orvl::Trim_Text(s.Phase_Data_Set(1).Space_Group_Symbol), "P m -3 m");
+  const ks::Model_Type& model = e_->Run->Model;
+  EXPECT_EQ(model.RUN_ITEMS.Title.substr(0, 15), "COMM Perovskite");
+  EXPECT_EQ(model.NATM(1), 3);
+  EXPECT_FLOAT_EQ(model.ATOM_PARAMS(1, ks::Atom_Slot::Biso).Value, 1.0f);
+  EXPECT_FLOAT_EQ(model.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 0.4f);
+  EXPECT_FLOAT_EQ(model.ATOM_PARAMS(2, ks::Atom_Slot::Occ).Value, 1.0f);
+  EXPECT_FLOAT_EQ(model.ATOM_PARAMS(3, ks::Atom_Slot::Occ).Value, 0.75f);
+  EXPECT_EQ(orvl::Trim_Text(model.Phase_Data_Set(1).Space_Group_Symbol), "P m -3 m");
   EXPECT_FALSE(READ_ASCII_FILE(*e_, "bad.txt"));
   EXPECT_TRUE(Recorded("Cannot read Cell parameters!")) << Record_Text();
-  EXPECT_EQ(s.NATM(1), 0);
+  EXPECT_EQ(model.NATM(1), 0);
 }
 
 TEST_F(Imports, NewFromCifOnTheBuilderExampleIsSavedAndReadByTheRefinementProgram) {
@@ -179,7 +179,7 @@ TEST_F(Imports, NewFromCifOnTheBuilderExampleIsSavedAndReadByTheRefinementProgra
   const auto run = Read_As_Ks2k("nacl", m);
   ASSERT_EQ(run->Read.LINE_READ_STATUS, 0) << m << Read_All("nacl.pcr");
   Expect_Reference(*run, Cif_References().at("nacl.cif"));
-  const ks::Pattern_Items_Type& p = run->Store.Pattern_Data_Set(1).Items;
+  const ks::Pattern_Items_Type& p = run->Model.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Job, ks::Data_Job::X_Ray_Calculation);
   EXPECT_EQ(p.Prf, ks::Profile_File::Standard);
 }
@@ -213,7 +213,7 @@ TEST_F(Runs, RunStartsKs2kAndYesReadsTheRefinedFileBack) {
   Settings(std::string("  Kestrane = ") + KS2K_EXE + "\n");
   std::string m;
   const auto before = Read_As_Ks2k("pbso4", m);
-  const float scale_before = before->Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value;
+  const float scale_before = before->Model.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value;
   EXPECT_TRUE(Run({"pelquin", "pbso4.pcr"}, {"menu 40013", "answer yes", "menu 40005"})) << failure_;
   EXPECT_TRUE(Recorded("Re-load PCR File?")) << Record_Text();
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
@@ -221,9 +221,9 @@ TEST_F(Runs, RunStartsKs2kAndYesReadsTheRefinedFileBack) {
   EXPECT_TRUE(Recorded("menu 40025 enabled")) << Record_Text();
   const auto refined = Read_As_Ks2k("pbso4", m);
   ASSERT_EQ(refined->Read.LINE_READ_STATUS, 0) << m;
-  const float scale_after = refined->Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value;
+  const float scale_after = refined->Model.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value;
   EXPECT_NE(scale_after, scale_before);
-  EXPECT_FLOAT_EQ(e_->Run->Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value, scale_after);
+  EXPECT_FLOAT_EQ(e_->Run->Model.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value, scale_after);
   // The change that ks2k made on disk is not asked about: the reload took its stamp.
   EXPECT_FALSE(Recorded("modified by external program")) << Record_Text();
 }
@@ -283,14 +283,14 @@ class Template : public Editor_Test {};
 
 TEST_F(Template, DefaultsOnAnEmptyEditorMakeOnePatternAndOnePhase) {
   EXPECT_FALSE(Run({"pelquin"}, {"menu 40018", "button 1"})) << failure_;
-  const ks::Store_Type& s = e_->Run->Store;
-  EXPECT_EQ(s.NPATTERNS, 1);
-  EXPECT_EQ(s.NPHASE, 1);
-  EXPECT_EQ(s.Pattern_Data_Set(1).Items.Job, ks::Data_Job::X_Ray_Calculation);
-  EXPECT_EQ(s.Pattern_Data_Set(1).Items.Ls2, 4);
-  EXPECT_EQ(s.Pattern_Data_Set(1).Items.Prf, ks::Profile_File::Standard);
-  EXPECT_EQ(s.RUN_ITEMS.Pcr, 1);
-  EXPECT_EQ(s.RUN_ITEMS.Title.substr(0, 4), "COMM");
+  const ks::Model_Type& model = e_->Run->Model;
+  EXPECT_EQ(model.NPATTERNS, 1);
+  EXPECT_EQ(model.NPHASE, 1);
+  EXPECT_EQ(model.Pattern_Data_Set(1).Items.Job, ks::Data_Job::X_Ray_Calculation);
+  EXPECT_EQ(model.Pattern_Data_Set(1).Items.Ls2, 4);
+  EXPECT_EQ(model.Pattern_Data_Set(1).Items.Prf, ks::Profile_File::Standard);
+  EXPECT_EQ(model.RUN_ITEMS.Pcr, 1);
+  EXPECT_EQ(model.RUN_ITEMS.Title.substr(0, 4), "COMM");
   EXPECT_TRUE(e_->State.PCR_IS_NEW);
   EXPECT_FALSE(kit::Item_Greyed(Cmd_Save));
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), "Profiles:  1");
@@ -306,8 +306,8 @@ TEST_F(Template, TimeOfFlightAndTheErrorsOfTheResolutionFile) {
   EXPECT_TRUE(Recorded("Instrumental Resolution File is neccesary...")) << Record_Text();
   EXPECT_TRUE(Recorded("The resolution file missing.irf cannot be read")) << Record_Text();
   EXPECT_TRUE(Recorded("The resolution file empty.irf is empty")) << Record_Text();
-  EXPECT_EQ(e_->Run->Store.Pattern_Data_Set(1).Items.Job, ks::Data_Job::Neutron_Tof_Calculation);
-  EXPECT_EQ(e_->Run->Store.Pattern_Data_Set(1).Items.Uni, ks::X_Unit::Time_Of_Flight);
+  EXPECT_EQ(e_->Run->Model.Pattern_Data_Set(1).Items.Job, ks::Data_Job::Neutron_Tof_Calculation);
+  EXPECT_EQ(e_->Run->Model.Pattern_Data_Set(1).Items.Uni, ks::X_Unit::Time_Of_Flight);
   EXPECT_FALSE(kit::Dialog_Loaded(Dialog_Template));
 }
 

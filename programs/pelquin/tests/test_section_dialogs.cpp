@@ -18,7 +18,7 @@ TEST_F(Section_Dialogs, EditedPbso4IsReadAsTypedAndRefinedToItsEnd) {
       << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   auto saved = Saved();
-  const ks::Store_Type& s = saved->Store;
+  const ks::Model_Type& s = saved->Model;
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(5, AS::Z).Value, 0.8150f);
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(5, AS::Z).Code, 0.0f);
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(5, AS::Occ).Value, 0.98f);
@@ -29,7 +29,7 @@ TEST_F(Section_Dialogs, EditedPbso4IsReadAsTypedAndRefinedToItsEnd) {
   EXPECT_EQ(s.ATOM_PARAMS(3, AS::Biso).Number, s.ATOM_PARAMS(4, AS::Biso).Number);
   EXPECT_EQ(s.ATOM_PARAMS(5, AS::Z).Number, 0);
   EXPECT_EQ(s.NPAR_REFINED, 28);
-  ks::Store_Type& o = original_->Store;
+  ks::Model_Type& o = original_->Model;
   o.ATOM_PARAMS(5, AS::Z) = {0.8150f, 0.0f, 0};
   o.ATOM_PARAMS(5, AS::Occ).Value = 0.98f;
   o.PHASE_PARAMS(1, PS::V, 1).Value = -0.0035f;
@@ -50,7 +50,7 @@ TEST_F(Section_Dialogs, ModifiedFactorOfAMemberIsItsMultiplier) {
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
   auto saved = Saved();
   Number_As_Ks2k(*saved);
-  const ks::Store_Type& s = saved->Store;
+  const ks::Model_Type& s = saved->Model;
   EXPECT_EQ(s.ATOM_PARAMS(3, AS::Biso).Number, s.ATOM_PARAMS(4, AS::Biso).Number);
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(4, AS::Biso).Code, -0.5f);
   EXPECT_FLOAT_EQ(s.ATOM_PARAMS(3, AS::Biso).Code, 1.0f);

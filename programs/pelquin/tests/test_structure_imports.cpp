@@ -33,36 +33,36 @@ TEST_F(Shelx_Imports, FixturesGiveTheCellGroupAtomsAndOccupanciesOfCctbx) {
     fs::copy_file(fs::path(PELQUIN_DATA) / parts[0], parts[0], fs::copy_options::overwrite_existing);
     e_->State.Code = Code_Of_Path(parts[0]);
     ASSERT_TRUE(READ_SHELX_FILE(*e_)) << Record_Text();
-    const ks::Store_Type& s = e_->Run->Store;
+    const ks::Model_Type& model = e_->Run->Model;
     std::istringstream cell(parts[1]);
     for (std::size_t i = 0; i < 6; ++i) {
       double v = 0.0;
       cell >> v;
-      EXPECT_NEAR(s.Phase_Pattern_Data(1, 1).Pattern_Cell[i], v, 1e-4) << i;
+      EXPECT_NEAR(model.Phase_Pattern_Data(1, 1).Pattern_Cell[i], v, 1e-4) << i;
     }
-    EXPECT_EQ(No_Blanks(orvl::Trim_Text(s.Phase_Data_Set(1).Space_Group_Symbol)), No_Blanks(parts[2]));
+    EXPECT_EQ(No_Blanks(orvl::Trim_Text(model.Phase_Data_Set(1).Space_Group_Symbol)), No_Blanks(parts[2]));
     const std::vector<std::string> atoms = Split(parts[3], ';');
-    ASSERT_EQ(s.NATM(1), static_cast<std::int32_t>(atoms.size()));
-    for (std::int32_t i = 1; i <= s.NATM(1); ++i) {
+    ASSERT_EQ(model.NATM(1), static_cast<std::int32_t>(atoms.size()));
+    for (std::int32_t i = 1; i <= model.NATM(1); ++i) {
       std::istringstream a(atoms[static_cast<std::size_t>(i - 1)]);
       std::string label, kind;
       double x, y, z, occ;
       a >> label >> x >> y >> z >> occ >> kind;
       SCOPED_TRACE(label);
-      EXPECT_EQ(orvl::Trim_Text(s.Atom_Data_Set(i).Label), label);
-      EXPECT_NEAR(s.ATOM_PARAMS(i, ks::Atom_Slot::X).Value, x, 1e-5);
-      EXPECT_NEAR(s.ATOM_PARAMS(i, ks::Atom_Slot::Y).Value, y, 1e-5);
-      EXPECT_NEAR(s.ATOM_PARAMS(i, ks::Atom_Slot::Z).Value, z, 1e-5);
-      EXPECT_NEAR(s.ATOM_PARAMS(i, ks::Atom_Slot::Occ).Value, occ, 2e-5);
+      EXPECT_EQ(orvl::Trim_Text(model.Atom_Data_Set(i).Label), label);
+      EXPECT_NEAR(model.ATOM_PARAMS(i, ks::Atom_Slot::X).Value, x, 1e-5);
+      EXPECT_NEAR(model.ATOM_PARAMS(i, ks::Atom_Slot::Y).Value, y, 1e-5);
+      EXPECT_NEAR(model.ATOM_PARAMS(i, ks::Atom_Slot::Z).Value, z, 1e-5);
+      EXPECT_NEAR(model.ATOM_PARAMS(i, ks::Atom_Slot::Occ).Value, occ, 2e-5);
       if (kind == "aniso") {
         double b11, b22;
         a >> b11 >> b22;
-        EXPECT_EQ(s.Atom_Data_Set(i).Items.N_t, 2);
-        EXPECT_NEAR(s.ATOM_PARAMS(i, ks::Atom_Slot::Beta11).Value, b11, 1e-6);
-        EXPECT_NEAR(s.ATOM_PARAMS(i, ks::Atom_Slot::Beta22).Value, b22, 1e-6);
+        EXPECT_EQ(model.Atom_Data_Set(i).Items.N_t, 2);
+        EXPECT_NEAR(model.ATOM_PARAMS(i, ks::Atom_Slot::Beta11).Value, b11, 1e-6);
+        EXPECT_NEAR(model.ATOM_PARAMS(i, ks::Atom_Slot::Beta22).Value, b22, 1e-6);
       } else {
-        EXPECT_EQ(s.Atom_Data_Set(i).Items.N_t, 0);
-        EXPECT_NEAR(s.ATOM_PARAMS(i, ks::Atom_Slot::Biso).Value, std::stod(kind), 2e-4);
+        EXPECT_EQ(model.Atom_Data_Set(i).Items.N_t, 0);
+        EXPECT_NEAR(model.ATOM_PARAMS(i, ks::Atom_Slot::Biso).Value, std::stod(kind), 2e-4);
       }
     }
   }
@@ -78,13 +78,13 @@ TEST_F(Shelx_Imports, KeywordFilePastTheAtomListIsRefusedAndTheModelKept) {
   ASSERT_TRUE(Import_Keyword_File(*e_, "few.txt"));
   EXPECT_FALSE(Import_Keyword_File(*e_, "many.txt"));
   EXPECT_TRUE(Recorded("has more than 830 atoms (line 834)")) << Record_Text();
-  EXPECT_EQ(e_->Run->Store.NATM(1), 1);
-  EXPECT_EQ(e_->Run->Store.RUN_ITEMS.Title.substr(0, 8), "COMM Few");
+  EXPECT_EQ(e_->Run->Model.NATM(1), 1);
+  EXPECT_EQ(e_->Run->Model.RUN_ITEMS.Title.substr(0, 8), "COMM Few");
   // Exactly 830 atoms are taken.
   text.erase(text.rfind("atom"));
   Write_All("full.txt", text);
   ASSERT_TRUE(Import_Keyword_File(*e_, "full.txt"));
-  EXPECT_EQ(e_->Run->Store.NATM(1), ks::NATS);
+  EXPECT_EQ(e_->Run->Model.NATM(1), ks::NATS);
 }
 
 }  // namespace

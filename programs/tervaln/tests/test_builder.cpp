@@ -58,7 +58,7 @@ class Builder : public ::testing::Test {
   /// The control file `code`.pcr read back by the refinement program's reader.
   std::unique_ptr<ks::Run_Type> Read_Back(const std::string& code) {
     auto run = ks::New_Run();
-    run->Store.JOB_CODE = code;
+    run->Model.JOB_CODE = code;
     run->Read.CONSOLE_PROMPT = false;
     EXPECT_EQ(orvl::Open_Unit(1, code + ".pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
     ks::READ_CONTROL_FILE(*run);
@@ -70,14 +70,14 @@ class Builder : public ::testing::Test {
 };
 
 float Profile(const ks::Run_Type& run, std::int32_t phase, std::int32_t slot, std::int32_t k) {
-  return run.Store.PHASE_PARAMS(phase, slot, k).Value;
+  return run.Model.PHASE_PARAMS(phase, slot, k).Value;
 }
 
 TEST(Builder_Defaults, The_Seven_Pattern_Slots_Hold_The_Default_Values) {
   auto run = ks::New_Run();
-  ks::INIT_VALUES(run->Store);
+  ks::INIT_VALUES(run->Model, run->Patterns, run->Reflections, run->Profile_Work, run->Lsq);
   for (std::int32_t k = 1; k <= Max_Builder_Patterns; ++k) {
-    const ks::Pattern_Items_Type& p = run->Store.Pattern_Data_Set(k).Items;
+    const ks::Pattern_Items_Type& p = run->Model.Pattern_Data_Set(k).Items;
     EXPECT_EQ(p.Job, ks::Data_Job::X_Ray_Calculation) << k;
     EXPECT_EQ(p.Npr, ks::Shape_Of(7)) << k;
     EXPECT_EQ(p.Ioc, ks::Reflection_Output::Integrated) << k;
@@ -101,15 +101,15 @@ TEST(Builder_Defaults, The_Seven_Pattern_Slots_Hold_The_Default_Values) {
       EXPECT_FLOAT_EQ(Profile(*run, ph, ks::Phase_Slot::V, k), one ? -0.007618f : 0.0f);
       EXPECT_FLOAT_EQ(Profile(*run, ph, ks::Phase_Slot::W, k), one ? 0.006255f : 0.0f);
       EXPECT_FLOAT_EQ(Profile(*run, ph, ks::Phase_Slot::X, k), one ? 0.018961f : 0.0f);
-      EXPECT_EQ(ks::Code_Number(run->Store.Phase_Pattern_Data(ph, k).Items.Jtyp), one ? 2 : 0);
+      EXPECT_EQ(ks::Code_Number(run->Model.Phase_Pattern_Data(ph, k).Items.Jtyp), one ? 2 : 0);
     }
   }
-  EXPECT_EQ(run->Store.NPHASE, 1);
-  EXPECT_EQ(run->Store.RUN_ITEMS.Pcr, 1);
-  EXPECT_EQ(run->Store.RUN_ITEMS.NCY, 1);
-  EXPECT_FLOAT_EQ(run->Store.RUN_ITEMS.Eps, 0.1f);
-  EXPECT_FLOAT_EQ(run->Store.Phase_Data_Set(16).Items.Max_Amplitude, 2.0f);
-  EXPECT_FLOAT_EQ(run->Store.Phase_Data_Set(16).Items.Max_dst, 2.5f);
+  EXPECT_EQ(run->Model.NPHASE, 1);
+  EXPECT_EQ(run->Model.RUN_ITEMS.Pcr, 1);
+  EXPECT_EQ(run->Model.RUN_ITEMS.NCY, 1);
+  EXPECT_FLOAT_EQ(run->Model.RUN_ITEMS.Eps, 0.1f);
+  EXPECT_FLOAT_EQ(run->Model.Phase_Data_Set(16).Items.Max_Amplitude, 2.0f);
+  EXPECT_FLOAT_EQ(run->Model.Phase_Data_Set(16).Items.Max_dst, 2.5f);
 }
 
 TEST_F(Builder, Cif_File_Gives_A_Control_File_The_Reader_Takes) {
@@ -123,10 +123,10 @@ TEST_F(Builder, Cif_File_Gives_A_Control_File_The_Reader_Takes) {
   EXPECT_NE(text.find("DAT-file: nacl.dat"), std::string::npos);
   std::ofstream("nacl.dat") << "data\n";
   auto run = Read_Back("nacl");
-  const ks::Store_Type& s = run->Store;
-  EXPECT_EQ(s.NPATTERNS, 1);
-  EXPECT_EQ(s.NPHASE, 1);
-  const ks::Pattern_Items_Type& p = s.Pattern_Data_Set(1).Items;
+  const ks::Model_Type& model = run->Model;
+  EXPECT_EQ(model.NPATTERNS, 1);
+  EXPECT_EQ(model.NPHASE, 1);
+  const ks::Pattern_Items_Type& p = model.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Job, ks::Data_Job::X_Rays);
   EXPECT_EQ(p.Res, ks::Resolution_Kind::None);
   EXPECT_EQ(p.Nba, 5);
@@ -145,15 +145,15 @@ TEST_F(Builder, Cif_File_Gives_A_Control_File_The_Reader_Takes) {
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::W, 1), 0.006255f);
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::X, 1), 0.018961f);
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::Pref1, 1), 1.0f);
-  EXPECT_FLOAT_EQ(s.Phase_Pattern_Data(1, 1).Pattern_Cell[0], 5.6402f);
-  EXPECT_FLOAT_EQ(s.Phase_Pattern_Data(1, 1).Pattern_Cell[5], 90.0f);
-  EXPECT_EQ(s.Phase_Data_Set(1).Space_Group_Symbol.substr(0, 8), "F m -3 m");
-  ASSERT_EQ(s.NATM(1), 2);
-  EXPECT_EQ(s.Atom_Data_Set(1).Label, "Na1");
-  EXPECT_EQ(s.Atom_Data_Set(2).Typ, "Cl");
-  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(2, ks::Atom_Slot::X).Value, 0.5f);
-  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(1, ks::Atom_Slot::Biso).Value, 0.8f);
-  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 1.0f);  // 0 in the file
+  EXPECT_FLOAT_EQ(model.Phase_Pattern_Data(1, 1).Pattern_Cell[0], 5.6402f);
+  EXPECT_FLOAT_EQ(model.Phase_Pattern_Data(1, 1).Pattern_Cell[5], 90.0f);
+  EXPECT_EQ(model.Phase_Data_Set(1).Space_Group_Symbol.substr(0, 8), "F m -3 m");
+  ASSERT_EQ(model.NATM(1), 2);
+  EXPECT_EQ(model.Atom_Data_Set(1).Label, "Na1");
+  EXPECT_EQ(model.Atom_Data_Set(2).Typ, "Cl");
+  EXPECT_FLOAT_EQ(model.ATOM_PARAMS(2, ks::Atom_Slot::X).Value, 0.5f);
+  EXPECT_FLOAT_EQ(model.ATOM_PARAMS(1, ks::Atom_Slot::Biso).Value, 0.8f);
+  EXPECT_FLOAT_EQ(model.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 1.0f);  // 0 in the file
 }
 
 TEST_F(Builder, Failed_Run_Keeps_The_Control_File_There) {
@@ -196,9 +196,9 @@ TEST_F(Builder, Isotropic_Factors_Below_The_Smallest_Become_One) {
   std::string messages;
   ASSERT_EQ(Build({"b.cif"}, messages), 0) << messages;
   auto run = Read_Back("b");
-  EXPECT_NEAR(run->Store.ATOM_PARAMS(1, ks::Atom_Slot::Biso).Value, 0.005f, 1e-7f);
-  EXPECT_FLOAT_EQ(run->Store.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 1.0f);
-  EXPECT_NEAR(run->Store.ATOM_PARAMS(3, ks::Atom_Slot::Biso).Value, 0.0051f, 1e-7f);
+  EXPECT_NEAR(run->Model.ATOM_PARAMS(1, ks::Atom_Slot::Biso).Value, 0.005f, 1e-7f);
+  EXPECT_FLOAT_EQ(run->Model.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 1.0f);
+  EXPECT_NEAR(run->Model.ATOM_PARAMS(3, ks::Atom_Slot::Biso).Value, 0.0051f, 1e-7f);
 }
 
 TEST_F(Builder, Atoms_Beyond_The_Model_Are_Refused) {
@@ -220,8 +220,8 @@ TEST_F(Builder, Atoms_Beyond_The_Model_Are_Refused) {
   EXPECT_EQ(Build({"fits.buf"}, messages), 0) << messages;
   std::ofstream("fits.dat") << "data\n";
   auto run = Read_Back("fits");
-  EXPECT_EQ(run->Store.NPHASE, 13);
-  EXPECT_EQ(run->Store.NATM(13), 60);
+  EXPECT_EQ(run->Model.NPHASE, 13);
+  EXPECT_EQ(run->Model.NATM(13), 60);
 }
 
 TEST_F(Builder, Input_File_With_Two_Patterns) {
@@ -244,17 +244,17 @@ TEST_F(Builder, Input_File_With_Two_Patterns) {
   ASSERT_NE(pcr.find(no_wavelength), std::string::npos) << pcr;
   std::ofstream("nacl.pcr") << pcr.replace(pcr.find(no_wavelength), no_wavelength.size(), "\n 1.540560 1.540560  0.00000");
   auto run = Read_Back("nacl");
-  const ks::Store_Type& s = run->Store;
-  ASSERT_EQ(s.NPATTERNS, 2);
-  EXPECT_EQ(ks::Code_Number(s.Pattern_Data_Set(1).Items.Job), 1);
-  EXPECT_EQ(ks::Code_Number(s.Pattern_Data_Set(2).Items.Job), 0);
-  EXPECT_EQ(s.Pattern_Data_Set(2).Items.Ins, ks::Data_Format::Xy_Sigma);
+  const ks::Model_Type& model = run->Model;
+  ASSERT_EQ(model.NPATTERNS, 2);
+  EXPECT_EQ(ks::Code_Number(model.Pattern_Data_Set(1).Items.Job), 1);
+  EXPECT_EQ(ks::Code_Number(model.Pattern_Data_Set(2).Items.Job), 0);
+  EXPECT_EQ(model.Pattern_Data_Set(2).Items.Ins, ks::Data_Format::Xy_Sigma);
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::Scale, 1), 0.005f);
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::U, 1), 0.014569f);
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::X, 1), 0.008718f);
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::Scale, 2), 0.00001f);
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::U, 2), 0.004133f);
-  EXPECT_FLOAT_EQ(s.Phase_Pattern_Data(1, 2).Pattern_Cell[0], 5.6402f);
+  EXPECT_FLOAT_EQ(model.Phase_Pattern_Data(1, 2).Pattern_Cell[0], 5.6402f);
 }
 
 TEST_F(Builder, Pattern_Without_Data_File_Is_A_Calculation_And_A_Control_File_Source_Stays) {
@@ -264,9 +264,9 @@ TEST_F(Builder, Pattern_Without_Data_File_Is_A_Calculation_And_A_Control_File_So
   ASSERT_EQ(Build({"-file", "calc.tvpcr"}, messages), 0) << messages;
   {
     auto run = Read_Back("nacl");
-    EXPECT_EQ(ks::Code_Number(run->Store.Pattern_Data_Set(1).Items.Job), 2);
-    EXPECT_FLOAT_EQ(run->Store.Pattern_Data_Set(1).Items.Lambda1, 1.540598f);
-    EXPECT_FLOAT_EQ(run->Store.Pattern_Data_Set(1).Items.Lambda2, 1.544426f);
+    EXPECT_EQ(ks::Code_Number(run->Model.Pattern_Data_Set(1).Items.Job), 2);
+    EXPECT_FLOAT_EQ(run->Model.Pattern_Data_Set(1).Items.Lambda1, 1.540598f);
+    EXPECT_FLOAT_EQ(run->Model.Pattern_Data_Set(1).Items.Lambda2, 1.544426f);
   }
   // The control file just written as the phase source: x.pcr gives x_new.pcr.
   const std::string before = File_Text("nacl.pcr");
@@ -274,8 +274,8 @@ TEST_F(Builder, Pattern_Without_Data_File_Is_A_Calculation_And_A_Control_File_So
   ASSERT_EQ(Build({"-file", "again.tvpcr"}, messages), 0) << messages;
   EXPECT_EQ(File_Text("nacl.pcr"), before);
   auto run = Read_Back("nacl_new");
-  EXPECT_EQ(run->Store.NATM(1), 2);
-  EXPECT_FLOAT_EQ(run->Store.Phase_Pattern_Data(1, 1).Pattern_Cell[2], 5.6402f);
+  EXPECT_EQ(run->Model.NATM(1), 2);
+  EXPECT_FLOAT_EQ(run->Model.Phase_Pattern_Data(1, 1).Pattern_Cell[2], 5.6402f);
 }
 
 TEST_F(Builder, Range_Beyond_The_Reflection_Limit_Is_Warned_As_The_Refinement_Program_Stops) {
@@ -345,23 +345,23 @@ TEST_F(Builder, Cif_Fixtures_Agree_With_Gemmi_And_Pymatgen) {
       run = Read_Back(code);
       ++files;
       for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_NEAR(run->Store.Phase_Pattern_Data(1, 1).Pattern_Cell[i], cell[i], 1e-4) << file;
-      EXPECT_EQ(run->Store.Phase_Data_Set(1).Space_Group.Number, number) << file;
-      EXPECT_EQ(run->Store.NATM(1), count) << file;
+        EXPECT_NEAR(run->Model.Phase_Pattern_Data(1, 1).Pattern_Cell[i], cell[i], 1e-4) << file;
+      EXPECT_EQ(run->Model.Phase_Data_Set(1).Space_Group.Number, number) << file;
+      EXPECT_EQ(run->Model.NATM(1), count) << file;
     } else if (kind == "site") {
       ASSERT_TRUE(run);
       std::string label;
       float x = 0, y = 0, z = 0, occ = 0, pcr_occ = 0;
       in >> label >> x >> y >> z >> occ >> pcr_occ;
       std::int32_t row = 0;
-      for (std::int32_t i = 1; i <= run->Store.NATM(1); ++i)
-        if (run->Store.Atom_Data_Set(i).Label == label) row = i;
+      for (std::int32_t i = 1; i <= run->Model.NATM(1); ++i)
+        if (run->Model.Atom_Data_Set(i).Label == label) row = i;
       ASSERT_NE(row, 0) << file << " " << label;
       ++sites;
-      EXPECT_NEAR(run->Store.ATOM_PARAMS(row, ks::Atom_Slot::X).Value, x, 1e-5) << file << " " << label;
-      EXPECT_NEAR(run->Store.ATOM_PARAMS(row, ks::Atom_Slot::Y).Value, y, 1e-5) << file << " " << label;
-      EXPECT_NEAR(run->Store.ATOM_PARAMS(row, ks::Atom_Slot::Z).Value, z, 1e-5) << file << " " << label;
-      EXPECT_NEAR(run->Store.ATOM_PARAMS(row, ks::Atom_Slot::Occ).Value, pcr_occ, 1e-5) << file << " " << label;
+      EXPECT_NEAR(run->Model.ATOM_PARAMS(row, ks::Atom_Slot::X).Value, x, 1e-5) << file << " " << label;
+      EXPECT_NEAR(run->Model.ATOM_PARAMS(row, ks::Atom_Slot::Y).Value, y, 1e-5) << file << " " << label;
+      EXPECT_NEAR(run->Model.ATOM_PARAMS(row, ks::Atom_Slot::Z).Value, z, 1e-5) << file << " " << label;
+      EXPECT_NEAR(run->Model.ATOM_PARAMS(row, ks::Atom_Slot::Occ).Value, pcr_occ, 1e-5) << file << " " << label;
     }
   }
   EXPECT_EQ(files, 3);
@@ -374,22 +374,22 @@ TEST_F(Builder, Atom_Types_Labels_And_Thermal_Factors) {
   ASSERT_EQ(Build({"aniso_types.cif"}, messages), 0) << messages;
   std::ofstream("aniso_types.dat") << "data\n";
   auto run = Read_Back("aniso_types");
-  const ks::Store_Type& s = run->Store;
-  ASSERT_EQ(s.NATM(1), 5);
+  const ks::Model_Type& model = run->Model;
+  ASSERT_EQ(model.NATM(1), 5);
   const char* labels[] = {"Fe1234", "Kr1", "K1", "Ow1", "Cu1"};
   const char* types[] = {"Fe", "Kr", "K", "O", "Cu"};
   for (std::int32_t i = 1; i <= 5; ++i) {
-    EXPECT_EQ(s.Atom_Data_Set(i).Label, labels[i - 1]);
-    EXPECT_EQ(s.Atom_Data_Set(i).Typ, types[i - 1]);
+    EXPECT_EQ(model.Atom_Data_Set(i).Label, labels[i - 1]);
+    EXPECT_EQ(model.Atom_Data_Set(i).Typ, types[i - 1]);
   }
-  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 0.7f);
+  EXPECT_FLOAT_EQ(model.ATOM_PARAMS(2, ks::Atom_Slot::Biso).Value, 0.7f);
   // The anisotropic atom: N_t 2, Biso 0 and its U_ij as betas, 2 pi^2 U_ii a*_i^2.
-  EXPECT_EQ(s.Atom_Data_Set(5).Items.N_t, 2);
-  EXPECT_FLOAT_EQ(s.ATOM_PARAMS(5, ks::Atom_Slot::Biso).Value, 0.0f);
+  EXPECT_EQ(model.Atom_Data_Set(5).Items.N_t, 2);
+  EXPECT_FLOAT_EQ(model.ATOM_PARAMS(5, ks::Atom_Slot::Biso).Value, 0.0f);
   const double two_pi2 = 2.0 * M_PI * M_PI;
-  EXPECT_NEAR(s.ATOM_PARAMS(5, ks::Atom_Slot::Beta11).Value, two_pi2 * 0.01 / 16.0, 1e-5);
-  EXPECT_NEAR(s.ATOM_PARAMS(5, ks::Atom_Slot::Beta22).Value, two_pi2 * 0.02 / 25.0, 1e-5);
-  EXPECT_NEAR(s.ATOM_PARAMS(5, ks::Atom_Slot::Beta33).Value, two_pi2 * 0.03 / 36.0, 1e-5);
+  EXPECT_NEAR(model.ATOM_PARAMS(5, ks::Atom_Slot::Beta11).Value, two_pi2 * 0.01 / 16.0, 1e-5);
+  EXPECT_NEAR(model.ATOM_PARAMS(5, ks::Atom_Slot::Beta22).Value, two_pi2 * 0.02 / 25.0, 1e-5);
+  EXPECT_NEAR(model.ATOM_PARAMS(5, ks::Atom_Slot::Beta33).Value, two_pi2 * 0.03 / 36.0, 1e-5);
 }
 
 TEST_F(Builder, Shelx_Res_And_Ins_Files_Are_Read_As_Shelx) {
@@ -401,11 +401,11 @@ TEST_F(Builder, Shelx_Res_And_Ins_Files_Are_Read_As_Shelx) {
   ASSERT_EQ(Build({"shelx.buf"}, messages), 0) << messages;
   std::ofstream("shelx.dat") << "data\n";
   auto run = Read_Back("shelx");
-  ASSERT_EQ(run->Store.NPHASE, 2);
+  ASSERT_EQ(run->Model.NPHASE, 2);
   for (std::int32_t ph = 1; ph <= 2; ++ph) {
-    EXPECT_GT(run->Store.NATM(ph), 0) << ph;
-    EXPECT_EQ(run->Store.NATM(ph), run->Store.NATM(1));
-    EXPECT_FLOAT_EQ(run->Store.Phase_Pattern_Data(ph, 1).Pattern_Cell[0], 8.48f) << ph;
+    EXPECT_GT(run->Model.NATM(ph), 0) << ph;
+    EXPECT_EQ(run->Model.NATM(ph), run->Model.NATM(1));
+    EXPECT_FLOAT_EQ(run->Model.Phase_Pattern_Data(ph, 1).Pattern_Cell[0], 8.48f) << ph;
   }
 }
 
@@ -416,7 +416,7 @@ TEST_F(Builder, Resolution_File_Of_The_Command_Line) {
   ASSERT_EQ(Build({"nacl.cif", "4", "inst.irf"}, messages), 0) << messages;
   std::ofstream("nacl.dat") << "data\n";
   auto run = Read_Back("nacl");
-  EXPECT_EQ(run->Store.Pattern_Data_Set(1).Items.Res, ks::Resolution_Kind::Tabulated);
+  EXPECT_EQ(run->Model.Pattern_Data_Set(1).Items.Res, ks::Resolution_Kind::Tabulated);
   for (std::int32_t slot : {ks::Phase_Slot::U, ks::Phase_Slot::V, ks::Phase_Slot::W, ks::Phase_Slot::X})
     EXPECT_FLOAT_EQ(Profile(*run, 1, slot, 1), 0.0f) << slot;
   // A resolution file that cannot be read: the two error lines, and no control file.
@@ -433,12 +433,12 @@ TEST_F(Builder, Pattern_Of_Integrated_Intensities) {
   ASSERT_EQ(Build({"-file", "int.tvpcr"}, messages), 0) << messages;
   std::ofstream("cryst.int") << "data\n";
   auto run = Read_Back("nacl");
-  const ks::Store_Type& s = run->Store;
-  ASSERT_EQ(s.NPATTERNS, 1);
-  EXPECT_TRUE(s.INTEGRATED_DATA(1));
-  EXPECT_EQ(s.Pattern_Data_Set(1).Items.Nba, 0);
-  EXPECT_EQ(s.Pattern_Data_Set(1).Items.Nex, 0);
-  EXPECT_EQ(ks::Code_Number(s.Phase_Pattern_Data(1, 1).Items.Irf), 4);
+  const ks::Model_Type& model = run->Model;
+  ASSERT_EQ(model.NPATTERNS, 1);
+  EXPECT_TRUE(model.INTEGRATED_DATA(1));
+  EXPECT_EQ(model.Pattern_Data_Set(1).Items.Nba, 0);
+  EXPECT_EQ(model.Pattern_Data_Set(1).Items.Nex, 0);
+  EXPECT_EQ(ks::Code_Number(model.Phase_Pattern_Data(1, 1).Items.Irf), 4);
   EXPECT_FLOAT_EQ(Profile(*run, 1, ks::Phase_Slot::Scale, 1), 0.005f);
   for (std::int32_t slot : {ks::Phase_Slot::Bov, ks::Phase_Slot::Pref1, ks::Phase_Slot::Ext1})
     EXPECT_FLOAT_EQ(Profile(*run, 1, slot, 1), 0.0f) << slot;

@@ -61,15 +61,15 @@ std::pair<double, double> Fitted(const orvl::LSQ_Parameter_Vector_Type& v, const
 void Expect_Refinement_Reads(const std::string& irf) {
   ks::Run_Type& run = ks::test::Test_Run();
   ks::Clear_Read_State(run.Read);
-  run.Store.NPATTERNS = 1;
-  run.Store.NPHASE = 1;
-  auto& set = run.Store.Pattern_Data_Set(1);
+  run.Model.NPATTERNS = 1;
+  run.Model.NPHASE = 1;
+  auto& set = run.Model.Pattern_Data_Set(1);
   set.Items = {};
   set.Items.Res = ks::Resolution_Kind::Tabulated_Axial;
   set.Resolution_File = fs::absolute(irf).string();
   ks::READ_IRF(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  const ks::Resolution_Data_Type& r = run.Store.RESOLUTION_DATA(1);
+  const ks::Resolution_Data_Type& r = run.Profile_Work.RESOLUTION_DATA(1);
   const auto rows = Read_Lines(irf);
   ASSERT_EQ(r.N, static_cast<int32_t>(rows.size()) - 2);
   for (int32_t i = 0; i < r.N; ++i) {

@@ -12,19 +12,19 @@ namespace ks::test {
 
 inline Run_Type& Allocate_Cleared_Code_Store(std::int32_t patterns) {
   Run_Type& run = Test_Run();
-  run.Store.MaxPOINT = 10;
-  run.Store.MaxREFLX = 10;
-  run.Store.MaxOVERL = 10;
-  run.Store.MaxPARAM = 800;
-  run.Store.NPATTERNS = patterns;
-  ALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.GLOBAL_PARAMS.Elements.fill({});
-  run.Store.PHASE_PARAMS.Elements.fill({});
-  run.Store.ATOM_PARAMS.Elements.fill({});
-  run.Store.KVEC_PARAMS.Elements.fill({});
-  for (auto& p : run.Store.Phase_Data_Set.Elements) p.Items = {};
-  for (auto& p : run.Store.Phase_Pattern_Data.Elements) p.Items = {};
-  run.Store.NATM.Elements.fill(0);
+  run.Limits.MaxPOINT = 10;
+  run.Limits.MaxREFLX = 10;
+  run.Limits.MaxOVERL = 10;
+  run.Limits.MaxPARAM = 800;
+  run.Model.NPATTERNS = patterns;
+  ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Model.GLOBAL_PARAMS.Elements.fill({});
+  run.Model.PHASE_PARAMS.Elements.fill({});
+  run.Model.ATOM_PARAMS.Elements.fill({});
+  run.Model.KVEC_PARAMS.Elements.fill({});
+  for (auto& p : run.Model.Phase_Data_Set.Elements) p.Items = {};
+  for (auto& p : run.Model.Phase_Pattern_Data.Elements) p.Items = {};
+  run.Model.NATM.Elements.fill(0);
   return run;
 }
 

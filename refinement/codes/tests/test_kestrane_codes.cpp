@@ -28,22 +28,22 @@ class Codes_Test : public ::testing::Test {
   Run_Type& run = test::Test_Run();
   void SetUp() override {
     test::Allocate_Cleared_Code_Store(1);
-    run.Store.NPHASE = 1;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
-    run.Store.RUN_ITEMS.Aut = true;
-    run.Store.NPAR_REFINED = 0;
+    run.Model.NPHASE = 1;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    run.Model.RUN_ITEMS.Aut = true;
+    run.Model.NPAR_REFINED = 0;
     Clear_Read_State(run.Read);
   }
-  void TearDown() override { DEALLOCATE_WORK_ARRAYS(run.Store); }
+  void TearDown() override { DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
   void Codes(std::initializer_list<float> codes) {
     std::int32_t s = 1;
     for (float c : codes) {
-      run.Store.GLOBAL_PARAMS(s, 1) = {static_cast<float>(s) * 10.0f, c, 0};
+      run.Model.GLOBAL_PARAMS(s, 1) = {static_cast<float>(s) * 10.0f, c, 0};
       ++s;
     }
   }
-  std::int32_t Number(std::int32_t s) { return run.Store.GLOBAL_PARAMS(s, 1).Number; }
+  std::int32_t Number(std::int32_t s) { return run.Model.GLOBAL_PARAMS(s, 1).Number; }
 };
 
 TEST(Code_Words, SplitAndCompose) {
@@ -66,82 +66,82 @@ TEST(Code_Words, SplitAndCompose) {
 
 TEST_F(Codes_Test, WorkedExampleWithAutomaticNumbering) {
   Codes({1.0f, 0.0f, 21.0f, 1.0f, 51.0f});
-  ASSERT_FALSE(run.Store.CODES_SPLIT);
-  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSERT_FALSE(run.Model.CODES_SPLIT);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
-  EXPECT_TRUE(run.Store.CODES_SPLIT);
+  EXPECT_TRUE(run.Model.CODES_SPLIT);
   EXPECT_EQ(Number(Global_Slot::Zero), 1);
   EXPECT_EQ(Number(Global_Slot::SyCos), 0);
   EXPECT_EQ(Number(Global_Slot::SySin), 2);
   EXPECT_EQ(Number(Global_Slot::Zerot), 3);
   EXPECT_EQ(Number(Global_Slot::Dtt1t), 4);
-  EXPECT_EQ(run.Store.NPAR_REFINED, 4);
-  EXPECT_EQ(run.Store.Maximum_Lcode, 5);
-  EXPECT_FLOAT_EQ(run.Store.VALX(1), 10.0f);
-  EXPECT_FLOAT_EQ(run.Store.VALX(4), 50.0f);
-  RESTORE_CODES(run.Store);
-  EXPECT_FALSE(run.Store.CODES_SPLIT);
+  EXPECT_EQ(run.Model.NPAR_REFINED, 4);
+  EXPECT_EQ(run.Model.Maximum_Lcode, 5);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(1), 10.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(4), 50.0f);
+  RESTORE_CODES(run.Model);
+  EXPECT_FALSE(run.Model.CODES_SPLIT);
   const float want[] = {11.0f, 0.0f, 21.0f, 31.0f, 41.0f};
-  for (std::int32_t s = 1; s <= 5; ++s) EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(s, 1).Code, want[s - 1]) << s;
+  for (std::int32_t s = 1; s <= 5; ++s) EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(s, 1).Code, want[s - 1]) << s;
   // Read again, the same numbers come back.
-  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   EXPECT_EQ(Number(Global_Slot::Dtt1t), 4);
-  EXPECT_EQ(run.Store.NPAR_REFINED, 4);
+  EXPECT_EQ(run.Model.NPAR_REFINED, 4);
 }
 
 TEST_F(Codes_Test, WithoutAutomaticNumberingTheMultiplierOnlyCodesAreDropped) {
-  run.Store.RUN_ITEMS.Aut = false;
-  run.Store.NPAR_REFINED = 7;
+  run.Model.RUN_ITEMS.Aut = false;
+  run.Model.NPAR_REFINED = 7;
   Codes({1.0f, 0.0f, 21.0f, 1.0f, 51.0f});
-  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   EXPECT_EQ(Number(Global_Slot::Zero), 0);
   EXPECT_EQ(Number(Global_Slot::Dtt1t), 5);
-  EXPECT_EQ(run.Store.NPAR_REFINED, 7);
-  RESTORE_CODES(run.Store);
+  EXPECT_EQ(run.Model.NPAR_REFINED, 7);
+  RESTORE_CODES(run.Model);
   const float want[] = {0.0f, 0.0f, 21.0f, 0.0f, 51.0f};
-  for (std::int32_t s = 1; s <= 5; ++s) EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(s, 1).Code, want[s - 1]) << s;
+  for (std::int32_t s = 1; s <= 5; ++s) EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(s, 1).Code, want[s - 1]) << s;
 }
 
 TEST_F(Codes_Test, GapsCloseFromTheTop) {
   Codes({11.0f, 91.0f, 101.0f});
-  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   EXPECT_EQ(Number(Global_Slot::Zero), 1);
   EXPECT_EQ(Number(Global_Slot::SyCos), 3);
   EXPECT_EQ(Number(Global_Slot::SySin), 2);
-  EXPECT_EQ(run.Store.NPAR_REFINED, 3);
-  EXPECT_EQ(run.Store.Maximum_Lcode, 10);
+  EXPECT_EQ(run.Model.NPAR_REFINED, 3);
+  EXPECT_EQ(run.Model.Maximum_Lcode, 10);
 }
 
 TEST_F(Codes_Test, MultipliersAboveOneLoseOne) {
   Codes({1.0f, 2.0f, 1.001f, 1.002f, 0.001f});
-  ASSIGN_PARAMETER_NUMBERS(run);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, 1).Code, 1.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::SySin, 1).Code, 1.001f);
-  EXPECT_NEAR(run.Store.GLOBAL_PARAMS(Global_Slot::Zerot, 1).Code, 0.002f, 1e-6);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::SyCos, 1).Code, 1.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::SySin, 1).Code, 1.001f);
+  EXPECT_NEAR(run.Model.GLOBAL_PARAMS(Global_Slot::Zerot, 1).Code, 0.002f, 1e-6);
   EXPECT_EQ(Number(Global_Slot::Dtt1t), 0);  // 0.001 is never numbered
-  EXPECT_EQ(run.Store.NPAR_REFINED, 4);
+  EXPECT_EQ(run.Model.NPAR_REFINED, 4);
 }
 
 TEST_F(Codes_Test, CodeBeyondTheParameterLimitIsReported) {
   Codes({8011.0f});
-  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   ASSERT_EQ(run.Read.LINE_READ_MESSAGES.Nlines, 2);
   EXPECT_EQ(run.Read.LINE_READ_MESSAGES.Line[0], "                        Error in a code:      8011.00");
   EXPECT_EQ(run.Read.LINE_READ_MESSAGES.Line[1], "    The maximum number of parameters is:  800");
-  EXPECT_TRUE(run.Store.CODES_SPLIT);
+  EXPECT_TRUE(run.Model.CODES_SPLIT);
   Clear_Read_State(run.Read);
   Codes({8001.0f});  // number 800 is allowed
-  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0);
 }
 
 TEST_F(Codes_Test, AutomaticNumberingStopsAtTheParameterLimit) {
-  run.Store.MaxPARAM = 3;
-  DEALLOCATE_WORK_ARRAYS(run.Store);
-  ALLOCATE_WORK_ARRAYS(run.Store);
+  run.Limits.MaxPARAM = 3;
+  DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   Codes({21.0f, 1.0f, 1.0f, 1.0f, 1.0f});  // number 2 in use, four more wanted, room for 3
-  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   ASSERT_EQ(run.Read.LINE_READ_MESSAGES.Line.size(), 2u);
   EXPECT_EQ(run.Read.LINE_READ_MESSAGES.Line[0], " Too many refined parameters for the automatic numbering");
@@ -151,75 +151,75 @@ TEST_F(Codes_Test, AutomaticNumberingStopsAtTheParameterLimit) {
   EXPECT_EQ(Number(Global_Slot::SySin), 3);
   EXPECT_EQ(Number(Global_Slot::Dtt1t), 0);  // no number left for it
   Clear_Read_State(run.Read);
-  run.Store.GLOBAL_PARAMS.Elements.fill({});
+  run.Model.GLOBAL_PARAMS.Elements.fill({});
   Codes({21.0f, 1.0f, 1.0f});  // exactly as many as the limit allows
-  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0);
-  EXPECT_EQ(run.Store.NPAR_REFINED, 3);
+  EXPECT_EQ(run.Model.NPAR_REFINED, 3);
 }
 
 TEST_F(Codes_Test, ExcludedPatternAndIdlePhaseLoseTheirCodes) {
-  run.Store.NATM(1) = 1;
-  run.Store.ATOM_PARAMS(1, Atom_Slot::X) = {0.25f, 31.0f, 0};
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {2.0f, 11.0f, 0};
+  run.Model.NATM(1) = 1;
+  run.Model.ATOM_PARAMS(1, Atom_Slot::X) = {0.25f, 31.0f, 0};
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {2.0f, 11.0f, 0};
   Codes({0.0f, 21.0f});
-  run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 0;
-  run.Store.RUN_ITEMS.Aut = false;
-  ASSIGN_PARAMETER_NUMBERS(run);
-  EXPECT_TRUE(run.Store.Phase_Data_Set(1).Items.PHASE_IDLE);
-  EXPECT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::X).Number, 0);
-  EXPECT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Number, 0);
+  run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 0;
+  run.Model.RUN_ITEMS.Aut = false;
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
+  EXPECT_TRUE(run.Model.Phase_Data_Set(1).Items.PHASE_IDLE);
+  EXPECT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::X).Number, 0);
+  EXPECT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Number, 0);
   EXPECT_EQ(Number(Global_Slot::SyCos), 0);
-  CHECK_FIXED_PHASES(run.Store);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.PHASE_FIXED, 1);
+  CHECK_FIXED_PHASES(run.Model);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.PHASE_FIXED, 1);
 }
 
 TEST_F(Codes_Test, ExcludedPatternNumbersAndClosesGapsButKeepsTheSwitchesOff) {
-  run.Store.NPATTERNS = 2;
-  run.Store.Pattern_Data_Set(2).Items.PATTERN_REFINED = 0;
-  run.Store.RUN_ITEMS.Aut = false;
-  run.Store.NPAR_REFINED = 0;
+  run.Model.NPATTERNS = 2;
+  run.Model.Pattern_Data_Set(2).Items.PATTERN_REFINED = 0;
+  run.Model.RUN_ITEMS.Aut = false;
+  run.Model.NPAR_REFINED = 0;
   Codes({11.0f, 0.0f, 31.0f});
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 2) = {1.0f, 21.0f, 0};  // number 2 only in the excluded pattern
-  ASSIGN_PARAMETER_NUMBERS(run);
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 2) = {1.0f, 21.0f, 0};  // number 2 only in the excluded pattern
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   EXPECT_EQ(Number(Global_Slot::SySin), 2);  // the gap left by the excluded pattern is closed
-  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 2).Number, 0);
-  EXPECT_EQ(run.Store.NPAR_REFINED, 0);
-  EXPECT_FALSE(run.Store.RUN_ITEMS.Aut);
-  run.Store.NPATTERNS = 1;
+  EXPECT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 2).Number, 0);
+  EXPECT_EQ(run.Model.NPAR_REFINED, 0);
+  EXPECT_FALSE(run.Model.RUN_ITEMS.Aut);
+  run.Model.NPATTERNS = 1;
 }
 
 TEST_F(Codes_Test, AtomLineLevelAndCodeMaximum) {
-  run.Store.NATM(1) = 2;
-  run.Store.Atom_Data_Set(1).Items.N_t = 2;
-  run.Store.ATOM_PARAMS(2, Atom_Slot::Moment_2).Value = 0.5f;
-  run.Store.ATOM_PARAMS(2, Atom_Slot::Z).Code = 141.0f;
-  EXPECT_EQ(GET_CODE_MAX(run.Store), 14);
-  ASSIGN_PARAMETER_NUMBERS(run);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.ATOM_LINE_LEVEL, 2);
-  CHECK_FIXED_PHASES(run.Store);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.PHASE_FIXED, 0);
+  run.Model.NATM(1) = 2;
+  run.Model.Atom_Data_Set(1).Items.N_t = 2;
+  run.Model.ATOM_PARAMS(2, Atom_Slot::Moment_2).Value = 0.5f;
+  run.Model.ATOM_PARAMS(2, Atom_Slot::Z).Code = 141.0f;
+  EXPECT_EQ(GET_CODE_MAX(run.Model), 14);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.ATOM_LINE_LEVEL, 2);
+  CHECK_FIXED_PHASES(run.Model);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.PHASE_FIXED, 0);
 }
 
 /// Sets the phase's Laue class and setting, a cell and the six codes 11 to 61, and applies
 /// the constraints.
 void Constrain(std::int32_t laue, const char* setting, std::array<float, 3> len, std::array<float, 3> ang) {
   Run_Type& run = test::Test_Run();
-  run.Store.Phase_Data_Set(1).Items.Laue = static_cast<Laue_Class>(laue);
-  run.Store.Phase_Data_Set(1).Space_Group.Setting_Choice = setting;
-  run.Store.Phase_Data_Set(1).Flag = false;
+  run.Model.Phase_Data_Set(1).Items.Laue = static_cast<Laue_Class>(laue);
+  run.Model.Phase_Data_Set(1).Space_Group.Setting_Choice = setting;
+  run.Model.Phase_Data_Set(1).Flag = false;
   for (std::int32_t k = 0; k < 6; ++k)
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + k, 1).Code = 10.0f * static_cast<float>(k + 1) + 1.0f;
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Cell + k, 1).Code = 10.0f * static_cast<float>(k + 1) + 1.0f;
   run.Codes.Working_Cell.Length = len;
   run.Codes.Working_Cell.Angle = ang;
-  SET_CELL_CODES(run, 1, 1);
+  SET_CELL_CODES(run.Model, run.Messages, run.Codes, 1, 1);
 }
 
 std::array<float, 6> Cell_Codes() {
   Run_Type& run = test::Test_Run();
   std::array<float, 6> c{};
   for (std::int32_t k = 0; k < 6; ++k)
-    c[static_cast<std::size_t>(k)] = run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + k, 1).Code;
+    c[static_cast<std::size_t>(k)] = run.Model.PHASE_PARAMS(1, Phase_Slot::Cell + k, 1).Code;
   return c;
 }
 
@@ -261,8 +261,8 @@ TEST(Cell_Constraints, ByLaueClass) {
   // A second pattern does not replace the stored cell.
   Constrain(3, "", {3.0f, 4.0f, 5.0f}, {90, 90, 90});
   run.Codes.Working_Cell.Length = {6.0f, 7.0f, 8.0f};
-  SET_CELL_CODES(run, 1, 2);
-  EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(1).Cell.Cell_Len[0], 3.0f);
+  SET_CELL_CODES(run.Model, run.Messages, run.Codes, 1, 2);
+  EXPECT_FLOAT_EQ(run.Model.Phase_Data_Set(1).Cell.Cell_Len[0], 3.0f);
   EXPECT_NEAR(run.Codes.Working_Cell.Coefficient[0], 1.0f / 36.0f, 1e-6);
 }
 
@@ -316,7 +316,7 @@ TEST(Cell_Constraints, EveryCrystalSystemAndSettingAgreesWithCctbx) {
     orvl::Space_Group_Type g;
     Build_Group(r.symbol, g);
     ASSERT_FALSE(orvl::Symmetry_Error) << orvl::Symmetry_Error_Text;
-    run.Store.Phase_Data_Set(1).Space_Group = g;
+    run.Model.Phase_Data_Set(1).Space_Group = g;
     Constrain(orvl::Laue_Class_Number(g.Laue_Class), g.Setting_Choice.c_str(), {3.0f, 3.5f, 5.0f},
               {80.0f, 95.0f, 100.0f});
     // The relation of A, B, C, D = 2 G23, E = 2 G13, F = 2 G12 to the independent components.
@@ -377,43 +377,43 @@ class Symmetry_Constraints_Test : public Codes_Test {
   };
   void Phase(const char* symbol, std::array<float, 3> len, std::array<float, 3> ang, std::initializer_list<Atom> atoms,
              std::int32_t patterns = 1) {
-    Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+    Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
     d.Name.clear();
     d.Items.N_Commands = 0;
     Build_Group(symbol, d.Space_Group);
     ASSERT_FALSE(orvl::Symmetry_Error) << orvl::Symmetry_Error_Text;
     d.Items.Laue = static_cast<Laue_Class>(orvl::Laue_Class_Number(d.Space_Group.Laue_Class));
     d.Flag = false;
-    run.Store.NPATTERNS = patterns;
+    run.Model.NPATTERNS = patterns;
     for (std::int32_t k = 1; k <= patterns; ++k) {
-      run.Store.Pattern_Data_Set(k).Items.PATTERN_REFINED = 1;
+      run.Model.Pattern_Data_Set(k).Items.PATTERN_REFINED = 1;
       run.Codes.Working_Cell.Length = len;
       run.Codes.Working_Cell.Angle = ang;
-      SET_CELL_CODES(run, 1, k);
+      SET_CELL_CODES(run.Model, run.Messages, run.Codes, 1, k);
       for (std::size_t i = 0; i < 3; ++i) {
-        run.Store.Phase_Pattern_Data(1, k).Pattern_Cell[i] = run.Codes.Working_Cell.Length[i];
-        run.Store.Phase_Pattern_Data(1, k).Pattern_Cell[3 + i] = run.Codes.Working_Cell.Angle[i];
+        run.Model.Phase_Pattern_Data(1, k).Pattern_Cell[i] = run.Codes.Working_Cell.Length[i];
+        run.Model.Phase_Pattern_Data(1, k).Pattern_Cell[3 + i] = run.Codes.Working_Cell.Angle[i];
       }
     }
-    run.Store.NATM(1) = static_cast<std::int32_t>(atoms.size());
+    run.Model.NATM(1) = static_cast<std::int32_t>(atoms.size());
     std::int32_t a = 1;
     for (const Atom& at : atoms) {
-      run.Store.Atom_Data_Set(a).Label = at.label;
-      run.Store.Atom_Data_Set(a).Typ = at.type;
-      run.Store.Atom_Data_Set(a).Items.N_t = at.n_t;
+      run.Model.Atom_Data_Set(a).Label = at.label;
+      run.Model.Atom_Data_Set(a).Typ = at.type;
+      run.Model.Atom_Data_Set(a).Items.N_t = at.n_t;
       for (std::int32_t i = 0; i < 3; ++i)
-        run.Store.ATOM_PARAMS(a, Atom_Slot::X + i) = {at.x[static_cast<std::size_t>(i)],
+        run.Model.ATOM_PARAMS(a, Atom_Slot::X + i) = {at.x[static_cast<std::size_t>(i)],
                                                       at.codes[static_cast<std::size_t>(i)], 0};
-      run.Store.ATOM_PARAMS(a, Atom_Slot::Biso) = {at.b, at.b_code, 0};
+      run.Model.ATOM_PARAMS(a, Atom_Slot::Biso) = {at.b, at.b_code, 0};
       ++a;
     }
   }
   void Commands(std::initializer_list<const char*> lines) {
-    Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+    Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
     d.Items.N_Commands = 0;
     for (const char* l : lines) d.Commands[static_cast<std::size_t>(d.Items.N_Commands++)] = l;
   }
-  float Code(std::int32_t atom, std::int32_t slot) { return run.Store.ATOM_PARAMS(atom, slot).Code; }
+  float Code(std::int32_t atom, std::int32_t slot) { return run.Model.ATOM_PARAMS(atom, slot).Code; }
   std::array<float, 3> Xyz_Codes(std::int32_t atom) {
     return {Code(atom, Atom_Slot::X), Code(atom, Atom_Slot::Y), Code(atom, Atom_Slot::Z)};
   }
@@ -425,7 +425,7 @@ class Symmetry_Constraints_Test : public Codes_Test {
   std::array<float, 6> Cell_Codes_Of(std::int32_t pattern) {
     std::array<float, 6> c{};
     for (std::int32_t k = 0; k < 6; ++k)
-      c[static_cast<std::size_t>(k)] = run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + k, pattern).Code;
+      c[static_cast<std::size_t>(k)] = run.Model.PHASE_PARAMS(1, Phase_Slot::Cell + k, pattern).Code;
     return c;
   }
 };
@@ -435,9 +435,9 @@ TEST_F(Symmetry_Constraints_Test, NameLineVaryXyzAndBFixCell) {
   Phase("P n m a", {8.48f, 5.398f, 6.958f}, {90, 90, 90},
         {{"Pb", "PB", {0.1875f, 0.25f, 0.1671f}}, {"O1", "O", {0.09f, 0.04f, 0.8f}, 2}}, 2);
   for (std::int32_t k = 1; k <= 2; ++k)
-    for (std::int32_t s = 6; s <= 8; ++s) run.Store.PHASE_PARAMS(1, s, k).Code = 1.0f;
-  run.Store.Phase_Data_Set(1).Name = "PbSO4 VARY xyz b 0.5 FIX cell";
-  SymmetryConstraints(run);
+    for (std::int32_t s = 6; s <= 8; ++s) run.Model.PHASE_PARAMS(1, s, k).Code = 1.0f;
+  run.Model.Phase_Data_Set(1).Name = "PbSO4 VARY xyz b 0.5 FIX cell";
+  SymmetryConstraints(run.Model, run.Messages, run.Read);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
   // B of Pb and the betas of O are numbered at once; the coordinates become multipliers 1.0
   // that the site constraints number, the y of Pb fixed by the mirror.
@@ -446,7 +446,7 @@ TEST_F(Symmetry_Constraints_Test, NameLineVaryXyzAndBFixCell) {
   EXPECT_EQ(Beta_Codes(2), (std::array<float, 6>{51.0f, 61.0f, 71.0f, 81.0f, 91.0f, 101.0f}));
   EXPECT_FLOAT_EQ(Code(2, Atom_Slot::Biso), 0.0f);
   EXPECT_EQ(Xyz_Codes(2), (std::array<float, 3>{111.0f, 121.0f, 131.0f}));
-  EXPECT_EQ(run.Store.Maximum_Lcode, 13);
+  EXPECT_EQ(run.Model.Maximum_Lcode, 13);
   for (std::int32_t k = 1; k <= 2; ++k) EXPECT_EQ(Cell_Codes_Of(k), (std::array<float, 6>{}));
   EXPECT_FLOAT_EQ(orvl::Get_Tolerance_sp(), 1.0e-5f);
 }
@@ -468,8 +468,8 @@ TEST_F(Symmetry_Constraints_Test, NameLineClauses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Phase("P -1", {5, 6, 7}, {80, 85, 95}, {{"Si", "SI", {0.1f, 0.2f, 0.3f}}});
-    run.Store.Phase_Data_Set(1).Name = c.name;
-    SymmetryConstraints(run);
+    run.Model.Phase_Data_Set(1).Name = c.name;
+    SymmetryConstraints(run.Model, run.Messages, run.Read);
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
     // The bare multipliers of a general position are numbered by the site constraints in order.
     std::array<float, 3> got = Xyz_Codes(1);
@@ -485,8 +485,8 @@ TEST_F(Symmetry_Constraints_Test, CommandLinesListsSameAndFixTypes) {
          {"O2", "O", {0.6f, 0.7f, 0.8f}, 0, {0, 0, 0}, 0.9f},
          {"S", "S", {0.3f, 0.3f, 0.1f}, 0, {31.0f, 41.0f, 51.0f}, 0.4f, 61.0f}});
   Commands({"VARY xyz_O1 xyz b_Pb", "SAME_BISO O -0.7 PB 1.2", "FIX z_O1", "FIX_ALL S"});
-  run.Store.Maximum_Lcode = 0;
-  SymmetryConstraints(run);
+  run.Model.Maximum_Lcode = 0;
+  SymmetryConstraints(run.Model, run.Messages, run.Read);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
   // GET_CODE_MAX gives 6; SAME reserves 7 (O) and 8 (PB).
   // Only O1 is refined ("xyz" is followed by "_"), with its z fixed.
@@ -496,19 +496,19 @@ TEST_F(Symmetry_Constraints_Test, CommandLinesListsSameAndFixTypes) {
   // Pb's B is numbered (9) by b_Pb, then tied to the PB pair; the O atoms share the O pair
   // and take |-0.7|; a positive SAME value ties without setting.
   EXPECT_FLOAT_EQ(Code(1, Atom_Slot::Biso), 81.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Biso).Value, 1.2f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Biso).Value, 1.2f);
   EXPECT_FLOAT_EQ(Code(2, Atom_Slot::Biso), 71.0f);
   EXPECT_FLOAT_EQ(Code(3, Atom_Slot::Biso), 71.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Biso).Value, 0.7f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(3, Atom_Slot::Biso).Value, 0.7f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::Biso).Value, 0.7f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(3, Atom_Slot::Biso).Value, 0.7f);
   // FIX_ALL S clears every code of the S atom.
   for (std::int32_t s = 1; s <= NAT_P; ++s) EXPECT_FLOAT_EQ(Code(4, s), 0.0f) << s;
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Commands[1], "SAME_BISO O  0.7 PB 1.2");
-  EXPECT_EQ(run.Store.Maximum_Lcode, 11);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Commands[1], "SAME_BISO O  0.7 PB 1.2");
+  EXPECT_EQ(run.Model.Maximum_Lcode, 11);
   // A label of the commands is cut to 6 characters.
   Phase("P -1", {5, 6, 7}, {80, 85, 95}, {{"Mn1abc", "MN", {0.1f, 0.2f, 0.3f}}, {"Mn1abd", "MN", {0.3f, 0.2f, 0.1f}}});
   Commands({"VARY y_Mn1abcdef"});
-  SymmetryConstraints(run);
+  SymmetryConstraints(run.Model, run.Messages, run.Read);
   EXPECT_FLOAT_EQ(Code(1, Atom_Slot::X), 0.0f);
   EXPECT_GT(Code(1, Atom_Slot::Y), 10.0f);
   EXPECT_EQ(Xyz_Codes(2), (std::array<float, 3>{}));
@@ -516,7 +516,7 @@ TEST_F(Symmetry_Constraints_Test, CommandLinesListsSameAndFixTypes) {
   Phase("P -1", {5, 6, 7}, {80, 85, 95},
         {{"A", "A", {0.1f, 0.2f, 0.3f}, 0, {11.0f, 0, 0}}, {"S", "S", {0.3f, 0.2f, 0.1f}, 0, {21.0f, 0, 0}}});
   Commands({"FIX_ALL A B C D E F G H I J S"});
-  SymmetryConstraints(run);
+  SymmetryConstraints(run.Model, run.Messages, run.Read);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
   EXPECT_FLOAT_EQ(Code(1, Atom_Slot::X), 0.0f);
   EXPECT_FLOAT_EQ(Code(2, Atom_Slot::X), 21.0f);
@@ -531,18 +531,18 @@ TEST_F(Symmetry_Constraints_Test, SharedSitesBetasFromBAndSiteSymmetry) {
          {"Ti2", "TI", {0.0004f, 0, 0}, 2},
          {"Zr", "ZR", {0, 0, 0}, 0, {0, 0, 0}, 0.6f},
          {"O", "O", {0, 0, 0.3f}, 0, {11.0f, 21.0f, 41.0f}}});
-  SymmetryConstraints(run);
+  SymmetryConstraints(run.Model, run.Messages, run.Read);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
-  EXPECT_EQ(run.Store.Atom_Data_Set(1).Items.N_t, 2);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Biso).Value, 0.0f);
+  EXPECT_EQ(run.Model.Atom_Data_Set(1).Items.N_t, 2);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Biso).Value, 0.0f);
   EXPECT_FLOAT_EQ(Code(1, Atom_Slot::Biso), 0.0f);
   // beta11 = B a*^2 / 4, the site ties beta22 and beta33 to it and clears the rest.
   const float beta = 0.8f / (a * a) / 4.0f;
-  for (std::int32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta11 + i).Value, beta);
+  for (std::int32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Beta11 + i).Value, beta);
   EXPECT_EQ(Beta_Codes(1), (std::array<float, 6>{31.0f, 31.0f, 31.0f, 0, 0, 0}));
   EXPECT_EQ(Xyz_Codes(1), (std::array<float, 3>{}));
   // The second atom agrees within 0.001 and takes the first one's place and codes.
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::X).Value, 0.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::X).Value, 0.0f);
   EXPECT_EQ(Beta_Codes(2), Beta_Codes(1));
   // Zr keeps its own isotropic B; O on 0,0,z keeps only z.
   EXPECT_FLOAT_EQ(Code(3, Atom_Slot::Biso), 0.0f);
@@ -570,9 +570,9 @@ TEST_F(Symmetry_Constraints_Test, CellCodesByLaueClassInEveryPattern) {
     SCOPED_TRACE(c.symbol);
     Phase(c.symbol, c.len, c.ang, {}, 2);
     for (std::int32_t k = 1; k <= 2; ++k)
-      for (std::int32_t s = 6; s <= 11; ++s) run.Store.PHASE_PARAMS(1, s, k).Code = 0.0f;
-    run.Store.Phase_Data_Set(1).Name = c.name;
-    SymmetryConstraints(run);
+      for (std::int32_t s = 6; s <= 11; ++s) run.Model.PHASE_PARAMS(1, s, k).Code = 0.0f;
+    run.Model.Phase_Data_Set(1).Name = c.name;
+    SymmetryConstraints(run.Model, run.Messages, run.Read);
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
     std::array<float, 6> first = c.codes;
     EXPECT_EQ(Cell_Codes_Of(1), first);
@@ -587,50 +587,50 @@ TEST_F(Symmetry_Constraints_Test, CellCodesByLaueClassInEveryPattern) {
 
 TEST_F(Symmetry_Constraints_Test, DLimitsOfTheNameLineAndTheCommands) {
   Phase("P -1", {5, 6, 7}, {80, 85, 95}, {}, 2);
-  run.Store.RUN_ITEMS.Aut = false;
-  run.Store.Phase_Data_Set(1).Name = "Ph DLIM 2 0.85 DLIM 1 1.25 DLIM 3 0.5 DLIM x";
+  run.Model.RUN_ITEMS.Aut = false;
+  run.Model.Phase_Data_Set(1).Name = "Ph DLIM 2 0.85 DLIM 1 1.25 DLIM 3 0.5 DLIM x";
   Commands({"DLIM 1 0.95", "MDLI 2 1.5 MDLI 9 2.0"});
-  SymmetryConstraints(run);
+  SymmetryConstraints(run.Model, run.Messages, run.Read);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
   // The name line counts whatever Aut; the commands only with Aut. Pattern 3 does not exist.
-  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.25f);
-  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 2).Items.Dmin_Nuc, 0.85f);
-  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 3).Items.Dmin_Nuc, 0.0f);
-  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 2).Items.Dmin_Mag, 0.0f);
-  run.Store.RUN_ITEMS.Aut = true;
-  SymmetryConstraints(run);
-  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 0.95f);
-  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 2).Items.Dmin_Mag, 1.5f);
+  EXPECT_FLOAT_EQ(run.Model.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.25f);
+  EXPECT_FLOAT_EQ(run.Model.Phase_Pattern_Data(1, 2).Items.Dmin_Nuc, 0.85f);
+  EXPECT_FLOAT_EQ(run.Model.Phase_Pattern_Data(1, 3).Items.Dmin_Nuc, 0.0f);
+  EXPECT_FLOAT_EQ(run.Model.Phase_Pattern_Data(1, 2).Items.Dmin_Mag, 0.0f);
+  run.Model.RUN_ITEMS.Aut = true;
+  SymmetryConstraints(run.Model, run.Messages, run.Read);
+  EXPECT_FLOAT_EQ(run.Model.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 0.95f);
+  EXPECT_FLOAT_EQ(run.Model.Phase_Pattern_Data(1, 2).Items.Dmin_Mag, 1.5f);
 }
 
 TEST_F(Symmetry_Constraints_Test, MinusKVectors) {
   for (bool aut : {false, true}) {
     SCOPED_TRACE(aut);
     Phase("P -1", {5, 6, 7}, {80, 85, 95}, {});
-    run.Store.RUN_ITEMS.Aut = aut;
-    Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
+    run.Model.RUN_ITEMS.Aut = aut;
+    Phase_Items_Type& it = run.Model.Phase_Data_Set(1).Items;
     it.Nvk = 1;
     it.Nvk_Marker = 1;
-    run.Store.KVEC_PARAMS(1, 1, 1) = {0.5f, 1.0f, 0};
-    run.Store.KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
-    run.Store.KVEC_PARAMS(1, 1, 3) = {0.25f, 21.0f, 0};
-    SymmetryConstraints(run);
+    run.Model.KVEC_PARAMS(1, 1, 1) = {0.5f, 1.0f, 0};
+    run.Model.KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
+    run.Model.KVEC_PARAMS(1, 1, 3) = {0.25f, 21.0f, 0};
+    SymmetryConstraints(run.Model, run.Messages, run.Read);
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
     EXPECT_EQ(it.Nvk, 2);
-    EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 2, 1).Value, -0.5f);
-    EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 2, 3).Value, -0.25f);
+    EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(1, 2, 1).Value, -0.5f);
+    EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(1, 2, 3).Value, -0.25f);
     // With Aut the bare multiplier gets the next number (3, after 21's 2) before it is copied.
-    EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 1).Code, aut ? 31.0f : 1.0f);
-    EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 2, 1).Code, aut ? -31.0f : -1.0f);
-    EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 2, 3).Code, -21.0f);
+    EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(1, 1, 1).Code, aut ? 31.0f : 1.0f);
+    EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(1, 2, 1).Code, aut ? -31.0f : -1.0f);
+    EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(1, 2, 3).Code, -21.0f);
   }
   // Vectors whose opposites do not fit are refused.
   Phase("P -1", {5, 6, 7}, {80, 85, 95}, {});
-  run.Store.Phase_Data_Set(1).Items.Nvk = 193;
-  run.Store.Phase_Data_Set(1).Items.Nvk_Marker = 1;
-  SymmetryConstraints(run);
+  run.Model.Phase_Data_Set(1).Items.Nvk = 193;
+  run.Model.Phase_Data_Set(1).Items.Nvk_Marker = 1;
+  SymmetryConstraints(run.Model, run.Messages, run.Read);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Nvk, 193);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.Nvk, 193);
 }
 
 TEST_F(Symmetry_Constraints_Test, RefusalsAreMessagesNotOverruns) {
@@ -639,13 +639,13 @@ TEST_F(Symmetry_Constraints_Test, RefusalsAreMessagesNotOverruns) {
   for (int i = 1; i <= 48; ++i) line += " x_A" + std::to_string(i);
   Phase("P -1", {5, 6, 7}, {80, 85, 95}, {{"A48", "C", {0.1f, 0.2f, 0.3f}}});
   Commands({line.c_str()});
-  SymmetryConstraints(run);
+  SymmetryConstraints(run.Model, run.Messages, run.Read);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
   EXPECT_FLOAT_EQ(Code(1, Atom_Slot::X), 11.0f);
   const std::string more = line + " x_A49";
   Commands({more.c_str()});
   Clear_Read_State(run.Read);
-  SymmetryConstraints(run);
+  SymmetryConstraints(run.Model, run.Messages, run.Read);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   ASSERT_GE(run.Read.LINE_READ_MESSAGES.Nlines, 2);
   EXPECT_NE(run.Read.LINE_READ_MESSAGES.Line[0].find(
@@ -657,12 +657,12 @@ TEST_F(Symmetry_Constraints_Test, RefusalsAreMessagesNotOverruns) {
   // Superspace phases find their site stabilizers in their superspace group.
   Clear_Read_State(run.Read);
   Phase("P -1", {5, 6, 7}, {80, 85, 95}, {{"A", "C", {0.1f, 0.2f, 0.3f}}});
-  run.Store.Phase_Data_Set(1).Items.Superspace = 1;
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(7);
-  SymmetryConstraints(run);
+  run.Model.Phase_Data_Set(1).Items.Superspace = 1;
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(7);
+  SymmetryConstraints(run.Model, run.Messages, run.Read);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0);
-  run.Store.Phase_Data_Set(1).Items.Superspace = 0;
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
+  run.Model.Phase_Data_Set(1).Items.Superspace = 0;
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
 }
 
 }  // namespace

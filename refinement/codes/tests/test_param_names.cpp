@@ -23,53 +23,53 @@ class Names_Test : public ::testing::Test {
   Run_Type& run = test::Test_Run();
   void SetUp() override {
     test::Allocate_Cleared_Code_Store(2);
-    for (auto& d : run.Store.MAGDOM_PARAMS.Elements) d = {};
-    for (auto& p : run.Store.Phase_Data_Set.Elements) {
+    for (auto& d : run.Model.MAGDOM_PARAMS.Elements) d = {};
+    for (auto& p : run.Model.Phase_Data_Set.Elements) {
       p.Items.Last_Slot = 97;
       p.Further_Names.fill("");
     }
-    for (auto& p : run.Store.Pattern_Data_Set.Elements) p.Items = {};
-    for (auto& a : run.Store.Atom_Data_Set.Elements) a = {};
-    run.Store.NPHASE = 2;
-    run.Store.NATM(1) = 2;
-    run.Store.NATM(2) = 1;
-    run.Store.Atom_Data_Set(1).Label = "Fe1";
-    run.Store.Atom_Data_Set(2).Label = "O1";
-    run.Store.Atom_Data_Set(3).Label = "Fe1";
-    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
-    run.Store.CODES_SPLIT = true;
+    for (auto& p : run.Model.Pattern_Data_Set.Elements) p.Items = {};
+    for (auto& a : run.Model.Atom_Data_Set.Elements) a = {};
+    run.Model.NPHASE = 2;
+    run.Model.NATM(1) = 2;
+    run.Model.NATM(2) = 1;
+    run.Model.Atom_Data_Set(1).Label = "Fe1";
+    run.Model.Atom_Data_Set(2).Label = "O1";
+    run.Model.Atom_Data_Set(3).Label = "Fe1";
+    run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
+    run.Model.CODES_SPLIT = true;
     Clear_Read_State(run.Read);
   }
   void TearDown() override {
-    DEALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.CODES_SPLIT = false;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 0;
+    DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.CODES_SPLIT = false;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 0;
   }
-  Phase_Items_Type& Phase(std::int32_t p) { return run.Store.Phase_Data_Set(p).Items; }
-  Phase_Pattern_Items_Type& In(std::int32_t p, std::int32_t q) { return run.Store.Phase_Pattern_Data(p, q).Items; }
+  Phase_Items_Type& Phase(std::int32_t p) { return run.Model.Phase_Data_Set(p).Items; }
+  Phase_Pattern_Items_Type& In(std::int32_t p, std::int32_t q) { return run.Model.Phase_Pattern_Data(p, q).Items; }
   static std::string Trim(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
   std::string Profile(std::int32_t p, std::int32_t s, std::int32_t q, std::size_t length = 20) {
     std::string n;
-    PROFILE_PARAM_NAME(run.Store, p, s, q, n, length);
+    PROFILE_PARAM_NAME(run.Model, p, s, q, n, length);
     EXPECT_EQ(n.size(), length);
     return Trim(n);
   }
   std::string Pattern(std::int32_t s, std::int32_t q, std::size_t length = 20) {
     std::string n;
-    PATTERN_PARAM_NAME(run.Store, s, q, n, length);
+    PATTERN_PARAM_NAME(run.Model, s, q, n, length);
     EXPECT_EQ(n.size(), length);
     return Trim(n);
   }
   std::string Atom(std::int32_t a, std::int32_t s, std::int32_t p, std::size_t length = 20) {
     std::string n;
-    ATOM_PARAM_NAME(run.Store, a, s, p, n, length);
+    ATOM_PARAM_NAME(run.Model, a, s, p, n, length);
     EXPECT_EQ(n.size(), length);
     return Trim(n);
   }
   PARAM_REF Parse(const std::string& name, std::int32_t& status) {
     PARAM_REF r;
-    PARSE_PARAM_NAME(run, name, r, status);
+    PARSE_PARAM_NAME(run.Model, run.Codes, name, r, status);
     return r;
   }
 };
@@ -109,13 +109,13 @@ TEST_F(Names_Test, ProfileNamesByColumnAndProfileFunction) {
     In(1, 1).Npr = Shape_Of(c.npr);
     Phase(1).N_Domains = c.domains;
     Phase(1).ModS = static_cast<ks::Shift_Model>(c.mods);
-    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
+    run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     EXPECT_EQ(Profile(1, c.slot, 1), c.name) << "slot " << c.slot << " irf " << c.irf << " uni " << c.uni;
   }
 }
 
 TEST_F(Names_Test, ProfileSuffixAndNamesThatDoNotFit) {
-  run.Store.NPHASE = 16;
+  run.Model.NPHASE = 16;
   EXPECT_EQ(Profile(10, 1, 1), "Scale_ph10_pat1");
   EXPECT_EQ(Profile(16, 39, 80), "Shift2_ph16_pat80");
   EXPECT_EQ(Profile(16, 94, 80), "PO_Frac_5_ph16_pat80");  // 20 characters exactly
@@ -130,8 +130,8 @@ TEST_F(Names_Test, ProfileSuffixAndNamesThatDoNotFit) {
 TEST_F(Names_Test, FurtherParametersAndSpecialReflections) {
   Phase(1).Furth = 2;
   Phase(1).Last_Slot = 99;
-  run.Store.Phase_Data_Set(1).Further_Names[97] = "Amp_GM1";
-  run.Store.Phase_Data_Set(1).Further_Names[98] = "A_very_long_nm";
+  run.Model.Phase_Data_Set(1).Further_Names[97] = "Amp_GM1";
+  run.Model.Phase_Data_Set(1).Further_Names[98] = "A_very_long_nm";
   EXPECT_EQ(Profile(1, 98, 1), "Amp_GM1_ph1_pat1");
   EXPECT_EQ(Profile(1, 99, 1), "A_very_long_nm_ph1_p");  // cut at the field without marker
   EXPECT_EQ(Profile(1, 100, 1), "");                    // no special reflections
@@ -160,7 +160,7 @@ TEST_F(Names_Test, PatternNames) {
     std::int32_t uni, slot, pattern;
     const char* name;
   };
-  run.Store.NPATTERNS = 80;
+  run.Model.NPATTERNS = 80;
   for (const Case& c : {Case{0, 1, 10, "Zero_pat10"}, {0, 14, 1, "Bck_0_pat1"}, {0, 26, 3, "Bck_12_pat3"},
                         {0, 113, 1, "Bck_99_pat1"}, {0, 114, 1, "Bck_100_pat1"}, {0, 0, 1, "GLB_unknown_pat1"},
                         {0, 2, 1, "SyCos_pat1"}, {1, 2, 1, "Dtt1_pat1"}, {1, 9, 1, "TOF_2Theta_pat1"},
@@ -168,7 +168,7 @@ TEST_F(Names_Test, PatternNames) {
                         {10, 13, 3, "Laue_Abs_1_pat3"}, {10, 400, 3, "Laue_flux_360_pat3"}, {10, 0, 3, ""},
                         {10, 65, 2, "Laue_flux_25_pat2"}, {10, 12, 1, "Laue_Abs_0_pat1"},
                         {10, 400, 80, "Laue_flux_360_pat80"}}) {
-    run.Store.Pattern_Data_Set(c.pattern).Items.Uni = static_cast<X_Unit>(c.uni);
+    run.Model.Pattern_Data_Set(c.pattern).Items.Uni = static_cast<X_Unit>(c.uni);
     EXPECT_EQ(Pattern(c.slot, c.pattern), c.name) << c.slot;
   }
 }
@@ -224,19 +224,19 @@ TEST_F(Names_Test, AtomNamesByPhaseKind) {
     Phase(1).Jbt = Kind_Of(c.jbt);
     Phase(1).Isy = static_cast<Symmetry_Input>(c.isy);
     Phase(1).Hel = static_cast<Helix_Model>(c.hel);
-    run.Store.ATOM_PARAMS(1, Atom_Slot::MagPh).Value = c.magph;
+    run.Model.ATOM_PARAMS(1, Atom_Slot::MagPh).Value = c.magph;
     EXPECT_EQ(Atom(1, c.slot, 1), c.name) << "jbt " << c.jbt << " slot " << c.slot;
   }
   Phase(1).Jbt = Kind_Of(-7);
   EXPECT_EQ(Atom(1, 68, 1), "UThetaSin[4]_Fe1_ph1");  // 20 characters exactly
-  run.Store.Atom_Data_Set(1).Label = "Fe12";
+  run.Model.Atom_Data_Set(1).Label = "Fe12";
   EXPECT_EQ(Atom(1, 23, 1), "MThetaCos[1]_Fe12_ph");
-  run.Store.Atom_Data_Set(1).Label = "Fe123";
+  run.Model.Atom_Data_Set(1).Label = "Fe123";
   EXPECT_EQ(Atom(1, 23, 1), " ..?");
   Phase(1).Jbt = Kind_Of(0);
-  run.Store.Atom_Data_Set(1).Label = "Mn1abc";
+  run.Model.Atom_Data_Set(1).Label = "Mn1abc";
   EXPECT_EQ(Atom(1, 5, 1), "Occ_Mn1abc_ph1");
-  run.Store.NPHASE = 16;
+  run.Model.NPHASE = 16;
   EXPECT_EQ(Atom(3, 1, 9), "X_Fe1_ph9");
   EXPECT_EQ(Atom(3, 1, 10), "X_Fe1_ph10");
 }
@@ -274,54 +274,54 @@ TEST(Vector_And_Domain_Names, WidthsAndUnknownKinds) {
 // ----------------------------------------------------------------------------
 
 TEST_F(Names_Test, EachNumberTakesTheNameOfItsFirstSlot) {
-  for (std::int32_t k = 1; k <= 10; ++k) run.Store.NAMPAR(k).Set("old");
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Number = 1;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_a, 2).Number = 1;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 2).Number = 2;
-  run.Store.ATOM_PARAMS(3, Atom_Slot::X).Number = 2;  // the atom is visited before every profile slot
-  run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1).Number = 3;
-  run.Store.PHASE_PARAMS(2, Phase_Slot::Asy1, 2).Number = 3;  // profile slots of pattern 2 come after pattern 1's own
-  run.Store.KVEC_PARAMS(1, 1, 2).Number = 4;
+  for (std::int32_t k = 1; k <= 10; ++k) run.Lsq.NAMPAR(k).Set("old");
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Number = 1;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_a, 2).Number = 1;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 2).Number = 2;
+  run.Model.ATOM_PARAMS(3, Atom_Slot::X).Number = 2;  // the atom is visited before every profile slot
+  run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1).Number = 3;
+  run.Model.PHASE_PARAMS(2, Phase_Slot::Asy1, 2).Number = 3;  // profile slots of pattern 2 come after pattern 1's own
+  run.Model.KVEC_PARAMS(1, 1, 2).Number = 4;
   Phase(1).Nvk = 1;
-  run.Store.ATOM_PARAMS(2, Atom_Slot::Biso).Number = 4;  // phase 1's atoms come before its vectors
+  run.Model.ATOM_PARAMS(2, Atom_Slot::Biso).Number = 4;  // phase 1's atoms come before its vectors
   Phase(2).Magdom_Set = 1;
-  run.Store.MAGDOM_PARAMS(1).N_Domains = 2;
-  run.Store.MAGDOM_PARAMS(1).Number[1][1] = 5.0f;
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 2).Number = 8;
-  run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, 2).Number = -3;  // a negative number names nothing
-  SET_PARAM_NAMES(run.Store, 5);
-  EXPECT_EQ(run.Store.NAMPAR(1).Text(), "Cell_A_ph1_pat1");
-  EXPECT_EQ(run.Store.NAMPAR(2).Text(), "X_Fe1_ph2");
-  EXPECT_EQ(run.Store.NAMPAR(3).Text(), "Bck_0_pat1");
-  EXPECT_EQ(run.Store.NAMPAR(4).Text(), "Biso_O1_ph1");
-  EXPECT_EQ(run.Store.NAMPAR(5).Text(), "Pop_Chir_MagD_2_ph2");
-  for (std::int32_t k = 6; k <= 10; ++k) EXPECT_EQ(run.Store.NAMPAR(k).Text(), "old") << k;  // beyond n or not carried
+  run.Model.MAGDOM_PARAMS(1).N_Domains = 2;
+  run.Model.MAGDOM_PARAMS(1).Number[1][1] = 5.0f;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 2).Number = 8;
+  run.Model.GLOBAL_PARAMS(Global_Slot::SyCos, 2).Number = -3;  // a negative number names nothing
+  SET_PARAM_NAMES(run.Limits, run.Model, run.Lsq, 5);
+  EXPECT_EQ(run.Lsq.NAMPAR(1).Text(), "Cell_A_ph1_pat1");
+  EXPECT_EQ(run.Lsq.NAMPAR(2).Text(), "X_Fe1_ph2");
+  EXPECT_EQ(run.Lsq.NAMPAR(3).Text(), "Bck_0_pat1");
+  EXPECT_EQ(run.Lsq.NAMPAR(4).Text(), "Biso_O1_ph1");
+  EXPECT_EQ(run.Lsq.NAMPAR(5).Text(), "Pop_Chir_MagD_2_ph2");
+  for (std::int32_t k = 6; k <= 10; ++k) EXPECT_EQ(run.Lsq.NAMPAR(k).Text(), "old") << k;  // beyond n or not carried
 }
 
 TEST_F(Names_Test, ComposedTablesNameTheNumbersOfTheirCodeWords) {
-  run.Store.CODES_SPLIT = false;
-  for (std::int32_t k = 1; k <= 4; ++k) run.Store.NAMPAR(k).Set("");
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code = 21.0f;
-  run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, 1).Code = 1.0f;  // multiplier only: number 0
-  run.Store.GLOBAL_PARAMS(Global_Slot::SySin, 1).Code = -31.5f;
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zerot, 1).Number = 4;  // number fields are not read while composed
-  SET_PARAM_NAMES(run.Store, 4);
-  EXPECT_EQ(run.Store.NAMPAR(1).Text(), "");
-  EXPECT_EQ(run.Store.NAMPAR(2).Text(), "Zero_pat1");
-  EXPECT_EQ(run.Store.NAMPAR(3).Text(), "SySin_pat1");
-  EXPECT_EQ(run.Store.NAMPAR(4).Text(), "");
+  run.Model.CODES_SPLIT = false;
+  for (std::int32_t k = 1; k <= 4; ++k) run.Lsq.NAMPAR(k).Set("");
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code = 21.0f;
+  run.Model.GLOBAL_PARAMS(Global_Slot::SyCos, 1).Code = 1.0f;  // multiplier only: number 0
+  run.Model.GLOBAL_PARAMS(Global_Slot::SySin, 1).Code = -31.5f;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zerot, 1).Number = 4;  // number fields are not read while composed
+  SET_PARAM_NAMES(run.Limits, run.Model, run.Lsq, 4);
+  EXPECT_EQ(run.Lsq.NAMPAR(1).Text(), "");
+  EXPECT_EQ(run.Lsq.NAMPAR(2).Text(), "Zero_pat1");
+  EXPECT_EQ(run.Lsq.NAMPAR(3).Text(), "SySin_pat1");
+  EXPECT_EQ(run.Lsq.NAMPAR(4).Text(), "");
 }
 
 TEST_F(Names_Test, NamesStayWithinTheNameTable) {
-  run.Store.MaxPARAM = 3;
-  DEALLOCATE_WORK_ARRAYS(run.Store);
-  ALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 3;
-  run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, 1).Number = 4;
-  SET_PARAM_NAMES(run.Store, 4);  // no entry beyond MaxPARAM is touched
-  EXPECT_EQ(run.Store.NAMPAR(3).Text(), "Zero_pat1");
-  DEALLOCATE_WORK_ARRAYS(run.Store);
-  SET_PARAM_NAMES(run.Store, 4);  // no table: nothing to write
+  run.Limits.MaxPARAM = 3;
+  DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 3;
+  run.Model.GLOBAL_PARAMS(Global_Slot::SyCos, 1).Number = 4;
+  SET_PARAM_NAMES(run.Limits, run.Model, run.Lsq, 4);  // no entry beyond MaxPARAM is touched
+  EXPECT_EQ(run.Lsq.NAMPAR(3).Text(), "Zero_pat1");
+  DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  SET_PARAM_NAMES(run.Limits, run.Model, run.Lsq, 4);  // no table: nothing to write
 }
 
 // ----------------------------------------------------------------------------
@@ -329,19 +329,19 @@ TEST_F(Names_Test, NamesStayWithinTheNameTable) {
 // ----------------------------------------------------------------------------
 
 TEST_F(Names_Test, ListHoldsEveryRefinableSlotInItsOrder) {
-  run.Store.NPATTERNS = 1;
-  Set_Background_Code(run.Store.Pattern_Data_Set(1).Items, 6);
-  run.Store.Atom_Data_Set(1).Items.N_t = 2;  // 18 slots
-  run.Store.Atom_Data_Set(2).Items.N_t = 9;  // as the atom before it
-  run.Store.Atom_Data_Set(3).Items.N_t = 0;  // 5 slots
+  run.Model.NPATTERNS = 1;
+  Set_Background_Code(run.Model.Pattern_Data_Set(1).Items, 6);
+  run.Model.Atom_Data_Set(1).Items.N_t = 2;  // 18 slots
+  run.Model.Atom_Data_Set(2).Items.N_t = 9;  // as the atom before it
+  run.Model.Atom_Data_Set(3).Items.N_t = 0;  // 5 slots
   Phase(2).Nvk = 2;
   std::int32_t count = -1;
-  LIST_ALL_PARAM_NAMES(run, count);
+  LIST_ALL_PARAM_NAMES(run.Model, run.Codes, count);
   const std::int32_t expected = (13 + 6) + 18 + 18 + 5 + 6 + 1800 * 2;
   ASSERT_EQ(count, expected);
   EXPECT_EQ(run.Codes.PARAM_NAME_LIST.Count(), count);
   const auto name = [&](std::int32_t i) {
-    const std::string n = run.Codes.PARAM_NAME_LIST.Name(run.Store, i);
+    const std::string n = run.Codes.PARAM_NAME_LIST.Name(run.Model, i);
     EXPECT_EQ(n.size(), 30u);
     return n.substr(0, n.find_last_not_of(' ') + 1);
   };
@@ -363,11 +363,11 @@ TEST_F(Names_Test, ListHoldsEveryRefinableSlotInItsOrder) {
   // list stops at it.
   Phase(2).Nvk_Marker = 1;
   Phase(2).Nvk = 100;
-  LIST_ALL_PARAM_NAMES(run, count);
+  LIST_ALL_PARAM_NAMES(run.Model, run.Codes, count);
   EXPECT_EQ(count, (13 + 6) + 3 * 50 + 1800 * 2 + 32 * 3);
-  Set_Background_Code(run.Store.Pattern_Data_Set(1).Items, -4);  // Nba = -4: 18 background slots
-  run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;                  // integrated intensities: atoms and 19 slots per phase
-  LIST_ALL_PARAM_NAMES(run, count);
+  Set_Background_Code(run.Model.Pattern_Data_Set(1).Items, -4);  // Nba = -4: 18 background slots
+  run.Model.RUN_ITEMS.Cry = Run_Job::Integrated;                  // integrated intensities: atoms and 19 slots per phase
+  LIST_ALL_PARAM_NAMES(run.Model, run.Codes, count);
   EXPECT_EQ(count, 18 + 18 + 5 + 19 * 2);
   EXPECT_EQ(name(1), "X_Fe1_ph1");
   EXPECT_EQ(name(42), "Scale_ph1_pat1");
@@ -375,14 +375,14 @@ TEST_F(Names_Test, ListHoldsEveryRefinableSlotInItsOrder) {
 }
 
 TEST_F(Names_Test, AtomWithoutKnownDescriptionAndNoPredecessorIsLeftOut) {
-  run.Store.NPATTERNS = 1;
-  run.Store.NPHASE = 1;
-  run.Store.Atom_Data_Set(1).Items.N_t = 7;
-  run.Store.Atom_Data_Set(2).Items.N_t = 1;
+  run.Model.NPATTERNS = 1;
+  run.Model.NPHASE = 1;
+  run.Model.Atom_Data_Set(1).Items.N_t = 7;
+  run.Model.Atom_Data_Set(2).Items.N_t = 1;
   std::int32_t count = 0;
-  LIST_ALL_PARAM_NAMES(run, count);
+  LIST_ALL_PARAM_NAMES(run.Model, run.Codes, count);
   EXPECT_EQ(count, 13 + 6 + 12 + 1800);
-  EXPECT_EQ(run.Codes.PARAM_NAME_LIST.Name(run.Store, 20).substr(0, 8), "X_O1_ph1");
+  EXPECT_EQ(run.Codes.PARAM_NAME_LIST.Name(run.Model, 20).substr(0, 8), "X_O1_ph1");
 }
 
 // ----------------------------------------------------------------------------
@@ -390,7 +390,7 @@ TEST_F(Names_Test, AtomWithoutKnownDescriptionAndNoPredecessorIsLeftOut) {
 // ----------------------------------------------------------------------------
 
 TEST_F(Names_Test, ParserDecodesTheNamesOfEveryTable) {
-  run.Store.NPATTERNS = 2;
+  run.Model.NPATTERNS = 2;
   Phase(1).Nvk = 2;
   struct Case {
     const char* name;
@@ -416,8 +416,8 @@ TEST_F(Names_Test, ParserDecodesTheNamesOfEveryTable) {
 }
 
 TEST_F(Names_Test, ParserFindsTheAtomWhoseNameItIs) {
-  run.Store.Atom_Data_Set(1).Label = "O1";
-  run.Store.Atom_Data_Set(2).Label = "O11";
+  run.Model.Atom_Data_Set(1).Label = "O1";
+  run.Model.Atom_Data_Set(2).Label = "O11";
   std::int32_t status = 0;
   EXPECT_EQ(Parse("Z_O11_ph1", status).atom, 2);
   EXPECT_EQ(Parse("Z_O1_ph1", status).atom, 1);
@@ -469,7 +469,7 @@ TEST_F(Names_Test, UnreadableNumbersAreReportedThroughTheStatus) {
   EXPECT_NE(status, 0);
   // A name cut by the 20-character field has lost its phase number.
   Phase(1).Jbt = Kind_Of(-7);
-  run.Store.Atom_Data_Set(1).Label = "Fe12";
+  run.Model.Atom_Data_Set(1).Label = "Fe12";
   Parse("MThetaCos[1]_Fe12_ph", status);
   EXPECT_NE(status, 0);
 }
@@ -482,7 +482,7 @@ TEST_F(Names_Test, MalformedNamesAreNeverDecoded) {
     std::int32_t status = 0;
     const PARAM_REF r = Parse(name, status);
     EXPECT_NE(status, 0) << '"' << name << '"';
-    EXPECT_TRUE(r.phase >= 0 && r.phase <= run.Store.NPHASE && r.pattern >= 0 && r.pattern <= run.Store.NPATTERNS)
+    EXPECT_TRUE(r.phase >= 0 && r.phase <= run.Model.NPHASE && r.pattern >= 0 && r.pattern <= run.Model.NPATTERNS)
         << name;
   }
 }
@@ -498,30 +498,30 @@ TEST_F(Names_Test, SpecialReflectionsAndFurtherParametersParse) {
   Phase(1).Last_Slot = 98;
   Phase(2).Furth = 2;
   Phase(2).Last_Slot = 99;
-  run.Store.Phase_Data_Set(1).Further_Names[97] = "Amp1";
-  run.Store.Phase_Data_Set(2).Further_Names[97] = "Amp1";
-  run.Store.Phase_Data_Set(2).Further_Names[98] = "Amp2";
+  run.Model.Phase_Data_Set(1).Further_Names[97] = "Amp1";
+  run.Model.Phase_Data_Set(2).Further_Names[97] = "Amp1";
+  run.Model.Phase_Data_Set(2).Further_Names[98] = "Amp2";
   EXPECT_EQ(Parse("Amp2_ph2_pat1", status), (PARAM_REF{3, 99, 0, 0, 2, 1}));
   EXPECT_EQ(Parse("amp1_ph1_pat2", status), (PARAM_REF{3, 98, 0, 0, 1, 2}));
   // Bases are matched whatever their case; the suffix is found as the names write it.
   EXPECT_EQ(Parse("AMP2_PH2_PAT1", status).kind, 0);
-  run.Store.Phase_Data_Set(2).Further_Names[98] = "Amp_long_name1";
+  run.Model.Phase_Data_Set(2).Further_Names[98] = "Amp_long_name1";
   EXPECT_EQ(Parse("AMP_long_NAME1_ph2_pat1", status).slot, 99);
 }
 
 /// Every slot whose name is the first to be formed comes back to that slot, in a model of
 /// every kind of phase and pattern, in both field widths.
 TEST_F(Names_Test, EveryNameTheModelFormsParsesBackToItsSlot) {
-  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Two_Theta;
-  run.Store.Pattern_Data_Set(2).Items.Uni = X_Unit::Time_Of_Flight;
+  run.Model.Pattern_Data_Set(1).Items.Uni = X_Unit::Two_Theta;
+  run.Model.Pattern_Data_Set(2).Items.Uni = X_Unit::Time_Of_Flight;
   In(1, 1).Npr = Shape_Of(7);
   In(1, 2).Irf = Reflection_List::Integrated;
   Phase(1).N_Domains = 0;
   Phase(1).ModS = static_cast<ks::Shift_Model>(100);
   Phase(1).Furth = 2;
   Phase(1).Last_Slot = 99;
-  run.Store.Phase_Data_Set(1).Further_Names[97] = "Amp1";
-  run.Store.Phase_Data_Set(1).Further_Names[98] = "Amp2";
+  run.Model.Phase_Data_Set(1).Further_Names[97] = "Amp1";
+  run.Model.Phase_Data_Set(1).Further_Names[98] = "Amp2";
   In(1, 1).Nsp_Ref = 2;
   In(2, 1).Nsp_Ref = 1;
   Phase(2).Jbt = Kind_Of(-7);
@@ -545,7 +545,7 @@ TEST_F(Names_Test, EveryNameTheModelFormsParsesBackToItsSlot) {
     for (std::int32_t p = 1; p <= 2; ++p) {
       for (std::int32_t a = p == 1 ? 1 : 3; a <= (p == 1 ? 2 : 3); ++a)
         for (std::int32_t s = 1; s <= NAT_P; ++s) {
-          ATOM_PARAM_NAME(run.Store, a, s, p, n, length);
+          ATOM_PARAM_NAME(run.Model, a, s, p, n, length);
           check(n, {2, s, a, 0, p, 0});
         }
       for (std::int32_t v = 1; v <= Phase(p).Nvk; ++v)
@@ -557,11 +557,11 @@ TEST_F(Names_Test, EveryNameTheModelFormsParsesBackToItsSlot) {
     for (std::int32_t q = 1; q <= 2; ++q) {
       for (std::int32_t p = 1; p <= 2; ++p)
         for (std::int32_t s = 1; s <= 140; ++s) {
-          PROFILE_PARAM_NAME(run.Store, p, s, q, n, length);
+          PROFILE_PARAM_NAME(run.Model, p, s, q, n, length);
           check(n, {3, s, 0, 0, p, q});
         }
       for (std::int32_t s = 1; s <= NGL; s += (s < 40 ? 1 : 37)) {
-        PATTERN_PARAM_NAME(run.Store, s, q, n, length);
+        PATTERN_PARAM_NAME(run.Model, s, q, n, length);
         check(n, {1, s, 0, 0, 0, q});
       }
     }

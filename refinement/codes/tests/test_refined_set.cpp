@@ -27,40 +27,40 @@ class Refined_Set_Test : public ::testing::Test {
   Run_Type& run = test::Test_Run();
   void SetUp() override {
     test::Allocate_Cleared_Code_Store(1);
-    for (auto& a : run.Store.Atom_Data_Set.Elements) a = {};
-    run.Store.NPHASE = 1;
-    run.Store.NATM(1) = 2;
-    run.Store.Atom_Data_Set(1).Label = "Fe1";
-    run.Store.Atom_Data_Set(2).Label = "O1";
-    run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
-    run.Store.RUN_ITEMS.Aut = false;
-    run.Store.NPAR_REFINED = 3;
+    for (auto& a : run.Model.Atom_Data_Set.Elements) a = {};
+    run.Model.NPHASE = 1;
+    run.Model.NATM(1) = 2;
+    run.Model.Atom_Data_Set(1).Label = "Fe1";
+    run.Model.Atom_Data_Set(2).Label = "O1";
+    run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    run.Model.RUN_ITEMS.Aut = false;
+    run.Model.NPAR_REFINED = 3;
     Clear_Read_State(run.Read);
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1) = {0.01f, 11.0f, 0};
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {2.0f, 21.0f, 0};
-    run.Store.ATOM_PARAMS(1, Atom_Slot::X) = {0.2f, 31.0f, 0};
-    run.Store.ATOM_PARAMS(2, Atom_Slot::X) = {0.25f, -30.5f, 0};
-    run.Store.ATOM_PARAMS(2, Atom_Slot::Y) = {0.4f, 0.0f, 0};
-    ASSIGN_PARAMETER_NUMBERS(run);
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1) = {0.01f, 11.0f, 0};
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {2.0f, 21.0f, 0};
+    run.Model.ATOM_PARAMS(1, Atom_Slot::X) = {0.2f, 31.0f, 0};
+    run.Model.ATOM_PARAMS(2, Atom_Slot::X) = {0.25f, -30.5f, 0};
+    run.Model.ATOM_PARAMS(2, Atom_Slot::Y) = {0.4f, 0.0f, 0};
+    ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
-    SET_PARAM_NAMES(run.Store, 3);
-    run.Store.RUN_ITEMS.Nre = 1;
-    run.Store.NUMPAR(3) = 1;
-    run.Store.VLIM1(3) = 0.1f;
-    run.Store.VLIM2(3) = 0.3f;
+    SET_PARAM_NAMES(run.Limits, run.Model, run.Lsq, 3);
+    run.Model.RUN_ITEMS.Nre = 1;
+    run.Lsq.NUMPAR(3) = 1;
+    run.Lsq.VLIM1(3) = 0.1f;
+    run.Lsq.VLIM2(3) = 0.3f;
   }
   void TearDown() override {
-    DEALLOCATE_WORK_ARRAYS(run.Store);
+    DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     run.Codes.REFINED_SET.Clear();
-    run.Store.CODES_SPLIT = false;
-    run.Store.NPHASE = 0;
-    run.Store.RUN_ITEMS.Nre = 0;
+    run.Model.CODES_SPLIT = false;
+    run.Model.NPHASE = 0;
+    run.Model.RUN_ITEMS.Nre = 0;
   }
 };
 
 TEST_F(Refined_Set_Test, NamesSlotsMultipliersAndGuardsOfEveryNumber) {
-  BUILD_REFINED_SET(run);
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   const Refined_Set_Type& set = run.Codes.REFINED_SET;
   ASSERT_EQ(set.Count(), 3);
   struct Case {
@@ -95,12 +95,12 @@ TEST_F(Refined_Set_Test, NamesSlotsMultipliersAndGuardsOfEveryNumber) {
   float& x = Refined_Value(run, set.Parameter(3)->Slots[1]);
   EXPECT_EQ(x, 0.25f);
   x = 0.125f;
-  EXPECT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::X).Value, 0.125f);
+  EXPECT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::X).Value, 0.125f);
   EXPECT_EQ(Refined_Value(run, set.Parameter(1)->Slots[0]), 0.01f);
 }
 
 TEST_F(Refined_Set_Test, EverySlotOfAParameterLooksUpItsNumberAndOthersNone) {
-  BUILD_REFINED_SET(run);
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   const Refined_Set_Type& set = run.Codes.REFINED_SET;
   for (const Refined_Parameter_Type& p : set.Parameters())
     for (const Refined_Slot_Type& where : p.Slots) EXPECT_EQ(set.Number_Of(where), p.Number);
@@ -110,41 +110,41 @@ TEST_F(Refined_Set_Test, EverySlotOfAParameterLooksUpItsNumberAndOthersNone) {
                                          {Table::Phase, 1, Phase_Slot::Scale, 2}};
   for (const Refined_Slot_Type& where : unrefined) EXPECT_EQ(set.Number_Of(where), 0);
   // Numbered anew, the slots carry nothing until the set is built again.
-  RESTORE_CODES(run.Store);
-  ASSIGN_PARAMETER_NUMBERS(run);
+  RESTORE_CODES(run.Model);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   EXPECT_EQ(set.Number_Of({Table::Atom, 1, Atom_Slot::X, 0}), 0);
 }
 
 TEST_F(Refined_Set_Test, MultipliersReadBackOnceTheCodesAreComposedAndTheSetEmptiedOnRenumbering) {
-  BUILD_REFINED_SET(run);
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   // A guard of the cycle halves a multiplier in its slot: the set reads the slot.
-  run.Store.ATOM_PARAMS(2, Atom_Slot::X).Code *= 0.5f;
+  run.Model.ATOM_PARAMS(2, Atom_Slot::X).Code *= 0.5f;
   const Refined_Parameter_Type& p = *run.Codes.REFINED_SET.Parameter(3);
   EXPECT_EQ(Refined_Multiplier(run, p.Slots[1]), -0.25f);
   // The written control file composes the code words again; the multipliers stay.
-  RESTORE_CODES(run.Store);
-  EXPECT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::X).Code, -30.25f);
+  RESTORE_CODES(run.Model);
+  EXPECT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::X).Code, -30.25f);
   EXPECT_EQ(Refined_Multiplier(run, p.Slots[0]), 1.0f);
   EXPECT_EQ(Refined_Multiplier(run, p.Slots[1]), -0.25f);
   EXPECT_EQ(run.Codes.REFINED_SET.Count(), 3);
-  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   EXPECT_EQ(run.Codes.REFINED_SET.Count(), 0);
 }
 
 TEST_F(Refined_Set_Test, MagneticDomainPopulationsAreSlotsOfTheirRecord) {
-  Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(2);
+  Magdom_Record_Type& d = run.Model.MAGDOM_PARAMS(2);
   d = {};
   d.N_Domains = 2;
   d.Population[0] = {0.6f, 0.4f};
   d.Number[0][0] = 2.0f;  // tied to the scale factor
   d.Code[0][0] = 1.0f;
-  run.Store.Phase_Data_Set(1).Items.Magdom_Set = 2;
-  BUILD_REFINED_SET(run);
+  run.Model.Phase_Data_Set(1).Items.Magdom_Set = 2;
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   const std::vector<Refined_Slot_Type> expect = {{Table::Phase, 1, Phase_Slot::Scale, 1}, {Table::Domain, 2, 0, 0}};
   EXPECT_EQ(run.Codes.REFINED_SET.Parameter(2)->Slots, expect);
   EXPECT_EQ(Refined_Value(run, expect[1]), 0.6f);
   EXPECT_EQ(Refined_Multiplier(run, expect[1]), 1.0f);
-  run.Store.Phase_Data_Set(1).Items.Magdom_Set = 0;
+  run.Model.Phase_Data_Set(1).Items.Magdom_Set = 0;
   d = {};
 }
 

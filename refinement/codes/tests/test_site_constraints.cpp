@@ -254,26 +254,26 @@ TEST(SiteConstraints, AppliesToAnAtomOfTheParameterStore) {
   const std::int32_t atom = 3;
   const float values[18] = {0.0f, 0.0f, 0.3f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.01f, 0.02f, 0.03f, 0.004f, 0.005f, 0.006f};
   const auto fill = [&] {
-    for (int s = 1; s <= 18; ++s) run.Store.ATOM_PARAMS(atom, s) = {values[s - 1], 10.0f * s + 1.0f, 0};
+    for (int s = 1; s <= 18; ++s) run.Model.ATOM_PARAMS(atom, s) = {values[s - 1], 10.0f * s + 1.0f, 0};
   };
   fill();
   std::int32_t ical = 18;
   const Site_Stabilizer_Type st = Get_Site_Stabilizer({0.0f, 0.0f, 0.3f}, g);
-  Apply_Site_Constraints(run.Store, atom, g, ical, true, st);
-  EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::X).Code, 0.0f);
-  EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Z).Code, 31.0f);
-  EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta22).Code, 131.0f);
-  EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta22).Value, 0.01f);
-  EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta12).Code, 0.0f);
+  Apply_Site_Constraints(run.Model, atom, g, ical, true, st);
+  EXPECT_EQ(run.Model.ATOM_PARAMS(atom, Atom_Slot::X).Code, 0.0f);
+  EXPECT_EQ(run.Model.ATOM_PARAMS(atom, Atom_Slot::Z).Code, 31.0f);
+  EXPECT_EQ(run.Model.ATOM_PARAMS(atom, Atom_Slot::Beta22).Code, 131.0f);
+  EXPECT_EQ(run.Model.ATOM_PARAMS(atom, Atom_Slot::Beta22).Value, 0.01f);
+  EXPECT_EQ(run.Model.ATOM_PARAMS(atom, Atom_Slot::Beta12).Code, 0.0f);
   fill();
-  Apply_Site_Constraints(run.Store, atom, g, ical, false, st);
-  EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Y).Code, 0.0f);
-  EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta22).Code, 141.0f);  // betas left alone
-  EXPECT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta22).Value, 0.02f);
-  Apply_Site_Constraints(run.Store, 0, g, ical, true, st);
-  Apply_Site_Constraints(run.Store, NATS + 1, g, ical, true, st);
+  Apply_Site_Constraints(run.Model, atom, g, ical, false, st);
+  EXPECT_EQ(run.Model.ATOM_PARAMS(atom, Atom_Slot::Y).Code, 0.0f);
+  EXPECT_EQ(run.Model.ATOM_PARAMS(atom, Atom_Slot::Beta22).Code, 141.0f);  // betas left alone
+  EXPECT_EQ(run.Model.ATOM_PARAMS(atom, Atom_Slot::Beta22).Value, 0.02f);
+  Apply_Site_Constraints(run.Model, 0, g, ical, true, st);
+  Apply_Site_Constraints(run.Model, NATS + 1, g, ical, true, st);
   EXPECT_EQ(ical, 18);
-  for (int s = 1; s <= 18; ++s) run.Store.ATOM_PARAMS(atom, s) = {};
+  for (int s = 1; s <= 18; ++s) run.Model.ATOM_PARAMS(atom, s) = {};
 }
 
 // ---------------------------------------------------------------------------

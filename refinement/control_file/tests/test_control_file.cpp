@@ -102,10 +102,10 @@ class Reader_Test : public ::testing::Test {
   /// Reads `text` as the control file; the data file of the single-pattern layout is "pbso4".
   void Read(const std::string& text, const std::string& data_file = "pbso4") {
     std::ofstream("job.pcr", std::ios::binary) << text;
-    run.Store.JOB_CODE = "job";
+    run.Model.JOB_CODE = "job";
     run.Read.CONSOLE_PROMPT = false;
-    run.Store.Pattern_Data_Set(1).Data_File = data_file;
-    run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
+    run.Model.Pattern_Data_Set(1).Data_File = data_file;
+    run.Model.Pattern_Data_Set(1).Data_File_Ext = ".dat";
     ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
     READ_CONTROL_FILE(run);
     orvl::Close_Unit(1);
@@ -120,17 +120,17 @@ class Reader_Test : public ::testing::Test {
 TEST_F(Reader_Test, SinglePatternLayout) {
   Read(Fixture_Text("single_pattern.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_TRUE(run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
-  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.PREVIOUS_CHI2, 2.345f);
-  EXPECT_EQ(run.Store.NPATTERNS, 1);
-  EXPECT_EQ(run.Store.NPHASE, 1);
-  EXPECT_TRUE(run.Store.RUN_ITEMS.Aut);
-  EXPECT_FALSE(run.Store.RUN_ITEMS.Opt);
-  EXPECT_EQ(run.Store.RUN_ITEMS.NCY, 10);
-  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.Eps, 0.2f);
-  EXPECT_EQ(run.Store.RUN_ITEMS.Pcr, 1);
-  EXPECT_EQ(run.Store.NPAR_REFINED, 8);
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+  EXPECT_TRUE(run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_FLOAT_EQ(run.Model.RUN_ITEMS.PREVIOUS_CHI2, 2.345f);
+  EXPECT_EQ(run.Model.NPATTERNS, 1);
+  EXPECT_EQ(run.Model.NPHASE, 1);
+  EXPECT_TRUE(run.Model.RUN_ITEMS.Aut);
+  EXPECT_FALSE(run.Model.RUN_ITEMS.Opt);
+  EXPECT_EQ(run.Model.RUN_ITEMS.NCY, 10);
+  EXPECT_FLOAT_EQ(run.Model.RUN_ITEMS.Eps, 0.2f);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Pcr, 1);
+  EXPECT_EQ(run.Model.NPAR_REFINED, 8);
+  const Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
   const Pattern_Items_Type& p = d.Items;
   EXPECT_EQ(d.Data_File, "pbso4");
   EXPECT_EQ(Code_Number(p.Job), 0);
@@ -155,49 +155,49 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   EXPECT_FLOAT_EQ(p.PLOT_XMIN, 15.0f);
   EXPECT_FLOAT_EQ(p.PLOT_XMAX, 100.0f);
   EXPECT_FLOAT_EQ(d.Background_Position[2], 30.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 1).Value, 210.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Code, 21.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 1).Value, 210.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Code, 21.0f);
   EXPECT_EQ(p.BKG_REFINED, 1);
   EXPECT_FLOAT_EQ(d.Excluded_High[0], 10.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, -0.02f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 31.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, -0.02f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 31.0f);
   // The phase
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& ph = run.Model.Phase_Data_Set(1);
   EXPECT_EQ(ph.Name, "PbSO4");
-  EXPECT_EQ(run.Store.NATM(1), 2);
+  EXPECT_EQ(run.Model.NATM(1), 2);
   EXPECT_EQ(ph.Items.Dis, 1);
   EXPECT_FLOAT_EQ(ph.Items.ATZ, 1000.0f);
   EXPECT_EQ(ph.Space_Group_Symbol, "P n m a");
   EXPECT_EQ(ph.Space_Group.Number, 62);
   EXPECT_EQ(ph.Items.Laue, Laue_Class::Orthorhombic);
   EXPECT_EQ(ph.Items.Nsym, 4);  // centric at the origin: the operators of positive index
-  const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(1, 1);
+  const Phase_Pattern_Type& pp = run.Model.Phase_Pattern_Data(1, 1);
   EXPECT_EQ(pp.Items.Contribution, 1);
   EXPECT_EQ(pp.Items.Npr, Shape_Of(5));    // the pattern's
   EXPECT_EQ(ks::Code_Number(pp.Items.Jtyp), 0);   // the pattern's Job
   EXPECT_FLOAT_EQ(pp.PO_Axis[0][2], 1.0f);  // no direction given: (0, 0, 1)
   EXPECT_FLOAT_EQ(pp.Items.Brind, 1.0f);
   // Atoms
-  EXPECT_EQ(run.Store.Atom_Data_Set(1).Label, "Pb");
-  EXPECT_EQ(run.Store.Atom_Data_Set(1).Typ, "PB");
-  EXPECT_EQ(run.Store.Atom_Data_Set(1).Remark, "# CONN Pb   O  ");
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::X).Value, 0.1875f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::X).Code, 41.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Biso).Code, 61.0f);
-  EXPECT_EQ(run.Store.Atom_Data_Set(2).Items.N_t, 2);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Beta12).Value, 0.0004f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Z).Code, 81.0f);
+  EXPECT_EQ(run.Model.Atom_Data_Set(1).Label, "Pb");
+  EXPECT_EQ(run.Model.Atom_Data_Set(1).Typ, "PB");
+  EXPECT_EQ(run.Model.Atom_Data_Set(1).Remark, "# CONN Pb   O  ");
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::X).Value, 0.1875f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::X).Code, 41.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Biso).Code, 61.0f);
+  EXPECT_EQ(run.Model.Atom_Data_Set(2).Items.N_t, 2);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::Beta12).Value, 0.0004f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::Z).Code, 81.0f);
   // Profile
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.5f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, 11.0f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value, 1.0e-5f);  // Npr = 5 keeps it above 0
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::U, 1).Value, 0.15f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Pref1, 1).Value, 0.0f);  // Nor = 0, Pref1 below 1 and fixed
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.5f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, 11.0f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value, 1.0e-5f);  // Npr = 5 keeps it above 0
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::U, 1).Value, 0.15f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Pref1, 1).Value, 0.0f);  // Nor = 0, Pref1 below 1 and fixed
   EXPECT_FLOAT_EQ(pp.Pattern_Cell[0], 8.48f);
   EXPECT_FLOAT_EQ(pp.Pattern_Cell[5], 90.0f);
-  EXPECT_NEAR(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Value, 1.0f / (8.48f * 8.48f), 1e-7);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Code, 111.0f);
-  EXPECT_NEAR(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_gamma, 1).Value, 0.0f, 1e-9);
+  EXPECT_NEAR(run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Value, 1.0f / (8.48f * 8.48f), 1e-7);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Code, 111.0f);
+  EXPECT_NEAR(run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_gamma, 1).Value, 0.0f, 1e-9);
   EXPECT_EQ(ph.Cell_Info.substr(0, 21), "# at room temperature");
   EXPECT_TRUE(ph.Flag);
   EXPECT_FLOAT_EQ(ph.Cell.Cell_Len[1], 5.398f);
@@ -209,14 +209,14 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   EXPECT_FLOAT_EQ(sd.Sigma, 1.0e-5f);
   EXPECT_EQ(sd.Atom[0], 1);
   EXPECT_EQ(sd.Atom[1], 2);
-  EXPECT_EQ(run.Store.RUN_ITEMS.Distance_Calculation, -1);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Distance_Calculation, -1);
   // Slots beyond the file keep their defaults
-  EXPECT_EQ(Code_Number(run.Store.Pattern_Data_Set(2).Items.Job), 2);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(80).Items.Npr, Shape_Of(7));
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(2).Items.Lambda1, 0.0f);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(5).Items.Thmax, 150.0f);
-  EXPECT_EQ(run.Store.Phase_Data_Set(3).Items.Last_Slot, 97);
-  EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(3).Items.Max_dst, 2.5f);
+  EXPECT_EQ(Code_Number(run.Model.Pattern_Data_Set(2).Items.Job), 2);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(80).Items.Npr, Shape_Of(7));
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(2).Items.Lambda1, 0.0f);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(5).Items.Thmax, 150.0f);
+  EXPECT_EQ(run.Model.Phase_Data_Set(3).Items.Last_Slot, 97);
+  EXPECT_FLOAT_EQ(run.Model.Phase_Data_Set(3).Items.Max_dst, 2.5f);
 }
 
 TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) {
@@ -224,27 +224,27 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   Touch("neut.int");
   Read(Fixture_Text("multi_pattern.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FALSE(run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
-  EXPECT_EQ(run.Store.NPATTERNS, 2);
-  EXPECT_EQ(run.Store.NPHASE, 2);
-  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.Eps, 0.01f);  // below 0.001
-  EXPECT_EQ(run.Store.RUN_ITEMS.NCY, 5);
-  EXPECT_EQ(run.Store.RUN_ITEMS.Nre, 1);
-  EXPECT_EQ(run.Store.RUN_ITEMS.NLI, 1);
-  EXPECT_EQ(run.Store.RUN_ITEMS.Ias, 1);  // a profile-matching phase
-  EXPECT_EQ(run.Store.RUN_ITEMS.Dum, 1);
-  const Pattern_Data_Type& x = run.Store.Pattern_Data_Set(1);
-  const Pattern_Data_Type& n = run.Store.Pattern_Data_Set(2);
+  EXPECT_FALSE(run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_EQ(run.Model.NPATTERNS, 2);
+  EXPECT_EQ(run.Model.NPHASE, 2);
+  EXPECT_FLOAT_EQ(run.Model.RUN_ITEMS.Eps, 0.01f);  // below 0.001
+  EXPECT_EQ(run.Model.RUN_ITEMS.NCY, 5);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Nre, 1);
+  EXPECT_EQ(run.Model.RUN_ITEMS.NLI, 1);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Ias, 1);  // a profile-matching phase
+  EXPECT_EQ(run.Model.RUN_ITEMS.Dum, 1);
+  const Pattern_Data_Type& x = run.Model.Pattern_Data_Set(1);
+  const Pattern_Data_Type& n = run.Model.Pattern_Data_Set(2);
   EXPECT_FLOAT_EQ(x.Items.W_PAT, 2.0f / 3.0f);
   EXPECT_FLOAT_EQ(n.Items.W_PAT, 1.0f / 3.0f);
   EXPECT_EQ(x.Data_File, "xray");
   EXPECT_EQ(x.Data_File_Ext, ".dat");
   EXPECT_EQ(n.Data_File, "neut");
   EXPECT_EQ(n.Data_File_Ext, ".int");  // no neut.dat
-  EXPECT_TRUE(run.Store.WGHT(1).Refine);
-  EXPECT_FLOAT_EQ(run.Store.WGHT(1).Coefficients[0], 0.15f);
-  EXPECT_FALSE(run.Store.NEUTRON_LIKE(1));
-  EXPECT_TRUE(run.Store.NEUTRON_LIKE(2));
+  EXPECT_TRUE(run.Patterns.WGHT(1).Refine);
+  EXPECT_FLOAT_EQ(run.Patterns.WGHT(1).Coefficients[0], 0.15f);
+  EXPECT_FALSE(run.Model.NEUTRON_LIKE(1));
+  EXPECT_TRUE(run.Model.NEUTRON_LIKE(2));
   // X-ray instrument line: negative ratio and muR, Wdt raised, 2nd-muR from muR
   EXPECT_FLOAT_EQ(x.Items.Lambda_Weight[1], 0.5f);
   EXPECT_EQ(x.Items.Ratio_Sign, 1);
@@ -256,73 +256,73 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   EXPECT_EQ(x.Items.Vary_Present, 1);
   EXPECT_EQ(x.Items.Fix_Present, 1);
   EXPECT_EQ(x.Fix_Line, "FIX Cells");
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Ratio, 1).Value, 0.5f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Ratio, 1).Code, 1.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 1.0f);                  // "zero"
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 1).Code, 1.0f);  // "backgd"
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Ratio, 1).Value, 0.5f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Ratio, 1).Code, 1.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 1.0f);                  // "zero"
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 1).Code, 1.0f);  // "backgd"
   EXPECT_FLOAT_EQ(x.Background_Position[2], 150.0f);
   EXPECT_EQ(n.Items.Ioc, Reflection_Output::None);
   EXPECT_EQ(n.Items.Ls2, 4);  // the plot pattern
-  EXPECT_EQ(run.Store.RUN_ITEMS.PLOT_PATTERN, 2);
+  EXPECT_EQ(run.Model.RUN_ITEMS.PLOT_PATTERN, 2);
   EXPECT_FLOAT_EQ(n.Items.PLOT_XMAX, 50.0f);
   // Chebychev background of pattern 2: three groups, the fourth announced absent
   EXPECT_TRUE(Is_Negative_Background(n.Items.Bkg_Model));
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 2).Value, 100.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 2).Code, 51.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 12, 2).Value, 6.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 18, 2).Value, 12.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 19, 2).Value, 0.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 2).Code, 21.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 2).Value, 100.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 2).Code, 51.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 12, 2).Value, 6.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 18, 2).Value, 12.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 19, 2).Value, 0.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 2).Code, 21.0f);
   // Scattering factor of the neutron pattern
   EXPECT_EQ(n.Scattering_Name[0], "Ocov");
   EXPECT_EQ(n.Scattering_Kind[0], 1);
   EXPECT_FLOAT_EQ(n.Scattering_Pair_2[0], 2.0f);
   EXPECT_FLOAT_EQ(n.Scattering_Table_X[0][8], 0.9f);
   // Phase 1: commands, per-pattern lines, bond valence, cubic cell
-  const Phase_Data_Type& si = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& si = run.Model.Phase_Data_Set(1);
   EXPECT_EQ(si.Items.N_Commands, 1);
-  EXPECT_EQ(run.Store.RUN_ITEMS.N_Content, 2);
-  EXPECT_EQ(run.Store.RUN_ITEMS.Content_Symbol[0], "Si");
-  EXPECT_EQ(run.Store.RUN_ITEMS.Content_Count[1], 16);
+  EXPECT_EQ(run.Model.RUN_ITEMS.N_Content, 2);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Content_Symbol[0], "Si");
+  EXPECT_EQ(run.Model.RUN_ITEMS.Content_Count[1], 16);
   EXPECT_EQ(si.Items.Jdi, 3);
   EXPECT_FLOAT_EQ(si.Items.Max_dst, 3.2f);
   EXPECT_EQ(si.Bond_Valence, "BVS");
   EXPECT_EQ(si.Cation_Names[0], "Si");
   EXPECT_EQ(si.Anion_Names[0], "O");
   EXPECT_EQ(si.Items.Laue, Laue_Class::Cubic_High);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Npr, Shape_Of(7));
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 2).Items.Ph_Shift, 1);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Biso).Code, 31.0f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, 1.0f);   // "Scale_Factors"
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Code, 0.0f);  // "FIX Cells"
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::S_L, 1).Value, 0.01f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::V2, 1).Value, 0.002f);  // own widths of Lambda2
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 2).Code, 61.0f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Zero_ph, 2).Value, 0.01f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Pref1, 2).Value, 1.0f);  // Nor = 1
+  EXPECT_EQ(run.Model.Phase_Pattern_Data(1, 1).Items.Npr, Shape_Of(7));
+  EXPECT_EQ(run.Model.Phase_Pattern_Data(1, 2).Items.Ph_Shift, 1);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Biso).Code, 31.0f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, 1.0f);   // "Scale_Factors"
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Code, 0.0f);  // "FIX Cells"
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::S_L, 1).Value, 0.01f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::V2, 1).Value, 0.002f);  // own widths of Lambda2
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 2).Code, 61.0f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Zero_ph, 2).Value, 0.01f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Pref1, 2).Value, 1.0f);  // Nor = 1
   // Phase 2: profile matching, hexagonal cell constrained, codes tied
-  const Phase_Data_Type& hx = run.Store.Phase_Data_Set(2);
+  const Phase_Data_Type& hx = run.Model.Phase_Data_Set(2);
   EXPECT_EQ(hx.Space_Group_Symbol, "P 63/m m c");
   EXPECT_EQ(hx.Items.Laue, Laue_Class::Hexagonal_High);
-  EXPECT_EQ(run.Store.NATM(2), 0);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(2, 1).Items.Contribution, 0);
-  EXPECT_EQ(ks::Code_Number(run.Store.Phase_Pattern_Data(2, 2).Items.Jtyp), 1);
-  const auto& cell = run.Store.Phase_Pattern_Data(2, 2).Pattern_Cell;
+  EXPECT_EQ(run.Model.NATM(2), 0);
+  EXPECT_EQ(run.Model.Phase_Pattern_Data(2, 1).Items.Contribution, 0);
+  EXPECT_EQ(ks::Code_Number(run.Model.Phase_Pattern_Data(2, 2).Items.Jtyp), 1);
+  const auto& cell = run.Model.Phase_Pattern_Data(2, 2).Pattern_Cell;
   EXPECT_FLOAT_EQ(cell[1], 3.0f);
   EXPECT_FLOAT_EQ(cell[5], 120.0f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_b, 2).Code, 71.0f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Code, 71.0f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_c, 2).Code, 0.0f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_a, 2).Value,
-                  run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Value);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(2, Phase_Slot::Cell_b, 2).Code, 71.0f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Code, 71.0f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(2, Phase_Slot::Cell_c, 2).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(2, Phase_Slot::Cell_a, 2).Value,
+                  run.Model.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Value);
   // Limits and restraints
-  EXPECT_EQ(run.Store.ILI(1), 3);
-  EXPECT_FLOAT_EQ(run.Store.VLIM1(3), -0.1f);
-  EXPECT_FLOAT_EQ(run.Store.DVX(1), 0.01f);
-  EXPECT_FLOAT_EQ(run.Store.VX(1), 1.0f);
-  EXPECT_EQ(run.Store.NUMPAR(3), 1);
-  EXPECT_EQ(run.Store.NAMPAR(3).Text(), "Zero_2");
-  const Linear_Restraint_Type& r = run.Store.RUN_ITEMS.Linear_Restraints[0];
+  EXPECT_EQ(run.Lsq.ILI(1), 3);
+  EXPECT_FLOAT_EQ(run.Lsq.VLIM1(3), -0.1f);
+  EXPECT_FLOAT_EQ(run.Lsq.DVX(1), 0.01f);
+  EXPECT_FLOAT_EQ(run.Lsq.VX(1), 1.0f);
+  EXPECT_EQ(run.Lsq.NUMPAR(3), 1);
+  EXPECT_EQ(run.Lsq.NAMPAR(3).Text(), "Zero_2");
+  const Linear_Restraint_Type& r = run.Model.RUN_ITEMS.Linear_Restraints[0];
   EXPECT_EQ(r.Identifier, "Scale_sum");
   EXPECT_EQ(r.Count, 2);
   EXPECT_EQ(r.Parameter[1], 7);
@@ -332,7 +332,7 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
 TEST_F(Reader_Test, TimeOfFlightNeutronPattern) {
   Read(Fixture_Text("tof_neutron.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(1).Items;
+  const Pattern_Items_Type& p = run.Model.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Uni, X_Unit::Time_Of_Flight);
   EXPECT_EQ(p.Npr, Shape_Of(9));  // forced for time of flight
   EXPECT_EQ(p.Prf, Profile_File::Standard);
@@ -340,26 +340,26 @@ TEST_F(Reader_Test, TimeOfFlightNeutronPattern) {
   EXPECT_EQ(p.Iabscor, 1);
   EXPECT_FLOAT_EQ(p.Lambda1, 1.0f);
   EXPECT_FLOAT_EQ(p.Lambda_Weight[1], 1.0f);
-  EXPECT_TRUE(run.Store.NEUTRON_LIKE(1));
+  EXPECT_TRUE(run.Model.NEUTRON_LIKE(1));
   EXPECT_FLOAT_EQ(p.Thmax, 20000.0f);
   EXPECT_FLOAT_EQ(p.Bank_Angle, 150.0f);
-  EXPECT_NEAR(run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, 1).Value, 1.9318517f, 1e-5);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, 1).Code, 0.0f);
+  EXPECT_NEAR(run.Model.GLOBAL_PARAMS(Global_Slot::Lambda, 1).Value, 1.9318517f, 1e-5);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Lambda, 1).Code, 0.0f);
   EXPECT_FLOAT_EQ(p.Dtt1_Total, 7000.0f);
   EXPECT_FLOAT_EQ(p.Dtt2_Total, -1.5f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 1.0f);  // "zero"
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1).Code,
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 1.0f);  // "zero"
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1).Code,
                   21.0f);  // "back_3" leaves a set code
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Code, 1.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Code, 0.0f);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Npr, Shape_Of(9));
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::V, 1).Value, 100.0f);  // Sig-1
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::V, 1).Code, 51.0f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Vr, 1).Value, 2.0f);     // Gam-1
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Asy2, 1).Value, 0.03f);  // beta0
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shp2, 1).Value, 0.2f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Code, 61.0f);  // tied to a by m-3m
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Laue, Laue_Class::Cubic_High);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Code, 1.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Code, 0.0f);
+  EXPECT_EQ(run.Model.Phase_Pattern_Data(1, 1).Items.Npr, Shape_Of(9));
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::V, 1).Value, 100.0f);  // Sig-1
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::V, 1).Code, 51.0f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Vr, 1).Value, 2.0f);     // Gam-1
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Asy2, 1).Value, 0.03f);  // beta0
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Shp2, 1).Value, 0.2f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Code, 61.0f);  // tied to a by m-3m
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.Laue, Laue_Class::Cubic_High);
 }
 
 TEST_F(Reader_Test, TimeOfFlightWithTheDoubleExponentialShape) {
@@ -370,31 +370,31 @@ TEST_F(Reader_Test, TimeOfFlightWithTheDoubleExponentialShape) {
   t = Edit(t, "!  Shp1  CShp1", "  0.1 0.2 0.3 0.4 0.0 0.0\n  0.0 41.0 0.0 0.0 0.0 0.0\n!  Shp1  CShp1");
   Read(t);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, Shape_Of(10));
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zerot, 1).Value, 1.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1t, 1).Code, 1.0f);  // "dtt1t"
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Dtt2t, 1).Code, 31.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::X_Cross, 1).Code, 1.0f);  // "xcross"
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Dtt1t_Total, 2.0f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Alph0t + 3, 1).Value, 0.4f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Alph0t + 1, 1).Code, 41.0f);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Items.Npr, Shape_Of(10));
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Zerot, 1).Value, 1.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Dtt1t, 1).Code, 1.0f);  // "dtt1t"
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Dtt2t, 1).Code, 31.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::X_Cross, 1).Code, 1.0f);  // "xcross"
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.Dtt1t_Total, 2.0f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Alph0t + 3, 1).Value, 0.4f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Alph0t + 1, 1).Code, 41.0f);
 }
 
 TEST_F(Reader_Test, MagneticPhaseWithSoftAngleAndMomentConstraints) {
   Read(Fixture_Text("magnetic_soft.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& ph = run.Model.Phase_Data_Set(1);
   EXPECT_EQ(ph.Items.Jbt, Kind_Of(1));
   EXPECT_EQ(ph.Items.Mom, 1);
-  EXPECT_EQ(ks::Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp), 1);  // the pattern's Job, not the line's
-  const Atom_Data_Type& fe = run.Store.Atom_Data_Set(1);
+  EXPECT_EQ(ks::Code_Number(run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp), 1);  // the pattern's Job, not the line's
+  const Atom_Data_Type& fe = run.Model.Atom_Data_Set(1);
   EXPECT_EQ(fe.Typ, "MFE3");
   EXPECT_EQ(fe.Items.N_t, 1);
   EXPECT_EQ(fe.Items.Mag, 1);
   EXPECT_EQ(fe.Items.Vek, 0);  // no propagation vector
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value, 2.2f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Code, 11.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta33).Value, 0.001f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value, 2.2f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1).Code, 11.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Beta33).Value, 0.001f);
   const Soft_Angle_Type& a = ph.Soft_Angle[0];
   EXPECT_EQ(a.ITnum[1], 2);
   EXPECT_FLOAT_EQ(a.Translation[1][2], 0.5f);
@@ -418,10 +418,10 @@ TEST_F(Reader_Test, LauePatternWithItsFilesSpectrumAndCommands) {
   Touch("set2.int");  // named SET2.INT in the file: found in another letter case
   Read(Fixture_Text("laue.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+  const Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
   const Pattern_Items_Type& p = d.Items;
-  EXPECT_EQ(run.Store.RUN_ITEMS.Cry, Run_Job::Integrated);  // a Laue pattern holds integrated intensities
-  EXPECT_TRUE(run.Store.INTEGRATED_DATA(1));
+  EXPECT_EQ(run.Model.RUN_ITEMS.Cry, Run_Job::Integrated);  // a Laue pattern holds integrated intensities
+  EXPECT_TRUE(run.Model.INTEGRATED_DATA(1));
   EXPECT_EQ(p.Laue_Sets, 2);
   ASSERT_EQ(d.Laue_Files.size(), 2u);
   EXPECT_EQ(d.Laue_Files[1], "set2.int");
@@ -430,25 +430,25 @@ TEST_F(Reader_Test, LauePatternWithItsFilesSpectrumAndCommands) {
   EXPECT_FLOAT_EQ(p.Lambda_min, 0.8f);
   EXPECT_FLOAT_EQ(p.Lambda_max, 1.6f);
   EXPECT_FLOAT_EQ(d.Background_Position[2], 1.2f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 2, 1).Value, 2.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 2, 1).Code, 1.0f);  // flux_2
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 3, 1).Code, 0.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Efficiency + 3, 1).Code, 1.0f);  // eff_3
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zerot, 1).Code, 0.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 5, 1).Code, 1.0f);  // abs_2: 17-18 and 29-30
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 17, 1).Code, 1.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 18, 1).Code, 0.0f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 5, 1).Value, 0.6f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 2, 1).Value, 2.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 2, 1).Code, 1.0f);  // flux_2
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 3, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Efficiency + 3, 1).Code, 1.0f);  // eff_3
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Zerot, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 5, 1).Code, 1.0f);  // abs_2: 17-18 and 29-30
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 17, 1).Code, 1.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 18, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 5, 1).Value, 0.6f);
   EXPECT_EQ(p.Multiphase, 1);
   // The integrated phase
-  EXPECT_EQ(Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Irf), 4);
-  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Rmua, 1.0f);
-  EXPECT_TRUE(run.Store.RUN_ITEMS.Single_Crystal_Data);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Num_ScaleFact, 1);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Ext_Model, 1);  // Ext1 refined
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Ext1, 1).Value, 0.1f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Code, 0.0f);  // integrated: cell fixed
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1).Value, 0.05f);
+  EXPECT_EQ(Code_Number(run.Model.Phase_Pattern_Data(1, 1).Items.Irf), 4);
+  EXPECT_FLOAT_EQ(run.Model.Phase_Pattern_Data(1, 1).Items.Rmua, 1.0f);
+  EXPECT_TRUE(run.Model.RUN_ITEMS.Single_Crystal_Data);
+  EXPECT_EQ(run.Model.Phase_Pattern_Data(1, 1).Items.Num_ScaleFact, 1);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.Ext_Model, 1);  // Ext1 refined
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Ext1, 1).Value, 0.1f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Code, 0.0f);  // integrated: cell fixed
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::X_Lambda_Half, 1).Value, 0.05f);
   // Laue_Sets below 1 is refused.
   Read(Edit(Fixture_Text("laue.pcr"), "   2   3   2   1   0.05", "   0   3   2   1   0.05   0.70   0.0"));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
@@ -522,9 +522,9 @@ TEST_F(Reader_Test, PatternBlockVariants) {
   Read(Edit(Edit(energy, "^   0.0000    2.0000    0.0000    0.0000    0.0000", nullptr),
             "^    0.000     0.000     0.000     0.000     0.000", nullptr));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_NEAR(run.Store.Pattern_Data_Set(1).Items.Dtt1_Total, 24.796838f, 1e-4);
-  EXPECT_NEAR(run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value, 24.796838f, 1e-4);
-  EXPECT_NEAR(run.Store.Pattern_Data_Set(1).Items.Bank_Angle, 28.955f, 1e-2);
+  EXPECT_NEAR(run.Model.Pattern_Data_Set(1).Items.Dtt1_Total, 24.796838f, 1e-4);
+  EXPECT_NEAR(run.Model.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value, 24.796838f, 1e-4);
+  EXPECT_NEAR(run.Model.Pattern_Data_Set(1).Items.Bank_Angle, 28.955f, 1e-2);
   // Tabulated scattering factors (Nsc < 0), ended by -100; and additional background profiles.
   std::string t = Edit(single, "   0   5   1   6   1", "   0   5   1   6   1  -1   0   0   0   0   0   0   0   0   0   0   0   0   1");
   t = Edit(t, "       8    !Number of refined parameters",
@@ -534,13 +534,13 @@ TEST_F(Reader_Test, PatternBlockVariants) {
            "  2 0.5 0.25\n 11.0 0.0\n! Codes\n  bkgA  bkgB");
   Read(t);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+  const Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
   EXPECT_EQ(d.Scattering_Name[0], "Xx");
   EXPECT_EQ(d.Scattering_Count[0], 2);
   EXPECT_FLOAT_EQ(d.Scattering_Table_Y[0][1], 0.8f);
   EXPECT_EQ(d.Items.N_Add_Profiles, 2);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + 2, 1).Value, 0.25f);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Code, 11.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Add_Background + 2, 1).Value, 0.25f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Code, 11.0f);
   EXPECT_EQ(d.Add_Profile_Codes[1], "bkgB");
 }
 
@@ -549,7 +549,7 @@ TEST_F(Reader_Test, BackgroundCommandsSkipExcludedAndSetCodes) {
   Read(Edit(single, " 1.540560 1.544390  0.50000", " 1.540560 1.544390  0.50000 60.0 10.0 0.7998 0.0 50.0 0.0 0.0\nVARY backgd"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   const auto code = [&](std::int32_t point) {
-    return run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + point, 1).Code;
+    return run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + point, 1).Code;
   };
   EXPECT_FLOAT_EQ(code(1), 0.0f);   // at 10, inside the excluded region 0-10
   EXPECT_FLOAT_EQ(code(2), 11.0f);  // a code already set stays
@@ -558,7 +558,7 @@ TEST_F(Reader_Test, BackgroundCommandsSkipExcludedAndSetCodes) {
   Read(Edit(single, " 1.540560 1.544390  0.50000", " 1.540560 1.544390  0.50000 60.0 10.0 0.7998 0.0 50.0 0.0 0.0\nFIX backgd"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   EXPECT_FLOAT_EQ(code(2), 0.0f);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.BKG_REFINED, 0);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Items.BKG_REFINED, 0);
 }
 
 TEST_F(Reader_Test, RefinedPolynomialBackgroundCoefficientsAskForBackgroundDerivatives) {
@@ -578,9 +578,9 @@ TEST_F(Reader_Test, RefinedPolynomialBackgroundCoefficientsAskForBackgroundDeriv
     const std::string line = std::string(zero) + "\n  384.0 1.5 0.0 0.0 0.0 0.0\n" + c.Codes;
     Read(Edit(text, zero, line.c_str()));
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-    EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Nba, 0);
-    EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_First + 1, 1).Value, 1.5f);
-    EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.BKG_REFINED, c.Refined) << c.Codes;
+    EXPECT_EQ(run.Model.Pattern_Data_Set(1).Items.Nba, 0);
+    EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_First + 1, 1).Value, 1.5f);
+    EXPECT_EQ(run.Model.Pattern_Data_Set(1).Items.BKG_REFINED, c.Refined) << c.Codes;
   }
 }
 
@@ -588,8 +588,8 @@ TEST_F(Reader_Test, HallSymbolsAndSingleCrystalCalculations) {
   const std::string single = Fixture_Text("single_pattern.pcr");
   Read(Edit(single, "P n m a                  <--Space group symbol", "HALL -P 2ac 2n"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Hall_Marker, 1);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Space_Group.Number, 62);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.Hall_Marker, 1);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Space_Group.Number, 62);
   // An unknown symbol is refused, naming the phase.
   Read(Edit(single, "P n m a                  <--Space group symbol", "Q 9 9 9"));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
@@ -600,13 +600,13 @@ TEST_F(Reader_Test, HallSymbolsAndSingleCrystalCalculations) {
   sx = Edit(sx, "!  2Th1/TOF1", "  0.84 1 0 0.0 0.0 1\n 0.1 0.0 0.0\n 0.0 0.1 0.0\n 0.0 0.0 0.1\n!  2Th1/TOF1");
   Read(sx);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(Code_Number(run.Store.Pattern_Data_Set(1).Items.Job), 3);
-  EXPECT_EQ(run.Store.NPHASE, 1);
-  EXPECT_EQ(run.Store.NPAR_REFINED, 0);
-  EXPECT_EQ(run.Store.RUN_ITEMS.Nre, 0);
-  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.SX_Lambda, 0.84f);
-  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.UB_matrix[2][2], 0.1f);
-  EXPECT_EQ(Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Irf), 4);
+  EXPECT_EQ(Code_Number(run.Model.Pattern_Data_Set(1).Items.Job), 3);
+  EXPECT_EQ(run.Model.NPHASE, 1);
+  EXPECT_EQ(run.Model.NPAR_REFINED, 0);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Nre, 0);
+  EXPECT_FLOAT_EQ(run.Model.RUN_ITEMS.SX_Lambda, 0.84f);
+  EXPECT_FLOAT_EQ(run.Model.RUN_ITEMS.UB_matrix[2][2], 0.1f);
+  EXPECT_EQ(Code_Number(run.Model.Phase_Pattern_Data(1, 1).Items.Irf), 4);
 }
 
 TEST_F(Reader_Test, RhombohedralSymbolsFollowTheirSuffixAndTheCell) {
@@ -634,7 +634,7 @@ TEST_F(Reader_Test, RhombohedralSymbolsFollowTheirSuffixAndTheCell) {
                         Case{"R -3 c :H", hexagonal, "R", "-3m1", "R -3 c :H"}}) {
     Read(phase_with(c.Symbol, c.Cell));
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << c.Symbol << ": " << Messages();
-    const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+    const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
     EXPECT_EQ(d.Space_Group.Number, std::string(c.Symbol).find('c') != std::string::npos ? 167 : 148) << c.Symbol;
     EXPECT_EQ(orvl::Trim_Text(d.Space_Group.Lattice_Letter), c.Lattice) << c.Symbol;
     EXPECT_EQ(orvl::Trim_Text(d.Space_Group.Laue_Class), c.Laue) << c.Symbol;
@@ -670,14 +670,14 @@ TEST_F(Reader_Test, AtomBlockVariants) {
   t = Edit(t, "Pb    O1      1  0.0 0.0 0.0  2.50  0.00", nullptr);
   Read(t);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Atom_Data_Set(1).Items.Spc, 1);  // its shape record
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 14).Value, 14.0f);
-  const Shape_Record_Type& s = run.Store.RUN_ITEMS.Shapes[0];
+  EXPECT_EQ(run.Model.Atom_Data_Set(1).Items.Spc, 1);  // its shape record
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 14).Value, 14.0f);
+  const Shape_Record_Type& s = run.Model.RUN_ITEMS.Shapes[0];
   EXPECT_EQ(s.Kind, "ylmp");
   EXPECT_EQ(s.N_Terms, 2);
   EXPECT_EQ(s.Index[1], (std::array<std::int32_t, 3>{4, -2, 2}));
   EXPECT_FLOAT_EQ(s.Orientation[2][2], 1.0f);  // all zeros: the identity
-  const Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& ph = run.Model.Phase_Data_Set(1);
   EXPECT_FLOAT_EQ(ph.Cell_Transformation[1][2], 1.0f);
   EXPECT_FLOAT_EQ(ph.Cell_Transformation[2][2], 0.0f);
   EXPECT_FLOAT_EQ(ph.Cell_Transformation[2][1], 1.0f);
@@ -699,8 +699,8 @@ TEST_F(Reader_Test, PhaseHeaderCommandsAndIntensityFiles) {
   // Exactly 20 command lines are kept.
   Read(Edit(single, "^PbSO4", ("PbSO4\n" + commands + "END COMMANDS").c_str()));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.N_Commands, 20);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.NN_Grid[2], 20);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.N_Commands, 20);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.NN_Grid[2], 20);
   // 21 are refused.
   Read(Edit(single, "^PbSO4", ("PbSO4\n" + commands + "MAG_ONLY\nEND COMMANDS").c_str()));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
@@ -715,10 +715,10 @@ TEST_F(Reader_Test, PhaseHeaderCommandsAndIntensityFiles) {
     t = Edit(t, line, nullptr);
   Read(t);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell[0], 9.0f);  // the file's cell differs by more than 4
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Space_Group_Symbol, "P b n m");
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Hkl_Phase, 2);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Hkl_File, "pbso4.hkl");
+  EXPECT_FLOAT_EQ(run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell[0], 9.0f);  // the file's cell differs by more than 4
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Space_Group_Symbol, "P b n m");
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.Hkl_Phase, 2);
+  EXPECT_EQ(run.Model.Phase_Pattern_Data(1, 1).Hkl_File, "pbso4.hkl");
   std::filesystem::remove("pbso4.hkl");
   Read(t);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
@@ -736,8 +736,8 @@ TEST_F(Reader_Test, LayerKeywordGivesTheStackingAxisAndItsOrder) {
   for (const Case c : {Case{"LAYER_A 2", 1, 2}, Case{"LAYER_B 3", 2, 3}, Case{"LAYER_C 1", 3, 1}}) {
     Read(Edit(single, "^PbSO4", (std::string("PbSO4\nCOMMANDS\n") + c.command + "\nEND COMMANDS").c_str()));
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Layer_Type, c.axis) << c.command;
-    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Layer_Order, c.order) << c.command;
+    EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.Layer_Type, c.axis) << c.command;
+    EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.Layer_Order, c.order) << c.command;
   }
   Read(Edit(single, "^PbSO4", "PbSO4\nCOMMANDS\nLAYER_C x\nEND COMMANDS"));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
@@ -750,8 +750,8 @@ TEST_F(Reader_Test, MagneticDomainCommands) {
                                 "Ferromagnet\nCOMMANDS\nMAGDOM u,v,w,0 : 0.6 11.0\nMAGDOM -u,-v,w,0 : 0.4 0.0 TWIN\nEND");
   Read(text);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  ASSERT_EQ(run.Store.Phase_Data_Set(1).Items.Magdom_Set, 1);
-  const Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(1);
+  ASSERT_EQ(run.Model.Phase_Data_Set(1).Items.Magdom_Set, 1);
+  const Magdom_Record_Type& d = run.Model.MAGDOM_PARAMS(1);
   EXPECT_EQ(d.N_Domains, 2);
   EXPECT_TRUE(d.Twin);
   EXPECT_FALSE(d.Chiral);
@@ -773,32 +773,32 @@ TEST_F(Reader_Test, JobModesAndSwitches) {
                        "  0  0.20  1.00  1.00  1.00  1.00  10.0 0.05 120.0 0 0"),
                   12));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.RUN_ITEMS.NCY, 1);
-  EXPECT_FALSE(run.Store.RUN_ITEMS.Aut);
+  EXPECT_EQ(run.Model.RUN_ITEMS.NCY, 1);
+  EXPECT_FALSE(run.Model.RUN_ITEMS.Aut);
   // Monte-Carlo search (Cry = 2): one pattern, no profile items; its search line follows the phases.
   std::string mc = Edit(single, job, "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   2   0   0   0   1");
   mc = Edit(mc, "!  2Th1/TOF1", "  100 5 200 1\n!  2Th1/TOF1");
   mc = Without_Profile_Lines(mc);
   Read(mc);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(1).Items;
+  const Pattern_Items_Type& p = run.Model.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Nba, 0);
   EXPECT_EQ(p.Nex, 0);
   EXPECT_EQ(p.Npr, Shape_Of(0));
   EXPECT_EQ(p.Ioc, Reflection_Output::Integrated);
-  EXPECT_TRUE(run.Store.INTEGRATED_DATA(1));
-  EXPECT_EQ(Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Irf), 4);
-  EXPECT_EQ(run.Store.RUN_ITEMS.NCyclM, 100);
-  EXPECT_EQ(run.Store.RUN_ITEMS.Nscalef, 1);
-  EXPECT_EQ(run.Store.NPAR_REFINED, 0);  // the largest limit parameter: no limit lines
+  EXPECT_TRUE(run.Model.INTEGRATED_DATA(1));
+  EXPECT_EQ(Code_Number(run.Model.Phase_Pattern_Data(1, 1).Items.Irf), 4);
+  EXPECT_EQ(run.Model.RUN_ITEMS.NCyclM, 100);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Nscalef, 1);
+  EXPECT_EQ(run.Model.NPAR_REFINED, 0);  // the largest limit parameter: no limit lines
   EXPECT_FLOAT_EQ(p.Lambda_Weight[1], 0.0f);
   // An unreadable WGHT line gives the default weights of the layout, not refined.
   Read(Edit(Edit(single, job, "   0   5   1   6   1   0   0   0   3   0   0   0   0   0   0   0   0   0   1"),
             "!Ipr Ppl", "WGHT a b c\n!Ipr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FLOAT_EQ(run.Store.WGHT(1).Coefficients[0], 0.1f);
-  EXPECT_NEAR(run.Store.WGHT(1).Coefficients[5], 1.0f / 3.0f, 1e-7);
-  EXPECT_FALSE(run.Store.WGHT(1).Refine);
+  EXPECT_FLOAT_EQ(run.Patterns.WGHT(1).Coefficients[0], 0.1f);
+  EXPECT_NEAR(run.Patterns.WGHT(1).Coefficients[5], 1.0f / 3.0f, 1e-7);
+  EXPECT_FALSE(run.Patterns.WGHT(1).Refine);
 }
 
 TEST_F(Reader_Test, ProfileLineRules) {
@@ -810,21 +810,21 @@ TEST_F(Reader_Test, ProfileLineRules) {
   t = Edit(t, "    11.00000     0.000", "    11.00000  21.0  0.0  31.0  41.0  51.0");
   Read(t);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value, 0.0f);
-  for (std::int32_t s = 17; s <= 20; ++s) EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, s, 1).Code, 0.0f) << s;
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Str3, 1).Value, 0.03f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value, 0.0f);
+  for (std::int32_t s = 17; s <= 20; ++s) EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, s, 1).Code, 0.0f) << s;
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Str3, 1).Value, 0.03f);
   // March-Dollase axes (Nor = 3): N_Int_steps 0 is 20, the last fraction is fixed; 6 axes are refused.
   std::string po = Edit(single, job, "   0   5   1   6   1   0   3   0   0   0   0   0   0   0   0   0   0   0   1");
   po = Edit(po, "! Soft distance constraints:", "  2 0\n 1 0 0  1.2 11.0 0.6 21.0\n 0 0 1  0.0 0.0 0.4 31.0");
   Read(po);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Phase_Pattern_Type& pp = run.Store.Phase_Pattern_Data(1, 1);
+  const Phase_Pattern_Type& pp = run.Model.Phase_Pattern_Data(1, 1);
   EXPECT_EQ(pp.Items.naxes, 2);
   EXPECT_EQ(pp.Items.N_Int_steps, 20);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::MD_r + 2, 1).Value, 1.2f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::MD_r + 4, 1).Value, 1.0f);  // below 1e-5
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Fraction + 4, 1).Code, 0.0f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Fraction + 2, 1).Code, 21.0f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::MD_r + 2, 1).Value, 1.2f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::MD_r + 4, 1).Value, 1.0f);  // below 1e-5
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Fraction + 4, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Fraction + 2, 1).Code, 21.0f);
   EXPECT_NEAR(pp.PO_Axis[1][3], 1.0f / (6.958f * 6.958f), 1e-6);  // squared length of (0 0 1)
   Read(Edit(po, "  2 0", "  6 0"));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, -2);
@@ -836,28 +836,28 @@ TEST_F(Reader_Test, ReadModelNumbersItsParametersAndASecondFileStartsFromTheDefa
   Touch("neut.int");
   Read(Fixture_Text("multi_pattern.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   // Codes 21 to 71 carry numbers 2 to 7 (81 of b became a's code by the hexagonal tie); the
   // multiplier-only codes of the VARY commands take hole 1 first, in table order, then 8 on.
-  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 2).Number, 2);
-  EXPECT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Number, 7);  // tied to a
-  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Number, 1);
-  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Ratio, 1).Number, 8);
-  EXPECT_EQ(run.Store.Maximum_Lcode, 7);
-  EXPECT_GE(run.Store.NPAR_REFINED, 8);
-  RESTORE_CODES(run.Store);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Ratio, 1).Code, 81.0f);
+  EXPECT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 2).Number, 2);
+  EXPECT_EQ(run.Model.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Number, 7);  // tied to a
+  EXPECT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Number, 1);
+  EXPECT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Ratio, 1).Number, 8);
+  EXPECT_EQ(run.Model.Maximum_Lcode, 7);
+  EXPECT_GE(run.Model.NPAR_REFINED, 8);
+  RESTORE_CODES(run.Model);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Ratio, 1).Code, 81.0f);
   // A second file: nothing of the first one is left.
   Read(Fixture_Text("single_pattern.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.NPATTERNS, 1);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 2).Code, 0.0f);
-  EXPECT_EQ(run.Store.Phase_Data_Set(2).Name, "");
-  EXPECT_EQ(Code_Number(run.Store.Pattern_Data_Set(2).Items.Job), 2);
-  EXPECT_EQ(run.Store.RUN_ITEMS.NLI, 0);
-  EXPECT_EQ(run.Store.RUN_ITEMS.N_Content, 0);
-  EXPECT_FALSE(run.Store.CODES_SPLIT);
+  EXPECT_EQ(run.Model.NPATTERNS, 1);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 2).Code, 0.0f);
+  EXPECT_EQ(run.Model.Phase_Data_Set(2).Name, "");
+  EXPECT_EQ(Code_Number(run.Model.Pattern_Data_Set(2).Items.Job), 2);
+  EXPECT_EQ(run.Model.RUN_ITEMS.NLI, 0);
+  EXPECT_EQ(run.Model.RUN_ITEMS.N_Content, 0);
+  EXPECT_FALSE(run.Model.CODES_SPLIT);
 }
 
 // With a resolution file the range line keeps its own values unless the file gave a range:
@@ -880,12 +880,12 @@ TEST_F(Reader_Test, ResolutionFileWithoutARangeLeavesTheRangeLine) {
     std::ofstream("res.irf") << "widths only\n" << c.keywords << "0.01 -0.01 0.02 0 0 0\n";
     Read(single);
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-    const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(1).Items;
+    const Pattern_Items_Type& p = run.Model.Pattern_Data_Set(1).Items;
     EXPECT_FLOAT_EQ(p.Thmin, c.thmin) << c.keywords;
     EXPECT_FLOAT_EQ(p.Step, c.step) << c.keywords;
     EXPECT_FLOAT_EQ(p.Thmax, c.thmax) << c.keywords;
     EXPECT_FLOAT_EQ(p.PSD, c.psd) << c.keywords;
-    EXPECT_FLOAT_EQ(run.Store.RESOLUTION_DATA(1).Widths[0][2], 0.02f);
+    EXPECT_FLOAT_EQ(run.Profile_Work.RESOLUTION_DATA(1).Widths[0][2], 0.02f);
   }
   // The second of two patterns, its file of one width line, its range line ending at 130.
   Touch("xray.dat");
@@ -897,11 +897,11 @@ TEST_F(Reader_Test, ResolutionFileWithoutARangeLeavesTheRangeLine) {
   multi = Edit(multi, "^  10.0000  0.050000 160.0000 0.000 0.000", "  10.0000  0.050000 130.0000 0.000 0.000");
   Read(multi);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Pattern_Items_Type& p2 = run.Store.Pattern_Data_Set(2).Items;
+  const Pattern_Items_Type& p2 = run.Model.Pattern_Data_Set(2).Items;
   EXPECT_FLOAT_EQ(p2.Thmin, 10.0f);
   EXPECT_FLOAT_EQ(p2.Step, 0.05f);
   EXPECT_FLOAT_EQ(p2.Thmax, 130.0f);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Thmax, 150.0f);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.Thmax, 150.0f);
 }
 
 // The store costs what the model uses: a file of one phase read after one of two, and
@@ -911,14 +911,14 @@ TEST_F(Reader_Test, AFileOfOnePhaseUsesTheStoreOfOnePhase) {
   Touch("neut.int");
   Read(Fixture_Text("multi_pattern.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Phase_Data_Set.Elements.Slots_In_Use(), 2u);
+  EXPECT_EQ(run.Model.Phase_Data_Set.Elements.Slots_In_Use(), 2u);
   Read(Fixture_Text("single_pattern.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  ASSIGN_PARAMETER_NUMBERS(run);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Phase_Data_Set.Elements.Slots_In_Use(), 1u);
-  EXPECT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Number, 0);
-  EXPECT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Value, 0.0f);
+  EXPECT_EQ(run.Model.Phase_Data_Set.Elements.Slots_In_Use(), 1u);
+  EXPECT_EQ(run.Model.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Number, 0);
+  EXPECT_EQ(run.Model.PHASE_PARAMS(2, Phase_Slot::Cell_gamma, 2).Value, 0.0f);
 }
 
 struct Broken_Case {
@@ -1091,7 +1091,7 @@ TEST_F(Reader_Test, CountCodesAndProfileFunctionsBeyondTheRunAreRefusedNamingThe
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   Read(manual);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.NPAR_REFINED, 15);
+  EXPECT_EQ(run.Model.NPAR_REFINED, 15);
 }
 
 // Where a rule says what a count or a profile function becomes, the file is read by the rule
@@ -1114,7 +1114,7 @@ TEST_F(Reader_Test, CountAndProfileFunctionsWithARuleAreReadWithAWarning) {
   // A count of 0 without automatic numbering refines nothing.
   std::string w = warnings(With_Count(manual, 0));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.NPAR_REFINED, 0);
+  EXPECT_EQ(run.Model.NPAR_REFINED, 0);
   EXPECT_NE(w.find(" => Warning: the number of refined parameters is 0 (line 26): no parameter is refined, though the "
                    "codes number parameters up to 15"),
             std::string::npos)
@@ -1123,14 +1123,14 @@ TEST_F(Reader_Test, CountAndProfileFunctionsWithARuleAreReadWithAWarning) {
   w = warnings(Edit(Edit(single, "   0   5   1   6   1", "   0  99   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1"),
                     "   2   1   0 0.0 0.0 0.0", "   2   1   0 0.0 0.0 0.0   0   0   0   0   0  1000.0  0   5   0"));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Npr, Shape_Of(5));
+  EXPECT_EQ(run.Model.Phase_Pattern_Data(1, 1).Items.Npr, Shape_Of(5));
   EXPECT_NE(w.find("the profile function (Npr) 99 of pattern  1 is not known; phase  1 uses its own, 5"), std::string::npos)
       << w;
   // A time-of-flight pattern takes profile function 9 for one without a time-of-flight form.
   w = warnings(Edit(Fixture_Text("tof_neutron.pcr"), "   1   5   1   0   0",
                     "   1  99   1   0   0   0   0   0   0   0   0   0   0   0   0   1   0   0   1"));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, Shape_Of(9));
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Items.Npr, Shape_Of(9));
   EXPECT_NE(w.find("the profile function (Npr) 99 of pattern  1 has no time-of-flight form; 9 is used"), std::string::npos)
       << w;
 }
@@ -1138,7 +1138,7 @@ TEST_F(Reader_Test, CountAndProfileFunctionsWithARuleAreReadWithAWarning) {
 TEST_F(Reader_Test, SymmetryModeBlocksBecomeModeRecordsAndFurtherParameters) {
   Read(Fixture_Text("modes_nuclear.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   ASSERT_EQ(d.V_MODES.size(), 3u);
   EXPECT_EQ(d.V_MODES[2], (V_Mode_Line_Type{2, "O1", "GM4-", 1.0f, 1.0f, 0.0f, 0.0f}));
   ASSERT_EQ(d.O_MODES.size(), 1u);
@@ -1151,16 +1151,16 @@ TEST_F(Reader_Test, SymmetryModeBlocksBecomeModeRecordsAndFurtherParameters) {
   EXPECT_FLOAT_EQ(d.Items.Max_Amplitude, 1.5f);
   EXPECT_EQ(d.Amplitude_Flags[0], 1);
   EXPECT_EQ(d.Amplitude_Flags[1], 0);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1).Value, -0.02f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1).Value, -0.02f);
   EXPECT_EQ(d.Further_Names[Phase_Slot::Further + 2], "OCC1");
   // the occupational amplitude has a value but no code
   EXPECT_FALSE(d.Occ_Mode_Flag);
   // the pattern lines after the block were read in their place
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.5f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.5f);
 
   Read(Fixture_Text("modes_magnetic.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Phase_Data_Type& m = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& m = run.Model.Phase_Data_Set(1);
   ASSERT_EQ(m.M_MODES.size(), 1u);
   EXPECT_EQ(m.M_MODES[0].Irrep, "mGM1");
   EXPECT_EQ(m.Items.N_Mag_Modes, 1);
@@ -1168,7 +1168,7 @@ TEST_F(Reader_Test, SymmetryModeBlocksBecomeModeRecordsAndFurtherParameters) {
   EXPECT_EQ(m.Items.Mag_Modes_Limited, 1);
   EXPECT_FLOAT_EQ(m.Items.Mag_Max_Amplitude, 5.0f);
   EXPECT_EQ(m.Items.Modes_Limited, 0);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1).Value, 2.5f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1).Value, 2.5f);
 }
 
 TEST_F(Reader_Test, AmplitudeSwitchesExpandByTheirFirstValue) {
@@ -1195,9 +1195,9 @@ TEST_F(Reader_Test, AmplitudeSwitchesExpandByTheirFirstValue) {
     t = Edit(t, "      A2         -0.020000", ("      A2         -0.020000      0.000000" + extra).c_str());
     Read(t);
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-    const auto& f = run.Store.Phase_Data_Set(1).Amplitude_Flags;
+    const auto& f = run.Model.Phase_Data_Set(1).Amplitude_Flags;
     EXPECT_EQ(std::vector<std::int32_t>(f.begin(), f.begin() + n), c.flags);
-    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Furth, n + 1);
+    EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.Furth, n + 1);
   }
 }
 
@@ -1213,7 +1213,7 @@ TEST_F(Reader_Test, SwitchesOfMoreThanAHundredAmplitudesReadBackWhole) {
   t = Edit(t, "      A2         -0.020000", ("      A2         -0.020000      0.000000" + extra).c_str());
   Read(t);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const auto& f = run.Store.Phase_Data_Set(1).Amplitude_Flags;
+  const auto& f = run.Model.Phase_Data_Set(1).Amplitude_Flags;
   for (std::int32_t k = 1; k <= 120; ++k) EXPECT_EQ(f[static_cast<std::size_t>(k - 1)], k % 2) << k;
   EXPECT_EQ(f[120], 0);
 }
@@ -1229,9 +1229,9 @@ TEST_F(Reader_Test, MaxAmplitudeLineIsOptionalAndTakenInAnyCase) {
     SCOPED_TRACE(c.line ? c.line : "none");
     Read(Edit(text, "Max_Amplitude    1.5000", c.line));
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Modes_Limited, c.given);
-    EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(1).Items.Max_Amplitude, c.limit);
-    EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 1, 1).Value, 0.01f);
+    EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.Modes_Limited, c.given);
+    EXPECT_FLOAT_EQ(run.Model.Phase_Data_Set(1).Items.Max_Amplitude, c.limit);
+    EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Further + 1, 1).Value, 0.01f);
   }
 }
 
@@ -1285,7 +1285,7 @@ TEST_F(Reader_Test, LaterModePhasesHoldNoMoreRecordsThanTheOneBefore) {
   const std::string two = text.substr(0, at) + phase + text.substr(at);
   Read(two);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Phase_Data_Set(2).V_MODES.size(), 3u);
+  EXPECT_EQ(run.Model.Phase_Data_Set(2).V_MODES.size(), 3u);
   const std::size_t second = two.rfind("V_MODES   3");
   std::string more = two.substr(0, second) + "V_MODES   4\n   2  Pb      GM4-    0.0 1.0 0.0 1.0\n" +
                      two.substr(second + std::string("V_MODES   3\n").size());
@@ -1297,8 +1297,8 @@ TEST_F(Reader_Test, LaterModePhasesHoldNoMoreRecordsThanTheOneBefore) {
 
 TEST_F(Reader_Test, ProfileDecompositionFileThatIsMissingIsAReadError) {
   Clear_Read_State(run.Read);
-  run.Store.Pattern_Data_Set(1).SPR_File = "no_such_decomposition";
-  READ_SPR_FILE(run, 1);
+  run.Model.Pattern_Data_Set(1).SPR_File = "no_such_decomposition";
+  READ_SPR_FILE(run.Limits, run.Model, run.Read, 1);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find(" Error reading the profile intensity file: no_such_decomposition.spr"), std::string::npos)
       << Messages();
@@ -1308,13 +1308,13 @@ TEST_F(Reader_Test, SymmetryModePhaseNamesGetTheirDirective) {
   const std::string modes = Edit(Fixture_Text("single_pattern.pcr"), "   2   1   0 0.0 0.0 0.0",
                                  "   2   1   0 0.0 0.0 0.0   6   0   0   0   0  1000.0    0   0   0");
   Read(modes);  // read up to the mode block, which is refused
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Name, std::string("PbSO4") + std::string(26, ' ') + "FIX xyz");
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Name, std::string("PbSO4") + std::string(26, ' ') + "FIX xyz");
   Read(Edit(modes, "^PbSO4", "PbSO4 VARY xyz"));
-  EXPECT_EQ(orvl::Trim_Text(run.Store.Phase_Data_Set(1).Name), "PbSO4");
+  EXPECT_EQ(orvl::Trim_Text(run.Model.Phase_Data_Set(1).Name), "PbSO4");
   // Isy = -2 with Jbt = -1 is read as Jbt = 1 (its basis-function block is then expected).
   Read(Edit(Fixture_Text("single_pattern.pcr"), "   2   1   0 0.0 0.0 0.0",
             "   2   1   0 0.0 0.0 0.0  -1   0  -2   0   0  1000.0    0   0   0"));
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Jbt, Kind_Of(1));
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.Jbt, Kind_Of(1));
   EXPECT_NE(run.Read.LINE_READ_STATUS, 0);
 }
 
@@ -1333,14 +1333,14 @@ TEST_F(Reader_Test, FilesFromOtherMachinesAreRead) {
   Touch("neut.int");
   Read(crlf);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Nba, 5);
-  EXPECT_TRUE(Is_Negative_Background(run.Store.Pattern_Data_Set(2).Items.Bkg_Model));
-  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Nor, Orientation_Model::March_Dollase);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File, "data/xray");  // the name the file was found under
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File_Ext, ".dat");
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.W_PAT, 2.0f / 3.0f);  // tabs on the layout lines count as blanks
-  EXPECT_EQ(run.Store.Phase_Data_Set(2).Space_Group_Symbol, "P 63/m m c");
-  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.Linear_Restraints[0].Sigma, 0.01f);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(2).Items.Nba, 5);
+  EXPECT_TRUE(Is_Negative_Background(run.Model.Pattern_Data_Set(2).Items.Bkg_Model));
+  EXPECT_EQ(run.Model.Pattern_Data_Set(2).Items.Nor, Orientation_Model::March_Dollase);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Data_File, "data/xray");  // the name the file was found under
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Data_File_Ext, ".dat");
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.W_PAT, 2.0f / 3.0f);  // tabs on the layout lines count as blanks
+  EXPECT_EQ(run.Model.Phase_Data_Set(2).Space_Group_Symbol, "P 63/m m c");
+  EXPECT_FLOAT_EQ(run.Model.RUN_ITEMS.Linear_Restraints[0].Sigma, 0.01f);
   // A missing data file is named with its pattern.
   fs::remove("neut.int");
   Read(crlf);
@@ -1356,12 +1356,12 @@ TEST_F(Reader_Test, LayoutEdgeCases) {
   // W_PAT line then fails the first job line.
   Read(Edit(multi, "W_PAT", "! weights\nW_PAT  2.0  1.0"));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 7);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.W_PAT, 0.5f);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.W_PAT, 0.5f);
   // A plot pattern outside the file's patterns keeps the range of pattern 1.
   Read(Edit(multi, "    10.000     50.000       2", "    10.000     50.000       9"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.RUN_ITEMS.PLOT_PATTERN, 1);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.PLOT_XMAX, 150.0f);
+  EXPECT_EQ(run.Model.RUN_ITEMS.PLOT_PATTERN, 1);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.PLOT_XMAX, 150.0f);
   // The title asks for the debug listing: every line read is copied to it.
   Read(Edit(multi, "Si and a profile-matching phase", "print_pcr test"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
@@ -1374,9 +1374,9 @@ TEST_F(Reader_Test, LayoutEdgeCases) {
 TEST_F(Reader_Test, SinglePatternDataFileFromTheConsole) {
   const std::string text = Fixture_Text("single_pattern.pcr");
   std::ofstream("job.pcr") << text;
-  run.Store.JOB_CODE = "job";
+  run.Model.JOB_CODE = "job";
   run.Read.CONSOLE_PROMPT = true;
-  run.Store.Pattern_Data_Set(1).Data_File.clear();
+  run.Model.Pattern_Data_Set(1).Data_File.clear();
   std::FILE* in = std::freopen("/dev/null", "r", stdin);  // a prompt at the end of input gets a blank answer
   ASSERT_NE(in, nullptr);
   ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
@@ -1384,44 +1384,44 @@ TEST_F(Reader_Test, SinglePatternDataFileFromTheConsole) {
   orvl::Close_Unit(1);
   run.Read.CONSOLE_PROMPT = false;
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File, "job");
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File_Ext, "");
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Data_File, "job");
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Data_File_Ext, "");
   // An answer abc.xy gives the name abc and the extension .xy.
   std::ofstream("answer.txt") << "abc.xy\n";
   ASSERT_NE(std::freopen("answer.txt", "r", stdin), nullptr);
   run.Read.CONSOLE_PROMPT = true;
-  run.Store.Pattern_Data_Set(1).Data_File.clear();
+  run.Model.Pattern_Data_Set(1).Data_File.clear();
   ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
   READ_CONTROL_FILE(run);
   orvl::Close_Unit(1);
   run.Read.CONSOLE_PROMPT = false;
   std::freopen("/dev/null", "r", stdin);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File, "abc");
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File_Ext, ".xy");
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Data_File, "abc");
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Data_File_Ext, ".xy");
 }
 
 TEST(Default_Values, EveryFieldStartsWithItsValue) {
   Run_Type& run = test::Test_Run();
-  run.Store.MaxPOINT = run.Store.MaxREFLX = run.Store.MaxOVERL = 10;
-  run.Store.MaxPARAM = 50;
-  run.Store.NPATTERNS = 1;
-  ALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.VALX(3) = 5.0f;
-  run.Store.NAMPAR(2).Set("old");
-  run.Store.Pattern_Data_Set(2).Items.W_PAT = 0.25f;
-  run.Store.Phase_Data_Set(4).Name = "old phase";
-  INIT_VALUES(run.Store);
-  EXPECT_FLOAT_EQ(run.Store.VALX(3), 0.0f);
-  EXPECT_EQ(run.Store.NAMPAR(2).Text(), "");
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(2).Items.W_PAT, 0.25f);  // the layout lines are read before
-  EXPECT_EQ(run.Store.Phase_Data_Set(4).Name, "");
-  EXPECT_EQ(run.Store.NPHASE, 1);
-  EXPECT_EQ(run.Store.RUN_ITEMS.NCY, 1);
-  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.Eps, 0.1f);
-  EXPECT_EQ(run.Store.RUN_ITEMS.Pcr, 1);
-  const Pattern_Items_Type& p1 = run.Store.Pattern_Data_Set(1).Items;
-  const Pattern_Items_Type& p80 = run.Store.Pattern_Data_Set(80).Items;
+  run.Limits.MaxPOINT = run.Limits.MaxREFLX = run.Limits.MaxOVERL = 10;
+  run.Limits.MaxPARAM = 50;
+  run.Model.NPATTERNS = 1;
+  ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Lsq.VALX(3) = 5.0f;
+  run.Lsq.NAMPAR(2).Set("old");
+  run.Model.Pattern_Data_Set(2).Items.W_PAT = 0.25f;
+  run.Model.Phase_Data_Set(4).Name = "old phase";
+  INIT_VALUES(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(3), 0.0f);
+  EXPECT_EQ(run.Lsq.NAMPAR(2).Text(), "");
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(2).Items.W_PAT, 0.25f);  // the layout lines are read before
+  EXPECT_EQ(run.Model.Phase_Data_Set(4).Name, "");
+  EXPECT_EQ(run.Model.NPHASE, 1);
+  EXPECT_EQ(run.Model.RUN_ITEMS.NCY, 1);
+  EXPECT_FLOAT_EQ(run.Model.RUN_ITEMS.Eps, 0.1f);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Pcr, 1);
+  const Pattern_Items_Type& p1 = run.Model.Pattern_Data_Set(1).Items;
+  const Pattern_Items_Type& p80 = run.Model.Pattern_Data_Set(80).Items;
   EXPECT_FLOAT_EQ(p1.Lambda1, 1.54056f);
   EXPECT_FLOAT_EQ(p1.Lambda_Weight[1], 0.5f);
   EXPECT_FLOAT_EQ(p80.Lambda2, 0.0f);
@@ -1430,19 +1430,19 @@ TEST(Default_Values, EveryFieldStartsWithItsValue) {
   EXPECT_EQ(p80.Iabscor, 2);
   EXPECT_FLOAT_EQ(p80.Cthm, 0.91f);
   EXPECT_FLOAT_EQ(p80.Step, 0.02f);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(7).Setup_Tables[1][149], 1.0f);
-  EXPECT_EQ(ks::Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp), 2);
-  EXPECT_EQ(ks::Code_Number(run.Store.Phase_Pattern_Data(2, 1).Items.Jtyp), 0);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 0.001f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::X, 1).Value, 0.018961f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value, 0.0f);
-  const Phase_Items_Type& ph = run.Store.Phase_Data_Set(16).Items;
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(7).Setup_Tables[1][149], 1.0f);
+  EXPECT_EQ(ks::Code_Number(run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp), 2);
+  EXPECT_EQ(ks::Code_Number(run.Model.Phase_Pattern_Data(2, 1).Items.Jtyp), 0);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 0.001f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::X, 1).Value, 0.018961f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value, 0.0f);
+  const Phase_Items_Type& ph = run.Model.Phase_Data_Set(16).Items;
   EXPECT_EQ(ph.Last_Slot, 97);
   EXPECT_FLOAT_EQ(ph.Max_Amplitude, 2.0f);
   EXPECT_EQ(ph.Hkl_Phase, 1);
   EXPECT_FLOAT_EQ(ph.Max_dst, 2.5f);
   EXPECT_FLOAT_EQ(ph.Unit_Value, 1.0f);
-  DEALLOCATE_WORK_ARRAYS(run.Store);
+  DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
 }
 
 // ---------------------------------------------------------------------------
@@ -1473,12 +1473,12 @@ std::string Pair_Lines(std::int32_t first, std::int32_t count) {
 }
 
 TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
-  run.Store.Special_Refl.Release();
+  run.Reflections.Special_Refl.Release();
   Read(Fixture_Text("size_strain_shift.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const auto S = [&](std::int32_t ph, std::int32_t slot) { return run.Store.PHASE_PARAMS(ph, slot, 1); };
+  const auto S = [&](std::int32_t ph, std::int32_t slot) { return run.Model.PHASE_PARAMS(ph, slot, 1); };
   // Phase 1: mmm shifts, three selective size conditions, mmm quartic strains, Lorentzian strain.
-  const Phase_Data_Type& p1 = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& p1 = run.Model.Phase_Data_Set(1);
   EXPECT_EQ(ks::Code_Number(p1.Items.ModS), 103);
   EXPECT_FLOAT_EQ(S(1, Phase_Slot::Shift3).Value, 0.03f);
   EXPECT_FLOAT_EQ(S(1, Phase_Slot::Shift1).Code, 21.0f);
@@ -1499,7 +1499,7 @@ TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
   EXPECT_FLOAT_EQ(S(1, Phase_Slot::Strain_Lorentzian).Code, 71.0f);
   // Phase 2: two shift conditions, harmonic sizes (6 + 3), triclinic harmonic strains, no
   // Lorentzian strain (its Npr is the pattern's 5).
-  const Phase_Data_Type& p2 = run.Store.Phase_Data_Set(2);
+  const Phase_Data_Type& p2 = run.Model.Phase_Data_Set(2);
   EXPECT_EQ(ks::Code_Number(p2.Items.ModS), -2);
   EXPECT_EQ(p2.Shift_Cond[0], (std::array<std::int32_t, 5>{1, 1, 0, 2, 0}));
   EXPECT_EQ(p2.Shift_Cond[1], (std::array<std::int32_t, 5>{0, 0, 1, 2, 1}));
@@ -1517,10 +1517,10 @@ TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
   EXPECT_FLOAT_EQ(S(2, Phase_Slot::Str1 + 6).Value, 0.0f);
   EXPECT_FLOAT_EQ(S(2, Phase_Slot::Strain_Lorentzian).Value, 0.0f);
   // Special reflections: phase 1 in slots 98-112, phase 2 after them in 113-122.
-  EXPECT_EQ(run.Store.Special_Refl.Extent(1), 200);
+  EXPECT_EQ(run.Reflections.Special_Refl.Extent(1), 200);
   const auto hkl = [&](std::int32_t i, std::int32_t ph) {
-    return std::array<std::int32_t, 4>{run.Store.Special_Refl(1, i, ph, 1), run.Store.Special_Refl(2, i, ph, 1),
-                                       run.Store.Special_Refl(3, i, ph, 1), run.Store.Special_Refl(4, i, ph, 1)};
+    return std::array<std::int32_t, 4>{run.Reflections.Special_Refl(1, i, ph, 1), run.Reflections.Special_Refl(2, i, ph, 1),
+                                       run.Reflections.Special_Refl(3, i, ph, 1), run.Reflections.Special_Refl(4, i, ph, 1)};
   };
   EXPECT_EQ(hkl(1, 1), (std::array<std::int32_t, 4>{1, 0, 0, 0}));
   EXPECT_EQ(hkl(3, 1), (std::array<std::int32_t, 4>{2, 0, 0, 0}));
@@ -1534,7 +1534,7 @@ TEST_F(Reader_Test, SizeStrainAndShiftLinesAndSpecialReflectionsOfTwoPhases) {
   EXPECT_FLOAT_EQ(S(2, Phase_Slot::Further + 25).Value, 6.5f);
   EXPECT_FLOAT_EQ(S(2, Phase_Slot::Further + 25).Code, 151.0f);
   // The profile model finds the conditions where the reader stored them.
-  const Phase_Settings_Type st1 = Load_Phase_Settings(run.Store, 1, 1), st2 = Load_Phase_Settings(run.Store, 2, 1);
+  const Phase_Settings_Type st1 = Load_Phase_Settings(run.Model, 1, 1), st2 = Load_Phase_Settings(run.Model, 2, 1);
   EXPECT_EQ(st1.Size_Zero_Lines, 1);
   EXPECT_EQ(st1.Size_Conditions[2].Signs, (std::array<std::int32_t, 3>{0, 2, 3}));
   EXPECT_FLOAT_EQ(st1.Size_Conditions[0].N[4], 1.0f);
@@ -1604,13 +1604,13 @@ TEST_F(Reader_Test, SizeAndStrainLinesFollowTheModels) {
       for (std::int32_t s = first; s < first + count; ++s) expected[static_cast<std::size_t>(s)] = s + 0.5f;
     if (c.lorentzian) expected[33] = 0.333f;
     for (std::int32_t s : {18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 52, 53, 54, 55, 56, 57, 58, 59})
-      EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, s, 1).Value, expected[static_cast<std::size_t>(s)]) << "slot " << s;
+      EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, s, 1).Value, expected[static_cast<std::size_t>(s)]) << "slot " << s;
     for (const auto& [first, count] : c.pairs)
-      EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, first, 1).Code, 10.0f * first + 1.0f);
-    EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(1).Items.Size_Axis[1], c.size_axis ? 0.6f : 0.0f);
-    EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(1).Items.Strain_Axis[0], c.strain_axis ? 1.0f : 0.0f);
-    EXPECT_EQ(run.Store.Special_Refl(1, 3, 1, 1), 2);
-    EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 15, 1).Code, 91.0f);
+      EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, first, 1).Code, 10.0f * first + 1.0f);
+    EXPECT_FLOAT_EQ(run.Model.Phase_Data_Set(1).Items.Size_Axis[1], c.size_axis ? 0.6f : 0.0f);
+    EXPECT_FLOAT_EQ(run.Model.Phase_Data_Set(1).Items.Strain_Axis[0], c.strain_axis ? 1.0f : 0.0f);
+    EXPECT_EQ(run.Reflections.Special_Refl(1, 3, 1, 1), 2);
+    EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Further + 15, 1).Code, 91.0f);
   }
 }
 
@@ -1646,17 +1646,17 @@ TEST_F(Reader_Test, ShiftLinesFollowTheShiftModel) {
     // The codes of the lines number their slots; the fixture's own go to 15.
     Read(With_Count(t, c.filled.empty() || c.mods == -10 ? 15 : c.filled.back()));
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-    EXPECT_EQ(ks::Code_Number(run.Store.Phase_Data_Set(1).Items.ModS), c.mods);
+    EXPECT_EQ(ks::Code_Number(run.Model.Phase_Data_Set(1).Items.ModS), c.mods);
     for (std::int32_t s = 64; s <= 84; ++s) {
       const bool filled = std::find(c.filled.begin(), c.filled.end(), s) != c.filled.end();
-      EXPECT_EQ(run.Store.PHASE_PARAMS(1, s, 1).Value != 0.0f, filled) << "slot " << s;
+      EXPECT_EQ(run.Model.PHASE_PARAMS(1, s, 1).Value != 0.0f, filled) << "slot " << s;
     }
-    EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(1).Items.Shift_Axis[2], std::abs(c.mods) == 1 ? 1.0f : 0.0f);
-    EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::LorSiz, 1).Code,
+    EXPECT_FLOAT_EQ(run.Model.Phase_Data_Set(1).Items.Shift_Axis[2], std::abs(c.mods) == 1 ? 1.0f : 0.0f);
+    EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::LorSiz, 1).Code,
                     51.0f);  // the size conditions follow in place
   }
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Shift_Cond[9], (std::array<std::int32_t, 5>{10, 0, 1, 2, 0}));
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shift_Fourth_Order + 3, 1).Value, 0.01f);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Shift_Cond[9], (std::array<std::int32_t, 5>{10, 0, 1, 2, 0}));
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Shift_Fourth_Order + 3, 1).Value, 0.01f);
   // Eleven conditions and more are refused, naming the line of the model.
   std::string t = Replace_Lines(base, "! D2_200   D2_020   D2_002", "     41.00     0.00     0.00     0.00", conditions);
   Read(Edit(t, "  0.01000    0.02000    0.03000   103", "  0.01000    0.02000    0.03000   -11"));
@@ -1681,13 +1681,13 @@ TEST_F(Reader_Test, SpecialReflectionsBeyondTheirRoomAreRefusedNamingTheLine) {
   };
   // 338 reflections of phase 1 end at slot 1787 and the two of phase 2 at 1797; one more in
   // phase 1 leaves no room for the second of phase 2; 341 do not fit phase 1 itself.
-  run.Store.Special_Refl.Release();
+  run.Reflections.Special_Refl.Release();
   Read(with_reflections(338));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Special_Refl.Extent(1), 338);
-  EXPECT_EQ(run.Store.Special_Refl(1, 338, 1, 1), 338);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 1690, 1).Value, 0.5f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(2, Phase_Slot::Further + 1700, 1).Value, 6.5f);
+  EXPECT_EQ(run.Reflections.Special_Refl.Extent(1), 338);
+  EXPECT_EQ(run.Reflections.Special_Refl(1, 338, 1, 1), 338);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Further + 1690, 1).Value, 0.5f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(2, Phase_Slot::Further + 1700, 1).Value, 6.5f);
   struct Case {
     std::int32_t n;
     const char* message;
@@ -1698,7 +1698,7 @@ TEST_F(Reader_Test, SpecialReflectionsBeyondTheirRoomAreRefusedNamingTheLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
-    run.Store.Special_Refl.Release();
+    run.Reflections.Special_Refl.Release();
     Read(with_reflections(c.n));
     EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
     EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
@@ -1706,7 +1706,7 @@ TEST_F(Reader_Test, SpecialReflectionsBeyondTheirRoomAreRefusedNamingTheLine) {
     EXPECT_NE(Messages().find("Please check your input file at line:"), std::string::npos) << Messages();
   }
   // The table keeps the room of the first special reflections of the run.
-  run.Store.Special_Refl.Release();
+  run.Reflections.Special_Refl.Release();
   Read(base);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   Read(with_reflections(201));
@@ -1724,27 +1724,27 @@ TEST_F(Reader_Test, ReadingEndsWithTheSymmetryConstraintsOfTheCommands) {
                        "PbSO4 DLIM 1 1.10\nCOMMANDS\nVARY b_Pb\nFIX x_O1\nSAME_BISO O -1.5\nEND COMMANDS");
   Read(t);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.1f);
+  EXPECT_FLOAT_EQ(run.Model.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.1f);
   // SAME reserves 13 for the O atoms and sets their B; Pb's B (code 61) keeps its code;
   // the x of O1 is fixed, its y stays fixed by the mirror.
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Biso).Code, 131.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Biso).Value, 1.5f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Biso).Code, 61.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::X).Code, 41.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::X).Code, 0.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Y).Code, 0.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Z).Code, 81.0f);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Commands[2], "SAME_BISO O  1.5");
-  EXPECT_EQ(run.Store.Maximum_Lcode, 13);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::Biso).Code, 131.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::Biso).Value, 1.5f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Biso).Code, 61.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::X).Code, 41.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::X).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::Y).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::Z).Code, 81.0f);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Commands[2], "SAME_BISO O  1.5");
+  EXPECT_EQ(run.Model.Maximum_Lcode, 13);
   // Without automatic numbering only the d-limit of the name line is applied (and the
   // count is that of the codes).
   Read(With_Count(Edit(t, "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1",
                        "   0   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0"),
                   12));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.1f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Biso).Code, 0.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::X).Code, 71.0f);
+  EXPECT_FLOAT_EQ(run.Model.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc, 1.1f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::Biso).Code, 0.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::X).Code, 71.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -1758,7 +1758,7 @@ TEST_F(Reader_Test, ReadingEndsWithTheSymmetryConstraintsOfTheCommands) {
 TEST_F(Reader_Test, ListedOperatorsAreTheGroupOfTheirPhase) {
   Read(Fixture_Text("listed_operators.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   EXPECT_EQ(d.Items.Nsym, 4);
   ASSERT_EQ(d.Space_Group.Multiplicity, 4);
   std::vector<std::string> texts;
@@ -1771,7 +1771,7 @@ TEST_F(Reader_Test, ListedOperatorsAreTheGroupOfTheirPhase) {
 TEST_F(Reader_Test, OperatorsAsMatricesWithMagneticMatrices) {
   Read(Fixture_Text("mag_matrices.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   EXPECT_EQ(d.Items.Nsym, 4);
   EXPECT_EQ(d.Items.Ireps, 2);
   EXPECT_EQ(d.Space_Group.Multiplicity, 4);
@@ -1782,17 +1782,17 @@ TEST_F(Reader_Test, OperatorsAsMatricesWithMagneticMatrices) {
   // A matrix that is not a rotation of determinant 1 is kept by its negated reference.
   EXPECT_EQ(Magnetic_Matrix(d, 1, 2), (orvl::Int_Matrix_3x3{{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}}));
   EXPECT_EQ(Table_Operator(d, 2).Translation, (orvl::Real_Vector_3{0.0f, 0.5f, 0.5f}));
-  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Value, 0.5f);
-  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Code, 31.0f);
+  EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(1, 1, 3).Value, 0.5f);
+  EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(1, 1, 3).Code, 31.0f);
   EXPECT_FALSE(d.Chiral);
   // k = (1/2, 0, 1/2) is equivalent to -k: the profile-only Irf 0 becomes -1.
-  EXPECT_EQ(Code_Number(run.Store.Phase_Pattern_Data(1, 1).Items.Irf), -1);
+  EXPECT_EQ(Code_Number(run.Model.Phase_Pattern_Data(1, 1).Items.Irf), -1);
 }
 
 TEST_F(Reader_Test, ShubnikovOperatorsInTheirThreeForms) {
   Read(Fixture_Text("mag_shubnikov_ops.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   EXPECT_EQ(d.Items.Nsym, 4);
   EXPECT_EQ(d.Items.Ireps, 1);
   EXPECT_EQ(d.Items.N_Symmetry_Lines, 4);
@@ -1803,12 +1803,12 @@ TEST_F(Reader_Test, ShubnikovOperatorsInTheirThreeForms) {
   EXPECT_EQ(Magnetic_Matrix(d, 4, 1), (orvl::Int_Matrix_3x3{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
   // k = (0.1, 0, 0) is not equivalent to -k: the chiral fraction of the pattern is read.
   EXPECT_TRUE(d.Chiral);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shift2, 1).Value, 0.75f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Shift2, 1).Code, 41.0f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Shift2, 1).Value, 0.75f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Shift2, 1).Code, 41.0f);
   // Nvk -1: the opposite vector is added.
   EXPECT_EQ(d.Items.Nvk, 2);
-  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 2, 1).Value, -0.1f);
-  const Magdom_Record_Type& m = run.Store.MAGDOM_PARAMS(d.Items.Magdom_Set);
+  EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(1, 2, 1).Value, -0.1f);
+  const Magdom_Record_Type& m = run.Model.MAGDOM_PARAMS(d.Items.Magdom_Set);
   EXPECT_TRUE(m.Chiral);
   EXPECT_EQ(m.N_Domains, 2);
 }
@@ -1839,7 +1839,7 @@ TEST_F(Reader_Test, ShubnikovOperatorLineErrorsNameTheLine) {
 TEST_F(Reader_Test, ComplexBasisFunctions) {
   Read(Fixture_Text("mag_basis.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   EXPECT_EQ(d.Items.Ireps, -1);
   EXPECT_EQ(d.Items.N_Bas, 2);
   EXPECT_EQ(d.Basis_Imaginary[1], 1);
@@ -1866,7 +1866,7 @@ TEST_F(Reader_Test, BasisFunctionCountsAreBounded) {
 
 TEST_F(Reader_Test, TimeReversalOfAGroupWithTheCentreOffTheOrigin) {
   Read(Fixture_Text("mag_time_reversal.pcr"));
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   EXPECT_EQ(d.Items.Cen, 1);
   EXPECT_EQ(d.Space_Group.Multiplicity, 192) << d.Space_Group_Symbol;
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
@@ -1895,23 +1895,23 @@ TEST_F(Reader_Test, TimeReversalOfAGroupWithTheCentreOffTheOrigin) {
 TEST_F(Reader_Test, NuclearMagneticAtomsAndMultipoleFrames) {
   Read(Fixture_Text("mag_time_reversal.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Value, 1.5f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Beta12).Value, 0.0002f);
-  EXPECT_EQ(run.Store.Atom_Data_Set(1).Remark.substr(0, 8), "#Co site");
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Value, 1.5f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::Beta12).Value, 0.0002f);
+  EXPECT_EQ(run.Model.Atom_Data_Set(1).Remark.substr(0, 8), "#Co site");
   // MULT: five groups from slot 19; its frame record 1 with an axis of zeros made (0, 0, 1).
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(3, Atom_Slot::Form_Factor + 31).Value, 0.4f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(3, Atom_Slot::Form_Factor + 32).Value, 3.5f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(3, Atom_Slot::Beta11).Value, 0.001f);
-  ASSERT_EQ(run.Store.RUN_ITEMS.N_Frames, 2);
-  const Multipole_Frame_Type& f1 = run.Store.RUN_ITEMS.Frames[0];
-  EXPECT_EQ(run.Store.Atom_Data_Set(3).Items.Spc, 1);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(3, Atom_Slot::Form_Factor + 31).Value, 0.4f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(3, Atom_Slot::Form_Factor + 32).Value, 3.5f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(3, Atom_Slot::Beta11).Value, 0.001f);
+  ASSERT_EQ(run.Model.RUN_ITEMS.N_Frames, 2);
+  const Multipole_Frame_Type& f1 = run.Model.RUN_ITEMS.Frames[0];
+  EXPECT_EQ(run.Model.Atom_Data_Set(3).Items.Spc, 1);
   EXPECT_EQ(f1.Exponents, (std::array<std::int32_t, 6>{2, 2, 2, 4, 4, 4}));
   EXPECT_FLOAT_EQ(f1.Angle, 45.0f);
   EXPECT_EQ(f1.Axis, (std::array<float, 3>{0.0f, 0.0f, 1.0f}));
   EXPECT_EQ(f1.Flag, 0);
   // DIPO: a frame line of atom labels.
-  const Multipole_Frame_Type& f2 = run.Store.RUN_ITEMS.Frames[1];
-  EXPECT_EQ(run.Store.Atom_Data_Set(4).Items.Spc, 2);
+  const Multipole_Frame_Type& f2 = run.Model.RUN_ITEMS.Frames[1];
+  EXPECT_EQ(run.Model.Atom_Data_Set(4).Items.Spc, 2);
   EXPECT_EQ(f2.Flag, -1);
   EXPECT_EQ(f2.Frame_Line, "1  2  O      Co     O      Cr");
   EXPECT_EQ(f2.Exponents[1], 1);
@@ -1937,7 +1937,7 @@ TEST_F(Reader_Test, MultipoleFramesAreBounded) {
 TEST_F(Reader_Test, MagneticGroupGivenByItsSymbol) {
   Read(Fixture_Text("mag_shubnikov_group.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   EXPECT_EQ(d.Items.Magnetic_Group, -1);
   EXPECT_EQ(orvl::Trim_Text(d.Magnetic_Group.Group.BNS_Symbol), "P_Cc");
   // 2 operators times the three translations (origin, C centring, anti-translation).
@@ -1966,11 +1966,11 @@ TEST_F(Reader_Test, MomentsOfAMagneticGroupFollowTheSiteSymmetry) {
            "       1.00      1.00      1.00      0.00      0.00      0.00      0.00");
   Read(With_Count(t, 3));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1).Value, 0.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1).Code, 0.0f);
-  EXPECT_GT(std::fabs(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Code), 10.0f);
-  EXPECT_GT(std::fabs(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Code), 10.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Value, 2.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1).Value, 0.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1).Code, 0.0f);
+  EXPECT_GT(std::fabs(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1).Code), 10.0f);
+  EXPECT_GT(std::fabs(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Code), 10.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Value, 2.0f);
 }
 
 /// One operator of a magnetic group as a comparable tuple: rotation, translation in
@@ -2046,11 +2046,11 @@ TEST(Magnetic_Groups, GroupsReadFromTheirBlocksHaveTheOperatorsOfTheDataBase) {
       expected.insert(Op_Key(r, t, tr));
     }
     SCOPED_TRACE(bns);
-    Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+    Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
     for (std::size_t i = 0; i < lines.size(); ++i) d.Symmetry_Lines[i] = lines[i];
     d.Items.N_Symmetry_Lines = static_cast<std::int32_t>(lines.size());
     Clear_Read_State(run.Read);
-    ASSERT_TRUE(Build_Magnetic_Group_From_Lines(run, 1)) << run.Read.LINE_READ_MESSAGES.Line[0];
+    ASSERT_TRUE(Build_Magnetic_Group_From_Lines(run.Model, run.Read, 1)) << run.Read.LINE_READ_MESSAGES.Line[0];
     const orvl::Magnetic_Space_Group_Type& g = d.Magnetic_Group.Group;
     ASSERT_EQ(d.Space_Group.Multiplicity, static_cast<std::int32_t>(nall));
     std::set<Magnetic_Op_Key> got;
@@ -2078,13 +2078,13 @@ TEST(Magnetic_Groups, GroupsReadFromTheirBlocksHaveTheOperatorsOfTheDataBase) {
 void Read_Modulated_Atoms(Run_Type& run, const std::string& text, std::int32_t nat) {
   std::ofstream("atoms.pcr", std::ios::binary) << text;
   Clear_Read_State(run.Read);
-  run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(7);
-  run.Store.NATM(1) = nat;
+  run.Model.Phase_Data_Set(1).Items = Phase_Items_Type{};
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(7);
+  run.Model.NATM(1) = nat;
   for (std::int32_t a = 1; a <= nat; ++a)
-    for (std::int32_t s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
+    for (std::int32_t s = 1; s <= NAT_P; ++s) run.Model.ATOM_PARAMS(a, s) = Param_Slot_Type{};
   ASSERT_EQ(orvl::Open_Unit(1, "atoms.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
-  READ_ATOMS_MODULATED(run, 1, nat);
+  READ_ATOMS_MODULATED(run.Limits, run.Model, run.Messages, run.Read, 1, nat);
   orvl::Close_Unit(1);
 }
 
@@ -2109,19 +2109,19 @@ TEST_F(Reader_Test, ModulatedAtomsKeepMomentAndDisplacementHarmonicsApart) {
   t += "Beta_0(i,j): 0.001 0.002 0.003 0.0 0.0 0.0\n  0 0 0 0 0 0 0\n";
   Read_Modulated_Atoms(run, t, 1);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Atom_Data_Set(1).Items.Mag, -4);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Value, 3.0f);
+  EXPECT_EQ(run.Model.Atom_Data_Set(1).Items.Mag, -4);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2).Value, 3.0f);
   for (int j = 1; j <= 4; ++j)
     for (int c = 1; c <= 6; ++c) {
-      EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_Harmonic + 6 * j - 6 + c).Value,
+      EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_Harmonic + 6 * j - 6 + c).Value,
                       static_cast<float>(10 * j + c))
           << j << " " << c;
-      EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Displacement_Harmonic + 6 * j - 6 + c).Value,
+      EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Displacement_Harmonic + 6 * j - 6 + c).Value,
                       std::stof("0.0" + std::to_string(c) + std::to_string(j)))
           << j << " " << c;
     }
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_Harmonic + 24).Code, 41.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta33).Value, 0.003f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_Harmonic + 24).Code, 41.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Beta33).Value, 0.003f);
 }
 
 TEST_F(Reader_Test, ModulatedAtomsWithTooManyHarmonicsOrNoMoment) {
@@ -2139,7 +2139,7 @@ TEST_F(Reader_Test, ModulatedAtomsWithTooManyHarmonicsOrNoMoment) {
   // N_type 2: no moment lines, the beta lines only.
   Read_Modulated_Atoms(run, head + "2" + rest, 1);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta22).Value, 0.002f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Beta22).Value, 0.002f);
 }
 
 TEST(Superspace_Symbols, GeneratorsLoseTheirInternalCoordinateAndKeepTheirTimeReversal) {
@@ -2181,7 +2181,7 @@ TEST(Superspace_Symbols, GeneratorsLoseTheirInternalCoordinateAndKeepTheirTimeRe
 TEST_F(Reader_Test, ModulatedPhaseReadsItsSuperspaceGroupAtomsAndVectors) {
   Read(Fixture_Text("mod_superspace.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   EXPECT_EQ(d.Items.Superspace, 1);
   const SUPERSPACEGROUP_TYPE& g = d.Superspace_Group.Group;
   EXPECT_EQ(g.Op_Dim, 5);
@@ -2194,9 +2194,9 @@ TEST_F(Reader_Test, ModulatedPhaseReadsItsSuperspaceGroupAtomsAndVectors) {
   EXPECT_EQ(d.Items.Multiplicity_1, std::max(1, g.Centred));
   EXPECT_FLOAT_EQ(d.Items.Multiplicity_2, static_cast<float>(std::max(1, g.Centred) * 2));
   // Atoms and vectors.
-  EXPECT_EQ(run.Store.NATM(1), 1);
-  EXPECT_EQ(orvl::Trim_Text(run.Store.Atom_Data_Set(1).Label), "Fe");
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_Harmonic + 3).Value, 2.5f);
+  EXPECT_EQ(run.Model.NATM(1), 1);
+  EXPECT_EQ(orvl::Trim_Text(run.Model.Atom_Data_Set(1).Label), "Fe");
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_Harmonic + 3).Value, 2.5f);
   EXPECT_EQ(d.Kvect_Info.Nk, 1);
   EXPECT_EQ(d.Kvect_Info.Nq, 1);
   EXPECT_FLOAT_EQ(d.Kvect_Info.Kv[0][2], 0.2871f);
@@ -2211,7 +2211,7 @@ TEST_F(Reader_Test, SuperspaceGroupsThatCannotBeBuiltOrNameAnAverageGroup) {
   // "Average_SPG" names the three-dimensional group instead.
   Read(Edit(t, "DIMD 1", "Average_SPG P m m m\nDIMD 1"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(orvl::Trim_Text(run.Store.Phase_Data_Set(1).Space_Group.HM_Symbol), "P m m m");
+  EXPECT_EQ(orvl::Trim_Text(run.Model.Phase_Data_Set(1).Space_Group.HM_Symbol), "P m m m");
   Read(Edit(t, "DIMD 1", "Average_SPG Q q q\nDIMD 1"));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find("Error in the average space group Q q q of phase  1"), std::string::npos) << Messages();
@@ -2233,7 +2233,7 @@ void Read_Superspace_Vectors(Run_Type& run, const std::vector<std::string>& line
                              std::int32_t nvk) {
   std::ofstream("vectors.pcr", std::ios::binary) << vectors;
   Clear_Read_State(run.Read);
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.Items = Phase_Items_Type{};
   d.Items.Jbt = Kind_Of(7);
   d.Items.Superspace = 1;
@@ -2249,19 +2249,19 @@ TEST_F(Reader_Test, SuperspaceVectorsWithHarmonicsAndModulationCoefficients) {
   const std::string two = "  0.1 0.0 0.0  2 0.5\n  11.0 0.0 0.0  0 0.0\n  0.0 0.0 0.3  1 0.6\n  0.0 0.0 0.0\n";
   Read_Superspace_Vectors(run, {"SSG  P-1(abg)0", "N_QC 2", "Q_COEFF", " 1 0", " 1 1"}, two, 2);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Kvect_Info_Type& k = run.Store.Phase_Data_Set(1).Kvect_Info;
+  const Kvect_Info_Type& k = run.Model.Phase_Data_Set(1).Kvect_Info;
   EXPECT_EQ(k.Nk, 2);
   EXPECT_EQ(k.Nq, 2);
   EXPECT_EQ(k.Nharm, (std::vector<std::int32_t>{2, 1}));
   EXPECT_FLOAT_EQ(k.Sintl_Lim[1], 0.6f);
   EXPECT_EQ(k.Q_Coeff, (std::vector<std::int32_t>{1, 0, 1, 1}));
   EXPECT_FLOAT_EQ(k.Kv[1][2], 0.3f);
-  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 1).Code, 11.0f);
+  EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(1, 1, 1).Code, 11.0f);
   // Without "n_qc" there are no modulation vectors.
   Read_Superspace_Vectors(run, {"SSG  P-1(abg)0"}, two, 2);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Kvect_Info.Nq, 0);
-  EXPECT_TRUE(run.Store.Phase_Data_Set(1).Kvect_Info.Q_Coeff.empty());
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Kvect_Info.Nq, 0);
+  EXPECT_TRUE(run.Model.Phase_Data_Set(1).Kvect_Info.Q_Coeff.empty());
   // Fewer rows than n_qc, an unreadable row or an unreadable count are refused.
   for (const auto& lines : {std::vector<std::string>{"n_qc 2", "q_coeff", " 1 0"},
                             std::vector<std::string>{"n_qc 2", "q_coeff", " 1 0", " 1 x"},
@@ -2275,14 +2275,14 @@ TEST_F(Reader_Test, SuperspaceVectorsWithHarmonicsAndModulationCoefficients) {
 TEST_F(Reader_Test, OperatorTextsWithMagneticMatrixTexts) {
   Read(Fixture_Text("mag_conical.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   EXPECT_EQ(d.Items.Nsym, 2);
   EXPECT_EQ(Magnetic_Matrix(d, 2, 1), (orvl::Int_Matrix_3x3{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}));
   EXPECT_FLOAT_EQ(d.Operator_Matrices[1][1][0].R, 0.5f);
   // The second phase, from its symbol: the I centring copies are dropped, the centre at the
   // origin keeps the operators of positive index.
-  EXPECT_EQ(run.Store.Phase_Data_Set(2).Items.Nsym, 4);
-  EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(2).Items.Multiplicity_2, 4.0f);
+  EXPECT_EQ(run.Model.Phase_Data_Set(2).Items.Nsym, 4);
+  EXPECT_FLOAT_EQ(run.Model.Phase_Data_Set(2).Items.Multiplicity_2, 4.0f);
 }
 
 // A phase with displacement matrices (|Jbt| = 15) reads, per operator, its DepMat
@@ -2295,7 +2295,7 @@ TEST_F(Reader_Test, DisplacementAndMagneticMatricesOfTheirOperators) {
     SCOPED_TRACE(f);
     Read(Fixture_Text(f));
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-    const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+    const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
     EXPECT_EQ(d.DepMat, 1);
     EXPECT_EQ(d.Items.Ireps, 1);
     EXPECT_EQ(d.Items.Nsym, std::string(f) == "mag_displacement_texts.pcr" ? 2 : 4);
@@ -2305,12 +2305,12 @@ TEST_F(Reader_Test, DisplacementAndMagneticMatricesOfTheirOperators) {
     EXPECT_EQ(Magnetic_Matrix(d, 2, 1), mirror);
     EXPECT_FLOAT_EQ(d.Operator_Matrices[1][1][0].R, 0.5f);
     EXPECT_EQ(Reference_Rotation(d.Operator_Matrices[2][0][0].I), (M{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
-    EXPECT_EQ(orvl::Trim_Text(run.Store.Atom_Data_Set(1).Label), "Fe");
-    EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value, 2.2f);
+    EXPECT_EQ(orvl::Trim_Text(run.Model.Atom_Data_Set(1).Label), "Fe");
+    EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value, 2.2f);
   }
   // The matrix lines of operator 3 of the first fixture: a magnetic matrix y,x,z and phase -0.25.
   Read(Fixture_Text("mag_displacement_matrices.pcr"));
-  const Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   EXPECT_EQ(Magnetic_Matrix(d, 3, 1), (M{{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}}));
   EXPECT_FLOAT_EQ(d.Operator_Matrices[1][2][0].R, -0.25f);
   EXPECT_FLOAT_EQ(d.Operator_Matrices[3][3][0].R, 0.75f);
@@ -2328,11 +2328,11 @@ TEST_F(Reader_Test, DisplacementAndMagneticMatricesOfTheirOperators) {
   }
   Read(text);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages() << text;
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Nsym, 4);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).DepMat, 0);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Ireps, 0);
-  EXPECT_EQ(Table_Operator(run.Store.Phase_Data_Set(1), 4).Translation, (orvl::Real_Vector_3{0.0f, 0.5f, 0.5f}));
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::X).Value, 0.1f);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.Nsym, 4);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).DepMat, 0);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.Ireps, 0);
+  EXPECT_EQ(Table_Operator(run.Model.Phase_Data_Set(1), 4).Translation, (orvl::Real_Vector_3{0.0f, 0.5f, 0.5f}));
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::X).Value, 0.1f);
 }
 
 TEST_F(Reader_Test, DisplacementMatrixBlocksThatDoNotFitAreRefusedNamingTheLine) {
@@ -2364,12 +2364,12 @@ TEST_F(Reader_Test, ConicalPhasesInEverySymmetryForm) {
     SCOPED_TRACE(f);
     Read(Fixture_Text(f));
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-    ASSERT_EQ(run.Store.NPHASE, 3);
+    ASSERT_EQ(run.Model.NPHASE, 3);
     const std::int32_t jbt = std::string(f) == "mag_conical_forms.pcr" ? 5 : -5;
-    const Phase_Data_Type& m = run.Store.Phase_Data_Set(1);
-    const Phase_Data_Type& s = run.Store.Phase_Data_Set(2);
-    const Phase_Data_Type& b = run.Store.Phase_Data_Set(3);
-    for (std::int32_t k = 1; k <= 3; ++k) EXPECT_EQ(run.Store.Phase_Data_Set(k).Items.Jbt, Kind_Of(jbt));
+    const Phase_Data_Type& m = run.Model.Phase_Data_Set(1);
+    const Phase_Data_Type& s = run.Model.Phase_Data_Set(2);
+    const Phase_Data_Type& b = run.Model.Phase_Data_Set(3);
+    for (std::int32_t k = 1; k <= 3; ++k) EXPECT_EQ(run.Model.Phase_Data_Set(k).Items.Jbt, Kind_Of(jbt));
     EXPECT_EQ(Code_Number(m.Items.Isy), 1);
     EXPECT_EQ(m.Items.Nsym, 2);
     EXPECT_EQ(Magnetic_Matrix(m, 2, 1), (orvl::Int_Matrix_3x3{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}));
@@ -2381,19 +2381,19 @@ TEST_F(Reader_Test, ConicalPhasesInEverySymmetryForm) {
     ASSERT_EQ(b.Basis_Functions.size(), 4u);
     EXPECT_EQ(b.Basis_Functions[3][2], std::complex<float>(0.0f, -1.0f));
     // The vectors and the magnetic scales of the three phases.
-    EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Value, 0.15f);
-    EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(2, 1, 1).Value, 0.1f);
-    EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(3, 1, 3).Value, 0.125f);
+    EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(1, 1, 3).Value, 0.15f);
+    EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(2, 1, 1).Value, 0.1f);
+    EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(3, 1, 3).Value, 0.125f);
     for (std::int32_t k = 1; k <= 3; ++k)
-      EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(k, Phase_Slot::Scale_Factors[0], 1).Code, 10.0f * k + 1.0f);
+      EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(k, Phase_Slot::Scale_Factors[0], 1).Code, 10.0f * k + 1.0f);
   }
 }
 
 TEST_F(Reader_Test, MagneticAndCrystalMagneticPhasesFromTheGroupSymbol) {
   Read(Fixture_Text("mag_group_symbols.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  const Phase_Data_Type& m = run.Store.Phase_Data_Set(1);
-  const Phase_Data_Type& c = run.Store.Phase_Data_Set(2);
+  const Phase_Data_Type& m = run.Model.Phase_Data_Set(1);
+  const Phase_Data_Type& c = run.Model.Phase_Data_Set(2);
   // P 1 21/c 1 has its centre at the origin: the operators of positive index are kept.
   EXPECT_EQ(m.Items.Jbt, Kind_Of(-1));
   EXPECT_EQ(Code_Number(m.Items.Isy), 0);
@@ -2407,9 +2407,9 @@ TEST_F(Reader_Test, MagneticAndCrystalMagneticPhasesFromTheGroupSymbol) {
   EXPECT_EQ(c.Time_Reversal[0], 1);
   EXPECT_EQ(c.Time_Reversal[1], -1);
   EXPECT_EQ(c.Time_Reversal[2], -1);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Code, 21.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Moment_1).Code, 51.0f);
-  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(2, 1, 3).Code, 61.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1).Code, 21.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::Moment_1).Code, 51.0f);
+  EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(2, 1, 3).Code, 61.0f);
 }
 
 TEST_F(Reader_Test, SingleVectorNotEquivalentToItsOpposite) {
@@ -2425,7 +2425,7 @@ TEST_F(Reader_Test, SingleVectorNotEquivalentToItsOpposite) {
   u = Edit(u, "       0.75000      41.00000", nullptr);
   Read(With_Count(u, 3));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  EXPECT_FALSE(run.Store.Phase_Data_Set(1).Chiral);
+  EXPECT_FALSE(run.Model.Phase_Data_Set(1).Chiral);
 }
 
 TEST(Label_Tests, IntegerSuffixAndDigits) {
@@ -2448,7 +2448,7 @@ TEST(Label_Tests, IntegerSuffixAndDigits) {
 TEST(ControlFileReader, ResolutionFileFailuresReachTheReaderErrorState) {
   ks::Run_Type& run = ks::test::Test_Run();
   ks::Clear_Read_State(run.Read);
-  run.Store.Pattern_Data_Set(1).Resolution_File = "no_such_resolution_file.irf";
+  run.Model.Pattern_Data_Set(1).Resolution_File = "no_such_resolution_file.irf";
   ks::READ_IRF(run, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_EQ(run.Read.PCR_Error_Text, "Error opening Instrumental Resolution File: no_such_resolution_file.irf");

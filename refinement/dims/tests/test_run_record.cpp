@@ -44,8 +44,8 @@ struct Sample_Type {
 };
 
 Sample_Type Sample(const Run_Type& r) {
-  return {r.Store.NPHASE,          r.Store.Pattern_Data_Set(2).Data_File,
-          r.Store.PHASE_PARAMS(1, 5, 1).Value, r.Store.VALX.Allocated(),
+  return {r.Model.NPHASE,          r.Model.Pattern_Data_Set(2).Data_File,
+          r.Model.PHASE_PARAMS(1, 5, 1).Value, r.Lsq.VALX.Allocated(),
           r.Cycle.CURRENT_CYCLE,   r.Cycle.RANGE_HOLDS.size(),
           r.Messages.MESSAGE_UNIT, r.Messages.SEQ_MODE,
           r.Read.PCR_Error,        r.Read.PCR_Error_Text,
@@ -62,11 +62,11 @@ TEST(Run_Record, TwoNewRecordsShareNothing) {
                             false, 1, 0, 0, 0};
   EXPECT_EQ(Sample(*a), initial);
 
-  a->Store.NPHASE = 3;
-  a->Store.Pattern_Data_Set(2).Data_File = "a.dat";
-  a->Store.PHASE_PARAMS(1, 5, 1).Value = 2.5f;
-  ASSERT_TRUE(a->Store.VALX.Allocate({4}, {0}));
-  a->Store.VALX(3) = 7.0f;
+  a->Model.NPHASE = 3;
+  a->Model.Pattern_Data_Set(2).Data_File = "a.dat";
+  a->Model.PHASE_PARAMS(1, 5, 1).Value = 2.5f;
+  ASSERT_TRUE(a->Lsq.VALX.Allocate({4}, {0}));
+  a->Lsq.VALX(3) = 7.0f;
   a->Cycle.CURRENT_CYCLE = 9;
   a->Cycle.RANGE_HOLDS.emplace_back();
   a->Messages.MESSAGE_UNIT = 34;
@@ -83,10 +83,10 @@ TEST(Run_Record, TwoNewRecordsShareNothing) {
   EXPECT_EQ(Sample(*b), initial);
 
   // The limits and counts start where the program starts them.
-  EXPECT_EQ(b->Store.MaxPOINT, 70000);
-  EXPECT_EQ(b->Store.MaxPARAM, 800);
-  EXPECT_EQ(b->Store.NPATTERNS, 1);
-  EXPECT_EQ(b->Store.ALLOCATED_BYTES, 98469988);
+  EXPECT_EQ(b->Limits.MaxPOINT, 70000);
+  EXPECT_EQ(b->Limits.MaxPARAM, 800);
+  EXPECT_EQ(b->Model.NPATTERNS, 1);
+  EXPECT_EQ(b->Limits.ALLOCATED_BYTES, 98469988);
 }
 
 }  // namespace

@@ -166,10 +166,10 @@ class Examples_Test : public ::testing::Test {
   /// Reads the control file `pcr` as job `job`, its data file being `job`.dat.
   static void Read_Control(const fs::path& pcr, const std::string& job) {
     fs::copy_file(pcr, job + ".pcr", fs::copy_options::overwrite_existing);
-    ks::test::Test_Run().Store.JOB_CODE = job;
+    ks::test::Test_Run().Model.JOB_CODE = job;
     ks::test::Test_Run().Read.CONSOLE_PROMPT = false;
-    ks::test::Test_Run().Store.Pattern_Data_Set(1).Data_File = job;
-    ks::test::Test_Run().Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
+    ks::test::Test_Run().Model.Pattern_Data_Set(1).Data_File = job;
+    ks::test::Test_Run().Model.Pattern_Data_Set(1).Data_File_Ext = ".dat";
     ASSERT_EQ(orvl::Open_Unit(1, job + ".pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
     READ_CONTROL_FILE(ks::test::Test_Run());
     orvl::Close_Unit(1);
@@ -258,10 +258,10 @@ TEST_F(Examples_Test, ControlAndDataFilesOfEveryExampleRead) {
     fs::copy_file(Example_Dir(ex) / (ex.Job + ".dat"), ex.Job + ".dat", fs::copy_options::overwrite_existing);
     Read_Control(Example_Dir(ex) / (ex.Job + ".pcr"), ex.Job);
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-    EXPECT_EQ(run.Store.NPATTERNS, 1);
-    ASSERT_EQ(run.Store.NPHASE, static_cast<std::int32_t>(ex.Atoms.size()));
-    EXPECT_EQ(run.Store.NPAR_REFINED, ex.Refined);
-    const Pattern_Items_Type& p = run.Store.Pattern_Data_Set(1).Items;
+    EXPECT_EQ(run.Model.NPATTERNS, 1);
+    ASSERT_EQ(run.Model.NPHASE, static_cast<std::int32_t>(ex.Atoms.size()));
+    EXPECT_EQ(run.Model.NPAR_REFINED, ex.Refined);
+    const Pattern_Items_Type& p = run.Model.Pattern_Data_Set(1).Items;
     EXPECT_EQ(p.Job, ex.Xray ? Data_Job::X_Rays : Data_Job::Neutrons);
     EXPECT_EQ(p.Npr, Shape_Of(5));
     EXPECT_EQ(p.Nba, 0);
@@ -274,43 +274,43 @@ TEST_F(Examples_Test, ControlAndDataFilesOfEveryExampleRead) {
     EXPECT_FLOAT_EQ(p.Step, ex.Step);
     EXPECT_FLOAT_EQ(p.Thmax, ex.Thmax);
     // zero shift and the first four background terms are refined first
-    EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 11.0f);
+    EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, 11.0f);
     for (std::int32_t k = 0; k < 4; ++k)
-      EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_First + k, 1).Code, 10.0f * (2 + k) + 1.0f);
-    EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_First + 4, 1).Code, 0.0f);
+      EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_First + k, 1).Code, 10.0f * (2 + k) + 1.0f);
+    EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_First + 4, 1).Code, 0.0f);
     std::int32_t atom = 0;
-    for (std::int32_t ip = 1; ip <= run.Store.NPHASE; ++ip) {
+    for (std::int32_t ip = 1; ip <= run.Model.NPHASE; ++ip) {
       const Ref_Phase& rp = ref.Phases[static_cast<std::size_t>(ip - 1)];
-      const Phase_Data_Type& ph = run.Store.Phase_Data_Set(ip);
+      const Phase_Data_Type& ph = run.Model.Phase_Data_Set(ip);
       EXPECT_EQ(ph.Name, rp.Name);
       EXPECT_EQ(ph.Space_Group.Number, ex.Group_Number[static_cast<std::size_t>(ip - 1)]);
-      ASSERT_EQ(run.Store.NATM(ip), ex.Atoms[static_cast<std::size_t>(ip - 1)]);
-      EXPECT_EQ(run.Store.Phase_Pattern_Data(ip, 1).Items.Npr, Shape_Of(5));
-      EXPECT_GT(run.Store.PHASE_PARAMS(ip, Phase_Slot::Scale, 1).Code, 10.0f);
+      ASSERT_EQ(run.Model.NATM(ip), ex.Atoms[static_cast<std::size_t>(ip - 1)]);
+      EXPECT_EQ(run.Model.Phase_Pattern_Data(ip, 1).Items.Npr, Shape_Of(5));
+      EXPECT_GT(run.Model.PHASE_PARAMS(ip, Phase_Slot::Scale, 1).Code, 10.0f);
       // the starting cell is near the true one, not equal to it
-      const auto& cell = run.Store.Phase_Pattern_Data(ip, 1).Pattern_Cell;
+      const auto& cell = run.Model.Phase_Pattern_Data(ip, 1).Pattern_Cell;
       EXPECT_NEAR(cell[0], rp.Cell[0], 0.01f);
       EXPECT_NE(cell[0], rp.Cell[0]);
       for (const Ref_Atom& a : rp.Atoms) {
         ++atom;
-        EXPECT_EQ(run.Store.Atom_Data_Set(atom).Label, a.Label);
-        EXPECT_EQ(run.Store.Atom_Data_Set(atom).Items.N_t, a.N_t);
-        EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(atom, Atom_Slot::Occ).Value, a.Occ);
+        EXPECT_EQ(run.Model.Atom_Data_Set(atom).Label, a.Label);
+        EXPECT_EQ(run.Model.Atom_Data_Set(atom).Items.N_t, a.N_t);
+        EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(atom, Atom_Slot::Occ).Value, a.Occ);
         for (std::int32_t q = 0; q < 3; ++q)
-          EXPECT_NEAR(run.Store.ATOM_PARAMS(atom, Atom_Slot::X + q).Value, a.Xyz[q], 0.0101f) << a.Label;
+          EXPECT_NEAR(run.Model.ATOM_PARAMS(atom, Atom_Slot::X + q).Value, a.Xyz[q], 0.0101f) << a.Label;
       }
     }
     // The data file of the control file
-    READ_PATTERN_DATA(run, 1);
-    const Pattern_Items_Type& d = run.Store.Pattern_Data_Set(1).Items;
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
+    const Pattern_Items_Type& d = run.Model.Pattern_Data_Set(1).Items;
     ASSERT_EQ(d.NPTS, ex.Points);
-    EXPECT_NEAR(run.Store.TXV(1, 1), ex.Thmin, 1e-4);
-    EXPECT_NEAR(run.Store.TXV(ex.Points, 1), ex.Thmax, 1e-3);
+    EXPECT_NEAR(run.Patterns.TXV(1, 1), ex.Thmin, 1e-4);
+    EXPECT_NEAR(run.Patterns.TXV(ex.Points, 1), ex.Thmax, 1e-3);
     EXPECT_NEAR(d.Step, ex.Step, 1e-5);
     double counts = 0.0;
     for (std::int32_t i = 1; i <= d.NPTS; ++i) {
-      counts += run.Store.Y(i, 1);
-      EXPECT_NEAR(run.Store.VAR(i, 1), std::max(run.Store.Y(i, 1), 1.0f), 1e-3f * std::max(run.Store.Y(i, 1), 1.0f)) << i;  // Poisson sigma
+      counts += run.Patterns.Y(i, 1);
+      EXPECT_NEAR(run.Patterns.VAR(i, 1), std::max(run.Patterns.Y(i, 1), 1.0f), 1e-3f * std::max(run.Patterns.Y(i, 1), 1.0f)) << i;  // Poisson sigma
     }
     EXPECT_GT(counts / d.NPTS, 100.0);
   }
@@ -321,17 +321,17 @@ TEST_F(Examples_Test, TrueControlFileHoldsTheGeneratorsModel) {
     SCOPED_TRACE(ex.Name);
     const Reference ref = Read_Reference(ex.Name);
     ASSERT_NO_FATAL_FAILURE(Read_True(ex));
-    EXPECT_EQ(run.Store.NPAR_REFINED, ex.Refined);
+    EXPECT_EQ(run.Model.NPAR_REFINED, ex.Refined);
     std::int32_t atom = 0;
-    for (std::int32_t ip = 1; ip <= run.Store.NPHASE; ++ip) {
+    for (std::int32_t ip = 1; ip <= run.Model.NPHASE; ++ip) {
       const Ref_Phase& rp = ref.Phases[static_cast<std::size_t>(ip - 1)];
-      for (std::int32_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(ip, 1).Pattern_Cell[k], rp.Cell[k]);
+      for (std::int32_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(run.Model.Phase_Pattern_Data(ip, 1).Pattern_Cell[k], rp.Cell[k]);
       for (const Ref_Atom& a : rp.Atoms) {
         ++atom;
-        for (std::int32_t q = 0; q < 3; ++q) EXPECT_NEAR(run.Store.ATOM_PARAMS(atom, Atom_Slot::X + q).Value, a.Xyz[q], 6e-6f);
-        EXPECT_NEAR(run.Store.ATOM_PARAMS(atom, Atom_Slot::Biso).Value, a.Biso, 1e-4f);
+        for (std::int32_t q = 0; q < 3; ++q) EXPECT_NEAR(run.Model.ATOM_PARAMS(atom, Atom_Slot::X + q).Value, a.Xyz[q], 6e-6f);
+        EXPECT_NEAR(run.Model.ATOM_PARAMS(atom, Atom_Slot::Biso).Value, a.Biso, 1e-4f);
         for (std::int32_t q = 0; q < 6; ++q)
-          EXPECT_NEAR(run.Store.ATOM_PARAMS(atom, Atom_Slot::Beta11 + q).Value, a.Betas[q], 6e-6f) << a.Label << " beta " << q;
+          EXPECT_NEAR(run.Model.ATOM_PARAMS(atom, Atom_Slot::Beta11 + q).Value, a.Betas[q], 6e-6f) << a.Label << " beta " << q;
       }
     }
   }
@@ -395,30 +395,30 @@ TEST_F(Examples_Test, RunReflectionListsHoldTheGeneratorsReflections) {
     SCOPED_TRACE(ex.Name);
     const Reference ref = Read_Reference(ex.Name);
     ASSERT_NO_FATAL_FAILURE(Read_True(ex));
-    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+    const Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
     std::int32_t first = 1;
-    for (std::int32_t ip = 1; ip <= run.Store.NPHASE; ++ip) {
+    for (std::int32_t ip = 1; ip <= run.Model.NPHASE; ++ip) {
       const Ref_Phase& rp = ref.Phases[static_cast<std::size_t>(ip - 1)];
       std::map<std::array<std::int32_t, 3>, const Ref_Refl*> gen;
       for (const Ref_Refl& r : rp.Refl) gen[{r.H[0], r.H[1], r.H[2]}] = &r;
-      GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, ip);
-      const Generation_Limits_Type lim = Generation_Limits(run, 1, ip);
+      GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, ip);
+      const Generation_Limits_Type lim = Generation_Limits(run.Model, 1, ip);
       EXPECT_GT(lim.A_Max, it.Thmax);
       std::map<std::array<std::int32_t, 3>, bool> seen;
-      for (std::int32_t i = first; i < first + run.Store.NREF(ip, 1); ++i) {
-        const Reflection_Code_Parts_Type c = Decode_Reflection_Code(run.Store.IREFS(i, 1));
+      for (std::int32_t i = first; i < first + run.Reflections.NREF(ip, 1); ++i) {
+        const Reflection_Code_Parts_Type c = Decode_Reflection_Code(run.Reflections.IREFS(i, 1));
         EXPECT_EQ(c.Phase, ip);
         if (c.Wavelength != 1) continue;
-        const orvl::Hkl_Vector h = Canonical(c.H, run.Store.Phase_Data_Set(ip).Space_Group);
+        const orvl::Hkl_Vector h = Canonical(c.H, run.Model.Phase_Data_Set(ip).Space_Group);
         const auto g = gen.find({h[0], h[1], h[2]});
         ++compared;
-        const bool ok = g != gen.end() && run.Store.MLT(i, 1) == g->second->Mult &&
-                        std::abs(run.Store.REFS(i, Refl_Col::Position, 1) - g->second->Two_Theta) < 2e-3;
+        const bool ok = g != gen.end() && run.Reflections.MLT(i, 1) == g->second->Mult &&
+                        std::abs(run.Reflections.REFS(i, Refl_Col::Position, 1) - g->second->Two_Theta) < 2e-3;
         if (ok) ++agreed;
-        EXPECT_TRUE(ok) << c.H[0] << " " << c.H[1] << " " << c.H[2] << " at " << run.Store.REFS(i, Refl_Col::Position, 1);
+        EXPECT_TRUE(ok) << c.H[0] << " " << c.H[1] << " " << c.H[2] << " at " << run.Reflections.REFS(i, Refl_Col::Position, 1);
         seen[{h[0], h[1], h[2]}] = true;
       }
-      first += run.Store.NREF(ip, 1);
+      first += run.Reflections.NREF(ip, 1);
       for (const Ref_Refl& r : rp.Refl) {
         if (r.Two_Theta <= it.Thmin + 1e-3 || r.Two_Theta >= lim.A_Max - 1e-3) continue;
         EXPECT_TRUE(seen.count({r.H[0], r.H[1], r.H[2]})) << "missing " << r.H[0] << " " << r.H[1] << " " << r.H[2];
@@ -436,29 +436,29 @@ TEST_F(Examples_Test, TrueModelReproducesTheGeneratorsPattern) {
     SCOPED_TRACE(ex.Name);
     const Reference ref = Read_Reference(ex.Name);
     ASSERT_NO_FATAL_FAILURE(Read_True(ex));
-    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
-    const float zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value;
+    const Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
+    const float zero = run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value;
     struct Peak {
       double Pos, H, Eta, I;
     };
     std::vector<Peak> peaks;
     std::int32_t offset = 0;
-    for (std::int32_t ip = 1; ip <= run.Store.NPHASE; ++ip) {
+    for (std::int32_t ip = 1; ip <= run.Model.NPHASE; ++ip) {
       Our_Phase ours;
       std::vector<Sf_Atom_Type> atoms;
-      for (std::int32_t a = offset + 1; a <= offset + run.Store.NATM(ip); ++a) {
+      for (std::int32_t a = offset + 1; a <= offset + run.Model.NATM(ip); ++a) {
         Sf_Atom_Type s;
-        s.Label = run.Store.Atom_Data_Set(a).Label;
-        s.Typ = run.Store.Atom_Data_Set(a).Typ;
-        s.N_t = run.Store.Atom_Data_Set(a).Items.N_t;
-        for (std::int32_t q = 1; q <= NAT_P; ++q) s.P(q) = run.Store.ATOM_PARAMS(a, q).Value;
+        s.Label = run.Model.Atom_Data_Set(a).Label;
+        s.Typ = run.Model.Atom_Data_Set(a).Typ;
+        s.N_t = run.Model.Atom_Data_Set(a).Items.N_t;
+        for (std::int32_t q = 1; q <= NAT_P; ++q) s.P(q) = run.Model.ATOM_PARAMS(a, q).Value;
         ours.Atoms.push_back(s);
       }
-      offset += run.Store.NATM(ip);
+      offset += run.Model.NATM(ip);
       float cell[6];
-      for (int k = 0; k < 6; ++k) cell[k] = run.Store.Phase_Pattern_Data(ip, 1).Pattern_Cell[k];
-      ours.Build(run.Store.Phase_Data_Set(ip).Space_Group_Symbol, cell, ref.Xray);
-      auto par = [&](std::int32_t slot) { return run.Store.PHASE_PARAMS(ip, slot, 1).Value; };
+      for (int k = 0; k < 6; ++k) cell[k] = run.Model.Phase_Pattern_Data(ip, 1).Pattern_Cell[k];
+      ours.Build(run.Model.Phase_Data_Set(ip).Space_Group_Symbol, cell, ref.Xray);
+      auto par = [&](std::int32_t slot) { return run.Model.PHASE_PARAMS(ip, slot, 1).Value; };
       for (const Ref_Refl& r : ref.Phases[static_cast<std::size_t>(ip - 1)].Refl) {
         const float stl = orvl::Hkl_Sinth_Lambda(r.H, ours.Cell);
         const double f2 = ours.F2(r.H);
@@ -469,7 +469,7 @@ TEST_F(Examples_Test, TrueModelReproducesTheGeneratorsPattern) {
           const float c = std::sqrt(1.0f - s * s);
           const float tt = 2.0f * std::asin(s) * 57.29578f;
           float g = 0.0f;
-          REFL_GEOM_FACTOR(test::Test_Run().Store, ip, 1, 0.5f / stl, s, c, tt, g, k);
+          REFL_GEOM_FACTOR(test::Test_Run().Model, test::Test_Run().Patterns, test::Test_Run().Profile_Work, ip, 1, 0.5f / stl, s, c, tt, g, k);
           const float t = s / c;
           const float h = std::sqrt(par(Phase_Slot::U) * t * t + par(Phase_Slot::V) * t + par(Phase_Slot::W));
           const float weight = k == 1 ? 1.0f : it.Lambda_Weight[1];
@@ -483,7 +483,7 @@ TEST_F(Examples_Test, TrueModelReproducesTheGeneratorsPattern) {
       double bkg = 0.0, bragg = 0.0;
       const double y = x / it.Bkpos - 1.0;
       for (std::int32_t j = 0; j < 6; ++j)
-        bkg += run.Store.GLOBAL_PARAMS(Global_Slot::Background_First + j, 1).Value * std::pow(y, j);
+        bkg += run.Model.GLOBAL_PARAMS(Global_Slot::Background_First + j, 1).Value * std::pow(y, j);
       for (const Peak& p : peaks) {
         const double u = (x - p.Pos) / p.H;
         if (u * u > double(it.Wdt) * it.Wdt) continue;

@@ -46,40 +46,40 @@ class Solution_Test : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
-    run.Store.MaxPOINT = 50;
-    run.Store.MaxREFLX = 60;
-    run.Store.MaxPARAM = 20;
-    run.Store.MaxOVERL = 10;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.RUN_ITEMS = Run_Items_Type{};
-    run.Store.RUN_ITEMS.Title = "Test structure";
-    CODEFIL(run.Store, run.Main, 0) = "abc";
+    run.Limits.MaxPOINT = 50;
+    run.Limits.MaxREFLX = 60;
+    run.Limits.MaxPARAM = 20;
+    run.Limits.MaxOVERL = 10;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.RUN_ITEMS = Run_Items_Type{};
+    run.Model.RUN_ITEMS.Title = "Test structure";
+    CODEFIL(run.Model, run.Main, 0) = "abc";
     run.Main.MULTI_PATTERN_NAMING = false;
     for (int p = 1; p <= 2; ++p) {
-      run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
+      run.Model.Pattern_Data_Set(p) = Pattern_Data_Type{};
       run.Structure_Factors.SPECIES_SLOTS(p) = Species_Slots_Type{};
-      for (int s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
+      for (int s = 1; s <= NGL; ++s) run.Model.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
     }
-    run.Store.NREF.Elements.fill(0);
-    run.Store.NREF_INT.Elements.fill(0);
+    run.Reflections.NREF.Elements.fill(0);
+    run.Reflections.NREF_INT.Elements.fill(0);
     for (int g = 1; g <= NPHT; ++g) {
-      run.Store.Phase_Data_Set(g).Items = Phase_Items_Type{};
-      run.Store.Phase_Data_Set(g).Name.clear();
-      run.Store.Phase_Data_Set(g).Cell_Info.clear();
-      run.Store.NATM(g) = 0;
+      run.Model.Phase_Data_Set(g).Items = Phase_Items_Type{};
+      run.Model.Phase_Data_Set(g).Name.clear();
+      run.Model.Phase_Data_Set(g).Cell_Info.clear();
+      run.Model.NATM(g) = 0;
       for (int p = 1; p <= 2; ++p) {
-        run.Store.Phase_Pattern_Data(g, p) = Phase_Pattern_Type{};
-        for (int s = 1; s <= 100; ++s) run.Store.PHASE_PARAMS(g, s, p) = Param_Slot_Type{};
+        run.Model.Phase_Pattern_Data(g, p) = Phase_Pattern_Type{};
+        for (int s = 1; s <= 100; ++s) run.Model.PHASE_PARAMS(g, s, p) = Param_Slot_Type{};
       }
     }
     for (int a = 1; a <= 20; ++a) {
-      run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
-      for (int s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
-      for (int p = 1; p <= 2; ++p) run.Store.Atom_Pattern_Items(a, 1, p).I = 0;
+      run.Model.Atom_Data_Set(a) = Atom_Data_Type{};
+      for (int s = 1; s <= NAT_P; ++s) run.Model.ATOM_PARAMS(a, s) = Param_Slot_Type{};
+      for (int p = 1; p <= 2; ++p) run.Model.Atom_Pattern_Items(a, 1, p).I = 0;
     }
-    run.Store.Pattern_Data_Set(1).Items.Thmax = 150.0f;
+    run.Model.Pattern_Data_Set(1).Items.Thmax = 150.0f;
     Clear_Export_Error(run.Export);
     Clear_Read_State(run.Read);
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "run.log").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
@@ -89,7 +89,7 @@ class Solution_Test : public ::testing::Test {
   void TearDown() override {
     run.Messages.MESSAGE_UNIT = 6;
     orvl::Close_All_Units();
-    DEALLOCATE_WORK_ARRAYS(run.Store);
+    DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     std::filesystem::current_path(old_dir_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -97,7 +97,7 @@ class Solution_Test : public ::testing::Test {
   /// Phase `ph` with group `symbol` and cell a, b, c, alpha, beta, gamma.
   static void Set_Phase(int ph, const std::string& symbol, std::array<float, 6> c) {
     ks::Run_Type& run = ks::test::Test_Run();
-    auto& d = run.Store.Phase_Data_Set(ph);
+    auto& d = run.Model.Phase_Data_Set(ph);
     d.Space_Group_Symbol = symbol;
     orvl::Set_SpaceGroup(symbol, d.Space_Group);
     d.Cell.Cell_Len = {c[0], c[1], c[2]};
@@ -109,9 +109,9 @@ class Solution_Test : public ::testing::Test {
   /// Atom `i` of species slot `s` (pattern 1) with occupancy `occ` as the control file holds it.
   static void Set_Atom(int i, const std::string& label, int s, float occ) {
     ks::Run_Type& run = ks::test::Test_Run();
-    run.Store.Atom_Data_Set(i).Label = label;
-    run.Store.Atom_Pattern_Items(i, 1, 1).I = s;
-    run.Store.ATOM_PARAMS(i, Atom_Slot::Occ).Value = occ;
+    run.Model.Atom_Data_Set(i).Label = label;
+    run.Model.Atom_Pattern_Items(i, 1, 1).I = s;
+    run.Model.ATOM_PARAMS(i, Atom_Slot::Occ).Value = occ;
   }
   /// Species slot s of pattern 1: name, and c (X-rays) or the scattering length (neutrons).
   static void Set_Species(int s, const std::string& name, float a_sum, float fp) {

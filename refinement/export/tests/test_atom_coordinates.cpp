@@ -69,23 +69,23 @@ class AtomFile : public testing::Test {
   std::filesystem::path Dir = std::filesystem::temp_directory_path() / Unique_Name("ks_atom_coordinates_");
   void SetUp() override {
     std::filesystem::create_directories(Dir);
-    run.Store.JOB_CODE = (Dir / "job").string();
+    run.Model.JOB_CODE = (Dir / "job").string();
     Clear_Export_Error(run.Export);
     run.Read.PCR_Error = false;
   }
   void TearDown() override {
     std::filesystem::remove_all(Dir);
-    run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
-    for (std::int32_t a = 1; a <= 4; ++a) run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
-    run.Store.NATM(1) = 0;
-    run.Store.JOB_CODE.clear();
+    run.Model.Phase_Data_Set(1) = Phase_Data_Type{};
+    for (std::int32_t a = 1; a <= 4; ++a) run.Model.Atom_Data_Set(a) = Atom_Data_Type{};
+    run.Model.NATM(1) = 0;
+    run.Model.JOB_CODE.clear();
     Clear_Export_Error(run.Export);
     run.Read.PCR_Error = false;
   }
   /// Phase 1 in `group` with the atoms given, written with Jdi.
   std::vector<std::string> Write(const std::string& group, const std::vector<std::pair<std::string, Vector_3>>& atoms,
                                  std::int32_t jdi) {
-    auto& pd = run.Store.Phase_Data_Set(1);
+    auto& pd = run.Model.Phase_Data_Set(1);
     pd = Phase_Data_Type{};
     pd.Space_Group_Symbol = group;
     if (group.rfind("Hall: ", 0) == 0)
@@ -95,13 +95,13 @@ class AtomFile : public testing::Test {
     EXPECT_FALSE(orvl::Symmetry_Error) << group;
     pd.Items.Cen = std::max(pd.Space_Group.Centric_Code, 1);
     pd.Items.Jdi = jdi;
-    run.Store.NATM(1) = static_cast<std::int32_t>(atoms.size());
+    run.Model.NATM(1) = static_cast<std::int32_t>(atoms.size());
     for (std::size_t m = 0; m < atoms.size(); ++m) {
       const auto a = static_cast<std::int32_t>(m + 1);
-      run.Store.Atom_Data_Set(a).Label = atoms[m].first;
-      run.Store.Atom_Data_Set(a).Typ = "O";
+      run.Model.Atom_Data_Set(a).Label = atoms[m].first;
+      run.Model.Atom_Data_Set(a).Typ = "O";
       for (std::int32_t q = 1; q <= 3; ++q)
-        run.Store.ATOM_PARAMS(a, q).Value = atoms[m].second[static_cast<std::size_t>(q - 1)];
+        run.Model.ATOM_PARAMS(a, q).Value = atoms[m].second[static_cast<std::size_t>(q - 1)];
     }
     WRITE_ATOM_COORD_FILE(run, 1, 0);
     std::ifstream in(Dir / "job1.atm");
@@ -186,7 +186,7 @@ TEST_F(AtomFile, MomentsOfTheImagesFollowTheMagneticMatrices) {
       {0, 3, 0.25f, "MK_P   1     1.000    2.000    3.000   -0.500    0.000    0.000  0.10000"},
   };
   for (const auto& c : cases) {
-    auto& pd = run.Store.Phase_Data_Set(1);
+    auto& pd = run.Model.Phase_Data_Set(1);
     pd = Phase_Data_Type{};
     pd.Space_Group_Symbol = "P 1 2 1";
     orvl::Set_SpaceGroup("P 1 2 1", pd.Space_Group);
@@ -197,13 +197,13 @@ TEST_F(AtomFile, MomentsOfTheImagesFollowTheMagneticMatrices) {
     pd.Operator_Matrices[0][0][0].I = 1;
     pd.Operator_Matrices[0][1][0].I = c.Code;
     pd.Operator_Matrices[1][1][0].R = c.Phase;
-    run.Store.NATM(1) = 1;
-    auto& a = run.Store.Atom_Data_Set(1);
+    run.Model.NATM(1) = 1;
+    auto& a = run.Model.Atom_Data_Set(1);
     a.Label = "Mn";
     a.Typ = "MMN2";
     a.Items.Mag = c.Set;
     const float par[] = {0.1f, 0.2f, 0.3f, 0.0f, 1.0f, 1.0f, 2.0f, 3.0f, -0.5f, 0.0f, 0.0f, 0.1f};
-    for (std::int32_t q = 1; q <= 12; ++q) run.Store.ATOM_PARAMS(1, q).Value = par[q - 1];
+    for (std::int32_t q = 1; q <= 12; ++q) run.Model.ATOM_PARAMS(1, q).Value = par[q - 1];
     WRITE_ATOM_COORD_FILE(run, 1, 0);
     ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
     std::ifstream in(Dir / "job1.atm");
@@ -214,7 +214,7 @@ TEST_F(AtomFile, MomentsOfTheImagesFollowTheMagneticMatrices) {
     EXPECT_EQ(lines[9], c.Second) << c.Set << " " << c.Code;
   }
   // A set beyond the phase's matrices is an error naming the atom.
-  run.Store.Atom_Data_Set(1).Items.Mag = 9;
+  run.Model.Atom_Data_Set(1).Items.Mag = 9;
   WRITE_ATOM_COORD_FILE(run, 1, 0);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("Atom Mn"), std::string::npos);
@@ -226,18 +226,18 @@ TEST_F(AtomFile, FailuresAreReportedAndNothingIsLeftHalfWay) {
   EXPECT_NE(run.Export.Export_Error_Text.find("phase 17"), std::string::npos);
   Clear_Export_Error(run.Export);
   // A folder that does not exist: the opener's error names the file.
-  run.Store.JOB_CODE = (Dir / "missing" / "job").string();
+  run.Model.JOB_CODE = (Dir / "missing" / "job").string();
   Write("P 1", {{"Ab", {0.1f, 0.2f, 0.3f}}}, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("job1.atm"), std::string::npos);
   run.Read.PCR_Error = false;
-  run.Store.JOB_CODE = (Dir / "job").string();
+  run.Model.JOB_CODE = (Dir / "job").string();
   // A conical phase with a singular cell transformation.
-  auto& pd = run.Store.Phase_Data_Set(1);
+  auto& pd = run.Model.Phase_Data_Set(1);
   pd.Items.Jbt = Kind_Of(5);
   pd.Items.Jdi = 1;
   pd.Cell_Transformation = {{{1, 0, 0}, {2, 0, 0}, {0, 0, 1}}};
-  run.Store.NATM(1) = 1;
+  run.Model.NATM(1) = 1;
   WRITE_ATOM_COORD_FILE(run, 1, 0);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("singular"), std::string::npos);

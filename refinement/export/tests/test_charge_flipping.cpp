@@ -37,13 +37,13 @@ class ChargeFlipping : public ks::solution_test::Solution_Test {
  protected:
   void SetUp() override {
     Solution_Test::SetUp();
-    run.Store.RUN_ITEMS.Title = "COMMHematite test";
+    run.Model.RUN_ITEMS.Title = "COMMHematite test";
     Set_Phase(1, "P 1 21/c 1", {5.0f, 6.0f, 7.0f, 90.0f, 100.0f, 90.0f});
   }
 };
 
 TEST_F(ChargeFlipping, SuperflipInputOfAPrimitiveCentricGroup) {
-  run.Store.NATM(1) = 3;
+  run.Model.NATM(1) = 3;
   Set_Atom(1, "Fe1", 1, 0.5f);     // Cen 2 x L 1 x Nsym 2 x 0.5 = 2 atoms per cell
   Set_Atom(2, "O1", 2, 0.99975f);  // 3.999 -> 3
   Set_Atom(3, "Fe2", 1, 0.5f);
@@ -77,7 +77,7 @@ TEST_F(ChargeFlipping, EdmaInputWithoutAtomsAndCentredLattice) {
   WRITE_EDMA_INPUT(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto l = Lines_Of_File(dir_ / "edma.input");
-  const std::size_t ops = static_cast<std::size_t>(run.Store.Phase_Data_Set(1).Space_Group.Multiplicity);
+  const std::size_t ops = static_cast<std::size_t>(run.Model.Phase_Data_Set(1).Space_Group.Multiplicity);
   ASSERT_EQ(ops, 192u);
   ASSERT_EQ(l.size(), 20 + ops);
   EXPECT_EQ(l[0], "# EDMA input file from Kestrane");
@@ -97,7 +97,7 @@ TEST_F(ChargeFlipping, CompositionBeyondOldLimits) {
   // counts four points, and a one-letter lower-case name is written in upper case.
   Set_Phase(1, "F m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
   const int n = 20;
-  run.Store.NATM(1) = n;
+  run.Model.NATM(1) = n;
   std::string expected = "composition ";
   for (int s = 1; s <= n; ++s) {
     const std::string name = s == 1 ? "c" : "X" + std::to_string(s);
@@ -111,7 +111,7 @@ TEST_F(ChargeFlipping, CompositionBeyondOldLimits) {
 }
 
 TEST_F(ChargeFlipping, LongOperatorSymbolIsWrittenWhole) {
-  auto& g = run.Store.Phase_Data_Set(1).Space_Group;
+  auto& g = run.Model.Phase_Data_Set(1).Space_Group;
   g.Multiplicity = 1;
   g.Op_Texts = {"x+1/2-y+1/3-z+1/4,-x+2/3+y+1/5+z,x-y+z+1/2+1/3+1/4+1/6"};
   WRITE_SUPERFLIP_INPUT(run, 1);
@@ -121,7 +121,7 @@ TEST_F(ChargeFlipping, LongOperatorSymbolIsWrittenWhole) {
 
 TEST_F(ChargeFlipping, ReflectionFileNamedWithoutPatternSuffix) {
   run.Main.MULTI_PATTERN_NAMING = true;
-  run.Store.NPATTERNS = 2;
+  run.Model.NPATTERNS = 2;
   WRITE_SUPERFLIP_INPUT(run, 2);
   const auto l = Lines_Of_File(dir_ / "abc.spf");
   ASSERT_FALSE(l.empty());
@@ -130,7 +130,7 @@ TEST_F(ChargeFlipping, ReflectionFileNamedWithoutPatternSuffix) {
 }
 
 TEST_F(ChargeFlipping, UnwritableFileEndsWithTheOpenersMessage) {
-  CODEFIL(run.Store, run.Main, 0) = (dir_ / "missing" / "abc").string();
+  CODEFIL(run.Model, run.Main, 0) = (dir_ / "missing" / "abc").string();
   WRITE_SUPERFLIP_INPUT(run, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("Error opening file"), std::string::npos) << run.Read.PCR_Error_Text;

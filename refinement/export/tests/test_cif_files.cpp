@@ -78,41 +78,41 @@ class Cif_Writers : public testing::Test {
                                         testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    run.Store.MaxPOINT = 20;
-    run.Store.MaxREFLX = 20;
-    run.Store.MaxPARAM = 20;
-    run.Store.MaxOVERL = 4;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 0;
-    run.Store.NPAR_REFINED = 0;
-    ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.RUN_ITEMS = Run_Items_Type{};
-    run.Store.INTEGRATED_DATA.Elements.fill(false);
-    run.Store.NREF.Elements.fill(0);
-    run.Store.NATM.Elements.fill(0);
+    run.Limits.MaxPOINT = 20;
+    run.Limits.MaxREFLX = 20;
+    run.Limits.MaxPARAM = 20;
+    run.Limits.MaxOVERL = 4;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 0;
+    run.Model.NPAR_REFINED = 0;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.RUN_ITEMS = Run_Items_Type{};
+    run.Model.INTEGRATED_DATA.Elements.fill(false);
+    run.Reflections.NREF.Elements.fill(0);
+    run.Model.NATM.Elements.fill(0);
     for (int p = 1; p <= 2; ++p) {
-      run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
+      run.Model.Pattern_Data_Set(p) = Pattern_Data_Type{};
       run.Structure_Factors.SPECIES_SLOTS(p) = Species_Slots_Type{};
-      for (int s = 1; s <= 20; ++s) run.Store.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
+      for (int s = 1; s <= 20; ++s) run.Model.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
     }
     for (int g = 1; g <= NPHT; ++g) {
-      run.Store.Phase_Data_Set(g).Items = Phase_Items_Type{};
-      run.Store.Phase_Data_Set(g).Name.clear();
+      run.Model.Phase_Data_Set(g).Items = Phase_Items_Type{};
+      run.Model.Phase_Data_Set(g).Name.clear();
       for (int p = 1; p <= 2; ++p) {
-        run.Store.Phase_Pattern_Data(g, p) = Phase_Pattern_Type{};
-        run.Store.CELL_VOL(g, p) = {};
+        run.Model.Phase_Pattern_Data(g, p) = Phase_Pattern_Type{};
+        run.Cycle_Setup.CELL_VOL(g, p) = {};
         run.Cycle.RBRAGG_CURRENT(g, p) = 0.0f;
-        for (int s = 1; s <= 20; ++s) run.Store.PHASE_PARAMS(g, s, p) = Param_Slot_Type{};
+        for (int s = 1; s <= 20; ++s) run.Model.PHASE_PARAMS(g, s, p) = Param_Slot_Type{};
       }
     }
     for (int a = 1; a <= 10; ++a) {
-      run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
-      for (int s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
-      for (int p = 1; p <= 2; ++p) run.Store.Atom_Pattern_Items(a, 1, p).I = 0;
+      run.Model.Atom_Data_Set(a) = Atom_Data_Type{};
+      for (int s = 1; s <= NAT_P; ++s) run.Model.ATOM_PARAMS(a, s) = Param_Slot_Type{};
+      for (int p = 1; p <= 2; ++p) run.Model.Atom_Pattern_Items(a, 1, p).I = 0;
     }
-    for (int n = 0; n <= run.Store.MaxPARAM; ++n) run.Store.VALX(n) = run.Store.SVALX(n) = 0.0f;
-    CODEFIL(run.Store, run.Main, 0) = "run";
-    CODEFIL(run.Store, run.Main, 1) = "data1";
+    for (int n = 0; n <= run.Limits.MaxPARAM; ++n) run.Lsq.VALX(n) = run.Lsq.SVALX(n) = 0.0f;
+    CODEFIL(run.Model, run.Main, 0) = "run";
+    CODEFIL(run.Model, run.Main, 1) = "data1";
     ASSERT_EQ(orvl::Open_Unit(34, (dir_ / "screen.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
               orvl::Iostat_OK);
     run.Messages.MESSAGE_UNIT = 34;
@@ -122,7 +122,7 @@ class Cif_Writers : public testing::Test {
     run.Messages.MESSAGE_UNIT = 6;
     orvl::Close_Unit(34);
     for (int u = 60; u <= 70; ++u) orvl::Close_Unit(u);
-    DEALLOCATE_WORK_ARRAYS(run.Store);
+    DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     std::error_code ec;
     if (!HasFailure()) fs::remove_all(dir_, ec);
   }
@@ -131,34 +131,34 @@ class Cif_Writers : public testing::Test {
   static void Phase(int i, const char* name, const char* group, std::array<float, 6> cell,
                     const std::vector<Atom_In>& atoms) {
     ks::Run_Type& run = ks::test::Test_Run();
-    run.Store.NPHASE = std::max(run.Store.NPHASE, i);
-    auto& ph = run.Store.Phase_Data_Set(i);
+    run.Model.NPHASE = std::max(run.Model.NPHASE, i);
+    auto& ph = run.Model.Phase_Data_Set(i);
     ph.Name = name;
     orvl::Set_SpaceGroup(group, ph.Space_Group);
     ph.Items.Laue = static_cast<Laue_Class>(orvl::Laue_Class_Number(ph.Space_Group.Laue_Class));
     ph.Items.Occ_Ref = 1.0f;
     orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, ph.Cell, "A");
     for (int p = 1; p <= 2; ++p) {
-      run.Store.Phase_Pattern_Data(i, p).Pattern_Cell = cell;
+      run.Model.Phase_Pattern_Data(i, p).Pattern_Cell = cell;
       for (int k = 0; k < 6; ++k)
-        run.Store.PHASE_PARAMS(i, Phase_Slot::Cell + k, p).Value = cell[static_cast<std::size_t>(k)];
+        run.Model.PHASE_PARAMS(i, Phase_Slot::Cell + k, p).Value = cell[static_cast<std::size_t>(k)];
     }
     int first = 1;
-    for (int k = 1; k < i; ++k) first += run.Store.NATM(k);
-    run.Store.NATM(i) = static_cast<std::int32_t>(atoms.size());
+    for (int k = 1; k < i; ++k) first += run.Model.NATM(k);
+    run.Model.NATM(i) = static_cast<std::int32_t>(atoms.size());
     for (std::size_t j = 0; j < atoms.size(); ++j) {
       const int g = first + static_cast<int>(j);
-      auto& d = run.Store.Atom_Data_Set(g);
+      auto& d = run.Model.Atom_Data_Set(g);
       d.Label = atoms[j].label;
       d.Typ = atoms[j].typ;
       d.Items.N_t = atoms[j].kind;
       d.Items.Site_Mult = atoms[j].mult;
-      run.Store.ATOM_PARAMS(g, Atom_Slot::X).Value = atoms[j].x;
-      run.Store.ATOM_PARAMS(g, Atom_Slot::Y).Value = atoms[j].y;
-      run.Store.ATOM_PARAMS(g, Atom_Slot::Z).Value = atoms[j].z;
-      run.Store.ATOM_PARAMS(g, Atom_Slot::Biso).Value = atoms[j].b;
+      run.Model.ATOM_PARAMS(g, Atom_Slot::X).Value = atoms[j].x;
+      run.Model.ATOM_PARAMS(g, Atom_Slot::Y).Value = atoms[j].y;
+      run.Model.ATOM_PARAMS(g, Atom_Slot::Z).Value = atoms[j].z;
+      run.Model.ATOM_PARAMS(g, Atom_Slot::Biso).Value = atoms[j].b;
       // stored occupancy: site occupancy times m / M
-      run.Store.ATOM_PARAMS(g, Atom_Slot::Occ).Value =
+      run.Model.ATOM_PARAMS(g, Atom_Slot::Occ).Value =
           atoms[j].occ * static_cast<float>(atoms[j].mult) / static_cast<float>(ph.Space_Group.Multiplicity);
       if (atoms[j].kind >= 2) ph.Items.ATOM_LINE_LEVEL = 1;
     }
@@ -168,9 +168,9 @@ class Cif_Writers : public testing::Test {
     ks::Run_Type& run = ks::test::Test_Run();
     slot.Number = n;
     slot.Value = v;
-    run.Store.VALX(n) = v;
-    run.Store.SVALX(n) = s;
-    run.Store.NPAR_REFINED = std::max(run.Store.NPAR_REFINED, n);
+    run.Lsq.VALX(n) = v;
+    run.Lsq.SVALX(n) = s;
+    run.Model.NPAR_REFINED = std::max(run.Model.NPAR_REFINED, n);
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   fs::path dir_;
@@ -183,27 +183,27 @@ class Cif_Writers : public testing::Test {
 TEST_F(Cif_Writers, SimpleCifGivesStandardDeviationsOfRefinedParametersOnly) {
   Phase(1, "Zn hexagonal test", "P 63/m m c", {3.2f, 3.2f, 5.1f, 90.0f, 90.0f, 120.0f},
         {{"Zn", "ZN", 0, 1.0f / 3, 2.0f / 3, 0.25f, 0.8f, 1.0f, 2}});
-  Refine(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1), 1, 3.2f, 0.0012f);
-  Refine(run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_c, 1), 2, 5.1f, 0.002f);
+  Refine(run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1), 1, 3.2f, 0.0012f);
+  Refine(run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_c, 1), 2, 5.1f, 0.002f);
   // b follows a and gamma carries a number: on hexagonal axes neither shows its own.
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Number = 1;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_gamma, 1).Number = 2;
-  run.Store.CELL_VOL(1, 1) = {45.2f, 0.0009f, 0.0f};
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Number = 1;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_gamma, 1).Number = 2;
+  run.Cycle_Setup.CELL_VOL(1, 1) = {45.2f, 0.0009f, 0.0f};
   Phase(2, "  PbSO4 anglesite", "P n m a", {8.48f, 5.40f, 6.96f, 90.0f, 90.0f, 90.0f},
         {{"Pb", "PB", 0, 0.1879f, 0.25f, 0.167f, 1.4f, 1.0f, 4},
          {"S1", "S", 2, -0.125f, 0.25f, 0.5f, 0.0f, 0.5f, 4},
          {"C12", "DISP", 5, 0.1f, 0.2f, 0.3f, 0.0f, 1.0f, 8},
          {"Fe", "FE3+", 0, 0.0f, 0.0f, 0.0f, 0.5f, 1.0f, 4}});
-  Refine(run.Store.ATOM_PARAMS(1 + 1, Atom_Slot::X), 3, 0.1879f, 0.00004f);
-  Refine(run.Store.ATOM_PARAMS(2, Atom_Slot::Biso), 4, 1.4f, 0.01f);
-  Refine(run.Store.ATOM_PARAMS(3, Atom_Slot::Occ), 5, 0.25f, 0.015f);  // S1: 0.5 of a site with m/M = 1/2
-  run.Store.ATOM_PARAMS(3, Atom_Slot::Beta11).Value = 0.002f;
-  run.Store.ATOM_PARAMS(3, Atom_Slot::Beta22).Value = 0.004f;
-  run.Store.ATOM_PARAMS(3, Atom_Slot::Beta33).Value = 0.003f;
-  Refine(run.Store.ATOM_PARAMS(3, Atom_Slot::Beta11), 6, 0.002f, 0.0001f);
+  Refine(run.Model.ATOM_PARAMS(1 + 1, Atom_Slot::X), 3, 0.1879f, 0.00004f);
+  Refine(run.Model.ATOM_PARAMS(2, Atom_Slot::Biso), 4, 1.4f, 0.01f);
+  Refine(run.Model.ATOM_PARAMS(3, Atom_Slot::Occ), 5, 0.25f, 0.015f);  // S1: 0.5 of a site with m/M = 1/2
+  run.Model.ATOM_PARAMS(3, Atom_Slot::Beta11).Value = 0.002f;
+  run.Model.ATOM_PARAMS(3, Atom_Slot::Beta22).Value = 0.004f;
+  run.Model.ATOM_PARAMS(3, Atom_Slot::Beta33).Value = 0.003f;
+  Refine(run.Model.ATOM_PARAMS(3, Atom_Slot::Beta11), 6, 0.002f, 0.0001f);
   // a pattern of pure calculation shows no cell standard deviations
-  run.Store.Pattern_Data_Set(2).Items.Job = Data_Job::X_Ray_Calculation;
-  Refine(run.Store.PHASE_PARAMS(2, Phase_Slot::Cell_a, 2), 7, 8.48f, 0.01f);
+  run.Model.Pattern_Data_Set(2).Items.Job = Data_Job::X_Ray_Calculation;
+  Refine(run.Model.PHASE_PARAMS(2, Phase_Slot::Cell_a, 2), 7, 8.48f, 0.01f);
 
   WRITE_SIMPLE_CIF(run, Path("run_parent.cif"), 2, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
@@ -246,7 +246,7 @@ TEST_F(Cif_Writers, SimpleCifGivesStandardDeviationsOfRefinedParametersOnly) {
 TEST_F(Cif_Writers, MagneticAtomsTakeTheElementOfTheirFormFactorCode) {
   Phase(1, "mag", "P 1", {5, 5, 5, 90, 90, 90},
         {{"Fe1", "MFE3", 1, 0, 0, 0, 0.5f, 1, 1}, {"Mn1", "MMN2", 3, 0.5f, 0.5f, 0.5f, 0, 1, 1}});
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(10);
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(10);
   WRITE_SIMPLE_CIF(run, Path("m.cif"), 1, 1);
   const auto l = Lines_Of(dir_ / "m.cif");
   EXPECT_NE(Line_With(l, " Fe1   ").find(" Uiso Fe    "), std::string::npos);
@@ -299,29 +299,29 @@ class Full_Cif : public Cif_Writers {
       slots.Fpp(t) = 0.1f * t;
     }
     const int types[] = {1, 2, 3, 2};
-    for (int g = 1; g <= 4; ++g) run.Store.Atom_Pattern_Items(g, 1, 1).I = types[g - 1];
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    for (int g = 1; g <= 4; ++g) run.Model.Atom_Pattern_Items(g, 1, 1).I = types[g - 1];
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Lambda1 = 1.5406f;
     it.Thmin = 10.0f;
     it.Thmax = 120.0f;
     it.Step = 0.02f;
     it.NPTS = 5501;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.05f;
-    run.Store.Pattern_Data_Set(1).Agreement.All.Rp = 5.25f;
-    run.Store.Pattern_Data_Set(1).Agreement.All.RpConv = 9.5f;
-    run.Store.Pattern_Data_Set(1).Agreement.Chi2_All = 1.44f;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.05f;
+    run.Model.Pattern_Data_Set(1).Agreement.All.Rp = 5.25f;
+    run.Model.Pattern_Data_Set(1).Agreement.All.RpConv = 9.5f;
+    run.Model.Pattern_Data_Set(1).Agreement.Chi2_All = 1.44f;
     run.Cycle.RBRAGG_CURRENT(2, 1) = 3.1f;
-    run.Store.NREF(2, 1) = 11;
-    run.Store.Phase_Data_Set(2).Items.Dis = 2;
-    run.Store.Phase_Data_Set(2).Items.Ang = 1;
-    run.Store.NPAR_REFINED = 17;
+    run.Reflections.NREF(2, 1) = 11;
+    run.Model.Phase_Data_Set(2).Items.Dis = 2;
+    run.Model.Phase_Data_Set(2).Items.Ang = 1;
+    run.Model.NPAR_REFINED = 17;
   }
 };
 
 TEST_F(Full_Cif, PowderFileFillsTheValueLinesOfEachPhase) {
-  run.Store.RUN_ITEMS.Title = "COMM  Two phases";
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value = 0.3f;
-  Refine(run.Store.ATOM_PARAMS(2, Atom_Slot::Biso), 1, 0.5f, 0.02f);
+  run.Model.RUN_ITEMS.Title = "COMM  Two phases";
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value = 0.3f;
+  Refine(run.Model.ATOM_PARAMS(2, Atom_Slot::Biso), 1, 0.5f, 0.02f);
   WRITE_FULL_CIF(run, Path("run.cif"), 2, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto l = Lines_Of(dir_ / "run.cif");
@@ -357,9 +357,9 @@ TEST_F(Full_Cif, PowderFileFillsTheValueLinesOfEachPhase) {
 
 TEST_F(Full_Cif, SourcesNeutronsAndSingleCrystalForm) {
   // neutrons: scattering lengths; synchrotron X-rays: a radiation type that parses
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons;
   run.Structure_Factors.SPECIES_SLOTS(1).Fp(1) = 0.3449f;
-  run.Store.RUN_ITEMS.Title = std::string(150, 'T');
+  run.Model.RUN_ITEMS.Title = std::string(150, 'T');
   WRITE_FULL_CIF(run, Path("n.cif"), 1, 1);
   auto l = Lines_Of(dir_ / "n.cif");
   EXPECT_TRUE(Has(l, "    _atom_type_scat_length_neutron      "));
@@ -375,15 +375,15 @@ TEST_F(Full_Cif, SourcesNeutronsAndSingleCrystalForm) {
   EXPECT_EQ(joined, "; '" + std::string(150, 'T') + "'");
 
   // a pattern of integrated intensities in a powder job gets the single-crystal form
-  run.Store.INTEGRATED_DATA(2) = true;
+  run.Model.INTEGRATED_DATA(2) = true;
   WRITE_FULL_CIF(run, Path("p2.cif"), 1, 2);
   EXPECT_TRUE(Has(Lines_Of(dir_ / "p2.cif"), "# 6. CRYSTAL DATA"));
   WRITE_FULL_CIF(run, Path("p1.cif"), 1, 1);
   EXPECT_TRUE(Has(Lines_Of(dir_ / "p1.cif"), "# 6. POWDER SPECIMEN AND CRYSTAL DATA"));
 
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::X_Rays;
-  run.Store.Pattern_Data_Set(1).Items.Ilo = static_cast<ks::Pattern_Geometry>(3);
-  run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::X_Rays;
+  run.Model.Pattern_Data_Set(1).Items.Ilo = static_cast<ks::Pattern_Geometry>(3);
+  run.Model.RUN_ITEMS.Cry = Run_Job::Integrated;
   WRITE_FULL_CIF(run, Path("sx.cif"), 1, 1);
   l = Lines_Of(dir_ / "sx.cif");
   EXPECT_TRUE(Has(l, "_diffrn_radiation_type  ?  # Put here the name of the beam-line and site "));
@@ -394,7 +394,7 @@ TEST_F(Full_Cif, SourcesNeutronsAndSingleCrystalForm) {
 }
 
 TEST_F(Full_Cif, SymmetryModePhaseTakesItsStandardDeviationsFromTheAmplitudes) {
-  auto& ph = run.Store.Phase_Data_Set(1);
+  auto& ph = run.Model.Phase_Data_Set(1);
   ph.Items.Jbt = Kind_Of(6);
   ph.Items.N_Modes = 3;
   ph.V_MODES = {{1, "O", "GM1+", 0.5f, 1.0f, 0.0f, 0.0f},
@@ -403,11 +403,11 @@ TEST_F(Full_Cif, SymmetryModePhaseTakesItsStandardDeviationsFromTheAmplitudes) {
   ph.Occ_Mode_Flag = true;
   ph.O_MODES = {{1, "O", 0.5f, "GM1+"}};
   ph.Mode_Amp_Number = {5, 6, 0, 7};  // amplitude 3 is fixed; 4 is the first occupational one
-  run.Store.SVALX(5) = 0.002f;
-  run.Store.SVALX(6) = 0.01f;
-  run.Store.SVALX(7) = 0.04f;
+  run.Lsq.SVALX(5) = 0.002f;
+  run.Lsq.SVALX(6) = 0.01f;
+  run.Lsq.SVALX(7) = 0.04f;
   // the own parameter of a coordinate of a mode phase is not used
-  Refine(run.Store.ATOM_PARAMS(1, Atom_Slot::Z), 8, 0.352f, 0.003f);
+  Refine(run.Model.ATOM_PARAMS(1, Atom_Slot::Z), 8, 0.352f, 0.003f);
   WRITE_FULL_CIF(run, Path("modes.cif"), 2, 1);
   const auto l = Lines_Of(dir_ / "modes.cif");
   // O x: sqrt((1 x 0.5 x 0.002)^2 + (0.2 x 1 x 0.01)^2); z: 0.1 x 0.01; occupancy: 0.5 x 0.04 / (18/36)
@@ -426,9 +426,9 @@ class Profile_Cif : public Cif_Writers {
   void SetUp() override {
     Cif_Writers::SetUp();
     Phase(1, "A", "P 1", {5, 5, 5, 90, 90, 90}, {});
-    run.Store.Phase_Data_Set(1).Items.Nvk = 1;
-    run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
-    auto& d = run.Store.Pattern_Data_Set(1);
+    run.Model.Phase_Data_Set(1).Items.Nvk = 1;
+    run.Model.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
+    auto& d = run.Model.Pattern_Data_Set(1);
     auto& it = d.Items;
     it.Lambda1 = 1.5406f;
     it.Thmin = 10.0f;
@@ -438,14 +438,14 @@ class Profile_Cif : public Cif_Writers {
     it.Nex = 1;
     d.Excluded_Low[0] = 10.1f;
     d.Excluded_High[0] = 10.2f;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.05f;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.05f;
     const float x[] = {10.0f, 10.1f, 10.15f, 10.2f, 10.3f, 10.4f};
     for (int i = 1; i <= 6; ++i) {
-      run.Store.TXV(i, 1) = x[i - 1];
-      run.Store.Y(i, 1) = 100.0f * static_cast<float>(i);
-      run.Store.VAR(i, 1) = 100.0f * static_cast<float>(i);
-      run.Store.YC(i, 1) = 99.5f;
-      run.Store.BK(i, 1) = 10.25f;
+      run.Patterns.TXV(i, 1) = x[i - 1];
+      run.Patterns.Y(i, 1) = 100.0f * static_cast<float>(i);
+      run.Patterns.VAR(i, 1) = 100.0f * static_cast<float>(i);
+      run.Patterns.YC(i, 1) = 99.5f;
+      run.Patterns.BK(i, 1) = 10.25f;
     }
     // reflections: an excluded one, one of the second wavelength, a satellite, one of phase
     // 12, one just beyond the range shifted by the zero
@@ -454,18 +454,18 @@ class Profile_Cif : public Cif_Writers {
       float pos;
     } refl[] = {{1, 1, 0, 1, 1, 0, 10.15f}, {2, 0, 0, 2, 1, 0, 10.3f}, {1, 0, 0, 1, 1, 1, 10.3f},
                 {-3, 1, 2, 1, 12, 0, 10.32f}, {2, 2, 0, 1, 1, 0, 10.36f}};
-    run.Store.NREF(1, 1) = 4;
-    run.Store.NREF(12, 1) = 1;
+    run.Reflections.NREF(1, 1) = 4;
+    run.Reflections.NREF(12, 1) = 1;
     for (int k = 1; k <= 5; ++k) {
       const R& r = refl[k - 1];
-      run.Store.IREFS(k, 1) = Pack(r.h, r.k, r.l, r.c, r.phase);
-      run.Store.IHKL(k, 1) = r.v;
-      run.Store.MLT(k, 1) = 2;
-      run.Store.FOBS(k, 1) = 12.5f;
-      run.Store.FF(k, 1) = 12.25f;
-      run.Store.FHASEN(k, 1) = 3.14159265f;
-      run.Store.REFS(k, Refl_Col::Position, 1) = r.pos;
-      run.Store.REFS(k, Refl_Col::D_Spacing, 1) = 4.5f;
+      run.Reflections.IREFS(k, 1) = Pack(r.h, r.k, r.l, r.c, r.phase);
+      run.Reflections.IHKL(k, 1) = r.v;
+      run.Reflections.MLT(k, 1) = 2;
+      run.Reflections.FOBS(k, 1) = 12.5f;
+      run.Reflections.FF(k, 1) = 12.25f;
+      run.Reflections.FHASEN(k, 1) = 3.14159265f;
+      run.Reflections.REFS(k, Refl_Col::Position, 1) = r.pos;
+      run.Reflections.REFS(k, Refl_Col::D_Spacing, 1) = 4.5f;
     }
   }
 };
@@ -503,8 +503,8 @@ TEST_F(Profile_Cif, PointsAndReflectionsOutsideTheFitAreLeftOut) {
 }
 
 TEST_F(Profile_Cif, PatternWithoutPointsOrReflectionsHasNoEmptyLoops) {
-  run.Store.Pattern_Data_Set(1).Items.NPTS = 0;
-  run.Store.NREF(1, 1) = run.Store.NREF(12, 1) = 0;
+  run.Model.Pattern_Data_Set(1).Items.NPTS = 0;
+  run.Reflections.NREF(1, 1) = run.Reflections.NREF(12, 1) = 0;
   WRITE_PROFILE_CIF(run, Path("empty_prof.cif"), 1);
   orvl::Close_All_Units();
   const auto l = Lines_Of(dir_ / "empty_prof.cif");
@@ -515,8 +515,8 @@ TEST_F(Profile_Cif, PatternWithoutPointsOrReflectionsHasNoEmptyLoops) {
 
 TEST_F(Profile_Cif, FurtherCallsForTheSameNameAppendBlocks) {
   WRITE_PROFILE_CIF(run, Path("shared_prof.cif"), 1);
-  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons_Tof;
-  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
+  run.Model.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons_Tof;
+  run.Model.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   WRITE_PROFILE_CIF(run, Path("shared_prof.cif"), 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   // another open CIF file does not close this one

@@ -26,15 +26,15 @@ class GroupedIntensities : public ks::solution_test::Solution_Test {
   void SetUp() override {
     Solution_Test::SetUp();
     Set_Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
-    run.Store.Phase_Data_Set(1).Name = "Profile matching";
-    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
-    run.Store.Phase_Data_Set(1).Items.Jvi = 11;
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    run.Model.Phase_Data_Set(1).Name = "Profile matching";
+    run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
+    run.Model.Phase_Data_Set(1).Items.Jvi = 11;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Lambda1 = 1.5406f;
     it.Cthm = 0.8f;
     it.Wdt = 8.0f;
     it.AsyLim = 40.0f;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::X_Rays;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::X_Rays;
     ASSERT_EQ(orvl::Open_Unit(Out_Unit, (dir_ / "abc.out").string(), orvl::Unit_Status::Replace,
                               orvl::Unit_Action::Write),
               orvl::Iostat_OK);
@@ -43,16 +43,16 @@ class GroupedIntensities : public ks::solution_test::Solution_Test {
   void Set_Entries(const std::vector<Entry>& e) {
     for (std::size_t k = 0; k < e.size(); ++k) {
       const int r = static_cast<int>(k) + 1;
-      run.Store.IREFS(r, 1) = Pack(r, 0, 0, 1, 1);
-      run.Store.MLT(r, 1) = 6;
-      run.Store.REFS(r, Refl_Col::Fwhm, 1) = e[k].Fwhm;
-      run.Store.REFS(r, Refl_Col::Position, 1) = e[k].Pos;
-      run.Store.REFS(r, Refl_Col::D_Spacing, 1) = 4.0f / static_cast<float>(r);
-      run.Store.ASFA(r, 1) = 1.5f * static_cast<float>(r);
-      run.Store.BSFA(r, 1) = 0.0f;
-      run.Store.FOBS(r, 1) = e[k].I;
-      run.Store.SIGM(r, 1) = e[k].Sigma;
-      run.Store.FHASEN(r, 1) = static_cast<float>(r);
+      run.Reflections.IREFS(r, 1) = Pack(r, 0, 0, 1, 1);
+      run.Reflections.MLT(r, 1) = 6;
+      run.Reflections.REFS(r, Refl_Col::Fwhm, 1) = e[k].Fwhm;
+      run.Reflections.REFS(r, Refl_Col::Position, 1) = e[k].Pos;
+      run.Reflections.REFS(r, Refl_Col::D_Spacing, 1) = 4.0f / static_cast<float>(r);
+      run.Reflections.ASFA(r, 1) = 1.5f * static_cast<float>(r);
+      run.Reflections.BSFA(r, 1) = 0.0f;
+      run.Reflections.FOBS(r, 1) = e[k].I;
+      run.Reflections.SIGM(r, 1) = e[k].Sigma;
+      run.Reflections.FHASEN(r, 1) = static_cast<float>(r);
     }
   }
   std::vector<std::string> Cltr(int n) {
@@ -73,8 +73,8 @@ TEST_F(GroupedIntensities, OverlappingPairFormsOneGroup) {
   EXPECT_EQ(l[3], "    8.0000   40.0000");
   EXPECT_EQ(l[4], "   1   0   0        -1.00000         3.00000   1        1.5000        0.0000       20.0000");
   EXPECT_EQ(l[5], "   2   0   0       150.00000         5.00000   1        3.0000        0.0000       20.1000");
-  EXPECT_FLOAT_EQ(run.Store.FOBS(2, 1), 150.0f);
-  EXPECT_FLOAT_EQ(run.Store.SIGM(2, 1), 5.0f);
+  EXPECT_FLOAT_EQ(run.Reflections.FOBS(2, 1), 150.0f);
+  EXPECT_FLOAT_EQ(run.Reflections.SIGM(2, 1), 5.0f);
   orvl::Flush_Unit(Out_Unit);
   const auto out = Lines_Of_File(dir_ / "abc.out");
   ASSERT_GE(out.size(), 6u);
@@ -93,7 +93,7 @@ TEST_F(GroupedIntensities, NarrowPairStaysApart) {
 
 TEST_F(GroupedIntensities, WeakNeighbourJoinsByIntensityRule) {
   // Spacing 0.1 within half the summed widths (0.12), beyond cw times it (cw 0.5: 0.06).
-  run.Store.Phase_Pattern_Data(1, 1).Items.Rmua = 0.5f;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Rmua = 0.5f;
   struct Case {
     float Second;
     bool Joined;
@@ -120,15 +120,15 @@ TEST_F(GroupedIntensities, ChainBecomesOneGroupAndSingleEntryKeepsItsValues) {
   l = Cltr(1);
   ASSERT_EQ(l.size(), 5u);
   EXPECT_EQ(l[4].substr(12, 32), "         0.00050         1.00000");
-  EXPECT_FLOAT_EQ(run.Store.SIGM(1, 1), 1.0f);
+  EXPECT_FLOAT_EQ(run.Reflections.SIGM(1, 1), 1.0f);
 }
 
 TEST_F(GroupedIntensities, StructureFactorModuliAndVectorsInHeader) {
-  run.Store.Phase_Data_Set(1).Items.Jvi = -11;
-  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
-  run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
+  run.Model.Phase_Data_Set(1).Items.Jvi = -11;
+  run.Model.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Model.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
   Set_Entries({{20.0f, 0.08f, 4.0f, 1.0f}});
-  run.Store.IHKL(1, 1) = 1;
+  run.Reflections.IHKL(1, 1) = 1;
   const auto l = Cltr(1);
   ASSERT_EQ(l.size(), 6u);
   EXPECT_NE(l[0].find(" -> Obs = |F|"), std::string::npos);
@@ -140,9 +140,9 @@ TEST_F(GroupedIntensities, StructureFactorModuliAndVectorsInHeader) {
 }
 
 TEST_F(GroupedIntensities, TimeOfFlightReversedWithSumOnGroupStart) {
-  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
-  run.Store.Pattern_Data_Set(1).Items.Bank_Angle = 90.0f;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons_Tof;
+  run.Model.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
+  run.Model.Pattern_Data_Set(1).Items.Bank_Angle = 90.0f;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons_Tof;
   // Entries 1 and 2 overlap; entry 3 stands alone.
   Set_Entries({{10000.0f, 20.0f, 5.0f, 1.0f}, {10010.0f, 20.0f, 7.0f, 1.0f}, {11000.0f, 20.0f, 9.0f, 1.0f}});
   const auto l = Cltr(3);
@@ -156,8 +156,8 @@ TEST_F(GroupedIntensities, TimeOfFlightReversedWithSumOnGroupStart) {
 }
 
 TEST_F(GroupedIntensities, DirectMethodsFiles) {
-  run.Store.Phase_Data_Set(1).Items.Jvi = -12;
-  run.Store.RUN_ITEMS.Title = "Cubic test";
+  run.Model.Phase_Data_Set(1).Items.Jvi = -12;
+  run.Model.RUN_ITEMS.Title = "Cubic test";
   Set_Entries({{20.0f, 0.12f, 100.0f, 3.0f}, {20.1f, 0.14f, 50.0f, 4.0f}, {30.0f, 0.1f, 20.0f, 1.0f}});
   WRITE_GROUPED_INTENS(run, 3, 1, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
@@ -167,7 +167,7 @@ TEST_F(GroupedIntensities, DirectMethodsFiles) {
   EXPECT_EQ(cdr[2], "  4.0000  4.0000  4.0000   90.00   90.00   90.00");
   EXPECT_EQ(cdr[4], "-1");  // P, centric at the origin
   EXPECT_EQ(cdr[5], "SYMMETRY");
-  const std::size_t nops = static_cast<std::size_t>(run.Store.Phase_Data_Set(1).Space_Group.Num_Ops);
+  const std::size_t nops = static_cast<std::size_t>(run.Model.Phase_Data_Set(1).Space_Group.Num_Ops);
   ASSERT_EQ(cdr.size(), 6 + nops + 5);
   EXPECT_EQ(cdr[6].substr(0, 5), "X,Y,Z");
   EXPECT_EQ(cdr[6 + nops], "CONTENT");
@@ -179,13 +179,13 @@ TEST_F(GroupedIntensities, DirectMethodsFiles) {
   EXPECT_EQ(pow[1], "   2   0   0        150.0000  6  2    1      20.100    2.00000     0.14000");
   EXPECT_EQ(pow[2], "   3   0   0         20.0000  6  1    1      30.000    1.33333     0.10000");
   // A content table: atomic numbers and counts.
-  run.Store.Phase_Data_Set(1).Items.Jvi = 12;
-  run.Store.Phase_Data_Set(1).Items.Content_Given = -1;
-  run.Store.RUN_ITEMS.N_Content = 2;
-  run.Store.RUN_ITEMS.Content_Symbol[0] = "Fe";
-  run.Store.RUN_ITEMS.Content_Count[0] = 4;
-  run.Store.RUN_ITEMS.Content_Symbol[1] = "O";
-  run.Store.RUN_ITEMS.Content_Count[1] = 6;
+  run.Model.Phase_Data_Set(1).Items.Jvi = 12;
+  run.Model.Phase_Data_Set(1).Items.Content_Given = -1;
+  run.Model.RUN_ITEMS.N_Content = 2;
+  run.Model.RUN_ITEMS.Content_Symbol[0] = "Fe";
+  run.Model.RUN_ITEMS.Content_Count[0] = 4;
+  run.Model.RUN_ITEMS.Content_Symbol[1] = "O";
+  run.Model.RUN_ITEMS.Content_Count[1] = 6;
   WRITE_GROUPED_INTENS(run, 1, 1, 1);
   const auto cdr2 = Lines_Of_File(dir_ / "abc.cdr");
   EXPECT_EQ(cdr2[7 + nops], "   26    4");
@@ -195,7 +195,7 @@ TEST_F(GroupedIntensities, DirectMethodsFiles) {
 
 TEST_F(GroupedIntensities, EntryWithoutReflectionIsRefused) {
   Set_Entries({{20.0f, 0.12f, 100.0f, 3.0f}});
-  run.Store.FHASEN(1, 1) = 0.0f;
+  run.Reflections.FHASEN(1, 1) = 0.0f;
   WRITE_GROUPED_INTENS(run, 1, 1, 1);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("entry 1"), std::string::npos);

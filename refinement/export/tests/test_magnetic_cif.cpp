@@ -121,7 +121,7 @@ class MagneticCif : public testing::Test {
   std::filesystem::path Dir = std::filesystem::temp_directory_path() / Unique_Name("ks_magnetic_cif_");
   void SetUp() override {
     std::filesystem::create_directories(Dir);
-    run.Store.JOB_CODE = (Dir / "job").string();
+    run.Model.JOB_CODE = (Dir / "job").string();
     Clear_Export_Error(run.Export);
   }
   void TearDown() override { std::filesystem::remove_all(Dir); }
@@ -134,7 +134,7 @@ class MagneticCif : public testing::Test {
   };
   void Phase(const std::string& symbol, const std::array<float, 6>& cell, const std::vector<std::string>& ops,
              const std::vector<std::string>& moments, const std::array<float, 3>& k, const std::vector<Atom>& atoms) {
-    auto& pd = run.Store.Phase_Data_Set(1);
+    auto& pd = run.Model.Phase_Data_Set(1);
     pd = Phase_Data_Type{};
     pd.Name = "test phase";
     pd.Space_Group_Symbol = symbol;
@@ -156,23 +156,23 @@ class MagneticCif : public testing::Test {
       for (std::size_t c = 0; c < 3; ++c) pd.Operator_Vectors[j + N_EQ * c].R = static_cast<float>(t[c]);
       pd.Operator_Matrices[0][j][0].I = mind;
     }
-    for (std::int32_t c = 1; c <= 3; ++c) run.Store.KVEC_PARAMS(1, 1, c).Value = k[static_cast<std::size_t>(c - 1)];
-    for (std::int32_t c = 0; c < 6; ++c) run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + c, 1).Value = cell[static_cast<std::size_t>(c)];
+    for (std::int32_t c = 1; c <= 3; ++c) run.Model.KVEC_PARAMS(1, 1, c).Value = k[static_cast<std::size_t>(c - 1)];
+    for (std::int32_t c = 0; c < 6; ++c) run.Model.PHASE_PARAMS(1, Phase_Slot::Cell + c, 1).Value = cell[static_cast<std::size_t>(c)];
     orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, pd.Cell, "A");
-    run.Store.NATM(1) = static_cast<std::int32_t>(atoms.size());
+    run.Model.NATM(1) = static_cast<std::int32_t>(atoms.size());
     for (std::size_t m = 0; m < atoms.size(); ++m) {
       const auto g = static_cast<std::int32_t>(m + 1);
-      auto& a = run.Store.Atom_Data_Set(g);
+      auto& a = run.Model.Atom_Data_Set(g);
       a = Atom_Data_Type{};
       a.Label = atoms[m].Label;
       a.Typ = atoms[m].Typ;
       a.Items.N_t = 1;
       a.Items.Mag = 1;
       a.Items.Vek = 1;
-      for (std::int32_t q = 1; q <= 18; ++q) run.Store.ATOM_PARAMS(g, q).Value = 0.0f;
+      for (std::int32_t q = 1; q <= 18; ++q) run.Model.ATOM_PARAMS(g, q).Value = 0.0f;
       for (std::int32_t c = 0; c < 3; ++c) {
-        run.Store.ATOM_PARAMS(g, Atom_Slot::X + c).Value = atoms[m].X[static_cast<std::size_t>(c)];
-        run.Store.ATOM_PARAMS(g, Atom_Slot::Moment_1 + c).Value = atoms[m].R[static_cast<std::size_t>(c)];
+        run.Model.ATOM_PARAMS(g, Atom_Slot::X + c).Value = atoms[m].X[static_cast<std::size_t>(c)];
+        run.Model.ATOM_PARAMS(g, Atom_Slot::Moment_1 + c).Value = atoms[m].R[static_cast<std::size_t>(c)];
       }
     }
   }
@@ -217,14 +217,14 @@ TEST_F(MagneticCif, P1SitesAndMomentsAgreeWithANumpyExpansion) {
 // 1/4) turned into (-1/2, 0, 1/4)); the supercell 2 x 1 x 4 holds each of the 32 sites once
 // with the moment of tools/magnetic_cif/superspace_p1_expansion.py.
 TEST_F(MagneticCif, SuperspaceSitesAndMomentsAgreeWithANumpyExpansion) {
-  run.Store.MaxREFLX = 4;
-  run.Store.MaxPOINT = 10;
-  run.Store.MaxPARAM = 200;
-  run.Store.MaxOVERL = 10;
-  run.Store.NPATTERNS = 1;
-  ALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.NPHASE = 1;
-  auto& pd = run.Store.Phase_Data_Set(1);
+  run.Limits.MaxREFLX = 4;
+  run.Limits.MaxPOINT = 10;
+  run.Limits.MaxPARAM = 200;
+  run.Limits.MaxOVERL = 10;
+  run.Model.NPATTERNS = 1;
+  ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Model.NPHASE = 1;
+  auto& pd = run.Model.Phase_Data_Set(1);
   pd = Phase_Data_Type{};
   pd.Name = "modulated";
   pd.Space_Group_Symbol = "P 1";
@@ -240,22 +240,22 @@ TEST_F(MagneticCif, SuperspaceSitesAndMomentsAgreeWithANumpyExpansion) {
   pd.Kvect_Info.Kv = {{0.5f, 0.0f, 0.25f}};
   pd.Kvect_Info.Q_Coeff = {1};
   const std::array<float, 6> cell{5.0f, 6.0f, 4.0f, 90.0f, 90.0f, 90.0f};
-  for (std::int32_t c = 0; c < 6; ++c) run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + c, 1).Value = cell[static_cast<std::size_t>(c)];
+  for (std::int32_t c = 0; c < 6; ++c) run.Model.PHASE_PARAMS(1, Phase_Slot::Cell + c, 1).Value = cell[static_cast<std::size_t>(c)];
   orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, pd.Cell, "A");
-  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = cell;
-  run.Store.NATM(1) = 1;
-  auto& a = run.Store.Atom_Data_Set(1);
+  run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell = cell;
+  run.Model.NATM(1) = 1;
+  auto& a = run.Model.Atom_Data_Set(1);
   a = Atom_Data_Type{};
   a.Label = "Fe1";
   a.Typ = "MFE3";
   a.Items.N_t = 1;
-  for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(1, q).Value = 0.0f;
+  for (std::int32_t q = 1; q <= NAT_P; ++q) run.Model.ATOM_PARAMS(1, q).Value = 0.0f;
   const std::vector<std::pair<std::int32_t, float>> slots = {
       {Atom_Slot::X, 0.1f},           {Atom_Slot::Y, 0.2f},           {Atom_Slot::Z, 0.3f},
       {Atom_Slot::Occ, 1.0f},         {Atom_Slot::Moment_1, 0.3f},    {Atom_Slot::Moment_1 + 2, 0.2f},
       {Atom_Slot::Moment_Harmonic + 2, 1.5f}, {Atom_Slot::Moment_Harmonic + 3, 0.4f},
       {Atom_Slot::Moment_Harmonic + 4, 1.0f}};
-  for (const auto& [slot, v] : slots) run.Store.ATOM_PARAMS(1, slot).Value = v;
+  for (const auto& [slot, v] : slots) run.Model.ATOM_PARAMS(1, slot).Value = v;
 
   GENERATE_P1_MCIF(run, 1, 0, std::array<std::int32_t, 3>{2, 1, 4});
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
@@ -297,19 +297,19 @@ TEST_F(MagneticCif, P1HeaderCellVectorsAndLabels) {
   EXPECT_TRUE(has("_cell_length_a    4.44480"));
   EXPECT_EQ(P1_Sites(lines).size(), 4u);
   // No vector: the label GM and the chemical cell.
-  run.Store.Phase_Data_Set(1).Items.Nvk = 0;
+  run.Model.Phase_Data_Set(1).Items.Nvk = 0;
   GENERATE_P1_MCIF(run, 1, 0);
   lines = Lines_Of(Dir / "job1.mcif");
   EXPECT_TRUE(has("GM  '0,0,0'"));
   EXPECT_EQ(P1_Sites(lines).size(), 4u);
   // A job code in a folder whose name holds a blank: the file goes to that folder.
   std::filesystem::create_directories(Dir / "with blank");
-  run.Store.JOB_CODE = (Dir / "with blank" / "job").string();
+  run.Model.JOB_CODE = (Dir / "with blank" / "job").string();
   GENERATE_P1_MCIF(run, 1, 0);
   EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   EXPECT_TRUE(std::filesystem::exists(Dir / "with blank" / "job1.mcif"));
   // A file that cannot be written is named.
-  run.Store.JOB_CODE = (Dir / "missing" / "job").string();
+  run.Model.JOB_CODE = (Dir / "missing" / "job").string();
   GENERATE_P1_MCIF(run, 1, 0);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("job1.mcif"), std::string::npos);
@@ -319,7 +319,7 @@ TEST_F(MagneticCif, MagneticGroupFileRulesForOperatorsCellAndOccupancy) {
   // Phase 1 in a magnetic group given by hand: x,y,z and -x,-y,-z', a translation (1/2,1/2,0)
   // and an anti-translation (0,0,1/2)' after them.
   const auto build = [&](std::int32_t centred, std::int32_t laue, float occupancy) {
-    auto& pd = run.Store.Phase_Data_Set(1);
+    auto& pd = run.Model.Phase_Data_Set(1);
     pd = Phase_Data_Type{};
     pd.Items.Jbt = Kind_Of(10);
     pd.Items.Isy = Symmetry_Input::Magnetic_Group;
@@ -343,18 +343,18 @@ TEST_F(MagneticCif, MagneticGroupFileRulesForOperatorsCellAndOccupancy) {
     pd.Items.Occ_Ref = 1.0f;
     const std::array<float, 6> cell{4.0f, 4.1f, 6.0f, 90.0f, 90.0f, 120.0f};
     for (std::int32_t k = 0; k < 6; ++k) {
-      run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + k, 1).Value = cell[static_cast<std::size_t>(k)];
-      run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell[static_cast<std::size_t>(k)] = cell[static_cast<std::size_t>(k)];
+      run.Model.PHASE_PARAMS(1, Phase_Slot::Cell + k, 1).Value = cell[static_cast<std::size_t>(k)];
+      run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell[static_cast<std::size_t>(k)] = cell[static_cast<std::size_t>(k)];
     }
-    run.Store.NATM(1) = 1;
-    auto& a = run.Store.Atom_Data_Set(1);
+    run.Model.NATM(1) = 1;
+    auto& a = run.Model.Atom_Data_Set(1);
     a = Atom_Data_Type{};
     a.Label = "Co";
     a.Typ = "MCO2";
     a.Items.N_t = 1;
     a.Items.Site_Mult = 2;
-    run.Store.ATOM_PARAMS(1, Atom_Slot::Occ).Value = occupancy;
-    run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value = 2.5f;
+    run.Model.ATOM_PARAMS(1, Atom_Slot::Occ).Value = occupancy;
+    run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value = 2.5f;
     WRITE_MCIF(run, (Dir / "job1.mcif").string(), 1, 1);
     EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
     return Lines_Of(Dir / "job1.mcif");
@@ -385,7 +385,7 @@ TEST_F(MagneticCif, MagneticGroupFileRulesForOperatorsCellAndOccupancy) {
     EXPECT_EQ(count(lines, "   1  x,y,z,+1"), 2);
   }
   // Without translations or anti-translations there is no centring loop.
-  auto& g = run.Store.Phase_Data_Set(1).Magnetic_Group.Group;
+  auto& g = run.Model.Phase_Data_Set(1).Magnetic_Group.Group;
   g.N_Lattice_Vectors = 1;
   g.N_Anti_Lattice_Vectors = 0;
   WRITE_MCIF(run, (Dir / "job1.mcif").string(), 1, 1);
@@ -414,8 +414,8 @@ TEST_F(MagneticCif, MagneticGroupFilesArePinnedAndReadBack) {
     READ_CONTROL_FILE(run);
     orvl::Close_Unit(1);
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << f;
-    const std::array<float, 6> c = run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell;
-    for (std::int32_t k = 0; k < 6; ++k) run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + k, 1).Value = c[static_cast<std::size_t>(k)];
+    const std::array<float, 6> c = run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell;
+    for (std::int32_t k = 0; k < 6; ++k) run.Model.PHASE_PARAMS(1, Phase_Slot::Cell + k, 1).Value = c[static_cast<std::size_t>(k)];
     run.Results.MOM_AXES[0] = {{1.5f, 0.0f, -2.0f}};
     run.Results.SMOM_AXES[0] = {{0.02f, 0.00005f, 0.1f}};
     WRITE_MCIF(run, (Dir / "job1.mcif").string(), 1, 1);

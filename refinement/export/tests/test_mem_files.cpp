@@ -20,12 +20,12 @@ class MemFiles : public ks::solution_test::Solution_Test {
   /// Ice-like test phase in F d -3 m: O (f = 8) and H (f = 1 or b = -0.374).
   void Set_Model(bool neutron) {
     Set_Phase(1, "F d -3 m", {4.9f, 4.9f, 3.0f, 90.0f, 90.0f, 90.0f});
-    run.Store.NATM(1) = 2;
+    run.Model.NATM(1) = 2;
     Set_Atom(1, "O1", 1, 0.5f);   // 0.5 x 192 = 96 atoms
     Set_Atom(2, "H1", 2, 0.25f);  // 48 atoms
     Set_Species(1, "O", neutron ? 0.0f : 7.9f, neutron ? 0.5803f : 0.1f);
     Set_Species(2, "H", neutron ? 0.0f : 1.0f, neutron ? -0.3739f : 0.0f);
-    run.Store.Pattern_Data_Set(1).Items.Job = neutron ? Data_Job::Neutrons : Data_Job::X_Rays;
+    run.Model.Pattern_Data_Set(1).Items.Job = neutron ? Data_Job::Neutrons : Data_Job::X_Rays;
   }
   std::vector<std::string> Write_Input(int ph = 1) {
     std::int32_t unit = 0;
@@ -39,7 +39,7 @@ class MemFiles : public ks::solution_test::Solution_Test {
 
 TEST_F(MemFiles, DataSetHeadOfXrayPattern) {
   Set_Model(false);
-  run.Store.RUN_ITEMS.Title = "COMMIce test";
+  run.Model.RUN_ITEMS.Title = "COMMIce test";
   const auto lines = Write_Input();
   ASSERT_EQ(lines.size(), 17u);
   EXPECT_EQ(lines[0], "# Title ( up to 70 character )");
@@ -66,7 +66,7 @@ TEST_F(MemFiles, NeutronTotalsAndType) {
   ASSERT_GT(prefs.size(), 14u);
   EXPECT_EQ(prefs[14], " 1");
   // The same phase seen by X-rays is of type 0.
-  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::X_Ray_Calculation;
+  run.Model.Pattern_Data_Set(1).Items.Job = Data_Job::X_Ray_Calculation;
   WRITE_MEM_PREFS(run, 1, 1);
   EXPECT_EQ(Lines_Of_File(dir_ / "abc_dys_01.prf")[14], " 0");
 }
@@ -74,7 +74,7 @@ TEST_F(MemFiles, NeutronTotalsAndType) {
 TEST_F(MemFiles, OriginChoiceAndElectronTotals) {
   Set_Model(false);
   Set_Phase(1, "F m -3 m", {3.0f, 3.0f, 3.0f, 90.0f, 90.0f, 90.0f});
-  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Electrons;  // electrons: the X-ray form
+  run.Model.Pattern_Data_Set(1).Items.Job = Data_Job::Electrons;  // electrons: the X-ray form
   const auto lines = Write_Input();
   EXPECT_EQ(lines[10], "  225    1  120  120  120");
   EXPECT_EQ(lines[12], "# F(000)      lambda");
@@ -82,9 +82,9 @@ TEST_F(MemFiles, OriginChoiceAndElectronTotals) {
 
 TEST_F(MemFiles, ReflectionCountSkipsOtherPhasesSecondWavelengthAndExcludedRegions) {
   Set_Model(false);
-  run.Store.NPHASE = 2;
-  run.Store.NREF(1, 1) = 4;
-  run.Store.NREF(2, 1) = 1;
+  run.Model.NPHASE = 2;
+  run.Reflections.NREF(1, 1) = 4;
+  run.Reflections.NREF(2, 1) = 1;
   const std::vector<std::pair<std::int32_t, float>> refl = {
       {Pack(1, 1, 1, 1, 1), 20.0f},  // counted
       {Pack(2, 0, 0, 2, 1), 22.0f},  // second wavelength
@@ -93,20 +93,20 @@ TEST_F(MemFiles, ReflectionCountSkipsOtherPhasesSecondWavelengthAndExcludedRegio
       {Pack(1, 0, 0, 1, 2), 25.0f},  // phase 2
   };
   for (std::size_t k = 0; k < refl.size(); ++k) {
-    run.Store.IREFS(static_cast<int>(k) + 1, 1) = refl[k].first;
-    run.Store.REFS(static_cast<int>(k) + 1, Refl_Col::Position, 1) = refl[k].second;
+    run.Reflections.IREFS(static_cast<int>(k) + 1, 1) = refl[k].first;
+    run.Reflections.REFS(static_cast<int>(k) + 1, Refl_Col::Position, 1) = refl[k].second;
   }
-  auto& d = run.Store.Pattern_Data_Set(1);
+  auto& d = run.Model.Pattern_Data_Set(1);
   d.Items.Nex = 1;
   d.Excluded_Low[0] = 29.5f;
   d.Excluded_High[0] = 30.0f;
   EXPECT_EQ(Write_Input()[15], "      2");
   // A zero shift moves the third reflection out of the excluded region.
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.1f;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.1f;
   EXPECT_EQ(Write_Input()[15], "      3");
   // Reflections read from a file for the phase are counted as read.
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
-  run.Store.NREF_INT(1, 1) = 123;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
+  run.Reflections.NREF_INT(1, 1) = 123;
   EXPECT_EQ(Write_Input()[15], "    123");
 }
 
@@ -135,7 +135,7 @@ TEST_F(MemFiles, PreferenceFileNamesAndFixedOptions) {
 
 TEST_F(MemFiles, UnwritableFileNamesItAndReturnsNoUnit) {
   Set_Model(false);
-  CODEFIL(run.Store, run.Main, 0) = (dir_ / "missing" / "abc").string();
+  CODEFIL(run.Model, run.Main, 0) = (dir_ / "missing" / "abc").string();
   std::int32_t unit = 0;
   WRITE_MEM_INPUT(run, 1, 1, unit);
   EXPECT_EQ(unit, -1);

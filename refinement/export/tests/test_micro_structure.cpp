@@ -58,29 +58,29 @@ class Micro_Analysis : public results_test::Store_Test {
   void SetUp() override {
     Store_Test::SetUp();
     Open(Micro_File_Unit, "run.mic");
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Lambda1 = 1.5406f;
-    run.Store.Phase_Data_Set(1).Name = "Cubic phase";
+    run.Model.Phase_Data_Set(1).Name = "Cubic phase";
     // a = 4 angstroms, cubic: A = B = C = 1/16.
-    for (int s = 0; s < 3; ++s) run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + s, 1).Value = 1.0f / 16.0f;
-    run.Store.PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.01f;
-    run.Store.PHASE_PARAMS(1, Phase_Slot::X, 1).Value = 0.02f;
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.03f;
-    run.Store.PHASE_PARAMS(1, Phase_Slot::GauSiz, 1).Value = 0.001f;
+    for (int s = 0; s < 3; ++s) run.Model.PHASE_PARAMS(1, Phase_Slot::Cell + s, 1).Value = 1.0f / 16.0f;
+    run.Model.PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.01f;
+    run.Model.PHASE_PARAMS(1, Phase_Slot::X, 1).Value = 0.02f;
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.03f;
+    run.Model.PHASE_PARAMS(1, Phase_Slot::GauSiz, 1).Value = 0.001f;
     const double d = 4.0 / std::sqrt(3.0);
     Tth = static_cast<float>(2.0 * std::asin(1.5406 / (2.0 * d)) * 180.0 / M_PI);
-    run.Store.IREFS(1, 1) = results_test::Pack(1, 1, 1, 0, 1);
-    run.Store.REFS(1, Refl_Col::Fwhm, 1) = 0.12f;
-    run.Store.REFS(1, Refl_Col::Position, 1) = Tth;
-    run.Store.REFS(1, Refl_Col::D_Spacing, 1) = static_cast<float>(d);
-    run.Store.GAM(1, 1) = 0.4f;
-    run.Store.HALFG(1, 1) = 0.09f;
-    run.Store.HALFL(1, 1) = 0.05f;
-    run.Store.GGI(1, 1) = 0.0036f;
-    run.Store.CCI(1, 1) = 0.02f;
+    run.Reflections.IREFS(1, 1) = results_test::Pack(1, 1, 1, 0, 1);
+    run.Reflections.REFS(1, Refl_Col::Fwhm, 1) = 0.12f;
+    run.Reflections.REFS(1, Refl_Col::Position, 1) = Tth;
+    run.Reflections.REFS(1, Refl_Col::D_Spacing, 1) = static_cast<float>(d);
+    run.Profile_Work.GAM(1, 1) = 0.4f;
+    run.Profile_Work.HALFG(1, 1) = 0.09f;
+    run.Profile_Work.HALFL(1, 1) = 0.05f;
+    run.Profile_Work.GGI(1, 1) = 0.0036f;
+    run.Profile_Work.CCI(1, 1) = 0.02f;
   }
   std::string Mic() { return Text(Micro_File_Unit, "run.mic"); }
-  void Analyse() { SIZE_STRAIN_ANALYSIS(run, 1, 1, 123.45f, 120.5f, S, E, S2, E2, No_Size, No_Strain); }
+  void Analyse() { SIZE_STRAIN_ANALYSIS(run.Limits, run.Model, run.Reflections, run.Profile_Work, 1, 1, 123.45f, 120.5f, S, E, S2, E2, No_Size, No_Strain); }
   float Tth = 0.0f;
   float S = 0, E = 0, S2 = 0, E2 = 0;
   std::int32_t No_Size = -1, No_Strain = -1;
@@ -93,7 +93,7 @@ TEST_F(Micro_Analysis, TheAnalysisLineMatchesAnIndependentComputation) {
   const auto l = Lines_Of(Mic());
   ASSERT_EQ(l.size(), 1u);
   const auto f = Fields(l[0], 6);
-  const double d = run.Store.REFS(1, Refl_Col::D_Spacing, 1), th = Tth / 2.0 * M_PI / 180.0, c = std::cos(th),
+  const double d = run.Reflections.REFS(1, Refl_Col::D_Spacing, 1), th = Tth / 2.0 * M_PI / 180.0, c = std::cos(th),
                t = std::tan(th);
   const double hgo = 0.09, hgi = 0.06, hlo = 0.05, hli = 0.02, lambda = 1.5406;
   const double k = c / lambda;
@@ -126,9 +126,9 @@ TEST_F(Micro_Analysis, TheAnalysisLineMatchesAnIndependentComputation) {
 }
 
 TEST_F(Micro_Analysis, BroadeningBelowTheResolutionWritesTheLimitedLineAndAddsNothing) {
-  run.Store.HALFL(1, 1) = 0.0199f;  // HL slightly negative
-  run.Store.IHKL(1, 1) = 1;
-  run.Store.Phase_Data_Set(1).Items.Nvk = 1;  // a satellite: still the integer indices here
+  run.Profile_Work.HALFL(1, 1) = 0.0199f;  // HL slightly negative
+  run.Reflections.IHKL(1, 1) = 1;
+  run.Model.Phase_Data_Set(1).Items.Nvk = 1;  // a satellite: still the integer indices here
   Analyse();
   EXPECT_EQ(No_Size, 1);
   EXPECT_EQ(No_Strain, 1);
@@ -136,17 +136,17 @@ TEST_F(Micro_Analysis, BroadeningBelowTheResolutionWritesTheLimitedLineAndAddsNo
   const auto l = Lines_Of(Mic());
   ASSERT_EQ(l.size(), 1u);
   const float hg2 = 0.09f * 0.09f - std::sqrt(0.0036f) * std::sqrt(0.0036f);
-  EXPECT_EQ(l[0], orvl::Fortran_Write("(7F8.4,3I6,I6,A)", 1.0f / run.Store.REFS(1, Refl_Col::D_Spacing, 1), 0.09f,
+  EXPECT_EQ(l[0], orvl::Fortran_Write("(7F8.4,3I6,I6,A)", 1.0f / run.Reflections.REFS(1, Refl_Col::D_Spacing, 1), 0.09f,
                                       std::sqrt(0.0036f), 0.0199f, 0.02f, hg2, 0.0199f - 0.02f, 1, 1, 1, 1,
                                       " <- Resolution limited"));
   EXPECT_NE(l[0].find(" -0.0001     1     1     1     1 <- Resolution limited"), std::string::npos);
 }
 
 TEST_F(Micro_Analysis, ASatelliteShowsItsRealIndicesAndZeroGaussianBroadeningPasses) {
-  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
-  run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
-  run.Store.IHKL(1, 1) = 1;
-  run.Store.HALFG(1, 1) = std::sqrt(0.0036f);  // HG^2 exactly 0
+  run.Model.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Model.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
+  run.Reflections.IHKL(1, 1) = 1;
+  run.Profile_Work.HALFG(1, 1) = std::sqrt(0.0036f);  // HG^2 exactly 0
   Analyse();
   EXPECT_EQ(No_Size, 0);
   const auto f = Fields(Lines_Of(Mic())[0], 6);
@@ -157,15 +157,15 @@ TEST_F(Micro_Analysis, ASatelliteShowsItsRealIndicesAndZeroGaussianBroadeningPas
 }
 
 TEST_F(Micro_Analysis, NoSizeOrNoSampleBroadeningGivesSize99999AndAFiniteLine) {
-  run.Store.PHASE_PARAMS(1, Phase_Slot::GauSiz, 1).Value = 0.0f;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.0f;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::GauSiz, 1).Value = 0.0f;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.0f;
   Analyse();
   EXPECT_EQ(No_Size, 1);
   EXPECT_EQ(No_Strain, 0);
   EXPECT_EQ(S, 0.0f);
   // No broadening of the sample at all: observed widths equal to the instrumental ones.
-  run.Store.HALFG(1, 1) = std::sqrt(0.0036f);
-  run.Store.HALFL(1, 1) = 0.02f;
+  run.Profile_Work.HALFG(1, 1) = std::sqrt(0.0036f);
+  run.Profile_Work.HALFL(1, 1) = 0.02f;
   Analyse();
   const auto l = Lines_Of(Mic());
   ASSERT_EQ(l.size(), 2u);
@@ -177,13 +177,13 @@ TEST_F(Micro_Analysis, NoSizeOrNoSampleBroadeningGivesSize99999AndAFiniteLine) {
 }
 
 TEST_F(Micro_Analysis, TimeOfFlightGetsOnlyTheResolutionTest) {
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.Uni = X_Unit::Time_Of_Flight;
-  run.Store.HALFG(1, 1) = 4.0f;  // a Gaussian variance
+  run.Profile_Work.HALFG(1, 1) = 4.0f;  // a Gaussian variance
   Analyse();
   EXPECT_EQ(No_Size, 0);
   EXPECT_EQ(No_Strain, 0);
-  run.Store.HALFL(1, 1) = -1.0f;
+  run.Profile_Work.HALFL(1, 1) = -1.0f;
   Analyse();
   EXPECT_EQ(No_Size, 1);
   const auto l = Lines_Of(Mic());
@@ -192,14 +192,14 @@ TEST_F(Micro_Analysis, TimeOfFlightGetsOnlyTheResolutionTest) {
 }
 
 TEST_F(Micro_Analysis, TheHeaderOfEachDataType) {
-  run.Store.Phase_Data_Set(1).Name = "A phase name of more than thirty characters";
-  run.Store.JOB_CODE = "abc";
+  run.Model.Phase_Data_Set(1).Name = "A phase name of more than thirty characters";
+  run.Model.JOB_CODE = "abc";
   run.Messages.DATE_TIME_STAMP = "    Date: 19/12/2026  Time: 12:00:00.000";
-  WRITE_MIC_HEADER(run, 1, 1);
-  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Energy;
-  WRITE_MIC_HEADER(run, 1, 1);
-  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
-  WRITE_MIC_HEADER(run, 1, 1);
+  WRITE_MIC_HEADER(run.Model, run.Messages, 1, 1);
+  run.Model.Pattern_Data_Set(1).Items.Uni = X_Unit::Energy;
+  WRITE_MIC_HEADER(run.Model, run.Messages, 1, 1);
+  run.Model.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
+  WRITE_MIC_HEADER(run.Model, run.Messages, 1, 1);
   const auto l = Lines_Of(Mic());
   ASSERT_EQ(l.size(), 52u);
   EXPECT_EQ(l[2], "!  Pattern No:  1 Phase No.:   1 A phase name of more than thir");
@@ -216,16 +216,16 @@ class Size_Strain_Files : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.JOB_CODE = (dir_ / "abc").string();
+    run.Model.JOB_CODE = (dir_ / "abc").string();
     Clear_Export_Error(run.Export);
-    orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, run.Store.Phase_Data_Set(1).Cell, "A");
-    run.Store.Pattern_Data_Set(1).Items.Lambda1 = 1.5406f;
-    for (int s = 0; s < 3; ++s) run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + s, 1).Value = 1.0f / 16.0f;
+    orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, run.Model.Phase_Data_Set(1).Cell, "A");
+    run.Model.Pattern_Data_Set(1).Items.Lambda1 = 1.5406f;
+    for (int s = 0; s < 3; ++s) run.Model.PHASE_PARAMS(1, Phase_Slot::Cell + s, 1).Value = 1.0f / 16.0f;
     // IG refined as parameter 1 with its deviation; Y fixed.
-    run.Store.PHASE_PARAMS(1, Phase_Slot::GauSiz, 1) = {0.001f, 11.0f, 1};
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.03f;
-    run.Store.NAMPAR(1).Set("IG_ph1_pat1");
-    run.Store.SVALX(1) = 0.0001f;
+    run.Model.PHASE_PARAMS(1, Phase_Slot::GauSiz, 1) = {0.001f, 11.0f, 1};
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.03f;
+    run.Lsq.NAMPAR(1).Set("IG_ph1_pat1");
+    run.Lsq.SVALX(1) = 0.0001f;
   }
   std::vector<std::string> File(const std::string& name) { return Lines_Of(results_test::Read_File(dir_ / name)); }
   /// The diagram grid at the end of a binary map file.
@@ -241,7 +241,7 @@ class Size_Strain_Files : public results_test::Store_Test {
 };
 
 TEST_F(Size_Strain_Files, IsotropicSizeIsTheSameEverywhereWithItsPropagatedDeviation) {
-  GEN_SIZEF(run, 1, 1, 50000.0f);
+  GEN_SIZEF(run.Limits, run.Model, run.Reflections, run.Lsq, run.Messages, run.Export, 1, 1, 50000.0f);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto l = File("abc_size_1.siz");
   ASSERT_EQ(l.size(), 9u + 9u + 2u + 3u + 3u + 32851u);
@@ -293,14 +293,14 @@ TEST_F(Size_Strain_Files, IsotropicSizeIsTheSameEverywhereWithItsPropagatedDevia
 }
 
 TEST_F(Size_Strain_Files, SizesAboveTheLimitAreCappedWithTheirDeviation) {
-  GEN_SIZEF(run, 1, 1, 500.0f);
+  GEN_SIZEF(run.Limits, run.Model, run.Reflections, run.Lsq, run.Messages, run.Export, 1, 1, 500.0f);
   const auto l = File("abc_size_1.siz");
   EXPECT_EQ(l[26].substr(16, 20), "  500.0000  500.0000");
 }
 
 TEST_F(Size_Strain_Files, NoStrainLeavesTheTableUnscaledAndOnlyTheCentreInTheDiagram) {
-  run.Store.Phase_Data_Set(12).Cell = run.Store.Phase_Data_Set(1).Cell;
-  GEN_STRAINF(run, 12, 1);
+  run.Model.Phase_Data_Set(12).Cell = run.Model.Phase_Data_Set(1).Cell;
+  GEN_STRAINF(run.Limits, run.Model, run.Lsq, run.Messages, run.Export, 12, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto l = File("abc_strain_12.str");
   ASSERT_EQ(l.size(), 10u + 15u + 2u + 3u + 3u + 32851u);
@@ -318,9 +318,9 @@ TEST_F(Size_Strain_Files, NoStrainLeavesTheTableUnscaledAndOnlyTheCentreInTheDia
 }
 
 TEST_F(Size_Strain_Files, IsotropicStrainFromUAndX) {
-  run.Store.PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.01f;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::X, 1).Value = 0.02f;
-  GEN_STRAINF(run, 1, 1);
+  run.Model.PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.01f;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::X, 1).Value = 0.02f;
+  GEN_STRAINF(run.Limits, run.Model, run.Lsq, run.Messages, run.Export, 1, 1);
   const auto l = File("abc_strain_1.str");
   double h, e;
   Tch(0.1, 0.02, h, e);

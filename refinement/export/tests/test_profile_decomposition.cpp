@@ -53,9 +53,9 @@ class Spr_File : public results_test::Store_Test {
   void Fill() {
     Clear_Read_State(run.Read);
     Clear_Export_Error(run.Export);
-    run.Store.JOB_CODE = (dir_ / "job").string();
-    run.Store.Pattern_Data_Set(1).SPR_File = run.Store.JOB_CODE;
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    run.Model.JOB_CODE = (dir_ / "job").string();
+    run.Model.Pattern_Data_Set(1).SPR_File = run.Model.JOB_CODE;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.PATTERN_REFINED = 1;
     it.Ipr = Intensity_Output::Profile_File_Job;
     it.CONST_STEP = 1;
@@ -63,46 +63,46 @@ class Spr_File : public results_test::Store_Test {
     it.Step = Step;
     it.Thmax = Thmin + Step * (Npts - 1);
     it.NPTS = Npts;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = Zero;
-    run.Store.NPHASE = 2;
-    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
-    run.Store.Phase_Data_Set(2).Items.Jbt = Kind_Of(2);
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = Zero;
+    run.Model.NPHASE = 2;
+    run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
+    run.Model.Phase_Data_Set(2).Items.Jbt = Kind_Of(2);
     for (int ph = 1; ph <= 2; ++ph) {
-      run.Store.Phase_Pattern_Data(ph, 1).Items.Npr = Shape_Of(0);
-      run.Store.PHASE_PARAMS(ph, Phase_Slot::Scale, 1).Value = Scale;
+      run.Model.Phase_Pattern_Data(ph, 1).Items.Npr = Shape_Of(0);
+      run.Model.PHASE_PARAMS(ph, Phase_Slot::Scale, 1).Value = Scale;
     }
     for (int j = 1; j <= Npts; ++j) {
-      run.Store.TXV(j, 1) = Thmin + Step * static_cast<float>(j - 1);
-      run.Store.Y(j, 1) = 100.0f + static_cast<float>(j);
-      run.Store.VAR(j, 1) = 3.0f;
-      run.Store.YC(j, 1) = 90.0f;
-      run.Store.BK(j, 1) = Bkg;
+      run.Patterns.TXV(j, 1) = Thmin + Step * static_cast<float>(j - 1);
+      run.Patterns.Y(j, 1) = 100.0f + static_cast<float>(j);
+      run.Patterns.VAR(j, 1) = 3.0f;
+      run.Patterns.YC(j, 1) = 90.0f;
+      run.Patterns.BK(j, 1) = Bkg;
     }
   }
   /// Reflection 1 of phase 1, then reflections of phase 2 at `positions`; every point is
   /// reached by all of them.
   void Reflections(const std::vector<float>& positions) {
-    run.Store.NREF(1, 1) = 1;
-    run.Store.NREF(2, 1) = static_cast<std::int32_t>(positions.size());
+    run.Reflections.NREF(1, 1) = 1;
+    run.Reflections.NREF(2, 1) = static_cast<std::int32_t>(positions.size());
     Set(1, 10.5f, 1);
     for (std::size_t k = 0; k < positions.size(); ++k) Set(static_cast<int>(k) + 2, positions[k], 2);
     const std::int64_t last = 1 + static_cast<std::int64_t>(positions.size());
-    for (int j = 1; j <= Npts; ++j) run.Store.KR(j, 1) = 1 + run.Store.MaxREFLX * last;
+    for (int j = 1; j <= Npts; ++j) run.Profile_Work.KR(j, 1) = 1 + run.Limits.MaxREFLX * last;
   }
   void Set(int k, float pos, int phase) {
-    run.Store.IREFS(k, 1) = Pack(1, 0, k, 1, phase);
-    run.Store.REFS(k, Refl_Col::Fwhm, 1) = Fwhm;
-    run.Store.REFS(k, Refl_Col::Position, 1) = pos;
-    run.Store.REFS(k, Refl_Col::Geometric_Factor, 1) = Lp;
-    run.Store.REFS(k, Refl_Col::D_Spacing, 1) = 2.0f;
-    run.Store.CORR(k, 1) = Corr;
-    run.Store.FF(k, 1) = 10.0f * static_cast<float>(k);
+    run.Reflections.IREFS(k, 1) = Pack(1, 0, k, 1, phase);
+    run.Reflections.REFS(k, Refl_Col::Fwhm, 1) = Fwhm;
+    run.Reflections.REFS(k, Refl_Col::Position, 1) = pos;
+    run.Reflections.REFS(k, Refl_Col::Geometric_Factor, 1) = Lp;
+    run.Reflections.REFS(k, Refl_Col::D_Spacing, 1) = 2.0f;
+    run.Reflections.CORR(k, 1) = Corr;
+    run.Reflections.FF(k, 1) = 10.0f * static_cast<float>(k);
   }
   /// The contribution of reflection k at point j by the independent Gaussian.
   static double Expected(int k, int j) {
     ks::Run_Type& run = ks::test::Test_Run();
     return Lp * Corr *
-           Gauss(static_cast<double>(run.Store.TXV(j, 1)) - (run.Store.REFS(k, Refl_Col::Position, 1) + Zero), Fwhm);
+           Gauss(static_cast<double>(run.Patterns.TXV(j, 1)) - (run.Reflections.REFS(k, Refl_Col::Position, 1) + Zero), Fwhm);
   }
   std::vector<std::string> Written(const std::string& name = "job.spr") {
     return Lines_Of(Read_File(dir_ / name));
@@ -111,7 +111,7 @@ class Spr_File : public results_test::Store_Test {
 
 TEST_F(Spr_File, PointsAndContributionsFollowTheIndependentGaussian) {
   Reflections({11.0f, 11.6f, 12.2f, 12.8f, 13.4f});
-  run.Store.KR(81, 1) = 1 + run.Store.MaxREFLX * 1;  // reached by the phase-1 reflection only
+  run.Profile_Work.KR(81, 1) = 1 + run.Limits.MaxREFLX * 1;  // reached by the phase-1 reflection only
   WRITE_SPR(run, 1, Npts);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto l = Written();
@@ -136,7 +136,7 @@ TEST_F(Spr_File, PointsAndContributionsFollowTheIndependentGaussian) {
     EXPECT_NEAR(v[5], 3.0, 1e-3);
     EXPECT_NEAR(v[6], 100.0 + p - Bkg, 1e-3);
     EXPECT_NEAR(v[7], Bkg, 1e-3);
-    EXPECT_NEAR(v[8], run.Store.TXV(p, 1), 1e-3);
+    EXPECT_NEAR(v[8], run.Patterns.TXV(p, 1), 1e-3);
     EXPECT_NEAR(v[9], 11.0, 1e-3);  // the phase's reflections of running numbers NRef1, NRef2
     EXPECT_NEAR(v[10], p == 81 ? 0.0 : 13.4, 1e-3);
     if (p == 81) {
@@ -149,7 +149,7 @@ TEST_F(Spr_File, PointsAndContributionsFollowTheIndependentGaussian) {
     double sum = 0.0;
     for (int k = 2; k <= 6; ++k) {
       EXPECT_NEAR(c[static_cast<std::size_t>(k - 2)], Expected(k, p), 1e-4) << k;
-      sum += Scale * Expected(k, p) * run.Store.FF(k, 1);
+      sum += Scale * Expected(k, p) * run.Reflections.FF(k, 1);
     }
     EXPECT_NEAR(v[4], sum, 2e-3 + 1e-5 * sum);
   }
@@ -165,10 +165,10 @@ TEST_F(Spr_File, ContributionsOfEveryShapeAreThoseOfTheProfile) {
     Fill();
     Reflections({11.0f, 11.6f, 12.2f, 12.8f, 13.4f});
     // The file takes every reflection of the point's range; the profile reaches them all.
-    run.Store.Pattern_Data_Set(1).Items.Wdt = 40.0f;
-    run.Store.Phase_Pattern_Data(2, 1).Items.Npr = shape;
-    run.Store.Phase_Pattern_Data(2, 1).Items.Contribution = 1;
-    const auto set = [&](std::int32_t slot, float v) { run.Store.PHASE_PARAMS(2, slot, 1).Value = v; };
+    run.Model.Pattern_Data_Set(1).Items.Wdt = 40.0f;
+    run.Model.Phase_Pattern_Data(2, 1).Items.Npr = shape;
+    run.Model.Phase_Pattern_Data(2, 1).Items.Contribution = 1;
+    const auto set = [&](std::int32_t slot, float v) { run.Model.PHASE_PARAMS(2, slot, 1).Value = v; };
     set(Phase_Slot::Shape1, shape == Peak_Shape::Pearson_VII ? 1.8f : 0.4f);
     set(Phase_Slot::X, 0.003f);
     set(Phase_Slot::Y, 0.01f);
@@ -178,8 +178,8 @@ TEST_F(Spr_File, ContributionsOfEveryShapeAreThoseOfTheProfile) {
     set(Phase_Slot::S_L, 0.02f);
     set(Phase_Slot::D_L, 0.015f);
     for (int k = 2; k <= 6; ++k) {
-      run.Store.GAM(k, 1) = 0.3f;
-      run.Store.HALFL(k, 1) = 0.12f;
+      run.Profile_Work.GAM(k, 1) = 0.3f;
+      run.Profile_Work.HALFL(k, 1) = 0.12f;
     }
     WRITE_SPR(run, 1, Npts);
     ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
@@ -193,7 +193,7 @@ TEST_F(Spr_File, ContributionsOfEveryShapeAreThoseOfTheProfile) {
       ASSERT_EQ(c.size(), 5u) << p;
       for (int k = 2; k <= 6; ++k) {
         const Slot_Data_Type sd = CW_Stored_Slot(cw, k);
-        const double expected = Lp * Corr * CW_Reflection_Profile(cw, pc, sd, run.Store.TXV(p, 1));
+        const double expected = Lp * Corr * CW_Reflection_Profile(cw, pc, sd, run.Patterns.TXV(p, 1));
         EXPECT_NEAR(c[static_cast<std::size_t>(k - 2)], expected, 1e-4 + 1e-6 * expected) << p << " " << k;
       }
     }
@@ -205,7 +205,7 @@ TEST_F(Spr_File, SeventeenContributionsMakeBlocksOfEightEightAndOneBeyondTheOver
   for (int k = 0; k < 17; ++k) pos.push_back(11.0f + 0.01f * static_cast<float>(k));
   pos.push_back(13.0f);  // a second listed point, so that the first is written
   Reflections(pos);
-  ASSERT_LT(run.Store.MaxOVERL, 17);
+  ASSERT_LT(run.Limits.MaxOVERL, 17);
   WRITE_SPR(run, 1, Npts);
   const auto l = Written();
   // 17 phase reflections fall on points 51..59; 18 reflections reach each point.
@@ -236,8 +236,8 @@ TEST_F(Spr_File, HeadersOfFilesWithoutPointsOrOfAnotherUnit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Reflections(c.pos);
-    run.Store.Phase_Data_Set(2).Items.Jbt = Kind_Of(c.jbt);
-    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
+    run.Model.Phase_Data_Set(2).Items.Jbt = Kind_Of(c.jbt);
+    run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     WRITE_SPR(run, 1, Npts);
     EXPECT_FALSE(run.Export.Export_Error);
     EXPECT_EQ(Written(), c.lines);
@@ -245,11 +245,11 @@ TEST_F(Spr_File, HeadersOfFilesWithoutPointsOrOfAnotherUnit) {
 }
 
 TEST_F(Spr_File, ASecondPatternOfTheSameNameWritesAFileOfItsOwn) {
-  run.Store.NPATTERNS = 2;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Model.NPATTERNS = 2;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   Fill();
-  run.Store.Pattern_Data_Set(2) = run.Store.Pattern_Data_Set(1);
-  run.Store.Pattern_Data_Set(2).Items.NPTS = 0;
+  run.Model.Pattern_Data_Set(2) = run.Model.Pattern_Data_Set(1);
+  run.Model.Pattern_Data_Set(2).Items.NPTS = 0;
   Reflections({11.0f, 12.0f, 13.0f});
   WRITE_SPR(run, 1, Npts);
   const auto first = Read_File(dir_ / "job.spr");
@@ -262,14 +262,14 @@ TEST_F(Spr_File, ASecondPatternOfTheSameNameWritesAFileOfItsOwn) {
 
 TEST_F(Spr_File, ReadsBackTheSameDecomposition) {
   Reflections({11.0f, 11.6f, 12.2f, 12.8f, 13.4f});
-  run.Store.KR(81, 1) = 1 + run.Store.MaxREFLX * 1;
+  run.Profile_Work.KR(81, 1) = 1 + run.Limits.MaxREFLX * 1;
   WRITE_SPR(run, 1, Npts);
-  run.Store.RUN_ITEMS.Cry = Run_Job::Annealing;
-  run.Store.RUN_ITEMS.Num_Ref = 0;
-  READ_SPR_FILE(ks::test::Test_Run(), 1);
+  run.Model.RUN_ITEMS.Cry = Run_Job::Annealing;
+  run.Model.RUN_ITEMS.Num_Ref = 0;
+  READ_SPR_FILE(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Read, 1);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0)
       << (run.Read.LINE_READ_MESSAGES.Line.empty() ? "" : run.Read.LINE_READ_MESSAGES.Line.back());
-  EXPECT_EQ(run.Store.RUN_ITEMS.Num_Ref, 6);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Num_Ref, 6);
   const auto& d = run.Read.PROFILE_INTENSITIES;
   EXPECT_EQ(d.Unit_Of_X, 0);
   ASSERT_EQ(d.Points.size(), 4u);
@@ -284,14 +284,14 @@ TEST_F(Spr_File, ReadsBackTheSameDecomposition) {
     EXPECT_NEAR(r.Ycal, 100.0 + p - Bkg, 1e-3);  // the observed intensity above the background
     EXPECT_NEAR(r.Sigma2, 3.0, 1e-3);
     EXPECT_NEAR(r.Backg, Bkg, 1e-3);
-    EXPECT_NEAR(r.X, run.Store.TXV(p, 1), 1e-3);
-    EXPECT_EQ(r.Offset_First, run.Store.MaxREFLX);
-    EXPECT_EQ(r.Offset_Last, run.Store.MaxREFLX - r.NRef2 + 1);
+    EXPECT_NEAR(r.X, run.Patterns.TXV(p, 1), 1e-3);
+    EXPECT_EQ(r.Offset_First, run.Limits.MaxREFLX);
+    EXPECT_EQ(r.Offset_Last, run.Limits.MaxREFLX - r.NRef2 + 1);
     ASSERT_EQ(r.Contribution.size(), p == 81 ? 0u : 5u);
     double sum = 0.0;
     for (std::size_t k = 0; k < r.Contribution.size(); ++k) {
       EXPECT_NEAR(r.Contribution[k], Expected(static_cast<int>(k) + 2, p), 1e-4);
-      sum += Scale * r.Contribution[k] * run.Store.FF(static_cast<int>(k) + 2, 1);
+      sum += Scale * r.Contribution[k] * run.Reflections.FF(static_cast<int>(k) + 2, 1);
     }
     EXPECT_NEAR(r.Yobs, sum, 2e-3 + 1e-4 * sum);  // the phase's own profile, the profile to fit
     total += r.Yobs;
@@ -299,8 +299,8 @@ TEST_F(Spr_File, ReadsBackTheSameDecomposition) {
   EXPECT_NEAR(d.Total_Yobs, total, 1e-3);
   EXPECT_NEAR(d.Mean_Sigma2, 3.0f, 1e-5);
 
-  run.Store.RUN_ITEMS.Num_Ref = 4;  // the first point needs reflection 5: nothing is kept
-  READ_SPR_FILE(ks::test::Test_Run(), 1);
+  run.Model.RUN_ITEMS.Num_Ref = 4;  // the first point needs reflection 5: nothing is kept
+  READ_SPR_FILE(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Read, 1);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0);
   EXPECT_TRUE(run.Read.PROFILE_INTENSITIES.Points.empty());
 }
@@ -331,7 +331,7 @@ TEST_F(Spr_File, BadFilesAreRefusedWithTheirLine) {
     for (const auto& s : l) out << s << "\r\n";
     out.close();
     Clear_Read_State(ks::test::Test_Run().Read);
-    READ_SPR_FILE(ks::test::Test_Run(), 1);
+    READ_SPR_FILE(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Read, 1);
     EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
     ASSERT_EQ(run.Read.LINE_READ_MESSAGES.Line.size(), 2u);
     EXPECT_NE(run.Read.LINE_READ_MESSAGES.Line[0].find("job.spr"), std::string::npos);
@@ -344,7 +344,7 @@ TEST_F(Spr_File, BadFilesAreRefusedWithTheirLine) {
     for (std::size_t i = 0; i < 6; ++i) out << good[i] << "\n";
   }
   Clear_Read_State(ks::test::Test_Run().Read);
-  READ_SPR_FILE(ks::test::Test_Run(), 1);
+  READ_SPR_FILE(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Read, 1);
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(run.Read.LINE_READ_MESSAGES.Line.back().find("the record of a point at line 7"), std::string::npos);
 }
@@ -372,8 +372,8 @@ TEST_F(Spr_File, AnAnnealingControlFileReadsTheFileOfItsJob) {
   orvl::Close_Unit(1);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0)
       << (run.Read.LINE_READ_MESSAGES.Line.empty() ? "" : run.Read.LINE_READ_MESSAGES.Line.front());
-  EXPECT_EQ(run.Store.RUN_ITEMS.Cry, Run_Job::Annealing);
-  EXPECT_EQ(run.Store.RUN_ITEMS.Num_Ref, 6);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Cry, Run_Job::Annealing);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Num_Ref, 6);
   EXPECT_EQ(run.Read.PROFILE_INTENSITIES.Points.size(), 4u);
 }
 
@@ -389,29 +389,29 @@ double Back_To_Back_Gauss(double delta, double alpha, double beta, double h) {
 }
 
 TEST_F(Spr_File, TimeOfFlightPointsOfASinglePhase) {
-  run.Store.NPHASE = 1;
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
-  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(9);
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  run.Model.NPHASE = 1;
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
+  run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(9);
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.Uni = X_Unit::Time_Of_Flight;
   it.Thmin = 5000.0f;
   it.Step = 5.0f;
   it.Thmax = 5000.0f + 5.0f * (Npts - 1);
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 3.0f;
-  run.Store.GLOBAL_PARAMS(Global_Slot::Dtt2, 1).Value = 0.5f;
-  run.Store.RESOLUTION_DATA(1).Zero_i = 0.0f;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 3.0f;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Dtt2, 1).Value = 0.5f;
+  run.Profile_Work.RESOLUTION_DATA(1).Zero_i = 0.0f;
   const std::vector<float> tof{5200.0f, 5400.0f, 5600.0f};
-  run.Store.NREF(1, 1) = 3;
+  run.Reflections.NREF(1, 1) = 3;
   for (int k = 1; k <= 3; ++k) {
     Set(k, tof[static_cast<std::size_t>(k - 1)], 1);
-    run.Store.REFS(k, Refl_Col::Fwhm, 1) = 4.0f;
-    run.Store.REFS(k, Refl_Col::Geometric_Factor, 1) = 150.0f;
-    run.Store.REFS(k, Refl_Col::Tof_Alpha, 1) = 0.5f;
-    run.Store.REFS(k, Refl_Col::Tof_Beta, 1) = 0.2f;
+    run.Reflections.REFS(k, Refl_Col::Fwhm, 1) = 4.0f;
+    run.Reflections.REFS(k, Refl_Col::Geometric_Factor, 1) = 150.0f;
+    run.Reflections.REFS(k, Refl_Col::Tof_Alpha, 1) = 0.5f;
+    run.Reflections.REFS(k, Refl_Col::Tof_Beta, 1) = 0.2f;
   }
   for (int j = 1; j <= Npts; ++j) {
-    run.Store.TXV(j, 1) = 5000.0f + 5.0f * static_cast<float>(j - 1);
-    run.Store.KR(j, 1) = 1 + run.Store.MaxREFLX * 3;
+    run.Patterns.TXV(j, 1) = 5000.0f + 5.0f * static_cast<float>(j - 1);
+    run.Profile_Work.KR(j, 1) = 1 + run.Limits.MaxREFLX * 3;
   }
   WRITE_SPR(run, 1, Npts);
   ASSERT_FALSE(run.Export.Export_Error);
@@ -429,7 +429,7 @@ TEST_F(Spr_File, TimeOfFlightPointsOfASinglePhase) {
   const auto c = Numbers(l[5]);
   ASSERT_EQ(c.size(), 3u);
   for (int k = 1; k <= 3; ++k) {
-    const double delta = run.Store.TXV(42, 1) - 3.0 - 0.5 * 4.0 - tof[static_cast<std::size_t>(k - 1)];
+    const double delta = run.Patterns.TXV(42, 1) - 3.0 - 0.5 * 4.0 - tof[static_cast<std::size_t>(k - 1)];
     const double e = 150.0 * Corr * Back_To_Back_Gauss(delta, 0.5, 0.2, 4.0);
     EXPECT_NEAR(c[static_cast<std::size_t>(k - 1)], e, 1e-4 + 1e-5 * e) << k;
     if (k == 1) {

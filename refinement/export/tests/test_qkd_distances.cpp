@@ -51,18 +51,18 @@ class Qkd_Distances : public results_test::Store_Test {
   void SetUp() override {
     Store_Test::SetUp();
     Clear_Export_Error(run.Export);
-    CODEFIL(run.Store, run.Main, 0) = (dir_ / "job").string();
-    run.Store.Pattern_Data_Set(1).Items.TSAMP = 295.0f;
-    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(0);
+    CODEFIL(run.Model, run.Main, 0) = (dir_ / "job").string();
+    run.Model.Pattern_Data_Set(1).Items.TSAMP = 295.0f;
+    run.Model.RUN_ITEMS.Rpa = ks::Output_Of(0);
   }
   void TearDown() override { orvl::Reset_Tolerance_sp(); }
   /// Phase `ph` (the phases before it empty) with the sites, cell and symbol.
   void Phase(std::int32_t ph, const std::string& symbol, std::array<float, 6> cell, const std::vector<Site>& sites,
              std::int32_t jdi = 3, float dmax = 3.0f) {
-    run.Store.NPHASE = ph;
-    for (std::int32_t k = 1; k < ph; ++k) run.Store.NATM(k) = 0;
-    run.Store.NATM(ph) = static_cast<std::int32_t>(sites.size());
-    auto& d = run.Store.Phase_Data_Set(ph);
+    run.Model.NPHASE = ph;
+    for (std::int32_t k = 1; k < ph; ++k) run.Model.NATM(k) = 0;
+    run.Model.NATM(ph) = static_cast<std::int32_t>(sites.size());
+    auto& d = run.Model.Phase_Data_Set(ph);
     d = Phase_Data_Type{};
     d.Name = "Test phase";
     d.Space_Group_Symbol = symbol;
@@ -72,18 +72,18 @@ class Qkd_Distances : public results_test::Store_Test {
     d.Items.Tolerance = 20.0f;
     orvl::Set_SpaceGroup(symbol == "unknown" ? "P 1" : symbol, d.Space_Group);
     for (std::int32_t k = 0; k < 6; ++k) {
-      run.Store.PHASE_PARAMS(ph, Phase_Slot::Cell + k, 1) = Param_Slot_Type{cell[static_cast<std::size_t>(k)], 0.0f, 0};
-      run.Store.Phase_Pattern_Data(ph, 1).Pattern_Cell[static_cast<std::size_t>(k)] = cell[static_cast<std::size_t>(k)];
+      run.Model.PHASE_PARAMS(ph, Phase_Slot::Cell + k, 1) = Param_Slot_Type{cell[static_cast<std::size_t>(k)], 0.0f, 0};
+      run.Model.Phase_Pattern_Data(ph, 1).Pattern_Cell[static_cast<std::size_t>(k)] = cell[static_cast<std::size_t>(k)];
     }
     for (std::size_t i = 0; i < sites.size(); ++i) {
       const std::int32_t g = static_cast<std::int32_t>(i) + 1;
-      run.Store.Atom_Data_Set(g).Label = sites[i].Label;
-      run.Store.Atom_Data_Set(g).Typ = sites[i].Type;
-      run.Store.ATOM_PARAMS(g, Atom_Slot::X) = {sites[i].X, 0.0f, 0};
-      run.Store.ATOM_PARAMS(g, Atom_Slot::Y) = {sites[i].Y, 0.0f, 0};
-      run.Store.ATOM_PARAMS(g, Atom_Slot::Z) = {sites[i].Z, 0.0f, 0};
-      run.Store.ATOM_PARAMS(g, Atom_Slot::Biso) = {0.5f, 0.0f, 0};
-      run.Store.ATOM_PARAMS(g, Atom_Slot::Occ) = {1.0f, 0.0f, 0};
+      run.Model.Atom_Data_Set(g).Label = sites[i].Label;
+      run.Model.Atom_Data_Set(g).Typ = sites[i].Type;
+      run.Model.ATOM_PARAMS(g, Atom_Slot::X) = {sites[i].X, 0.0f, 0};
+      run.Model.ATOM_PARAMS(g, Atom_Slot::Y) = {sites[i].Y, 0.0f, 0};
+      run.Model.ATOM_PARAMS(g, Atom_Slot::Z) = {sites[i].Z, 0.0f, 0};
+      run.Model.ATOM_PARAMS(g, Atom_Slot::Biso) = {0.5f, 0.0f, 0};
+      run.Model.ATOM_PARAMS(g, Atom_Slot::Occ) = {1.0f, 0.0f, 0};
     }
   }
   std::vector<std::string> File(const std::string& name) { return Lines_Of(Read_File(dir_ / name)); }
@@ -99,11 +99,11 @@ const std::vector<Site> PbSO4{{"Pb", "PB", 0.1879f, 0.25f, 0.1670f},
 
 TEST_F(Qkd_Distances, StructureFileOfARefinedPhase) {
   Phase(1, "P 42/m n m", {4.5937f, 4.5937f, 2.9587f, 90.0f, 90.0f, 90.0f}, Rutile);
-  run.Store.ATOM_PARAMS(2, Atom_Slot::X).Number = 3;
-  run.Store.ATOM_PARAMS(2, Atom_Slot::Y).Number = 3;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Number = 1;
-  run.Store.SVALX(1) = 0.00012f;
-  run.Store.SVALX(3) = 0.0004f;
+  run.Model.ATOM_PARAMS(2, Atom_Slot::X).Number = 3;
+  run.Model.ATOM_PARAMS(2, Atom_Slot::Y).Number = 3;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Number = 1;
+  run.Lsq.SVALX(1) = 0.00012f;
+  run.Lsq.SVALX(3) = 0.0004f;
   WRITE_QKD_DISTANCES(run, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const std::vector<std::string> expected{
@@ -207,18 +207,18 @@ TEST_F(Qkd_Distances, DistancesAgreeWithCctbx) {
 
 TEST_F(Qkd_Distances, DistancesOnlyWithIonNamesAndAnEmptyGeometryFile) {
   Phase(1, "P 42/m n m", {4.5937f, 4.5937f, 2.9587f, 90.0f, 90.0f, 90.0f}, Rutile, 4);
-  auto& d = run.Store.Phase_Data_Set(1);
+  auto& d = run.Model.Phase_Data_Set(1);
   d.Bond_Valence = "BVS";
   d.Items.N_cations = 1;
   d.Items.N_anions = 1;
   d.Cation_Names[0] = "TI+4";
   d.Anion_Names[0] = "O-2";
-  run.Store.Atom_Data_Set(1).Items.Spc = 1;
-  run.Store.Atom_Data_Set(2).Items.Spc = 2;
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(-1);
+  run.Model.Atom_Data_Set(1).Items.Spc = 1;
+  run.Model.Atom_Data_Set(2).Items.Spc = 2;
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(-1);
   // Occupancies as the control file gives them: multiplicity / general multiplicity.
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 0.125f;
-  run.Store.ATOM_PARAMS(2, Atom_Slot::Occ).Value = 0.25f;
+  run.Model.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 0.125f;
+  run.Model.ATOM_PARAMS(2, Atom_Slot::Occ).Value = 0.25f;
   WRITE_QKD_DISTANCES(run, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto q = File("job_1.qkd");
@@ -253,14 +253,14 @@ TEST_F(Qkd_Distances, DistancesOnlyWithIonNamesAndAnEmptyGeometryFile) {
 
 TEST_F(Qkd_Distances, BondValenceFailureEndsTheListing) {
   Phase(1, "P 42/m n m", {4.5937f, 4.5937f, 2.9587f, 90.0f, 90.0f, 90.0f}, Rutile, 3);
-  auto& d = run.Store.Phase_Data_Set(1);
+  auto& d = run.Model.Phase_Data_Set(1);
   d.Bond_Valence = "BVS";
   d.Items.N_cations = 1;
   d.Items.N_anions = 1;
   d.Cation_Names[0] = "FE+5";
   d.Anion_Names[0] = "O-2";
-  run.Store.Atom_Data_Set(1).Items.Spc = 1;
-  run.Store.Atom_Data_Set(2).Items.Spc = 2;
+  run.Model.Atom_Data_Set(1).Items.Spc = 1;
+  run.Model.Atom_Data_Set(2).Items.Spc = 2;
   WRITE_QKD_DISTANCES(run, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto dis = File("job_1.dis");
@@ -275,8 +275,8 @@ TEST_F(Qkd_Distances, BondValenceFailureEndsTheListing) {
 TEST_F(Qkd_Distances, NamesLabelsSymmetryLinesAndPhasesWithoutAtoms) {
   Phase(12, "unknown", {5.0f, 6.0f, 7.0f, 90.0f, 100.0f, 90.0f},
         {{"Fe1abc", "FE3+", 0.1f, 0.2f, 0.3f}});
-  run.Store.Atom_Data_Set(1).Label = "Fe1abc";
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(-4);
+  run.Model.Atom_Data_Set(1).Label = "Fe1abc";
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(-4);
   WRITE_QKD_DISTANCES(run, 12);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto q = File("job_12.qkd");
@@ -302,7 +302,7 @@ TEST_F(Qkd_Distances, AModePhaseWithoutItsStructureFileEndsInTheListing) {
   ASSERT_EQ(orvl::Open_Unit(Out_Unit, out.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
             orvl::Iostat_OK);
   Phase(1, "P 42/m n m", {4.5937f, 4.5937f, 2.9587f, 90.0f, 90.0f, 90.0f}, Rutile);
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(6);  // its structure file comes from the mode writer
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(6);  // its structure file comes from the mode writer
   WRITE_QKD_DISTANCES(run, 1);
   orvl::Close_Unit(Out_Unit);
   EXPECT_FALSE(run.Export.Export_Error);

@@ -41,7 +41,7 @@ class SpinDensityMap : public ks::solution_test::Solution_Test {
 
 TEST_F(SpinDensityMap, OneCoefficientGivesACosineWave) {
   Set_Phase(1, "P 1", {4.0f, 5.0f, 2.0f, 90.0f, 90.0f, 90.0f});
-  run.Store.Phase_Data_Set(1).Cell.Dir_Vol = 40.0f;
+  run.Model.Phase_Data_Set(1).Cell.Dir_Vol = 40.0f;
   Density_Request_Type rq;
   rq.Phase = 1;
   rq.N = {64, 64, 64};
@@ -74,7 +74,7 @@ TEST_F(SpinDensityMap, OneCoefficientGivesACosineWave) {
 
 TEST_F(SpinDensityMap, OperatorsExpandWithTheirTranslations) {
   Set_Phase(1, "P 1 21 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
-  run.Store.Phase_Data_Set(1).Cell.Dir_Vol = 64.0f;
+  run.Model.Phase_Data_Set(1).Cell.Dir_Vol = 64.0f;
   Density_Request_Type rq;
   rq.Phase = 1;
   rq.N = {64, 64, 64};
@@ -92,8 +92,8 @@ TEST_F(SpinDensityMap, OperatorsExpandWithTheirTranslations) {
 
 TEST_F(SpinDensityMap, ListOverflowWritesNoMapAndAnEmptyPhaseAFlatOne) {
   Set_Phase(1, "P 1", {3.0f, 3.0f, 3.0f, 90.0f, 90.0f, 90.0f});
-  run.Store.Phase_Data_Set(1).Cell = orvl::Cell_Type{};
-  orvl::Set_Cell_Metrics({3.0f, 3.0f, 3.0f}, {90.0f, 90.0f, 90.0f}, run.Store.Phase_Data_Set(1).Cell);
+  run.Model.Phase_Data_Set(1).Cell = orvl::Cell_Type{};
+  orvl::Set_Cell_Metrics({3.0f, 3.0f, 3.0f}, {90.0f, 90.0f, 90.0f}, run.Model.Phase_Data_Set(1).Cell);
   // Too many reflections for MaxREFLX: the messages, an empty coefficient file, no map.
   GEN_FOURIER_DENSITY(run, 1, 1, 0, 0);
   EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
@@ -105,7 +105,7 @@ TEST_F(SpinDensityMap, ListOverflowWritesNoMapAndAnEmptyPhaseAFlatOne) {
             " => Maximum number or reflections attained! Increase MaxREFLX above   ");
   EXPECT_EQ(log.back(), " => Spin Density not calculated!");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "abc_dens.pgrid"));
-  run.Store.MaxREFLX = 5000;  // the list of this call only
+  run.Limits.MaxREFLX = 5000;  // the list of this call only
   GEN_FOURIER_DENSITY(run, 1, 1, 0, 0);
   EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto fou = Lines_Of_File(dir_ / "abc_dens.fou");
@@ -132,17 +132,17 @@ class FerromagnetDensity : public SpinDensityMap {
   void SetUp() override {
     SpinDensityMap::SetUp();
     Set_Phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
-    orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, run.Store.Phase_Data_Set(1).Cell);
-    run.Store.NATM(1) = 1;
-    Atom_Data_Type& d = run.Store.Atom_Data_Set(1);
+    orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, run.Model.Phase_Data_Set(1).Cell);
+    run.Model.NATM(1) = 1;
+    Atom_Data_Type& d = run.Model.Atom_Data_Set(1);
     d.Label = "Fe1";
     d.Typ = "MPOL";
     const std::array<float, 5> xbo{0.1f, 0.2f, 0.3f, 0.5f, 1.0f};
-    for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(1, q) = Param_Slot_Type{0.0f, 0.0f, 0};
-    for (std::int32_t q = 1; q <= 5; ++q) run.Store.ATOM_PARAMS(1, q).Value = xbo[static_cast<std::size_t>(q - 1)];
-    run.Store.ATOM_PARAMS(1, 19).Value = 2.0f;
-    run.Store.Atom_Pattern_Items(1, 1, 1).I = -1;
-    run.Store.Atom_Pattern_Items(1, 2, 1).I = -1;
+    for (std::int32_t q = 1; q <= NAT_P; ++q) run.Model.ATOM_PARAMS(1, q) = Param_Slot_Type{0.0f, 0.0f, 0};
+    for (std::int32_t q = 1; q <= 5; ++q) run.Model.ATOM_PARAMS(1, q).Value = xbo[static_cast<std::size_t>(q - 1)];
+    run.Model.ATOM_PARAMS(1, 19).Value = 2.0f;
+    run.Model.Atom_Pattern_Items(1, 1, 1).I = -1;
+    run.Model.Atom_Pattern_Items(1, 2, 1).I = -1;
     Species_Slots_Type& s = run.Structure_Factors.SPECIES_SLOTS(1);
     s = Species_Slots_Type{};
     s.NUM_SPECIES = 1;
@@ -150,9 +150,9 @@ class FerromagnetDensity : public SpinDensityMap {
     std::copy(j0.begin(), j0.end(), s.Coef(1).begin());
   }
   void TearDown() override {
-    run.Store.NATM(1) = 0;
-    run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
-    run.Store.Atom_Pattern_Items(1, 1, 1).I = run.Store.Atom_Pattern_Items(1, 2, 1).I = 0;
+    run.Model.NATM(1) = 0;
+    run.Model.Atom_Data_Set(1) = Atom_Data_Type{};
+    run.Model.Atom_Pattern_Items(1, 1, 1).I = run.Model.Atom_Pattern_Items(1, 2, 1).I = 0;
     run.Structure_Factors.SPECIES_SLOTS(1) = Species_Slots_Type{};
     SpinDensityMap::TearDown();
   }

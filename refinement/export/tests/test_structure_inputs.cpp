@@ -67,16 +67,16 @@ class Export_Test : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);
-    run.Store.JOB_CODE = "job";
+    run.Model.JOB_CODE = "job";
     Clear_Read_State(run.Read);
     Clear_Export_Error(run.Export);
-    run.Store.RUN_ITEMS = Run_Items_Type{};
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
+    run.Model.RUN_ITEMS = Run_Items_Type{};
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
     run.Main.MULTI_PATTERN_NAMING = false;
-    run.Store.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
-    run.Store.Pattern_Data_Set(1).Items.Lambda1 = 1.5406f;
-    run.Store.Phase_Pattern_Data(1, 1).Items = Phase_Pattern_Items_Type{};
+    run.Model.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
+    run.Model.Pattern_Data_Set(1).Items.Lambda1 = 1.5406f;
+    run.Model.Phase_Pattern_Data(1, 1).Items = Phase_Pattern_Items_Type{};
     run.Structure_Factors.SPECIES_SLOTS(1) = Species_Slots_Type{};
   }
   void TearDown() override {
@@ -86,7 +86,7 @@ class Export_Test : public ::testing::Test {
   /// Phase 1 with its group, cell and atoms; species numbered in the order they appear.
   static void Phase(const char* symbol, std::array<float, 6> cell, const std::vector<Atom>& atoms) {
     ks::Run_Type& run = ks::test::Test_Run();
-    Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+    Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
     d.Items = Phase_Items_Type{};
     d.Space_Group_Symbol = orvl::Pad_Text(symbol, 20);
     orvl::Set_SpaceGroup(symbol, d.Space_Group);
@@ -95,25 +95,25 @@ class Export_Test : public ::testing::Test {
     d.Items.Cen = std::max(g.Centric_Code, 1);
     d.Items.Nsym = g.Multiplicity / (std::max(g.Num_Lattice, 1) * d.Items.Cen);
     orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, d.Cell);
-    run.Store.NATM(1) = static_cast<std::int32_t>(atoms.size());
+    run.Model.NATM(1) = static_cast<std::int32_t>(atoms.size());
     Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(1);
     slots.NUM_SPECIES = 0;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
       const Atom& a = atoms[i];
       const auto row = static_cast<std::int32_t>(i + 1);
-      run.Store.Atom_Data_Set(row).Label = a.label;
-      run.Store.Atom_Data_Set(row).Items = Atom_Items_Type{};
-      run.Store.Atom_Data_Set(row).Items.N_t = a.n_t;
-      run.Store.Atom_Data_Set(row).Items.Site_Mult = orvl::Site_Multiplicity({a.x, a.y, a.z}, g);
-      for (std::int32_t s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(row, s) = Param_Slot_Type{};
+      run.Model.Atom_Data_Set(row).Label = a.label;
+      run.Model.Atom_Data_Set(row).Items = Atom_Items_Type{};
+      run.Model.Atom_Data_Set(row).Items.N_t = a.n_t;
+      run.Model.Atom_Data_Set(row).Items.Site_Mult = orvl::Site_Multiplicity({a.x, a.y, a.z}, g);
+      for (std::int32_t s = 1; s <= NAT_P; ++s) run.Model.ATOM_PARAMS(row, s) = Param_Slot_Type{};
       const float values[] = {a.x, a.y, a.z, a.b, a.occ};
-      for (std::int32_t s = 1; s <= 5; ++s) run.Store.ATOM_PARAMS(row, s).Value = values[s - 1];
+      for (std::int32_t s = 1; s <= 5; ++s) run.Model.ATOM_PARAMS(row, s).Value = values[s - 1];
       for (std::int32_t s = 0; s < 6; ++s)
-        run.Store.ATOM_PARAMS(row, Atom_Slot::Beta11 + s).Value = a.beta[static_cast<std::size_t>(s)];
+        run.Model.ATOM_PARAMS(row, Atom_Slot::Beta11 + s).Value = a.beta[static_cast<std::size_t>(s)];
       std::int32_t k = 1;
       while (k <= slots.NUM_SPECIES && orvl::Trim_Text(slots.Symbol(k)) != a.species) ++k;
       if (k > slots.NUM_SPECIES) slots.Symbol(++slots.NUM_SPECIES) = orvl::Pad_Text(a.species, 4);
-      run.Store.Atom_Pattern_Items(row, 1, 1).I = k;
+      run.Model.Atom_Pattern_Items(row, 1, 1).I = k;
     }
   }
   static void PbSO4() {
@@ -135,7 +135,7 @@ class Export_Test : public ::testing::Test {
 };
 
 TEST_F(Export_Test, ShelxFileOfACentrosymmetricPrimitiveStructure) {
-  run.Store.RUN_ITEMS.Title = "COMM  PbSO4 at room temperature";
+  run.Model.RUN_ITEMS.Title = "COMM  PbSO4 at room temperature";
   PbSO4();
   EXPECT_EQ(Ins(), File_Text(Data / "pbso4.ins"));
 }
@@ -165,7 +165,7 @@ TEST_F(Export_Test, ShelxLatticeCodesAndSymmetryLines) {
 }
 
 TEST_F(Export_Test, ShelxFileOfANonCentrosymmetricBodyCentredStructure) {
-  run.Store.RUN_ITEMS.Title = "CuFeS2";
+  run.Model.RUN_ITEMS.Title = "CuFeS2";
   Phase("I -4 2 d", {5.289f, 5.289f, 10.423f, 90.0f, 90.0f, 90.0f},
         {{"Cu", "CU", 0.0f, 0.0f, 0.0f, 0.9f, 0.25f},
          {"Fe", "FE", 0.0f, 0.0f, 0.5f, 0.6f, 0.25f},
@@ -175,9 +175,9 @@ TEST_F(Export_Test, ShelxFileOfANonCentrosymmetricBodyCentredStructure) {
 
 TEST_F(Export_Test, ShelxTitleAndWavelength) {
   PbSO4();
-  run.Store.RUN_ITEMS.Title = "PbSO4 X-rays";
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Lambda = 0.7107f;
+  run.Model.RUN_ITEMS.Title = "PbSO4 X-rays";
+  run.Model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Lambda = 0.7107f;
   const auto lines = Lines_Of(Ins());
   EXPECT_EQ(lines[0], "TITL PbSO4 X-rays");
   EXPECT_EQ(lines[1].substr(0, 13), "CELL   0.7107");
@@ -218,7 +218,7 @@ TEST_F(Export_Test, ShelxCentringWithoutALatticeCodeIsWrittenAsOperators) {
   // A group whose symbol names no lattice that SHELX numbers: the centred copies of the
   // operators are written out over a primitive lattice.
   Phase("C 1 2/m 1", {9.0f, 5.0f, 6.0f, 90.0f, 105.0f, 90.0f}, {{"Si", "SI", 0.1f, 0.0f, 0.3f, 0.5f, 0.5f}});
-  run.Store.Phase_Data_Set(1).Space_Group_Symbol = orvl::Pad_Text("X 1 2/m 1", 20);
+  run.Model.Phase_Data_Set(1).Space_Group_Symbol = orvl::Pad_Text("X 1 2/m 1", 20);
   const std::string text = Ins();
   EXPECT_EQ(text, File_Text(Data / "user_centring.ins"));
   const auto lines = Lines_Of(text);
@@ -228,25 +228,25 @@ TEST_F(Export_Test, ShelxCentringWithoutALatticeCodeIsWrittenAsOperators) {
 
 TEST_F(Export_Test, ShelxFailures) {
   PbSO4();
-  run.Store.Atom_Pattern_Items(2, 1, 1).I = 0;
+  run.Model.Atom_Pattern_Items(2, 1, 1).I = 0;
   WRITE_SHELX_INS(run, 1);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("atom S has no scattering species"), std::string::npos)
       << run.Export.Export_Error_Text;
   EXPECT_FALSE(fs::exists("job.ins"));
   Clear_Export_Error(run.Export);
-  run.Store.Atom_Pattern_Items(2, 1, 1).I = 2;
+  run.Model.Atom_Pattern_Items(2, 1, 1).I = 2;
   std::ofstream("blocker") << "x\n";
-  run.Store.JOB_CODE = "blocker/job";
+  run.Model.JOB_CODE = "blocker/job";
   WRITE_SHELX_INS(run, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_EQ(run.Read.PCR_Error_Text.rfind(" => Error opening file: blocker/job.ins", 0), 0u) << run.Read.PCR_Error_Text;
 }
 
 TEST_F(Export_Test, FourierTemplateOfPbSO4) {
-  run.Store.RUN_ITEMS.Title = "COMMPbSO4";
+  run.Model.RUN_ITEMS.Title = "COMMPbSO4";
   PbSO4();
-  run.Store.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Components;
+  run.Model.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Components;
   WRITE_FOURIER_TEMPLATE(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_EQ(File_Text("job.inp"), File_Text(Data / "pbso4.inp"));
@@ -271,9 +271,9 @@ TEST_F(Export_Test, FourierTemplateChoices) {
   };
   for (const Case& c : cases) {
     Phase("P 1", {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f}, {});
-    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
-    run.Store.Pattern_Data_Set(1).Items.Fou = static_cast<Fourier_Output>(c.fou);
-    run.Store.RUN_ITEMS.itypd = c.itypd;
+    run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
+    run.Model.Pattern_Data_Set(1).Items.Fou = static_cast<Fourier_Output>(c.fou);
+    run.Model.RUN_ITEMS.itypd = c.itypd;
     WRITE_FOURIER_TEMPLATE(run, 1);
     ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     const auto lines = Lines_Of(File_Text("job.inp"));
@@ -295,11 +295,11 @@ TEST_F(Export_Test, FourierTemplateChoices) {
 
 TEST_F(Export_Test, FourierTemplateOfOnePatternOfSeveral) {
   Phase("P 1", {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f}, {});
-  run.Store.NPATTERNS = 3;
+  run.Model.NPATTERNS = 3;
   OPEN_FILE_BY_CODE(run, 1000, 1, 1);
-  run.Store.Pattern_Data_Set(2).Items = run.Store.Pattern_Data_Set(1).Items;
-  run.Store.Pattern_Data_Set(2).Items.Fou = Fourier_Output::Components;
-  run.Store.Phase_Pattern_Data(1, 2).Items = Phase_Pattern_Items_Type{};
+  run.Model.Pattern_Data_Set(2).Items = run.Model.Pattern_Data_Set(1).Items;
+  run.Model.Pattern_Data_Set(2).Items.Fou = Fourier_Output::Components;
+  run.Model.Phase_Pattern_Data(1, 2).Items = Phase_Pattern_Items_Type{};
   WRITE_FOURIER_TEMPLATE(run, 2);
   run.Main.MULTI_PATTERN_NAMING = false;
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -313,7 +313,7 @@ TEST_F(Export_Test, FourierOccupanciesInSiteUnits) {
         {{"Pb", "PB", 0.1875f, 0.25f, 0.1671f, 1.3f, 0.25f},
          {"Ba", "BA", 0.1875f, 0.25f, 0.1671f, 1.3f, 0.25f},
          {"O3", "O", 0.0812f, 0.0271f, 0.809f, 1.3f, 1.0f}});
-  run.Store.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Components;
+  run.Model.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Components;
   WRITE_FOURIER_TEMPLATE(run, 1);
   const auto lines = Lines_Of(File_Text("job.inp"));
   const auto first = std::find(lines.begin(), lines.end(), "  ! Atoms in the asymmetric unit ");
@@ -325,13 +325,13 @@ TEST_F(Export_Test, FourierOccupanciesInSiteUnits) {
 }
 
 TEST_F(Export_Test, DimensionReport) {
-  const std::int64_t bytes = run.Store.ALLOCATED_BYTES;
-  run.Store.MaxPOINT = 70000;
-  run.Store.MaxREFLX = 20000;
-  run.Store.MaxPARAM = 800;
-  run.Store.MaxOVERL = 2024;
-  run.Store.ALLOCATED_BYTES = 123456789;
-  auto lines = Dimension_Report_Lines(run.Store);
+  const std::int64_t bytes = run.Limits.ALLOCATED_BYTES;
+  run.Limits.MaxPOINT = 70000;
+  run.Limits.MaxREFLX = 20000;
+  run.Limits.MaxPARAM = 800;
+  run.Limits.MaxOVERL = 2024;
+  run.Limits.ALLOCATED_BYTES = 123456789;
+  auto lines = Dimension_Report_Lines(run.Limits);
   ASSERT_EQ(lines.size(), 38u);
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[2], " => Number of bytes for floating point variables: 4");
@@ -342,10 +342,10 @@ TEST_F(Export_Test, DimensionReport) {
   EXPECT_EQ(lines[13], " ----------------------------------------------------------");
   EXPECT_EQ(lines[27], "    N_EQ    =      384 Max.num. of user-supplied symmetry operators/propagation vectors");
   EXPECT_EQ(lines[37], "    NSOL    =       10 Max.num. of solutions to be stored in Montecarlo searchs   ");
-  run.Store.ALLOCATED_BYTES = 1000000000;
-  lines = Dimension_Report_Lines(run.Store);
+  run.Limits.ALLOCATED_BYTES = 1000000000;
+  lines = Dimension_Report_Lines(run.Limits);
   EXPECT_EQ(lines[6], " => Total approximate array memory (dynamic + static): ********* bytes");
-  run.Store.ALLOCATED_BYTES = bytes;
+  run.Limits.ALLOCATED_BYTES = bytes;
 }
 
 }  // namespace

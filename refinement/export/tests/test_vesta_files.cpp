@@ -33,14 +33,14 @@ class VestaFiles : public testing::Test {
     fs::create_directories(dir_);
     Clear_Export_Error(run.Export);
     // The job code with its folder, as a run started from elsewhere names it.
-    CODEFIL(run.Store, run.Main, 0) = (dir_ / "abc").string();
-    run.Store.RUN_ITEMS.Title = "COMMSpinel at 300 K";
-    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(-1);
-    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
-    run.Store.RUN_ITEMS.itypd = 0;
-    run.Store.NPHASE = 1;
-    run.Store.NPATTERNS = 1;
-    run.Store.NATM(1) = 3;
+    CODEFIL(run.Model, run.Main, 0) = (dir_ / "abc").string();
+    run.Model.RUN_ITEMS.Title = "COMMSpinel at 300 K";
+    run.Model.RUN_ITEMS.Rpa = ks::Output_Of(-1);
+    run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
+    run.Model.RUN_ITEMS.itypd = 0;
+    run.Model.NPHASE = 1;
+    run.Model.NPATTERNS = 1;
+    run.Model.NATM(1) = 3;
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir_);
@@ -112,12 +112,12 @@ TEST_F(VestaFiles, ImportedFilesFollowPatternsJobAndPhase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    run.Store.NPATTERNS = c.patterns;
-    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(c.rpa);
-    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(c.cry);
-    run.Store.RUN_ITEMS.itypd = c.itypd;
-    CODEFIL(run.Store, run.Main, 1) = (dir_ / "run7").string();
-    CODEFIL(run.Store, run.Main, 2) = (dir_ / "d2").string();
+    run.Model.NPATTERNS = c.patterns;
+    run.Model.RUN_ITEMS.Rpa = ks::Output_Of(c.rpa);
+    run.Model.RUN_ITEMS.Cry = static_cast<Run_Job>(c.cry);
+    run.Model.RUN_ITEMS.itypd = c.itypd;
+    CODEFIL(run.Model, run.Main, 1) = (dir_ / "run7").string();
+    CODEFIL(run.Model, run.Main, 2) = (dir_ / "d2").string();
     if (c.magnetic)
       WRITE_VESTA(run, c.current, "p", 3);
     else
@@ -127,20 +127,20 @@ TEST_F(VestaFiles, ImportedFilesFollowPatternsJobAndPhase) {
     EXPECT_EQ(After(lines, "IMPORT_STRUCTURE"), c.structure);
     EXPECT_EQ(After(lines, "IMPORT_DENSITY 1"), "+1.000000E+000 " + c.density);
     if (!c.magnetic) {
-      EXPECT_EQ(fs::path(FINAL_CIF_NAME(run, c.current)).filename().string(), c.structure);
+      EXPECT_EQ(fs::path(FINAL_CIF_NAME(run.Model, run.Main, c.current)).filename().string(), c.structure);
     }
     fs::remove(dir_ / c.file);
   }
 }
 
 TEST_F(VestaFiles, BondsPolyhedraAndBoxComeFromPhaseOne) {
-  run.Store.Phase_Data_Set(1).Cell_Info = "#bOx -0.5 1.5 -0.5 1.5 0 1 MULTCELL 2 2 1";
-  run.Store.Atom_Data_Set(1).Remark = "# conn Fe O 0.0 2.2";
-  run.Store.Atom_Data_Set(2).Remark = "# COLOR RED POLY Fe";
-  run.Store.Atom_Data_Set(3).Remark = "#CONN Mg";
-  run.Store.NPHASE = 3;
-  run.Store.NATM(2) = 1;
-  run.Store.Atom_Data_Set(4).Remark = "#CONN Zn O 0 3";  // phase 2: no bond of the file
+  run.Model.Phase_Data_Set(1).Cell_Info = "#bOx -0.5 1.5 -0.5 1.5 0 1 MULTCELL 2 2 1";
+  run.Model.Atom_Data_Set(1).Remark = "# conn Fe O 0.0 2.2";
+  run.Model.Atom_Data_Set(2).Remark = "# COLOR RED POLY Fe";
+  run.Model.Atom_Data_Set(3).Remark = "#CONN Mg";
+  run.Model.NPHASE = 3;
+  run.Model.NATM(2) = 1;
+  run.Model.Atom_Data_Set(4).Remark = "#CONN Zn O 0 3";  // phase 2: no bond of the file
   WRITE_VESTA(run, 1, "p", 3);
   EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto lines = Lines("abc3.vesta");
@@ -153,8 +153,8 @@ TEST_F(VestaFiles, BondsPolyhedraAndBoxComeFromPhaseOne) {
 
 // A text that asks for both bonds and polyhedra: the bond record ends where POLY begins.
 TEST_F(VestaFiles, ConnAndPolyInOneText) {
-  run.Store.Atom_Data_Set(1).Remark = "#CONN Ti O 1.7 2.1 POLY Ti";
-  run.Store.NATM(1) = 1;
+  run.Model.Atom_Data_Set(1).Remark = "#CONN Ti O 1.7 2.1 POLY Ti";
+  run.Model.NATM(1) = 1;
   WRITE_VESTA(run, 1);
   const auto lines = Lines("abc.vesta");
   EXPECT_EQ(After(lines, "SBOND"), "  1  Ti  O  1.7 2.1    0  1  1  0  1");
@@ -162,7 +162,7 @@ TEST_F(VestaFiles, ConnAndPolyInOneText) {
 }
 
 TEST_F(VestaFiles, ModeStructureWithItsArrows) {
-  run.Store.Phase_Data_Set(1).Cell_Info = "# BOX -0.2 1.2 -0.2 1.2 -0.2 1.2";
+  run.Model.Phase_Data_Set(1).Cell_Info = "# BOX -0.2 1.2 -0.2 1.2 -0.2 1.2";
   const std::vector<std::string> vectors = {"  1   0.10000   0.00000  -0.05000  0  2 ", "  2   0.00000   0.20000   0.00000  0123 "};
   const std::vector<std::string> styles = {"  1  0.500 255   0   0  0", "  2  0.250   0   0 255  1"};
   WRITE_MODES_VESTA(run, (dir_ / "abc_Irrep_2").string(), vectors, styles, 2, 1.5f, 2);
@@ -216,7 +216,7 @@ TEST_F(VestaFiles, ModeStructureWithoutArrows) {
 }
 
 TEST_F(VestaFiles, AFileThatCannotBeWrittenIsNamed) {
-  CODEFIL(run.Store, run.Main, 0) = (dir_ / "no_such_folder" / "abc").string();
+  CODEFIL(run.Model, run.Main, 0) = (dir_ / "no_such_folder" / "abc").string();
   WRITE_VESTA(run, 1);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("abc.vesta"), std::string::npos) << run.Export.Export_Error_Text;

@@ -38,25 +38,25 @@ class ViewerFile : public testing::Test {
   std::string Path = (std::filesystem::temp_directory_path() / Unique_Name("ks_viewer_file_", ".vtl")).string();
   void SetUp() override {
     Clear_Export_Error(run.Export);
-    run.Store.NATM(1) = 2;
-    run.Store.NATM(2) = 1;
-    auto& ph = run.Store.Phase_Data_Set(2);
+    run.Model.NATM(1) = 2;
+    run.Model.NATM(2) = 1;
+    auto& ph = run.Model.Phase_Data_Set(2);
     ph.Name = "LaMnO3 VIEW 1 0 0";
     ph.Space_Group_Symbol = "P n m a";
     ph.Cell_Info = "# BOX -0.1 1.1 -0.1 1.1 -0.1 1.1";
     const float cell[6] = {5.5f, 7.7f, 5.6f, 90.0f, 90.0f, 90.0f};
-    for (std::int32_t k = 0; k < 6; ++k) run.Store.PHASE_PARAMS(2, Phase_Slot::Cell + k, 1).Value = cell[k];
-    run.Store.Atom_Data_Set(3).Label = "Fe1";
-    run.Store.Atom_Data_Set(3).Typ = "FE3+";
-    run.Store.Atom_Data_Set(3).Remark = "# COLOR RED BOND Fe O 0.0 2.2";
-    for (std::int32_t q = 1; q <= 3; ++q) run.Store.ATOM_PARAMS(3, q).Value = 0.0f;
-    run.Store.ATOM_PARAMS(3, Atom_Slot::Y).Value = 0.25f;
+    for (std::int32_t k = 0; k < 6; ++k) run.Model.PHASE_PARAMS(2, Phase_Slot::Cell + k, 1).Value = cell[k];
+    run.Model.Atom_Data_Set(3).Label = "Fe1";
+    run.Model.Atom_Data_Set(3).Typ = "FE3+";
+    run.Model.Atom_Data_Set(3).Remark = "# COLOR RED BOND Fe O 0.0 2.2";
+    for (std::int32_t q = 1; q <= 3; ++q) run.Model.ATOM_PARAMS(3, q).Value = 0.0f;
+    run.Model.ATOM_PARAMS(3, Atom_Slot::Y).Value = 0.25f;
   }
   void TearDown() override {
     std::filesystem::remove(Path);
-    run.Store.Phase_Data_Set(2) = Phase_Data_Type{};
-    run.Store.Atom_Data_Set(3) = Atom_Data_Type{};
-    run.Store.NATM(1) = run.Store.NATM(2) = 0;
+    run.Model.Phase_Data_Set(2) = Phase_Data_Type{};
+    run.Model.Atom_Data_Set(3) = Atom_Data_Type{};
+    run.Model.NATM(1) = run.Model.NATM(2) = 0;
     Clear_Export_Error(run.Export);
   }
   std::vector<std::string> Write(std::int32_t mode = 0) {
@@ -90,8 +90,8 @@ TEST_F(ViewerFile, CellLineTakesThePatternCellOverTheMetricOfTheCycles) {
   // During the cycles the cell slots hold the reciprocal metric; the cell of the pattern is
   // what the file gives.
   const float metric[6] = {0.033f, 0.017f, 0.032f, 0.0f, 0.0f, 0.0f};
-  for (std::int32_t k = 0; k < 6; ++k) run.Store.PHASE_PARAMS(2, Phase_Slot::Cell + k, 1).Value = metric[k];
-  run.Store.Phase_Pattern_Data(2, 1).Pattern_Cell = {5.5f, 7.7f, 5.6f, 90.0f, 90.0f, 90.0f};
+  for (std::int32_t k = 0; k < 6; ++k) run.Model.PHASE_PARAMS(2, Phase_Slot::Cell + k, 1).Value = metric[k];
+  run.Model.Phase_Pattern_Data(2, 1).Pattern_Cell = {5.5f, 7.7f, 5.6f, 90.0f, 90.0f, 90.0f};
   const auto lines = Write();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[3], "CELL     5.500000    7.700000    5.600000  90.0000  90.0000  90.0000  ");
@@ -113,8 +113,8 @@ TEST_F(ViewerFile, ViewBackgroundAndCellInfoRules) {
       {"x bkg seagreen", "", {cell + " DISPLAY MULTIPLE", default_box, "BKG  0.18 0.54 0.34 1.00"}},
   };
   for (const auto& c : cases) {
-    run.Store.Phase_Data_Set(2).Name = c.Name;
-    run.Store.Phase_Data_Set(2).Cell_Info = c.Info;
+    run.Model.Phase_Data_Set(2).Name = c.Name;
+    run.Model.Phase_Data_Set(2).Cell_Info = c.Info;
     const auto lines = Write();
     ASSERT_GE(lines.size(), 3 + c.Lines.size()) << c.Name;
     for (std::size_t i = 0; i < c.Lines.size(); ++i) EXPECT_EQ(lines[3 + i], c.Lines[i]) << c.Name;
@@ -135,8 +135,8 @@ TEST_F(ViewerFile, AtomOptionsSymbolsAndConnectivity) {
   };
   const std::vector<std::string> symbols = {"Fe  ", "O   ", "Mn  ", "Ni  "};
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    run.Store.Atom_Data_Set(3).Typ = cases[i].Typ;
-    run.Store.Atom_Data_Set(3).Remark = cases[i].Remark;
+    run.Model.Atom_Data_Set(3).Typ = cases[i].Typ;
+    run.Model.Atom_Data_Set(3).Remark = cases[i].Remark;
     const auto lines = Write();
     ASSERT_EQ(lines.size(), 7 + cases[i].Connectivity.size());
     EXPECT_EQ(lines[6], "ATOM Fe1     " + symbols[i] + "    0.00000  0.25000  0.00000  " + cases[i].Atom_Tail)
@@ -148,15 +148,15 @@ TEST_F(ViewerFile, AtomOptionsSymbolsAndConnectivity) {
 TEST_F(ViewerFile, MagneticBlockOfAPhaseInItsOwnFileAndAppended) {
   // A Fourier phase with two entries at one site (the second adds a component to the
   // first), a vector number 0 and -1 written as 1, an envelope passed on to later atoms.
-  auto& ph = run.Store.Phase_Data_Set(2);
+  auto& ph = run.Model.Phase_Data_Set(2);
   ph.Items.Cen = 1;
   ph.Items.Jbt = Kind_Of(1);
   ph.Items.Nvk = 4;
   ph.Items.Nvk_Marker = 1;  // given as -2: the last two are the opposites
   const float k[4][3] = {{0.5f, 0.0f, 0.0f}, {0.0f, 0.25f, 0.0f}, {-0.5f, 0.0f, 0.0f}, {0.0f, -0.25f, 0.0f}};
   for (std::int32_t v = 1; v <= 4; ++v)
-    for (std::int32_t c = 1; c <= 3; ++c) run.Store.KVEC_PARAMS(2, v, c).Value = k[v - 1][c - 1];
-  run.Store.NATM(2) = 3;
+    for (std::int32_t c = 1; c <= 3; ++c) run.Model.KVEC_PARAMS(2, v, c).Value = k[v - 1][c - 1];
+  run.Model.NATM(2) = 3;
   const struct {
     const char* Label;
     const char* Typ;
@@ -166,18 +166,18 @@ TEST_F(ViewerFile, MagneticBlockOfAPhaseInItsOwnFileAndAppended) {
   } atoms[3] = {{"Fe1", "MFE3", "# ENVELOP 1 2 3", 0, 0.0f}, {"Fe1b", "MFE3", "# COLOR RED", 2, 0.0f},
                 {"Mn2", "MMN2", "", -1, 0.5f}};
   for (std::int32_t m = 0; m < 3; ++m) {
-    auto& a = run.Store.Atom_Data_Set(3 + m);
+    auto& a = run.Model.Atom_Data_Set(3 + m);
     a.Label = atoms[m].Label;
     a.Typ = atoms[m].Typ;
     a.Remark = atoms[m].Remark;
     a.Items.Vek = atoms[m].Vek;
     a.Items.Mag = 1;
     a.Items.N_t = 1;
-    for (std::int32_t q = 1; q <= 12; ++q) run.Store.ATOM_PARAMS(3 + m, q).Value = 0.0f;
-    run.Store.ATOM_PARAMS(3 + m, Atom_Slot::X).Value = atoms[m].X;
-    run.Store.ATOM_PARAMS(3 + m, Atom_Slot::Moment_1).Value = 1.0f + static_cast<float>(m);
-    run.Store.ATOM_PARAMS(3 + m, Atom_Slot::Moment_2 + 2).Value = -0.5f;
-    run.Store.ATOM_PARAMS(3 + m, Atom_Slot::MagPh).Value = 0.125f;
+    for (std::int32_t q = 1; q <= 12; ++q) run.Model.ATOM_PARAMS(3 + m, q).Value = 0.0f;
+    run.Model.ATOM_PARAMS(3 + m, Atom_Slot::X).Value = atoms[m].X;
+    run.Model.ATOM_PARAMS(3 + m, Atom_Slot::Moment_1).Value = 1.0f + static_cast<float>(m);
+    run.Model.ATOM_PARAMS(3 + m, Atom_Slot::Moment_2 + 2).Value = -0.5f;
+    run.Model.ATOM_PARAMS(3 + m, Atom_Slot::MagPh).Value = 0.125f;
   }
   const std::vector<std::string> block = {
       " ",
@@ -203,14 +203,14 @@ TEST_F(ViewerFile, MagneticBlockOfAPhaseInItsOwnFileAndAppended) {
 }
 
 TEST_F(ViewerFile, MagneticSymmetryLinesByDescription) {
-  auto& ph = run.Store.Phase_Data_Set(2);
+  auto& ph = run.Model.Phase_Data_Set(2);
   ph.Items.Jbt = Kind_Of(-1);
   ph.Items.Cen = 2;
   ph.Items.Isy = Symmetry_Input::Magnetic_Operators;
   ph.Items.N_Symmetry_Lines = 2;
   ph.Symmetry_Lines[0] = "  SYMM x, -y, z+1/2";
   ph.Symmetry_Lines[1] = "MSYM u, -v, w, 0.0";
-  run.Store.NATM(2) = 0;
+  run.Model.NATM(2) = 0;
   auto lines = Write(-1);
   ASSERT_GE(lines.size(), 6u);
   const std::vector<std::string> stored = {"SYMM x,-y,z+1/2", "MSYM u,-v,w,0.0", "SYMM -x,y,-z+1/2", "}"};
@@ -250,19 +250,19 @@ TEST_F(ViewerFile, MagneticSymmetryLinesByDescription) {
 TEST_F(ViewerFile, DomainFilesCarryPositionsAndMomentsThroughEachDomain) {
   const auto dir = std::filesystem::temp_directory_path() / Unique_Name("ks_domain_vtl_");
   std::filesystem::create_directories(dir);
-  run.Store.JOB_CODE = (dir / "job").string();
-  auto& ph = run.Store.Phase_Data_Set(2);
+  run.Model.JOB_CODE = (dir / "job").string();
+  auto& ph = run.Model.Phase_Data_Set(2);
   ph.Items.Jbt = Kind_Of(1);
   ph.Items.Ireps = 1;
   ph.Items.Magdom_Set = 2;
-  auto& a = run.Store.Atom_Data_Set(3);
+  auto& a = run.Model.Atom_Data_Set(3);
   a.Typ = "MFE3";
   a.Items.N_t = 1;
   a.Items.Mag = 1;
-  run.Store.ATOM_PARAMS(3, Atom_Slot::X).Value = 0.1f;
-  run.Store.ATOM_PARAMS(3, Atom_Slot::Moment_1).Value = 2.0f;
-  run.Store.ATOM_PARAMS(3, Atom_Slot::Moment_1 + 2).Value = 1.0f;
-  auto& rec = run.Store.MAGDOM_PARAMS(2);
+  run.Model.ATOM_PARAMS(3, Atom_Slot::X).Value = 0.1f;
+  run.Model.ATOM_PARAMS(3, Atom_Slot::Moment_1).Value = 2.0f;
+  run.Model.ATOM_PARAMS(3, Atom_Slot::Moment_1 + 2).Value = 1.0f;
+  auto& rec = run.Model.MAGDOM_PARAMS(2);
   rec = Magdom_Record_Type{};
   rec.N_Domains = 10;
   for (auto& r : rec.Rotation) r = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
@@ -310,7 +310,7 @@ TEST_F(ViewerFile, DomainFilesCarryPositionsAndMomentsThroughEachDomain) {
   EXPECT_TRUE(std::filesystem::is_empty(dir));
   // A folder that does not exist: the failure names the file.
   rec.N_Domains = 1;
-  run.Store.JOB_CODE = (dir / "missing" / "job").string();
+  run.Model.JOB_CODE = (dir / "missing" / "job").string();
   WRITE_DOMAIN_VTL(run, 2);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("job_ph2_dom1.vtl"), std::string::npos);
@@ -355,7 +355,7 @@ TEST(MagneticViewerFiles, FileOfEachMagneticControlFileIsPinned) {
                         "mag_shubnikov_group.pcr", "mag_crystal_matrices.pcr", "mag_time_reversal.pcr",
                         "mag_spherical_conical_forms.pcr", "mag_conical_forms.pcr"}) {
     std::filesystem::copy_file(reader_data / f, dir / "job.pcr", std::filesystem::copy_options::overwrite_existing);
-    run.Store.JOB_CODE = (dir / "job").string();
+    run.Model.JOB_CODE = (dir / "job").string();
     run.Read.CONSOLE_PROMPT = false;
     ASSERT_EQ(orvl::Open_Unit(1, (dir / "job.pcr").string(), orvl::Unit_Status::Old, orvl::Unit_Action::Read),
               orvl::Iostat_OK);
@@ -364,11 +364,11 @@ TEST(MagneticViewerFiles, FileOfEachMagneticControlFileIsPinned) {
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << f;
     std::string got;
     std::int32_t off = 0;
-    for (std::int32_t ph = 1; ph <= run.Store.NPHASE; ++ph) {
-      auto& pd = run.Store.Phase_Data_Set(ph);
+    for (std::int32_t ph = 1; ph <= run.Model.NPHASE; ++ph) {
+      auto& pd = run.Model.Phase_Data_Set(ph);
       // The cell as the refinement leaves it: a, b, c and the angles in the cell slots.
-      const std::array<float, 6> c = run.Store.Phase_Pattern_Data(ph, 1).Pattern_Cell;
-      for (std::int32_t k = 0; k < 6; ++k) run.Store.PHASE_PARAMS(ph, Phase_Slot::Cell + k, 1).Value = c[static_cast<std::size_t>(k)];
+      const std::array<float, 6> c = run.Model.Phase_Pattern_Data(ph, 1).Pattern_Cell;
+      for (std::int32_t k = 0; k < 6; ++k) run.Model.PHASE_PARAMS(ph, Phase_Slot::Cell + k, 1).Value = c[static_cast<std::size_t>(k)];
       orvl::Set_Cell_Metrics({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, pd.Cell, "A");
       const Phase_Kind kind = Model_Of(pd.Items.Jbt);
       const std::int32_t mode = Is_Magnetic_Only(kind) ? -1 : kind == Phase_Kind::Crystal_Magnetic ? -10 : 0;
@@ -380,7 +380,7 @@ TEST(MagneticViewerFiles, FileOfEachMagneticControlFileIsPinned) {
       std::ifstream in(path);
       for (std::string l; std::getline(in, l);)
         if (l.rfind("!Title", 0) != 0) got += l + "\n";
-      off += run.Store.NATM(ph);
+      off += run.Model.NATM(ph);
     }
     ++n;
     if (repin != nullptr) {

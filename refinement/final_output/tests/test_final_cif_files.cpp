@@ -25,23 +25,23 @@ class Final_Cif_Files : public results_test::Store_Test {
     Store_Test::SetUp();
     Clear_Read_State(run.Read);
     Clear_Results_Error(run.Results);
-    run.Store.RUN_ITEMS.Pcr = 0;
-    run.Store.NPHASE = 1;
-    run.Store.Phase_Data_Set(1).Name = "Quartz low";
-    orvl::Set_SpaceGroup("P 31 2 1", run.Store.Phase_Data_Set(1).Space_Group);
-    run.Store.NATM(1) = 1;
-    run.Store.Atom_Data_Set(1).Label = "Si";
-    run.Store.Atom_Data_Set(1).Typ = "SI";
-    run.Store.JOB_CODE = (dir_ / "run").string();
+    run.Model.RUN_ITEMS.Pcr = 0;
+    run.Model.NPHASE = 1;
+    run.Model.Phase_Data_Set(1).Name = "Quartz low";
+    orvl::Set_SpaceGroup("P 31 2 1", run.Model.Phase_Data_Set(1).Space_Group);
+    run.Model.NATM(1) = 1;
+    run.Model.Atom_Data_Set(1).Label = "Si";
+    run.Model.Atom_Data_Set(1).Typ = "SI";
+    run.Model.JOB_CODE = (dir_ / "run").string();
   }
   /// `n` patterns, none refined again (no pattern pass), with data files d1, d2, ...
   void Patterns(int n) {
-    run.Store.NPATTERNS = n;
-    ALLOCATE_WORK_ARRAYS(run.Store);
+    run.Model.NPATTERNS = n;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     for (int p = 1; p <= n; ++p) {
-      run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
-      run.Store.Pattern_Data_Set(p).Data_File = (dir_ / ("d" + std::to_string(p))).string();
-      run.Store.Phase_Pattern_Data(1, p).Items.Contribution = 1;
+      run.Model.Pattern_Data_Set(p) = Pattern_Data_Type{};
+      run.Model.Pattern_Data_Set(p).Data_File = (dir_ / ("d" + std::to_string(p))).string();
+      run.Model.Phase_Pattern_Data(1, p).Items.Contribution = 1;
     }
   }
   /// The CIF files of the run's folder.
@@ -69,10 +69,10 @@ TEST_F(Final_Cif_Files, NamesFollowRpaThePatternsAndTheJob) {
     for (const auto& e : fs::directory_iterator(dir_))
       if (e.path().extension() == ".cif") fs::remove(e.path());
     Patterns(c.patterns);
-    run.Store.INTEGRATED_DATA.Elements.fill(false);
-    run.Store.INTEGRATED_DATA(2) = true;  // pattern 2 holds integrated intensities: no profile CIF
-    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(c.rpa);
-    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(c.cry);
+    run.Model.INTEGRATED_DATA.Elements.fill(false);
+    run.Model.INTEGRATED_DATA(2) = true;  // pattern 2 holds integrated intensities: no profile CIF
+    run.Model.RUN_ITEMS.Rpa = ks::Output_Of(c.rpa);
+    run.Model.RUN_ITEMS.Cry = static_cast<Run_Job>(c.cry);
     Clear_Read_State(ks::test::Test_Run().Read);
     EXPUT(run, 16);
     // Rpa -4 and -5 go on to the summary of a sequential job, which comes after the CIF files
@@ -89,8 +89,8 @@ TEST_F(Final_Cif_Files, NamesFollowRpaThePatternsAndTheJob) {
 
 TEST_F(Final_Cif_Files, MagneticOnlyFirstPhaseWritesNoCif) {
   Patterns(1);
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(-1);
-  run.Store.Phase_Data_Set(1).Items.MAG_ONLY = 1;
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(-1);
+  run.Model.Phase_Data_Set(1).Items.MAG_ONLY = 1;
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_TRUE(Cif_Files().empty());

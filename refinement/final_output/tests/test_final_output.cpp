@@ -56,15 +56,15 @@ class Final_Output : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.MaxPOINT = 500;
-    run.Store.MaxREFLX = 200;
-    ALLOCATE_WORK_ARRAYS(run.Store);
+    run.Limits.MaxPOINT = 500;
+    run.Limits.MaxREFLX = 200;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     Clear_Read_State(run.Read);
     Clear_Results_Error(run.Results);
-    run.Store.JOB_CODE = (dir_ / "run").string();
-    run.Store.Pattern_Data_Set(1).Data_File = (dir_ / "data").string();
-    run.Store.RUN_ITEMS.Title = "COMMTwo reflections";
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    run.Model.JOB_CODE = (dir_ / "run").string();
+    run.Model.Pattern_Data_Set(1).Data_File = (dir_ / "data").string();
+    run.Model.RUN_ITEMS.Title = "COMMTwo reflections";
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.PATTERN_REFINED = 1;
     it.Npr = Shape_Of(0);
     it.Wdt = 6.0f;
@@ -76,31 +76,31 @@ class Final_Output : public results_test::Store_Test {
     it.Ioc = Reflection_Output::Integrated;
     it.TSAMP = 295.0f;
     it.Lambda1 = 1.5406f;
-    run.Store.NPHASE = 1;
+    run.Model.NPHASE = 1;
     for (int g = 1; g <= NPHT; ++g) {
-      run.Store.Phase_Data_Set(g).Name = "Phase " + std::to_string(g);
-      run.Store.PHASE_PARAMS(g, Phase_Slot::Scale, 1).Value = Scale;
-      run.Store.Phase_Pattern_Data(g, 1).Items.Contribution = 1;
-      run.Store.Phase_Pattern_Data(g, 1).Items.Brind = 1.0f;
-      run.Store.CELL_VOL(g, 1) = {100.0f, 0.0f, 0.0f};
-      run.Store.Phase_Data_Set(g).Items.ATZ = 100.0f;
+      run.Model.Phase_Data_Set(g).Name = "Phase " + std::to_string(g);
+      run.Model.PHASE_PARAMS(g, Phase_Slot::Scale, 1).Value = Scale;
+      run.Model.Phase_Pattern_Data(g, 1).Items.Contribution = 1;
+      run.Model.Phase_Pattern_Data(g, 1).Items.Brind = 1.0f;
+      run.Cycle_Setup.CELL_VOL(g, 1) = {100.0f, 0.0f, 0.0f};
+      run.Model.Phase_Data_Set(g).Items.ATZ = 100.0f;
     }
   }
   /// Reflections of phase 1 at the given positions; Y = background + alpha x the calculated
   /// Bragg profile of each peak, YC = background + the calculated profile (as after the
   /// background has joined it).
   void Pattern(const std::vector<Peak>& peaks, double (*shape)(double, double) = Gauss) {
-    run.Store.NREF(1, 1) = static_cast<std::int32_t>(peaks.size());
+    run.Reflections.NREF(1, 1) = static_cast<std::int32_t>(peaks.size());
     for (std::size_t k = 0; k < peaks.size(); ++k) {
       const int i = static_cast<int>(k) + 1;
-      run.Store.IREFS(i, 1) = Pack(1, 0, i, 1, 1);
-      run.Store.REFS(i, Refl_Col::Fwhm, 1) = Fwhm;
-      run.Store.REFS(i, Refl_Col::Position, 1) = peaks[k].Pos;
-      run.Store.REFS(i, Refl_Col::Geometric_Factor, 1) = Lp;
-      run.Store.REFS(i, Refl_Col::D_Spacing, 1) = 2.0f;
-      run.Store.FF(i, 1) = peaks[k].F2;
-      run.Store.CORR(i, 1) = 1.0f;
-      run.Store.MLT(i, 1) = 6;
+      run.Reflections.IREFS(i, 1) = Pack(1, 0, i, 1, 1);
+      run.Reflections.REFS(i, Refl_Col::Fwhm, 1) = Fwhm;
+      run.Reflections.REFS(i, Refl_Col::Position, 1) = peaks[k].Pos;
+      run.Reflections.REFS(i, Refl_Col::Geometric_Factor, 1) = Lp;
+      run.Reflections.REFS(i, Refl_Col::D_Spacing, 1) = 2.0f;
+      run.Reflections.FF(i, 1) = peaks[k].F2;
+      run.Reflections.CORR(i, 1) = 1.0f;
+      run.Reflections.MLT(i, 1) = 6;
     }
     float ymax = 0.0f;
     for (int j = 1; j <= Npts; ++j) {
@@ -111,15 +111,15 @@ class Final_Output : public results_test::Store_Test {
         calc += c;
         obs += p.Alpha * c;
       }
-      run.Store.TXV(j, 1) = static_cast<float>(x);
-      run.Store.BK(j, 1) = Bkg;
-      run.Store.YC(j, 1) = static_cast<float>(Bkg + calc);
-      run.Store.Y(j, 1) = static_cast<float>(Bkg + obs);
-      run.Store.VAR(j, 1) = run.Store.Y(j, 1);
-      run.Store.KR(j, 1) = 1 + std::int64_t{run.Store.MaxREFLX} * 2;
-      ymax = std::max(ymax, run.Store.Y(j, 1));
+      run.Patterns.TXV(j, 1) = static_cast<float>(x);
+      run.Patterns.BK(j, 1) = Bkg;
+      run.Patterns.YC(j, 1) = static_cast<float>(Bkg + calc);
+      run.Patterns.Y(j, 1) = static_cast<float>(Bkg + obs);
+      run.Patterns.VAR(j, 1) = run.Patterns.Y(j, 1);
+      run.Profile_Work.KR(j, 1) = 1 + std::int64_t{run.Limits.MaxREFLX} * 2;
+      ymax = std::max(ymax, run.Patterns.Y(j, 1));
     }
-    run.Store.Pattern_Data_Set(1).Items.YMAX = ymax;
+    run.Model.Pattern_Data_Set(1).Items.YMAX = ymax;
   }
   /// The partition of the observed profile computed here in double precision from the
   /// stored points (the calculated part is what the stored YC keeps above the background, so
@@ -130,21 +130,21 @@ class Final_Output : public results_test::Store_Test {
   };
   std::vector<Expected> Expected_Partition(const std::vector<Peak>& peaks) {
     std::vector<Expected> out;
-    const double threshold = 1.0e-6 * run.Store.Pattern_Data_Set(1).Items.YMAX;
+    const double threshold = 1.0e-6 * run.Model.Pattern_Data_Set(1).Items.YMAX;
     for (const auto& p : peaks) {
       const double i0 = Lp * Scale * p.F2;
       double S = 0, V = 0, C = 0;
       for (int j = 1; j <= Npts; ++j) {
-        const double x = run.Store.TXV(j, 1);
+        const double x = run.Patterns.TXV(j, 1);
         if (std::fabs(x - p.Pos) > 6.0 * Fwhm) continue;
-        const double calc = static_cast<double>(run.Store.YC(j, 1)) - Bkg, obs = static_cast<double>(run.Store.Y(j, 1)) - Bkg;
+        const double calc = static_cast<double>(run.Patterns.YC(j, 1)) - Bkg, obs = static_cast<double>(run.Patterns.Y(j, 1)) - Bkg;
         const double w = Gauss(x - p.Pos, Fwhm) * Step;
         if (std::fabs(calc) >= threshold && calc != 0.0) {
           S += w * obs / calc;
-          V += (w / calc) * (w / calc) * run.Store.VAR(j, 1);
+          V += (w / calc) * (w / calc) * run.Patterns.VAR(j, 1);
         } else {
           S += w * obs;
-          V += w * w * run.Store.VAR(j, 1);
+          V += w * w * run.Patterns.VAR(j, 1);
         }
         C += w;
       }
@@ -167,7 +167,7 @@ TEST_F(Final_Output, PartitionGivesTheObservedIntensityOfAnIsolatedPeak) {
   // Fo = sqrt(Iobs / (L Scale)), Fc likewise.
   EXPECT_NEAR(s.Sum_Fobs, std::sqrt(1.3 * 100.0), 0.02);
   EXPECT_NEAR(s.Sum_dF, std::sqrt(1.3 * 100.0) - 10.0, 0.02);
-  FINAL_PHASE_RFACTORS(run, 1, 1, s);
+  FINAL_PHASE_RFACTORS(run.Model, run.Cycle, run.Messages, run.Final_Output, 1, 1, s);
   EXPECT_NEAR(run.Final_Output.FINAL_RBRAGG(1, 1), 100.0 * 0.3 / 1.3, 0.01);
   EXPECT_FLOAT_EQ(run.Cycle.RBRAGG_CURRENT(1, 1), run.Final_Output.FINAL_RBRAGG(1, 1));
   EXPECT_NEAR(run.Final_Output.FINAL_RF(1, 1), 100.0 * (std::sqrt(130.0) - 10.0) / std::sqrt(130.0), 0.01);
@@ -183,11 +183,11 @@ TEST_F(Final_Output, EveryProfileShapeIntegratesToItsCoverageAndKeepsTheObserved
                                 {7, 0.0f, 0.4f, 0.96},  {11, 0.3f, 0.0f, 0.97}};
   for (const auto& c : cases) {
     Pattern({{13.0f, 100.0f, 1.3f}}, Lorentz);
-    run.Store.Pattern_Data_Set(1).Items.Npr = Shape_Of(c.npr);
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value = c.eta0;
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Etar0, 1).Value = c.eta0;
-    run.Store.GAM(1, 1) = c.gam;
-    run.Store.HALFL(1, 1) = Fwhm;  // right-side width of the split pseudo-Voigt
+    run.Model.Pattern_Data_Set(1).Items.Npr = Shape_Of(c.npr);
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Shape1, 1).Value = c.eta0;
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Etar0, 1).Value = c.eta0;
+    run.Profile_Work.GAM(1, 1) = c.gam;
+    run.Profile_Work.HALFL(1, 1) = Fwhm;  // right-side width of the split pseudo-Voigt
     const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
     ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     const double icalc = s.Sum_Iobs - s.Sum_dI, icalc0 = Lp * Scale * 100.0;
@@ -200,7 +200,7 @@ TEST_F(Final_Output, EveryProfileShapeIntegratesToItsCoverageAndKeepsTheObserved
 TEST_F(Final_Output, PartitionOfOverlappingPeaksAgreesWithAnIndependentSum) {
   const std::vector<Peak> peaks{{12.00f, 100.0f, 1.5f}, {12.08f, 60.0f, 0.7f}, {15.0f, 30.0f, 1.1f}};
   Pattern(peaks);
-  run.Store.Pattern_Data_Set(1).Items.Hkl = Reflection_File::Intensities;
+  run.Model.Pattern_Data_Set(1).Items.Hkl = Reflection_File::Intensities;
   OPEN_FILE_BY_CODE(run, 8, 1, 0);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
@@ -260,7 +260,7 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
     return std::pair{sums, rows};
   };
   Pattern(peaks);
-  run.Store.Pattern_Data_Set(1).Items.Hkl = Reflection_File::Intensities;
+  run.Model.Pattern_Data_Set(1).Items.Hkl = Reflection_File::Intensities;
   const auto [sums_2t, rows_2t] = pass();
   ASSERT_EQ(rows_2t.size(), peaks.size());
 
@@ -274,19 +274,19 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
     const auto convert = [&](double two_theta) { return u.factor * std::sin(two_theta * M_PI / 360.0); };
     const auto slope = [&](double two_theta) { return u.factor * std::cos(two_theta * M_PI / 360.0) * M_PI / 360.0; };
     Pattern(peaks);
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Hkl = Reflection_File::Intensities;
     it.Uni = static_cast<X_Unit>(u.uni);
     it.CONST_STEP = 0;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = u.zero;
-    for (int j = 1; j <= Npts; ++j) run.Store.TXV(j, 1) = static_cast<float>(convert(run.Store.TXV(j, 1)) + u.zero);
-    it.Thmin = run.Store.TXV(1, 1);
-    it.Thmax = run.Store.TXV(Npts, 1);
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = u.zero;
+    for (int j = 1; j <= Npts; ++j) run.Patterns.TXV(j, 1) = static_cast<float>(convert(run.Patterns.TXV(j, 1)) + u.zero);
+    it.Thmin = run.Patterns.TXV(1, 1);
+    it.Thmax = run.Patterns.TXV(Npts, 1);
     it.Step = (it.Thmax - it.Thmin) / (Npts - 1);
     for (std::size_t k = 0; k < peaks.size(); ++k) {
       const int i = static_cast<int>(k) + 1;
-      run.Store.REFS(i, Refl_Col::Fwhm, 1) = static_cast<float>(Fwhm * slope(peaks[k].Pos));
-      run.Store.REFS(i, Refl_Col::Position, 1) = static_cast<float>(convert(peaks[k].Pos));
+      run.Reflections.REFS(i, Refl_Col::Fwhm, 1) = static_cast<float>(Fwhm * slope(peaks[k].Pos));
+      run.Reflections.REFS(i, Refl_Col::Position, 1) = static_cast<float>(convert(peaks[k].Pos));
     }
     const auto [sums, rows] = pass();
     ASSERT_EQ(rows.size(), peaks.size());
@@ -294,7 +294,7 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
       const Row &a = rows[k], &b = rows_2t[k];
       EXPECT_EQ(a.l, b.l);
       EXPECT_NEAR(a.t, convert(peaks[k].Pos), 1e-3) << k;  // the uncorrected position, in the unit
-      EXPECT_NEAR(a.fw, run.Store.REFS(static_cast<int>(k) + 1, Refl_Col::Fwhm, 1), 1e-6) << k;
+      EXPECT_NEAR(a.fw, run.Reflections.REFS(static_cast<int>(k) + 1, Refl_Col::Fwhm, 1), 1e-6) << k;
       EXPECT_NEAR(a.iobs, b.iobs, 2e-3 * b.iobs) << k;
       EXPECT_NEAR(a.icalc, b.icalc, 2e-3 * b.icalc) << k;
     }
@@ -302,7 +302,7 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
     EXPECT_NEAR(sums.Sum_Iobs, sums_2t.Sum_Iobs, 2e-3 * sums_2t.Sum_Iobs);
     EXPECT_NEAR(sums.Sum_Fobs, sums_2t.Sum_Fobs, 1e-3 * sums_2t.Sum_Fobs);
     EXPECT_NEAR(sums.Sum_Chi2, sums_2t.Sum_Chi2, 1e-2 * sums_2t.Sum_Chi2);
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.0f;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.0f;
   }
 }
 
@@ -320,12 +320,12 @@ TEST_F(Final_Output, SkippedAndUncoveredReflections) {
                                 {"no usable point", 13.0f, false, true, 1, 1e-8}};
   for (const auto& c : cases) {
     Pattern({{c.pos, 100.0f, 1.0f}});
-    auto& d = run.Store.Pattern_Data_Set(1);
+    auto& d = run.Model.Pattern_Data_Set(1);
     d.Items.Nex = c.excluded ? 1 : 0;
     d.Excluded_Low[0] = 12.5f;
     d.Excluded_High[0] = 13.5f;
     if (c.no_points)
-      for (int j = 1; j <= Npts; ++j) run.Store.KR(j, 1) = j % 2 == 0 ? 0 : run.Store.MaxREFLX;
+      for (int j = 1; j <= Npts; ++j) run.Profile_Work.KR(j, 1) = j % 2 == 0 ? 0 : run.Limits.MaxREFLX;
     const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
     EXPECT_EQ(s.Count, c.count) << c.what;
     if (c.count == 0) {
@@ -341,8 +341,8 @@ TEST_F(Final_Output, ListingHeaderBeforeEverySixtiethRowAndCategoryTwoSkipped) {
   std::vector<Peak> peaks;
   for (int k = 0; k < 152; ++k) peaks.push_back({11.0f + 0.04f * k, 10.0f, 1.0f});
   Pattern(peaks);
-  run.Store.IREFS(151, 1) = Pack(1, 0, 151, 2, 1);  // category 2: neither counted nor listed with Ioc 1
-  run.Store.IREFS(152, 1) = Pack(1, 0, 152, 2, 1);
+  run.Reflections.IREFS(151, 1) = Pack(1, 0, 151, 2, 1);  // category 2: neither counted nor listed with Ioc 1
+  run.Reflections.IREFS(152, 1) = Pack(1, 0, 152, 2, 1);
   const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
   EXPECT_EQ(s.Count, 150);
   const auto lines = Out_Lines();
@@ -359,12 +359,12 @@ TEST_F(Final_Output, ListingHeaderBeforeEverySixtiethRowAndCategoryTwoSkipped) {
 
 TEST_F(Final_Output, FourierAndShortReflectionRecords) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.Fou = Fourier_Output::Coefficients;
   it.Hkl = Reflection_File::Squared_Factors_Short;
-  run.Store.ASFA(1, 1) = 6.0f;
-  run.Store.BSFA(1, 1) = 8.0f;
-  run.Store.FHASEN(1, 1) = 0.9273f;
+  run.Reflections.ASFA(1, 1) = 6.0f;
+  run.Reflections.BSFA(1, 1) = 8.0f;
+  run.Reflections.FHASEN(1, 1) = 0.9273f;
   OPEN_FILE_BY_CODE(run, 7, 1, 0);
   OPEN_FILE_BY_CODE(run, 8, 1, 0);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -387,7 +387,7 @@ TEST_F(Final_Output, FourierAndShortReflectionRecords) {
 
 TEST_F(Final_Output, CalculatedPatternsTakeTheCalculatedIntensities) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutron_Calculation;
+  run.Model.Pattern_Data_Set(1).Items.Job = Data_Job::Neutron_Calculation;
   const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
   EXPECT_EQ(s.Sum_Iobs, 1.0f);
   EXPECT_EQ(s.Sum_Fobs, 1.0f);
@@ -400,17 +400,17 @@ TEST_F(Final_Output, CalculatedPatternsTakeTheCalculatedIntensities) {
 // ----------------------------------------------------------------------------
 
 TEST_F(Final_Output, WeightFractionsAgainstAHandComputation) {
-  run.Store.NPHASE = 3;
+  run.Model.NPHASE = 3;
   // Phase 1: S = 2, V = 100, ATZ 100, Brind 1, var(S) = 0.04, var(V) = 1.
-  run.Store.CELL_VOL(1, 1) = {100.0f, 1.0f, 0.04f};
+  run.Cycle_Setup.CELL_VOL(1, 1) = {100.0f, 1.0f, 0.04f};
   // Phase 2: S = 1, V = 50, ATZ 300, Brind 0 (taken as 1), var(S) = 0.01, var(V) = 0.25.
-  run.Store.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 1.0f;
-  run.Store.CELL_VOL(2, 1) = {50.0f, 0.25f, 0.01f};
-  run.Store.Phase_Data_Set(2).Items.ATZ = 300.0f;
-  run.Store.Phase_Pattern_Data(2, 1).Items.Brind = 0.0f;
+  run.Model.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 1.0f;
+  run.Cycle_Setup.CELL_VOL(2, 1) = {50.0f, 0.25f, 0.01f};
+  run.Model.Phase_Data_Set(2).Items.ATZ = 300.0f;
+  run.Model.Phase_Pattern_Data(2, 1).Items.Brind = 0.0f;
   // Phase 3: magnetic only.
-  run.Store.Phase_Data_Set(3).Items.Jbt = Kind_Of(-1);
-  const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run, 1);
+  run.Model.Phase_Data_Set(3).Items.Jbt = Kind_Of(-1);
+  const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run.Model, run.Cycle_Setup, run.Final_Output, 1);
   const double w1 = 2 * 100 * 100, w2 = 1 * 50 * 300;
   const double v1 = 0.04 / 4 + 1.0 / 1e4, v2 = 0.01 / 1 + 0.25 / 2500;
   const double t = w1 + w2, q = w1 * w1 * v1 + w2 * w2 * v2;
@@ -419,22 +419,22 @@ TEST_F(Final_Output, WeightFractionsAgainstAHandComputation) {
   EXPECT_NEAR(w.Sigma[0], 100 * w1 / t * std::sqrt(v1 + q / (t * t)), 1e-4);
   EXPECT_NEAR(w.Sigma[1], 100 * w2 / t * std::sqrt(v2 + q / (t * t)), 1e-4);
   EXPECT_EQ(w.Fraction[2], 0.0f);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(2, 1).Items.Brind, 1.0f);
+  EXPECT_EQ(run.Model.Phase_Pattern_Data(2, 1).Items.Brind, 1.0f);
 }
 
 TEST_F(Final_Output, WeightFractionsOfEqualPhasesAndOfAPhaseWithoutScaleOrVolume) {
-  run.Store.NPHASE = 3;
-  run.Store.Phase_Data_Set(3).Items.Jbt = Kind_Of(5);  // magnetic only
-  Weight_Fractions_Type w = WEIGHT_FRACTIONS(run, 1);
+  run.Model.NPHASE = 3;
+  run.Model.Phase_Data_Set(3).Items.Jbt = Kind_Of(5);  // magnetic only
+  Weight_Fractions_Type w = WEIGHT_FRACTIONS(run.Model, run.Cycle_Setup, run.Final_Output, 1);
   EXPECT_NEAR(w.Fraction[0], 50.0f, 1e-5);
   EXPECT_NEAR(w.Fraction[1], 50.0f, 1e-5);
   EXPECT_EQ(w.Fraction[2], 0.0f);
   // A zero scale or a zero volume with variances given: weight 0 and a finite deviation.
   for (int kind = 0; kind < 2; ++kind) {
-    run.Store.CELL_VOL(2, 1) = {kind == 0 ? 100.0f : 0.0f, 1.0f, 0.04f};
-    run.Store.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = kind == 0 ? 0.0f : Scale;
-    run.Store.CELL_VOL(1, 1) = {100.0f, 1.0f, 0.04f};
-    w = WEIGHT_FRACTIONS(run, 1);
+    run.Cycle_Setup.CELL_VOL(2, 1) = {kind == 0 ? 100.0f : 0.0f, 1.0f, 0.04f};
+    run.Model.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = kind == 0 ? 0.0f : Scale;
+    run.Cycle_Setup.CELL_VOL(1, 1) = {100.0f, 1.0f, 0.04f};
+    w = WEIGHT_FRACTIONS(run.Model, run.Cycle_Setup, run.Final_Output, 1);
     EXPECT_NEAR(w.Fraction[0], 100.0f, 1e-4) << kind;
     EXPECT_EQ(w.Fraction[1], 0.0f) << kind;
     EXPECT_TRUE(std::isfinite(w.Sigma[0]) && std::isfinite(w.Sigma[1])) << kind;
@@ -443,22 +443,22 @@ TEST_F(Final_Output, WeightFractionsOfEqualPhasesAndOfAPhaseWithoutScaleOrVolume
 }
 
 TEST_F(Final_Output, CorrelationsAboveFiftyPercentFromAKnownCovariance) {
-  run.Store.RUN_ITEMS.Mat = 1;
+  run.Model.RUN_ITEMS.Mat = 1;
   const char* names[] = {"Scale", "Cell_a", "Biso", "Occ"};
-  run.Store.NPAR_REFINED = 4;
+  run.Model.NPAR_REFINED = 4;
   for (int i = 1; i <= 4; ++i) {
-    run.Store.NAMPAR(i).Set(names[i - 1]);
-    run.Store.RJAC(i, i) = static_cast<float>(i * i);  // sigma_i = i
+    run.Lsq.NAMPAR(i).Set(names[i - 1]);
+    run.Lsq.RJAC(i, i) = static_cast<float>(i * i);  // sigma_i = i
   }
-  BUILD_REFINED_SET(run);
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   // Correlations 0.6 (1,2), -0.9 (1,3), 0.2 (2,3), 0.5051 (1,4), 0.5049 (2,4), 0.0 (3,4):
   // 50.51 % rounds to 51 and is listed, 50.49 % rounds to 50 and is not.
-  run.Store.RJAC(1, 2) = 0.6f * 1 * 2;
-  run.Store.RJAC(1, 3) = -0.9f * 1 * 3;
-  run.Store.RJAC(2, 3) = 0.2f * 2 * 3;
-  run.Store.RJAC(1, 4) = 0.5051f * 1 * 4;
-  run.Store.RJAC(2, 4) = 0.5049f * 2 * 4;
-  LIST_CORRELATIONS(run);
+  run.Lsq.RJAC(1, 2) = 0.6f * 1 * 2;
+  run.Lsq.RJAC(1, 3) = -0.9f * 1 * 3;
+  run.Lsq.RJAC(2, 3) = 0.2f * 2 * 3;
+  run.Lsq.RJAC(1, 4) = 0.5051f * 1 * 4;
+  run.Lsq.RJAC(2, 4) = 0.5049f * 2 * 4;
+  LIST_CORRELATIONS(run.Limits, run.Model, run.Lsq, run.Codes);
   std::vector<std::string> listed;
   for (const auto& l : Out_Lines())
     if (l.rfind(" -> Correlation", 0) == 0) listed.push_back(l);
@@ -470,17 +470,17 @@ TEST_F(Final_Output, CorrelationsAboveFiftyPercentFromAKnownCovariance) {
 }
 
 TEST_F(Final_Output, OneRefinedParameterListsNoCorrelationsAndMatThreeListsTheMatrix) {
-  run.Store.RUN_ITEMS.Mat = 1;
-  run.Store.NPAR_REFINED = 1;
-  run.Store.RJAC(1, 1) = 1.0f;
-  LIST_CORRELATIONS(run);
-  run.Store.NPAR_REFINED = 2;
-  run.Store.RUN_ITEMS.Mat = 3;
-  run.Store.RJAC(2, 2) = 4.0f;
-  run.Store.RJAC(1, 2) = run.Store.RJAC(2, 1) = 0.5f;
-  run.Store.VX(1) = 0.25f;
-  run.Store.VX(2) = -0.5f;
-  LIST_CORRELATIONS(run);
+  run.Model.RUN_ITEMS.Mat = 1;
+  run.Model.NPAR_REFINED = 1;
+  run.Lsq.RJAC(1, 1) = 1.0f;
+  LIST_CORRELATIONS(run.Limits, run.Model, run.Lsq, run.Codes);
+  run.Model.NPAR_REFINED = 2;
+  run.Model.RUN_ITEMS.Mat = 3;
+  run.Lsq.RJAC(2, 2) = 4.0f;
+  run.Lsq.RJAC(1, 2) = run.Lsq.RJAC(2, 1) = 0.5f;
+  run.Lsq.VX(1) = 0.25f;
+  run.Lsq.VX(2) = -0.5f;
+  LIST_CORRELATIONS(run.Limits, run.Model, run.Lsq, run.Codes);
   const auto lines = Out_Lines();
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[1], " ==> Inverse of the LSQ matrix and final list of shifts:");
@@ -490,13 +490,13 @@ TEST_F(Final_Output, OneRefinedParameterListsNoCorrelationsAndMatThreeListsTheMa
 }
 
 TEST_F(Final_Output, BraggBlockAndRecordsWithTwoDigitPhases) {
-  run.Store.NPHASE = 11;
+  run.Model.NPHASE = 11;
   Open(2, "run.rpa");
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
-  run.Store.Phase_Pattern_Data(2, 1).Items.Irf = Reflection_List::Integrated;  // integrated intensities: no line
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
+  run.Model.Phase_Pattern_Data(2, 1).Items.Irf = Reflection_List::Integrated;  // integrated intensities: no line
   for (int g = 1; g <= 11; ++g) run.Final_Output.FINAL_RBRAGG(g, 1) = 1.5f * g;
-  const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run, 1);
-  LIST_BRAGG_BLOCK(run, 1, w);
+  const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run.Model, run.Cycle_Setup, run.Final_Output, 1);
+  LIST_BRAGG_BLOCK(run.Model, run.Cycle_Setup, run.Cycle, run.Final_Output, 1, w);
   const std::string out = Out(), sum = Sum();
   EXPECT_NE(out.find("     BRAGG R-Factors and weight fractions for Pattern #  1"), std::string::npos);
   EXPECT_EQ(out.find(" => Phase:  2 "), std::string::npos);
@@ -512,14 +512,14 @@ TEST_F(Final_Output, BraggBlockAndRecordsWithTwoDigitPhases) {
 }
 
 TEST_F(Final_Output, ParameterListHeaderByJobMode) {
-  run.Store.NPAR_REFINED = 1;
-  run.Store.NAMPAR(1).Set("Scale_ph1_pat1");
-  BUILD_REFINED_SET(run);
-  run.Store.VALX(1) = 1.25f;
-  run.Store.SVALX(1) = 0.01f;
+  run.Model.NPAR_REFINED = 1;
+  run.Lsq.NAMPAR(1).Set("Scale_ph1_pat1");
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
+  run.Lsq.VALX(1) = 1.25f;
+  run.Lsq.SVALX(1) = 0.01f;
   for (int cry : {3, -3}) {
-    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(cry);
-    LIST_FINAL_PARAMETERS(run);
+    run.Model.RUN_ITEMS.Cry = static_cast<Run_Job>(cry);
+    LIST_FINAL_PARAMETERS(run.Limits, run.Model, run.Lsq, run.Codes);
   }
   const std::string out = Out();
   EXPECT_NE(out.find(" SYMBOLIC NAMES AND AVERAGE VALUES AND SIGMA OF PARAMETERS USED IN SIMULATED ANNEALING:"),
@@ -534,14 +534,14 @@ TEST_F(Final_Output, ParameterListHeaderByJobMode) {
 // ----------------------------------------------------------------------------
 
 TEST_F(Final_Output, BackgroundDifferenceAndZeroCorrectedFiles) {
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.NPTS = 12;
   for (int j = 1; j <= 12; ++j) {
-    run.Store.TXV(j, 1) = Thmin + Step * (j - 1);
-    run.Store.BK(j, 1) = j == 1 ? 12.5f : j == 2 ? -12.5f : 10.0f;
-    run.Store.YC(j, 1) = 5.0f;
-    run.Store.Y(j, 1) = 20.0f;
-    run.Store.VAR(j, 1) = 16.0f;
+    run.Patterns.TXV(j, 1) = Thmin + Step * (j - 1);
+    run.Patterns.BK(j, 1) = j == 1 ? 12.5f : j == 2 ? -12.5f : 10.0f;
+    run.Patterns.YC(j, 1) = 5.0f;
+    run.Patterns.Y(j, 1) = 20.0f;
+    run.Patterns.VAR(j, 1) = 16.0f;
   }
   const std::string bac = (dir_ / "run.bac").string();
   it.Ppl = ks::Plot_Output::Background_File;
@@ -555,7 +555,7 @@ TEST_F(Final_Output, BackgroundDifferenceAndZeroCorrectedFiles) {
   WRITE_BACKGROUND_FILE(run, 1);
   lines = Lines_Of(Read_File(bac));
   ASSERT_EQ(lines.size(), 3u);  // rewritten from its start
-  EXPECT_NE(lines[0].find("  Difference of: " + run.Store.JOB_CODE), std::string::npos);
+  EXPECT_NE(lines[0].find("  Difference of: " + run.Model.JOB_CODE), std::string::npos);
   EXPECT_EQ(lines[1].substr(0, 24), "       3      28       5");
   it.Ppl = ks::Plot_Output::Difference_Plus_Background;
   WRITE_BACKGROUND_FILE(run, 1);
@@ -569,12 +569,12 @@ TEST_F(Final_Output, BackgroundFileCountsAreTheLibrarysNearestIntegers) {
   // Halves away from zero, not-a-number as 0 and counts beyond the 32-bit range saturated
   // (written as asterisks by I8), one point each.
   const std::vector<float> background = {2.5f, -2.5f, -0.5f, std::nanf(""), 3.0e12f, -3.0e12f, 7.49f};
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.NPTS = static_cast<std::int32_t>(background.size());
   it.Ppl = ks::Plot_Output::Background_File;
   std::vector<std::int32_t> expected;
   for (std::size_t j = 0; j < background.size(); ++j) {
-    run.Store.BK(static_cast<int>(j) + 1, 1) = background[j];
+    run.Patterns.BK(static_cast<int>(j) + 1, 1) = background[j];
     expected.push_back(orvl::Nint(background[j]));
   }
   WRITE_BACKGROUND_FILE(run, 1);
@@ -586,24 +586,24 @@ TEST_F(Final_Output, BackgroundFileCountsAreTheLibrarysNearestIntegers) {
 }
 
 TEST_F(Final_Output, SimulatedPatternOnlyForCalculationsWithDum) {
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.NPTS = 20;
   it.Job = Data_Job::X_Ray_Calculation;
-  for (int j = 1; j <= 20; ++j) run.Store.Y(j, 1) = j % 5 == 0 ? 0.0f : 1000.0f;
-  run.Store.RUN_ITEMS.Dum = 0;
+  for (int j = 1; j <= 20; ++j) run.Patterns.Y(j, 1) = j % 5 == 0 ? 0.0f : 1000.0f;
+  run.Model.RUN_ITEMS.Dum = 0;
   WRITE_SIMULATED_PATTERN(run, 1);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run.sim"));
-  EXPECT_EQ(run.Store.Y(1, 1), 1000.0f);
-  run.Store.RUN_ITEMS.Dum = 1;
+  EXPECT_EQ(run.Patterns.Y(1, 1), 1000.0f);
+  run.Model.RUN_ITEMS.Dum = 1;
   WRITE_SIMULATED_PATTERN(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto lines = Lines_Of(Read_File(dir_ / "run.sim"));
   ASSERT_EQ(lines.size(), 4u);  // header and 20 counts eight a record
   EXPECT_NE(lines[0].find("  Two reflections"), std::string::npos);
   for (int j = 1; j <= 20; ++j) {
-    if (j % 5 == 0) EXPECT_EQ(run.Store.Y(j, 1), 0.0f);
-    else EXPECT_NEAR(run.Store.Y(j, 1), 1000.0f, 200.0f);
-    EXPECT_EQ(run.Store.Y(j, 1), std::round(run.Store.Y(j, 1)));
+    if (j % 5 == 0) EXPECT_EQ(run.Patterns.Y(j, 1), 0.0f);
+    else EXPECT_NEAR(run.Patterns.Y(j, 1), 1000.0f, 200.0f);
+    EXPECT_EQ(run.Patterns.Y(j, 1), std::round(run.Patterns.Y(j, 1)));
   }
 }
 
@@ -614,12 +614,12 @@ TEST_F(Final_Output, SimulatedPatternOnlyForCalculationsWithDum) {
 TEST_F(Final_Output, WholeRunAddsTheBackgroundAndListsThePhase) {
   Pattern({{13.0f, 100.0f, 1.2f}});
   // EXPUT adds the background itself: start from the Bragg part alone.
-  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-  run.Store.RUN_ITEMS.Pcr = 0;
-  run.Store.NPAR_REFINED = 0;
+  for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
+  run.Model.RUN_ITEMS.Pcr = 0;
+  run.Model.NPAR_REFINED = 0;
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  EXPECT_NEAR(run.Store.YC(200, 1) - run.Store.Y(200, 1), (run.Store.YC(200, 1) - Bkg) * (1 - 1.2), 0.5);
+  EXPECT_NEAR(run.Patterns.YC(200, 1) - run.Patterns.Y(200, 1), (run.Patterns.YC(200, 1) - Bkg) * (1 - 1.2), 0.5);
   EXPECT_FLOAT_EQ(run.Final_Output.PLOT_YMIN(1), Bkg);
   const std::string out = Out();
   EXPECT_NE(out.find(" Pattern#  1 Phase No.:   1 Phase name: Phase 1"), std::string::npos);
@@ -630,20 +630,20 @@ TEST_F(Final_Output, WholeRunAddsTheBackgroundAndListsThePhase) {
 
 TEST_F(Final_Output, RefinedRunEndsWithTheAnalysisAndTheCellMass) {
   Pattern({{13.0f, 100.0f, 1.2f}});
-  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-  run.Store.RUN_ITEMS.Pcr = 0;
-  run.Store.NPAR_REFINED = 1;
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 1;
-  run.Store.Pattern_Data_Set(1).Items.Ana = Refinement_Analysis::At_End;
-  orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
-  run.Store.Phase_Data_Set(2).Items.Jbt = Kind_Of(2);  // not a phase whose mass is worked out
-  run.Store.NATM(1) = 1;
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 1.0f / 48;
-  run.Store.Atom_Data_Set(1).Typ = "FE";
+  for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
+  run.Model.RUN_ITEMS.Pcr = 0;
+  run.Model.NPAR_REFINED = 1;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 1;
+  run.Model.Pattern_Data_Set(1).Items.Ana = Refinement_Analysis::At_End;
+  orvl::Set_SpaceGroup("P m -3 m", run.Model.Phase_Data_Set(1).Space_Group);
+  run.Model.Phase_Data_Set(2).Items.Jbt = Kind_Of(2);  // not a phase whose mass is worked out
+  run.Model.NATM(1) = 1;
+  run.Model.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 1.0f / 48;
+  run.Model.Atom_Data_Set(1).Typ = "FE";
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  EXPECT_NEAR(run.Store.Phase_Data_Set(1).Items.ATZ, 55.847f, 0.01f);  // one Fe atom at the origin of the cell
-  EXPECT_EQ(run.Store.Phase_Data_Set(2).Items.ATZ, 100.0f);
+  EXPECT_NEAR(run.Model.Phase_Data_Set(1).Items.ATZ, 55.847f, 0.01f);  // one Fe atom at the origin of the cell
+  EXPECT_EQ(run.Model.Phase_Data_Set(2).Items.ATZ, 100.0f);
   const std::string sum = Sum();
   EXPECT_NE(sum.find("       -    ANALYSIS OF THE REFINEMENT FOR PATTERN #  1   -"), std::string::npos);
   EXPECT_NE(sum.find(" =>             Number of global  refined parameters:      1"), std::string::npos);
@@ -652,13 +652,13 @@ TEST_F(Final_Output, RefinedRunEndsWithTheAnalysisAndTheCellMass) {
 TEST_F(Final_Output, PureCalculationTakesTheCalculatedPatternAndJobFourKeepsItsData) {
   for (int job : {3, 4}) {
     Pattern({{13.0f, 100.0f, 1.2f}});
-    for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-    const float y200 = run.Store.Y(200, 1);
-    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(job);
+    for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
+    const float y200 = run.Patterns.Y(200, 1);
+    run.Model.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(job);
     EXPUT(run, 16);
     ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-    if (job == 3) EXPECT_EQ(run.Store.Y(200, 1), run.Store.YC(200, 1));
-    else EXPECT_EQ(run.Store.Y(200, 1), y200);
+    if (job == 3) EXPECT_EQ(run.Patterns.Y(200, 1), run.Patterns.YC(200, 1));
+    else EXPECT_EQ(run.Patterns.Y(200, 1), y200);
   }
 }
 
@@ -675,10 +675,10 @@ TEST_F(Final_Output, ListingEndsWithTheTableOfDimensions) {
 
 TEST_F(Final_Output, APhaseInAMagneticSpaceGroupGetsItsVestaAndMagneticCifFiles) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  auto& it = run.Store.Phase_Data_Set(1).Items;
+  auto& it = run.Model.Phase_Data_Set(1).Items;
   it.Jbt = Kind_Of(10);
   it.Isy = Symmetry_Input::Magnetic_Group;
-  auto& g = run.Store.Phase_Data_Set(1).Magnetic_Group.Group;
+  auto& g = run.Model.Phase_Data_Set(1).Magnetic_Group.Group;
   g.BNS_Number = "2.4";
   g.BNS_Symbol = "P-1";
   g.Sym_Op_Texts = {"x,y,z", "-x,-y,-z"};
@@ -698,8 +698,8 @@ TEST_F(Final_Output, APhaseInAMagneticSpaceGroupGetsItsVestaAndMagneticCifFiles)
 
 TEST_F(Final_Output, APhaseWithMagneticDomainsGetsOneViewerFilePerDomain) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  run.Store.Phase_Data_Set(1).Items.Magdom_Set = 1;
-  auto& rec = run.Store.MAGDOM_PARAMS(1);
+  run.Model.Phase_Data_Set(1).Items.Magdom_Set = 1;
+  auto& rec = run.Model.MAGDOM_PARAMS(1);
   rec = Magdom_Record_Type{};
   rec.N_Domains = 2;
   rec.Crystallographic = true;
@@ -730,14 +730,14 @@ TEST_F(Final_Output, WorseFitGoesToTheNewFileWithItsWarnings) {
   };
   for (const Case& c : {Case{100.0f, 130.0f, 2}, Case{100.0f, 119.0f, 1}}) {
     Pattern({{13.0f, 100.0f, 1.0f}});
-    for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+    for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
     Clear_Read_State(ks::test::Test_Run().Read);
-    run.Store.RUN_ITEMS.Pcr = 1;
-    run.Store.RUN_ITEMS.PREVIOUS_CHI2 = c.previous;
+    run.Model.RUN_ITEMS.Pcr = 1;
+    run.Model.RUN_ITEMS.PREVIOUS_CHI2 = c.previous;
     run.Cycle.GLOBAL_CHI2 = c.final_chi2;
     EXPUT(run, 16);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-    EXPECT_EQ(run.Store.RUN_ITEMS.Pcr, c.pcr_after) << c.final_chi2;
+    EXPECT_EQ(run.Model.RUN_ITEMS.Pcr, c.pcr_after) << c.final_chi2;
     orvl::Flush_Unit(34);
     const std::string log = Read_File(dir_ / "run.log");
     // The warnings are written once, by the worse fit (the log keeps both runs).
@@ -754,16 +754,16 @@ TEST_F(Final_Output, WorseFitGoesToTheNewFileWithItsWarnings) {
 
 TEST_F(Final_Output, IntegratedJobModesEndThePassAfterTheFirstRefinedPattern) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-  run.Store.Pattern_Data_Set(1).Items.Prf = Profile_File::Standard;
-  run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
+  for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
+  run.Model.Pattern_Data_Set(1).Items.Prf = Profile_File::Standard;
+  run.Model.RUN_ITEMS.Cry = Run_Job::Integrated;
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run.prf"));
   EXPECT_NE(Out().find(" Pattern#  1 Phase No.:   1"), std::string::npos);
-  run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
+  run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
   Pattern({{13.0f, 100.0f, 1.0f}});
-  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+  for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
   Open(7, "run.out");
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -778,11 +778,11 @@ namespace {
 
 TEST_F(Final_Output, ProfileMatchingPhaseWritesItsReflectionFileAndTheSavedIntensities) {
   Pattern({{13.0f, 100.0f, 1.0f}, {25.0f, 80.0f, 1.0f}});  // the second lies beyond Thmax
-  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
-  run.Store.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
-  run.Store.Pattern_Data_Set(1).Items.NUMOR = 7;
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(2);
+  for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
+  run.Model.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
+  run.Model.Pattern_Data_Set(1).Items.NUMOR = 7;
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(2);
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto pm = Lines_Of(Read_File(dir_ / "run1.hkl"));
@@ -806,17 +806,17 @@ TEST_F(Final_Output, ProfileMatchingPhaseWritesItsReflectionFileAndTheSavedInten
 
 TEST_F(Final_Output, AResolutionFunctionGivesEachPhaseItsMicroStructuralFile) {
   Pattern({{13.0f, 100.0f, 1.0f}, {15.0f, 80.0f, 1.0f}});
-  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-  run.Store.Pattern_Data_Set(1).Items.Res = Resolution_Kind::Widths_Linear;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(7);
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.05f;  // Lorentzian size broadening, no strain
-  run.Store.Phase_Data_Set(1).Items.Jvi = 5;                   // and the size file of the phase
+  for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
+  run.Model.Pattern_Data_Set(1).Items.Res = Resolution_Kind::Widths_Linear;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(7);
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.05f;  // Lorentzian size broadening, no strain
+  run.Model.Phase_Data_Set(1).Items.Jvi = 5;                   // and the size file of the phase
   for (int k = 1; k <= 2; ++k) {
-    run.Store.HALFG(k, 1) = 0.08f;
-    run.Store.HALFL(k, 1) = 0.03f;
-    run.Store.GAM(k, 1) = 0.3f;
-    run.Store.GGI(k, 1) = 0.0025f;
-    run.Store.CCI(k, 1) = 0.01f;
+    run.Profile_Work.HALFG(k, 1) = 0.08f;
+    run.Profile_Work.HALFL(k, 1) = 0.03f;
+    run.Profile_Work.GAM(k, 1) = 0.3f;
+    run.Profile_Work.GGI(k, 1) = 0.0025f;
+    run.Profile_Work.CCI(k, 1) = 0.01f;
   }
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -843,12 +843,12 @@ TEST_F(Final_Output, AResolutionFunctionGivesEachPhaseItsMicroStructuralFile) {
 TEST_F(Final_Output, AllResolutionLimitedReflectionsGiveBothBlocksOnlyForProfileSeven) {
   for (int npr : {7, 5}) {
     Pattern({{13.0f, 100.0f, 1.0f}});
-    for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-    run.Store.Pattern_Data_Set(1).Items.Res = Resolution_Kind::Widths_Linear;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(npr);
-    run.Store.HALFG(1, 1) = 0.08f;
-    run.Store.HALFL(1, 1) = 0.01f;
-    run.Store.CCI(1, 1) = 0.02f;  // narrower than the resolution
+    for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
+    run.Model.Pattern_Data_Set(1).Items.Res = Resolution_Kind::Widths_Linear;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(npr);
+    run.Profile_Work.HALFG(1, 1) = 0.08f;
+    run.Profile_Work.HALFL(1, 1) = 0.01f;
+    run.Profile_Work.CCI(1, 1) = 0.02f;  // narrower than the resolution
     EXPUT(run, 16);
     ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     const auto mic = Lines_Of(Read_File(dir_ / "run1.mic"));
@@ -861,30 +861,30 @@ TEST_F(Final_Output, AllResolutionLimitedReflectionsGiveBothBlocksOnlyForProfile
 }
 
 TEST_F(Final_Output, ResonantPatternsGetTheirAnomalousFilesAgainstTheLastReferencePattern) {
-  run.Store.NPATTERNS = 5;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Model.NPATTERNS = 5;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   Pattern({{13.0f, 100.0f, 1.2f}});
-  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+  for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
   for (int q = 2; q <= 5; ++q) {
-    run.Store.Pattern_Data_Set(q) = run.Store.Pattern_Data_Set(1);
-    run.Store.Pattern_Data_Set(q).Data_File = (dir_ / ("data" + std::to_string(q))).string();
-    run.Store.NREF(1, q) = run.Store.NREF(1, 1);
+    run.Model.Pattern_Data_Set(q) = run.Model.Pattern_Data_Set(1);
+    run.Model.Pattern_Data_Set(q).Data_File = (dir_ / ("data" + std::to_string(q))).string();
+    run.Reflections.NREF(1, q) = run.Reflections.NREF(1, 1);
     for (int g = 1; g <= NPHT; ++g) {
-      run.Store.Phase_Pattern_Data(g, q) = run.Store.Phase_Pattern_Data(g, 1);
-      run.Store.CELL_VOL(g, q) = run.Store.CELL_VOL(g, 1);
-      for (int s = 1; s <= MPAR; ++s) run.Store.PHASE_PARAMS(g, s, q) = run.Store.PHASE_PARAMS(g, s, 1);
+      run.Model.Phase_Pattern_Data(g, q) = run.Model.Phase_Pattern_Data(g, 1);
+      run.Cycle_Setup.CELL_VOL(g, q) = run.Cycle_Setup.CELL_VOL(g, 1);
+      for (int s = 1; s <= MPAR; ++s) run.Model.PHASE_PARAMS(g, s, q) = run.Model.PHASE_PARAMS(g, s, 1);
     }
     for (int j = 1; j <= Npts; ++j) {
-      run.Store.TXV(j, q) = run.Store.TXV(j, 1), run.Store.Y(j, q) = run.Store.Y(j, 1), run.Store.YC(j, q) = run.Store.YC(j, 1), run.Store.BK(j, q) = run.Store.BK(j, 1), run.Store.VAR(j, q) = run.Store.VAR(j, 1);
-      run.Store.KR(j, q) = run.Store.KR(j, 1);
+      run.Patterns.TXV(j, q) = run.Patterns.TXV(j, 1), run.Patterns.Y(j, q) = run.Patterns.Y(j, 1), run.Patterns.YC(j, q) = run.Patterns.YC(j, 1), run.Patterns.BK(j, q) = run.Patterns.BK(j, 1), run.Patterns.VAR(j, q) = run.Patterns.VAR(j, 1);
+      run.Profile_Work.KR(j, q) = run.Profile_Work.KR(j, 1);
     }
-    run.Store.IREFS(1, q) = run.Store.IREFS(1, 1), run.Store.FF(1, q) = run.Store.FF(1, 1), run.Store.CORR(1, q) = run.Store.CORR(1, 1), run.Store.MLT(1, q) = run.Store.MLT(1, 1);
-    for (int c = 1; c <= Refl_Col::Count; ++c) run.Store.REFS(1, c, q) = run.Store.REFS(1, c, 1);
+    run.Reflections.IREFS(1, q) = run.Reflections.IREFS(1, 1), run.Reflections.FF(1, q) = run.Reflections.FF(1, 1), run.Reflections.CORR(1, q) = run.Reflections.CORR(1, 1), run.Reflections.MLT(1, q) = run.Reflections.MLT(1, 1);
+    for (int c = 1; c <= Refl_Col::Count; ++c) run.Reflections.REFS(1, c, q) = run.Reflections.REFS(1, c, 1);
   }
   // Patterns 1 and 2 compared with the measured reference, pattern 5 with the simulated
   // one; of the two references (3 and 4) the last is taken.
-  for (int q = 1; q <= 5; ++q) run.Store.Pattern_Data_Set(q).Items.Anm = static_cast<Anomalous_Pattern>(std::array<int, 5>{1, 1, -1, -1, 2}[q - 1]);
-  run.Store.RUN_ITEMS.Pcr = 0;
+  for (int q = 1; q <= 5; ++q) run.Model.Pattern_Data_Set(q).Items.Anm = static_cast<Anomalous_Pattern>(std::array<int, 5>{1, 1, -1, -1, 2}[q - 1]);
+  run.Model.RUN_ITEMS.Pcr = 0;
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   for (const char* f : {"run_14.pgf", "run_24.pgf", "run_54.pgf", "run_54.prf"})
@@ -908,24 +908,24 @@ namespace {
 
 TEST_F(Final_Output, SwitchedOnPhaseFilesAreWrittenInTheRun) {
   Pattern({{13.0f, 100.0f, 1.0f}});
-  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-  auto& ph = run.Store.Phase_Data_Set(1);
+  for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
+  auto& ph = run.Model.Phase_Data_Set(1);
   ph.Space_Group_Symbol = "P m -3 m";
   orvl::Set_SpaceGroup("P m -3 m", ph.Space_Group);
-  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f};
+  run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f};
   ph.Items.Jvi = 2;
-  run.Store.Pattern_Data_Set(1).Items.Ipr = Intensity_Output::Phase_Files_Background;
+  run.Model.Pattern_Data_Set(1).Items.Ipr = Intensity_Output::Phase_Files_Background;
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   for (const char* name : {"run1.sub", "run1.sch"})
     EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
 
   Pattern({{13.0f, 100.0f, 1.0f}});
-  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
+  for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
   ph.Items.Jbt = Kind_Of(2);
   ph.Items.Jvi = 0;
-  run.Store.Pattern_Data_Set(1).Items.Ipr = Intensity_Output::Profile_File_Job;
-  run.Store.Pattern_Data_Set(1).SPR_File = run.Store.JOB_CODE;
+  run.Model.Pattern_Data_Set(1).Items.Ipr = Intensity_Output::Profile_File_Job;
+  run.Model.Pattern_Data_Set(1).SPR_File = run.Model.JOB_CODE;
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_EQ(Lines_Of(Read_File(dir_ / "run.spr")).at(0), "! Npoi  Neff x-unit");
@@ -940,10 +940,10 @@ namespace {
 TEST_F(Final_Output, ProfileMatchingPhaseGroupsItsOverlappingIntensities) {
   // Peaks 0.08 degrees apart with widths of 0.1 form one group; the third stands alone.
   Pattern({{13.0f, 100.0f, 1.0f}, {13.08f, 80.0f, 1.0f}, {16.0f, 50.0f, 1.0f}});
-  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
-  run.Store.Phase_Data_Set(1).Items.Jvi = 11;
-  run.Store.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
+  for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
+  run.Model.Phase_Data_Set(1).Items.Jvi = 11;
+  run.Model.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto l = Lines_Of(Read_File(dir_ / "run1_cltr.int"));
@@ -963,10 +963,10 @@ TEST_F(Final_Output, ProfileMatchingPhaseGroupsItsOverlappingIntensities) {
 
 TEST_F(Final_Output, MaximumEntropyFilesOfAPhase) {
   Pattern({{13.0f, 100.0f, 1.0f}, {25.0f, 80.0f, 1.0f}});  // the second lies beyond Thmax
-  for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-  run.Store.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
-  orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
-  run.Store.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Maximum_Entropy;
+  for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
+  run.Model.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
+  orvl::Set_SpaceGroup("P m -3 m", run.Model.Phase_Data_Set(1).Space_Group);
+  run.Model.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Maximum_Entropy;
   EXPUT(run, 16);
   if (run.Read.PCR_Error && run.Read.PCR_Error_Text.find("Fourier-program template is not available") != std::string::npos)
     GTEST_SKIP() << "the Fourier-program template, written before these files, is not built";
@@ -991,10 +991,10 @@ TEST_F(Final_Output, ChargeFlippingInputsByFourierSwitch) {
     std::filesystem::remove(dir_ / "run.spf");
     std::filesystem::remove(dir_ / "edma.input");
     Pattern({{13.0f, 100.0f, 1.0f}});
-    for (int j = 1; j <= Npts; ++j) run.Store.YC(j, 1) -= Bkg;
-    run.Store.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
-    orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
-    run.Store.Pattern_Data_Set(1).Items.Fou = static_cast<Fourier_Output>(fou);
+    for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
+    run.Model.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
+    orvl::Set_SpaceGroup("P m -3 m", run.Model.Phase_Data_Set(1).Space_Group);
+    run.Model.Pattern_Data_Set(1).Items.Fou = static_cast<Fourier_Output>(fou);
     Clear_Read_State(ks::test::Test_Run().Read);
     EXPUT(run, 16);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;

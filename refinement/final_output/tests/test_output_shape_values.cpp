@@ -69,27 +69,27 @@ class Output_Shape_Values : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.MaxPOINT = 400;
-    run.Store.MaxREFLX = 50;
-    run.Store.NPATTERNS = 2;
-    ALLOCATE_WORK_ARRAYS(run.Store);
+    run.Limits.MaxPOINT = 400;
+    run.Limits.MaxREFLX = 50;
+    run.Model.NPATTERNS = 2;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     Clear_Read_State(run.Read);
-    run.Store.JOB_CODE = (dir_ / "run").string();
+    run.Model.JOB_CODE = (dir_ / "run").string();
     run.Main.MULTI_PATTERN_NAMING = false;
     run.Main.PATTERN_SUFFIX.clear();
-    run.Store.NPHASE = 1;
-    run.Store.Phase_Data_Set(1).Name = "Phase";
+    run.Model.NPHASE = 1;
+    run.Model.Phase_Data_Set(1).Name = "Phase";
   }
 
   /// Pattern 1 of unit `u` with shape `shape` and its one reflection; pattern 2 the same, as
   /// the reference of the non-resonant pattern.
   void Place(Peak_Shape shape, const Unit_Layout& u) {
     for (int p = 1; p <= 2; ++p) {
-      run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
-      for (int s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
-      run.Store.RESOLUTION_DATA(p) = Resolution_Data_Type{};
-      run.Store.RESOLUTION_DATA(p).Beta1_i = 0.005f;
-      auto& it = run.Store.Pattern_Data_Set(p).Items;
+      run.Model.Pattern_Data_Set(p) = Pattern_Data_Type{};
+      for (int s = 1; s <= NGL; ++s) run.Model.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
+      run.Profile_Work.RESOLUTION_DATA(p) = Resolution_Data_Type{};
+      run.Profile_Work.RESOLUTION_DATA(p).Beta1_i = 0.005f;
+      auto& it = run.Model.Pattern_Data_Set(p).Items;
       it.PATTERN_REFINED = 1;
       it.Uni = u.Unit;
       it.Npr = shape;
@@ -103,11 +103,11 @@ class Output_Shape_Values : public results_test::Store_Test {
       it.Step = u.Step;
       it.Thmax = it.Thmin + u.Step * (Npts - 1);
       it.NPTS = Npts;
-      run.Store.Phase_Pattern_Data(1, p).Items = Phase_Pattern_Items_Type{};
-      run.Store.Phase_Pattern_Data(1, p).Items.Contribution = 1;
-      run.Store.Phase_Pattern_Data(1, p).Items.Npr = shape;
-      for (int s = 1; s <= MPAR; ++s) run.Store.PHASE_PARAMS(1, s, p) = Param_Slot_Type{};
-      const auto set = [&](std::int32_t slot, float v) { run.Store.PHASE_PARAMS(1, slot, p).Value = v; };
+      run.Model.Phase_Pattern_Data(1, p).Items = Phase_Pattern_Items_Type{};
+      run.Model.Phase_Pattern_Data(1, p).Items.Contribution = 1;
+      run.Model.Phase_Pattern_Data(1, p).Items.Npr = shape;
+      for (int s = 1; s <= MPAR; ++s) run.Model.PHASE_PARAMS(1, s, p) = Param_Slot_Type{};
+      const auto set = [&](std::int32_t slot, float v) { run.Model.PHASE_PARAMS(1, slot, p).Value = v; };
       set(Phase_Slot::Scale, Scale);
       set(Phase_Slot::Shape1, shape == Peak_Shape::Pearson_VII ? 1.8f : 0.3f);
       set(Phase_Slot::X, 0.004f);
@@ -118,30 +118,30 @@ class Output_Shape_Values : public results_test::Store_Test {
       set(Phase_Slot::S_L, 0.02f);
       set(Phase_Slot::D_L, 0.015f);
       set(Phase_Slot::Beta1, 0.01f);
-      run.Store.NREF(1, p) = 1;
-      run.Store.IREFS(1, p) = Pack(1, 1, 0, 1, 1);
-      run.Store.MLT(1, p) = 4;
-      run.Store.REFS(1, Refl_Col::Position, p) = u.Pos;
-      run.Store.REFS(1, Refl_Col::Fwhm, p) = u.H;
-      run.Store.REFS(1, Refl_Col::Geometric_Factor, p) = Lp;
-      run.Store.REFS(1, Refl_Col::D_Spacing, p) = 1.5f;
-      run.Store.REFS(1, Refl_Col::Tof_Alpha, p) = 0.08f;
-      run.Store.REFS(1, Refl_Col::Tof_Beta, p) = 0.03f;
-      run.Store.HALFG(1, p) = u.H;
-      run.Store.HALFL(1, p) = u.HL;
-      run.Store.GAM(1, p) = 0.3f;
-      run.Store.SL_I(1, p) = 0.01f;
-      run.Store.DL_I(1, p) = 0.005f;
-      run.Store.CORR(1, p) = Corr;
-      run.Store.FF(1, p) = F2;
+      run.Reflections.NREF(1, p) = 1;
+      run.Reflections.IREFS(1, p) = Pack(1, 1, 0, 1, 1);
+      run.Reflections.MLT(1, p) = 4;
+      run.Reflections.REFS(1, Refl_Col::Position, p) = u.Pos;
+      run.Reflections.REFS(1, Refl_Col::Fwhm, p) = u.H;
+      run.Reflections.REFS(1, Refl_Col::Geometric_Factor, p) = Lp;
+      run.Reflections.REFS(1, Refl_Col::D_Spacing, p) = 1.5f;
+      run.Reflections.REFS(1, Refl_Col::Tof_Alpha, p) = 0.08f;
+      run.Reflections.REFS(1, Refl_Col::Tof_Beta, p) = 0.03f;
+      run.Profile_Work.HALFG(1, p) = u.H;
+      run.Profile_Work.HALFL(1, p) = u.HL;
+      run.Profile_Work.GAM(1, p) = 0.3f;
+      run.Profile_Work.SL_I(1, p) = 0.01f;
+      run.Profile_Work.DL_I(1, p) = 0.005f;
+      run.Reflections.CORR(1, p) = Corr;
+      run.Reflections.FF(1, p) = F2;
       for (int j = 1; j <= Npts; ++j) {
-        run.Store.TXV(j, p) = it.Thmin + u.Step * static_cast<float>(j - 1);
-        run.Store.KR(j, p) = 1 + std::int64_t{run.Store.MaxREFLX} * 1;
-        run.Store.BK(j, p) = 0.0f;
+        run.Patterns.TXV(j, p) = it.Thmin + u.Step * static_cast<float>(j - 1);
+        run.Profile_Work.KR(j, p) = 1 + std::int64_t{run.Limits.MaxREFLX} * 1;
+        run.Patterns.BK(j, p) = 0.0f;
       }
     }
     // The numerical shape: one tabulated triangle of half width 1.5 H, as the set-up fills it.
-    Numerical_Profile_Type& t = run.Store.NUMERICAL_PROFILE;
+    Numerical_Profile_Type& t = run.Profile_Work.NUMERICAL_PROFILE;
     t = Numerical_Profile_Type{};
     t.N_Profiles = 1;
     t.Abscissae[0] = u.Pos;
@@ -157,20 +157,20 @@ class Output_Shape_Values : public results_test::Store_Test {
   std::vector<float> Profile_Peak(const Unit_Layout& u, Profile_Context_Type& at_peak) {
     std::vector<float> y(Npts + 1, 0.0f);
     Profile_Context_Type pc;
-    pc.Numerical = &run.Store.NUMERICAL_PROFILE;
+    pc.Numerical = &run.Profile_Work.NUMERICAL_PROFILE;
     at_peak.Numerical = pc.Numerical;
     if (u.Unit == X_Unit::Two_Theta) {
       const CW_Pattern_Type cw = Load_CW_Pattern(run, 1);
       const Slot_Data_Type sd = CW_Stored_Slot(cw, 1);
       for (int j = 1; j <= Npts; ++j)
-        y[j] = sd.Weight * sd.Intensity * CW_Reflection_Profile(cw, pc, sd, run.Store.TXV(j, 1));
+        y[j] = sd.Weight * sd.Intensity * CW_Reflection_Profile(cw, pc, sd, run.Patterns.TXV(j, 1));
       (void)CW_Reflection_Profile(cw, at_peak, sd, u.Pos);
     } else {
       const TOF_Pattern_Type tp = Load_TOF_Pattern(run, 1);
       const TOF_Slot_Type sd = TOF_Stored_Slot(tp, 1);
       EXPECT_TRUE(sd.Placed);
       for (int j = 1; j <= Npts; ++j)
-        y[j] = sd.Weight * sd.Intensity * TOF_Reflection_Profile(tp, pc, sd, run.Store.TXV(j, 1));
+        y[j] = sd.Weight * sd.Intensity * TOF_Reflection_Profile(tp, pc, sd, run.Patterns.TXV(j, 1));
       (void)TOF_Reflection_Profile(tp, at_peak, sd, u.Pos);
     }
     return y;
@@ -186,7 +186,7 @@ TEST_F(Output_Shape_Values, EveryRowGivesTheValuesOfTheProfile) {
     Profile_Context_Type kernel;
     (void)Profile_Peak(*c.Layout, kernel);
     Profile_Context_Type out;
-    Set_Shape_Values(c.Shape, Stored_Shape_Reflection(run.Store, 1, 1, 1), out);
+    Set_Shape_Values(c.Shape, Stored_Shape_Reflection(run.Model, run.Reflections, run.Profile_Work, 1, 1, 1), out);
     const Profile_Args_Type &k = kernel.Args, &o = out.Args;
     const bool angle = c.Layout->Unit == X_Unit::Two_Theta;
     switch (c.Shape) {
@@ -251,11 +251,11 @@ TEST_F(Output_Shape_Values, PhaseContributionAndNonresonantPatternDrawTheProfile
     ASSERT_GT(top, 1.0f);
     int compared = 0;
     for (int j = 1; j <= Npts; ++j) {
-      const float x = run.Store.TXV(j, 1);
+      const float x = run.Patterns.TXV(j, 1);
       // Within the peak's range on both sides (the right width of shape 11 is the wider).
       if (std::fabs(x - c.Layout->Pos) > Wdt * c.Layout->H) continue;
       ++compared;
-      EXPECT_NEAR(run.Store.VAR(j, 1), y[j], 2e-6f * top) << "phase contribution, point " << j;
+      EXPECT_NEAR(run.Patterns.VAR(j, 1), y[j], 2e-6f * top) << "phase contribution, point " << j;
       EXPECT_NEAR(nonresonant[static_cast<std::size_t>(j - 1)], y[j], 2e-6f * top) << "non-resonant, point " << j;
     }
     EXPECT_GT(compared, 100);
@@ -271,15 +271,15 @@ TEST_F(Output_Shape_Values, ReflectionResultsIntegrateTheProfilesPeak) {
     Place(c.Shape, *c.Layout);
     Profile_Context_Type at_peak;
     const std::vector<float> y = Profile_Peak(*c.Layout, at_peak);
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     float ymax = 0.0f;
     for (int j = 1; j <= Npts; ++j) {
       // Observed twice the calculated peak on a flat background.
-      run.Store.BK(j, 1) = 10.0f;
-      run.Store.YC(j, 1) = 10.0f + y[j];
-      run.Store.Y(j, 1) = 10.0f + 2.0f * y[j];
-      run.Store.VAR(j, 1) = run.Store.Y(j, 1);
-      ymax = std::max(ymax, run.Store.Y(j, 1));
+      run.Patterns.BK(j, 1) = 10.0f;
+      run.Patterns.YC(j, 1) = 10.0f + y[j];
+      run.Patterns.Y(j, 1) = 10.0f + 2.0f * y[j];
+      run.Patterns.VAR(j, 1) = run.Patterns.Y(j, 1);
+      ymax = std::max(ymax, run.Patterns.Y(j, 1));
     }
     it.YMAX = ymax;
     it.Ioc = Reflection_Output::None;
@@ -295,7 +295,7 @@ TEST_F(Output_Shape_Values, ReflectionResultsIntegrateTheProfilesPeak) {
     }
     double coverage = 0.0;
     for (int j = 1; j <= Npts; ++j) {
-      const float x = run.Store.TXV(j, 1);
+      const float x = run.Patterns.TXV(j, 1);
       if (x >= reach[0] && x <= reach[1]) coverage += static_cast<double>(y[j]) / icalc0 * c.Layout->Step;
     }
     const double icalc = s.Sum_Iobs - s.Sum_dI;

@@ -47,12 +47,12 @@ class PhaseExports : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     // Own viewer files go to a folder that does not exist: an attempt to open one fails and
     // names the file, so the tests see which phase asked for a file of its own.
-    CODEFIL(run.Store, run.Main, 0) = (dir_ / "none" / "abc").string();
-    run.Store.NPHASE = 12;
+    CODEFIL(run.Model, run.Main, 0) = (dir_ / "none" / "abc").string();
+    run.Model.NPHASE = 12;
     for (int ph = 1; ph <= NPHT; ++ph) {
-      run.Store.Phase_Data_Set(ph).Items = Phase_Items_Type{};
-      run.Store.Phase_Data_Set(ph).Name.clear();
-      run.Store.NATM(ph) = 0;
+      run.Model.Phase_Data_Set(ph).Items = Phase_Items_Type{};
+      run.Model.Phase_Data_Set(ph).Name.clear();
+      run.Model.NATM(ph) = 0;
     }
     Clear_Export_Error(run.Export);
     Clear_Read_State(run.Read);
@@ -63,7 +63,7 @@ class PhaseExports : public ::testing::Test {
   void TearDown() override {
     run.Messages.MESSAGE_UNIT = 6;
     orvl::Close_All_Units();
-    run.Store.NPHASE = 0;
+    run.Model.NPHASE = 0;
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -88,39 +88,39 @@ class PhaseExports : public ::testing::Test {
 
 TEST_F(PhaseExports, MagneticPhaseJoinsTheFileOfItsLowerPartner) {
   // More than two propagation vectors: no P1 magnetic CIF comes first.
-  run.Store.Phase_Data_Set(3).Items.Jbt = Kind_Of(1);
-  run.Store.Phase_Data_Set(3).Items.Nvk = 3;
-  run.Store.Phase_Data_Set(1).Items.Nvk = 3;
-  run.Store.Phase_Data_Set(1).Name = "Nuclear part magph3 partner";
+  run.Model.Phase_Data_Set(3).Items.Jbt = Kind_Of(1);
+  run.Model.Phase_Data_Set(3).Items.Nvk = 3;
+  run.Model.Phase_Data_Set(1).Items.Nvk = 3;
+  run.Model.Phase_Data_Set(1).Name = "Nuclear part magph3 partner";
   Open_Viewer(1);
   EXPECT_EQ(Own_File_Tried(3), "");
   // A key held by a higher phase, or followed by another digit, is not the partner's.
-  run.Store.Phase_Data_Set(1).Name = "Nuclear part magph31";
-  run.Store.Phase_Data_Set(4).Name = "magph3";
+  run.Model.Phase_Data_Set(1).Name = "Nuclear part magph31";
+  run.Model.Phase_Data_Set(4).Name = "magph3";
   EXPECT_EQ(Own_File_Tried(3), "abc3.vtl");
   // A partner without an open viewer file (an intensity phase) cannot take it.
-  run.Store.Phase_Data_Set(2).Name = "magph3";
-  run.Store.Phase_Data_Set(2).Items.Jbt = Kind_Of(2);
+  run.Model.Phase_Data_Set(2).Name = "magph3";
+  run.Model.Phase_Data_Set(2).Items.Jbt = Kind_Of(2);
   EXPECT_EQ(Own_File_Tried(3), "abc3.vtl");
   // A magnetic phase 1 always gets its own file.
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(-5);
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(-5);
   EXPECT_EQ(Own_File_Tried(1), "abc1.vtl");
 }
 
 TEST_F(PhaseExports, DrawingFileByPhaseKind) {
   EXPECT_EQ(Own_File_Tried(12), "abc12.vtl");
-  run.Store.Phase_Data_Set(12).Items.Jbt = Kind_Of(2);  // given by its intensities: no drawing file
+  run.Model.Phase_Data_Set(12).Items.Jbt = Kind_Of(2);  // given by its intensities: no drawing file
   EXPECT_EQ(Own_File_Tried(12), "");
   EXPECT_FALSE(run.Read.PCR_Error);
-  run.Store.Phase_Data_Set(12).Items.Jbt = Kind_Of(0);
-  run.Store.Phase_Data_Set(12).Items.Jvi = 1;  // the structure-plot file instead of the viewer file
+  run.Model.Phase_Data_Set(12).Items.Jbt = Kind_Of(0);
+  run.Model.Phase_Data_Set(12).Items.Jvi = 1;  // the structure-plot file instead of the viewer file
   EXPECT_EQ(Own_File_Tried(12), "");
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("abc12.sch"), std::string::npos) << run.Read.PCR_Error_Text;
 }
 
 TEST_F(PhaseExports, ViewerWriterNotBuiltLeavesNoFileAndRunGoesOn) {
-  CODEFIL(run.Store, run.Main, 0) = (dir_ / "abc").string();
+  CODEFIL(run.Model, run.Main, 0) = (dir_ / "abc").string();
   PHASE_STRUCTURE_EXPORTS(run, 1, 2);
   if (run.Export.Export_Error) GTEST_SKIP() << "the viewer writer is built: " << run.Export.Export_Error_Text;
   if (!std::filesystem::exists(dir_ / "abc2.vtl")) {

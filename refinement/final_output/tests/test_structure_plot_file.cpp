@@ -23,26 +23,26 @@ class Structure_Plot : public results_test::Store_Test {
   void SetUp() override {
     Store_Test::SetUp();
     Clear_Read_State(run.Read);
-    run.Store.JOB_CODE = (dir_ / "run").string();
-    run.Store.NPHASE = 2;
-    run.Store.NATM(1) = 1;  // the atoms of phase 2 follow the one of phase 1
-    run.Store.Atom_Data_Set(1).Label = "Xx";
+    run.Model.JOB_CODE = (dir_ / "run").string();
+    run.Model.NPHASE = 2;
+    run.Model.NATM(1) = 1;  // the atoms of phase 2 follow the one of phase 1
+    run.Model.Atom_Data_Set(1).Label = "Xx";
   }
   /// Phase 2 with its symbol, the cell 4 4 6 90 90 90 and the labelled atoms.
   void Phase(const std::string& symbol, const std::vector<std::string>& labels, std::int32_t jvi) {
-    auto& d = run.Store.Phase_Data_Set(2);
+    auto& d = run.Model.Phase_Data_Set(2);
     d.Name = std::string("Phase with a name that runs on past the seventy characters of the title line") + " tail";
     d.Space_Group_Symbol = symbol;
     d.Items.Jvi = jvi;
     orvl::Set_SpaceGroup(symbol, d.Space_Group);
-    run.Store.Phase_Pattern_Data(2, 1).Pattern_Cell = {4.0f, 4.0f, 6.0f, 90.0f, 90.0f, 90.0f};
-    run.Store.NATM(2) = static_cast<std::int32_t>(labels.size());
+    run.Model.Phase_Pattern_Data(2, 1).Pattern_Cell = {4.0f, 4.0f, 6.0f, 90.0f, 90.0f, 90.0f};
+    run.Model.NATM(2) = static_cast<std::int32_t>(labels.size());
     for (std::size_t k = 0; k < labels.size(); ++k) {
       const std::int32_t g = 2 + static_cast<std::int32_t>(k);
-      run.Store.Atom_Data_Set(g).Label = labels[k];
-      run.Store.ATOM_PARAMS(g, Atom_Slot::X).Value = 0.1f * static_cast<float>(k + 1);
-      run.Store.ATOM_PARAMS(g, Atom_Slot::Y).Value = 0.25f;
-      run.Store.ATOM_PARAMS(g, Atom_Slot::Z).Value = 0.5f;
+      run.Model.Atom_Data_Set(g).Label = labels[k];
+      run.Model.ATOM_PARAMS(g, Atom_Slot::X).Value = 0.1f * static_cast<float>(k + 1);
+      run.Model.ATOM_PARAMS(g, Atom_Slot::Y).Value = 0.25f;
+      run.Model.ATOM_PARAMS(g, Atom_Slot::Z).Value = 0.5f;
     }
   }
   std::vector<std::string> Written() {
@@ -57,7 +57,7 @@ const std::string Title70 = "Phase with a name that runs on past the seventy cha
 TEST_F(Structure_Plot, OperatorsCentreAndBodyCentringOfTheFirstLayout) {
   Phase("I 4/m m m", {"Fe1", "O2"}, 1);
   const auto l = Written();
-  const auto& g = run.Store.Phase_Data_Set(2).Space_Group;
+  const auto& g = run.Model.Phase_Data_Set(2).Space_Group;
   ASSERT_EQ(g.Centric_Code, 2);
   ASSERT_EQ(l.size(), 3u + 2u + static_cast<std::size_t>(g.Num_Ops) + 2u + 3u);
   EXPECT_EQ(l[0], "TITL " + Title70.substr(0, 70));
@@ -119,7 +119,7 @@ TEST_F(Structure_Plot, SecondLayoutWithItsOwnLatticeLetterAndSplitLabels) {
       "Ba 1a   0.50000   0.25000   0.50000",
   };
   EXPECT_EQ(l, expected);
-  EXPECT_EQ(run.Store.Atom_Data_Set(4).Label, "Cl");  // the stored label is unchanged
+  EXPECT_EQ(run.Model.Atom_Data_Set(4).Label, "Cl");  // the stored label is unchanged
 }
 
 TEST_F(Structure_Plot, PhasesWithoutAtoms) {
@@ -136,7 +136,7 @@ TEST_F(Structure_Plot, PhasesWithoutAtoms) {
 
 TEST_F(Structure_Plot, AFileThatCannotBeOpenedEndsTheRun) {
   Phase("P -1", {"O1"}, 1);
-  run.Store.JOB_CODE = (dir_ / "missing" / "run").string();
+  run.Model.JOB_CODE = (dir_ / "missing" / "run").string();
   WRITE_STRUCTURE_PLOT_FILE(run, 2);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("run2.sch"), std::string::npos) << run.Read.PCR_Error_Text;

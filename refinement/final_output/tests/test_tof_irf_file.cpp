@@ -22,23 +22,23 @@ class Tof_Irf_File : public results_test::Store_Test {
     Store_Test::SetUp();
     before_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);  // the file is written in the working folder
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Uni = X_Unit::Time_Of_Flight;
     it.Res = Resolution_Kind::None;
     it.Thmin = 4000.0f, it.Step = 4.0f, it.Thmax = 19800.0f;
     it.Bank_Angle = 145.0f;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 4.5f;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 7500.0f;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Dtt2, 1).Value = -1.5f;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(9);
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 4.5f;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 7500.0f;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Dtt2, 1).Value = -1.5f;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(9);
     const float d[4] = {2.0f, 2.0008f, 2.0011f, 2.5f};
     for (int i = 1; i <= 4; ++i) {
-      run.Store.REFS(i, Refl_Col::D_Spacing, 1) = d[i - 1];
-      run.Store.REFS(i, Refl_Col::Position, 1) = 7500.0f * d[i - 1] + 3.0f;
-      run.Store.REFS(i, Refl_Col::Tof_Alpha, 1) = 0.03f * static_cast<float>(i);
-      run.Store.REFS(i, Refl_Col::Tof_Beta, 1) = 0.02f;
-      run.Store.HALFG(i, 1) = 250.0f;
-      run.Store.HALFL(i, 1) = 6.0f;
+      run.Reflections.REFS(i, Refl_Col::D_Spacing, 1) = d[i - 1];
+      run.Reflections.REFS(i, Refl_Col::Position, 1) = 7500.0f * d[i - 1] + 3.0f;
+      run.Reflections.REFS(i, Refl_Col::Tof_Alpha, 1) = 0.03f * static_cast<float>(i);
+      run.Reflections.REFS(i, Refl_Col::Tof_Beta, 1) = 0.02f;
+      run.Profile_Work.HALFG(i, 1) = 250.0f;
+      run.Profile_Work.HALFL(i, 1) = 6.0f;
     }
   }
   void TearDown() override {
@@ -56,7 +56,7 @@ class Tof_Irf_File : public results_test::Store_Test {
 TEST_F(Tof_Irf_File, BankBlockWithOneLinePerDistinctDSpacing) {
   WRITE_TOF_IRF_FILE(run, 0, 0);
   WRITE_TOF_IRF_FILE(run, 1, 1);
-  for (int i = 1; i <= 4; ++i) Tof_Irf_Table_Line(run, 1, 1, i);
+  for (int i = 1; i <= 4; ++i) Tof_Irf_Table_Line(run.Model, run.Reflections, run.Profile_Work, run.Final_Output, 1, 1, i);
   WRITE_TOF_IRF_FILE(run, 2, 1);
   WRITE_TOF_IRF_FILE(run, 3, 0);
   const std::vector<std::string> expected = {
@@ -84,14 +84,14 @@ TEST_F(Tof_Irf_File, BankBlockWithOneLinePerDistinctDSpacing) {
 }
 
 TEST_F(Tof_Irf_File, ShiftOfProfileTenAndOfSpecialReflections) {
-  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(10);
-  run.Store.SPEC_REF(4, 1) = true;
-  run.Store.ICOD(4, 1) = 100;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 5, 1).Value = 0.25f;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(10);
+  run.Reflections.SPEC_REF(4, 1) = true;
+  run.Reflections.ICOD(4, 1) = 100;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Further + 5, 1).Value = 0.25f;
   WRITE_TOF_IRF_FILE(run, 0, 0);
   WRITE_TOF_IRF_FILE(run, 1, 1);
-  Tof_Irf_Table_Line(run, 1, 1, 1);
-  Tof_Irf_Table_Line(run, 1, 1, 4);
+  Tof_Irf_Table_Line(run.Model, run.Reflections, run.Profile_Work, run.Final_Output, 1, 1, 1);
+  Tof_Irf_Table_Line(run.Model, run.Reflections, run.Profile_Work, run.Final_Output, 1, 1, 4);
   WRITE_TOF_IRF_FILE(run, 2, 1);
   const auto lines = File_Lines();
   ASSERT_EQ(lines.size(), 17u);
@@ -102,11 +102,11 @@ TEST_F(Tof_Irf_File, ShiftOfProfileTenAndOfSpecialReflections) {
 
 TEST_F(Tof_Irf_File, NoFileWithoutATimeOfFlightPatternLackingAResolutionFile) {
   for (const auto& [uni, res] : {std::pair{0, 0}, std::pair{1, 5}}) {
-    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni);
-    run.Store.Pattern_Data_Set(1).Items.Res = static_cast<Resolution_Kind>(res);
+    run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni);
+    run.Model.Pattern_Data_Set(1).Items.Res = static_cast<Resolution_Kind>(res);
     WRITE_TOF_IRF_FILE(run, 0, 0);
     WRITE_TOF_IRF_FILE(run, 1, 1);
-    Tof_Irf_Table_Line(run, 1, 1, 1);
+    Tof_Irf_Table_Line(run.Model, run.Reflections, run.Profile_Work, run.Final_Output, 1, 1, 1);
     WRITE_TOF_IRF_FILE(run, 2, 1);
     EXPECT_FALSE(orvl::Unit_Is_Connected(Tof_Irf_Unit));
     WRITE_TOF_IRF_FILE(run, 3, 0);

@@ -34,45 +34,45 @@ class Intensity_Store : public ::testing::Test {
   ks::Run_Type& run = ks::test::Test_Run();
 
   void SetUp() override {
-    run.Store.MaxREFLX = Max_Reflections;
-    run.Store.MaxPOINT = 2 * Max_Reflections;
-    run.Store.MaxPARAM = 12;
-    run.Store.MaxOVERL = 4;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
-    run.Store.NPAR_REFINED = run.Store.MaxPARAM;
+    run.Limits.MaxREFLX = Max_Reflections;
+    run.Limits.MaxPOINT = 2 * Max_Reflections;
+    run.Limits.MaxPARAM = 12;
+    run.Limits.MaxOVERL = 4;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.RUN_ITEMS.Cry = Run_Job::Integrated;
+    run.Model.NPAR_REFINED = run.Limits.MaxPARAM;
     run.Cycle.CURRENT_CYCLE = 0;
     run.Main.EXTINCTION_WARNING = false;
     run.Main.EXTINCTION_WARNING_TEXT.clear();
     intensity_detail::Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
     Clear_Intensities_Error(run.Intensities);
-    run.Store.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
-    run.Store.Pattern_Data_Set(1).Items.W_PAT = 1.0f;
-    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
-    auto& ph = run.Store.Phase_Data_Set(1);
+    run.Model.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
+    run.Model.Pattern_Data_Set(1).Items.W_PAT = 1.0f;
+    run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    auto& ph = run.Model.Phase_Data_Set(1);
     ph = Phase_Data_Type{};
     Set_P212121_Symmetry(ph);
-    run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
-    auto& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
+    run.Model.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
+    auto& pp = run.Model.Phase_Pattern_Data(1, 1).Items;
     pp.Irf = Reflection_List::Integrated;
     pp.Jtyp = Data_Job::Neutrons;
     pp.Rmua = 1.0f;
     pp.Lambda = 1.2f;
-    run.Store.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
-    for (std::int32_t s = 1; s <= 60; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {0.0f, 0.0f, 0};
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
+    run.Reflections.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
+    for (std::int32_t s = 1; s <= 60; ++s) run.Model.PHASE_PARAMS(1, s, 1) = {0.0f, 0.0f, 0};
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
     const std::array<float, 6> metric{1.0f / 25.0f, 1.0f / 36.0f, 1.0f / 49.0f, 0.0f, 0.0f, 0.0f};
     for (std::int32_t i = 0; i < 6; ++i)
-      run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + i, 1).Value = metric[static_cast<std::size_t>(i)];
+      run.Model.PHASE_PARAMS(1, Phase_Slot::Cell + i, 1).Value = metric[static_cast<std::size_t>(i)];
     Set_Two_Atoms(run);
   }
   void TearDown() override {
     intensity_detail::Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
-    DEALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.NPAR_REFINED = 0;
-    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
+    DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.NPAR_REFINED = 0;
+    run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
   }
 
   /// Slot of the i-th reflection (0-based) in visiting order.
@@ -80,7 +80,7 @@ class Intensity_Store : public ::testing::Test {
   /// Slot of the m-th lambda/2 partner (1-based).
   static std::int32_t Partner_Slot(std::int32_t m) {
     ks::Run_Type& run = ks::test::Test_Run();
-    return Max_Reflections - run.Store.NREF_INT(1, 1) - m;
+    return Max_Reflections - run.Reflections.NREF_INT(1, 1) - m;
   }
 
   struct Reflection {
@@ -92,23 +92,23 @@ class Intensity_Store : public ::testing::Test {
   };
   /// Stores the reflections in visiting order (the first at MaxREFLX).
   void Store_Reflections(const std::vector<Reflection>& list) {
-    run.Store.NREF_INT(1, 1) = static_cast<std::int32_t>(list.size());
+    run.Reflections.NREF_INT(1, 1) = static_cast<std::int32_t>(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::int32_t r = Slot(i);
       const auto& x = list[i];
-      run.Store.IREFS(r, 1) = Packed(x.H[0], x.H[1], x.H[2]);
-      run.Store.FOBS(r, 1) = x.Fobs;
-      run.Store.SIGM(r, 1) = x.Sigma;
-      run.Store.ICOD(r, 1) = x.Code;
-      run.Store.IWW(r, 1) = x.Partner;
-      run.Store.REFS(r, Refl_Col::Stl, 1) = 0.3f;
+      run.Reflections.IREFS(r, 1) = Packed(x.H[0], x.H[1], x.H[2]);
+      run.Reflections.FOBS(r, 1) = x.Fobs;
+      run.Reflections.SIGM(r, 1) = x.Sigma;
+      run.Reflections.ICOD(r, 1) = x.Code;
+      run.Patterns.IWW(r, 1) = x.Partner;
+      run.Reflections.REFS(r, Refl_Col::Stl, 1) = 0.3f;
     }
   }
 
   static void Clear_Normal_Equations() {
     ks::Run_Type& run = ks::test::Test_Run();
-    for (auto& v : run.Store.VX.Elements()) v = 0.0f;
-    for (auto& v : run.Store.RJAC.Elements()) v = 0.0f;
+    for (auto& v : run.Lsq.VX.Elements()) v = 0.0f;
+    for (auto& v : run.Lsq.RJAC.Elements()) v = 0.0f;
   }
 };
 

@@ -22,17 +22,17 @@ class Intensity_Test : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.NPHASE = 1;
-    run.Store.JOB_CODE = (dir_ / "run").string();
-    run.Store.NREF_INT.Elements.fill(0);
-    run.Store.INT_FILE_DATA.Elements.fill(Int_File_Data_Type{});
-    run.Store.PHASE_ORIENTATION.Elements.fill(Phase_Orientation_Type{});
+    run.Model.NPHASE = 1;
+    run.Model.JOB_CODE = (dir_ / "run").string();
+    run.Reflections.NREF_INT.Elements.fill(0);
+    run.Reflections.INT_FILE_DATA.Elements.fill(Int_File_Data_Type{});
+    run.Reflections.PHASE_ORIENTATION.Elements.fill(Phase_Orientation_Type{});
     run.Intensities.INT_PHASE_CHI2.Elements.fill(0.0f);
     run.Cycle.RBRAGG_CURRENT.Elements.fill(0.0f);
     for (int g = 1; g <= NPHT; ++g) {
-      run.Store.Phase_Data_Set(g).Space_Group = orvl::Space_Group_Type{};
+      run.Model.Phase_Data_Set(g).Space_Group = orvl::Space_Group_Type{};
       for (int v = 1; v <= 3; ++v)
-        for (int c = 1; c <= 3; ++c) run.Store.KVEC_PARAMS(g, v, c) = Param_Slot_Type{};
+        for (int c = 1; c <= 3; ++c) run.Model.KVEC_PARAMS(g, v, c) = Param_Slot_Type{};
     }
     Clear_Intensities_Error(run.Intensities);
   }
@@ -45,21 +45,21 @@ class Intensity_Test : public results_test::Store_Test {
   /// phases before it hold `before` reflections.
   static std::int32_t Slot(std::int32_t n, std::int32_t before = 0) {
     ks::Run_Type& run = ks::test::Test_Run();
-    return run.Store.MaxREFLX - before - n + 1;
+    return run.Limits.MaxREFLX - before - n + 1;
   }
 
   /// Stores a reflection with its observation and calculated values in slot r of pattern 1.
   static void Put(std::int32_t r, int h, int k, int l, float fobs, float sigma, float ff, float stl,
                   std::int32_t code = 1, std::int32_t ivk = 0, float corr = 1.0f) {
     ks::Run_Type& run = ks::test::Test_Run();
-    run.Store.IREFS(r, 1) = results_test::Pack(h, k, l, 0, 1);
-    run.Store.FOBS(r, 1) = fobs;
-    run.Store.SIGM(r, 1) = sigma;
-    run.Store.FF(r, 1) = ff;
-    run.Store.CORR(r, 1) = corr;
-    run.Store.ICOD(r, 1) = code;
-    run.Store.IHKL(r, 1) = ivk;
-    run.Store.REFS(r, Refl_Col::Stl, 1) = stl;
+    run.Reflections.IREFS(r, 1) = results_test::Pack(h, k, l, 0, 1);
+    run.Reflections.FOBS(r, 1) = fobs;
+    run.Reflections.SIGM(r, 1) = sigma;
+    run.Reflections.FF(r, 1) = ff;
+    run.Reflections.CORR(r, 1) = corr;
+    run.Reflections.ICOD(r, 1) = code;
+    run.Reflections.IHKL(r, 1) = ivk;
+    run.Reflections.REFS(r, Refl_Col::Stl, 1) = stl;
   }
 
   std::string File(const std::string& suffix) { return Read_File(dir_ / ("run" + suffix)); }

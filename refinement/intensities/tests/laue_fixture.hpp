@@ -33,69 +33,69 @@ class Laue_Store : public ::testing::Test {
   ks::Run_Type& run = ks::test::Test_Run();
 
   void SetUp() override {
-    run.Store.MaxREFLX = Max_Reflections;
-    run.Store.MaxPOINT = 2 * Max_Reflections;
-    run.Store.MaxPARAM = N_Params;
-    run.Store.MaxOVERL = 4;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
-    run.Store.NPAR_REFINED = N_Params;
+    run.Limits.MaxREFLX = Max_Reflections;
+    run.Limits.MaxPOINT = 2 * Max_Reflections;
+    run.Limits.MaxPARAM = N_Params;
+    run.Limits.MaxOVERL = 4;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.RUN_ITEMS.Cry = Run_Job::Integrated;
+    run.Model.NPAR_REFINED = N_Params;
     run.Main.EXTINCTION_WARNING = false;
     run.Main.EXTINCTION_WARNING_TEXT.clear();
     Clear_Intensities_Error(run.Intensities);
-    run.Store.Pattern_Data_Set(1) = Pattern_Data_Type{};
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    run.Model.Pattern_Data_Set(1) = Pattern_Data_Type{};
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Uni = X_Unit::Laue;
     it.W_PAT = 1.0f;
     it.PATTERN_REFINED = 1;
     it.Lambda_min = 0.8f;
     it.Lambda_max = 3.2f;
     it.Lambda_norm = 2.0f;
-    for (std::int32_t s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, 1) = {0.0f, 0.0f, 0};
-    run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
-    run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
-    auto& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
+    for (std::int32_t s = 1; s <= NGL; ++s) run.Model.GLOBAL_PARAMS(s, 1) = {0.0f, 0.0f, 0};
+    run.Model.Phase_Data_Set(1) = Phase_Data_Type{};
+    run.Model.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
+    auto& pp = run.Model.Phase_Pattern_Data(1, 1).Items;
     pp.Irf = Reflection_List::Integrated;
     pp.Contribution = 1;
     pp.Rmua = 1.0f;
     pp.Jtyp = Data_Job::X_Rays;
-    for (std::int32_t s = 1; s <= 60; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {0.0f, 0.0f, 0};
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 1.0f;
-    run.Store.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
-    run.Store.NREF_INT(1, 1) = 0;
-    run.Store.LCORR_HKL.Allocate({3, 8});
-    for (auto* a : {&run.Store.LCORR_LAMBDA, &run.Store.LCORR_FLUX, &run.Store.LCORR_ABS, &run.Store.LCORR_EFF,
-                    &run.Store.LCORR_EXT}) {
+    for (std::int32_t s = 1; s <= 60; ++s) run.Model.PHASE_PARAMS(1, s, 1) = {0.0f, 0.0f, 0};
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 1.0f;
+    run.Reflections.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
+    run.Reflections.NREF_INT(1, 1) = 0;
+    run.Laue.LCORR_HKL.Allocate({3, 8});
+    for (auto* a : {&run.Laue.LCORR_LAMBDA, &run.Laue.LCORR_FLUX, &run.Laue.LCORR_ABS, &run.Laue.LCORR_EFF,
+                    &run.Laue.LCORR_EXT}) {
       a->Allocate({8});
       for (float& v : a->Elements()) v = -7.0f;  // a mark: not written
     }
-    run.Store.LAUE_SPECTRUM_POINTS(1) = 0;
+    run.Patterns.LAUE_SPECTRUM_POINTS(1) = 0;
   }
   void TearDown() override {
-    DEALLOCATE_WORK_ARRAYS(run.Store);
-    for (auto* a : {&run.Store.LCORR_LAMBDA, &run.Store.LCORR_FLUX, &run.Store.LCORR_ABS, &run.Store.LCORR_EFF,
-                    &run.Store.LCORR_EXT})
+    DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    for (auto* a : {&run.Laue.LCORR_LAMBDA, &run.Laue.LCORR_FLUX, &run.Laue.LCORR_ABS, &run.Laue.LCORR_EFF,
+                    &run.Laue.LCORR_EXT})
       a->Release();
-    run.Store.LCORR_HKL.Release();
-    run.Store.LAUE_SPECTRUM_LAMBDA.Release();
-    for (auto* a : {&run.Store.UNIQ_HKL}) a->Release();
-    run.Store.UNIQ_STL.Release();
-    run.Store.UNIQ_USED.Release();
-    run.Store.UNIQ_KV.Release();
-    run.Store.UNIQ_F2.Release();
-    run.Store.NUNIQ(1) = 0;
-    run.Store.LAUE_COLUMN(1) = 0;
-    run.Store.N_LAUE_PHASES = 0;
-    run.Store.LAUE_SPECTRUM_POINTS(1) = 0;
-    run.Store.NPAR_REFINED = 0;
-    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
+    run.Laue.LCORR_HKL.Release();
+    run.Patterns.LAUE_SPECTRUM_LAMBDA.Release();
+    for (auto* a : {&run.Laue.UNIQ_HKL}) a->Release();
+    run.Laue.UNIQ_STL.Release();
+    run.Laue.UNIQ_USED.Release();
+    run.Laue.UNIQ_KV.Release();
+    run.Laue.UNIQ_F2.Release();
+    run.Laue.NUNIQ(1) = 0;
+    run.Laue.LAUE_COLUMN(1) = 0;
+    run.Laue.N_LAUE_PHASES = 0;
+    run.Patterns.LAUE_SPECTRUM_POINTS(1) = 0;
+    run.Model.NPAR_REFINED = 0;
+    run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
   }
   /// Phase 1 as a crystal of two atoms in P 21 21 21 (neutron scattering lengths).
   static void Crystal_Phase() {
     ks::Run_Type& run = ks::test::Test_Run();
-    auto& ph = run.Store.Phase_Data_Set(1);
+    auto& ph = run.Model.Phase_Data_Set(1);
     Set_P212121_Symmetry(ph);
     Set_Two_Atoms(run);
   }
@@ -103,33 +103,33 @@ class Laue_Store : public ::testing::Test {
   static void Unique_List(const std::vector<std::array<std::int32_t, 3>>& rows) {
     ks::Run_Type& run = ks::test::Test_Run();
     const auto n = static_cast<std::int32_t>(rows.size());
-    run.Store.NEST = n + 2;
-    run.Store.N_LAUE_PHASES = 1;
-    run.Store.LAUE_COLUMN(1) = 1;
-    run.Store.NUNIQ(1) = n;
-    run.Store.UNIQ_HKL.Allocate({3, run.Store.NEST, 1});
-    run.Store.UNIQ_STL.Allocate({run.Store.NEST, 1});
-    run.Store.UNIQ_USED.Allocate({run.Store.NEST, 1});
-    run.Store.UNIQ_KV.Allocate({run.Store.NEST, 1});
-    run.Store.UNIQ_F2.Allocate({n, 1});
+    run.Laue.NEST = n + 2;
+    run.Laue.N_LAUE_PHASES = 1;
+    run.Laue.LAUE_COLUMN(1) = 1;
+    run.Laue.NUNIQ(1) = n;
+    run.Laue.UNIQ_HKL.Allocate({3, run.Laue.NEST, 1});
+    run.Laue.UNIQ_STL.Allocate({run.Laue.NEST, 1});
+    run.Laue.UNIQ_USED.Allocate({run.Laue.NEST, 1});
+    run.Laue.UNIQ_KV.Allocate({run.Laue.NEST, 1});
+    run.Laue.UNIQ_F2.Allocate({n, 1});
     for (std::int32_t j = 1; j <= n; ++j) {
       for (std::int32_t c = 1; c <= 3; ++c)
-        run.Store.UNIQ_HKL(c, j, 1) = rows[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(c - 1)];
-      run.Store.UNIQ_STL(j, 1) = 0.1f * static_cast<float>(j);
+        run.Laue.UNIQ_HKL(c, j, 1) = rows[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(c - 1)];
+      run.Laue.UNIQ_STL(j, 1) = 0.1f * static_cast<float>(j);
     }
   }
   static void Clear_Deriv() {
     ks::Run_Type& run = ks::test::Test_Run();
-    for (float& v : run.Store.DERIV.Elements()) v = 0.0f;
+    for (float& v : run.Lsq.DERIV.Elements()) v = 0.0f;
   }
   /// Observation w: 1/sin^2(theta) from d and lambda, the obliquity beta and its satellite number.
   static void Observation(std::int32_t w, float d, float lambda, float beta, std::int32_t ivk = 0) {
     ks::Run_Type& run = ks::test::Test_Run();
-    run.Store.REFS(w, Refl_Col::Inv_Sin2_Theta, 1) = 4.0f * (d / lambda) * (d / lambda);
-    run.Store.REFS(w, Refl_Col::Stl, 1) = 0.5f / d;
-    run.Store.REFS(w, Refl_Col::Wavelength, 1) = lambda;
-    run.Store.BETI(w, 1) = beta;
-    run.Store.IHKL(w, 1) = ivk;
+    run.Reflections.REFS(w, Refl_Col::Inv_Sin2_Theta, 1) = 4.0f * (d / lambda) * (d / lambda);
+    run.Reflections.REFS(w, Refl_Col::Stl, 1) = 0.5f / d;
+    run.Reflections.REFS(w, Refl_Col::Wavelength, 1) = lambda;
+    run.Profile_Work.BETI(w, 1) = beta;
+    run.Reflections.IHKL(w, 1) = ivk;
   }
 };
 

@@ -23,14 +23,14 @@ class Rfact_Test : public intensity_test::Intensity_Test {
  protected:
   void SetUp() override {
     Intensity_Test::SetUp();
-    run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 3.0f;
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 1.0f;
-    run.Store.NPAR_ATOMS(1) = 0;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Rmub = 3.0f;
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 1.0f;
+    run.Cycle_Setup.NPAR_ATOMS(1) = 0;
   }
   /// Observations and their reader statistics for the slots set with Put.
   static void Statistics(float sumf2, float sumf, std::int32_t nobs) {
     ks::Run_Type& run = ks::test::Test_Run();
-    auto& d = run.Store.INT_FILE_DATA(1, 1);
+    auto& d = run.Reflections.INT_FILE_DATA(1, 1);
     d.SumF2 = sumf2;
     d.SumF = sumf;
     d.Nobserv = nobs;
@@ -38,7 +38,7 @@ class Rfact_Test : public intensity_test::Intensity_Test {
 };
 
 TEST_F(Rfact_Test, SingleCrystalFactorsThresholdAndListing) {
-  run.Store.NREF_INT(1, 1) = 3;
+  run.Reflections.NREF_INT(1, 1) = 3;
   Put(Slot(1), 1, 0, 0, 100.0f, 2.0f, 90.0f, 0.1f);  // observed, D = 10
   Put(Slot(2), 0, 1, 0, 5.8f, 2.0f, 4.0f, 0.1f);     // 2.9 sigma: not observed
   Put(Slot(3), 0, 0, 1, 6.0f, 2.0f, 4.0f, 0.1f);     // exactly 3 sigma: observed, D = 2
@@ -68,8 +68,8 @@ TEST_F(Rfact_Test, SingleCrystalFactorsThresholdAndListing) {
 }
 
 TEST_F(Rfact_Test, ClusterOfPowderIntensitiesIsOneObservation) {
-  run.Store.NREF_INT(1, 1) = 3;
-  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Powder_Clusters;
+  run.Reflections.NREF_INT(1, 1) = 3;
+  run.Model.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Powder_Clusters;
   Put(Slot(1), 1, 0, 0, -1.0f, 1.0f, 50.0f, 0.1f);
   Put(Slot(2), 0, 1, 0, -1.0f, 1.0f, 60.0f, 0.1f);
   Put(Slot(3), 0, 0, 1, 250.0f, 5.0f, 100.0f, 0.1f);
@@ -94,43 +94,43 @@ TEST_F(Rfact_Test, ClusterOfPowderIntensitiesIsOneObservation) {
   EXPECT_TRUE(head[5].empty());
   EXPECT_EQ(head[6].find("-----"), 5u);
   // The same values as single-crystal data: three observations, the first two not observed.
-  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Single_Crystal;
+  run.Model.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Single_Crystal;
   RFACT_INT_INTENS(run, 1, 1, 0, 1);
   EXPECT_NEAR(run.Cycle.RBRAGG_CURRENT(1, 1), 100.0f * 150.0f / 250.0f, 1e-3f);
 }
 
 TEST_F(Rfact_Test, TwinDomainFractionsAndScaleSlots) {
   const auto g = [this](std::int32_t code) {
-    run.Store.NREF_INT(1, 1) = 1;
+    run.Reflections.NREF_INT(1, 1) = 1;
     Put(Slot(1), 1, 0, 0, 100.0f, 1.0f, 10.0f, 0.1f, code);
-    run.Store.INT_FILE_DATA(1, 1).SumF2 = 100.0f;
+    run.Reflections.INT_FILE_DATA(1, 1).SumF2 = 100.0f;
     RFACT_INT_INTENS(run, 1, 1, 2, 1);
     return 100.0f - run.Cycle.RBRAGG_CURRENT(1, 1);  // = G, with F^2 = 10 and SumF2 = 100
   };
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Pref1, 1).Value = 3.0f;  // Sc6
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Asy3, 1).Value = 4.0f;   // Sc22
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Pref1, 1).Value = 3.0f;  // Sc6
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Asy3, 1).Value = 4.0f;   // Sc22
   EXPECT_NEAR(g(6), 30.0f, 1e-4f);
   EXPECT_NEAR(g(22), 40.0f, 1e-4f);
-  run.Store.Phase_Data_Set(1).Items.N_Domains = 3;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value = 0.2f;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.3f;
+  run.Model.Phase_Data_Set(1).Items.N_Domains = 3;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value = 0.2f;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.3f;
   EXPECT_NEAR(g(3), 2.0f * 0.5f * 10.0f, 1e-4f);
   EXPECT_NEAR(g(1), 2.0f * 0.2f * 10.0f, 1e-4f);
 }
 
 TEST_F(Rfact_Test, HalfWavelengthPartnersFollowTheReflectionsThatHaveThem) {
-  run.Store.NREF_INT(1, 1) = 2;
+  run.Reflections.NREF_INT(1, 1) = 2;
   Put(Slot(1), 1, 0, 0, 100.0f, 1.0f, 10.0f, 0.1f);
   Put(Slot(2), 0, 1, 0, 100.0f, 1.0f, 10.0f, 0.1f);
-  run.Store.IWW(Slot(1), 1) = 0;  // no partner (its 2h absent): the partner of the second is the first below
-  run.Store.IWW(Slot(2), 1) = 1;
-  const std::int32_t partner = run.Store.MaxREFLX - 2 - 1;
-  run.Store.FF(partner, 1) = 1000.0f;
-  run.Store.CORR(partner, 1) = 1.0f;
-  run.Store.INT_FILE_DATA(1, 1).SumF2 = 200.0f;
+  run.Patterns.IWW(Slot(1), 1) = 0;  // no partner (its 2h absent): the partner of the second is the first below
+  run.Patterns.IWW(Slot(2), 1) = 1;
+  const std::int32_t partner = run.Limits.MaxREFLX - 2 - 1;
+  run.Reflections.FF(partner, 1) = 1000.0f;
+  run.Reflections.CORR(partner, 1) = 1.0f;
+  run.Reflections.INT_FILE_DATA(1, 1).SumF2 = 200.0f;
   for (const float x : {0.00005f, 0.0002f}) {
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Asy2, 1).Value = x;
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Asy2, 1).Value = x;
     RFACT_INT_INTENS(run, 1, 1, 2, 1);
     const float gsum = 200.0f - run.Cycle.RBRAGG_CURRENT(1, 1) * 2.0f;
     EXPECT_NEAR(gsum, x > 0.0001f ? 20.0f + 1000.0f * x : 20.0f, 1e-3f) << x;
@@ -138,20 +138,20 @@ TEST_F(Rfact_Test, HalfWavelengthPartnersFollowTheReflectionsThatHaveThem) {
 }
 
 TEST_F(Rfact_Test, SimulationWritesCalculatedIntensitiesAndNoBadReflections) {
-  run.Store.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
-  run.Store.RUN_ITEMS.Title = "Simulated";
-  run.Store.NPHASE = 2;
-  run.Store.NREF_INT(1, 1) = 1;
-  run.Store.NREF_INT(2, 1) = 2;
+  run.Model.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
+  run.Model.RUN_ITEMS.Title = "Simulated";
+  run.Model.NPHASE = 2;
+  run.Reflections.NREF_INT(1, 1) = 1;
+  run.Reflections.NREF_INT(2, 1) = 2;
   Put(Slot(1), 1, 0, 0, 0.0f, 1.0f, 10.0f, 0.1f);
   Put(Slot(1, 1), 2, 0, 0, 0.0f, 1.0f, 20.0f, 0.2f);
   Put(Slot(2, 1), 3, 0, 0, 0.0f, 1.0f, 30.0f, 0.3f);
-  for (int r : {Slot(1), Slot(1, 1), Slot(2, 1)}) run.Store.GAM(r, 1) = 0.5f;
-  run.Store.GAM(Slot(2, 1), 1) = 1.0f;  // q = 1: no record without propagation vectors
-  run.Store.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 2.0f;
+  for (int r : {Slot(1), Slot(1, 1), Slot(2, 1)}) run.Profile_Work.GAM(r, 1) = 0.5f;
+  run.Profile_Work.GAM(Slot(2, 1), 1) = 1.0f;  // q = 1: no record without propagation vectors
+  run.Model.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 2.0f;
   RFACT_INT_INTENS(run, 1, 2, 1, 1);
   orvl::Close_Unit(Int_File_Unit);
-  EXPECT_FLOAT_EQ(run.Store.FOBS(Slot(1, 1), 1), 40.0f);
+  EXPECT_FLOAT_EQ(run.Reflections.FOBS(Slot(1, 1), 1), 40.0f);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run_bad_refl.hkl"));
   const auto lines = Lines_Of(File(".int"));
   ASSERT_EQ(lines.size(), 6u);
@@ -160,10 +160,10 @@ TEST_F(Rfact_Test, SimulationWritesCalculatedIntensitiesAndNoBadReflections) {
   // The second phase writes its own reflections, not those of the first.
   EXPECT_EQ(lines[5], orvl::Fortran_Write("(3I4,2F13.4,I3,2F8.4)", 2, 0, 0, 40.0f, 0.1f, 1, 1.0f, 0.5f));
   // With a propagation vector every slot has a record, and the format text reads it.
-  run.Store.Phase_Data_Set(2).Items.Nvk = 1;
-  run.Store.KVEC_PARAMS(2, 1, 1).Value = 0.5f;
-  run.Store.IHKL(Slot(2, 1), 1) = 1;
-  WRITE_CALCULATED_INT_FILE(run, 1, 2);
+  run.Model.Phase_Data_Set(2).Items.Nvk = 1;
+  run.Model.KVEC_PARAMS(2, 1, 1).Value = 0.5f;
+  run.Reflections.IHKL(Slot(2, 1), 1) = 1;
+  WRITE_CALCULATED_INT_FILE(run.Limits, run.Model, run.Reflections, run.Profile_Work, run.Messages, run.Intensities, 1, 2);
   orvl::Close_Unit(Int_File_Unit);
   const auto k = Lines_Of(File(".int"));
   ASSERT_EQ(k.size(), 9u);
@@ -173,25 +173,25 @@ TEST_F(Rfact_Test, SimulationWritesCalculatedIntensitiesAndNoBadReflections) {
   EXPECT_EQ(h, 3);
   EXPECT_FLOAT_EQ(q, 1.0f);
   EXPECT_FLOAT_EQ(h1, 3.5f);
-  run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
+  run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
 }
 
 TEST_F(Rfact_Test, FourierRecordsOfAClusterAndSortedProfileFile) {
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.Fou = Fourier_Output::Coefficients;
   it.Prf = Profile_File::Basic;
   ASSERT_EQ(orvl::Open_Unit(9, (dir_ / "run.fou").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite),
             orvl::Iostat_OK);
-  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Powder_Clusters;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
-  run.Store.NREF_INT(1, 1) = 5;
+  run.Model.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Powder_Clusters;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
+  run.Reflections.NREF_INT(1, 1) = 5;
   Put(Slot(1), 1, 0, 0, -1.0f, 1.0f, 16.0f, 0.5f);
   Put(Slot(2), 0, 1, 0, 100.0f, 4.0f, 9.0f, 0.5f);  // cluster: Gsum 25, t = 2
   Put(Slot(3), 2, 0, 0, 30.0f, 1.0f, 25.0f, 0.2f, 0);  // code 0: no record, not observed
   Put(Slot(4), 3, 0, 0, 20.0f, 1.0f, 16.0f, 0.3f);
   Put(Slot(5), 4, 0, 0, 10.0f, 1.0f, 9.0f, 0.2f);
-  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Powder_Clusters;
-  CODEFIL(run.Store, run.Main, 0) = run.Store.JOB_CODE;
+  run.Model.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Powder_Clusters;
+  CODEFIL(run.Model, run.Main, 0) = run.Model.JOB_CODE;
   RFACT_INT_INTENS(run, 1, 1, 1, 1);
   ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
   orvl::Close_Unit(9);
@@ -207,13 +207,13 @@ TEST_F(Rfact_Test, FourierRecordsOfAClusterAndSortedProfileFile) {
 }
 
 TEST_F(Rfact_Test, FlippingRatioFactorsAndListing) {
-  run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
-  run.Store.NREF_INT(1, 1) = 2;
+  run.Reflections.INT_FILE_DATA(1, 1).Itypdata = 2;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
+  run.Reflections.NREF_INT(1, 1) = 2;
   Put(Slot(1), 1, 0, 0, 1.2f, 0.1f, 1.1f, 0.1f);
   Put(Slot(2), 0, 0, 1, 0.2f, 0.0f, 0.1f, 0.2f);  // sigma 0: D' uses 0.00001
-  for (int r : {Slot(1), Slot(2)}) run.Store.CORR(r, 1) = 1.0f;
-  auto& d = run.Store.INT_FILE_DATA(1, 1);
+  for (int r : {Slot(1), Slot(2)}) run.Reflections.CORR(r, 1) = 1.0f;
+  auto& d = run.Reflections.INT_FILE_DATA(1, 1);
   d.SumF2 = 0.4f;  // sum |R| below 1: RFlip is divided by 1
   d.Sum_Flip_Dev = 1.0f;
   d.Nobserv = 2;
@@ -234,16 +234,16 @@ TEST_F(Rfact_Test, CalculatedFlippingRatiosAreComparedAsTheCycleFitsThem) {
   // A crystal-and-magnetic phase: the ratio carries its magnetic scale and extinction, so
   // neither the scale factor of the code nor the stored correction (0 where the ratio
   // routine had no extinction to leave) enters the comparison.
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(10);
-  run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
-  run.Store.NREF_INT(1, 1) = 2;
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(10);
+  run.Reflections.INT_FILE_DATA(1, 1).Itypdata = 2;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
+  run.Reflections.NREF_INT(1, 1) = 2;
   Put(Slot(1), 1, 0, 0, 1.2f, 0.1f, 1.1f, 0.1f);
   Put(Slot(2), 0, 0, 1, 0.8f, 0.1f, 0.9f, 0.2f);
-  run.Store.CORR(Slot(1), 1) = 0.0f;
-  run.Store.CORR(Slot(2), 1) = 0.5f;
-  auto& d = run.Store.INT_FILE_DATA(1, 1);
+  run.Reflections.CORR(Slot(1), 1) = 0.0f;
+  run.Reflections.CORR(Slot(2), 1) = 0.5f;
+  auto& d = run.Reflections.INT_FILE_DATA(1, 1);
   d.SumF2 = 2.0f;
   d.Sum_Flip_Dev = 0.4f;
   d.Nobserv = 2;
@@ -256,14 +256,14 @@ TEST_F(Rfact_Test, CalculatedFlippingRatiosAreComparedAsTheCycleFitsThem) {
                                            100.0f * 0.2f / 2.0f)),
             std::string::npos)
       << Out();
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
 }
 
 TEST_F(Rfact_Test, WeightingSchemes) {
-  run.Store.NREF_INT(1, 1) = 1;
+  run.Reflections.NREF_INT(1, 1) = 1;
   Put(Slot(1), 1, 0, 0, 100.0f, 2.0f, 90.0f, 0.5f);
-  run.Store.INT_FILE_DATA(1, 1).Nobserv = 1;  // Chi2 = q D^2 / V
-  run.Store.INT_FILE_DATA(1, 1).Mean_Variance = 25.0f;
+  run.Reflections.INT_FILE_DATA(1, 1).Nobserv = 1;  // Chi2 = q D^2 / V
+  run.Reflections.INT_FILE_DATA(1, 1).Mean_Variance = 25.0f;
   struct Case {
     std::int32_t Iwg;
     float C;
@@ -275,15 +275,15 @@ TEST_F(Rfact_Test, WeightingSchemes) {
                        Case{2, 0.0f, 100.0 / (4.0 + 0.04 * p2 * p2)}, Case{3, 0.0f, 100.0 / v3},
                        Case{3, -0.00005f, 100.0 / v3}, Case{3, -2.0f, (1.0 - std::exp(-0.5)) * 100.0 / v3},
                        Case{3, 2.0f, std::exp(0.5) * 100.0 / v3}}) {
-    run.Store.Pattern_Data_Set(1).Items.Iwg = static_cast<Weight_Scheme>(c.Iwg);
-    run.Store.WGHT(1).Coefficients = {0.1f, 0.2f, c.C, 1.0f, 0.5f, 0.5f};
+    run.Model.Pattern_Data_Set(1).Items.Iwg = static_cast<Weight_Scheme>(c.Iwg);
+    run.Patterns.WGHT(1).Coefficients = {0.1f, 0.2f, c.C, 1.0f, 0.5f, 0.5f};
     run.Intensities.INT_PHASE_CHI2(1, 1) = 0.0f;
     RFACT_INT_INTENS(run, 1, 1, 2, 1);
     EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), c.Expected, 1e-4 * c.Expected) << c.Iwg << " " << c.C;
   }
   // Rmuc above 0.9 scales the variance by the last Chi2 when that exceeds 0.1 only.
-  run.Store.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Variance;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Rmuc = 1.0f;
+  run.Model.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Variance;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Rmuc = 1.0f;
   for (const float last : {0.05f, 2.0f}) {
     run.Intensities.INT_PHASE_CHI2(1, 1) = last;
     RFACT_INT_INTENS(run, 1, 1, 2, 1);
@@ -292,11 +292,11 @@ TEST_F(Rfact_Test, WeightingSchemes) {
 }
 
 TEST_F(Rfact_Test, FundamentalFactorsAreGatedBySumF) {
-  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
-  run.Store.NREF_INT(1, 1) = 2;
+  run.Model.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Reflections.NREF_INT(1, 1) = 2;
   Put(Slot(1), 1, 0, 0, 100.0f, 2.0f, 90.0f, 0.1f, 1, 0);
   Put(Slot(2), 1, 0, 0, 50.0f, 2.0f, 40.0f, 0.12f, 1, 1);
-  auto& d = run.Store.INT_FILE_DATA(1, 1);
+  auto& d = run.Reflections.INT_FILE_DATA(1, 1);
   d.SumF2 = 150.0f;
   d.SumF = 17.0f;
   d.SumF_Nuc = 0.5f;  // below 1: the fundamental values are 0
@@ -311,16 +311,16 @@ TEST_F(Rfact_Test, FundamentalFactorsAreGatedBySumF) {
 }
 
 TEST_F(Rfact_Test, LargeClusterAndCodeZeroMemberInTheFourierFile) {
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.Fou = Fourier_Output::Shelx;
   ASSERT_EQ(orvl::Open_Unit(9, (dir_ / "run.fou").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite),
             orvl::Iostat_OK);
-  run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Powder_Clusters;
+  run.Model.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Powder_Clusters;
   const int n = 300;
-  run.Store.MaxREFLX = 400;
-  run.Store.MaxPOINT = 500;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
-  run.Store.NREF_INT(1, 1) = n;
+  run.Limits.MaxREFLX = 400;
+  run.Limits.MaxPOINT = 500;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
+  run.Reflections.NREF_INT(1, 1) = n;
   for (int j = 1; j <= n; ++j) Put(Slot(j), j % 7, j / 7, 1, j < n ? -1.0f : 1200.0f, 1.0f, 4.0f, 0.3f, j == 5 ? 0 : 1);
   RFACT_INT_INTENS(run, 1, 1, 1, 1);
   orvl::Close_Unit(9);
@@ -333,12 +333,12 @@ TEST_F(Rfact_Test, LargeClusterAndCodeZeroMemberInTheFourierFile) {
 }
 
 TEST_F(Rfact_Test, FlippingRatioHklFile) {
-  run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
-  run.Store.Pattern_Data_Set(1).Items.Hkl = Reflection_File::Squared_Factors;
-  CODEFIL(run.Store, run.Main, 0) = run.Store.JOB_CODE;
-  CODEFIL(run.Store, run.Main, 1) = run.Store.JOB_CODE;
-  run.Store.NREF_INT(1, 1) = 1;
+  run.Reflections.INT_FILE_DATA(1, 1).Itypdata = 2;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Rmub = 0.0f;
+  run.Model.Pattern_Data_Set(1).Items.Hkl = Reflection_File::Squared_Factors;
+  CODEFIL(run.Model, run.Main, 0) = run.Model.JOB_CODE;
+  CODEFIL(run.Model, run.Main, 1) = run.Model.JOB_CODE;
+  run.Reflections.NREF_INT(1, 1) = 1;
   Put(Slot(1), 1, 0, 0, 1.2f, 0.1f, 1.1f, 0.1f);
   RFACT_INT_INTENS(run, 1, 1, 1, 1);
   ASSERT_TRUE(orvl::Unit_Is_Connected(10));
@@ -351,15 +351,15 @@ TEST_F(Rfact_Test, FlippingRatioHklFile) {
 }
 
 TEST_F(Rfact_Test, FourierMergeRunsOnceAfterTheLastPhase) {
-  run.Store.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Merged;
-  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
-  orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
+  run.Model.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Merged;
+  run.Model.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
+  orvl::Set_SpaceGroup("P m -3 m", run.Model.Phase_Data_Set(1).Space_Group);
   ASSERT_EQ(orvl::Open_Unit(9, (dir_ / "run.fou").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite),
             orvl::Iostat_OK);
-  run.Store.NPHASE = 2;
-  run.Store.NREF_INT(1, 1) = 2;
-  run.Store.NREF_INT(2, 1) = 1;
-  run.Store.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 1.0f;
+  run.Model.NPHASE = 2;
+  run.Reflections.NREF_INT(1, 1) = 2;
+  run.Reflections.NREF_INT(2, 1) = 1;
+  run.Model.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 1.0f;
   Put(Slot(1), 1, 0, 0, 100.0f, 1.0f, 100.0f, 0.1f);
   Put(Slot(2), 0, 1, 0, 100.0f, 1.0f, 100.0f, 0.1f);
   Put(Slot(1, 2), 0, 0, 1, 100.0f, 1.0f, 100.0f, 0.1f);
@@ -375,15 +375,15 @@ TEST_F(Rfact_Test, FourierMergeRunsOnceAfterTheLastPhase) {
 }
 
 TEST_F(Rfact_Test, CalculatedIntensityFileWithOrientationMatrixAndNoReflections) {
-  run.Store.RUN_ITEMS.Title = "UB run";
-  run.Store.RUN_ITEMS.Polarp = 0.9f;
-  run.Store.RUN_ITEMS.Polarm = 0.8f;
-  auto& o = run.Store.PHASE_ORIENTATION(1);
+  run.Model.RUN_ITEMS.Title = "UB run";
+  run.Model.RUN_ITEMS.Polarp = 0.9f;
+  run.Model.RUN_ITEMS.Polarm = 0.8f;
+  auto& o = run.Reflections.PHASE_ORIENTATION(1);
   o.UB_mat = 1;
   o.UB = {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
-  run.Store.Phase_Pattern_Data(1, 1).Items.Lambda = 0.84f;
-  run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
-  WRITE_CALCULATED_INT_FILE(run, 1, 1);
+  run.Model.Phase_Pattern_Data(1, 1).Items.Lambda = 0.84f;
+  run.Reflections.INT_FILE_DATA(1, 1).Itypdata = 2;
+  WRITE_CALCULATED_INT_FILE(run.Limits, run.Model, run.Reflections, run.Profile_Work, run.Messages, run.Intensities, 1, 1);
   orvl::Close_Unit(Int_File_Unit);
   const auto lines = Lines_Of(File(".int"));
   ASSERT_EQ(lines.size(), 8u);
@@ -395,10 +395,10 @@ TEST_F(Rfact_Test, CalculatedIntensityFileWithOrientationMatrixAndNoReflections)
 }
 
 TEST_F(Rfact_Test, CycleBlockGoesToTheScreenWithTheSatelliteFactors) {
-  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
-  run.Store.NREF_INT(1, 1) = 1;
+  run.Model.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Reflections.NREF_INT(1, 1) = 1;
   Put(Slot(1), 1, 0, 0, 50.0f, 2.0f, 40.0f, 0.12f, 1, 1);
-  auto& d = run.Store.INT_FILE_DATA(1, 1);
+  auto& d = run.Reflections.INT_FILE_DATA(1, 1);
   d.SumF_Mag = 7.0f;
   d.SumF2_Mag = 50.0f;
   RFACT_INT_INTENS(run, 1, 1, 0, 1);

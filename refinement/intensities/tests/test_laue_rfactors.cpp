@@ -33,32 +33,32 @@ class Laue_Rfactors : public Laue_Store {
     float Lambda = 1.0f;
   };
   void Entries(const std::vector<Entry>& list) {
-    run.Store.NREF_INT(1, 1) = static_cast<std::int32_t>(list.size());
+    run.Reflections.NREF_INT(1, 1) = static_cast<std::int32_t>(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::int32_t r = At(i);
       const Entry& e = list[i];
-      run.Store.IREFS(r, 1) = Packed(e.H[0], e.H[1], e.H[2]);
-      run.Store.FOBS(r, 1) = e.Fobs;
-      run.Store.FF(r, 1) = e.FF;
-      run.Store.CORR(r, 1) = e.Corr;
-      run.Store.ICOD(r, 1) = e.Code;
-      run.Store.SIGM(r, 1) = e.Sigma;
-      run.Store.REFS(r, Refl_Col::Stl, 1) = 0.1f * static_cast<float>(i + 1);
-      run.Store.REFS(r, Refl_Col::Wavelength, 1) = e.Lambda;
+      run.Reflections.IREFS(r, 1) = Packed(e.H[0], e.H[1], e.H[2]);
+      run.Reflections.FOBS(r, 1) = e.Fobs;
+      run.Reflections.FF(r, 1) = e.FF;
+      run.Reflections.CORR(r, 1) = e.Corr;
+      run.Reflections.ICOD(r, 1) = e.Code;
+      run.Reflections.SIGM(r, 1) = e.Sigma;
+      run.Reflections.REFS(r, Refl_Col::Stl, 1) = 0.1f * static_cast<float>(i + 1);
+      run.Reflections.REFS(r, Refl_Col::Wavelength, 1) = e.Lambda;
     }
   }
   static std::int32_t At(std::size_t i) { return Max_Reflections - static_cast<std::int32_t>(i); }
   void Observed_Sums(float sum_f2, float sum_f, std::int32_t nobs) {
-    auto& d = run.Store.INT_FILE_DATA(1, 1);
+    auto& d = run.Reflections.INT_FILE_DATA(1, 1);
     d.SumF2 = sum_f2;
     d.SumF = sum_f;
     d.Nobserv = nobs;
   }
   void SetUp() override {
     Laue_Store::SetUp();
-    run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value = 2.0f;
+    run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Scale, 1).Value = 2.0f;
     run.Intensities.INT_PHASE_CHI2(1, 1) = 0.0f;
-    run.Store.NPAR_ATOMS(1) = 0;
+    run.Cycle_Setup.NPAR_ATOMS(1) = 0;
   }
 };
 
@@ -70,7 +70,7 @@ TEST_F(Laue_Rfactors, GroupOfPartnersComparesTheSumWithTheOneObservation) {
            {{4, 0, 0}, 100.0f, 20.0f, 1.0f},
            {{5, 0, 0}, 50.0f, 30.0f, 1.0f},
            {{6, 0, 0}, 1.0f, 30.0f, 1.0f}});  // below Rmub sigma: not used
-  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = 3.0f;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Rmub = 3.0f;
   Observed_Sums(150.0f, 10.0f + std::sqrt(50.0f), 2);
   RFACT_LAUE_INTENS(run, 1, 1, 2, 1);
   const double g1 = 2.0 * (10 + 10 + 20), g2 = 2.0 * 30;
@@ -79,7 +79,7 @@ TEST_F(Laue_Rfactors, GroupOfPartnersComparesTheSumWithTheOneObservation) {
   const double w = (d1 * d1 + d2 * d2) / 4.0;
   EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), w / 2.0, 1e-4);
   // Weighting scheme 2 of this pass: sigma^2 + 0.04 G^2 with G = (Iobs + 2 Gsum) / 3.
-  run.Store.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Unit;
+  run.Model.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Unit;
   RFACT_LAUE_INTENS(run, 1, 1, 2, 1);
   const double G1 = (100 + 2 * g1) / 3, G2 = (50 + 2 * g2) / 3;
   EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1),
@@ -89,7 +89,7 @@ TEST_F(Laue_Rfactors, GroupOfPartnersComparesTheSumWithTheOneObservation) {
 TEST_F(Laue_Rfactors, QuotientsWithoutObservationsOrDegreesOfFreedomStayFinite) {
   Entries({{{1, 0, 0}, 100.0f, 20.0f, 1.0f}});
   Observed_Sums(0.0f, 0.0f, 1);
-  run.Store.NPAR_ATOMS(1) = 5;  // more parameters than observations
+  run.Cycle_Setup.NPAR_ATOMS(1) = 5;  // more parameters than observations
   RFACT_LAUE_INTENS(run, 1, 1, 2, 1);
   EXPECT_TRUE(std::isfinite(run.Intensities.INT_PHASE_CHI2(1, 1)));
   EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), 60.0 * 60.0 / 4.0, 1e-3);
@@ -97,9 +97,9 @@ TEST_F(Laue_Rfactors, QuotientsWithoutObservationsOrDegreesOfFreedomStayFinite) 
 }
 
 TEST_F(Laue_Rfactors, TwinDomainsTakeTheRemainingFractionForTheLastDomain) {
-  run.Store.Phase_Data_Set(1).Items.N_Domains = 3;
-  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1).Value = 0.2f;
-  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::U, 1).Value = 0.3f;
+  run.Model.Phase_Data_Set(1).Items.N_Domains = 3;
+  run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Bov, 1).Value = 0.2f;
+  run.Model.PHASE_PARAMS(1, ks::Phase_Slot::U, 1).Value = 0.3f;
   Entries({{{1, 0, 0}, 100.0f, 20.0f, 1.0f, -3}});
   Observed_Sums(100.0f, 10.0f, 1);
   RFACT_LAUE_INTENS(run, 1, 1, 2, 1);
@@ -109,10 +109,10 @@ TEST_F(Laue_Rfactors, TwinDomainsTakeTheRemainingFractionForTheLastDomain) {
 TEST_F(Laue_Rfactors, VariancesAreScaledOnlyAboveTheThresholdChiSquare) {
   Entries({{{1, 0, 0}, 100.0f, 20.0f, 1.0f}});
   Observed_Sums(100.0f, 10.0f, 1);
-  auto& w = run.Store.WGHT(1).Coefficients;
+  auto& w = run.Patterns.WGHT(1).Coefficients;
   w = {0.0f, 0.0f, 0.00005f, 0.0f, 0.0f, 0.0f};
-  run.Store.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Function;  // c inside the band: q = 1
-  run.Store.Phase_Pattern_Data(1, 1).Items.Rmuc = 1.0f;
+  run.Model.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Function;  // c inside the band: q = 1
+  run.Model.Phase_Pattern_Data(1, 1).Items.Rmuc = 1.0f;
   run.Intensities.INT_PHASE_CHI2(1, 1) = 0.05f;
   RFACT_LAUE_INTENS(run, 1, 1, 2, 1);
   EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), 60.0 * 60.0 / 4.0, 1e-2);
@@ -128,7 +128,7 @@ class Laue_Final_Pass : public Laue_Rfactors {
     std::filesystem::create_directories(dir_);
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
-    run.Store.JOB_CODE = "run";
+    run.Model.JOB_CODE = "run";
     orvl::Open_Unit(7, "run.out", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
   }
   void TearDown() override {
@@ -136,7 +136,7 @@ class Laue_Final_Pass : public Laue_Rfactors {
     orvl::Close_Unit(9);
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
-    run.Store.JOB_CODE.clear();
+    run.Model.JOB_CODE.clear();
     Laue_Rfactors::TearDown();
   }
   static std::vector<std::string> Lines(const std::string& name) {
@@ -153,11 +153,11 @@ TEST_F(Laue_Final_Pass, ListsEntriesWorstReflectionsAndTheCorrectionsByWavelengt
   Observed_Sums(150.0f, 17.07f, 2);
   RFACT_LAUE_INTENS(run, 1, 1, 0, 1);  // statistics pass: the largest |Dif/sig| is 30
   for (std::int32_t k = 1; k <= 3; ++k) {
-    run.Store.LCORR_LAMBDA(k) = std::array<float, 3>{2.5f, 1.2f, 1.8f}[k - 1];
-    run.Store.LCORR_HKL(1, k) = k;
-    run.Store.LCORR_FLUX(k) = run.Store.LCORR_EFF(k) = run.Store.LCORR_EXT(k) = run.Store.LCORR_ABS(k) = 1.0f;
+    run.Laue.LCORR_LAMBDA(k) = std::array<float, 3>{2.5f, 1.2f, 1.8f}[k - 1];
+    run.Laue.LCORR_HKL(1, k) = k;
+    run.Laue.LCORR_FLUX(k) = run.Laue.LCORR_EFF(k) = run.Laue.LCORR_EXT(k) = run.Laue.LCORR_ABS(k) = 1.0f;
   }
-  run.Store.N_LCORR = 3;
+  run.Laue.N_LCORR = 3;
   orvl::Close_Unit(7);
   orvl::Open_Unit(7, "run.out", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
   RFACT_LAUE_INTENS(run, 1, 1, 1, 1);
@@ -177,26 +177,26 @@ TEST_F(Laue_Final_Pass, ListsEntriesWorstReflectionsAndTheCorrectionsByWavelengt
 }
 
 TEST_F(Laue_Final_Pass, CalculationRunsTakeTheCalculatedIntensitiesAsObserved) {
-  run.Store.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
+  run.Model.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
   Entries({{{1, 0, 0}, 100.0f, 20.0f, 1.0f}, {{2, 0, 0}, 70.0f, 10.0f, 2.0f}});
   Observed_Sums(150.0f, 17.0f, 2);
   RFACT_LAUE_INTENS(run, 1, 1, 1, 1);
-  EXPECT_EQ(run.Store.FOBS(At(0), 1), 40.0f);
-  EXPECT_EQ(run.Store.FOBS(At(1), 1), 40.0f);
+  EXPECT_EQ(run.Reflections.FOBS(At(0), 1), 40.0f);
+  EXPECT_EQ(run.Reflections.FOBS(At(1), 1), 40.0f);
   EXPECT_EQ(run.Intensities.INT_PHASE_CHI2(1, 1), 0.0f);
   EXPECT_FALSE(std::filesystem::exists("run_bad_refl.hkl"));
 }
 
 TEST_F(Laue_Final_Pass, FourierListHoldsLongGroupsAndObservationsOfZeroIntensity) {
-  run.Store.Pattern_Data_Set(1).Items.Fou = ks::Fourier_Output::Merged;
+  run.Model.Pattern_Data_Set(1).Items.Fou = ks::Fourier_Output::Merged;
   orvl::Open_Unit(9, "run.fou", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
   std::vector<Entry> list;
   for (int i = 0; i < 299; ++i) list.push_back({{1, 0, i % 50}, -1.0f, 4.0f, 1.0f});
   list.push_back({{2, 0, 0}, 0.0f, 4.0f, 1.0f});
   Entries(list);
   Observed_Sums(1.0f, 1.0f, 1);
-  run.Store.Phase_Pattern_Data(1, 1).Items.Rmub = -1.0f;  // the zero intensity counts as observed
-  run.Store.NPHASE = 2;                                   // not the last phase: the file is neither merged nor closed
+  run.Model.Phase_Pattern_Data(1, 1).Items.Rmub = -1.0f;  // the zero intensity counts as observed
+  run.Model.NPHASE = 2;                                   // not the last phase: the file is neither merged nor closed
   RFACT_LAUE_INTENS(run, 1, 1, 1, 1);
   ASSERT_TRUE(orvl::Unit_Is_Connected(9));
   (void)orvl::Flush_Unit(9);
@@ -207,9 +207,9 @@ TEST_F(Laue_Final_Pass, FourierListHoldsLongGroupsAndObservationsOfZeroIntensity
 }
 
 TEST_F(Laue_Final_Pass, LastPhaseMergesTheFourierFileAndStoresTheWeightedSums) {
-  run.Store.Pattern_Data_Set(1).Items.Fou = ks::Fourier_Output::Merged;
-  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
-  orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
+  run.Model.Pattern_Data_Set(1).Items.Fou = ks::Fourier_Output::Merged;
+  run.Model.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
+  orvl::Set_SpaceGroup("P m -3 m", run.Model.Phase_Data_Set(1).Space_Group);
   ASSERT_EQ(orvl::Open_Unit(9, "run.fou", orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite), orvl::Iostat_OK);
   // Three reflections equivalent in the cubic group, one of them with sigma 4.
   Entries({{{1, 0, 0}, 100.0f, 50.0f, 1.0f}, {{0, 1, 0}, 100.0f, 50.0f, 1.0f}, {{0, 0, 1}, 100.0f, 50.0f, 1.0f, 1, 4.0f}});
@@ -227,13 +227,13 @@ TEST_F(Laue_Final_Pass, LastPhaseMergesTheFourierFileAndStoresTheWeightedSums) {
 }
 
 TEST_F(Laue_Final_Pass, MagneticPhaseAskingForItMergesItsObservedIntensities) {
-  orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
+  orvl::Set_SpaceGroup("P m -3 m", run.Model.Phase_Data_Set(1).Space_Group);
   Entries({{{1, 0, 0}, 100.0f, 50.0f, 1.0f}, {{0, 1, 0}, 90.0f, 50.0f, 1.0f}});
   Observed_Sums(190.0f, 20.0f, 2);
-  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(1);
+  run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(1);
   RFACT_LAUE_INTENS(run, 1, 1, 1, 1);
   EXPECT_FALSE(std::filesystem::exists("run_1_1_merged.int"));
-  run.Store.Phase_Data_Set(1).Items.MAG_MERGE = 1;
+  run.Model.Phase_Data_Set(1).Items.MAG_MERGE = 1;
   RFACT_LAUE_INTENS(run, 1, 1, 1, 1);
   orvl::Close_Unit(Int_File_Unit);
   EXPECT_TRUE(std::filesystem::exists("run_1_1_merged.int"));

@@ -76,10 +76,10 @@ TEST_F(Merge_Test, FourierMergeAgreesWithCctbx) {
     }
   }
   ASSERT_EQ(records.size(), 21u);
-  orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
-  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
+  orvl::Set_SpaceGroup("P m -3 m", run.Model.Phase_Data_Set(1).Space_Group);
+  run.Model.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
   Fourier_File(records);
-  MERGE_FOU_EQUIVALENTS(run, 9, 1);
+  MERGE_FOU_EQUIVALENTS(run.Model, run.Messages, run.Intensities, 9, 1);
   ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
   const auto lines = Merged_Fourier();
   ASSERT_EQ(lines.size(), groups.size());
@@ -105,11 +105,11 @@ TEST_F(Merge_Test, FourierMergeAgreesWithCctbx) {
 
 TEST_F(Merge_Test, EqualDNonEquivalentReflectionsStaySeparateAndKeepTheirOwnSigma) {
   // 333 and 511 of a cubic group share sin(theta)/lambda; the second 333 sorts after 511.
-  orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
-  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
+  orvl::Set_SpaceGroup("P m -3 m", run.Model.Phase_Data_Set(1).Space_Group);
+  run.Model.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
   Fourier_File({{3, 3, 3, 100.0f, 1.0f, 0.5196f}, {5, 1, 1, 400.0f, 50.0f, 0.5196f}, {-3, 3, 3, 104.0f, 1.0f, 0.5196f},
                 {1, 0, 0, 10.0f, 1.0f, 0.1f}, {0, 1, 0, 10.0f, 1.0f, 0.1f}, {0, 0, 1, 10.0f, 1.0f, 0.1f}});
-  MERGE_FOU_EQUIVALENTS(run, 9, 1);
+  MERGE_FOU_EQUIVALENTS(run.Model, run.Messages, run.Intensities, 9, 1);
   ASSERT_FALSE(run.Intensities.Intensities_Error);
   const auto lines = Merged_Fourier();
   ASSERT_EQ(lines.size(), 3u);
@@ -128,20 +128,20 @@ TEST_F(Merge_Test, EqualDNonEquivalentReflectionsStaySeparateAndKeepTheirOwnSigm
 }
 
 TEST_F(Merge_Test, FriedelMatesMergeUnlessTheFirstPatternIsJobZero) {
-  orvl::Set_SpaceGroup("P 4", run.Store.Phase_Data_Set(1).Space_Group);
+  orvl::Set_SpaceGroup("P 4", run.Model.Phase_Data_Set(1).Space_Group);
   for (const int job : {0, 1}) {
-    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(job);
+    run.Model.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(job);
     Fourier_File({{1, 2, 3, 50.0f, 1.0f, 0.4f}, {-1, -2, -3, 60.0f, 1.0f, 0.4f}, {-2, 1, 3, 52.0f, 1.0f, 0.4f}});
-    MERGE_FOU_EQUIVALENTS(run, 9, 1);
+    MERGE_FOU_EQUIVALENTS(run.Model, run.Messages, run.Intensities, 9, 1);
     EXPECT_EQ(Merged_Fourier().size(), job == 0 ? 2u : 1u) << job;
   }
 }
 
 TEST_F(Merge_Test, UnreadableFourierRecordIsReportedAndTheFileKept) {
-  orvl::Set_SpaceGroup("P 1", run.Store.Phase_Data_Set(1).Space_Group);
+  orvl::Set_SpaceGroup("P 1", run.Model.Phase_Data_Set(1).Space_Group);
   Fourier_File({{1, 0, 0, 5.0f, 1.0f, 0.1f}});
   (void)orvl::Write_Record(9, "   1   x   0  garbage");
-  MERGE_FOU_EQUIVALENTS(run, 9, 1);
+  MERGE_FOU_EQUIVALENTS(run.Model, run.Messages, run.Intensities, 9, 1);
   EXPECT_TRUE(run.Intensities.Intensities_Error);
   EXPECT_NE(run.Intensities.Intensities_Error_Text.find("run.fou, line 2"), std::string::npos)
       << run.Intensities.Intensities_Error_Text;
@@ -149,9 +149,9 @@ TEST_F(Merge_Test, UnreadableFourierRecordIsReportedAndTheFileKept) {
 }
 
 TEST_F(Merge_Test, EmptyFourierFileGivesZeroCounts) {
-  orvl::Set_SpaceGroup("P 1", run.Store.Phase_Data_Set(1).Space_Group);
+  orvl::Set_SpaceGroup("P 1", run.Model.Phase_Data_Set(1).Space_Group);
   Fourier_File({});
-  MERGE_FOU_EQUIVALENTS(run, 9, 1);
+  MERGE_FOU_EQUIVALENTS(run.Model, run.Messages, run.Intensities, 9, 1);
   EXPECT_TRUE(Merged_Fourier().empty());
   const std::string listing = File(".mrg");
   EXPECT_EQ(Listed(listing, " => Number of valid independent   reflections: "), 0.0f);
@@ -162,16 +162,16 @@ class Mag_Merge_Test : public intensity_test::Intensity_Test {
  protected:
   void SetUp() override {
     Intensity_Test::SetUp();
-    orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
-    run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
-    run.Store.RUN_ITEMS.Title = "Magnetic merge   ";
-    run.Store.Phase_Pattern_Data(1, 1).Items.Lambda = 1.2f;
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;  // Scale: Icalc = 2 FF CORR
+    orvl::Set_SpaceGroup("P m -3 m", run.Model.Phase_Data_Set(1).Space_Group);
+    run.Model.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
+    run.Model.RUN_ITEMS.Title = "Magnetic merge   ";
+    run.Model.Phase_Pattern_Data(1, 1).Items.Lambda = 1.2f;
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;  // Scale: Icalc = 2 FF CORR
   }
 };
 
 TEST_F(Mag_Merge_Test, GroupsNeedEquivalenceAndEqualCalculatedIntensity) {
-  run.Store.NREF_INT(1, 1) = 6;
+  run.Reflections.NREF_INT(1, 1) = 6;
   // Equivalent 100 and 010 with equal Icalc merge; 001 has another Icalc; 333 and 511 have
   // equal d and equal Icalc but are not equivalent; a code of -1 takes the scale of code 1.
   Put(Slot(1), 1, 0, 0, 20.0f, 1.0f, 5.0f, 0.1f, 1);
@@ -181,7 +181,7 @@ TEST_F(Mag_Merge_Test, GroupsNeedEquivalenceAndEqualCalculatedIntensity) {
   Put(Slot(5), 5, 1, 1, 44.0f, 1.0f, 9.0f, 0.52f, 1);
   Put(Slot(6), 2, 0, 0, 0.0f, 1.0f, 0.004f, 0.2f, 1);  // Icalc 0.008: listed, not in the merged file
   float rf = -1.0f;
-  MERGE_MAG_EQUIVALENTS(run, 1, 1, rf);
+  MERGE_MAG_EQUIVALENTS(run.Limits, run.Model, run.Reflections, run.Messages, run.Intensities, 1, 1, rf);
   ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
   orvl::Close_Unit(Int_File_Unit);
   const std::string base = "run_1_1";
@@ -201,13 +201,13 @@ TEST_F(Mag_Merge_Test, GroupsNeedEquivalenceAndEqualCalculatedIntensity) {
 }
 
 TEST_F(Mag_Merge_Test, PropagationVectorsGiveTheirColumnsAndAFormatThatReadsTheRecords) {
-  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
-  run.Store.KVEC_PARAMS(1, 1, 3).Value = 0.5f;
-  run.Store.NREF_INT(1, 1) = 2;
+  run.Model.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Model.KVEC_PARAMS(1, 1, 3).Value = 0.5f;
+  run.Reflections.NREF_INT(1, 1) = 2;
   Put(Slot(1), 1, 0, 0, 1500.0f, 2.0f, 600.0f, 0.12f, 1, 1);
   Put(Slot(2), 0, 0, 2, 80.0f, 1.0f, 30.0f, 0.2f, 1, 0);
   float rf = 0.0f;
-  MERGE_MAG_EQUIVALENTS(run, 1, 1, rf);
+  MERGE_MAG_EQUIVALENTS(run.Limits, run.Model, run.Reflections, run.Messages, run.Intensities, 1, 1, rf);
   orvl::Close_Unit(Int_File_Unit);
   const auto merged = Lines_Of(Read_File(dir_ / "run_1_1_merged.int"));
   ASSERT_EQ(merged.size(), 6u + 2u);
@@ -229,10 +229,10 @@ TEST_F(Mag_Merge_Test, PropagationVectorsGiveTheirColumnsAndAFormatThatReadsTheR
 }
 
 TEST_F(Mag_Merge_Test, FileNamesCarryTwoDigitsFromTen) {
-  run.Store.NPHASE = 10;
-  run.Store.Phase_Data_Set(10).Space_Group = run.Store.Phase_Data_Set(1).Space_Group;
+  run.Model.NPHASE = 10;
+  run.Model.Phase_Data_Set(10).Space_Group = run.Model.Phase_Data_Set(1).Space_Group;
   float rf = 0.0f;
-  MERGE_MAG_EQUIVALENTS(run, 1, 10, rf);
+  MERGE_MAG_EQUIVALENTS(run.Limits, run.Model, run.Reflections, run.Messages, run.Intensities, 1, 10, rf);
   orvl::Close_Unit(Int_File_Unit);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "run_10_1.mrg"));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "run_10_1_merged.int"));

@@ -59,8 +59,8 @@ class ReflectionIntensity : public intensity_test::Intensity_Store {
  protected:
   void SetUp() override {
     Intensity_Store::SetUp();
-    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
-    for (auto& m : run.Store.MAGDOM_PARAMS.Elements) m = Magdom_Record_Type{};
+    run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
+    for (auto& m : run.Model.MAGDOM_PARAMS.Elements) m = Magdom_Record_Type{};
     auto& rt = Intensity_Routines(run.Intensities);
     rt.Cryst = Fake_Cryst;
     rt.Mag = Fake_Mag;
@@ -72,26 +72,26 @@ class ReflectionIntensity : public intensity_test::Intensity_Store {
     rt.Flipr = Fake_Flipr;
     Crystal_Calls = 0;
   }
-  Phase_Items_Type& Phase() { return run.Store.Phase_Data_Set(1).Items; }
+  Phase_Items_Type& Phase() { return run.Model.Phase_Data_Set(1).Items; }
   /// A domain set of n domains with rotations diag(i, 1, 1) and the given populations.
   Magdom_Record_Type& Domains(int n) {
     Phase().Magdom_Set = 1;
-    Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(1);
+    Magdom_Record_Type& d = run.Model.MAGDOM_PARAMS(1);
     d.N_Domains = n;
     for (int i = 0; i < n; ++i) d.Rotation[static_cast<std::size_t>(i)] = {{{i + 1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     return d;
   }
   float Intensity(std::int32_t r = 5, std::array<std::int32_t, 3> hkl = {1, 0, 0}) {
-    for (auto& v : run.Store.DERIV.Elements()) v = 0.0f;
+    for (auto& v : run.Lsq.DERIV.Elements()) v = 0.0f;
     float I = -99.0f;
     const std::array<float, 3> H{static_cast<float>(hkl[0]), static_cast<float>(hkl[1]), static_cast<float>(hkl[2])};
     CALC_REFL_INTENS(run, 1, r, 1, 1, 0, 0, 1, hkl, H, 0.1f, I);
     return I;
   }
-  float Magnetic_Part(std::int32_t r = 5) { return run.Store.BK(run.Store.MaxPOINT - run.Store.MaxREFLX + r, 1); }
+  float Magnetic_Part(std::int32_t r = 5) { return run.Patterns.BK(run.Limits.MaxPOINT - run.Limits.MaxREFLX + r, 1); }
   /// The Laue dispatch of reflection 5 (indices 1 0 0) with propagation-vector number kv.
   float Laue(std::int32_t kv) {
-    for (auto& v : run.Store.DERIV.Elements()) v = 0.0f;
+    for (auto& v : run.Lsq.DERIV.Elements()) v = 0.0f;
     float I = -99.0f;
     LAUE_REFLECTION_F2(run, 1, 5, 1, 1, 0, 0, 1, {1, 0, 0}, {1.0f, 0.0f, 0.0f}, 0.1f, I, kv);
     return I;
@@ -101,18 +101,18 @@ class ReflectionIntensity : public intensity_test::Intensity_Store {
 TEST_F(ReflectionIntensity, LaueReflectionsAreSatellitesByTheirVectorAndAlwaysHaveANuclearPart) {
   Phase().Jbt = Kind_Of(10);
   Phase().Ireps = 1;
-  run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;  // no flipping ratios in Laue patterns
+  run.Reflections.INT_FILE_DATA(1, 1).Itypdata = 2;  // no flipping ratios in Laue patterns
   Phase().Isy = Symmetry_Input::Magnetic_Group;                   // nor the combined nuclear and magnetic list
-  run.Store.ICOD(5, 1) = 0;
-  run.Store.IWW(5, 1) = 0;
-  run.Store.IHKL(5, 1) = 1;  // the entry's own vector number is not what decides
+  run.Reflections.ICOD(5, 1) = 0;
+  run.Patterns.IWW(5, 1) = 0;
+  run.Reflections.IHKL(5, 1) = 1;  // the entry's own vector number is not what decides
   EXPECT_FLOAT_EQ(Laue(0), 8.0f + 3.0f);
   EXPECT_EQ(Crystal_Calls, 1);
   EXPECT_FLOAT_EQ(Magnetic_Part(), 3.0f);
   EXPECT_EQ(Last_Kvec, 0);
-  run.Store.IHKL(5, 1) = 0;
+  run.Reflections.IHKL(5, 1) = 0;
   Crystal_Calls = 0;
-  run.Store.BK(run.Store.MaxPOINT - run.Store.MaxREFLX + 5, 1) = 0.0f;
+  run.Patterns.BK(run.Limits.MaxPOINT - run.Limits.MaxREFLX + 5, 1) = 0.0f;
   Domains(2).Population[0] = {0.5f, 0.5f};
   EXPECT_FLOAT_EQ(Laue(2), 0.5f * 10 + 0.5f * 20);
   EXPECT_EQ(Crystal_Calls, 0);
@@ -120,7 +120,7 @@ TEST_F(ReflectionIntensity, LaueReflectionsAreSatellitesByTheirVectorAndAlwaysHa
   EXPECT_FLOAT_EQ(Magnetic_Part(), 15.0f);
   // Magnetic modes: the symmetry-mode routine alone, nothing kept in BK.
   Phase().Jbt = Kind_Of(-6);
-  run.Store.BK(run.Store.MaxPOINT - run.Store.MaxREFLX + 5, 1) = -1.0f;
+  run.Patterns.BK(run.Limits.MaxPOINT - run.Limits.MaxREFLX + 5, 1) = -1.0f;
   EXPECT_FLOAT_EQ(Laue(0), 40.0f);
   EXPECT_EQ(Magnetic_Part(), -1.0f);
   // The monochromatic dispatch keeps its flipping-ratio branch.
@@ -137,8 +137,8 @@ TEST_F(ReflectionIntensity, DomainsAreWeightedByPopulationsAgainstTheLastDomain)
   const float I = Intensity();
   EXPECT_FLOAT_EQ(I, 0.5f * 10 + 0.3f * 20 + 0.2f * 30);
   EXPECT_FLOAT_EQ(Magnetic_Part(), I);
-  EXPECT_FLOAT_EQ(run.Store.DERIV(1), 10.0f - 30.0f);
-  EXPECT_FLOAT_EQ(run.Store.DERIV(2), 20.0f - 30.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.DERIV(1), 10.0f - 30.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.DERIV(2), 20.0f - 30.0f);
   EXPECT_EQ(Last_Mode, 'N');
   // The mode switch passes T; domains with translations pass them.
   d.Twin = true;
@@ -157,25 +157,25 @@ TEST_F(ReflectionIntensity, ChiralDomainsTakeTheSecondChiralityOfTheLastDomainAs
   d.Number[1] = {3.0f, 4.0f};
   // I = 10, 20; I' = 15, 25.
   EXPECT_FLOAT_EQ(Intensity(), 0.4f * 10 + 0.1f * 20 + 0.3f * 15 + 0.2f * 25);
-  EXPECT_FLOAT_EQ(run.Store.DERIV(1), 10.0f - 25.0f);
-  EXPECT_FLOAT_EQ(run.Store.DERIV(2), 20.0f - 25.0f);
-  EXPECT_FLOAT_EQ(run.Store.DERIV(3), 15.0f - 25.0f);
-  EXPECT_FLOAT_EQ(run.Store.DERIV(4), 0.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.DERIV(1), 10.0f - 25.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.DERIV(2), 20.0f - 25.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.DERIV(3), 15.0f - 25.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.DERIV(4), 0.0f);
   // One domain without chirality: its population is the dependent one.
   Magdom_Record_Type& one = Domains(1);
   one.Chiral = false;
   one.Number[0][0] = 1.0f;
   Intensity();
-  EXPECT_FLOAT_EQ(run.Store.DERIV(1), 0.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.DERIV(1), 0.0f);
 }
 
 TEST_F(ReflectionIntensity, ChiralFractionMixesTheTwoChiralities) {
   Phase().Jbt = Kind_Of(1);
   Phase().CHIRALITY_SWITCH = 1;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Shift2, 1) = {0.25f, 1.0f, 6};
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Shift2, 1) = {0.25f, 1.0f, 6};
   // Ia = 3, Ib = 8.
   EXPECT_FLOAT_EQ(Intensity(), 0.25f * 8 + 0.75f * 3);
-  EXPECT_FLOAT_EQ(run.Store.DERIV(6), 8.0f - 3.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.DERIV(6), 8.0f - 3.0f);
   // Basis functions (Isy = -2) choose the other routine.
   Phase().CHIRALITY_SWITCH = 0;
   Phase().Isy = Symmetry_Input::Basis_Functions;
@@ -186,11 +186,11 @@ TEST_F(ReflectionIntensity, CrystalAndMagneticPhaseByReflectionKind) {
   Phase().Jbt = Kind_Of(10);
   Phase().Ireps = 1;
   // A fundamental reflection with neither a code nor a partner has no nuclear part.
-  run.Store.ICOD(5, 1) = 0;
-  run.Store.IWW(5, 1) = 0;
+  run.Reflections.ICOD(5, 1) = 0;
+  run.Patterns.IWW(5, 1) = 0;
   EXPECT_FLOAT_EQ(Intensity(), 3.0f);
   EXPECT_EQ(Crystal_Calls, 0);
-  run.Store.ICOD(5, 1) = 1;
+  run.Reflections.ICOD(5, 1) = 1;
   EXPECT_FLOAT_EQ(Intensity(), 8.0f + 3.0f);
   EXPECT_FLOAT_EQ(Magnetic_Part(), 3.0f);
   // With propagation vectors and the k = 0 switch off, no magnetic part at fundamentals.
@@ -199,7 +199,7 @@ TEST_F(ReflectionIntensity, CrystalAndMagneticPhaseByReflectionKind) {
   Phase().K0_MAGNETIC = 1;
   EXPECT_FLOAT_EQ(Intensity(), 11.0f);
   // A satellite has the magnetic part only.
-  run.Store.IHKL(5, 1) = 1;
+  run.Reflections.IHKL(5, 1) = 1;
   Crystal_Calls = 0;
   EXPECT_FLOAT_EQ(Intensity(), 3.0f);
   EXPECT_EQ(Crystal_Calls, 0);
@@ -209,7 +209,7 @@ TEST_F(ReflectionIntensity, CrystalAndMagneticPhaseByReflectionKind) {
   d.Population[0] = {0.6f, 0.4f};
   d.Number[0] = {1.0f, 0.0f};
   EXPECT_FLOAT_EQ(Intensity(), 2.0f + 0.6f * 10 + 0.4f * 20);
-  EXPECT_FLOAT_EQ(run.Store.DERIV(1), 0.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.DERIV(1), 0.0f);
 }
 
 TEST_F(ReflectionIntensity, SuperspaceAndMagneticModesKeepTheirMagneticPart) {
@@ -222,7 +222,7 @@ TEST_F(ReflectionIntensity, SuperspaceAndMagneticModesKeepTheirMagneticPart) {
   d.Population[0] = {0.7f, 0.3f};
   d.Number[0] = {2.0f, 0.0f};
   EXPECT_FLOAT_EQ(Intensity(), 2.0f + 0.7f * 10 + 0.3f * 20);
-  EXPECT_FLOAT_EQ(run.Store.DERIV(2), 10.0f - 20.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.DERIV(2), 10.0f - 20.0f);
   EXPECT_FLOAT_EQ(Magnetic_Part(), 0.7f * 10 + 0.3f * 20);
 }
 
@@ -265,7 +265,7 @@ TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
   }
   // Flipping ratios are built: a phase without atoms has the ratio 1.
   Phase().Jbt = Kind_Of(10);
-  run.Store.INT_FILE_DATA(1, 1).Itypdata = 2;
+  run.Reflections.INT_FILE_DATA(1, 1).Itypdata = 2;
   Clear_Intensities_Error(run.Intensities);
   EXPECT_EQ(Intensity(), 1.0f);
   EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error) << run.Structure_Factors.Structure_Factor_Error_Text;
@@ -278,7 +278,7 @@ TEST_F(ReflectionIntensity, DomainLineIsWrittenInTheFirstCycle) {
   Phase().Jbt = Kind_Of(1);
   Magdom_Record_Type& d = Domains(2);
   d.Population[0] = {0.5f, 0.5f};
-  run.Store.Pattern_Data_Set(1).Items.Hkl = Reflection_File::Domain_Contributions;
+  run.Model.Pattern_Data_Set(1).Items.Hkl = Reflection_File::Domain_Contributions;
   run.Cycle.CURRENT_CYCLE = 1;
   Intensity(5, {1, 2, 3});
   run.Cycle.CURRENT_CYCLE = 2;

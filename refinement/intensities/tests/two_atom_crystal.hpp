@@ -29,14 +29,14 @@ inline void Set_Two_Atoms(Run_Type& run) {
   sl.Fp(1) = 0.58f;
   sl.Fp(2) = -0.37f;
   run.Structure_Factors.SPECIES_SLOTS(1) = sl;
-  run.Store.NATM(1) = 2;
+  run.Model.NATM(1) = 2;
   const std::array<std::array<float, 5>, 2> atoms{{{0.11f, 0.23f, 0.37f, 0.6f, 1.0f}, {0.41f, 0.07f, 0.19f, 0.9f, 1.0f}}};
   for (std::int32_t a = 1; a <= 2; ++a) {
-    run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
-    for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(a, q) = {0.0f, 1.0f, 0};
+    run.Model.Atom_Data_Set(a) = Atom_Data_Type{};
+    for (std::int32_t q = 1; q <= NAT_P; ++q) run.Model.ATOM_PARAMS(a, q) = {0.0f, 1.0f, 0};
     for (std::int32_t q = 1; q <= 5; ++q)
-      run.Store.ATOM_PARAMS(a, q).Value = atoms[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(q - 1)];
-    run.Store.Atom_Pattern_Items(a, 1, 1).I = a;
+      run.Model.ATOM_PARAMS(a, q).Value = atoms[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(q - 1)];
+    run.Model.Atom_Pattern_Items(a, 1, 1).I = a;
   }
 }
 

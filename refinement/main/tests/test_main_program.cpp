@@ -98,14 +98,14 @@ TEST(RunDriver, JobModeChoosesTheStage) {
   // of a model without patterns, go straight on to the final output, which ends normally.
   for (std::int32_t cry : {0, 1, 4, 2, -2}) {
     Clear_Read_State(run.Read);
-    run.Store.RUN_ITEMS = Run_Items_Type{};
-    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(cry);
-    run.Store.NPATTERNS = 0;
-    run.Store.NPHASE = 0;
+    run.Model.RUN_ITEMS = Run_Items_Type{};
+    run.Model.RUN_ITEMS.Cry = static_cast<Run_Job>(cry);
+    run.Model.NPATTERNS = 0;
+    run.Model.NPHASE = 0;
     RUN_JOB(run, static_cast<Run_Job>(cry), 0, 0);
     EXPECT_FALSE(run.Read.PCR_Error) << cry << run.Read.PCR_Error_Text;
   }
-  run.Store.NPATTERNS = 1;
+  run.Model.NPATTERNS = 1;
 }
 
 /// Runs ks2k in a fresh folder with the files given; keeps its screen output and status.

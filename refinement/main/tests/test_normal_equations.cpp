@@ -249,14 +249,14 @@ TEST(CycleSolutionSteps, DampingOfOscillatingShifts) {
 class CycleSolution : public testing::Test {
  protected:
   void SetUp() override {
-    run.Store.MaxPARAM = 4;
-    ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+    run.Limits.MaxPARAM = 4;
+    ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
     const char* names[] = {"Scale_ph1", "Zero", "Bck_0", "Biso_O1"};
-    for (int k = 1; k <= 4; ++k) run.Store.NAMPAR(k).Set(names[k - 1]);
-    const std::int32_t refined = run.Store.NPAR_REFINED;
-    run.Store.NPAR_REFINED = 4;
-    BUILD_REFINED_SET(run);
-    run.Store.NPAR_REFINED = refined;
+    for (int k = 1; k <= 4; ++k) run.Lsq.NAMPAR(k).Set(names[k - 1]);
+    const std::int32_t refined = run.Model.NPAR_REFINED;
+    run.Model.NPAR_REFINED = 4;
+    BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
+    run.Model.NPAR_REFINED = refined;
     listing_ = std::filesystem::temp_directory_path() /
                ("ks_solution_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".out");
@@ -266,7 +266,7 @@ class CycleSolution : public testing::Test {
   void TearDown() override {
     orvl::Close_Unit(7);
     std::filesystem::remove(listing_);
-    DEALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+    DEALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
     run.Cycle.RANGE_HOLDS.clear();
     run.Cycle.HELD_PARAMETERS.clear();
   }
@@ -285,12 +285,12 @@ TEST_F(CycleSolution, SingleParameterScaledByChiSquare) {
     float s, cov;
   };
   for (const Case& c : {Case{0.5f, 0.25f}, Case{1.0f, 0.25f}, Case{2.5f, 0.625f}}) {
-    run.Store.RJAC(1, 1) = 4.0f;
-    run.Store.VX(1) = 2.0f;
+    run.Lsq.RJAC(1, 1) = 4.0f;
+    run.Lsq.VX(1) = 2.0f;
     std::vector<float> prev = {0.0f};
-    EXPECT_EQ(Solve_Cycle_Equations(run, 1, c.s, prev), Solution_Status::Solved);
-    EXPECT_FLOAT_EQ(run.Store.RJAC(1, 1), c.cov);
-    EXPECT_FLOAT_EQ(run.Store.VX(1), 0.5f);
+    EXPECT_EQ(Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, 1, c.s, prev), Solution_Status::Solved);
+    EXPECT_FLOAT_EQ(run.Lsq.RJAC(1, 1), c.cov);
+    EXPECT_FLOAT_EQ(run.Lsq.VX(1), 0.5f);
     EXPECT_FLOAT_EQ(prev[0], 0.5f);
     EXPECT_EQ(run.Main.COND_ESTIMATE, 1.0f);
   }
@@ -298,21 +298,21 @@ TEST_F(CycleSolution, SingleParameterScaledByChiSquare) {
 
 TEST_F(CycleSolution, FromTheUpperTriangleToTheScaledCovarianceAndDampedShifts) {
   // Upper triangle of ((4, 1), (1, 3)); the lower element holds rubbish that must not count.
-  run.Store.RJAC(1, 1) = 4.0f;
-  run.Store.RJAC(1, 2) = 1.0f;
-  run.Store.RJAC(2, 1) = 123.0f;
-  run.Store.RJAC(2, 2) = 3.0f;
-  run.Store.VX(1) = 1.0f;
-  run.Store.VX(2) = -2.0f;
+  run.Lsq.RJAC(1, 1) = 4.0f;
+  run.Lsq.RJAC(1, 2) = 1.0f;
+  run.Lsq.RJAC(2, 1) = 123.0f;
+  run.Lsq.RJAC(2, 2) = 3.0f;
+  run.Lsq.VX(1) = 1.0f;
+  run.Lsq.VX(2) = -2.0f;
   std::vector<float> prev = {0.0f, 0.0f};
-  ASSERT_EQ(Solve_Cycle_Equations(run, 2, 2.0f, prev), Solution_Status::Solved);
-  EXPECT_FLOAT_EQ(run.Store.RJAC(1, 1), 2.0f * 3.0f / 11.0f);
-  EXPECT_FLOAT_EQ(run.Store.RJAC(2, 1), -2.0f / 11.0f);
-  EXPECT_FLOAT_EQ(run.Store.RJAC(1, 2), -2.0f / 11.0f);
-  EXPECT_FLOAT_EQ(run.Store.RJAC(2, 2), 2.0f * 4.0f / 11.0f);
+  ASSERT_EQ(Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, 2, 2.0f, prev), Solution_Status::Solved);
+  EXPECT_FLOAT_EQ(run.Lsq.RJAC(1, 1), 2.0f * 3.0f / 11.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.RJAC(2, 1), -2.0f / 11.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.RJAC(1, 2), -2.0f / 11.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.RJAC(2, 2), 2.0f * 4.0f / 11.0f);
   // shifts (5, -9)/11: both taken in full on the first cycle, whatever their sign
-  EXPECT_FLOAT_EQ(run.Store.VX(1), 5.0f / 11.0f);
-  EXPECT_FLOAT_EQ(run.Store.VX(2), -9.0f / 11.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.VX(1), 5.0f / 11.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.VX(2), -9.0f / 11.0f);
   EXPECT_FLOAT_EQ(prev[0], 5.0f / 11.0f);
   EXPECT_FLOAT_EQ(prev[1], -9.0f / 11.0f);
 }
@@ -323,9 +323,9 @@ TEST_F(CycleSolution, FromTheUpperTriangleToTheScaledCovarianceAndDampedShifts) 
 /// the inverse ((8, -2), (-2, 16)) / 31.
 void Three_Parameters(float b2) {
   Run_Type& run = test::Test_Run();
-  run.Store.RJAC(1, 1) = 4.0f, run.Store.RJAC(1, 2) = 1.0f, run.Store.RJAC(1, 3) = 0.5f;
-  run.Store.RJAC(2, 2) = 3.0f, run.Store.RJAC(2, 3) = 1.0f, run.Store.RJAC(3, 3) = 2.0f;
-  run.Store.VX(1) = 1.0f, run.Store.VX(2) = b2, run.Store.VX(3) = 0.5f;
+  run.Lsq.RJAC(1, 1) = 4.0f, run.Lsq.RJAC(1, 2) = 1.0f, run.Lsq.RJAC(1, 3) = 0.5f;
+  run.Lsq.RJAC(2, 2) = 3.0f, run.Lsq.RJAC(2, 3) = 1.0f, run.Lsq.RJAC(3, 3) = 2.0f;
+  run.Lsq.VX(1) = 1.0f, run.Lsq.VX(2) = b2, run.Lsq.VX(3) = 0.5f;
 }
 
 TEST_F(CycleSolution, ParameterHeldAtItsBoundLeavesTheEquationsWhileItsShiftWouldCarryItOut) {
@@ -346,29 +346,29 @@ TEST_F(CycleSolution, ParameterHeldAtItsBoundLeavesTheEquationsWhileItsShiftWoul
     Three_Parameters(c.b2);
     run.Cycle.RANGE_HOLDS = {c.hold};
     std::vector<float> prev(3, 0.0f);
-    ASSERT_EQ(Solve_Cycle_Equations(run, 3, 2.0f, prev), Solution_Status::Solved);
+    ASSERT_EQ(Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, 3, 2.0f, prev), Solution_Status::Solved);
     SCOPED_TRACE(testing::Message() << "b2 " << c.b2 << " value " << c.hold.Value << " step " << c.hold.Step);
     EXPECT_EQ(run.Cycle.RANGE_HOLDS.size(), c.held ? 1u : 0u);
-    EXPECT_FLOAT_EQ(run.Store.RJAC(2, 2), 2.0f * 31.0f / 73.0f);
+    EXPECT_FLOAT_EQ(run.Lsq.RJAC(2, 2), 2.0f * 31.0f / 73.0f);
     if (!c.held) {
       EXPECT_TRUE(run.Cycle.HELD_PARAMETERS.empty());
-      EXPECT_FLOAT_EQ(run.Store.VX(2), (c.b2 < 0.0f ? -75.0f : 49.0f) / 73.0f);
-      EXPECT_FLOAT_EQ(run.Store.RJAC(1, 2), 2.0f * -6.0f / 73.0f);
+      EXPECT_FLOAT_EQ(run.Lsq.VX(2), (c.b2 < 0.0f ? -75.0f : 49.0f) / 73.0f);
+      EXPECT_FLOAT_EQ(run.Lsq.RJAC(1, 2), 2.0f * -6.0f / 73.0f);
       continue;
     }
     // The shifts and covariance of the equations without parameter 2, which keeps the
     // variance of the whole solution and no covariance with the others.
     EXPECT_EQ(run.Cycle.HELD_PARAMETERS, std::vector<std::int32_t>{2});
-    EXPECT_FLOAT_EQ(run.Store.VX(1), 7.0f / 31.0f);
-    EXPECT_EQ(run.Store.VX(2), 0.0f);
-    EXPECT_FLOAT_EQ(run.Store.VX(3), 6.0f / 31.0f);
-    EXPECT_FLOAT_EQ(run.Store.RJAC(1, 1), 2.0f * 8.0f / 31.0f);
-    EXPECT_FLOAT_EQ(run.Store.RJAC(1, 3), 2.0f * -2.0f / 31.0f);
-    EXPECT_FLOAT_EQ(run.Store.RJAC(3, 1), 2.0f * -2.0f / 31.0f);
-    EXPECT_FLOAT_EQ(run.Store.RJAC(3, 3), 2.0f * 16.0f / 31.0f);
+    EXPECT_FLOAT_EQ(run.Lsq.VX(1), 7.0f / 31.0f);
+    EXPECT_EQ(run.Lsq.VX(2), 0.0f);
+    EXPECT_FLOAT_EQ(run.Lsq.VX(3), 6.0f / 31.0f);
+    EXPECT_FLOAT_EQ(run.Lsq.RJAC(1, 1), 2.0f * 8.0f / 31.0f);
+    EXPECT_FLOAT_EQ(run.Lsq.RJAC(1, 3), 2.0f * -2.0f / 31.0f);
+    EXPECT_FLOAT_EQ(run.Lsq.RJAC(3, 1), 2.0f * -2.0f / 31.0f);
+    EXPECT_FLOAT_EQ(run.Lsq.RJAC(3, 3), 2.0f * 16.0f / 31.0f);
     for (int k : {1, 3}) {
-      EXPECT_EQ(run.Store.RJAC(2, k), 0.0f);
-      EXPECT_EQ(run.Store.RJAC(k, 2), 0.0f);
+      EXPECT_EQ(run.Lsq.RJAC(2, k), 0.0f);
+      EXPECT_EQ(run.Lsq.RJAC(k, 2), 0.0f);
     }
     EXPECT_EQ(prev[1], 0.0f);
   }
@@ -378,11 +378,11 @@ TEST_F(CycleSolution, WithoutHoldsTheSolutionIsLeftAsItIs) {
   Three_Parameters(-2.0f);
   std::vector<float> prev(3, 0.0f);
   run.Cycle.HELD_PARAMETERS = {2};  // from an earlier cycle
-  ASSERT_EQ(Solve_Cycle_Equations(run, 3, 1.0f, prev), Solution_Status::Solved);
+  ASSERT_EQ(Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, 3, 1.0f, prev), Solution_Status::Solved);
   EXPECT_TRUE(run.Cycle.HELD_PARAMETERS.empty());
-  EXPECT_FLOAT_EQ(run.Store.VX(1), 31.0f / 73.0f);
-  EXPECT_FLOAT_EQ(run.Store.VX(2), -75.0f / 73.0f);
-  EXPECT_FLOAT_EQ(run.Store.VX(3), 48.0f / 73.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.VX(1), 31.0f / 73.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.VX(2), -75.0f / 73.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.VX(3), 48.0f / 73.0f);
 }
 
 TEST(CycleSolutionSteps, ParametersStayHeldWhileAnyOfTheirQuantitiesWouldLeaveItsRange) {
@@ -412,46 +412,46 @@ TEST(CycleSolutionSteps, TakingParametersOutClearsTheirRowsAndColumnsButTheDiago
 }
 
 TEST_F(CycleSolution, BadDiagonalEndsTheCycleNamingTheParameter) {
-  run.Store.RJAC(1, 1) = 4.0f;
-  run.Store.RJAC(2, 2) = 2.0f;
-  run.Store.RJAC(3, 3) = 0.0f;
-  run.Store.VX(1) = run.Store.VX(2) = run.Store.VX(3) = 1.0f;
+  run.Lsq.RJAC(1, 1) = 4.0f;
+  run.Lsq.RJAC(2, 2) = 2.0f;
+  run.Lsq.RJAC(3, 3) = 0.0f;
+  run.Lsq.VX(1) = run.Lsq.VX(2) = run.Lsq.VX(3) = 1.0f;
   std::vector<float> prev(3, 0.0f);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(Solve_Cycle_Equations(run, 3, 1.0f, prev), Solution_Status::Bad_Diagonal);
+  EXPECT_EQ(Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, 3, 1.0f, prev), Solution_Status::Bad_Diagonal);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Singular matrix!!, problem with Bck_0 no.:"), std::string::npos) << out;
   EXPECT_NE(out.find("Singular Matrix!!"), std::string::npos) << out;
-  EXPECT_EQ(run.Store.VX(1), 1.0f);  // no shift was made
+  EXPECT_EQ(run.Lsq.VX(1), 1.0f);  // no shift was made
   EXPECT_EQ(Listing(), std::vector<std::string>{
                            " ==> Singular matrix!!, problem with parameter no.:    3 ->Bck_0               "});
 }
 
 TEST_F(CycleSolution, SingularPivotIsReportedWithTheParametersThatCauseIt) {
   // ((1, 1), (1, 1)) passes the diagonal test; column 2 has no pivot.
-  run.Store.RJAC(1, 1) = run.Store.RJAC(1, 2) = run.Store.RJAC(2, 2) = 1.0f;
-  run.Store.VX(1) = 1.0f;
-  run.Store.VX(2) = 3.0f;
+  run.Lsq.RJAC(1, 1) = run.Lsq.RJAC(1, 2) = run.Lsq.RJAC(2, 2) = 1.0f;
+  run.Lsq.VX(1) = 1.0f;
+  run.Lsq.VX(2) = 3.0f;
   std::vector<float> prev(2, 0.0f);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(Solve_Cycle_Equations(run, 2, 1.0f, prev), Solution_Status::Singular);
+  EXPECT_EQ(Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, 2, 1.0f, prev), Solution_Status::Singular);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Singular matrix!!, fix some parameters!"), std::string::npos) << out;
   EXPECT_NE(out.find("Parameters involved: Zero (2), Scale_ph1 (1)"), std::string::npos) << out;
-  EXPECT_EQ(run.Store.VX(1), 1.0f);
-  EXPECT_EQ(run.Store.VX(2), 3.0f);
-  EXPECT_FALSE(std::isnan(run.Store.RJAC(1, 1)));
+  EXPECT_EQ(run.Lsq.VX(1), 1.0f);
+  EXPECT_EQ(run.Lsq.VX(2), 3.0f);
+  EXPECT_FALSE(std::isnan(run.Lsq.RJAC(1, 1)));
   EXPECT_EQ(Listing(), (std::vector<std::string>{" ==> Singular matrix!!, fix some parameters!",
                                                  " ==> Parameters involved: Zero (2), Scale_ph1 (1)"}));
 }
 
 TEST_F(CycleSolution, OrderBeyondTheWorkArraysIsRefused) {
   std::vector<float> prev(5, 0.0f);
-  EXPECT_EQ(Solve_Cycle_Equations(run, 5, 1.0f, prev), Solution_Status::Singular);
+  EXPECT_EQ(Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, 5, 1.0f, prev), Solution_Status::Singular);
   EXPECT_TRUE(run.Main.LSQ_Error);
   std::vector<float> short_prev(1, 0.0f);
-  run.Store.RJAC(1, 1) = run.Store.RJAC(2, 2) = 1.0f;
-  EXPECT_EQ(Solve_Cycle_Equations(run, 2, 1.0f, short_prev), Solution_Status::Singular);
+  run.Lsq.RJAC(1, 1) = run.Lsq.RJAC(2, 2) = 1.0f;
+  EXPECT_EQ(Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, 2, 1.0f, short_prev), Solution_Status::Singular);
 }
 
 // ----------------------------------------------------------------------------

@@ -113,40 +113,40 @@ class GatheredPartition : public testing::Test {
   ks::Run_Type& run = ks::test::Test_Run();
   static constexpr int NRef = 3;
   void SetUp() override {
-    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
+    run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
     ks_test::Set_Synthetic_Pattern(run, {{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}});
     for (int i = 1; i <= NPts; ++i) {
-      run.Store.KR(i, Pat) = 1 + static_cast<std::int64_t>(run.Store.MaxREFLX) * NRef;
-      run.Store.BK(i, Pat) = 10.0f;
-      run.Store.VAR(i, Pat) = 1.0f;
+      run.Profile_Work.KR(i, Pat) = 1 + static_cast<std::int64_t>(run.Limits.MaxREFLX) * NRef;
+      run.Patterns.BK(i, Pat) = 10.0f;
+      run.Patterns.VAR(i, Pat) = 1.0f;
     }
     const std::vector<double> yc = ks_test::Synthetic_Profile(run);
-    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+    auto& it = run.Model.Pattern_Data_Set(Pat).Items;
     it.YMAX = 0.0f;
     for (int i = 1; i <= NPts; ++i) {
-      const float x = run.Store.TXV(i, Pat);
-      run.Store.Y(i, Pat) = 10.0f + (1.0f + 0.3f * std::sin(x)) * static_cast<float>(yc[i]);
-      it.YMAX = std::max(it.YMAX, run.Store.Y(i, Pat));
+      const float x = run.Patterns.TXV(i, Pat);
+      run.Patterns.Y(i, Pat) = 10.0f + (1.0f + 0.3f * std::sin(x)) * static_cast<float>(yc[i]);
+      it.YMAX = std::max(it.YMAX, run.Patterns.Y(i, Pat));
     }
     ks::Clear_Intensities_Error(run.Intensities);
   }
-  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
 
   /// The pass: points in blocks of `block` points, block b in share b % 2; the pair values
   /// of every block checked against the profile formed from the stored reflections.
   void Gather(int block) {
     p_ = ks::Load_CW_Pattern(run, Pat);
     ks::CW_Context_Type ctx;
-    ks::Prepare_CW_Context(p_, ctx, run.Store.MaxOVERL);
+    ks::Prepare_CW_Context(p_, ctx, run.Limits.MaxOVERL);
     for (int r = 1; r <= NRef; ++r) ks::Ycalc_CW(p_, ctx, r);
     Pair_Values_Type pairs;
     ctx.Pairs = &pairs;
     ks::Profile_Context_Type shape = ctx.Shape;  // for the values formed again
-    ks::Begin_Partition(run, Pat, 2);
+    ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat, 2);
     std::vector<Point_Job_Type> jobs;
     for (int first = 1, b = 0; first <= NPts; first += block, ++b) {
       jobs.clear();
-      for (int i = first; i <= std::min(NPts, first + block - 1); ++i) jobs.push_back({i, run.Store.TXV(i, Pat), 1, NRef});
+      for (int i = first; i <= std::min(NPts, first + block - 1); ++i) jobs.push_back({i, run.Patterns.TXV(i, Pat), 1, NRef});
       ks::Lay_Out_Pairs(pairs, jobs);
       for (const Point_Job_Type& job : jobs) ks::Deriv_CW(p_, ctx, job.I, job.X, job.First, job.Last);
       EXPECT_EQ(pairs.Rows, static_cast<std::int32_t>(jobs.size()));
@@ -157,16 +157,16 @@ class GatheredPartition : public testing::Test {
           ASSERT_NEAR(pairs.Values[static_cast<std::size_t>(s.Offset + k)], expected, 1.0e-6f * (1.0f + expected))
               << "reflection " << s.R << " at " << x;
         }
-      ks::Partition_Chunk(run, Pat, b % 2, pairs, jobs);
+      ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, b % 2, pairs, jobs);
     }
-    ks::End_Partition(run, Pat);
+    ks::End_Partition(run.Model, run.Patterns, run.Cycle, Pat);
   }
   /// The R-factors of the phase, as a phase of structure factors: the stored intensities
   /// stay as they are.
   std::array<float, 2> R_Factors() {
-    run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(0);
+    run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(0);
     ks::PHASE_RFACTORS(run, 0, 1);
-    run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
+    run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
     return {run.Cycle.RBRAGG_CURRENT(1, Pat), run.Cycle.RF_CURRENT(1, Pat)};
   }
   ks::CW_Pattern_Type p_;
@@ -178,7 +178,7 @@ TEST_F(GatheredPartition, GivesTheRFactorsOfTheProfileFormedAgain) {
   for (int block : {64, 7, 1}) {
     SCOPED_TRACE(block);
     Gather(block);
-    const ks::Partition_Sums_Type* sums = ks::Gathered_Partition(run, Pat, NRef);
+    const ks::Partition_Sums_Type* sums = ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, NRef);
     ASSERT_NE(sums, nullptr);
     const std::array<float, 2> gathered = R_Factors();
     EXPECT_NEAR(gathered[0], formed[0], 1.0e-4f * formed[0]);
@@ -192,7 +192,7 @@ TEST_F(GatheredPartition, GivesTheRFactorsOfTheProfileFormedAgain) {
 // position (infinite for a phase that does not contribute), weight and intensity.
 TEST_F(GatheredPartition, StoredReflectionIsThePositionWeightAndIntensityOfItsSlot) {
   Gather(64);
-  run.Store.GLOBAL_PARAMS(ks::Global_Slot::Zero, Pat).Value = 0.03f;  // an observed position of its own
+  run.Model.GLOBAL_PARAMS(ks::Global_Slot::Zero, Pat).Value = 0.03f;  // an observed position of its own
   for (const bool contributes : {true, false}) {
     p_ = ks::Load_CW_Pattern(run, Pat);
     p_.Phases[1].Settings.Contributes = contributes;
@@ -209,44 +209,44 @@ TEST_F(GatheredPartition, StoredReflectionIsThePositionWeightAndIntensityOfItsSl
 }
 
 TEST_F(GatheredPartition, SumsHoldOnlyForTheCountsOfTheirPass) {
-  EXPECT_EQ(ks::Gathered_Partition(run, Pat, NRef), nullptr);  // no pass gathered any
-  ks::Begin_Partition(run, Pat, 2);
-  EXPECT_EQ(ks::Gathered_Partition(run, Pat, NRef), nullptr);  // a pass under way
+  EXPECT_EQ(ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, NRef), nullptr);  // no pass gathered any
+  ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat, 2);
+  EXPECT_EQ(ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, NRef), nullptr);  // a pass under way
   Gather(64);
-  EXPECT_NE(ks::Gathered_Partition(run, Pat, NRef), nullptr);
-  EXPECT_EQ(ks::Gathered_Partition(run, Pat, NRef + 1), nullptr);  // other reflections
+  EXPECT_NE(ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, NRef), nullptr);
+  EXPECT_EQ(ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, NRef + 1), nullptr);  // other reflections
   // Counts written since by a point routine outside a gathering pass void the sums, and
   // the R-factors come from the profile formed again.
   const std::array<float, 2> gathered = R_Factors();
   int peak = 1;
   for (int i = 1; i <= NPts; ++i)
-    if (run.Store.YC(i, Pat) > run.Store.YC(peak, Pat)) peak = i;
-  run.Store.YC(peak, Pat) *= 2.0f;
-  EXPECT_EQ(ks::Gathered_Partition(run, Pat, NRef), nullptr);
+    if (run.Patterns.YC(i, Pat) > run.Patterns.YC(peak, Pat)) peak = i;
+  run.Patterns.YC(peak, Pat) *= 2.0f;
+  EXPECT_EQ(ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, NRef), nullptr);
   EXPECT_NE(R_Factors()[0], gathered[0]);
-  run.Store.YC(peak, Pat) /= 2.0f;
-  EXPECT_NE(ks::Gathered_Partition(run, Pat, NRef), nullptr);
+  run.Patterns.YC(peak, Pat) /= 2.0f;
+  EXPECT_NE(ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, NRef), nullptr);
   ks::Drop_Partition(run.Cycle, Pat);
-  EXPECT_EQ(ks::Gathered_Partition(run, Pat, NRef), nullptr);
+  EXPECT_EQ(ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, NRef), nullptr);
 }
 
 TEST_F(GatheredPartition, ChunkOfAnotherShareOrOutsideThePassIsIgnored) {
   Pair_Values_Type pairs;
-  const std::vector<Point_Job_Type> jobs = {{100, run.Store.TXV(100, Pat), 1, NRef}};
+  const std::vector<Point_Job_Type> jobs = {{100, run.Patterns.TXV(100, Pat), 1, NRef}};
   ks::Lay_Out_Pairs(pairs, jobs);
   for (float& v : pairs.Values) v = 1.0f;
-  ks::Partition_Chunk(run, Pat, 0, pairs, jobs);  // no pass begun: nothing to add to
-  ks::Begin_Partition(run, Pat, 2);
-  ks::Partition_Chunk(run, Pat, 2, pairs, jobs);   // no such share
-  ks::Partition_Chunk(run, Pat, -1, pairs, jobs);
+  ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, 0, pairs, jobs);  // no pass begun: nothing to add to
+  ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat, 2);
+  ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, 2, pairs, jobs);   // no such share
+  ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, -1, pairs, jobs);
   pairs.Segments.push_back({NRef + 1, 0, 1, 0});   // no such reflection
   pairs.Segments.push_back({1, 1, 1, 0});          // no such row
-  ks::Partition_Chunk(run, Pat, 1, pairs, jobs);
-  ks::End_Partition(run, Pat);
-  const ks::Partition_Sums_Type* sums = ks::Gathered_Partition(run, Pat, NRef);
+  ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, 1, pairs, jobs);
+  ks::End_Partition(run.Model, run.Patterns, run.Cycle, Pat);
+  const ks::Partition_Sums_Type* sums = ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, NRef);
   ASSERT_NE(sums, nullptr);
-  const double step = ks::Partition_Point_Step(run.Store, Pat, 100);
-  const double share = ks::Partition_Point_Share(run, Pat, 100);
+  const double step = ks::Partition_Point_Step(run.Model, run.Patterns, Pat, 100);
+  const double share = ks::Partition_Point_Share(run.Model, run.Patterns, Pat, 100);
   for (int k = 1; k <= NRef; ++k) {
     EXPECT_DOUBLE_EQ(sums->Omega_Sum[static_cast<std::size_t>(k)], step) << k;
     EXPECT_DOUBLE_EQ(sums->Pobs[static_cast<std::size_t>(k)], step * share) << k;
@@ -291,22 +291,22 @@ class ExamplePartition : public testing::TestWithParam<Example> {
     const std::string job = GetParam().Job;
     EXPECT_EQ(orvl::Open_Unit(Log_Unit, job + ".log", orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
     run.Messages.MESSAGE_UNIT = Log_Unit;
-    ks::CODEFIL(run.Store, run.Main, 0) = job;
-    ks::CODEFIL(run.Store, run.Main, 1) = job;
-    ks::DATA_FILE_EXT(run.Store, run.Main, 1).clear();
+    ks::CODEFIL(run.Model, run.Main, 0) = job;
+    ks::CODEFIL(run.Model, run.Main, 1) = job;
+    ks::DATA_FILE_EXT(run.Model, run.Main, 1).clear();
     ks::OPEN_FILE_BY_CODE(run, 1, 1, 1);
     ks::OPEN_FILE_BY_CODE(run, 2, 1, 1);
     ks::READ_CONTROL_FILE(run);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     ks::WRITE_OUT(run);
-    run.Store.RUN_ITEMS.NCY = 1;
+    run.Model.RUN_ITEMS.NCY = 1;
     std::int32_t result = 0;
-    ks::ITER(run, result, run.Store.NPAR_REFINED);
+    ks::ITER(run, result, run.Model.NPAR_REFINED);
     EXPECT_EQ(result, 0);
     // The reflections ordered again for the refined values, so that the points' ranges of
     // reflections are those of the positions the profile is formed at.
-    ks::ORDER_REFLECTIONS(run, 1, run.Store.Pattern_Data_Set(1).Items.NPTS);
-    ks::Cycle_Background(run, 1);
+    ks::ORDER_REFLECTIONS(run, 1, run.Model.Pattern_Data_Set(1).Items.NPTS);
+    ks::Cycle_Background(run.Model, run.Patterns, run.Main, 1);
     bool negative = false;
     ks::Calc_Pattern_Points(run, 1, negative);
     return run;
@@ -317,9 +317,9 @@ class ExamplePartition : public testing::TestWithParam<Example> {
 TEST_P(ExamplePartition, GatheredSumsGiveTheRFactorsOfTheProfileFormedAgain) {
   ks::Run_Type& run = Refined();
   ASSERT_FALSE(HasFailure());
-  const std::int32_t nref = ks::Partition_Reflections(run.Store, 1);
-  ASSERT_NE(ks::Gathered_Partition(run, 1, nref), nullptr);
-  const std::int32_t nphase = run.Store.NPHASE;
+  const std::int32_t nref = ks::Partition_Reflections(run.Limits, run.Model, run.Reflections, 1);
+  ASSERT_NE(ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, 1, nref), nullptr);
+  const std::int32_t nphase = run.Model.NPHASE;
   const auto r_factors = [&] {
     ks::PHASE_RFACTORS(run, 0, 1);
     std::vector<float> r;

@@ -66,17 +66,17 @@ class PointPass : public testing::Test {
  protected:
   ks::Run_Type& run = ks::test::Test_Run();
   void SetUp() override {
-    run.Store.MaxPOINT = NPts;
-    run.Store.MaxREFLX = 50;
-    run.Store.MaxPARAM = 8;
-    run.Store.MaxOVERL = 16;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
-    run.Store.NPAR_REFINED = NPar;
-    run.Store.CODES_SPLIT = false;
+    run.Limits.MaxPOINT = NPts;
+    run.Limits.MaxREFLX = 50;
+    run.Limits.MaxPARAM = 8;
+    run.Limits.MaxOVERL = 16;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
+    run.Model.NPAR_REFINED = NPar;
+    run.Model.CODES_SPLIT = false;
     run.Main.POINT_PASS_THREADS = 0;
-    ALLOCATE_WORK_ARRAYS(run.Store);
-    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    auto& it = run.Model.Pattern_Data_Set(Pat).Items;
     it = {};
     it.Job = Data_Job::X_Rays;
     it.Uni = X_Unit::Two_Theta;
@@ -86,76 +86,76 @@ class PointPass : public testing::Test {
     it.Bkpos = 60.0f;
     it.W_PAT = 1.0f;
     it.BKG_REFINED = 1;
-    auto& pp = run.Store.Phase_Pattern_Data(1, Pat).Items;
+    auto& pp = run.Model.Phase_Pattern_Data(1, Pat).Items;
     pp = {};
     pp.Contribution = 1;
     pp.Npr = Shape_Of(5);  // pseudo-Voigt
-    auto& ph = run.Store.Phase_Data_Set(1).Items;
+    auto& ph = run.Model.Phase_Data_Set(1).Items;
     ph = {};
     ph.Jbt = Kind_Of(2);  // intensities as stored
-    for (int s = 1; s <= 110; ++s) run.Store.PHASE_PARAMS(1, s, Pat) = {};
-    for (int s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, Pat) = {};
+    for (int s = 1; s <= 110; ++s) run.Model.PHASE_PARAMS(1, s, Pat) = {};
+    for (int s = 1; s <= NGL; ++s) run.Model.GLOBAL_PARAMS(s, Pat) = {};
     Truth();
     for (const auto& p : Params) {
       Slot(p) .Number = p.number;
       Slot(p).Code = 10.0f * static_cast<float>(p.number) + 1.0f;
-      run.Store.NAMPAR(p.number).Set(p.name);
+      run.Lsq.NAMPAR(p.number).Set(p.name);
     }
     for (int r = 1; r <= NRefl; ++r) {
-      run.Store.IREFS(r, Pat) = Refl_Code(1, HKL[r - 1][0], HKL[r - 1][1], HKL[r - 1][2], 1);
-      run.Store.FF(r, Pat) = 1000.0f / static_cast<float>(r);
-      run.Store.REFS(r, Refl_Col::Geometric_Factor, Pat) = 1.0f;
+      run.Reflections.IREFS(r, Pat) = Refl_Code(1, HKL[r - 1][0], HKL[r - 1][1], HKL[r - 1][2], 1);
+      run.Reflections.FF(r, Pat) = 1000.0f / static_cast<float>(r);
+      run.Reflections.REFS(r, Refl_Col::Geometric_Factor, Pat) = 1.0f;
     }
-    run.Store.Pattern_Data_Set(Pat).Items.NPTS = NPts;
+    run.Model.Pattern_Data_Set(Pat).Items.NPTS = NPts;
     for (int i = 1; i <= NPts; ++i) {
-      run.Store.TXV(i, Pat) = X0 + Step * static_cast<float>(i - 1);
-      run.Store.Y(i, Pat) = 100.0f + 20.0f * std::sin(0.01f * static_cast<float>(i));
-      run.Store.VAR(i, Pat) = run.Store.Y(i, Pat);
+      run.Patterns.TXV(i, Pat) = X0 + Step * static_cast<float>(i - 1);
+      run.Patterns.Y(i, Pat) = 100.0f + 20.0f * std::sin(0.01f * static_cast<float>(i));
+      run.Patterns.VAR(i, Pat) = run.Patterns.Y(i, Pat);
     }
     Set_Ranges(2.5f);
     run.Main.BKG_EACH_CYCLE(Pat) = false;
-    run.Store.CalcMode(Pat) = 0;
+    run.Profile_Work.CalcMode(Pat) = 0;
     Constant_Background();
-    for (auto t : {&run.Store.NRef1, &run.Store.NRef2, &run.Store.N_POINTS_CALC, &run.Store.N_POINTS_REFL}) (*t)(Pat) = 0;
+    for (auto t : {&run.Profile_Work.NRef1, &run.Profile_Work.NRef2, &run.Profile_Work.N_POINTS_CALC, &run.Profile_Work.N_POINTS_REFL}) (*t)(Pat) = 0;
   }
   void TearDown() override {
-    DEALLOCATE_WORK_ARRAYS(run.Store);
+    DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     run.Main.POINT_PASS_THREADS = 0;
     Clear_Read_State(run.Read);
   }
 
   Param_Slot_Type& Slot(const Refined& p) {
-    return p.phase ? run.Store.PHASE_PARAMS(1, p.slot, Pat) : run.Store.GLOBAL_PARAMS(p.slot, Pat);
+    return p.phase ? run.Model.PHASE_PARAMS(1, p.slot, Pat) : run.Model.GLOBAL_PARAMS(p.slot, Pat);
   }
   void Truth() {
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, Pat).Value = 2.0f;   // scale
-    run.Store.PHASE_PARAMS(1, Phase_Slot::W, Pat).Value = 0.02f;      // W
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Shape1, Pat).Value = 0.4f;  // eta
-    for (int s = 6; s <= 8; ++s) run.Store.PHASE_PARAMS(1, s, Pat).Value = 1.0f / (A * A);
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, Pat).Value = 0.05f;                  // zero
-    run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, Pat).Value = 30.0f;  // background
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, Pat).Value = 2.0f;   // scale
+    run.Model.PHASE_PARAMS(1, Phase_Slot::W, Pat).Value = 0.02f;      // W
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Shape1, Pat).Value = 0.4f;  // eta
+    for (int s = 6; s <= 8; ++s) run.Model.PHASE_PARAMS(1, s, Pat).Value = 1.0f / (A * A);
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, Pat).Value = 0.05f;                  // zero
+    run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, Pat).Value = 30.0f;  // background
   }
   // The background of the test is the refined height alone.
   void Constant_Background() {
-    for (int i = 1; i <= NPts; ++i) run.Store.BK(i, Pat) = run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, Pat).Value;
+    for (int i = 1; i <= NPts; ++i) run.Patterns.BK(i, Pat) = run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, Pat).Value;
   }
   // Every point takes the reflections whose positions lie within `reach` degrees of it.
   void Set_Ranges(float reach) {
     for (int i = 1; i <= NPts; ++i) {
-      const float x = run.Store.TXV(i, Pat);
+      const float x = run.Patterns.TXV(i, Pat);
       int first = 0, last = 0;
       for (int r = 1; r <= NRefl; ++r)
         if (std::fabs(Position(r) - x) <= reach) {
           if (first == 0) first = r;
           last = r;
         }
-      run.Store.KR(i, Pat) = static_cast<std::int64_t>(first) + static_cast<std::int64_t>(run.Store.MaxREFLX) * last;
+      run.Profile_Work.KR(i, Pat) = static_cast<std::int64_t>(first) + static_cast<std::int64_t>(run.Limits.MaxREFLX) * last;
     }
   }
   void Clear_Sums() {
     for (int k = 1; k <= NPar; ++k) {
-      run.Store.VX(k) = 0.0f;
-      for (int l = 1; l <= NPar; ++l) run.Store.RJAC(k, l) = 0.0f;
+      run.Lsq.VX(k) = 0.0f;
+      for (int l = 1; l <= NPar; ++l) run.Lsq.RJAC(k, l) = 0.0f;
     }
   }
   struct Sums {
@@ -164,10 +164,10 @@ class PointPass : public testing::Test {
   Sums Take() {
     Sums s;
     for (int l = 1; l <= NPar; ++l) {
-      s.Vx.push_back(run.Store.VX(l));
-      for (int k = 1; k <= l; ++k) s.Rjac.push_back(run.Store.RJAC(k, l));
+      s.Vx.push_back(run.Lsq.VX(l));
+      for (int k = 1; k <= l; ++k) s.Rjac.push_back(run.Lsq.RJAC(k, l));
     }
-    for (int i = 1; i <= NPts; ++i) s.Yc.push_back(run.Store.YC(i, Pat));
+    for (int i = 1; i <= NPts; ++i) s.Yc.push_back(run.Patterns.YC(i, Pat));
     return s;
   }
   Sums Pass(int threads) {
@@ -175,7 +175,7 @@ class PointPass : public testing::Test {
     run.Main.POINT_PASS_THREADS = -threads;
     Clear_Sums();
     bool g = false, l = false;
-    const int uni = Code_Number(run.Store.Pattern_Data_Set(Pat).Items.Uni);
+    const int uni = Code_Number(run.Model.Pattern_Data_Set(Pat).Items.Uni);
     if (uni == 1)
       CALC_POINTS_TOF(run, Pat, g, l);
     else if (uni == 2)
@@ -215,49 +215,49 @@ TEST_F(PointPass, CountersAndRangesOfThePoints) {
   };
   // Point 1 is left out of the cycle, point 2 has a first reflection 4 but no last one,
   // point 3 has none at all; every other point keeps its range.
-  run.Store.KR(1, Pat) = run.Store.MaxREFLX;
-  run.Store.KR(2, Pat) = 4;
-  run.Store.KR(3, Pat) = 0;
+  run.Profile_Work.KR(1, Pat) = run.Limits.MaxREFLX;
+  run.Profile_Work.KR(2, Pat) = 4;
+  run.Profile_Work.KR(3, Pat) = 0;
   int with_reflections = 0;
   for (int i = 4; i <= NPts; ++i) {
-    const auto r = Decode_KR(run.Store, run.Store.KR(i, Pat));
+    const auto r = Decode_KR(run.Limits, run.Profile_Work.KR(i, Pat));
     if (r.NRef1 != 0 && r.NRef2 != 0) ++with_reflections;
   }
   for (const Case& c : {Case{false, NPts - 1, with_reflections, 0}, Case{true, NPts - 1, with_reflections, 1}}) {
     run.Main.BKG_EACH_CYCLE(Pat) = c.each_point;
-    run.Store.N_POINTS_CALC(Pat) = run.Store.N_POINTS_REFL(Pat) = 0;
-    run.Store.YC(2, Pat) = -1.0f;
-    run.Store.YC(1, Pat) = -1.0f;
+    run.Profile_Work.N_POINTS_CALC(Pat) = run.Profile_Work.N_POINTS_REFL(Pat) = 0;
+    run.Patterns.YC(2, Pat) = -1.0f;
+    run.Patterns.YC(1, Pat) = -1.0f;
     bool g = true, l = true;
     CALC_POINTS_CW(run, Pat, g, l);
     EXPECT_FALSE(g);
     EXPECT_FALSE(l);
-    EXPECT_EQ(run.Store.N_POINTS_CALC(Pat), c.calc);
-    EXPECT_EQ(run.Store.N_POINTS_REFL(Pat), c.refl);
-    EXPECT_EQ(run.Store.YC(1, Pat), -1.0f);  // never computed
+    EXPECT_EQ(run.Profile_Work.N_POINTS_CALC(Pat), c.calc);
+    EXPECT_EQ(run.Profile_Work.N_POINTS_REFL(Pat), c.refl);
+    EXPECT_EQ(run.Patterns.YC(1, Pat), -1.0f);  // never computed
     // The point without a last reflection is computed (background only) only when every
     // point is.
-    EXPECT_EQ(run.Store.YC(2, Pat) == 0.0f, c.calls_without_reflections == 1) << c.each_point;
-    const auto last = Decode_KR(run.Store, run.Store.KR(NPts, Pat));
-    EXPECT_EQ(run.Store.NRef1(Pat), last.NRef1);
-    EXPECT_EQ(run.Store.NRef2(Pat), last.NRef2);
+    EXPECT_EQ(run.Patterns.YC(2, Pat) == 0.0f, c.calls_without_reflections == 1) << c.each_point;
+    const auto last = Decode_KR(run.Limits, run.Profile_Work.KR(NPts, Pat));
+    EXPECT_EQ(run.Profile_Work.NRef1(Pat), last.NRef1);
+    EXPECT_EQ(run.Profile_Work.NRef2(Pat), last.NRef2);
   }
 }
 
 TEST_F(PointPass, EveryReflectionUpToTheLastRangeIsComputed) {
   // The first point with reflections already starts at reflection 5: 1 .. 4 are computed
   // before it too; reflections beyond the last range are not computed.
-  for (int r = 1; r <= NRefl; ++r) run.Store.REFS(r, Refl_Col::Position, Pat) = -1.0f;
+  for (int r = 1; r <= NRefl; ++r) run.Reflections.REFS(r, Refl_Col::Position, Pat) = -1.0f;
   const int last = 9;
   for (int i = 1; i <= NPts; ++i) {
-    const auto r = Decode_KR(run.Store, run.Store.KR(i, Pat));
+    const auto r = Decode_KR(run.Limits, run.Profile_Work.KR(i, Pat));
     if (r.NRef2 > last || r.NRef1 < 5)
-      run.Store.KR(i, Pat) = r.NRef2 > last ? run.Store.MaxREFLX : 0;
+      run.Profile_Work.KR(i, Pat) = r.NRef2 > last ? run.Limits.MaxREFLX : 0;
   }
   bool g = false, l = false;
   CALC_POINTS_CW(run, Pat, g, l);
-  for (int r = 1; r <= last; ++r) EXPECT_NEAR(run.Store.REFS(r, Refl_Col::Position, Pat), Position(r), 1e-3f) << r;
-  for (int r = last + 1; r <= NRefl; ++r) EXPECT_EQ(run.Store.REFS(r, Refl_Col::Position, Pat), -1.0f) << r;
+  for (int r = 1; r <= last; ++r) EXPECT_NEAR(run.Reflections.REFS(r, Refl_Col::Position, Pat), Position(r), 1e-3f) << r;
+  for (int r = last + 1; r <= NRefl; ++r) EXPECT_EQ(run.Reflections.REFS(r, Refl_Col::Position, Pat), -1.0f) << r;
 }
 
 TEST_F(PointPass, NormalEquationsDoNotDependOnTheNumberOfThreads) {
@@ -276,7 +276,7 @@ TEST_F(PointPass, NormalEquationsDoNotDependOnTheNumberOfThreads) {
 // bit, with a ring that holds the whole pattern and with one of a few rows.
 TEST_F(PointPass, SumsAreTheSameBitForBitOnAnyNumberOfThreads) {
   for (const int overlap : {16, 1}) {
-    run.Store.MaxOVERL = overlap;
+    run.Limits.MaxOVERL = overlap;
     const Sums one = Pass(1);
     for (int t : {2, 6, 15, 16}) {
       const Sums many = Pass(t);
@@ -315,7 +315,7 @@ TEST_F(PointPass, ReflectionsOnSeveralThreadsWriteAndStopAsOnOne) {
         Reflection_Note(run.Messages, contexts[static_cast<std::size_t>(t)], j, "after " + std::to_string(j));
       };
       const test::Stop_Type stop = test::Stop_With_Messages([&] {
-        point_blocks::Compute_Reflections(run, 1, N, c.slots, threads, Reflection_Ns, reflection,
+        point_blocks::Compute_Reflections(run.Messages, run.Main, 1, N, c.slots, threads, Reflection_Ns, reflection,
                                           [&](int t) -> CW_Context_Type& { return contexts[static_cast<std::size_t>(t)]; });
       });
       if (orvl::Unit_Is_Connected(7)) orvl::Close_Unit(7);
@@ -343,7 +343,7 @@ TEST_F(PointPass, ReflectionsOnSeveralThreadsWriteAndStopAsOnOne) {
 
 TEST_F(PointPass, SmallRingSplitsThePatternIntoBlocksWithTheSameResult) {
   const Sums big = Pass(4);
-  run.Store.MaxOVERL = 1;  // a ring of two rows: blocks of a few points
+  run.Limits.MaxOVERL = 1;  // a ring of two rows: blocks of a few points
   const Sums small = Pass(4);
   EXPECT_EQ(small.Yc, big.Yc);
   Expect_Close(small.Rjac, big.Rjac, 2e-5f, "RJAC");
@@ -358,11 +358,11 @@ TEST_F(PointPass, AgreesWithThePointByPointEntries) {
   int next = 1;
   std::int32_t g = 0, l = 0;
   for (int i = 1; i <= NPts; ++i) {
-    const auto r = Decode_KR(run.Store, run.Store.KR(i, Pat));
+    const auto r = Decode_KR(run.Limits, run.Profile_Work.KR(i, Pat));
     if (r.NRef1 == 0 || r.NRef2 == 0) continue;
     for (int j = next; j <= r.NRef2; ++j) YCALC_CW(run, j, Pat, g, l);
     next = std::max(next, r.NRef2 + 1);
-    DERIV_CW(run, i, Pat, run.Store.TXV(i, Pat), r.NRef1, r.NRef2);
+    DERIV_CW(run, i, Pat, run.Patterns.TXV(i, Pat), r.NRef1, r.NRef2);
   }
   const Sums plain = Take();
   // The pass forms pseudo-Voigt points by the block kernel, the entries point by point:
@@ -379,11 +379,11 @@ TEST_F(PointPass, OptimisedModesGiveTheSumsOfTheGeneralMode) {
     int npr, mode;
   } cases[] = {{5, 5}, {5, 1}, {7, 15}, {7, 10}};
   for (const Case& c : cases) {
-    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = Shape_Of(c.npr);
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Y, Pat).Value = 0.01f;  // Y of the Lorentzian width
-    run.Store.CalcMode(Pat) = 0;
+    run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = Shape_Of(c.npr);
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Y, Pat).Value = 0.01f;  // Y of the Lorentzian width
+    run.Profile_Work.CalcMode(Pat) = 0;
     const Sums general = Pass(2);
-    run.Store.CalcMode(Pat) = c.mode;
+    run.Profile_Work.CalcMode(Pat) = c.mode;
     const Sums fast = Pass(2);
     Expect_Close(fast.Yc, general.Yc, 1e-6f, "YC");
     Expect_Close(fast.Rjac, general.Rjac, 1e-5f, "RJAC");
@@ -464,8 +464,8 @@ TEST_F(PointPass, PointsGoInTheSameChunksOfAtMostABlockOnAnyNumberOfThreads) {
   using namespace point_blocks;
   // A ring block whose shares are longer than a block of points (smaller rings split the
   // pattern: SmallRingSplitsThePatternIntoBlocksWithTheSameResult).
-  run.Store.MaxOVERL = 40;
-  const std::int32_t slots = Ring_Slots(run, Pat, NPts);
+  run.Limits.MaxOVERL = 40;
+  const std::int32_t slots = Ring_Slots(run.Limits, run.Profile_Work, Pat, NPts);
   struct Chunk {
     std::size_t Share;
     std::vector<std::int32_t> Points;
@@ -479,7 +479,7 @@ TEST_F(PointPass, PointsGoInTheSameChunksOfAtMostABlockOnAnyNumberOfThreads) {
     std::mutex mutex;
     try {
       Walk_Point_Blocks(
-          run, Pat, NPts, slots, 1.0e6, work, [](std::int32_t, std::int32_t) {},
+          run.Limits, run.Patterns, run.Profile_Work, run.Messages, run.Main, Pat, NPts, slots, 1.0e6, work, [](std::int32_t, std::int32_t) {},
           [&](Thread_Work_Type<CW_Context_Type>& tw, std::span<const Point_Job_Type> jobs) {
             Chunk c{static_cast<std::size_t>(&tw - work.data()), {}};
             for (const Point_Job_Type& job : jobs) {
@@ -506,10 +506,10 @@ TEST_F(PointPass, PointsGoInTheSameChunksOfAtMostABlockOnAnyNumberOfThreads) {
   }
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
-  EXPECT_EQ(static_cast<std::int32_t>(seen.size()), run.Store.N_POINTS_REFL(Pat));
+  EXPECT_EQ(static_cast<std::int32_t>(seen.size()), run.Profile_Work.N_POINTS_REFL(Pat));
   EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](const Chunk& c) { return c.Points.size() == Block_Points; }));
   for (const int threads : {2, 6, 15}) {
-    for (auto t : {&run.Store.N_POINTS_CALC, &run.Store.N_POINTS_REFL}) (*t)(Pat) = 0;
+    for (auto t : {&run.Profile_Work.N_POINTS_CALC, &run.Profile_Work.N_POINTS_REFL}) (*t)(Pat) = 0;
     EXPECT_EQ(walk(threads, -1, -1, &none), one) << threads;
   }
   // Two stopping points in chunks of different shares of one ring block: the lower wins.
@@ -525,7 +525,7 @@ TEST_F(PointPass, PointsGoInTheSameChunksOfAtMostABlockOnAnyNumberOfThreads) {
 }
 
 TEST_F(PointPass, AStopInsideThePassEndsTheRunOnceOnAnyNumberOfThreads) {
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = Shape_Of(Code_Number(Last_Peak_Shape) + 1);  // no row names it
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = Shape_Of(Code_Number(Last_Peak_Shape) + 1);  // no row names it
   for (const int threads : {1, 2, 4, 7}) {
     const std::string listing = testing::TempDir() + "ks_point_pass_stop_" + std::to_string(threads) + ".out";
     ASSERT_EQ(orvl::Open_Unit(7, listing, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
@@ -540,18 +540,18 @@ TEST_F(PointPass, AStopInsideThePassEndsTheRunOnceOnAnyNumberOfThreads) {
 }
 
 TEST_F(PointPass, PatternCalculationLeavesTheNormalEquationsAlone) {
-  run.Store.Pattern_Data_Set(Pat).Items.Job = Data_Job::X_Ray_Calculation;
+  run.Model.Pattern_Data_Set(Pat).Items.Job = Data_Job::X_Ray_Calculation;
   Clear_Sums();
-  run.Store.RJAC(1, 1) = 7.0f;
+  run.Lsq.RJAC(1, 1) = 7.0f;
   bool g = false, l = false;
   CALC_POINTS_CW(run, Pat, g, l);
-  EXPECT_EQ(run.Store.RJAC(1, 1), 7.0f);
-  EXPECT_EQ(run.Store.VX(1), 0.0f);
-  EXPECT_GT(*std::max_element(&run.Store.YC(1, Pat), &run.Store.YC(1, Pat) + NPts), 10.0f);
+  EXPECT_EQ(run.Lsq.RJAC(1, 1), 7.0f);
+  EXPECT_EQ(run.Lsq.VX(1), 0.0f);
+  EXPECT_GT(*std::max_element(&run.Patterns.YC(1, Pat), &run.Patterns.YC(1, Pat) + NPts), 10.0f);
 }
 
 TEST_F(PointPass, NegativeWidthsAreReportedForThePattern) {
-  run.Store.PHASE_PARAMS(1, Phase_Slot::W, Pat).Value = -0.5f;  // W < 0: negative Gaussian width squared
+  run.Model.PHASE_PARAMS(1, Phase_Slot::W, Pat).Value = -0.5f;  // W < 0: negative Gaussian width squared
   testing::internal::CaptureStdout();
   bool negative = false;
   Calc_Pattern_Points(run, Pat, negative);
@@ -572,22 +572,22 @@ TEST_F(PointPass, TimeOfFlightAndEnergyPatternsTakeTheirOwnPassOnAnyNumberOfThre
   // angstrom, so 10 .. 40 keV.
   for (const Case& c : {Case{1, -1, 9, 5000.0f, 4000.0f, 6.0f}, Case{2, 0, 0, 40.0f, 8.0f, 0.012f}}) {
     SetUp();
-    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+    auto& it = run.Model.Pattern_Data_Set(Pat).Items;
     it.Uni = static_cast<X_Unit>(c.uni);
     it.Job = static_cast<Data_Job>(c.job);
     it.Dtt1_Total = c.dtt1;
-    run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, Pat).Value = c.dtt1;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, Pat).Value = 0.0f;
+    run.Model.GLOBAL_PARAMS(Global_Slot::SyCos, Pat).Value = c.dtt1;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, Pat).Value = 0.0f;
     it.Thmin = c.x0, it.Step = c.step, it.Thmax = c.x0 + c.step * (NPts - 1);
     it.CONST_STEP = 1;
-    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = Shape_Of(c.npr);
+    run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = Shape_Of(c.npr);
     if (c.uni == 1) {
-      run.Store.PHASE_PARAMS(1, Phase_Slot::V, Pat).Value = 6.25f;     // Sig-1
-      run.Store.PHASE_PARAMS(1, Phase_Slot::Asy3, Pat).Value = 0.1f;   // alph1
-      run.Store.PHASE_PARAMS(1, Phase_Slot::Asy2, Pat).Value = 0.02f;  // beta0
+      run.Model.PHASE_PARAMS(1, Phase_Slot::V, Pat).Value = 6.25f;     // Sig-1
+      run.Model.PHASE_PARAMS(1, Phase_Slot::Asy3, Pat).Value = 0.1f;   // alph1
+      run.Model.PHASE_PARAMS(1, Phase_Slot::Asy2, Pat).Value = 0.02f;  // beta0
     }
-    for (int i = 1; i <= NPts; ++i) run.Store.TXV(i, Pat) = c.x0 + c.step * static_cast<float>(i - 1);
-    run.Store.NREF(1, Pat) = NRefl;
+    for (int i = 1; i <= NPts; ++i) run.Patterns.TXV(i, Pat) = c.x0 + c.step * static_cast<float>(i - 1);
+    run.Reflections.NREF(1, Pat) = NRefl;
     testing::internal::CaptureStdout();
     ORDER_REFLECTIONS(run, Pat, NPts);
     const Sums one = Pass(1);
@@ -607,32 +607,32 @@ TEST_F(PointPass, TimeOfFlightAndEnergyPatternsTakeTheirOwnPassOnAnyNumberOfThre
   SetUp();
   // Another unit: nothing is computed, and nothing is refused.
   Clear_Read_State(ks::test::Test_Run().Read);
-  run.Store.Pattern_Data_Set(Pat).Items.Uni = X_Unit::Q_Value;
-  run.Store.YC(10, Pat) = -1.0f;
+  run.Model.Pattern_Data_Set(Pat).Items.Uni = X_Unit::Q_Value;
+  run.Patterns.YC(10, Pat) = -1.0f;
   testing::internal::CaptureStdout();
   bool negative = true;
   Calc_Pattern_Points(run, Pat, negative);
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(negative);
   EXPECT_FALSE(run.Read.PCR_Error);
-  EXPECT_EQ(run.Store.YC(10, Pat), -1.0f);
+  EXPECT_EQ(run.Patterns.YC(10, Pat), -1.0f);
 }
 
 // A pattern made by the profile from known parameters, refined from a perturbed start by
 // the pass and the solution alone: the parameters come back.
 TEST_F(PointPass, RefinementRecoversTheParametersOfASyntheticPattern) {
-  run.Store.NPAR_REFINED = 0;
-  run.Store.Pattern_Data_Set(Pat).Items.Job = Data_Job::X_Ray_Calculation;
+  run.Model.NPAR_REFINED = 0;
+  run.Model.Pattern_Data_Set(Pat).Items.Job = Data_Job::X_Ray_Calculation;
   bool g = false, l = false;
   CALC_POINTS_CW(run, Pat, g, l);
   std::vector<float> truth(NPar + 1);
   for (const auto& p : Params) truth[p.number] = Slot(p).Value;
   for (int i = 1; i <= NPts; ++i) {
-    run.Store.Y(i, Pat) = run.Store.YC(i, Pat) + run.Store.BK(i, Pat);
-    run.Store.VAR(i, Pat) = std::max(run.Store.Y(i, Pat), 1.0f);
+    run.Patterns.Y(i, Pat) = run.Patterns.YC(i, Pat) + run.Patterns.BK(i, Pat);
+    run.Patterns.VAR(i, Pat) = std::max(run.Patterns.Y(i, Pat), 1.0f);
   }
-  run.Store.Pattern_Data_Set(Pat).Items.Job = Data_Job::X_Rays;
-  run.Store.NPAR_REFINED = NPar;
+  run.Model.Pattern_Data_Set(Pat).Items.Job = Data_Job::X_Rays;
+  run.Model.NPAR_REFINED = NPar;
   const float start[] = {0.0f, 1.7f, 0.026f, 0.09f, 27.0f, 1.002f / (A * A)};
   for (const auto& p : Params) Slot(p).Value = start[p.number];
   std::vector<float> prev(NPar, 0.0f);
@@ -640,8 +640,8 @@ TEST_F(PointPass, RefinementRecoversTheParametersOfASyntheticPattern) {
     Constant_Background();
     Clear_Sums();
     CALC_POINTS_CW(run, Pat, g, l);
-    ASSERT_EQ(Solve_Cycle_Equations(test::Test_Run(), NPar, 1.0f, prev), Solution_Status::Solved) << cycle << " " << run.Main.LSQ_Error_Text;
-    for (const auto& p : Params) Slot(p).Value += run.Store.VX(p.number);
+    ASSERT_EQ(Solve_Cycle_Equations(test::Test_Run().Lsq, test::Test_Run().Cycle, test::Test_Run().Messages, test::Test_Run().Codes, test::Test_Run().Main, NPar, 1.0f, prev), Solution_Status::Solved) << cycle << " " << run.Main.LSQ_Error_Text;
+    for (const auto& p : Params) Slot(p).Value += run.Lsq.VX(p.number);
   }
   for (const auto& p : Params)
     EXPECT_NEAR(Slot(p).Value, truth[p.number], 1e-4f * std::fabs(truth[p.number]) + 2e-5f) << p.name;

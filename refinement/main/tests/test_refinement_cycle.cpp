@@ -34,7 +34,7 @@ constexpr int NRefined = 3;
 constexpr std::array<int, NRefined> Slots = {1, 3, 5};
 constexpr std::array<float, NRefined> Known = {3.0f, 0.01f, 0.04f};
 
-float& Value(int k) { return ks::test::Test_Run().Store.PHASE_PARAMS(1, Slots[static_cast<std::size_t>(k)], Pat).Value; }
+float& Value(int k) { return ks::test::Test_Run().Model.PHASE_PARAMS(1, Slots[static_cast<std::size_t>(k)], Pat).Value; }
 
 class RefinementCycle : public testing::Test {
  protected:
@@ -42,32 +42,32 @@ class RefinementCycle : public testing::Test {
   void SetUp() override {
     ks_test::Set_Synthetic_Pattern(run, {{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}, {2, 0, 0, 1}});
     ks::Clear_Read_State(run.Read);
-    run.Store.RUN_ITEMS = {};
-    run.Store.RUN_ITEMS.R_at = run.Store.RUN_ITEMS.R_an = run.Store.RUN_ITEMS.R_pr = run.Store.RUN_ITEMS.R_gl = 1.0f;
-    run.Store.RUN_ITEMS.Eps = 0.05f;
-    run.Store.RUN_ITEMS.LSQ_Switch = 1;  // convergence on the shifts
-    run.Store.RUN_ITEMS.Sho = 1;
-    ks::CODEFIL(run.Store, run.Main, 0) = "synthetic";
-    ks::CODEFIL(run.Store, run.Main, 1) = "synthetic.dat";
-    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+    run.Model.RUN_ITEMS = {};
+    run.Model.RUN_ITEMS.R_at = run.Model.RUN_ITEMS.R_an = run.Model.RUN_ITEMS.R_pr = run.Model.RUN_ITEMS.R_gl = 1.0f;
+    run.Model.RUN_ITEMS.Eps = 0.05f;
+    run.Model.RUN_ITEMS.LSQ_Switch = 1;  // convergence on the shifts
+    run.Model.RUN_ITEMS.Sho = 1;
+    ks::CODEFIL(run.Model, run.Main, 0) = "synthetic";
+    ks::CODEFIL(run.Model, run.Main, 1) = "synthetic.dat";
+    auto& it = run.Model.Pattern_Data_Set(Pat).Items;
     it.Bkpos = 30.0f;
-    run.Store.GLOBAL_PARAMS(ks::Global_Slot::Background_First, Pat).Value = 10.0f;  // flat background
+    run.Model.GLOBAL_PARAMS(ks::Global_Slot::Background_First, Pat).Value = 10.0f;  // flat background
     for (int k = 0; k < NRefined; ++k) Value(k) = Known[static_cast<std::size_t>(k)];
     // The observed pattern: the profile at the known parameters on the flat background.
-    Calculate(run.Store.YC);
+    Calculate(run.Patterns.YC);
     for (int i = 1; i <= NPts; ++i) {
-      run.Store.BK(i, Pat) = 10.0f;
-      run.Store.Y(i, Pat) = run.Store.YC(i, Pat) + 10.0f;
-      run.Store.VAR(i, Pat) = std::max(run.Store.Y(i, Pat), 1.0f);
+      run.Patterns.BK(i, Pat) = 10.0f;
+      run.Patterns.Y(i, Pat) = run.Patterns.YC(i, Pat) + 10.0f;
+      run.Patterns.VAR(i, Pat) = std::max(run.Patterns.Y(i, Pat), 1.0f);
     }
     it.YMAX = 0.0f;
-    for (int i = 1; i <= NPts; ++i) it.YMAX = std::max(it.YMAX, run.Store.Y(i, Pat));
+    for (int i = 1; i <= NPts; ++i) it.YMAX = std::max(it.YMAX, run.Patterns.Y(i, Pat));
   }
   void TearDown() override {
-    ks::DEALLOCATE_WORK_ARRAYS(run.Store);
+    ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     ks::Clear_Read_State(run.Read);
-    run.Store.NPAR_REFINED = 0;
-    run.Store.CODES_SPLIT = false;
+    run.Model.NPAR_REFINED = 0;
+    run.Model.CODES_SPLIT = false;
   }
 
   /// The calculated profile at the current values, by the profile's own routines.
@@ -80,22 +80,22 @@ class RefinementCycle : public testing::Test {
 
   /// Makes the three parameters refined, numbers 1..3.
   void Refine() {
-    run.Store.NPAR_REFINED = NRefined;
-    run.Store.CODES_SPLIT = true;
+    run.Model.NPAR_REFINED = NRefined;
+    run.Model.CODES_SPLIT = true;
     const char* names[NRefined] = {"Scale_ph1_pat1", "U-Cagl_ph1_pat1", "W-Cagl_ph1_pat1"};
     for (int k = 0; k < NRefined; ++k) {
-      auto& s = run.Store.PHASE_PARAMS(1, Slots[static_cast<std::size_t>(k)], Pat);
+      auto& s = run.Model.PHASE_PARAMS(1, Slots[static_cast<std::size_t>(k)], Pat);
       s.Number = k + 1;
       s.Code = 1.0f;  // the multiplier: the codes of a run are split before its cycles
-      run.Store.NAMPAR(k + 1).Set(names[k]);
+      run.Lsq.NAMPAR(k + 1).Set(names[k]);
     }
-    ks::BUILD_REFINED_SET(run);
+    ks::BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   }
 
   /// Runs the cycles; false (with the missing stage named) when a stage refused.
   bool Run(std::int32_t& result) {
     testing::internal::CaptureStdout();
-    ks::ITER(run, result, run.Store.NPAR_REFINED);
+    ks::ITER(run, result, run.Model.NPAR_REFINED);
     const std::string out = testing::internal::GetCapturedStdout();
     if (run.Read.PCR_Error && run.Read.PCR_Error_Text.find("not available in this build") != std::string::npos) {
       std::cout << "The cycle ran up to a stage of this build that refuses:" << orvl::Trim_Text(run.Read.PCR_Error_Text)
@@ -125,7 +125,7 @@ TEST_F(RefinementCycle, OneCycleTakesTheGaussNewtonStep) {
   }
   double a[3][3] = {}, b[3] = {};
   for (int i = 1; i <= NPts; ++i) {
-    const double w = 1.0 / run.Store.VAR(i, Pat), r = run.Store.Y(i, Pat) - y0[i] - 10.0;
+    const double w = 1.0 / run.Patterns.VAR(i, Pat), r = run.Patterns.Y(i, Pat) - y0[i] - 10.0;
     for (int k = 0; k < 3; ++k) {
       b[k] += w * jac[k][i] * r;
       for (int l = 0; l < 3; ++l) a[k][l] += w * jac[k][i] * jac[l][i];
@@ -143,7 +143,7 @@ TEST_F(RefinementCycle, OneCycleTakesTheGaussNewtonStep) {
     step[k] = det(m) / det(a);
   }
   Refine();
-  run.Store.RUN_ITEMS.NCY = 1;
+  run.Model.RUN_ITEMS.NCY = 1;
   std::int32_t result = -1;
   if (!Run(result)) GTEST_SKIP() << orvl::Trim_Text(run.Read.PCR_Error_Text);
   ASSERT_EQ(result, 0) << run.Read.PCR_Error_Text;
@@ -159,7 +159,7 @@ TEST_F(RefinementCycle, CyclesRecoverTheKnownParameters) {
   const std::array<float, NRefined> start = {2.4f, 0.015f, 0.05f};
   for (int k = 0; k < NRefined; ++k) Value(k) = start[static_cast<std::size_t>(k)];
   Refine();
-  run.Store.RUN_ITEMS.NCY = 40;
+  run.Model.RUN_ITEMS.NCY = 40;
   std::int32_t result = -1;
   if (!Run(result)) GTEST_SKIP() << orvl::Trim_Text(run.Read.PCR_Error_Text);
   ASSERT_EQ(result, 0) << run.Read.PCR_Error_Text;
@@ -169,7 +169,7 @@ TEST_F(RefinementCycle, CyclesRecoverTheKnownParameters) {
   for (int k = 0; k < NRefined; ++k)
     EXPECT_NEAR(Value(k), Known[static_cast<std::size_t>(k)], 1e-2 * Known[static_cast<std::size_t>(k)]) << k + 1;
   for (int k = 1; k <= NRefined; ++k)
-    EXPECT_LT(std::fabs(Value(k - 1) - Known[static_cast<std::size_t>(k - 1)]), 0.5f * run.Store.SVALX(k)) << k;
+    EXPECT_LT(std::fabs(Value(k - 1) - Known[static_cast<std::size_t>(k - 1)]), 0.5f * run.Lsq.SVALX(k)) << k;
   EXPECT_LT(run.Cycle.GLOBAL_CHI2, 1e-3f);
 }
 

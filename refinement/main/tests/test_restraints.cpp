@@ -26,53 +26,53 @@ class Restraints : public testing::Test {
  protected:
   Run_Type& run = test::Test_Run();
   void SetUp() override {
-    run.Store.MaxPARAM = NPar;
-    run.Store.MaxPOINT = 10;
-    run.Store.MaxREFLX = 10;
-    run.Store.MaxOVERL = 4;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.NPAR_REFINED = NPar;
-    run.Store.CODES_SPLIT = true;
-    run.Store.RUN_ITEMS = {};
-    run.Store.Phase_Data_Set(1).Items = {};
-    run.Store.NATM(1) = 3;
+    run.Limits.MaxPARAM = NPar;
+    run.Limits.MaxPOINT = 10;
+    run.Limits.MaxREFLX = 10;
+    run.Limits.MaxOVERL = 4;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.NPAR_REFINED = NPar;
+    run.Model.CODES_SPLIT = true;
+    run.Model.RUN_ITEMS = {};
+    run.Model.Phase_Data_Set(1).Items = {};
+    run.Model.NATM(1) = 3;
     for (int a = 1; a <= 3; ++a) {
-      run.Store.Atom_Data_Set(a) = {};
-      for (int s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = {0.0f, 0.0f, 0};
+      run.Model.Atom_Data_Set(a) = {};
+      for (int s = 1; s <= NAT_P; ++s) run.Model.ATOM_PARAMS(a, s) = {0.0f, 0.0f, 0};
     }
-    run.Store.Atom_Data_Set(1).Label = "O1";
-    run.Store.Atom_Data_Set(2).Label = "Si";
-    run.Store.Atom_Data_Set(3).Label = "O2";
+    run.Model.Atom_Data_Set(1).Label = "O1";
+    run.Model.Atom_Data_Set(2).Label = "Si";
+    run.Model.Atom_Data_Set(3).Label = "O2";
     Cell(5.1f, 6.3f, 7.2f, 84.0f, 97.0f, 103.0f);
-    for (int k = 0; k <= NPar; ++k) run.Store.VALX(k) = 0.0f;
+    for (int k = 0; k <= NPar; ++k) run.Lsq.VALX(k) = 0.0f;
   }
   void TearDown() override {
-    DEALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.NPAR_REFINED = 0;
-    run.Store.CODES_SPLIT = false;
-    run.Store.RUN_ITEMS = {};
-    run.Store.Phase_Data_Set(1).Items = {};
+    DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.NPAR_REFINED = 0;
+    run.Model.CODES_SPLIT = false;
+    run.Model.RUN_ITEMS = {};
+    run.Model.Phase_Data_Set(1).Items = {};
   }
   void Cell(float a, float b, float c, float al, float be, float ga) {
-    orvl::Set_Cell_Metrics({a, b, c}, {al, be, ga}, run.Store.Phase_Data_Set(1).Cell, "A");
+    orvl::Set_Cell_Metrics({a, b, c}, {al, be, ga}, run.Model.Phase_Data_Set(1).Cell, "A");
   }
   /// Atom `a` at x with the codes (number, multiplier) of its three coordinates.
   void Atom(int a, std::array<float, 3> x, std::array<std::pair<int, float>, 3> codes = {}) {
     for (int c = 0; c < 3; ++c)
-      run.Store.ATOM_PARAMS(a, ks::Atom_Slot::X + c) = {x[static_cast<std::size_t>(c)], codes[static_cast<std::size_t>(c)].second,
+      run.Model.ATOM_PARAMS(a, ks::Atom_Slot::X + c) = {x[static_cast<std::size_t>(c)], codes[static_cast<std::size_t>(c)].second,
                                               codes[static_cast<std::size_t>(c)].first};
   }
   void Clear_Equations() {
     for (int k = 1; k <= NPar; ++k) {
-      run.Store.VX(k) = 0.0f;
-      for (int l = 1; l <= NPar; ++l) run.Store.RJAC(k, l) = 0.0f;
+      run.Lsq.VX(k) = 0.0f;
+      for (int l = 1; l <= NPar; ++l) run.Lsq.RJAC(k, l) = 0.0f;
     }
   }
   /// Metric tensor of the cell in double precision.
   std::array<std::array<double, 3>, 3> Metric() {
-    const auto& c = run.Store.Phase_Data_Set(1).Cell;
+    const auto& c = run.Model.Phase_Data_Set(1).Cell;
     const double a = c.Cell_Len[0], b = c.Cell_Len[1], cc = c.Cell_Len[2];
     const double ca = std::cos(c.Cell_Ang[0] * M_PI / 180), cb = std::cos(c.Cell_Ang[1] * M_PI / 180),
                  cg = std::cos(c.Cell_Ang[2] * M_PI / 180);
@@ -99,14 +99,14 @@ TEST_F(Restraints, DistanceRestraintIsARowOfTheDenseLeastSquares) {
   // -(-z, x, -y) + (0, 1, 0).
   Atom(1, {0.12f, 0.31f, 0.27f}, {{{1, 1.0f}, {2, 1.0f}, {3, 1.0f}}});
   Atom(2, {0.05f, -0.42f, 0.18f}, {{{4, -1.0f}, {5, 1.0f}, {1, 0.5f}}});
-  auto& r = run.Store.Phase_Data_Set(1).Soft_Distance[0];
+  auto& r = run.Model.Phase_Data_Set(1).Soft_Distance[0];
   r = {};
   r.Atom = {1, 2};
   r.ITnum = -8;
   r.Translation = {0.0f, 1.0f, 0.0f};
   r.Distance = 2.2f;
   r.Sigma = 0.02f;
-  run.Store.Phase_Data_Set(1).Items.Dis = 1;
+  run.Model.Phase_Data_Set(1).Items.Dis = 1;
   const float chi2 = 1.7f;
 
   // Observations: a dense design matrix A (6 rows) with right-hand sides b.
@@ -119,9 +119,9 @@ TEST_F(Restraints, DistanceRestraintIsARowOfTheDenseLeastSquares) {
   }
   Clear_Equations();
   for (int k = 1; k <= NPar; ++k) {
-    for (int i = 0; i < rows; ++i) run.Store.VX(k) += static_cast<float>(A[i][k - 1] * b[i]);
+    for (int i = 0; i < rows; ++i) run.Lsq.VX(k) += static_cast<float>(A[i][k - 1] * b[i]);
     for (int l = k; l <= NPar; ++l)
-      for (int i = 0; i < rows; ++i) run.Store.RJAC(k, l) += static_cast<float>(A[i][k - 1] * A[i][l - 1]);
+      for (int i = 0; i < rows; ++i) run.Lsq.RJAC(k, l) += static_cast<float>(A[i][k - 1] * A[i][l - 1]);
   }
 
   // The restraint row: the distance as a function of the parameters, by central differences.
@@ -150,15 +150,15 @@ TEST_F(Restraints, DistanceRestraintIsARowOfTheDenseLeastSquares) {
   for (int k = 1; k <= NPar; ++k) {
     double v = w * res * row[k - 1];
     for (int i = 0; i < rows; ++i) v += A[i][k - 1] * b[i];
-    EXPECT_NEAR(run.Store.VX(k), v, 1e-4 * std::fabs(w * res) + 1e-5) << k;
+    EXPECT_NEAR(run.Lsq.VX(k), v, 1e-4 * std::fabs(w * res) + 1e-5) << k;
     for (int l = k; l <= NPar; ++l) {
       double m = w * row[k - 1] * row[l - 1];
       for (int i = 0; i < rows; ++i) m += A[i][k - 1] * A[i][l - 1];
-      EXPECT_NEAR(run.Store.RJAC(k, l), m, 1e-4 * w + 1e-5) << k << "," << l;
+      EXPECT_NEAR(run.Lsq.RJAC(k, l), m, 1e-4 * w + 1e-5) << k << "," << l;
     }
   }
   // Nothing below the diagonal: the solution mirrors the upper triangle.
-  EXPECT_EQ(run.Store.RJAC(2, 1), 0.0f);
+  EXPECT_EQ(run.Lsq.RJAC(2, 1), 0.0f);
 }
 
 TEST_F(Restraints, AtomRestrainedToItsOwnImageTakesTheWholeStep) {
@@ -166,23 +166,23 @@ TEST_F(Restraints, AtomRestrainedToItsOwnImageTakesTheWholeStep) {
   // the restraint alone brings d to the target in one step.
   Cell(5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
   Atom(1, {0.1f, 0.0f, 0.0f}, {{{1, 1.0f}, {0, 0.0f}, {0, 0.0f}}});
-  auto& r = run.Store.Phase_Data_Set(1).Soft_Distance[0];
+  auto& r = run.Model.Phase_Data_Set(1).Soft_Distance[0];
   r = {};
   r.Atom = {1, 1};
   r.ITnum = -1;
   r.Distance = 1.2f;
   r.Sigma = 0.01f;
-  run.Store.Phase_Data_Set(1).Items.Dis = 1;
+  run.Model.Phase_Data_Set(1).Items.Dis = 1;
   Clear_Equations();
   PHASE_RESTRAINTS(run, 1.0f);
   EXPECT_NEAR(run.Cycle.DISTANCE_CALC(1, 1), 1.0f, 1e-6f);
-  EXPECT_NEAR(run.Store.VX(1) / run.Store.RJAC(1, 1), 0.02f, 1e-6f);
+  EXPECT_NEAR(run.Lsq.VX(1) / run.Lsq.RJAC(1, 1), 0.02f, 1e-6f);
   // With code 1 (no inversion) the atom and its image coincide: no direction, no terms.
   r.ITnum = 1;
   Clear_Equations();
   PHASE_RESTRAINTS(run, 1.0f);
   EXPECT_EQ(run.Cycle.DISTANCE_CALC(1, 1), 0.0f);
-  EXPECT_EQ(run.Store.VX(1), 0.0f);
+  EXPECT_EQ(run.Lsq.VX(1), 0.0f);
   EXPECT_EQ(run.Cycle.DISTANCE_FIGURES(1).Count, 1);
 }
 
@@ -190,14 +190,14 @@ TEST_F(Restraints, AngleRestraintInDegreesWithItsDerivatives) {
   Atom(1, {0.30f, 0.10f, 0.05f}, {{{1, 1.0f}, {2, 1.0f}, {3, 1.0f}}});
   Atom(2, {0.10f, 0.12f, 0.02f}, {{{4, 1.0f}, {5, -1.0f}, {0, 0.0f}}});
   Atom(3, {0.15f, 0.30f, 0.20f}, {{{6, 1.0f}, {7, 1.0f}, {8, 2.0f}}});
-  auto& r = run.Store.Phase_Data_Set(1).Soft_Angle[0];
+  auto& r = run.Model.Phase_Data_Set(1).Soft_Angle[0];
   r = {};
   r.Atom = {1, 2, 3};
   r.ITnum = {1, 2};  // the third atom taken at -x, -y, z + (0, 0, 1)
   r.Translation = {{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
   r.Angle = 150.0f;
   r.Sigma = 2.0f;
-  run.Store.Phase_Data_Set(1).Items.Ang = 1;
+  run.Model.Phase_Data_Set(1).Items.Ang = 1;
   const auto angle = [&](const std::array<double, NPar>& p) {
     const std::array<double, 3> x1 = {0.30 + p[0], 0.10 + p[1], 0.05 + p[2]};
     const std::array<double, 3> x2 = {0.10 + p[3], 0.12 - p[4], 0.02};
@@ -223,8 +223,8 @@ TEST_F(Restraints, AngleRestraintInDegreesWithItsDerivatives) {
     up[k - 1] += 1e-6;
     down[k - 1] -= 1e-6;
     const double dk = (angle(up) - angle(down)) / 2e-6;  // degrees per fraction
-    EXPECT_NEAR(run.Store.VX(k), w * res * dk, 2e-3 * std::fabs(w * res * dk) + 1e-3) << k;
-    EXPECT_NEAR(run.Store.RJAC(k, k), w * dk * dk, 2e-3 * w * dk * dk + 1e-3) << k;
+    EXPECT_NEAR(run.Lsq.VX(k), w * res * dk, 2e-3 * std::fabs(w * res * dk) + 1e-3) << k;
+    EXPECT_NEAR(run.Lsq.RJAC(k, k), w * dk * dk, 2e-3 * w * dk * dk + 1e-3) << k;
   }
 }
 
@@ -233,26 +233,26 @@ TEST_F(Restraints, CollinearAngleIsCountedButAddsNoTerms) {
   Atom(1, {0.0f, 0.0f, 0.0f}, {{{1, 1.0f}, {2, 1.0f}, {3, 1.0f}}});
   Atom(2, {0.2f, 0.0f, 0.0f}, {{{4, 1.0f}, {0, 0.0f}, {0, 0.0f}}});
   Atom(3, {0.4f, 0.0f, 0.0f}, {{{5, 1.0f}, {6, 1.0f}, {0, 0.0f}}});
-  auto& r = run.Store.Phase_Data_Set(1).Soft_Angle[0];
+  auto& r = run.Model.Phase_Data_Set(1).Soft_Angle[0];
   r = {};
   r.Atom = {1, 2, 3};
   r.ITnum = {1, 1};
   r.Angle = 120.0f;
   r.Sigma = 1.0f;
-  run.Store.Phase_Data_Set(1).Items.Ang = 1;
+  run.Model.Phase_Data_Set(1).Items.Ang = 1;
   Clear_Equations();
   PHASE_RESTRAINTS(run, 1.0f);
   EXPECT_EQ(run.Cycle.ANGLE_CALC(1, 1), 180.0f);
   EXPECT_EQ(run.Cycle.ANGLE_FIGURES(1).Count, 1);
   EXPECT_NEAR(run.Cycle.ANGLE_FIGURES(1).Rms, 60.0f, 1e-4f);
   for (int k = 1; k <= NPar; ++k) {
-    EXPECT_EQ(run.Store.VX(k), 0.0f) << k;
-    EXPECT_EQ(run.Store.RJAC(k, k), 0.0f) << k;
+    EXPECT_EQ(run.Lsq.VX(k), 0.0f) << k;
+    EXPECT_EQ(run.Lsq.RJAC(k, k), 0.0f) << k;
   }
 }
 
 TEST_F(Restraints, SkippedRestraintsLeaveZeroFigures) {
-  auto& d = run.Store.Phase_Data_Set(1);
+  auto& d = run.Model.Phase_Data_Set(1);
   d.Soft_Distance[0] = {};
   d.Soft_Distance[0].Atom = {1, 0};  // a label that was not found
   d.Soft_Distance[0].ITnum = 1;
@@ -277,21 +277,21 @@ TEST_F(Restraints, SkippedRestraintsLeaveZeroFigures) {
 }
 
 TEST_F(Restraints, MomentRestraintsOfEveryAtomWithTheLabel) {
-  auto& d = run.Store.Phase_Data_Set(1);
+  auto& d = run.Model.Phase_Data_Set(1);
   d.Items.Jbt = Kind_Of(1);
   d.Items.Mom = 1;
   d.Soft_Moment[0] = {"Fe", 5.0f, 0.5f};
   Cell(5.0f, 5.0f, 7.0f, 90.0f, 90.0f, 120.0f);
   for (int a : {1, 2}) {
-    run.Store.Atom_Data_Set(a).Label = "Fe";
-    run.Store.Atom_Data_Set(a).Items.N_t = 1;
+    run.Model.Atom_Data_Set(a).Label = "Fe";
+    run.Model.Atom_Data_Set(a).Items.N_t = 1;
   }
-  run.Store.Atom_Data_Set(3).Label = "Fe";  // N_t 0: not a magnetic atom
+  run.Model.Atom_Data_Set(3).Label = "Fe";  // N_t 0: not a magnetic atom
   // Atom 1: moment (3, 3, 1) along the hexagonal axes, components refined as 1, 2, 3.
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1) = {3.0f, 1.0f, 1};
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1) = {3.0f, 1.0f, 2};
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2) = {1.0f, 1.0f, 3};
-  run.Store.ATOM_PARAMS(2, Atom_Slot::Moment_1) = {4.0f, 0.0f, 0};
+  run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1) = {3.0f, 1.0f, 1};
+  run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1) = {3.0f, 1.0f, 2};
+  run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 2) = {1.0f, 1.0f, 3};
+  run.Model.ATOM_PARAMS(2, Atom_Slot::Moment_1) = {4.0f, 0.0f, 0};
   Clear_Equations();
   PHASE_RESTRAINTS(run, 2.0f);
   // |M|^2 = 9 + 9 + 1 + 2 * 9 * cos 120 = 10.
@@ -300,16 +300,16 @@ TEST_F(Restraints, MomentRestraintsOfEveryAtomWithTheLabel) {
   EXPECT_EQ(run.Cycle.MOMENT_FIGURES(1).Count, 2);
   EXPECT_NEAR(run.Cycle.MOMENT_FIGURES(1).Weighted, w * ((5 - m) * (5 - m) + 1.0f) / 2.0f, 1e-3f);
   // d|M|/dM = (g M) / |M|: (3 - 1.5, 3 - 1.5, 1) / |M|.
-  EXPECT_NEAR(run.Store.VX(1), w * (5 - m) * 1.5f / m, 1e-4f);
-  EXPECT_NEAR(run.Store.VX(3), w * (5 - m) * 1.0f / m, 1e-4f);
-  EXPECT_NEAR(run.Store.RJAC(1, 2), w * 1.5f * 1.5f / 10.0f, 1e-4f);
+  EXPECT_NEAR(run.Lsq.VX(1), w * (5 - m) * 1.5f / m, 1e-4f);
+  EXPECT_NEAR(run.Lsq.VX(3), w * (5 - m) * 1.0f / m, 1e-4f);
+  EXPECT_NEAR(run.Lsq.RJAC(1, 2), w * 1.5f * 1.5f / 10.0f, 1e-4f);
 }
 
 TEST_F(Restraints, LinearRestraints) {
-  run.Store.NPAR_REFINED = 6;
-  for (int k = 1; k <= NPar; ++k) run.Store.VALX(k) = 0.5f * static_cast<float>(k);  // 0.5, 1.0, ..., 4.0
-  auto& lr = run.Store.RUN_ITEMS.Linear_Restraints;
-  run.Store.RUN_ITEMS.NLI = 4;
+  run.Model.NPAR_REFINED = 6;
+  for (int k = 1; k <= NPar; ++k) run.Lsq.VALX(k) = 0.5f * static_cast<float>(k);  // 0.5, 1.0, ..., 4.0
+  auto& lr = run.Model.RUN_ITEMS.Linear_Restraints;
+  run.Model.RUN_ITEMS.NLI = 4;
   // 1: parameter 2 tied to the current value of parameter 5 (target 1000005).
   lr[0] = {"tie", 1, 1000005.0f, 0.1f, {1.0f}, {2}};
   // 2: a term on parameter 0 and one beyond the refined ones (7) add to the value only.
@@ -326,14 +326,14 @@ TEST_F(Restraints, LinearRestraints) {
   EXPECT_FLOAT_EQ(run.Cycle.LINEAR_CALC(3), 4.5f);
   EXPECT_FLOAT_EQ(run.Cycle.LINEAR_CALC(4), 0.0f);
   const float w1 = chi2 / 0.01f, w2 = chi2 / 0.25f, w3 = chi2, w4 = chi2 / 0.01f;
-  EXPECT_NEAR(run.Store.VX(2), w1 * (2.5f - 1.0f), 1e-3f);
-  EXPECT_NEAR(run.Store.RJAC(2, 2), w1, 1e-3f);
-  EXPECT_NEAR(run.Store.VX(1), w2 * (1.0f - 4.0f), 1e-4f);
-  EXPECT_NEAR(run.Store.RJAC(1, 1), w2, 1e-4f);
-  EXPECT_NEAR(run.Store.VX(3), w3 * 3.0f * (6.0f - 4.5f), 1e-4f);
-  EXPECT_NEAR(run.Store.RJAC(3, 3), w3 * 9.0f, 1e-4f);
-  EXPECT_EQ(run.Store.RJAC(1, 6), 0.0f);
-  EXPECT_EQ(run.Store.VX(6), 0.0f);
+  EXPECT_NEAR(run.Lsq.VX(2), w1 * (2.5f - 1.0f), 1e-3f);
+  EXPECT_NEAR(run.Lsq.RJAC(2, 2), w1, 1e-3f);
+  EXPECT_NEAR(run.Lsq.VX(1), w2 * (1.0f - 4.0f), 1e-4f);
+  EXPECT_NEAR(run.Lsq.RJAC(1, 1), w2, 1e-4f);
+  EXPECT_NEAR(run.Lsq.VX(3), w3 * 3.0f * (6.0f - 4.5f), 1e-4f);
+  EXPECT_NEAR(run.Lsq.RJAC(3, 3), w3 * 9.0f, 1e-4f);
+  EXPECT_EQ(run.Lsq.RJAC(1, 6), 0.0f);
+  EXPECT_EQ(run.Lsq.VX(6), 0.0f);
   const float sum = w1 * 1.5f * 1.5f + w2 * 9.0f + w3 * 1.5f * 1.5f + w4 * 0.09f;
   EXPECT_NEAR(run.Cycle.LINEAR_RESTRAINT_SUM, sum, 1e-4f * sum);
 }

@@ -55,13 +55,13 @@ class Pattern_Test : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     orvl::Close_All_Units();
-    run.Store.MaxPOINT = 3000;
-    run.Store.NPATTERNS = 3;
-    ALLOCATE_WORK_ARRAYS(run.Store);
+    run.Limits.MaxPOINT = 3000;
+    run.Model.NPATTERNS = 3;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     static const auto empty = std::make_unique<Pattern_Data_Type>();
-    for (std::int32_t k = 1; k <= NPATT; ++k) run.Store.Pattern_Data_Set(k) = *empty;
-    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(0);
-    run.Store.KEEP_OPEN = false;
+    for (std::int32_t k = 1; k <= NPATT; ++k) run.Model.Pattern_Data_Set(k) = *empty;
+    run.Model.RUN_ITEMS.Rpa = ks::Output_Of(0);
+    run.Patterns.KEEP_OPEN = false;
     run.Pattern_Input.RALF_FLAG = false;
     run.Pattern_Input.DATT_INDEX = 1;
     ASSERT_EQ(orvl::Open_Unit(LISTING_UNIT, (dir / "run.out").string(), orvl::Unit_Status::Replace,
@@ -72,10 +72,10 @@ class Pattern_Test : public ::testing::Test {
   void TearDown() override {
     orvl::Close_All_Units();
     run.Messages.MESSAGE_UNIT = 6;
-    run.Store.KEEP_OPEN = false;
-    DEALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.MaxPOINT = 70000;
-    run.Store.NPATTERNS = 1;
+    run.Patterns.KEEP_OPEN = false;
+    DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Limits.MaxPOINT = 70000;
+    run.Model.NPATTERNS = 1;
     fs::remove_all(dir);
   }
 
@@ -84,16 +84,16 @@ class Pattern_Test : public ::testing::Test {
                    const std::string& name = "data", Variant v = Variant::Plain) {
     const fs::path path = dir / (name + ext);
     std::ofstream(path, std::ios::binary) << Apply_Variant(text, v);
-    run.Store.Pattern_Data_Set(p).Data_File = (dir / name).string();
-    run.Store.Pattern_Data_Set(p).Data_File_Ext = ext;
+    run.Model.Pattern_Data_Set(p).Data_File = (dir / name).string();
+    run.Model.Pattern_Data_Set(p).Data_File_Ext = ext;
     return path.string();
   }
 
-  Pattern_Items_Type& It(std::int32_t p) { return run.Store.Pattern_Data_Set(p).Items; }
+  Pattern_Items_Type& It(std::int32_t p) { return run.Model.Pattern_Data_Set(p).Items; }
 
-  std::vector<float> Ys(std::int32_t p) { return Column_Of(run.Store.Y, p); }
-  std::vector<float> Vars(std::int32_t p) { return Column_Of(run.Store.VAR, p); }
-  std::vector<float> Xs(std::int32_t p) { return Column_Of(run.Store.TXV, p); }
+  std::vector<float> Ys(std::int32_t p) { return Column_Of(run.Patterns.Y, p); }
+  std::vector<float> Vars(std::int32_t p) { return Column_Of(run.Patterns.VAR, p); }
+  std::vector<float> Xs(std::int32_t p) { return Column_Of(run.Patterns.TXV, p); }
   std::vector<float> Column_Of(Work_Array<float, 2>& a, std::int32_t p) {
     std::vector<float> v;
     for (std::int32_t i = 1; i <= It(p).NPTS; ++i) v.push_back(a(i, p));

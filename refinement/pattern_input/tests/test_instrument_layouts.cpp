@@ -22,7 +22,7 @@ class Layout_Test : public Pattern_Test {
       SCOPED_TRACE(static_cast<int>(v));
       It(1).Ins = static_cast<Data_Format>(instr);
       Data(1, Fixture_Text(name), ".dat", "fixture", v);
-      READ_PATTERN_DATA(run, 1);
+      READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
       check();
     }
   }
@@ -30,7 +30,7 @@ class Layout_Test : public Pattern_Test {
     SCOPED_TRACE(text);
     It(1).Ins = static_cast<Data_Format>(instr);
     Data(1, text);
-    Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, message, line);
+    Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, message, line);
   }
 };
 
@@ -41,10 +41,10 @@ const std::string Instr_Error = "Error on Intensity file, check your instr param
 TEST_F(Layout_Test, SynchrotronIntensityAndSigmaRecords) {
   Read_Fixture("synchrotron.dat", 4, [&] {
     ASSERT_EQ(It(1).NPTS, 15);
-    EXPECT_FLOAT_EQ(run.Store.Y(7, 1), run.Store.Y(6, 1)) << "a zero intensity takes its neighbour's";
-    EXPECT_FLOAT_EQ(run.Store.VAR(7, 1), 1.0f);
-    EXPECT_FLOAT_EQ(run.Store.VAR(1, 1), 100.0f);
-    EXPECT_NEAR(run.Store.TXV(15, 1), 10.7f, 1e-5f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(7, 1), run.Patterns.Y(6, 1)) << "a zero intensity takes its neighbour's";
+    EXPECT_FLOAT_EQ(run.Patterns.VAR(7, 1), 1.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.VAR(1, 1), 100.0f);
+    EXPECT_NEAR(run.Patterns.TXV(15, 1), 10.7f, 1e-5f);
     EXPECT_GT(It(1).VAR_RATIO, 0.0f);
   });
 }
@@ -52,15 +52,15 @@ TEST_F(Layout_Test, SynchrotronIntensityAndSigmaRecords) {
 TEST_F(Layout_Test, SynchrotronZeroFirstIntensityHasADefinedRatio) {
   It(1).Ins = Data_Format::Synchrotron;
   Data(1, "1 1 2\n       0       5\n     2.0     3.0\n");
-  READ_PATTERN_DATA(run, 1);
-  EXPECT_FLOAT_EQ(run.Store.Y(1, 1), 1.0f);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
+  EXPECT_FLOAT_EQ(run.Patterns.Y(1, 1), 1.0f);
   EXPECT_TRUE(std::isfinite(It(1).VAR_RATIO));
   EXPECT_FLOAT_EQ(It(1).VAR_RATIO, (4.0f + 9.0f / 5.0f) / 2.0f);
 }
 
 TEST_F(Layout_Test, SynchrotronRecordPairsFor1005Points) {
-  run.Store.MaxPOINT = 1100;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Limits.MaxPOINT = 1100;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   std::string text = "0 1 1004\n";
   for (int r = 0; r < 101; ++r) {
     const int k = r < 100 ? 10 : 5;
@@ -69,30 +69,30 @@ TEST_F(Layout_Test, SynchrotronRecordPairsFor1005Points) {
   }
   It(1).Ins = Data_Format::Synchrotron;
   Data(1, text);
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 1005);
-  EXPECT_FLOAT_EQ(run.Store.Y(1005, 1), 7.0f);
-  EXPECT_FLOAT_EQ(run.Store.VAR(1005, 1), 0.04f) << "a sigma without a point has one implied decimal";
+  EXPECT_FLOAT_EQ(run.Patterns.Y(1005, 1), 7.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.VAR(1005, 1), 0.04f) << "a sigma without a point has one implied decimal";
 }
 
 TEST_F(Layout_Test, SynchrotronBlocksWithMonitors) {
   Read_Fixture("synchrotron_blocks.dat", -4, [&] {
     ASSERT_EQ(It(1).NPTS, 41);
-    EXPECT_NEAR(run.Store.Y(1, 1), 10000.0f * (100.0f / (1.0f - 2.4621e-4f)) / 20000.0f, 1e-3f);
-    EXPECT_NEAR(run.Store.Y(1, 1), 50.0123f, 1e-3f);
+    EXPECT_NEAR(run.Patterns.Y(1, 1), 10000.0f * (100.0f / (1.0f - 2.4621e-4f)) / 20000.0f, 1e-3f);
+    EXPECT_NEAR(run.Patterns.Y(1, 1), 50.0123f, 1e-3f);
     EXPECT_FLOAT_EQ(It(1).Thmax, 12.0f);
   });
   std::string text = Fixture_Text("synchrotron_blocks.dat");
   text.replace(0, 5, "MAY99");
   It(1).Ins = Data_Format::Synchrotron_Blocks;
   Data(1, text);
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_TRUE(Listing_Has("     When was this data taken. OCT85,FEB86 or AUG86 ?"));
 }
 
 TEST_F(Layout_Test, SynchrotronBlocksRefuseMorePointsThanTheArrays) {
-  run.Store.MaxPOINT = 40;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Limits.MaxPOINT = 40;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   Expect_Fault(-4, Fixture_Text("synchrotron_blocks.dat"), "Too many points", 3);
 }
 
@@ -100,35 +100,35 @@ TEST_F(Layout_Test, TwoAxisLayout) {
   Read_Fixture("two_axis.dat", 5, [&] {
     ASSERT_EQ(It(1).NPTS, 6);
     EXPECT_FLOAT_EQ(It(1).TSAMP, 295.0f);
-    EXPECT_FLOAT_EQ(run.Store.Y(3, 1), 1e-4f);
-    EXPECT_FLOAT_EQ(run.Store.VAR(6, 1), 900.0f);
-    EXPECT_FLOAT_EQ(run.Store.VAR(5, 1), 1.0f);
-    EXPECT_NEAR(run.Store.TXV(6, 1), 20.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(3, 1), 1e-4f);
+    EXPECT_FLOAT_EQ(run.Patterns.VAR(6, 1), 900.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.VAR(5, 1), 1.0f);
+    EXPECT_NEAR(run.Patterns.TXV(6, 1), 20.5f, 1e-5f);
   });
   It(1).Ins = Data_Format::Two_Axis;
   Data(1, "t\nt\nt\n3 1 1 0 1.0 2000\n1 1 3\n4 9 16\n");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(Vars(1), Ys(1));
   EXPECT_TRUE(Listing_Has("   -> Standard deviations of Yi assumed SQRT(Yi) "));
   Data(1, "t\nt\nt\n3 1 1 0 1000 2000\n1 1 3\n4 9 16\n");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_FLOAT_EQ(It(1).VAR_RATIO, 0.5f);
-  EXPECT_FLOAT_EQ(run.Store.VAR(3, 1), 8.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.VAR(3, 1), 8.0f);
 }
 
 TEST_F(Layout_Test, IntensityAndSigmaBlocks) {
   Read_Fixture("blocks_8.dat", 8, [&] {
     ASSERT_EQ(It(1).NPTS, 20);
     EXPECT_FLOAT_EQ(It(1).TSAMP, 10.5f);
-    EXPECT_FLOAT_EQ(run.Store.VAR(20, 1), 25.0f);
-    EXPECT_FLOAT_EQ(run.Store.Y(20, 1), 69.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.VAR(20, 1), 25.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(20, 1), 69.0f);
   });
   // A file that ends inside the sigma block keeps the points with both values.
   std::string text = Fixture_Text("blocks_8.dat");
   text.erase(text.rfind('\n', text.size() - 2) + 1);
   It(1).Ins = Data_Format::Intensity_Sigma_Blocks;
   Data(1, text);
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 10);
   Expect_Fault(8, "t\nt\n5.0 0.1 6.8\n", Instr_Error, 3);  // 19 points
 }
@@ -136,10 +136,10 @@ TEST_F(Layout_Test, IntensityAndSigmaBlocks) {
 TEST_F(Layout_Test, VariableCountingTime) {
   Read_Fixture("variable_time.dat", 11, [&] {
     ASSERT_EQ(It(1).NPTS, 6);
-    EXPECT_FLOAT_EQ(run.Store.Y(1, 1), 200.0f);  // mean time 2
-    EXPECT_FLOAT_EQ(run.Store.Y(4, 1), 400.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(1, 1), 200.0f);  // mean time 2
+    EXPECT_FLOAT_EQ(run.Patterns.Y(4, 1), 400.0f);
     EXPECT_EQ(Vars(1), Ys(1));
-    for (std::int32_t i = 1; i <= 6; ++i) EXPECT_EQ(run.Store.BK(i, 1), 0.0f);
+    for (std::int32_t i = 1; i <= 6; ++i) EXPECT_EQ(run.Patterns.BK(i, 1), 0.0f);
   });
   std::string text = Fixture_Text("variable_time.dat");
   text.replace(text.find("     4       800"), 6, "     0");
@@ -160,16 +160,16 @@ TEST_F(Layout_Test, BlockLayoutFaults) {
 TEST_F(Layout_Test, NumorAbrelCounters) {
   Read_Fixture("numor_abrel.dat", 1, [&] {
     ASSERT_EQ(It(1).NPTS, 12);
-    EXPECT_EQ(run.Store.IWW(4, 1), 1);
-    EXPECT_FLOAT_EQ(run.Store.Y(4, 1), 1.0f);
-    EXPECT_FLOAT_EQ(run.Store.VAR(4, 1), 1.0f);
-    EXPECT_FLOAT_EQ(run.Store.VAR(1, 1), 50.0f);
+    EXPECT_EQ(run.Patterns.IWW(4, 1), 1);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(4, 1), 1.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.VAR(4, 1), 1.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.VAR(1, 1), 50.0f);
   });
 }
 
 TEST_F(Layout_Test, NumorLayoutsRefuseMorePointsThanTheArrays) {
-  run.Store.MaxPOINT = 11;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Limits.MaxPOINT = 11;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   Expect_Fault(1, Fixture_Text("numor_abrel.dat"), "Too many points", 1);
   Expect_Fault(3, Fixture_Text("numor_multi.dat"), "Too many points", 5);
 }
@@ -181,12 +181,12 @@ TEST_F(Layout_Test, NumorBelsk) {
     EXPECT_FLOAT_EQ(It(1).Thmax, 89.8f);
     EXPECT_EQ(It(1).NUMOR, 4711);
     EXPECT_FLOAT_EQ(It(1).TSAMP, 4711.0f);
-    EXPECT_FLOAT_EQ(run.Store.Y(1, 1), 2.0f);
-    EXPECT_FLOAT_EQ(run.Store.Y(400, 1), 399.0f);
-    EXPECT_FLOAT_EQ(run.Store.Y(200, 1), 200.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(1, 1), 2.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(400, 1), 399.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(200, 1), 200.0f);
   });
-  run.Store.MaxPOINT = 399;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Limits.MaxPOINT = 399;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   Expect_Fault(2, Fixture_Text("numor_belsk.dat"), "Too many points");
 }
 
@@ -198,9 +198,9 @@ TEST_F(Layout_Test, NumorMultidetector) {
     EXPECT_FLOAT_EQ(It(1).Step, 0.05f);
     EXPECT_FLOAT_EQ(It(1).TSAMP, 300.0f);
     EXPECT_EQ(run.Pattern_Input.DATT_INDEX, 3);
-    EXPECT_EQ(run.Store.IWW(5, 1), 1);
-    EXPECT_FLOAT_EQ(run.Store.VAR(1, 1), 50.0f);
-    EXPECT_FLOAT_EQ(run.Store.Y(25, 1), 124.0f);
+    EXPECT_EQ(run.Patterns.IWW(5, 1), 1);
+    EXPECT_FLOAT_EQ(run.Patterns.VAR(1, 1), 50.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(25, 1), 124.0f);
   });
   EXPECT_TRUE(Listing_Has(" => Number of data lines:     3"));
 }
@@ -210,12 +210,12 @@ TEST_F(Layout_Test, NumorSummed) {
     EXPECT_EQ(It(1).NPTS, 40) << "the record before the ending one is not used";
     EXPECT_FLOAT_EQ(It(1).TSAMP, 12.5f);
     EXPECT_FLOAT_EQ(It(1).VAR_RATIO, 2.0f);
-    EXPECT_FLOAT_EQ(run.Store.VAR(1, 1), 200.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.VAR(1, 1), 200.0f);
     EXPECT_FLOAT_EQ(It(1).Thmax, 5.0f + 39 * 0.05f);
   });
   Expect_Fault(6, "t\n                   0.000\n   5.000\n       1       1\n", Instr_Error);
-  run.Store.MaxPOINT = 30;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Limits.MaxPOINT = 30;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   Expect_Fault(6, Fixture_Text("numor_summed.dat"), "Too many points", 7);
 }
 
@@ -224,7 +224,7 @@ TEST_F(Layout_Test, NumorTriplets) {
     ASSERT_EQ(It(1).NPTS, 7);
     EXPECT_EQ(It(1).CONST_STEP, 0);
     EXPECT_FLOAT_EQ(It(1).TSAMP, 4.5f);
-    EXPECT_FLOAT_EQ(run.Store.VAR(3, 1), 50.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.VAR(3, 1), 50.0f);
     EXPECT_NEAR(It(1).Step, 0.1f, 1e-5f);
     EXPECT_NEAR(It(1).Thmax, 10.6f, 1e-5f);
   });
@@ -232,8 +232,8 @@ TEST_F(Layout_Test, NumorTriplets) {
   std::string text = Fixture_Text("numor_triplets.dat");
   text.replace(text.rfind("106.0"), 5, "10x.0");
   Expect_Fault(7, text, Instr_Error, 3);
-  run.Store.MaxPOINT = 6;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Limits.MaxPOINT = 6;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   Expect_Fault(7, Fixture_Text("numor_triplets.dat"), "Too many points", 1);
 }
 
@@ -247,21 +247,21 @@ TEST_F(Layout_Test, IsisBanksOfOneFile) {
       Data(p, Fixture_Text("banks.isis"), ".dat", "banks", v);
     }
     run.Pattern_Input.RALF_FLAG = false;
-    READ_PATTERN_DATA(run, 1);
-    EXPECT_TRUE(run.Store.KEEP_OPEN);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
+    EXPECT_TRUE(run.Patterns.KEEP_OPEN);
     ASSERT_EQ(It(1).NPTS, 5);
     EXPECT_FLOAT_EQ(It(1).TSAMP, 4.2f);
     EXPECT_EQ(It(1).NUMOR, 12345);
-    EXPECT_FLOAT_EQ(run.Store.Y(1, 1), 2.0f);
-    EXPECT_FLOAT_EQ(run.Store.VAR(1, 1), 1.0f);
-    EXPECT_EQ(run.Store.IWW(1, 1), 2);
-    READ_PATTERN_DATA(run, 2);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(1, 1), 2.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.VAR(1, 1), 1.0f);
+    EXPECT_EQ(run.Patterns.IWW(1, 1), 2);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 2);
     ASSERT_EQ(It(2).NPTS, 4);
-    EXPECT_FLOAT_EQ(run.Store.TXV(1, 2), 1100.0f);
-    READ_PATTERN_DATA(run, 3);
+    EXPECT_FLOAT_EQ(run.Patterns.TXV(1, 2), 1100.0f);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 3);
     ASSERT_EQ(It(3).NPTS, 4);
-    EXPECT_FLOAT_EQ(run.Store.TXV(1, 3), 1200.0f);
-    EXPECT_FALSE(run.Store.KEEP_OPEN);
+    EXPECT_FLOAT_EQ(run.Patterns.TXV(1, 3), 1200.0f);
+    EXPECT_FALSE(run.Patterns.KEEP_OPEN);
   }
   EXPECT_TRUE(Listing_Has(" -> Temperature read in Kelvin:    4.20"));
 }
@@ -269,16 +269,16 @@ TEST_F(Layout_Test, IsisBanksOfOneFile) {
 TEST_F(Layout_Test, IsisRalfBankAndMissingSigmas) {
   It(1).Ins = Data_Format::Isis_Banks_Alt;
   Data(1, "title T=300\nBANK 1 5 5 RALF\n1000 1 0.1\n1010 1 0.1\n1030 1 0.1\n1060 1 0.1\n1100 1 0.1\n");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   ASSERT_EQ(It(1).NPTS, 4);
   EXPECT_TRUE(run.Pattern_Input.RALF_FLAG);
-  EXPECT_FLOAT_EQ(run.Store.Y(1, 1), 100.0f);
-  EXPECT_FLOAT_EQ(run.Store.Y(2, 1), 50.0f);
-  EXPECT_NEAR(run.Store.Y(4, 1), 25.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(run.Patterns.Y(1, 1), 100.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.Y(2, 1), 50.0f);
+  EXPECT_NEAR(run.Patterns.Y(4, 1), 25.0f, 1e-4f);
   EXPECT_FLOAT_EQ(It(1).TSAMP, 0.0f) << "T= without a K after it";
   run.Pattern_Input.RALF_FLAG = false;
   Data(1, "title\nfac_y 1\nBANK 1\n1 5\n2 6\n3 7\n");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(Vars(1), Ys(1));
   EXPECT_TRUE(Listing_Has("    Warning! Problem reading variances! => Variance assumed to be equal to Intensity "));
 }
@@ -287,8 +287,8 @@ TEST_F(Layout_Test, IsisFaults) {
   Expect_Fault(14, "title\nno bank line\n", Instr_Error, 2);  // the heading loop ends at the end of the file
   Expect_Fault(14, "title\nBANK 1\n1000 1 1\n", "Fewer than two points", 0);
   Expect_Fault(14, "title\nBANK 1\n1000 1 1\n1010 1x 1\n", "Program interrupted", 4);
-  run.Store.MaxPOINT = 2;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Limits.MaxPOINT = 2;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   Expect_Fault(14, "title\nBANK 1\n1 1 1\n2 1 1\n3 1 1\n", "Too many points", 5);
 }
 

@@ -28,19 +28,19 @@ TEST_F(Pattern_Test, GsasBanksOfOneFile) {
     Data(1, text, ".gsa", "cw", v);
     Data(2, text, ".gsa", "cw", v);
     It(1).Ins = It(2).Ins = Data_Format::Gsas;
-    READ_PATTERN_DATA(run, 1);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
     ASSERT_EQ(It(1).NPTS, 25);
     EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
     EXPECT_FLOAT_EQ(It(1).Step, 0.02f);
-    EXPECT_FLOAT_EQ(run.Store.Y(2, 1), 129.0f);
-    EXPECT_FLOAT_EQ(run.Store.VAR(25, 1), run.Store.Y(25, 1));
-    EXPECT_NEAR(run.Store.TXV(25, 1), 10.48f, 1e-5f);
-    EXPECT_TRUE(run.Store.KEEP_OPEN);
-    READ_PATTERN_DATA(run, 2);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(2, 1), 129.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.VAR(25, 1), run.Patterns.Y(25, 1));
+    EXPECT_NEAR(run.Patterns.TXV(25, 1), 10.48f, 1e-5f);
+    EXPECT_TRUE(run.Patterns.KEEP_OPEN);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 2);
     ASSERT_EQ(It(2).NPTS, 12);
     EXPECT_FLOAT_EQ(It(2).Thmin, 11.0f);
-    EXPECT_FLOAT_EQ(run.Store.Y(12, 2), 233.0f);
-    EXPECT_NEAR(run.Store.VAR(12, 2), 15.1f * 15.1f, 1e-3f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(12, 2), 233.0f);
+    EXPECT_NEAR(run.Patterns.VAR(12, 2), 15.1f * 15.1f, 1e-3f);
     EXPECT_NEAR(It(2).VAR_RATIO, 1.0f, 0.05f);
   }
 }
@@ -48,13 +48,13 @@ TEST_F(Pattern_Test, GsasBanksOfOneFile) {
 TEST_F(Pattern_Test, GsasStandardAndTimeOfFlightUnits) {
   It(1).Ins = Data_Format::Gsas;
   Data(1, Rec80("title") + Rec80("BANK 1 3 1 CONST 1000 2 0 0 STD") + Rec80(" 0     0 2   100 1    50"));
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
   EXPECT_EQ(Ys(1), (std::vector<float>{1.0f, 100.0f, 50.0f}));
   EXPECT_EQ(Vars(1), (std::vector<float>{1.0f, 50.0f, 50.0f}));
   It(1).Job = Data_Job::Neutrons_Tof;
   Data(1, Rec80("BANK 1 3 1 CONST 1000 2 0 0") + Rec80("      10      20      30"));
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_FLOAT_EQ(It(1).Thmin, 1000.0f);
   EXPECT_FLOAT_EQ(It(1).Step, 2.0f);
   EXPECT_EQ(Ys(1), (std::vector<float>{10, 20, 30}));
@@ -68,17 +68,17 @@ TEST_F(Pattern_Test, GsasAltRalfAndTheRangeCut) {
   for (int t : {32000, 32320, 32960, 33920}) rec += "   " + std::to_string(t) + " 1.0000 1.00";
   const std::string text = Rec80("BANK 1 5 2 RALF 32000 320 0 0 ALT") + Rec80(rec) + Rec80("   35200 1.0000 1.00");
   Data(1, text);
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   ASSERT_EQ(It(1).NPTS, 4);
   EXPECT_EQ(It(1).CONST_STEP, 0);
-  EXPECT_NEAR(run.Store.Y(1, 1), 100.0f, 1e-3f);
-  EXPECT_NEAR(run.Store.Y(4, 1), 25.0f, 1e-3f);
-  EXPECT_NEAR(run.Store.VAR(2, 1), 2500.0f, 1e-2f);
+  EXPECT_NEAR(run.Patterns.Y(1, 1), 100.0f, 1e-3f);
+  EXPECT_NEAR(run.Patterns.Y(4, 1), 25.0f, 1e-3f);
+  EXPECT_NEAR(run.Patterns.VAR(2, 1), 2500.0f, 1e-2f);
   EXPECT_FLOAT_EQ(It(1).Thmin, 1000.0f);
   EXPECT_FLOAT_EQ(It(1).Thmax, 1060.0f);
   It(1).TOFRG = {1005.0f, 1050.0f};
   Data(1, text);
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(Xs(1), (std::vector<float>{1010.0f, 1030.0f}));
   EXPECT_FLOAT_EQ(It(1).Thmin, 1010.0f);
   EXPECT_FLOAT_EQ(It(1).Thmax, 1030.0f);
@@ -104,7 +104,7 @@ TEST_F(Pattern_Test, GsasFaults) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Data(1, c.text);
-    Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, c.message, c.line);
+    Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, c.message, c.line);
   }
 }
 
@@ -114,10 +114,10 @@ TEST_F(Pattern_Test, GsasBadRecordStopsTheBankWhereTheNextOneBegins) {
                            Rec80("BANK 2 2 1 CONST 1000 2 0 0") + Rec80(" 1     7 1     8");
   Data(1, text);
   Data(2, text);
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 20) << "the count of the BANK line stays";
-  EXPECT_FLOAT_EQ(run.Store.Y(2, 1), 20.0f);
-  READ_PATTERN_DATA(run, 2);
+  EXPECT_FLOAT_EQ(run.Patterns.Y(2, 1), 20.0f);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 2);
   EXPECT_EQ(Ys(2), (std::vector<float>{7, 8}));
 }
 
@@ -127,13 +127,13 @@ TEST_F(Pattern_Test, UxdCountsBlock) {
   for (Variant v : All_Variants) {
     It(1).Ins = Data_Format::Uxd;
     Data(1, Fixture_Text("counts.uxd"), ".uxd", "counts", v);
-    READ_PATTERN_DATA(run, 1);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
     ASSERT_EQ(It(1).NPTS, 30);
     EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
     EXPECT_FLOAT_EQ(It(1).Step, 0.02f);
     EXPECT_FLOAT_EQ(It(1).TSAMP, 298.5f);
-    EXPECT_FLOAT_EQ(run.Store.Y(30, 1), static_cast<float>(120 + (29 * 71) % 300));
-    EXPECT_NEAR(run.Store.TXV(30, 1), 10.58f, 1e-5f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(30, 1), static_cast<float>(120 + (29 * 71) % 300));
+    EXPECT_NEAR(run.Patterns.TXV(30, 1), 10.58f, 1e-5f);
     EXPECT_EQ(Vars(1), Ys(1));
   }
 }
@@ -162,19 +162,19 @@ TEST_F(Pattern_Test, UxdLayoutsOfTheDataLines) {
     SCOPED_TRACE(c.text);
     It(1).Thmin = 0.0f;
     Data(1, c.text, ".uxd");
-    READ_PATTERN_DATA(run, 1);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
     EXPECT_EQ(Ys(1), c.y);
     EXPECT_FLOAT_EQ(It(1).Thmin, c.thmin);
     EXPECT_FLOAT_EQ(It(1).Thmax, c.thmin + 0.02f * static_cast<float>(c.y.size() - 1));
     for (std::int32_t i = 1; i <= It(1).NPTS; ++i)
-      EXPECT_FLOAT_EQ(run.Store.VAR(i, 1), run.Store.Y(i, 1) > 0 ? run.Store.Y(i, 1) : 1.0f);
+      EXPECT_FLOAT_EQ(run.Patterns.VAR(i, 1), run.Patterns.Y(i, 1) > 0 ? run.Patterns.Y(i, 1) : 1.0f);
   }
 }
 
 TEST_F(Pattern_Test, UxdFaults) {
   It(1).Ins = Data_Format::Uxd;
-  run.Store.MaxPOINT = 10;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Limits.MaxPOINT = 10;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   const std::string eleven = "1 2 3 4 5 6 7 8 9 10 11\n";
   const std::pair<std::string, const char*> cases[] = {
       {"_STEPSIZE=1\n", "Error on Socabim UXD Intensity file"},
@@ -187,7 +187,7 @@ TEST_F(Pattern_Test, UxdFaults) {
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
     Data(1, text, ".uxd");
-    Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, message, 0);
+    Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, message, 0);
   }
 }
 
@@ -198,12 +198,12 @@ TEST_F(Pattern_Test, XrdmlScansAreSummed) {
     It(1).Ins = Data_Format::Panalytical;
     It(1).TSAMP = 9.0f;
     Data(1, Fixture_Text("two_scans.xrdml"), ".XRDML", "scans", v);
-    READ_PATTERN_DATA(run, 1);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
     ASSERT_EQ(It(1).NPTS, 11);
     EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
     EXPECT_NEAR(It(1).Step, 0.02f, 1e-6f);
-    EXPECT_FLOAT_EQ(run.Store.Y(1, 1), 105.0f);
-    EXPECT_FLOAT_EQ(run.Store.Y(11, 1), 215.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(1, 1), 105.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(11, 1), 215.0f);
     EXPECT_EQ(Vars(1), Ys(1));
     EXPECT_FLOAT_EQ(It(1).TSAMP, 300.5f);
   }
@@ -221,22 +221,22 @@ TEST_F(Pattern_Test, XrdmlVariants) {
   std::string many;
   for (int i = 0; i < 501; ++i) many += i == 3 ? " 0" : " 4";
   Data(1, Xrdml("<counts unit=\"counts\">" + many + "</counts>\n"), ".xrdml");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 501);
   EXPECT_FLOAT_EQ(It(1).Step, 0.02f);
-  EXPECT_FLOAT_EQ(run.Store.VAR(4, 1), 1.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.VAR(4, 1), 1.0f);
   EXPECT_FLOAT_EQ(It(1).TSAMP, 7.0f) << "no temperature in the file";
   // Both kinds of tag: the scans come from the intensities lines only.
   Data(1, Xrdml("<counts unit=\"counts\">9 9 9</counts>\n<intensities unit=\"counts\">1 2 3</intensities>\n"),
        ".xrdml");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(Ys(1), (std::vector<float>{1, 2, 3}));
 }
 
 TEST_F(Pattern_Test, XrdmlFaults) {
   It(1).Ins = Data_Format::Panalytical;
-  run.Store.MaxPOINT = 10;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Limits.MaxPOINT = 10;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   const std::string scan = "<counts unit=\"counts\">1 2 3</counts>\n";
   const std::pair<std::string, const char*> cases[] = {
       {"<xrdMeasurement>\n" + scan, "end of file while trying to read Wavelength"},
@@ -252,7 +252,7 @@ TEST_F(Pattern_Test, XrdmlFaults) {
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
     Data(1, text, ".xrdml");
-    Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, message, 0);
+    Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, message, 0);
   }
 }
 
@@ -262,13 +262,13 @@ TEST_F(Pattern_Test, UdfScan) {
   for (Variant v : All_Variants) {
     It(1).Ins = Data_Format::Panalytical;
     Data(1, Fixture_Text("scan.udf"), ".UDF", "scan", v);
-    READ_PATTERN_DATA(run, 1);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
     ASSERT_EQ(It(1).NPTS, 21);
     EXPECT_EQ(It(1).CONST_STEP, 1);
     EXPECT_FLOAT_EQ(It(1).Thmin, 20.0f);
     EXPECT_FLOAT_EQ(It(1).Thmax, 20.4f);
-    EXPECT_FLOAT_EQ(run.Store.Y(1, 1), 500.0f);
-    EXPECT_FLOAT_EQ(run.Store.Y(21, 1), static_cast<float>(500 + (20 * 37) % 200));
+    EXPECT_FLOAT_EQ(run.Patterns.Y(1, 1), 500.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(21, 1), static_cast<float>(500 + (20 * 37) % 200));
     EXPECT_EQ(Vars(1), Ys(1));
   }
   EXPECT_TRUE(Listing_Has(" -> Sample Identification: quartz sample ,/"));
@@ -279,13 +279,13 @@ TEST_F(Pattern_Test, UdfCountsAndRanges) {
   std::string lines;
   for (int i = 0; i < 501; ++i) lines += std::string("       ") + (i % 10 == 3 ? "0" : "2") + (i % 8 == 7 ? "\n" : ",");
   Data(1, "DataAngleRange,  10.0000,  20.0000,/\nScanStepSize,    0.020,/\nRawScan\n" + lines + "\n", ".udf");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 501);
-  EXPECT_FLOAT_EQ(run.Store.Y(501, 1), 2.0f);
-  EXPECT_FLOAT_EQ(run.Store.VAR(4, 1), 1.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.Y(501, 1), 2.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.VAR(4, 1), 1.0f);
   It(1).Thmin = 3.0f;
   Data(1, "DataAngleRange,  10.0000 ,/\nScanStepSize,    1.0,/\nRawScan\n       1,       2,/\n", ".udf");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_FLOAT_EQ(It(1).Thmin, 3.0f);
   EXPECT_FLOAT_EQ(It(1).Thmax, 10.0f);
   EXPECT_EQ(It(1).NPTS, 8);
@@ -301,7 +301,7 @@ TEST_F(Pattern_Test, UdfFaults) {
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
     Data(1, text, ".udf");
-    Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, message, 0);
+    Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, message, 0);
   }
 }
 
@@ -311,13 +311,13 @@ TEST_F(Pattern_Test, CsvScanPoints) {
   for (Variant v : All_Variants) {
     It(1).Ins = Data_Format::Panalytical;
     Data(1, Fixture_Text("scan.csv"), ".Csv", "scan", v);
-    READ_PATTERN_DATA(run, 1);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
     ASSERT_EQ(It(1).NPTS, 10);
     EXPECT_EQ(It(1).CONST_STEP, 0);
     EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
     EXPECT_FLOAT_EQ(It(1).Thmax, 10.18f);
-    EXPECT_NEAR(run.Store.TXV(10, 1), 10.18f, 1e-5f);
-    EXPECT_FLOAT_EQ(run.Store.Y(10, 1), static_cast<float>(120 + (9 * 71) % 300));
+    EXPECT_NEAR(run.Patterns.TXV(10, 1), 10.18f, 1e-5f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(10, 1), static_cast<float>(120 + (9 * 71) % 300));
   }
   EXPECT_TRUE(Listing_Has(" -> Title of data file: hand-written csv"));
 }
@@ -325,10 +325,10 @@ TEST_F(Pattern_Test, CsvScanPoints) {
 TEST_F(Pattern_Test, CsvShortFileAndBlankSeparatedPoints) {
   It(1).Ins = Data_Format::Panalytical;
   Data(1, "No. of points,1000\n[Scan points]\nAngle,Intensity\n10.0  5\n10.1,0\n10.2,x\n10.3,4\n", ".csv");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 2);
   EXPECT_EQ(Ys(1), (std::vector<float>{5, 0}));
-  EXPECT_FLOAT_EQ(run.Store.VAR(2, 1), 1.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.VAR(2, 1), 1.0f);
 }
 
 TEST_F(Pattern_Test, JcpDataBlock) {
@@ -344,13 +344,13 @@ TEST_F(Pattern_Test, JcpDataBlock) {
   text += "## END=\n";
   for (Variant v : All_Variants) {
     Data(1, text, ".JCP", "jcp", v);
-    READ_PATTERN_DATA(run, 1);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
     ASSERT_EQ(It(1).NPTS, 11);
     EXPECT_FLOAT_EQ(It(1).Thmax, 10.4f);
-    EXPECT_NEAR(run.Store.TXV(2, 1), 10.04f, 1e-5f);
-    EXPECT_NEAR(run.Store.TXV(5, 1), 10.16f, 1e-5f);
-    EXPECT_NEAR(run.Store.TXV(11, 1), 10.4f, 1e-5f);
-    EXPECT_FLOAT_EQ(run.Store.Y(11, 1), 11.0f);
+    EXPECT_NEAR(run.Patterns.TXV(2, 1), 10.04f, 1e-5f);
+    EXPECT_NEAR(run.Patterns.TXV(5, 1), 10.16f, 1e-5f);
+    EXPECT_NEAR(run.Patterns.TXV(11, 1), 10.4f, 1e-5f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(11, 1), 11.0f);
     EXPECT_EQ(Vars(1), Ys(1));
   }
   EXPECT_TRUE(Listing_Has(" -> Title: a JCP file"));
@@ -368,7 +368,7 @@ TEST_F(Pattern_Test, JcpAndCsvFaults) {
   for (const auto& [text, ext, message] : cases) {
     SCOPED_TRACE(text);
     Data(1, text, ext);
-    const auto lines = Stop_Messages([this] { READ_PATTERN_DATA(run, 1); });
+    const auto lines = Stop_Messages([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); });
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find(message), std::string::npos) << lines.back();
   }
@@ -378,7 +378,7 @@ TEST_F(Pattern_Test, PanalyticalExtensionOutsideTheFamilyReadsNothing) {
   It(1).Ins = Data_Format::Panalytical;
   It(1).NPTS = 0;
   Data(1, "1 2 3\n", ".txt");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 0);
   EXPECT_TRUE(Listing_Has("      Extension:  .txt  "));
 }
@@ -387,13 +387,13 @@ TEST_F(Pattern_Test, StandAloneCsvAndJcpReaders) {
   Data(1, "No. of points,2\n[Scan points]\nAngle,Intensity\n1,5\n2,6\n", ".csv");
   ASSERT_EQ(orvl::Open_Unit(DATA_UNIT, (dir / "data.csv").string(), orvl::Unit_Status::Old, orvl::Unit_Action::Read),
             orvl::Iostat_OK);
-  READ_CSV_DATA(run, 1);
+  READ_CSV_DATA(run.Limits, run.Model, run.Patterns, run.Messages, 1);
   EXPECT_EQ(Ys(1), (std::vector<float>{5, 6}));
   orvl::Close_Unit(DATA_UNIT);
   Data(1, "## NPOINTS= 2\n## DELTAX= 1\n## XYDATA= X++<Y..Y>\n    1.000       7.000      8.000\n## END=\n", ".jcp");
   ASSERT_EQ(orvl::Open_Unit(DATA_UNIT, (dir / "data.jcp").string(), orvl::Unit_Status::Old, orvl::Unit_Action::Read),
             orvl::Iostat_OK);
-  READ_JCP_DATA(run, 1);
+  READ_JCP_DATA(run.Limits, run.Model, run.Patterns, run.Messages, 1);
   EXPECT_EQ(Ys(1), (std::vector<float>{7, 8}));
   EXPECT_TRUE(Listing_Has(" => Reading a profile DATA file in format: PANalytical-JCP"));
 }

@@ -28,23 +28,23 @@ std::string Counts(int n, int first = 100) {
 TEST_F(Pattern_Test, FreeFormatWithCommentsAndTsamp) {
   for (Variant v : {Variant::Plain, Variant::Crlf, Variant::Bom, Variant::Trailing_Blanks}) {
     Data(1, testing_support::Fixture_Text("free_tsamp.dat"), ".dat", "free", v);
-    READ_PATTERN_DATA(run, 1);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
     EXPECT_EQ(It(1).NPTS, 201);
     EXPECT_FLOAT_EQ(It(1).TSAMP, 295.0f);
-    EXPECT_FLOAT_EQ(run.Store.TXV(201, 1), 20.0f);
-    EXPECT_FLOAT_EQ(run.Store.Y(1, 1), 100.0f);
-    EXPECT_FLOAT_EQ(run.Store.Y(201, 1), static_cast<float>(100 + (200 * 37) % 250));
+    EXPECT_FLOAT_EQ(run.Patterns.TXV(201, 1), 20.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(1, 1), 100.0f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(201, 1), static_cast<float>(100 + (200 * 37) % 250));
     EXPECT_EQ(Vars(1), Ys(1));
     EXPECT_EQ(It(1).CONST_STEP, 1);
     EXPECT_FLOAT_EQ(It(1).VAR_RATIO, 1.0f);
-    EXPECT_NEAR(run.Store.TXV(202, 1), 20.05f, 1e-4f) << "one step beyond the last point";
+    EXPECT_NEAR(run.Patterns.TXV(202, 1), 20.05f, 1e-4f) << "one step beyond the last point";
     EXPECT_FALSE(orvl::Unit_Is_Connected(DATA_UNIT));
   }
 }
 
 TEST_F(Pattern_Test, FreeFormatCountRoundsTheRange) {
   Data(1, "10.0 0.05 19.99\n" + Counts(201));
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 201);
 }
 
@@ -52,23 +52,23 @@ TEST_F(Pattern_Test, FreeFormatHeadingSearchGivesUpAtTheEighthLine) {
   std::string seven;
   for (int k = 0; k < 7; ++k) seven += "title line " + std::to_string(k) + "\n";
   Data(1, seven + "! a comment is not counted\n1.0 0.5 3.0\n 1 2 3 4 5\n");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 5);
   Data(1, seven + "eighth\n1.0 0.5 3.0\n1 2 3 4 5\n");
-  Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, "Error on Intensity file, check your instr parameter!", 8);
+  Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, "Error on Intensity file, check your instr parameter!", 8);
 }
 
 TEST_F(Pattern_Test, FreeFormatBankHeading) {
   Data(1, Bank_Line(1, 2000, "1000.0", "5.0") + Counts(2000));
-  run.Store.MaxPOINT = 3000;
-  READ_PATTERN_DATA(run, 1);
+  run.Limits.MaxPOINT = 3000;
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(run.Pattern_Input.DATT_INDEX, 1);
   EXPECT_EQ(It(1).NPTS, 2000);
   EXPECT_FLOAT_EQ(It(1).Thmin, 1000.0f);
   EXPECT_FLOAT_EQ(It(1).Step, 5.0f);
   EXPECT_FLOAT_EQ(It(1).Thmax, 10995.0f);
   Data(1, "BANK  x y\n1 2 3\n");
-  Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, "check your instr parameter!", 1);
+  Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, "check your instr parameter!", 1);
 }
 
 TEST_F(Pattern_Test, FreeFormatMdiHeading) {
@@ -76,7 +76,7 @@ TEST_F(Pattern_Test, FreeFormatMdiHeading) {
   second.resize(32, ' ');
   second += " 10.4  5";
   Data(1, "an mdi title\n" + second + "\n1 2 3 4 5\n", ".MDI");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 5);
   EXPECT_FLOAT_EQ(It(1).Thmax, 10.4f);
   EXPECT_EQ(Ys(1), (std::vector<float>{1, 2, 3, 4, 5}));
@@ -101,15 +101,15 @@ TEST_F(Pattern_Test, FreeFormatFaults) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Data(1, c.text);
-    Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, c.message, c.line);
+    Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, c.message, c.line);
   }
 }
 
 TEST_F(Pattern_Test, TooManyPointsIsReportedOnTheListingAndTheMessageUnit) {
-  run.Store.MaxPOINT = 50;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Limits.MaxPOINT = 50;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   Data(1, "1 1 60\n" + Counts(60));
-  const auto lines = Stop_Messages([this] { READ_PATTERN_DATA(run, 1); });
+  const auto lines = Stop_Messages([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); });
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], " => Program can handle   50 points,    60 points were input");
   EXPECT_EQ(lines.back(), " =>  Too many points");
@@ -118,48 +118,48 @@ TEST_F(Pattern_Test, TooManyPointsIsReportedOnTheListingAndTheMessageUnit) {
 TEST_F(Pattern_Test, InvalidInstrAndUnopenableFile) {
   It(1).Ins = static_cast<Data_Format>(15);
   Data(1, "1 1 3\n1 2 3\n");
-  Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, "Invalid INSTR parameter");
+  Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, "Invalid INSTR parameter");
   It(1).Ins = Data_Format::Free;
-  run.Store.Pattern_Data_Set(1).Data_File = (dir / "missing").string();
-  Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, "Error opening file: " + (dir / "missing.dat").string());
+  run.Model.Pattern_Data_Set(1).Data_File = (dir / "missing").string();
+  Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, "Error opening file: " + (dir / "missing.dat").string());
 }
 
 TEST_F(Pattern_Test, OpenerTriesTheOtherExtensionsInEitherCase) {
   Data(1, "1 1 3\n1 2 3\n", ".UXD");
-  run.Store.Pattern_Data_Set(1).Data_File_Ext = "";
+  run.Model.Pattern_Data_Set(1).Data_File_Ext = "";
   It(1).Ins = Data_Format::Free;
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 3);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File_Ext, ".UXD");
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Data_File_Ext, ".UXD");
 }
 
 TEST_F(Pattern_Test, ClosingSequenceReducesZeroesAndExtends) {
   Data(1, "1 1 10\n 5 1 2 9 3 4 8 6 7 2\n");
   It(1).Ste = 3;
-  for (float& c : run.Store.YC.Slot(1)) c = 7.0f;
-  READ_PATTERN_DATA(run, 1);
+  for (float& c : run.Patterns.YC.Slot(1)) c = 7.0f;
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 3);
   EXPECT_EQ(Ys(1), (std::vector<float>{5, 9, 8}));
   EXPECT_EQ(Xs(1), (std::vector<float>{1, 4, 7}));
   EXPECT_FLOAT_EQ(It(1).Step, 3.0f);
   EXPECT_FLOAT_EQ(It(1).Thmax, 7.0f);
   EXPECT_FLOAT_EQ(It(1).YMAX, 9.0f) << "the largest of the points kept";
-  EXPECT_FLOAT_EQ(run.Store.TXV(4, 1), 10.0f);
-  for (float c : run.Store.YC.Slot(1)) ASSERT_EQ(c, 0.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.TXV(4, 1), 10.0f);
+  for (float c : run.Patterns.YC.Slot(1)) ASSERT_EQ(c, 0.0f);
   for (int ste : {0, 1}) {
     It(1).Ste = ste;
-    READ_PATTERN_DATA(run, 1);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
     EXPECT_EQ(It(1).NPTS, 10);
   }
 }
 
 TEST_F(Pattern_Test, PatternThatFillsThePointArraysHasNoSlotBeyondItsLastPoint) {
-  run.Store.MaxPOINT = 20;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Limits.MaxPOINT = 20;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   Data(1, "1 1 20\n" + Counts(20));
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 20);
-  EXPECT_FLOAT_EQ(run.Store.TXV(20, 1), 20.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.TXV(20, 1), 20.0f);
 }
 
 TEST_F(Pattern_Test, PatternsOfOneFileReadOnWithoutReopening) {
@@ -168,16 +168,16 @@ TEST_F(Pattern_Test, PatternsOfOneFileReadOnWithoutReopening) {
   Data(2, text, ".dat", "banks");
   Data(3, text, ".xy", "banks");  // same name, other extension: its own file
   std::ofstream(dir / "banks.xy") << "1 1 2\n7 8\n";
-  READ_PATTERN_DATA(run, 1);
-  EXPECT_TRUE(run.Store.KEEP_OPEN);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
+  EXPECT_TRUE(run.Patterns.KEEP_OPEN);
   EXPECT_EQ(Ys(1), (std::vector<float>{1, 2, 3}));
-  READ_PATTERN_DATA(run, 2);
-  EXPECT_FALSE(run.Store.KEEP_OPEN);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 2);
+  EXPECT_FALSE(run.Patterns.KEEP_OPEN);
   EXPECT_EQ(run.Pattern_Input.DATT_INDEX, 2);
   EXPECT_EQ(Ys(2), (std::vector<float>{4, 5}));
   EXPECT_FLOAT_EQ(It(2).Thmin, 200.0f);
-  READ_PATTERN_DATA(run, 3);
-  EXPECT_FALSE(run.Store.KEEP_OPEN);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 3);
+  EXPECT_FALSE(run.Patterns.KEEP_OPEN);
   EXPECT_EQ(Ys(3), (std::vector<float>{7, 8}));
   EXPECT_FALSE(orvl::Unit_Is_Connected(DATA_UNIT));
 }
@@ -186,12 +186,12 @@ TEST_F(Pattern_Test, DattLineGoesToTheKeywordFile) {
   ASSERT_EQ(orvl::Open_Unit(KEYWORD_UNIT, (dir / "run.rpa").string(), orvl::Unit_Status::Replace,
                             orvl::Unit_Action::Write),
             orvl::Iostat_OK);
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
   It(1).NUMOR = 1234;
   Data(1, "1 1 3 TSAMP 4.5\n1 2 3\n");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   orvl::Close_Unit(KEYWORD_UNIT);
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(0);
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(0);
   std::vector<std::string> lines;
   ASSERT_TRUE(orvl::Read_Text_File((dir / "run.rpa").string(), lines));
   EXPECT_EQ(lines, (std::vector<std::string>{"DATT     1234   1        4.50"}));
@@ -210,7 +210,7 @@ class XY_Test : public Pattern_Test {
 TEST_F(XY_Test, HeadingWithTemperatureAndSigmas) {
   for (Variant v : {Variant::Plain, Variant::Crlf, Variant::Bom, Variant::Trailing_Blanks}) {
     Data(1, testing_support::Fixture_Text("xy_sigma.dat"), ".dat", "xy", v);
-    READ_PATTERN_DATA(run, 1);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
     ASSERT_EQ(It(1).NPTS, 50);
     EXPECT_FLOAT_EQ(It(1).TSAMP, 15.5f);
     EXPECT_EQ(It(1).NUMOR, 1);
@@ -218,8 +218,8 @@ TEST_F(XY_Test, HeadingWithTemperatureAndSigmas) {
     EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
     EXPECT_NEAR(It(1).Thmax, 10.98f, 1e-5f);
     EXPECT_NEAR(It(1).Step, 0.02f, 1e-5f);
-    EXPECT_FLOAT_EQ(run.Store.Y(2, 1), 253.0f);
-    EXPECT_NEAR(run.Store.VAR(2, 1), 253.0f, 1e-2f);
+    EXPECT_FLOAT_EQ(run.Patterns.Y(2, 1), 253.0f);
+    EXPECT_NEAR(run.Patterns.VAR(2, 1), 253.0f, 1e-2f);
     EXPECT_NEAR(It(1).VAR_RATIO, 1.0f, 1e-4f);
   }
   EXPECT_TRUE(Listing_Has(" => Heading of input data file X,Y,sigma"));
@@ -227,7 +227,7 @@ TEST_F(XY_Test, HeadingWithTemperatureAndSigmas) {
 
 TEST_F(XY_Test, TwoColumnsWithoutHeading) {
   Data(1, testing_support::Fixture_Text("xy_two_columns.xy"), ".xy");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   ASSERT_EQ(It(1).NPTS, 50);
   EXPECT_EQ(Vars(1), Ys(1));
   EXPECT_FLOAT_EQ(It(1).VAR_RATIO, 1.0f);
@@ -239,11 +239,11 @@ std::string Six_Comments() { return "c1\nc2\nc3\nc4\nc5\nc6\n"; }
 
 TEST_F(XY_Test, DroppedLinesAndSmallIntensities) {
   Data(1, Six_Comments() + "10.0 5 2\n0 0 0\n10.1 0 2\n10.3 7 1\n");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   ASSERT_EQ(It(1).NPTS, 3);
-  EXPECT_FLOAT_EQ(run.Store.Y(2, 1), 1e-5f);
-  EXPECT_FLOAT_EQ(run.Store.VAR(2, 1), 1.0f);
-  EXPECT_FLOAT_EQ(run.Store.VAR(1, 1), 4.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.Y(2, 1), 1e-5f);
+  EXPECT_FLOAT_EQ(run.Patterns.VAR(2, 1), 1.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.VAR(1, 1), 4.0f);
   EXPECT_NEAR(It(1).Step, 0.15f, 1e-6f);
   EXPECT_EQ(It(1).CONST_STEP, 0);
 }
@@ -253,7 +253,7 @@ TEST_F(XY_Test, AbscissaRangeFilter) {
   for (auto [low, high, n] : {std::tuple{0.0f, 0.0f, 5}, {1.0f, 1.0f, 5}, {2.0f, 4.0f, 3}, {1.0f, 3.0f, 3}}) {
     It(1).TOFRG = {low, high};
     Data(1, text);
-    READ_PATTERN_DATA(run, 1);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
     EXPECT_EQ(It(1).NPTS, n) << low << " " << high;
   }
 }
@@ -262,18 +262,18 @@ TEST_F(XY_Test, InterLineScalesAndRegrids) {
   std::string points;
   for (int i = 0; i <= 20; ++i) points += std::to_string(5.0 + 0.02 * i) + " 400 20\n";
   Data(1, "XYDATA\nINTER 2.0 0.5 1 0.02\nx\nx\nx\n! before the data\n" + points);
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).CONST_STEP, 1);
   EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
   EXPECT_NEAR(It(1).Thmax, 10.8f, 1e-4f);
   EXPECT_FLOAT_EQ(It(1).Step, 0.02f);
   EXPECT_EQ(It(1).NPTS, 41);
   for (std::int32_t i = 1; i <= 41; ++i) {
-    EXPECT_NEAR(run.Store.Y(i, 1), 200.0f, 1e-3f);
-    EXPECT_NEAR(run.Store.VAR(i, 1), 100.0f, 1e-3f);
-    EXPECT_NEAR(run.Store.TXV(i, 1), 10.0f + 0.02f * static_cast<float>(i - 1), 1e-4f);
+    EXPECT_NEAR(run.Patterns.Y(i, 1), 200.0f, 1e-3f);
+    EXPECT_NEAR(run.Patterns.VAR(i, 1), 100.0f, 1e-3f);
+    EXPECT_NEAR(run.Patterns.TXV(i, 1), 10.0f + 0.02f * static_cast<float>(i - 1), 1e-4f);
   }
-  for (float b : run.Store.BK.Slot(1)) ASSERT_EQ(b, 0.0f);
+  for (float b : run.Patterns.BK.Slot(1)) ASSERT_EQ(b, 0.0f);
   EXPECT_TRUE(Listing_Has(" -> Input X-values multiplied internally by       2.0000"));
   EXPECT_TRUE(Listing_Has(" -> Internal interpolation for constant STEP =  0.02000"));
 }
@@ -299,7 +299,7 @@ TEST_F(XY_Test, Faults) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Data(1, c.text);
-    Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, c.message, c.line);
+    Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, c.message, c.line);
   }
 }
 
@@ -331,11 +331,11 @@ TEST_F(XY_Test, PointsOutOfOrderOrNotNumbersAreRefusedNamingTheLineAndField) {
     SCOPED_TRACE(c.text);
     It(1).Uni = static_cast<X_Unit>(c.uni);
     Data(1, c.text);
-    Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, c.message, c.line);
+    Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, c.message, c.line);
   }
   It(1).Uni = X_Unit::Two_Theta;
   Data(1, six + "10.0 5 1\n10.1 6 1\n10.2 7 1");
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 3);
 }
 
@@ -349,7 +349,7 @@ TEST_F(XY_Test, SigmasNotAboveZeroAreWarnedWithTheWeightTheyGet) {
   const auto warnings = [&] {
     orvl::Open_Unit(34, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     run.Messages.MESSAGE_UNIT = 34;
-    READ_PATTERN_DATA(run, 1);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
     orvl::Close_Unit(34);
     run.Messages.MESSAGE_UNIT = 6;
     std::vector<std::string> lines;
@@ -399,20 +399,20 @@ TEST_F(Pattern_Test, FreeFormatCountsThatAreNotNumbersOrARangeThatRunsBackAreRef
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Data(1, c.text);
-    Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, c.message, c.line);
+    Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, c.message, c.line);
   }
 }
 
 TEST_F(XY_Test, MorePointsThanThePointArraysAreRefused) {
-  run.Store.MaxPOINT = 10;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Limits.MaxPOINT = 10;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   std::string points = Six_Comments();
   for (int i = 0; i < 11; ++i) points += std::to_string(10 + i) + " 5 1\n";
   Data(1, points);
-  Expect_Stop([this] { READ_PATTERN_DATA(run, 1); }, "Too many points", 17);
+  Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, "Too many points", 17);
   points.erase(points.rfind("20 5 1"));
   Data(1, points);
-  READ_PATTERN_DATA(run, 1);
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 10);
 }
 

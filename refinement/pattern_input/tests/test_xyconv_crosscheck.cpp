@@ -71,7 +71,7 @@ class Xyconv_Test : public Pattern_Test {
     SCOPED_TRACE(fixture);
     It(1).Ins = static_cast<Data_Format>(instr);
     const std::string path = Data(1, Fixture_Text(fixture), ext, "cross");
-    READ_PATTERN_DATA(run, 1);
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
     std::vector<Block> blocks;
     ASSERT_TRUE(Run_Xyconv(xyconv, type, path, (dir / "out.xy").string(), blocks));
     ASSERT_EQ(static_cast<std::size_t>(It(1).NPTS), blocks[0].size());
@@ -79,8 +79,8 @@ class Xyconv_Test : public Pattern_Test {
       double sum = 0.0;
       for (const auto& b : blocks) sum += b.at(static_cast<std::size_t>(i - 1)).second;
       const double x = blocks[0][static_cast<std::size_t>(i - 1)].first;
-      EXPECT_NEAR(run.Store.TXV(i, 1), x, 1e-4 * std::max(1.0, std::fabs(x))) << "point " << i;
-      EXPECT_NEAR(run.Store.Y(i, 1), factor * sum, 1e-4 * std::max(1.0, std::fabs(sum))) << "point " << i;
+      EXPECT_NEAR(run.Patterns.TXV(i, 1), x, 1e-4 * std::max(1.0, std::fabs(x))) << "point " << i;
+      EXPECT_NEAR(run.Patterns.Y(i, 1), factor * sum, 1e-4 * std::max(1.0, std::fabs(sum))) << "point " << i;
     }
   }
 };

@@ -22,12 +22,12 @@ inline constexpr int Synthetic_Points = 301;
 inline void Synthetic_Reflections(ks::Run_Type& run, const std::vector<std::array<int, 4>>& list) {
   const int pat = Synthetic_Pattern;
   const int n = static_cast<int>(list.size());
-  run.Store.NREF(1, pat) = n;
+  run.Reflections.NREF(1, pat) = n;
   for (int r = 1; r <= n; ++r) {
     const auto& h = list[static_cast<std::size_t>(r - 1)];
-    run.Store.IREFS(r, pat) = ks::Refl_Code(1, h[0], h[1], h[2], h[3]);
-    run.Store.FF(r, pat) = 100.0f * static_cast<float>(r);
-    run.Store.REFS(r, ks::Refl_Col::Geometric_Factor, pat) = 1.0f;
+    run.Reflections.IREFS(r, pat) = ks::Refl_Code(1, h[0], h[1], h[2], h[3]);
+    run.Reflections.FF(r, pat) = 100.0f * static_cast<float>(r);
+    run.Reflections.REFS(r, ks::Refl_Col::Geometric_Factor, pat) = 1.0f;
   }
 }
 
@@ -36,17 +36,17 @@ inline void Synthetic_Reflections(ks::Run_Type& run, const std::vector<std::arra
 inline void Set_Synthetic_Pattern(ks::Run_Type& run, const std::vector<std::array<int, 4>>& reflections, int max_param = 4,
                                   int max_reflx = 20) {
   const int pat = Synthetic_Pattern;
-  run.Store.MaxPOINT = 400;
-  run.Store.MaxREFLX = max_reflx;
-  run.Store.MaxPARAM = max_param;
-  run.Store.MaxOVERL = 20;
-  run.Store.NPATTERNS = 1;
-  run.Store.NPHASE = 1;
-  run.Store.NPAR_REFINED = 0;
-  run.Store.CODES_SPLIT = false;
-  ks::ALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.Pattern_Data_Set(pat) = {};
-  auto& it = run.Store.Pattern_Data_Set(pat).Items;
+  run.Limits.MaxPOINT = 400;
+  run.Limits.MaxREFLX = max_reflx;
+  run.Limits.MaxPARAM = max_param;
+  run.Limits.MaxOVERL = 20;
+  run.Model.NPATTERNS = 1;
+  run.Model.NPHASE = 1;
+  run.Model.NPAR_REFINED = 0;
+  run.Model.CODES_SPLIT = false;
+  ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Model.Pattern_Data_Set(pat) = {};
+  auto& it = run.Model.Pattern_Data_Set(pat).Items;
   it.Job = ks::Data_Job::X_Rays;
   it.PATTERN_REFINED = 1;
   it.Lambda1 = 1.54f, it.Lambda2 = 1.544f;
@@ -55,35 +55,35 @@ inline void Set_Synthetic_Pattern(ks::Run_Type& run, const std::vector<std::arra
   it.Thmin = 15.0f, it.Step = 0.1f, it.Thmax = 45.0f;
   it.NPTS = Synthetic_Points;
   it.CONST_STEP = 1;
-  run.Store.NPTS(pat) = Synthetic_Points;
-  run.Store.EQUAL_STEP(pat) = 1;
-  run.Store.CalcMode(pat) = 0;
-  for (int i = 1; i <= Synthetic_Points; ++i) run.Store.TXV(i, pat) = 15.0f + 0.1f * static_cast<float>(i - 1);
-  auto& pp = run.Store.Phase_Pattern_Data(1, pat).Items;
+  run.Patterns.NPTS(pat) = Synthetic_Points;
+  run.Patterns.EQUAL_STEP(pat) = 1;
+  run.Profile_Work.CalcMode(pat) = 0;
+  for (int i = 1; i <= Synthetic_Points; ++i) run.Patterns.TXV(i, pat) = 15.0f + 0.1f * static_cast<float>(i - 1);
+  auto& pp = run.Model.Phase_Pattern_Data(1, pat).Items;
   pp = {};
   pp.Contribution = 1;
   pp.Npr = ks::Peak_Shape::Gaussian;
-  run.Store.Phase_Data_Set(1).Items = {};
-  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Phase_Kind::Profile_Matching_Fixed;  // intensities as stored
-  run.Store.NATM(1) = 0;
-  for (int s = 1; s <= 110; ++s) run.Store.PHASE_PARAMS(1, s, pat) = {};
-  for (int s = 1; s <= ks::NGL; ++s) run.Store.GLOBAL_PARAMS(s, pat) = {};
-  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Scale, pat).Value = 3.0f;                   // scale
-  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::W, pat).Value = 0.04f;                      // W: FWHM 0.2 degrees
-  for (int s = 6; s <= 8; ++s) run.Store.PHASE_PARAMS(1, s, pat).Value = 1.0f / 16.0f;  // a = 4
+  run.Model.Phase_Data_Set(1).Items = {};
+  run.Model.Phase_Data_Set(1).Items.Jbt = ks::Phase_Kind::Profile_Matching_Fixed;  // intensities as stored
+  run.Model.NATM(1) = 0;
+  for (int s = 1; s <= 110; ++s) run.Model.PHASE_PARAMS(1, s, pat) = {};
+  for (int s = 1; s <= ks::NGL; ++s) run.Model.GLOBAL_PARAMS(s, pat) = {};
+  run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Scale, pat).Value = 3.0f;                   // scale
+  run.Model.PHASE_PARAMS(1, ks::Phase_Slot::W, pat).Value = 0.04f;                      // W: FWHM 0.2 degrees
+  for (int s = 6; s <= 8; ++s) run.Model.PHASE_PARAMS(1, s, pat).Value = 1.0f / 16.0f;  // a = 4
   Synthetic_Reflections(run, reflections);
 }
 
 /// The calculated profile at the current values, point i at [i].
 inline std::vector<double> Synthetic_Profile(ks::Run_Type& run) {
   const int pat = Synthetic_Pattern;
-  const int n = run.Store.NREF(1, pat);
+  const int n = run.Reflections.NREF(1, pat);
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, pat);
   ks::CW_Context_Type ctx;
-  ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
+  ks::Prepare_CW_Context(p, ctx, run.Limits.MaxOVERL);
   for (int r = 1; r <= n; ++r) ks::Ycalc_CW(p, ctx, r);
   std::vector<double> yc(Synthetic_Points + 1);
-  for (int i = 1; i <= Synthetic_Points; ++i) yc[i] = ks::Deriv_CW(p, ctx, i, run.Store.TXV(i, pat), 1, n);
+  for (int i = 1; i <= Synthetic_Points; ++i) yc[i] = ks::Deriv_CW(p, ctx, i, run.Patterns.TXV(i, pat), 1, n);
   return yc;
 }
 

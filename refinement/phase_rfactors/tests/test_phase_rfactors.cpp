@@ -36,14 +36,14 @@ class PhaseRFactors : public testing::Test {
   ks::Run_Type& run = ks::test::Test_Run();
   int nref = 0;
   void SetUp() override {
-    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
+    run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
     Reflections({{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}});
     ks::Clear_Intensities_Error(run.Intensities);
   }
-  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
 
   void Reflections(const std::vector<std::array<int, 4>>& list) {
-    if (!run.Store.BK.Allocated())
+    if (!run.Patterns.BK.Allocated())
       ks_test::Set_Synthetic_Pattern(run, list);
     else
       ks_test::Synthetic_Reflections(run, list);
@@ -55,15 +55,15 @@ class PhaseRFactors : public testing::Test {
   void Make_Pattern(const std::function<float(float)>& factor) {
     const std::vector<double> yc = ks_test::Synthetic_Profile(run);
     for (int i = 1; i <= NPts; ++i) {
-      run.Store.KR(i, Pat) = 1 + static_cast<std::int64_t>(run.Store.MaxREFLX) * nref;
-      run.Store.YC(i, Pat) = static_cast<float>(yc[i]);
-      run.Store.BK(i, Pat) = 10.0f;
-      run.Store.Y(i, Pat) = 10.0f + factor(run.Store.TXV(i, Pat)) * run.Store.YC(i, Pat);
-      run.Store.VAR(i, Pat) = 1.0f;
+      run.Profile_Work.KR(i, Pat) = 1 + static_cast<std::int64_t>(run.Limits.MaxREFLX) * nref;
+      run.Patterns.YC(i, Pat) = static_cast<float>(yc[i]);
+      run.Patterns.BK(i, Pat) = 10.0f;
+      run.Patterns.Y(i, Pat) = 10.0f + factor(run.Patterns.TXV(i, Pat)) * run.Patterns.YC(i, Pat);
+      run.Patterns.VAR(i, Pat) = 1.0f;
     }
-    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+    auto& it = run.Model.Pattern_Data_Set(Pat).Items;
     it.YMAX = 0.0f;
-    for (int i = 1; i <= NPts; ++i) it.YMAX = std::max(it.YMAX, run.Store.Y(i, Pat));
+    for (int i = 1; i <= NPts; ++i) it.YMAX = std::max(it.YMAX, run.Patterns.Y(i, Pat));
   }
   float Rb() { return run.Cycle.RBRAGG_CURRENT(1, Pat); }
   float Rf() { return run.Cycle.RF_CURRENT(1, Pat); }
@@ -74,7 +74,7 @@ TEST_F(PhaseRFactors, PerfectFitGivesZero) {
   ks::PHASE_RFACTORS(run, 0, 1);
   EXPECT_LT(Rb(), 0.05f);
   EXPECT_LT(Rf(), 0.05f);
-  for (int r = 1; r <= nref; ++r) EXPECT_NEAR(run.Store.FF(r, Pat), 100.0f * r, 0.1f * r);  // g = 1
+  for (int r = 1; r <= nref; ++r) EXPECT_NEAR(run.Reflections.FF(r, Pat), 100.0f * r, 0.1f * r);  // g = 1
 }
 
 TEST_F(PhaseRFactors, DoubledObservationsDoubleStoredIntensities) {
@@ -83,21 +83,21 @@ TEST_F(PhaseRFactors, DoubledObservationsDoubleStoredIntensities) {
   // Iobs = 2 Icalc for every reflection: RB = 100 |2I - I| / 2I, RF = 100 (sqrt 2 - 1)/sqrt 2.
   EXPECT_NEAR(Rb(), 50.0f, 0.2f);
   EXPECT_NEAR(Rf(), 100.0f * (1.0f - 1.0f / std::sqrt(2.0f)), 0.2f);
-  for (int r = 1; r <= nref; ++r) EXPECT_NEAR(run.Store.FF(r, Pat), 200.0f * r, 0.5f * r) << r;
+  for (int r = 1; r <= nref; ++r) EXPECT_NEAR(run.Reflections.FF(r, Pat), 200.0f * r, 0.5f * r) << r;
 }
 
 TEST_F(PhaseRFactors, StructurePhaseKeepsItsIntensities) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(0);
+  run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(0);
   Make_Pattern([](float) { return 2.0f; });
   ks::PHASE_RFACTORS(run, 0, 1);
   EXPECT_NEAR(Rb(), 50.0f, 0.2f);
-  for (int r = 1; r <= nref; ++r) EXPECT_EQ(run.Store.FF(r, Pat), 100.0f * r);
+  for (int r = 1; r <= nref; ++r) EXPECT_EQ(run.Reflections.FF(r, Pat), 100.0f * r);
 }
 
 TEST_F(PhaseRFactors, ExcludedReflectionsCountInNoSum) {
   // The misfit lies only at the third reflection (near 39 degrees), which is excluded.
   Make_Pattern([](float x) { return x > 36.0f ? 3.0f : 1.0f; });
-  auto& d = run.Store.Pattern_Data_Set(Pat);
+  auto& d = run.Model.Pattern_Data_Set(Pat);
   d.Items.Nex = 1;
   d.Excluded_Low[0] = 37.0f, d.Excluded_High[0] = 41.0f;
   ks::PHASE_RFACTORS(run, 0, 1);
@@ -113,10 +113,10 @@ TEST_F(PhaseRFactors, NetIntensityUndividedWhereTheCalculationVanishes) {
   Make_Pattern([](float) { return 1.0f; });
   ks::PHASE_RFACTORS(run, 0, 1);
   const float rb0 = Rb();
-  const float x1 = run.Store.REFS(1, ks::Refl_Col::Position, Pat);
+  const float x1 = run.Reflections.REFS(1, ks::Refl_Col::Position, Pat);
   const int i = static_cast<int>(std::lround((x1 - 15.0f) / 0.1f)) + 1;  // the peak's point
-  run.Store.YC(i, Pat) = 0.0f;
-  run.Store.Y(i, Pat) = 10.0f + 1.0e4f;  // net 1e4 against a peak height of a few hundred
+  run.Patterns.YC(i, Pat) = 0.0f;
+  run.Patterns.Y(i, Pat) = 10.0f + 1.0e4f;  // net 1e4 against a peak height of a few hundred
   ks::PHASE_RFACTORS(run, 0, 1);
   EXPECT_GT(Rb(), rb0 + 1.0f);
   EXPECT_TRUE(std::isfinite(Rb()));
@@ -129,11 +129,11 @@ TEST_F(PhaseRFactors, IntegratedIntensityPhasesAreHandedOver) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("ks_rfactors_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  ks::CODEFIL(run.Store, run.Main, 0) = (dir / "run").string();
+  ks::CODEFIL(run.Model, run.Main, 0) = (dir / "run").string();
   for (auto [irf, cry] : {std::pair{4, 0}, {-4, 0}, {0, 4}}) {
     run.Cycle.RBRAGG_CURRENT(1, Pat) = -1.0f;
-    run.Store.Phase_Pattern_Data(1, Pat).Items.Irf = static_cast<Reflection_List>(irf);
-    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(cry);
+    run.Model.Phase_Pattern_Data(1, Pat).Items.Irf = static_cast<Reflection_List>(irf);
+    run.Model.RUN_ITEMS.Cry = static_cast<Run_Job>(cry);
     ks::Clear_Intensities_Error(run.Intensities);
     testing::internal::CaptureStdout();
     ks::PHASE_RFACTORS(run, 0, 1);
@@ -144,7 +144,7 @@ TEST_F(PhaseRFactors, IntegratedIntensityPhasesAreHandedOver) {
     EXPECT_EQ(out.find(" =>    Bragg R-factor:"), std::string::npos) << out;
     EXPECT_EQ(Rb(), 0.0f);
   }
-  run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
+  run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
   std::filesystem::remove_all(dir);
 }
 
@@ -157,7 +157,7 @@ TEST_F(PhaseRFactors, ScreenLinesOfAPhase) {
   EXPECT_NE(out.find(" => Phase:"), std::string::npos);
   EXPECT_NE(out.find(" =>    Bragg R-factor:"), std::string::npos);
   EXPECT_NE(out.find(" =>    RF-factor     :"), std::string::npos);
-  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(1);  // magnetic only
+  run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(1);  // magnetic only
   testing::internal::CaptureStdout();
   ks::PHASE_RFACTORS(run, 0, 1);
   const std::string mag = testing::internal::GetCapturedStdout();
@@ -167,14 +167,14 @@ TEST_F(PhaseRFactors, ScreenLinesOfAPhase) {
 
 TEST_F(PhaseRFactors, NuclearAndMagneticSums) {
   Make_Pattern([](float) { return 2.0f; });
-  auto& ph = run.Store.Phase_Data_Set(1).Items;
+  auto& ph = run.Model.Phase_Data_Set(1).Items;
   ph.Jbt = ks::Kind_Of(10);
   ph.Isy = Symmetry_Input::Magnetic_Group;
   // Reflection 1 pure magnetic, 2 both, 3 nuclear; magnetic |F|^2 in the tail of BK.
   const std::int8_t codes[3] = {1, 2, 0};
   for (int r = 1; r <= 3; ++r) {
-    run.Store.Code_ph(r, Pat) = codes[r - 1];
-    run.Store.BK(run.Store.MaxPOINT - run.Store.MaxREFLX + r, Pat) = 50.0f;
+    run.Reflections.Code_ph(r, Pat) = codes[r - 1];
+    run.Patterns.BK(run.Limits.MaxPOINT - run.Limits.MaxREFLX + r, Pat) = 50.0f;
   }
   ks::PHASE_RFACTORS(run, 0, 1);
   // Mobs = 2 Mcalc: |Mobs - Mcalc| / Mcalc = 1 over the reflections with a magnetic part.
@@ -190,24 +190,24 @@ TEST_F(PhaseRFactors, SecondWavelengthCopiesTakeTheFirstRescaledValue) {
   Reflections({{1, 0, 0, 1}, {1, 0, 0, 2}, {1, 1, 0, 1}});
   Make_Pattern([](float) { return 2.0f; });
   ks::PHASE_RFACTORS(run, 0, 1);
-  EXPECT_EQ(run.Store.FF(2, Pat), run.Store.FF(1, Pat));
-  EXPECT_NEAR(run.Store.FF(1, Pat), 200.0f, 2.0f);
+  EXPECT_EQ(run.Reflections.FF(2, Pat), run.Reflections.FF(1, Pat));
+  EXPECT_NEAR(run.Reflections.FF(1, Pat), 200.0f, 2.0f);
 }
 
 TEST_F(PhaseRFactors, IdlePhaseIsSkipped) {
   Make_Pattern([](float) { return 2.0f; });
-  run.Store.Phase_Data_Set(1).Items.PHASE_IDLE = 1;
+  run.Model.Phase_Data_Set(1).Items.PHASE_IDLE = 1;
   run.Cycle.RBRAGG_CURRENT(1, Pat) = -1.0f;
   testing::internal::CaptureStdout();
   ks::PHASE_RFACTORS(run, 0, 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout().find(" => Phase:"), std::string::npos);
   EXPECT_EQ(Rb(), -1.0f);
-  EXPECT_EQ(run.Store.FF(1, Pat), 100.0f);
+  EXPECT_EQ(run.Reflections.FF(1, Pat), 100.0f);
 }
 
 TEST_F(PhaseRFactors, PhaseWithoutReflectionsGivesZero) {
   Make_Pattern([](float) { return 2.0f; });
-  run.Store.NREF(1, Pat) = 0;
+  run.Reflections.NREF(1, Pat) = 0;
   ks::PHASE_RFACTORS(run, 0, 1);
   EXPECT_EQ(Rb(), 0.0f);
   EXPECT_EQ(Rf(), 0.0f);

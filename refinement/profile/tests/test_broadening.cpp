@@ -211,33 +211,33 @@ namespace {
 
 TEST(Broadening, EntriesReadTheModelFromTheStore) {
   ks::Run_Type& run = ks::test::Test_Run();
-  auto& it = run.Store.Phase_Data_Set(1).Items;
+  auto& it = run.Model.Phase_Data_Set(1).Items;
   it = {};
   it.Str = Size_Strain::Laue_Strain;
   ks::Set_Strain_Model(it, 14);
-  run.Store.Pattern_Data_Set(1).Items = {};
-  run.Store.Pattern_Data_Set(1).Items.Lambda1 = 1.5f;
-  for (int s = 1; s <= 97; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {};
-  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Str1, 1).Value = 1.0f;  // S_400
+  run.Model.Pattern_Data_Set(1).Items = {};
+  run.Model.Pattern_Data_Set(1).Items.Lambda1 = 1.5f;
+  for (int s = 1; s <= 97; ++s) run.Model.PHASE_PARAMS(1, s, 1) = {};
+  run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Str1, 1).Value = 1.0f;  // S_400
   std::array<std::array<float, 3>, 3> g{};
   g[0][0] = g[1][1] = g[2][2] = 1.0f;
   float e = 0.0f;
   ks::Model_Derivs_Type d{};
-  ks::STRAIN(run.Store, 1, 1, 1, 0, 0, 1, e, 1.0f, g, &d);
+  ks::STRAIN(run.Limits, run.Model, 1, 1, 1, 0, 0, 1, e, 1.0f, g, &d);
   EXPECT_FLOAT_EQ(e, F0);
   EXPECT_FLOAT_EQ(d[0], F0);
   // Platelet size along the axis [001] and the cos shift along [100].
   it.Size_Model = ks::Size_Broadening::Platelet;
   it.Size_Axis = {0, 0, 1, 1};
-  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::LorSiz, 1).Value = 2.0f;
+  run.Model.PHASE_PARAMS(1, ks::Phase_Slot::LorSiz, 1).Value = 2.0f;
   float size = 0.0f;
-  ks::SIZE_BROADENING(run.Store, 1, 0, 1, 0, 0, 2, 1, size, 4.0f, g);
+  ks::SIZE_BROADENING(run.Limits, run.Model, run.Reflections, 1, 0, 1, 0, 0, 2, 1, size, 4.0f, g);
   EXPECT_FLOAT_EQ(size, 0.036475625f * 1.5f * 2.0f);
   it.ModS = ks::Shift_Model::Cos_Axis;
   it.Shift_Axis = {1, 0, 0, 1};
-  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Shift1, 1).Value = 0.3f;
+  run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Shift1, 1).Value = 0.3f;
   float shift = 0.0f;
-  ks::PEAK_SHIFT(run.Store, 1, 0, 1, 1, 1, 0, 1, 0.2f, shift, 2.0f, g);
+  ks::PEAK_SHIFT(run.Limits, run.Model, run.Reflections, 1, 0, 1, 1, 1, 0, 1, 0.2f, shift, 2.0f, g);
   EXPECT_NEAR(shift, 0.3f * std::sqrt(0.5f), 1e-6f);
 }
 

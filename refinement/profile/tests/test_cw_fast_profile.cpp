@@ -37,8 +37,8 @@ constexpr int Absent = 0;
 // Four reflections of each phase (a cubic cell of 4 and one of 4.3 Angstrom).
 constexpr int HKL[4][3] = {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {2, 0, 0}};
 
-ks::Param_Slot_Type& Ph(int ph, int s) { return ks::test::Test_Run().Store.PHASE_PARAMS(ph, s, Pat); }
-ks::Param_Slot_Type& Gl(int s) { return ks::test::Test_Run().Store.GLOBAL_PARAMS(s, Pat); }
+ks::Param_Slot_Type& Ph(int ph, int s) { return ks::test::Test_Run().Model.PHASE_PARAMS(ph, s, Pat); }
+ks::Param_Slot_Type& Gl(int s) { return ks::test::Test_Run().Model.GLOBAL_PARAMS(s, Pat); }
 
 // Refined slots: of each phase and of the pattern.
 constexpr int Phase_Slots[] = {1, 3, 4, 5, 6, 14, 15, 16, 17, 33, 34, 35, 36, 37, 41, 42, 43, 44, 45, 95, 96, 97};
@@ -59,21 +59,21 @@ class CwFastProfile : public testing::Test {
   ks::Run_Type& run = ks::test::Test_Run();
 
   void SetUp() override {
-    run.Store.MaxPOINT = NPts;
-    run.Store.MaxREFLX = 20;
-    run.Store.MaxPARAM = 80;
-    run.Store.MaxOVERL = 16;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 2;
-    run.Store.NPAR_REFINED = 0;
-    run.Store.CODES_SPLIT = false;
-    ks::ALLOCATE_WORK_ARRAYS(run.Store);
+    run.Limits.MaxPOINT = NPts;
+    run.Limits.MaxREFLX = 20;
+    run.Limits.MaxPARAM = 80;
+    run.Limits.MaxOVERL = 16;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 2;
+    run.Model.NPAR_REFINED = 0;
+    run.Model.CODES_SPLIT = false;
+    ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   }
-  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
 
   // The store of one case; returns the number of refined parameters.
   int Build(const Pattern_Case& c) {
-    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+    auto& it = run.Model.Pattern_Data_Set(Pat).Items;
     it = {};
     it.Job = Data_Job::Neutrons;
     it.Lambda1 = 1.54f;
@@ -97,13 +97,13 @@ class CwFastProfile : public testing::Test {
                                          Gl(ks::Global_Slot::Background_Point + 4).Value = 0.05f;
     const int phases = c.Npr2 == Absent ? 1 : 2;
     for (int ph = 1; ph <= 2; ++ph) {
-      auto& pp = run.Store.Phase_Pattern_Data(ph, Pat).Items;
+      auto& pp = run.Model.Phase_Pattern_Data(ph, Pat).Items;
       pp = {};
       pp.Contribution = ph <= phases ? 1 : 0;
       pp.Npr = ks::Shape_Of(ph == 1 ? c.Npr1 : c.Npr2);
       pp.Ph_Shift = c.Extras ? 1 : 0;
-      run.Store.Phase_Data_Set(ph).Items = {};
-      run.Store.Phase_Data_Set(ph).Items.Jbt = ks::Kind_Of(2);
+      run.Model.Phase_Data_Set(ph).Items = {};
+      run.Model.Phase_Data_Set(ph).Items.Jbt = ks::Kind_Of(2);
       for (int s = 1; s <= 110; ++s) Ph(ph, s) = {};
       const float a = ph == 1 ? 4.0f : 4.3f;
       Ph(ph, ks::Phase_Slot::Scale).Value = ph == 1 ? 2.0f : 1.3f;  // scale
@@ -132,18 +132,18 @@ class CwFastProfile : public testing::Test {
       const int k = (r - 1) % 4;
       // The second wavelength on every other reflection.
       const int w = c.Two_Wavelengths && r % 2 == 0 ? 2 : 1;
-      run.Store.IREFS(r, Pat) = ks::Refl_Code(ph, HKL[k][0], HKL[k][1], HKL[k][2], w);
-      run.Store.FF(r, Pat) = 100.0f + 37.0f * static_cast<float>(r);
-      run.Store.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f + 0.1f * static_cast<float>(r);
-      run.Store.GGI(r, Pat) = c.Extras ? 0.002f : 0.0f;
-      run.Store.CCI(r, Pat) = c.Extras ? 0.003f : 0.0f;
-      run.Store.SL_I(r, Pat) = c.Extras && c.Asymmetry ? 0.001f : 0.0f;
+      run.Reflections.IREFS(r, Pat) = ks::Refl_Code(ph, HKL[k][0], HKL[k][1], HKL[k][2], w);
+      run.Reflections.FF(r, Pat) = 100.0f + 37.0f * static_cast<float>(r);
+      run.Reflections.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f + 0.1f * static_cast<float>(r);
+      run.Profile_Work.GGI(r, Pat) = c.Extras ? 0.002f : 0.0f;
+      run.Profile_Work.CCI(r, Pat) = c.Extras ? 0.003f : 0.0f;
+      run.Profile_Work.SL_I(r, Pat) = c.Extras && c.Asymmetry ? 0.001f : 0.0f;
     }
     for (int i = 1; i <= NPts; ++i) {
-      run.Store.TXV(i, Pat) = it.Thmin + it.Step * static_cast<float>(i - 1);
-      run.Store.Y(i, Pat) = 80.0f + 10.0f * std::sin(0.4f * static_cast<float>(i));
-      run.Store.VAR(i, Pat) = run.Store.Y(i, Pat);
-      run.Store.BK(i, Pat) = 20.0f + 3.0f * std::cos(0.2f * static_cast<float>(i));
+      run.Patterns.TXV(i, Pat) = it.Thmin + it.Step * static_cast<float>(i - 1);
+      run.Patterns.Y(i, Pat) = 80.0f + 10.0f * std::sin(0.4f * static_cast<float>(i));
+      run.Patterns.VAR(i, Pat) = run.Patterns.Y(i, Pat);
+      run.Patterns.BK(i, Pat) = 20.0f + 3.0f * std::cos(0.2f * static_cast<float>(i));
     }
     // The refined parameters: the phase slots of the phases used, then the pattern's.
     int n = 0;
@@ -157,7 +157,7 @@ class CwFastProfile : public testing::Test {
     for (int s : Global_Slots)
       if (s < 14 || c.Extras) refine(Gl(s));
     if (!c.Extras) refine(Gl(ks::Global_Slot::Background_Point + 1));
-    run.Store.NPAR_REFINED = n;
+    run.Model.NPAR_REFINED = n;
     return n;
   }
 
@@ -169,7 +169,7 @@ class CwFastProfile : public testing::Test {
   Result Run(ks::CW_Point_Routine_Type routine) {
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
     ks::CW_Context_Type ctx;
-    ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
+    ks::Prepare_CW_Context(p, ctx, run.Limits.MaxOVERL);
     Result out;
     out.Vx.assign(static_cast<std::size_t>(p.NPar), 0.0f);
     out.Rjac.assign(static_cast<std::size_t>(p.NPar) * static_cast<std::size_t>(p.NPar), 0.0f);
@@ -178,7 +178,7 @@ class CwFastProfile : public testing::Test {
     ctx.Rjac_Ld = p.NPar;
     for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
     for (int i = 1; i <= NPts; ++i) {
-      out.Yc.push_back(routine(p, ctx, i, run.Store.TXV(i, Pat), 1, NRefl));
+      out.Yc.push_back(routine(p, ctx, i, run.Patterns.TXV(i, Pat), 1, NRefl));
       out.Deriv.insert(out.Deriv.end(), ctx.Shape.Deriv.begin() + 1, ctx.Shape.Deriv.end());
     }
     return out;
@@ -251,9 +251,9 @@ TEST_F(CwFastProfile, SmallDLTakesTheSecondKernelOptionForItsReflectionOnly) {
   Ph(1, ks::Phase_Slot::D_L).Value = 0.5e-5f;
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
   ks::CW_Context_Type ctx;
-  ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
+  ks::Prepare_CW_Context(p, ctx, run.Limits.MaxOVERL);
   for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
-  const float x = run.Store.REFS(5, ks::Refl_Col::Position, Pat) + 0.01f;
+  const float x = run.Reflections.REFS(5, ks::Refl_Col::Position, Pat) + 0.01f;
   (void)ks::Deriv_CW_PV(p, ctx, 1, x, 1, 4);  // phase 1: the option set
   const float y_pv = ks::Deriv_CW_PV(p, ctx, 1, x, 5, 8);
   EXPECT_FALSE(ctx.Shape.Args.KernelOpt);
@@ -266,11 +266,11 @@ TEST_F(CwFastProfile, ShapesOutsideTheModeStopTheRun) {
   Build(c);
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
   ks::CW_Context_Type ctx;
-  ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
+  ks::Prepare_CW_Context(p, ctx, run.Limits.MaxOVERL);
   for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
-  const float x = run.Store.REFS(1, ks::Refl_Col::Position, Pat);
+  const float x = run.Reflections.REFS(1, ks::Refl_Col::Position, Pat);
   EXPECT_TRUE(ks::test::Stops([&] { ks::Deriv_CW_Fast(p, ctx, 1, x, 1, 4); }, " =>  Illegal profile function request"));
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
   p = ks::Load_CW_Pattern(run, Pat);
   EXPECT_TRUE(ks::test::Stops([&] { ks::Deriv_CW_PV(p, ctx, 1, x, 1, 4); }));
 }
@@ -292,11 +292,11 @@ TEST_F(CwFastProfile, WidthsFixedTo1e10AreListedAsTheModeWritesThem) {
     Build({"negative widths", c.Mode, 7, 0});
     Ph(1, ks::Phase_Slot::W).Value = -1.0f;  // W
     Ph(1, ks::Phase_Slot::Y).Value = -1.0f;  // Y
-    run.Store.CalcMode(Pat) = c.Mode;
+    run.Profile_Work.CalcMode(Pat) = c.Mode;
     ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
     ks::CW_Context_Type ctx;
-    ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
+    ks::Prepare_CW_Context(p, ctx, run.Limits.MaxOVERL);
     ks::Ycalc_CW(p, ctx, 1);
     orvl::Close_Unit(7);
     std::ifstream in(out);
@@ -304,7 +304,7 @@ TEST_F(CwFastProfile, WidthsFixedTo1e10AreListedAsTheModeWritesThem) {
     EXPECT_EQ(text, c.G + "\n" + c.L + "\n") << c.Mode;
     EXPECT_TRUE(ctx.Negative_HG && ctx.Negative_HL);
   }
-  run.Store.CalcMode(Pat) = 0;
+  run.Profile_Work.CalcMode(Pat) = 0;
   std::filesystem::remove(out);
 }
 

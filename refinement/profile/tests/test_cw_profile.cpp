@@ -25,24 +25,24 @@ using ks::Size_Strain;
 constexpr int Pat = 1;
 constexpr int NRefl = 3;
 
-ks::Param_Slot_Type& Ph(int s) { return ks::test::Test_Run().Store.PHASE_PARAMS(1, s, Pat); }
-ks::Param_Slot_Type& Gl(int s) { return ks::test::Test_Run().Store.GLOBAL_PARAMS(s, Pat); }
+ks::Param_Slot_Type& Ph(int s) { return ks::test::Test_Run().Model.PHASE_PARAMS(1, s, Pat); }
+ks::Param_Slot_Type& Gl(int s) { return ks::test::Test_Run().Model.GLOBAL_PARAMS(s, Pat); }
 
 class CwProfile : public testing::Test {
  protected:
   ks::Run_Type& run = ks::test::Test_Run();
 
   void SetUp() override {
-    run.Store.MaxPOINT = 50;
-    run.Store.MaxREFLX = 10;
-    run.Store.MaxPARAM = 4;
-    run.Store.MaxOVERL = 8;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
-    run.Store.NPAR_REFINED = 1;
-    run.Store.CODES_SPLIT = false;
-    ks::ALLOCATE_WORK_ARRAYS(run.Store);
-    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+    run.Limits.MaxPOINT = 50;
+    run.Limits.MaxREFLX = 10;
+    run.Limits.MaxPARAM = 4;
+    run.Limits.MaxOVERL = 8;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
+    run.Model.NPAR_REFINED = 1;
+    run.Model.CODES_SPLIT = false;
+    ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    auto& it = run.Model.Pattern_Data_Set(Pat).Items;
     it = {};
     it.Job = Data_Job::Neutrons;
     it.Lambda1 = 1.54f;
@@ -53,30 +53,30 @@ class CwProfile : public testing::Test {
     it.Iwg = Weight_Scheme::Variance;
     it.W_PAT = 1.0f;
     it.BKG_REFINED = 1;
-    auto& pp = run.Store.Phase_Pattern_Data(1, Pat).Items;
+    auto& pp = run.Model.Phase_Pattern_Data(1, Pat).Items;
     pp = {};
     pp.Contribution = 1;
-    auto& ph = run.Store.Phase_Data_Set(1).Items;
+    auto& ph = run.Model.Phase_Data_Set(1).Items;
     ph = {};
     ph.Jbt = ks::Kind_Of(2);  // intensities as stored
-    for (int s = 1; s <= 110; ++s) run.Store.PHASE_PARAMS(1, s, Pat) = {};
-    for (int s = 1; s <= ks::NGL; ++s) run.Store.GLOBAL_PARAMS(s, Pat) = {};
+    for (int s = 1; s <= 110; ++s) run.Model.PHASE_PARAMS(1, s, Pat) = {};
+    for (int s = 1; s <= ks::NGL; ++s) run.Model.GLOBAL_PARAMS(s, Pat) = {};
     Set(1, 2.0f);  // scale
     Set(5, 0.01f);  // W
     for (int s = 6; s <= 8; ++s) Set(s, 1.0f / 16.0f);  // cubic metric, a = 4
     const int hkl[NRefl][3] = {{1, 0, 0}, {1, 0, 0}, {1, 1, 0}};
     for (int r = 1; r <= NRefl; ++r) {
-      run.Store.IREFS(r, Pat) = ks::Refl_Code(1, hkl[r - 1][0], hkl[r - 1][1], hkl[r - 1][2], r == 2 ? 2 : 1);
-      run.Store.FF(r, Pat) = 100.0f * static_cast<float>(r);
-      run.Store.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
+      run.Reflections.IREFS(r, Pat) = ks::Refl_Code(1, hkl[r - 1][0], hkl[r - 1][1], hkl[r - 1][2], r == 2 ? 2 : 1);
+      run.Reflections.FF(r, Pat) = 100.0f * static_cast<float>(r);
+      run.Reflections.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
     }
     for (int i = 1; i <= 50; ++i) {
-      run.Store.Y(i, Pat) = 50.0f;
-      run.Store.VAR(i, Pat) = 4.0f;
+      run.Patterns.Y(i, Pat) = 50.0f;
+      run.Patterns.VAR(i, Pat) = 4.0f;
     }
   }
-  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
-  static void Set(int slot, float v) { ks::test::Test_Run().Store.PHASE_PARAMS(1, slot, Pat).Value = v; }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
+  static void Set(int slot, float v) { ks::test::Test_Run().Model.PHASE_PARAMS(1, slot, Pat).Value = v; }
 
   // A context whose least-squares sums go to vx and rjac (n and n x n of the pattern).
   static void With_Sums(const ks::CW_Pattern_Type& p, ks::CW_Context_Type& ctx, std::vector<float>& vx,
@@ -108,7 +108,7 @@ class CwProfile : public testing::Test {
   std::pair<float, float> Point(float x, const ks::Structure_Factor_Fn& sf = {}) {
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
     ks::CW_Context_Type ctx;
-    ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
+    ks::Prepare_CW_Context(p, ctx, run.Limits.MaxOVERL);
     ctx.Structure_Factor = sf;
     ctx.Shape.Numerical = &Numerical;
     for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
@@ -118,19 +118,19 @@ class CwProfile : public testing::Test {
 };
 
 TEST_F(CwProfile, GaussianAtThePeak) {
-  run.Store.NPAR_REFINED = 0;
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
+  run.Model.NPAR_REFINED = 0;
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
   const float tth = 2.0f * std::asin(1.54f / 8.0f) * 57.29578f;
   const auto [yc, d] = Point(tth);
-  EXPECT_FLOAT_EQ(run.Store.REFS(1, ks::Refl_Col::Position, Pat), tth);
-  const float h = run.Store.REFS(1, ks::Refl_Col::Fwhm, Pat);
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(1, ks::Refl_Col::Position, Pat), tth);
+  const float h = run.Reflections.REFS(1, ks::Refl_Col::Fwhm, Pat);
   EXPECT_FLOAT_EQ(h, 0.1f);
   EXPECT_NEAR(yc, 100.0f * 2.0f * 0.93943727f / h, 1e-3f * yc);  // the other reflections lie far away
   (void)d;
 }
 
 TEST_F(CwProfile, WidthFixesAndSkips) {
-  run.Store.NPAR_REFINED = 0;
+  run.Model.NPAR_REFINED = 0;
   Set(3, -1.0f);  // U = -1 at tan(theta) < 1 with W = 0.01 gives HG^2 < 0
   Set(5, 0.0f);
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
@@ -138,49 +138,49 @@ TEST_F(CwProfile, WidthFixesAndSkips) {
   ks::Prepare_CW_Context(p, ctx, 8);
   ks::Ycalc_CW(p, ctx, 1);
   EXPECT_TRUE(ctx.Negative_HG);
-  EXPECT_FLOAT_EQ(run.Store.HALFG(1, Pat), 1.0e-10f);
+  EXPECT_FLOAT_EQ(run.Profile_Work.HALFG(1, Pat), 1.0e-10f);
   // A phase not used in the pattern leaves the reflection untouched.
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Contribution = 0;
-  run.Store.REFS(2, ks::Refl_Col::Position, Pat) = -7.0f;
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Contribution = 0;
+  run.Reflections.REFS(2, ks::Refl_Col::Position, Pat) = -7.0f;
   p = ks::Load_CW_Pattern(run, Pat);
   ks::Ycalc_CW(p, ctx, 2);
-  EXPECT_EQ(run.Store.REFS(2, ks::Refl_Col::Position, Pat), -7.0f);
+  EXPECT_EQ(run.Reflections.REFS(2, ks::Refl_Col::Position, Pat), -7.0f);
   // Beyond 180 degrees: untouched.
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Contribution = 1;
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Contribution = 1;
   for (int s = 6; s <= 8; ++s) Set(s, 1.0f);
-  run.Store.REFS(3, ks::Refl_Col::Position, Pat) = -7.0f;
-  run.Store.REFS(3, ks::Refl_Col::Fwhm, Pat) = 1.0f;
-  run.Store.CORR(3, Pat) = 1.0f;
+  run.Reflections.REFS(3, ks::Refl_Col::Position, Pat) = -7.0f;
+  run.Reflections.REFS(3, ks::Refl_Col::Fwhm, Pat) = 1.0f;
+  run.Reflections.CORR(3, Pat) = 1.0f;
   ctx.Ring.Data[ctx.Ring.Slot(3)].Pos = -7.0f;  // what an earlier reflection of the slot left
   ctx.Ring.Data[ctx.Ring.Slot(3)].H = 1.0f;
   ctx.Ring.Data[ctx.Ring.Slot(3)].Reach2 = 100.0f;
   p = ks::Load_CW_Pattern(run, Pat);
   ks::Ycalc_CW(p, ctx, 3);
-  EXPECT_EQ(run.Store.REFS(3, ks::Refl_Col::Position, Pat), -7.0f);
+  EXPECT_EQ(run.Reflections.REFS(3, ks::Refl_Col::Position, Pat), -7.0f);
   // ... and no point takes it, whatever its slot held before.
   EXPECT_EQ(ks::Deriv_CW(p, ctx, 1, -7.0f, 3, 3), 0.0f);
 }
 
 TEST_F(CwProfile, SecondWavelengthTakesItsOwnWidths) {
-  run.Store.NPAR_REFINED = 0;
+  run.Model.NPAR_REFINED = 0;
   Set(45, 0.04f);  // W2
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
   ks::CW_Context_Type ctx;
   ks::Prepare_CW_Context(p, ctx, 8);
   ks::Ycalc_CW(p, ctx, 2);
-  EXPECT_FLOAT_EQ(run.Store.HALFG(2, Pat), 0.1f);  // the switch is off: W
-  run.Store.Pattern_Data_Set(Pat).Items.Ratio_Sign = 1;
+  EXPECT_FLOAT_EQ(run.Profile_Work.HALFG(2, Pat), 0.1f);  // the switch is off: W
+  run.Model.Pattern_Data_Set(Pat).Items.Ratio_Sign = 1;
   p = ks::Load_CW_Pattern(run, Pat);
   ks::Ycalc_CW(p, ctx, 2);
-  EXPECT_FLOAT_EQ(run.Store.HALFG(2, Pat), 0.2f);  // W2
+  EXPECT_FLOAT_EQ(run.Profile_Work.HALFG(2, Pat), 0.2f);  // W2
   ks::Ycalc_CW(p, ctx, 1);
-  EXPECT_FLOAT_EQ(run.Store.HALFG(1, Pat), 0.1f);  // the first wavelength keeps W
+  EXPECT_FLOAT_EQ(run.Profile_Work.HALFG(1, Pat), 0.1f);  // the first wavelength keeps W
 }
 
 TEST_F(CwProfile, SecondWavelengthIntensityIsTheRatioOfTheInstrumentLine) {
-  run.Store.NPAR_REFINED = 0;
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
-  run.Store.Pattern_Data_Set(Pat).Items.Lambda_Weight = {1.0f, 0.5f};
+  run.Model.NPAR_REFINED = 0;
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
+  run.Model.Pattern_Data_Set(Pat).Items.Lambda_Weight = {1.0f, 0.5f};
   struct Case {
     ks::Param_Slot_Type Slot13;  // the ratio's slot of the global parameters
     float Corr2;                 // correction of the second-wavelength reflection
@@ -190,21 +190,21 @@ TEST_F(CwProfile, SecondWavelengthIntensityIsTheRatioOfTheInstrumentLine) {
       {{0.46f, 11.0f, 1}, 0.46f},  // refined: the current value of the slot
   };
   for (const Case& c : cases) {
-    run.Store.NPAR_REFINED = c.Slot13.Number;
-    run.Store.GLOBAL_PARAMS(ks::Global_Slot::Ratio, Pat) = c.Slot13;
+    run.Model.NPAR_REFINED = c.Slot13.Number;
+    run.Model.GLOBAL_PARAMS(ks::Global_Slot::Ratio, Pat) = c.Slot13;
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
     ks::CW_Context_Type ctx;
     ks::Prepare_CW_Context(p, ctx, 8);
     ks::Ycalc_CW(p, ctx, 1);
     ks::Ycalc_CW(p, ctx, 2);
-    EXPECT_FLOAT_EQ(run.Store.CORR(1, Pat), 1.0f);
-    EXPECT_FLOAT_EQ(run.Store.CORR(2, Pat), c.Corr2);
+    EXPECT_FLOAT_EQ(run.Reflections.CORR(1, Pat), 1.0f);
+    EXPECT_FLOAT_EQ(run.Reflections.CORR(2, Pat), c.Corr2);
   }
 }
 
 TEST_F(CwProfile, GeometricFactorFollowsTheRefinedAngle) {
-  run.Store.NPAR_REFINED = 0;
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
+  run.Model.NPAR_REFINED = 0;
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
   // Neutrons (Job 1): the factor is 1 / (2 sin^2 theta cos theta), here times a layer factor 3
   // that the reflection holds besides it.
   const auto lorentz = [](float tth) {
@@ -212,40 +212,40 @@ TEST_F(CwProfile, GeometricFactorFollowsTheRefinedAngle) {
     return 1.0f / (2.0f * std::sin(t) * std::sin(t) * std::cos(t));
   };
   for (const float placed : {20.0f, 23.5f, 40.0f}) {  // angles at which the factor was made
-    run.Store.REFS(1, ks::Refl_Col::Position, Pat) = placed;
-    run.Store.REFS(1, ks::Refl_Col::Geometric_Factor, Pat) = 3.0f * lorentz(placed);
+    run.Reflections.REFS(1, ks::Refl_Col::Position, Pat) = placed;
+    run.Reflections.REFS(1, ks::Refl_Col::Geometric_Factor, Pat) = 3.0f * lorentz(placed);
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
     ks::CW_Context_Type ctx;
     ks::Prepare_CW_Context(p, ctx, 8);
     ks::Ycalc_CW(p, ctx, 1);
     ks::Follow_Geometric_Factor(p, ctx, 1, placed);
-    const float now = run.Store.REFS(1, ks::Refl_Col::Position, Pat);
+    const float now = run.Reflections.REFS(1, ks::Refl_Col::Position, Pat);
     EXPECT_FLOAT_EQ(ctx.Ring.Data[ctx.Ring.Slot(1)].Weight,
-                    run.Store.REFS(1, ks::Refl_Col::Geometric_Factor, Pat) * 2.0f);  // times the scale
+                    run.Reflections.REFS(1, ks::Refl_Col::Geometric_Factor, Pat) * 2.0f);  // times the scale
     EXPECT_NEAR(now, 2.0f * std::asin(1.54f / 8.0f) * 57.29578f, 1e-4f);
-    EXPECT_NEAR(run.Store.REFS(1, ks::Refl_Col::Geometric_Factor, Pat), 3.0f * lorentz(now),
-                1e-5f * run.Store.REFS(1, ks::Refl_Col::Geometric_Factor, Pat))
+    EXPECT_NEAR(run.Reflections.REFS(1, ks::Refl_Col::Geometric_Factor, Pat), 3.0f * lorentz(now),
+                1e-5f * run.Reflections.REFS(1, ks::Refl_Col::Geometric_Factor, Pat))
         << placed;
     ks::Ycalc_CW(p, ctx, 1);  // again at the same angle: unchanged
     ks::Follow_Geometric_Factor(p, ctx, 1, now);
-    EXPECT_NEAR(run.Store.REFS(1, ks::Refl_Col::Geometric_Factor, Pat), 3.0f * lorentz(now),
-                1e-5f * run.Store.REFS(1, ks::Refl_Col::Geometric_Factor, Pat))
+    EXPECT_NEAR(run.Reflections.REFS(1, ks::Refl_Col::Geometric_Factor, Pat), 3.0f * lorentz(now),
+                1e-5f * run.Reflections.REFS(1, ks::Refl_Col::Geometric_Factor, Pat))
         << placed;
   }
 }
 
 TEST_F(CwProfile, MagneticPhaseWithoutRoutineGivesNoIntensity) {
-  run.Store.NPAR_REFINED = 0;
-  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(1);
+  run.Model.NPAR_REFINED = 0;
+  run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(1);
   const auto [yc, d] = Point(22.0f);
   EXPECT_EQ(yc, 0.0f);
-  EXPECT_EQ(run.Store.FF(1, Pat), 0.0f);
+  EXPECT_EQ(run.Reflections.FF(1, Pat), 0.0f);
   (void)d;
 }
 
 TEST_F(CwProfile, StructureFactorComesFromTheContext) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(0);
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
+  run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(0);
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
   // A structural parameter 1 with dF^2/dp = 3.
   const auto sf = [](std::int32_t, std::int32_t, std::int32_t, const std::array<float, 3>&, float,
                      std::span<float> d) {
@@ -254,20 +254,20 @@ TEST_F(CwProfile, StructureFactorComesFromTheContext) {
   };
   const float tth = 2.0f * std::asin(1.54f / 8.0f) * 57.29578f;
   const auto [yc, d] = Point(tth, sf);
-  EXPECT_FLOAT_EQ(run.Store.FF(1, Pat), 10.0f);
+  EXPECT_FLOAT_EQ(run.Reflections.FF(1, Pat), 10.0f);
   EXPECT_NEAR(d / yc, 0.3f, 1e-3f);  // reflection 1 dominates; its intensity is 10, its derivative 3
 }
 
 TEST_F(CwProfile, BackgroundTermsAndLeastSquaresSums) {
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
-  auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
+  auto& it = run.Model.Pattern_Data_Set(Pat).Items;
   // Background by three points at 10, 20 and 40 degrees: heights are global slots 14 to 16.
   ks::Set_Background_Code(it, 3);
-  run.Store.Pattern_Data_Set(Pat).Background_Position[1] = 10.0f;  // position k at element k, as read
-  run.Store.Pattern_Data_Set(Pat).Background_Position[2] = 20.0f;
-  run.Store.Pattern_Data_Set(Pat).Background_Position[3] = 40.0f;
-  run.Store.NPAR_REFINED = 3;
-  run.Store.MaxPARAM = 4;
+  run.Model.Pattern_Data_Set(Pat).Background_Position[1] = 10.0f;  // position k at element k, as read
+  run.Model.Pattern_Data_Set(Pat).Background_Position[2] = 20.0f;
+  run.Model.Pattern_Data_Set(Pat).Background_Position[3] = 40.0f;
+  run.Model.NPAR_REFINED = 3;
+  run.Limits.MaxPARAM = 4;
   for (int k = 0; k < 3; ++k)
     Gl(ks::Global_Slot::Background_First + k).Number = k + 1,
                                            Gl(ks::Global_Slot::Background_First + k).Code = 10.0f * (k + 1) + 1;
@@ -293,17 +293,17 @@ TEST_F(CwProfile, BackgroundTermsAndLeastSquaresSums) {
 TEST_F(CwProfile, ScaledBackgroundFileTerms) {
   // Nba = 1 read positive: BK holds a profile, b1 .. b4 (slots 14 - 17) scale, offset,
   // stretch and shift it. The derivatives equal differences of the background at the point.
-  auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+  auto& it = run.Model.Pattern_Data_Set(Pat).Items;
   ks::Set_Background_Code(it, 1);
   it.BKG_REFINED = 1;  // the polynomial terms must not be formed for a file background
   it.NPTS = 50;
   it.CONST_STEP = 1;
   it.Thmin = 10.0f, it.Step = 0.5f, it.Thmax = 34.5f;
   for (int i = 1; i <= 50; ++i) {
-    run.Store.TXV(i, Pat) = 10.0f + 0.5f * static_cast<float>(i - 1);
-    run.Store.BK(i, Pat) = 20.0f + 5.0f * std::sin(0.3f * static_cast<float>(i));
+    run.Patterns.TXV(i, Pat) = 10.0f + 0.5f * static_cast<float>(i - 1);
+    run.Patterns.BK(i, Pat) = 20.0f + 5.0f * std::sin(0.3f * static_cast<float>(i));
   }
-  run.Store.NPAR_REFINED = 4;
+  run.Model.NPAR_REFINED = 4;
   const float v[4] = {1.2f, 3.0f, 0.004f, 0.2f};
   for (int k = 0; k < 4; ++k) Gl(ks::Global_Slot::Background_First + k) = {v[k], 10.0f * (k + 1) + 1, k + 1};
   ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
@@ -311,31 +311,31 @@ TEST_F(CwProfile, ScaledBackgroundFileTerms) {
   std::vector<float> vx, rjac;
   With_Sums(p, ctx, vx, rjac);
   const int i = 23;
-  ks::Deriv_CW(p, ctx, i, run.Store.TXV(i, Pat), 0, 0);
+  ks::Deriv_CW(p, ctx, i, run.Patterns.TXV(i, Pat), 0, 0);
   const std::vector<float> d(ctx.Shape.Deriv.begin(), ctx.Shape.Deriv.end());
   const float step[4] = {1e-3f, 1e-2f, 1e-5f, 1e-3f};
   for (int k = 0; k < 4; ++k) {
     Gl(ks::Global_Slot::Background_First + k).Value = v[k] + step[k];
-    const double up = ks::POINT_BACKGROUND(run.Store, i, Pat);
+    const double up = ks::POINT_BACKGROUND(run.Model, run.Patterns, i, Pat);
     Gl(ks::Global_Slot::Background_First + k).Value = v[k] - step[k];
-    const double dn = ks::POINT_BACKGROUND(run.Store, i, Pat);
+    const double dn = ks::POINT_BACKGROUND(run.Model, run.Patterns, i, Pat);
     Gl(ks::Global_Slot::Background_First + k).Value = v[k];
     EXPECT_NEAR(d[k + 1], (up - dn) / (2 * step[k]), 0.02 * std::max(1.0, std::fabs((up - dn) / (2 * step[k])))) << k;
   }
   // The residual uses the transformed background: Y - yc - (a BK(x') + b).
-  EXPECT_NEAR(vx[1], 0.25f * (50.0f - ks::POINT_BACKGROUND(run.Store, i, Pat)) * 1.0f, 1e-4f);
+  EXPECT_NEAR(vx[1], 0.25f * (50.0f - ks::POINT_BACKGROUND(run.Model, run.Patterns, i, Pat)) * 1.0f, 1e-4f);
 }
 
 TEST_F(CwProfile, DebyeTermsAndAdditionalProfileScales) {
-  auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+  auto& it = run.Model.Pattern_Data_Set(Pat).Items;
   ks::Set_Background_Code(it, -1);
   it.MORE = 2;
   it.N_Add_Profiles = 1;
-  ASSERT_TRUE(run.Store.ADD_BACKGROUND_PROFILES.Allocate({50, 1, 1}));
-  run.Store.ADD_BACKGROUND_PROFILES(7, 1, Pat) = 12.5f;
+  ASSERT_TRUE(run.Patterns.ADD_BACKGROUND_PROFILES.Allocate({50, 1, 1}));
+  run.Patterns.ADD_BACKGROUND_PROFILES(7, 1, Pat) = 12.5f;
   // Refined: amplitude 1 (b13, slot 26), distance 1 (b19, slot 32), amplitude 6 with
   // distance 0 (slot 31) and the scale of the additional profile (slot 391).
-  run.Store.NPAR_REFINED = 4;
+  run.Model.NPAR_REFINED = 4;
   Gl(ks::Global_Slot::Background_Point + 13) = {30.0f, 11.0f, 1};
   Gl(ks::Global_Slot::Background_Point + 19) = {2.5f, 21.0f, 2};
   Gl(ks::Global_Slot::Background_Point + 18) = {7.0f, 31.0f, 3};
@@ -352,41 +352,41 @@ TEST_F(CwProfile, DebyeTermsAndAdditionalProfileScales) {
   EXPECT_NEAR(ctx.Shape.Deriv[2], 30.0 * (qr * std::cos(qr) - std::sin(qr)) / qr / 2.5, 1e-4);
   EXPECT_FLOAT_EQ(ctx.Shape.Deriv[3], 1.0f);
   EXPECT_FLOAT_EQ(ctx.Shape.Deriv[4], 12.5f);
-  run.Store.ADD_BACKGROUND_PROFILES.Release();
+  run.Patterns.ADD_BACKGROUND_PROFILES.Release();
 }
 
 TEST_F(CwProfile, StoreEntriesReadTheStoreAgainEachCycle) {
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
   Ph(ks::Phase_Slot::W).Number = 1;
   Ph(ks::Phase_Slot::W).Code = 11.0f;
   std::int32_t neg_hg = 0, neg_hl = 0;
   for (int r = 1; r <= NRefl; ++r) ks::YCALC_CW(run, r, Pat, neg_hg, neg_hl);
-  EXPECT_FLOAT_EQ(run.Store.HALFG(1, Pat), 0.1f);
-  const float tth = run.Store.REFS(1, ks::Refl_Col::Position, Pat);
+  EXPECT_FLOAT_EQ(run.Profile_Work.HALFG(1, Pat), 0.1f);
+  const float tth = run.Reflections.REFS(1, ks::Refl_Col::Position, Pat);
   ks::DERIV_CW(run, 1, Pat, tth + 0.03f, 1, NRefl);
-  const float yc = run.Store.YC(1, Pat);
-  const float d = run.Store.DERIV(1);
+  const float yc = run.Patterns.YC(1, Pat);
+  const float d = run.Lsq.DERIV(1);
   EXPECT_GT(yc, 0.0f);
   EXPECT_NE(d, 0.0f);
-  EXPECT_NE(run.Store.VX(1), 0.0f);
-  EXPECT_GT(run.Store.RJAC(1, 1), 0.0f);
+  EXPECT_NE(run.Lsq.VX(1), 0.0f);
+  EXPECT_GT(run.Lsq.RJAC(1, 1), 0.0f);
   // The next cycle starts again at reflection 1 and sees the new W.
   Set(5, 0.04f);
   for (int r = 1; r <= NRefl; ++r) ks::YCALC_CW(run, r, Pat, neg_hg, neg_hl);
-  EXPECT_FLOAT_EQ(run.Store.HALFG(1, Pat), 0.2f);
+  EXPECT_FLOAT_EQ(run.Profile_Work.HALFG(1, Pat), 0.2f);
   EXPECT_EQ(neg_hg, 0);
 }
 
 TEST_F(CwProfile, WeightingSchemes) {
   // One refined background constant: the derivative is 1, so VX = w (Y - yc - BK).
-  run.Store.NPAR_REFINED = 1;
+  run.Model.NPAR_REFINED = 1;
   Gl(ks::Global_Slot::Background_Point + 1).Number = 1;
   Gl(ks::Global_Slot::Background_Point + 1).Code = 11.0f;
-  run.Store.Y(1, Pat) = 30.0f;
-  run.Store.VAR(1, Pat) = 4.0f;
-  run.Store.BK(1, Pat) = 10.0f;
-  run.Store.IWW(1, Pat) = 2;
-  run.Store.WGHT(Pat).Coefficients = {0.5f, 0.2f, 0.0f, 3.0f, 0.0f, 0.25f};
+  run.Patterns.Y(1, Pat) = 30.0f;
+  run.Patterns.VAR(1, Pat) = 4.0f;
+  run.Patterns.BK(1, Pat) = 10.0f;
+  run.Patterns.IWW(1, Pat) = 2;
+  run.Patterns.WGHT(Pat).Coefficients = {0.5f, 0.2f, 0.0f, 3.0f, 0.0f, 0.25f};
   struct Case {
     int iwg;
     float w;
@@ -397,8 +397,8 @@ TEST_F(CwProfile, WeightingSchemes) {
       {3, 1.0f / (std::pow(0.5f * (0.25f * 30.0f + 0.75f * 10.0f), 2.0f) + 4.0f + 0.2f * 15.0f + 3.0f)},
   };
   for (const auto& c : cases) {
-    run.Store.VAR(1, Pat) = 4.0f;
-    run.Store.Pattern_Data_Set(Pat).Items.Iwg = static_cast<Weight_Scheme>(c.iwg);
+    run.Patterns.VAR(1, Pat) = 4.0f;
+    run.Model.Pattern_Data_Set(Pat).Items.Iwg = static_cast<Weight_Scheme>(c.iwg);
     ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
     ks::CW_Context_Type ctx;
     std::vector<float> vx, rjac;
@@ -407,15 +407,15 @@ TEST_F(CwProfile, WeightingSchemes) {
     EXPECT_FLOAT_EQ(vx[0], c.w * 20.0f) << "scheme " << c.iwg;
     EXPECT_FLOAT_EQ(rjac[0], c.w) << "scheme " << c.iwg;
     if (c.iwg == 1) {
-      EXPECT_FLOAT_EQ(run.Store.VAR(1, Pat), 5.0f);  // scheme 1 keeps its model variance
+      EXPECT_FLOAT_EQ(run.Patterns.VAR(1, Pat), 5.0f);  // scheme 1 keeps its model variance
     }
   }
 }
 
 TEST_F(CwProfile, PolynomialBackgroundTerms) {
-  auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+  auto& it = run.Model.Pattern_Data_Set(Pat).Items;
   it.Nba = 0;
-  run.Store.NPAR_REFINED = 3;
+  run.Model.NPAR_REFINED = 3;
   for (int k = 0; k < 3; ++k)
     Gl(ks::Global_Slot::Background_First + k).Number = k + 1,
                                            Gl(ks::Global_Slot::Background_First + k).Code = 10.0f * (k + 1) + 1;
@@ -430,7 +430,7 @@ TEST_F(CwProfile, PolynomialBackgroundTerms) {
 }
 
 TEST_F(CwProfile, PointPassRunsOnContextsOfSeveralThreads) {
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
   Set(17, 0.4f);
   Set(3, 0.01f);
   Ph(ks::Phase_Slot::U).Number = 1;
@@ -491,12 +491,12 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
     Set(3, 0.02f), Set(4, -0.01f), Set(5, 0.012f), Set(34, 0.001f);
   };
   const auto strain = [this] {
-    run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
-    ks::Set_Strain_Model(run.Store.Phase_Data_Set(1).Items, 14);
+    run.Model.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
+    ks::Set_Strain_Model(run.Model.Phase_Data_Set(1).Items, 14);
     Set(18, 40.0f);
   };
   const auto asym = [this] {
-    run.Store.Pattern_Data_Set(Pat).Items.AsyLim = 100.0f;
+    run.Model.Pattern_Data_Set(Pat).Items.AsyLim = 100.0f;
     Set(14, 0.05f), Set(35, 0.02f), Set(36, 0.03f), Set(37, -0.01f);
   };
   const auto common = [&] {
@@ -506,8 +506,8 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
     Gl(ks::Global_Slot::Zero).Value = 0.02f;
     Gl(ks::Global_Slot::SyCos).Value = 0.01f;
     Gl(ks::Global_Slot::SySin).Value = -0.02f;
-    run.Store.SPEC_REF(1, Pat) = true;
-    run.Store.ICOD(1, Pat) = 100;
+    run.Reflections.SPEC_REF(1, Pat) = true;
+    run.Reflections.ICOD(1, Pat) = 100;
     Ph(ks::Phase_Slot::Further + 3).Value = 0.001f, Ph(ks::Phase_Slot::Further + 4).Value = 0.002f,
                              Ph(ks::Phase_Slot::Further + 5).Value = 0.003f, Ph(ks::Phase_Slot::Further + 6).Value = 0.001f,
                              Ph(ks::Phase_Slot::Further + 7).Value = 0.002f;
@@ -543,7 +543,7 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
       {7,
        [this] {
          Set(15, 0.02f), Set(16, 0.03f), Set(33, 0.3f), Set(41, 0.02f), Set(42, 0.01f);
-         run.Store.Phase_Data_Set(1).Items.Size_Model = static_cast<ks::Size_Broadening>(-11);
+         run.Model.Phase_Data_Set(1).Items.Size_Model = static_cast<ks::Size_Broadening>(-11);
          Set(51, 200.0f);
        },
        with({Phase_Class("X", 15, 0.004f), Phase_Class("Y", 16, 0.004f), Phase_Class("z", 33, 0.05f),
@@ -567,11 +567,11 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
   const std::vector<Param_Class> position_only = {
       Phase_Class("Cell A", 6, 0.00002f),
       {"wavelength", []() -> ks::Param_Slot_Type& { return Gl(ks::Global_Slot::Lambda); },
-       [this](float d) { run.Store.Pattern_Data_Set(Pat).Items.Lambda1 += d; }, 0.0001f},
-      {"propagation vector x", [this]() -> ks::Param_Slot_Type& { return run.Store.KVEC_PARAMS(1, 1, 1); },
-       [this](float d) { run.Store.KVEC_PARAMS(1, 1, 1).Value += d; }, 0.0002f},
-      {"propagation vector z", [this]() -> ks::Param_Slot_Type& { return run.Store.KVEC_PARAMS(1, 1, 3); },
-       [this](float d) { run.Store.KVEC_PARAMS(1, 1, 3).Value += d; }, 0.0002f},
+       [this](float d) { run.Model.Pattern_Data_Set(Pat).Items.Lambda1 += d; }, 0.0001f},
+      {"propagation vector x", [this]() -> ks::Param_Slot_Type& { return run.Model.KVEC_PARAMS(1, 1, 1); },
+       [this](float d) { run.Model.KVEC_PARAMS(1, 1, 1).Value += d; }, 0.0002f},
+      {"propagation vector z", [this]() -> ks::Param_Slot_Type& { return run.Model.KVEC_PARAMS(1, 1, 3); },
+       [this](float d) { run.Model.KVEC_PARAMS(1, 1, 3).Value += d; }, 0.0002f},
   };
   for (const auto& sh : shapes) {
     // Pass 1: a satellite of a propagation vector; pass 2: a second-order satellite (m = 2)
@@ -581,20 +581,20 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
       for (const auto& pc : classes) {
         SetUp();
         run.Superspace.Lists.clear();
-        run.Store.Phase_Data_Set(1).Items.Superspace = 0;
-        run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(sh.npr);
+        run.Model.Phase_Data_Set(1).Items.Superspace = 0;
+        run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(sh.npr);
         if (pass == 0) {
           common();
           sh.setup();
         } else {
           // Reflection 1 is a satellite of the propagation vector (0.1, 0, 0.05).
-          run.Store.Phase_Data_Set(1).Items.Nvk = 1;
-          run.Store.KVEC_PARAMS(1, 1, 1) = {0.1f, 0.0f, 0};
-          run.Store.KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
-          run.Store.KVEC_PARAMS(1, 1, 3) = {0.05f, 0.0f, 0};
-          run.Store.IHKL(1, Pat) = 1;
+          run.Model.Phase_Data_Set(1).Items.Nvk = 1;
+          run.Model.KVEC_PARAMS(1, 1, 1) = {0.1f, 0.0f, 0};
+          run.Model.KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
+          run.Model.KVEC_PARAMS(1, 1, 3) = {0.05f, 0.0f, 0};
+          run.Reflections.IHKL(1, Pat) = 1;
           if (pass == 2) {
-            run.Store.Phase_Data_Set(1).Items.Superspace = 1;
+            run.Model.Phase_Data_Set(1).Items.Superspace = 1;
             auto& list = run.Superspace.List(1, Pat);
             list.assign(1, ks::SREFLECT_TYPE{});
             list[0].Indices = {0, 0, 0, 2};
@@ -605,7 +605,7 @@ TEST_F(CwProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
         pc.slot().Number = 1;
         pc.slot().Code = 11.0f;
         (void)Point(20.0f);
-        const float tth = run.Store.REFS(1, ks::Refl_Col::Position, Pat);  // around reflection 1
+        const float tth = run.Reflections.REFS(1, ks::Refl_Col::Position, Pat);  // around reflection 1
         const float h = 0.11f;
         // The second-order satellite moves twice as fast: half the step keeps the same shift.
         const float step = pass == 2 ? 0.5f * pc.step : pc.step;

@@ -35,8 +35,8 @@ constexpr int HKL[4][3] = {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {2, 0, 0}};
 // The first of the five slots of the individual set of reflections 2 and 7.
 constexpr int Set_Slot = 86;
 
-ks::Param_Slot_Type& Ph(int ph, int s) { return ks::test::Test_Run().Store.PHASE_PARAMS(ph, s, Pat); }
-ks::Param_Slot_Type& Gl(int s) { return ks::test::Test_Run().Store.GLOBAL_PARAMS(s, Pat); }
+ks::Param_Slot_Type& Ph(int ph, int s) { return ks::test::Test_Run().Model.PHASE_PARAMS(ph, s, Pat); }
+ks::Param_Slot_Type& Gl(int s) { return ks::test::Test_Run().Model.GLOBAL_PARAMS(s, Pat); }
 
 // Refined: the profile slots of each phase and the pattern's position terms (no background:
 // the block kernel forms the profile part of a point's derivatives only).
@@ -69,20 +69,20 @@ class CwPvBlock : public testing::Test {
   virtual bool Set_Of(int r) const { return r == 2 || r == 7; }
 
   void SetUp() override {
-    run.Store.MaxPOINT = NPts;
-    run.Store.MaxREFLX = max_reflx;
-    run.Store.MaxPARAM = 80;
-    run.Store.MaxOVERL = max_overl;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 2;
-    run.Store.NPAR_REFINED = 0;
-    run.Store.CODES_SPLIT = false;
-    ks::ALLOCATE_WORK_ARRAYS(run.Store);
+    run.Limits.MaxPOINT = NPts;
+    run.Limits.MaxREFLX = max_reflx;
+    run.Limits.MaxPARAM = 80;
+    run.Limits.MaxOVERL = max_overl;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 2;
+    run.Model.NPAR_REFINED = 0;
+    run.Model.CODES_SPLIT = false;
+    ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   }
-  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
 
   int Build(const Case& c) {
-    auto& it = run.Store.Pattern_Data_Set(Pat).Items;
+    auto& it = run.Model.Pattern_Data_Set(Pat).Items;
     it = {};
     it.Job = Data_Job::Neutrons;
     it.Lambda1 = it.Lambda2 = 1.54f;
@@ -93,18 +93,18 @@ class CwPvBlock : public testing::Test {
     it.NPTS = NPts;
     it.CONST_STEP = 1;
     it.Thmin = 21.0f, it.Step = 0.13f, it.Thmax = 21.0f + 0.13f * (NPts - 1);
-    run.Store.CalcMode(Pat) = 0;
+    run.Profile_Work.CalcMode(Pat) = 0;
     for (int s = 1; s <= ks::NGL; ++s) Gl(s) = {};
     Gl(ks::Global_Slot::Zero).Value = 0.02f, Gl(ks::Global_Slot::SyCos).Value = 0.01f,
                           Gl(ks::Global_Slot::SySin).Value = -0.015f;
     const int phases = c.Two_Phases ? 2 : 1;
     for (int ph = 1; ph <= 2; ++ph) {
-      auto& pp = run.Store.Phase_Pattern_Data(ph, Pat).Items;
+      auto& pp = run.Model.Phase_Pattern_Data(ph, Pat).Items;
       pp = {};
       pp.Contribution = ph <= phases ? 1 : 0;
       pp.Npr = ks::Shape_Of(5);
-      run.Store.Phase_Data_Set(ph).Items = {};
-      run.Store.Phase_Data_Set(ph).Items.Jbt = ks::Kind_Of(2);
+      run.Model.Phase_Data_Set(ph).Items = {};
+      run.Model.Phase_Data_Set(ph).Items.Jbt = ks::Kind_Of(2);
       for (int s = 1; s <= 110; ++s) Ph(ph, s) = {};
       const float a = ph == 1 ? 4.0f : 4.3f;
       Ph(ph, ks::Phase_Slot::Scale).Value = ph == 1 ? 2.0f : 1.3f;
@@ -130,16 +130,16 @@ class CwPvBlock : public testing::Test {
     for (int r = 1; r <= nrefl; ++r) {
       const int ph = c.Two_Phases ? Phase_Of(r) : 1;
       const int k = Hkl_Of(r);
-      run.Store.IREFS(r, Pat) = ks::Refl_Code(ph, HKL[k][0], HKL[k][1], HKL[k][2], 1);
-      run.Store.FF(r, Pat) = 100.0f + 37.0f * static_cast<float>(r);
-      run.Store.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f + 0.1f * static_cast<float>(r);
-      run.Store.SPEC_REF(r, Pat) = c.Sets && Set_Of(r);
-      run.Store.ICOD(r, Pat) = Set_Slot;
+      run.Reflections.IREFS(r, Pat) = ks::Refl_Code(ph, HKL[k][0], HKL[k][1], HKL[k][2], 1);
+      run.Reflections.FF(r, Pat) = 100.0f + 37.0f * static_cast<float>(r);
+      run.Reflections.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f + 0.1f * static_cast<float>(r);
+      run.Reflections.SPEC_REF(r, Pat) = c.Sets && Set_Of(r);
+      run.Reflections.ICOD(r, Pat) = Set_Slot;
     }
     for (int i = 1; i <= NPts; ++i) {
-      run.Store.TXV(i, Pat) = it.Thmin + it.Step * static_cast<float>(i - 1);
-      run.Store.Y(i, Pat) = 80.0f;
-      run.Store.VAR(i, Pat) = 80.0f;
+      run.Patterns.TXV(i, Pat) = it.Thmin + it.Step * static_cast<float>(i - 1);
+      run.Patterns.Y(i, Pat) = 80.0f;
+      run.Patterns.VAR(i, Pat) = 80.0f;
     }
     int n = 0;
     const auto refine = [&n](ks::Param_Slot_Type& s) {
@@ -154,7 +154,7 @@ class CwPvBlock : public testing::Test {
       }
     }
     for (int s : Global_Slots) refine(Gl(s));
-    run.Store.NPAR_REFINED = n;
+    run.Model.NPAR_REFINED = n;
     return n;
   }
 
@@ -163,7 +163,7 @@ class CwPvBlock : public testing::Test {
   std::vector<ks::Point_Job_Type> Jobs() const {
     std::vector<ks::Point_Job_Type> jobs;
     for (int i = 1; i <= NPts; ++i) {
-      ks::Point_Job_Type j{i, run.Store.TXV(i, Pat), 1, nrefl};
+      ks::Point_Job_Type j{i, run.Patterns.TXV(i, Pat), 1, nrefl};
       if (i % 11 == 3 || (i >= 40 && i <= 44)) j.First = j.Last = 0;
       if (i >= 60) j.First = std::min(nrefl, 1 + (i - 60) / 6), j.Last = std::min(nrefl, j.First + 3);
       jobs.push_back(j);
@@ -192,7 +192,7 @@ class CwPvBlock : public testing::Test {
     const ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
     ASSERT_TRUE(ks::CW_PV_Chunk_Applies(p));
     ks::CW_Context_Type ctx;
-    ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
+    ks::Prepare_CW_Context(p, ctx, run.Limits.MaxOVERL);
     for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
     ks::CW_PV_Terms_Type formed;
     ks::Size_CW_PV_Terms(p, ctx.Ring, formed);
@@ -329,7 +329,7 @@ TEST_F(CwPvBlock, DispatchAndBlocksWithoutReflectionsOrTooLarge) {
   Build(c);
   const ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
   ks::CW_Context_Type ctx;
-  ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
+  ks::Prepare_CW_Context(p, ctx, run.Limits.MaxOVERL);
   for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
   // A whole block: the pattern's points, then points without reflections.
   std::vector<ks::Point_Job_Type> jobs = Jobs();
@@ -359,18 +359,18 @@ TEST_F(CwPvBlock, AppliesToTheGeneralModeWithPseudoVoigtPhasesOnly) {
   Build(Cases()[2]);
   EXPECT_TRUE(ks::CW_PV_Chunk_Applies(ks::Load_CW_Pattern(run, Pat)));
   for (int mode : {1, 5, 10}) {
-    run.Store.CalcMode(Pat) = mode;
+    run.Profile_Work.CalcMode(Pat) = mode;
     EXPECT_FALSE(ks::CW_PV_Chunk_Applies(ks::Load_CW_Pattern(run, Pat))) << mode;
   }
-  run.Store.CalcMode(Pat) = 3;
+  run.Profile_Work.CalcMode(Pat) = 3;
   EXPECT_TRUE(ks::CW_PV_Chunk_Applies(ks::Load_CW_Pattern(run, Pat)));
-  run.Store.CalcMode(Pat) = 0;
+  run.Profile_Work.CalcMode(Pat) = 0;
   for (int npr : {0, 7, 8, 12}) {
-    run.Store.Phase_Pattern_Data(2, Pat).Items.Npr = ks::Shape_Of(npr);
+    run.Model.Phase_Pattern_Data(2, Pat).Items.Npr = ks::Shape_Of(npr);
     EXPECT_FALSE(ks::CW_PV_Chunk_Applies(ks::Load_CW_Pattern(run, Pat))) << npr;
   }
   // A phase that does not contribute to the pattern does not count.
-  run.Store.Phase_Pattern_Data(2, Pat).Items.Contribution = 0;
+  run.Model.Phase_Pattern_Data(2, Pat).Items.Contribution = 0;
   EXPECT_TRUE(ks::CW_PV_Chunk_Applies(ks::Load_CW_Pattern(run, Pat)));
 }
 
@@ -398,10 +398,10 @@ TEST_F(CwPvBlock, RowsTakenWholeGiveTheBlockOfTheTermsOneByOne) {
           Ph(ph, ks::Phase_Slot::X).Value = sh.X;
           Ph(ph, ks::Phase_Slot::Strain_Lorentzian).Value = sh.Mix;
         }
-        run.Store.Pattern_Data_Set(Pat).Items.Wdt = 9.0f;
+        run.Model.Pattern_Data_Set(Pat).Items.Wdt = 9.0f;
         const ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
         ks::CW_Context_Type ctx;
-        ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
+        ks::Prepare_CW_Context(p, ctx, run.Limits.MaxOVERL);
         for (int r = 1; r <= NRefl; ++r) ks::Ycalc_CW(p, ctx, r);
         ks::Slot_Ring_Type one_by_one = ctx.Ring;
         for (ks::Slot_Data_Type& sd : one_by_one.Data) sd.Set_Numbers = {n + 7, 0, 0, 0, 0};
@@ -587,10 +587,10 @@ TEST_F(CwPvBlockMany, EveryRowTakesTheReflectionsInOrder) {
         const std::string what = v.Name + ", blocks of " + std::to_string(sizes[0]) +
                                  (path == ks::CW_PV_Path::Avx2 ? " (AVX2)" : " (generic)");
         const int n = Build(v.C);
-        if (v.AsyLim >= 0.0f) run.Store.Pattern_Data_Set(Pat).Items.AsyLim = v.AsyLim;
+        if (v.AsyLim >= 0.0f) run.Model.Pattern_Data_Set(Pat).Items.AsyLim = v.AsyLim;
         const ks::CW_Pattern_Type p = ks::Load_CW_Pattern(run, Pat);
         ks::CW_Context_Type ctx;
-        ks::Prepare_CW_Context(p, ctx, run.Store.MaxOVERL);
+        ks::Prepare_CW_Context(p, ctx, run.Limits.MaxOVERL);
         for (int r = 1; r <= nrefl; ++r) ks::Ycalc_CW(p, ctx, r);
         // One by one: a set number that no refined parameter has, for every reflection without
         // a set of its own.

@@ -26,40 +26,40 @@ class ReflectionOrder : public testing::Test {
  protected:
   ks::Run_Type& run = ks::test::Test_Run();
   void SetUp() override {
-    run.Store.MaxPOINT = 100;
-    run.Store.MaxREFLX = 40;
-    run.Store.MaxPARAM = 10;
-    run.Store.MaxOVERL = 6;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
-    ks::ALLOCATE_WORK_ARRAYS(run.Store);
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    run.Limits.MaxPOINT = 100;
+    run.Limits.MaxREFLX = 40;
+    run.Limits.MaxPARAM = 10;
+    run.Limits.MaxOVERL = 6;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
+    ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it = {};
     it.Wdt = 2.0f;
     it.Thmin = 10.0f;
     it.Step = 0.1f;
     it.Thmax = 19.9f;
     it.AsyLim = 5.0f;
-    run.Store.EQUAL_STEP(1) = 1;
-    run.Store.NPTS(1) = 100;
-    for (int i = 1; i <= 100; ++i) run.Store.TXV(i, 1) = 10.0f + 0.1f * static_cast<float>(i - 1);
+    run.Patterns.EQUAL_STEP(1) = 1;
+    run.Patterns.NPTS(1) = 100;
+    for (int i = 1; i <= 100; ++i) run.Patterns.TXV(i, 1) = 10.0f + 0.1f * static_cast<float>(i - 1);
     for (int ph = 1; ph <= 2; ++ph) {
-      run.Store.NREF(ph, 1) = 0;
-      run.Store.Phase_Pattern_Data(ph, 1).Items = {};
-      run.Store.Phase_Data_Set(ph).Items = {};
+      run.Reflections.NREF(ph, 1) = 0;
+      run.Model.Phase_Pattern_Data(ph, 1).Items = {};
+      run.Model.Phase_Data_Set(ph).Items = {};
     }
-    for (int s = 1; s <= 97; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {}, run.Store.PHASE_PARAMS(2, s, 1) = {};
-    for (int s = 1; s <= 3; ++s) run.Store.GLOBAL_PARAMS(s, 1) = {};
+    for (int s = 1; s <= 97; ++s) run.Model.PHASE_PARAMS(1, s, 1) = {}, run.Model.PHASE_PARAMS(2, s, 1) = {};
+    for (int s = 1; s <= 3; ++s) run.Model.GLOBAL_PARAMS(s, 1) = {};
   }
-  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
   // Reflection i of phase ph at position x with FWHM h.
   void Reflection(int i, int ph, float x, float h, int hh = 1) {
-    run.Store.IREFS(i, 1) = ks::Refl_Code(ph, hh, 0, 0, 1);
-    run.Store.REFS(i, ks::Refl_Col::Fwhm, 1) = h;
-    run.Store.REFS(i, ks::Refl_Col::Position, 1) = x;
-    run.Store.FF(i, 1) = static_cast<float>(i);
+    run.Reflections.IREFS(i, 1) = ks::Refl_Code(ph, hh, 0, 0, 1);
+    run.Reflections.REFS(i, ks::Refl_Col::Fwhm, 1) = h;
+    run.Reflections.REFS(i, ks::Refl_Col::Position, 1) = x;
+    run.Reflections.FF(i, 1) = static_cast<float>(i);
   }
-  ks::Point_Contrib_Type At(int p) { return ks::Decode_KR(run.Store, run.Store.KR(p, 1)); }
+  ks::Point_Contrib_Type At(int p) { return ks::Decode_KR(run.Limits, run.Profile_Work.KR(p, 1)); }
 };
 
 TEST_F(ReflectionOrder, PackedCodesDecode) {
@@ -75,36 +75,36 @@ TEST_F(ReflectionOrder, PackedCodesDecode) {
 }
 
 TEST_F(ReflectionOrder, RangesEndingAtTheLastReflectionDecode) {
-  const std::int64_t m = run.Store.MaxREFLX;
+  const std::int64_t m = run.Limits.MaxREFLX;
   for (auto [r1, r2] : {std::pair{1, 1}, {3, m}, {m, m}, {m - 1, m}, {1, m - 1}}) {
-    const auto pc = ks::Decode_KR(run.Store, r1 + m * r2);
+    const auto pc = ks::Decode_KR(run.Limits, r1 + m * r2);
     EXPECT_EQ(pc.NRef1, r1);
     EXPECT_EQ(pc.NRef2, r2);
   }
-  EXPECT_EQ(ks::Decode_KR(run.Store, m).NRef1, 0);  // excluded point
-  EXPECT_EQ(ks::Decode_KR(run.Store, m).NRef2, 1);
-  EXPECT_EQ(ks::Decode_KR(run.Store, 0).NRef2, 0);
+  EXPECT_EQ(ks::Decode_KR(run.Limits, m).NRef1, 0);  // excluded point
+  EXPECT_EQ(ks::Decode_KR(run.Limits, m).NRef2, 1);
+  EXPECT_EQ(ks::Decode_KR(run.Limits, 0).NRef2, 0);
 }
 
 TEST_F(ReflectionOrder, EveryPointKnowsItsFirstAndLastReflection) {
-  run.Store.NREF(1, 1) = 4;
+  run.Reflections.NREF(1, 1) = 4;
   Reflection(1, 1, 9.0f, 0.1f);    // ends more than half a step below Thmin: no point
   Reflection(2, 1, 12.0f, 0.1f);   // 11.8 .. 12.2: points 19 .. 23
   Reflection(3, 1, 12.3f, 0.1f);   // 12.1 .. 12.5: points 22 .. 26
   Reflection(4, 1, 25.0f, 0.1f);   // above the last abscissa: the last point
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.Nex = 1;
-  run.Store.Pattern_Data_Set(1).Excluded_Low[0] = 12.47f;
-  run.Store.Pattern_Data_Set(1).Excluded_High[0] = 12.6f;
+  run.Model.Pattern_Data_Set(1).Excluded_Low[0] = 12.47f;
+  run.Model.Pattern_Data_Set(1).Excluded_High[0] = 12.6f;
   ks::ORDER_REFLECTIONS(run, 1, 100);
-  EXPECT_EQ(run.Store.KR(18, 1), 0);
+  EXPECT_EQ(run.Profile_Work.KR(18, 1), 0);
   // The first point reached is reset to start at reflection 1.
   EXPECT_EQ(At(19).NRef1, 1);
   EXPECT_EQ(At(19).NRef2, 2);
   EXPECT_EQ(At(22).NRef1, 2);
   EXPECT_EQ(At(22).NRef2, 3);
   EXPECT_EQ(At(25).NRef1, 3);
-  EXPECT_EQ(run.Store.KR(26, 1), run.Store.MaxREFLX);  // excluded
+  EXPECT_EQ(run.Profile_Work.KR(26, 1), run.Limits.MaxREFLX);  // excluded
   EXPECT_EQ(At(100).NRef1, 4);
   EXPECT_EQ(At(99).NRef1, 0);
 }
@@ -112,10 +112,10 @@ TEST_F(ReflectionOrder, EveryPointKnowsItsFirstAndLastReflection) {
 TEST_F(ReflectionOrder, ListsTheReflectionsAndThePoints) {
   const std::string out = (std::filesystem::temp_directory_path() / "ks_order_listing.out").string();
   ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.Ls3 = 1;
   it.Ls2 = 1;
-  run.Store.NREF(1, 1) = 1;
+  run.Reflections.NREF(1, 1) = 1;
   Reflection(1, 1, 15.0f, 0.1f, 2);
   ks::ORDER_REFLECTIONS(run, 1, 100);
   orvl::Close_Unit(7);
@@ -150,18 +150,18 @@ TEST_F(ReflectionOrder, ListsTheSatelliteIndicesOfSuperspaceReflections) {
     const std::string out =
         (std::filesystem::temp_directory_path() / ("ks_order_ss_listing_" + std::to_string(::getpid()) + ".out")).string();
     ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
-    run.Store.NPHASE = 2;
-    run.Store.Pattern_Data_Set(1).Items.Ls3 = 1;
-    run.Store.Phase_Data_Set(2).Items.Superspace = 1;
+    run.Model.NPHASE = 2;
+    run.Model.Pattern_Data_Set(1).Items.Ls3 = 1;
+    run.Model.Phase_Data_Set(2).Items.Superspace = 1;
     auto& list = run.Superspace.List(2, 1);
     list.assign(2, ks::SREFLECT_TYPE{});
     list[1].Indices = c.Indices;
     list[1].Scatter_Kind = 2;
-    run.Store.NREF(1, 1) = 1;
-    run.Store.NREF(2, 1) = 1;
+    run.Reflections.NREF(1, 1) = 1;
+    run.Reflections.NREF(2, 1) = 1;
     Reflection(1, 1, 15.0f, 0.1f, 2);
     Reflection(2, 2, 14.0f, 0.2f, 5);
-    run.Store.IHKL(2, 1) = 2;
+    run.Reflections.IHKL(2, 1) = 2;
     ks::ORDER_REFLECTIONS(run, 1, 100);
     orvl::Close_Unit(7);
     std::ifstream in(out);
@@ -177,8 +177,8 @@ TEST_F(ReflectionOrder, ListsTheSatelliteIndicesOfSuperspaceReflections) {
 }
 
 TEST_F(ReflectionOrder, BisectionLookUpOfUnequalSteps) {
-  run.Store.EQUAL_STEP(1) = 0;
-  run.Store.NREF(1, 1) = 2;
+  run.Patterns.EQUAL_STEP(1) = 0;
+  run.Reflections.NREF(1, 1) = 2;
   Reflection(1, 1, 5.0f, 0.1f);   // wholly below the first abscissa: point 1
   Reflection(2, 1, 15.0f, 0.1f);  // 14.8 .. 15.2
   ks::ORDER_REFLECTIONS(run, 1, 100);
@@ -187,27 +187,27 @@ TEST_F(ReflectionOrder, BisectionLookUpOfUnequalSteps) {
   // TXV(j) < value <= TXV(j + 1) gives j: the range starts one point below 14.8.
   EXPECT_EQ(At(49).NRef1, 2);
   EXPECT_EQ(At(52).NRef2, 2);
-  EXPECT_EQ(run.Store.KR(53, 1), 0);
+  EXPECT_EQ(run.Profile_Work.KR(53, 1), 0);
 }
 
 // A long pattern whose reflections are placed and shared out on several threads: every
 // point's first and last reflection come out the same on any number of threads, with
 // peaks of every width overlapping unevenly, on equal and unequal steps.
 TEST_F(ReflectionOrder, RangesOfALongPatternAreTheSameOnAnyNumberOfThreads) {
-  ks::DEALLOCATE_WORK_ARRAYS(run.Store);
+  ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   // Enough of both that the placing and the covering go on several threads.
   constexpr int points = 400000, reflections = 50000;
-  run.Store.MaxPOINT = points;
-  run.Store.MaxREFLX = reflections + 10;
-  run.Store.MaxOVERL = reflections;
-  ks::ALLOCATE_WORK_ARRAYS(run.Store);
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  run.Limits.MaxPOINT = points;
+  run.Limits.MaxREFLX = reflections + 10;
+  run.Limits.MaxOVERL = reflections;
+  ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.Thmin = 10.0f;
   it.Step = 0.00025f;
   it.Thmax = 10.0f + 0.00025f * (points - 1);
-  run.Store.NPTS(1) = points;
-  run.Store.NREF(1, 1) = reflections;
-  for (int i = 1; i <= points; ++i) run.Store.TXV(i, 1) = 10.0f + 0.00025f * static_cast<float>(i - 1);
+  run.Patterns.NPTS(1) = points;
+  run.Reflections.NREF(1, 1) = reflections;
+  for (int i = 1; i <= points; ++i) run.Patterns.TXV(i, 1) = 10.0f + 0.00025f * static_cast<float>(i - 1);
   std::uint32_t seed = 17;
   const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
   float x = 9.9f;
@@ -217,7 +217,7 @@ TEST_F(ReflectionOrder, RangesOfALongPatternAreTheSameOnAnyNumberOfThreads) {
     Reflection(i, 1, x, 0.002f + 0.05f * static_cast<float>(next() % 1000) / 1000.0f);
   }
   for (const int equal : {1, 0}) {
-    run.Store.EQUAL_STEP(1) = equal;
+    run.Patterns.EQUAL_STEP(1) = equal;
     std::vector<std::vector<std::int64_t>> kr;
     for (const int threads : {1, 2, 7, 15}) {
       const int saved = omp_get_max_threads();
@@ -225,7 +225,7 @@ TEST_F(ReflectionOrder, RangesOfALongPatternAreTheSameOnAnyNumberOfThreads) {
       ks::ORDER_REFLECTIONS(run, 1, points);
       omp_set_num_threads(saved);
       kr.emplace_back();
-      for (int p = 1; p <= points; ++p) kr.back().push_back(run.Store.KR(p, 1));
+      for (int p = 1; p <= points; ++p) kr.back().push_back(run.Profile_Work.KR(p, 1));
     }
     // Points both with and without reflections, and ranges of many reflections.
     int reached = 0, widest = 0;
@@ -241,78 +241,78 @@ TEST_F(ReflectionOrder, RangesOfALongPatternAreTheSameOnAnyNumberOfThreads) {
 }
 
 TEST_F(ReflectionOrder, TimeOfFlightRangesHoldTheDecayTails) {
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.Uni = ks::X_Unit::Time_Of_Flight;
   it.Wdt = 1.0f;
   it.Thmin = 1000.0f;
   it.Step = 1.0f;
-  run.Store.NREF(1, 1) = 1;
+  run.Reflections.NREF(1, 1) = 1;
   Reflection(1, 1, 1050.0f, 2.0f);
-  run.Store.REFS(1, ks::Refl_Col::Tof_Alpha, 1) = 1.3862944f / 3.0f;  // rise: 3 more on the left
-  run.Store.REFS(1, ks::Refl_Col::Tof_Beta, 1) = 1.3862944f / 10.0f;  // decay: 10 more on the right
-  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = ks::Shape_Of(9);
+  run.Reflections.REFS(1, ks::Refl_Col::Tof_Alpha, 1) = 1.3862944f / 3.0f;  // rise: 3 more on the left
+  run.Reflections.REFS(1, ks::Refl_Col::Tof_Beta, 1) = 1.3862944f / 10.0f;  // decay: 10 more on the right
+  run.Model.Phase_Pattern_Data(1, 1).Items.Npr = ks::Shape_Of(9);
   ks::ORDER_REFLECTIONS(run, 1, 100);
   // 1050 - 5 .. 1050 + 12: points 46 .. 63.
-  EXPECT_EQ(run.Store.KR(45, 1), 0);
+  EXPECT_EQ(run.Profile_Work.KR(45, 1), 0);
   EXPECT_EQ(At(46).NRef1, 1);
   EXPECT_EQ(At(63).NRef1, 1);
-  EXPECT_EQ(run.Store.KR(64, 1), 0);
+  EXPECT_EQ(run.Profile_Work.KR(64, 1), 0);
   // With the TCH shape the range is Wdt H on both sides.
-  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = ks::Shape_Of(7);
+  run.Model.Phase_Pattern_Data(1, 1).Items.Npr = ks::Shape_Of(7);
   ks::ORDER_REFLECTIONS(run, 1, 100);
-  EXPECT_EQ(run.Store.KR(48, 1), 0);
+  EXPECT_EQ(run.Profile_Work.KR(48, 1), 0);
   EXPECT_EQ(At(49).NRef1, 1);
   EXPECT_EQ(At(53).NRef1, 1);
-  EXPECT_EQ(run.Store.KR(54, 1), 0);
+  EXPECT_EQ(run.Profile_Work.KR(54, 1), 0);
 }
 
 TEST_F(ReflectionOrder, TwoPhasesInterleaveAndCarryTheirData) {
-  run.Store.NPHASE = 2;
-  run.Store.NREF(1, 1) = 3;
-  run.Store.NREF(2, 1) = 2;
+  run.Model.NPHASE = 2;
+  run.Reflections.NREF(1, 1) = 3;
+  run.Reflections.NREF(2, 1) = 2;
   Reflection(1, 1, 11.0f, 0.1f, 1);
   Reflection(2, 1, 13.0f, 0.1f, 2);
   Reflection(3, 1, 15.0f, 0.1f, 3);
   Reflection(4, 2, 13.0f, 0.1f, 4);  // equal to reflection 2: stays behind it
   Reflection(5, 2, 12.0f, 0.1f, 5);
-  run.Store.SPEC_REF(4, 1) = true;
-  run.Store.GGI(4, 1) = 4.5f;
+  run.Reflections.SPEC_REF(4, 1) = true;
+  run.Profile_Work.GGI(4, 1) = 4.5f;
   ks::ORDER_REFLECTIONS(run, 1, 100);
   const int order[] = {1, 5, 2, 4, 3};
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(run.Store.FF(k + 1, 1), static_cast<float>(order[k])) << k;
-  EXPECT_EQ(ks::Refl_Phase(run.Store.IREFS(2, 1)), 2);
-  EXPECT_EQ(ks::Refl_Indices(run.Store.IREFS(4, 1)).H, 4);
-  EXPECT_TRUE(run.Store.SPEC_REF(4, 1));
-  EXPECT_FLOAT_EQ(run.Store.GGI(4, 1), 4.5f);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(run.Reflections.FF(k + 1, 1), static_cast<float>(order[k])) << k;
+  EXPECT_EQ(ks::Refl_Phase(run.Reflections.IREFS(2, 1)), 2);
+  EXPECT_EQ(ks::Refl_Indices(run.Reflections.IREFS(4, 1)).H, 4);
+  EXPECT_TRUE(run.Reflections.SPEC_REF(4, 1));
+  EXPECT_FLOAT_EQ(run.Profile_Work.GGI(4, 1), 4.5f);
 }
 
 TEST_F(ReflectionOrder, OverlapAtTheLimitPassesAndOneMoreStops) {
-  run.Store.NREF(1, 1) = 6;
+  run.Reflections.NREF(1, 1) = 6;
   for (int i = 1; i <= 6; ++i) Reflection(i, 1, 15.0f + 0.001f * i, 0.1f);
   ks::ORDER_REFLECTIONS(run, 1, 100);
   EXPECT_EQ(At(50).NRef2 - At(50).NRef1 + 1, 6);
-  run.Store.NREF(1, 1) = 7;
+  run.Reflections.NREF(1, 1) = 7;
   Reflection(7, 1, 15.01f, 0.1f);
   EXPECT_TRUE(ks::test::Stops([this] { ks::ORDER_REFLECTIONS(run, 1, 100); }, " =>  Excessive peak overlap"));
 }
 
 TEST_F(ReflectionOrder, StopsWithoutReflectionsAndOnMisusedParameters) {
-  run.Store.NREF(1, 1) = 1;
+  run.Reflections.NREF(1, 1) = 1;
   Reflection(1, 1, 40.0f, 0.1f);
-  run.Store.Pattern_Data_Set(1).Items.Thmax = 19.9f;
-  run.Store.TXV(100, 1) = 19.9f;
+  run.Model.Pattern_Data_Set(1).Items.Thmax = 19.9f;
+  run.Patterns.TXV(100, 1) = 19.9f;
   // Every point excluded: nothing reached.
-  run.Store.Pattern_Data_Set(1).Items.Nex = 1;
-  run.Store.Pattern_Data_Set(1).Excluded_Low[0] = 0.0f;
-  run.Store.Pattern_Data_Set(1).Excluded_High[0] = 30.0f;
+  run.Model.Pattern_Data_Set(1).Items.Nex = 1;
+  run.Model.Pattern_Data_Set(1).Excluded_Low[0] = 0.0f;
+  run.Model.Pattern_Data_Set(1).Excluded_High[0] = 30.0f;
   const auto order = [this] { ks::ORDER_REFLECTIONS(run, 1, 100); };
   EXPECT_TRUE(ks::test::Stops(order, " =>  NO REFLECTIONS FOUND -> Check your input data"));
-  run.Store.Pattern_Data_Set(1).Items.Nex = 0;
+  run.Model.Pattern_Data_Set(1).Items.Nex = 0;
   // Asy1 of phase 1 refined while the first reflection lies above the asymmetry limit.
-  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Asy1, 1).Number = 3;
+  run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Asy1, 1).Number = 3;
   EXPECT_TRUE(ks::test::Stops(order, " =>  Asymmetry parameters usage invalid !!"));
-  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Asy1, 1).Number = 0;
-  run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Pref2, 1).Number = 4;  // Pref2 refined with both Pref values 0
+  run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Asy1, 1).Number = 0;
+  run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Pref2, 1).Number = 4;  // Pref2 refined with both Pref values 0
   EXPECT_TRUE(ks::test::Stops(order, " =>  Preferred orientation usage invalid !!"));
 }
 

@@ -30,12 +30,12 @@ class ResolutionFile : public testing::Test {
     dir_ = fs::temp_directory_path() / ("ks_irf_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     ks::Clear_Read_State(run.Read);
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
     for (int p = 1; p <= 3; ++p) {
-      run.Store.Pattern_Data_Set(p).Items = {};
-      run.Store.RESOLUTION_DATA(p) = {};
-      run.Store.Pattern_Data_Set(p).Resolution_File.clear();
+      run.Model.Pattern_Data_Set(p).Items = {};
+      run.Profile_Work.RESOLUTION_DATA(p) = {};
+      run.Model.Pattern_Data_Set(p).Resolution_File.clear();
     }
   }
   void TearDown() override {
@@ -51,11 +51,11 @@ class ResolutionFile : public testing::Test {
 };
 
 TEST_F(ResolutionFile, TitleAndOneWidthLineGiveBothWavelengths) {
-  run.Store.Pattern_Data_Set(1).Resolution_File = Write("a.irf", "My instrument\n 0.1 -0.2 0.3 0.01 0.02 0.03\n");
-  run.Store.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Widths_Linear;
+  run.Model.Pattern_Data_Set(1).Resolution_File = Write("a.irf", "My instrument\n 0.1 -0.2 0.3 0.01 0.02 0.03\n");
+  run.Model.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Widths_Linear;
   ks::READ_IRF(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  const auto& r = run.Store.RESOLUTION_DATA(1);
+  const auto& r = run.Profile_Work.RESOLUTION_DATA(1);
   EXPECT_EQ(r.Title, "My instrument");
   EXPECT_FLOAT_EQ(r.Widths[0][1], -0.2f);
   EXPECT_EQ(r.Widths[1], r.Widths[0]);
@@ -63,7 +63,7 @@ TEST_F(ResolutionFile, TitleAndOneWidthLineGiveBothWavelengths) {
 }
 
 TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
-  run.Store.Pattern_Data_Set(1).Resolution_File = Write("b.irf",
+  run.Model.Pattern_Data_Set(1).Resolution_File = Write("b.irf",
                                                   "title\n"
                                                   "! comment\n"
                                                   "  JOBT xr\n"
@@ -75,12 +75,12 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
                                                   "ASYM 0.03 0.02\n"
                                                   "1 2 3 4 5 6\n"
                                                   "7 8 9 10 11 12\n");
-  auto& s = run.Store.Pattern_Data_Set(1).Items;
+  auto& s = run.Model.Pattern_Data_Set(1).Items;
   s.Res = ks::Resolution_Kind::Widths_Linear;
   s.Job = Data_Job::X_Ray_Calculation;
   ks::READ_IRF(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  const auto& r = run.Store.RESOLUTION_DATA(1);
+  const auto& r = run.Profile_Work.RESOLUTION_DATA(1);
   EXPECT_EQ(ks::Code_Number(s.Job), 0);  // "xr" sets 0 even on an X-ray pattern with Job 2
   EXPECT_FLOAT_EQ(s.Lambda2, 1.54439f);
   EXPECT_FLOAT_EQ(s.Lambda_Weight[1], 0.5f);
@@ -89,8 +89,8 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
   EXPECT_FLOAT_EQ(s.PSD, 12.5f);
   EXPECT_FLOAT_EQ(s.Cthm, 0.8f);
   EXPECT_EQ(s.Npr, ks::Shape_Of(5));
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Shape1, 1).Value, 0.4f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, ks::Phase_Slot::Y, 1).Value, 0.02f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Shape1, 1).Value, 0.4f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, ks::Phase_Slot::Y, 1).Value, 0.02f);
   EXPECT_TRUE(r.Has_Wave && r.Has_Range && r.Has_Geom && r.Has_Cthm && r.Has_Asym);
   EXPECT_FLOAT_EQ(r.Widths[1][5], 12.0f);
   // Instrumental widths of Res = 1 with the S_L, D_L of ASYM.
@@ -102,10 +102,10 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
 }
 
 TEST_F(ResolutionFile, ProfileSevenNeedsNoShapeValues) {
-  run.Store.Pattern_Data_Set(1).Resolution_File = Write("p7.irf", "t\nPROF 7\nPROF 5 0.5\n1 2 3 4 5 6\n");
-  run.Store.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Widths_Linear;
+  run.Model.Pattern_Data_Set(1).Resolution_File = Write("p7.irf", "t\nPROF 7\nPROF 5 0.5\n1 2 3 4 5 6\n");
+  run.Model.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Widths_Linear;
   ks::READ_IRF(run, 1);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, ks::Shape_Of(7));  // the short "PROF 5" line is skipped
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Items.Npr, ks::Shape_Of(7));  // the short "PROF 5" line is skipped
 }
 
 TEST_F(ResolutionFile, XrayWordsRespectTheJobOfThePattern) {
@@ -115,8 +115,8 @@ TEST_F(ResolutionFile, XrayWordsRespectTheJobOfThePattern) {
   } cases[] = {{"XR", 2, 2}, {"xr", 2, 0}, {"xrc", 0, 2}, {"NEUT", 3, 3}, {"neut", 3, 1}, {"NEUC", 0, 3}};
   for (const auto& c : cases) {
     ks::Clear_Read_State(ks::test::Test_Run().Read);
-    run.Store.Pattern_Data_Set(1).Resolution_File = Write("j.irf", std::string("t\nJOBT ") + c.word + "\n1 2 3 4 5 6\n");
-    auto& s = run.Store.Pattern_Data_Set(1).Items;
+    run.Model.Pattern_Data_Set(1).Resolution_File = Write("j.irf", std::string("t\nJOBT ") + c.word + "\n1 2 3 4 5 6\n");
+    auto& s = run.Model.Pattern_Data_Set(1).Items;
     s = {};
     s.Res = ks::Resolution_Kind::Widths_Linear;
     s.Job = static_cast<Data_Job>(c.job_in);
@@ -127,18 +127,18 @@ TEST_F(ResolutionFile, XrayWordsRespectTheJobOfThePattern) {
 
 TEST_F(ResolutionFile, ConsecutivePatternsReadConsecutiveSections) {
   const std::string f = Write("two.irf", "title\n1 1 1 1 1 1\n2 2 2 2 2 2\n3 3 3 3 3 3\n4 4 4 4 4 4\n");
-  run.Store.NPATTERNS = 2;
+  run.Model.NPATTERNS = 2;
   for (int p = 1; p <= 2; ++p) {
-    run.Store.Pattern_Data_Set(p).Resolution_File = f;
-    run.Store.Pattern_Data_Set(p).Items.Res = ks::Resolution_Kind::Widths_Linear;
+    run.Model.Pattern_Data_Set(p).Resolution_File = f;
+    run.Model.Pattern_Data_Set(p).Items.Res = ks::Resolution_Kind::Widths_Linear;
   }
   ks::READ_IRF(run, 1);
   EXPECT_TRUE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
   ks::READ_IRF(run, 2);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  EXPECT_FLOAT_EQ(run.Store.RESOLUTION_DATA(1).Widths[1][0], 2.0f);
-  EXPECT_FLOAT_EQ(run.Store.RESOLUTION_DATA(2).Widths[0][0], 3.0f);
-  EXPECT_FLOAT_EQ(run.Store.RESOLUTION_DATA(2).Widths[1][0], 4.0f);
+  EXPECT_FLOAT_EQ(run.Profile_Work.RESOLUTION_DATA(1).Widths[1][0], 2.0f);
+  EXPECT_FLOAT_EQ(run.Profile_Work.RESOLUTION_DATA(2).Widths[0][0], 3.0f);
+  EXPECT_FLOAT_EQ(run.Profile_Work.RESOLUTION_DATA(2).Widths[1][0], 4.0f);
   EXPECT_FALSE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
 }
 
@@ -156,18 +156,18 @@ TEST_F(ResolutionFile, TimeOfFlightSectionsEndAtEnd) {
                               "END\n"
                               "JOBT tofc\n"
                               "ZD2TOF 9 8 7\n");
-  run.Store.NPATTERNS = 2;
+  run.Model.NPATTERNS = 2;
   for (int p = 1; p <= 2; ++p) {
-    run.Store.Pattern_Data_Set(p).Resolution_File = f;
-    run.Store.Pattern_Data_Set(p).Items.Uni = X_Unit::Time_Of_Flight;
+    run.Model.Pattern_Data_Set(p).Resolution_File = f;
+    run.Model.Pattern_Data_Set(p).Items.Uni = X_Unit::Time_Of_Flight;
   }
-  run.Store.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Tof_Crossover;
-  run.Store.Pattern_Data_Set(2).Items.Res = ks::Resolution_Kind::Tof_Dtt2;
+  run.Model.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Tof_Crossover;
+  run.Model.Pattern_Data_Set(2).Items.Res = ks::Resolution_Kind::Tof_Dtt2;
   ks::READ_IRF(run, 1);
   ks::READ_IRF(run, 2);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  const auto& r1 = run.Store.RESOLUTION_DATA(1);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Npr, ks::Shape_Of(9));
+  const auto& r1 = run.Profile_Work.RESOLUTION_DATA(1);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Items.Npr, ks::Shape_Of(9));
   EXPECT_FLOAT_EQ(r1.Dtt1_i, 2000.0f);
   EXPECT_FLOAT_EQ(r1.Dtt2_i, 0.0f);
   EXPECT_FLOAT_EQ(r1.Range_Last, 20000.0f);
@@ -176,28 +176,28 @@ TEST_F(ResolutionFile, TimeOfFlightSectionsEndAtEnd) {
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 5, 0.5f), 0.5f);
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 5, 3.0f), 0.7f);
   EXPECT_FLOAT_EQ(ks::IRF_Interpolate(r1, 1, 1.5f), 0.15f);
-  EXPECT_EQ(ks::Code_Number(run.Store.Pattern_Data_Set(2).Items.Job), -3);
-  EXPECT_FLOAT_EQ(run.Store.RESOLUTION_DATA(2).Dtt2_i, 7.0f);
+  EXPECT_EQ(ks::Code_Number(run.Model.Pattern_Data_Set(2).Items.Job), -3);
+  EXPECT_FLOAT_EQ(run.Profile_Work.RESOLUTION_DATA(2).Dtt2_i, 7.0f);
 }
 
 TEST_F(ResolutionFile, UneditedPointCountGivesNoTable) {
-  run.Store.Pattern_Data_Set(1).Resolution_File =
+  run.Model.Pattern_Data_Set(1).Resolution_File =
       Write("w.irf", "t\nLIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number\n1.0 1 2 3 4 5\n");
-  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
-  run.Store.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Tof_Dtt2;
+  run.Model.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
+  run.Model.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Tof_Dtt2;
   ks::READ_IRF(run, 1);
   EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  EXPECT_FALSE(run.Store.RESOLUTION_DATA(1).Has_Sig_Gam);
+  EXPECT_FALSE(run.Profile_Work.RESOLUTION_DATA(1).Has_Sig_Gam);
 }
 
 TEST_F(ResolutionFile, TabulatedWidths) {
   // A comment line among the points (the column heading the editor's template writes) is skipped.
-  run.Store.Pattern_Data_Set(1).Resolution_File =
+  run.Model.Pattern_Data_Set(1).Resolution_File =
       Write("t.irf", "t\nWAVE 1.5 1.5 0\n3\n!     2-Theta     Gaussian-HW   Lorentzian-HW\n10 0.1 0.01\n20 0.2 0.02 30 0.3\n0.03\n");
-  run.Store.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Tabulated;
+  run.Model.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Tabulated;
   ks::READ_IRF(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  const auto w = ks::Instr_Resolution(run.Store.RESOLUTION_DATA(1), ks::Resolution_Kind::Tabulated, 1, 15.0f, 0, 0, 1);
+  const auto w = ks::Instr_Resolution(run.Profile_Work.RESOLUTION_DATA(1), ks::Resolution_Kind::Tabulated, 1, 15.0f, 0, 0, 1);
   EXPECT_FLOAT_EQ(w.GGI, 0.15f * 0.15f);
   EXPECT_FLOAT_EQ(w.CCI, 0.015f);
 }
@@ -221,10 +221,10 @@ TEST_F(ResolutionFile, FailuresSetTheReaderErrorAndNameTheFile) {
   for (const auto& c : cases) {
     ks::Clear_Read_State(ks::test::Test_Run().Read);
     const std::string f = Write("bad.irf", c.text);
-    run.Store.Pattern_Data_Set(1).Resolution_File = f;
-    run.Store.Pattern_Data_Set(1).Items = {};
-    run.Store.Pattern_Data_Set(1).Items.Res = static_cast<ks::Resolution_Kind>(c.res);
-    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
+    run.Model.Pattern_Data_Set(1).Resolution_File = f;
+    run.Model.Pattern_Data_Set(1).Items = {};
+    run.Model.Pattern_Data_Set(1).Items.Res = static_cast<ks::Resolution_Kind>(c.res);
+    run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     ks::READ_IRF(run, 1);
     EXPECT_TRUE(run.Read.PCR_Error) << c.text;
     EXPECT_NE(run.Read.PCR_Error_Text.find(c.expect), std::string::npos) << run.Read.PCR_Error_Text;
@@ -232,7 +232,7 @@ TEST_F(ResolutionFile, FailuresSetTheReaderErrorAndNameTheFile) {
     EXPECT_FALSE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
   }
   ks::Clear_Read_State(ks::test::Test_Run().Read);
-  run.Store.Pattern_Data_Set(1).Resolution_File = (dir_ / "missing.irf").string();
+  run.Model.Pattern_Data_Set(1).Resolution_File = (dir_ / "missing.irf").string();
   ks::READ_IRF(run, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("Error opening Instrumental Resolution File: "), std::string::npos);
@@ -253,13 +253,13 @@ TEST_F(ResolutionFile, TruncatedFilesEndInAResultOrAnError) {
   for (int f = 0; f < 3; ++f) {
     for (std::size_t cut = 0; cut <= texts[f].size(); cut += 3) {
       ks::Clear_Read_State(ks::test::Test_Run().Read);
-      run.Store.Pattern_Data_Set(1).Items = {};
-      run.Store.Pattern_Data_Set(1).Items.Res = static_cast<ks::Resolution_Kind>(res[f]);
-      run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni[f]);
-      run.Store.RESOLUTION_DATA(1) = {};
-      run.Store.Pattern_Data_Set(1).Resolution_File = Write("cut.irf", texts[f].substr(0, cut));
+      run.Model.Pattern_Data_Set(1).Items = {};
+      run.Model.Pattern_Data_Set(1).Items.Res = static_cast<ks::Resolution_Kind>(res[f]);
+      run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni[f]);
+      run.Profile_Work.RESOLUTION_DATA(1) = {};
+      run.Model.Pattern_Data_Set(1).Resolution_File = Write("cut.irf", texts[f].substr(0, cut));
       ks::READ_IRF(run, 1);
-      const auto& r = run.Store.RESOLUTION_DATA(1);
+      const auto& r = run.Profile_Work.RESOLUTION_DATA(1);
       EXPECT_TRUE(r.N >= 0 && r.N <= ks::IRF_MAX_POINTS);
       EXPECT_FALSE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
       if (run.Read.PCR_Error) {
@@ -281,7 +281,7 @@ TEST_F(ResolutionFile, ListingClearsCoefficientsReplacedByTables) {
   r.Alpha0_i = 2.0f;
   r.N = 1;
   r.Has_Sig_Gam = r.Has_Alf_Bet = true;
-  ks::List_IRF(run.Store, 1, s, r);
+  ks::List_IRF(run.Model, 1, s, r);
   orvl::Close_Unit(7);
   EXPECT_EQ(r.Sig2_i, 0.0f);
   EXPECT_EQ(r.Alpha0_i, 0.0f);
@@ -328,12 +328,12 @@ TEST(InstrumentalTerms, WidthsOfEveryResolutionType) {
 TEST_F(ResolutionFile, ProfileNumbersBeyondAnyIntegerGiveAnUnknownShape) {
   // A shape number no integer holds is read as the nearest end of the range: a shape the
   // profile does not know, as any other unknown number, and the widths are still read.
-  run.Store.Pattern_Data_Set(1).Resolution_File = Write("p.irf", "t\nPROF 1e20 0 0 0\n1 2 3 4 5 6\n");
-  run.Store.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Widths_Linear;
+  run.Model.Pattern_Data_Set(1).Resolution_File = Write("p.irf", "t\nPROF 1e20 0 0 0\n1 2 3 4 5 6\n");
+  run.Model.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Widths_Linear;
   ks::READ_IRF(run, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  EXPECT_EQ(ks::Code_Number(run.Store.Pattern_Data_Set(1).Items.Npr), INT32_MAX);
-  EXPECT_FLOAT_EQ(run.Store.RESOLUTION_DATA(1).Widths[0][5], 6.0f);
+  EXPECT_EQ(ks::Code_Number(run.Model.Pattern_Data_Set(1).Items.Npr), INT32_MAX);
+  EXPECT_FLOAT_EQ(run.Profile_Work.RESOLUTION_DATA(1).Widths[0][5], 6.0f);
 }
 
 TEST_F(ResolutionFile, InterpolationAtNaNIsNaN) {

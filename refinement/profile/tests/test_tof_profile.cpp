@@ -25,9 +25,9 @@ using ks::Size_Strain;
 constexpr int Pat = 1;
 constexpr int NRefl = 3;
 
-ks::Param_Slot_Type& Ph(int s) { return ks::test::Test_Run().Store.PHASE_PARAMS(1, s, Pat); }
-ks::Param_Slot_Type& Gl(int s) { return ks::test::Test_Run().Store.GLOBAL_PARAMS(s, Pat); }
-ks::Pattern_Items_Type& Items() { return ks::test::Test_Run().Store.Pattern_Data_Set(Pat).Items; }
+ks::Param_Slot_Type& Ph(int s) { return ks::test::Test_Run().Model.PHASE_PARAMS(1, s, Pat); }
+ks::Param_Slot_Type& Gl(int s) { return ks::test::Test_Run().Model.GLOBAL_PARAMS(s, Pat); }
+ks::Pattern_Items_Type& Items() { return ks::test::Test_Run().Model.Pattern_Data_Set(Pat).Items; }
 void Set(int slot, float v) { Ph(slot).Value = v; }
 
 struct Result {
@@ -39,13 +39,13 @@ Result Point(float x, bool energy = false) {
   ks::Run_Type& run = ks::test::Test_Run();
   const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(run, Pat);
   ks::TOF_Context_Type ctx;
-  ks::Prepare_TOF_Context(p, ctx, run.Store.MaxOVERL);
+  ks::Prepare_TOF_Context(p, ctx, run.Limits.MaxOVERL);
   for (int r = 1; r <= NRefl; ++r) energy ? ks::Ycalc_Energy(p, ctx, r) : ks::Ycalc_TOF(p, ctx, r);
   Result out;
   out.yc = energy ? ks::Deriv_Energy(p, ctx, 1, x, 1, NRefl) : ks::Deriv_TOF(p, ctx, 1, x, 1, NRefl);
   out.d = p.Base.NPar > 0 ? ctx.Base.Shape.Deriv[1] : 0.0f;
   out.t1 = ctx.Slots[static_cast<std::size_t>(ctx.Slot(1))].T;
-  out.h1 = run.Store.REFS(1, ks::Refl_Col::Fwhm, Pat);
+  out.h1 = run.Reflections.REFS(1, ks::Refl_Col::Fwhm, Pat);
   return out;
 }
 
@@ -54,16 +54,16 @@ class TofProfile : public testing::Test {
   ks::Run_Type& run = ks::test::Test_Run();
 
   void SetUp() override {
-    run.Store.MaxPOINT = 50;
-    run.Store.MaxREFLX = 10;
-    run.Store.MaxPARAM = 4;
-    run.Store.MaxOVERL = 8;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
-    run.Store.NPAR_REFINED = 1;
-    run.Store.CODES_SPLIT = false;
-    ks::ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.RESOLUTION_DATA(Pat) = {};
+    run.Limits.MaxPOINT = 50;
+    run.Limits.MaxREFLX = 10;
+    run.Limits.MaxPARAM = 4;
+    run.Limits.MaxOVERL = 8;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
+    run.Model.NPAR_REFINED = 1;
+    run.Model.CODES_SPLIT = false;
+    ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Profile_Work.RESOLUTION_DATA(Pat) = {};
     auto& it = Items();
     it = {};
     it.Job = Data_Job::Neutrons_Tof;
@@ -72,12 +72,12 @@ class TofProfile : public testing::Test {
     it.Bkpos = 10000.0f;
     it.W_PAT = 1.0f;
     it.Dtt1_Total = 5000.0f;
-    auto& pp = run.Store.Phase_Pattern_Data(1, Pat).Items;
+    auto& pp = run.Model.Phase_Pattern_Data(1, Pat).Items;
     pp = {};
     pp.Contribution = 1;
     pp.Npr = ks::Shape_Of(9);
-    run.Store.Phase_Data_Set(1).Items = {};
-    run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);  // intensities as stored
+    run.Model.Phase_Data_Set(1).Items = {};
+    run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);  // intensities as stored
     for (int s = 1; s <= 110; ++s) Ph(s) = {};
     for (int s = 1; s <= ks::NGL; ++s) Gl(s) = {};
     Gl(ks::Global_Slot::Dtt1).Value = 5000.0f;
@@ -90,16 +90,16 @@ class TofProfile : public testing::Test {
     Set(37, 0.5f);   // beta1
     const int hkl[NRefl][3] = {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}};
     for (int r = 1; r <= NRefl; ++r) {
-      run.Store.IREFS(r, Pat) = ks::Refl_Code(1, hkl[r - 1][0], hkl[r - 1][1], hkl[r - 1][2], 1);
-      run.Store.FF(r, Pat) = 100.0f * static_cast<float>(r);
-      run.Store.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
+      run.Reflections.IREFS(r, Pat) = ks::Refl_Code(1, hkl[r - 1][0], hkl[r - 1][1], hkl[r - 1][2], 1);
+      run.Reflections.FF(r, Pat) = 100.0f * static_cast<float>(r);
+      run.Reflections.REFS(r, ks::Refl_Col::Geometric_Factor, Pat) = 1.0f;
     }
     for (int i = 1; i <= 50; ++i) {
-      run.Store.Y(i, Pat) = 50.0f;
-      run.Store.VAR(i, Pat) = 4.0f;
+      run.Patterns.Y(i, Pat) = 50.0f;
+      run.Patterns.VAR(i, Pat) = 4.0f;
     }
   }
-  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Store); }
+  void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
 
 };
 
@@ -123,15 +123,15 @@ double Direct_Convolution(double x, double a, double b, double h, double eta) {
 }
 
 TEST_F(TofProfile, PeakIsTheConvolutionOfBackToBackExponentialsAndPseudoVoigt) {
-  run.Store.NPAR_REFINED = 0;
+  run.Model.NPAR_REFINED = 0;
   Set(47, 2.0f);  // Gam-1: a Lorentzian of 8 microseconds at d = 4
   const Result at = Point(20000.0f);
-  const float a = run.Store.REFS(1, ks::Refl_Col::Tof_Alpha, Pat), b = run.Store.REFS(1, ks::Refl_Col::Tof_Beta, Pat), h = at.h1,
-              eta = run.Store.GAM(1, Pat);
+  const float a = run.Reflections.REFS(1, ks::Refl_Col::Tof_Alpha, Pat), b = run.Reflections.REFS(1, ks::Refl_Col::Tof_Beta, Pat), h = at.h1,
+              eta = run.Profile_Work.GAM(1, Pat);
   EXPECT_FLOAT_EQ(a, 0.1f / 4.0f);
   EXPECT_FLOAT_EQ(b, 0.02f + 0.5f / 256.0f);
-  EXPECT_FLOAT_EQ(run.Store.HALFG(1, Pat), 100.0f);
-  EXPECT_FLOAT_EQ(run.Store.HALFL(1, Pat), 8.0f);
+  EXPECT_FLOAT_EQ(run.Profile_Work.HALFG(1, Pat), 100.0f);
+  EXPECT_FLOAT_EQ(run.Profile_Work.HALFL(1, Pat), 8.0f);
   EXPECT_GT(eta, 0.2f);
   for (float u : {-60.0f, -20.0f, -5.0f, 0.0f, 4.0f, 15.0f, 50.0f, 120.0f}) {
     const Result r = Point(20000.0f + u);
@@ -142,21 +142,21 @@ TEST_F(TofProfile, PeakIsTheConvolutionOfBackToBackExponentialsAndPseudoVoigt) {
 }
 
 TEST_F(TofProfile, PositionsHoldEveryTermTheirDerivativesAssume) {
-  run.Store.NPAR_REFINED = 0;
+  run.Model.NPAR_REFINED = 0;
   Gl(ks::Global_Slot::Zero).Value = 7.0f;   // Zero
   Gl(ks::Global_Slot::Dtt2).Value = -3.0f;  // Dtt2
   Items().Dtt2_Total = -3.0f;
-  run.Store.RESOLUTION_DATA(Pat).Zero_i = 2.0f;
-  run.Store.SL_I(1, Pat) = 1.5f;
+  run.Profile_Work.RESOLUTION_DATA(Pat).Zero_i = 2.0f;
+  run.Profile_Work.SL_I(1, Pat) = 1.5f;
   for (int npr : {7, 9, 13}) {
-    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(npr);
+    run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(npr);
     const Result r = Point(20000.0f);
-    EXPECT_FLOAT_EQ(run.Store.REFS(1, ks::Refl_Col::Position, Pat), 20001.5f) << npr;
+    EXPECT_FLOAT_EQ(run.Reflections.REFS(1, ks::Refl_Col::Position, Pat), 20001.5f) << npr;
     EXPECT_FLOAT_EQ(r.t1, 20001.5f + 9.0f - 3.0f * 16.0f) << npr;  // Zero', Dtt2 d^2 at the point
   }
   // Profile 10: thermal and epithermal branches mixed by the cross-over, with the shift of
   // the file as for the other functions.
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(10);
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(10);
   Items().Npr = ks::Shape_Of(10);
   Gl(ks::Global_Slot::Zerot).Value = 5.0f;  // Zerot
   Items().Dtt1t_Total = 4990.0f;
@@ -168,7 +168,7 @@ TEST_F(TofProfile, PositionsHoldEveryTermTheirDerivativesAssume) {
   const float n = 0.5f * std::erfc(20.0f * (0.3f - 0.25f));
   const float t = n * (9.0f + 20000.0f) + (1.0f - n) * (5.0f + 4990.0f * 4.0f - 10.0f / 4.0f) + 1.5f;
   EXPECT_NEAR(r.t1, t, 0.01f);
-  EXPECT_NEAR(run.Store.REFS(1, ks::Refl_Col::Tof_Alpha, Pat), 1.0f / ((1.0f - n) * (40.0f - 5.0f) + n * (30.0f + 4.0f)),
+  EXPECT_NEAR(run.Reflections.REFS(1, ks::Refl_Col::Tof_Alpha, Pat), 1.0f / ((1.0f - n) * (40.0f - 5.0f) + n * (30.0f + 4.0f)),
               1e-6f);
   // With the cross-over far below 1/d the thermal branch is left alone.
   Gl(ks::Global_Slot::X_Cross).Value = -3.0f;
@@ -176,31 +176,31 @@ TEST_F(TofProfile, PositionsHoldEveryTermTheirDerivativesAssume) {
 }
 
 TEST_F(TofProfile, WidthGuardsAndGaussianLimit) {
-  run.Store.NPAR_REFINED = 0;
+  run.Model.NPAR_REFINED = 0;
   Set(5, -200.0f);  // Sig-0: sigma^2 < 0 at d = 4
   const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(run, Pat);
   ks::TOF_Context_Type ctx;
   ks::Prepare_TOF_Context(p, ctx, 8);
   ks::Ycalc_TOF(p, ctx, 1);
   EXPECT_TRUE(ctx.Base.Negative_HG);
-  EXPECT_FLOAT_EQ(run.Store.HALFG(1, Pat), 1.0e-10f);
+  EXPECT_FLOAT_EQ(run.Profile_Work.HALFG(1, Pat), 1.0e-10f);
   EXPECT_GT(ks::Deriv_TOF(p, ctx, 1, 20000.0f, 1, 1), 0.0f);  // the peak is still added
   // gamma at or below 0.001: H is the Gaussian width and eta is 0.
   Set(5, 0.0f);
   Set(48, 0.0005f);
   ks::Ycalc_TOF(ks::Load_TOF_Pattern(run, Pat), ctx, 1);
-  EXPECT_FLOAT_EQ(run.Store.REFS(1, ks::Refl_Col::Fwhm, Pat), 2.35482f * 10.0f);
-  EXPECT_EQ(run.Store.GAM(1, Pat), 0.0f);
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(1, ks::Refl_Col::Fwhm, Pat), 2.35482f * 10.0f);
+  EXPECT_EQ(run.Profile_Work.GAM(1, Pat), 0.0f);
   // A layered phase along a: (1 0 0) has no layer broadening, (1 1 0) gets it.
-  run.Store.Phase_Data_Set(1).Items.Layer_Type = 1;
-  run.Store.Phase_Data_Set(1).Cell.Cell_Len = {4.0f, 4.0f, 4.0f};
+  run.Model.Phase_Data_Set(1).Items.Layer_Type = 1;
+  run.Model.Phase_Data_Set(1).Cell.Cell_Len = {4.0f, 4.0f, 4.0f};
   const ks::TOF_Pattern_Type q = ks::Load_TOF_Pattern(run, Pat);
   ks::Ycalc_TOF(q, ctx, 1);
-  EXPECT_FLOAT_EQ(run.Store.HALFG(1, Pat), 100.0f);
+  EXPECT_FLOAT_EQ(run.Profile_Work.HALFG(1, Pat), 100.0f);
   ks::Ycalc_TOF(q, ctx, 2);
   const float d = 4.0f / std::sqrt(2.0f);
   const float lay = 5000.0f * d * d * 16.0f * d;
-  EXPECT_NEAR(run.Store.HALFG(2, Pat), 6.25f * d * d + lay * lay / 5.5451775f, 1e-3f * run.Store.HALFG(2, Pat));
+  EXPECT_NEAR(run.Profile_Work.HALFG(2, Pat), 6.25f * d * d + lay * lay / 5.5451775f, 1e-3f * run.Profile_Work.HALFG(2, Pat));
 }
 
 // A parameter class: how to refine it and how to move its value.
@@ -238,7 +238,7 @@ void Check_Table(const std::vector<Shape_Setup>& shapes, const std::function<voi
   for (const auto& sh : shapes) {
     for (const auto& pc : sh.classes) {
       reset();
-      run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(sh.npr);
+      run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(sh.npr);
       Items().Npr = ks::Shape_Of(sh.npr);
       common();
       sh.setup();
@@ -277,16 +277,16 @@ TEST_F(TofProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
     Set(3, 0.5f), Set(5, 4.0f), Set(34, 0.2f);          // Sig-2, Sig-0, Z1
     Set(46, 0.3f), Set(47, 1.5f), Set(48, 1.0f), Set(49, 0.2f);  // Gam-2, Gam-1, Gam-0, LStr
     Set(33, 0.3f);                                          // xi
-    run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
-    ks::Set_Strain_Model(run.Store.Phase_Data_Set(1).Items, 14);
+    run.Model.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
+    ks::Set_Strain_Model(run.Model.Phase_Data_Set(1).Items, 14);
     Set(18, 4.0f);
-    run.Store.Phase_Data_Set(1).Items.Size_Model = static_cast<ks::Size_Broadening>(-11);
+    run.Model.Phase_Data_Set(1).Items.Size_Model = static_cast<ks::Size_Broadening>(-11);
     Set(51, 0.5f);
     Gl(ks::Global_Slot::Zero).Value = 3.0f;
     Gl(ks::Global_Slot::Dtt2).Value = -2.0f;
     Items().Dtt2_Total = -2.0f;
-    run.Store.SPEC_REF(1, Pat) = true;
-    run.Store.ICOD(1, Pat) = 100;
+    run.Reflections.SPEC_REF(1, Pat) = true;
+    run.Reflections.ICOD(1, Pat) = 100;
     Ph(ks::Phase_Slot::Further + 3).Value = 2.0f, Ph(ks::Phase_Slot::Further + 4).Value = 1.0f,
                              Ph(ks::Phase_Slot::Further + 5).Value = 0.5f, Ph(ks::Phase_Slot::Further + 6).Value = 0.2f,
                              Ph(ks::Phase_Slot::Further + 7).Value = 0.1f;
@@ -355,15 +355,15 @@ TEST_F(TofProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
 // that move its 1/d^2: the cell, and the vector's components.
 void Make_Satellite() {
   ks::Run_Type& run = ks::test::Test_Run();
-  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
-  run.Store.KVEC_PARAMS(1, 1, 1) = {0.1f, 0.0f, 0};
-  run.Store.KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
-  run.Store.KVEC_PARAMS(1, 1, 3) = {0.05f, 0.0f, 0};
-  run.Store.IHKL(1, Pat) = 1;
+  run.Model.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Model.KVEC_PARAMS(1, 1, 1) = {0.1f, 0.0f, 0};
+  run.Model.KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
+  run.Model.KVEC_PARAMS(1, 1, 3) = {0.05f, 0.0f, 0};
+  run.Reflections.IHKL(1, Pat) = 1;
 }
 Param_Class Kvec_Class(std::string name, int c, float step) {
-  return {std::move(name), [c]() -> ks::Param_Slot_Type& { return ks::test::Test_Run().Store.KVEC_PARAMS(1, 1, c); },
-          [c](float d) { ks::test::Test_Run().Store.KVEC_PARAMS(1, 1, c).Value += d; }, step};
+  return {std::move(name), [c]() -> ks::Param_Slot_Type& { return ks::test::Test_Run().Model.KVEC_PARAMS(1, 1, c); },
+          [c](float d) { ks::test::Test_Run().Model.KVEC_PARAMS(1, 1, c).Value += d; }, step};
 }
 const std::vector<Param_Class>& Satellite_Classes() {
   static const std::vector<Param_Class> classes = {Phase_Class("Cell A", 6, 0.00002f),
@@ -394,7 +394,7 @@ class EnergyProfile : public TofProfile {
     it.Job = Data_Job::X_Rays;
     it.Dtt1_Total = 40.0f;  // E = 40/d keV: 10 keV at d = 4
     Gl(ks::Global_Slot::Dtt1).Value = 40.0f;
-    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
+    run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(0);
     for (int s = 35; s <= 37; ++s) Set(s, 0.0f);
     Set(4, 0.0f);
     Set(5, 0.01f);  // W: HG = 0.1 keV
@@ -402,22 +402,22 @@ class EnergyProfile : public TofProfile {
 };
 
 TEST_F(EnergyProfile, GaussianPeakWindowAndShape) {
-  run.Store.NPAR_REFINED = 0;
+  run.Model.NPAR_REFINED = 0;
   const Result at = Point(10.0f, true);
   EXPECT_FLOAT_EQ(at.t1, 10.0f);
   EXPECT_FLOAT_EQ(at.h1, 0.1f);
   EXPECT_NEAR(at.yc, 200.0f * 0.93943727f / 0.1f, 1e-3f * at.yc);
   // Beyond Wdt widths nothing, neither intensity nor derivatives.
   Items().Wdt = 2.0f;
-  run.Store.NPAR_REFINED = 1;
+  run.Model.NPAR_REFINED = 1;
   Ph(ks::Phase_Slot::Scale).Number = 1, Ph(ks::Phase_Slot::Scale).Code = 11.0f;
   const Result far = Point(10.25f, true);
   EXPECT_EQ(far.yc, 0.0f);
   EXPECT_EQ(far.d, 0.0f);
   // Profile 5: eta is X times the energy plus the shape value.
-  run.Store.NPAR_REFINED = 0;
+  run.Model.NPAR_REFINED = 0;
   Items().Wdt = 12.0f;
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(5);
   Set(15, 0.02f), Set(17, 0.1f);
   const float eta = 0.02f * 10.0f + 0.1f;
   const float x = (0.03f / 0.1f) * (0.03f / 0.1f);
@@ -426,28 +426,28 @@ TEST_F(EnergyProfile, GaussianPeakWindowAndShape) {
 }
 
 TEST_F(EnergyProfile, GuardsAndPhasesWithoutIntensity) {
-  run.Store.NPAR_REFINED = 0;
+  run.Model.NPAR_REFINED = 0;
   Set(5, -0.01f);
   const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(run, Pat);
   ks::TOF_Context_Type ctx;
   ks::Prepare_TOF_Context(p, ctx, 8);
   ks::Ycalc_Energy(p, ctx, 1);
   EXPECT_TRUE(ctx.Base.Negative_HG);
-  EXPECT_FLOAT_EQ(run.Store.HALFG(1, Pat), 1.0e-10f);  // a width, not its square
+  EXPECT_FLOAT_EQ(run.Profile_Work.HALFG(1, Pat), 1.0e-10f);  // a width, not its square
   // A magnetic phase gives no intensity; a phase not used leaves its reflections alone.
   Set(5, 0.01f);
-  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(1);
+  run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(1);
   EXPECT_EQ(Point(10.0f, true).yc, 0.0f);
-  run.Store.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Contribution = 0;
-  run.Store.REFS(1, ks::Refl_Col::Position, Pat) = -7.0f;
+  run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(2);
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Contribution = 0;
+  run.Reflections.REFS(1, ks::Refl_Col::Position, Pat) = -7.0f;
   EXPECT_EQ(Point(10.0f, true).yc, 0.0f);
-  EXPECT_EQ(run.Store.REFS(1, ks::Refl_Col::Position, Pat), -7.0f);
+  EXPECT_EQ(run.Reflections.REFS(1, ks::Refl_Col::Position, Pat), -7.0f);
 }
 
 TEST_F(EnergyProfile, AsymmetryLeftByAnEarlierPatternIsNotUsed) {
-  run.Store.NPAR_REFINED = 0;
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(7);
+  run.Model.NPAR_REFINED = 0;
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(7);
   Set(16, 0.05f);  // Y: a Lorentzian width
   const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(run, Pat);
   ks::TOF_Context_Type clean, stale;
@@ -493,19 +493,19 @@ TEST_F(EnergyProfile, EveryAnalyticDerivativeMatchesACentralDifference) {
 // it, the one width H on both sides, and a normaliser of both halves, so that the peak
 // integrates to its intensity.
 TEST_F(EnergyProfile, SplitPseudoVoigtIntegratesToItsIntensity) {
-  run.Store.NPAR_REFINED = 0;
-  run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(11);
+  run.Model.NPAR_REFINED = 0;
+  run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(11);
   const double eta_l = 0.2, eta_r = 0.6;
   Set(17, static_cast<float>(eta_l));
   Set(ks::Phase_Slot::Etar0, static_cast<float>(eta_r));
   const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(run, Pat);
   ks::TOF_Context_Type ctx;
-  ks::Prepare_TOF_Context(p, ctx, run.Store.MaxOVERL);
+  ks::Prepare_TOF_Context(p, ctx, run.Limits.MaxOVERL);
   for (int r = 1; r <= NRefl; ++r) ks::Ycalc_Energy(p, ctx, r);
-  const double h = run.Store.REFS(1, ks::Refl_Col::Fwhm, Pat), t = 10.0;
+  const double h = run.Reflections.REFS(1, ks::Refl_Col::Fwhm, Pat), t = 10.0;
   ASSERT_NEAR(h, 0.1, 1e-6);
   // The right-hand width, which the reflection ranges and the outputs read, is H.
-  EXPECT_EQ(run.Store.HALFL(1, Pat), run.Store.REFS(1, ks::Refl_Col::Fwhm, Pat));
+  EXPECT_EQ(run.Profile_Work.HALFL(1, Pat), run.Reflections.REFS(1, ks::Refl_Col::Fwhm, Pat));
   // Each half over the window of Wdt widths, with a = sqrt(pi/ln2).
   const double wdt = Items().Wdt, ln2 = std::log(2.0), pi = std::acos(-1.0), a = std::sqrt(pi / ln2);
   const auto half = [&](double eta) {
@@ -545,10 +545,10 @@ namespace {
 // A profile function without a form for the pattern's unit ends the run: the shapes other
 // than 7, 9, 10 and 13 for time of flight, the back-to-back functions for energy.
 TEST_F(TofProfile, FunctionsWithoutAFormForTheUnitEndTheRun) {
-  run.Store.NPAR_REFINED = 0;
+  run.Model.NPAR_REFINED = 0;
   for (const auto& [uni, npr] : {std::pair{1, 0}, {1, 5}, {1, 11}, {2, 9}, {2, 10}, {2, 13}}) {
     Items().Uni = static_cast<X_Unit>(uni);
-    run.Store.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(npr);
+    run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = ks::Shape_Of(npr);
     const ks::TOF_Pattern_Type p = ks::Load_TOF_Pattern(run, Pat);
     ks::TOF_Context_Type ctx;
     ks::Prepare_TOF_Context(p, ctx, 8);

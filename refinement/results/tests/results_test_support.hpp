@@ -44,13 +44,13 @@ inline std::int32_t Pack_Phase(int phase) { return Pack(1, 1, 0, 0, phase); }
 
 /// A corundum phase and an X-ray pattern of constant step (0.1 degrees from 20).
 inline void Set_Corundum_Pattern(Run_Type& run) {
-  run.Store.RUN_ITEMS.Title = "COMMAlumina test";
-  run.Store.NPHASE = 1;
-  auto& ph = run.Store.Phase_Data_Set(1);
+  run.Model.RUN_ITEMS.Title = "COMMAlumina test";
+  run.Model.NPHASE = 1;
+  auto& ph = run.Model.Phase_Data_Set(1);
   ph.Space_Group_Symbol = "R -3 c";
   ph.Cell.Cell_Len = {4.758f, 4.758f, 12.99f};
   ph.Cell.Cell_Ang = {90.0f, 90.0f, 120.0f};
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.Lambda1 = 1.5406f;
   it.Lambda2 = 1.5444f;
   it.TSAMP = 295.0f;
@@ -67,30 +67,30 @@ class Store_Test : public ::testing::Test {
            ("ks_results_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
-    run.Store.MaxPOINT = 200;
-    run.Store.MaxREFLX = 100;
-    run.Store.MaxPARAM = 40;
-    run.Store.MaxOVERL = 10;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
-    run.Store.NPAR_REFINED = 0;
-    ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.RUN_ITEMS = Run_Items_Type{};
+    run.Limits.MaxPOINT = 200;
+    run.Limits.MaxREFLX = 100;
+    run.Limits.MaxPARAM = 40;
+    run.Limits.MaxOVERL = 10;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
+    run.Model.NPAR_REFINED = 0;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.RUN_ITEMS = Run_Items_Type{};
     run.Cycle.RANGE_HOLDS.clear();
     run.Cycle.HELD_PARAMETERS.clear();
-    run.Store.Pattern_Data_Set(1) = Pattern_Data_Type{};
-    run.Store.NREF.Elements.fill(0);
-    run.Store.NREF_SECOND.Elements.fill(0);
-    run.Store.INTEGRATED_DATA.Elements.fill(false);
-    for (int s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, 1) = Param_Slot_Type{};
+    run.Model.Pattern_Data_Set(1) = Pattern_Data_Type{};
+    run.Reflections.NREF.Elements.fill(0);
+    run.Reflections.NREF_SECOND.Elements.fill(0);
+    run.Model.INTEGRATED_DATA.Elements.fill(false);
+    for (int s = 1; s <= NGL; ++s) run.Model.GLOBAL_PARAMS(s, 1) = Param_Slot_Type{};
     for (int g = 1; g <= NPHT; ++g) {
-      run.Store.Phase_Data_Set(g).Items = Phase_Items_Type{};
-      run.Store.NATM(g) = 0;
-      run.Store.Phase_Pattern_Data(g, 1).Items = Phase_Pattern_Items_Type{};
-      for (int s = 1; s <= MPAR; ++s) run.Store.PHASE_PARAMS(g, s, 1) = Param_Slot_Type{};
+      run.Model.Phase_Data_Set(g).Items = Phase_Items_Type{};
+      run.Model.NATM(g) = 0;
+      run.Model.Phase_Pattern_Data(g, 1).Items = Phase_Pattern_Items_Type{};
+      for (int s = 1; s <= MPAR; ++s) run.Model.PHASE_PARAMS(g, s, 1) = Param_Slot_Type{};
     }
     for (int a = 1; a <= 4; ++a)
-      for (int s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
+      for (int s = 1; s <= NAT_P; ++s) run.Model.ATOM_PARAMS(a, s) = Param_Slot_Type{};
     Open(7, "run.out");
     Open(8, "run.sum");
     Open(34, "run.log");
@@ -99,7 +99,7 @@ class Store_Test : public ::testing::Test {
   void TearDown() override {
     run.Messages.MESSAGE_UNIT = 6;
     for (int u : {2, 7, 8, 17, 34}) orvl::Close_Unit(u);
-    DEALLOCATE_WORK_ARRAYS(run.Store);
+    DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -117,9 +117,9 @@ class Store_Test : public ::testing::Test {
   std::string Screen() { return Text(34, "run.log"); }
   /// Makes parameter k refined with shift vx and variance var.
   static void Refine(Run_Type& run, int k, float vx, float var) {
-    run.Store.VX(k) = vx;
-    run.Store.RJAC(k, k) = var;
-    if (run.Store.NPAR_REFINED < k) run.Store.NPAR_REFINED = k;
+    run.Lsq.VX(k) = vx;
+    run.Lsq.RJAC(k, k) = var;
+    if (run.Model.NPAR_REFINED < k) run.Model.NPAR_REFINED = k;
   }
   std::filesystem::path dir_;
 };

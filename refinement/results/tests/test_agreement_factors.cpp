@@ -39,7 +39,7 @@ Plain Recompute(Run_Type& run, const std::vector<Point>& pts, bool bragg_only) {
     if (p.excluded) continue;
     ++counted;
     const double yc = double(p.yc) + p.bk, d = p.y - yc, r = d / std::sqrt(double(p.var));
-    const bool bragg = p.kr != 0 && p.kr != run.Store.MaxREFLX;
+    const bool bragg = p.kr != 0 && p.kr != run.Limits.MaxREFLX;
     const double dw = counted > 1 ? (r - prev) * (r - prev) : 0.0;
     prev = r;
     if (bragg_only && !bragg) continue;
@@ -61,26 +61,26 @@ class Agreement_Factors : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.CONST_STEP = 1;
     it.Thmin = 10.0f;
     it.Step = 0.5f;
   }
   /// Loads the points into pattern 1; excluded points are covered by regions.
   static void Load(Run_Type& run, const std::vector<Point>& pts) {
-    auto& pd = run.Store.Pattern_Data_Set(1);
+    auto& pd = run.Model.Pattern_Data_Set(1);
     pd.Items.NPTS = static_cast<std::int32_t>(pts.size());
     pd.Items.Nex = 0;
     for (std::size_t i = 0; i < pts.size(); ++i) {
       const auto j = static_cast<std::int32_t>(i) + 1;
-      run.Store.TXV(j, 1) = 10.0f + 0.5f * static_cast<float>(i);
-      run.Store.Y(j, 1) = pts[i].y;
-      run.Store.VAR(j, 1) = pts[i].var;
-      run.Store.YC(j, 1) = pts[i].yc;
-      run.Store.BK(j, 1) = pts[i].bk;
-      run.Store.KR(j, 1) = pts[i].kr;
+      run.Patterns.TXV(j, 1) = 10.0f + 0.5f * static_cast<float>(i);
+      run.Patterns.Y(j, 1) = pts[i].y;
+      run.Patterns.VAR(j, 1) = pts[i].var;
+      run.Patterns.YC(j, 1) = pts[i].yc;
+      run.Patterns.BK(j, 1) = pts[i].bk;
+      run.Profile_Work.KR(j, 1) = pts[i].kr;
       if (pts[i].excluded && (i == 0 || !pts[i - 1].excluded)) {
-        pd.Excluded_Low[pd.Items.Nex] = run.Store.TXV(j, 1) - 0.1f;
+        pd.Excluded_Low[pd.Items.Nex] = run.Patterns.TXV(j, 1) - 0.1f;
         std::size_t e = i;
         while (e + 1 < pts.size() && pts[e + 1].excluded) ++e;
         pd.Excluded_High[pd.Items.Nex] = 10.0f + 0.5f * static_cast<float>(e) + 0.1f;
@@ -107,7 +107,7 @@ class Agreement_Factors : public results_test::Store_Test {
 };
 
 TEST_F(Agreement_Factors, SumsAgreeWithAPlainRecomputation) {
-  const std::int64_t none = 0, marker = run.Store.MaxREFLX, some = 3 + run.Store.MaxREFLX * 5;
+  const std::int64_t none = 0, marker = run.Limits.MaxREFLX, some = 3 + run.Limits.MaxREFLX * 5;
   const std::vector<std::vector<Point>> patterns = {
       // every point with reflections
       {{100, 100, 80, 15, some, false}, {120, 120, 110, 15, some, false}, {90, 90, 95, 14, some, false},
@@ -123,8 +123,8 @@ TEST_F(Agreement_Factors, SumsAgreeWithAPlainRecomputation) {
   };
   for (const auto& pts : patterns) {
     Load(run, pts);
-    SCOR_FACTOR(run, 1, 1, 0);
-    const auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
+    SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, 1, 1, 0);
+    const auto& ag = run.Model.Pattern_Data_Set(1).Agreement;
     Expect_Set(ag.All, Recompute(run, pts, false));
     Expect_Set(ag.Bragg, Recompute(run, pts, true));
   }
@@ -132,8 +132,8 @@ TEST_F(Agreement_Factors, SumsAgreeWithAPlainRecomputation) {
 
 TEST_F(Agreement_Factors, AllBraggPatternGivesEqualSets) {
   Load(run, {{100, 100, 80, 15, 7, false}, {120, 120, 110, 15, 7, false}, {90, 90, 95, 14, 7, false}});
-  SCOR_FACTOR(run, 1, 1, 0);
-  const auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
+  SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, 1, 1, 0);
+  const auto& ag = run.Model.Pattern_Data_Set(1).Agreement;
   EXPECT_EQ(ag.All, ag.Bragg);
 }
 
@@ -142,18 +142,18 @@ TEST_F(Agreement_Factors, GoodnessOfFitFigures) {
              {120, 120, 110, 15, 7, false},
              {90, 90, 95, 14, 7, false},
              {130, 130, 120, 14, 0, false}});
-  SCOR_FACTOR(run, 1, 1, 0);
+  SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, 1, 1, 0);
   struct Case {
     int npatterns, npar, npoints;
     float dof;
   } cases[] = {{2, 15, 20, 13.0f}, {1, 3, 4, 1.0f}, {1, 9, 4, 5.0f}, {1, 0, 0, 0.0f}};
   for (const auto& c : cases) {
-    run.Store.NPATTERNS = c.npatterns;
-    run.Store.NPAR_REFINED = c.npar;
-    auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
+    run.Model.NPATTERNS = c.npatterns;
+    run.Model.NPAR_REFINED = c.npar;
+    auto& ag = run.Model.Pattern_Data_Set(1).Agreement;
     ag.NPoints_All = c.npoints;
     ag.NPoints_Bragg = c.npoints;
-    GOF_STATS(run.Store, 1);
+    GOF_STATS(run.Model, 1);
     EXPECT_FLOAT_EQ(ag.DOF_All, c.dof);
     const float rexp = c.dof > 0 ? 100.0f * std::sqrt(c.dof / ag.All.SumwYobsSQ) : 0.0f;
     EXPECT_FLOAT_EQ(ag.Rexp_All, rexp);
@@ -164,7 +164,7 @@ TEST_F(Agreement_Factors, GoodnessOfFitFigures) {
     EXPECT_FLOAT_EQ(ag.DWexp_All, dwexp);
     EXPECT_TRUE(std::isfinite(ag.DevStar_All));
   }
-  run.Store.NPATTERNS = 1;
+  run.Model.NPATTERNS = 1;
 }
 
 TEST_F(Agreement_Factors, EmptyDenominatorsGiveZeros) {
@@ -176,14 +176,14 @@ TEST_F(Agreement_Factors, EmptyDenominatorsGiveZeros) {
   };
   for (const auto& pts : patterns) {
     Load(run, pts);
-    SCOR_FACTOR(run, 1, 1, 0);
-    auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
+    SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, 1, 1, 0);
+    auto& ag = run.Model.Pattern_Data_Set(1).Agreement;
     ag.NPoints_All = static_cast<std::int32_t>(pts.size());
     ag.NPoints_Bragg = 0;
-    GOF_STATS(run.Store, 1);
+    GOF_STATS(run.Model, 1);
     Fit_Labels_Type labels;
     labels.fill("L.S.");
-    RFACTORS_ALL_POINTS(run, 1, true, true, 1, labels);
+    RFACTORS_ALL_POINTS(run.Model, run.Lsq, run.Messages, 1, true, true, 1, labels);
     for (const float v : {ag.All.Rp, ag.All.Rwp, ag.All.RpConv, ag.All.RwpConv, ag.All.DW, ag.Bragg.Rp,
                           ag.Bragg.Rwp, ag.Bragg.RpConv, ag.Bragg.RwpConv, ag.Bragg.DW, ag.Rexp_All, ag.Rexp_Bragg,
                           ag.Chi2_All, ag.Chi2_Bragg, ag.DevStar_All, ag.DevStar_Bragg, ag.DWexp_All,
@@ -200,19 +200,19 @@ TEST_F(Agreement_Factors, ListingOfAnIntermediateAndAFinalCycle) {
              {120, 120, 110, 15, 7, false},
              {90, 90, 95, 14, 0, false},
              {130, 130, 120, 14, 7, false}});
-  run.Store.NPAR_REFINED = 2;
-  run.Store.RUN_ITEMS.NCY = 5;
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
+  run.Model.NPAR_REFINED = 2;
+  run.Model.RUN_ITEMS.NCY = 5;
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
-  SCOR_FACTOR(run, 1, 2, 0);
-  auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
+  SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, 1, 2, 0);
+  auto& ag = run.Model.Pattern_Data_Set(1).Agreement;
   ag.NPoints_All = 4;
   ag.NPoints_Bragg = 3;
-  GOF_STATS(run.Store, 1);
+  GOF_STATS(run.Model, 1);
   Fit_Labels_Type labels;
   labels.fill("L.S.");
   labels[0] = "M.L.";
-  RFACTORS_ALL_POINTS(run, 1, true, false, 2, labels);
+  RFACTORS_ALL_POINTS(run.Model, run.Lsq, run.Messages, 1, true, false, 2, labels);
   const auto out = Lines_Of(Out());
   EXPECT_EQ(Sum(), "");
   EXPECT_EQ(Text(2, "run.rpa"), "");
@@ -243,7 +243,7 @@ TEST_F(Agreement_Factors, ListingOfAnIntermediateAndAFinalCycle) {
   Open(7, "run.out");
   Open(8, "run.sum");
   Open(2, "run.rpa");
-  RFACTORS_ALL_POINTS(run, 1, true, true, 5, labels);
+  RFACTORS_ALL_POINTS(run.Model, run.Lsq, run.Messages, 1, true, true, 5, labels);
   const auto sum = Lines_Of(Sum());
   const auto rpa = Lines_Of(Text(2, "run.rpa"));
   const auto out2 = Lines_Of(Out());
@@ -273,7 +273,7 @@ Real Residual_Runs_Sum(Run_Type& run, const std::vector<Point>& pts) {
   bool in_run = false;
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const auto& p = pts[i];
-    const bool bragg = p.kr != 0 && p.kr != run.Store.MaxREFLX;
+    const bool bragg = p.kr != 0 && p.kr != run.Limits.MaxREFLX;
     if (i == 0 || !bragg || p.excluded) continue;
     const Real d = Real(p.y) - p.bk - p.yc;
     if (dprev * d > 0) {
@@ -298,7 +298,7 @@ double Plain_Scor(Run_Type& run, const std::vector<Point>& pts) {
   double res = 0;
   for (const auto& p : pts) {
     const double d = double(p.y) - p.bk - p.yc;
-    if (p.kr != 0 && p.kr != run.Store.MaxREFLX && !p.excluded) res += d * d / p.var;
+    if (p.kr != 0 && p.kr != run.Limits.MaxREFLX && !p.excluded) res += d * d / p.var;
   }
   return res > 0 ? std::sqrt(Residual_Runs_Sum<double>(run, pts) / res) : 0.0;
 }
@@ -311,7 +311,7 @@ std::vector<Point> Residual_Run(const std::vector<float>& r) {
 }
 
 TEST_F(Agreement_Factors, CorrelatedResidualsFactorOfTheFinalCycle) {
-  run.Store.RUN_ITEMS.NCY = 3;
+  run.Model.RUN_ITEMS.NCY = 3;
   struct Case {
     std::vector<Point> pts;
     double want;  // < 0: the plain recomputation
@@ -325,7 +325,7 @@ TEST_F(Agreement_Factors, CorrelatedResidualsFactorOfTheFinalCycle) {
         {40, 1, 10, 0, 7, true},
         {11.5f, 1.5f, 10, 0, 7, false},
         {13, 2, 10, 0, 7, false},
-        {7, 1, 10, 0, run.Store.MaxREFLX, false},
+        {7, 1, 10, 0, run.Limits.MaxREFLX, false},
         {8, 2, 10, 0, 7, false},
         {6, 1, 10, 0, 7, false},
         {12, 1, 10, 0, 7, false}},
@@ -343,8 +343,8 @@ TEST_F(Agreement_Factors, CorrelatedResidualsFactorOfTheFinalCycle) {
   };
   for (const auto& c : cases) {
     Load(run, c.pts);
-    SCOR_FACTOR(run, 1, 3, 0);
-    const float got = run.Store.Pattern_Data_Set(1).Agreement.Scor;
+    SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, 1, 3, 0);
+    const float got = run.Model.Pattern_Data_Set(1).Agreement.Scor;
     const double want = c.want >= 0 ? c.want : Plain_Scor(run, c.pts);
     EXPECT_NEAR(got, want, 1e-4) << c.pts.size();
     EXPECT_NEAR(got, Plain_Scor(run, c.pts), 1e-4) << c.pts.size();
@@ -373,10 +373,10 @@ struct Float_Sums {
 TEST_F(Agreement_Factors, ALongPatternSumsBitForBitAsPointAfterPoint) {
   // A pattern of several stretches of points read at a time, with excluded regions across
   // their ends, points without reflections, a point calculated as 0 and a tiny observation.
-  DEALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.MaxPOINT = 1400;
-  ALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.RUN_ITEMS.NCY = 3;
+  DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Limits.MaxPOINT = 1400;
+  ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Model.RUN_ITEMS.NCY = 3;
   std::vector<Point> pts;
   std::uint32_t seed = 12345;
   const auto next = [&seed] {
@@ -386,13 +386,13 @@ TEST_F(Agreement_Factors, ALongPatternSumsBitForBitAsPointAfterPoint) {
   for (int i = 0; i < 1300; ++i) {
     const float bk = 20.0f + 5.0f * next(), yc = 200.0f * next() * next(), y = bk + yc + 30.0f * (next() - 0.5f);
     const bool excluded = (i >= 250 && i < 262) || (i >= 700 && i < 800) || i >= 1290;
-    const std::int64_t kr = next() < 0.1f ? (next() < 0.5f ? 0 : run.Store.MaxREFLX) : 5;
+    const std::int64_t kr = next() < 0.1f ? (next() < 0.5f ? 0 : run.Limits.MaxREFLX) : 5;
     pts.push_back({y, std::max(y, 1.0f), yc, bk, kr, excluded});
   }
   pts[3] = {0.0f, 1.0f, 0.0f, 0.0f, 5, false};
   pts[511].y = 1e-12f;
   Load(run, pts);
-  SCOR_FACTOR(run, 1, 3, 0);
+  SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, 1, 3, 0);
   Float_Sums all, none;
   float rprev = 0.0f;
   int counted = 0;
@@ -403,10 +403,10 @@ TEST_F(Agreement_Factors, ALongPatternSumsBitForBitAsPointAfterPoint) {
     const float dw = ++counted >= 2 ? (r - rprev) * (r - rprev) : 0.0f;
     rprev = r;
     all.Add(p.y, p.var, p.yc, p.bk, dw);
-    const bool bragg = p.kr != 0 && p.kr != run.Store.MaxREFLX;
+    const bool bragg = p.kr != 0 && p.kr != run.Limits.MaxREFLX;
     if (!bragg) none.Add(p.y, p.var, p.yc, p.bk, dw);
   }
-  const auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
+  const auto& ag = run.Model.Pattern_Data_Set(1).Agreement;
   const auto expect_set = [](const Point_Set_Statistics& got, const Float_Sums& s) {
     const std::vector<float> sums = {got.SumYdif, got.Residual, got.SumYcal,    got.SumYobs,     got.SumwYobsSQ,
                                      got.SumYnet, got.SumwYnetSQ, got.Deviance, got.SumInvYcal6, got.DW};
@@ -424,13 +424,13 @@ TEST_F(Agreement_Factors, ALongPatternSumsBitForBitAsPointAfterPoint) {
 }
 
 TEST_F(Agreement_Factors, CorrelatedResidualsFactorOnlyAtTheEnd) {
-  run.Store.RUN_ITEMS.NCY = 3;
+  run.Model.RUN_ITEMS.NCY = 3;
   Load(run, Residual_Run({1, -1, 1, -1}));
-  run.Store.Pattern_Data_Set(1).Agreement.Scor = 0.5f;
-  SCOR_FACTOR(run, 1, 2, 0);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Agreement.Scor, 0.5f);  // not recomputed, nothing listed
-  SCOR_FACTOR(run, 1, 2, 123);                                    // converged before the last cycle
-  EXPECT_NEAR(run.Store.Pattern_Data_Set(1).Agreement.Scor, 0.8660f, 1e-4);
+  run.Model.Pattern_Data_Set(1).Agreement.Scor = 0.5f;
+  SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, 1, 2, 0);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Agreement.Scor, 0.5f);  // not recomputed, nothing listed
+  SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, 1, 2, 123);                                    // converged before the last cycle
+  EXPECT_NEAR(run.Model.Pattern_Data_Set(1).Agreement.Scor, 0.8660f, 1e-4);
   EXPECT_EQ(Lines_Of(Sum()), std::vector<std::string>{" => Scor: 0.8660"});
   const auto out = Lines_Of(Out());
   ASSERT_EQ(out.size(), 7u);

@@ -46,44 +46,44 @@ TEST(Resample_On_Grid, InterpolatesMovesForwardHoldsTheEndsAndClearsTheRest) {
 
 TEST(Pattern_Pair_File_Name, KeepsOneDigitBelowTenAndTwoDigitsEachFromTenOn) {
   Run_Type& run = test::Test_Run();
-  run.Store.JOB_CODE = "xx   ";
-  EXPECT_EQ(Pattern_Pair_File_Name(run.Store, 2, 1, ".pgf"), "xx_21.pgf");
-  EXPECT_EQ(Pattern_Pair_File_Name(run.Store, 1, 3, ".prf"), "xx_13.prf");
+  run.Model.JOB_CODE = "xx   ";
+  EXPECT_EQ(Pattern_Pair_File_Name(run.Model, 2, 1, ".pgf"), "xx_21.pgf");
+  EXPECT_EQ(Pattern_Pair_File_Name(run.Model, 1, 3, ".prf"), "xx_13.prf");
   // Pairs (1, 12) and (11, 2) would both read "112" with one field per number.
-  EXPECT_EQ(Pattern_Pair_File_Name(run.Store, 1, 12, ".pgf"), "xx_0112.pgf");
-  EXPECT_EQ(Pattern_Pair_File_Name(run.Store, 11, 2, ".pgf"), "xx_1102.pgf");
+  EXPECT_EQ(Pattern_Pair_File_Name(run.Model, 1, 12, ".pgf"), "xx_0112.pgf");
+  EXPECT_EQ(Pattern_Pair_File_Name(run.Model, 11, 2, ".pgf"), "xx_1102.pgf");
 }
 
 class Pgf_File : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.NPATTERNS = 3;
-    ALLOCATE_WORK_ARRAYS(run.Store);
+    run.Model.NPATTERNS = 3;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     for (int p = 1; p <= 3; ++p) {
-      run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
-      for (int s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
+      run.Model.Pattern_Data_Set(p) = Pattern_Data_Type{};
+      for (int s = 1; s <= NGL; ++s) run.Model.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
     }
-    run.Store.JOB_CODE = (dir_ / "xx").string();
-    run.Store.RUN_ITEMS.Title = "COMMAnomalous run";
-    CODEFIL(run.Store, run.Main, 1) = "res";
-    CODEFIL(run.Store, run.Main, 2) = "nres";
+    run.Model.JOB_CODE = (dir_ / "xx").string();
+    run.Model.RUN_ITEMS.Title = "COMMAnomalous run";
+    CODEFIL(run.Model, run.Main, 1) = "res";
+    CODEFIL(run.Model, run.Main, 2) = "nres";
   }
   /// Pattern p of n points from 20 degrees in steps of `step`, with a peak of height `h` on
   /// a flat background of 10; the calculated pattern is the peak alone.
   static void Set(Run_Type& run, int p, int n, float step, float h, float lambda, float zero) {
-    auto& it = run.Store.Pattern_Data_Set(p).Items;
+    auto& it = run.Model.Pattern_Data_Set(p).Items;
     it.NPTS = n;
     it.Lambda1 = lambda;
     it.Rpolarz = 0.5f;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value = zero;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value = zero;
     for (int i = 1; i <= n; ++i) {
       const float x = 20.0f + step * static_cast<float>(i - 1);
       const float peak = h * std::exp(-0.5f * (x - 21.0f) * (x - 21.0f));
-      run.Store.TXV(i, p) = x;
-      run.Store.BK(i, p) = 10.0f;
-      run.Store.YC(i, p) = peak;
-      run.Store.Y(i, p) = 10.0f + 1.1f * peak;
+      run.Patterns.TXV(i, p) = x;
+      run.Patterns.BK(i, p) = 10.0f;
+      run.Patterns.YC(i, p) = peak;
+      run.Patterns.Y(i, p) = 10.0f + 1.1f * peak;
     }
   }
   std::vector<std::string> File(const std::string& name) { return Lines_Of(Read_File(dir_ / name)); }
@@ -105,7 +105,7 @@ class Pgf_File : public results_test::Store_Test {
 TEST_F(Pgf_File, IdenticalPatternsGiveZeroCurvesInTheFullLayout) {
   Set(run, 1, 12, 0.2f, 500.0f, 1.5406f, 0.0f);
   Set(run, 2, 12, 0.2f, 500.0f, 1.5406f, 0.0f);
-  WRITE_PGF(run, 1, 2, 12, 12);
+  WRITE_PGF(run.Model, run.Patterns, run.Messages, run.Results, run.Main, 1, 2, 12, 12);
   ASSERT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   const auto l = File("xx_12.pgf");
   ASSERT_EQ(l.size(), 25u + 3 * (11 + 12) + 1);
@@ -136,8 +136,8 @@ TEST_F(Pgf_File, CurvesOfPatternsOfDifferentLengthsMatchAnIndependentResampling)
   // overlap of both 2 sin(theta)/lambda ranges in max(15, 12) points.
   Set(run, 1, 15, 0.2f, 800.0f, 1.54f, 0.05f);
   Set(run, 3, 12, 0.2f, 500.0f, 1.50f, -0.02f);
-  CODEFIL(run.Store, run.Main, 3) = "ref";
-  WRITE_PGF(run, 1, 3, 15, 12);
+  CODEFIL(run.Model, run.Main, 3) = "ref";
+  WRITE_PGF(run.Model, run.Patterns, run.Messages, run.Results, run.Main, 1, 3, 15, 12);
   ASSERT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   struct Curve {
     std::vector<double> s, o, c;
@@ -145,15 +145,15 @@ TEST_F(Pgf_File, CurvesOfPatternsOfDifferentLengthsMatchAnIndependentResampling)
   };
   const auto curve = [&](int p) {
     Curve cv;
-    const auto& it = run.Store.Pattern_Data_Set(p).Items;
-    const double zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, p).Value, k = it.Rpolarz;
+    const auto& it = run.Model.Pattern_Data_Set(p).Items;
+    const double zero = run.Model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value, k = it.Rpolarz;
     for (int i = 1; i <= it.NPTS; ++i) {
-      const double t = (run.Store.TXV(i, p) - zero) / 2.0 * M_PI / 180.0;
+      const double t = (run.Patterns.TXV(i, p) - zero) / 2.0 * M_PI / 180.0;
       const double sn = std::sin(t), cs = std::cos(t), c2 = 1.0 - 2.0 * sn * sn;
       const double lp = (1.0 - k + k * c2 * c2) / (2.0 * sn * sn * cs);
       cv.s.push_back(2.0 * sn / it.Lambda1);
-      cv.o.push_back((run.Store.Y(i, p) - run.Store.BK(i, p)) / lp);
-      cv.c.push_back(run.Store.YC(i, p) / lp);
+      cv.o.push_back((run.Patterns.Y(i, p) - run.Patterns.BK(i, p)) / lp);
+      cv.c.push_back(run.Patterns.YC(i, p) / lp);
       cv.sum += cv.c.back();
     }
     return cv;
@@ -192,7 +192,7 @@ TEST_F(Pgf_File, CurvesOfPatternsOfDifferentLengthsMatchAnIndependentResampling)
 TEST_F(Pgf_File, AOnePointGridWritesItsPointWithoutDividingByZero) {
   Set(run, 1, 1, 0.2f, 800.0f, 1.54f, 0.0f);
   Set(run, 2, 1, 0.2f, 500.0f, 1.54f, 0.0f);
-  WRITE_PGF(run, 1, 2, 1, 1);
+  WRITE_PGF(run.Model, run.Patterns, run.Messages, run.Results, run.Main, 1, 2, 1, 1);
   ASSERT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   const auto l = File("xx_12.pgf");
   const auto b = Block(l, 1);
@@ -207,12 +207,12 @@ class Simulated_Files : public Pgf_File {
   void SetUp() override {
     Pgf_File::SetUp();
     for (int p = 1; p <= 2; ++p) {
-      run.Store.Phase_Pattern_Data(1, p).Items = Phase_Pattern_Items_Type{};
-      run.Store.Phase_Pattern_Data(1, p).Items.Contribution = 1;
-      for (int s = 1; s <= MPAR; ++s) run.Store.PHASE_PARAMS(1, s, p) = Param_Slot_Type{};
-      run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, p).Value = 1.0f;
+      run.Model.Phase_Pattern_Data(1, p).Items = Phase_Pattern_Items_Type{};
+      run.Model.Phase_Pattern_Data(1, p).Items.Contribution = 1;
+      for (int s = 1; s <= MPAR; ++s) run.Model.PHASE_PARAMS(1, s, p) = Param_Slot_Type{};
+      run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, p).Value = 1.0f;
     }
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.NPTS = 10;
     it.Thmin = 20.0f;
     it.Step = 0.5f;
@@ -220,25 +220,25 @@ class Simulated_Files : public Pgf_File {
     it.Lambda1 = 1.5406f;
     it.Lambda2 = 1.5444f;
     it.Wdt = 6.0f;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.012f;
-    run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, 1).Value = 0.0f;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.012f;
+    run.Model.GLOBAL_PARAMS(Global_Slot::SyCos, 1).Value = 0.0f;
     for (int i = 1; i <= 10; ++i) {
-      run.Store.TXV(i, 1) = 20.0f + 0.5f * static_cast<float>(i - 1);
-      run.Store.BK(i, 1) = 0.0f;
-      run.Store.Y(i, 1) = 40.0f * static_cast<float>(i);  // largest 400 at the last point
-      run.Store.YC(i, 1) = 30.0f * static_cast<float>(i);
-      run.Store.KR(i, 1) = 1 + std::int64_t{run.Store.MaxREFLX} * 2;
+      run.Patterns.TXV(i, 1) = 20.0f + 0.5f * static_cast<float>(i - 1);
+      run.Patterns.BK(i, 1) = 0.0f;
+      run.Patterns.Y(i, 1) = 40.0f * static_cast<float>(i);  // largest 400 at the last point
+      run.Patterns.YC(i, 1) = 30.0f * static_cast<float>(i);
+      run.Profile_Work.KR(i, 1) = 1 + std::int64_t{run.Limits.MaxREFLX} * 2;
     }
-    run.Store.NREF(1, 1) = 2;
-    run.Store.IREFS(1, 1) = results_test::Pack(1, 0, 0, 0, 1);
-    run.Store.IREFS(2, 1) = results_test::Pack(1, 1, 0, 0, 1);
+    run.Reflections.NREF(1, 1) = 2;
+    run.Reflections.IREFS(1, 1) = results_test::Pack(1, 0, 0, 0, 1);
+    run.Reflections.IREFS(2, 1) = results_test::Pack(1, 1, 0, 0, 1);
     for (int k = 1; k <= 2; ++k) {
-      run.Store.REFS(k, Refl_Col::Fwhm, 1) = 0.4f;
-      run.Store.REFS(k, Refl_Col::Position, 1) = 21.0f + 2.0f * static_cast<float>(k - 1);
-      run.Store.REFS(k, Refl_Col::Geometric_Factor, 1) = 1.0f;
-      run.Store.CORR(k, 1) = 1.0f;
+      run.Reflections.REFS(k, Refl_Col::Fwhm, 1) = 0.4f;
+      run.Reflections.REFS(k, Refl_Col::Position, 1) = 21.0f + 2.0f * static_cast<float>(k - 1);
+      run.Reflections.REFS(k, Refl_Col::Geometric_Factor, 1) = 1.0f;
+      run.Reflections.CORR(k, 1) = 1.0f;
     }
-    run.Store.NREF(1, 2) = 0;  // no partners: the non-resonant pattern is 0
+    run.Reflections.NREF(1, 2) = 0;  // no partners: the non-resonant pattern is 0
   }
   std::vector<float> Values(const std::string& line) {
     std::vector<float> v;
@@ -248,9 +248,9 @@ class Simulated_Files : public Pgf_File {
 };
 
 TEST_F(Simulated_Files, WithoutPartnersTheDifferencesAreTheScaledPatternsInBothLayouts) {
-  run.Store.Pattern_Data_Set(1).Items.Nex = 1;
-  run.Store.Pattern_Data_Set(1).Excluded_Low[0] = 0.0f;
-  run.Store.Pattern_Data_Set(1).Excluded_High[0] = 20.2f;
+  run.Model.Pattern_Data_Set(1).Items.Nex = 1;
+  run.Model.Pattern_Data_Set(1).Excluded_Low[0] = 0.0f;
+  run.Model.Pattern_Data_Set(1).Excluded_High[0] = 20.2f;
   WRITE_ANOMALOUS_DIFF(run, 1, 2, 10);
   ASSERT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   const auto prf = File("xx_12.prf");
@@ -271,7 +271,7 @@ TEST_F(Simulated_Files, WithoutPartnersTheDifferencesAreTheScaledPatternsInBothL
     EXPECT_FLOAT_EQ(obs[static_cast<std::size_t>(i)], 10.0f * static_cast<float>(i + 1));
     EXPECT_FLOAT_EQ(cal[static_cast<std::size_t>(i)], 7.5f * static_cast<float>(i + 1));
   }
-  EXPECT_EQ(prf[9], orvl::Fortran_Write("(2I10)", run.Store.IREFS(1, 1), run.Store.IREFS(2, 1)));
+  EXPECT_EQ(prf[9], orvl::Fortran_Write("(2I10)", run.Reflections.IREFS(1, 1), run.Reflections.IREFS(2, 1)));
   EXPECT_EQ(prf[10], "  21.000  23.000");
   EXPECT_EQ(prf[11], "       1");
   EXPECT_EQ(prf[12], "    0.00   20.20");
@@ -300,16 +300,16 @@ TEST_F(Simulated_Files, WithoutPartnersTheDifferencesAreTheScaledPatternsInBothL
 }
 
 TEST_F(Simulated_Files, CountsOfElevenPhasesTakeTwoLinesAndANegativeRegionCountAnEmptyLine) {
-  run.Store.NPHASE = 11;
+  run.Model.NPHASE = 11;
   for (int g = 2; g <= 11; ++g) {
-    run.Store.Phase_Data_Set(g).Items = Phase_Items_Type{};
-    run.Store.NREF(g, 1) = 0;
+    run.Model.Phase_Data_Set(g).Items = Phase_Items_Type{};
+    run.Reflections.NREF(g, 1) = 0;
   }
-  run.Store.Phase_Data_Set(10).Items.Nvk = 1;
-  run.Store.KVEC_PARAMS(10, 1, 1).Value = 0.5f;
-  run.Store.IHKL(1, 1) = 0;
-  run.Store.IHKL(2, 1) = 1;
-  run.Store.Pattern_Data_Set(1).Items.Nex = -1;
+  run.Model.Phase_Data_Set(10).Items.Nvk = 1;
+  run.Model.KVEC_PARAMS(10, 1, 1).Value = 0.5f;
+  run.Reflections.IHKL(1, 1) = 0;
+  run.Reflections.IHKL(2, 1) = 1;
+  run.Model.Pattern_Data_Set(1).Items.Nex = -1;
   WRITE_ANOMALOUS_DIFF(run, 1, 2, 10);
   ASSERT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   const auto prf = File("xx_12.prf");
@@ -326,15 +326,15 @@ TEST_F(Simulated_Files, TheSimulatedObservedPatternIsAPoissonDrawOfTheNonResonan
   // Partners for both reflections: N is the resonant pattern's own peaks with the
   // reference's structure factors; on a background of 50 the noise S is an integer count
   // minus 50 before scaling.
-  run.Store.Pattern_Data_Set(1).Items.Npr = Shape_Of(0);
-  run.Store.NREF(1, 2) = 2;
-  run.Store.IREFS(1, 2) = run.Store.IREFS(1, 1);
-  run.Store.IREFS(2, 2) = run.Store.IREFS(2, 1);
-  run.Store.FF(1, 2) = 20.0f;
-  run.Store.FF(2, 2) = 30.0f;
+  run.Model.Pattern_Data_Set(1).Items.Npr = Shape_Of(0);
+  run.Reflections.NREF(1, 2) = 2;
+  run.Reflections.IREFS(1, 2) = run.Reflections.IREFS(1, 1);
+  run.Reflections.IREFS(2, 2) = run.Reflections.IREFS(2, 1);
+  run.Reflections.FF(1, 2) = 20.0f;
+  run.Reflections.FF(2, 2) = 30.0f;
   for (int i = 1; i <= 10; ++i) {
-    run.Store.BK(i, 1) = 50.0f;
-    run.Store.Y(i, 1) += 50.0f;
+    run.Patterns.BK(i, 1) = 50.0f;
+    run.Patterns.Y(i, 1) += 50.0f;
   }
   std::vector<float> n(10);
   NONRESONANT_PATTERN(run, 1, 2, n);

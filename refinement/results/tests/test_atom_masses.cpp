@@ -23,20 +23,20 @@ struct Atom_In {
 class Atom_Masses : public results_test::Store_Test {
  protected:
   static void Phase(Run_Type& run, const char* group, const std::vector<Atom_In>& atoms) {
-    orvl::Set_SpaceGroup(group, run.Store.Phase_Data_Set(1).Space_Group);
-    run.Store.NATM(1) = static_cast<std::int32_t>(atoms.size());
+    orvl::Set_SpaceGroup(group, run.Model.Phase_Data_Set(1).Space_Group);
+    run.Model.NATM(1) = static_cast<std::int32_t>(atoms.size());
     for (std::size_t i = 0; i < atoms.size(); ++i) {
       const auto a = static_cast<std::int32_t>(i) + 1;
-      auto& d = run.Store.Atom_Data_Set(a);
+      auto& d = run.Model.Atom_Data_Set(a);
       d = Atom_Data_Type{};
       d.Typ = atoms[i].typ;
       d.Label = atoms[i].label;
       d.Items.N_t = atoms[i].nt;
-      for (int s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
-      run.Store.ATOM_PARAMS(a, Atom_Slot::X).Value = atoms[i].x;
-      run.Store.ATOM_PARAMS(a, Atom_Slot::Y).Value = atoms[i].y;
-      run.Store.ATOM_PARAMS(a, Atom_Slot::Z).Value = atoms[i].z;
-      run.Store.ATOM_PARAMS(a, Atom_Slot::Occ).Value = atoms[i].occ;
+      for (int s = 1; s <= NAT_P; ++s) run.Model.ATOM_PARAMS(a, s) = Param_Slot_Type{};
+      run.Model.ATOM_PARAMS(a, Atom_Slot::X).Value = atoms[i].x;
+      run.Model.ATOM_PARAMS(a, Atom_Slot::Y).Value = atoms[i].y;
+      run.Model.ATOM_PARAMS(a, Atom_Slot::Z).Value = atoms[i].z;
+      run.Model.ATOM_PARAMS(a, Atom_Slot::Occ).Value = atoms[i].occ;
     }
   }
 };
@@ -72,12 +72,12 @@ TEST_F(Atom_Masses, CellMassIsMultiplicityTimesAtomicMass) {
   for (const auto& c : cases) {
     Phase(run, c.group, c.atoms);
     float total = -1, atz = 0;
-    LIST_ATOM_MASSES(run.Store, 1, total, atz, false);
+    LIST_ATOM_MASSES(run.Model, 1, total, atz, false);
     EXPECT_NEAR(atz, c.mass, 0.01) << c.group;
     EXPECT_NEAR(total, c.mass, 0.01) << c.group;
-    EXPECT_NEAR(run.Store.Phase_Data_Set(1).Items.Occ_Ref, 1.0f, 1e-6) << c.group;
+    EXPECT_NEAR(run.Model.Phase_Data_Set(1).Items.Occ_Ref, 1.0f, 1e-6) << c.group;
     for (std::size_t i = 0; i < c.mult.size(); ++i)
-      EXPECT_EQ(run.Store.Atom_Data_Set(static_cast<std::int32_t>(i) + 1).Items.Site_Mult, c.mult[i]) << c.group << i;
+      EXPECT_EQ(run.Model.Atom_Data_Set(static_cast<std::int32_t>(i) + 1).Items.Site_Mult, c.mult[i]) << c.group << i;
   }
   EXPECT_EQ(Out(), "");
 }
@@ -86,8 +86,8 @@ TEST_F(Atom_Masses, OccupancyScaleEntersSquared) {
   // occupancies given as 1 for the first site: F = 48 and ATZ = F^2 x sum of G n mass
   Phase(run, "P m -3 m", {{"CA", "Ca", 0, 0, 0, 0, 1.0f}, {"O", "O", 0, .5f, .5f, 0, 1.5f}});
   float total = 0, atz = 0;
-  LIST_ATOM_MASSES(run.Store, 1, total, atz, false);
-  EXPECT_NEAR(run.Store.Phase_Data_Set(1).Items.Occ_Ref, 48.0f, 1e-4);
+  LIST_ATOM_MASSES(run.Model, 1, total, atz, false);
+  EXPECT_NEAR(run.Model.Phase_Data_Set(1).Items.Occ_Ref, 48.0f, 1e-4);
   const double sum = 40.078 + 3 * 0.5 * 15.9994;
   EXPECT_NEAR(total, sum, 0.01);
   EXPECT_NEAR(atz, 48.0 * 48.0 * sum, 48.0 * 48.0 * 0.01);
@@ -99,7 +99,7 @@ TEST_F(Atom_Masses, ListedElementsAndMasses) {
          {"O-2", "O", 0, .5f, 0, 0, 3.0f / 48},
          {"XX", "Q", 0, .5f, .5f, .5f, 1.0f / 48}});
   float total = 0, atz = 0;
-  LIST_ATOM_MASSES(run.Store, 1, total, atz, true);
+  LIST_ATOM_MASSES(run.Model, 1, total, atz, true);
   const auto out = Lines_Of(Out());
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0], "      -> Atom: MFE3,  Chemical element: FE  Atomic Mass:    55.8470");
@@ -110,7 +110,7 @@ TEST_F(Atom_Masses, ListedElementsAndMasses) {
 TEST_F(Atom_Masses, EmptyFirstSiteGivesFiniteMass) {
   Phase(run, "P m -3 m", {{"CA", "Ca", 0, 0, 0, 0, 0.0f}, {"O", "O", 0, .5f, .5f, 0, 3.0f / 48}});
   float total = 0, atz = 0;
-  LIST_ATOM_MASSES(run.Store, 1, total, atz, false);
+  LIST_ATOM_MASSES(run.Model, 1, total, atz, false);
   EXPECT_TRUE(std::isfinite(atz));
   EXPECT_NEAR(atz, 3 * 15.9994, 0.01);
 }

@@ -19,30 +19,30 @@ class Atom_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.RUN_ITEMS.R_at = 1.0f;
-    run.Store.RUN_ITEMS.R_an = 1.0f;
-    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
-    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
-    run.Store.NATM(1) = 2;
+    run.Model.RUN_ITEMS.R_at = 1.0f;
+    run.Model.RUN_ITEMS.R_an = 1.0f;
+    run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
+    run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    run.Model.NATM(1) = 2;
     Set_Cell(run, 5.0f, 5.0f, 20.0f, 90.0f, 90.0f, 90.0f);
     for (int a = 1; a <= 2; ++a) {
-      run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
-      run.Store.Atom_Data_Set(a).Label = a == 1 ? "Fe1" : "O2";
-      run.Store.Atom_Data_Set(a).Items.Site_Mult = 4 * a;
-      run.Store.Atom_Data_Set(a).Items.N_t = 0;
+      run.Model.Atom_Data_Set(a) = Atom_Data_Type{};
+      run.Model.Atom_Data_Set(a).Label = a == 1 ? "Fe1" : "O2";
+      run.Model.Atom_Data_Set(a).Items.Site_Mult = 4 * a;
+      run.Model.Atom_Data_Set(a).Items.N_t = 0;
     }
     Open(2, "run.rpa");
   }
   static void Set_Cell(Run_Type& run, float a, float b, float c, float al, float be, float ga) {
-    orvl::Set_Cell_Metrics({a, b, c}, {al, be, ga}, run.Store.Phase_Data_Set(1).Cell, "A");
+    orvl::Set_Cell_Metrics({a, b, c}, {al, be, ga}, run.Model.Phase_Data_Set(1).Cell, "A");
   }
   static void Slot(Run_Type& run, int atom, int s, float v, int k = 0, float m = 0.0f) {
-    run.Store.ATOM_PARAMS(atom, s) = {v, m, k};
+    run.Model.ATOM_PARAMS(atom, s) = {v, m, k};
   }
   void Run(Run_Type& run, bool listed, bool final) {
-    rec_ = New_Recorded_Flags(run.Store);
+    rec_ = New_Recorded_Flags(run.Limits);
     std::int32_t n = 0;
-    BUILD_REFINED_SET(run);
+    BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
     ATOM_RESULTS(run, 1, n, listed, final, rec_);
   }
   Recorded_Flags rec_;
@@ -56,9 +56,9 @@ TEST_F(Atom_Results, ListingLinesOfOneCycle) {
   Slot(run, 1, 5, 1.0f);
   Refine(run, 1, 0.001f, 0.000123f * 0.000123f);  // sigma of x: 0.000123
   Refine(run, 2, -0.05f, 0.0004f);
-  run.Store.Atom_Data_Set(1).Items.In = 0;
-  run.Store.Atom_Data_Set(1).Items.Fin = 0;
-  run.Store.Atom_Data_Set(1).Items.Spc = 1;
+  run.Model.Atom_Data_Set(1).Items.In = 0;
+  run.Model.Atom_Data_Set(1).Items.Fin = 0;
+  run.Model.Atom_Data_Set(1).Items.Spc = 1;
   Run(run, true, true);
   const auto out = Lines_Of(Out());
   const auto sum = Lines_Of(Sum());
@@ -82,7 +82,7 @@ TEST_F(Atom_Results, ListingLinesOfOneCycle) {
 }
 
 TEST_F(Atom_Results, LayeredCoordinateIsListedInAngstroms) {
-  run.Store.Phase_Data_Set(1).Items.Layer_Type = 3;  // LAYER_C, c = 20
+  run.Model.Phase_Data_Set(1).Items.Layer_Type = 3;  // LAYER_C, c = 20
   Slot(run, 1, 3, 0.1f, 1, 1.0f);
   Refine(run, 1, 0.01f, 0.0001f);
   Run(run, true, true);
@@ -105,7 +105,7 @@ TEST_F(Atom_Results, LargeDeviationsAreCappedInTheListingOnly) {
   EXPECT_NE(sum[4].find(" 0.500(999)"), std::string::npos) << sum[4];
   EXPECT_EQ(out[4].substr(out[4].size() - 24), " 0.50000 0.00000 1.00000");
   EXPECT_EQ(rpa[1], "SIGM        0.00000   0.00000   0.00000   0.00000   1.00000");
-  EXPECT_FLOAT_EQ(run.Store.SVALX(3), 1.7f);
+  EXPECT_FLOAT_EQ(run.Lsq.SVALX(3), 1.7f);
 }
 
 TEST_F(Atom_Results, ConstrainedAtomsRecordTheFirstPositiveCarrier) {
@@ -117,10 +117,10 @@ TEST_F(Atom_Results, ConstrainedAtomsRecordTheFirstPositiveCarrier) {
     Slot(run, 1, 1, 0.2f, 5, c.m1);
     Slot(run, 2, 1, 0.2f, 5, c.m2);
     Refine(run, 5, 0.1f, 0.0f);
-    run.Store.VALX(5) = 0.0f;
+    run.Lsq.VALX(5) = 0.0f;
     Run(run, false, false);
-    EXPECT_FLOAT_EQ(run.Store.VALX(5), c.expect) << c.m1 << " " << c.m2;
-    EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::X).Value, 0.2f + 0.1f * c.m2);
+    EXPECT_FLOAT_EQ(run.Lsq.VALX(5), c.expect) << c.m1 << " " << c.m2;
+    EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::X).Value, 0.2f + 0.1f * c.m2);
   }
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Sum(), "");
@@ -133,12 +133,12 @@ TEST_F(Atom_Results, SlotsOfTheFirstBlockByPhaseKind) {
     bool moves;
   } cases[] = {{0, 1, true}, {0, 0, false}, {1, 1, false}, {10, 1, false}};
   for (const auto& c : cases) {
-    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
-    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = c.refined;
+    run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
+    run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = c.refined;
     Slot(run, 1, 7, 1.0f, 6, 1.0f);
     Refine(run, 6, 0.5f, 0.0f);
     Run(run, false, false);
-    EXPECT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1).Value != 1.0f, c.moves) << c.jbt << " " << c.refined;
+    EXPECT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1 + 1).Value != 1.0f, c.moves) << c.jbt << " " << c.refined;
   }
 }
 
@@ -148,7 +148,7 @@ TEST_F(Atom_Results, BetaBlockOnlyForAnisotropicPhases) {
   EXPECT_EQ(Sum().find("Anisotropic"), std::string::npos);
   Open(7, "run.out");
   Open(8, "run.sum");
-  run.Store.Atom_Data_Set(2).Items.N_t = 2;
+  run.Model.Atom_Data_Set(2).Items.N_t = 2;
   for (int q = 0; q < 6; ++q) Slot(run, 2, 13 + q, q < 3 ? 0.004f : 0.0f);
   Slot(run, 2, 13, 0.004f, 7, 1.0f);
   Refine(run, 7, 0.0002f, 1.0e-8f);
@@ -188,7 +188,7 @@ TEST_F(Atom_Results, EigenAnalysisAgreesWithNumpy) {
     Set_Cell(run, cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
     std::array<float, 6> b4{};
     for (int i = 0; i < 6; ++i) b4[i] = beta[i] * 10000.0f;
-    U_EIGEN_LIST(run, 1, b4);
+    U_EIGEN_LIST(run.Model, run.Results, 1, b4);
     ASSERT_TRUE(run.Results.U_EIGEN.Positive);
     std::array<int, 3> order{0, 1, 2};
     std::sort(order.begin(), order.end(),
@@ -209,9 +209,9 @@ TEST_F(Atom_Results, EigenAnalysisAgreesWithNumpy) {
 
 TEST_F(Atom_Results, EigenListingOfAnIsotropicAtom) {
   // b = 0.004 in a cubic cell of 5 A: U = b / (2 pi^2 a*^2) = 0.0050661 A**2.
-  U_EIGEN_LIST(run, 1, {40.0f, 40.0f, 40.0f, 0.0f, 0.0f, 0.0f});
+  U_EIGEN_LIST(run.Model, run.Results, 1, {40.0f, 40.0f, 40.0f, 0.0f, 0.0f, 0.0f});
   Set_Cell(run, 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
-  U_EIGEN_LIST(run, 1, {40.0f, 40.0f, 40.0f, 0.0f, 0.0f, 0.0f});
+  U_EIGEN_LIST(run.Model, run.Results, 1, {40.0f, 40.0f, 40.0f, 0.0f, 0.0f, 0.0f});
   const auto out = Lines_Of(Out());
   ASSERT_EQ(out.size(), 2 * 14u);
   const std::vector<std::string> tail(out.begin() + 14, out.end());
@@ -239,7 +239,7 @@ TEST_F(Atom_Results, EigenListingOfAnIsotropicAtom) {
 
 TEST_F(Atom_Results, NonPositiveTensorSkipsTheDisplacementTable) {
   Set_Cell(run, 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
-  U_EIGEN_LIST(run, 1, {40.0f, 40.0f, -20.0f, 0.0f, 0.0f, 0.0f});
+  U_EIGEN_LIST(run.Model, run.Results, 1, {40.0f, 40.0f, -20.0f, 0.0f, 0.0f, 0.0f});
   EXPECT_FALSE(run.Results.U_EIGEN.Positive);
   const std::string out = Out();
   EXPECT_EQ(std::count(out.begin(), out.end(), '!'), 1);
@@ -252,7 +252,7 @@ TEST_F(Atom_Results, NonPositiveTensorSkipsTheDisplacementTable) {
 
 TEST_F(Atom_Results, ZeroBetasGiveZeroDisplacements) {
   Set_Cell(run, 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
-  U_EIGEN_LIST(run, 1, {});
+  U_EIGEN_LIST(run.Model, run.Results, 1, {});
   EXPECT_TRUE(run.Results.U_EIGEN.Positive);
   EXPECT_EQ(run.Results.U_EIGEN.Uequiv, 0.0f);
   const std::string out = Out();

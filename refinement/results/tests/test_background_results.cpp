@@ -17,20 +17,20 @@ class Background_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.RUN_ITEMS.R_gl = 1.0f;
-    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
-    run.Store.CODES_SPLIT = true;
-    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    run.Model.RUN_ITEMS.R_gl = 1.0f;
+    run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
+    run.Model.CODES_SPLIT = true;
+    run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
     Open(2, "run.rpa");
   }
   static void Nba(Run_Type& run, int signed_nba) {
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     Set_Background_Code(it, signed_nba);
   }
   void Run(Run_Type& run, bool listed, bool final) {
-    auto rec = New_Recorded_Flags(run.Store);
+    auto rec = New_Recorded_Flags(run.Limits);
     std::int32_t n = 0;
-    BUILD_REFINED_SET(run);
+    BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
     GLOBAL_RESULTS(run, 1, n, listed, final, rec);
   }
   /// Lines of `text` from the one that holds `head` up to the next line that starts a new
@@ -80,7 +80,7 @@ TEST_F(Background_Results, FamilyOfEachNba) {
   };
   for (const auto& c : cases) {
     Nba(run, c.nba);
-    run.Store.Pattern_Data_Set(1).Items.BKG_REFINED = c.refined_points ? 1 : 0;
+    run.Model.Pattern_Data_Set(1).Items.BKG_REFINED = c.refined_points ? 1 : 0;
     Run(run, true, true);
     const std::string out = Out(), sum = Sum(), rpa = Text(2, "run.rpa");
     std::vector<std::string> keys{"ZERO"};
@@ -107,10 +107,10 @@ TEST_F(Background_Results, FamilyOfEachNba) {
 
 TEST_F(Background_Results, RowsHoldValueShiftAndDeviation) {
   Nba(run, -1);
-  run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1) = {50.0f, 1.0f, 1};
-  run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 13, 1) = {2.0f, 1.0f, 2};
-  run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 19, 1) = {3.5f, 0.0f, 0};
-  run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1) = {9.0f, 0.0f, 0};
+  run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1) = {50.0f, 1.0f, 1};
+  run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 13, 1) = {2.0f, 1.0f, 2};
+  run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 19, 1) = {3.5f, 0.0f, 0};
+  run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1) = {9.0f, 0.0f, 0};
   Refine(run, 1, 1.0f, 0.04f);
   Refine(run, 2, -0.5f, 0.01f);
   Run(run, true, true);
@@ -131,7 +131,7 @@ TEST_F(Background_Results, RowsHoldValueShiftAndDeviation) {
 
 TEST_F(Background_Results, TwelveTermPolynomialRecordsPairsTwice) {
   Nba(run, -3);
-  run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1) = {7.0f, 1.0f, 1};
+  run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1) = {7.0f, 1.0f, 1};
   Refine(run, 1, 1.0f, 0.25f);
   Run(run, false, true);
   const auto rpa = Lines_Of(Text(2, "run.rpa"));
@@ -149,10 +149,10 @@ TEST_F(Background_Results, UserProfilesAreListedWhenPresent) {
   } cases[] = {{2, 2, 2}, {3, 1, 1}, {1, 2, 0}, {2, 0, 0}, {2, 25, 10}};
   for (const auto& c : cases) {
     Nba(run, -2);
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.MORE = c.more;
     it.N_Add_Profiles = c.profiles;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1) = {1.25f, 0.0f, 0};
+    run.Model.GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1) = {1.25f, 0.0f, 0};
     Run(run, true, true);
     const char* head = " => Additional background coefficients (linear combination of user-given profiles)";
     const std::string out = Out();
@@ -179,9 +179,9 @@ TEST_F(Background_Results, TransformingCoefficientsThatRunAwayStartAgainFromZero
   };
   for (const auto& c : cases) {
     Nba(run, 1);
-    run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1) = {c.c, c.c_refined ? 1.0f : 0.0f,
+    run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1) = {c.c, c.c_refined ? 1.0f : 0.0f,
                                                                      c.c_refined ? 1 : 0};
-    run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1) = {c.d, 1.0f, 2};
+    run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1) = {c.d, 1.0f, 2};
     Refine(run, 1, 0.0f, 0.01f);
     Refine(run, 2, 0.0f, 0.01f);
     run.Cycle.RANGE_HOLDS.clear();
@@ -194,8 +194,8 @@ TEST_F(Background_Results, TransformingCoefficientsThatRunAwayStartAgainFromZero
       EXPECT_FLOAT_EQ(h.High, h.Number == 1 ? 0.1f : 3.0f);
       EXPECT_FLOAT_EQ(h.Low, -h.High);
     }
-    EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Value, c.c_after) << c.c;
-    EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Value, c.d_after) << c.d;
+    EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Value, c.c_after) << c.c;
+    EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Value, c.d_after) << c.d;
     const auto sum = Lines_Of(Sum());
     auto at = std::find(sum.begin(), sum.end(), "         a/Sa          b/Sb          c/Sc          d/Sd ");
     ASSERT_NE(at, sum.end());

@@ -66,13 +66,13 @@ class Cell_From_Metric : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.CODES_SPLIT = true;
+    run.Model.CODES_SPLIT = true;
   }
   static void Load(Run_Type& run, const Metric_Case& c) {
-    for (int q = 0; q < 6; ++q) run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + q, 1) = {c.Coef[q], c.Mult[q], c.Code[q]};
+    for (int q = 0; q < 6; ++q) run.Model.PHASE_PARAMS(1, Phase_Slot::Cell + q, 1) = {c.Coef[q], c.Mult[q], c.Code[q]};
     for (std::size_t i = 0; i < c.Rjac.size(); ++i)
       for (std::size_t j = 0; j < c.Rjac.size(); ++j)
-        run.Store.RJAC(static_cast<int>(i) + 1, static_cast<int>(j) + 1) = static_cast<float>(c.Rjac[i][j]);
+        run.Lsq.RJAC(static_cast<int>(i) + 1, static_cast<int>(j) + 1) = static_cast<float>(c.Rjac[i][j]);
   }
 };
 
@@ -83,7 +83,7 @@ TEST_F(Cell_From_Metric, AgreesWithCctbx) {
     Load(run, c);
     Cell_Covariance cov{};
     std::array<float, 6> cell{};
-    PARAM_COVARIANCE(run, 1, 1, cov, cell);
+    PARAM_COVARIANCE(run.Model, run.Lsq, run.Messages, 1, 1, cov, cell);
     for (int p = 0; p < 3; ++p) {
       EXPECT_NEAR(cell[p], c.Cell[p], 3e-6 * c.Cell[p]) << c.Name << " length " << p;
       EXPECT_NEAR(cell[3 + p], c.Cell[3 + p], 2e-4) << c.Name << " angle " << p;
@@ -106,13 +106,13 @@ TEST_F(Cell_From_Metric, CoefficientsThatDescribeNoCellKeepTheLastCell) {
   const std::array<std::array<float, 6>, 2> forms = {{{1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 3.0f},
                                                       {1.0f, 1.0f, 1.0f, 4.0f, 4.0f, 4.0f}}};
   for (const auto& form : forms) {
-    for (int q = 0; q < 6; ++q) run.Store.PHASE_PARAMS(1, Phase_Slot::Cell + q, 1) = {form[q], 1.0f, q + 1};
-    for (int k = 1; k <= 6; ++k) run.Store.RJAC(k, k) = 1e-8f;
-    run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 5.0f, 6.0f, 90.0f, 95.0f, 90.0f};
+    for (int q = 0; q < 6; ++q) run.Model.PHASE_PARAMS(1, Phase_Slot::Cell + q, 1) = {form[q], 1.0f, q + 1};
+    for (int k = 1; k <= 6; ++k) run.Lsq.RJAC(k, k) = 1e-8f;
+    run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 5.0f, 6.0f, 90.0f, 95.0f, 90.0f};
     Cell_Covariance cov{};
     std::array<float, 6> cell{};
-    PARAM_COVARIANCE(run, 1, 1, cov, cell);
-    EXPECT_EQ(cell, run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell);
+    PARAM_COVARIANCE(run.Model, run.Lsq, run.Messages, 1, 1, cov, cell);
+    EXPECT_EQ(cell, run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell);
     for (int p = 0; p < 6; ++p) EXPECT_EQ(cov[p][p], 0.0f) << p;
   }
   orvl::Flush_Unit(34);

@@ -17,40 +17,40 @@ class Cycle_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.RUN_ITEMS.NCY = 5;
-    run.Store.RUN_ITEMS.Sho = 1;
-    run.Store.RUN_ITEMS.R_pr = 1.0f;
-    run.Store.RUN_ITEMS.R_at = 1.0f;
-    auto& pat = run.Store.Pattern_Data_Set(1).Items;
+    run.Model.RUN_ITEMS.NCY = 5;
+    run.Model.RUN_ITEMS.Sho = 1;
+    run.Model.RUN_ITEMS.R_pr = 1.0f;
+    run.Model.RUN_ITEMS.R_at = 1.0f;
+    auto& pat = run.Model.Pattern_Data_Set(1).Items;
     pat.PATTERN_REFINED = 1;
     pat.Lambda1 = 1.5406f;
     pat.Lambda2 = 1.5444f;
     pat.NPTS = 0;
-    run.Store.INTEGRATED_DATA(1) = false;
-    auto& ph = run.Store.Phase_Data_Set(1);
+    run.Model.INTEGRATED_DATA(1) = false;
+    auto& ph = run.Model.Phase_Data_Set(1);
     ph.Items.Jbt = Kind_Of(2);  // profile matching: no atoms
     ph.Name = "Corundum";
     ph.Space_Group_Symbol = "R -3 c";
-    run.Store.NATM(1) = 0;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    run.Store.NREF(1, 1) = 123;
-    run.Store.NREF_SECOND(1, 1) = 45;
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {1.0f, 1.0f, 1};
-    run.Store.NPAR_REFINED = 1;
-    run.Store.VX(1) = 0.25f;
-    run.Store.RJAC(1, 1) = 0.01f;
+    run.Model.NATM(1) = 0;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    run.Reflections.NREF(1, 1) = 123;
+    run.Reflections.NREF_SECOND(1, 1) = 45;
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1) = {1.0f, 1.0f, 1};
+    run.Model.NPAR_REFINED = 1;
+    run.Lsq.VX(1) = 0.25f;
+    run.Lsq.RJAC(1, 1) = 0.01f;
   }
 };
 
 TEST_F(Cycle_Results, ShortOutputListsOnlyTheFinalCycle) {
-  BUILD_REFINED_SET(run);
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 3, 0);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.25f);  // updated though not listed
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.25f);  // updated though not listed
   EXPECT_EQ(Out().find("CYCLE No."), std::string::npos);
   EXPECT_EQ(Sum(), "");
   Open(7, "run.out");
   Open(8, "run.sum");
-  BUILD_REFINED_SET(run);
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 5, 0);
   const auto out = Lines_Of(Out());
   const auto sum = Lines_Of(Sum());
@@ -64,23 +64,23 @@ TEST_F(Cycle_Results, ShortOutputListsOnlyTheFinalCycle) {
 }
 
 TEST_F(Cycle_Results, ConvergenceCallIsFinal) {
-  run.Store.RUN_ITEMS.NCY = 10;
-  run.Store.VX(1) = 0.0f;
-  BUILD_REFINED_SET(run);
+  run.Model.RUN_ITEMS.NCY = 10;
+  run.Lsq.VX(1) = 0.0f;
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 3, 123);
   const std::string out = Out(), sum = Sum(), screen = Screen();
   EXPECT_NE(out.find(" => CYCLE No.:    3\n =>  Convergence reached at this CYCLE !!!!\n =>  Parameter shifts set to zero\n"),
             std::string::npos) << out;
   EXPECT_NE(sum.find(" ==> RESULTS OF REFINEMENT:"), std::string::npos);
   EXPECT_NE(screen.find(" => Convergence reached at this CYCLE !!!!: CYCLE No.       3"), std::string::npos) << screen;
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.0f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.0f);
 }
 
 TEST_F(Cycle_Results, PhaseHeadersAndRecords) {
-  run.Store.RUN_ITEMS.Sho = 0;
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
+  run.Model.RUN_ITEMS.Sho = 0;
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
-  BUILD_REFINED_SET(run);
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 5, 0);
   const auto out = Lines_Of(Out());
   const auto sum = Lines_Of(Sum());
@@ -110,9 +110,9 @@ TEST_F(Cycle_Results, ReflectionCountsAndPhaseNumbersOfTwoDigits) {
                {4, 1.5406f, " =>  No. of reflections for pattern#:   1:    45  "},
                {-4, 1.5444f, " =>  No. of reflections for pattern#:   1:    45/2"}};
   for (const auto& c : cases) {
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(c.irf);
-    run.Store.Pattern_Data_Set(1).Items.Lambda2 = c.lambda2;
-    BUILD_REFINED_SET(run);
+    run.Model.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(c.irf);
+    run.Model.Pattern_Data_Set(1).Items.Lambda2 = c.lambda2;
+    BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
     CYCLE_RESULTS(run, 5, 0);
     const auto sum = Lines_Of(Sum());
     EXPECT_NE(std::find(sum.begin(), sum.end(), c.line), sum.end()) << c.irf;
@@ -129,23 +129,23 @@ TEST_F(Cycle_Results, ReflectionCountsAndPhaseNumbersOfTwoDigits) {
 }
 
 TEST_F(Cycle_Results, IdlePhaseIsLeftAlone) {
-  run.Store.RUN_ITEMS.Sho = 0;
-  run.Store.Phase_Data_Set(1).Items.PHASE_IDLE = 1;
-  BUILD_REFINED_SET(run);
+  run.Model.RUN_ITEMS.Sho = 0;
+  run.Model.Phase_Data_Set(1).Items.PHASE_IDLE = 1;
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 2, 0);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.0f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.0f);
   EXPECT_EQ(Out().find("Phase"), std::string::npos);
 }
 
 TEST_F(Cycle_Results, OutOfLimitsListEndsTheListedCycle) {
-  run.Store.RUN_ITEMS.Sho = 0;
-  run.Store.RUN_ITEMS.Nre = 1;
-  run.Store.NUMPAR(1) = 1;
-  run.Store.VLIM1(1) = 0.0f;
-  run.Store.VLIM2(1) = 1.1f;
-  BUILD_REFINED_SET(run);
+  run.Model.RUN_ITEMS.Sho = 0;
+  run.Model.RUN_ITEMS.Nre = 1;
+  run.Lsq.NUMPAR(1) = 1;
+  run.Lsq.VLIM1(1) = 0.0f;
+  run.Lsq.VLIM2(1) = 1.1f;
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 2, 0);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.1f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.1f);
   const std::string out = Out();
   EXPECT_NE(out.find(" => WARNING!! the following parameters have gone out of limits!\n\n"
                      "  -> Parameter no.:   1 Fixed to:     1.1000\n"),
@@ -155,21 +155,21 @@ TEST_F(Cycle_Results, OutOfLimitsListEndsTheListedCycle) {
 }
 
 TEST_F(Cycle_Results, SectionsFollowTheOrderOfTheListing) {
-  run.Store.RUN_ITEMS.Sho = 0;
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
-  run.Store.NATM(1) = 1;
-  run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
-  run.Store.Atom_Data_Set(1).Label = "Al";
-  run.Store.ATOM_PARAMS(1, Atom_Slot::X) = {0.1f, 1.0f, 1};  // shares parameter 1 with the scale
-  run.Store.Pattern_Data_Set(1).Items.NPTS = 3;
+  run.Model.RUN_ITEMS.Sho = 0;
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
+  run.Model.NATM(1) = 1;
+  run.Model.Atom_Data_Set(1) = Atom_Data_Type{};
+  run.Model.Atom_Data_Set(1).Label = "Al";
+  run.Model.ATOM_PARAMS(1, Atom_Slot::X) = {0.1f, 1.0f, 1};  // shares parameter 1 with the scale
+  run.Model.Pattern_Data_Set(1).Items.NPTS = 3;
   for (int i = 1; i <= 3; ++i) {
-    run.Store.TXV(i, 1) = 10.0f + i;
-    run.Store.Y(i, 1) = 10.0f;
-    run.Store.VAR(i, 1) = 10.0f;
-    run.Store.YC(i, 1) = 9.0f;
-    run.Store.KR(i, 1) = 1 + 2 * run.Store.MaxREFLX;
+    run.Patterns.TXV(i, 1) = 10.0f + i;
+    run.Patterns.Y(i, 1) = 10.0f;
+    run.Patterns.VAR(i, 1) = 10.0f;
+    run.Patterns.YC(i, 1) = 9.0f;
+    run.Profile_Work.KR(i, 1) = 1 + 2 * run.Limits.MaxREFLX;
   }
-  BUILD_REFINED_SET(run);
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 5, 0);
   const std::string out = Out();
   std::size_t at = 0;
@@ -183,23 +183,23 @@ TEST_F(Cycle_Results, SectionsFollowTheOrderOfTheListing) {
     at = next;
   }
   // The atom carries parameter 1 first: its value is the one recorded.
-  EXPECT_FLOAT_EQ(run.Store.VALX(1), 0.35f);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.25f);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(1), 0.35f);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value, 1.25f);
 }
 
 TEST_F(Cycle_Results, GlobalParametersTakeTheirShiftAndTheChi2LineClosesTheCycle) {
-  run.Store.RUN_ITEMS.Sho = 0;
-  run.Store.RUN_ITEMS.R_gl = 1.0f;
+  run.Model.RUN_ITEMS.Sho = 0;
+  run.Model.RUN_ITEMS.R_gl = 1.0f;
   run.Cycle.GLOBAL_CHI2 = 2.5f;
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1) = {0.01f, 1.0f, 2};
-  run.Store.NPAR_REFINED = 2;
-  run.Store.VX(2) = 0.02f;
-  run.Store.RJAC(2, 2) = 0.0004f;
-  BUILD_REFINED_SET(run);
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1) = {0.01f, 1.0f, 2};
+  run.Model.NPAR_REFINED = 2;
+  run.Lsq.VX(2) = 0.02f;
+  run.Lsq.RJAC(2, 2) = 0.0004f;
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 2, 0);
   EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, 0.03f);
-  EXPECT_FLOAT_EQ(run.Store.VALX(2), 0.03f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, 0.03f);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(2), 0.03f);
   const std::string out = Out();
   const std::size_t global = out.find(" ==> GLOBAL PARAMETERS FOR PATTERN#  1");
   const std::size_t zero = out.find(" => Zero-point:     0.0300    0.0200    0.0200");
@@ -215,32 +215,32 @@ TEST_F(Cycle_Results, GlobalParametersTakeTheirShiftAndTheChi2LineClosesTheCycle
 }
 
 TEST_F(Cycle_Results, MagneticMomentsTakeTheirShifts) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(1);  // magnetic phase with atoms
-  run.Store.Phase_Data_Set(1).Cell.Cell_Len = {4.0f, 4.0f, 4.0f};
-  run.Store.Phase_Data_Set(1).Cell.Cell_Ang = {90.0f, 90.0f, 90.0f};
-  run.Store.NATM(1) = 1;
-  run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
-  run.Store.Atom_Data_Set(1).Items.N_t = 1;
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1) = {2.0f, 1.0f, 2};  // a refined moment
-  run.Store.NPAR_REFINED = 2;
-  run.Store.VX(2) = 0.5f;
-  run.Store.RJAC(2, 2) = 0.04f;
-  BUILD_REFINED_SET(run);
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(1);  // magnetic phase with atoms
+  run.Model.Phase_Data_Set(1).Cell.Cell_Len = {4.0f, 4.0f, 4.0f};
+  run.Model.Phase_Data_Set(1).Cell.Cell_Ang = {90.0f, 90.0f, 90.0f};
+  run.Model.NATM(1) = 1;
+  run.Model.Atom_Data_Set(1) = Atom_Data_Type{};
+  run.Model.Atom_Data_Set(1).Items.N_t = 1;
+  run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1) = {2.0f, 1.0f, 2};  // a refined moment
+  run.Model.NPAR_REFINED = 2;
+  run.Lsq.VX(2) = 0.5f;
+  run.Lsq.RJAC(2, 2) = 0.04f;
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 1, 0);
   EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value, 2.5f);
-  EXPECT_FLOAT_EQ(run.Store.VALX(2), 2.5f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value, 2.5f);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(2), 2.5f);
 }
 
 TEST_F(Cycle_Results, MagneticPhaseWithoutRefinedAtomsGoesOn) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(1);
-  run.Store.NATM(1) = 1;
-  run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1) = {2.0f, 0.0f, 0};
-  BUILD_REFINED_SET(run);
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(1);
+  run.Model.NATM(1) = 1;
+  run.Model.Atom_Data_Set(1) = Atom_Data_Type{};
+  run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1) = {2.0f, 0.0f, 0};
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 1, 0);
   EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value, 2.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_1).Value, 2.0f);
 }
 
 }  // namespace

@@ -15,28 +15,28 @@ class Form_Factor_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.RUN_ITEMS.R_an = 1.0f;
-    run.Store.CODES_SPLIT = true;
-    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
-    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
-    run.Store.NATM(1) = 1;
+    run.Model.RUN_ITEMS.R_an = 1.0f;
+    run.Model.CODES_SPLIT = true;
+    run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
+    run.Model.NATM(1) = 1;
     Atom(run, 1, "Fe1", "MULT", 2);
   }
   static void Atom(Run_Type& run, int a, const char* label, const char* model, int nt) {
-    run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
-    run.Store.Atom_Data_Set(a).Label = label;
-    run.Store.Atom_Data_Set(a).Typ = model;
-    run.Store.Atom_Data_Set(a).Items.N_t = nt;
-    for (int s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
+    run.Model.Atom_Data_Set(a) = Atom_Data_Type{};
+    run.Model.Atom_Data_Set(a).Label = label;
+    run.Model.Atom_Data_Set(a).Typ = model;
+    run.Model.Atom_Data_Set(a).Items.N_t = nt;
+    for (int s = 1; s <= NAT_P; ++s) run.Model.ATOM_PARAMS(a, s) = Param_Slot_Type{};
   }
   static void Set(Run_Type& run, int a, int s, float v, int k = 0, float vx = 0.0f, float var = 0.0f) {
-    run.Store.ATOM_PARAMS(a, s) = {v, k != 0 ? 1.0f : 0.0f, k};
+    run.Model.ATOM_PARAMS(a, s) = {v, k != 0 ? 1.0f : 0.0f, k};
     if (k != 0) Refine(run, k, vx, var);
   }
   void Run(Run_Type& run, bool listed, bool final) {
-    rec_ = New_Recorded_Flags(run.Store);
+    rec_ = New_Recorded_Flags(run.Limits);
     n_ = 0;
-    BUILD_REFINED_SET(run);
+    BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
     FORM_FACTOR_RESULTS(run, 1, n_, listed, final, rec_);
   }
   Recorded_Flags rec_;
@@ -56,9 +56,9 @@ TEST_F(Form_Factor_Results, FinalBlockOfAMultipoleAtom) {
   EXPECT_EQ(Out(), results_test::Read_File(fixture + ".out"));
   EXPECT_EQ(Sum(), results_test::Read_File(fixture + ".sum"));
   // The beta took its shift in the betas block of the atoms: it is listed, not moved again.
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta11).Value, 0.13f);
-  EXPECT_FLOAT_EQ(run.Store.VALX(1), 2.1f);
-  EXPECT_FLOAT_EQ(run.Store.SVALX(2), 0.05f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Beta11).Value, 0.13f);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(1), 2.1f);
+  EXPECT_FLOAT_EQ(run.Lsq.SVALX(2), 0.05f);
 }
 
 TEST_F(Form_Factor_Results, ShiftsBeyondTenAreRefused) {
@@ -73,8 +73,8 @@ TEST_F(Form_Factor_Results, ShiftsBeyondTenAreRefused) {
     Set(run, 1, 20, 1.0f, 1, c.vx, 0.04f);
     run.Cycle.RANGE_HOLDS.clear();
     Run(run, c.listed, false);
-    EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 2).Value, c.after) << c.vx;
-    EXPECT_FLOAT_EQ(run.Store.SVALX(1), c.sigma) << c.vx;
+    EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 2).Value, c.after) << c.vx;
+    EXPECT_FLOAT_EQ(run.Lsq.SVALX(1), c.sigma) << c.vx;
     // A refused shift keeps the parameter where it is while its solved shift stays that large.
     ASSERT_EQ(run.Cycle.RANGE_HOLDS.size(), c.warned ? 1u : 0u) << c.vx;
     if (c.warned) {
@@ -133,17 +133,17 @@ TEST_F(Form_Factor_Results, MomentOfEachModel) {
 }
 
 TEST_F(Form_Factor_Results, RigidBodyPhasesTakeOnlyAtomsOfTypeFourAndAbove) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(4);
-  run.Store.NATM(1) = 4;
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(4);
+  run.Model.NATM(1) = 4;
   for (int a = 1; a <= 4; ++a) {
     Atom(run, a, ("A" + std::to_string(a)).c_str(), "DIPO", a + 1);  // N_t 2 .. 5
     Set(run, a, 25, 1.0f, a, 0.5f, 0.01f);
   }
   Run(run, true, false);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 7).Value, 1.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, Atom_Slot::Form_Factor + 7).Value, 1.0f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(3, Atom_Slot::Form_Factor + 7).Value, 1.5f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(4, Atom_Slot::Form_Factor + 7).Value, 1.5f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 7).Value, 1.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::Form_Factor + 7).Value, 1.0f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(3, Atom_Slot::Form_Factor + 7).Value, 1.5f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(4, Atom_Slot::Form_Factor + 7).Value, 1.5f);
   const std::string out = Out();
   EXPECT_EQ(out.find(" A1 "), std::string::npos);
   EXPECT_EQ(out.find(" A2 "), std::string::npos);
@@ -154,9 +154,9 @@ TEST_F(Form_Factor_Results, SlotsBeyondTheListedOnesAreUpdated) {
   Set(run, 1, NAT_P - 8, 1.0f, 1, 0.25f, 0.01f);
   Set(run, 1, NAT_P, 2.0f, 2, -0.25f, 0.01f);
   Run(run, false, false);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, NAT_P - 8).Value, 1.25f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, NAT_P).Value, 1.75f);
-  EXPECT_FLOAT_EQ(run.Store.DVX(2), -0.25f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, NAT_P - 8).Value, 1.25f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, NAT_P).Value, 1.75f);
+  EXPECT_FLOAT_EQ(run.Lsq.DVX(2), -0.25f);
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Sum(), "");
 }
@@ -164,22 +164,22 @@ TEST_F(Form_Factor_Results, SlotsBeyondTheListedOnesAreUpdated) {
 // Through the whole cycle: the betas block of the atoms and this section both see slots
 // 13 to 18 of a form-factor atom, and a beta still takes its shift once.
 TEST_F(Form_Factor_Results, CycleShiftsTheBetasOfFormFactorAtomsOnce) {
-  run.Store.RUN_ITEMS.NCY = 2;
-  run.Store.RUN_ITEMS.R_at = 1.0f;
-  run.Store.RUN_ITEMS.R_pr = 1.0f;
-  run.Store.RUN_ITEMS.R_gl = 1.0f;
-  run.Store.Phase_Data_Set(1).Name = "Ferrite";
-  run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+  run.Model.RUN_ITEMS.NCY = 2;
+  run.Model.RUN_ITEMS.R_at = 1.0f;
+  run.Model.RUN_ITEMS.R_pr = 1.0f;
+  run.Model.RUN_ITEMS.R_gl = 1.0f;
+  run.Model.Phase_Data_Set(1).Name = "Ferrite";
+  run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
   Atom(run, 1, "Fe1", "DIPO", 5);  // betas and form-factor coefficients: extra-parameter code 4
   Set(run, 1, Atom_Slot::Beta11, 0.002f, 1, 0.0005f, 1.0e-8f);
   Set(run, 1, Atom_Slot::Form_Factor + 1, 1.5f, 2, 0.25f, 0.01f);
-  ASSERT_EQ(Extra_Parameter_Code(run.Store, 1), 4);
-  BUILD_REFINED_SET(run);
+  ASSERT_EQ(Extra_Parameter_Code(run.Model, 1), 4);
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 1, 0);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Beta11).Value, 0.0025f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 1).Value, 1.75f);
-  EXPECT_FLOAT_EQ(run.Store.VALX(1), 0.0025f);
-  EXPECT_FLOAT_EQ(run.Store.DVX(1), 0.0005f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Beta11).Value, 0.0025f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 1).Value, 1.75f);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(1), 0.0025f);
+  EXPECT_FLOAT_EQ(run.Lsq.DVX(1), 0.0005f);
 }
 
 }  // namespace

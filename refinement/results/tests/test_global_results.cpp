@@ -17,26 +17,26 @@ class Global_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.RUN_ITEMS.R_gl = 1.0f;
-    run.Store.RUN_ITEMS.NCY = 3;
-    run.Store.CODES_SPLIT = true;
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    run.Model.RUN_ITEMS.R_gl = 1.0f;
+    run.Model.RUN_ITEMS.NCY = 3;
+    run.Model.CODES_SPLIT = true;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.PATTERN_REFINED = 1;
     it.Lambda1 = 1.5406f;
     it.Lambda2 = 1.5444f;
     it.Lambda_Weight = {1.0f, 0.5f};
     Set_Background_Code(it, 0);
   }
-  static Param_Slot_Type& G(Run_Type& run, int k) { return run.Store.GLOBAL_PARAMS(k, 1); }
+  static Param_Slot_Type& G(Run_Type& run, int k) { return run.Model.GLOBAL_PARAMS(k, 1); }
   /// Slot k holds v, refined as parameter `number` with multiplier m, shift vx and variance var.
   static void Set(Run_Type& run, int k, float v, int number = 0, float m = 1.0f, float vx = 0.0f, float var = 0.0f) {
     G(run, k) = {v, number != 0 ? m : 0.0f, number};
     if (number != 0) Refine(run, number, vx, var);
   }
   void Run(Run_Type& run, bool listed = true, bool final = false) {
-    rec_ = New_Recorded_Flags(run.Store);
+    rec_ = New_Recorded_Flags(run.Limits);
     n_ = 0;
-    BUILD_REFINED_SET(run);
+    BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
     GLOBAL_RESULTS(run, 1, n_, listed, final, rec_);
   }
   static std::size_t Count(const std::string& text, const std::string& what) {
@@ -51,9 +51,9 @@ class Global_Results : public results_test::Store_Test {
 // One full block of a constant-wavelength pattern in its final cycle, against the lines that
 // tools/cycle_listing_reference/global_block.f90 writes with gfortran.
 TEST_F(Global_Results, FinalBlockOfAConstantWavelengthPattern) {
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
-  run.Store.Pattern_Data_Set(1).Items.MORE = 1;
+  run.Model.Pattern_Data_Set(1).Items.MORE = 1;
   Set(run, Global_Slot::Zero, 0.0123f, 1, 1.0f, 0.001f, 1.0e-6f);
   Set(run, Global_Slot::SyCos, 0.05f, 6, 1.0f, -0.01f, 1.0e-4f);
   Set(run, Global_Slot::Lambda, 1.5406f, 2, 1.0f, 0.0002f, 4.0e-8f);
@@ -64,8 +64,8 @@ TEST_F(Global_Results, FinalBlockOfAConstantWavelengthPattern) {
   Set(run, 15, -2.5f, 5, 1.0f, 0.1f, 0.01f);
   Set(run, 16, 0.00123f);
   Run(run, true, true);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda1, 1.5408f);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda2, 1.5408f);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.Lambda1, 1.5408f);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.Lambda2, 1.5408f);
   const std::string fixture = std::string(ORVL_TEST_DATA) + "/global_block";
   EXPECT_EQ(Out(), results_test::Read_File(fixture + ".out"));
   EXPECT_EQ(Sum(), results_test::Read_File(fixture + ".sum"));
@@ -76,9 +76,9 @@ TEST_F(Global_Results, NegativeWavelengthIsListedButNotCopied) {
   Set(run, Global_Slot::Lambda, 0.1f, 2, 1.0f, -0.3f, 1.0e-4f);
   Set(run, Global_Slot::Ratio, 0.5f, 3, 1.0f, 0.02f, 1.0e-4f);
   Run(run);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda1, 1.5406f);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda2, 1.5444f);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda_Weight[1], 0.52f);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.Lambda1, 1.5406f);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.Lambda2, 1.5444f);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.Lambda_Weight[1], 0.52f);
   const std::string out = Out();
   EXPECT_NE(out.find(" => Refined wavelength:  -0.200000 -0.300000  0.010000\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" => Refined ratio(Lamba2/Lambda1):   0.520000  0.020000  0.010000\n"), std::string::npos);
@@ -98,7 +98,7 @@ TEST_F(Global_Results, MicroabsorptionGuards) {
       {0.5f, 0.1f, 0.2f, true, 0.5f, 0.1f, 0.2f, 1.0f, 1.0f, 1.0f, 0, 0},
   };
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.MORE = 3;
+    run.Model.Pattern_Data_Set(1).Items.MORE = 3;
     Set(run, Global_Slot::P0, c.p0 - 0.1f, 1, 1.0f, 0.1f, 1.0e-4f);
     Set(run, Global_Slot::Cp, c.cp - 0.1f, 2, 1.0f, 0.1f, 1.0e-4f);
     Set(run, Global_Slot::Tau, c.tau - 0.1f, 3, 1.0f, 0.1f, 1.0e-4f);
@@ -142,9 +142,9 @@ TEST_F(Global_Results, FirstSlotWithAPositiveMultiplierIsRecorded) {
   EXPECT_FLOAT_EQ(G(run, Global_Slot::Zero).Value, -0.5f);
   EXPECT_FLOAT_EQ(G(run, Global_Slot::SyCos).Value, 2.0f);
   EXPECT_FLOAT_EQ(G(run, Global_Slot::SySin).Value, 3.5f);
-  EXPECT_FLOAT_EQ(run.Store.VALX(1), 2.0f);
-  EXPECT_FLOAT_EQ(run.Store.SVALX(1), 0.4f);
-  EXPECT_FLOAT_EQ(run.Store.DVX(1), 1.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(1), 2.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.SVALX(1), 0.4f);
+  EXPECT_FLOAT_EQ(run.Lsq.DVX(1), 1.0f);
   EXPECT_EQ(Out(), "");
 }
 
@@ -161,7 +161,7 @@ TEST_F(Global_Results, TimeOfFlightAndEnergyConstants) {
        0.0f},
   };
   for (const auto& c : cases) {
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Uni = static_cast<X_Unit>(c.uni);
     it.Npr = Shape_Of(c.npr);
     it.IRF_Dtt2 = 0.5f;
@@ -194,7 +194,7 @@ TEST_F(Global_Results, DisplacementLabelFollowsTheRadiation) {
                 {0, 3, " => Cos(2theta)-shift parameter : "}, {0, -2, " => Cos(2theta)-shift parameter : "},
                 {0, 0, " => Cos( theta)-shift parameter : "}, {2, 1, " => Cos( theta)-shift parameter : "}};
   for (const auto& c : labels) {
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Job = static_cast<Data_Job>(c.job);
     it.Ilo = static_cast<ks::Pattern_Geometry>(c.ilo);
     Run(run, true, true);

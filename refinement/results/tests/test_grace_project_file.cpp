@@ -22,10 +22,10 @@ class Grace_File : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.RUN_ITEMS.Title = "COMM Alumina";
-    run.Store.JOB_CODE = (dir_ / "xx").string() + "   ";
-    run.Store.NPATTERNS = 1;
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    run.Model.RUN_ITEMS.Title = "COMM Alumina";
+    run.Model.JOB_CODE = (dir_ / "xx").string() + "   ";
+    run.Model.NPATTERNS = 1;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Prf = Profile_File::Grace;
     it.Uni = X_Unit::Two_Theta;
     it.NPTS = 5;
@@ -34,19 +34,19 @@ class Grace_File : public results_test::Store_Test {
   /// The five points of pattern p.
   static void Fill_Points(Run_Type& run, int p) {
     for (int i = 1; i <= 5; ++i) {
-      run.Store.TXV(i, p) = 10.0f + static_cast<float>(i);
-      run.Store.Y(i, p) = 100.0f * static_cast<float>(i);
-      run.Store.YC(i, p) = 100.0f * static_cast<float>(i) - 10.0f;
+      run.Patterns.TXV(i, p) = 10.0f + static_cast<float>(i);
+      run.Patterns.Y(i, p) = 100.0f * static_cast<float>(i);
+      run.Patterns.YC(i, p) = 100.0f * static_cast<float>(i) - 10.0f;
     }
   }
   void TearDown() override {
-    run.Store.JOB_CODE.clear();
-    run.Store.NPATTERNS = 1;
+    run.Model.JOB_CODE.clear();
+    run.Model.NPATTERNS = 1;
     Store_Test::TearDown();
   }
   std::vector<std::string> Write(Run_Type& run, std::int32_t nref, float ymax, const std::string& name = "xx.agr") {
     Clear_Results_Error(run.Results);
-    WRITE_AGR(run, 1, nref, ymax, run.Store.Pattern_Data_Set(1).Items.NPTS);
+    WRITE_AGR(run, 1, nref, ymax, run.Model.Pattern_Data_Set(1).Items.NPTS);
     EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
     return Lines_Of(results_test::Read_File(dir_ / name));
   }
@@ -113,21 +113,21 @@ TEST_F(Grace_File, HeaderFrameAndLineCounts) {
 
 TEST_F(Grace_File, FileNamesCarryTheWholePatternNumber) {
   // The work arrays hold twelve patterns, each with the points of the first.
-  run.Store.NPATTERNS = 12;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
-  for (int p = 1; p <= run.Store.NPATTERNS; ++p) Fill_Points(run, p);
+  run.Model.NPATTERNS = 12;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
+  for (int p = 1; p <= run.Model.NPATTERNS; ++p) Fill_Points(run, p);
   const struct {
     int p;
     const char* name;
   } cases[] = {{1, "xx_1.agr"}, {3, "xx_3.agr"}, {10, "xx_10.agr"}, {12, "xx_12.agr"}};
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(c.p).Items = run.Store.Pattern_Data_Set(1).Items;
+    run.Model.Pattern_Data_Set(c.p).Items = run.Model.Pattern_Data_Set(1).Items;
     WRITE_AGR(run, c.p, 0, 500.0f, 5);
     EXPECT_TRUE(std::filesystem::exists(dir_ / c.name)) << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "xx_1.agr   "));
   // A second write replaces the first.
-  run.Store.Y(1, 1) = 7.0f;
+  run.Patterns.Y(1, 1) = 7.0f;
   WRITE_AGR(run, 1, 0, 500.0f, 5);
   const auto lines = Lines_Of(results_test::Read_File(dir_ / "xx_1.agr"));
   EXPECT_EQ(Rows(lines, 0).front(), "    11.00000      7.0000");
@@ -160,18 +160,18 @@ TEST_F(Grace_File, ScaleDecimalsAndTickSpacings) {
 }
 
 TEST_F(Grace_File, RowsSkipExcludedPointsAndTicksStepByPhase) {
-  auto& pd = run.Store.Pattern_Data_Set(1);
+  auto& pd = run.Model.Pattern_Data_Set(1);
   pd.Items.Nex = 1;
   pd.Excluded_Low[0] = 12.0f;  // point 2 lies on the lower limit
   pd.Excluded_High[0] = 12.5f;
-  run.Store.Y(4, 1) = 100.0f;  // the largest negative difference: 100 - 390
+  run.Patterns.Y(4, 1) = 100.0f;  // the largest negative difference: 100 - 390
   const float ymax = 800.0f;   // T = 50
   const int phases[] = {1, 3, 9, 2};
   const float pos[] = {11.5f, 13.5f, 14.5f, 12.5f};  // the last one on the upper limit
   for (int j = 0; j < 4; ++j) {
-    run.Store.IREFS(j + 1, 1) = Pack_Phase(phases[j]);
-    run.Store.REFS(j + 1, Refl_Col::Position, 1) = pos[j];
-    run.Store.REFS(j + 1, Refl_Col::D_Spacing, 1) = 2.0f;
+    run.Reflections.IREFS(j + 1, 1) = Pack_Phase(phases[j]);
+    run.Reflections.REFS(j + 1, Refl_Col::Position, 1) = pos[j];
+    run.Reflections.REFS(j + 1, Refl_Col::D_Spacing, 1) = 2.0f;
   }
   const auto lines = Write(run, 4, ymax);
   // ymin = 100 - 390 - 200; point 2, though excluded, only contributes -200.
@@ -189,13 +189,13 @@ TEST_F(Grace_File, RowsSkipExcludedPointsAndTicksStepByPhase) {
 }
 
 TEST_F(Grace_File, TickPositionsByDataType) {
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
-  run.Store.RESOLUTION_DATA(1).Zero_i = 7.0f;
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
+  run.Profile_Work.RESOLUTION_DATA(1).Zero_i = 7.0f;
   it.Dtt2_Total = 4.0f;
-  run.Store.IREFS(1, 1) = Pack_Phase(1);
-  run.Store.REFS(1, Refl_Col::Position, 1) = 1000.0f;
-  run.Store.REFS(1, Refl_Col::D_Spacing, 1) = 2.0f;
+  run.Reflections.IREFS(1, 1) = Pack_Phase(1);
+  run.Reflections.REFS(1, Refl_Col::Position, 1) = 1000.0f;
+  run.Reflections.REFS(1, Refl_Col::D_Spacing, 1) = 2.0f;
   const struct {
     int uni, npr;
     const char* row;
@@ -216,7 +216,7 @@ TEST_F(Grace_File, TickPositionsByDataType) {
       EXPECT_EQ(Rows(lines, 0)[0], "      11.000    100.0000");
     }
   }
-  run.Store.RESOLUTION_DATA(1).Zero_i = 0.0f;
+  run.Profile_Work.RESOLUTION_DATA(1).Zero_i = 0.0f;
 }
 
 TEST_F(Grace_File, TitleDropsOnlyAnUpperCaseLeadingComm) {
@@ -228,13 +228,13 @@ TEST_F(Grace_File, TitleDropsOnlyAnUpperCaseLeadingComm) {
                {"comm Alumina", "@    title \" comm Alumina \" "},
                {"A COMM", "@    title \" A COMM \" "}};
   for (const auto& c : cases) {
-    run.Store.RUN_ITEMS.Title = c.title;
+    run.Model.RUN_ITEMS.Title = c.title;
     EXPECT_EQ(Find(Write(run, 0, 500.0f), "@    title"), c.line) << c.title;
   }
 }
 
 TEST_F(Grace_File, NoPointsGivesEmptySetsAndAFiniteScale) {
-  run.Store.Pattern_Data_Set(1).Items.NPTS = 0;
+  run.Model.Pattern_Data_Set(1).Items.NPTS = 0;
   const auto lines = Write(run, 0, 1000.0f);
   EXPECT_EQ(Find(lines, "@    world ymin"), "@    world ymin        -250.00");
   EXPECT_EQ(Find(lines, "@    world xmin"), "@    world xmin        0.00000");
@@ -243,7 +243,7 @@ TEST_F(Grace_File, NoPointsGivesEmptySetsAndAFiniteScale) {
 }
 
 TEST_F(Grace_File, AnUnwritableNameIsReportedWithTheName) {
-  run.Store.JOB_CODE = (dir_ / "missing" / "xx").string();
+  run.Model.JOB_CODE = (dir_ / "missing" / "xx").string();
   WRITE_AGR(run, 1, 0, 500.0f, 5);
   EXPECT_TRUE(run.Results.Results_Error);
   EXPECT_NE(run.Results.Results_Error_Text.find("missing/xx.agr"), std::string::npos) << run.Results.Results_Error_Text;
@@ -251,12 +251,12 @@ TEST_F(Grace_File, AnUnwritableNameIsReportedWithTheName) {
 
 TEST_F(Grace_File, LoadsInGrace) {
   if (std::system("command -v gracebat > /dev/null 2>&1") != 0) GTEST_SKIP() << "gracebat is not installed";
-  auto& pd = run.Store.Pattern_Data_Set(1);
+  auto& pd = run.Model.Pattern_Data_Set(1);
   pd.Items.Nex = 1;
   pd.Excluded_Low[0] = 12.0f;
   pd.Excluded_High[0] = 12.5f;
-  run.Store.IREFS(1, 1) = Pack_Phase(2);
-  run.Store.REFS(1, Refl_Col::Position, 1) = 13.5f;
+  run.Reflections.IREFS(1, 1) = Pack_Phase(2);
+  run.Reflections.REFS(1, Refl_Col::Position, 1) = 13.5f;
   Write(run, 1, 500.0f);
   const auto ps = dir_ / "xx.ps", log = dir_ / "grace.log";
   const std::string cmd = "gracebat -nosafe -hardcopy -hdevice PostScript -printfile '" + ps.string() + "' '" +

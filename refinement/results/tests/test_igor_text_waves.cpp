@@ -21,12 +21,12 @@ class Igor_File : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.RUN_ITEMS.Title = "COMM Alumina";
-    run.Store.JOB_CODE = "xx  ";
-    run.Store.NPHASE = 2;
-    run.Store.Phase_Data_Set(1).Name = "Alumina   ";
-    run.Store.Phase_Data_Set(2).Name = "Silicon";
-    auto& pd = run.Store.Pattern_Data_Set(1);
+    run.Model.RUN_ITEMS.Title = "COMM Alumina";
+    run.Model.JOB_CODE = "xx  ";
+    run.Model.NPHASE = 2;
+    run.Model.Phase_Data_Set(1).Name = "Alumina   ";
+    run.Model.Phase_Data_Set(2).Name = "Silicon";
+    auto& pd = run.Model.Pattern_Data_Set(1);
     pd.Items.Job = Data_Job::X_Rays;
     pd.Items.Thmin = 10.0f;
     pd.Items.Thmax = 14.0f;
@@ -34,19 +34,19 @@ class Igor_File : public results_test::Store_Test {
     pd.Agreement.Chi2_All = 1.234f;
     const float y[] = {100.0f, 400.0f, 600.0f, 300.0f, 5000.0f};  // the last point is beyond Thmax
     for (int i = 1; i <= 5; ++i) {
-      run.Store.TXV(i, 1) = i == 5 ? 15.0f : 10.0f + static_cast<float>(i - 1);
-      run.Store.Y(i, 1) = y[i - 1];
-      run.Store.YC(i, 1) = y[i - 1] - (i == 2 ? 30.0f : 10.0f);
+      run.Patterns.TXV(i, 1) = i == 5 ? 15.0f : 10.0f + static_cast<float>(i - 1);
+      run.Patterns.Y(i, 1) = y[i - 1];
+      run.Patterns.YC(i, 1) = y[i - 1] - (i == 2 ? 30.0f : 10.0f);
     }
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.25f;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.25f;
   }
   void TearDown() override {
-    run.Store.JOB_CODE.clear();
+    run.Model.JOB_CODE.clear();
     Store_Test::TearDown();
   }
   std::vector<std::string> Write(Run_Type& run, std::int32_t nref) {
     Open(17, "xx.prf");
-    WRITE_IGOR(run, 1, nref, run.Store.NPHASE, run.Store.Pattern_Data_Set(1).Items.NPTS);
+    WRITE_IGOR(run, 1, nref, run.Model.NPHASE, run.Model.Pattern_Data_Set(1).Items.NPTS);
     EXPECT_FALSE(orvl::Unit_Is_Connected(17));
     return Lines_Of(results_test::Read_File(dir_ / "xx.prf"));
   }
@@ -66,15 +66,15 @@ class Igor_File : public results_test::Store_Test {
 };
 
 TEST_F(Igor_File, ObservedPatternWavesAndCommands) {
-  auto& pd = run.Store.Pattern_Data_Set(1);
+  auto& pd = run.Model.Pattern_Data_Set(1);
   pd.Items.Nex = 1;
   pd.Excluded_Low[0] = 5.0f;
   pd.Excluded_High[0] = 11.5f;
   const int phases[] = {1, 2, 1};
   const float pos[] = {10.5f, 11.0f, 12.5f};
   for (int k = 0; k < 3; ++k) {
-    run.Store.IREFS(k + 1, 1) = Pack_Phase(phases[k]);
-    run.Store.REFS(k + 1, Refl_Col::Position, 1) = pos[k];
+    run.Reflections.IREFS(k + 1, 1) = Pack_Phase(phases[k]);
+    run.Reflections.REFS(k + 1, Refl_Col::Position, 1) = pos[k];
   }
   const auto lines = Write(run, 3);
   // d = 600 within the limits: g = 20, q = 5; b = 30: offset -(30 + 2 * 25) = -80; level -(40 + 5).
@@ -144,9 +144,9 @@ TEST_F(Igor_File, LevelsOfThePlot) {
       {-1, 3, 10.0f, 20, 5, -105, -70},
   };
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
-    run.Store.Pattern_Data_Set(1).Items.Thmin = c.thmin;
-    const Igor_Levels_Type l = Igor_Levels(run.Store, 1, c.nph);
+    run.Model.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
+    run.Model.Pattern_Data_Set(1).Items.Thmin = c.thmin;
+    const Igor_Levels_Type l = Igor_Levels(run.Model, run.Patterns, 1, c.nph);
     EXPECT_EQ(l.Step, c.step) << c.job << " " << c.nph;
     EXPECT_EQ(l.Quarter, c.quarter) << c.job << " " << c.nph;
     if (std::abs(c.job) <= 1) {
@@ -154,7 +154,7 @@ TEST_F(Igor_File, LevelsOfThePlot) {
     }
     EXPECT_EQ(l.Excluded_Level, c.level) << c.job << " " << c.nph;
   }
-  run.Store.Pattern_Data_Set(1).Items.Thmin = 100.0f;
+  run.Model.Pattern_Data_Set(1).Items.Thmin = 100.0f;
   const auto lines = Write(run, 0);
   EXPECT_TRUE(Has(lines, "X Modify offset(Diff)={0,  99999}"));
   EXPECT_TRUE(Has(lines, "X Modify offset(tik2)={0,     0}"));
@@ -174,8 +174,8 @@ TEST_F(Igor_File, CalculatedPatterns) {
        "X TextBox /F=2/S=3/A=RT \"File:xx\\rPattern calculation: \\Z09 ", "X Label bottom \"\\Z14 TOF(in micro-seconds)\""},
   };
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
-    run.Store.RUN_ITEMS.Dum = c.dum;
+    run.Model.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
+    run.Model.RUN_ITEMS.Dum = c.dum;
     const auto lines = Write(run, 0);
     EXPECT_EQ(lines[1], c.waves);
     const auto rows = Block(lines, c.waves);
@@ -195,21 +195,21 @@ TEST_F(Igor_File, CalculatedPatterns) {
                                    : "\\Z12\\rAlumina\\rSilicon\"";
     EXPECT_EQ(box->substr(box->size() - tail.size()), tail);
   }
-  run.Store.RUN_ITEMS.Dum = 0;
+  run.Model.RUN_ITEMS.Dum = 0;
 }
 
 TEST_F(Igor_File, ManyPhasesAndRegionsAndEmptyWaves) {
-  run.Store.NPHASE = 16;
-  for (int j = 1; j <= 16; ++j) run.Store.Phase_Data_Set(j).Name = std::string(35, static_cast<char>('A' + j - 1));
-  run.Store.Phase_Data_Set(2).Name = "   ";
-  auto& pd = run.Store.Pattern_Data_Set(1);
+  run.Model.NPHASE = 16;
+  for (int j = 1; j <= 16; ++j) run.Model.Phase_Data_Set(j).Name = std::string(35, static_cast<char>('A' + j - 1));
+  run.Model.Phase_Data_Set(2).Name = "   ";
+  auto& pd = run.Model.Pattern_Data_Set(1);
   pd.Items.Nex = 11;
   for (int r = 0; r < 11; ++r) {
     pd.Excluded_Low[r] = 20.0f + r;
     pd.Excluded_High[r] = 20.5f + r;
   }
-  run.Store.IREFS(1, 1) = Pack_Phase(9);  // a negative code with quotient -1
-  run.Store.REFS(1, Refl_Col::Position, 1) = 11.0f;
+  run.Reflections.IREFS(1, 1) = Pack_Phase(9);  // a negative code with quotient -1
+  run.Reflections.REFS(1, Refl_Col::Position, 1) = 11.0f;
   const auto lines = Write(run, 1);
   EXPECT_EQ(Block(lines, "WAVES     Phase9, tik9"), std::vector<std::string>{"      11.250        -20"});
   EXPECT_EQ(Block(lines, "WAVES     Phase1, tik1"), std::vector<std::string>{""});
@@ -230,15 +230,15 @@ TEST_F(Igor_File, ManyPhasesAndRegionsAndEmptyWaves) {
 }
 
 TEST_F(Igor_File, NoPointsStillWritesAnEmptyPointWave) {
-  run.Store.Pattern_Data_Set(1).Items.NPTS = 0;
+  run.Model.Pattern_Data_Set(1).Items.NPTS = 0;
   const auto lines = Write(run, 0);
   EXPECT_EQ(Block(lines, "WAVES     TwoTheta,       Iobs,   Icalc,  Diff"), std::vector<std::string>{""});
   EXPECT_EQ(lines.back(), "X Beep");
 }
 
 TEST_F(Igor_File, DispatchWritesTheWavesUnderTheProfileName) {
-  run.Store.JOB_CODE = (dir_ / "job").string();
-  run.Store.Pattern_Data_Set(1).Items.Prf = Profile_File::Igor;
+  run.Model.JOB_CODE = (dir_ / "job").string();
+  run.Model.Pattern_Data_Set(1).Items.Prf = Profile_File::Igor;
   Clear_Results_Error(run.Results);
   WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 600.0f);
   EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;

@@ -16,25 +16,25 @@ class Laue_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.RUN_ITEMS.R_gl = 1.0f;
-    run.Store.CODES_SPLIT = true;
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    run.Model.RUN_ITEMS.R_gl = 1.0f;
+    run.Model.CODES_SPLIT = true;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.PATTERN_REFINED = 1;
     it.Uni = X_Unit::Laue;
     it.Lambda1 = 1.0f;
     it.Lambda2 = 1.0f;
   }
   static void Kind(Run_Type& run, int inc, int abs_model, int det, int job = 0) {
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Inc_Spect = inc;
     it.Abs_Model = abs_model;
     it.Det_Eff = det;
     it.Job = static_cast<Data_Job>(job);
   }
   void Run(Run_Type& run, bool listed, bool final) {
-    auto rec = New_Recorded_Flags(run.Store);
+    auto rec = New_Recorded_Flags(run.Limits);
     std::int32_t n = 0;
-    BUILD_REFINED_SET(run);
+    BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
     GLOBAL_RESULTS(run, 1, n, listed, final, rec);
   }
 };
@@ -72,14 +72,14 @@ TEST_F(Laue_Results, KindOfSetAndItsSections) {
 TEST_F(Laue_Results, SlotsKeepTheirMeaningForLauePatterns) {
   // Slots 9 and 13 are coefficients here: nothing is copied into the wavelengths.
   Kind(run, 0, 2, 0);
-  run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Absorption + 1, 1) = {0.25f, 1.0f, 1};
-  run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Efficiency + 9, 1) = {0.5f, 1.0f, 2};
+  run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Absorption + 1, 1) = {0.25f, 1.0f, 1};
+  run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Efficiency + 9, 1) = {0.5f, 1.0f, 2};
   Refine(run, 1, 0.5f, 0.0004f);
   Refine(run, 2, 0.5f, 0.0004f);
   Run(run, true, true);
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Absorption + 1, 1).Value, 0.75f);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda1, 1.0f);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda_Weight[1], 0.0f);
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Absorption + 1, 1).Value, 0.75f);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.Lambda1, 1.0f);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Items.Lambda_Weight[1], 0.0f);
   const auto out = Lines_Of(Out());
   auto at = std::find(out.begin(), out.end(), " -> Absorption Coefficients for pseudo-spherical correction ");
   ASSERT_GE(out.end() - at, 4);
@@ -94,8 +94,8 @@ TEST_F(Laue_Results, SlotsKeepTheirMeaningForLauePatterns) {
 TEST_F(Laue_Results, HistogramPointsWithTheirWavelengths) {
   Kind(run, 3, 0, 0);
   for (int j = 1; j <= 3; ++j) {
-    run.Store.Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(j)] = 0.5f * j;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + j, 1) = {100.0f * j, 0.0f, 0};
+    run.Model.Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(j)] = 0.5f * j;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + j, 1) = {100.0f * j, 0.0f, 0};
   }
   Run(run, true, true);
   const auto out = Lines_Of(Out());
@@ -120,12 +120,12 @@ TEST_F(Laue_Results, IntermediateCycleListsOnlyInTheLongListing) {
 }
 
 TEST_F(Laue_Results, CycleListsTheLaueGlobalsOfIntegratedIntensities) {
-  run.Store.RUN_ITEMS.NCY = 1;
-  run.Store.INTEGRATED_DATA(1) = true;
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
-  run.Store.Phase_Data_Set(1).Items.PHASE_IDLE = 1;
+  run.Model.RUN_ITEMS.NCY = 1;
+  run.Model.INTEGRATED_DATA(1) = true;
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
+  run.Model.Phase_Data_Set(1).Items.PHASE_IDLE = 1;
   Kind(run, 2, 0, 0);
-  BUILD_REFINED_SET(run);
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 1, 0);
   EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
   const std::string out = Out();

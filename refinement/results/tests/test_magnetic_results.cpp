@@ -20,38 +20,38 @@ class Magnetic_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.RUN_ITEMS.NCY = 5;
-    run.Store.RUN_ITEMS.R_at = 1.0f;
-    run.Store.RUN_ITEMS.R_pr = 1.0f;
-    run.Store.RUN_ITEMS.Nre = 0;
-    auto& ph = run.Store.Phase_Data_Set(1);
+    run.Model.RUN_ITEMS.NCY = 5;
+    run.Model.RUN_ITEMS.R_at = 1.0f;
+    run.Model.RUN_ITEMS.R_pr = 1.0f;
+    run.Model.RUN_ITEMS.Nre = 0;
+    auto& ph = run.Model.Phase_Data_Set(1);
     ph.Items.Jbt = Kind_Of(1);
     ph.Items.Magdom_Set = 0;
     orvl::Set_Cell_Metrics({4.0f, 5.0f, 6.0f}, {90.0f, 90.0f, 90.0f}, ph.Cell);
-    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 5.0f, 6.0f, 90.0f, 90.0f, 90.0f};
+    run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 5.0f, 6.0f, 90.0f, 90.0f, 90.0f};
     Atoms(1);
   }
   void Atoms(int n) {
-    run.Store.NATM(1) = n;
+    run.Model.NATM(1) = n;
     for (int a = 1; a <= n; ++a) {
-      run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
-      run.Store.Atom_Data_Set(a).Label = "Mn" + std::to_string(a);
-      run.Store.Atom_Data_Set(a).Items.N_t = 1;
-      for (int s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{};
-      run.Store.ATOM_PARAMS(a, Atom_Slot::Occ).Value = 0.5f;
+      run.Model.Atom_Data_Set(a) = Atom_Data_Type{};
+      run.Model.Atom_Data_Set(a).Label = "Mn" + std::to_string(a);
+      run.Model.Atom_Data_Set(a).Items.N_t = 1;
+      for (int s = 1; s <= NAT_P; ++s) run.Model.ATOM_PARAMS(a, s) = Param_Slot_Type{};
+      run.Model.ATOM_PARAMS(a, Atom_Slot::Occ).Value = 0.5f;
     }
   }
-  float& V(int a, int s) { return run.Store.ATOM_PARAMS(a, s).Value; }
+  float& V(int a, int s) { return run.Model.ATOM_PARAMS(a, s).Value; }
   void Code(int a, int s, int k, float m = 1.0f) {
-    run.Store.ATOM_PARAMS(a, s).Number = k;
-    run.Store.ATOM_PARAMS(a, s).Code = m;
+    run.Model.ATOM_PARAMS(a, s).Number = k;
+    run.Model.ATOM_PARAMS(a, s).Code = m;
   }
   void Cycle(bool listed, bool final) {
-    BUILD_REFINED_SET(run);
+    BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
     std::int32_t n = 0;
-    Recorded_Flags rec = New_Recorded_Flags(run.Store);
+    Recorded_Flags rec = New_Recorded_Flags(run.Limits);
     MAG_WRITE(run, 1, n, listed, final, rec);
   }
 };
@@ -90,7 +90,7 @@ TEST_F(Magnetic_Results, LargeModulusDeviationIsCappedAndPhaseFolded) {
   Code(1, 12, 3);
   Refine(run, 2, 0.0f, 4.0f);   // sigma 2
   Refine(run, 3, 0.25f, 0.0f);  // 2.75 folds to 0.75
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   Cycle(false, true);
   EXPECT_FLOAT_EQ(V(1, 12), 0.75f);
@@ -99,11 +99,11 @@ TEST_F(Magnetic_Results, LargeModulusDeviationIsCappedAndPhaseFolded) {
   ASSERT_EQ(rpa.size(), 4u);  // MOMR, SIGM, MOMI, SIGM
   EXPECT_EQ(rpa[0], "MOMR Mn1      1.00000   0.00000   0.00000   1.00000   0.75000");
   EXPECT_EQ(rpa[1], "SIGM        2.00000   0.00000   0.00000   0.99990   0.00000");
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(0);
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(0);
 }
 
 TEST_F(Magnetic_Results, SphericalAnglesWrapAndMomentStaysAwayFromZero) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(-1);
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(-1);
   V(1, 6) = 0.0004f;
   V(1, 7) = 360.0f;
   V(1, 8) = -360.0f;
@@ -120,7 +120,7 @@ TEST_F(Magnetic_Results, SphericalAnglesWrapAndMomentStaysAwayFromZero) {
 }
 
 TEST_F(Magnetic_Results, SphericalMomentGivesAxesWithPropagatedDeviations) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(-1);
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(-1);
   V(1, 6) = 3.0f;  // along b: Phi 90, Theta 90
   V(1, 7) = 90.0f;
   V(1, 8) = 90.0f;
@@ -144,7 +144,7 @@ TEST_F(Magnetic_Results, MomentsAreSizedToThePhase) {
 }
 
 TEST_F(Magnetic_Results, PhaseInNoPatternSaysSoAndSkipsTheModulus) {
-  run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 0;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 0;
   V(1, 6) = 2.0f;
   Code(1, 6, 2);
   Refine(run, 2, 0.5f, 0.04f);
@@ -156,7 +156,7 @@ TEST_F(Magnetic_Results, PhaseInNoPatternSaysSoAndSkipsTheModulus) {
 }
 
 TEST_F(Magnetic_Results, PerpendicularImaginaryPartWithZeroDenominatorIsLeft) {
-  run.Store.Phase_Data_Set(1).Items.Hel = Helix_Model::Perpendicular;
+  run.Model.Phase_Data_Set(1).Items.Hel = Helix_Model::Perpendicular;
   V(1, 9) = 1.0f;
   V(1, 11) = 0.7f;
   Code(1, 8, 2);
@@ -185,9 +185,9 @@ TEST_F(Magnetic_Results, DomainPopulationsSumToOne) {
       {2, true, {{{0.4f, 0.3f}, {0.1f, 0.9f}}}, 1, 1, 0.2f},
       {1, false, {{{0.3f}, {}}}, 0, 0, 1.0f},
   };
-  run.Store.Phase_Data_Set(1).Items.Magdom_Set = 1;
+  run.Model.Phase_Data_Set(1).Items.Magdom_Set = 1;
   for (const Domain_Case& c : cases) {
-    Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(1);
+    Magdom_Record_Type& d = run.Model.MAGDOM_PARAMS(1);
     d = {};
     d.N_Domains = c.nd;
     d.Chiral = c.chiral;
@@ -195,22 +195,22 @@ TEST_F(Magnetic_Results, DomainPopulationsSumToOne) {
     Cycle(false, false);
     EXPECT_NEAR(d.Population[static_cast<std::size_t>(c.l)][static_cast<std::size_t>(c.k)], c.expected, 1e-6f);
   }
-  run.Store.MAGDOM_PARAMS(1) = {};
+  run.Model.MAGDOM_PARAMS(1) = {};
 }
 
 TEST_F(Magnetic_Results, NegativeDomainMultiplierGivesNegativeSigmaAndNoRecord) {
-  run.Store.Phase_Data_Set(1).Items.Magdom_Set = 1;
-  Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(1);
+  run.Model.Phase_Data_Set(1).Items.Magdom_Set = 1;
+  Magdom_Record_Type& d = run.Model.MAGDOM_PARAMS(1);
   d = {};
   d.N_Domains = 12;
   d.Population[0][0] = 0.5f;
   d.Number[0][0] = 5.0f;
   d.Code[0][0] = -1.0f;
   Refine(run, 5, 0.1f, 0.0004f);
-  run.Store.VALX(5) = 0.0f;
+  run.Lsq.VALX(5) = 0.0f;
   Cycle(true, true);
   EXPECT_FLOAT_EQ(d.Population[0][0], 0.4f);
-  EXPECT_FLOAT_EQ(run.Store.VALX(5), 0.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(5), 0.0f);
   const auto out = Lines_Of(Out());
   ASSERT_GE(out.size(), 4u);
   EXPECT_EQ(out[2], " ==>  MAGNETIC DOMAIN POPULATIONS (value, shift, sigma): ");
@@ -240,7 +240,7 @@ TEST(Magnetization, SumsOverAtomsAndOperators) {
 }
 
 TEST_F(Magnetic_Results, RestraintsAndMagnetizationAreListed) {
-  auto& it = run.Store.Phase_Data_Set(1).Items;
+  auto& it = run.Model.Phase_Data_Set(1).Items;
   it.Mom = 1;
   it.Magnetic_Group = -1;
   run.Cycle.MOMENT_FIGURES(1) = {120, 0.5f, 0.25f};
@@ -269,7 +269,7 @@ namespace {
 class Moment_Descriptions : public Magnetic_Results {};
 
 TEST_F(Moment_Descriptions, BasisCoefficientsRoundTheirDeviations) {
-  auto& ph = run.Store.Phase_Data_Set(1);
+  auto& ph = run.Model.Phase_Data_Set(1);
   ph.Items.Isy = Symmetry_Input::Basis_Functions;
   ph.Items.N_Bas = 11;
   ph.Basis_Imaginary = {};
@@ -293,7 +293,7 @@ TEST_F(Moment_Descriptions, BasisCoefficientsRoundTheirDeviations) {
 }
 
 TEST_F(Moment_Descriptions, ConeAxisIsListedOnceOnTheFirstAtom) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(5);
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(5);
   Atoms(2);
   V(1, 6) = 3.0f;
   V(1, 9) = 370.0f;
@@ -314,7 +314,7 @@ TEST_F(Moment_Descriptions, ConeAxisIsListedOnceOnTheFirstAtom) {
 }
 
 TEST_F(Moment_Descriptions, HelixKeepsMagnitudesAwayFromZero) {
-  auto& it = run.Store.Phase_Data_Set(1).Items;
+  auto& it = run.Model.Phase_Data_Set(1).Items;
   it.Jbt = Kind_Of(-1);
   it.Hel = Helix_Model::Multi_Helix;
   V(1, 6) = 0.0f;

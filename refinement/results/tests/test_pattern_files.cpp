@@ -33,37 +33,37 @@ class Pattern_Files : public results_test::Store_Test {
   void SetUp() override {
     Store_Test::SetUp();
     results_test::Set_Corundum_Pattern(run);
-    run.Store.JOB_CODE = (dir_ / "job").string();
+    run.Model.JOB_CODE = (dir_ / "job").string();
   }
   void TearDown() override {
-    run.Store.JOB_CODE.clear();
+    run.Model.JOB_CODE.clear();
     Store_Test::TearDown();
   }
   /// n points at x0 + step (i - 1) with Y, YC and BK given by f(i).
   template <class F>
   void Points(Run_Type& run, int n, F f, float x0 = 20.0f, float step = 0.1f) {
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.NPTS = n;
     it.Thmin = x0;
     it.Step = step;
     it.Thmax = x0 + step * static_cast<float>(n - 1);
     for (int i = 1; i <= n; ++i) {
-      run.Store.TXV(i, 1) = x0 + step * static_cast<float>(i - 1);
-      f(i, run.Store.Y(i, 1), run.Store.YC(i, 1), run.Store.BK(i, 1));
-      run.Store.VAR(i, 1) = run.Store.Y(i, 1);
+      run.Patterns.TXV(i, 1) = x0 + step * static_cast<float>(i - 1);
+      f(i, run.Patterns.Y(i, 1), run.Patterns.YC(i, 1), run.Patterns.BK(i, 1));
+      run.Patterns.VAR(i, 1) = run.Patterns.Y(i, 1);
     }
   }
   void Reflections(Run_Type& run, int n, int phase = 1) {
-    run.Store.NREF(phase, 1) = n;
+    run.Reflections.NREF(phase, 1) = n;
     for (int j = 1; j <= n; ++j) {
-      run.Store.IREFS(j, 1) = Pack(j % 5, 1, -(j % 3), 0, phase);
-      run.Store.REFS(j, Refl_Col::Position, 1) = 20.0f + 0.25f * static_cast<float>(j);
-      run.Store.IHKL(j, 1) = j % 4;
+      run.Reflections.IREFS(j, 1) = Pack(j % 5, 1, -(j % 3), 0, phase);
+      run.Reflections.REFS(j, Refl_Col::Position, 1) = 20.0f + 0.25f * static_cast<float>(j);
+      run.Reflections.IHKL(j, 1) = j % 4;
     }
   }
   std::vector<std::string> Short(Run_Type& run, std::int32_t nkv, std::int32_t nref, float ymax) {
     Open(17, "run.prf");
-    WRITE_PRF_BASIC(run.Store, 1, nkv, nref, run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, ymax);
+    WRITE_PRF_BASIC(run.Model, run.Patterns, run.Reflections, run.Profile_Work, 1, nkv, nref, run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value, ymax);
     return Lines_Of(Text(17, "run.prf"));
   }
 };
@@ -73,8 +73,8 @@ class Pattern_Files : public results_test::Store_Test {
 TEST_F(Pattern_Files, ShortProfileRecordsAndBlocks) {
   Points(run, 17, [](int i, float& y, float& c, float& b) { y = i == 1 ? 99.5f : float(i), c = 0.5f * i, b = 1.0f; });
   Reflections(run, 25);
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.01f;
-  auto& pd = run.Store.Pattern_Data_Set(1);
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.01f;
+  auto& pd = run.Model.Pattern_Data_Set(1);
   pd.Items.Nex = 2;
   pd.Excluded_Low = {};
   pd.Excluded_Low[0] = 10.0f, pd.Excluded_High[0] = 20.05f;
@@ -123,12 +123,12 @@ TEST_F(Pattern_Files, ShortProfileDecimalsFollowTheLargestIntensity) {
 
 TEST_F(Pattern_Files, ShortProfileTenPhasesVectorsAndEmptyLists) {
   Points(run, 0, [](int, float&, float&, float&) {});
-  run.Store.NPHASE = 10;
-  for (int k = 1; k <= 10; ++k) run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};
-  run.Store.Phase_Data_Set(10).Items.Nvk = 1;
-  run.Store.KVEC_PARAMS(10, 1, 1).Value = 0.5f;
+  run.Model.NPHASE = 10;
+  for (int k = 1; k <= 10; ++k) run.Model.Phase_Data_Set(k).Items = Phase_Items_Type{};
+  run.Model.Phase_Data_Set(10).Items.Nvk = 1;
+  run.Model.KVEC_PARAMS(10, 1, 1).Value = 0.5f;
   Reflections(run, 25, 10);
-  run.Store.NREF(9, 1) = 3;
+  run.Reflections.NREF(9, 1) = 3;
   auto l = Short(run, 1, 25, 1.0f);
   ASSERT_EQ(l.size(), 4u + 2u + 2u + 4u + 3u + 1u + 1u + 2u);
   EXPECT_EQ(l[3].substr(0, 10), " 10      0");
@@ -149,7 +149,7 @@ TEST_F(Pattern_Files, ShortProfileTenPhasesVectorsAndEmptyLists) {
 
 TEST_F(Pattern_Files, ShortProfileIsWhatPrfOneWrites) {
   Points(run, 2, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
-  run.Store.Pattern_Data_Set(1).Items.Prf = Profile_File::Basic;
+  run.Model.Pattern_Data_Set(1).Items.Prf = Profile_File::Basic;
   Clear_Results_Error(run.Results);
   WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
   EXPECT_FALSE(run.Results.Results_Error);
@@ -163,16 +163,16 @@ TEST_F(Pattern_Files, ShortProfileIsWhatPrfOneWrites) {
 class Calc_File : public Pattern_Files {
  protected:
   std::vector<std::string> Calc(float ymax) {
-    CODEFIL(run.Store, run.Main, 1) = (dir_ / "data1").string();
-    WRITE_CALC_XY(run, 1, ymax);
+    CODEFIL(run.Model, run.Main, 1) = (dir_ / "data1").string();
+    WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, 1, ymax);
     return Lines_Of(results_test::Read_File(dir_ / "data1.calc"));
   }
 };
 
 TEST_F(Calc_File, ConstantStepWithinThePlotLimits) {
-  run.Store.RUN_ITEMS.Title = "COMMAlumina test";
+  run.Model.RUN_ITEMS.Title = "COMMAlumina test";
   Points(run, 150, [](int i, float& y, float& c, float& b) { y = 0.0f, c = float(i), b = 0.0f; });
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.Thmin = 10.0f, it.Step = 0.02f;
   it.PLOT_XMIN = 10.0f, it.PLOT_XMAX = 12.0f;
   it.TSAMP = 295.0f;
@@ -193,7 +193,7 @@ TEST_F(Calc_File, FieldFollowsTheLargestIntensity) {
   } cases[] = {{99.0f, 9.5f, " 9.5000"}, {99999.0f, 99999.0f, "99999.0"}, {100000.0f, 123456.0f, "  123456."}};
   for (const auto& c : cases) {
     Points(run, 1, [&](int, float& y, float& yc, float& b) { y = 0.0f, yc = c.y, b = 0.0f; });
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.PLOT_XMIN = it.PLOT_XMAX = 20.0f;
     const auto l = Calc(c.ymax);
     ASSERT_EQ(l.size(), 4u);
@@ -203,11 +203,11 @@ TEST_F(Calc_File, FieldFollowsTheLargestIntensity) {
 
 TEST_F(Calc_File, VariableStepPairsFromTheLocatedLimits) {
   Points(run, 10, [](int i, float& y, float& c, float& b) { y = 0.0f, c = 10.0f * i, b = 0.0f; });
-  auto& it = run.Store.Pattern_Data_Set(1).Items;
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.CONST_STEP = 0;
   it.TSAMP = 10.0f;
   // The lower limit on the abscissa of point 5 starts the rows at point 4.
-  it.PLOT_XMIN = run.Store.TXV(5, 1), it.PLOT_XMAX = 20.75f;
+  it.PLOT_XMIN = run.Patterns.TXV(5, 1), it.PLOT_XMAX = 20.75f;
   auto l = Calc(100.0f);
   ASSERT_EQ(l.size(), 6u + 5u);
   EXPECT_EQ(l[0], "XYDATA");
@@ -227,7 +227,7 @@ TEST_F(Calc_File, VariableStepPairsFromTheLocatedLimits) {
 
 TEST_F(Calc_File, WrittenOnlyWhenTheSequentialRunAsksForIt) {
   Points(run, 3, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
-  CODEFIL(run.Store, run.Main, 1) = (dir_ / "data1").string();
+  CODEFIL(run.Model, run.Main, 1) = (dir_ / "data1").string();
   for (bool save : {false, true}) {
     run.Messages.SEQ_MODE = 1;
     run.Messages.SEQ_SAVE_XY = save;
@@ -243,9 +243,9 @@ TEST_F(Calc_File, WrittenOnlyWhenTheSequentialRunAsksForIt) {
 
 TEST_F(Calc_File, UnwritableFileIsReported) {
   Points(run, 1, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
-  CODEFIL(run.Store, run.Main, 1) = (dir_ / "missing" / "data1").string();
+  CODEFIL(run.Model, run.Main, 1) = (dir_ / "missing" / "data1").string();
   Clear_Results_Error(run.Results);
-  WRITE_CALC_XY(run, 1, 1.0f);
+  WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, 1, 1.0f);
   EXPECT_TRUE(run.Results.Results_Error);
   EXPECT_NE(run.Results.Results_Error_Text.find("data1.calc"), std::string::npos);
   Clear_Results_Error(run.Results);
@@ -258,9 +258,9 @@ class Pattern_Blocks : public Pattern_Files {
   std::vector<std::string> Blocks(Run_Type& run, int n, int uni = 0) {
     Points(
         run, n, [](int i, float& y, float& c, float& b) { y = float(i), c = float(i) + 0.25f, b = 0.0f; }, 0.0f, 0.01f);
-    for (int i = 1; i <= n; ++i) run.Store.VAR(i, 1) = float(1000 + i);
-    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni);
-    WRITE_PATTERN_BLOCKS(run.Store, 1);
+    for (int i = 1; i <= n; ++i) run.Patterns.VAR(i, 1) = float(1000 + i);
+    run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni);
+    WRITE_PATTERN_BLOCKS(run.Model, run.Patterns, 1);
     return Lines_Of(Out());
   }
   /// The entry of point i as the listing writes it (2THETA form).
@@ -275,8 +275,8 @@ TEST_F(Pattern_Blocks, PagesAndColumnsOfPoints) {
     int n;
     std::size_t lines;
   } cases[] = {{240, 61}, {250, 61 + 62}, {300, 61 + 62}, {100, 62}, {0, 0}};
-  run.Store.MaxPOINT = 300;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Limits.MaxPOINT = 300;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   for (const auto& c : cases) {
     Open(7, "run.out");
     const auto l = Blocks(run, c.n);
@@ -305,8 +305,8 @@ TEST_F(Pattern_Blocks, LabelsOfTheAbscissaKinds) {
     int uni;
     const char* label;
   } cases[] = {{0, "2THETA"}, {1, "T.O.F."}, {2, "Energy"}, {10, "2THETA"}};
-  run.Store.MaxPOINT = 300;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Limits.MaxPOINT = 300;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   for (const auto& c : cases) {
     Open(7, "run.out");
     const auto l = Blocks(run, 250, c.uni);
@@ -331,12 +331,12 @@ std::vector<float> Numbers(const std::string& line) {
 class Plot_Files : public Pattern_Files {
  protected:
   void Three_Phases(Run_Type& run) {
-    run.Store.NREF(1, 1) = 3;
+    run.Reflections.NREF(1, 1) = 3;
     const float pos[] = {20.0f, 20.5f, 21.0f};
     for (int j = 1; j <= 3; ++j) {
-      run.Store.IREFS(j, 1) = Pack(j, 0, -j, 0, j);
-      run.Store.REFS(j, Refl_Col::Position, 1) = pos[j - 1];
-      run.Store.IHKL(j, 1) = j;
+      run.Reflections.IREFS(j, 1) = Pack(j, 0, -j, 0, j);
+      run.Reflections.REFS(j, Refl_Col::Position, 1) = pos[j - 1];
+      run.Reflections.IHKL(j, 1) = j;
     }
   }
   std::vector<std::string> File(const char* name) { return Lines_Of(results_test::Read_File(dir_ / name)); }
@@ -345,10 +345,10 @@ class Plot_Files : public Pattern_Files {
 TEST_F(Plot_Files, FreeFormLayoutZeroesExcludedRegionsAndAddsEdges) {
   Points(
       run, 31, [](int i, float& y, float& c, float& b) { y = 100.0f + i, c = 90.0f, b = 5.0f; }, 10.0f, 0.5f);
-  auto& pd = run.Store.Pattern_Data_Set(1);
+  auto& pd = run.Model.Pattern_Data_Set(1);
   pd.Items.Nex = 1;
   pd.Excluded_Low[0] = 20.0f, pd.Excluded_High[0] = 21.0f;
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.1f;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.1f;
   Three_Phases(run);
   WRITE_PL_FORMAT4(run, 1, 3, 5.0f, 131.0f);
   const auto l1 = File("job.pl1");
@@ -379,7 +379,7 @@ TEST_F(Plot_Files, FreeFormLayoutZeroesExcludedRegionsAndAddsEdges) {
 
 TEST_F(Plot_Files, IntegerLayoutShiftsDifferenceAndBackground) {
   Points(run, 3, [](int i, float& y, float& c, float& b) { y = 500.7f + i, c = 400.2f, b = 13.9f; });
-  auto& pd = run.Store.Pattern_Data_Set(1);
+  auto& pd = run.Model.Pattern_Data_Set(1);
   pd.Items.Nex = 1;
   pd.Excluded_Low[0] = 20.15f, pd.Excluded_High[0] = 30.0f;
   Three_Phases(run);
@@ -411,12 +411,12 @@ TEST_F(Plot_Files, FixedLayoutTicksAndColumns) {
 
 TEST_F(Plot_Files, PositionsUseTheConstantWavelengthFormForEveryUnit) {
   Points(run, 1, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
-  run.Store.NREF(1, 1) = 1;
-  run.Store.IREFS(1, 1) = Pack(1, 1, 1, 0, 1);
-  run.Store.REFS(1, Refl_Col::Position, 1) = 60.0f;
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
-  run.Store.GLOBAL_PARAMS(Global_Slot::SyCos, 1).Value = 0.2f;
-  run.Store.GLOBAL_PARAMS(Global_Slot::SySin, 1).Value = 0.1f;
+  run.Reflections.NREF(1, 1) = 1;
+  run.Reflections.IREFS(1, 1) = Pack(1, 1, 1, 0, 1);
+  run.Reflections.REFS(1, Refl_Col::Position, 1) = 60.0f;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
+  run.Model.GLOBAL_PARAMS(Global_Slot::SyCos, 1).Value = 0.2f;
+  run.Model.GLOBAL_PARAMS(Global_Slot::SySin, 1).Value = 0.1f;
   struct Case {
     int uni, job;
     float want;
@@ -424,8 +424,8 @@ TEST_F(Plot_Files, PositionsUseTheConstantWavelengthFormForEveryUnit) {
                {1, 0, 60.5f + 0.2f * std::cos(30.0f / 57.2958f) + 0.1f * std::sin(60.0f / 57.2958f)},
                {0, 1, 60.5f + 0.2f * std::cos(60.0f / 57.2958f) + 0.1f * std::sin(60.0f / 57.2958f)}};
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
-    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
+    run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
+    run.Model.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
     WRITE_PL_FORMAT5(run, 1, 1, 0.0f, 100.0f);
     const auto l2 = File("job.pl2");
     ASSERT_EQ(l2.size(), 1u);
@@ -434,12 +434,12 @@ TEST_F(Plot_Files, PositionsUseTheConstantWavelengthFormForEveryUnit) {
 }
 
 TEST_F(Plot_Files, NamesCarryTheFullPatternNumber) {
-  run.Store.NPATTERNS = 12;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
+  run.Model.NPATTERNS = 12;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   for (int p : {3, 11, 12}) {
-    run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
-    run.Store.Pattern_Data_Set(p).Items.NPTS = 1;
-    run.Store.TXV(1, p) = 20.0f, run.Store.Y(1, p) = 2.0f, run.Store.YC(1, p) = 1.0f;
+    run.Model.Pattern_Data_Set(p) = Pattern_Data_Type{};
+    run.Model.Pattern_Data_Set(p).Items.NPTS = 1;
+    run.Patterns.TXV(1, p) = 20.0f, run.Patterns.Y(1, p) = 2.0f, run.Patterns.YC(1, p) = 1.0f;
     WRITE_PL_FORMAT6(run, p, 0, 0.0f, 2.0f);
     const std::string stem = "job_" + std::to_string(p);
     EXPECT_TRUE(std::filesystem::exists(dir_ / (stem + ".pl1"))) << p;
@@ -449,13 +449,13 @@ TEST_F(Plot_Files, NamesCarryTheFullPatternNumber) {
   // Patterns beyond the arrays write nothing.
   WRITE_PL_FORMAT6(run, 13, 0, 0.0f, 2.0f);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "job_13.pl1"));
-  run.Store.NPATTERNS = 1;
+  run.Model.NPATTERNS = 1;
 }
 
 TEST_F(Plot_Files, DispatchSelectsTheLayout) {
   Points(run, 2, [](int, float& y, float& c, float& b) { y = 3.0f, c = 1.0f, b = 0.0f; });
   for (int prf : {4, 5, 6}) {
-    run.Store.Pattern_Data_Set(1).Items.Prf = static_cast<Profile_File>(prf);
+    run.Model.Pattern_Data_Set(1).Items.Prf = static_cast<Profile_File>(prf);
     Clear_Results_Error(run.Results);
     WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 3.0f);
     EXPECT_FALSE(run.Results.Results_Error) << prf;

@@ -31,31 +31,31 @@ class Profile_File : public results_test::Store_Test {
   void SetUp() override {
     Store_Test::SetUp();
     results_test::Set_Corundum_Pattern(run);
-    run.Store.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Standard;
+    run.Model.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Standard;
   }
   /// n points at 20 + 0.1 (i - 1): Y, background and Bragg part as given by f(i).
   template <class F>
   void Points(Run_Type& run, int n, F f) {
-    run.Store.Pattern_Data_Set(1).Items.NPTS = n;
+    run.Model.Pattern_Data_Set(1).Items.NPTS = n;
     for (int i = 1; i <= n; ++i) {
-      run.Store.TXV(i, 1) = 20.0f + 0.1f * static_cast<float>(i - 1);
-      f(i, run.Store.Y(i, 1), run.Store.BK(i, 1), run.Store.YC(i, 1));
-      run.Store.VAR(i, 1) = run.Store.Y(i, 1);
-      run.Store.KR(i, 1) = 1 + run.Store.MaxREFLX * 2;
+      run.Patterns.TXV(i, 1) = 20.0f + 0.1f * static_cast<float>(i - 1);
+      f(i, run.Patterns.Y(i, 1), run.Patterns.BK(i, 1), run.Patterns.YC(i, 1));
+      run.Patterns.VAR(i, 1) = run.Patterns.Y(i, 1);
+      run.Profile_Work.KR(i, 1) = 1 + run.Limits.MaxREFLX * 2;
     }
   }
   void Reflections(Run_Type& run, const std::vector<std::int32_t>& codes, const std::vector<float>& positions) {
     for (std::size_t j = 0; j < codes.size(); ++j) {
       const auto i = static_cast<std::int32_t>(j) + 1;
-      run.Store.IREFS(i, 1) = codes[j];
-      run.Store.REFS(i, Refl_Col::Position, 1) = positions[j];
-      run.Store.REFS(i, Refl_Col::D_Spacing, 1) = 2.0f;
-      run.Store.IHKL(i, 1) = 0;
+      run.Reflections.IREFS(i, 1) = codes[j];
+      run.Reflections.REFS(i, Refl_Col::Position, 1) = positions[j];
+      run.Reflections.REFS(i, Refl_Col::D_Spacing, 1) = 2.0f;
+      run.Reflections.IHKL(i, 1) = 0;
     }
   }
   std::vector<std::string> Write(Run_Type& run, std::int32_t nref, std::int32_t nkv, float bmin, float ymax) {
     Open(17, "run.prf");
-    WRITE_PRF(run, 1, nref, nkv, bmin, ymax);
+    WRITE_PRF(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Superspace, 1, nref, nkv, bmin, ymax);
     return Lines_Of(Text(17, "run.prf"));
   }
   /// Index of the column-title line.
@@ -70,9 +70,9 @@ class Profile_File : public results_test::Store_Test {
 
 TEST_F(Profile_File, HeaderRecordsOfTheSeparateLayout) {
   Points(run, 3, [](int i, float& y, float& b, float& c) { y = 50.0f + i, b = 10.0f, c = 40.0f; });
-  run.Store.NREF(1, 1) = 1;
+  run.Reflections.NREF(1, 1) = 1;
   Reflections(run, {Pack(1, 0, -2, 0, 1)}, {25.58f});
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.01f;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.01f;
   const auto lines = Write(run, 1, 0, 10.0f, 53.0f);
   ASSERT_EQ(lines.size(), 4u + 3u + 1u);
   EXPECT_EQ(lines[0], "Alumina test    CELL:    4.75800   4.75800  12.99000   90.0000   90.0000  120.0000   SPGR: R -3 c"
@@ -104,14 +104,14 @@ TEST_F(Profile_File, DecimalsAndScaleTable) {
 
 TEST_F(Profile_File, TicksExcludedRegionsAndPositions) {
   Points(run, 4, [](int, float& y, float& b, float& c) { y = 100.0f, b = 5.0f, c = 60.0f; });
-  auto& pd = run.Store.Pattern_Data_Set(1);
+  auto& pd = run.Model.Pattern_Data_Set(1);
   pd.Items.Nex = 1;
   pd.Excluded_Low[0] = 20.1f;
   pd.Excluded_High[0] = 20.2f;
-  run.Store.NPHASE = 3;
-  run.Store.NREF(1, 1) = 1;
-  run.Store.NREF(2, 1) = 1;
-  run.Store.NREF(3, 1) = 1;
+  run.Model.NPHASE = 3;
+  run.Reflections.NREF(1, 1) = 1;
+  run.Reflections.NREF(2, 1) = 1;
+  run.Reflections.NREF(3, 1) = 1;
   Reflections(run, {Pack(1, 1, 1, 1, 1), Pack(2, 0, 0, 0, 2), Pack(2, 2, 0, 3, 3)}, {20.05f, 20.15f, 20.25f});
   const auto lines = Write(run, 3, 0, 5.0f, 800.0f);
   const std::size_t t = Titles(lines);
@@ -137,24 +137,24 @@ TEST_F(Profile_File, PositionsOfTheAbscissaKinds) {
   } cases[] = {{1, 10, 5000.0f}, {1, 9, 5000.0f + 0.5f + 0.25f + 4.0f * 3.0f}, {2, 0, 5000.0f + 0.5f + 3.0f / 4.0f}};
   for (const auto& c : cases) {
     Points(run, 1, [](int, float& y, float& b, float& yc) { y = 1.0f, b = 0.0f, yc = 0.0f; });
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Uni = static_cast<X_Unit>(c.uni);
     it.Npr = Shape_Of(c.npr);
     it.Dtt2_Total = 3.0f;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
-    run.Store.RESOLUTION_DATA(1).Zero_i = 0.25f;
-    run.Store.NREF(1, 1) = 1;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.5f;
+    run.Profile_Work.RESOLUTION_DATA(1).Zero_i = 0.25f;
+    run.Reflections.NREF(1, 1) = 1;
     Reflections(run, {Pack(1, 0, 0, 0, 1)}, {5000.0f});
     const auto lines = Write(run, 1, 0, 0.0f, 1.0f);
     EXPECT_FLOAT_EQ(std::stof(Split_Tabs(lines.back())[0]), c.expect) << c.uni << " " << c.npr;
   }
-  run.Store.RESOLUTION_DATA(1).Zero_i = 0.0f;
+  run.Profile_Work.RESOLUTION_DATA(1).Zero_i = 0.0f;
 }
 
 TEST_F(Profile_File, CombinedLayoutAndItsFallback) {
   Points(run, 3, [](int i, float& y, float& b, float& c) { y = 10.0f * i, b = 1.0f, c = 9.0f * i; });
-  run.Store.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Standard_Abscissae;
-  run.Store.NREF(1, 1) = 2;
+  run.Model.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Standard_Abscissae;
+  run.Reflections.NREF(1, 1) = 2;
   Reflections(run, {Pack(1, 0, 0, 0, 1), Pack(1, 1, 0, 0, 1)}, {20.03f, 20.13f});
   auto lines = Write(run, 2, 0, 1.0f, 30.0f);
   std::size_t t = Titles(lines);
@@ -165,28 +165,28 @@ TEST_F(Profile_File, CombinedLayoutAndItsFallback) {
   EXPECT_EQ(Split_Tabs(lines[t + 1]).size(), 9u);
   EXPECT_EQ(Split_Tabs(lines[t + 2]).size(), 9u);
   EXPECT_EQ(Split_Tabs(lines[t + 3]).size(), 5u);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Prf, ks::Profile_File::Standard_Abscissae);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Items.Prf, ks::Profile_File::Standard_Abscissae);
   // More reflections than points: the separate layout, and Prf stays 3.
-  run.Store.NREF(1, 1) = 4;
+  run.Reflections.NREF(1, 1) = 4;
   Reflections(run, {Pack(1, 0, 0, 0, 1), Pack(1, 1, 0, 0, 1), Pack(1, 1, 1, 0, 1), Pack(2, 0, 0, 0, 1)},
               {20.03f, 20.13f, 20.16f, 20.18f});
   lines = Write(run, 4, 0, 1.0f, 30.0f);
   t = Titles(lines);
   EXPECT_EQ(lines[t].size(), 46u);
   EXPECT_EQ(lines.size(), t + 1 + 3 + 4);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Prf, ks::Profile_File::Standard);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Items.Prf, ks::Profile_File::Standard);
 }
 
 TEST_F(Profile_File, NinePhasesAndVectorLines) {
   Points(run, 1, [](int, float& y, float& b, float& c) { y = 1.0f, b = 0.0f, c = 0.0f; });
-  run.Store.NPHASE = 9;
+  run.Model.NPHASE = 9;
   for (int k = 1; k <= 9; ++k) {
-    run.Store.Phase_Data_Set(k).Items.Nvk = 0;
-    run.Store.Phase_Data_Set(k).Items.Superspace = 0;
+    run.Model.Phase_Data_Set(k).Items.Nvk = 0;
+    run.Model.Phase_Data_Set(k).Items.Superspace = 0;
   }
-  run.Store.Phase_Data_Set(2).Items.Nvk = 2;
-  run.Store.KVEC_PARAMS(2, 1, 3).Value = 0.5f;
-  run.Store.KVEC_PARAMS(2, 2, 1).Value = 0.25f;
+  run.Model.Phase_Data_Set(2).Items.Nvk = 2;
+  run.Model.KVEC_PARAMS(2, 1, 3).Value = 0.5f;
+  run.Model.KVEC_PARAMS(2, 2, 1).Value = 0.25f;
   auto lines = Write(run, 0, 2, 0.0f, 1.0f);
   EXPECT_EQ(lines[2], "     0     0     0     0     0     0     0     0     0     2     0     0     0     0     0     0");
   EXPECT_EQ(lines[3], "     0     0     0");
@@ -199,14 +199,14 @@ TEST_F(Profile_File, NinePhasesAndVectorLines) {
 }
 
 TEST_F(Profile_File, DispatchOpensAndLeavesFiles) {
-  run.Store.JOB_CODE = (dir_ / "job").string();
+  run.Model.JOB_CODE = (dir_ / "job").string();
   Points(run, 2, [](int, float& y, float& b, float& c) { y = 1.0f, b = 0.0f, c = 0.0f; });
   struct Case {
     int prf;
     bool empty;
   } cases[] = {{3, false}, {8, true}, {-1, true}};
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Prf = static_cast<ks::Profile_File>(c.prf);
+    run.Model.Pattern_Data_Set(1).Items.Prf = static_cast<ks::Profile_File>(c.prf);
     Clear_Results_Error(run.Results);
     WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
     ASSERT_TRUE(std::filesystem::exists(dir_ / "job.prf")) << c.prf;
@@ -214,17 +214,17 @@ TEST_F(Profile_File, DispatchOpensAndLeavesFiles) {
     std::filesystem::remove(dir_ / "job.prf");
   }
   // Prf 7 writes the Grace project file in place of a profile file.
-  run.Store.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Grace;
+  run.Model.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Grace;
   Clear_Results_Error(run.Results);
   WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
   EXPECT_FALSE(run.Results.Results_Error);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "job.agr"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "job.prf"));
-  run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
-  run.Store.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Standard;
+  run.Model.RUN_ITEMS.Cry = Run_Job::Integrated;
+  run.Model.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Standard;
   WRITE_PATTERN_FILES(run, 1, 0, 0, 0.0f, 1.0f);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "job.prf"));
-  run.Store.JOB_CODE.clear();
+  run.Model.JOB_CODE.clear();
 }
 
 // The agreement factors of a small refined pattern, recomputed in a second, plain way from
@@ -246,31 +246,31 @@ TEST_F(Profile_File, AgreementFactorsAgreeWithTheProfileColumns) {
       yc = peak * 0.97f;
       y = std::round(b + peak + 1.5f * std::sin(3.1f * i));  // counts
     });
-    auto& pd = run.Store.Pattern_Data_Set(1);
+    auto& pd = run.Model.Pattern_Data_Set(1);
     pd.Items.Nex = c.nex;
     if (c.nex >= 1) pd.Excluded_Low[0] = 20.0f, pd.Excluded_High[0] = 20.3f;
     if (c.nex >= 2) pd.Excluded_Low[1] = 23.0f, pd.Excluded_High[1] = 23.9f;
-    run.Store.NPAR_REFINED = c.npar;
+    run.Model.NPAR_REFINED = c.npar;
     // The cycle: sums without the background in YC, the counts of the used points.
-    SCOR_FACTOR(run, 1, 1, 0);
+    SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, 1, 1, 0);
     auto& ag = pd.Agreement;
     int used = 0;
     for (int i = 1; i <= n; ++i) {
       bool out = false;
       for (int r = 0; r < c.nex; ++r)
         out = out ||
-              (pd.Excluded_Low[r] <= run.Store.TXV(i, 1) + 1e-4f && run.Store.TXV(i, 1) - 1e-4f <= pd.Excluded_High[r]);
+              (pd.Excluded_Low[r] <= run.Patterns.TXV(i, 1) + 1e-4f && run.Patterns.TXV(i, 1) - 1e-4f <= pd.Excluded_High[r]);
       used += out ? 0 : 1;
     }
     ag.NPoints_All = used;
     ag.NPoints_Bragg = used;
-    GOF_STATS(run.Store, 1);
+    GOF_STATS(run.Model, 1);
     // The final output: background into YC, then the file.
     float ymax = 0.0f, bmin = 1e20f;
     for (int i = 1; i <= n; ++i) {
-      run.Store.YC(i, 1) += run.Store.BK(i, 1);
-      ymax = std::max({ymax, run.Store.Y(i, 1), run.Store.YC(i, 1)});
-      bmin = std::min(bmin, run.Store.BK(i, 1));
+      run.Patterns.YC(i, 1) += run.Patterns.BK(i, 1);
+      ymax = std::max({ymax, run.Patterns.Y(i, 1), run.Patterns.YC(i, 1)});
+      bmin = std::min(bmin, run.Patterns.BK(i, 1));
     }
     const auto lines = Write(run, 0, 0, bmin, ymax);
 

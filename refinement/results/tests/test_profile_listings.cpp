@@ -20,40 +20,40 @@ class Profile_Listings : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.RUN_ITEMS.R_pr = 1.0f;
-    run.Store.CODES_SPLIT = true;
-    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(7);
+    run.Model.RUN_ITEMS.R_pr = 1.0f;
+    run.Model.CODES_SPLIT = true;
+    run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(7);
     Set(run, Phase_Slot::Scale, 1.0f);
     Cubic(run, 4.0f);
     for (int v = 1; v <= N_EQ; ++v)
-      for (int c = 1; c <= 3; ++c) run.Store.KVEC_PARAMS(1, v, c) = Param_Slot_Type{};
-    run.Store.Phase_Data_Set(1).Space_Group.Lattice_Letter = "P";
+      for (int c = 1; c <= 3; ++c) run.Model.KVEC_PARAMS(1, v, c) = Param_Slot_Type{};
+    run.Model.Phase_Data_Set(1).Space_Group.Lattice_Letter = "P";
   }
-  static Param_Slot_Type& S(Run_Type& run, int s, int pattern = 1) { return run.Store.PHASE_PARAMS(1, s, pattern); }
+  static Param_Slot_Type& S(Run_Type& run, int s, int pattern = 1) { return run.Model.PHASE_PARAMS(1, s, pattern); }
   static void Set(Run_Type& run, int s, float v, int k = 0, float m = 0.0f, int pattern = 1) {
     S(run, s, pattern) = {v, m, k};
   }
   /// A cubic cell of edge a: its coefficients in slots 6 to 11 and its stored cell.
   static void Cubic(Run_Type& run, float a, int pattern = 1) {
     for (int i = 0; i < 6; ++i) Set(run, Phase_Slot::Cell + i, i < 3 ? 1.0f / (a * a) : 0.0f, 0, 0.0f, pattern);
-    run.Store.Phase_Pattern_Data(1, pattern).Pattern_Cell = {a, a, a, 90.0f, 90.0f, 90.0f};
+    run.Model.Phase_Pattern_Data(1, pattern).Pattern_Cell = {a, a, a, 90.0f, 90.0f, 90.0f};
   }
   void Run(Run_Type& run, bool write_long = true, bool final = false, int pattern = 1) {
     n_ = 0;
     Clear_Results_Error(run.Results);
-    BUILD_REFINED_SET(run);
+    BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
     PROFILE_RESULTS(run, pattern, 1, n_, write_long, final, rec_);
   }
-  void Cycle() { rec_ = New_Recorded_Flags(run.Store); }
+  void Cycle() { rec_ = New_Recorded_Flags(run.Limits); }
   std::string Rpa() { return Text(2, "run.rpa"); }
   void Reopen() {
     Open(7, "run.out");
     Open(8, "run.sum");
     Open(2, "run.rpa");
   }
-  Recorded_Flags rec_ = New_Recorded_Flags(run.Store);
+  Recorded_Flags rec_ = New_Recorded_Flags(run.Limits);
   std::int32_t n_ = 0;
 };
 
@@ -93,11 +93,11 @@ TEST_F(Profile_Listings, CellDeviationsFollowTheJacobianOfTheCoefficients) {
       c[i][j] = 1.0e-9 * (i == j ? s + 1.0 : 0.4 * s);
     }
   for (int i = 0; i < 6; ++i)
-    for (int j = 0; j < 6; ++j) run.Store.RJAC(i + 1, j + 1) = static_cast<float>(0.5 * (c[i][j] + c[j][i]));
-  run.Store.NPAR_REFINED = 6;
+    for (int j = 0; j < 6; ++j) run.Lsq.RJAC(i + 1, j + 1) = static_cast<float>(0.5 * (c[i][j] + c[j][i]));
+  run.Model.NPAR_REFINED = 6;
   Cell_Covariance cov{};
   std::array<float, 6> out{};
-  PARAM_COVARIANCE(run, 1, 1, cov, out);
+  PARAM_COVARIANCE(run.Model, run.Lsq, run.Messages, 1, 1, cov, out);
   const std::array<double, 6> ref = Direct_Cell_Of(g);
   // Jacobian by central differences; covariance of the coefficients m_i m_j RJAC.
   double jac[6][6];
@@ -112,7 +112,7 @@ TEST_F(Profile_Listings, CellDeviationsFollowTheJacobianOfTheCoefficients) {
   for (int p = 0; p < 6; ++p) {
     double var = 0.0;
     for (int i = 0; i < 6; ++i)
-      for (int j = 0; j < 6; ++j) var += jac[p][i] * mult[i] * mult[j] * run.Store.RJAC(i + 1, j + 1) * jac[p][j];
+      for (int j = 0; j < 6; ++j) var += jac[p][i] * mult[i] * mult[j] * run.Lsq.RJAC(i + 1, j + 1) * jac[p][j];
     EXPECT_NEAR(out[p], ref[p], 2.0e-4 * ref[p]) << "parameter " << p;
     EXPECT_NEAR(cov[p][p], std::sqrt(var), 1.0e-3 * std::sqrt(var)) << "parameter " << p;
   }
@@ -120,7 +120,7 @@ TEST_F(Profile_Listings, CellDeviationsFollowTheJacobianOfTheCoefficients) {
   for (int i = 0; i < 6; ++i)
     for (int j = 0; j < 6; ++j)
       if (i != j) {
-        EXPECT_EQ(cov[i][j], mult[i] * mult[j] * run.Store.RJAC(j + 1, i + 1)) << i << "," << j;
+        EXPECT_EQ(cov[i][j], mult[i] * mult[j] * run.Lsq.RJAC(j + 1, i + 1)) << i << "," << j;
       }
 }
 
@@ -132,7 +132,7 @@ TEST_F(Profile_Listings, OrthogonalAnglesWithoutCrossTermsHaveNoDeviation) {
   for (int i = 1; i <= 3; ++i) Refine(run, i, 0.0f, 1.0e-10f);
   Cell_Covariance cov{};
   std::array<float, 6> cell{};
-  PARAM_COVARIANCE(run, 1, 1, cov, cell);
+  PARAM_COVARIANCE(run.Model, run.Lsq, run.Messages, 1, 1, cov, cell);
   for (int i = 0; i < 3; ++i) {
     EXPECT_NEAR(cell[i], len[i], 1.0e-5f);
     // sigma(a) = a^3 / 2 sigma(A).
@@ -146,30 +146,30 @@ TEST_F(Profile_Listings, RefinedCellReachesTheCellTheNextCycleReads) {
   Set(run, Phase_Slot::Cell_a, 1.0f / 16.0f, 1, 1.0f);
   Set(run, Phase_Slot::Cell_b, 1.0f / 16.0f, 1, 1.0f);
   Set(run, Phase_Slot::Cell_c, 1.0f / 16.0f, 1, 1.0f);
-  run.Store.Phase_Data_Set(1).Items.Laue = Laue_Class::Cubic_High;
+  run.Model.Phase_Data_Set(1).Items.Laue = Laue_Class::Cubic_High;
   // The coefficient moves to that of a = 4.01.
   const float target = 1.0f / (4.01f * 4.01f);
   Refine(run, 1, target - 1.0f / 16.0f, 1.0e-10f);
   Run(run, false, false);
-  const auto& cell = run.Store.Phase_Data_Set(1).Cell;
-  EXPECT_NEAR(run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell[0], 4.01f, 1.0e-4f);
+  const auto& cell = run.Model.Phase_Data_Set(1).Cell;
+  EXPECT_NEAR(run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell[0], 4.01f, 1.0e-4f);
   EXPECT_NEAR(cell.Cell_Len[0], 4.01f, 1.0e-4f);
   EXPECT_NEAR(cell.GR[0][0], S(run, Phase_Slot::Cell_a).Value, 1.0e-7f);
   EXPECT_NEAR(cell.Dir_Vol, 4.01f * 4.01f * 4.01f, 1.0e-2f);
-  EXPECT_NEAR(run.Store.CELL_VOL(1, 1)[0], 4.01f * 4.01f * 4.01f, 1.0e-2f);
-  EXPECT_NEAR(run.Store.PHASE_WORK_MATRICES(1).Orth_Cr[0][0], 1.0f / 4.01f, 1.0e-5f);
+  EXPECT_NEAR(run.Cycle_Setup.CELL_VOL(1, 1)[0], 4.01f * 4.01f * 4.01f, 1.0e-2f);
+  EXPECT_NEAR(run.Cycle_Setup.PHASE_WORK_MATRICES(1).Orth_Cr[0][0], 1.0f / 4.01f, 1.0e-5f);
   // The shift is measured from the stored cell; the records hold the direct lengths.
   EXPECT_NEAR(run.Results.PROFILE_CELL.Shift[0], 0.01f, 1.0e-4f);
   EXPECT_NEAR(run.Results.PROFILE_SHIFT[Phase_Slot::Cell_a - 1], 0.01f, 1.0e-4f);
-  EXPECT_NEAR(run.Store.VALX(1), 4.01f, 1.0e-4f);
-  EXPECT_NEAR(run.Store.SVALX(1), 0.5f * 4.01f * 4.01f * 4.01f * 1.0e-5f, 1.0e-6f);
-  EXPECT_NEAR(cell.Cell_Len_Sig[0], run.Store.SVALX(1), 1.0e-7f);
+  EXPECT_NEAR(run.Lsq.VALX(1), 4.01f, 1.0e-4f);
+  EXPECT_NEAR(run.Lsq.SVALX(1), 0.5f * 4.01f * 4.01f * 4.01f * 1.0e-5f, 1.0e-6f);
+  EXPECT_NEAR(cell.Cell_Len_Sig[0], run.Lsq.SVALX(1), 1.0e-7f);
   // A second cycle starts from the new cell: no shift, no further move.
   Refine(run, 1, 0.0f, 1.0e-10f);
   Cycle();
   Run(run, false, false);
   EXPECT_NEAR(run.Results.PROFILE_CELL.Shift[0], 0.0f, 1.0e-6f);
-  EXPECT_NEAR(run.Store.Phase_Data_Set(1).Cell.Cell_Len[0], 4.01f, 1.0e-4f);
+  EXPECT_NEAR(run.Model.Phase_Data_Set(1).Cell.Cell_Len[0], 4.01f, 1.0e-4f);
 }
 
 TEST_F(Profile_Listings, AngleNextToNinetyIsStoredAsNinety) {
@@ -179,14 +179,14 @@ TEST_F(Profile_Listings, AngleNextToNinetyIsStoredAsNinety) {
   Set(run, Phase_Slot::Cell_b, 1.0f / 25.0f);
   Set(run, Phase_Slot::Cell_c, 1.0f / 36.0f);
   Set(run, Phase_Slot::Cell_beta, static_cast<float>(-2.0 * cb / 24.0), 1, 1.0f);
-  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 5.0f, 6.0f, 90.0f, 89.9f, 90.0f};
-  run.Store.Phase_Data_Set(1).Items.Laue = Laue_Class::Monoclinic_B;
+  run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 5.0f, 6.0f, 90.0f, 89.9f, 90.0f};
+  run.Model.Phase_Data_Set(1).Items.Laue = Laue_Class::Monoclinic_B;
   Refine(run, 1, 0.0f, 1.0e-14f);
   Run(run, false, false);
   EXPECT_EQ(run.Results.PROFILE_CELL.Value[4], 90.0f);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell[4], 90.0f);
+  EXPECT_EQ(run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell[4], 90.0f);
   EXPECT_NEAR(run.Results.PROFILE_CELL.Shift[4], 0.1f, 1.0e-5f);
-  EXPECT_EQ(run.Store.VALX(1), 90.0f);
+  EXPECT_EQ(run.Lsq.VALX(1), 90.0f);
 }
 
 TEST_F(Profile_Listings, HexagonalCellRecordsOnlyTheLengthsAAndC) {
@@ -196,15 +196,15 @@ TEST_F(Profile_Listings, HexagonalCellRecordsOnlyTheLengthsAAndC) {
   // a, b and the cross term share parameter 1; c is parameter 2.
   const int number[6] = {1, 1, 2, 0, 0, 1};
   for (int i = 0; i < 6; ++i) Set(run, Phase_Slot::Cell + i, g[i], number[i], number[i] ? 1.0f : 0.0f);
-  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {3.0f, 3.0f, 5.0f, 90.0f, 90.0f, 120.0f};
-  run.Store.Phase_Data_Set(1).Items.Laue = Laue_Class::Hexagonal_High;
+  run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell = {3.0f, 3.0f, 5.0f, 90.0f, 90.0f, 120.0f};
+  run.Model.Phase_Data_Set(1).Items.Laue = Laue_Class::Hexagonal_High;
   Refine(run, 1, 0.0f, 1.0e-10f);
   Refine(run, 2, 0.0f, 1.0e-10f);
   Run(run, false, false);
-  EXPECT_NEAR(run.Store.VALX(1), 3.0f, 1.0e-4f);  // a, not the cross term's gamma
-  EXPECT_NEAR(run.Store.VALX(2), 5.0f, 1.0e-4f);
+  EXPECT_NEAR(run.Lsq.VALX(1), 3.0f, 1.0e-4f);  // a, not the cross term's gamma
+  EXPECT_NEAR(run.Lsq.VALX(2), 5.0f, 1.0e-4f);
   EXPECT_EQ(run.Results.PROFILE_CELL.Value[5], 120.0f);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Cell.Cell_Ang_Sig[2], 0.0f);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Cell.Cell_Ang_Sig[2], 0.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -212,19 +212,19 @@ TEST_F(Profile_Listings, HexagonalCellRecordsOnlyTheLengthsAAndC) {
 // ---------------------------------------------------------------------------
 
 TEST_F(Profile_Listings, VectorOfAPhaseInTwoPatternsMovesOncePerCycle) {
-  run.Store.NPATTERNS = 2;
-  run.Store.Pattern_Data_Set(2) = run.Store.Pattern_Data_Set(1);
-  run.Store.Phase_Pattern_Data(1, 2).Items = run.Store.Phase_Pattern_Data(1, 1).Items;
-  for (int s = 1; s <= MPAR; ++s) run.Store.PHASE_PARAMS(1, s, 2) = run.Store.PHASE_PARAMS(1, s, 1);
+  run.Model.NPATTERNS = 2;
+  run.Model.Pattern_Data_Set(2) = run.Model.Pattern_Data_Set(1);
+  run.Model.Phase_Pattern_Data(1, 2).Items = run.Model.Phase_Pattern_Data(1, 1).Items;
+  for (int s = 1; s <= MPAR; ++s) run.Model.PHASE_PARAMS(1, s, 2) = run.Model.PHASE_PARAMS(1, s, 1);
   Cubic(run, 4.0f, 2);
-  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
-  run.Store.KVEC_PARAMS(1, 1, 1) = {0.1f, 1.0f, 1};
+  run.Model.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Model.KVEC_PARAMS(1, 1, 1) = {0.1f, 1.0f, 1};
   Refine(run, 1, 0.02f, 4.0e-6f);
   Run(run, true, false, 1);
   Run(run, true, false, 2);
-  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 1).Value, 0.12f);
-  EXPECT_FLOAT_EQ(run.Store.VALX(1), 0.12f);
-  EXPECT_FLOAT_EQ(run.Store.DVX(1), 0.02f);
+  EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(1, 1, 1).Value, 0.12f);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(1), 0.12f);
+  EXPECT_FLOAT_EQ(run.Lsq.DVX(1), 0.02f);
   // Both patterns list the shift of the cycle.
   const auto out = Out();
   std::size_t at = 0, count = 0;
@@ -236,12 +236,12 @@ TEST_F(Profile_Listings, VectorOfAPhaseInTwoPatternsMovesOncePerCycle) {
 }
 
 TEST_F(Profile_Listings, VectorsEquivalentToMinusKAreListedOnceInTheLongForm) {
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
-  run.Store.Phase_Data_Set(1).Space_Group.Lattice_Letter = "P";
-  run.Store.Phase_Data_Set(1).Items.Nvk = 2;
-  run.Store.KVEC_PARAMS(1, 1, 1) = {0.1f, -1.0f, 1};  // tied with multiplier -1: deviation without it
-  run.Store.KVEC_PARAMS(1, 2, 3) = {0.5f, 0.0f, 0};
+  run.Model.Phase_Data_Set(1).Space_Group.Lattice_Letter = "P";
+  run.Model.Phase_Data_Set(1).Items.Nvk = 2;
+  run.Model.KVEC_PARAMS(1, 1, 1) = {0.1f, -1.0f, 1};  // tied with multiplier -1: deviation without it
+  run.Model.KVEC_PARAMS(1, 2, 3) = {0.5f, 0.0f, 0};
   Refine(run, 1, 0.01f, 1.0e-4f);
   Run(run, true, true);
   const auto out = Out(), sum = Sum(), rpa = Rpa();
@@ -265,7 +265,7 @@ TEST_F(Profile_Listings, VectorsEquivalentToMinusKAreListedOnceInTheLongForm) {
 }
 
 TEST_F(Profile_Listings, RecordsWithoutVectorsCountNone) {
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   Run(run, false, true);
   const auto rpa = Rpa();
@@ -308,10 +308,10 @@ TEST_F(Profile_Listings, DomainAndScaleFactorSectionsTable) {
   };
   for (const auto& c : cases) {
     for (int s = 2; s <= 40; ++s) Set(run, s, 0.0f);
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Num_ScaleFact = c.num_scale;
-    run.Store.Phase_Data_Set(1).Items.N_Domains = c.domains;
-    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
+    run.Model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Num_ScaleFact = c.num_scale;
+    run.Model.Phase_Data_Set(1).Items.N_Domains = c.domains;
+    run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     if (c.domains > 1) {
       Set(run, Phase_Slot::Bov, 0.5f, 1, 1.0f);
       Set(run, Phase_Slot::U, 0.3f, 2, 1.0f);
@@ -332,34 +332,34 @@ TEST_F(Profile_Listings, DomainAndScaleFactorSectionsTable) {
 
 
 TEST_F(Profile_Listings, CycleOfAPhaseInTwoPatternsShiftsItsVectorOnce) {
-  run.Store.NPATTERNS = 2;
-  run.Store.RUN_ITEMS.NCY = 3;
-  run.Store.RUN_ITEMS.Sho = 0;
+  run.Model.NPATTERNS = 2;
+  run.Model.RUN_ITEMS.NCY = 3;
+  run.Model.RUN_ITEMS.Sho = 0;
   for (int p = 1; p <= 2; ++p) {
-    if (p == 2) run.Store.Pattern_Data_Set(2) = run.Store.Pattern_Data_Set(1);
-    run.Store.Pattern_Data_Set(p).Items.PATTERN_REFINED = 1;
-    run.Store.INTEGRATED_DATA(p) = false;
-    run.Store.Phase_Pattern_Data(1, p).Items = run.Store.Phase_Pattern_Data(1, 1).Items;
-    for (int s = 1; s <= MPAR; ++s) run.Store.PHASE_PARAMS(1, s, p) = run.Store.PHASE_PARAMS(1, s, 1);
+    if (p == 2) run.Model.Pattern_Data_Set(2) = run.Model.Pattern_Data_Set(1);
+    run.Model.Pattern_Data_Set(p).Items.PATTERN_REFINED = 1;
+    run.Model.INTEGRATED_DATA(p) = false;
+    run.Model.Phase_Pattern_Data(1, p).Items = run.Model.Phase_Pattern_Data(1, 1).Items;
+    for (int s = 1; s <= MPAR; ++s) run.Model.PHASE_PARAMS(1, s, p) = run.Model.PHASE_PARAMS(1, s, 1);
     Cubic(run, 4.0f, p);
     // The cell is refined in both patterns with one parameter.
     for (int i = 0; i < 3; ++i) Set(run, Phase_Slot::Cell + i, 1.0f / 16.0f, 2, 1.0f, p);
   }
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
-  run.Store.Phase_Data_Set(1).Items.Laue = Laue_Class::Cubic_High;
-  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
-  run.Store.KVEC_PARAMS(1, 1, 3) = {0.25f, 1.0f, 1};
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
+  run.Model.Phase_Data_Set(1).Items.Laue = Laue_Class::Cubic_High;
+  run.Model.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Model.KVEC_PARAMS(1, 1, 3) = {0.25f, 1.0f, 1};
   Refine(run, 1, 0.01f, 1.0e-6f);
   Refine(run, 2, 1.0f / (4.02f * 4.02f) - 1.0f / 16.0f, 1.0e-12f);
-  BUILD_REFINED_SET(run);
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 1, 0);
-  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Value, 0.26f);
-  for (int p = 1; p <= 2; ++p) EXPECT_NEAR(run.Store.Phase_Pattern_Data(1, p).Pattern_Cell[0], 4.02f, 1.0e-4f);
-  EXPECT_NEAR(run.Store.Phase_Data_Set(1).Cell.Cell_Len[2], 4.02f, 1.0e-4f);
-  EXPECT_NEAR(run.Store.VALX(2), 4.02f, 1.0e-4f);
-  BUILD_REFINED_SET(run);
+  EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(1, 1, 3).Value, 0.26f);
+  for (int p = 1; p <= 2; ++p) EXPECT_NEAR(run.Model.Phase_Pattern_Data(1, p).Pattern_Cell[0], 4.02f, 1.0e-4f);
+  EXPECT_NEAR(run.Model.Phase_Data_Set(1).Cell.Cell_Len[2], 4.02f, 1.0e-4f);
+  EXPECT_NEAR(run.Lsq.VALX(2), 4.02f, 1.0e-4f);
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 2, 0);
-  EXPECT_FLOAT_EQ(run.Store.KVEC_PARAMS(1, 1, 3).Value, 0.27f);
+  EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(1, 1, 3).Value, 0.27f);
   const std::string out = Out();
   EXPECT_TRUE(Has(out, " ==> PROFILE PARAMETERS FOR PATTERN#  2")) << out;
 }
@@ -389,10 +389,10 @@ TEST_F(Profile_Listings, LabelsAndSectionsOfTheProfileVariants) {
       {0, 0, 5, 0, {" => Strain parameters: \n"}, {"Further shape", "SPLIT PV"}, {}},
   };
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
-    run.Store.Pattern_Data_Set(1).Items.Ratio_Sign = c.ratio_sign;
-    run.Store.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
+    run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
+    run.Model.Pattern_Data_Set(1).Items.Ratio_Sign = c.ratio_sign;
+    run.Model.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
+    run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
     Run(run, true, true);
     const std::string out = Out(), sum = Sum();
     for (const auto& t : c.out_has) EXPECT_TRUE(Has(out, t)) << c.uni << c.str << c.npr << ": " << t << "\n" << out;
@@ -403,7 +403,7 @@ TEST_F(Profile_Listings, LabelsAndSectionsOfTheProfileVariants) {
 }
 
 TEST_F(Profile_Listings, PhaseShiftsAndOverwideValues) {
-  run.Store.Phase_Pattern_Data(1, 1).Items.Ph_Shift = 1;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Ph_Shift = 1;
   Set(run, Phase_Slot::Zero_ph, 0.012f);
   Set(run, Phase_Slot::Scale, 1.0e7f);
   Run(run, true, true);
@@ -420,9 +420,9 @@ TEST_F(Profile_Listings, PhaseShiftsAndOverwideValues) {
 // ---------------------------------------------------------------------------
 
 TEST_F(Profile_Listings, DivergingDirectionsGoBackAndFractionsCloseTheirSum) {
-  run.Store.Pattern_Data_Set(1).Items.Nor = Orientation_Model::Multi_Axial;
-  run.Store.Phase_Pattern_Data(1, 1).Items.naxes = 3;
-  run.Store.Phase_Pattern_Data(1, 1).PO_Axis[1] = {1.0f, 1.0f, 0.0f, 0.0f};
+  run.Model.Pattern_Data_Set(1).Items.Nor = Orientation_Model::Multi_Axial;
+  run.Model.Phase_Pattern_Data(1, 1).Items.naxes = 3;
+  run.Model.Phase_Pattern_Data(1, 1).PO_Axis[1] = {1.0f, 1.0f, 0.0f, 0.0f};
   Set(run, Phase_Slot::MD_r + 2, 1.0f);
   Set(run, Phase_Slot::MD_r + 4, 3.0f, 1, 1.0f);  // r(2) moves to 3.4
   Set(run, Phase_Slot::MD_r + 6, 1.0f);
@@ -456,9 +456,9 @@ TEST_F(Profile_Listings, DivergingDirectionsGoBackAndFractionsCloseTheirSum) {
 }
 
 TEST_F(Profile_Listings, OneDirectionHoldsTheWholeFraction) {
-  run.Store.Pattern_Data_Set(1).Items.Nor = Orientation_Model::Multi_Axial_Wright;
-  run.Store.Phase_Pattern_Data(1, 1).Items.naxes = 1;
-  run.Store.Phase_Pattern_Data(1, 1).Items.N_Int_steps = 20;
+  run.Model.Pattern_Data_Set(1).Items.Nor = Orientation_Model::Multi_Axial_Wright;
+  run.Model.Phase_Pattern_Data(1, 1).Items.naxes = 1;
+  run.Model.Phase_Pattern_Data(1, 1).Items.N_Int_steps = 20;
   Set(run, Phase_Slot::MD_r + 2, 1.2f);
   Set(run, Phase_Slot::Fraction + 2, 0.4f);
   Run(run, true, false);
@@ -527,17 +527,17 @@ TEST_F(Profile_Listings, BroadeningSectionsTable) {
        {}},
   };
   for (const auto& c : cases) {
-    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
+    run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
     Open(2, "run.rpa");
-    auto& it = run.Store.Phase_Data_Set(1).Items;
+    auto& it = run.Model.Phase_Data_Set(1).Items;
     it.Sol = c.sol;
     it.ModS = static_cast<ks::Shift_Model>(c.mods);
     it.Size_Model = static_cast<ks::Size_Broadening>(c.size_model);
     it.Str = static_cast<Size_Strain>(c.str);
     ks::Set_Strain_Model(it, c.strain_model);
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
-    run.Store.Phase_Data_Set(1).Shift_Cond[0] = {1, 0, 0, 2, 0};
-    run.Store.Phase_Data_Set(1).Size_Cond[0].N = {0.0f, 0.0f, 1.0f, 2.0f, 0.0f};
+    run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
+    run.Model.Phase_Data_Set(1).Shift_Cond[0] = {1, 0, 0, 2, 0};
+    run.Model.Phase_Data_Set(1).Size_Cond[0].N = {0.0f, 0.0f, 1.0f, 2.0f, 0.0f};
     Set(run, Phase_Slot::Shift_Coefficients, 0.01f);
     Set(run, Phase_Slot::Str1, 0.5f);
     Set(run, Phase_Slot::LorSiz, 0.2f);
@@ -553,9 +553,9 @@ TEST_F(Profile_Listings, BroadeningSectionsTable) {
 }
 
 TEST_F(Profile_Listings, GeneralizedSizeIsSummarizedOnce) {
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
-  run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Quadratic_Size;
+  run.Model.Phase_Data_Set(1).Items.Str = Size_Strain::Quadratic_Size;
   Run(run, false, true);
   const std::string sum = Sum();
   const std::string title = " => Generalized size parameters ==>";
@@ -572,22 +572,22 @@ TEST_F(Profile_Listings, GeneralizedSizeIsSummarizedOnce) {
 // ---------------------------------------------------------------------------
 
 TEST_F(Profile_Listings, SpecialReflectionsOfTwoPhasesTakeConsecutiveBlocks) {
-  run.Store.NPHASE = 2;
-  ASSERT_TRUE(run.Store.Special_Refl.Allocate({4, 10, 2, NPATT}));
+  run.Model.NPHASE = 2;
+  ASSERT_TRUE(run.Reflections.Special_Refl.Allocate({4, 10, 2, NPATT}));
   for (int g = 1; g <= 2; ++g) {
-    run.Store.Phase_Pattern_Data(g, 1).Items.Nsp_Ref = 2;
-    run.Store.Phase_Pattern_Data(g, 1).Items.Contribution = 1;
-    run.Store.Phase_Data_Set(g).Items.Last_Slot = 97;
+    run.Model.Phase_Pattern_Data(g, 1).Items.Nsp_Ref = 2;
+    run.Model.Phase_Pattern_Data(g, 1).Items.Contribution = 1;
+    run.Model.Phase_Data_Set(g).Items.Last_Slot = 97;
     for (int m = 1; m <= 2; ++m) {
-      run.Store.Special_Refl(1, m, g, 1) = g;
-      run.Store.Special_Refl(2, m, g, 1) = m;
-      run.Store.Special_Refl(3, m, g, 1) = 0;
-      run.Store.Special_Refl(4, m, g, 1) = 0;
+      run.Reflections.Special_Refl(1, m, g, 1) = g;
+      run.Reflections.Special_Refl(2, m, g, 1) = m;
+      run.Reflections.Special_Refl(3, m, g, 1) = 0;
+      run.Reflections.Special_Refl(4, m, g, 1) = 0;
     }
   }
   for (int s = 98; s <= 117; ++s) {
-    run.Store.PHASE_PARAMS(1, s, 1) = {static_cast<float>(s) / 1000.0f, 0.0f, 0};
-    run.Store.PHASE_PARAMS(2, s, 1) = {static_cast<float>(s) / 1000.0f, 0.0f, 0};
+    run.Model.PHASE_PARAMS(1, s, 1) = {static_cast<float>(s) / 1000.0f, 0.0f, 0};
+    run.Model.PHASE_PARAMS(2, s, 1) = {static_cast<float>(s) / 1000.0f, 0.0f, 0};
   }
   struct Case {
     int phase, uni;
@@ -598,9 +598,9 @@ TEST_F(Profile_Listings, SpecialReflectionsOfTwoPhasesTakeConsecutiveBlocks) {
       {2, 1, "   2   1   0    0       0.108       0.000     0.10900     0.00000"},
   };
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
+    run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     n_ = 0;
-    BUILD_REFINED_SET(run);
+    BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
     PROFILE_RESULTS(run, 1, c.phase, n_, true, false, rec_);
     const std::string out = Out();
     EXPECT_TRUE(Has(out, "\n\n => Parameters of special reflections selected by the user:\n"
@@ -610,7 +610,7 @@ TEST_F(Profile_Listings, SpecialReflectionsOfTwoPhasesTakeConsecutiveBlocks) {
     EXPECT_TRUE(Has(out, c.row)) << c.phase << "\n" << out;
     Reopen();
   }
-  run.Store.Special_Refl.Release();
+  run.Reflections.Special_Refl.Release();
 }
 
 // ---------------------------------------------------------------------------
@@ -621,7 +621,7 @@ class Profile_Block : public Profile_Listings {
  protected:
   void SetUp() override {
     Profile_Listings::SetUp();
-    run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
+    run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
     Open(2, "run.rpa");
     const float values[][2] = {{Phase_Slot::Scale, 0.0123456f}, {Phase_Slot::Shape1, 0.35f}, {Phase_Slot::Bov, 0.12f},
                                {Phase_Slot::U, 0.0152f},        {Phase_Slot::V, -0.0211f},  {Phase_Slot::W, 0.0134f},
@@ -634,7 +634,7 @@ class Profile_Block : public Profile_Listings {
     Set(run, Phase_Slot::Cell_a, 1.0f / 16.0f, 3, 1.0f);
     Set(run, Phase_Slot::Cell_b, 1.0f / 16.0f, 3, 1.0f);
     Set(run, Phase_Slot::Cell_c, 1.0f / 16.0f, 3, 1.0f);
-    run.Store.Phase_Data_Set(1).Items.Laue = Laue_Class::Cubic_High;
+    run.Model.Phase_Data_Set(1).Items.Laue = Laue_Class::Cubic_High;
     Refine(run, 1, 0.0001f, 1.0e-10f);
     Refine(run, 2, -0.0010f, 4.0e-8f);
     Refine(run, 3, 0.0f, 1.0e-12f);

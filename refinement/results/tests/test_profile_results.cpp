@@ -13,28 +13,28 @@ class Profile_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.RUN_ITEMS.R_pr = 1.0f;
+    run.Model.RUN_ITEMS.R_pr = 1.0f;
     Set(run, Phase_Slot::Scale, 1.0f);
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(7);
-    run.Store.CODES_SPLIT = true;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(7);
+    run.Model.CODES_SPLIT = true;
   }
-  static Param_Slot_Type& S(Run_Type& run, int s) { return run.Store.PHASE_PARAMS(1, s, 1); }
+  static Param_Slot_Type& S(Run_Type& run, int s) { return run.Model.PHASE_PARAMS(1, s, 1); }
   static void Set(Run_Type& run, int s, float v, int k = 0, float m = 0.0f) { S(run, s) = {v, m, k}; }
   /// Clears the slots but the scale (1) and sets the flags that the phase guards test.
   static void Phase_Guard_Case(Run_Type& run, int irf, int uni, int iabscor, int nor) {
     for (int s = 1; s <= MPAR; ++s) S(run, s) = Param_Slot_Type{};
     Set(run, Phase_Slot::Scale, 1.0f);
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(irf);
-    auto& pat = run.Store.Pattern_Data_Set(1).Items;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(irf);
+    auto& pat = run.Model.Pattern_Data_Set(1).Items;
     pat.Uni = static_cast<X_Unit>(uni);
     pat.Iabscor = iabscor;
     pat.Nor = static_cast<Orientation_Model>(nor);
   }
   void Run(Run_Type& run, bool write_long = true, bool final = false) {
-    rec_ = New_Recorded_Flags(run.Store);
+    rec_ = New_Recorded_Flags(run.Limits);
     n_ = 0;
     Clear_Results_Error(run.Results);
-    BUILD_REFINED_SET(run);
+    BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
     PROFILE_RESULTS(run, 1, 1, n_, write_long, final, rec_);
   }
   Recorded_Flags rec_;
@@ -49,9 +49,9 @@ TEST_F(Profile_Results, NegativeXIsFixedAndItsMultiplierHalved) {
   EXPECT_FLOAT_EQ(S(run, Phase_Slot::X).Code, 0.5f);
   EXPECT_FLOAT_EQ(run.Results.PROFILE_SHIFT[Phase_Slot::X - 1], -0.003f);
   EXPECT_FLOAT_EQ(run.Results.PROFILE_SIGMA[Phase_Slot::X - 1], 1.0f);
-  EXPECT_FLOAT_EQ(run.Store.VALX(3), 0.0001f);
-  EXPECT_FLOAT_EQ(run.Store.SVALX(3), 1.0f);
-  EXPECT_FLOAT_EQ(run.Store.DVX(3), -0.003f);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(3), 0.0001f);
+  EXPECT_FLOAT_EQ(run.Lsq.SVALX(3), 1.0f);
+  EXPECT_FLOAT_EQ(run.Lsq.DVX(3), -0.003f);
   // The halved multiplier scales the next cycle's shift and deviation.
   Refine(run, 3, 0.002f, 0.0001f);
   Run(run);
@@ -67,8 +67,8 @@ TEST_F(Profile_Results, BoxLimitsReplaceTheSlotGuards) {
   Set(run, Phase_Slot::X, 0.001f, 3, 1.0f);
   Set(run, Phase_Slot::Pref2, -0.3f);
   Refine(run, 3, -0.003f, 0.0001f);
-  run.Store.RUN_ITEMS.Nre = 1;  // limits on another parameter
-  run.Store.NUMPAR(1) = 1;
+  run.Model.RUN_ITEMS.Nre = 1;  // limits on another parameter
+  run.Lsq.NUMPAR(1) = 1;
   Run(run);
   EXPECT_FLOAT_EQ(S(run, Phase_Slot::X).Value, -0.002f);
   EXPECT_FLOAT_EQ(S(run, Phase_Slot::X).Code, 1.0f);
@@ -93,8 +93,8 @@ TEST_F(Profile_Results, SlotGuardsTable) {
   };
   for (const auto& c : cases) {
     for (int s = 2; s <= MPAR; ++s) S(run, s) = Param_Slot_Type{};
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
-    auto& pat = run.Store.Pattern_Data_Set(1).Items;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
+    auto& pat = run.Model.Pattern_Data_Set(1).Items;
     pat.Uni = static_cast<X_Unit>(c.uni);
     pat.Res = static_cast<Resolution_Kind>(c.res);
     pat.Iabscor = c.iabscor;
@@ -158,7 +158,7 @@ TEST_F(Profile_Results, EveryGuardHoldsItsRefinedSlotAtTheValueItSet) {
       {0, 0, 0, Phase_Slot::Pref2, 0.9f, 0.3f, 1.0f, 1.0f},
       {0, 0, 1, Phase_Slot::Pref1, 0.1f, -0.3f, 1.0f, Unbounded},
   };
-  run.Store.RUN_ITEMS.R_pr = 0.8f;
+  run.Model.RUN_ITEMS.R_pr = 0.8f;
   for (const auto& c : cases) {
     Phase_Guard_Case(run, c.irf, c.uni, 0, c.nor);
     Set(run, c.slot, c.before, 2, 1.0f);
@@ -189,13 +189,13 @@ TEST_F(Profile_Results, SharedNumberIsRecordedFromThePositiveCarrier) {
   Refine(run, 4, 0.001f, 0.0004f);
   Run(run);
   EXPECT_FLOAT_EQ(S(run, Phase_Slot::U).Value, 0.019f);
-  EXPECT_FLOAT_EQ(run.Store.VALX(4), 0.031f);
-  EXPECT_FLOAT_EQ(run.Store.DVX(4), 0.001f);
-  EXPECT_FLOAT_EQ(run.Store.SVALX(4), 0.02f);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(4), 0.031f);
+  EXPECT_FLOAT_EQ(run.Lsq.DVX(4), 0.001f);
+  EXPECT_FLOAT_EQ(run.Lsq.SVALX(4), 0.02f);
 }
 
 TEST_F(Profile_Results, ModeAmplitudesAreKeptWithinTheirLimitAndListedWithAHint) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.Items.Jbt = Kind_Of(6);
   d.Items.Furth = 3;
   d.Items.N_Modes = 2;  // the third amplitude is occupational
@@ -213,7 +213,7 @@ TEST_F(Profile_Results, ModeAmplitudesAreKeptWithinTheirLimitAndListedWithAHint)
   run.Cycle.MODES_READY(1) = run.Cycle.MODES_ND_READY(1) = 1;
   Run(run, true, true);
   EXPECT_FLOAT_EQ(S(run, Phase_Slot::Further + 1).Value, 2.0f);
-  EXPECT_FLOAT_EQ(run.Store.VALX(3), 2.3f);  // the cycle's own value stays recorded
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(3), 2.3f);  // the cycle's own value stays recorded
   // The geometry built from the amplitudes is rebuilt at the next call.
   EXPECT_EQ(run.Cycle.MODES_READY(1), 0);
   EXPECT_EQ(run.Cycle.MODES_ND_READY(1), 0);
@@ -245,7 +245,7 @@ TEST_F(Profile_Results, HeadingFollowsTheListingFlags) {
                {4, false, true, " ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#  1"},
                {-4, true, true, " ==> PROFILE PARAMETERS FOR PATTERN#  1"}};
   for (const auto& c : cases) {
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(c.irf);
+    run.Model.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(c.irf);
     Run(run, c.write_long, c.final);
     const std::string out = Out(), sum = Sum();
     EXPECT_EQ(out.find(c.head) != std::string::npos, c.write_long) << out;

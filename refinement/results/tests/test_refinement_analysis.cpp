@@ -26,7 +26,7 @@ class Refinement_Analysis : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.CONST_STEP = 1;
     it.Thmin = 10.0f;
     it.Step = 0.1f;
@@ -34,49 +34,49 @@ class Refinement_Analysis : public results_test::Store_Test {
     it.Lambda1 = 1.54f;
     run.Main.BKG_EACH_CYCLE(1) = false;
     for (std::int32_t i = 1; i <= 100; ++i) {
-      run.Store.TXV(i, 1) = 10.0f + 0.1f * static_cast<float>(i - 1);
-      run.Store.Y(i, 1) = 100.0f;
-      run.Store.VAR(i, 1) = 100.0f;
-      run.Store.YC(i, 1) = 100.0f;
-      run.Store.KR(i, 1) = 0;
+      run.Patterns.TXV(i, 1) = 10.0f + 0.1f * static_cast<float>(i - 1);
+      run.Patterns.Y(i, 1) = 100.0f;
+      run.Patterns.VAR(i, 1) = 100.0f;
+      run.Patterns.YC(i, 1) = 100.0f;
+      run.Profile_Work.KR(i, 1) = 0;
     }
-    auto& ag = run.Store.Pattern_Data_Set(1).Agreement;
+    auto& ag = run.Model.Pattern_Data_Set(1).Agreement;
     ag.All.SumYobs = 10000.0f;
     ag.All.SumYnet = 5000.0f;
     ag.All.Rp = 5.0f;
     ag.All.RpConv = 10.0f;
     ag.Chi2_Bragg = 1.5f;
     ag.Scor = 1.25f;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    orvl::Set_SpaceGroup("P 1", run.Store.Phase_Data_Set(1).Space_Group);
-    run.Store.CELL_VOL(1, 1) = {100.0f, 0.0f, 0.0f};
+    run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    orvl::Set_SpaceGroup("P 1", run.Model.Phase_Data_Set(1).Space_Group);
+    run.Cycle_Setup.CELL_VOL(1, 1) = {100.0f, 0.0f, 0.0f};
   }
   /// Reflections of pattern 1; each point within 0.6 of a reflection is reached by it.
   static void Reflections(Run_Type& run, const std::vector<Refl>& r) {
-    std::fill(run.Store.NREF.Elements.begin(), run.Store.NREF.Elements.end(), 0);
+    std::fill(run.Reflections.NREF.Elements.begin(), run.Reflections.NREF.Elements.end(), 0);
     for (std::size_t k = 0; k < r.size(); ++k) {
       const auto j = static_cast<std::int32_t>(k) + 1;
-      run.Store.IREFS(j, 1) = (r[k].phase << 27) + (r[k].code << 24) + (128 << 16) + (128 << 8) + 129;
-      run.Store.REFS(j, Refl_Col::Fwhm, 1) = r[k].fwhm;
-      run.Store.REFS(j, Refl_Col::Position, 1) = r[k].pos;
-      run.Store.REFS(j, Refl_Col::D_Spacing, 1) = 2.0f;
-      ++run.Store.NREF(r[k].phase, 1);
+      run.Reflections.IREFS(j, 1) = (r[k].phase << 27) + (r[k].code << 24) + (128 << 16) + (128 << 8) + 129;
+      run.Reflections.REFS(j, Refl_Col::Fwhm, 1) = r[k].fwhm;
+      run.Reflections.REFS(j, Refl_Col::Position, 1) = r[k].pos;
+      run.Reflections.REFS(j, Refl_Col::D_Spacing, 1) = 2.0f;
+      ++run.Reflections.NREF(r[k].phase, 1);
     }
     for (std::int32_t i = 1; i <= 100; ++i) {
       std::int32_t first = 0, last = 0;
       for (std::size_t k = 0; k < r.size(); ++k)
-        if (std::fabs(run.Store.TXV(i, 1) - r[k].pos) <= 0.6f) {
+        if (std::fabs(run.Patterns.TXV(i, 1) - r[k].pos) <= 0.6f) {
           if (first == 0) first = static_cast<std::int32_t>(k) + 1;
           last = static_cast<std::int32_t>(k) + 1;
         }
-      run.Store.KR(i, 1) = first + static_cast<std::int64_t>(last) * run.Store.MaxREFLX;
+      run.Profile_Work.KR(i, 1) = first + static_cast<std::int64_t>(last) * run.Limits.MaxREFLX;
     }
   }
   /// Runs the analysis of pattern 1 and returns the lines of .sum.
   std::vector<std::string> Run(Run_Type& run, std::vector<float> si = {1.0f}, std::vector<float> rb = {3.0f}) {
     std::vector<float> chi(si.size(), 20.0f), rf(si.size(), 4.0f);
     rb.resize(si.size(), 3.0f);
-    REFINEMENT_ANALYSIS(run, 1, run.Store.NPHASE, run.Store.NPAR_REFINED, chi, rb, rf, si);
+    REFINEMENT_ANALYSIS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Main, 1, run.Model.NPHASE, run.Model.NPAR_REFINED, chi, rb, rf, si);
     fractions_ = si;
     return Lines_Of(Sum());
   }
@@ -89,7 +89,7 @@ class Refinement_Analysis : public results_test::Store_Test {
 TEST_F(Refinement_Analysis, EffectiveNumbersOfOverlappingReflections) {
   // 15 and 15.08 overlap within 1/2 FWHM but not within 1/4; 20 is alone and sharpest.
   Reflections(run, {{15.0f, 0.2f}, {15.08f, 0.2f}, {20.0f, 0.1f}, {30.0f, 0.1f, 1, 0}});
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   const auto sum = Run(run);
   const auto rpa = Lines_Of(Text(2, "run.rpa"));
@@ -118,15 +118,15 @@ TEST_F(Refinement_Analysis, EffectiveNumbersOfOverlappingReflections) {
 
 TEST_F(Refinement_Analysis, ClassesAndSharedCodes) {
   Reflections(run, {{15.0f, 0.2f}, {20.0f, 0.2f}, {25.0f, 0.2f}, {30.0f, 0.2f}, {35.0f, 0.2f}, {40.0f, 0.2f}});
-  run.Store.NATM(1) = 1;
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 1;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Str3, 1).Number = 2;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Pref1, 1).Number = 3;  // preferred orientation
-  run.Store.ATOM_PARAMS(1, Atom_Slot::X).Number = 4;
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Y).Number = 2;  // the profile code again, for an atom
-  run.Store.NPAR_REFINED = 4;
-  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
+  run.Model.NATM(1) = 1;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 1;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Str3, 1).Number = 2;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Pref1, 1).Number = 3;  // preferred orientation
+  run.Model.ATOM_PARAMS(1, Atom_Slot::X).Number = 4;
+  run.Model.ATOM_PARAMS(1, Atom_Slot::Y).Number = 2;  // the profile code again, for an atom
+  run.Model.NPAR_REFINED = 4;
+  run.Model.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   const auto sum = Run(run);
   const auto rpa = Lines_Of(Text(2, "run.rpa"));
@@ -163,7 +163,7 @@ TEST_F(Refinement_Analysis, WarningsAndVerdicts) {
     std::vector<Refl> r;
     for (int k = 0; k < c.reflections; ++k) r.push_back({15.0f + 5.0f * static_cast<float>(k), 0.2f});
     Reflections(run, r);
-    run.Store.Pattern_Data_Set(1).Agreement.Chi2_Bragg = c.chi2;
+    run.Model.Pattern_Data_Set(1).Agreement.Chi2_Bragg = c.chi2;
     Open(8, "run.sum");
     const auto sum = Run(run, {1.0f}, {c.rb});
     for (const auto& s : c.present) EXPECT_TRUE(Has(sum, s)) << c.chi2 << " " << c.rb << " " << s;
@@ -182,12 +182,12 @@ TEST_F(Refinement_Analysis, EmptyPatternsAndPhasesListFiniteFigures) {
     float sumyobs;
   } cases[] = {{0, false, 0, 0.0f}, {100, false, 0, 10000.0f}, {100, true, 4, 0.0f}, {3, true, 0, 10000.0f}};
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.NPTS = c.npts;
+    run.Model.Pattern_Data_Set(1).Items.NPTS = c.npts;
     Reflections(run, c.reflections ? std::vector<Refl>{{15.0f, 0.2f}, {15.05f, 0.2f}} : std::vector<Refl>{});
-    if (c.reflections) run.Store.KR(50, 1) = 7 + 250 * run.Store.MaxREFLX;  // a range beyond the list
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(c.irf);
-    run.Store.Pattern_Data_Set(1).Agreement.All.SumYobs = c.sumyobs;
-    run.Store.Pattern_Data_Set(1).Agreement.All.SumYnet = c.sumyobs;
+    if (c.reflections) run.Profile_Work.KR(50, 1) = 7 + 250 * run.Limits.MaxREFLX;  // a range beyond the list
+    run.Model.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(c.irf);
+    run.Model.Pattern_Data_Set(1).Agreement.All.SumYobs = c.sumyobs;
+    run.Model.Pattern_Data_Set(1).Agreement.All.SumYnet = c.sumyobs;
     Open(8, "run.sum");
     const auto sum = Run(run);
     ASSERT_FALSE(sum.empty());
@@ -199,12 +199,12 @@ TEST_F(Refinement_Analysis, EmptyPatternsAndPhasesListFiniteFigures) {
 }
 
 TEST_F(Refinement_Analysis, PhasesFromTenTakeTwoDigitsInTheirRecord) {
-  run.Store.NPHASE = 10;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 0;
-  run.Store.Phase_Pattern_Data(10, 1).Items.Contribution = 1;
-  orvl::Set_SpaceGroup("P 1", run.Store.Phase_Data_Set(10).Space_Group);
+  run.Model.NPHASE = 10;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 0;
+  run.Model.Phase_Pattern_Data(10, 1).Items.Contribution = 1;
+  orvl::Set_SpaceGroup("P 1", run.Model.Phase_Data_Set(10).Space_Group);
   Reflections(run, {{15.0f, 0.2f, 10}, {20.0f, 0.2f, 10}});
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(1);
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(1);
   Open(2, "run.rpa");
   const auto sum = Run(run, std::vector<float>(10, 1.0f));
   const auto rpa = Lines_Of(Text(2, "run.rpa"));
@@ -217,9 +217,9 @@ TEST_F(Refinement_Analysis, PhasesFromTenTakeTwoDigitsInTheirRecord) {
 TEST_F(Refinement_Analysis, ExpectedRpFromCountingNoiseAndRegionSums) {
   Reflections(run, {{15.0f, 0.2f}, {16.0f, 0.2f}, {17.0f, 0.2f}, {18.0f, 0.2f}, {19.0f, 0.2f}, {20.0f, 0.2f}});
   for (std::int32_t i = 1; i <= 100; ++i) {
-    run.Store.Y(i, 1) = 400.0f;
-    run.Store.VAR(i, 1) = 400.0f;
-    run.Store.YC(i, 1) = 400.0f - static_cast<float>((i - 1) / 25 + 1);  // residual 1, 2, 3, 4 by quarter
+    run.Patterns.Y(i, 1) = 400.0f;
+    run.Patterns.VAR(i, 1) = 400.0f;
+    run.Patterns.YC(i, 1) = 400.0f - static_cast<float>((i - 1) / 25 + 1);  // residual 1, 2, 3, 4 by quarter
   }
   const auto value = [](const std::vector<std::string>& sum, const std::string& head) {
     for (const auto& l : sum)
@@ -233,15 +233,15 @@ TEST_F(Refinement_Analysis, ExpectedRpFromCountingNoiseAndRegionSums) {
   } cases[] = {{false, 400.0f}, {true, 400.0f}, {true, 1e-3f}};
   for (const auto& c : cases) {
     run.Main.BKG_EACH_CYCLE(1) = c.all_points;
-    for (std::int32_t i = 1; i <= 100; ++i) run.Store.VAR(i, 1) = c.var;
+    for (std::int32_t i = 1; i <= 100; ++i) run.Patterns.VAR(i, 1) = c.var;
     std::int32_t used = 0;
     float s[4] = {0, 0, 0, 0};
     for (std::int32_t i = 1; i <= 100; ++i)
-      if (c.all_points || run.Store.KR(i, 1) != 0) {
+      if (c.all_points || run.Profile_Work.KR(i, 1) != 0) {
         ++used;
-        s[(i - 1) / 25] += run.Store.Y(i, 1) - run.Store.YC(i, 1);
+        s[(i - 1) / 25] += run.Patterns.Y(i, 1) - run.Patterns.YC(i, 1);
       }
-    run.Store.Pattern_Data_Set(1).Agreement.All.SumYobs = 400.0f * static_cast<float>(used);
+    run.Model.Pattern_Data_Set(1).Agreement.All.SumYobs = 400.0f * static_cast<float>(used);
     Open(8, "run.sum");
     const auto sum = Run(run);
     const float exp_rp = value(sum, "  Expected Rp (background uncorrected): ");

@@ -17,7 +17,7 @@ class Restraint_Results : public results_test::Store_Test {
     Store_Test::SetUp();
     run.Cycle.GLOBAL_CHI2 = 2.0f;
     run.Cycle.CHI2_POWDER_SUM = 1000.0f;
-    auto& ph = run.Store.Phase_Data_Set(1);
+    auto& ph = run.Model.Phase_Data_Set(1);
     ph.Items.Dis = 2;
     ph.Items.Ang = 1;
     ph.Soft_Distance[0] = Soft_Distance_Type{};
@@ -45,8 +45,8 @@ class Restraint_Results : public results_test::Store_Test {
     Store_Test::TearDown();
   }
   static void Linear_Restraints(Run_Type& run) {
-    run.Store.RUN_ITEMS.NLI = 2;
-    auto& r1 = run.Store.RUN_ITEMS.Linear_Restraints[0];
+    run.Model.RUN_ITEMS.NLI = 2;
+    auto& r1 = run.Model.RUN_ITEMS.Linear_Restraints[0];
     r1 = Linear_Restraint_Type{};
     r1.Identifier = "sum of occ    ";
     r1.Count = 3;
@@ -54,7 +54,7 @@ class Restraint_Results : public results_test::Store_Test {
     r1.Sigma = 0.01f;
     r1.Coefficient = {1.0f, -2.0f, 0.5f};
     r1.Parameter = {1, 2, 4};
-    auto& r2 = run.Store.RUN_ITEMS.Linear_Restraints[1];
+    auto& r2 = run.Model.RUN_ITEMS.Linear_Restraints[1];
     r2 = Linear_Restraint_Type{};
     r2.Identifier = "ref";
     r2.Count = 1;
@@ -64,8 +64,8 @@ class Restraint_Results : public results_test::Store_Test {
     r2.Parameter[0] = 5;
     const float values[] = {0.25f, 0.35f, 0.75f, 0.5f, 0.8f}, shifts[] = {0.05f, 0.05f, 0.0f, 0.1f, 0.1f};
     for (int k = 1; k <= 5; ++k) {
-      run.Store.VALX(k) = values[k - 1];
-      run.Store.DVX(k) = shifts[k - 1];
+      run.Lsq.VALX(k) = values[k - 1];
+      run.Lsq.DVX(k) = shifts[k - 1];
     }
     run.Cycle.LINEAR_CALC(1) = 0.98f;
     run.Cycle.LINEAR_CALC(2) = 0.7f;
@@ -77,9 +77,9 @@ class Restraint_Results : public results_test::Store_Test {
 // tools/cycle_listing_reference/restraint_block.f90 writes with gfortran.
 TEST_F(Restraint_Results, ListedBlockMatchesTheReference) {
   Linear_Restraints(run);
-  RESTRAINT_RESULTS(run, 1, true, false);
-  LINEAR_RESTRAINT_RESULTS(run, true, false);
-  GLOBAL_CHI2_RESULTS(run, 4, true, false);
+  RESTRAINT_RESULTS(run.Model, run.Cycle, 1, true, false);
+  LINEAR_RESTRAINT_RESULTS(run.Model, run.Lsq, run.Cycle, true, false);
+  GLOBAL_CHI2_RESULTS(run.Cycle, run.Messages, 4, true, false);
   EXPECT_EQ(Out(), results_test::Read_File(std::string(ORVL_TEST_DATA) + "/restraint_block.out"));
   EXPECT_EQ(Sum(), "");
   EXPECT_NE(Screen().find("Global user-weigthed Chi2 (Bragg contrib.): "), std::string::npos);
@@ -87,9 +87,9 @@ TEST_F(Restraint_Results, ListedBlockMatchesTheReference) {
 
 TEST_F(Restraint_Results, SummaryGetsTheSameBlocksInTheFinalCycle) {
   Linear_Restraints(run);
-  RESTRAINT_RESULTS(run, 1, true, true);
-  LINEAR_RESTRAINT_RESULTS(run, true, true);
-  GLOBAL_CHI2_RESULTS(run, 4, true, true);
+  RESTRAINT_RESULTS(run.Model, run.Cycle, 1, true, true);
+  LINEAR_RESTRAINT_RESULTS(run.Model, run.Lsq, run.Cycle, true, true);
+  GLOBAL_CHI2_RESULTS(run.Cycle, run.Messages, 4, true, true);
   const std::string out = Out(), sum = Sum();
   // .sum holds the restraint blocks, the linear sums and the Chi2 line, not the linear list.
   const auto at = out.find("\n\n\n ==> GENERAL LINEAR RESTRAINTS:");
@@ -99,12 +99,12 @@ TEST_F(Restraint_Results, SummaryGetsTheSameBlocksInTheFinalCycle) {
 }
 
 TEST_F(Restraint_Results, NothingToListWithoutRestraints) {
-  run.Store.Phase_Data_Set(1).Items.Dis = 0;
-  run.Store.Phase_Data_Set(1).Items.Ang = 0;
-  run.Store.RUN_ITEMS.NLI = 0;
+  run.Model.Phase_Data_Set(1).Items.Dis = 0;
+  run.Model.Phase_Data_Set(1).Items.Ang = 0;
+  run.Model.RUN_ITEMS.NLI = 0;
   Clear_Results_Error(run.Results);
-  RESTRAINT_RESULTS(run, 1, true, true);
-  LINEAR_RESTRAINT_RESULTS(run, true, true);
+  RESTRAINT_RESULTS(run.Model, run.Cycle, 1, true, true);
+  LINEAR_RESTRAINT_RESULTS(run.Model, run.Lsq, run.Cycle, true, true);
   EXPECT_FALSE(run.Results.Results_Error);
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Sum(), "");
@@ -112,10 +112,10 @@ TEST_F(Restraint_Results, NothingToListWithoutRestraints) {
 }
 
 TEST_F(Restraint_Results, CountsBeyondThreeDigitsShowAsterisks) {
-  run.Store.Phase_Data_Set(1).Items.Ang = 0;
-  run.Store.Phase_Data_Set(1).Items.Dis = -1;  // summary without restraint lines
+  run.Model.Phase_Data_Set(1).Items.Ang = 0;
+  run.Model.Phase_Data_Set(1).Items.Dis = -1;  // summary without restraint lines
   run.Cycle.DISTANCE_FIGURES(1) = {1200, 0.5f, 0.1f};
-  RESTRAINT_RESULTS(run, 1, true, false);
+  RESTRAINT_RESULTS(run.Model, run.Cycle, 1, true, false);
   const auto out = Lines_Of(Out());
   ASSERT_EQ(out.size(), 9u);
   EXPECT_EQ(out[5], "         Sum{W(Dobs-Dcal)**2}/*** =   0.500         SM/S2 =     1.20000");
@@ -124,9 +124,9 @@ TEST_F(Restraint_Results, CountsBeyondThreeDigitsShowAsterisks) {
 
 TEST_F(Restraint_Results, ReferenceOutsideTheParametersKeepsItsValue) {
   Linear_Restraints(run);
-  run.Store.RUN_ITEMS.Linear_Restraints[1].Value = 1000000.0f + static_cast<float>(run.Store.MaxPARAM + 8);
-  run.Store.RUN_ITEMS.NLI = 2;
-  LINEAR_RESTRAINT_RESULTS(run, true, false);
+  run.Model.RUN_ITEMS.Linear_Restraints[1].Value = 1000000.0f + static_cast<float>(run.Limits.MaxPARAM + 8);
+  run.Model.RUN_ITEMS.NLI = 2;
+  LINEAR_RESTRAINT_RESULTS(run.Model, run.Lsq, run.Cycle, true, false);
   const auto out = Lines_Of(Out());
   ASSERT_GE(out.size(), 7u);
   EXPECT_EQ(out[6], "    Indentifier: \"ref\"    **********   0.70000************");

@@ -17,28 +17,28 @@ class Rigid_Body_Results : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.RUN_ITEMS.NCY = 1;
-    run.Store.RUN_ITEMS.R_at = 1.0f;
-    run.Store.RUN_ITEMS.R_an = 0.5f;
-    run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
-    auto& ph = run.Store.Phase_Data_Set(1);
+    run.Model.RUN_ITEMS.NCY = 1;
+    run.Model.RUN_ITEMS.R_at = 1.0f;
+    run.Model.RUN_ITEMS.R_an = 0.5f;
+    run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;
+    auto& ph = run.Model.Phase_Data_Set(1);
     ph.Items.Jbt = Kind_Of(4);
     ph.Items.ATOM_LINE_LEVEL = 1;
     ph.Cell.Cell_Len = {5.0f, 5.0f, 5.0f};
-    run.Store.NATM(1) = 1;
-    run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
-    run.Store.Atom_Data_Set(1).Label = "C1";
+    run.Model.NATM(1) = 1;
+    run.Model.Atom_Data_Set(1) = Atom_Data_Type{};
+    run.Model.Atom_Data_Set(1).Label = "C1";
     // Theta (slot 7) and the torsion (slot 11) are refined as parameters 1 and 2.
-    run.Store.ATOM_PARAMS(1, Atom_Slot::Theta_RGB) = {0.5f, 11.0f, 1};
-    run.Store.ATOM_PARAMS(1, Atom_Slot::Rgb_Internal) = {1.5f, 0.0f, 0};
-    run.Store.ATOM_PARAMS(1, Atom_Slot::Rgb_Internal + 1) = {1.0f, 0.0f, 0};
-    run.Store.ATOM_PARAMS(1, Atom_Slot::Rgb_Internal + 2) = {2.0f, 21.0f, 2};
-    run.Store.ATOM_PARAMS(1, Atom_Slot::Chi_RGB) = {0.25f, 0.0f, 0};
-    run.Store.NPAR_REFINED = 2;
-    run.Store.VX(1) = 0.1f;
-    run.Store.VX(2) = 0.2f;
-    run.Store.RJAC(1, 1) = 0.0001f;
-    run.Store.RJAC(2, 2) = 0.0004f;
+    run.Model.ATOM_PARAMS(1, Atom_Slot::Theta_RGB) = {0.5f, 11.0f, 1};
+    run.Model.ATOM_PARAMS(1, Atom_Slot::Rgb_Internal) = {1.5f, 0.0f, 0};
+    run.Model.ATOM_PARAMS(1, Atom_Slot::Rgb_Internal + 1) = {1.0f, 0.0f, 0};
+    run.Model.ATOM_PARAMS(1, Atom_Slot::Rgb_Internal + 2) = {2.0f, 21.0f, 2};
+    run.Model.ATOM_PARAMS(1, Atom_Slot::Chi_RGB) = {0.25f, 0.0f, 0};
+    run.Model.NPAR_REFINED = 2;
+    run.Lsq.VX(1) = 0.1f;
+    run.Lsq.VX(2) = 0.2f;
+    run.Lsq.RJAC(1, 1) = 0.0001f;
+    run.Lsq.RJAC(2, 2) = 0.0004f;
   }
   std::string Line_After(const std::string& text, const std::string& head, std::size_t k) {
     const auto lines = Lines_Of(text);
@@ -49,11 +49,11 @@ class Rigid_Body_Results : public results_test::Store_Test {
 };
 
 TEST_F(Rigid_Body_Results, AnglesAndInternalCoordinatesTakeTheirShifts) {
-  BUILD_REFINED_SET(run);
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 1, 0);
   EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Value, 0.6f);       // R_at = 1
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Rgb_Internal + 2).Value, 2.1f);  // R_an = 0.5
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Theta_RGB).Value, 0.6f);       // R_at = 1
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Rgb_Internal + 2).Value, 2.1f);  // R_an = 0.5
 }
 
 struct Listing_Case {
@@ -67,9 +67,9 @@ class Rigid_Body_Listing : public Rigid_Body_Results, public ::testing::WithPara
 
 TEST_P(Rigid_Body_Listing, AnglesInDegreesByFlagAndType) {
   const Listing_Case& c = GetParam();
-  run.Store.Atom_Data_Set(1).Items.Vek = c.deg;
-  run.Store.Atom_Data_Set(1).Items.Mag = c.type;
-  BUILD_REFINED_SET(run);
+  run.Model.Atom_Data_Set(1).Items.Vek = c.deg;
+  run.Model.Atom_Data_Set(1).Items.Mag = c.type;
+  BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   CYCLE_RESULTS(run, 1, 0);
   const std::string out = Out(), sum = Sum();
   EXPECT_EQ(Line_After(sum, "            Thet7   sT7    Phi8   sP8", 2), c.angles_sum) << sum;

@@ -97,28 +97,28 @@ class Search_Store : public ::testing::Test {
   std::int32_t nsym = 0, cen = 1;
 
   void SetUp() override {
-    run.Store.MaxREFLX = Max_Reflections;
-    run.Store.MaxPOINT = 4 * Max_Reflections;
-    run.Store.MaxPARAM = 40;
-    run.Store.MaxOVERL = 4;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.RUN_ITEMS.Cry = Run_Job::Montecarlo;
-    run.Store.CODES_SPLIT = true;
+    run.Limits.MaxREFLX = Max_Reflections;
+    run.Limits.MaxPOINT = 4 * Max_Reflections;
+    run.Limits.MaxPARAM = 40;
+    run.Limits.MaxOVERL = 4;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.RUN_ITEMS.Cry = Run_Job::Montecarlo;
+    run.Model.CODES_SPLIT = true;
     intensity_detail::Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
-    run.Store.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
-    run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
-    run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
-    run.Store.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
-    for (std::int32_t s = 1; s <= 60; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {0.0f, 0.0f, 0};
+    run.Model.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
+    run.Model.Phase_Data_Set(1) = Phase_Data_Type{};
+    run.Model.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
+    run.Model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
+    run.Reflections.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
+    for (std::int32_t s = 1; s <= 60; ++s) run.Model.PHASE_PARAMS(1, s, 1) = {0.0f, 0.0f, 0};
   }
-  void TearDown() override { DEALLOCATE_WORK_ARRAYS(run.Store); }
+  void TearDown() override { DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
 
   /// Phase 1 as the reference structure gives it, its reflections from slot MaxREFLX down.
   void Put_Structure(const Ref_Structure& st) {
-    Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
+    Phase_Data_Type& ph = run.Model.Phase_Data_Set(1);
     orvl::Set_SpaceGroup(st.Symbol, ph.Space_Group);
     ASSERT_GT(ph.Space_Group.Multiplicity, 0) << st.Symbol;
     Crystal_Phase_Type cp;
@@ -127,37 +127,37 @@ class Search_Store : public ::testing::Test {
     cen = cp.Centric;
     ph.Items.Multiplicity_3 = cp.SF_FAC2;
     const auto nat = static_cast<std::int32_t>(st.Atoms.size());
-    run.Store.NATM(1) = nat;
+    run.Model.NATM(1) = nat;
     Species_Slots_Type sl;
     for (std::int32_t a = 1; a <= nat; ++a) {
       const auto& v = st.Atoms[static_cast<std::size_t>(a - 1)].V;
-      run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
-      run.Store.Atom_Data_Set(a).Label = "A" + std::to_string(a);
-      for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(a, q) = {0.0f, 0.0f, 0};
-      for (std::int32_t q = 1; q <= 5; ++q) run.Store.ATOM_PARAMS(a, q).Value = static_cast<float>(v[static_cast<std::size_t>(q - 1)]);
+      run.Model.Atom_Data_Set(a) = Atom_Data_Type{};
+      run.Model.Atom_Data_Set(a).Label = "A" + std::to_string(a);
+      for (std::int32_t q = 1; q <= NAT_P; ++q) run.Model.ATOM_PARAMS(a, q) = {0.0f, 0.0f, 0};
+      for (std::int32_t q = 1; q <= 5; ++q) run.Model.ATOM_PARAMS(a, q).Value = static_cast<float>(v[static_cast<std::size_t>(q - 1)]);
       for (std::int32_t q = 0; q < 6; ++q)
-        run.Store.ATOM_PARAMS(a, Atom_Slot::Beta11 + q).Value = static_cast<float>(v[static_cast<std::size_t>(7 + q)]);
+        run.Model.ATOM_PARAMS(a, Atom_Slot::Beta11 + q).Value = static_cast<float>(v[static_cast<std::size_t>(7 + q)]);
       sl.Fpp(a) = static_cast<float>(v[6]);
       sl.Fp(a) = static_cast<float>(v[5]);
-      run.Store.Atom_Pattern_Items(a, 1, 1).I = -a;  // the sign of the species is not used
+      run.Model.Atom_Pattern_Items(a, 1, 1).I = -a;  // the sign of the species is not used
     }
     run.Structure_Factors.SPECIES_SLOTS(1) = sl;
     const auto n = static_cast<std::int32_t>(st.Reflections.size());
-    run.Store.NREF_INT(1, 1) = n;
+    run.Reflections.NREF_INT(1, 1) = n;
     for (std::int32_t i = 0; i < n; ++i) {
       const std::int32_t r = Max_Reflections - i;
       const auto& h = st.Reflections[static_cast<std::size_t>(i)].H;
-      run.Store.IREFS(r, 1) = Packed(h[0], h[1], h[2]);
-      run.Store.REFS(r, Refl_Col::Stl, 1) = static_cast<float>(std::sqrt(st.Reflections[static_cast<std::size_t>(i)].S2));
-      run.Store.CORR(r, 1) = 1.0f;
-      run.Store.ICOD(r, 1) = 1;
+      run.Reflections.IREFS(r, 1) = Packed(h[0], h[1], h[2]);
+      run.Reflections.REFS(r, Refl_Col::Stl, 1) = static_cast<float>(std::sqrt(st.Reflections[static_cast<std::size_t>(i)].S2));
+      run.Reflections.CORR(r, 1) = 1.0f;
+      run.Reflections.ICOD(r, 1) = 1;
       for (std::int32_t a = 1; a <= nat; ++a)
-        run.Store.VAR(static_cast<std::int64_t>(i) * nat + a, 1) = static_cast<float>(st.Atoms[static_cast<std::size_t>(a - 1)].V[5]);
+        run.Patterns.VAR(static_cast<std::int64_t>(i) * nat + a, 1) = static_cast<float>(st.Atoms[static_cast<std::size_t>(a - 1)].V[5]);
     }
   }
   float Intensity(std::int32_t r, const std::array<float, 3>& h, float s2) {
     float I = -1.0f;
-    STFAC_ATOM_CONTRIB(run, 1, Max_Reflections, r, 1, nsym, run.Store.NATM(1), 0, cen, h, s2, I);
+    STFAC_ATOM_CONTRIB(run.Model, run.Patterns, run.Reflections, run.Structure_Factors, 1, Max_Reflections, r, 1, nsym, run.Model.NATM(1), 0, cen, h, s2, I);
     return I;
   }
 };
@@ -172,16 +172,16 @@ TEST_F(Search_Store, AtomIntensityIsTheSquaredStructureFactorOfCctbx) {
       const std::int32_t r = Max_Reflections - static_cast<std::int32_t>(i);
       const std::array<float, 3> h{static_cast<float>(x.H[0]), static_cast<float>(x.H[1]), static_cast<float>(x.H[2])};
       // Single-crystal data: |F(h)|^2; other lists: the mean of h and -h.
-      run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
+      run.Model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
       const float exact = Intensity(r, h, static_cast<float>(x.S2));
       EXPECT_NEAR(exact, x.Exact, 2e-5 * std::max(1.0, x.Exact)) << st.Name << " " << x.H[0] << x.H[1] << x.H[2];
-      run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Generated;
+      run.Model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Generated;
       const float mean = Intensity(r, h, static_cast<float>(x.S2));
       EXPECT_NEAR(mean, x.Mean, 2e-5 * std::max(1.0, x.Mean)) << st.Name << " " << x.H[0] << x.H[1] << x.H[2];
       // The stored parts are the structure factor itself.
-      const float a = run.Store.ASFA(r, 1), b = run.Store.BSFA(r, 1);
+      const float a = run.Reflections.ASFA(r, 1), b = run.Reflections.BSFA(r, 1);
       if (st.Atoms[0].V[6] == 0.0 && st.Atoms.back().V[6] == 0.0) {
-        EXPECT_NEAR(static_cast<float>(run.Store.Phase_Data_Set(1).Items.Multiplicity_3) * (a * a + b * b), x.Exact,
+        EXPECT_NEAR(static_cast<float>(run.Model.Phase_Data_Set(1).Items.Multiplicity_3) * (a * a + b * b), x.Exact,
                     2e-5 * std::max(1.0, x.Exact));
       }
     }
@@ -193,22 +193,22 @@ TEST_F(Search_Store, AtomIntensityEdgeCases) {
   Put_Structure(structures[1]);
   const std::array<float, 3> h{1.0f, 2.0f, 3.0f};
   // No atom: nothing summed, the stored parts cleared.
-  run.Store.ASFA(Max_Reflections, 1) = 3.0f;
+  run.Reflections.ASFA(Max_Reflections, 1) = 3.0f;
   float I = -1.0f;
-  STFAC_ATOM_CONTRIB(run, 1, Max_Reflections, Max_Reflections, 1, nsym, 0, 0, cen, h, 0.05f, I);
+  STFAC_ATOM_CONTRIB(run.Model, run.Patterns, run.Reflections, run.Structure_Factors, 1, Max_Reflections, Max_Reflections, 1, nsym, 0, 0, cen, h, 0.05f, I);
   EXPECT_EQ(I, 0.0f);
-  EXPECT_EQ(run.Store.ASFA(Max_Reflections, 1), 0.0f);
+  EXPECT_EQ(run.Reflections.ASFA(Max_Reflections, 1), 0.0f);
   // Irf 3: the stored parts are added and kept.
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::File_Structure_Factors;
-  run.Store.ASFA(Max_Reflections, 1) = 1.5f;
-  run.Store.BSFA(Max_Reflections, 1) = -0.5f;
-  STFAC_ATOM_CONTRIB(run, 1, Max_Reflections, Max_Reflections, 1, nsym, 0, 0, cen, h, 0.05f, I);
-  EXPECT_FLOAT_EQ(I, static_cast<float>(run.Store.Phase_Data_Set(1).Items.Multiplicity_3) * 2.5f);
-  EXPECT_EQ(run.Store.ASFA(Max_Reflections, 1), 1.5f);
+  run.Model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::File_Structure_Factors;
+  run.Reflections.ASFA(Max_Reflections, 1) = 1.5f;
+  run.Reflections.BSFA(Max_Reflections, 1) = -0.5f;
+  STFAC_ATOM_CONTRIB(run.Model, run.Patterns, run.Reflections, run.Structure_Factors, 1, Max_Reflections, Max_Reflections, 1, nsym, 0, 0, cen, h, 0.05f, I);
+  EXPECT_FLOAT_EQ(I, static_cast<float>(run.Model.Phase_Data_Set(1).Items.Multiplicity_3) * 2.5f);
+  EXPECT_EQ(run.Reflections.ASFA(Max_Reflections, 1), 1.5f);
   // A row outside the scattering table counts as a zero factor, never read beyond it.
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
   for (std::int32_t a = 1; a <= 2; ++a) run.Structure_Factors.SPECIES_SLOTS(1).Fpp(a) = 0.0f;
-  STFAC_ATOM_CONTRIB(run, 1, 1000, Max_Reflections, 1, nsym, 2, 0, cen, h, 0.05f, I);
+  STFAC_ATOM_CONTRIB(run.Model, run.Patterns, run.Reflections, run.Structure_Factors, 1, 1000, Max_Reflections, 1, nsym, 2, 0, cen, h, 0.05f, I);
   EXPECT_EQ(I, 0.0f);
 }
 
@@ -221,19 +221,19 @@ class Search_Cost : public Search_Store {
     Search_Store::SetUp();
     st = Reference_Structures()[1];
     Put_Structure(st);
-    run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Twinned;  // no extinction: CORR stays 1
-    run.Store.PHASE_PARAMS(1, 1, 1).Value = 2.0f;
+    run.Model.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Twinned;  // no extinction: CORR stays 1
+    run.Model.PHASE_PARAMS(1, 1, 1).Value = 2.0f;
     last = first - static_cast<std::int32_t>(st.Reflections.size()) + 1;
     for (std::size_t i = 0; i < st.Obs.size(); ++i) {
       const std::int32_t r = first - static_cast<std::int32_t>(i);
-      run.Store.FOBS(r, 1) = static_cast<float>(st.Obs[i][0]);
-      run.Store.SIGM(r, 1) = static_cast<float>(st.Obs[i][1]);
-      run.Store.ICOD(r, 1) = static_cast<std::int32_t>(st.Obs[i][2]);
+      run.Reflections.FOBS(r, 1) = static_cast<float>(st.Obs[i][0]);
+      run.Reflections.SIGM(r, 1) = static_cast<float>(st.Obs[i][1]);
+      run.Reflections.ICOD(r, 1) = static_cast<std::int32_t>(st.Obs[i][2]);
       if (st.Obs[i][2] != 0 && st.Obs[i][0] >= 0) obs_sum += static_cast<float>(st.Obs[i][0]);
     }
-    run.Store.INT_FILE_DATA(1, 1).Nobserv = 12;
-    run.Store.NPAR_ATOMS(1) = 2;
-    run.Store.WGHT(1).Coefficients = {0.05f, 0.3f, -0.4f, 0.2f, 1.5f, 0.33f};
+    run.Reflections.INT_FILE_DATA(1, 1).Nobserv = 12;
+    run.Cycle_Setup.NPAR_ATOMS(1) = 2;
+    run.Patterns.WGHT(1).Coefficients = {0.05f, 0.3f, -0.4f, 0.2f, 1.5f, 0.33f};
   }
   float Cost(bool plot = false) {
     float c = -1.0f;
@@ -245,55 +245,55 @@ class Search_Cost : public Search_Store {
 TEST_F(Search_Cost, RFactorAndReducedChiSquareAreThoseOfNumpy) {
   ASSERT_EQ(st.Costs.size(), 3u);
   for (const auto& c : st.Costs) {
-    run.Store.Pattern_Data_Set(1).Items.Iwg = static_cast<Weight_Scheme>(c[0]);
-    run.Store.RUN_ITEMS.Accept_Negative = false;
+    run.Model.Pattern_Data_Set(1).Items.Iwg = static_cast<Weight_Scheme>(c[0]);
+    run.Model.RUN_ITEMS.Accept_Negative = false;
     EXPECT_NEAR(Cost(), c[1], 1e-4 * c[1]) << c[0];
-    run.Store.RUN_ITEMS.Accept_Negative = true;
+    run.Model.RUN_ITEMS.Accept_Negative = true;
     EXPECT_NEAR(Cost(), c[2], 1e-4 * c[2]) << c[0];
     EXPECT_EQ(run.Rigid_Bodies.Search.Cost_Note, 0);
   }
   // FF holds |F(h)|^2 of every reflection of the range.
   for (std::size_t i = 0; i < st.Reflections.size(); ++i)
-    EXPECT_NEAR(run.Store.FF(first - static_cast<std::int32_t>(i), 1), st.Reflections[i].Exact,
+    EXPECT_NEAR(run.Reflections.FF(first - static_cast<std::int32_t>(i), 1), st.Reflections[i].Exact,
                 2e-5 * std::max(1.0, st.Reflections[i].Exact));
 }
 
 TEST_F(Search_Cost, PlotCopyHoldsTheCompletedObservations) {
-  run.Store.RUN_ITEMS.Accept_Negative = false;
+  run.Model.RUN_ITEMS.Accept_Negative = false;
   Cost(true);
   // Eight reflections: one left out, one carried by the next: six observations.
-  ASSERT_EQ(run.Store.Pattern_Data_Set(1).Items.NPTS, 6);
-  EXPECT_FLOAT_EQ(run.Store.Y(3, 1), static_cast<float>(st.Obs[3][0]));
-  EXPECT_NEAR(run.Store.YC(3, 1), 2.0 * (st.Reflections[2].Exact + st.Reflections[3].Exact), 1e-4);
+  ASSERT_EQ(run.Model.Pattern_Data_Set(1).Items.NPTS, 6);
+  EXPECT_FLOAT_EQ(run.Patterns.Y(3, 1), static_cast<float>(st.Obs[3][0]));
+  EXPECT_NEAR(run.Patterns.YC(3, 1), 2.0 * (st.Reflections[2].Exact + st.Reflections[3].Exact), 1e-4);
 }
 
 TEST_F(Search_Cost, RescaledScalesGiveTheObservedSum) {
-  run.Store.RUN_ITEMS.Nscalef = 1;
+  run.Model.RUN_ITEMS.Nscalef = 1;
   Cost();
   double S = 0.0;
   for (std::int32_t r = first; r >= last; --r)
-    if (run.Store.ICOD(r, 1) != 0) S += run.Store.PHASE_PARAMS(1, 1, 1).Value * run.Store.FF(r, 1);
+    if (run.Reflections.ICOD(r, 1) != 0) S += run.Model.PHASE_PARAMS(1, 1, 1).Value * run.Reflections.FF(r, 1);
   EXPECT_NEAR(S, obs_sum, 1e-4 * obs_sum);
-  run.Store.RUN_ITEMS.Nscalef = 0;
+  run.Model.RUN_ITEMS.Nscalef = 0;
 }
 
 TEST_F(Search_Cost, CostsWithoutAValueOfTheirOwnAreDefined) {
-  run.Store.RUN_ITEMS.Accept_Negative = true;
-  run.Store.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Variance;
+  run.Model.RUN_ITEMS.Accept_Negative = true;
+  run.Model.Pattern_Data_Set(1).Items.Iwg = Weight_Scheme::Variance;
   const float full = Cost();
   // A zero sigma: that observation is left out, the rest stands.
-  run.Store.SIGM(first, 1) = 0.0f;
+  run.Reflections.SIGM(first, 1) = 0.0f;
   const float without = Cost();
   EXPECT_TRUE(std::isfinite(without));
   EXPECT_LT(without, full);
   EXPECT_EQ(run.Rigid_Bodies.Search.Cost_Note, static_cast<std::int32_t>(Cost_Note_Kind::Zero_Variance));
   // No degree of freedom: the sum is not divided.
-  run.Store.SIGM(first, 1) = static_cast<float>(st.Obs[0][1]);
-  run.Store.INT_FILE_DATA(1, 1).Nobserv = 2;
+  run.Reflections.SIGM(first, 1) = static_cast<float>(st.Obs[0][1]);
+  run.Reflections.INT_FILE_DATA(1, 1).Nobserv = 2;
   EXPECT_NEAR(Cost(), full * 10.0f, 1e-3f * full * 10.0f);
   EXPECT_EQ(run.Rigid_Bodies.Search.Cost_Note, static_cast<std::int32_t>(Cost_Note_Kind::No_Freedom));
   // A zero observed sum: the R-factor's sum stands undivided.
-  run.Store.RUN_ITEMS.Accept_Negative = false;
+  run.Model.RUN_ITEMS.Accept_Negative = false;
   const float r = Cost();
   obs_sum = 0.0f;
   EXPECT_NEAR(Cost(), r * [&] {
@@ -312,7 +312,7 @@ TEST_F(Search_Cost, CostsWithoutAValueOfTheirOwnAreDefined) {
 TEST_F(Search_Cost, GroupedIntensitiesBeyondTheReflectionsAreRefused) {
   // Grouped intensities are costed (test_grouped_search_cost.cpp); a group that reaches past
   // the eight reflections of the range still stops the run.
-  run.Store.Pattern_Data_Set(1).Items.Ipr = Intensity_Output::Profile_File_Job;
+  run.Model.Pattern_Data_Set(1).Items.Ipr = Intensity_Output::Profile_File_Job;
   Profile_Point_Type g;
   g.NRef1 = 7;
   g.NRef2 = 9;
@@ -327,23 +327,23 @@ class Kept_List : public Search_Store {
     Search_Store::SetUp();
     Put_Structure(Reference_Structures()[1]);
     // Parameters 1 (x of atom 1), 2 (y of atom 1, also x of atom 2 with multiplier 0.5).
-    run.Store.RUN_ITEMS.Nre = 2;
-    run.Store.ILI(1) = 1;
-    run.Store.ILI(2) = 2;
+    run.Model.RUN_ITEMS.Nre = 2;
+    run.Lsq.ILI(1) = 1;
+    run.Lsq.ILI(2) = 2;
     for (std::int32_t c : {1, 2}) {
-      run.Store.NUMPAR(c) = 1;
-      run.Store.VLIM1(c) = 0.0f;
-      run.Store.VLIM2(c) = 1.0f;
+      run.Lsq.NUMPAR(c) = 1;
+      run.Lsq.VLIM1(c) = 0.0f;
+      run.Lsq.VLIM2(c) = 1.0f;
     }
-    run.Store.ATOM_PARAMS(1, 1) = {0.1f, 1.0f, 1};
-    run.Store.ATOM_PARAMS(1, 2) = {0.2f, 1.0f, 2};
-    run.Store.ATOM_PARAMS(2, 1) = {0.3f, 0.5f, 2};
-    run.Store.RUN_ITEMS.Nsolu = 3;
-    Reset_Kept_List(run, KEPT_EMPTY_MONTECARLO);
+    run.Model.ATOM_PARAMS(1, 1) = {0.1f, 1.0f, 1};
+    run.Model.ATOM_PARAMS(1, 2) = {0.2f, 1.0f, 2};
+    run.Model.ATOM_PARAMS(2, 1) = {0.3f, 0.5f, 2};
+    run.Model.RUN_ITEMS.Nsolu = 3;
+    Reset_Kept_List(run.Model, run.Lsq, run.Messages, run.Rigid_Bodies, KEPT_EMPTY_MONTECARLO);
   }
   void Store_At(std::int32_t rank, float x, float value) {
-    run.Store.ATOM_PARAMS(1, 1).Value = x;
-    STORE_BEST_CONFIG(run, 1, rank, 1, 1, 0, 2, value, 0);
+    run.Model.ATOM_PARAMS(1, 1).Value = x;
+    STORE_BEST_CONFIG(run.Model, run.Lsq, run.Messages, run.Rigid_Bodies, 1, rank, 1, 1, 0, 2, value, 0);
   }
   float Rf2(std::int32_t k) const { return run.Rigid_Bodies.Search.RF2[static_cast<std::size_t>(k - 1)]; }
   /// A folder of its own for the files of a search of 40 trials on reflections of
@@ -351,13 +351,13 @@ class Kept_List : public Search_Store {
   fs::path Search_Folder(const std::string& name) {
     const fs::path dir = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    CODEFIL(run.Store, run.Main, 0) = (dir / "job").string();
-    for (std::int32_t r = Max_Reflections; r > Max_Reflections - run.Store.NREF_INT(1, 1); --r) {
-      run.Store.FOBS(r, 1) = 1.0f + 0.1f * static_cast<float>(r % 5);
-      run.Store.SIGM(r, 1) = 0.1f;
+    CODEFIL(run.Model, run.Main, 0) = (dir / "job").string();
+    for (std::int32_t r = Max_Reflections; r > Max_Reflections - run.Reflections.NREF_INT(1, 1); --r) {
+      run.Reflections.FOBS(r, 1) = 1.0f + 0.1f * static_cast<float>(r % 5);
+      run.Reflections.SIGM(r, 1) = 0.1f;
     }
-    run.Store.PHASE_PARAMS(1, 1, 1).Value = 1.0f;
-    run.Store.RUN_ITEMS.NCyclM = 40;
+    run.Model.PHASE_PARAMS(1, 1, 1).Value = 1.0f;
+    run.Model.RUN_ITEMS.NCyclM = 40;
     return dir;
   }
   /// A search from the same start: the three configuration files it writes, and its
@@ -365,10 +365,10 @@ class Kept_List : public Search_Store {
   std::string Search(const fs::path& dir, std::string* messages = nullptr) {
     // The search puts its best configuration and the scale that goes with it back into the
     // model: a second search starts again from the first one's start.
-    run.Store.ATOM_PARAMS(1, 1).Value = 0.1f;
-    run.Store.ATOM_PARAMS(1, 2).Value = 0.2f;
-    run.Store.ATOM_PARAMS(2, 1).Value = 0.3f;
-    run.Store.PHASE_PARAMS(1, 1, 1).Value = 1.0f;
+    run.Model.ATOM_PARAMS(1, 1).Value = 0.1f;
+    run.Model.ATOM_PARAMS(1, 2).Value = 0.2f;
+    run.Model.ATOM_PARAMS(2, 1).Value = 0.3f;
+    run.Model.PHASE_PARAMS(1, 1, 1).Value = 1.0f;
     if (messages != nullptr) {
       *messages = test::Stop_With_Messages([&] { MONTECARLO_SEARCH(run, 1); }).Messages;
     } else {
@@ -387,11 +387,11 @@ TEST_F(Kept_List, StoringMovesTheLowerRanksDown) {
   Store_At(1, 0.4f, 5.0f);  // the former rank 3 falls off
   EXPECT_EQ(Rf2(1), 5.0f);
   EXPECT_EQ(Rf2(3), 20.0f);
-  EXPECT_FLOAT_EQ(run.Store.SOLUC(1, 1), 0.4f);
-  EXPECT_FLOAT_EQ(run.Store.SOLUC(1, 3), 0.2f);
+  EXPECT_FLOAT_EQ(run.Lsq.SOLUC(1, 1), 0.4f);
+  EXPECT_FLOAT_EQ(run.Lsq.SOLUC(1, 3), 0.2f);
   Store_At(3, 0.9f, 7.0f);  // the last rank: overwritten, nothing moves
   EXPECT_EQ(Rf2(2), 10.0f);
-  EXPECT_FLOAT_EQ(run.Store.SOLUC(1, 3), 0.9f);
+  EXPECT_FLOAT_EQ(run.Lsq.SOLUC(1, 3), 0.9f);
   // Ranks outside the list are refused: nothing changes.
   for (std::int32_t bad : {0, 4, -1, 11}) {
     Store_At(bad, 0.77f, 1.0f);
@@ -401,25 +401,25 @@ TEST_F(Kept_List, StoringMovesTheLowerRanksDown) {
 }
 
 TEST_F(Kept_List, MoreThanTenKeptRanksAreClampedWithAMessage) {
-  run.Store.RUN_ITEMS.Nsolu = 12;
+  run.Model.RUN_ITEMS.Nsolu = 12;
   const test::Stop_Type s = test::Stop_With_Messages([&] {
-    EXPECT_EQ(Kept_Ranks(run, true), NSOL);
+    EXPECT_EQ(Kept_Ranks(run.Model, run.Messages, run.Rigid_Bodies, true), NSOL);
     Store_At(10, 0.5f, 1.0f);
     Store_At(11, 0.6f, 0.5f);
   });
   EXPECT_FALSE(s.Stopped);
   EXPECT_NE(s.Messages.find("Nsolu = 12 is above the 10 configurations"), std::string::npos) << s.Messages;
   EXPECT_EQ(Rf2(10), 1.0f);
-  EXPECT_FLOAT_EQ(run.Store.SOLUC(1, 10), 0.5f);
+  EXPECT_FLOAT_EQ(run.Lsq.SOLUC(1, 10), 0.5f);
 }
 
 TEST_F(Kept_List, RestoreMovesLaterOccurrencesByTheirMultipliers) {
-  run.Store.SOLUC(1, 1) = 0.45f;
-  run.Store.SOLUC(2, 1) = 0.6f;
-  RESTORE_BEST_CONFIG(run, 1, 1, 0, 2);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, 1).Value, 0.45f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, 2).Value, 0.6f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, 1).Value, 0.3f + 0.5f * 0.4f);
+  run.Lsq.SOLUC(1, 1) = 0.45f;
+  run.Lsq.SOLUC(2, 1) = 0.6f;
+  RESTORE_BEST_CONFIG(run.Model, run.Lsq, 1, 1, 0, 2);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, 1).Value, 0.45f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, 2).Value, 0.6f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, 1).Value, 0.3f + 0.5f * 0.4f);
 }
 
 TEST_F(Kept_List, DrawsAreWithinTheLimitsAndRepeatWithTheSeed) {
@@ -429,9 +429,9 @@ TEST_F(Kept_List, DrawsAreWithinTheLimitsAndRepeatWithTheSeed) {
     SET_RANDOM_SEED(seed);
     std::vector<float> v;
     for (int i = 0; i < 20; ++i) {
-      DRAW_RANDOM_CONFIG(run.Store, 1, 1, 0, 2);
-      v.push_back(run.Store.ATOM_PARAMS(1, 1).Value);
-      v.push_back(run.Store.ATOM_PARAMS(1, 2).Value);
+      DRAW_RANDOM_CONFIG(run.Model, run.Lsq, 1, 1, 0, 2);
+      v.push_back(run.Model.ATOM_PARAMS(1, 1).Value);
+      v.push_back(run.Model.ATOM_PARAMS(1, 2).Value);
       EXPECT_GE(v.back(), 0.0f);
       EXPECT_LT(v.back(), 1.0f);
     }
@@ -442,35 +442,35 @@ TEST_F(Kept_List, DrawsAreWithinTheLimitsAndRepeatWithTheSeed) {
 
 TEST_F(Kept_List, ListingHasNreOverEightPlusOnePairs) {
   for (std::int32_t nre : {2, 8, 16}) {
-    run.Store.RUN_ITEMS.Nre = nre;
-    for (std::int32_t i = 3; i <= nre; ++i) run.Store.ILI(i) = i;
-    const auto lines = Kept_Parameter_Lines(run.Store, 1);
+    run.Model.RUN_ITEMS.Nre = nre;
+    for (std::int32_t i = 3; i <= nre; ++i) run.Lsq.ILI(i) = i;
+    const auto lines = Kept_Parameter_Lines(run.Model, run.Lsq, 1);
     EXPECT_EQ(lines.size(), static_cast<std::size_t>(2 * (nre / 8 + 1))) << nre;
     if (nre % 8 == 0) {
       EXPECT_EQ(lines.back(), "") << nre;
     }
   }
-  run.Store.RUN_ITEMS.Nre = 2;
-  run.Store.SOLUC(1, 1) = 0.25f;
-  run.Store.SOLUC(2, 1) = -0.5f;
-  EXPECT_EQ(Kept_Parameter_Lines(run.Store, 1),
+  run.Model.RUN_ITEMS.Nre = 2;
+  run.Lsq.SOLUC(1, 1) = 0.25f;
+  run.Lsq.SOLUC(2, 1) = -0.5f;
+  EXPECT_EQ(Kept_Parameter_Lines(run.Model, run.Lsq, 1),
             (std::vector<std::string>{"        1        2", "   0.2500  -0.5000"}));
 }
 
 TEST_F(Kept_List, WriterRefusesMultipliersWithoutACodeWord) {
-  run.Store.RUN_ITEMS.Nsolu = 1;
+  run.Model.RUN_ITEMS.Nsolu = 1;
   const fs::path dir = fs::temp_directory_path() / ("ks_configs_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  CODEFIL(run.Store, run.Main, 0) = (dir / "job").string();
+  CODEFIL(run.Model, run.Main, 0) = (dir / "job").string();
   // A rank without a configuration has no file.
   WRITE_CONFIGS(run, 1);
   EXPECT_FALSE(fs::exists(dir / "job.so1"));
   run.Rigid_Bodies.Search.RF2[0] = 12.5f;
-  run.Store.ATOM_PARAMS(2, 1).Code = -12.5f;
+  run.Model.ATOM_PARAMS(2, 1).Code = -12.5f;
   EXPECT_TRUE(test::Stops([&] { WRITE_CONFIGS(run, 1); }));
   EXPECT_FALSE(fs::exists(dir / "job.so1"));
   // A multiplier of -0.5 on parameter 23 is the code word -230.50.
-  run.Store.ATOM_PARAMS(2, 1) = {0.3f, -0.5f, 23};
+  run.Model.ATOM_PARAMS(2, 1) = {0.3f, -0.5f, 23};
   const auto lines = Config_Lines(run, 1, 1);
   bool found = false;
   for (const auto& l : lines) found = found || l.find("-230.50") != std::string::npos;
@@ -481,11 +481,11 @@ TEST_F(Kept_List, WriterRefusesMultipliersWithoutACodeWord) {
 }
 
 TEST_F(Kept_List, PhasesWithoutABlockLayoutWriteNoFile) {
-  run.Store.RUN_ITEMS.Nsolu = 1;
+  run.Model.RUN_ITEMS.Nsolu = 1;
   run.Rigid_Bodies.Search.RF2[0] = 12.5f;
   const fs::path dir = fs::temp_directory_path() / ("ks_configs_kinds_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  CODEFIL(run.Store, run.Main, 0) = (dir / "job").string();
+  CODEFIL(run.Model, run.Main, 0) = (dir / "job").string();
   // Symmetry-mode and modulated phases would not read back in the generic atom layout: the
   // run stops before any file is written. The kinds with a layout write their file.
   struct Case {
@@ -493,7 +493,7 @@ TEST_F(Kept_List, PhasesWithoutABlockLayoutWriteNoFile) {
     bool written;
   };
   for (const Case c : {Case{6, false}, Case{-6, false}, Case{7, false}, Case{0, true}}) {
-    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
+    run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
     fs::remove(dir / "job.so1");
     if (c.written) {
       WRITE_CONFIGS(run, 1);
@@ -507,14 +507,14 @@ TEST_F(Kept_List, PhasesWithoutABlockLayoutWriteNoFile) {
 
 TEST_F(Kept_List, SearchesWithOneSeedWriteTheSameFiles) {
   const fs::path dir = Search_Folder("ks_search_seed");
-  run.Store.RUN_ITEMS.Seed_Random.fill(977);
+  run.Model.RUN_ITEMS.Seed_Random.fill(977);
   const std::string first = Search(dir);
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(Search(dir), first);
   // Ranks ascend, and the model ends at rank 1.
   EXPECT_LE(Rf2(1), Rf2(2));
   EXPECT_LE(Rf2(2), Rf2(3));
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, 1).Value, run.Store.SOLUC(1, 1));
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, 1).Value, run.Lsq.SOLUC(1, 1));
   fs::remove_all(dir);
 }
 
@@ -522,7 +522,7 @@ TEST_F(Kept_List, ASearchSeededFromTheClockTellsItsSeed) {
   // The search's control-file line holds no seed: the one drawn from the clock is told, and
   // a search given that seed writes the same configurations again.
   const fs::path dir = Search_Folder("ks_search_clock");
-  run.Store.RUN_ITEMS.Seed_Random.fill(0);
+  run.Model.RUN_ITEMS.Seed_Random.fill(0);
   std::string told;
   const std::string first = Search(dir, &told);
   const std::string lead = " => Random seed of the search (from the clock): ";
@@ -532,7 +532,7 @@ TEST_F(Kept_List, ASearchSeededFromTheClockTellsItsSeed) {
   std::int32_t s0 = 0, s1 = 0;
   ASSERT_TRUE(words >> s0 >> s1);
   EXPECT_NE(s0, 0);
-  run.Store.RUN_ITEMS.Seed_Random = {s0, s1, 0, 0, 0, 0, 0, 0};
+  run.Model.RUN_ITEMS.Seed_Random = {s0, s1, 0, 0, 0, 0, 0, 0};
   std::string again;
   EXPECT_EQ(Search(dir, &again), first);
   // A given seed is not told again.
@@ -543,27 +543,27 @@ TEST_F(Kept_List, ASearchSeededFromTheClockTellsItsSeed) {
 TEST_F(Kept_List, GridSearchWithoutTrialsKeepsTheModel) {
   const fs::path dir = fs::temp_directory_path() / ("ks_search_grid_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  CODEFIL(run.Store, run.Main, 0) = (dir / "job").string();
-  run.Store.RUN_ITEMS.Cry = Run_Job::Grid_Search;
-  run.Store.RUN_ITEMS.NCyclM = 0;
-  run.Store.SOLUC(1, 1) = 0.9f;  // left from before: not put into the model
-  run.Store.ATOM_PARAMS(1, 1).Value = 0.1f;
+  CODEFIL(run.Model, run.Main, 0) = (dir / "job").string();
+  run.Model.RUN_ITEMS.Cry = Run_Job::Grid_Search;
+  run.Model.RUN_ITEMS.NCyclM = 0;
+  run.Lsq.SOLUC(1, 1) = 0.9f;  // left from before: not put into the model
+  run.Model.ATOM_PARAMS(1, 1).Value = 0.1f;
   MONTECARLO_SEARCH(run, 1);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, 1).Value, 0.1f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, 1).Value, 0.1f);
   EXPECT_FALSE(fs::exists(dir / "job.so1"));
   // Num_Ref 0 became the phase's number of reflections.
-  EXPECT_EQ(run.Store.RUN_ITEMS.Num_Ref, run.Store.NREF_INT(1, 1));
+  EXPECT_EQ(run.Model.RUN_ITEMS.Num_Ref, run.Reflections.NREF_INT(1, 1));
   fs::remove_all(dir);
 }
 
 TEST_F(Kept_List, DomainCommandsTakeTheCurrentPopulations) {
-  Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& ph = run.Model.Phase_Data_Set(1);
   ph.Items.N_Commands = 3;
   ph.Commands[0] = "magdom x,y,z : 0.5 0.0";
   ph.Commands[1] = "MAGDOM -x,-y,z: 0.5 0.0";
   ph.Commands[2] = "VARY xyz";
   ph.Items.Magdom_Set = 1;
-  Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(1);
+  Magdom_Record_Type& d = run.Model.MAGDOM_PARAMS(1);
   d = Magdom_Record_Type{};
   d.N_Domains = 2;
   d.Population[0] = {0.6f, 0.4f};
@@ -601,7 +601,7 @@ class Read_Configs : public ::testing::Test {
   void Read_Control_File(const fs::path& pcr) {
     fs::copy_file(pcr, "job.pcr");
     std::ofstream("job.dat") << "data\n";
-    run.Store.JOB_CODE = "job";
+    run.Model.JOB_CODE = "job";
     run.Read.CONSOLE_PROMPT = false;
     ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
     READ_CONTROL_FILE(run);
@@ -618,12 +618,12 @@ class Read_Configs : public ::testing::Test {
 TEST_F(Read_Configs, RigidBodyAtomsAreThoseOfTheControlFileWriter) {
   Read_Control_File(fs::path(ORVL_TEST_DATA) / "rbg_spherical.pcr");
   run.Rigid_Bodies.Search.RF2[0] = 3.5f;
-  run.Store.RUN_ITEMS.Nsolu = 1;
+  run.Model.RUN_ITEMS.Nsolu = 1;
   Pcr_Lines_Type out;
   Phase_Writing_Context_Type c;
   c.Unit = &out;
   c.Phase = 1;
-  c.Nat = run.Store.NATM(1);
+  c.Nat = run.Model.NATM(1);
   WRITE_ATOMS_RIGID(run, c);
   const std::vector<std::string> lines = Config_Lines(run, 1, 1);
   ASSERT_GE(lines.size(), out.Lines.size());
@@ -633,16 +633,16 @@ TEST_F(Read_Configs, RigidBodyAtomsAreThoseOfTheControlFileWriter) {
 
 TEST_F(Read_Configs, OperatorsGivenWithMagneticMatricesAreThoseOfTheControlFileWriter) {
   Read_Control_File(fs::path(ORVL_SOURCE_DIR) / "refinement/control_file/tests/data/magnetic_soft.pcr");
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.Items.Isy = Symmetry_Input::Operators;
   d.Items.Ireps = 1;
   for (auto& matrices : d.Operator_Matrices[0]) matrices[0].I = 1;  // the identity, but
   d.Operator_Matrices[0][0][0].I = -3;  // -(-x,y,-z)
   d.Operator_Matrices[1][0][0].R = 0.5f;
   run.Rigid_Bodies.Search.RF2[0] = 2.0f;
-  run.Store.RUN_ITEMS.Nsolu = 1;
+  run.Model.RUN_ITEMS.Nsolu = 1;
   Pcr_Lines_Type block;
-  Write_Symmetry_Block(run.Store, block, 1);
+  Write_Symmetry_Block(run.Model, block, 1);
   ASSERT_TRUE(block.Refusal.empty());
   const std::vector<std::string> lines = Config_Lines(run, 1, 1);
   auto at = std::find(lines.begin(), lines.end(), "!Nsym Cen Laue MagMat");

@@ -108,38 +108,43 @@ class Group_Cost : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(ref.FF.size(), 10u);
     ASSERT_EQ(ref.Groups.size(), 5u);
-    Store_Type& s = run.Store;
-    s.MaxREFLX = Max_Reflections;
-    s.MaxPOINT = 4 * Max_Reflections;
-    s.MaxPARAM = 40;
-    s.MaxOVERL = 4;
-    s.NPATTERNS = 1;
-    s.NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS(s);
-    s.RUN_ITEMS.Cry = Run_Job::Annealing;
-    s.RUN_ITEMS.Nre = ref.Nre;
+    Limits_Type& limits = run.Limits;
+    Model_Type& model = run.Model;
+    Patterns_Type& patterns = run.Patterns;
+    Reflections_Type& reflections = run.Reflections;
+    Profile_Work_Type& profile_work = run.Profile_Work;
+    Lsq_Work_Type& lsq = run.Lsq;
+    limits.MaxREFLX = Max_Reflections;
+    limits.MaxPOINT = 4 * Max_Reflections;
+    limits.MaxPARAM = 40;
+    limits.MaxOVERL = 4;
+    model.NPATTERNS = 1;
+    model.NPHASE = 1;
+    ALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
+    model.RUN_ITEMS.Cry = Run_Job::Annealing;
+    model.RUN_ITEMS.Nre = ref.Nre;
     intensity_detail::Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
     intensity_detail::Intensity_Routines(run.Intensities).Update_Rbg = Table_Intensity;
     Table_Intensities() = ref.FF;
-    s.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
-    s.Pattern_Data_Set(1).Items.Ipr = Intensity_Output::Profile_File_Job;
-    s.Phase_Data_Set(1) = Phase_Data_Type{};
-    s.Phase_Data_Set(1).Items.Jbt = Kind_Of(4);  // the rigid-body routine, replaced by the table
-    s.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
-    s.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
-    s.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Twinned;  // no extinction
-    s.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
-    for (std::int32_t q = 1; q <= 60; ++q) s.PHASE_PARAMS(1, q, 1) = {0.0f, 0.0f, 0};
-    s.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = ref.Scale;
-    s.PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value = 0.5f;
-    s.WGHT(1).Coefficients = ref.Weights;
-    s.NREF_INT(1, 1) = static_cast<std::int32_t>(ref.FF.size());
+    model.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
+    model.Pattern_Data_Set(1).Items.Ipr = Intensity_Output::Profile_File_Job;
+    model.Phase_Data_Set(1) = Phase_Data_Type{};
+    model.Phase_Data_Set(1).Items.Jbt = Kind_Of(4);  // the rigid-body routine, replaced by the table
+    model.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
+    model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
+    model.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Twinned;  // no extinction
+    reflections.INT_FILE_DATA(1, 1) = Int_File_Data_Type{};
+    for (std::int32_t q = 1; q <= 60; ++q) model.PHASE_PARAMS(1, q, 1) = {0.0f, 0.0f, 0};
+    model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = ref.Scale;
+    model.PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value = 0.5f;
+    patterns.WGHT(1).Coefficients = ref.Weights;
+    reflections.NREF_INT(1, 1) = static_cast<std::int32_t>(ref.FF.size());
     last = first - static_cast<std::int32_t>(ref.FF.size()) + 1;
     for (std::int32_t r = first; r >= last; --r) {
-      s.IREFS(r, 1) = (1 + 128) * 65536 + (first - r + 128) * 256 + 128;
-      s.REFS(r, Refl_Col::Stl, 1) = 0.1f;
-      s.CORR(r, 1) = 1.0f;
-      s.ICOD(r, 1) = 1;
+      reflections.IREFS(r, 1) = (1 + 128) * 65536 + (first - r + 128) * 256 + 128;
+      reflections.REFS(r, Refl_Col::Stl, 1) = 0.1f;
+      reflections.CORR(r, 1) = 1.0f;
+      reflections.ICOD(r, 1) = 1;
     }
     Profile_Intensities_Type& p = run.Read.PROFILE_INTENSITIES;
     p = Profile_Intensities_Type{};
@@ -151,7 +156,7 @@ class Group_Cost : public ::testing::Test {
     }
     p.Mean_Sigma2 = static_cast<float>(var / static_cast<double>(ref.Groups.size()));
   }
-  void TearDown() override { DEALLOCATE_WORK_ARRAYS(run.Store); }
+  void TearDown() override { DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
 
   float Cost(bool plot = false) {
     float c = -1.0f;
@@ -159,16 +164,16 @@ class Group_Cost : public ::testing::Test {
     return c;
   }
   std::int32_t Note() const { return run.Rigid_Bodies.Search.Cost_Note; }
-  float Scale() { return run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value; }
+  float Scale() { return run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value; }
 };
 
 TEST_F(Group_Cost, RFactorAndReducedChiSquareAreThoseOfNumpy) {
   ASSERT_EQ(ref.Costs.size(), 4u);
   for (const auto& c : ref.Costs) {
-    run.Store.Pattern_Data_Set(1).Items.Iwg = static_cast<Weight_Scheme>(c[0]);
-    run.Store.RUN_ITEMS.Accept_Negative = false;
+    run.Model.Pattern_Data_Set(1).Items.Iwg = static_cast<Weight_Scheme>(c[0]);
+    run.Model.RUN_ITEMS.Accept_Negative = false;
     EXPECT_NEAR(Cost(), c[1], 1e-5 * c[1]) << "Iwg " << c[0];
-    run.Store.RUN_ITEMS.Accept_Negative = true;
+    run.Model.RUN_ITEMS.Accept_Negative = true;
     EXPECT_NEAR(Cost(), c[2], 1e-5 * c[2]) << "Iwg " << c[0];
     EXPECT_EQ(Note(), 0);
   }
@@ -176,43 +181,43 @@ TEST_F(Group_Cost, RFactorAndReducedChiSquareAreThoseOfNumpy) {
   const auto& groups = run.Read.PROFILE_INTENSITIES.Points;
   for (std::size_t g = 0; g < groups.size(); ++g) EXPECT_NEAR(groups[g].Icalc, ref.Icalc[g], 1e-5 * ref.Icalc[g]) << g;
   for (std::size_t n = 0; n < ref.FF.size(); ++n)
-    EXPECT_EQ(run.Store.FF(first - static_cast<std::int32_t>(n), 1), ref.FF[n]);
+    EXPECT_EQ(run.Reflections.FF(first - static_cast<std::int32_t>(n), 1), ref.FF[n]);
   EXPECT_EQ(Scale(), ref.Scale);
 }
 
 TEST_F(Group_Cost, RenormalisationTouchesOnlyTheFirstScale) {
-  run.Store.RUN_ITEMS.Nscalef = 1;
-  run.Store.PHASE_PARAMS(1, 12, 1).Value = 3.0f;
+  run.Model.RUN_ITEMS.Nscalef = 1;
+  run.Model.PHASE_PARAMS(1, 12, 1).Value = 3.0f;
   EXPECT_NEAR(Cost(), ref.Rescaled[1], 1e-5 * ref.Rescaled[1]);
   EXPECT_NEAR(Scale(), ref.Rescaled[0], 1e-6 * ref.Rescaled[0]);
-  EXPECT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value, 0.5f);
-  EXPECT_EQ(run.Store.PHASE_PARAMS(1, 12, 1).Value, 3.0f);
+  EXPECT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Bov, 1).Value, 0.5f);
+  EXPECT_EQ(run.Model.PHASE_PARAMS(1, 12, 1).Value, 3.0f);
   double sum = 0.0;
   for (const auto& g : run.Read.PROFILE_INTENSITIES.Points) sum += g.Icalc;
   EXPECT_NEAR(sum, run.Read.PROFILE_INTENSITIES.Total_Yobs, 1e-5 * sum);
   // Renormalised again from the scale it left: the same cost, the same scale.
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = ref.Scale;
-  run.Store.RUN_ITEMS.Accept_Negative = true;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = ref.Scale;
+  run.Model.RUN_ITEMS.Accept_Negative = true;
   EXPECT_NEAR(Cost(), ref.Rescaled[2], 1e-5 * ref.Rescaled[2]);
   EXPECT_EQ(Note(), 0);
 }
 
 TEST_F(Group_Cost, PlotCopyHoldsOnePointPerGroup) {
-  for (std::int32_t n = 1; n <= 8; ++n) run.Store.Y(n, 1) = -7.0f;
+  for (std::int32_t n = 1; n <= 8; ++n) run.Patterns.Y(n, 1) = -7.0f;
   Cost(true);
-  ASSERT_EQ(run.Store.Pattern_Data_Set(1).Items.NPTS, 5);
+  ASSERT_EQ(run.Model.Pattern_Data_Set(1).Items.NPTS, 5);
   for (std::int32_t g = 1; g <= 5; ++g) {
     const auto& p = ref.Groups[static_cast<std::size_t>(g - 1)];
-    EXPECT_EQ(run.Store.Y(g, 1), p.Yobs);
-    EXPECT_NEAR(run.Store.YC(g, 1), ref.Icalc[static_cast<std::size_t>(g - 1)], 1e-5 * ref.Icalc[static_cast<std::size_t>(g - 1)]);
-    EXPECT_EQ(run.Store.TXV(g, 1), p.X);
+    EXPECT_EQ(run.Patterns.Y(g, 1), p.Yobs);
+    EXPECT_NEAR(run.Patterns.YC(g, 1), ref.Icalc[static_cast<std::size_t>(g - 1)], 1e-5 * ref.Icalc[static_cast<std::size_t>(g - 1)]);
+    EXPECT_EQ(run.Patterns.TXV(g, 1), p.X);
   }
-  EXPECT_EQ(run.Store.Y(6, 1), -7.0f);
+  EXPECT_EQ(run.Patterns.Y(6, 1), -7.0f);
 }
 
 TEST_F(Group_Cost, CostsWithoutAValueOfTheirOwnAreDefined) {
   auto& groups = run.Read.PROFILE_INTENSITIES.Points;
-  run.Store.RUN_ITEMS.Accept_Negative = true;
+  run.Model.RUN_ITEMS.Accept_Negative = true;
   const float full = Cost();
   // A zero variance leaves that group out of the chi-square.
   const double term = std::pow(ref.Groups[0].Yobs - ref.Icalc[0], 2) / ref.Groups[0].Sigma2 / 3.0;
@@ -221,19 +226,19 @@ TEST_F(Group_Cost, CostsWithoutAValueOfTheirOwnAreDefined) {
   EXPECT_EQ(Note(), static_cast<std::int32_t>(Cost_Note_Kind::Zero_Variance));
   groups[0].Sigma2 = ref.Groups[0].Sigma2;
   // As many limited parameters as groups: the sum stands undivided.
-  run.Store.RUN_ITEMS.Nre = 5;
+  run.Model.RUN_ITEMS.Nre = 5;
   EXPECT_NEAR(Cost(), 3.0f * full, 1e-5 * 3.0f * full);
   EXPECT_EQ(Note(), static_cast<std::int32_t>(Cost_Note_Kind::No_Freedom));
   // A zero observed sum: the R-factor's sum stands undivided.
-  run.Store.RUN_ITEMS.Accept_Negative = false;
+  run.Model.RUN_ITEMS.Accept_Negative = false;
   const double sum_obs = run.Read.PROFILE_INTENSITIES.Total_Yobs;
   run.Read.PROFILE_INTENSITIES.Total_Yobs = 0.0;
   EXPECT_NEAR(Cost(), ref.Costs[0][1] * sum_obs, 1e-5 * ref.Costs[0][1] * sum_obs);
   EXPECT_EQ(Note(), static_cast<std::int32_t>(Cost_Note_Kind::Zero_Observed_Sum));
   run.Read.PROFILE_INTENSITIES.Total_Yobs = sum_obs;
   // A zero scale sum keeps the scale: nothing calculated, R = 100.
-  run.Store.RUN_ITEMS.Nscalef = 1;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 0.0f;
+  run.Model.RUN_ITEMS.Nscalef = 1;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 0.0f;
   EXPECT_FLOAT_EQ(Cost(), 100.0f);
   EXPECT_EQ(Scale(), 0.0f);
   EXPECT_EQ(Note(), static_cast<std::int32_t>(Cost_Note_Kind::Zero_Scale_Sum));

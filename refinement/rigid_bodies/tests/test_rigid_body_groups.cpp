@@ -49,7 +49,7 @@ class Group_Test : public ::testing::Test {
     orvl::Open_Unit(8, "summary.sum", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     orvl::Open_Unit(34, "messages.txt", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     run.Messages.MESSAGE_UNIT = 34;
-    run.Store.NPHASE = 1;
+    run.Model.NPHASE = 1;
   }
   void TearDown() override {
     orvl::Close_All_Units();
@@ -73,32 +73,32 @@ class Group_Test : public ::testing::Test {
   void Read_Fixture(const std::string& name) {
     fs::copy_file(Data / name, "job.pcr");
     std::ofstream("pbso4.dat") << "data\n";
-    run.Store.JOB_CODE = "job";
+    run.Model.JOB_CODE = "job";
     run.Read.CONSOLE_PROMPT = false;
     ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
     READ_CONTROL_FILE(run);
     orvl::Close_Unit(1);
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
     // The cell of every rigid-body control file of the tests.
-    orvl::Set_Cell_Metrics({8.48f, 5.398f, 6.958f}, {90, 90, 90}, run.Store.Phase_Data_Set(1).Cell, "A");
+    orvl::Set_Cell_Metrics({8.48f, 5.398f, 6.958f}, {90, 90, 90}, run.Model.Phase_Data_Set(1).Cell, "A");
   }
   void Set_Up_Phase(std::int32_t phase = 1, std::int32_t offset = 0) {
-    SET_RBG_GROUPS(run, 1, phase, run.Store.NATM(phase), offset);
+    SET_RBG_GROUPS(run, 1, phase, run.Model.NATM(phase), offset);
   }
-  float& P(std::int32_t row, std::int32_t slot) { return run.Store.ATOM_PARAMS(row, slot).Value; }
+  float& P(std::int32_t row, std::int32_t slot) { return run.Model.ATOM_PARAMS(row, slot).Value; }
   /// An atom row: label, type and the first slots.
   void Atom(std::int32_t row, const std::string& label, const std::string& typ, std::initializer_list<float> slots,
             std::int32_t kind = 0) {
-    run.Store.Atom_Data_Set(row).Label = label;
-    run.Store.Atom_Data_Set(row).Typ = typ;
-    run.Store.Atom_Data_Set(row).Items.Mag = kind;
+    run.Model.Atom_Data_Set(row).Label = label;
+    run.Model.Atom_Data_Set(row).Typ = typ;
+    run.Model.Atom_Data_Set(row).Items.Mag = kind;
     std::int32_t s = 1;
     for (float v : slots) P(row, s++) = v;
   }
   /// A phase of `nat` atoms in a cubic cell of 10 angstroms.
   void Cubic_Phase(std::int32_t phase, std::int32_t nat) {
-    run.Store.NATM(phase) = nat;
-    orvl::Set_Cell_Metrics({10, 10, 10}, {90, 90, 90}, run.Store.Phase_Data_Set(phase).Cell, "A");
+    run.Model.NATM(phase) = nat;
+    orvl::Set_Cell_Metrics({10, 10, 10}, {90, 90, 90}, run.Model.Phase_Data_Set(phase).Cell, "A");
   }
 };
 
@@ -153,12 +153,12 @@ TEST_F(Group_Test, GroupAtomsPlacedFromTheirOriginAndAngles) {
 TEST_F(Group_Test, TlsPrincipalAxesBetasAndCentreOfMass) {
   const auto ref = Reference();
   Read_Fixture("rbg_cartesian.pcr");
-  run.Cycle.CURRENT_CYCLE = run.Store.RUN_ITEMS.NCY;  // the last cycle: the summary too
+  run.Cycle.CURRENT_CYCLE = run.Model.RUN_ITEMS.NCY;  // the last cycle: the summary too
   Set_Up_Phase();
   const Rigid_Body_Group_Type& g = Rbg_Group(run.Rigid_Bodies, 1);
   EXPECT_EQ(g.TLS_On, 1);
   EXPECT_FLOAT_EQ(g.S_Tensor[1], -(g.S_Tensor[0] + g.S_Tensor[2]));
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 14, 1).Value, g.S_Tensor[1]);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Further + 14, 1).Value, g.S_Tensor[1]);
   const std::string summary = Summary();
   std::istringstream s(summary);
   std::vector<double> t, l;
@@ -176,7 +176,7 @@ TEST_F(Group_Test, TlsPrincipalAxesBetasAndCentreOfMass) {
   for (std::int32_t k = 0; k < 6; ++k)
     EXPECT_NEAR(P(4, Atom_Slot::Beta11 + k), ref.at("beta_cl")[static_cast<std::size_t>(k)], 2e-7) << k;
   EXPECT_EQ(P(4, Atom_Slot::Theta_RGB), 0.0f);  // converted once
-  EXPECT_EQ(run.Store.RUN_ITEMS.Dum, 1);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Dum, 1);
   EXPECT_EQ(run.Rigid_Bodies.Uij_Kind, "Uij");
 
   run.Rigid_Bodies = Rigid_Bodies_State_Type{};
@@ -186,7 +186,7 @@ TEST_F(Group_Test, TlsPrincipalAxesBetasAndCentreOfMass) {
   const auto& m = ref.at("mass_three_point");
   const Rigid_Body_Group_Type& three = Rbg_Group(run.Rigid_Bodies, 2);
   EXPECT_NEAR(three.Mass, m[0], 0.01);  // the mass table keeps two decimals
-  const auto& A = run.Store.Phase_Data_Set(1).Cell.Orth_Cr_cel;
+  const auto& A = run.Model.Phase_Data_Set(1).Cell.Orth_Cr_cel;
   for (int i = 0; i < 3; ++i) {
     float q = three.Origin[static_cast<std::size_t>(i)];
     for (int j = 0; j < 3; ++j) q += A[i][j] * three.Centre_Mass[static_cast<std::size_t>(j)];
@@ -195,7 +195,7 @@ TEST_F(Group_Test, TlsPrincipalAxesBetasAndCentreOfMass) {
   // Option 3 became a standard group: the next set-up puts its atoms at the same places.
   EXPECT_EQ(P(4, Atom_Slot::Rgb_Kind), -1.0f);
   const std::array<float, 3> before{P(5, 1), P(5, 2), P(5, 3)};
-  ASSERT_EQ(run.Store.Atom_Data_Set(5).Items.Mag, 0);  // the generated spherical coordinates are read next
+  ASSERT_EQ(run.Model.Atom_Data_Set(5).Items.Mag, 0);  // the generated spherical coordinates are read next
   Set_Up_Phase();
   for (std::int32_t k = 0; k < 3; ++k) EXPECT_NEAR(P(5, 1 + k), before[static_cast<std::size_t>(k)], 2e-6f);
 }
@@ -235,7 +235,7 @@ TEST_F(Group_Test, OptionDecoding) {
   EXPECT_EQ(Rbg_Group(rb, 3).IPG, 1);
   EXPECT_EQ(Rbg_Group(rb, 4).Option, -5);
   // Search jobs list nothing: every P6 becomes positive.
-  run.Store.RUN_ITEMS.Cry = Run_Job::Montecarlo;
+  run.Model.RUN_ITEMS.Cry = Run_Job::Montecarlo;
   P(4, Atom_Slot::Rgb_Kind) = -5.0f;
   Set_Up_Phase();
   EXPECT_EQ(P(4, Atom_Slot::Rgb_Kind), 5.0f);
@@ -266,7 +266,7 @@ TEST_F(Group_Test, SatellitesAndMoleculeGroups) {
 
 TEST_F(Group_Test, EveryPhaseKeepsItsBookkeeping) {
   // Phases 1 and 5 with groups, the phases between without: group numbers go on.
-  run.Store.NPHASE = 5;
+  run.Model.NPHASE = 5;
   Cubic_Phase(1, 2);
   Atom(1, "A1", "C", {0, 0, 0, 1, 1, 1});
   Atom(2, "B1", "C", {0, 0, 0, 1, 1, 4});
@@ -291,10 +291,10 @@ TEST_F(Group_Test, FatalInputErrors) {
     const char* last;
   } cases[] = {
       {"unknown option", [](Group_Test& t) { t.P(1, Atom_Slot::Rgb_Kind) = 7.0f; }, " abs(P6) must be equal to: 1, 2, 3, 4 OR 5"},
-      {"prefix", [](Group_Test& t) { t.run.Store.Atom_Data_Set(2).Label = "N2"; }, "  Atoms in a group must have the same label"},
+      {"prefix", [](Group_Test& t) { t.run.Model.Atom_Data_Set(2).Label = "N2"; }, "  Atoms in a group must have the same label"},
       {"mass", [](Group_Test& t) {
          t.P(1, Atom_Slot::Rgb_Kind) = 1.01f;
-         t.run.Store.Atom_Data_Set(2).Typ = "XX";
+         t.run.Model.Atom_Data_Set(2).Typ = "XX";
        }, " Problem with IPG=1 option"},
       {"satellite without main group", [](Group_Test& t) { t.P(3, Atom_Slot::Rgb_Indicator) = 9.0f; },
        " Satellite group without ref. group"},
@@ -302,30 +302,30 @@ TEST_F(Group_Test, FatalInputErrors) {
        " Satellite group without ref. group"},
       {"satellite before its main group", [](Group_Test& t) {
          t.P(3, Atom_Slot::Rgb_Kind) = -2.02f;
-         t.run.Store.Atom_Data_Set(3).Label = "C1";
-         t.run.Store.Atom_Data_Set(1).Label = "O1";
-         t.run.Store.Atom_Data_Set(2).Label = "O2";
-         t.run.Store.Atom_Data_Set(4).Label = "C2";
+         t.run.Model.Atom_Data_Set(3).Label = "C1";
+         t.run.Model.Atom_Data_Set(1).Label = "O1";
+         t.run.Model.Atom_Data_Set(2).Label = "O2";
+         t.run.Model.Atom_Data_Set(4).Label = "C2";
          t.P(1, Atom_Slot::Rgb_Kind) = -2.02f;
          t.P(1, Atom_Slot::Rgb_Indicator) = 3.0f;
          t.P(3, Atom_Slot::Rgb_Kind) = 1.0f;
        }, "Put Main Group before its satellites"},
-      {"label", [](Group_Test& t) { t.run.Store.Atom_Data_Set(2).Label = "C2a"; }, " Wrong label of a rigid-body atom: C2a"},
-      {"member first", [](Group_Test& t) { t.run.Store.Atom_Data_Set(1).Label = "C3"; }, " A group must begin with its atom numbered 1"},
+      {"label", [](Group_Test& t) { t.run.Model.Atom_Data_Set(2).Label = "C2a"; }, " Wrong label of a rigid-body atom: C2a"},
+      {"member first", [](Group_Test& t) { t.run.Model.Atom_Data_Set(1).Label = "C3"; }, " A group must begin with its atom numbered 1"},
       {"TLS beyond the phase parameters", [](Group_Test& t) {
          t.P(1, Atom_Slot::Rgb_Kind) = 5.0f;
          for (std::int32_t r = 5; r <= 90; ++r) {
-           t.run.Store.Atom_Data_Set(r).Label = "T1";
+           t.run.Model.Atom_Data_Set(r).Label = "T1";
            t.P(r, Atom_Slot::Rgb_Kind) = 5.0f;
          }
-         t.run.Store.NATM(1) = 90;
+         t.run.Model.NATM(1) = 90;
        }, "Dimension out of range with TLS option"},
       {"91 groups", [](Group_Test& t) {
          for (std::int32_t r = 5; r <= 95; ++r) {
-           t.run.Store.Atom_Data_Set(r).Label = "G1";
+           t.run.Model.Atom_Data_Set(r).Label = "G1";
            t.P(r, Atom_Slot::Rgb_Kind) = 1.0f;
          }
-         t.run.Store.NATM(1) = 95;
+         t.run.Model.NATM(1) = 95;
        }, "  Number of groups greater than maximum:  90"},
   };
   for (const auto& c : cases) {

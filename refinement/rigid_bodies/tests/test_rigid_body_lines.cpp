@@ -53,7 +53,7 @@ class Lines_Test : public ::testing::Test {
     const std::string nat_line = "   6   0   0 0.0 0.0 0.0   4";
     text.replace(text.find(nat_line), 4, orvl::Fortran_Write("(i4)", nat));
     std::ofstream("job.pcr", std::ios::binary) << text;
-    run.Store.JOB_CODE = "job";
+    run.Model.JOB_CODE = "job";
     run.Read.CONSOLE_PROMPT = false;
     ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
     READ_CONTROL_FILE(run);
@@ -64,15 +64,15 @@ class Lines_Test : public ::testing::Test {
     for (const auto& l : run.Read.LINE_READ_MESSAGES.Line) s += l + "\n";
     return s;
   }
-  float P(std::int32_t row, std::int32_t slot) { return run.Store.ATOM_PARAMS(row, slot).Value; }
-  const Atom_Items_Type& Items(std::int32_t row) { return run.Store.Atom_Data_Set(row).Items; }
+  float P(std::int32_t row, std::int32_t slot) { return run.Model.ATOM_PARAMS(row, slot).Value; }
+  const Atom_Items_Type& Items(std::int32_t row) { return run.Model.Atom_Data_Set(row).Items; }
   /// The atom lines that the writer makes of the phase.
   std::vector<std::string> Written() {
     Pcr_Lines_Type out;
     Phase_Writing_Context_Type c;
     c.Unit = &out;
     c.Phase = 1;
-    c.Nat = run.Store.NATM(1);
+    c.Nat = run.Model.NATM(1);
     WRITE_ATOMS_RIGID(run, c);
     EXPECT_EQ(out.Refusal, "");
     return out.Lines;
@@ -179,26 +179,27 @@ TEST_F(Lines_Test, WriterLayouts) {
 TEST_F(Lines_Test, AnnealingLimitsOfAnglesGoBackToDegreesOnce) {
   Read_Atoms(1, First("C1", "0 0 0 1 1 1 30 45", "1.5 90 0  0.1 0.2 0.3  10 0  1 0"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  Store_Type& st = run.Store;
-  st.RUN_ITEMS.Cry = Run_Job::Annealing;
-  st.RUN_ITEMS.Nre = 2;
-  st.ILI(1) = 1;
-  st.ILI(2) = 2;
-  st.NAMPAR(1).Set("PhiIn_C1");
-  st.NAMPAR(2).Set("ThRGB_C1");
-  st.VLIM1(1) = 0.5f;
-  st.VLIM2(1) = 1.0f;
-  st.DVX(1) = 0.1f;
-  st.VLIM1(2) = 0.25f;
-  st.VL_Ch(1) = true;
-  st.VL_Ch(2) = false;
+  Model_Type& model = run.Model;
+  Lsq_Work_Type& lsq = run.Lsq;
+  model.RUN_ITEMS.Cry = Run_Job::Annealing;
+  model.RUN_ITEMS.Nre = 2;
+  lsq.ILI(1) = 1;
+  lsq.ILI(2) = 2;
+  lsq.NAMPAR(1).Set("PhiIn_C1");
+  lsq.NAMPAR(2).Set("ThRGB_C1");
+  lsq.VLIM1(1) = 0.5f;
+  lsq.VLIM2(1) = 1.0f;
+  lsq.DVX(1) = 0.1f;
+  lsq.VLIM1(2) = 0.25f;
+  lsq.VL_Ch(1) = true;
+  lsq.VL_Ch(2) = false;
   Written();
   Written();
-  EXPECT_NEAR(st.VLIM1(1), 28.6479f, 1e-3f);
-  EXPECT_NEAR(st.VLIM2(1), 57.2958f, 1e-3f);
-  EXPECT_NEAR(st.DVX(1), 5.72958f, 1e-4f);
-  EXPECT_FALSE(st.VL_Ch(1));
-  EXPECT_EQ(st.VLIM1(2), 0.25f);  // not turned into radians by the set-up
+  EXPECT_NEAR(lsq.VLIM1(1), 28.6479f, 1e-3f);
+  EXPECT_NEAR(lsq.VLIM2(1), 57.2958f, 1e-3f);
+  EXPECT_NEAR(lsq.DVX(1), 5.72958f, 1e-4f);
+  EXPECT_FALSE(lsq.VL_Ch(1));
+  EXPECT_EQ(lsq.VLIM1(2), 0.25f);  // not turned into radians by the set-up
 }
 
 }  // namespace

@@ -27,14 +27,14 @@ class RunFiles : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
-    run.Store.JOB_CODE = "abc";
+    run.Model.JOB_CODE = "abc";
     run.Main.MULTI_PATTERN_NAMING = false;
     run.Main.HKL_OUT_NAMING = false;
     for (std::int32_t n = 1; n <= 12; ++n) {
-      CODEFIL(run.Store, run.Main, n).clear();
-      DATA_FILE_EXT(run.Store, run.Main, n).clear();
+      CODEFIL(run.Model, run.Main, n).clear();
+      DATA_FILE_EXT(run.Model, run.Main, n).clear();
     }
-    for (std::int32_t n = 1; n <= NPATT; ++n) run.Store.INTEGRATED_DATA(n) = false;
+    for (std::int32_t n = 1; n <= NPATT; ++n) run.Model.INTEGRATED_DATA(n) = false;
     Clear_Read_State(ks::test::Test_Run().Read);
   }
   void TearDown() override {
@@ -113,7 +113,7 @@ TEST_F(RunFiles, ControlFileAndListings) {
 }
 
 TEST_F(RunFiles, ListingThatCannotBeCreatedIsReported) {
-  run.Store.JOB_CODE = "no_such_folder/abc";
+  run.Model.JOB_CODE = "no_such_folder/abc";
   EXPECT_EQ(Open(2, 1, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: no_such_folder/abc.out Unit: 7");
 }
@@ -136,38 +136,38 @@ TEST_F(RunFiles, AppendingFilesGrow) {
 }
 
 TEST_F(RunFiles, DataFileExtensionsAreTriedInOrder) {
-  CODEFIL(run.Store, run.Main, 1) = "run7";
+  CODEFIL(run.Model, run.Main, 1) = "run7";
   EXPECT_EQ(Open(5, 1, 1), "");
-  EXPECT_EQ(DATA_FILE_EXT(run.Store, run.Main, 1), ".xrdml");
+  EXPECT_EQ(DATA_FILE_EXT(run.Model, run.Main, 1), ".xrdml");
   EXPECT_EQ(run.Read.PCR_Error_Text,
             " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=run7 Unit: 4");
-  DATA_FILE_EXT(run.Store, run.Main, 1).clear();
+  DATA_FILE_EXT(run.Model, run.Main, 1).clear();
   Touch("run7.csv");
   EXPECT_EQ(Open(5, 1, 1), "run7.csv");
-  EXPECT_EQ(DATA_FILE_EXT(run.Store, run.Main, 1), ".csv");
+  EXPECT_EQ(DATA_FILE_EXT(run.Model, run.Main, 1), ".csv");
   EXPECT_EQ(run.Main.CURRENT_UNIT, 4);
   Touch("run7.dat");
-  DATA_FILE_EXT(run.Store, run.Main, 1).clear();
+  DATA_FILE_EXT(run.Model, run.Main, 1).clear();
   EXPECT_EQ(Open(5, 1, 1), "run7.dat");
-  EXPECT_EQ(DATA_FILE_EXT(run.Store, run.Main, 1), ".dat");
+  EXPECT_EQ(DATA_FILE_EXT(run.Model, run.Main, 1), ".dat");
   // A given extension that fails goes on with the list, without ".dat".
-  DATA_FILE_EXT(run.Store, run.Main, 1) = ".xy";
+  DATA_FILE_EXT(run.Model, run.Main, 1) = ".xy";
   EXPECT_EQ(Open(5, 1, 1), "run7.csv");
 }
 
 TEST_F(RunFiles, DataFilesFromOtherMachinesAreFound) {
   fs::create_directories("sub");
   Touch("sub/RUN8.DAT");
-  CODEFIL(run.Store, run.Main, 1) = "sub\\run8";
+  CODEFIL(run.Model, run.Main, 1) = "sub\\run8";
   EXPECT_EQ(Open(5, 1, 1), "sub/RUN8.DAT");
-  CODEFIL(run.Store, run.Main, 2).clear();
+  CODEFIL(run.Model, run.Main, 2).clear();
   EXPECT_EQ(Open(5, 2, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text,
             " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=  Unit: 4");
 }
 
 TEST_F(RunFiles, ReflectionFileAndTheNameOfItsOutput) {
-  CODEFIL(run.Store, run.Main, 1) = "dat1";
+  CODEFIL(run.Model, run.Main, 1) = "dat1";
   EXPECT_EQ(Open(6, 1, 2), "");
   EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening a (hkl)-file: abc2.hkl,hkl2.hkl,dat1.int Unit:15");
   Touch("abc2.hkl");
@@ -178,8 +178,8 @@ TEST_F(RunFiles, ReflectionFileAndTheNameOfItsOutput) {
   EXPECT_EQ(Open(6, 1, 3), "hkl3.hkl");
   EXPECT_TRUE(run.Main.HKL_OUT_NAMING);
   EXPECT_EQ(Open(10, 1, 3), "hkl_out3.hkl");
-  run.Store.INTEGRATED_DATA(1) = true;
-  DATA_FILE_EXT(run.Store, run.Main, 1) = ".int";
+  run.Model.INTEGRATED_DATA(1) = true;
+  DATA_FILE_EXT(run.Model, run.Main, 1) = ".int";
   Touch("dat1.int");
   EXPECT_EQ(Open(6, 1, 1), "dat1.int");
   EXPECT_FALSE(run.Main.HKL_OUT_NAMING);
@@ -194,12 +194,12 @@ TEST_F(RunFiles, FallbackNamesOfReadFiles) {
   EXPECT_EQ(Open(20, 0, 1), "abc.shp");
   Touch("cor.cor");
   EXPECT_EQ(Open(21, 0, 1), "cor.cor");
-  CODEFIL(run.Store, run.Main, 1) = "bk";
+  CODEFIL(run.Model, run.Main, 1) = "bk";
   EXPECT_EQ(Open(12, 1, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening a BAC-file: abc.bac   - or - bk.bac");
   Touch("bk.bac");
   EXPECT_EQ(Open(12, 1, 1), "bk.bac");
-  RESOLUTION_FILE(run.Store, run.Main, 1) = "inst.irf";
+  RESOLUTION_FILE(run.Model, run.Main, 1) = "inst.irf";
   EXPECT_EQ(Open(13, 1, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text, "Error opening Instrumental Resolution File: inst.irf");
   Touch("inst.irf");
@@ -215,11 +215,11 @@ TEST_F(RunFiles, IllegalCodesOpenNothing) {
 }
 
 TEST_F(RunFiles, LongNamesKeepTheirWholeMessage) {
-  CODEFIL(run.Store, run.Main, 1) = std::string(300, 'r');
+  CODEFIL(run.Model, run.Main, 1) = std::string(300, 'r');
   EXPECT_EQ(Open(5, 1, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text, " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
                                 std::string(300, 'r') + " Unit: 4");
-  run.Store.JOB_CODE = std::string(600, 'c');
+  run.Model.JOB_CODE = std::string(600, 'c');
   EXPECT_EQ(Open(1, 1, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text.size(), 512u);
 }

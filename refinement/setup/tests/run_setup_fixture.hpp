@@ -36,14 +36,14 @@ class Setup_Test : public ::testing::Test {
     fs::create_directories(dir);
     orvl::Close_All_Units();
     Clear_Read_State(run.Read);
-    run.Store.MaxPOINT = max_point;
-    run.Store.MaxREFLX = max_reflx;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = phases;
-    ALLOCATE_WORK_ARRAYS(run.Store);
+    run.Limits.MaxPOINT = max_point;
+    run.Limits.MaxREFLX = max_reflx;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = phases;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     static const auto empty = std::make_unique<Pattern_Data_Type>();
-    run.Store.Pattern_Data_Set(1) = *empty;
-    CODEFIL(run.Store, run.Main, 0) = (dir / "run").string();
+    run.Model.Pattern_Data_Set(1) = *empty;
+    CODEFIL(run.Model, run.Main, 0) = (dir / "run").string();
     run.Main.MULTI_PATTERN_NAMING = false;
   }
   void TearDown() override {

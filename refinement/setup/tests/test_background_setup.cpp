@@ -32,54 +32,54 @@ class Background_Test : public ::testing::Test {
 
   static void SetUpTestSuite() {
     ks::Run_Type& run = ks::test::Test_Run();
-    run.Store.MaxREFLX = 16;
-    run.Store.MaxPOINT = 6000;
-    run.Store.MaxPARAM = 16;
-    run.Store.MaxOVERL = 16;
-    run.Store.NPATTERNS = 2;
-    ALLOCATE_WORK_ARRAYS(run.Store);
+    run.Limits.MaxREFLX = 16;
+    run.Limits.MaxPOINT = 6000;
+    run.Limits.MaxPARAM = 16;
+    run.Limits.MaxOVERL = 16;
+    run.Model.NPATTERNS = 2;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   }
   static void TearDownTestSuite() {
     ks::Run_Type& run = ks::test::Test_Run();
-    DEALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.ADD_BACKGROUND_PROFILES.Release();
-    run.Store.BACKGROUND_FILE_VALUES.Release();
+    DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Patterns.ADD_BACKGROUND_PROFILES.Release();
+    run.Patterns.BACKGROUND_FILE_VALUES.Release();
   }
   void SetUp() override {
-    run.Store.NPATTERNS = 2;
-    run.Store.MaxPOINT = 6000;
+    run.Model.NPATTERNS = 2;
+    run.Limits.MaxPOINT = 6000;
     Clear_Read_State(run.Read);
     for (std::int32_t p = 1; p <= 2; ++p) {
-      run.Store.Pattern_Data_Set(p) = Pattern_Data_Type{};
-      run.Store.INTEGRATED_DATA(p) = false;
-      for (std::int32_t s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
+      run.Model.Pattern_Data_Set(p) = Pattern_Data_Type{};
+      run.Model.INTEGRATED_DATA(p) = false;
+      for (std::int32_t s = 1; s <= NGL; ++s) run.Model.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
     }
-    run.Store.BK.Fill(0.0f);
-    run.Store.TXV.Fill(0.0f);
+    run.Patterns.BK.Fill(0.0f);
+    run.Patterns.TXV.Fill(0.0f);
     // ctest runs the tests of this suite in parallel processes: each has its own job code.
-    run.Store.JOB_CODE =
+    run.Model.JOB_CODE =
         test::Temp_Path(std::string("bkgjob_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    run.Store.ADD_BACKGROUND_PROFILES.Release();
+    run.Patterns.ADD_BACKGROUND_PROFILES.Release();
   }
   /// Pattern p of n equally spaced points from thmin by step.
   void Equal_Steps(std::int32_t p, std::int32_t n, float thmin, float step) {
-    Pattern_Items_Type& it = run.Store.Pattern_Data_Set(p).Items;
+    Pattern_Items_Type& it = run.Model.Pattern_Data_Set(p).Items;
     it.NPTS = n;
     it.Thmin = thmin;
     it.Step = step;
     it.Thmax = thmin + static_cast<float>(n - 1) * step;
     it.CONST_STEP = 1;
-    for (std::int32_t i = 1; i <= n; ++i) run.Store.TXV(i, p) = thmin + static_cast<float>(i - 1) * step;
+    for (std::int32_t i = 1; i <= n; ++i) run.Patterns.TXV(i, p) = thmin + static_cast<float>(i - 1) * step;
   }
   void Model(std::int32_t p, std::int32_t nba) {
-    Set_Background_Code(run.Store.Pattern_Data_Set(p).Items, nba);
+    Set_Background_Code(run.Model.Pattern_Data_Set(p).Items, nba);
   }
   void Set_B(std::int32_t p, std::int32_t k, float v, float code = 0.0f) {
-    run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + k, p).Value = v;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + k, p).Code = code;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + k, p).Value = v;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + k, p).Code = code;
   }
   void Set_Point(std::int32_t p, std::int32_t k, float x, float h) {
-    run.Store.Pattern_Data_Set(p).Background_Position[static_cast<std::size_t>(k)] = x;  // as the reader keeps it
+    run.Model.Pattern_Data_Set(p).Background_Position[static_cast<std::size_t>(k)] = x;  // as the reader keeps it
     Set_B(p, k, h);
   }
 };
@@ -101,7 +101,7 @@ TEST_F(Background_Test, SignedModelAndTheModelsThatTakeAFile) {
   };
   for (const auto& c : cases) {
     Model(1, c.nba);
-    const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+    const Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
     EXPECT_EQ(it.Bkg_Model, c.model) << c.nba;
     EXPECT_EQ(it.Nba, c.nba < 0 ? -c.nba : c.nba) << c.nba;
     EXPECT_EQ(Background_Code(it), c.nba);
@@ -113,8 +113,8 @@ TEST_F(Background_Test, SignedModelAndTheModelsThatTakeAFile) {
 // the formulas evaluated in double precision.
 TEST_F(Background_Test, PolynomialAndDebyeLikeTerms) {
   Equal_Steps(1, 50, 10.0f, 2.0f);
-  run.Store.Pattern_Data_Set(1).Items.Bkpos = 40.0f;
-  run.Store.Pattern_Data_Set(1).Items.Lambda1 = 1.54f;
+  run.Model.Pattern_Data_Set(1).Items.Bkpos = 40.0f;
+  run.Model.Pattern_Data_Set(1).Items.Lambda1 = 1.54f;
   const std::vector<double> b{120.0, -3.0, 2.0, 0.5, -0.25, 0.1, 0.0, 0.0, 0.01, 50.0, -200.0, 1000.0};
   for (std::size_t k = 0; k < b.size(); ++k) Set_B(1, static_cast<std::int32_t>(k + 1), static_cast<float>(b[k]));
   const auto poly = [&](double x) {
@@ -126,7 +126,7 @@ TEST_F(Background_Test, PolynomialAndDebyeLikeTerms) {
   Model(1, 0);
   SET_START_BACKGROUND(run, 1, false);
   for (std::int32_t i = 1; i <= 50; ++i)
-    EXPECT_NEAR(run.Store.BK(i, 1), poly(run.Store.TXV(i, 1)), 2e-4 * std::fabs(poly(run.Store.TXV(i, 1)))) << i;
+    EXPECT_NEAR(run.Patterns.BK(i, 1), poly(run.Patterns.TXV(i, 1)), 2e-4 * std::fabs(poly(run.Patterns.TXV(i, 1)))) << i;
 
   // Debye-like terms: amplitude 30 at distance 2.5, and amplitude 7 at distance 0 (full amplitude).
   Set_B(1, 13, 30.0f);
@@ -135,9 +135,9 @@ TEST_F(Background_Test, PolynomialAndDebyeLikeTerms) {
   Model(1, -1);
   SET_START_BACKGROUND(run, 1, false);
   for (std::int32_t i = 1; i <= 50; ++i) {
-    const double x = run.Store.TXV(i, 1), q = 4.0 * std::numbers::pi * std::sin(0.5 * x * Deg) / 1.54, t = q * 2.5;
+    const double x = run.Patterns.TXV(i, 1), q = 4.0 * std::numbers::pi * std::sin(0.5 * x * Deg) / 1.54, t = q * 2.5;
     const double want = poly(x) + 30.0 * std::sin(t) / t + 7.0;
-    EXPECT_NEAR(run.Store.BK(i, 1), want, 2e-4 * std::fabs(want)) << i;
+    EXPECT_NEAR(run.Patterns.BK(i, 1), want, 2e-4 * std::fabs(want)) << i;
   }
 }
 
@@ -145,11 +145,11 @@ TEST_F(Background_Test, PolynomialAndDebyeLikeTerms) {
 // constant instead of a NaN.
 TEST_F(Background_Test, PolynomialWithoutItsTermsAtAZeroOrigin) {
   Equal_Steps(1, 5, 0.0f, 1.0f);
-  run.Store.Pattern_Data_Set(1).Items.Bkpos = 0.0f;
+  run.Model.Pattern_Data_Set(1).Items.Bkpos = 0.0f;
   Set_B(1, 1, 42.0f);
   Model(1, 0);
   SET_START_BACKGROUND(run, 1, false);
-  for (std::int32_t i = 1; i <= 5; ++i) EXPECT_EQ(run.Store.BK(i, 1), 42.0f) << i;
+  for (std::int32_t i = 1; i <= 5; ++i) EXPECT_EQ(run.Patterns.BK(i, 1), 42.0f) << i;
 }
 
 TEST_F(Background_Test, CosineFourierSeries) {
@@ -159,8 +159,8 @@ TEST_F(Background_Test, CosineFourierSeries) {
   };
   for (const Case c : {Case{0, 1.0f}, Case{1, 1.0f}}) {
     Equal_Steps(1, 40, c.uni == 1 ? 1000.0f : 5.0f, c.uni == 1 ? 250.0f : 3.0f);
-    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
-    const double f = c.uni == 1 ? 180.0 / run.Store.Pattern_Data_Set(1).Items.Thmax : 1.0;
+    run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
+    const double f = c.uni == 1 ? 180.0 / run.Model.Pattern_Data_Set(1).Items.Thmax : 1.0;
     std::vector<double> b(18);
     for (std::size_t k = 0; k < 18; ++k) b[k] = 10.0 / static_cast<double>(k + 1);
     for (std::size_t k = 0; k < 18; ++k) Set_B(1, static_cast<std::int32_t>(k + 1), static_cast<float>(b[k]));
@@ -169,8 +169,8 @@ TEST_F(Background_Test, CosineFourierSeries) {
     for (std::int32_t i = 1; i <= 40; ++i) {
       double want = b[0];
       for (int k = 1; k <= 17; ++k)
-        want += b[static_cast<std::size_t>(k)] * std::cos(k * f * run.Store.TXV(i, 1) * Deg);
-      EXPECT_NEAR(run.Store.BK(i, 1), want, 1e-3) << "Uni " << c.uni << " point " << i;
+        want += b[static_cast<std::size_t>(k)] * std::cos(k * f * run.Patterns.TXV(i, 1) * Deg);
+      EXPECT_NEAR(run.Patterns.BK(i, 1), want, 1e-3) << "Uni " << c.uni << " point " << i;
     }
   }
 }
@@ -179,24 +179,24 @@ TEST_F(Background_Test, CosineFourierSeries) {
 // the parallel loop giving exactly the numbers of the serial one.
 TEST_F(Background_Test, ChebychevSeriesSerialAndParallel) {
   Equal_Steps(1, 5000, 10.0f, 0.02f);
-  run.Store.Pattern_Data_Set(1).Items.Thmin = 11.0f;  // the first 50 points lie below the range
-  run.Store.Pattern_Data_Set(1).Items.Thmax = 100.0f;
+  run.Model.Pattern_Data_Set(1).Items.Thmin = 11.0f;  // the first 50 points lie below the range
+  run.Model.Pattern_Data_Set(1).Items.Thmax = 100.0f;
   std::vector<double> b(24);
   for (std::size_t k = 0; k < 24; ++k) b[k] = (k % 2 ? -1.0 : 1.0) * 5.0 / static_cast<double>(k + 1);
   for (std::size_t k = 0; k < 24; ++k) Set_B(1, static_cast<std::int32_t>(k + 1), static_cast<float>(b[k]));
   Model(1, -5);
   SET_START_BACKGROUND(run, 1, false);
-  std::vector<float> parallel(&run.Store.BK(1, 1), &run.Store.BK(1, 1) + 5000);
-  run.Store.BK.Fill(0.0f);
-  Chebychev_Start_Background(run.Store, 1, false);
+  std::vector<float> parallel(&run.Patterns.BK(1, 1), &run.Patterns.BK(1, 1) + 5000);
+  run.Patterns.BK.Fill(0.0f);
+  Chebychev_Start_Background(run.Model, run.Patterns, 1, false);
   for (std::int32_t i = 1; i <= 5000; ++i) {
-    ASSERT_EQ(run.Store.BK(i, 1), parallel[static_cast<std::size_t>(i - 1)]) << i;
-    const double xr = std::clamp((run.Store.TXV(i, 1) - 55.5) / 44.5, -1.0, 1.0);
+    ASSERT_EQ(run.Patterns.BK(i, 1), parallel[static_cast<std::size_t>(i - 1)]) << i;
+    const double xr = std::clamp((run.Patterns.TXV(i, 1) - 55.5) / 44.5, -1.0, 1.0);
     double want = b[0];
     for (int k = 1; k <= 23; ++k) want += b[static_cast<std::size_t>(k)] * std::cos(k * std::acos(xr));
-    EXPECT_NEAR(run.Store.BK(i, 1), want, 2e-4) << i;
+    EXPECT_NEAR(run.Patterns.BK(i, 1), want, 2e-4) << i;
   }
-  EXPECT_EQ(run.Store.BK(1, 1), run.Store.BK(50, 1));  // clamped at x' = -1
+  EXPECT_EQ(run.Patterns.BK(1, 1), run.Patterns.BK(50, 1));  // clamped at x' = -1
 }
 
 TEST_F(Background_Test, LinearInterpolationBetweenPoints) {
@@ -212,24 +212,24 @@ TEST_F(Background_Test, LinearInterpolationBetweenPoints) {
     if (x <= 30.0) return 200.0 - 5.0 * (x - 20.0);
     return 150.0;
   };
-  for (std::int32_t i = 1; i < 36; ++i) EXPECT_NEAR(run.Store.BK(i, 1), want(run.Store.TXV(i, 1)), 1e-3) << i;
-  EXPECT_EQ(run.Store.BK(36, 1), run.Store.BK(35, 1));
+  for (std::int32_t i = 1; i < 36; ++i) EXPECT_NEAR(run.Patterns.BK(i, 1), want(run.Patterns.TXV(i, 1)), 1e-3) << i;
+  EXPECT_EQ(run.Patterns.BK(36, 1), run.Patterns.BK(35, 1));
   // The end point (Thmax, b(n)) stays in the rows.
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Background_Position[4], 40.0f);
-  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Value, 150.0f);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Background_Position[4], 40.0f);
+  EXPECT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 4, 1).Value, 150.0f);
 }
 
 // Unequal steps locate the first background point among the abscissae; two points at the
 // same position give a flat segment, not a division by zero; a first point below the
 // range fills nothing at the start.
 TEST_F(Background_Test, LinearInterpolationEdgeCases) {
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
   it.NPTS = 6;
   it.CONST_STEP = 0;
   it.Thmin = 2.0f;
   it.Thmax = 12.0f;
   const float x[] = {2.0f, 3.0f, 5.0f, 8.0f, 9.00002f, 12.0f};
-  for (std::int32_t i = 1; i <= 6; ++i) run.Store.TXV(i, 1) = x[i - 1];
+  for (std::int32_t i = 1; i <= 6; ++i) run.Patterns.TXV(i, 1) = x[i - 1];
   Model(1, 4);
   Set_Point(1, 1, 4.0f, 10.0f);
   Set_Point(1, 2, 9.0f, 20.0f);
@@ -238,18 +238,18 @@ TEST_F(Background_Test, LinearInterpolationEdgeCases) {
   SET_START_BACKGROUND(run, 1, false);
   // Point 2 (x = 3) is the located first point: it takes b(1), then the interpolation,
   // extrapolated along the first segment, rewrites it.
-  EXPECT_FLOAT_EQ(run.Store.BK(1, 1), 10.0f);
-  EXPECT_FLOAT_EQ(run.Store.BK(2, 1), 8.0f);
-  EXPECT_FLOAT_EQ(run.Store.BK(3, 1), 12.0f);
-  EXPECT_FLOAT_EQ(run.Store.BK(4, 1), 18.0f);
-  EXPECT_FLOAT_EQ(run.Store.BK(5, 1), 20.0f);  // inside the segment of zero width: flat
-  EXPECT_FLOAT_EQ(run.Store.BK(6, 1), run.Store.BK(5, 1));
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Background_Position[5], 0.0f);  // 14 lies beyond Thmax: no end point
+  EXPECT_FLOAT_EQ(run.Patterns.BK(1, 1), 10.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.BK(2, 1), 8.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.BK(3, 1), 12.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.BK(4, 1), 18.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.BK(5, 1), 20.0f);  // inside the segment of zero width: flat
+  EXPECT_FLOAT_EQ(run.Patterns.BK(6, 1), run.Patterns.BK(5, 1));
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Background_Position[5], 0.0f);  // 14 lies beyond Thmax: no end point
 
-  run.Store.BK.Fill(-1.0f);
+  run.Patterns.BK.Fill(-1.0f);
   Set_Point(1, 1, 1.0f, 10.0f);  // below Thmin
   SET_START_BACKGROUND(run, 1, false);
-  EXPECT_FLOAT_EQ(run.Store.BK(1, 1), 10.0f + 2.0f * 1.0f / 8.0f * 5.0f);  // interpolated, not filled
+  EXPECT_FLOAT_EQ(run.Patterns.BK(1, 1), 10.0f + 2.0f * 1.0f / 8.0f * 5.0f);  // interpolated, not filled
 }
 
 // With all 377 points the appended end point does not overwrite the first coefficient of
@@ -258,12 +258,12 @@ TEST_F(Background_Test, FullPointListKeepsTheAdditionalCoefficients) {
   Equal_Steps(1, 400, 0.0f, 1.0f);
   Model(1, IBACP);
   for (std::int32_t k = 1; k <= IBACP; ++k) Set_Point(1, k, static_cast<float>(k - 1), static_cast<float>(k));
-  run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Value = 0.75f;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Value = 0.75f;
   SET_START_BACKGROUND(run, 1, false);
-  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Value, 0.75f);
-  EXPECT_NEAR(run.Store.BK(100, 1), 100.0f, 1e-4);
-  EXPECT_NEAR(run.Store.BK(390, 1), 377.0f, 1e-4);  // beyond the last point: the appended end point
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Background_Position[IBACP], 376.0f);  // the row has no slot for it
+  EXPECT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Value, 0.75f);
+  EXPECT_NEAR(run.Patterns.BK(100, 1), 100.0f, 1e-4);
+  EXPECT_NEAR(run.Patterns.BK(390, 1), 377.0f, 1e-4);  // beyond the last point: the appended end point
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Background_Position[IBACP], 376.0f);  // the row has no slot for it
 }
 
 // A natural spline through points of a straight line is that line.
@@ -273,15 +273,15 @@ TEST_F(Background_Test, SplineThroughPointsOfALine) {
   for (std::int32_t k = 1; k <= 6; ++k) Set_Point(1, k, 10.0f * static_cast<float>(k), static_cast<float>(k));
   SET_START_BACKGROUND(run, 1, false);
   for (std::int32_t i = 1; i <= 56; ++i) {
-    const double x = run.Store.TXV(i, 1);
-    EXPECT_NEAR(run.Store.BK(i, 1), x < 10.0 ? 1.0 : x / 10.0, 1e-4) << x;
+    const double x = run.Patterns.TXV(i, 1);
+    EXPECT_NEAR(run.Patterns.BK(i, 1), x < 10.0 ? 1.0 : x / 10.0, 1e-4) << x;
   }
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Background_Position[7], 0.0f);  // Thmax is not beyond p(6)
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Background_Position[7], 0.0f);  // Thmax is not beyond p(6)
 
-  run.Store.Pattern_Data_Set(1).Items.Thmax = 70.0f;
+  run.Model.Pattern_Data_Set(1).Items.Thmax = 70.0f;
   SET_START_BACKGROUND(run, 1, false);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Background_Position[7], 70.0f);
-  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1).Value, 6.0f);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Background_Position[7], 70.0f);
+  EXPECT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1).Value, 6.0f);
 }
 
 // Natural splines through three sets of points against scipy's CubicSpline
@@ -297,12 +297,12 @@ TEST_F(Background_Test, SplineAgainstAnIndependentSpline) {
   const auto check = [&] {
     if (n == 0) return;
     Equal_Steps(1, npts, thmin, step);
-    run.Store.Pattern_Data_Set(1).Items.Thmax =
-        run.Store.Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(n)];
+    run.Model.Pattern_Data_Set(1).Items.Thmax =
+        run.Model.Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(n)];
     Model(1, -n);
     SET_START_BACKGROUND(run, 1, false);
     for (const auto& [i, v] : want) {
-      EXPECT_NEAR(run.Store.BK(i, 1), v, 2e-5 * std::max(1.0, std::fabs(v)) + 2e-4)
+      EXPECT_NEAR(run.Patterns.BK(i, 1), v, 2e-5 * std::max(1.0, std::fabs(v)) + 2e-4)
           << "case " << cases << " point " << i;
       ++values;
     }
@@ -345,16 +345,16 @@ TEST_F(Background_Test, FourierFilterSize) {
 
 TEST_F(Background_Test, FourierFilterSizeAgainstThePointLimit) {
   Model(1, -2);
-  run.Store.Pattern_Data_Set(1).Items.NPTS = 3000;
-  run.Store.Pattern_Data_Set(1).Items.Fourier_Window = 10.0f;
-  run.Store.MaxPOINT = 8192;
-  CHECK_FOURIER_SIZE(run, 1);  // returns: equality passes
+  run.Model.Pattern_Data_Set(1).Items.NPTS = 3000;
+  run.Model.Pattern_Data_Set(1).Items.Fourier_Window = 10.0f;
+  run.Limits.MaxPOINT = 8192;
+  CHECK_FOURIER_SIZE(run.Limits, run.Model, run.Messages, 1);  // returns: equality passes
   Model(1, -5);
-  run.Store.MaxPOINT = 8191;
-  CHECK_FOURIER_SIZE(run, 1);  // another model is not checked
+  run.Limits.MaxPOINT = 8191;
+  CHECK_FOURIER_SIZE(run.Limits, run.Model, run.Messages, 1);  // another model is not checked
   Model(1, -2);
   test::Caught_Output out("fourier_size");
-  EXPECT_TRUE(test::Stops([&] { CHECK_FOURIER_SIZE(run, 1); }));
+  EXPECT_TRUE(test::Stops([&] { CHECK_FOURIER_SIZE(run.Limits, run.Model, run.Messages, 1); }));
   const auto msg = test::Messages_Of(out);
   EXPECT_EQ(Count_Containing(msg, " Too many data points for Fourier filtering, NPTS=    3000"), 1);
   EXPECT_EQ(Count_Containing(msg, "FWINDOW="), 1);
@@ -370,26 +370,26 @@ TEST_F(Background_Test, FourierFilterSizeAgainstThePointLimit) {
 TEST_F(Background_Test, BackgroundFileWithEqualStepsHoldsSeveralValuesPerLine) {
   Equal_Steps(1, 7, 10.0f, 0.5f);
   Model(1, 1);
-  test::Write_File(run.Store.JOB_CODE + ".bac", "title line\n1 2 3\n4.5\n5 6\n7.25 99\n");
+  test::Write_File(run.Model.JOB_CODE + ".bac", "title line\n1 2 3\n4.5\n5 6\n7.25 99\n");
   SET_START_BACKGROUND(run, 1, true);
   const float want[] = {1, 2, 3, 4.5f, 5, 6, 7.25f};
-  for (std::int32_t i = 1; i <= 7; ++i) EXPECT_EQ(run.Store.BK(i, 1), want[i - 1]) << i;
+  for (std::int32_t i = 1; i <= 7; ++i) EXPECT_EQ(run.Patterns.BK(i, 1), want[i - 1]) << i;
   EXPECT_FALSE(orvl::Unit_Is_Connected(BACKGROUND_UNIT));
 }
 
 TEST_F(Background_Test, BackgroundFileWithUnequalStepsSkipsCommentLines) {
   Equal_Steps(1, 5, 10.0f, 0.5f);
-  run.Store.Pattern_Data_Set(1).Items.CONST_STEP = 0;
+  run.Model.Pattern_Data_Set(1).Items.CONST_STEP = 0;
   Model(1, -2);
-  for (std::int32_t i = 1; i <= 5; ++i) run.Store.BK(i, 1) = -7.0f;
-  test::Write_File(run.Store.JOB_CODE + ".bac",
+  for (std::int32_t i = 1; i <= 5; ++i) run.Patterns.BK(i, 1) = -7.0f;
+  test::Write_File(run.Model.JOB_CODE + ".bac",
                    "title\n10.0 11\n! a remark\n   10.5 12\n11.0 13\nnot a number\n12.0 99\n");
   SET_START_BACKGROUND(run, 1, true);
-  EXPECT_EQ(run.Store.BK(1, 1), 11.0f);
-  EXPECT_EQ(run.Store.BK(2, 1), 12.0f);
-  EXPECT_EQ(run.Store.BK(3, 1), 13.0f);
-  EXPECT_EQ(run.Store.BK(4, 1), -7.0f);  // reading ended at the unreadable line
-  EXPECT_EQ(run.Store.BK(5, 1), -7.0f);
+  EXPECT_EQ(run.Patterns.BK(1, 1), 11.0f);
+  EXPECT_EQ(run.Patterns.BK(2, 1), 12.0f);
+  EXPECT_EQ(run.Patterns.BK(3, 1), 13.0f);
+  EXPECT_EQ(run.Patterns.BK(4, 1), -7.0f);  // reading ended at the unreadable line
+  EXPECT_EQ(run.Patterns.BK(5, 1), -7.0f);
 }
 
 // A file of equal steps that ends before its last value, holds an unreadable value or has
@@ -406,7 +406,7 @@ TEST_F(Background_Test, BackgroundFileEndingEarlyStopsTheRun) {
   Equal_Steps(1, 7, 10.0f, 0.5f);
   Model(1, 1);
   for (const Case& c : cases) {
-    test::Write_File(run.Store.JOB_CODE + ".bac", c.text);
+    test::Write_File(run.Model.JOB_CODE + ".bac", c.text);
     test::Caught_Output out(c.tag);
     EXPECT_TRUE(test::Stops([&] { SET_START_BACKGROUND(run, 1, true); })) << c.tag;
     const auto msg = test::Messages_Of(out);
@@ -418,7 +418,7 @@ TEST_F(Background_Test, BackgroundFileEndingEarlyStopsTheRun) {
 TEST_F(Background_Test, MissingBackgroundFileStopsWithTheOpenersMessage) {
   Equal_Steps(1, 3, 10.0f, 0.5f);
   Model(1, 1);
-  std::remove((run.Store.JOB_CODE + ".bac").c_str());
+  std::remove((run.Model.JOB_CODE + ".bac").c_str());
   test::Caught_Output out("bac_missing");
   EXPECT_TRUE(test::Stops([&] { SET_START_BACKGROUND(run, 1, true); }));
   EXPECT_EQ(Count_Containing(test::Messages_Of(out), " => Error opening a BAC-file: "), 1);
@@ -429,27 +429,27 @@ TEST_F(Background_Test, MissingBackgroundFileStopsWithTheOpenersMessage) {
 TEST_F(Background_Test, PolynomialWithFilePartReadsItsFile) {
   Equal_Steps(1, 4, 10.0f, 1.0f);
   Model(1, -3);
-  run.Store.Pattern_Data_Set(1).Items.Bkpos = 10.0f;
+  run.Model.Pattern_Data_Set(1).Items.Bkpos = 10.0f;
   Set_B(1, 1, 100.0f);
   Set_B(1, 2, 10.0f);
-  test::Write_File(run.Store.JOB_CODE + ".bac", "title\n1 2 3 4\n");
+  test::Write_File(run.Model.JOB_CODE + ".bac", "title\n1 2 3 4\n");
   SET_START_BACKGROUND(run, 1, true);
   for (std::int32_t i = 1; i <= 4; ++i) {
-    const float g = run.Store.TXV(i, 1) / 10.0f - 1.0f;
-    EXPECT_FLOAT_EQ(run.Store.BK(i, 1), static_cast<float>(i) + 100.0f + 10.0f * g) << i;
-    EXPECT_EQ(run.Store.BACKGROUND_FILE_VALUES(i, 1), static_cast<float>(i));
+    const float g = run.Patterns.TXV(i, 1) / 10.0f - 1.0f;
+    EXPECT_FLOAT_EQ(run.Patterns.BK(i, 1), static_cast<float>(i) + 100.0f + 10.0f * g) << i;
+    EXPECT_EQ(run.Patterns.BACKGROUND_FILE_VALUES(i, 1), static_cast<float>(i));
   }
   SET_START_BACKGROUND(run, 1, false);
-  EXPECT_FLOAT_EQ(run.Store.BK(4, 1), 103.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.BK(4, 1), 103.0f);
 }
 
 TEST_F(Background_Test, ASinglePatternOfIntegratedDataIsSkipped) {
   Equal_Steps(1, 3, 10.0f, 1.0f);
   Model(1, 0);
   Set_B(1, 1, 5.0f);
-  run.Store.INTEGRATED_DATA(1) = true;
+  run.Model.INTEGRATED_DATA(1) = true;
   SET_START_BACKGROUND(run, 1, false);
-  EXPECT_EQ(run.Store.BK(1, 1), 0.0f);
+  EXPECT_EQ(run.Patterns.BK(1, 1), 0.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -457,45 +457,45 @@ TEST_F(Background_Test, ASinglePatternOfIntegratedDataIsSkipped) {
 // ---------------------------------------------------------------------------
 
 TEST_F(Background_Test, AdditionalProfileNames) {
-  run.Store.Pattern_Data_Set(1).Data_File = test::Temp_Path("mydata");
-  run.Store.Pattern_Data_Set(1).Add_Profile_Codes[1] = "amorph";
-  EXPECT_EQ(Additional_Background_Name(run.Store, 1, 1), test::Temp_Path("mydata_1.bac"));
-  EXPECT_EQ(Additional_Background_Name(run.Store, 1, 2), "amorph.bac");
-  EXPECT_EQ(Additional_Background_Name(run.Store, 1, 9), test::Temp_Path("mydata_9.bac"));
-  EXPECT_EQ(Additional_Background_Name(run.Store, 1, 10), test::Temp_Path("mydata_10.bac"));
+  run.Model.Pattern_Data_Set(1).Data_File = test::Temp_Path("mydata");
+  run.Model.Pattern_Data_Set(1).Add_Profile_Codes[1] = "amorph";
+  EXPECT_EQ(Additional_Background_Name(run.Model, 1, 1), test::Temp_Path("mydata_1.bac"));
+  EXPECT_EQ(Additional_Background_Name(run.Model, 1, 2), "amorph.bac");
+  EXPECT_EQ(Additional_Background_Name(run.Model, 1, 9), test::Temp_Path("mydata_9.bac"));
+  EXPECT_EQ(Additional_Background_Name(run.Model, 1, 10), test::Temp_Path("mydata_10.bac"));
   const std::string deep = "/" + std::string(150, 'd') + "/pattern";
-  run.Store.Pattern_Data_Set(1).Data_File = deep;
-  EXPECT_EQ(Additional_Background_Name(run.Store, 1, 3), deep + "_3.bac");
+  run.Model.Pattern_Data_Set(1).Data_File = deep;
+  EXPECT_EQ(Additional_Background_Name(run.Model, 1, 3), deep + "_3.bac");
 }
 
 TEST_F(Background_Test, AdditionalProfilesAreReadListedAndAdded) {
   Equal_Steps(1, 4, 10.0f, 1.0f);
   Equal_Steps(2, 6, 10.0f, 1.0f);
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
   it.MORE = 2;
   it.N_Add_Profiles = 10;
-  run.Store.Pattern_Data_Set(1).Data_File = test::Temp_Path("adddata");
+  run.Model.Pattern_Data_Set(1).Data_File = test::Temp_Path("adddata");
   for (std::int32_t j = 1; j <= 10; ++j) {
-    test::Write_File(Additional_Background_Name(run.Store, 1, j), "profile title\n" + std::to_string(j) + " 0 0\n " +
+    test::Write_File(Additional_Background_Name(run.Model, 1, j), "profile title\n" + std::to_string(j) + " 0 0\n " +
                                                            std::to_string(10 * j) + " 0\n");
-    run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + j, 1).Value = j == 10 ? 0.5f : 0.0f;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Add_Background + j, 1).Code = j == 10 ? 391.0f : 0.0f;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Add_Background + j, 1).Value = j == 10 ? 0.5f : 0.0f;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Add_Background + j, 1).Code = j == 10 ? 391.0f : 0.0f;
   }
-  run.Store.Pattern_Data_Set(2).Items.MORE = 3;
-  run.Store.Pattern_Data_Set(2).Items.N_Add_Profiles = 2;
-  const std::int64_t bytes_before = run.Store.ALLOCATED_BYTES;
+  run.Model.Pattern_Data_Set(2).Items.MORE = 3;
+  run.Model.Pattern_Data_Set(2).Items.N_Add_Profiles = 2;
+  const std::int64_t bytes_before = run.Limits.ALLOCATED_BYTES;
   test::Caught_Output out("add_profiles");
-  READ_ADDITIONAL_BACKGROUNDS(run, 1);
+  READ_ADDITIONAL_BACKGROUNDS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, 1);
   const auto lines = test::Listing_Of(out);
   // Allocated with the largest NPTS (6), the largest count (10) and the 2 patterns.
-  ASSERT_TRUE(run.Store.ADD_BACKGROUND_PROFILES.Allocated());
-  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES.Extent(0), 6);
-  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES.Extent(1), 10);
-  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES.Extent(2), 2);
-  EXPECT_EQ(run.Store.ALLOCATED_BYTES - bytes_before, 4 * 6 * 10 * 2);
-  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(1, 10, 1), 10.0f);
-  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(4, 10, 1), 100.0f);
-  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(1, 3, 1), 3.0f);
+  ASSERT_TRUE(run.Patterns.ADD_BACKGROUND_PROFILES.Allocated());
+  EXPECT_EQ(run.Patterns.ADD_BACKGROUND_PROFILES.Extent(0), 6);
+  EXPECT_EQ(run.Patterns.ADD_BACKGROUND_PROFILES.Extent(1), 10);
+  EXPECT_EQ(run.Patterns.ADD_BACKGROUND_PROFILES.Extent(2), 2);
+  EXPECT_EQ(run.Limits.ALLOCATED_BYTES - bytes_before, 4 * 6 * 10 * 2);
+  EXPECT_EQ(run.Patterns.ADD_BACKGROUND_PROFILES(1, 10, 1), 10.0f);
+  EXPECT_EQ(run.Patterns.ADD_BACKGROUND_PROFILES(4, 10, 1), 100.0f);
+  EXPECT_EQ(run.Patterns.ADD_BACKGROUND_PROFILES(1, 3, 1), 3.0f);
   EXPECT_EQ(Count_Containing(lines, " => Additional background profiles read :  10"), 1);
   EXPECT_EQ(Count_Containing(lines, "    Coefficients of the linear combination and codes : "), 1);
   EXPECT_EQ(Count_Containing(lines, "    Background profile #10 read from file: " + test::Temp_Path("adddata_10.bac")),
@@ -505,8 +505,8 @@ TEST_F(Background_Test, AdditionalProfilesAreReadListedAndAdded) {
   Model(1, 0);
   Set_B(1, 1, 1.0f);
   SET_START_BACKGROUND(run, 1, false);
-  EXPECT_FLOAT_EQ(run.Store.BK(1, 1), 1.0f + 0.5f * 10.0f);
-  EXPECT_FLOAT_EQ(run.Store.BK(4, 1), 1.0f + 0.5f * 100.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.BK(1, 1), 1.0f + 0.5f * 10.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.BK(4, 1), 1.0f + 0.5f * 100.0f);
 }
 
 // INSTR = 10: six header lines, then one (abscissa, value) read per point; an unreadable
@@ -514,20 +514,20 @@ TEST_F(Background_Test, AdditionalProfilesAreReadListedAndAdded) {
 // one message.
 TEST_F(Background_Test, AdditionalProfileOfPairsNullifiesUnreadablePoints) {
   Equal_Steps(1, 6, 10.0f, 1.0f);
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
   it.MORE = 2;
   it.N_Add_Profiles = 1;
   it.Ins = Data_Format::Xy_Sigma;
-  run.Store.Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("pairs");
+  run.Model.Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("pairs");
   test::Write_File(test::Temp_Path("pairs.bac"), "h1\nh2\nh3\nh4\nh5\nh6\n10 5\n11 x\n12 7\n13 8\n");
   test::Caught_Output out("add_pairs");
-  READ_ADDITIONAL_BACKGROUNDS(run, 1);
+  READ_ADDITIONAL_BACKGROUNDS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, 1);
   const auto msg = test::Messages_Of(out);
-  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(1, 1, 1), 5.0f);
-  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(2, 1, 1), 0.0f);
-  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(3, 1, 1), 7.0f);
-  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(4, 1, 1), 8.0f);
-  EXPECT_EQ(run.Store.ADD_BACKGROUND_PROFILES(5, 1, 1), 0.0f);
+  EXPECT_EQ(run.Patterns.ADD_BACKGROUND_PROFILES(1, 1, 1), 5.0f);
+  EXPECT_EQ(run.Patterns.ADD_BACKGROUND_PROFILES(2, 1, 1), 0.0f);
+  EXPECT_EQ(run.Patterns.ADD_BACKGROUND_PROFILES(3, 1, 1), 7.0f);
+  EXPECT_EQ(run.Patterns.ADD_BACKGROUND_PROFILES(4, 1, 1), 8.0f);
+  EXPECT_EQ(run.Patterns.ADD_BACKGROUND_PROFILES(5, 1, 1), 0.0f);
   EXPECT_EQ(Count_Containing(msg, " Read background has been nullified at point:       2"), 1);
   EXPECT_EQ(Count_Containing(msg, " Read background has been nullified at point:       5"), 1);
   EXPECT_EQ(Count_Containing(msg, "nullified"), 2);
@@ -535,21 +535,21 @@ TEST_F(Background_Test, AdditionalProfileOfPairsNullifiesUnreadablePoints) {
 
 TEST_F(Background_Test, AdditionalProfileErrorsStopTheRun) {
   Equal_Steps(1, 6, 10.0f, 1.0f);
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
   it.MORE = 2;
   it.N_Add_Profiles = 1;
-  run.Store.Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("nosuchprofile");
+  run.Model.Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("nosuchprofile");
   {
     test::Caught_Output out("add_missing");
-    EXPECT_TRUE(test::Stops([&] { READ_ADDITIONAL_BACKGROUNDS(run, 1); }));
+    EXPECT_TRUE(test::Stops([&] { READ_ADDITIONAL_BACKGROUNDS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, 1); }));
     const auto msg = test::Messages_Of(out);
     EXPECT_EQ(Count_Containing(msg, " Error opening the file: " + test::Temp_Path("nosuchprofile.bac")), 1);
     EXPECT_EQ(Count_Containing(msg, " Error opening additional background file: "), 1);
   }
-  run.Store.Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("shortprofile");
+  run.Model.Pattern_Data_Set(1).Add_Profile_Codes[0] = test::Temp_Path("shortprofile");
   test::Write_File(test::Temp_Path("shortprofile.bac"), "title\n1 2 3\n4 5\n");
   test::Caught_Output out("add_short");
-  EXPECT_TRUE(test::Stops([&] { READ_ADDITIONAL_BACKGROUNDS(run, 1); }));
+  EXPECT_TRUE(test::Stops([&] { READ_ADDITIONAL_BACKGROUNDS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, 1); }));
   const auto msg = test::Messages_Of(out);
   EXPECT_EQ(Count_Containing(msg, " Error reading background profile in the file: " + test::Temp_Path("shortprofile.bac")),
             2);
@@ -558,10 +558,10 @@ TEST_F(Background_Test, AdditionalProfileErrorsStopTheRun) {
 
 TEST_F(Background_Test, NoProfilesWithoutTheirSelector) {
   Equal_Steps(1, 3, 10.0f, 1.0f);
-  run.Store.Pattern_Data_Set(1).Items.MORE = 1;
-  run.Store.Pattern_Data_Set(1).Items.N_Add_Profiles = 2;
-  READ_ADDITIONAL_BACKGROUNDS(run, 1);
-  EXPECT_FALSE(run.Store.ADD_BACKGROUND_PROFILES.Allocated());
+  run.Model.Pattern_Data_Set(1).Items.MORE = 1;
+  run.Model.Pattern_Data_Set(1).Items.N_Add_Profiles = 2;
+  READ_ADDITIONAL_BACKGROUNDS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, 1);
+  EXPECT_FALSE(run.Patterns.ADD_BACKGROUND_PROFILES.Allocated());
 }
 
 // ---------------------------------------------------------------------------
@@ -592,11 +592,11 @@ TEST_F(Background_Test, ListingOfEachModel) {
       {-7, {}, 0},
   };
   for (std::int32_t k = 1; k <= 24; ++k) Set_B(1, k, static_cast<float>(k), 10.0f * static_cast<float>(k) + 1.0f);
-  run.Store.Pattern_Data_Set(1).Items.Fourier_Window = 12.5f;
+  run.Model.Pattern_Data_Set(1).Items.Fourier_Window = 12.5f;
   for (const Case& c : cases) {
     Model(1, c.nba);
     test::Caught_Output out("bkg_listing");
-    LIST_BACKGROUND_PARAMETERS(run.Store, 1);
+    LIST_BACKGROUND_PARAMETERS(run.Model, 1);
     out.Close();
     const auto lines = test::Caught_Output::Read(test::Temp_Path("bkg_listing.out"));
     const auto summary = test::Caught_Output::Read(test::Temp_Path("bkg_listing.sum"));
@@ -607,7 +607,7 @@ TEST_F(Background_Test, ListingOfEachModel) {
   // The value and code lines of the Debye-like amplitudes: b(13) .. b(18).
   Model(1, -1);
   test::Caught_Output out("bkg_listing_debye");
-  LIST_BACKGROUND_PARAMETERS(run.Store, 1);
+  LIST_BACKGROUND_PARAMETERS(run.Model, 1);
   const auto lines = test::Listing_Of(out);
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_NE(lines[4].find("13.0000"), std::string::npos) << lines[4];

@@ -17,21 +17,21 @@ class Calculation_Mode_Test : public ::testing::Test {
   ks::Run_Type& run = ks::test::Test_Run();
 
   void SetUp() override {
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 0;
-    run.Store.RUN_ITEMS.Opt = true;
-    for (std::int32_t p = 1; p <= 3; ++p) run.Store.Pattern_Data_Set(p).Items = Pattern_Items_Type{};
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 0;
+    run.Model.RUN_ITEMS.Opt = true;
+    for (std::int32_t p = 1; p <= 3; ++p) run.Model.Pattern_Data_Set(p).Items = Pattern_Items_Type{};
     for (std::int32_t k = 1; k <= 3; ++k) {
-      run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};
-      for (std::int32_t p = 1; p <= 3; ++p) run.Store.Phase_Pattern_Data(k, p).Items = Phase_Pattern_Items_Type{};
+      run.Model.Phase_Data_Set(k).Items = Phase_Items_Type{};
+      for (std::int32_t p = 1; p <= 3; ++p) run.Model.Phase_Pattern_Data(k, p).Items = Phase_Pattern_Items_Type{};
     }
   }
-  void TearDown() override { run.Store.RUN_ITEMS.Opt = false; }
+  void TearDown() override { run.Model.RUN_ITEMS.Opt = false; }
   /// Phase k contributes to pattern p with profile function npr and radiation jtyp.
   void Add_Phase(std::int32_t k, std::int32_t p, std::int32_t jbt, std::int32_t jtyp, std::int32_t npr) {
-    run.Store.NPHASE = std::max(run.Store.NPHASE, k);
-    run.Store.Phase_Data_Set(k).Items.Jbt = Kind_Of(jbt);
-    Phase_Pattern_Items_Type& it = run.Store.Phase_Pattern_Data(k, p).Items;
+    run.Model.NPHASE = std::max(run.Model.NPHASE, k);
+    run.Model.Phase_Data_Set(k).Items.Jbt = Kind_Of(jbt);
+    Phase_Pattern_Items_Type& it = run.Model.Phase_Pattern_Data(k, p).Items;
     it.Contribution = 1;
     it.Jtyp = static_cast<ks::Data_Job>(jtyp);
     it.Npr = Shape_Of(npr);
@@ -58,11 +58,11 @@ TEST_F(Calculation_Mode_Test, PhaseModeByJobRadiationAndModel) {
   for (const Phase_Case& c : cases) {
     SetUp();
     Add_Phase(1, 1, c.jbt, c.jtyp, c.npr);
-    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
-    run.Store.Phase_Data_Set(1).Items.Size_Model = static_cast<ks::Size_Broadening>(c.size_model);
-    run.Store.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
-    ks::Set_Strain_Model(run.Store.Phase_Data_Set(1).Items, c.strain_model);
-    EXPECT_EQ(Phase_Calculation_Mode(run.Store, 1, 1), c.mode)
+    run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
+    run.Model.Phase_Data_Set(1).Items.Size_Model = static_cast<ks::Size_Broadening>(c.size_model);
+    run.Model.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
+    ks::Set_Strain_Model(run.Model.Phase_Data_Set(1).Items, c.strain_model);
+    EXPECT_EQ(Phase_Calculation_Mode(run.Model, 1, 1), c.mode)
         << "Jbt " << c.jbt << " Jtyp " << c.jtyp << " Npr " << c.npr << " Uni " << c.uni;
   }
 }
@@ -84,7 +84,7 @@ TEST_F(Calculation_Mode_Test, PatternModeNeedsAllContributingPhasesToAgree) {
     SetUp();
     Add_Phase(1, 1, c.jbt1, c.jtyp1, c.npr1);
     Add_Phase(2, 1, c.jbt2, c.jtyp2, c.npr2);
-    EXPECT_EQ(Pattern_Calculation_Mode(run.Store, 1), c.mode) << c.jbt1 << " " << c.jtyp1 << " " << c.npr1 << " / " << c.jbt2
+    EXPECT_EQ(Pattern_Calculation_Mode(run.Model, 1), c.mode) << c.jbt1 << " " << c.jtyp1 << " " << c.npr1 << " / " << c.jbt2
                                                    << " " << c.jtyp2 << " " << c.npr2;
   }
 }
@@ -94,11 +94,11 @@ TEST_F(Calculation_Mode_Test, PatternModeNeedsAllContributingPhasesToAgree) {
 TEST_F(Calculation_Mode_Test, OnlyContributingPhasesTakePart) {
   Add_Phase(1, 1, 0, 0, 5);
   Add_Phase(2, 1, 1, 1, 2);
-  run.Store.Phase_Pattern_Data(2, 1).Items.Contribution = 0;
-  EXPECT_EQ(Pattern_Calculation_Mode(run.Store, 1), 5);
-  EXPECT_EQ(Pattern_Calculation_Mode(run.Store, 2), 10);
-  run.Store.NPHASE = 0;
-  EXPECT_EQ(Pattern_Calculation_Mode(run.Store, 1), 10);
+  run.Model.Phase_Pattern_Data(2, 1).Items.Contribution = 0;
+  EXPECT_EQ(Pattern_Calculation_Mode(run.Model, 1), 5);
+  EXPECT_EQ(Pattern_Calculation_Mode(run.Model, 2), 10);
+  run.Model.NPHASE = 0;
+  EXPECT_EQ(Pattern_Calculation_Mode(run.Model, 1), 10);
 }
 
 TEST_F(Calculation_Mode_Test, NamesOfTheModes) {
@@ -113,31 +113,31 @@ TEST_F(Calculation_Mode_Test, NamesOfTheModes) {
 }
 
 TEST_F(Calculation_Mode_Test, WithoutOptimisationEveryPatternIsGeneral) {
-  run.Store.RUN_ITEMS.Opt = false;
-  run.Store.NPATTERNS = 2;
+  run.Model.RUN_ITEMS.Opt = false;
+  run.Model.NPATTERNS = 2;
   Add_Phase(1, 1, 0, 0, 7);
-  run.Store.CalcMode(1) = 15;
-  run.Store.CalcMode(80) = 3;
+  run.Profile_Work.CalcMode(1) = 15;
+  run.Profile_Work.CalcMode(80) = 3;
   test::Caught_Output out("calc_mode_off");
-  SET_CALCULATION_MODES(run.Store);
+  SET_CALCULATION_MODES(run.Model, run.Profile_Work);
   const auto lines = test::Listing_Of(out);
-  for (std::int32_t p = 1; p <= 80; ++p) EXPECT_EQ(run.Store.CalcMode(p), 0) << p;
+  for (std::int32_t p = 1; p <= 80; ++p) EXPECT_EQ(run.Profile_Work.CalcMode(p), 0) << p;
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], " ");
   EXPECT_EQ(lines[1], " => No optimization for routine tasks");
 }
 
 TEST_F(Calculation_Mode_Test, ListsTheModeOfEveryPattern) {
-  run.Store.NPATTERNS = 2;
+  run.Model.NPATTERNS = 2;
   Add_Phase(1, 1, 0, 0, 7);
   Add_Phase(1, 2, 0, 1, 5);
-  run.Store.CalcMode(5) = 11;
+  run.Profile_Work.CalcMode(5) = 11;
   test::Caught_Output out("calc_mode_on");
-  SET_CALCULATION_MODES(run.Store);
+  SET_CALCULATION_MODES(run.Model, run.Profile_Work);
   const auto lines = test::Listing_Of(out);
-  EXPECT_EQ(run.Store.CalcMode(1), 15);
-  EXPECT_EQ(run.Store.CalcMode(2), 1);
-  EXPECT_EQ(run.Store.CalcMode(5), 0);
+  EXPECT_EQ(run.Profile_Work.CalcMode(1), 15);
+  EXPECT_EQ(run.Profile_Work.CalcMode(2), 1);
+  EXPECT_EQ(run.Profile_Work.CalcMode(5), 0);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], " ");
   EXPECT_EQ(lines[1], " => Optimizations for routine tasks applied:");
@@ -147,9 +147,9 @@ TEST_F(Calculation_Mode_Test, ListsTheModeOfEveryPattern) {
 }
 
 TEST_F(Calculation_Mode_Test, NoPatternStillWritesTheHeading) {
-  run.Store.NPATTERNS = 0;
+  run.Model.NPATTERNS = 0;
   test::Caught_Output out("calc_mode_none");
-  SET_CALCULATION_MODES(run.Store);
+  SET_CALCULATION_MODES(run.Model, run.Profile_Work);
   const auto lines = test::Listing_Of(out);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], " => Optimizations for routine tasks applied:");

@@ -15,8 +15,8 @@ class Initial_Form_Factor_Test : public testing_support::Setup_Test {
  protected:
   void SetUp() override {
     Prepare(120, 100, 1);
-    run.Store.NATM(1) = 2;
-    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(10);
+    run.Model.NATM(1) = 2;
+    run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(10);
     Atom(1, "Fe1", "MPOL", -2);
     Atom(2, "O1", "O", 0);
     Species_Slots_Type& s = run.Structure_Factors.SPECIES_SLOTS(1);
@@ -29,23 +29,23 @@ class Initial_Form_Factor_Test : public testing_support::Setup_Test {
     Open_Listing();
   }
   void TearDown() override {
-    for (std::int32_t a = 1; a <= 2; ++a) run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
-    run.Store.NATM(1) = 0;
-    run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
+    for (std::int32_t a = 1; a <= 2; ++a) run.Model.Atom_Data_Set(a) = Atom_Data_Type{};
+    run.Model.NATM(1) = 0;
+    run.Model.Phase_Data_Set(1).Items = Phase_Items_Type{};
     run.Structure_Factors.SPECIES_SLOTS(1) = Species_Slots_Type{};
     Setup_Test::TearDown();
   }
   void Atom(std::int32_t a, const std::string& label, const std::string& typ, std::int32_t mag_species) {
-    run.Store.Atom_Data_Set(a).Label = label;
-    run.Store.Atom_Data_Set(a).Typ = typ;
-    for (std::int32_t s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{0.0f, 0.0f, 0};
-    run.Store.ATOM_PARAMS(a, 19).Value = 2.0f;  // c0
-    run.Store.Atom_Pattern_Items(a, 2, 1).I = mag_species;
+    run.Model.Atom_Data_Set(a).Label = label;
+    run.Model.Atom_Data_Set(a).Typ = typ;
+    for (std::int32_t s = 1; s <= NAT_P; ++s) run.Model.ATOM_PARAMS(a, s) = Param_Slot_Type{0.0f, 0.0f, 0};
+    run.Model.ATOM_PARAMS(a, 19).Value = 2.0f;  // c0
+    run.Model.Atom_Pattern_Items(a, 2, 1).I = mag_species;
   }
 };
 
 TEST_F(Initial_Form_Factor_Test, SphericalAtomsAreListedFromTheirSpecies) {
-  WRITE_MAGNETIC_FORM_TABLE(run, 1, 1);
+  WRITE_MAGNETIC_FORM_TABLE(run.Model, run.Messages, run.Read, run.Structure_Factors, 1, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const std::string out = Read("listing.txt");
   EXPECT_NE(out.find(" => Initial magnetic form-factor for atom:Fe1     MPOL\n"), std::string::npos) << out;
@@ -57,35 +57,35 @@ TEST_F(Initial_Form_Factor_Test, SphericalAtomsAreListedFromTheirSpecies) {
 }
 
 TEST_F(Initial_Form_Factor_Test, NothingForProfileMatchingOrOrdinaryAtoms) {
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
-  WRITE_MAGNETIC_FORM_TABLE(run, 1, 1);
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
-  run.Store.Atom_Data_Set(1).Typ = "MPO";  // all four characters count
-  WRITE_MAGNETIC_FORM_TABLE(run, 1, 1);
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
+  WRITE_MAGNETIC_FORM_TABLE(run.Model, run.Messages, run.Read, run.Structure_Factors, 1, 1);
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(0);
+  run.Model.Atom_Data_Set(1).Typ = "MPO";  // all four characters count
+  WRITE_MAGNETIC_FORM_TABLE(run.Model, run.Messages, run.Read, run.Structure_Factors, 1, 1);
   EXPECT_FALSE(run.Read.PCR_Error);
   EXPECT_EQ(Read("listing.txt"), "");
 }
 
 TEST_F(Initial_Form_Factor_Test, ModelsWithoutFramesAndMissingSpeciesStop) {
-  run.Store.Atom_Data_Set(1).Typ = "DIPO";
-  WRITE_MAGNETIC_FORM_TABLE(run, 1, 1);
+  run.Model.Atom_Data_Set(1).Typ = "DIPO";
+  WRITE_MAGNETIC_FORM_TABLE(run.Model, run.Messages, run.Read, run.Structure_Factors, 1, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("local-frame record"), std::string::npos);
   Clear_Read_State(run.Read);
-  run.Store.Atom_Data_Set(1).Typ = "MPOL";
-  run.Store.Atom_Pattern_Items(1, 2, 1).I = -7;
-  WRITE_MAGNETIC_FORM_TABLE(run, 1, 1);
+  run.Model.Atom_Data_Set(1).Typ = "MPOL";
+  run.Model.Atom_Pattern_Items(1, 2, 1).I = -7;
+  WRITE_MAGNETIC_FORM_TABLE(run.Model, run.Messages, run.Read, run.Structure_Factors, 1, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("no magnetic form-factor species"), std::string::npos);
   Clear_Read_State(run.Read);
   EXPECT_EQ(Read("listing.txt"), "");
   // The frame record it names lets the table of the orbital atom be written.
-  run.Store.Atom_Data_Set(1).Typ = "DIPO";
-  run.Store.RUN_ITEMS.N_Frames = 1;
-  run.Store.RUN_ITEMS.Frames[0] = Multipole_Frame_Type{};
-  run.Store.Atom_Data_Set(1).Items.Spc = 1;
-  run.Store.Atom_Pattern_Items(1, 2, 1).I = -1;
-  WRITE_MAGNETIC_FORM_TABLE(run, 1, 1);
+  run.Model.Atom_Data_Set(1).Typ = "DIPO";
+  run.Model.RUN_ITEMS.N_Frames = 1;
+  run.Model.RUN_ITEMS.Frames[0] = Multipole_Frame_Type{};
+  run.Model.Atom_Data_Set(1).Items.Spc = 1;
+  run.Model.Atom_Pattern_Items(1, 2, 1).I = -1;
+  WRITE_MAGNETIC_FORM_TABLE(run.Model, run.Messages, run.Read, run.Structure_Factors, 1, 1);
   EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_NE(Read("listing.txt").find(" => Initial magnetic form-factor for atom:Fe1     DIPO"), std::string::npos);
 }

@@ -30,20 +30,20 @@ class Int_File_Test : public ks::testing_support::Setup_Test {
   void SetUp() override {
     Prepare(120, 100, 2);
     for (std::int32_t k = 1; k <= 10; ++k) {
-      run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};
-      run.Store.Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
-      run.Store.Phase_Pattern_Data(k, 1).Items.Irf = Reflection_List::Integrated;
-      run.Store.Phase_Pattern_Data(k, 1).Items.Jtyp = ks::Data_Job::Neutrons;
-      run.Store.Phase_Pattern_Data(k, 1).Items.Rmub = 3.0f;
-      run.Store.NREF(k, 1) = 0;
-      run.Store.NREF_INT(k, 1) = 0;
-      run.Store.INT_FILE_DATA(k, 1) = Int_File_Data_Type{};
-      run.Store.PHASE_PARAMS(k, Phase_Slot::X_Lambda_Half, 1) = Param_Slot_Type{0.0f, 0.0f, 0};
+      run.Model.Phase_Data_Set(k).Items = Phase_Items_Type{};
+      run.Model.Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
+      run.Model.Phase_Pattern_Data(k, 1).Items.Irf = Reflection_List::Integrated;
+      run.Model.Phase_Pattern_Data(k, 1).Items.Jtyp = ks::Data_Job::Neutrons;
+      run.Model.Phase_Pattern_Data(k, 1).Items.Rmub = 3.0f;
+      run.Reflections.NREF(k, 1) = 0;
+      run.Reflections.NREF_INT(k, 1) = 0;
+      run.Reflections.INT_FILE_DATA(k, 1) = Int_File_Data_Type{};
+      run.Model.PHASE_PARAMS(k, Phase_Slot::X_Lambda_Half, 1) = Param_Slot_Type{0.0f, 0.0f, 0};
       Set_Phase(k, "P 21 21 21", 5.0f, 6.0f, 7.0f);
     }
-    run.Store.INTEGRATED_DATA(1) = true;
-    CODEFIL(run.Store, run.Main, 1) = (dir / "data").string();
-    DATA_FILE_EXT(run.Store, run.Main, 1) = ".int";
+    run.Model.INTEGRATED_DATA(1) = true;
+    CODEFIL(run.Model, run.Main, 1) = (dir / "data").string();
+    DATA_FILE_EXT(run.Model, run.Main, 1) = ".int";
     Open_Listing();
     orvl::Open_Unit(Message_Unit, (dir / "messages.txt").string(), orvl::Unit_Status::Replace,
                     orvl::Unit_Action::Write);
@@ -52,17 +52,17 @@ class Int_File_Test : public ks::testing_support::Setup_Test {
   void TearDown() override {
     run.Messages.MESSAGE_UNIT = 6;
     // The store is shared by the tests of the program: leave it as the others expect it.
-    run.Store.INTEGRATED_DATA(1) = false;
+    run.Model.INTEGRATED_DATA(1) = false;
     for (std::int32_t k = 1; k <= 10; ++k) {
-      run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};
-      run.Store.Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
-      run.Store.NREF(k, 1) = run.Store.NREF_INT(k, 1) = 0;
+      run.Model.Phase_Data_Set(k).Items = Phase_Items_Type{};
+      run.Model.Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
+      run.Reflections.NREF(k, 1) = run.Reflections.NREF_INT(k, 1) = 0;
     }
     Setup_Test::TearDown();
   }
   void Set_Phase(std::int32_t k, const std::string& symbol, float a, float b, float c) {
-    orvl::Set_SpaceGroup(symbol, run.Store.Phase_Data_Set(k).Space_Group);
-    orvl::Set_Cell_Metrics({a, b, c}, {90.0f, 90.0f, 90.0f}, run.Store.Phase_Data_Set(k).Cell);
+    orvl::Set_SpaceGroup(symbol, run.Model.Phase_Data_Set(k).Space_Group);
+    orvl::Set_Cell_Metrics({a, b, c}, {90.0f, 90.0f, 90.0f}, run.Model.Phase_Data_Set(k).Cell);
   }
   void Write_Int(const std::string& body) { Write("data.int", body); }
   std::string Messages() {
@@ -89,22 +89,22 @@ TEST_F(Int_File_Test, StoresSingleCrystalReflectionsFromTheTop) {
   Write_Int(Basic_File);
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  EXPECT_EQ(run.Store.NREF_INT(1, 1), 4);
-  EXPECT_EQ(run.Store.IREFS(100, 1), Reflection_Code(1, 1, {1, 1, 0}));
-  EXPECT_EQ(run.Store.IREFS(99, 1), Reflection_Code(1, 1, {1, 0, 0}));
-  EXPECT_FLOAT_EQ(run.Store.FOBS(100, 1), 100.0f);
-  EXPECT_FLOAT_EQ(run.Store.SIGM(100, 1), 2.0f);
-  EXPECT_EQ(run.Store.ICOD(100, 1), 1);
-  EXPECT_EQ(run.Store.ICOD(99, 1), 0);  // 1 0 0 is absent in P 21 21 21
-  EXPECT_FLOAT_EQ(run.Store.SIGM(98, 1), 2.0f);  // sigma 0
-  EXPECT_EQ(run.Store.ICOD(97, 1), 0);           // code 30 of single-crystal data
-  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Stl, 1), S(1, 1, 0));
-  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
-  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_B, 1), 0.3f);
-  EXPECT_EQ(run.Store.extraSXinfo(100, 1).Text(), " first");
-  EXPECT_FLOAT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.Lambda, 0.8f);
+  EXPECT_EQ(run.Reflections.NREF_INT(1, 1), 4);
+  EXPECT_EQ(run.Reflections.IREFS(100, 1), Reflection_Code(1, 1, {1, 1, 0}));
+  EXPECT_EQ(run.Reflections.IREFS(99, 1), Reflection_Code(1, 1, {1, 0, 0}));
+  EXPECT_FLOAT_EQ(run.Reflections.FOBS(100, 1), 100.0f);
+  EXPECT_FLOAT_EQ(run.Reflections.SIGM(100, 1), 2.0f);
+  EXPECT_EQ(run.Reflections.ICOD(100, 1), 1);
+  EXPECT_EQ(run.Reflections.ICOD(99, 1), 0);  // 1 0 0 is absent in P 21 21 21
+  EXPECT_FLOAT_EQ(run.Reflections.SIGM(98, 1), 2.0f);  // sigma 0
+  EXPECT_EQ(run.Reflections.ICOD(97, 1), 0);           // code 30 of single-crystal data
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(100, Refl_Col::Stl, 1), S(1, 1, 0));
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(100, Refl_Col::Extinction_B, 1), 0.3f);
+  EXPECT_EQ(run.Reflections.extraSXinfo(100, 1).Text(), " first");
+  EXPECT_FLOAT_EQ(run.Model.Phase_Pattern_Data(1, 1).Items.Lambda, 0.8f);
   // Observed (F2 >= 3 sigma, code not 0): 1 1 0 and 2 1 1.
-  const Int_File_Data_Type& st = run.Store.INT_FILE_DATA(1, 1);
+  const Int_File_Data_Type& st = run.Reflections.INT_FILE_DATA(1, 1);
   EXPECT_EQ(st.Nobserv, 2);
   EXPECT_FLOAT_EQ(st.SumF2, 140.0f);
   EXPECT_FLOAT_EQ(st.SumF, 10.0f + std::sqrt(40.0f));
@@ -124,12 +124,12 @@ TEST_F(Int_File_Test, PhasesFillDownwardsAndHighPhasesGetNegativeCodes) {
   Write_Int(Basic_File);
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
   READ_INTEGRATED_INTENSITIES(run, 1, 2);
-  EXPECT_EQ(run.Store.NREF_INT(2, 1), 4);
-  EXPECT_EQ(run.Store.IREFS(96, 1), Reflection_Code(2, 1, {1, 1, 0}));
-  run.Store.NREF_INT(2, 1) = 0;
+  EXPECT_EQ(run.Reflections.NREF_INT(2, 1), 4);
+  EXPECT_EQ(run.Reflections.IREFS(96, 1), Reflection_Code(2, 1, {1, 1, 0}));
+  run.Reflections.NREF_INT(2, 1) = 0;
   READ_INTEGRATED_INTENSITIES(run, 1, 10);
-  EXPECT_LT(run.Store.IREFS(96, 1), 0);
-  EXPECT_EQ(Decode_Reflection_Code(run.Store.IREFS(96, 1)).Phase, 10);
+  EXPECT_LT(run.Reflections.IREFS(96, 1), 0);
+  EXPECT_EQ(Decode_Reflection_Code(run.Reflections.IREFS(96, 1)).Phase, 10);
 }
 
 // A sigma below 1e-8 is taken as the rule says (2.0, or 0.001 with propagation vectors):
@@ -140,9 +140,9 @@ TEST_F(Int_File_Test, SigmasBelowTheLimitAreWarnedWithTheSigmaTaken) {
             "   1   2   1   40.00    2.00   1");
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  EXPECT_EQ(run.Store.NREF_INT(1, 1), 3);
-  EXPECT_FLOAT_EQ(run.Store.SIGM(100, 1), 2.0f);
-  EXPECT_FLOAT_EQ(run.Store.SIGM(99, 1), 2.0f);
+  EXPECT_EQ(run.Reflections.NREF_INT(1, 1), 3);
+  EXPECT_FLOAT_EQ(run.Reflections.SIGM(100, 1), 2.0f);
+  EXPECT_FLOAT_EQ(run.Reflections.SIGM(99, 1), 2.0f);
   const std::string msg = Messages();
   EXPECT_NE(msg.find("data.int, line 4: the sigma 0.0000 of reflection (1 1 0) is below 1e-8; it is taken as 2.0000 "
                      "(weight 1/sigma^2 0.25000)"),
@@ -155,7 +155,7 @@ TEST_F(Int_File_Test, SigmasBelowTheLimitAreWarnedWithTheSigmaTaken) {
 TEST_F(Int_File_Test, ShortFormatIsCompleted) {
   Write_Int("t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0  100.00    2.00   1\n");
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
-  EXPECT_EQ(run.Store.NREF_INT(1, 1), 1);
+  EXPECT_EQ(run.Reflections.NREF_INT(1, 1), 1);
   const std::string msg = Messages();
   EXPECT_NE(msg.find("WARNING: For integrated intensity data the program expect to read 3 final real numbers"),
             std::string::npos);
@@ -168,13 +168,13 @@ TEST_F(Int_File_Test, StructureFactorsAreSquared) {
             "   1   1   0    3.00    0.50   1\n"
             "   2   1   1   -1.00    0.50   1\n");
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
-  EXPECT_FLOAT_EQ(run.Store.FOBS(100, 1), 9.0f);
-  EXPECT_FLOAT_EQ(run.Store.SIGM(100, 1), 3.0f);
-  EXPECT_FLOAT_EQ(run.Store.FOBS(99, 1), -1.0f);
-  EXPECT_EQ(run.Store.ICOD(99, 1), 0);
-  EXPECT_EQ(run.Store.INT_FILE_DATA(1, 1).Itypdata, 1);
-  EXPECT_FLOAT_EQ(run.Store.INT_FILE_DATA(1, 1).SumF, 3.0f);  // the F read
-  EXPECT_FLOAT_EQ(run.Store.INT_FILE_DATA(1, 1).SumF2, 9.0f);
+  EXPECT_FLOAT_EQ(run.Reflections.FOBS(100, 1), 9.0f);
+  EXPECT_FLOAT_EQ(run.Reflections.SIGM(100, 1), 3.0f);
+  EXPECT_FLOAT_EQ(run.Reflections.FOBS(99, 1), -1.0f);
+  EXPECT_EQ(run.Reflections.ICOD(99, 1), 0);
+  EXPECT_EQ(run.Reflections.INT_FILE_DATA(1, 1).Itypdata, 1);
+  EXPECT_FLOAT_EQ(run.Reflections.INT_FILE_DATA(1, 1).SumF, 3.0f);  // the F read
+  EXPECT_FLOAT_EQ(run.Reflections.INT_FILE_DATA(1, 1).SumF2, 9.0f);
   EXPECT_NE(Read("listing.txt").find(" is excluded because fobs <  3.0*sigma"), std::string::npos);
 }
 
@@ -189,76 +189,76 @@ TEST_F(Int_File_Test, ExtinctionFactorsOfTheFile) {
   ASSERT_GT(sn, std::sqrt(0.5f));  // 2theta above 90 degrees
   const float s2t = 2.0f * sn * std::sqrt(1.0f - sn * sn);
   const float vol = 5.0f * 6.0f * 7.0f;
-  EXPECT_NEAR(run.Store.REFS(100, Refl_Col::Extinction_Factor, 1), 2000.0f * 1.2f * 1.2f * 1.2f / (vol * vol * s2t),
+  EXPECT_NEAR(run.Reflections.REFS(100, Refl_Col::Extinction_Factor, 1), 2000.0f * 1.2f * 1.2f * 1.2f / (vol * vol * s2t),
               1e-6f);
   const float c = std::fabs(1.0f - 2.0f * sn * sn);
-  EXPECT_NEAR(run.Store.REFS(100, Refl_Col::Extinction_A, 1), 0.58f + 0.48f * c + 0.24f * c * c, 1e-5f);
-  EXPECT_NEAR(run.Store.REFS(100, Refl_Col::Extinction_B, 1), 0.02f - 0.025f * c, 1e-6f);
+  EXPECT_NEAR(run.Reflections.REFS(100, Refl_Col::Extinction_A, 1), 0.58f + 0.48f * c + 0.24f * c * c, 1e-5f);
+  EXPECT_NEAR(run.Reflections.REFS(100, Refl_Col::Extinction_B, 1), 0.02f - 0.025f * c, 1e-6f);
   Write_Int("t\n" + body.substr(0, 21) + "1.2 0 0 0 0 0 7\n" + body.substr(21));
-  run.Store.NREF_INT(1, 1) = 0;
+  run.Reflections.NREF_INT(1, 1) = 0;
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
-  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
-  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_A, 1), 0.2f);
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(100, Refl_Col::Extinction_A, 1), 0.2f);
 }
 
 // Time-of-flight single-crystal lines: wavelength, 2theta and the factor of each reflection;
 // the phase's Becker-Coppens model takes cos 2theta; the UB matrix is kept and listed.
 TEST_F(Int_File_Test, TimeOfFlightLinesAndOrientationMatrix) {
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons_Tof;
-  run.Store.Phase_Data_Set(1).Items.Ext_Model = 2;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons_Tof;
+  run.Model.Phase_Data_Set(1).Items.Ext_Model = 2;
   Write_Int("t\n(3i4,2f8.2,i4,4f8.4)\n1.0 0 0 0 0 1\n0.1 0 0\n0 0.2 0\n0 0 0.3\n"
             "   1   1   0  100.00    2.00   1  1.2000 90.0000  0.5000  2.0000\n");
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
-  ASSERT_EQ(run.Store.NREF_INT(1, 1), 1);
-  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Wavelength, 1), 1.2f);
-  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Tof_Factor, 1), 0.5f);
+  ASSERT_EQ(run.Reflections.NREF_INT(1, 1), 1);
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(100, Refl_Col::Wavelength, 1), 1.2f);
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(100, Refl_Col::Tof_Factor, 1), 0.5f);
   const float vol = 5.0f * 6.0f * 7.0f, l4 = 1.2f * 1.2f * 1.2f * 1.2f;
-  EXPECT_NEAR(run.Store.REFS(100, Refl_Col::Extinction_Factor, 1), 1000.0f * 2.0f * l4 / (vol * vol * 0.5f),
+  EXPECT_NEAR(run.Reflections.REFS(100, Refl_Col::Extinction_Factor, 1), 1000.0f * 2.0f * l4 / (vol * vol * 0.5f),
               1e-6f);                                               // sin^2(45 deg) = 0.5
-  EXPECT_NEAR(run.Store.REFS(100, Refl_Col::Extinction_A, 1), 0.58f, 1e-5f);  // cos 90 deg = 0
-  EXPECT_NEAR(run.Store.REFS(100, Refl_Col::Extinction_B, 1), 0.02f, 1e-6f);
-  EXPECT_EQ(run.Store.PHASE_ORIENTATION(1).UB_mat, 1);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_ORIENTATION(1).UB[2][2], 0.3f);
+  EXPECT_NEAR(run.Reflections.REFS(100, Refl_Col::Extinction_A, 1), 0.58f, 1e-5f);  // cos 90 deg = 0
+  EXPECT_NEAR(run.Reflections.REFS(100, Refl_Col::Extinction_B, 1), 0.02f, 1e-6f);
+  EXPECT_EQ(run.Reflections.PHASE_ORIENTATION(1).UB_mat, 1);
+  EXPECT_FLOAT_EQ(run.Reflections.PHASE_ORIENTATION(1).UB[2][2], 0.3f);
   const std::string out = Read("listing.txt");
   EXPECT_NE(out.find(" -> T.O.F. Single Xtal data "), std::string::npos);
   EXPECT_NE(out.find(" -> Extinction correction of type: Becker-Coppens Gaussian"), std::string::npos);
   EXPECT_NE(out.find(" -> Orientation Matrix (UB):   0.100000  0.000000  0.000000"), std::string::npos);
-  run.Store.PHASE_ORIENTATION(1) = Phase_Orientation_Type{};
+  run.Reflections.PHASE_ORIENTATION(1) = Phase_Orientation_Type{};
 }
 
 // Powder peak clusters of X-rays: the powder line, code 0 made 1, multiplicity and factor.
 TEST_F(Int_File_Test, PowderClustersTakeMultiplicityAndLpaFactor) {
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::X_Rays;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::X_Rays;
   Write_Int("t\n(3i4,2f8.2,i4,3f8.4)\n1.5406 0 2 0.2\n0.8 0.0 0.2\n"
             "   1   1   0  100.00    2.00   0\n"
             "   1   2   3   50.00    2.00  30\n");
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE, Integrated_Data::Powder_Clusters);
-  EXPECT_EQ(run.Store.ICOD(100, 1), 1);
-  EXPECT_EQ(run.Store.ICOD(99, 1), 1);
-  EXPECT_EQ(run.Store.MLT(100, 1), 4);  // 1 1 0 in mmm
-  EXPECT_EQ(run.Store.MLT(99, 1), 8);
+  EXPECT_EQ(run.Model.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE, Integrated_Data::Powder_Clusters);
+  EXPECT_EQ(run.Reflections.ICOD(100, 1), 1);
+  EXPECT_EQ(run.Reflections.ICOD(99, 1), 1);
+  EXPECT_EQ(run.Reflections.MLT(100, 1), 4);  // 1 1 0 in mmm
+  EXPECT_EQ(run.Reflections.MLT(99, 1), 8);
   const float s = S(1, 1, 0), s2 = 1.5406f * 1.5406f * s * s;
   const float a = std::exp(((0.375f * s2 + 0.0927f) * 0.2f - (1.7133f - 0.0368f * s2)) * 0.2f);
   const float c2 = (1.0f - 2.0f * s2) * (1.0f - 2.0f * s2);
-  EXPECT_NEAR(run.Store.REFS(100, Refl_Col::Intensity_Factor, 1),
+  EXPECT_NEAR(run.Reflections.REFS(100, Refl_Col::Intensity_Factor, 1),
               4.0f * a / (2.0f * s2 * std::sqrt(1.0f - s2)) * (1.0f + 0.8f * c2), 1e-3f);
   EXPECT_NE(Read("listing.txt").find("             Absorption correction(muR)=   0.20000"), std::string::npos);
 }
 
 // Satellites: the vector number is stored, sigma 0 becomes 0.001 and the sums split.
 TEST_F(Int_File_Test, SatellitesOfPropagationVectors) {
-  run.Store.Phase_Data_Set(1).Items.Nvk = 1;
-  run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
+  run.Model.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Model.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
   Write_Int("t\n(4i4,2f8.2,i4,3f8.4)\n0.8 0 0\n1\n1 0.5 0 0\n"
             "   0   0   0   1  100.00    2.00   1\n"
             "   1   1   0   0   40.00    0.00   1\n");
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
-  EXPECT_EQ(run.Store.NREF_INT(1, 1), 2);
-  EXPECT_EQ(run.Store.IHKL(100, 1), 1);
-  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Stl, 1), S(0.5f, 0, 0));
-  EXPECT_FLOAT_EQ(run.Store.SIGM(99, 1), 0.001f);
-  const Int_File_Data_Type& st = run.Store.INT_FILE_DATA(1, 1);
+  EXPECT_EQ(run.Reflections.NREF_INT(1, 1), 2);
+  EXPECT_EQ(run.Reflections.IHKL(100, 1), 1);
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(100, Refl_Col::Stl, 1), S(0.5f, 0, 0));
+  EXPECT_FLOAT_EQ(run.Reflections.SIGM(99, 1), 0.001f);
+  const Int_File_Data_Type& st = run.Reflections.INT_FILE_DATA(1, 1);
   EXPECT_EQ(st.Nobserv_Nuc, 1);
   EXPECT_EQ(st.Nobserv_Mag, 1);
   EXPECT_FLOAT_EQ(st.SumF2_Mag, 100.0f);
@@ -274,18 +274,18 @@ TEST_F(Int_File_Test, FlippingRatiosGiveQAndTheirStatistics) {
             "   2   0   0  0.7000  0.0200   1  1.0000  0.0000  0.0000  0.0000  0.0000\n");
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  EXPECT_EQ(run.Store.NREF_INT(1, 1), 3);
-  EXPECT_EQ(run.Store.INT_FILE_DATA(1, 1).Itypdata, 2);
-  EXPECT_EQ(run.Store.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE, Integrated_Data::Single_Crystal);  // iPow forced to 0
-  EXPECT_FLOAT_EQ(run.Store.FOBS(100, 1), 1.2f);
-  EXPECT_FLOAT_EQ(run.Store.GAM(100, 1), 0.8f);
-  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
-  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_B, 1), 0.3f);
-  EXPECT_FLOAT_EQ(run.Store.GAM(99, 1), 0.5f);
-  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.Polarp, 0.95f);
-  EXPECT_FLOAT_EQ(run.Store.RUN_ITEMS.Polarm, 1.0f);
+  EXPECT_EQ(run.Reflections.NREF_INT(1, 1), 3);
+  EXPECT_EQ(run.Reflections.INT_FILE_DATA(1, 1).Itypdata, 2);
+  EXPECT_EQ(run.Model.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE, Integrated_Data::Single_Crystal);  // iPow forced to 0
+  EXPECT_FLOAT_EQ(run.Reflections.FOBS(100, 1), 1.2f);
+  EXPECT_FLOAT_EQ(run.Profile_Work.GAM(100, 1), 0.8f);
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(100, Refl_Col::Extinction_B, 1), 0.3f);
+  EXPECT_FLOAT_EQ(run.Profile_Work.GAM(99, 1), 0.5f);
+  EXPECT_FLOAT_EQ(run.Model.RUN_ITEMS.Polarp, 0.95f);
+  EXPECT_FLOAT_EQ(run.Model.RUN_ITEMS.Polarm, 1.0f);
   // 1 1 0 (0.2 >= 0.03) and 2 0 0 (0.3 >= 0.06) count; 0 0 2 (0.01 < 0.03) does not.
-  const Int_File_Data_Type& st = run.Store.INT_FILE_DATA(1, 1);
+  const Int_File_Data_Type& st = run.Reflections.INT_FILE_DATA(1, 1);
   EXPECT_EQ(st.Nobserv, 2);
   EXPECT_FLOAT_EQ(st.SumF2, 1.9f);
   EXPECT_NEAR(st.SumF, 0.5f, 1e-6f);
@@ -306,13 +306,13 @@ TEST_F(Int_File_Test, FlippingRatiosWithNuclearFactorsAndAnOrientationMatrix) {
             "   1   0   1  1.5000  0.0100   1  2.0000 -0.5000  0.1000  0.2000  0.3000\n");
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  EXPECT_FLOAT_EQ(run.Store.REFS(100, 5, 1), 2.0f);
-  EXPECT_FLOAT_EQ(run.Store.REFS(100, 6, 1), -0.5f);
-  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
-  EXPECT_FLOAT_EQ(run.Store.REFS(100, Refl_Col::Extinction_B, 1), 0.3f);
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(100, 5, 1), 2.0f);
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(100, 6, 1), -0.5f);
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(100, Refl_Col::Extinction_Factor, 1), 0.1f);
+  EXPECT_FLOAT_EQ(run.Reflections.REFS(100, Refl_Col::Extinction_B, 1), 0.3f);
   // u = (0.2, 0, 0.1): q = 1 - 0.01 / 0.05.
-  EXPECT_FLOAT_EQ(run.Store.GAM(100, 1), 0.8f);
-  EXPECT_EQ(run.Store.NUCLEAR_SF, 1);
+  EXPECT_FLOAT_EQ(run.Profile_Work.GAM(100, 1), 0.8f);
+  EXPECT_EQ(run.Reflections.NUCLEAR_SF, 1);
   const std::string out = Read("listing.txt");
   EXPECT_NE(out.find("   Nuclear structure factors read from input flipping-ratios file "), std::string::npos);
   const std::string screen = Messages();
@@ -334,7 +334,7 @@ TEST(Int_File_Factors, BeckerCoppensLorentzianBranches) {
 // extinctions of the group.
 TEST_F(Int_File_Test, MagneticSpaceGroupTagsTheReflections) {
   setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
-  Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
   pd.Items.Jbt = Kind_Of(10);
   pd.Items.Isy = Symmetry_Input::Magnetic_Group;
   pd.Items.Magnetic_Group = -1;
@@ -348,11 +348,11 @@ TEST_F(Int_File_Test, MagneticSpaceGroupTagsTheReflections) {
       "   0   0   0    0.00    0.00   0\n");
   READ_INTEGRATED_INTENSITIES(run, 1, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  EXPECT_EQ(run.Store.NREF_INT(1, 1), 2);
-  EXPECT_EQ(run.Store.IHKL(100, 1), 1);  // 0 1 0: 0k0 with k odd is extinct for the nuclei
-  EXPECT_EQ(run.Store.ICOD(100, 1), -1);
-  EXPECT_EQ(run.Store.IHKL(99, 1), 2);
-  EXPECT_EQ(run.Store.ICOD(99, 1), 1);
+  EXPECT_EQ(run.Reflections.NREF_INT(1, 1), 2);
+  EXPECT_EQ(run.Reflections.IHKL(100, 1), 1);  // 0 1 0: 0k0 with k odd is extinct for the nuclei
+  EXPECT_EQ(run.Reflections.ICOD(100, 1), -1);
+  EXPECT_EQ(run.Reflections.IHKL(99, 1), 2);
+  EXPECT_EQ(run.Reflections.ICOD(99, 1), 1);
   pd = Phase_Data_Type{};
   Set_Phase(1, "P 21 21 21", 5.0f, 6.0f, 7.0f);
 }
@@ -369,7 +369,7 @@ class Int_File_Stop_Test : public Int_File_Test, public ::testing::WithParamInte
 
 TEST_P(Int_File_Stop_Test, EndsTheRun) {
   const Stop_Case& c = GetParam();
-  run.Store.NREF(1, 1) = c.generated;
+  run.Reflections.NREF(1, 1) = c.generated;
   if (c.file != nullptr) Write_Int(c.file);
   const std::string text =
       ks::test::Messages_Of_Stopped_Run(Message_Unit, [&] { READ_INTEGRATED_INTENSITIES(run, 1, 2); });

@@ -37,29 +37,29 @@ class Laue_Histogram : public ::testing::Test {
   ks::Run_Type& run = ks::test::Test_Run();
 
   void SetUp() override {
-    run.Store.MaxREFLX = Max_Reflections;
-    run.Store.MaxPOINT = 2 * Max_Reflections;
-    run.Store.MaxPARAM = 4;
-    run.Store.MaxOVERL = 4;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
-    auto& ph = run.Store.Phase_Data_Set(1);
+    run.Limits.MaxREFLX = Max_Reflections;
+    run.Limits.MaxPOINT = 2 * Max_Reflections;
+    run.Limits.MaxPARAM = 4;
+    run.Limits.MaxOVERL = 4;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.RUN_ITEMS.Cry = Run_Job::Integrated;
+    auto& ph = run.Model.Phase_Data_Set(1);
     ph = Phase_Data_Type{};
     orvl::Set_SpaceGroup("P 2 2 2", ph.Space_Group);
     orvl::Set_Cell_Metrics({A, B, C}, {90.0f, 90.0f, 90.0f}, ph.Cell);
-    run.Store.Pattern_Data_Set(1) = Pattern_Data_Type{};
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    run.Model.Pattern_Data_Set(1) = Pattern_Data_Type{};
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Uni = X_Unit::Laue;
     it.Thmin = Smin;
     it.Thmax = Smax;
     it.Delta_SinTL = 0.01f;
     it.Lambda_min = 1.0f;
     it.Lambda_max = 2.0f;
-    run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    run.Model.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
+    run.Model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
     dir_ = std::filesystem::path(test::Temp_Path("laue_histogram"));
     std::filesystem::create_directories(dir_);
     old_ = std::filesystem::current_path();
@@ -68,10 +68,10 @@ class Laue_Histogram : public ::testing::Test {
   void TearDown() override {
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
-    DEALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
-    run.Store.NUNIQ(1) = 0;
-    run.Store.LAUE_COLUMN(1) = 0;
+    DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
+    run.Laue.NUNIQ(1) = 0;
+    run.Laue.LAUE_COLUMN(1) = 0;
   }
   struct Obs {
     std::array<std::int32_t, 3> H;
@@ -79,16 +79,16 @@ class Laue_Histogram : public ::testing::Test {
     std::int32_t Ivk = 0;
   };
   void Observations(const std::vector<Obs>& list, std::int8_t mark = 1) {
-    run.Store.NREF_INT(1, 1) = static_cast<std::int32_t>(list.size());
+    run.Reflections.NREF_INT(1, 1) = static_cast<std::int32_t>(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::int32_t r = Max_Reflections - static_cast<std::int32_t>(i);
       const auto& o = list[i];
-      run.Store.IREFS(r, 1) = Packed(o.H[0], o.H[1], o.H[2]);
-      run.Store.IHKL(r, 1) = o.Ivk;
-      run.Store.REFS(r, Refl_Col::Stl, 1) = Stl(o.H[0], o.H[1], o.H[2]);
-      run.Store.REFS(r, Refl_Col::Wavelength, 1) = o.Lambda;
-      run.Store.Code_ph(r, 1) = mark;
-      run.Store.KR(r, 1) = 99;
+      run.Reflections.IREFS(r, 1) = Packed(o.H[0], o.H[1], o.H[2]);
+      run.Reflections.IHKL(r, 1) = o.Ivk;
+      run.Reflections.REFS(r, Refl_Col::Stl, 1) = Stl(o.H[0], o.H[1], o.H[2]);
+      run.Reflections.REFS(r, Refl_Col::Wavelength, 1) = o.Lambda;
+      run.Reflections.Code_ph(r, 1) = mark;
+      run.Profile_Work.KR(r, 1) = 99;
     }
   }
   static std::int32_t At(std::size_t i) { return Max_Reflections - static_cast<std::int32_t>(i); }
@@ -108,7 +108,7 @@ TEST_F(Laue_Histogram, UniqueListHoldsEveryReflectionOfTheLaueClassAndAssignsEqu
                 {{2, 0, 0}, 1.5f, 1},     // satellite: neither binned nor assigned
                 {{9, 9, 9}, 1.2f}});      // beyond the generated range: unassigned
   test::Caught_Output out("laue_histogram");
-  LAUE_WAVELENGTH_HISTOGRAM(run);
+  LAUE_WAVELENGTH_HISTOGRAM(run.Limits, run.Model, run.Reflections, run.Laue, run.Profile_Work, run.Messages);
   const auto messages = test::Messages_Of(out);
   // Independent count of the unique reflections of mmm: h, k, l >= 0 within the limits.
   std::int32_t expected = 0;
@@ -118,18 +118,18 @@ TEST_F(Laue_Histogram, UniqueListHoldsEveryReflectionOfTheLaueClassAndAssignsEqu
         const float s = Stl(h, k, l);
         if ((h || k || l) && s >= Smin && s <= Smax) ++expected;
       }
-  ASSERT_EQ(run.Store.NUNIQ(1), expected);
-  EXPECT_GE(run.Store.NEST, run.Store.NUNIQ(1));
-  for (std::int32_t j = 2; j <= run.Store.NUNIQ(1); ++j)
-    EXPECT_LE(run.Store.UNIQ_STL(j - 1, 1), run.Store.UNIQ_STL(j, 1));
-  const std::int64_t row = run.Store.KR(At(0), 1);
+  ASSERT_EQ(run.Laue.NUNIQ(1), expected);
+  EXPECT_GE(run.Laue.NEST, run.Laue.NUNIQ(1));
+  for (std::int32_t j = 2; j <= run.Laue.NUNIQ(1); ++j)
+    EXPECT_LE(run.Laue.UNIQ_STL(j - 1, 1), run.Laue.UNIQ_STL(j, 1));
+  const std::int64_t row = run.Profile_Work.KR(At(0), 1);
   ASSERT_GE(row, 1);
-  EXPECT_EQ(std::abs(run.Store.UNIQ_HKL(1, static_cast<std::int32_t>(row), 1)), 1);
-  EXPECT_EQ(run.Store.KR(At(1), 1), row);
-  EXPECT_EQ(run.Store.UNIQ_USED(static_cast<std::int32_t>(row), 1), -1);
-  EXPECT_GE(run.Store.KR(At(2), 1), 1);
-  EXPECT_EQ(run.Store.KR(At(3), 1), 99);  // the satellite is not touched
-  EXPECT_EQ(run.Store.KR(At(4), 1), 0);
+  EXPECT_EQ(std::abs(run.Laue.UNIQ_HKL(1, static_cast<std::int32_t>(row), 1)), 1);
+  EXPECT_EQ(run.Profile_Work.KR(At(1), 1), row);
+  EXPECT_EQ(run.Laue.UNIQ_USED(static_cast<std::int32_t>(row), 1), -1);
+  EXPECT_GE(run.Profile_Work.KR(At(2), 1), 1);
+  EXPECT_EQ(run.Profile_Work.KR(At(3), 1), 99);  // the satellite is not touched
+  EXPECT_EQ(run.Profile_Work.KR(At(4), 1), 0);
   const auto text = [&](const std::string& s) { return std::find(messages.begin(), messages.end(), s) != messages.end(); };
   EXPECT_TRUE(text(" => Unasigned    reflections:     1")) << messages.size();
   EXPECT_TRUE(text(" => Asigned      reflections:     3"));
@@ -145,8 +145,8 @@ TEST_F(Laue_Histogram, UniqueListHoldsEveryReflectionOfTheLaueClassAndAssignsEqu
 TEST_F(Laue_Histogram, BlockMarkedWithAnotherPhaseIsLeftOut) {
   Observations({{{1, 0, 0}, 1.0f}}, 2);
   test::Caught_Output out("laue_histogram_mark");
-  LAUE_WAVELENGTH_HISTOGRAM(run);
-  EXPECT_EQ(run.Store.KR(At(0), 1), 99);
+  LAUE_WAVELENGTH_HISTOGRAM(run.Limits, run.Model, run.Reflections, run.Laue, run.Profile_Work, run.Messages);
+  EXPECT_EQ(run.Profile_Work.KR(At(0), 1), 99);
   const auto hist = Lines("exp_wavelength_histogram.dat");
   ASSERT_EQ(hist.size(), 11u);
   std::string zeros;

@@ -19,25 +19,25 @@ class Laue_Setup_Test : public testing_support::Setup_Test {
  protected:
   void SetUp() override {
     Prepare(50, 40, 1);
-    Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+    Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
     it.Uni = X_Unit::Laue;
     it.Laue_Sets = 2;
-    run.Store.Pattern_Data_Set(1).Laue_Files = {"first.int", "second.int"};
+    run.Model.Pattern_Data_Set(1).Laue_Files = {"first.int", "second.int"};
     it.Thmin = 0.05f;
     it.Thmax = 0.85f;
     it.Delta_SinTL = 0.01f;
-    for (std::int32_t s = 1; s <= NGL; ++s) run.Store.GLOBAL_PARAMS(s, 1) = Param_Slot_Type{0.0f, 0.0f, 0};
+    for (std::int32_t s = 1; s <= NGL; ++s) run.Model.GLOBAL_PARAMS(s, 1) = Param_Slot_Type{0.0f, 0.0f, 0};
     Open_Listing();
   }
   void TearDown() override {
-    run.Store.LAUE_SPECTRUM_LAMBDA.Release();
-    run.Store.LAUE_SPECTRUM_POINTS(1) = run.Store.LAUE_SPECTRUM_POINTS(2) = 0;
+    run.Patterns.LAUE_SPECTRUM_LAMBDA.Release();
+    run.Patterns.LAUE_SPECTRUM_POINTS(1) = run.Patterns.LAUE_SPECTRUM_POINTS(2) = 0;
     Setup_Test::TearDown();
   }
   void Fixed_Spectrum(std::int32_t p, const std::string& file, const std::string& body) {
     Write(file, body);
-    run.Store.Pattern_Data_Set(p).Items.Inc_Spect = 2;
-    run.Store.Pattern_Data_Set(p).Histogram_File = (dir / file).string();
+    run.Model.Pattern_Data_Set(p).Items.Inc_Spect = 2;
+    run.Model.Pattern_Data_Set(p).Histogram_File = (dir / file).string();
   }
 };
 
@@ -54,11 +54,11 @@ const char* const Spectrum_File =
 TEST_F(Laue_Setup_Test, FixedSpectrumIsReadFromItsFile) {
   Fixed_Spectrum(1, "beam.dat", Spectrum_File);
   LIST_LAUE_PATTERN(run, 1);
-  ASSERT_EQ(run.Store.LAUE_SPECTRUM_POINTS(1), 3);
-  EXPECT_FLOAT_EQ(run.Store.LAUE_SPECTRUM_LAMBDA(2, 1), 1.2f);
-  EXPECT_FLOAT_EQ(run.Store.BK(2, 1), 30.0f);
-  EXPECT_FLOAT_EQ(run.Store.BK(3, 1), 20.0f);
-  const Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+  ASSERT_EQ(run.Patterns.LAUE_SPECTRUM_POINTS(1), 3);
+  EXPECT_FLOAT_EQ(run.Patterns.LAUE_SPECTRUM_LAMBDA(2, 1), 1.2f);
+  EXPECT_FLOAT_EQ(run.Patterns.BK(2, 1), 30.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.BK(3, 1), 20.0f);
+  const Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
   EXPECT_FLOAT_EQ(it.Lambda_min, 0.8f);
   EXPECT_FLOAT_EQ(it.Lambda_max, 2.0f);
   EXPECT_FLOAT_EQ(it.Lambda_norm, 1.4f);
@@ -82,27 +82,27 @@ TEST_F(Laue_Setup_Test, FixedSpectrumIsReadFromItsFile) {
 
 // The table made for a short first file grows for a longer second one and keeps the first.
 TEST_F(Laue_Setup_Test, SpectrumTableHoldsTheLongestFile) {
-  run.Store.NPATTERNS = 2;
-  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store);
-  run.Store.Pattern_Data_Set(2) = run.Store.Pattern_Data_Set(1);
+  run.Model.NPATTERNS = 2;
+  ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
+  run.Model.Pattern_Data_Set(2) = run.Model.Pattern_Data_Set(1);
   Fixed_Spectrum(1, "short.dat", "1.0 5\n2.0 6\n");
   Fixed_Spectrum(2, "long.dat", "0.5 1\n1.0 2\n1.5 3\n2.0 4\n2.5 5\n3.0 6\n");
   LIST_LAUE_PATTERN(run, 1);
   LIST_LAUE_PATTERN(run, 2);
-  ASSERT_EQ(run.Store.LAUE_SPECTRUM_POINTS(2), 6);
-  EXPECT_FLOAT_EQ(run.Store.LAUE_SPECTRUM_LAMBDA(6, 2), 3.0f);
-  EXPECT_FLOAT_EQ(run.Store.LAUE_SPECTRUM_LAMBDA(2, 1), 2.0f);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(2).Items.Lambda_max, 3.0f);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda_max, 2.0f);
+  ASSERT_EQ(run.Patterns.LAUE_SPECTRUM_POINTS(2), 6);
+  EXPECT_FLOAT_EQ(run.Patterns.LAUE_SPECTRUM_LAMBDA(6, 2), 3.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.LAUE_SPECTRUM_LAMBDA(2, 1), 2.0f);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(2).Items.Lambda_max, 3.0f);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.Lambda_max, 2.0f);
 }
 
 TEST_F(Laue_Setup_Test, RefinableHistogramSetsTheRangeAndItsMean) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+  Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
   d.Items.Inc_Spect = 5;
   const float lambda[] = {0.7f, 1.0f, 1.5f, 2.0f, 3.1f};
   for (std::int32_t k = 1; k <= 5; ++k) {
     d.Background_Position[static_cast<std::size_t>(k)] = lambda[k - 1];
-    run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + k, 1) =
+    run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + k, 1) =
         Param_Slot_Type{10.0f * static_cast<float>(k), k == 2 ? 21.0f : 0.0f, 0};
   }
   LIST_LAUE_PATTERN(run, 1);
@@ -125,7 +125,7 @@ TEST_F(Laue_Setup_Test, ModelBlocksOfSpectrumAbsorptionAndEfficiency) {
   } cases[] = {{1, false}, {0, true}};
   for (const auto& c : cases) {
     SetUp();
-    Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+    Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
     it.Job = static_cast<Data_Job>(c.job);
     it.Inc_Spect = 1;
     it.Abs_Model = 1;
@@ -133,9 +133,9 @@ TEST_F(Laue_Setup_Test, ModelBlocksOfSpectrumAbsorptionAndEfficiency) {
     it.Lambda_min = 0.6f;
     it.Lambda_max = 3.0f;
     it.Lambda_norm = 1.5f;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 1, 1) = Param_Slot_Type{0.25f, 11.0f, 0};
-    run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Absorption + 1, 1) = Param_Slot_Type{1.5f, 0.0f, 0};
-    run.Store.GLOBAL_PARAMS(Global_Slot::Laue_Efficiency + 7, 1) = Param_Slot_Type{0.125f, 31.0f, 0};
+    run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 1, 1) = Param_Slot_Type{0.25f, 11.0f, 0};
+    run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Absorption + 1, 1) = Param_Slot_Type{1.5f, 0.0f, 0};
+    run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Efficiency + 7, 1) = Param_Slot_Type{0.125f, 31.0f, 0};
     LIST_LAUE_PATTERN(run, 1);
     const std::string out = Read("listing.txt");
     EXPECT_NE(out.find(" => Modelling of incident spectrum with exponential of Chebychev polynomials\n"
@@ -161,8 +161,8 @@ TEST_F(Laue_Setup_Test, ModelBlocksOfSpectrumAbsorptionAndEfficiency) {
 
 TEST_F(Laue_Setup_Test, SpectrumFilesThatEndTheRun) {
   const auto stopped = [&] { return test::Messages_Of_Stopped_Run(34, [&] { LIST_LAUE_PATTERN(run, 1); }); };
-  run.Store.Pattern_Data_Set(1).Items.Inc_Spect = 2;
-  run.Store.Pattern_Data_Set(1).Histogram_File = (dir / "absent.dat").string();
+  run.Model.Pattern_Data_Set(1).Items.Inc_Spect = 2;
+  run.Model.Pattern_Data_Set(1).Histogram_File = (dir / "absent.dat").string();
   EXPECT_THAT(stopped(), ::testing::ContainsRegex("Error opening the incident-spectrum file: .*absent.dat"));
   std::string many;
   for (int k = 0; k < 51; ++k) many += std::to_string(1.0 + 0.01 * k) + " 1.0\n";

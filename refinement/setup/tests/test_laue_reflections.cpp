@@ -32,22 +32,22 @@ class Laue_Test : public ks::testing_support::Setup_Test {
  protected:
   void Start(std::int32_t max_reflx) {
     Prepare(max_reflx, max_reflx, 1);
-    run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
-    run.Store.Phase_Pattern_Data(1, 1).Items = Phase_Pattern_Items_Type{};
-    run.Store.NREF(1, 1) = run.Store.NREF_INT(1, 1) = 0;
+    run.Model.Phase_Data_Set(1).Items = Phase_Items_Type{};
+    run.Model.Phase_Pattern_Data(1, 1).Items = Phase_Pattern_Items_Type{};
+    run.Reflections.NREF(1, 1) = run.Reflections.NREF_INT(1, 1) = 0;
     for (std::int32_t j = 1; j <= 2; ++j)
-      for (std::int32_t c = 1; c <= 3; ++c) run.Store.KVEC_PARAMS(1, j, c).Value = 0.0f;
+      for (std::int32_t c = 1; c <= 3; ++c) run.Model.KVEC_PARAMS(1, j, c).Value = 0.0f;
     run.Setup.SETUP_PATTERN = 1;
     Open_Listing();
   }
   void TearDown() override {
-    run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
-    run.Store.Phase_Pattern_Data(1, 1).Items = Phase_Pattern_Items_Type{};
-    run.Store.NREF(1, 1) = run.Store.NREF_INT(1, 1) = run.Store.NREF_SECOND(1, 1) = 0;
+    run.Model.Phase_Data_Set(1).Items = Phase_Items_Type{};
+    run.Model.Phase_Pattern_Data(1, 1).Items = Phase_Pattern_Items_Type{};
+    run.Reflections.NREF(1, 1) = run.Reflections.NREF_INT(1, 1) = run.Reflections.NREF_SECOND(1, 1) = 0;
     Setup_Test::TearDown();
   }
   void Set_Phase(const std::string& symbol, const std::array<float, 6>& cell) {
-    Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+    Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
     if (const std::size_t colon = symbol.find(" :"); colon != std::string::npos)
       orvl::Set_SpaceGroup(symbol.substr(0, colon) + symbol.substr(colon + 1), pd.Space_Group, std::nullopt,
                            std::nullopt, "HMS");
@@ -57,11 +57,11 @@ class Laue_Test : public ks::testing_support::Setup_Test {
     orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, pd.Cell);
   }
   void Set_Range(float lambda, float tth_min, float tth_max) {
-    run.Store.Pattern_Data_Set(1).Items.Thmin = tth_min;
-    run.Store.Pattern_Data_Set(1).Items.Thmax = tth_max;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Lambda = lambda;
+    run.Model.Pattern_Data_Set(1).Items.Thmin = tth_min;
+    run.Model.Pattern_Data_Set(1).Items.Thmax = tth_max;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Lambda = lambda;
   }
-  Hkl_Vector Indices(std::int32_t i) { return Decode_Reflection_Code(run.Store.IREFS(i, 1)).H; }
+  Hkl_Vector Indices(std::int32_t i) { return Decode_Reflection_Code(run.Reflections.IREFS(i, 1)).H; }
 };
 
 /// The largest of the equivalents of h and their Friedel mates, as a triple.
@@ -119,28 +119,28 @@ TEST_F(Laue_Test, ListsAgreeWithCctbx) {
     Start(20000);
     Set_Phase(c.symbol, c.cell);
     Set_Range(c.lambda, c.tth_min, c.tth_max);
-    GEN_REFLECTIONS_LAUE(run, run.Store.MaxREFLX, 1, std::nullopt);
-    const std::int32_t n = run.Store.NREF(1, 1);
+    GEN_REFLECTIONS_LAUE(run, run.Limits.MaxREFLX, 1, std::nullopt);
+    const std::int32_t n = run.Reflections.NREF(1, 1);
     ASSERT_EQ(n, static_cast<std::int32_t>(c.rows.size())) << c.symbol;
-    EXPECT_EQ(run.Store.NREF_INT(1, 1), n);
+    EXPECT_EQ(run.Reflections.NREF_INT(1, 1), n);
     std::set<Hkl_Vector> seen;
     for (std::int32_t i = 1; i <= n; ++i) {
-      const Hkl_Vector h = Largest_Equivalent(Indices(i), run.Store.Phase_Data_Set(1).Space_Group);
+      const Hkl_Vector h = Largest_Equivalent(Indices(i), run.Model.Phase_Data_Set(1).Space_Group);
       const auto it = c.rows.find(h);
       ASSERT_NE(it, c.rows.end()) << c.symbol << " " << h[0] << " " << h[1] << " " << h[2];
       EXPECT_TRUE(seen.insert(h).second) << c.symbol;
-      EXPECT_EQ(run.Store.MLT(i, 1), static_cast<std::int32_t>(it->second[0])) << c.symbol;
-      EXPECT_NEAR(run.Store.REFS(i, Refl_Col::Stl, 1), it->second[1], 2e-6) << c.symbol;
-      EXPECT_NEAR(run.Store.REFS(i, Refl_Col::Position, 1), it->second[2], 2e-4) << c.symbol;
+      EXPECT_EQ(run.Reflections.MLT(i, 1), static_cast<std::int32_t>(it->second[0])) << c.symbol;
+      EXPECT_NEAR(run.Reflections.REFS(i, Refl_Col::Stl, 1), it->second[1], 2e-6) << c.symbol;
+      EXPECT_NEAR(run.Reflections.REFS(i, Refl_Col::Position, 1), it->second[2], 2e-4) << c.symbol;
       if (i > 1) {
-        EXPECT_LE(run.Store.REFS(i - 1, Refl_Col::Position, 1), run.Store.REFS(i, Refl_Col::Position, 1));
+        EXPECT_LE(run.Reflections.REFS(i - 1, Refl_Col::Position, 1), run.Reflections.REFS(i, Refl_Col::Position, 1));
       }
-      const std::int32_t t = run.Store.MaxREFLX + 1 - i;
-      EXPECT_EQ(run.Store.IREFS(t, 1), run.Store.IREFS(i, 1));
-      EXPECT_EQ(run.Store.REFS(t, Refl_Col::Position, 1), run.Store.REFS(i, Refl_Col::Position, 1));
-      EXPECT_EQ(run.Store.ICOD(t, 1), 1);
-      EXPECT_FLOAT_EQ(run.Store.SIGM(t, 1), 0.1f);
-      EXPECT_FLOAT_EQ(run.Store.GAM(i, 1), 1.0f);
+      const std::int32_t t = run.Limits.MaxREFLX + 1 - i;
+      EXPECT_EQ(run.Reflections.IREFS(t, 1), run.Reflections.IREFS(i, 1));
+      EXPECT_EQ(run.Reflections.REFS(t, Refl_Col::Position, 1), run.Reflections.REFS(i, Refl_Col::Position, 1));
+      EXPECT_EQ(run.Reflections.ICOD(t, 1), 1);
+      EXPECT_FLOAT_EQ(run.Reflections.SIGM(t, 1), 0.1f);
+      EXPECT_FLOAT_EQ(run.Profile_Work.GAM(i, 1), 1.0f);
     }
     agreeing += seen.size() == c.rows.size() ? 1 : 0;
   }
@@ -151,11 +151,11 @@ TEST_F(Laue_Test, ListsAgreeWithCctbx) {
 std::vector<orvl::HklR_Vector> Stored_Vectors() {
   ks::Run_Type& run = ks::test::Test_Run();
   std::vector<orvl::HklR_Vector> v;
-  for (std::int32_t i = 1; i <= run.Store.NREF(1, 1); ++i) {
-    const Hkl_Vector h = Decode_Reflection_Code(run.Store.IREFS(i, 1)).H;
+  for (std::int32_t i = 1; i <= run.Reflections.NREF(1, 1); ++i) {
+    const Hkl_Vector h = Decode_Reflection_Code(run.Reflections.IREFS(i, 1)).H;
     orvl::HklR_Vector c{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])};
-    if (const std::int32_t j = run.Store.IHKL(i, 1); j > 0)
-      for (std::int32_t a = 0; a < 3; ++a) c[static_cast<std::size_t>(a)] += run.Store.KVEC_PARAMS(1, j, a + 1).Value;
+    if (const std::int32_t j = run.Reflections.IHKL(i, 1); j > 0)
+      for (std::int32_t a = 0; a < 3; ++a) c[static_cast<std::size_t>(a)] += run.Model.KVEC_PARAMS(1, j, a + 1).Value;
     v.push_back(c);
   }
   return v;
@@ -173,17 +173,17 @@ TEST_F(Laue_Test, SatellitesAreStoredOnce) {
     Start(2000);
     Set_Phase(symbol, {5.0f, 6.0f, 7.0f, 90.0f, 90.0f, 90.0f});
     Set_Range(1.0f, 10.0f, 25.0f);
-    run.Store.Phase_Data_Set(1).Items.Nvk = 1;
-    run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Generated_Satellites;  // satellites only
-    GEN_REFLECTIONS_LAUE(run, run.Store.MaxREFLX, 1, std::nullopt);
+    run.Model.Phase_Data_Set(1).Items.Nvk = 1;
+    run.Model.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Generated_Satellites;  // satellites only
+    GEN_REFLECTIONS_LAUE(run, run.Limits.MaxREFLX, 1, std::nullopt);
     const auto v = Stored_Vectors();
     ASSERT_GT(v.size(), 10u);
     std::int32_t friedel_pairs = 0, origin = 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
       if (Indices(static_cast<std::int32_t>(i + 1)) == Hkl_Vector{0, 0, 0}) {
         ++origin;
-        EXPECT_EQ(run.Store.MLT(static_cast<std::int32_t>(i + 1), 1), 2);
+        EXPECT_EQ(run.Reflections.MLT(static_cast<std::int32_t>(i + 1), 1), 2);
       }
       for (std::size_t j = i + 1; j < v.size(); ++j) {
         EXPECT_FALSE(Same(v[i], v[j], 1.0f)) << symbol;
@@ -205,20 +205,20 @@ TEST_F(Laue_Test, VerticalFactorOfTheOrientationMatrix) {
   Set_Phase("P m m m", {5.0f, 6.0f, 7.0f, 90.0f, 90.0f, 90.0f});
   Set_Range(1.0f, 5.0f, 30.0f);
   const std::array<std::array<float, 3>, 3> m{{{0.2f, 0.0f, 0.0f}, {0.0f, 0.2f, 0.0f}, {0.0f, 0.0f, 0.2f}}};
-  GEN_REFLECTIONS_LAUE(run, run.Store.MaxREFLX, 1, m);
+  GEN_REFLECTIONS_LAUE(run, run.Limits.MaxREFLX, 1, m);
   std::int32_t checked = 0;
-  for (std::int32_t i = 1; i <= run.Store.NREF(1, 1); ++i) {
+  for (std::int32_t i = 1; i <= run.Reflections.NREF(1, 1); ++i) {
     const Hkl_Vector h = Indices(i);
     if (h[0] == 0 && h[1] == 0) {
-      EXPECT_FLOAT_EQ(run.Store.GAM(i, 1), 0.0f);
+      EXPECT_FLOAT_EQ(run.Profile_Work.GAM(i, 1), 0.0f);
       ++checked;
     }
     if (h[2] == 0) {
-      EXPECT_FLOAT_EQ(run.Store.GAM(i, 1), 1.0f);
+      EXPECT_FLOAT_EQ(run.Profile_Work.GAM(i, 1), 1.0f);
       ++checked;
     }
   }
-  EXPECT_GT(checked, 3) << run.Store.NREF(1, 1);
+  EXPECT_GT(checked, 3) << run.Reflections.NREF(1, 1);
 }
 
 // MaxREFLX = 20 keeps 9 reflections, copied to entries 20 down to 12, with a warning; the
@@ -227,11 +227,11 @@ TEST_F(Laue_Test, ListKeepsToHalfTheArrays) {
   Start(20);
   Set_Phase("P -1", {5.0f, 6.0f, 7.0f, 90.0f, 90.0f, 90.0f});
   Set_Range(1.0f, 5.0f, 60.0f);
-  run.Store.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc = 1.5f;
-  GEN_REFLECTIONS_LAUE(run, run.Store.MaxREFLX, 1, std::nullopt);
-  EXPECT_EQ(run.Store.NREF(1, 1), 9);
-  EXPECT_EQ(run.Store.IREFS(12, 1), run.Store.IREFS(9, 1));
-  EXPECT_EQ(run.Store.ICOD(12, 1), 1);
+  run.Model.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc = 1.5f;
+  GEN_REFLECTIONS_LAUE(run, run.Limits.MaxREFLX, 1, std::nullopt);
+  EXPECT_EQ(run.Reflections.NREF(1, 1), 9);
+  EXPECT_EQ(run.Reflections.IREFS(12, 1), run.Reflections.IREFS(9, 1));
+  EXPECT_EQ(run.Reflections.ICOD(12, 1), 1);
   const std::string out = Read("listing.txt");
   EXPECT_NE(out.find(" => Laue symmetry -1    will be used to generate HKL for pattern#   1"), std::string::npos);
   EXPECT_NE(out.find(" => Generation of reflections limited by user to d > dmin:   1.5000 Angstroms"), std::string::npos);

@@ -27,28 +27,28 @@ class Magnetic_Listing_Test : public testing_support::Setup_Test {
     Open_Listing("run.out");
     orvl::Close_Unit(8);
     orvl::Open_Unit(8, (dir / "run.sum").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+    Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
     d.Items = Phase_Items_Type{};
     d.N_Time_Reversal = 0;
     d.Space_Group_Symbol = "I m m m";
     d.Space_Group.Lattice_Letter = "I";
   }
   void Vector(std::int32_t k, float x, float y, float z, float code = 0.0f) {
-    run.Store.KVEC_PARAMS(1, k, 1).Value = x;
-    run.Store.KVEC_PARAMS(1, k, 2).Value = y;
-    run.Store.KVEC_PARAMS(1, k, 3).Value = z;
-    for (std::int32_t c = 1; c <= 3; ++c) run.Store.KVEC_PARAMS(1, k, c).Code = code;
+    run.Model.KVEC_PARAMS(1, k, 1).Value = x;
+    run.Model.KVEC_PARAMS(1, k, 2).Value = y;
+    run.Model.KVEC_PARAMS(1, k, 3).Value = z;
+    for (std::int32_t c = 1; c <= 3; ++c) run.Model.KVEC_PARAMS(1, k, c).Code = code;
   }
 };
 
 TEST_F(Magnetic_Listing_Test, BannersOfEachModelInOrder) {
-  Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
+  Phase_Items_Type& it = run.Model.Phase_Data_Set(1).Items;
   it.Jbt = Kind_Of(-1);
   it.Hel = Helix_Model::Multi_Helix;
-  phase_listing_detail::LIST_MAGNETIC_BANNERS(run.Store, 1);
+  phase_listing_detail::LIST_MAGNETIC_BANNERS(run.Model, 1);
   it.Jbt = Kind_Of(-15);
   it.Hel = Helix_Model::Perpendicular;
-  phase_listing_detail::LIST_MAGNETIC_BANNERS(run.Store, 1);
+  phase_listing_detail::LIST_MAGNETIC_BANNERS(run.Model, 1);
   EXPECT_EQ(Read("run.out"),
             " => Magnetic Structure Refinement (Spherical)\n"
             " => Multi Helical structure described in real space\n"
@@ -68,10 +68,10 @@ TEST_F(Magnetic_Listing_Test, BannersOfEachModelInOrder) {
 }
 
 TEST_F(Magnetic_Listing_Test, ConicalBannerWithItsCommentsAndTimeReversal) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.Items.Jbt = Kind_Of(5);
   d.N_Time_Reversal = 2;
-  phase_listing_detail::LIST_MAGNETIC_BANNERS(run.Store, 1);
+  phase_listing_detail::LIST_MAGNETIC_BANNERS(run.Model, 1);
   const std::string out = Read("run.out");
   EXPECT_EQ(out.rfind(" => Magnetic model: conical spiral\n ==> Comments on Magnetic Refinement of phase:  1\n", 0), 0u)
       << out;
@@ -84,15 +84,15 @@ TEST_F(Magnetic_Listing_Test, ConicalBannerWithItsCommentsAndTimeReversal) {
 
 TEST_F(Magnetic_Listing_Test, VectorsOfABodyCentredLattice) {
   // 2k = (1,1,0) has an even index sum: equivalent; (1/2,1/2,1/2) and (1/2,0,0) are not.
-  Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
+  Phase_Items_Type& it = run.Model.Phase_Data_Set(1).Items;
   it.Nvk = 3;
   Vector(1, 0.5f, 0.5f, 0.0f, 11.0f);
   Vector(2, 0.5f, 0.5f, 0.5f);
   Vector(3, 0.5f, 0.0f, 0.0f);
-  LIST_PROPAGATION_VECTORS(run.Store, 1);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).IBZ[0], 1);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).IBZ[1], 0);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).IBZ[2], 0);
+  LIST_PROPAGATION_VECTORS(run.Model, 1);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).IBZ[0], 1);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).IBZ[1], 0);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).IBZ[2], 0);
   EXPECT_EQ(Read("run.out"),
             " k-vector:   1 ->    0.50000   0.50000   0.00000       IBZ:  1  Lattice: I  <=I m m m             \n"
             " k-vector:   2 ->    0.50000   0.50000   0.50000       IBZ:  0  Lattice: I  <=I m m m             \n"
@@ -115,12 +115,12 @@ TEST_F(Magnetic_Listing_Test, EquivalenceToTheOppositeAgreesWithTheReciprocalLat
   float x, y, z;
   std::int32_t expected;
   int n = 0;
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   while (in >> letter >> x >> y >> z >> expected) {
     d.Space_Group.Lattice_Letter = letter;
     d.Items.Nvk = 1;
     Vector(1, x, y, z);
-    LIST_PROPAGATION_VECTORS(run.Store, 1);
+    LIST_PROPAGATION_VECTORS(run.Model, 1);
     EXPECT_EQ(d.IBZ[0], expected) << letter << " " << x << " " << y << " " << z;
     ++n;
   }
@@ -128,7 +128,7 @@ TEST_F(Magnetic_Listing_Test, EquivalenceToTheOppositeAgreesWithTheReciprocalLat
 }
 
 TEST_F(Magnetic_Listing_Test, CompletedListMarksTheRepeatedOpposites) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.Space_Group_Symbol = "P 1";
   d.Space_Group.Lattice_Letter = "P";
   d.Items.Nvk = 3;  // an odd count: the second half starts at the middle vector
@@ -136,7 +136,7 @@ TEST_F(Magnetic_Listing_Test, CompletedListMarksTheRepeatedOpposites) {
   Vector(1, 0.5f, 0.0f, 0.0f);
   Vector(2, 0.5f, 0.0f, 0.0f);
   Vector(3, 1.0f / 3.0f, 0.0f, 0.0f);
-  LIST_PROPAGATION_VECTORS(run.Store, 1);
+  LIST_PROPAGATION_VECTORS(run.Model, 1);
   const std::string out = Read("run.out");
   EXPECT_NE(out.find("\n => The list of [K] vectors has been augmented with [-K]\n\n\n"
                      " => Number of propagation vectors [K]+[-K] =   3 -> The effective number may be lower if some Ks"
@@ -151,8 +151,8 @@ TEST_F(Magnetic_Listing_Test, CompletedListMarksTheRepeatedOpposites) {
 }
 
 TEST_F(Magnetic_Listing_Test, DomainFileHeaderOneFileForThePhases) {
-  run.Store.JOB_CODE = (dir / "job").string();
-  Magdom_Record_Type& m = run.Store.MAGDOM_PARAMS(1);
+  run.Model.JOB_CODE = (dir / "job").string();
+  Magdom_Record_Type& m = run.Model.MAGDOM_PARAMS(1);
   m = Magdom_Record_Type{};
   m.N_Domains = 2;
   m.Chiral = true;
@@ -161,9 +161,9 @@ TEST_F(Magnetic_Listing_Test, DomainFileHeaderOneFileForThePhases) {
   m.Population[0] = {0.6f, 0.4f};
   m.Population[1] = {0.4f, 0.6f};
   m.Code[0] = {11.0f, 0.0f};
-  run.Store.Phase_Data_Set(1).Items.Magdom_Set = 1;
-  phase_listing_detail::WRITE_DOMAIN_FILE_HEADER(run, 1);
-  phase_listing_detail::WRITE_DOMAIN_FILE_HEADER(run, 1);
+  run.Model.Phase_Data_Set(1).Items.Magdom_Set = 1;
+  phase_listing_detail::WRITE_DOMAIN_FILE_HEADER(run.Model, run.Read, 1);
+  phase_listing_detail::WRITE_DOMAIN_FILE_HEADER(run.Model, run.Read, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   orvl::Flush_Unit(30);
   const std::string header =
@@ -186,8 +186,8 @@ TEST_F(Magnetic_Listing_Test, DomainFileHeaderOneFileForThePhases) {
   EXPECT_EQ(Read("job_mdom.hkl"), header + header);
   // A file that cannot be created is reported.
   orvl::Close_Unit(30);
-  run.Store.JOB_CODE = (dir / "no_such_folder" / "job").string();
-  phase_listing_detail::WRITE_DOMAIN_FILE_HEADER(run, 1);
+  run.Model.JOB_CODE = (dir / "no_such_folder" / "job").string();
+  phase_listing_detail::WRITE_DOMAIN_FILE_HEADER(run.Model, run.Read, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("_mdom.hkl"), std::string::npos) << run.Read.PCR_Error_Text;
 }
@@ -206,10 +206,10 @@ class Fixture_Listing_Test : public testing_support::Setup_Test {};
 std::string Fixture_Listing(Run_Type& run, const std::filesystem::path& dir, const std::string& name) {
   const auto reader_data = std::filesystem::path(ORVL_TEST_DATA) / ".." / ".." / ".." / "control_file" / "tests" / "data";
   std::filesystem::copy_file(reader_data / name, dir / "job.pcr", std::filesystem::copy_options::overwrite_existing);
-  run.Store.JOB_CODE = (dir / "job").string();
+  run.Model.JOB_CODE = (dir / "job").string();
   run.Read.CONSOLE_PROMPT = false;
-  run.Store.Pattern_Data_Set(1).Data_File = "job";
-  run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
+  run.Model.Pattern_Data_Set(1).Data_File = "job";
+  run.Model.Pattern_Data_Set(1).Data_File_Ext = ".dat";
   EXPECT_EQ(orvl::Open_Unit(1, (dir / "job.pcr").string(), orvl::Unit_Status::Old, orvl::Unit_Action::Read),
             orvl::Iostat_OK);
   READ_CONTROL_FILE(run);
@@ -217,10 +217,10 @@ std::string Fixture_Listing(Run_Type& run, const std::filesystem::path& dir, con
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << name;
   orvl::Close_Unit(7);
   orvl::Open_Unit(7, (dir / "listing.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-  for (std::int32_t k = 1; k <= run.Store.NPHASE; ++k) {
-    WRITE_PHASE_IN_PATTERN(run, k, 1);
-    WRITE_PHASE_DATA(run, k);
-    WRITE_PHASE_CONSTRAINTS(run.Store, k);
+  for (std::int32_t k = 1; k <= run.Model.NPHASE; ++k) {
+    WRITE_PHASE_IN_PATTERN(run.Model, run.Cycle_Setup, run.Messages, run.Read, k, 1);
+    WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, k);
+    WRITE_PHASE_CONSTRAINTS(run.Model, k);
   }
   orvl::Close_Unit(7);
   std::ifstream in(dir / "listing.txt");

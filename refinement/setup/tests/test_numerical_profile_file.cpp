@@ -19,13 +19,13 @@ class Numerical_Profile_Test : public testing_support::Setup_Test {
  protected:
   void SetUp() override {
     Prepare(50, 40, 0);
-    run.Store.NUMERICAL_PROFILE_READ = false;
-    run.Store.NUMERICAL_PROFILE = Numerical_Profile_Type{};
+    run.Profile_Work.NUMERICAL_PROFILE_READ = false;
+    run.Profile_Work.NUMERICAL_PROFILE = Numerical_Profile_Type{};
     Open_Listing();
   }
   void TearDown() override {
-    run.Store.NUMERICAL_PROFILE_READ = false;
-    run.Store.NUMERICAL_PROFILE = Numerical_Profile_Type{};
+    run.Profile_Work.NUMERICAL_PROFILE_READ = false;
+    run.Profile_Work.NUMERICAL_PROFILE = Numerical_Profile_Type{};
     Setup_Test::TearDown();
   }
   /// A file of n points and one profile: point k at -1 + k / n with values k and -k.
@@ -47,7 +47,7 @@ TEST_F(Numerical_Profile_Test, ReadsTheTableOnceWithRecordsOverSeveralLines) {
         " 0.0  1.0 0.10  2.0 0.20\n"
         " 1.0  0.3 0.03  0.4 0.04\n");
   READ_NUMERICAL_PROFILE(run);
-  const Numerical_Profile_Type& t = run.Store.NUMERICAL_PROFILE;
+  const Numerical_Profile_Type& t = run.Profile_Work.NUMERICAL_PROFILE;
   ASSERT_EQ(t.N_Grid, 3);
   ASSERT_EQ(t.N_Profiles, 2);
   EXPECT_FLOAT_EQ(t.Abscissae[1], 80.0f);
@@ -58,11 +58,11 @@ TEST_F(Numerical_Profile_Test, ReadsTheTableOnceWithRecordsOverSeveralLines) {
   EXPECT_FLOAT_EQ(t.Values[1][0], 0.2f);
   EXPECT_FLOAT_EQ(t.Values_2[1][0], 0.02f);
   EXPECT_FLOAT_EQ(t.Values[1][2], 0.4f);
-  EXPECT_TRUE(run.Store.NUMERICAL_PROFILE_READ);
+  EXPECT_TRUE(run.Profile_Work.NUMERICAL_PROFILE_READ);
   // A second pattern with shape 8 reads nothing: the table stays as it is.
   Write("run.shp", Points(5));
   READ_NUMERICAL_PROFILE(run);
-  EXPECT_EQ(run.Store.NUMERICAL_PROFILE.N_Grid, 3);
+  EXPECT_EQ(run.Profile_Work.NUMERICAL_PROFILE.N_Grid, 3);
 }
 
 TEST_F(Numerical_Profile_Test, TheGlobalFileServesWhenTheRunHasNone) {
@@ -73,8 +73,8 @@ TEST_F(Numerical_Profile_Test, TheGlobalFileServesWhenTheRunHasNone) {
   Write("global.shp", Points(150));
   READ_NUMERICAL_PROFILE(run);
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(run.Store.NUMERICAL_PROFILE.N_Grid, 150);
-  EXPECT_FLOAT_EQ(run.Store.NUMERICAL_PROFILE.Values_2[0][149], -150.0f);
+  EXPECT_EQ(run.Profile_Work.NUMERICAL_PROFILE.N_Grid, 150);
+  EXPECT_FLOAT_EQ(run.Profile_Work.NUMERICAL_PROFILE.Values_2[0][149], -150.0f);
 }
 
 TEST_F(Numerical_Profile_Test, FilesThatEndTheRun) {

@@ -31,7 +31,7 @@ class Preparation_Test : public testing_support::Setup_Test {
  protected:
   void SetUp() override { Prepare(6000, 100, 0); }
   void Read_Corrections(std::int32_t cor, const std::string& text) {
-    run.Store.Pattern_Data_Set(1).Items.Cor = static_cast<Correction_File>(cor);
+    run.Model.Pattern_Data_Set(1).Items.Cor = static_cast<Correction_File>(cor);
     Write("run.cor", text);
     READ_INTENSITY_CORRECTIONS(run, 1);
   }
@@ -50,29 +50,29 @@ class Preparation_Test : public testing_support::Setup_Test {
 
 TEST_F(Preparation_Test, TableFileReadsPairsUpToItsLimit) {
   Read_Corrections(1, "10.0 1.5\n\n20.0, 2.5\n30 3.5 ! note\n");
-  EXPECT_EQ(NCOR(ks::test::Test_Run().Store, 1), 3);
-  EXPECT_FLOAT_EQ(COR_X(ks::test::Test_Run().Store, 1)[1], 20.0f);
-  EXPECT_FLOAT_EQ(COR_Y(ks::test::Test_Run().Store, 1)[2], 3.5f);
+  EXPECT_EQ(NCOR(ks::test::Test_Run().Model, 1), 3);
+  EXPECT_FLOAT_EQ(COR_X(ks::test::Test_Run().Model, 1)[1], 20.0f);
+  EXPECT_FLOAT_EQ(COR_Y(ks::test::Test_Run().Model, 1)[2], 3.5f);
   Read_Corrections(1, "");
-  EXPECT_EQ(NCOR(ks::test::Test_Run().Store, 1), 0);
+  EXPECT_EQ(NCOR(ks::test::Test_Run().Model, 1), 0);
   std::string many;
   for (int i = 1; i <= 160; ++i) many += std::to_string(i) + " " + std::to_string(2 * i) + "\n";
   Read_Corrections(1, many);
-  EXPECT_EQ(NCOR(ks::test::Test_Run().Store, 1), NPRC);
-  EXPECT_FLOAT_EQ(COR_Y(ks::test::Test_Run().Store, 1)[149], 300.0f);
+  EXPECT_EQ(NCOR(ks::test::Test_Run().Model, 1), NPRC);
+  EXPECT_FLOAT_EQ(COR_Y(ks::test::Test_Run().Model, 1)[149], 300.0f);
 }
 
 TEST_F(Preparation_Test, ModelFileReadsCoefficientsAndDeviationsInTheirOrder) {
   Read_Corrections(2, "1 1 3\n0.5 0.25\n0.125\n");
-  EXPECT_EQ(COR_MODE(ks::test::Test_Run().Store, 1), 1);
-  EXPECT_EQ(NCOR(ks::test::Test_Run().Store, 1), 3);
-  EXPECT_FLOAT_EQ(COR_Y(ks::test::Test_Run().Store, 1)[2], 0.125f);
+  EXPECT_EQ(COR_MODE(ks::test::Test_Run().Model, 1), 1);
+  EXPECT_EQ(NCOR(ks::test::Test_Run().Model, 1), 3);
+  EXPECT_FLOAT_EQ(COR_Y(ks::test::Test_Run().Model, 1)[2], 0.125f);
   Read_Corrections(2, "2 2 5\n1.0 0.1  2.0 0.2  3.0 0.3\n4.0 0.4 5.0 0.5\n");
-  EXPECT_EQ(COR_MODE(ks::test::Test_Run().Store, 1), 2);
-  EXPECT_EQ(COR_TYPE(ks::test::Test_Run().Store, 1), 2);
+  EXPECT_EQ(COR_MODE(ks::test::Test_Run().Model, 1), 2);
+  EXPECT_EQ(COR_TYPE(ks::test::Test_Run().Model, 1), 2);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_FLOAT_EQ(COR_Y(ks::test::Test_Run().Store, 1)[i], 1.0f + i) << i;
-    EXPECT_FLOAT_EQ(COR_X(ks::test::Test_Run().Store, 1)[i], 0.1f * (1 + i)) << i;
+    EXPECT_FLOAT_EQ(COR_Y(ks::test::Test_Run().Model, 1)[i], 1.0f + i) << i;
+    EXPECT_FLOAT_EQ(COR_X(ks::test::Test_Run().Model, 1)[i], 0.1f * (1 + i)) << i;
   }
 }
 
@@ -80,15 +80,15 @@ TEST_F(Preparation_Test, ModelFileReadsCoefficientsAndDeviationsInTheirOrder) {
 // mode 1; the points corrected at set-up (mode 2) take nothing more.
 TEST_F(Preparation_Test, ProfileReadsTheTablesOfTheCorrectionsFile) {
   Read_Corrections(1, "10 1.5\n20 2.5\n");
-  Pattern_Settings_Type s = Load_Pattern_Settings(run.Store, 1);
+  Pattern_Settings_Type s = Load_Pattern_Settings(run.Model, run.Patterns, run.Profile_Work, 1);
   EXPECT_EQ(s.Cor_X, (std::vector<float>{10.0f, 20.0f}));
   EXPECT_EQ(s.Cor_Y, (std::vector<float>{1.5f, 2.5f}));
   Read_Corrections(2, "1 1 3\n0.5 0.25 0.125\n");
-  s = Load_Pattern_Settings(run.Store, 1);
+  s = Load_Pattern_Settings(run.Model, run.Patterns, run.Profile_Work, 1);
   EXPECT_EQ(s.Cor_Model, 1);
   EXPECT_EQ(s.Cor_Y, (std::vector<float>{0.5f, 0.25f, 0.125f}));
   Read_Corrections(2, "2 1 2\n0.5 0.1 0.25 0.2\n");
-  s = Load_Pattern_Settings(run.Store, 1);
+  s = Load_Pattern_Settings(run.Model, run.Patterns, run.Profile_Work, 1);
   EXPECT_EQ(s.Cor_Model, 2);
   EXPECT_TRUE(s.Cor_Y.empty());
 }
@@ -103,7 +103,7 @@ TEST_F(Preparation_Test, BadCorrectionFilesAreRefusedNamingTheLine) {
 }
 
 TEST_F(Preparation_Test, MissingCorrectionFileStopsWithTheOpenersMessage) {
-  run.Store.Pattern_Data_Set(1).Items.Cor = Correction_File::Table;
+  run.Model.Pattern_Data_Set(1).Items.Cor = Correction_File::Table;
   EXPECT_TRUE(test::Stops([&] {
         Open_Listing();
         READ_INTENSITY_CORRECTIONS(run, 1);
@@ -114,21 +114,21 @@ TEST_F(Preparation_Test, MissingCorrectionFileStopsWithTheOpenersMessage) {
 /// A pattern of n points over 10..130 with intensities and variances that vary.
 void Fill_Points(std::int32_t n) {
   ks::Run_Type& run = ks::test::Test_Run();
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
   it.NPTS = n;
   for (std::int32_t i = 1; i <= n; ++i) {
-    run.Store.TXV(i, 1) = 10.0f + 120.0f * static_cast<float>(i - 1) / static_cast<float>(n);
-    run.Store.Y(i, 1) = 100.0f + 50.0f * std::sin(0.01f * static_cast<float>(i));
-    run.Store.VAR(i, 1) = run.Store.Y(i, 1) * 1.1f;
+    run.Patterns.TXV(i, 1) = 10.0f + 120.0f * static_cast<float>(i - 1) / static_cast<float>(n);
+    run.Patterns.Y(i, 1) = 100.0f + 50.0f * std::sin(0.01f * static_cast<float>(i));
+    run.Patterns.VAR(i, 1) = run.Patterns.Y(i, 1) * 1.1f;
   }
 }
 
 /// Tables of a point-correction model (mode 2) of the given type: coefficients a, deviations s.
 void Model(std::int32_t type, const std::vector<float>& a, const std::vector<float>& s) {
-  COR_MODE(ks::test::Test_Run().Store, 1) = 2;
-  COR_TYPE(ks::test::Test_Run().Store, 1) = type;
-  NCOR(ks::test::Test_Run().Store, 1) = static_cast<std::int32_t>(a.size());
-  for (std::size_t j = 0; j < a.size(); ++j) COR_Y(ks::test::Test_Run().Store, 1)[j] = a[j], COR_X(ks::test::Test_Run().Store, 1)[j] = s[j];
+  COR_MODE(ks::test::Test_Run().Model, 1) = 2;
+  COR_TYPE(ks::test::Test_Run().Model, 1) = type;
+  NCOR(ks::test::Test_Run().Model, 1) = static_cast<std::int32_t>(a.size());
+  for (std::size_t j = 0; j < a.size(); ++j) COR_Y(ks::test::Test_Run().Model, 1)[j] = a[j], COR_X(ks::test::Test_Run().Model, 1)[j] = s[j];
 }
 
 TEST_F(Preparation_Test, PointCorrectionFollowsTheModel) {
@@ -144,10 +144,10 @@ TEST_F(Preparation_Test, PointCorrectionFollowsTheModel) {
     Fill_Points(50);
     Model(c.type, std::vector<float>(c.a, c.a + c.n), std::vector<float>(c.s, c.s + c.n));
     std::vector<double> y0(51), v0(51);
-    for (int i = 1; i <= 50; ++i) y0[i] = run.Store.Y(i, 1), v0[i] = run.Store.VAR(i, 1);
-    CORR_PROF(run, 1, false);
+    for (int i = 1; i <= 50; ++i) y0[i] = run.Patterns.Y(i, 1), v0[i] = run.Patterns.VAR(i, 1);
+    CORR_PROF(run.Limits, run.Model, run.Patterns, run.Messages, 1, false);
     for (int i = 1; i <= 50; ++i) {
-      const double x = run.Store.TXV(i, 1);
+      const double x = run.Patterns.TXV(i, 1);
       double f = 0, g = 0;
       if (c.type == 1) {
         for (int j = 0; j < c.n; ++j) {
@@ -164,8 +164,8 @@ TEST_F(Preparation_Test, PointCorrectionFollowsTheModel) {
           g += e * e * (double(c.s[3]) * c.s[3] - double(c.a[3]) * c.a[3] * x * x);
         }
       }
-      EXPECT_NEAR(run.Store.Y(i, 1), y0[i] / f, 1e-5 * std::fabs(y0[i] / f)) << c.type << " " << i;
-      EXPECT_NEAR(run.Store.VAR(i, 1), v0[i] / (f * f) + g / y0[i], 1e-5 * std::fabs(v0[i] / (f * f) + g / y0[i]))
+      EXPECT_NEAR(run.Patterns.Y(i, 1), y0[i] / f, 1e-5 * std::fabs(y0[i] / f)) << c.type << " " << i;
+      EXPECT_NEAR(run.Patterns.VAR(i, 1), v0[i] / (f * f) + g / y0[i], 1e-5 * std::fabs(v0[i] / (f * f) + g / y0[i]))
           << c.type << " " << i;
     }
   }
@@ -177,24 +177,24 @@ TEST_F(Preparation_Test, ParallelAndSerialCorrectionGiveTheSameNumbers) {
   for (float x : a) sd.push_back(0.01f * x);
   Model(2, a, sd);
   Fill_Points(6000);
-  CORR_PROF(run, 1, false);
+  CORR_PROF(run.Limits, run.Model, run.Patterns, run.Messages, 1, false);
   std::vector<float> ys(6001), vs(6001);
-  for (int i = 1; i <= 6000; ++i) ys[i] = run.Store.Y(i, 1), vs[i] = run.Store.VAR(i, 1);
+  for (int i = 1; i <= 6000; ++i) ys[i] = run.Patterns.Y(i, 1), vs[i] = run.Patterns.VAR(i, 1);
   Fill_Points(6000);
-  CORR_PROF(run, 1, true);
+  CORR_PROF(run.Limits, run.Model, run.Patterns, run.Messages, 1, true);
   for (int i = 1; i <= 6000; ++i) {
-    ASSERT_EQ(std::memcmp(&ys[i], &run.Store.Y(i, 1), sizeof(float)), 0) << i;
-    ASSERT_EQ(std::memcmp(&vs[i], &run.Store.VAR(i, 1), sizeof(float)), 0) << i;
+    ASSERT_EQ(std::memcmp(&ys[i], &run.Patterns.Y(i, 1), sizeof(float)), 0) << i;
+    ASSERT_EQ(std::memcmp(&vs[i], &run.Patterns.VAR(i, 1), sizeof(float)), 0) << i;
   }
 }
 
 TEST_F(Preparation_Test, ACorrectionThatVanishesStopsNamingThePoint) {
   Model(1, {-40.0f, 1.0f}, {0.0f, 0.0f});  // f = x - 40
   Fill_Points(10);
-  run.Store.TXV(4, 1) = 40.0f;
+  run.Patterns.TXV(4, 1) = 40.0f;
   EXPECT_TRUE(test::Stops([&] {
         Open_Listing();
-        CORR_PROF(run, 1, true);
+        CORR_PROF(run.Limits, run.Model, run.Patterns, run.Messages, 1, true);
       }));
   EXPECT_NE(Read("listing.txt").find("vanishes at point      4 at      40.0000"), std::string::npos)
       << Read("listing.txt");
@@ -203,49 +203,49 @@ TEST_F(Preparation_Test, ACorrectionThatVanishesStopsNamingThePoint) {
 TEST_F(Preparation_Test, ZeroCountsTakeNoVarianceTermOfTheModel) {
   Model(1, {2.0f}, {1.0f});
   Fill_Points(3);
-  run.Store.Y(2, 1) = 0.0f;
-  run.Store.VAR(2, 1) = 1.0f;
-  CORR_PROF(run, 1, false);
-  EXPECT_EQ(run.Store.Y(2, 1), 0.0f);
-  EXPECT_FLOAT_EQ(run.Store.VAR(2, 1), 0.25f);
+  run.Patterns.Y(2, 1) = 0.0f;
+  run.Patterns.VAR(2, 1) = 1.0f;
+  CORR_PROF(run.Limits, run.Model, run.Patterns, run.Messages, 1, false);
+  EXPECT_EQ(run.Patterns.Y(2, 1), 0.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.VAR(2, 1), 0.25f);
 }
 
 TEST_F(Preparation_Test, CalculatedGridFollowsTheRange) {
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
   it.Job = Data_Job::X_Ray_Calculation;
   it.Thmin = 10.0f;
   it.Step = 0.05f;
   it.Thmax = 20.0f;
-  READ_PATTERN_POINTS(run, 1);
+  READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, 1);
   EXPECT_EQ(it.NPTS, 201);
   EXPECT_EQ(it.CONST_STEP, 1);
-  EXPECT_EQ(run.Store.NPTS(1), 201);
-  EXPECT_EQ(run.Store.EQUAL_STEP(1), 1);
-  EXPECT_FLOAT_EQ(run.Store.TXV(201, 1), 20.0f);
-  EXPECT_FLOAT_EQ(run.Store.TXV(2, 1), 10.05f);
+  EXPECT_EQ(run.Patterns.NPTS(1), 201);
+  EXPECT_EQ(run.Patterns.EQUAL_STEP(1), 1);
+  EXPECT_FLOAT_EQ(run.Patterns.TXV(201, 1), 20.0f);
+  EXPECT_FLOAT_EQ(run.Patterns.TXV(2, 1), 10.05f);
   // Exactly MaxPOINT points pass.
-  it.Thmax = 10.0f + 0.05f * static_cast<float>(run.Store.MaxPOINT - 1);
-  READ_PATTERN_POINTS(run, 1);
-  EXPECT_EQ(it.NPTS, run.Store.MaxPOINT);
+  it.Thmax = 10.0f + 0.05f * static_cast<float>(run.Limits.MaxPOINT - 1);
+  READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, 1);
+  EXPECT_EQ(it.NPTS, run.Limits.MaxPOINT);
 }
 
 TEST_F(Preparation_Test, TooManyCalculatedPointsStopBeforeAnyIsStored) {
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
   it.Job = Data_Job::Neutron_Calculation;
   it.Thmin = 1.0f;
   it.Step = 0.001f;
   it.Thmax = 100.0f;
   EXPECT_TRUE(test::Stops([&] {
         Open_Listing();
-        READ_PATTERN_POINTS(run, 1);
+        READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, 1);
       }));
   EXPECT_EQ(Read("listing.txt"), " => Program can handle only 6000 points\n     99001 points were input\n");
   it.Step = 0.0f;
-  EXPECT_TRUE(test::Stops([&] { READ_PATTERN_POINTS(run, 1); }));
+  EXPECT_TRUE(test::Stops([&] { READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, 1); }));
 }
 
 TEST_F(Preparation_Test, ObservedPointsAreReadCorrectedAndWeighted) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+  Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
   Pattern_Items_Type& it = d.Items;
   it.Job = Data_Job::X_Rays;
   it.Ins = Data_Format::Xy_Sigma;  // X-Y-sigma
@@ -256,13 +256,13 @@ TEST_F(Preparation_Test, ObservedPointsAreReadCorrectedAndWeighted) {
   d.Data_File_Ext = ".xy";
   Write("pat.xy", "XYDATA\n!\n!\n!\n!\n!\n10.0 100 10\n10.5 200 20\n11.5 400 20\n");
   Model(1, {2.0f}, {0.0f});
-  READ_PATTERN_POINTS(run, 1);
+  READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, 1);
   ASSERT_EQ(it.NPTS, 3);
-  EXPECT_FLOAT_EQ(run.Store.Y(3, 1), 200.0f);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(run.Store.VAR(i, 1), 1.0f) << i;  // unit weights after the correction
+  EXPECT_FLOAT_EQ(run.Patterns.Y(3, 1), 200.0f);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(run.Patterns.VAR(i, 1), 1.0f) << i;  // unit weights after the correction
   EXPECT_EQ(it.CONST_STEP, 0);
   EXPECT_EQ(it.Prf, Profile_File::Standard_Abscissae);
-  EXPECT_EQ(run.Store.EQUAL_STEP(1), 0);
+  EXPECT_EQ(run.Patterns.EQUAL_STEP(1), 0);
 }
 
 TEST(Radiation, IndexByTheKAlphaThresholds) {
@@ -271,19 +271,19 @@ TEST(Radiation, IndexByTheKAlphaThresholds) {
       {2.28970f, 1}, {2.1895f, 2},  {1.93604f, 2}, {1.8358f, 3}, {1.54056f, 3}, {1.4404f, 4}, {0.70930f, 4},
       {0.6091f, 5},  {0.5f, 5},     {0.0f, 5}};
   for (const auto& [lambda, r] : cases) EXPECT_EQ(Radiation_Index_Of(lambda), r) << lambda;
-  run.Store.NPATTERNS = 5;
+  run.Model.NPATTERNS = 5;
   const std::int32_t jobs[] = {0, 1, 2, 4, -4};
   for (std::int32_t p = 1; p <= 5; ++p) {
-    run.Store.Pattern_Data_Set(p).Items.Job = static_cast<Data_Job>(jobs[p - 1]);
-    run.Store.Pattern_Data_Set(p).Items.Lambda1 = 1.54056f;
+    run.Model.Pattern_Data_Set(p).Items.Job = static_cast<Data_Job>(jobs[p - 1]);
+    run.Model.Pattern_Data_Set(p).Items.Lambda1 = 1.54056f;
   }
-  SET_RADIATION_INDICES(run.Store);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.RAD_INDEX, 3);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.RAD_INDEX, 0);  // neutrons take no anomalous terms
-  EXPECT_EQ(run.Store.Pattern_Data_Set(3).Items.RAD_INDEX, 3);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(4).Items.RAD_INDEX, 3);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(5).Items.RAD_INDEX, 3);
-  run.Store.NPATTERNS = 1;
+  SET_RADIATION_INDICES(run.Model);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Items.RAD_INDEX, 3);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(2).Items.RAD_INDEX, 0);  // neutrons take no anomalous terms
+  EXPECT_EQ(run.Model.Pattern_Data_Set(3).Items.RAD_INDEX, 3);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(4).Items.RAD_INDEX, 3);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(5).Items.RAD_INDEX, 3);
+  run.Model.NPATTERNS = 1;
 }
 
 }  // namespace

@@ -60,23 +60,23 @@ class Phase_Listing : public Setup_Test {
   void SetUp() override {
     Prepare(100, 100, 1);
     orvl::Set_Chem_Info();
-    run.Store.RUN_ITEMS.Sym = 0;
-    run.Store.RUN_ITEMS.Aut = false;
+    run.Model.RUN_ITEMS.Sym = 0;
+    run.Model.RUN_ITEMS.Aut = false;
     run.Messages.SEQ_MODE = 0;
     Open_Listing();
     orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
   }
   void TearDown() override {
     run.Messages.SEQ_MODE = 0;
-    run.Store.RUN_ITEMS.Sym = 0;
-    run.Store.RUN_ITEMS.Aut = false;
+    run.Model.RUN_ITEMS.Sym = 0;
+    run.Model.RUN_ITEMS.Aut = false;
     Setup_Test::TearDown();
   }
 
   /// Phase `phase` with group `symbol`, cell and atoms; atoms follow those of earlier phases.
   void Phase(std::int32_t phase, const std::string& symbol, std::array<float, 6> cell, const std::vector<Atom_In>& atoms,
              std::int32_t jbt = 0) {
-    Phase_Data_Type& pd = run.Store.Phase_Data_Set(phase);
+    Phase_Data_Type& pd = run.Model.Phase_Data_Set(phase);
     pd.Items = Phase_Items_Type{};
     pd.Items.Jbt = Kind_Of(jbt);
     pd.Space_Group_Symbol = symbol;
@@ -98,20 +98,20 @@ class Phase_Listing : public Setup_Test {
       ++kept;
     }
     pd.Items.Nsym = kept;
-    run.Store.NATM(phase) = static_cast<std::int32_t>(atoms.size());
+    run.Model.NATM(phase) = static_cast<std::int32_t>(atoms.size());
     std::int32_t off = 0;
-    for (std::int32_t k = 1; k < phase; ++k) off += run.Store.NATM(k);
+    for (std::int32_t k = 1; k < phase; ++k) off += run.Model.NATM(k);
     for (std::size_t i = 0; i < atoms.size(); ++i) {
       const std::int32_t a = off + static_cast<std::int32_t>(i) + 1;
-      run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
-      run.Store.Atom_Data_Set(a).Label = atoms[i].label;
-      run.Store.Atom_Data_Set(a).Typ = atoms[i].typ;
-      run.Store.Atom_Data_Set(a).Items.N_t = atoms[i].nt;
-      for (std::int32_t s = 1; s <= NAT_P; ++s) run.Store.ATOM_PARAMS(a, s) = Param_Slot_Type{0.0f, 0.0f, 0};
-      run.Store.ATOM_PARAMS(a, Atom_Slot::X).Value = atoms[i].x;
-      run.Store.ATOM_PARAMS(a, Atom_Slot::Y).Value = atoms[i].y;
-      run.Store.ATOM_PARAMS(a, Atom_Slot::Z).Value = atoms[i].z;
-      run.Store.ATOM_PARAMS(a, Atom_Slot::Occ).Value = atoms[i].occ;
+      run.Model.Atom_Data_Set(a) = Atom_Data_Type{};
+      run.Model.Atom_Data_Set(a).Label = atoms[i].label;
+      run.Model.Atom_Data_Set(a).Typ = atoms[i].typ;
+      run.Model.Atom_Data_Set(a).Items.N_t = atoms[i].nt;
+      for (std::int32_t s = 1; s <= NAT_P; ++s) run.Model.ATOM_PARAMS(a, s) = Param_Slot_Type{0.0f, 0.0f, 0};
+      run.Model.ATOM_PARAMS(a, Atom_Slot::X).Value = atoms[i].x;
+      run.Model.ATOM_PARAMS(a, Atom_Slot::Y).Value = atoms[i].y;
+      run.Model.ATOM_PARAMS(a, Atom_Slot::Z).Value = atoms[i].z;
+      run.Model.ATOM_PARAMS(a, Atom_Slot::Occ).Value = atoms[i].occ;
     }
   }
   std::vector<std::string> Listing() { return Lines_Of(Read("listing.txt")); }
@@ -180,14 +180,14 @@ TEST_F(Phase_Listing, CellContentDensityAndAtzAgreeWithCctbxAndPymatgen) {
     Open_Listing();
     Phase(1, c.symbol, c.cell, c.atoms);
     const Content_Reference& r = refs.at(c.name);
-    WRITE_PHASE_DATA(run, 1);
+    WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
     const auto lines = Listing();
     for (std::size_t i = 0; i < c.atoms.size(); ++i)
-      EXPECT_EQ(run.Store.Atom_Data_Set(static_cast<std::int32_t>(i) + 1).Items.Site_Mult, r.mult[i])
+      EXPECT_EQ(run.Model.Atom_Data_Set(static_cast<std::int32_t>(i) + 1).Items.Site_Mult, r.mult[i])
           << c.atoms[i].label;
-    EXPECT_NEAR(run.Store.Phase_Data_Set(1).Items.Occ_Ref, r.scale, 1e-5 * r.scale);
+    EXPECT_NEAR(run.Model.Phase_Data_Set(1).Items.Occ_Ref, r.scale, 1e-5 * r.scale);
     // ATZ not given: the cell mass times the square of the first-site scale.
-    EXPECT_NEAR(run.Store.Phase_Data_Set(1).Items.ATZ, r.scale * r.scale * r.mass, 2e-4 * r.scale * r.scale * r.mass);
+    EXPECT_NEAR(run.Model.Phase_Data_Set(1).Items.ATZ, r.scale * r.scale * r.mass, 2e-4 * r.scale * r.scale * r.mass);
     const double d = Number_After(lines, " => The density (volumic mass) of the compound is: ");
     EXPECT_NEAR(d, r.density_cctbx, 2e-4 * r.density_cctbx);
     EXPECT_NEAR(d, r.density_pymatgen, 2e-4 * r.density_pymatgen);
@@ -222,7 +222,7 @@ TEST_F(Phase_Listing, OccupationSentenceFollowsTheMeanOccupation) {
     for (const auto& c : Content_Cases())
       if (c.name == k.name) Phase(1, c.symbol, c.cell, c.atoms);
     Open_Listing();
-    WRITE_PHASE_DATA(run, 1);
+    WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
     const auto lines = Listing();
     EXPECT_EQ(test::Count_Containing(lines, k.line), 1);
     EXPECT_EQ(test::Count_Containing(lines, "mutiplying") + test::Count_Containing(lines, "partially occupied"), 1);
@@ -239,17 +239,17 @@ TEST_F(Phase_Listing, GivenAtzIsKeptFromTwoOutsideTheSequentialMode) {
   for (const Case c : {Case{1.5f, 0, false}, Case{2.0f, 0, true}, Case{250.0f, 0, true}, Case{250.0f, 1, false}}) {
     SCOPED_TRACE(c.atz);
     Phase(1, mg.symbol, mg.cell, mg.atoms);
-    run.Store.Phase_Data_Set(1).Items.ATZ = c.atz;
+    run.Model.Phase_Data_Set(1).Items.ATZ = c.atz;
     run.Messages.SEQ_MODE = c.seq;
     Open_Listing();
-    WRITE_PHASE_DATA(run, 1);
+    WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
     const auto lines = Listing();
     if (c.kept) {
-      EXPECT_FLOAT_EQ(run.Store.Phase_Data_Set(1).Items.ATZ, c.atz);
+      EXPECT_FLOAT_EQ(run.Model.Phase_Data_Set(1).Items.ATZ, c.atz);
       EXPECT_NEAR(Number_After(lines, " the program has calculated: "), 48.61, 0.02);
       EXPECT_EQ(test::Count_Containing(lines, "    The value of ATZ given in the input PCR file will be used"), 1);
     } else {
-      EXPECT_NEAR(run.Store.Phase_Data_Set(1).Items.ATZ, 48.61, 0.02);
+      EXPECT_NEAR(run.Model.Phase_Data_Set(1).Items.ATZ, 48.61, 0.02);
       EXPECT_NEAR(Number_After(lines, " => The suggested value of ATZ is"), 48.61, 0.02);
       EXPECT_EQ(test::Count_Containing(lines, "ouput to the PCR/NEW file"), 1);
     }
@@ -272,9 +272,9 @@ TEST_F(Phase_Listing, ElementSymbolAndWeightFollowTheAtomKind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typ + " " + std::to_string(c.nt));
     Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, {{c.label, c.typ, 0.1f, 0.2f, 0.3f, 1.0f, c.nt}});
-    run.Store.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 2).Value = c.ff2;
+    run.Model.ATOM_PARAMS(1, Atom_Slot::Form_Factor + 2).Value = c.ff2;
     Open_Listing();
-    WRITE_PHASE_DATA(run, 1);
+    WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
     const auto lines = Listing();
     const std::string key = ",  Chemical element: " + c.symbol + "  Atomic Mass: ";
     ASSERT_EQ(test::Count_Containing(lines, key), 1);
@@ -283,24 +283,24 @@ TEST_F(Phase_Listing, ElementSymbolAndWeightFollowTheAtomKind) {
 }
 
 TEST_F(Phase_Listing, PhaseWithoutAtomsListsNoContentAndLeavesTheNextPhaseAlone) {
-  run.Store.NPHASE = 2;
+  run.Model.NPHASE = 2;
   Phase(1, "P m -3 m", {4, 4, 4, 90, 90, 90}, {});
   Phase(2, "P m -3 m", {4, 4, 4, 90, 90, 90}, {{"Cs", "Cs", 0, 0, 0, 1.0f / 48}});
-  run.Store.Phase_Data_Set(1).Items.ATZ = 0.0f;
-  WRITE_PHASE_DATA(run, 1);
+  run.Model.Phase_Data_Set(1).Items.ATZ = 0.0f;
+  WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
   const auto lines = Listing();
   EXPECT_EQ(test::Count_Containing(lines, "FIRST GIVEN SITE"), 0);
   EXPECT_EQ(test::Count_Containing(lines, "density"), 0);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.ATZ, 0.0f);
-  EXPECT_EQ(run.Store.Atom_Data_Set(1).Items.Site_Mult, 0);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.ATZ, 0.0f);
+  EXPECT_EQ(run.Model.Atom_Data_Set(1).Items.Site_Mult, 0);
 }
 
 // With |Jdi| = 2 the multiple-cell matrix comes after the atom table, before the content.
 TEST_F(Phase_Listing, MultipleCellMatrixPrecedesTheCellContent) {
   Phase(1, "P m -3 m", {4, 4, 4, 90, 90, 90}, {{"Cs", "Cs", 0, 0, 0, 1.0f / 48}});
-  run.Store.Phase_Data_Set(1).Items.Jdi = 2;
-  run.Store.Phase_Data_Set(1).Cell_Transformation = {{{2, 0, 0}, {0, 2, 0}, {0, 0, 1}}};
-  WRITE_PHASE_DATA(run, 1);
+  run.Model.Phase_Data_Set(1).Items.Jdi = 2;
+  run.Model.Phase_Data_Set(1).Cell_Transformation = {{{2, 0, 0}, {0, 2, 0}, {0, 0, 1}}};
+  WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
   const auto lines = Listing();
   std::size_t matrix = lines.size(), content = lines.size();
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -311,18 +311,18 @@ TEST_F(Phase_Listing, MultipleCellMatrixPrecedesTheCellContent) {
   ASSERT_LT(content, lines.size());
   EXPECT_LT(matrix, content);
   EXPECT_EQ(lines[matrix + 2], "     2.0     0.0     0.0     0.00000");
-  run.Store.Phase_Data_Set(1).Items.Jdi = 0;
+  run.Model.Phase_Data_Set(1).Items.Jdi = 0;
 }
 
 TEST_F(Phase_Listing, EmptyFirstSiteLeavesTheContentFinite) {
   Phase(1, "P m -3 m", {4, 4, 4, 90, 90, 90},
         {{"Cs", "Cs", 0, 0, 0, 0.0f}, {"Cl", "Cl", 0.5f, 0.5f, 0.5f, 1.0f / 48}});
-  WRITE_PHASE_DATA(run, 1);
+  WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
   const auto lines = Listing();
   const double d = Number_After(lines, " => The density (volumic mass) of the compound is: ");
   EXPECT_TRUE(std::isfinite(d));
   EXPECT_NEAR(d, 35.453 * 1.66058 / 64.0, 1e-3);
-  EXPECT_TRUE(std::isfinite(run.Store.Phase_Data_Set(1).Items.ATZ));
+  EXPECT_TRUE(std::isfinite(run.Model.Phase_Data_Set(1).Items.ATZ));
 }
 
 TEST_F(Phase_Listing, ProfileMatchingPhaseHasNoContentBlockNorAtomTableWithoutAtoms) {
@@ -331,7 +331,7 @@ TEST_F(Phase_Listing, ProfileMatchingPhaseHasNoContentBlockNorAtomTableWithoutAt
                                                            std::vector<Atom_In>{{"Cs", "Cs", 0, 0, 0, 1.0f / 48}},
           jbt);
     Open_Listing();
-    WRITE_PHASE_DATA(run, 1);
+    WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
     const auto lines = Listing();
     EXPECT_EQ(test::Count_Containing(lines, " => Initial parameters ==>"), 0) << jbt;
     EXPECT_EQ(test::Count_Containing(lines, "FIRST GIVEN SITE"), 0) << jbt;
@@ -356,11 +356,11 @@ TEST_F(Phase_Listing, MagneticTableHeadingAndSecondLinePrefixFollowTheJob) {
     SCOPED_TRACE(c.jbt);
     Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, {{"Fe1", "MFE3", 0.1f, 0.2f, 0.3f, 1.0f}, {"Fe2", "MFE3", 0.5f, 0.5f, 0.5f, 1.0f}},
           c.jbt);
-    run.Store.Phase_Data_Set(1).Items.Isy = static_cast<Symmetry_Input>(c.isy);
-    run.Store.Phase_Data_Set(1).Items.Hel = static_cast<Helix_Model>(c.hel);
-    run.Store.ATOM_PARAMS(2, Atom_Slot::MagPh).Value = 0.25f;  // the magnetic phase is listed last on the second line
+    run.Model.Phase_Data_Set(1).Items.Isy = static_cast<Symmetry_Input>(c.isy);
+    run.Model.Phase_Data_Set(1).Items.Hel = static_cast<Helix_Model>(c.hel);
+    run.Model.ATOM_PARAMS(2, Atom_Slot::MagPh).Value = 0.25f;  // the magnetic phase is listed last on the second line
     Open_Listing();
-    WRITE_PHASE_DATA(run, 1);
+    WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
     const auto lines = Listing();
     EXPECT_EQ(test::Count_Containing(lines, " R-Mag "), c.heading.empty() ? 0 : 1);
     if (!c.heading.empty()) {
@@ -372,18 +372,18 @@ TEST_F(Phase_Listing, MagneticTableHeadingAndSecondLinePrefixFollowTheJob) {
       if (l.size() == 28 + 70 && l.substr(0, 28) == c.prefix + std::string(21, ' ')) second.push_back(l);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[1].substr(second[1].size() - 10), "   0.25000");
-    EXPECT_EQ(run.Store.Atom_Data_Set(1).Items.Site_Mult, 1);
+    EXPECT_EQ(run.Model.Atom_Data_Set(1).Items.Site_Mult, 1);
   }
 }
 
 TEST_F(Phase_Listing, RigidBodyAndModulatedTablesListTheirParameterGroups) {
   // Rigid body (Jbt = 4): P1-P8 and P9-P16 with their codes; the site-symmetry blocks are
   // not written for it even with Sym = 1.
-  run.Store.RUN_ITEMS.Sym = 1;
+  run.Model.RUN_ITEMS.Sym = 1;
   orvl::Open_Unit(3, (dir / "run.sym").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
   Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, {{"C1", "C", 0.1f, 0.2f, 0.3f, 1.0f}}, 4);
-  for (std::int32_t k = 9; k <= 16; ++k) run.Store.ATOM_PARAMS(1, k).Value = static_cast<float>(k);
-  WRITE_PHASE_DATA(run, 1);
+  for (std::int32_t k = 9; k <= 16; ++k) run.Model.ATOM_PARAMS(1, k).Value = static_cast<float>(k);
+  WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
   auto lines = Listing();
   EXPECT_EQ(test::Count_Containing(lines, " => The meaning of the following list of 15 (Pi,i=1,15) atomic parameters"), 1);
   EXPECT_EQ(test::Count_Containing(lines, " P9--> " + std::string(25, ' ') +
@@ -393,21 +393,21 @@ TEST_F(Phase_Listing, RigidBodyAndModulatedTablesListTheirParameterGroups) {
   EXPECT_EQ(test::Count_Containing(Lines_Of(Read("run.sym")), "  -> Information on Atom: "), 0);
   // Modulated (|Jbt| = 7): an atom of kind 2 has only the average betas after its codes.
   Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, {{"C1", "C", 0.1f, 0.2f, 0.3f, 1.0f, 2}}, 7);
-  run.Store.Phase_Data_Set(1).Items.Superspace = 1;
-  run.Store.Atom_Data_Set(1).Items.Mag = 2;
+  run.Model.Phase_Data_Set(1).Items.Superspace = 1;
+  run.Model.Atom_Data_Set(1).Items.Mag = 2;
   Open_Listing();
-  WRITE_PHASE_DATA(run, 1);
+  WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
   lines = Listing();
   EXPECT_EQ(test::Count_Containing(lines, " Atom    Ntyp  Max_Qcoeff "), 1);
   EXPECT_EQ(test::Count_Containing(lines, " Beta_0(i,j):"), 1);
   EXPECT_EQ(test::Count_Containing(lines, "MagM0-Moment:"), 0);
   EXPECT_EQ(test::Count_Containing(lines, "FIRST GIVEN SITE"), 0);
   // Its symmetry: the average space group and the report of its superspace group.
-  run.Store.Phase_Data_Set(1).Items.Magnetic_Group = -1;
+  run.Model.Phase_Data_Set(1).Items.Magnetic_Group = -1;
   Set_SSG_From_Keywords("/nonexistent/Databases", {"DIMD 1", "GENR x1,x2,x3,x4,+1", "GENR -x1,-x2,-x3,-x4,+1"},
-                        run.Store.Phase_Data_Set(1).Superspace_Group.Group);
+                        run.Model.Phase_Data_Set(1).Superspace_Group.Group);
   Open_Listing();
-  WRITE_PHASE_DATA(run, 1);
+  WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
   lines = Listing();
   EXPECT_EQ(test::Count_Containing(lines, "    AVERAGE SPACE GROUP WITH OPERATORS GIVEN IN MODULATED PHASE"), 1);
   EXPECT_EQ(test::Count_Containing(lines, "    SUPERSPACE GROUP OF THE MODULATED PHASE"), 1);
@@ -416,8 +416,8 @@ TEST_F(Phase_Listing, RigidBodyAndModulatedTablesListTheirParameterGroups) {
 
 TEST_F(Phase_Listing, FormFactorAtomsListTheirCoefficientsAndDensityModel) {
   Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, {{"Cu1", "QUAD", 0.0f, 0.0f, 0.0f, 1.0f, 5}}, 0);
-  run.Store.ATOM_PARAMS(1, 19).Value = 0.9f;
-  WRITE_PHASE_DATA(run, 1);
+  run.Model.ATOM_PARAMS(1, 19).Value = 0.9f;
+  WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
   const auto lines = Listing();
   EXPECT_EQ(test::Count_Containing(lines, "                 Betas: "), 1);
   EXPECT_EQ(test::Count_Containing(lines, "                 Formf:    0.90000"), 1);
@@ -438,8 +438,8 @@ TEST_F(Phase_Listing, CovalentRadiusComesFromTheTypeOrTheLabel) {
     Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, {{c.label, c.typ, 0.1f, 0.2f, 0.3f, 1.0f, c.nt}}, c.jbt);
     float expected = c.radius;
     if (c.radius != 0.0f && c.radius != 1.4f) orvl::Get_Covalent_Radius(c.nt == 1 ? "Fe" : "O", expected);
-    WRITE_PHASE_DATA(run, 1);
-    EXPECT_FLOAT_EQ(run.Store.Atom_Data_Set(1).Items.Cov_Radius, expected) << c.label << " " << c.nt;
+    WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
+    EXPECT_FLOAT_EQ(run.Model.Atom_Data_Set(1).Items.Cov_Radius, expected) << c.label << " " << c.nt;
   }
 }
 
@@ -459,12 +459,12 @@ TEST_F(Phase_Listing, OutputFileNoteFollowsJvi) {
       {1, 3, ""}, {0, 1, ""},
   };
   for (const auto& c : cases) {
-    run.Store.Phase_Data_Set(1).Items.More = c.more;
-    run.Store.Phase_Data_Set(1).Items.Jvi = c.jvi;
-    run.Store.Phase_Data_Set(1).Name = "Lead sulphate";
+    run.Model.Phase_Data_Set(1).Items.More = c.more;
+    run.Model.Phase_Data_Set(1).Items.Jvi = c.jvi;
+    run.Model.Phase_Data_Set(1).Name = "Lead sulphate";
     Open_Listing();
     orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    WRITE_PHASE_BANNER(run.Store, 1);
+    WRITE_PHASE_BANNER(run.Model, 1);
     const auto lines = Listing();
     const auto summary = Lines_Of(Read("summary.txt"));
     ASSERT_EQ(lines.size(), c.note.empty() ? 3u : 4u) << c.jvi;
@@ -497,24 +497,24 @@ TEST_F(Phase_Listing, PatternLinesShowDifferentJobProfileAndOrientation) {
   };
   // The phase's own kind and its data kind in the pattern start from their defaults: an
   // earlier test of this program may have left a profile-matching or intensity phase.
-  run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
-  run.Store.Phase_Pattern_Data(1, 1).Items = {};
+  run.Model.Phase_Data_Set(1).Items = Phase_Items_Type{};
+  run.Model.Phase_Pattern_Data(1, 1).Items = {};
   for (const auto& c : cases) {
-    run.Store.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
-    run.Store.Pattern_Data_Set(1).Items.Npr = Shape_Of(c.npr_pattern);
-    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = static_cast<ks::Data_Job>(c.jtyp);
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr_phase);
-    run.Store.Phase_Pattern_Data(1, 1).PO_Axis[0] = {0, 0, 1, 0};
+    run.Model.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
+    run.Model.Pattern_Data_Set(1).Items.Npr = Shape_Of(c.npr_pattern);
+    run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp = static_cast<ks::Data_Job>(c.jtyp);
+    run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr_phase);
+    run.Model.Phase_Pattern_Data(1, 1).PO_Axis[0] = {0, 0, 1, 0};
     Open_Listing();
-    WRITE_PHASE_IN_PATTERN(run, 1, 1);
+    WRITE_PHASE_IN_PATTERN(run.Model, run.Cycle_Setup, run.Messages, run.Read, 1, 1);
     EXPECT_EQ(Listing(), c.expected) << c.jtyp << " " << c.npr_phase;
   }
 }
 
 TEST_F(Phase_Listing, MagneticDomainsAreListedWithOneOrTwoPopulations) {
   for (bool chiral : {false, true}) {
-    run.Store.Phase_Data_Set(1).Items.Magdom_Set = 1;
-    Magdom_Record_Type& d = run.Store.MAGDOM_PARAMS(1);
+    run.Model.Phase_Data_Set(1).Items.Magdom_Set = 1;
+    Magdom_Record_Type& d = run.Model.MAGDOM_PARAMS(1);
     d = Magdom_Record_Type{};
     d.N_Domains = 2;
     d.Chiral = chiral;
@@ -522,11 +522,11 @@ TEST_F(Phase_Listing, MagneticDomainsAreListedWithOneOrTwoPopulations) {
     d.Population[0] = {0.6f, 0.4f};
     d.Population[1] = {0.5f, 0.5f};
     d.Code[0] = {11.0f, -11.0f};
-    run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons;
+    run.Model.Pattern_Data_Set(1).Items.Job = Data_Job::Neutrons;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons;
     Open_Listing();
     orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    LIST_PHASE_PATTERN_HEADER(run, 1, 1);
+    LIST_PHASE_PATTERN_HEADER(run.Model, run.Read, 1, 1);
     const auto lines = Listing();
     const auto summary = Lines_Of(Read("summary.txt"));
     EXPECT_EQ(summary.back(), " => Magnetic Domains read for phase:  1");
@@ -579,15 +579,15 @@ TEST_F(Phase_Listing, StructuralModelTextsFollowTheDataAndTheJob) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.jbt) + " " + std::to_string(c.irf) + " " + std::to_string(c.layer));
-    run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
-    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
-    run.Store.Phase_Data_Set(1).Items.Layer_Type = c.layer;
-    run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
-    run.Store.Phase_Pattern_Data(1, 1).Items = {};
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(c.irf);
+    run.Model.Phase_Data_Set(1).Items = Phase_Items_Type{};
+    run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
+    run.Model.Phase_Data_Set(1).Items.Layer_Type = c.layer;
+    run.Model.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
+    run.Model.Phase_Pattern_Data(1, 1).Items = {};
+    run.Model.Phase_Pattern_Data(1, 1).Items.Irf = static_cast<Reflection_List>(c.irf);
     Open_Listing();
     orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    LIST_STRUCTURAL_MODEL(run.Store, 1, 1);
+    LIST_STRUCTURAL_MODEL(run.Model, 1, 1);
     auto lines = Listing();
     // The rigid-body block ends with the credit and manual lines.
     if (Model_Of(Kind_Of(c.jbt)) == Phase_Kind::Rigid_Body) {
@@ -599,7 +599,7 @@ TEST_F(Phase_Listing, StructuralModelTextsFollowTheDataAndTheJob) {
     EXPECT_EQ(lines, c.listing);
     EXPECT_EQ(Lines_Of(Read("summary.txt")), c.summary);
     // Integrated intensities as observations leave the phase free of strain.
-    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Str, std::abs(c.irf) == 4 ? Size_Strain::Models : Size_Strain::Laue_Strain);
+    EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.Str, std::abs(c.irf) == 4 ? Size_Strain::Models : Size_Strain::Laue_Strain);
   }
 }
 
@@ -637,13 +637,13 @@ TEST(Orthonormal_Frame, GivesARightHandedFrameOrFlagsDegenerateVectors) {
 
 // The texts come in each pattern between the job lines and the magnetic domains.
 TEST_F(Phase_Listing, StructuralModelComesAfterTheJobLinesOfEachPattern) {
-  run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
-  run.Store.Phase_Data_Set(1).Items.Layer_Type = 3;
-  run.Store.Phase_Pattern_Data(1, 1).Items = {};
-  run.Store.Pattern_Data_Set(1).Items.Job = Data_Job::X_Rays;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons;
+  run.Model.Phase_Data_Set(1).Items = Phase_Items_Type{};
+  run.Model.Phase_Data_Set(1).Items.Layer_Type = 3;
+  run.Model.Phase_Pattern_Data(1, 1).Items = {};
+  run.Model.Pattern_Data_Set(1).Items.Job = Data_Job::X_Rays;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons;
   Open_Listing();
-  LIST_PHASE_PATTERN_HEADER(run, 1, 1);
+  LIST_PHASE_PATTERN_HEADER(run.Model, run.Read, 1, 1);
   EXPECT_EQ(Listing(), (std::vector<std::string>{" =>-------> Pattern#  1", " => Different job for phase:   1",
                                                  "    Neutron diffraction data", " => Crystal Structure Refinement",
                                                  " => Layered structure along c: z-coordinates in Angstroms trasformed "
@@ -675,11 +675,11 @@ TEST_F(Phase_Listing, LayeredCoordinatesBecomeFractionsOfTheCellEdge) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.jbt) + " " + c.label + " " + std::to_string(c.slot));
     Phase(1, "P 1", {5, 10, 20, 90, 90, 90}, {{c.label, "O", 0.1f, 0.1f, 0.1f, 1.0f}}, c.jbt);
-    run.Store.Phase_Data_Set(1).Items.Layer_Type = c.axis;
-    run.Store.ATOM_PARAMS(1, c.slot).Value = c.given;
+    run.Model.Phase_Data_Set(1).Items.Layer_Type = c.axis;
+    run.Model.ATOM_PARAMS(1, c.slot).Value = c.given;
     Open_Listing();
-    WRITE_PHASE_DATA(run, 1);
-    EXPECT_NEAR(run.Store.ATOM_PARAMS(1, c.slot).Value, c.converted, 1e-6f);
+    WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
+    EXPECT_NEAR(run.Model.ATOM_PARAMS(1, c.slot).Value, c.converted, 1e-6f);
   }
 }
 
@@ -688,10 +688,10 @@ TEST_F(Phase_Listing, LayeredCoordinatesBecomeFractionsOfTheCellEdge) {
 // the inversion centre at the origin).
 TEST_F(Phase_Listing, CellContentOfALayeredPhaseUsesTheFractions) {
   Phase(1, "P -1", {4, 4, 20, 90, 90, 90}, {{"Fe", "Fe", 0, 0, 5.0f, 1.0f}});
-  run.Store.Phase_Data_Set(1).Items.Layer_Type = 3;
-  WRITE_PHASE_DATA(run, 1);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, Atom_Slot::Z).Value, 0.25f);
-  EXPECT_EQ(run.Store.Atom_Data_Set(1).Items.Site_Mult, 2);
+  run.Model.Phase_Data_Set(1).Items.Layer_Type = 3;
+  WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, Atom_Slot::Z).Value, 0.25f);
+  EXPECT_EQ(run.Model.Atom_Data_Set(1).Items.Site_Mult, 2);
   EXPECT_EQ(test::Count_Containing(Listing(), "   2.0000 Fe  "), 1);
 }
 
@@ -702,7 +702,7 @@ TEST_F(Phase_Listing, CellContentOfALayeredPhaseUsesTheFractions) {
 /// A phase with two distance, one angle and one moment constraint.
 void Constraint_Phase() {
   ks::Run_Type& run = ks::test::Test_Run();
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.Items.Dis = 2;
   d.Items.Ang = 1;
   d.Items.Mom = 1;
@@ -713,9 +713,9 @@ void Constraint_Phase() {
 }
 
 TEST_F(Phase_Listing, SoftConstraintsAreListedInFullAndInBrief) {
-  run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
+  run.Model.Phase_Data_Set(1).Items = Phase_Items_Type{};
   Constraint_Phase();
-  WRITE_PHASE_CONSTRAINTS(run.Store, 1);
+  WRITE_PHASE_CONSTRAINTS(run.Model, 1);
   const std::vector<std::string> listing = {
       "",
       " => Constraints on distances for phase  1",
@@ -768,11 +768,11 @@ TEST_F(Phase_Listing, ConstraintOperatorCodesSelectTheCubicOrHexagonalEntry) {
       {36, "     (12) ( x  , x-y,-z) + {"},  {-36, "     (24) (-x  ,-x+y, z) + {"},
   };
   for (const auto& c : cases) {
-    run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
-    run.Store.Phase_Data_Set(1).Items.Dis = 1;
-    run.Store.Phase_Data_Set(1).Soft_Distance[0] = {{"A", "B"}, c.code, {}, 1.0f, 0.1f, {}};
+    run.Model.Phase_Data_Set(1).Items = Phase_Items_Type{};
+    run.Model.Phase_Data_Set(1).Items.Dis = 1;
+    run.Model.Phase_Data_Set(1).Soft_Distance[0] = {{"A", "B"}, c.code, {}, 1.0f, 0.1f, {}};
     Open_Listing();
-    WRITE_PHASE_CONSTRAINTS(run.Store, 1);
+    WRITE_PHASE_CONSTRAINTS(run.Model, 1);
     const auto lines = Listing();
     ASSERT_EQ(lines.size(), 7u) << c.code;
     EXPECT_EQ(lines[6].substr(0, c.line.size()), c.line) << c.code;
@@ -791,14 +791,14 @@ TEST_F(Phase_Listing, EachKindOfConstraintIsListedOnItsOwn) {
       {0, 0, 0, {}},
   };
   for (const auto& c : cases) {
-    run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
+    run.Model.Phase_Data_Set(1).Items = Phase_Items_Type{};
     Constraint_Phase();
-    run.Store.Phase_Data_Set(1).Items.Dis = c.dis;
-    run.Store.Phase_Data_Set(1).Items.Ang = c.ang;
-    run.Store.Phase_Data_Set(1).Items.Mom = c.mom;
+    run.Model.Phase_Data_Set(1).Items.Dis = c.dis;
+    run.Model.Phase_Data_Set(1).Items.Ang = c.ang;
+    run.Model.Phase_Data_Set(1).Items.Mom = c.mom;
     Open_Listing();
     orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    WRITE_PHASE_CONSTRAINTS(run.Store, 1);
+    WRITE_PHASE_CONSTRAINTS(run.Model, 1);
     const auto lines = Listing(), summary = Lines_Of(Read("summary.txt"));
     std::vector<std::string> heads;
     for (const auto& l : lines)
@@ -818,12 +818,12 @@ TEST_F(Phase_Listing, EachKindOfConstraintIsListedOnItsOwn) {
 TEST_F(Phase_Listing, SymmetryListingOfAHexagonalGroupUsesTheSixFoldTable) {
   Phase(1, "P 63/m m c", {3.2f, 3.2f, 5.2f, 90, 90, 120}, {});
   // The reduced operator table the control-file reader keeps: reference index and translation.
-  Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
   pd.Items.Nsym = 2;
   pd.Operator_Items[0][0].I = 25;
   pd.Operator_Items[0][1].I = 28;  // the two-fold along z
   pd.Operator_Vectors[1 + 2 * N_EQ].R = 0.5f;
-  LIST_PHASE_SYMMETRY(run, 1, 7);
+  LIST_PHASE_SYMMETRY(run.Model, run.Messages, 1, 7);
   const auto lines = Listing();
   ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[0], " => Symmetry information on space group: P 63/m m c");
@@ -837,14 +837,14 @@ TEST_F(Phase_Listing, SymmetryListingOfAHexagonalGroupUsesTheSixFoldTable) {
 }
 
 TEST_F(Phase_Listing, OperatorsReadFromFileWithHexagonalIndexBelow25AreNotListed) {
-  Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
   pd.Items.Isy = Symmetry_Input::Operators;
   pd.Items.Laue = Laue_Class::Hexagonal_High;
   pd.Items.Cen = 1;
   pd.Items.Nsym = 2;
   pd.Operator_Items[0][0].I = 24;
   pd.Operator_Items[0][1].I = -26;  // -1 times the three-fold: entry 14
-  LIST_PHASE_SYMMETRY(run, 1, 7);
+  LIST_PHASE_SYMMETRY(run.Model, run.Messages, 1, 7);
   const auto lines = Listing();
   EXPECT_EQ(lines[3], " -> The structure is treated as non-centrosymmetric");
   ASSERT_EQ(lines.size(), 6u);
@@ -852,10 +852,10 @@ TEST_F(Phase_Listing, OperatorsReadFromFileWithHexagonalIndexBelow25AreNotListed
 }
 
 TEST_F(Phase_Listing, IllegalSpaceGroupEndsTheRun) {
-  run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
-  run.Store.Phase_Data_Set(1).Space_Group_Symbol = "Q 9 9";
-  orvl::Reset_Space_Group(run.Store.Phase_Data_Set(1).Space_Group);
-  EXPECT_TRUE(test::Stops([&] { LIST_PHASE_SYMMETRY(run, 1, 7); }));
+  run.Model.Phase_Data_Set(1).Items = Phase_Items_Type{};
+  run.Model.Phase_Data_Set(1).Space_Group_Symbol = "Q 9 9";
+  orvl::Reset_Space_Group(run.Model.Phase_Data_Set(1).Space_Group);
+  EXPECT_TRUE(test::Stops([&] { LIST_PHASE_SYMMETRY(run.Model, run.Messages, 1, 7); }));
 }
 
 struct Reference_Row {
@@ -987,14 +987,14 @@ TEST_F(Phase_Listing, SiteSymmetryBlocksAgreeWithCctbxSitePointGroups) {
     Phase(1, s.symbol, hex ? std::array<float, 6>{5, 5, 7, 90, 90, 120} : std::array<float, 6>{5, 6, 7, 90, 90, 90},
           {{"A1", "Fe", s.x[0], s.x[1], s.x[2], 1.0f}});
     orvl::Set_Tolerance_sp(0.001f);
-    run.Store.Atom_Data_Set(1).Items.Site_Mult =
-        orvl::Site_Multiplicity({s.x[0], s.x[1], s.x[2]}, run.Store.Phase_Data_Set(1).Space_Group);
+    run.Model.Atom_Data_Set(1).Items.Site_Mult =
+        orvl::Site_Multiplicity({s.x[0], s.x[1], s.x[2]}, run.Model.Phase_Data_Set(1).Space_Group);
     orvl::Close_Unit(3);
     orvl::Open_Unit(3, (dir / "run.sym").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    LIST_SITE_SYMMETRY(run.Store, 1, 1, 3);
+    LIST_SITE_SYMMETRY(run.Model, 1, 1, 3);
     orvl::Reset_Tolerance_sp();
     const auto lines = Lines_Of(Read("run.sym"));
-    EXPECT_EQ(run.Store.Atom_Data_Set(1).Items.Site_Mult, s.mult);
+    EXPECT_EQ(run.Model.Atom_Data_Set(1).Items.Site_Mult, s.mult);
     std::vector<std::string> types{"1"};
     std::int32_t orbit = 0;
     for (const auto& l : lines) {
@@ -1020,14 +1020,14 @@ TEST_F(Phase_Listing, SiteSymmetryBlocksAgreeWithCctbxSitePointGroups) {
 
 TEST_F(Phase_Listing, SiteSymmetryShowsAutomaticCodesOnlyWhenAsked) {
   for (bool aut : {false, true}) {
-    run.Store.RUN_ITEMS.Aut = aut;
+    run.Model.RUN_ITEMS.Aut = aut;
     Phase(1, "P m -3 m", {4, 4, 4, 90, 90, 90}, {{"Cs", "Cs", 0, 0, 0, 1.0f / 48}});
-    run.Store.ATOM_PARAMS(1, Atom_Slot::Beta11).Code = 31.0f;
-    run.Store.ATOM_PARAMS(1, Atom_Slot::Beta22).Code = 31.0f;
-    run.Store.ATOM_PARAMS(1, Atom_Slot::Beta33).Code = 31.0f;
+    run.Model.ATOM_PARAMS(1, Atom_Slot::Beta11).Code = 31.0f;
+    run.Model.ATOM_PARAMS(1, Atom_Slot::Beta22).Code = 31.0f;
+    run.Model.ATOM_PARAMS(1, Atom_Slot::Beta33).Code = 31.0f;
     orvl::Close_Unit(3);
     orvl::Open_Unit(3, (dir / "run.sym").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    LIST_SITE_SYMMETRY(run.Store, 1, 1, 3);
+    LIST_SITE_SYMMETRY(run.Model, 1, 1, 3);
     const auto lines = Lines_Of(Read("run.sym"));
     EXPECT_EQ(test::Count_Containing(lines, "     Operator "), 47);
     EXPECT_EQ(test::Count_Containing(lines, "     Operator 48:"), 1);
@@ -1045,12 +1045,12 @@ TEST_F(Phase_Listing, SiteSymmetryShowsAutomaticCodesOnlyWhenAsked) {
 TEST_F(Phase_Listing, DataSectionOfAMixedSitePhaseIsPinned) {
   const auto& c = Content_Cases()[1];
   Phase(1, c.symbol, c.cell, c.atoms);
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Biso).Value = 0.5f;
-  run.Store.ATOM_PARAMS(1, Atom_Slot::X).Code = 0.0f;
-  run.Store.ATOM_PARAMS(3, Atom_Slot::X).Code = 11.0f;
-  run.Store.RUN_ITEMS.Sym = 1;
+  run.Model.ATOM_PARAMS(1, Atom_Slot::Biso).Value = 0.5f;
+  run.Model.ATOM_PARAMS(1, Atom_Slot::X).Code = 0.0f;
+  run.Model.ATOM_PARAMS(3, Atom_Slot::X).Code = 11.0f;
+  run.Model.RUN_ITEMS.Sym = 1;
   orvl::Open_Unit(3, (dir / "run.sym").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-  WRITE_PHASE_DATA(run, 1);
+  WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
   const auto lines = Listing();
   std::ifstream in(std::string(ORVL_TEST_DATA) + "/rutile_mixed_data_section.txt");
   std::vector<std::string> pinned;
@@ -1073,8 +1073,8 @@ TEST_F(Phase_Listing, DataSectionOfAMixedSitePhaseIsPinned) {
   EXPECT_EQ(test::Count_Containing(sym, "  -> Information on Atom: "), 3);
   EXPECT_EQ(test::Count_Containing(sym, "     --> Complete orbit of the atom: O"), 1);
   // With Sym = 0 the symmetry file gets nothing, though it is open.
-  run.Store.RUN_ITEMS.Sym = 0;
-  WRITE_PHASE_DATA(run, 1);
+  run.Model.RUN_ITEMS.Sym = 0;
+  WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
   EXPECT_EQ(Lines_Of(Read("run.sym")), sym);
 }
 

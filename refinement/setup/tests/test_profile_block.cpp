@@ -30,27 +30,27 @@ class Profile_Block_Test : public ::testing::Test {
   ks::Run_Type& run = ks::test::Test_Run();
 
   void SetUp() override {
-    run.Store.NPATTERNS = 2;
-    run.Store.NPHASE = 2;
-    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
+    run.Model.NPATTERNS = 2;
+    run.Model.NPHASE = 2;
+    run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
     for (std::int32_t p = 1; p <= 2; ++p) {
-      run.Store.Pattern_Data_Set(p).Items = Pattern_Items_Type{};
-      for (std::int32_t s = 1; s <= 13; ++s) run.Store.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
+      run.Model.Pattern_Data_Set(p).Items = Pattern_Items_Type{};
+      for (std::int32_t s = 1; s <= 13; ++s) run.Model.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
     }
     for (std::int32_t k = 1; k <= 2; ++k) {
-      run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};
+      run.Model.Phase_Data_Set(k).Items = Phase_Items_Type{};
       for (std::int32_t p = 1; p <= 2; ++p) {
-        run.Store.Phase_Pattern_Data(k, p) = Phase_Pattern_Type{};
-        run.Store.Phase_Pattern_Data(k, p).Pattern_Cell = {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f};
-        for (std::int32_t s = 1; s <= 100; ++s) run.Store.PHASE_PARAMS(k, s, p) = Param_Slot_Type{};
+        run.Model.Phase_Pattern_Data(k, p) = Phase_Pattern_Type{};
+        run.Model.Phase_Pattern_Data(k, p).Pattern_Cell = {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f};
+        for (std::int32_t s = 1; s <= 100; ++s) run.Model.PHASE_PARAMS(k, s, p) = Param_Slot_Type{};
       }
     }
   }
   void Contributes(std::int32_t k, std::int32_t p, std::int32_t npr) {
-    run.Store.Phase_Pattern_Data(k, p).Items.Contribution = 1;
-    run.Store.Phase_Pattern_Data(k, p).Items.Npr = Shape_Of(npr);
+    run.Model.Phase_Pattern_Data(k, p).Items.Contribution = 1;
+    run.Model.Phase_Pattern_Data(k, p).Items.Npr = Shape_Of(npr);
   }
-  Param_Slot_Type& S(std::int32_t k, std::int32_t slot, std::int32_t p) { return run.Store.PHASE_PARAMS(k, slot, p); }
+  Param_Slot_Type& S(std::int32_t k, std::int32_t slot, std::int32_t p) { return run.Model.PHASE_PARAMS(k, slot, p); }
 };
 
 TEST_F(Profile_Block_Test, APhaseContributingToNoPatternWritesNothing) {
@@ -81,12 +81,12 @@ TEST_F(Profile_Block_Test, ConstantWavelengthLinesOfEachContributingPattern) {
   EXPECT_NE(lines[5].find("-0.200000E-01"), std::string::npos) << lines[5];
   EXPECT_EQ(Count_Containing(lines, "T.O.F."), 0);
   EXPECT_EQ(Count_Containing(lines, "PATTERN:  1"), 0);
-  EXPECT_FLOAT_EQ(run.Store.CELL_VOL(1, 2)[0], 125.0f);
+  EXPECT_FLOAT_EQ(run.Cycle_Setup.CELL_VOL(1, 2)[0], 125.0f);
 }
 
 TEST_F(Profile_Block_Test, TimeOfFlightLinesAndTheThermalLine) {
   Contributes(1, 1, 10);
-  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
+  run.Model.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   test::Caught_Output out("pb_tof");
   PROFILE_BLOCK(run, 1);
   const auto lines = test::Listing_Of(out);
@@ -111,7 +111,7 @@ TEST_F(Profile_Block_Test, NegativeXAndYOfThePseudoVoigtFunction) {
                        Case{12, 0, false, true}}) {
     SetUp();
     Contributes(1, 1, c.npr);
-    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
+    run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     S(1, Phase_Slot::X, 1).Value = -0.1f;
     S(1, Phase_Slot::Y, 1).Value = 0.2f;
     test::Caught_Output out("pb_xy");
@@ -151,7 +151,7 @@ TEST_F(Profile_Block_Test, RefinedPref1OfOneBecomesSlightlyLess) {
                        Case{21.0f, 0, 1.0f, 1.0f}, Case{21.0f, 1, 1.2f, 1.2f}, Case{0.2f, 1, 1.0f, 0.999f}}) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.Pattern_Data_Set(1).Items.Nor = static_cast<Orientation_Model>(c.nor);
+    run.Model.Pattern_Data_Set(1).Items.Nor = static_cast<Orientation_Model>(c.nor);
     S(1, Phase_Slot::Pref1, 1) = {c.pref1, c.code, 0};
     test::Caught_Output out("pb_pref");
     PROFILE_BLOCK(run, 1);
@@ -167,7 +167,7 @@ TEST_F(Profile_Block_Test, ScaleCodeOfAStoredIntensityPhaseIsFixed) {
   for (const Case c : {Case{-2, 11.0f, 0.0f}, Case{2, -0.5f, 0.0f}, Case{0, 11.0f, 11.0f}, Case{2, 5.0e-8f, 5.0e-8f}}) {
     SetUp();
     Contributes(2, 1, 5);
-    run.Store.Phase_Data_Set(2).Items.Jbt = Kind_Of(c.jbt);
+    run.Model.Phase_Data_Set(2).Items.Jbt = Kind_Of(c.jbt);
     S(2, Phase_Slot::Scale, 1).Code = c.code;
     test::Caught_Output out("pb_scale");
     PROFILE_BLOCK(run, 2);
@@ -179,11 +179,11 @@ TEST_F(Profile_Block_Test, ScaleCodeOfAStoredIntensityPhaseIsFixed) {
 
 TEST_F(Profile_Block_Test, SecondWavelengthAndMultiAxialLines) {
   Contributes(1, 1, 5);
-  run.Store.Pattern_Data_Set(1).Items.Ratio_Sign = 1;
-  run.Store.Pattern_Data_Set(1).Items.Nor = Orientation_Model::Multi_Axial;
-  run.Store.Phase_Pattern_Data(1, 1).Items.naxes = 2;
-  run.Store.Phase_Pattern_Data(1, 1).Items.N_Int_steps = 20;
-  run.Store.Phase_Pattern_Data(1, 1).PO_Axis[1] = {1.0f, 1.0f, 0.0f, 0.0f};
+  run.Model.Pattern_Data_Set(1).Items.Ratio_Sign = 1;
+  run.Model.Pattern_Data_Set(1).Items.Nor = Orientation_Model::Multi_Axial;
+  run.Model.Phase_Pattern_Data(1, 1).Items.naxes = 2;
+  run.Model.Phase_Pattern_Data(1, 1).Items.N_Int_steps = 20;
+  run.Model.Phase_Pattern_Data(1, 1).PO_Axis[1] = {1.0f, 1.0f, 0.0f, 0.0f};
   // Axis 2: slots 87 and 88, where the control-file reader keeps them.
   S(1, Phase_Slot::MD_r + 4, 1) = {0.8f, 31.0f, 0};
   S(1, Phase_Slot::Fraction + 4, 1) = {0.4f, 41.0f, 0};
@@ -217,8 +217,8 @@ TEST_F(Profile_Block_Test, DomainFractionLines) {
   for (const Case& c : cases) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
-    run.Store.Phase_Data_Set(1).Items.N_Domains = c.domains;
+    run.Model.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
+    run.Model.Phase_Data_Set(1).Items.N_Domains = c.domains;
     const std::int32_t slots[] = {2, 3, 4, 5, 12, 20, 21};
     for (std::size_t k = 0; k < std::size(slots); ++k) S(1, slots[k], 1).Value = 0.125f * static_cast<float>(k + 1);
     test::Caught_Output out("pb_domains");
@@ -258,8 +258,8 @@ TEST_F(Profile_Block_Test, TwinScaleFactorLinesByTheirCount) {
   for (std::int32_t nsc : {0, 6, 7, 13, 19, 24}) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated_Partial;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Num_ScaleFact = nsc;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated_Partial;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Num_ScaleFact = nsc;
     test::Caught_Output out("pb_scales");
     PROFILE_BLOCK(run, 1);
     const auto lines = test::Listing_Of(out);
@@ -285,15 +285,15 @@ TEST_F(Profile_Block_Test, CellVolumeOfObliqueCells) {
 
 TEST_F(Profile_Block_Test, WorkMatricesAndCylindricalAbsorption) {
   Contributes(1, 1, 9);
-  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
-  run.Store.Pattern_Data_Set(1).Items.Iabscor = 2;
-  run.Store.GLOBAL_PARAMS(Global_Slot::Lambda, 1).Value = 1.2f;
-  orvl::Set_Cell_Metrics({4.0f, 5.0f, 6.0f}, {90.0f, 105.0f, 90.0f}, run.Store.Phase_Data_Set(1).Cell);
+  run.Model.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
+  run.Model.Pattern_Data_Set(1).Items.Iabscor = 2;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Lambda, 1).Value = 1.2f;
+  orvl::Set_Cell_Metrics({4.0f, 5.0f, 6.0f}, {90.0f, 105.0f, 90.0f}, run.Model.Phase_Data_Set(1).Cell);
   run.Profile.CYL_ABS_K.fill(-1.0f);
   test::Caught_Output out("pb_matrices");
   PROFILE_BLOCK(run, 1);
-  const auto& c = run.Store.Phase_Data_Set(1).Cell;
-  const auto& w = run.Store.PHASE_WORK_MATRICES(1);
+  const auto& c = run.Model.Phase_Data_Set(1).Cell;
+  const auto& w = run.Cycle_Setup.PHASE_WORK_MATRICES(1);
   EXPECT_EQ(w.Cr_Orth, c.Cr_Orth_cel);
   EXPECT_EQ(w.Orth_Cr, c.Orth_Cr_cel);
   for (std::size_t i = 0; i < 3; ++i)
@@ -308,15 +308,15 @@ TEST_F(Profile_Block_Test, HalfWidthsOfTheTwoWavelengths) {
       S(k, Phase_Slot::U + s, 1).Value = static_cast<float>(10 * k + s);
       S(k, Phase_Slot::U2 + s, 1).Value = static_cast<float>(100 * k + s);
     }
-  SET_UVW_LAMBDA(run.Store, 1, 1);
-  EXPECT_EQ(run.Store.UVW_LAMBDA(1, 1), 10.0f);
-  EXPECT_EQ(run.Store.UVW_LAMBDA(6, 1), 12.0f);
-  run.Store.Pattern_Data_Set(1).Items.Ratio_Sign = 1;
-  SET_UVW_LAMBDA(run.Store, 2, 1);
-  EXPECT_EQ(run.Store.UVW_LAMBDA(1, 1), 20.0f);
-  EXPECT_EQ(run.Store.UVW_LAMBDA(3, 1), 22.0f);
-  EXPECT_EQ(run.Store.UVW_LAMBDA(4, 1), 200.0f);
-  EXPECT_EQ(run.Store.UVW_LAMBDA(6, 1), 202.0f);
+  SET_UVW_LAMBDA(run.Model, run.Profile_Work, 1, 1);
+  EXPECT_EQ(run.Profile_Work.UVW_LAMBDA(1, 1), 10.0f);
+  EXPECT_EQ(run.Profile_Work.UVW_LAMBDA(6, 1), 12.0f);
+  run.Model.Pattern_Data_Set(1).Items.Ratio_Sign = 1;
+  SET_UVW_LAMBDA(run.Model, run.Profile_Work, 2, 1);
+  EXPECT_EQ(run.Profile_Work.UVW_LAMBDA(1, 1), 20.0f);
+  EXPECT_EQ(run.Profile_Work.UVW_LAMBDA(3, 1), 22.0f);
+  EXPECT_EQ(run.Profile_Work.UVW_LAMBDA(4, 1), 200.0f);
+  EXPECT_EQ(run.Profile_Work.UVW_LAMBDA(6, 1), 202.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -325,7 +325,7 @@ TEST_F(Profile_Block_Test, HalfWidthsOfTheTwoWavelengths) {
 
 TEST_F(Profile_Block_Test, CodesOfAPhaseThatDoesNotContributeAreNotListed) {
   test::Caught_Output out("codes_none");
-  LIST_PROFILE_CODES(run, 1, 1);
+  LIST_PROFILE_CODES(run.Model, 1, 1);
   EXPECT_TRUE(test::Listing_Of(out).empty());
 }
 
@@ -335,12 +335,12 @@ TEST_F(Profile_Block_Test, ConstantWavelengthCodeLines) {
   for (std::int32_t str : {0, 1}) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(str);
+    run.Model.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(str);
     for (std::int32_t s = 6; s <= 11; ++s) S(1, s, 1).Code = 10.0f * static_cast<float>(s) + 1.0f;
     for (std::int32_t s = 18; s <= 20; ++s) S(1, s, 1).Code = 10.0f * static_cast<float>(s) + 1.0f;
     S(1, Phase_Slot::Scale, 1).Code = 11.0f;
     test::Caught_Output out("codes_cw");
-    LIST_PROFILE_CODES(run, 1, 1);
+    LIST_PROFILE_CODES(run.Model, 1, 1);
     const auto lines = test::Listing_Of(out);
     ASSERT_GE(lines.size(), 11u);
     EXPECT_EQ(lines[0], " ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#  1");
@@ -356,13 +356,13 @@ TEST_F(Profile_Block_Test, ConstantWavelengthCodeLines) {
 
 TEST_F(Profile_Block_Test, TimeOfFlightCodesWithTheThermalAndStrainLines) {
   Contributes(1, 1, 10);
-  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
-  ks::Set_Strain_Model(run.Store.Phase_Data_Set(1).Items, 9);
+  run.Model.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
+  ks::Set_Strain_Model(run.Model.Phase_Data_Set(1).Items, 9);
   S(1, Phase_Slot::Strain_Lorentzian, 1) = {0.5f, 71.0f, 0};
   S(1, Phase_Slot::Str4, 1) = {1.5f, 81.0f, 0};
   S(1, Phase_Slot::Alph0t, 1).Code = 91.0f;
   test::Caught_Output out("codes_tof");
-  LIST_PROFILE_CODES(run, 1, 1);
+  LIST_PROFILE_CODES(run.Model, 1, 1);
   const auto lines = test::Listing_Of(out);
   ASSERT_EQ(lines.size(), 1u + 12u + 1u + 2u + 2u);
   EXPECT_EQ(lines[1], " => Codeword - Overall scale factor:           0.00");
@@ -377,9 +377,9 @@ TEST_F(Profile_Block_Test, TimeOfFlightCodesWithTheThermalAndStrainLines) {
 
 TEST_F(Profile_Block_Test, SecondWavelengthAndShapeCodes) {
   Contributes(1, 1, 11);
-  run.Store.Pattern_Data_Set(1).Items.Ratio_Sign = 1;
+  run.Model.Pattern_Data_Set(1).Items.Ratio_Sign = 1;
   test::Caught_Output out("codes_shape");
-  LIST_PROFILE_CODES(run, 1, 1);
+  LIST_PROFILE_CODES(run.Model, 1, 1);
   const auto lines = test::Listing_Of(out);
   ASSERT_EQ(lines.size(), 1u + 10u + 4u);
   EXPECT_EQ(lines[11].rfind(" => CU2,CV2,CW2 for lambda(2) :", 0), 0u);
@@ -404,11 +404,11 @@ TEST_F(Profile_Block_Test, QuarticStrainCoefficientsByLaueClass) {
   for (const Case& c : cases) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
-    ks::Set_Strain_Model(run.Store.Phase_Data_Set(1).Items, c.model);
+    run.Model.Phase_Data_Set(1).Items.Str = Size_Strain::Laue_Strain;
+    ks::Set_Strain_Model(run.Model.Phase_Data_Set(1).Items, c.model);
     for (std::int32_t s = 18; s <= 33; ++s) S(1, s, 1) = {0.01f * static_cast<float>(s), static_cast<float>(s), 0};
     test::Caught_Output out("codes_shkl");
-    LIST_PROFILE_CODES(run, 1, 1);
+    LIST_PROFILE_CODES(run.Model, 1, 1);
     const auto lines = test::Listing_Of(out);
     const std::string heading = " => Generalized S_HKL Strain parameters and codes for Laue Class " + c.symbol;
     const auto h = std::find(lines.begin(), lines.end(), heading);
@@ -443,10 +443,10 @@ TEST_F(Profile_Block_Test, AdditionalStrainLinesOnlyForTheSpecialModels) {
                        Case{4, 9, false}}) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
-    ks::Set_Strain_Model(run.Store.Phase_Data_Set(1).Items, c.model);
+    run.Model.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
+    ks::Set_Strain_Model(run.Model.Phase_Data_Set(1).Items, c.model);
     test::Caught_Output out("codes_additional");
-    LIST_PROFILE_CODES(run, 1, 1);
+    LIST_PROFILE_CODES(run.Model, 1, 1);
     EXPECT_EQ(Count_Containing(test::Listing_Of(out), "Additional strain parameters"), c.additional ? 1 : 0)
         << "Str " << c.str << " Strain-Model " << c.model;
   }
@@ -461,9 +461,9 @@ TEST_F(Profile_Block_Test, GeneralisedStrainAndSizeByStr) {
                        Case{3, true, true}, Case{4, true, true}}) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
+    run.Model.Phase_Data_Set(1).Items.Str = static_cast<Size_Strain>(c.str);
     test::Caught_Output out("codes_str");
-    LIST_PROFILE_CODES(run, 1, 1);
+    LIST_PROFILE_CODES(run.Model, 1, 1);
     const auto lines = test::Listing_Of(out);
     const auto strain = std::find(lines.begin(), lines.end(), " => Generalized Strain parameters and codes");
     const auto size = std::find(lines.begin(), lines.end(), " => Generalized Size parameters and codes");
@@ -488,7 +488,7 @@ TEST_F(Profile_Block_Test, GeneralisedStrainAndSizeByStr) {
 
 TEST_F(Profile_Block_Test, SymmetryModeAmplitudesAreKeptWithinTheirLimits) {
   Contributes(1, 1, 5);
-  Phase_Items_Type& ph = run.Store.Phase_Data_Set(1).Items;
+  Phase_Items_Type& ph = run.Model.Phase_Data_Set(1).Items;
   ph.Jbt = Kind_Of(-6);
   ph.Furth = 4;
   ph.Modes_Limited = 1;
@@ -502,7 +502,7 @@ TEST_F(Profile_Block_Test, SymmetryModeAmplitudesAreKeptWithinTheirLimits) {
   S(1, Phase_Slot::Further + 3, 1).Value = -1.5f;
   S(1, Phase_Slot::Further + 4, 1).Value = 7.0f;  // beyond the modes
   test::Caught_Output out("codes_modes");
-  LIST_PROFILE_CODES(run, 1, 1);
+  LIST_PROFILE_CODES(run.Model, 1, 1);
   const auto lines = test::Listing_Of(out);
   EXPECT_EQ(Count_Containing(lines, " => Amplitudes of symmetry modes limited to interval: (   -2.0000    2.0000 )"), 1);
   EXPECT_EQ(
@@ -517,7 +517,7 @@ TEST_F(Profile_Block_Test, SymmetryModeAmplitudesAreKeptWithinTheirLimits) {
   ph.Modes_Limited = 0;
   S(1, Phase_Slot::Further + 1, 1).Value = 3.5f;
   test::Caught_Output again("codes_modes_free");
-  LIST_PROFILE_CODES(run, 1, 1);
+  LIST_PROFILE_CODES(run.Model, 1, 1);
   const auto free_lines = test::Listing_Of(again);
   EXPECT_EQ(Count_Containing(free_lines, " => Amplitudes of symmetry modes not constrained "), 1);
   EXPECT_EQ(Count_Containing(free_lines, "magnetic"), 0);
@@ -526,14 +526,14 @@ TEST_F(Profile_Block_Test, SymmetryModeAmplitudesAreKeptWithinTheirLimits) {
 
 TEST_F(Profile_Block_Test, TlsParametersWithTheirNames) {
   Contributes(1, 1, 5);
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(4);
-  run.Store.Phase_Data_Set(1).Items.Furth = 2;
-  run.Store.Phase_Data_Set(1).Further_Names[97] = "T11";
-  run.Store.Phase_Data_Set(1).Further_Names[98] = "L22";
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(4);
+  run.Model.Phase_Data_Set(1).Items.Furth = 2;
+  run.Model.Phase_Data_Set(1).Further_Names[97] = "T11";
+  run.Model.Phase_Data_Set(1).Further_Names[98] = "L22";
   S(1, Phase_Slot::Further + 1, 1) = {0.02f, 41.0f, 0};
   S(1, Phase_Slot::Further + 2, 1) = {-1.25f, 0.0f, 0};
   test::Caught_Output out("codes_tls");
-  LIST_PROFILE_CODES(run, 1, 1);
+  LIST_PROFILE_CODES(run.Model, 1, 1);
   const auto lines = test::Listing_Of(out);
   const auto t = std::find(lines.begin(), lines.end(), " => TLS parameters : ");
   ASSERT_LT(t + 2, lines.end());
@@ -549,12 +549,12 @@ TEST_F(Profile_Block_Test, ScaleAndDomainCodes) {
   for (const Case c : {Case{0, 0}, Case{3, 1}, Case{7, 2}, Case{30, 0}}) {
     SetUp();
     Contributes(1, 1, 5);
-    run.Store.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
-    run.Store.Phase_Data_Set(1).Items.N_Domains = c.domains;
+    run.Model.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
+    run.Model.Phase_Data_Set(1).Items.N_Domains = c.domains;
     S(1, Phase_Slot::Scale, 1).Code = 11.0f;
     S(1, Phase_Slot::Bov, 1).Code = 21.0f;
     test::Caught_Output out("codes_domains");
-    LIST_PROFILE_CODES(run, 1, 1);
+    LIST_PROFILE_CODES(run.Model, 1, 1);
     const auto lines = test::Listing_Of(out);
     ASSERT_GE(lines.size(), 3u);
     if (c.domains == 0) {
@@ -576,9 +576,9 @@ TEST_F(Profile_Block_Test, ScaleAndDomainCodes) {
 // for character: values, codes, the size, strain and shift models, the cell line and the
 // metric report.
 TEST_F(Profile_Block_Test, PinnedSectionOfAConstantWavelengthPhase) {
-  run.Store.NPATTERNS = 1;
+  run.Model.NPATTERNS = 1;
   Contributes(1, 1, 7);
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.Items.Size_Model = ks::Size_Broadening::Conditions_2;
   ks::Set_Strain_Model(d.Items, 7);
   d.Items.Strain_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
@@ -588,7 +588,7 @@ TEST_F(Profile_Block_Test, PinnedSectionOfAConstantWavelengthPhase) {
   d.Shift_Cond[0] = {0, 0, 1, 2, 1};
   d.Shift_Cond[1] = {0, 0, 0, 1, 0};
   d.Space_Group.Laue_Class = "m-3m";
-  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.1f, 5.1f, 5.1f, 90.0f, 90.0f, 90.0f};
+  run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.1f, 5.1f, 5.1f, 90.0f, 90.0f, 90.0f};
   orvl::Set_Cell_Metrics({5.1f, 5.1f, 5.1f}, {90.0f, 90.0f, 90.0f}, d.Cell, "A");
   S(1, Phase_Slot::Scale, 1) = {1.25f, 11.0f, 0};
   S(1, Phase_Slot::Bov, 1) = {0.35f, 0.0f, 0};

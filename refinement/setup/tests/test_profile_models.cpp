@@ -25,21 +25,21 @@ class Profile_Models_Test : public ::testing::Test {
   ks::Run_Type& run = ks::test::Test_Run();
 
   void SetUp() override {
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
-    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
-    run.Store.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
-    run.Store.Phase_Data_Set(1).Items = Phase_Items_Type{};
-    run.Store.Phase_Data_Set(1).Size_Cond = {};
-    run.Store.Phase_Data_Set(1).Shift_Cond = {};
-    run.Store.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
-    run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(5);
-    run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f};
-    for (std::int32_t s = 1; s <= 100; ++s) run.Store.PHASE_PARAMS(1, s, 1) = Param_Slot_Type{};
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
+    run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
+    run.Model.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
+    run.Model.Phase_Data_Set(1).Items = Phase_Items_Type{};
+    run.Model.Phase_Data_Set(1).Size_Cond = {};
+    run.Model.Phase_Data_Set(1).Shift_Cond = {};
+    run.Model.Phase_Pattern_Data(1, 1) = Phase_Pattern_Type{};
+    run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(5);
+    run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f};
+    for (std::int32_t s = 1; s <= 100; ++s) run.Model.PHASE_PARAMS(1, s, 1) = Param_Slot_Type{};
   }
-  Phase_Items_Type& Ph() { return run.Store.Phase_Data_Set(1).Items; }
-  Param_Slot_Type& S(std::int32_t slot) { return run.Store.PHASE_PARAMS(1, slot, 1); }
+  Phase_Items_Type& Ph() { return run.Model.Phase_Data_Set(1).Items; }
+  Param_Slot_Type& S(std::int32_t slot) { return run.Model.PHASE_PARAMS(1, slot, 1); }
   template <class F>
   static std::vector<std::string> Listing(const std::string& tag, F&& f) {
     test::Caught_Output out(tag);
@@ -70,7 +70,7 @@ TEST_F(Profile_Models_Test, SizeModelLinesByModel) {
   for (const Case& c : cases) {
     SetUp();
     Ph().Size_Model = static_cast<ks::Size_Broadening>(c.model);
-    const auto lines = Listing("size_" + std::to_string(c.model), [&] { PROFILE_SIZE_LISTING(run.Store, 1, 1); });
+    const auto lines = Listing("size_" + std::to_string(c.model), [&] { PROFILE_SIZE_LISTING(run.Model, 1, 1); });
     EXPECT_EQ(lines.size(), c.lines) << c.model;
     if (c.lines == 0) continue;
     EXPECT_EQ(lines[0], " => The " + std::to_string(c.model) + "th model for size is used");
@@ -84,14 +84,14 @@ TEST_F(Profile_Models_Test, SizeModelLinesByModel) {
 
 TEST_F(Profile_Models_Test, SizeConditionsListTheirParameters) {
   Ph().Size_Model = ks::Size_Broadening::Conditions_3;
-  auto& cond = run.Store.Phase_Data_Set(1).Size_Cond;
+  auto& cond = run.Model.Phase_Data_Set(1).Size_Cond;
   cond[0] = {{0, 0, 0}, {1, 0, 0, 2, 1}};
   cond[1] = {{1, 2, 3}, {0, 1, 1, 2, 0}};
   cond[2] = {{0, 0, 0}, {0, 0, 1, 3, 0}};
   cond[3] = {{0, 0, 0}, {9, 9, 9, 9, 9}};  // beyond the model's three conditions
   for (std::int32_t i = 0; i < 4; ++i)
     S(Phase_Slot::LorSiz + i) = {0.5f * static_cast<float>(i + 1), 11.0f * static_cast<float>(i + 1), 0};
-  const auto lines = Listing("size_cond", [&] { PROFILE_SIZE_LISTING(run.Store, 1, 1); });
+  const auto lines = Listing("size_cond", [&] { PROFILE_SIZE_LISTING(run.Model, 1, 1); });
   ASSERT_EQ(lines.size(), 13u);
   EXPECT_EQ(lines[9], " => Size-Broadening hkl-conditions and corresponding size parameter (p=1000/D): ");
   EXPECT_EQ(lines[10],
@@ -108,7 +108,7 @@ TEST_F(Profile_Models_Test, HarmonicSizeCoefficients) {
   Ph().Size_Model = ks::Size_Broadening::Harmonics_Trigonal_3m;
   for (std::int32_t i = 0; i < 9; ++i)
     S(Phase_Slot::LorSiz + i) = {0.125f * static_cast<float>(i), static_cast<float>(i), 0};
-  const auto lines = Listing("size_16", [&] { PROFILE_SIZE_LISTING(run.Store, 1, 1); });
+  const auto lines = Listing("size_16", [&] { PROFILE_SIZE_LISTING(run.Model, 1, 1); });
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[6], " => Coefficients of Spherical Harmonics for anisotropic size ");
   EXPECT_EQ(lines[7], "    broadening for a trigonal lattice (hexagonal setting)");
@@ -119,7 +119,7 @@ TEST_F(Profile_Models_Test, HarmonicSizeCoefficients) {
   SetUp();
   Ph().Size_Model = ks::Size_Broadening::Harmonics_Tetragonal;
   S(Phase_Slot::LorSiz + 7) = {2.5f, 81.0f, 0};
-  const auto t = Listing("size_21", [&] { PROFILE_SIZE_LISTING(run.Store, 1, 1); });
+  const auto t = Listing("size_21", [&] { PROFILE_SIZE_LISTING(run.Model, 1, 1); });
   ASSERT_EQ(t.size(), 2u + 6u + 2u + 6u);
   EXPECT_EQ(t[13], "    Y64+       Y64-");
   EXPECT_EQ(t[14], "    0.000000    2.500000");
@@ -144,7 +144,7 @@ TEST_F(Profile_Models_Test, StrainModelLinesByModel) {
     Ph().Str = static_cast<Size_Strain>(c.str);
     ks::Set_Strain_Model(Ph(), c.model);
     Ph().Strain_Axis = {1.0f, 0.0f, 1.0f, 0.0f};
-    const auto lines = Listing("strain", [&] { PROFILE_STRAIN_LISTING(run.Store, 1, 1); });
+    const auto lines = Listing("strain", [&] { PROFILE_STRAIN_LISTING(run.Model, 1, 1); });
     ASSERT_EQ(lines.size(), c.lines) << c.str << " " << c.model;
     if (c.lines == 0) continue;
     EXPECT_EQ(lines[0], " => The " + std::to_string(c.model) + "th model for strain is used");
@@ -175,7 +175,7 @@ TEST_F(Profile_Models_Test, ShiftListingByModel) {
     Ph().ModS = static_cast<ks::Shift_Model>(c.model);
     Ph().Shift_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
     S(Phase_Slot::Shift1) = {0.25f, 31.0f, 0};
-    const auto lines = Listing("shift", [&] { PROFILE_SHIFT_LISTING(run.Store, 1, 1); });
+    const auto lines = Listing("shift", [&] { PROFILE_SHIFT_LISTING(run.Model, 1, 1); });
     ASSERT_EQ(lines.size(), c.lines) << c.model;
     EXPECT_EQ(lines[0], " => The " + std::to_string(c.model) + "th model for hkl-dependent Shift is used");
     EXPECT_EQ(lines[1], c.description) << c.model;
@@ -192,19 +192,19 @@ TEST_F(Profile_Models_Test, ShiftListingByModel) {
 TEST_F(Profile_Models_Test, ShiftConditionsAndTheirZeroCount) {
   Ph().ModS = ks::Shift_Model::Conditions_3;
   Ph().N_ZERO_SHIFT_COND = 7;
-  run.Store.Phase_Data_Set(1).Shift_Cond[0] = {0, 0, 0, 1, 0};
-  run.Store.Phase_Data_Set(1).Shift_Cond[1] = {1, 0, 0, 2, 0};
-  run.Store.Phase_Data_Set(1).Shift_Cond[2] = {0, 0, 0, 1, 1};
-  run.Store.Phase_Data_Set(1).Shift_Cond[3] = {1, 1, 1, 1, 1};
+  run.Model.Phase_Data_Set(1).Shift_Cond[0] = {0, 0, 0, 1, 0};
+  run.Model.Phase_Data_Set(1).Shift_Cond[1] = {1, 0, 0, 2, 0};
+  run.Model.Phase_Data_Set(1).Shift_Cond[2] = {0, 0, 0, 1, 1};
+  run.Model.Phase_Data_Set(1).Shift_Cond[3] = {1, 1, 1, 1, 1};
   S(Phase_Slot::Shift_Coefficients) = {0.1f, 51.0f, 0};
   S(Phase_Slot::Shift_Coefficients + 1) = {-0.2f, 61.0f, 0};
-  const auto lines = Listing("shift_cond", [&] { PROFILE_SHIFT_LISTING(run.Store, 1, 1); });
+  const auto lines = Listing("shift_cond", [&] { PROFILE_SHIFT_LISTING(run.Model, 1, 1); });
   ASSERT_EQ(lines.size(), 1u + 7u + 2u + 1u + 3u);
   EXPECT_EQ(lines[10], " => Shift conditions and shift parameters");
   EXPECT_EQ(lines[11], "  0H +   0K +   0L =   1n +/-   0 ;    Shift-param:    0.100000  Code:      51.00");
   EXPECT_EQ(lines[12], "  1H +   0K +   0L =   2n +/-   0 ;    Shift-param:   -0.200000  Code:      61.00");
   EXPECT_EQ(Ph().N_ZERO_SHIFT_COND, 2);
-  EXPECT_EQ(Load_Phase_Settings(run.Store, 1, 1).Shift_Zero_Lines, 2);
+  EXPECT_EQ(Load_Phase_Settings(run.Model, 1, 1).Shift_Zero_Lines, 2);
 }
 
 // The profile block lists the size model for Str 0 and 1 only, and the strain model for

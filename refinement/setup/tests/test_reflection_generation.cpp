@@ -35,26 +35,26 @@ class Generation_Test : public ::testing::Test {
 
   static void SetUpTestSuite() {
     ks::Run_Type& run = ks::test::Test_Run();
-    run.Store.MaxREFLX = 20000;
-    run.Store.MaxPOINT = 16;
-    run.Store.MaxPARAM = 16;
-    run.Store.MaxOVERL = 16;
-    run.Store.NPATTERNS = 1;
-    ALLOCATE_WORK_ARRAYS(run.Store);
+    run.Limits.MaxREFLX = 20000;
+    run.Limits.MaxPOINT = 16;
+    run.Limits.MaxPARAM = 16;
+    run.Limits.MaxOVERL = 16;
+    run.Model.NPATTERNS = 1;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   }
-  static void TearDownTestSuite() { DEALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Store); }
+  static void TearDownTestSuite() { DEALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq); }
   void SetUp() override {
     for (std::int32_t k = 1; k <= 3; ++k) {
-      run.Store.Phase_Data_Set(k).Items = Phase_Items_Type{};
-      run.Store.Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
-      run.Store.NREF(k, 1) = 0;
-      run.Store.NATM(k) = 0;
+      run.Model.Phase_Data_Set(k).Items = Phase_Items_Type{};
+      run.Model.Phase_Pattern_Data(k, 1).Items = Phase_Pattern_Items_Type{};
+      run.Reflections.NREF(k, 1) = 0;
+      run.Model.NATM(k) = 0;
       for (std::int32_t j = 1; j <= 4; ++j)
-        for (std::int32_t c = 1; c <= 3; ++c) run.Store.KVEC_PARAMS(k, j, c).Value = 0.0f;
-      for (std::int32_t s = 1; s <= 40; ++s) run.Store.PHASE_PARAMS(k, s, 1).Value = 0.0f;
+        for (std::int32_t c = 1; c <= 3; ++c) run.Model.KVEC_PARAMS(k, j, c).Value = 0.0f;
+      for (std::int32_t s = 1; s <= 40; ++s) run.Model.PHASE_PARAMS(k, s, 1).Value = 0.0f;
     }
-    for (std::int32_t s = 1; s <= 13; ++s) run.Store.GLOBAL_PARAMS(s, 1).Value = 0.0f;
-    Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
+    for (std::int32_t s = 1; s <= 13; ++s) run.Model.GLOBAL_PARAMS(s, 1).Value = 0.0f;
+    Pattern_Items_Type& pi = run.Model.Pattern_Data_Set(1).Items;
     pi = Pattern_Items_Type{};
     pi.Uni = X_Unit::Two_Theta;
     pi.Thmin = 5.0f;
@@ -65,7 +65,7 @@ class Generation_Test : public ::testing::Test {
   }
 
   void Set_Phase(std::int32_t k, const std::string& symbol, std::array<float, 6> cell) {
-    Phase_Data_Type& pd = run.Store.Phase_Data_Set(k);
+    Phase_Data_Type& pd = run.Model.Phase_Data_Set(k);
     if (const std::size_t colon = symbol.find(" :"); colon != std::string::npos)
       orvl::Set_SpaceGroup(symbol.substr(0, colon) + symbol.substr(colon + 1), pd.Space_Group, std::nullopt,
                            std::nullopt, "HMS");
@@ -77,17 +77,17 @@ class Generation_Test : public ::testing::Test {
   }
 
   void Set_Vectors(std::int32_t k, const std::vector<std::array<float, 3>>& kv, bool marker_y = false) {
-    run.Store.Phase_Data_Set(k).Items.Nvk = static_cast<std::int32_t>(kv.size());
-    run.Store.Phase_Data_Set(k).Items.Nvk_Marker = marker_y ? 1 : 0;
+    run.Model.Phase_Data_Set(k).Items.Nvk = static_cast<std::int32_t>(kv.size());
+    run.Model.Phase_Data_Set(k).Items.Nvk_Marker = marker_y ? 1 : 0;
     for (std::size_t j = 0; j < kv.size(); ++j)
       for (std::int32_t c = 1; c <= 3; ++c)
-        run.Store.KVEC_PARAMS(k, static_cast<std::int32_t>(j + 1), c).Value = kv[j][static_cast<std::size_t>(c - 1)];
+        run.Model.KVEC_PARAMS(k, static_cast<std::int32_t>(j + 1), c).Value = kv[j][static_cast<std::size_t>(c - 1)];
   }
 
   /// First entry of the segment of phase k in pattern 1.
   std::int32_t First(std::int32_t k) {
     std::int32_t s = 1;
-    for (std::int32_t q = 1; q < k; ++q) s += run.Store.NREF(q, 1);
+    for (std::int32_t q = 1; q < k; ++q) s += run.Reflections.NREF(q, 1);
     return s;
   }
 };
@@ -175,22 +175,22 @@ TEST_F(Generation_Test, PhaseTableAgreesWithCctbx) {
     SCOPED_TRACE(c.Symbol);
     SetUp();
     Set_Phase(1, c.Symbol, c.Cell);
-    Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
+    Pattern_Items_Type& pi = run.Model.Pattern_Data_Set(1).Items;
     pi.Lambda1 = pi.Lambda2 = c.Lambda;
     pi.Thmin = c.Tth_Min;
     pi.Thmax = c.Tth_Max;
-    GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-    const orvl::Space_Group_Type& g = run.Store.Phase_Data_Set(1).Space_Group;
+    GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+    const orvl::Space_Group_Type& g = run.Model.Phase_Data_Set(1).Space_Group;
     std::map<Hkl_Vector, Reference_Row> ours;
-    for (std::int32_t i = 1; i <= run.Store.NREF(1, 1); ++i) {
-      const Reflection_Code_Parts_Type r = Decode_Reflection_Code(run.Store.IREFS(i, 1));
+    for (std::int32_t i = 1; i <= run.Reflections.NREF(1, 1); ++i) {
+      const Reflection_Code_Parts_Type r = Decode_Reflection_Code(run.Reflections.IREFS(i, 1));
       EXPECT_EQ(r.Phase, 1);
       EXPECT_EQ(r.Wavelength, 1);
-      EXPECT_EQ(run.Store.IHKL(i, 1), 0);
+      EXPECT_EQ(run.Reflections.IHKL(i, 1), 0);
       const Hkl_Vector h = Canonical(r.H, g);
       EXPECT_EQ(ours.count(h), 0u) << "repeated " << h[0] << " " << h[1] << " " << h[2];
-      ours[h] = {run.Store.MLT(i, 1), c.Lambda / (2.0 * std::sqrt(run.Store.REFS(i, Refl_Col::Sin2_Theta, 1))),
-                 run.Store.REFS(i, Refl_Col::Position, 1)};
+      ours[h] = {run.Reflections.MLT(i, 1), c.Lambda / (2.0 * std::sqrt(run.Reflections.REFS(i, Refl_Col::Sin2_Theta, 1))),
+                 run.Reflections.REFS(i, Refl_Col::Position, 1)};
     }
     EXPECT_EQ(ours.size(), c.Rows.size());
     for (const auto& [h, ref] : c.Rows) {
@@ -247,10 +247,10 @@ std::vector<float> Satellite_S(const orvl::Cell_Type& cell, const std::vector<st
 std::vector<float> Stored_Satellite_Positions(std::int32_t j, bool origin) {
   ks::Run_Type& run = ks::test::Test_Run();
   std::vector<float> p;
-  for (std::int32_t i = 1; i <= run.Store.NREF(1, 1); ++i) {
-    if (run.Store.IHKL(i, 1) != j) continue;
-    const bool is_origin = Decode_Reflection_Code(run.Store.IREFS(i, 1)).H == Hkl_Vector{0, 0, 0};
-    if (is_origin == origin) p.push_back(run.Store.REFS(i, Refl_Col::Position, 1));
+  for (std::int32_t i = 1; i <= run.Reflections.NREF(1, 1); ++i) {
+    if (run.Reflections.IHKL(i, 1) != j) continue;
+    const bool is_origin = Decode_Reflection_Code(run.Reflections.IREFS(i, 1)).H == Hkl_Vector{0, 0, 0};
+    if (is_origin == origin) p.push_back(run.Reflections.REFS(i, Refl_Col::Position, 1));
   }
   std::sort(p.begin(), p.end());
   return p;
@@ -285,15 +285,15 @@ TEST_F(Generation_Test, SatellitesCountAndPositions) {
     SetUp();
     Set_Phase(1, "P -1", {6.0f, 7.0f, 8.0f, 90.0f, 90.0f, 90.0f});
     Set_Vectors(1, c.Vectors, c.Marker_Y);
-    Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
+    Pattern_Items_Type& pi = run.Model.Pattern_Data_Set(1).Items;
     pi.Thmax = c.Thmax;
     pi.Lambda1 = pi.Lambda2 = c.Lambda;
     pi.Wdt = c.Wdt;
-    run.Store.PHASE_PARAMS(1, Phase_Slot::W, 1).Value = c.Wdt > 0.0f ? 0.01f : 0.0f;
-    GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-    const Generation_Limits_Type lim = Generation_Limits(run, 1, 1);
+    run.Model.PHASE_PARAMS(1, Phase_Slot::W, 1).Value = c.Wdt > 0.0f ? 0.01f : 0.0f;
+    GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+    const Generation_Limits_Type lim = Generation_Limits(run.Model, 1, 1);
     std::vector<float> expected;
-    for (float s : Satellite_S(run.Store.Phase_Data_Set(1).Cell, c.Vectors, lim.S_Min, lim.S_Max))
+    for (float s : Satellite_S(run.Model.Phase_Data_Set(1).Cell, c.Vectors, lim.S_Min, lim.S_Max))
       expected.push_back(2.0f * std::asin(c.Lambda * s) * 180.0f / 3.14159265f);
     std::vector<float> stored;
     for (std::int32_t j = 1; j <= static_cast<std::int32_t>(c.Vectors.size()); ++j) {
@@ -304,10 +304,10 @@ TEST_F(Generation_Test, SatellitesCountAndPositions) {
     ASSERT_EQ(stored.size(), expected.size());
     for (std::size_t i = 0; i < stored.size(); ++i) EXPECT_NEAR(stored[i], expected[i], 2e-3) << i;
     std::int32_t origin = 0;
-    for (std::int32_t i = 1; i <= run.Store.NREF(1, 1); ++i)
-      if (run.Store.IHKL(i, 1) > 0 && Decode_Reflection_Code(run.Store.IREFS(i, 1)).H == Hkl_Vector{0, 0, 0}) {
+    for (std::int32_t i = 1; i <= run.Reflections.NREF(1, 1); ++i)
+      if (run.Reflections.IHKL(i, 1) > 0 && Decode_Reflection_Code(run.Reflections.IREFS(i, 1)).H == Hkl_Vector{0, 0, 0}) {
         ++origin;
-        EXPECT_EQ(run.Store.MLT(i, 1), c.Origin_Mult);
+        EXPECT_EQ(run.Reflections.MLT(i, 1), c.Origin_Mult);
       }
     EXPECT_EQ(origin, c.Origin_Entries);
   }
@@ -316,48 +316,48 @@ TEST_F(Generation_Test, SatellitesCountAndPositions) {
 // Irf = -1 keeps only the satellites; without vectors nothing is left.
 TEST_F(Generation_Test, IrfMinusOneDropsTheFundamentals) {
   Set_Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
-  run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Generated_Satellites;
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  EXPECT_EQ(run.Store.NREF(1, 1), 0);
+  run.Model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Generated_Satellites;
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  EXPECT_EQ(run.Reflections.NREF(1, 1), 0);
   Set_Vectors(1, {{0.5f, 0.5f, 0.5f}});
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  EXPECT_GT(run.Store.NREF(1, 1), 0);
-  for (std::int32_t i = 1; i <= run.Store.NREF(1, 1); ++i) EXPECT_EQ(run.Store.IHKL(i, 1), 1);
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  EXPECT_GT(run.Reflections.NREF(1, 1), 0);
+  for (std::int32_t i = 1; i <= run.Reflections.NREF(1, 1); ++i) EXPECT_EQ(run.Reflections.IHKL(i, 1), 1);
 }
 
 // A satellite that falls on the origin (h = -k with an integer vector) is not stored.
 TEST_F(Generation_Test, SatelliteOnTheOriginIsDropped) {
   Set_Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
   Set_Vectors(1, {{1.0f, 0.0f, 0.0f}});
-  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
-  run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 5000.0f;
-  run.Store.Pattern_Data_Set(1).Items.Thmin = 2000.0f;
-  run.Store.Pattern_Data_Set(1).Items.Thmax = 20000.0f;
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  for (std::int32_t i = 1; i <= run.Store.NREF(1, 1); ++i)
-    EXPECT_TRUE(std::isfinite(run.Store.REFS(i, Refl_Col::Position, 1))) << i;
+  run.Model.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 5000.0f;
+  run.Model.Pattern_Data_Set(1).Items.Thmin = 2000.0f;
+  run.Model.Pattern_Data_Set(1).Items.Thmax = 20000.0f;
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  for (std::int32_t i = 1; i <= run.Reflections.NREF(1, 1); ++i)
+    EXPECT_TRUE(std::isfinite(run.Reflections.REFS(i, Refl_Col::Position, 1))) << i;
 }
 
 // Two distinct wavelengths give two entries per reflection; equal ones (within 1e-6) or
 // no second wavelength give one.
 TEST_F(Generation_Test, SecondWavelengthDoublesTheEntries) {
   Set_Phase(1, "F m -3 m", {5.43f, 5.43f, 5.43f, 90.0f, 90.0f, 90.0f});
-  run.Store.Pattern_Data_Set(1).Items.Thmax = 120.0f;
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  const std::int32_t single = run.Store.NREF(1, 1);
-  run.Store.Pattern_Data_Set(1).Items.Lambda2 = 0.0f;
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  EXPECT_EQ(run.Store.NREF(1, 1), single);
-  run.Store.Pattern_Data_Set(1).Items.Lambda2 = 1.5444f;
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  EXPECT_EQ(run.Store.NREF(1, 1), 2 * single);
+  run.Model.Pattern_Data_Set(1).Items.Thmax = 120.0f;
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  const std::int32_t single = run.Reflections.NREF(1, 1);
+  run.Model.Pattern_Data_Set(1).Items.Lambda2 = 0.0f;
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  EXPECT_EQ(run.Reflections.NREF(1, 1), single);
+  run.Model.Pattern_Data_Set(1).Items.Lambda2 = 1.5444f;
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  EXPECT_EQ(run.Reflections.NREF(1, 1), 2 * single);
   std::int32_t second = 0;
-  for (std::int32_t i = 1; i <= run.Store.NREF(1, 1); ++i) {
-    const Reflection_Code_Parts_Type r = Decode_Reflection_Code(run.Store.IREFS(i, 1));
+  for (std::int32_t i = 1; i <= run.Reflections.NREF(1, 1); ++i) {
+    const Reflection_Code_Parts_Type r = Decode_Reflection_Code(run.Reflections.IREFS(i, 1));
     if (r.Wavelength == 2) {
       ++second;
-      EXPECT_NEAR(run.Store.REFS(i, Refl_Col::Sin2_Theta, 1),
-                  std::pow(std::sin(run.Store.REFS(i, Refl_Col::Position, 1) * 3.14159265f / 360.0f), 2), 1e-5);
+      EXPECT_NEAR(run.Reflections.REFS(i, Refl_Col::Sin2_Theta, 1),
+                  std::pow(std::sin(run.Reflections.REFS(i, Refl_Col::Position, 1) * 3.14159265f / 360.0f), 2), 1e-5);
     }
   }
   EXPECT_EQ(second, single);
@@ -368,15 +368,15 @@ TEST_F(Generation_Test, SecondWavelengthDoublesTheEntries) {
 TEST_F(Generation_Test, PhasesFillConsecutiveSortedSegments) {
   Set_Phase(1, "P 63/m m c", {3.2f, 3.2f, 5.2f, 90.0f, 90.0f, 120.0f});
   Set_Phase(2, "I a -3", {9.4f, 9.4f, 9.4f, 90.0f, 90.0f, 90.0f});
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 2);
-  ASSERT_GT(run.Store.NREF(1, 1), 0);
-  ASSERT_GT(run.Store.NREF(2, 1), 0);
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 2);
+  ASSERT_GT(run.Reflections.NREF(1, 1), 0);
+  ASSERT_GT(run.Reflections.NREF(2, 1), 0);
   for (std::int32_t k = 1; k <= 2; ++k)
-    for (std::int32_t i = First(k); i < First(k) + run.Store.NREF(k, 1); ++i) {
-      EXPECT_EQ(Decode_Reflection_Code(run.Store.IREFS(i, 1)).Phase, k);
+    for (std::int32_t i = First(k); i < First(k) + run.Reflections.NREF(k, 1); ++i) {
+      EXPECT_EQ(Decode_Reflection_Code(run.Reflections.IREFS(i, 1)).Phase, k);
       if (i > First(k)) {
-        EXPECT_LE(run.Store.REFS(i - 1, Refl_Col::Position, 1), run.Store.REFS(i, Refl_Col::Position, 1));
+        EXPECT_LE(run.Reflections.REFS(i - 1, Refl_Col::Position, 1), run.Reflections.REFS(i, Refl_Col::Position, 1));
       }
     }
 }
@@ -384,19 +384,19 @@ TEST_F(Generation_Test, PhasesFillConsecutiveSortedSegments) {
 // Without vectors a reflection beyond the window is dropped; with vectors it is kept.
 TEST_F(Generation_Test, WindowDropsOnlyWithoutVectors) {
   Set_Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
-  run.Store.Pattern_Data_Set(1).Items.Wdt = 0.0f;
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 2.0f;  // every window position 2 degrees up
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  for (std::int32_t i = 1; i <= run.Store.NREF(1, 1); ++i)
-    EXPECT_LE(run.Store.REFS(i, Refl_Col::Position, 1) + 2.0f, 90.0f);
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.0f;
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  const std::int32_t unshifted = run.Store.NREF(1, 1);
-  run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 2.0f;
+  run.Model.Pattern_Data_Set(1).Items.Wdt = 0.0f;
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 2.0f;  // every window position 2 degrees up
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  for (std::int32_t i = 1; i <= run.Reflections.NREF(1, 1); ++i)
+    EXPECT_LE(run.Reflections.REFS(i, Refl_Col::Position, 1) + 2.0f, 90.0f);
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.0f;
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  const std::int32_t unshifted = run.Reflections.NREF(1, 1);
+  run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 2.0f;
   Set_Vectors(1, {{0.0f, 0.0f, 0.0f}});  // a zero vector: its satellites repeat the fundamentals
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
   std::int32_t fundamentals = 0;
-  for (std::int32_t i = 1; i <= run.Store.NREF(1, 1); ++i) fundamentals += run.Store.IHKL(i, 1) == 0;
+  for (std::int32_t i = 1; i <= run.Reflections.NREF(1, 1); ++i) fundamentals += run.Reflections.IHKL(i, 1) == 0;
   EXPECT_EQ(fundamentals, unshifted);
 }
 
@@ -425,13 +425,13 @@ TEST_F(Generation_Test, LimitsOfEachAbscissa) {
     SCOPED_TRACE(c.Name);
     SetUp();
     Set_Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
-    Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
+    Pattern_Items_Type& pi = run.Model.Pattern_Data_Set(1).Items;
     pi.Uni = static_cast<X_Unit>(c.Uni);
     pi.Thmin = c.Thmin;
     pi.Thmax = c.Thmax;
     pi.Lambda2 = 0.0f;
-    run.Store.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc = c.Dmin_User;
-    const Generation_Limits_Type g = Generation_Limits(run, 1, 1);
+    run.Model.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc = c.Dmin_User;
+    const Generation_Limits_Type g = Generation_Limits(run.Model, 1, 1);
     EXPECT_NEAR(g.S_Min, c.S_Min, 1e-5f);
     EXPECT_NEAR(g.S_Max, c.S_Max, 1e-5f);
     EXPECT_NEAR(g.A_Min, c.A_Min, 1e-3f);
@@ -443,20 +443,20 @@ TEST_F(Generation_Test, LimitsOfEachAbscissa) {
 // position is Dtt1 d.
 TEST_F(Generation_Test, TimeOfFlightPositions) {
   Set_Phase(1, "F d -3 m :2", {8.1f, 8.1f, 8.1f, 90.0f, 90.0f, 90.0f});
-  Pattern_Items_Type& pi = run.Store.Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& pi = run.Model.Pattern_Data_Set(1).Items;
   pi.Uni = X_Unit::Time_Of_Flight;
   pi.Thmin = 3000.0f;
   pi.Thmax = 20000.0f;
-  run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 6000.0f;
-  const Generation_Limits_Type g = Generation_Limits(run, 1, 1);
+  run.Model.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 6000.0f;
+  const Generation_Limits_Type g = Generation_Limits(run.Model, 1, 1);
   EXPECT_EQ(g.S_Min, 0.0f);
   EXPECT_NEAR(g.D_Min, 0.5f - 0.08f, 1e-6f);
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  ASSERT_GT(run.Store.NREF(1, 1), 0);
-  for (std::int32_t i = 1; i <= run.Store.NREF(1, 1); ++i) {
-    EXPECT_NEAR(run.Store.REFS(i, Refl_Col::Position, 1), 6000.0f * run.Store.REFS(i, Refl_Col::D_Spacing, 1), 1e-2f);
-    EXPECT_GE(run.Store.REFS(i, Refl_Col::Position, 1), g.A_Min);
-    EXPECT_LE(run.Store.REFS(i, Refl_Col::Position, 1), g.A_Max);
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  ASSERT_GT(run.Reflections.NREF(1, 1), 0);
+  for (std::int32_t i = 1; i <= run.Reflections.NREF(1, 1); ++i) {
+    EXPECT_NEAR(run.Reflections.REFS(i, Refl_Col::Position, 1), 6000.0f * run.Reflections.REFS(i, Refl_Col::D_Spacing, 1), 1e-2f);
+    EXPECT_GE(run.Reflections.REFS(i, Refl_Col::Position, 1), g.A_Min);
+    EXPECT_LE(run.Reflections.REFS(i, Refl_Col::Position, 1), g.A_Max);
   }
 }
 
@@ -464,17 +464,17 @@ TEST_F(Generation_Test, TimeOfFlightPositions) {
 // and keeps it.
 TEST_F(Generation_Test, TriclinicMagneticSymbolBecomesCentric) {
   Set_Phase(1, "C 1", {6.0f, 7.0f, 8.0f, 90.0f, 100.0f, 90.0f});
-  run.Store.Phase_Data_Set(1).Items.Isy = Symmetry_Input::Operators;
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(10);
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Space_Group_Symbol, "C -1");
-  EXPECT_GT(run.Store.NREF(1, 1), 0);
+  run.Model.Phase_Data_Set(1).Items.Isy = Symmetry_Input::Operators;
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(10);
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Space_Group_Symbol, "C -1");
+  EXPECT_GT(run.Reflections.NREF(1, 1), 0);
 }
 
 TEST_F(Generation_Test, ShubnikovPhaseTakesTheKindOfEachReflection) {
   // P_Cc: the anti-translation c/2 makes l-odd reflections purely magnetic.
   Set_Phase(1, "C c", {6.0f, 7.0f, 8.0f, 90.0f, 100.0f, 90.0f});
-  Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
   const std::vector<std::string> lines = {"  P_Cc  number:  9.41   <--Magnetic Space Group (BNS symbol and number)",
                                           "!  Nsym   Cen  N_Clat  N_Ant", "     2     1     1     1",
                                           "! Centring vectors", "  0.50000  0.50000  0.00000",
@@ -487,12 +487,12 @@ TEST_F(Generation_Test, ShubnikovPhaseTakesTheKindOfEachReflection) {
   pd.Items.Isy = Symmetry_Input::Magnetic_Group;
   pd.Items.Jbt = Kind_Of(10);
   pd.Items.Magnetic_Group = -1;
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  const std::int32_t n = run.Store.NREF(1, 1);
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  const std::int32_t n = run.Reflections.NREF(1, 1);
   ASSERT_GT(n, 0);
   std::array<int, 3> kinds{};
   for (std::int32_t r = First(1); r < First(1) + n; ++r) {
-    const std::int32_t tag = run.Store.IHKL(r, 1);
+    const std::int32_t tag = run.Reflections.IHKL(r, 1);
     ASSERT_GE(tag, 0);
     ASSERT_LE(tag, 2);
     ++kinds[static_cast<std::size_t>(tag)];
@@ -501,9 +501,9 @@ TEST_F(Generation_Test, ShubnikovPhaseTakesTheKindOfEachReflection) {
   EXPECT_GT(kinds[0] + kinds[2], 0);
   // MAG_ONLY keeps the purely magnetic ones.
   pd.Items.MAG_ONLY = -1;
-  run.Store.NREF(1, 1) = 0;
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  EXPECT_EQ(run.Store.NREF(1, 1), kinds[1]);
+  run.Reflections.NREF(1, 1) = 0;
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  EXPECT_EQ(run.Reflections.NREF(1, 1), kinds[1]);
 }
 
 // The section of the listing: symmetry, limits, count, announced file and user limit.
@@ -511,10 +511,10 @@ TEST_F(Generation_Test, ListingSection) {
   const std::string path = ::testing::TempDir() + "generation_listing.out";
   ASSERT_EQ(orvl::Open_Unit(7, path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), 0);
   Set_Phase(1, "P 1", {6.0f, 7.0f, 8.0f, 90.0f, 90.0f, 90.0f});
-  run.Store.Phase_Data_Set(1).Items.Isy = Symmetry_Input::Operators;
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(1);
-  run.Store.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc = 2.0f;
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
+  run.Model.Phase_Data_Set(1).Items.Isy = Symmetry_Input::Operators;
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(1);
+  run.Model.Phase_Pattern_Data(1, 1).Items.Dmin_Nuc = 2.0f;
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
   orvl::Close_Unit(7);
   std::vector<std::string> lines;
   ASSERT_TRUE(orvl::Read_Text_File(path, lines));
@@ -530,27 +530,27 @@ TEST_F(Generation_Test, ListingSection) {
   EXPECT_TRUE(has(" => Generation of reflections limited by user to d > dmin:   2.0000 Angstroms"));
   EXPECT_TRUE(has("2Theta(max) =    45.3061 degrees "));
   EXPECT_TRUE(has(" => The effective number of generated reflections is: "));
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Space_Group_Symbol, "P -1");
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Space_Group_Symbol, "P -1");
 }
 
 // A pattern beyond the allocated reflection arrays gets no reflections and no stores.
 TEST_F(Generation_Test, PatternWithoutArraysGetsNoReflections) {
   Set_Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
-  run.Store.Pattern_Data_Set(2).Items = run.Store.Pattern_Data_Set(1).Items;
-  run.Store.NREF(1, 2) = 7;
-  GEN_REFLECTIONS(run, 2, run.Store.MaxREFLX, 1);
-  EXPECT_EQ(run.Store.NREF(1, 2), 0);
+  run.Model.Pattern_Data_Set(2).Items = run.Model.Pattern_Data_Set(1).Items;
+  run.Reflections.NREF(1, 2) = 7;
+  GEN_REFLECTIONS(run, 2, run.Limits.MaxREFLX, 1);
+  EXPECT_EQ(run.Reflections.NREF(1, 2), 0);
 }
 
 // A layered phase keeps, on its stacking axis, only the orders that are multiples of n.
 TEST_F(Generation_Test, LayeredPhaseKeepsMultiplesOnTheStackingAxis) {
   Set_Phase(1, "P 4/m m m", {3.0f, 3.0f, 20.0f, 90.0f, 90.0f, 90.0f});
-  run.Store.Phase_Data_Set(1).Items.Layer_Type = 3;
-  run.Store.Phase_Data_Set(1).Items.Layer_Order = 3;
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
+  run.Model.Phase_Data_Set(1).Items.Layer_Type = 3;
+  run.Model.Phase_Data_Set(1).Items.Layer_Order = 3;
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
   std::int32_t on_axis = 0, off_axis = 0;
-  for (std::int32_t i = 1; i <= run.Store.NREF(1, 1); ++i) {
-    const Hkl_Vector h = Decode_Reflection_Code(run.Store.IREFS(i, 1)).H;
+  for (std::int32_t i = 1; i <= run.Reflections.NREF(1, 1); ++i) {
+    const Hkl_Vector h = Decode_Reflection_Code(run.Reflections.IREFS(i, 1)).H;
     if (h[0] == 0 && h[1] == 0) {
       ++on_axis;
       EXPECT_EQ(h[2] % 3, 0) << h[2];
@@ -568,48 +568,48 @@ TEST_F(Generation_Test, LayeredPhaseKeepsMultiplesOnTheStackingAxis) {
 TEST_F(Generation_Test, SpecialReflectionsTakeTheirParameterSets) {
   Set_Phase(1, "F m -3 m", {5.43f, 5.43f, 5.43f, 90.0f, 90.0f, 90.0f});
   Set_Phase(2, "P 63/m m c", {3.2f, 3.2f, 5.2f, 90.0f, 90.0f, 120.0f});
-  run.Store.Phase_Data_Set(2).Items.Last_Slot = 97;
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 2);
-  ASSERT_GE(run.Store.NREF(2, 1), 3);
+  run.Model.Phase_Data_Set(2).Items.Last_Slot = 97;
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 2);
+  ASSERT_GE(run.Reflections.NREF(2, 1), 3);
   const std::int32_t first2 = First(2);
-  const Hkl_Vector h1 = Decode_Reflection_Code(run.Store.IREFS(First(1), 1)).H;
-  const Hkl_Vector h2 = Decode_Reflection_Code(run.Store.IREFS(first2 + 2, 1)).H;
-  ASSERT_TRUE(run.Store.Special_Refl.Allocate({4, 4, 3, NPATT}));
+  const Hkl_Vector h1 = Decode_Reflection_Code(run.Reflections.IREFS(First(1), 1)).H;
+  const Hkl_Vector h2 = Decode_Reflection_Code(run.Reflections.IREFS(first2 + 2, 1)).H;
+  ASSERT_TRUE(run.Reflections.Special_Refl.Allocate({4, 4, 3, NPATT}));
   auto set = [&](std::int32_t m, std::int32_t k, const Hkl_Vector& h) {
-    for (std::int32_t c = 0; c < 3; ++c) run.Store.Special_Refl(c + 1, m, k, 1) = h[static_cast<std::size_t>(c)];
-    run.Store.Special_Refl(4, m, k, 1) = 0;
+    for (std::int32_t c = 0; c < 3; ++c) run.Reflections.Special_Refl(c + 1, m, k, 1) = h[static_cast<std::size_t>(c)];
+    run.Reflections.Special_Refl(4, m, k, 1) = 0;
   };
-  run.Store.Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 1;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 1;
   set(1, 1, h1);
-  run.Store.Phase_Pattern_Data(2, 1).Items.Nsp_Ref = 2;
+  run.Model.Phase_Pattern_Data(2, 1).Items.Nsp_Ref = 2;
   set(1, 2, {9, 9, 9});
   set(2, 2, h2);
-  for (std::int32_t i = 1; i <= run.Store.MaxREFLX; ++i) {
-    run.Store.ICOD(i, 1) = 0;
-    run.Store.SPEC_REF(i, 1) = false;
+  for (std::int32_t i = 1; i <= run.Limits.MaxREFLX; ++i) {
+    run.Reflections.ICOD(i, 1) = 0;
+    run.Reflections.SPEC_REF(i, 1) = false;
   }
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 1);
-  GEN_REFLECTIONS(run, 1, run.Store.MaxREFLX, 2);
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 1);
+  GEN_REFLECTIONS(run, 1, run.Limits.MaxREFLX, 2);
   std::int32_t marked = 0;
-  for (std::int32_t i = 1; i < First(2) + run.Store.NREF(2, 1); ++i) {
-    if (!run.Store.SPEC_REF(i, 1)) {
-      EXPECT_EQ(run.Store.ICOD(i, 1), 0) << i;
+  for (std::int32_t i = 1; i < First(2) + run.Reflections.NREF(2, 1); ++i) {
+    if (!run.Reflections.SPEC_REF(i, 1)) {
+      EXPECT_EQ(run.Reflections.ICOD(i, 1), 0) << i;
       continue;
     }
     ++marked;
-    const Reflection_Code_Parts_Type r = Decode_Reflection_Code(run.Store.IREFS(i, 1));
+    const Reflection_Code_Parts_Type r = Decode_Reflection_Code(run.Reflections.IREFS(i, 1));
     if (r.Phase == 1) {
       EXPECT_EQ(r.H, h1);
-      EXPECT_EQ(run.Store.ICOD(i, 1), 1);  // first set of the pattern, after no fixed slot of phase 1
+      EXPECT_EQ(run.Reflections.ICOD(i, 1), 1);  // first set of the pattern, after no fixed slot of phase 1
     } else {
       EXPECT_EQ(r.H, h2);
-      EXPECT_EQ(run.Store.ICOD(i, 1), 1 + 5 * (1 + 2 - 1) + 97);
+      EXPECT_EQ(run.Reflections.ICOD(i, 1), 1 + 5 * (1 + 2 - 1) + 97);
     }
   }
   EXPECT_EQ(marked, 2);
-  run.Store.Special_Refl.Release();
-  run.Store.Phase_Pattern_Data(1, 1).Items.Nsp_Ref = run.Store.Phase_Pattern_Data(2, 1).Items.Nsp_Ref = 0;
+  run.Reflections.Special_Refl.Release();
+  run.Model.Phase_Pattern_Data(1, 1).Items.Nsp_Ref = run.Model.Phase_Pattern_Data(2, 1).Items.Nsp_Ref = 0;
 }
 
 
@@ -618,7 +618,7 @@ TEST_F(Generation_Test, TooManyReflectionsEndsTheRun) {
   Set_Phase(1, "P -1", {6.0f, 7.0f, 8.0f, 90.0f, 90.0f, 90.0f});
   EXPECT_TRUE(test::Stops([&] { GEN_REFLECTIONS(run, 1, 10, 1); }));
   Set_Vectors(1, {{0.1f, 0.0f, 0.0f}, {0.2f, 0.0f, 0.0f}, {0.3f, 0.0f, 0.0f}});
-  run.Store.Pattern_Data_Set(1).Items.Thmax = 20.0f;
+  run.Model.Pattern_Data_Set(1).Items.Thmax = 20.0f;
   EXPECT_TRUE(test::Stops([&] { GEN_REFLECTIONS(run, 1, 2, 1); }));
 }
 

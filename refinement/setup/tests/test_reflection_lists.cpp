@@ -34,14 +34,14 @@ class Lists_Test : public testing_support::Setup_Test {
     Prepare(3000, 400, 2);
     static const auto phase = std::make_unique<Phase_Data_Type>();
     for (std::int32_t k = 1; k <= 2; ++k) {
-      run.Store.Phase_Data_Set(k) = *phase;
-      run.Store.Phase_Pattern_Data(k, 1) = {};
-      run.Store.NREF(k, 1) = 0;
-      run.Store.NATM(k) = 0;
+      run.Model.Phase_Data_Set(k) = *phase;
+      run.Model.Phase_Pattern_Data(k, 1) = {};
+      run.Reflections.NREF(k, 1) = 0;
+      run.Model.NATM(k) = 0;
     }
-    for (std::int32_t s = 1; s <= 97; ++s) run.Store.PHASE_PARAMS(1, s, 1) = {};
-    run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
-    Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+    for (std::int32_t s = 1; s <= 97; ++s) run.Model.PHASE_PARAMS(1, s, 1) = {};
+    run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
+    Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
     it.PATTERN_REFINED = 1;
     it.Lambda1 = it.Lambda2 = 1.5406f;
     it.Thmin = 10.0f;
@@ -54,19 +54,19 @@ class Lists_Test : public testing_support::Setup_Test {
   std::string Listing() { return Read("listing.txt"); }
   /// Phase k contributes to pattern 1 with profile-matching job 3 (no scattering factors).
   void Contributing(std::int32_t k, std::int32_t irf) {
-    run.Store.Phase_Pattern_Data(k, 1).Items.Contribution = 1;
-    run.Store.Phase_Pattern_Data(k, 1).Items.Irf = static_cast<Reflection_List>(irf);
-    run.Store.Phase_Data_Set(k).Items.Jbt = Kind_Of(3);
+    run.Model.Phase_Pattern_Data(k, 1).Items.Contribution = 1;
+    run.Model.Phase_Pattern_Data(k, 1).Items.Irf = static_cast<Reflection_List>(irf);
+    run.Model.Phase_Data_Set(k).Items.Jbt = Kind_Of(3);
   }
   /// A segment of n entries of phase k already in the list, L-factor 2 and multiplicity 3.
   void Segment(std::int32_t k, std::int32_t n) {
     std::int32_t first = 1;
-    for (std::int32_t q = 1; q < k; ++q) first += run.Store.NREF(q, 1);
-    run.Store.NREF(k, 1) = n;
+    for (std::int32_t q = 1; q < k; ++q) first += run.Reflections.NREF(q, 1);
+    run.Reflections.NREF(k, 1) = n;
     for (std::int32_t i = first; i < first + n; ++i) {
-      run.Store.IREFS(i, 1) = Reflection_Code(k, 1, {1, 0, i % 7});
-      run.Store.MLT(i, 1) = 3;
-      run.Store.REFS(i, Refl_Col::Geometric_Factor, 1) = 2.0f;
+      run.Reflections.IREFS(i, 1) = Reflection_Code(k, 1, {1, 0, i % 7});
+      run.Reflections.MLT(i, 1) = 3;
+      run.Reflections.REFS(i, Refl_Col::Geometric_Factor, 1) = 2.0f;
     }
   }
 };
@@ -88,7 +88,7 @@ TEST_F(Lists_Test, PlottingRangeIsClampedToTheData) {
       {10, 120, 0, 200, 2, 0, 5, 120, 125, 10, 120},  // last region starts at Thmax
   };
   for (const auto& c : cases) {
-    Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+    Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
     d.Items.Thmin = c.thmin;
     d.Items.Thmax = c.thmax;
     d.Items.PLOT_XMIN = c.x1;
@@ -97,15 +97,15 @@ TEST_F(Lists_Test, PlottingRangeIsClampedToTheData) {
     d.Excluded_Low[0] = c.lo1;
     d.Excluded_High[0] = c.hi1;
     if (c.nex > 1) d.Excluded_Low[1] = c.lon, d.Excluded_High[1] = c.hin;
-    CLAMP_PLOT_RANGE(run.Store, 1);
+    CLAMP_PLOT_RANGE(run.Model, 1);
     EXPECT_FLOAT_EQ(d.Items.PLOT_XMIN, c.p1) << c.thmin << " " << c.x1 << " " << c.x2;
     EXPECT_FLOAT_EQ(d.Items.PLOT_XMAX, c.p2) << c.thmin << " " << c.x1 << " " << c.x2;
   }
 }
 
 TEST_F(Lists_Test, RadiationIndexOfIntegratedIntensitiesComesFromTheirWavelength) {
-  run.Store.Pattern_Data_Set(1).Items.RAD_INDEX = 4;
-  Phase_Pattern_Items_Type& pp = run.Store.Phase_Pattern_Data(1, 1).Items;
+  run.Model.Pattern_Data_Set(1).Items.RAD_INDEX = 4;
+  Phase_Pattern_Items_Type& pp = run.Model.Phase_Pattern_Data(1, 1).Items;
   const struct {
     std::int32_t irf, jtyp;
     float lambda;
@@ -115,13 +115,13 @@ TEST_F(Lists_Test, RadiationIndexOfIntegratedIntensitiesComesFromTheirWavelength
     pp.Irf = static_cast<Reflection_List>(c.irf);
     pp.Jtyp = static_cast<ks::Data_Job>(c.jtyp);
     pp.Lambda = c.lambda;
-    EXPECT_EQ(Phase_Radiation_Index(run.Store, 1, 1), c.r) << c.irf << " " << c.jtyp;
+    EXPECT_EQ(Phase_Radiation_Index(run.Model, 1, 1), c.r) << c.irf << " " << c.jtyp;
   }
 }
 
 TEST_F(Lists_Test, TableRowsAndHeadersFollowTheListPositions) {
   Segment(1, 61);
-  WRITE_REFLECTION_TABLE(run.Store, 1, 1, 1, 61);
+  WRITE_REFLECTION_TABLE(run.Model, run.Reflections, run.Profile_Work, 1, 1, 1, 61);
   const std::string header =
       " No.  Code    H   K   L   Mult       Hw     2theta/TOF       L-factor    d-spacing      TOF_alpha      TOF_Beta";
   std::string text = Listing();
@@ -134,13 +134,13 @@ TEST_F(Lists_Test, TableRowsAndHeadersFollowTheListPositions) {
   Open_Listing();
   Segment(1, 60);
   Segment(2, 2);
-  run.Store.IREFS(61, 1) = Reflection_Code(2, 2, {1, -2, 3});
-  run.Store.MLT(61, 1) = 8;
-  run.Store.REFS(61, Refl_Col::Fwhm, 1) = 0.123f;
-  run.Store.REFS(61, Refl_Col::Position, 1) = 45.678f;
-  run.Store.REFS(61, Refl_Col::Geometric_Factor, 1) = 12.5f;
-  run.Store.REFS(61, Refl_Col::Sin2_Theta, 1) = 0.25f;
-  WRITE_REFLECTION_TABLE(run.Store, 2, 1, 61, 62);
+  run.Reflections.IREFS(61, 1) = Reflection_Code(2, 2, {1, -2, 3});
+  run.Reflections.MLT(61, 1) = 8;
+  run.Reflections.REFS(61, Refl_Col::Fwhm, 1) = 0.123f;
+  run.Reflections.REFS(61, Refl_Col::Position, 1) = 45.678f;
+  run.Reflections.REFS(61, Refl_Col::Geometric_Factor, 1) = 12.5f;
+  run.Reflections.REFS(61, Refl_Col::Sin2_Theta, 1) = 0.25f;
+  WRITE_REFLECTION_TABLE(run.Model, run.Reflections, run.Profile_Work, 2, 1, 61, 62);
   text = Listing();
   EXPECT_EQ(text.substr(0, 2 * header.size() + 4), "\n" + header + "\n\n" + header + "\n");
   EXPECT_NE(text.find("\n   61   2      1  -2   3     8       0.123      45.678       12.5000        0.2500        "
@@ -151,11 +151,11 @@ TEST_F(Lists_Test, TableRowsAndHeadersFollowTheListPositions) {
 
 TEST_F(Lists_Test, TableLayoutsOfTheProfileAndTheVectors) {
   Segment(1, 1);
-  run.Store.HALFL(1, 1) = 0.05f;
-  run.Store.HALFG(1, 1) = 0.07f;
-  run.Store.GAM(1, 1) = 0.4f;
-  run.Store.IHKL(1, 1) = 2;
-  run.Store.REFS(1, Refl_Col::Geometric_Factor, 1) = 1.0f;
+  run.Profile_Work.HALFL(1, 1) = 0.05f;
+  run.Profile_Work.HALFG(1, 1) = 0.07f;
+  run.Profile_Work.GAM(1, 1) = 0.4f;
+  run.Reflections.IHKL(1, 1) = 2;
+  run.Reflections.REFS(1, Refl_Col::Geometric_Factor, 1) = 1.0f;
   const struct {
     std::int32_t npr, nvk;
     const char* row;
@@ -166,9 +166,9 @@ TEST_F(Lists_Test, TableLayoutsOfTheProfileAndTheVectors) {
   };
   for (const auto& c : cases) {
     Open_Listing();
-    run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
-    run.Store.Phase_Data_Set(1).Items.Nvk = c.nvk;
-    WRITE_REFLECTION_TABLE(run.Store, 1, 1, 1, 1);
+    run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr);
+    run.Model.Phase_Data_Set(1).Items.Nvk = c.nvk;
+    WRITE_REFLECTION_TABLE(run.Model, run.Reflections, run.Profile_Work, 1, 1, 1, 1);
     EXPECT_NE(Listing().find(std::string("\n") + c.row), std::string::npos) << c.npr << " " << c.nvk << "\n"
                                                                              << Listing();
   }
@@ -180,27 +180,27 @@ TEST_F(Lists_Test, IllegalReflectionSwitchEndsTheRun) {
 }
 
 TEST_F(Lists_Test, LaueModeTakesOnePhasePerPatternAndIgnoresTheSwitch) {
-  run.Store.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
-  run.Store.RUN_ITEMS.SX_Lambda = 0.0f;  // the pattern's wavelength gives the limits
+  run.Model.RUN_ITEMS.Cry = Run_Job::Single_Crystal;
+  run.Model.RUN_ITEMS.SX_Lambda = 0.0f;  // the pattern's wavelength gives the limits
   Contributing(1, 5);
-  orvl::Set_SpaceGroup("P m -3 m", run.Store.Phase_Data_Set(1).Space_Group);
-  orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, run.Store.Phase_Data_Set(1).Cell);
+  orvl::Set_SpaceGroup("P m -3 m", run.Model.Phase_Data_Set(1).Space_Group);
+  orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, run.Model.Phase_Data_Set(1).Cell);
   run.Setup.SETUP_PATTERN = 0;  // the set-up names the pattern it builds
   BUILD_PATTERN_REFLECTIONS(run, 1, 1);  // no illegal-switch stop: the Laue generator builds the list
   EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  EXPECT_GT(run.Store.NREF(1, 1), 0);
+  EXPECT_GT(run.Reflections.NREF(1, 1), 0);
   EXPECT_NE(Listing().find(" => Laue symmetry m-3m  will be used to generate HKL for pattern#   1"), std::string::npos);
   Contributing(2, 0);
   EXPECT_TRUE(test::Stops([&] { BUILD_PATTERN_REFLECTIONS(run, 2, 1); }));
   EXPECT_NE(Listing().find("takes one phase per pattern: phases  1 and  2 both contribute to pattern  1"),
             std::string::npos)
       << Listing();
-  run.Store.RUN_ITEMS.Cry = Run_Job::Profile;
+  run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
 }
 
 TEST_F(Lists_Test, InactivePatternBuildsNothingButTakesTheMultiplicities) {
-  run.Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 0;
-  run.Store.Pattern_Data_Set(1).Items.Ls1 = 2;
+  run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 0;
+  run.Model.Pattern_Data_Set(1).Items.Ls1 = 2;
   Contributing(1, 0);
   Contributing(2, -2);
   Segment(1, 3);
@@ -208,28 +208,28 @@ TEST_F(Lists_Test, InactivePatternBuildsNothingButTakesTheMultiplicities) {
   BUILD_PATTERN_REFLECTIONS(run, 1, 1);
   BUILD_PATTERN_REFLECTIONS(run, 2, 1);
   EXPECT_FALSE(run.Read.PCR_Error);
-  EXPECT_EQ(run.Store.NREF(1, 1), 3);
-  for (std::int32_t i = 1; i <= 5; ++i) EXPECT_FLOAT_EQ(run.Store.REFS(i, Refl_Col::Geometric_Factor, 1), 6.0f) << i;
+  EXPECT_EQ(run.Reflections.NREF(1, 1), 3);
+  for (std::int32_t i = 1; i <= 5; ++i) EXPECT_FLOAT_EQ(run.Reflections.REFS(i, Refl_Col::Geometric_Factor, 1), 6.0f) << i;
   EXPECT_EQ(Listing(), "");  // Ls1 = 2 writes no table
 }
 
 /// A cubic phase generated in the pattern with the given profile.
 void Cubic_Phase(std::int32_t npr) {
   ks::Run_Type& run = ks::test::Test_Run();
-  Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
   orvl::Set_SpaceGroup("P m -3 m", pd.Space_Group);
   orvl::Set_Cell_Metrics({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, pd.Cell);
   pd.Items.Isy = Symmetry_Input::Symbol;
   pd.Items.Jbt = Kind_Of(3);
-  run.Store.Phase_Pattern_Data(1, 1).Items = {};
-  run.Store.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(npr);
-  run.Store.Pattern_Data_Set(1).Items.Lambda2 = run.Store.Pattern_Data_Set(1).Items.Lambda1;
+  run.Model.Phase_Pattern_Data(1, 1).Items = {};
+  run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(npr);
+  run.Model.Pattern_Data_Set(1).Items.Lambda2 = run.Model.Pattern_Data_Set(1).Items.Lambda1;
   // U, V, W of both wavelengths and the Lorentzian terms, as the set-up loads them.
   const float uvw[6] = {0.02f, -0.03f, 0.04f, 0.02f, -0.03f, 0.04f};
-  for (std::int32_t c = 1; c <= 6; ++c) run.Store.UVW_LAMBDA(c, 1) = uvw[c - 1];
+  for (std::int32_t c = 1; c <= 6; ++c) run.Profile_Work.UVW_LAMBDA(c, 1) = uvw[c - 1];
   run.Setup.PATTERN_WORK_XY(1) = {0.05f, 0.03f};
-  run.Store.NREF(1, 1) = 0;
+  run.Reflections.NREF(1, 1) = 0;
 }
 
 TEST_F(Lists_Test, GeneratedListCarriesWidthsAndLFactorTimesMultiplicity) {
@@ -237,27 +237,27 @@ TEST_F(Lists_Test, GeneratedListCarriesWidthsAndLFactorTimesMultiplicity) {
     Cubic_Phase(npr);
     BUILD_PATTERN_REFLECTIONS(run, 1, 1);
     ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-    const std::int32_t n = run.Store.NREF(1, 1);
+    const std::int32_t n = run.Reflections.NREF(1, 1);
     ASSERT_GT(n, 20);
     for (std::int32_t i = 1; i <= n; ++i) {
-      const double th = run.Store.REFS(i, Refl_Col::Position, 1) * M_PI / 360.0, s = std::sin(th), c = std::cos(th),
+      const double th = run.Reflections.REFS(i, Refl_Col::Position, 1) * M_PI / 360.0, s = std::sin(th), c = std::cos(th),
                    t = s / c;
       const double c2 = std::cos(2 * th) * std::cos(2 * th);
       const double lp = (1.0 + 0.8 * c2) / (2.0 * s * s * c);
-      EXPECT_NEAR(run.Store.REFS(i, Refl_Col::Geometric_Factor, 1), run.Store.MLT(i, 1) * lp,
-                  2e-4 * run.Store.MLT(i, 1) * lp)
+      EXPECT_NEAR(run.Reflections.REFS(i, Refl_Col::Geometric_Factor, 1), run.Reflections.MLT(i, 1) * lp,
+                  2e-4 * run.Reflections.MLT(i, 1) * lp)
           << i;
       const double hg = std::sqrt(0.02 * t * t - 0.03 * t + 0.04);
-      EXPECT_NEAR(run.Store.HALFG(i, 1), hg, 2e-5) << i;
+      EXPECT_NEAR(run.Profile_Work.HALFG(i, 1), hg, 2e-5) << i;
       if (npr == 7) {
-        EXPECT_NEAR(run.Store.HALFL(i, 1), 0.05 * t + 0.03 / c, 2e-5) << i;
-        EXPECT_GT(run.Store.GAM(i, 1), 0.0f);
-        EXPECT_GT(run.Store.REFS(i, Refl_Col::Fwhm, 1), run.Store.HALFG(i, 1));
+        EXPECT_NEAR(run.Profile_Work.HALFL(i, 1), 0.05 * t + 0.03 / c, 2e-5) << i;
+        EXPECT_GT(run.Profile_Work.GAM(i, 1), 0.0f);
+        EXPECT_GT(run.Reflections.REFS(i, Refl_Col::Fwhm, 1), run.Profile_Work.HALFG(i, 1));
       } else {
-        EXPECT_FLOAT_EQ(run.Store.REFS(i, Refl_Col::Fwhm, 1), run.Store.HALFG(i, 1));
+        EXPECT_FLOAT_EQ(run.Reflections.REFS(i, Refl_Col::Fwhm, 1), run.Profile_Work.HALFG(i, 1));
       }
       if (i > 1) {
-        EXPECT_LE(run.Store.REFS(i - 1, Refl_Col::Position, 1), run.Store.REFS(i, Refl_Col::Position, 1));
+        EXPECT_LE(run.Reflections.REFS(i - 1, Refl_Col::Position, 1), run.Reflections.REFS(i, Refl_Col::Position, 1));
       }
     }
   }
@@ -270,22 +270,22 @@ TEST_F(Lists_Test, ProfileMatchingPhaseWithAtomsStartsFromItsStructure) {
   orvl::Set_Xray_Form_Table();
   orvl::Set_Anomalous_Scattering_Table();
   Cubic_Phase(5);
-  Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
   pd.Items.Jbt = Kind_Of(2);
   pd.Items.Multiplicity_1 = 1;
   pd.Items.Multiplicity_2 = 1.0f;
   pd.Items.Multiplicity_3 = 1;
-  run.Store.NATM(1) = 1;
-  run.Store.Atom_Data_Set(1).Typ = "NA";
-  run.Store.Atom_Data_Set(1).Label = "Na";
-  run.Store.Atom_Data_Set(1).Items.N_t = 0;
-  for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(1, q) = {};
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 1.0f;  // occupancy
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
-  run.Store.Pattern_Data_Set(1).Items.RAD_INDEX = 3;  // copper: the third pair of f', f''
+  run.Model.NATM(1) = 1;
+  run.Model.Atom_Data_Set(1).Typ = "NA";
+  run.Model.Atom_Data_Set(1).Label = "Na";
+  run.Model.Atom_Data_Set(1).Items.N_t = 0;
+  for (std::int32_t q = 1; q <= NAT_P; ++q) run.Model.ATOM_PARAMS(1, q) = {};
+  run.Model.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 1.0f;  // occupancy
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
+  run.Model.Pattern_Data_Set(1).Items.RAD_INDEX = 3;  // copper: the third pair of f', f''
   BUILD_PATTERN_REFLECTIONS(run, 1, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  const std::int32_t n = run.Store.NREF(1, 1);
+  const std::int32_t n = run.Reflections.NREF(1, 1);
   ASSERT_GT(n, 10);
   std::int32_t na = 0;
   for (std::int32_t e = 1; e <= orvl::Xray_Coeff_Table_Size; ++e)
@@ -299,13 +299,13 @@ TEST_F(Lists_Test, ProfileMatchingPhaseWithAtomsStartsFromItsStructure) {
     for (int j = 0; j < 4; ++j) v += c.a[j] * std::exp(-c.b[j] * s2);
     return v * v + double(dispersion.Dfpp[2]) * dispersion.Dfpp[2];
   };
-  const double lambda = run.Store.Pattern_Data_Set(1).Items.Lambda1;
-  const double s2_1 = run.Store.REFS(1, Refl_Col::Sin2_Theta, 1) / (lambda * lambda);
+  const double lambda = run.Model.Pattern_Data_Set(1).Items.Lambda1;
+  const double s2_1 = run.Reflections.REFS(1, Refl_Col::Sin2_Theta, 1) / (lambda * lambda);
   for (std::int32_t i = 1; i <= n; ++i) {
-    ASSERT_GT(run.Store.FF(i, 1), 0.0f) << i;
-    const double s2 = run.Store.REFS(i, Refl_Col::Sin2_Theta, 1) / (lambda * lambda);
+    ASSERT_GT(run.Reflections.FF(i, 1), 0.0f) << i;
+    const double s2 = run.Reflections.REFS(i, Refl_Col::Sin2_Theta, 1) / (lambda * lambda);
     const double expected = f2(s2) / f2(s2_1);
-    EXPECT_NEAR(run.Store.FF(i, 1) / run.Store.FF(1, 1), expected, 2e-4 * expected) << i;
+    EXPECT_NEAR(run.Reflections.FF(i, 1) / run.Reflections.FF(1, 1), expected, 2e-4 * expected) << i;
   }
   orvl::Free_Chem_Info_Table();
   orvl::Free_Xray_Form_Table();
@@ -315,21 +315,21 @@ TEST_F(Lists_Test, ProfileMatchingPhaseWithAtomsStartsFromItsStructure) {
 // A profile-matching phase without atoms starts from the counts above the background at
 // the point nearest to each reflection, per unit of its scale.
 TEST_F(Lists_Test, ProfileMatchingPhaseWithoutAtomsStartsFromTheCounts) {
-  Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+  Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
   it.NPTS = 2201;
   it.CONST_STEP = 1;
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    run.Store.TXV(i, 1) = it.Thmin + static_cast<float>(i - 1) * it.Step;
-    run.Store.BK(i, 1) = 100.0f;
+    run.Patterns.TXV(i, 1) = it.Thmin + static_cast<float>(i - 1) * it.Step;
+    run.Patterns.BK(i, 1) = 100.0f;
   }
   const auto factors = [&](float counts, float scale) {
-    for (std::int32_t i = 1; i <= it.NPTS; ++i) run.Store.Y(i, 1) = 100.0f + counts;
+    for (std::int32_t i = 1; i <= it.NPTS; ++i) run.Patterns.Y(i, 1) = 100.0f + counts;
     Cubic_Phase(5);
-    run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = scale;
+    run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = scale;
     BUILD_PATTERN_REFLECTIONS(run, 1, 1);
     std::vector<float> ff;
-    for (std::int32_t i = 1; i <= run.Store.NREF(1, 1); ++i) ff.push_back(run.Store.FF(i, 1));
+    for (std::int32_t i = 1; i <= run.Reflections.NREF(1, 1); ++i) ff.push_back(run.Reflections.FF(i, 1));
     return ff;
   };
   const std::vector<float> base = factors(1000.0f, 1.0f), half = factors(1000.0f, 2.0f), twice = factors(2000.0f, 1.0f);

@@ -25,18 +25,18 @@ class Listing_Test : public testing_support::Setup_Test {
  protected:
   void SetUp() override {
     Prepare(3000, 100, 1);
-    run.Store.RUN_ITEMS = {};
-    run.Store.RUN_ITEMS.Title = "Corundum test";
-    run.Store.INTEGRATED_DATA(1) = false;
-    run.Store.RADIATION_FLAG(1) = 0;
+    run.Model.RUN_ITEMS = {};
+    run.Model.RUN_ITEMS.Title = "Corundum test";
+    run.Model.INTEGRATED_DATA(1) = false;
+    run.Cycle_Setup.RADIATION_FLAG(1) = 0;
     Pattern_Items_Type& it = Items();
     it.Npr = Shape_Of(0);
   }
   void TearDown() override {
-    run.Store.INTEGRATED_DATA(1) = false;
+    run.Model.INTEGRATED_DATA(1) = false;
     Setup_Test::TearDown();
   }
-  Pattern_Items_Type& Items() { return run.Store.Pattern_Data_Set(1).Items; }
+  Pattern_Items_Type& Items() { return run.Model.Pattern_Data_Set(1).Items; }
 };
 
 /// The lines of `all` from the first one equal to `from`, `n` of them.
@@ -48,23 +48,23 @@ Lines Block(const Lines& all, const std::string& from, std::size_t n) {
 }
 
 TEST_F(Listing_Test, TitleLosesALeadingCommEverywhere) {
-  run.Store.RUN_ITEMS.Title = "COMM Alumina at room temperature";
+  run.Model.RUN_ITEMS.Title = "COMM Alumina at room temperature";
   Caught_Output c("title");
-  WRITE_RUN_TITLE(run.Store);
-  WRITE_RUN_CONDITIONS(run, 1);
+  WRITE_RUN_TITLE(run.Model);
+  WRITE_RUN_CONDITIONS(run.Model, run.Patterns, run.Cycle_Setup, run.Messages, 1);
   const Lines sum = test::Summary_Of(c);
   EXPECT_EQ(sum[0], " => Title: Alumina at room temperature");
   Caught_Output d("title2");
-  WRITE_RUN_CONDITIONS(run, 1);
+  WRITE_RUN_CONDITIONS(run.Model, run.Patterns, run.Cycle_Setup, run.Messages, 1);
   EXPECT_EQ(Count_Containing(test::Listing_Of(d), " => Title: Alumina at room temperature"), 1);
 }
 
 TEST_F(Listing_Test, DataFileLineCarriesExtensionAndContribution) {
-  run.Store.Pattern_Data_Set(1).Data_File = "al2o3";
-  run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
+  run.Model.Pattern_Data_Set(1).Data_File = "al2o3";
+  run.Model.Pattern_Data_Set(1).Data_File_Ext = ".dat";
   Items().W_PAT = 0.5f;
   Caught_Output c("datafile");
-  WRITE_DATA_FILE_LINES(run.Store);
+  WRITE_DATA_FILE_LINES(run.Model);
   const Lines expected{" => DAT file code: al2o3.dat -> Relative contribution: 0.5000"};
   EXPECT_EQ(test::Summary_Of(c), expected);
 }
@@ -100,10 +100,10 @@ TEST_F(Listing_Test, ConditionBlockFollowsTheJobAndTheKindOfData) {
     SetUp();
     Items().Job = static_cast<Data_Job>(k.job);
     Items().Uni = static_cast<X_Unit>(k.uni);
-    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(k.cry);
-    run.Store.INTEGRATED_DATA(1) = k.integrated;
+    run.Model.RUN_ITEMS.Cry = static_cast<Run_Job>(k.cry);
+    run.Model.INTEGRATED_DATA(1) = k.integrated;
     Caught_Output c(k.tag);
-    WRITE_RUN_CONDITIONS(run, 1);
+    WRITE_RUN_CONDITIONS(run.Model, run.Patterns, run.Cycle_Setup, run.Messages, 1);
     const Lines out = test::Listing_Of(c);
     Lines expected{" ==> CONDITIONS OF THIS RUN FOR PATTERN No.:  1"};
     expected.insert(expected.end(), k.lines.begin(), k.lines.end());
@@ -115,7 +115,7 @@ TEST_F(Listing_Test, ConditionBlockFollowsTheJobAndTheKindOfData) {
     }
     // A single-crystal pattern gets no asymmetry, background or profile lines.
     EXPECT_EQ(Count_Containing(out, "Asymmetry correction"), k.integrated || k.cry != 0 ? 0 : 1) << k.tag;
-    EXPECT_EQ(run.Store.RADIATION_FLAG(1), k.job == 0 || k.job == 2 ? 1 : 0) << k.tag;
+    EXPECT_EQ(run.Cycle_Setup.RADIATION_FLAG(1), k.job == 0 || k.job == 2 ? 1 : 0) << k.tag;
   }
 }
 
@@ -123,12 +123,12 @@ TEST_F(Listing_Test, InvalidJobTypeEndsThePowderRun) {
   Items().Job = static_cast<Data_Job>(5);
   EXPECT_TRUE(test::Stops([&] {
         Caught_Output c("jobtyp");
-        WRITE_RUN_CONDITIONS(run, 1);
+        WRITE_RUN_CONDITIONS(run.Model, run.Patterns, run.Cycle_Setup, run.Messages, 1);
       }));
   // In a job on integrated intensities the job type is not tested here.
-  run.Store.RUN_ITEMS.Cry = Run_Job::Integrated;
+  run.Model.RUN_ITEMS.Cry = Run_Job::Integrated;
   Caught_Output c("jobtyp_cry");
-  WRITE_RUN_CONDITIONS(run, 1);
+  WRITE_RUN_CONDITIONS(run.Model, run.Patterns, run.Cycle_Setup, run.Messages, 1);
   EXPECT_EQ(test::Listing_Of(c).size(), 1u);
 }
 
@@ -152,7 +152,7 @@ TEST_F(Listing_Test, BackgroundModelTexts) {
     SetUp();
     Set_Background_Code(Items(), (k.sign) < 0 ? -(k.nba) : (k.nba));
     Caught_Output c("bkg");
-    WRITE_RUN_CONDITIONS(run, 1);
+    WRITE_RUN_CONDITIONS(run.Model, run.Patterns, run.Cycle_Setup, run.Messages, 1);
     EXPECT_EQ(Count_Containing(test::Listing_Of(c), k.text), 1) << k.nba << " " << k.sign;
     EXPECT_EQ(Code_Number(Items().Ppl), k.ppl) << k.nba << " " << k.sign;
   }
@@ -176,7 +176,7 @@ TEST_F(Listing_Test, ProfileFunctionBlocksAndTheirQuadratureTables) {
     Items().Npr = Shape_Of(k.npr);
     Items().Uni = static_cast<X_Unit>(k.uni);
     Caught_Output c("npr");
-    WRITE_RUN_CONDITIONS(run, 1);
+    WRITE_RUN_CONDITIONS(run.Model, run.Patterns, run.Cycle_Setup, run.Messages, 1);
     const Lines out = test::Listing_Of(c);
     const auto at = std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.find("default profile function") != std::string::npos; });
     ASSERT_NE(at, out.end());
@@ -190,14 +190,14 @@ TEST_F(Listing_Test, ProfileFunctionBlocksAndTheirQuadratureTables) {
 
 TEST_F(Listing_Test, ShelxWeightsListTheirCoefficients) {
   Items().Iwg = Weight_Scheme::Function;
-  run.Store.WGHT(1).Coefficients = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+  run.Patterns.WGHT(1).Coefficients = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
   Caught_Output c("wght");
-  WRITE_RUN_CONDITIONS(run, 1);
+  WRITE_RUN_CONDITIONS(run.Model, run.Patterns, run.Cycle_Setup, run.Messages, 1);
   const Lines out = test::Listing_Of(c);
   EXPECT_EQ(Count_Containing(out, "    WGHT                               0.1000   0.2000   0.4000   0.6000"), 1);
-  run.Store.INTEGRATED_DATA(1) = true;
+  run.Model.INTEGRATED_DATA(1) = true;
   Caught_Output d("wght2");
-  WRITE_RUN_CONDITIONS(run, 1);
+  WRITE_RUN_CONDITIONS(run.Model, run.Patterns, run.Cycle_Setup, run.Messages, 1);
   EXPECT_EQ(Count_Containing(test::Listing_Of(d),
                              "    WGHT                               0.1000   0.2000   0.3000   0.4000   0.5000   0.6000"),
             1);
@@ -205,32 +205,32 @@ TEST_F(Listing_Test, ShelxWeightsListTheirCoefficients) {
 
 TEST_F(Listing_Test, SearchWithoutParametersEndsTheRun) {
   for (std::int32_t cry : {2, 3}) {
-    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(cry);
-    run.Store.RUN_ITEMS.Nre = 0;
+    run.Model.RUN_ITEMS.Cry = static_cast<Run_Job>(cry);
+    run.Model.RUN_ITEMS.Nre = 0;
     EXPECT_TRUE(test::Stops([&] {
           Caught_Output c("search");
-          WRITE_SEARCH_COUNTS(run);
+          WRITE_SEARCH_COUNTS(run.Limits, run.Model, run.Lsq, run.Messages);
         }))
         << cry;
   }
-  run.Store.RUN_ITEMS.Cry = Run_Job::Annealing;
-  run.Store.RUN_ITEMS.Nre = 12;
+  run.Model.RUN_ITEMS.Cry = Run_Job::Annealing;
+  run.Model.RUN_ITEMS.Nre = 12;
   Caught_Output c("search_ok");
-  WRITE_SEARCH_COUNTS(run);
+  WRITE_SEARCH_COUNTS(run.Limits, run.Model, run.Lsq, run.Messages);
   EXPECT_EQ(test::Summary_Of(c), Lines{" => Simulated Annealing for a number of  12 parameters"});
 }
 
 TEST_F(Listing_Test, RestraintWithAParameterTargetListsItsCurrentValue) {
-  run.Store.RUN_ITEMS.NLI = 2;
-  Linear_Restraint_Type& a = run.Store.RUN_ITEMS.Linear_Restraints[0];
+  run.Model.RUN_ITEMS.NLI = 2;
+  Linear_Restraint_Type& a = run.Model.RUN_ITEMS.Linear_Restraints[0];
   a.Identifier = "occ_sum";
   a.Count = 2;
   a.Coefficient = {1.0f, -0.5f};
   a.Parameter = {3, 12};
   a.Value = 1000007.0f;
   a.Sigma = 0.01f;
-  run.Store.VALX(7) = 0.25f;
-  Linear_Restraint_Type& b = run.Store.RUN_ITEMS.Linear_Restraints[1];
+  run.Lsq.VALX(7) = 0.25f;
+  Linear_Restraint_Type& b = run.Model.RUN_ITEMS.Linear_Restraints[1];
   b.Identifier = "fixed";
   b.Count = 1;
   b.Coefficient = {2.0f};
@@ -238,7 +238,7 @@ TEST_F(Listing_Test, RestraintWithAParameterTargetListsItsCurrentValue) {
   b.Value = 1.5f;
   b.Sigma = 0.1f;
   Caught_Output c("restraints");
-  WRITE_SEARCH_COUNTS(run);
+  WRITE_SEARCH_COUNTS(run.Limits, run.Model, run.Lsq, run.Messages);
   const Lines expected{"",
                        " ==>  GLOBAL LINEAR RESTRAINTS",
                        "",
@@ -253,13 +253,13 @@ TEST_F(Listing_Test, RestraintWithAParameterTargetListsItsCurrentValue) {
 TEST_F(Listing_Test, OnePhaseRunPrintsNoMergedListAndForgetsIt) {
   Items().Ls3 = 1;
   Caught_Output c("ls3");
-  WRITE_RUN_CONTROL(run);
+  WRITE_RUN_CONTROL(run.Model, run.Cycle_Setup, run.Messages, run.Structure_Factors);
   EXPECT_EQ(Count_Containing(test::Listing_Of(c), "merged reflection list"), 0);
   EXPECT_EQ(Items().Ls3, 0);
-  run.Store.NPHASE = 2;
+  run.Model.NPHASE = 2;
   Items().Ls3 = 1;
   Caught_Output d("ls3b");
-  WRITE_RUN_CONTROL(run);
+  WRITE_RUN_CONTROL(run.Model, run.Cycle_Setup, run.Messages, run.Structure_Factors);
   EXPECT_EQ(Count_Containing(test::Listing_Of(d), " => Print merged reflection list"), 1);
 }
 
@@ -277,7 +277,7 @@ TEST_F(Listing_Test, DataFormatLinesByInstrumentCode) {
     SetUp();
     Items().Ins = static_cast<Data_Format>(k.ins);
     Caught_Output c("ins");
-    WRITE_RUN_CONTROL(run);
+    WRITE_RUN_CONTROL(run.Model, run.Cycle_Setup, run.Messages, run.Structure_Factors);
     const Lines sum = test::Summary_Of(c);
     const Lines out = test::Listing_Of(c);
     EXPECT_EQ(sum.at(0), k.text) << k.ins;
@@ -322,7 +322,7 @@ TEST_F(Listing_Test, RadiationLinesOfATwoThetaPattern) {
     it.Iabscor = k.abs;
     it.muR = {k.mur, 0.0f};
     Caught_Output c("radiation");
-    WRITE_RUN_CONTROL(run);
+    WRITE_RUN_CONTROL(run.Model, run.Cycle_Setup, run.Messages, run.Structure_Factors);
     EXPECT_EQ(test::Summary_Of(c), k.summary) << k.ins << " " << k.uni;
   }
 }
@@ -335,11 +335,11 @@ TEST_F(Listing_Test, CyclesOfCalculationsAndSearchesAndRelaxationFactors) {
   for (const auto& k : cases) {
     SetUp();
     Items().Job = static_cast<Data_Job>(k.job);
-    run.Store.RUN_ITEMS.Cry = static_cast<Run_Job>(k.cry);
-    run.Store.RUN_ITEMS.NCY = 7;
-    run.Store.RUN_ITEMS.R_at = 1.0f;
+    run.Model.RUN_ITEMS.Cry = static_cast<Run_Job>(k.cry);
+    run.Model.RUN_ITEMS.NCY = 7;
+    run.Model.RUN_ITEMS.R_at = 1.0f;
     Caught_Output c("cycles");
-    WRITE_RUN_CONTROL(run);
+    WRITE_RUN_CONTROL(run.Model, run.Cycle_Setup, run.Messages, run.Structure_Factors);
     const Lines out = test::Listing_Of(c);
     EXPECT_EQ(Count_Containing(out, " => Number of cycles: " + std::string(k.ncy == 1 ? "   1" : "   7")), 1) << k.job;
     EXPECT_EQ(Count_Containing(out, " => for lattice constants and propagation vectors: "), k.four ? 1 : 0) << k.cry;
@@ -348,7 +348,7 @@ TEST_F(Listing_Test, CyclesOfCalculationsAndSearchesAndRelaxationFactors) {
 }
 
 TEST_F(Listing_Test, BackgroundPointsInExcludedRegionsAreFixed) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+  Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
   Set_Background_Code(Items(), 6);
   Items().Nex = 1;
   Items().BKG_REFINED = 1;
@@ -356,15 +356,15 @@ TEST_F(Listing_Test, BackgroundPointsInExcludedRegionsAreFixed) {
   d.Excluded_High[0] = 20.0f;
   for (std::int32_t j = 1; j <= 6; ++j) {
     d.Background_Position[static_cast<std::size_t>(j)] = 10.0f * static_cast<float>(j);
-    run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, 1) = {100.0f + static_cast<float>(j), 11.0f, 1};
+    run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + j, 1) = {100.0f + static_cast<float>(j), 11.0f, 1};
   }
   Caught_Output c("excluded");
-  WRITE_RUN_CONTROL(run);
+  WRITE_RUN_CONTROL(run.Model, run.Cycle_Setup, run.Messages, run.Structure_Factors);
   const Lines out = test::Listing_Of(c);
   // 20.0 lies on the boundary of the region: fixed too.
-  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1).Code, 0.0f);
-  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 1).Code, 0.0f);
-  EXPECT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Code, 11.0f);
+  EXPECT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 1, 1).Code, 0.0f);
+  EXPECT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 1).Code, 0.0f);
+  EXPECT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 3, 1).Code, 11.0f);
   const Lines block = Block(out, " => Background ==> ", 4);
   const Lines expected{" => Background ==> ", "    Position   Intensity", "       10.00      101.00       11.00",
                        "       20.00      102.00       11.00"};
@@ -375,7 +375,7 @@ TEST_F(Listing_Test, BackgroundPointsInExcludedRegionsAreFixed) {
 }
 
 TEST_F(Listing_Test, ScatteringDataAreListedAndPrepared) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+  Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
   run.Structure_Factors.SPECIES_SLOTS(1) = {};
   // Neutron scattering lengths only.
   Items().Job = Data_Job::Neutrons;
@@ -387,7 +387,7 @@ TEST_F(Listing_Test, ScatteringDataAreListedAndPrepared) {
   d.Scattering_Table_X[0][0] = 9.0f;
   {
     Caught_Output c("lengths");
-    WRITE_RUN_CONTROL(run);
+    WRITE_RUN_CONTROL(run.Model, run.Cycle_Setup, run.Messages, run.Structure_Factors);
     const Lines expected{" => Scattering lengths (real & imaginary parts) ==>", "    For V  -0.038200  0.000000"};
     EXPECT_EQ(Block(test::Listing_Of(c), expected[0], 2), expected);
     EXPECT_EQ(run.Structure_Factors.SPECIES_SLOTS(1).Coef(1)[0], 0.0f);
@@ -399,7 +399,7 @@ TEST_F(Listing_Test, ScatteringDataAreListedAndPrepared) {
   d.Scattering_Value_1[0] = 0.5f;
   for (std::size_t j = 0; j < 9; ++j) d.Scattering_Table_X[0][j] = static_cast<float>(j + 1);
   Caught_Output c("electron");
-  WRITE_RUN_CONTROL(run);
+  WRITE_RUN_CONTROL(run.Model, run.Cycle_Setup, run.Messages, run.Structure_Factors);
   const Lines out = test::Listing_Of(c);
   const Lines expected{
       " => Scattering factors ==>",
@@ -413,7 +413,7 @@ TEST_F(Listing_Test, ScatteringDataAreListedAndPrepared) {
 }
 
 TEST_F(Listing_Test, TabulatedScatteringFactorsKeepTheirAnomalousValues) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+  Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
   run.Structure_Factors.SPECIES_SLOTS(1) = {};
   Items().Job = Data_Job::Electrons;
   Items().Nsc = -1;
@@ -427,7 +427,7 @@ TEST_F(Listing_Test, TabulatedScatteringFactorsKeepTheirAnomalousValues) {
   d.Scattering_Table_X[0][1] = 500.0f;
   d.Scattering_Table_Y[0][1] = 2.5f;
   Caught_Output c("tables");
-  WRITE_RUN_CONTROL(run);
+  WRITE_RUN_CONTROL(run.Model, run.Cycle_Setup, run.Messages, run.Structure_Factors);
   const Lines expected{" => Scattering factors ==>", "", "     *(Tables for Linear Interpolation)*", "",
                        " => For O Dfp=  0.250000 Dfpp=  0.500000", " =>  R*=1000/d       F(R*)   ", "",
                        "       0.00000       8.00000", "     500.00000       2.50000", ""};
@@ -442,24 +442,24 @@ TEST_F(Listing_Test, OutputOptionsOfAPowderPattern) {
   it.Prf = Profile_File::Basic;
   it.Ioc = Reflection_Output::Integrated;
   it.Ls1 = 1;
-  run.Store.RUN_ITEMS.Mat = 1;
-  run.Store.RUN_ITEMS.Pcr = 1;
+  run.Model.RUN_ITEMS.Mat = 1;
+  run.Model.RUN_ITEMS.Pcr = 1;
   // The Fourier-filtered background asks for the background file in the options.
   Set_Background_Code(it, -2);
-  run.Store.NPAR_REFINED = 1;
+  run.Model.NPAR_REFINED = 1;
   Caught_Output c("options");
-  WRITE_RUN_CONDITIONS(run, 1);
-  WRITE_RUN_CONTROL(run);
+  WRITE_RUN_CONDITIONS(run.Model, run.Patterns, run.Cycle_Setup, run.Messages, 1);
+  WRITE_RUN_CONTROL(run.Model, run.Cycle_Setup, run.Messages, run.Structure_Factors);
   const Lines expected{" => Output Obs and Calc intensities on last cycle", " => Generate bacground file *.bac",
                        " => Generate file *.PRF for plot", " => Output Integrated Intensities",
                        " => Print reflection list", " => Generate new input file *.PCR"};
   EXPECT_EQ(Block(test::Listing_Of(c), expected[0], expected.size()), expected);
   // The correlation matrix needs two refined parameters at least.
-  run.Store.NPAR_REFINED = 2;
+  run.Model.NPAR_REFINED = 2;
   Caught_Output d("options2");
-  WRITE_RUN_CONTROL(run);
+  WRITE_RUN_CONTROL(run.Model, run.Cycle_Setup, run.Messages, run.Structure_Factors);
   EXPECT_EQ(Count_Containing(test::Listing_Of(d), " => Output Correlation Matrix"), 1);
-  run.Store.NPAR_REFINED = 0;
+  run.Model.NPAR_REFINED = 0;
 }
 
 TEST_F(Listing_Test, LowAngleScaleFactorOfXrayPatterns) {
@@ -472,8 +472,8 @@ TEST_F(Listing_Test, LowAngleScaleFactorOfXrayPatterns) {
     Items().Job = static_cast<Data_Job>(k.job);
     Items().Ilo = static_cast<ks::Pattern_Geometry>(k.ilo);
     Caught_Output c("t0");
-    WRITE_RUN_CONDITIONS(run, 1);
-    WRITE_RUN_CONTROL(run);
+    WRITE_RUN_CONDITIONS(run.Model, run.Patterns, run.Cycle_Setup, run.Messages, 1);
+    WRITE_RUN_CONTROL(run.Model, run.Cycle_Setup, run.Messages, run.Structure_Factors);
     EXPECT_EQ(Count_Containing(test::Listing_Of(c),
                                " => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=  12.500"),
               k.lines)
@@ -483,7 +483,7 @@ TEST_F(Listing_Test, LowAngleScaleFactorOfXrayPatterns) {
 
 TEST_F(Listing_Test, SpeciesOfTypeTwoTakeTheBuiltInCoefficients) {
   orvl::Set_Xray_Form_Table();
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+  Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
   run.Structure_Factors.SPECIES_SLOTS(1) = {};
   Items().Job = Data_Job::X_Rays;
   Items().Nsc = 1;
@@ -491,7 +491,7 @@ TEST_F(Listing_Test, SpeciesOfTypeTwoTakeTheBuiltInCoefficients) {
   d.Scattering_Kind[0] = 2;
   d.Scattering_Value_1[0] = 0.047f;
   Caught_Output c("type2");
-  WRITE_RUN_CONTROL(run);
+  WRITE_RUN_CONTROL(run.Model, run.Cycle_Setup, run.Messages, run.Structure_Factors);
   EXPECT_NEAR(run.Structure_Factors.SPECIES_SLOTS(1).Coef(1)[0], 3.0485f, 1e-4f);
   EXPECT_EQ(run.Structure_Factors.SPECIES_SLOTS(1).Fp(1), 0.047f);
   EXPECT_EQ(Count_Containing(test::Listing_Of(c), " -> For o    Dfp=  0.047000 Dfpp=  0.000000"), 1);
@@ -515,10 +515,10 @@ TEST_F(Listing_Test, RangeLinesByAbscissa) {
   for (const auto& k : cases) {
     it.Uni = static_cast<X_Unit>(k.uni);
     Caught_Output c("range");
-    LIST_PATTERN_RANGE(run.Store, 1);
+    LIST_PATTERN_RANGE(run.Model, 1);
     EXPECT_EQ(test::Summary_Of(c), k.lines) << k.uni;
     Caught_Output d("range2");
-    LIST_PATTERN_RANGE(run.Store, 1);
+    LIST_PATTERN_RANGE(run.Model, 1);
     EXPECT_EQ(test::Listing_Of(d), k.lines) << k.uni;
   }
 }
@@ -527,27 +527,27 @@ TEST_F(Listing_Test, ConversionCoefficientsOfTimeOfFlight) {
   Items().Uni = X_Unit::Time_Of_Flight;
   Items().Npr = Shape_Of(9);
   Items().Bank_Angle = 145.0f;
-  run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1) = {7476.5f, 21.0f, 1};
-  run.Store.GLOBAL_PARAMS(Global_Slot::Dtt2, 1) = {-1.25f, 0.0f, 0};
+  run.Model.GLOBAL_PARAMS(Global_Slot::Dtt1, 1) = {7476.5f, 21.0f, 1};
+  run.Model.GLOBAL_PARAMS(Global_Slot::Dtt2, 1) = {-1.25f, 0.0f, 0};
   Caught_Output c("tof");
-  LIST_CONVERSION_COEFFICIENTS(run.Store, 1);
+  LIST_CONVERSION_COEFFICIENTS(run.Model, 1);
   const Lines expected{" => D-spacing to T.O.F. coefficient dtt1 and code:   7476.50000   21.00",
                        " => D-spacing to T.O.F. coefficient dtt2 and code:     -1.25000    0.00",
                        " => T.O.F. 2theta average detector angle      :    145.00000"};
   EXPECT_EQ(test::Listing_Of(c), expected);
   Items().Npr = Shape_Of(10);
   Caught_Output d("tof10");
-  LIST_CONVERSION_COEFFICIENTS(run.Store, 1);
+  LIST_CONVERSION_COEFFICIENTS(run.Model, 1);
   EXPECT_EQ(test::Listing_Of(d).size(), 8u);
 }
 
 TEST_F(Listing_Test, MicroabsorptionOnlyForItsGeometries) {
   Items().MORE = 1;
-  run.Store.GLOBAL_PARAMS(Global_Slot::P0, 1) = {0.5f, 31.0f, 1};
+  run.Model.GLOBAL_PARAMS(Global_Slot::P0, 1) = {0.5f, 31.0f, 1};
   for (std::int32_t ilo : {0, 1}) {
     Items().Ilo = static_cast<ks::Pattern_Geometry>(ilo);
     Caught_Output c("micro");
-    LIST_MICROABSORPTION(run.Store, 1);
+    LIST_MICROABSORPTION(run.Model, 1);
     const Lines sum = test::Summary_Of(c);
     const Lines out = test::Listing_Of(c);
     if (ilo == 1) {

@@ -15,9 +15,9 @@ class Temperature_Test : public testing_support::Setup_Test {
  protected:
   void SetUp() override {
     Prepare(50, 40, 0);
-    run.Store.Pattern_Data_Set(1).Data_File = "run12";
-    run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
-    run.Store.Pattern_Data_Set(1).Items.TSAMP = 300.0f;
+    run.Model.Pattern_Data_Set(1).Data_File = "run12";
+    run.Model.Pattern_Data_Set(1).Data_File_Ext = ".dat";
+    run.Model.Pattern_Data_Set(1).Items.TSAMP = 300.0f;
     run.Main.TEMPERATURE_FILE_NAME = (dir / "temps.txt").string();
     Open_Listing();
   }
@@ -41,10 +41,10 @@ TEST_F(Temperature_Test, TheLineNamingTheDataFileGivesTheTemperature) {
   };
   for (const auto& c : cases) {
     Write("temps.txt", c.file);
-    run.Store.Pattern_Data_Set(1).Items.TSAMP = 300.0f;
+    run.Model.Pattern_Data_Set(1).Items.TSAMP = 300.0f;
     Open_Listing();
-    READ_SAMPLE_TEMPERATURE(run, 1);
-    EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.TSAMP, c.tsamp) << c.file;
+    READ_SAMPLE_TEMPERATURE(run.Model, run.Main, 1);
+    EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.TSAMP, c.tsamp) << c.file;
     const std::string out = Read("listing.txt");
     EXPECT_NE(out.find(" => Trying to read temperature in the external file: " + run.Main.TEMPERATURE_FILE_NAME),
               std::string::npos);
@@ -56,14 +56,14 @@ TEST_F(Temperature_Test, TheLineNamingTheDataFileGivesTheTemperature) {
 }
 
 TEST_F(Temperature_Test, AMissingFileLeavesTheTemperature) {
-  READ_SAMPLE_TEMPERATURE(run, 1);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.TSAMP, 300.0f);
+  READ_SAMPLE_TEMPERATURE(run.Model, run.Main, 1);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.TSAMP, 300.0f);
   EXPECT_NE(Read("listing.txt").find(" => Unable to read the temperature of pattern   1:  run12.dat"), std::string::npos);
 }
 
 // The pattern data preparation reads the temperature once the points are read.
 TEST_F(Temperature_Test, PatternPreparationTakesTheTemperatureAfterThePoints) {
-  Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+  Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
   d.Items.Job = Data_Job::X_Rays;
   d.Items.Ins = Data_Format::Xy_Sigma;  // X-Y-sigma
   d.Data_File = (dir / "pat").string();

@@ -21,7 +21,7 @@ class Variance_Test : public testing_support::Setup_Test {
     std::filesystem::current_path(cwd);
     Prepare(50, 40, 0);
     std::filesystem::current_path(dir);
-    Pattern_Data_Type& d = run.Store.Pattern_Data_Set(1);
+    Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
     d.Data_File = (dir / "pat").string();
     d.Items.Uni = X_Unit::Two_Theta;
     d.Items.Lambda1 = 1.54f;
@@ -29,10 +29,10 @@ class Variance_Test : public testing_support::Setup_Test {
     const float x[] = {5.0f, 15.0f, 25.0f, 45.0f, 55.0f, 60.0f, 70.0f, 80.0f};
     d.Items.NPTS = 8;
     for (int i = 1; i <= 8; ++i) {
-      run.Store.TXV(i, 1) = x[i - 1];
-      run.Store.VAR(i, 1) = 300.0f;
+      run.Patterns.TXV(i, 1) = x[i - 1];
+      run.Patterns.VAR(i, 1) = 300.0f;
     }
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.0f;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.0f;
     Open_Listing();
   }
   void TearDown() override {
@@ -48,10 +48,10 @@ class Variance_Test : public testing_support::Setup_Test {
 TEST_F(Variance_Test, CorrectionsAreInterpolatedBetweenSquaredValues) {
   Write("pat.wgt", std::string(Table) + "\n");  // the blank line ends the table and counts
   Write("corr_var.wgt", "other\n0 1.0\n");
-  CORRECT_VARIANCES(run, 1, 8);
+  CORRECT_VARIANCES(run.Limits, run.Model, run.Patterns, run.Messages, 1, 8);
   // corr: 0 below the table, 9e6 at 15, 2.25e7 at 25, 1.8e7 at 45 (segment 40-50), 0 above.
   const float corr[] = {0.0f, 9.0e6f, 2.25e7f, 1.8e7f, 0.0f, 0.0f, 0.0f, 0.0f};
-  for (int i = 1; i <= 8; ++i) EXPECT_FLOAT_EQ(run.Store.VAR(i, 1), 300.0f / (1.0f + corr[i - 1] / 3.0e7f)) << i;
+  for (int i = 1; i <= 8; ++i) EXPECT_FLOAT_EQ(run.Patterns.VAR(i, 1), 300.0f / (1.0f + corr[i - 1] / 3.0e7f)) << i;
   const std::string out = Read("listing.txt");
   EXPECT_NE(out.find(" => File for modifying variances => " + (dir / "pat.wgt").string()), std::string::npos) << out;
   EXPECT_NE(out.find(" => Header: variance table\n"), std::string::npos);
@@ -71,11 +71,11 @@ TEST_F(Variance_Test, ScatteringVariablesOfTheTable) {
   } cases[] = {{0, 2}, {0, 3}, {1, 2}};
   for (const auto& c : cases) {
     SetUp();
-    Pattern_Items_Type& it = run.Store.Pattern_Data_Set(1).Items;
+    Pattern_Items_Type& it = run.Model.Pattern_Data_Set(1).Items;
     it.Uni = static_cast<X_Unit>(c.uni);
-    run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 1.0f;
-    run.Store.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 5000.0f;
-    run.Store.TXV(1, 1) = c.uni == 0 ? 61.0f : 10000.0f;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 1.0f;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Dtt1, 1).Value = 5000.0f;
+    run.Patterns.TXV(1, 1) = c.uni == 0 ? 61.0f : 10000.0f;
     const float s = c.uni == 0 ? 2.0f * std::sin(60.0f / 114.59156f) / 1.54f : 5000.0f / 10000.0f;
     const float h = c.code == 3 ? 6.2831855f * s : s;
     // A table linear in its squared values around h: v^2 = 1e7 (1 + x).
@@ -85,8 +85,8 @@ TEST_F(Variance_Test, ScatteringVariablesOfTheTable) {
       table += std::to_string(x) + " " + std::to_string(std::sqrt(1.0e7 * (1.0 + x))) + "\n";
     }
     Write("corr_var.wgt", table);
-    CORRECT_VARIANCES(run, 1, 8);
-    EXPECT_NEAR(run.Store.VAR(1, 1), 300.0f / (1.0f + (1.0f + h) / 3.0f), 0.01f) << c.uni << " " << c.code;
+    CORRECT_VARIANCES(run.Limits, run.Model, run.Patterns, run.Messages, 1, 8);
+    EXPECT_NEAR(run.Patterns.VAR(1, 1), 300.0f / (1.0f + (1.0f + h) / 3.0f), 0.01f) << c.uni << " " << c.code;
     TearDown();
   }
 }
@@ -105,10 +105,10 @@ TEST_F(Variance_Test, WarningsLeaveTheVariancesAsRead) {
   };
   for (const auto& c : cases) {
     SetUp();
-    run.Store.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
+    run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     if (c.file != nullptr) Write("pat.wgt", c.file);
-    CORRECT_VARIANCES(run, 1, 8);
-    for (int i = 1; i <= 8; ++i) EXPECT_FLOAT_EQ(run.Store.VAR(i, 1), 300.0f) << i;
+    CORRECT_VARIANCES(run.Limits, run.Model, run.Patterns, run.Messages, 1, 8);
+    for (int i = 1; i <= 8; ++i) EXPECT_FLOAT_EQ(run.Patterns.VAR(i, 1), 300.0f) << i;
     const std::string out = Read("listing.txt");
     if (c.warning != nullptr) {
       EXPECT_NE(out.find(c.warning), std::string::npos) << out;

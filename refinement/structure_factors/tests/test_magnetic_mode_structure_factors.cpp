@@ -102,25 +102,30 @@ class Magnetic_Mode_Test : public ::testing::Test {
 
   void SetUp() override {
     setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
-    Store_Type& s = run.Store;
-    s.MaxREFLX = 20;
-    s.MaxPOINT = 10;
-    s.MaxPARAM = 40;
-    s.MaxOVERL = 10;
-    s.NPATTERNS = 1;
-    s.NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS(s);
-    s.CODES_SPLIT = true;
-    s.NPAR_REFINED = 0;
-    Phase_Data_Type& pd = s.Phase_Data_Set(1);
+    Limits_Type& limits = run.Limits;
+    Model_Type& model = run.Model;
+    Patterns_Type& patterns = run.Patterns;
+    Reflections_Type& reflections = run.Reflections;
+    Profile_Work_Type& profile_work = run.Profile_Work;
+    Lsq_Work_Type& lsq = run.Lsq;
+    limits.MaxREFLX = 20;
+    limits.MaxPOINT = 10;
+    limits.MaxPARAM = 40;
+    limits.MaxOVERL = 10;
+    model.NPATTERNS = 1;
+    model.NPHASE = 1;
+    ALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
+    model.CODES_SPLIT = true;
+    model.NPAR_REFINED = 0;
+    Phase_Data_Type& pd = model.Phase_Data_Set(1);
     pd = Phase_Data_Type{};
     pd.Items.Jbt = Kind_Of(-6);
     pd.Items.Isy = Symmetry_Input::Magnetic_Group;
     pd.Items.Magnetic_Group = -1;
     Use_Group("546");
     orvl::Set_Cell_Metrics({5.6f, 7.7f, 5.4f}, {90, 90, 90}, pd.Cell);
-    s.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.6f, 7.7f, 5.4f, 90, 90, 90};
-    s.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons;
+    model.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.6f, 7.7f, 5.4f, 90, 90, 90};
+    model.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons;
     Species_Slots_Type sl;
     sl.NUM_SPECIES = 3;
     sl.Symbol(1) = "MN";
@@ -132,7 +137,7 @@ class Magnetic_Mode_Test : public ::testing::Test {
     for (std::size_t i = 0; i < 7; ++i) sl.Coef(3)[i] = e.Coeff[i];
     sl.Symbol(3) = "MMN2";
     run.Structure_Factors.SPECIES_SLOTS(1) = sl;
-    s.NATM(1) = 2;
+    model.NATM(1) = 2;
     Atom(1, "Mn1", 3, {0.10f, 0.13f, 0.30f, 0.3f, 0.9f, 0.5f, 0.0f, 0.0f}, {0.004f, 0.002f, 0.005f, 0.0005f, 0.0f, 0.0003f}, 1, 3);
     Atom(2, "O1", 0, {0.32f, 0.21f, 0.61f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f}, {}, 2, 0);
     pd.V_MODES = {{1, "Mn1", "GM1", 1.0f, 0.01f, 0.0f, 0.02f}, {2, "O1", "GM4", 0.5f, 0.0f, 0.0f, 0.03f},
@@ -145,39 +150,39 @@ class Magnetic_Mode_Test : public ::testing::Test {
     pd.Items.Furth = 5;
     const float amp[5] = {0.5f, -0.3f, 2.0f, 1.0f, 0.1f};
     for (std::int32_t k = 1; k <= 5; ++k) Amplitude(k).Value = amp[k - 1];
-    s.IHKL(1, 1) = 2;
+    reflections.IHKL(1, 1) = 2;
     run.Cycle.MODES_READY(1) = 0;
   }
   void TearDown() override {
-    run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
+    run.Model.Phase_Data_Set(1) = Phase_Data_Type{};
     for (std::int32_t a = 1; a <= Mode_Parallel_Atoms + 8; ++a) {
-      run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
-      for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(a, q) = Param_Slot_Type{0.0f, 0.0f, 0};
-      for (std::int32_t k = 1; k <= 2; ++k) run.Store.Atom_Pattern_Items(a, k, 1).I = 0;
+      run.Model.Atom_Data_Set(a) = Atom_Data_Type{};
+      for (std::int32_t q = 1; q <= NAT_P; ++q) run.Model.ATOM_PARAMS(a, q) = Param_Slot_Type{0.0f, 0.0f, 0};
+      for (std::int32_t k = 1; k <= 2; ++k) run.Model.Atom_Pattern_Items(a, k, 1).I = 0;
     }
     for (std::int32_t k = 1; k <= 5; ++k) Amplitude(k) = Param_Slot_Type{0.0f, 0.0f, 0};
-    run.Store.NATM(1) = 0;
-    run.Store.NPHASE = 0;
-    run.Store.NPAR_REFINED = 0;
+    run.Model.NATM(1) = 0;
+    run.Model.NPHASE = 0;
+    run.Model.NPAR_REFINED = 0;
     run.Cycle.MODES_READY(1) = 0;
-    DEALLOCATE_WORK_ARRAYS(run.Store);
+    DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   }
   void Atom(std::int32_t a, const char* label, std::int32_t nt, std::array<float, 8> v, std::array<float, 6> beta,
             std::int32_t species, std::int32_t mag_species) {
-    run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
-    run.Store.Atom_Data_Set(a).Label = label;
-    run.Store.Atom_Data_Set(a).Items.N_t = nt;
-    for (std::int32_t q = 1; q <= 8; ++q) run.Store.ATOM_PARAMS(a, q).Value = v[static_cast<std::size_t>(q - 1)];
-    for (std::int32_t q = 0; q < 6; ++q) run.Store.ATOM_PARAMS(a, Atom_Slot::Beta11 + q).Value = beta[static_cast<std::size_t>(q)];
-    run.Store.Atom_Pattern_Items(a, 1, 1).I = species;
-    run.Store.Atom_Pattern_Items(a, 2, 1).I = mag_species;
+    run.Model.Atom_Data_Set(a) = Atom_Data_Type{};
+    run.Model.Atom_Data_Set(a).Label = label;
+    run.Model.Atom_Data_Set(a).Items.N_t = nt;
+    for (std::int32_t q = 1; q <= 8; ++q) run.Model.ATOM_PARAMS(a, q).Value = v[static_cast<std::size_t>(q - 1)];
+    for (std::int32_t q = 0; q < 6; ++q) run.Model.ATOM_PARAMS(a, Atom_Slot::Beta11 + q).Value = beta[static_cast<std::size_t>(q)];
+    run.Model.Atom_Pattern_Items(a, 1, 1).I = species;
+    run.Model.Atom_Pattern_Items(a, 2, 1).I = mag_species;
   }
-  Param_Slot_Type& Amplitude(std::int32_t k) { return run.Store.PHASE_PARAMS(1, Phase_Slot::Further + k, 1); }
+  Param_Slot_Type& Amplitude(std::int32_t k) { return run.Model.PHASE_PARAMS(1, Phase_Slot::Further + k, 1); }
 
   /// The multipliers of the centre, centring and anti-translations of the phase's group, as
   /// the control-file reader sets them.
   void Set_Multipliers() {
-    Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+    Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
     const auto& g = pd.Magnetic_Group.Group;
     const std::int32_t t = g.N_Lattice_Vectors + g.N_Anti_Lattice_Vectors;
     const std::int32_t c = std::max(1, g.Centred);
@@ -186,7 +191,7 @@ class Magnetic_Mode_Test : public ::testing::Test {
   }
   /// The magnetic group of the phase: entry `position` of the data base.
   void Use_Group(const char* position) {
-    orvl::Set_Magnetic_Group_From_Database(position, "", run.Store.Phase_Data_Set(1).Magnetic_Group.Group);
+    orvl::Set_Magnetic_Group_From_Database(position, "", run.Model.Phase_Data_Set(1).Magnetic_Group.Group);
     ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
     Set_Multipliers();
   }
@@ -205,7 +210,7 @@ class Magnetic_Mode_Test : public ::testing::Test {
     lines.insert(lines.end(), o.Operators.begin(), o.Operators.end());
     orvl::Init_Err_MagSym();
     orvl::Set_Magnetic_Group_From_Source(lines, 1, static_cast<std::int32_t>(lines.size()),
-                                         run.Store.Phase_Data_Set(1).Magnetic_Group.Group, "pcr", true);
+                                         run.Model.Phase_Data_Set(1).Magnetic_Group.Group, "pcr", true);
     ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
     Set_Multipliers();
   }
@@ -220,9 +225,9 @@ class Magnetic_Mode_Test : public ::testing::Test {
   Magnetic_Mode_Result_Type Compute(const std::array<float, 3>& h, std::int32_t kind, std::vector<float>& deriv,
                                     const Magnetic_Domain_Call_Type& d = {}) {
     Mode_Geometry_Type g;
-    Build_Magnetic_Mode_Geometry(run.Store, 1, 0, 2, true, g);
+    Build_Magnetic_Mode_Geometry(run.Model, 1, 0, 2, true, g);
     Magnetic_Mode_Phase_Type mp;
-    Set_Magnetic_Mode_Phase(run, 1, 1, 0, 2, g, !deriv.empty(), true, mp);
+    Set_Magnetic_Mode_Phase(run.Model, run.Structure_Factors, 1, 1, 0, 2, g, !deriv.empty(), true, mp);
     Magnetic_Reflection_Type x;
     x.H = h;
     x.S2 = S2_Of(h);
@@ -250,15 +255,15 @@ class Magnetic_Mode_Test : public ::testing::Test {
       c.push_back({k, &Amplitude(k)});
     }
     const auto atom = [&](std::int32_t a, std::int32_t q, std::int32_t n, float m) {
-      Refine(run.Store.ATOM_PARAMS(a, q), n, m);
-      c.push_back({n, &run.Store.ATOM_PARAMS(a, q)});
+      Refine(run.Model.ATOM_PARAMS(a, q), n, m);
+      c.push_back({n, &run.Model.ATOM_PARAMS(a, q)});
     };
     atom(1, Atom_Slot::Biso, 6, 1.0f);
     atom(2, Atom_Slot::X, 7, 1.0f);        // O1's x: to its own parameter, not to the modes
     atom(1, Atom_Slot::Beta11, 8, 1.0f);
     atom(1, Atom_Slot::Beta11 + 3, 9, 1.0f);  // beta12
     atom(2, Atom_Slot::Biso, 10, 0.5f);
-    run.Store.NPAR_REFINED = 10;
+    run.Model.NPAR_REFINED = 10;
     return c;
   }
 
@@ -285,9 +290,9 @@ TEST_F(Magnetic_Mode_Test, IntensitiesAreThoseOfTheStructureBuiltFromTheAmplitud
   const Oracle_Type o = Read_Oracle();
   ASSERT_EQ(o.Reflections.size(), 10u);
   Mode_Geometry_Type g;
-  Build_Magnetic_Mode_Geometry(run.Store, 1, 0, 2, false, g);
+  Build_Magnetic_Mode_Geometry(run.Model, 1, 0, 2, false, g);
   Magnetic_Mode_Phase_Type mp;
-  Set_Magnetic_Mode_Phase(run, 1, 1, 0, 2, g, false, false, mp);
+  Set_Magnetic_Mode_Phase(run.Model, run.Structure_Factors, 1, 1, 0, 2, g, false, false, mp);
   const char* labels[2] = {"Mn1", "O1"};
   for (std::size_t m = 0; m < 2; ++m) {
     const Oracle_Type::Site& s = o.Sites.at(labels[m]);
@@ -301,7 +306,7 @@ TEST_F(Magnetic_Mode_Test, IntensitiesAreThoseOfTheStructureBuiltFromTheAmplitud
   }
   // The reference sums every operator of the group: the intensities of a cell, as those of
   // the routine; A and B are the sums over the reduced operators, INT_FACTOR times smaller.
-  const float factor = static_cast<float>(run.Store.Phase_Data_Set(1).Items.Multiplicity_3);
+  const float factor = static_cast<float>(run.Model.Phase_Data_Set(1).Items.Multiplicity_3);
   double nmax = 0.0, mmax = 0.0;
   for (const auto& r : o.Reflections) {
     nmax = std::max(nmax, r.Nuclear);
@@ -319,11 +324,11 @@ TEST_F(Magnetic_Mode_Test, IntensitiesAreThoseOfTheStructureBuiltFromTheAmplitud
     EXPECT_NEAR(m, r.Magnetic, 2e-5 * mmax) << r.H[0] << " " << r.H[1] << " " << r.H[2];
     // The stored vector and A, B are those of the same sums.
     double mhv = 0.0;
-    for (std::int32_t i = 1; i <= 3; ++i) mhv += std::norm(run.Store.Mhv(i, 1, 1));
+    for (std::int32_t i = 1; i <= 3; ++i) mhv += std::norm(run.Reflections.Mhv(i, 1, 1));
     if (r.Magnetic > 1e-3 * mmax) {
       EXPECT_GT(mhv, 0.0);
     }
-    const double a = run.Store.ASFA(1, 1), b = run.Store.BSFA(1, 1);
+    const double a = run.Reflections.ASFA(1, 1), b = run.Reflections.BSFA(1, 1);
     EXPECT_NEAR(factor * (a * a + b * b), n, 1e-5 * nmax);
   }
   EXPECT_EQ(run.Cycle.MODES_READY(1), 1);
@@ -343,7 +348,7 @@ TEST_F(Magnetic_Mode_Test, CentredGroupsGiveTheIntensitiesOfACell) {
     const Oracle_Type o = Read_Oracle(k.file);
     ASSERT_GE(o.Reflections.size(), 7u);
     Use_Group(o);
-    EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.Multiplicity_3, k.factor);
+    EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.Multiplicity_3, k.factor);
     double top = 0.0;
     for (const auto& r : o.Reflections) top = std::max({top, r.Nuclear, r.Magnetic});
     std::vector<float> none;
@@ -381,12 +386,12 @@ TEST_F(Magnetic_Mode_Test, OwnParametersOfASlotTakeItsDerivativeFromTheModes) {
   // nothing through them.
   std::vector<Carrier> carriers;
   for (std::int32_t q = 6; q <= 8; ++q) {
-    Refine(run.Store.ATOM_PARAMS(1, q), q - 5, 1.0f);
-    carriers.push_back({q - 5, &run.Store.ATOM_PARAMS(1, q)});
+    Refine(run.Model.ATOM_PARAMS(1, q), q - 5, 1.0f);
+    carriers.push_back({q - 5, &run.Model.ATOM_PARAMS(1, q)});
   }
-  Refine(run.Store.ATOM_PARAMS(2, Atom_Slot::Occ), 4, -0.5f);
-  carriers.push_back({4, &run.Store.ATOM_PARAMS(2, Atom_Slot::Occ)});
-  run.Store.NPAR_REFINED = 6;
+  Refine(run.Model.ATOM_PARAMS(2, Atom_Slot::Occ), 4, -0.5f);
+  carriers.push_back({4, &run.Model.ATOM_PARAMS(2, Atom_Slot::Occ)});
+  run.Model.NPAR_REFINED = 6;
   for (const std::array<float, 3> h : {std::array<float, 3>{0, 1, 1}, {1, 2, 1}, {2, 1, 3}}) Expect_Derivatives(carriers, h, 2);
   // The magnetic amplitude 1 moves Mn1's Mx and Mz, the occupational amplitude O1's
   // occupancy: with those slots refined on their own only Mn1's occupancy feeds amplitude 5.
@@ -394,8 +399,8 @@ TEST_F(Magnetic_Mode_Test, OwnParametersOfASlotTakeItsDerivativeFromTheModes) {
   Refine(Amplitude(5), 6, 1.0f);
   std::vector<float> with_own(7, 0.0f), without(7, 0.0f);
   Compute({1, 2, 1}, 2, with_own);
-  for (std::int32_t q = 6; q <= 8; ++q) run.Store.ATOM_PARAMS(1, q).Number = 0;
-  run.Store.ATOM_PARAMS(2, Atom_Slot::Occ).Number = 0;
+  for (std::int32_t q = 6; q <= 8; ++q) run.Model.ATOM_PARAMS(1, q).Number = 0;
+  run.Model.ATOM_PARAMS(2, Atom_Slot::Occ).Number = 0;
   Compute({1, 2, 1}, 2, without);
   EXPECT_EQ(with_own[4], 0.0f);  // amplitude 3 reaches Mn1's moment only through slots 6 and 8
   EXPECT_NE(without[4], 0.0f);
@@ -407,18 +412,18 @@ TEST_F(Magnetic_Mode_Test, EmptySiteAndMomentOfLengthZeroKeepTheirDerivatives) {
   // O1 carries a moment too, so that Mn1's moment has something to interfere with.
   Atom(2, "O1", 1, {0.32f, 0.21f, 0.61f, 0.5f, 1.0f, 1.0f, 0.5f, 0.0f}, {}, 2, 3);
   // Mn1: occupancy 0 (and no occupational mode), a moment of length 0 in spherical form.
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 0.0f;
+  run.Model.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 0.0f;
   Amplitude(5).Value = 0.0f;
-  run.Store.ATOM_PARAMS(1, 6).Value = 0.0f;
-  run.Store.ATOM_PARAMS(1, 7).Value = 30.0f;
-  run.Store.ATOM_PARAMS(1, 8).Value = 60.0f;
-  run.Store.ATOM_PARAMS(1, Atom_Slot::MagPh).Value = 2.0f;
+  run.Model.ATOM_PARAMS(1, 6).Value = 0.0f;
+  run.Model.ATOM_PARAMS(1, 7).Value = 30.0f;
+  run.Model.ATOM_PARAMS(1, 8).Value = 60.0f;
+  run.Model.ATOM_PARAMS(1, Atom_Slot::MagPh).Value = 2.0f;
   std::vector<Carrier> carriers;
-  Refine(run.Store.ATOM_PARAMS(1, Atom_Slot::Occ), 1, 1.0f);
-  carriers.push_back({1, &run.Store.ATOM_PARAMS(1, Atom_Slot::Occ)});
-  Refine(run.Store.ATOM_PARAMS(1, 6), 2, 1.0f);
-  carriers.push_back({2, &run.Store.ATOM_PARAMS(1, 6)});
-  run.Store.NPAR_REFINED = 2;
+  Refine(run.Model.ATOM_PARAMS(1, Atom_Slot::Occ), 1, 1.0f);
+  carriers.push_back({1, &run.Model.ATOM_PARAMS(1, Atom_Slot::Occ)});
+  Refine(run.Model.ATOM_PARAMS(1, 6), 2, 1.0f);
+  carriers.push_back({2, &run.Model.ATOM_PARAMS(1, 6)});
+  run.Model.NPAR_REFINED = 2;
   std::vector<float> deriv(2, 0.0f);
   bool modulus_moves = false;
   for (const std::array<float, 3> h : {std::array<float, 3>{0, 1, 1}, {1, 2, 1}, {0, 2, 1}, {2, 1, 3}}) {
@@ -429,7 +434,7 @@ TEST_F(Magnetic_Mode_Test, EmptySiteAndMomentOfLengthZeroKeepTheirDerivatives) {
     Expect_Derivatives(carriers, h, 2);
   }
   // On an occupied site the modulus of 0 moves the magnetic intensity through its direction.
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 0.9f;
+  run.Model.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 0.9f;
   for (const std::array<float, 3> h : {std::array<float, 3>{0, 1, 1}, {1, 2, 1}, {0, 2, 1}, {2, 1, 3}}) {
     Compute(h, 2, deriv);
     modulus_moves = modulus_moves || deriv[1] != 0.0f;
@@ -452,11 +457,11 @@ TEST_F(Magnetic_Mode_Test, ReflectionKindChoosesThePartsAndTheTwinTransformsTheI
   EXPECT_FALSE(mag.Nuclear_Done);
   EXPECT_EQ(mag.Nuclear, 0.0f);
   EXPECT_EQ(mag.Magnetic, both.Magnetic);
-  run.Store.Phase_Data_Set(1).Items.MAG_ONLY = 1;
+  run.Model.Phase_Data_Set(1).Items.MAG_ONLY = 1;
   const Magnetic_Mode_Result_Type only = Compute(h, 2, none);
   EXPECT_EQ(only.Nuclear, 0.0f);
   EXPECT_EQ(only.Magnetic, both.Magnetic);
-  run.Store.Phase_Data_Set(1).Items.MAG_ONLY = 0;
+  run.Model.Phase_Data_Set(1).Items.MAG_ONLY = 0;
   // A twin domain takes the reflection h D: the same as that reflection outside a domain
   // (a rotation that keeps the length of h, so that s2 is the same).
   const std::array<std::array<std::int32_t, 3>, 3> rot{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
@@ -472,7 +477,7 @@ TEST_F(Magnetic_Mode_Test, ReflectionKindChoosesThePartsAndTheTwinTransformsTheI
   // Zero amplitudes give the parent structure with the moments of the atom lines.
   for (std::int32_t k = 1; k <= 5; ++k) Amplitude(k).Value = 0.0f;
   Mode_Geometry_Type g;
-  Build_Magnetic_Mode_Geometry(run.Store, 1, 0, 2, false, g);
+  Build_Magnetic_Mode_Geometry(run.Model, 1, 0, 2, false, g);
   EXPECT_FLOAT_EQ(g.XYZ[0][0], 0.10f);
   EXPECT_FLOAT_EQ(g.OCC[1], 1.0f);
   EXPECT_FLOAT_EQ(g.MOM[0][0], 0.0f);
@@ -495,7 +500,7 @@ TEST_F(Magnetic_Mode_Test, GeometryOnTheStoreLastsUntilItsFlagIsCleared) {
   EXPECT_EQ(n, n0);  // a magnetic amplitude leaves the nuclear part as it was
   // The cycle's record gives the same intensities as the entry on the store.
   Magnetic_Mode_Phase_Type mp;
-  Load_Cycle_Magnetic_Mode_Phase(run, 1, 1, 0, false, mp);
+  Load_Cycle_Magnetic_Mode_Phase(run.Model, run.Cycle, run.Structure_Factors, 1, 1, 0, false, mp);
   Magnetic_Reflection_Type x;
   x.H = c.H;
   x.S2 = c.S2;
@@ -514,7 +519,7 @@ TEST_F(Magnetic_Mode_Test, RoutineWithoutDerivativesKeepsGeometryOfItsOwnWithThe
   c.S2 = S2_Of(c.H);
   float n = 0.0f, m = 0.0f, n_nd = 0.0f, m_nd = 0.0f;
   STFAC_MAG_MODES(run, c, {}, n, m);
-  STFAC_MAG_MODES_ND(run, c, {}, n_nd, m_nd);
+  STFAC_MAG_MODES_ND(run.Model, run.Reflections, run.Lsq, run.Cycle, run.Structure_Factors, c, {}, n_nd, m_nd);
   EXPECT_EQ(n_nd, n);
   EXPECT_EQ(m_nd, m);
   // A cycle moves an amplitude and clears both flags; a routine that has built its own
@@ -523,7 +528,7 @@ TEST_F(Magnetic_Mode_Test, RoutineWithoutDerivativesKeepsGeometryOfItsOwnWithThe
   Amplitude(4).Value = -1.5f;
   run.Cycle.MODES_READY(1) = run.Cycle.MODES_ND_READY(1) = 0;
   STFAC_MAG_MODES(run, c, {}, n, m);
-  STFAC_MAG_MODES_ND(run, c, {}, n_nd, m_nd);
+  STFAC_MAG_MODES_ND(run.Model, run.Reflections, run.Lsq, run.Cycle, run.Structure_Factors, c, {}, n_nd, m_nd);
   EXPECT_EQ(n_nd, n);
   EXPECT_EQ(m_nd, m);
   // A phase large enough to build its geometry by atoms on all threads gets the numbers of
@@ -531,13 +536,13 @@ TEST_F(Magnetic_Mode_Test, RoutineWithoutDerivativesKeepsGeometryOfItsOwnWithThe
   const std::int32_t nat = Mode_Parallel_Atoms + 8;
   for (std::int32_t a = 3; a <= nat; ++a)
     Atom(a, a % 2 ? "Mn1" : "O1", a % 2 ? 3 : 0, {0.01f * a, 0.13f, 0.30f, 0.3f, 0.9f, 0.5f, 0.1f, 0.0f}, {}, 1, a % 2 ? 3 : 0);
-  run.Store.NATM(1) = nat;
+  run.Model.NATM(1) = nat;
   Mode_Geometry_Type one, many;
   const int threads = omp_get_max_threads();
   omp_set_num_threads(1);
-  Build_Magnetic_Mode_Geometry(run.Store, 1, 0, nat, true, one);
+  Build_Magnetic_Mode_Geometry(run.Model, 1, 0, nat, true, one);
   omp_set_num_threads(std::max(threads, 4));
-  Build_Magnetic_Mode_Geometry(run.Store, 1, 0, nat, true, many);
+  Build_Magnetic_Mode_Geometry(run.Model, 1, 0, nat, true, many);
   omp_set_num_threads(threads);
   ASSERT_EQ(one.XYZ.size(), static_cast<std::size_t>(nat));
   EXPECT_NE(one.MOM[static_cast<std::size_t>(nat - 2)][0], 0.0f);  // atom nat - 1 is an Mn1

@@ -444,9 +444,9 @@ class Store_Phase : public testing::Test {
  protected:
   void SetUp() override {
     setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
-    run.Store.NPHASE = 1;
-    run.Store.NPATTERNS = 2;
-    Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+    run.Model.NPHASE = 1;
+    run.Model.NPATTERNS = 2;
+    Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
     pd = Phase_Data_Type{};
     pd.Items.Jbt = Kind_Of(-10);
     pd.Items.Isy = Symmetry_Input::Magnetic_Group;
@@ -459,29 +459,29 @@ class Store_Phase : public testing::Test {
     const std::int32_t c = std::max(1, g.Centred);
     pd.Items.Multiplicity_2 = static_cast<float>(c * t);
     pd.Items.Multiplicity_3 = c * c * t * t;
-    run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.6f, 7.7f, 5.4f, 90, 90, 90};
-    run.Store.Phase_Pattern_Data(1, 2).Pattern_Cell = {5.8f, 7.5f, 5.5f, 90, 90, 90};
+    run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.6f, 7.7f, 5.4f, 90, 90, 90};
+    run.Model.Phase_Pattern_Data(1, 2).Pattern_Cell = {5.8f, 7.5f, 5.5f, 90, 90, 90};
     for (int p = 1; p <= 2; ++p) run.Structure_Factors.SPECIES_SLOTS(p) = Slots();
     run.Cycle.MAG_READY(1) = 0;
   }
   void TearDown() override {
-    run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
+    run.Model.Phase_Data_Set(1) = Phase_Data_Type{};
     for (std::int32_t a = 1; a <= atoms_; ++a)
-      for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(a, q) = Param_Slot_Type{0.0f, 0.0f, 0};
-    run.Store.NATM(1) = 0;
-    run.Store.NPHASE = 0;
+      for (std::int32_t q = 1; q <= NAT_P; ++q) run.Model.ATOM_PARAMS(a, q) = Param_Slot_Type{0.0f, 0.0f, 0};
+    run.Model.NATM(1) = 0;
+    run.Model.NPHASE = 0;
     run.Cycle.MAG_READY(1) = 0;
   }
   void Atoms(std::int32_t n) {
     atoms_ = n;
-    run.Store.NATM(1) = n;
+    run.Model.NATM(1) = n;
     for (std::int32_t a = 1; a <= n; ++a) {
-      run.Store.Atom_Data_Set(a) = Atom_Data_Type{};
-      run.Store.Atom_Data_Set(a).Items.N_t = 1;
-      run.Store.Atom_Data_Set(a).Label = "Mn" + std::to_string(a);
+      run.Model.Atom_Data_Set(a) = Atom_Data_Type{};
+      run.Model.Atom_Data_Set(a).Items.N_t = 1;
+      run.Model.Atom_Data_Set(a).Label = "Mn" + std::to_string(a);
       const float v[8] = {0.1f + 0.01f * a, 0.13f, 0.3f, 0.2f, 1.0f, 2.5f, 30.0f, 60.0f};
-      for (std::int32_t q = 1; q <= 8; ++q) run.Store.ATOM_PARAMS(a, q) = Param_Slot_Type{v[q - 1], 0.0f, 0};
-      for (int p = 1; p <= 2; ++p) run.Store.Atom_Pattern_Items(a, 2, p).I = 1;
+      for (std::int32_t q = 1; q <= 8; ++q) run.Model.ATOM_PARAMS(a, q) = Param_Slot_Type{v[q - 1], 0.0f, 0};
+      for (int p = 1; p <= 2; ++p) run.Model.Atom_Pattern_Items(a, 2, p).I = 1;
     }
   }
   Run_Type& run = test::Test_Run();
@@ -506,39 +506,39 @@ TEST_F(Store_Phase, EachPatternUsesItsOwnCell) {
   b.Mp.L = {5.8f, 7.5f, 5.5f};
   b.Mp.Jbt = Kind_Of(-10);
   b.Mp.Atoms[0].Par = p2.Atoms[0].Par;
-  Set_Magnetic_Moments(b.Mp, run.Store.Phase_Data_Set(1).Cell.Orth_Cr_cel);
+  Set_Magnetic_Moments(b.Mp, run.Model.Phase_Data_Set(1).Cell.Orth_Cr_cel);
   const orvl::Cell_Type cell2 = Cell(5.8f, 7.5f, 5.5f, 90, 90, 90);
   const Magnetic_Reflection_Type x2 = Reflection(b.Mp, cell2, {1, 2, 1}, 1);
   EXPECT_FLOAT_EQ(Intensity(p2, x2), Intensity(b.Mp, x2));
-  const Magnetic_Reflection_Type x1 = Reflection(b.Mp, run.Store.Phase_Data_Set(1).Cell, {1, 2, 1}, 1);
+  const Magnetic_Reflection_Type x1 = Reflection(b.Mp, run.Model.Phase_Data_Set(1).Cell, {1, 2, 1}, 1);
   EXPECT_NE(Intensity(p1, x1), Intensity(p2, x2));
 }
 
 TEST_F(Store_Phase, MomentOfZeroLengthKeepsItsDerivative) {
   Atoms(2);
-  run.Store.ATOM_PARAMS(1, 6) = Param_Slot_Type{0.0f, 11.0f, 1};  // a refined moment of length 0
-  run.Store.NPAR_REFINED = 1;
+  run.Model.ATOM_PARAMS(1, 6) = Param_Slot_Type{0.0f, 11.0f, 1};  // a refined moment of length 0
+  run.Model.NPAR_REFINED = 1;
   Magnetic_Phase_Type mp;
   ASSERT_TRUE(Load_Magnetic_Phase(run, 1, 1, mp));
   ASSERT_TRUE(mp.Derivatives);
-  const Magnetic_Reflection_Type x = Reflection(mp, run.Store.Phase_Data_Set(1).Cell, {1, 2, 1}, 1);
+  const Magnetic_Reflection_Type x = Reflection(mp, run.Model.Phase_Data_Set(1).Cell, {1, 2, 1}, 1);
   std::vector<float> deriv(2, 0.0f);
   Crystal_Sf_Work_Type w;
   Magnetic_Structure_Factor(mp, x, {}, deriv, w);
   Magnetic_Phase_Type up = mp, down = mp;
   up.Atoms[0].Par[5] = 0.01f;
   down.Atoms[0].Par[5] = -0.01f;
-  Set_Magnetic_Moments(up, run.Store.Phase_Data_Set(1).Cell.Orth_Cr_cel);
-  Set_Magnetic_Moments(down, run.Store.Phase_Data_Set(1).Cell.Orth_Cr_cel);
+  Set_Magnetic_Moments(up, run.Model.Phase_Data_Set(1).Cell.Orth_Cr_cel);
+  Set_Magnetic_Moments(down, run.Model.Phase_Data_Set(1).Cell.Orth_Cr_cel);
   const double numeric = (Intensity(up, x) - Intensity(down, x)) / 0.02;
   EXPECT_GT(std::fabs(numeric), 1e-3);
   EXPECT_NEAR(deriv[0], numeric, 1e-3 * std::fabs(numeric));
-  run.Store.NPAR_REFINED = 0;
+  run.Model.NPAR_REFINED = 0;
 }
 
 TEST_F(Store_Phase, RefinedMagneticPhasesAreFoldedOncePerCycle) {
   Atoms(2);
-  Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
   pd.Items.Jbt = Kind_Of(1);  // Fourier components on the operators of the control file
   pd.Items.Isy = Symmetry_Input::Operators;
   pd.Items.Magnetic_Group = 0;
@@ -547,24 +547,24 @@ TEST_F(Store_Phase, RefinedMagneticPhasesAreFoldedOncePerCycle) {
   pd.Items.Ireps = 1;
   pd.Operator_Items[0][0].I = 1;
   pd.Operator_Matrices[0][0][0].I = 1;
-  run.Store.ATOM_PARAMS(1, 12) = Param_Slot_Type{1.3f, 11.0f, 1};
-  run.Store.ATOM_PARAMS(2, 12) = Param_Slot_Type{-1.3f, 0.0f, 0};
+  run.Model.ATOM_PARAMS(1, 12) = Param_Slot_Type{1.3f, 11.0f, 1};
+  run.Model.ATOM_PARAMS(2, 12) = Param_Slot_Type{-1.3f, 0.0f, 0};
   Magnetic_Phase_Type mp;
   ASSERT_TRUE(Load_Magnetic_Phase(run, 1, 1, mp));
-  EXPECT_NEAR(run.Store.ATOM_PARAMS(1, 12).Value, 0.3f, 1e-6f);
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(2, 12).Value, -1.3f);  // not refined: kept
-  run.Store.ATOM_PARAMS(1, 12).Value = -2.25f;
+  EXPECT_NEAR(run.Model.ATOM_PARAMS(1, 12).Value, 0.3f, 1e-6f);
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, 12).Value, -1.3f);  // not refined: kept
+  run.Model.ATOM_PARAMS(1, 12).Value = -2.25f;
   ASSERT_TRUE(Load_Magnetic_Phase(run, 1, 1, mp));
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, 12).Value, -2.25f);  // the cycle's set-up is done
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, 12).Value, -2.25f);  // the cycle's set-up is done
   run.Cycle.MAG_READY(1) = 0;
   ASSERT_TRUE(Load_Magnetic_Phase(run, 1, 1, mp));
-  EXPECT_FLOAT_EQ(run.Store.ATOM_PARAMS(1, 12).Value, -0.25f);
-  EXPECT_TRUE(Check_Magnetic_Phases(run));
+  EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, 12).Value, -0.25f);
+  EXPECT_TRUE(Check_Magnetic_Phases(run.Model, run.Read));
 }
 
 TEST_F(Store_Phase, SetUpRefusesWhatTheStructureFactorsCannotCompute) {
   Atoms(1);
-  Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
   pd.Items.Jbt = Kind_Of(1);
   pd.Items.Isy = Symmetry_Input::Basis_Functions;
   pd.Items.Magnetic_Group = 0;
@@ -572,14 +572,14 @@ TEST_F(Store_Phase, SetUpRefusesWhatTheStructureFactorsCannotCompute) {
   pd.Items.N_Bas = 10;
   pd.Operator_Items[0][0].I = 1;
   run.Read.PCR_Error = false;
-  EXPECT_FALSE(Check_Magnetic_Phases(run));
+  EXPECT_FALSE(Check_Magnetic_Phases(run.Model, run.Read));
   EXPECT_NE(run.Read.PCR_Error_Text.find("Magnetic phase  1 (Mn phase)"), std::string::npos) << run.Read.PCR_Error_Text;
   EXPECT_NE(run.Read.PCR_Error_Text.find("N_Bas = 10"), std::string::npos) << run.Read.PCR_Error_Text;
   run.Read.PCR_Error = false;
   pd.Items.N_Bas = 9;
-  EXPECT_TRUE(Check_Magnetic_Phases(run));
+  EXPECT_TRUE(Check_Magnetic_Phases(run.Model, run.Read));
   pd.Operator_Items[0][0].I = 2;  // -x,-y,z first
-  EXPECT_FALSE(Check_Magnetic_Phases(run));
+  EXPECT_FALSE(Check_Magnetic_Phases(run.Model, run.Read));
   EXPECT_NE(run.Read.PCR_Error_Text.find("first symmetry operator must be the identity"), std::string::npos);
   run.Read.PCR_Error = false;
   run.Read.PCR_Error_Text.clear();
@@ -587,7 +587,7 @@ TEST_F(Store_Phase, SetUpRefusesWhatTheStructureFactorsCannotCompute) {
 
 TEST_F(Store_Phase, CentreWithTimeInversionDoublesTheOperators) {
   Atoms(1);
-  Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
   pd.Items.Jbt = Kind_Of(10);  // nuclear and magnetic, operators of a space group with time reversal
   pd.Items.Isy = Symmetry_Input::Symbol;
   pd.Items.Magnetic_Group = 0;
@@ -634,14 +634,14 @@ class Hkl_List : public results_test::Store_Test {
  protected:
   void SetUp() override {
     Store_Test::SetUp();
-    run.Store.JOB_CODE = (dir_ / "run").string();
+    run.Model.JOB_CODE = (dir_ / "run").string();
     run.Main.MULTI_PATTERN_NAMING = false;
     run.Main.HKL_OUT_NAMING = false;
     run.Read.PCR_Error = false;
-    auto& it = run.Store.Pattern_Data_Set(1).Items;
+    auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Thmin = 10.0f;
     it.Thmax = 150.0f;
-    Phase_Data_Type& pd = run.Store.Phase_Data_Set(1);
+    Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
     pd.Items.Isy = Symmetry_Input::Operators;
     pd.Name = "Spinel";
     struct Refl {
@@ -651,15 +651,15 @@ class Hkl_List : public results_test::Store_Test {
     const Refl r[] = {{1, 1, 1, 8, 30.0f, 4.6f, 50.0f, 48.0f},
                       {3, 3, 3, 8, 128.4f, 0.8554f, 9.941f, 10.0f},
                       {5, 1, 1, 24, 128.4f, 0.8554f, 9.941f, 10.4f}};
-    run.Store.NREF(1, 1) = 3;
+    run.Reflections.NREF(1, 1) = 3;
     for (int t = 1; t <= 3; ++t) {
       const Refl& x = r[t - 1];
-      run.Store.IREFS(t, 1) = results_test::Pack(x.h, x.k, x.l, 1, 1);
-      run.Store.MLT(t, 1) = x.mult;
-      run.Store.REFS(t, Refl_Col::Position, 1) = x.position;
-      run.Store.REFS(t, Refl_Col::D_Spacing, 1) = x.d;
-      run.Store.FF(t, 1) = x.calc;
-      run.Store.BSFA(t, 1) = x.obs;
+      run.Reflections.IREFS(t, 1) = results_test::Pack(x.h, x.k, x.l, 1, 1);
+      run.Reflections.MLT(t, 1) = x.mult;
+      run.Reflections.REFS(t, Refl_Col::Position, 1) = x.position;
+      run.Reflections.REFS(t, Refl_Col::D_Spacing, 1) = x.d;
+      run.Reflections.FF(t, 1) = x.calc;
+      run.Reflections.BSFA(t, 1) = x.obs;
     }
   }
 };
@@ -680,10 +680,10 @@ TEST_F(Hkl_List, MergedLineCarriesTheSummedMultiplicityAndTheSquaredStructureFac
 TEST_F(Store_Phase, FourierCoefficientsOfEveryMagneticAtomAreKept) {
   // More magnetic atoms than the 48 entries a fixed table would hold.
   Atoms(60);
-  run.Store.Phase_Data_Set(1).Items.Jbt = Kind_Of(-1);
+  run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(-1);
   const std::string listing = ::testing::TempDir() + "/mag_fourier_" + std::to_string(::getpid()) + ".out";
   ASSERT_EQ(orvl::Open_Unit(7, listing, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
-  LIST_MAG_FOURIER_COEFF(run, 1, 1, 0);
+  LIST_MAG_FOURIER_COEFF(run.Model, run.Lsq, run.Structure_Factors, 1, 1, 0);
   orvl::Close_Unit(7);
   ASSERT_EQ(run.Structure_Factors.MOM_CRYST[1].size(), 60u);
   ASSERT_EQ(run.Structure_Factors.MOM_CRYST_SIG[1].size(), 60u);

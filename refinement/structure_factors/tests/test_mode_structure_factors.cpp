@@ -95,19 +95,19 @@ class Mode_Phase_Test : public ::testing::Test {
   Sf_Reflection_Call_Type call;
 
   void Store(bool refined, float mult = 1.0f) {
-    run.Store.MaxREFLX = 50;
-    run.Store.MaxPOINT = 10;
-    run.Store.MaxPARAM = 100;
-    run.Store.MaxOVERL = 10;
-    run.Store.NPATTERNS = 1;
-    run.Store.NPHASE = 1;
-    ALLOCATE_WORK_ARRAYS(run.Store);
-    run.Store.CODES_SPLIT = true;
+    run.Limits.MaxREFLX = 50;
+    run.Limits.MaxPOINT = 10;
+    run.Limits.MaxPARAM = 100;
+    run.Limits.MaxOVERL = 10;
+    run.Model.NPATTERNS = 1;
+    run.Model.NPHASE = 1;
+    ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+    run.Model.CODES_SPLIT = true;
     orvl::Set_SpaceGroup(ref.Group, group);
     ASSERT_FALSE(orvl::Symmetry_Error);
     Crystal_Phase_Type cp;
     Set_Phase_Symmetry(cp, group);
-    Phase_Data_Type& ph = run.Store.Phase_Data_Set(1);
+    Phase_Data_Type& ph = run.Model.Phase_Data_Set(1);
     ph.Space_Group = group;
     ph.Items.Jbt = Kind_Of(6);
     ph.Items.Multiplicity_1 = cp.Centric;
@@ -117,31 +117,31 @@ class Mode_Phase_Test : public ::testing::Test {
     ph.Items.N_Modes = static_cast<std::int32_t>(ref.Amplitudes.size());
     ph.Items.Furth = ph.Items.N_Modes;
     run.Structure_Factors.SPECIES_SLOTS(1) = ref.Slots;
-    run.Store.NATM(1) = static_cast<std::int32_t>(ref.Atoms.size());
+    run.Model.NATM(1) = static_cast<std::int32_t>(ref.Atoms.size());
     for (std::size_t k = 0; k < ref.Amplitudes.size(); ++k) {
-      Param_Slot_Type& s = run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 1 + static_cast<std::int32_t>(k), 1);
+      Param_Slot_Type& s = run.Model.PHASE_PARAMS(1, Phase_Slot::Further + 1 + static_cast<std::int32_t>(k), 1);
       s.Value = ref.Amplitudes[k];
       s.Number = refined ? static_cast<std::int32_t>(k) + 1 : 0;
       s.Code = refined ? mult : 0.0f;
     }
     for (std::size_t m = 0; m < ref.Atoms.size(); ++m) {
       const std::int32_t a = 1 + static_cast<std::int32_t>(m);
-      for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(a, q).Value = ref.Atoms[m].Par[static_cast<std::size_t>(q - 1)];
-      run.Store.Atom_Data_Set(a).Items.N_t = 2;
-      run.Store.Atom_Data_Set(a).Label = ref.Atoms[m].Label;
-      run.Store.Atom_Data_Set(a).Typ = ref.Atoms[m].Species;
-      run.Store.Atom_Pattern_Items(a, 1, 1).I = ref.Atoms[m].Slot;
+      for (std::int32_t q = 1; q <= NAT_P; ++q) run.Model.ATOM_PARAMS(a, q).Value = ref.Atoms[m].Par[static_cast<std::size_t>(q - 1)];
+      run.Model.Atom_Data_Set(a).Items.N_t = 2;
+      run.Model.Atom_Data_Set(a).Label = ref.Atoms[m].Label;
+      run.Model.Atom_Data_Set(a).Typ = ref.Atoms[m].Species;
+      run.Model.Atom_Pattern_Items(a, 1, 1).I = ref.Atoms[m].Slot;
     }
     if (refined) {
-      run.Store.ATOM_PARAMS(3, Atom_Slot::Biso).Number = 4;
-      run.Store.ATOM_PARAMS(3, Atom_Slot::Biso).Code = 1.0f;
+      run.Model.ATOM_PARAMS(3, Atom_Slot::Biso).Number = 4;
+      run.Model.ATOM_PARAMS(3, Atom_Slot::Biso).Code = 1.0f;
     }
-    run.Store.NPAR_REFINED = refined ? 4 : 0;
+    run.Model.NPAR_REFINED = refined ? 4 : 0;
     run.Cycle.MODES_READY(1) = 0;
     call.Pattern = 1;
     call.Phase = 1;
     call.Nsym = cp.NSYM;
-    call.Nat = run.Store.NATM(1);
+    call.Nat = run.Model.NATM(1);
     call.Offset = 0;
     call.Cen = cp.Centric;
   }
@@ -149,12 +149,12 @@ class Mode_Phase_Test : public ::testing::Test {
     call.Reflection = reflection;
     call.H = r.H;
     call.S2 = r.S2;
-    for (auto& d : run.Store.DERIV.Elements()) d = 0.0f;
+    for (auto& d : run.Lsq.DERIV.Elements()) d = 0.0f;
     float result = -1.0f;
     STFAC_MODES(run, call, result);
     return result;
   }
-  void TearDown() override { DEALLOCATE_WORK_ARRAYS(run.Store); }
+  void TearDown() override { DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
 };
 
 TEST_F(Mode_Phase_Test, IntensitiesAreThoseOfTheDisplacedStructure) {
@@ -180,9 +180,9 @@ TEST_F(Mode_Phase_Test, AmplitudeDerivativesAgreeWithCentralDifferences) {
     for (std::size_t i : {0u, 3u, 6u, 12u}) {
       const auto& r = ref.Reflections[i];
       Value(r);
-      std::vector<float> analytic(run.Store.DERIV.Elements().begin(), run.Store.DERIV.Elements().begin() + 4);
+      std::vector<float> analytic(run.Lsq.DERIV.Elements().begin(), run.Lsq.DERIV.Elements().begin() + 4);
       for (std::int32_t k = 1; k <= 3; ++k) {
-        Param_Slot_Type& s = run.Store.PHASE_PARAMS(1, Phase_Slot::Further + k, 1);
+        Param_Slot_Type& s = run.Model.PHASE_PARAMS(1, Phase_Slot::Further + k, 1);
         const float a0 = s.Value, h = 1e-3f;
         s.Value = a0 + h;
         run.Cycle.MODES_READY(1) = 0;
@@ -206,31 +206,31 @@ TEST_F(Mode_Phase_Test, GeometryLastsUntilItsFlagIsCleared) {
   const auto& r = ref.Reflections[0];
   const float first = Value(r);
   // A new amplitude is not seen while the phase's flag stays set.
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 1, 1).Value = 0.2f;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Further + 1, 1).Value = 0.2f;
   EXPECT_EQ(Value(r), first);
   run.Cycle.MODES_READY(1) = 0;
   EXPECT_NE(Value(r), first);
   // Amplitudes of 0 give the parent structure; a refined amplitude still has a derivative.
-  for (std::int32_t k = 1; k <= 3; ++k) run.Store.PHASE_PARAMS(1, Phase_Slot::Further + k, 1).Value = 0.0f;
+  for (std::int32_t k = 1; k <= 3; ++k) run.Model.PHASE_PARAMS(1, Phase_Slot::Further + k, 1).Value = 0.0f;
   run.Cycle.MODES_READY(1) = 0;
   Value(r);
   const Mode_Geometry_Type& g = run.Structure_Factors.Modes.Geometry[1];
   for (std::size_t m = 0; m < ref.Atoms.size(); ++m)
     for (std::size_t w = 0; w < 3; ++w) EXPECT_EQ(g.XYZ[m][w], ref.Atoms[m].Par[w]);
-  EXPECT_NE(run.Store.DERIV(1), 0.0f);
+  EXPECT_NE(run.Lsq.DERIV(1), 0.0f);
   // An atom whose position has a parameter of its own passes that component there only.
-  run.Store.ATOM_PARAMS(1, Atom_Slot::X).Number = 4;
-  run.Store.ATOM_PARAMS(3, Atom_Slot::Biso).Number = 0;
+  run.Model.ATOM_PARAMS(1, Atom_Slot::X).Number = 4;
+  run.Model.ATOM_PARAMS(3, Atom_Slot::Biso).Number = 0;
   run.Cycle.MODES_READY(1) = 0;
   Value(ref.Reflections[3]);
-  const float own_x = run.Store.DERIV(4);
-  const float through_x = run.Store.DERIV(1);
+  const float own_x = run.Lsq.DERIV(4);
+  const float through_x = run.Lsq.DERIV(1);
   EXPECT_NE(own_x, 0.0f);
-  run.Store.ATOM_PARAMS(1, Atom_Slot::X).Number = 0;
+  run.Model.ATOM_PARAMS(1, Atom_Slot::X).Number = 0;
   Value(ref.Reflections[3]);
   // Amplitude 1 also moves O1, which still feeds it; Fe1's x now feeds it as well.
-  EXPECT_NE(run.Store.DERIV(1), through_x);
-  EXPECT_EQ(run.Store.DERIV(4), 0.0f);
+  EXPECT_NE(run.Lsq.DERIV(1), through_x);
+  EXPECT_EQ(run.Lsq.DERIV(4), 0.0f);
 }
 
 TEST_F(Mode_Phase_Test, SimulationAfterARefinementUsesTheCurrentAmplitudes) {
@@ -244,7 +244,7 @@ TEST_F(Mode_Phase_Test, SimulationAfterARefinementUsesTheCurrentAmplitudes) {
   EXPECT_NEAR(simulated, refined, 1e-5f * refined);
   EXPECT_NEAR(simulated, r.F2, 2.5e-4 * r.F2);
   // A cycle moves the amplitudes and clears the flags; both routines then see the new ones.
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1).Value = 0.15f;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1).Value = 0.15f;
   run.Cycle.MODES_READY(1) = run.Cycle.MODES_ND_READY(1) = 0;
   const float moved = Value(r);
   STFAC_MODES_ND(run, call, simulated);
@@ -263,18 +263,18 @@ TEST_F(Mode_Phase_Test, SimulationAfterARefinementUsesTheCurrentAmplitudes) {
 TEST_F(Mode_Phase_Test, AtomReflectionTableHoldsEachAtomAtEachReflectionOfTheBlock) {
   Store(false);
   // Reflections 3..6 of pattern 1 with the indices of the table; reflection 5 a satellite.
-  run.Store.KVEC_PARAMS(1, 1, 3).Value = 0.5f;
+  run.Model.KVEC_PARAMS(1, 1, 3).Value = 0.5f;
   const std::array<std::array<int, 3>, 4> hkl{{{1, 2, 3}, {0, 3, 1}, {1, 0, 2}, {4, 1, 3}}};
   for (int i = 0; i < 4; ++i)
-    run.Store.IREFS(3 + i, 1) = ((hkl[i][0] + 128) * 256 + hkl[i][1] + 128) * 256 + hkl[i][2] + 128;
-  run.Store.IHKL(5, 1) = 1;
+    run.Reflections.IREFS(3 + i, 1) = ((hkl[i][0] + 128) * 256 + hkl[i][1] + 128) * 256 + hkl[i][2] + 128;
+  run.Reflections.IHKL(5, 1) = 1;
   std::array<std::array<float, 3>, 3> M{};
   orvl::Cell_Type c;
   orvl::Set_Cell_Metrics({5.1f, 7.3f, 8.2f}, {90.0f, 104.5f, 90.0f}, c);
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = i; j < 3; ++j) M[i][j] = static_cast<float>((i == j ? 1.0 : 2.0) * c.GR[i][j]);
-  run.Store.MaxPOINT = 16;  // the capacity of the table: 4 atoms x 4 reflections
-  SET_ATOM_REFL_TABLE(run, 1, 1, 0, 6, 3, M);
+  run.Limits.MaxPOINT = 16;  // the capacity of the table: 4 atoms x 4 reflections
+  SET_ATOM_REFL_TABLE(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, 1, 1, 0, 6, 3, M);
   const Atom_Refl_Table_Type& t = run.Structure_Factors.Modes.Atom_Refl;
   ASSERT_EQ(t.F.size(), 16u);
   // Atom 2 (O1) of reflection 5, the satellite (1, 0, 2.5): entry (6 - 5) x 4 + 2.
@@ -285,17 +285,17 @@ TEST_F(Mode_Phase_Test, AtomReflectionTableHoldsEachAtomAtEachReflectionOfTheBlo
   EXPECT_NEAR(t.F[(6 - 5) * 4 + 2 - 1], f, 1e-5f);
   // A block larger than MaxPOINT entries is refused, naming its size.
   Clear_Structure_Factor_Error(run.Structure_Factors);
-  SET_ATOM_REFL_TABLE(run, 1, 1, 0, 6, 3, M);
+  SET_ATOM_REFL_TABLE(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, 1, 1, 0, 6, 3, M);
   EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error);
-  run.Store.MaxPOINT = 15;
-  SET_ATOM_REFL_TABLE(run, 1, 1, 0, 6, 3, M);
+  run.Limits.MaxPOINT = 15;
+  SET_ATOM_REFL_TABLE(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, 1, 1, 0, 6, 3, M);
   EXPECT_TRUE(run.Structure_Factors.Structure_Factor_Error);
   EXPECT_NE(run.Structure_Factors.Structure_Factor_Error_Text.find("NATM x NREF =16"), std::string::npos)
       << run.Structure_Factors.Structure_Factor_Error_Text;
   // The simulated value of a reflection of the block takes its factors from the table.
-  run.Store.MaxPOINT = 16;
+  run.Limits.MaxPOINT = 16;
   Clear_Structure_Factor_Error(run.Structure_Factors);
-  SET_ATOM_REFL_TABLE(run, 1, 1, 0, 6, 3, M);
+  SET_ATOM_REFL_TABLE(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, 1, 1, 0, 6, 3, M);
   const Mode_Reference::Refl& r = ref.Reflections[0];  // (1, 2, 3), reflection 3
   call.Reflection = 3;
   call.H = r.H;

@@ -477,29 +477,29 @@ TEST(ObjectFormFactor, StoreRoutineGivesTheObjectItsRecordAndFrame) {
   const std::array<float, 3> h{1, 2, 1};
   const float expected = Crystal_Structure_Factor(s.Phase, h, 0.07f, false, core, {}, work);
 
-  run.Store.NATM(1) = 1;
-  auto& ph = run.Store.Phase_Data_Set(1);
+  run.Model.NATM(1) = 1;
+  auto& ph = run.Model.Phase_Data_Set(1);
   ph.Space_Group = s.Group;
   ph.Items.Multiplicity_1 = s.Phase.Centric;
   ph.Items.Multiplicity_2 = s.Phase.SF_FAC;
   ph.Items.Multiplicity_3 = s.Phase.SF_FAC2;
   for (std::size_t i = 0; i < 3; ++i)
-    for (std::size_t j = 0; j < 3; ++j) run.Store.PHASE_WORK_MATRICES(1).Orth_Cr_T[i][j] = s.Phase.Cart_Matrix[i][j];
-  run.Store.RUN_ITEMS.Shapes[0] = s.Records[0];
-  run.Store.RUN_ITEMS.N_Shapes = 1;
+    for (std::size_t j = 0; j < 3; ++j) run.Cycle_Setup.PHASE_WORK_MATRICES(1).Orth_Cr_T[i][j] = s.Phase.Cart_Matrix[i][j];
+  run.Model.RUN_ITEMS.Shapes[0] = s.Records[0];
+  run.Model.RUN_ITEMS.N_Shapes = 1;
   run.Structure_Factors.SPECIES_SLOTS(1) = s.Slots;
-  run.Store.Atom_Data_Set(1).Typ = "SASH";
-  run.Store.Atom_Data_Set(1).Items.Spc = 1;
-  run.Store.Atom_Pattern_Items(1, 1, 1).I = -1;
-  for (std::int32_t q = 1; q <= NAT_P; ++q) run.Store.ATOM_PARAMS(1, q).Value = s.Atom.P(q);
+  run.Model.Atom_Data_Set(1).Typ = "SASH";
+  run.Model.Atom_Data_Set(1).Items.Spc = 1;
+  run.Model.Atom_Pattern_Items(1, 1, 1).I = -1;
+  for (std::int32_t q = 1; q <= NAT_P; ++q) run.Model.ATOM_PARAMS(1, q).Value = s.Atom.P(q);
   float result = 0.0f;
   STFAC_CRYST(run, 1, 0, 1, s.Phase.NSYM, 1, 0, s.Phase.Centric, h, 0.07f, result);
   EXPECT_GT(expected, 0.0f);
   EXPECT_FLOAT_EQ(result, expected);
-  run.Store.RUN_ITEMS.N_Shapes = 0;
-  run.Store.Phase_Data_Set(1) = Phase_Data_Type{};
-  run.Store.Atom_Data_Set(1) = Atom_Data_Type{};
-  run.Store.NATM(1) = 0;
+  run.Model.RUN_ITEMS.N_Shapes = 0;
+  run.Model.Phase_Data_Set(1) = Phase_Data_Type{};
+  run.Model.Atom_Data_Set(1) = Atom_Data_Type{};
+  run.Model.NATM(1) = 0;
 }
 
 }  // namespace

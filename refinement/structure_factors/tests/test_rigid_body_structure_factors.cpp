@@ -115,11 +115,11 @@ class Rigid_Body_Sf : public ::testing::Test {
 
   /// The model as phase 1 of pattern 1 of the run.
   void Store_Model(const Model& m) {
-    Store_Type& store = run.Store;
-    store.NPHASE = 1;
-    store.NPATTERNS = 1;
-    store.NATM(1) = static_cast<std::int32_t>(m.Atoms.size());
-    Phase_Data_Type& ph = store.Phase_Data_Set(1);
+    Model_Type& model = run.Model;
+    model.NPHASE = 1;
+    model.NPATTERNS = 1;
+    model.NATM(1) = static_cast<std::int32_t>(m.Atoms.size());
+    Phase_Data_Type& ph = model.Phase_Data_Set(1);
     ph.Items.Jbt = Kind_Of(4);
     orvl::Set_SpaceGroup(m.Group, ph.Space_Group);
     orvl::Set_Cell_Metrics(m.Lengths, m.Angles, ph.Cell);
@@ -142,22 +142,22 @@ class Rigid_Body_Sf : public ::testing::Test {
     for (std::size_t i = 0; i < m.Atoms.size(); ++i) {
       const Model_Atom& a = m.Atoms[i];
       const auto row = static_cast<std::int32_t>(i + 1);
-      Atom_Data_Type& d = store.Atom_Data_Set(row);
+      Atom_Data_Type& d = model.Atom_Data_Set(row);
       d.Label = a.Label;
       d.Typ = a.Typ;
       d.Items.Mag = a.Kind;
       d.Items.N_t = a.Has_Beta ? 2 : 0;
-      for (std::int32_t q = 1; q <= NAT_P; ++q) store.ATOM_PARAMS(row, q) = {0.0f, 0.0f, 0};
-      for (std::int32_t q = 1; q <= 16; ++q) store.ATOM_PARAMS(row, q).Value = a.P[static_cast<std::size_t>(q - 1)];
+      for (std::int32_t q = 1; q <= NAT_P; ++q) model.ATOM_PARAMS(row, q) = {0.0f, 0.0f, 0};
+      for (std::int32_t q = 1; q <= 16; ++q) model.ATOM_PARAMS(row, q).Value = a.P[static_cast<std::size_t>(q - 1)];
       // Slots 13 to 18 hold the betas of free atoms, the origin and angle of group atoms.
       if (a.Has_Beta)
         for (std::int32_t q = 0; q < 6; ++q)
-          store.ATOM_PARAMS(row, Atom_Slot::Beta11 + q).Value = a.Beta[static_cast<std::size_t>(q)];
-      store.Atom_Pattern_Items(row, 1, 1).I = species[a.Typ];
+          model.ATOM_PARAMS(row, Atom_Slot::Beta11 + q).Value = a.Beta[static_cast<std::size_t>(q)];
+      model.Atom_Pattern_Items(row, 1, 1).I = species[a.Typ];
     }
     for (std::size_t b = 0; b < m.Tls.size(); ++b)
       for (std::int32_t k = 1; k <= 21; ++k)
-        store.PHASE_PARAMS(1, Phase_Slot::Further + 21 * static_cast<std::int32_t>(b) + k, 1).Value =
+        model.PHASE_PARAMS(1, Phase_Slot::Further + 21 * static_cast<std::int32_t>(b) + k, 1).Value =
             m.Tls[b][static_cast<std::size_t>(k - 1)];
     run.Cycle.CURRENT_CYCLE = 5;
   }
@@ -166,7 +166,7 @@ class Rigid_Body_Sf : public ::testing::Test {
   float Intensity(const Model_Refl& r, std::vector<float>* deriv = nullptr) {
     ++run.Cycle.CURRENT_CYCLE;
     Rigid_Body_Phase_Type rec;
-    Load_Rigid_Body_Phase(run, 1, 1, nsym, cen, run.Store.NATM(1), 0, false, false, rec);
+    Load_Rigid_Body_Phase(run, 1, 1, nsym, cen, run.Model.NATM(1), 0, false, false, rec);
     Crystal_Sf_Work_Type work;
     Sf_Reflection_Type refl;
     return Rigid_Body_Structure_Factor(rec, r.H, r.S2, refl, deriv ? std::span<float>(*deriv) : std::span<float>(), work);
@@ -213,35 +213,35 @@ TEST_P(Rigid_Body_Derivatives, EveryParameterAgainstCentralDifferences) {
   ASSERT_FALSE(m.Atoms.empty());
   Store_Model(m);
   if (c.anomalous) run.Structure_Factors.SPECIES_SLOTS(1).Fpp(2) = 0.3f;
-  if (c.single_crystal) run.Store.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
+  if (c.single_crystal) run.Model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
   // Every refinable slot a parameter of its own.
   struct Param {
     bool atom;
     std::int32_t row, slot;
   };
   std::vector<Param> params;
-  Store_Type& store = run.Store;
+  Model_Type& model_record = run.Model;
   for (std::size_t i = 0; i < m.Atoms.size(); ++i)
     for (std::int32_t q : Refinable_Slots(m.Atoms[i])) {
       params.push_back({true, static_cast<std::int32_t>(i + 1), q});
-      store.ATOM_PARAMS(static_cast<std::int32_t>(i + 1), q).Number = static_cast<std::int32_t>(params.size());
-      store.ATOM_PARAMS(static_cast<std::int32_t>(i + 1), q).Code = 1.0f;
+      model_record.ATOM_PARAMS(static_cast<std::int32_t>(i + 1), q).Number = static_cast<std::int32_t>(params.size());
+      model_record.ATOM_PARAMS(static_cast<std::int32_t>(i + 1), q).Code = 1.0f;
     }
   for (std::size_t b = 0; b < m.Tls.size(); ++b)
     for (std::int32_t k = 1; k <= 21; ++k) {
       const std::int32_t slot = Phase_Slot::Further + 21 * static_cast<std::int32_t>(b) + k;
       params.push_back({false, 0, slot});
-      store.PHASE_PARAMS(1, slot, 1).Number = static_cast<std::int32_t>(params.size());
-      store.PHASE_PARAMS(1, slot, 1).Code = 1.0f;
+      model_record.PHASE_PARAMS(1, slot, 1).Number = static_cast<std::int32_t>(params.size());
+      model_record.PHASE_PARAMS(1, slot, 1).Code = 1.0f;
     }
-  store.NPAR_REFINED = static_cast<std::int32_t>(params.size());
+  model_record.NPAR_REFINED = static_cast<std::int32_t>(params.size());
   for (const Model_Refl& r : m.Refl) {
     std::vector<float> deriv(params.size(), 0.0f);
     const float I0 = Intensity(r, &deriv);
     if (I0 < 1.0e-3f) continue;
     for (std::size_t n = 0; n < params.size(); ++n) {
       const Param& p = params[n];
-      float& v = p.atom ? store.ATOM_PARAMS(p.row, p.slot).Value : store.PHASE_PARAMS(1, p.slot, 1).Value;
+      float& v = p.atom ? model_record.ATOM_PARAMS(p.row, p.slot).Value : model_record.PHASE_PARAMS(1, p.slot, 1).Value;
       const float v0 = v;
       const bool beta = p.atom && !Is_Group_Atom(m.Atoms[static_cast<std::size_t>(p.row - 1)]) && p.slot >= 13;
       const float delta = beta ? 2.0e-5f : (p.atom ? 1.0e-3f : 1.0e-4f);
@@ -273,7 +273,7 @@ TEST_F(Rigid_Body_Sf, TrialIntensitiesAreThoseWithoutDerivatives) {
       c.Phase = 1;
       c.Nsym = nsym;
       c.Cen = cen;
-      c.Nat = run.Store.NATM(1);
+      c.Nat = run.Model.NATM(1);
       c.H = r.H;
       c.S2 = r.S2;
       float full = -1.0f, trial = -1.0f;
@@ -301,13 +301,13 @@ TEST_F(Rigid_Body_Sf, ElectronsAtZeroAngleAndAtomsWithoutSpecies) {
   const std::array<float, 11> c{2.31f, 20.8439f, 1.02f, 10.2075f, 1.5886f, 0.5687f, 0.865f, 51.6512f, 0.2164f, 6.0f, 6.0f};
   std::copy(c.begin(), c.end(), slots.Coef(1).begin());
   slots.Fp(1) = 0.0f;
-  run.Store.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Electrons;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Electrons;
   // One carbon at the origin, alone.
-  run.Store.NATM(1) = 1;
-  run.Store.Atom_Data_Set(1).Label = "Cx";
-  for (std::int32_t q = 1; q <= 16; ++q) run.Store.ATOM_PARAMS(1, q).Value = 0.0f;
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 1.0f;
-  run.Store.Atom_Pattern_Items(1, 1, 1).I = 1;
+  run.Model.NATM(1) = 1;
+  run.Model.Atom_Data_Set(1).Label = "Cx";
+  for (std::int32_t q = 1; q <= 16; ++q) run.Model.ATOM_PARAMS(1, q).Value = 0.0f;
+  run.Model.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 1.0f;
+  run.Model.Atom_Pattern_Items(1, 1, 1).I = 1;
   const double f0 = 0.023934 * (c[0] * c[1] + c[2] * c[3] + c[4] * c[5] + c[6] * c[7]);
   const float I0 = Intensity({{0.0f, 0.0f, 0.0f}, 0.0f, 0.0f});
   EXPECT_TRUE(std::isfinite(I0));
@@ -316,7 +316,7 @@ TEST_F(Rigid_Body_Sf, ElectronsAtZeroAngleAndAtomsWithoutSpecies) {
   const float Ismall = Intensity({{0.0f, 0.0f, 0.0f}, 1.0e-5f, 0.0f});
   EXPECT_NEAR(Ismall, I0, 2.0e-3f * I0);
   // An atom without a species (an object slot of 0) scatters with f = 1 and no f''.
-  run.Store.Atom_Pattern_Items(1, 1, 1).I = 0;
+  run.Model.Atom_Pattern_Items(1, 1, 1).I = 0;
   EXPECT_NEAR(Intensity({{0.0f, 0.0f, 0.0f}, 0.1f, 0.0f}), static_cast<float>(nsym * nsym), 1.0e-4f);
 }
 
@@ -326,7 +326,7 @@ TEST_F(Rigid_Body_Sf, OrtLinesOfTlsAndFreeAtoms) {
     if (x.Name == "cartesian_tls") m = x;
   Store_Model(m);
   Rigid_Body_Phase_Type rec;
-  Load_Rigid_Body_Phase(run, 1, 1, nsym, cen, run.Store.NATM(1), 0, false, false, rec);
+  Load_Rigid_Body_Phase(run, 1, 1, nsym, cen, run.Model.NATM(1), 0, false, false, rec);
   const std::vector<std::string> lines = Rigid_Body_Ort_Lines(rec);
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[0].substr(0, 14), "ATOM      S  1");

@@ -237,22 +237,22 @@ TEST_F(ScattSetup, SpeciesNotFoundEndTheRunWithTheirMessage) {
 }
 
 TEST_F(ScattSetup, StoreRoutineGivesTheAtomsOfAPhaseTheirSlots) {
-  run.Store.NATM(1) = 1;
-  run.Store.NATM(2) = 2;
-  run.Store.Atom_Data_Set(2).Typ = "Fe+3";
-  run.Store.Atom_Data_Set(3).Typ = "O";
+  run.Model.NATM(1) = 1;
+  run.Model.NATM(2) = 2;
+  run.Model.Atom_Data_Set(2).Typ = "Fe+3";
+  run.Model.Atom_Data_Set(3).Typ = "O";
   run.Structure_Factors.SPECIES_SLOTS(2) = Species_Slots_Type{};
-  SET_SCATT_FACTORS(run, 2, 2, 2, 0, 3, 0);
+  SET_SCATT_FACTORS(run.Model, run.Messages, run.Structure_Factors, 2, 2, 2, 0, 3, 0);
   EXPECT_EQ(run.Structure_Factors.SPECIES_SLOTS(2).NUM_SPECIES, 2);
-  EXPECT_EQ(run.Store.Atom_Pattern_Items(2, 1, 2).I, 1);
-  EXPECT_EQ(run.Store.Atom_Pattern_Items(3, 1, 2).I, 2);
+  EXPECT_EQ(run.Model.Atom_Pattern_Items(2, 1, 2).I, 1);
+  EXPECT_EQ(run.Model.Atom_Pattern_Items(3, 1, 2).I, 2);
   float f = 0.0f;
   run.Structure_Factors.SPECIES_SLOTS(2).Tab_N(1) = 1;
   run.Structure_Factors.SPECIES_SLOTS(2).Coef(1)[0] = 4.5f;
   INTERP_FF_TABLE(run.Structure_Factors, 2, 10.0f, 1, f);
   EXPECT_EQ(f, 4.5f);
   run.Structure_Factors.SPECIES_SLOTS(2).Symbol(3) = "MN";
-  FIND_SCATT_COEFF(run, 3, 2);
+  FIND_SCATT_COEFF(run.Messages, run.Structure_Factors, 3, 2);
   EXPECT_EQ(run.Structure_Factors.SPECIES_SLOTS(2).Coef(3)[10], 25.0f);
   run.Structure_Factors.SPECIES_SLOTS(2) = Species_Slots_Type{};
 }

@@ -541,31 +541,31 @@ TEST(CrystalStructureFactor, SignOfTheMultiplierAndTheSlotsThatAreNotRefined) {
 void Store_Phase(std::int32_t phase, std::int32_t offset, const Phase_Fixture& fx, const Species_Slots_Type& slots,
                  const std::vector<Sf_Atom_Type>& atoms, std::int32_t n_ref, float code) {
   ks::Run_Type& run = ks::test::Test_Run();
-  run.Store.MaxREFLX = 50;
-  run.Store.MaxPOINT = 10;
-  run.Store.MaxPARAM = 100;
-  run.Store.MaxOVERL = 10;
-  run.Store.NPATTERNS = 1;
-  ALLOCATE_WORK_ARRAYS(run.Store);
-  if (phase > 1) run.Store.NATM(1) = offset;
-  run.Store.NATM(phase) = static_cast<std::int32_t>(atoms.size());
-  auto& ph = run.Store.Phase_Data_Set(phase);
+  run.Limits.MaxREFLX = 50;
+  run.Limits.MaxPOINT = 10;
+  run.Limits.MaxPARAM = 100;
+  run.Limits.MaxOVERL = 10;
+  run.Model.NPATTERNS = 1;
+  ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  if (phase > 1) run.Model.NATM(1) = offset;
+  run.Model.NATM(phase) = static_cast<std::int32_t>(atoms.size());
+  auto& ph = run.Model.Phase_Data_Set(phase);
   ph.Space_Group = fx.Group;
   ph.Items.Multiplicity_1 = fx.Phase.Centric;
   ph.Items.Multiplicity_2 = fx.Phase.SF_FAC;
   ph.Items.Multiplicity_3 = fx.Phase.SF_FAC2;
   run.Structure_Factors.SPECIES_SLOTS(1) = slots;
-  run.Store.NPAR_REFINED = n_ref;
+  run.Model.NPAR_REFINED = n_ref;
   for (std::size_t m = 0; m < atoms.size(); ++m) {
     const std::int32_t a = offset + 1 + static_cast<std::int32_t>(m);
     for (std::int32_t q = 1; q <= NAT_P; ++q) {
-      run.Store.ATOM_PARAMS(a, q).Value = atoms[m].P(q);
-      run.Store.ATOM_PARAMS(a, q).Number = atoms[m].Code[static_cast<std::size_t>(q - 1)];
-      run.Store.ATOM_PARAMS(a, q).Code = code;
+      run.Model.ATOM_PARAMS(a, q).Value = atoms[m].P(q);
+      run.Model.ATOM_PARAMS(a, q).Number = atoms[m].Code[static_cast<std::size_t>(q - 1)];
+      run.Model.ATOM_PARAMS(a, q).Code = code;
     }
-    run.Store.Atom_Data_Set(a).Items.N_t = 2;
-    run.Store.Atom_Data_Set(a).Typ = atoms[m].Typ;
-    run.Store.Atom_Pattern_Items(a, 1, 1).I = atoms[m].Species[0];
+    run.Model.Atom_Data_Set(a).Items.N_t = 2;
+    run.Model.Atom_Data_Set(a).Typ = atoms[m].Typ;
+    run.Model.Atom_Pattern_Items(a, 1, 1).I = atoms[m].Species[0];
   }
 }
 
@@ -582,16 +582,16 @@ TEST(CrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
   Crystal_Sf_Work_Type work;
   for (std::int32_t r = 1; r <= 5; ++r) {
     const auto& refl = st.Reflections[static_cast<std::size_t>(r)];
-    std::vector<float> deriv(static_cast<std::size_t>(run.Store.MaxPARAM), 0.0f);
+    std::vector<float> deriv(static_cast<std::size_t>(run.Limits.MaxPARAM), 0.0f);
     Sf_Reflection_Type sf;
     const float expected = Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, false, sf, deriv, work);
-    for (auto& d : run.Store.DERIV.Elements()) d = 0.0f;
+    for (auto& d : run.Lsq.DERIV.Elements()) d = 0.0f;
     float result = -1.0f;
-    STFAC_CRYST(run, 1, r, 2, fx.Phase.NSYM, run.Store.NATM(2), 2, fx.Phase.Centric, refl.H, refl.S2, result);
+    STFAC_CRYST(run, 1, r, 2, fx.Phase.NSYM, run.Model.NATM(2), 2, fx.Phase.Centric, refl.H, refl.S2, result);
     EXPECT_EQ(result, expected);
-    EXPECT_EQ(run.Store.ASFA(r, 1), sf.ASFA);
-    EXPECT_EQ(run.Store.BSFA(r, 1), sf.BSFA);
-    for (std::int32_t k = 1; k <= n_ref; ++k) EXPECT_EQ(run.Store.DERIV(k), deriv[static_cast<std::size_t>(k - 1)]) << k;
+    EXPECT_EQ(run.Reflections.ASFA(r, 1), sf.ASFA);
+    EXPECT_EQ(run.Reflections.BSFA(r, 1), sf.BSFA);
+    for (std::int32_t k = 1; k <= n_ref; ++k) EXPECT_EQ(run.Lsq.DERIV(k), deriv[static_cast<std::size_t>(k - 1)]) << k;
   }
   // Arguments outside the tables change nothing.
   float result = -1.0f;
@@ -599,8 +599,8 @@ TEST(CrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
   EXPECT_EQ(result, 0.0f);
   STFAC_CRYST(run, 1, 1, 2, 2, 4, NATS, 2, {1, 0, 0}, 0.1f, result);
   EXPECT_EQ(result, 0.0f);
-  DEALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.NPAR_REFINED = 0;
+  DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Model.NPAR_REFINED = 0;
 }
 
 TEST(FastCrystalStructureFactor, AgreesWithTheGeneralOneOnTheWholeTable) {
@@ -746,22 +746,22 @@ TEST(FastCrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
   Fast_Sf_Work_Type work;
   for (std::int32_t r = 1; r <= 5; ++r) {
     const auto& refl = st.Reflections[static_cast<std::size_t>(r)];
-    std::vector<float> deriv(static_cast<std::size_t>(run.Store.MaxPARAM), 0.0f);
+    std::vector<float> deriv(static_cast<std::size_t>(run.Limits.MaxPARAM), 0.0f);
     Sf_Reflection_Type sf;
     const float expected = Fast_Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, sf, deriv, work);
-    for (auto& d : run.Store.DERIV.Elements()) d = 0.0f;
+    for (auto& d : run.Lsq.DERIV.Elements()) d = 0.0f;
     float result = -1.0f;
-    STFAC_CRYST_FAST(run, 1, r, 1, fx.Phase.NSYM, run.Store.NATM(1), 0, fx.Phase.Centric, refl.H, refl.S2, result);
+    STFAC_CRYST_FAST(run, 1, r, 1, fx.Phase.NSYM, run.Model.NATM(1), 0, fx.Phase.Centric, refl.H, refl.S2, result);
     EXPECT_EQ(result, expected);
-    EXPECT_EQ(run.Store.ASFA(r, 1), sf.ASFA);
-    EXPECT_EQ(run.Store.BSFA(r, 1), sf.BSFA);
-    for (std::int32_t k = 1; k <= n_ref; ++k) EXPECT_EQ(run.Store.DERIV(k), deriv[static_cast<std::size_t>(k - 1)]) << k;
+    EXPECT_EQ(run.Reflections.ASFA(r, 1), sf.ASFA);
+    EXPECT_EQ(run.Reflections.BSFA(r, 1), sf.BSFA);
+    for (std::int32_t k = 1; k <= n_ref; ++k) EXPECT_EQ(run.Lsq.DERIV(k), deriv[static_cast<std::size_t>(k - 1)]) << k;
   }
   float result = -1.0f;
   STFAC_CRYST_FAST(run, 1, 1, 1, 2, 4, NATS, 2, {1, 0, 0}, 0.1f, result);
   EXPECT_EQ(result, 0.0f);
-  DEALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.NPAR_REFINED = 0;
+  DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Model.NPAR_REFINED = 0;
 }
 
 TEST(FormFactorTable, LinearInterpolationHeldConstantBeyondTheEnds) {

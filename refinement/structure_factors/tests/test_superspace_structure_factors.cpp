@@ -35,15 +35,15 @@ struct Atom_Case {
 void Set_Up(Run_Type& run, std::int32_t jbt, const std::vector<std::string>& generators, float qz,
             const std::vector<Atom_Case>& atoms, const std::vector<std::array<std::int32_t, 4>>& refl,
             std::array<float, 3> angles = {90.0f, 90.0f, 90.0f}) {
-  run.Store.MaxREFLX = static_cast<std::int32_t>(refl.size()) + 2;
-  run.Store.MaxPOINT = 10;
-  run.Store.MaxPARAM = 200;
-  run.Store.MaxOVERL = 10;
-  run.Store.NPATTERNS = 1;
-  ALLOCATE_WORK_ARRAYS(run.Store);
-  run.Store.NPHASE = 1;
-  run.Store.CODES_SPLIT = true;
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  run.Limits.MaxREFLX = static_cast<std::int32_t>(refl.size()) + 2;
+  run.Limits.MaxPOINT = 10;
+  run.Limits.MaxPARAM = 200;
+  run.Limits.MaxOVERL = 10;
+  run.Model.NPATTERNS = 1;
+  ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Model.NPHASE = 1;
+  run.Model.CODES_SPLIT = true;
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.Items.Jbt = Kind_Of(jbt);
   d.Items.Superspace = 1;
   std::vector<std::string> lines{"DIMD 1", "N_QC 1", "Q_COEFF", "  1"};
@@ -56,20 +56,20 @@ void Set_Up(Run_Type& run, std::int32_t jbt, const std::vector<std::string>& gen
   d.Kvect_Info.Kv = {{0.0f, 0.0f, qz}};
   d.Kvect_Info.Q_Coeff = {1};
   orvl::Set_Cell_Metrics({5.0f, 6.0f, 4.0f}, angles, d.Cell, "A");
-  run.Store.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.0f, 6.0f, 4.0f, angles[0], angles[1], angles[2]};
+  run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell = {5.0f, 6.0f, 4.0f, angles[0], angles[1], angles[2]};
   Species_Slots_Type& sl = run.Structure_Factors.SPECIES_SLOTS(1);
   sl.NUM_SPECIES = 3;
   sl.Fp(1) = 9.45f;   // Fe, 1e-13 cm as python3-cctbx gives it
   sl.Fp(2) = 5.803f;  // O
   sl.Coef(3)[6] = 1.0f;  // a magnetic form factor of 1
-  run.Store.NATM(1) = static_cast<std::int32_t>(atoms.size());
+  run.Model.NATM(1) = static_cast<std::int32_t>(atoms.size());
   for (std::size_t i = 0; i < atoms.size(); ++i) {
     const auto a = static_cast<std::int32_t>(i + 1);
-    run.Store.Atom_Data_Set(a).Label = atoms[i].Label;
-    run.Store.Atom_Data_Set(a).Items.N_t = atoms[i].N_t;
-    run.Store.Atom_Pattern_Items(a, 1, 1).I = atoms[i].Nuclear_Species;
-    run.Store.Atom_Pattern_Items(a, 2, 1).I = atoms[i].Magnetic_Species;
-    for (const auto& [slot, v] : atoms[i].Slots) run.Store.ATOM_PARAMS(a, slot).Value = v;
+    run.Model.Atom_Data_Set(a).Label = atoms[i].Label;
+    run.Model.Atom_Data_Set(a).Items.N_t = atoms[i].N_t;
+    run.Model.Atom_Pattern_Items(a, 1, 1).I = atoms[i].Nuclear_Species;
+    run.Model.Atom_Pattern_Items(a, 2, 1).I = atoms[i].Magnetic_Species;
+    for (const auto& [slot, v] : atoms[i].Slots) run.Model.ATOM_PARAMS(a, slot).Value = v;
   }
   std::vector<SREFLECT_TYPE>& list = run.Superspace.List(1, 1);
   list.clear();
@@ -79,7 +79,7 @@ void Set_Up(Run_Type& run, std::int32_t jbt, const std::vector<std::string>& gen
     s.Multiplicity = 1;
     s.Scatter_Kind = 2;
     list.push_back(s);
-    run.Store.IHKL(static_cast<std::int32_t>(r + 1), 1) = static_cast<std::int32_t>(r + 1);
+    run.Reflections.IHKL(static_cast<std::int32_t>(r + 1), 1) = static_cast<std::int32_t>(r + 1);
   }
 }
 
@@ -128,7 +128,7 @@ TEST(Superspace_Structure_Factor, TheApproximantAgreesWithItsSupercell) {
                       {Atom_Slot::Moment_Harmonic + 4, 1.0f}, {Atom_Slot::Displacement_Harmonic + 1, 0.0002f}}};
   const Atom_Case o{"O", 0, 2, 0, {{Atom_Slot::X, 0.6f}, {Atom_Slot::Y, 0.7f}, {Atom_Slot::Z, 0.8f}, {Atom_Slot::Occ, 1.0f}}};
   Set_Up(run, 7, {"x1,x2,x3,x4,+1"}, 0.125f, {fe, o}, refl);
-  Load_Superspace_Phase(run, 1, 1);
+  Load_Superspace_Phase(run.Model, run.Superspace, 1, 1);
   double nmax = 0.0, mmax = 0.0;
   for (const auto& r : oracle) {
     nmax = std::max(nmax, r.Nuclear);
@@ -148,7 +148,7 @@ TEST(Superspace_Structure_Factor, TheApproximantAgreesWithItsSupercell) {
 
 /// The total intensity of record r with the current store values, reloading the phase.
 double Total(Run_Type& run, std::int32_t r, float qz) {
-  Load_Superspace_Phase(run, 1, 1);
+  Load_Superspace_Phase(run.Model, run.Superspace, 1, 1);
   const auto h = Real_Indices(run, r, qz);
   const Superspace_Intensity_Type v = Superspace_Structure_Factor(run, 1, r, 1, h, S2(h), {});
   return static_cast<double>(v.Nuclear) + v.Magnetic;
@@ -192,17 +192,17 @@ TEST_P(Superspace_Derivatives, AgreeWithCentralDifferences) {
                                     {Atom_Slot::Occ, 0.8f}, {6, 0.3f}, {21, 0.5f}, {26, 0.4f}}};
   const std::vector<std::array<std::int32_t, 4>> refl{{1, 2, 1, 0}, {2, 1, 3, 0}, {1, 2, 1, 1}, {1, -1, 2, -1}, {2, 0, 1, 1}};
   Set_Up(run, c.Jbt, c.Generators, qz, {a, b}, refl, {90.0f, 100.0f, 90.0f});
-  run.Store.NPAR_REFINED = static_cast<std::int32_t>(c.Slots.size());
+  run.Model.NPAR_REFINED = static_cast<std::int32_t>(c.Slots.size());
   for (std::size_t k = 0; k < c.Slots.size(); ++k) {
-    Param_Slot_Type& p = run.Store.ATOM_PARAMS(1, c.Slots[k]);
+    Param_Slot_Type& p = run.Model.ATOM_PARAMS(1, c.Slots[k]);
     p.Number = static_cast<std::int32_t>(k + 1);
     p.Code = 1.0f;
   }
   // A parameter shared by the two atoms: x of atom 2 follows parameter 1 with multiplier 0.5.
-  run.Store.ATOM_PARAMS(2, Atom_Slot::X).Number = 1;
-  run.Store.ATOM_PARAMS(2, Atom_Slot::X).Code = 0.5f;
+  run.Model.ATOM_PARAMS(2, Atom_Slot::X).Number = 1;
+  run.Model.ATOM_PARAMS(2, Atom_Slot::X).Code = 0.5f;
   for (std::int32_t r = 1; r <= static_cast<std::int32_t>(refl.size()); ++r) {
-    Load_Superspace_Phase(run, 1, 1);
+    Load_Superspace_Phase(run.Model, run.Superspace, 1, 1);
     std::vector<float> d(c.Slots.size(), 0.0f);
     const auto h = Real_Indices(run, r, qz);
     const Superspace_Intensity_Type at = Superspace_Structure_Factor(run, 1, r, 1, h, S2(h), d);
@@ -212,8 +212,8 @@ TEST_P(Superspace_Derivatives, AgreeWithCentralDifferences) {
       const bool angle = spherical && (slot == 7 || slot == 8 || (slot > 21 && slot % 3 != 0));
       const float step = angle ? 0.5f : 2.0e-3f;
       const auto move = [&](float by) {
-        run.Store.ATOM_PARAMS(1, slot).Value += by;
-        if (k == 0) run.Store.ATOM_PARAMS(2, Atom_Slot::X).Value += 0.5f * by;
+        run.Model.ATOM_PARAMS(1, slot).Value += by;
+        if (k == 0) run.Model.ATOM_PARAMS(2, Atom_Slot::X).Value += 0.5f * by;
       };
       move(step);
       const double up = Total(run, r, qz);
@@ -249,7 +249,7 @@ TEST(Superspace_Structure_Factor, HarmonicsSelectTheirSatellites) {
   // harmonic of the phase: it is treated as a main reflection).
   Set_Up(run, 7, {"x1,x2,x3,x4,+1"}, 0.25f, {fe}, {{0, 1, 1, 0}, {0, 1, 1, 1}, {0, 1, 1, -1}, {0, 1, 1, 2}});
   run.Superspace.List(1, 1)[0].Scatter_Kind = 0;  // a main reflection without magnetic scattering
-  Load_Superspace_Phase(run, 1, 1);
+  Load_Superspace_Phase(run.Model, run.Superspace, 1, 1);
   std::array<Superspace_Intensity_Type, 4> v;
   for (std::int32_t r = 1; r <= 4; ++r) {
     const auto h = Real_Indices(run, r, 0.25f);
@@ -257,7 +257,7 @@ TEST(Superspace_Structure_Factor, HarmonicsSelectTheirSatellites) {
   }
   EXPECT_NEAR(v[0].Nuclear, 9.45f * 9.45f, 1.0e-3f);
   EXPECT_EQ(v[0].Magnetic, 0.0f);
-  EXPECT_EQ(run.Store.Mhv(1, 1, 1), std::complex<float>{});
+  EXPECT_EQ(run.Reflections.Mhv(1, 1, 1), std::complex<float>{});
   // Satellites: no nuclear part; C = (2, 0, 0) along a, perpendicular to these Q, gives
   // K^2 |C/2|^2 at both.
   for (int s : {1, 2}) {
@@ -289,7 +289,7 @@ TEST(Superspace_Structure_Factor, TheIntegratedIntensityEntryTakesTheMomentsOfEa
   const float first = call(1);
   EXPECT_NEAR(first, 0.2695420f * 0.2695420f, 1.0e-5f);
   // The cycle moves the amplitude: the next pass, which starts again at reflection 1, sees it.
-  run.Store.ATOM_PARAMS(1, Atom_Slot::Moment_Harmonic + 1).Value = 4.0f;
+  run.Model.ATOM_PARAMS(1, Atom_Slot::Moment_Harmonic + 1).Value = 4.0f;
   call(2);
   EXPECT_NEAR(call(1), 4.0f * first, 1.0e-5f);
 }

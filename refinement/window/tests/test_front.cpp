@@ -167,7 +167,7 @@ TEST_F(Front, TheLivePlotShowsEveryElementInItsColour) {
     }
   EXPECT_LT(green_row, blue_row);
   EXPECT_LT(last_green, blue_row);
-  const std::string title = window::Plot_Title_Line(run_, 1, plot.Cycle);
+  const std::string title = window::Plot_Title_Line(run_.Model, run_.Cycle, run_.Intensities, run_.Main, 1, plot.Cycle);
   EXPECT_EQ(title.rfind("Cycle: ", 0), 0u) << title;
   EXPECT_NE(title.find("     Chi2:"), std::string::npos) << title;
   EXPECT_NE(title.find("pbso4.dat"), std::string::npos);
@@ -182,7 +182,7 @@ TEST_F(Front, AMouseDragZoomsAndTheRightButtonResets) {
             0);
   ASSERT_EQ(window::Front().Plot.Pane, 2);
   // The zoom: from the user units of the full window at the two corners (area 0.15 to 0.85).
-  const window::Data_Window_Type full = window::SET_PLOT_LIMITS(run_.Store);
+  const window::Data_Window_Type full = window::SET_PLOT_LIMITS(run_.Model, run_.Patterns);
   const double ylo = full.Y_Min - 3 * full.Margin, yhi = full.Y_Max + full.Margin;
   auto ux = [&](double g) { return full.X_Min + (g - 0.15) / 0.7 * (full.X_Max - full.X_Min); };
   auto uy = [&](double g) { return ylo + (g - 0.15) / 0.7 * (yhi - ylo); };
@@ -220,10 +220,10 @@ TEST_F(Front, TheTitleShowsTheCycleThatConvergedAndTheChi2OfTheData) {
     ASSERT_EQ(Run({"window 2", "expose", "menu 40004"}, {c.code}), 0);
     const int last = Last_Cycle(Pane_Text());
     ASSERT_GT(last, 0);
-    ASSERT_LT(last, run_.Store.RUN_ITEMS.NCY) << "the example converges before its cycle limit";
+    ASSERT_LT(last, run_.Model.RUN_ITEMS.NCY) << "the example converges before its cycle limit";
     const window::Live_Plot_Type& plot = window::Front().Plot;
     EXPECT_EQ(plot.Cycle, last);
-    const std::string title = window::Plot_Title_Line(run_, 1, plot.Cycle);
+    const std::string title = window::Plot_Title_Line(run_.Model, run_.Cycle, run_.Intensities, run_.Main, 1, plot.Cycle);
     EXPECT_EQ(title.rfind(orvl::Fortran_Write("(a,i3)", "Cycle:", last), 0), 0u) << title;
     // The Chi2 of the title is the one the summary gives for the data.
     std::string chi2;
@@ -266,11 +266,11 @@ TEST_F(Front, AZoomKeepsTheTicksAndTheDifferenceCurveInTheirBandsBelowThePattern
   // Every reflection of the zoomed range has its tick in the row of its phase.
   const float u = band.Margin / 4.0f;
   int ticks = 0;
-  const std::int32_t total = run_.Store.NREF(1, 1);
+  const std::int32_t total = run_.Reflections.NREF(1, 1);
   for (std::int32_t j = 1; j <= total; ++j) {
-    const float x0 = run_.Store.REFS(j, Refl_Col::Position, 1);
+    const float x0 = run_.Reflections.REFS(j, Refl_Col::Position, 1);
     if (!(w.X_Min + 0.01f < x0 && x0 < w.X_Max - 0.01f)) continue;
-    const float x = Reflection_Plot_Position(run_.Store, j, 1, 1);
+    const float x = Reflection_Plot_Position(run_.Model, run_.Reflections, run_.Profile_Work, j, 1, 1);
     EXPECT_TRUE(green(px(x), py(band.Y_Min - 2.0f * u))) << "reflection " << j << " at " << x;
     ++ticks;
   }
@@ -300,10 +300,10 @@ TEST_F(Front, AZoomWithItsLowerEdgeInsideThePeaksDrawsTheBandsBelowThatEdge) {
   // The ticks of the reflections in view, in the row of phase 1 below the lower edge.
   const float u = w.Margin / 4.0f;
   int ticks = 0, found = 0;
-  for (std::int32_t j = 1; j <= run_.Store.NREF(1, 1); ++j) {
-    const float x0 = run_.Store.REFS(j, Refl_Col::Position, 1);
+  for (std::int32_t j = 1; j <= run_.Reflections.NREF(1, 1); ++j) {
+    const float x0 = run_.Reflections.REFS(j, Refl_Col::Position, 1);
     if (!(w.X_Min + 0.01f < x0 && x0 < w.X_Max - 0.01f)) continue;
-    const int x = px(Reflection_Plot_Position(run_.Store, j, 1, 1)), y = py(w.Y_Min - 2.0f * u);
+    const int x = px(Reflection_Plot_Position(run_.Model, run_.Reflections, run_.Profile_Work, j, 1, 1)), y = py(w.Y_Min - 2.0f * u);
     ++ticks;
     for (int dx = -1; dx <= 1; ++dx) {
       const std::uint32_t p = pixel(x + dx, y);
@@ -415,11 +415,11 @@ TEST_F(Front, CommandLineInputFindsTheCodeAndTheDataFile) {
   f.Run = &run_;
   auto input = [&](const std::string& first, std::optional<std::string> second = std::nullopt) {
     f.Working_Dir = dir_.string() + "/";
-    CODEFIL(run_.Store, run_.Main, 1).clear();
-    DATA_FILE_EXT(run_.Store, run_.Main, 1).clear();
+    CODEFIL(run_.Model, run_.Main, 1).clear();
+    DATA_FILE_EXT(run_.Model, run_.Main, 1).clear();
     window::Command_Line_Input(f, first, second);
-    return orvl::Trim_Text(CODEFIL(run_.Store, run_.Main, 0)) + "|" + orvl::Trim_Text(CODEFIL(run_.Store, run_.Main, 1)) + "|" +
-           orvl::Trim_Text(DATA_FILE_EXT(run_.Store, run_.Main, 1));
+    return orvl::Trim_Text(CODEFIL(run_.Model, run_.Main, 0)) + "|" + orvl::Trim_Text(CODEFIL(run_.Model, run_.Main, 1)) + "|" +
+           orvl::Trim_Text(DATA_FILE_EXT(run_.Model, run_.Main, 1));
   };
   for (const char* f : {"x.pcr", "x1.int", "my run.pcr", "my run.dat", "data.xy"}) std::ofstream(dir_ / f) << "T\n";
   EXPECT_EQ(input("x.PCR"), "x|x|.int");
@@ -431,7 +431,7 @@ TEST_F(Front, CommandLineInputFindsTheCodeAndTheDataFile) {
   std::ofstream(dir_ / "sub" / "y.pcr") << "T\nNPATT 2\n";
   EXPECT_EQ(input((dir_ / "sub" / "y.pcr").string()), "y||");
   EXPECT_EQ(f.Working_Dir, (dir_ / "sub").string() + "/");
-  EXPECT_TRUE(run_.Store.SEQ_MULTI_PATTERN);
+  EXPECT_TRUE(run_.Model.SEQ_MULTI_PATTERN);
   // A line after "!Job" that is no number gives no job value: the data file is sought.
   std::ofstream(dir_ / "z.pcr") << "T\n!Job Npr\n abc\n";
   std::ofstream(dir_ / "z.dat") << "1\n";
@@ -566,11 +566,11 @@ TEST_F(Front, AStopInsideAnUnattendedSeriesEndsTheProgramKeepingFinishedFiles) {
 TEST_F(Front, PlotLimitsKeepOutExcludedRegionsAndNegativeIntensities) {
   Copy_Example();
   ASSERT_EQ(Run({"menu 40004"}, {"pbso4"}), 0);
-  Pattern_Data_Type& d = run_.Store.Pattern_Data_Set(1);
+  Pattern_Data_Type& d = run_.Model.Pattern_Data_Set(1);
   const std::int32_t n = d.Items.NPTS;
   ASSERT_GT(n, 100);
-  const float x1 = run_.Store.TXV(1, 1), xn = run_.Store.TXV(n, 1);
-  window::Data_Window_Type w = window::SET_PLOT_LIMITS(run_.Store);
+  const float x1 = run_.Patterns.TXV(1, 1), xn = run_.Patterns.TXV(n, 1);
+  window::Data_Window_Type w = window::SET_PLOT_LIMITS(run_.Model, run_.Patterns);
   EXPECT_FLOAT_EQ(w.X_Min, std::max(x1, d.Items.Thmin));
   EXPECT_FLOAT_EQ(w.X_Max, std::min(xn, d.Items.Thmax));
   EXPECT_FLOAT_EQ(w.Margin, (w.Y_Max - w.Y_Min) * 0.08f);
@@ -578,13 +578,13 @@ TEST_F(Front, PlotLimitsKeepOutExcludedRegionsAndNegativeIntensities) {
   // inside keeps its points out of the maximum; one over the end moves the maximum.
   float peak_x = x1, peak = -1.0f;
   for (std::int32_t i = 1; i <= n; ++i)
-    if (run_.Store.Y(i, 1) > peak) peak = run_.Store.Y(i, 1), peak_x = run_.Store.TXV(i, 1);
+    if (run_.Patterns.Y(i, 1) > peak) peak = run_.Patterns.Y(i, 1), peak_x = run_.Patterns.TXV(i, 1);
   d.Items.Nex = 3;
   d.Excluded_Low[0] = 0.0f, d.Excluded_High[0] = 15.0f;
   d.Excluded_Low[1] = peak_x - 0.5f, d.Excluded_High[1] = peak_x + 0.5f;
   d.Excluded_Low[2] = 110.0f, d.Excluded_High[2] = 200.0f;
-  run_.Store.Y(5, 1) = -50.0f;
-  w = window::SET_PLOT_LIMITS(run_.Store);
+  run_.Patterns.Y(5, 1) = -50.0f;
+  w = window::SET_PLOT_LIMITS(run_.Model, run_.Patterns);
   EXPECT_FLOAT_EQ(w.X_Min, 15.0f);
   EXPECT_FLOAT_EQ(w.X_Max, 110.0f);
   EXPECT_LT(w.Y_Max, peak);
@@ -593,7 +593,7 @@ TEST_F(Front, PlotLimitsKeepOutExcludedRegionsAndNegativeIntensities) {
   window::Live_Plot_Type plot = window::Front().Plot;
   plot.Window = w;
   window::SET_PLOT_AREA(plot);
-  window::DRAW_RUN_PLOT(run_, plot, true);
+  window::DRAW_RUN_PLOT(run_.Model, run_.Patterns, run_.Reflections, run_.Profile_Work, run_.Cycle, run_.Intensities, run_.Main, plot, true);
   const kit::Point_Type mid = kit::User_To_Pixels(peak_x, (w.Y_Min + w.Y_Max) / 2);
   const kit::Image_Type image = kit::Window_Image(plot.Pane);
   const std::uint32_t p = image.Pixels[static_cast<std::size_t>(int(mid.Y) * image.Width + int(mid.X))] & 0xFFFFFF;
@@ -601,11 +601,11 @@ TEST_F(Front, PlotLimitsKeepOutExcludedRegionsAndNegativeIntensities) {
   // The title: the temperature first when there is one; the function evaluations of an
   // annealing run instead of the cycle and Chi2.
   d.Items.TSAMP = 295.5f;
-  EXPECT_EQ(window::Plot_Title_Line(run_, 1, 7).rfind("Temperature:   295.50    Cycle:  7", 0), 0u)
-      << window::Plot_Title_Line(run_, 1, 7);
-  run_.Store.RUN_ITEMS.Cry = Run_Job::Annealing;
-  EXPECT_EQ(window::Plot_Title_Line(run_, 1, 1234), "Function evaluations:       1234pbso4.dat");
-  run_.Store.RUN_ITEMS.Cry = Run_Job::Profile;
+  EXPECT_EQ(window::Plot_Title_Line(run_.Model, run_.Cycle, run_.Intensities, run_.Main, 1, 7).rfind("Temperature:   295.50    Cycle:  7", 0), 0u)
+      << window::Plot_Title_Line(run_.Model, run_.Cycle, run_.Intensities, run_.Main, 1, 7);
+  run_.Model.RUN_ITEMS.Cry = Run_Job::Annealing;
+  EXPECT_EQ(window::Plot_Title_Line(run_.Model, run_.Cycle, run_.Intensities, run_.Main, 1, 1234), "Function evaluations:       1234pbso4.dat");
+  run_.Model.RUN_ITEMS.Cry = Run_Job::Profile;
   // Zoom corners in either order give the same window.
   const window::Data_Window_Type a = window::Zoom_Window(20, 100, 30, 5000), b = window::Zoom_Window(30, 5000, 20, 100);
   EXPECT_EQ(a.X_Min, b.X_Min);

@@ -200,7 +200,7 @@ TEST_F(WindowScreen, TheRandomSeedIsReproducible) {
 
 TEST_F(WindowScreen, AStartingControlFileIsNeverEmptied) {
   Run_Type& run = test::Test_Run();
-  run.Store.JOB_CODE = "starting_model";
+  run.Model.JOB_CODE = "starting_model";
   run.Main.MULTI_PATTERN_NAMING = false;
   { std::ofstream("starting_model.pcr") << "COMM a control file\n! Nph\n"; }
   Clear_Read_State(run.Read);
@@ -221,7 +221,7 @@ TEST_F(WindowScreen, AStartingControlFileIsNeverEmptied) {
   EXPECT_TRUE(fs::exists("starting_model.new"));
 
   // Any other code opens as the console opener does: a missing control file is an error.
-  run.Store.JOB_CODE = "model";
+  run.Model.JOB_CODE = "model";
   Clear_Read_State(run.Read);
   window::OPEN_FILE_BY_CODE(run, 1, 0, 0);
   EXPECT_TRUE(run.Read.PCR_Error);

@@ -54,15 +54,15 @@ std::string File_Text(const fs::path& path) {
 struct Store_Copy {
   template <class Table>
   using Copy_Of = std::vector<typename decltype(std::remove_reference_t<Table>::Elements)::value_type>;
-  Copy_Of<decltype(Store_Type::Pattern_Data_Set)> patterns;
-  Copy_Of<decltype(Store_Type::Phase_Data_Set)> phases;
-  Copy_Of<decltype(Store_Type::Phase_Pattern_Data)> phase_patterns;
-  Copy_Of<decltype(Store_Type::Atom_Data_Set)> atoms;
-  Copy_Of<decltype(Store_Type::NATM)> nat;
-  Copy_Of<decltype(Store_Type::GLOBAL_PARAMS)> global;
-  Copy_Of<decltype(Store_Type::PHASE_PARAMS)> profile;
-  Copy_Of<decltype(Store_Type::ATOM_PARAMS)> atom_params;
-  Copy_Of<decltype(Store_Type::MAGDOM_PARAMS)> domains;
+  Copy_Of<decltype(Model_Type::Pattern_Data_Set)> patterns;
+  Copy_Of<decltype(Model_Type::Phase_Data_Set)> phases;
+  Copy_Of<decltype(Model_Type::Phase_Pattern_Data)> phase_patterns;
+  Copy_Of<decltype(Model_Type::Atom_Data_Set)> atoms;
+  Copy_Of<decltype(Model_Type::NATM)> nat;
+  Copy_Of<decltype(Model_Type::GLOBAL_PARAMS)> global;
+  Copy_Of<decltype(Model_Type::PHASE_PARAMS)> profile;
+  Copy_Of<decltype(Model_Type::ATOM_PARAMS)> atom_params;
+  Copy_Of<decltype(Model_Type::MAGDOM_PARAMS)> domains;
   Run_Items_Type run_items;
   std::int32_t npatterns = 0, nphase = 0, refined = 0;
   static std::unique_ptr<Store_Copy> Take() {
@@ -80,19 +80,19 @@ struct Store_Copy {
       to.assign(table.Elements.begin(), table.Elements.begin() + static_cast<std::ptrdiff_t>(per_pattern * n));
     };
     const auto all = [](auto& to, const auto& table) { to.assign(table.Elements.begin(), table.Elements.end()); };
-    prefix(patterns, live.Store.Pattern_Data_Set);
-    all(phases, live.Store.Phase_Data_Set);
-    prefix(phase_patterns, live.Store.Phase_Pattern_Data);
-    all(atoms, live.Store.Atom_Data_Set);
-    all(nat, live.Store.NATM);
-    prefix(global, live.Store.GLOBAL_PARAMS);
-    prefix(profile, live.Store.PHASE_PARAMS);
-    all(atom_params, live.Store.ATOM_PARAMS);
-    all(domains, live.Store.MAGDOM_PARAMS);
-    run_items = live.Store.RUN_ITEMS;
-    npatterns = live.Store.NPATTERNS;
-    nphase = live.Store.NPHASE;
-    refined = live.Store.NPAR_REFINED;
+    prefix(patterns, live.Model.Pattern_Data_Set);
+    all(phases, live.Model.Phase_Data_Set);
+    prefix(phase_patterns, live.Model.Phase_Pattern_Data);
+    all(atoms, live.Model.Atom_Data_Set);
+    all(nat, live.Model.NATM);
+    prefix(global, live.Model.GLOBAL_PARAMS);
+    prefix(profile, live.Model.PHASE_PARAMS);
+    all(atom_params, live.Model.ATOM_PARAMS);
+    all(domains, live.Model.MAGDOM_PARAMS);
+    run_items = live.Model.RUN_ITEMS;
+    npatterns = live.Model.NPATTERNS;
+    nphase = live.Model.NPHASE;
+    refined = live.Model.NPAR_REFINED;
   }
 };
 
@@ -163,7 +163,7 @@ void Expect_Written_Changes(Store_Copy& read, const Store_Copy& back) {
     const Phase_Kind kind = read.phases[static_cast<std::size_t>(ph - 1)].Items.Jbt;
     for (std::int32_t k = 1; k <= read.npatterns; ++k)
       matching = matching || (kind == Phase_Kind::Profile_Matching_Fixed &&
-                              run.Store.Phase_Pattern_Data(ph, k).Items.Irf == Reflection_List::File_Intensities && r.Aut);
+                              run.Model.Phase_Pattern_Data(ph, k).Items.Irf == Reflection_List::File_Intensities && r.Aut);
   }
   if (matching) {
     EXPECT_FALSE(back.run_items.Aut);
@@ -207,7 +207,7 @@ class Writer_Test : public ::testing::Test {
     fs::create_directories(dir);
     fs::current_path(dir);
     run.Messages.SEQ_MODE = 0;
-    run.Store.SEQ_MULTI_PATTERN = false;
+    run.Model.SEQ_MULTI_PATTERN = false;
     run.Cycle.GLOBAL_CHI2 = 0.0f;
     Touch("pbso4.dat");  // the data file of the single-pattern fixtures
   }
@@ -219,10 +219,10 @@ class Writer_Test : public ::testing::Test {
   void Touch(const std::string& name) { std::ofstream(name) << "data\n"; }
   /// Reads job.pcr into the store, as the run driver does (unit 1 closed afterwards).
   void Read_Job() {
-    run.Store.JOB_CODE = "job";
+    run.Model.JOB_CODE = "job";
     run.Read.CONSOLE_PROMPT = false;
-    run.Store.Pattern_Data_Set(1).Data_File = "pbso4";
-    run.Store.Pattern_Data_Set(1).Data_File_Ext = ".dat";
+    run.Model.Pattern_Data_Set(1).Data_File = "pbso4";
+    run.Model.Pattern_Data_Set(1).Data_File_Ext = ".dat";
     ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
     READ_CONTROL_FILE(run);
     orvl::Close_Unit(1);
@@ -270,7 +270,7 @@ TEST_P(Round_Trip, ReadWriteReadKeepsTheModelAndWritesTheSameBytes) {
   Read(Prepare_Fixture(c));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   // The final Chi2 of the run goes into the file: take the one that was read.
-  run.Cycle.GLOBAL_CHI2 = run.Store.RUN_ITEMS.PREVIOUS_CHI2 < 1.0e8f ? run.Store.RUN_ITEMS.PREVIOUS_CHI2 : 0.0f;
+  run.Cycle.GLOBAL_CHI2 = run.Model.RUN_ITEMS.PREVIOUS_CHI2 < 1.0e8f ? run.Model.RUN_ITEMS.PREVIOUS_CHI2 : 0.0f;
   const auto as_read = Store_Copy::Take();
   const std::string first = Write();
   Read_Job();
@@ -370,7 +370,7 @@ class Output_Test : public Writer_Test {
 
 TEST_F(Output_Test, PcrZeroWritesNoFile) {
   Read_Single();
-  run.Store.RUN_ITEMS.Pcr = 0;
+  run.Model.RUN_ITEMS.Pcr = 0;
   Clear_Read_State(run.Read);
   WRITE_PCR(run);
   EXPECT_FALSE(run.Read.PCR_Error);
@@ -380,7 +380,7 @@ TEST_F(Output_Test, PcrZeroWritesNoFile) {
 
 TEST_F(Output_Test, PcrTwoWritesTheNewFileAndLeavesTheControlFile) {
   Read_Single();
-  run.Store.RUN_ITEMS.Pcr = 2;
+  run.Model.RUN_ITEMS.Pcr = 2;
   Clear_Read_State(run.Read);
   WRITE_PCR(run);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -424,22 +424,22 @@ TEST_F(Output_Test, WritingTwiceGivesTheSameFile) {
   // The signs put back into the store are not put back a second time.
   EXPECT_EQ(Write(), Write());
   // The background keeps its count and its model: the sign is written from the model.
-  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Nba, 5);
-  EXPECT_EQ(Background_Code(run.Store.Pattern_Data_Set(2).Items), -5);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.Lambda_Weight[1], -0.5f);
-  EXPECT_FLOAT_EQ(run.Store.Pattern_Data_Set(1).Items.muR[0], -0.3f);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(2).Items.Nba, 5);
+  EXPECT_EQ(Background_Code(run.Model.Pattern_Data_Set(2).Items), -5);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.Lambda_Weight[1], -0.5f);
+  EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.muR[0], -0.3f);
 }
 
 TEST_F(Output_Test, NewFileThatCannotBeOpenedIsReportedAndNothingIsWritten) {
   Read_Single();
   Touch("blocker");  // a file where the folder of the job should be: fails as root too
-  run.Store.JOB_CODE = "blocker/job";
-  run.Store.RUN_ITEMS.Pcr = 2;
+  run.Model.JOB_CODE = "blocker/job";
+  run.Model.RUN_ITEMS.Pcr = 2;
   Clear_Read_State(run.Read);
   WRITE_PCR(run);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_EQ(run.Read.PCR_Error_Text.rfind("Error opening file: blocker/job.new", 0), 0u) << run.Read.PCR_Error_Text;
-  EXPECT_EQ(run.Store.RUN_ITEMS.Run_Error, 100);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Run_Error, 100);
   EXPECT_EQ(File_Text("blocker"), "data\n");
   EXPECT_EQ(File_Text("job.pcr"), original);
 }
@@ -450,7 +450,7 @@ TEST_F(Output_Test, FailedInPlaceRewriteLeavesTheControlFileIntact) {
   // the file system, so the write fails before the control file is touched.
   const std::string stem(246, 'j');
   fs::rename("job.pcr", stem + ".pcr");
-  run.Store.JOB_CODE = stem;
+  run.Model.JOB_CODE = stem;
   Clear_Read_State(run.Read);
   WRITE_PCR(run);
   EXPECT_TRUE(run.Read.PCR_Error);
@@ -464,14 +464,14 @@ TEST_F(Output_Test, ModelWithABlockThatCannotBeWrittenIsRefusedAndTheFileKept) {
     void (*change)();
   };
   const Case cases[] = {
-      {"size lines of Size-Model 25", [] { test::Test_Run().Store.Phase_Data_Set(1).Items.Size_Model = static_cast<ks::Size_Broadening>(25); }},
+      {"size lines of Size-Model 25", [] { test::Test_Run().Model.Phase_Data_Set(1).Items.Size_Model = static_cast<ks::Size_Broadening>(25); }},
       {"more than ten selective shift conditions",
        [] {
-         test::Test_Run().Store.Phase_Data_Set(1).Items.Sol = 1;
-         test::Test_Run().Store.Phase_Data_Set(1).Items.ModS = static_cast<ks::Shift_Model>(-11);
+         test::Test_Run().Model.Phase_Data_Set(1).Items.Sol = 1;
+         test::Test_Run().Model.Phase_Data_Set(1).Items.ModS = static_cast<ks::Shift_Model>(-11);
        }},
       {"special reflections that the reflection table",
-       [] { test::Test_Run().Store.Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 1000000; }},
+       [] { test::Test_Run().Model.Phase_Pattern_Data(1, 1).Items.Nsp_Ref = 1000000; }},
   };
   for (const Case& c : cases) {
     Read_Single();
@@ -490,7 +490,7 @@ TEST_F(Output_Test, ValueWithoutReadableFormKeepsTheControlFileAndGoesToTheNewFi
   orvl::Open_Unit(34, "messages.txt", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
   const int unit = run.Messages.MESSAGE_UNIT;
   run.Messages.MESSAGE_UNIT = 34;
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = std::numeric_limits<float>::quiet_NaN();
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = std::numeric_limits<float>::quiet_NaN();
   Clear_Read_State(run.Read);
   WRITE_PCR(run);
   run.Messages.MESSAGE_UNIT = unit;
@@ -507,7 +507,7 @@ TEST_F(Output_Test, ValueWithoutReadableFormKeepsTheControlFileAndGoesToTheNewFi
 
 TEST_F(Output_Test, ChiSquareRuleSendsTheModelToTheNewFile) {
   Read_Single();
-  const float ref = run.Store.RUN_ITEMS.PREVIOUS_CHI2;  // 2.345 from the file
+  const float ref = run.Model.RUN_ITEMS.PREVIOUS_CHI2;  // 2.345 from the file
   const float limit = 1.2f * ref;
   struct Case {
     const char* what;
@@ -519,30 +519,30 @@ TEST_F(Output_Test, ChiSquareRuleSendsTheModelToTheNewFile) {
       {"equal to 1.2 times the reference", [] {}, limit, true},
       {"just below", [] {}, std::nextafter(limit, 0.0f), false},
       {"not a number", [] {}, std::numeric_limits<float>::quiet_NaN(), true},
-      {"Monte-Carlo job", [] { test::Test_Run().Store.RUN_ITEMS.Cry = Run_Job::Montecarlo; }, 10 * limit, false},
-      {"Pcr already 2", [] { test::Test_Run().Store.RUN_ITEMS.Pcr = 2; }, 10 * limit, false},
-      {"a pattern in use with Job 2", [] { test::Test_Run().Store.Pattern_Data_Set(1).Items.Job = Data_Job::X_Ray_Calculation; }, 10 * limit,
+      {"Monte-Carlo job", [] { test::Test_Run().Model.RUN_ITEMS.Cry = Run_Job::Montecarlo; }, 10 * limit, false},
+      {"Pcr already 2", [] { test::Test_Run().Model.RUN_ITEMS.Pcr = 2; }, 10 * limit, false},
+      {"a pattern in use with Job 2", [] { test::Test_Run().Model.Pattern_Data_Set(1).Items.Job = Data_Job::X_Ray_Calculation; }, 10 * limit,
        false},
       {"an excluded pattern with Job 2",
        [] {
-         test::Test_Run().Store.Pattern_Data_Set(1).Items.Job = Data_Job::X_Ray_Calculation;
-         test::Test_Run().Store.Pattern_Data_Set(1).Items.PATTERN_REFINED = 0;
+         test::Test_Run().Model.Pattern_Data_Set(1).Items.Job = Data_Job::X_Ray_Calculation;
+         test::Test_Run().Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 0;
        },
        10 * limit, true},
       {"sequential mode", [] { test::Test_Run().Messages.SEQ_MODE = 1; }, 10 * limit, false},
-      {"no reference line, below 1.2e8", [] { test::Test_Run().Store.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.1e8f,
+      {"no reference line, below 1.2e8", [] { test::Test_Run().Model.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.1e8f,
        false},
-      {"no reference line, at 1.2e8", [] { test::Test_Run().Store.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.2f * 1.0e8f,
+      {"no reference line, at 1.2e8", [] { test::Test_Run().Model.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.2f * 1.0e8f,
        true},
   };
-  const Run_Items_Type items = run.Store.RUN_ITEMS;
-  const Pattern_Items_Type pattern = run.Store.Pattern_Data_Set(1).Items;
+  const Run_Items_Type items = run.Model.RUN_ITEMS;
+  const Pattern_Items_Type pattern = run.Model.Pattern_Data_Set(1).Items;
   for (const Case& c : cases) {
-    run.Store.RUN_ITEMS = items;
-    run.Store.Pattern_Data_Set(1).Items = pattern;
+    run.Model.RUN_ITEMS = items;
+    run.Model.Pattern_Data_Set(1).Items = pattern;
     run.Messages.SEQ_MODE = 0;
     c.change();
-    EXPECT_EQ(Pcr_Goes_To_New_File(run, c.chi2), c.to_new) << c.what;
+    EXPECT_EQ(Pcr_Goes_To_New_File(run.Model, run.Messages, c.chi2), c.to_new) << c.what;
   }
   run.Messages.SEQ_MODE = 0;
   EXPECT_EQ(New_File_Warning_Lines().size(), 3u);
@@ -553,7 +553,7 @@ TEST_F(Output_Test, GlobalLinesCarryTheRestoredSignsAndTheLayout) {
   Touch("neut.int");
   Read(File_Text(Reader_Data / "multi_pattern.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  run.Store.RUN_ITEMS.Rpa = ks::Output_Of(-3);
+  run.Model.RUN_ITEMS.Rpa = ks::Output_Of(-3);
   const std::string w = Write();
   EXPECT_TRUE(Has_Line(w, "   0   1   1  -2   0   0")) << w;  // Rpa -3 is written -2
   EXPECT_TRUE(Has_Line(w, "NPATT      2       1 1 <- Flags for patterns (1:refined, 0: excluded)")) << w;
@@ -565,7 +565,7 @@ TEST_F(Output_Test, GlobalLinesCarryTheRestoredSignsAndTheLayout) {
   // Automatic numbering with a profile-matching phase of Irf 0: Aut 0, no refined count.
   EXPECT_TRUE(Has_Line(w, "   2   1   1   1   0   0   0")) << w;
   EXPECT_TRUE(Has_Line(w, "       0    !Number of refined parameters")) << w;
-  EXPECT_EQ(Code_Number(run.Store.Phase_Pattern_Data(2, 2).Items.Irf), 2);
+  EXPECT_EQ(Code_Number(run.Model.Phase_Pattern_Data(2, 2).Items.Irf), 2);
   EXPECT_FALSE(Has_Text(w, "! Current global Chi2"));
   EXPECT_FALSE(Has_Text(w, "! Files => DAT-file:"));
 }
@@ -576,16 +576,16 @@ TEST_F(Output_Test, CodesWithoutANameAreWrittenAndReadAsTheirNumbers) {
   Touch("neut.int");
   Read(File_Text(Reader_Data / "multi_pattern.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  run.Store.Pattern_Data_Set(2).Items.Iwg = static_cast<Weight_Scheme>(9);
-  run.Store.Pattern_Data_Set(2).Items.Cor = static_cast<Correction_File>(7);
+  run.Model.Pattern_Data_Set(2).Items.Iwg = static_cast<Weight_Scheme>(9);
+  run.Model.Pattern_Data_Set(2).Items.Cor = static_cast<Correction_File>(7);
   const std::string w = Write();
   EXPECT_TRUE(Has_Line(w, "   1   5  -5   0   1   1   9   0   0   0   0   7   0   0  !-> Patt#: 2")) << w;
   Read_Job();
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages() << w;
-  EXPECT_EQ(Code_Number(run.Store.Pattern_Data_Set(2).Items.Iwg), 9);
-  EXPECT_EQ(Code_Number(run.Store.Pattern_Data_Set(2).Items.Cor), 7);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(2).Items.Job, Data_Job::Neutrons);
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Items.Job, Data_Job::X_Rays);
+  EXPECT_EQ(Code_Number(run.Model.Pattern_Data_Set(2).Items.Iwg), 9);
+  EXPECT_EQ(Code_Number(run.Model.Pattern_Data_Set(2).Items.Cor), 7);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(2).Items.Job, Data_Job::Neutrons);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Items.Job, Data_Job::X_Rays);
 }
 
 TEST_F(Output_Test, SinglePatternLayoutNeedsATitleBeginningComm) {
@@ -594,7 +594,7 @@ TEST_F(Output_Test, SinglePatternLayoutNeedsATitleBeginningComm) {
   std::string w = Write();
   EXPECT_TRUE(Has_Line(w, "NPATT      1       1 <- Flags for patterns (1:refined, 0: excluded)")) << w;
   EXPECT_TRUE(Has_Line(w, "! Current global Chi2 (Bragg contrib.) =      2.345    ")) << w;
-  EXPECT_FALSE(run.Store.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
+  EXPECT_FALSE(run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT);
   Read(File_Text(Writer_Data / "comm_single.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   w = Write();
@@ -622,7 +622,7 @@ TEST_F(Output_Test, BackgroundPointsOfANegativeCountKeepOnlyTheirRefinedCodes) {
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   std::string w = Write();
   EXPECT_TRUE(Has_Line(w, "        30.0000       210.0000         11.00")) << w;  // a refined point keeps its code
-  for (std::int32_t j = 1; j <= 6; ++j) run.Store.GLOBAL_PARAMS(Global_Slot::Background_Point + j, 1).Code = 0.0f;
+  for (std::int32_t j = 1; j <= 6; ++j) run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + j, 1).Code = 0.0f;
   w = Write();
   EXPECT_TRUE(Has_Line(w, "        30.0000       210.0000")) << w;
   EXPECT_TRUE(Has_Text(w, "   0   5  -6   1")) << w;
@@ -661,28 +661,28 @@ TEST_F(Writer_Test, SequentialSeriesAdvancesTheWrittenAndStoredNames) {
   Read(text);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   run.Messages.SEQ_MODE = 1;
-  run.Store.SEQ_MULTI_PATTERN = true;
+  run.Model.SEQ_MULTI_PATTERN = true;
   const std::string w = Write();
   run.Messages.SEQ_MODE = 0;
-  run.Store.SEQ_MULTI_PATTERN = false;
+  run.Model.SEQ_MULTI_PATTERN = false;
   EXPECT_TRUE(Has_Line(w, "xray_02.dat")) << w;
-  EXPECT_EQ(run.Store.Pattern_Data_Set(1).Data_File, "xray_02");
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Data_File, "xray_02");
 }
 
 TEST_F(Writer_Test, SplitCodesAreComposedBeforeWriting) {
   Read(File_Text(Reader_Data / "single_pattern.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  ASSIGN_PARAMETER_NUMBERS(run);
-  ASSERT_TRUE(run.Store.CODES_SPLIT);
-  const Param_Slot_Type zero = run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1);
-  const Param_Slot_Type scale = run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1);
+  ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
+  ASSERT_TRUE(run.Model.CODES_SPLIT);
+  const Param_Slot_Type zero = run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1);
+  const Param_Slot_Type scale = run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1);
   ASSERT_GT(zero.Number, 0);
   const std::string w = Write();
-  EXPECT_FALSE(run.Store.CODES_SPLIT);
+  EXPECT_FALSE(run.Model.CODES_SPLIT);
   Read_Job();
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages() << w;
-  EXPECT_FLOAT_EQ(run.Store.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, Compose_Code(zero.Number, zero.Code));
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, Compose_Code(scale.Number, scale.Code));
+  EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Code, Compose_Code(zero.Number, zero.Code));
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Code, Compose_Code(scale.Number, scale.Code));
 }
 
 }  // namespace
@@ -706,15 +706,15 @@ class Block_Test : public Writer_Test {
 
 TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
   Read_Laue();
-  Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
+  Phase_Items_Type& it = run.Model.Phase_Data_Set(1).Items;
   const auto slot = [&](std::int32_t i) -> Param_Slot_Type& {
-    return run.Store.PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1);
+    return run.Model.PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1);
   };
   slot(1) = {2.0f, 11.0f, 0};
   // One domain: its fraction is 1 and only the scale has a code.
   it.N_Domains = 1;
   Pcr_Lines_Type one;
-  Write_Integrated_Scale_Block(run.Store, one, 1, 1);
+  Write_Integrated_Scale_Block(run.Model, one, 1, 1);
   ASSERT_GE(one.Lines.size(), 5u);
   EXPECT_EQ(one.Lines[1], "!  Scale Factor + Domain Fractions ");
   EXPECT_EQ(one.Lines[2], "!    Scale           Dom1");
@@ -729,7 +729,7 @@ TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
   }
   for (std::int32_t i = 19; i <= 24; ++i) slot(i).Code = static_cast<float>(10 * i + 1);
   Pcr_Lines_Type many;
-  Write_Integrated_Scale_Block(run.Store, many, 1, 1);
+  Write_Integrated_Scale_Block(run.Model, many, 1, 1);
   std::vector<std::string> headers;
   for (const auto& l : many.Lines)
     if (l.rfind("!    Scale", 0) == 0 || l.rfind("!       Dom", 0) == 0) headers.push_back(l);
@@ -742,7 +742,7 @@ TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
   // Beyond 24 domains only the heading is written, then the extinction lines.
   it.N_Domains = 25;
   Pcr_Lines_Type none;
-  Write_Integrated_Scale_Block(run.Store, none, 1, 1);
+  Write_Integrated_Scale_Block(run.Model, none, 1, 1);
   ASSERT_EQ(none.Lines.size(), 6u);
   EXPECT_EQ(none.Lines[1], "!  Scale Factor + Domain Fractions ");
   EXPECT_EQ(none.Lines[2], "!  Extinction Parameters ");
@@ -750,16 +750,16 @@ TEST_F(Block_Test, DomainFractionsOfIntegratedIntensities) {
 
 TEST_F(Block_Test, DomainFractionsReadBack) {
   Read_Laue();
-  Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
+  Phase_Items_Type& it = run.Model.Phase_Data_Set(1).Items;
   it.More = 1;
   it.N_Domains = 8;
   for (std::int32_t i = 2; i <= 8; ++i)
-    run.Store.PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1).Value = 0.1f;
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Scale_Factors[static_cast<std::size_t>(i - 1)], 1).Value = 0.1f;
   const std::string first = Write();
   Read_Job();
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages() << first;
-  EXPECT_EQ(run.Store.Phase_Data_Set(1).Items.N_Domains, 8);
-  EXPECT_FLOAT_EQ(run.Store.PHASE_PARAMS(1, Phase_Slot::Scale_Factors[6], 1).Value, 0.1f);  // DF(6), slot 20
+  EXPECT_EQ(run.Model.Phase_Data_Set(1).Items.N_Domains, 8);
+  EXPECT_FLOAT_EQ(run.Model.PHASE_PARAMS(1, Phase_Slot::Scale_Factors[6], 1).Value, 0.1f);  // DF(6), slot 20
   EXPECT_EQ(Write(), first);
 }
 
@@ -769,9 +769,9 @@ TEST_F(Block_Test, MagneticDomainPopulationsGoBackIntoTheirCommands) {
                "PbSO4\nCOMMANDS\nMAGDOM u,v,w,0 : 0.6 0.0 TWIN\nMAGDOM -u,-v,w,0 : 0.4 0.0\nEND COMMANDS\n");
   Read(text);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   ASSERT_EQ(d.Items.N_Commands, 2);
-  Magdom_Record_Type& m = run.Store.MAGDOM_PARAMS(d.Items.Magdom_Set);
+  Magdom_Record_Type& m = run.Model.MAGDOM_PARAMS(d.Items.Magdom_Set);
   ASSERT_EQ(m.N_Domains, 2);
   m.Population[0][0] = 0.7f;
   m.Code[0][0] = 21.0f;
@@ -788,8 +788,8 @@ TEST_F(Block_Test, MagneticDomainPopulationsGoBackIntoTheirCommands) {
 
 TEST_F(Block_Test, StackingAxisOfALayeredPhaseIsWrittenInLengths) {
   Read_Fixture(Reader_Data / "single_pattern.pcr");
-  run.Store.Phase_Data_Set(1).Items.Layer_Type = 3;
-  run.Store.Phase_Data_Set(1).Cell.Cell_Len[2] = 10.0;
+  run.Model.Phase_Data_Set(1).Items.Layer_Type = 3;
+  run.Model.Phase_Data_Set(1).Cell.Cell_Len[2] = 10.0;
   const std::string w = Write();
   EXPECT_TRUE(Has_Line(w, "Pb     PB      0.18750  0.25000  1.67100  1.30000   0.50000   0   0   0    0  # CONN Pb   O")) << w;
   EXPECT_TRUE(Has_Line(w, "                 41.00     0.00    51.00    61.00      0.00")) << w;
@@ -810,7 +810,7 @@ TEST_F(Block_Test, MagneticAtomHeadersFollowTheKindOfMoment) {
       {5, 0, 0, "   Biso    Occ      Mom     Phic   Phase", "!   Phi & Theta  of Cone-axis + unused params"},
   };
   for (const Case& c : cases) {
-    Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
+    Phase_Items_Type& it = run.Model.Phase_Data_Set(1).Items;
     it.Jbt = Kind_Of(c.jbt);
     it.Isy = static_cast<Symmetry_Input>(c.isy);
     it.Hel = static_cast<Helix_Model>(c.hel);
@@ -829,7 +829,7 @@ TEST_F(Block_Test, MagneticAtomHeadersFollowTheKindOfMoment) {
 
 TEST_F(Block_Test, SymmetryOperatorsOfAPhaseGivenAsMatrices) {
   Read_Fixture(Reader_Data / "single_pattern.pcr");
-  Phase_Items_Type& it = run.Store.Phase_Data_Set(1).Items;
+  Phase_Items_Type& it = run.Model.Phase_Data_Set(1).Items;
   it.Isy = Symmetry_Input::Operators;
   const std::string w = Write();
   const auto lines = Lines_Of(w);
@@ -842,7 +842,7 @@ TEST_F(Block_Test, SymmetryOperatorsOfAPhaseGivenAsMatrices) {
   // A magnetic phase writes each operator of its table followed by its magnetic matrices,
   // each the signed reference rotation of its index with its phase.
   Read_Fixture(Reader_Data / "magnetic_soft.pcr");
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.Items.Isy = Symmetry_Input::Operators;
   d.Items.Ireps = 1;
   for (auto& matrices : d.Operator_Matrices[0]) matrices[0].I = 1;  // the identity, but
@@ -862,7 +862,7 @@ TEST_F(Block_Test, SymmetryOperatorsOfAPhaseGivenAsMatrices) {
 // edit descriptors of the block (tools/displacement_matrices/block_lines.f90).
 TEST_F(Block_Test, SymmetryBlockOfAPhaseWithDisplacementMatrices) {
   Read_Fixture(Reader_Data / "mag_displacement_matrices.pcr");
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.Operator_Matrices[2][1][0].I = 26;  // -y,x-y,z
   d.Operator_Matrices[3][1][0].R = 0.25f;
   d.Operator_Matrices[0][1][0].I = 3;  // -x,y,-z
@@ -904,19 +904,19 @@ TEST_F(Block_Test, SymmetryBlockOfAPhaseWithDisplacementMatrices) {
 TEST_F(Block_Test, SingleCrystalPhaseWithDisplacementMatricesReadsBackWhole) {
   Touch("job.int");
   Read_Fixture(Reader_Data / "mag_displacement_single_crystal.pcr");
-  const auto phase = std::make_unique<Phase_Data_Type>(run.Store.Phase_Data_Set(1));
-  const Atom_Data_Type atom = run.Store.Atom_Data_Set(1);
+  const auto phase = std::make_unique<Phase_Data_Type>(run.Model.Phase_Data_Set(1));
+  const Atom_Data_Type atom = run.Model.Atom_Data_Set(1);
   std::vector<float> values;
-  for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Moment_1 + 2; ++s) values.push_back(run.Store.ATOM_PARAMS(1, s).Value);
+  for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Moment_1 + 2; ++s) values.push_back(run.Model.ATOM_PARAMS(1, s).Value);
   ASSERT_EQ(phase->DepMat, 1);
   ASSERT_EQ(phase->Items.Nsym, 6);
   const std::string first = Write();
   Read_Job();
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages() << first;
-  EXPECT_TRUE(run.Store.Phase_Data_Set(1) == *phase) << first;
-  EXPECT_TRUE(run.Store.Atom_Data_Set(1) == atom);
+  EXPECT_TRUE(run.Model.Phase_Data_Set(1) == *phase) << first;
+  EXPECT_TRUE(run.Model.Atom_Data_Set(1) == atom);
   for (std::int32_t s = Atom_Slot::X; s <= Atom_Slot::Moment_1 + 2; ++s)
-    EXPECT_EQ(run.Store.ATOM_PARAMS(1, s).Value, values[static_cast<std::size_t>(s - Atom_Slot::X)]) << s;
+    EXPECT_EQ(run.Model.ATOM_PARAMS(1, s).Value, values[static_cast<std::size_t>(s - Atom_Slot::X)]) << s;
   EXPECT_EQ(Write(), first);
 }
 
@@ -946,7 +946,7 @@ TEST_F(Block_Test, MatrixLinesAreTheRotationsOfTheirCodes) {
   const auto table = Reference_Rotations();
   ASSERT_EQ(table.size(), 72u);
   Read_Fixture(Reader_Data / "mag_displacement_matrices.pcr");
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.DepMat = 8;
   d.Items.Ireps = 8;
   // Four operators of 8 + 8 matrices: the codes in that order, two files for the table.
@@ -985,7 +985,7 @@ TEST_F(Block_Test, MatrixCodeOutsideTheTableIsRefusedNamingItsOperator) {
     SCOPED_TRACE(c.message);
     const std::string original = File_Text(Reader_Data / "mag_displacement_matrices.pcr");
     Read_Fixture(Reader_Data / "mag_displacement_matrices.pcr");
-    run.Store.Phase_Data_Set(1).Operator_Matrices[c.table][1][0].I = c.code;
+    run.Model.Phase_Data_Set(1).Operator_Matrices[c.table][1][0].I = c.code;
     Clear_Read_State(run.Read);
     WRITE_PCR(run);
     EXPECT_TRUE(run.Read.PCR_Error);
@@ -997,16 +997,16 @@ TEST_F(Block_Test, MatrixCodeOutsideTheTableIsRefusedNamingItsOperator) {
 
 TEST_F(Block_Test, PropagationVectorsOfASuperspacePhaseCarryTheirHarmonics) {
   Read_Fixture(Reader_Data / "magnetic_soft.pcr");
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.Items.Nvk = 1;
   d.Items.Superspace = 1;
   d.Kvect_Info.Nk = 1;
   d.Kvect_Info.Nharm = {2};
   d.Kvect_Info.Sintl_Lim = {0.55f};
-  run.Store.KVEC_PARAMS(1, 1, 1).Value = 0.25f;
-  run.Store.KVEC_PARAMS(1, 1, 3).Code = 41.0f;
+  run.Model.KVEC_PARAMS(1, 1, 1).Value = 0.25f;
+  run.Model.KVEC_PARAMS(1, 1, 3).Code = 41.0f;
   Pcr_Lines_Type out;
-  WRITE_PHASE_TRAILING_LINES(run.Store, out, 1);
+  WRITE_PHASE_TRAILING_LINES(run.Model, out, 1);
   ASSERT_GE(out.Lines.size(), 3u);
   EXPECT_EQ(out.Lines[0], "! Propagation vectors: ");
   EXPECT_EQ(out.Lines[1], "   0.2500000   0.0000000   0.0000000      2    0.5500  <-- Propagation Vector, nharm, sintl_lim  1");
@@ -1015,7 +1015,7 @@ TEST_F(Block_Test, PropagationVectorsOfASuperspacePhaseCarryTheirHarmonics) {
 }
 
 TEST_F(Block_Test, SwitchesOfMoreThanAHundredAmplitudesAreAllWritten) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.Items.Jbt = Kind_Of(6);
   d.V_MODES = {{1, "O1", "GM1+", 0.5f, 1.0f, 0.0f, 0.0f}};
   d.Items.N_Modes = 120;
@@ -1025,7 +1025,7 @@ TEST_F(Block_Test, SwitchesOfMoreThanAHundredAmplitudesAreAllWritten) {
   Phase_Writing_Context_Type w;
   w.Unit = &out;
   w.Phase = 1;
-  WRITE_MODES(run.Store, w);
+  WRITE_MODES(run.Model, w);
   ASSERT_GE(out.Lines.size(), 6u);
   std::string expected = "A_MODES  120    ";
   for (std::int32_t k = 1; k <= 120; ++k) expected += k % 2 == 1 ? " 1" : " 0";
@@ -1050,7 +1050,7 @@ TEST_F(Block_Test, AmplitudeSwitchesTakeTheShortestFormThatReadsBack) {
       // more than a hundred switches: one field per amplitude, as the reader takes them
       {std::vector<std::int32_t>(120, 1), "A_MODES  120      120"},
   };
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.Items.Jbt = Kind_Of(6);
   d.V_MODES = {{1, "O1", "GM1+", 0.5f, 1.0f, 0.0f, 0.0f}};
   for (const Case& c : cases) {
@@ -1061,7 +1061,7 @@ TEST_F(Block_Test, AmplitudeSwitchesTakeTheShortestFormThatReadsBack) {
     Phase_Writing_Context_Type w;
     w.Unit = &out;
     w.Phase = 1;
-    WRITE_MODES(run.Store, w);
+    WRITE_MODES(run.Model, w);
     ASSERT_GE(out.Lines.size(), 6u);
     EXPECT_EQ(out.Lines[1], "V_MODES    1");
     EXPECT_EQ(out.Lines[3], "   1  O1      GM1+            1.000000  0.000000  0.000000    0.500000");
@@ -1071,20 +1071,20 @@ TEST_F(Block_Test, AmplitudeSwitchesTakeTheShortestFormThatReadsBack) {
 }
 
 TEST_F(Block_Test, ShapeRecordsKeepTheirIndicesOnOneLine) {
-  run.Store.RUN_ITEMS.N_Shapes = 2;
-  Shape_Record_Type& a = run.Store.RUN_ITEMS.Shapes[0];
+  run.Model.RUN_ITEMS.N_Shapes = 2;
+  Shape_Record_Type& a = run.Model.RUN_ITEMS.Shapes[0];
   a = {};
   a.Kind = "klj";
   a.N_Terms = 12;
   for (std::size_t t = 0; t < 12; ++t) a.Index[t] = {static_cast<std::int32_t>(t), 1, 0};
-  Shape_Record_Type& b = run.Store.RUN_ITEMS.Shapes[1];
+  Shape_Record_Type& b = run.Model.RUN_ITEMS.Shapes[1];
   b = {};
   b.Kind = "ylmp";
   run.Writer.SHAPE_RECORD_COUNTER = 0;
   Pcr_Lines_Type out;
-  Write_Shape_Record(run, out);
-  Write_Shape_Record(run, out);
-  Write_Shape_Record(run, out);  // a third SASH atom has no record
+  Write_Shape_Record(run.Model, run.Writer, out);
+  Write_Shape_Record(run.Model, run.Writer, out);
+  Write_Shape_Record(run.Model, run.Writer, out);  // a third SASH atom has no record
   ASSERT_EQ(out.Lines.size(), 4u);
   EXPECT_EQ(out.Lines[0].substr(0, 7), "klj  12");
   EXPECT_EQ(out.Lines[1], "    0  1    1  1    2  1    3  1    4  1    5  1    6  1    7  1    8  1    9  1   10  1   11  1");
@@ -1105,7 +1105,7 @@ class Model_Block_Test : public Writer_Test {
     Read(File_Text(Writer_Data / "model_blocks.pcr"));
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
   }
-  Phase_Items_Type& Items(std::int32_t phase) { return run.Store.Phase_Data_Set(phase).Items; }
+  Phase_Items_Type& Items(std::int32_t phase) { return run.Model.Phase_Data_Set(phase).Items; }
 };
 
 TEST_F(Model_Block_Test, ShiftLinesFollowTheShiftModel) {
@@ -1129,18 +1129,18 @@ TEST_F(Model_Block_Test, ShiftLinesFollowTheShiftModel) {
       {1, 101, {"!   D2_200      D2_020      D2_002      D2_011      D2_101      D2_110   (Laue: -1)"}, 15},
   };
   // Phase 4 holds the selective conditions, phase 2 the c-unique coefficients.
-  for (std::int32_t s = 64; s <= 84; ++s) run.Store.PHASE_PARAMS(4, s, 1).Value = run.Store.PHASE_PARAMS(2, s, 1).Value;
-  run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1).Value = 0.011f;
-  run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1).Code = 161.0f;
+  for (std::int32_t s = 64; s <= 84; ++s) run.Model.PHASE_PARAMS(4, s, 1).Value = run.Model.PHASE_PARAMS(2, s, 1).Value;
+  run.Model.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1).Value = 0.011f;
+  run.Model.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1).Code = 161.0f;
   Items(4).Shift_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
-  run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.7f, 0.0f, 0};
+  run.Model.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.7f, 0.0f, 0};
   for (const Case& c : cases) {
     Items(4).Sol = c.sol;
     Items(4).ModS = static_cast<ks::Shift_Model>(c.mods);
-    if (c.mods == -3) run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.011f, 161.0f, 0};
+    if (c.mods == -3) run.Model.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.011f, 161.0f, 0};
     Pcr_Lines_Type out;
-    WRITE_PEAK_SHIFTS(run.Store, out, 4, 1);
-    run.Store.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.7f, 0.0f, 0};
+    WRITE_PEAK_SHIFTS(run.Model, out, 4, 1);
+    run.Model.PHASE_PARAMS(4, Phase_Slot::Shift_Coefficients, 1) = {0.7f, 0.0f, 0};
     EXPECT_TRUE(out.Refusal.empty()) << c.mods;
     ASSERT_EQ(out.Lines.size(), c.lines) << c.mods;
     if (c.lines == 0) continue;
@@ -1181,16 +1181,16 @@ TEST_F(Model_Block_Test, SizeAndStrainLinesFollowTheModels) {
       {"K harmonics of -17", 0, 0, -17, 5, {"!   K00        K41         K61        K62         K81 "}, 3},
       {"no size line for 14", 0, 0, 14, 5, {}, 0},
   };
-  for (std::int32_t s = 18; s <= 22; ++s) run.Store.PHASE_PARAMS(3, s, 1) = run.Store.PHASE_PARAMS(4, s, 1);
+  for (std::int32_t s = 18; s <= 22; ++s) run.Model.PHASE_PARAMS(3, s, 1) = run.Model.PHASE_PARAMS(4, s, 1);
   Items(3).Strain_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
   Items(3).Size_Axis = {0.0f, 0.0f, 1.0f, 0.0f};
   for (const Case& c : cases) {
     Items(3).Str = static_cast<Size_Strain>(c.str);
     ks::Set_Strain_Model(Items(3), c.strain);
     Items(3).Size_Model = static_cast<ks::Size_Broadening>(c.size);
-    run.Store.Phase_Pattern_Data(3, 1).Items.Npr = Shape_Of(c.npr);
+    run.Model.Phase_Pattern_Data(3, 1).Items.Npr = Shape_Of(c.npr);
     Pcr_Lines_Type out;
-    WRITE_SIZE_STRAIN(run.Store, out, 3, 1);
+    WRITE_SIZE_STRAIN(run.Model, out, 3, 1);
     EXPECT_TRUE(out.Refusal.empty()) << c.what;
     ASSERT_EQ(out.Lines.size(), c.count) << c.what;
     for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(out.Lines[i], c.lines[i]) << c.what;
@@ -1198,15 +1198,15 @@ TEST_F(Model_Block_Test, SizeAndStrainLinesFollowTheModels) {
 }
 
 TEST_F(Model_Block_Test, TlsParametersAndSpecialReflections) {
-  Phase_Data_Type& d = run.Store.Phase_Data_Set(1);
+  Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
   d.Items.Jbt = Kind_Of(-4);
   d.Items.Furth = 2;
   d.Further_Names[97] = "T11";
   d.Further_Names[98] = "L22";
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 1, 1) = {0.5f, 191.0f, 0};
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1) = {-0.25f, 0.0f, 0};
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Further + 1, 1) = {0.5f, 191.0f, 0};
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1) = {-0.25f, 0.0f, 0};
   Pcr_Lines_Type tls;
-  WRITE_PATTERN_TRAILING_LINES(run.Store, tls, 1, 1);
+  WRITE_PATTERN_TRAILING_LINES(run.Model, run.Reflections, tls, 1, 1);
   ASSERT_EQ(tls.Lines.size(), 3u);
   EXPECT_EQ(tls.Lines[0], "! TLS parameters: ");
   EXPECT_EQ(tls.Lines[1], "T11                 0.500000    191.000000");
@@ -1216,14 +1216,14 @@ TEST_F(Model_Block_Test, TlsParametersAndSpecialReflections) {
   Read(File_Text(Reader_Data / "size_strain_shift.pcr"));
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
   Pcr_Lines_Type cw;
-  WRITE_PATTERN_TRAILING_LINES(run.Store, cw, 2, 1);
+  WRITE_PATTERN_TRAILING_LINES(run.Model, run.Reflections, cw, 2, 1);
   ASSERT_EQ(cw.Lines.size(), 4u);
   EXPECT_EQ(cw.Lines[0], "! Special reflections: ");
   EXPECT_EQ(cw.Lines[2], "   0   0   1    0   5.1000           0.000     5.20000       0.000     5.30000       0.000"
                          "     5.40000       0.000     5.50000       0.000");
-  run.Store.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
+  run.Model.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   Pcr_Lines_Type tof;
-  WRITE_PATTERN_TRAILING_LINES(run.Store, tof, 2, 1);
+  WRITE_PATTERN_TRAILING_LINES(run.Model, run.Reflections, tof, 2, 1);
   ASSERT_EQ(tof.Lines.size(), 4u);
   EXPECT_EQ(tof.Lines[3].substr(0, 41), "  -1   1   0    1       6.100       0.000");
 }
@@ -1231,27 +1231,27 @@ TEST_F(Model_Block_Test, TlsParametersAndSpecialReflections) {
 TEST_F(Model_Block_Test, PropagationVectorsAndChiralFractions) {
   Phase_Items_Type& it = Items(1);
   it.Nvk = 1;
-  run.Store.KVEC_PARAMS(1, 1, 1) = {0.5f, 0.0f, 0};
-  run.Store.KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
-  run.Store.KVEC_PARAMS(1, 1, 3) = {0.1f, 201.0f, 0};
+  run.Model.KVEC_PARAMS(1, 1, 1) = {0.5f, 0.0f, 0};
+  run.Model.KVEC_PARAMS(1, 1, 2) = {0.0f, 0.0f, 0};
+  run.Model.KVEC_PARAMS(1, 1, 3) = {0.1f, 201.0f, 0};
   Pcr_Lines_Type plain;
-  WRITE_PHASE_TRAILING_LINES(run.Store, plain, 1);
+  WRITE_PHASE_TRAILING_LINES(run.Model, plain, 1);
   ASSERT_EQ(plain.Lines.size(), 3u);
   EXPECT_EQ(plain.Lines[0], "! Propagation vectors: ");
   EXPECT_EQ(plain.Lines[1], "   0.5000000   0.0000000   0.1000000          Propagation Vector  1");
   EXPECT_EQ(plain.Lines[2], "    0.000000    0.000000  201.000000");
   // A magnetic phase whose vector is not equivalent to its opposite: a fraction per pattern.
   it.Jbt = Kind_Of(1);
-  run.Store.PHASE_PARAMS(1, Phase_Slot::Shift2, 1) = {0.3f, 211.0f, 0};
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Shift2, 1) = {0.3f, 211.0f, 0};
   Pcr_Lines_Type chiral;
-  WRITE_PHASE_TRAILING_LINES(run.Store, chiral, 1);
+  WRITE_PHASE_TRAILING_LINES(run.Model, chiral, 1);
   ASSERT_EQ(chiral.Lines.size(), 5u);
   EXPECT_EQ(chiral.Lines[3], "! Chiral fraction + code");
   EXPECT_EQ(chiral.Lines[4], "       0.30000     211.00000");
   // (1/2, 0, 0) is equivalent to its opposite: no fraction.
-  run.Store.KVEC_PARAMS(1, 1, 3).Value = 0.0f;
+  run.Model.KVEC_PARAMS(1, 1, 3).Value = 0.0f;
   Pcr_Lines_Type equivalent;
-  WRITE_PHASE_TRAILING_LINES(run.Store, equivalent, 1);
+  WRITE_PHASE_TRAILING_LINES(run.Model, equivalent, 1);
   EXPECT_EQ(equivalent.Lines.size(), 3u);
 }
 
@@ -1289,13 +1289,13 @@ TEST_F(Model_Block_Test, EveryModelReadsBackAsWritten) {
     it.Sol = m.sol;
     it.ModS = static_cast<ks::Shift_Model>(m.mods);
     for (std::int32_t i = 0; i < 10; ++i) {
-      run.Store.Phase_Data_Set(3).Size_Cond[static_cast<std::size_t>(i)] = {
+      run.Model.Phase_Data_Set(3).Size_Cond[static_cast<std::size_t>(i)] = {
           {1, 0, 0}, {1.0f, 0.0f, 0.0f, 2.0f, static_cast<float>(i)}};
-      run.Store.Phase_Data_Set(3).Shift_Cond[static_cast<std::size_t>(i)] = {1, 1, 0, 2, i};
+      run.Model.Phase_Data_Set(3).Shift_Cond[static_cast<std::size_t>(i)] = {1, 1, 0, 2, i};
     }
     for (std::int32_t s = 18; s <= 84; ++s)
       if (s != 34 && (s < 35 || s > 37) && s != 41 && s != 42 && (s < 43 || s > 50))
-        run.Store.PHASE_PARAMS(3, s, 1) = {0.001f * static_cast<float>(s), 0.0f, 0};
+        run.Model.PHASE_PARAMS(3, s, 1) = {0.001f * static_cast<float>(s), 0.0f, 0};
     const std::string first = Write();
     Read_Job();
     ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << m.str << " " << m.strain << " " << m.size << " " << m.mods << "\n"
@@ -1410,7 +1410,7 @@ class Extreme_Values : public Writer_Test, public ::testing::WithParamInterface<
     Clear_Read_State(run.Read);
     WRITE_PCR(run);
     if (run.Read.PCR_Error) return std::nullopt;
-    const bool in_place = run.Store.RUN_ITEMS.Pcr == 1;
+    const bool in_place = run.Model.RUN_ITEMS.Pcr == 1;
     EXPECT_EQ(fs::exists("job.new"), !in_place) << where;
     if (!in_place) fs::rename("job.new", "job.pcr");
     return File_Text("job.pcr");

@@ -34,7 +34,7 @@ TEST(Pelquin_Qt, TheOutputOptionsDialogWithItsPatternPage) {
   auto editor = pelquin::New_Pelquin();
   editor->State.Code = "al2o3_si";
   pelquin::Open_Pcr_File(*editor);
-  editor->Run->Store.Pattern_Data_Set(1).Items.Ppl = ks::Plot_Output::Background_File;
+  editor->Run->Model.Pattern_Data_Set(1).Items.Ppl = ks::Plot_Output::Background_File;
   std::unique_ptr<kit_qt_test::Replay> play, leave;
   bool pictured = false;
   int waited = 0;

@@ -80,7 +80,7 @@ TEST(Pelquin_Qt, TheMainWindowOnTheExample) {
 /// closes it.
 void Screenshot_Dialog(const char* folder, const std::string& code, std::int32_t dialog,
                        void (*open)(pelquin::Pelquin_Type&, std::int32_t), const std::string& name,
-                       const std::function<void(ks::Store_Type&)>& prepare, std::int32_t phase = 1,
+                       const std::function<void(ks::Model_Type&)>& prepare, std::int32_t phase = 1,
                        const std::function<void()>& arrange = {}) {
   const pelquin_qt_test::Example_Folder scratch("pelquin_qt_" + name, folder);
   const std::string png = pelquin_qt_test::Fresh_Screenshot(name + ".png");
@@ -89,7 +89,7 @@ void Screenshot_Dialog(const char* folder, const std::string& code, std::int32_t
   auto editor = pelquin::New_Pelquin();
   editor->State.Code = code;
   pelquin::Open_Pcr_File(*editor);
-  prepare(editor->Run->Store);
+  prepare(editor->Run->Model);
   std::unique_ptr<kit_qt_test::Replay> leave;
   bool pictured = false;
   int waited = 0;
@@ -126,7 +126,7 @@ TEST(Pelquin_Qt, TheAtomsDialogOfPbso4WithItsCodeCells) {
   // B of O2 shares the number of B of O1: both show as refined together (red); the other
   // refined values blue, the fixed ones black.
   Screenshot_Dialog("pbso4_xray", "pbso4", pelquin::Dialog_Atoms, pelquin::Dialog_RefPhaAtm1, "pelquin_atoms",
-                    [](ks::Store_Type& s) {
+                    [](ks::Model_Type& s) {
                       s.ATOM_PARAMS(4, ks::Atom_Slot::Biso).Code = s.ATOM_PARAMS(3, ks::Atom_Slot::Biso).Code;
                     });
 }
@@ -135,21 +135,21 @@ TEST(Pelquin_Qt, TheRigidBodyAtomsOfKso4) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
   // The free atom K, the block S of five atoms (origin refined) and their internal coordinates.
   Screenshot_Dialog("kso4_rigid_body_neutron", "kso4", pelquin::Dialog_Rigid_Atoms, pelquin::Dialog_RefPhaAtm3,
-                    "pelquin_rigid_atoms", [](ks::Store_Type&) {});
+                    "pelquin_rigid_atoms", [](ks::Model_Type&) {});
 }
 
 TEST(Pelquin_Qt, TheMagneticAtomsOfMno) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
   // Mn of the magnetic phase: its rotation set and vector, its moment, magnetic phase and betas.
   Screenshot_Dialog("antiferromagnet_mno_neutron", "mno", pelquin::Dialog_Magnetic_Atoms, pelquin::Dialog_RefPhaAtm2,
-                    "pelquin_magnetic_atoms", [](ks::Store_Type&) {}, 2);
+                    "pelquin_magnetic_atoms", [](ks::Model_Type&) {}, 2);
 }
 
 TEST(Pelquin_Qt, TheNuclearAndMagneticAtomsOfFe) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
   // Fe3 with its form-factor coefficients; a second atom, magnetic and anisotropic.
   Screenshot_Dialog("ferromagnet_flipping_ratios", "fe", pelquin::Dialog_Nuclear_Magnetic_Atoms,
-                    pelquin::Dialog_RefPhaAtm5, "pelquin_nuclear_magnetic_atoms", [](ks::Store_Type& s) {
+                    pelquin::Dialog_RefPhaAtm5, "pelquin_nuclear_magnetic_atoms", [](ks::Model_Type& s) {
                       std::vector<pelquin::Atom_Record_Type> a = pelquin::Phase_Atom_Records(s, 1);
                       a.push_back(a[0]);
                       a[1].Data.Label = "Fe3b";
@@ -163,7 +163,7 @@ TEST(Pelquin_Qt, TheSymmetryModeAtomsOfPbso4) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
   // The reference atoms, O3 anisotropic, two polarisation vectors and the refined amplitude.
   Screenshot_Dialog("pbso4_modes_xray", "pbso4m", pelquin::Dialog_Mode_Atoms, pelquin::Dialog_RefPhaAtmModes,
-                    "pelquin_mode_atoms", [](ks::Store_Type& s) { s.Atom_Data_Set(5).Items.N_t = 2; });
+                    "pelquin_mode_atoms", [](ks::Model_Type& s) { s.Atom_Data_Set(5).Items.N_t = 2; });
 }
 
 TEST(Pelquin_Qt, TheSizeAndStrainDialogOfPbso4WithItsLaueClassTitles) {
@@ -175,7 +175,7 @@ TEST(Pelquin_Qt, TheSizeAndStrainDialogOfPbso4WithItsLaueClassTitles) {
       "pbso4_xray", "pbso4", pelquin::Dialog_Microstructure,
       [](pelquin::Pelquin_Type& e, std::int32_t p) { pelquin::Dialog_RefPhaPatMicrostruct(e, p, 1); },
       "pelquin_size_strain",
-      [](ks::Store_Type& s) {
+      [](ks::Model_Type& s) {
         s.Phase_Data_Set(1).Items.Size_Model = ks::Size_Broadening::Harmonics_Orthorhombic;
         for (std::int32_t k = 0; k < 6; ++k)
           s.PHASE_PARAMS(1, ks::Phase_Slot::LorSiz + k, 1) = {0.01f * static_cast<float>(k + 1), k < 2 ? 1.0f : 0.0f, 0};

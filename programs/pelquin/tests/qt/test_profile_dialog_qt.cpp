@@ -33,7 +33,7 @@ TEST(Pelquin_Qt, TheProfileDialogOfATimeOfFlightShape) {
   auto editor = pelquin::New_Pelquin();
   editor->State.Code = "spinel";
   pelquin::Open_Pcr_File(*editor);
-  ASSERT_EQ(editor->Run->Store.Phase_Pattern_Data(1, 1).Items.Npr, ks::Peak_Shape::Back_To_Back);
+  ASSERT_EQ(editor->Run->Model.Phase_Pattern_Data(1, 1).Items.Npr, ks::Peak_Shape::Back_To_Back);
   std::unique_ptr<kit_qt_test::Replay> leave;
   bool pictured = false;
   int waited = 0;

@@ -58,7 +58,7 @@ TEST(FrontQt, ThePbso4ExampleAfterItsLastCycle) {
     const ks::window::Data_Window_Type& band = plot.Pattern;
     plot.Window = ks::window::Zoom_Window(20, band.Y_Min - 3.5 * band.Margin, 35, 0.6 * band.Y_Max);
     ks::window::SET_PLOT_AREA(plot);
-    ks::window::DRAW_RUN_PLOT(*ks::window::Front().Run, plot, false);
+    ks::window::DRAW_RUN_PLOT(ks::window::Front().Run->Model, ks::window::Front().Run->Patterns, ks::window::Front().Run->Reflections, ks::window::Front().Run->Profile_Work, ks::window::Front().Run->Cycle, ks::window::Front().Run->Intensities, ks::window::Front().Run->Main, plot, false);
     kit::qt::Refresh();
     QApplication::processEvents();
     zoom_saved = kit::Save_Screenshot(plot.Pane, zoom_png.string());
