@@ -16,7 +16,7 @@
 #include "programs/pelquin/section_dialogs.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -269,7 +269,7 @@ bool Read_Rows(const Pelquin_Type& e, const Atoms_Run& run, std::int32_t n, std:
       if (form && Is_Sash(a.Data.Typ)) {
         a.Shape_Shown = true;
         if (!Read_Shape_Rows(shape_row, a.Shape)) {
-          ks::Error_Message("Some cells are undefined (III)");
+          kit::Error_Message("Some cells are undefined (III)");
           return false;
         }
         shape_row += 3;
@@ -278,7 +278,7 @@ bool Read_Rows(const Pelquin_Type& e, const Atoms_Run& run, std::int32_t n, std:
       a.Data.Items.N_t = -2;
     }
     if (!ok) {
-      ks::Error_Message("Some cells are undefined (II)");
+      kit::Error_Message("Some cells are undefined (II)");
       return false;
     }
   }

@@ -10,7 +10,7 @@
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -57,7 +57,7 @@ bool Read_Rows(std::int32_t n, const ks::Phase_Data_Type& d, std::vector<Atom_Re
     ok = Read_Slots(Id_Cone, Cone_Columns, i, Cone_Slots, a) && ok;
   }
   kit::Clear_Kit_Error();
-  if (!ok) ks::Error_Message("Some Cells are undefined");
+  if (!ok) kit::Error_Message("Some Cells are undefined");
   return ok;
 }
 

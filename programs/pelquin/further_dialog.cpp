@@ -11,7 +11,7 @@
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -44,7 +44,7 @@ bool Store(Pelquin_Type& e, std::int32_t p, std::int32_t n) {
   // name would be written whole and not read back as it was.
   for (std::int32_t i = 1; i <= rows; ++i)
     if (orvl::Trim_Text(kit::Get_Cell_Text(Id_Parameters, 1, i)).size() > Further_Name_Length) {
-      ks::Error_Message("The name of further parameter " + std::to_string(i) + " is longer than 9 characters");
+      kit::Error_Message("The name of further parameter " + std::to_string(i) + " is longer than 9 characters");
       kit::Select_Dialog(Dialog_Further);
       return false;
     }
@@ -55,7 +55,7 @@ bool Store(Pelquin_Type& e, std::int32_t p, std::int32_t n) {
   }
   kit::Clear_Kit_Error();
   if (!ok) {
-    ks::Error_Message("Some fields are undefined");
+    kit::Error_Message("Some fields are undefined");
     kit::Select_Dialog(Dialog_Further);
   }
   return ok;
@@ -68,7 +68,7 @@ void Dialog_RefPhaPatFurther(Pelquin_Type& e, std::int32_t phase, std::int32_t p
   ks::Phase_Data_Type& d = s.Phase_Data_Set(phase);
   // The control file holds further parameters for rigid-body phases only.
   if (ks::Model_Of(d.Items.Jbt) != ks::Phase_Kind::Rigid_Body) {
-    ks::Info_Message("Further parameters are kept for rigid-body phases only");
+    kit::Info_Message("Further parameters are kept for rigid-body phases only");
     return;
   }
   kit::Load_Dialog(Dialog_Further);

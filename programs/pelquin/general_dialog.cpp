@@ -9,7 +9,7 @@
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -159,7 +159,7 @@ void Fill_General(const ks::Run_Items_Type& r) {
       kit::Put_Radio(Id_Annealing_Job);
       Set_Enabled(Id_Options, true);
       break;
-    case ks::Run_Job::Montecarlo: ks::Info_Message("Option not available in Pelquin"); break;
+    case ks::Run_Job::Montecarlo: kit::Info_Message("Option not available in Pelquin"); break;
     case ks::Run_Job::Integrated_Negative:
     case ks::Run_Job::Grid_Search:
     case ks::Run_Job::Annealing_Negative:

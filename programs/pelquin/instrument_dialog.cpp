@@ -10,7 +10,7 @@
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -99,7 +99,7 @@ bool Store(Pelquin_Type& e, const Instrument_Run& r) {
       ok = Read_Refinable(Id_Crossover, 2 * k + 1, 1, s.GLOBAL_PARAMS(GS::Zerot + k, r.Pattern)) && ok;
   kit::Clear_Kit_Error();
   if (!ok) {
-    ks::Error_Message("Some fields are undefined");
+    kit::Error_Message("Some fields are undefined");
     kit::Select_Dialog(Dialog_Instrument);
   }
   return ok;

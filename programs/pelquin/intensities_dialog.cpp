@@ -9,7 +9,7 @@
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -39,7 +39,7 @@ bool Store(Pelquin_Type& e, std::int32_t p, std::int32_t n) {
   ks::Store_Type& s = e.Run->Store;
   auto fail = []() {
     kit::Clear_Kit_Error();
-    ks::Error_Message("Some fields are undefined");
+    kit::Error_Message("Some fields are undefined");
     kit::Select_Dialog(Dialog_Intensities);
     return false;
   };

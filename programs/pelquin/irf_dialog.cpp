@@ -15,7 +15,7 @@
 #include "library/text/fortran_format.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -178,7 +178,7 @@ bool Collect_Cw(Irf_Template_Type& t) {
   if (t.Switch(K::JOBT)) {
     const std::int32_t c = kit::Get_Option(Id_Job_List);
     if (c == 5 || c == 6) {
-      ks::Error_Message(Incompatible);
+      kit::Error_Message(Incompatible);
       return false;
     }
     t.Job = c >= 1 && c <= 4 ? static_cast<Irf_Job>(c) : Irf_Job::None;
@@ -208,7 +208,7 @@ bool Collect_Tof(Irf_Template_Type& t) {
   if (t.Switch(K::JOBT)) {
     const std::int32_t c = kit::Get_Option(Id_Job_List);
     if (c >= 1 && c <= 4) {
-      ks::Error_Message(Incompatible);
+      kit::Error_Message(Incompatible);
       return false;
     }
     t.Job = c == 5 || c == 6 ? static_cast<Irf_Job>(c) : Irf_Job::None;
@@ -232,7 +232,7 @@ bool Collect_Table(Irf_Template_Type& t) {
     // A count outside the field's range is refused; a blank one is no table.
     if (!orvl::Strip_Text(kit::Get_Text(Id_Points)).empty()) {
       kit::Clear_Kit_Error();
-      ks::Error_Message("The table of the resolution file holds 0 to " + std::to_string(Irf_Table_Points) +
+      kit::Error_Message("The table of the resolution file holds 0 to " + std::to_string(Irf_Table_Points) +
                         " points");
       return false;
     }
@@ -334,13 +334,13 @@ void Load() {
   kit::Select_Dialog(Dialog_Irf_Template);
   const std::string name = orvl::Trim_Text(kit::Get_Text(Id_File).substr(0, 255));
   if (orvl::Strip_Text(name).empty()) {
-    ks::Error_Message(No_Name);
+    kit::Error_Message(No_Name);
     return;
   }
   std::string message;
   const std::int32_t kind = GET_IRESO(name + ".irf", message);
   if (kind < 0) {
-    ks::Error_Message(message);
+    kit::Error_Message(message);
     return;
   }
   if (kind != 0) {
@@ -354,7 +354,7 @@ void Load() {
 void Kind_Changed() {
   kit::Select_Dialog(Dialog_Irf_Template);
   std::int32_t kind = 0;
-  if (!kit::Get_Integer(Id_Kind, kind) || !Show_Kind_Page(kind)) ks::Error_Message("Zero value is not permitted");
+  if (!kit::Get_Integer(Id_Kind, kind) || !Show_Kind_Page(kind)) kit::Error_Message("Zero value is not permitted");
   kit::Clear_Kit_Error();
 }
 
@@ -377,7 +377,7 @@ void SAVE_IRF_TEMPLATE(const std::string& name) {
   Irf_Template_Type t;
   if (!Collect_Irf_Template(t)) return;
   std::string error;
-  if (!orvl::Replace_File(orvl::Trim_Text(name) + ".irf", Irf_Template_Lines(t), error)) ks::Error_Message(error);
+  if (!orvl::Replace_File(orvl::Trim_Text(name) + ".irf", Irf_Template_Lines(t), error)) kit::Error_Message(error);
 }
 
 void Show_Irf_Template(const Irf_Template_Type& t) {
@@ -394,7 +394,7 @@ void LOAD_IRF_TEMPLATE(const std::string& name, std::int32_t kind) {
   Irf_Template_Type t;
   std::string failure;
   if (!Read_Irf_Template_File(orvl::Trim_Text(name) + ".irf", kind, t, failure)) {
-    ks::Error_Message(failure);
+    kit::Error_Message(failure);
     return;
   }
   Show_Irf_Template(t);
@@ -435,7 +435,7 @@ void IRF_TEMPLATE_DIALOG(Pelquin_Type& e) {
         Browse();
       } else if (m.Value == Id_Save) {
         const std::string name = kit::Get_Text(Id_File).substr(0, 255);
-        if (orvl::Strip_Text(name).empty()) ks::Error_Message(No_Name);
+        if (orvl::Strip_Text(name).empty()) kit::Error_Message(No_Name);
         else SAVE_IRF_TEMPLATE(name);
       } else if (m.Value == Id_Load) {
         Load();

@@ -10,7 +10,7 @@
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -103,7 +103,7 @@ bool Read_Rows(std::int32_t n, bool basis, std::vector<Atom_Record_Type>& atoms)
     if (other) ok = Read_Slots(Id_Other, basis ? Basis_Columns : Beta_Columns, i, basis ? Basis_Slots : Beta_Slots, a) && ok;
     if (!ok) {
       kit::Clear_Kit_Error();
-      ks::Error_Message("Some Cells are undefined");
+      kit::Error_Message("Some Cells are undefined");
       return false;
     }
   }

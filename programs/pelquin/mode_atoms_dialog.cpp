@@ -15,7 +15,7 @@
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -152,7 +152,7 @@ bool Read_Atom_Rows(const Modes_Run& run, std::int32_t n, std::vector<Atom_Recor
       ok = Read_Slots(Id_Aniso, Odd_Columns(1, 27), ++ar, Slot_Range(AS::Form_Factor + 1, 14), a) && ok;
   }
   kit::Clear_Kit_Error();
-  if (!ok) ks::Error_Message("Some cells are undefined (II)");
+  if (!ok) kit::Error_Message("Some cells are undefined (II)");
   return ok;
 }
 
@@ -170,7 +170,7 @@ bool Read_Vector_Rows(std::int32_t n, std::vector<ks::V_Mode_Line_Type>& vectors
     ok = Read_Cell(Id_Vectors, 7, v, l.Coeff) && ok;
   }
   kit::Clear_Kit_Error();
-  if (!ok) ks::Error_Message("Some cells are undefined (III)");
+  if (!ok) kit::Error_Message("Some cells are undefined (III)");
   return ok;
 }
 
@@ -187,7 +187,7 @@ bool Read_Mode_Rows(const ks::Store_Type& s, std::int32_t p, std::int32_t n, Mod
     ok = Read_Integer_Cell(Id_Modes, 4, r, edit.Flags[k]) && ok;
   }
   kit::Clear_Kit_Error();
-  if (!ok) ks::Error_Message("Some cells are undefined (IV)");
+  if (!ok) kit::Error_Message("Some cells are undefined (IV)");
   return ok;
 }
 
@@ -354,7 +354,7 @@ void Dialog_RefPhaAtmModes(Pelquin_Type& e, std::int32_t p) {
             !Read_Mode_Rows(s, p, std::clamp(modes, 0, Max_Amplitudes), edit))
           break;
         if (const std::string refusal = Refusal(s, p, edit); !refusal.empty()) {
-          ks::Error_Message(refusal);
+          kit::Error_Message(refusal);
           break;
         }
         if (Store_Edit(s, p, edit)) open = false;

@@ -13,7 +13,7 @@
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -137,7 +137,7 @@ bool Read_Rows(const Nuclear_Magnetic_Run& run, std::int32_t n, std::vector<Atom
     }
   }
   kit::Clear_Kit_Error();
-  if (!ok) ks::Error_Message("Some Cells are undefined");
+  if (!ok) kit::Error_Message("Some Cells are undefined");
   return ok;
 }
 

@@ -14,7 +14,7 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -525,7 +525,7 @@ void Ion_Count_Changed(const ks::Store_Type& s, Output_State_Type& state, const 
   std::int64_t typed = 0;
   if (kit::Get_Cell_Integer(Id_Geometry, m.Column, m.Row, typed) && typed > Max_Ion_Names) {
     kit::Put_Cell_Integer(Id_Geometry, m.Column, m.Row, Max_Ion_Names);
-    ks::Info_Message("A phase holds at most " + std::to_string(Max_Ion_Names) + (m.Column == 5 ? " cation" : " anion") +
+    kit::Info_Message("A phase holds at most " + std::to_string(Max_Ion_Names) + (m.Column == 5 ? " cation" : " anion") +
                      " names");
   }
   kit::Clear_Kit_Error();

@@ -17,7 +17,7 @@
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/resolution_file.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -338,7 +338,7 @@ bool Store_Geometry(Pelquin_Type& e, std::int32_t i, bool rpolarz_shown) {
   const bool resolution = chosen && ks::Has_Resolution_File(it.Res);
   if (resolution) d.Resolution_File = orvl::Trim_Text(kit::Get_Text(Id_Irf_File)).substr(0, 512);
   if (resolution && d.Resolution_File.empty()) {
-    ks::Error_Message("Filename for IRF is neccessary");
+    kit::Error_Message("Filename for IRF is neccessary");
     return false;
   }
   if (resolution && e.State.PCR_IS_NEW) {
@@ -346,7 +346,7 @@ bool Store_Geometry(Pelquin_Type& e, std::int32_t i, bool rpolarz_shown) {
     ks::READ_IRF(run, i);
     if (run.Read.PCR_Error) {
       // The file stays named; what it could not give is said.
-      ks::Error_Message(orvl::Trim_Text(run.Read.PCR_Error_Text));
+      kit::Error_Message(orvl::Trim_Text(run.Read.PCR_Error_Text));
       ks::Clear_Read_State(run.Read);
       return false;
     }
@@ -549,7 +549,7 @@ bool Store_Scattering(ks::Pattern_Data_Type& d) {
       case 3: kind = 2; break;
       case 10: kind = 1, coefficients = 7; break;
       case 12: kind = 0, coefficients = 9; break;
-      default: ks::Error_Message("Format is incompatible"); continue;
+      default: kit::Error_Message("Format is incompatible"); continue;
     }
     const auto e = static_cast<std::size_t>(slot++);
     d.Scattering_Name[e] = orvl::Trim_Text(kit::Get_Cell_Text(Id_Analytic_Grid, 1, r)).substr(0, 4);
@@ -561,7 +561,7 @@ bool Store_Scattering(ks::Pattern_Data_Type& d) {
       d.Scattering_Table_X[e][static_cast<std::size_t>(k)] = Cell_Value(Id_Analytic_Grid, 4 + k, r);
   }
   if (tabulated >= 1 && Store_Tabulated(d, slot, tabulated) < tabulated) {
-    ks::Error_Message("Input values are incorrect");
+    kit::Error_Message("Input values are incorrect");
     return false;
   }
   d.Items.Nsc = tabulated >= 1 ? -(slot + tabulated) : slot;
@@ -708,7 +708,7 @@ void Region_Rows(std::int32_t n) {
 bool Store_Regions(ks::Pattern_Data_Type& d) {
   std::int32_t n = 0;
   if (!kit::Get_Integer(Id_Region_Count, n)) {
-    ks::Error_Message(kit::Kit_Error_Text());
+    kit::Error_Message(kit::Kit_Error_Text());
     return false;
   }
   d.Items.Nex = n;
@@ -718,7 +718,7 @@ bool Store_Regions(ks::Pattern_Data_Type& d) {
     for (std::int32_t r = 1; r <= n; ++r) {
       float v = 0.0f;
       if (!Read_Cell(Id_Regions, column, r, v)) {
-        ks::Error_Message("Cells are undefined. Please check it!");
+        kit::Error_Message("Cells are undefined. Please check it!");
         return false;
       }
       limits[static_cast<std::size_t>(r - 1)] = v;

@@ -15,7 +15,7 @@
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -345,7 +345,7 @@ void Dialog_PhaPatContrib(Pelquin_Type& e, std::int32_t& p) {
           break;
         case Id_More:
           if (!more) {
-            ks::Info_Message("Disabling this option could be affect other options. See the manual");
+            kit::Info_Message("Disabling this option could be affect other options. See the manual");
             for (std::int32_t f : {Id_Brindley, Id_Rmua, Id_Rmub, Id_Rmuc}) Set_Enabled(f, false);
           } else {
             for (std::int32_t f : {Id_Brindley, Id_Rmub, Id_Rmuc}) Set_Enabled(f, true);

@@ -16,7 +16,7 @@
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -175,7 +175,7 @@ bool Store(Pelquin_Type& e, const Profile_Run& run) {
   ks::Phase_Pattern_Type& pp = s.Phase_Pattern_Data(p, n);
   ks::Pattern_Items_Type& pat = s.Pattern_Data_Set(n).Items;
   auto fail = [](const char* message) {
-    ks::Error_Message(message);
+    kit::Error_Message(message);
     kit::Select_Dialog(Dialog_Profile);
     return false;
   };

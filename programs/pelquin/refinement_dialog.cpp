@@ -13,7 +13,7 @@
 #include "programs/pelquin/section_dialogs.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -38,7 +38,7 @@ constexpr const char* Undefined = "Some fields are undefined";
 std::int32_t Patterns(const ks::Store_Type& s) { return std::min(s.NPATTERNS, Editor_Patterns); }
 std::int32_t Hub_Phase_Count(const ks::Store_Type& s) { return std::min(s.NPHASE, Hub_Phases); }
 
-void Not_Built(const std::string& dialog) { ks::Info_Message("The " + dialog + " dialog is not available in this build"); }
+void Not_Built(const std::string& dialog) { kit::Info_Message("The " + dialog + " dialog is not available in this build"); }
 
 bool Has_Microabsorption(const ks::Pattern_Items_Type& p) { return p.MORE == 1 || p.MORE == 3; }
 void Set_Microabsorption(ks::Pattern_Items_Type& p, bool on) {
@@ -68,7 +68,7 @@ bool Store_Vectors(Pelquin_Type& e, std::int32_t p) {
   } else {
     it.Nvk_Marker = 0;
   }
-  if (!ok) ks::Error_Message(Undefined);
+  if (!ok) kit::Error_Message(Undefined);
   return ok;
 }
 
@@ -130,7 +130,7 @@ bool Store_Microabsorption(ks::Store_Type& s, std::int32_t n) {
   for (std::int32_t k = 0; k < 3; ++k)
     ok = Read_Refinable(Id_Micro_Grid, 2 * k + 1, 1, s.GLOBAL_PARAMS(ks::Global_Slot::P0 + k, n)) && ok;
   if (!ok) {
-    ks::Error_Message(Undefined);
+    kit::Error_Message(Undefined);
     return false;
   }
   Set_Microabsorption(it, true);
@@ -252,7 +252,7 @@ bool Has_Atoms_Without_Dialog(ks::Phase_Kind kind) {
 /// Tells the user where the atoms of phase `p` are edited, so that the button is not silent.
 void Atoms_Without_Dialog(const ks::Store_Type& s, std::int32_t p) {
   const ks::Phase_Data_Type& phase = s.Phase_Data_Set(p);
-  ks::Info_Message("Phase " + std::to_string(p) + " (Jbt = " + std::to_string(ks::Code_Number(phase.Items.Jbt)) +
+  kit::Info_Message("Phase " + std::to_string(p) + " (Jbt = " + std::to_string(ks::Code_Number(phase.Items.Jbt)) +
                    ") is a modulated structure: its atoms and their modulation are not edited in a dialog of "
                    "this program.\r\n"
                    "Edit them in the control file (Editor > Input Control File (.PCR)).");

@@ -16,7 +16,7 @@
 #include "kit/graphics.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/pelquin.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -56,7 +56,7 @@ void Show_In_Editor(Pelquin_Type& e, const std::string& file) {
   if (editor.empty()) {
     const std::int32_t window = kit::Open_Editor(file);
     if (window < 0) {
-      ks::Error_Message(kit::Kit_Error_Text());
+      kit::Error_Message(kit::Kit_Error_Text());
       return;
     }
     kit::Set_Window_Title(window, Editor_Window_Title);
@@ -75,7 +75,7 @@ void Show_In_Editor(Pelquin_Type& e, const std::string& file) {
   request.Arguments = words;
   request.Wait = true;
   const kit::Run_Result r = kit::Run_Program(request);
-  if (!r.Started) ks::Error_Message(r.Message);
+  if (!r.Started) kit::Error_Message(r.Message);
 }
 
 }  // namespace
@@ -142,11 +142,11 @@ void Run_Refinement(Pelquin_Type& e) {
   request.Folder = folder;
   const kit::Run_Result r = kit::Run_Program(request);
   if (!r.Started) {
-    ks::Error_Message(r.Message);
+    kit::Error_Message(r.Message);
     return;
   }
-  if (r.Exit_Status != 0) ks::Error_Message(r.Message);
-  ks::Question_Message("Re-load PCR File?");
+  if (r.Exit_Status != 0) kit::Error_Message(r.Message);
+  kit::Question_Message("Re-load PCR File?");
   if (kit::Dialog_Result() == 1) Open_Pcr_File(e);
 }
 
@@ -161,7 +161,7 @@ void Edit_Unsaved_Pcr(Pelquin_Type& e) {
 void Edit_Code_File(Pelquin_Type& e, const std::string& ext) {
   const std::string file = Code_File(e.State.Code, ext);
   if (file.empty()) {
-    ks::Error_Message("No file " + orvl::Trim_Text(e.State.Code) + "*." + ext + " was found");
+    kit::Error_Message("No file " + orvl::Trim_Text(e.State.Code) + "*." + ext + " was found");
     return;
   }
   Show_In_Editor(e, file);
@@ -175,8 +175,8 @@ void Print_Text_File(Pelquin_Type& e) {
   request.Filter = "Kestrane Files|*.pcr;*.out|";
   const std::vector<std::string> chosen = kit::Ask_File(request);
   if (chosen.empty()) return;
-  if (!kit::Print_Text_File(chosen.front())) ks::Error_Message(kit::Kit_Error_Text());
-  else ks::Info_Message(kit::Hardcopy_Message());
+  if (!kit::Print_Text_File(chosen.front())) kit::Error_Message(kit::Kit_Error_Text());
+  else kit::Info_Message(kit::Hardcopy_Message());
 }
 
 }  // namespace pelquin

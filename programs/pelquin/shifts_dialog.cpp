@@ -13,7 +13,7 @@
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -111,7 +111,7 @@ void Fill(Pelquin_Type& e, const Shifts_Run& r) {
 
 bool Fail(const char* message) {
   kit::Clear_Kit_Error();
-  ks::Error_Message(message);
+  kit::Error_Message(message);
   kit::Select_Dialog(Dialog_Shifts);
   return false;
 }

@@ -19,7 +19,7 @@
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -364,7 +364,7 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
     if (orvl::Symmetry_Error) {
       const std::string why = orvl::Trim_Text(orvl::Symmetry_Error_Text);
       orvl::Clear_Symmetry_Error();
-      ks::Error_Message("The space group " + symbol + " cannot be built: " + why);
+      kit::Error_Message("The space group " + symbol + " cannot be built: " + why);
       return false;
     }
   } else {
@@ -387,8 +387,8 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
     kit::Clear_Kit_Error();
     std::string why;
     if (!Build_Lines(isy, w.Jbt, nsym, magmat, depmat, bases, lines, why)) {
-      if (why == Undefined) ks::Info_Message(why);
-      else ks::Error_Message(why);
+      if (why == Undefined) kit::Info_Message(why);
+      else kit::Error_Message(why);
       return false;
     }
   }
