@@ -55,17 +55,6 @@ bool Write_Lines(const std::string& path, const std::vector<std::string>& lines)
   return orvl::Replace_File(path, lines, error);
 }
 
-/// The program `name`: beside this program's executable when it is there, else on the path.
-std::string Program_Path(const std::string& name) {
-  std::error_code ec;
-  const fs::path self = fs::canonical("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path beside = self.parent_path() / name;
-    if (fs::is_regular_file(beside, ec)) return beside.string();
-  }
-  return name;
-}
-
 void Open_Main_Window(Gui_State_Type& s) {
   kit::Window_Layout layout;
   layout.Title = Window_Title;
@@ -275,7 +264,7 @@ void Run_Program(Gui_State_Type& s, const std::string& name) {
   const std::string code = orvl::Strip_Text(s.File_Code).empty() ? orvl::Trim_Text(s.File_Code_Path)
                                                                   : orvl::Trim_Text(s.File_Code);
   kit::Run_Request r;
-  r.Arguments = {Program_Path(name), code};
+  r.Arguments = {kit::Program_Beside_Self(name), code};
   r.Wait = true;
   r.Keep_Output = true;
   kit::Set_Cursor(kit::Cursor_Kind::Busy);

@@ -214,29 +214,9 @@ std::string Date_Text() {
   return orvl::Fortran_Write("(a,i2,a,i2,a,i4)", "Date: ", d.Day, "-", d.Month, "-", d.Year);
 }
 
-/// The folder of the running program; blank when the system does not tell it.
-std::string Own_Folder() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : self.parent_path().string();
-}
-
-bool Is_Program(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec) && (fs::status(p, ec).permissions() & fs::perms::owner_exec) != fs::perms::none;
-}
-
 }  // namespace
 
-std::string Fourier_Program() {
-  const std::string own = Own_Folder();
-  if (!own.empty()) {
-    // Installed side by side, or in the build tree of the suite.
-    for (const fs::path& p : {fs::path(own) / "fourier", fs::path(own) / ".." / "fourier" / "fourier"})
-      if (Is_Program(p)) return p.lexically_normal().string();
-  }
-  return "fourier";
-}
+std::string Fourier_Program() { return kit::Program_Beside_Self("fourier"); }
 
 // ---------------------------------------------------------------------------
 // Running fourier

@@ -188,16 +188,9 @@ void Browse(Pardune_Type& p) {
   kit::Put_Text(Id_Work_Dir, p.Work_Dir);
 }
 
-/// The plotting program: "zorvek" beside our executable, else the name looked up on the path.
+/// The plotting program: the one set for the run, else "zorvek" as the suite's fronts find it.
 std::string Plotter_Path(const Pardune_Type& p) {
-  if (!p.Plotter.empty()) return p.Plotter;
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path beside = self.parent_path() / "zorvek";
-    if (fs::is_regular_file(beside, ec)) return beside.string();
-  }
-  return "zorvek";
+  return p.Plotter.empty() ? kit::Program_Beside_Self("zorvek") : p.Plotter;
 }
 
 }  // namespace

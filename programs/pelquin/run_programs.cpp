@@ -27,17 +27,6 @@ namespace fs = std::filesystem;
 constexpr const char* Editor_Window_Title = "External Pelquin Text Editor";
 constexpr const char* Unsaved_Name = "Unsaved.pcr";
 
-/// A program named without a folder is looked for beside this program first, then on PATH.
-std::string Program_Path(const std::string& name) {
-  if (name.find('/') != std::string::npos) return name;
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path beside = self.parent_path() / name;
-    if (fs::is_regular_file(beside, ec)) return beside.string();
-  }
-  return name;
-}
 
 /// `name` relative to `folder` when it lies in it, else as it is.
 std::string Relative_To(const std::string& name, const std::string& folder) {
@@ -95,7 +84,7 @@ std::vector<std::string> Refinement_Arguments(const std::string& command, const 
                                               const std::string& data_name, const std::string& folder) {
   std::vector<std::string> words;
   if (!kit::Split_Command(orvl::Trim_Text(command), words) || words.empty()) words = {orvl::Trim_Text(command)};
-  words.front() = Program_Path(words.front());
+  words.front() = kit::Program_Beside_Self(words.front());
   words.push_back(Relative_To(orvl::Trim_Text(run_code), folder));
   if (!orvl::Trim_Text(data_name).empty()) words.push_back(Relative_To(orvl::Trim_Text(data_name), folder));
   return words;
