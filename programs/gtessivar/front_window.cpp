@@ -241,23 +241,8 @@ void View_File(Gui_State_Type& s, const std::string& ext) {
   layout.Title = "Tessivar Text Editor";
   layout.Width = 700;
   layout.Height = 500;
-  const int32_t w = kit::Open_Child_Window(layout);
-  if (w < 0) {
-    kit::Error_Message(kit::Kit_Error_Text());
-    return;
-  }
-  if (!kit::Make_Text_Pane(w, name)) {
-    kit::Close_Window(w);
+  if (!kit::Show_File_Until_Closed(name, layout))
     kit::Error_Message("The file " + name + " cannot be shown: " + kit::Kit_Error_Text());
-    return;
-  }
-  // The editor window alone takes messages until it is closed.
-  for (;;) {
-    kit::Message_Type m;
-    kit::Wait_Message(m);
-    if (m.Kind == kit::Message_Kind::Close_Request && m.Window == w) break;
-  }
-  kit::Close_Window(w);
 }
 
 void Run_Program(Gui_State_Type& s, const std::string& name) {

@@ -342,18 +342,8 @@ void View_Results(Pardune_Type& p) {
   layout.Title = "Parvox Text Editor";
   layout.Width = 800;
   layout.Height = 600;
-  const int32_t w = kit::Open_Child_Window(layout);
-  if (w < 0 || !kit::Make_Text_Pane(w, name)) {
-    if (w >= 0) kit::Close_Window(w);
+  if (!kit::Show_File_Until_Closed(name, layout))
     kit::Error_Message("The file " + name + " cannot be shown: " + kit::Kit_Error_Text());
-    return;
-  }
-  for (;;) {
-    kit::Message_Type m;
-    kit::Wait_Message(m);
-    if (m.Kind == kit::Message_Kind::Close_Request && m.Window == w) break;
-  }
-  kit::Close_Window(w);
 }
 
 void Menu_Command(Pardune_Type& p, int32_t command) {

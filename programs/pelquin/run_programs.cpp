@@ -43,18 +43,9 @@ std::string Relative_To(const std::string& name, const std::string& folder) {
 void Show_In_Editor(Pelquin_Type& e, const std::string& file) {
   const std::string editor = orvl::Trim_Text(e.State.Settings.Editor);
   if (editor.empty()) {
-    const std::int32_t window = kit::Open_Editor(file);
-    if (window < 0) {
-      kit::Error_Message(kit::Kit_Error_Text());
-      return;
-    }
-    kit::Set_Window_Title(window, Editor_Window_Title);
-    kit::Message_Type m;
-    for (;;) {
-      kit::Wait_Message(m);
-      if (m.Kind == kit::Message_Kind::Close_Request && m.Window == window) break;
-    }
-    kit::Close_Window(window);
+    kit::Window_Layout layout;
+    layout.Title = Editor_Window_Title;
+    if (!kit::Show_File_Until_Closed(file, layout)) kit::Error_Message(kit::Kit_Error_Text());
     return;
   }
   std::vector<std::string> words;

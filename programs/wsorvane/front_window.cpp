@@ -204,23 +204,9 @@ void Show_Text_File(Front_State_Type& s, const std::string& name) {
   layout.Title = "Sorvane Text Editor";
   layout.Width = 760;
   layout.Height = 560;
-  const int32_t w = kit::Open_Child_Window(layout);
-  if (w < 0) {
-    kit::Error_Message(kit::Kit_Error_Text());
-    return;
-  }
-  if (!kit::Make_Text_Pane(w, path.string())) {
-    kit::Close_Window(w);
-    kit::Error_Message("The file " + file + " cannot be shown: " + kit::Kit_Error_Text());
-    return;
-  }
   // The view alone takes messages: the first close request, from any window, closes it.
-  for (;;) {
-    kit::Message_Type m;
-    kit::Wait_Message(m);
-    if (m.Kind == kit::Message_Kind::Close_Request) break;
-  }
-  kit::Close_Window(w);
+  if (!kit::Show_File_Until_Closed(path.string(), layout, kit::View_Ends_On::Any_Close))
+    kit::Error_Message("The file " + file + " cannot be shown: " + kit::Kit_Error_Text());
 }
 
 void Run_Sorvane(Front_State_Type& s) {
