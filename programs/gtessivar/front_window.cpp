@@ -150,12 +150,17 @@ void Validate_Dialog(Gui_State_Type& s) {
   in.Explicit_Sublattices = kit::Get_Check(Id_Explicit_Subl) ? 1 : 0;
   int32_t n = 0;
   if (!kit::Get_Integer(Id_N_Atoms, n)) n = 0;
+  // The grid shows no species: a row whose label is still the one read from a file keeps
+  // the species of its ATOM line.
+  const std::vector<Gui_Atom_Type> before = std::move(in.Atoms);
   in.Atoms.assign(static_cast<std::size_t>(std::max(n, 0)), Gui_Atom_Type{});
   bool atoms_ok = true;
   for (int32_t i = 1; i <= n; ++i) {
-    Gui_Atom_Type& a = in.Atoms[static_cast<std::size_t>(i - 1)];
+    const std::size_t row = static_cast<std::size_t>(i - 1);
+    Gui_Atom_Type& a = in.Atoms[row];
     a.Label = orvl::Strip_Text(Cut(kit::Get_Cell_Text(Id_Atoms, 1, i), Sublattice_Label_Length));
     if (kit::Kit_Error() || a.Label.empty()) atoms_ok = false;
+    if (row < before.size() && before[row].Label == a.Label) a.Species = before[row].Species;
     for (int32_t c = 2; c <= 4; ++c) {
       double v = 0;
       if (kit::Get_Cell_Real(Id_Atoms, c, i, v)) a.Pos[static_cast<std::size_t>(c - 2)] = static_cast<float>(v);
