@@ -10,15 +10,16 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
-#include "kit/system.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/selectors.hpp"
+#include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -26,7 +27,7 @@ namespace {
 
 namespace GS = ks::Global_Slot;
 
-constexpr std::int32_t Id_Linear = 1198, Id_Cubic = 1199, Id_Count = 1200, Id_Points = 1201, Id_Import = 1506;
+using namespace background_fields;
 constexpr const char* Point_Format = "(f12.3)";
 constexpr const char* Undefined = "Some fields are undefined";
 constexpr std::int32_t Min_Linear_Points = 2;
@@ -192,8 +193,6 @@ void Mark_Points(const Points_Run& run, const std::string& status) {
 
 // ---- coefficients ----
 
-constexpr std::int32_t Id_Model_Box = 1202;
-constexpr std::int32_t Coefficient_Grids[4] = {1106, 1197, 1042, 1043};
 constexpr const char* Coefficient_Format = "(g12.5)";
 
 /// What a background model shows: its title, the group box text (nullptr keeps it), and

@@ -6,11 +6,12 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -18,8 +19,7 @@ namespace {
 
 namespace AS = ks::Atom_Slot;
 
-constexpr std::int32_t Id_Count = 1356, Id_Atoms = 1360, Id_Cone = 1440, Id_Refine_Positions = 1269,
-                       Id_Refine_Biso = 1509;
+using namespace conical_atoms_fields;
 constexpr const char* Format = "(f10.5)";
 const std::vector<std::int32_t> Atom_Columns = Odd_Columns(3, 11);
 const std::vector<std::int32_t> Atom_Slots = Slot_Range(AS::X, 5);

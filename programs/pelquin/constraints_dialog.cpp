@@ -11,21 +11,21 @@
 #include <functional>
 
 #include "kit/dialogs.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
 namespace {
 
-constexpr std::int32_t Id_Kinds = 1443, Id_New = 1449, Id_Add = 1454, Id_Delete = 1455, Id_Modify = 1453,
-                       Id_Names = 1046, Id_Factor = 1444;
+using namespace constraints_fields;
 constexpr std::int32_t Kind_Global = 0, Kind_Atom = 1, Kind_Profile = 2, Kind_Vector = 3;
 constexpr std::size_t Label_Length = 50;
 

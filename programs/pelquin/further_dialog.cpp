@@ -5,13 +5,14 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -19,7 +20,7 @@ namespace {
 
 namespace PS = ks::Phase_Slot;
 
-constexpr std::int32_t Id_Count = 1274, Id_Parameters = 1350;
+using namespace further_fields;
 constexpr std::int32_t Max_Further = 100;
 constexpr std::size_t Further_Name_Length = 9;  // the name field of a further-parameter line
 constexpr const char* Format = "(f10.4)";

@@ -5,12 +5,13 @@
 // epithermal-thermal crossover, the five crossover parameters as well.
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -18,7 +19,7 @@ namespace {
 
 namespace GS = ks::Global_Slot;
 
-constexpr std::int32_t Id_Law = 1345, Id_Main = 1415, Id_Crossover_Box = 1050, Id_Crossover = 1416;
+using namespace instrument_fields;
 constexpr const char* Crossover_Format = "(f14.6)";
 constexpr std::int32_t Main_Slots[3] = {GS::Zero, GS::SyCos, GS::SySin};
 

@@ -6,11 +6,12 @@
 // magnetic phase in the third grid instead, and no magnetic grid.
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -18,8 +19,7 @@ namespace {
 
 namespace AS = ks::Atom_Slot;
 
-constexpr std::int32_t Id_Count = 1356, Id_Atoms = 1357, Id_Moments = 1358, Id_Other = 1272, Id_Other_Label = 1397,
-                       Id_Magnetic_Label = 1406, Id_Refine_Positions = 1269, Id_Refine_Biso = 1509;
+using namespace magnetic_atoms_fields;
 constexpr const char* Format = "(f10.5)";
 
 /// The columns and slots of each grid: the atom grid's five pairs, the magnetic grid's seven

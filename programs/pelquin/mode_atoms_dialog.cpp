@@ -11,11 +11,12 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -24,9 +25,7 @@ namespace {
 namespace AS = ks::Atom_Slot;
 namespace PS = ks::Phase_Slot;
 
-constexpr std::int32_t Id_Count = 1356, Id_Atoms = 1028, Id_Aniso = 1064, Id_Vector_Count = 1062, Id_Vectors = 1065,
-                       Id_Mode_Count = 1061, Id_Modes = 1066, Id_Refine_Biso = 1509, Id_Refine_Baniso = 1510,
-                       Id_Refine_Modes = 1060, Id_Fix_Modes = 1063;
+using namespace mode_atoms_fields;
 constexpr std::int32_t Col_B = 9, Col_Kind = 13, Col_Species = 14;
 constexpr std::int32_t Option_Iso = 1, Option_Aniso = 2, Option_Form = 3, Option_Iso_To_Aniso = 4;
 constexpr const char* Format = "(f10.5)";

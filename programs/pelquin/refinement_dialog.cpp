@@ -7,30 +7,20 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
-#include "programs/pelquin/section_dialogs.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
+#include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
 namespace {
 
-constexpr std::int32_t Id_Cycles = 1045, Id_Eps = 1049, Id_R_at = 1052, Id_R_an = 1054, Id_R_pr = 1053,
-                       Id_R_gl = 1055, Id_Criterion = 1041, Id_Bragg_Excluded = 1059, Id_First_Cycle = 1212,
-                       Id_Each_Cycle = 1213, Id_Pattern_Tabs = 1051, Id_Phase_Tabs = 1093;
-// Pattern pages.
-constexpr std::int32_t Id_Least_Squares = 1209, Id_Likelihood = 1210, Id_Unit_Weights = 1211, Id_Reduction = 1094,
-                       Id_Background = 1125, Id_Instrumental = 1127, Id_Microabsorption = 1126;
-// Phase pages.
-constexpr std::int32_t Id_Atoms = 1034, Id_Vectors = 1273, Id_Profile = 1271, Id_Microstructure = 1346,
-                       Id_Shifts = 1383, Id_Further = 1396, Id_Pattern_Radio = 1189;
-// Propagation vectors and micro-absorption.
-constexpr std::int32_t Id_Vector_Count = 1347, Id_Minus_K = 1348, Id_Vector_Grid = 1349, Id_Micro_Active = 1344,
-                       Id_Micro_Grid = 1103;
+using namespace refinement_fields;
 constexpr std::int32_t Max_Vectors = 50;
 constexpr std::int32_t Yellow = 0xFFFF00;
 constexpr const char* Undefined = "Some fields are undefined";

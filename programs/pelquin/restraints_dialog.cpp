@@ -9,23 +9,21 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
 namespace {
 
-constexpr std::int32_t Id_Tabs = 1508, Id_Relations = 1214, Id_Relation_Grid = 1215, Id_Linear = 1371,
-                       Id_Linear_Grid = 1427, Id_Phase = 1507, Id_Phase_Name = 1254, Id_Distances = 1256,
-                       Id_Distance_Grid = 1320, Id_Angles = 1257, Id_Angle_Grid = 1319, Id_Moments = 1258,
-                       Id_Moment_Grid = 1261;
+using namespace restraints_fields;
 /// Tab positions of the phase pages.
 constexpr std::int32_t Tab_Distances = 3, Tab_Angles = 4, Tab_Moments = 5;
 constexpr std::int32_t Count_Max = 100;

@@ -12,14 +12,15 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/rigid_bodies/molecule_records.hpp"
 #include "refinement/rigid_bodies/rigid_body_angles.hpp"
-#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -27,8 +28,7 @@ namespace {
 
 namespace AS = ks::Atom_Slot;
 
-constexpr std::int32_t Id_Free_Count = 1411, Id_Free = 1361, Id_Block_Count = 1409, Id_Blocks = 1407,
-                       Id_Internal = 1408, Id_Z_Matrix = 1311, Id_Refine_Positions = 1269, Id_Refine_Biso = 1509;
+using namespace rigid_atoms_fields;
 constexpr const char* Format = "(f10.5)";
 constexpr std::int32_t Plain_Columns = 11, Z_Matrix_Columns = 10;
 
