@@ -12,7 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "programs/tessivar/tessivar.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace gtessivar {
 namespace {
@@ -194,7 +194,7 @@ TEST(SmbFile, TessivarAndTheFrontRefuseTheSameLines) {
     std::string message;
     EXPECT_FALSE(Read_Smb_Lines(lines, "front.smb", in, message));
     EXPECT_EQ(message, console);
-    EXPECT_EQ(ks::Console_Message_Text(message).rfind(c.Message, 0), 0u) << message;
+    EXPECT_EQ(kit::Console_Message_Text(message).rfind(c.Message, 0), 0u) << message;
     EXPECT_EQ(in, Example_Input());  // left as it was
   }
 }
