@@ -39,12 +39,13 @@
 // background, the pass's set-up, the reflections' terms, the block walk, the regions of the
 // points, the partition sums, the normal-equation sums, the agreement sums, the solution and
 // the results; within the regions of the points each share's busy time): at 1, 2, 4, 8 and
-// all threads, as are the scaled problem's Pattern and Cycle with all its parameters and
+// all threads, and Pattern_Phases/problem/threads the pattern calculation so (the phases it
+// has, up to the partition sums), as are the scaled problem's Pattern and Cycle with all its parameters and
 // the control region of 30 million units; Bandwidth/threads measures the machine's memory
 // bandwidth in the same run, against which the bytes a phase moves are set.
 //
 // Cases: Pattern/problem/threads, Cycle/problem/params/threads (problem 0 the example, 1 the
-// scaled model), Cycle_Phases/problem/params/threads, Bandwidth/threads,
+// scaled model), Cycle_Phases/problem/params/threads, Pattern_Phases/problem/threads, Bandwidth/threads,
 // Dsyrk/points/params, Region/work/items/threads, Reflections/count/units/threads,
 // Region_Then_Serial/work/serial/threads,
 // Sum_Shares/n (the shares of the normal equations summed: the cost of an element),
@@ -396,11 +397,7 @@ constexpr std::array<const char*, ks::Share_Step_Count> Step_Names{"profile", "f
 /// ms_points, busy_max is what the region would take if nothing but its busiest share held
 /// it up, and ms_points - busy_max what the region lost to waking, waiting and memory.
 /// serial_ms is the cycle's time outside the regions of the points and the reflections.
-void Cycle_Phases(benchmark::State& state, Bench_Session_Type& session) {
-  ks::Run_Type* const record = Cycle_Problem(state, session);
-  if (record == nullptr) return;
-  ks::Run_Type& run = *record;
-  const Case_Threads threads(run, static_cast<int>(state.range(2)));
+void Timed_Cycles(benchmark::State& state, ks::Run_Type& run, const Case_Threads& threads) {
   One_Cycle(run);  // the first cycle orders the reflections once
   ks::Cycle_Phase_Times_Type times;
   run.Main.PHASE_TIMES = &times;
@@ -443,6 +440,30 @@ void Cycle_Phases(benchmark::State& state, Bench_Session_Type& session) {
   state.counters["regions"] = static_cast<double>(times.Point_Regions) * per * 1.0e-3;
   state.counters["team"] = times.Widest_Team;
   Problem_Counters(state, run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, threads.Count());
+}
+
+void Cycle_Phases(benchmark::State& state, Bench_Session_Type& session) {
+  ks::Run_Type* const record = Cycle_Problem(state, session);
+  if (record == nullptr) return;
+  const Case_Threads threads(*record, static_cast<int>(state.range(2)));
+  Timed_Cycles(state, *record, threads);
+}
+
+/// The pattern calculation of a problem (as Pattern) with its phases timed as Cycle_Phases
+/// times a cycle's: the phases it has (up to the partition sums) and the shares' busy time.
+void Pattern_Phases(benchmark::State& state, Bench_Session_Type& session) {
+  ks::Run_Type& run = Set_Up(session, static_cast<int>(state.range(0)) * 2);
+  const Case_Threads threads(run, static_cast<int>(state.range(1)));
+  auto& items = run.Model.Pattern_Data_Set(1).Items;
+  const auto job = items.Job;
+  items.Job = ks::Data_Job::X_Ray_Calculation;
+  try {
+    Timed_Cycles(state, run, threads);
+  } catch (...) {
+    items.Job = job;
+    throw;
+  }
+  items.Job = job;
 }
 
 /// One unit of the work of the region cases: a link of a chain of dependent arithmetic that
@@ -808,6 +829,12 @@ void Register_Problem(int problem, Bench_Session_Type& session) {
                      ->Unit(benchmark::kMillisecond)
                      ->UseRealTime();
   for (const int t : Thread_Counts) phases->Args({problem, 30, t});
+  auto* pattern_phases =
+      benchmark::RegisterBenchmark("Pattern_Phases", [&session](benchmark::State& state) { Pattern_Phases(state, session); })
+          ->ArgNames({"problem", "threads"})
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+  for (const int t : Thread_Counts) pattern_phases->Args({problem, t});
   if (problem == 1) {
     // The scaled problem at the thread counts between one and all, beside the control region.
     auto* pattern = benchmark::RegisterBenchmark("Pattern", [&session](benchmark::State& state) { Pattern(state, session); })

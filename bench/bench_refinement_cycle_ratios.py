@@ -8,7 +8,8 @@ pattern calculation, and per case one thread over its thread count; then the sam
 of the control region (Region, 30 million units in 15 shares) and the memory bandwidth at
 each thread count, and the phases of the cycle (Cycle_Phases): the milliseconds of each
 phase at each thread count, its speed-up, and the share of the one-thread cycle outside the
-regions of the points and the reflections (the serial share).
+regions of the points and the reflections (the serial share); the same for the pattern
+calculation (Pattern_Phases).
 
 Usage: bench_refinement_cycle_ratios.py RUN.json [RUN.json ...]"""
 import json
@@ -49,8 +50,8 @@ def main(paths):
                     control[args["threads"]].append(b["real_time"] * SCALE[b["time_unit"]])
                 if kind == "Bandwidth":
                     bandwidth[int(b.get("threads", args["threads"]))].append(b["bytes_per_second"])
-                if kind == "Cycle_Phases":
-                    row = phases[(args["problem"], int(b.get("threads", args["threads"])))]
+                if kind in ("Cycle_Phases", "Pattern_Phases"):
+                    row = phases[(kind, args["problem"], int(b.get("threads", args["threads"])))]
                     row["cycle"].append(b["real_time"] * SCALE[b["time_unit"]] * 1e3)
                     for k, v in b.items():
                         if k.startswith("ms_") or k in ("serial_ms", "busy_max", "busy_min"):
@@ -86,14 +87,15 @@ def main(paths):
         print()
         for threads in sorted(bandwidth):
             print(f"bandwidth on {threads:2d} threads: {statistics.median(bandwidth[threads]) / 1e9:6.1f} GB/s")
-    for problem in sorted({p for p, _ in phases}):
-        counts = sorted(t for p, t in phases if p == problem)
+    for kind, problem in sorted({(k, p) for k, p, _ in phases}):
+        counts = sorted((t for k, p, t in phases if k == kind and p == problem), key=lambda t: (t == 0, t))
         if not counts:
             continue
-        med = {t: {k: statistics.median(v) for k, v in phases[(problem, t)].items()} for t in counts}
+        med = {t: {k: statistics.median(v) for k, v in phases[(kind, problem, t)].items()} for t in counts}
         names = ["cycle"] + ["ms_" + p for p in PHASES] + ["serial_ms", "busy_max", "busy_min"]
+        what = "cycle" if kind == "Cycle_Phases" else "pattern calculation"
         print()
-        print(f"phases of problem {problem} (ms a cycle; x: the one-thread time over this one)")
+        print(f"phases of the {what} of problem {problem} (ms each; x: the one-thread time over this one)")
         print(f"{'phase':<16}" + "".join(f"{'t=' + str(t or 'all'):>16}" for t in counts))
         base = med.get(1, {})
         for k in names:
@@ -107,7 +109,7 @@ def main(paths):
                 cells += f"{v:9.2f}" + (f" {x:5.1f}x" if x else "       ")
             print(f"{k:<16}{cells}")
         if 1 in med and med[1].get("cycle"):
-            print(f"serial share of the one-thread cycle: {100.0 * med[1]['serial_ms'] / med[1]['cycle']:.1f} %")
+            print(f"serial share of the one-thread {what}: {100.0 * med[1]['serial_ms'] / med[1]['cycle']:.1f} %")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/windows.hpp"
+
 namespace kit {
 
 /// Opens a child window titled with the file's name holding an editor on `file` (a
@@ -16,6 +18,15 @@ int32_t Open_Editor(const std::string& file);
 int32_t Open_Viewer(const std::string& file);
 /// Makes `window` (a pane or child) a text pane, empty or holding `file`.
 bool Make_Text_Pane(int32_t window, const std::string& file = "", bool read_only = false);
+/// Which close request ends Show_File_Until_Closed: only one of its own window, or the first
+/// one of any window (the program's window among them).
+enum class View_Ends_On : int32_t { Own_Close, Any_Close };
+/// Shows `file` in an editor pane of a child window laid out by `layout` and takes the
+/// messages until the window is asked to close (see View_Ends_On), then closes it: the
+/// modal view of a listing or an input file. False, with the error state set and no window
+/// left open, when the window cannot be opened or the file cannot be read.
+bool Show_File_Until_Closed(const std::string& file, const Window_Layout& layout,
+                            View_Ends_On ends_on = View_Ends_On::Own_Close);
 /// Writes an editor's text back to its file; false with the error state set on failure.
 bool Save_Editor(int32_t window);
 

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "kit/core/kit_state.hpp"
+#include "kit/messages.hpp"
+#include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "library/text/file_replacement.hpp"
 
@@ -84,6 +86,25 @@ bool Make_Text_Pane(int32_t window, const std::string& file, bool read_only) {
   w->File = file;
   w->Text = std::move(text);
   Tell(*w);
+  return true;
+}
+
+bool Show_File_Until_Closed(const std::string& file, const Window_Layout& layout, View_Ends_On ends_on) {
+  const int32_t window = Open_Child_Window(layout);
+  if (window < 0) return false;
+  if (!Make_Text_Pane(window, file)) {
+    const std::string why = Kit_Error_Text();
+    Close_Window(window);
+    Set_Kit_Error(why);
+    return false;
+  }
+  for (;;) {
+    Message_Type m;
+    Wait_Message(m);
+    if (m.Kind != Message_Kind::Close_Request) continue;
+    if (ends_on == View_Ends_On::Any_Close || m.Window == window) break;
+  }
+  Close_Window(window);
   return true;
 }
 

@@ -8,7 +8,7 @@
 #include "kit/processes.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace dn {
 
@@ -129,7 +129,7 @@ void Start_Button_Program(const Denvarin_Type& d, int32_t n) {
   kit::Run_Request request;
   request.Arguments = Button_Words(d, n);
   const kit::Run_Result run = kit::Run_Program(request);
-  if (!run.Started) ks::Error_Message(run.Message);
+  if (!run.Started) kit::Error_Message(run.Message);
 }
 
 int32_t Button_At(const Denvarin_Type& d, int32_t x, int32_t y) {

@@ -15,7 +15,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace gv {
 namespace {
@@ -53,7 +53,7 @@ void Format_Changed(Grivane_Type& g) {
 void Help(const Grivane_Type& g) {
   const std::string folder = orvl::Trim_Text(g.Suite_Folder);
   if (folder.empty()) {
-    ks::Info_Message("No help: the variable KESTRANE, which names the suite's folder with its help files, is not set");
+    kit::Info_Message("No help: the variable KESTRANE, which names the suite's folder with its help files, is not set");
     return;
   }
   const std::string sep(1, g.Path_Separator);
@@ -61,17 +61,17 @@ void Help(const Grivane_Type& g) {
                                                    : folder + sep + "Html" + sep + "grivane.html";
   std::error_code ec;
   if (!fs::exists(help, ec)) {
-    ks::Info_Message("The help file " + help + " is missing");
+    kit::Info_Message("The help file " + help + " is missing");
     return;
   }
-  if (!kit::Show_Help(help)) ks::Error_Message(orvl::Trim_Text(kit::Kit_Error_Text()));
+  if (!kit::Show_Help(help)) kit::Error_Message(orvl::Trim_Text(kit::Kit_Error_Text()));
 }
 
 void Exit(const Grivane_Type&) {
-  if (ks::Info_Window() > 0) {
-    ks::Write_Scroll_Text("   ");
-    ks::Write_Scroll_Text(" Program finished OK!");
-    ks::Write_Scroll_Text("   ");
+  if (kit::Info_Window() > 0) {
+    kit::Write_Scroll_Text("   ");
+    kit::Write_Scroll_Text(" Program finished OK!");
+    kit::Write_Scroll_Text("   ");
   }
   kit::Unload_Dialog(Dialog_Checker);
 }
@@ -120,7 +120,7 @@ void Read_Instruction_File(Grivane_Type& g) {
   std::vector<std::string> lines;
   std::error_code ec;
   if (!fs::is_regular_file(name, ec) || !Read_Text_Lines(name, lines)) {
-    ks::Error_Message("Error opening the file: " + name);
+    kit::Error_Message("Error opening the file: " + name);
     g.Error_Flag = true;
     return;
   }
@@ -178,7 +178,7 @@ bool Read_Checker_Dialog(Grivane_Type& g) {
   int32_t n = 0;
   orvl::GETNUM(cell, values, integers, n);
   if (orvl::Text_Error || n != 6) {
-    ks::Error_Message("Bad Cell Parameters!");
+    kit::Error_Message("Bad Cell Parameters!");
     g.Error_Flag = true;
     return false;
   }
@@ -202,13 +202,13 @@ bool Read_Checker_Dialog(Grivane_Type& g) {
     real(Id_Fwhm, s.Fwhm_Factor);
   }
   if (failed || orvl::Strip_Text(s.Reflection_File).empty()) {
-    ks::Warning_Message("Please, Check your Input Information. Try again!");
+    kit::Warning_Message("Please, Check your Input Information. Try again!");
     g.Error_Flag = true;
     return false;
   }
   // The blank entry of the list names no crystal system, so no group could be tested.
   if (!Rows_Of_System(s.Crystal_System)) {
-    ks::Warning_Message("Please, choose the crystallographic system: no space group can be tested without it");
+    kit::Warning_Message("Please, choose the crystallographic system: no space group can be tested without it");
     g.Error_Flag = true;
     return false;
   }

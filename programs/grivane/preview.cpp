@@ -11,7 +11,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/grivane/checker_window.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace gv {
 namespace {
@@ -95,7 +95,7 @@ void Preview_Cif(Grivane_Type& g, const std::string& path, const std::vector<std
   if (!orvl::Strip_Text(wave).empty()) {
     float w = 0.0f;
     if (orvl::List_Read(wave, w) != orvl::Iostat_OK) {
-      ks::Error_Message("Cannot read the wavelength \"" + orvl::Strip_Text(wave) + "\" of " + path);
+      kit::Error_Message("Cannot read the wavelength \"" + orvl::Strip_Text(wave) + "\" of " + path);
       return;
     }
     g.Settings.Wavelength = w;
@@ -106,7 +106,7 @@ void Preview_Cif(Grivane_Type& g, const std::string& path, const std::vector<std
 void Preview_Lines(Grivane_Type& g, const std::string& path, const std::vector<std::string>& lines) {
   Check_Settings_Type& s = g.Settings;
   if (lines.empty()) {
-    ks::Error_Message("The file " + path + " is empty");
+    kit::Error_Message("The file " + path + " is empty");
     return;
   }
   std::string line = orvl::Pad_Text(lines[0], Preview_Line_Length);
@@ -174,7 +174,7 @@ void Preview_Reflection_File(Grivane_Type& g) {
   // The file is opened by its full name: names keep their case on this system.
   std::vector<std::string> lines;
   if (!Read_Text_Lines(path, lines)) {
-    ks::Error_Message("Error opening the file: " + path);
+    kit::Error_Message("Error opening the file: " + path);
     return;
   }
   if (g.Cif_Chosen) Preview_Cif(g, path, lines);

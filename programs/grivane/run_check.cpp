@@ -7,7 +7,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/grivane/checker_window.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace gv {
 namespace {
@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 void Show_Screen_Lines(const std::vector<std::string>& lines, std::size_t from, bool first) {
   for (std::size_t i = from; i < lines.size(); ++i) {
     // The first line of a report opens the Info Window in its style when it is closed.
-    if (first && i == from) ks::Write_Scroll_Text(lines[i], 1);
-    else ks::Write_Scroll_Text(lines[i]);
+    if (first && i == from) kit::Write_Scroll_Text(lines[i], 1);
+    else kit::Write_Scroll_Text(lines[i]);
   }
 }
 
@@ -26,17 +26,17 @@ void Show_Screen_Lines(const std::vector<std::string>& lines, std::size_t from, 
 void Commit_Report(orvl::Replacing_Text_Type& out, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) out.Text << line << '\n';
   std::string error;
-  if (!orvl::Commit_Replacing_Text(out, error)) ks::Error_Message(error);
+  if (!orvl::Commit_Replacing_Text(out, error)) kit::Error_Message(error);
 }
 
 }  // namespace
 
 void Show_Checker_Message(const Checker_Message_Type& message) {
   switch (message.Kind) {
-    case Message_Box_Kind::Error: ks::Error_Message(message.Text); break;
-    case Message_Box_Kind::Warning: ks::Warning_Message(message.Text); break;
-    case Message_Box_Kind::Information: ks::Info_Message(message.Text); break;
-    case Message_Box_Kind::Stop: ks::Stop_Message(message.Text); break;
+    case Message_Box_Kind::Error: kit::Error_Message(message.Text); break;
+    case Message_Box_Kind::Warning: kit::Warning_Message(message.Text); break;
+    case Message_Box_Kind::Information: kit::Info_Message(message.Text); break;
+    case Message_Box_Kind::Stop: kit::Stop_Message(message.Text); break;
   }
 }
 
@@ -50,19 +50,19 @@ void Test_Space_Groups(Grivane_Type& g) {
   std::error_code ec;
   std::vector<std::string> lines;
   if (!fs::is_regular_file(file, ec) || !Read_Text_Lines(file, lines)) {
-    ks::Error_Message("Sorry, not found the reflection file " + file);
+    kit::Error_Message("Sorry, not found the reflection file " + file);
     return;
   }
   const std::optional<Crystal_System_Rows_Type> system = Rows_Of_System(s.Crystal_System);
   if (!system) {
-    ks::Error_Message("No crystal system is chosen: no space group can be tested");
+    kit::Error_Message("No crystal system is chosen: no space group can be tested");
     return;
   }
   check.System = *system;
   if (s.Powder_Data) {
     const std::string refusal = Powder_Ranking_Refusal(s);
     if (!refusal.empty()) {
-      ks::Error_Message(refusal);
+      kit::Error_Message(refusal);
       return;
     }
   }
@@ -71,12 +71,12 @@ void Test_Space_Groups(Grivane_Type& g) {
   orvl::Replacing_Text_Type out;
   std::string error;
   if (!orvl::Begin_Replacing_Text(Report_File_Name(s), out, error)) {
-    ks::Error_Message(error);
+    kit::Error_Message(error);
     return;
   }
   const Reading_Outcome_Type read = Read_Reflection_Lines(lines, file, s, check.List);
   if (read.Failed) {
-    ks::Error_Message(read.Message);
+    kit::Error_Message(read.Message);
     return;
   }
   Report_Lines_Type report;
@@ -89,7 +89,7 @@ void Test_Space_Groups(Grivane_Type& g) {
   if (check.Too_Few_Good) {
     // The list of reflections with their good flags shows why.
     Commit_Report(out, report.File);
-    ks::Stop_Message(Too_Few_Good_Text(s));
+    kit::Stop_Message(Too_Few_Good_Text(s));
     return;
   }
   Test_Group_Rows(s, g.Test_Centred, check, g.Group);

@@ -17,7 +17,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace gtessivar {
 namespace {
@@ -55,17 +55,6 @@ bool Write_Lines(const std::string& path, const std::vector<std::string>& lines)
   return orvl::Replace_File(path, lines, error);
 }
 
-/// The program `name`: beside this program's executable when it is there, else on the path.
-std::string Program_Path(const std::string& name) {
-  std::error_code ec;
-  const fs::path self = fs::canonical("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path beside = self.parent_path() / name;
-    if (fs::is_regular_file(beside, ec)) return beside.string();
-  }
-  return name;
-}
-
 void Open_Main_Window(Gui_State_Type& s) {
   kit::Window_Layout layout;
   layout.Title = Window_Title;
@@ -74,7 +63,7 @@ void Open_Main_Window(Gui_State_Type& s) {
   layout.Menu = Menu_Main;
   layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
   kit::Open_Main_Window(layout);
-  if (!kit::Attach_Toolbar(kit::Main_Window, Toolbar_Main)) ks::Error_Message(kit::Kit_Error_Text());
+  if (!kit::Attach_Toolbar(kit::Main_Window, Toolbar_Main)) kit::Error_Message(kit::Kit_Error_Text());
   kit::Set_Status_Parts(kit::Main_Window, {6000, 3000, 3000});
   kit::Load_Dialog(Dialog_Input);
   kit::Set_Window_Content(kit::Main_Window, Dialog_Input);
@@ -130,7 +119,7 @@ void Validate_Dialog(Gui_State_Type& s) {
   Gui_Input_Type& in = s.Input;
   s.Input_Error = false;
   const auto problem = [&](const std::string& text) {
-    ks::Error_Message(text);
+    kit::Error_Message(text);
     s.Input_Error = true;
   };
   kit::Select_Dialog(Dialog_Input);
@@ -161,12 +150,17 @@ void Validate_Dialog(Gui_State_Type& s) {
   in.Explicit_Sublattices = kit::Get_Check(Id_Explicit_Subl) ? 1 : 0;
   int32_t n = 0;
   if (!kit::Get_Integer(Id_N_Atoms, n)) n = 0;
+  // The grid shows no species: a row whose label is still the one read from a file keeps
+  // the species of its ATOM line.
+  const std::vector<Gui_Atom_Type> before = std::move(in.Atoms);
   in.Atoms.assign(static_cast<std::size_t>(std::max(n, 0)), Gui_Atom_Type{});
   bool atoms_ok = true;
   for (int32_t i = 1; i <= n; ++i) {
-    Gui_Atom_Type& a = in.Atoms[static_cast<std::size_t>(i - 1)];
+    const std::size_t row = static_cast<std::size_t>(i - 1);
+    Gui_Atom_Type& a = in.Atoms[row];
     a.Label = orvl::Strip_Text(Cut(kit::Get_Cell_Text(Id_Atoms, 1, i), Sublattice_Label_Length));
     if (kit::Kit_Error() || a.Label.empty()) atoms_ok = false;
+    if (row < before.size() && before[row].Label == a.Label) a.Species = before[row].Species;
     for (int32_t c = 2; c <= 4; ++c) {
       double v = 0;
       if (kit::Get_Cell_Real(Id_Atoms, c, i, v)) a.Pos[static_cast<std::size_t>(c - 2)] = static_cast<float>(v);
@@ -185,7 +179,7 @@ void Read_Smb_File(Gui_State_Type& s) {
   std::error_code ec;
   std::ifstream in(name);
   if (!fs::is_regular_file(name, ec) || !in) {
-    ks::Error_Message("File not exists: " + name);
+    kit::Error_Message("File not exists: " + name);
     return;
   }
   std::vector<std::string> lines;
@@ -194,7 +188,7 @@ void Read_Smb_File(Gui_State_Type& s) {
   if (!Read_Smb_Lines(lines, name, s.Input, message)) {
     // What the dialog would show is not what the file holds: the file is not taken, and
     // the code is dropped so that no Run or Save writes over it from the dialog.
-    ks::Error_Message(ks::Console_Message_Text(message));
+    kit::Error_Message(kit::Console_Message_Text(message));
     Clear_Input_Data(s);
   }
   Fill_Dialog(s);
@@ -205,7 +199,7 @@ void Write_Smb_File(Gui_State_Type& s) {
   const std::vector<std::string> lines = Smb_Lines(s, screen);
   for (const std::string& l : screen) std::printf("%s\n", l.c_str());
   const std::string name = orvl::Trim_Text(s.File_Code) + ".smb";
-  if (!Write_Lines(name, lines)) ks::Error_Message("The file " + name + " cannot be written");
+  if (!Write_Lines(name, lines)) kit::Error_Message("The file " + name + " cannot be written");
 }
 
 void Write_Smb_File_As(Gui_State_Type& s) {
@@ -252,30 +246,15 @@ void View_File(Gui_State_Type& s, const std::string& ext) {
   layout.Title = "Tessivar Text Editor";
   layout.Width = 700;
   layout.Height = 500;
-  const int32_t w = kit::Open_Child_Window(layout);
-  if (w < 0) {
-    ks::Error_Message(kit::Kit_Error_Text());
-    return;
-  }
-  if (!kit::Make_Text_Pane(w, name)) {
-    kit::Close_Window(w);
-    ks::Error_Message("The file " + name + " cannot be shown: " + kit::Kit_Error_Text());
-    return;
-  }
-  // The editor window alone takes messages until it is closed.
-  for (;;) {
-    kit::Message_Type m;
-    kit::Wait_Message(m);
-    if (m.Kind == kit::Message_Kind::Close_Request && m.Window == w) break;
-  }
-  kit::Close_Window(w);
+  if (!kit::Show_File_Until_Closed(name, layout))
+    kit::Error_Message("The file " + name + " cannot be shown: " + kit::Kit_Error_Text());
 }
 
 void Run_Program(Gui_State_Type& s, const std::string& name) {
   const std::string code = orvl::Strip_Text(s.File_Code).empty() ? orvl::Trim_Text(s.File_Code_Path)
                                                                   : orvl::Trim_Text(s.File_Code);
   kit::Run_Request r;
-  r.Arguments = {Program_Path(name), code};
+  r.Arguments = {kit::Program_Beside_Self(name), code};
   r.Wait = true;
   r.Keep_Output = true;
   kit::Set_Cursor(kit::Cursor_Kind::Busy);
@@ -283,8 +262,8 @@ void Run_Program(Gui_State_Type& s, const std::string& name) {
   kit::Set_Cursor(kit::Cursor_Kind::Arrow);
   if (result.Started && result.Finished && result.Exit_Status == 0) return;
   // The box says why: the message the program ended on, which names the file and its line.
-  const std::string said = ks::Console_Message_Text(kit::Last_Lines(result.Output, Said_Lines));
-  ks::Error_Message("The run of " + name + " on " + code + " failed: " +
+  const std::string said = kit::Console_Message_Text(kit::Last_Lines(result.Output, Said_Lines));
+  kit::Error_Message("The run of " + name + " on " + code + " failed: " +
                     (result.Message.empty() ? "exit status " + std::to_string(result.Exit_Status) : result.Message) +
                     (said.empty() ? "" : "\n" + said));
 }
@@ -292,17 +271,17 @@ void Run_Program(Gui_State_Type& s, const std::string& name) {
 void Show_Help(Gui_State_Type& s) {
   const std::string dir = orvl::Trim_Text(s.Install_Dir);
   if (dir.empty()) {
-    ks::Info_Message("No help: the variable KESTRANE, which names the folder of the help files, is not set");
+    kit::Info_Message("No help: the variable KESTRANE, which names the folder of the help files, is not set");
     return;
   }
   const std::string sep(1, s.Path_Separator);
   s.Help_File = s.OS_Tag == "WIND" ? dir + sep + "Help" + sep + "tessivar.chm" : dir + sep + "Html" + sep + "tessivar.html";
   std::error_code ec;
   if (!fs::is_regular_file(s.Help_File, ec)) {
-    ks::Info_Message("The help file " + s.Help_File + " is missing");
+    kit::Info_Message("The help file " + s.Help_File + " is missing");
     return;
   }
-  if (!kit::Show_Help(s.Help_File)) ks::Error_Message(kit::Kit_Error_Text());
+  if (!kit::Show_Help(s.Help_File)) kit::Error_Message(kit::Kit_Error_Text());
 }
 
 void Gtessivar_Main(Gui_State_Type& s) {

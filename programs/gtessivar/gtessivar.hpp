@@ -25,6 +25,7 @@ inline constexpr std::size_t Sublattice_Label_Length = 8;
 struct Gui_Atom_Type {
   std::string Label;
   std::array<float, 3> Pos{};
+  std::string Species;  ///< of an ATOM line read from a file; blank when it is the label itself
   bool operator==(const Gui_Atom_Type&) const = default;
 };
 

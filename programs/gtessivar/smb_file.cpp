@@ -77,9 +77,10 @@ std::vector<std::string> Smb_Lines(Gui_State_Type& state, std::vector<std::strin
   if (in.Explicit_Sublattices == 0) {
     for (const Gui_Atom_Type& a : in.Atoms) {
       const std::string label = orvl::Strip_Text(a.Label);
-      const std::size_t w = std::max<std::size_t>(4, label.size());
-      out.push_back(orvl::Fortran_Write("(A,A,3F9.5)", "ATOM ", orvl::Pad_Text(label, w) + " " + orvl::Pad_Text(label, w),
-                                        a.Pos[0], a.Pos[1], a.Pos[2]));
+      const std::string species = a.Species.empty() ? label : a.Species;
+      const auto field = [](const std::string& t) { return orvl::Pad_Text(t, std::max<std::size_t>(4, t.size())); };
+      out.push_back(orvl::Fortran_Write("(A,A,3F9.5)", "ATOM ", field(label) + " " + field(species), a.Pos[0],
+                                        a.Pos[1], a.Pos[2]));
     }
   } else {
     for (std::size_t i = 0; i < in.Atoms.size();) {
@@ -110,12 +111,13 @@ bool Read_Smb_Lines(const std::vector<std::string>& lines, const std::string& fi
   r.Extended_LG = read.Block.Keyword == "EXTENDED_LITTLE_GROUP" ? 1 : 0;
   r.Polar = 1;
   r.Atoms_In_Cell = 0;
-  const auto add = [&](int32_t line, std::string label, const orvl::Real_Vector_3& x) {
+  const auto add = [&](int32_t line, std::string label, const orvl::Real_Vector_3& x, const std::string& species) {
     if (r.Atoms.size() == static_cast<std::size_t>(Max_Atoms)) {
       message = tessivar::Line_Error_Text(file, line, "more than " + std::to_string(Max_Atoms) + " atoms");
       return false;
     }
-    r.Atoms.push_back({std::move(label), x});
+    // The species is kept only where it is not the label, which the writer puts there itself.
+    r.Atoms.push_back({label, x, species == label ? std::string() : species});
     return true;
   };
   using tessivar::Smb_Keyword;
@@ -135,12 +137,12 @@ bool Read_Smb_Lines(const std::vector<std::string>& lines, const std::string& fi
         break;
       case Smb_Keyword::Atom:
         r.Explicit_Sublattices = 0;
-        if (!add(l.Line, l.Label, l.Positions.at(0))) return false;
+        if (!add(l.Line, l.Label, l.Positions.at(0), l.Species)) return false;
         break;
       case Smb_Keyword::Subl:
         r.Explicit_Sublattices = 1;
         for (std::size_t s = 0; s < l.Positions.size(); ++s)
-          if (!add(l.Line + static_cast<int32_t>(s) + 1, l.Label + "_" + std::to_string(s + 1), l.Positions[s]))
+          if (!add(l.Line + static_cast<int32_t>(s) + 1, l.Label + "_" + std::to_string(s + 1), l.Positions[s], ""))
             return false;
         break;
     }

@@ -12,7 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/halvero/halvero.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace hv {
 
@@ -131,7 +131,7 @@ bool List_Site_Orbit(Halvero_Type& h) {
   kit::Select_Dialog(Main_Dialog);
   std::array<float, 3> x{};
   if (!ql::Read_Reals(Pad_Text(kit::Get_Text(ql::Orbit_Field), 90), x)) {
-    ks::Error_Message("The coordinates in (x,y,z)-field are not correct!");
+    kit::Error_Message("The coordinates in (x,y,z)-field are not correct!");
     return false;
   }
   int32_t n = 0;

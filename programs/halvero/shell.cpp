@@ -10,7 +10,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/halvero/halvero.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace hv {
 
@@ -36,7 +36,7 @@ void Go_Command(Halvero_Type& h) {
   // Built apart: a symbol the library refuses leaves the current group as it was.
   Set_SpaceGroup(text, h.Work_Group);
   if (Symmetry_Error) {
-    ks::Error_Message(Trim_Text(Symmetry_Error_Text));
+    kit::Error_Message(Trim_Text(Symmetry_Error_Text));
     return;
   }
   Keep_Built_Group(h);
@@ -71,13 +71,13 @@ bool Build_From_Generators(Halvero_Type& h) {
   Split_Generators(h, "");
   const std::string text = Field_Text(Generators_Field, Generator_Text_Length);
   if (text.empty()) {
-    ks::Info_Message("You need introduce generators separed by \";\" !");
+    kit::Info_Message("You need introduce generators separed by \";\" !");
     return false;
   }
   Split_Generators(h, text);
   Set_SpaceGroup(std::string(20, ' '), h.Work_Group, h.Generators, h.Generator_Count, "gen");
   if (Symmetry_Error) {
-    ks::Error_Message(Trim_Text(Symmetry_Error_Text));
+    kit::Error_Message(Trim_Text(Symmetry_Error_Text));
     h.Generator_Build_Failed = true;
     return false;
   }
@@ -92,11 +92,11 @@ void Setting_Step(Halvero_Type& h) {
   if (!ql::Is_Identity_Setting(setting)) {
     Get_Transformation_From_Text(setting, h.Setting_Matrix, h.Setting_Origin);
     if (Text_Error) {
-      ks::Error_Message(Trim_Text(Text_Error_Message));
+      kit::Error_Message(Trim_Text(Text_Error_Message));
     } else {
       Setting_Change_NonConv(h.Setting_Matrix, h.Setting_Origin, h.Built_Group, h.Setting_Group);
       if (!Symmetry_Error) Copy_SpgN_To_Spg(h.Setting_Group, h.Work_Group);
-      if (Symmetry_Error) ks::Error_Message(Trim_Text(Symmetry_Error_Text));
+      if (Symmetry_Error) kit::Error_Message(Trim_Text(Symmetry_Error_Text));
       else h.Group = h.Work_Group;
     }
   }
@@ -149,7 +149,7 @@ void Run_Halvero(Halvero_Type& h) {
 
 int Halvero_Main(Halvero_Type& h) {
   if (!Open_Halvero_Window(h)) {
-    ks::Error_Message(Trim_Text(kit::Kit_Error_Text()));
+    kit::Error_Message(Trim_Text(kit::Kit_Error_Text()));
     return 1;
   }
   Run_Halvero(h);

@@ -11,7 +11,7 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/resources.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace kb {
 
@@ -126,7 +126,7 @@ std::vector<std::string> Builder_Input_Lines(const Builder_Form_Type& form) {
 bool Write_Builder_Input(const Builder_Form_Type& form) {
   std::string error;
   if (orvl::Replace_File(Builder_Input_Name(form.phase_source), Builder_Input_Lines(form), error)) return true;
-  ks::Error_Message(error);
+  kit::Error_Message(error);
   return false;
 }
 
@@ -213,7 +213,7 @@ void Buffer_File_Dialog(Kestbar_Type& kb) {
       orvl::Split_Words(kit::Get_Text(Buffer_Patterns), patterns, count, Pattern_Width);
       if (orvl::Text_Error) {
         // More patterns than the list holds, or an unclosed quote: nothing is written.
-        ks::Error_Message(count > static_cast<int32_t>(Max_Patterns)
+        kit::Error_Message(count > static_cast<int32_t>(Max_Patterns)
                               ? "At most 10 patterns can be given: the buffer file was not created"
                               : orvl::Trim_Text(orvl::Text_Error_Message));
         kit::Select_Dialog(Buffer_Dialog);
@@ -223,7 +223,7 @@ void Buffer_File_Dialog(Kestbar_Type& kb) {
       const std::vector<std::string> lines = Buffer_Lines(folder, patterns, full_path, kb.Toolbar_Settings.separator);
       std::string error;
       if (!orvl::Replace_File(name, lines, error)) {
-        ks::Error_Message(error);
+        kit::Error_Message(error);
         kit::Select_Dialog(Buffer_Dialog);
         return false;
       }

@@ -13,7 +13,7 @@
 #include "programs/kestbar/runs.hpp"
 #include "programs/kestbar/settings.hpp"
 #include "programs/kestbar/toolbar.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace kb {
 
@@ -97,7 +97,7 @@ void Pelquin_2_Command(Kestbar_Type& kb) {
   const Toolbar_Settings_Type& s = kb.Toolbar_Settings;
   const std::string exe = orvl::Trim_Text(s.install_dir) + (s.os_code == "WIND" ? "npelquin.exe" : "npelquin");
   if (orvl::Trim_Text(s.install_dir).empty() || !File_Exists(exe)) {
-    ks::Info_Message("Sorry, this version of Pelquin is not implemented yet!");
+    kit::Info_Message("Sorry, this version of Pelquin is not implemented yet!");
     return;
   }
   Code_Rule_Launch(kb, "npelquin", false, {".pcr"});

@@ -11,7 +11,7 @@
 #include "library/text/fortran_format.hpp"
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/resources.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace kb {
 
@@ -164,17 +164,17 @@ void Dimension_File_Dialog(Kestbar_Type& kb) {
     for (const auto& [field, value] : fields) read = kit::Get_Integer(field, *value) && read;
     read = kit::Get_Real(Dim_Shorten, chosen.shorten) && read;
     if (!read) {
-      ks::Error_Message("Each dimension must be a number: the file was not written");
+      kit::Error_Message("Each dimension must be a number: the file was not written");
       return false;
     }
     const std::string below = Limit_Below_Standard(chosen);
     if (!below.empty()) {
-      ks::Error_Message(below);
+      kit::Error_Message(below);
       return false;
     }
     std::string error;
     if (!orvl::Replace_File(file, Write_Dimension_Lines(lines, chosen), error)) {
-      ks::Error_Message(error);
+      kit::Error_Message(error);
       return false;
     }
     return true;

@@ -15,7 +15,7 @@
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/kestbar/resources.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace kb {
 
@@ -84,7 +84,7 @@ bool Start_Words(const std::vector<std::string>& words, int32_t flags, bool cons
   request.Console = console && request.Wait;
   const kit::Run_Result run = kit::Run_Program(request);
   if (!run.Started || (request.Wait && !run.Message.empty())) {
-    ks::Error_Message(run.Message);
+    kit::Error_Message(run.Message);
     return false;
   }
   return true;
@@ -175,7 +175,7 @@ void Edit_Text_File(Kestbar_Type& kb, const std::string& file) {
   if (kb.Editor_Window >= 0 && kit::Window_Exists(kb.Editor_Window)) return;
   const int32_t window = kit::Open_Editor(name);
   if (window < 0) {
-    ks::Error_Message(kit::Kit_Error_Text());
+    kit::Error_Message(kit::Kit_Error_Text());
     kb.Editor_Window = -1;
     return;
   }
@@ -184,7 +184,7 @@ void Edit_Text_File(Kestbar_Type& kb, const std::string& file) {
 }
 
 void Open_Document(const std::string& document) {
-  if (!kit::Open_Document(orvl::Trim_Text(document))) ks::Error_Message(kit::Kit_Error_Text());
+  if (!kit::Open_Document(orvl::Trim_Text(document))) kit::Error_Message(kit::Kit_Error_Text());
 }
 
 void Help_Display(Kestbar_Type& kb, const std::string& file) {
@@ -192,7 +192,7 @@ void Help_Display(Kestbar_Type& kb, const std::string& file) {
   const std::string viewer = orvl::Strip_Text(kb.Toolbar_Settings.pdf_viewer);
   if (!viewer.empty() && Lower(name).ends_with(".pdf")) {
     if (!File_Exists(name)) {
-      ks::Error_Message("cannot show " + name + ": no such file");
+      kit::Error_Message("cannot show " + name + ": no such file");
       return;
     }
     std::vector<std::string> words = Program_Words(viewer);
@@ -200,7 +200,7 @@ void Help_Display(Kestbar_Type& kb, const std::string& file) {
     Start_Words(words, Launch_Return);
     return;
   }
-  if (!kit::Show_Help(name)) ks::Error_Message(kit::Kit_Error_Text());
+  if (!kit::Show_Help(name)) kit::Error_Message(kit::Kit_Error_Text());
 }
 
 }  // namespace kb

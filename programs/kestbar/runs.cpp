@@ -9,7 +9,7 @@
 #include "library/text/fortran_format.hpp"
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/toolbar.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace kb {
 
@@ -38,7 +38,7 @@ void Launch_On_First(Kestbar_Type& kb, const std::string& program, const std::ve
     return;
   }
   if (!interactive) return;
-  if (!message.empty()) ks::Error_Message(message);
+  if (!message.empty()) kit::Error_Message(message);
   Launch_Program(kb, program, Launch_Return);
 }
 

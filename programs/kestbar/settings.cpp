@@ -14,7 +14,7 @@
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/resources.hpp"
 #include "programs/kestbar/toolbar.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace kb {
 
@@ -187,13 +187,13 @@ void Write_Toolbar_Settings(Kestbar_Type& kb, const std::string& how) {
   std::string error;
   if (!orvl::Replace_File(s.settings_file, Settings_Lines(s), error)) {
     if (how == "dialog_box")
-      ks::Error_Message(error);
+      kit::Error_Message(error);
     else
       std::cerr << "kestbar: " << error << "\n";
     return;
   }
   if (how == "dialog_box")
-    ks::Info_Message(" Preferences have been saved in " + orvl::Trim_Text(s.settings_file) + " setting file");
+    kit::Info_Message(" Preferences have been saved in " + orvl::Trim_Text(s.settings_file) + " setting file");
 }
 
 namespace {

@@ -17,7 +17,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/mirandel/mirandel.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace mv {
 
@@ -29,7 +29,7 @@ void State(int32_t field, bool enabled) { kit::Set_Field_State(field, enabled ? 
 
 /// A page check that failed: the error box, and the flag the dialog tests.
 void Page_Failure(Mirandel_Type& m, const std::string& message) {
-  ks::Error_Message(message);
+  kit::Error_Message(message);
   m.front.error_flag = true;
 }
 
@@ -176,7 +176,7 @@ void Page_Space_Group(Mirandel_Type& m, Page_Action action, int32_t field) {
         kit::Put_Integer(Number_Field, Setting_Number(found));
         Select_Setting(found);
       } else if (!wanted.empty()) {
-        ks::Error_Message("Space Group undetermined");
+        kit::Error_Message("Space Group undetermined");
         kit::Select_Dialog(Page_Group_Id);
       }
       break;
@@ -590,7 +590,7 @@ void Run_Page(Mirandel_Type& m, int32_t page, Page_Action action, int32_t field)
 void Input_Data_Dialog(Mirandel_Type& m, std::optional<int32_t> page) {
   if (page) m.front.modified = false;
   if (!kit::Load_Dialog(Input_Dialog)) {
-    ks::Error_Message("The Input Data dialog cannot be shown: " + kit::Kit_Error_Text());
+    kit::Error_Message("The Input Data dialog cannot be shown: " + kit::Kit_Error_Text());
     m.front.cancelled = true;
     return;
   }

@@ -16,7 +16,7 @@
 #include "library/maps/maps_calculations.hpp"
 #include "programs/mirandel/mirandel_ids.hpp"
 #include "programs/mirandel/view_geometry.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace mv {
 namespace {
@@ -153,7 +153,7 @@ void Set_Isosurface_View(Mirandel_Type& m) {
   for (int32_t c : Mode_4_Greyed) kit::Grey_Item(c, true);
   kit::Set_Status_Text(kit::Main_Window, 1, " ");
   if (!Read_Extended_Atoms(m)) {
-    ks::Error_Message(m.front.failure);
+    kit::Error_Message(m.front.failure);
     m.front.failure.clear();
   }
   Build_Mesh(m);

@@ -11,7 +11,7 @@
 #include "programs/mirandel/map_data.hpp"
 #include "programs/mirandel/map_view.hpp"
 #include "programs/mirandel/mirandel_ids.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace mv {
 
@@ -117,7 +117,7 @@ void Add_Layers_Dialog(Mirandel_Type& m) {
     // A refused range leaves the single layer shown, not a sum of emptied intervals.
     g.sum_on = false;
     g.sum_count = 1;
-    ks::Error_Message(r.error);
+    kit::Error_Message(r.error);
     Redraw_View(m);
     return;
   }

@@ -24,7 +24,7 @@
 #include "programs/mirandel/section_drawing.hpp"
 #include "programs/mirandel/section_plane.hpp"
 #include "programs/mirandel/view_geometry.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace mv {
 namespace {
@@ -137,7 +137,7 @@ void Export(Mirandel_Type& m, int32_t command) {
                             options);
   }
   if (!open) {
-    ks::Error_Message(kit::Hardcopy_Message().empty() ? kit::Kit_Error_Text() : kit::Hardcopy_Message());
+    kit::Error_Message(kit::Hardcopy_Message().empty() ? kit::Kit_Error_Text() : kit::Hardcopy_Message());
     return;
   }
   const int32_t w = kit::Window_Width(kit::Main_Window), h = kit::Window_Height(kit::Main_Window);
@@ -145,7 +145,7 @@ void Export(Mirandel_Type& m, int32_t command) {
     Draw_Isosurface_Picture(m, w, h);
   else
     Draw_Section_Picture(m, w, h);
-  if (!kit::Close_Hardcopy()) ks::Error_Message(kit::Hardcopy_Message());
+  if (!kit::Close_Hardcopy()) kit::Error_Message(kit::Hardcopy_Message());
 }
 
 void Ascii_Export(Mirandel_Type& m) {
@@ -158,7 +158,7 @@ void Ascii_Export(Mirandel_Type& m) {
   if (names.empty()) return;
   m.input.map_file = With_Extension(names.front(), "asc");
   if (!Write_Section_Ascii(m)) {
-    ks::Error_Message(m.front.failure);
+    kit::Error_Message(m.front.failure);
     m.front.failure.clear();
   }
 }

@@ -14,7 +14,7 @@
 #include "programs/mirandel/map_view.hpp"
 #include "programs/mirandel/mirandel_ids.hpp"
 #include "programs/mirandel/view_geometry.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace mv {
 namespace {
@@ -99,8 +99,8 @@ void Define_Plane(Mirandel_Type& m) {
   }
   kit::Unload_Dialog(Plane_Dialog);
   switch (Set_Plane_Through_Points(m, points, radius)) {
-    case Plane_Result::Perpendicular_To_Z: ks::Info_Message("For these points you don\xEF\xBF\xBDt need define a plane"); return;
-    case Plane_Result::Not_A_Plane: ks::Info_Message("The points aren\xEF\xBF\xBDt defining a plane"); return;
+    case Plane_Result::Perpendicular_To_Z: kit::Info_Message("For these points you don\xEF\xBF\xBDt need define a plane"); return;
+    case Plane_Result::Not_A_Plane: kit::Info_Message("The points aren\xEF\xBF\xBDt defining a plane"); return;
     case Plane_Result::Shown: break;
   }
   Redraw_View(m);

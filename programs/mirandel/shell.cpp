@@ -22,7 +22,7 @@
 #include "programs/mirandel/instruction_files.hpp"
 #include "programs/mirandel/map_files.hpp"
 #include "programs/mirandel/mirandel.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace mv {
 
@@ -56,7 +56,7 @@ void Show_File_In_Status(const std::string& name) { Status(2, "File: " + orvl::T
 
 /// Shows the failure a reader or writer left, and blanks it.
 void Show_Failure(Mirandel_Type& m) {
-  if (!m.front.failure.empty()) ks::Error_Message(m.front.failure);
+  if (!m.front.failure.empty()) kit::Error_Message(m.front.failure);
   m.front.failure.clear();
 }
 
@@ -85,7 +85,7 @@ void Show_Listing(Mirandel_Type& m, const std::string& file) {
     m.front.viewer_window = kit::Open_Child_Window(layout);
   }
   if (m.front.viewer_window < 0 || !kit::Make_Text_Pane(m.front.viewer_window, file, true))
-    ks::Error_Message("The listing " + file + " cannot be shown: " + kit::Kit_Error_Text());
+    kit::Error_Message("The listing " + file + " cannot be shown: " + kit::Kit_Error_Text());
 }
 
 /// The file kind of an extension ("inp", "bin", "asc", "map"); -1 for another one.
@@ -117,7 +117,7 @@ void Split_Name(Mirandel_Type& m) {
   const std::string dir = orvl::Trim_Text(d.work_dir);
   const std::string looked_for = dir.empty() ? d.input_file : orvl::Join_Path(dir, d.input_file);
   if (!Is_File(looked_for)) {
-    ks::Error_Message("Input Control File Not Found: " + looked_for);
+    kit::Error_Message("Input Control File Not Found: " + looked_for);
     d.input_file.clear();
     d.code.clear();
     d.work_dir = kit::Current_Folder();
@@ -131,7 +131,7 @@ void Split_Name(Mirandel_Type& m) {
   d.work_dir = ec ? kit::Current_Folder() : found.parent_path().string();
   const int32_t kind = Kind_Of_Extension(Kind_Of_Name(d.input_file));
   if (kind < 0) {
-    ks::Error_Message("Input file type is unknown: " + d.input_file);
+    kit::Error_Message("Input file type is unknown: " + d.input_file);
     d.input_file.clear();
     m.front.error_flag = true;
     return;
@@ -156,7 +156,7 @@ std::string Opened_Name(const Mirandel_Type& m) {
 void Read_Binary_Map(Mirandel_Type& m, const std::string& file, bool peaks, bool keep_job = false) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    ks::Error_Message("Error opening the binary file: " + file);
+    kit::Error_Message("Error opening the binary file: " + file);
     m.front.error_flag = true;
     return;
   }
@@ -197,11 +197,11 @@ void Open_Map_View(Mirandel_Type& m) {
 
 void Quit(Mirandel_Type& m) {
   if (m.front.modified) {
-    ks::Question_Message("Do you want to save the last modifications?");
+    kit::Question_Message("Do you want to save the last modifications?");
     if (kit::Dialog_Result() == 1) Save_Input_Data(m);
   }
   if (m.front.settings_changed) {
-    ks::Question_Message("Do you want to save the present settings?");
+    kit::Question_Message("Do you want to save the present settings?");
     if (kit::Dialog_Result() == 1 && !Write_Settings(m, "MIRANDEL")) Show_Failure(m);
   }
   Last_Directory(m, "w");
@@ -214,29 +214,9 @@ std::string Date_Text() {
   return orvl::Fortran_Write("(a,i2,a,i2,a,i4)", "Date: ", d.Day, "-", d.Month, "-", d.Year);
 }
 
-/// The folder of the running program; blank when the system does not tell it.
-std::string Own_Folder() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : self.parent_path().string();
-}
-
-bool Is_Program(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec) && (fs::status(p, ec).permissions() & fs::perms::owner_exec) != fs::perms::none;
-}
-
 }  // namespace
 
-std::string Fourier_Program() {
-  const std::string own = Own_Folder();
-  if (!own.empty()) {
-    // Installed side by side, or in the build tree of the suite.
-    for (const fs::path& p : {fs::path(own) / "fourier", fs::path(own) / ".." / "fourier" / "fourier"})
-      if (Is_Program(p)) return p.lexically_normal().string();
-  }
-  return "fourier";
-}
+std::string Fourier_Program() { return kit::Program_Beside_Self("fourier"); }
 
 // ---------------------------------------------------------------------------
 // Running fourier
@@ -247,7 +227,7 @@ void Run_Fourier(Mirandel_Type& m) {
   if (f.cancelled || f.error_flag) return;
   const std::string input = orvl::Trim_Text(m.input.input_file);
   if (input.empty()) {
-    ks::Error_Message("The job has no instruction file for the Fourier Program: save it first (File / Save)");
+    kit::Error_Message("The job has no instruction file for the Fourier Program: save it first (File / Save)");
     return;
   }
   kit::Set_Cursor(kit::Cursor_Kind::Busy);
@@ -268,11 +248,11 @@ void Run_Fourier(Mirandel_Type& m) {
   f.listing_ready = !listing.empty();
   if (f.listing_ready) Enable(Cmd_Output_Fourier, true);
   if (!result.Started) {
-    ks::Error_Message("Error executing Fourier Calculations: " + result.Message);
+    kit::Error_Message("Error executing Fourier Calculations: " + result.Message);
     f.error_flag = true;
   } else if (!result.Finished || result.Exit_Status != 0) {
     // The map of a failed run is missing or older than the job: it is not loaded.
-    ks::Error_Message("Fourier Program finished in Error (exit status " + std::to_string(result.Exit_Status) +
+    kit::Error_Message("Fourier Program finished in Error (exit status " + std::to_string(result.Exit_Status) +
                       "): " + (listing.empty() ? result.Message : "see its listing " + listing));
     if (!listing.empty()) Show_Listing(m, listing);
   } else {
@@ -308,7 +288,7 @@ void Print_Files(Mirandel_Type&) {
   kit::Unload_Dialog(Print_Dialog);
   if (answer != kit::Id_Ok) return;
   if (!kit::Print_Text_File(names.front(), keep))
-    ks::Error_Message("The file " + names.front() + " cannot be printed: " + kit::Kit_Error_Text());
+    kit::Error_Message("The file " + names.front() + " cannot be printed: " + kit::Kit_Error_Text());
   else
     Status(1, kit::Hardcopy_Message());
 }
@@ -360,7 +340,7 @@ void Open_Named_File(Mirandel_Type& m) {
   Split_Name(m);
   // The later steps (fourier, the binary map) find the file in its own folder.
   if (!m.front.error_flag && !kit::Change_Folder(orvl::Trim_Text(m.input.work_dir))) {
-    ks::Error_Message("Cannot change to the working directory " + m.input.work_dir);
+    kit::Error_Message("Cannot change to the working directory " + m.input.work_dir);
     m.front.error_flag = true;
   }
 }
@@ -392,7 +372,7 @@ void Open_Input_File(Mirandel_Type& m) {
     if (!probe) {
       constexpr std::array<const char*, 4> failures = {"Error opening the input file", "Error opening the binary file",
                                                        "Error opening the ASC file", "Error opening the MAP file"};
-      ks::Error_Message(std::string(failures[static_cast<std::size_t>(f.file_kind)]) + ": " + name);
+      kit::Error_Message(std::string(failures[static_cast<std::size_t>(f.file_kind)]) + ": " + name);
       f.error_flag = true;
     }
   }
@@ -433,7 +413,7 @@ void New_Job(Mirandel_Type& m) {
   m.front.failure.clear();
   if (m.front.cancelled) return;
   if (!kit::Change_Folder(orvl::Trim_Text(d.work_dir))) {
-    ks::Error_Message("Cannot change to the working directory " + d.work_dir);
+    kit::Error_Message("Cannot change to the working directory " + d.work_dir);
     m.front.error_flag = true;
     return;
   }
@@ -479,7 +459,7 @@ void Save_Input_Data(Mirandel_Type& m) {
   d.input_file = file;
   std::string failure;
   if (!Write_Instruction_File(d, file, failure)) {
-    ks::Error_Message(failure);
+    kit::Error_Message(failure);
     f.error_flag = true;
   }
 }
@@ -607,7 +587,7 @@ void Run_Mirandel(Mirandel_Type& m) {
 
 int32_t Mirandel_Main(Mirandel_Type& m) {
   if (!Start_Mirandel(m)) {
-    ks::Error_Message("The main window cannot be opened: " + kit::Kit_Error_Text());
+    kit::Error_Message("The main window cannot be opened: " + kit::Kit_Error_Text());
     return 1;
   }
   Run_Mirandel(m);

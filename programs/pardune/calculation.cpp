@@ -15,7 +15,7 @@
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pardune/pardune.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pd {
 
@@ -25,7 +25,7 @@ namespace {
 std::string Two_Digits(int32_t i) { return orvl::Fortran_Write("(i2.2)", i); }
 
 void Fail(Pardune_Type& p, const std::string& message) {
-  ks::Error_Message(message);
+  kit::Error_Message(message);
   p.Status = Status_Failed;
 }
 

@@ -11,7 +11,7 @@
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pardune/pardune.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pd {
 
@@ -141,7 +141,7 @@ void Read_Input_File(Pardune_Type& p) {
     return;
   }
   const auto refuse = [&p](const std::string& text) {
-    ks::Error_Message(text);
+    kit::Error_Message(text);
     p.Status = Status_Failed;
   };
   std::string ext = orvl::Lower_Case(orvl::Path_Extension(name));

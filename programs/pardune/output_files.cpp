@@ -8,7 +8,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/pardune/pardune.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pd {
 
@@ -22,7 +22,7 @@ const std::vector<std::string> Banner = {
     "    ***********************************************************************",
     "                            (Tamsen- April 2009 )"};
 
-void Cannot_Write(const std::string& name) { ks::Error_Message("The file " + name + " cannot be written"); }
+void Cannot_Write(const std::string& name) { kit::Error_Message("The file " + name + " cannot be written"); }
 
 }  // namespace
 

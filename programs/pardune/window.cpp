@@ -17,7 +17,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/pardune/pardune.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pd {
 
@@ -43,7 +43,7 @@ void Set_Supercell_Fields(bool on) {
 
 /// Refusal of a group of fields: the box, Status 1; false.
 bool Refuse(Pardune_Type& p, const std::string& text) {
-  ks::Error_Message(text);
+  kit::Error_Message(text);
   p.Status = Status_Failed;
   return false;
 }
@@ -188,16 +188,9 @@ void Browse(Pardune_Type& p) {
   kit::Put_Text(Id_Work_Dir, p.Work_Dir);
 }
 
-/// The plotting program: "zorvek" beside our executable, else the name looked up on the path.
+/// The plotting program: the one set for the run, else "zorvek" as the suite's fronts find it.
 std::string Plotter_Path(const Pardune_Type& p) {
-  if (!p.Plotter.empty()) return p.Plotter;
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path beside = self.parent_path() / "zorvek";
-    if (fs::is_regular_file(beside, ec)) return beside.string();
-  }
-  return "zorvek";
+  return p.Plotter.empty() ? kit::Program_Beside_Self("zorvek") : p.Plotter;
 }
 
 }  // namespace
@@ -326,7 +319,7 @@ void Start_Plotter(Pardune_Type& p) {
   const std::string file = orvl::Trim_Text(p.Pattern_File);
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
-    ks::Error_Message("Sorry, the file " + file + " was not found");
+    kit::Error_Message("Sorry, the file " + file + " was not found");
     return;
   }
   kit::Run_Request r;
@@ -334,7 +327,7 @@ void Start_Plotter(Pardune_Type& p) {
   r.Wait = false;
   const kit::Run_Result result = kit::Run_Program(r);
   // The pattern is written: a plotting program that cannot be started is said, not failed.
-  if (!result.Started) ks::Warning_Message("The plotting program zorvek cannot be started: " + result.Message);
+  if (!result.Started) kit::Warning_Message("The plotting program zorvek cannot be started: " + result.Message);
   kit::Clear_Kit_Error();
 }
 
@@ -342,25 +335,15 @@ void View_Results(Pardune_Type& p) {
   const std::string name = Listing_Name(p);
   std::error_code ec;
   if (!fs::is_regular_file(name, ec)) {
-    ks::Info_Message("The file " + name + " does not exist!");
+    kit::Info_Message("The file " + name + " does not exist!");
     return;
   }
   kit::Window_Layout layout;
   layout.Title = "Parvox Text Editor";
   layout.Width = 800;
   layout.Height = 600;
-  const int32_t w = kit::Open_Child_Window(layout);
-  if (w < 0 || !kit::Make_Text_Pane(w, name)) {
-    if (w >= 0) kit::Close_Window(w);
-    ks::Error_Message("The file " + name + " cannot be shown: " + kit::Kit_Error_Text());
-    return;
-  }
-  for (;;) {
-    kit::Message_Type m;
-    kit::Wait_Message(m);
-    if (m.Kind == kit::Message_Kind::Close_Request && m.Window == w) break;
-  }
-  kit::Close_Window(w);
+  if (!kit::Show_File_Until_Closed(name, layout))
+    kit::Error_Message("The file " + name + " cannot be shown: " + kit::Kit_Error_Text());
 }
 
 void Menu_Command(Pardune_Type& p, int32_t command) {

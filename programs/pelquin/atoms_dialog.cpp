@@ -10,13 +10,14 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/code_cells.hpp"
-#include "programs/pelquin/section_dialogs.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
+#include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -24,8 +25,7 @@ namespace {
 
 namespace AS = ks::Atom_Slot;
 
-constexpr std::int32_t Id_Count = 1356, Id_Atoms = 1353, Id_Aniso = 1354, Id_Shapes = 1355, Id_Refine_Positions = 1269,
-                       Id_Refine_Biso = 1509, Id_Refine_Baniso = 1510;
+using namespace atoms_fields;
 constexpr std::int32_t Col_Label = 1, Col_Species = 2, Col_X = 3, Col_B = 9, Col_Occ = 11, Col_Thermal = 13,
                        Col_Bvs = 14;
 constexpr std::int32_t Option_Iso = 1, Option_Aniso = 2, Option_Form = 3, Option_Iso_To_Aniso = 4;
@@ -269,7 +269,7 @@ bool Read_Rows(const Pelquin_Type& e, const Atoms_Run& run, std::int32_t n, std:
       if (form && Is_Sash(a.Data.Typ)) {
         a.Shape_Shown = true;
         if (!Read_Shape_Rows(shape_row, a.Shape)) {
-          ks::Error_Message("Some cells are undefined (III)");
+          kit::Error_Message("Some cells are undefined (III)");
           return false;
         }
         shape_row += 3;
@@ -278,7 +278,7 @@ bool Read_Rows(const Pelquin_Type& e, const Atoms_Run& run, std::int32_t n, std:
       a.Data.Items.N_t = -2;
     }
     if (!ok) {
-      ks::Error_Message("Some cells are undefined (II)");
+      kit::Error_Message("Some cells are undefined (II)");
       return false;
     }
   }

@@ -10,15 +10,16 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
-#include "kit/system.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/selectors.hpp"
+#include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -26,7 +27,7 @@ namespace {
 
 namespace GS = ks::Global_Slot;
 
-constexpr std::int32_t Id_Linear = 1198, Id_Cubic = 1199, Id_Count = 1200, Id_Points = 1201, Id_Import = 1506;
+using namespace background_fields;
 constexpr const char* Point_Format = "(f12.3)";
 constexpr const char* Undefined = "Some fields are undefined";
 constexpr std::int32_t Min_Linear_Points = 2;
@@ -79,7 +80,7 @@ void Count_Changed(Points_Run& run) {
   std::int32_t n = 0;
   if (!kit::Get_Integer(Id_Count, n)) return;
   if (n > ks::IBACP) {
-    ks::Error_Message(Too_Many_Points());
+    kit::Error_Message(Too_Many_Points());
     kit::Select_Dialog(Dialog_Background_Points);
     kit::Put_Integer(Id_Count, run.Count);
     return;
@@ -90,7 +91,7 @@ void Count_Changed(Points_Run& run) {
 
 void Choose_Linear(Pelquin_Type& e, Points_Run& run) {
   if (run.Count < Min_Linear_Points) {
-    ks::Error_Message(Too_Few_Points(true));
+    kit::Error_Message(Too_Few_Points(true));
     kit::Select_Dialog(Dialog_Background_Points);
     kit::Put_Radio(run.Linear ? Id_Linear : Id_Cubic);
     return;
@@ -109,7 +110,7 @@ void Choose_Linear(Pelquin_Type& e, Points_Run& run) {
 
 void Choose_Cubic(Points_Run& run) {
   if (run.Count < ks::Min_Spline_Points) {
-    ks::Error_Message(Too_Few_Points(false));
+    kit::Error_Message(Too_Few_Points(false));
     kit::Select_Dialog(Dialog_Background_Points);
     kit::Put_Radio(run.Linear ? Id_Linear : Id_Cubic);
     return;
@@ -130,7 +131,7 @@ void Import_Points(Pelquin_Type& e, Points_Run& run) {
   bool cubic = false;
   std::string message;
   if (!Read_Background_File(chosen.front(), static_cast<std::size_t>(ks::IBACP), points, cubic, message)) {
-    ks::Error_Message(message);
+    kit::Error_Message(message);
     kit::Select_Dialog(Dialog_Background_Points);
     return;
   }
@@ -161,7 +162,7 @@ bool Store_Points(Pelquin_Type& e, Points_Run& run) {
   if (!kit::Get_Integer(Id_Count, count)) count = run.Count;
   const bool linear = kit::Get_Radio(Id_Linear) == Id_Linear;
   auto fail = [](const std::string& message) {
-    ks::Error_Message(message);
+    kit::Error_Message(message);
     kit::Select_Dialog(Dialog_Background_Points);
     return false;
   };
@@ -192,8 +193,6 @@ void Mark_Points(const Points_Run& run, const std::string& status) {
 
 // ---- coefficients ----
 
-constexpr std::int32_t Id_Model_Box = 1202;
-constexpr std::int32_t Coefficient_Grids[4] = {1106, 1197, 1042, 1043};
 constexpr const char* Coefficient_Format = "(g12.5)";
 
 /// What a background model shows: its title, the group box text (nullptr keeps it), and
@@ -249,7 +248,7 @@ bool Store_Coefficients(Pelquin_Type& e, std::int32_t n, const Coefficient_Layou
       ok = Read_Refinable(Coefficient_Grids[g], 2 * k + 1, 1, Coefficient(model, n, l.First[g] + k)) && ok;
   kit::Clear_Kit_Error();
   if (!ok) {
-    ks::Error_Message(Undefined);
+    kit::Error_Message(Undefined);
     kit::Select_Dialog(Dialog_Background_Coefficients);
   }
   return ok;

@@ -6,11 +6,12 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -18,8 +19,7 @@ namespace {
 
 namespace AS = ks::Atom_Slot;
 
-constexpr std::int32_t Id_Count = 1356, Id_Atoms = 1360, Id_Cone = 1440, Id_Refine_Positions = 1269,
-                       Id_Refine_Biso = 1509;
+using namespace conical_atoms_fields;
 constexpr const char* Format = "(f10.5)";
 const std::vector<std::int32_t> Atom_Columns = Odd_Columns(3, 11);
 const std::vector<std::int32_t> Atom_Slots = Slot_Range(AS::X, 5);
@@ -57,7 +57,7 @@ bool Read_Rows(std::int32_t n, const ks::Phase_Data_Type& d, std::vector<Atom_Re
     ok = Read_Slots(Id_Cone, Cone_Columns, i, Cone_Slots, a) && ok;
   }
   kit::Clear_Kit_Error();
-  if (!ok) ks::Error_Message("Some Cells are undefined");
+  if (!ok) kit::Error_Message("Some Cells are undefined");
   return ok;
 }
 

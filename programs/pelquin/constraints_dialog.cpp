@@ -11,21 +11,21 @@
 #include <functional>
 
 #include "kit/dialogs.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
 namespace {
 
-constexpr std::int32_t Id_Kinds = 1443, Id_New = 1449, Id_Add = 1454, Id_Delete = 1455, Id_Modify = 1453,
-                       Id_Names = 1046, Id_Factor = 1444;
+using namespace constraints_fields;
 constexpr std::int32_t Kind_Global = 0, Kind_Atom = 1, Kind_Profile = 2, Kind_Vector = 3;
 constexpr std::size_t Label_Length = 50;
 
@@ -231,11 +231,11 @@ bool Choose_Parameter(Pelquin_Type& e, std::int32_t kind, const std::string& loc
       const std::int32_t option = kit::Get_Option(Id_Names);
       float f = factor;
       if (!kit::Get_Real(Id_Factor, f) || !std::isfinite(f)) {
-        ks::Error_Message("The factor is not a number");
+        kit::Error_Message("The factor is not a number");
         continue;
       }
       if (option < 1 || option > count) {
-        ks::Error_Message("No parameter is chosen");
+        kit::Error_Message("No parameter is chosen");
         continue;
       }
       factor = f;
@@ -252,7 +252,7 @@ bool Choose_Parameter(Pelquin_Type& e, std::int32_t kind, const std::string& loc
 void New_Constraint_Relation(Pelquin_Type& e, Constraint_Lists_Type& lists, std::int32_t kind) {
   auto& groups = lists.Groups[kind];
   if (static_cast<std::int32_t>(groups.size()) >= lists.Capacity) {
-    ks::Error_Message("Exceed limits on List Constraints");
+    kit::Error_Message("Exceed limits on List Constraints");
     return;
   }
   float factor = 1.0f;
@@ -270,7 +270,7 @@ void Add_Constraint(Pelquin_Type& e, Constraint_Lists_Type& lists, std::int32_t 
   const auto [g, j] = Selected(lists, kind);
   auto& groups = lists.Groups[kind];
   if (g < 1 || g > static_cast<std::int32_t>(groups.size())) {
-    ks::Error_Message("Not found the Parent");
+    kit::Error_Message("Not found the Parent");
     return;
   }
   const ks::Param_Slot_Type* head = Slot_Of_Name(e, Label_Name(groups[static_cast<std::size_t>(g - 1)].Label));
@@ -280,7 +280,7 @@ void Add_Constraint(Pelquin_Type& e, Constraint_Lists_Type& lists, std::int32_t 
   if (!Choose_Parameter(e, kind, "", factor, name)) return;
   ks::Param_Slot_Type* member = Slot_Of_Name(e, name);
   if (!member) {
-    ks::Error_Message("The parameter " + orvl::Trim_Text(name) + " is not found in the model");
+    kit::Error_Message("The parameter " + orvl::Trim_Text(name) + " is not found in the model");
     return;
   }
   Constraint_Node_Type& group = groups[static_cast<std::size_t>(g - 1)];
@@ -323,7 +323,7 @@ void Delete_Constraint(Pelquin_Type& e, Constraint_Lists_Type& lists, std::int32
   const auto [g, j] = Selected(lists, kind);
   auto& groups = lists.Groups[kind];
   if (g < 1 || g > static_cast<std::int32_t>(groups.size())) {
-    ks::Error_Message("Not found the Parent");
+    kit::Error_Message("Not found the Parent");
     return;
   }
   Constraint_Node_Type& group = groups[static_cast<std::size_t>(g - 1)];
@@ -347,7 +347,7 @@ bool Renumber_Model(Pelquin_Type& e) {
   std::string failure;
   const bool numbered = Number_Model(e, failure);
   COMPOSE_CODES(e);
-  if (!numbered) ks::Error_Message(failure);
+  if (!numbered) kit::Error_Message(failure);
   return numbered;
 }
 
@@ -431,7 +431,7 @@ void Dialog_Constraints(Pelquin_Type& e) {
   Constraint_Lists_Type lists;
   lists.Capacity = Number_Model_Parameters(e);
   if (lists.Capacity < 1) {
-    ks::Error_Message("Nor refinable parameters were found!");
+    kit::Error_Message("Nor refinable parameters were found!");
     return;
   }
   for (const char* key : {"glb", "xl", "par", "nvk"}) Build_Refined_Names(e, key);

@@ -5,13 +5,14 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -19,7 +20,7 @@ namespace {
 
 namespace PS = ks::Phase_Slot;
 
-constexpr std::int32_t Id_Count = 1274, Id_Parameters = 1350;
+using namespace further_fields;
 constexpr std::int32_t Max_Further = 100;
 constexpr std::size_t Further_Name_Length = 9;  // the name field of a further-parameter line
 constexpr const char* Format = "(f10.4)";
@@ -44,7 +45,7 @@ bool Store(Pelquin_Type& e, std::int32_t p, std::int32_t n) {
   // name would be written whole and not read back as it was.
   for (std::int32_t i = 1; i <= rows; ++i)
     if (orvl::Trim_Text(kit::Get_Cell_Text(Id_Parameters, 1, i)).size() > Further_Name_Length) {
-      ks::Error_Message("The name of further parameter " + std::to_string(i) + " is longer than 9 characters");
+      kit::Error_Message("The name of further parameter " + std::to_string(i) + " is longer than 9 characters");
       kit::Select_Dialog(Dialog_Further);
       return false;
     }
@@ -55,7 +56,7 @@ bool Store(Pelquin_Type& e, std::int32_t p, std::int32_t n) {
   }
   kit::Clear_Kit_Error();
   if (!ok) {
-    ks::Error_Message("Some fields are undefined");
+    kit::Error_Message("Some fields are undefined");
     kit::Select_Dialog(Dialog_Further);
   }
   return ok;
@@ -68,7 +69,7 @@ void Dialog_RefPhaPatFurther(Pelquin_Type& e, std::int32_t phase, std::int32_t p
   ks::Phase_Data_Type& d = model.Phase_Data_Set(phase);
   // The control file holds further parameters for rigid-body phases only.
   if (ks::Model_Of(d.Items.Jbt) != ks::Phase_Kind::Rigid_Body) {
-    ks::Info_Message("Further parameters are kept for rigid-body phases only");
+    kit::Info_Message("Further parameters are kept for rigid-body phases only");
     return;
   }
   kit::Load_Dialog(Dialog_Further);

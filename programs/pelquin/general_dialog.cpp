@@ -6,21 +6,17 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
 namespace {
 
-constexpr std::int32_t Id_Title = 1023, Id_Profile_Job = 1001, Id_Integrated_Job = 1002, Id_Annealing_Job = 1003,
-                       Id_Options = 1040, Id_Optimise = 1038;
-constexpr std::int32_t Id_Algorithm = 1220, Id_Initial = 1223, Id_T_ini = 1221, Id_Anneal = 1285, Id_Accept = 1225,
-                       Id_Accept_Label = 1009, Id_NumTemps = 1224, Id_NCyclM = 1226, Id_NumThCyc = 1227,
-                       Id_Nsolu = 1217, Id_Num_Ref = 1218, Id_Nscalef = 1219, Id_Seed = 1029, Id_Swap = 1228,
-                       Id_Swap_Every = 1229, Id_Switch_Count = 1230, Id_Switch_Grid = 1231;
+using namespace general_fields;
 constexpr const char* Percentage_Text = "Percentage of accepted configurations for convergence:";
 constexpr const char* Step_Text = "Lowest admissible average step for convergence:";
 /// Coefficients whose real and imaginary parts can be switched: those the model holds.
@@ -159,7 +155,7 @@ void Fill_General(const ks::Run_Items_Type& r) {
       kit::Put_Radio(Id_Annealing_Job);
       Set_Enabled(Id_Options, true);
       break;
-    case ks::Run_Job::Montecarlo: ks::Info_Message("Option not available in Pelquin"); break;
+    case ks::Run_Job::Montecarlo: kit::Info_Message("Option not available in Pelquin"); break;
     case ks::Run_Job::Integrated_Negative:
     case ks::Run_Job::Grid_Search:
     case ks::Run_Job::Annealing_Negative:

@@ -20,7 +20,7 @@
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -130,22 +130,22 @@ bool Read_Source(Pelquin_Type& e, std::initializer_list<const char*> exts, const
   for (const char* ext : exts)
     if (src.File.empty() && kit::File_Attributes(code + ext).Exists) src.File = code + ext;
   if (src.File.empty()) {
-    ks::Error_Message(Not_Found);
+    kit::Error_Message(Not_Found);
     e.State.Code.clear();
     return false;
   }
   src.Lines = Import_Lines(src.File);
   if (src.Lines.empty()) {
-    ks::Error_Message(No_Lines);
+    kit::Error_Message(No_Lines);
     return false;
   }
   orvl::Readn_Set_Crystal_Structure(src.File, src.Cell, src.Group, src.Atoms, mode);
   if (orvl::Formats_Error) {
-    ks::Error_Message(orvl::Strip_Text(orvl::Formats_Error_Message) + " (" + src.File + ")");
+    kit::Error_Message(orvl::Strip_Text(orvl::Formats_Error_Message) + " (" + src.File + ")");
     return false;
   }
   if (src.Atoms.Atom_Count > ks::NATS) {
-    ks::Error_Message("The structure of " + src.File + " has " + std::to_string(src.Atoms.Atom_Count) +
+    kit::Error_Message("The structure of " + src.File + " has " + std::to_string(src.Atoms.Atom_Count) +
                       " atoms: a control file holds at most " + std::to_string(ks::NATS));
     return false;
   }
@@ -212,7 +212,7 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
   const std::string file = orvl::Trim_Text(path);
   const std::vector<std::string> lines = Import_Lines(file);
   if (lines.empty()) {
-    ks::Error_Message(No_Lines);
+    kit::Error_Message(No_Lines);
     return false;
   }
   const auto n = static_cast<std::int32_t>(lines.size());
@@ -228,7 +228,7 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
     // The defaults with the title, one pattern and one phase: the user sees what was read.
     One_Pattern_One_Phase(e);
     e.Run->Model.RUN_ITEMS.Title = ("COMM " + orvl::Strip_Text(text)).substr(0, 150);
-    ks::Error_Message("Cannot read Cell parameters! (" + file + ")");
+    kit::Error_Message("Cannot read Cell parameters! (" + file + ")");
     return false;
   }
   std::string symbol;
@@ -238,7 +238,7 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
   orvl::Space_Group_Type group;
   orvl::Set_SpaceGroup(symbol, group);
   if (orvl::Symmetry_Error) {
-    ks::Error_Message("The space group " + symbol + " of " + file + " cannot be built: " +
+    kit::Error_Message("The space group " + symbol + " of " + file + " cannot be built: " +
                       orvl::Strip_Text(orvl::Symmetry_Error_Text));
     return false;
   }
@@ -261,7 +261,7 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
     orvl::GETNUM(rest, values, ints, count);
     if (count < 3) continue;
     if (static_cast<std::int32_t>(atoms.size()) >= ks::NATS) {
-      ks::Error_Message("The file " + file + " has more than " + std::to_string(ks::NATS) + " atoms (line " +
+      kit::Error_Message("The file " + file + " has more than " + std::to_string(ks::NATS) + " atoms (line " +
                         std::to_string(line) + "): a control file holds at most " + std::to_string(ks::NATS));
       return false;
     }

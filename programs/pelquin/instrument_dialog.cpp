@@ -5,12 +5,13 @@
 // epithermal-thermal crossover, the five crossover parameters as well.
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -18,7 +19,7 @@ namespace {
 
 namespace GS = ks::Global_Slot;
 
-constexpr std::int32_t Id_Law = 1345, Id_Main = 1415, Id_Crossover_Box = 1050, Id_Crossover = 1416;
+using namespace instrument_fields;
 constexpr const char* Crossover_Format = "(f14.6)";
 constexpr std::int32_t Main_Slots[3] = {GS::Zero, GS::SyCos, GS::SySin};
 
@@ -99,7 +100,7 @@ bool Store(Pelquin_Type& e, const Instrument_Run& r) {
       ok = Read_Refinable(Id_Crossover, 2 * k + 1, 1, model.GLOBAL_PARAMS(GS::Zerot + k, r.Pattern)) && ok;
   kit::Clear_Kit_Error();
   if (!ok) {
-    ks::Error_Message("Some fields are undefined");
+    kit::Error_Message("Some fields are undefined");
     kit::Select_Dialog(Dialog_Instrument);
   }
   return ok;

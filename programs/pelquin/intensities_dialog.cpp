@@ -4,12 +4,13 @@
 // seven extinction parameters, the last two groups with their refine boxes.
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -17,7 +18,7 @@ namespace {
 
 namespace PS = ks::Phase_Slot;
 
-constexpr std::int32_t Id_Cell = 1267, Id_Scales = 1359, Id_Extinction = 1369;
+using namespace intensities_fields;
 constexpr const char* Format = "(g10.5)";
 constexpr std::int32_t Scale_Slots[6] = {PS::Scale_Factors[0], PS::Scale_Factors[1], PS::Scale_Factors[2],
                                          PS::Scale_Factors[3], PS::Scale_Factors[4], PS::Scale_Factors[5]};
@@ -39,7 +40,7 @@ bool Store(Pelquin_Type& e, std::int32_t p, std::int32_t n) {
   ks::Model_Type& model = e.Run->Model;
   auto fail = []() {
     kit::Clear_Kit_Error();
-    ks::Error_Message("Some fields are undefined");
+    kit::Error_Message("Some fields are undefined");
     kit::Select_Dialog(Dialog_Intensities);
     return false;
   };

@@ -8,23 +8,21 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
 namespace {
 
-constexpr std::int32_t Id_File = 1460, Id_File_Browse = 1105, Id_Load = 1459, Id_Save = 1458, Id_Exit = 1486,
-                       Id_Title = 1463, Id_Kind = 1488, Id_Tabs = 1131;
-constexpr std::int32_t Id_Job_List = 1465, Id_Profile_List = 1470, Id_Shape = 1461, Id_Geometry_List = 1499,
-                       Id_Geometry_Value = 1500, Id_Points = 1493, Id_Table = 1489;
+using namespace irf_fields;
 constexpr std::int32_t Table_Rows = Irf_Table_Points / 2;
 /// Entry of the profile list whose profile has no shape parameters.
 constexpr std::int32_t Entry_Without_Shape = 10;
@@ -39,20 +37,25 @@ struct Switch_Row {
 };
 
 const std::vector<Switch_Row>& Cw_Switches() {
-  static const std::vector<Switch_Row> rows = {
-      {Irf_Key::JOBT, 1501, {Id_Job_List}},        {Irf_Key::PROF, 1467, {Id_Profile_List, Id_Shape}},
-      {Irf_Key::WAVE, 1466, {1469}},                {Irf_Key::THRG, 1502, {1503}},
-      {Irf_Key::GEOM, 1496, {Id_Geometry_List, Id_Geometry_Value}},
-      {Irf_Key::CTHM, 1494, {1497}},                {Irf_Key::RKK, 1495, {1498}},
-      {Irf_Key::ASYM, 1468, {1471}},                {Irf_Key::UVW, 1484, {1485}}};
+  static const std::vector<Switch_Row> rows = {{Irf_Key::JOBT, Id_Jobt_Check, {Id_Job_List}},
+                                               {Irf_Key::PROF, Id_Prof_Check, {Id_Profile_List, Id_Shape}},
+                                               {Irf_Key::WAVE, Id_Wave_Check, {Id_Wave}},
+                                               {Irf_Key::THRG, Id_Thrg_Check, {Id_Thrg}},
+                                               {Irf_Key::GEOM, Id_Geom_Check, {Id_Geometry_List, Id_Geometry_Value}},
+                                               {Irf_Key::CTHM, Id_Cthm_Check, {Id_Cthm}},
+                                               {Irf_Key::RKK, Id_Rkk_Check, {Id_Rkk}},
+                                               {Irf_Key::ASYM, Id_Asym_Check, {Id_Asym}},
+                                               {Irf_Key::UVW, Id_Uvw_Check, {Id_Uvw}}};
   return rows;
 }
 
 const std::vector<Switch_Row>& Tof_Switches() {
   static const std::vector<Switch_Row> rows = {
-      {Irf_Key::JOBT, 1501, {Id_Job_List}}, {Irf_Key::TWOTH, 1475, {1481}}, {Irf_Key::TOFRG, 1504, {1505}},
-      {Irf_Key::D2TOF, 1472, {1480}},       {Irf_Key::SIGMA, 1476, {1482}}, {Irf_Key::GAMMA, 1477, {1483}},
-      {Irf_Key::D2TOT, 1474, {1462}},       {Irf_Key::ALFBE, 1478, {1464}}, {Irf_Key::ALFBT, 1479, {1473}}};
+      {Irf_Key::JOBT, Id_Jobt_Check, {Id_Job_List}}, {Irf_Key::TWOTH, Id_Twoth_Check, {Id_Twoth}},
+      {Irf_Key::TOFRG, Id_Tofrg_Check, {Id_Tofrg}},  {Irf_Key::D2TOF, Id_D2tof_Check, {Id_D2tof}},
+      {Irf_Key::SIGMA, Id_Sigma_Check, {Id_Sigma}},  {Irf_Key::GAMMA, Id_Gamma_Check, {Id_Gamma}},
+      {Irf_Key::D2TOT, Id_D2tot_Check, {Id_D2tot}},  {Irf_Key::ALFBE, Id_Alfbe_Check, {Id_Alfbe}},
+      {Irf_Key::ALFBT, Id_Alfbt_Check, {Id_Alfbt}}};
   return rows;
 }
 
@@ -130,7 +133,8 @@ void Table_Layout(std::int32_t n) {
 }
 
 void Geometry_Value_State() {
-  const bool on = kit::Get_Check(1496) && Geometry_With_Value(static_cast<Irf_Geometry>(std::clamp(kit::Get_Option(Id_Geometry_List), 0, 6)));
+  const bool on = kit::Get_Check(Id_Geom_Check) &&
+                  Geometry_With_Value(static_cast<Irf_Geometry>(std::clamp(kit::Get_Option(Id_Geometry_List), 0, 6)));
   Set_Enabled(Id_Geometry_Value, on);
 }
 
@@ -147,22 +151,22 @@ void Page_Change(std::int32_t page, std::int32_t field) {
   for (const Switch_Row& r : rows)
     if (r.Box == field) Enable_Values(r, kit::Get_Check(field));
   if (page != Page_Irf_Cw) return;
-  if (field == 1467 && kit::Get_Check(1467))
+  if (field == Id_Prof_Check && kit::Get_Check(Id_Prof_Check))
     Set_Enabled(Id_Shape, kit::Get_Option(Id_Profile_List) != Entry_Without_Shape);
   if (field == Id_Profile_List) Set_Enabled(Id_Shape, kit::Get_Option(Id_Profile_List) != Entry_Without_Shape);
-  if (field == 1496 || field == Id_Geometry_List) {
-    if (kit::Get_Check(1496)) Set_Enabled(Id_Geometry_List, true);
+  if (field == Id_Geom_Check || field == Id_Geometry_List) {
+    if (kit::Get_Check(Id_Geom_Check)) Set_Enabled(Id_Geometry_List, true);
     Geometry_Value_State();
   }
 }
 
 /// The U, V, W rows: row 1 always, row 2 unless its first cell holds no number.
 void Collect_Uvw(Irf_Template_Type& t) {
-  Grid_Reals(1485, t.Uvw[0]);
+  Grid_Reals(Id_Uvw, t.Uvw[0]);
   t.Uvw_Lines = 2;
   for (std::int32_t c = 1; c <= 6; ++c) {
     float v = 0.0f;
-    if (!Read_Cell(1485, c, 2, v)) {
+    if (!Read_Cell(Id_Uvw, c, 2, v)) {
       if (c == 1) t.Uvw_Lines = 1;
       break;
     }
@@ -178,7 +182,7 @@ bool Collect_Cw(Irf_Template_Type& t) {
   if (t.Switch(K::JOBT)) {
     const std::int32_t c = kit::Get_Option(Id_Job_List);
     if (c == 5 || c == 6) {
-      ks::Error_Message(Incompatible);
+      kit::Error_Message(Incompatible);
       return false;
     }
     t.Job = c >= 1 && c <= 4 ? static_cast<Irf_Job>(c) : Irf_Job::None;
@@ -188,15 +192,15 @@ bool Collect_Cw(Irf_Template_Type& t) {
     t.Profile = Irf_Profile_Of_Entry(entry);
     if (entry != Entry_Without_Shape) Grid_Reals(Id_Shape, t.Shape);
   }
-  if (t.Switch(K::THRG)) Grid_Reals(1503, t.Range);
-  if (t.Switch(K::WAVE)) Grid_Reals(1469, t.Wave);
+  if (t.Switch(K::THRG)) Grid_Reals(Id_Thrg, t.Range);
+  if (t.Switch(K::WAVE)) Grid_Reals(Id_Wave, t.Wave);
   if (t.Switch(K::GEOM)) {
     t.Geometry = static_cast<Irf_Geometry>(std::clamp(kit::Get_Option(Id_Geometry_List), 0, 6));
     if (Geometry_With_Value(t.Geometry)) t.Geometry_Value = Field_Real(Id_Geometry_Value);
   }
-  if (t.Switch(K::CTHM)) t.Cthm = Field_Real(1497);
-  if (t.Switch(K::RKK)) t.Rkk = Field_Real(1498);
-  if (t.Switch(K::ASYM)) Grid_Reals(1471, t.Asym);
+  if (t.Switch(K::CTHM)) t.Cthm = Field_Real(Id_Cthm);
+  if (t.Switch(K::RKK)) t.Rkk = Field_Real(Id_Rkk);
+  if (t.Switch(K::ASYM)) Grid_Reals(Id_Asym, t.Asym);
   if (t.Switch(K::UVW)) Collect_Uvw(t);
   return true;
 }
@@ -208,19 +212,19 @@ bool Collect_Tof(Irf_Template_Type& t) {
   if (t.Switch(K::JOBT)) {
     const std::int32_t c = kit::Get_Option(Id_Job_List);
     if (c >= 1 && c <= 4) {
-      ks::Error_Message(Incompatible);
+      kit::Error_Message(Incompatible);
       return false;
     }
     t.Job = c == 5 || c == 6 ? static_cast<Irf_Job>(c) : Irf_Job::None;
   }
-  if (t.Switch(K::TWOTH)) t.Twoth = Field_Real(1481);
-  if (t.Switch(K::TOFRG)) Grid_Reals(1505, t.Range);
-  if (t.Switch(K::D2TOF)) Grid_Reals(1480, t.D2tof, t.Kind == 5 ? 2 : 1);
-  if (t.Switch(K::SIGMA)) Grid_Reals(1482, t.Sigma);
-  if (t.Switch(K::GAMMA)) Grid_Reals(1483, t.Gamma);
-  if (t.Switch(K::D2TOT)) Grid_Reals(1462, t.D2tot);
-  if (t.Switch(K::ALFBE)) Grid_Reals(1464, t.Alfbe);
-  if (t.Switch(K::ALFBT)) Grid_Reals(1473, t.Alfbt);
+  if (t.Switch(K::TWOTH)) t.Twoth = Field_Real(Id_Twoth);
+  if (t.Switch(K::TOFRG)) Grid_Reals(Id_Tofrg, t.Range);
+  if (t.Switch(K::D2TOF)) Grid_Reals(Id_D2tof, t.D2tof, t.Kind == 5 ? 2 : 1);
+  if (t.Switch(K::SIGMA)) Grid_Reals(Id_Sigma, t.Sigma);
+  if (t.Switch(K::GAMMA)) Grid_Reals(Id_Gamma, t.Gamma);
+  if (t.Switch(K::D2TOT)) Grid_Reals(Id_D2tot, t.D2tot);
+  if (t.Switch(K::ALFBE)) Grid_Reals(Id_Alfbe, t.Alfbe);
+  if (t.Switch(K::ALFBT)) Grid_Reals(Id_Alfbt, t.Alfbt);
   return true;
 }
 
@@ -232,7 +236,7 @@ bool Collect_Table(Irf_Template_Type& t) {
     // A count outside the field's range is refused; a blank one is no table.
     if (!orvl::Strip_Text(kit::Get_Text(Id_Points)).empty()) {
       kit::Clear_Kit_Error();
-      ks::Error_Message("The table of the resolution file holds 0 to " + std::to_string(Irf_Table_Points) +
+      kit::Error_Message("The table of the resolution file holds 0 to " + std::to_string(Irf_Table_Points) +
                         " points");
       return false;
     }
@@ -261,8 +265,8 @@ void Show_Switches(const std::vector<Switch_Row>& rows, const Irf_Template_Type&
 
 void Show_Cw(const Irf_Template_Type& t) {
   kit::Select_Dialog(Page_Irf_Cw);
-  for (std::int32_t g : {1503, Id_Shape, 1469, 1471, 1485}) Clear_Grid(g);
-  for (std::int32_t f : {1497, 1498}) kit::Put_Text(f, "");
+  for (std::int32_t g : {Id_Thrg, Id_Shape, Id_Wave, Id_Asym, Id_Uvw}) Clear_Grid(g);
+  for (std::int32_t f : {Id_Cthm, Id_Rkk}) kit::Put_Text(f, "");
   Show_Switches(Cw_Switches(), t);
   using K = Irf_Key;
   if (t.Switch(K::JOBT)) kit::Put_Option(Id_Job_List, static_cast<std::int32_t>(t.Job));
@@ -272,35 +276,35 @@ void Show_Cw(const Irf_Template_Type& t) {
     Set_Enabled(Id_Shape, shape);
     if (shape) Put_Grid_Reals(Id_Shape, t.Shape);
   }
-  if (t.Switch(K::WAVE)) Put_Grid_Reals(1469, t.Wave);
-  if (t.Switch(K::THRG)) Put_Grid_Reals(1503, t.Range);
+  if (t.Switch(K::WAVE)) Put_Grid_Reals(Id_Wave, t.Wave);
+  if (t.Switch(K::THRG)) Put_Grid_Reals(Id_Thrg, t.Range);
   if (t.Switch(K::GEOM)) {
     kit::Put_Option(Id_Geometry_List, static_cast<std::int32_t>(t.Geometry));
     kit::Put_Real(Id_Geometry_Value, t.Geometry_Value, "F10.4");
   }
-  if (t.Switch(K::CTHM)) kit::Put_Real(1497, t.Cthm, "F10.4");
-  if (t.Switch(K::RKK)) kit::Put_Real(1498, t.Rkk, "F10.4");
-  if (t.Switch(K::ASYM)) Put_Grid_Reals(1471, t.Asym);
+  if (t.Switch(K::CTHM)) kit::Put_Real(Id_Cthm, t.Cthm, "F10.4");
+  if (t.Switch(K::RKK)) kit::Put_Real(Id_Rkk, t.Rkk, "F10.4");
+  if (t.Switch(K::ASYM)) Put_Grid_Reals(Id_Asym, t.Asym);
   if (t.Switch(K::UVW))
     for (std::int32_t r = 1; r <= std::min(t.Uvw_Lines, Irf_Uvw_Rows); ++r)
-      Put_Grid_Reals(1485, t.Uvw[static_cast<std::size_t>(r - 1)], 6, r);
+      Put_Grid_Reals(Id_Uvw, t.Uvw[static_cast<std::size_t>(r - 1)], 6, r);
 }
 
 void Show_Tof(const Irf_Template_Type& t) {
   kit::Select_Dialog(Page_Irf_Tof);
-  for (std::int32_t g : {1505, 1480, 1482, 1483, 1462, 1464, 1473}) Clear_Grid(g);
-  kit::Put_Text(1481, "");
+  for (std::int32_t g : {Id_Tofrg, Id_D2tof, Id_Sigma, Id_Gamma, Id_D2tot, Id_Alfbe, Id_Alfbt}) Clear_Grid(g);
+  kit::Put_Text(Id_Twoth, "");
   Show_Switches(Tof_Switches(), t);
   using K = Irf_Key;
   if (t.Switch(K::JOBT)) kit::Put_Option(Id_Job_List, static_cast<std::int32_t>(t.Job));
-  if (t.Switch(K::TWOTH)) kit::Put_Real(1481, t.Twoth, "F10.4");
-  if (t.Switch(K::TOFRG)) Put_Grid_Reals(1505, t.Range);
-  if (t.Switch(K::D2TOF)) Put_Grid_Reals(1480, t.D2tof);
-  if (t.Switch(K::SIGMA)) Put_Grid_Reals(1482, t.Sigma);
-  if (t.Switch(K::GAMMA)) Put_Grid_Reals(1483, t.Gamma);
-  if (t.Switch(K::D2TOT)) Put_Grid_Reals(1462, t.D2tot);
-  if (t.Switch(K::ALFBE)) Put_Grid_Reals(1464, t.Alfbe);
-  if (t.Switch(K::ALFBT)) Put_Grid_Reals(1473, t.Alfbt);
+  if (t.Switch(K::TWOTH)) kit::Put_Real(Id_Twoth, t.Twoth, "F10.4");
+  if (t.Switch(K::TOFRG)) Put_Grid_Reals(Id_Tofrg, t.Range);
+  if (t.Switch(K::D2TOF)) Put_Grid_Reals(Id_D2tof, t.D2tof);
+  if (t.Switch(K::SIGMA)) Put_Grid_Reals(Id_Sigma, t.Sigma);
+  if (t.Switch(K::GAMMA)) Put_Grid_Reals(Id_Gamma, t.Gamma);
+  if (t.Switch(K::D2TOT)) Put_Grid_Reals(Id_D2tot, t.D2tot);
+  if (t.Switch(K::ALFBE)) Put_Grid_Reals(Id_Alfbe, t.Alfbe);
+  if (t.Switch(K::ALFBT)) Put_Grid_Reals(Id_Alfbt, t.Alfbt);
 }
 
 void Show_Table(const Irf_Template_Type& t) {
@@ -334,13 +338,13 @@ void Load() {
   kit::Select_Dialog(Dialog_Irf_Template);
   const std::string name = orvl::Trim_Text(kit::Get_Text(Id_File).substr(0, 255));
   if (orvl::Strip_Text(name).empty()) {
-    ks::Error_Message(No_Name);
+    kit::Error_Message(No_Name);
     return;
   }
   std::string message;
   const std::int32_t kind = GET_IRESO(name + ".irf", message);
   if (kind < 0) {
-    ks::Error_Message(message);
+    kit::Error_Message(message);
     return;
   }
   if (kind != 0) {
@@ -354,7 +358,7 @@ void Load() {
 void Kind_Changed() {
   kit::Select_Dialog(Dialog_Irf_Template);
   std::int32_t kind = 0;
-  if (!kit::Get_Integer(Id_Kind, kind) || !Show_Kind_Page(kind)) ks::Error_Message("Zero value is not permitted");
+  if (!kit::Get_Integer(Id_Kind, kind) || !Show_Kind_Page(kind)) kit::Error_Message("Zero value is not permitted");
   kit::Clear_Kit_Error();
 }
 
@@ -377,7 +381,7 @@ void SAVE_IRF_TEMPLATE(const std::string& name) {
   Irf_Template_Type t;
   if (!Collect_Irf_Template(t)) return;
   std::string error;
-  if (!orvl::Replace_File(orvl::Trim_Text(name) + ".irf", Irf_Template_Lines(t), error)) ks::Error_Message(error);
+  if (!orvl::Replace_File(orvl::Trim_Text(name) + ".irf", Irf_Template_Lines(t), error)) kit::Error_Message(error);
 }
 
 void Show_Irf_Template(const Irf_Template_Type& t) {
@@ -394,7 +398,7 @@ void LOAD_IRF_TEMPLATE(const std::string& name, std::int32_t kind) {
   Irf_Template_Type t;
   std::string failure;
   if (!Read_Irf_Template_File(orvl::Trim_Text(name) + ".irf", kind, t, failure)) {
-    ks::Error_Message(failure);
+    kit::Error_Message(failure);
     return;
   }
   Show_Irf_Template(t);
@@ -413,10 +417,10 @@ void IRF_TEMPLATE_DIALOG(Pelquin_Type& e) {
   kit::Put_Tab(Id_Tabs, 1);
   kit::Select_Dialog(Page_Irf_Cw);
   for (const Switch_Row& r : Cw_Switches()) Enable_Values(r, false);
-  for (std::int32_t f : {Id_Geometry_Value, 1497, 1498}) kit::Put_Text(f, "0.0000");
+  for (std::int32_t f : {Id_Geometry_Value, Id_Cthm, Id_Rkk}) kit::Put_Text(f, "0.0000");
   kit::Select_Dialog(Page_Irf_Tof);
   for (const Switch_Row& r : Tof_Switches()) Enable_Values(r, false);
-  kit::Put_Text(1481, "0.000");
+  kit::Put_Text(Id_Twoth, "0.000");
   kit::Select_Dialog(Page_Irf_Table);
   kit::Put_Integer(Id_Points, 0);
   Table_Layout(0);
@@ -435,7 +439,7 @@ void IRF_TEMPLATE_DIALOG(Pelquin_Type& e) {
         Browse();
       } else if (m.Value == Id_Save) {
         const std::string name = kit::Get_Text(Id_File).substr(0, 255);
-        if (orvl::Strip_Text(name).empty()) ks::Error_Message(No_Name);
+        if (orvl::Strip_Text(name).empty()) kit::Error_Message(No_Name);
         else SAVE_IRF_TEMPLATE(name);
       } else if (m.Value == Id_Load) {
         Load();

@@ -6,11 +6,12 @@
 // magnetic phase in the third grid instead, and no magnetic grid.
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -18,8 +19,7 @@ namespace {
 
 namespace AS = ks::Atom_Slot;
 
-constexpr std::int32_t Id_Count = 1356, Id_Atoms = 1357, Id_Moments = 1358, Id_Other = 1272, Id_Other_Label = 1397,
-                       Id_Magnetic_Label = 1406, Id_Refine_Positions = 1269, Id_Refine_Biso = 1509;
+using namespace magnetic_atoms_fields;
 constexpr const char* Format = "(f10.5)";
 
 /// The columns and slots of each grid: the atom grid's five pairs, the magnetic grid's seven
@@ -103,7 +103,7 @@ bool Read_Rows(std::int32_t n, bool basis, std::vector<Atom_Record_Type>& atoms)
     if (other) ok = Read_Slots(Id_Other, basis ? Basis_Columns : Beta_Columns, i, basis ? Basis_Slots : Beta_Slots, a) && ok;
     if (!ok) {
       kit::Clear_Kit_Error();
-      ks::Error_Message("Some Cells are undefined");
+      kit::Error_Message("Some Cells are undefined");
       return false;
     }
   }

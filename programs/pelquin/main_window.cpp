@@ -17,7 +17,7 @@
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/messages/messages.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -41,7 +41,7 @@ void Start_Program(const std::string& name) {
   kit::Run_Request request;
   request.Arguments = {name};
   const kit::Run_Result r = kit::Run_Program(request);
-  if (!r.Started) ks::Error_Message(r.Message);
+  if (!r.Started) kit::Error_Message(r.Message);
 }
 
 /// The conversions and the template: when the model then holds a pattern and a phase, its
@@ -74,7 +74,7 @@ bool Menu_Command(Pelquin_Type& e, std::int32_t command) {
     case Cmd_Print: Print_Text_File(e); break;
     case Cmd_Unsaved: Edit_Unsaved_Pcr(e); break;
     case Cmd_Denvarin:
-    case Cmd_Moments: ks::Info_Message(Under_Construction); break;
+    case Cmd_Moments: kit::Info_Message(Under_Construction); break;
     case Cmd_Tessivar: Start_Program("gtessivar"); break;
     case Cmd_Mirandel: Start_Program("mirandel"); break;
     case Cmd_Run:
@@ -131,13 +131,13 @@ void Run_User_Tools(const Pelquin_Type& e, std::int32_t command) {
     if (t.Command != command || orvl::Trim_Text(t.Command_Line).empty()) continue;
     std::vector<std::string> words;
     if (!kit::Split_Command(t.Command_Line, words) || words.empty()) {
-      ks::Error_Message("The tool command " + orvl::Trim_Text(t.Command_Line) + " cannot be read");
+      kit::Error_Message("The tool command " + orvl::Trim_Text(t.Command_Line) + " cannot be read");
       continue;
     }
     kit::Run_Request request;
     request.Arguments = words;
     const kit::Run_Result r = kit::Run_Program(request);
-    if (!r.Started) ks::Error_Message(r.Message);
+    if (!r.Started) kit::Error_Message(r.Message);
   }
 }
 
@@ -164,7 +164,7 @@ void Open_Main_Window(Pelquin_Type& e) {
   layout.Height = 520;
   layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
   kit::Open_Main_Window(layout);
-  if (!kit::Attach_Toolbar(kit::Main_Window, Toolbar_Main)) ks::Error_Message(kit::Kit_Error_Text());
+  if (!kit::Attach_Toolbar(kit::Main_Window, Toolbar_Main)) kit::Error_Message(kit::Kit_Error_Text());
   kit::Load_Dialog(Dialog_Main);
   kit::Set_Window_Content(kit::Main_Window, Dialog_Main);
   kit::Select_Dialog(Dialog_Main);
@@ -196,7 +196,7 @@ void Show_Code_Picture(Pelquin_Type& e, bool report) {
   const bool shown = kit::Put_Picture_File(Id_Picture, picture);
   const std::string why = kit::Kit_Error_Text();
   if (saved != 0 && kit::Dialog_Loaded(saved)) kit::Select_Dialog(saved);
-  if (!shown && report) ks::Error_Message(why);
+  if (!shown && report) kit::Error_Message(why);
 }
 
 void Show_About_Box() {
@@ -210,10 +210,10 @@ void Show_About_Box() {
 void Show_Help_Page(Pelquin_Type& e, const std::string& page) {
   const std::string file = orvl::Trim_Text(e.State.Settings.Help_Folder) + page;
   if (!kit::File_Attributes(file).Exists) {
-    ks::Error_Message("The help page " + file + " was not found");
+    kit::Error_Message("The help page " + file + " was not found");
     return;
   }
-  if (!kit::Show_Help(file)) ks::Error_Message(kit::Kit_Error_Text());
+  if (!kit::Show_Help(file)) kit::Error_Message(kit::Kit_Error_Text());
 }
 
 void EDITOR_MAIN(Pelquin_Type& e) {

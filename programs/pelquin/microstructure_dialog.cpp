@@ -12,12 +12,13 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -26,13 +27,7 @@ namespace {
 namespace PS = ks::Phase_Slot;
 using ks::Size_Strain;
 
-constexpr std::int32_t Id_Mode = 1413, Id_Main_Tabs = 1208;
-// Strain page.
-constexpr std::int32_t Id_Strain = 1385, Id_Mixing = 1414, Id_Strain_Model = 1310, Id_Strain_Tabs = 1410,
-                       Id_Axial = 1247, Id_More = 1398;
-// Size page.
-constexpr std::int32_t Id_Size_Model = 1255, Id_Size_Tabs = 1290, Id_Platelet = 1294, Id_Rules = 1387,
-                       Id_General_Size = 1394;
+using namespace microstructure_fields;
 constexpr std::int32_t Axial_Tab = 1, More_Tab = 2, Quartic_Tab = 3;
 constexpr std::int32_t Platelet_Tab = 1, Rules_Tab = 2, Harmonics_Tab = 3, General_Size_Tab = 4;
 constexpr std::int32_t Max_Size_Rules = 9;
@@ -289,7 +284,7 @@ void Mark(const std::string& status) {
 
 bool Fail(const char* message) {
   kit::Clear_Kit_Error();
-  ks::Error_Message(message);
+  kit::Error_Message(message);
   kit::Select_Dialog(Dialog_Microstructure);
   return false;
 }

@@ -11,11 +11,12 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -24,9 +25,7 @@ namespace {
 namespace AS = ks::Atom_Slot;
 namespace PS = ks::Phase_Slot;
 
-constexpr std::int32_t Id_Count = 1356, Id_Atoms = 1028, Id_Aniso = 1064, Id_Vector_Count = 1062, Id_Vectors = 1065,
-                       Id_Mode_Count = 1061, Id_Modes = 1066, Id_Refine_Biso = 1509, Id_Refine_Baniso = 1510,
-                       Id_Refine_Modes = 1060, Id_Fix_Modes = 1063;
+using namespace mode_atoms_fields;
 constexpr std::int32_t Col_B = 9, Col_Kind = 13, Col_Species = 14;
 constexpr std::int32_t Option_Iso = 1, Option_Aniso = 2, Option_Form = 3, Option_Iso_To_Aniso = 4;
 constexpr const char* Format = "(f10.5)";
@@ -152,7 +151,7 @@ bool Read_Atom_Rows(const Modes_Run& run, std::int32_t n, std::vector<Atom_Recor
       ok = Read_Slots(Id_Aniso, Odd_Columns(1, 27), ++ar, Slot_Range(AS::Form_Factor + 1, 14), a) && ok;
   }
   kit::Clear_Kit_Error();
-  if (!ok) ks::Error_Message("Some cells are undefined (II)");
+  if (!ok) kit::Error_Message("Some cells are undefined (II)");
   return ok;
 }
 
@@ -170,7 +169,7 @@ bool Read_Vector_Rows(std::int32_t n, std::vector<ks::V_Mode_Line_Type>& vectors
     ok = Read_Cell(Id_Vectors, 7, v, l.Coeff) && ok;
   }
   kit::Clear_Kit_Error();
-  if (!ok) ks::Error_Message("Some cells are undefined (III)");
+  if (!ok) kit::Error_Message("Some cells are undefined (III)");
   return ok;
 }
 
@@ -187,7 +186,7 @@ bool Read_Mode_Rows(const ks::Model_Type& model, std::int32_t p, std::int32_t n,
     ok = Read_Integer_Cell(Id_Modes, 4, r, edit.Flags[k]) && ok;
   }
   kit::Clear_Kit_Error();
-  if (!ok) ks::Error_Message("Some cells are undefined (IV)");
+  if (!ok) kit::Error_Message("Some cells are undefined (IV)");
   return ok;
 }
 
@@ -354,7 +353,7 @@ void Dialog_RefPhaAtmModes(Pelquin_Type& e, std::int32_t p) {
             !Read_Mode_Rows(model, p, std::clamp(modes, 0, Max_Amplitudes), edit))
           break;
         if (const std::string refusal = Refusal(model, p, edit); !refusal.empty()) {
-          ks::Error_Message(refusal);
+          kit::Error_Message(refusal);
           break;
         }
         if (Store_Edit(model, p, edit)) open = false;

@@ -9,11 +9,12 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -21,8 +22,7 @@ namespace {
 
 namespace AS = ks::Atom_Slot;
 
-constexpr std::int32_t Id_Count = 1356, Id_Atoms = 1362, Id_Moments = 1363, Id_Aniso = 1364,
-                       Id_Refine_Positions = 1269, Id_Refine_Biso = 1509, Id_Refine_Baniso = 1510;
+using namespace nuclear_magnetic_atoms_fields;
 constexpr std::int32_t Col_Kind = 15, Col_Species = 16;
 constexpr const char* Format = "(f10.5)";
 /// Kinds of an atom: isotropic, magnetic, anisotropic, magnetic and anisotropic, form
@@ -137,7 +137,7 @@ bool Read_Rows(const Nuclear_Magnetic_Run& run, std::int32_t n, std::vector<Atom
     }
   }
   kit::Clear_Kit_Error();
-  if (!ok) ks::Error_Message("Some Cells are undefined");
+  if (!ok) kit::Error_Message("Some Cells are undefined");
   return ok;
 }
 

@@ -4,6 +4,7 @@
 // with its pages 108, 327 and 328 and their sub-pages) as data.
 #include <string>
 
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/resource_builders.hpp"
 
@@ -50,15 +51,15 @@ const std::vector<std::string> Job_Types = {"X-Ray", "X-Ray - Pattern calculatio
 kit::Dialog_Resource Irf_Dialog() {
   std::vector<kit::Field_Resource> f = {
       Field(1600, Field_Kind::Group_Box, "IRF File"),
-      Inside(1600, Field(1460, Field_Kind::Text, "")),
-      Inside(1600, Field(1105, Field_Kind::Push_Button, "Browse")),
-      Inside(1600, Field(1459, Field_Kind::Push_Button, "Load")),
-      Inside(1600, Field(1458, Field_Kind::Push_Button, "Save")),
+      Inside(1600, Field(irf_fields::Id_File, Field_Kind::Text, "")),
+      Inside(1600, Field(irf_fields::Id_File_Browse, Field_Kind::Push_Button, "Browse")),
+      Inside(1600, Field(irf_fields::Id_Load, Field_Kind::Push_Button, "Load")),
+      Inside(1600, Field(irf_fields::Id_Save, Field_Kind::Push_Button, "Save")),
       Field(1601, Field_Kind::Group_Box, "General"),
-      Inside(1601, Field(1463, Field_Kind::Text, "TITLE")),
-      Inside(1601, Spin(1488, "IRESO", -1, 6)),
-      kit::Tab_Pages(1131, {Page_Irf_Cw, Page_Irf_Tof, Page_Irf_Table}),
-      Field(1486, Field_Kind::Push_Button, "Exit")};
+      Inside(1601, Field(irf_fields::Id_Title, Field_Kind::Text, "TITLE")),
+      Inside(1601, Spin(irf_fields::Id_Kind, "IRESO", -1, 6)),
+      kit::Tab_Pages(irf_fields::Id_Tabs, {Page_Irf_Cw, Page_Irf_Tof, Page_Irf_Table}),
+      Field(irf_fields::Id_Exit, Field_Kind::Push_Button, "Exit")};
   return Dialog(Dialog_Irf_Template, "Visualize | Create | Modify Instrumental Resolution File", f, 900);
 }
 
@@ -72,52 +73,62 @@ std::vector<kit::Field_Resource> In_Rows(std::vector<std::vector<kit::Field_Reso
 }
 
 kit::Dialog_Resource Irf_Cw_Page() {
-  kit::Field_Resource uvw = Real_Grid(1485, {"U_ins", "V_ins", "W_ins", "X_ins", "Y_ins", "Z_ins"}, "G12.5", 2);
+  kit::Field_Resource uvw =
+      Real_Grid(irf_fields::Id_Uvw, {"U_ins", "V_ins", "W_ins", "X_ins", "Y_ins", "Z_ins"}, "G12.5", 2);
   std::vector<kit::Field_Resource> f = In_Rows(
-      {{Check(1501, "JOBT"), Combo(1465, "", Job_Types)},
-       {Check(1467, "PROF"),
-        Combo(1470, "", {"Cauchy (Lorentzian)", "Gaussian", "Modified 1 Lorentzian", "Modified 2 Lorentzian",
-                         "Numerical profile", "Pearson VII", "Pseudo-Voigt", "Pseudo-Voigt * Axial divergence asymmetry",
-                         "Split pseudo-Voigt", "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry",
-                         "Tripled pseudo-Voigt", "T.O.F. pseudo-Voigt * Exponential function",
-                         "T.O.F. pseudo-Voigt * D-Spacing"}),
-        Real_Grid(1461, {"Shape_1", "Shape_2", "Shape_3"}, "G12.5")},
-       {Check(1466, "WAVE"), Real_Grid(1469, {"Lambda1", "Lambda2", "Ratio"}, "F11.5")},
-       {Check(1496, "GEOM"),
-        Combo(1499, "", {"Bragg-Bretano (BB)", "Debye-Scherrer (DS)", "Synchroton (BB, DS)", "Flat plate PSD Geometry",
-                         "Transmission bisecting Geometry", "Transmission fixed Geometry"}),
-        Real(1500, "", "G12.5")},
-       {Check(1502, "THRG"), Real_Grid(1503, {"Th_min", "Step", "Th_max"}, "G12.4")},
-       {Check(1494, "CTHM"), Real(1497, "", "G12.5")},
-       {Check(1495, "RKK"), Real(1498, "", "G12.5")},
-       {Check(1468, "ASYM"), Real_Grid(1471, {"S_L", "D_L"}, "G12.4")},
-       {Check(1484, "UVW"), uvw}});
+      {{Check(irf_fields::Id_Jobt_Check, "JOBT"), Combo(irf_fields::Id_Job_List, "", Job_Types)},
+       {Check(irf_fields::Id_Prof_Check, "PROF"),
+        Combo(irf_fields::Id_Profile_List, "",
+              {"Cauchy (Lorentzian)", "Gaussian", "Modified 1 Lorentzian", "Modified 2 Lorentzian", "Numerical profile",
+               "Pearson VII", "Pseudo-Voigt", "Pseudo-Voigt * Axial divergence asymmetry", "Split pseudo-Voigt",
+               "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry", "Tripled pseudo-Voigt",
+               "T.O.F. pseudo-Voigt * Exponential function", "T.O.F. pseudo-Voigt * D-Spacing"}),
+        Real_Grid(irf_fields::Id_Shape, {"Shape_1", "Shape_2", "Shape_3"}, "G12.5")},
+       {Check(irf_fields::Id_Wave_Check, "WAVE"),
+        Real_Grid(irf_fields::Id_Wave, {"Lambda1", "Lambda2", "Ratio"}, "F11.5")},
+       {Check(irf_fields::Id_Geom_Check, "GEOM"),
+        Combo(irf_fields::Id_Geometry_List, "",
+              {"Bragg-Bretano (BB)", "Debye-Scherrer (DS)", "Synchroton (BB, DS)", "Flat plate PSD Geometry",
+               "Transmission bisecting Geometry", "Transmission fixed Geometry"}),
+        Real(irf_fields::Id_Geometry_Value, "", "G12.5")},
+       {Check(irf_fields::Id_Thrg_Check, "THRG"),
+        Real_Grid(irf_fields::Id_Thrg, {"Th_min", "Step", "Th_max"}, "G12.4")},
+       {Check(irf_fields::Id_Cthm_Check, "CTHM"), Real(irf_fields::Id_Cthm, "", "G12.5")},
+       {Check(irf_fields::Id_Rkk_Check, "RKK"), Real(irf_fields::Id_Rkk, "", "G12.5")},
+       {Check(irf_fields::Id_Asym_Check, "ASYM"), Real_Grid(irf_fields::Id_Asym, {"S_L", "D_L"}, "G12.4")},
+       {Check(irf_fields::Id_Uvw_Check, "UVW"), uvw}});
   return Dialog(Page_Irf_Cw, "X-Ray / Neutron (CW)", f);
 }
 
 kit::Dialog_Resource Irf_Tof_Page() {
-  std::vector<kit::Field_Resource> f =
-      In_Rows({{Check(1501, "JOBT"), Combo(1465, "", Job_Types)},
-               {Check(1475, "TWOTH"), Real(1481, "", "G12.4")},
-               {Check(1504, "TOFRG"), Real_Grid(1505, {"TOF_min", "Step", "TOF_max"}, "G12.5")},
-               {Check(1472, "D2TOF"), Real_Grid(1480, {"Dtt1_i", "Dtt2_i"}, "G12.5")},
-               {Check(1476, "SIGMA"), Real_Grid(1482, {"Sig2_i", "Sig1_i", "Sig0_i"}, "G12.5")},
-               {Check(1477, "GAMMA"), Real_Grid(1483, {"Gamma2_i", "Gamma1_i", "Gamma0_i"}, "G12.5")},
-               {Check(1474, "D2TOT"), Real_Grid(1462, {"Dtt1t_i", "Dtt2t_i", "Xcross_i", "Width"}, "G12.5")},
-               {Check(1478, "ALFBE"), Real_Grid(1464, {"Alfa0_i", "Beta0_i", "Alfa1_i", "Beta1_i"}, "G12.5")},
-               {Check(1479, "ALFBT"), Real_Grid(1473, {"Alfa0t_i", "Beta0t_i", "Alfa1t_i", "Beta1t_i"}, "G12.5")}});
+  std::vector<kit::Field_Resource> f = In_Rows(
+      {{Check(irf_fields::Id_Jobt_Check, "JOBT"), Combo(irf_fields::Id_Job_List, "", Job_Types)},
+       {Check(irf_fields::Id_Twoth_Check, "TWOTH"), Real(irf_fields::Id_Twoth, "", "G12.4")},
+       {Check(irf_fields::Id_Tofrg_Check, "TOFRG"),
+        Real_Grid(irf_fields::Id_Tofrg, {"TOF_min", "Step", "TOF_max"}, "G12.5")},
+       {Check(irf_fields::Id_D2tof_Check, "D2TOF"), Real_Grid(irf_fields::Id_D2tof, {"Dtt1_i", "Dtt2_i"}, "G12.5")},
+       {Check(irf_fields::Id_Sigma_Check, "SIGMA"),
+        Real_Grid(irf_fields::Id_Sigma, {"Sig2_i", "Sig1_i", "Sig0_i"}, "G12.5")},
+       {Check(irf_fields::Id_Gamma_Check, "GAMMA"),
+        Real_Grid(irf_fields::Id_Gamma, {"Gamma2_i", "Gamma1_i", "Gamma0_i"}, "G12.5")},
+       {Check(irf_fields::Id_D2tot_Check, "D2TOT"),
+        Real_Grid(irf_fields::Id_D2tot, {"Dtt1t_i", "Dtt2t_i", "Xcross_i", "Width"}, "G12.5")},
+       {Check(irf_fields::Id_Alfbe_Check, "ALFBE"),
+        Real_Grid(irf_fields::Id_Alfbe, {"Alfa0_i", "Beta0_i", "Alfa1_i", "Beta1_i"}, "G12.5")},
+       {Check(irf_fields::Id_Alfbt_Check, "ALFBT"),
+        Real_Grid(irf_fields::Id_Alfbt, {"Alfa0t_i", "Beta0t_i", "Alfa1t_i", "Beta1t_i"}, "G12.5")}});
   return Dialog(Page_Irf_Tof, "T.O.F.", f);
 }
 
 kit::Dialog_Resource Irf_Table_Page() {
-  kit::Field_Resource g = Field(1489, Field_Kind::Grid, "");
+  kit::Field_Resource g = Field(irf_fields::Id_Table, Field_Kind::Grid, "");
   for (int half = 0; half < 2; ++half) {
     g.Columns.push_back(Column("N", Cell_Kind::Text));
     g.Columns.back().Width = 3;
     for (const char* t : {"2Theta", "HG(2Th)", "HL(2Th)"}) g.Columns.push_back(Column(t, Cell_Kind::Real, "F10.4"));
   }
   g.Rows = Irf_Table_Points / 2;
-  kit::Field_Resource n = Spin(1493, "N. of Points:", 0, Irf_Table_Points);
+  kit::Field_Resource n = Spin(irf_fields::Id_Points, "N. of Points:", 0, Irf_Table_Points);
   return Dialog(Page_Irf_Table, "Gaussian - Lorentzian Table", {n, g});
 }
 
@@ -151,22 +162,24 @@ std::vector<std::string> Rotation_List() {
 }
 
 std::vector<kit::Field_Resource> Phase_Controls(std::int32_t count, const char* text) {
-  kit::Field_Resource name = Field(1254, Field_Kind::Label, "");
-  return {Spin(1507, "Phase:", 1, 16), name, Spin(count, text, 0, 100)};
+  kit::Field_Resource name = Field(restraints_fields::Id_Phase_Name, Field_Kind::Label, "");
+  return {Spin(restraints_fields::Id_Phase, "Phase:", 1, 16), name, Spin(count, text, 0, 100)};
 }
 
 std::vector<kit::Dialog_Resource> Restraint_Dialogs() {
-  std::vector<kit::Field_Resource> f = {kit::Tab_Pages(1508, {Page_Limits, Page_Linear, Page_Distances, Page_Angles,
-                                                              Page_Moments})};
+  std::vector<kit::Field_Resource> f = {kit::Tab_Pages(
+      restraints_fields::Id_Tabs, {Page_Limits, Page_Linear, Page_Distances, Page_Angles, Page_Moments})};
   Add_Ok_Cancel(f);
   kit::Dialog_Resource main = Dialog(Dialog_Restraints, "Restraints Information", f, 1100);
 
-  kit::Field_Resource relations =
-      Restraint_Grid(1215, {Sized(Column("Variable", Cell_Kind::List), 22), Sized(Column("Low Limit", Cell_Kind::Real, "F10.5"), 11),
-                            Sized(Column("High Limit", Cell_Kind::Real, "F10.5"), 11),
-                            Sized(Column("Step", Cell_Kind::Real, "F10.5"), 11), Sized(Column("BP", Cell_Kind::Check), 3)});
-  kit::Dialog_Resource limits = Dialog(Page_Limits, "Range Limits  Relations",
-                                       {Spin(1214, "Number of  Range Limiting relations:", 0, 100), relations});
+  kit::Field_Resource relations = Restraint_Grid(
+      restraints_fields::Id_Relation_Grid,
+      {Sized(Column("Variable", Cell_Kind::List), 22), Sized(Column("Low Limit", Cell_Kind::Real, "F10.5"), 11),
+       Sized(Column("High Limit", Cell_Kind::Real, "F10.5"), 11), Sized(Column("Step", Cell_Kind::Real, "F10.5"), 11),
+       Sized(Column("BP", Cell_Kind::Check), 3)});
+  kit::Dialog_Resource limits =
+      Dialog(Page_Limits, "Range Limits  Relations",
+             {Spin(restraints_fields::Id_Relations, "Number of  Range Limiting relations:", 0, 100), relations});
 
   std::vector<kit::Grid_Column_Resource> lc = {Sized(Column("Name", Cell_Kind::Text), 9),
                                                Sized(Column("N. Coeff", Cell_Kind::Integer), 6),
@@ -176,33 +189,38 @@ std::vector<kit::Dialog_Resource> Restraint_Dialogs() {
     lc.push_back(Sized(Column("Coeff " + std::to_string(k), Cell_Kind::Real, "F10.5"), 9));
     lc.push_back(Sized(Column("Variable " + std::to_string(k), Cell_Kind::List), 17));
   }
-  kit::Dialog_Resource linear =
-      Dialog(Page_Linear, "Linear Restraints Relations",
-             {Spin(1371, "Number of linear restrains:", 0, 100), Restraint_Grid(1427, std::move(lc))});
+  kit::Dialog_Resource linear = Dialog(Page_Linear, "Linear Restraints Relations",
+                                       {Spin(restraints_fields::Id_Linear, "Number of linear restrains:", 0, 100),
+                                        Restraint_Grid(restraints_fields::Id_Linear_Grid, std::move(lc))});
 
   const std::vector<std::string> rot = Rotation_List();
-  std::vector<kit::Field_Resource> df = Phase_Controls(1256, "Number of Distance Restraints:");
-  df.push_back(Restraint_Grid(1320, {Sized(Column("Atom #1", Cell_Kind::Text), 7), Sized(Column("Atom #2", Cell_Kind::Text), 7),
-                                     Sized(Column("Rotation Part #2", Cell_Kind::List, "", rot), 16),
-                                     Sized(Column("C", Cell_Kind::Check), 3), Sized(Column("Traslation #2", Cell_Kind::Text), 28),
-                                     Sized(Column("Distance", Cell_Kind::Real, "F8.4"), 9),
-                                     Sized(Column("Sigma", Cell_Kind::Real, "F8.4"), 9)}));
+  std::vector<kit::Field_Resource> df =
+      Phase_Controls(restraints_fields::Id_Distances, "Number of Distance Restraints:");
+  df.push_back(Restraint_Grid(
+      restraints_fields::Id_Distance_Grid,
+      {Sized(Column("Atom #1", Cell_Kind::Text), 7), Sized(Column("Atom #2", Cell_Kind::Text), 7),
+       Sized(Column("Rotation Part #2", Cell_Kind::List, "", rot), 16), Sized(Column("C", Cell_Kind::Check), 3),
+       Sized(Column("Traslation #2", Cell_Kind::Text), 28), Sized(Column("Distance", Cell_Kind::Real, "F8.4"), 9),
+       Sized(Column("Sigma", Cell_Kind::Real, "F8.4"), 9)}));
   kit::Dialog_Resource distances = Dialog(Page_Distances, "Atoms distance restraints", df);
 
-  std::vector<kit::Field_Resource> af = Phase_Controls(1257, "Number of Angle Restraints:");
+  std::vector<kit::Field_Resource> af = Phase_Controls(restraints_fields::Id_Angles, "Number of Angle Restraints:");
   af.push_back(Restraint_Grid(
-      1319, {Sized(Column("Atom #1", Cell_Kind::Text), 7), Sized(Column("Atom #2", Cell_Kind::Text), 7),
-             Sized(Column("Atom #3", Cell_Kind::Text), 7), Sized(Column("Rotation Part #2", Cell_Kind::List, "", rot), 16),
-             Sized(Column("C", Cell_Kind::Check), 3), Sized(Column("Rotarion Part #3", Cell_Kind::List, "", rot), 16),
-             Sized(Column("C", Cell_Kind::Check), 3), Sized(Column("Traslation #2", Cell_Kind::Text), 34),
-             Sized(Column("Traslation #3", Cell_Kind::Text), 34), Sized(Column("Angle", Cell_Kind::Real, "F8.4"), 9),
-             Sized(Column("Sigma", Cell_Kind::Real, "F8.4"), 9)}));
+      restraints_fields::Id_Angle_Grid,
+      {Sized(Column("Atom #1", Cell_Kind::Text), 7), Sized(Column("Atom #2", Cell_Kind::Text), 7),
+       Sized(Column("Atom #3", Cell_Kind::Text), 7), Sized(Column("Rotation Part #2", Cell_Kind::List, "", rot), 16),
+       Sized(Column("C", Cell_Kind::Check), 3), Sized(Column("Rotarion Part #3", Cell_Kind::List, "", rot), 16),
+       Sized(Column("C", Cell_Kind::Check), 3), Sized(Column("Traslation #2", Cell_Kind::Text), 34),
+       Sized(Column("Traslation #3", Cell_Kind::Text), 34), Sized(Column("Angle", Cell_Kind::Real, "F8.4"), 9),
+       Sized(Column("Sigma", Cell_Kind::Real, "F8.4"), 9)}));
   kit::Dialog_Resource angles = Dialog(Page_Angles, "Atoms angle restraints", af);
 
-  std::vector<kit::Field_Resource> mf = Phase_Controls(1258, "Number of Magnetic Moment Restraints:");
-  mf.push_back(Restraint_Grid(1261, {Sized(Column("Atom", Cell_Kind::Text), 7),
-                                     Sized(Column("Moment", Cell_Kind::Real, "F8.5"), 10),
-                                     Sized(Column("Sigma", Cell_Kind::Real, "F8.5"), 10)}));
+  std::vector<kit::Field_Resource> mf =
+      Phase_Controls(restraints_fields::Id_Moments, "Number of Magnetic Moment Restraints:");
+  mf.push_back(
+      Restraint_Grid(restraints_fields::Id_Moment_Grid,
+                     {Sized(Column("Atom", Cell_Kind::Text), 7), Sized(Column("Moment", Cell_Kind::Real, "F8.5"), 10),
+                      Sized(Column("Sigma", Cell_Kind::Real, "F8.5"), 10)}));
   kit::Dialog_Resource moments = Dialog(Page_Moments, "Magnetic momements restraints", mf);
   return {main, limits, linear, distances, angles, moments};
 }
@@ -228,43 +246,54 @@ std::vector<kit::Dialog_Resource> Output_Dialogs() {
   std::vector<kit::Field_Resource> f = {
       Field(1079, Field_Kind::Group_Box, "PCR Input File"),
       Inside(1079, Field(1007, Field_Kind::Label, "PCR Update:")),
-      Inside(1079, Combo(1016, "", {"Overwrite PCR File", "Create CODFIL.NEW"})),
-      Inside(1079, Check(1299, "Classical Output Format for a Single Pattern in PCR File")),
+      Inside(1079, Combo(output_fields::Id_Pcr_Update, "", {"Overwrite PCR File", "Create CODFIL.NEW"})),
+      Inside(1079, Check(output_fields::Id_Classical, "Classical Output Format for a Single Pattern in PCR File")),
       Field(1087, Field_Kind::Group_Box, "Output Files"),
-      Inside(1087, Check(1018, "List of Symmetry operators on file (SYM)")),
-      Inside(1087, Check(1019, "Summary of refined parameters (RPA)")),
-      Inside(1087, Check(1020, "Crystallographic Information File (CIF)")),
-      kit::Tab_Pages(1550, {Page_Output_General, Page_Output_Patterns, Page_Output_Phases})};
+      Inside(1087, Check(output_fields::Id_Sym, "List of Symmetry operators on file (SYM)")),
+      Inside(1087, Check(output_fields::Id_Summary, "Summary of refined parameters (RPA)")),
+      Inside(1087, Check(output_fields::Id_Cif, "Crystallographic Information File (CIF)")),
+      kit::Tab_Pages(output_fields::Id_Pages, {Page_Output_General, Page_Output_Patterns, Page_Output_Phases})};
   Add_Ok_Cancel(f);
   std::vector<kit::Dialog_Resource> d = {Dialog(Dialog_Output, "Output Information", f, 980)};
   std::vector<std::int32_t> general(std::begin(Output_General_Pages), std::end(Output_General_Pages));
   std::vector<std::int32_t> patterns(std::begin(Output_Pattern_Pages), std::end(Output_Pattern_Pages));
   std::vector<std::int32_t> phases(std::begin(Output_Phase_Pages), std::end(Output_Phase_Pages));
   d.push_back(Dialog(Page_Output_General, "General Output Information", {kit::Tab_Pages(1551, general)}));
-  d.push_back(Dialog(Page_Output_Patterns, "Patterns Output Information", {kit::Tab_Pages(1552, patterns)}));
-  d.push_back(Dialog(Page_Output_Phases, "Phases Output Information", {kit::Tab_Pages(1553, phases)}));
+  d.push_back(Dialog(Page_Output_Patterns, "Patterns Output Information",
+                     {kit::Tab_Pages(output_fields::Id_Pattern_Tabs, patterns)}));
+  d.push_back(
+      Dialog(Page_Output_Phases, "Phases Output Information", {kit::Tab_Pages(output_fields::Id_Phase_Tabs, phases)}));
 
-  kit::Field_Resource listing = Check_Grid(1514, Editor_Patterns, 6);
+  kit::Field_Resource listing = Check_Grid(output_pages_fields::Id_Listing, Editor_Patterns, 6);
   d.push_back(Dialog(332, "Output Information File (OUT)",
-                     {Check(1031, "Only Information from the last cycle is printed"),
-                      Combo(1032, "Correlation Matrix Ouput:", {"None", "Correlation Matrix", "Diagonal L.S. Matrix (every cycle)"}),
+                     {Check(output_pages_fields::Id_Last_Cycle, "Only Information from the last cycle is printed"),
+                      Combo(output_pages_fields::Id_Matrix, "Correlation Matrix Ouput:",
+                            {"None", "Correlation Matrix", "Diagonal L.S. Matrix (every cycle)"}),
                       Field(1010, Field_Kind::Label, "Patterns"), listing}));
-  d.push_back(Dialog(340, "Simulated Diffraction File (SIM)",
-                     {Field(1027, Field_Kind::Label, "Patterns"), Check_Grid(1515, Editor_Patterns, 1)}));
-  d.push_back(Dialog(335, "Summary Parameters File (SUM)",
-                     {Field(1027, Field_Kind::Label, "Patterns"), Check_Grid(1516, Editor_Patterns, 1)}));
+  d.push_back(Dialog(
+      340, "Simulated Diffraction File (SIM)",
+      {Field(1027, Field_Kind::Label, "Patterns"), Check_Grid(output_pages_fields::Id_Simulated, Editor_Patterns, 1)}));
+  d.push_back(Dialog(
+      335, "Summary Parameters File (SUM)",
+      {Field(1027, Field_Kind::Label, "Patterns"), Check_Grid(output_pages_fields::Id_Goodness, Editor_Patterns, 1)}));
 
-  d.push_back(Choice_Page(156, "Background File (BAC)", 1517, Editor_Patterns, 2, "Patterns"));
-  d.push_back(Choice_Page(288, "Structure Factors File (FOU)", 1518, Editor_Patterns, 4, "Patterns"));
-  d.push_back(Choice_Page(157, "Reflections File (HKL)", 1519, Editor_Patterns, 5, "Patterns"));
-  d.push_back(Choice_Page(141, "Refinement Profile File (PRF)", 1520, Editor_Patterns, 5, "Patterns"));
-  d.push_back(Choice_Page(155, "Calculated Profile File (SUB)", 1521, Editor_Patterns, 2, "Patterns"));
-  d.push_back(Limits_Page(315, "List Reflections File (SAV)", 1525));
-  d.push_back(Limits_Page(352, "Refinement Plot on Screen", 1526));
+  d.push_back(Choice_Page(156, "Background File (BAC)", output_pages_fields::Id_Background_File, Editor_Patterns, 2,
+                          "Patterns"));
+  d.push_back(Choice_Page(288, "Structure Factors File (FOU)", output_pages_fields::Id_Fourier, Editor_Patterns, 4,
+                          "Patterns"));
+  d.push_back(
+      Choice_Page(157, "Reflections File (HKL)", output_pages_fields::Id_Reflections, Editor_Patterns, 5, "Patterns"));
+  d.push_back(Choice_Page(141, "Refinement Profile File (PRF)", output_pages_fields::Id_Profile_File, Editor_Patterns,
+                          5, "Patterns"));
+  d.push_back(Choice_Page(155, "Calculated Profile File (SUB)", output_pages_fields::Id_Calculated, Editor_Patterns, 2,
+                          "Patterns"));
+  d.push_back(Limits_Page(315, "List Reflections File (SAV)", output_pages_fields::Id_Reflection_List));
+  d.push_back(Limits_Page(352, "Refinement Plot on Screen", output_pages_fields::Id_Plot));
 
-  d.push_back(Choice_Page(350, "Graphical Format (SCH)", 1523, ks::NPHT, 2, "Phases"));
-  d.push_back(Choice_Page(250, "Overlapped peaks List (INT)", 1513, ks::NPHT, 1, "Phases"));
-  kit::Field_Resource geometry = Field(1524, Field_Kind::Grid, "");
+  d.push_back(Choice_Page(350, "Graphical Format (SCH)", output_pages_fields::Id_Drawing, ks::NPHT, 2, "Phases"));
+  d.push_back(
+      Choice_Page(250, "Overlapped peaks List (INT)", output_pages_fields::Id_Overlapped, ks::NPHT, 1, "Phases"));
+  kit::Field_Resource geometry = Field(output_pages_fields::Id_Geometry, Field_Kind::Grid, "");
   geometry.Columns = {Column("GC", Cell_Kind::Check), Column("Max. Distance", Cell_Kind::Real, "F8.4"),
                       Column("Max. Distance (Angle)", Cell_Kind::Real, "F8.4"), Column("BVS", Cell_Kind::Check),
                       Column("N. Cations", Cell_Kind::Integer), Column("N. Anions", Cell_Kind::Integer)};
@@ -272,7 +301,8 @@ std::vector<kit::Dialog_Resource> Output_Dialogs() {
   d.push_back(Dialog(318, "Geometric Calculations (DIS)",
                      {geometry, Field(1028, Field_Kind::Label, "GC= Active the Geometric Calculations"),
                       Field(1029, Field_Kind::Label, "BVS= Active the Bond Valence Sum calculations")}));
-  d.push_back(Choice_Page(317, "Atoms Information File (ATM)", 1522, ks::NPHT, 3, "Phases"));
+  d.push_back(
+      Choice_Page(317, "Atoms Information File (ATM)", output_pages_fields::Id_Atoms_File, ks::NPHT, 3, "Phases"));
   return d;
 }
 

@@ -10,6 +10,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
 #include "library/text/fixed_text.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 
@@ -17,8 +18,7 @@ namespace pelquin {
 
 namespace {
 
-constexpr std::int32_t Id_Pcr_Update = 1016, Id_Classical = 1299, Id_Sym = 1018, Id_Summary = 1019, Id_Cif = 1020,
-                       Id_Pages = 1550, Id_Pattern_Tabs = 1552, Id_Phase_Tabs = 1553;
+using namespace output_fields;
 constexpr std::int32_t Tab_Reflections_List = 6, Tab_Overlapped = 2, Tab_Geometry = 3, Tab_Atoms_File = 4;
 constexpr std::int32_t Title_Length = 150;
 
@@ -107,9 +107,13 @@ void Field_Change(ks::Model_Type& model, Output_State_Type& state, const kit::Me
     Reflections_List_Page(kit::Get_Check(Id_Summary) || kit::Get_Check(Id_Cif));
   }
   const std::int32_t grid = m.Value;
-  const bool general = grid == 1514 || grid == 1515;
-  const bool pattern = (grid >= 1517 && grid <= 1521) || grid == 1525 || grid == 1526;
-  const bool phase = grid == 1513 || grid == 1522 || grid == 1523 || grid == 1524;
+  namespace P = output_pages_fields;
+  const bool general = grid == P::Id_Listing || grid == P::Id_Simulated;
+  const bool pattern = grid == P::Id_Background_File || grid == P::Id_Fourier || grid == P::Id_Reflections ||
+                       grid == P::Id_Profile_File || grid == P::Id_Calculated || grid == P::Id_Reflection_List ||
+                       grid == P::Id_Plot;
+  const bool phase =
+      grid == P::Id_Overlapped || grid == P::Id_Atoms_File || grid == P::Id_Drawing || grid == P::Id_Geometry;
   if (general || pattern || phase) {
     // The grid stands on the sub-page that the message comes from.
     kit::Select_Dialog(m.Window);

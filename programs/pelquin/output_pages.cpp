@@ -9,25 +9,19 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
 namespace {
 
-// General page.
-constexpr std::int32_t Id_Last_Cycle = 1031, Id_Matrix = 1032, Id_Listing = 1514, Id_Simulated = 1515,
-                       Id_Goodness = 1516;
-// Pattern pages.
-constexpr std::int32_t Id_Background_File = 1517, Id_Fourier = 1518, Id_Reflections = 1519, Id_Profile_File = 1520,
-                       Id_Calculated = 1521, Id_Reflection_List = 1525, Id_Plot = 1526;
-// Phase pages.
-constexpr std::int32_t Id_Drawing = 1523, Id_Overlapped = 1513, Id_Geometry = 1524, Id_Atoms_File = 1522;
+using namespace output_pages_fields;
 constexpr std::int32_t Pattern_Columns = 7, Phase_Columns = 16, Limit_Rows = 4, Geometry_Rows = 3,
                        Atoms_File_Columns = 10;
 constexpr const char* Reflections_Calculated = "h,k,l,mult,I_calc,2TH,d_hkl";
@@ -525,7 +519,7 @@ void Ion_Count_Changed(const ks::Model_Type& model, Output_State_Type& state, co
   std::int64_t typed = 0;
   if (kit::Get_Cell_Integer(Id_Geometry, m.Column, m.Row, typed) && typed > Max_Ion_Names) {
     kit::Put_Cell_Integer(Id_Geometry, m.Column, m.Row, Max_Ion_Names);
-    ks::Info_Message("A phase holds at most " + std::to_string(Max_Ion_Names) + (m.Column == 5 ? " cation" : " anion") +
+    kit::Info_Message("A phase holds at most " + std::to_string(Max_Ion_Names) + (m.Column == 5 ? " cation" : " anion") +
                      " names");
   }
   kit::Clear_Kit_Error();

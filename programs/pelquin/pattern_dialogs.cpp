@@ -10,14 +10,15 @@
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
 #include "kit/messages.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/resolution_file.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -77,11 +78,7 @@ std::string Choose_File(const std::string& filter, const std::string& start, con
 
 // ---- data file, kind of data, range and peak shape ----
 
-constexpr std::int32_t Id_Data_Tabs = 1441, Id_File_Name = 1099, Id_Lambda1 = 1159,
-                       Id_Lambda2 = 1160, Id_Ratio = 1161, Id_Anode = 1207, Id_Shape = 1107, Id_Codefil_Shp = 1286,
-                       Id_Global_Shp = 1288, Id_Two_Theta = 1162, Id_Tof_Unit = 1163, Id_Energy = 1164,
-                       Id_Min_Label = 1098, Id_Max_Label = 1130, Id_Thmin = 1165, Id_Thmax = 1166, Id_Step = 1167,
-                       Id_Wdt = 1168, Id_Psd = 1169;
+using namespace pattern_fields;
 constexpr std::int32_t Numerical_Item = 5;
 
 constexpr Choice Format_Choices[] = {{1100, 1}, {1101, 6},  {1102, 2},  {1142, 3},  {1143, 7},  {1144, 8},
@@ -298,9 +295,6 @@ void Dialog_PatDataFile(Pelquin_Type& e, std::int32_t& i) {
 
 namespace {
 
-constexpr std::int32_t Id_Geometry_Combo = 1114, Id_Irf_None = 1108, Id_Irf_File = 1185, Id_Irf_Tof = 1298,
-                       Id_Irf_Tof_D = 1299, Id_Sent0 = 1183, Id_Rpolarz_Label = 1184, Id_Rpolarz = 1095,
-                       Id_Cthm = 1096, Id_MuR = 1036, Id_AsyLim = 1037, Id_Iabscor = 1109;
 constexpr const char* Synchrotron_Label = "Polarisation factor (Synchroton):";
 constexpr const char* Mosaic_Label = "Fraction of mosaic-crystal(transmission):";
 
@@ -338,7 +332,7 @@ bool Store_Geometry(Pelquin_Type& e, std::int32_t i, bool rpolarz_shown) {
   const bool resolution = chosen && ks::Has_Resolution_File(it.Res);
   if (resolution) d.Resolution_File = orvl::Trim_Text(kit::Get_Text(Id_Irf_File)).substr(0, 512);
   if (resolution && d.Resolution_File.empty()) {
-    ks::Error_Message("Filename for IRF is neccessary");
+    kit::Error_Message("Filename for IRF is neccessary");
     return false;
   }
   if (resolution && e.State.PCR_IS_NEW) {
@@ -346,7 +340,7 @@ bool Store_Geometry(Pelquin_Type& e, std::int32_t i, bool rpolarz_shown) {
     ks::READ_IRF(run, i);
     if (run.Read.PCR_Error) {
       // The file stays named; what it could not give is said.
-      ks::Error_Message(orvl::Trim_Text(run.Read.PCR_Error_Text));
+      kit::Error_Message(orvl::Trim_Text(run.Read.PCR_Error_Text));
       ks::Clear_Read_State(run.Read);
       return false;
     }
@@ -471,8 +465,6 @@ void Dialog_PatGeometry(Pelquin_Type& e, std::int32_t& i) {
 
 namespace {
 
-constexpr std::int32_t Id_Total_Sets = 1188, Id_Analytic = 1189, Id_Analytic_Rows = 1186, Id_Analytic_Grid = 1193,
-                       Id_Tabulated = 1192, Id_Tabulated_Sets = 1297, Id_Tabulated_Grid = 1194;
 constexpr const char* Scatter_Format = "F12.5";
 /// The abscissa that ends the points of a tabulated form factor.
 constexpr float Table_End = -100.0f;
@@ -549,7 +541,7 @@ bool Store_Scattering(ks::Pattern_Data_Type& d) {
       case 3: kind = 2; break;
       case 10: kind = 1, coefficients = 7; break;
       case 12: kind = 0, coefficients = 9; break;
-      default: ks::Error_Message("Format is incompatible"); continue;
+      default: kit::Error_Message("Format is incompatible"); continue;
     }
     const auto e = static_cast<std::size_t>(slot++);
     d.Scattering_Name[e] = orvl::Trim_Text(kit::Get_Cell_Text(Id_Analytic_Grid, 1, r)).substr(0, 4);
@@ -561,7 +553,7 @@ bool Store_Scattering(ks::Pattern_Data_Type& d) {
       d.Scattering_Table_X[e][static_cast<std::size_t>(k)] = Cell_Value(Id_Analytic_Grid, 4 + k, r);
   }
   if (tabulated >= 1 && Store_Tabulated(d, slot, tabulated) < tabulated) {
-    ks::Error_Message("Input values are incorrect");
+    kit::Error_Message("Input values are incorrect");
     return false;
   }
   d.Items.Nsc = tabulated >= 1 ? -(slot + tabulated) : slot;
@@ -669,10 +661,6 @@ void Dialog_PatScatterForm(Pelquin_Type& e, std::int32_t& i) {
 
 namespace {
 
-constexpr std::int32_t Id_Polynomial = 1067, Id_Polynomial_12 = 1070, Id_Debye = 1071, Id_Cosine = 1072,
-                       Id_Fourier = 1073, Id_File = 1074, Id_Linear = 1075, Id_Splines = 1076, Id_Chebychev = 1077,
-                       Id_Bkpos = 1180, Id_Window = 1112, Id_Background_File = 1178, Id_Region_Count = 1181,
-                       Id_Regions = 1182;
 constexpr std::int32_t Background_Radios[] = {Id_Polynomial, Id_Polynomial_12, Id_Debye,  Id_Cosine,   Id_Fourier,
                                               Id_File,       Id_Linear,        Id_Splines, Id_Chebychev};
 
@@ -708,7 +696,7 @@ void Region_Rows(std::int32_t n) {
 bool Store_Regions(ks::Pattern_Data_Type& d) {
   std::int32_t n = 0;
   if (!kit::Get_Integer(Id_Region_Count, n)) {
-    ks::Error_Message(kit::Kit_Error_Text());
+    kit::Error_Message(kit::Kit_Error_Text());
     return false;
   }
   d.Items.Nex = n;
@@ -718,7 +706,7 @@ bool Store_Regions(ks::Pattern_Data_Type& d) {
     for (std::int32_t r = 1; r <= n; ++r) {
       float v = 0.0f;
       if (!Read_Cell(Id_Regions, column, r, v)) {
-        ks::Error_Message("Cells are undefined. Please check it!");
+        kit::Error_Message("Cells are undefined. Please check it!");
         return false;
       }
       limits[static_cast<std::size_t>(r - 1)] = v;

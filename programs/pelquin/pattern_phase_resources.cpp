@@ -6,6 +6,7 @@
 // pages 145, 149, 150).
 #include <string>
 
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/resource_builders.hpp"
 
@@ -45,29 +46,30 @@ const std::vector<std::string> Peak_Shapes = {"Cauchy (Lorentzian)",
                                               "T.O.F. Ikeda-Carpenter * pVoigt"};
 
 kit::Dialog_Resource Patterns_Dialog() {
-  std::vector<kit::Field_Resource> f = {Field(1035, Field_Kind::Label, "Pattern:"),
-                                        Real(1132, "Weight:", "F6.4", 0.0, 1.0),
+  std::vector<kit::Field_Resource> f = {Field(patterns_fields::Id_Position, Field_Kind::Label, "Pattern:"),
+                                        Real(patterns_fields::Id_Weight, "Weight:", "F6.4", 0.0, 1.0),
                                         Button(1136, "Initial"),
                                         Button(1137, "Previous"),
                                         Button(1138, "Add"),
                                         Button(1139, "Del"),
                                         Button(1140, "Next"),
                                         Button(1141, "Last"),
-                                        Button(1022, "Data file/Peak shape"),
-                                        Button(1133, "Background Type"),
-                                        Button(1134, "Excluded Regions"),
-                                        Button(1039, "Geometry/IRF"),
-                                        Button(1129, "User Scatt. Factors")};
+                                        Button(patterns_fields::Id_Data_File, "Data file/Peak shape"),
+                                        Button(patterns_fields::Id_Background, "Background Type"),
+                                        Button(patterns_fields::Id_Excluded, "Excluded Regions"),
+                                        Button(patterns_fields::Id_Geometry, "Geometry/IRF"),
+                                        Button(patterns_fields::Id_Scattering, "User Scatt. Factors")};
   return Pattern_Dialog(Dialog_Patterns_Info, "Patterns Information", f);
 }
 
 kit::Dialog_Resource Profile_Data_Dialog() {
   return Pattern_Dialog(Dialog_Profile_Data, "Profile Data Information",
-                {kit::Tab_Pages(1441, {Page_Data_File, Page_Job, Page_Range_Shape})});
+                        {kit::Tab_Pages(pattern_fields::Id_Data_Tabs, {Page_Data_File, Page_Job, Page_Range_Shape})});
 }
 
 kit::Dialog_Resource Data_File_Page() {
-  std::vector<kit::Field_Resource> f = {Field(1099, Field_Kind::Text, "Data file:"), Button(1105, "Browse...")};
+  std::vector<kit::Field_Resource> f = {Field(pattern_fields::Id_File_Name, Field_Kind::Text, "Data file:"),
+                                        Button(1105, "Browse...")};
   const std::pair<std::int32_t, const char*> formats[] = {{1100, "Abrel/Cadro (Old Format)"},
                                                           {1101, "Abrel/Cadro/Ombrel/Zelmo"},
                                                           {1102, "Belsk (Old Format)"},
@@ -89,60 +91,71 @@ kit::Dialog_Resource Data_File_Page() {
 }
 
 kit::Dialog_Resource Job_Page() {
-  return Pattern_Dialog(Page_Job, "Refinement / Simulation",
-                {Radio(1153, "X-Ray", 1), Radio(1154, "Neutron - CW (Nuclear and Magnetic)", 1),
-                 Radio(1155, "Neutron - T.O.F (Nuclear and Magnetic)", 1), Radio(1156, "Pattern Calculation (X-Ray)", 1),
-                 Radio(1157, "Pattern Calculation (Neutron - CW)", 1),
-                 Radio(1158, "Pattern Calculation (Neutron - T.O.F.)", 1), Real(1159, "Lambda1:", "F9.6", 0.0, 50.0),
-                 Real(1160, "Lambda2:", "F9.6", 0.0, 50.0), Real(1161, "Ratio:", "F8.4", 0.0, 10.0),
-                 Combo(1207, "Anode:", {"User Defined", "Cr", "Fe", "Cu", "Mo", "Ag", "Co", "Ni"})},
-                false);
+  return Pattern_Dialog(
+      Page_Job, "Refinement / Simulation",
+      {Radio(1153, "X-Ray", 1), Radio(1154, "Neutron - CW (Nuclear and Magnetic)", 1),
+       Radio(1155, "Neutron - T.O.F (Nuclear and Magnetic)", 1), Radio(1156, "Pattern Calculation (X-Ray)", 1),
+       Radio(1157, "Pattern Calculation (Neutron - CW)", 1), Radio(1158, "Pattern Calculation (Neutron - T.O.F.)", 1),
+       Real(pattern_fields::Id_Lambda1, "Lambda1:", "F9.6", 0.0, 50.0),
+       Real(pattern_fields::Id_Lambda2, "Lambda2:", "F9.6", 0.0, 50.0),
+       Real(pattern_fields::Id_Ratio, "Ratio:", "F8.4", 0.0, 10.0),
+       Combo(pattern_fields::Id_Anode, "Anode:", {"User Defined", "Cr", "Fe", "Cu", "Mo", "Ag", "Co", "Ni"})},
+      false);
 }
 
 kit::Dialog_Resource Range_Shape_Page() {
-  return Pattern_Dialog(Page_Range_Shape, "Pattern Calculation/Peak Shape",
-                {Combo(1107, "Peak shape:", Peak_Shapes), Radio(1286, "Codefil.SHP", 2), Radio(1288, "Global.SHP", 2),
-                 Radio(1162, "2Theta", 3), Radio(1163, "T.O.F. (microseconds)", 3), Radio(1164, "Energy (keV)", 3),
-                 Field(1098, Field_Kind::Label, "Theta_min:"), Real(1165, "", "F11.4"),
-                 Field(1130, Field_Kind::Label, "Theta_max:"), Real(1166, "", "F11.4"), Real(1167, "Step:", "F11.4"),
-                 Real(1168, "Range of calculation (FWHM units):", "F8.4"),
-                 Real(1169, "Incident beam angle (PSD):", "F8.3")},
-                false);
+  return Pattern_Dialog(
+      Page_Range_Shape, "Pattern Calculation/Peak Shape",
+      {Combo(pattern_fields::Id_Shape, "Peak shape:", Peak_Shapes),
+       Radio(pattern_fields::Id_Codefil_Shp, "Codefil.SHP", 2), Radio(pattern_fields::Id_Global_Shp, "Global.SHP", 2),
+       Radio(pattern_fields::Id_Two_Theta, "2Theta", 3), Radio(pattern_fields::Id_Tof_Unit, "T.O.F. (microseconds)", 3),
+       Radio(pattern_fields::Id_Energy, "Energy (keV)", 3),
+       Field(pattern_fields::Id_Min_Label, Field_Kind::Label, "Theta_min:"),
+       Real(pattern_fields::Id_Thmin, "", "F11.4"),
+       Field(pattern_fields::Id_Max_Label, Field_Kind::Label, "Theta_max:"),
+       Real(pattern_fields::Id_Thmax, "", "F11.4"), Real(pattern_fields::Id_Step, "Step:", "F11.4"),
+       Real(pattern_fields::Id_Wdt, "Range of calculation (FWHM units):", "F8.4"),
+       Real(pattern_fields::Id_Psd, "Incident beam angle (PSD):", "F8.3")},
+      false);
 }
 
 kit::Dialog_Resource Geometry_Dialog() {
   return Pattern_Dialog(Dialog_Geometry, "Pattern Diffraction Geometry",
-                {Combo(1114, "Geometry:",
-                       {"Bragg-Brentano or Debye-Scherrer  Geometry", "Flat Plate PSD Geometry",
-                        "Lorent Polarization NOT perfomed", "Transmission Geometry (Stoe Geometry)",
-                        "Special Polarization Correction (Synchrotron)"}),
-                 kit::Tab_Pages(1487, {Page_Irf, Page_Corrections})});
+                        {Combo(pattern_fields::Id_Geometry_Combo, "Geometry:",
+                               {"Bragg-Brentano or Debye-Scherrer  Geometry", "Flat Plate PSD Geometry",
+                                "Lorent Polarization NOT perfomed", "Transmission Geometry (Stoe Geometry)",
+                                "Special Polarization Correction (Synchrotron)"}),
+                         kit::Tab_Pages(1487, {Page_Irf, Page_Corrections})});
 }
 
 kit::Dialog_Resource Irf_Page() {
-  return Pattern_Dialog(Page_Irf, "IRF",
-                {Radio(1108, "None", 1), Radio(1295, "Ireso1", 1), Radio(20001, "Ireso2", 1), Radio(1296, "Ireso3", 1),
-                 Radio(20002, "Ireso4", 1), Radio(1297, "Ireso -1", 1),
-                 Radio(1298, "T.O.F. p-Voigt * B-to-b exponentials (or * Ikeda-Carpenter)", 1),
-                 Radio(1299, "As above, but TOF versus d-Spacing (J. Tarvik)", 1),
-                 Field(1185, Field_Kind::Text, "Name of IRF file:"), Button(1105, "Browse...")},
-                false);
+  return Pattern_Dialog(
+      Page_Irf, "IRF",
+      {Radio(pattern_fields::Id_Irf_None, "None", 1), Radio(1295, "Ireso1", 1), Radio(20001, "Ireso2", 1),
+       Radio(1296, "Ireso3", 1), Radio(20002, "Ireso4", 1), Radio(pattern_fields::Id_Tabulated_Sets, "Ireso -1", 1),
+       Radio(pattern_fields::Id_Irf_Tof, "T.O.F. p-Voigt * B-to-b exponentials (or * Ikeda-Carpenter)", 1),
+       Radio(pattern_fields::Id_Irf_Tof_D, "As above, but TOF versus d-Spacing (J. Tarvik)", 1),
+       Field(pattern_fields::Id_Irf_File, Field_Kind::Text, "Name of IRF file:"), Button(1105, "Browse...")},
+      false);
 }
 
 kit::Dialog_Resource Corrections_Page() {
-  return Pattern_Dialog(Page_Corrections, "Corrections",
-                {Radio(1291, "None", 1), Radio(1292, "Linear Interpolation", 1), Radio(1293, "Empirical Function", 1),
-                 Radio(1110, "Rietveld-Toraya (Exponential Function)", 2), Radio(1187, "Modified March's Function", 2),
-                 Radio(1188, "March-Dollase Multiaxial Function", 2),
-                 Radio(1189, "March-Dollase Numeric Multiaxial Function", 2),
-                 Real(1183, "Illuminated area (Sent0):", "F8.3", 0.0, 360.0),
-                 Field(1184, Field_Kind::Label, "Fraction of mosaic-crystal(transmission):"), Real(1095, "", "F9.4"),
-                 Real(1096, "Monochromator polarisation (Cthm):", "F8.4"), Real(1036, "Absorption (muR):", "F8.4"),
-                 Real(1037, "Asymmetry limit (AsyLim):", "F8.2", 0.0, 360.0),
-                 Combo(1109, "Absorption correction:",
-                       {"None", "Flat plate perpendicular to the incident beam", "Cylindrical sample (Hewat)",
-                        "Exponential correction", "Cylindrical  sample (Lobanov)"})},
-                false);
+  return Pattern_Dialog(
+      Page_Corrections, "Corrections",
+      {Radio(1291, "None", 1), Radio(1292, "Linear Interpolation", 1), Radio(1293, "Empirical Function", 1),
+       Radio(1110, "Rietveld-Toraya (Exponential Function)", 2), Radio(1187, "Modified March's Function", 2),
+       Radio(pattern_fields::Id_Total_Sets, "March-Dollase Multiaxial Function", 2),
+       Radio(pattern_fields::Id_Analytic, "March-Dollase Numeric Multiaxial Function", 2),
+       Real(pattern_fields::Id_Sent0, "Illuminated area (Sent0):", "F8.3", 0.0, 360.0),
+       Field(pattern_fields::Id_Rpolarz_Label, Field_Kind::Label, "Fraction of mosaic-crystal(transmission):"),
+       Real(pattern_fields::Id_Rpolarz, "", "F9.4"),
+       Real(pattern_fields::Id_Cthm, "Monochromator polarisation (Cthm):", "F8.4"),
+       Real(pattern_fields::Id_MuR, "Absorption (muR):", "F8.4"),
+       Real(pattern_fields::Id_AsyLim, "Asymmetry limit (AsyLim):", "F8.2", 0.0, 360.0),
+       Combo(pattern_fields::Id_Iabscor, "Absorption correction:",
+             {"None", "Flat plate perpendicular to the incident beam", "Cylindrical sample (Hewat)",
+              "Exponential correction", "Cylindrical  sample (Lobanov)"})},
+      false);
 }
 
 kit::Dialog_Resource Scattering_Dialog() {
@@ -153,45 +166,54 @@ kit::Dialog_Resource Scattering_Dialog() {
   std::vector<kit::Grid_Column_Resource> table = {
       Column("Label", Cell_Kind::Text), Column("Df'", Cell_Kind::Real, "F12.5"), Column("Df''", Cell_Kind::Real, "F12.5"),
       Column("sinTheta/Lambda", Cell_Kind::Real, "F12.5"), Column("Form factor", Cell_Kind::Real, "F12.5")};
-  kit::Field_Resource total = Field(1188, Field_Kind::Integer, "Total Number of Scattering Sets:");
+  kit::Field_Resource total =
+      Field(pattern_fields::Id_Total_Sets, Field_Kind::Integer, "Total Number of Scattering Sets:");
   kit::Dialog_Resource d =
       Pattern_Dialog(Dialog_Scattering_Sets, "User given Scattering Sets",
-             {total,
-              Field(1189, Field_Kind::Check,
-                    "Analytical Function / Df',Df'' + internal exponential expansion coefficients"),
-              Spin(1186, "Number of sets:", 0, 60), Grid(1193, analytic, 0),
-              Field(1192, Field_Kind::Check, "Tabulated Form Factors"), Spin(1297, "Number of tabulated sets:", 0, 60),
-              Grid(1194, table, 0)});
+                     {total,
+                      Field(pattern_fields::Id_Analytic, Field_Kind::Check,
+                            "Analytical Function / Df',Df'' + internal exponential expansion coefficients"),
+                      Spin(pattern_fields::Id_Analytic_Rows, "Number of sets:", 0, 60),
+                      Grid(pattern_fields::Id_Analytic_Grid, analytic, 0),
+                      Field(pattern_fields::Id_Tabulated, Field_Kind::Check, "Tabulated Form Factors"),
+                      Spin(pattern_fields::Id_Tabulated_Sets, "Number of tabulated sets:", 0, 60),
+                      Grid(pattern_fields::Id_Tabulated_Grid, table, 0)});
   d.Width = 1100;
   return d;
 }
 
 kit::Dialog_Resource Background_Dialog() {
-  kit::Field_Resource window = Real(1112, "Number of points taken for Fourier Filter:", "F10.2", 0.0, 100000.0);
-  return Pattern_Dialog(Dialog_Background, "Background Information",
-                {Radio(1067, " 6-Coefficients polynomial function", 1),
-                 Radio(1070, "12-Coefficients polynomial function", 1),
-                 Radio(1071, "Debye-like (12-coeff.)+ polynomial functions (6-coefficients)", 1),
-                 Radio(1072, "12-Coefficients Fourier-cosine series", 1), Radio(1073, "Fourier Filtering", 1),
-                 Radio(1074, "Background File transformed by 4-coefficients expression", 1),
-                 Radio(1075, "Linear Interpolation between a set background points with refinable heights", 1),
-                 Radio(1076, "Interpolation by cubic splines", 1),
-                 Radio(1077, "Chebychev Polynomial (24 coefficients)", 1), Real(1180, "Origin of the polynomial:", "F10.3"),
-                 window, Field(1178, Field_Kind::Text, "Background file:"), Button(1105, "Browse...")});
+  kit::Field_Resource window =
+      Real(pattern_fields::Id_Window, "Number of points taken for Fourier Filter:", "F10.2", 0.0, 100000.0);
+  return Pattern_Dialog(
+      Dialog_Background, "Background Information",
+      {Radio(pattern_fields::Id_Polynomial, " 6-Coefficients polynomial function", 1),
+       Radio(pattern_fields::Id_Polynomial_12, "12-Coefficients polynomial function", 1),
+       Radio(pattern_fields::Id_Debye, "Debye-like (12-coeff.)+ polynomial functions (6-coefficients)", 1),
+       Radio(pattern_fields::Id_Cosine, "12-Coefficients Fourier-cosine series", 1),
+       Radio(pattern_fields::Id_Fourier, "Fourier Filtering", 1),
+       Radio(pattern_fields::Id_File, "Background File transformed by 4-coefficients expression", 1),
+       Radio(pattern_fields::Id_Linear, "Linear Interpolation between a set background points with refinable heights",
+             1),
+       Radio(pattern_fields::Id_Splines, "Interpolation by cubic splines", 1),
+       Radio(pattern_fields::Id_Chebychev, "Chebychev Polynomial (24 coefficients)", 1),
+       Real(pattern_fields::Id_Bkpos, "Origin of the polynomial:", "F10.3"), window,
+       Field(pattern_fields::Id_Background_File, Field_Kind::Text, "Background file:"), Button(1105, "Browse...")});
 }
 
 kit::Dialog_Resource Excluded_Dialog() {
-  return Pattern_Dialog(Dialog_Excluded, "Pattern_Exclude Regions",
-                {Spin(1181, "Number of excluded Regions:", 0, 25),
-                 Grid(1182, {Column("Lower limit", Cell_Kind::Real, "F12.2"), Column("Upper limit", Cell_Kind::Real, "F12.2")},
-                      0)});
+  return Pattern_Dialog(
+      Dialog_Excluded, "Pattern_Exclude Regions",
+      {Spin(pattern_fields::Id_Region_Count, "Number of excluded Regions:", 0, 25),
+       Grid(pattern_fields::Id_Regions,
+            {Column("Lower limit", Cell_Kind::Real, "F12.2"), Column("Upper limit", Cell_Kind::Real, "F12.2")}, 0)});
 }
 
 kit::Dialog_Resource Phases_Dialog() {
   kit::Dialog_Resource d = Pattern_Dialog(
       Dialog_Phases_Info, "Phases Information",
-      {Field(1239, Field_Kind::Text, "Name of Phase :"),
-       Combo(1270, "Calculation:",
+      {Field(phases_fields::Id_Name, Field_Kind::Text, "Name of Phase :"),
+       Combo(phases_fields::Id_Kind, "Calculation:",
              {"Structural Model (Rietveld Method)", "Magnetic Phase (Rietveld Method)",
               "Magnetic Phase with magnetic moments in spherical mode (Rietveld Method)",
               "Profile Matching with constant scale factor",
@@ -203,69 +225,78 @@ kit::Dialog_Resource Phases_Dialog() {
               "Nuclear and Magnetic phase", "Nuclear and Magnetic phase using spherical components",
               "Commensurate modulated crystal structure",
               "Commensurate modulated structure with spherical components for magnetic contribution"}),
-       Real(1268, "Coefficient to calculate the weight percentage of the Phase:", "F8.2"),
-       Radio(1205, "Calculated automatically", 1), Radio(1206, "Provided by user", 1),
-       Button(1283, "Contribution to Patterns"), Button(1232, "Symmetry"), Button(1136, "Initial"),
-       Button(1137, "Previous"), Button(1138, "Add"), Button(1139, "Del"), Button(1140, "Next"), Button(1141, "Last")});
+       Real(phases_fields::Id_Atz, "Coefficient to calculate the weight percentage of the Phase:", "F8.2"),
+       Radio(phases_fields::Id_Automatic, "Calculated automatically", 1),
+       Radio(phases_fields::Id_By_User, "Provided by user", 1),
+       Button(phases_fields::Id_Contribution, "Contribution to Patterns"),
+       Button(phases_fields::Id_Symmetry, "Symmetry"), Button(1136, "Initial"), Button(1137, "Previous"),
+       Button(1138, "Add"), Button(1139, "Del"), Button(1140, "Next"), Button(1141, "Last")});
   d.Width = 720;
   return d;
 }
 
 kit::Dialog_Resource Contribution_Dialog() {
   std::vector<std::int32_t> pages(std::begin(Contribution_Pages), std::end(Contribution_Pages));
-  return Pattern_Dialog(Dialog_Contribution, "Pattern Contribution Information", {kit::Tab_Pages(1170, pages)});
+  return Pattern_Dialog(Dialog_Contribution, "Pattern Contribution Information",
+                        {kit::Tab_Pages(phases_fields::Id_Contribution_Tabs, pages)});
 }
 
 kit::Dialog_Resource Contribution_Page(std::int32_t id, std::int32_t k) {
   return Pattern_Dialog(
       id, ("Pattern " + std::to_string(k)).c_str(),
-      {Field(1300, Field_Kind::Check, "Current Phase contributes to the pattern"), Radio(1301, "X-Ray", 1),
-       Radio(1302, "Neutron (Constant Wavelength)", 1), Radio(1303, "Neutron (T.O.F)", 1),
-       Radio(1304, "Pattern Calculation (X-Ray)", 1), Radio(1305, "Pattern Calculation (Neutron - Constant Wavelength)", 1),
-       Radio(1306, "Pattern Calculation (Neutron - T.O.F.)", 1), Combo(1307, "Peak shape:", Peak_Shapes),
-       Radio(1286, "Codefil.shp", 2), Radio(1288, "Global.shp", 2),
-       Combo(1308, "Reflection list:",
+      {Field(phases_fields::Id_Contributes, Field_Kind::Check, "Current Phase contributes to the pattern"),
+       Radio(1301, "X-Ray", 1), Radio(1302, "Neutron (Constant Wavelength)", 1), Radio(1303, "Neutron (T.O.F)", 1),
+       Radio(1304, "Pattern Calculation (X-Ray)", 1),
+       Radio(1305, "Pattern Calculation (Neutron - Constant Wavelength)", 1),
+       Radio(1306, "Pattern Calculation (Neutron - T.O.F.)", 1),
+       Combo(phases_fields::Id_Shape, "Peak shape:", Peak_Shapes), Radio(phases_fields::Id_Codefil, "Codefil.shp", 2),
+       Radio(phases_fields::Id_Global, "Global.shp", 2),
+       Combo(phases_fields::Id_List, "Reflection list:",
              {"Automatically generated from the Space Group symbol",
               "Satellite reflections are generated automatically from Space group symbol",
               "H,K,L,Mult (read from CODFILn.HKL)", "H,K,L,Mult,Intensity (read from CODFILn.HKL)",
               "H,K,L,Mult, Freal, Fimag (read from CODFILn.HKL)", "Integrated Intensities"}),
-       Field(1568, Field_Kind::Check,
+       Field(phases_fields::Id_More, Field_Kind::Check,
              "Use special control of parameters for peak overlap, rejected reflections for current phase"),
-       Real(1309, "Brindley coefficient:", "F7.3"),
-       Real(1313, "Global weight of the integrated intensity data vs profile data:", "F7.3"),
-       Field(1317, Field_Kind::Label, "Factor for excluding reflections [ < Factor * Sigma(I)]: "), Real(1314, "", "F7.3"),
-       Field(1318, Field_Kind::Label, "Weights are divide by reduced Chi**2 of precedent cycle: "), Real(1315, "", "F7.3")},
+       Real(phases_fields::Id_Brindley, "Brindley coefficient:", "F7.3"),
+       Real(phases_fields::Id_Rmua, "Global weight of the integrated intensity data vs profile data:", "F7.3"),
+       Field(phases_fields::Id_Label_B, Field_Kind::Label, "Factor for excluding reflections [ < Factor * Sigma(I)]: "),
+       Real(phases_fields::Id_Rmub, "", "F7.3"),
+       Field(phases_fields::Id_Label_C, Field_Kind::Label, "Weights are divide by reduced Chi**2 of precedent cycle: "),
+       Real(phases_fields::Id_Rmuc, "", "F7.3")},
       false);
 }
 
 kit::Dialog_Resource Symmetry_Dialog() {
   kit::Dialog_Resource d =
       Pattern_Dialog(Dialog_Symmetry, "Symmetry Information",
-             {Field(1233, Field_Kind::Text, "Space group:"),
-              Combo(1236, "Symmetry Operators:",
-                    {"Generated automatically from the symbol", "User defined",
-                     "Basis functions of the irreducible representations of the propagation vector group"}),
-              Button(1246, "Symm.Op. Automatic"), kit::Tab_Pages(1216, {Page_Operators, Page_Matrices, Page_Irreps})});
+                     {Field(symmetry_fields::Id_Symbol, Field_Kind::Text, "Space group:"),
+                      Combo(symmetry_fields::Id_Mode, "Symmetry Operators:",
+                            {"Generated automatically from the symbol", "User defined",
+                             "Basis functions of the irreducible representations of the propagation vector group"}),
+                      Button(symmetry_fields::Id_Automatic, "Symm.Op. Automatic"),
+                      kit::Tab_Pages(symmetry_fields::Id_Tabs, {Page_Operators, Page_Matrices, Page_Irreps})});
   d.Width = 820;
   return d;
 }
 
 kit::Dialog_Resource Operators_Page() {
-  kit::Field_Resource grid = Grid(1237,
-                                  {Column("#", Cell_Kind::Integer), Column("Operator", Cell_Kind::Text),
-                                   Column("T.R.", Cell_Kind::Check), Column("#", Cell_Kind::Integer),
-                                   Column("Operator", Cell_Kind::Text), Column("T.R.", Cell_Kind::Check)},
-                                  24);
+  kit::Field_Resource grid =
+      Grid(symmetry_fields::Id_Operator_Cells,
+           {Column("#", Cell_Kind::Integer), Column("Operator", Cell_Kind::Text), Column("T.R.", Cell_Kind::Check),
+            Column("#", Cell_Kind::Integer), Column("Operator", Cell_Kind::Text), Column("T.R.", Cell_Kind::Check)},
+           24);
   grid.Columns[0].Width = grid.Columns[3].Width = 4;
   grid.Columns[1].Width = grid.Columns[4].Width = 28;
   grid.Columns[2].Width = grid.Columns[5].Width = 5;
-  return Pattern_Dialog(Page_Operators, "Symmetry operators",
-                {Combo(1235, "Laue Class:",
-                       {"-1", "2/m", "mmm", "4/m", "4/mmm", "-3 R", "-3m R", "-3", "-3m1", "-31m", "6/m", "6/mmm", "m3",
-                        "m3m"}),
-                 Spin(1234, "Number of Symmetry Operators:", 0, 99999), Field(1238, Field_Kind::Check, "Centrosymmetric Case"),
-                 grid, Field(1248, Field_Kind::Check, "Time Reversal for Inversion operator")},
-                false);
+  return Pattern_Dialog(
+      Page_Operators, "Symmetry operators",
+      {Combo(symmetry_fields::Id_Laue, "Laue Class:",
+             {"-1", "2/m", "mmm", "4/m", "4/mmm", "-3 R", "-3m R", "-3", "-3m1", "-31m", "6/m", "6/mmm", "m3", "m3m"}),
+       Spin(symmetry_fields::Id_Nsym, "Number of Symmetry Operators:", 0, 99999),
+       Field(symmetry_fields::Id_Centric, Field_Kind::Check, "Centrosymmetric Case"), grid,
+       Field(symmetry_fields::Id_Inversion, Field_Kind::Check, "Time Reversal for Inversion operator")},
+      false);
 }
 
 kit::Dialog_Resource Matrices_Page() {
@@ -278,21 +309,25 @@ kit::Dialog_Resource Matrices_Page() {
     return g;
   };
   return Pattern_Dialog(Page_Matrices, "Magnetic/Displacement Operators",
-                {Spin(1240, "Magnetic matrices per operator:", 0, 99999), matrices(1241),
-                 Spin(1249, "Displacement matrices per operator:", 0, 99999), matrices(1242)},
-                false);
+                        {Spin(symmetry_fields::Id_Magnetic_Count, "Magnetic matrices per operator:", 0, 99999),
+                         matrices(symmetry_fields::Id_Magnetic_Grid),
+                         Spin(symmetry_fields::Id_Displacement_Count, "Displacement matrices per operator:", 0, 99999),
+                         matrices(symmetry_fields::Id_Displacement)},
+                        false);
 }
 
 kit::Dialog_Resource Irreps_Page() {
-  kit::Field_Resource basis = Grid(1243, {Column("#", Cell_Kind::Integer), Column("Basis function", Cell_Kind::Text)}, 0);
+  kit::Field_Resource basis =
+      Grid(symmetry_fields::Id_Basis, {Column("#", Cell_Kind::Integer), Column("Basis function", Cell_Kind::Text)}, 0);
   basis.Columns[1].Width = 60;
-  return Pattern_Dialog(Page_Irreps, "Irreducible representations",
-                {Spin(1250, "Number of Irreducible Representations:", 0, 99999),
-                 Spin(1251, "Number of Atomic basis functions:", 0, 9),
-                 Field(1252, Field_Kind::Check, "Complex basis functions"), basis,
-                 Grid(1244, {Column("#", Cell_Kind::Integer), Column("Kind", Cell_Kind::List, "", {"Real", "Imaginary"})},
-                      0)},
-                false);
+  return Pattern_Dialog(
+      Page_Irreps, "Irreducible representations",
+      {Spin(symmetry_fields::Id_Irreps, "Number of Irreducible Representations:", 0, 99999),
+       Spin(symmetry_fields::Id_Basis_Count, "Number of Atomic basis functions:", 0, 9),
+       Field(symmetry_fields::Id_Complex, Field_Kind::Check, "Complex basis functions"), basis,
+       Grid(symmetry_fields::Id_Indicators,
+            {Column("#", Cell_Kind::Integer), Column("Kind", Cell_Kind::List, "", {"Real", "Imaginary"})}, 0)},
+      false);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/system.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/model/model_operations.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
@@ -18,8 +19,7 @@ namespace pelquin {
 
 namespace {
 
-constexpr std::int32_t Id_Position = 1035, Id_Weight = 1132, Id_Data_File = 1022, Id_Background = 1133,
-                       Id_Excluded = 1134, Id_Geometry = 1039, Id_Scattering = 1129;
+using namespace patterns_fields;
 constexpr std::int32_t Pattern_Group[] = {Id_Weight, Id_Data_File, Id_Background, Id_Excluded, Id_Geometry,
                                           Id_Scattering};
 

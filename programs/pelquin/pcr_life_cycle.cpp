@@ -19,7 +19,7 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 
 namespace pelquin {
@@ -73,7 +73,7 @@ void Empty_Model(Pelquin_Type& e) {
 
 /// A control file that could not be taken: the message, then an empty editor.
 void Refuse_File(Pelquin_Type& e, const std::string& message) {
-  ks::Error_Message(message);
+  kit::Error_Message(message);
   Empty_Model(e);
   e.State.Code.clear();
   e.State.PCR_SAVED = false;
@@ -273,7 +273,7 @@ bool Write_Model(Pelquin_Type& e, const std::string& path) {
   COMPOSE_CODES(e);
   run.Model.JOB_CODE = saved_code;
   if (failure.empty()) return true;
-  ks::Error_Message(failure);
+  kit::Error_Message(failure);
   return false;
 }
 
@@ -304,7 +304,7 @@ void Open_Pcr_File(Pelquin_Type& e) {
   const std::string code = orvl::Trim_Text(e.State.Code);
   if (code.empty()) return;
   if (kit::File_Size(code + ".pcr") < 0) {
-    ks::Error_Message("The required input file wasn't found");
+    kit::Error_Message("The required input file wasn't found");
     e.State.Code.clear();
     Show_Status_Bar(e);
     return;
@@ -395,7 +395,7 @@ void Check_Pcr_Changed(Pelquin_Type& e) {
   const std::array<std::int32_t, 7> now = Disk_Stamp(code + ".pcr");
   if (!Stamp_Changed(e.State.PCR_DISK_STAMP, now)) return;
   e.State.PCR_DISK_STAMP = now;
-  ks::Question_Message("The PCR File was modified by external program\r\nRe-load PCR File?");
+  kit::Question_Message("The PCR File was modified by external program\r\nRe-load PCR File?");
   if (kit::Dialog_Result() == 1) Open_Pcr_File(e);
 }
 

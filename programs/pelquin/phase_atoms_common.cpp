@@ -13,7 +13,7 @@
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -115,16 +115,16 @@ bool Store_Phase_Atom_Records(ks::Model_Type& model, std::int32_t p, const std::
         return a.Framed ? a.Frame : plain;
       });
   if (shape_records.size() > r.Shapes.size()) {
-    ks::Error_Message("Too many SASH atoms: the maximum number of shape records is " + std::to_string(r.Shapes.size()));
+    kit::Error_Message("Too many SASH atoms: the maximum number of shape records is " + std::to_string(r.Shapes.size()));
     return false;
   }
   if (frame_records.size() > r.Frames.size()) {
-    ks::Error_Message("Too many multipolar atoms: the maximum number of frame records is " +
+    kit::Error_Message("Too many multipolar atoms: the maximum number of frame records is " +
                       std::to_string(r.Frames.size()));
     return false;
   }
   if (!Resize_Phase_Atoms(model, p, n)) {
-    ks::Error_Message("The atoms of all phases together cannot exceed " + std::to_string(ks::NATS));
+    kit::Error_Message("The atoms of all phases together cannot exceed " + std::to_string(ks::NATS));
     return false;
   }
   for (std::int32_t i = 0; i < n; ++i) {

@@ -9,20 +9,20 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/model/model_operations.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
 namespace {
 
-constexpr std::int32_t Id_Name = 1239, Id_Kind = 1270, Id_Atz = 1268, Id_Automatic = 1205, Id_By_User = 1206,
-                       Id_Contribution = 1283, Id_Symmetry = 1232;
+using namespace phases_fields;
 constexpr std::int32_t Phase_Group[] = {Id_Contribution, Id_Symmetry, Id_Name, Id_Kind};
 /// The kinds of calculation of the choice: item k (from 1) has the code Kind_Codes[k - 1].
 constexpr std::int32_t Kind_Codes[] = {0, 1, -1, 2, -2, 3, -3, 4, 5, 10, -10, 15, -15};
@@ -178,9 +178,6 @@ void Dialog_Phases(Pelquin_Type& e) {
 
 namespace {
 
-constexpr std::int32_t Id_Contribution_Tabs = 1170, Id_Contributes = 1300, Id_Shape = 1307, Id_Codefil = 1286,
-                       Id_Global = 1288, Id_List = 1308, Id_More = 1568, Id_Brindley = 1309, Id_Rmua = 1313,
-                       Id_Rmub = 1314, Id_Rmuc = 1315, Id_Label_B = 1317, Id_Label_C = 1318;
 constexpr std::int32_t Job_Radios[] = {1301, 1302, 1303, 1304, 1305, 1306};
 constexpr std::int32_t Job_Codes[] = {0, 1, -1, 2, 3, -3};
 /// The peak shapes of items 1 to 13 (item 14 has no code for a phase in a pattern).
@@ -345,7 +342,7 @@ void Dialog_PhaPatContrib(Pelquin_Type& e, std::int32_t& p) {
           break;
         case Id_More:
           if (!more) {
-            ks::Info_Message("Disabling this option could be affect other options. See the manual");
+            kit::Info_Message("Disabling this option could be affect other options. See the manual");
             for (std::int32_t f : {Id_Brindley, Id_Rmua, Id_Rmub, Id_Rmuc}) Set_Enabled(f, false);
           } else {
             for (std::int32_t f : {Id_Brindley, Id_Rmub, Id_Rmuc}) Set_Enabled(f, true);

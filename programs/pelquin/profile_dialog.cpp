@@ -12,11 +12,12 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -24,9 +25,7 @@ namespace {
 
 namespace PS = ks::Phase_Slot;
 
-constexpr std::int32_t Id_Factors = 1266, Id_Cell = 1378, Id_Pages = 1441, Id_Fwhm = 1381, Id_Shape = 1380,
-                       Id_Second = 1104, Id_Second_Grid = 1222, Id_Axial = 1383, Id_Asym = 1382, Id_Asym_More = 1384,
-                       Id_Pref = 1068, Id_Axes_Count = 1511, Id_Steps = 1512, Id_Axes = 1069;
+using namespace profile_fields;
 constexpr const char* Value_Format = "(f12.6)";
 /// A click on a refine box writes its value again: in the format it is shown in, so that
 /// no digit is lost by ticking a box.
@@ -175,7 +174,7 @@ bool Store(Pelquin_Type& e, const Profile_Run& run) {
   ks::Phase_Pattern_Type& pp = model.Phase_Pattern_Data(p, n);
   ks::Pattern_Items_Type& pat = model.Pattern_Data_Set(n).Items;
   auto fail = [](const char* message) {
-    ks::Error_Message(message);
+    kit::Error_Message(message);
     kit::Select_Dialog(Dialog_Profile);
     return false;
   };

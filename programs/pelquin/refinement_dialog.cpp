@@ -7,30 +7,20 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
-#include "programs/pelquin/section_dialogs.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
+#include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
 namespace {
 
-constexpr std::int32_t Id_Cycles = 1045, Id_Eps = 1049, Id_R_at = 1052, Id_R_an = 1054, Id_R_pr = 1053,
-                       Id_R_gl = 1055, Id_Criterion = 1041, Id_Bragg_Excluded = 1059, Id_First_Cycle = 1212,
-                       Id_Each_Cycle = 1213, Id_Pattern_Tabs = 1051, Id_Phase_Tabs = 1093;
-// Pattern pages.
-constexpr std::int32_t Id_Least_Squares = 1209, Id_Likelihood = 1210, Id_Unit_Weights = 1211, Id_Reduction = 1094,
-                       Id_Background = 1125, Id_Instrumental = 1127, Id_Microabsorption = 1126;
-// Phase pages.
-constexpr std::int32_t Id_Atoms = 1034, Id_Vectors = 1273, Id_Profile = 1271, Id_Microstructure = 1346,
-                       Id_Shifts = 1383, Id_Further = 1396, Id_Pattern_Radio = 1189;
-// Propagation vectors and micro-absorption.
-constexpr std::int32_t Id_Vector_Count = 1347, Id_Minus_K = 1348, Id_Vector_Grid = 1349, Id_Micro_Active = 1344,
-                       Id_Micro_Grid = 1103;
+using namespace refinement_fields;
 constexpr std::int32_t Max_Vectors = 50;
 constexpr std::int32_t Yellow = 0xFFFF00;
 constexpr const char* Undefined = "Some fields are undefined";
@@ -38,7 +28,7 @@ constexpr const char* Undefined = "Some fields are undefined";
 std::int32_t Patterns(const ks::Model_Type& model) { return std::min(model.NPATTERNS, Editor_Patterns); }
 std::int32_t Hub_Phase_Count(const ks::Model_Type& model) { return std::min(model.NPHASE, Hub_Phases); }
 
-void Not_Built(const std::string& dialog) { ks::Info_Message("The " + dialog + " dialog is not available in this build"); }
+void Not_Built(const std::string& dialog) { kit::Info_Message("The " + dialog + " dialog is not available in this build"); }
 
 bool Has_Microabsorption(const ks::Pattern_Items_Type& p) { return p.MORE == 1 || p.MORE == 3; }
 void Set_Microabsorption(ks::Pattern_Items_Type& p, bool on) {
@@ -68,7 +58,7 @@ bool Store_Vectors(Pelquin_Type& e, std::int32_t p) {
   } else {
     it.Nvk_Marker = 0;
   }
-  if (!ok) ks::Error_Message(Undefined);
+  if (!ok) kit::Error_Message(Undefined);
   return ok;
 }
 
@@ -130,7 +120,7 @@ bool Store_Microabsorption(ks::Model_Type& model, std::int32_t n) {
   for (std::int32_t k = 0; k < 3; ++k)
     ok = Read_Refinable(Id_Micro_Grid, 2 * k + 1, 1, model.GLOBAL_PARAMS(ks::Global_Slot::P0 + k, n)) && ok;
   if (!ok) {
-    ks::Error_Message(Undefined);
+    kit::Error_Message(Undefined);
     return false;
   }
   Set_Microabsorption(it, true);
@@ -252,7 +242,7 @@ bool Has_Atoms_Without_Dialog(ks::Phase_Kind kind) {
 /// Tells the user where the atoms of phase `p` are edited, so that the button is not silent.
 void Atoms_Without_Dialog(const ks::Model_Type& model, std::int32_t p) {
   const ks::Phase_Data_Type& phase = model.Phase_Data_Set(p);
-  ks::Info_Message("Phase " + std::to_string(p) + " (Jbt = " + std::to_string(ks::Code_Number(phase.Items.Jbt)) +
+  kit::Info_Message("Phase " + std::to_string(p) + " (Jbt = " + std::to_string(ks::Code_Number(phase.Items.Jbt)) +
                    ") is a modulated structure: its atoms and their modulation are not edited in a dialog of "
                    "this program.\r\n"
                    "Edit them in the control file (Editor > Input Control File (.PCR)).");

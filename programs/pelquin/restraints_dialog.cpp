@@ -9,23 +9,21 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
 namespace {
 
-constexpr std::int32_t Id_Tabs = 1508, Id_Relations = 1214, Id_Relation_Grid = 1215, Id_Linear = 1371,
-                       Id_Linear_Grid = 1427, Id_Phase = 1507, Id_Phase_Name = 1254, Id_Distances = 1256,
-                       Id_Distance_Grid = 1320, Id_Angles = 1257, Id_Angle_Grid = 1319, Id_Moments = 1258,
-                       Id_Moment_Grid = 1261;
+using namespace restraints_fields;
 /// Tab positions of the phase pages.
 constexpr std::int32_t Tab_Distances = 3, Tab_Angles = 4, Tab_Moments = 5;
 constexpr std::int32_t Count_Max = 100;
@@ -289,7 +287,7 @@ bool Store_Relations(Pelquin_Type& e, const Restraints_State_Type& st) {
   // A count outside the spin's range (the store's relations) is refused, not cut.
   if (!kit::Get_Integer(Id_Relations, n) || !lsq.ILI.Allocated()) {
     kit::Clear_Kit_Error();
-    ks::Info_Message(Undefined);
+    kit::Info_Message(Undefined);
     return false;
   }
   n = std::clamp(n, 0, std::min(limits.MaxPARAM, kit::Grid_Rows(Id_Relation_Grid)));
@@ -305,7 +303,7 @@ bool Store_Relations(Pelquin_Type& e, const Restraints_State_Type& st) {
   }
   kit::Clear_Kit_Error();
   if (!ok) {
-    ks::Info_Message(Undefined);
+    kit::Info_Message(Undefined);
     return false;
   }
   model.RUN_ITEMS.Nre = n;
@@ -329,7 +327,7 @@ bool Store_Linear(Pelquin_Type& e, const Restraints_State_Type& st) {
   std::int32_t n = 0;
   if (!kit::Get_Integer(Id_Linear, n)) {
     kit::Clear_Kit_Error();
-    ks::Info_Message(Undefined);
+    kit::Info_Message(Undefined);
     return false;
   }
   n = std::clamp(n, 0, std::min(ks::N_LINC, kit::Grid_Rows(Id_Linear_Grid)));
@@ -352,7 +350,7 @@ bool Store_Linear(Pelquin_Type& e, const Restraints_State_Type& st) {
   }
   kit::Clear_Kit_Error();
   if (!ok) {
-    ks::Info_Message(Undefined);
+    kit::Info_Message(Undefined);
     return false;
   }
   r.NLI = n;
@@ -378,7 +376,7 @@ bool Read_Phase(const ks::Model_Type& model, Restraints_State_Type& st) {
   kit::Select_Dialog(Page_Distances);
   w.Dis = Spin_Count(Id_Distances, Id_Distance_Grid);
   if (w.Dis < 0) {
-    ks::Info_Message(Undefined);
+    kit::Info_Message(Undefined);
     return false;
   }
   w.Distances.resize(static_cast<std::size_t>(std::max<std::int32_t>(w.Dis, static_cast<std::int32_t>(w.Distances.size()))));
@@ -387,11 +385,11 @@ bool Read_Phase(const ks::Model_Type& model, Restraints_State_Type& st) {
     ks::Soft_Distance_Type& d = w.Distances[static_cast<std::size_t>(r - 1)];
     d.Label = {Label_Cell(Id_Distance_Grid, 1, r), Label_Cell(Id_Distance_Grid, 2, r)};
     if (!Read_Rotation(Id_Distance_Grid, 3, r, d.ITnum)) {
-      ks::Info_Message("Option no valid");
+      kit::Info_Message("Option no valid");
       return false;
     }
     if (!Read_Translation(Id_Distance_Grid, 5, r, d.Translation)) {
-      ks::Info_Message("Three reals are expected");
+      kit::Info_Message("Three reals are expected");
       return false;
     }
     cells = Read_Cell(Id_Distance_Grid, 6, r, d.Distance) && cells;
@@ -402,7 +400,7 @@ bool Read_Phase(const ks::Model_Type& model, Restraints_State_Type& st) {
     kit::Select_Dialog(Page_Angles);
     w.Ang = Spin_Count(Id_Angles, Id_Angle_Grid);
     if (w.Ang < 0) {
-      ks::Info_Message(Undefined);
+      kit::Info_Message(Undefined);
       return false;
     }
     w.Angles.resize(static_cast<std::size_t>(std::max<std::int32_t>(w.Ang, static_cast<std::int32_t>(w.Angles.size()))));
@@ -410,12 +408,12 @@ bool Read_Phase(const ks::Model_Type& model, Restraints_State_Type& st) {
       ks::Soft_Angle_Type& a = w.Angles[static_cast<std::size_t>(r - 1)];
       for (std::int32_t k = 0; k < 3; ++k) a.Label[static_cast<std::size_t>(k)] = Label_Cell(Id_Angle_Grid, k + 1, r);
       if (!Read_Rotation(Id_Angle_Grid, 4, r, a.ITnum[0]) || !Read_Rotation(Id_Angle_Grid, 6, r, a.ITnum[1])) {
-        ks::Info_Message("Option no valid");
+        kit::Info_Message("Option no valid");
         return false;
       }
       if (!Read_Translation(Id_Angle_Grid, 8, r, a.Translation[0]) ||
           !Read_Translation(Id_Angle_Grid, 9, r, a.Translation[1])) {
-        ks::Info_Message("Three reals are expected");
+        kit::Info_Message("Three reals are expected");
         return false;
       }
       cells = Read_Cell(Id_Angle_Grid, 10, r, a.Angle) && cells;
@@ -424,7 +422,7 @@ bool Read_Phase(const ks::Model_Type& model, Restraints_State_Type& st) {
   }
   kit::Clear_Kit_Error();
   if (!cells) {
-    ks::Info_Message(Undefined);
+    kit::Info_Message(Undefined);
     return false;
   }
 
@@ -432,7 +430,7 @@ bool Read_Phase(const ks::Model_Type& model, Restraints_State_Type& st) {
     kit::Select_Dialog(Page_Moments);
     w.Mom = Spin_Count(Id_Moments, Id_Moment_Grid);
     if (w.Mom < 0) {
-      ks::Info_Message("Fields undefined");
+      kit::Info_Message("Fields undefined");
       return false;
     }
     w.Moments.resize(static_cast<std::size_t>(std::max<std::int32_t>(w.Mom, static_cast<std::int32_t>(w.Moments.size()))));
@@ -444,7 +442,7 @@ bool Read_Phase(const ks::Model_Type& model, Restraints_State_Type& st) {
     }
     kit::Clear_Kit_Error();
     if (!cells) {
-      ks::Info_Message("Fields undefined");
+      kit::Info_Message("Fields undefined");
       return false;
     }
   }

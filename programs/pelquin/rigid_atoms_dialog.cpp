@@ -12,14 +12,15 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/rigid_bodies/molecule_records.hpp"
 #include "refinement/rigid_bodies/rigid_body_angles.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -27,8 +28,7 @@ namespace {
 
 namespace AS = ks::Atom_Slot;
 
-constexpr std::int32_t Id_Free_Count = 1411, Id_Free = 1361, Id_Block_Count = 1409, Id_Blocks = 1407,
-                       Id_Internal = 1408, Id_Z_Matrix = 1311, Id_Refine_Positions = 1269, Id_Refine_Biso = 1509;
+using namespace rigid_atoms_fields;
 constexpr const char* Format = "(f10.5)";
 constexpr std::int32_t Plain_Columns = 11, Z_Matrix_Columns = 10;
 
@@ -147,7 +147,7 @@ bool Load(Pelquin_Type& e, Rigid_Run& run) {
     const std::string row = " (atom " + std::to_string(i + 1) + " of the phase)";
     switch (Role_Of(a.Data.Label, name)) {
       case Role::Unreadable:
-        ks::Error_Message("The label " + orvl::Trim_Text(a.Data.Label) + row +
+        kit::Error_Message("The label " + orvl::Trim_Text(a.Data.Label) + row +
                           " gives no number of a rigid-block atom after its name");
         return false;
       case Role::Free: run.Free.push_back(a); break;
@@ -159,7 +159,7 @@ bool Load(Pelquin_Type& e, Rigid_Run& run) {
         break;
       case Role::Member:
         if (counts.empty()) {
-          ks::Error_Message("The atom " + orvl::Trim_Text(a.Data.Label) + row +
+          kit::Error_Message("The atom " + orvl::Trim_Text(a.Data.Label) + row +
                             " is numbered in a rigid block before the block's atom 1");
           return false;
         }
@@ -228,12 +228,12 @@ bool Read_Atoms(const Rigid_Run& run, std::vector<Atom_Record_Type>& atoms) {
     ok = Read_Slots(Id_Free, Free_Columns, i, Free_Slots, a) && ok;
     kit::Clear_Kit_Error();
     if (!ok) {
-      ks::Error_Message("Some Cells are undefined in free atoms area");
+      kit::Error_Message("Some Cells are undefined in free atoms area");
       return false;
     }
     std::string name;
     if (Role_Of(a.Data.Label, name) != Role::Free) {
-      ks::Error_Message("The free atom of row " + std::to_string(i) + " has the label " + a.Data.Label +
+      kit::Error_Message("The free atom of row " + std::to_string(i) + " has the label " + a.Data.Label +
                         ", which numbers it as an atom of a rigid block");
       return false;
     }
@@ -252,7 +252,7 @@ bool Read_Atoms(const Rigid_Run& run, std::vector<Atom_Record_Type>& atoms) {
     ok = Read_Slots(Id_Blocks, Block_Columns, k, Block_Slots, block) && ok;
     // A name with a digit would number its atoms otherwise when read back.
     if (ok && name.find_first_of("0123456789") != std::string::npos) {
-      ks::Error_Message("The rigid block of row " + std::to_string(k) + " has the name " + name +
+      kit::Error_Message("The rigid block of row " + std::to_string(k) + " has the name " + name +
                         ": a block's name must hold no digit");
       return false;
     }
@@ -275,7 +275,7 @@ bool Read_Atoms(const Rigid_Run& run, std::vector<Atom_Record_Type>& atoms) {
     }
     kit::Clear_Kit_Error();
     if (!ok) {
-      ks::Error_Message("Some Cells are undefined in ridig blocks area");
+      kit::Error_Message("Some Cells are undefined in ridig blocks area");
       return false;
     }
   }

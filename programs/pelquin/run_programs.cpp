@@ -16,7 +16,7 @@
 #include "kit/graphics.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/pelquin.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -27,17 +27,6 @@ namespace fs = std::filesystem;
 constexpr const char* Editor_Window_Title = "External Pelquin Text Editor";
 constexpr const char* Unsaved_Name = "Unsaved.pcr";
 
-/// A program named without a folder is looked for beside this program first, then on PATH.
-std::string Program_Path(const std::string& name) {
-  if (name.find('/') != std::string::npos) return name;
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path beside = self.parent_path() / name;
-    if (fs::is_regular_file(beside, ec)) return beside.string();
-  }
-  return name;
-}
 
 /// `name` relative to `folder` when it lies in it, else as it is.
 std::string Relative_To(const std::string& name, const std::string& folder) {
@@ -54,18 +43,9 @@ std::string Relative_To(const std::string& name, const std::string& folder) {
 void Show_In_Editor(Pelquin_Type& e, const std::string& file) {
   const std::string editor = orvl::Trim_Text(e.State.Settings.Editor);
   if (editor.empty()) {
-    const std::int32_t window = kit::Open_Editor(file);
-    if (window < 0) {
-      ks::Error_Message(kit::Kit_Error_Text());
-      return;
-    }
-    kit::Set_Window_Title(window, Editor_Window_Title);
-    kit::Message_Type m;
-    for (;;) {
-      kit::Wait_Message(m);
-      if (m.Kind == kit::Message_Kind::Close_Request && m.Window == window) break;
-    }
-    kit::Close_Window(window);
+    kit::Window_Layout layout;
+    layout.Title = Editor_Window_Title;
+    if (!kit::Show_File_Until_Closed(file, layout)) kit::Error_Message(kit::Kit_Error_Text());
     return;
   }
   std::vector<std::string> words;
@@ -75,7 +55,7 @@ void Show_In_Editor(Pelquin_Type& e, const std::string& file) {
   request.Arguments = words;
   request.Wait = true;
   const kit::Run_Result r = kit::Run_Program(request);
-  if (!r.Started) ks::Error_Message(r.Message);
+  if (!r.Started) kit::Error_Message(r.Message);
 }
 
 }  // namespace
@@ -95,7 +75,7 @@ std::vector<std::string> Refinement_Arguments(const std::string& command, const 
                                               const std::string& data_name, const std::string& folder) {
   std::vector<std::string> words;
   if (!kit::Split_Command(orvl::Trim_Text(command), words) || words.empty()) words = {orvl::Trim_Text(command)};
-  words.front() = Program_Path(words.front());
+  words.front() = kit::Program_Beside_Self(words.front());
   words.push_back(Relative_To(orvl::Trim_Text(run_code), folder));
   if (!orvl::Trim_Text(data_name).empty()) words.push_back(Relative_To(orvl::Trim_Text(data_name), folder));
   return words;
@@ -142,11 +122,11 @@ void Run_Refinement(Pelquin_Type& e) {
   request.Folder = folder;
   const kit::Run_Result r = kit::Run_Program(request);
   if (!r.Started) {
-    ks::Error_Message(r.Message);
+    kit::Error_Message(r.Message);
     return;
   }
-  if (r.Exit_Status != 0) ks::Error_Message(r.Message);
-  ks::Question_Message("Re-load PCR File?");
+  if (r.Exit_Status != 0) kit::Error_Message(r.Message);
+  kit::Question_Message("Re-load PCR File?");
   if (kit::Dialog_Result() == 1) Open_Pcr_File(e);
 }
 
@@ -161,7 +141,7 @@ void Edit_Unsaved_Pcr(Pelquin_Type& e) {
 void Edit_Code_File(Pelquin_Type& e, const std::string& ext) {
   const std::string file = Code_File(e.State.Code, ext);
   if (file.empty()) {
-    ks::Error_Message("No file " + orvl::Trim_Text(e.State.Code) + "*." + ext + " was found");
+    kit::Error_Message("No file " + orvl::Trim_Text(e.State.Code) + "*." + ext + " was found");
     return;
   }
   Show_In_Editor(e, file);
@@ -175,8 +155,8 @@ void Print_Text_File(Pelquin_Type& e) {
   request.Filter = "Kestrane Files|*.pcr;*.out|";
   const std::vector<std::string> chosen = kit::Ask_File(request);
   if (chosen.empty()) return;
-  if (!kit::Print_Text_File(chosen.front())) ks::Error_Message(kit::Kit_Error_Text());
-  else ks::Info_Message(kit::Hardcopy_Message());
+  if (!kit::Print_Text_File(chosen.front())) kit::Error_Message(kit::Kit_Error_Text());
+  else kit::Info_Message(kit::Hardcopy_Message());
 }
 
 }  // namespace pelquin

@@ -5,9 +5,10 @@
 // three pages; constraints (129) with its four tree pages and the parameter choice (246).
 #include <string>
 
+#include "programs/pelquin/dialog_fields.hpp"
+#include "programs/pelquin/phase_atoms.hpp"
 #include "programs/pelquin/resource_builders.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
-#include "programs/pelquin/phase_atoms.hpp"
 
 namespace pelquin {
 
@@ -29,46 +30,49 @@ kit::Field_Resource Pair_Grid(std::int32_t id, const char* caption, const std::v
 kit::Dialog_Resource General_Dialog() {
   std::vector<kit::Field_Resource> f = {
       Field(1017, Field_Kind::Group_Box, "Title"),
-      Inside(1017, Field(1023, Field_Kind::Text, "")),
+      Inside(1017, Field(general_fields::Id_Title, Field_Kind::Text, "")),
       Field(1079, Field_Kind::Group_Box, "Calculations"),
-      Radio(1001, "Refinement/Calculation of a Powder Diffraction Profile", 1, 1079),
-      Radio(1002, "Refinement on Single Crystal Data / Integrated Intensity Data", 1, 1079),
-      Radio(1003, "Simulated Annealing Optimization (Integrated Intensities)", 1, 1079),
-      Inside(1079, Button(1040, "S.A. Options")),
-      Field(1038, Field_Kind::Check, "Optimize calculations according to the particular options used in this Job")};
+      Radio(general_fields::Id_Profile_Job, "Refinement/Calculation of a Powder Diffraction Profile", 1, 1079),
+      Radio(general_fields::Id_Integrated_Job, "Refinement on Single Crystal Data / Integrated Intensity Data", 1,
+            1079),
+      Radio(general_fields::Id_Annealing_Job, "Simulated Annealing Optimization (Integrated Intensities)", 1, 1079),
+      Inside(1079, Button(general_fields::Id_Options, "S.A. Options")),
+      Field(general_fields::Id_Optimise, Field_Kind::Check,
+            "Optimize calculations according to the particular options used in this Job")};
   Append(f, Ok_Cancel());
   return Dialog(Dialog_General_Info, "General Information", f);
 }
 
 kit::Dialog_Resource Annealing_Dialog() {
-  kit::Field_Resource algorithm = Field(1220, Field_Kind::Combo, "Algorithm:");
+  kit::Field_Resource algorithm = Field(general_fields::Id_Algorithm, Field_Kind::Combo, "Algorithm:");
   algorithm.Items = {"Conventional Algorithm with Fixed Steps",
                      "Corana Algorithm using the whole interval as initial step (Adaptative Steps)",
                      "Corana Algorithm using the interval given by the user as initial step (Adaptative Steps)"};
-  kit::Field_Resource initial = Field(1223, Field_Kind::Combo, "Initial Configuration:");
+  kit::Field_Resource initial = Field(general_fields::Id_Initial, Field_Kind::Combo, "Initial Configuration:");
   initial.Items = {"Initial configuration is given by user", "Random configuration"};
-  kit::Field_Resource grid = Field(1231, Field_Kind::Grid, "");
+  kit::Field_Resource grid = Field(general_fields::Id_Switch_Grid, Field_Kind::Grid, "");
   grid.Columns = {Column("Switch", Cell_Kind::Check)};
   grid.Columns[0].Width = 7;
   grid.Rows = 0;
-  std::vector<kit::Field_Resource> f = {algorithm,
-                                        initial,
-                                        Real(1221, "Initial Temperature:", "F8.3"),
-                                        Real(1285, "Annealing factor:", "F8.3"),
-                                        Field(1009, Field_Kind::Label,
-                                              "Percentage of accepted configurations for convergence:"),
-                                        Real(1225, "", "F8.3"),
-                                        Spin(1224, "Number of temperatures:", 0, 10000),
-                                        Spin(1226, "Number of cycles (Monte Carlo):", 0, 10000),
-                                        Spin(1227, "Number of thermalisation cycles:", 0, 1000),
-                                        Spin(1217, "Number of solutions:", 1, 1000),
-                                        Spin(1218, "Number of reflections:", 0, 10000),
-                                        Field(1219, Field_Kind::Check, "Refine scale factors"),
-                                        Spin(1029, "Seed for random numbers:", 0, 1000000),
-                                        Field(1228, Field_Kind::Check, "Interchange of atoms"),
-                                        Spin(1229, "Interchange every:", 0, 10000),
-                                        Spin(1230, "Coefficients switched Real/Imaginary:", 0, 12),
-                                        grid};
+  std::vector<kit::Field_Resource> f = {
+      algorithm,
+      initial,
+      Real(general_fields::Id_T_ini, "Initial Temperature:", "F8.3"),
+      Real(general_fields::Id_Anneal, "Annealing factor:", "F8.3"),
+      Field(general_fields::Id_Accept_Label, Field_Kind::Label,
+            "Percentage of accepted configurations for convergence:"),
+      Real(general_fields::Id_Accept, "", "F8.3"),
+      Spin(general_fields::Id_NumTemps, "Number of temperatures:", 0, 10000),
+      Spin(general_fields::Id_NCyclM, "Number of cycles (Monte Carlo):", 0, 10000),
+      Spin(general_fields::Id_NumThCyc, "Number of thermalisation cycles:", 0, 1000),
+      Spin(general_fields::Id_Nsolu, "Number of solutions:", 1, 1000),
+      Spin(general_fields::Id_Num_Ref, "Number of reflections:", 0, 10000),
+      Field(general_fields::Id_Nscalef, Field_Kind::Check, "Refine scale factors"),
+      Spin(general_fields::Id_Seed, "Seed for random numbers:", 0, 1000000),
+      Field(general_fields::Id_Swap, Field_Kind::Check, "Interchange of atoms"),
+      Spin(general_fields::Id_Swap_Every, "Interchange every:", 0, 10000),
+      Spin(general_fields::Id_Switch_Count, "Coefficients switched Real/Imaginary:", 0, 12),
+      grid};
   Append(f, Ok_Cancel());
   return Dialog(Dialog_Annealing, "Simulated Annealing Options", f);
 }
@@ -76,42 +80,50 @@ kit::Dialog_Resource Annealing_Dialog() {
 kit::Dialog_Resource Pattern_Page(std::int32_t id, std::int32_t n) {
   return Dialog(id, ("Pattern " + std::to_string(n)).c_str(),
                 {Field(1208, Field_Kind::Group_Box, "Refinement weighting model"),
-                 Radio(1209, "Least Squares", 1, 1208), Radio(1210, "Maximum Likelihood", 1, 1208),
-                 Radio(1211, "Unit Weights", 1, 1208),
-                 Spin(1094, "Reduction factor of number of data points:", 0, 1000), Button(1125, "Background"),
-                 Button(1127, "Instrumental"), Button(1126, "Micro-Absorption")});
+                 Radio(refinement_fields::Id_Least_Squares, "Least Squares", 1, 1208),
+                 Radio(refinement_fields::Id_Likelihood, "Maximum Likelihood", 1, 1208),
+                 Radio(refinement_fields::Id_Unit_Weights, "Unit Weights", 1, 1208),
+                 Spin(refinement_fields::Id_Reduction, "Reduction factor of number of data points:", 0, 1000),
+                 Button(refinement_fields::Id_Background, "Background"),
+                 Button(refinement_fields::Id_Instrumental, "Instrumental"),
+                 Button(refinement_fields::Id_Microabsorption, "Micro-Absorption")});
 }
 
 kit::Dialog_Resource Phase_Page(std::int32_t id, std::int32_t p) {
-  std::vector<kit::Field_Resource> f = {Button(1034, "Atoms"),          Button(1273, "Prop. Vectors"),
-                                        Button(1271, "Profile"),        Button(1346, "Micro-Structure"),
-                                        Button(1383, "HKL Shifts"),     Button(1396, "Further Parameters"),
-                                        Field(1189, Field_Kind::Group_Box, "Patterns")};
-  for (std::int32_t k = 1; k <= 7; ++k) f.push_back(Radio(1189 + k, std::to_string(k).c_str(), 1, 1189));
+  std::vector<kit::Field_Resource> f = {Button(refinement_fields::Id_Atoms, "Atoms"),
+                                        Button(refinement_fields::Id_Vectors, "Prop. Vectors"),
+                                        Button(refinement_fields::Id_Profile, "Profile"),
+                                        Button(refinement_fields::Id_Microstructure, "Micro-Structure"),
+                                        Button(refinement_fields::Id_Shifts, "HKL Shifts"),
+                                        Button(refinement_fields::Id_Further, "Further Parameters"),
+                                        Field(refinement_fields::Id_Pattern_Radio, Field_Kind::Group_Box, "Patterns")};
+  for (std::int32_t k = 1; k <= 7; ++k)
+    f.push_back(Radio(refinement_fields::Id_Pattern_Radio + k, std::to_string(k).c_str(), 1,
+                      refinement_fields::Id_Pattern_Radio));
   return Dialog(id, ("Phase " + std::to_string(p)).c_str(), f);
 }
 
 kit::Dialog_Resource Hub_Dialog() {
-  kit::Field_Resource criterion = Field(1041, Field_Kind::Combo, "Convergence:");
+  kit::Field_Resource criterion = Field(refinement_fields::Id_Criterion, Field_Kind::Combo, "Convergence:");
   criterion.Items = {"None", "Criterion of Convergence is NOT applied (Profile Matching Mode)",
                      "Local Divergence (Increase Chi**2)"};
   std::vector<std::int32_t> patterns(std::begin(Pattern_Pages), std::end(Pattern_Pages));
   std::vector<std::int32_t> phases(std::begin(Phase_Pages), std::end(Phase_Pages));
-  std::vector<kit::Field_Resource> f = {
-      Spin(1045, "Number of cycles:", 0, 100000),
-      Real(1049, "Convergence factor (Eps):", "F5.2"),
-      Field(1050, Field_Kind::Group_Box, "Relaxation factors"),
-      Inside(1050, Real(1052, "Atomic", "F5.2")),
-      Inside(1050, Real(1054, "Anisotropic", "F5.2")),
-      Inside(1050, Real(1053, "Profile", "F5.2")),
-      Inside(1050, Real(1055, "Global", "F5.2")),
-      criterion,
-      Field(1059, Field_Kind::Check, "Bragg R-Factor excluding  reflections limiting excluded regions"),
-      Field(1214, Field_Kind::Group_Box, "Reordering of reflections"),
-      Radio(1212, "Only at the first cycle", 2, 1214),
-      Radio(1213, "Each cycle", 2, 1214),
-      kit::Tab_Pages(1051, patterns),
-      kit::Tab_Pages(1093, phases)};
+  std::vector<kit::Field_Resource> f = {Spin(refinement_fields::Id_Cycles, "Number of cycles:", 0, 100000),
+                                        Real(refinement_fields::Id_Eps, "Convergence factor (Eps):", "F5.2"),
+                                        Field(1050, Field_Kind::Group_Box, "Relaxation factors"),
+                                        Inside(1050, Real(refinement_fields::Id_R_at, "Atomic", "F5.2")),
+                                        Inside(1050, Real(refinement_fields::Id_R_an, "Anisotropic", "F5.2")),
+                                        Inside(1050, Real(refinement_fields::Id_R_pr, "Profile", "F5.2")),
+                                        Inside(1050, Real(refinement_fields::Id_R_gl, "Global", "F5.2")),
+                                        criterion,
+                                        Field(refinement_fields::Id_Bragg_Excluded, Field_Kind::Check,
+                                              "Bragg R-Factor excluding  reflections limiting excluded regions"),
+                                        Field(1214, Field_Kind::Group_Box, "Reordering of reflections"),
+                                        Radio(refinement_fields::Id_First_Cycle, "Only at the first cycle", 2, 1214),
+                                        Radio(refinement_fields::Id_Each_Cycle, "Each cycle", 2, 1214),
+                                        kit::Tab_Pages(refinement_fields::Id_Pattern_Tabs, patterns),
+                                        kit::Tab_Pages(refinement_fields::Id_Phase_Tabs, phases)};
   Append(f, Ok_Cancel());
   kit::Dialog_Resource d = Dialog(Dialog_Refinement_Hub, "Refinement Information", f);
   d.Width = 760;
@@ -119,25 +131,27 @@ kit::Dialog_Resource Hub_Dialog() {
 }
 
 kit::Dialog_Resource Vectors_Dialog() {
-  kit::Field_Resource count = Spin(1347, "Number of Propagation vectors:", 0, 50);
-  kit::Field_Resource grid = Pair_Grid(1349, "", {"X", "Y", "Z"}, 0, "F12.5");
-  std::vector<kit::Field_Resource> f = {count, Field(1348, Field_Kind::Check, "-k is added to the list"), grid,
-                                        Button(Id_Refine_All, "Refine All"), Button(Id_Fix_All, "Fix All")};
+  kit::Field_Resource count = Spin(refinement_fields::Id_Vector_Count, "Number of Propagation vectors:", 0, 50);
+  kit::Field_Resource grid = Pair_Grid(refinement_fields::Id_Vector_Grid, "", {"X", "Y", "Z"}, 0, "F12.5");
+  std::vector<kit::Field_Resource> f = {
+      count, Field(refinement_fields::Id_Minus_K, Field_Kind::Check, "-k is added to the list"), grid,
+      Button(Id_Refine_All, "Refine All"), Button(Id_Fix_All, "Fix All")};
   Append(f, Ok_Cancel());
   return Dialog(Dialog_Vectors, "Propagation vectors", f);
 }
 
 kit::Dialog_Resource Microabsorption_Dialog() {
-  std::vector<kit::Field_Resource> f = {Field(1344, Field_Kind::Check, "Active Microabsorption option"),
-                                        Pair_Grid(1103, "", {"P0", "Cp", "Tau"}, 1),
-                                        Button(Id_Refine_All, "Refine All"), Button(Id_Fix_All, "Fix All")};
+  std::vector<kit::Field_Resource> f = {
+      Field(refinement_fields::Id_Micro_Active, Field_Kind::Check, "Active Microabsorption option"),
+      Pair_Grid(refinement_fields::Id_Micro_Grid, "", {"P0", "Cp", "Tau"}, 1), Button(Id_Refine_All, "Refine All"),
+      Button(Id_Fix_All, "Fix All")};
   Append(f, Ok_Cancel());
   return Dialog(Dialog_Microabsorption, "Microabsorption (X-Rays)", f);
 }
 
 kit::Dialog_Resource Atoms_Dialog() {
-  kit::Field_Resource count = Spin(1356, "Number of Atoms:", 0, 500);
-  kit::Field_Resource atoms = Field(1353, Field_Kind::Grid, "");
+  kit::Field_Resource count = Spin(atoms_fields::Id_Count, "Number of Atoms:", 0, 500);
+  kit::Field_Resource atoms = Field(atoms_fields::Id_Atoms, Field_Kind::Grid, "");
   atoms.Columns = {Column("Label", Cell_Kind::Text), Column("Ntyp", Cell_Kind::Text)};
   for (const char* t : {"X", "Y", "Z", "B", "Occ"}) {
     atoms.Columns.push_back(Column(t, Cell_Kind::Real, "F10.5"));
@@ -151,8 +165,8 @@ kit::Dialog_Resource Atoms_Dialog() {
   atoms.Columns.back().Width = 7;
   std::vector<std::string> titles = {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6"};
   for (int k = 7; k <= 14; ++k) titles.push_back("F" + std::to_string(k));
-  kit::Field_Resource aniso = Pair_Grid(1354, "", titles, 0);
-  kit::Field_Resource shapes = Field(1355, Field_Kind::Grid, "");
+  kit::Field_Resource aniso = Pair_Grid(atoms_fields::Id_Aniso, "", titles, 0);
+  kit::Field_Resource shapes = Field(atoms_fields::Id_Shapes, Field_Kind::Grid, "");
   shapes.Columns = {Column("SASH-Type", Cell_Kind::List, "", {"Spherical", "Cubic"}), Column("Matrix", Cell_Kind::Text),
                     Column("j=1", Cell_Kind::Real, "F8.4"), Column("j=2", Cell_Kind::Real, "F8.4"),
                     Column("j=3", Cell_Kind::Real, "F8.4"), Column("N. Coeff.", Cell_Kind::Integer),
@@ -167,9 +181,9 @@ kit::Dialog_Resource Atoms_Dialog() {
                                         aniso,
                                         Field(1011, Field_Kind::Label, "Special Form Factors"),
                                         shapes,
-                                        Button(1269, "Refine Positions"),
-                                        Button(1509, "Refine B_iso"),
-                                        Button(1510, "Refine B_aniso"),
+                                        Button(atoms_fields::Id_Refine_Positions, "Refine Positions"),
+                                        Button(atoms_fields::Id_Refine_Biso, "Refine B_iso"),
+                                        Button(atoms_fields::Id_Refine_Baniso, "Refine B_aniso"),
                                         Button(Id_Fix_All, "Fix All")};
   Append(f, Ok_Cancel());
   kit::Dialog_Resource d = Dialog(Dialog_Atoms, "Atoms Information", f);
@@ -181,10 +195,10 @@ kit::Dialog_Resource Atoms_Dialog() {
 kit::Dialog_Resource Profile_Dialog() {
   std::vector<kit::Field_Resource> f = {
       Field(1265, Field_Kind::Group_Box, "Factors"),
-      Inside(1265, Pair_Grid(1266, "", {"Scale", "Overall B-factor"}, 1, "G12.5")),
+      Inside(1265, Pair_Grid(profile_fields::Id_Factors, "", {"Scale", "Overall B-factor"}, 1, "G12.5")),
       Field(1377, Field_Kind::Group_Box, "Cell Parameters"),
-      Inside(1377, Pair_Grid(1378, "", {"a", "b", "c", "alpha", "beta", "gamma"}, 1, "F11.6")),
-      kit::Tab_Pages(1441, {Page_Fwhm, Page_Asymmetry, Page_Orientation}),
+      Inside(1377, Pair_Grid(profile_fields::Id_Cell, "", {"a", "b", "c", "alpha", "beta", "gamma"}, 1, "F11.6")),
+      kit::Tab_Pages(profile_fields::Id_Pages, {Page_Fwhm, Page_Asymmetry, Page_Orientation}),
       Button(Id_Refine_All, "Refine All"),
       Button(Id_Fix_All, "Fix All")};
   Append(f, Ok_Cancel());
@@ -195,41 +209,42 @@ kit::Dialog_Resource Profile_Dialog() {
 
 kit::Dialog_Resource Fwhm_Page() {
   return Dialog(Page_Fwhm, "FWHM / Shape Parameters",
-                {Pair_Grid(1381, "FWHM Parameters", {"U", "V", "W", "IG", "U_r", "V_r", "W_r", "Shp1", "Shp2"}, 1,
-                           "F12.6"),
-                 Pair_Grid(1380, "Shape Parameters", {"Shape", "Shape #1", "Shape #2", "Shape #3"}, 1, "F12.6"),
-                 Field(1104, Field_Kind::Check, "Refine FWHM for second wavelength"),
-                 Pair_Grid(1222, "", {"U2", "V2", "W2"}, 1, "F12.6")});
+                {Pair_Grid(profile_fields::Id_Fwhm, "FWHM Parameters",
+                           {"U", "V", "W", "IG", "U_r", "V_r", "W_r", "Shp1", "Shp2"}, 1, "F12.6"),
+                 Pair_Grid(profile_fields::Id_Shape, "Shape Parameters", {"Shape", "Shape #1", "Shape #2", "Shape #3"},
+                           1, "F12.6"),
+                 Field(profile_fields::Id_Second, Field_Kind::Check, "Refine FWHM for second wavelength"),
+                 Pair_Grid(profile_fields::Id_Second_Grid, "", {"U2", "V2", "W2"}, 1, "F12.6")});
 }
 
 kit::Dialog_Resource Asymmetry_Page() {
   return Dialog(Page_Asymmetry, "Asymmetry Parameters",
-                {Pair_Grid(1383, "", {"S_L", "D_L"}, 1, "F12.6"),
-                 Pair_Grid(1382, "", {"P1", "P2", "P3", "P4"}, 1, "F12.6"),
-                 Pair_Grid(1384, "", {"P5", "P6", "P7", "P8"}, 1, "F12.6")});
+                {Pair_Grid(profile_fields::Id_Axial, "", {"S_L", "D_L"}, 1, "F12.6"),
+                 Pair_Grid(profile_fields::Id_Asym, "", {"P1", "P2", "P3", "P4"}, 1, "F12.6"),
+                 Pair_Grid(profile_fields::Id_Asym_More, "", {"P5", "P6", "P7", "P8"}, 1, "F12.6")});
 }
 
 kit::Dialog_Resource Orientation_Page() {
-  kit::Field_Resource axes = Field(1069, Field_Kind::Grid, "");
+  kit::Field_Resource axes = Field(profile_fields::Id_Axes, Field_Kind::Grid, "");
   axes.Columns = {Column("h", Cell_Kind::Real, "F12.6"),    Column("k", Cell_Kind::Real, "F12.6"),
                   Column("l", Cell_Kind::Real, "F12.6"),    Column("MD-r", Cell_Kind::Real, "F12.6"),
                   Column("", Cell_Kind::Check),             Column("Fraction", Cell_Kind::Real, "F12.6"),
                   Column("", Cell_Kind::Check)};
   axes.Rows = 5;
-  kit::Field_Resource count = Spin(1511, "N. of Preferred Orientations:", 0, 5);
+  kit::Field_Resource count = Spin(profile_fields::Id_Axes_Count, "N. of Preferred Orientations:", 0, 5);
   return Dialog(Page_Orientation, "Preferred Orientation",
-                {Pair_Grid(1068, "", {"G1", "G2"}, 1, "F12.6"), count, Spin(1512, "Integration Step:", 0, 1000),
-                 axes});
+                {Pair_Grid(profile_fields::Id_Pref, "", {"G1", "G2"}, 1, "F12.6"), count,
+                 Spin(profile_fields::Id_Steps, "Integration Step:", 0, 1000), axes});
 }
 
 kit::Dialog_Resource Constraints_Dialog() {
   std::vector<std::int32_t> pages(std::begin(Constraint_Pages), std::end(Constraint_Pages));
   std::vector<kit::Field_Resource> f = {Field(1007, Field_Kind::Label, "Refine Parameters"),
-                                        kit::Tab_Pages(1443, pages),
-                                        Button(1449, "New Constraint Relation"),
-                                        Button(1454, "Add Constraint"),
-                                        Button(1455, "Delete Constraint"),
-                                        Button(1453, "Modify Constraint")};
+                                        kit::Tab_Pages(constraints_fields::Id_Kinds, pages),
+                                        Button(constraints_fields::Id_New, "New Constraint Relation"),
+                                        Button(constraints_fields::Id_Add, "Add Constraint"),
+                                        Button(constraints_fields::Id_Delete, "Delete Constraint"),
+                                        Button(constraints_fields::Id_Modify, "Modify Constraint")};
   Append(f, Ok_Cancel());
   return Dialog(Dialog_Constraint_Definitions, "Constraints Definitions", f);
 }
@@ -241,7 +256,8 @@ kit::Dialog_Resource Tree_Page(std::int32_t page, std::int32_t tree, const char*
 
 kit::Dialog_Resource Parameter_Dialog() {
   std::vector<kit::Field_Resource> f = {Field(1007, Field_Kind::Label, "List Parameters on actual PCR File"),
-                                        Field(1046, Field_Kind::Combo, ""), Real(1444, "Factor:", "F12.4")};
+                                        Field(constraints_fields::Id_Names, Field_Kind::Combo, ""),
+                                        Real(constraints_fields::Id_Factor, "Factor:", "F12.4")};
   Append(f, Ok_Cancel());
   return Dialog(Dialog_Parameter_Choice, "Parameters Information", f);
 }

@@ -11,7 +11,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/pelquin.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -101,7 +101,7 @@ void Read_Settings_File(Pelquin_Type& e) {
     while (in && std::getline(in, line)) lines.push_back(line);
     if (a.Folder || !in.eof()) {
       // A settings file that cannot be read: said once, and the defaults serve.
-      ks::Error_Message("The settings file " + path + " cannot be read: the default settings are used");
+      kit::Error_Message("The settings file " + path + " cannot be read: the default settings are used");
       s.Kestrane = Default_Kestrane(s);
     } else {
       Read_Settings_Lines(lines, s);
@@ -145,7 +145,7 @@ void Write_Settings_File(Pelquin_Type& e) {
   if (orvl::Trim_Text(s.Kestrane).empty()) s.Kestrane = "wks2k";
   s.LastDirectory = kit::Current_Folder();
   std::string error;
-  if (!orvl::Replace_File(path, Settings_Lines(s), error)) ks::Error_Message(error);
+  if (!orvl::Replace_File(path, Settings_Lines(s), error)) kit::Error_Message(error);
 }
 
 void Build_Tools_Menu(Pelquin_Type& e) {

@@ -8,12 +8,13 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -21,7 +22,7 @@ namespace {
 
 namespace PS = ks::Phase_Slot;
 
-constexpr std::int32_t Id_In_Use = 1386, Id_Shifts = 1259, Id_Pages = 1204, Id_Axis = 1260, Id_Rules = 1277;
+using namespace shifts_fields;
 constexpr const char* Format = "(f12.5)";
 constexpr std::int32_t Axis_Tab = 1, Rules_Tab = 2, General_Tab = 3;
 
@@ -111,7 +112,7 @@ void Fill(Pelquin_Type& e, const Shifts_Run& r) {
 
 bool Fail(const char* message) {
   kit::Clear_Kit_Error();
-  ks::Error_Message(message);
+  kit::Error_Message(message);
   kit::Select_Dialog(Dialog_Shifts);
   return false;
 }

@@ -11,15 +11,16 @@
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
 #include "kit/messages.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/window_messages/window_messages.hpp"
 
 namespace pelquin {
 
@@ -27,11 +28,7 @@ namespace {
 
 using Isy_Mode = ks::Symmetry_Input;
 
-constexpr std::int32_t Id_Symbol = 1233, Id_Mode = 1236, Id_Automatic = 1246, Id_Tabs = 1216, Id_Laue = 1235,
-                       Id_Nsym = 1234, Id_Centric = 1238, Id_Operator_Cells = 1237, Id_Inversion = 1248,
-                       Id_Magnetic_Count = 1240, Id_Magnetic_Grid = 1241, Id_Displacement_Count = 1249,
-                       Id_Displacement = 1242, Id_Irreps = 1250, Id_Basis_Count = 1251, Id_Complex = 1252,
-                       Id_Basis = 1243, Id_Indicators = 1244;
+using namespace symmetry_fields;
 constexpr std::int32_t Yellow = 0xFFFF00;
 constexpr const char* Undefined = "Symmetry Operators undefined";
 /// Upper bound of the count fields: the counts the model can hold are checked on OK.
@@ -364,7 +361,7 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
     if (orvl::Symmetry_Error) {
       const std::string why = orvl::Trim_Text(orvl::Symmetry_Error_Text);
       orvl::Clear_Symmetry_Error();
-      ks::Error_Message("The space group " + symbol + " cannot be built: " + why);
+      kit::Error_Message("The space group " + symbol + " cannot be built: " + why);
       return false;
     }
   } else {
@@ -387,8 +384,8 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
     kit::Clear_Kit_Error();
     std::string why;
     if (!Build_Lines(isy, w.Jbt, nsym, magmat, depmat, bases, lines, why)) {
-      if (why == Undefined) ks::Info_Message(why);
-      else ks::Error_Message(why);
+      if (why == Undefined) kit::Info_Message(why);
+      else kit::Error_Message(why);
       return false;
     }
   }

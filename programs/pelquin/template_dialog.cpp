@@ -17,7 +17,7 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/resolution_file.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace pelquin {
 
@@ -115,13 +115,13 @@ bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
   if (kit::Get_Radio(Id_Default_Res) != Id_Default_Res) {
     const std::string name = orvl::Strip_Text(kit::Get_Text(Id_Irf_Name).substr(0, 150));
     if (name.empty()) {
-      ks::Error_Message("Instrumental Resolution File is neccesary...");
+      kit::Error_Message("Instrumental Resolution File is neccesary...");
       return false;
     }
     std::string message;
     const std::int32_t res = GET_IRESO(name, message);
     if (res < 0) {
-      ks::Error_Message(message);
+      kit::Error_Message(message);
       return false;
     }
     d.Resolution_File = name;
@@ -130,7 +130,7 @@ bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
       ks::Clear_Read_State(run.Read);
       ks::READ_IRF(run, 1);
       if (run.Read.PCR_Error) {
-        ks::Error_Message("The resolution file " + name + " cannot be read: " + orvl::Strip_Text(run.Read.PCR_Error_Text));
+        kit::Error_Message("The resolution file " + name + " cannot be read: " + orvl::Strip_Text(run.Read.PCR_Error_Text));
         return false;
       }
       for (std::int32_t slot : Instrumental_Slots) run.Model.PHASE_PARAMS(1, slot, 1).Value = 0.0f;

@@ -13,7 +13,7 @@
 #include "kit/resources.hpp"
 #include "kit/system.hpp"
 #include "library/text/program_stop.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace ql {
 

@@ -12,7 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace ql {
 
@@ -128,28 +128,28 @@ bool Metrics_Data_Command(Cell_Work_Type& work, Listing_Type& listing, bool axes
   std::array<float, 3> axes{}, angles{};
   bool empty = false;
   if (!Read_Field_Reals(Cell_Axes_Field, axes, empty)) {
-    if (!empty) ks::Error_Message("Bad unit cell parameters!");
-    else if (axes_required) ks::Error_Message("The unit cell parameters must be given");
+    if (!empty) kit::Error_Message("Bad unit cell parameters!");
+    else if (axes_required) kit::Error_Message("The unit cell parameters must be given");
     return false;
   }
   if (!Read_Field_Reals(Cell_Angles_Field, angles, empty)) {
-    if (!empty) ks::Error_Message("Bad unit cell angles!");
+    if (!empty) kit::Error_Message("Bad unit cell angles!");
     return false;
   }
   Set_Cell_Metrics(axes, angles, work.Cell);
   if (Err_Cell) {
-    ks::Error_Message(Trim_Text(Err_Cell_Mess));
+    kit::Error_Message(Trim_Text(Err_Cell_Mess));
     return false;
   }
   const std::string setting = Setting_From_Field();
   if (!Is_Identity_Setting(setting)) {
     Get_Transformation_From_Text(setting, work.Setting_Matrix, work.Setting_Origin);
     if (Text_Error) {
-      ks::Error_Message(Trim_Text(Text_Error_Message));
+      kit::Error_Message(Trim_Text(Text_Error_Message));
     } else {
       // The origin of the setting does not move a cell.
       Change_Setting_Cell(work.Cell, work.Setting_Matrix, work.New_Cell);
-      if (Err_Cell) ks::Error_Message(Trim_Text(Err_Cell_Mess));
+      if (Err_Cell) kit::Error_Message(Trim_Text(Err_Cell_Mess));
       else work.Cell = work.New_Cell;
     }
   }

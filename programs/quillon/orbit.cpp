@@ -7,7 +7,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/quillon/quillon.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace ql {
 
@@ -17,7 +17,7 @@ bool List_Magnetic_Orbit(Quillon_Type& q) {
   kit::Select_Dialog(Main_Dialog);
   std::array<float, 6> values{};
   if (!Read_Reals(Pad_Text(kit::Get_Text(Orbit_Field), 190), values)) {
-    ks::Error_Message("The coordinates in (x,y,z)-field are not correct!");
+    kit::Error_Message("The coordinates in (x,y,z)-field are not correct!");
     return false;
   }
   const Real_Vector_3 x{values[0], values[1], values[2]};

@@ -12,7 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/quillon/quillon.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace ql {
 
@@ -39,7 +39,7 @@ void Open_Output_File(Quillon_Type& q) {
   if (unit < 0 ||
       Open_Unit(unit, Output_File_Name, Unit_Status::Replace, Unit_Action::Write, Unit_Position::Append) !=
           Iostat_OK) {
-    ks::Error_Message(Trim_Text(Fortran_Io_Message()));
+    kit::Error_Message(Trim_Text(Fortran_Io_Message()));
     return;
   }
   q.Output_Unit = unit;
@@ -53,7 +53,7 @@ void Open_Output_File(Quillon_Type& q) {
 
 void Close_Output_File(Quillon_Type& q) {
   if (!q.Output_File_Open) return;
-  if (Close_Unit(q.Output_Unit) != Iostat_OK) ks::Error_Message(Trim_Text(Fortran_Io_Message()));
+  if (Close_Unit(q.Output_Unit) != Iostat_OK) kit::Error_Message(Trim_Text(Fortran_Io_Message()));
   q.Output_File_Open = false;
   q.Output_Unit = -1;
 }
@@ -61,13 +61,13 @@ void Close_Output_File(Quillon_Type& q) {
 void Go_Command(Quillon_Type& q) {
   const std::string group = Field_Text(Group_Field);
   if (group.empty()) {
-    ks::Error_Message("The symbol or the number of a group must be given");
+    kit::Error_Message("The symbol or the number of a group must be given");
     return;
   }
   const std::string setting = Trim_Text(Remove_Blanks(Field_Text(Setting_Field)));
   // The group is built apart, so that a group the data base refuses leaves the one kept.
   Set_Magnetic_Group_From_Database(group, setting, q.Work_Group, std::nullopt, std::nullopt, true);
-  if (Err_MagSym) ks::Error_Message(Trim_Text(Err_MagSym_Mess));
+  if (Err_MagSym) kit::Error_Message(Trim_Text(Err_MagSym_Mess));
   else q.Kept_Group = q.Work_Group;
   Show_Magnetic_Group(q);
   Append_To_File(q);
@@ -92,7 +92,7 @@ class Hexagonal_Report_Tables {
 void Full_Info_Command(Quillon_Type& q) {
   int32_t number = 0;
   if (!kit::Get_Integer(Number_Field, number) || number < 1 || number > Magnetic_Group_Count) {
-    ks::Error_Message("Bad Magnetic Space Group Number");
+    kit::Error_Message("Bad Magnetic Space Group Number");
     return;
   }
   const bool og = kit::Get_Check(Full_Info_OG_Box);
@@ -102,13 +102,13 @@ void Full_Info_Command(Quillon_Type& q) {
   if (!standard) {
     Get_Transformation_From_Text(setting, q.Setting_Matrix, q.Setting_Origin);
     if (Text_Error) {
-      ks::Error_Message(Trim_Text(Text_Error_Message));
+      kit::Error_Message(Trim_Text(Text_Error_Message));
       return;
     }
   }
   const int unit = Find_Free_Unit_Number();
   if (unit < 0 || Open_Unit(unit, "", Unit_Status::Scratch, Unit_Action::Readwrite) != Iostat_OK) {
-    ks::Error_Message(Trim_Text(Fortran_Io_Message()));
+    kit::Error_Message(Trim_Text(Fortran_Io_Message()));
     return;
   }
   {
@@ -124,7 +124,7 @@ void Full_Info_Command(Quillon_Type& q) {
 void Family_Command(Quillon_Type& q, bool og) {
   const std::string text = Field_Text(Group_Field);
   if (text.empty()) {
-    ks::Error_Message("The symbol of a Crystallographic Space Group must be given!");
+    kit::Error_Message("The symbol of a Crystallographic Space Group must be given!");
     return;
   }
   List_Family_Groups(q, text, og);
@@ -203,7 +203,7 @@ bool Open_Quillon_Window(Quillon_Type&) {
 bool Run_Quillon(Quillon_Type& q) {
   Read_Magnetic_Database();
   if (Err_Magnetic_Data) {
-    ks::Error_Message(Trim_Text(Err_Magnetic_Data_Mess));
+    kit::Error_Message(Trim_Text(Err_Magnetic_Data_Mess));
     kit::Close_Window(kit::Main_Window);
     return false;
   }
@@ -223,7 +223,7 @@ bool Run_Quillon(Quillon_Type& q) {
 int Quillon_Main(Quillon_Type& q) {
   int status = 0;
   if (!Open_Quillon_Window(q)) {
-    ks::Error_Message(Trim_Text(kit::Kit_Error_Text()));
+    kit::Error_Message(Trim_Text(kit::Kit_Error_Text()));
     return 1;
   }
   try {

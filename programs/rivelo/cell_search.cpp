@@ -14,7 +14,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/rivelo/viewer_internal.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace rivelo {
 
@@ -385,7 +385,7 @@ void Determine_Unit_Cell_Planes(Viewer_Model_Type& model, bool& ok) {
   ok = false;
   if (model.Have_ED_Planes && model.N_ED_Planes <= 0) {
     // Without a plane no basis length limits the vectors of the search.
-    ks::Error_Message(" No electron diffraction plane has been read: the cell cannot be searched from planes! ");
+    kit::Error_Message(" No electron diffraction plane has been read: the cell cannot be searched from planes! ");
     return;
   }
   Run_Cell_Search(model, Plane_Search, ok);
@@ -415,7 +415,7 @@ std::vector<Plane_Grid_Row> Calculate_Cell_From_Planes(Viewer_Model_Type& model,
   std::vector<Plane_Grid_Row> rows;
   Determine_Unit_Cell(model, ok);
   if (!ok) {
-    ks::Error_Message(" Problem! The unit cell has not been determined! ");
+    kit::Error_Message(" Problem! The unit cell has not been determined! ");
     return rows;
   }
   const std::vector<bool> indexed = Index_Planes(model);

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace rivelo::internal {
 
@@ -25,7 +25,7 @@ int64_t Box_Capacity(std::initializer_list<std::optional<int32_t>> bounds) {
 }
 
 void Fail(Viewer_Model_Type& model, const std::string& message) {
-  ks::Error_Message(message);
+  kit::Error_Message(message);
   model.Read_Status = -1;
 }
 

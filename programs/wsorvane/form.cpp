@@ -12,7 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace wsorvane {
 namespace {
@@ -69,7 +69,7 @@ bool Take_Matrix(int32_t field, Matrix_9& m, bool& given) {
 }
 
 bool Stop(Front_State_Type& s, const std::string& message) {
-  ks::Error_Message(message);
+  kit::Error_Message(message);
   s.Front_Status = Status_Input_Error;
   return false;
 }

@@ -15,7 +15,7 @@
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace wsorvane {
 namespace {
@@ -48,7 +48,7 @@ void Open_Main_Window(Front_State_Type& s) {
   layout.Height = 760;
   layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
   kit::Open_Main_Window(layout);
-  if (!kit::Attach_Toolbar(kit::Main_Window, Toolbar_Main)) ks::Error_Message(kit::Kit_Error_Text());
+  if (!kit::Attach_Toolbar(kit::Main_Window, Toolbar_Main)) kit::Error_Message(kit::Kit_Error_Text());
   kit::Load_Dialog(Dialog_Form);
   kit::Set_Window_Content(kit::Main_Window, Dialog_Form);
   kit::Set_Range(Id_N_Domains, 0, Max_Twin_Domains);
@@ -107,16 +107,16 @@ void Save_Command(Front_State_Type& s) {
 void Print_Command(Front_State_Type& s) {
   if (orvl::Strip_Text(s.Instruction_File).empty()) return;
   if (!kit::Print_Text_File(Instruction_Path(s))) {
-    ks::Error_Message("The file " + orvl::Trim_Text(s.Instruction_File) + " cannot be printed: " + kit::Kit_Error_Text());
+    kit::Error_Message("The file " + orvl::Trim_Text(s.Instruction_File) + " cannot be printed: " + kit::Kit_Error_Text());
     return;
   }
-  ks::Info_Message(kit::Hardcopy_Message());
+  kit::Info_Message(kit::Hardcopy_Message());
 }
 
 void Manual(Front_State_Type& s) {
   const std::string dir = orvl::Trim_Text(s.Installation_Directory);
   if (dir.empty()) {
-    ks::Info_Message("No manual: the variable KESTRANE, which names the folder of the help files, is not set");
+    kit::Info_Message("No manual: the variable KESTRANE, which names the folder of the help files, is not set");
     return;
   }
   const std::string sep(1, s.Separator);
@@ -124,10 +124,10 @@ void Manual(Front_State_Type& s) {
                                                   : dir + sep + "Html" + sep + "sorvane.html";
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
-    ks::Info_Message("The manual " + file + " is missing");
+    kit::Info_Message("The manual " + file + " is missing");
     return;
   }
-  if (!kit::Show_Help(file)) ks::Error_Message(kit::Kit_Error_Text());
+  if (!kit::Show_Help(file)) kit::Error_Message(kit::Kit_Error_Text());
 }
 
 void About() {
@@ -197,36 +197,22 @@ void Show_Text_File(Front_State_Type& s, const std::string& name) {
   const fs::path path = fs::path(orvl::Trim_Text(s.Work_Directory)) / file;
   std::error_code ec;
   if (file.empty() || !fs::is_regular_file(path, ec)) {
-    ks::Info_Message("The file " + file + " does not exist!");
+    kit::Info_Message("The file " + file + " does not exist!");
     return;
   }
   kit::Window_Layout layout;
   layout.Title = "Sorvane Text Editor";
   layout.Width = 760;
   layout.Height = 560;
-  const int32_t w = kit::Open_Child_Window(layout);
-  if (w < 0) {
-    ks::Error_Message(kit::Kit_Error_Text());
-    return;
-  }
-  if (!kit::Make_Text_Pane(w, path.string())) {
-    kit::Close_Window(w);
-    ks::Error_Message("The file " + file + " cannot be shown: " + kit::Kit_Error_Text());
-    return;
-  }
   // The view alone takes messages: the first close request, from any window, closes it.
-  for (;;) {
-    kit::Message_Type m;
-    kit::Wait_Message(m);
-    if (m.Kind == kit::Message_Kind::Close_Request) break;
-  }
-  kit::Close_Window(w);
+  if (!kit::Show_File_Until_Closed(path.string(), layout, kit::View_Ends_On::Any_Close))
+    kit::Error_Message("The file " + file + " cannot be shown: " + kit::Kit_Error_Text());
 }
 
 void Run_Sorvane(Front_State_Type& s) {
   const std::string code = orvl::Trim_Text(s.Code);
   if (orvl::Strip_Text(code).empty()) {
-    ks::Info_Message("The input file passed to Sorvane program was empty!");
+    kit::Info_Message("The input file passed to Sorvane program was empty!");
     return;
   }
   kit::Run_Request r;
@@ -238,11 +224,11 @@ void Run_Sorvane(Front_State_Type& s) {
   const kit::Run_Result result = kit::Run_Program(r);
   kit::Set_Cursor(kit::Cursor_Kind::Arrow);
   if (!result.Started) {
-    ks::Error_Message("The program sorvane could not be started: " + result.Message);
+    kit::Error_Message("The program sorvane could not be started: " + result.Message);
   } else if (result.Finished && result.Exit_Status != 0) {
     // The box says why: the message sorvane ended on, which names the file at fault.
-    const std::string said = ks::Console_Message_Text(kit::Last_Lines(result.Output, Said_Lines));
-    ks::Error_Message("The run of sorvane on " + code + " ended with exit status " + std::to_string(result.Exit_Status) +
+    const std::string said = kit::Console_Message_Text(kit::Last_Lines(result.Output, Said_Lines));
+    kit::Error_Message("The run of sorvane on " + code + " ended with exit status " + std::to_string(result.Exit_Status) +
                       (!said.empty() ? ":\n" + said : result.Message.empty() ? "" : ": " + result.Message));
   }
   Show_Text_File(s, Output_Base(s) + ".out");

@@ -7,7 +7,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace wsorvane {
 
@@ -24,13 +24,13 @@ void Read_Red_File(Front_State_Type& state) {
   const std::string name = orvl::Trim_Text(state.Instruction_File);
   std::error_code ec;
   if (!fs::exists(path, ec)) {
-    ks::Error_Message("Cannot Found the Input Sorvane File! (" + name + ")");
+    kit::Error_Message("Cannot Found the Input Sorvane File! (" + name + ")");
     state.Front_Status = Status_End;
     return;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in || fs::is_directory(path, ec)) {
-    ks::Error_Message("Open procedure was impossible for the Input Sorvane File! (" + name + ")");
+    kit::Error_Message("Open procedure was impossible for the Input Sorvane File! (" + name + ")");
     state.Front_Status = Status_End;
     return;
   }
@@ -38,7 +38,7 @@ void Read_Red_File(Front_State_Type& state) {
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   std::string message;
   if (!Read_Red_Lines(lines, name, state.Red_Instructions, message)) {
-    ks::Error_Message(message);
+    kit::Error_Message(message);
     state.Front_Status = Status_End;
   }
 }
@@ -46,7 +46,7 @@ void Read_Red_File(Front_State_Type& state) {
 void Write_Red_File(Front_State_Type& state) {
   std::string why;
   if (!orvl::Replace_File(Instruction_Path(state), Red_Lines(state.Red_Instructions, state.Code), why)) {
-    ks::Error_Message("Save procedure was impossible for the Input Sorvane File!\n" + why);
+    kit::Error_Message("Save procedure was impossible for the Input Sorvane File!\n" + why);
     state.Front_Status = Status_Input_Error;
   }
 }

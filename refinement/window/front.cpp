@@ -22,7 +22,7 @@
 #include "refinement/messages/messages.hpp"
 #include "refinement/main/run_driver.hpp"
 #include "refinement/run_files/run_files.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 #include "refinement/window_screen/window_screen.hpp"
 
 namespace ks::window {
@@ -361,7 +361,7 @@ int WKS2K_MAIN(Run_Type& run, const std::vector<std::string>& args) {
   int status = 0;
   try {
     status = Main_Steps(f, args);
-  } catch (const Window_Stop& e) {
+  } catch (const kit::Window_Stop& e) {
     status = e.Status;
   } catch (Fatal_Error& e) {
     Write_Fatal_Error(run.Messages, e);

@@ -15,7 +15,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "refinement/run_files/run_files.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace ks::window {
 namespace {
@@ -111,7 +111,7 @@ void WRITE_CPU_TIME(Messages_Type& messages, std::int32_t code) {
 
 void WRITE_MESSAGE_STOP(const Messages_Type&, std::string_view text, int stop) {
   const std::string shown = orvl::Trim_Text(text);
-  Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Stop, shown, "Stop/Warning Box", 1}, true);
+  kit::Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Stop, shown, "Stop/Warning Box", 1}, true);
   if (stop == 0) return;
   (void)orvl::Close_All_Units();
   throw Fatal_Error({Message_Line(text)}, 1);
@@ -119,11 +119,11 @@ void WRITE_MESSAGE_STOP(const Messages_Type&, std::string_view text, int stop) {
 
 void SHOW_ERROR_BOX(std::string_view text, std::optional<std::string_view> title) {
   const std::string t = title ? orvl::Pad_Text(*title, Title_Width) : std::string("Error Message");
-  Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, orvl::Trim_Text(text), orvl::Trim_Text(t), 1});
+  kit::Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, orvl::Trim_Text(text), orvl::Trim_Text(t), 1});
 }
 
 void ERROR_REPORT(const Messages_Type& messages, std::string_view text) {
-  Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, orvl::Trim_Text(text), "Error Message", 1}, true);
+  kit::Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation, orvl::Trim_Text(text), "Error Message", 1}, true);
   for (const std::string& line : {std::string("****"), "**** ERROR: " + orvl::Trim_Text(text), std::string("****")})
     Write_Screen_Line(messages, " " + line);
 }

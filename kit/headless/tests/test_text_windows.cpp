@@ -72,3 +72,46 @@ TEST_F(Kit_Text, ViewerAndInfoWindow) {
 }
 
 }  // namespace
+
+// The modal view of a file: its own close request ends it (one of the program's window is
+// passed over), or with Any_Close the first close request of any window; the view is closed
+// after. A file that cannot be read leaves no window behind.
+TEST_F(Kit_Text, ViewOfAFileWaitsForTheCloseItEndsOn) {
+  const std::string file = (folder_ / "run.out").string();
+  std::ofstream(file) << "listing\n";
+  kit::Window_Layout layout;
+  layout.Title = "Listing";
+  layout.Width = 700;
+  layout.Height = 500;
+  struct Case {
+    kit::View_Ends_On ends_on;
+    std::vector<std::string> script;
+    bool ends;  // false: the script runs out while the view still waits
+  };
+  const std::vector<Case> cases = {
+      {kit::View_Ends_On::Own_Close, {"close", "window 1", "close"}, true},
+      {kit::View_Ends_On::Own_Close, {"close"}, false},
+      {kit::View_Ends_On::Any_Close, {"close"}, true},
+      {kit::View_Ends_On::Any_Close, {"window 1", "close"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script.size());
+    Start_With_Window(c.script);
+    if (c.ends) {
+      EXPECT_TRUE(kit::Show_File_Until_Closed(file, layout, c.ends_on)) << kit::Kit_Error_Text();
+      EXPECT_FALSE(kit::Window_Exists(1));
+      EXPECT_TRUE(kit::Window_Exists(kit::Main_Window));
+    } else {
+      EXPECT_THROW(kit::Show_File_Until_Closed(file, layout, c.ends_on), kit::Kit_Failure);
+      ASSERT_TRUE(kit::Is_Text_Window(1));
+      EXPECT_EQ(kit::Window_Title(1), "Listing");
+      EXPECT_EQ(kit::Window_Text(1), "listing\n");
+    }
+    EXPECT_TRUE(Recorded("title 1 Listing"));
+    kit::Close_Kit();
+  }
+  Start_With_Window({"close"});
+  EXPECT_FALSE(kit::Show_File_Until_Closed((folder_ / "missing.out").string(), layout));
+  EXPECT_EQ(kit::Kit_Error_Text(), "cannot read " + (folder_ / "missing.out").string());
+  EXPECT_FALSE(kit::Window_Exists(1));
+}

@@ -20,7 +20,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/program_stop.hpp"
 #include "programs/grivane/checker_window.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace {
 
@@ -117,7 +117,7 @@ class Checker_Window : public ::testing::Test {
   }
   std::vector<std::string> Info_Lines() {
     std::vector<std::string> lines;
-    std::istringstream text(kit::Window_Text(ks::Info_Window()));
+    std::istringstream text(kit::Window_Text(kit::Info_Window()));
     for (std::string l; std::getline(text, l);) lines.push_back(l);
     return lines;
   }
@@ -144,7 +144,7 @@ TEST_F(Checker_Window, StartsWithTheDialogsOwnData) {
 
 TEST_F(Checker_Window, ExitBeforeAnyCheckOpensNoInfoWindow) {
   EXPECT_TRUE(Run({"grivane"}, {"button 1029"}));
-  EXPECT_EQ(ks::Info_Window(), -1);
+  EXPECT_EQ(kit::Info_Window(), -1);
 }
 
 TEST_F(Checker_Window, InstructionFileInItsFolderPresetsTheDialog) {

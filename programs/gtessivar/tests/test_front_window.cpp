@@ -146,6 +146,30 @@ TEST_F(Front_Window, CommandLineFileLoadsAndSavesBackUnchanged) {
   EXPECT_EQ(kit::Get_Radio(gtessivar::Id_Polar), gtessivar::Id_Polar);
 }
 
+// An ATOM line read from a file is saved with the species it gave; a row renamed in the
+// grid has no species of its own and takes its label, as a typed row does.
+TEST_F(Front_Window, SavedAtomLinesKeepTheSpeciesOfTheFile) {
+  struct Case {
+    std::vector<std::string> edits;
+    std::string atoms;
+  };
+  const std::vector<Case> cases = {
+      {{}, "ATOM Fe1  Fe    0.20000  0.25000  0.40000\nATOM O2   O     0.50000  0.00000  0.10000\n"},
+      {{"cell 1013 1 1 Co1"}, "ATOM Co1  Co1   0.20000  0.25000  0.40000\nATOM O2   O     0.50000  0.00000  0.10000\n"},
+  };
+  const std::string head = "TITLE t\nSPGR  P n m a\nKVEC   0.0000  0.0000  0.0000 GM\nBASIR AXIAL\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.atoms);
+    fs::remove("copy.smb");
+    std::ofstream("in.smb") << head << "ATOM Fe1  Fe  0.2000 0.2500 0.4000\nATOM O2 O 0.5 0.0 0.1\n";
+    std::vector<std::string> script = c.edits;
+    script.insert(script.end(), {"menu 40009", "file copy.smb", "menu 40004"});
+    ASSERT_TRUE(Run({"gtessivar", "in.smb"}, script)) << Record_Text() << failure_;
+    kit::Close_Kit();
+    EXPECT_EQ(Read_All("copy.smb"), head + c.atoms);
+  }
+}
+
 // A file that cannot be read as tessivar reads it is refused in a box naming the file and
 // the line; the dialog does not keep its code, so Run and Save cannot write over it.
 TEST_F(Front_Window, UnreadableFileIsRefusedAndNeverWrittenOver) {

@@ -12,7 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "programs/tessivar/tessivar.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace gtessivar {
 namespace {
@@ -42,7 +42,7 @@ Gui_Input_Type Example_Input() {
   in.Group_Text = "P n m a";
   in.BZ_Label = "GM";
   in.Polar = 0;
-  in.Atoms = {{"Fe1", {0.2f, 0.25f, 0.4f}}};
+  in.Atoms = {{"Fe1", {0.2f, 0.25f, 0.4f}, {}}};
   return in;
 }
 
@@ -58,7 +58,7 @@ TEST(SmbFile, LinesOfTheExample) {
   in.Short_Output = 0;
   in.Kvec = {0.5f, 0, 0.5f};
   in.BZ_Label = "X";
-  in.Atoms = {{"Fe1", {0.125f, 0.25f, 0}}};
+  in.Atoms = {{"Fe1", {0.125f, 0.25f, 0}, {}}};
   const std::vector<std::string> expected = {"TITLE Pnma, one atom on the 4c site (x,1/4,z), k = 0", "SPGR  P n m a",
                                              "KVEC   0.5000  0.0000  0.5000 X ", "BASIR AXIAL",
                                              "ATOM Fe1  Fe1   0.12500  0.25000  0.00000"};
@@ -76,7 +76,7 @@ TEST(SmbFile, RoundTripThroughTessivarAndTheDialog) {
   gen.Atoms_In_Cell = 1;
   gen.Kvec = {0.5f, 0, 0};
   gen.BZ_Label = "X ";
-  gen.Atoms = {{"Mn10a", {0.1f, 0.2f, 0.3f}}, {"O1", {0.5f, 0.25f, 0.75f}}};
+  gen.Atoms = {{"Mn10a", {0.1f, 0.2f, 0.3f}, {}}, {"O1", {0.5f, 0.25f, 0.75f}, {}}};
   cases.push_back(gen);
   // Sublattices of two sites, one of them with more than nine: labels of five and more characters.
   Gui_Input_Type subl = Example_Input();
@@ -89,8 +89,8 @@ TEST(SmbFile, RoundTripThroughTessivarAndTheDialog) {
   const std::vector<std::array<float, 3>> images = {
       {x, y, z},  {-x, -y, z},  {-y, x, z},  {y, -x, z},  {-x, y, -z},  {x, -y, -z},  {y, x, -z},  {-y, -x, -z},
       {-x, -y, -z}, {x, y, -z}, {y, -x, -z}, {-y, x, -z}, {x, -y, z}, {-x, y, z}, {-y, -x, z}, {y, x, z}};
-  for (std::size_t i = 0; i < images.size(); ++i) subl.Atoms.push_back({"Fe_" + std::to_string(i + 1), images[i]});
-  subl.Atoms.push_back({"Mn_1", {0.5f, 0.5f, 0.5f}});
+  for (std::size_t i = 0; i < images.size(); ++i) subl.Atoms.push_back({"Fe_" + std::to_string(i + 1), images[i], {}});
+  subl.Atoms.push_back({"Mn_1", {0.5f, 0.5f, 0.5f}, {}});
   cases.push_back(subl);
   for (std::size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE("case " + std::to_string(c));
@@ -194,7 +194,7 @@ TEST(SmbFile, TessivarAndTheFrontRefuseTheSameLines) {
     std::string message;
     EXPECT_FALSE(Read_Smb_Lines(lines, "front.smb", in, message));
     EXPECT_EQ(message, console);
-    EXPECT_EQ(ks::Console_Message_Text(message).rfind(c.Message, 0), 0u) << message;
+    EXPECT_EQ(kit::Console_Message_Text(message).rfind(c.Message, 0), 0u) << message;
     EXPECT_EQ(in, Example_Input());  // left as it was
   }
 }
@@ -216,13 +216,13 @@ TEST(SmbFile, InputThatTessivarWouldReadOtherwiseIsRefused) {
     Gui_Input_Type in = Example_Input();
     in.Explicit_Sublattices = c.Explicit;
     in.Atoms.clear();
-    for (const std::string& l : c.Labels) in.Atoms.push_back({l, {}});
+    for (const std::string& l : c.Labels) in.Atoms.push_back({l, {}, {}});
     const std::vector<std::string> p = Input_Problems(in);
     EXPECT_EQ(p.empty() ? "" : p[0], c.Problem) << c.Labels[0];
   }
   Gui_Input_Type in = Example_Input();
   in.Explicit_Sublattices = 1;
-  in.Atoms.assign(49, {"Fe_1", {}});
+  in.Atoms.assign(49, {"Fe_1", {}, {}});
   EXPECT_EQ(Input_Problems(in), std::vector<std::string>{"The site Fe has more than 48 sublattices"});
 }
 

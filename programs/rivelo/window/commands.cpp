@@ -15,7 +15,7 @@
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace rivelo {
 namespace {
@@ -205,34 +205,34 @@ void Back_To_Window(Rivelo_Type& r) {
 
 void Export_Plot(Rivelo_Type& r, kit::Export_Format format, const std::string& extension) {
   if (!r.Display.Mode_2D && !r.Display.Mode_3D) {
-    ks::Info_Message("No plot to export: open a file first");
+    kit::Info_Message("No plot to export: open a file first");
     return;
   }
   const std::string name = r.Shell.Export_Base + extension;
   if (!kit::Open_Export(format, name, kit::Main_Window)) {
-    ks::Error_Message("The plot cannot be exported to " + name + ": " + kit::Kit_Error_Text());
+    kit::Error_Message("The plot cannot be exported to " + name + ": " + kit::Kit_Error_Text());
     return;
   }
   Draw_Hardcopy(r);
   const bool written = kit::Close_Hardcopy();
   Back_To_Window(r);
   if (!written) {
-    ks::Error_Message("The plot cannot be exported to " + name + ": " + kit::Kit_Error_Text());
+    kit::Error_Message("The plot cannot be exported to " + name + ": " + kit::Kit_Error_Text());
     return;
   }
-  ks::Write_Scroll_Text(" => Plot exported to " + name);
+  kit::Write_Scroll_Text(" => Plot exported to " + name);
 }
 
 void Print_Plot(Rivelo_Type& r) {
   if (!r.Display.Mode_2D && !r.Display.Mode_3D) return;
   if (!kit::Open_Printer(kit::Main_Window)) {
-    ks::Error_Message("The plot cannot be printed: " + kit::Kit_Error_Text());
+    kit::Error_Message("The plot cannot be printed: " + kit::Kit_Error_Text());
     return;
   }
   Draw_Hardcopy(r);
   kit::Close_Hardcopy();
   Back_To_Window(r);
-  ks::Write_Scroll_Text(" => " + kit::Hardcopy_Message());
+  kit::Write_Scroll_Text(" => " + kit::Hardcopy_Message());
 }
 
 void Edit_File(const std::string& file) {
@@ -240,7 +240,7 @@ void Edit_File(const std::string& file) {
   if (w > 0) {
     kit::Set_Window_Title(w, "Rivelo ASCII Editor");
   } else {
-    ks::Error_Message("The file " + file + " cannot be opened: " + kit::Kit_Error_Text());
+    kit::Error_Message("The file " + file + " cannot be opened: " + kit::Kit_Error_Text());
   }
 }
 
@@ -248,7 +248,7 @@ void Show_Help() {
   const std::string dir = kit::Environment_Variable("KESTRANE");
   const std::string page = dir + kit::Path_Separator() + "html" + kit::Path_Separator() + "rivelo.html";
   if (dir.empty() || kit::File_Size(page) < 0 || !kit::Show_Help(page)) {
-    ks::Info_Message("The help of the Reciprocal Space Visualizer is missing: " +
+    kit::Info_Message("The help of the Reciprocal Space Visualizer is missing: " +
                      (dir.empty() ? std::string("KESTRANE is not set") : page + " cannot be shown"));
   }
 }
@@ -257,18 +257,18 @@ void Show_Help() {
 void List_Reflections(Rivelo_Type& r) {
   const Viewer_Model_Type& m = r.Model;
   if (m.Refl_List.NRef <= 0) {
-    ks::Info_Message("No reflections to list: open a file first");
+    kit::Info_Message("No reflections to list: open a file first");
     return;
   }
-  ks::Write_Scroll_Text(" List of reflections: " + std::to_string(m.Refl_List.NRef));
-  ks::Write_Scroll_Text("    h   k   l  mult      d-spacing        I_Obs       I_Calc");
+  kit::Write_Scroll_Text(" List of reflections: " + std::to_string(m.Refl_List.NRef));
+  kit::Write_Scroll_Text("    h   k   l  mult      d-spacing        I_Obs       I_Calc");
   for (int32_t j = 0; j < m.Refl_List.NRef; ++j) {
     const orvl::Hkl_Refl_Type& rec = m.Refl_List.Ref[static_cast<std::size_t>(j)];
     char buf[128];
     const double d = rec.S > 0.0f ? 0.5 / rec.S : 0.0;
     std::snprintf(buf, sizeof buf, "%5d%4d%4d%5d%15.5f%13.3f%13.3f", rec.H[0], rec.H[1], rec.H[2], rec.Mult, d,
                   rec.Fo, rec.Fc);
-    ks::Write_Scroll_Text(buf);
+    kit::Write_Scroll_Text(buf);
   }
 }
 
@@ -523,14 +523,14 @@ void Do_Menu_Command(Rivelo_Type& r, int32_t command) {
       break;
     }
     case Cmd_Edit_Input:
-      if (Trim(r.Model.Input_File).empty()) ks::Info_Message("No input file is open: open one with File/Open first");
+      if (Trim(r.Model.Input_File).empty()) kit::Info_Message("No input file is open: open one with File/Open first");
       else Edit_File(Trim(r.Model.Input_File));
       break;
     case Cmd_List_Reflections: List_Reflections(r); break;
     case Cmd_Determine_Cell: {
       bool ok = false;
       if (r.Model.N_Spots <= 0) {
-        ks::Info_Message("No measured spots to index: open a file of spots first");
+        kit::Info_Message("No measured spots to index: open a file of spots first");
         break;
       }
       const orvl::Cell_Type old_cell = r.Model.Cells[0];

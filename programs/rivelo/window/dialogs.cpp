@@ -16,7 +16,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace rivelo {
 namespace {
@@ -64,7 +64,7 @@ bool Six_Reals(const std::string& text, std::array<float, 6>& v) {
 bool Build_Cell(const std::array<float, 6>& v, orvl::Cell_Type& cell, const orvl::Cell_Type& fallback) {
   orvl::Set_Cell_Metrics({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, cell);
   if (!orvl::Err_Cell) return true;
-  ks::Error_Message(orvl::Strip_Text(orvl::Err_Cell_Mess.substr(0, orvl::Err_Cell_Mess_Length)));
+  kit::Error_Message(orvl::Strip_Text(orvl::Err_Cell_Mess.substr(0, orvl::Err_Cell_Mess_Length)));
   cell = fallback;
   return false;
 }
@@ -117,7 +117,7 @@ void Edit_Resolution_Circles(Rivelo_Type& r) {
     float d_min = m.D_Min;
     Read_Real(Field_Circles_D_Min, d_min);
     if (d_min > 0.0f) m.D_Min = d_min;
-    else ks::Error_Message("The resolution d_min must be a positive number of angstroms");
+    else kit::Error_Message("The resolution d_min must be a positive number of angstroms");
     // The table is packed: the circles keep their order, rows not used leave no gap.
     d.N_Circles = 0;
     for (int32_t group = 0; group < 2; ++group)
@@ -168,7 +168,7 @@ void Change_Space_Group(Rivelo_Type& r, int32_t& status) {
     if (!text.empty()) {
       orvl::Set_SpaceGroup(text, m.SpG);
       if (orvl::Symmetry_Error) {
-        ks::Error_Message(orvl::Strip_Text(orvl::Symmetry_Error_Text.substr(0, orvl::Symmetry_Error_Text_Length)));
+        kit::Error_Message(orvl::Strip_Text(orvl::Symmetry_Error_Text.substr(0, orvl::Symmetry_Error_Text_Length)));
         m.SpG = kept;
       }
     }
@@ -193,7 +193,7 @@ void Edit_Resolution_Range(Rivelo_Type& r, int32_t& status) {
     Read_Real(Field_Wavelength, m.Lambda);
     // A limit of no size would ask for a lattice without end.
     if (d_min > 0.0f) m.D_Min = d_min;
-    else ks::Error_Message("D_Min must be a positive number of angstroms: it stays " +
+    else kit::Error_Message("D_Min must be a positive number of angstroms: it stays " +
                            orvl::Strip_Text(orvl::Fortran_Write("(f10.4)", m.D_Min)));
     if (m.D_Min < old_d_min) {
       for (std::size_t i = 0; i < 3; ++i) {
@@ -222,7 +222,7 @@ void Edit_Cells(Rivelo_Type& r, int32_t& status) {
       std::vector<float> v;
       std::vector<int32_t> iv;
       if (Numbers_Of(text, v, iv) < 6) {
-        ks::Error_Message("6 real numbers should be given for the cell parameters");
+        kit::Error_Message("6 real numbers should be given for the cell parameters");
       } else if (Build_Cell({v[0], v[1], v[2], v[3], v[4], v[5]}, m.Cells[0], first)) {
         m.N_Cells = std::max(m.N_Cells, 1);
       }

@@ -11,7 +11,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace rivelo {
 namespace {
@@ -86,7 +86,7 @@ void Apply_Dynamic_Cell(Rivelo_Type& r, int32_t& status, std::string& message) {
   if (!symbol.empty() && symbol != orvl::Strip_Text(m.SpG.HM_Symbol)) {
     orvl::Set_SpaceGroup(symbol, m.SpG);
     if (orvl::Symmetry_Error) {
-      ks::Error_Message(orvl::Strip_Text(orvl::Symmetry_Error_Text.substr(0, orvl::Symmetry_Error_Text_Length)));
+      kit::Error_Message(orvl::Strip_Text(orvl::Symmetry_Error_Text.substr(0, orvl::Symmetry_Error_Text_Length)));
       m.SpG = kept;
     }
   }
@@ -102,7 +102,7 @@ void Apply_Dynamic_Cell(Rivelo_Type& r, int32_t& status, std::string& message) {
   if (orvl::Err_Cell) {
     // Angles that close no cell: the cell stays as it was.
     message = orvl::Strip_Text(orvl::Err_Cell_Mess.substr(0, orvl::Err_Cell_Mess_Length));
-    ks::Error_Message(message);
+    kit::Error_Message(message);
     m.Cells[0] = previous;
     return;
   }

@@ -12,7 +12,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace rivelo {
 
@@ -69,7 +69,7 @@ void Flush_Console(Rivelo_Type& r) {
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    ks::Write_Scroll_Text(text.substr(start, end - start));
+    kit::Write_Scroll_Text(text.substr(start, end - start));
     start = end + 1;
   }
 }
@@ -203,8 +203,8 @@ bool Dispatch_Message(Rivelo_Type& r, const kit::Message_Type& msg) {
         r.Display.Dragging = false;
         return true;
       }
-      if (msg.Window == ks::Info_Window() && msg.Window > 0) {
-        ks::Close_Scroll_Window();
+      if (msg.Window == kit::Info_Window() && msg.Window > 0) {
+        kit::Close_Scroll_Window();
         return true;
       }
       if (msg.Window == kit::Main_Window) {

@@ -158,6 +158,7 @@ Smb_Line_Type Atom_Line(const std::string& file, int32_t ln, const std::string& 
     Fail(file, ln, "ATOM needs a label, a species and three coordinates");
   Smb_Line_Type a;
   a.Label = w[1].substr(0, Site_Label_Length);
+  a.Species = w[2];
   a.Positions = {x};
   return a;
 }

@@ -36,6 +36,7 @@ struct Smb_Line_Type {
   bool Axial = false;                // BASIR: "AXI" in the line
   bool In_Cell = false;              // BASIR: "CEL" in the line
   std::string Label;                 // ATOM, SUBL: the site label
+  std::string Species;               // ATOM: the species, as written
   std::vector<orvl::Real_Vector_3> Positions;  // ATOM: the site; SUBL: sublattice i at [i - 1]
 };
 

@@ -11,7 +11,7 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/zorvek/profiles/fit_models.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace zv {
 
@@ -206,12 +206,12 @@ void TOF_Final_Lines(const Zorvek_Type& z, const std::function<void(const std::s
 
 void Show_CW_Final_Parameters(Zorvek_Type& z) {
   z.Fit.Fit_Done = true;
-  CW_Final_Lines(z, [](const std::string& l) { ks::Write_Scroll_Text(orvl::Trim_Text(l)); });
+  CW_Final_Lines(z, [](const std::string& l) { kit::Write_Scroll_Text(orvl::Trim_Text(l)); });
 }
 
 void Show_TOF_Final_Parameters(Zorvek_Type& z) {
   z.Fit.Fit_Done = true;
-  TOF_Final_Lines(z, [](const std::string& l) { ks::Write_Scroll_Text(orvl::Trim_Text(l)); });
+  TOF_Final_Lines(z, [](const std::string& l) { kit::Write_Scroll_Text(orvl::Trim_Text(l)); });
 }
 
 double Brent_Root(const std::function<double(double)>& f, double a, double b, double tolerance, bool& bracketed) {

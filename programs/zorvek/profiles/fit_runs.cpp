@@ -24,7 +24,7 @@
 #include "programs/zorvek/profiles/fit_output.hpp"
 #include "programs/zorvek/profiles/pik_file.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace zv {
 
@@ -372,7 +372,7 @@ void Fit_Until_Accepted(Zorvek_Type& z, const Run_Kind& kind, std::string& messa
     orvl::LM_DER(model, f.Fit_Observations.nobs, f.Fit_Control, f.Fit_Vector, f.Chi2, true, message);
     if (f.Fit_Control.converged || std::fabs(previous - f.Chi2) <= f.Fit_Control.tol) return;
     previous = f.Chi2;
-    ks::Question_Message("Convergence not reached!. Do you want continue?");
+    kit::Question_Message("Convergence not reached!. Do you want continue?");
     if (kit::Dialog_Result() != static_cast<int32_t>(kit::Box_Answer::Yes)) return;
   }
 }
@@ -501,7 +501,7 @@ void Individual_Peaks(Zorvek_Type& z, int32_t used, const Peak_Curve& curve) {
   }
   const std::string line = " => Observed and calculated pattern saved in " + std::string(Obs_Calc_File);
   std::cout << line << std::endl;
-  ks::Write_Scroll_Text(line);
+  kit::Write_Scroll_Text(line);
 }
 
 /// Constant wavelength: the two lines of each peak by their fitted widths.
@@ -566,11 +566,11 @@ bool Fit_And_Report(Zorvek_Type& z, const Run_Kind& kind, int32_t& listing, int3
   const std::string box = kind.model == Fit_Model_Kind::Constant_Wavelength
                               ? orvl::Trim_Text(message) + end + chi2_line
                               : head + end + tail + end + chi2_line;
-  ks::Info_Message(box.substr(0, 256));
+  kit::Info_Message(box.substr(0, 256));
   // A fit that ran into NaN leaves nothing behind but its echo: the starting values, the
   // plot and the peak files stay as they were.
   if (box.find("NaN") != std::string::npos || std::isnan(f.Chi2)) {
-    ks::Info_Message(
+    kit::Info_Message(
         "NaN has been detected, the initial parameters are surely wrong! Re-start with less peaks or new parameters "
         "....");
     return false;
@@ -612,7 +612,7 @@ void Set_Model_Background(Zorvek_Type& z) {
   for (int32_t i = 1; i <= m.Nbac; ++i) m.Bgr_X[static_cast<std::size_t>(i - 1)] = Bgr_X(z.Tables, i);
   m.Progress = [](const std::string& line) {
     std::cout << line << std::endl;
-    ks::Write_Scroll_Text(line);
+    kit::Write_Scroll_Text(line);
     kit::Serve_Repaints();
   };
 }

@@ -46,7 +46,7 @@
 #include "programs/zorvek/shell/quick_view.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace zv {
 
@@ -169,9 +169,9 @@ bool File_Text(const std::string& name, std::string& text) {
 
 }  // namespace
 
-void Error_Message(const std::string& text) { ks::Error_Message(orvl::Trim_Text(text)); }
+void Error_Message(const std::string& text) { kit::Error_Message(orvl::Trim_Text(text)); }
 
-void Info_Message(const std::string& text) { ks::Info_Message(orvl::Trim_Text(text)); }
+void Info_Message(const std::string& text) { kit::Info_Message(orvl::Trim_Text(text)); }
 
 void Show_Refusal(const std::string& text) {
   if (orvl::Trim_Text(text) != "Cancelled") Error_Message(text);

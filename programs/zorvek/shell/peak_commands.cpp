@@ -18,7 +18,7 @@
 #include "programs/zorvek/profiles/fit_runs.hpp"
 #include "programs/zorvek/profiles/pik_file.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace zv {
 
@@ -113,7 +113,7 @@ bool Peak_Command(Zorvek_Type& z, int32_t command) {
       kit::Check_Item(Cmd_Fit_Detect, false);
       p.FitDone = false;
       z.Store.PRF_In_Main = false;
-      ks::Close_Scroll_Window();
+      kit::Close_Scroll_Window();
       Tool_Off(z);
       return true;
     case Cmd_Fit_Detect:
@@ -133,7 +133,7 @@ bool Peak_Command(Zorvek_Type& z, int32_t command) {
       p.PeakSearchDone = false;
       z.Tables.N_Bgr_Points = 0;
       z.Tables.N_Peaks = 0;
-      ks::Close_Scroll_Window();
+      kit::Close_Scroll_Window();
       Reset_Peaks_And_Background(z);
       z.Fit.New_Fit_Peaks = false;
       p.FitCleared = true;

@@ -251,7 +251,7 @@ kit::Dialog_Resource Constants_Dialog(int32_t id, const std::string& title, int3
   g.Rows = 1;
   d.Fields.push_back(g);
   for (kit::Field_Resource& f : values) d.Fields.push_back(f);
-  d.Fields.push_back(Field(1328, Field_Kind::Push_Button, "Set all"));
+  d.Fields.push_back(Field(Convert_Set_All, Field_Kind::Push_Button, "Set all"));
   d.Fields.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
   d.Fields.push_back(Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel"));
   return d;
@@ -414,23 +414,23 @@ kit::Resources_Type Zorvek_Resources() {
   for (const auto& [id, commands] : Main_Toolbar_Commands)
     r.Toolbars.push_back(Main_Toolbar(id, commands, r.Menus.front().Items));
   r.Dialogs.push_back(Format_Dialog());
-  r.Dialogs.push_back(Constants_Dialog(Dialog_Convert_Lambda, "Convert Xspace", 1305,
-                                       {Real_Field(1327, "Set wavelength", "F12.4")}, "Lambda1", "Lambda2"));
-  r.Dialogs.push_back(Constants_Dialog(Dialog_Convert_Dtt, "Convert Xspace from TOF", 1318,
-                                       {Real_Field(1306, "dtt1", "F8.2"), Real_Field(1307, "dtt2", "F8.4")}, "dtt1",
+  r.Dialogs.push_back(Constants_Dialog(Dialog_Convert_Lambda, "Convert Xspace", Convert_Lambda_Grid,
+                                       {Real_Field(Convert_Lambda_Value, "Set wavelength", "F12.4")}, "Lambda1", "Lambda2"));
+  r.Dialogs.push_back(Constants_Dialog(Dialog_Convert_Dtt, "Convert Xspace from TOF", Convert_Dtt_Grid,
+                                       {Real_Field(Convert_Dtt1, "dtt1", "F8.2"), Real_Field(Convert_Dtt2, "dtt2", "F8.4")}, "dtt1",
                                        "dtt2"));
   kit::Dialog_Resource lambda{Dialog_Set_Lambda, "Set lambda to...", 360, 160, {}};
-  lambda.Fields.push_back(Field(1315, Field_Kind::Text, "Filename :"));
-  lambda.Fields.push_back(Real_Field(1314, "Lambda :", "F10.5"));
+  lambda.Fields.push_back(Field(Set_File_Name, Field_Kind::Text, "Filename :"));
+  lambda.Fields.push_back(Real_Field(Set_Lambda_Value, "Lambda :", "F10.5"));
   lambda.Fields.back().Real_Min = 0.0;
   lambda.Fields.back().Real_Max = 50.0;
   lambda.Fields.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
   lambda.Fields.push_back(Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel"));
   r.Dialogs.push_back(lambda);
   kit::Dialog_Resource dtt{Dialog_Set_Dtt, "Set dtt1/dtt2 to...", 360, 180, {}};
-  dtt.Fields.push_back(Field(1315, Field_Kind::Text, "Filename :"));
-  dtt.Fields.push_back(Real_Field(1316, "dtt1 :", "F12.4"));
-  dtt.Fields.push_back(Real_Field(1317, "dtt2 :", "F12.6"));
+  dtt.Fields.push_back(Field(Set_File_Name, Field_Kind::Text, "Filename :"));
+  dtt.Fields.push_back(Real_Field(Set_Dtt1, "dtt1 :", "F12.4"));
+  dtt.Fields.push_back(Real_Field(Set_Dtt2, "dtt2 :", "F12.6"));
   dtt.Fields.push_back(Field(kit::Id_Ok, Field_Kind::Push_Button, "OK"));
   dtt.Fields.push_back(Field(kit::Id_Cancel, Field_Kind::Push_Button, "Cancel"));
   r.Dialogs.push_back(dtt);

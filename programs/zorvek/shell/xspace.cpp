@@ -217,12 +217,12 @@ struct Constants_Dialog {
 };
 
 const Constants_Dialog& Lambda_Dialog() {
-  static const Constants_Dialog d{Dialog_Convert_Lambda, 1305, 1327, 0, "F12.4", ""};
+  static const Constants_Dialog d{Dialog_Convert_Lambda, Convert_Lambda_Grid, Convert_Lambda_Value, 0, "F12.4", ""};
   return d;
 }
 
 const Constants_Dialog& Dtt_Dialog() {
-  static const Constants_Dialog d{Dialog_Convert_Dtt, 1318, 1306, 1307, "F8.2", "F8.4"};
+  static const Constants_Dialog d{Dialog_Convert_Dtt, Convert_Dtt_Grid, Convert_Dtt1, Convert_Dtt2, "F8.2", "F8.4"};
   return d;
 }
 
@@ -242,7 +242,7 @@ bool Run_Constants_Dialog(Zorvek_Type& z, const Constants_Dialog& d) {
   kit::Put_Real(d.field1, 0.0, d.format1);
   if (d.field2) kit::Put_Real(d.field2, 0.0, d.format2);
   const int32_t result = kit::Show_Modal(d.dialog, [&](const kit::Message_Type& m) {
-    if (m.Kind == kit::Message_Kind::Push_Button && m.Value == 1328) {
+    if (m.Kind == kit::Message_Kind::Push_Button && m.Value == Convert_Set_All) {
       double v1 = 0.0, v2 = 0.0;
       kit::Get_Real(d.field1, v1);
       if (d.field2) kit::Get_Real(d.field2, v2);
@@ -302,20 +302,20 @@ std::string Two_Lines(const std::string& a, const std::string& b) { return a + C
 bool Ask_Pattern_Constants(orvl::Diffraction_Pattern_Type& pat, const std::string& file_name, bool dtt) {
   const int32_t dialog = dtt ? Dialog_Set_Dtt : Dialog_Set_Lambda;
   kit::Load_Dialog(dialog);
-  kit::Put_Text(1315, orvl::Trim_Text(file_name));
-  kit::Set_Field_State(1315, kit::Field_State::Read_Only);
+  kit::Put_Text(Set_File_Name, orvl::Trim_Text(file_name));
+  kit::Set_Field_State(Set_File_Name, kit::Field_State::Read_Only);
   if (dtt) {
-    kit::Put_Real(1316, pat.conv_const[0]);
-    kit::Put_Real(1317, pat.conv_const[1]);
+    kit::Put_Real(Set_Dtt1, pat.conv_const[0]);
+    kit::Put_Real(Set_Dtt2, pat.conv_const[1]);
   } else {
-    kit::Put_Real(1314, pat.conv_const[0]);
+    kit::Put_Real(Set_Lambda_Value, pat.conv_const[0]);
   }
   const int32_t result = kit::Show_Modal(dialog);
   double v1 = 0.0, v2 = 0.0;
   if (dtt) {
-    if (kit::Get_Real(1316, v1)) pat.conv_const[0] = static_cast<float>(v1);
-    if (kit::Get_Real(1317, v2)) pat.conv_const[1] = static_cast<float>(v2);
-  } else if (kit::Get_Real(1314, v1)) {
+    if (kit::Get_Real(Set_Dtt1, v1)) pat.conv_const[0] = static_cast<float>(v1);
+    if (kit::Get_Real(Set_Dtt2, v2)) pat.conv_const[1] = static_cast<float>(v2);
+  } else if (kit::Get_Real(Set_Lambda_Value, v1)) {
     pat.conv_const[0] = static_cast<float>(v1);
   }
   kit::Unload_Dialog(dialog);

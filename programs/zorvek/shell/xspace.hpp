@@ -74,5 +74,10 @@ inline constexpr int32_t Dialog_Convert_Lambda = 129;
 inline constexpr int32_t Dialog_Convert_Dtt = 135;
 inline constexpr int32_t Dialog_Set_Lambda = 124;
 inline constexpr int32_t Dialog_Set_Dtt = 134;
+/// Their fields, each named once for the resources and the handlers.
+inline constexpr int32_t Convert_Lambda_Grid = 1305, Convert_Lambda_Value = 1327;
+inline constexpr int32_t Convert_Dtt_Grid = 1318, Convert_Dtt1 = 1306, Convert_Dtt2 = 1307;
+inline constexpr int32_t Convert_Set_All = 1328;
+inline constexpr int32_t Set_File_Name = 1315, Set_Lambda_Value = 1314, Set_Dtt1 = 1316, Set_Dtt2 = 1317;
 
 }  // namespace zv

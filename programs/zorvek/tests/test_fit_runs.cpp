@@ -22,7 +22,7 @@
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/resolution_file.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace {
 
@@ -204,7 +204,7 @@ TEST_F(Fit_Runs, ConstantWavelengthFitAgreesWithScipy) {
   for (const std::string& l : out) chi2_line |= l.rfind(" => Final   Chi2:", 0) == 0;
   EXPECT_TRUE(chi2_line);
   // The progress lines went to the Info Window.
-  EXPECT_NE(kit::Window_Text(ks::Info_Window()).find(" => Iteration number:"), std::string::npos);
+  EXPECT_NE(kit::Window_Text(kit::Info_Window()).find(" => Iteration number:"), std::string::npos);
 }
 
 TEST_F(Fit_Runs, AFitNotConvergedAsksWhetherToGoOn) {
@@ -331,7 +331,7 @@ TEST_F(Fit_Runs, BothFitsPlotTheirPeaksAndSaveTheCalculatedPattern) {
       ASSERT_EQ(values.size(), c.columns);
       EXPECT_NEAR(values[0], fit.x[static_cast<std::size_t>(fit.npts / 2)], 1e-3);
       EXPECT_NEAR(values[2], fit.ycalc[static_cast<std::size_t>(fit.npts / 2)], 0.01);
-      EXPECT_NE(kit::Window_Text(ks::Info_Window()).find("calculated pattern saved in lorvanx_obscalc.xyy"),
+      EXPECT_NE(kit::Window_Text(kit::Info_Window()).find("calculated pattern saved in lorvanx_obscalc.xyy"),
                 std::string::npos);
     }
     kit::Close_Kit();
@@ -557,10 +557,10 @@ TEST_F(Fit_Runs, FittingToolCommands) {
   EXPECT_TRUE(z_.Plot.BackgInsert && !z_.Plot.BackgDelete && z_.Plot.PeakDelete);
   EXPECT_TRUE(Recorded("status 0 1 Background allocation: Insert point"));
   // Switching the fitting tool off closes the Info Window of the last fit.
-  ks::Write_Scroll_Text(" => Iteration number:      1  Chi2=        1.000000");
-  ASSERT_GE(ks::Info_Window(), 0);
+  kit::Write_Scroll_Text(" => Iteration number:      1  Chi2=        1.000000");
+  ASSERT_GE(kit::Info_Window(), 0);
   zv_test::Command(z_, zv::Cmd_Fit_Disable);
-  EXPECT_EQ(ks::Info_Window(), -1);
+  EXPECT_EQ(kit::Info_Window(), -1);
 }
 
 TEST_F(Fit_Runs, SpectralLines) {

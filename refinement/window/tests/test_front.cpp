@@ -32,13 +32,13 @@
 #include "refinement/dims/reflection_codes.hpp"
 #include "refinement/results/pattern_plot.hpp"
 #include "refinement/window_screen/window_screen.hpp"
-#include "refinement/window_messages/tests/window_test_support.hpp"
+#include "kit/program_messages/tests/window_test_support.hpp"
 
 namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
-using test::File_Lines;
+using kit::test::File_Lines;
 
 const fs::path Examples = KS_EXAMPLES_DIR;
 
@@ -47,7 +47,7 @@ class Front : public ::testing::Test {
  protected:
   void SetUp() override {
     start_ = fs::current_path();
-    dir_ = test::Fresh_Test_Folder("ks_front_");
+    dir_ = kit::test::Fresh_Test_Folder("ks_front_");
     fs::create_directories(dir_ / "home");
     fs::create_directories(dir_ / "kestrane");
     ::setenv("HOME", (dir_ / "home").c_str(), 1);
@@ -356,7 +356,7 @@ TEST_F(Front, AStopRequestShowsTheBoxAndEndsTheProgramWithoutFinalOutput) {
   const std::vector<std::string> before = File_Lines(dir_ / "pbso4.pcr");
   { std::ofstream(dir_ / "kestrane" / "kestrane.tmp") << "KESTRANE STOP REQUIRED\r\n"; }
   EXPECT_NE(Run({"answer ok", "menu 40004"}, {"pbso4"}), 0);
-  EXPECT_EQ(test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|KESTRANE INTERRUPTED -> ok"}));
+  EXPECT_EQ(kit::test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|KESTRANE INTERRUPTED -> ok"}));
   EXPECT_EQ(kit::Headless_Lines_Left(), 1);  // the program ended at once
   EXPECT_FALSE(fs::exists(dir_ / "pbso4.prf"));
   EXPECT_EQ(File_Lines(dir_ / "pbso4.pcr"), before);
@@ -378,7 +378,7 @@ TEST_F(Front, TheMenuFinishesOrStopsTheRunThatGoes) {
     fs::remove(dir_ / "pbso4.prf");
     Copy_Example(ls2);
     EXPECT_NE(Run({"menu 40009", "answer ok", "menu 40004"}, {"pbso4"}), 0);
-    EXPECT_EQ(test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|KESTRANE INTERRUPTED -> ok"}));
+    EXPECT_EQ(kit::test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|KESTRANE INTERRUPTED -> ok"}));
     EXPECT_EQ(kit::Headless_Lines_Left(), 1);
     EXPECT_FALSE(fs::exists(dir_ / "pbso4.prf"));
     kit::Close_Kit();
@@ -404,7 +404,7 @@ TEST_F(Front, OtherRunControlLinesAndLs2FourDoNothing) {
     { std::ofstream(dir_ / "kestrane" / "kestrane.tmp") << line << "\n"; }
     ASSERT_EQ(Run({"menu 40004"}, {"pbso4"}), 0);
     EXPECT_EQ(Pane_Text().find("Termination forced"), std::string::npos);
-    EXPECT_TRUE(test::Boxes().empty());
+    EXPECT_TRUE(kit::test::Boxes().empty());
     kit::Close_Kit();
   }
 }
@@ -440,7 +440,7 @@ TEST_F(Front, CommandLineInputFindsTheCodeAndTheDataFile) {
   kit::Start_Kit(kit::Headless_Backend({"answer ok"}, "test"), {"wks2k"});
   std::ofstream(dir_ / "z.pCR.dat") << "1\n";
   EXPECT_EQ(input("z.pCR"), "z.pCR|z.pCR|.dat");
-  EXPECT_EQ(test::Boxes(), (std::vector<std::string>{"box exclamation|Error Message|! Error opening the z.pCR.pcr file ! -> ok"}));
+  EXPECT_EQ(kit::test::Boxes(), (std::vector<std::string>{"box exclamation|Error Message|! Error opening the z.pCR.pcr file ! -> ok"}));
   std::ofstream(dir_ / "j.pcr") << "T\n!Job Npr\n  -3  0\n";
   EXPECT_EQ(input("j"), "j|j|");
   // No data file at all: the selector asks; cancelled, the names stay blank.
@@ -525,11 +525,11 @@ TEST_F(Front, SequentialErrorsAndCancel) {
   // No numbers: the command-text error stops the program.
   EXPECT_NE(Run({"answer ok"}, {"seq", "pbso4", "pb"}), 0);
   EXPECT_NE(Pane_Text().find("  ==> Error in command line! cmd_line=pbso4 pb"), std::string::npos);
-  EXPECT_EQ(test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|Kestrane stopped! -> ok"}));
+  EXPECT_EQ(kit::test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|Kestrane stopped! -> ok"}));
   kit::Close_Kit();
   // No data file of the first number in any width: the error box, nothing runs.
   ASSERT_EQ(Run({"answer ok", "menu 40004"}, {"seq", "pbso4", "none", "4", "5"}), 0);
-  EXPECT_EQ(test::Boxes(), (std::vector<std::string>{
+  EXPECT_EQ(kit::test::Boxes(), (std::vector<std::string>{
                                "box exclamation|Error Message|Abnormal end... Illegal format of data files' names!: none4 -> ok"}));
   kit::Close_Kit();
   // The word seq alone: the dialog asks; cancelled, nothing runs.
@@ -638,7 +638,7 @@ TEST_F(Front, EditPcrStartsTheEditorWithoutWaitingAndErrorReportsShowABox) {
   ERROR_REPORT("Zero norm of an orbital, nothing is calculated");
   Set_Screen_Routines({});
   window::Set_Text_Pane(-1);
-  EXPECT_EQ(test::Boxes(), (std::vector<std::string>{
+  EXPECT_EQ(kit::test::Boxes(), (std::vector<std::string>{
                                "box exclamation|Error Message|Zero norm of an orbital, nothing is calculated -> ok"}));
   EXPECT_EQ(kit::Window_Text(pane), " ****\n **** ERROR: Zero norm of an orbital, nothing is calculated\n ****\n");
 }

@@ -23,21 +23,21 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/run_files/run_files.hpp"
 
-#include "refinement/window_messages/tests/window_test_support.hpp"
+#include "kit/program_messages/tests/window_test_support.hpp"
 
 namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
 
-using test::File_Lines;
-using test::Boxes;
+using kit::test::File_Lines;
+using kit::test::Boxes;
 
 class WindowScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::current_path();
-    dir_ = test::Fresh_Test_Folder("ks_window_screen_");
+    dir_ = kit::test::Fresh_Test_Folder("ks_window_screen_");
     fs::current_path(dir_);
   }
   void TearDown() override {

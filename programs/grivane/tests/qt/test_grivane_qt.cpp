@@ -16,7 +16,7 @@
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
 #include "programs/grivane/checker_window.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace {
 
@@ -46,9 +46,9 @@ TEST(Grivane_Qt, ARunShowsTheRankedGroupsInTheInfoWindow) {
   QTimer look;
   look.setInterval(100);
   QObject::connect(&look, &QTimer::timeout, [&] {
-    if (pictured || !run.Done() || ks::Info_Window() <= 0 || !kit::Qt_Waiting()) return;
+    if (pictured || !run.Done() || kit::Info_Window() <= 0 || !kit::Qt_Waiting()) return;
     kit::qt::Refresh();
-    QWidget* window = kit::qt::Window_Widget(ks::Info_Window());
+    QWidget* window = kit::qt::Window_Widget(kit::Info_Window());
     auto* pane = window ? window->findChild<QPlainTextEdit*>() : nullptr;
     if (pane == nullptr) pane = qobject_cast<QPlainTextEdit*>(window);
     if (pane == nullptr) return;
@@ -56,7 +56,7 @@ TEST(Grivane_Qt, ARunShowsTheRankedGroupsInTheInfoWindow) {
     pane->moveCursor(QTextCursor::End);
     pane->ensureCursorVisible();
     QApplication::processEvents();
-    if (!kit::Save_Screenshot(ks::Info_Window(), info_png)) fault = kit::Kit_Error_Text();
+    if (!kit::Save_Screenshot(kit::Info_Window(), info_png)) fault = kit::Kit_Error_Text();
     if (!kit::Save_Screenshot(kit::Main_Window, dialog_png)) fault += " " + kit::Kit_Error_Text();
     pictured = true;
     leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"button 1029"});

@@ -30,7 +30,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace rivelo {
 namespace {
@@ -207,7 +207,7 @@ class Window_Test : public ::testing::Test {
     return kit::User_To_Pixels(x * r().Display.Plot_Scale, y * r().Display.Plot_Scale);
   }
   static std::string Info_Text() {
-    const kit::Window_Record* w = kit::Model_Window(ks::Info_Window());
+    const kit::Window_Record* w = kit::Model_Window(kit::Info_Window());
     return w ? w->Text : "";
   }
   static std::vector<std::string> Boxes() {
@@ -549,7 +549,7 @@ TEST_F(Window_Test, ClosingTheProfileOrInfoWindowDoesNotEndTheLoop) {
   Command(Cmd_List_Reflections);
   kit::Message_Type m;
   m.Kind = kit::Message_Kind::Close_Request;
-  m.Window = ks::Info_Window();
+  m.Window = kit::Info_Window();
   ASSERT_GT(m.Window, 0);
   EXPECT_TRUE(Dispatch_Message(r(), m));
   m.Window = kit::Main_Window;

@@ -27,7 +27,7 @@
 #include "programs/zorvek/shell/hkl_generator.hpp"
 #include "programs/zorvek/profiles/detection.hpp"
 #include "programs/zorvek/profiles/fit_runs.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 #include "programs/zorvek/shell/peak_commands.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
@@ -210,8 +210,8 @@ TEST(Zorvek_Screens, ConstantWavelengthFitWithItsInfoWindow) {
   // Info Window alone.
   EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, Shot("cw_fit"))) << kit::Kit_Error_Text();
   EXPECT_TRUE(kit::Save_Window_Png(kit::Main_Window, Shot("cw_fit_plot"))) << kit::Kit_Error_Text();
-  ASSERT_GE(ks::Info_Window(), 0);
-  EXPECT_TRUE(kit::Save_Screenshot(ks::Info_Window(), Shot("cw_fit_info_window"))) << kit::Kit_Error_Text();
+  ASSERT_GE(kit::Info_Window(), 0);
+  EXPECT_TRUE(kit::Save_Screenshot(kit::Info_Window(), Shot("cw_fit_info_window"))) << kit::Kit_Error_Text();
   kit::Close_Kit();
   QApplication::processEvents();
 }

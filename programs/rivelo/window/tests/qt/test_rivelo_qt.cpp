@@ -18,7 +18,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace {
 
@@ -169,7 +169,7 @@ TEST(Rivelo_Qt, TheH0lNetInTheFoundCellAndTheInfoWindowBesideIt) {
   m.Value = rivelo::Cmd_Determine_Cell;
   rivelo::Dispatch_Message(*r, m);
   Serve_Program(*r);
-  EXPECT_GE(ks::Info_Window(), 1);
+  EXPECT_GE(kit::Info_Window(), 1);
   EXPECT_EQ(r->Model.Cells[0].Cell_Ang[0], 90.0f);
   Picture_Window(png);
   QScreen* screen = QGuiApplication::primaryScreen();

@@ -9,7 +9,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -23,13 +23,13 @@ int main(int argc, char** argv) {
     kit::Open_Main_Window(layout);
     if (orvl::Open_Unit(7, argv[1], orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) return 2;
     orvl::Write_Record(7, " before the stop");
-    ks::Write_Scroll_Text("probe started");
-    ks::Info_Message("Starting", 7);
-    ks::Error_Message("Cannot go on", 7, "PROBE", true);
+    kit::Write_Scroll_Text("probe started");
+    kit::Info_Message("Starting", 7);
+    kit::Error_Message("Cannot go on", 7, "PROBE", true);
     orvl::Write_Record(7, " after the stop");
     orvl::Close_All_Units();
     return 0;
-  } catch (const ks::Window_Stop& stop) {
+  } catch (const kit::Window_Stop& stop) {
     return stop.Status;
   } catch (const kit::Kit_Failure& failure) {
     std::fprintf(stderr, "%s\n", failure.what());

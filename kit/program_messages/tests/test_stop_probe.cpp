@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "refinement/window_messages/tests/window_test_support.hpp"
+#include "kit/program_messages/tests/window_test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using ks::test::File_Lines;
+using kit::test::File_Lines;
 class StopProbe : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = ks::test::Fresh_Test_Folder("ks_stop_probe_");
+    dir_ = kit::test::Fresh_Test_Folder("kit_stop_probe_");
   }
   void TearDown() override { fs::remove_all(dir_); }
   /// Runs the probe on `script`; its exit status, -1 when it did not end normally.

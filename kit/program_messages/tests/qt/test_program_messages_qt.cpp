@@ -20,7 +20,7 @@
 #include "kit/qt/qt_views.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST_F(WindowMessagesQt, AQuestionBoxAndTheInfoWindowAsTheUserSeesThem) {
     QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
   });
   timer.start();
-  ks::Question_Message("Convergence not reached!. Do you want continue?", "Refinement");
+  kit::Question_Message("Convergence not reached!. Do you want continue?", "Refinement");
   EXPECT_EQ(kit::Dialog_Result(), 1);
   EXPECT_EQ(title.toStdString(), "Refinement");
   EXPECT_EQ(text.toStdString(), "Convergence not reached!. Do you want continue?");
@@ -69,11 +69,11 @@ TEST_F(WindowMessagesQt, AQuestionBoxAndTheInfoWindowAsTheUserSeesThem) {
   EXPECT_NE(preselected.toStdString().find("Yes"), std::string::npos) << preselected.toStdString();
   EXPECT_TRUE(fs::exists(box_png));
 
-  ks::Write_Scroll_Text("Cycle:    1  Chi2:   12.34");
-  ks::Write_Scroll_Text("Cycle:    2  Chi2:    3.21");
-  ks::Write_Scroll_Text("Convergence reached");
+  kit::Write_Scroll_Text("Cycle:    1  Chi2:   12.34");
+  kit::Write_Scroll_Text("Cycle:    2  Chi2:    3.21");
+  kit::Write_Scroll_Text("Convergence reached");
   kit::qt::Refresh();
-  const int32_t info = ks::Info_Window();
+  const int32_t info = kit::Info_Window();
   ASSERT_GE(info, 1);
   auto* pane = kit::qt::Window_Widget(info)->findChild<QPlainTextEdit*>();
   if (pane == nullptr) pane = qobject_cast<QPlainTextEdit*>(kit::qt::Window_Widget(info));

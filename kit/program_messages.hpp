@@ -1,9 +1,8 @@
-// window_messages.hpp
+// kit/program_messages.hpp
 // Messages of the windowed programs: modal boxes for information, questions, warnings,
 // stops and errors, and lines scrolled into an "Info Window". Given a file unit, a box's
 // message is also written into that file in a framed layout, so that a listing keeps what
-// the user was shown. Links only the kit and library/text, so that every windowed program
-// can use it without the refinement program.
+// the user was shown. Every windowed program takes its boxes from here.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -14,7 +13,7 @@
 #include "kit/selectors.hpp"
 #include "library/text/program_stop.hpp"
 
-namespace ks {
+namespace kit {
 
 /// The end of a windowed program asked for by a message (an error with its stop flag):
 /// every unit has been closed and the box has shown the message; the program's main
@@ -77,4 +76,4 @@ std::string Console_Message_Text(std::string_view screen);
 /// status 1 and `message`.
 [[noreturn]] void Stop_Window_Program(const std::string& message);
 
-}  // namespace ks
+}  // namespace kit

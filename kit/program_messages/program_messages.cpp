@@ -1,7 +1,7 @@
-// window_messages.cpp
+// kit/program_messages/program_messages.cpp
 // The message boxes of the windowed programs, their framed records on a unit, and the
 // Info Window.
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 
-namespace ks {
+namespace kit {
 namespace {
 
 constexpr std::size_t Title_Width = 80;
@@ -224,4 +224,4 @@ std::string Console_Message_Text(std::string_view screen) {
   return box;
 }
 
-}  // namespace ks
+}  // namespace kit

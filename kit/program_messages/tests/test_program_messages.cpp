@@ -1,7 +1,7 @@
 // The windowed programs' messages: the boxes with their titles, icons, buttons and
 // answers, the framed records on a unit, the stop that ends the program, and the Info
 // Window.
-#include "refinement/window_messages/window_messages.hpp"
+#include "kit/program_messages.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,9 +20,9 @@
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 
-#include "refinement/window_messages/tests/window_test_support.hpp"
+#include "kit/program_messages/tests/window_test_support.hpp"
 
-namespace ks {
+namespace kit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,7 +33,7 @@ using test::Boxes;
 class WindowMessages : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = test::Fresh_Test_Folder("ks_window_messages_");
+    dir_ = test::Fresh_Test_Folder("kit_program_messages_");
   }
   void TearDown() override {
     orvl::Close_All_Units();
@@ -236,16 +236,16 @@ TEST_F(WindowMessages, TheInfoWindowOpensBesideTheProgramsWindow) {
 }
 
 }  // namespace
-}  // namespace ks
+}  // namespace kit
 
 namespace {
 
 // What a console program said, as a front's box shows it.
 TEST(WindowMessagesText, ConsoleMessagesLoseTheirMarksAndBlankLines) {
-  EXPECT_EQ(ks::Console_Message_Text(" => Error in line 3 of a.smb: KVEC\n\n   => stopped  \n"),
+  EXPECT_EQ(kit::Console_Message_Text(" => Error in line 3 of a.smb: KVEC\n\n   => stopped  \n"),
             "Error in line 3 of a.smb: KVEC\nstopped");
-  EXPECT_EQ(ks::Console_Message_Text(" ==> Error: file\n"), "==> Error: file");
-  EXPECT_EQ(ks::Console_Message_Text(""), "");
+  EXPECT_EQ(kit::Console_Message_Text(" ==> Error: file\n"), "==> Error: file");
+  EXPECT_EQ(kit::Console_Message_Text(""), "");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "kit/headless.hpp"
 
-namespace ks::test {
+namespace kit::test {
 
 inline std::vector<std::string> File_Lines(const std::filesystem::path& p) {
   std::ifstream in(p);
@@ -39,4 +39,4 @@ inline std::filesystem::path Fresh_Test_Folder(const std::string& prefix) {
   return dir;
 }
 
-}  // namespace ks::test
+}  // namespace kit::test
