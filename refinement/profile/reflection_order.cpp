@@ -172,16 +172,6 @@ void Cover_Point_Run(const std::vector<std::array<std::int32_t, 2>>& reach, std:
 /// sizes the team of Cover_Points.
 constexpr double Cover_Point_Ns = 30.0, Cover_Skip_Ns = 4.0;
 
-/// One-thread work, in nanoseconds, below which a loop of the ordering stays on the calling
-/// thread: some 5,000 reflections or 30,000 points, many times those of the bundled
-/// examples (at most 4,000 points and a few hundred reflections), whose runs keep one thread.
-constexpr double Order_Floor_Ns = 1.0e6;
-
-/// One-thread work, in nanoseconds, that pays for a thread of a loop of the ordering above
-/// the floor: the control region of bench_refinement_cycle (Region/work/15/threads) at a
-/// load of 7 on 15 processors took 0.22 ms on 15 threads for 0.6 ms of work, 0.44 ms for 2 ms.
-constexpr double Order_Thread_Ns = 0.2e6;
-
 /// Cover_Point_Run over every point 1..npts: the points in runs, one a thread, each run
 /// going through every reflection. A point's lowest and highest reflection do not depend on
 /// the runs, so the ranges are the same on any number of threads. Each run has a chain of
@@ -210,18 +200,15 @@ void Cover_Points(const std::vector<std::array<std::int32_t, 2>>& reach, std::in
 }  // namespace
 
 Order_Teams_Type Order_Teams(std::int32_t nref, std::int32_t npts, int threads) {
-  // The two loops are short, a few milliseconds on one thread for a pattern of some 70,000
-  // points and 20,000 reflections, yet on all threads they would hold a long pattern's
-  // calculation up on the calling thread: they go on several threads from a floor of their
-  // own, below the regions of the pass (orvl::Team_For_Large_Work), and take a thread per
-  // Order_Thread_Ns of their work. A thread of the cover also sweeps every reflection.
-  const auto team = [threads](double work_ns, double thread_ns) {
-    return work_ns >= Order_Floor_Ns ? orvl::Team_For_Work(work_ns, threads, thread_ns) : 1;
-  };
+  // A few milliseconds on one thread for a pattern of some 70,000 points and 20,000
+  // reflections: short loops (orvl::Team_For_Short_Loop). A thread of the cover also sweeps
+  // every reflection.
   const double reflections = static_cast<double>(std::max(nref, 0)), points = static_cast<double>(std::max(npts, 0));
   Order_Teams_Type t;
-  t.Reach = std::min(team(Reach_Ns * reflections, Order_Thread_Ns), std::max(nref, 1));
-  t.Cover = std::min(team(Cover_Point_Ns * points, Order_Thread_Ns + Cover_Skip_Ns * reflections), std::max(npts, 1));
+  t.Reach = std::min(orvl::Team_For_Short_Loop(Reach_Ns * reflections, threads), std::max(nref, 1));
+  t.Cover = std::min(orvl::Team_For_Short_Loop(Cover_Point_Ns * points, threads,
+                                               orvl::Short_Loop_Thread_Ns + Cover_Skip_Ns * reflections),
+                     std::max(npts, 1));
   return t;
 }
 

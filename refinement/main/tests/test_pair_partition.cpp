@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -250,6 +251,50 @@ TEST_F(GatheredPartition, ChunkOfAnotherShareOrOutsideThePassIsIgnored) {
   for (int k = 1; k <= NRef; ++k) {
     EXPECT_DOUBLE_EQ(sums->Omega_Sum[static_cast<std::size_t>(k)], step) << k;
     EXPECT_DOUBLE_EQ(sums->Pobs[static_cast<std::size_t>(k)], step * share) << k;
+  }
+}
+
+// The gather adds each share over the reflections it added to only: the sums are those of
+// every share added over every reflection in share order, bit for bit, with values of every
+// size (whose sum depends on the order they are added in), shares over overlapping ranges,
+// a share that added to none, and sums that cancel to zero.
+TEST_F(GatheredPartition, GatherOfTheSharesRangesIsTheSumOfTheWholeShares) {
+  constexpr int shares = 15, reflections = 6000;
+  std::uint32_t seed = 5;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const auto value = [&next] {
+    const std::uint32_t r = next();
+    return std::ldexp(static_cast<double>(r >> 8) - 8388608.0, static_cast<int>(r % 60) - 30);
+  };
+  ks::Begin_Partition(run, Pat, shares);
+  ks::Partition_Sums_Type& ps = run.Cycle.PARTITION_SUMS[Pat];
+  ps.Reflections = reflections;
+  for (int s = 0; s < shares; ++s) {
+    std::vector<double>& f = ps.Share_Sums[static_cast<std::size_t>(s)];
+    f.assign(2 * (reflections + 1), 0.0);
+    if (s == 4) continue;  // no chunk added to it
+    const int lo = 1 + static_cast<int>(next() % reflections), hi = std::min(reflections, lo + static_cast<int>(next() % 900));
+    ps.Share_Reflections[static_cast<std::size_t>(s)] = {lo, hi};
+    for (int k = lo; k <= hi; ++k) f[2 * static_cast<std::size_t>(k)] = value(), f[2 * static_cast<std::size_t>(k) + 1] = value();
+  }
+  // Two shares that cancel on a reflection, and one negative zero.
+  ps.Share_Reflections[0] = {1, reflections};
+  ps.Share_Reflections[1] = {1, 1};
+  ps.Share_Sums[1].assign(2 * (reflections + 1), 0.0);
+  ps.Share_Sums[0][2] = 3.5, ps.Share_Sums[1][2] = -3.5, ps.Share_Sums[0][3] = -0.0;
+  std::vector<double> omega(reflections + 1, 0.0), pobs(reflections + 1, 0.0);
+  for (const std::vector<double>& f : ps.Share_Sums)
+    for (std::size_t k = 1; k <= reflections; ++k) omega[k] += f[2 * k], pobs[k] += f[2 * k + 1];
+  ks::End_Partition(run, Pat);
+  ASSERT_EQ(ps.Omega_Sum.size(), omega.size());
+  for (std::size_t k = 1; k <= reflections; ++k) {
+    ASSERT_EQ(std::signbit(ps.Omega_Sum[k]), std::signbit(omega[k])) << k;
+    ASSERT_EQ(ps.Omega_Sum[k], omega[k]) << k;
+    ASSERT_EQ(std::signbit(ps.Pobs[k]), std::signbit(pobs[k])) << k;
+    ASSERT_EQ(ps.Pobs[k], pobs[k]) << k;
   }
 }
 

@@ -199,11 +199,11 @@ TEST_F(ReflectionOrder, RangesOfALongPatternAreTheSameOnAnyNumberOfThreads) {
   // Enough of both that the placing and the covering go on several threads; a pattern of
   // the size of the cycle benchmark's; one whose points go on a few threads and whose
   // reflections on one.
-  for (const auto& [points, reflections] : {std::pair{400000, 50000}, std::pair{70000, 8500}, std::pair{36000, 4400}}) {
+  for (const auto& [points, reflections] : {std::pair{400000, 50000}, std::pair{70000, 8500}, std::pair{20000, 2440}}) {
     SCOPED_TRACE(points);
     Ranges_Are_The_Same_On_Any_Number_Of_Threads(points, reflections);
   }
-  const ks::Order_Teams_Type few = ks::Order_Teams(4400, 36000, 15);
+  const ks::Order_Teams_Type few = ks::Order_Teams(2440, 20000, 15);
   EXPECT_EQ(few.Reach, 1);
   EXPECT_GT(few.Cover, 2);
   EXPECT_LT(few.Cover, 15);
@@ -213,14 +213,14 @@ TEST_F(ReflectionOrder, RangesOfALongPatternAreTheSameOnAnyNumberOfThreads) {
 // of a long pattern (the cycle benchmark's: 70,000 points, 19,244 reflections) goes on all
 // the threads of a workstation, its points on several.
 TEST(ReflectionOrderTeams, LongPatternsTakeThreadsThatTheExamplesDoNot) {
-  for (const auto& [nref, npts] : {std::pair{400, 4000}, std::pair{2000, 20000}, std::pair{0, 0}, std::pair{19244, 1}}) {
+  for (const auto& [nref, npts] : {std::pair{400, 4000}, std::pair{1500, 12000}, std::pair{0, 0}, std::pair{19244, 1}}) {
     const ks::Order_Teams_Type t = ks::Order_Teams(nref, npts, 15);
     EXPECT_EQ(t.Reach, nref > 10000 ? 15 : 1) << nref;
     EXPECT_EQ(t.Cover, 1) << npts;
   }
   const ks::Order_Teams_Type all = ks::Order_Teams(19244, 69995, 15);
   EXPECT_EQ(all.Reach, 15);
-  EXPECT_GE(all.Cover, 6);
+  EXPECT_GE(all.Cover, 8);
   const ks::Order_Teams_Type one = ks::Order_Teams(19244, 69995, 1);
   EXPECT_EQ(one.Reach, 1);
   EXPECT_EQ(one.Cover, 1);
