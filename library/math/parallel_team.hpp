@@ -43,4 +43,24 @@ constexpr int Team_For_Large_Work(double work_ns, int threads, double share_ns =
   return Team_For_Work(work_ns, threads, share_ns < Added_Thread_Ns ? share_ns : Added_Thread_Ns);
 }
 
+/// Work, in nanoseconds of one thread, below which a short loop between the regions of a
+/// long calculation (the ordering of a long pattern's reflections, the gather of its
+/// partition sums) stays on the calling thread: a few milliseconds on one thread, such a
+/// loop is far below two shares, yet on all threads it holds the whole calculation up while
+/// the others wait. Its floor is many times the loops of the bundled examples (at most a
+/// few thousand points and a few hundred reflections: some 0.1 ms), whose runs keep one thread.
+inline constexpr double Short_Loop_Floor_Ns = 0.5e6;
+
+/// Work, in nanoseconds of one thread, that pays for a thread of a short loop above its
+/// floor: the control region of bench_refinement_cycle (Region/work/15/threads) at a load of
+/// 7 on 15 processors took 0.22 ms on 15 threads for 0.6 ms of work, 0.44 ms for 2 ms.
+inline constexpr double Short_Loop_Thread_Ns = 0.1e6;
+
+/// The threads of a short loop whose work takes `work_ns` nanoseconds on one thread, at most
+/// `threads`: the calling thread alone below Short_Loop_Floor_Ns, above one per `thread_ns`
+/// of the work (a thread's own cost added where each thread has some).
+constexpr int Team_For_Short_Loop(double work_ns, int threads, double thread_ns = Short_Loop_Thread_Ns) {
+  return work_ns >= Short_Loop_Floor_Ns ? Team_For_Work(work_ns, threads, thread_ns) : 1;
+}
+
 }  // namespace orvl

@@ -71,15 +71,23 @@ void Interpolated(Model_Type& model, Patterns_Type& patterns, const Pattern_Item
 void Polynomial(Model_Type& model, Patterns_Type& patterns, const Pattern_Items_Type& it, std::int32_t pat) {
   float b[13];
   for (std::int32_t k = 1; k <= 12; ++k) b[k] = B(model, k, pat);
-  for (std::int32_t i = 1; i <= it.NPTS; ++i) {
-    const float x = std::max(0.1f, patterns.TXV(i, pat));
+  const std::int32_t npts = it.NPTS;
+  float* bk = npts > 0 ? &patterns.BK(1, pat) : nullptr;
+  const float* tx = npts > 0 ? &patterns.TXV(1, pat) : nullptr;
+  // Every point is independent: a long pattern's in contiguous blocks, one per thread (a
+  // point costs some 9 ns), each point the same on any thread.
+  constexpr double Point_Ns = 9.0;
+  const int team = orvl::Team_For_Short_Loop(static_cast<double>(npts) * Point_Ns, omp_get_max_threads());
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (std::int32_t i = 0; i < npts; ++i) {
+    const float x = std::max(0.1f, tx[i]);
     const float t = it.Bkpos != 0.0f ? x / it.Bkpos - 1.0f : 0.0f;
     float v = b[1], tp = 1.0f;
     for (std::int32_t k = 2; k <= 9; ++k) {
       tp *= t;
       v += b[k] * tp;
     }
-    patterns.BK(i, pat) = v + b[10] / x + b[11] / (x * x) + b[12] / (x * x * x);
+    bk[i] = v + b[10] / x + b[11] / (x * x) + b[12] / (x * x * x);
   }
 }
 

@@ -703,6 +703,9 @@ struct Partition_Sums_Type {
   double Counts_Sum = 0.0;
   std::vector<double> Omega_Sum, Pobs;
   std::vector<std::vector<double>> Share_Sums;
+  /// The reflections to which each share added, as rising runs apart, first and last
+  /// (none where it added to none): outside, its sums are zero, which changes no sum.
+  std::vector<std::vector<std::array<std::int32_t, 2>>> Share_Reflections;
 };
 
 /// The cycle under way, the global chi-square, the flag of the calls after convergence, the

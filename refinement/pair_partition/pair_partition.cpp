@@ -90,6 +90,21 @@ float Partition_Point_Share(Model_Type& model, const Patterns_Type& patterns, st
 
 namespace {
 
+/// Adds reflections low..high to the rising runs apart `runs` (a share's chunks follow each
+/// other in point order, their reflections mostly rising): a run that follows or overlaps
+/// the last one extends it; one that starts before the last starts makes a single run of all.
+void Add_Reflection_Run(std::vector<std::array<std::int32_t, 2>>& runs, std::int32_t low, std::int32_t high) {
+  if (runs.empty() || low > runs.back()[1] + 1) {
+    runs.push_back({low, high});
+  } else if (low >= runs.back()[0]) {
+    runs.back()[1] = std::max(runs.back()[1], high);
+  } else {
+    std::int32_t last = high;
+    for (const auto& r : runs) last = std::max(last, r[1]);
+    runs.assign(1, {std::min(low, runs.front()[0]), last});
+  }
+}
+
 Partition_Sums_Type* Sums_Of(Cycle_State_Type& cycle, std::int32_t pat) {
   auto& all = cycle.PARTITION_SUMS;
   if (pat < 1 || static_cast<std::size_t>(pat) >= all.size()) return nullptr;
@@ -126,14 +141,19 @@ void Begin_Partition(const Limits_Type& limits, const Model_Type& model, const R
   // then they are empty, and a share with no chunk adds nothing.
   ps.Share_Sums.resize(static_cast<std::size_t>(std::max(shares, 0)));
   for (auto& s : ps.Share_Sums) s.clear();
+  ps.Share_Reflections.resize(ps.Share_Sums.size());
+  for (auto& r : ps.Share_Reflections) r.clear();
   ps.Open = true;
 }
 
 void Partition_Chunk(Model_Type& model, const Patterns_Type& patterns, Cycle_State_Type& cycle, std::int32_t pat, std::int32_t share, const Pair_Values_Type& pairs,
                      std::span<const Point_Job_Type> jobs) {
   Partition_Sums_Type* ps = Sums_Of(cycle, pat);
-  if (ps == nullptr || !ps->Open || share < 0 || static_cast<std::size_t>(share) >= ps->Share_Sums.size()) return;
+  if (ps == nullptr || !ps->Open || share < 0 || static_cast<std::size_t>(share) >= ps->Share_Sums.size() ||
+      ps->Share_Reflections.size() != ps->Share_Sums.size())
+    return;
   std::vector<double>& acc = ps->Share_Sums[static_cast<std::size_t>(share)];
+  std::int32_t low = std::numeric_limits<std::int32_t>::max(), high = 0;
   const std::size_t entries = 2 * (static_cast<std::size_t>(std::max(ps->Reflections, 0)) + 1);
   if (acc.size() != entries) acc.assign(entries, 0.0);
   // What each point gives every pair, whatever the reflection: its width, and its width
@@ -178,7 +198,9 @@ void Partition_Chunk(Model_Type& model, const Patterns_Type& patterns, Cycle_Sta
     }
     acc[2 * static_cast<std::size_t>(s.R)] += (omega[0] + omega[1]) + (omega[2] + omega[3]);
     acc[2 * static_cast<std::size_t>(s.R) + 1] += (pobs[0] + pobs[1]) + (pobs[2] + pobs[3]);
+    low = std::min(low, s.R), high = std::max(high, s.R);
   }
+  if (low <= high) Add_Reflection_Run(ps->Share_Reflections[static_cast<std::size_t>(share)], low, high);
 }
 
 void End_Partition(const Model_Type& model, Patterns_Type& patterns, Cycle_State_Type& cycle, std::int32_t pat) {
@@ -187,13 +209,20 @@ void End_Partition(const Model_Type& model, Patterns_Type& patterns, Cycle_State
   const std::size_t n = static_cast<std::size_t>(std::max(ps->Reflections, 0)) + 1;
   ps->Omega_Sum.assign(n, 0.0);
   ps->Pobs.assign(n, 0.0);
-  // The shares in their order; one without chunks holds only zeros, which change no sum.
-  for (const std::vector<double>& s : ps->Share_Sums)
-    if (s.size() == 2 * n)
-      for (std::size_t k = 1; k < n; ++k) {
+  // The shares in their order, each over the reflections it added to: outside, and in a
+  // share without chunks, it holds zeros, and a sum begun at +0 that adds +0 stays what it is.
+  for (std::size_t sh = 0; sh < ps->Share_Sums.size() && sh < ps->Share_Reflections.size(); ++sh) {
+    const std::vector<double>& s = ps->Share_Sums[sh];
+    if (s.size() != 2 * n) continue;
+    for (const auto& [first, last] : ps->Share_Reflections[sh]) {
+      const std::size_t from = static_cast<std::size_t>(std::max(first, 1));
+      const std::size_t to = std::min(n - 1, static_cast<std::size_t>(std::max(last, 0)));
+      for (std::size_t k = from; k <= to; ++k) {
         ps->Omega_Sum[k] += s[2 * k];
         ps->Pobs[k] += s[2 * k + 1];
       }
+    }
+  }
   ps->Points = Points_Of(model, patterns, pat);
   ps->Counts_Sum = Counts_Sum(patterns, pat, ps->Points);
   ps->Open = false;

@@ -141,24 +141,25 @@ void List_Points(const Messages_Type& messages, const Patterns_Type& patterns, c
 /// reach[i] = {first, last} holds the point, [1] the highest (both 0 where none does), in
 /// time linear in the reflections and points: each sweep fills only the points that no
 /// reflection before it in the sweep has filled, skipping the filled ones by a chain of
-/// next-unfilled points (`next`, room for hi + 2 entries).
+/// next-unfilled points (`chain`, room for hi - lo + 2 entries, that of point p at p - lo).
 void Cover_Point_Run(const std::vector<std::array<std::int32_t, 2>>& reach, std::int32_t nref, std::int32_t lo,
-                     std::int32_t hi, std::vector<std::array<std::int32_t, 2>>& nr, std::vector<std::int32_t>& next) {
+                     std::int32_t hi, std::vector<std::array<std::int32_t, 2>>& nr, std::vector<std::int32_t>& chain) {
+  const auto next = [&chain, lo](std::int32_t p) -> std::int32_t& { return chain[static_cast<std::size_t>(p - lo)]; };
   const auto unfilled = [&next](std::int32_t p) {
     std::int32_t q = p;
-    while (next[static_cast<std::size_t>(q)] != q) q = next[static_cast<std::size_t>(q)];
+    while (next(q) != q) q = next(q);
     // Shorten the chain that was walked.
-    while (next[static_cast<std::size_t>(p)] != q) p = std::exchange(next[static_cast<std::size_t>(p)], q);
+    while (next(p) != q) p = std::exchange(next(p), q);
     return q;
   };
   const auto sweep = [&](int column, std::int32_t from, std::int32_t to, std::int32_t step) {
-    for (std::int32_t p = lo; p <= hi + 1; ++p) next[static_cast<std::size_t>(p)] = p;
+    for (std::int32_t p = lo; p <= hi + 1; ++p) next(p) = p;
     for (std::int32_t i = from; i != to; i += step) {
       const auto [first, last] = reach[static_cast<std::size_t>(i)];
       if (last < lo || first > hi) continue;
       for (std::int32_t p = unfilled(std::max(first, lo)), end = std::min(last, hi); p <= end; p = unfilled(p + 1)) {
         nr[static_cast<std::size_t>(p)][column] = i;
-        next[static_cast<std::size_t>(p)] = p + 1;
+        next(p) = p + 1;
       }
     }
   };
@@ -166,24 +167,21 @@ void Cover_Point_Run(const std::vector<std::array<std::int32_t, 2>>& reach, std:
   sweep(1, nref, 0, -1);      // the last one, its highest
 }
 
-/// Time of one reflection of a sweep of Cover_Point_Run on one thread, in nanoseconds,
-/// and of one point of a pattern: what sizes the team of Cover_Points.
-constexpr double Cover_Reflection_Ns = 10.0, Cover_Point_Ns = 30.0;
+/// Time of one point of a pattern in Cover_Point_Run on one thread, in nanoseconds, and of
+/// a reflection that reaches none of the points of its run (two comparisons, twice): what
+/// sizes the team of Cover_Points.
+constexpr double Cover_Point_Ns = 30.0, Cover_Skip_Ns = 4.0;
 
 /// Cover_Point_Run over every point 1..npts: the points in runs, one a thread, each run
 /// going through every reflection. A point's lowest and highest reflection do not depend on
 /// the runs, so the ranges are the same on any number of threads. Each run has a chain of
-/// its own, ending past its last point.
+/// its own, of its points and one past the last.
 void Cover_Points(const std::vector<std::array<std::int32_t, 2>>& reach, std::int32_t nref, std::int32_t npts,
                   std::vector<std::array<std::int32_t, 2>>& nr) {
-  // Each thread sweeps every reflection: a thread more pays for its points' share only.
-  const int team = std::min(
-      orvl::Team_For_Large_Work(Cover_Point_Ns * static_cast<double>(npts), omp_get_max_threads(),
-                                orvl::Thread_Share_Ns + Cover_Reflection_Ns * static_cast<double>(nref)),
-      std::max(npts, 1));
+  const int team = Order_Teams(nref, npts, omp_get_max_threads()).Cover;
   if (team <= 1) {
-    std::vector<std::int32_t> next(static_cast<std::size_t>(npts) + 2);
-    Cover_Point_Run(reach, nref, 1, npts, nr, next);
+    std::vector<std::int32_t> chain(static_cast<std::size_t>(npts) + 1);
+    Cover_Point_Run(reach, nref, 1, npts, nr, chain);
     return;
   }
   orvl::Parallel_Loop_Errors errors;
@@ -192,13 +190,27 @@ void Cover_Points(const std::vector<std::array<std::int32_t, 2>>& reach, std::in
     errors.Run(t, [&] {
       const std::int32_t lo = 1 + static_cast<std::int32_t>(static_cast<std::int64_t>(npts) * t / team),
                          hi = static_cast<std::int32_t>(static_cast<std::int64_t>(npts) * (t + 1) / team);
-      std::vector<std::int32_t> next(static_cast<std::size_t>(hi) + 2);
-      if (lo <= hi) Cover_Point_Run(reach, nref, lo, hi, nr, next);
+      if (lo > hi) return;
+      std::vector<std::int32_t> chain(static_cast<std::size_t>(hi - lo) + 2);
+      Cover_Point_Run(reach, nref, lo, hi, nr, chain);
     });
   errors.Rethrow();
 }
 
 }  // namespace
+
+Order_Teams_Type Order_Teams(std::int32_t nref, std::int32_t npts, int threads) {
+  // A few milliseconds on one thread for a pattern of some 70,000 points and 20,000
+  // reflections: short loops (orvl::Team_For_Short_Loop). A thread of the cover also sweeps
+  // every reflection.
+  const double reflections = static_cast<double>(std::max(nref, 0)), points = static_cast<double>(std::max(npts, 0));
+  Order_Teams_Type t;
+  t.Reach = std::min(orvl::Team_For_Short_Loop(Reach_Ns * reflections, threads), std::max(nref, 1));
+  t.Cover = std::min(orvl::Team_For_Short_Loop(Cover_Point_Ns * points, threads,
+                                               orvl::Short_Loop_Thread_Ns + Cover_Skip_Ns * reflections),
+                     std::max(npts, 1));
+  return t;
+}
 
 void SORT_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which) {
   std::int32_t offset = 0, count = 0;
@@ -261,10 +273,11 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
               sysin = model.GLOBAL_PARAMS(Global_Slot::SySin, pat).Value;
   std::vector<std::array<std::int32_t, 2>> reach(static_cast<std::size_t>(std::max(nref, 0)) + 1, {1, 0});
   // Each reflection's reach on its own (two searches of the abscissae): on as many threads
-  // as the reflections pay for.
-  const int team = orvl::Team_For_Large_Work(Reach_Ns * static_cast<double>(nref), omp_get_max_threads());
+  // as the reflections pay for, in runs taken as the threads come free, so that a thread
+  // the machine schedules late holds the others up less.
+  const int team = Order_Teams(nref, npts, omp_get_max_threads()).Reach;
   orvl::Parallel_Loop_Errors errors;
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+#pragma omp parallel for schedule(dynamic, 128) num_threads(team) if (team > 1)
   for (std::int32_t i = 1; i <= nref; ++i) errors.Run(i, [&] {
     const std::int32_t ph = std::clamp(Refl_Phase(reflections.IREFS(i, pat)), 1, NPHT);
     const Peak_Shape shape = model.Phase_Pattern_Data(ph, pat).Items.Npr;

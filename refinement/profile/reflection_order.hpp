@@ -39,6 +39,13 @@ Point_Contrib_Type Decode_KR(const Limits_Type& limits, std::int64_t kr);
 /// at all, or asymmetry and preferred-orientation parameters refined where they act on nothing.
 void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts);
 
+/// The threads of the two loops of ORDER_REFLECTIONS for `nref` reflections and `npts`
+/// points, at most `threads`: the reach of every reflection, and the range of every point.
+struct Order_Teams_Type {
+  int Reach = 1, Cover = 1;
+};
+Order_Teams_Type Order_Teams(std::int32_t nref, std::int32_t npts, int threads);
+
 /// Sorts the block of phase `which` (1000: the whole list) of pattern pat by position,
 /// carrying every per-reflection array along; equal positions keep their order.
 void SORT_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which);

@@ -54,4 +54,22 @@ TEST(ParallelTeam, LargeWorkTakesAThreadPerAddedShare) {
   EXPECT_EQ(Team_For_Large_Work(3.0 * Added_Thread_Ns, 15, 1.0e12), 1);
 }
 
+// A short loop goes on several threads from a floor of its own, far below two shares, then
+// on one per thread share of its own; never more than the threads on offer.
+TEST(ParallelTeam, ShortLoopsTakeThreadsFromAFloorOfTheirOwn) {
+  using orvl::Short_Loop_Floor_Ns;
+  using orvl::Short_Loop_Thread_Ns;
+  using orvl::Team_For_Short_Loop;
+  static_assert(2.0 * Short_Loop_Thread_Ns <= Short_Loop_Floor_Ns && Short_Loop_Floor_Ns < orvl::Thread_Share_Ns);
+  EXPECT_EQ(Team_For_Short_Loop(0.99 * Short_Loop_Floor_Ns, 15), 1);
+  EXPECT_EQ(Team_For_Short_Loop(std::nan(""), 15), 1);
+  EXPECT_EQ(Team_For_Short_Loop(Short_Loop_Floor_Ns, 15),
+            std::min(15, static_cast<int>(Short_Loop_Floor_Ns / Short_Loop_Thread_Ns)));
+  EXPECT_EQ(Team_For_Short_Loop(2.0 * Short_Loop_Floor_Ns, 64, Short_Loop_Floor_Ns), 2);
+  EXPECT_EQ(Team_For_Short_Loop(1.0e3 * Short_Loop_Floor_Ns, 15), 15);
+  EXPECT_EQ(Team_For_Short_Loop(1.0e3 * Short_Loop_Floor_Ns, 1), 1);
+  // A loop whose threads each have more than its work costs stays on one.
+  EXPECT_EQ(Team_For_Short_Loop(3.0 * Short_Loop_Floor_Ns, 15, 2.0 * Short_Loop_Floor_Ns), 1);
+}
+
 }  // namespace

@@ -124,6 +124,38 @@ TEST_F(Background, PolynomialWithInversePowers) {
   }
 }
 
+// A long pattern's polynomial goes on several threads: every point the same, bit for bit,
+// as on one, and as its closed form.
+TEST_F(Background, PolynomialOfALongPatternIsTheSameOnAnyNumberOfThreads) {
+  constexpr int points = 200000;
+  ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Limits.MaxPOINT = points;
+  ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  Grid(10.0f, 0.0007f, points);
+  const float b[13] = {0, 50.0f, -3.0f, 2.0f, 0.5f, -0.25f, 0.1f, 0.05f, -0.02f, 0.01f, 4.0f, 0.3f, 0.02f};
+  for (int k = 1; k <= 12; ++k) Bc(k) = b[k];
+  Model(0, 1);
+  It().YMAX = 1.0e9f;
+  const int saved = omp_get_max_threads();
+  std::vector<std::vector<float>> runs;
+  for (const int threads : {1, 3, 15}) {
+    omp_set_num_threads(threads);
+    for (int i = 1; i <= points; ++i) run.Patterns.BK(i, Pat) = -1.0f;
+    ks::Cycle_Background(run.Model, run.Patterns, run.Main, Pat);
+    runs.emplace_back();
+    for (int i = 1; i <= points; ++i) runs.back().push_back(Bk(i));
+  }
+  omp_set_num_threads(saved);
+  for (std::size_t r = 1; r < runs.size(); ++r) EXPECT_TRUE(runs[r] == runs[0]) << r;
+  for (int i = 1; i <= points; i += 997) {
+    const double x = X(i), t = x / 40.0 - 1.0;
+    double v = b[1];
+    for (int k = 2; k <= 9; ++k) v += b[k] * std::pow(t, k - 1);
+    v += b[10] / x + b[11] / (x * x) + b[12] / (x * x * x);
+    EXPECT_NEAR(runs[0][static_cast<std::size_t>(i - 1)], v, 1e-4 * std::max(1.0, std::fabs(v))) << x;
+  }
+}
+
 TEST_F(Background, DebyeTermsByUnit) {
   for (int k = 1; k <= 24; ++k) Bc(k) = 0.0f;
   Bc(1) = 100.0f;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -251,6 +252,76 @@ TEST_F(GatheredPartition, ChunkOfAnotherShareOrOutsideThePassIsIgnored) {
     EXPECT_DOUBLE_EQ(sums->Omega_Sum[static_cast<std::size_t>(k)], step) << k;
     EXPECT_DOUBLE_EQ(sums->Pobs[static_cast<std::size_t>(k)], step * share) << k;
   }
+}
+
+// The gather adds each share over the reflections it added to only: the sums are those of
+// every share added over every reflection in share order, bit for bit, with values of every
+// size (whose sum depends on the order they are added in), shares over overlapping ranges,
+// a share that added to none, and sums that cancel to zero.
+TEST_F(GatheredPartition, GatherOfTheSharesRangesIsTheSumOfTheWholeShares) {
+  constexpr int shares = 15, reflections = 6000;
+  std::uint32_t seed = 5;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const auto value = [&next] {
+    const std::uint32_t r = next();
+    return std::ldexp(static_cast<double>(r >> 8) - 8388608.0, static_cast<int>(r % 60) - 30);
+  };
+  ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat, shares);
+  ks::Partition_Sums_Type& ps = run.Cycle.PARTITION_SUMS[Pat];
+  ps.Reflections = reflections;
+  for (int s = 0; s < shares; ++s) {
+    std::vector<double>& f = ps.Share_Sums[static_cast<std::size_t>(s)];
+    f.assign(2 * (reflections + 1), 0.0);
+    if (s == 4) continue;  // no chunk added to it
+    // Two runs apart, as a share of two blocks has.
+    const int lo = 1 + static_cast<int>(next() % (reflections / 2)), hi = lo + static_cast<int>(next() % 900);
+    const int lo2 = hi + 2 + static_cast<int>(next() % 900), hi2 = std::min(reflections, lo2 + static_cast<int>(next() % 900));
+    ps.Share_Reflections[static_cast<std::size_t>(s)] = {{lo, hi}, {lo2, hi2}};
+    for (const auto& [a, b] : ps.Share_Reflections[static_cast<std::size_t>(s)])
+      for (int k = a; k <= b; ++k) f[2 * static_cast<std::size_t>(k)] = value(), f[2 * static_cast<std::size_t>(k) + 1] = value();
+  }
+  // Two shares that cancel on a reflection, and one negative zero.
+  ps.Share_Reflections[0] = {{1, reflections}};
+  ps.Share_Reflections[1] = {{1, 1}};
+  ps.Share_Sums[1].assign(2 * (reflections + 1), 0.0);
+  ps.Share_Sums[0][2] = 3.5, ps.Share_Sums[1][2] = -3.5, ps.Share_Sums[0][3] = -0.0;
+  std::vector<double> omega(reflections + 1, 0.0), pobs(reflections + 1, 0.0);
+  for (const std::vector<double>& f : ps.Share_Sums)
+    for (std::size_t k = 1; k <= reflections; ++k) omega[k] += f[2 * k], pobs[k] += f[2 * k + 1];
+  ks::End_Partition(run.Model, run.Patterns, run.Cycle, Pat);
+  ASSERT_EQ(ps.Omega_Sum.size(), omega.size());
+  for (std::size_t k = 1; k <= reflections; ++k) {
+    ASSERT_EQ(std::signbit(ps.Omega_Sum[k]), std::signbit(omega[k])) << k;
+    ASSERT_EQ(ps.Omega_Sum[k], omega[k]) << k;
+    ASSERT_EQ(std::signbit(ps.Pobs[k]), std::signbit(pobs[k])) << k;
+    ASSERT_EQ(ps.Pobs[k], pobs[k]) << k;
+  }
+}
+
+// A share's chunks whose reflections fall back, jump ahead and overlap: every reflection
+// that a chunk added to is gathered, once.
+TEST_F(GatheredPartition, ChunksOfAShareGatherEveryReflectionTheyAddedToOnce) {
+  constexpr int reflections = 300;
+  ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat, 1);
+  run.Cycle.PARTITION_SUMS[Pat].Reflections = reflections;
+  const std::vector<std::array<int, 3>> chunks = {{100, 50, 60}, {101, 10, 20},  {102, 55, 70},
+                                                  {103, 200, 210}, {104, 205, 230}, {105, 150, 151}};
+  std::vector<double> expected(reflections + 1, 0.0);
+  for (const auto& [i, first, last] : chunks) {
+    Pair_Values_Type pairs;
+    const std::vector<Point_Job_Type> jobs = {{i, run.Patterns.TXV(i, Pat), first, last}};
+    ks::Lay_Out_Pairs(pairs, jobs);
+    for (float& v : pairs.Values) v = 1.0f;
+    ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, 0, pairs, jobs);
+    for (int k = first; k <= last; ++k) expected[static_cast<std::size_t>(k)] += ks::Partition_Point_Step(run.Model, run.Patterns, Pat, i);
+  }
+  ks::End_Partition(run.Model, run.Patterns, run.Cycle, Pat);
+  const ks::Partition_Sums_Type& ps = run.Cycle.PARTITION_SUMS[Pat];
+  ASSERT_EQ(ps.Omega_Sum.size(), expected.size());
+  for (std::size_t k = 1; k <= reflections; ++k) EXPECT_EQ(ps.Omega_Sum[k], expected[k]) << k;
 }
 
 // ----------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/text/file_units.hpp"
@@ -52,6 +53,7 @@ class ReflectionOrder : public testing::Test {
     for (int s = 1; s <= 3; ++s) run.Model.GLOBAL_PARAMS(s, 1) = {};
   }
   void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
+  void Ranges_Are_The_Same_On_Any_Number_Of_Threads(int points, int reflections);
   // Reflection i of phase ph at position x with FWHM h.
   void Reflection(int i, int ph, float x, float h, int hh = 1) {
     run.Reflections.IREFS(i, 1) = ks::Refl_Code(ph, hh, 0, 0, 1);
@@ -190,13 +192,42 @@ TEST_F(ReflectionOrder, BisectionLookUpOfUnequalSteps) {
   EXPECT_EQ(run.Profile_Work.KR(53, 1), 0);
 }
 
-// A long pattern whose reflections are placed and shared out on several threads: every
+// Long patterns whose reflections are placed and shared out on several threads: every
 // point's first and last reflection come out the same on any number of threads, with
 // peaks of every width overlapping unevenly, on equal and unequal steps.
 TEST_F(ReflectionOrder, RangesOfALongPatternAreTheSameOnAnyNumberOfThreads) {
+  // Enough of both that the placing and the covering go on several threads; a pattern of
+  // the size of the cycle benchmark's; one whose points go on a few threads and whose
+  // reflections on one.
+  for (const auto& [points, reflections] : {std::pair{400000, 50000}, std::pair{70000, 8500}, std::pair{20000, 2440}}) {
+    SCOPED_TRACE(points);
+    Ranges_Are_The_Same_On_Any_Number_Of_Threads(points, reflections);
+  }
+  const ks::Order_Teams_Type few = ks::Order_Teams(2440, 20000, 15);
+  EXPECT_EQ(few.Reach, 1);
+  EXPECT_GT(few.Cover, 2);
+  EXPECT_LT(few.Cover, 15);
+}
+
+// The ordering of a pattern of the bundled examples' size stays on the calling thread; that
+// of a long pattern (the cycle benchmark's: 70,000 points, 19,244 reflections) goes on all
+// the threads of a workstation, its points on several.
+TEST(ReflectionOrderTeams, LongPatternsTakeThreadsThatTheExamplesDoNot) {
+  for (const auto& [nref, npts] : {std::pair{400, 4000}, std::pair{1500, 12000}, std::pair{0, 0}, std::pair{19244, 1}}) {
+    const ks::Order_Teams_Type t = ks::Order_Teams(nref, npts, 15);
+    EXPECT_EQ(t.Reach, nref > 10000 ? 15 : 1) << nref;
+    EXPECT_EQ(t.Cover, 1) << npts;
+  }
+  const ks::Order_Teams_Type all = ks::Order_Teams(19244, 69995, 15);
+  EXPECT_EQ(all.Reach, 15);
+  EXPECT_GE(all.Cover, 8);
+  const ks::Order_Teams_Type one = ks::Order_Teams(19244, 69995, 1);
+  EXPECT_EQ(one.Reach, 1);
+  EXPECT_EQ(one.Cover, 1);
+}
+
+void ReflectionOrder::Ranges_Are_The_Same_On_Any_Number_Of_Threads(int points, int reflections) {
   ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
-  // Enough of both that the placing and the covering go on several threads.
-  constexpr int points = 400000, reflections = 50000;
   run.Limits.MaxPOINT = points;
   run.Limits.MaxREFLX = reflections + 10;
   run.Limits.MaxOVERL = reflections;
