@@ -21,6 +21,6 @@ float& Refined_Value(Run_Type& run, const Refined_Slot_Type& slot);
 
 /// The multiplier of that slot: its code field while the codes are split, the multiplier of
 /// its composed code word otherwise (after the control file was written).
-float Refined_Multiplier(const Run_Type& run, const Refined_Slot_Type& slot);
+float Refined_Multiplier(const Model_Type& model, const Refined_Slot_Type& slot);
 
 }  // namespace ks

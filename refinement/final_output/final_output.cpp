@@ -433,7 +433,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     if (!Refined(run.Model, p)) continue;
     if (run.Model.Pattern_Data_Set(p).Items.Ipr == Intensity_Output::Profile_File_Job && run.Model.RUN_ITEMS.Cry == Run_Job::Profile)
-      WRITE_SPR(run, p, run.Model.Pattern_Data_Set(p).Items.NPTS);
+      WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, p, run.Model.Pattern_Data_Set(p).Items.NPTS);
     if (Failed(run)) return;
     Add_Background(run, p, observed);
   }

@@ -74,19 +74,19 @@ float Position(Model_Type& model, Reflections_Type& reflections, Profile_Work_Ty
 }
 
 /// The intensity of reflection i at abscissa x; 0 beyond the peak range.
-float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x) {
+float Reflection_At(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Contribution_Type& c, std::int32_t i, float x) {
   const std::int32_t p = c.P;
-  const float t0 = run.Reflections.REFS(i, Refl_Col::Position, p), h = run.Reflections.REFS(i, Refl_Col::Fwhm, p);
+  const float t0 = reflections.REFS(i, Refl_Col::Position, p), h = reflections.REFS(i, Refl_Col::Fwhm, p);
   bool asym = t0 <= c.It->AsyLim;
   const float tan_theta = static_cast<float>(std::tan(0.5 * static_cast<double>(t0) * Deg_To_Rad));
   Profile_Args_Type& a = c.Ctx.Args;
   a.Phase = c.Ph;
   a.Fwhm = h;
-  Set_Shape_Values(c.Npr, Stored_Shape_Reflection(run.Model, run.Reflections, run.Profile_Work, c.Ph, p, i), c.Ctx);
-  const float t = Position(run.Model, run.Reflections, run.Profile_Work, c, i, t0, asym);
+  Set_Shape_Values(c.Npr, Stored_Shape_Reflection(model, reflections, profile_work, c.Ph, p, i), c.Ctx);
+  const float t = Position(model, reflections, profile_work, c, i, t0, asym);
   a.AsymOn = asym;
   const float delta = x - t;
-  const float w = c.Npr == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? run.Profile_Work.HALFL(i, p) : h;
+  const float w = c.Npr == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? profile_work.HALFL(i, p) : h;
   if (!(w > 0.0f)) return 0.0f;
   const float u = delta * delta / (w * w), wdt = c.It->Wdt;
   if (u > wdt * wdt) return 0.0f;
@@ -96,7 +96,7 @@ float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x
   a.Delta = delta;
   a.TwoTheta = x;
   a.TwoTheta0 = t;
-  const float omega = PROFILE_FUNCTION(run, c.Ctx, p, c.Npr, u, t);
+  const float omega = PROFILE_FUNCTION(model, c.Ctx, p, c.Npr, u, t);
   float factor = 1.0f;
   if (asym && h != 0.0f) {
     float fa = 0.0f, fb = 0.0f;
@@ -107,27 +107,27 @@ float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x
       factor -= (c.Value(Phase_Slot::Asy3) * fa + c.Value(Phase_Slot::Asy4) * fb) / tan_2theta;
     if (factor <= 0.0f) factor = 1.0e-4f;
   }
-  float f2 = run.Reflections.FF(i, p);
+  float f2 = reflections.FF(i, p);
   if (c.Magnetic) {
-    const std::int64_t tail = std::int64_t{run.Limits.MaxPOINT} - run.Limits.MaxREFLX + i;
-    f2 = tail >= 1 && tail <= run.Patterns.BK.Extent(0) ? run.Patterns.BK(tail, p) : 0.0f;
+    const std::int64_t tail = std::int64_t{limits.MaxPOINT} - limits.MaxREFLX + i;
+    f2 = tail >= 1 && tail <= patterns.BK.Extent(0) ? patterns.BK(tail, p) : 0.0f;
   }
-  return c.Value(Phase_Slot::Scale) * run.Reflections.REFS(i, Refl_Col::Geometric_Factor, p) * omega * factor *
-         run.Reflections.CORR(i, p) * f2;
+  return c.Value(Phase_Slot::Scale) * reflections.REFS(i, Refl_Col::Geometric_Factor, p) * omega * factor *
+         reflections.CORR(i, p) * f2;
 }
 
 /// The phase's peak intensity at point j.
-float Point_Sum(Run_Type& run, Contribution_Type& c, std::int32_t j, std::int32_t n_reflections) {
-  const std::int64_t kr = run.Profile_Work.KR(j, c.P);
-  if (kr == run.Limits.MaxREFLX || run.Limits.MaxREFLX <= 0) return 0.0f;
-  const std::int64_t first = kr % run.Limits.MaxREFLX, last = (kr / run.Limits.MaxREFLX) % run.Limits.MaxREFLX;
+float Point_Sum(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Contribution_Type& c, std::int32_t j, std::int32_t n_reflections) {
+  const std::int64_t kr = profile_work.KR(j, c.P);
+  if (kr == limits.MaxREFLX || limits.MaxREFLX <= 0) return 0.0f;
+  const std::int64_t first = kr % limits.MaxREFLX, last = (kr / limits.MaxREFLX) % limits.MaxREFLX;
   if (first == 0 || last == 0 || last < first) return 0.0f;
   float s = 0.0f;
-  const float x = run.Patterns.TXV(j, c.P);
+  const float x = patterns.TXV(j, c.P);
   for (std::int64_t i = first; i <= std::min<std::int64_t>(last, n_reflections); ++i) {
     const auto k = static_cast<std::int32_t>(i);
-    if (Decode_Reflection(run.Reflections.IREFS(k, c.P)).Phase != c.Ph) continue;
-    s += Reflection_At(run, c, k, x);
+    if (Decode_Reflection(reflections.IREFS(k, c.P)).Phase != c.Ph) continue;
+    s += Reflection_At(limits, model, patterns, reflections, profile_work, c, k, x);
   }
   return s;
 }
@@ -161,7 +161,7 @@ void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, 
   for (std::int32_t q = 1; q <= std::clamp(run.Model.NPHASE, 0, NPHT); ++q)
     n_reflections += std::max(run.Reflections.NREF(q, pat), 0);
   n_reflections = std::min(n_reflections, run.Limits.MaxREFLX);
-  for (std::int32_t j = 1; j <= npts; ++j) run.Patterns.VAR(j, pat) = Point_Sum(run, c, j, n_reflections);
+  for (std::int32_t j = 1; j <= npts; ++j) run.Patterns.VAR(j, pat) = Point_Sum(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, c, j, n_reflections);
 
   std::vector<float> w(static_cast<std::size_t>(npts), 0.0f);
   for (std::int32_t j = 1; j <= npts; ++j)

@@ -262,7 +262,7 @@ void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
       if (u > wdt * wdt) continue;
       ps.Ctx.Args.Delta = dl;
       ps.Ctx.Args.TwoTheta = xj;
-      p = PROFILE_FUNCTION(run, ps.Ctx, pat, ps.Npr, u, r.T);
+      p = PROFILE_FUNCTION(run.Model, ps.Ctx, pat, ps.Npr, u, r.T);
     }
     if (r.Asym && r.Fwhm != 0.0f) {
       float fa = 0.0f, fb = 0.0f;

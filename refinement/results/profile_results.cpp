@@ -104,7 +104,7 @@ void Update_Slots(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::
     sigma = moved.Sigma;
     if (!limits_decide) Slot_Guards(run, s, shape, pat, slot, carrier.Where, shift, sigma);
     // A slot guard may have halved the multiplier: the record takes the one the slot now has.
-    Record_Parameter(run.Lsq, recorded, k, Refined_Multiplier(run, carrier.Where), carrier.Value, {shift, sigma});
+    Record_Parameter(run.Lsq, recorded, k, Refined_Multiplier(run.Model, carrier.Where), carrier.Value, {shift, sigma});
   }
 }
 

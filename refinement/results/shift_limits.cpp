@@ -83,7 +83,7 @@ void Record_Parameter(Lsq_Work_Type& lsq, Recorded_Flags& recorded, std::int32_t
 }
 
 Shift_Carrier_Type Carrier_Of(Run_Type& run, const Refined_Slot_Type& where) {
-  return {Refined_Value(run, where), run.Codes.REFINED_SET.Number_Of(where), Refined_Multiplier(run, where), where};
+  return {Refined_Value(run, where), run.Codes.REFINED_SET.Number_Of(where), Refined_Multiplier(run.Model, where), where};
 }
 
 Shift_Sigma_Type Shift_Carrier(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
