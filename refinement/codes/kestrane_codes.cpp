@@ -410,7 +410,7 @@ auto Refined_Fields(M& model, const Refined_Slot_Type& slot) {
 
 }  // namespace
 
-float& Refined_Value(Run_Type& run, const Refined_Slot_Type& slot) { return *Refined_Fields(run.Model, slot).first; }
+float& Refined_Value(Model_Type& model, const Refined_Slot_Type& slot) { return *Refined_Fields(model, slot).first; }
 
 float Refined_Multiplier(const Model_Type& model, const Refined_Slot_Type& slot) {
   const float code = *Refined_Fields(model, slot).second;

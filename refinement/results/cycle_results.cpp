@@ -89,19 +89,19 @@ void Phase_Sections(Run_Type& run, std::int32_t g, std::int32_t& n, bool listed,
     if (Model_Of(it.Jbt) == Phase_Kind::Rigid_Body)
       RIGID_BODY_RESULTS(run, g, n, listed, final, recorded);
     else
-      ATOM_RESULTS(run, g, n, listed, final, recorded);
+      ATOM_RESULTS(run.Model, run.Lsq, run.Cycle, run.Codes, run.Results, g, n, listed, final, recorded);
     const std::int32_t code = Extra_Parameter_Code(run.Model, g);
-    if (code == 3 || code == 4) FORM_FACTOR_RESULTS(run, g, n, listed, final, recorded);
+    if (code == 3 || code == 4) FORM_FACTOR_RESULTS(run.Model, run.Lsq, run.Cycle, run.Messages, run.Codes, g, n, listed, final, recorded);
   }
   if (it.Dis > 0 || it.Ang > 0) RESTRAINT_RESULTS(run.Model, run.Cycle, g, listed, final);
   if (Phase_Is_Magnetic(run.Model, g)) {
     if (Model_Of(it.Jbt) == Phase_Kind::Modulated)
-      SUPERSPACE_MOMENT_RESULTS(run, g, n, listed, final, recorded);
+      SUPERSPACE_MOMENT_RESULTS(run.Model, run.Lsq, run.Cycle, run.Codes, g, n, listed, final, recorded);
     else
-      MAG_WRITE(run, g, n, listed, final, recorded);
+      MAG_WRITE(run.Model, run.Lsq, run.Cycle, run.Messages, run.Codes, run.Results, g, n, listed, final, recorded);
   }
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p)
-    if (Pattern_Active(run.Model, p) && Contributes(run.Model, g, p)) PROFILE_RESULTS(run, p, g, n, listed, final, recorded);
+    if (Pattern_Active(run.Model, p) && Contributes(run.Model, g, p)) PROFILE_RESULTS(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Codes, run.Results, p, g, n, listed, final, recorded);
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
     if (!Pattern_Active(run.Model, p)) continue;
     const bool laue = run.Model.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue;
     if (Pattern_Integrated(run.Model, p) && !laue) continue;
-    GLOBAL_RESULTS(run, p, n, listed, final, recorded);
+    GLOBAL_RESULTS(run.Model, run.Lsq, run.Cycle, run.Messages, run.Codes, p, n, listed, final, recorded);
     if (!Pattern_Integrated(run.Model, p) && !laue) RFACTORS_ALL_POINTS(run.Model, run.Lsq, run.Messages, p, listed, final, cycle, labels);
   }
   if (run.Model.RUN_ITEMS.NLI > 0) LINEAR_RESTRAINT_RESULTS(run.Model, run.Lsq, run.Cycle, listed, final);

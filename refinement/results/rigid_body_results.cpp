@@ -26,7 +26,7 @@ struct Moved_Slot {
 
 Moved_Slot Move(Run_Type& run, std::int32_t atom, std::int32_t slot, float relax, std::int32_t& n,
                 Recorded_Flags& recorded) {
-  const Shift_Carrier_Type c = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, atom, slot});
+  const Shift_Carrier_Type c = Carrier_Of(run.Model, run.Codes, {Refined_Slot_Type::Table::Atom, atom, slot});
   const Shift_Sigma_Type moved = Shift_Carrier(run.Model, run.Lsq, run.Cycle, run.Codes, c, relax, n, recorded);
   return {c.Value, moved.Shift, moved.Sigma};
 }
@@ -47,7 +47,7 @@ void Write_Headers(bool listed, bool final) {
 /// Slots 1 to 8 of one atom, with the line of its two orientation angles.
 void First_Block(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t& n, bool listed, bool final,
                  Recorded_Flags& recorded) {
-  ATOM_FIRST_BLOCK(run, phase, atom, 5, n, listed, final, recorded);
+  ATOM_FIRST_BLOCK(run.Model, run.Lsq, run.Cycle, run.Codes, phase, atom, 5, n, listed, final, recorded);
   std::array<Moved_Slot, 3> m{};
   for (std::int32_t s = 6; s <= 8; ++s) m[static_cast<std::size_t>(s - 6)] = Move(run, atom, s, run.Model.RUN_ITEMS.R_at, n, recorded);
   const Moved_Slot &t = m[1], &p = m[2];

@@ -92,11 +92,11 @@ TEST_F(Refined_Set_Test, NamesSlotsMultipliersAndGuardsOfEveryNumber) {
   EXPECT_EQ(set.Parameter(4), nullptr);
   EXPECT_EQ(set.Name(4), "");
   // The slots are where the values live: a value written through the set is the table's.
-  float& x = Refined_Value(run, set.Parameter(3)->Slots[1]);
+  float& x = Refined_Value(run.Model, set.Parameter(3)->Slots[1]);
   EXPECT_EQ(x, 0.25f);
   x = 0.125f;
   EXPECT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::X).Value, 0.125f);
-  EXPECT_EQ(Refined_Value(run, set.Parameter(1)->Slots[0]), 0.01f);
+  EXPECT_EQ(Refined_Value(run.Model, set.Parameter(1)->Slots[0]), 0.01f);
 }
 
 TEST_F(Refined_Set_Test, EverySlotOfAParameterLooksUpItsNumberAndOthersNone) {
@@ -142,7 +142,7 @@ TEST_F(Refined_Set_Test, MagneticDomainPopulationsAreSlotsOfTheirRecord) {
   BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   const std::vector<Refined_Slot_Type> expect = {{Table::Phase, 1, Phase_Slot::Scale, 1}, {Table::Domain, 2, 0, 0}};
   EXPECT_EQ(run.Codes.REFINED_SET.Parameter(2)->Slots, expect);
-  EXPECT_EQ(Refined_Value(run, expect[1]), 0.6f);
+  EXPECT_EQ(Refined_Value(run.Model, expect[1]), 0.6f);
   EXPECT_EQ(Refined_Multiplier(run.Model, expect[1]), 1.0f);
   run.Model.Phase_Data_Set(1).Items.Magdom_Set = 0;
   d = {};
