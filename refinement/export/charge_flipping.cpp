@@ -96,7 +96,7 @@ void Cell_And_Symmetry(const Model_Type& model, Export_Lines_Type& out) {
 /// Writes the lines on the file of option `option` of the run-file opener. A failing open
 /// leaves the opener's message in its error state, which ends the run.
 void Write_By_Option(Run_Type& run, std::int32_t option, const Export_Lines_Type& out) {
-  OPEN_FILE_BY_CODE(run, option, 0, 1);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, option, 0, 1);
   if (run.Read.PCR_Error) return;
   const int unit = run.Main.CURRENT_UNIT;
   const std::string name = run.Main.CURRENT_FILE_NAME;

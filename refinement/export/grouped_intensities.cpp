@@ -158,7 +158,7 @@ void Write_Cltr_File(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_
       out.Line("(3I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, run.Reflections.FOBS(j, pat), run.Reflections.SIGM(j, pat), 1,
                run.Reflections.ASFA(r, pat), run.Reflections.BSFA(r, pat), run.Reflections.REFS(r, Refl_Col::Position, pat));
   }
-  OPEN_FILE_BY_CODE(run, 22, pat, ph);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 22, pat, ph);
   if (run.Read.PCR_Error) {
     Export_Failure(run.Messages, run.Export, orvl::Trim_Text(run.Read.PCR_Error_Text));
     return;

@@ -17,8 +17,8 @@
 
 namespace ks {
 
-void WRITE_SHELX_INS(Run_Type& run, std::int32_t pattern);
-void WRITE_FOURIER_TEMPLATE(Run_Type& run, std::int32_t pattern);
+void WRITE_SHELX_INS(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pattern);
+void WRITE_FOURIER_TEMPLATE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern);
 void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pattern);
 void WRITE_EDMA_INPUT(Run_Type& run, std::int32_t pattern);
 /// The name of the CIF file of the refined model that the final output writes for pattern
@@ -64,7 +64,7 @@ void GEN_FOURIER_DENSITY(Run_Type& run, std::int32_t pattern, std::int32_t phase
                          std::int32_t n_atoms);
 void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_before,
                       std::optional<std::array<std::int32_t, 3>> multipliers = std::nullopt);
-void WRITE_QKD_DISTANCES(Run_Type& run, std::int32_t phase);
+void WRITE_QKD_DISTANCES(Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase);
 
 /// The species written for atom g of the phase: its chemical type, or with `bvs` (the
 /// phase's bond-valence option "BVS") the name of its ion in the phase's lists of cations

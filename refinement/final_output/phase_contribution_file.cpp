@@ -134,39 +134,39 @@ float Point_Sum(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
 
 }  // namespace
 
-void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t flag) {
-  OPEN_FILE_BY_CODE(run, 19, pat, ph);
-  if (run.Read.PCR_Error) return;
-  const auto& it = run.Model.Pattern_Data_Set(pat).Items;
-  const std::string name = orvl::Pad_Text(run.Model.Phase_Data_Set(ph).Name, 164).substr(0, 30);
-  const float zero = Global(run.Model, Global_Slot::Zero, pat);
+void WRITE_PHASE_CONTRIBUTION(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t ph, std::int32_t flag) {
+  OPEN_FILE_BY_CODE(model, read_state, main_state, 19, pat, ph);
+  if (read_state.PCR_Error) return;
+  const auto& it = model.Pattern_Data_Set(pat).Items;
+  const std::string name = orvl::Pad_Text(model.Phase_Data_Set(ph).Name, 164).substr(0, 30);
+  const float zero = Global(model, Global_Slot::Zero, pat);
   if (it.CONST_STEP == 1)
     (void)orvl::Unit_Write(Sub_Unit, "(F10.4,F10.6,F10.4,A,I3,1X,A30)", it.Thmin - zero, it.Step, it.Thmax - zero,
                            "   ! Phase No: ", ph, name);
   else
     (void)orvl::Unit_Write(Sub_Unit, "(A,I3,1X,A30)", "! Phase No.: ", ph, name);
-  WRITE_MESSAGE_NUM(run.Messages, " Contribution to Yi for phase: ", ph, 0.0f, 1);
+  WRITE_MESSAGE_NUM(messages, " Contribution to Yi for phase: ", ph, 0.0f, 1);
 
   Contribution_Type c;
-  c.Model = &run.Model;
+  c.Model = &model;
   c.P = pat;
   c.Ph = ph;
-  c.Npr = run.Model.Phase_Pattern_Data(ph, pat).Items.Npr;
-  c.Ctx.Numerical = &run.Profile_Work.NUMERICAL_PROFILE;  // the table of the numerical shape
+  c.Npr = model.Phase_Pattern_Data(ph, pat).Items.Npr;
+  c.Ctx.Numerical = &profile_work.NUMERICAL_PROFILE;  // the table of the numerical shape
   c.Magnetic = flag % 2 != 0;
   c.It = &it;
   const std::int32_t npts = std::clamp(
-      it.NPTS, 0, std::min<std::int32_t>(run.Limits.MaxPOINT, static_cast<std::int32_t>(run.Patterns.TXV.Extent(0))));
+      it.NPTS, 0, std::min<std::int32_t>(limits.MaxPOINT, static_cast<std::int32_t>(patterns.TXV.Extent(0))));
   std::int32_t n_reflections = 0;
-  for (std::int32_t q = 1; q <= std::clamp(run.Model.NPHASE, 0, NPHT); ++q)
-    n_reflections += std::max(run.Reflections.NREF(q, pat), 0);
-  n_reflections = std::min(n_reflections, run.Limits.MaxREFLX);
-  for (std::int32_t j = 1; j <= npts; ++j) run.Patterns.VAR(j, pat) = Point_Sum(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, c, j, n_reflections);
+  for (std::int32_t q = 1; q <= std::clamp(model.NPHASE, 0, NPHT); ++q)
+    n_reflections += std::max(reflections.NREF(q, pat), 0);
+  n_reflections = std::min(n_reflections, limits.MaxREFLX);
+  for (std::int32_t j = 1; j <= npts; ++j) patterns.VAR(j, pat) = Point_Sum(limits, model, patterns, reflections, profile_work, c, j, n_reflections);
 
   std::vector<float> w(static_cast<std::size_t>(npts), 0.0f);
   for (std::int32_t j = 1; j <= npts; ++j)
     w[static_cast<std::size_t>(j - 1)] =
-        it.Ipr == Intensity_Output::Phase_Files ? run.Patterns.VAR(j, pat) : BACKGROUND_AT_POINT(run.Model, run.Patterns, j, pat) + run.Patterns.VAR(j, pat);
+        it.Ipr == Intensity_Output::Phase_Files ? patterns.VAR(j, pat) : BACKGROUND_AT_POINT(model, patterns, j, pat) + patterns.VAR(j, pat);
 
   if (it.CONST_STEP == 1) {
     std::vector<std::int64_t> counts(w.size());
@@ -176,17 +176,17 @@ void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, 
   } else if (it.Uni == X_Unit::Two_Theta || it.Uni == X_Unit::Time_Of_Flight) {
     const bool cos2 = Cos2Theta_Term(it);
     for (std::int32_t j = 1; j <= npts; ++j) {
-      const float x = run.Patterns.TXV(j, pat);
+      const float x = patterns.TXV(j, pat);
       float x0 = x - zero;
       if (it.Uni == X_Unit::Two_Theta) {
         const float c2 = cos2 ? Cosd(x) : Cosd(0.5f * x);
         x0 = x -
-             (zero + Global(run.Model, Global_Slot::SyCos, pat) * c2 + Global(run.Model, Global_Slot::SySin, pat) * Sind(0.5f * x));
+             (zero + Global(model, Global_Slot::SyCos, pat) * c2 + Global(model, Global_Slot::SySin, pat) * Sind(0.5f * x));
       }
       (void)orvl::Unit_Write(Sub_Unit, "(F14.6,F14.4)", x0, w[static_cast<std::size_t>(j - 1)]);
     }
   }
-  Close_Output_Unit(run.Messages, Sub_Unit);
+  Close_Output_Unit(messages, Sub_Unit);
 }
 
 }  // namespace ks

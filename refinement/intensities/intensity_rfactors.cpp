@@ -100,7 +100,7 @@ std::string Extra_Text(const Reflections_Type& reflections, std::int32_t i, std:
   return "  " + reflections.extraSXinfo(i, pattern).Text();
 }
 
-void Listing_Heading(Run_Type& run, const Call_Type& call) {
+void Listing_Heading(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, const Call_Type& call) {
   const char* ms = "    RMsFx       IMsFx       RMsFy       IMsFy       RMsFz       IMsFz";
   const char* miv = "         RMiVx       IMiVx       RMiVy       IMiVy       RMiVz       IMiVz";
   if (call.iPow == Integrated_Data::Powder_Clusters)
@@ -111,7 +111,7 @@ void Listing_Heading(Run_Type& run, const Call_Type& call) {
     Out("(A,/,A,A,A,A)", " => Ical=  j*F2  (T.O.F.)", "   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)",
         "      Dif/sig        F2cal(Nuc+Mag)        j      Sinthet/lamb", ms, miv);
   else if (call.Flipping)
-    rfact::Flipping_Heading(run, call);
+    rfact::Flipping_Heading(model, read_state, main_state, call);
   else
     Out("(A,/,A,A,A,A)", " => F2cal= scale*Corr*F2", "   h   k   l ivk   cod      F2obs         F2cal      F2cal(mag)",
         "     Dif/sig   Extinction(y)      Sinthet/lamb  Lambda/2-Contr", ms, miv);
@@ -339,7 +339,7 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
   const bool bad_file = final_mode && run.Model.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
   if (final_mode) {
     if (!rfact::Reflection_Files_Open(run, call)) return;
-    Listing_Heading(run, call);
+    Listing_Heading(run.Model, run.Read, run.Main, call);
     if (bad_file) Open_Bad_Reflections(run.Model);
   }
   const auto& x_half = run.Model.PHASE_PARAMS(phase, Phase_Slot::X_Lambda_Half, pattern);

@@ -102,7 +102,7 @@ void Group_Records(Model_Type& model, Reflections_Type& reflections, const Inten
 bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
   const auto& it = run.Model.Pattern_Data_Set(call.Pattern).Items;
   if (Writes_Profile_File(it.Prf)) {
-    OPEN_FILE_BY_CODE(run, 11, call.Pattern, -call.Phase);
+    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 11, call.Pattern, -call.Phase);
     if (run.Read.PCR_Error) {
       // The run ends with the opener's message; what was written stays.
       run.Intensities.Intensities_Error = true;

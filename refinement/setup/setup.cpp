@@ -63,31 +63,31 @@ void Release_Tables() {
 }
 
 /// Step 3: title, numerical profile, corrections files, run conditions of each pattern.
-void Run_Conditions(Run_Type& run, std::array<bool, NPATT + 1>& back_from_file) {
-  WRITE_RUN_TITLE(run.Model);
+void Run_Conditions(Model_Type& model, Patterns_Type& patterns, Profile_Work_Type& profile_work, Cycle_Setup_Type& cycle_setup, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::array<bool, NPATT + 1>& back_from_file) {
+  WRITE_RUN_TITLE(model);
   bool profile_read = false;
-  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p) {
-    const Pattern_Items_Type& it = run.Model.Pattern_Data_Set(p).Items;
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
+    const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
     if (it.Npr == Peak_Shape::Numerical && !profile_read) {
-      READ_NUMERICAL_PROFILE(run);
-      if (Failed(run.Read)) return;
+      READ_NUMERICAL_PROFILE(model, profile_work, messages, read_state, main_state);
+      if (Failed(read_state)) return;
       profile_read = true;
     }
-    if (it.Cor != Correction_File::None) READ_INTENSITY_CORRECTIONS(run, p);
-    back_from_file[static_cast<std::size_t>(p)] = Background_From_File(run.Model, p);
-    WRITE_RUN_CONDITIONS(run.Model, run.Patterns, run.Cycle_Setup, run.Messages, p);
+    if (it.Cor != Correction_File::None) READ_INTENSITY_CORRECTIONS(model, messages, read_state, main_state, p);
+    back_from_file[static_cast<std::size_t>(p)] = Background_From_File(model, p);
+    WRITE_RUN_CONDITIONS(model, patterns, cycle_setup, messages, p);
   }
 }
 
 /// Step 5: the symmetry and keyword files and the options heading.
-void Options(Run_Type& run) {
-  if (run.Model.RUN_ITEMS.Sym >= 1) OPEN_FILE_BY_CODE(run, 3, 1, 1);
-  if (Failed(run.Read)) return;
-  if (Writes_Record_File(run.Model.RUN_ITEMS.Rpa)) OPEN_FILE_BY_CODE(run, 4, 1, 1);
-  if (Failed(run.Read)) return;
+void Options(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state) {
+  if (model.RUN_ITEMS.Sym >= 1) OPEN_FILE_BY_CODE(model, read_state, main_state, 3, 1, 1);
+  if (Failed(read_state)) return;
+  if (Writes_Record_File(model.RUN_ITEMS.Rpa)) OPEN_FILE_BY_CODE(model, read_state, main_state, 4, 1, 1);
+  if (Failed(read_state)) return;
   Line(Listing, " ==> INPUT/OUTPUT OPTIONS:");
-  if (run.Model.RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title(run.Model));
-  if (Writes_Record_File(run.Model.RUN_ITEMS.Rpa)) WRITE_KEYWORD_RECORDS(run.Model, run.Messages);
+  if (model.RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title(model));
+  if (Writes_Record_File(model.RUN_ITEMS.Rpa)) WRITE_KEYWORD_RECORDS(model, messages);
 }
 
 bool Pattern_Calculation(Data_Job job) { return Job_Magnitude(job) == 2 || Job_Magnitude(job) == 3; }
@@ -119,7 +119,7 @@ void Pattern_Data(Run_Type& run, const std::array<bool, NPATT + 1>& back_from_fi
   }
   for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p) {
     if (Powder(run.Model, p) && run.Model.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue)
-      SET_START_BACKGROUND(run, p, back_from_file[static_cast<std::size_t>(p)]);
+      SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, p, back_from_file[static_cast<std::size_t>(p)]);
     if (Failed(run.Read)) return;
   }
   SET_RADIATION_INDICES(run.Model);
@@ -168,10 +168,10 @@ void WRITE_OUT(Run_Type& run) {
   RESTORE_CODES(run.Model);
   WRITE_DATA_FILE_LINES(run.Model);
   std::array<bool, NPATT + 1> back_from_file{};
-  Run_Conditions(run, back_from_file);
+  Run_Conditions(run.Model, run.Patterns, run.Profile_Work, run.Cycle_Setup, run.Messages, run.Read, run.Main, back_from_file);
   if (Failed(run.Read)) return;
   WRITE_SEARCH_COUNTS(run.Limits, run.Model, run.Lsq, run.Messages);
-  Options(run);
+  Options(run.Model, run.Messages, run.Read, run.Main);
   if (Failed(run.Read)) return;
   Run_Control(run.Model, run.Patterns, run.Profile_Work, run.Cycle_Setup, run.Messages, run.Structure_Factors);
   Pattern_Data(run, back_from_file);

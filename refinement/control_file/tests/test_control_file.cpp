@@ -2449,7 +2449,7 @@ TEST(ControlFileReader, ResolutionFileFailuresReachTheReaderErrorState) {
   ks::Run_Type& run = ks::test::Test_Run();
   ks::Clear_Read_State(run.Read);
   run.Model.Pattern_Data_Set(1).Resolution_File = "no_such_resolution_file.irf";
-  ks::READ_IRF(run, 1);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_EQ(run.Read.PCR_Error_Text, "Error opening Instrumental Resolution File: no_such_resolution_file.irf");
 }
