@@ -91,7 +91,7 @@ void MODE_MOMENT_HEADERS(bool listed, bool final);
 /// along the axes of the results, and its listing line with the modulus.
 void MODE_MOMENT_ATOM(const Model_Type& model, const Lsq_Work_Type& lsq, Results_State_Type& results, std::int32_t phase, std::int32_t atom, std::size_t j, bool listed, bool final);
 /// Rigid-body orientation angles and internal coordinates of phase g.
-void RIGID_BODY_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+void RIGID_BODY_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                         Recorded_Flags& recorded);
 /// Homogeneous and modulated moments of a superspace phase.
 /// The homogeneous and modulated moments of the `nat` atoms after `first` of a superspace

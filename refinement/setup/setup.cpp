@@ -143,7 +143,7 @@ void Phase(Run_Type& run, std::int32_t k) {
     if (Contributes(run.Model, k, p)) WRITE_PHASE_IN_PATTERN(run.Model, run.Cycle_Setup, run.Messages, run.Read, k, p);
   WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, k);  // also the phase's section of the symmetry file when Sym = 1
   if (Failed(run.Read)) return;
-  PROFILE_BLOCK(run, k);
+  PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, k);
   if (Failed(run.Read)) return;
   if (Model_Of(run.Model.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Rigid_Body) Rigid_Body_Groups(run, k);
   WRITE_PHASE_CONSTRAINTS(run.Model, k);
