@@ -168,17 +168,17 @@ class Files_Observed_Type {
 
 /// Step 10: the background joins the calculated pattern; plotting limits. The files of a
 /// pattern calculation show the calculated pattern as the observed one.
-void Add_Background(Run_Type& run, std::int32_t p, Files_Observed_Type& observed) {
-  const auto& it = run.Model.Pattern_Data_Set(p).Items;
-  run.Final_Output.PLOT_YMAX(p) = 0.0f;
-  run.Final_Output.PLOT_YMIN(p) = 1.0e20f;
-  for (std::int32_t i = 1; i <= Points(run.Limits, run.Model, p); ++i) {
-    const float b = BACKGROUND_AT_POINT(run.Model, run.Patterns, i, p);
-    run.Final_Output.PLOT_YMIN(p) = std::min(run.Final_Output.PLOT_YMIN(p), b);
-    run.Patterns.YC(i, p) += b;
-    run.Final_Output.PLOT_YMAX(p) = std::max({run.Final_Output.PLOT_YMAX(p), run.Patterns.YC(i, p), run.Patterns.Y(i, p)});
+void Add_Pattern_Background(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Final_Output_State_Type& final_output, std::int32_t p, Files_Observed_Type& observed) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  final_output.PLOT_YMAX(p) = 0.0f;
+  final_output.PLOT_YMIN(p) = 1.0e20f;
+  for (std::int32_t i = 1; i <= Points(limits, model, p); ++i) {
+    const float b = BACKGROUND_AT_POINT(model, patterns, i, p);
+    final_output.PLOT_YMIN(p) = std::min(final_output.PLOT_YMIN(p), b);
+    patterns.YC(i, p) += b;
+    final_output.PLOT_YMAX(p) = std::max({final_output.PLOT_YMAX(p), patterns.YC(i, p), patterns.Y(i, p)});
   }
-  if (Pure_Calculation(it)) observed.Show(p, [&](std::int32_t i) { return run.Patterns.YC(i, p); });
+  if (Pure_Calculation(it)) observed.Show(p, [&](std::int32_t i) { return patterns.YC(i, p); });
 }
 
 /// Step 12c: exports of each phase after its refinement; then the viewer files are closed.
@@ -300,7 +300,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
 /// Steps 12a to 12r for refined pattern p; false when the pass ends after it (Cry not 0).
 bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_Type& observed) {
   const auto& it = run.Model.Pattern_Data_Set(p).Items;
-  if (tof_table) WRITE_TOF_IRF_FILE(run, 1, p);
+  if (tof_table) WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 1, p);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run.Model, run.Cycle_Setup, run.Final_Output, p);
   Phase_Exports(run, p);
@@ -356,7 +356,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
     }
   }
-  if (tof_table) WRITE_TOF_IRF_FILE(run, 2, p);
+  if (tof_table) WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 2, p);
   return !Failed(run.Read, run.Results, run.Intensities, run.Export);
 }
 
@@ -436,14 +436,14 @@ void EXPUT(Run_Type& run, std::int32_t) {
     if (run.Model.Pattern_Data_Set(p).Items.Ipr == Intensity_Output::Profile_File_Job && run.Model.RUN_ITEMS.Cry == Run_Job::Profile)
       WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, p, run.Model.Pattern_Data_Set(p).Items.NPTS);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
-    Add_Background(run, p, observed);
+    Add_Pattern_Background(run.Limits, run.Model, run.Patterns, run.Final_Output, p, observed);
   }
   bool tof_file = false;
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     const auto& it = run.Model.Pattern_Data_Set(p).Items;
     if (!Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight) tof_file = true;
   }
-  if (tof_file) WRITE_TOF_IRF_FILE(run, 0, 0);
+  if (tof_file) WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 0, 0);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   std::int32_t current = 1;
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
@@ -479,7 +479,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
     (void)orvl::Unit_Write(Rpa_Unit, "(80A1)", std::vector<std::string>(80, "-"));
   Close_Output_Unit(run.Messages, Rpa_Unit);
   Close_Output_Unit(run.Messages, Micro_Unit);
-  WRITE_TOF_IRF_FILE(run, 3, 0);
+  WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 3, 0);
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     if (!Writes_Phase_Files(run.Model.Pattern_Data_Set(p).Items.Ipr)) continue;
     for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {

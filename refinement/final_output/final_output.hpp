@@ -85,7 +85,7 @@ void WRITE_SIMULATED_PATTERN(Limits_Type& limits, Model_Type& model, Patterns_Ty
 /// a resolution file: its title (`stage` 0, which opens it when a pattern qualifies), the
 /// bank block of pattern `pat` (1), the lines that close the block (2), and the closing of
 /// the file (any other stage).
-void WRITE_TOF_IRF_FILE(Run_Type& run, std::int32_t stage, std::int32_t pat);
+void WRITE_TOF_IRF_FILE(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t stage, std::int32_t pat);
 /// The micro-structural analysis file of phase `ph` in pattern `pat` (Res not 0): opens it
 /// (the opener's error state on failure), writes its header and clears the phase's sums.
 void MICRO_STRUCTURE_FILE(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t pat, std::int32_t ph);

@@ -127,13 +127,13 @@ void Pattern_Data(Run_Type& run, const std::array<bool, NPATT + 1>& back_from_fi
 
 /// The rigid-body groups of phase k set up and listed, with the TLS blocks of the first
 /// pattern the phase contributes to.
-void Rigid_Body_Groups(Run_Type& run, std::int32_t k) {
+void Rigid_Body_Groups(Model_Type& model, Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t k) {
   std::int32_t pattern = 1;
-  for (std::int32_t p = run.Model.NPATTERNS; p >= 1; --p)
-    if (Contributes(run.Model, k, p)) pattern = p;
+  for (std::int32_t p = model.NPATTERNS; p >= 1; --p)
+    if (Contributes(model, k, p)) pattern = p;
   std::int32_t offset = 0;
-  for (std::int32_t h = 1; h < k; ++h) offset += run.Model.NATM(h);
-  SET_RBG_GROUPS(run, pattern, k, run.Model.NATM(k), offset);
+  for (std::int32_t h = 1; h < k; ++h) offset += model.NATM(h);
+  SET_RBG_GROUPS(model, cycle, messages, rigid_bodies, pattern, k, model.NATM(k), offset);
 }
 
 /// Step 10: everything of one phase.
@@ -145,7 +145,7 @@ void Phase(Run_Type& run, std::int32_t k) {
   if (Failed(run.Read)) return;
   PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, k);
   if (Failed(run.Read)) return;
-  if (Model_Of(run.Model.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Rigid_Body) Rigid_Body_Groups(run, k);
+  if (Model_Of(run.Model.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Rigid_Body) Rigid_Body_Groups(run.Model, run.Cycle, run.Messages, run.Rigid_Bodies, k);
   WRITE_PHASE_CONSTRAINTS(run.Model, k);
   SET_PHASE_REFLECTIONS(run, k);
 }
