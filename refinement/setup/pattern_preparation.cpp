@@ -275,22 +275,22 @@ void READ_PATTERN_POINTS(Limits_Type& limits, Model_Type& model, Patterns_Type& 
   patterns.EQUAL_STEP(p) = it.CONST_STEP;
 }
 
-void PREPARE_PATTERN_DATA(Run_Type& run, std::int32_t p) {
-  Pattern_Items_Type& it = run.Model.Pattern_Data_Set(p).Items;
+void PREPARE_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, Main_State_Type& main_state, std::int32_t p) {
+  Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   Line(Listing, "");
   Line(Listing, " =>--------------------------->");
   Line(Listing, orvl::Fortran_Write("(a,i3)", " =>------->  PATTERN number:", p));
   Line(Listing, " =>--------------------------->");
   if (it.Uni == X_Unit::Laue) {
-    LIST_LAUE_PATTERN(run, p);
+    LIST_LAUE_PATTERN(limits, model, patterns, messages, p);
     return;
   }
-  Global_Parameters(run.Model, run.Read, p);
-  if (run.Read.PCR_Error) return;
-  READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, p);
-  if (run.Read.PCR_Error) return;
-  if (run.Main.TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(run.Model, run.Main, p);
-  if (it.Bkg_Model == Background_Model::Fourier_Filtering) CHECK_FOURIER_SIZE(run.Limits, run.Model, run.Messages, p);
+  Global_Parameters(model, read_state, p);
+  if (read_state.PCR_Error) return;
+  READ_PATTERN_POINTS(limits, model, patterns, messages, read_state, pattern_input, p);
+  if (read_state.PCR_Error) return;
+  if (main_state.TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(model, main_state, p);
+  if (it.Bkg_Model == Background_Model::Fourier_Filtering) CHECK_FOURIER_SIZE(limits, model, messages, p);
 }
 
 std::int32_t Radiation_Index_Of(float lambda) {

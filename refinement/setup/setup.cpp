@@ -106,23 +106,23 @@ void Run_Control(Model_Type& model, Patterns_Type& patterns, Profile_Work_Type& 
 }
 
 /// Steps 7 to 9: points, additional profiles, starting background, radiation indices.
-void Pattern_Data(Run_Type& run, const std::array<bool, NPATT + 1>& back_from_file) {
-  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p) {
-    if (!Powder(run.Model, p) && run.Model.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue) continue;
-    PREPARE_PATTERN_DATA(run, p);
-    if (Failed(run.Read)) return;
+void Pattern_Data(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Messages_Type& messages, Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, Main_State_Type& main_state, const std::array<bool, NPATT + 1>& back_from_file) {
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
+    if (!Powder(model, p) && model.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue) continue;
+    PREPARE_PATTERN_DATA(limits, model, patterns, messages, read_state, pattern_input, main_state, p);
+    if (Failed(read_state)) return;
   }
-  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p) {
-    const std::int32_t more = run.Model.Pattern_Data_Set(p).Items.MORE;
-    if (Powder(run.Model, p) && (more == 2 || more == 3)) READ_ADDITIONAL_BACKGROUNDS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, p);
-    if (Failed(run.Read)) return;
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
+    const std::int32_t more = model.Pattern_Data_Set(p).Items.MORE;
+    if (Powder(model, p) && (more == 2 || more == 3)) READ_ADDITIONAL_BACKGROUNDS(limits, model, patterns, reflections, profile_work, lsq, messages, p);
+    if (Failed(read_state)) return;
   }
-  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p) {
-    if (Powder(run.Model, p) && run.Model.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue)
-      SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, p, back_from_file[static_cast<std::size_t>(p)]);
-    if (Failed(run.Read)) return;
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
+    if (Powder(model, p) && model.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue)
+      SET_START_BACKGROUND(limits, model, patterns, reflections, profile_work, lsq, messages, read_state, main_state, p, back_from_file[static_cast<std::size_t>(p)]);
+    if (Failed(read_state)) return;
   }
-  SET_RADIATION_INDICES(run.Model);
+  SET_RADIATION_INDICES(model);
 }
 
 /// The rigid-body groups of phase k set up and listed, with the TLS blocks of the first
@@ -174,7 +174,7 @@ void WRITE_OUT(Run_Type& run) {
   Options(run.Model, run.Messages, run.Read, run.Main);
   if (Failed(run.Read)) return;
   Run_Control(run.Model, run.Patterns, run.Profile_Work, run.Cycle_Setup, run.Messages, run.Structure_Factors);
-  Pattern_Data(run, back_from_file);
+  Pattern_Data(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Pattern_Input, run.Main, back_from_file);
   if (Failed(run.Read)) return;
   for (std::int32_t k = 1; k <= run.Model.NPHASE; ++k) {
     Phase(run, k);
