@@ -68,23 +68,23 @@ std::size_t Grid_Offset(const std::array<std::int32_t, 3>& n, std::int32_t h, st
 
 }  // namespace
 
-void SPIN_DENSITY_COEFF(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
+void SPIN_DENSITY_COEFF(Model_Type& model, Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
                         std::int32_t atoms_before, std::int32_t cen, float h, float k, float l, float s2,
                         float& modulus, float& phase_rad, float& a, float& b) {
   modulus = phase_rad = a = b = 0.0f;
   if (phase >= 1 && phase <= NPHT && (nsym <= 0 || cen <= 0)) {
     // No magnetic symmetry line: the reduced set of the phase's space group.
     Crystal_Phase_Type symmetry;
-    Set_Phase_Symmetry(symmetry, run.Model.Phase_Data_Set(phase).Space_Group);
+    Set_Phase_Symmetry(symmetry, model.Phase_Data_Set(phase).Space_Group);
     nsym = symmetry.NSYM;
     cen = symmetry.Centric;
   }
   Flipr_Phase_Type ph;
-  if (!Flipr_Phase_Of_Run(run, pattern, phase, nsym, nat, atoms_before, cen, ph)) {
-    Export_Failure(run.Messages, run.Export, run.Structure_Factors.Structure_Factor_Error_Text);
+  if (!Flipr_Phase_Of_Run(model, reflections, cycle_setup, cycle, messages, structure_factors, pattern, phase, nsym, nat, atoms_before, cen, ph)) {
+    Export_Failure(messages, export_state, structure_factors.Structure_Factor_Error_Text);
     return;
   }
-  const Model_Context_Type context{run.Messages, run.Structure_Factors.SPECIES_SLOTS(pattern)};
+  const Model_Context_Type context{messages, structure_factors.SPECIES_SLOTS(pattern)};
   const std::complex<float> fm = Magnetic_Structure_Factor(context, ph, {h, k, l}, s2);
   a = fm.real();
   b = fm.imag();
@@ -198,7 +198,7 @@ void GEN_FOURIER_DENSITY(Run_Type& run, std::int32_t pat, std::int32_t ph, std::
       Spin_Coefficient_Type c;
       c.H = r.H[0], c.K = r.H[1], c.L = r.H[2], c.S = r.S;
       float phase = 0.0f;
-      SPIN_DENSITY_COEFF(run, pat, ph, phd.Items.Nsym, nat, atoms_before, phd.Items.Cen, static_cast<float>(c.H),
+      SPIN_DENSITY_COEFF(run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Export, pat, ph, phd.Items.Nsym, nat, atoms_before, phd.Items.Cen, static_cast<float>(c.H),
                          static_cast<float>(c.K), static_cast<float>(c.L), c.S * c.S, c.Modulus, phase, c.A, c.B);
       if (run.Export.Export_Error) return;
       c.Phase = phase * Deg;

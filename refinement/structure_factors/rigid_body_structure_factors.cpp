@@ -604,7 +604,7 @@ void Load_Rigid_Body_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase, 
   if (pat < 1 || pat > NPATT || phase < 1 || phase > NPHT || nat < 0 || offset < 0 || offset + nat > NATS) return;
   Set_Up_Groups(run.Model, run.Cycle, run.Messages, run.Main, run.Rigid_Bodies, pat, phase, nat, offset, trial);
   const Model_Type& model = run.Model;
-  rec.Phase = Store_Crystal_Phase(run, pat, phase, nsym, cen);
+  rec.Phase = Store_Crystal_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, pat, phase, nsym, cen);
   rec.Phase.Full_Multipliers = full_multipliers;
   const auto& pd = model.Phase_Data_Set(phase);
   rec.Derivatives = !trial && model.NPAR_REFINED != 0 && Is_Least_Squares(model.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;

@@ -172,7 +172,7 @@ TEST_F(FerromagnetDensity, CoefficientsAndMapFollowNumpy) {
         Spin_Coefficient_Type c;
         c.H = h, c.K = k, c.L = l;
         float phase = 0.0f;
-        SPIN_DENSITY_COEFF(run, 1, 1, 0, 1, 0, 0, float(h), float(k), float(l), S2(h, k, l), c.Modulus, phase, c.A, c.B);
+        SPIN_DENSITY_COEFF(run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Export, 1, 1, 0, 1, 0, 0, float(h), float(k), float(l), S2(h, k, l), c.Modulus, phase, c.A, c.B);
         ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
         rq.Reflections.push_back(c);
       }
@@ -190,7 +190,7 @@ TEST_F(FerromagnetDensity, CoefficientsAndMapFollowNumpy) {
       double modulus, degrees;
       s >> h >> k >> l >> modulus >> degrees;
       float m = 0, phase = 0, a = 0, b = 0;
-      SPIN_DENSITY_COEFF(run, 1, 1, 0, 1, 0, 0, h, k, l, S2(h, k, l), m, phase, a, b);
+      SPIN_DENSITY_COEFF(run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Export, 1, 1, 0, 1, 0, 0, h, k, l, S2(h, k, l), m, phase, a, b);
       EXPECT_NEAR(m, modulus, 2e-6 * modulus + 1e-7) << line;
       EXPECT_NEAR(phase * 57.29578, degrees, 2e-3) << line;
       ++coefficients;
@@ -209,7 +209,7 @@ TEST_F(FerromagnetDensity, CoefficientsAndMapFollowNumpy) {
 TEST_F(FerromagnetDensity, AtomWithoutItsSpeciesStopsTheMap) {
   run.Structure_Factors.SPECIES_SLOTS(1).NUM_SPECIES = 0;
   float m = 0, phase = 0, a = 0, b = 0;
-  SPIN_DENSITY_COEFF(run, 1, 1, 0, 1, 0, 0, 1, 0, 0, S2(1, 0, 0), m, phase, a, b);
+  SPIN_DENSITY_COEFF(run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Export, 1, 1, 0, 1, 0, 0, 1, 0, 0, S2(1, 0, 0), m, phase, a, b);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("outside the species table"), std::string::npos)
       << run.Export.Export_Error_Text;
