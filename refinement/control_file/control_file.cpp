@@ -258,7 +258,7 @@ bool Read_Data_Files(Model_Type& model, const Messages_Type& messages, Read_Stat
 }
 
 /// Steps 9 to 12: counts, mode adjustments, resolution files and background limits.
-bool Adjust_Modes_And_Resolution(Model_Type& model, Patterns_Type& patterns, Profile_Work_Type& profile_work, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state) {
+bool Adjust_Modes_And_Resolution(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state) {
   Run_Items_Type& r = model.RUN_ITEMS;
   // Every pattern slot, at the cost of the slots in use.
   model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.N_Scattering = std::abs(d.Items.Nsc); });

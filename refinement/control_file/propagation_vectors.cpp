@@ -63,7 +63,7 @@ bool Read_Q_Coefficients(const Model_Type& model, Read_State_Type& read, std::in
   return true;
 }
 
-bool Read_Superspace_Vectors(Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t phase) {
+bool Read_Superspace_Vectors(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t phase) {
   Phase_Data_Type& d = model.Phase_Data_Set(phase);
   Kvect_Info_Type& k = d.Kvect_Info;
   k = Kvect_Info_Type{};
@@ -124,7 +124,7 @@ bool Read_Chirality(const Limits_Type& limits, Model_Type& model, Read_State_Typ
 
 }  // namespace
 
-void READ_PROPAGATION_VECTORS(Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t phase) {
+void READ_PROPAGATION_VECTORS(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t phase) {
   Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
   if (it.Superspace != 0) {

@@ -478,7 +478,7 @@ void Geometry_Section(Cif_File_Type& f) {
 }
 
 /// Sections 5 to 10 of phase i.
-void Phase_Cif_Block(Model_Type& model, Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder, Type_Marks& marks) {
+void Phase_Cif_Block(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder, Type_Marks& marks) {
   // Only the first phase follows the global block directly; a repeated "data_global"
   // would give the file two blocks of one name, which CIF forbids.
   f.Blank();

@@ -120,7 +120,7 @@ std::vector<std::int32_t> Select_Points(Model_Type& model, Patterns_Type& patter
 }
 
 /// jLPC x Omega of reflection k at point p, constant wavelength.
-float Contribution_CW(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p,
+float Contribution_CW(Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p,
                       Profile_Context_Type& ctx) {
   const std::int32_t n = s.N, ph = s.Phase;
   const auto& it = s.D->Items;
@@ -207,7 +207,7 @@ std::string Spr_File_Name(Model_Type& model, std::int32_t n) {
 
 }  // namespace
 
-void WRITE_SPR(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Messages_Type& messages, Export_State_Type& export_state, std::int32_t pattern, std::int32_t n_points) {
+void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t pattern, std::int32_t n_points) {
   if (pattern < 1 || pattern > model.NPATTERNS) return;
   Spr_Pattern_Type s;
   s.N = pattern;

@@ -57,14 +57,14 @@ void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t phase, std::int32_t n_at
 /// gives "-u,v,-w".
 std::string Mode_Moment_Operator(std::string_view symbol);
 void WRITE_DOMAIN_VTL(Run_Type& run, std::int32_t phase);
-void WRITE_SPR(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Messages_Type& messages, Export_State_Type& export_state, std::int32_t pattern, std::int32_t n_points);
+void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t pattern, std::int32_t n_points);
 void GEN_SIZEF(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern, float size_limit);
 void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern);
 void GEN_FOURIER_DENSITY(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t atoms_before,
                          std::int32_t n_atoms);
 void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_before,
                       std::optional<std::array<std::int32_t, 3>> multipliers = std::nullopt);
-void WRITE_QKD_DISTANCES(Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase);
+void WRITE_QKD_DISTANCES(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase);
 
 /// The species written for atom g of the phase: its chemical type, or with `bvs` (the
 /// phase's bond-valence option "BVS") the name of its ion in the phase's lists of cations

@@ -361,7 +361,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
 }
 
 /// Step 14: the analysis of the refinement of each pattern.
-void Refinement_Analyses(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Cycle_Setup_Type& cycle_setup, Read_State_Type& read_state, Results_State_Type& results, Intensities_State_Type& intensities, Export_State_Type& export_state, Final_Output_State_Type& final_output, Main_State_Type& main_state) {
+void Refinement_Analyses(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, Read_State_Type& read_state, Results_State_Type& results, Intensities_State_Type& intensities, Export_State_Type& export_state, Final_Output_State_Type& final_output, const Main_State_Type& main_state) {
   if (model.RUN_ITEMS.Cry != Run_Job::Profile || model.NPAR_REFINED == 0) return;
   for (std::int32_t p = 1; p <= Patterns(model); ++p) {
     const auto& it = model.Pattern_Data_Set(p).Items;

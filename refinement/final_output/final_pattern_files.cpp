@@ -40,7 +40,7 @@ std::string Title_Text(const Model_Type& model, bool trimmed_from_fifth) {
 
 }  // namespace
 
-void WRITE_BACKGROUND_FILE(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Profile_Work_Type& profile_work, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
+void WRITE_BACKGROUND_FILE(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns, const Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
   const auto& it = model.Pattern_Data_Set(pat).Items;
   if (!Writes_Background_File(it.Ppl)) return;
   OPEN_FILE_BY_CODE(model, read_state, main_state, -12, pat, 0);
@@ -98,7 +98,7 @@ void WRITE_BACKGROUND_FILE(Limits_Type& limits, Model_Type& model, Patterns_Type
   Close_Output_Unit(messages, Bac_Unit);
 }
 
-void WRITE_SIMULATED_PATTERN(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
+void WRITE_SIMULATED_PATTERN(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
   const auto& it = model.Pattern_Data_Set(pat).Items;
   if (Is_Measured(it.Job) || model.RUN_ITEMS.Dum == 0) return;
   OPEN_FILE_BY_CODE(model, read_state, main_state, 14, pat, 0);

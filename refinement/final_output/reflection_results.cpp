@@ -230,7 +230,7 @@ bool Place(Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& 
 }
 
 /// The Rietveld partition of the observed profile over the reflection's range.
-void Partition_Observed(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Profile_Work_Type& profile_work, Pass_Type& ps, Reflection_Result_Type& r) {
+void Partition_Observed(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Profile_Work_Type& profile_work, Pass_Type& ps, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
   const float wdt = it.Wdt;

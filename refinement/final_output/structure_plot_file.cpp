@@ -134,7 +134,7 @@ void Layout_2(Model_Type& model, std::int32_t ph, std::int32_t first, std::int32
 
 }  // namespace
 
-void WRITE_STRUCTURE_PLOT_FILE(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t ph) {
+void WRITE_STRUCTURE_PLOT_FILE(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t ph) {
   if (ph < 1 || ph > NPHT) return;
   OPEN_FILE_BY_CODE(model, read_state, main_state, 15, 1, ph);
   if (read_state.PCR_Error) return;

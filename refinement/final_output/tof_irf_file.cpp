@@ -22,7 +22,7 @@ void Write(std::string_view format, const A&... a) {
   if (orvl::Unit_Is_Connected(Tof_Irf_Unit)) (void)orvl::Unit_Write(Tof_Irf_Unit, format, a...);
 }
 
-void Tof_Table_Title(Model_Type& model, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state) {
+void Tof_Table_Title(const Model_Type& model, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state) {
   Tof_Table_State& s = final_output.Tof_Table;
   s = {};
   bool any = false;
@@ -69,7 +69,7 @@ void Close_Block(const Final_Output_State_Type& final_output) {
 
 }  // namespace
 
-void WRITE_TOF_IRF_FILE(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t stage, std::int32_t pat) {
+void WRITE_TOF_IRF_FILE(const Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t stage, std::int32_t pat) {
   const bool flagged = pat >= 1 && pat <= NPATT && final_output.Tof_Table.Flag[static_cast<std::size_t>(pat)];
   switch (stage) {
     case 0: Tof_Table_Title(model, read_state, final_output, main_state); break;

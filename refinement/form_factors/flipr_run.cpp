@@ -42,7 +42,7 @@ bool Species_Ok(const Species_Slots_Type& s, std::int32_t k) { return k >= 1 && 
 /// The shape amplitudes of the phase's shaped objects, computed as the crystal structure
 /// factor computes them (harmonic objects by their own routine), without derivatives.
 std::function<std::complex<float>(std::size_t, float, const std::array<float, 3>&)> Shape_Factors_Of_Run(
-    Model_Type& model, Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset,
+    Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset,
     std::int32_t cen) {
   struct Objects {
     std::vector<Sf_Atom_Type> Atoms;
@@ -65,7 +65,7 @@ std::function<std::complex<float>(std::size_t, float, const std::array<float, 3>
 
 }  // namespace
 
-bool Flipr_Phase_Of_Run(Model_Type& model, Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
+bool Flipr_Phase_Of_Run(Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
                         std::int32_t offset, std::int32_t cen, Flipr_Phase_Type& out) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT || nat < 0 || offset < 0 || offset + nat > NATS)
     return Refuse(structure_factors, " Flipping ratios: pattern, phase or atom range outside the tables");

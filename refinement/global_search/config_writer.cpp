@@ -207,7 +207,7 @@ void Crystal_Atoms(Model_Type& model, std::int32_t ph, std::int32_t offset, std:
 /// angles in degrees, the layouts by label kind or by magnetic description), with their
 /// refinement codes: the layouts the reader takes back.
 template <class Writer>
-void Writer_Atoms(Model_Type& model, Messages_Type& messages, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out, Writer writer) {
+void Writer_Atoms(const Model_Type& model, const Messages_Type& messages, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out, Writer writer) {
   Pcr_Lines_Type lines;
   Phase_Writing_Context_Type c;
   c.Unit = &lines;
@@ -238,7 +238,7 @@ void Put_Rank_Into_Atoms(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t pat
 
 }  // namespace
 
-std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank) {
+std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, const Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank) {
   std::vector<std::string> out;
   if (pattern < 1 || pattern > NPATT || rank < 1 || rank > NSOL || !lsq.SOLUC.Allocated()) return out;
   const float rf2 = rigid_bodies.Search.RF2[static_cast<std::size_t>(rank - 1)];

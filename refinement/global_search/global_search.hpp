@@ -106,7 +106,7 @@ void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, M
 
 /// The text of the phase blocks of rank `rank`, as WRITE_CONFIGS writes them to its file
 /// (puts rank `rank` into the atoms).
-std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank);
+std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, const Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank);
 
 // SET_RANDOM_SEED (refinement/messages/messages.hpp) seeds the uniform source of both searches
 // from Seed_Random: the same non-zero seed gives the same draws, 0 seeds from the clock.

@@ -53,7 +53,7 @@ void Refuse(Read_State_Type& read_state, std::string_view text) {
 }
 
 /// A stage that refused (its own error state set) ends the cycles with its text.
-bool Stage_Refused(Read_State_Type& read_state, Results_State_Type& results, Intensities_State_Type& intensities, Export_State_Type& export_state) {
+bool Stage_Refused(Read_State_Type& read_state, const Results_State_Type& results, const Intensities_State_Type& intensities, const Export_State_Type& export_state) {
   if (read_state.PCR_Error) return true;
   if (intensities.Intensities_Error) Refuse(read_state, " =>" + intensities.Intensities_Error_Text);
   else if (export_state.Export_Error) Refuse(read_state, " =>" + export_state.Export_Error_Text);
@@ -113,14 +113,14 @@ float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_
 
 /// Chi-square did not decrease with Dum = 2: the run stops, the run driver saying why in the
 /// listings and on the screen and ending with a failure status.
-void Check_Stop_Divergence(Messages_Type& messages, Read_State_Type& read_state, std::int32_t c) {
+void Check_Stop_Divergence(const Messages_Type& messages, Read_State_Type& read_state, std::int32_t c) {
   WRITE_MESSAGE_NUM(messages, " STOP at cycle", c, 0.0f, 1);
   WRITE_MESSAGE(messages, " because of divergence");
   Refuse(read_state, orvl::Fortran_Write("(a,i3,a)", " STOP because of divergence: Chi2 did not decrease at cycle", c,
                                   " (Dum = 2)"));
 }
 
-void Report_Strong_Divergence(Messages_Type& messages, Read_State_Type& read_state, std::int32_t c, float first, float s) {
+void Report_Strong_Divergence(const Messages_Type& messages, Read_State_Type& read_state, std::int32_t c, float first, float s) {
   Out("(A,I3)", " ==> Strong DIVERGENCE!!, at cycle no.:", c);
   Out("(A)", "  -> Please, fix some parameters in order to determine the origin of divergence");
   Out("(A)", "  -> Check wrong box constraints, 0-initial values, etc");

@@ -137,7 +137,7 @@ bool Count_Fits(Irf_Lines& in, float count, std::int32_t& n) {
   return false;
 }
 
-bool Open_Resolution_File(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
+bool Open_Resolution_File(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
   // Called only while the reader's error flag is clear: a set flag is this open's failure.
   OPEN_FILE_BY_CODE(model, read_state, main_state, 13, pat, 0);
   if (!read_state.PCR_Error) return true;
@@ -379,7 +379,7 @@ void Read_TOF_Grammar(Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_T
 
 }  // namespace
 
-void Read_IRF(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
+void Read_IRF(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
   if (pat > NPATT || pat < 1) {
     Set_PCR_Error(read_state, "The external instrumental function can be given only for " + std::to_string(NPATT) +
                   " patterns!");
@@ -412,7 +412,7 @@ void Read_IRF(Model_Type& model, Messages_Type& messages, Read_State_Type& read_
   if (Is_Neutron_Job(s.Job)) s.Cthm = 0.0f;
 }
 
-void READ_IRF(Model_Type& model, Patterns_Type& patterns, Profile_Work_Type& profile_work, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
+void READ_IRF(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
   if (pat > NPATT || pat < 1) {
     Set_PCR_Error(read_state, "The external instrumental function can be given only for " + std::to_string(NPATT) +
                   " patterns!");

@@ -40,7 +40,7 @@ void U_EIGEN_LIST(const Model_Type& model, Results_State_Type& results, std::int
 
 /// Profile parameters of phase g in pattern p: per-slot update with the range guards, the
 /// phase guards and the listing sections of the phase in the pattern.
-void PROFILE_RESULTS(Model_Type& model, Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
+void PROFILE_RESULTS(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
                      bool write_long, bool final_cycle, Recorded_Flags& recorded);
 
 /// Phase-level facts that the cycle listing tests, from the items of the phase.
@@ -71,7 +71,7 @@ void WRITE_RPA_HEADER(Model_Type& model, Messages_Type& messages);
 // is not built yet refuses: it sets Results_Error with a message naming the section.
 
 /// Moments of a magnetic phase that is not a superspace phase.
-void MAG_WRITE(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+void MAG_WRITE(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                Recorded_Flags& recorded);
 /// The positions of the magnetic atoms (types 1 and 3) of a phase from the first earlier
 /// symmetry-mode phase i whose name holds "magph" and i ("magph3 " for phase 3): each atom
@@ -107,7 +107,7 @@ void FORM_FACTOR_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type
 /// Distance and angle restraints of phase g.
 void RESTRAINT_RESULTS(const Model_Type& model, const Cycle_State_Type& cycle, std::int32_t phase, bool listed, bool final);
 /// Global parameters, background and the other per-pattern constants of pattern p.
-void GLOBAL_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, std::int32_t pattern, std::int32_t& n_out_of_limits, bool listed, bool final,
+void GLOBAL_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, std::int32_t pattern, std::int32_t& n_out_of_limits, bool listed, bool final,
                     Recorded_Flags& recorded);
 /// General linear restraints of the run and their sum.
 void LINEAR_RESTRAINT_RESULTS(const Model_Type& model, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, bool listed, bool final);
@@ -117,7 +117,7 @@ void GLOBAL_CHI2_RESULTS(const Cycle_State_Type& cycle_record, const Messages_Ty
 void FURTHER_PARAMETER_RESULTS(Model_Type& model, Cycle_State_Type& cycle, const Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
                                bool write_long, bool final_cycle, Recorded_Flags& recorded);
 /// Propagation vectors, cell and listing sections of the profile parameters of phase g in pattern p (after the guards).
-void PROFILE_LISTINGS(Model_Type& model, Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
+void PROFILE_LISTINGS(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
                       bool write_long, bool final_cycle, Recorded_Flags& recorded);
 
 }  // namespace ks

@@ -414,7 +414,7 @@ bool Spherical_Flag(Model_Type& model, std::int32_t phase) {
 
 }  // namespace
 
-void MAG_WRITE(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
+void MAG_WRITE(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
   if (phase < 1 || phase > NPHT) return;
   const Mag_Phase_Type p = Phase_Of(model, phase, Spherical_Flag(model, phase));
   if (p.First + p.Nat > NATS) return;

@@ -334,7 +334,7 @@ void Summary_Scales(Model_Type& model, Results_State_Type& results, std::int32_t
 
 }  // namespace
 
-void PROFILE_LISTINGS(Model_Type& model, Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
+void PROFILE_LISTINGS(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
                       bool write_long, bool final_cycle, Recorded_Flags& recorded) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   Update_Propagation_Vectors(model, lsq, cycle, codes, results, pattern, phase, n_out_of_limits, recorded);

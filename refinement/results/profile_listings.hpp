@@ -43,7 +43,7 @@ void List_Propagation_Vectors(Model_Type& model, const Results_State_Type& resul
 /// The .sum cell and propagation vectors with their records.
 void Summarize_Cell_And_Vectors(Model_Type& model, const Results_State_Type& results, std::int32_t phase);
 /// Multi-axial March-Dollase: guards, last fraction and listing.
-void Multi_Axial_Results(Model_Type& model, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
+void Multi_Axial_Results(Model_Type& model, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
 /// Additional shifts, size and strain sections and the special reflections.
 void Broadening_Listings(Model_Type& model, const Reflections_Type& reflections, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
 

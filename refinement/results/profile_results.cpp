@@ -171,7 +171,7 @@ void Phase_Guards(Model_Type& model, Cycle_State_Type& cycle, Messages_Type& mes
 
 }  // namespace
 
-void PROFILE_RESULTS(Model_Type& model, Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
+void PROFILE_RESULTS(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
                      bool write_long, bool final_cycle, Recorded_Flags& recorded) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   Update_Slots(model, lsq, cycle, messages, codes, results, pattern, phase, n_out_of_limits, recorded);

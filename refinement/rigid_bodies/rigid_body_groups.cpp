@@ -419,7 +419,7 @@ Rigid_Body_Group_Type& Rbg_Group(Rigid_Bodies_State_Type& rb, std::int32_t g) {
   return Row_Entry(rb.RBG_GROUPS, g, "RBG_GROUPS");
 }
 
-void SET_RBG_GROUPS(Model_Type& model, Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t pattern, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
+void SET_RBG_GROUPS(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t pattern, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
   if (!rb.Banner_Done) {
     Banner(messages);
     rb.Banner_Done = true;

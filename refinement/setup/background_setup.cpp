@@ -231,7 +231,7 @@ void Spline_Interpolation(Model_Type& model, Patterns_Type& patterns, std::int32
 
 /// Reads the pattern's background file into `values` (one per point); points that the
 /// file does not reach keep what `values` held.
-void Read_Background_File(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern, std::int32_t npts, std::vector<float>& values) {
+void Read_Background_File(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern, std::int32_t npts, std::vector<float>& values) {
   const bool earlier_error = read_state.PCR_Error;
   read_state.PCR_Error = false;
   OPEN_FILE_BY_CODE(model, read_state, main_state, Bac_Option_Code, pattern, 0);
@@ -477,7 +477,7 @@ void Chebychev_Start_Background(Model_Type& model, Patterns_Type& patterns, std:
   }
 }
 
-void SET_START_BACKGROUND(Limits_Type& limits, Model_Type& model_record, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern, bool back_from_file) {
+void SET_START_BACKGROUND(Limits_Type& limits, Model_Type& model_record, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern, bool back_from_file) {
   if (!Powder_Pattern(model_record, patterns, pattern)) return;
   const Background_Model model = Items(model_record, pattern).Bkg_Model;
   const std::int32_t points = std::min(Items(model_record, pattern).Nba, IBACP);

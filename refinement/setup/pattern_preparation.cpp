@@ -275,7 +275,7 @@ void READ_PATTERN_POINTS(Limits_Type& limits, Model_Type& model, Patterns_Type& 
   patterns.EQUAL_STEP(p) = it.CONST_STEP;
 }
 
-void PREPARE_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, Main_State_Type& main_state, std::int32_t p) {
+void PREPARE_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, const Main_State_Type& main_state, std::int32_t p) {
   Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   Line(Listing, "");
   Line(Listing, " =>--------------------------->");

@@ -107,7 +107,7 @@ void Set_Scattering(Model_Type& model_record, const Messages_Type& messages, Str
 /// Starting intensities of a profile-matching phase with atoms: |F|^2 of its structure over
 /// the phase's scale. They are formed once the scattering factors of the phase are set for the
 /// pattern, so that the structure factors see the pattern's form factors.
-void Starting_Structure_Intensities(Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t k, std::int32_t p, std::int32_t first,
+void Starting_Structure_Intensities(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t k, std::int32_t p, std::int32_t first,
                                     std::int32_t last) {
   const Phase_Data_Type& pd = model.Phase_Data_Set(k);
   const orvl::Space_Group_Type& g = pd.Space_Group;

@@ -63,7 +63,7 @@ void Release_Tables() {
 }
 
 /// Step 3: title, numerical profile, corrections files, run conditions of each pattern.
-void Run_Conditions(Model_Type& model, Patterns_Type& patterns, Profile_Work_Type& profile_work, Cycle_Setup_Type& cycle_setup, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::array<bool, NPATT + 1>& back_from_file) {
+void Run_Conditions(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, Cycle_Setup_Type& cycle_setup, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::array<bool, NPATT + 1>& back_from_file) {
   WRITE_RUN_TITLE(model);
   bool profile_read = false;
   for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
@@ -94,7 +94,7 @@ bool Pattern_Calculation(Data_Job job) { return Job_Magnitude(job) == 2 || Job_M
 
 
 /// Step 6: run control, resolution listings, number of varied parameters.
-void Run_Control(Model_Type& model, Patterns_Type& patterns, Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors) {
+void Run_Control(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors) {
   // Pattern calculations and searches make one pass only.
   if (Setup_Ends_Early(model) || Is_Montecarlo(model.RUN_ITEMS.Cry) || Is_Annealing(model.RUN_ITEMS.Cry))
     model.RUN_ITEMS.NCY = 1;
@@ -127,7 +127,7 @@ void Pattern_Data(Limits_Type& limits, Model_Type& model, Patterns_Type& pattern
 
 /// The rigid-body groups of phase k set up and listed, with the TLS blocks of the first
 /// pattern the phase contributes to.
-void Rigid_Body_Groups(Model_Type& model, Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t k) {
+void Rigid_Body_Groups(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t k) {
   std::int32_t pattern = 1;
   for (std::int32_t p = model.NPATTERNS; p >= 1; --p)
     if (Contributes(model, k, p)) pattern = p;

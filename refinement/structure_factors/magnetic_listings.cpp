@@ -193,7 +193,7 @@ std::vector<Hkl_Line> Hkl_Lines(const Model_Type& model, const Reflections_Type&
   return lines;
 }
 
-void Write_Hkl_List(Model_Type& model, Reflections_Type& reflections, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
+void Write_Hkl_List(Model_Type& model, const Reflections_Type& reflections, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
   OPEN_FILE_BY_CODE(model, read_state, main_state, 10, pat, phase);
   if (read_state.PCR_Error) return;
   if (!orvl::Unit_Is_Connected(Hkl_Unit)) {

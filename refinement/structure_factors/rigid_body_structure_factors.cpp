@@ -56,7 +56,7 @@ void Open_Ort_File(Model_Type& model, Main_State_Type& main_state, std::int32_t 
 
 /// The group set-up of the cycle: once per phase and cycle; the .ort file is opened for the
 /// first phase set up in the run.
-void Set_Up_Groups(Model_Type& model, Cycle_State_Type& cycle_record, Messages_Type& messages, Main_State_Type& main_state, Rigid_Bodies_State_Type& rb, std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t offset, bool trial) {
+void Set_Up_Groups(Model_Type& model, const Cycle_State_Type& cycle_record, Messages_Type& messages, Main_State_Type& main_state, Rigid_Bodies_State_Type& rb, std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t offset, bool trial) {
   if (phase < 1 || phase > NPHT) return;
   const std::int32_t cycle = cycle_record.CURRENT_CYCLE;
   if (cycle != rb.RBG_LAST_CYCLE) {

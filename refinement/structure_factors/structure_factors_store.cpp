@@ -148,7 +148,7 @@ float Stored_Reflection_Structure_Factor(const Limits_Type& limits, const Model_
   });
 }
 
-void STFAC_CRYST(Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+void STFAC_CRYST(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
                  std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
                  bool no_anomalous) {
   result = 0.0f;
@@ -162,7 +162,7 @@ void STFAC_CRYST(Limits_Type& limits, Model_Type& model, Reflections_Type& refle
   result = Stored_Reflection_Structure_Factor(limits, model, reflections, p, r, cp, h, s2, no_anomalous, deriv, structure_factors.Store_Work);
 }
 
-void STFAC_CRYST_FAST(Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+void STFAC_CRYST_FAST(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
                       std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result) {
   result = 0.0f;
   if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;

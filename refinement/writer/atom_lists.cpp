@@ -322,7 +322,7 @@ void Annealing_Limits_To_Degrees(const Limits_Type& limits, const Model_Type& mo
 
 }  // namespace
 
-void WRITE_ATOMS_RIGID(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Writer_State_Type& writer, Phase_Writing_Context_Type& c) {
+void WRITE_ATOMS_RIGID(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Writer_State_Type& writer, Phase_Writing_Context_Type& c) {
   Pcr_Lines_Type& out = *c.Unit;
   // The layout of a group's first atom given in radians: every real F9.5.
   constexpr const char* radians_layout = "(a,1x,a,2x,8f9.5,i3,2x,a/13x,8f9.2/4x,8f9.5,2i6/ 4x,7f9.2)";

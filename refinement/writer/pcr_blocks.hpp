@@ -107,7 +107,7 @@ void WRITE_ATOMS_CRYST(Model_Type& model, Writer_State_Type& writer, Phase_Writi
 void WRITE_ATOMS_MAG(Model_Type& model, Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_MAGFF(Model_Type& model, Writer_State_Type& writer, Phase_Writing_Context_Type& context);
 /// The atoms of a rigid-body phase; angles held in radians are written in degrees.
-void WRITE_ATOMS_RIGID(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Writer_State_Type& writer, Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_RIGID(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Writer_State_Type& writer, Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_SUPERSPACE(const Model_Type& model, Phase_Writing_Context_Type& context);
 /// The symmetry-mode blocks of a |Jbt| = 6 phase, after its atom list.
 void WRITE_MODES(const Model_Type& model, Phase_Writing_Context_Type& context);
