@@ -112,17 +112,17 @@ void Grouping_Rule_Listing(float cw, float ci) {
 bool Write_Lines(Run_Type& run, const Export_Lines_Type& out, const std::string& name) {
   const int unit = Open_Export_File(run.Messages, run.Export, name);
   if (unit < 0) return false;
-  if (!out.Write(run, unit, name)) return false;
+  if (!out.Write(run.Messages, run.Export, unit, name)) return false;
   Close_Export_File(run.Messages, run.Export, unit, name);
   return !run.Export.Export_Error;
 }
 
 /// The integrated-intensity file of the groups (|Jvi| = 11).
-void Write_Cltr_File(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_t pat) {
-  const auto& phd = run.Model.Phase_Data_Set(ph);
-  const auto& it = run.Model.Pattern_Data_Set(pat).Items;
+void Write_Cltr_File(Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat) {
+  const auto& phd = model.Phase_Data_Set(ph);
+  const auto& it = model.Pattern_Data_Set(pat).Items;
   const std::int32_t jvi = phd.Items.Jvi;
-  const Data_Job jtyp = run.Model.Phase_Pattern_Data(ph, pat).Items.Jtyp;
+  const Data_Job jtyp = model.Phase_Pattern_Data(ph, pat).Items.Jtyp;
   const std::int32_t nk = std::clamp(phd.Items.Nvk, 0, N_EQ);
   Export_Lines_Type out;
   out.Line("(A,I3,1X,A30,A,A40)", "! Phase No.: ", ph, orvl::Pad_Text(phd.Name, 30),
@@ -140,32 +140,32 @@ void Write_Cltr_File(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_
   if (nk != 0) {
     out.Line("(I4)", nk);
     for (std::int32_t v = 1; v <= nk; ++v)
-      out.Line("(I3,3F10.5)", v, run.Model.KVEC_PARAMS(ph, v, 1).Value, run.Model.KVEC_PARAMS(ph, v, 2).Value,
-               run.Model.KVEC_PARAMS(ph, v, 3).Value);
+      out.Line("(I3,3F10.5)", v, model.KVEC_PARAMS(ph, v, 1).Value, model.KVEC_PARAMS(ph, v, 2).Value,
+               model.KVEC_PARAMS(ph, v, 3).Value);
   }
   const bool reverse = it.Uni == X_Unit::Time_Of_Flight;
   for (std::int32_t e = 1; e <= n; ++e) {
     const std::int32_t j = reverse ? n + 1 - e : e;
-    const std::int32_t r = Reflection_Of(run.Limits, run.Reflections, j, pat);
-    if (run.Reflections.FOBS(j, pat) >= 0.0f && run.Reflections.FOBS(j, pat) < 0.001f && run.Reflections.SIGM(j, pat) < 0.001f)
-      run.Reflections.SIGM(j, pat) = 1.0f;
-    const Reflection_Code_Type c = Decode_Reflection(run.Reflections.IREFS(r, pat));
+    const std::int32_t r = Reflection_Of(limits, reflections, j, pat);
+    if (reflections.FOBS(j, pat) >= 0.0f && reflections.FOBS(j, pat) < 0.001f && reflections.SIGM(j, pat) < 0.001f)
+      reflections.SIGM(j, pat) = 1.0f;
+    const Reflection_Code_Type c = Decode_Reflection(reflections.IREFS(r, pat));
     if (nk != 0)
-      out.Line("(4I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, run.Reflections.IHKL(r, pat), run.Reflections.FOBS(j, pat),
-               run.Reflections.SIGM(j, pat), 1, run.Reflections.ASFA(r, pat), run.Reflections.BSFA(r, pat),
-               run.Reflections.REFS(r, Refl_Col::Position, pat));
+      out.Line("(4I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, reflections.IHKL(r, pat), reflections.FOBS(j, pat),
+               reflections.SIGM(j, pat), 1, reflections.ASFA(r, pat), reflections.BSFA(r, pat),
+               reflections.REFS(r, Refl_Col::Position, pat));
     else
-      out.Line("(3I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, run.Reflections.FOBS(j, pat), run.Reflections.SIGM(j, pat), 1,
-               run.Reflections.ASFA(r, pat), run.Reflections.BSFA(r, pat), run.Reflections.REFS(r, Refl_Col::Position, pat));
+      out.Line("(3I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, reflections.FOBS(j, pat), reflections.SIGM(j, pat), 1,
+               reflections.ASFA(r, pat), reflections.BSFA(r, pat), reflections.REFS(r, Refl_Col::Position, pat));
   }
-  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 22, pat, ph);
-  if (run.Read.PCR_Error) {
-    Export_Failure(run.Messages, run.Export, orvl::Trim_Text(run.Read.PCR_Error_Text));
+  OPEN_FILE_BY_CODE(model, read_state, main_state, 22, pat, ph);
+  if (read_state.PCR_Error) {
+    Export_Failure(messages, export_state, orvl::Trim_Text(read_state.PCR_Error_Text));
     return;
   }
-  const int unit = run.Main.CURRENT_UNIT;
-  const std::string name = run.Main.CURRENT_FILE_NAME;
-  if (out.Write(run, unit, name)) Close_Export_File(run.Messages, run.Export, unit, name);
+  const int unit = main_state.CURRENT_UNIT;
+  const std::string name = main_state.CURRENT_FILE_NAME;
+  if (out.Write(messages, export_state, unit, name)) Close_Export_File(messages, export_state, unit, name);
 }
 
 /// The lattice code of the direct-methods template: P 1, A 2, B 3, C 4, F 5, I 6, R 7, other
@@ -250,7 +250,7 @@ void WRITE_GROUPED_INTENS(Run_Type& run, std::int32_t n, std::int32_t ph, std::i
   const Groups_Type g = Group_Entries(run.Limits, run.Reflections, n, pat, cw, ci);
   if (std::abs(jvi) == 11) {
     if (run.Model.Pattern_Data_Set(pat).Items.Uni == X_Unit::Time_Of_Flight) Sums_To_Group_Starts(run.Reflections, n, pat, g);
-    Write_Cltr_File(run, n, ph, pat);
+    Write_Cltr_File(run.Limits, run.Model, run.Reflections, run.Messages, run.Read, run.Export, run.Main, n, ph, pat);
   } else {
     Write_Pow_Files(run, n, ph, pat, g);
   }

@@ -200,7 +200,7 @@ bool Write_File(Run_Type& run, const std::string& name, const std::vector<std::s
   if (u < 0) return false;
   Export_Lines_Type f;
   f.Lines = lines;
-  const bool ok = f.Write(run, u, name);
+  const bool ok = f.Write(run.Messages, run.Export, u, name);
   Close_Export_File(run.Messages, run.Export, u, name);
   return ok && !run.Export.Export_Error;
 }

@@ -134,7 +134,7 @@ void Style(Export_Lines_Type& f, bool polyhedra) {
 void Write_File(Run_Type& run, const std::string& name, const Export_Lines_Type& f) {
   const int unit = Open_Export_File(run.Messages, run.Export, name);
   if (unit < 0) return;
-  if (f.Write(run, unit, name)) Close_Export_File(run.Messages, run.Export, unit, name);
+  if (f.Write(run.Messages, run.Export, unit, name)) Close_Export_File(run.Messages, run.Export, unit, name);
 }
 
 }  // namespace

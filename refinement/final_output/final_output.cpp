@@ -122,7 +122,7 @@ void Mode_And_Domain_Files(Run_Type& run) {
   }
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph)
     if (run.Model.Phase_Data_Set(ph).Items.Magdom_Set != 0) {
-      WRITE_DOMAIN_VTL(run, ph);
+      WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, run.Main, ph);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     }
 }
@@ -201,18 +201,18 @@ void Open_Reflection_Files(Model_Type& model, Read_State_Type& read_state, Resul
 }
 
 /// Step 12f: structure-solution and map inputs chosen by Fou.
-void Solution_Inputs(Run_Type& run, std::int32_t p) {
-  switch (Form_Of(run.Model.Pattern_Data_Set(p).Items.Fou)) {
-    case Fourier_Form::Shelx: WRITE_SHELX_INS(run.Model, run.Messages, run.Read, run.Structure_Factors, run.Export, run.Main, p); break;
+void Solution_Inputs(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, Results_State_Type& results, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t p) {
+  switch (Form_Of(model.Pattern_Data_Set(p).Items.Fou)) {
+    case Fourier_Form::Shelx: WRITE_SHELX_INS(model, messages, read_state, structure_factors, export_state, main_state, p); break;
     case Fourier_Form::Charge_Flipping:
-      WRITE_SUPERFLIP_INPUT(run, p);
-      if (!Failed(run.Read, run.Results, run.Intensities, run.Export)) WRITE_EDMA_INPUT(run, p);
+      WRITE_SUPERFLIP_INPUT(model, messages, read_state, structure_factors, export_state, main_state, p);
+      if (!Failed(read_state, results, intensities, export_state)) WRITE_EDMA_INPUT(model, messages, read_state, structure_factors, export_state, main_state, p);
       break;
     case Fourier_Form::Components:
     case Fourier_Form::Density:
     case Fourier_Form::Merged:
     case Fourier_Form::Maximum_Entropy:
-    case Fourier_Form::Other: WRITE_FOURIER_TEMPLATE(run.Model, run.Read, run.Main, p); break;
+    case Fourier_Form::Other: WRITE_FOURIER_TEMPLATE(model, read_state, main_state, p); break;
     case Fourier_Form::None:
     case Fourier_Form::Coefficients: break;
   }
@@ -253,7 +253,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     const bool integrated =
         Is_Integrated_List(run.Model.Phase_Pattern_Data(ph, p).Items.Irf) || run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
     // The R-factor routine of an integrated phase writes its own preferences file.
-    if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy && !integrated) WRITE_MEM_PREFS(run, ph, p);
+    if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy && !integrated) WRITE_MEM_PREFS(run.Model, run.Messages, run.Structure_Factors, run.Export, run.Main, ph, p);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     const bool pm = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
     if (pm) {
@@ -266,14 +266,14 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
       if (it.Uni == X_Unit::Laue)
         RFACT_LAUE_INTENS(run, p, ph, 1, 1);
       else
-        RFACT_INT_INTENS(run, p, ph, 1, 1);
+        RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, p, ph, 1, 1);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
       continue;
     }
     float g = 0.0f;
     std::int32_t mem_unit = -1;
     if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy) {
-      WRITE_MEM_INPUT(run, ph, p, mem_unit);
+      WRITE_MEM_INPUT(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, run.Export, run.Main, ph, p, mem_unit);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
       const auto& sc = run.Model.PHASE_PARAMS(ph, Phase_Slot::Scale, p);
       if (sc.Number > 0 && sc.Number <= run.Limits.MaxPARAM && sc.Value != 0.0f) {
@@ -307,7 +307,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   Open_Reflection_Files(run.Model, run.Read, run.Results, run.Intensities, run.Export, run.Main, p);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
-  Solution_Inputs(run, p);
+  Solution_Inputs(run.Model, run.Messages, run.Read, run.Structure_Factors, run.Results, run.Intensities, run.Export, run.Main, p);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   if (Writes_Saved_Reflections(run.Model.RUN_ITEMS.Rpa)) {
     (void)orvl::Unit_Write(Sav_Unit, "(A)", Title_For_Sav(run.Model));
@@ -330,7 +330,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
       const Fourier_Form fou = Form_Of(it.Fou);
       if (run.Model.RUN_ITEMS.itypd == 2 && (fou == Fourier_Form::Density || fou == Fourier_Form::Maximum_Entropy)) {
         WRITE_MESSAGE(run.Messages, " => Generating binary file with calculated electron or spin density ...");
-        GEN_FOURIER_DENSITY(run, 1, ph, Atoms_Before(run.Model, ph), run.Model.NATM(ph));
+        GEN_FOURIER_DENSITY(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Export, run.Main, 1, ph, Atoms_Before(run.Model, ph), run.Model.NATM(ph));
         if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
       }
       if (run.Model.Phase_Data_Set(ph).Items.Jdi != 0) {

@@ -300,20 +300,20 @@ void Partition_Observed(const Limits_Type& limits, Model_Type& model, Patterns_T
   r.V = v;
 }
 
-void Intensities(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
+void Reflection_Intensities(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Pass_Type& ps, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
-  const float lp = run.Reflections.REFS(i, Refl_Col::Geometric_Factor, pat),
-              scale = Phase_Value(run.Model, ph, Phase_Slot::Scale, pat);
-  const float ff = run.Reflections.FF(i, pat), corr = run.Reflections.CORR(i, pat);
+  const float lp = reflections.REFS(i, Refl_Col::Geometric_Factor, pat),
+              scale = Phase_Value(model, ph, Phase_Slot::Scale, pat);
+  const float ff = reflections.FF(i, pat), corr = reflections.CORR(i, pat);
   const float ls = lp * scale;
   r.F2 = ff;
   r.Corr = corr;
   r.LP = lp;
-  const std::int64_t tail = std::int64_t{run.Limits.MaxPOINT} - run.Limits.MaxREFLX + i;
-  const float fmag = tail >= 1 && tail <= run.Patterns.BK.Extent(0) ? run.Patterns.BK(tail, pat) : 0.0f;
+  const std::int64_t tail = std::int64_t{limits.MaxPOINT} - limits.MaxREFLX + i;
+  const float fmag = tail >= 1 && tail <= patterns.BK.Extent(0) ? patterns.BK(tail, pat) : 0.0f;
   if (Observed(it)) {
-    Partition_Observed(run.Limits, run.Model, run.Patterns, run.Profile_Work, ps, r);
+    Partition_Observed(limits, model, patterns, profile_work, ps, r);
     r.Icalc0 = std::fabs(ls * ff * corr);
     r.Icalc = r.Coverage * r.Icalc0;
     r.Imag = r.Coverage * std::fabs(ls * fmag * corr);
@@ -333,7 +333,7 @@ void Intensities(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
     s.Sum_Fobs += r.Fo;
     s.Sum_dF += std::fabs(r.Fo - r.Fc);
     s.Sum_dI += std::fabs(r.Iobs - r.Icalc);
-    const float t = static_cast<float>(run.Model.Phase_Data_Set(ph).Items.Jbt) / 4.0f;
+    const float t = static_cast<float>(model.Phase_Data_Set(ph).Items.Jbt) / 4.0f;
     r.Ipm = std::min(std::max(r.Icalc0 / r.Ratio, 1.0e-6f) * (t + 0.5f) + std::sqrt(std::fabs(ff / r.Ratio)) * (0.5f - t),
                      1.0e10f);
     r.SigmaPm = std::min(2.0f * r.Ipm, (t + 0.5f) * r.SigmaI + (0.5f - t) * r.SigmaF);
@@ -507,7 +507,7 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
     if (Decode_Reflection(run.Reflections.IREFS(i, pat)).Phase != ph) continue;
     Reflection_Result_Type r;
     if (!Place(run.Model, run.Reflections, run.Profile_Work, run.Superspace, ps, i, r)) continue;
-    Intensities(run, ps, r);
+    Reflection_Intensities(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, ps, r);
     Fourier_Record(run.Model, run.Reflections, ps, r);
     Hkl_Record(run.Model, run.Reflections, ps, r);
     Profile_Matching_Records(run.Model, ps, r);

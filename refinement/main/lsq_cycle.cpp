@@ -104,7 +104,7 @@ float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_
       if (Items(run.Model, p).Uni == X_Unit::Laue)
         RFACT_LAUE_INTENS(run, p, ph, 2, c);
       else
-        RFACT_INT_INTENS(run, p, ph, 2, c);
+        RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, p, ph, 2, c);
     }
     if (Is_Integrated_List(pp.Irf)) s += Items(run.Model, p).W_PAT * run.Intensities.INT_PHASE_CHI2(p, ph);
   }
