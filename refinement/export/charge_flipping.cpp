@@ -122,7 +122,7 @@ void REPLACE_TEXT(std::string& text, std::string_view search, std::string_view r
   }
 }
 
-void WRITE_SUPERFLIP_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pat) {
+void WRITE_SUPERFLIP_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pat) {
   if (!Valid(model, pat)) return;
   Export_Lines_Type out;
   out.Text("# Superflip input file from Kestrane");
@@ -160,7 +160,7 @@ void WRITE_SUPERFLIP_INPUT(Model_Type& model, Messages_Type& messages, Read_Stat
   Write_By_Option(model, messages, read_state, export_state, main_state, 25, out);
 }
 
-void WRITE_EDMA_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pat) {
+void WRITE_EDMA_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pat) {
   if (!Valid(model, pat)) return;
   Export_Lines_Type out;
   out.Text("# EDMA input file from Kestrane");

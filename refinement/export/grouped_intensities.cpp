@@ -109,16 +109,16 @@ void Grouping_Rule_Listing(float cw, float ci) {
   (void)orvl::Write_Record(Out_Unit, "");
 }
 
-bool Write_Lines(Run_Type& run, const Export_Lines_Type& out, const std::string& name) {
-  const int unit = Open_Export_File(run.Messages, run.Export, name);
+bool Write_Lines(const Messages_Type& messages, Export_State_Type& export_state, const Export_Lines_Type& out, const std::string& name) {
+  const int unit = Open_Export_File(messages, export_state, name);
   if (unit < 0) return false;
-  if (!out.Write(run.Messages, run.Export, unit, name)) return false;
-  Close_Export_File(run.Messages, run.Export, unit, name);
-  return !run.Export.Export_Error;
+  if (!out.Write(messages, export_state, unit, name)) return false;
+  Close_Export_File(messages, export_state, unit, name);
+  return !export_state.Export_Error;
 }
 
 /// The integrated-intensity file of the groups (|Jvi| = 11).
-void Write_Cltr_File(Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat) {
+void Write_Cltr_File(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat) {
   const auto& phd = model.Phase_Data_Set(ph);
   const auto& it = model.Pattern_Data_Set(pat).Items;
   const std::int32_t jvi = phd.Items.Jvi;
@@ -208,7 +208,7 @@ void Write_Pow_Files(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_
     cdr.Text("  1  100     <--- Put here the correct numbers");
   }
   cdr.Text("&CONTROL  IPOW=1, RVMIN=1 /");
-  if (!Write_Lines(run, cdr, code + ".cdr")) return;
+  if (!Write_Lines(run.Messages, run.Export, cdr, code + ".cdr")) return;
   const bool width = phd.Items.Jvi == -12;
   const std::string format = width ? "(3i4,f16.4,2i3,i5,f12.3,f11.5,f12.5) " : "(3i4,f16.4,2i3,i5,f12.3,f11.5) ";
   Export_Lines_Type pow;
@@ -224,7 +224,7 @@ void Write_Pow_Files(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_
       pow.Line(format, rc.H, rc.K, rc.L, run.Reflections.FOBS(j, pat), run.Reflections.MLT(r, pat), g.Members[e], g.Closing[e],
                run.Reflections.REFS(r, Refl_Col::Position, pat), run.Reflections.REFS(r, Refl_Col::D_Spacing, pat));
   }
-  (void)Write_Lines(run, pow, code + ".pow");
+  (void)Write_Lines(run.Messages, run.Export, pow, code + ".pow");
 }
 
 }  // namespace

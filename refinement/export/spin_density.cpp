@@ -103,7 +103,7 @@ std::int32_t Density_Grid_Size(float edge, float spacing, std::int32_t m) {
   return std::min(n, 128);
 }
 
-void DO_FFT(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, const Density_Request_Type& rq, orvl::Grid_3D_Type<float>& density) {
+void DO_FFT(const Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, const Density_Request_Type& rq, orvl::Grid_3D_Type<float>& density) {
   const auto n = rq.N;
   // A grid that cannot be allocated gives no map: the error state keeps the .pgrid unwritten.
   try {
@@ -178,7 +178,7 @@ void DO_FFT(Model_Type& model, Messages_Type& messages, Export_State_Type& expor
       }
 }
 
-void GEN_FOURIER_DENSITY(Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t ph, std::int32_t atoms_before,
+void GEN_FOURIER_DENSITY(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t ph, std::int32_t atoms_before,
                          std::int32_t nat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
   const auto& phd = model.Phase_Data_Set(ph);

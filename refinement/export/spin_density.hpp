@@ -31,7 +31,7 @@ struct Density_Request_Type {
 /// the cell volume, into the density grid (sizes of the request), and writes the expanded
 /// coefficients and the grid before the transform to "do_fft_Kestrane.inf". The grid is
 /// left all zeros when the information file cannot be written (error state set).
-void DO_FFT(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, const Density_Request_Type& request, orvl::Grid_3D_Type<float>& density);
+void DO_FFT(const Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, const Density_Request_Type& request, orvl::Grid_3D_Type<float>& density);
 
 /// The grid size along an axis of edge `edge` with spacing `spacing` and largest absolute
 /// index `m`: at least 2m + 1 cells, raised to a power of two from 64, and at most 128.

@@ -131,10 +131,10 @@ void Style(Export_Lines_Type& f, bool polyhedra) {
   f.Line("(A,I1)", "POLYS  ", polyhedra ? 1 : 0);
 }
 
-void Write_File(Run_Type& run, const std::string& name, const Export_Lines_Type& f) {
-  const int unit = Open_Export_File(run.Messages, run.Export, name);
+void Write_File(const Messages_Type& messages, Export_State_Type& export_state, const std::string& name, const Export_Lines_Type& f) {
+  const int unit = Open_Export_File(messages, export_state, name);
   if (unit < 0) return;
-  if (f.Write(run.Messages, run.Export, unit, name)) Close_Export_File(run.Messages, run.Export, unit, name);
+  if (f.Write(messages, export_state, unit, name)) Close_Export_File(messages, export_state, unit, name);
 }
 
 }  // namespace
@@ -175,7 +175,7 @@ void WRITE_VESTA(Run_Type& run, std::int32_t pattern, std::optional<std::string_
   const Bonds_Type bonds = Bonds_Of_Phase_1(run.Model);
   Drawing(run.Model, f, bonds);
   Style(f, bonds.Polyhedra);
-  Write_File(run, code + ph + ".vesta", f);
+  Write_File(run.Messages, run.Export, code + ph + ".vesta", f);
 }
 
 void WRITE_MODES_VESTA(Run_Type& run, std::string_view name, std::span<const std::string> vectors,
@@ -208,7 +208,7 @@ void WRITE_MODES_VESTA(Run_Type& run, std::string_view name, std::span<const std
   f.Text(" ");
   Style(f, bonds.Polyhedra);
   f.Line("(A,F10.5)", "VECTS  ", scale);
-  Write_File(run, base + (phase ? std::to_string(*phase) : std::string()) + ".vesta", f);
+  Write_File(run.Messages, run.Export, base + (phase ? std::to_string(*phase) : std::string()) + ".vesta", f);
 }
 
 }  // namespace ks

@@ -300,7 +300,7 @@ void Partition_Observed(const Limits_Type& limits, Model_Type& model, Patterns_T
   r.V = v;
 }
 
-void Reflection_Intensities(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Pass_Type& ps, Reflection_Result_Type& r) {
+void Reflection_Intensities(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Pass_Type& ps, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
   const float lp = reflections.REFS(i, Refl_Col::Geometric_Factor, pat),

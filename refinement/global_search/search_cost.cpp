@@ -193,7 +193,7 @@ float Group_Raw_Sum(const Reflections_Type& reflections, const Messages_Type& me
 /// The cost against groups of overlapping reflections: each group's calculated intensity is
 /// the scale (slot 1) times its weighted sum of FF, stored in the group; with Nscalef the
 /// scale is first renormalised to the groups' observed sum.
-float Rigid_Group_Cost(Model_Type& model, Patterns_Type& patterns_record, Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t K, std::int32_t ph, std::int32_t first, std::int32_t last, bool plot) {
+float Rigid_Group_Cost(Model_Type& model, Patterns_Type& patterns_record, const Reflections_Type& reflections, const Messages_Type& messages, Read_State_Type& read_state, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t K, std::int32_t ph, std::int32_t first, std::int32_t last, bool plot) {
   Patterns_Type& patterns = patterns_record;
   std::vector<Profile_Point_Type>& groups = read_state.PROFILE_INTENSITIES.Points;
   const float sum_obs = static_cast<float>(read_state.PROFILE_INTENSITIES.Total_Yobs);

@@ -318,7 +318,7 @@ float Scale_Of_Code(const Model_Type& model, const Intensities_State_Type& inten
 
 float LARGEST_INT_D_SIGMA(const Intensities_State_Type& intensities) { return intensities.Largest_D_Sigma; }
 
-void RFACT_INT_INTENS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
+void RFACT_INT_INTENS(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
   Clear_Intensities_Error(intensities);
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   Call_Type call;

@@ -57,7 +57,7 @@ float Scale_Of_Code(const Model_Type& model, const Intensities_State_Type& inten
 
 // Reflection files of the final mode
 /// Headings of the profile, Fourier and maximum-entropy files; false on an error state.
-bool Reflection_Files_Open(Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, Call_Type& call);
+bool Reflection_Files_Open(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, Call_Type& call);
 /// Records of one group end in the Fourier and maximum-entropy files and its profile entry.
 Flip_Amplitude_Type Reflection_Files_Group(Model_Type& model, Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Intensities_State_Type& intensities, Call_Type& call, const Group_End_Type& g);
 /// The sorted profile listing, the closing of the files and the merges after the last phase.

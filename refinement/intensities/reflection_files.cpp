@@ -99,7 +99,7 @@ void Group_Records(Model_Type& model, Reflections_Type& reflections, const Inten
 
 }  // namespace
 
-bool Reflection_Files_Open(Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, Call_Type& call) {
+bool Reflection_Files_Open(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, Call_Type& call) {
   const auto& it = model.Pattern_Data_Set(call.Pattern).Items;
   if (Writes_Profile_File(it.Prf)) {
     OPEN_FILE_BY_CODE(model, read_state, main_state, 11, call.Pattern, -call.Phase);
