@@ -29,13 +29,13 @@ std::string FINAL_CIF_NAME(Model_Type& model, Main_State_Type& main_state, std::
 /// `pattern` and its density grid; with a mode text and a phase, <code><phase>.vesta of a
 /// magnetic phase, importing its magnetic CIF file. Bonds, polyhedra and the box come from
 /// phase 1. A failing open or write sets Export_Error naming the file.
-void WRITE_VESTA(Run_Type& run, std::int32_t pattern, std::optional<std::string_view> mode = std::nullopt,
+void WRITE_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pattern, std::optional<std::string_view> mode = std::nullopt,
                  std::optional<std::int32_t> phase = std::nullopt);
 /// The VESTA file <name>[<phase>].vesta of one irreducible-representation structure of a
 /// symmetry-mode phase: it imports <code>_parent.cif and draws the first `count` vector
 /// records (I3,3F10.5,2I3: number, components, flag, atom) with their style records
 /// (I3,F7.3,3I4,I3: number, radius, colour, flag) at arrow scale `scale`.
-void WRITE_MODES_VESTA(Run_Type& run, std::string_view name, std::span<const std::string> vectors,
+void WRITE_MODES_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::string_view name, std::span<const std::string> vectors,
                        std::span<const std::string> styles, std::int32_t count, float scale,
                        std::optional<std::int32_t> phase = std::nullopt);
 void WRITE_FULL_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases, std::int32_t pattern);
@@ -46,7 +46,7 @@ void WRITE_MEM_INPUT(const Limits_Type& limits, Model_Type& model, const Reflect
 void WRITE_MEM_PREFS(Model_Type& model, Messages_Type& messages, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase, std::int32_t pattern);
 /// Groups the first `n` entries of FOBS, SIGM and FHASEN of the pattern (intensity,
 /// deviation, reflection number) and writes them by Jvi of the phase.
-void WRITE_GROUPED_INTENS(Run_Type& run, std::int32_t n, std::int32_t phase, std::int32_t pattern);
+void WRITE_GROUPED_INTENS(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t n, std::int32_t phase, std::int32_t pattern);
 void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms_before);
 void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::int32_t mode);
 /// The structures of symmetry-mode phase `phase` (`n_atoms` atoms) after the refinement: the

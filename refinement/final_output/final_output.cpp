@@ -291,7 +291,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     FINAL_PHASE_RFACTORS(run.Model, run.Cycle, run.Messages, run.Final_Output, p, ph, sums);
     if (pm) {
       Close_Output_Unit(run.Messages, Pm_Unit);
-      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(run, sums.Grouped, ph, p);
+      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(run.Limits, run.Model, run.Reflections, run.Messages, run.Read, run.Export, run.Main, sums.Grouped, ph, p);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     }
   }
@@ -378,7 +378,7 @@ void Refinement_Analyses(const Limits_Type& limits, Model_Type& model, Patterns_
 void Final_Structure_Files(Run_Type& run, std::int32_t current) {
   if (!Writes_Structure_Files(run.Model.RUN_ITEMS.Rpa)) return;
   if (run.Model.NPHASE >= 1 && run.Model.Phase_Data_Set(1).Items.MAG_ONLY != 0) return;
-  WRITE_VESTA(run, current);
+  WRITE_VESTA(run.Model, run.Messages, run.Export, run.Main, current);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   if (run.Model.RUN_ITEMS.Cry != Run_Job::Profile) {
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run.Model, run.Main, 1), run.Model.NPHASE, 1);
