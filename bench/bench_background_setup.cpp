@@ -83,7 +83,7 @@ void BM_Linear_Interpolation_100(benchmark::State& state) {
   Prepare_Pattern(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   for (auto _ : state) {
     Model(run, 100, 100);
-    SET_START_BACKGROUND(run, 1, false);
+    SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
     benchmark::DoNotOptimize(run.Patterns.BK(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * Points);
@@ -96,7 +96,7 @@ void BM_Spline_30(benchmark::State& state) {
   Prepare_Pattern(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   for (auto _ : state) {
     Model(run, -30, 30);
-    SET_START_BACKGROUND(run, 1, false);
+    SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
     benchmark::DoNotOptimize(run.Patterns.BK(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * Points);

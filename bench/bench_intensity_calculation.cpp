@@ -97,7 +97,7 @@ void Structure_Factors_Alone(benchmark::State& state) {
       const float s2 = (h[0] * h[0] / 100.0f + h[1] * h[1] / 144.0f + h[2] * h[2] / 196.0f) / 4.0f;
       for (auto& d : run.Lsq.DERIV.Elements()) d = 0.0f;
       float f2 = 0.0f;
-      STFAC_CRYST(run, 1, r, 1, grp.Num_Ops, nat, 0, 1, h, s2, f2);
+      STFAC_CRYST(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, 1, r, 1, grp.Num_Ops, nat, 0, 1, h, s2, f2);
       benchmark::DoNotOptimize(f2);
     }
   }

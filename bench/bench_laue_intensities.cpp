@@ -117,7 +117,7 @@ void BM_Floor_Structure_Factors(benchmark::State& state) {
       for (std::int32_t n = 1; n <= Npar; ++n) run.Lsq.DERIV(n) = 0.0f;
       float f = 0.0f;
       const std::array<float, 3> H{float(row.H[0]), float(row.H[1]), float(row.H[2])};
-      STFAC_CRYST(run, 1, Entries - (j - 1) * Per_Row, 1, cp.NSYM, 2, 0, cp.Centric, H, row.S * row.S, f);
+      STFAC_CRYST(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, 1, Entries - (j - 1) * Per_Row, 1, cp.NSYM, 2, 0, cp.Centric, H, row.S * row.S, f);
       sum += f;
     }
     benchmark::DoNotOptimize(sum);

@@ -143,7 +143,7 @@ void BM_Global_Block(benchmark::State& state) {
     orvl::Open_Unit(8, Listing_Path("sum"), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
     auto recorded = ks::New_Recorded_Flags(run.Limits);
     std::int32_t n = 0;
-    ks::GLOBAL_RESULTS(run, Pat, n, true, true, recorded);
+    ks::GLOBAL_RESULTS(run.Model, run.Lsq, run.Cycle, run.Messages, run.Codes, Pat, n, true, true, recorded);
     orvl::Close_Unit(7);
     orvl::Close_Unit(8);
   }

@@ -101,7 +101,7 @@ Bench_Setup& Setup() {
       a.Species = {1, 0};
       a.Typ = "C";
     }
-    s.Crystal = Store_Crystal_Phase(run, 1, 1, sym.NSYM, sym.Centric);
+    s.Crystal = Store_Crystal_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, 1, 1, sym.NSYM, sym.Centric);
     s.Crystal.N_REFINED = m;
     s.Crystal.Atoms = s.Atoms;
     s.N_Refined = std::max(n, m);

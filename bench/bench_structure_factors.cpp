@@ -249,7 +249,7 @@ void BM_Store_Routine_Per_Reflection(benchmark::State& state) {
       const std::array<float, 3> h{static_cast<float>(b.H[r][0]), static_cast<float>(b.H[r][1]),
                                    static_cast<float>(b.H[r][2])};
       float f2 = 0.0f;
-      ks::STFAC_CRYST(run, 1, static_cast<std::int32_t>(r) + 1, 1, b.Phase.NSYM, nat, 0, b.Phase.Centric, h, b.S2[r], f2);
+      ks::STFAC_CRYST(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, 1, static_cast<std::int32_t>(r) + 1, 1, b.Phase.NSYM, nat, 0, b.Phase.Centric, h, b.S2[r], f2);
       sum += f2;
     }
     benchmark::DoNotOptimize(sum);

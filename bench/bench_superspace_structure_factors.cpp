@@ -125,7 +125,7 @@ void BM_Crystal_Peer_With_Derivatives(benchmark::State& state) {
     for (int r = 0; r < N_Reflections; ++r) {
       const auto& h = b.H[static_cast<std::size_t>(r)];
       float result = 0.0f;
-      ks::STFAC_CRYST(run, 1, r + 1, 2, nsym, N_Atoms, N_Atoms, 1, h, b.S2[static_cast<std::size_t>(r)], result);
+      ks::STFAC_CRYST(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, 1, r + 1, 2, nsym, N_Atoms, N_Atoms, 1, h, b.S2[static_cast<std::size_t>(r)], result);
       benchmark::DoNotOptimize(result);
     }
   state.SetItemsProcessed(state.iterations() * N_Reflections);

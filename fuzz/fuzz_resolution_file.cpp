@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   set.Items.Uni = (data[0] & 0x10) != 0 ? ks::X_Unit::Time_Of_Flight : ks::X_Unit::Two_Theta;
   set.Resolution_File = path;
   run.Profile_Work.RESOLUTION_DATA(1) = {};
-  ks::READ_IRF(run, 1);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   if (orvl::Unit_Is_Connected(ks::IRF_UNIT)) __builtin_trap();  // one pattern: the file is closed
   if (run.Read.PCR_Error) {
     if (run.Read.PCR_Error_Text.find(path) == std::string::npos) __builtin_trap();

@@ -337,7 +337,7 @@ bool Store_Geometry(Pelquin_Type& e, std::int32_t i, bool rpolarz_shown) {
   }
   if (resolution && e.State.PCR_IS_NEW) {
     ks::Clear_Read_State(run.Read);
-    ks::READ_IRF(run, i);
+    ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, i);
     if (run.Read.PCR_Error) {
       // The file stays named; what it could not give is said.
       kit::Error_Message(orvl::Trim_Text(run.Read.PCR_Error_Text));

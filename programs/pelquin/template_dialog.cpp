@@ -128,7 +128,7 @@ bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
     d.Items.Res = static_cast<ks::Resolution_Kind>(res);
     if (ks::Has_Resolution_File(d.Items.Res)) {
       ks::Clear_Read_State(run.Read);
-      ks::READ_IRF(run, 1);
+      ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
       if (run.Read.PCR_Error) {
         kit::Error_Message("The resolution file " + name + " cannot be read: " + orvl::Strip_Text(run.Read.PCR_Error_Text));
         return false;

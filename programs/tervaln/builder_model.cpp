@@ -344,7 +344,7 @@ bool Set_Profiles_And_Resolution(Run_Type& run, std::ostream& out) {
         run.Model.Phase_Data_Set(ph).Items.Ext_Model = 0;
       }
     if (ks::Has_Resolution_File(p.Res)) {
-      ks::READ_IRF(run, k);
+      ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, k);
       if (run.Read.PCR_Error) {
         out << " => Error found in reading IRF file: "
             << orvl::Trim_Text(run.Model.Pattern_Data_Set(k).Resolution_File) << '\n';

@@ -381,40 +381,40 @@ void BUILD_REFINED_SET(const Limits_Type& limits, Model_Type& model, Lsq_Work_Ty
 namespace {
 
 /// The value and code fields of the slot that `slot` stands for.
-template <class R>
-auto Refined_Fields(R& run, const Refined_Slot_Type& slot) {
+template <class M>
+auto Refined_Fields(M& model, const Refined_Slot_Type& slot) {
   switch (slot.Kind) {
     case Table::Global: {
-      auto& s = run.Model.GLOBAL_PARAMS(slot.A, slot.B);
+      auto& s = model.GLOBAL_PARAMS(slot.A, slot.B);
       return std::pair{&s.Value, &s.Code};
     }
     case Table::Phase: {
-      auto& s = run.Model.PHASE_PARAMS(slot.A, slot.B, slot.C);
+      auto& s = model.PHASE_PARAMS(slot.A, slot.B, slot.C);
       return std::pair{&s.Value, &s.Code};
     }
     case Table::Kvec: {
-      auto& s = run.Model.KVEC_PARAMS(slot.A, slot.B, slot.C);
+      auto& s = model.KVEC_PARAMS(slot.A, slot.B, slot.C);
       return std::pair{&s.Value, &s.Code};
     }
     case Table::Domain: {
-      auto& d = run.Model.MAGDOM_PARAMS(slot.A);
+      auto& d = model.MAGDOM_PARAMS(slot.A);
       const auto kind = static_cast<std::size_t>(slot.B), j = static_cast<std::size_t>(slot.C);
       return std::pair{&d.Population.at(kind).at(j), &d.Code.at(kind).at(j)};
     }
     case Table::Atom:
       break;
   }
-  auto& s = run.Model.ATOM_PARAMS(slot.A, slot.B);
+  auto& s = model.ATOM_PARAMS(slot.A, slot.B);
   return std::pair{&s.Value, &s.Code};
 }
 
 }  // namespace
 
-float& Refined_Value(Run_Type& run, const Refined_Slot_Type& slot) { return *Refined_Fields(run, slot).first; }
+float& Refined_Value(Model_Type& model, const Refined_Slot_Type& slot) { return *Refined_Fields(model, slot).first; }
 
-float Refined_Multiplier(const Run_Type& run, const Refined_Slot_Type& slot) {
-  const float code = *Refined_Fields(run, slot).second;
-  return run.Model.CODES_SPLIT ? code : Split_Code(code).Multiplier;
+float Refined_Multiplier(const Model_Type& model, const Refined_Slot_Type& slot) {
+  const float code = *Refined_Fields(model, slot).second;
+  return model.CODES_SPLIT ? code : Split_Code(code).Multiplier;
 }
 
 std::int32_t GET_CODE_MAX(Model_Type& model) {

@@ -17,10 +17,10 @@ namespace ks {
 void BUILD_REFINED_SET(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Codes_State_Type& codes);
 
 /// The value of the slot that `slot` stands for.
-float& Refined_Value(Run_Type& run, const Refined_Slot_Type& slot);
+float& Refined_Value(Model_Type& model, const Refined_Slot_Type& slot);
 
 /// The multiplier of that slot: its code field while the codes are split, the multiplier of
 /// its composed code word otherwise (after the control file was written).
-float Refined_Multiplier(const Run_Type& run, const Refined_Slot_Type& slot);
+float Refined_Multiplier(const Model_Type& model, const Refined_Slot_Type& slot);
 
 }  // namespace ks

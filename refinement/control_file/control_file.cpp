@@ -258,15 +258,15 @@ bool Read_Data_Files(Model_Type& model, const Messages_Type& messages, Read_Stat
 }
 
 /// Steps 9 to 12: counts, mode adjustments, resolution files and background limits.
-bool Adjust_Modes_And_Resolution(Run_Type& run) {
-  Run_Items_Type& r = run.Model.RUN_ITEMS;
+bool Adjust_Modes_And_Resolution(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state) {
+  Run_Items_Type& r = model.RUN_ITEMS;
   // Every pattern slot, at the cost of the slots in use.
-  run.Model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.N_Scattering = std::abs(d.Items.Nsc); });
+  model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.N_Scattering = std::abs(d.Items.Nsc); });
   // The space-group table is the same for every file: filled once for the thread.
   if (orvl::Spgr_Info_Table.empty()) orvl::Set_Spgr_Info_Table();
   if (r.Cry != Run_Job::Profile) {
-    run.Model.NPATTERNS = 1;
-    run.Model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
+    model.NPATTERNS = 1;
+    model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;
       p.Npr = Peak_Shape::Gaussian;
       p.Nba = p.Nex = p.Ste = 0;
@@ -274,42 +274,42 @@ bool Adjust_Modes_And_Resolution(Run_Type& run) {
     });
     r.Dum = 0;
   } else if (r.Dum == 3) {
-    run.Model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Dum_Factor = 1.0f; });
+    model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Dum_Factor = 1.0f; });
   }
-  if (run.Model.NPHASE == 0) run.Model.NPHASE = 1;
-  for (std::int32_t k = 1; k <= run.Model.NPATTERNS; ++k) {
-    if (!Has_Resolution_File(Pat(run.Model, k).Res)) continue;
+  if (model.NPHASE == 0) model.NPHASE = 1;
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    if (!Has_Resolution_File(Pat(model, k).Res)) continue;
     std::string line;
-    if (!Read_Data_Line(run.Read, line)) {
-      Content_Error(run.Read, " Error reading the name of resolution file of pattern " + I3(k));
+    if (!Read_Data_Line(read_state, line)) {
+      Content_Error(read_state, " Error reading the name of resolution file of pattern " + I3(k));
       return false;
     }
     const auto found = Find_File(line);
     if (!found) {
-      Content_Error(run.Read, " The IRF file: " + orvl::Trim_Text(line) + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(read_state, " The IRF file: " + orvl::Trim_Text(line) + " does not exist! -> Pattern#" + I3(k));
       return false;
     }
-    run.Model.Pattern_Data_Set(k).Resolution_File = *found;
+    model.Pattern_Data_Set(k).Resolution_File = *found;
   }
-  for (std::int32_t k = 1; k <= run.Model.NPATTERNS; ++k) {
-    Pattern_Items_Type& p = Pat(run.Model, k);
+  for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
+    Pattern_Items_Type& p = Pat(model, k);
     Set_Background_Code(p, p.Nba);
     if (p.Nba > IBACP) {
-      Content_Error(run.Read, "         Number of backg. points/pattern:" + I4(p.Nba));
-      Add_Message(run.Read, " Maximum Number of backg. points/pattern:" + I4(IBACP));
-      Add_Message(run.Read, " Too many background points ");
+      Content_Error(read_state, "         Number of backg. points/pattern:" + I4(p.Nba));
+      Add_Message(read_state, " Maximum Number of backg. points/pattern:" + I4(IBACP));
+      Add_Message(read_state, " Too many background points ");
       return false;
     }
     if (p.Nex > IEXCL || p.Nex < 0) {
-      Content_Error(run.Read, "          Number of excl. regions/pattern: " + I4(p.Nex));
-      Add_Message(run.Read, "  Maximum number of excl. regions/pattern: " + I4(IEXCL));
-      Add_Message(run.Read, " Too many excluded regions ");
+      Content_Error(read_state, "          Number of excl. regions/pattern: " + I4(p.Nex));
+      Add_Message(read_state, "  Maximum number of excl. regions/pattern: " + I4(IEXCL));
+      Add_Message(read_state, " Too many excluded regions ");
       return false;
     }
     if (Has_Resolution_File(p.Res)) {
-      READ_IRF(run, k);
-      if (run.Read.PCR_Error) {
-        Set_Read_Error(run.Read, 100, orvl::Trim_Text(run.Read.PCR_Error_Text));
+      READ_IRF(model, patterns, profile_work, messages, read_state, main_state, k);
+      if (read_state.PCR_Error) {
+        Set_Read_Error(read_state, 100, orvl::Trim_Text(read_state.PCR_Error_Text));
         return false;
       }
     }
@@ -528,7 +528,7 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
   for (std::int32_t k = 1; k <= run.Model.NPATTERNS; ++k)
     if (Pat(run.Model, k).Iwg == Weight_Scheme::Function) Read_Weighting(run.Model, run.Patterns, run.Read, k);
   if (!run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !Read_Data_Files(run.Model, run.Messages, run.Read)) return;
-  if (!Adjust_Modes_And_Resolution(run)) return;
+  if (!Adjust_Modes_And_Resolution(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main)) return;
   if (!Read_Output_Flags(run.Model, run.Read)) return;
   Adjust_Switches(run.Model, run.Messages, option);
   if (!Read_Instrument_Blocks(run.Limits, run.Model, run.Messages, run.Read)) return;

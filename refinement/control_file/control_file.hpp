@@ -122,7 +122,7 @@ void READ_ATOMS_MODULATED(const Limits_Type& limits, Model_Type& model, const Me
 /// symmetry-mode phase (Jbt = -6): position, moment, betas, form-factor groups with their
 /// shape or multipole-frame lines.
 void READ_ATOMS_NUCLEAR_MAGNETIC(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t nat);
-void READ_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase);
+void READ_PROPAGATION_VECTORS(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t phase);
 void READ_SPR_FILE(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t pattern);
 
 }  // namespace ks

@@ -586,7 +586,7 @@ void READ_PHASE_PATTERN_LINES(Run_Type& run, std::int32_t phase) {
     if (run.Model.Phase_Pattern_Data(phase, k).Items.Contribution == 0) continue;
     if (!Read_Block(run, {run, phase, k})) return;
   }
-  READ_PROPAGATION_VECTORS(run, phase);
+  READ_PROPAGATION_VECTORS(run.Limits, run.Model, run.Read, phase);
 }
 
 }  // namespace ks

@@ -63,23 +63,23 @@ bool Read_Q_Coefficients(const Model_Type& model, Read_State_Type& read, std::in
   return true;
 }
 
-bool Read_Superspace_Vectors(Run_Type& run, std::int32_t phase) {
-  Phase_Data_Type& d = run.Model.Phase_Data_Set(phase);
+bool Read_Superspace_Vectors(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t phase) {
+  Phase_Data_Type& d = model.Phase_Data_Set(phase);
   Kvect_Info_Type& k = d.Kvect_Info;
   k = Kvect_Info_Type{};
   k.Nk = d.Items.Nvk;
-  if (!Read_Q_Coefficients(run.Model, run.Read, phase, k)) return false;
+  if (!Read_Q_Coefficients(model, read_state, phase, k)) return false;
   k.Kv.assign(static_cast<std::size_t>(k.Nk), {});
   k.Sintl_Lim.assign(static_cast<std::size_t>(k.Nk), 0.0f);
   k.Nharm.assign(static_cast<std::size_t>(k.Nk), 0);
   for (std::int32_t j = 1; j <= k.Nk; ++j) {
     const auto u = static_cast<std::size_t>(j - 1);
-    auto c = [&](std::int32_t i) -> Param_Slot_Type& { return run.Model.KVEC_PARAMS(phase, j, i); };
+    auto c = [&](std::int32_t i) -> Param_Slot_Type& { return model.KVEC_PARAMS(phase, j, i); };
     std::int32_t nh = 0;
     float lim = 0.0f;
-    if (!Read_Fields(run.Read, "fffif", c(1).Value, c(2).Value, c(3).Value, k.Nharm[u], k.Sintl_Lim[u])) return false;
-    if (!Read_Fields(run.Read, "fffif", c(1).Code, c(2).Code, c(3).Code, nh, lim) ||
-        !Codes_Within_Limit(run.Limits, run.Read, {c(1).Code, c(2).Code, c(3).Code}))
+    if (!Read_Fields(read_state, "fffif", c(1).Value, c(2).Value, c(3).Value, k.Nharm[u], k.Sintl_Lim[u])) return false;
+    if (!Read_Fields(read_state, "fffif", c(1).Code, c(2).Code, c(3).Code, nh, lim) ||
+        !Codes_Within_Limit(limits, read_state, {c(1).Code, c(2).Code, c(3).Code}))
       return false;
     k.Kv[u] = {c(1).Value, c(2).Value, c(3).Value};
   }
@@ -124,22 +124,22 @@ bool Read_Chirality(const Limits_Type& limits, Model_Type& model, Read_State_Typ
 
 }  // namespace
 
-void READ_PROPAGATION_VECTORS(Run_Type& run, std::int32_t phase) {
-  Phase_Data_Type& d = run.Model.Phase_Data_Set(phase);
+void READ_PROPAGATION_VECTORS(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t phase) {
+  Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
   if (it.Superspace != 0) {
-    Read_Superspace_Vectors(run, phase);
+    Read_Superspace_Vectors(limits, model, read_state, phase);
     return;
   }
   if (it.Nvk == 0) return;
   for (std::int32_t j = 1; j <= it.Nvk; ++j) {
-    auto c = [&](std::int32_t i) -> Param_Slot_Type& { return run.Model.KVEC_PARAMS(phase, j, i); };
-    if (!Read_Fields(run.Read, "fff", c(1).Value, c(2).Value, c(3).Value) ||
-        !Read_Fields(run.Read, "fff", c(1).Code, c(2).Code, c(3).Code) ||
-        !Codes_Within_Limit(run.Limits, run.Read, {c(1).Code, c(2).Code, c(3).Code}))
+    auto c = [&](std::int32_t i) -> Param_Slot_Type& { return model.KVEC_PARAMS(phase, j, i); };
+    if (!Read_Fields(read_state, "fff", c(1).Value, c(2).Value, c(3).Value) ||
+        !Read_Fields(read_state, "fff", c(1).Code, c(2).Code, c(3).Code) ||
+        !Codes_Within_Limit(limits, read_state, {c(1).Code, c(2).Code, c(3).Code}))
       return;
   }
-  if (Model_Of(it.Jbt) == Phase_Kind::Magnetic) Read_Chirality(run.Limits, run.Model, run.Read, phase);
+  if (Model_Of(it.Jbt) == Phase_Kind::Magnetic) Read_Chirality(limits, model, read_state, phase);
 }
 
 }  // namespace ks

@@ -414,7 +414,7 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
     v.Origin = it.Origin_Shift;
   }
 
-  OPEN_FILE_BY_CODE(run, Option_Atom_File, 1, phase);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Option_Atom_File, 1, phase);
   if (run.Read.PCR_Error) return;
   Atm_Output out{run, run.Main.CURRENT_UNIT, run.Main.CURRENT_FILE_NAME};
 

@@ -95,12 +95,12 @@ void Cell_And_Symmetry(const Model_Type& model, Export_Lines_Type& out) {
 
 /// Writes the lines on the file of option `option` of the run-file opener. A failing open
 /// leaves the opener's message in its error state, which ends the run.
-void Write_By_Option(Run_Type& run, std::int32_t option, const Export_Lines_Type& out) {
-  OPEN_FILE_BY_CODE(run, option, 0, 1);
-  if (run.Read.PCR_Error) return;
-  const int unit = run.Main.CURRENT_UNIT;
-  const std::string name = run.Main.CURRENT_FILE_NAME;
-  if (out.Write(run, unit, name)) Close_Export_File(run.Messages, run.Export, unit, name);
+void Write_By_Option(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t option, const Export_Lines_Type& out) {
+  OPEN_FILE_BY_CODE(model, read_state, main_state, option, 0, 1);
+  if (read_state.PCR_Error) return;
+  const int unit = main_state.CURRENT_UNIT;
+  const std::string name = main_state.CURRENT_FILE_NAME;
+  if (out.Write(messages, export_state, unit, name)) Close_Export_File(messages, export_state, unit, name);
 }
 
 bool Valid(Model_Type& model, std::int32_t pat) { return model.NPHASE >= 1 && pat >= 1 && pat <= NPATT; }
@@ -122,12 +122,12 @@ void REPLACE_TEXT(std::string& text, std::string_view search, std::string_view r
   }
 }
 
-void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pat) {
-  if (!Valid(run.Model, pat)) return;
+void WRITE_SUPERFLIP_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pat) {
+  if (!Valid(model, pat)) return;
   Export_Lines_Type out;
   out.Text("# Superflip input file from Kestrane");
   out.Text("");
-  out.Text("title " + Structure_Title_Text(run.Model));
+  out.Text("title " + Structure_Title_Text(model));
   out.Text("perform CF");
   out.Text("terminal yes");
   out.Text("# keywords describing the file output");
@@ -140,14 +140,14 @@ void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pat) {
   out.Text("dimension 3");
   out.Text("realdimension 3");
   out.Text("voxel  AUTO");
-  Cell_And_Symmetry(run.Model, out);
+  Cell_And_Symmetry(model, out);
   out.Text("");
   out.Text("# keywords influencing the algorithm");
   out.Text("");
   for (const char* line : {"derivesymmetry yes", "searchsymmetry average", "delta AUTO", "weakratio   0.00",
                            "biso        2.500", "randomseed  AUTO", "maxcycles 10000", "normalize no"})
     out.Text(line);
-  out.Text(Composition_Line(run.Model, run.Structure_Factors, pat));
+  out.Text(Composition_Line(model, structure_factors, pat));
   for (const char* line : {"polish yes", "coverage yes", "convergencemode normal       0.80", "expandedlog no",
                            "bestdensities 1", "repeatmode  1"})
     out.Text(line);
@@ -155,28 +155,28 @@ void WRITE_SUPERFLIP_INPUT(Run_Type& run, std::int32_t pat) {
   out.Text("# Reflection list, as intensities (F**2)");
   out.Text("");
   out.Text("dataformat shelx");
-  out.Text("fbegin  " + orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".fou");
+  out.Text("fbegin  " + orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".fou");
   out.Text("endf");
-  Write_By_Option(run, 25, out);
+  Write_By_Option(model, messages, read_state, export_state, main_state, 25, out);
 }
 
-void WRITE_EDMA_INPUT(Run_Type& run, std::int32_t pat) {
-  if (!Valid(run.Model, pat)) return;
+void WRITE_EDMA_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pat) {
+  if (!Valid(model, pat)) return;
   Export_Lines_Type out;
   out.Text("# EDMA input file from Kestrane");
   out.Text("");
-  out.Text("title " + Structure_Title_Text(run.Model));
+  out.Text("title " + Structure_Title_Text(model));
   out.Text("# keywords describing the file output");
   out.Text("");
   for (const char* line : {"inputfile superflip.xplor", "outputbase superflip", "export edma.ins", "centerofcharge yes"})
     out.Text(line);
-  out.Text(Composition_Line(run.Model, run.Structure_Factors, pat));
+  out.Text(Composition_Line(model, structure_factors, pat));
   out.Text("numberofatoms composition");
   out.Text("plimit 1.5 sigma");
   out.Text("");
   out.Text("# keywords describing crystallographic data");
-  Cell_And_Symmetry(run.Model, out);
-  Write_By_Option(run, 26, out);
+  Cell_And_Symmetry(model, out);
+  Write_By_Option(model, messages, read_state, export_state, main_state, 26, out);
 }
 
 }  // namespace ks

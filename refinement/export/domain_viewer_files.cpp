@@ -81,26 +81,26 @@ Export_Lines_Type Domain_File(Model_Type& model, const Results_State_Type& resul
 
 }  // namespace
 
-void WRITE_DOMAIN_VTL(Run_Type& run, std::int32_t phase) {
+void WRITE_DOMAIN_VTL(Model_Type& model, Messages_Type& messages, const Results_State_Type& results, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) {
-    Export_Failure(run.Messages, run.Export, orvl::Fortran_Write("(a,i0)", " => No viewer files of magnetic domains for phase number ", phase));
+    Export_Failure(messages, export_state, orvl::Fortran_Write("(a,i0)", " => No viewer files of magnetic domains for phase number ", phase));
     return;
   }
-  const std::int32_t set = run.Model.Phase_Data_Set(phase).Items.Magdom_Set;
+  const std::int32_t set = model.Phase_Data_Set(phase).Items.Magdom_Set;
   if (set < 1 || set > N_MAGDOM_RECORDS) return;
-  const Magdom_Record_Type& rec = run.Model.MAGDOM_PARAMS(set);
+  const Magdom_Record_Type& rec = model.MAGDOM_PARAMS(set);
   // Twin domains are domains of the crystal, not of the magnetic structure alone.
   if (rec.Twin) return;
   const std::int32_t n = std::min(rec.N_Domains, N_MAGDOM_DOMAINS);
   for (std::int32_t k = 1; k <= n; ++k) {
     const std::string name =
-        orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + "_ph" + std::to_string(phase) + "_dom" + std::to_string(k) + ".vtl";
-    const Export_Lines_Type lines = Domain_File(run.Model, run.Results, phase, rec, k);
-    const int unit = Open_Export_File(run.Messages, run.Export, name);
+        orvl::Trim_Text(CODEFIL(model, main_state, 0)) + "_ph" + std::to_string(phase) + "_dom" + std::to_string(k) + ".vtl";
+    const Export_Lines_Type lines = Domain_File(model, results, phase, rec, k);
+    const int unit = Open_Export_File(messages, export_state, name);
     if (unit < 0) return;
-    if (!lines.Write(run, unit, name)) return;
-    Close_Export_File(run.Messages, run.Export, unit, name);
-    if (run.Export.Export_Error) return;
+    if (!lines.Write(messages, export_state, unit, name)) return;
+    Close_Export_File(messages, export_state, unit, name);
+    if (export_state.Export_Error) return;
   }
 }
 

@@ -14,19 +14,19 @@ std::string Structure_File_Title(Model_Type& model) {
   return orvl::Trim_Text(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title);
 }
 
-bool Write_Export_File(Run_Type& run, int option, int pattern, int phase, const std::vector<std::string>& lines) {
-  OPEN_FILE_BY_CODE(run, option, pattern, phase);
-  if (run.Read.PCR_Error) return false;
-  const int unit = run.Main.CURRENT_UNIT;
+bool Write_Export_File(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, int option, int pattern, int phase, const std::vector<std::string>& lines) {
+  OPEN_FILE_BY_CODE(model, read_state, main_state, option, pattern, phase);
+  if (read_state.PCR_Error) return false;
+  const int unit = main_state.CURRENT_UNIT;
   for (const std::string& line : lines) {
     if (orvl::Write_Record(unit, line) != orvl::Iostat_OK) {
       orvl::Close_Unit(unit);
-      Set_PCR_Error(run.Read, " => Error writing file: " + run.Main.CURRENT_FILE_NAME);
+      Set_PCR_Error(read_state, " => Error writing file: " + main_state.CURRENT_FILE_NAME);
       return false;
     }
   }
   if (orvl::Close_Unit(unit) != orvl::Iostat_OK) {
-    Set_PCR_Error(run.Read, " => Error closing file: " + run.Main.CURRENT_FILE_NAME);
+    Set_PCR_Error(read_state, " => Error closing file: " + main_state.CURRENT_FILE_NAME);
     return false;
   }
   return true;

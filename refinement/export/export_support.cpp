@@ -17,11 +17,11 @@ void Export_Failure(const Messages_Type& messages, Export_State_Type& export_sta
   WRITE_MESSAGE(messages, export_state.Export_Error_Text);
 }
 
-bool Export_Lines_Type::Write(Run_Type& run, int unit, const std::string& name) const {
+bool Export_Lines_Type::Write(const Messages_Type& messages, Export_State_Type& export_state, int unit, const std::string& name) const {
   for (const std::string& line : Lines) {
     if (orvl::Write_Record(unit, line) != orvl::Iostat_OK) {
       orvl::Close_Unit(unit);
-      Export_Failure(run.Messages, run.Export, " => Error writing file: " + name);
+      Export_Failure(messages, export_state, " => Error writing file: " + name);
       return false;
     }
   }

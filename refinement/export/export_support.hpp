@@ -26,7 +26,7 @@ struct Export_Lines_Type {
   }
   /// Writes the lines on `unit`; on a failing write the unit is closed and the error state
   /// set with the file's name. True when every line was written.
-  bool Write(Run_Type& run, int unit, const std::string& name) const;
+  bool Write(const Messages_Type& messages, Export_State_Type& export_state, int unit, const std::string& name) const;
 };
 
 /// Sets the writers' error state with `text` (cut to 150 characters) and shows it.

@@ -51,29 +51,29 @@ std::vector<float> Site_Occupancies(const Model_Type& model, std::int32_t nat) {
 
 }  // namespace
 
-void WRITE_FOURIER_TEMPLATE(Run_Type& run, std::int32_t n) {
-  if (run.Model.NPHASE < 1 || n < 1 || n > NPATT) return;
-  const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
-  const std::int32_t nat = std::clamp(run.Model.NATM(1), 0, NATS);
-  const Fourier_Output fou = run.Model.Pattern_Data_Set(n).Items.Fou;
-  const bool msf = fou == Fourier_Output::Maximum_Entropy && run.Model.RUN_ITEMS.itypd == 2;
+void WRITE_FOURIER_TEMPLATE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t n) {
+  if (model.NPHASE < 1 || n < 1 || n > NPATT) return;
+  const Phase_Data_Type& d = model.Phase_Data_Set(1);
+  const std::int32_t nat = std::clamp(model.NATM(1), 0, NATS);
+  const Fourier_Output fou = model.Pattern_Data_Set(n).Items.Fou;
+  const bool msf = fou == Fourier_Output::Maximum_Entropy && model.RUN_ITEMS.itypd == 2;
   std::vector<std::string> lines;
   const auto blank = [&] { lines.emplace_back(); };
   lines.emplace_back("  ! Template file to be used with the program FOURIER");
   lines.emplace_back("  ! Title of the job");
-  lines.push_back("Titl  " + Structure_File_Title(run.Model));
+  lines.push_back("Titl  " + Structure_File_Title(model));
   blank();
   lines.emplace_back("  ! Cell parameters");
   lines.push_back(Fortran_Write("(A,2X,6F10.4)", "Cell", d.Cell.Cell_Len, d.Cell.Cell_Ang));
   blank();
   if (nat > 0) {
     lines.emplace_back("  ! Atoms in the asymmetric unit ");
-    const std::vector<float> q = Site_Occupancies(run.Model, nat);
+    const std::vector<float> q = Site_Occupancies(model, nat);
     for (std::int32_t i = 1; i <= nat; ++i)
-      lines.push_back(Fortran_Write("(A,A,4F10.5)", "Atom  ", orvl::Pad_Text(run.Model.Atom_Data_Set(i).Label, 6),
-                                    run.Model.ATOM_PARAMS(i, Atom_Slot::X).Value,
-                                    run.Model.ATOM_PARAMS(i, Atom_Slot::Y).Value,
-                                    run.Model.ATOM_PARAMS(i, Atom_Slot::Z).Value, q[static_cast<std::size_t>(i - 1)]));
+      lines.push_back(Fortran_Write("(A,A,4F10.5)", "Atom  ", orvl::Pad_Text(model.Atom_Data_Set(i).Label, 6),
+                                    model.ATOM_PARAMS(i, Atom_Slot::X).Value,
+                                    model.ATOM_PARAMS(i, Atom_Slot::Y).Value,
+                                    model.ATOM_PARAMS(i, Atom_Slot::Z).Value, q[static_cast<std::size_t>(i - 1)]));
   }
   blank();
   lines.emplace_back("  ! Space group symbol");
@@ -92,8 +92,8 @@ void WRITE_FOURIER_TEMPLATE(Run_Type& run, std::int32_t n) {
     lines.emplace_back("Fourier Fobs ");
   blank();
   lines.emplace_back("  ! Name of the Fourier-reflection file");
-  std::string name = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0));
-  if (run.Model.NPATTERNS > 1) name += "_" + orvl::Trim_Text(orvl::Adjust_Left(Fortran_Write("(I2)", n)));
+  std::string name = orvl::Trim_Text(CODEFIL(model, main_state, 0));
+  if (model.NPATTERNS > 1) name += "_" + orvl::Trim_Text(orvl::Adjust_Left(Fortran_Write("(I2)", n)));
   lines.push_back("File  fou " + name + (msf ? ".msf" : ".fou"));
   blank();
   lines.emplace_back("  ! Format of the Fourier-reflection file");
@@ -118,7 +118,7 @@ void WRITE_FOURIER_TEMPLATE(Run_Type& run, std::int32_t n) {
   blank();
   lines.emplace_back("  ! End of file");
   lines.emplace_back("End ");
-  Write_Export_File(run, 17, n, 1, lines);
+  Write_Export_File(model, read_state, main_state, 17, n, 1, lines);
 }
 
 }  // namespace ks

@@ -478,21 +478,21 @@ void Geometry_Section(Cif_File_Type& f) {
 }
 
 /// Sections 5 to 10 of phase i.
-void Phase_Block(Run_Type& run, Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder, Type_Marks& marks) {
+void Phase_Cif_Block(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder, Type_Marks& marks) {
   // Only the first phase follows the global block directly; a repeated "data_global"
   // would give the file two blocks of one name, which CIF forbids.
   f.Blank();
-  f.Line(Data_Line(run.Model, i));
+  f.Line(Data_Line(model, i));
   f.Blank();
   f.Rule();
   f.Blank();
-  Chemical_Section(run.Model, run.Structure_Factors, f, i, p, marks);
-  Crystal_Section(run.Model, run.Cycle_Setup, run.Lsq, f, i, p, powder);
-  Experimental_Section(run.Model, run.Reflections, run.Cycle, f, i, p, powder);
+  Chemical_Section(model, structure_factors, f, i, p, marks);
+  Crystal_Section(model, cycle_setup, lsq, f, i, p, powder);
+  Experimental_Section(model, reflections, cycle, f, i, p, powder);
   f.Blank();
   f.Rule();
   f.Lines({" ", "# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS", " "});
-  Write_Atom_Loops(run.Model, run.Lsq, f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
+  Write_Atom_Loops(model, lsq, f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
   Geometry_Section(f);
 }
 
@@ -509,7 +509,7 @@ void WRITE_FULL_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases,
   Submission_Details(f);
   Extra_Items(f);
   Title_And_Text(run.Model, f);
-  for (std::int32_t i = 1; i <= std::min(n_phases, NPHT); ++i) Phase_Block(run, f, i, p, powder, marks);
+  for (std::int32_t i = 1; i <= std::min(n_phases, NPHT); ++i) Phase_Cif_Block(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Structure_Factors, f, i, p, powder, marks);
   f.Blank();
   Write_Character_Set_Lines(f);
   Close_Cif_File(run.Messages, run.Export, f);

@@ -109,20 +109,20 @@ void Grouping_Rule_Listing(float cw, float ci) {
   (void)orvl::Write_Record(Out_Unit, "");
 }
 
-bool Write_Lines(Run_Type& run, const Export_Lines_Type& out, const std::string& name) {
-  const int unit = Open_Export_File(run.Messages, run.Export, name);
+bool Write_Lines(const Messages_Type& messages, Export_State_Type& export_state, const Export_Lines_Type& out, const std::string& name) {
+  const int unit = Open_Export_File(messages, export_state, name);
   if (unit < 0) return false;
-  if (!out.Write(run, unit, name)) return false;
-  Close_Export_File(run.Messages, run.Export, unit, name);
-  return !run.Export.Export_Error;
+  if (!out.Write(messages, export_state, unit, name)) return false;
+  Close_Export_File(messages, export_state, unit, name);
+  return !export_state.Export_Error;
 }
 
 /// The integrated-intensity file of the groups (|Jvi| = 11).
-void Write_Cltr_File(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_t pat) {
-  const auto& phd = run.Model.Phase_Data_Set(ph);
-  const auto& it = run.Model.Pattern_Data_Set(pat).Items;
+void Write_Cltr_File(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat) {
+  const auto& phd = model.Phase_Data_Set(ph);
+  const auto& it = model.Pattern_Data_Set(pat).Items;
   const std::int32_t jvi = phd.Items.Jvi;
-  const Data_Job jtyp = run.Model.Phase_Pattern_Data(ph, pat).Items.Jtyp;
+  const Data_Job jtyp = model.Phase_Pattern_Data(ph, pat).Items.Jtyp;
   const std::int32_t nk = std::clamp(phd.Items.Nvk, 0, N_EQ);
   Export_Lines_Type out;
   out.Line("(A,I3,1X,A30,A,A40)", "! Phase No.: ", ph, orvl::Pad_Text(phd.Name, 30),
@@ -140,32 +140,32 @@ void Write_Cltr_File(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_
   if (nk != 0) {
     out.Line("(I4)", nk);
     for (std::int32_t v = 1; v <= nk; ++v)
-      out.Line("(I3,3F10.5)", v, run.Model.KVEC_PARAMS(ph, v, 1).Value, run.Model.KVEC_PARAMS(ph, v, 2).Value,
-               run.Model.KVEC_PARAMS(ph, v, 3).Value);
+      out.Line("(I3,3F10.5)", v, model.KVEC_PARAMS(ph, v, 1).Value, model.KVEC_PARAMS(ph, v, 2).Value,
+               model.KVEC_PARAMS(ph, v, 3).Value);
   }
   const bool reverse = it.Uni == X_Unit::Time_Of_Flight;
   for (std::int32_t e = 1; e <= n; ++e) {
     const std::int32_t j = reverse ? n + 1 - e : e;
-    const std::int32_t r = Reflection_Of(run.Limits, run.Reflections, j, pat);
-    if (run.Reflections.FOBS(j, pat) >= 0.0f && run.Reflections.FOBS(j, pat) < 0.001f && run.Reflections.SIGM(j, pat) < 0.001f)
-      run.Reflections.SIGM(j, pat) = 1.0f;
-    const Reflection_Code_Type c = Decode_Reflection(run.Reflections.IREFS(r, pat));
+    const std::int32_t r = Reflection_Of(limits, reflections, j, pat);
+    if (reflections.FOBS(j, pat) >= 0.0f && reflections.FOBS(j, pat) < 0.001f && reflections.SIGM(j, pat) < 0.001f)
+      reflections.SIGM(j, pat) = 1.0f;
+    const Reflection_Code_Type c = Decode_Reflection(reflections.IREFS(r, pat));
     if (nk != 0)
-      out.Line("(4I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, run.Reflections.IHKL(r, pat), run.Reflections.FOBS(j, pat),
-               run.Reflections.SIGM(j, pat), 1, run.Reflections.ASFA(r, pat), run.Reflections.BSFA(r, pat),
-               run.Reflections.REFS(r, Refl_Col::Position, pat));
+      out.Line("(4I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, reflections.IHKL(r, pat), reflections.FOBS(j, pat),
+               reflections.SIGM(j, pat), 1, reflections.ASFA(r, pat), reflections.BSFA(r, pat),
+               reflections.REFS(r, Refl_Col::Position, pat));
     else
-      out.Line("(3I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, run.Reflections.FOBS(j, pat), run.Reflections.SIGM(j, pat), 1,
-               run.Reflections.ASFA(r, pat), run.Reflections.BSFA(r, pat), run.Reflections.REFS(r, Refl_Col::Position, pat));
+      out.Line("(3I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, reflections.FOBS(j, pat), reflections.SIGM(j, pat), 1,
+               reflections.ASFA(r, pat), reflections.BSFA(r, pat), reflections.REFS(r, Refl_Col::Position, pat));
   }
-  OPEN_FILE_BY_CODE(run, 22, pat, ph);
-  if (run.Read.PCR_Error) {
-    Export_Failure(run.Messages, run.Export, orvl::Trim_Text(run.Read.PCR_Error_Text));
+  OPEN_FILE_BY_CODE(model, read_state, main_state, 22, pat, ph);
+  if (read_state.PCR_Error) {
+    Export_Failure(messages, export_state, orvl::Trim_Text(read_state.PCR_Error_Text));
     return;
   }
-  const int unit = run.Main.CURRENT_UNIT;
-  const std::string name = run.Main.CURRENT_FILE_NAME;
-  if (out.Write(run, unit, name)) Close_Export_File(run.Messages, run.Export, unit, name);
+  const int unit = main_state.CURRENT_UNIT;
+  const std::string name = main_state.CURRENT_FILE_NAME;
+  if (out.Write(messages, export_state, unit, name)) Close_Export_File(messages, export_state, unit, name);
 }
 
 /// The lattice code of the direct-methods template: P 1, A 2, B 3, C 4, F 5, I 6, R 7, other
@@ -179,13 +179,13 @@ std::int32_t Cdr_Lattice_Code(const orvl::Space_Group_Type& g) {
 }
 
 /// The .cdr template and the .pow reflections of the groups (|Jvi| = 12).
-void Write_Pow_Files(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_t pat, const Groups_Type& g) {
-  const auto& phd = run.Model.Phase_Data_Set(ph);
-  const std::string code = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0));
+void Write_Pow_Files(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat, const Groups_Type& g) {
+  const auto& phd = model.Phase_Data_Set(ph);
+  const std::string code = orvl::Trim_Text(CODEFIL(model, main_state, 0));
   Export_Lines_Type cdr;
-  cdr.Text(" Template of CDR-file generated by Kestrane: " + orvl::Trim_Text(run.Model.RUN_ITEMS.Title));
+  cdr.Text(" Template of CDR-file generated by Kestrane: " + orvl::Trim_Text(model.RUN_ITEMS.Title));
   cdr.Text("CELL ");
-  const auto c = Pattern_Cell_Of(run.Model, ph, pat);
+  const auto c = Pattern_Cell_Of(model, ph, pat);
   cdr.Line("(3F8.4,3F8.2)", c[0], c[1], c[2], c[3], c[4], c[5]);
   cdr.Text("LATTICE");
   cdr.Line("(I2)", Cdr_Lattice_Code(phd.Space_Group));
@@ -195,12 +195,12 @@ void Write_Pow_Files(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_
        ++k)
     cdr.Text(orvl::Upper_Case(orvl::Pad_Text(texts[static_cast<std::size_t>(k - 1)], 50)));
   cdr.Text("CONTENT");
-  if (phd.Items.Content_Given != 0 && run.Model.RUN_ITEMS.N_Content > 0) {
-    for (std::int32_t k = 0; k < std::min(run.Model.RUN_ITEMS.N_Content, 30); ++k) {
+  if (phd.Items.Content_Given != 0 && model.RUN_ITEMS.N_Content > 0) {
+    for (std::int32_t k = 0; k < std::min(model.RUN_ITEMS.N_Content, 30); ++k) {
       std::string symbol;
       std::int32_t z = 0;
-      orvl::Get_Chem_Symbol(run.Model.RUN_ITEMS.Content_Symbol[static_cast<std::size_t>(k)], symbol, z);
-      cdr.Line("(2I5)", z, run.Model.RUN_ITEMS.Content_Count[static_cast<std::size_t>(k)]);
+      orvl::Get_Chem_Symbol(model.RUN_ITEMS.Content_Symbol[static_cast<std::size_t>(k)], symbol, z);
+      cdr.Line("(2I5)", z, model.RUN_ITEMS.Content_Count[static_cast<std::size_t>(k)]);
     }
   } else {
     cdr.Text("  7   22     <--- Put here the correct numbers");
@@ -208,51 +208,51 @@ void Write_Pow_Files(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_
     cdr.Text("  1  100     <--- Put here the correct numbers");
   }
   cdr.Text("&CONTROL  IPOW=1, RVMIN=1 /");
-  if (!Write_Lines(run, cdr, code + ".cdr")) return;
+  if (!Write_Lines(messages, export_state, cdr, code + ".cdr")) return;
   const bool width = phd.Items.Jvi == -12;
   const std::string format = width ? "(3i4,f16.4,2i3,i5,f12.3,f11.5,f12.5) " : "(3i4,f16.4,2i3,i5,f12.3,f11.5) ";
   Export_Lines_Type pow;
   for (std::int32_t j = 1; j <= n; ++j) {
-    const std::int32_t r = Reflection_Of(run.Limits, run.Reflections, j, pat);
-    const Reflection_Code_Type rc = Decode_Reflection(run.Reflections.IREFS(r, pat));
+    const std::int32_t r = Reflection_Of(limits, reflections, j, pat);
+    const Reflection_Code_Type rc = Decode_Reflection(reflections.IREFS(r, pat));
     const std::size_t e = static_cast<std::size_t>(j - 1);
     if (width)
-      pow.Line(format, rc.H, rc.K, rc.L, run.Reflections.FOBS(j, pat), run.Reflections.MLT(r, pat), g.Members[e], g.Closing[e],
-               run.Reflections.REFS(r, Refl_Col::Position, pat), run.Reflections.REFS(r, Refl_Col::D_Spacing, pat),
-               run.Reflections.REFS(r, Refl_Col::Fwhm, pat));
+      pow.Line(format, rc.H, rc.K, rc.L, reflections.FOBS(j, pat), reflections.MLT(r, pat), g.Members[e], g.Closing[e],
+               reflections.REFS(r, Refl_Col::Position, pat), reflections.REFS(r, Refl_Col::D_Spacing, pat),
+               reflections.REFS(r, Refl_Col::Fwhm, pat));
     else
-      pow.Line(format, rc.H, rc.K, rc.L, run.Reflections.FOBS(j, pat), run.Reflections.MLT(r, pat), g.Members[e], g.Closing[e],
-               run.Reflections.REFS(r, Refl_Col::Position, pat), run.Reflections.REFS(r, Refl_Col::D_Spacing, pat));
+      pow.Line(format, rc.H, rc.K, rc.L, reflections.FOBS(j, pat), reflections.MLT(r, pat), g.Members[e], g.Closing[e],
+               reflections.REFS(r, Refl_Col::Position, pat), reflections.REFS(r, Refl_Col::D_Spacing, pat));
   }
-  (void)Write_Lines(run, pow, code + ".pow");
+  (void)Write_Lines(messages, export_state, pow, code + ".pow");
 }
 
 }  // namespace
 
-void WRITE_GROUPED_INTENS(Run_Type& run, std::int32_t n, std::int32_t ph, std::int32_t pat) {
+void WRITE_GROUPED_INTENS(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const std::int32_t jvi = run.Model.Phase_Data_Set(ph).Items.Jvi;
+  const std::int32_t jvi = model.Phase_Data_Set(ph).Items.Jvi;
   if (std::abs(jvi) != 11 && std::abs(jvi) != 12) return;
-  n = std::clamp(n, 0, run.Limits.MaxREFLX);
+  n = std::clamp(n, 0, limits.MaxREFLX);
   for (std::int32_t j = 1; j <= n; ++j)
-    if (Reflection_Of(run.Limits, run.Reflections, j, pat) == 0) {
-      Export_Failure(run.Messages, run.Export, " => Grouped intensities of phase " + std::to_string(ph) + ": entry " + std::to_string(j) +
+    if (Reflection_Of(limits, reflections, j, pat) == 0) {
+      Export_Failure(messages, export_state, " => Grouped intensities of phase " + std::to_string(ph) + ": entry " + std::to_string(j) +
                               " names no reflection of pattern " + std::to_string(pat));
       return;
     }
-  const auto& pp = run.Model.Phase_Pattern_Data(ph, pat).Items;
+  const auto& pp = model.Phase_Pattern_Data(ph, pat).Items;
   // The coefficients of the grouping rule are the two reals of the phase line that a
   // profile-matching phase does not use for absorption; unset values take the defaults.
   float cw = pp.Rmua, ci = pp.Rmub;
   if (cw < 0.01f) cw = 1.0f;
   if (ci < 0.01f) ci = 0.2f;
   Grouping_Rule_Listing(cw, ci);
-  const Groups_Type g = Group_Entries(run.Limits, run.Reflections, n, pat, cw, ci);
+  const Groups_Type g = Group_Entries(limits, reflections, n, pat, cw, ci);
   if (std::abs(jvi) == 11) {
-    if (run.Model.Pattern_Data_Set(pat).Items.Uni == X_Unit::Time_Of_Flight) Sums_To_Group_Starts(run.Reflections, n, pat, g);
-    Write_Cltr_File(run, n, ph, pat);
+    if (model.Pattern_Data_Set(pat).Items.Uni == X_Unit::Time_Of_Flight) Sums_To_Group_Starts(reflections, n, pat, g);
+    Write_Cltr_File(limits, model, reflections, messages, read_state, export_state, main_state, n, ph, pat);
   } else {
-    Write_Pow_Files(run, n, ph, pat, g);
+    Write_Pow_Files(limits, model, reflections, messages, export_state, main_state, n, ph, pat, g);
   }
 }
 

@@ -128,28 +128,28 @@ std::int32_t Grid_Divisions(float edge) {
 
 }  // namespace
 
-void WRITE_MEM_INPUT(Run_Type& run, std::int32_t ph, std::int32_t pat, std::int32_t& unit) {
+void WRITE_MEM_INPUT(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, Messages_Type& messages, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t ph, std::int32_t pat, std::int32_t& unit) {
   unit = -1;
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const std::string name = Mem_Base(run.Model, run.Main, ph) + ".mem";
+  const std::string name = Mem_Base(model, main_state, ph) + ".mem";
   Export_Lines_Type out;
   out.Text("# Title ( up to 70 character )");
-  out.Text(Structure_Title_Text(run.Model));
+  out.Text(Structure_Title_Text(model));
   out.Text("#        a         b         c     alpha      beta     gamma");
-  out.Line("(6F10.5)", Pattern_Cell_Of(run.Model, ph, pat));
+  out.Line("(6F10.5)", Pattern_Cell_Of(model, ph, pat));
   out.Text("# P.O. correction (not necessary for NEUTRON)");
   out.Text("# When March-Dollase type function is used, add P option.");
   out.Text("# IPTYP : -1 = No Correction, 0 = Plate Like, 1 = Needle Like");
   out.Text("#          POP1           POP2  IPTYP  JPH  JPK  JPL");
   out.Text("      0.0000000      0.0000000     -1    0    0    0     P");
   out.Text("# SPG  ORG   NX   NY   NZ    <- Only standard settings are admissible");
-  const auto& phd = run.Model.Phase_Data_Set(ph);
+  const auto& phd = model.Phase_Data_Set(ph);
   const std::int32_t number = phd.Space_Group.Number;
   const bool two = std::find(Two_Origin_Groups.begin(), Two_Origin_Groups.end(), number) != Two_Origin_Groups.end();
-  const auto cell = Pattern_Cell_Of(run.Model, ph, pat);
+  const auto cell = Pattern_Cell_Of(model, ph, pat);
   out.Line("(5I5)", number, two ? 2 : 1, Grid_Divisions(cell[0]), Grid_Divisions(cell[1]), Grid_Divisions(cell[2]));
-  const Scattering_Totals_Type t = Scattering_Totals(run.Model, run.Structure_Factors, ph, pat);
-  if (Neutron_Job(run.Model, pat)) {
+  const Scattering_Totals_Type t = Scattering_Totals(model, structure_factors, ph, pat);
+  if (Neutron_Job(model, pat)) {
     out.Text("# Total scattering amplitude in 1e-8 cm (for neutrons)");
     out.Text("# positive     negative      lambda");
     out.Line("(3F10.3)", static_cast<float>(t.Positive), static_cast<float>(t.Negative), 0.001f);
@@ -159,16 +159,16 @@ void WRITE_MEM_INPUT(Run_Type& run, std::int32_t ph, std::int32_t pat, std::int3
     out.Line("(I10,F10.3)", static_cast<std::int32_t>(std::lround(std::clamp(t.Positive, -2.0e9, 2.0e9))), 0.001f);
   }
   out.Text("# NREF1");
-  out.Line("(I7)", Mem_Reflection_Count(run.Limits, run.Model, run.Reflections, ph, pat));
+  out.Line("(I7)", Mem_Reflection_Count(limits, model, reflections, ph, pat));
   out.Text("#  h   k   l      Fo(R)          Fo(I)        sigma(F)");
-  unit = Open_Export_File(run.Messages, run.Export, name);
+  unit = Open_Export_File(messages, export_state, name);
   if (unit < 0) return;
-  if (!out.Write(run, unit, name)) unit = -1;
+  if (!out.Write(messages, export_state, unit, name)) unit = -1;
 }
 
-void WRITE_MEM_PREFS(Run_Type& run, std::int32_t ph, std::int32_t pat) {
+void WRITE_MEM_PREFS(Model_Type& model, Messages_Type& messages, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t ph, std::int32_t pat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const std::string base = Mem_Base(run.Model, run.Main, ph);
+  const std::string base = Mem_Base(model, main_state, ph);
   const std::string blank = " ";
   Export_Lines_Type out;
   const auto value = [&](std::string_view format, std::int32_t v) { out.Line(format, v); };
@@ -182,7 +182,7 @@ void WRITE_MEM_PREFS(Run_Type& run, std::int32_t ph, std::int32_t pat) {
   out.Text("#    containing no element with a negative bc value.");
   out.Text("# 1. Neutron diffraction data of a compound containing at least one element");
   out.Text("#    with a negative bc value.");
-  value("(I2)", Is_X_Ray_Job(run.Model.Pattern_Data_Set(pat).Items.Job) ? 0 : (Scattering_Totals(run.Model, run.Structure_Factors, ph, pat).Has_Negative ? 1 : 0));
+  value("(I2)", Is_X_Ray_Job(model.Pattern_Data_Set(pat).Items.Job) ? 0 : (Scattering_Totals(model, structure_factors, ph, pat).Has_Negative ? 1 : 0));
   out.Text(blank);
   out.Text("# From which densities will you start?");
   out.Text("# 0. Uniform densities.");
@@ -244,9 +244,9 @@ void WRITE_MEM_PREFS(Run_Type& run, std::int32_t ph, std::int32_t pat) {
   out.Text("# 1. Densities recorded in the 3D densities file (*_prior.pgrid).");
   value("(I2)", 0);
   const std::string name = base + ".prf";
-  const int unit = Open_Export_File(run.Messages, run.Export, name);
+  const int unit = Open_Export_File(messages, export_state, name);
   if (unit < 0) return;
-  if (out.Write(run, unit, name)) Close_Export_File(run.Messages, run.Export, unit, name);
+  if (out.Write(messages, export_state, unit, name)) Close_Export_File(messages, export_state, unit, name);
 }
 
 }  // namespace ks

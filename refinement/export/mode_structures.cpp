@@ -195,14 +195,14 @@ void Arrow_Block(Context& c, std::vector<std::string>& vtl, const std::vector<st
   vtl.push_back("}");
 }
 
-bool Write_File(Run_Type& run, const std::string& name, const std::vector<std::string>& lines) {
-  const int u = Open_Export_File(run.Messages, run.Export, name);
+bool Write_File(const Messages_Type& messages, Export_State_Type& export_state, const std::string& name, const std::vector<std::string>& lines) {
+  const int u = Open_Export_File(messages, export_state, name);
   if (u < 0) return false;
   Export_Lines_Type f;
   f.Lines = lines;
-  const bool ok = f.Write(run, u, name);
-  Close_Export_File(run.Messages, run.Export, u, name);
-  return ok && !run.Export.Export_Error;
+  const bool ok = f.Write(messages, export_state, u, name);
+  Close_Export_File(messages, export_state, u, name);
+  return ok && !export_state.Export_Error;
 }
 
 const char* Column_Heading =
@@ -254,7 +254,7 @@ void Single_Modes(Context& c) {
     for (const auto& l : p.atoms) vtl.push_back(l);
     for (const auto& l : Connectivity(c)) vtl.push_back(l);
     if (si == 1) Arrow_Block(c, vtl, p.drawn, p.scale);
-    if (!Write_File(c.run, c.code + "_" + std::to_string(c.ph) + "_mode_" + std::to_string(i) + ".vtl", vtl)) return;
+    if (!Write_File(c.run.Messages, c.run.Export, c.code + "_" + std::to_string(c.ph) + "_mode_" + std::to_string(i) + ".vtl", vtl)) return;
   }
 }
 
@@ -310,8 +310,8 @@ void Representations(Context& c, std::int32_t s1) {
       }
     }
     orvl::Write_Record(Out_Unit, "");
-    if (!Write_File(c.run, c.code + "_" + std::to_string(c.ph) + "_Irrep_" + label + ".vtl", vtl)) return;
-    WRITE_MODES_VESTA(c.run, c.code + "_Irrep_" + label, vectors, styles, static_cast<std::int32_t>(vectors.size()),
+    if (!Write_File(c.run.Messages, c.run.Export, c.code + "_" + std::to_string(c.ph) + "_Irrep_" + label + ".vtl", vtl)) return;
+    WRITE_MODES_VESTA(c.run.Model, c.run.Messages, c.run.Export, c.run.Main, c.code + "_Irrep_" + label, vectors, styles, static_cast<std::int32_t>(vectors.size()),
                       s1 == 2 ? p.scale : 1.0f, c.ph > 1 ? std::optional<std::int32_t>(c.ph) : std::nullopt);
     if (c.run.Export.Export_Error) return;
   }
@@ -475,7 +475,7 @@ void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t ph, std::int32_t nat) {
     if (run.Export.Export_Error) return;
   }
   Final_Structure(c, qkd);
-  Write_File(run, c.code + "_" + std::to_string(ph) + ".qkd", qkd);
+  Write_File(run.Messages, run.Export, c.code + "_" + std::to_string(ph) + ".qkd", qkd);
 }
 
 }  // namespace ks

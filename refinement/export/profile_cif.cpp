@@ -150,7 +150,7 @@ bool Excluded(Model_Type& model, std::int32_t np, float x) {
   return false;
 }
 
-void Point_Loop(Model_Type& model, Patterns_Type& patterns, const Profile_Work_Type& profile_work, Cif_File_Type& f, std::int32_t np, float zero) {
+void Point_Loop(Model_Type& model, const Patterns_Type& patterns, const Profile_Work_Type& profile_work, Cif_File_Type& f, std::int32_t np, float zero) {
   const auto& it = model.Pattern_Data_Set(np).Items;
   const float dtt1 = profile_work.RESOLUTION_DATA(np).Dtt1_i + model.GLOBAL_PARAMS(Global_Slot::Dtt1, np).Value;
   const float zero_i = profile_work.RESOLUTION_DATA(np).Zero_i;

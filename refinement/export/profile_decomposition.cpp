@@ -120,13 +120,13 @@ std::vector<std::int32_t> Select_Points(Model_Type& model, Patterns_Type& patter
 }
 
 /// jLPC x Omega of reflection k at point p, constant wavelength.
-float Contribution_CW(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p,
+float Contribution_CW(Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p,
                       Profile_Context_Type& ctx) {
   const std::int32_t n = s.N, ph = s.Phase;
   const auto& it = s.D->Items;
-  const float h = run.Reflections.REFS(k, Refl_Col::Fwhm, n), x = run.Reflections.REFS(k, Refl_Col::Position, n), theta = 0.5f * x;
+  const float h = reflections.REFS(k, Refl_Col::Fwhm, n), x = reflections.REFS(k, Refl_Col::Position, n), theta = 0.5f * x;
   if (!(h > 0.0f)) return 0.0f;
-  const float pos = Peak_Position(run.Model, run.Reflections, s, k, ph), delta = run.Patterns.TXV(p, n) - pos;
+  const float pos = Peak_Position(model, reflections, s, k, ph), delta = patterns.TXV(p, n) - pos;
   const bool asym = x <= it.AsyLim;
   Profile_Args_Type& a = ctx.Args;
   a = Profile_Args_Type{};
@@ -134,9 +134,9 @@ float Contribution_CW(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, 
   a.AsymOn = asym;
   a.Delta = delta;
   a.Fwhm = h;
-  a.TwoTheta = run.Patterns.TXV(p, n);
+  a.TwoTheta = patterns.TXV(p, n);
   a.TwoTheta0 = pos;
-  Set_Shape_Values(s.Npr, Stored_Shape_Reflection(run.Model, run.Reflections, run.Profile_Work, ph, n, k), ctx);
+  Set_Shape_Values(s.Npr, Stored_Shape_Reflection(model, reflections, profile_work, ph, n, k), ctx);
   float factor = 1.0f;
   if (asym) {
     float fa = 0.0f, fb = 0.0f;
@@ -144,16 +144,16 @@ float Contribution_CW(Run_Type& run, const Spr_Pattern_Type& s, std::int32_t k, 
     const float t1 = Sind(theta) / Cosd(theta);
     const float t2 = static_cast<float>(std::tan(2.0 * std::atan(static_cast<double>(t1))));
     if (t1 != 0.0f)
-      factor -= (Phase(run.Model, ph, Phase_Slot::Asy1, n) * fa + Phase(run.Model, ph, Phase_Slot::Asy2, n) * fb) / t1;
+      factor -= (Phase(model, ph, Phase_Slot::Asy1, n) * fa + Phase(model, ph, Phase_Slot::Asy2, n) * fb) / t1;
     if (t2 != 0.0f)
-      factor -= (Phase(run.Model, ph, Phase_Slot::Asy3, n) * fa + Phase(run.Model, ph, Phase_Slot::Asy4, n) * fb) / t2;
+      factor -= (Phase(model, ph, Phase_Slot::Asy3, n) * fa + Phase(model, ph, Phase_Slot::Asy4, n) * fb) / t2;
     if (factor <= 0.0f) factor = 0.0001f;
   }
   // The high-angle side of the split pseudo-Voigt has its own width.
-  const float w = s.Npr == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? run.Profile_Work.HALFL(k, n) : h;
+  const float w = s.Npr == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? profile_work.HALFL(k, n) : h;
   if (!(w > 0.0f)) return 0.0f;
-  const float omega = PROFILE_FUNCTION(run, ctx, n, s.Npr, delta * delta / (w * w), pos);
-  return omega * factor * run.Reflections.REFS(k, Refl_Col::Geometric_Factor, n) * run.Reflections.CORR(k, n);
+  const float omega = PROFILE_FUNCTION(model, ctx, n, s.Npr, delta * delta / (w * w), pos);
+  return omega * factor * reflections.REFS(k, Refl_Col::Geometric_Factor, n) * reflections.CORR(k, n);
 }
 
 /// jLPC x Omega of reflection k at point p, time of flight. The value comes from the shape's
@@ -207,37 +207,37 @@ std::string Spr_File_Name(Model_Type& model, std::int32_t n) {
 
 }  // namespace
 
-void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
-  if (pattern < 1 || pattern > run.Model.NPATTERNS) return;
+void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t pattern, std::int32_t n_points) {
+  if (pattern < 1 || pattern > model.NPATTERNS) return;
   Spr_Pattern_Type s;
   s.N = pattern;
-  s.D = &run.Model.Pattern_Data_Set(pattern);
+  s.D = &model.Pattern_Data_Set(pattern);
   s.Points = std::clamp(n_points, 0,
-                        std::min<std::int32_t>(run.Limits.MaxPOINT, static_cast<std::int32_t>(run.Patterns.TXV.Extent(0))));
-  for (std::int32_t ph = 1; ph <= std::clamp(run.Model.NPHASE, 0, NPHT); ++ph)
-    s.Reflections += std::max(run.Reflections.NREF(ph, pattern), 0);
-  s.Reflections = std::min(s.Reflections, run.Limits.MaxREFLX);
+                        std::min<std::int32_t>(limits.MaxPOINT, static_cast<std::int32_t>(patterns.TXV.Extent(0))));
+  for (std::int32_t ph = 1; ph <= std::clamp(model.NPHASE, 0, NPHT); ++ph)
+    s.Reflections += std::max(reflections.NREF(ph, pattern), 0);
+  s.Reflections = std::min(s.Reflections, limits.MaxREFLX);
   const X_Unit uni = s.D->Items.Uni;
 
   std::vector<std::int32_t> number(static_cast<std::size_t>(s.Reflections) + 1, 0);
-  const std::vector<std::int32_t> points = Select_Points(run.Model, run.Patterns, run.Reflections, s, number);
+  const std::vector<std::int32_t> points = Select_Points(model, patterns, reflections, s, number);
   // The last point of the list is not written: the file holds one point fewer.
   const std::int32_t npoi = std::max(static_cast<std::int32_t>(points.size()) - 1, 0);
-  const std::int32_t neff = npoi > 0 ? static_cast<std::int32_t>(Range_Of(run.Limits, run.Profile_Work, points[npoi - 1], pattern).second) : 0;
+  const std::int32_t neff = npoi > 0 ? static_cast<std::int32_t>(Range_Of(limits, profile_work, points[npoi - 1], pattern).second) : 0;
 
-  const std::string name = Spr_File_Name(run.Model, pattern);
+  const std::string name = Spr_File_Name(model, pattern);
   const int unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                                   orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
-    run.Export.Export_Error = true;
-    run.Export.Export_Error_Text = " Error opening the profile-decomposition file: " + name;
-    if (run.Export.Export_Error_Text.size() > 150) run.Export.Export_Error_Text.resize(150);
+    export_state.Export_Error = true;
+    export_state.Export_Error_Text = " Error opening the profile-decomposition file: " + name;
+    if (export_state.Export_Error_Text.size() > 150) export_state.Export_Error_Text.resize(150);
     return;
   }
   (void)orvl::Unit_Write(unit, "(A)", "! Npoi  Neff x-unit");
   (void)orvl::Unit_Write(unit, "(3I6)", npoi, neff, Code_Number(uni));
   if (uni != X_Unit::Two_Theta && uni != X_Unit::Time_Of_Flight) {
-    Close_Output_Unit(run.Messages, unit);
+    Close_Output_Unit(messages, unit);
     return;
   }
   (void)orvl::Unit_Write(unit, "(A,A)",
@@ -252,44 +252,44 @@ void WRITE_SPR(Run_Type& run, std::int32_t pattern, std::int32_t n_points) {
     if (number[static_cast<std::size_t>(k)] > 0) reflection_of[static_cast<std::size_t>(number[static_cast<std::size_t>(k)])] = k;
   const auto position_of = [&](std::int32_t r) {
     return r >= 1 && r <= s.Reflections && reflection_of[static_cast<std::size_t>(r)] > 0
-               ? run.Reflections.REFS(reflection_of[static_cast<std::size_t>(r)], Refl_Col::Position, pattern)
+               ? reflections.REFS(reflection_of[static_cast<std::size_t>(r)], Refl_Col::Position, pattern)
                : 0.0f;
   };
 
   Profile_Context_Type ctx;
-  ctx.Numerical = &run.Profile_Work.NUMERICAL_PROFILE;  // the table of the numerical shape
-  const bool single_tof = uni == X_Unit::Time_Of_Flight && run.Model.NPHASE == 1;
-  const float scale = s.Phase != 0 ? Phase(run.Model, s.Phase, Phase_Slot::Scale, pattern) : 0.0f;
+  ctx.Numerical = &profile_work.NUMERICAL_PROFILE;  // the table of the numerical shape
+  const bool single_tof = uni == X_Unit::Time_Of_Flight && model.NPHASE == 1;
+  const float scale = s.Phase != 0 ? Phase(model, s.Phase, Phase_Slot::Scale, pattern) : 0.0f;
   std::vector<float> contributions;
   std::int32_t nref1 = 0;
   for (std::int32_t N = 1; N <= npoi; ++N) {
     const std::int32_t p = points[static_cast<std::size_t>(N - 1)];
-    const auto [k1, k2] = Range_Of(run.Limits, run.Profile_Work, p, pattern);
-    const float bg = POINT_BACKGROUND(run.Model, run.Patterns, p, pattern);
-    const float yobs = std::max(0.0f, run.Patterns.Y(p, pattern) - bg);
-    const float sigma2 = run.Patterns.VAR(p, pattern);
+    const auto [k1, k2] = Range_Of(limits, profile_work, p, pattern);
+    const float bg = POINT_BACKGROUND(model, patterns, p, pattern);
+    const float yobs = std::max(0.0f, patterns.Y(p, pattern) - bg);
+    const float sigma2 = patterns.VAR(p, pattern);
     contributions.clear();
     double sum = 0.0;
     for (std::int64_t k = std::max<std::int64_t>(k1, 1); k <= std::min<std::int64_t>(k2, s.Reflections); ++k) {
       const auto kk = static_cast<std::int32_t>(k);
-      const Reflection_Code_Type c = Decode_Reflection(run.Reflections.IREFS(kk, pattern));
+      const Reflection_Code_Type c = Decode_Reflection(reflections.IREFS(kk, pattern));
       if (c.Phase != s.Phase || (uni == X_Unit::Two_Theta && c.Code != 1)) continue;
       if (contributions.empty()) nref1 = number[static_cast<std::size_t>(kk)];
-      const float v = uni == X_Unit::Two_Theta ? Contribution_CW(run, s, kk, p, ctx) : Contribution_TOF(run.Model, run.Patterns, run.Reflections, run.Profile_Work, s, kk, p);
+      const float v = uni == X_Unit::Two_Theta ? Contribution_CW(model, patterns, reflections, profile_work, s, kk, p, ctx) : Contribution_TOF(model, patterns, reflections, profile_work, s, kk, p);
       contributions.push_back(v);
-      sum += scale * v * run.Reflections.FF(kk, pattern);
+      sum += scale * v * reflections.FF(kk, pattern);
     }
     const std::int32_t count = static_cast<std::int32_t>(contributions.size());
     const std::int32_t nref2 = nref1 + count - 1;
     if (single_tof)
-      (void)orvl::Unit_Write(unit, "(4I6,7F12.3)", N, p, nref1, nref2, yobs, sigma2, run.Patterns.YC(p, pattern), bg,
-                             run.Patterns.TXV(p, pattern), position_of(nref1), position_of(nref2));
+      (void)orvl::Unit_Write(unit, "(4I6,7F12.3)", N, p, nref1, nref2, yobs, sigma2, patterns.YC(p, pattern), bg,
+                             patterns.TXV(p, pattern), position_of(nref1), position_of(nref2));
     else
       (void)orvl::Unit_Write(unit, "(4I6,7F12.3)", N, p, nref1, nref2, static_cast<float>(sum), sigma2, yobs, bg,
-                             run.Patterns.TXV(p, pattern), position_of(nref1), position_of(nref2));
+                             patterns.TXV(p, pattern), position_of(nref1), position_of(nref2));
     if (count > 0) (void)orvl::Unit_Write(unit, "(24X,8F12.4)", contributions);
   }
-  Close_Output_Unit(run.Messages, unit);
+  Close_Output_Unit(messages, unit);
 }
 
 }  // namespace ks

@@ -183,16 +183,16 @@ std::string Beside_Job(Model_Type& model, Main_State_Type& main_state, const std
   return folder.empty() ? file : (folder / file).string();
 }
 
-void Run(Run_Type& run, std::int32_t phase) {
-  const auto& d = run.Model.Phase_Data_Set(phase);
+void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase) {
+  const auto& d = model.Phase_Data_Set(phase);
   const auto& it = d.Items;
   const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
   const std::string n = std::to_string(phase);
-  const std::string base = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + "_" + n;
-  const std::string restraints = Beside_Job(run.Model, run.Main, "ORVL_Restraints_" + n + ".tpcr");
+  const std::string base = orvl::Trim_Text(CODEFIL(model, main_state, 0)) + "_" + n;
+  const std::string restraints = Beside_Job(model, main_state, "ORVL_Restraints_" + n + ".tpcr");
   const std::string qkd = base + ".qkd";
 
-  if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(run.Model, run.Lsq, run.Messages, run.Export, phase, qkd, bvs)) return;
+  if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(model, lsq, messages, export_state, phase, qkd, bvs)) return;
 
   orvl::Cell_Type cell;
   orvl::Space_Group_Type group;
@@ -201,7 +201,7 @@ void Run(Run_Type& run, std::int32_t phase) {
   orvl::Readn_Set_Crystal_Structure(qkd, cell, group, atoms, "QKD", std::nullopt, nullptr, &lines);
   if (orvl::Formats_Error) {
     const std::string text = orvl::Trim_Text(orvl::Formats_Error_Message);
-    WRITE_MESSAGE(run.Messages, text);
+    WRITE_MESSAGE(messages, text);
     Listing("");
     Listing(" => " + text);
     Listing(" => PROGRAM VALDRIN finished in error!");
@@ -219,18 +219,18 @@ void Run(Run_Type& run, std::int32_t phase) {
     return;
   }
   int cif = -1;
-  if (Writes_Structure_Files(run.Model.RUN_ITEMS.Rpa)) {
+  if (Writes_Structure_Files(model.RUN_ITEMS.Rpa)) {
     cif = orvl::Find_Free_Unit_Number();
     const std::string cif_name = base + "_dis.cif";
     if (cif < 0 ||
         orvl::Open_Unit(cif, cif_name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
       orvl::Close_Unit(dis);
-      Fatal(run.Export, " Error opening the bond-geometry CIF file: " + cif_name);
+      Fatal(export_state, " Error opening the bond-geometry CIF file: " + cif_name);
       return;
     }
   }
 
-  Banner(run.Model, run.Messages, dis, lines);
+  Banner(model, messages, dis, lines);
   orvl::Write_Cell_Info(cell, dis);
   orvl::Write_SpaceGroup_Info(group, dis, true);
   orvl::Write_Atom_List(atoms, 0, dis);
@@ -240,8 +240,8 @@ void Run(Run_Type& run, std::int32_t phase) {
     (void)orvl::Write_Record(dis, orvl::Trim_Text(orvl::Err_Bond_Valence_Mess));
     (void)orvl::Write_Record(dis, "");
     (void)orvl::Write_Record(dis, " => PROGRAM VALDRIN finished in error!");
-    Close_Output_Unit(run.Messages, dis);
-    if (cif >= 0) Close_Output_Unit(run.Messages, cif);
+    Close_Output_Unit(messages, dis);
+    if (cif >= 0) Close_Output_Unit(messages, cif);
     return;
   }
 
@@ -256,7 +256,7 @@ void Run(Run_Type& run, std::int32_t phase) {
     const std::string text = orvl::Trim_Text(orvl::Geometry_Error_Message);
     (void)orvl::Write_Record(dis, "");
     (void)orvl::Write_Record(dis, text);
-    WRITE_MESSAGE(run.Messages, text);
+    WRITE_MESSAGE(messages, text);
   }
   if (bvs) {
     orvl::Calc_BVS(bv, dis, false, std::nullopt, base);
@@ -266,8 +266,8 @@ void Run(Run_Type& run, std::int32_t phase) {
     }
     orvl::Deallocate_BVS_Atom_List(bv);
   }
-  Close_Output_Unit(run.Messages, dis);
-  if (cif >= 0) Close_Output_Unit(run.Messages, cif);
+  Close_Output_Unit(messages, dis);
+  if (cif >= 0) Close_Output_Unit(messages, cif);
 }
 
 }  // namespace
@@ -282,10 +282,10 @@ std::string Bond_Valence_Species(const Model_Type& model, std::int32_t phase, st
   return type;
 }
 
-void WRITE_QKD_DISTANCES(Run_Type& run, std::int32_t phase) {
-  if (phase < 1 || phase > std::min(run.Model.NPHASE, NPHT)) return;
+void WRITE_QKD_DISTANCES(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase) {
+  if (phase < 1 || phase > std::min(model.NPHASE, NPHT)) return;
   orvl::Set_Tolerance_sp(0.001f);
-  Run(run, phase);
+  Write_Distances(model, lsq, messages, export_state, main_state, phase);
   orvl::Reset_Tolerance_sp();
 }
 

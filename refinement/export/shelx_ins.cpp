@@ -51,21 +51,21 @@ std::string Symm_Line(const orvl::Int_Matrix_3x3& rotation, const orvl::Real_Vec
 
 }  // namespace
 
-void WRITE_SHELX_INS(Run_Type& run, std::int32_t n) {
-  if (run.Model.NPHASE < 1 || n < 1 || n > NPATT) return;
-  const Phase_Data_Type& d = run.Model.Phase_Data_Set(1);
+void WRITE_SHELX_INS(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t n) {
+  if (model.NPHASE < 1 || n < 1 || n > NPATT) return;
+  const Phase_Data_Type& d = model.Phase_Data_Set(1);
   const Phase_Items_Type& it = d.Items;
   const orvl::Space_Group_Type& g = d.Space_Group;
-  const std::int32_t nat = std::clamp(run.Model.NATM(1), 0, NATS);
+  const std::int32_t nat = std::clamp(model.NATM(1), 0, NATS);
   const std::int32_t nsym = std::max(it.Nsym, 1);
   std::vector<std::string> lines;
-  lines.push_back("TITL " + Structure_File_Title(run.Model));
+  lines.push_back("TITL " + Structure_File_Title(model));
   const bool single_crystal =
-      Is_Integrated_List(run.Model.Phase_Pattern_Data(1, n).Items.Irf) || run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
-  float lambda = run.Model.Pattern_Data_Set(n).Items.Lambda1;
+      Is_Integrated_List(model.Phase_Pattern_Data(1, n).Items.Irf) || model.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
+  float lambda = model.Pattern_Data_Set(n).Items.Lambda1;
   if (single_crystal) {
-    lambda = run.Model.Phase_Pattern_Data(1, n).Items.Lambda;
-    if (!(lambda > 0.0f)) lambda = run.Model.RUN_ITEMS.SX_Lambda;
+    lambda = model.Phase_Pattern_Data(1, n).Items.Lambda;
+    if (!(lambda > 0.0f)) lambda = model.RUN_ITEMS.SX_Lambda;
   }
   lines.push_back(Fortran_Write("(A,F8.4,6F10.4)", "CELL ", lambda, d.Cell.Cell_Len, d.Cell.Cell_Ang));
   lines.push_back(Fortran_Write("(A,I4,6F10.4)", "ZERR ", 1, 0.001f, 0.001f, 0.001f, 0.0f, 0.0f, 0.0f));
@@ -101,11 +101,11 @@ void WRITE_SHELX_INS(Run_Type& run, std::int32_t n) {
   std::vector<std::int32_t> species;       // species numbers, in SFAC order
   std::vector<std::int32_t> sfac_of_atom;  // SFAC position of each atom, from 1
   std::vector<float> content;
-  const Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(n);
+  const Species_Slots_Type& slots = structure_factors.SPECIES_SLOTS(n);
   for (std::int32_t i = 1; i <= nat; ++i) {
-    const std::int32_t s = std::abs(run.Model.Atom_Pattern_Items(i, 1, n).I);
+    const std::int32_t s = std::abs(model.Atom_Pattern_Items(i, 1, n).I);
     if (s < 1 || s > N_SPE) {
-      Export_Failure(run.Messages, run.Export, " => SHELX file: atom " + orvl::Trim_Text(run.Model.Atom_Data_Set(i).Label) +
+      Export_Failure(messages, export_state, " => SHELX file: atom " + orvl::Trim_Text(model.Atom_Data_Set(i).Label) +
                               " has no scattering species for pattern " + std::to_string(n));
       return;
     }
@@ -116,7 +116,7 @@ void WRITE_SHELX_INS(Run_Type& run, std::int32_t n) {
       at = species.end() - 1;
     }
     const std::size_t j = static_cast<std::size_t>(at - species.begin());
-    content[j] += static_cast<float>(it.Cen * lattice_points * nsym) * run.Model.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
+    content[j] += static_cast<float>(it.Cen * lattice_points * nsym) * model.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
     sfac_of_atom.push_back(static_cast<std::int32_t>(j) + 1);
   }
   std::string sfac = "SFAC";
@@ -146,16 +146,16 @@ void WRITE_SHELX_INS(Run_Type& run, std::int32_t n) {
   // gives it m/M (a zero first occupancy would leave the scale undefined).
   float factor = 1.0f;
   for (std::int32_t i = 1; i <= nat; ++i) {
-    const float occ = run.Model.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
-    const std::int32_t m = run.Model.Atom_Data_Set(i).Items.Site_Mult;
+    const float occ = model.ATOM_PARAMS(i, Atom_Slot::Occ).Value;
+    const std::int32_t m = model.Atom_Data_Set(i).Items.Site_Mult;
     if (occ != 0.0f && m > 0 && g.Multiplicity > 0) {
       factor = static_cast<float>(m) / (static_cast<float>(g.Multiplicity) * occ);
       break;
     }
   }
   for (std::int32_t i = 1; i <= nat; ++i) {
-    const Atom_Data_Type& a = run.Model.Atom_Data_Set(i);
-    const auto p = [&run, i](std::int32_t slot) { return run.Model.ATOM_PARAMS(i, slot).Value; };
+    const Atom_Data_Type& a = model.Atom_Data_Set(i);
+    const auto p = [&model, &messages, &read_state, &structure_factors, &export_state, &main_state, i](std::int32_t slot) { return model.ATOM_PARAMS(i, slot).Value; };
     const float sof = 10.0f + p(Atom_Slot::Occ) * factor;
     const std::string label = orvl::Pad_Text(a.Label, 6);
     const std::int32_t s = sfac_of_atom[static_cast<std::size_t>(i - 1)];
@@ -173,7 +173,7 @@ void WRITE_SHELX_INS(Run_Type& run, std::int32_t n) {
   }
   lines.emplace_back("HKLF 3");
   lines.emplace_back("END  ");
-  Write_Export_File(run, 17, 0, 1, lines);
+  Write_Export_File(model, read_state, main_state, 17, 0, 1, lines);
 }
 
 }  // namespace ks

@@ -68,23 +68,23 @@ std::size_t Grid_Offset(const std::array<std::int32_t, 3>& n, std::int32_t h, st
 
 }  // namespace
 
-void SPIN_DENSITY_COEFF(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
+void SPIN_DENSITY_COEFF(Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
                         std::int32_t atoms_before, std::int32_t cen, float h, float k, float l, float s2,
                         float& modulus, float& phase_rad, float& a, float& b) {
   modulus = phase_rad = a = b = 0.0f;
   if (phase >= 1 && phase <= NPHT && (nsym <= 0 || cen <= 0)) {
     // No magnetic symmetry line: the reduced set of the phase's space group.
     Crystal_Phase_Type symmetry;
-    Set_Phase_Symmetry(symmetry, run.Model.Phase_Data_Set(phase).Space_Group);
+    Set_Phase_Symmetry(symmetry, model.Phase_Data_Set(phase).Space_Group);
     nsym = symmetry.NSYM;
     cen = symmetry.Centric;
   }
   Flipr_Phase_Type ph;
-  if (!Flipr_Phase_Of_Run(run, pattern, phase, nsym, nat, atoms_before, cen, ph)) {
-    Export_Failure(run.Messages, run.Export, run.Structure_Factors.Structure_Factor_Error_Text);
+  if (!Flipr_Phase_Of_Run(model, reflections, cycle_setup, cycle, messages, structure_factors, pattern, phase, nsym, nat, atoms_before, cen, ph)) {
+    Export_Failure(messages, export_state, structure_factors.Structure_Factor_Error_Text);
     return;
   }
-  const Model_Context_Type context{run.Messages, run.Structure_Factors.SPECIES_SLOTS(pattern)};
+  const Model_Context_Type context{messages, structure_factors.SPECIES_SLOTS(pattern)};
   const std::complex<float> fm = Magnetic_Structure_Factor(context, ph, {h, k, l}, s2);
   a = fm.real();
   b = fm.imag();
@@ -103,15 +103,15 @@ std::int32_t Density_Grid_Size(float edge, float spacing, std::int32_t m) {
   return std::min(n, 128);
 }
 
-void DO_FFT(Run_Type& run, const Density_Request_Type& rq, orvl::Grid_3D_Type<float>& density) {
+void DO_FFT(const Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, const Density_Request_Type& rq, orvl::Grid_3D_Type<float>& density) {
   const auto n = rq.N;
   // A grid that cannot be allocated gives no map: the error state keeps the .pgrid unwritten.
   try {
     if (!Grid_Fits_In_Memory(n, sizeof(float) + sizeof(std::complex<float>))) throw std::bad_alloc();
     density = orvl::Grid_3D_Type<float>(n[0], n[1], n[2]);
   } catch (const std::exception&) {  // bad_alloc, or a size beyond any vector
-    WRITE_MESSAGE(run.Messages, " => Error Allocating memory for RHO array");
-    Export_Failure(run.Messages, run.Export, " => Error Allocating memory for RHO array");
+    WRITE_MESSAGE(messages, " => Error Allocating memory for RHO array");
+    Export_Failure(messages, export_state, " => Error Allocating memory for RHO array");
     return;
   }
   const std::size_t cells = density.Node_Count();
@@ -119,11 +119,11 @@ void DO_FFT(Run_Type& run, const Density_Request_Type& rq, orvl::Grid_3D_Type<fl
   try {
     grid.assign(cells, {});
   } catch (const std::exception&) {  // bad_alloc, or a size beyond any vector
-    WRITE_MESSAGE(run.Messages, " => Error Allocating memory for Re[RHO]");
-    Export_Failure(run.Messages, run.Export, " => Error Allocating memory for Re[RHO]");
+    WRITE_MESSAGE(messages, " => Error Allocating memory for Re[RHO]");
+    Export_Failure(messages, export_state, " => Error Allocating memory for Re[RHO]");
     return;
   }
-  const auto& phd = run.Model.Phase_Data_Set(rq.Phase);
+  const auto& phd = model.Phase_Data_Set(rq.Phase);
   const float volume = phd.Cell.Dir_Vol != 0.0f
                            ? phd.Cell.Dir_Vol
                            : orvl::Cell_Volume(phd.Cell.Cell_Len, phd.Cell.Cell_Ang);
@@ -157,14 +157,14 @@ void DO_FFT(Run_Type& run, const Density_Request_Type& rq, orvl::Grid_3D_Type<fl
                                               real_parts.begin() + static_cast<std::ptrdiff_t>(e)));
   }
   const std::string name = "do_fft_Kestrane.inf";
-  const int unit = Open_Export_File(run.Messages, run.Export, name);
+  const int unit = Open_Export_File(messages, export_state, name);
   if (unit < 0) return;
-  if (!info.Write(run, unit, name)) return;
-  Close_Export_File(run.Messages, run.Export, unit, name);
+  if (!info.Write(messages, export_state, unit, name)) return;
+  Close_Export_File(messages, export_state, unit, name);
   std::int32_t status = 0;
   orvl::HFFT(std::span<std::complex<float>>(grid), n, -1, status);
   if (status != 0) {
-    Export_Failure(run.Messages, run.Export, " => The Fourier transform of the spin density failed (grid " + std::to_string(n[0]) + "x" +
+    Export_Failure(messages, export_state, " => The Fourier transform of the spin density failed (grid " + std::to_string(n[0]) + "x" +
                             std::to_string(n[1]) + "x" + std::to_string(n[2]) + ")");
     return;
   }
@@ -178,13 +178,13 @@ void DO_FFT(Run_Type& run, const Density_Request_Type& rq, orvl::Grid_3D_Type<fl
       }
 }
 
-void GEN_FOURIER_DENSITY(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t atoms_before,
+void GEN_FOURIER_DENSITY(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t ph, std::int32_t atoms_before,
                          std::int32_t nat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const auto& phd = run.Model.Phase_Data_Set(ph);
-  const std::string code = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0));
+  const auto& phd = model.Phase_Data_Set(ph);
+  const std::string code = orvl::Trim_Text(CODEFIL(model, main_state, 0));
   const std::string fou_name = code + "_dens.fou";
-  std::vector<orvl::Hkl_Refl_Type> list(static_cast<std::size_t>(std::max(run.Limits.MaxREFLX, 1)));
+  std::vector<orvl::Hkl_Refl_Type> list(static_cast<std::size_t>(std::max(limits.MaxREFLX, 1)));
   std::int32_t count = 0;
   bool ok = true;
   orvl::Gen_Hkl_Arrays_Ext(phd.Cell, phd.Space_Group, true, 0.0f, 1.0f, "s", count, list, false, &ok);
@@ -198,9 +198,9 @@ void GEN_FOURIER_DENSITY(Run_Type& run, std::int32_t pat, std::int32_t ph, std::
       Spin_Coefficient_Type c;
       c.H = r.H[0], c.K = r.H[1], c.L = r.H[2], c.S = r.S;
       float phase = 0.0f;
-      SPIN_DENSITY_COEFF(run, pat, ph, phd.Items.Nsym, nat, atoms_before, phd.Items.Cen, static_cast<float>(c.H),
+      SPIN_DENSITY_COEFF(model, reflections, cycle_setup, cycle, messages, structure_factors, export_state, pat, ph, phd.Items.Nsym, nat, atoms_before, phd.Items.Cen, static_cast<float>(c.H),
                          static_cast<float>(c.K), static_cast<float>(c.L), c.S * c.S, c.Modulus, phase, c.A, c.B);
-      if (run.Export.Export_Error) return;
+      if (export_state.Export_Error) return;
       c.Phase = phase * Deg;
       fou.Line("(3I4,3F12.4)", c.H, c.K, c.L, c.Modulus, c.Modulus, c.Phase);
       for (std::size_t a = 0; a < 3; ++a) m[a] = std::max(m[a], std::abs(r.H[a]));
@@ -216,21 +216,21 @@ void GEN_FOURIER_DENSITY(Run_Type& run, std::int32_t pat, std::int32_t ph, std::
     }
     for (std::size_t a = 0; a < 3; ++a) rq.N[a] = Density_Grid_Size(phd.Cell.Cell_Len[a], spacing, m[a]);
   }
-  const int unit = Open_Export_File(run.Messages, run.Export, fou_name);
+  const int unit = Open_Export_File(messages, export_state, fou_name);
   if (unit < 0) return;
-  if (!fou.Write(run, unit, fou_name)) return;
-  Close_Export_File(run.Messages, run.Export, unit, fou_name);
+  if (!fou.Write(messages, export_state, unit, fou_name)) return;
+  Close_Export_File(messages, export_state, unit, fou_name);
   if (!ok) {
-    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(A,I7)", " => Maximum number or reflections attained! Increase MaxREFLX above ",
+    WRITE_MESSAGE(messages, orvl::Fortran_Write("(A,I7)", " => Maximum number or reflections attained! Increase MaxREFLX above ",
                                       count));
-    WRITE_MESSAGE(run.Messages, " => Spin Density not calculated!");
+    WRITE_MESSAGE(messages, " => Spin Density not calculated!");
     return;
   }
   orvl::Grid_3D_Type<float> density;
-  DO_FFT(run, rq, density);
-  if (run.Export.Export_Error) return;
+  DO_FFT(model, messages, export_state, rq, density);
+  if (export_state.Export_Error) return;
   orvl::Write_Grid_Map(density, phd.Cell, "Spin Density Generated by Kestrane", code + "_dens", "P");
-  if (orvl::Export_Error) Export_Failure(run.Messages, run.Export, " => " + orvl::Trim_Text(orvl::Export_Error_Message));
+  if (orvl::Export_Error) Export_Failure(messages, export_state, " => " + orvl::Trim_Text(orvl::Export_Error_Message));
 }
 
 }  // namespace ks

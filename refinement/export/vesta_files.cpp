@@ -131,10 +131,10 @@ void Style(Export_Lines_Type& f, bool polyhedra) {
   f.Line("(A,I1)", "POLYS  ", polyhedra ? 1 : 0);
 }
 
-void Write_File(Run_Type& run, const std::string& name, const Export_Lines_Type& f) {
-  const int unit = Open_Export_File(run.Messages, run.Export, name);
+void Write_File(const Messages_Type& messages, Export_State_Type& export_state, const std::string& name, const Export_Lines_Type& f) {
+  const int unit = Open_Export_File(messages, export_state, name);
   if (unit < 0) return;
-  if (f.Write(run, unit, name)) Close_Export_File(run.Messages, run.Export, unit, name);
+  if (f.Write(messages, export_state, unit, name)) Close_Export_File(messages, export_state, unit, name);
 }
 
 }  // namespace
@@ -147,15 +147,15 @@ std::string FINAL_CIF_NAME(Model_Type& model, Main_State_Type& main_state, std::
   return base + "_" + std::to_string(pattern) + ".cif";
 }
 
-void WRITE_VESTA(Run_Type& run, std::int32_t pattern, std::optional<std::string_view> mode,
+void WRITE_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pattern, std::optional<std::string_view> mode,
                  std::optional<std::int32_t> phase) {
-  const std::string code = Code(run.Model, run.Main);
+  const std::string code = Code(model, main_state);
   const std::string ph = phase ? std::to_string(*phase) : std::string();
   const std::string p = std::to_string(pattern);
   // The run's file imports the CIF that the final output writes for the pattern; a magnetic
   // phase's file its magnetic CIF.
-  std::string structure = FINAL_CIF_NAME(run.Model, run.Main, pattern);
-  if (run.Model.NPATTERNS <= 1) {
+  std::string structure = FINAL_CIF_NAME(model, main_state, pattern);
+  if (model.NPATTERNS <= 1) {
     if (mode)
       structure = code + ph + ".mcif";
     else if (phase)
@@ -163,31 +163,31 @@ void WRITE_VESTA(Run_Type& run, std::int32_t pattern, std::optional<std::string_
   } else if (mode && phase) {
     structure = code + ph + "_" + p + ".mcif";
   }
-  std::string grid = run.Model.NPATTERNS <= 1 ? code + ".pgrid" : code + "_" + p + ".pgrid";
-  if (run.Model.RUN_ITEMS.itypd == 2) grid = code + "_dens.pgrid";
+  std::string grid = model.NPATTERNS <= 1 ? code + ".pgrid" : code + "_" + p + ".pgrid";
+  if (model.RUN_ITEMS.itypd == 2) grid = code + "_dens.pgrid";
 
   Export_Lines_Type f;
-  Head(f, "  " + Structure_File_Title(run.Model), structure);
+  Head(f, "  " + Structure_File_Title(model), structure);
   f.Text(" ");
   f.Text("IMPORT_DENSITY 1");
   f.Text("+1.000000E+000 " + Beside(grid));
   f.Text(" ");
-  const Bonds_Type bonds = Bonds_Of_Phase_1(run.Model);
-  Drawing(run.Model, f, bonds);
+  const Bonds_Type bonds = Bonds_Of_Phase_1(model);
+  Drawing(model, f, bonds);
   Style(f, bonds.Polyhedra);
-  Write_File(run, code + ph + ".vesta", f);
+  Write_File(messages, export_state, code + ph + ".vesta", f);
 }
 
-void WRITE_MODES_VESTA(Run_Type& run, std::string_view name, std::span<const std::string> vectors,
+void WRITE_MODES_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::string_view name, std::span<const std::string> vectors,
                        std::span<const std::string> styles, std::int32_t count, float scale,
                        std::optional<std::int32_t> phase) {
   const std::string base = orvl::Trim_Text(name);
   Export_Lines_Type f;
-  Head(f, "  Symmetry Modes: " + base, Code(run.Model, run.Main) + "_parent.cif");
+  Head(f, "  Symmetry Modes: " + base, Code(model, main_state) + "_parent.cif");
   // No density goes with a mode structure, so the file announces none.
   f.Text(" ");
-  const Bonds_Type bonds = Bonds_Of_Phase_1(run.Model);
-  Drawing(run.Model, f, bonds);
+  const Bonds_Type bonds = Bonds_Of_Phase_1(model);
+  Drawing(model, f, bonds);
   const std::size_t n = std::min({static_cast<std::size_t>(std::max(count, 0)), vectors.size(), styles.size()});
   f.Text("VECTR");
   for (std::size_t k = 0; k < n; ++k) {
@@ -208,7 +208,7 @@ void WRITE_MODES_VESTA(Run_Type& run, std::string_view name, std::span<const std
   f.Text(" ");
   Style(f, bonds.Polyhedra);
   f.Line("(A,F10.5)", "VECTS  ", scale);
-  Write_File(run, base + (phase ? std::to_string(*phase) : std::string()) + ".vesta", f);
+  Write_File(messages, export_state, base + (phase ? std::to_string(*phase) : std::string()) + ".vesta", f);
 }
 
 }  // namespace ks

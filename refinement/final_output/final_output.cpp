@@ -35,13 +35,14 @@ constexpr int Micro_Unit = 29;
 constexpr int Viewer_Unit_Base = 130;
 
 /// The error state of a step (the opener's, a writer's or a refusal): the run ends there.
-bool Failed(Run_Type& run) {
-  if (run.Read.PCR_Error) return true;
-  for (const auto& [flag, text] : {std::pair{run.Results.Results_Error, &run.Results.Results_Error_Text},
-                                   {run.Export.Export_Error, &run.Export.Export_Error_Text},
-                                   {run.Intensities.Intensities_Error, &run.Intensities.Intensities_Error_Text}})
-    if (flag) Set_PCR_Error(run.Read, " =>" + *text);
-  return run.Read.PCR_Error;
+bool Failed(Read_State_Type& read_state, const Results_State_Type& results, const Intensities_State_Type& intensities,
+            const Export_State_Type& export_state) {
+  if (read_state.PCR_Error) return true;
+  for (const auto& [flag, text] : {std::pair{results.Results_Error, &results.Results_Error_Text},
+                                   {export_state.Export_Error, &export_state.Export_Error_Text},
+                                   {intensities.Intensities_Error, &intensities.Intensities_Error_Text}})
+    if (flag) Set_PCR_Error(read_state, " =>" + *text);
+  return read_state.PCR_Error;
 }
 
 std::int32_t Phases(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }
@@ -67,8 +68,8 @@ void Background_And_Anomalous_Files(Run_Type& run) {
   std::int32_t reference = 0;
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     if (!Refined(run.Model, p)) continue;
-    WRITE_BACKGROUND_FILE(run, p);
-    if (Failed(run)) return;
+    WRITE_BACKGROUND_FILE(run.Limits, run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, p);
+    if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     if (run.Model.Pattern_Data_Set(p).Items.Anm == Anomalous_Pattern::Reference) reference = p;
   }
   if (reference == 0) return;
@@ -76,11 +77,11 @@ void Background_And_Anomalous_Files(Run_Type& run) {
     const auto& it = run.Model.Pattern_Data_Set(a).Items;
     if (it.Anm == Anomalous_Pattern::Difference) {
       WRITE_PGF(run.Model, run.Patterns, run.Messages, run.Results, run.Main, a, reference, it.NPTS, run.Model.Pattern_Data_Set(reference).Items.NPTS);
-      if (Failed(run)) return;
+      if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
       WRITE_MESSAGE(run.Messages, " Calculating Anomalous_Difference_Patterns ");
     } else if (it.Anm == Anomalous_Pattern::Simulated_Difference) {
       WRITE_ANOMALOUS_DIFF(run, a, reference, it.NPTS);
-      if (Failed(run)) return;
+      if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
       WRITE_MESSAGE(run.Messages, " Calculating Anomalous_Simulated_Difference_Patterns ");
     }
   }
@@ -113,16 +114,16 @@ void Mode_And_Domain_Files(Run_Type& run) {
     if (Model_Of(run.Model.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Symmetry_Modes) continue;
     if (!parent_written) {
       WRITE_SIMPLE_CIF(run, orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + "_parent.cif", run.Model.NPHASE, 1);
-      if (Failed(run)) return;
+      if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
       parent_written = true;
     }
     WRITE_MODES_STRUCTURES(run, ph, run.Model.NATM(ph));
-    if (Failed(run)) return;
+    if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   }
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph)
     if (run.Model.Phase_Data_Set(ph).Items.Magdom_Set != 0) {
-      WRITE_DOMAIN_VTL(run, ph);
-      if (Failed(run)) return;
+      WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, run.Main, ph);
+      if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     }
 }
 
@@ -167,51 +168,51 @@ class Files_Observed_Type {
 
 /// Step 10: the background joins the calculated pattern; plotting limits. The files of a
 /// pattern calculation show the calculated pattern as the observed one.
-void Add_Background(Run_Type& run, std::int32_t p, Files_Observed_Type& observed) {
-  const auto& it = run.Model.Pattern_Data_Set(p).Items;
-  run.Final_Output.PLOT_YMAX(p) = 0.0f;
-  run.Final_Output.PLOT_YMIN(p) = 1.0e20f;
-  for (std::int32_t i = 1; i <= Points(run.Limits, run.Model, p); ++i) {
-    const float b = BACKGROUND_AT_POINT(run.Model, run.Patterns, i, p);
-    run.Final_Output.PLOT_YMIN(p) = std::min(run.Final_Output.PLOT_YMIN(p), b);
-    run.Patterns.YC(i, p) += b;
-    run.Final_Output.PLOT_YMAX(p) = std::max({run.Final_Output.PLOT_YMAX(p), run.Patterns.YC(i, p), run.Patterns.Y(i, p)});
+void Add_Pattern_Background(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Final_Output_State_Type& final_output, std::int32_t p, Files_Observed_Type& observed) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  final_output.PLOT_YMAX(p) = 0.0f;
+  final_output.PLOT_YMIN(p) = 1.0e20f;
+  for (std::int32_t i = 1; i <= Points(limits, model, p); ++i) {
+    const float b = BACKGROUND_AT_POINT(model, patterns, i, p);
+    final_output.PLOT_YMIN(p) = std::min(final_output.PLOT_YMIN(p), b);
+    patterns.YC(i, p) += b;
+    final_output.PLOT_YMAX(p) = std::max({final_output.PLOT_YMAX(p), patterns.YC(i, p), patterns.Y(i, p)});
   }
-  if (Pure_Calculation(it)) observed.Show(p, [&](std::int32_t i) { return run.Patterns.YC(i, p); });
+  if (Pure_Calculation(it)) observed.Show(p, [&](std::int32_t i) { return patterns.YC(i, p); });
 }
 
 /// Step 12c: exports of each phase after its refinement; then the viewer files are closed.
 void Phase_Exports(Run_Type& run, std::int32_t p) {
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
     PHASE_STRUCTURE_EXPORTS(run, p, ph);
-    if (Failed(run)) break;
+    if (Failed(run.Read, run.Results, run.Intensities, run.Export)) break;
   }
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) Close_Output_Unit(run.Messages, Viewer_Unit_Base + ph);
 }
 
 /// Step 12e: the reflection files of the pattern.
-void Open_Reflection_Files(Run_Type& run, std::int32_t p) {
-  const auto& it = run.Model.Pattern_Data_Set(p).Items;
-  if (Writes_Fourier_File(it.Fou)) OPEN_FILE_BY_CODE(run, 7, p, 0, false);
-  if (Failed(run)) return;
-  if (Writes_Hkl_File(it.Hkl)) OPEN_FILE_BY_CODE(run, 8, p, 0);
-  if (Failed(run)) return;
-  if (Writes_Saved_Reflections(run.Model.RUN_ITEMS.Rpa)) OPEN_FILE_BY_CODE(run, 9, p, 0);
+void Open_Reflection_Files(Model_Type& model, Read_State_Type& read_state, Results_State_Type& results, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t p) {
+  const auto& it = model.Pattern_Data_Set(p).Items;
+  if (Writes_Fourier_File(it.Fou)) OPEN_FILE_BY_CODE(model, read_state, main_state, 7, p, 0, false);
+  if (Failed(read_state, results, intensities, export_state)) return;
+  if (Writes_Hkl_File(it.Hkl)) OPEN_FILE_BY_CODE(model, read_state, main_state, 8, p, 0);
+  if (Failed(read_state, results, intensities, export_state)) return;
+  if (Writes_Saved_Reflections(model.RUN_ITEMS.Rpa)) OPEN_FILE_BY_CODE(model, read_state, main_state, 9, p, 0);
 }
 
 /// Step 12f: structure-solution and map inputs chosen by Fou.
-void Solution_Inputs(Run_Type& run, std::int32_t p) {
-  switch (Form_Of(run.Model.Pattern_Data_Set(p).Items.Fou)) {
-    case Fourier_Form::Shelx: WRITE_SHELX_INS(run, p); break;
+void Solution_Inputs(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, Results_State_Type& results, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t p) {
+  switch (Form_Of(model.Pattern_Data_Set(p).Items.Fou)) {
+    case Fourier_Form::Shelx: WRITE_SHELX_INS(model, messages, read_state, structure_factors, export_state, main_state, p); break;
     case Fourier_Form::Charge_Flipping:
-      WRITE_SUPERFLIP_INPUT(run, p);
-      if (!Failed(run)) WRITE_EDMA_INPUT(run, p);
+      WRITE_SUPERFLIP_INPUT(model, messages, read_state, structure_factors, export_state, main_state, p);
+      if (!Failed(read_state, results, intensities, export_state)) WRITE_EDMA_INPUT(model, messages, read_state, structure_factors, export_state, main_state, p);
       break;
     case Fourier_Form::Components:
     case Fourier_Form::Density:
     case Fourier_Form::Merged:
     case Fourier_Form::Maximum_Entropy:
-    case Fourier_Form::Other: WRITE_FOURIER_TEMPLATE(run, p); break;
+    case Fourier_Form::Other: WRITE_FOURIER_TEMPLATE(model, read_state, main_state, p); break;
     case Fourier_Form::None:
     case Fourier_Form::Coefficients: break;
   }
@@ -252,12 +253,12 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     const bool integrated =
         Is_Integrated_List(run.Model.Phase_Pattern_Data(ph, p).Items.Irf) || run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
     // The R-factor routine of an integrated phase writes its own preferences file.
-    if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy && !integrated) WRITE_MEM_PREFS(run, ph, p);
-    if (Failed(run)) return;
+    if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy && !integrated) WRITE_MEM_PREFS(run.Model, run.Messages, run.Structure_Factors, run.Export, run.Main, ph, p);
+    if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     const bool pm = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
     if (pm) {
-      OPEN_FILE_BY_CODE(run, 10, p, ph);
-      if (Failed(run)) return;
+      OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 10, p, ph);
+      if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
       Profile_Matching_Header(run.Model, run.Reflections, p, ph);
     }
     Phase_Section_Header(run.Model, p, ph);
@@ -265,33 +266,33 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
       if (it.Uni == X_Unit::Laue)
         RFACT_LAUE_INTENS(run, p, ph, 1, 1);
       else
-        RFACT_INT_INTENS(run, p, ph, 1, 1);
-      if (Failed(run)) return;
+        RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, p, ph, 1, 1);
+      if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
       continue;
     }
     float g = 0.0f;
     std::int32_t mem_unit = -1;
     if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy) {
-      WRITE_MEM_INPUT(run, ph, p, mem_unit);
-      if (Failed(run)) return;
+      WRITE_MEM_INPUT(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, run.Export, run.Main, ph, p, mem_unit);
+      if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
       const auto& sc = run.Model.PHASE_PARAMS(ph, Phase_Slot::Scale, p);
       if (sc.Number > 0 && sc.Number <= run.Limits.MaxPARAM && sc.Value != 0.0f) {
         const float r = run.Lsq.SVALX(sc.Number) / sc.Value;
         g = r * r;
       }
     }
-    if (Has_Resolution_File(it.Res)) MICRO_STRUCTURE_FILE(run, p, ph);
-    if (Failed(run)) return;
+    if (Has_Resolution_File(it.Res)) MICRO_STRUCTURE_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, p, ph);
+    if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     const Reflection_Sums_Type sums = REFLECTION_PASS(run, p, ph, g);
-    if (Failed(run)) return;
+    if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     if (Has_Resolution_File(it.Res)) CLOSE_MICRO_STRUCTURE_FILE(run.Limits, run.Model, run.Reflections, run.Lsq, run.Messages, run.Export, run.Final_Output, p, ph);
-    if (Failed(run)) return;
+    if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     if (mem_unit > 0) Close_Output_Unit(run.Messages, mem_unit);
     FINAL_PHASE_RFACTORS(run.Model, run.Cycle, run.Messages, run.Final_Output, p, ph, sums);
     if (pm) {
       Close_Output_Unit(run.Messages, Pm_Unit);
-      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(run, sums.Grouped, ph, p);
-      if (Failed(run)) return;
+      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(run.Limits, run.Model, run.Reflections, run.Messages, run.Read, run.Export, run.Main, sums.Grouped, ph, p);
+      if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     }
   }
 }
@@ -299,76 +300,76 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
 /// Steps 12a to 12r for refined pattern p; false when the pass ends after it (Cry not 0).
 bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_Type& observed) {
   const auto& it = run.Model.Pattern_Data_Set(p).Items;
-  if (tof_table) WRITE_TOF_IRF_FILE(run, 1, p);
-  if (Failed(run)) return false;
+  if (tof_table) WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 1, p);
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run.Model, run.Cycle_Setup, run.Final_Output, p);
   Phase_Exports(run, p);
-  if (Failed(run)) return false;
-  Open_Reflection_Files(run, p);
-  if (Failed(run)) return false;
-  Solution_Inputs(run, p);
-  if (Failed(run)) return false;
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
+  Open_Reflection_Files(run.Model, run.Read, run.Results, run.Intensities, run.Export, run.Main, p);
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
+  Solution_Inputs(run.Model, run.Messages, run.Read, run.Structure_Factors, run.Results, run.Intensities, run.Export, run.Main, p);
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   if (Writes_Saved_Reflections(run.Model.RUN_ITEMS.Rpa)) {
     (void)orvl::Unit_Write(Sav_Unit, "(A)", Title_For_Sav(run.Model));
     (void)orvl::Unit_Write(Sav_Unit, "(2I8,F8.2)", run.Model.NPHASE, it.NUMOR, it.TSAMP);
   }
   Phase_Pass(run, p);
-  if (Failed(run)) return false;
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   if (run.Model.RUN_ITEMS.Cry == Run_Job::Profile && !Integrated(run.Model, p)) LIST_BRAGG_BLOCK(run.Model, run.Cycle_Setup, run.Cycle, run.Final_Output, p, w);
   if (Writes_Saved_Reflections(run.Model.RUN_ITEMS.Rpa)) {
     (void)orvl::Unit_Write(Sav_Unit, "(I4)", -100);
     Close_Output_Unit(run.Messages, Sav_Unit);
   }
   observed.Keep(p);  // the simulated counts are the observed pattern of the files only
-  WRITE_SIMULATED_PATTERN(run, p);
-  if (Failed(run)) return false;
+  WRITE_SIMULATED_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Main, p);
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   if (run.Messages.SEQ_SAVE_XY && run.Messages.SEQ_MODE > 0) WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, p, run.Final_Output.PLOT_YMAX(p));
-  if (Failed(run)) return false;
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   if (p == 1)
     for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
       const Fourier_Form fou = Form_Of(it.Fou);
       if (run.Model.RUN_ITEMS.itypd == 2 && (fou == Fourier_Form::Density || fou == Fourier_Form::Maximum_Entropy)) {
         WRITE_MESSAGE(run.Messages, " => Generating binary file with calculated electron or spin density ...");
-        GEN_FOURIER_DENSITY(run, 1, ph, Atoms_Before(run.Model, ph), run.Model.NATM(ph));
-        if (Failed(run)) return false;
+        GEN_FOURIER_DENSITY(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Export, run.Main, 1, ph, Atoms_Before(run.Model, ph), run.Model.NATM(ph));
+        if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
       }
       if (run.Model.Phase_Data_Set(ph).Items.Jdi != 0) {
         WRITE_ATOM_COORD_FILE(run, ph, Atoms_Before(run.Model, ph));
-        if (Failed(run)) return false;
+        if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
       }
     }
   if (run.Model.RUN_ITEMS.Cry != Run_Job::Profile) return false;
   if (Writes_Profile_File(it.Prf) && !Integrated(run.Model, p) && it.Ins == Data_Format::Variable_Time_Normalised) Rescale_By_Normalisation(run.Limits, run.Model, run.Patterns, run.Read, run.Main, p);
-  if (Failed(run)) return false;
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   std::int32_t nref = 0, nkv = 0;
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
     if (Used(run.Model, ph)) nref += std::max(run.Reflections.NREF(ph, p), 0);
     nkv += std::max(run.Model.Phase_Data_Set(ph).Items.Nvk, 0);
   }
   WRITE_PATTERN_FILES(run, p, nkv, nref, run.Final_Output.PLOT_YMIN(p), run.Final_Output.PLOT_YMAX(p));
-  if (Failed(run)) return false;
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
     const auto& phi = run.Model.Phase_Data_Set(ph).Items;
     const Reflection_List irf = run.Model.Phase_Pattern_Data(ph, p).Items.Irf;
     if (phi.Isy != Symmetry_Input::Symbol && (irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial))) {
-      WRITE_MSTF(run, p, nref, ph);
-      if (Failed(run)) return false;
+      WRITE_MSTF(run.Model, run.Reflections, run.Read, run.Main, p, nref, ph);
+      if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
     }
   }
-  if (tof_table) WRITE_TOF_IRF_FILE(run, 2, p);
-  return !Failed(run);
+  if (tof_table) WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 2, p);
+  return !Failed(run.Read, run.Results, run.Intensities, run.Export);
 }
 
 /// Step 14: the analysis of the refinement of each pattern.
-void Refinement_Analyses(Run_Type& run) {
-  if (run.Model.RUN_ITEMS.Cry != Run_Job::Profile || run.Model.NPAR_REFINED == 0) return;
-  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
-    const auto& it = run.Model.Pattern_Data_Set(p).Items;
-    if (Integrated(run.Model, p) || !Is_Measured(it.Job) || it.Ana == Refinement_Analysis::None) continue;
-    REFINEMENT_ANALYSIS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Main, p, run.Model.NPHASE, run.Model.NPAR_REFINED, run.Final_Output.FINAL_CHI2_INTENS.Slot(p),
-                        run.Final_Output.FINAL_RBRAGG.Slot(p), run.Final_Output.FINAL_RF.Slot(p),
-                        run.Final_Output.FINAL_SUM_IOBS.Slot(p));
-    if (Failed(run)) return;
+void Refinement_Analyses(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, Read_State_Type& read_state, Results_State_Type& results, Intensities_State_Type& intensities, Export_State_Type& export_state, Final_Output_State_Type& final_output, const Main_State_Type& main_state) {
+  if (model.RUN_ITEMS.Cry != Run_Job::Profile || model.NPAR_REFINED == 0) return;
+  for (std::int32_t p = 1; p <= Patterns(model); ++p) {
+    const auto& it = model.Pattern_Data_Set(p).Items;
+    if (Integrated(model, p) || !Is_Measured(it.Job) || it.Ana == Refinement_Analysis::None) continue;
+    REFINEMENT_ANALYSIS(limits, model, patterns, reflections, profile_work, cycle_setup, main_state, p, model.NPHASE, model.NPAR_REFINED, final_output.FINAL_CHI2_INTENS.Slot(p),
+                        final_output.FINAL_RBRAGG.Slot(p), final_output.FINAL_RF.Slot(p),
+                        final_output.FINAL_SUM_IOBS.Slot(p));
+    if (Failed(read_state, results, intensities, export_state)) return;
   }
 }
 
@@ -377,22 +378,22 @@ void Refinement_Analyses(Run_Type& run) {
 void Final_Structure_Files(Run_Type& run, std::int32_t current) {
   if (!Writes_Structure_Files(run.Model.RUN_ITEMS.Rpa)) return;
   if (run.Model.NPHASE >= 1 && run.Model.Phase_Data_Set(1).Items.MAG_ONLY != 0) return;
-  WRITE_VESTA(run, current);
-  if (Failed(run)) return;
+  WRITE_VESTA(run.Model, run.Messages, run.Export, run.Main, current);
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   if (run.Model.RUN_ITEMS.Cry != Run_Job::Profile) {
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run.Model, run.Main, 1), run.Model.NPHASE, 1);
     return;
   }
   if (Patterns(run.Model) == 1) {
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run.Model, run.Main, 1), run.Model.NPHASE, 1);
-    if (!Failed(run) && !Integrated(run.Model, 1)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Model, run.Main, 1)) + "_prof.cif", 1);
+    if (!Failed(run.Read, run.Results, run.Intensities, run.Export) && !Integrated(run.Model, 1)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Model, run.Main, 1)) + "_prof.cif", 1);
     return;
   }
   for (std::int32_t n = 1; n <= Patterns(run.Model); ++n) {
     if (!Integrated(run.Model, n)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Model, run.Main, n)) + "_prof.cif", n);
-    if (Failed(run)) return;
+    if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run.Model, run.Main, n), run.Model.NPHASE, n);
-    if (Failed(run)) return;
+    if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   }
 }
 
@@ -424,26 +425,26 @@ void EXPUT(Run_Type& run, std::int32_t) {
   if (Calculation_Shown_As_Observed(run.Model) && run.Model.NPATTERNS >= 1)
     observed.Show(1, [&](std::int32_t i) { return run.Patterns.YC(i, 1) + run.Patterns.BK(i, 1); });
   Background_And_Anomalous_Files(run);
-  if (Failed(run)) return;
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   Updated_Control_File(run);
-  if (Failed(run)) return;
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   Mode_And_Domain_Files(run);
-  if (Failed(run)) return;
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   LIST_CORRELATIONS(run.Limits, run.Model, run.Lsq, run.Codes);
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     if (!Refined(run.Model, p)) continue;
     if (run.Model.Pattern_Data_Set(p).Items.Ipr == Intensity_Output::Profile_File_Job && run.Model.RUN_ITEMS.Cry == Run_Job::Profile)
-      WRITE_SPR(run, p, run.Model.Pattern_Data_Set(p).Items.NPTS);
-    if (Failed(run)) return;
-    Add_Background(run, p, observed);
+      WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, p, run.Model.Pattern_Data_Set(p).Items.NPTS);
+    if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
+    Add_Pattern_Background(run.Limits, run.Model, run.Patterns, run.Final_Output, p, observed);
   }
   bool tof_file = false;
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     const auto& it = run.Model.Pattern_Data_Set(p).Items;
     if (!Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight) tof_file = true;
   }
-  if (tof_file) WRITE_TOF_IRF_FILE(run, 0, 0);
-  if (Failed(run)) return;
+  if (tof_file) WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 0, 0);
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   std::int32_t current = 1;
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     if (!Refined(run.Model, p)) continue;
@@ -451,11 +452,11 @@ void EXPUT(Run_Type& run, std::int32_t) {
     const auto& it = run.Model.Pattern_Data_Set(p).Items;
     if (!Pattern_Pass(run, p, !Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight, observed)) break;
   }
-  if (Failed(run)) return;
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   Close_Output_Unit(run.Messages, Fourier_Unit);
   Close_Output_Unit(run.Messages, Hkl_Unit);
-  Refinement_Analyses(run);
-  if (Failed(run)) return;
+  Refinement_Analyses(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Read, run.Results, run.Intensities, run.Export, run.Final_Output, run.Main);
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   // The mass of the cell content of each phase, carried by ATZ.
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
     auto& it = run.Model.Phase_Data_Set(ph).Items;
@@ -471,21 +472,21 @@ void EXPUT(Run_Type& run, std::int32_t) {
       run.Patterns.BK(i, p) = BACKGROUND_AT_POINT(run.Model, run.Patterns, i, p);
   WRITE_DIMENSIONS(run.Limits, Out_Unit);
   Final_Structure_Files(run, current);
-  if (Failed(run)) return;
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   if (Writes_Sequential_Summary(run.Model.RUN_ITEMS.Rpa)) WRITE_SEQUENTIAL_SUMMARY(run.Model, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Codes, run.Final_Output, run.Main);
-  if (Failed(run)) return;
+  if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   if (Writes_Record_File(run.Model.RUN_ITEMS.Rpa) && orvl::Unit_Is_Connected(Rpa_Unit))
     (void)orvl::Unit_Write(Rpa_Unit, "(80A1)", std::vector<std::string>(80, "-"));
   Close_Output_Unit(run.Messages, Rpa_Unit);
   Close_Output_Unit(run.Messages, Micro_Unit);
-  WRITE_TOF_IRF_FILE(run, 3, 0);
+  WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 3, 0);
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     if (!Writes_Phase_Files(run.Model.Pattern_Data_Set(p).Items.Ipr)) continue;
     for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
       if (!Contributes(run.Model, ph, p)) continue;
       const auto& phi = run.Model.Phase_Data_Set(ph).Items;
-      WRITE_PHASE_CONTRIBUTION(run, p, ph, Model_Of(phi.Jbt) == Phase_Kind::Crystal_Magnetic && phi.Isy == Symmetry_Input::Magnetic_Group ? -1 : 0);
-      if (Failed(run)) return;
+      WRITE_PHASE_CONTRIBUTION(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Read, run.Main, p, ph, Model_Of(phi.Jbt) == Phase_Kind::Crystal_Magnetic && phi.Isy == Symmetry_Input::Magnetic_Group ? -1 : 0);
+      if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     }
   }
 }

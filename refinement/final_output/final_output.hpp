@@ -71,11 +71,11 @@ void LIST_FINAL_PARAMETERS(const Limits_Type& limits, const Model_Type& model, c
 
 /// The background, difference or zero-corrected difference file of pattern `pat` chosen by
 /// its Ppl (2, 3, 4); nothing for other values.
-void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat);
+void WRITE_BACKGROUND_FILE(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns, const Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat);
 
 /// The simulated pattern with Poisson counting noise of pattern `pat` (.sim): the observed
 /// values are replaced by Poisson deviates of themselves.
-void WRITE_SIMULATED_PATTERN(Run_Type& run, std::int32_t pat);
+void WRITE_SIMULATED_PATTERN(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat);
 
 // Result files of the final output that come with their own work. While its switch is off
 // each does nothing; when it is on, the entry refuses: it sets the reader's error flag
@@ -85,10 +85,10 @@ void WRITE_SIMULATED_PATTERN(Run_Type& run, std::int32_t pat);
 /// a resolution file: its title (`stage` 0, which opens it when a pattern qualifies), the
 /// bank block of pattern `pat` (1), the lines that close the block (2), and the closing of
 /// the file (any other stage).
-void WRITE_TOF_IRF_FILE(Run_Type& run, std::int32_t stage, std::int32_t pat);
+void WRITE_TOF_IRF_FILE(const Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t stage, std::int32_t pat);
 /// The micro-structural analysis file of phase `ph` in pattern `pat` (Res not 0): opens it
 /// (the opener's error state on failure), writes its header and clears the phase's sums.
-void MICRO_STRUCTURE_FILE(Run_Type& run, std::int32_t pat, std::int32_t ph);
+void MICRO_STRUCTURE_FILE(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t pat, std::int32_t ph);
 /// The analysis line of reflection i of the open micro-structural file, with its calculated
 /// and observed intensities, added to the phase's sums; nothing when no file is open.
 void MICRO_STRUCTURE_REFLECTION(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t i, float icalc, float iobs);
@@ -97,9 +97,9 @@ void MICRO_STRUCTURE_REFLECTION(const Limits_Type& limits, Model_Type& model, co
 /// and strain files of the phase for the values that were averaged.
 void CLOSE_MICRO_STRUCTURE_FILE(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t ph);
 /// The phase-contribution file of phase `ph` in pattern `pat` (Ipr above 1).
-void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t flag);
+void WRITE_PHASE_CONTRIBUTION(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t ph, std::int32_t flag);
 /// The structure-plot file of phase `ph` (Jvi 1 or 2).
-void WRITE_STRUCTURE_PLOT_FILE(Run_Type& run, std::int32_t ph);
+void WRITE_STRUCTURE_PLOT_FILE(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t ph);
 /// The magnetic exports, the structure-plot or structure-viewer file and the structure file
 /// with distances of phase `ph` after the pattern pass (structure_exports.cpp); the viewer
 /// files stay open on units 130 + phase for the caller to close after the phase loop.

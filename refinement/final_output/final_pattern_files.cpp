@@ -40,22 +40,22 @@ std::string Title_Text(const Model_Type& model, bool trimmed_from_fifth) {
 
 }  // namespace
 
-void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
-  const auto& it = run.Model.Pattern_Data_Set(pat).Items;
+void WRITE_BACKGROUND_FILE(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns, const Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
+  const auto& it = model.Pattern_Data_Set(pat).Items;
   if (!Writes_Background_File(it.Ppl)) return;
-  OPEN_FILE_BY_CODE(run, -12, pat, 0);
-  if (run.Read.PCR_Error || !orvl::Unit_Is_Connected(Bac_Unit)) return;
+  OPEN_FILE_BY_CODE(model, read_state, main_state, -12, pat, 0);
+  if (read_state.PCR_Error || !orvl::Unit_Is_Connected(Bac_Unit)) return;
   // The file of this pattern is written from its start.
   const std::string path = orvl::Unit_File_Name(Bac_Unit);
   orvl::Close_Unit(Bac_Unit);
   if (orvl::Open_Unit(Bac_Unit, path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    run.Main.CURRENT_FILE_NAME = path;
-    OPEN_ERROR_MSG(run.Read, run.Main, Bac_Unit);
+    main_state.CURRENT_FILE_NAME = path;
+    OPEN_ERROR_MSG(read_state, main_state, Bac_Unit);
     return;
   }
-  const std::int32_t n = std::min(it.NPTS, run.Limits.MaxPOINT);
-  const float z = run.Model.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + run.Profile_Work.RESOLUTION_DATA(pat).Zero_i;
-  const std::string data = orvl::Pad_Text(CODEFIL(run.Model, run.Main, pat), 512), code = orvl::Pad_Text(CODEFIL(run.Model, run.Main, 0), 512);
+  const std::int32_t n = std::min(it.NPTS, limits.MaxPOINT);
+  const float z = model.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value + profile_work.RESOLUTION_DATA(pat).Zero_i;
+  const std::string data = orvl::Pad_Text(CODEFIL(model, main_state, pat), 512), code = orvl::Pad_Text(CODEFIL(model, main_state, 0), 512);
   const bool constant = it.CONST_STEP == 1;
   const auto values = [&](auto f) {
     std::vector<std::int32_t> v;
@@ -66,15 +66,15 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
   if (it.Ppl == Plot_Output::Background_File) {
     if (constant) {
       (void)orvl::Unit_Write(Bac_Unit, "(3F16.6,A,A)", it.Thmin - z, it.Step, it.Thmax - z, "  Background of: ", data);
-      Integer_Records(Bac_Unit, "(10I8)", values([&](std::int32_t i) { return BACKGROUND_AT_POINT(run.Model, run.Patterns, i, pat); }));
+      Integer_Records(Bac_Unit, "(10I8)", values([&](std::int32_t i) { return BACKGROUND_AT_POINT(model, patterns, i, pat); }));
     } else {
       (void)orvl::Unit_Write(Bac_Unit, "(A,A)", "!  Background of: ", data);
       for (std::int32_t i = 1; i <= n; ++i)
-        (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", run.Patterns.TXV(i, pat) - z, BACKGROUND_AT_POINT(run.Model, run.Patterns, i, pat));
+        (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", patterns.TXV(i, pat) - z, BACKGROUND_AT_POINT(model, patterns, i, pat));
     }
   } else if (it.Ppl == Plot_Output::Difference_File) {
     const auto diff = [&](std::int32_t i) {
-      return run.Patterns.Y(i, pat) - BACKGROUND_AT_POINT(run.Model, run.Patterns, i, pat) - run.Patterns.YC(i, pat);
+      return patterns.Y(i, pat) - BACKGROUND_AT_POINT(model, patterns, i, pat) - patterns.YC(i, pat);
     };
     if (constant) {
       (void)orvl::Unit_Write(Bac_Unit, "(3F16.6,A,A)", it.Thmin - z, it.Step, it.Thmax - z, "  Difference of: ", code);
@@ -82,7 +82,7 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
     } else {
       (void)orvl::Unit_Write(Bac_Unit, "(A,A)", "!  Difference pattern for : ", code);
       for (std::int32_t i = 1; i <= n; ++i)
-        (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", run.Patterns.TXV(i, pat) - z, diff(i));
+        (void)orvl::Unit_Write(Bac_Unit, "(2F14.4)", patterns.TXV(i, pat) - z, diff(i));
     }
   } else {
     (void)orvl::Unit_Write(Bac_Unit, "(A)", "XYDATA");
@@ -92,31 +92,31 @@ void WRITE_BACKGROUND_FILE(Run_Type& run, std::int32_t pat) {
     (void)orvl::Unit_Write(Bac_Unit, "(A)", "2Theta/TOF/E(KeV)     Intensity         Sigma");
     (void)orvl::Unit_Write(Bac_Unit, "(A)", "---------------------------------------------");
     for (std::int32_t i = 1; i <= n; ++i)
-      (void)orvl::Unit_Write(Bac_Unit, "(F17.4,2F14.2)", run.Patterns.TXV(i, pat) - z,
-                             run.Patterns.Y(i, pat) - run.Patterns.YC(i, pat), std::sqrt(std::fabs(run.Patterns.VAR(i, pat))));
+      (void)orvl::Unit_Write(Bac_Unit, "(F17.4,2F14.2)", patterns.TXV(i, pat) - z,
+                             patterns.Y(i, pat) - patterns.YC(i, pat), std::sqrt(std::fabs(patterns.VAR(i, pat))));
   }
-  Close_Output_Unit(run.Messages, Bac_Unit);
+  Close_Output_Unit(messages, Bac_Unit);
 }
 
-void WRITE_SIMULATED_PATTERN(Run_Type& run, std::int32_t pat) {
-  const auto& it = run.Model.Pattern_Data_Set(pat).Items;
-  if (Is_Measured(it.Job) || run.Model.RUN_ITEMS.Dum == 0) return;
-  OPEN_FILE_BY_CODE(run, 14, pat, 0);
-  if (run.Read.PCR_Error || !orvl::Unit_Is_Connected(Sim_Unit)) return;
+void WRITE_SIMULATED_PATTERN(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
+  const auto& it = model.Pattern_Data_Set(pat).Items;
+  if (Is_Measured(it.Job) || model.RUN_ITEMS.Dum == 0) return;
+  OPEN_FILE_BY_CODE(model, read_state, main_state, 14, pat, 0);
+  if (read_state.PCR_Error || !orvl::Unit_Is_Connected(Sim_Unit)) return;
   static const std::array<std::int32_t, 8> seed{};  // first value 0: seeded from the clock
   SET_RANDOM_SEED(seed);
-  const std::int32_t n = std::min(it.NPTS, run.Limits.MaxPOINT);
+  const std::int32_t n = std::min(it.NPTS, limits.MaxPOINT);
   std::vector<std::int32_t> counts;
   counts.reserve(static_cast<std::size_t>(std::max(n, 0)));
   for (std::int32_t i = 1; i <= n; ++i) {
     // A mean that is not positive (or not a number) draws no counts.
-    const float mean = run.Patterns.Y(i, pat);
-    run.Patterns.Y(i, pat) = mean > 0.0f ? static_cast<float>(orvl::Random_Poisson(mean)) : 0.0f;
-    counts.push_back(orvl::Nint(run.Patterns.Y(i, pat)));
+    const float mean = patterns.Y(i, pat);
+    patterns.Y(i, pat) = mean > 0.0f ? static_cast<float>(orvl::Random_Poisson(mean)) : 0.0f;
+    counts.push_back(orvl::Nint(patterns.Y(i, pat)));
   }
-  (void)orvl::Unit_Write(Sim_Unit, "(3F16.6,2X,A)", it.Thmin, it.Step, it.Thmax, Title_Text(run.Model, true));
+  (void)orvl::Unit_Write(Sim_Unit, "(3F16.6,2X,A)", it.Thmin, it.Step, it.Thmax, Title_Text(model, true));
   Integer_Records(Sim_Unit, "(8I10)", counts);
-  Close_Output_Unit(run.Messages, Sim_Unit);
+  Close_Output_Unit(messages, Sim_Unit);
 }
 
 void Rescale_By_Normalisation(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {

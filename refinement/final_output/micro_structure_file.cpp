@@ -58,13 +58,13 @@ void Write_Averages(const Micro_File_State& s) {
 
 }  // namespace
 
-void MICRO_STRUCTURE_FILE(Run_Type& run, std::int32_t pat, std::int32_t ph) {
-  Micro_File_State& s = run.Final_Output.Micro_File;
+void MICRO_STRUCTURE_FILE(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t pat, std::int32_t ph) {
+  Micro_File_State& s = final_output.Micro_File;
   s = Micro_File_State{};
-  OPEN_FILE_BY_CODE(run, 24, pat, ph);
-  if (run.Read.PCR_Error) return;
+  OPEN_FILE_BY_CODE(model, read_state, main_state, 24, pat, ph);
+  if (read_state.PCR_Error) return;
   s.Open = true;
-  WRITE_MIC_HEADER(run.Model, run.Messages, ph, pat);
+  WRITE_MIC_HEADER(model, messages, ph, pat);
 }
 
 void MICRO_STRUCTURE_REFLECTION(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t i, float icalc, float iobs) {

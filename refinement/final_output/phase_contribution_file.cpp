@@ -74,19 +74,19 @@ float Position(Model_Type& model, Reflections_Type& reflections, Profile_Work_Ty
 }
 
 /// The intensity of reflection i at abscissa x; 0 beyond the peak range.
-float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x) {
+float Reflection_At(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Contribution_Type& c, std::int32_t i, float x) {
   const std::int32_t p = c.P;
-  const float t0 = run.Reflections.REFS(i, Refl_Col::Position, p), h = run.Reflections.REFS(i, Refl_Col::Fwhm, p);
+  const float t0 = reflections.REFS(i, Refl_Col::Position, p), h = reflections.REFS(i, Refl_Col::Fwhm, p);
   bool asym = t0 <= c.It->AsyLim;
   const float tan_theta = static_cast<float>(std::tan(0.5 * static_cast<double>(t0) * Deg_To_Rad));
   Profile_Args_Type& a = c.Ctx.Args;
   a.Phase = c.Ph;
   a.Fwhm = h;
-  Set_Shape_Values(c.Npr, Stored_Shape_Reflection(run.Model, run.Reflections, run.Profile_Work, c.Ph, p, i), c.Ctx);
-  const float t = Position(run.Model, run.Reflections, run.Profile_Work, c, i, t0, asym);
+  Set_Shape_Values(c.Npr, Stored_Shape_Reflection(model, reflections, profile_work, c.Ph, p, i), c.Ctx);
+  const float t = Position(model, reflections, profile_work, c, i, t0, asym);
   a.AsymOn = asym;
   const float delta = x - t;
-  const float w = c.Npr == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? run.Profile_Work.HALFL(i, p) : h;
+  const float w = c.Npr == Peak_Shape::Split_Pseudo_Voigt && delta > 0.0f ? profile_work.HALFL(i, p) : h;
   if (!(w > 0.0f)) return 0.0f;
   const float u = delta * delta / (w * w), wdt = c.It->Wdt;
   if (u > wdt * wdt) return 0.0f;
@@ -96,7 +96,7 @@ float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x
   a.Delta = delta;
   a.TwoTheta = x;
   a.TwoTheta0 = t;
-  const float omega = PROFILE_FUNCTION(run, c.Ctx, p, c.Npr, u, t);
+  const float omega = PROFILE_FUNCTION(model, c.Ctx, p, c.Npr, u, t);
   float factor = 1.0f;
   if (asym && h != 0.0f) {
     float fa = 0.0f, fb = 0.0f;
@@ -107,66 +107,66 @@ float Reflection_At(Run_Type& run, Contribution_Type& c, std::int32_t i, float x
       factor -= (c.Value(Phase_Slot::Asy3) * fa + c.Value(Phase_Slot::Asy4) * fb) / tan_2theta;
     if (factor <= 0.0f) factor = 1.0e-4f;
   }
-  float f2 = run.Reflections.FF(i, p);
+  float f2 = reflections.FF(i, p);
   if (c.Magnetic) {
-    const std::int64_t tail = std::int64_t{run.Limits.MaxPOINT} - run.Limits.MaxREFLX + i;
-    f2 = tail >= 1 && tail <= run.Patterns.BK.Extent(0) ? run.Patterns.BK(tail, p) : 0.0f;
+    const std::int64_t tail = std::int64_t{limits.MaxPOINT} - limits.MaxREFLX + i;
+    f2 = tail >= 1 && tail <= patterns.BK.Extent(0) ? patterns.BK(tail, p) : 0.0f;
   }
-  return c.Value(Phase_Slot::Scale) * run.Reflections.REFS(i, Refl_Col::Geometric_Factor, p) * omega * factor *
-         run.Reflections.CORR(i, p) * f2;
+  return c.Value(Phase_Slot::Scale) * reflections.REFS(i, Refl_Col::Geometric_Factor, p) * omega * factor *
+         reflections.CORR(i, p) * f2;
 }
 
 /// The phase's peak intensity at point j.
-float Point_Sum(Run_Type& run, Contribution_Type& c, std::int32_t j, std::int32_t n_reflections) {
-  const std::int64_t kr = run.Profile_Work.KR(j, c.P);
-  if (kr == run.Limits.MaxREFLX || run.Limits.MaxREFLX <= 0) return 0.0f;
-  const std::int64_t first = kr % run.Limits.MaxREFLX, last = (kr / run.Limits.MaxREFLX) % run.Limits.MaxREFLX;
+float Point_Sum(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Contribution_Type& c, std::int32_t j, std::int32_t n_reflections) {
+  const std::int64_t kr = profile_work.KR(j, c.P);
+  if (kr == limits.MaxREFLX || limits.MaxREFLX <= 0) return 0.0f;
+  const std::int64_t first = kr % limits.MaxREFLX, last = (kr / limits.MaxREFLX) % limits.MaxREFLX;
   if (first == 0 || last == 0 || last < first) return 0.0f;
   float s = 0.0f;
-  const float x = run.Patterns.TXV(j, c.P);
+  const float x = patterns.TXV(j, c.P);
   for (std::int64_t i = first; i <= std::min<std::int64_t>(last, n_reflections); ++i) {
     const auto k = static_cast<std::int32_t>(i);
-    if (Decode_Reflection(run.Reflections.IREFS(k, c.P)).Phase != c.Ph) continue;
-    s += Reflection_At(run, c, k, x);
+    if (Decode_Reflection(reflections.IREFS(k, c.P)).Phase != c.Ph) continue;
+    s += Reflection_At(limits, model, patterns, reflections, profile_work, c, k, x);
   }
   return s;
 }
 
 }  // namespace
 
-void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t flag) {
-  OPEN_FILE_BY_CODE(run, 19, pat, ph);
-  if (run.Read.PCR_Error) return;
-  const auto& it = run.Model.Pattern_Data_Set(pat).Items;
-  const std::string name = orvl::Pad_Text(run.Model.Phase_Data_Set(ph).Name, 164).substr(0, 30);
-  const float zero = Global(run.Model, Global_Slot::Zero, pat);
+void WRITE_PHASE_CONTRIBUTION(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t ph, std::int32_t flag) {
+  OPEN_FILE_BY_CODE(model, read_state, main_state, 19, pat, ph);
+  if (read_state.PCR_Error) return;
+  const auto& it = model.Pattern_Data_Set(pat).Items;
+  const std::string name = orvl::Pad_Text(model.Phase_Data_Set(ph).Name, 164).substr(0, 30);
+  const float zero = Global(model, Global_Slot::Zero, pat);
   if (it.CONST_STEP == 1)
     (void)orvl::Unit_Write(Sub_Unit, "(F10.4,F10.6,F10.4,A,I3,1X,A30)", it.Thmin - zero, it.Step, it.Thmax - zero,
                            "   ! Phase No: ", ph, name);
   else
     (void)orvl::Unit_Write(Sub_Unit, "(A,I3,1X,A30)", "! Phase No.: ", ph, name);
-  WRITE_MESSAGE_NUM(run.Messages, " Contribution to Yi for phase: ", ph, 0.0f, 1);
+  WRITE_MESSAGE_NUM(messages, " Contribution to Yi for phase: ", ph, 0.0f, 1);
 
   Contribution_Type c;
-  c.Model = &run.Model;
+  c.Model = &model;
   c.P = pat;
   c.Ph = ph;
-  c.Npr = run.Model.Phase_Pattern_Data(ph, pat).Items.Npr;
-  c.Ctx.Numerical = &run.Profile_Work.NUMERICAL_PROFILE;  // the table of the numerical shape
+  c.Npr = model.Phase_Pattern_Data(ph, pat).Items.Npr;
+  c.Ctx.Numerical = &profile_work.NUMERICAL_PROFILE;  // the table of the numerical shape
   c.Magnetic = flag % 2 != 0;
   c.It = &it;
   const std::int32_t npts = std::clamp(
-      it.NPTS, 0, std::min<std::int32_t>(run.Limits.MaxPOINT, static_cast<std::int32_t>(run.Patterns.TXV.Extent(0))));
+      it.NPTS, 0, std::min<std::int32_t>(limits.MaxPOINT, static_cast<std::int32_t>(patterns.TXV.Extent(0))));
   std::int32_t n_reflections = 0;
-  for (std::int32_t q = 1; q <= std::clamp(run.Model.NPHASE, 0, NPHT); ++q)
-    n_reflections += std::max(run.Reflections.NREF(q, pat), 0);
-  n_reflections = std::min(n_reflections, run.Limits.MaxREFLX);
-  for (std::int32_t j = 1; j <= npts; ++j) run.Patterns.VAR(j, pat) = Point_Sum(run, c, j, n_reflections);
+  for (std::int32_t q = 1; q <= std::clamp(model.NPHASE, 0, NPHT); ++q)
+    n_reflections += std::max(reflections.NREF(q, pat), 0);
+  n_reflections = std::min(n_reflections, limits.MaxREFLX);
+  for (std::int32_t j = 1; j <= npts; ++j) patterns.VAR(j, pat) = Point_Sum(limits, model, patterns, reflections, profile_work, c, j, n_reflections);
 
   std::vector<float> w(static_cast<std::size_t>(npts), 0.0f);
   for (std::int32_t j = 1; j <= npts; ++j)
     w[static_cast<std::size_t>(j - 1)] =
-        it.Ipr == Intensity_Output::Phase_Files ? run.Patterns.VAR(j, pat) : BACKGROUND_AT_POINT(run.Model, run.Patterns, j, pat) + run.Patterns.VAR(j, pat);
+        it.Ipr == Intensity_Output::Phase_Files ? patterns.VAR(j, pat) : BACKGROUND_AT_POINT(model, patterns, j, pat) + patterns.VAR(j, pat);
 
   if (it.CONST_STEP == 1) {
     std::vector<std::int64_t> counts(w.size());
@@ -176,17 +176,17 @@ void WRITE_PHASE_CONTRIBUTION(Run_Type& run, std::int32_t pat, std::int32_t ph, 
   } else if (it.Uni == X_Unit::Two_Theta || it.Uni == X_Unit::Time_Of_Flight) {
     const bool cos2 = Cos2Theta_Term(it);
     for (std::int32_t j = 1; j <= npts; ++j) {
-      const float x = run.Patterns.TXV(j, pat);
+      const float x = patterns.TXV(j, pat);
       float x0 = x - zero;
       if (it.Uni == X_Unit::Two_Theta) {
         const float c2 = cos2 ? Cosd(x) : Cosd(0.5f * x);
         x0 = x -
-             (zero + Global(run.Model, Global_Slot::SyCos, pat) * c2 + Global(run.Model, Global_Slot::SySin, pat) * Sind(0.5f * x));
+             (zero + Global(model, Global_Slot::SyCos, pat) * c2 + Global(model, Global_Slot::SySin, pat) * Sind(0.5f * x));
       }
       (void)orvl::Unit_Write(Sub_Unit, "(F14.6,F14.4)", x0, w[static_cast<std::size_t>(j - 1)]);
     }
   }
-  Close_Output_Unit(run.Messages, Sub_Unit);
+  Close_Output_Unit(messages, Sub_Unit);
 }
 
 }  // namespace ks

@@ -230,39 +230,39 @@ bool Place(Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& 
 }
 
 /// The Rietveld partition of the observed profile over the reflection's range.
-void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
+void Partition_Observed(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Profile_Work_Type& profile_work, Pass_Type& ps, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
   const float wdt = it.Wdt;
   const bool split = ps.Npr == Peak_Shape::Split_Pseudo_Voigt;
-  const float left = wdt * r.Fwhm, right = wdt * (split ? run.Profile_Work.HALFL(i, pat) : r.Fwhm);
+  const float left = wdt * r.Fwhm, right = wdt * (split ? profile_work.HALFL(i, pat) : r.Fwhm);
   const std::array<float, 2> reach =
       ps.Dispersive ? TOF_Reach(ps.Tof, ps.Slot) : std::array<float, 2>{r.T - left, r.T + right};
-  std::int32_t j1 = Point_Of(run.Patterns, it, pat, reach[0]), j2 = Point_Of(run.Patterns, it, pat, reach[1]);
+  std::int32_t j1 = Point_Of(patterns, it, pat, reach[0]), j2 = Point_Of(patterns, it, pat, reach[1]);
   j1 = std::max(j1, 1);
   j1 = std::min(j1, it.NPTS);
   j2 = std::min(j2, it.NPTS);
   const float threshold = 1.0e-6f * it.YMAX;
   const float th = r.T0 / (2.0f * Deg);
   const float tn = std::tan(th), tn2 = std::tan(2.0f * th);
-  const float a1 = Phase_Value(run.Model, ph, Phase_Slot::Asy1, pat), a2 = Phase_Value(run.Model, ph, Phase_Slot::Asy2, pat);
-  const float a3 = Phase_Value(run.Model, ph, Phase_Slot::Asy3, pat), a4 = Phase_Value(run.Model, ph, Phase_Slot::Asy4, pat);
+  const float a1 = Phase_Value(model, ph, Phase_Slot::Asy1, pat), a2 = Phase_Value(model, ph, Phase_Slot::Asy2, pat);
+  const float a3 = Phase_Value(model, ph, Phase_Slot::Asy3, pat), a4 = Phase_Value(model, ph, Phase_Slot::Asy4, pat);
   double S = 0.0, V = 0.0, C = 0.0;
   for (std::int32_t j = j1; j <= j2; ++j) {
-    const std::int64_t kr = run.Profile_Work.KR(j, pat);
-    if (kr == 0 || kr == run.Limits.MaxREFLX) continue;
-    const float xj = run.Patterns.TXV(j, pat), dl = xj - r.T;
+    const std::int64_t kr = profile_work.KR(j, pat);
+    if (kr == 0 || kr == limits.MaxREFLX) continue;
+    const float xj = patterns.TXV(j, pat), dl = xj - r.T;
     float p = 0.0f;
     if (ps.Dispersive) {
       p = TOF_Reflection_Profile(ps.Tof, ps.Ctx, ps.Slot, xj);
     } else {
-      const float w2 = split && dl > 0.0f ? run.Profile_Work.HALFL(i, pat) * run.Profile_Work.HALFL(i, pat) : r.Fwhm * r.Fwhm;
+      const float w2 = split && dl > 0.0f ? profile_work.HALFL(i, pat) * profile_work.HALFL(i, pat) : r.Fwhm * r.Fwhm;
       if (!(w2 > 0.0f)) continue;
       const float u = dl * dl / w2;
       if (u > wdt * wdt) continue;
       ps.Ctx.Args.Delta = dl;
       ps.Ctx.Args.TwoTheta = xj;
-      p = PROFILE_FUNCTION(run, ps.Ctx, pat, ps.Npr, u, r.T);
+      p = PROFILE_FUNCTION(model, ps.Ctx, pat, ps.Npr, u, r.T);
     }
     if (r.Asym && r.Fwhm != 0.0f) {
       float fa = 0.0f, fb = 0.0f;
@@ -272,15 +272,15 @@ void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
       if (tn2 != 0.0f) am -= (a3 * fa + a4 * fb) / tn2;
       p *= am <= 0.0f ? 1.0e-4f : am;
     }
-    const float w = p * Interval(run.Patterns, it, pat, j);
-    const float b = BACKGROUND_AT_POINT(run.Model, run.Patterns, j, pat);
-    const float n = run.Patterns.YC(j, pat) - b, o = run.Patterns.Y(j, pat) - b;
+    const float w = p * Interval(patterns, it, pat, j);
+    const float b = BACKGROUND_AT_POINT(model, patterns, j, pat);
+    const float n = patterns.YC(j, pat) - b, o = patterns.Y(j, pat) - b;
     if (std::fabs(n) >= threshold && n != 0.0f) {
       S += w * o / n;
-      V += (w / n) * (w / n) * run.Patterns.VAR(j, pat);
+      V += (w / n) * (w / n) * patterns.VAR(j, pat);
     } else {
       S += w * o;
-      V += w * w * run.Patterns.VAR(j, pat);
+      V += w * w * patterns.VAR(j, pat);
     }
     C += w;
   }
@@ -300,20 +300,20 @@ void Partition(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
   r.V = v;
 }
 
-void Intensities(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
+void Reflection_Intensities(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Pass_Type& ps, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
-  const float lp = run.Reflections.REFS(i, Refl_Col::Geometric_Factor, pat),
-              scale = Phase_Value(run.Model, ph, Phase_Slot::Scale, pat);
-  const float ff = run.Reflections.FF(i, pat), corr = run.Reflections.CORR(i, pat);
+  const float lp = reflections.REFS(i, Refl_Col::Geometric_Factor, pat),
+              scale = Phase_Value(model, ph, Phase_Slot::Scale, pat);
+  const float ff = reflections.FF(i, pat), corr = reflections.CORR(i, pat);
   const float ls = lp * scale;
   r.F2 = ff;
   r.Corr = corr;
   r.LP = lp;
-  const std::int64_t tail = std::int64_t{run.Limits.MaxPOINT} - run.Limits.MaxREFLX + i;
-  const float fmag = tail >= 1 && tail <= run.Patterns.BK.Extent(0) ? run.Patterns.BK(tail, pat) : 0.0f;
+  const std::int64_t tail = std::int64_t{limits.MaxPOINT} - limits.MaxREFLX + i;
+  const float fmag = tail >= 1 && tail <= patterns.BK.Extent(0) ? patterns.BK(tail, pat) : 0.0f;
   if (Observed(it)) {
-    Partition(run, ps, r);
+    Partition_Observed(limits, model, patterns, profile_work, ps, r);
     r.Icalc0 = std::fabs(ls * ff * corr);
     r.Icalc = r.Coverage * r.Icalc0;
     r.Imag = r.Coverage * std::fabs(ls * fmag * corr);
@@ -333,7 +333,7 @@ void Intensities(Run_Type& run, Pass_Type& ps, Reflection_Result_Type& r) {
     s.Sum_Fobs += r.Fo;
     s.Sum_dF += std::fabs(r.Fo - r.Fc);
     s.Sum_dI += std::fabs(r.Iobs - r.Icalc);
-    const float t = static_cast<float>(run.Model.Phase_Data_Set(ph).Items.Jbt) / 4.0f;
+    const float t = static_cast<float>(model.Phase_Data_Set(ph).Items.Jbt) / 4.0f;
     r.Ipm = std::min(std::max(r.Icalc0 / r.Ratio, 1.0e-6f) * (t + 0.5f) + std::sqrt(std::fabs(ff / r.Ratio)) * (0.5f - t),
                      1.0e10f);
     r.SigmaPm = std::min(2.0f * r.Ipm, (t + 0.5f) * r.SigmaI + (0.5f - t) * r.SigmaF);
@@ -507,7 +507,7 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
     if (Decode_Reflection(run.Reflections.IREFS(i, pat)).Phase != ph) continue;
     Reflection_Result_Type r;
     if (!Place(run.Model, run.Reflections, run.Profile_Work, run.Superspace, ps, i, r)) continue;
-    Intensities(run, ps, r);
+    Reflection_Intensities(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, ps, r);
     Fourier_Record(run.Model, run.Reflections, ps, r);
     Hkl_Record(run.Model, run.Reflections, ps, r);
     Profile_Matching_Records(run.Model, ps, r);

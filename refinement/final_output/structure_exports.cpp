@@ -102,7 +102,7 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
   } else if ((Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic) && it.Nvk <= 2 && !nuclear_magnetic) {
     GENERATE_P1_MCIF(run, ph, b, Cell_Multipliers(d.Cell_Info));
   } else if (nuclear_magnetic) {
-    WRITE_VESTA(run, pattern, "p", ph);
+    WRITE_VESTA(run.Model, run.Messages, run.Export, run.Main, pattern, "p", ph);
     if (run.Export.Export_Error) return;
     WRITE_MCIF(run, orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + std::to_string(ph) + ".mcif", ph, 1);
   }
@@ -111,11 +111,11 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
   if (Viewer_Writer_Missing(run.Export)) Clear_Export_Error(run.Export);
   if (run.Export.Export_Error) return;
   if (it.Jvi == 1 || it.Jvi == 2)
-    WRITE_STRUCTURE_PLOT_FILE(run, ph);
+    WRITE_STRUCTURE_PLOT_FILE(run.Model, run.Messages, run.Read, run.Main, ph);
   else if (!Is_Profile_Matching(model))
     Viewer_File(run, ph);
   if (run.Export.Export_Error) return;
-  if (it.Jdi == 3 || it.Jdi == 4) WRITE_QKD_DISTANCES(run, ph);
+  if (it.Jdi == 3 || it.Jdi == 4) WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, run.Main, ph);
 }
 
 }  // namespace ks

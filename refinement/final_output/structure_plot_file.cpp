@@ -134,18 +134,18 @@ void Layout_2(Model_Type& model, std::int32_t ph, std::int32_t first, std::int32
 
 }  // namespace
 
-void WRITE_STRUCTURE_PLOT_FILE(Run_Type& run, std::int32_t ph) {
+void WRITE_STRUCTURE_PLOT_FILE(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t ph) {
   if (ph < 1 || ph > NPHT) return;
-  OPEN_FILE_BY_CODE(run, 15, 1, ph);
-  if (run.Read.PCR_Error) return;
+  OPEN_FILE_BY_CODE(model, read_state, main_state, 15, 1, ph);
+  if (read_state.PCR_Error) return;
   std::int32_t first = 0;
-  for (std::int32_t k = 1; k < ph; ++k) first += std::max(run.Model.NATM(k), 0);
-  const std::int32_t nat = std::clamp(run.Model.NATM(ph), 0, std::max(NATS - first, 0));
-  if (run.Model.Phase_Data_Set(ph).Items.Jvi == 2)
-    Layout_2(run.Model, ph, first, nat);
+  for (std::int32_t k = 1; k < ph; ++k) first += std::max(model.NATM(k), 0);
+  const std::int32_t nat = std::clamp(model.NATM(ph), 0, std::max(NATS - first, 0));
+  if (model.Phase_Data_Set(ph).Items.Jvi == 2)
+    Layout_2(model, ph, first, nat);
   else
-    Layout_1(run.Model, ph, first, nat);
-  Close_Output_Unit(run.Messages, Sch_Unit);
+    Layout_1(model, ph, first, nat);
+  Close_Output_Unit(messages, Sch_Unit);
 }
 
 }  // namespace ks

@@ -22,20 +22,20 @@ void Write(std::string_view format, const A&... a) {
   if (orvl::Unit_Is_Connected(Tof_Irf_Unit)) (void)orvl::Unit_Write(Tof_Irf_Unit, format, a...);
 }
 
-void Title(Run_Type& run) {
-  Tof_Table_State& s = run.Final_Output.Tof_Table;
+void Tof_Table_Title(const Model_Type& model, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state) {
+  Tof_Table_State& s = final_output.Tof_Table;
   s = {};
   bool any = false;
-  for (std::int32_t p = 1; p <= std::min(run.Model.NPATTERNS, NPATT); ++p) {
-    const auto& it = run.Model.Pattern_Data_Set(p).Items;
+  for (std::int32_t p = 1; p <= std::min(model.NPATTERNS, NPATT); ++p) {
+    const auto& it = model.Pattern_Data_Set(p).Items;
     s.Flag[static_cast<std::size_t>(p)] = !Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight;
     any = any || s.Flag[static_cast<std::size_t>(p)];
   }
   if (!any) return;
   const std::string name = "TOF_irf_file.irf";
   if (orvl::Open_Unit(Tof_Irf_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    run.Main.CURRENT_FILE_NAME = name;
-    OPEN_ERROR_MSG(run.Read, run.Main, Tof_Irf_Unit);
+    main_state.CURRENT_FILE_NAME = name;
+    OPEN_ERROR_MSG(read_state, main_state, Tof_Irf_Unit);
     return;
   }
   Write("(A)", "  Instrumental Resolution Parameters for TOF (numerical look-up table)");
@@ -69,17 +69,17 @@ void Close_Block(const Final_Output_State_Type& final_output) {
 
 }  // namespace
 
-void WRITE_TOF_IRF_FILE(Run_Type& run, std::int32_t stage, std::int32_t pat) {
-  const bool flagged = pat >= 1 && pat <= NPATT && run.Final_Output.Tof_Table.Flag[static_cast<std::size_t>(pat)];
+void WRITE_TOF_IRF_FILE(const Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t stage, std::int32_t pat) {
+  const bool flagged = pat >= 1 && pat <= NPATT && final_output.Tof_Table.Flag[static_cast<std::size_t>(pat)];
   switch (stage) {
-    case 0: Title(run); break;
+    case 0: Tof_Table_Title(model, read_state, final_output, main_state); break;
     case 1:
-      if (flagged) Bank_Block(run.Model, run.Final_Output, pat);
+      if (flagged) Bank_Block(model, final_output, pat);
       break;
     case 2:
-      if (flagged) Close_Block(run.Final_Output);
+      if (flagged) Close_Block(final_output);
       break;
-    default: Close_Output_Unit(run.Messages, Tof_Irf_Unit); break;
+    default: Close_Output_Unit(messages, Tof_Irf_Unit); break;
   }
 }
 

@@ -42,15 +42,15 @@ bool Species_Ok(const Species_Slots_Type& s, std::int32_t k) { return k >= 1 && 
 /// The shape amplitudes of the phase's shaped objects, computed as the crystal structure
 /// factor computes them (harmonic objects by their own routine), without derivatives.
 std::function<std::complex<float>(std::size_t, float, const std::array<float, 3>&)> Shape_Factors_Of_Run(
-    Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset,
+    Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset,
     std::int32_t cen) {
   struct Objects {
     std::vector<Sf_Atom_Type> Atoms;
     Crystal_Phase_Type Phase;
   };
   auto objects = std::make_shared<Objects>();
-  Store_Atoms(run.Model, pattern, offset, nat, objects->Atoms, false);
-  objects->Phase = Store_Crystal_Phase(run, pattern, phase, nsym, cen);
+  Store_Atoms(model, pattern, offset, nat, objects->Atoms, false);
+  objects->Phase = Store_Crystal_Phase(model, cycle_setup, cycle, messages, structure_factors, pattern, phase, nsym, cen);
   objects->Phase.Atoms = objects->Atoms;
   return [objects](std::size_t i, float s2, const std::array<float, 3>& h) {
     const Sf_Atom_Type& at = objects->Atoms[i];
@@ -65,15 +65,13 @@ std::function<std::complex<float>(std::size_t, float, const std::array<float, 3>
 
 }  // namespace
 
-bool Flipr_Phase_Of_Run(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
+bool Flipr_Phase_Of_Run(Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
                         std::int32_t offset, std::int32_t cen, Flipr_Phase_Type& out) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT || nat < 0 || offset < 0 || offset + nat > NATS)
-    return Refuse(run.Structure_Factors, " Flipping ratios: pattern, phase or atom range outside the tables");
-  const Model_Type& model = run.Model;
-  const Reflections_Type& reflections = run.Reflections;
+    return Refuse(structure_factors, " Flipping ratios: pattern, phase or atom range outside the tables");
   const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   const Phase_Pattern_Items_Type& pp = model.Phase_Pattern_Data(phase, pattern).Items;
-  const Species_Slots_Type& slots = run.Structure_Factors.SPECIES_SLOTS(pattern);
+  const Species_Slots_Type& slots = structure_factors.SPECIES_SLOTS(pattern);
   const bool nuclear_given = reflections.NUCLEAR_SF != 0;
   out = Flipr_Phase_Type{};
   out.Atoms.resize(static_cast<std::size_t>(nat));
@@ -97,18 +95,18 @@ bool Flipr_Phase_Of_Run(Run_Type& run, std::int32_t pattern, std::int32_t phase,
     const std::string where = " of atom " + orvl::Trim_Text(d.Label) + " in pattern " + std::to_string(pattern);
     if (species != 0) {
       if (!Species_Ok(slots, species))
-        return Refuse(run.Structure_Factors, " Flipping ratios: scattering species " + std::to_string(species) + where +
+        return Refuse(structure_factors, " Flipping ratios: scattering species " + std::to_string(species) + where +
                                " is outside the species table");
       a.B = {slots.Fp(species), slots.Fpp(species)};
     }
     if (a.Scatt_Index > 0) continue;
     if (a.Model.Label == "MPOL" && !Species_Ok(slots, a.Model.Mag_Species))
-      return Refuse(run.Structure_Factors, " Flipping ratios: magnetic form-factor species " + std::to_string(a.Model.Mag_Species) +
+      return Refuse(structure_factors, " Flipping ratios: magnetic form-factor species " + std::to_string(a.Model.Mag_Species) +
                              where + " is outside the species table");
     if (Is_Model_Label(a.Model.Label)) {
       std::vector<std::string> warning;
       if (!Local_Axes_Of_Atom(model, phase, n, a.Local_Axes, warning))
-        return Refuse(run.Structure_Factors, " Flipping ratios: the multipolar or orbital atom" + where.substr(8) +
+        return Refuse(structure_factors, " Flipping ratios: the multipolar or orbital atom" + where.substr(8) +
                                " names no local-frame record");
       Local_Frame_Type frame;
       Frame_Of_Atom(model, n, frame);
@@ -117,7 +115,7 @@ bool Flipr_Phase_Of_Run(Run_Type& run, std::int32_t pattern, std::int32_t phase,
     a.Shape = !nuclear_given && Is_Shape_Object(a.Model.Label);
   }
   if (std::any_of(out.Atoms.begin(), out.Atoms.end(), [](const Flipr_Atom_Type& a) { return a.Shape; }))
-    out.Shape_Factor = Shape_Factors_Of_Run(run, pattern, phase, nsym, nat, offset, cen);
+    out.Shape_Factor = Shape_Factors_Of_Run(model, cycle_setup, cycle, messages, structure_factors, pattern, phase, nsym, nat, offset, cen);
   const std::int32_t nops = std::clamp(nsym, 0, static_cast<std::int32_t>(pd.Space_Group.Sym_Ops.size()));
   out.Ops.assign(pd.Space_Group.Sym_Ops.begin(), pd.Space_Group.Sym_Ops.begin() + nops);
   out.Cen = cen;
@@ -146,7 +144,7 @@ bool Flipr_Phase_Of_Run(Run_Type& run, std::int32_t pattern, std::int32_t phase,
 void FLIPR(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
   result = 1.0f;
   Flipr_Phase_Type ph;
-  if (!Flipr_Phase_Of_Run(run, c.Pattern, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, ph)) {
+  if (!Flipr_Phase_Of_Run(run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, c.Pattern, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, ph)) {
     result = 0.0f;
     return;
   }

@@ -206,27 +206,27 @@ void Crystal_Atoms(Model_Type& model, std::int32_t ph, std::int32_t offset, std:
 /// The atoms of a rigid-body or magnetic phase as the control-file writer writes them (group
 /// angles in degrees, the layouts by label kind or by magnetic description), with their
 /// refinement codes: the layouts the reader takes back.
-void Writer_Atoms(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out,
-                  void (*writer)(Run_Type&, Phase_Writing_Context_Type&)) {
+template <class Writer>
+void Writer_Atoms(const Model_Type& model, const Messages_Type& messages, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out, Writer writer) {
   Pcr_Lines_Type lines;
   Phase_Writing_Context_Type c;
   c.Unit = &lines;
   c.Phase = ph;
-  c.Nat = run.Model.NATM(ph);
+  c.Nat = model.NATM(ph);
   c.Atom_Offset = offset;
   c.Work.assign(256, ' ');
-  writer(run, c);
-  if (!lines.Refusal.empty()) WRITE_MESSAGE_STOP(run.Messages, Not_Available_Text(lines.Refusal), 1);
+  writer(c);
+  if (!lines.Refusal.empty()) WRITE_MESSAGE_STOP(messages, Not_Available_Text(lines.Refusal), 1);
   Add(out, lines.Lines);
 }
 
-void Atom_Lines(Run_Type& run, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
-  const Phase_Kind jbt = run.Model.Phase_Data_Set(ph).Items.Jbt;
-  if (jbt == Phase_Kind::Crystal) Crystal_Atoms(run.Model, ph, offset, out);
-  else if (Model_Of(jbt) == Phase_Kind::Rigid_Body) Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_RIGID);
-  else if (Model_Of(jbt) == Phase_Kind::Crystal_Magnetic) Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_MAGFF);
+void Atom_Lines(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
+  const Phase_Kind jbt = model.Phase_Data_Set(ph).Items.Jbt;
+  if (jbt == Phase_Kind::Crystal) Crystal_Atoms(model, ph, offset, out);
+  else if (Model_Of(jbt) == Phase_Kind::Rigid_Body) Writer_Atoms(model, messages, ph, offset, out, [&limits, &model, &lsq, &messages, &writer](Phase_Writing_Context_Type& c) { WRITE_ATOMS_RIGID(limits, model, lsq, writer, c); });
+  else if (Model_Of(jbt) == Phase_Kind::Crystal_Magnetic) Writer_Atoms(model, messages, ph, offset, out, [&limits, &model, &lsq, &messages, &writer](Phase_Writing_Context_Type& c) { WRITE_ATOMS_MAGFF(model, writer, c); });
 
-  else Writer_Atoms(run, ph, offset, out, WRITE_ATOMS_MAG);
+  else Writer_Atoms(model, messages, ph, offset, out, [&limits, &model, &lsq, &messages, &writer](Phase_Writing_Context_Type& c) { WRITE_ATOMS_MAG(model, c); });
 }
 
 /// Puts rank k into the atoms of the phase (only atom parameters; profile and domain values
@@ -238,46 +238,46 @@ void Put_Rank_Into_Atoms(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t pat
 
 }  // namespace
 
-std::vector<std::string> Config_Lines(Run_Type& run, std::int32_t pattern, std::int32_t rank) {
+std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, const Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank) {
   std::vector<std::string> out;
-  if (pattern < 1 || pattern > NPATT || rank < 1 || rank > NSOL || !run.Lsq.SOLUC.Allocated()) return out;
-  const float rf2 = run.Rigid_Bodies.Search.RF2[static_cast<std::size_t>(rank - 1)];
-  for (std::int32_t ph = 1; ph <= Phase_Count(run.Model); ++ph) {
-    Phase_Data_Type& d = run.Model.Phase_Data_Set(ph);
+  if (pattern < 1 || pattern > NPATT || rank < 1 || rank > NSOL || !lsq.SOLUC.Allocated()) return out;
+  const float rf2 = rigid_bodies.Search.RF2[static_cast<std::size_t>(rank - 1)];
+  for (std::int32_t ph = 1; ph <= Phase_Count(model); ++ph) {
+    Phase_Data_Type& d = model.Phase_Data_Set(ph);
     // The phase line is written with the correction the control-file writer applies.
-    if (Model_Of(d.Items.Jbt) == Phase_Kind::Profile_Matching_Fixed) run.Model.Phase_Pattern_Data(ph, pattern).Items.Irf = Reflection_List::File_Intensities;
+    if (Model_Of(d.Items.Jbt) == Phase_Kind::Profile_Matching_Fixed) model.Phase_Pattern_Data(ph, pattern).Items.Irf = Reflection_List::File_Intensities;
     out.emplace_back("!");
     Put(out, "(A,I3,A,F8.2)", "!  Data for PHASE number: ", ph, "  ==> Current R_Bragg: ", rf2);
     out.push_back(orvl::Pad_Text(d.Name, 164));
     out.emplace_back("!");
-    Command_Lines(run.Model, ph, out);
-    Phase_Lines(run.Model, pattern, ph, out);
-    Symmetry_Lines(run.Model, run.Messages, ph, out);
-    const std::int32_t offset = Atom_Offset(run.Model, ph);
-    Put_Rank_Into_Atoms(run.Model, run.Lsq, pattern, ph, offset, rank);
-    Atom_Lines(run, ph, offset, out);
+    Command_Lines(model, ph, out);
+    Phase_Lines(model, pattern, ph, out);
+    Symmetry_Lines(model, messages, ph, out);
+    const std::int32_t offset = Atom_Offset(model, ph);
+    Put_Rank_Into_Atoms(model, lsq, pattern, ph, offset, rank);
+    Atom_Lines(limits, model, lsq, messages, writer, ph, offset, out);
   }
   return out;
 }
 
-void WRITE_CONFIGS(Run_Type& run, std::int32_t pattern) {
-  const std::int32_t last = std::min(Kept_Ranks(run.Model, run.Messages, run.Rigid_Bodies, true), Most_Config_Files);
+void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern) {
+  const std::int32_t last = std::min(Kept_Ranks(model, messages, rigid_bodies, true), Most_Config_Files);
   if (last < 1) return;
   // Every file is checked before the first is written: none is left half done.
-  for (const std::string& refusal : {Unwritable_Multiplier(run.Model), Unwritable_Phase(run.Model)})
-    if (!refusal.empty()) WRITE_MESSAGE_STOP(run.Messages, refusal, 1);
-  const std::string code = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0));
+  for (const std::string& refusal : {Unwritable_Multiplier(model), Unwritable_Phase(model)})
+    if (!refusal.empty()) WRITE_MESSAGE_STOP(messages, refusal, 1);
+  const std::string code = orvl::Trim_Text(CODEFIL(model, main_state, 0));
   for (std::int32_t k = last; k >= 1; --k) {
-    if (!Rank_Holds_Configuration(run.Rigid_Bodies, k)) continue;
-    const std::vector<std::string> lines = Config_Lines(run, pattern, k);
+    if (!Rank_Holds_Configuration(rigid_bodies, k)) continue;
+    const std::vector<std::string> lines = Config_Lines(limits, model, lsq, messages, writer, rigid_bodies, pattern, k);
     const std::string name = code + ".so" + std::to_string(k);
     bool ok = orvl::Open_Unit(Config_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == orvl::Iostat_OK;
     for (std::size_t i = 0; ok && i < lines.size(); ++i) ok = orvl::Write_Record(Config_Unit, lines[i]) == orvl::Iostat_OK;
     if (!ok) {
       (void)orvl::Close_Unit(Config_Unit);
-      WRITE_MESSAGE_STOP(run.Messages, " => The configuration file " + name + " cannot be written", 1);
+      WRITE_MESSAGE_STOP(messages, " => The configuration file " + name + " cannot be written", 1);
     }
-    Close_Output_Unit(run.Messages, Config_Unit);
+    Close_Output_Unit(messages, Config_Unit);
   }
 }
 

@@ -102,11 +102,11 @@ std::vector<std::string> Kept_Parameter_Lines(const Model_Type& model, const Lsq
 /// rank 1. A multiplier whose code word would not read back (|m| >= 10), or a phase whose
 /// atom layout this build cannot write, stops the run with a message before any file is
 /// written.
-void WRITE_CONFIGS(Run_Type& run, std::int32_t pattern);
+void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern);
 
 /// The text of the phase blocks of rank `rank`, as WRITE_CONFIGS writes them to its file
 /// (puts rank `rank` into the atoms).
-std::vector<std::string> Config_Lines(Run_Type& run, std::int32_t pattern, std::int32_t rank);
+std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, const Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank);
 
 // SET_RANDOM_SEED (refinement/messages/messages.hpp) seeds the uniform source of both searches
 // from Seed_Random: the same non-zero seed gives the same draws, 0 seeds from the clock.

@@ -211,7 +211,7 @@ void MONTECARLO_SEARCH(Run_Type& run, std::int32_t pattern) {
     Search_Phase(run, pattern, W, offset, title);
     offset += std::max(model.NATM(W), 0);
   }
-  WRITE_CONFIGS(run, pattern);
+  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Main, run.Rigid_Bodies, pattern);
 }
 
 }  // namespace ks

@@ -193,19 +193,18 @@ float Group_Raw_Sum(const Reflections_Type& reflections, const Messages_Type& me
 /// The cost against groups of overlapping reflections: each group's calculated intensity is
 /// the scale (slot 1) times its weighted sum of FF, stored in the group; with Nscalef the
 /// scale is first renormalised to the groups' observed sum.
-float Group_Cost(Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t first, std::int32_t last, bool plot) {
-  Model_Type& model = run.Model;
-  Patterns_Type& patterns = run.Patterns;
-  std::vector<Profile_Point_Type>& groups = run.Read.PROFILE_INTENSITIES.Points;
-  const float sum_obs = static_cast<float>(run.Read.PROFILE_INTENSITIES.Total_Yobs);
+float Rigid_Group_Cost(Model_Type& model, Patterns_Type& patterns_record, const Reflections_Type& reflections, const Messages_Type& messages, Read_State_Type& read_state, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t K, std::int32_t ph, std::int32_t first, std::int32_t last, bool plot) {
+  Patterns_Type& patterns = patterns_record;
+  std::vector<Profile_Point_Type>& groups = read_state.PROFILE_INTENSITIES.Points;
+  const float sum_obs = static_cast<float>(read_state.PROFILE_INTENSITIES.Total_Yobs);
   std::vector<float> raw(groups.size());
-  for (std::size_t g = 0; g < groups.size(); ++g) raw[g] = Group_Raw_Sum(run.Reflections, run.Messages, K, first, last, g, groups[g]);
+  for (std::size_t g = 0; g < groups.size(); ++g) raw[g] = Group_Raw_Sum(reflections, messages, K, first, last, g, groups[g]);
   float& scale = model.PHASE_PARAMS(ph, Phase_Slot::Scale, K).Value;
   if (model.RUN_ITEMS.Nscalef != 0) {
     float S = 0.0f;
     for (float v : raw) S += scale * v;
     if (S != 0.0f) scale *= sum_obs / S;
-    else Note(run.Rigid_Bodies, Cost_Note_Kind::Zero_Scale_Sum);
+    else Note(rigid_bodies, Cost_Note_Kind::Zero_Scale_Sum);
   }
   const bool chi2 = model.RUN_ITEMS.Accept_Negative;
   double sum = 0.0;
@@ -214,9 +213,9 @@ float Group_Cost(Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t fi
     p.Icalc = scale * raw[g];
     const float u = p.Yobs, t = p.Icalc;
     if (chi2) {
-      const float v = Group_Variance(run.Model, run.Patterns, run.Read, K, p, u, t);
+      const float v = Group_Variance(model, patterns_record, read_state, K, p, u, t);
       if (v > 0.0f) sum += (u - t) * (u - t) / v;
-      else Note(run.Rigid_Bodies, Cost_Note_Kind::Zero_Variance);
+      else Note(rigid_bodies, Cost_Note_Kind::Zero_Variance);
     } else {
       sum += std::fabs(u - t);
     }
@@ -234,11 +233,11 @@ float Group_Cost(Run_Type& run, std::int32_t K, std::int32_t ph, std::int32_t fi
   if (chi2) {
     const std::int64_t dof = static_cast<std::int64_t>(groups.size()) - model.RUN_ITEMS.Nre;
     if (dof > 0) sum /= static_cast<double>(dof);
-    else Note(run.Rigid_Bodies, Cost_Note_Kind::No_Freedom);
+    else Note(rigid_bodies, Cost_Note_Kind::No_Freedom);
     return static_cast<float>(sum);
   }
   if (sum_obs != 0.0f) return static_cast<float>(100.0 * sum / sum_obs);
-  Note(run.Rigid_Bodies, Cost_Note_Kind::Zero_Observed_Sum);
+  Note(rigid_bodies, Cost_Note_Kind::Zero_Observed_Sum);
   return static_cast<float>(100.0 * sum);
 }
 
@@ -281,7 +280,7 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
   }
   if (first < last) return;
   if (grouped) {
-    cost = Group_Cost(run, K, ph, first, last, plot);
+    cost = Rigid_Group_Cost(run.Model, run.Patterns, run.Reflections, run.Messages, run.Read, run.Rigid_Bodies, K, ph, first, last, plot);
     return;
   }
 

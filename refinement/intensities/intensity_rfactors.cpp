@@ -100,7 +100,7 @@ std::string Extra_Text(const Reflections_Type& reflections, std::int32_t i, std:
   return "  " + reflections.extraSXinfo(i, pattern).Text();
 }
 
-void Listing_Heading(Run_Type& run, const Call_Type& call) {
+void Listing_Heading(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, const Call_Type& call) {
   const char* ms = "    RMsFx       IMsFx       RMsFy       IMsFy       RMsFz       IMsFz";
   const char* miv = "         RMiVx       IMiVx       RMiVy       IMiVy       RMiVz       IMiVz";
   if (call.iPow == Integrated_Data::Powder_Clusters)
@@ -111,7 +111,7 @@ void Listing_Heading(Run_Type& run, const Call_Type& call) {
     Out("(A,/,A,A,A,A)", " => Ical=  j*F2  (T.O.F.)", "   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)",
         "      Dif/sig        F2cal(Nuc+Mag)        j      Sinthet/lamb", ms, miv);
   else if (call.Flipping)
-    rfact::Flipping_Heading(run, call);
+    rfact::Flipping_Heading(model, read_state, main_state, call);
   else
     Out("(A,/,A,A,A,A)", " => F2cal= scale*Corr*F2", "   h   k   l ivk   cod      F2obs         F2cal      F2cal(mag)",
         "     Dif/sig   Extinction(y)      Sinthet/lamb  Lambda/2-Contr", ms, miv);
@@ -318,47 +318,47 @@ float Scale_Of_Code(const Model_Type& model, const Intensities_State_Type& inten
 
 float LARGEST_INT_D_SIGMA(const Intensities_State_Type& intensities) { return intensities.Largest_D_Sigma; }
 
-void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
-  Clear_Intensities_Error(run.Intensities);
+void RFACT_INT_INTENS(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
+  Clear_Intensities_Error(intensities);
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   Call_Type call;
   call.Pattern = pattern;
   call.Phase = phase;
   call.Mode = mode;
-  call.Range = Int_Reflection_Range(run.Limits, run.Model, run.Reflections, pattern, phase);
-  call.Flipping = run.Reflections.INT_FILE_DATA(phase, pattern).Itypdata == 2;
-  call.Ratio = intensity_detail::Is_Flipping_Phase(run.Model, run.Reflections, pattern, phase);
-  const auto& pp = run.Model.Phase_Pattern_Data(phase, pattern).Items;
-  const auto& it = run.Model.Pattern_Data_Set(pattern).Items;
+  call.Range = Int_Reflection_Range(limits, model, reflections, pattern, phase);
+  call.Flipping = reflections.INT_FILE_DATA(phase, pattern).Itypdata == 2;
+  call.Ratio = intensity_detail::Is_Flipping_Phase(model, reflections, pattern, phase);
+  const auto& pp = model.Phase_Pattern_Data(phase, pattern).Items;
+  const auto& it = model.Pattern_Data_Set(pattern).Items;
   call.iPow = pp.INT_DATA_TYPE;
-  call.Nvk = std::clamp(run.Model.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
-  Set_Domain_Fractions(run.Model, run.Intensities, call);
-  run.Intensities.INT_WEIGHTED_FOBS2(phase, pattern) = {};
-  if (mode == 0) run.Intensities.Largest_D_Sigma = 0.0f;
+  call.Nvk = std::clamp(model.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);
+  Set_Domain_Fractions(model, intensities, call);
+  intensities.INT_WEIGHTED_FOBS2(phase, pattern) = {};
+  if (mode == 0) intensities.Largest_D_Sigma = 0.0f;
   const bool final_mode = mode == 1;
-  const bool bad_file = final_mode && run.Model.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
+  const bool bad_file = final_mode && model.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
   if (final_mode) {
-    if (!rfact::Reflection_Files_Open(run, call)) return;
-    Listing_Heading(run, call);
-    if (bad_file) Open_Bad_Reflections(run.Model);
+    if (!rfact::Reflection_Files_Open(limits, model, reflections, messages, read_state, structure_factors, intensities, export_state, main_state, call)) return;
+    Listing_Heading(model, read_state, main_state, call);
+    if (bad_file) Open_Bad_Reflections(model);
   }
-  const auto& x_half = run.Model.PHASE_PARAMS(phase, Phase_Slot::X_Lambda_Half, pattern);
+  const auto& x_half = model.PHASE_PARAMS(phase, Phase_Slot::X_Lambda_Half, pattern);
   Half_Lambda half{x_half.Value > 0.0001f || x_half.Number != 0 || x_half.Code != 0.0f, x_half.Value, 0};
   Sums_Type s;
   double gsum = 0.0;
   std::int32_t first = 0;
   const bool pseudo = it.Ls2 == 4 && !Is_Negative_Intensity_Output(it.Ipr);
   for (std::int32_t i = call.Range.Last; i >= call.Range.First; --i) {
-    const auto h = Unpacked_Hkl(run.Reflections.IREFS(i, pattern));
-    const std::int32_t ivk = run.Reflections.IHKL(i, pattern);
-    const auto hr = Real_Indices(run.Model, phase, h, ivk);
-    const Slot_Values v = Calculate_Slot(run.Limits, run.Model, run.Patterns, run.Reflections, run.Intensities, call, i, half);
+    const auto h = Unpacked_Hkl(reflections.IREFS(i, pattern));
+    const std::int32_t ivk = reflections.IHKL(i, pattern);
+    const auto hr = Real_Indices(model, phase, h, ivk);
+    const Slot_Values v = Calculate_Slot(limits, model, patterns, reflections, intensities, call, i, half);
     gsum += v.G;
-    const float stl = run.Reflections.REFS(i, Refl_Col::Stl, pattern);
-    const Magnetic_Vectors mv = final_mode ? Magnetic_Of(run.Model, run.Reflections, call, i, hr, stl) : Magnetic_Vectors{};
+    const float stl = reflections.REFS(i, Refl_Col::Stl, pattern);
+    const Magnetic_Vectors mv = final_mode ? Magnetic_Of(model, reflections, call, i, hr, stl) : Magnetic_Vectors{};
     if (first == 0) first = i;
-    if (run.Reflections.FOBS(i, pattern) < 0.0f && call.iPow != Integrated_Data::Single_Crystal) {
-      if (final_mode) Listing_Lines(run.Reflections, call, i, v, mv, h, true, nullptr);
+    if (reflections.FOBS(i, pattern) < 0.0f && call.iPow != Integrated_Data::Single_Crystal) {
+      if (final_mode) Listing_Lines(reflections, call, i, v, mv, h, true, nullptr);
       continue;
     }
     Group_End_Type g;
@@ -366,23 +366,23 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
     g.Slot = i;
     g.H = h;
     g.Ivk = ivk;
-    g.Fobs = run.Reflections.FOBS(i, pattern);
-    g.Sigma = run.Reflections.SIGM(i, pattern);
+    g.Fobs = reflections.FOBS(i, pattern);
+    g.Sigma = reflections.SIGM(i, pattern);
     g.Gsum = static_cast<float>(gsum);
     g.Stl = stl;
     g.Marker = " Excl";
     double d = g.Fobs - gsum, var = 1.0e20, qw = 1.0;
-    g.Observed = g.Fobs >= pp.Rmub * g.Sigma && run.Reflections.ICOD(i, pattern) != 0;
+    g.Observed = g.Fobs >= pp.Rmub * g.Sigma && reflections.ICOD(i, pattern) != 0;
     if (g.Observed) {
       ++s.N_Eff;
-      if (pseudo && s.Points < run.Limits.MaxPOINT) {
+      if (pseudo && s.Points < limits.MaxPOINT) {
         ++s.Points;
-        run.Patterns.Y(s.Points, pattern) = g.Fobs;
-        run.Patterns.YC(s.Points, pattern) = g.Gsum;
-        run.Patterns.TXV(s.Points, pattern) = stl;
+        patterns.Y(s.Points, pattern) = g.Fobs;
+        patterns.YC(s.Points, pattern) = g.Gsum;
+        patterns.TXV(s.Points, pattern) = stl;
       }
       const std::size_t part = ivk == 0 ? 1 : 2;
-      std::tie(var, qw) = intensity_detail::Agreement_Variance(run.Model, run.Patterns, run.Reflections, run.Intensities, pattern, phase, g.Fobs, gsum, g.Sigma, stl);
+      std::tie(var, qw) = intensity_detail::Agreement_Variance(model, patterns, reflections, intensities, pattern, phase, g.Fobs, gsum, g.Sigma, stl);
       const double dfo = std::fabs(std::sqrt(std::max(0.0, static_cast<double>(g.Fobs))) - std::sqrt(std::fabs(gsum)));
       const double fo2 = call.Flipping ? (g.Fobs - 1.0) * (g.Fobs - 1.0) : static_cast<double>(g.Fobs) * g.Fobs;
       for (std::size_t k : {std::size_t{0}, part}) {
@@ -396,43 +396,43 @@ void RFACT_INT_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, s
       d = 0.0;
     }
     g.D_Sigma = static_cast<float>(d * std::sqrt(qw / var));
-    if (mode == 0 && std::fabs(g.D_Sigma) > run.Intensities.Largest_D_Sigma)
-      run.Intensities.Largest_D_Sigma = std::fabs(g.D_Sigma);
+    if (mode == 0 && std::fabs(g.D_Sigma) > intensities.Largest_D_Sigma)
+      intensities.Largest_D_Sigma = std::fabs(g.D_Sigma);
     if (final_mode) {
-      const rfact::Flip_Amplitude_Type amp = rfact::Reflection_Files_Group(run.Model, run.Reflections, run.Profile_Work, run.Intensities, call, g);
-      if (call.Flipping && Form_Of(run.Model.Pattern_Data_Set(pattern).Items.Fou) == Fourier_Form::Maximum_Entropy) {
-        s.R_Mag_Num += std::fabs(std::fabs(run.Profile_Work.ALFI(i, pattern)) - std::fabs(run.Reflections.ASFA(i, pattern)));
-        s.R_Mag_Den += std::fabs(run.Profile_Work.ALFI(i, pattern));
+      const rfact::Flip_Amplitude_Type amp = rfact::Reflection_Files_Group(model, reflections, profile_work, intensities, call, g);
+      if (call.Flipping && Form_Of(model.Pattern_Data_Set(pattern).Items.Fou) == Fourier_Form::Maximum_Entropy) {
+        s.R_Mag_Num += std::fabs(std::fabs(profile_work.ALFI(i, pattern)) - std::fabs(reflections.ASFA(i, pattern)));
+        s.R_Mag_Den += std::fabs(profile_work.ALFI(i, pattern));
       }
       float d_bad = g.D_Sigma;
       if (call.Flipping && call.iPow == Integrated_Data::Single_Crystal) {
-        d_bad = (g.Fobs - run.Reflections.FF(i, pattern)) / std::max(g.Sigma, 0.00001f);
-        rfact::Flipping_Lines(run.Model, run.Reflections, run.Profile_Work, call, g, d_bad, amp);
+        d_bad = (g.Fobs - reflections.FF(i, pattern)) / std::max(g.Sigma, 0.00001f);
+        rfact::Flipping_Lines(model, reflections, profile_work, call, g, d_bad, amp);
       } else {
-        Listing_Lines(run.Reflections, call, i, v, mv, h, false, &g);
+        Listing_Lines(reflections, call, i, v, mv, h, false, &g);
       }
-      if (call.iPow == Integrated_Data::Single_Crystal && std::fabs(d_bad) > 0.6f * run.Intensities.Largest_D_Sigma)
-        Bad("(4I4,I6,2F13.4,F14.4)", h[0], h[1], h[2], ivk, run.Reflections.ICOD(i, pattern), g.Fobs, v.G, d_bad);
+      if (call.iPow == Integrated_Data::Single_Crystal && std::fabs(d_bad) > 0.6f * intensities.Largest_D_Sigma)
+        Bad("(4I4,I6,2F13.4,F14.4)", h[0], h[1], h[2], ivk, reflections.ICOD(i, pattern), g.Fobs, v.G, d_bad);
     }
     gsum = 0.0;
     first = 0;
   }
-  auto& w = run.Intensities.INT_WEIGHTED_FOBS2(phase, pattern);
+  auto& w = intensities.INT_WEIGHTED_FOBS2(phase, pattern);
   for (std::size_t k = 0; k < 3; ++k) w[k] = static_cast<float>(s.Part[k].wFo2);
-  if (final_mode) rfact::Reflection_Files_Close(run.Limits, run.Model, run.Reflections, run.Messages, run.Intensities, call);
-  if (pseudo && pattern == run.Model.RUN_ITEMS.PLOT_PATTERN) {
-    run.Model.Pattern_Data_Set(pattern).Items.NPTS = s.Points;
+  if (final_mode) rfact::Reflection_Files_Close(limits, model, reflections, messages, intensities, call);
+  if (pseudo && pattern == model.RUN_ITEMS.PLOT_PATTERN) {
+    model.Pattern_Data_Set(pattern).Items.NPTS = s.Points;
     CYCLE_HOOK(q);
   }
   if (final_mode) {
-    Close_Output_Unit(run.Messages, Bad_Refl_Unit);
-    if (run.Intensities.Intensities_Error) return;
+    Close_Output_Unit(messages, Bad_Refl_Unit);
+    if (intensities.Intensities_Error) return;
   }
-  const Factors_Type f = Factors(run.Reflections, run.Cycle_Setup, call, s);
-  run.Intensities.INT_PHASE_CHI2(pattern, phase) = f.Chi2;
-  run.Cycle.RBRAGG_CURRENT(phase, pattern) = f.RF2;
-  R_Factor_Output(run.Model, run.Reflections, run.Messages, call, f, s);
-  if (run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal) WRITE_CALCULATED_INT_FILE(run.Limits, run.Model, run.Reflections, run.Profile_Work, run.Messages, run.Intensities, pattern, phase);
+  const Factors_Type f = Factors(reflections, cycle_setup, call, s);
+  intensities.INT_PHASE_CHI2(pattern, phase) = f.Chi2;
+  cycle.RBRAGG_CURRENT(phase, pattern) = f.RF2;
+  R_Factor_Output(model, reflections, messages, call, f, s);
+  if (model.RUN_ITEMS.Cry == Run_Job::Single_Crystal) WRITE_CALCULATED_INT_FILE(limits, model, reflections, profile_work, messages, intensities, pattern, phase);
 }
 
 }  // namespace ks

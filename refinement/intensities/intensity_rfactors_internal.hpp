@@ -57,7 +57,7 @@ float Scale_Of_Code(const Model_Type& model, const Intensities_State_Type& inten
 
 // Reflection files of the final mode
 /// Headings of the profile, Fourier and maximum-entropy files; false on an error state.
-bool Reflection_Files_Open(Run_Type& run, Call_Type& call);
+bool Reflection_Files_Open(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, Call_Type& call);
 /// Records of one group end in the Fourier and maximum-entropy files and its profile entry.
 Flip_Amplitude_Type Reflection_Files_Group(Model_Type& model, Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Intensities_State_Type& intensities, Call_Type& call, const Group_End_Type& g);
 /// The sorted profile listing, the closing of the files and the merges after the last phase.
@@ -65,7 +65,7 @@ void Reflection_Files_Close(const Limits_Type& limits, Model_Type& model, const 
 
 // Flipping ratios
 /// The listing heading of a flipping-ratio phase (and of the .hkl file when Hkl is 2).
-void Flipping_Heading(Run_Type& run, const Call_Type& call);
+void Flipping_Heading(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, const Call_Type& call);
 /// The listing lines of the reflection of a flipping-ratio group.
 void Flipping_Lines(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Call_Type& call, const Group_End_Type& g, float d_flip,
                     const Flip_Amplitude_Type& a);

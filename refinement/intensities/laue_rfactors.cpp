@@ -123,7 +123,7 @@ class Laue_Rfactor_Pass {
 
   bool Final_Setup() {
     if (Writes_Profile_File(it_.Prf)) {
-      OPEN_FILE_BY_CODE(run, 11, p_, -ph_);
+      OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 11, p_, -ph_);
       if (run.Read.PCR_Error) {
         WRITE_MESSAGE_STOP(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text), 1);
         return false;

@@ -99,18 +99,18 @@ void Group_Records(Model_Type& model, Reflections_Type& reflections, const Inten
 
 }  // namespace
 
-bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
-  const auto& it = run.Model.Pattern_Data_Set(call.Pattern).Items;
+bool Reflection_Files_Open(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, Call_Type& call) {
+  const auto& it = model.Pattern_Data_Set(call.Pattern).Items;
   if (Writes_Profile_File(it.Prf)) {
-    OPEN_FILE_BY_CODE(run, 11, call.Pattern, -call.Phase);
-    if (run.Read.PCR_Error) {
+    OPEN_FILE_BY_CODE(model, read_state, main_state, 11, call.Pattern, -call.Phase);
+    if (read_state.PCR_Error) {
       // The run ends with the opener's message; what was written stays.
-      run.Intensities.Intensities_Error = true;
-      run.Intensities.Intensities_Error_Text = run.Read.PCR_Error_Text;
+      intensities.Intensities_Error = true;
+      intensities.Intensities_Error_Text = read_state.PCR_Error_Text;
       return false;
     }
     call.Prf_Open = true;
-    const std::string title = orvl::Pad_Text(run.Model.RUN_ITEMS.Title, 150);
+    const std::string title = orvl::Pad_Text(model.RUN_ITEMS.Title, 150);
     To(Int_Prf_Unit, "(A)", orvl::Trim_Text(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title));
     To(Int_Prf_Unit, "(A,A)", " Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv",
        "        Additional information            ");
@@ -118,15 +118,15 @@ bool Reflection_Files_Open(Run_Type& run, Call_Type& call) {
   const Fourier_Form fou = Form_Of(it.Fou);
   if (fou == Fourier_Form::Coefficients || fou == Fourier_Form::Shelx) {
     To(Fourier, "(A,I3,1X,A30)", " Phase No.: ", call.Phase,
-       orvl::Pad_Text(run.Model.Phase_Data_Set(call.Phase).Name, 30));
+       orvl::Pad_Text(model.Phase_Data_Set(call.Phase).Name, 30));
   } else if (fou == Fourier_Form::Maximum_Entropy) {
-    Clear_Export_Error(run.Export);
+    Clear_Export_Error(export_state);
     std::int32_t unit = 0;
-    WRITE_MEM_INPUT(run, call.Phase, call.Pattern, unit);
-    if (Failed_Export(run.Intensities, run.Export)) return false;
+    WRITE_MEM_INPUT(limits, model, reflections, messages, structure_factors, export_state, main_state, call.Phase, call.Pattern, unit);
+    if (Failed_Export(intensities, export_state)) return false;
     call.Mem_Unit = unit;
-    WRITE_MEM_PREFS(run, call.Phase, call.Pattern);
-    if (Failed_Export(run.Intensities, run.Export)) return false;
+    WRITE_MEM_PREFS(model, messages, structure_factors, export_state, main_state, call.Phase, call.Pattern);
+    if (Failed_Export(intensities, export_state)) return false;
   }
   return true;
 }

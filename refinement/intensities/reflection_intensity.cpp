@@ -32,13 +32,13 @@ bool Named_Kind(Phase_Kind k) {
 }
 
 void Stored_Crystal(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
-  STFAC_CRYST(run, c.Pattern, c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, result);
+  STFAC_CRYST(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, c.Pattern, c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, result);
 }
 void Mag(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& r) {
-  STFAC_MAG(run, c, d, r, d.Kvec);
+  STFAC_MAG(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Structure_Factors, c, d, r, d.Kvec);
 }
 void Mag_Basis(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& r) {
-  STFAC_MAG_BASIS(run, c, d, r, d.Kvec);
+  STFAC_MAG_BASIS(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Structure_Factors, c, d, r, d.Kvec);
 }
 
 /// Adds x to the derivative of parameter n (a whole number held as a real); 0 is skipped.

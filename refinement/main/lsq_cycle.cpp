@@ -36,10 +36,10 @@ namespace ks {
 namespace {
 
 
-std::int32_t N_Patterns(Run_Type& run) { return std::clamp(run.Model.NPATTERNS, 0, NPATT); }
-std::int32_t N_Phases(Run_Type& run) { return std::clamp(run.Model.NPHASE, 0, NPHT); }
-const Pattern_Items_Type& Items(Run_Type& run, std::int32_t p) { return run.Model.Pattern_Data_Set(p).Items; }
-bool Pattern_On(Run_Type& run, std::int32_t p) { return Items(run, p).PATTERN_REFINED == 1; }
+std::int32_t N_Patterns(const Model_Type& model) { return std::clamp(model.NPATTERNS, 0, NPATT); }
+std::int32_t N_Phases(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }
+const Pattern_Items_Type& Items(const Model_Type& model, std::int32_t p) { return model.Pattern_Data_Set(p).Items; }
+bool Pattern_On(const Model_Type& model, std::int32_t p) { return Items(model, p).PATTERN_REFINED == 1; }
 
 template <class... A>
 void Out(std::string_view format, const A&... v) {
@@ -48,17 +48,17 @@ void Out(std::string_view format, const A&... v) {
 
 /// Ends the cycles on a refusal or an error that the run cannot go past: the reader's error
 /// state carries the text, which the run driver reports before it stops the program.
-void Refuse(Run_Type& run, std::string_view text) {
-  if (!run.Read.PCR_Error) Set_PCR_Error(run.Read, text);
+void Refuse(Read_State_Type& read_state, std::string_view text) {
+  if (!read_state.PCR_Error) Set_PCR_Error(read_state, text);
 }
 
 /// A stage that refused (its own error state set) ends the cycles with its text.
-bool Stage_Refused(Run_Type& run) {
-  if (run.Read.PCR_Error) return true;
-  if (run.Intensities.Intensities_Error) Refuse(run, " =>" + run.Intensities.Intensities_Error_Text);
-  else if (run.Export.Export_Error) Refuse(run, " =>" + run.Export.Export_Error_Text);
-  else if (run.Results.Results_Error) Refuse(run, " =>" + run.Results.Results_Error_Text);
-  return run.Read.PCR_Error;
+bool Stage_Refused(Read_State_Type& read_state, const Results_State_Type& results, const Intensities_State_Type& intensities, const Export_State_Type& export_state) {
+  if (read_state.PCR_Error) return true;
+  if (intensities.Intensities_Error) Refuse(read_state, " =>" + intensities.Intensities_Error_Text);
+  else if (export_state.Export_Error) Refuse(read_state, " =>" + export_state.Export_Error_Text);
+  else if (results.Results_Error) Refuse(read_state, " =>" + results.Results_Error_Text);
+  return read_state.PCR_Error;
 }
 
 /// A contributing phase whose kind has no structure-factor routine in this build: the run
@@ -66,13 +66,13 @@ bool Stage_Refused(Run_Type& run) {
 /// of zero. True when it stops. Profile patterns check every kind; integrated intensities
 /// (and single-crystal runs) the phases with displacement matrices, which no intensity
 /// routine takes.
-bool Structure_Factors_Missing(Run_Type& run) {
-  for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
-    if (!Pattern_On(run, p)) continue;
-    const bool integrated = run.Model.RUN_ITEMS.Cry != Run_Job::Profile || run.Model.INTEGRATED_DATA(p);
-    for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
-      if (run.Model.Phase_Pattern_Data(ph, p).Items.Contribution != 1) continue;
-      const Phase_Kind kind = run.Model.Phase_Data_Set(ph).Items.Jbt;
+bool Structure_Factors_Missing(Model_Type& model_record, Read_State_Type& read_state) {
+  for (std::int32_t p = 1; p <= N_Patterns(model_record); ++p) {
+    if (!Pattern_On(model_record, p)) continue;
+    const bool integrated = model_record.RUN_ITEMS.Cry != Run_Job::Profile || model_record.INTEGRATED_DATA(p);
+    for (std::int32_t ph = 1; ph <= N_Phases(model_record); ++ph) {
+      if (model_record.Phase_Pattern_Data(ph, p).Items.Contribution != 1) continue;
+      const Phase_Kind kind = model_record.Phase_Data_Set(ph).Items.Jbt;
       if (integrated && Model_Of(kind) != Phase_Kind::Modulated_Crystal_Magnetic) continue;
       if (kind == Phase_Kind::Crystal || Is_Profile_Matching(kind)) continue;
       if (kind == Phase_Kind::Rigid_Body) continue;
@@ -82,7 +82,7 @@ bool Structure_Factors_Missing(Run_Type& run) {
         continue;
       if (kind == Phase_Kind::Symmetry_Modes || kind == Phase_Kind::Magnetic_Symmetry_Modes) continue;
       const bool magnetic = Is_Magnetic(kind) || Model_Of(kind) == Phase_Kind::Modulated;
-      Refuse(run, orvl::Fortran_Write("(a,i3,a,i4,a)",
+      Refuse(read_state, orvl::Fortran_Write("(a,i3,a,i4,a)",
                                       magnetic ? " => The magnetic structure factors of phase" : " => The structure factors of phase",
                                       ph, " (Jbt =", Code_Number(kind),
 
@@ -97,63 +97,63 @@ bool Structure_Factors_Missing(Run_Type& run) {
 /// the sum of W_PAT INT_PHASE_CHI2 of those with |Irf| = 4.
 float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_pass) {
   float s = 0.0f;
-  for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
+  for (std::int32_t ph = 1; ph <= N_Phases(run.Model); ++ph) {
     const Phase_Pattern_Items_Type& pp = run.Model.Phase_Pattern_Data(ph, p).Items;
     if (!final_pass) {
       if (pp.Contribution != 1) continue;
-      if (Items(run, p).Uni == X_Unit::Laue)
+      if (Items(run.Model, p).Uni == X_Unit::Laue)
         RFACT_LAUE_INTENS(run, p, ph, 2, c);
       else
-        RFACT_INT_INTENS(run, p, ph, 2, c);
+        RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, p, ph, 2, c);
     }
-    if (Is_Integrated_List(pp.Irf)) s += Items(run, p).W_PAT * run.Intensities.INT_PHASE_CHI2(p, ph);
+    if (Is_Integrated_List(pp.Irf)) s += Items(run.Model, p).W_PAT * run.Intensities.INT_PHASE_CHI2(p, ph);
   }
   return s;
 }
 
 /// Chi-square did not decrease with Dum = 2: the run stops, the run driver saying why in the
 /// listings and on the screen and ending with a failure status.
-void Check_Stop_Divergence(Run_Type& run, std::int32_t c) {
-  WRITE_MESSAGE_NUM(run.Messages, " STOP at cycle", c, 0.0f, 1);
-  WRITE_MESSAGE(run.Messages, " because of divergence");
-  Refuse(run, orvl::Fortran_Write("(a,i3,a)", " STOP because of divergence: Chi2 did not decrease at cycle", c,
+void Check_Stop_Divergence(const Messages_Type& messages, Read_State_Type& read_state, std::int32_t c) {
+  WRITE_MESSAGE_NUM(messages, " STOP at cycle", c, 0.0f, 1);
+  WRITE_MESSAGE(messages, " because of divergence");
+  Refuse(read_state, orvl::Fortran_Write("(a,i3,a)", " STOP because of divergence: Chi2 did not decrease at cycle", c,
                                   " (Dum = 2)"));
 }
 
-void Report_Strong_Divergence(Run_Type& run, std::int32_t c, float first, float s) {
+void Report_Strong_Divergence(const Messages_Type& messages, Read_State_Type& read_state, std::int32_t c, float first, float s) {
   Out("(A,I3)", " ==> Strong DIVERGENCE!!, at cycle no.:", c);
   Out("(A)", "  -> Please, fix some parameters in order to determine the origin of divergence");
   Out("(A)", "  -> Check wrong box constraints, 0-initial values, etc");
   Out("(A,F14.3)", " => Chi2_Previous: ", first);
   Out("(A,F14.3)", " => Chi2__Current: ", s);
-  WRITE_MESSAGE_NUM(run.Messages, "==> Strong DIVERGENCE!!, at cycle no.:", c, 0.0f, 1);
-  WRITE_MESSAGE(run.Messages, "==> Please, fix some parameters in order to determine the origin of divergence");
-  WRITE_MESSAGE(run.Messages, "==> Check wrong box constraints, 0-initial values, etc");
-  WRITE_MESSAGE_STOP(run.Messages, "Unrecoverable divergence!! ", 0);
-  WRITE_MESSAGE(run.Messages, "WARNING: Abnormal end, final calculations and writing...");
+  WRITE_MESSAGE_NUM(messages, "==> Strong DIVERGENCE!!, at cycle no.:", c, 0.0f, 1);
+  WRITE_MESSAGE(messages, "==> Please, fix some parameters in order to determine the origin of divergence");
+  WRITE_MESSAGE(messages, "==> Check wrong box constraints, 0-initial values, etc");
+  WRITE_MESSAGE_STOP(messages, "Unrecoverable divergence!! ", 0);
+  WRITE_MESSAGE(messages, "WARNING: Abnormal end, final calculations and writing...");
   // The run ends here with a failure status, the listings and the screen naming the rule.
-  Refuse(run, orvl::Fortran_Write("(a,i3,a)", " => Strong divergence at cycle", c,
+  Refuse(read_state, orvl::Fortran_Write("(a,i3,a)", " => Strong divergence at cycle", c,
                                   ": Chi2 above 5000 times that of the first cycle; the refinement stops"));
 }
 
 /// Writes the structure-viewer files of a cycle (Ls2 = 5).
 void Write_Viewer_Files(Run_Type& run) {
   std::int32_t before = 0;
-  for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
+  for (std::int32_t ph = 1; ph <= N_Phases(run.Model); ++ph) {
     const Viewer_File_Type f = Viewer_File_Of(run.Model, run.Main, ph);
     const std::int32_t unit = 130 + f.Host;
     bool ok = true;
     if (f.Host == ph)
       ok = orvl::Open_Unit(unit, f.Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == 0;
     if (!ok) {
-      Refuse(run, " => Error opening the structure-viewer file: " + f.Name);
+      Refuse(run.Read, " => Error opening the structure-viewer file: " + f.Name);
       break;
     }
     WRITE_VTL(run, ph, before, unit, f.Mode);
     before += run.Model.NATM(ph);
     if (run.Export.Export_Error) break;
   }
-  for (std::int32_t ph = 1; ph <= N_Phases(run); ++ph) {
+  for (std::int32_t ph = 1; ph <= N_Phases(run.Model); ++ph) {
     if (!orvl::Unit_Is_Connected(130 + ph)) continue;
     Flush_Output_Unit(run.Messages, 130 + ph);
     Close_Output_Unit(run.Messages, 130 + ph);
@@ -164,13 +164,13 @@ void Write_Viewer_Files(Run_Type& run) {
 /// profile pattern. False when a stage refused.
 bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
   const Run_Items_Type& items = run.Model.RUN_ITEMS;
-  const auto profile = [&run](std::int32_t p) { return Pattern_On(run, p) && !run.Model.INTEGRATED_DATA(p); };
+  const auto profile = [&run](std::int32_t p) { return Pattern_On(run.Model, p) && !run.Model.INTEGRATED_DATA(p); };
   Phase_Timer order(run.Main.PHASE_TIMES, Cycle_Phase::Order);
-  for (std::int32_t p = 1; p <= N_Patterns(run); ++p)
-    if (profile(p) && (items.Ias == 1 || c == 1)) ORDER_REFLECTIONS(run, p, Items(run, p).NPTS);
+  for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p)
+    if (profile(p) && (items.Ias == 1 || c == 1)) ORDER_REFLECTIONS(run, p, Items(run.Model, p).NPTS);
   order.Stop();
   Phase_Timer background(run.Main.PHASE_TIMES, Cycle_Phase::Background);
-  for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
+  for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p) {
     if (!profile(p)) continue;
     run.Profile_Work.N_POINTS_CALC(p) = 0;
     run.Profile_Work.N_POINTS_REFL(p) = 0;
@@ -178,10 +178,10 @@ bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
   }
   background.Stop();
   WRITE_MESSAGE(run.Messages, "Calculation of Yi for all points + Normal Matrix & Vector...");
-  for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
+  for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p) {
     if (!profile(p)) continue;
     Calc_Pattern_Points(run, p, negative_width);
-    if (Stage_Refused(run)) return false;
+    if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) return false;
     Agreement_Type& a = run.Model.Pattern_Data_Set(p).Agreement;
     a.NPoints_All = run.Profile_Work.N_POINTS_CALC(p);
     a.NPoints_Bragg = run.Profile_Work.N_POINTS_REFL(p);
@@ -192,8 +192,8 @@ bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
 /// The integrated-intensity part of a cycle. False when a stage refused.
 bool Intensity_Pass(Run_Type& run, std::int32_t n) {
   const Run_Items_Type& items = run.Model.RUN_ITEMS;
-  for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
-    if (!Pattern_On(run, p)) continue;
+  for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p) {
+    if (!Pattern_On(run.Model, p)) continue;
     if (items.Cry == Run_Job::Single_Crystal) {
       if (items.itypd == 2) {
         WRITE_MESSAGE(run.Messages, " Simulation of flipping ratios");
@@ -206,13 +206,13 @@ bool Intensity_Pass(Run_Type& run, std::int32_t n) {
     } else {
       if (items.SINGLE_PATTERN_LAYOUT)
         WRITE_MESSAGE(run.Messages, " Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector...");
-      const bool laue = Items(run, p).Uni == X_Unit::Laue;
+      const bool laue = Items(run.Model, p).Uni == X_Unit::Laue;
       if (laue)
         run.Intensities.ALT_INT_ROUTINES ? CALC_LAUE_INTENS_2(run, p, n) : CALC_LAUE_INTENS(run, p, n);
       else
         run.Intensities.ALT_INT_ROUTINES ? CALC_INT_INTENS_2(run, p, n) : CALC_INT_INTENS(run, p, n);
     }
-    if (Stage_Refused(run)) return false;
+    if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) return false;
   }
   return true;
 }
@@ -225,10 +225,10 @@ std::string Cycle_Message_Line(Model_Type& model, Main_State_Type& main_state, s
   return orvl::Pad_Text(s, 512);
 }
 
-bool INT_DATA_PRESENT(Run_Type& run) {
-  if (run.Model.RUN_ITEMS.Cry != Run_Job::Profile) return true;
-  for (std::int32_t p = 1; p <= N_Patterns(run); ++p)
-    if (Pattern_On(run, p) && run.Model.INTEGRATED_DATA(p)) return true;
+bool INT_DATA_PRESENT(Model_Type& model) {
+  if (model.RUN_ITEMS.Cry != Run_Job::Profile) return true;
+  for (std::int32_t p = 1; p <= N_Patterns(model); ++p)
+    if (Pattern_On(model, p) && model.INTEGRATED_DATA(p)) return true;
   return false;
 }
 
@@ -238,10 +238,10 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
   const Run_Items_Type& items = run.Model.RUN_ITEMS;
   float s = 0.0f;
   run.Cycle.CHI2_POWDER_SUM = 0.0f;
-  const std::int32_t npat = std::max(N_Patterns(run), 1);
+  const std::int32_t npat = std::max(N_Patterns(run.Model), 1);
   const std::int32_t share = run.Model.NPAR_REFINED / npat;
-  for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
-    if (!Pattern_On(run, p)) continue;
+  for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p) {
+    if (!Pattern_On(run.Model, p)) continue;
     const bool integrated = run.Model.INTEGRATED_DATA(p);
     if (items.Cry != Run_Job::Profile) {
       if (!final_pass && (integrated || items.SINGLE_PATTERN_LAYOUT)) s += Integrated_Chi2(run, p, c, false);
@@ -254,19 +254,19 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
       // none left has no chi-square (it would be infinite or negative).
       const std::int32_t m = run.Profile_Work.N_POINTS_REFL(p) - share;
       if (m <= 0) {
-        Refuse(run, " => Chi2 of pattern " + std::to_string(p) + " cannot be formed: " + std::to_string(run.Profile_Work.N_POINTS_REFL(p)) +
+        Refuse(run.Read, " => Chi2 of pattern " + std::to_string(p) + " cannot be formed: " + std::to_string(run.Profile_Work.N_POINTS_REFL(p)) +
                " points with reflections for " + std::to_string(share) +
                " refined parameters; fix some parameters or extend the pattern");
         return std::nullopt;
       }
       Clear_Results_Error(run.Results);
       SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, p, c, final_pass ? 123 : run.Cycle.CONV_FLAG);
-      if (Stage_Refused(run)) return std::nullopt;
-      const float sum = Items(run, p).W_PAT * run.Model.Pattern_Data_Set(p).Agreement.Bragg.Residual;
+      if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) return std::nullopt;
+      const float sum = Items(run.Model, p).W_PAT * run.Model.Pattern_Data_Set(p).Agreement.Bragg.Residual;
       run.Cycle.CHI2_POWDER_SUM += sum;
       s += sum / static_cast<float>(m);
     }
-    if (Stage_Refused(run)) return std::nullopt;
+    if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) return std::nullopt;
   }
   return s;
 }
@@ -381,10 +381,10 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   Clear_Export_Error(run.Export);
   Clear_Results_Error(run.Results);
   Clear_LSQ_Error(run.Main);
-  std::vector<std::string> lines(static_cast<std::size_t>(N_Patterns(run)) + 1);
+  std::vector<std::string> lines(static_cast<std::size_t>(N_Patterns(run.Model)) + 1);
   lines[0] = Cycle_Message_Line(run.Model, run.Main, 0);
-  for (std::int32_t p = 1; p <= N_Patterns(run); ++p) {
-    if (!Pattern_On(run, p)) continue;
+  for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p) {
+    if (!Pattern_On(run.Model, p)) continue;
     lines[static_cast<std::size_t>(p)] = Cycle_Message_Line(run.Model, run.Main, p);
     Set_Background_Flags(run.Model, run.Main, p);
   }
@@ -395,8 +395,8 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   float first_chi2 = 1.0e38f, prev_chi2 = 1.0e38f;
   bool negative_width = false;
   const std::int32_t limit = items.NCY;
-  const bool pattern_calc = Is_Calculation(Items(run, 1).Job);
-  if (Structure_Factors_Missing(run)) {
+  const bool pattern_calc = Is_Calculation(Items(run.Model, 1).Job);
+  if (Structure_Factors_Missing(run.Model, run.Read)) {
     result = 1;
     return;
   }
@@ -408,8 +408,8 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     WRITE_MESSAGE_NUM(run.Messages, " ===================>>> CYCLE:", run.Cycle.CURRENT_CYCLE, 0.0f, 1);
     WRITE_MESSAGE(run.Messages, "   ");
     WRITE_MESSAGE(run.Messages, lines[0]);
-    for (std::int32_t p = 1; p <= N_Patterns(run); ++p)
-      if (Pattern_On(run, p)) WRITE_MESSAGE(run.Messages, lines[static_cast<std::size_t>(p)]);
+    for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p)
+      if (Pattern_On(run.Model, p)) WRITE_MESSAGE(run.Messages, lines[static_cast<std::size_t>(p)]);
     for (std::int32_t k = 1; k <= n; ++k) {
       run.Lsq.VX(k) = 0.0f;
       for (std::int32_t l = 1; l <= n; ++l) run.Lsq.RJAC(k, l) = 0.0f;
@@ -418,7 +418,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       result = 1;
       return;
     }
-    if (INT_DATA_PRESENT(run) && !Intensity_Pass(run, n)) {
+    if (INT_DATA_PRESENT(run.Model) && !Intensity_Pass(run, n)) {
       result = 1;
       return;
     }
@@ -437,7 +437,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       first_chi2 = s;
       if (run.Model.RUN_ITEMS.PREVIOUS_CHI2 < 1.0e-4f) run.Model.RUN_ITEMS.PREVIOUS_CHI2 = s;
     } else if (Strong_Divergence(c, first_chi2, s)) {
-      Report_Strong_Divergence(run, c, first_chi2, s);
+      Report_Strong_Divergence(run.Messages, run.Read, c, first_chi2, s);
       result = 1;
       return;
     }
@@ -447,7 +447,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     if (items.NLI > 0) LINEAR_RESTRAINTS(run, s);
     if (items.Mat == 2) Print_Normal_Matrix(run.Lsq, run.Messages, 2, n, c);
     if (items.Mat == 3) Print_Normal_Matrix(run.Lsq, run.Messages, 4, n, c);
-    if (Stage_Refused(run)) {
+    if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) {
       result = 1;
       return;
     }
@@ -456,12 +456,12 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       if (st == Solution_Status::Bad_Diagonal) {
         // The refinement cannot go on: the run ends with a failure status, not as a
         // normal end without its final output.
-        Refuse(run, " => " + run.Main.LSQ_Error_Text);
+        Refuse(run.Read, " => " + run.Main.LSQ_Error_Text);
         result = 1;
         return;
       }
       if (st == Solution_Status::Singular) {
-        Refuse(run, run.Main.LSQ_Error && !orvl::Trim_Text(run.Main.LSQ_Error_Text).empty() ? " => " + run.Main.LSQ_Error_Text : " Singular Matrix!! ");
+        Refuse(run.Read, run.Main.LSQ_Error && !orvl::Trim_Text(run.Main.LSQ_Error_Text).empty() ? " => " + run.Main.LSQ_Error_Text : " Singular Matrix!! ");
         result = 1;
         return;
       }
@@ -478,11 +478,11 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     Phase_Timer results(run.Main.PHASE_TIMES, Cycle_Phase::Results);
     CYCLE_RESULTS(run, c, run.Cycle.CONV_FLAG);
     results.Stop();
-    if (Stage_Refused(run)) {
+    if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) {
       result = 1;
       return;
     }
-    const std::int32_t ls2 = Items(run, 1).Ls2;
+    const std::int32_t ls2 = Items(run.Model, 1).Ls2;
     if (ls2 == 4 || ls2 == -4) CYCLE_HOOK(run.Cycle.CURRENT_CYCLE);
     // A front asks after every cycle: its menu's requests count whatever the pattern asks
     // (the run-control file it reads only with Ls2 = -4).
@@ -490,7 +490,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     CHECK_STOP_REQUEST(asked);
     if (ls2 == 5) {
       Write_Viewer_Files(run);
-      if (Stage_Refused(run)) {
+      if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) {
         result = 1;
         return;
       }
@@ -498,7 +498,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     if (interrupted || Stop_Requested(run.Model, run.Cycle, run.Messages, asked)) break;
     const Cycle_End end = Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev_chi2, s, n, CONV_BY_SHIFTS(run.Model) != 0, items.Dum, items.Eps);
     if (end == Cycle_End::Diverged) {
-      Check_Stop_Divergence(run, c);
+      Check_Stop_Divergence(run.Messages, run.Read, c);
       result = 1;
       return;
     }
@@ -518,7 +518,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     run.Cycle.GLOBAL_CHI2 = s;
     Clear_Results_Error(run.Results);
     CYCLE_RESULTS(run, c, 123);
-    if (Stage_Refused(run)) {
+    if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) {
       result = 1;
       return;
     }

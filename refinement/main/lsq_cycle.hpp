@@ -15,7 +15,7 @@ namespace ks {
 std::string Cycle_Message_Line(Model_Type& model, Main_State_Type& main_state, std::int32_t n);
 
 /// The run has integrated-intensity data (a pattern of integrated data, or Cry not 0).
-bool INT_DATA_PRESENT(Run_Type& run);
+bool INT_DATA_PRESENT(Model_Type& model);
 
 /// Convergence on shifts (1) or on the change of chi-square (0).
 std::int32_t CONV_BY_SHIFTS(const Model_Type& model);

@@ -150,14 +150,14 @@ namespace {
 void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option) {
   CATCH_INTERRUPTS();
   WRITE_CPU_TIME(run.Messages, 1);
-  OPEN_FILE_BY_CODE(run, selector == 1 ? -1 : 1, 1, 1);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, selector == 1 ? -1 : 1, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
   Model_Files_Type model;
   model.Control_File = orvl::Unit_File_Name(1);
   model.New_File = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".new";
   model.Control_Before = Identity_Of(model.Control_File);
   model.New_Before = Identity_Of(model.New_File);
-  OPEN_FILE_BY_CODE(run, 2, 1, 1);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 2, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
   for (int unit : {Listing_Unit, Summary_Unit})
     for (const auto& line : Listing_Header_Lines()) (void)orvl::Write_Record(unit, line);
@@ -175,7 +175,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   READ_CONTROL_FILE(run, option);
   Stop_On_Run_Error(run.Messages, run.Read);
   if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run.Model, run.Messages, run.Read, run.Main, " Error reading the PCR file:");
-  if (run.Model.NPATTERNS > 1) OPEN_FILE_BY_CODE(run, 1000, 1, 1);
+  if (run.Model.NPATTERNS > 1) OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1000, 1, 1);
   run.Main.RUN_DATA_FILES.clear();
   for (std::int32_t i = 1; i <= run.Model.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run.Model, run.Main, i)));
 

@@ -137,7 +137,7 @@ namespace {
 
 /// Ends the run for a point whose abscissa does not follow the one before, or is not a
 /// time of flight; `where` names the place first.
-void Check_Abscissa(Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int64_t n, const std::function<void()>& where) {
+void Check_Abscissa(Model_Type& model, const Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int64_t n, const std::function<void()>& where) {
   const float x = patterns.TXV(n, p);
   if (n >= 2 && !(x > patterns.TXV(n - 1, p))) {
     where();

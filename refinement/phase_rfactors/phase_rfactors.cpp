@@ -360,7 +360,7 @@ void PHASE_RFACTORS(Run_Type& run, std::int32_t flags, std::int32_t q) {
         if (run.Model.Pattern_Data_Set(pat).Items.Uni == X_Unit::Laue)
           RFACT_LAUE_INTENS(run, pat, ph, 0, q);
         else
-          RFACT_INT_INTENS(run, pat, ph, 0, q);
+          RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, pat, ph, 0, q);
         continue;
       }
       // A phase marked idle contributes to no refined pattern.

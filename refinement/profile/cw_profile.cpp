@@ -577,7 +577,7 @@ template <bool Slopes = true>
   if (a.AsymOn) out.As = Asymmetry(ph, out.Z, tn, tn2);
   // The pseudo-Voigt gives its value, slope and eta derivative from one exponential.
   if (shape != Peak_Shape::Pseudo_Voigt)
-    out.Omega = PROFILE_FUNCTION(*p.Run, pc, p.Pat, ph.Settings.Npr, out.Xr, sd.Pos);
+    out.Omega = PROFILE_FUNCTION(p.Run->Model, pc, p.Pat, ph.Settings.Npr, out.Xr, sd.Pos);
   else if constexpr (Slopes)
     out.Omega = Pseudo_Voigt_Shape(pc.Shape.SHAPE1, out.Xr, a.DLogDx, out.Deta) * ih;
   else

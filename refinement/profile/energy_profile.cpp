@@ -267,7 +267,7 @@ float Deriv_Energy(const TOF_Pattern_Type& tp, TOF_Context_Type& ctx, std::int32
     a.Fwhm = h;
     a.TwoTheta0 = sd.T;
     Energy_Shape_Values(sd, pc);
-    const float omega = PROFILE_FUNCTION(*p.Run, pc, p.Pat, sd.Npr, x);
+    const float omega = PROFILE_FUNCTION(p.Run->Model, pc, p.Pat, sd.Npr, x);
     yc += sd.Intensity * sd.Weight * omega;
     pairs.Set(r, omega);
     if (!refine) continue;

@@ -129,55 +129,55 @@ float PV_DERIV_ETA(float x) { return K_Lorentz / (1.0f + 4.0f * x) - K_Gauss * E
 float PV_PEAK_VALUE(float eta, float x) { return (1.0f - eta) * Exp_Minus(K_4Ln2 * x) + eta / (1.0f + 4.0f * x); }
 float PV_PEAK_DERIV_ETA(float x) { return 1.0f / (1.0f + 4.0f * x) - Exp_Minus(K_4Ln2 * x); }
 
-float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, Peak_Shape shape, float x) {
+float PROFILE_FUNCTION(const Model_Type& model, Profile_Context_Type& ctx, std::int32_t pat, Peak_Shape shape, float x) {
   const Numerical_Profile_Type* t = ctx.Numerical;
-  return PROFILE_FUNCTION(run, ctx, pat, shape, x, t != nullptr ? t->Abscissae[0] : 0.0f);
+  return PROFILE_FUNCTION(model, ctx, pat, shape, x, t != nullptr ? t->Abscissae[0] : 0.0f);
 }
 
 namespace {
 
 // The value-and-derivative functions of the shapes, one per row of the table below.
 
-float Gaussian_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+float Gaussian_Value(const Model_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
   ctx.Args.DLogDx = K_4Ln2;
   return K_Gauss * Exp_Minus(K_4Ln2 * x) / ctx.Args.Fwhm;
 }
 
-float Lorentzian_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+float Lorentzian_Value(const Model_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
   const float t = 1.0f + 4.0f * x;
   ctx.Args.DLogDx = 4.0f / t;
   return K_Lorentz / t / ctx.Args.Fwhm;
 }
 
-float Modified_Lorentzian_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+float Modified_Lorentzian_Value(const Model_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
   const float t = 1.0f + 1.6568543f * x;
   ctx.Args.DLogDx = 3.3137085f / t;
   return 0.81944966f / (t * t) / ctx.Args.Fwhm;
 }
 
-float Intermediate_Lorentzian_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+float Intermediate_Lorentzian_Value(const Model_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
   const float t = 1.0f + 2.3496041f * x;
   const float y = Rsqrt_Newton(t);
   ctx.Args.DLogDx = 3.5244062f / t;
   return 0.76642096f * y * y * y / ctx.Args.Fwhm;
 }
 
-float Tripled_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+float Tripled_Value(const Model_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
   return Three_Line(ctx, ctx.Shape.SHAPE1, x);
 }
 
-float Pseudo_Voigt_Value_Of(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+float Pseudo_Voigt_Value_Of(const Model_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
   float deta = 0.0f;
   return Pseudo_Voigt_Shape(ctx.Shape.SHAPE1, x, ctx.Args.DLogDx, deta) / ctx.Args.Fwhm;
 }
 
-float Pearson_VII_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+float Pearson_VII_Value(const Model_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
   const float t = 1.0f + ctx.Shape.PVII.PVII_B * x;
   ctx.Args.DLogDx = ctx.Shape.PVII.PVII_MB / t;
   return ctx.Shape.PVII.PVII_NORM / std::pow(t, ctx.Shape.SHAPE1) / ctx.Args.Fwhm;
 }
 
-float Axial_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float, float) {
+float Axial_Value(const Model_Type&, Profile_Context_Type& ctx, std::int32_t, float, float) {
   Profile_Args_Type& a = ctx.Args;
   float v = 0.0f;
   orvl::Asym_Axial_Divergence(ctx.Shape.SHAPE1, a.Fwhm, a.SL, a.DL, a.TwoTheta, a.TwoTheta0, a.DPos, a.DFwhm, a.DEta,
@@ -185,19 +185,19 @@ float Axial_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, floa
   return v;
 }
 
-float Numerical_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float, float abscissa) {
+float Numerical_Value(const Model_Type&, Profile_Context_Type& ctx, std::int32_t, float, float abscissa) {
   return Numerical_Shape(ctx, abscissa);
 }
 
-float Back_To_Back_Value(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, float, float) {
-  return Back_To_Back(run.Model, ctx.Args, Peak_Shape::Back_To_Back, pat);
+float Back_To_Back_Value(const Model_Type& model, Profile_Context_Type& ctx, std::int32_t pat, float, float) {
+  return Back_To_Back(model, ctx.Args, Peak_Shape::Back_To_Back, pat);
 }
 
-float Back_To_Back_Moderator_Value(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, float, float) {
-  return Back_To_Back(run.Model, ctx.Args, Peak_Shape::Back_To_Back_Moderator, pat);
+float Back_To_Back_Moderator_Value(const Model_Type& model, Profile_Context_Type& ctx, std::int32_t pat, float, float) {
+  return Back_To_Back(model, ctx.Args, Peak_Shape::Back_To_Back_Moderator, pat);
 }
 
-float Split_Value(const Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) { return Split_PV(ctx, x); }
+float Split_Value(const Model_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) { return Split_PV(ctx, x); }
 
 // The shape-values functions, one per row of the table below. They give the values the
 // cycle's profile forms: at constant wavelength those of the point loop, for time of flight
@@ -427,10 +427,10 @@ float Tof_Decomposition_Value(const Shape_Profile_Row& row, const Tof_Decomposit
   return row.Decomposition != nullptr ? row.Decomposition(in) : 0.0f;
 }
 
-float Shape_Value(const Shape_Profile_Row& row, const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat,
+float Shape_Value(const Shape_Profile_Row& row, const Model_Type& model, Profile_Context_Type& ctx, std::int32_t pat,
                   float x, float abscissa) {
   ctx.Args.DLogDx = 0.0f;
-  return row.Value(run, ctx, pat, x, abscissa);
+  return row.Value(model, ctx, pat, x, abscissa);
 }
 
 Shape_Reflection_Type Stored_Shape_Reflection(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t ph, std::int32_t pat,
@@ -477,11 +477,11 @@ void Set_Shape_Values(Peak_Shape shape, const Shape_Reflection_Type& r, Profile_
   Set_Shape_Values(row != nullptr ? *row : Unknown, r, ctx);
 }
 
-float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, Peak_Shape shape, float x,
+float PROFILE_FUNCTION(const Model_Type& model, Profile_Context_Type& ctx, std::int32_t pat, Peak_Shape shape, float x,
                        float abscissa) {
   const Shape_Profile_Row* row = Find_Shape_Profile(shape);
   if (row == nullptr) Profile_Stop(" Illegal profile function request");
-  return Shape_Value(*row, run, ctx, pat, x, abscissa);
+  return Shape_Value(*row, model, ctx, pat, x, abscissa);
 }
 
 void TCH_FWHM_ETA(float hg, float hl, float& h, float& eta) {

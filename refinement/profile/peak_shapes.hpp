@@ -73,14 +73,14 @@ struct Profile_Context_Type {
 /// `abscissa` (the peak position) is read by shape 8 only; without it shape 8 takes its
 /// first tabulated profile. A code that no row names ends the run with
 /// " Illegal profile function request".
-/// Shape 13 reads the wavelength of pattern `pat` from the run's store.
-float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, Peak_Shape shape, float x,
+/// Shape 13 reads the wavelength of pattern `pat` from the model.
+float PROFILE_FUNCTION(const Model_Type& model, Profile_Context_Type& ctx, std::int32_t pat, Peak_Shape shape, float x,
                        float abscissa);
-float PROFILE_FUNCTION(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, Peak_Shape shape, float x);
+float PROFILE_FUNCTION(const Model_Type& model, Profile_Context_Type& ctx, std::int32_t pat, Peak_Shape shape, float x);
 
 /// The value-and-derivative function of a shape: Omega/H at x = (Delta/H)^2 from the argument
 /// block and the shape values of `ctx`, with DLogDx set. `abscissa` is the peak position.
-using Shape_Value_Function = float (*)(const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat, float x,
+using Shape_Value_Function = float (*)(const Model_Type& model, Profile_Context_Type& ctx, std::int32_t pat, float x,
                                        float abscissa);
 
 /// What the shape values of one reflection are formed from: the reflection as the store holds
@@ -185,7 +185,7 @@ const Shape_Profile_Row* Find_Shape_Profile(Peak_Shape shape);
 
 /// The value of the shape of `row` (DLogDx cleared first): what PROFILE_FUNCTION does once it
 /// has found the row, open to a row of the caller's own.
-float Shape_Value(const Shape_Profile_Row& row, const Run_Type& run, Profile_Context_Type& ctx, std::int32_t pat,
+float Shape_Value(const Shape_Profile_Row& row, const Model_Type& model, Profile_Context_Type& ctx, std::int32_t pat,
                   float x, float abscissa);
 
 /// The shape values of reflection `r` by the row's function. The fields the shape functions

@@ -137,11 +137,11 @@ bool Count_Fits(Irf_Lines& in, float count, std::int32_t& n) {
   return false;
 }
 
-bool Open_Resolution_File(Run_Type& run, std::int32_t pat) {
+bool Open_Resolution_File(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
   // Called only while the reader's error flag is clear: a set flag is this open's failure.
-  OPEN_FILE_BY_CODE(run, 13, pat, 0);
-  if (!run.Read.PCR_Error) return true;
-  WRITE_MESSAGE(run.Messages, run.Read.PCR_Error_Text);
+  OPEN_FILE_BY_CODE(model, read_state, main_state, 13, pat, 0);
+  if (!read_state.PCR_Error) return true;
+  WRITE_MESSAGE(messages, read_state.PCR_Error_Text);
   return false;
 }
 
@@ -379,19 +379,19 @@ void Read_TOF_Grammar(Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_T
 
 }  // namespace
 
-void Read_IRF(Run_Type& run, std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
+void Read_IRF(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
   if (pat > NPATT || pat < 1) {
-    Set_PCR_Error(run.Read, "The external instrumental function can be given only for " + std::to_string(NPATT) +
+    Set_PCR_Error(read_state, "The external instrumental function can be given only for " + std::to_string(NPATT) +
                   " patterns!");
     return;
   }
-  const std::string name = orvl::Trim_Text(run.Model.Pattern_Data_Set(pat).Resolution_File);
-  Irf_Lines in{name, 0, &run.Read};
+  const std::string name = orvl::Trim_Text(model.Pattern_Data_Set(pat).Resolution_File);
+  Irf_Lines in{name, 0, &read_state};
   // A file left open by the previous pattern is continued only when this pattern names it.
   const bool continuing = orvl::Unit_Is_Connected(IRF_UNIT) && orvl::Unit_Of_File(name) == IRF_UNIT;
   if (!continuing) {
     if (orvl::Unit_Is_Connected(IRF_UNIT)) orvl::Close_Unit(IRF_UNIT);
-    if (!Open_Resolution_File(run, pat)) return;
+    if (!Open_Resolution_File(model, messages, read_state, main_state, pat)) return;
     std::string title;
     if (orvl::Read_Record(IRF_UNIT, title) != orvl::Iostat_OK) title.clear();
     in.Line_No = 1;
@@ -402,25 +402,25 @@ void Read_IRF(Run_Type& run, std::int32_t pat, Pattern_Settings_Type& s, Resolut
   if (Has_Tabulated_Widths(s.Res)) {
     Read_Table_Grammar(in, s, r);
   } else if (s.Uni != X_Unit::Time_Of_Flight) {
-    Read_CW_Grammar(run.Model, pat, in, s, r);
+    Read_CW_Grammar(model, pat, in, s, r);
   } else {
     Read_TOF_Grammar(in, s, r);
   }
-  const bool keep = !run.Read.PCR_Error && run.Model.NPATTERNS >= 2 && pat < run.Model.NPATTERNS && pat < NPATT &&
-                    orvl::Trim_Text(run.Model.Pattern_Data_Set(pat + 1).Resolution_File) == name;
+  const bool keep = !read_state.PCR_Error && model.NPATTERNS >= 2 && pat < model.NPATTERNS && pat < NPATT &&
+                    orvl::Trim_Text(model.Pattern_Data_Set(pat + 1).Resolution_File) == name;
   if (!keep) orvl::Close_Unit(IRF_UNIT);
   if (Is_Neutron_Job(s.Job)) s.Cthm = 0.0f;
 }
 
-void READ_IRF(Run_Type& run, std::int32_t pat) {
+void READ_IRF(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
   if (pat > NPATT || pat < 1) {
-    Set_PCR_Error(run.Read, "The external instrumental function can be given only for " + std::to_string(NPATT) +
+    Set_PCR_Error(read_state, "The external instrumental function can be given only for " + std::to_string(NPATT) +
                   " patterns!");
     return;
   }
-  Pattern_Settings_Type s = Load_Pattern_Settings(run.Model, run.Patterns, run.Profile_Work, pat);
-  Read_IRF(run, pat, s, run.Profile_Work.RESOLUTION_DATA(pat));
-  Store_Resolution_Settings(run.Model, pat, s, run.Profile_Work.RESOLUTION_DATA(pat));
+  Pattern_Settings_Type s = Load_Pattern_Settings(model, patterns, profile_work, pat);
+  Read_IRF(model, messages, read_state, main_state, pat, s, profile_work.RESOLUTION_DATA(pat));
+  Store_Resolution_Settings(model, pat, s, profile_work.RESOLUTION_DATA(pat));
 }
 
 float IRF_Interpolate(const Resolution_Data_Type& r, std::int32_t col, float x) {

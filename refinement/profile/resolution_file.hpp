@@ -15,11 +15,11 @@ inline constexpr int IRF_UNIT = 13;
 
 /// Reads the section of pattern `pat` of the resolution file the pattern names into the
 /// parameter store. Failures set the control-file reader's error flag and text.
-void READ_IRF(Run_Type& run, std::int32_t pat);
+void READ_IRF(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat);
 
 /// The same on explicit records: `s` holds the pattern's control values (the file
 /// overrides some), `r` receives what the file gives.
-void Read_IRF(Run_Type& run, std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r);
+void Read_IRF(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r);
 
 /// Writes what was read to the run listing and clears the instrumental coefficients that a
 /// look-up table replaces.

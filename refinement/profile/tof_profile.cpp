@@ -548,7 +548,7 @@ float TOF_Reflection_Profile(const TOF_Pattern_Type& tp, Profile_Context_Type& p
   if (tp.Base.S.Uni == X_Unit::Energy) {
     if (!(std::fabs(a.Delta) <= sd.Reach)) return 0.0f;
     Energy_Shape_Values(sd, pc);
-    return PROFILE_FUNCTION(*tp.Base.Run, pc, tp.Base.Pat, sd.Npr, u * u);
+    return PROFILE_FUNCTION(tp.Base.Run->Model, pc, tp.Base.Pat, sd.Npr, u * u);
   }
   a.TofAlpha = sd.Alpha;
   a.TofBeta = sd.Beta;
@@ -556,7 +556,7 @@ float TOF_Reflection_Profile(const TOF_Pattern_Type& tp, Profile_Context_Type& p
   a.TofEta = sd.Lorentzian ? sd.Eta : 0.0f;
   a.TofPar5 = sd.Kappa;
   a.TofPar6 = sd.D;
-  return PROFILE_FUNCTION(*tp.Base.Run, pc, tp.Base.Pat, sd.Npr, u * u);
+  return PROFILE_FUNCTION(tp.Base.Run->Model, pc, tp.Base.Pat, sd.Npr, u * u);
 }
 
 std::array<float, 2> TOF_Reach(const TOF_Pattern_Type& tp, const TOF_Slot_Type& sd) {

@@ -49,24 +49,24 @@ void Write_Atom_Headers(std::int32_t phase, bool listed, bool final) {
 
 /// First block of one atom: slots 1 .. nslots take their shifts; the five listed ones are
 /// written to .rpa, .out and .sum.
-void ATOM_FIRST_BLOCK(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t nslots, std::int32_t& n,
+void ATOM_FIRST_BLOCK(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t atom, std::int32_t nslots, std::int32_t& n,
                  bool listed, bool final, Recorded_Flags& recorded) {
   std::array<float, 8> shift{}, sigma{};
   for (std::int32_t s = 1; s <= nslots; ++s) {
-    const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, atom, s});
-    const Shift_Sigma_Type moved = Shift_Carrier(run.Model, run.Lsq, run.Cycle, run.Codes, slot, run.Model.RUN_ITEMS.R_at, n, recorded);
+    const Shift_Carrier_Type slot = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Atom, atom, s});
+    const Shift_Sigma_Type moved = Shift_Carrier(model, lsq, cycle, codes, slot, model.RUN_ITEMS.R_at, n, recorded);
     shift[s - 1] = moved.Shift;
     sigma[s - 1] = moved.Sigma >= 1.0f ? Sigma_Cap : moved.Sigma;
   }
-  const auto v = [&](std::int32_t s) { return run.Model.ATOM_PARAMS(atom, s).Value; };
-  const auto& it = run.Model.Atom_Data_Set(atom).Items;
-  const std::string label = Label_Of(run.Model, atom);
-  if (final && Writes_Record_File(run.Model.RUN_ITEMS.Rpa)) {
+  const auto v = [&](std::int32_t s) { return model.ATOM_PARAMS(atom, s).Value; };
+  const auto& it = model.Atom_Data_Set(atom).Items;
+  const std::string label = Label_Of(model, atom);
+  if (final && Writes_Record_File(model.RUN_ITEMS.Rpa)) {
     orvl::Unit_Write(Rpa_Unit, "(A,A,5F10.5,2I3,I5)", "ATOM ", label, v(Atom_Slot::X), v(Atom_Slot::Y), v(Atom_Slot::Z),
                      v(Atom_Slot::Biso), v(Atom_Slot::Occ), it.In, it.Fin, it.Spc);
     orvl::Unit_Write(Rpa_Unit, "(A,5F10.5)", "SIGM     ", sigma[0], sigma[1], sigma[2], sigma[3], sigma[4]);
   }
-  const auto f = Listing_Factors(run.Model, phase);
+  const auto f = Listing_Factors(model, phase);
   if (listed) {
     std::array<float, 15> t{};
     for (std::size_t q = 0; q < 5; ++q) {
@@ -97,7 +97,7 @@ bool Needs_Beta_Block(Model_Type& model, std::int32_t phase) {
   return false;
 }
 
-void Beta_Block(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
+void Beta_Block(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, Results_State_Type& results, std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
   if (listed)
     orvl::Unit_Write(Out_Unit, "(/,2A,/,2A)", " Atom         B11      DB11      SB11       B22      DB22",
                      "      SB22       B33      DB33      SB33", "              B12      DB12      ",
@@ -106,24 +106,24 @@ void Beta_Block(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed,
     orvl::Unit_Write(Sum_Unit, "(/,A,/,/,A,/,A,/)", " =>   Anisotropic Betas*1E04",
                      " Name        B11     B22     B33     B12     B13     B23  ",
                      "            sB11    sB22    sB33    sB12    sB13    sB23  ");
-  const std::int32_t o = Atom_Offset(run.Model, phase);
-  for (std::int32_t a = o + 1; a <= o + run.Model.NATM(phase); ++a) {
+  const std::int32_t o = Atom_Offset(model, phase);
+  for (std::int32_t a = o + 1; a <= o + model.NATM(phase); ++a) {
     std::array<float, 18> t{};
     std::array<float, 6> beta{}, sigma{};
     for (std::int32_t q = 0; q < 6; ++q) {
-      const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, a, Atom_Slot::Beta11 + q});
-      const Shift_Sigma_Type moved = Shift_Carrier(run.Model, run.Lsq, run.Cycle, run.Codes, slot, run.Model.RUN_ITEMS.R_an, n, recorded);
+      const Shift_Carrier_Type slot = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Atom, a, Atom_Slot::Beta11 + q});
+      const Shift_Sigma_Type moved = Shift_Carrier(model, lsq, cycle, codes, slot, model.RUN_ITEMS.R_an, n, recorded);
       t[3 * q] = slot.Value;
       t[3 * q + 1] = moved.Shift;
       t[3 * q + 2] = moved.Sigma;
       beta[q] = slot.Value * 10000.0f;
       sigma[q] = moved.Sigma * 10000.0f;
     }
-    const std::string label = Label_Of(run.Model, a);
+    const std::string label = Label_Of(model, a);
     if (listed) orvl::Unit_Write(Out_Unit, "(TR1,A,9F10.6,/,TR7,9F10.6)", label, t);
     if (final) {
       orvl::Unit_Write(Sum_Unit, "(TR1,A,TR1,6F8.1,/,TR8,6F8.1)", label, beta, sigma);
-      U_EIGEN_LIST(run.Model, run.Results, phase, beta);
+      U_EIGEN_LIST(model, results, phase, beta);
     }
   }
 }
@@ -171,19 +171,19 @@ bool Any_Pattern_Active(const Model_Type& model) {
   return false;
 }
 
-void ATOM_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+void ATOM_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, Results_State_Type& results, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                   Recorded_Flags& recorded) {
-  if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(run.Model, phase)) return;
-  if (Atom_Offset(run.Model, phase) + run.Model.NATM(phase) > NATS) return;
-  const auto& ph = run.Model.Phase_Data_Set(phase).Items;
+  if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(model, phase)) return;
+  if (Atom_Offset(model, phase) + model.NATM(phase) > NATS) return;
+  const auto& ph = model.Phase_Data_Set(phase).Items;
   Write_Atom_Headers(phase, listed, final);
   const bool nuclear =
-      !Phase_Is_Magnetic(run.Model, phase) && Model_Of(ph.Jbt) != Phase_Kind::Crystal_Magnetic && Any_Pattern_Active(run.Model);
+      !Phase_Is_Magnetic(model, phase) && Model_Of(ph.Jbt) != Phase_Kind::Crystal_Magnetic && Any_Pattern_Active(model);
   const std::int32_t nslots = nuclear ? 8 : 5;
-  const std::int32_t o = Atom_Offset(run.Model, phase);
-  for (std::int32_t a = o + 1; a <= o + run.Model.NATM(phase); ++a)
-    ATOM_FIRST_BLOCK(run, phase, a, nslots, n_out_of_limits, listed, final, recorded);
-  if (Needs_Beta_Block(run.Model, phase)) Beta_Block(run, phase, n_out_of_limits, listed, final, recorded);
+  const std::int32_t o = Atom_Offset(model, phase);
+  for (std::int32_t a = o + 1; a <= o + model.NATM(phase); ++a)
+    ATOM_FIRST_BLOCK(model, lsq, cycle, codes, phase, a, nslots, n_out_of_limits, listed, final, recorded);
+  if (Needs_Beta_Block(model, phase)) Beta_Block(model, lsq, cycle, codes, results, phase, n_out_of_limits, listed, final, recorded);
 }
 
 void U_EIGEN_LIST(const Model_Type& model, Results_State_Type& results, std::int32_t phase, const std::array<float, 6>& betas) {

@@ -132,18 +132,18 @@ void User_Profiles(Model_Type& model, const Rows_Type& r) {
 /// The shift c and offset d of the abscissa of a background pattern must stay small: a
 /// refined one that ran away starts again from 0, and stays there, out of the normal
 /// equations, while its solved shift would carry it beyond its bound again.
-void Transform_Guards(Run_Type& run, std::int32_t p, Global_Work_Type& w) {
+void Transform_Guards(Model_Type& model, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t p, Global_Work_Type& w) {
   struct Guard {
     std::int32_t Slot;
     float Bound;
   };
   for (Guard g : {Guard{First + 2, 0.1f}, Guard{First + 3, 3.0f}}) {
     const Refined_Slot_Type where{Refined_Slot_Type::Table::Global, g.Slot, p};
-    const Shift_Carrier_Type s = Carrier_Of(run, where);
+    const Shift_Carrier_Type s = Carrier_Of(model, codes, where);
     if (s.Number == 0 || !(std::fabs(s.Value) > g.Bound)) continue;
     s.Value = 0.0f;
     w.Sigma[g.Slot] = 0.9999f;
-    Hold_Carrier(run, where, run.Model.RUN_ITEMS.R_gl, -g.Bound, g.Bound);
+    Hold_Carrier(model, cycle, codes, where, model.RUN_ITEMS.R_gl, -g.Bound, g.Bound);
   }
 }
 
@@ -172,27 +172,27 @@ void Transforming_Coefficients(Model_Type& model, const Rows_Type& r) {
 
 }  // namespace
 
-void Background_Sections(Run_Type& run, std::int32_t p, Global_Work_Type& w, bool listed, bool final) {
-  const auto& it = run.Model.Pattern_Data_Set(p).Items;
+void Background_Sections(Model_Type& model_record, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t p, Global_Work_Type& w, bool listed, bool final) {
+  const auto& it = model_record.Pattern_Data_Set(p).Items;
   const Background_Model model = it.Bkg_Model;
-  if (model == Background_Model::File) Transform_Guards(run, p, w);
+  if (model == Background_Model::File) Transform_Guards(model_record, cycle, codes, p, w);
   const Rows_Type r{p, w, listed, final};
-  if (Has_Background_Points(model) && it.BKG_REFINED != 0) Interpolation_Points(run.Model, r, it.Nba);
+  if (Has_Background_Points(model) && it.BKG_REFINED != 0) Interpolation_Points(model_record, r, it.Nba);
   switch (model) {
     case Background_Model::Polynomial:
     case Background_Model::Polynomial_12:
-      Polynomial(run.Model, r, model == Background_Model::Polynomial_12);
+      Polynomial(model_record, r, model == Background_Model::Polynomial_12);
       break;
     case Background_Model::Debye_Polynomial:
-      Polynomial(run.Model, r, false);
-      Debye_Terms(run.Model, r);
+      Polynomial(model_record, r, false);
+      Debye_Terms(model_record, r);
       break;
     case Background_Model::Cosine_Series:
-      Series(run.Model, r, " =>  Cosine Fourier Background Parameters ==>", " => Cosine Fourier Background Parameters ==>",
+      Series(model_record, r, " =>  Cosine Fourier Background Parameters ==>", " => Cosine Fourier Background Parameters ==>",
              18);
       break;
     case Background_Model::Chebychev:
-      Series(run.Model, r, " =>  Chebychev Polynomials Background Parameters ==>",
+      Series(model_record, r, " =>  Chebychev Polynomials Background Parameters ==>",
              " => Chebychev Polynomials Background Parameters ==>", 24);
       break;
     case Background_Model::File:
@@ -201,8 +201,8 @@ void Background_Sections(Run_Type& run, std::int32_t p, Global_Work_Type& w, boo
     case Background_Model::Spline_Points:
       break;
   }
-  if (it.MORE == 2 || it.MORE == 3) User_Profiles(run.Model, r);
-  if (model == Background_Model::File) Transforming_Coefficients(run.Model, r);
+  if (it.MORE == 2 || it.MORE == 3) User_Profiles(model_record, r);
+  if (model == Background_Model::File) Transforming_Coefficients(model_record, r);
 }
 
 }  // namespace ks

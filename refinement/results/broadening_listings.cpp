@@ -110,9 +110,9 @@ void Multi_Axial_Listing(const Model_Type& model, int unit, const Section_Contex
 
 }  // namespace
 
-void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {
+void Multi_Axial_Results(Model_Type& model, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {
   const Section_Context x{pattern, phase};
-  const std::int32_t naxes = std::clamp(run.Model.Phase_Pattern_Data(phase, pattern).Items.naxes, 0, N_PO_AXES);
+  const std::int32_t naxes = std::clamp(model.Phase_Pattern_Data(phase, pattern).Items.naxes, 0, N_PO_AXES);
   if (naxes == 0) return;
   std::array<float, 5> r{}, sr{}, f{}, sf{};
   std::array<bool, 5> r_back{}, f_back{};
@@ -120,21 +120,21 @@ void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase
   const auto f_slot = [](std::int32_t i) { return Phase_Slot::Fraction + 2 * i; };
   for (std::int32_t i = 1; i <= naxes; ++i) {
     const std::size_t j = static_cast<std::size_t>(i - 1);
-    Param_Slot_Type& rs = run.Model.PHASE_PARAMS(phase, r_slot(i), pattern);
-    Param_Slot_Type& fs = run.Model.PHASE_PARAMS(phase, f_slot(i), pattern);
+    Param_Slot_Type& rs = model.PHASE_PARAMS(phase, r_slot(i), pattern);
+    Param_Slot_Type& fs = model.PHASE_PARAMS(phase, f_slot(i), pattern);
     r[j] = rs.Value;
-    sr[j] = Sigma(run.Results, r_slot(i));
+    sr[j] = Sigma(results, r_slot(i));
     f[j] = fs.Value;
-    sf[j] = Sigma(run.Results, f_slot(i));
+    sf[j] = Sigma(results, f_slot(i));
     if (r[j] < 0.0f || r[j] > 3.0f) {
-      Guard_Warning(run.Messages, " WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2");
-      rs.Value -= Shift(run.Results, r_slot(i));
+      Guard_Warning(messages, " WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2");
+      rs.Value -= Shift(results, r_slot(i));
       rs.Code *= 0.5f;
       r_back[j] = true;
     }
     if (f[j] < 0.0f || f[j] > 1.0f) {
-      Guard_Warning(run.Messages, " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2");
-      fs.Value -= Shift(run.Results, f_slot(i));
+      Guard_Warning(messages, " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2");
+      fs.Value -= Shift(results, f_slot(i));
       fs.Code *= 0.5f;
       f_back[j] = true;
     }
@@ -142,22 +142,22 @@ void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase
   float sum = 0.0f;
   for (std::int32_t i = 1; i < naxes; ++i) sum += f[static_cast<std::size_t>(i - 1)];
   f[static_cast<std::size_t>(naxes - 1)] = 1.0f - sum;
-  run.Model.PHASE_PARAMS(phase, f_slot(naxes), pattern).Value = 1.0f - sum;
+  model.PHASE_PARAMS(phase, f_slot(naxes), pattern).Value = 1.0f - sum;
   if (1.0f - sum < 0.0f) {
-    Guard_Warning(run.Messages, " WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes");
+    Guard_Warning(messages, " WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes");
     for (std::int32_t i = 1; i <= naxes; ++i)
-      run.Model.PHASE_PARAMS(phase, f_slot(i), pattern).Value = 1.0f / static_cast<float>(naxes);
+      model.PHASE_PARAMS(phase, f_slot(i), pattern).Value = 1.0f / static_cast<float>(naxes);
   }
   // A parameter put back stays where it is now, out of the normal equations, while the
   // solved shift would carry it out of its range again.
   for (std::int32_t i = 1; i <= naxes; ++i) {
     const std::size_t j = static_cast<std::size_t>(i - 1);
     using T = Refined_Slot_Type::Table;
-    if (r_back[j]) Hold_Carrier(run, {T::Phase, phase, r_slot(i), pattern}, run.Model.RUN_ITEMS.R_pr, 0.0f, 3.0f);
-    if (f_back[j]) Hold_Carrier(run, {T::Phase, phase, f_slot(i), pattern}, run.Model.RUN_ITEMS.R_pr, 0.0f, 1.0f);
+    if (r_back[j]) Hold_Carrier(model, cycle, codes, {T::Phase, phase, r_slot(i), pattern}, model.RUN_ITEMS.R_pr, 0.0f, 3.0f);
+    if (f_back[j]) Hold_Carrier(model, cycle, codes, {T::Phase, phase, f_slot(i), pattern}, model.RUN_ITEMS.R_pr, 0.0f, 1.0f);
   }
-  if (write_long) Multi_Axial_Listing(run.Model, Out_Unit, x, naxes, r, sr, f, sf);
-  if (final_cycle) Multi_Axial_Listing(run.Model, Sum_Unit, x, naxes, r, sr, f, sf);
+  if (write_long) Multi_Axial_Listing(model, Out_Unit, x, naxes, r, sr, f, sf);
+  if (final_cycle) Multi_Axial_Listing(model, Sum_Unit, x, naxes, r, sr, f, sf);
 }
 
 namespace {

@@ -195,19 +195,19 @@ void PARAM_COVARIANCE(const Model_Type& model, const Lsq_Work_Type& lsq, const M
   for (std::size_t i = 0; i < 6; ++i) cov[i][i] = sigma[i];
 }
 
-void Update_Propagation_Vectors(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n,
+void Update_Propagation_Vectors(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n,
                                 Recorded_Flags& recorded) {
   // The vectors belong to the phase, not to the pattern: they move once per cycle.
-  if (!First_Pattern_Of_Phase(run.Model, pattern, phase)) return;
-  auto& st = run.Results.PROFILE_KVECTORS[static_cast<std::size_t>(phase - 1)];
+  if (!First_Pattern_Of_Phase(model, pattern, phase)) return;
+  auto& st = results.PROFILE_KVECTORS[static_cast<std::size_t>(phase - 1)];
   st = {};
-  for (std::int32_t v = 1; v <= Vectors(run.Model, phase); ++v)
+  for (std::int32_t v = 1; v <= Vectors(model, phase); ++v)
     for (std::int32_t c = 1; c <= 3; ++c) {
-      const Shift_Carrier_Type k = Carrier_Of(run, {Refined_Slot_Type::Table::Kvec, phase, v, c});
-      if (k.Number == 0 || !Parameter_Held(run.Lsq, k.Number)) continue;
-      Shift_Sigma_Type moved = Shift_Quantity(run.Model, run.Lsq, run.Cycle, run.Codes, k.Value, k.Number, k.Multiplier, run.Model.RUN_ITEMS.R_pr, n);
-      moved.Sigma = std::sqrt(std::fabs(run.Lsq.RJAC(k.Number, k.Number)));
-      Record_Parameter(run.Lsq, recorded, k.Number, k.Multiplier, k.Value, moved);
+      const Shift_Carrier_Type k = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Kvec, phase, v, c});
+      if (k.Number == 0 || !Parameter_Held(lsq, k.Number)) continue;
+      Shift_Sigma_Type moved = Shift_Quantity(model, lsq, cycle, codes, k.Value, k.Number, k.Multiplier, model.RUN_ITEMS.R_pr, n);
+      moved.Sigma = std::sqrt(std::fabs(lsq.RJAC(k.Number, k.Number)));
+      Record_Parameter(lsq, recorded, k.Number, k.Multiplier, k.Value, moved);
       st.Shift[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(c - 1)] = moved.Shift;
       st.Sigma[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(c - 1)] = moved.Sigma;
     }

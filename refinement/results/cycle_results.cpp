@@ -83,25 +83,25 @@ void Write_Phase_Header(Model_Type& model, const Reflections_Type& reflections, 
 }
 
 /// Rows 9 to 14 for phase g.
-void Phase_Sections(Run_Type& run, std::int32_t g, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
-  const auto& it = run.Model.Phase_Data_Set(g).Items;
-  if (Phase_Has_Atoms(run.Model, g)) {
+void Phase_Sections(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t g, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
+  const auto& it = model.Phase_Data_Set(g).Items;
+  if (Phase_Has_Atoms(model, g)) {
     if (Model_Of(it.Jbt) == Phase_Kind::Rigid_Body)
-      RIGID_BODY_RESULTS(run, g, n, listed, final, recorded);
+      RIGID_BODY_RESULTS(model, lsq, cycle, codes, g, n, listed, final, recorded);
     else
-      ATOM_RESULTS(run, g, n, listed, final, recorded);
-    const std::int32_t code = Extra_Parameter_Code(run.Model, g);
-    if (code == 3 || code == 4) FORM_FACTOR_RESULTS(run, g, n, listed, final, recorded);
+      ATOM_RESULTS(model, lsq, cycle, codes, results, g, n, listed, final, recorded);
+    const std::int32_t code = Extra_Parameter_Code(model, g);
+    if (code == 3 || code == 4) FORM_FACTOR_RESULTS(model, lsq, cycle, messages, codes, g, n, listed, final, recorded);
   }
-  if (it.Dis > 0 || it.Ang > 0) RESTRAINT_RESULTS(run.Model, run.Cycle, g, listed, final);
-  if (Phase_Is_Magnetic(run.Model, g)) {
+  if (it.Dis > 0 || it.Ang > 0) RESTRAINT_RESULTS(model, cycle, g, listed, final);
+  if (Phase_Is_Magnetic(model, g)) {
     if (Model_Of(it.Jbt) == Phase_Kind::Modulated)
-      SUPERSPACE_MOMENT_RESULTS(run, g, n, listed, final, recorded);
+      SUPERSPACE_MOMENT_RESULTS(model, lsq, cycle, codes, g, n, listed, final, recorded);
     else
-      MAG_WRITE(run, g, n, listed, final, recorded);
+      MAG_WRITE(model, lsq, cycle, messages, codes, results, g, n, listed, final, recorded);
   }
-  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p)
-    if (Pattern_Active(run.Model, p) && Contributes(run.Model, g, p)) PROFILE_RESULTS(run, p, g, n, listed, final, recorded);
+  for (std::int32_t p = 1; p <= Patterns(model); ++p)
+    if (Pattern_Active(model, p) && Contributes(model, g, p)) PROFILE_RESULTS(model, reflections, cycle_setup, lsq, cycle, messages, codes, results, p, g, n, listed, final, recorded);
 }
 
 }  // namespace
@@ -125,14 +125,14 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status) {
     if (run.Model.Phase_Data_Set(g).Items.PHASE_IDLE != 0) continue;
     last_phase = g;
     Write_Phase_Header(run.Model, run.Reflections, g, listed, final);
-    Phase_Sections(run, g, n, listed, final, recorded);
+    Phase_Sections(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Codes, run.Results, g, n, listed, final, recorded);
   }
 
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     if (!Pattern_Active(run.Model, p)) continue;
     const bool laue = run.Model.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue;
     if (Pattern_Integrated(run.Model, p) && !laue) continue;
-    GLOBAL_RESULTS(run, p, n, listed, final, recorded);
+    GLOBAL_RESULTS(run.Model, run.Lsq, run.Cycle, run.Messages, run.Codes, p, n, listed, final, recorded);
     if (!Pattern_Integrated(run.Model, p) && !laue) RFACTORS_ALL_POINTS(run.Model, run.Lsq, run.Messages, p, listed, final, cycle, labels);
   }
   if (run.Model.RUN_ITEMS.NLI > 0) LINEAR_RESTRAINT_RESULTS(run.Model, run.Lsq, run.Cycle, listed, final);

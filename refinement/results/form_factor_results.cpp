@@ -64,22 +64,22 @@ void Warn_Crazy(const Messages_Type& messages) {
 /// Slots 13 .. 68 of one atom. The betas (13 .. 18) took their shift in the betas block of
 /// the atom section, which runs for every phase with form-factor atoms: here they are only
 /// listed, so that a beta is not shifted twice in one cycle.
-void Update_Slots(Run_Type& run, std::int32_t atom, Slot_Work_Type& w, bool betas_moved, std::int32_t& n,
+void Update_Slots(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, std::int32_t atom, Slot_Work_Type& w, bool betas_moved, std::int32_t& n,
                   Recorded_Flags& recorded) {
   for (std::int32_t s = First_Slot; s <= NAT_P; ++s) {
-    const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, atom, s});
-    Shift_Sigma_Type moved = Quantity_Shift(run.Lsq, slot.Number, slot.Multiplier, run.Model.RUN_ITEMS.R_an);
+    const Shift_Carrier_Type slot = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Atom, atom, s});
+    Shift_Sigma_Type moved = Quantity_Shift(lsq, slot.Number, slot.Multiplier, model.RUN_ITEMS.R_an);
     const bool beta = s <= Last_Beta;
     if (!(beta && betas_moved)) {
       if (std::fabs(moved.Shift) > Crazy_Shift) {
         moved = Shift_Sigma_Type{};
-        Warn_Crazy(run.Messages);
+        Warn_Crazy(messages);
         // Kept where it is, out of the normal equations, while its solved shift stays crazy.
-        Hold_At_Bound(run.Model, run.Cycle, slot.Number, slot.Value, run.Model.RUN_ITEMS.R_an * slot.Multiplier, slot.Value - Crazy_Shift,
+        Hold_At_Bound(model, cycle, slot.Number, slot.Value, model.RUN_ITEMS.R_an * slot.Multiplier, slot.Value - Crazy_Shift,
                       slot.Value + Crazy_Shift);
       }
-      Add_Quantity_Shift(run.Model, run.Lsq, run.Cycle, run.Codes, slot.Value, slot.Number, slot.Multiplier, moved.Shift, n);
-      Record_Parameter(run.Lsq, recorded, slot.Number, slot.Multiplier, slot.Value, moved);
+      Add_Quantity_Shift(model, lsq, cycle, codes, slot.Value, slot.Number, slot.Multiplier, moved.Shift, n);
+      Record_Parameter(lsq, recorded, slot.Number, slot.Multiplier, slot.Value, moved);
     }
     w.Shift[s] = moved.Shift;
     w.Sigma[s] = moved.Sigma;
@@ -146,17 +146,17 @@ void List_Atom(Model_Type& model_record, std::int32_t atom, const Slot_Work_Type
 
 }  // namespace
 
-void FORM_FACTOR_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, bool final,
+void FORM_FACTOR_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, std::int32_t phase, std::int32_t& n, bool listed, bool final,
                          Recorded_Flags& recorded) {
   Write_Headers(listed, final);
-  const bool rigid = run.Model.Phase_Data_Set(phase).Items.Jbt == Phase_Kind::Rigid_Body;
-  const bool betas_moved = Any_Pattern_Active(run.Model);
-  const std::int32_t o = Atom_Offset(run.Model, phase);
-  for (std::int32_t a = o + 1; a <= o + run.Model.NATM(phase) && a <= NATS; ++a) {
-    if (rigid && run.Model.Atom_Data_Set(a).Items.N_t < 4) continue;
+  const bool rigid = model.Phase_Data_Set(phase).Items.Jbt == Phase_Kind::Rigid_Body;
+  const bool betas_moved = Any_Pattern_Active(model);
+  const std::int32_t o = Atom_Offset(model, phase);
+  for (std::int32_t a = o + 1; a <= o + model.NATM(phase) && a <= NATS; ++a) {
+    if (rigid && model.Atom_Data_Set(a).Items.N_t < 4) continue;
     Slot_Work_Type w;
-    Update_Slots(run, a, w, betas_moved, n, recorded);
-    List_Atom(run.Model, a, w, listed, final);
+    Update_Slots(model, lsq, cycle, messages, codes, a, w, betas_moved, n, recorded);
+    List_Atom(model, a, w, listed, final);
   }
 }
 

@@ -19,10 +19,10 @@ namespace {
 
 Param_Slot_Type& G(Model_Type& model, std::int32_t k, std::int32_t p) { return model.GLOBAL_PARAMS(k, p); }
 
-void Shift_Slots(Run_Type& run, std::int32_t p, Global_Work_Type& w, std::int32_t& n, Recorded_Flags& recorded) {
+void Shift_Slots(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t p, Global_Work_Type& w, std::int32_t& n, Recorded_Flags& recorded) {
   for (std::int32_t k = 1; k <= NGL; ++k) {
-    const Shift_Carrier_Type s = Carrier_Of(run, {Refined_Slot_Type::Table::Global, k, p});
-    const Shift_Sigma_Type moved = Shift_Carrier(run.Model, run.Lsq, run.Cycle, run.Codes, s, run.Model.RUN_ITEMS.R_gl, n, recorded);
+    const Shift_Carrier_Type s = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Global, k, p});
+    const Shift_Sigma_Type moved = Shift_Carrier(model, lsq, cycle, codes, s, model.RUN_ITEMS.R_gl, n, recorded);
     w.Shift[k] = moved.Shift;
     w.Sigma[k] = moved.Sigma;
   }
@@ -44,26 +44,26 @@ bool Microabsorption(const Model_Type& model, std::int32_t p) {
 /// Puts slot k back to its value before the shift and halves its multiplier; the slot stays
 /// there, out of the normal equations, while the solved shift would carry it out of its
 /// range again (P0 lies in [0, 1], the other two are not negative).
-void Back_To_Previous(Run_Type& run, std::int32_t p, std::int32_t k, const Global_Work_Type& w) {
-  auto& s = G(run.Model, k, p);
+void Back_To_Previous(Model_Type& model, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t p, std::int32_t k, const Global_Work_Type& w) {
+  auto& s = G(model, k, p);
   s.Value -= w.Shift[k];
   s.Code *= 0.5f;
-  Hold_Carrier(run, {Refined_Slot_Type::Table::Global, k, p}, run.Model.RUN_ITEMS.R_gl, 0.0f,
+  Hold_Carrier(model, cycle, codes, {Refined_Slot_Type::Table::Global, k, p}, model.RUN_ITEMS.R_gl, 0.0f,
                k == Global_Slot::P0 ? 1.0f : Unbounded);
 }
 
-void Microabsorption_Guards(Run_Type& run, std::int32_t p, const Global_Work_Type& w, bool listed) {
-  if (G(run.Model, Global_Slot::P0, p).Value > 1.0f) {
-    Back_To_Previous(run, p, Global_Slot::P0, w);
-    WRITE_MESSAGE(run.Messages, " Warning! Microabsorption parameter P0 > 1, fixed to previous value !");
+void Microabsorption_Guards(Model_Type& model, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, std::int32_t p, const Global_Work_Type& w, bool listed) {
+  if (G(model, Global_Slot::P0, p).Value > 1.0f) {
+    Back_To_Previous(model, cycle, codes, p, Global_Slot::P0, w);
+    WRITE_MESSAGE(messages, " Warning! Microabsorption parameter P0 > 1, fixed to previous value !");
     orvl::Unit_Write(Out_Unit, "(/,A,/,A)", " ----> Warning! Microabsorption parameter P0 >1 !",
                      "       Program is fixing P0 to previous value (s.d. unreliable)");
   }
   for (std::int32_t k : {Global_Slot::P0, Global_Slot::Cp, Global_Slot::Tau}) {
-    if (!(G(run.Model, k, p).Value < 0.0f)) continue;
-    Back_To_Previous(run, p, k, w);
-    WRITE_MESSAGE(run.Messages, " Warning! Some microabsorption parameter < 0");
-    WRITE_MESSAGE(run.Messages, " Program is fixing such parameters to previous values! ");
+    if (!(G(model, k, p).Value < 0.0f)) continue;
+    Back_To_Previous(model, cycle, codes, p, k, w);
+    WRITE_MESSAGE(messages, " Warning! Some microabsorption parameter < 0");
+    WRITE_MESSAGE(messages, " Program is fixing such parameters to previous values! ");
     orvl::Unit_Write(Out_Unit, "(/,A,/,A)", " ----> Warning! Some microabsorption parameter is negative!",
                      "    Program is fixing such parameters to previous values (s.d. unreliables)");
     break;
@@ -71,7 +71,7 @@ void Microabsorption_Guards(Run_Type& run, std::int32_t p, const Global_Work_Typ
   if (!listed) return;
   orvl::Unit_Write(Out_Unit, "(/,A)", " => Microabsorption parameters ==> ");
   for (std::int32_t k = Global_Slot::P0; k <= Global_Slot::Tau; ++k)
-    orvl::Unit_Write(Out_Unit, "(TR1,3F12.5)", G(run.Model, k, p).Value, w.Shift[k], w.Sigma[k]);
+    orvl::Unit_Write(Out_Unit, "(TR1,3F12.5)", G(model, k, p).Value, w.Shift[k], w.Sigma[k]);
   orvl::Write_Record(Out_Unit, "");
 }
 
@@ -168,23 +168,23 @@ void Calibration_By_Unit(Model_Type& model, std::int32_t p, const Global_Work_Ty
 
 }  // namespace
 
-void GLOBAL_RESULTS(Run_Type& run, std::int32_t pattern, std::int32_t& n, bool listed, bool final,
+void GLOBAL_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, std::int32_t pattern, std::int32_t& n, bool listed, bool final,
                     Recorded_Flags& recorded) {
   Global_Work_Type w;
-  Shift_Slots(run, pattern, w, n, recorded);
+  Shift_Slots(model, lsq, cycle, codes, pattern, w, n, recorded);
   if (listed) orvl::Unit_Write(Out_Unit, "(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", pattern);
   if (final) orvl::Unit_Write(Sum_Unit, "(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", pattern);
-  if (run.Model.Pattern_Data_Set(pattern).Items.Uni == X_Unit::Laue) {
+  if (model.Pattern_Data_Set(pattern).Items.Uni == X_Unit::Laue) {
     // Slots 9 and 13 of a Laue pattern are coefficients, not a wavelength and a ratio.
-    Laue_Sections(run.Model, pattern, w, listed, final);
+    Laue_Sections(model, pattern, w, listed, final);
     return;
   }
-  Copy_Wavelengths(run.Model, pattern);
-  if (listed) Calibration_Out(run.Model, pattern, w);
-  if (Microabsorption(run.Model, pattern)) Microabsorption_Guards(run, pattern, w, listed);
-  if (final) Calibration_Sum(run.Model, pattern, w);
-  Background_Sections(run, pattern, w, listed, final);
-  Calibration_By_Unit(run.Model, pattern, w, listed, final);
+  Copy_Wavelengths(model, pattern);
+  if (listed) Calibration_Out(model, pattern, w);
+  if (Microabsorption(model, pattern)) Microabsorption_Guards(model, cycle, messages, codes, pattern, w, listed);
+  if (final) Calibration_Sum(model, pattern, w);
+  Background_Sections(model, cycle, codes, pattern, w, listed, final);
+  Calibration_By_Unit(model, pattern, w, listed, final);
 }
 
 }  // namespace ks

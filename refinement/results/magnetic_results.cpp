@@ -96,21 +96,21 @@ struct Column_Step_Type {
 
 /// The shared update of the moment columns 6 .. last of one atom, with the corrections of
 /// its description.
-Column_Step_Type Update_Columns(Run_Type& run, const Mag_Phase_Type& p, std::int32_t atom, std::int32_t& n,
+Column_Step_Type Update_Columns(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, const Mag_Phase_Type& p, std::int32_t atom, std::int32_t& n,
                                 Recorded_Flags& recorded) {
   Column_Step_Type w;
-  auto v = [&](std::int32_t c) -> float& { return run.Model.ATOM_PARAMS(atom, c).Value; };
+  auto v = [&](std::int32_t c) -> float& { return model.ATOM_PARAMS(atom, c).Value; };
   const std::int32_t last = p.Hel == Helix_Model::Multi_Helix ? 12 : Last_Column(p);
   for (std::int32_t c = Atom_Slot::Moment_1; c <= last; ++c) {
-    const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, atom, c});
+    const Shift_Carrier_Type slot = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Atom, atom, c});
     if (slot.Number == 0) continue;
     const auto i = static_cast<std::size_t>(c);
     w.Code[i] = slot.Number;
     w.Mult[i] = slot.Multiplier;
-    const Shift_Sigma_Type s = Quantity_Shift(run.Lsq, slot.Number, slot.Multiplier, run.Model.RUN_ITEMS.R_at);
+    const Shift_Sigma_Type s = Quantity_Shift(lsq, slot.Number, slot.Multiplier, model.RUN_ITEMS.R_at);
     w.Shift[i] = s.Shift;
     w.Sigma[i] = s.Sigma;
-    Add_Quantity_Shift(run.Model, run.Lsq, run.Cycle, run.Codes, slot.Value, slot.Number, slot.Multiplier, s.Shift, n);
+    Add_Quantity_Shift(model, lsq, cycle, codes, slot.Value, slot.Number, slot.Multiplier, s.Shift, n);
     float& x = slot.Value;
     if (p.Hel == Helix_Model::Multi_Helix) {
       for (std::int32_t q : {6, 7})
@@ -125,7 +125,7 @@ Column_Step_Type Update_Columns(Run_Type& run, const Mag_Phase_Type& p, std::int
         x -= std::trunc(x);
       }
     }
-    Record_Parameter(run.Lsq, recorded, slot.Number, slot.Multiplier, x, s);
+    Record_Parameter(lsq, recorded, slot.Number, slot.Multiplier, x, s);
   }
   return w;
 }
@@ -225,25 +225,25 @@ Spherical_Axes_Type Spherical_To_Axes(const orvl::Cell_Type& cell, float mom, fl
 
 namespace {
 
-void Domain_Populations(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, bool final,
+void Domain_Populations(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t& n, bool listed, bool final,
                         Recorded_Flags& recorded) {
-  const std::int32_t set = run.Model.Phase_Data_Set(phase).Items.Magdom_Set;
+  const std::int32_t set = model.Phase_Data_Set(phase).Items.Magdom_Set;
   if (set < 1 || set > N_MAGDOM_RECORDS) return;
-  Magdom_Record_Type& d = run.Model.MAGDOM_PARAMS(set);
+  Magdom_Record_Type& d = model.MAGDOM_PARAMS(set);
   const std::int32_t nd = std::clamp(d.N_Domains, 0, 24);
   if (nd < 1) return;
   std::array<std::array<float, 24>, 2> shift{}, sigma{};
   for (std::int32_t k = 0; k < nd; ++k)
     for (std::int32_t l = 0; l < 2; ++l) {
       const auto K = static_cast<std::size_t>(k), L = static_cast<std::size_t>(l);
-      const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Domain, set, l, k});
+      const Shift_Carrier_Type slot = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Domain, set, l, k});
       if (slot.Number == 0) continue;
-      const Shift_Sigma_Type s = Quantity_Shift(run.Lsq, slot.Number, slot.Multiplier, run.Model.RUN_ITEMS.R_pr);
+      const Shift_Sigma_Type s = Quantity_Shift(lsq, slot.Number, slot.Multiplier, model.RUN_ITEMS.R_pr);
       // The standard deviation of a population carries the sign of its multiplier.
       sigma[L][K] = slot.Multiplier < 0.0f ? -s.Sigma : s.Sigma;
       shift[L][K] = s.Shift;
-      Add_Quantity_Shift(run.Model, run.Lsq, run.Cycle, run.Codes, slot.Value, slot.Number, slot.Multiplier, s.Shift, n);
-      Record_Parameter(run.Lsq, recorded, slot.Number, slot.Multiplier, slot.Value, s);
+      Add_Quantity_Shift(model, lsq, cycle, codes, slot.Value, slot.Number, slot.Multiplier, s.Shift, n);
+      Record_Parameter(lsq, recorded, slot.Number, slot.Multiplier, slot.Value, s);
     }
   auto& pop = d.Population;
   float sum = 0.0f;
@@ -414,32 +414,32 @@ bool Spherical_Flag(Model_Type& model, std::int32_t phase) {
 
 }  // namespace
 
-void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
+void MAG_WRITE(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
   if (phase < 1 || phase > NPHT) return;
-  const Mag_Phase_Type p = Phase_Of(run.Model, phase, Spherical_Flag(run.Model, phase));
+  const Mag_Phase_Type p = Phase_Of(model, phase, Spherical_Flag(model, phase));
   if (p.First + p.Nat > NATS) return;
-  Domain_Populations(run, phase, n, listed, final, recorded);
+  Domain_Populations(model, lsq, cycle, codes, phase, n, listed, final, recorded);
   Magnetic_Description d = Description_Of(p);
   const auto t = static_cast<std::size_t>(phase - 1);
   std::int32_t n_mag = 0;
-  for (std::int32_t a = p.First + 1; a <= p.First + p.Nat; ++a) n_mag += Carries_Moment(run.Model, a) ? 1 : 0;
+  for (std::int32_t a = p.First + 1; a <= p.First + p.Nat; ++a) n_mag += Carries_Moment(model, a) ? 1 : 0;
   // The moments along the axes are sized to the magnetic atoms of the phase.
   const bool axes = d == Magnetic_Description::Cartesian || (d == Magnetic_Description::Spherical && final);
   if (axes) {
-    run.Results.MOM_AXES[t].assign(static_cast<std::size_t>(n_mag), Vec3{});
-    run.Results.SMOM_AXES[t].assign(static_cast<std::size_t>(n_mag), Vec3{});
-    run.Results.MOM_OCC[t].assign(static_cast<std::size_t>(n_mag), 0.0f);
+    results.MOM_AXES[t].assign(static_cast<std::size_t>(n_mag), Vec3{});
+    results.SMOM_AXES[t].assign(static_cast<std::size_t>(n_mag), Vec3{});
+    results.MOM_OCC[t].assign(static_cast<std::size_t>(n_mag), 0.0f);
   }
-  if (d == Magnetic_Description::Cartesian && !p.Cos && !MODE_MOMENTS_APPLY(run.Model, phase) && (listed || final)) {
+  if (d == Magnetic_Description::Cartesian && !p.Cos && !MODE_MOMENTS_APPLY(model, phase) && (listed || final)) {
     // Without a pattern holding the phase there are no cell angles for the modulus.
     const std::string text = " Phase " + std::to_string(phase) +
                              " is in no pattern: its magnetic moments are updated but not listed";
-    WRITE_MESSAGE(run.Messages, text);
+    WRITE_MESSAGE(messages, text);
     if (listed) orvl::Unit_Write(Out_Unit, "(/,A)", text);
     if (final) orvl::Unit_Write(Sum_Unit, "(/,A)", text);
   }
   // A phase of magnetic modes lists the moments built from its amplitudes instead.
-  const bool modes = d == Magnetic_Description::Cartesian && MODE_MOMENTS_APPLY(run.Model, phase);
+  const bool modes = d == Magnetic_Description::Cartesian && MODE_MOMENTS_APPLY(model, phase);
   if (modes)
     MODE_MOMENT_HEADERS(listed, final);
   else
@@ -447,22 +447,22 @@ void MAG_WRITE(Run_Type& run, std::int32_t phase, std::int32_t& n, bool listed, 
                   final && (p.Cos || d != Magnetic_Description::Cartesian));
   const bool other = d == Magnetic_Description::Helical || d == Magnetic_Description::Basis ||
                      d == Magnetic_Description::Conical;
-  if (other) Write_Moment_Description_Header(run.Model, phase, d, listed, final);
-  LINK_MODE_POSITIONS(run.Model, phase);
+  if (other) Write_Moment_Description_Header(model, phase, d, listed, final);
+  LINK_MODE_POSITIONS(model, phase);
   std::size_t j = 0;
   for (std::int32_t a = p.First + 1; a <= p.First + p.Nat; ++a) {
-    if (!Carries_Moment(run.Model, a)) continue;
-    const Column_Step_Type w = Update_Columns(run, p, a, n, recorded);
-    Perpendicular_Parts(run.Model, p, a, w);
+    if (!Carries_Moment(model, a)) continue;
+    const Column_Step_Type w = Update_Columns(model, lsq, cycle, codes, p, a, n, recorded);
+    Perpendicular_Parts(model, p, a, w);
     if (modes)
-      MODE_MOMENT_ATOM(run.Model, run.Lsq, run.Results, phase, a, j, listed, final);
+      MODE_MOMENT_ATOM(model, lsq, results, phase, a, j, listed, final);
     else if (d == Magnetic_Description::Cartesian && p.Cos)
-      Cartesian_Atom(run.Model, run.Lsq, run.Messages, run.Results, p, a, w, j, listed, final);
-    if (d == Magnetic_Description::Spherical) Spherical_Atom(run.Model, run.Lsq, run.Results, p, a, w, j, listed, final);
-    if (other) Write_Moment_Description_Atom(run.Model, a, a == p.First + 1, d, w.Shift, w.Sigma, listed, final);
+      Cartesian_Atom(model, lsq, messages, results, p, a, w, j, listed, final);
+    if (d == Magnetic_Description::Spherical) Spherical_Atom(model, lsq, results, p, a, w, j, listed, final);
+    if (other) Write_Moment_Description_Atom(model, a, a == p.First + 1, d, w.Shift, w.Sigma, listed, final);
     ++j;
   }
-  MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(run.Model, run.Cycle, run.Results, phase, listed, final, d);
+  MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(model, cycle, results, phase, listed, final, d);
 }
 
 }  // namespace ks

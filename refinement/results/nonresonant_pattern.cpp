@@ -53,32 +53,32 @@ float Slot(Model_Type& model, std::int32_t ph, std::int32_t s, std::int32_t p) {
 
 /// Omega x A of reflection k of a time-of-flight or energy pattern at abscissa x (0 beyond
 /// Wdt widths), with the shape values of the phase's profile function.
-float Other_Unit_Profile(Run_Type& run, Profile_Context_Type& pc, std::int32_t p, std::int32_t ph, std::int32_t k,
+float Other_Unit_Profile(Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Profile_Context_Type& pc, std::int32_t p, std::int32_t ph, std::int32_t k,
                          float x) {
-  const auto& it = run.Model.Pattern_Data_Set(p).Items;
+  const auto& it = model.Pattern_Data_Set(p).Items;
   Profile_Args_Type& a = pc.Args;
-  const Peak_Shape shape = run.Model.Phase_Pattern_Data(ph, p).Items.Npr;
-  const float pos = run.Reflections.REFS(k, Refl_Col::Position, p), h = run.Reflections.REFS(k, Refl_Col::Fwhm, p);
+  const Peak_Shape shape = model.Phase_Pattern_Data(ph, p).Items.Npr;
+  const float pos = reflections.REFS(k, Refl_Col::Position, p), h = reflections.REFS(k, Refl_Col::Fwhm, p);
   a.Phase = ph;
   a.TwoTheta = x;
   a.Fwhm = h;
   a.AsymOn = it.Uni != X_Unit::Time_Of_Flight && pos <= it.AsyLim;
   const float t = pos / 57.29578f, tn = std::tan(t / 2.0f);
-  Set_Shape_Values(shape, Stored_Shape_Reflection(run.Model, run.Reflections, run.Profile_Work, ph, p, k), pc);
-  const float d = run.Reflections.REFS(k, Refl_Col::D_Spacing, p);
+  Set_Shape_Values(shape, Stored_Shape_Reflection(model, reflections, profile_work, ph, p, k), pc);
+  const float d = reflections.REFS(k, Refl_Col::D_Spacing, p);
   float w = 0.0f;
   if (it.Uni == X_Unit::Time_Of_Flight) {
     w = it.Npr == Peak_Shape::Back_To_Back_Crossover
-            ? -run.Model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value
-            : it.Dtt2_Total * d * d + run.Profile_Work.RESOLUTION_DATA(p).Zero_i;
+            ? -model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value
+            : it.Dtt2_Total * d * d + profile_work.RESOLUTION_DATA(p).Zero_i;
   } else {
     const float e = d != 0.0f ? 1.0f / d : 0.0f;
     w = it.Dtt2_Total * e * e;
   }
-  const float peak = run.Model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value + pos + w;
+  const float peak = model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value + pos + w;
   a.TwoTheta0 = peak;
   a.Delta = x - peak;
-  const float wd = shape == Peak_Shape::Split_Pseudo_Voigt && a.Delta > 0.0f ? run.Profile_Work.HALFL(k, p) : h;
+  const float wd = shape == Peak_Shape::Split_Pseudo_Voigt && a.Delta > 0.0f ? profile_work.HALFL(k, p) : h;
   if (!(wd != 0.0f)) return 0.0f;
   const float u = (a.Delta / wd) * (a.Delta / wd);
   if (!(u <= it.Wdt * it.Wdt)) return 0.0f;
@@ -87,11 +87,11 @@ float Other_Unit_Profile(Run_Type& run, Profile_Context_Type& pc, std::int32_t p
     const float tn2 = std::fabs(pos - 90.0f) < 1.0e-5f ? 1.0e37f : std::tan(t);
     float fa = 0.0f, fb = 0.0f;
     ASYM_FUNCTIONS(a.Delta / h, fa, fb);
-    asym = 1.0f - (Slot(run.Model, ph, Phase_Slot::Asy1, p) * fa + Slot(run.Model, ph, Phase_Slot::Asy2, p) * fb) / tn -
-           (Slot(run.Model, ph, Phase_Slot::Asy3, p) * fa + Slot(run.Model, ph, Phase_Slot::Asy4, p) * fb) / tn2;
+    asym = 1.0f - (Slot(model, ph, Phase_Slot::Asy1, p) * fa + Slot(model, ph, Phase_Slot::Asy2, p) * fb) / tn -
+           (Slot(model, ph, Phase_Slot::Asy3, p) * fa + Slot(model, ph, Phase_Slot::Asy4, p) * fb) / tn2;
     if (asym <= 0.0f) asym = 1.0e-4f;
   }
-  return PROFILE_FUNCTION(run, pc, p, shape, u, peak) * asym;
+  return PROFILE_FUNCTION(model, pc, p, shape, u, peak) * asym;
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ void NONRESONANT_PATTERN(Run_Type& run, std::int32_t p, std::int32_t r, std::spa
         sum += sd.Weight * f2 * CW_Reflection_Profile(cwp, pc, sd, x);
       } else {
         sum += Slot(run.Model, ph, Phase_Slot::Scale, p) * run.Reflections.REFS(k, Refl_Col::Geometric_Factor, p) * f2 *
-               Other_Unit_Profile(run, pc, p, ph, k, x);
+               Other_Unit_Profile(run.Model, run.Reflections, run.Profile_Work, pc, p, ph, k, x);
       }
     }
     out[static_cast<std::size_t>(i - 1)] += sum;

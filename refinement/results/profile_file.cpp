@@ -251,7 +251,7 @@ void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, 
     // open the .prf file, write the layout of 1, 2 or 3 in it and close it.
     const auto prf_file = [&](auto write) {
       Close_Output_Unit(run.Messages, Prf_Unit);
-      OPEN_FILE_BY_CODE(run, 11, p, 0);
+      OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 11, p, 0);
       if (!orvl::Unit_Is_Connected(Prf_Unit)) return;  // the opener has set its error
       write();
       Close_Output_Unit(run.Messages, Prf_Unit);

@@ -334,34 +334,34 @@ void Summary_Scales(Model_Type& model, Results_State_Type& results, std::int32_t
 
 }  // namespace
 
-void PROFILE_LISTINGS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
+void PROFILE_LISTINGS(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
                       bool write_long, bool final_cycle, Recorded_Flags& recorded) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
-  Update_Propagation_Vectors(run, pattern, phase, n_out_of_limits, recorded);
-  Update_Cell(run.Model, run.Cycle_Setup, run.Lsq, run.Messages, run.Results, pattern, phase);
-  const bool integrated = Is_Integrated_List(run.Model.Phase_Pattern_Data(phase, pattern).Items.Irf);
-  const Fraction_Table_Type table = integrated ? Fraction_Table(run.Model, run.Results, pattern, phase) : Fraction_Table_Type{};
+  Update_Propagation_Vectors(model, lsq, cycle, codes, results, pattern, phase, n_out_of_limits, recorded);
+  Update_Cell(model, cycle_setup, lsq, messages, results, pattern, phase);
+  const bool integrated = Is_Integrated_List(model.Phase_Pattern_Data(phase, pattern).Items.Irf);
+  const Fraction_Table_Type table = integrated ? Fraction_Table(model, results, pattern, phase) : Fraction_Table_Type{};
   if (write_long) {
     if (integrated) {
-      Long_Scales(run.Model, run.Results, pattern, phase, table);
+      Long_Scales(model, results, pattern, phase, table);
     } else {
-      Long_Profile(run.Model, run.Results, pattern, phase);
-      Profile_Extras(run.Model, run.Results, pattern, phase, true);
+      Long_Profile(model, results, pattern, phase);
+      Profile_Extras(model, results, pattern, phase, true);
     }
-    List_Propagation_Vectors(run.Model, run.Results, phase);
+    List_Propagation_Vectors(model, results, phase);
   }
   if (final_cycle) {
     if (integrated) {
-      Summary_Scales(run.Model, run.Results, pattern, phase, table);
+      Summary_Scales(model, results, pattern, phase, table);
     } else {
-      Summarize_Cell_And_Vectors(run.Model, run.Results, phase);
-      Short_Profile(run.Model, run.Results, pattern, phase);
-      Profile_Extras(run.Model, run.Results, pattern, phase, false);
+      Summarize_Cell_And_Vectors(model, results, phase);
+      Short_Profile(model, results, pattern, phase);
+      Profile_Extras(model, results, pattern, phase, false);
     }
   }
-  Phase_Shift_Listing(run.Model, run.Results, pattern, phase, write_long, final_cycle);
-  if (Is_Multi_Axial(run.Model.Pattern_Data_Set(pattern).Items.Nor)) Multi_Axial_Results(run, pattern, phase, write_long, final_cycle);
-  Broadening_Listings(run.Model, run.Reflections, run.Results, pattern, phase, write_long, final_cycle);
+  Phase_Shift_Listing(model, results, pattern, phase, write_long, final_cycle);
+  if (Is_Multi_Axial(model.Pattern_Data_Set(pattern).Items.Nor)) Multi_Axial_Results(model, cycle, messages, codes, results, pattern, phase, write_long, final_cycle);
+  Broadening_Listings(model, reflections, results, pattern, phase, write_long, final_cycle);
 }
 
 }  // namespace ks

@@ -34,7 +34,7 @@ bool First_Pattern_Of_Phase(const Model_Type& model, std::int32_t pattern, std::
 // Sections of PROFILE_LISTINGS, in their own sources.
 
 /// Propagation vectors of phase g take their shifts (only in the phase's first pattern).
-void Update_Propagation_Vectors(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t& n,
+void Update_Propagation_Vectors(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n,
                                 Recorded_Flags& recorded);
 /// The direct cell, its records, the volume record and the rebuilt cell record.
 void Update_Cell(Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Messages_Type& messages, Results_State_Type& results, std::int32_t pattern, std::int32_t phase);
@@ -43,7 +43,7 @@ void List_Propagation_Vectors(Model_Type& model, const Results_State_Type& resul
 /// The .sum cell and propagation vectors with their records.
 void Summarize_Cell_And_Vectors(Model_Type& model, const Results_State_Type& results, std::int32_t phase);
 /// Multi-axial March-Dollase: guards, last fraction and listing.
-void Multi_Axial_Results(Run_Type& run, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
+void Multi_Axial_Results(Model_Type& model, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
 /// Additional shifts, size and strain sections and the special reflections.
 void Broadening_Listings(Model_Type& model, const Reflections_Type& reflections, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle);
 

@@ -46,7 +46,7 @@ float Corrected_Position(const Model_Type& model, const Reflections_Type& reflec
 }
 
 /// Point index of abscissa x in pattern p (npts points), limited to 1 .. npts.
-std::int32_t Point_Index(Model_Type& model, Patterns_Type& patterns, std::int32_t p, std::int32_t npts, float x) {
+std::int32_t Point_Index(const Model_Type& model, Patterns_Type& patterns, std::int32_t p, std::int32_t npts, float x) {
   const auto& it = model.Pattern_Data_Set(p).Items;
   std::int32_t i;
   if (it.CONST_STEP == 1 && it.Step != 0.0f) {

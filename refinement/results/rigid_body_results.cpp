@@ -24,10 +24,10 @@ struct Moved_Slot {
   float Value = 0.0f, Shift = 0.0f, Sigma = 0.0f;
 };
 
-Moved_Slot Move(Run_Type& run, std::int32_t atom, std::int32_t slot, float relax, std::int32_t& n,
+Moved_Slot Move_Slot(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t atom, std::int32_t slot, float relax, std::int32_t& n,
                 Recorded_Flags& recorded) {
-  const Shift_Carrier_Type c = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, atom, slot});
-  const Shift_Sigma_Type moved = Shift_Carrier(run.Model, run.Lsq, run.Cycle, run.Codes, c, relax, n, recorded);
+  const Shift_Carrier_Type c = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Atom, atom, slot});
+  const Shift_Sigma_Type moved = Shift_Carrier(model, lsq, cycle, codes, c, relax, n, recorded);
   return {c.Value, moved.Shift, moved.Sigma};
 }
 
@@ -45,14 +45,14 @@ void Write_Headers(bool listed, bool final) {
 }
 
 /// Slots 1 to 8 of one atom, with the line of its two orientation angles.
-void First_Block(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t& n, bool listed, bool final,
+void First_Block(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t atom, std::int32_t& n, bool listed, bool final,
                  Recorded_Flags& recorded) {
-  ATOM_FIRST_BLOCK(run, phase, atom, 5, n, listed, final, recorded);
+  ATOM_FIRST_BLOCK(model, lsq, cycle, codes, phase, atom, 5, n, listed, final, recorded);
   std::array<Moved_Slot, 3> m{};
-  for (std::int32_t s = 6; s <= 8; ++s) m[static_cast<std::size_t>(s - 6)] = Move(run, atom, s, run.Model.RUN_ITEMS.R_at, n, recorded);
+  for (std::int32_t s = 6; s <= 8; ++s) m[static_cast<std::size_t>(s - 6)] = Move_Slot(model, lsq, cycle, codes, atom, s, model.RUN_ITEMS.R_at, n, recorded);
   const Moved_Slot &t = m[1], &p = m[2];
-  const bool degrees = run.Model.Atom_Data_Set(atom).Items.Vek >= 1;
-  if (listed && Any_Pattern_Active(run.Model)) {
+  const bool degrees = model.Atom_Data_Set(atom).Items.Vek >= 1;
+  if (listed && Any_Pattern_Active(model)) {
     const float f = degrees ? Degrees : 1.0f;
     orvl::Unit_Write(Out_Unit, degrees ? "(TR1,TR8,2(3F8.3,TR1))" : "(TR1,TR8,2(3F8.5,TR1))", t.Value * f, t.Shift * f,
                      t.Sigma * f, p.Value * f, p.Shift * f, p.Sigma * f);
@@ -81,13 +81,13 @@ void Write_Internal_Headers(bool listed, bool final) {
 }
 
 /// Slots 9 to 15 of one atom: internal coordinates, origin and rotation angle of its group.
-void Internal_Block(Run_Type& run, std::int32_t phase, std::int32_t atom, std::int32_t& n, bool listed, bool final,
+void Internal_Block(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t atom, std::int32_t& n, bool listed, bool final,
                     Recorded_Flags& recorded) {
   std::array<Moved_Slot, 7> m{};
-  for (std::int32_t s = 9; s <= 15; ++s) m[static_cast<std::size_t>(s - 9)] = Move(run, atom, s, run.Model.RUN_ITEMS.R_an, n, recorded);
-  const auto& it = run.Model.Atom_Data_Set(atom).Items;
+  for (std::int32_t s = 9; s <= 15; ++s) m[static_cast<std::size_t>(s - 9)] = Move_Slot(model, lsq, cycle, codes, atom, s, model.RUN_ITEMS.R_an, n, recorded);
+  const auto& it = model.Atom_Data_Set(atom).Items;
   const bool degrees = it.Vek >= 1;
-  const auto f = Layer_Coordinate_Factors(run.Model.Phase_Data_Set(phase));
+  const auto f = Layer_Coordinate_Factors(model.Phase_Data_Set(phase));
   // The factor of each of the seven quantities: angles in degrees by the description type,
   // the origin along the stacking axis of a layered phase.
   std::array<float, 7> k{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
@@ -96,7 +96,7 @@ void Internal_Block(Run_Type& run, std::int32_t phase, std::int32_t atom, std::i
     if (it.Mag == 0 || it.Mag == 3) k[2] = Degrees;
     k[6] = Degrees;
   }
-  const std::string label = orvl::Pad_Text(run.Model.Atom_Data_Set(atom).Label, 6);
+  const std::string label = orvl::Pad_Text(model.Atom_Data_Set(atom).Label, 6);
   if (listed) {
     std::array<float, 21> t{};
     for (std::size_t q = 0; q < 7; ++q) {
@@ -127,20 +127,20 @@ void Internal_Block(Run_Type& run, std::int32_t phase, std::int32_t atom, std::i
 
 }  // namespace
 
-void RIGID_BODY_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+void RIGID_BODY_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                         Recorded_Flags& recorded) {
-  if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(run.Model, phase)) return;
-  const std::int32_t o = Atom_Offset(run.Model, phase);
-  const std::int32_t nat = run.Model.NATM(phase);
+  if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(model, phase)) return;
+  const std::int32_t o = Atom_Offset(model, phase);
+  const std::int32_t nat = model.NATM(phase);
   if (o + nat > NATS) return;
   Write_Headers(listed, final);
-  for (std::int32_t a = o + 1; a <= o + nat; ++a) First_Block(run, phase, a, n_out_of_limits, listed, final, recorded);
+  for (std::int32_t a = o + 1; a <= o + nat; ++a) First_Block(model, lsq, cycle, codes, phase, a, n_out_of_limits, listed, final, recorded);
   // Every rigid-body phase has the second line of its atoms (its extra-parameter level is at
   // least 1).
-  const std::int32_t level = run.Model.Phase_Data_Set(phase).Items.ATOM_LINE_LEVEL;
+  const std::int32_t level = model.Phase_Data_Set(phase).Items.ATOM_LINE_LEVEL;
   if (level != 1 && level != 3 && level != 4) return;
   Write_Internal_Headers(listed, final);
-  for (std::int32_t a = o + 1; a <= o + nat; ++a) Internal_Block(run, phase, a, n_out_of_limits, listed, final, recorded);
+  for (std::int32_t a = o + 1; a <= o + nat; ++a) Internal_Block(model, lsq, cycle, codes, phase, a, n_out_of_limits, listed, final, recorded);
 }
 
 }  // namespace ks

@@ -82,8 +82,8 @@ void Record_Parameter(Lsq_Work_Type& lsq, Recorded_Flags& recorded, std::int32_t
   lsq.DVX(k) = s.Shift;
 }
 
-Shift_Carrier_Type Carrier_Of(Run_Type& run, const Refined_Slot_Type& where) {
-  return {Refined_Value(run, where), run.Codes.REFINED_SET.Number_Of(where), Refined_Multiplier(run, where), where};
+Shift_Carrier_Type Carrier_Of(Model_Type& model, Codes_State_Type& codes, const Refined_Slot_Type& where) {
+  return {Refined_Value(model, where), codes.REFINED_SET.Number_Of(where), Refined_Multiplier(model, where), where};
 }
 
 Shift_Sigma_Type Shift_Carrier(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
@@ -150,9 +150,9 @@ void Hold_At_Bound(const Model_Type& model, Cycle_State_Type& cycle, std::int32_
   cycle.RANGE_HOLDS.push_back({k, value, step, low, high, limit});
 }
 
-void Hold_Carrier(Run_Type& run, const Refined_Slot_Type& where, float relax, float low, float high) {
-  const Shift_Carrier_Type c = Carrier_Of(run, where);
-  Hold_At_Bound(run.Model, run.Cycle, c.Number, c.Value, relax * c.Multiplier, low, high);
+void Hold_Carrier(Model_Type& model, Cycle_State_Type& cycle, Codes_State_Type& codes, const Refined_Slot_Type& where, float relax, float low, float high) {
+  const Shift_Carrier_Type c = Carrier_Of(model, codes, where);
+  Hold_At_Bound(model, cycle, c.Number, c.Value, relax * c.Multiplier, low, high);
 }
 
 void List_Held_Limits(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, std::int32_t& n) {

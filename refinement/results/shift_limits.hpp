@@ -25,7 +25,7 @@ struct Shift_Carrier_Type {
 
 /// The carrier of slot `where` (Refined_Slot_Type of codes_state.hpp), looked up in the set
 /// of the refined parameters.
-Shift_Carrier_Type Carrier_Of(Run_Type& run, const Refined_Slot_Type& where);
+Shift_Carrier_Type Carrier_Of(Model_Type& model, Codes_State_Type& codes, const Refined_Slot_Type& where);
 
 /// One flag per parameter number (index 0 unused): set once VALX, SVALX and DVX of that
 /// number were filled in the current cycle.
@@ -80,7 +80,7 @@ void Hold_At_Bound(const Model_Type& model, Cycle_State_Type& cycle, std::int32_
 
 /// Hold_At_Bound of the carrier of slot `where` after a guard set its value: its number,
 /// value and multiplier (times `relax` for the step) from the set of the refined parameters.
-void Hold_Carrier(Run_Type& run, const Refined_Slot_Type& where, float relax, float low, float high);
+void Hold_Carrier(Model_Type& model, Cycle_State_Type& cycle, Codes_State_Type& codes, const Refined_Slot_Type& where, float relax, float low, float high);
 
 /// Puts the parameters held at one of their box limits in this cycle (HELD_PARAMETERS)
 /// into the out-of-limits list: their solved shift would take them out again.

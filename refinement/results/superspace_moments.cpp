@@ -22,13 +22,13 @@ struct Moved_Type {
   std::vector<float> Value, Shift, Sigma;
 };
 
-Moved_Type Shift_Slots(Run_Type& run, std::int32_t atom, std::int32_t first, std::int32_t last, std::int32_t& n,
+Moved_Type Shift_Slots(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t atom, std::int32_t first, std::int32_t last, std::int32_t& n,
                        Recorded_Flags& recorded) {
   Moved_Type m;
   for (std::int32_t s = first; s <= last; ++s) {
-    const Shift_Carrier_Type slot = Carrier_Of(run, {Refined_Slot_Type::Table::Atom, atom, s});
-    const Shift_Sigma_Type moved = Shift_Carrier(run.Model, run.Lsq, run.Cycle, run.Codes, slot, run.Model.RUN_ITEMS.R_at, n, recorded);
-    m.Value.push_back(run.Model.ATOM_PARAMS(atom, s).Value);
+    const Shift_Carrier_Type slot = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Atom, atom, s});
+    const Shift_Sigma_Type moved = Shift_Carrier(model, lsq, cycle, codes, slot, model.RUN_ITEMS.R_at, n, recorded);
+    m.Value.push_back(model.ATOM_PARAMS(atom, s).Value);
     m.Shift.push_back(moved.Shift);
     m.Sigma.push_back(moved.Sigma);
   }
@@ -48,7 +48,7 @@ std::string Label_Of(Model_Type& model, std::int32_t atom) { return orvl::Pad_Te
 
 }  // namespace
 
-void HOMOGENEOUS_MODULATED_MOMENTS(Run_Type& run, std::int32_t nat, std::int32_t first, std::int32_t& n_out_of_limits,
+void HOMOGENEOUS_MODULATED_MOMENTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t nat, std::int32_t first, std::int32_t& n_out_of_limits,
                                    bool listed, bool final, Recorded_Flags& recorded) {
   if (listed) {
     orvl::Unit_Write(Out_Unit, "(/,2(A,/))", " => Homogeneous Magnetic moment parameters, shifts, and standard deviations",
@@ -60,11 +60,11 @@ void HOMOGENEOUS_MODULATED_MOMENTS(Run_Type& run, std::int32_t nat, std::int32_t
   }
   for (std::int32_t i = 1; i <= nat; ++i) {
     const std::int32_t atom = first + i;
-    if (!Takes_Part(run.Model.Atom_Data_Set(atom).Items)) continue;
-    const Moved_Type m = Shift_Slots(run, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2, n_out_of_limits, recorded);
-    if (listed) orvl::Unit_Write(Out_Unit, "(TR1,A,TR2,9F10.6)", Label_Of(run.Model, atom), Triples(m, 0));
+    if (!Takes_Part(model.Atom_Data_Set(atom).Items)) continue;
+    const Moved_Type m = Shift_Slots(model, lsq, cycle, codes, atom, Atom_Slot::Moment_1, Atom_Slot::Moment_1 + 2, n_out_of_limits, recorded);
+    if (listed) orvl::Unit_Write(Out_Unit, "(TR1,A,TR2,9F10.6)", Label_Of(model, atom), Triples(m, 0));
     if (final)
-      orvl::Unit_Write(Sum_Unit, "(TR1,A,TR2,3(TR1,2F9.4))", Label_Of(run.Model, atom), m.Value[0], m.Sigma[0], m.Value[1],
+      orvl::Unit_Write(Sum_Unit, "(TR1,A,TR2,3(TR1,2F9.4))", Label_Of(model, atom), m.Value[0], m.Sigma[0], m.Value[1],
                        m.Sigma[1], m.Value[2], m.Sigma[2]);
   }
   if (listed) {
@@ -77,9 +77,9 @@ void HOMOGENEOUS_MODULATED_MOMENTS(Run_Type& run, std::int32_t nat, std::int32_t
   }
   for (std::int32_t i = 1; i <= nat; ++i) {
     const std::int32_t atom = first + i;
-    const Atom_Items_Type& it = run.Model.Atom_Data_Set(atom).Items;
+    const Atom_Items_Type& it = model.Atom_Data_Set(atom).Items;
     if (!Takes_Part(it)) continue;
-    const Moved_Type m = Shift_Slots(run, atom, Atom_Slot::Moment_Harmonic + 1, NAT_P, n_out_of_limits, recorded);
+    const Moved_Type m = Shift_Slots(model, lsq, cycle, codes, atom, Atom_Slot::Moment_Harmonic + 1, NAT_P, n_out_of_limits, recorded);
     const std::int32_t h = std::min(std::abs(it.Mag), 8);
     for (std::int32_t j = 1; j <= h; ++j) {
       const auto c = static_cast<std::size_t>(6 * (j - 1)), s = c + 3;
@@ -88,7 +88,7 @@ void HOMOGENEOUS_MODULATED_MOMENTS(Run_Type& run, std::int32_t nat, std::int32_t
         orvl::Unit_Write(Out_Unit, "(A,TR2,9F10.6,A)", std::string(7, ' '), Triples(m, s), "  <-- Msin");
       }
       if (final) {
-        orvl::Unit_Write(Sum_Unit, "(TR1,A,TR2,3(F10.6,'(',F9.6,') '),A)", Label_Of(run.Model, atom), m.Value[c], m.Sigma[c],
+        orvl::Unit_Write(Sum_Unit, "(TR1,A,TR2,3(F10.6,'(',F9.6,') '),A)", Label_Of(model, atom), m.Value[c], m.Sigma[c],
                          m.Value[c + 1], m.Sigma[c + 1], m.Value[c + 2], m.Sigma[c + 2], "  <-- Mcos");
         orvl::Unit_Write(Sum_Unit, "(TR1,A,TR2,3(F10.6,'(',F9.6,') '),A)", std::string(6, ' '), m.Value[s], m.Sigma[s],
                          m.Value[s + 1], m.Sigma[s + 1], m.Value[s + 2], m.Sigma[s + 2], "  <-- Msin");
@@ -97,9 +97,9 @@ void HOMOGENEOUS_MODULATED_MOMENTS(Run_Type& run, std::int32_t nat, std::int32_t
   }
 }
 
-void SUPERSPACE_MOMENT_RESULTS(Run_Type& run, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+void SUPERSPACE_MOMENT_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                                Recorded_Flags& recorded) {
-  HOMOGENEOUS_MODULATED_MOMENTS(run, run.Model.NATM(phase), Atom_Offset(run.Model, phase), n_out_of_limits, listed, final,
+  HOMOGENEOUS_MODULATED_MOMENTS(model, lsq, cycle, codes, model.NATM(phase), Atom_Offset(model, phase), n_out_of_limits, listed, final,
                                 recorded);
 }
 

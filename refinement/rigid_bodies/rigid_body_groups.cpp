@@ -419,28 +419,27 @@ Rigid_Body_Group_Type& Rbg_Group(Rigid_Bodies_State_Type& rb, std::int32_t g) {
   return Row_Entry(rb.RBG_GROUPS, g, "RBG_GROUPS");
 }
 
-void SET_RBG_GROUPS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+void SET_RBG_GROUPS(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t pattern, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
   if (!rb.Banner_Done) {
-    Banner(run.Messages);
+    Banner(messages);
     rb.Banner_Done = true;
   }
   rb.RBG_PAR_BASE = Phase_Slot::Further;
-  Begin_Group_Numbering(run.Messages, run.Rigid_Bodies, phase, nat, offset);
+  Begin_Group_Numbering(messages, rb, phase, nat, offset);
   std::int32_t m = rb.RBG_PAR_BASE;
   std::int32_t molecules = 0;
   std::int32_t first_row = 0;
   orvl::Real_Matrix_3x3 frame{};
   Walk_Group_Atoms(
-      run.Model, run.Messages, run.Rigid_Bodies, phase, nat, offset,
+      model, messages, rb, phase, nat, offset,
       [&](std::int32_t g, std::int32_t row) {
-        Open_Group(run.Model, run.Messages, run.Rigid_Bodies, phase, g, row, pattern, nat, offset, m, molecules, frame);
+        Open_Group(model, messages, rb, phase, g, row, pattern, nat, offset, m, molecules, frame);
         first_row = row;
       },
-      [&](std::int32_t g, std::int32_t row) { Place_Group_Atom(run.Model, run.Messages, run.Rigid_Bodies, phase, g, row, first_row, frame); });
+      [&](std::int32_t g, std::int32_t row) { Place_Group_Atom(model, messages, rb, phase, g, row, first_row, frame); });
   Row_Entry(rb.RBG_NG_END, phase, "RBG_NG_END") = rb.RBG_NGROUP;
   Row_Entry(rb.RBG_COUNT, phase, "RBG_COUNT") = molecules;
-  List_Groups(run, phase, nat, offset);
+  List_Groups(model, cycle, messages, rb, phase, nat, offset);
 }
 
 std::int32_t REFRESH_RBG_GROUPS(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t nat, std::int32_t offset) {

@@ -50,9 +50,9 @@ Rbg_Vector Centre_Of_Mass(Model_Type& model, std::int32_t phase, const Rigid_Bod
   return {f[0] + g.Origin[0], f[1] + g.Origin[1], f[2] + g.Origin[2]};
 }
 
-void TLS_Block(Run_Type& run, std::int32_t phase, std::int32_t g) {
-  const Rigid_Body_Group_Type& grp = Rbg_Group(run.Rigid_Bodies, g);
-  const Rbg_Vector q = Centre_Of_Mass(run.Model, phase, grp);
+void List_TLS_Block(Model_Type& model, const Cycle_State_Type& cycle, const Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t phase, std::int32_t g) {
+  const Rigid_Body_Group_Type& grp = Rbg_Group(rigid_bodies, g);
+  const Rbg_Vector q = Centre_Of_Mass(model, phase, grp);
   const auto& T = grp.T_Tensor;
   std::array<float, 6> L{};
   for (std::size_t k = 0; k < 6; ++k) L[k] = grp.L_Tensor[k] * Square_Degrees;
@@ -70,41 +70,41 @@ void TLS_Block(Run_Type& run, std::int32_t phase, std::int32_t g) {
            "        ',(f6.2,' '),'|    |', 3(f6.4,' '),'|')",
            t1, l1, s1, t2, l2, s2, T[2], L[2], s3))
     List(line);
-  WRITE_MESSAGE(run.Messages, Fortran_Write("(a,a,3f7.3)", " ==> TLS option: coord.", " of centre of mass:", q));
-  WRITE_MESSAGE(run.Messages,
+  WRITE_MESSAGE(messages, Fortran_Write("(a,a,3f7.3)", " ==> TLS option: coord.", " of centre of mass:", q));
+  WRITE_MESSAGE(messages,
                 Fortran_Write("(1X,2X,'|',3(f6.4,1X),'|',1X,2X,'|', 3(f6.2,1X),'|',1X,2X,'|',3(f6.4,1X),'|')", t1, l1, s1));
-  WRITE_MESSAGE(run.Messages, Fortran_Write("(1X,'T=|',7X,2(f6.4,1X),'|',1X,'L=|',7X,2(f6.2,1X),'|',1X,'S=|',3(f6.4,1X),'|')",
+  WRITE_MESSAGE(messages, Fortran_Write("(1X,'T=|',7X,2(f6.4,1X),'|',1X,'L=|',7X,2(f6.2,1X),'|',1X,'S=|',3(f6.4,1X),'|')",
                                             t2, l2, s2));
-  WRITE_MESSAGE(run.Messages,
+  WRITE_MESSAGE(messages,
                 Fortran_Write("(1X,2X,'|',14X,(f6.4,1X),'|',1X,2X,'|',14X,(f6.2,1X),'|',1X,2X,'|', 3(f6.4,1X),'|')", T[2],
                               L[2], s3));
   WRITE_TLS_PRINCIPAL_AXES(grp.Label, grp.T_Tensor, grp.L_Tensor, g, Listing_Unit, Summary_Unit,
-                           run.Cycle.CURRENT_CYCLE, run.Model.RUN_ITEMS.NCY);
+                           cycle.CURRENT_CYCLE, model.RUN_ITEMS.NCY);
 }
 
-void Group_Head(Run_Type& run, std::int32_t phase, std::int32_t g, std::int32_t row) {
-  const Rigid_Body_Group_Type& grp = Rbg_Group(run.Rigid_Bodies, g);
+void Group_Head(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t phase, std::int32_t g, std::int32_t row) {
+  const Rigid_Body_Group_Type& grp = Rbg_Group(rigid_bodies, g);
   if (grp.Option >= 0) return;
   const std::int32_t option = std::abs(grp.Option);
-  const std::string prefix = Row(run.Rigid_Bodies.RBG_LABEL_PREFIX, row);
+  const std::string prefix = Row(rigid_bodies.RBG_LABEL_PREFIX, row);
   if (option == 1 || option == 3 || option == 5) {
     const std::string head = Fortran_Write("(a,a,a,i2)", " ==> Standard option : rigid-body group ", prefix, " Nr ", g);
-    WRITE_MESSAGE(run.Messages, " ");
-    WRITE_MESSAGE(run.Messages, head);
+    WRITE_MESSAGE(messages, " ");
+    WRITE_MESSAGE(messages, head);
     List("");
     List(head);
-    if (option == 3) Both(run.Messages, " ==> Generating spherical coordinates");
+    if (option == 3) Both(messages, " ==> Generating spherical coordinates");
   } else if (option == 2) {
     const std::int32_t second = grp.Ref_Atom[1] != 0 ? grp.Ref_Atom[1] : grp.Ref_Atom[0];
-    Both(run.Messages, Fortran_Write("(a,a,a,i2,a,a,a,a,a,i2)", " ==> Satellite group ", prefix, " Nr ", g,
-                            "  -> reference atoms : (", Label_Of(run.Model, grp.Ref_Atom[0]), ",", Label_Of(run.Model, second),
+    Both(messages, Fortran_Write("(a,a,a,i2,a,a,a,a,a,i2)", " ==> Satellite group ", prefix, " Nr ", g,
+                            "  -> reference atoms : (", Label_Of(model, grp.Ref_Atom[0]), ",", Label_Of(model, second),
                             ") of group Nr ", grp.Main_Group));
   }
   if (grp.Option != -4)
-    Both(run.Messages, Fortran_Write("(a,a,a,3f6.3,a,f6.3,a,f6.3,a,f6.3)", " ", grp.Label, " :", grp.Origin, "    Theta :",
+    Both(messages, Fortran_Write("(a,a,a,3f6.3,a,f6.3,a,f6.3,a,f6.3)", " ", grp.Label, " :", grp.Origin, "    Theta :",
                             grp.Theta, "  Phi :", grp.Phi, "  Chi :", grp.Chi));
-  if (grp.Option == -5) TLS_Block(run, phase, g);
-  if (option == 1 || option == 3 || option == 5) Both(run.Messages, " Nr   X     Y     Z     Biso      D     Alpha     Rz");
+  if (grp.Option == -5) List_TLS_Block(model, cycle, messages, rigid_bodies, phase, g);
+  if (option == 1 || option == 3 || option == 5) Both(messages, " Nr   X     Y     Z     Biso      D     Alpha     Rz");
 }
 
 std::string Zero_Distance(Model_Type& model, std::int32_t a, std::int32_t b) {
@@ -236,13 +236,12 @@ void WRITE_TLS_PRINCIPAL_AXES(const std::string& label, const std::array<float, 
 
 namespace rbg_detail {
 
-void List_Groups(Run_Type& run, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+void List_Groups(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
   bool listed = false;
   for (std::int32_t g = rb.RBG_NG_BEFORE + 1; g <= rb.RBG_NGROUP; ++g) listed = listed || Rbg_Group(rb, g).Option < 0;
   if (listed) {
-    WRITE_MESSAGE(run.Messages, " ");
-    WRITE_MESSAGE(run.Messages, Fortran_Write("(a,i2)", "==========> Phase ", phase));
+    WRITE_MESSAGE(messages, " ");
+    WRITE_MESSAGE(messages, Fortran_Write("(a,i2)", "==========> Phase ", phase));
     List("");
     List(Fortran_Write("(a,i2)", " ==========> Phase ", phase));
   }
@@ -251,7 +250,7 @@ void List_Groups(Run_Type& run, std::int32_t phase, std::int32_t nat, std::int32
     if (std::abs(grp.Option) != 3 || grp.IPG != 1) continue;
     List("");
     List(Fortran_Write("(a,i2,a,f8.1,a)", " => Mass of RBG no.: ", g, " is ", grp.Mass, " atomic units"));
-    List(Fortran_Write("(a,3f9.4)", " => Fractional coordinates of the Center of Mass:", Centre_Of_Mass(run.Model, phase, grp)));
+    List(Fortran_Write("(a,3f9.4)", " => Fractional coordinates of the Center of Mass:", Centre_Of_Mass(model, phase, grp)));
     List("");
   }
   std::int32_t g = rb.RBG_NG_BEFORE;
@@ -259,11 +258,11 @@ void List_Groups(Run_Type& run, std::int32_t phase, std::int32_t nat, std::int32
     const std::int32_t row = offset + k;
     const std::int32_t number = Row(rb.RBG_LABEL_NUMBER, row);
     if (number == 0) {
-      Free_Atom(run.Model, run.Messages, run.Rigid_Bodies, phase, row);
+      Free_Atom(model, messages, rb, phase, row);
       continue;
     }
-    if (number == 1) Group_Head(run, phase, ++g, row);
-    Atom_Line(run.Model, run.Messages, run.Rigid_Bodies, phase, g, row);
+    if (number == 1) Group_Head(model, cycle, messages, rb, phase, ++g, row);
+    Atom_Line(model, messages, rb, phase, g, row);
   }
 }
 

@@ -164,13 +164,13 @@ void OPEN_ERROR_MSG(Read_State_Type& read_state, const Main_State_Type& main_sta
   Set_PCR_Error(read_state, " => Error opening file: " + orvl::Trim_Text(main_state.CURRENT_FILE_NAME) + " Unit:" + Unit_I2(unit));
 }
 
-void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative) {
+void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative) {
   if (nopf == 1000) {
-    run.Main.MULTI_PATTERN_NAMING = true;
+    main_state.MULTI_PATTERN_NAMING = true;
     return;
   }
-  run.Main.PATTERN_SUFFIX = Pattern_Suffix_Of(run.Main, n);
-  const Name_Pieces p = Pieces_Of_Call(run.Model, run.Main, n, k);
+  main_state.PATTERN_SUFFIX = Pattern_Suffix_Of(main_state, n);
+  const Name_Pieces p = Pieces_Of_Call(model, main_state, n, k);
   const auto& c = p.code;
   const auto W = Unit_Action::Write;
   const auto R = Unit_Action::Read;
@@ -179,51 +179,51 @@ void OPEN_FILE_BY_CODE(Run_Type& run, std::int32_t nopf, std::int32_t n, std::in
   const auto NEW = Unit_Status::Replace;
   switch (nopf) {
     case -12:
-      run.Main.CURRENT_UNIT = 12;
-      if (!Try_Open(run.Main, c + p.sfx + ".bac", Unit_Status::Unknown, RW) &&
-          !Try_Open(run.Main, p.data + ".bac", Unit_Status::Unknown, RW))
-        Set_PCR_Error(run.Read, " => Error opening a BAC-file: " + p.data + ".bac");
+      main_state.CURRENT_UNIT = 12;
+      if (!Try_Open(main_state, c + p.sfx + ".bac", Unit_Status::Unknown, RW) &&
+          !Try_Open(main_state, p.data + ".bac", Unit_Status::Unknown, RW))
+        Set_PCR_Error(read_state, " => Error opening a BAC-file: " + p.data + ".bac");
       return;
-    case -1: return Open_First(run.Read, run.Main, 1, {c + ".new"}, OLD, RW);
-    case 1: return Open_First(run.Read, run.Main, 1, {c + ".pcr"}, OLD, RW);
+    case -1: return Open_First(read_state, main_state, 1, {c + ".new"}, OLD, RW);
+    case 1: return Open_First(read_state, main_state, 1, {c + ".pcr"}, OLD, RW);
     case 2:
       // The listing is tested like the summary: a run that cannot write its listing
       // ends with the opener's message instead of an unreported failure.
-      Open_First(run.Read, run.Main, 7, {c + ".out"}, NEW, W);
-      if (run.Read.PCR_Error) return;
-      return Open_First(run.Read, run.Main, 8, {c + ".sum"}, NEW, W);
-    case 3: return Open_First(run.Read, run.Main, 3, {c + ".sym"}, NEW, W);
-    case 4: return Open_Appending(run.Read, run.Main, 2, c + ".rpa");
-    case 5: return Open_Data_File(run.Model, run.Read, run.Main, n, p);
-    case 6: return Open_Reflection_File(run.Model, run.Read, run.Main, n, p);
-    case 7: return Open_First(run.Read, run.Main, 9, {c + p.sfx + (alternative ? ".msf" : ".fou")}, NEW, RW);
-    case 8: return Open_First(run.Read, run.Main, 10, {c + p.sfx + ".hkl"}, NEW, W);
-    case 9: return Open_Appending(run.Read, run.Main, 11, c + ".sav");
+      Open_First(read_state, main_state, 7, {c + ".out"}, NEW, W);
+      if (read_state.PCR_Error) return;
+      return Open_First(read_state, main_state, 8, {c + ".sum"}, NEW, W);
+    case 3: return Open_First(read_state, main_state, 3, {c + ".sym"}, NEW, W);
+    case 4: return Open_Appending(read_state, main_state, 2, c + ".rpa");
+    case 5: return Open_Data_File(model, read_state, main_state, n, p);
+    case 6: return Open_Reflection_File(model, read_state, main_state, n, p);
+    case 7: return Open_First(read_state, main_state, 9, {c + p.sfx + (alternative ? ".msf" : ".fou")}, NEW, RW);
+    case 8: return Open_First(read_state, main_state, 10, {c + p.sfx + ".hkl"}, NEW, W);
+    case 9: return Open_Appending(read_state, main_state, 11, c + ".sav");
     case 10:
-      return Open_First(run.Read, run.Main, 16, {(run.Main.HKL_OUT_NAMING ? std::string("hkl_out") : c) + p.ph + p.sfx + ".hkl"}, NEW, W);
+      return Open_First(read_state, main_state, 16, {(main_state.HKL_OUT_NAMING ? std::string("hkl_out") : c) + p.ph + p.sfx + ".hkl"}, NEW, W);
     case 11: {
       const std::string j = (k <= -2 && k >= -16) ? std::to_string(-k) : std::string();
-      return Open_First(run.Read, run.Main, 17, {c + p.sfx + j + ".prf"}, NEW, W);
+      return Open_First(read_state, main_state, 17, {c + p.sfx + j + ".prf"}, NEW, W);
     }
-    case 12: return Open_Background_File(run.Read, run.Main, p);
+    case 12: return Open_Background_File(read_state, main_state, p);
     case 13:
-      run.Main.CURRENT_UNIT = 13;
-      if (!Try_Open(run.Main, orvl::Trim_Text(RESOLUTION_FILE(run.Model, run.Main, n)), OLD, R))
-        Set_PCR_Error(run.Read, "Error opening Instrumental Resolution File: " + orvl::Trim_Text(RESOLUTION_FILE(run.Model, run.Main, n)));
+      main_state.CURRENT_UNIT = 13;
+      if (!Try_Open(main_state, orvl::Trim_Text(RESOLUTION_FILE(model, main_state, n)), OLD, R))
+        Set_PCR_Error(read_state, "Error opening Instrumental Resolution File: " + orvl::Trim_Text(RESOLUTION_FILE(model, main_state, n)));
       return;
-    case 14: return Open_First(run.Read, run.Main, 14, {c + ".sim"}, NEW, W);
-    case 15: return Open_First(run.Read, run.Main, 18, {c + p.ph + ".sch"}, NEW, W);
-    case 16: return Open_First(run.Read, run.Main, 19, {c + ".new"}, NEW, W);
-    case 17: return Open_First(run.Read, run.Main, 21, {n == 0 ? c + ".ins" : c + p.sfx + ".inp"}, NEW, W);
-    case 18: return Open_First(run.Read, run.Main, 22, {c + p.ph + ".atm"}, NEW, W);
-    case 19: return Open_First(run.Read, run.Main, 23, {c + p.ph + p.sfx + ".sub"}, NEW, W);
-    case 20: return Open_First(run.Read, run.Main, 24, {c + ".shp", "global.shp"}, OLD, R);
-    case 21: return Open_First(run.Read, run.Main, 25, {c + p.sfx + ".cor", "cor" + p.sfx + ".cor"}, OLD, R);
-    case 22: return Open_First(run.Read, run.Main, 26, {c + p.ph + (n <= 1 ? std::string() : p.sfx) + "_cltr.int"}, NEW, W);
-    case 24: return Open_First(run.Read, run.Main, 29, {c + p.ph + p.sfx + ".mic"}, NEW, W);
-    case 25: return Open_First(run.Read, run.Main, 31, {c + ".spf"}, NEW, W);
-    case 26: return Open_First(run.Read, run.Main, 32, {"edma.input"}, NEW, W);
-    default: Set_PCR_Error(run.Read, orvl::Trim_Text(orvl::Fortran_Write("(a,i4)", " => Illegal option nopf:", nopf)));
+    case 14: return Open_First(read_state, main_state, 14, {c + ".sim"}, NEW, W);
+    case 15: return Open_First(read_state, main_state, 18, {c + p.ph + ".sch"}, NEW, W);
+    case 16: return Open_First(read_state, main_state, 19, {c + ".new"}, NEW, W);
+    case 17: return Open_First(read_state, main_state, 21, {n == 0 ? c + ".ins" : c + p.sfx + ".inp"}, NEW, W);
+    case 18: return Open_First(read_state, main_state, 22, {c + p.ph + ".atm"}, NEW, W);
+    case 19: return Open_First(read_state, main_state, 23, {c + p.ph + p.sfx + ".sub"}, NEW, W);
+    case 20: return Open_First(read_state, main_state, 24, {c + ".shp", "global.shp"}, OLD, R);
+    case 21: return Open_First(read_state, main_state, 25, {c + p.sfx + ".cor", "cor" + p.sfx + ".cor"}, OLD, R);
+    case 22: return Open_First(read_state, main_state, 26, {c + p.ph + (n <= 1 ? std::string() : p.sfx) + "_cltr.int"}, NEW, W);
+    case 24: return Open_First(read_state, main_state, 29, {c + p.ph + p.sfx + ".mic"}, NEW, W);
+    case 25: return Open_First(read_state, main_state, 31, {c + ".spf"}, NEW, W);
+    case 26: return Open_First(read_state, main_state, 32, {"edma.input"}, NEW, W);
+    default: Set_PCR_Error(read_state, orvl::Trim_Text(orvl::Fortran_Write("(a,i4)", " => Illegal option nopf:", nopf)));
   }
 }
 

@@ -231,26 +231,26 @@ void Spline_Interpolation(Model_Type& model, Patterns_Type& patterns, std::int32
 
 /// Reads the pattern's background file into `values` (one per point); points that the
 /// file does not reach keep what `values` held.
-void Read_Background_File(Run_Type& run, std::int32_t pattern, std::int32_t npts, std::vector<float>& values) {
-  const bool earlier_error = run.Read.PCR_Error;
-  run.Read.PCR_Error = false;
-  OPEN_FILE_BY_CODE(run, Bac_Option_Code, pattern, 0);
-  if (run.Read.PCR_Error) Setup_Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
-  run.Read.PCR_Error = earlier_error;
+void Read_Background_File(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern, std::int32_t npts, std::vector<float>& values) {
+  const bool earlier_error = read_state.PCR_Error;
+  read_state.PCR_Error = false;
+  OPEN_FILE_BY_CODE(model, read_state, main_state, Bac_Option_Code, pattern, 0);
+  if (read_state.PCR_Error) Setup_Stop(messages, orvl::Trim_Text(read_state.PCR_Error_Text));
+  read_state.PCR_Error = earlier_error;
   const int u = BACKGROUND_UNIT;
   const std::string name = orvl::Unit_File_Name(u);
   std::string line;
   if (orvl::Read_Record(u, line) != orvl::Iostat_OK) {
     orvl::Close_Unit(u);
-    Bac_End_Of_File(run.Messages, name, 0);
+    Bac_End_Of_File(messages, name, 0);
   }
-  if (Items(run.Model, pattern).CONST_STEP == 1) {
+  if (Items(model, pattern).CONST_STEP == 1) {
     std::vector<float> v(static_cast<std::size_t>(npts), 0.0f);
     const int ios = npts > 0 ? orvl::Unit_List_Read(u, v) : orvl::Iostat_OK;
     const long at = orvl::Unit_Record_Number(u);
     if (ios != orvl::Iostat_OK) {
       orvl::Close_Unit(u);
-      Bac_End_Of_File(run.Messages, name, at);
+      Bac_End_Of_File(messages, name, at);
     }
     values = std::move(v);
   } else {
@@ -477,34 +477,34 @@ void Chebychev_Start_Background(Model_Type& model, Patterns_Type& patterns, std:
   }
 }
 
-void SET_START_BACKGROUND(Run_Type& run, std::int32_t pattern, bool back_from_file) {
-  if (!Powder_Pattern(run.Model, run.Patterns, pattern)) return;
-  const Background_Model model = Items(run.Model, pattern).Bkg_Model;
-  const std::int32_t points = std::min(Items(run.Model, pattern).Nba, IBACP);
-  const std::int32_t n = Points(run.Model, run.Patterns, pattern);
+void SET_START_BACKGROUND(Limits_Type& limits, Model_Type& model_record, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern, bool back_from_file) {
+  if (!Powder_Pattern(model_record, patterns, pattern)) return;
+  const Background_Model model = Items(model_record, pattern).Bkg_Model;
+  const std::int32_t points = std::min(Items(model_record, pattern).Nba, IBACP);
+  const std::int32_t n = Points(model_record, patterns, pattern);
   const bool from_file = back_from_file && Model_Takes_Background_File(model);
   if (from_file) {
-    std::vector<float> values(&run.Patterns.BK(1, pattern), &run.Patterns.BK(1, pattern) + n);
-    Read_Background_File(run, pattern, n, values);
-    for (std::int32_t i = 1; i <= n; ++i) run.Patterns.BK(i, pattern) = values[static_cast<std::size_t>(i - 1)];
-    if (model == Background_Model::Polynomial_12) Keep_File_Values(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, pattern, values);
+    std::vector<float> values(&patterns.BK(1, pattern), &patterns.BK(1, pattern) + n);
+    Read_Background_File(model_record, messages, read_state, main_state, pattern, n, values);
+    for (std::int32_t i = 1; i <= n; ++i) patterns.BK(i, pattern) = values[static_cast<std::size_t>(i - 1)];
+    if (model == Background_Model::Polynomial_12) Keep_File_Values(limits, model_record, patterns, reflections, profile_work, lsq, pattern, values);
   }
   switch (model) {
     case Background_Model::Polynomial:
     case Background_Model::Debye_Polynomial:
     case Background_Model::Polynomial_12:
       // The 12-terms polynomial adds itself to the values of its file.
-      Polynomial_Background(run.Model, run.Patterns, pattern, n, model == Background_Model::Polynomial_12 && from_file);
-      if (model == Background_Model::Debye_Polynomial) Debye_Terms(run.Model, run.Patterns, pattern, n);
+      Polynomial_Background(model_record, patterns, pattern, n, model == Background_Model::Polynomial_12 && from_file);
+      if (model == Background_Model::Debye_Polynomial) Debye_Terms(model_record, patterns, pattern, n);
       break;
-    case Background_Model::Cosine_Series: Cosine_Series(run.Model, run.Patterns, pattern, n); break;
-    case Background_Model::Chebychev: Chebychev_Start_Background(run.Model, run.Patterns, pattern, true); break;
-    case Background_Model::Linear_Points: Linear_Interpolation(run.Model, run.Patterns, pattern, n, points); break;
-    case Background_Model::Spline_Points: Spline_Interpolation(run.Model, run.Patterns, pattern, n, points); break;
+    case Background_Model::Cosine_Series: Cosine_Series(model_record, patterns, pattern, n); break;
+    case Background_Model::Chebychev: Chebychev_Start_Background(model_record, patterns, pattern, true); break;
+    case Background_Model::Linear_Points: Linear_Interpolation(model_record, patterns, pattern, n, points); break;
+    case Background_Model::Spline_Points: Spline_Interpolation(model_record, patterns, pattern, n, points); break;
     case Background_Model::File:
     case Background_Model::Fourier_Filtering: break;
   }
-  Add_Additional_Profiles(run.Model, run.Patterns, pattern, n);
+  Add_Additional_Profiles(model_record, patterns, pattern, n);
 }
 
 void LIST_BACKGROUND_PARAMETERS(Model_Type& model_record, std::int32_t pattern) {

@@ -41,7 +41,7 @@ void READ_ADDITIONAL_BACKGROUNDS(Limits_Type& limits, Model_Type& model, Pattern
 /// Evaluates the background model of pattern `pattern` into BK, reading the pattern's
 /// background file when `back_from_file` is set and the model takes one, then adds the
 /// additional profiles. The polynomial of Nba = -3 is added to the values of its file.
-void SET_START_BACKGROUND(Run_Type& run, std::int32_t pattern, bool back_from_file);
+void SET_START_BACKGROUND(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern, bool back_from_file);
 
 /// The Chebychev background (Nba = -5) of pattern `pattern` into BK; `parallel` selects
 /// the parallel loop over the points (the two paths give the same numbers).

@@ -61,23 +61,28 @@ void Make_Room(const Model_Type& model, Patterns_Type& patterns, const Messages_
 }
 
 class Spectrum_File {
-  Run_Type& run;  ///< the run being set up
+  const Limits_Type& limits_;
+  Model_Type& model_;
+  Patterns_Type& patterns_;
+  const Messages_Type& messages_;
 
  public:
-  Spectrum_File(Run_Type& run, std::int32_t p)
-      : run(run), p_(p), name_(orvl::Trim_Text(run.Model.Pattern_Data_Set(p).Histogram_File)) {}
+  Spectrum_File(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages,
+                std::int32_t p)
+      : limits_(limits), model_(model), patterns_(patterns), messages_(messages), p_(p),
+        name_(orvl::Trim_Text(model.Pattern_Data_Set(p).Histogram_File)) {}
 
   void Read() {
     if (orvl::Open_Unit(Spectrum_Unit, name_, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK)
-      Setup_Stop(run.Messages, " => Error opening the incident-spectrum file: " + name_);
+      Setup_Stop(messages_, " => Error opening the incident-spectrum file: " + name_);
     // The fluxes go to the pattern's background points.
-    if (!run.Patterns.BK.Allocated() || run.Patterns.BK.Upper(1) < p_)
-      Setup_Stop(run.Messages, " => The incident spectrum needs the allocated point arrays");
+    if (!patterns_.BK.Allocated() || patterns_.BK.Upper(1) < p_)
+      Setup_Stop(messages_, " => The incident spectrum needs the allocated point arrays");
     std::string line;
     std::int64_t lines = 0;
     while (orvl::Read_Record(Spectrum_Unit, line) == orvl::Iostat_OK) ++lines;
     orvl::Rewind_Unit(Spectrum_Unit);
-    Make_Room(run.Model, run.Patterns, run.Messages, lines);
+    Make_Room(model_, patterns_, messages_, lines);
     std::int32_t k = 0;
     long line_no = 0;
     while (orvl::Read_Record(Spectrum_Unit, line) == orvl::Iostat_OK) {
@@ -91,23 +96,23 @@ class Spectrum_File {
         const std::string w = " => WARNING: incident-spectrum file " + name_ + ", line " + std::to_string(line_no) +
                               ": not a wavelength and a flux, the line is skipped";
         Line(w);
-        WRITE_MESSAGE(run.Messages, w);
+        WRITE_MESSAGE(messages_, w);
         continue;
       }
-      if (k + 1 > run.Limits.MaxPOINT) {
+      if (k + 1 > limits_.MaxPOINT) {
         orvl::Close_Unit(Spectrum_Unit);
-        Setup_Stop(run.Messages, " => Incident-spectrum file " + name_ + ", line " + std::to_string(line_no) +
-                   ": more points than MaxPOINT = " + std::to_string(run.Limits.MaxPOINT) + " (dimension file)");
+        Setup_Stop(messages_, " => Incident-spectrum file " + name_ + ", line " + std::to_string(line_no) +
+                   ": more points than MaxPOINT = " + std::to_string(limits_.MaxPOINT) + " (dimension file)");
       }
       ++k;
-      run.Patterns.LAUE_SPECTRUM_LAMBDA(k, p_) = lambda;
-      run.Patterns.BK(k, p_) = flux;
+      patterns_.LAUE_SPECTRUM_LAMBDA(k, p_) = lambda;
+      patterns_.BK(k, p_) = flux;
     }
     orvl::Close_Unit(Spectrum_Unit);
-    if (k < 1) Setup_Stop(run.Messages, " => Incident-spectrum file " + name_ + " holds no wavelength and flux");
-    run.Patterns.LAUE_SPECTRUM_POINTS(p_) = k;
-    Pattern_Items_Type& it = run.Model.Pattern_Data_Set(p_).Items;
-    Set_Range(it, run.Patterns.LAUE_SPECTRUM_LAMBDA(1, p_), run.Patterns.LAUE_SPECTRUM_LAMBDA(k, p_));
+    if (k < 1) Setup_Stop(messages_, " => Incident-spectrum file " + name_ + " holds no wavelength and flux");
+    patterns_.LAUE_SPECTRUM_POINTS(p_) = k;
+    Pattern_Items_Type& it = model_.Pattern_Data_Set(p_).Items;
+    Set_Range(it, patterns_.LAUE_SPECTRUM_LAMBDA(1, p_), patterns_.LAUE_SPECTRUM_LAMBDA(k, p_));
     Line(" => Modelling of incident spectrum with FIXED Histogram");
     Line("    The histogram is stored in file: " + name_);
     Line(orvl::Fortran_Write("(a,i6,a,f10.5,a,f10.5,a)", "    It contains ", k, " points between Lambda_min =",
@@ -119,8 +124,8 @@ class Spectrum_File {
   std::string name_;
 };
 
-void Incident_Spectrum(Run_Type& run, std::int32_t p) {
-  Pattern_Data_Type& d = run.Model.Pattern_Data_Set(p);
+void Incident_Spectrum(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
+  Pattern_Data_Type& d = model.Pattern_Data_Set(p);
   Pattern_Items_Type& it = d.Items;
   const std::int32_t n = it.Inc_Spect;
   if (n == 0) {
@@ -130,16 +135,16 @@ void Incident_Spectrum(Run_Type& run, std::int32_t p) {
     Line("           Lambda_min          Lambda_max         Lambda_norm  (in angstroms)");
     Line(orvl::Fortran_Write("(3f20.5)", it.Lambda_min, it.Lambda_max, it.Lambda_norm));
     Line(" -> Chebychev coefficients and refinement codes:  ");
-    for (std::int32_t first = Spectrum + 1; first <= Spectrum + 60; first += 6) Values_And_Codes(run.Model, p, first, 6);
+    for (std::int32_t first = Spectrum + 1; first <= Spectrum + 60; first += 6) Values_And_Codes(model, p, first, 6);
   } else if (n == 2) {
-    Spectrum_File(run, p).Read();
+    Spectrum_File(limits, model, patterns, messages, p).Read();
   } else {
     Line("=> Histogram coefficients for interpolating the incident spectrum ");
     Line("    Wavelength       Flux             Code ");
     // The control-file reader holds at most this many points; a negative count has none.
     const std::int32_t m = std::clamp(n, 0, std::min(NGL - Spectrum, IBACP));
     for (std::int32_t k = 1; k <= m; ++k) {
-      const Param_Slot_Type& s = run.Model.GLOBAL_PARAMS(Spectrum + k, p);
+      const Param_Slot_Type& s = model.GLOBAL_PARAMS(Spectrum + k, p);
       Line(orvl::Fortran_Write("(2f15.5,f15.2)", d.Background_Position[static_cast<std::size_t>(k)], s.Value, s.Code));
     }
     if (m >= 1) Set_Range(it, d.Background_Position[1], d.Background_Position[static_cast<std::size_t>(m)]);
@@ -182,9 +187,9 @@ void Detector_Efficiency(Model_Type& model, std::int32_t p) {
 
 }  // namespace
 
-void LIST_LAUE_PATTERN(Run_Type& run, std::int32_t p) {
-  if (p < 1 || p > run.Model.NPATTERNS) return;
-  const Pattern_Data_Type& d = run.Model.Pattern_Data_Set(p);
+void LIST_LAUE_PATTERN(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
+  if (p < 1 || p > model.NPATTERNS) return;
+  const Pattern_Data_Type& d = model.Pattern_Data_Set(p);
   const Pattern_Items_Type& it = d.Items;
   Line(orvl::Fortran_Write("(a,i3)", " => Number of Integrated intensity files to be read: ", it.Laue_Sets));
   for (std::size_t k = 0; k < d.Laue_Files.size(); ++k)
@@ -194,9 +199,9 @@ void LIST_LAUE_PATTERN(Run_Type& run, std::int32_t p) {
                            it.Thmin, it.Thmax, " reciprocal angstroms"));
   Line(orvl::Fortran_Write("(a,f10.5,a)", " => The width for indexing is Delta(sinTheta/Lambda): ", it.Delta_SinTL,
                            " reciprocal angstroms"));
-  Incident_Spectrum(run, p);
-  Absorption(run.Model, p);
-  Detector_Efficiency(run.Model, p);
+  Incident_Spectrum(limits, model, patterns, messages, p);
+  Absorption(model, p);
+  Detector_Efficiency(model, p);
 }
 
 }  // namespace ks

@@ -44,18 +44,18 @@ void Must_Be_Finite(Messages_Type& messages, const std::vector<float>& v, const 
 
 }  // namespace
 
-void READ_NUMERICAL_PROFILE(Run_Type& run) {
-  if (run.Profile_Work.NUMERICAL_PROFILE_READ) return;
-  OPEN_FILE_BY_CODE(run, 20, 1, 0);
-  if (run.Read.PCR_Error) Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
+void READ_NUMERICAL_PROFILE(Model_Type& model, Profile_Work_Type& profile_work, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state) {
+  if (profile_work.NUMERICAL_PROFILE_READ) return;
+  OPEN_FILE_BY_CODE(model, read_state, main_state, 20, 1, 0);
+  if (read_state.PCR_Error) Stop(messages, orvl::Trim_Text(read_state.PCR_Error_Text));
   std::string line;
-  Must_Read(run.Messages, orvl::Read_Record(Profile_Unit, line), "its title line");
-  Must_Read(run.Messages, orvl::Read_Record(Profile_Unit, line), "the numbers of points and profiles");
+  Must_Read(messages, orvl::Read_Record(Profile_Unit, line), "its title line");
+  Must_Read(messages, orvl::Read_Record(Profile_Unit, line), "the numbers of points and profiles");
   std::int32_t n = 0, m = 0;
-  Must_Read(run.Messages, orvl::List_Read(line, n, m), "the numbers of points and profiles");
-  if (n > NPR) Stop(run.Messages, " => Too many points in numerical profile!");
-  if (n < 1) Stop_At_Line(run.Messages, "the number of points must be at least 1");
-  if (m < 1 || m > INPR) Stop_At_Line(run.Messages, "the number of profiles must lie between 1 and " + std::to_string(INPR));
+  Must_Read(messages, orvl::List_Read(line, n, m), "the numbers of points and profiles");
+  if (n > NPR) Stop(messages, " => Too many points in numerical profile!");
+  if (n < 1) Stop_At_Line(messages, "the number of points must be at least 1");
+  if (m < 1 || m > INPR) Stop_At_Line(messages, "the number of profiles must lie between 1 and " + std::to_string(INPR));
   // The count line goes on with one abscissa per profile, over further lines if need be.
   std::int32_t n2 = 0, m2 = 0;
   std::vector<float> abscissae(static_cast<std::size_t>(m));
@@ -63,9 +63,9 @@ void READ_NUMERICAL_PROFILE(Run_Type& run) {
   const orvl::Record_Source more = [](std::string& next) {
     return orvl::Read_Record(Profile_Unit, next) == orvl::Iostat_OK;
   };
-  Must_Read(run.Messages, orvl::List_Read_Targets(line, t, more), "the abscissae of the profiles");
-  Must_Be_Finite(run.Messages, abscissae, "the abscissae of the profiles");
-  Numerical_Profile_Type& table = run.Profile_Work.NUMERICAL_PROFILE;
+  Must_Read(messages, orvl::List_Read_Targets(line, t, more), "the abscissae of the profiles");
+  Must_Be_Finite(messages, abscissae, "the abscissae of the profiles");
+  Numerical_Profile_Type& table = profile_work.NUMERICAL_PROFILE;
   table = Numerical_Profile_Type{};
   table.N_Grid = n;
   table.N_Profiles = m;
@@ -73,8 +73,8 @@ void READ_NUMERICAL_PROFILE(Run_Type& run) {
   std::vector<float> record(static_cast<std::size_t>(1 + 2 * m));
   for (std::int32_t k = 0; k < n; ++k) {
     const std::string what = "the values of point " + std::to_string(k + 1);
-    Must_Read(run.Messages, orvl::Unit_List_Read(Profile_Unit, record), what);
-    Must_Be_Finite(run.Messages, record, "the values of point " + std::to_string(k + 1));
+    Must_Read(messages, orvl::Unit_List_Read(Profile_Unit, record), what);
+    Must_Be_Finite(messages, record, "the values of point " + std::to_string(k + 1));
     const auto kk = static_cast<std::size_t>(k);
     table.Grid[kk] = record[0];
     for (std::int32_t h = 0; h < m; ++h) {
@@ -84,7 +84,7 @@ void READ_NUMERICAL_PROFILE(Run_Type& run) {
     }
   }
   orvl::Close_Unit(Profile_Unit);
-  run.Profile_Work.NUMERICAL_PROFILE_READ = true;
+  profile_work.NUMERICAL_PROFILE_READ = true;
 }
 
 }  // namespace ks

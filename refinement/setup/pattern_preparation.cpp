@@ -137,15 +137,15 @@ Correction_Type Exponential_Correction(std::span<const float> a, std::span<const
 
 }  // namespace
 
-void READ_INTENSITY_CORRECTIONS(Run_Type& run, std::int32_t p) {
-  const Correction_File cor = run.Model.Pattern_Data_Set(p).Items.Cor;
+void READ_INTENSITY_CORRECTIONS(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t p) {
+  const Correction_File cor = model.Pattern_Data_Set(p).Items.Cor;
   if (cor != Correction_File::Table && cor != Correction_File::Model) return;
-  OPEN_FILE_BY_CODE(run, 21, p, 0);
-  if (run.Read.PCR_Error) Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
+  OPEN_FILE_BY_CODE(model, read_state, main_state, 21, p, 0);
+  if (read_state.PCR_Error) Stop(messages, orvl::Trim_Text(read_state.PCR_Error_Text));
   if (cor == Correction_File::Table)
-    Read_Correction_Table(run.Model, run.Messages, p);
+    Read_Correction_Table(model, messages, p);
   else
-    Read_Correction_Model(run.Model, run.Messages, p);
+    Read_Correction_Model(model, messages, p);
   orvl::Close_Unit(CORRECTIONS_UNIT);
 }
 
@@ -275,22 +275,22 @@ void READ_PATTERN_POINTS(Limits_Type& limits, Model_Type& model, Patterns_Type& 
   patterns.EQUAL_STEP(p) = it.CONST_STEP;
 }
 
-void PREPARE_PATTERN_DATA(Run_Type& run, std::int32_t p) {
-  Pattern_Items_Type& it = run.Model.Pattern_Data_Set(p).Items;
+void PREPARE_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, const Main_State_Type& main_state, std::int32_t p) {
+  Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   Line(Listing, "");
   Line(Listing, " =>--------------------------->");
   Line(Listing, orvl::Fortran_Write("(a,i3)", " =>------->  PATTERN number:", p));
   Line(Listing, " =>--------------------------->");
   if (it.Uni == X_Unit::Laue) {
-    LIST_LAUE_PATTERN(run, p);
+    LIST_LAUE_PATTERN(limits, model, patterns, messages, p);
     return;
   }
-  Global_Parameters(run.Model, run.Read, p);
-  if (run.Read.PCR_Error) return;
-  READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, p);
-  if (run.Read.PCR_Error) return;
-  if (run.Main.TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(run.Model, run.Main, p);
-  if (it.Bkg_Model == Background_Model::Fourier_Filtering) CHECK_FOURIER_SIZE(run.Limits, run.Model, run.Messages, p);
+  Global_Parameters(model, read_state, p);
+  if (read_state.PCR_Error) return;
+  READ_PATTERN_POINTS(limits, model, patterns, messages, read_state, pattern_input, p);
+  if (read_state.PCR_Error) return;
+  if (main_state.TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(model, main_state, p);
+  if (it.Bkg_Model == Background_Model::Fourier_Filtering) CHECK_FOURIER_SIZE(limits, model, messages, p);
 }
 
 std::int32_t Radiation_Index_Of(float lambda) {

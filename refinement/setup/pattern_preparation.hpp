@@ -21,7 +21,7 @@ namespace ks {
 inline constexpr int CORRECTIONS_UNIT = 25;
 
 /// Reads the intensity-corrections file of pattern p (its Cor is 1 or 2) into the tables.
-void READ_INTENSITY_CORRECTIONS(Run_Type& run, std::int32_t p);
+void READ_INTENSITY_CORRECTIONS(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t p);
 
 /// Corrects the observed points of pattern p by the model of its corrections file
 /// (Cor = 2, COR_MODE = 2, COR_TYPE 1 or 2): intensity divided by the model, variance
@@ -34,7 +34,7 @@ void READ_PATTERN_POINTS(Limits_Type& limits, Model_Type& model, Patterns_Type& 
 
 /// The pattern loop of the set-up for pattern p: header, global parameters, points and the
 /// point-count check.
-void PREPARE_PATTERN_DATA(Run_Type& run, std::int32_t p);
+void PREPARE_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, const Main_State_Type& main_state, std::int32_t p);
 
 /// Characteristic radiation 1 (Cr) to 5 (Mo and shorter) of a wavelength in angstroms.
 std::int32_t Radiation_Index_Of(float lambda);

@@ -289,33 +289,33 @@ void Copy_Work_Matrices(const Model_Type& model, Cycle_Setup_Type& cycle_setup, 
     for (std::size_t j = 0; j < 3; ++j) w.Orth_Cr_T[i][j] = c.Orth_Cr_cel[j][i];
 }
 
-void Pattern_Block(Run_Type& run, std::int32_t phase, std::int32_t pattern, bool first) {
-  const Pattern_Items_Type& it = run.Model.Pattern_Data_Set(pattern).Items;
-  const Phase_Items_Type& ph = run.Model.Phase_Data_Set(phase).Items;
-  Heading(run.Model, phase, pattern);
-  run.Cycle_Setup.CELL_VOL(phase, pattern)[0] = Cell_Volume(Direct_Cell(run.Model, phase, pattern));
-  Cylindrical_Absorption(run.Model, run.Profile, phase, pattern);
-  Fix_Stored_Intensity_Scale(run.Model, run.Messages, phase, pattern);
-  if (Scale_Branch(run.Model, phase, pattern)) {
-    Scale_Domain_Lines(run.Model, phase, pattern);
+void Phase_Pattern_Block(Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Read_State_Type& read_state, Profile_State_Type& profile, std::int32_t phase, std::int32_t pattern, bool first) {
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(pattern).Items;
+  const Phase_Items_Type& ph = model.Phase_Data_Set(phase).Items;
+  Heading(model, phase, pattern);
+  cycle_setup.CELL_VOL(phase, pattern)[0] = Cell_Volume(Direct_Cell(model, phase, pattern));
+  Cylindrical_Absorption(model, profile, phase, pattern);
+  Fix_Stored_Intensity_Scale(model, messages, phase, pattern);
+  if (Scale_Branch(model, phase, pattern)) {
+    Scale_Domain_Lines(model, phase, pattern);
   } else {
-    Fix_Pref1(run.Model, phase, pattern);
+    Fix_Pref1(model, phase, pattern);
     if (it.Uni == X_Unit::Time_Of_Flight)
-      Time_Of_Flight_Lines(run.Model, phase, pattern);
+      Time_Of_Flight_Lines(model, phase, pattern);
     else
-      Value_Lines(run.Model, phase, pattern, Constant_Wavelength_Table);
-    if (it.Ratio_Sign == 1) Value_Line(" => U2,V2,W2 for lambda(2) :", Values_Of(run.Model, phase, pattern, {43, 44, 45}));
-    Shape_Lines(run.Model, run.Messages, phase, pattern);
-    Multi_Axial_Lines(run.Model, phase, pattern);
+      Value_Lines(model, phase, pattern, Constant_Wavelength_Table);
+    if (it.Ratio_Sign == 1) Value_Line(" => U2,V2,W2 for lambda(2) :", Values_Of(model, phase, pattern, {43, 44, 45}));
+    Shape_Lines(model, messages, phase, pattern);
+    Multi_Axial_Lines(model, phase, pattern);
   }
-  LIST_PROFILE_CODES(run.Model, phase, pattern);
+  LIST_PROFILE_CODES(model, phase, pattern);
   if (ph.Str == Size_Strain::Models || ph.Str == Size_Strain::Laue_Strain) {
-    PROFILE_SIZE_LISTING(run.Model, phase, pattern);
-    if (ph.Strain_Model != Special_Strain::None) PROFILE_STRAIN_LISTING(run.Model, phase, pattern);
+    PROFILE_SIZE_LISTING(model, phase, pattern);
+    if (ph.Strain_Model != Special_Strain::None) PROFILE_STRAIN_LISTING(model, phase, pattern);
   }
-  if (ph.ModS != Shift_Model::None) PROFILE_SHIFT_LISTING(run.Model, phase, pattern);
-  PROFILE_CELL_LISTING(run.Model, run.Read, phase, pattern, first);
-  Copy_Work_Matrices(run.Model, run.Cycle_Setup, phase);
+  if (ph.ModS != Shift_Model::None) PROFILE_SHIFT_LISTING(model, phase, pattern);
+  PROFILE_CELL_LISTING(model, read_state, phase, pattern, first);
+  Copy_Work_Matrices(model, cycle_setup, phase);
 }
 
 // ---------------------------------------------------------------------------
@@ -549,13 +549,13 @@ void LIST_PROFILE_CODES(Model_Type& model, std::int32_t phase, std::int32_t patt
 
 float Cell_Volume_Of(const std::array<float, 6>& cell) { return Cell_Volume(cell); }
 
-void PROFILE_BLOCK(Run_Type& run, std::int32_t phase) {
+void PROFILE_BLOCK(Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Read_State_Type& read_state, Profile_State_Type& profile, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) return;
   bool first = true;
-  const std::int32_t np = std::min(run.Model.NPATTERNS, NPATT);
+  const std::int32_t np = std::min(model.NPATTERNS, NPATT);
   for (std::int32_t p = 1; p <= np; ++p) {
-    if (run.Model.Phase_Pattern_Data(phase, p).Items.Contribution == 0) continue;
-    Pattern_Block(run, phase, p, first);
+    if (model.Phase_Pattern_Data(phase, p).Items.Contribution == 0) continue;
+    Phase_Pattern_Block(model, cycle_setup, messages, read_state, profile, phase, p, first);
     first = false;
   }
 }

@@ -107,33 +107,33 @@ void Set_Scattering(Model_Type& model_record, const Messages_Type& messages, Str
 /// Starting intensities of a profile-matching phase with atoms: |F|^2 of its structure over
 /// the phase's scale. They are formed once the scattering factors of the phase are set for the
 /// pattern, so that the structure factors see the pattern's form factors.
-void Starting_Structure_Intensities(Run_Type& run, std::int32_t k, std::int32_t p, std::int32_t first,
+void Starting_Structure_Intensities(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t k, std::int32_t p, std::int32_t first,
                                     std::int32_t last) {
-  const Phase_Data_Type& pd = run.Model.Phase_Data_Set(k);
+  const Phase_Data_Type& pd = model.Phase_Data_Set(k);
   const orvl::Space_Group_Type& g = pd.Space_Group;
   const std::int32_t reduced = g.Centric_Code == 0 ? 2 * g.Num_Ops : g.Num_Ops;
   const std::int32_t nsym = std::clamp<std::int32_t>(reduced, 0, static_cast<std::int32_t>(g.Sym_Ops.size()));
   const std::int32_t centric = std::max(1, g.Centric_Code);
   std::int32_t offset = 0;
-  for (std::int32_t q = 1; q < k; ++q) offset += run.Model.NATM(q);
-  const float scale = run.Model.PHASE_PARAMS(k, Phase_Slot::Scale, p).Value;
-  const Pattern_Items_Type& it = run.Model.Pattern_Data_Set(p).Items;
+  for (std::int32_t q = 1; q < k; ++q) offset += model.NATM(q);
+  const float scale = model.PHASE_PARAMS(k, Phase_Slot::Scale, p).Value;
+  const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   for (std::int32_t i = first; i <= last; ++i) {
-    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(run.Reflections.IREFS(i, p));
+    const Reflection_Code_Parts_Type c = Decode_Reflection_Code(reflections.IREFS(i, p));
     std::array<float, 3> h{static_cast<float>(c.H[0]), static_cast<float>(c.H[1]), static_cast<float>(c.H[2])};
-    const std::int32_t j = run.Reflections.IHKL(i, p);
+    const std::int32_t j = reflections.IHKL(i, p);
     if (j >= 1 && j <= std::min(pd.Items.Nvk, N_EQ))
-      for (std::int32_t a = 0; a < 3; ++a) h[static_cast<std::size_t>(a)] += run.Model.KVEC_PARAMS(k, j, a + 1).Value;
+      for (std::int32_t a = 0; a < 3; ++a) h[static_cast<std::size_t>(a)] += model.KVEC_PARAMS(k, j, a + 1).Value;
     const float lambda = c.Wavelength == 2 ? it.Lambda2 : it.Lambda1;
-    const float col4 = run.Reflections.REFS(i, it.Uni == X_Unit::Two_Theta ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p);
+    const float col4 = reflections.REFS(i, it.Uni == X_Unit::Two_Theta ? Refl_Col::Sin2_Theta : Refl_Col::D_Spacing, p);
     float s2 = 0.0f;
     if (it.Uni == X_Unit::Two_Theta)
       s2 = lambda > 0.0f ? col4 / (lambda * lambda) : 0.0f;
     else
       s2 = col4 > 0.0f ? 0.25f / (col4 * col4) : 0.0f;
     float f2 = 0.0f;
-    STFAC_CRYST(run, p, i, k, nsym, run.Model.NATM(k), offset, centric, h, s2, f2);
-    run.Reflections.FF(i, p) = scale != 0.0f ? f2 / scale : f2;
+    STFAC_CRYST(limits, model, reflections, cycle_setup, lsq, cycle, messages, structure_factors, p, i, k, nsym, model.NATM(k), offset, centric, h, s2, f2);
+    reflections.FF(i, p) = scale != 0.0f ? f2 / scale : f2;
   }
 }
 
@@ -250,7 +250,7 @@ void BUILD_PATTERN_REFLECTIONS(Run_Type& run, std::int32_t k, std::int32_t p) {
     const Reflection_List irf = run.Model.Phase_Pattern_Data(k, p).Items.Irf;
     if (Model_Of(run.Model.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed &&
         run.Model.NATM(k) > 0 && (irf == Reflection_List::Generated || irf == Reflection_List::Generated_Satellites) && run.Model.RUN_ITEMS.Cry != Run_Job::Single_Crystal)
-      Starting_Structure_Intensities(run, k, p, first, last);
+      Starting_Structure_Intensities(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, k, p, first, last);
     WRITE_MAGNETIC_FORM_TABLE(run.Model, run.Messages, run.Read, run.Structure_Factors, k, p);
     if (run.Read.PCR_Error) return;
     if (run.Model.Pattern_Data_Set(p).Items.Ls1 == 1) WRITE_REFLECTION_TABLE(run.Model, run.Reflections, run.Profile_Work, k, p, first, last);

@@ -63,38 +63,38 @@ void Release_Tables() {
 }
 
 /// Step 3: title, numerical profile, corrections files, run conditions of each pattern.
-void Run_Conditions(Run_Type& run, std::array<bool, NPATT + 1>& back_from_file) {
-  WRITE_RUN_TITLE(run.Model);
+void Run_Conditions(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, Cycle_Setup_Type& cycle_setup, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::array<bool, NPATT + 1>& back_from_file) {
+  WRITE_RUN_TITLE(model);
   bool profile_read = false;
-  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p) {
-    const Pattern_Items_Type& it = run.Model.Pattern_Data_Set(p).Items;
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
+    const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
     if (it.Npr == Peak_Shape::Numerical && !profile_read) {
-      READ_NUMERICAL_PROFILE(run);
-      if (Failed(run.Read)) return;
+      READ_NUMERICAL_PROFILE(model, profile_work, messages, read_state, main_state);
+      if (Failed(read_state)) return;
       profile_read = true;
     }
-    if (it.Cor != Correction_File::None) READ_INTENSITY_CORRECTIONS(run, p);
-    back_from_file[static_cast<std::size_t>(p)] = Background_From_File(run.Model, p);
-    WRITE_RUN_CONDITIONS(run.Model, run.Patterns, run.Cycle_Setup, run.Messages, p);
+    if (it.Cor != Correction_File::None) READ_INTENSITY_CORRECTIONS(model, messages, read_state, main_state, p);
+    back_from_file[static_cast<std::size_t>(p)] = Background_From_File(model, p);
+    WRITE_RUN_CONDITIONS(model, patterns, cycle_setup, messages, p);
   }
 }
 
 /// Step 5: the symmetry and keyword files and the options heading.
-void Options(Run_Type& run) {
-  if (run.Model.RUN_ITEMS.Sym >= 1) OPEN_FILE_BY_CODE(run, 3, 1, 1);
-  if (Failed(run.Read)) return;
-  if (Writes_Record_File(run.Model.RUN_ITEMS.Rpa)) OPEN_FILE_BY_CODE(run, 4, 1, 1);
-  if (Failed(run.Read)) return;
+void Options(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state) {
+  if (model.RUN_ITEMS.Sym >= 1) OPEN_FILE_BY_CODE(model, read_state, main_state, 3, 1, 1);
+  if (Failed(read_state)) return;
+  if (Writes_Record_File(model.RUN_ITEMS.Rpa)) OPEN_FILE_BY_CODE(model, read_state, main_state, 4, 1, 1);
+  if (Failed(read_state)) return;
   Line(Listing, " ==> INPUT/OUTPUT OPTIONS:");
-  if (run.Model.RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title(run.Model));
-  if (Writes_Record_File(run.Model.RUN_ITEMS.Rpa)) WRITE_KEYWORD_RECORDS(run.Model, run.Messages);
+  if (model.RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title(model));
+  if (Writes_Record_File(model.RUN_ITEMS.Rpa)) WRITE_KEYWORD_RECORDS(model, messages);
 }
 
 bool Pattern_Calculation(Data_Job job) { return Job_Magnitude(job) == 2 || Job_Magnitude(job) == 3; }
 
 
 /// Step 6: run control, resolution listings, number of varied parameters.
-void Run_Control(Model_Type& model, Patterns_Type& patterns, Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors) {
+void Run_Control(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors) {
   // Pattern calculations and searches make one pass only.
   if (Setup_Ends_Early(model) || Is_Montecarlo(model.RUN_ITEMS.Cry) || Is_Annealing(model.RUN_ITEMS.Cry))
     model.RUN_ITEMS.NCY = 1;
@@ -106,34 +106,34 @@ void Run_Control(Model_Type& model, Patterns_Type& patterns, Profile_Work_Type& 
 }
 
 /// Steps 7 to 9: points, additional profiles, starting background, radiation indices.
-void Pattern_Data(Run_Type& run, const std::array<bool, NPATT + 1>& back_from_file) {
-  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p) {
-    if (!Powder(run.Model, p) && run.Model.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue) continue;
-    PREPARE_PATTERN_DATA(run, p);
-    if (Failed(run.Read)) return;
+void Pattern_Data(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Messages_Type& messages, Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, Main_State_Type& main_state, const std::array<bool, NPATT + 1>& back_from_file) {
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
+    if (!Powder(model, p) && model.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue) continue;
+    PREPARE_PATTERN_DATA(limits, model, patterns, messages, read_state, pattern_input, main_state, p);
+    if (Failed(read_state)) return;
   }
-  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p) {
-    const std::int32_t more = run.Model.Pattern_Data_Set(p).Items.MORE;
-    if (Powder(run.Model, p) && (more == 2 || more == 3)) READ_ADDITIONAL_BACKGROUNDS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, p);
-    if (Failed(run.Read)) return;
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
+    const std::int32_t more = model.Pattern_Data_Set(p).Items.MORE;
+    if (Powder(model, p) && (more == 2 || more == 3)) READ_ADDITIONAL_BACKGROUNDS(limits, model, patterns, reflections, profile_work, lsq, messages, p);
+    if (Failed(read_state)) return;
   }
-  for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p) {
-    if (Powder(run.Model, p) && run.Model.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue)
-      SET_START_BACKGROUND(run, p, back_from_file[static_cast<std::size_t>(p)]);
-    if (Failed(run.Read)) return;
+  for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
+    if (Powder(model, p) && model.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue)
+      SET_START_BACKGROUND(limits, model, patterns, reflections, profile_work, lsq, messages, read_state, main_state, p, back_from_file[static_cast<std::size_t>(p)]);
+    if (Failed(read_state)) return;
   }
-  SET_RADIATION_INDICES(run.Model);
+  SET_RADIATION_INDICES(model);
 }
 
 /// The rigid-body groups of phase k set up and listed, with the TLS blocks of the first
 /// pattern the phase contributes to.
-void Rigid_Body_Groups(Run_Type& run, std::int32_t k) {
+void Rigid_Body_Groups(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t k) {
   std::int32_t pattern = 1;
-  for (std::int32_t p = run.Model.NPATTERNS; p >= 1; --p)
-    if (Contributes(run.Model, k, p)) pattern = p;
+  for (std::int32_t p = model.NPATTERNS; p >= 1; --p)
+    if (Contributes(model, k, p)) pattern = p;
   std::int32_t offset = 0;
-  for (std::int32_t h = 1; h < k; ++h) offset += run.Model.NATM(h);
-  SET_RBG_GROUPS(run, pattern, k, run.Model.NATM(k), offset);
+  for (std::int32_t h = 1; h < k; ++h) offset += model.NATM(h);
+  SET_RBG_GROUPS(model, cycle, messages, rigid_bodies, pattern, k, model.NATM(k), offset);
 }
 
 /// Step 10: everything of one phase.
@@ -143,9 +143,9 @@ void Phase(Run_Type& run, std::int32_t k) {
     if (Contributes(run.Model, k, p)) WRITE_PHASE_IN_PATTERN(run.Model, run.Cycle_Setup, run.Messages, run.Read, k, p);
   WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, k);  // also the phase's section of the symmetry file when Sym = 1
   if (Failed(run.Read)) return;
-  PROFILE_BLOCK(run, k);
+  PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, k);
   if (Failed(run.Read)) return;
-  if (Model_Of(run.Model.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Rigid_Body) Rigid_Body_Groups(run, k);
+  if (Model_Of(run.Model.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Rigid_Body) Rigid_Body_Groups(run.Model, run.Cycle, run.Messages, run.Rigid_Bodies, k);
   WRITE_PHASE_CONSTRAINTS(run.Model, k);
   SET_PHASE_REFLECTIONS(run, k);
 }
@@ -168,13 +168,13 @@ void WRITE_OUT(Run_Type& run) {
   RESTORE_CODES(run.Model);
   WRITE_DATA_FILE_LINES(run.Model);
   std::array<bool, NPATT + 1> back_from_file{};
-  Run_Conditions(run, back_from_file);
+  Run_Conditions(run.Model, run.Patterns, run.Profile_Work, run.Cycle_Setup, run.Messages, run.Read, run.Main, back_from_file);
   if (Failed(run.Read)) return;
   WRITE_SEARCH_COUNTS(run.Limits, run.Model, run.Lsq, run.Messages);
-  Options(run);
+  Options(run.Model, run.Messages, run.Read, run.Main);
   if (Failed(run.Read)) return;
   Run_Control(run.Model, run.Patterns, run.Profile_Work, run.Cycle_Setup, run.Messages, run.Structure_Factors);
-  Pattern_Data(run, back_from_file);
+  Pattern_Data(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Pattern_Input, run.Main, back_from_file);
   if (Failed(run.Read)) return;
   for (std::int32_t k = 1; k <= run.Model.NPHASE; ++k) {
     Phase(run, k);

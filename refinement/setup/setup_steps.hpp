@@ -23,9 +23,9 @@ void WRITE_KEYWORD_RECORDS(Model_Type& model, Messages_Type& messages);  ///< th
 void WRITE_RUN_CONTROL(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors);      ///< output options, cycles, background points, scattering data
 
 // Pattern data.
-void READ_NUMERICAL_PROFILE(Run_Type& run);  ///< Npr = 8: the table of the .shp file, once per run
+void READ_NUMERICAL_PROFILE(Model_Type& model, Profile_Work_Type& profile_work, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state);  ///< Npr = 8: the table of the .shp file, once per run
 void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, std::int32_t pattern, std::int32_t npts);  ///< Iwg = 3: the .wgt correction
-void LIST_LAUE_PATTERN(Run_Type& run, std::int32_t pattern);  ///< Uni = 10: files, range, spectrum
+void LIST_LAUE_PATTERN(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t pattern);  ///< Uni = 10: files, range, spectrum
 void LIST_PATTERN_RANGE(const Model_Type& model, std::int32_t pattern);
 void LIST_CONVERSION_COEFFICIENTS(const Model_Type& model, std::int32_t pattern);
 void LIST_MICROABSORPTION(const Model_Type& model, std::int32_t pattern);

@@ -45,7 +45,7 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
       offset += std::max(n, 0);
       continue;
     }
-    if (!Load_Magnetic_Phase(run, pat, ph, rec.Magnetic)) return false;
+    if (!Load_Magnetic_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, pat, ph, rec.Magnetic)) return false;
     const Magnetic_Model model = rec.Magnetic.Model;
     rec.Nuclear_And_Magnetic = Model_Of(pd.Items.Jbt) == Phase_Kind::Crystal_Magnetic && model != Magnetic_Model::None &&
                                model != Magnetic_Model::Crystal_Magnetic;
@@ -59,7 +59,7 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
       // followed by those times the inversion, and all of them are summed.
       const std::int32_t reduced = g.Centric_Code == 0 ? 2 * g.Num_Ops : g.Num_Ops;
       const std::int32_t nsym = std::clamp<std::int32_t>(reduced, 0, static_cast<std::int32_t>(g.Sym_Ops.size()));
-      rec.Phase = Store_Crystal_Phase(run, pat, ph, nsym, std::max(1, g.Centric_Code));
+      rec.Phase = Store_Crystal_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, pat, ph, nsym, std::max(1, g.Centric_Code));
       rec.Phase.Full_Multipliers = true;
       const bool derivatives = model_record.NPAR_REFINED != 0 && Is_Least_Squares(model_record.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
       Store_Atoms(run.Model, pat, offset, n, rec.Atoms, derivatives);

@@ -193,19 +193,17 @@ std::vector<Hkl_Line> Hkl_Lines(const Model_Type& model, const Reflections_Type&
   return lines;
 }
 
-void Write_Hkl_List(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
-  const Model_Type& model = run.Model;
-  const Reflections_Type& reflections = run.Reflections;
-  OPEN_FILE_BY_CODE(run, 10, pat, phase);
-  if (run.Read.PCR_Error) return;
+void Write_Hkl_List(Model_Type& model, const Reflections_Type& reflections, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
+  OPEN_FILE_BY_CODE(model, read_state, main_state, 10, pat, phase);
+  if (read_state.PCR_Error) return;
   if (!orvl::Unit_Is_Connected(Hkl_Unit)) {
-    Set_PCR_Error(run.Read, " => Error opening the list of squared structure factors of phase" +
+    Set_PCR_Error(read_state, " => Error opening the list of squared structure factors of phase" +
                                 orvl::Fortran_Write("(i3)", phase));
     return;
   }
   const Phase_Data_Type& ph = model.Phase_Data_Set(phase);
   (void)orvl::Unit_Write(Hkl_Unit, "(a,i3,1x,a30)", "! Phase No.: ", phase, orvl::Pad_Text(ph.Name, 30));
-  const std::vector<Hkl_Line> lines = Hkl_Lines(run.Model, run.Reflections, pat, nref, phase);
+  const std::vector<Hkl_Line> lines = Hkl_Lines(model, reflections, pat, nref, phase);
   double num = 0.0, den = 0.0;
   for (const Hkl_Line& l : lines)
     if (!l.Excluded) {
@@ -230,7 +228,7 @@ void Write_Hkl_List(Run_Type& run, std::int32_t pat, std::int32_t nref, std::int
     (void)orvl::Unit_Write(Hkl_Unit, "(a)", Hkl_Columns);
   }
   for (const Hkl_Line& l : lines) {
-    const Refl_Entry e = Entry_Of(run.Model, run.Reflections, l.T, pat, phase);
+    const Refl_Entry e = Entry_Of(model, reflections, l.T, pat, phase);
     const float d = reflections.REFS(l.T, Refl_Col::D_Spacing, pat);
     const std::string mark = l.Excluded ? Excluded_Mark : std::string(17, ' ');
     if (nvk > 0)
@@ -249,12 +247,12 @@ std::string Mstf_File_Name(const std::string& code, std::int32_t phase, std::int
   return orvl::Trim_Text(orvl::Remove_Blanks(orvl::Fortran_Write("(a,2(i3,a))", code + "_ph", phase, "_pat", pattern, ".mstf")));
 }
 
-void WRITE_MSTF(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int32_t phase) {
+void WRITE_MSTF(Model_Type& model, Reflections_Type& reflections, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern, std::int32_t nref, std::int32_t phase) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
-  const Phase_Items_Type& it = run.Model.Phase_Data_Set(phase).Items;
-  if (it.SAVE_MAG_STRF != 0) Write_Mstf(run.Model, run.Reflections, run.Read, run.Main, pattern, nref, phase);
-  if (run.Read.PCR_Error || Magnetic_Group_Phase(it)) return;
-  Write_Hkl_List(run, pattern, nref, phase);
+  const Phase_Items_Type& it = model.Phase_Data_Set(phase).Items;
+  if (it.SAVE_MAG_STRF != 0) Write_Mstf(model, reflections, read_state, main_state, pattern, nref, phase);
+  if (read_state.PCR_Error || Magnetic_Group_Phase(it)) return;
+  Write_Hkl_List(model, reflections, read_state, main_state, pattern, nref, phase);
 }
 
 void LIST_MAG_FOURIER_COEFF(Model_Type& model, Lsq_Work_Type& lsq_record, Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase, std::int32_t offset) {

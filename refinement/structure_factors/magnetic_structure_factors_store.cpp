@@ -209,7 +209,7 @@ void Load_Operators(const Phase_Data_Type& pd, Magnetic_Phase_Type& mp) {
 
 /// The operators of a phase given by a magnetic space group: the reduced list with the
 /// magnetic operators acting on the moments.
-void Load_Magnetic_Group(Run_Type& run, std::int32_t pat, std::int32_t ph, std::int32_t offset, std::int32_t n,
+void Load_Magnetic_Group(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph, std::int32_t offset, std::int32_t n,
                          const Phase_Data_Type& pd, Magnetic_Phase_Type& mp) {
   const orvl::Magnetic_Space_Group_Type& g = pd.Magnetic_Group.Group;
   const auto avail = static_cast<std::int32_t>(std::min(g.Sym_Ops.size(), g.MSym_Ops.size()));
@@ -227,15 +227,15 @@ void Load_Magnetic_Group(Run_Type& run, std::int32_t pat, std::int32_t ph, std::
   }
   mp.Mag_Only = pd.Items.MAG_ONLY != 0;
   // The nuclear part: the crystal structure factor over the same operators.
-  mp.Nuclear = Store_Crystal_Phase(run, pat, ph, mp.Nsym, mp.Cen);
+  mp.Nuclear = Store_Crystal_Phase(model, cycle_setup, cycle, messages, structure_factors, pat, ph, mp.Nsym, mp.Cen);
   mp.Nuclear.Full_Multipliers = true;
   if (!mp.Derivatives) mp.Nuclear.N_REFINED = 0;
-  Store_Atoms(run.Model, pat, offset, n, mp.Nuclear_Atoms, mp.Derivatives);
+  Store_Atoms(model, pat, offset, n, mp.Nuclear_Atoms, mp.Derivatives);
   for (std::int32_t m = 1; m <= n && mp.Derivatives; ++m) {
     Sf_Atom_Type& v = mp.Nuclear_Atoms[static_cast<std::size_t>(m - 1)];
     for (std::int32_t q = 1; q <= NAT_P; ++q)
       if (v.Code[static_cast<std::size_t>(q - 1)] != 0)
-        v.Mult[static_cast<std::size_t>(q - 1)] = Full_Slot_Multiplier(run.Model, run.Model.ATOM_PARAMS(offset + m, q));
+        v.Mult[static_cast<std::size_t>(q - 1)] = Full_Slot_Multiplier(model, model.ATOM_PARAMS(offset + m, q));
   }
 }
 
@@ -262,10 +262,9 @@ float Full_Slot_Multiplier(const Model_Type& model, const Param_Slot_Type& s) {
   return s.Code < 0.0f ? -a : a;
 }
 
-bool Load_Magnetic_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, Magnetic_Phase_Type& mp) {
+bool Load_Magnetic_Phase(Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph, Magnetic_Phase_Type& mp) {
   mp = Magnetic_Phase_Type{};
   if (pat < 1 || pat > NPATT || ph < 1 || ph > NPHT) return true;
-  Model_Type& model = run.Model;
   const Phase_Data_Type& pd = model.Phase_Data_Set(ph);
   const Phase_Items_Type& it = pd.Items;
   mp.Model = Magnetic_Model_Of(it.Jbt, it.Isy, it.Hel);
@@ -277,13 +276,13 @@ bool Load_Magnetic_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, Magne
   const std::int32_t offset = Offset_Of(model, ph);
   const std::int32_t n = model.NATM(ph);
   if (n < 0 || offset + n > NATS) {
-    Set_PCR_Error(run.Read, orvl::Fortran_Write("(a,i3,a)", " => The atoms of magnetic phase", ph, " are out of range"));
+    Set_PCR_Error(read_state, orvl::Fortran_Write("(a,i3,a)", " => The atoms of magnetic phase", ph, " are out of range"));
     return false;
   }
   if (mp.Model != Magnetic_Model::Crystal_Magnetic)
-    Fold_Magnetic_Phases(run.Model, run.Cycle, ph, offset, n, mp.Model == Magnetic_Model::Conical ? 8 : Atom_Slot::MagPh);
+    Fold_Magnetic_Phases(model, cycle, ph, offset, n, mp.Model == Magnetic_Model::Conical ? 8 : Atom_Slot::MagPh);
   else
-    run.Cycle.MAG_READY(ph) = 1;
+    cycle.MAG_READY(ph) = 1;
   const std::array<float, 6> cell = Cell_Of(model, ph, pat);
   for (int i = 0; i < 3; ++i) {
     mp.L[static_cast<std::size_t>(i)] = cell[static_cast<std::size_t>(i)];
@@ -292,7 +291,7 @@ bool Load_Magnetic_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, Magne
   const orvl::Cell_Matrix& c2c = pd.Cell.Orth_Cr_cel;
   mp.Derivatives = model.NPAR_REFINED != 0 && Is_Least_Squares(model.RUN_ITEMS.Cry) && it.PHASE_FIXED == 0;
   mp.Nsc = model.Pattern_Data_Set(pat).Items.Nsc;
-  mp.Slots = &run.Structure_Factors.SPECIES_SLOTS(pat);
+  mp.Slots = &structure_factors.SPECIES_SLOTS(pat);
   mp.SF_FACTOR = it.Multiplicity_2;
   mp.INT_FACTOR = it.Multiplicity_3;
   mp.NVK = std::clamp(it.Nvk, 0, N_EQ);
@@ -305,10 +304,10 @@ bool Load_Magnetic_Phase(Run_Type& run, std::int32_t pat, std::int32_t ph, Magne
     const orvl::Real_Vector_3 v = Propagation_Vector(model, ph, k);
     mp.Kvec[static_cast<std::size_t>(k)] = {v[0], v[1], v[2]};
   }
-  Load_Atoms(run.Model, pat, offset, n, mp);
+  Load_Atoms(model, pat, offset, n, mp);
   switch (mp.Model) {
     case Magnetic_Model::Conical: break;
-    case Magnetic_Model::Crystal_Magnetic: Load_Magnetic_Group(run, pat, ph, offset, n, pd, mp); break;
+    case Magnetic_Model::Crystal_Magnetic: Load_Magnetic_Group(model, cycle_setup, cycle, messages, structure_factors, pat, ph, offset, n, pd, mp); break;
     case Magnetic_Model::None:
     case Magnetic_Model::Fourier:
     case Magnetic_Model::Basis:
@@ -361,14 +360,14 @@ namespace {
 
 /// The magnetic structure factor of a reflection on the store: Mhv of the reflection, A, B
 /// and the phase angle of a nuclear part, and the derivatives in DERIV when `derivatives`.
-Magnetic_Result_Type On_Store(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
+Magnetic_Result_Type On_Store(Model_Type& model, Reflections_Type& reflections_record, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq_record, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                               std::int32_t kvec, bool derivatives) {
-  Reflections_Type& reflections = run.Reflections;
-  Lsq_Work_Type& lsq = run.Lsq;
+  Reflections_Type& reflections = reflections_record;
+  Lsq_Work_Type& lsq = lsq_record;
   Magnetic_Phase_Type mp;
-  if (!Load_Magnetic_Phase(run, c.Pattern, c.Phase, mp)) {
-    run.Structure_Factors.Structure_Factor_Error = true;
-    run.Structure_Factors.Structure_Factor_Error_Text = orvl::Trim_Text(run.Read.PCR_Error_Text).substr(0, 150);
+  if (!Load_Magnetic_Phase(model, cycle_setup, cycle, messages, read_state, structure_factors, c.Pattern, c.Phase, mp)) {
+    structure_factors.Structure_Factor_Error = true;
+    structure_factors.Structure_Factor_Error_Text = orvl::Trim_Text(read_state.PCR_Error_Text).substr(0, 150);
     return {};
   }
   if (!derivatives) mp.Derivatives = false;
@@ -380,7 +379,7 @@ Magnetic_Result_Type On_Store(Run_Type& run, const Sf_Reflection_Call_Type& c, c
   x.S2 = c.S2;
   x.N = kvec != 0 ? kvec : (in_table ? reflections.IHKL(c.Reflection, c.Pattern) : 0);
   const std::span<float> deriv = derivatives && lsq.DERIV.Allocated() ? lsq.DERIV.Elements() : std::span<float>();
-  Crystal_Sf_Work_Type& work = run.Structure_Factors.Store_Work;
+  Crystal_Sf_Work_Type& work = structure_factors.Store_Work;
   const Magnetic_Result_Type r = Magnetic_Structure_Factor(mp, x, d, deriv, work);
   if (in_table && reflections.Mhv.Allocated() && c.Reflection <= reflections.Mhv.Upper(1) && c.Pattern <= reflections.Mhv.Upper(2))
     for (std::int32_t i = 1; i <= 3; ++i)
@@ -395,31 +394,31 @@ Magnetic_Result_Type On_Store(Run_Type& run, const Sf_Reflection_Call_Type& c, c
 
 }  // namespace
 
-void STFAC_MAG(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
+void STFAC_MAG(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
                std::int32_t kvec) {
-  result = On_Store(run, c, d, kvec, true).Intensity;
+  result = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, d, kvec, true).Intensity;
 }
-void STFAC_MAG_BASIS(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
+void STFAC_MAG_BASIS(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                      float& result, std::int32_t kvec) {
-  result = On_Store(run, c, d, kvec, true).Intensity;
+  result = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, d, kvec, true).Intensity;
 }
 void STFAC_MAG_HELICAL(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                        float& result) {
-  result = On_Store(run, c, d, d.Kvec, true).Intensity;
+  result = On_Store(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Structure_Factors, c, d, d.Kvec, true).Intensity;
 }
 void STFAC_MAG_CONICAL(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
-  result = On_Store(run, c, Magnetic_Domain_Call_Type{}, 0, true).Intensity;
+  result = On_Store(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Structure_Factors, c, Magnetic_Domain_Call_Type{}, 0, true).Intensity;
 }
 void STFAC_MAG_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result) {
-  result = On_Store(run, c, d, 0, false).Intensity;
+  result = On_Store(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Structure_Factors, c, d, 0, false).Intensity;
 }
 void STFAC_MAG_BASIS_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                         float& result) {
-  result = On_Store(run, c, d, 0, false).Intensity;
+  result = On_Store(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Structure_Factors, c, d, 0, false).Intensity;
 }
 void STFAC_CRYST_MAG(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                      float& nuclear, float& magnetic) {
-  const Magnetic_Result_Type r = On_Store(run, c, d, 0, true);
+  const Magnetic_Result_Type r = On_Store(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Structure_Factors, c, d, 0, true);
   nuclear = r.Nuclear;
   magnetic = r.Intensity;
 }

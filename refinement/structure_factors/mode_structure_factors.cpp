@@ -193,7 +193,7 @@ void STFAC_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result)
   Store_Atoms(run.Model, c.Pattern, c.Offset, c.Nat, atoms, derivatives);
   Mode_Phase_Type mp;
   Set_Mode_Phase(run.Model, c.Phase, atoms, g, derivatives, false, mp);
-  Crystal_Phase_Type cp = Store_Crystal_Phase(run, c.Pattern, c.Phase, c.Nsym, c.Cen);
+  Crystal_Phase_Type cp = Store_Crystal_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, c.Pattern, c.Phase, c.Nsym, c.Cen);
   if (!derivatives) cp.N_REFINED = 0;
   const std::span<float> deriv =
       derivatives && lsq.DERIV.Allocated() ? lsq.DERIV.Elements() : std::span<float>();
@@ -300,7 +300,7 @@ void STFAC_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, float& resu
   const Atom_Refl_Table_Type& t = run.Structure_Factors.Modes.Atom_Refl;
   const bool in_table = t.Pattern == c.Pattern && t.Phase == c.Phase && t.Nat == c.Nat && c.Reflection >= t.First &&
                         c.Reflection <= t.Last;
-  const Crystal_Phase_Type cp = Store_Crystal_Phase(run, c.Pattern, c.Phase, c.Nsym, c.Cen);
+  const Crystal_Phase_Type cp = Store_Crystal_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, c.Pattern, c.Phase, c.Nsym, c.Cen);
   std::vector<Crystal_Sf_Work_Type::Operator> ops;
   sf_detail::Prepare_Operators(cp, c.H, ops);
   const Species_Slots_Type& sl = run.Structure_Factors.SPECIES_SLOTS(c.Pattern);

@@ -56,10 +56,9 @@ void Open_Ort_File(Model_Type& model, Main_State_Type& main_state, std::int32_t 
 
 /// The group set-up of the cycle: once per phase and cycle; the .ort file is opened for the
 /// first phase set up in the run.
-void Set_Up_Groups(Run_Type& run, std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t offset, bool trial) {
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+void Set_Up_Groups(Model_Type& model, const Cycle_State_Type& cycle_record, Messages_Type& messages, Main_State_Type& main_state, Rigid_Bodies_State_Type& rb, std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t offset, bool trial) {
   if (phase < 1 || phase > NPHT) return;
-  const std::int32_t cycle = run.Cycle.CURRENT_CYCLE;
+  const std::int32_t cycle = cycle_record.CURRENT_CYCLE;
   if (cycle != rb.RBG_LAST_CYCLE) {
     rb.RBG_SET_DONE.fill(0);
     rb.RBG_LAST_CYCLE = cycle;
@@ -67,12 +66,12 @@ void Set_Up_Groups(Run_Type& run, std::int32_t pat, std::int32_t phase, std::int
   const auto p = static_cast<std::size_t>(phase - 1);
   if (rb.RBG_SET_DONE[p] == 1) return;
   if (trial) {
-    REFRESH_RBG_GROUPS(run.Model, run.Messages, run.Rigid_Bodies, phase, nat, offset);
+    REFRESH_RBG_GROUPS(model, messages, rb, phase, nat, offset);
   } else {
-    if (!rb.RBG_ORT_DONE) Open_Ort_File(run.Model, run.Main, phase);
-    SET_RBG_GROUPS(run, pat, phase, nat, offset);
+    if (!rb.RBG_ORT_DONE) Open_Ort_File(model, main_state, phase);
+    SET_RBG_GROUPS(model, cycle_record, messages, rb, pat, phase, nat, offset);
   }
-  if (rb.RBG_COUNT[p] != 0) RBG_GROUP_COORDINATES(run.Model, run.Messages, run.Rigid_Bodies, phase);
+  if (rb.RBG_COUNT[p] != 0) RBG_GROUP_COORDINATES(model, messages, rb, phase);
 }
 
 /// The derivatives of an atom's Cartesian offset by its three internal coordinates of kind
@@ -603,9 +602,9 @@ void Load_Rigid_Body_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase, 
                            Rigid_Body_Phase_Type& rec) {
   rec = Rigid_Body_Phase_Type{};
   if (pat < 1 || pat > NPATT || phase < 1 || phase > NPHT || nat < 0 || offset < 0 || offset + nat > NATS) return;
-  Set_Up_Groups(run, pat, phase, nat, offset, trial);
+  Set_Up_Groups(run.Model, run.Cycle, run.Messages, run.Main, run.Rigid_Bodies, pat, phase, nat, offset, trial);
   const Model_Type& model = run.Model;
-  rec.Phase = Store_Crystal_Phase(run, pat, phase, nsym, cen);
+  rec.Phase = Store_Crystal_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, pat, phase, nsym, cen);
   rec.Phase.Full_Multipliers = full_multipliers;
   const auto& pd = model.Phase_Data_Set(phase);
   rec.Derivatives = !trial && model.NPAR_REFINED != 0 && Is_Least_Squares(model.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;

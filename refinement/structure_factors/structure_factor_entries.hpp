@@ -48,9 +48,9 @@ struct Sf_Reflection_Call_Type {
 
 /// Squared magnetic interaction vector: plain, by basis functions, helical; `kvec` (not 0)
 /// replaces the propagation-vector index of the reflection.
-void STFAC_MAG(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
+void STFAC_MAG(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
                std::int32_t kvec = 0);
-void STFAC_MAG_BASIS(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
+void STFAC_MAG_BASIS(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
                      std::int32_t kvec = 0);
 void STFAC_MAG_HELICAL(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                        float& result);

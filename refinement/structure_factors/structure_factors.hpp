@@ -83,10 +83,13 @@ struct Crystal_Phase_Type {
   // vector (v = M h), and the shape records of the SASH atoms.
   std::array<std::array<float, 3>, 3> Cart_Matrix{};
   std::span<const Shape_Record_Type> Shapes;
-  /// The run the phase was gathered from (Store_Crystal_Phase sets it): the object form
-  /// factors keep their table of oriented objects and their work storage in it and read its
-  /// cycle number. A phase built by hand without object atoms may leave it empty.
-  Run_Type* Run = nullptr;
+  /// The records of the run the phase was gathered from that the object form factors use
+  /// (Store_Crystal_Phase sets them): the cycle number, the messages, and the structure-factor
+  /// state that keeps their table of oriented objects and their work storage. A phase built by
+  /// hand without object atoms may leave them empty.
+  const Cycle_State_Type* Cycle = nullptr;
+  const Messages_Type* Messages = nullptr;
+  Structure_Factors_State_Type* Objects = nullptr;
 };
 
 // ----------------------------------------------------------------------------
@@ -194,8 +197,9 @@ void INTERP_FF_TABLE(const Structure_Factors_State_Type& sf, std::int32_t p, flo
 /// The description of phase `phase` in pattern p that STFAC_CRYST computes with, without
 /// its atoms: the first nsym operators of the group, centrosymmetry code c, the factors of
 /// the phase and the flags of the pattern and the run.
-Crystal_Phase_Type Store_Crystal_Phase(Run_Type& run, std::int32_t p, std::int32_t phase, std::int32_t nsym,
-                                       std::int32_t c);
+Crystal_Phase_Type Store_Crystal_Phase(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle,
+                                       const Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
+                                       std::int32_t p, std::int32_t phase, std::int32_t nsym, std::int32_t c);
 
 /// Crystal_Structure_Factor of reflection r of pattern p with the reflection's A, B and phase
 /// angle read from and written back to ASFA, BSFA and FHASEN (none when the tables are not
@@ -204,14 +208,14 @@ float Stored_Reflection_Structure_Factor(const Limits_Type& limits, const Model_
                                          const std::array<float, 3>& h, float s2, bool no_anomalous,
                                          std::span<float> deriv, Crystal_Sf_Work_Type& work);
 
-void STFAC_CRYST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+void STFAC_CRYST(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
                  std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
                  bool no_anomalous = false);
 
 /// The crystal structure factor of the optimised calculation modes, for phases whose atoms
 /// are point scatterers with analytic species slots: the arguments and the results of
 /// STFAC_CRYST, always over all NSYM operators, with f'' and without the optional argument.
-void STFAC_CRYST_FAST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+void STFAC_CRYST_FAST(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
                       std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result);
 
 }  // namespace ks

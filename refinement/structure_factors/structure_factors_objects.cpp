@@ -28,14 +28,20 @@ constexpr int Listing_Unit = 7;
 constexpr float Tiny = 1.0e-8f;
 constexpr double Four_Pi = 12.566370614359172;
 
-// The run whose cycle number, table of oriented objects (run.Structure_Factors.SHAPE_CACHE,
-// keyed by atom number) and Bessel work storage the object form factors use: the one the
-// phase was gathered from.
-Run_Type& Object_Run(const Crystal_Phase_Type& ph) {
-  if (ph.Run == nullptr) {
+/// The records of the run the phase was gathered from that the object form factors use.
+struct Object_Records_Type {
+  const Cycle_State_Type& Cycle;
+  const Messages_Type& Messages;
+  Structure_Factors_State_Type& Structure_Factors;
+};
+
+// The cycle number, the messages and the table of oriented objects (SHAPE_CACHE, keyed by
+// atom number) and Bessel work storage of the run the phase was gathered from.
+Object_Records_Type Object_Run(const Crystal_Phase_Type& ph) {
+  if (ph.Cycle == nullptr || ph.Messages == nullptr || ph.Objects == nullptr) {
     throw Fatal_Error({" The object form factors were called without the run of the phase"}, 1, false);
   }
-  return *ph.Run;
+  return {*ph.Cycle, *ph.Messages, *ph.Objects};
 }
 
 bool Gate(const Crystal_Phase_Type& ph, std::span<float> dff_re) {

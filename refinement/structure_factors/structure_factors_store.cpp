@@ -80,12 +80,13 @@ void INTERP_FF_TABLE(const Structure_Factors_State_Type& sf, std::int32_t p, flo
   if (Pattern_Ok(p)) Interp_FF_Table(sf.SPECIES_SLOTS(p), x, k, F);
 }
 
-Crystal_Phase_Type Store_Crystal_Phase(Run_Type& run, std::int32_t p, std::int32_t phase, std::int32_t nsym,
-                                       std::int32_t c) {
-  const Model_Type& model = run.Model;
-  const Cycle_Setup_Type& cycle_setup = run.Cycle_Setup;
+Crystal_Phase_Type Store_Crystal_Phase(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle,
+                                       const Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
+                                       std::int32_t p, std::int32_t phase, std::int32_t nsym, std::int32_t c) {
   Crystal_Phase_Type cp;
-  cp.Run = &run;
+  cp.Cycle = &cycle;
+  cp.Messages = &messages;
+  cp.Objects = &structure_factors;
   if (!Pattern_Ok(p) || !Phase_Ok(phase)) return cp;
   const auto& ph = model.Phase_Data_Set(phase);
   const auto& pp = model.Phase_Pattern_Data(phase, p).Items;
@@ -104,7 +105,7 @@ Crystal_Phase_Type Store_Crystal_Phase(Run_Type& run, std::int32_t p, std::int32
   cp.N_REFINED = model.NPAR_REFINED;
   cp.Cry = model.RUN_ITEMS.Cry;
   cp.Rpa = model.RUN_ITEMS.Rpa;
-  cp.Slots = &run.Structure_Factors.SPECIES_SLOTS(p);
+  cp.Slots = &structure_factors.SPECIES_SLOTS(p);
   const auto& m = cycle_setup.PHASE_WORK_MATRICES(phase).Orth_Cr_T;
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) cp.Cart_Matrix[i][j] = static_cast<float>(m[i][j]);
@@ -147,37 +148,31 @@ float Stored_Reflection_Structure_Factor(const Limits_Type& limits, const Model_
   });
 }
 
-void STFAC_CRYST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+void STFAC_CRYST(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
                  std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
                  bool no_anomalous) {
-  Model_Type& model = run.Model;
-  Lsq_Work_Type& lsq = run.Lsq;
   result = 0.0f;
   if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
   const auto& ph = model.Phase_Data_Set(phase);
   const bool derivatives = model.NPAR_REFINED != 0 && Is_Least_Squares(model.RUN_ITEMS.Cry) && ph.Items.PHASE_FIXED == 0 && !no_anomalous;
-  Store_Atoms(run.Model, p, offset, n, run.Structure_Factors.Store_Atom_View, derivatives);
-  Crystal_Phase_Type cp = Store_Crystal_Phase(run, p, phase, nsym, c);
-  cp.Atoms = run.Structure_Factors.Store_Atom_View;
+  Store_Atoms(model, p, offset, n, structure_factors.Store_Atom_View, derivatives);
+  Crystal_Phase_Type cp = Store_Crystal_Phase(model, cycle_setup, cycle, messages, structure_factors, p, phase, nsym, c);
+  cp.Atoms = structure_factors.Store_Atom_View;
   const std::span<float> deriv = lsq.DERIV.Allocated() ? lsq.DERIV.Elements() : std::span<float>();
-  result = Stored_Reflection_Structure_Factor(run.Limits, run.Model, run.Reflections, p, r, cp, h, s2, no_anomalous, deriv, run.Structure_Factors.Store_Work);
+  result = Stored_Reflection_Structure_Factor(limits, model, reflections, p, r, cp, h, s2, no_anomalous, deriv, structure_factors.Store_Work);
 }
 
-void STFAC_CRYST_FAST(Run_Type& run, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
+void STFAC_CRYST_FAST(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
                       std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result) {
-  Limits_Type& limits = run.Limits;
-  Model_Type& model = run.Model;
-  Reflections_Type& reflections = run.Reflections;
-  Lsq_Work_Type& lsq = run.Lsq;
   result = 0.0f;
   if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
   const bool derivatives = model.NPAR_REFINED != 0 && !Is_Montecarlo(model.RUN_ITEMS.Cry) && n >= 1;
-  Store_Atoms(run.Model, p, offset, n, run.Structure_Factors.Store_Atom_View, derivatives);
-  Crystal_Phase_Type cp = Store_Crystal_Phase(run, p, phase, nsym, c);
-  cp.Atoms = run.Structure_Factors.Store_Atom_View;
+  Store_Atoms(model, p, offset, n, structure_factors.Store_Atom_View, derivatives);
+  Crystal_Phase_Type cp = Store_Crystal_Phase(model, cycle_setup, cycle, messages, structure_factors, p, phase, nsym, c);
+  cp.Atoms = structure_factors.Store_Atom_View;
   const std::span<float> deriv = lsq.DERIV.Allocated() ? lsq.DERIV.Elements() : std::span<float>();
   result = With_Stored_Reflection(limits, model, reflections, p, r, [&](Sf_Reflection_Type& refl) {
-    return Fast_Crystal_Structure_Factor(cp, h, s2, refl, deriv, run.Structure_Factors.Store_Fast_Work);
+    return Fast_Crystal_Structure_Factor(cp, h, s2, refl, deriv, structure_factors.Store_Fast_Work);
   });
 }
 

@@ -110,8 +110,7 @@ void WRITE_ATOMS_CRYST(Model_Type& model, Writer_State_Type& writer, Phase_Writi
   }
 }
 
-void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& c) {
-  Model_Type& model = run.Model;
+void WRITE_ATOMS_MAG(Model_Type& model, Phase_Writing_Context_Type& c) {
   Pcr_Lines_Type& out = *c.Unit;
   const Phase_Items_Type& ph = model.Phase_Data_Set(c.Phase).Items;
   const std::string first = "!Atom   Typ  Mag Vek    X      Y      Z    ";
@@ -243,9 +242,9 @@ void Write_Form_Factor_Block(Model_Type& model, Writer_State_Type& writer, Pcr_L
 
 }  // namespace
 
-void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& c) {
+void WRITE_ATOMS_MAGFF(Model_Type& model, Writer_State_Type& writer, Phase_Writing_Context_Type& c) {
   Pcr_Lines_Type& out = *c.Unit;
-  const Phase_Items_Type& ph = run.Model.Phase_Data_Set(c.Phase).Items;
+  const Phase_Items_Type& ph = model.Phase_Data_Set(c.Phase).Items;
   out.Text("!Atom   Typ    Mag Vek      X         Y    "
            "     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes");
   if (!Is_Negative(ph.Jbt) || ph.Jbt == Phase_Kind::Magnetic_Symmetry_Modes) {
@@ -266,27 +265,27 @@ void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& c) {
            "   beta13   beta23  / Line below:Codes");
   for (c.Atom_Counter = 1; c.Atom_Counter <= c.Nat; ++c.Atom_Counter) {
     const std::int32_t row = c.Atom_Offset + c.Atom_Counter;
-    const Atom_Data_Type& a = run.Model.Atom_Data_Set(row);
+    const Atom_Data_Type& a = model.Atom_Data_Set(row);
     const Atom_Items_Type& it = a.Items;
     const std::string remark = orvl::Trim_Text(a.Remark);
     Atom_Lines(c, "(a,1x,a,3x,i4,1x,i2,1x,5f10.5,2i5,2x,a/22x,5f10.2)", !remark.empty(), orvl::Pad_Text(a.Label, 6),
-               orvl::Pad_Text(a.Typ, 4), it.Mag, it.Vek, Slots(run.Model, row, Atom_Slot::Position_Line, false), it.N_t,
-               it.Spc, remark, Slots(run.Model, row, Atom_Slot::Position_Line, true));
+               orvl::Pad_Text(a.Typ, 4), it.Mag, it.Vek, Slots(model, row, Atom_Slot::Position_Line, false), it.N_t,
+               it.Spc, remark, Slots(model, row, Atom_Slot::Position_Line, true));
     // The lines follow the reader's conditions on N_t (a negative 3, 4 or 5 reads its lines
     // too), so that every line read is written back.
     std::vector<std::int32_t> magnetic(7);
     for (std::int32_t i = 0; i < 7; ++i) magnetic[static_cast<std::size_t>(i)] = Atom_Slot::Moment_1 + i;
     if (it.N_t == 1 || std::abs(it.N_t) == 3)
-      out.Write("(2X,7F10.5,A,/,2X,7F10.2)", Slots(run.Model, row, magnetic, false), " <-MagPar",
-                Slots(run.Model, row, magnetic, true));
+      out.Write("(2X,7F10.5,A,/,2X,7F10.2)", Slots(model, row, magnetic, false), " <-MagPar",
+                Slots(model, row, magnetic, true));
     if (it.N_t == 2 || it.N_t == 3)
-      out.Write("(2X,6F10.5,A,/,2X,6F10.2)", Slots(run.Model, row, Atom_Slot::Beta_Line, false), " <-Betas",
-                Slots(run.Model, row, Atom_Slot::Beta_Line, true));
-    if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Block(run.Model, run.Writer, out, row);
+      out.Write("(2X,6F10.5,A,/,2X,6F10.2)", Slots(model, row, Atom_Slot::Beta_Line, false), " <-Betas",
+                Slots(model, row, Atom_Slot::Beta_Line, true));
+    if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Block(model, writer, out, row);
     if (it.N_t == 5) {
       out.Text("! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)");
-      out.Write("(6F10.5,A,/,6F10.2)", Slots(run.Model, row, Atom_Slot::Beta_Line, false), " <-Betas",
-                Slots(run.Model, row, Atom_Slot::Beta_Line, true));
+      out.Write("(6F10.5,A,/,6F10.2)", Slots(model, row, Atom_Slot::Beta_Line, false), " <-Betas",
+                Slots(model, row, Atom_Slot::Beta_Line, true));
     }
   }
 }
@@ -323,29 +322,29 @@ void Annealing_Limits_To_Degrees(const Limits_Type& limits, const Model_Type& mo
 
 }  // namespace
 
-void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& c) {
+void WRITE_ATOMS_RIGID(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Writer_State_Type& writer, Phase_Writing_Context_Type& c) {
   Pcr_Lines_Type& out = *c.Unit;
   // The layout of a group's first atom given in radians: every real F9.5.
   constexpr const char* radians_layout = "(a,1x,a,2x,8f9.5,i3,2x,a/13x,8f9.2/4x,8f9.5,2i6/ 4x,7f9.2)";
   out.Text("!Atom   Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc");
   bool molecules = false;
   for (std::int32_t i = 1; i <= c.Nat; ++i)
-    molecules = molecules || std::abs(orvl::Nint(Value(run.Model, c.Atom_Offset + i, Atom_Slot::Rgb_Kind))) == 4;
+    molecules = molecules || std::abs(orvl::Nint(Value(model, c.Atom_Offset + i, Atom_Slot::Rgb_Kind))) == 4;
   out.Text(molecules ? "!     dist   Bond-ang  Torsion-ang  X0       Y0       Z0      CHI    Connectiv DEG  KIND"
                      : "!    r/xc/rho the/yc/phi phi/zc/z   X0       Y0       Z0      CHI    P16:SAT   DEG  KIND");
   const auto& f = c.Factor;
   for (c.Atom_Counter = 1; c.Atom_Counter <= c.Nat; ++c.Atom_Counter) {
     const std::int32_t row = c.Atom_Offset + c.Atom_Counter;
-    const Atom_Data_Type& a = run.Model.Atom_Data_Set(row);
+    const Atom_Data_Type& a = model.Atom_Data_Set(row);
     const Atom_Items_Type& it = a.Items;
     const std::int32_t deg = it.Vek, kind = it.Mag;
     const bool first = HAS_INTEGER_SUFFIX(a.Label), free = HAS_NO_DIGITS(a.Label);
     const std::string label = orvl::Pad_Text(a.Label, 6), typ = orvl::Pad_Text(a.Typ, 4);
     const std::string remark = orvl::Trim_Text(a.Remark);
-    if (deg > 0) Annealing_Limits_To_Degrees(run.Limits, run.Model, run.Lsq);
-    const auto p = Rigid_Values(run.Model, row);
+    if (deg > 0) Annealing_Limits_To_Degrees(limits, model, lsq);
+    const auto p = Rigid_Values(model, row);
     const auto P = [&](std::int32_t s) { return p[static_cast<std::size_t>(s)]; };
-    const auto K = [&](std::int32_t s) { return Code(run.Model, row, s); };
+    const auto K = [&](std::int32_t s) { return Code(model, row, s); };
     const auto codes = [&](std::int32_t from, std::int32_t to) {
       std::vector<float> v;
       for (std::int32_t s = from; s <= to; ++s) v.push_back(K(s));
@@ -371,9 +370,9 @@ void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& c) {
       Atom_Lines(c, "(a,1x,a,2x,5f9.5,20x,4i3,2x,a/13x,5f9.2)", !remark.empty(), label, typ, P(1) * f[0], P(2) * f[1],
                  P(3) * f[2], P(4) * f[3], P(5) * f[4], it.N_t, orvl::Nint(P(7)), orvl::Nint(P(8)), it.Spc, remark,
                  codes(1, 5));
-      if (it.N_t == 2) out.Write("(4X,6F9.5,/,4X,6F9.2)", Slots(run.Model, row, Atom_Slot::Beta_Line, false),
-                                 Slots(run.Model, row, Atom_Slot::Beta_Line, true));
-      if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Lines(run.Model, run.Writer, out, row);
+      if (it.N_t == 2) out.Write("(4X,6F9.5,/,4X,6F9.2)", Slots(model, row, Atom_Slot::Beta_Line, false),
+                                 Slots(model, row, Atom_Slot::Beta_Line, true));
+      if (std::abs(it.N_t) == 4 || std::abs(it.N_t) == 5) Write_Form_Factor_Lines(model, writer, out, row);
     } else {
       const char* internal = deg <= 0                 ? "4x,3f9.5"
                              : kind == 0 || kind == 3 ? "4x,f9.5,2f9.3"

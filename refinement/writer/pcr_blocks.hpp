@@ -104,10 +104,10 @@ void Write_Integrated_Scale_Block(const Model_Type& model, Pcr_Lines_Type& out, 
 
 // Atom-list writers, chosen by the phase's Jbt.
 void WRITE_ATOMS_CRYST(Model_Type& model, Writer_State_Type& writer, Phase_Writing_Context_Type& context);
-void WRITE_ATOMS_MAG(Run_Type& run, Phase_Writing_Context_Type& context);
-void WRITE_ATOMS_MAGFF(Run_Type& run, Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_MAG(Model_Type& model, Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_MAGFF(Model_Type& model, Writer_State_Type& writer, Phase_Writing_Context_Type& context);
 /// The atoms of a rigid-body phase; angles held in radians are written in degrees.
-void WRITE_ATOMS_RIGID(Run_Type& run, Phase_Writing_Context_Type& context);
+void WRITE_ATOMS_RIGID(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Writer_State_Type& writer, Phase_Writing_Context_Type& context);
 void WRITE_ATOMS_SUPERSPACE(const Model_Type& model, Phase_Writing_Context_Type& context);
 /// The symmetry-mode blocks of a |Jbt| = 6 phase, after its atom list.
 void WRITE_MODES(const Model_Type& model, Phase_Writing_Context_Type& context);

@@ -251,37 +251,37 @@ void Write_Symmetry_Block(const Model_Type& model_record, Pcr_Lines_Type& out, s
 
 namespace {
 
-void Write_Atom_List(Run_Type& run, Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) {
-  const Phase_Data_Type& d = run.Model.Phase_Data_Set(ph);
+void Write_Atom_List(const Limits_Type& limits, Model_Type& model_record, Lsq_Work_Type& lsq, Writer_State_Type& writer, Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) {
+  const Phase_Data_Type& d = model_record.Phase_Data_Set(ph);
   const Phase_Kind model = Model_Of(d.Items.Jbt);
   // The reader takes no atom lines for a phase whose intensities come from a file.
-  if (run.Model.NATM(ph) == 0 || model == Phase_Kind::Profile_Matching_Variable) return;
-  if (run.Model.NATM(ph) < 0 || offset + run.Model.NATM(ph) > NATS) {
+  if (model_record.NATM(ph) == 0 || model == Phase_Kind::Profile_Matching_Variable) return;
+  if (model_record.NATM(ph) < 0 || offset + model_record.NATM(ph) > NATS) {
     out.Refuse("Writing more atoms than the atom store holds");
     return;
   }
   Phase_Writing_Context_Type c;
   c.Unit = &out;
   c.Phase = ph;
-  c.Nat = run.Model.NATM(ph);
+  c.Nat = model_record.NATM(ph);
   c.Atom_Offset = offset;
   // The stacking coordinate of a layered phase goes back to angstroms, as it was read.
   c.Factor = Layer_Coordinate_Factors(d);
   c.Work.assign(256, ' ');
   if (d.Items.Jbt == Phase_Kind::Magnetic_Symmetry_Modes)
-    WRITE_ATOMS_MAGFF(run, c);
+    WRITE_ATOMS_MAGFF(model_record, writer, c);
   else if (model == Phase_Kind::Crystal || model == Phase_Kind::Profile_Matching_Fixed ||
            model == Phase_Kind::Symmetry_Modes)
-    WRITE_ATOMS_CRYST(run.Model, run.Writer, c);
+    WRITE_ATOMS_CRYST(model_record, writer, c);
   else if (model == Phase_Kind::Rigid_Body)
-    WRITE_ATOMS_RIGID(run, c);
+    WRITE_ATOMS_RIGID(limits, model_record, lsq, writer, c);
   else if (model == Phase_Kind::Modulated)
-    WRITE_ATOMS_SUPERSPACE(run.Model, c);
+    WRITE_ATOMS_SUPERSPACE(model_record, c);
   else if (model == Phase_Kind::Crystal_Magnetic)
-    WRITE_ATOMS_MAGFF(run, c);
+    WRITE_ATOMS_MAGFF(model_record, writer, c);
   else
-    WRITE_ATOMS_MAG(run, c);
-  if (model == Phase_Kind::Symmetry_Modes) WRITE_MODES(run.Model, c);
+    WRITE_ATOMS_MAG(model_record, c);
+  if (model == Phase_Kind::Symmetry_Modes) WRITE_MODES(model_record, c);
 }
 
 void Write_Cell_Transformation(const Model_Type& model_record, Pcr_Lines_Type& out, std::int32_t ph) {
@@ -411,7 +411,7 @@ void Write_Phases(Run_Type& run, Pcr_Lines_Type& out) {
     Write_Distance_Lines(run.Model, out, ph);
     Write_Space_Group(run.Model, out, ph);
     Write_Symmetry_Block(run.Model, out, ph);
-    Write_Atom_List(run, out, ph, offset);
+    Write_Atom_List(run.Limits, run.Model, run.Lsq, run.Writer, out, ph, offset);
     Write_Cell_Transformation(run.Model, out, ph);
     for (std::int32_t k = 1; k <= run.Model.NPATTERNS; ++k)
       if (run.Model.Phase_Pattern_Data(ph, k).Items.Contribution != 0) Write_Phase_Pattern_Block(run, out, ph, k);

@@ -109,7 +109,8 @@ def open_before(text, i, open_c, close_c):
     return -1
 
 
-RUN_PARAM = re.compile(r'(?:const\s+)?(?:ks::)?Run_Type\s*&\s*([A-Za-z_]\w*)?')
+# Run_Type itself, not a type whose name ends in it (Phase_Run_Type).
+RUN_PARAM = re.compile(r'(?:const\s+)?(?<![\w:])(?:ks::)?Run_Type\s*&\s*([A-Za-z_]\w*)?')
 TAIL = re.compile(r'\)\s*((?:const|noexcept|override|final|mutable|&|->\s*[\w:<>,\s*&]+?)\s*)*$')
 
 

@@ -380,7 +380,7 @@ ks::Resolution_Data_Type Read_By_Ks2k(const std::string& code, std::int32_t res,
   s.Res = static_cast<ks::Resolution_Kind>(res);
   if (res == 5 || res == 6) s.Uni = ks::X_Unit::Time_Of_Flight;
   ks::Resolution_Data_Type r;
-  ks::Read_IRF(*run, 1, s, r);
+  ks::Read_IRF(run->Model, run->Messages, run->Read, run->Main, 1, s, r);
   failure = run->Read.PCR_Error ? run->Read.PCR_Error_Text : "";
   return r;
 }

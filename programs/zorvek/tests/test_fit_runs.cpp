@@ -67,7 +67,7 @@ void Expect_Refinement_Reads(const std::string& irf) {
   set.Items = {};
   set.Items.Res = ks::Resolution_Kind::Tabulated_Axial;
   set.Resolution_File = fs::absolute(irf).string();
-  ks::READ_IRF(run, 1);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const ks::Resolution_Data_Type& r = run.Profile_Work.RESOLUTION_DATA(1);
   const auto rows = Read_Lines(irf);

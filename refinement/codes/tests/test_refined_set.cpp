@@ -82,7 +82,7 @@ TEST_F(Refined_Set_Test, NamesSlotsMultipliersAndGuardsOfEveryNumber) {
     EXPECT_EQ(set.Name(c.number), p->Name);
     EXPECT_EQ(p->Slots, c.slots) << c.number;
     for (std::size_t i = 0; i < c.slots.size() && i < p->Slots.size(); ++i)
-      EXPECT_EQ(Refined_Multiplier(run, p->Slots[i]), c.multipliers[i]) << c.number << " slot " << i;
+      EXPECT_EQ(Refined_Multiplier(run.Model, p->Slots[i]), c.multipliers[i]) << c.number << " slot " << i;
     EXPECT_EQ(p->Guard.Limited, c.limited) << c.number;
     EXPECT_EQ(set.Limits(c.number) != nullptr, c.limited) << c.number;
   }
@@ -92,11 +92,11 @@ TEST_F(Refined_Set_Test, NamesSlotsMultipliersAndGuardsOfEveryNumber) {
   EXPECT_EQ(set.Parameter(4), nullptr);
   EXPECT_EQ(set.Name(4), "");
   // The slots are where the values live: a value written through the set is the table's.
-  float& x = Refined_Value(run, set.Parameter(3)->Slots[1]);
+  float& x = Refined_Value(run.Model, set.Parameter(3)->Slots[1]);
   EXPECT_EQ(x, 0.25f);
   x = 0.125f;
   EXPECT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::X).Value, 0.125f);
-  EXPECT_EQ(Refined_Value(run, set.Parameter(1)->Slots[0]), 0.01f);
+  EXPECT_EQ(Refined_Value(run.Model, set.Parameter(1)->Slots[0]), 0.01f);
 }
 
 TEST_F(Refined_Set_Test, EverySlotOfAParameterLooksUpItsNumberAndOthersNone) {
@@ -120,12 +120,12 @@ TEST_F(Refined_Set_Test, MultipliersReadBackOnceTheCodesAreComposedAndTheSetEmpt
   // A guard of the cycle halves a multiplier in its slot: the set reads the slot.
   run.Model.ATOM_PARAMS(2, Atom_Slot::X).Code *= 0.5f;
   const Refined_Parameter_Type& p = *run.Codes.REFINED_SET.Parameter(3);
-  EXPECT_EQ(Refined_Multiplier(run, p.Slots[1]), -0.25f);
+  EXPECT_EQ(Refined_Multiplier(run.Model, p.Slots[1]), -0.25f);
   // The written control file composes the code words again; the multipliers stay.
   RESTORE_CODES(run.Model);
   EXPECT_EQ(run.Model.ATOM_PARAMS(2, Atom_Slot::X).Code, -30.25f);
-  EXPECT_EQ(Refined_Multiplier(run, p.Slots[0]), 1.0f);
-  EXPECT_EQ(Refined_Multiplier(run, p.Slots[1]), -0.25f);
+  EXPECT_EQ(Refined_Multiplier(run.Model, p.Slots[0]), 1.0f);
+  EXPECT_EQ(Refined_Multiplier(run.Model, p.Slots[1]), -0.25f);
   EXPECT_EQ(run.Codes.REFINED_SET.Count(), 3);
   ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
   EXPECT_EQ(run.Codes.REFINED_SET.Count(), 0);
@@ -142,8 +142,8 @@ TEST_F(Refined_Set_Test, MagneticDomainPopulationsAreSlotsOfTheirRecord) {
   BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   const std::vector<Refined_Slot_Type> expect = {{Table::Phase, 1, Phase_Slot::Scale, 1}, {Table::Domain, 2, 0, 0}};
   EXPECT_EQ(run.Codes.REFINED_SET.Parameter(2)->Slots, expect);
-  EXPECT_EQ(Refined_Value(run, expect[1]), 0.6f);
-  EXPECT_EQ(Refined_Multiplier(run, expect[1]), 1.0f);
+  EXPECT_EQ(Refined_Value(run.Model, expect[1]), 0.6f);
+  EXPECT_EQ(Refined_Multiplier(run.Model, expect[1]), 1.0f);
   run.Model.Phase_Data_Set(1).Items.Magdom_Set = 0;
   d = {};
 }

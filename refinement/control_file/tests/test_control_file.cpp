@@ -2229,7 +2229,7 @@ TEST_F(Reader_Test, SuperspaceGroupsThatCannotBeBuiltOrNameAnAverageGroup) {
 
 /// Reads `vectors` as the propagation-vector lines of a superspace phase 1 whose stored
 /// superspace lines are `lines`, with `nvk` vectors.
-void Read_Superspace_Vectors(Run_Type& run, const std::vector<std::string>& lines, const std::string& vectors,
+void Read_Superspace_Lines(Run_Type& run, const std::vector<std::string>& lines, const std::string& vectors,
                              std::int32_t nvk) {
   std::ofstream("vectors.pcr", std::ios::binary) << vectors;
   Clear_Read_State(run.Read);
@@ -2241,13 +2241,13 @@ void Read_Superspace_Vectors(Run_Type& run, const std::vector<std::string>& line
   for (std::size_t i = 0; i < lines.size(); ++i) d.Symmetry_Lines[i] = lines[i];
   d.Items.N_Symmetry_Lines = static_cast<std::int32_t>(lines.size());
   ASSERT_EQ(orvl::Open_Unit(1, "vectors.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
-  READ_PROPAGATION_VECTORS(run, 1);
+  READ_PROPAGATION_VECTORS(run.Limits, run.Model, run.Read, 1);
   orvl::Close_Unit(1);
 }
 
 TEST_F(Reader_Test, SuperspaceVectorsWithHarmonicsAndModulationCoefficients) {
   const std::string two = "  0.1 0.0 0.0  2 0.5\n  11.0 0.0 0.0  0 0.0\n  0.0 0.0 0.3  1 0.6\n  0.0 0.0 0.0\n";
-  Read_Superspace_Vectors(run, {"SSG  P-1(abg)0", "N_QC 2", "Q_COEFF", " 1 0", " 1 1"}, two, 2);
+  Read_Superspace_Lines(run, {"SSG  P-1(abg)0", "N_QC 2", "Q_COEFF", " 1 0", " 1 1"}, two, 2);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   const Kvect_Info_Type& k = run.Model.Phase_Data_Set(1).Kvect_Info;
   EXPECT_EQ(k.Nk, 2);
@@ -2258,7 +2258,7 @@ TEST_F(Reader_Test, SuperspaceVectorsWithHarmonicsAndModulationCoefficients) {
   EXPECT_FLOAT_EQ(k.Kv[1][2], 0.3f);
   EXPECT_FLOAT_EQ(run.Model.KVEC_PARAMS(1, 1, 1).Code, 11.0f);
   // Without "n_qc" there are no modulation vectors.
-  Read_Superspace_Vectors(run, {"SSG  P-1(abg)0"}, two, 2);
+  Read_Superspace_Lines(run, {"SSG  P-1(abg)0"}, two, 2);
   ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   EXPECT_EQ(run.Model.Phase_Data_Set(1).Kvect_Info.Nq, 0);
   EXPECT_TRUE(run.Model.Phase_Data_Set(1).Kvect_Info.Q_Coeff.empty());
@@ -2266,7 +2266,7 @@ TEST_F(Reader_Test, SuperspaceVectorsWithHarmonicsAndModulationCoefficients) {
   for (const auto& lines : {std::vector<std::string>{"n_qc 2", "q_coeff", " 1 0"},
                             std::vector<std::string>{"n_qc 2", "q_coeff", " 1 0", " 1 x"},
                             std::vector<std::string>{"n_qc two"}}) {
-    Read_Superspace_Vectors(run, lines, two, 2);
+    Read_Superspace_Lines(run, lines, two, 2);
     EXPECT_EQ(run.Read.LINE_READ_STATUS, 100) << lines.back();
     EXPECT_NE(Messages().find("q"), std::string::npos) << Messages();
   }
@@ -2449,7 +2449,7 @@ TEST(ControlFileReader, ResolutionFileFailuresReachTheReaderErrorState) {
   ks::Run_Type& run = ks::test::Test_Run();
   ks::Clear_Read_State(run.Read);
   run.Model.Pattern_Data_Set(1).Resolution_File = "no_such_resolution_file.irf";
-  ks::READ_IRF(run, 1);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_EQ(run.Read.PCR_Error_Text, "Error opening Instrumental Resolution File: no_such_resolution_file.irf");
 }

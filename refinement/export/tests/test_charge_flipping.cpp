@@ -49,7 +49,7 @@ TEST_F(ChargeFlipping, SuperflipInputOfAPrimitiveCentricGroup) {
   Set_Atom(3, "Fe2", 1, 0.5f);
   Set_Species(1, "FE", 0.0f, 0.0f);
   Set_Species(2, "O3-", 0.0f, 0.0f);
-  WRITE_SUPERFLIP_INPUT(run, 1);
+  WRITE_SUPERFLIP_INPUT(run.Model, run.Messages, run.Read, run.Structure_Factors, run.Export, run.Main, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto l = Lines_Of_File(dir_ / "abc.spf");
   ASSERT_EQ(l.size(), 49u);
@@ -74,7 +74,7 @@ TEST_F(ChargeFlipping, SuperflipInputOfAPrimitiveCentricGroup) {
 
 TEST_F(ChargeFlipping, EdmaInputWithoutAtomsAndCentredLattice) {
   Set_Phase(1, "F m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
-  WRITE_EDMA_INPUT(run, 1);
+  WRITE_EDMA_INPUT(run.Model, run.Messages, run.Read, run.Structure_Factors, run.Export, run.Main, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto l = Lines_Of_File(dir_ / "edma.input");
   const std::size_t ops = static_cast<std::size_t>(run.Model.Phase_Data_Set(1).Space_Group.Multiplicity);
@@ -106,7 +106,7 @@ TEST_F(ChargeFlipping, CompositionBeyondOldLimits) {
     expected += "  " + (s == 1 ? std::string("C") : "X" + std::to_string(s)) + "4";
   }
   ASSERT_GT(expected.size(), 92u);
-  WRITE_EDMA_INPUT(run, 1);
+  WRITE_EDMA_INPUT(run.Model, run.Messages, run.Read, run.Structure_Factors, run.Export, run.Main, 1);
   EXPECT_EQ(Lines_Of_File(dir_ / "edma.input")[9], expected);
 }
 
@@ -114,7 +114,7 @@ TEST_F(ChargeFlipping, LongOperatorSymbolIsWrittenWhole) {
   auto& g = run.Model.Phase_Data_Set(1).Space_Group;
   g.Multiplicity = 1;
   g.Op_Texts = {"x+1/2-y+1/3-z+1/4,-x+2/3+y+1/5+z,x-y+z+1/2+1/3+1/4+1/6"};
-  WRITE_SUPERFLIP_INPUT(run, 1);
+  WRITE_SUPERFLIP_INPUT(run.Model, run.Messages, run.Read, run.Structure_Factors, run.Export, run.Main, 1);
   const auto l = Lines_Of_File(dir_ / "abc.spf");
   EXPECT_EQ(l[20], "x+1/2-y+1/3-z+1/4  -x+2/3+y+1/5+z  x-y+z+1/2+1/3+1/4+1/6");
 }
@@ -122,7 +122,7 @@ TEST_F(ChargeFlipping, LongOperatorSymbolIsWrittenWhole) {
 TEST_F(ChargeFlipping, ReflectionFileNamedWithoutPatternSuffix) {
   run.Main.MULTI_PATTERN_NAMING = true;
   run.Model.NPATTERNS = 2;
-  WRITE_SUPERFLIP_INPUT(run, 2);
+  WRITE_SUPERFLIP_INPUT(run.Model, run.Messages, run.Read, run.Structure_Factors, run.Export, run.Main, 2);
   const auto l = Lines_Of_File(dir_ / "abc.spf");
   ASSERT_FALSE(l.empty());
   EXPECT_EQ(l.back(), "endf");
@@ -131,7 +131,7 @@ TEST_F(ChargeFlipping, ReflectionFileNamedWithoutPatternSuffix) {
 
 TEST_F(ChargeFlipping, UnwritableFileEndsWithTheOpenersMessage) {
   CODEFIL(run.Model, run.Main, 0) = (dir_ / "missing" / "abc").string();
-  WRITE_SUPERFLIP_INPUT(run, 1);
+  WRITE_SUPERFLIP_INPUT(run.Model, run.Messages, run.Read, run.Structure_Factors, run.Export, run.Main, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("Error opening file"), std::string::npos) << run.Read.PCR_Error_Text;
   EXPECT_NE(run.Read.PCR_Error_Text.find("missing/abc.spf"), std::string::npos) << run.Read.PCR_Error_Text;

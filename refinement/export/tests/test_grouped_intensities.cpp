@@ -56,7 +56,7 @@ class GroupedIntensities : public ks::solution_test::Solution_Test {
     }
   }
   std::vector<std::string> Cltr(int n) {
-    WRITE_GROUPED_INTENS(run, n, 1, 1);
+    WRITE_GROUPED_INTENS(run.Limits, run.Model, run.Reflections, run.Messages, run.Read, run.Export, run.Main, n, 1, 1);
     EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
     return Lines_Of_File(dir_ / "abc1_cltr.int");
   }
@@ -159,7 +159,7 @@ TEST_F(GroupedIntensities, DirectMethodsFiles) {
   run.Model.Phase_Data_Set(1).Items.Jvi = -12;
   run.Model.RUN_ITEMS.Title = "Cubic test";
   Set_Entries({{20.0f, 0.12f, 100.0f, 3.0f}, {20.1f, 0.14f, 50.0f, 4.0f}, {30.0f, 0.1f, 20.0f, 1.0f}});
-  WRITE_GROUPED_INTENS(run, 3, 1, 1);
+  WRITE_GROUPED_INTENS(run.Limits, run.Model, run.Reflections, run.Messages, run.Read, run.Export, run.Main, 3, 1, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto cdr = Lines_Of_File(dir_ / "abc.cdr");
   ASSERT_GE(cdr.size(), 10u);
@@ -186,7 +186,7 @@ TEST_F(GroupedIntensities, DirectMethodsFiles) {
   run.Model.RUN_ITEMS.Content_Count[0] = 4;
   run.Model.RUN_ITEMS.Content_Symbol[1] = "O";
   run.Model.RUN_ITEMS.Content_Count[1] = 6;
-  WRITE_GROUPED_INTENS(run, 1, 1, 1);
+  WRITE_GROUPED_INTENS(run.Limits, run.Model, run.Reflections, run.Messages, run.Read, run.Export, run.Main, 1, 1, 1);
   const auto cdr2 = Lines_Of_File(dir_ / "abc.cdr");
   EXPECT_EQ(cdr2[7 + nops], "   26    4");
   EXPECT_EQ(cdr2[8 + nops], "    8    6");
@@ -196,7 +196,7 @@ TEST_F(GroupedIntensities, DirectMethodsFiles) {
 TEST_F(GroupedIntensities, EntryWithoutReflectionIsRefused) {
   Set_Entries({{20.0f, 0.12f, 100.0f, 3.0f}});
   run.Reflections.FHASEN(1, 1) = 0.0f;
-  WRITE_GROUPED_INTENS(run, 1, 1, 1);
+  WRITE_GROUPED_INTENS(run.Limits, run.Model, run.Reflections, run.Messages, run.Read, run.Export, run.Main, 1, 1, 1);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("entry 1"), std::string::npos);
 }

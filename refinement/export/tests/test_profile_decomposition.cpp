@@ -112,7 +112,7 @@ class Spr_File : public results_test::Store_Test {
 TEST_F(Spr_File, PointsAndContributionsFollowTheIndependentGaussian) {
   Reflections({11.0f, 11.6f, 12.2f, 12.8f, 13.4f});
   run.Profile_Work.KR(81, 1) = 1 + run.Limits.MaxREFLX * 1;  // reached by the phase-1 reflection only
-  WRITE_SPR(run, 1, Npts);
+  WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, 1, Npts);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto l = Written();
   ASSERT_GE(l.size(), 4u);
@@ -181,7 +181,7 @@ TEST_F(Spr_File, ContributionsOfEveryShapeAreThoseOfTheProfile) {
       run.Profile_Work.GAM(k, 1) = 0.3f;
       run.Profile_Work.HALFL(k, 1) = 0.12f;
     }
-    WRITE_SPR(run, 1, Npts);
+    WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, 1, Npts);
     ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
     const auto l = Written();
     ASSERT_EQ(l.size(), 4u + 4 * 2);
@@ -206,7 +206,7 @@ TEST_F(Spr_File, SeventeenContributionsMakeBlocksOfEightEightAndOneBeyondTheOver
   pos.push_back(13.0f);  // a second listed point, so that the first is written
   Reflections(pos);
   ASSERT_LT(run.Limits.MaxOVERL, 17);
-  WRITE_SPR(run, 1, Npts);
+  WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, 1, Npts);
   const auto l = Written();
   // 17 phase reflections fall on points 51..59; 18 reflections reach each point.
   ASSERT_GE(l.size(), 8u);
@@ -238,7 +238,7 @@ TEST_F(Spr_File, HeadersOfFilesWithoutPointsOrOfAnotherUnit) {
     Reflections(c.pos);
     run.Model.Phase_Data_Set(2).Items.Jbt = Kind_Of(c.jbt);
     run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
-    WRITE_SPR(run, 1, Npts);
+    WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, 1, Npts);
     EXPECT_FALSE(run.Export.Export_Error);
     EXPECT_EQ(Written(), c.lines);
   }
@@ -251,10 +251,10 @@ TEST_F(Spr_File, ASecondPatternOfTheSameNameWritesAFileOfItsOwn) {
   run.Model.Pattern_Data_Set(2) = run.Model.Pattern_Data_Set(1);
   run.Model.Pattern_Data_Set(2).Items.NPTS = 0;
   Reflections({11.0f, 12.0f, 13.0f});
-  WRITE_SPR(run, 1, Npts);
+  WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, 1, Npts);
   const auto first = Read_File(dir_ / "job.spr");
   ASSERT_EQ(Lines_Of(first).at(1), "     2     4     0");
-  WRITE_SPR(run, 2, 0);
+  WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, 2, 0);
   EXPECT_FALSE(run.Export.Export_Error);
   EXPECT_EQ(Read_File(dir_ / "job.spr"), first);
   EXPECT_EQ(Written("job_2.spr").at(1), "     0     0     0");
@@ -263,7 +263,7 @@ TEST_F(Spr_File, ASecondPatternOfTheSameNameWritesAFileOfItsOwn) {
 TEST_F(Spr_File, ReadsBackTheSameDecomposition) {
   Reflections({11.0f, 11.6f, 12.2f, 12.8f, 13.4f});
   run.Profile_Work.KR(81, 1) = 1 + run.Limits.MaxREFLX * 1;
-  WRITE_SPR(run, 1, Npts);
+  WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, 1, Npts);
   run.Model.RUN_ITEMS.Cry = Run_Job::Annealing;
   run.Model.RUN_ITEMS.Num_Ref = 0;
   READ_SPR_FILE(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Read, 1);
@@ -307,7 +307,7 @@ TEST_F(Spr_File, ReadsBackTheSameDecomposition) {
 
 TEST_F(Spr_File, BadFilesAreRefusedWithTheirLine) {
   Reflections({11.0f, 11.6f, 12.2f});
-  WRITE_SPR(run, 1, Npts);
+  WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, 1, Npts);
   const auto good = Written();
   ASSERT_EQ(good.size(), 8u);
   struct Case {
@@ -352,7 +352,7 @@ TEST_F(Spr_File, BadFilesAreRefusedWithTheirLine) {
 
 TEST_F(Spr_File, AnAnnealingControlFileReadsTheFileOfItsJob) {
   Reflections({11.0f, 11.6f, 12.2f, 12.8f, 13.4f});
-  WRITE_SPR(run, 1, Npts);
+  WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, 1, Npts);
   ASSERT_FALSE(run.Export.Export_Error);
   std::vector<std::string> pcr;
   {
@@ -413,7 +413,7 @@ TEST_F(Spr_File, TimeOfFlightPointsOfASinglePhase) {
     run.Patterns.TXV(j, 1) = 5000.0f + 5.0f * static_cast<float>(j - 1);
     run.Profile_Work.KR(j, 1) = 1 + run.Limits.MaxREFLX * 3;
   }
-  WRITE_SPR(run, 1, Npts);
+  WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, 1, Npts);
   ASSERT_FALSE(run.Export.Export_Error);
   const auto l = Written();
   ASSERT_EQ(l.size(), 8u);

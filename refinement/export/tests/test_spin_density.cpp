@@ -54,7 +54,7 @@ TEST_F(SpinDensityMap, OneCoefficientGivesACosineWave) {
   d.B = 20.0f;
   rq.Reflections.push_back(d);
   orvl::Grid_3D_Type<float> rho;
-  DO_FFT(run, rq, rho);
+  DO_FFT(run.Model, run.Messages, run.Export, rq, rho);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   ASSERT_EQ(rho.Node_Count(), 64u * 64u * 64u);
   // rho(x, y) = 2 cos(2 pi x) + 2 Re(-0.5 i e^{-2 pi i y}) (the transform's sign is -2 pi i).
@@ -83,7 +83,7 @@ TEST_F(SpinDensityMap, OperatorsExpandWithTheirTranslations) {
   c.A = 64.0f;
   rq.Reflections.push_back(c);
   orvl::Grid_3D_Type<float> rho;
-  DO_FFT(run, rq, rho);
+  DO_FFT(run.Model, run.Messages, run.Export, rq, rho);
   const auto info = Lines_Of_File(dir_ / "do_fft_Kestrane.inf");
   ASSERT_GE(info.size(), 2u);
   // -x, y+1/2, -z: (0 1 0) stays, with the phase -2 pi (1/2) = -pi.
@@ -95,7 +95,7 @@ TEST_F(SpinDensityMap, ListOverflowWritesNoMapAndAnEmptyPhaseAFlatOne) {
   run.Model.Phase_Data_Set(1).Cell = orvl::Cell_Type{};
   orvl::Set_Cell_Metrics({3.0f, 3.0f, 3.0f}, {90.0f, 90.0f, 90.0f}, run.Model.Phase_Data_Set(1).Cell);
   // Too many reflections for MaxREFLX: the messages, an empty coefficient file, no map.
-  GEN_FOURIER_DENSITY(run, 1, 1, 0, 0);
+  GEN_FOURIER_DENSITY(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Export, run.Main, 1, 1, 0, 0);
   EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   EXPECT_TRUE(Lines_Of_File(dir_ / "abc_dens.fou").empty());
   orvl::Flush_Unit(34);
@@ -106,7 +106,7 @@ TEST_F(SpinDensityMap, ListOverflowWritesNoMapAndAnEmptyPhaseAFlatOne) {
   EXPECT_EQ(log.back(), " => Spin Density not calculated!");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "abc_dens.pgrid"));
   run.Limits.MaxREFLX = 5000;  // the list of this call only
-  GEN_FOURIER_DENSITY(run, 1, 1, 0, 0);
+  GEN_FOURIER_DENSITY(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Export, run.Main, 1, 1, 0, 0);
   EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto fou = Lines_Of_File(dir_ / "abc_dens.fou");
   ASSERT_FALSE(fou.empty());
@@ -120,7 +120,7 @@ TEST_F(SpinDensityMap, GridThatCannotBeAllocatedGivesNoMap) {
   rq.Phase = 1;
   rq.N = {1 << 21, 1 << 21, 1 << 4};  // 2^48 bytes: beyond the address space
   orvl::Grid_3D_Type<float> rho;
-  DO_FFT(run, rq, rho);
+  DO_FFT(run.Model, run.Messages, run.Export, rq, rho);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("Error Allocating memory for RHO array"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "do_fft_Kestrane.inf"));
@@ -172,12 +172,12 @@ TEST_F(FerromagnetDensity, CoefficientsAndMapFollowNumpy) {
         Spin_Coefficient_Type c;
         c.H = h, c.K = k, c.L = l;
         float phase = 0.0f;
-        SPIN_DENSITY_COEFF(run, 1, 1, 0, 1, 0, 0, float(h), float(k), float(l), S2(h, k, l), c.Modulus, phase, c.A, c.B);
+        SPIN_DENSITY_COEFF(run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Export, 1, 1, 0, 1, 0, 0, float(h), float(k), float(l), S2(h, k, l), c.Modulus, phase, c.A, c.B);
         ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
         rq.Reflections.push_back(c);
       }
   orvl::Grid_3D_Type<float> rho;
-  DO_FFT(run, rq, rho);
+  DO_FFT(run.Model, run.Messages, run.Export, rq, rho);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   std::string line;
   std::int32_t coefficients = 0, nodes = 0;
@@ -190,7 +190,7 @@ TEST_F(FerromagnetDensity, CoefficientsAndMapFollowNumpy) {
       double modulus, degrees;
       s >> h >> k >> l >> modulus >> degrees;
       float m = 0, phase = 0, a = 0, b = 0;
-      SPIN_DENSITY_COEFF(run, 1, 1, 0, 1, 0, 0, h, k, l, S2(h, k, l), m, phase, a, b);
+      SPIN_DENSITY_COEFF(run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Export, 1, 1, 0, 1, 0, 0, h, k, l, S2(h, k, l), m, phase, a, b);
       EXPECT_NEAR(m, modulus, 2e-6 * modulus + 1e-7) << line;
       EXPECT_NEAR(phase * 57.29578, degrees, 2e-3) << line;
       ++coefficients;
@@ -209,7 +209,7 @@ TEST_F(FerromagnetDensity, CoefficientsAndMapFollowNumpy) {
 TEST_F(FerromagnetDensity, AtomWithoutItsSpeciesStopsTheMap) {
   run.Structure_Factors.SPECIES_SLOTS(1).NUM_SPECIES = 0;
   float m = 0, phase = 0, a = 0, b = 0;
-  SPIN_DENSITY_COEFF(run, 1, 1, 0, 1, 0, 0, 1, 0, 0, S2(1, 0, 0), m, phase, a, b);
+  SPIN_DENSITY_COEFF(run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Export, 1, 1, 0, 1, 0, 0, 1, 0, 0, S2(1, 0, 0), m, phase, a, b);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("outside the species table"), std::string::npos)
       << run.Export.Export_Error_Text;

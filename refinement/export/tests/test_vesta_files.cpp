@@ -60,7 +60,7 @@ class VestaFiles : public testing::Test {
 };
 
 TEST_F(VestaFiles, WholeFileOfARunWithOnePattern) {
-  WRITE_VESTA(run, 1);
+  WRITE_VESTA(run.Model, run.Messages, run.Export, run.Main, 1);
   EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const std::vector<std::string> expected = {
       "#VESTA_FORMAT_VERSION 3.1.9",
@@ -119,9 +119,9 @@ TEST_F(VestaFiles, ImportedFilesFollowPatternsJobAndPhase) {
     CODEFIL(run.Model, run.Main, 1) = (dir_ / "run7").string();
     CODEFIL(run.Model, run.Main, 2) = (dir_ / "d2").string();
     if (c.magnetic)
-      WRITE_VESTA(run, c.current, "p", 3);
+      WRITE_VESTA(run.Model, run.Messages, run.Export, run.Main, c.current, "p", 3);
     else
-      WRITE_VESTA(run, c.current);
+      WRITE_VESTA(run.Model, run.Messages, run.Export, run.Main, c.current);
     EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
     const auto lines = Lines(c.file);
     EXPECT_EQ(After(lines, "IMPORT_STRUCTURE"), c.structure);
@@ -141,7 +141,7 @@ TEST_F(VestaFiles, BondsPolyhedraAndBoxComeFromPhaseOne) {
   run.Model.NPHASE = 3;
   run.Model.NATM(2) = 1;
   run.Model.Atom_Data_Set(4).Remark = "#CONN Zn O 0 3";  // phase 2: no bond of the file
-  WRITE_VESTA(run, 1, "p", 3);
+  WRITE_VESTA(run.Model, run.Messages, run.Export, run.Main, 1, "p", 3);
   EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto lines = Lines("abc3.vesta");
   EXPECT_EQ(After(lines, "BOUND"), " -0.5 1.5 -0.5 1.5 0 1");
@@ -155,7 +155,7 @@ TEST_F(VestaFiles, BondsPolyhedraAndBoxComeFromPhaseOne) {
 TEST_F(VestaFiles, ConnAndPolyInOneText) {
   run.Model.Atom_Data_Set(1).Remark = "#CONN Ti O 1.7 2.1 POLY Ti";
   run.Model.NATM(1) = 1;
-  WRITE_VESTA(run, 1);
+  WRITE_VESTA(run.Model, run.Messages, run.Export, run.Main, 1);
   const auto lines = Lines("abc.vesta");
   EXPECT_EQ(After(lines, "SBOND"), "  1  Ti  O  1.7 2.1    0  1  1  0  1");
   EXPECT_EQ(lines.back(), "POLYS  1");
@@ -165,7 +165,7 @@ TEST_F(VestaFiles, ModeStructureWithItsArrows) {
   run.Model.Phase_Data_Set(1).Cell_Info = "# BOX -0.2 1.2 -0.2 1.2 -0.2 1.2";
   const std::vector<std::string> vectors = {"  1   0.10000   0.00000  -0.05000  0  2 ", "  2   0.00000   0.20000   0.00000  0123 "};
   const std::vector<std::string> styles = {"  1  0.500 255   0   0  0", "  2  0.250   0   0 255  1"};
-  WRITE_MODES_VESTA(run, (dir_ / "abc_Irrep_2").string(), vectors, styles, 2, 1.5f, 2);
+  WRITE_MODES_VESTA(run.Model, run.Messages, run.Export, run.Main, (dir_ / "abc_Irrep_2").string(), vectors, styles, 2, 1.5f, 2);
   EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const std::vector<std::string> expected = {
       "#VESTA_FORMAT_VERSION 3.1.9",
@@ -209,7 +209,7 @@ TEST_F(VestaFiles, ModeStructureWithItsArrows) {
 }
 
 TEST_F(VestaFiles, ModeStructureWithoutArrows) {
-  WRITE_MODES_VESTA(run, (dir_ / "abc_Irrep_1").string(), {}, {}, 0, -2.0f);
+  WRITE_MODES_VESTA(run.Model, run.Messages, run.Export, run.Main, (dir_ / "abc_Irrep_1").string(), {}, {}, 0, -2.0f);
   const auto lines = Lines("abc_Irrep_1.vesta");
   EXPECT_EQ(After(lines, "VECTR"), "  0  0  0  0  0");
   EXPECT_EQ(After(lines, "VECTT"), "  0  0  0  0  0");
@@ -217,7 +217,7 @@ TEST_F(VestaFiles, ModeStructureWithoutArrows) {
 
 TEST_F(VestaFiles, AFileThatCannotBeWrittenIsNamed) {
   CODEFIL(run.Model, run.Main, 0) = (dir_ / "no_such_folder" / "abc").string();
-  WRITE_VESTA(run, 1);
+  WRITE_VESTA(run.Model, run.Messages, run.Export, run.Main, 1);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("abc.vesta"), std::string::npos) << run.Export.Export_Error_Text;
 }

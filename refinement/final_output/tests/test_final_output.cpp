@@ -201,7 +201,7 @@ TEST_F(Final_Output, PartitionOfOverlappingPeaksAgreesWithAnIndependentSum) {
   const std::vector<Peak> peaks{{12.00f, 100.0f, 1.5f}, {12.08f, 60.0f, 0.7f}, {15.0f, 30.0f, 1.1f}};
   Pattern(peaks);
   run.Model.Pattern_Data_Set(1).Items.Hkl = Reflection_File::Intensities;
-  OPEN_FILE_BY_CODE(run, 8, 1, 0);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 8, 1, 0);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
   const auto expected = Expected_Partition(peaks);
@@ -243,7 +243,7 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
     float d, t, fw, iobs, icalc, diff;
   };
   const auto pass = [&]() {
-    OPEN_FILE_BY_CODE(run, 8, 1, 0);
+    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 8, 1, 0);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     const Reflection_Sums_Type sums = REFLECTION_PASS(run, 1, 1, 0.0f);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -365,8 +365,8 @@ TEST_F(Final_Output, FourierAndShortReflectionRecords) {
   run.Reflections.ASFA(1, 1) = 6.0f;
   run.Reflections.BSFA(1, 1) = 8.0f;
   run.Reflections.FHASEN(1, 1) = 0.9273f;
-  OPEN_FILE_BY_CODE(run, 7, 1, 0);
-  OPEN_FILE_BY_CODE(run, 8, 1, 0);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 7, 1, 0);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 8, 1, 0);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   (void)REFLECTION_PASS(run, 1, 1, 0.0f);
   const auto fou = Lines_Of(Text(9, "run.fou"));
@@ -545,20 +545,20 @@ TEST_F(Final_Output, BackgroundDifferenceAndZeroCorrectedFiles) {
   }
   const std::string bac = (dir_ / "run.bac").string();
   it.Ppl = ks::Plot_Output::Background_File;
-  WRITE_BACKGROUND_FILE(run, 1);
+  WRITE_BACKGROUND_FILE(run.Limits, run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   auto lines = Lines_Of(Read_File(bac));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find("  Background of: " + (dir_ / "data").string()), std::string::npos);
   EXPECT_EQ(lines[1].substr(0, 16), "      13     -13");
   it.Ppl = ks::Plot_Output::Difference_File;
-  WRITE_BACKGROUND_FILE(run, 1);
+  WRITE_BACKGROUND_FILE(run.Limits, run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   lines = Lines_Of(Read_File(bac));
   ASSERT_EQ(lines.size(), 3u);  // rewritten from its start
   EXPECT_NE(lines[0].find("  Difference of: " + run.Model.JOB_CODE), std::string::npos);
   EXPECT_EQ(lines[1].substr(0, 24), "       3      28       5");
   it.Ppl = ks::Plot_Output::Difference_Plus_Background;
-  WRITE_BACKGROUND_FILE(run, 1);
+  WRITE_BACKGROUND_FILE(run.Limits, run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   lines = Lines_Of(Read_File(bac));
   ASSERT_EQ(lines.size(), 18u);
   EXPECT_EQ(lines[0], "XYDATA");
@@ -577,7 +577,7 @@ TEST_F(Final_Output, BackgroundFileCountsAreTheLibrarysNearestIntegers) {
     run.Patterns.BK(static_cast<int>(j) + 1, 1) = background[j];
     expected.push_back(orvl::Nint(background[j]));
   }
-  WRITE_BACKGROUND_FILE(run, 1);
+  WRITE_BACKGROUND_FILE(run.Limits, run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto lines = Lines_Of(Read_File(dir_ / "run.bac"));
   ASSERT_EQ(lines.size(), 2u);
@@ -591,11 +591,11 @@ TEST_F(Final_Output, SimulatedPatternOnlyForCalculationsWithDum) {
   it.Job = Data_Job::X_Ray_Calculation;
   for (int j = 1; j <= 20; ++j) run.Patterns.Y(j, 1) = j % 5 == 0 ? 0.0f : 1000.0f;
   run.Model.RUN_ITEMS.Dum = 0;
-  WRITE_SIMULATED_PATTERN(run, 1);
+  WRITE_SIMULATED_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Main, 1);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run.sim"));
   EXPECT_EQ(run.Patterns.Y(1, 1), 1000.0f);
   run.Model.RUN_ITEMS.Dum = 1;
-  WRITE_SIMULATED_PATTERN(run, 1);
+  WRITE_SIMULATED_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Main, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto lines = Lines_Of(Read_File(dir_ / "run.sim"));
   ASSERT_EQ(lines.size(), 4u);  // header and 20 counts eight a record

@@ -244,7 +244,7 @@ TEST_F(Output_Shape_Values, PhaseContributionAndNonresonantPatternDrawTheProfile
     const std::vector<float> y = Profile_Peak(*c.Layout, at_peak);
     std::vector<float> nonresonant(Npts, -1.0f);
     NONRESONANT_PATTERN(run, 1, 2, nonresonant);
-    WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
+    WRITE_PHASE_CONTRIBUTION(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Read, run.Main, 1, 1, 0);
     ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     float top = 0.0f;
     for (int j = 1; j <= Npts; ++j) top = std::max(top, y[j]);

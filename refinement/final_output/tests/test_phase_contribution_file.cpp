@@ -96,7 +96,7 @@ TEST_F(Phase_Contribution, ConstantStepCountsFollowTheIndependentGaussian) {
   for (int ipr : {2, 3}) {
     SCOPED_TRACE(ipr);
     run.Model.Pattern_Data_Set(1).Items.Ipr = static_cast<Intensity_Output>(ipr);
-    WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
+    WRITE_PHASE_CONTRIBUTION(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Read, run.Main, 1, 1, 0);
     ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     const auto l = Lines_Of(Read_File(dir_ / "run1.sub"));
     ASSERT_EQ(l.size(), 1u + 10u);  // 95 points, ten a line
@@ -120,7 +120,7 @@ TEST_F(Phase_Contribution, PeakRangeAndMagneticPart) {
   run.Reflections.REFS(1, Refl_Col::Fwhm, 1) = 0.25f;
   for (const auto& [pos, counted] : {std::pair{31.5f, true}, std::pair{31.49f, false}}) {
     run.Reflections.REFS(1, Refl_Col::Position, 1) = pos;
-    WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
+    WRITE_PHASE_CONTRIBUTION(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Read, run.Main, 1, 1, 0);
     const double e = Scale * Lp * Corr * run.Reflections.FF(1, 1) * Gauss(32.0 - pos, 0.25);
     EXPECT_GT(e, 1.0e-2);
     EXPECT_NEAR(run.Patterns.VAR(41, 1), counted ? e : 0.0, 1e-3 * e) << pos;
@@ -129,7 +129,7 @@ TEST_F(Phase_Contribution, PeakRangeAndMagneticPart) {
   SetUp();
   run.Patterns.BK(run.Limits.MaxPOINT - run.Limits.MaxREFLX + 1, 1) = 7.0f;
   run.Patterns.BK(run.Limits.MaxPOINT - run.Limits.MaxREFLX + 2, 1) = 0.0f;
-  WRITE_PHASE_CONTRIBUTION(run, 1, 1, -1);
+  WRITE_PHASE_CONTRIBUTION(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Read, run.Main, 1, 1, -1);
   EXPECT_NEAR(run.Patterns.VAR(41, 1), Scale * Lp * Corr * 7.0 * Gauss(0.0, Fwhm), 1e-2);
 }
 
@@ -140,20 +140,20 @@ TEST_F(Phase_Contribution, VariableStepAbscissaAndLayoutsWithoutBody) {
   run.Patterns.TXV(1, 1) = 40.0f;
   run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Value = 0.1f;
   run.Model.GLOBAL_PARAMS(Global_Slot::SySin, 1).Value = 0.2f;
-  WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
+  WRITE_PHASE_CONTRIBUTION(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Read, run.Main, 1, 1, 0);
   auto l = Lines_Of(Read_File(dir_ / "run1.sub"));
   ASSERT_EQ(l.size(), 4u);
   EXPECT_EQ(l[0], "! Phase No.:   1 Corundum from a long name of m");
   EXPECT_EQ(l[1], "     39.831596        0.0000");
 
   it.Uni = X_Unit::Energy;  // energy, variable step: the header alone
-  WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
+  WRITE_PHASE_CONTRIBUTION(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Read, run.Main, 1, 1, 0);
   EXPECT_EQ(Lines_Of(Read_File(dir_ / "run1.sub")).size(), 1u);
 
   it.Uni = X_Unit::Two_Theta;  // constant step without points: the header and one empty line
   it.CONST_STEP = 1;
   it.NPTS = 0;
-  WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
+  WRITE_PHASE_CONTRIBUTION(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Read, run.Main, 1, 1, 0);
   l = Lines_Of(Read_File(dir_ / "run1.sub"));
   ASSERT_EQ(l.size(), 2u);
   EXPECT_EQ(l[1], "");
@@ -161,7 +161,7 @@ TEST_F(Phase_Contribution, VariableStepAbscissaAndLayoutsWithoutBody) {
 
 TEST_F(Phase_Contribution, AFileThatCannotBeOpenedEndsTheRun) {
   run.Model.JOB_CODE = (dir_ / "missing" / "run").string();
-  WRITE_PHASE_CONTRIBUTION(run, 1, 1, 0);
+  WRITE_PHASE_CONTRIBUTION(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Read, run.Main, 1, 1, 0);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("run1.sub"), std::string::npos) << run.Read.PCR_Error_Text;
 }

@@ -54,11 +54,11 @@ class Tof_Irf_File : public results_test::Store_Test {
 };
 
 TEST_F(Tof_Irf_File, BankBlockWithOneLinePerDistinctDSpacing) {
-  WRITE_TOF_IRF_FILE(run, 0, 0);
-  WRITE_TOF_IRF_FILE(run, 1, 1);
+  WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 0, 0);
+  WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 1, 1);
   for (int i = 1; i <= 4; ++i) Tof_Irf_Table_Line(run.Model, run.Reflections, run.Profile_Work, run.Final_Output, 1, 1, i);
-  WRITE_TOF_IRF_FILE(run, 2, 1);
-  WRITE_TOF_IRF_FILE(run, 3, 0);
+  WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 2, 1);
+  WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 3, 0);
   const std::vector<std::string> expected = {
       "  Instrumental Resolution Parameters for TOF (numerical look-up table)",
       "! To be used with function NPROF=9 in Kestrane (Res=5)",
@@ -88,11 +88,11 @@ TEST_F(Tof_Irf_File, ShiftOfProfileTenAndOfSpecialReflections) {
   run.Reflections.SPEC_REF(4, 1) = true;
   run.Reflections.ICOD(4, 1) = 100;
   run.Model.PHASE_PARAMS(1, Phase_Slot::Further + 5, 1).Value = 0.25f;
-  WRITE_TOF_IRF_FILE(run, 0, 0);
-  WRITE_TOF_IRF_FILE(run, 1, 1);
+  WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 0, 0);
+  WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 1, 1);
   Tof_Irf_Table_Line(run.Model, run.Reflections, run.Profile_Work, run.Final_Output, 1, 1, 1);
   Tof_Irf_Table_Line(run.Model, run.Reflections, run.Profile_Work, run.Final_Output, 1, 1, 4);
-  WRITE_TOF_IRF_FILE(run, 2, 1);
+  WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 2, 1);
   const auto lines = File_Lines();
   ASSERT_EQ(lines.size(), 17u);
   EXPECT_EQ(lines[13].substr(68), "       3.00000");
@@ -104,20 +104,20 @@ TEST_F(Tof_Irf_File, NoFileWithoutATimeOfFlightPatternLackingAResolutionFile) {
   for (const auto& [uni, res] : {std::pair{0, 0}, std::pair{1, 5}}) {
     run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni);
     run.Model.Pattern_Data_Set(1).Items.Res = static_cast<Resolution_Kind>(res);
-    WRITE_TOF_IRF_FILE(run, 0, 0);
-    WRITE_TOF_IRF_FILE(run, 1, 1);
+    WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 0, 0);
+    WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 1, 1);
     Tof_Irf_Table_Line(run.Model, run.Reflections, run.Profile_Work, run.Final_Output, 1, 1, 1);
-    WRITE_TOF_IRF_FILE(run, 2, 1);
+    WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 2, 1);
     EXPECT_FALSE(orvl::Unit_Is_Connected(Tof_Irf_Unit));
-    WRITE_TOF_IRF_FILE(run, 3, 0);
+    WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 3, 0);
     EXPECT_FALSE(std::filesystem::exists("TOF_irf_file.irf")) << uni << " " << res;
   }
 }
 
 TEST_F(Tof_Irf_File, PatternWithoutListedReflectionsClosesWithZeroPoints) {
-  WRITE_TOF_IRF_FILE(run, 0, 0);
-  WRITE_TOF_IRF_FILE(run, 1, 1);
-  WRITE_TOF_IRF_FILE(run, 2, 1);
+  WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 0, 0);
+  WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 1, 1);
+  WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 2, 1);
   const auto lines = File_Lines();
   ASSERT_EQ(lines.size(), 15u);
   EXPECT_EQ(lines[13].substr(0, 13), "NPOINTS     0");

@@ -43,13 +43,13 @@ TEST_F(Rfact_Test, SingleCrystalFactorsThresholdAndListing) {
   Put(Slot(2), 0, 1, 0, 5.8f, 2.0f, 4.0f, 0.1f);     // 2.9 sigma: not observed
   Put(Slot(3), 0, 0, 1, 6.0f, 2.0f, 4.0f, 0.1f);     // exactly 3 sigma: observed, D = 2
   Statistics(106.0f, 10.0f + std::sqrt(6.0f), 2);
-  RFACT_INT_INTENS(run, 1, 1, 0, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 0, 1);
   ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
   EXPECT_NEAR(run.Cycle.RBRAGG_CURRENT(1, 1), 100.0f * 12.0f / 106.0f, 1e-4f);
   EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), (100.0f / 4.0f + 4.0f / 4.0f) / 2.0f, 1e-4f);
   EXPECT_NEAR(LARGEST_INT_D_SIGMA(run.Intensities), 5.0f, 1e-5f);
   EXPECT_NEAR(run.Intensities.INT_WEIGHTED_FOBS2(1, 1)[0], 10000.0f / 4.0f + 36.0f / 4.0f, 1e-2f);
-  RFACT_INT_INTENS(run, 1, 1, 1, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 1, 1);
   const std::string out = Out();
   const auto lines = Lines_Of(out);
   EXPECT_NE(out.find(" => F2cal= scale*Corr*F2"), std::string::npos);
@@ -74,7 +74,7 @@ TEST_F(Rfact_Test, ClusterOfPowderIntensitiesIsOneObservation) {
   Put(Slot(2), 0, 1, 0, -1.0f, 1.0f, 60.0f, 0.1f);
   Put(Slot(3), 0, 0, 1, 250.0f, 5.0f, 100.0f, 0.1f);
   Statistics(250.0f, std::sqrt(250.0f), 1);
-  RFACT_INT_INTENS(run, 1, 1, 1, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 1, 1);
   // Gsum = 210: D = 40, RF2 = 16 %.
   EXPECT_NEAR(run.Cycle.RBRAGG_CURRENT(1, 1), 16.0f, 1e-4f);
   const std::string out = Out();
@@ -95,7 +95,7 @@ TEST_F(Rfact_Test, ClusterOfPowderIntensitiesIsOneObservation) {
   EXPECT_EQ(head[6].find("-----"), 5u);
   // The same values as single-crystal data: three observations, the first two not observed.
   run.Model.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Single_Crystal;
-  RFACT_INT_INTENS(run, 1, 1, 0, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 0, 1);
   EXPECT_NEAR(run.Cycle.RBRAGG_CURRENT(1, 1), 100.0f * 150.0f / 250.0f, 1e-3f);
 }
 
@@ -104,7 +104,7 @@ TEST_F(Rfact_Test, TwinDomainFractionsAndScaleSlots) {
     run.Reflections.NREF_INT(1, 1) = 1;
     Put(Slot(1), 1, 0, 0, 100.0f, 1.0f, 10.0f, 0.1f, code);
     run.Reflections.INT_FILE_DATA(1, 1).SumF2 = 100.0f;
-    RFACT_INT_INTENS(run, 1, 1, 2, 1);
+    RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 2, 1);
     return 100.0f - run.Cycle.RBRAGG_CURRENT(1, 1);  // = G, with F^2 = 10 and SumF2 = 100
   };
   run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
@@ -131,7 +131,7 @@ TEST_F(Rfact_Test, HalfWavelengthPartnersFollowTheReflectionsThatHaveThem) {
   run.Reflections.INT_FILE_DATA(1, 1).SumF2 = 200.0f;
   for (const float x : {0.00005f, 0.0002f}) {
     run.Model.PHASE_PARAMS(1, Phase_Slot::Asy2, 1).Value = x;
-    RFACT_INT_INTENS(run, 1, 1, 2, 1);
+    RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 2, 1);
     const float gsum = 200.0f - run.Cycle.RBRAGG_CURRENT(1, 1) * 2.0f;
     EXPECT_NEAR(gsum, x > 0.0001f ? 20.0f + 1000.0f * x : 20.0f, 1e-3f) << x;
   }
@@ -149,7 +149,7 @@ TEST_F(Rfact_Test, SimulationWritesCalculatedIntensitiesAndNoBadReflections) {
   for (int r : {Slot(1), Slot(1, 1), Slot(2, 1)}) run.Profile_Work.GAM(r, 1) = 0.5f;
   run.Profile_Work.GAM(Slot(2, 1), 1) = 1.0f;  // q = 1: no record without propagation vectors
   run.Model.PHASE_PARAMS(2, Phase_Slot::Scale, 1).Value = 2.0f;
-  RFACT_INT_INTENS(run, 1, 2, 1, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 2, 1, 1);
   orvl::Close_Unit(Int_File_Unit);
   EXPECT_FLOAT_EQ(run.Reflections.FOBS(Slot(1, 1), 1), 40.0f);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run_bad_refl.hkl"));
@@ -192,7 +192,7 @@ TEST_F(Rfact_Test, FourierRecordsOfAClusterAndSortedProfileFile) {
   Put(Slot(5), 4, 0, 0, 10.0f, 1.0f, 9.0f, 0.2f);
   run.Model.Phase_Pattern_Data(1, 1).Items.INT_DATA_TYPE = Integrated_Data::Powder_Clusters;
   CODEFIL(run.Model, run.Main, 0) = run.Model.JOB_CODE;
-  RFACT_INT_INTENS(run, 1, 1, 1, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 1, 1);
   ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
   orvl::Close_Unit(9);
   const auto fou = Lines_Of(Read_File(dir_ / "run.fou"));
@@ -217,7 +217,7 @@ TEST_F(Rfact_Test, FlippingRatioFactorsAndListing) {
   d.SumF2 = 0.4f;  // sum |R| below 1: RFlip is divided by 1
   d.Sum_Flip_Dev = 1.0f;
   d.Nobserv = 2;
-  RFACT_INT_INTENS(run, 1, 1, 1, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 1, 1);
   const std::string out = Out();
   EXPECT_NE(out.find(" => Flipping Ratios (I+/I-), Mag(A)&Mag(B) in 10^-12 cm:"), std::string::npos);
   EXPECT_NE(out.find(orvl::Fortran_Write("(A,G11.4)",
@@ -247,10 +247,10 @@ TEST_F(Rfact_Test, CalculatedFlippingRatiosAreComparedAsTheCycleFitsThem) {
   d.SumF2 = 2.0f;
   d.Sum_Flip_Dev = 0.4f;
   d.Nobserv = 2;
-  RFACT_INT_INTENS(run, 1, 1, 0, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 0, 1);
   ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
   EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), (1.0f + 1.0f) / 2.0f, 1e-4f);
-  RFACT_INT_INTENS(run, 1, 1, 1, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 1, 1);
   EXPECT_NE(Out().find(orvl::Fortran_Write("(A,G11.4)",
                                            " =>    RFlip-factor      = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |Flipobs|}        = ",
                                            100.0f * 0.2f / 2.0f)),
@@ -278,7 +278,7 @@ TEST_F(Rfact_Test, WeightingSchemes) {
     run.Model.Pattern_Data_Set(1).Items.Iwg = static_cast<Weight_Scheme>(c.Iwg);
     run.Patterns.WGHT(1).Coefficients = {0.1f, 0.2f, c.C, 1.0f, 0.5f, 0.5f};
     run.Intensities.INT_PHASE_CHI2(1, 1) = 0.0f;
-    RFACT_INT_INTENS(run, 1, 1, 2, 1);
+    RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 2, 1);
     EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), c.Expected, 1e-4 * c.Expected) << c.Iwg << " " << c.C;
   }
   // Rmuc above 0.9 scales the variance by the last Chi2 when that exceeds 0.1 only.
@@ -286,7 +286,7 @@ TEST_F(Rfact_Test, WeightingSchemes) {
   run.Model.Phase_Pattern_Data(1, 1).Items.Rmuc = 1.0f;
   for (const float last : {0.05f, 2.0f}) {
     run.Intensities.INT_PHASE_CHI2(1, 1) = last;
-    RFACT_INT_INTENS(run, 1, 1, 2, 1);
+    RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 2, 1);
     EXPECT_NEAR(run.Intensities.INT_PHASE_CHI2(1, 1), last > 0.1f ? 25.0f / last : 25.0f, 1e-4f) << last;
   }
 }
@@ -303,7 +303,7 @@ TEST_F(Rfact_Test, FundamentalFactorsAreGatedBySumF) {
   d.SumF_Mag = 7.0f;
   d.SumF2_Mag = 50.0f;
   d.Nobserv = 2;
-  RFACT_INT_INTENS(run, 1, 1, 1, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 1, 1);
   const std::string sum = Sum();
   EXPECT_NE(sum.find(orvl::Fortran_Write("(A,G10.3)", " =>    RF2 - fundamental reflections: ", 0.0f)), std::string::npos)
       << sum;
@@ -322,7 +322,7 @@ TEST_F(Rfact_Test, LargeClusterAndCodeZeroMemberInTheFourierFile) {
   ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   run.Reflections.NREF_INT(1, 1) = n;
   for (int j = 1; j <= n; ++j) Put(Slot(j), j % 7, j / 7, 1, j < n ? -1.0f : 1200.0f, 1.0f, 4.0f, 0.3f, j == 5 ? 0 : 1);
-  RFACT_INT_INTENS(run, 1, 1, 1, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 1, 1);
   orvl::Close_Unit(9);
   const auto fou = Lines_Of(Read_File(dir_ / "run.fou"));
   // The heading and one record per member with a code: all 299 of them, each t = sqrt(1200/1196).
@@ -340,7 +340,7 @@ TEST_F(Rfact_Test, FlippingRatioHklFile) {
   CODEFIL(run.Model, run.Main, 1) = run.Model.JOB_CODE;
   run.Reflections.NREF_INT(1, 1) = 1;
   Put(Slot(1), 1, 0, 0, 1.2f, 0.1f, 1.1f, 0.1f);
-  RFACT_INT_INTENS(run, 1, 1, 1, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 1, 1);
   ASSERT_TRUE(orvl::Unit_Is_Connected(10));
   const std::string name = orvl::Unit_File_Name(10);
   orvl::Close_Unit(10);
@@ -363,10 +363,10 @@ TEST_F(Rfact_Test, FourierMergeRunsOnceAfterTheLastPhase) {
   Put(Slot(1), 1, 0, 0, 100.0f, 1.0f, 100.0f, 0.1f);
   Put(Slot(2), 0, 1, 0, 100.0f, 1.0f, 100.0f, 0.1f);
   Put(Slot(1, 2), 0, 0, 1, 100.0f, 1.0f, 100.0f, 0.1f);
-  RFACT_INT_INTENS(run, 1, 1, 1, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 1, 1);
   EXPECT_TRUE(orvl::Unit_Is_Connected(9));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run.mrg"));
-  RFACT_INT_INTENS(run, 1, 2, 1, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 2, 1, 1);
   ASSERT_FALSE(run.Intensities.Intensities_Error) << run.Intensities.Intensities_Error_Text;
   EXPECT_FALSE(orvl::Unit_Is_Connected(9));
   // The three records of both phases are one unique reflection of the cubic group.
@@ -401,14 +401,14 @@ TEST_F(Rfact_Test, CycleBlockGoesToTheScreenWithTheSatelliteFactors) {
   auto& d = run.Reflections.INT_FILE_DATA(1, 1);
   d.SumF_Mag = 7.0f;
   d.SumF2_Mag = 50.0f;
-  RFACT_INT_INTENS(run, 1, 1, 0, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 0, 1);
   const std::string screen = Screen();
   EXPECT_NE(screen.find(" =>    RF2 -factor : "), std::string::npos) << screen;
   EXPECT_NE(screen.find(" => RF2-satellites : "), std::string::npos);
   EXPECT_NE(screen.find("* sigma < Int"), std::string::npos);
   EXPECT_NE(Out().find(" =>    Chi2(Intens): "), std::string::npos);
   // The cycle pass writes nothing.
-  RFACT_INT_INTENS(run, 1, 1, 2, 1);
+  RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, 1, 1, 2, 1);
   EXPECT_TRUE(Sum().empty());
 }
 

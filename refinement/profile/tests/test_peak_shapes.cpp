@@ -22,7 +22,7 @@ float Shape_At(Profile_Context_Type& ctx, int npr, float h, float d) {
   ctx.Args.TwoTheta0 = 60.0f;
   ctx.Args.TwoTheta = 60.0f + d;
   const float hs = (ks::Shape_Of(npr) == ks::Peak_Shape::Split_Pseudo_Voigt && d > 0.0f) ? ctx.Args.FwhmRight : h;
-  return ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, ks::Shape_Of(npr), (d / hs) * (d / hs), 60.0f);
+  return ks::PROFILE_FUNCTION(ks::test::Test_Run().Model, ctx, 1, ks::Shape_Of(npr), (d / hs) * (d / hs), 60.0f);
 }
 
 // Integral over [-range, range] by the trapezoid rule on a fine grid (double sums).
@@ -248,7 +248,7 @@ TEST(PeakShapes, NumericalProfileStaysInsideItsTable) {
   ctx.Args.Fwhm = 1.0f;
   const auto at = [&](float d, float tth) {
     ctx.Args.Delta = d;
-    return ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, ks::Peak_Shape::Numerical, d * d, tth);
+    return ks::PROFILE_FUNCTION(ks::test::Test_Run().Model, ctx, 1, ks::Peak_Shape::Numerical, d * d, tth);
   };
   EXPECT_FLOAT_EQ(at(0.0f, 50.0f), 2.0f);
   // At and beyond the last tabulated abscissa the last profile is used, never a row after it.
@@ -264,7 +264,7 @@ TEST(PeakShapes, IllegalCodesAndPearsonExponentStopTheRun) {
   Profile_Context_Type ctx;
   ctx.Args.Fwhm = 1.0f;
   for (const int npr : {ks::Code_Number(ks::Last_Peak_Shape) + 1, -1})
-    EXPECT_TRUE(ks::test::Stops([&] { ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, ks::Shape_Of(npr), 0.0f); },
+    EXPECT_TRUE(ks::test::Stops([&] { ks::PROFILE_FUNCTION(ks::test::Test_Run().Model, ctx, 1, ks::Shape_Of(npr), 0.0f); },
                                 " =>  Illegal profile function request"))
         << npr;
   ks::Pearson_VII_Type p;
@@ -299,7 +299,7 @@ namespace triangle {
 
 constexpr ks::Peak_Shape Shape = ks::Shape_Of(40);
 
-float Value(const ks::Run_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
+float Value(const ks::Model_Type&, Profile_Context_Type& ctx, std::int32_t, float x, float) {
   const float h = ctx.Args.Fwhm, u = std::sqrt(x);
   if (u >= 1.0f) return 0.0f;
   // -(1/Omega) dOmega/dx with x = u^2: Omega = (1 - u)/H, dOmega/du = -1/H.
@@ -337,13 +337,13 @@ TEST(PeakShapes, AShapeOfItsOwnNeedsOnlyItsTwoRows) {
   const auto at = [&](double d) {
     ctx.Args.Delta = static_cast<float>(d);
     const float u = static_cast<float>(d) / ctx.Args.Fwhm;
-    return ks::Shape_Value(triangle::Profile_Row, ks::test::Test_Run(), ctx, 1, u * u, 60.0f);
+    return ks::Shape_Value(triangle::Profile_Row, ks::test::Test_Run().Model, ctx, 1, u * u, 60.0f);
   };
   EXPECT_NEAR(Area(at, 2.0, 200000), 1.0, 1e-5);
   EXPECT_NEAR(at(0.4) / at(0.0), 0.5, 1e-6);  // FWHM = H
   // The slope it reports is that of its value: -(1/Omega) dOmega/dx by central differences.
   const float h = ctx.Args.Fwhm, d = 0.3f, e = 1e-3f;
-  const auto value_x = [&](float x) { ctx.Args.Delta = std::sqrt(x) * h; return ks::Shape_Value(triangle::Profile_Row, ks::test::Test_Run(), ctx, 1, x, 60.0f); };
+  const auto value_x = [&](float x) { ctx.Args.Delta = std::sqrt(x) * h; return ks::Shape_Value(triangle::Profile_Row, ks::test::Test_Run().Model, ctx, 1, x, 60.0f); };
   const float x = (d / h) * (d / h);
   const double numeric = -(value_x(x + e) - value_x(x - e)) / (2.0 * e) / value_x(x);
   value_x(x);
@@ -383,7 +383,7 @@ TEST(PeakShapes, AShapeOfItsOwnNeedsOnlyItsTwoRows) {
   EXPECT_TRUE(ks::Has_Strain_Mixing_Line(triangle::Shape) && ks::Has_Shape_Line(triangle::Shape));
   EXPECT_FALSE(ks::Is_Known_Shape(triangle::Shape));
   // Until a row names it, the refinement refuses the code.
-  EXPECT_TRUE(ks::test::Stops([&] { ks::PROFILE_FUNCTION(ks::test::Test_Run(), ctx, 1, triangle::Shape, 0.0f); },
+  EXPECT_TRUE(ks::test::Stops([&] { ks::PROFILE_FUNCTION(ks::test::Test_Run().Model, ctx, 1, triangle::Shape, 0.0f); },
                               " =>  Illegal profile function request"));
 }
 

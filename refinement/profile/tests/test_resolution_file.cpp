@@ -53,7 +53,7 @@ class ResolutionFile : public testing::Test {
 TEST_F(ResolutionFile, TitleAndOneWidthLineGiveBothWavelengths) {
   run.Model.Pattern_Data_Set(1).Resolution_File = Write("a.irf", "My instrument\n 0.1 -0.2 0.3 0.01 0.02 0.03\n");
   run.Model.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Widths_Linear;
-  ks::READ_IRF(run, 1);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto& r = run.Profile_Work.RESOLUTION_DATA(1);
   EXPECT_EQ(r.Title, "My instrument");
@@ -78,7 +78,7 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
   auto& s = run.Model.Pattern_Data_Set(1).Items;
   s.Res = ks::Resolution_Kind::Widths_Linear;
   s.Job = Data_Job::X_Ray_Calculation;
-  ks::READ_IRF(run, 1);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto& r = run.Profile_Work.RESOLUTION_DATA(1);
   EXPECT_EQ(ks::Code_Number(s.Job), 0);  // "xr" sets 0 even on an X-ray pattern with Job 2
@@ -104,7 +104,7 @@ TEST_F(ResolutionFile, ConstantWavelengthKeywords) {
 TEST_F(ResolutionFile, ProfileSevenNeedsNoShapeValues) {
   run.Model.Pattern_Data_Set(1).Resolution_File = Write("p7.irf", "t\nPROF 7\nPROF 5 0.5\n1 2 3 4 5 6\n");
   run.Model.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Widths_Linear;
-  ks::READ_IRF(run, 1);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   EXPECT_EQ(run.Model.Pattern_Data_Set(1).Items.Npr, ks::Shape_Of(7));  // the short "PROF 5" line is skipped
 }
 
@@ -120,7 +120,7 @@ TEST_F(ResolutionFile, XrayWordsRespectTheJobOfThePattern) {
     s = {};
     s.Res = ks::Resolution_Kind::Widths_Linear;
     s.Job = static_cast<Data_Job>(c.job_in);
-    ks::READ_IRF(run, 1);
+    ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
     EXPECT_EQ(ks::Code_Number(s.Job), c.job_out) << c.word;
   }
 }
@@ -132,9 +132,9 @@ TEST_F(ResolutionFile, ConsecutivePatternsReadConsecutiveSections) {
     run.Model.Pattern_Data_Set(p).Resolution_File = f;
     run.Model.Pattern_Data_Set(p).Items.Res = ks::Resolution_Kind::Widths_Linear;
   }
-  ks::READ_IRF(run, 1);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   EXPECT_TRUE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
-  ks::READ_IRF(run, 2);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 2);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_FLOAT_EQ(run.Profile_Work.RESOLUTION_DATA(1).Widths[1][0], 2.0f);
   EXPECT_FLOAT_EQ(run.Profile_Work.RESOLUTION_DATA(2).Widths[0][0], 3.0f);
@@ -163,8 +163,8 @@ TEST_F(ResolutionFile, TimeOfFlightSectionsEndAtEnd) {
   }
   run.Model.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Tof_Crossover;
   run.Model.Pattern_Data_Set(2).Items.Res = ks::Resolution_Kind::Tof_Dtt2;
-  ks::READ_IRF(run, 1);
-  ks::READ_IRF(run, 2);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 2);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto& r1 = run.Profile_Work.RESOLUTION_DATA(1);
   EXPECT_EQ(run.Model.Pattern_Data_Set(1).Items.Npr, ks::Shape_Of(9));
@@ -185,7 +185,7 @@ TEST_F(ResolutionFile, UneditedPointCountGivesNoTable) {
       Write("w.irf", "t\nLIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number\n1.0 1 2 3 4 5\n");
   run.Model.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   run.Model.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Tof_Dtt2;
-  ks::READ_IRF(run, 1);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_FALSE(run.Profile_Work.RESOLUTION_DATA(1).Has_Sig_Gam);
 }
@@ -195,7 +195,7 @@ TEST_F(ResolutionFile, TabulatedWidths) {
   run.Model.Pattern_Data_Set(1).Resolution_File =
       Write("t.irf", "t\nWAVE 1.5 1.5 0\n3\n!     2-Theta     Gaussian-HW   Lorentzian-HW\n10 0.1 0.01\n20 0.2 0.02 30 0.3\n0.03\n");
   run.Model.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Tabulated;
-  ks::READ_IRF(run, 1);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto w = ks::Instr_Resolution(run.Profile_Work.RESOLUTION_DATA(1), ks::Resolution_Kind::Tabulated, 1, 15.0f, 0, 0, 1);
   EXPECT_FLOAT_EQ(w.GGI, 0.15f * 0.15f);
@@ -225,7 +225,7 @@ TEST_F(ResolutionFile, FailuresSetTheReaderErrorAndNameTheFile) {
     run.Model.Pattern_Data_Set(1).Items = {};
     run.Model.Pattern_Data_Set(1).Items.Res = static_cast<ks::Resolution_Kind>(c.res);
     run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
-    ks::READ_IRF(run, 1);
+    ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
     EXPECT_TRUE(run.Read.PCR_Error) << c.text;
     EXPECT_NE(run.Read.PCR_Error_Text.find(c.expect), std::string::npos) << run.Read.PCR_Error_Text;
     EXPECT_NE(run.Read.PCR_Error_Text.find(f), std::string::npos) << run.Read.PCR_Error_Text;
@@ -233,11 +233,11 @@ TEST_F(ResolutionFile, FailuresSetTheReaderErrorAndNameTheFile) {
   }
   ks::Clear_Read_State(ks::test::Test_Run().Read);
   run.Model.Pattern_Data_Set(1).Resolution_File = (dir_ / "missing.irf").string();
-  ks::READ_IRF(run, 1);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("Error opening Instrumental Resolution File: "), std::string::npos);
   ks::Clear_Read_State(ks::test::Test_Run().Read);
-  ks::READ_IRF(run, 81);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 81);
   EXPECT_EQ(run.Read.PCR_Error_Text, "The external instrumental function can be given only for 80 patterns!");
 }
 
@@ -258,7 +258,7 @@ TEST_F(ResolutionFile, TruncatedFilesEndInAResultOrAnError) {
       run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(uni[f]);
       run.Profile_Work.RESOLUTION_DATA(1) = {};
       run.Model.Pattern_Data_Set(1).Resolution_File = Write("cut.irf", texts[f].substr(0, cut));
-      ks::READ_IRF(run, 1);
+      ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
       const auto& r = run.Profile_Work.RESOLUTION_DATA(1);
       EXPECT_TRUE(r.N >= 0 && r.N <= ks::IRF_MAX_POINTS);
       EXPECT_FALSE(orvl::Unit_Is_Connected(ks::IRF_UNIT));
@@ -330,7 +330,7 @@ TEST_F(ResolutionFile, ProfileNumbersBeyondAnyIntegerGiveAnUnknownShape) {
   // profile does not know, as any other unknown number, and the widths are still read.
   run.Model.Pattern_Data_Set(1).Resolution_File = Write("p.irf", "t\nPROF 1e20 0 0 0\n1 2 3 4 5 6\n");
   run.Model.Pattern_Data_Set(1).Items.Res = ks::Resolution_Kind::Widths_Linear;
-  ks::READ_IRF(run, 1);
+  ks::READ_IRF(run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_EQ(ks::Code_Number(run.Model.Pattern_Data_Set(1).Items.Npr), INT32_MAX);
   EXPECT_FLOAT_EQ(run.Profile_Work.RESOLUTION_DATA(1).Widths[0][5], 6.0f);

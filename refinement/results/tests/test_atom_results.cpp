@@ -43,7 +43,7 @@ class Atom_Results : public results_test::Store_Test {
     rec_ = New_Recorded_Flags(run.Limits);
     std::int32_t n = 0;
     BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
-    ATOM_RESULTS(run, 1, n, listed, final, rec_);
+    ATOM_RESULTS(run.Model, run.Lsq, run.Cycle, run.Codes, run.Results, 1, n, listed, final, rec_);
   }
   Recorded_Flags rec_;
 };

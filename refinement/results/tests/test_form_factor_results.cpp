@@ -37,7 +37,7 @@ class Form_Factor_Results : public results_test::Store_Test {
     rec_ = New_Recorded_Flags(run.Limits);
     n_ = 0;
     BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
-    FORM_FACTOR_RESULTS(run, 1, n_, listed, final, rec_);
+    FORM_FACTOR_RESULTS(run.Model, run.Lsq, run.Cycle, run.Messages, run.Codes, 1, n_, listed, final, rec_);
   }
   Recorded_Flags rec_;
   std::int32_t n_ = 0;

@@ -37,7 +37,7 @@ class Global_Results : public results_test::Store_Test {
     rec_ = New_Recorded_Flags(run.Limits);
     n_ = 0;
     BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
-    GLOBAL_RESULTS(run, 1, n_, listed, final, rec_);
+    GLOBAL_RESULTS(run.Model, run.Lsq, run.Cycle, run.Messages, run.Codes, 1, n_, listed, final, rec_);
   }
   static std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t c = 0;

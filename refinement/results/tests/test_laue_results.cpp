@@ -35,7 +35,7 @@ class Laue_Results : public results_test::Store_Test {
     auto rec = New_Recorded_Flags(run.Limits);
     std::int32_t n = 0;
     BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
-    GLOBAL_RESULTS(run, 1, n, listed, final, rec);
+    GLOBAL_RESULTS(run.Model, run.Lsq, run.Cycle, run.Messages, run.Codes, 1, n, listed, final, rec);
   }
 };
 

@@ -52,7 +52,7 @@ class Magnetic_Results : public results_test::Store_Test {
     BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
     std::int32_t n = 0;
     Recorded_Flags rec = New_Recorded_Flags(run.Limits);
-    MAG_WRITE(run, 1, n, listed, final, rec);
+    MAG_WRITE(run.Model, run.Lsq, run.Cycle, run.Messages, run.Codes, run.Results, 1, n, listed, final, rec);
   }
 };
 

@@ -104,7 +104,7 @@ TEST_F(Mode_Moment_Listing, MomentsComeFromTheMagneticAmplitudesWithTheirDeviati
   BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
   std::int32_t n = 0;
   Recorded_Flags rec = New_Recorded_Flags(run.Limits);
-  MAG_WRITE(run, 1, n, true, true, rec);
+  MAG_WRITE(run.Model, run.Lsq, run.Cycle, run.Messages, run.Codes, run.Results, 1, n, true, true, rec);
   // Ma = 0.5 + 2 x 0.1 x 4 = 1.3 with sigma 0.2 x 0.1 x 4; Mc = 1 x 0.5 x 0.2 x 6 = 0.6 from
   // a fixed amplitude: no deviation. M = sqrt(1.3^2 + 0.6^2), sM = 0.08 x 1.3 / M.
   const std::string line = " Mn1       1.3000  0.0800   0.0000  0.0000   0.6000  0.0000   1.4318   0.0726";

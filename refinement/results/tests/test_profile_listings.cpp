@@ -44,7 +44,7 @@ class Profile_Listings : public results_test::Store_Test {
     n_ = 0;
     Clear_Results_Error(run.Results);
     BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
-    PROFILE_RESULTS(run, pattern, 1, n_, write_long, final, rec_);
+    PROFILE_RESULTS(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Codes, run.Results, pattern, 1, n_, write_long, final, rec_);
   }
   void Cycle() { rec_ = New_Recorded_Flags(run.Limits); }
   std::string Rpa() { return Text(2, "run.rpa"); }
@@ -601,7 +601,7 @@ TEST_F(Profile_Listings, SpecialReflectionsOfTwoPhasesTakeConsecutiveBlocks) {
     run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     n_ = 0;
     BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
-    PROFILE_RESULTS(run, 1, c.phase, n_, true, false, rec_);
+    PROFILE_RESULTS(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Codes, run.Results, 1, c.phase, n_, true, false, rec_);
     const std::string out = Out();
     EXPECT_TRUE(Has(out, "\n\n => Parameters of special reflections selected by the user:\n"
                          "   h   k   l  nvk      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma"

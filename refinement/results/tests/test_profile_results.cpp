@@ -35,7 +35,7 @@ class Profile_Results : public results_test::Store_Test {
     n_ = 0;
     Clear_Results_Error(run.Results);
     BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
-    PROFILE_RESULTS(run, 1, 1, n_, write_long, final, rec_);
+    PROFILE_RESULTS(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Codes, run.Results, 1, 1, n_, write_long, final, rec_);
   }
   Recorded_Flags rec_;
   std::int32_t n_ = 0;

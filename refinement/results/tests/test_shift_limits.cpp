@@ -142,7 +142,7 @@ TEST_F(Shift_Limits, ShiftsThroughTheSetOfTiedLimitedParameters) {
   for (const Refined_Parameter_Type& p : run.Codes.REFINED_SET.Parameters())
     for (const Refined_Slot_Type& slot : p.Slots)
       moved.push_back(
-          Shift_Quantity(run.Model, run.Lsq, run.Cycle, run.Codes, Refined_Value(run, slot), p.Number, Refined_Multiplier(run, slot), 0.8f, n));
+          Shift_Quantity(run.Model, run.Lsq, run.Cycle, run.Codes, Refined_Value(run.Model, slot), p.Number, Refined_Multiplier(run.Model, slot), 0.8f, n));
   ASSERT_EQ(moved.size(), 3u);
   // The rule of the box limits: the first carrier stops at 0.3 (0.2 + 0.8 * 0.5 is beyond),
   // the second moves by the shift the first took, times its multiplier; the zero point

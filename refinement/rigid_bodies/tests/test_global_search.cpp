@@ -463,19 +463,19 @@ TEST_F(Kept_List, WriterRefusesMultipliersWithoutACodeWord) {
   fs::create_directories(dir);
   CODEFIL(run.Model, run.Main, 0) = (dir / "job").string();
   // A rank without a configuration has no file.
-  WRITE_CONFIGS(run, 1);
+  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Main, run.Rigid_Bodies, 1);
   EXPECT_FALSE(fs::exists(dir / "job.so1"));
   run.Rigid_Bodies.Search.RF2[0] = 12.5f;
   run.Model.ATOM_PARAMS(2, 1).Code = -12.5f;
-  EXPECT_TRUE(test::Stops([&] { WRITE_CONFIGS(run, 1); }));
+  EXPECT_TRUE(test::Stops([&] { WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Main, run.Rigid_Bodies, 1); }));
   EXPECT_FALSE(fs::exists(dir / "job.so1"));
   // A multiplier of -0.5 on parameter 23 is the code word -230.50.
   run.Model.ATOM_PARAMS(2, 1) = {0.3f, -0.5f, 23};
-  const auto lines = Config_Lines(run, 1, 1);
+  const auto lines = Config_Lines(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, 1, 1);
   bool found = false;
   for (const auto& l : lines) found = found || l.find("-230.50") != std::string::npos;
   EXPECT_TRUE(found);
-  WRITE_CONFIGS(run, 1);
+  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Main, run.Rigid_Bodies, 1);
   EXPECT_TRUE(fs::exists(dir / "job.so1"));
   fs::remove_all(dir);
 }
@@ -496,9 +496,9 @@ TEST_F(Kept_List, PhasesWithoutABlockLayoutWriteNoFile) {
     run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
     fs::remove(dir / "job.so1");
     if (c.written) {
-      WRITE_CONFIGS(run, 1);
+      WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Main, run.Rigid_Bodies, 1);
     } else {
-      EXPECT_TRUE(test::Stops([&] { WRITE_CONFIGS(run, 1); })) << c.jbt;
+      EXPECT_TRUE(test::Stops([&] { WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Main, run.Rigid_Bodies, 1); })) << c.jbt;
     }
     EXPECT_EQ(fs::exists(dir / "job.so1"), c.written) << c.jbt;
   }
@@ -570,7 +570,7 @@ TEST_F(Kept_List, DomainCommandsTakeTheCurrentPopulations) {
   d.Number[0] = {3.0f, 0.0f};
   d.Code[0] = {31.0f, 0.0f};
   run.Rigid_Bodies.Search.RF2[0] = 1.0f;
-  const auto lines = Config_Lines(run, 1, 1);
+  const auto lines = Config_Lines(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, 1, 1);
   auto at = std::find(lines.begin(), lines.end(), "COMMANDS");
   ASSERT_NE(at, lines.end());
   EXPECT_EQ(orvl::Trim_Text(at[1]), "magdom x,y,z :   0.60000   31.00");
@@ -624,8 +624,8 @@ TEST_F(Read_Configs, RigidBodyAtomsAreThoseOfTheControlFileWriter) {
   c.Unit = &out;
   c.Phase = 1;
   c.Nat = run.Model.NATM(1);
-  WRITE_ATOMS_RIGID(run, c);
-  const std::vector<std::string> lines = Config_Lines(run, 1, 1);
+  WRITE_ATOMS_RIGID(run.Limits, run.Model, run.Lsq, run.Writer, c);
+  const std::vector<std::string> lines = Config_Lines(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, 1, 1);
   ASSERT_GE(lines.size(), out.Lines.size());
   EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(out.Lines.size()), lines.end()), out.Lines);
   EXPECT_EQ(lines[1], "!  Data for PHASE number:   1  ==> Current R_Bragg:     3.50");
@@ -644,7 +644,7 @@ TEST_F(Read_Configs, OperatorsGivenWithMagneticMatricesAreThoseOfTheControlFileW
   Pcr_Lines_Type block;
   Write_Symmetry_Block(run.Model, block, 1);
   ASSERT_TRUE(block.Refusal.empty());
-  const std::vector<std::string> lines = Config_Lines(run, 1, 1);
+  const std::vector<std::string> lines = Config_Lines(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, 1, 1);
   auto at = std::find(lines.begin(), lines.end(), "!Nsym Cen Laue MagMat");
   ASSERT_NE(at, lines.end());
   ASSERT_LE(block.Lines.size(), static_cast<std::size_t>(lines.end() - at));

@@ -83,7 +83,7 @@ class Group_Test : public ::testing::Test {
     orvl::Set_Cell_Metrics({8.48f, 5.398f, 6.958f}, {90, 90, 90}, run.Model.Phase_Data_Set(1).Cell, "A");
   }
   void Set_Up_Phase(std::int32_t phase = 1, std::int32_t offset = 0) {
-    SET_RBG_GROUPS(run, 1, phase, run.Model.NATM(phase), offset);
+    SET_RBG_GROUPS(run.Model, run.Cycle, run.Messages, run.Rigid_Bodies, 1, phase, run.Model.NATM(phase), offset);
   }
   float& P(std::int32_t row, std::int32_t slot) { return run.Model.ATOM_PARAMS(row, slot).Value; }
   /// An atom row: label, type and the first slots.
@@ -274,7 +274,7 @@ TEST_F(Group_Test, EveryPhaseKeepsItsBookkeeping) {
   Atom(3, "C1", "C", {0, 0, 0, 1, 1, 1});
   Atom(4, "D1", "C", {0, 0, 0, 1, 1, 4});
   Set_Up_Phase(1, 0);
-  SET_RBG_GROUPS(run, 1, 5, 2, 2);
+  SET_RBG_GROUPS(run.Model, run.Cycle, run.Messages, run.Rigid_Bodies, 1, 5, 2, 2);
   auto& rb = run.Rigid_Bodies;
   EXPECT_EQ(rb.RBG_SET_DONE[4], 1);
   EXPECT_EQ(rb.RBG_NG_END[0], 2);
@@ -344,7 +344,7 @@ TEST_F(Group_Test, FatalInputErrors) {
   for (std::int32_t r = 1; r <= 90; ++r) Atom(r, "G1", "C", {0, 0, 0, 1, 1, 1.0f});
   Set_Up_Phase();
   EXPECT_EQ(run.Rigid_Bodies.RBG_NGROUP, 90);
-  EXPECT_TRUE(test::Stops([&] { SET_RBG_GROUPS(run, 1, 1, 831, 0); },
+  EXPECT_TRUE(test::Stops([&] { SET_RBG_GROUPS(run.Model, run.Cycle, run.Messages, run.Rigid_Bodies, 1, 1, 831, 0); },
                           Message_Line(" Number of atoms greater than the maximum:830")));
 }
 

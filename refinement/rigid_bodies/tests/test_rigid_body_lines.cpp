@@ -73,7 +73,7 @@ class Lines_Test : public ::testing::Test {
     c.Unit = &out;
     c.Phase = 1;
     c.Nat = run.Model.NATM(1);
-    WRITE_ATOMS_RIGID(run, c);
+    WRITE_ATOMS_RIGID(run.Limits, run.Model, run.Lsq, run.Writer, c);
     EXPECT_EQ(out.Refusal, "");
     return out.Lines;
   }

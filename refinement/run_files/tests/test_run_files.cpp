@@ -46,7 +46,7 @@ class RunFiles : public ::testing::Test {
   /// Opens by code and returns the file that opened ("" on failure), closing its unit.
   std::string Open(std::int32_t nopf, std::int32_t n, std::int32_t k, bool alt = false) {
     Clear_Read_State(ks::test::Test_Run().Read);
-    OPEN_FILE_BY_CODE(run, nopf, n, k, alt);
+    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, nopf, n, k, alt);
     if (run.Read.PCR_Error) return "";
     EXPECT_TRUE(orvl::Unit_Is_Connected(run.Main.CURRENT_UNIT));
     orvl::Close_Unit(run.Main.CURRENT_UNIT);
@@ -88,7 +88,7 @@ TEST_F(RunFiles, OutputNamesAndUnits) {
 TEST_F(RunFiles, CodeThousandSwitchesTheSuffixOnForTheRestOfTheProcess) {
   EXPECT_EQ(Open(8, 3, 1), "abc.hkl");
   Clear_Read_State(ks::test::Test_Run().Read);
-  OPEN_FILE_BY_CODE(run, 1000, 1, 1);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1000, 1, 1);
   EXPECT_FALSE(run.Read.PCR_Error);
   EXPECT_TRUE(run.Main.MULTI_PATTERN_NAMING);
   EXPECT_EQ(Open(8, 3, 1), "abc_3.hkl");
@@ -104,7 +104,7 @@ TEST_F(RunFiles, ControlFileAndListings) {
   EXPECT_EQ(Open(-1, 1, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: abc.new Unit: 1");
   Clear_Read_State(ks::test::Test_Run().Read);
-  OPEN_FILE_BY_CODE(run, 2, 1, 1);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 2, 1, 1);
   EXPECT_FALSE(run.Read.PCR_Error);
   EXPECT_TRUE(orvl::Unit_Is_Connected(7));
   EXPECT_TRUE(orvl::Unit_Is_Connected(8));
@@ -121,11 +121,11 @@ TEST_F(RunFiles, ListingThatCannotBeCreatedIsReported) {
 TEST_F(RunFiles, AppendingFilesGrow) {
   for (std::int32_t code : {4, 9}) {
     Clear_Read_State(ks::test::Test_Run().Read);
-    OPEN_FILE_BY_CODE(run, code, 0, 1);
+    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, code, 0, 1);
     ASSERT_FALSE(run.Read.PCR_Error);
     orvl::Write_Record(run.Main.CURRENT_UNIT, "first");
     orvl::Close_Unit(run.Main.CURRENT_UNIT);
-    OPEN_FILE_BY_CODE(run, code, 0, 1);
+    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, code, 0, 1);
     ASSERT_FALSE(run.Read.PCR_Error);
     orvl::Write_Record(run.Main.CURRENT_UNIT, "second");
     orvl::Close_Unit(run.Main.CURRENT_UNIT);

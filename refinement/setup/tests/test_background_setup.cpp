@@ -124,7 +124,7 @@ TEST_F(Background_Test, PolynomialAndDebyeLikeTerms) {
     return v + b[9] / x + b[10] / (x * x) + b[11] / (x * x * x);
   };
   Model(1, 0);
-  SET_START_BACKGROUND(run, 1, false);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
   for (std::int32_t i = 1; i <= 50; ++i)
     EXPECT_NEAR(run.Patterns.BK(i, 1), poly(run.Patterns.TXV(i, 1)), 2e-4 * std::fabs(poly(run.Patterns.TXV(i, 1)))) << i;
 
@@ -133,7 +133,7 @@ TEST_F(Background_Test, PolynomialAndDebyeLikeTerms) {
   Set_B(1, 19, 2.5f);
   Set_B(1, 14, 7.0f);
   Model(1, -1);
-  SET_START_BACKGROUND(run, 1, false);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
   for (std::int32_t i = 1; i <= 50; ++i) {
     const double x = run.Patterns.TXV(i, 1), q = 4.0 * std::numbers::pi * std::sin(0.5 * x * Deg) / 1.54, t = q * 2.5;
     const double want = poly(x) + 30.0 * std::sin(t) / t + 7.0;
@@ -148,7 +148,7 @@ TEST_F(Background_Test, PolynomialWithoutItsTermsAtAZeroOrigin) {
   run.Model.Pattern_Data_Set(1).Items.Bkpos = 0.0f;
   Set_B(1, 1, 42.0f);
   Model(1, 0);
-  SET_START_BACKGROUND(run, 1, false);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
   for (std::int32_t i = 1; i <= 5; ++i) EXPECT_EQ(run.Patterns.BK(i, 1), 42.0f) << i;
 }
 
@@ -165,7 +165,7 @@ TEST_F(Background_Test, CosineFourierSeries) {
     for (std::size_t k = 0; k < 18; ++k) b[k] = 10.0 / static_cast<double>(k + 1);
     for (std::size_t k = 0; k < 18; ++k) Set_B(1, static_cast<std::int32_t>(k + 1), static_cast<float>(b[k]));
     Model(1, -4);
-    SET_START_BACKGROUND(run, 1, false);
+    SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
     for (std::int32_t i = 1; i <= 40; ++i) {
       double want = b[0];
       for (int k = 1; k <= 17; ++k)
@@ -185,7 +185,7 @@ TEST_F(Background_Test, ChebychevSeriesSerialAndParallel) {
   for (std::size_t k = 0; k < 24; ++k) b[k] = (k % 2 ? -1.0 : 1.0) * 5.0 / static_cast<double>(k + 1);
   for (std::size_t k = 0; k < 24; ++k) Set_B(1, static_cast<std::int32_t>(k + 1), static_cast<float>(b[k]));
   Model(1, -5);
-  SET_START_BACKGROUND(run, 1, false);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
   std::vector<float> parallel(&run.Patterns.BK(1, 1), &run.Patterns.BK(1, 1) + 5000);
   run.Patterns.BK.Fill(0.0f);
   Chebychev_Start_Background(run.Model, run.Patterns, 1, false);
@@ -205,7 +205,7 @@ TEST_F(Background_Test, LinearInterpolationBetweenPoints) {
   Set_Point(1, 1, 10.0f, 100.0f);
   Set_Point(1, 2, 20.0f, 200.0f);
   Set_Point(1, 3, 30.0f, 150.0f);
-  SET_START_BACKGROUND(run, 1, false);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
   const auto want = [](double x) {
     if (x <= 10.0) return 100.0;
     if (x <= 20.0) return 100.0 + 10.0 * (x - 10.0);
@@ -235,7 +235,7 @@ TEST_F(Background_Test, LinearInterpolationEdgeCases) {
   Set_Point(1, 2, 9.0f, 20.0f);
   Set_Point(1, 3, 9.00005f, 50.0f);
   Set_Point(1, 4, 14.0f, 50.0f);
-  SET_START_BACKGROUND(run, 1, false);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
   // Point 2 (x = 3) is the located first point: it takes b(1), then the interpolation,
   // extrapolated along the first segment, rewrites it.
   EXPECT_FLOAT_EQ(run.Patterns.BK(1, 1), 10.0f);
@@ -248,7 +248,7 @@ TEST_F(Background_Test, LinearInterpolationEdgeCases) {
 
   run.Patterns.BK.Fill(-1.0f);
   Set_Point(1, 1, 1.0f, 10.0f);  // below Thmin
-  SET_START_BACKGROUND(run, 1, false);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
   EXPECT_FLOAT_EQ(run.Patterns.BK(1, 1), 10.0f + 2.0f * 1.0f / 8.0f * 5.0f);  // interpolated, not filled
 }
 
@@ -259,7 +259,7 @@ TEST_F(Background_Test, FullPointListKeepsTheAdditionalCoefficients) {
   Model(1, IBACP);
   for (std::int32_t k = 1; k <= IBACP; ++k) Set_Point(1, k, static_cast<float>(k - 1), static_cast<float>(k));
   run.Model.GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Value = 0.75f;
-  SET_START_BACKGROUND(run, 1, false);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
   EXPECT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Add_Background + 1, 1).Value, 0.75f);
   EXPECT_NEAR(run.Patterns.BK(100, 1), 100.0f, 1e-4);
   EXPECT_NEAR(run.Patterns.BK(390, 1), 377.0f, 1e-4);  // beyond the last point: the appended end point
@@ -271,7 +271,7 @@ TEST_F(Background_Test, SplineThroughPointsOfALine) {
   Equal_Steps(1, 56, 5.0f, 1.0f);  // 5 .. 60
   Model(1, -6);
   for (std::int32_t k = 1; k <= 6; ++k) Set_Point(1, k, 10.0f * static_cast<float>(k), static_cast<float>(k));
-  SET_START_BACKGROUND(run, 1, false);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
   for (std::int32_t i = 1; i <= 56; ++i) {
     const double x = run.Patterns.TXV(i, 1);
     EXPECT_NEAR(run.Patterns.BK(i, 1), x < 10.0 ? 1.0 : x / 10.0, 1e-4) << x;
@@ -279,7 +279,7 @@ TEST_F(Background_Test, SplineThroughPointsOfALine) {
   EXPECT_EQ(run.Model.Pattern_Data_Set(1).Background_Position[7], 0.0f);  // Thmax is not beyond p(6)
 
   run.Model.Pattern_Data_Set(1).Items.Thmax = 70.0f;
-  SET_START_BACKGROUND(run, 1, false);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
   EXPECT_EQ(run.Model.Pattern_Data_Set(1).Background_Position[7], 70.0f);
   EXPECT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 7, 1).Value, 6.0f);
 }
@@ -300,7 +300,7 @@ TEST_F(Background_Test, SplineAgainstAnIndependentSpline) {
     run.Model.Pattern_Data_Set(1).Items.Thmax =
         run.Model.Pattern_Data_Set(1).Background_Position[static_cast<std::size_t>(n)];
     Model(1, -n);
-    SET_START_BACKGROUND(run, 1, false);
+    SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
     for (const auto& [i, v] : want) {
       EXPECT_NEAR(run.Patterns.BK(i, 1), v, 2e-5 * std::max(1.0, std::fabs(v)) + 2e-4)
           << "case " << cases << " point " << i;
@@ -371,7 +371,7 @@ TEST_F(Background_Test, BackgroundFileWithEqualStepsHoldsSeveralValuesPerLine) {
   Equal_Steps(1, 7, 10.0f, 0.5f);
   Model(1, 1);
   test::Write_File(run.Model.JOB_CODE + ".bac", "title line\n1 2 3\n4.5\n5 6\n7.25 99\n");
-  SET_START_BACKGROUND(run, 1, true);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, true);
   const float want[] = {1, 2, 3, 4.5f, 5, 6, 7.25f};
   for (std::int32_t i = 1; i <= 7; ++i) EXPECT_EQ(run.Patterns.BK(i, 1), want[i - 1]) << i;
   EXPECT_FALSE(orvl::Unit_Is_Connected(BACKGROUND_UNIT));
@@ -384,7 +384,7 @@ TEST_F(Background_Test, BackgroundFileWithUnequalStepsSkipsCommentLines) {
   for (std::int32_t i = 1; i <= 5; ++i) run.Patterns.BK(i, 1) = -7.0f;
   test::Write_File(run.Model.JOB_CODE + ".bac",
                    "title\n10.0 11\n! a remark\n   10.5 12\n11.0 13\nnot a number\n12.0 99\n");
-  SET_START_BACKGROUND(run, 1, true);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, true);
   EXPECT_EQ(run.Patterns.BK(1, 1), 11.0f);
   EXPECT_EQ(run.Patterns.BK(2, 1), 12.0f);
   EXPECT_EQ(run.Patterns.BK(3, 1), 13.0f);
@@ -408,7 +408,7 @@ TEST_F(Background_Test, BackgroundFileEndingEarlyStopsTheRun) {
   for (const Case& c : cases) {
     test::Write_File(run.Model.JOB_CODE + ".bac", c.text);
     test::Caught_Output out(c.tag);
-    EXPECT_TRUE(test::Stops([&] { SET_START_BACKGROUND(run, 1, true); })) << c.tag;
+    EXPECT_TRUE(test::Stops([&] { SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, true); })) << c.tag;
     const auto msg = test::Messages_Of(out);
     EXPECT_EQ(Count_Containing(msg, c.where), 1) << c.tag;
     EXPECT_EQ(Count_Containing(msg, " End of file *.BAC"), 1) << c.tag;
@@ -420,7 +420,7 @@ TEST_F(Background_Test, MissingBackgroundFileStopsWithTheOpenersMessage) {
   Model(1, 1);
   std::remove((run.Model.JOB_CODE + ".bac").c_str());
   test::Caught_Output out("bac_missing");
-  EXPECT_TRUE(test::Stops([&] { SET_START_BACKGROUND(run, 1, true); }));
+  EXPECT_TRUE(test::Stops([&] { SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, true); }));
   EXPECT_EQ(Count_Containing(test::Messages_Of(out), " => Error opening a BAC-file: "), 1);
 }
 
@@ -433,13 +433,13 @@ TEST_F(Background_Test, PolynomialWithFilePartReadsItsFile) {
   Set_B(1, 1, 100.0f);
   Set_B(1, 2, 10.0f);
   test::Write_File(run.Model.JOB_CODE + ".bac", "title\n1 2 3 4\n");
-  SET_START_BACKGROUND(run, 1, true);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, true);
   for (std::int32_t i = 1; i <= 4; ++i) {
     const float g = run.Patterns.TXV(i, 1) / 10.0f - 1.0f;
     EXPECT_FLOAT_EQ(run.Patterns.BK(i, 1), static_cast<float>(i) + 100.0f + 10.0f * g) << i;
     EXPECT_EQ(run.Patterns.BACKGROUND_FILE_VALUES(i, 1), static_cast<float>(i));
   }
-  SET_START_BACKGROUND(run, 1, false);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
   EXPECT_FLOAT_EQ(run.Patterns.BK(4, 1), 103.0f);
 }
 
@@ -448,7 +448,7 @@ TEST_F(Background_Test, ASinglePatternOfIntegratedDataIsSkipped) {
   Model(1, 0);
   Set_B(1, 1, 5.0f);
   run.Model.INTEGRATED_DATA(1) = true;
-  SET_START_BACKGROUND(run, 1, false);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
   EXPECT_EQ(run.Patterns.BK(1, 1), 0.0f);
 }
 
@@ -504,7 +504,7 @@ TEST_F(Background_Test, AdditionalProfilesAreReadListedAndAdded) {
 
   Model(1, 0);
   Set_B(1, 1, 1.0f);
-  SET_START_BACKGROUND(run, 1, false);
+  SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, false);
   EXPECT_FLOAT_EQ(run.Patterns.BK(1, 1), 1.0f + 0.5f * 10.0f);
   EXPECT_FLOAT_EQ(run.Patterns.BK(4, 1), 1.0f + 0.5f * 100.0f);
 }

@@ -245,7 +245,7 @@ TEST_F(Cell_Setup_Test, CellLineOfEachPatternAndTheMetricReportOnce) {
   run.Model.Phase_Data_Set(1).Space_Group.Laue_Class = "m-3m";
   orvl::Set_Cell_Metrics({5.1f, 5.1f, 5.1f}, {90.0f, 90.0f, 90.0f}, run.Model.Phase_Data_Set(1).Cell);
   test::Caught_Output out("cell_line");
-  PROFILE_BLOCK(run, 1);
+  PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 1);
   const auto lines = test::Listing_Of(out);
   EXPECT_EQ(Count_Containing(lines, " => Cell constraints according to Laue symmetry: m-3m "), 2);
   EXPECT_EQ(Count_Containing(lines, "        Metric information:"), 1);
@@ -274,7 +274,7 @@ TEST_F(Cell_Setup_Test, LocalAxesOfMultipolarAtomsComeFromTheirFrameRecords) {
   {
     // An atom that names no frame record is refused, naming it.
     test::Caught_Output out("cell_mult");
-    PROFILE_BLOCK(run, 2);
+    PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 2);
     const auto lines = test::Listing_Of(out);
     EXPECT_TRUE(run.Read.PCR_Error);
     EXPECT_NE(run.Read.PCR_Error_Text.find("The multipolar atom Fe1 names no local-frame record"), std::string::npos)
@@ -288,7 +288,7 @@ TEST_F(Cell_Setup_Test, LocalAxesOfMultipolarAtomsComeFromTheirFrameRecords) {
   run.Model.RUN_ITEMS.Frames[0].Axis = {0.0f, 0.0f, 1.0f};
   run.Model.Atom_Data_Set(3).Items.Spc = 1;
   test::Caught_Output out("cell_mult_frame");
-  PROFILE_BLOCK(run, 2);
+  PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 2);
   const auto lines = test::Listing_Of(out);
   EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_EQ(Count_Containing(lines, " => Rotation matrix to local cartesian axis for atom: Fe1     MULT"), 1);

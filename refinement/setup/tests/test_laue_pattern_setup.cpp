@@ -53,7 +53,7 @@ const char* const Spectrum_File =
 
 TEST_F(Laue_Setup_Test, FixedSpectrumIsReadFromItsFile) {
   Fixed_Spectrum(1, "beam.dat", Spectrum_File);
-  LIST_LAUE_PATTERN(run, 1);
+  LIST_LAUE_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, 1);
   ASSERT_EQ(run.Patterns.LAUE_SPECTRUM_POINTS(1), 3);
   EXPECT_FLOAT_EQ(run.Patterns.LAUE_SPECTRUM_LAMBDA(2, 1), 1.2f);
   EXPECT_FLOAT_EQ(run.Patterns.BK(2, 1), 30.0f);
@@ -87,8 +87,8 @@ TEST_F(Laue_Setup_Test, SpectrumTableHoldsTheLongestFile) {
   run.Model.Pattern_Data_Set(2) = run.Model.Pattern_Data_Set(1);
   Fixed_Spectrum(1, "short.dat", "1.0 5\n2.0 6\n");
   Fixed_Spectrum(2, "long.dat", "0.5 1\n1.0 2\n1.5 3\n2.0 4\n2.5 5\n3.0 6\n");
-  LIST_LAUE_PATTERN(run, 1);
-  LIST_LAUE_PATTERN(run, 2);
+  LIST_LAUE_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, 1);
+  LIST_LAUE_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, 2);
   ASSERT_EQ(run.Patterns.LAUE_SPECTRUM_POINTS(2), 6);
   EXPECT_FLOAT_EQ(run.Patterns.LAUE_SPECTRUM_LAMBDA(6, 2), 3.0f);
   EXPECT_FLOAT_EQ(run.Patterns.LAUE_SPECTRUM_LAMBDA(2, 1), 2.0f);
@@ -105,7 +105,7 @@ TEST_F(Laue_Setup_Test, RefinableHistogramSetsTheRangeAndItsMean) {
     run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + k, 1) =
         Param_Slot_Type{10.0f * static_cast<float>(k), k == 2 ? 21.0f : 0.0f, 0};
   }
-  LIST_LAUE_PATTERN(run, 1);
+  LIST_LAUE_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, 1);
   EXPECT_FLOAT_EQ(d.Items.Lambda_min, 0.7f);
   EXPECT_FLOAT_EQ(d.Items.Lambda_max, 3.1f);
   EXPECT_FLOAT_EQ(d.Items.Lambda_norm, 1.9f);
@@ -136,7 +136,7 @@ TEST_F(Laue_Setup_Test, ModelBlocksOfSpectrumAbsorptionAndEfficiency) {
     run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Spectrum + 1, 1) = Param_Slot_Type{0.25f, 11.0f, 0};
     run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Absorption + 1, 1) = Param_Slot_Type{1.5f, 0.0f, 0};
     run.Model.GLOBAL_PARAMS(Global_Slot::Laue_Efficiency + 7, 1) = Param_Slot_Type{0.125f, 31.0f, 0};
-    LIST_LAUE_PATTERN(run, 1);
+    LIST_LAUE_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, 1);
     const std::string out = Read("listing.txt");
     EXPECT_NE(out.find(" => Modelling of incident spectrum with exponential of Chebychev polynomials\n"
                        "           Lambda_min          Lambda_max         Lambda_norm  (in angstroms)\n"
@@ -160,7 +160,7 @@ TEST_F(Laue_Setup_Test, ModelBlocksOfSpectrumAbsorptionAndEfficiency) {
 }
 
 TEST_F(Laue_Setup_Test, SpectrumFilesThatEndTheRun) {
-  const auto stopped = [&] { return test::Messages_Of_Stopped_Run(34, [&] { LIST_LAUE_PATTERN(run, 1); }); };
+  const auto stopped = [&] { return test::Messages_Of_Stopped_Run(34, [&] { LIST_LAUE_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, 1); }); };
   run.Model.Pattern_Data_Set(1).Items.Inc_Spect = 2;
   run.Model.Pattern_Data_Set(1).Histogram_File = (dir / "absent.dat").string();
   EXPECT_THAT(stopped(), ::testing::ContainsRegex("Error opening the incident-spectrum file: .*absent.dat"));

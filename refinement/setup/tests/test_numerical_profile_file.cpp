@@ -46,7 +46,7 @@ TEST_F(Numerical_Profile_Test, ReadsTheTableOnceWithRecordsOverSeveralLines) {
         "     0.02\n"
         " 0.0  1.0 0.10  2.0 0.20\n"
         " 1.0  0.3 0.03  0.4 0.04\n");
-  READ_NUMERICAL_PROFILE(run);
+  READ_NUMERICAL_PROFILE(run.Model, run.Profile_Work, run.Messages, run.Read, run.Main);
   const Numerical_Profile_Type& t = run.Profile_Work.NUMERICAL_PROFILE;
   ASSERT_EQ(t.N_Grid, 3);
   ASSERT_EQ(t.N_Profiles, 2);
@@ -61,7 +61,7 @@ TEST_F(Numerical_Profile_Test, ReadsTheTableOnceWithRecordsOverSeveralLines) {
   EXPECT_TRUE(run.Profile_Work.NUMERICAL_PROFILE_READ);
   // A second pattern with shape 8 reads nothing: the table stays as it is.
   Write("run.shp", Points(5));
-  READ_NUMERICAL_PROFILE(run);
+  READ_NUMERICAL_PROFILE(run.Model, run.Profile_Work, run.Messages, run.Read, run.Main);
   EXPECT_EQ(run.Profile_Work.NUMERICAL_PROFILE.N_Grid, 3);
 }
 
@@ -71,14 +71,14 @@ TEST_F(Numerical_Profile_Test, TheGlobalFileServesWhenTheRunHasNone) {
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   Write("global.shp", Points(150));
-  READ_NUMERICAL_PROFILE(run);
+  READ_NUMERICAL_PROFILE(run.Model, run.Profile_Work, run.Messages, run.Read, run.Main);
   std::filesystem::current_path(cwd);
   EXPECT_EQ(run.Profile_Work.NUMERICAL_PROFILE.N_Grid, 150);
   EXPECT_FLOAT_EQ(run.Profile_Work.NUMERICAL_PROFILE.Values_2[0][149], -150.0f);
 }
 
 TEST_F(Numerical_Profile_Test, FilesThatEndTheRun) {
-  const auto stopped = [&] { return test::Messages_Of_Stopped_Run(34, [&] { READ_NUMERICAL_PROFILE(run); }); };
+  const auto stopped = [&] { return test::Messages_Of_Stopped_Run(34, [&] { READ_NUMERICAL_PROFILE(run.Model, run.Profile_Work, run.Messages, run.Read, run.Main); }); };
   EXPECT_THAT(stopped(), ::testing::HasSubstr("Error opening file: global.shp"));  // neither run.shp nor global.shp
   const struct {
     std::string body;

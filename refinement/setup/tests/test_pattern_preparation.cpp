@@ -33,7 +33,7 @@ class Preparation_Test : public testing_support::Setup_Test {
   void Read_Corrections(std::int32_t cor, const std::string& text) {
     run.Model.Pattern_Data_Set(1).Items.Cor = static_cast<Correction_File>(cor);
     Write("run.cor", text);
-    READ_INTENSITY_CORRECTIONS(run, 1);
+    READ_INTENSITY_CORRECTIONS(run.Model, run.Messages, run.Read, run.Main, 1);
   }
   /// The run stops on `text` for corrections file `name`; the listing names the file and line.
   void Expect_Refused(std::int32_t cor, const std::string& text, const std::string& line_text) {
@@ -106,7 +106,7 @@ TEST_F(Preparation_Test, MissingCorrectionFileStopsWithTheOpenersMessage) {
   run.Model.Pattern_Data_Set(1).Items.Cor = Correction_File::Table;
   EXPECT_TRUE(test::Stops([&] {
         Open_Listing();
-        READ_INTENSITY_CORRECTIONS(run, 1);
+        READ_INTENSITY_CORRECTIONS(run.Model, run.Messages, run.Read, run.Main, 1);
       }));
   EXPECT_NE(Read("listing.txt").find("cor.cor"), std::string::npos) << Read("listing.txt");
 }

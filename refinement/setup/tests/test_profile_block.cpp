@@ -55,7 +55,7 @@ class Profile_Block_Test : public ::testing::Test {
 
 TEST_F(Profile_Block_Test, APhaseContributingToNoPatternWritesNothing) {
   test::Caught_Output out("pb_none");
-  PROFILE_BLOCK(run, 1);
+  PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 1);
   EXPECT_TRUE(test::Listing_Of(out).empty());
 }
 
@@ -66,7 +66,7 @@ TEST_F(Profile_Block_Test, ConstantWavelengthLinesOfEachContributingPattern) {
   S(1, Phase_Slot::V, 2).Value = -0.02f;
   S(1, Phase_Slot::W, 2).Value = 0.03f;
   test::Caught_Output out("pb_cw");
-  PROFILE_BLOCK(run, 1);
+  PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 1);
   const auto lines = test::Listing_Of(out);
   ASSERT_GE(lines.size(), 12u);
   EXPECT_EQ(lines[0], " ");
@@ -88,7 +88,7 @@ TEST_F(Profile_Block_Test, TimeOfFlightLinesAndTheThermalLine) {
   Contributes(1, 1, 10);
   run.Model.Pattern_Data_Set(1).Items.Uni = X_Unit::Time_Of_Flight;
   test::Caught_Output out("pb_tof");
-  PROFILE_BLOCK(run, 1);
+  PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 1);
   const auto lines = test::Listing_Of(out);
   EXPECT_EQ(Count_Containing(lines, " => T.O.F. Extinction parameter: "), 1);
   EXPECT_EQ(Count_Containing(lines, " => T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0: "), 1);
@@ -115,7 +115,7 @@ TEST_F(Profile_Block_Test, NegativeXAndYOfThePseudoVoigtFunction) {
     S(1, Phase_Slot::X, 1).Value = -0.1f;
     S(1, Phase_Slot::Y, 1).Value = 0.2f;
     test::Caught_Output out("pb_xy");
-    PROFILE_BLOCK(run, 1);
+    PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 1);
     out.Close();
     const auto lines = test::Caught_Output::Read(test::Temp_Path("pb_xy.out"));
     const auto msg = test::Caught_Output::Read(test::Temp_Path("pb_xy.msg"));
@@ -132,7 +132,7 @@ TEST_F(Profile_Block_Test, ShapeLinesBySplitAndFurtherParameters) {
   Contributes(1, 1, 11);
   Contributes(1, 2, 4);
   test::Caught_Output out("pb_shape");
-  PROFILE_BLOCK(run, 1);
+  PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 1);
   const auto lines = test::Listing_Of(out);
   EXPECT_EQ(Count_Containing(lines, " => Split pV right halfwidth parameters Ur,Vr,Wr: "), 1);
   EXPECT_EQ(Count_Containing(lines, " => Split pV right EtaR0 and Xr parameters: "), 1);
@@ -154,7 +154,7 @@ TEST_F(Profile_Block_Test, RefinedPref1OfOneBecomesSlightlyLess) {
     run.Model.Pattern_Data_Set(1).Items.Nor = static_cast<Orientation_Model>(c.nor);
     S(1, Phase_Slot::Pref1, 1) = {c.pref1, c.code, 0};
     test::Caught_Output out("pb_pref");
-    PROFILE_BLOCK(run, 1);
+    PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 1);
     EXPECT_EQ(S(1, Phase_Slot::Pref1, 1).Value, c.listed) << c.code << " " << c.nor << " " << c.pref1;
   }
 }
@@ -170,7 +170,7 @@ TEST_F(Profile_Block_Test, ScaleCodeOfAStoredIntensityPhaseIsFixed) {
     run.Model.Phase_Data_Set(2).Items.Jbt = Kind_Of(c.jbt);
     S(2, Phase_Slot::Scale, 1).Code = c.code;
     test::Caught_Output out("pb_scale");
-    PROFILE_BLOCK(run, 2);
+    PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 2);
     const auto msg = test::Messages_Of(out);
     EXPECT_EQ(S(2, Phase_Slot::Scale, 1).Code, c.after) << c.jbt;
     EXPECT_EQ(Count_Containing(msg, " Scale factor fixed for phase:       2"), c.after == c.code ? 0 : 1) << c.jbt;
@@ -189,7 +189,7 @@ TEST_F(Profile_Block_Test, SecondWavelengthAndMultiAxialLines) {
   S(1, Phase_Slot::Fraction + 4, 1) = {0.4f, 41.0f, 0};
   S(1, Phase_Slot::MD_r + 2, 1) = {0.6f, 0.0f, 0};
   test::Caught_Output out("pb_md");
-  PROFILE_BLOCK(run, 1);
+  PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 1);
   const auto lines = test::Listing_Of(out);
   EXPECT_EQ(Count_Containing(lines, " => U2,V2,W2 for lambda(2) :"), 1);
   EXPECT_EQ(Count_Containing(lines, " =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)   2  20"),
@@ -222,7 +222,7 @@ TEST_F(Profile_Block_Test, DomainFractionLines) {
     const std::int32_t slots[] = {2, 3, 4, 5, 12, 20, 21};
     for (std::size_t k = 0; k < std::size(slots); ++k) S(1, slots[k], 1).Value = 0.125f * static_cast<float>(k + 1);
     test::Caught_Output out("pb_domains");
-    PROFILE_BLOCK(run, 1);
+    PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 1);
     out.Close();
     const auto listing = test::Caught_Output::Read(test::Temp_Path("pb_domains.out"));
     // The value lines come before the code words, which repeat the same fraction labels.
@@ -261,7 +261,7 @@ TEST_F(Profile_Block_Test, TwinScaleFactorLinesByTheirCount) {
     run.Model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated_Partial;
     run.Model.Phase_Pattern_Data(1, 1).Items.Num_ScaleFact = nsc;
     test::Caught_Output out("pb_scales");
-    PROFILE_BLOCK(run, 1);
+    PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 1);
     const auto lines = test::Listing_Of(out);
     const long want = 1 + (nsc > 6) + (nsc > 12) + (nsc > 18);
     // Each line of values has its line of codes.
@@ -291,7 +291,7 @@ TEST_F(Profile_Block_Test, WorkMatricesAndCylindricalAbsorption) {
   orvl::Set_Cell_Metrics({4.0f, 5.0f, 6.0f}, {90.0f, 105.0f, 90.0f}, run.Model.Phase_Data_Set(1).Cell);
   run.Profile.CYL_ABS_K.fill(-1.0f);
   test::Caught_Output out("pb_matrices");
-  PROFILE_BLOCK(run, 1);
+  PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 1);
   const auto& c = run.Model.Phase_Data_Set(1).Cell;
   const auto& w = run.Cycle_Setup.PHASE_WORK_MATRICES(1);
   EXPECT_EQ(w.Cr_Orth, c.Cr_Orth_cel);
@@ -608,7 +608,7 @@ TEST_F(Profile_Block_Test, PinnedSectionOfAConstantWavelengthPhase) {
   S(1, Phase_Slot::Shift_Coefficients, 1) = {0.125f, 101.0f, 0};
   S(1, Phase_Slot::Shift_Coefficients + 1, 1) = {-0.5f, 0.0f, 0};
   test::Caught_Output out("pinned_cw");
-  PROFILE_BLOCK(run, 1);
+  PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 1);
   const auto lines = test::Listing_Of(out);
   const auto want = test::Caught_Output::Read(std::string(ORVL_TEST_DATA) + "/profile_block_section.out");
   ASSERT_FALSE(want.empty());

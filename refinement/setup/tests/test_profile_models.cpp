@@ -220,7 +220,7 @@ TEST_F(Profile_Models_Test, ProfileBlockChoosesTheModelListings) {
     Ph().Size_Model = ks::Size_Broadening::Only_00l;
     ks::Set_Strain_Model(Ph(), 2);
     Ph().ModS = ks::Shift_Model::Coefficient_File;
-    const auto lines = Listing("block_models", [&] { PROFILE_BLOCK(run, 1); });
+    const auto lines = Listing("block_models", [&] { PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, 1); });
     EXPECT_EQ(Count_Containing(lines, "th model for size is used"), c.size) << c.str;
     EXPECT_EQ(Count_Containing(lines, "th model for strain is used"), c.strain) << c.str;
     EXPECT_EQ(Count_Containing(lines, "th model for hkl-dependent Shift is used"), 1) << c.str;

@@ -71,7 +71,7 @@ TEST_F(Temperature_Test, PatternPreparationTakesTheTemperatureAfterThePoints) {
   Write("pat.xy", "XYDATA\n!\n!\n!\n!\n!\n10.0 100 10\n10.5 200 20\n");
   Write("temps.txt", d.Data_File + ".xy  TSAMP 1.8\n");
   run.Main.TEMPERATURE_FILE_FLAG = true;
-  PREPARE_PATTERN_DATA(run, 1);
+  PREPARE_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, run.Main, 1);
   run.Main.TEMPERATURE_FILE_FLAG = false;
   EXPECT_EQ(d.Items.NPTS, 2);
   EXPECT_FLOAT_EQ(d.Items.TSAMP, 1.8f);

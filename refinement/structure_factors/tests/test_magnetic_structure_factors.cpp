@@ -491,8 +491,8 @@ class Store_Phase : public testing::Test {
 TEST_F(Store_Phase, EachPatternUsesItsOwnCell) {
   Atoms(1);
   Magnetic_Phase_Type p1, p2;
-  ASSERT_TRUE(Load_Magnetic_Phase(run, 1, 1, p1));
-  ASSERT_TRUE(Load_Magnetic_Phase(run, 2, 1, p2));  // the flag of the cycle is set by now
+  ASSERT_TRUE(Load_Magnetic_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, 1, 1, p1));
+  ASSERT_TRUE(Load_Magnetic_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, 2, 1, p2));  // the flag of the cycle is set by now
   EXPECT_FLOAT_EQ(p1.L[0], 5.6f);
   EXPECT_FLOAT_EQ(p2.L[0], 5.8f);
   // The moment in cell units is the same: its components along the axes follow each cell.
@@ -519,7 +519,7 @@ TEST_F(Store_Phase, MomentOfZeroLengthKeepsItsDerivative) {
   run.Model.ATOM_PARAMS(1, 6) = Param_Slot_Type{0.0f, 11.0f, 1};  // a refined moment of length 0
   run.Model.NPAR_REFINED = 1;
   Magnetic_Phase_Type mp;
-  ASSERT_TRUE(Load_Magnetic_Phase(run, 1, 1, mp));
+  ASSERT_TRUE(Load_Magnetic_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, 1, 1, mp));
   ASSERT_TRUE(mp.Derivatives);
   const Magnetic_Reflection_Type x = Reflection(mp, run.Model.Phase_Data_Set(1).Cell, {1, 2, 1}, 1);
   std::vector<float> deriv(2, 0.0f);
@@ -550,14 +550,14 @@ TEST_F(Store_Phase, RefinedMagneticPhasesAreFoldedOncePerCycle) {
   run.Model.ATOM_PARAMS(1, 12) = Param_Slot_Type{1.3f, 11.0f, 1};
   run.Model.ATOM_PARAMS(2, 12) = Param_Slot_Type{-1.3f, 0.0f, 0};
   Magnetic_Phase_Type mp;
-  ASSERT_TRUE(Load_Magnetic_Phase(run, 1, 1, mp));
+  ASSERT_TRUE(Load_Magnetic_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, 1, 1, mp));
   EXPECT_NEAR(run.Model.ATOM_PARAMS(1, 12).Value, 0.3f, 1e-6f);
   EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(2, 12).Value, -1.3f);  // not refined: kept
   run.Model.ATOM_PARAMS(1, 12).Value = -2.25f;
-  ASSERT_TRUE(Load_Magnetic_Phase(run, 1, 1, mp));
+  ASSERT_TRUE(Load_Magnetic_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, 1, 1, mp));
   EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, 12).Value, -2.25f);  // the cycle's set-up is done
   run.Cycle.MAG_READY(1) = 0;
-  ASSERT_TRUE(Load_Magnetic_Phase(run, 1, 1, mp));
+  ASSERT_TRUE(Load_Magnetic_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, 1, 1, mp));
   EXPECT_FLOAT_EQ(run.Model.ATOM_PARAMS(1, 12).Value, -0.25f);
   EXPECT_TRUE(Check_Magnetic_Phases(run.Model, run.Read));
 }
@@ -605,7 +605,7 @@ TEST_F(Store_Phase, CentreWithTimeInversionDoublesTheOperators) {
   pd.Time_Reversal[0] = pd.Time_Reversal[1] = 1;
   pd.Time_Reversal[2] = -1;  // the centre
   Magnetic_Phase_Type mp;
-  ASSERT_TRUE(Load_Magnetic_Phase(run, 1, 1, mp));
+  ASSERT_TRUE(Load_Magnetic_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, 1, 1, mp));
   EXPECT_EQ(mp.Nsym, 4);
   EXPECT_EQ(mp.Cen, 1);
   EXPECT_FLOAT_EQ(mp.V, 0.5f);
@@ -616,7 +616,7 @@ TEST_F(Store_Phase, CentreWithTimeInversionDoublesTheOperators) {
   EXPECT_EQ(mp.M[2][0][0], -1.0f);
   // Without time inversion at the centre the list stays and the constant is halved.
   pd.Time_Reversal[2] = 1;
-  ASSERT_TRUE(Load_Magnetic_Phase(run, 1, 1, mp));
+  ASSERT_TRUE(Load_Magnetic_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, 1, 1, mp));
   EXPECT_EQ(mp.Nsym, 2);
   EXPECT_EQ(mp.Cen, 2);
   EXPECT_FLOAT_EQ(mp.K, static_cast<float>(Magnetic_Constant / 2.0));
@@ -665,7 +665,7 @@ class Hkl_List : public results_test::Store_Test {
 };
 
 TEST_F(Hkl_List, MergedLineCarriesTheSummedMultiplicityAndTheSquaredStructureFactorPerReflection) {
-  WRITE_MSTF(run, 1, 3, 1);
+  WRITE_MSTF(run.Model, run.Reflections, run.Read, run.Main, 1, 3, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const std::vector<std::string> lines = results_test::Lines_Of(results_test::Read_File(dir_ / "run1.hkl"));
   ASSERT_EQ(lines.size(), 5u);

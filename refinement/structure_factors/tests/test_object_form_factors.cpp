@@ -72,7 +72,9 @@ struct Object_Fixture {
     Slots.Fp(1) = 0.5f;
     Slots.Fpp(1) = 1.5f;
     Phase.Slots = &Slots;
-    Phase.Run = &run;
+    Phase.Cycle = &run.Cycle;
+    Phase.Messages = &run.Messages;
+    Phase.Objects = &run.Structure_Factors;
     Phase.N_REFINED = 1;
     for (std::size_t i = 0; i < 3; ++i) Phase.Cart_Matrix[i][i] = 0.2f;
     Atom.Typ = typ;
@@ -493,7 +495,7 @@ TEST(ObjectFormFactor, StoreRoutineGivesTheObjectItsRecordAndFrame) {
   run.Model.Atom_Pattern_Items(1, 1, 1).I = -1;
   for (std::int32_t q = 1; q <= NAT_P; ++q) run.Model.ATOM_PARAMS(1, q).Value = s.Atom.P(q);
   float result = 0.0f;
-  STFAC_CRYST(run, 1, 0, 1, s.Phase.NSYM, 1, 0, s.Phase.Centric, h, 0.07f, result);
+  STFAC_CRYST(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, 1, 0, 1, s.Phase.NSYM, 1, 0, s.Phase.Centric, h, 0.07f, result);
   EXPECT_GT(expected, 0.0f);
   EXPECT_FLOAT_EQ(result, expected);
   run.Model.RUN_ITEMS.N_Shapes = 0;

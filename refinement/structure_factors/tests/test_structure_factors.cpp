@@ -587,7 +587,7 @@ TEST(CrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
     const float expected = Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, false, sf, deriv, work);
     for (auto& d : run.Lsq.DERIV.Elements()) d = 0.0f;
     float result = -1.0f;
-    STFAC_CRYST(run, 1, r, 2, fx.Phase.NSYM, run.Model.NATM(2), 2, fx.Phase.Centric, refl.H, refl.S2, result);
+    STFAC_CRYST(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, 1, r, 2, fx.Phase.NSYM, run.Model.NATM(2), 2, fx.Phase.Centric, refl.H, refl.S2, result);
     EXPECT_EQ(result, expected);
     EXPECT_EQ(run.Reflections.ASFA(r, 1), sf.ASFA);
     EXPECT_EQ(run.Reflections.BSFA(r, 1), sf.BSFA);
@@ -595,9 +595,9 @@ TEST(CrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
   }
   // Arguments outside the tables change nothing.
   float result = -1.0f;
-  STFAC_CRYST(run, 81, 1, 2, 2, 4, 2, 2, {1, 0, 0}, 0.1f, result);
+  STFAC_CRYST(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, 81, 1, 2, 2, 4, 2, 2, {1, 0, 0}, 0.1f, result);
   EXPECT_EQ(result, 0.0f);
-  STFAC_CRYST(run, 1, 1, 2, 2, 4, NATS, 2, {1, 0, 0}, 0.1f, result);
+  STFAC_CRYST(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, 1, 1, 2, 2, 4, NATS, 2, {1, 0, 0}, 0.1f, result);
   EXPECT_EQ(result, 0.0f);
   DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   run.Model.NPAR_REFINED = 0;
@@ -751,14 +751,14 @@ TEST(FastCrystalStructureFactor, StoreRoutineComputesWhatTheCoreComputes) {
     const float expected = Fast_Crystal_Structure_Factor(fx.Phase, refl.H, refl.S2, sf, deriv, work);
     for (auto& d : run.Lsq.DERIV.Elements()) d = 0.0f;
     float result = -1.0f;
-    STFAC_CRYST_FAST(run, 1, r, 1, fx.Phase.NSYM, run.Model.NATM(1), 0, fx.Phase.Centric, refl.H, refl.S2, result);
+    STFAC_CRYST_FAST(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, 1, r, 1, fx.Phase.NSYM, run.Model.NATM(1), 0, fx.Phase.Centric, refl.H, refl.S2, result);
     EXPECT_EQ(result, expected);
     EXPECT_EQ(run.Reflections.ASFA(r, 1), sf.ASFA);
     EXPECT_EQ(run.Reflections.BSFA(r, 1), sf.BSFA);
     for (std::int32_t k = 1; k <= n_ref; ++k) EXPECT_EQ(run.Lsq.DERIV(k), deriv[static_cast<std::size_t>(k - 1)]) << k;
   }
   float result = -1.0f;
-  STFAC_CRYST_FAST(run, 1, 1, 1, 2, 4, NATS, 2, {1, 0, 0}, 0.1f, result);
+  STFAC_CRYST_FAST(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, 1, 1, 1, 2, 4, NATS, 2, {1, 0, 0}, 0.1f, result);
   EXPECT_EQ(result, 0.0f);
   DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   run.Model.NPAR_REFINED = 0;

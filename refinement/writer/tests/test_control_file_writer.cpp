@@ -819,7 +819,7 @@ TEST_F(Block_Test, MagneticAtomHeadersFollowTheKindOfMoment) {
     ctx.Unit = &out;
     ctx.Phase = 1;
     ctx.Nat = 1;
-    WRITE_ATOMS_MAG(run, ctx);
+    WRITE_ATOMS_MAG(run.Model, ctx);
     ASSERT_EQ(out.Lines.size(), 6u);
     EXPECT_EQ(out.Lines[0], std::string("!Atom   Typ  Mag Vek    X      Y      Z    ") + c.first_tail);
     EXPECT_EQ(out.Lines[1], c.second);
