@@ -68,27 +68,35 @@ void Interpolated(Model_Type& model, Patterns_Type& patterns, const Pattern_Item
   }
 }
 
+/// Sets the background of each point 1..NPTS of pattern `pat` to `value(x)` of its abscissa
+/// x, the points in contiguous blocks on `team` threads (1: the calling thread): each point
+/// is independent and comes out the same on any thread.
+template <class Value>
+void Each_Point(Patterns_Type& patterns, const Pattern_Items_Type& it, std::int32_t pat, int team, Value&& value) {
+  const std::int32_t npts = it.NPTS;
+  if (npts <= 0) return;
+  float* bk = &patterns.BK(1, pat);
+  const float* tx = &patterns.TXV(1, pat);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (std::int32_t i = 0; i < npts; ++i) bk[i] = value(tx[i]);
+}
+
 void Polynomial(Model_Type& model, Patterns_Type& patterns, const Pattern_Items_Type& it, std::int32_t pat) {
   float b[13];
   for (std::int32_t k = 1; k <= 12; ++k) b[k] = B(model, k, pat);
-  const std::int32_t npts = it.NPTS;
-  float* bk = npts > 0 ? &patterns.BK(1, pat) : nullptr;
-  const float* tx = npts > 0 ? &patterns.TXV(1, pat) : nullptr;
-  // Every point is independent: a long pattern's in contiguous blocks, one per thread (a
-  // point costs some 9 ns), each point the same on any thread.
+  // A point costs some 9 ns: a long pattern's go on several threads.
   constexpr double Point_Ns = 9.0;
-  const int team = orvl::Team_For_Short_Loop(static_cast<double>(npts) * Point_Ns, omp_get_max_threads());
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-  for (std::int32_t i = 0; i < npts; ++i) {
-    const float x = std::max(0.1f, tx[i]);
+  const int team = orvl::Team_For_Short_Loop(static_cast<double>(it.NPTS) * Point_Ns, omp_get_max_threads());
+  Each_Point(patterns, it, pat, team, [&](float abscissa) {
+    const float x = std::max(0.1f, abscissa);
     const float t = it.Bkpos != 0.0f ? x / it.Bkpos - 1.0f : 0.0f;
     float v = b[1], tp = 1.0f;
     for (std::int32_t k = 2; k <= 9; ++k) {
       tp *= t;
       v += b[k] * tp;
     }
-    bk[i] = v + b[10] / x + b[11] / (x * x) + b[12] / (x * x * x);
-  }
+    return v + b[10] / x + b[11] / (x * x) + b[12] / (x * x * x);
+  });
 }
 
 /// Scattering vector of abscissa x by the unit of the pattern; 0 where it is not defined.
@@ -135,24 +143,19 @@ void Chebyshev_Series(Model_Type& model, Patterns_Type& patterns, const Pattern_
   float b[25];
   for (std::int32_t k = 1; k <= 24; ++k) b[k] = B(model, k, pat);
   const float c = (it.Thmin + it.Thmax) * 0.5f, w = it.Thmax - it.Thmin;
-  const std::int32_t npts = it.NPTS;
-  float* bk = npts > 0 ? &patterns.BK(1, pat) : nullptr;
-  const float* tx = npts > 0 ? &patterns.TXV(1, pat) : nullptr;
-  // Every point is independent: contiguous blocks of points, one per thread, when there are
-  // enough of them to pay for the threads (a point costs some 25 ns).
+  // On several threads when there are enough points to pay for them (a point costs some 25 ns).
   constexpr double Point_Ns = 25.0;
-  const int team = orvl::Team_For_Work(static_cast<double>(npts) * Point_Ns, omp_get_max_threads());
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-  for (std::int32_t i = 0; i < npts; ++i) {
-    const float t = w != 0.0f ? std::clamp(2.0f * (tx[i] - c) / w, -1.0f, 1.0f) : 0.0f;
+  const int team = orvl::Team_For_Work(static_cast<double>(it.NPTS) * Point_Ns, omp_get_max_threads());
+  Each_Point(patterns, it, pat, team, [&](float x) {
+    const float t = w != 0.0f ? std::clamp(2.0f * (x - c) / w, -1.0f, 1.0f) : 0.0f;
     // b1 + sum b(n+1) cos(n arccos t) = sum b(n+1) T_n(t), summed by Clenshaw's recurrence.
     float u1 = 0.0f, u2 = 0.0f;
     for (std::int32_t n = 23; n >= 1; --n) {
       const float u0 = b[n + 1] + 2.0f * t * u1 - u2;
       u2 = u1, u1 = u0;
     }
-    bk[i] = b[1] + t * u1 - u2;
-  }
+    return b[1] + t * u1 - u2;
+  });
 }
 
 void Additional_Profiles(const Model_Type& model, Patterns_Type& patterns, const Pattern_Items_Type& it, std::int32_t pat) {
