@@ -414,7 +414,7 @@ TEST(MagneticCif, AnAtomJustOffASpecialPositionHasTheMultiplicityOfThatPosition)
   // one position (as pymatgen and gemmi have it), not two sites of site fraction 1.
   std::map<std::string, std::pair<int32_t, int32_t>> reference;
   {
-    std::ifstream f(Data("near_special_site_reference.txt"));
+    std::ifstream f(Data("atom_just_off_its_site_reference.txt"));
     ASSERT_TRUE(f.good());
     std::string label;
     int32_t pymatgen = 0, gemmi = 0;
@@ -426,7 +426,7 @@ TEST(MagneticCif, AnAtomJustOffASpecialPositionHasTheMultiplicityOfThatPosition)
   }
   ASSERT_EQ(reference.size(), 2u);
   const float tolerance = Get_Tolerance_sp();
-  const auto r = Read_Mcif(Data("near_special_site.mcif"));
+  const auto r = Read_Mcif(Data("atom_just_off_its_site.mcif"));
   ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
   EXPECT_EQ(Get_Tolerance_sp(), tolerance);  // the caller's tolerance is left as it was
   ASSERT_EQ(r.g.Multiplicity, 2);

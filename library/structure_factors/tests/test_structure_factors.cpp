@@ -909,14 +909,14 @@ TEST(IonicSpecies, CifFilesWithIonicTypeSymbolsGiveTheStructureFactorsOfCctbx) {
 }
 
 /// cctbx's |F| of two CIF files whose species come from a label or a neutral type symbol
-/// (tools/structure_factors/make_species_fixture.py): per file the element of each site.
+/// (tools/structure_factors/make_element_rules_fixture.py): per file the element of each site.
 struct Species_File {
   std::vector<std::pair<std::string, std::string>> Sites;  // label, element
   std::vector<Ionic_Reflection> Reflections;
 };
 
 std::map<std::string, Species_File> Species_Reference() {
-  std::ifstream in(std::string(ORVL_TEST_DATA) + "/species/species_reference.txt");
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/element_rules/element_rules_reference.txt");
   std::map<std::string, Species_File> files;
   Species_File* current = nullptr;
   for (std::string line; std::getline(in, line);) {
@@ -953,7 +953,7 @@ TEST(IonicSpecies, WaterLabelsAndNeutralTypeSymbolsAreTheElementsTheyStandFor) {
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
-    Readn_Set_Crystal_Structure(std::string(ORVL_TEST_DATA) + "/species/" + name, cell, group, atoms, "CIF");
+    Readn_Set_Crystal_Structure(std::string(ORVL_TEST_DATA) + "/element_rules/" + name, cell, group, atoms, "CIF");
     ASSERT_FALSE(Formats_Error) << Formats_Error_Message;
     ASSERT_EQ(atoms.Atoms.size(), file.Sites.size());
     for (std::size_t i = 0; i < atoms.Atoms.size(); ++i) {

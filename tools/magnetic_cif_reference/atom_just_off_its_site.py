@@ -8,9 +8,9 @@ pymatgen: CifParser(...).get_structures(primitive=False), sites counted per labe
 gemmi: the operators of the file's magnetic operator loop (the time inversion dropped) name
 the space group, and get_all_unit_cell_sites() lists the positions.
 
-Usage: /usr/bin/python3 tools/magnetic_cif_reference/near_special_site.py OUT
+Usage: /usr/bin/python3 tools/magnetic_cif_reference/atom_just_off_its_site.py OUT
        (OUT library/formats/tests/data)
-writes OUT/near_special_site.mcif and OUT/near_special_site_reference.txt, one line per atom:
+writes OUT/atom_just_off_its_site.mcif and OUT/atom_just_off_its_site_reference.txt, one line per atom:
   LABEL PYMATGEN_COUNT GEMMI_COUNT
 """
 import collections
@@ -22,8 +22,8 @@ import gemmi
 from pymatgen.io.cif import CifParser
 
 MCIF = """# An atom 5e-6 off the centre of symmetry at 0,1/2,1/2 of P-1, in a file without a
-# multiplicity column; written by tools/magnetic_cif_reference/near_special_site.py.
-data_near_special_site
+# multiplicity column; written by tools/magnetic_cif_reference/atom_just_off_its_site.py.
+data_atom_just_off_its_site
 _space_group_magn.number_BNS  2.4
 _space_group_magn.name_BNS  "P -1"
 _cell_length_a   5.0
@@ -84,14 +84,14 @@ def gemmi_counts(path):
 
 def main(out):
     out = pathlib.Path(out)
-    mcif = out / "near_special_site.mcif"
+    mcif = out / "atom_just_off_its_site.mcif"
     mcif.write_text(MCIF)
     pm, gm = pymatgen_counts(mcif), gemmi_counts(mcif)
-    lines = ["# Positions in the cell of each atom of near_special_site.mcif: label, pymatgen, gemmi.",
-             "# Made by tools/magnetic_cif_reference/near_special_site.py; do not edit."]
+    lines = ["# Positions in the cell of each atom of atom_just_off_its_site.mcif: label, pymatgen, gemmi.",
+             "# Made by tools/magnetic_cif_reference/atom_just_off_its_site.py; do not edit."]
     for label in ("Mn1", "O1"):
         lines.append(f"{label} {pm[label]} {gm[label]}")
-    (out / "near_special_site_reference.txt").write_text("\n".join(lines) + "\n")
+    (out / "atom_just_off_its_site_reference.txt").write_text("\n".join(lines) + "\n")
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 refused: a water oxygen named only by its label "Wat5" (hemimorphite) and the type symbols
 "Co0" and "As0" of neutral atoms (skutterudite).
 
-Usage: /usr/bin/python3 make_species_fixture.py FIXTURE_DIR
+Usage: /usr/bin/python3 make_element_rules_fixture.py FIXTURE_DIR
 
 The two files are written into FIXTURE_DIR from Debian's libavogadro-data
 (/usr/share/avogadro2/crystals/clays/Zn2SiO5H2-Hemimorphite.cif and
@@ -15,7 +15,7 @@ direct summation over the unit cell:
 - X-rays: the four-Gaussian form factors of the neutral elements (cctbx's "it1992" table),
   no f', f'';
 - neutrons: the bound coherent lengths of the elements (Neutron News 1992), in 10^-12 cm.
-FIXTURE_DIR/species_reference.txt gets, per file, "file NAME", one line "site LABEL ELEMENT"
+FIXTURE_DIR/element_rules_reference.txt gets, per file, "file NAME", one line "site LABEL ELEMENT"
 per atom and lines "h k l s |F_xray| |F_neutron|" (s = sin(theta)/lambda).
 """
 import os
@@ -60,7 +60,7 @@ def sums(xs, indices, weight):
 def main():
     folder = sys.argv[1]
     out = ["# |F| of CIF files with species by label and neutral type symbols "
-           "(tools/structure_factors/make_species_fixture.py)"]
+           "(tools/structure_factors/make_element_rules_fixture.py)"]
     for name, (source, loop_item) in FILES.items():
         path = os.path.join(folder, name)
         copy_without_loop(os.path.join(SOURCE, source), path, loop_item)
@@ -83,7 +83,7 @@ def main():
             out.append("site %s %s" % (sc.label, sc.scattering_type))
         for i, hkl in enumerate(indices):
             out.append("%d %d %d %.6f %.5f %.6f" % (hkl + (stol[i], abs(complex(fx[i])), abs(complex(fn[i])))))
-    open(os.path.join(folder, "species_reference.txt"), "w").write("\n".join(out) + "\n")
+    open(os.path.join(folder, "element_rules_reference.txt"), "w").write("\n".join(out) + "\n")
 
 
 if __name__ == "__main__":
