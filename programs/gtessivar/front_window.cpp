@@ -86,6 +86,8 @@ void Clear_Input_Data(Gui_State_Type& s) {
   in.Polar = 1;
   in.Atoms_In_Cell = 0;
   in.Atoms.clear();
+  s.Read_Lines.clear();
+  s.Read_Input = Gui_Input_Type{};
 }
 
 void Fill_Dialog(Gui_State_Type& s) {
@@ -115,33 +117,21 @@ void Fill_Dialog(Gui_State_Type& s) {
   }
 }
 
-void Validate_Dialog(Gui_State_Type& s) {
-  Gui_Input_Type& in = s.Input;
-  s.Input_Error = false;
-  const auto problem = [&](const std::string& text) {
-    kit::Error_Message(text);
-    s.Input_Error = true;
-  };
+std::vector<std::string> Get_Dialog_Input(Gui_Input_Type& in) {
+  std::vector<std::string> problems;
   kit::Select_Dialog(Dialog_Input);
-  s.File_Code = Cut(kit::Get_Text(Id_Code), 150);
-  if (kit::Kit_Error() || orvl::Strip_Text(s.File_Code).empty())
-    problem("Codefil isn't defined, please enter a code for files!");
-  s.File_Code = orvl::Strip_Text(s.File_Code);
-  s.Working_Dir = orvl::Strip_Text(Cut(kit::Get_Text(Id_Working_Dir), 150));
-  if (!s.Working_Dir.empty() && !kit::Change_Folder(s.Working_Dir))
-    problem("The working directory " + s.Working_Dir + " cannot be entered");
   in.Title = Cut(kit::Get_Text(Id_Title), 80);
   in.Group_Text = Cut(kit::Get_Text(Id_Group), 80);
-  if (kit::Kit_Error()) problem("Space Group isn't defined");
+  if (kit::Kit_Error()) problems.push_back("Space Group isn't defined");
   bool k_ok = true;
   for (int32_t c = 1; c <= 3; ++c) {
     double v = 0;
     if (kit::Get_Cell_Real(Id_Kvec, c, 1, v)) in.Kvec[static_cast<std::size_t>(c - 1)] = static_cast<float>(v);
     else k_ok = false;
   }
-  if (!k_ok) problem("K-Vector isn't defined");
+  if (!k_ok) problems.push_back("K-Vector isn't defined");
   in.BZ_Label = orvl::Pad_Text(orvl::Strip_Text(kit::Get_Text(Id_BZ_Label)), 2).substr(0, 2);
-  if (kit::Kit_Error()) problem("Brillouin zone isn't defined");
+  if (kit::Kit_Error()) problems.push_back("Brillouin zone isn't defined");
   in.Polar = kit::Get_Radio(Id_Polar) == Id_Polar ? 1 : 0;
   in.Full_PIR = kit::Get_Check(Id_Full_PIR) ? 1 : 0;
   in.Extended_LG = kit::Get_Check(Id_Extended_LG) ? 1 : 0;
@@ -167,9 +157,27 @@ void Validate_Dialog(Gui_State_Type& s) {
       else atoms_ok = false;
     }
   }
-  if (!atoms_ok) problem("Maybe some cells on Atoms informations aren't defined");
+  if (!atoms_ok) problems.push_back("Maybe some cells on Atoms informations aren't defined");
   else
-    for (const std::string& p : Input_Problems(in)) problem(p);
+    for (const std::string& p : Input_Problems(in)) problems.push_back(p);
+  return problems;
+}
+
+void Validate_Dialog(Gui_State_Type& s) {
+  s.Input_Error = false;
+  const auto problem = [&](const std::string& text) {
+    kit::Error_Message(text);
+    s.Input_Error = true;
+  };
+  kit::Select_Dialog(Dialog_Input);
+  s.File_Code = Cut(kit::Get_Text(Id_Code), 150);
+  if (kit::Kit_Error() || orvl::Strip_Text(s.File_Code).empty())
+    problem("Codefil isn't defined, please enter a code for files!");
+  s.File_Code = orvl::Strip_Text(s.File_Code);
+  s.Working_Dir = orvl::Strip_Text(Cut(kit::Get_Text(Id_Working_Dir), 150));
+  if (!s.Working_Dir.empty() && !kit::Change_Folder(s.Working_Dir))
+    problem("The working directory " + s.Working_Dir + " cannot be entered");
+  for (const std::string& p : Get_Dialog_Input(s.Input)) problem(p);
 }
 
 void Read_Smb_File(Gui_State_Type& s) {
@@ -183,15 +191,25 @@ void Read_Smb_File(Gui_State_Type& s) {
     return;
   }
   std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(std::move(l));
+  }
   std::string message;
   if (!Read_Smb_Lines(lines, name, s.Input, message)) {
     // What the dialog would show is not what the file holds: the file is not taken, and
     // the code is dropped so that no Run or Save writes over it from the dialog.
     kit::Error_Message(kit::Console_Message_Text(message));
     Clear_Input_Data(s);
+    Fill_Dialog(s);
+    return;
   }
   Fill_Dialog(s);
+  // What the dialog shows of the file, read back as a later validation reads it: the values
+  // the user leaves as they are keep their lines of the file.
+  s.Read_Lines = std::move(lines);
+  s.Read_Input = s.Input;
+  (void)Get_Dialog_Input(s.Read_Input);
 }
 
 void Write_Smb_File(Gui_State_Type& s) {
