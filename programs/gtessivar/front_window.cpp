@@ -180,15 +180,15 @@ void Validate_Dialog(Gui_State_Type& s) {
   for (const std::string& p : Get_Dialog_Input(s.Input)) problem(p);
 }
 
-void Read_Smb_File(Gui_State_Type& s) {
+Smb_Reading Read_Smb_File(Gui_State_Type& s) {
   const std::string code = orvl::Strip_Text(s.File_Code_Path);
-  if (code.empty()) return;
+  if (code.empty()) return Smb_Reading::No_Code;
   const std::string name = code + ".smb";
   std::error_code ec;
   std::ifstream in(name);
   if (!fs::is_regular_file(name, ec) || !in) {
     kit::Error_Message("File not exists: " + name);
-    return;
+    return Smb_Reading::Missing;
   }
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) {
@@ -198,11 +198,9 @@ void Read_Smb_File(Gui_State_Type& s) {
   std::string message;
   if (!Read_Smb_Lines(lines, name, s.Input, message)) {
     // What the dialog would show is not what the file holds: the file is not taken, and
-    // the code is dropped so that no Run or Save writes over it from the dialog.
+    // the dialog keeps what it showed.
     kit::Error_Message(kit::Console_Message_Text(message));
-    Clear_Input_Data(s);
-    Fill_Dialog(s);
-    return;
+    return Smb_Reading::Refused;
   }
   Fill_Dialog(s);
   // What the dialog shows of the file, read back as a later validation reads it: the values
@@ -210,6 +208,16 @@ void Read_Smb_File(Gui_State_Type& s) {
   s.Read_Lines = std::move(lines);
   s.Read_Input = s.Input;
   (void)Get_Dialog_Input(s.Read_Input);
+  return Smb_Reading::Read;
+}
+
+void Open_Smb_File(Gui_State_Type& s) {
+  // No file chosen, a missing one or one refused: the dialog goes on showing what it showed,
+  // and the state (the code and the lines read among it) stays that of the file it came from.
+  Gui_State_Type before = s;
+  Clear_Input_Data(s);
+  Select_Input_File(s);
+  if (Read_Smb_File(s) != Smb_Reading::Read) s = std::move(before);
 }
 
 void Write_Smb_File(Gui_State_Type& s) {
@@ -309,7 +317,11 @@ void Gtessivar_Main(Gui_State_Type& s) {
   if (kit::Argument_Count() >= 1) Code_From_Argument(kit::Argument(1), s.Path_Separator, s.File_Code_Path, s.File_Code);
   Open_Main_Window(s);
   Fill_Dialog(s);
-  Read_Smb_File(s);
+  if (Read_Smb_File(s) == Smb_Reading::Refused) {
+    // The code is dropped with the file, so that no Run or Save writes over it.
+    Clear_Input_Data(s);
+    Fill_Dialog(s);
+  }
   kit::Set_Report(kit::Report_Kind::Field_Change, true);
   bool done = false;
   while (!done) {
@@ -322,11 +334,7 @@ void Gtessivar_Main(Gui_State_Type& s) {
             Clear_Input_Data(s);
             Fill_Dialog(s);
             break;
-          case Cmd_Open:
-            Clear_Input_Data(s);
-            Select_Input_File(s);
-            Read_Smb_File(s);
-            break;
+          case Cmd_Open: Open_Smb_File(s); break;
           case Cmd_Save:
             Validate_Dialog(s);
             if (!s.Input_Error) Write_Smb_File(s);

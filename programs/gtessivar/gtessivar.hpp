@@ -107,13 +107,20 @@ inline constexpr int32_t Cmd_Run = 40002, Cmd_Help = 40003, Cmd_Exit = 40004, Cm
 /// Menu 30001, toolbar 30101, dialog 101 and the string table.
 void Use_Gtessivar_Resources();
 
+/// How the reading of a .smb file into the dialog went.
+enum class Smb_Reading { Read, No_Code, Missing, Refused };
+
 void Clear_Input_Data(Gui_State_Type& state);
 void Fill_Dialog(Gui_State_Type& state);
 /// The input fields of the dialog (title to atoms) into `input`; the problems found, in the
 /// order the dialog lists its fields.
 std::vector<std::string> Get_Dialog_Input(Gui_Input_Type& input);
 void Validate_Dialog(Gui_State_Type& state);
-void Read_Smb_File(Gui_State_Type& state);
+/// The file of the code path into the state and the dialog; a file that is missing or
+/// refused leaves both as they were.
+Smb_Reading Read_Smb_File(Gui_State_Type& state);
+/// The Open command: a file chosen and read; when none is taken the state stays as it was.
+void Open_Smb_File(Gui_State_Type& state);
 void Write_Smb_File(Gui_State_Type& state);
 void Write_Smb_File_As(Gui_State_Type& state);
 void Select_Working_Directory(Gui_State_Type& state);

@@ -222,6 +222,36 @@ TEST_F(Front_Window, RunKeepsWhatTheDialogDoesNotHoldAndAnEditChangesItsLineAlon
   }
 }
 
+// A bad file opened over a good one is refused, and the dialog goes on showing the good one:
+// Save writes the good file back whole and leaves the bad one as it is. So does an Open
+// that is cancelled.
+TEST_F(Front_Window, ARefusedOrCancelledOpenKeepsTheDialogAndItsFile) {
+  const std::string good = "! the good one\nTITLE Good\nSPGR  P n m a\nKVEC 0.5 0.0 0.0 X\nBASIR AXIAL\n"
+                           "ATOM Fe1  Fe  0.2000 0.2500 0.4000\n";
+  const std::string bad = "TITLE  Bad\nSPGR P n m a\nKVEC O.5 0.0 0.0  X\nBASIR\nATOM Mn1  Mn  0.1 0.1 0.1\n";
+  for (const std::vector<std::string>& open : {std::vector<std::string>{"menu 40006", "file bad.smb", "answer ok"},
+                                               std::vector<std::string>{"menu 40006", "cancel"}}) {
+    SCOPED_TRACE(open[1]);
+    std::ofstream("good.smb") << good;
+    std::ofstream("bad.smb") << bad;
+    std::vector<std::string> script = open;
+    script.push_back("menu 40008");
+    EXPECT_FALSE(Run({"gtessivar", "good.smb"}, script));
+    EXPECT_NE(failure_.find("the script ended while the program waits for a message"), std::string::npos)
+        << failure_ << Record_Text();
+    EXPECT_EQ(open.size() == 3, Recorded("Error Message|Error in line 3 of bad.smb: KVEC needs three components of k"))
+        << Record_Text();
+    EXPECT_EQ(kit::Get_Text(gtessivar::Id_Code), "good");
+    EXPECT_EQ(kit::Get_Text(gtessivar::Id_Title), "Good");
+    EXPECT_EQ(kit::Get_Cell_Text(gtessivar::Id_Atoms, 1, 1), "Fe1");
+    EXPECT_EQ(kit::Get_Text(gtessivar::Id_BZ_Label), "X");
+    EXPECT_EQ(s_.File_Code, "good");
+    EXPECT_EQ(Read_All("good.smb"), good);
+    EXPECT_EQ(Read_All("bad.smb"), bad);
+    kit::Close_Kit();
+  }
+}
+
 // A file that cannot be read as tessivar reads it is refused in a box naming the file and
 // the line; the dialog does not keep its code, so Run and Save cannot write over it.
 TEST_F(Front_Window, UnreadableFileIsRefusedAndNeverWrittenOver) {

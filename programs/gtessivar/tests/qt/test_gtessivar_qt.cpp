@@ -1,6 +1,7 @@
 // The irreps front on the Qt backend (under Xvfb): started on the bundled Pnma example, the
 // box "Full Physically Irreps (PIR)" ticked and Save pressed as a user would, a screenshot
-// of the filled dialog, then Exit.
+// of the filled dialog, then Exit; and a bad file opened over the example, refused, with a
+// screenshot of the dialog that still shows the example.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "kit/dialogs.hpp"
+#include "kit/grids.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/replay.hpp"
@@ -93,6 +96,25 @@ TEST_F(Gtessivar_Qt, TheFilledDialogOfTheExample) {
   // Save wrote the irreps block of the tables of the tests.
   const std::string text = Text_Of("pnma_4c_k0.smb");
   EXPECT_NE(text.find("FULL_GROUP_IR    8   8"), std::string::npos) << text;
+}
+
+TEST_F(Gtessivar_Qt, ARefusedOpenLeavesTheDialogAsItWas) {
+  std::ofstream("bad.smb") << "TITLE  Bad\nSPGR P n m a\nKVEC O.5 0.0 0.0  X\nBASIR\n";
+  std::string code, title, atom;
+  const auto look = [&] {
+    kit::Select_Dialog(gtessivar::Dialog_Input);
+    code = kit::Get_Text(gtessivar::Id_Code);
+    title = kit::Get_Text(gtessivar::Id_Title);
+    atom = kit::Get_Cell_Text(gtessivar::Id_Atoms, 1, 1);
+  };
+  EXPECT_EQ(Play({"menu 40006", "file bad.smb", "answer ok"},
+                 std::string(GTESSIVAR_SCREENSHOTS) + "/gtessivar_refused_open.png", look, {"menu 40008", "menu 40004"}),
+            "");
+  EXPECT_EQ(code, "pnma_4c_k0");
+  EXPECT_EQ(title, "Pnma, one atom on the 4c site (x,1/4,z), k = 0");
+  EXPECT_EQ(atom, "Fe1");
+  // Save after the refusal writes the example back as it was read.
+  EXPECT_EQ(Text_Of("pnma_4c_k0.smb"), Text_Of(Example));
 }
 
 }  // namespace
