@@ -119,6 +119,10 @@ struct Backend_Type {
 struct Item_Record {
   std::string Text;
   std::string Help;
+  /// The program gave the command a text of its own (Rename_Item): every entry shows Text.
+  /// Until then each entry shows the text its menu resource (or Add_Menu_Item) gave it, so
+  /// that one command under two menus keeps a name in each.
+  bool Renamed = false;
   bool Greyed = false;
   bool Checked = false;
   std::vector<int32_t> Windows;  // the windows whose menu or toolbar holds it, in the order attached

@@ -1265,6 +1265,13 @@ void Build_Content(Qt_State& s, Window_View& view, const Window_Record& w) {
   }
 }
 
+// A menu entry knows its command and the text it was made with: the text it shows until
+// the program renames the command (another entry of the same command keeps its own).
+void Mark_Menu_Action(QAction* action, int32_t command, const std::string& text) {
+  action->setProperty("kit_command", command);
+  action->setProperty("kit_text", Q(text));
+}
+
 void Add_Menu_Items(Qt_State& s, Window_View& view, QMenu* menu, QMenuBar* bar,
                     const std::vector<Menu_Item_Resource>& items) {
   for (const Menu_Item_Resource& r : items) {
@@ -1279,6 +1286,7 @@ void Add_Menu_Items(Qt_State& s, Window_View& view, QMenu* menu, QMenuBar* bar,
     }
     QAction* action = menu ? menu->addAction(Q(r.Text)) : bar->addAction(Q(r.Text));
     action->setStatusTip(Q(r.Help));
+    Mark_Menu_Action(action, r.Command, r.Text);
     const int32_t window = view.Id, command = r.Command;
     QObject::connect(action, &QAction::triggered,
                      [&s, window, command] { Push(s, Message_Event(Message_Kind::Command, window, command)); });
@@ -1337,6 +1345,7 @@ void Sync_Menus(Qt_State& s, Window_View& view, const Window_Record& w) {
     if (std::find(holders.begin(), holders.end(), w.Id) == holders.end()) continue;
     QMenu* menu = view.Menu_Of.count(beside) ? view.Menu_Of[beside].data() : nullptr;
     QAction* action = menu ? menu->addAction(Q(item->second.Text)) : view.Top->menuBar()->addAction(Q(item->second.Text));
+    Mark_Menu_Action(action, command, item->second.Text);
     const int32_t window = w.Id, cmd = command;
     QObject::connect(action, &QAction::triggered,
                      [&s, window, cmd] { Push(s, Message_Event(Message_Kind::Command, window, cmd)); });
@@ -1402,7 +1411,10 @@ void Sync_Action_States(Window_View& view) {
         if (action->isEnabled() == it.Greyed) action->setEnabled(!it.Greyed);
         if (it.Checked && !action->isCheckable()) action->setCheckable(true);
         if (action->isCheckable() && action->isChecked() != it.Checked) action->setChecked(it.Checked);
-        if (menu && action->text() != Q(it.Text)) action->setText(Q(it.Text));
+        if (menu) {
+          const QString text = it.Renamed ? Q(it.Text) : action->property("kit_text").toString();
+          if (action->text() != text) action->setText(text);
+        }
         if (!menu) {
           const QString tip = Q(Tooltip(action->property("kit_toolbar").toInt(), command));
           if (action->toolTip() != tip) action->setToolTip(tip);

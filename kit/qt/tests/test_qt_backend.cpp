@@ -33,6 +33,7 @@
 #include "kit/messages.hpp"
 #include "kit/processes.hpp"
 #include "kit/qt/tests/dialog_gallery.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
@@ -229,6 +230,37 @@ TEST_F(Qt_Backend_Test, WindowsMenusToolbarsAndStatusBarsFollowTheModel) {
   kit::Close_Window(child);
   kit::qt::Refresh();
   EXPECT_EQ(kit::qt::Top_Window(child), nullptr);
+}
+
+// One command in two places of the menus (a dialog under two names): each entry shows the
+// text of its own resource, a rename is shown by both, and the menu attached again shows
+// its resource's texts. The demo's menus are built as their resource lays them out.
+TEST_F(Qt_Backend_Test, ACommandUnderTwoMenusKeepsTheTextOfEachEntry) {
+  Start_Qt();
+  kit::Resources_Type r = kit_demo::Demo_Resources();
+  r.Menus.push_back({7001,
+                     {kit::Popup_Item("View", {kit::Command_Item(kit_demo::Cmd_Settings, "Axis Limits..."),
+                                               kit::Command_Item(40098, "Focus")}),
+                      kit::Popup_Item("Edit", {kit::Command_Item(kit_demo::Cmd_Settings, "Settings...")})}});
+  kit::Use_Resources(r);
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 7001}));
+  const std::vector<std::string> as_loaded = {"View", "  Axis Limits... " + std::to_string(kit_demo::Cmd_Settings),
+                                              "  Focus 40098", "Edit",
+                                              "  Settings... " + std::to_string(kit_demo::Cmd_Settings)};
+  EXPECT_EQ(kit_qt_test::Shown_Menu(kit::Main_Window), as_loaded);
+  kit::Grey_Item(kit_demo::Cmd_Settings, true);
+  kit::Rename_Item(kit_demo::Cmd_Settings, "Limits");
+  std::vector<std::string> renamed = as_loaded;
+  renamed[1] = renamed[4] = "  Limits " + std::to_string(kit_demo::Cmd_Settings);
+  EXPECT_EQ(kit_qt_test::Shown_Menu(kit::Main_Window), renamed);
+  for (QAction* a : kit::qt::Top_Window(kit::Main_Window)->findChildren<QAction*>()) {
+    if (a->property("kit_command").toInt() == kit_demo::Cmd_Settings) {
+      EXPECT_FALSE(a->isEnabled());
+    }
+  }
+  ASSERT_TRUE(kit::Attach_Menu(kit::Main_Window, 7001));
+  EXPECT_EQ(kit_qt_test::Shown_Menu(kit::Main_Window), as_loaded);
+  kit_qt_test::Expect_Every_Menu_As_Its_Resource(2);
 }
 
 TEST_F(Qt_Backend_Test, DialogFieldsShowTheModelAndReportTheUser) {

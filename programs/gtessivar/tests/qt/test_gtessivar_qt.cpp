@@ -13,6 +13,7 @@
 
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
@@ -67,6 +68,13 @@ TEST(Gtessivar_Qt, TheFilledDialogOfTheExample) {
   ::unsetenv("KESTRANE");
   fs::current_path(start);
   fs::remove_all(scratch);
+}
+
+// Every menu of the program as the Qt backend builds it holds every entry of its resource,
+// each with its own text.
+TEST(Gtessivar_Qt, EveryMenuIsBuiltAsItsResource) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  kit_qt_test::Expect_Program_Menus_As_Their_Resources("gtessivar", [] { gtessivar::Use_Gtessivar_Resources(); });
 }
 
 }  // namespace

@@ -13,12 +13,13 @@
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
-#include "kit/program_messages.hpp"
 
 namespace {
 
@@ -177,6 +178,13 @@ TEST(Rivelo_Qt, TheH0lNetInTheFoundCellAndTheInfoWindowBesideIt) {
   EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(std::string(SCREENSHOTS_DIR) +
                                                                  "/rivelo_found_cell_screen.png")));
   Close_Program(top);
+}
+
+// Every menu of the program as the Qt backend builds it holds every entry of its resource,
+// each with its own text.
+TEST(Rivelo_Qt, EveryMenuIsBuiltAsItsResource) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  kit_qt_test::Expect_Program_Menus_As_Their_Resources("rivelo", [] { kit::Use_Resources(rivelo::Rivelo_Resources()); });
 }
 
 }  // namespace
