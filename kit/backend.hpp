@@ -55,11 +55,12 @@ struct Event_Type {
 /// dialog Window changed (value, state, colour or choices). Toolbars: the toolbars or the
 /// menu bar of window Window changed. GL_Frame: OpenGL view Value on window Window (Id 0)
 /// or on field Id of dialog Window swapped a new frame (Shown_GL_Frame of kit/opengl.hpp), or
-/// was released (Text "released").
+/// was released (Text "released"). Placed: the program moved or resized window Window (its
+/// record holds where it stands now).
 enum class Change_Kind {
   Window_Opened, Window_Closed, Title, Menu_State, Menu_Text, Tooltips, Status_Text,
   Dialog_Shown, Dialog_Hidden, Field_Value, Text_Window, Cursor, Document, Message_Dropped,
-  Picture, Toolbars, GL_Frame
+  Picture, Toolbars, GL_Frame, Placed
 };
 
 struct Change_Type {

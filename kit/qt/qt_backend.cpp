@@ -149,6 +149,7 @@ struct Window_View {
   bool Text_Replaced = true;
   // Top-level windows only:
   int32_t Menu = 0;
+  bool Placed = false;  // the program moved or resized it since the last look
   std::map<int32_t, std::vector<QPointer<QAction>>> Menu_Actions;
   std::map<int32_t, QPointer<QMenu>> Menu_Of;
   std::map<int32_t, std::vector<QPointer<QAction>>> Tool_Actions;
@@ -1390,7 +1391,9 @@ Kit_Main* Make_Top(Qt_State& s, Window_View& view, const Window_Record& w) {
   if (w.Style & Style_On_Top) top->setWindowFlag(Qt::WindowStaysOnTopHint);
   if (!(w.Style & Style_Min_Max)) top->setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
   top->resize(w.Width, w.Height);
-  if (w.Parent >= 0 || w.X > 0 || w.Y > 0) top->move(w.X, w.Y);
+  // Where the kit placed it (the kit centres a window not placed by the program), so that
+  // what the program reads of its windows' places is where they stand.
+  top->move(w.X, w.Y);
   view.Top = top;
   view.Holder = top;
   // Keys of the program's accelerators give their commands in every window with a menu.
@@ -1706,7 +1709,11 @@ void Sync_Widgets(Qt_State& s) {
         view.Top->Fit_Client(w.Width, w.Height);
         if (!(w.Style & Style_Sizeable)) view.Top->setFixedSize(view.Top->size());
       }
+    } else if (view.Placed && !view.Top->isMaximized()) {
+      view.Top->move(w.X, w.Y);
+      view.Top->Fit_Client(w.Width, w.Height);
     }
+    view.Placed = false;
   }
   // Dialogs shown on their own.
   for (auto& [id, d] : kit->Dialogs) {
@@ -1998,6 +2005,9 @@ void Changed(Qt_State& s, const Change_Type& c) {
       }
       break;
     case Change_Kind::Field_Value: s.Dirty_Fields.insert({c.Window, c.Id}); break;
+    case Change_Kind::Placed:
+      if (auto it = s.Windows.find(c.Window); it != s.Windows.end()) it->second.Placed = true;
+      break;
     case Change_Kind::Toolbars:
     case Change_Kind::Tooltips:
     case Change_Kind::Window_Opened: s.Menus_Dirty = true; break;

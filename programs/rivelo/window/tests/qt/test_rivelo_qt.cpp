@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <filesystem>
@@ -170,8 +172,16 @@ TEST(Rivelo_Qt, TheH0lNetInTheFoundCellAndTheInfoWindowBesideIt) {
   m.Value = rivelo::Cmd_Determine_Cell;
   rivelo::Dispatch_Message(*r, m);
   Serve_Program(*r);
-  EXPECT_GE(kit::Info_Window(), 1);
+  ASSERT_GE(kit::Info_Window(), 1);
   EXPECT_EQ(r->Model.Cells[0].Cell_Ang[0], 90.0f);
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 4), "P 1 21/n 1");
+  // The Info Window shows its lines whole, within the screen.
+  auto* lines = qobject_cast<QPlainTextEdit*>(kit::qt::Window_Widget(kit::Info_Window()));
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->horizontalScrollBar()->maximum(), 0) << "the widest line is cut";
+  QMainWindow* info = kit::qt::Top_Window(kit::Info_Window());
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(info->frameGeometry()));
   Picture_Window(png);
   QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
