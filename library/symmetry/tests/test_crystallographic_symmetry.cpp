@@ -3456,6 +3456,14 @@ TEST_F(Symmetry, SimilarSettings) {
   EXPECT_TRUE(Equal_SpaceGroups(s, g));
   EXPECT_EQ(s.Number, 14);
   EXPECT_EQ(s.Setting_Type, "a'=a, b'=b, c'=c  -> Origin: (0,0,0)");
+  // The tabulated symbol is spelled as a built group spells it; in the cell c' = a + c the c
+  // glide is an n glide (the setting cctbx names P 1 21/n 1).
+  EXPECT_EQ(s.HM_Symbol, "P 1 21/c 1");
+  const Real_Matrix_3x3 n_glide = {{{1, 0, 0}, {0, 1, 0}, {1, 0, 1}}};
+  similar_SG(n_glide, {0, 0, 0}, g, s);
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(s.HM_Symbol, "P 1 21/n 1");
+  EXPECT_EQ(s.Hall_Symbol, "-P 2yn");
   // A basis that makes the fourfold axis non-integral keeps the subgroup of the rest.
   const Real_Matrix_3x3 m = {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   similar_SG(m, {0, 0, 0}, Build("P 4/m m m"), s);

@@ -17,6 +17,7 @@
 #include "kit/grids.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
@@ -115,6 +116,13 @@ TEST_F(Gtessivar_Qt, ARefusedOpenLeavesTheDialogAsItWas) {
   EXPECT_EQ(atom, "Fe1");
   // Save after the refusal writes the example back as it was read.
   EXPECT_EQ(Text_Of("pnma_4c_k0.smb"), Text_Of(Example));
+}
+
+// Every menu of the program as the Qt backend builds it holds every entry of its resource,
+// each with its own text.
+TEST(Gtessivar_Qt, EveryMenuIsBuiltAsItsResource) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  kit_qt_test::Expect_Program_Menus_As_Their_Resources("gtessivar", [] { gtessivar::Use_Gtessivar_Resources(); });
 }
 
 }  // namespace
