@@ -7,6 +7,7 @@
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/resource_builders.hpp"
+#include "programs/pelquin/shape_choices.hpp"
 
 namespace pelquin {
 
@@ -77,12 +78,7 @@ kit::Dialog_Resource Irf_Cw_Page() {
       Real_Grid(irf_fields::Id_Uvw, {"U_ins", "V_ins", "W_ins", "X_ins", "Y_ins", "Z_ins"}, "G12.5", 2);
   std::vector<kit::Field_Resource> f = In_Rows(
       {{Check(irf_fields::Id_Jobt_Check, "JOBT"), Combo(irf_fields::Id_Job_List, "", Job_Types)},
-       {Check(irf_fields::Id_Prof_Check, "PROF"),
-        Combo(irf_fields::Id_Profile_List, "",
-              {"Cauchy (Lorentzian)", "Gaussian", "Modified 1 Lorentzian", "Modified 2 Lorentzian", "Numerical profile",
-               "Pearson VII", "Pseudo-Voigt", "Pseudo-Voigt * Axial divergence asymmetry", "Split pseudo-Voigt",
-               "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry", "Tripled pseudo-Voigt",
-               "T.O.F. pseudo-Voigt * Exponential function", "T.O.F. pseudo-Voigt * D-Spacing"}),
+       {Check(irf_fields::Id_Prof_Check, "PROF"), Combo(irf_fields::Id_Profile_List, "", Resolution_Shape_Texts()),
         Real_Grid(irf_fields::Id_Shape, {"Shape_1", "Shape_2", "Shape_3"}, "G12.5")},
        {Check(irf_fields::Id_Wave_Check, "WAVE"),
         Real_Grid(irf_fields::Id_Wave, {"Lambda1", "Lambda2", "Ratio"}, "F11.5")},

@@ -17,6 +17,7 @@
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "programs/pelquin/shape_choices.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/resolution_file.hpp"
 
@@ -79,21 +80,13 @@ std::string Choose_File(const std::string& filter, const std::string& start, con
 // ---- data file, kind of data, range and peak shape ----
 
 using namespace pattern_fields;
-constexpr std::int32_t Numerical_Item = 5;
+constexpr std::int32_t Numerical_Item = Choice_Of_Shape(ks::Peak_Shape::Numerical);
 
 constexpr Choice Format_Choices[] = {{1100, 1}, {1101, 6},  {1102, 2},  {1142, 3},  {1143, 7},  {1144, 8},
                                      {1145, 0}, {1146, 5},  {1147, 12}, {1148, 9},  {1149, 4},  {1150, -4},
                                      {1151, 11}, {1152, 10}, {1170, 13}, {1171, 14}};
 constexpr Choice Job_Choices[] = {{1153, 0}, {1154, 1}, {1155, -1}, {1156, 2}, {1157, 3}, {1158, -3}};
 constexpr Choice Unit_Choices[] = {{Id_Two_Theta, 0}, {Id_Tof_Unit, 1}, {Id_Energy, 2}};
-/// The peak shapes of the choice: item k (from 1) has the code Shape_Codes[k - 1].
-constexpr std::int32_t Shape_Codes[] = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10, 13};
-
-std::int32_t Shape_Item(std::int32_t code, std::int32_t items) {
-  for (std::int32_t k = 1; k <= items; ++k)
-    if (Shape_Codes[k - 1] == code) return k;
-  return 0;
-}
 
 void Wavelength_Fields(bool on) {
   kit::Select_Dialog(Page_Job);
@@ -161,7 +154,7 @@ bool Store_Data_Dialog(Pelquin_Type& e, std::int32_t i) {
   // With a job other than profiles the field is never filled: the model keeps its value.
   if (model.RUN_ITEMS.Cry == ks::Run_Job::Profile) kit::Get_Real(Id_Wdt, it.Wdt);
   const std::int32_t item = kit::Get_Option(Id_Shape);
-  if (item >= 1 && item <= 14) it.Npr = ks::Shape_Of(Shape_Codes[item - 1]);
+  if (const ks::Peak_Shape_Row* row = Shape_At_Choice(item)) it.Npr = row->Shape;
   kit::Clear_Kit_Error();
   return true;
 }
@@ -218,7 +211,7 @@ void Dialog_PatDataFile(Pelquin_Type& e, std::int32_t& i) {
   else Set_Enabled(Id_Wdt, false);
   Set_Enabled(Id_Codefil_Shp, false);
   Set_Enabled(Id_Global_Shp, false);
-  const std::int32_t shape = Shape_Item(ks::Code_Number(it.Npr), 14);
+  const std::int32_t shape = Choice_Of_Shape(it.Npr);
   if (shape != 0) kit::Put_Option(Id_Shape, shape);
   if (shape == Numerical_Item) {
     Set_Enabled(Id_Codefil_Shp, true);

@@ -9,6 +9,7 @@
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/resource_builders.hpp"
+#include "programs/pelquin/shape_choices.hpp"
 
 namespace pelquin {
 
@@ -28,22 +29,6 @@ kit::Dialog_Resource Pattern_Dialog(std::int32_t id, const char* title, std::vec
   if (ok_cancel) Append(fields, Ok_Cancel());
   return pelquin::Dialog(id, title, std::move(fields));
 }
-
-/// The peak shapes of a pattern, in the order of the choice.
-const std::vector<std::string> Peak_Shapes = {"Cauchy (Lorentzian)",
-                                              "Gaussian",
-                                              "Modified 1 Lorentzian",
-                                              "Modified 2 Lorentzian",
-                                              "Numerical profile",
-                                              "Pearson VII",
-                                              "Pseudo-Voigt",
-                                              "Pseudo-Voigt * Axial divergence asymmetry",
-                                              "Split pseudo-Voigt",
-                                              "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry",
-                                              "Tripled pseudo-Voigt",
-                                              "T.O.F. p-Voigt * B-t-B exponential",
-                                              "T.O.F. p-Voigt * B-t-B exponential (tof vs d-sp J. Tarvik)",
-                                              "T.O.F. Ikeda-Carpenter * pVoigt"};
 
 kit::Dialog_Resource Patterns_Dialog() {
   std::vector<kit::Field_Resource> f = {Field(patterns_fields::Id_Position, Field_Kind::Label, "Pattern:"),
@@ -106,7 +91,7 @@ kit::Dialog_Resource Job_Page() {
 kit::Dialog_Resource Range_Shape_Page() {
   return Pattern_Dialog(
       Page_Range_Shape, "Pattern Calculation/Peak Shape",
-      {Combo(pattern_fields::Id_Shape, "Peak shape:", Peak_Shapes),
+      {Combo(pattern_fields::Id_Shape, "Peak shape:", Shape_Choice_Texts()),
        Radio(pattern_fields::Id_Codefil_Shp, "Codefil.SHP", 2), Radio(pattern_fields::Id_Global_Shp, "Global.SHP", 2),
        Radio(pattern_fields::Id_Two_Theta, "2Theta", 3), Radio(pattern_fields::Id_Tof_Unit, "T.O.F. (microseconds)", 3),
        Radio(pattern_fields::Id_Energy, "Energy (keV)", 3),
@@ -249,7 +234,8 @@ kit::Dialog_Resource Contribution_Page(std::int32_t id, std::int32_t k) {
        Radio(1304, "Pattern Calculation (X-Ray)", 1),
        Radio(1305, "Pattern Calculation (Neutron - Constant Wavelength)", 1),
        Radio(1306, "Pattern Calculation (Neutron - T.O.F.)", 1),
-       Combo(phases_fields::Id_Shape, "Peak shape:", Peak_Shapes), Radio(phases_fields::Id_Codefil, "Codefil.shp", 2),
+       Combo(phases_fields::Id_Shape, "Peak shape:", Shape_Choice_Texts()),
+       Radio(phases_fields::Id_Codefil, "Codefil.shp", 2),
        Radio(phases_fields::Id_Global, "Global.shp", 2),
        Combo(phases_fields::Id_List, "Reflection list:",
              {"Automatically generated from the Space Group symbol",
