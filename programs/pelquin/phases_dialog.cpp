@@ -179,7 +179,12 @@ void Dialog_Phases(Pelquin_Type& e) {
 
 namespace {
 
-constexpr std::int32_t Job_Radios[] = {1301, 1302, 1303, 1304, 1305, 1306};
+constexpr std::int32_t Job_Radios[] = {Id_Job_Xray,
+                                       Id_Job_Neutron,
+                                       Id_Job_Neutron_Tof,
+                                       Id_Job_Xray_Calculation,
+                                       Id_Job_Neutron_Calculation,
+                                       Id_Job_Neutron_Tof_Calculation};
 constexpr std::int32_t Job_Codes[] = {0, 1, -1, 2, 3, -3};
 constexpr std::int32_t List_Codes[] = {0, -1, 1, 2, 3, 4};
 constexpr std::int32_t Numerical_Item = Phase_Choice_Of_Shape(ks::Peak_Shape::Numerical), Integrated_Item = 6;
