@@ -120,8 +120,7 @@ TEST_F(Gtessivar_Qt, ARefusedOpenLeavesTheDialogAsItWas) {
 
 // Every menu of the program as the Qt backend builds it holds every entry of its resource,
 // each with its own text.
-TEST(Gtessivar_Qt, EveryMenuIsBuiltAsItsResource) {
-  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+TEST_F(Gtessivar_Qt, EveryMenuIsBuiltAsItsResource) {
   kit_qt_test::Expect_Program_Menus_As_Their_Resources("gtessivar", [] { gtessivar::Use_Gtessivar_Resources(); });
 }
 
