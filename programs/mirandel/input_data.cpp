@@ -33,6 +33,8 @@ void Reset_Input_Data(Mirandel_Type& m) {
   d.col_h = d.col_k = d.col_l = d.col_fo = d.col_fc = d.col_sf = d.col_ph = d.col_a = d.col_b = 0;
   d.dist_min = d.dist_max = d.dist_third = 0.0f;
   d.scale = 1.0f;
+  d.fobs_words.clear();
+  d.values_read = Values_Read_Type{};
   Map_Data& map = m.map;
   map.x_range = map.y_range = map.z_range = {};
   map.step = {};

@@ -12,8 +12,9 @@ namespace mv {
 /// The title of an empty job.
 inline constexpr const char* Empty_Title = "****---- Mirandel Program ----****";
 
-/// Blanks the names, clears the state flags and the numbers of the job; the cell, the
-/// space group, the atoms, the synthesis, the limits and the keyword flags stay.
+/// Blanks the names, clears the state flags and the numbers of the job (and the options of
+/// its synthesis); the cell, the space group, the atoms, the kind of synthesis, the limits
+/// and the keyword flags stay.
 void Reset_Input_Data(Mirandel_Type& m);
 
 /// The base name of `name` (its folder dropped), without the extension from its last ".".

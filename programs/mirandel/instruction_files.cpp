@@ -66,6 +66,21 @@ std::string Atom_Line(const orvl::Atom_Site_Type& a) {
   return line;
 }
 
+/// The "List dist" line: the limits the job's file left out stay out while the user keeps
+/// the values the reader put in their place (fourier then keeps its own: no angles without
+/// a third value, its default limits without any).
+std::string Distance_Line(const Input_Data& d) {
+  const Values_Read_Type& read = d.values_read;
+  const bool limits_kept = d.dist_min == read.dist[0] && d.dist_max == read.dist[1];
+  const bool third_kept = d.dist_third == read.dist[2];
+  int32_t count = 3;
+  if (read.dist_count < 3 && third_kept) count = read.dist_count == 0 && limits_kept ? 0 : 2;
+  if (count == 0) return " List dist";
+  std::string line = " List dist " + Number_Field(d.dist_min, 7, 3) + Number_Field(d.dist_max, 7, 3);
+  if (count == 3) line += Number_Field(d.dist_third, 7, 3);
+  return line;
+}
+
 const char* Synthesis_Line(int32_t synth_type) {
   switch (synth_type) {
     case Fobs_Synthesis: return " Fourier fobs";
@@ -126,6 +141,8 @@ struct Reading {
   std::istream& in;
   std::vector<orvl::Atom_Site_Type> atoms;
   bool read_error = false;
+  /// Numbers of the last "List dist" line that gave some: 0 (none did), 2 or 3.
+  int32_t dist_count = 0;
 
   bool Next_Line(std::string& line) {
     if (!std::getline(in, line)) {
@@ -201,6 +218,9 @@ bool Four_Line(Reading& r, const Line_Words& w) {
   Input_Data& d = r.m.input;
   const std::string t = First4(w.sub);
   if (t == "fobs") d.synth_type = Fobs_Synthesis;
+  // fourier looks for the options of a fobs synthesis anywhere after "four": kept to be
+  // written back.
+  d.fobs_words = t == "fobs" ? w.rest : std::string();
   if (t == "fcal") d.synth_type = Fcal_Synthesis;
   if (t == "diff") d.synth_type = Difference_Synthesis;
   if (t == "aabb" || t == "user") d.synth_type = AB_Synthesis;
@@ -329,6 +349,7 @@ bool List_Line(Reading& r, const Line_Words& w) {
     d.dist_min = std::min(n.v[0], n.v[1]);
     d.dist_max = std::max(n.v[0], n.v[1]);
     d.dist_third = n.n == 3 ? n.v[2] : d.dist_max;
+    r.dist_count = n.n;
   }
   return true;
 }
@@ -376,6 +397,18 @@ void Reset_For_Reading(Mirandel_Type& m) {
   d.has_refl_limits = d.has_scan = d.file_state = d.write_bin = d.has_form = 0;
   d.list_mode = 0;
   d.dist_min = d.dist_max = d.dist_third = 0.0f;
+  d.fobs_words.clear();
+}
+
+/// What the file gave of the values the reader fills in.
+void Note_Values_Read(Input_Data& d, const Reading& r) {
+  Values_Read_Type& v = d.values_read;
+  v.title_line = d.has_title != 0;
+  v.title = d.title;
+  // Without a "List dist" line there is nothing to keep: the limits the user turns on
+  // are written whole.
+  v.dist_count = d.list_mode >= 2 ? r.dist_count : 3;
+  v.dist = {d.dist_min, d.dist_max, d.dist_third};
 }
 
 }  // namespace
@@ -393,9 +426,14 @@ std::vector<std::string> Instruction_Lines(const Input_Data& d) {
   using orvl::Fortran_Write;
   std::vector<std::string> lines;
   auto add = [&lines](std::string line) { lines.push_back(std::move(line)); };
-  add(" !---- Title ----!");
-  add(" Title  " + orvl::Pad_Text(d.title, Title_Length));
-  add(" ");
+  const Values_Read_Type& read = d.values_read;
+  // A job read without a title keeps none while the user leaves the one it was given:
+  // fourier titles its listing and map itself then.
+  if (read.title_line || d.title != read.title) {
+    add(" !---- Title ----!");
+    add(" Title  " + orvl::Pad_Text(d.title, Title_Length));
+    add(" ");
+  }
   add(" !---- Cell Parameters ----!");
   std::string cell = " Cell ";
   for (float x : d.cell.Cell_Len) cell += Number_Field(x, 8, 4);
@@ -417,12 +455,15 @@ std::vector<std::string> Instruction_Lines(const Input_Data& d) {
     add(" ");
   }
   add(" !---- Fourier Calculations ----!");
-  if (const char* synthesis = Synthesis_Line(d.synth_type)) add(synthesis);
+  if (d.synth_type == Fobs_Synthesis && !orvl::Trim_Text(d.fobs_words).empty())
+    add(" Fourier " + orvl::Trim_Text(d.fobs_words));
+  else if (const char* synthesis = Synthesis_Line(d.synth_type))
+    add(synthesis);
   if (!d.grid_of_map && d.nx >= 1 && d.ny >= 1 && d.nz >= 1) add(" Grid " + Fortran_Write("(3i4)", d.nx, d.ny, d.nz));
-  add(" F000 " + Fortran_Write("(2f10.4)", d.f000, d.scale));
+  add(" F000 " + Number_Field(d.f000, 10, 4) + Number_Field(d.scale, 10, 4));
   if (std::fabs(d.smin) > 1.0e-4f || std::fabs(d.smax) > 1.0e-4f)
-    add(" Reflec Srange " + Fortran_Write("(2f10.4)", d.smin, d.smax));
-  if (std::fabs(d.sig_cut) > 1.0e-4f) add(" Reflec Sigma " + Fortran_Write("(f10.4)", d.sig_cut));
+    add(" Reflec Srange " + Number_Field(d.smin, 10, 4) + Number_Field(d.smax, 10, 4));
+  if (std::fabs(d.sig_cut) > 1.0e-4f) add(" Reflec Sigma " + Number_Field(d.sig_cut, 10, 4));
   add(" ");
   add(" !---- Files Information ----!");
   add(" File fou " + orvl::Trim_Text(d.refl_file));
@@ -432,8 +473,7 @@ std::vector<std::string> Instruction_Lines(const Input_Data& d) {
   if (d.list_mode != 0) {
     add(" !---- Additional List ----!");
     if (d.list_mode == 1 || d.list_mode == 3) add(" List atom");
-    if (d.list_mode == 2 || d.list_mode == 3)
-      add(" List dist " + Fortran_Write("(3f7.3)", d.dist_min, d.dist_max, d.dist_third));
+    if (d.list_mode == 2 || d.list_mode == 3) add(Distance_Line(d));
     add(" ");
   }
   if (d.npeaks_wanted != 0) {
@@ -464,6 +504,7 @@ void Read_Input_Data(Mirandel_Type& m, std::istream& in) {
     if (text.empty() || text[0] == '!') continue;
     if (!Instruction(r, text)) break;
   }
+  Note_Values_Read(m.input, r);
   if (r.read_error) {
     m.front.error_flag = true;
     m.front.failure = "Reading instructions on Input File";

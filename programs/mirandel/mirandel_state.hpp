@@ -27,6 +27,17 @@ enum Synthesis : int32_t { Fobs_Synthesis = 1, Fcal_Synthesis = 2, Difference_Sy
 /// What a job was opened from (`file_kind`).
 enum File_Kind : int32_t { Instruction_File = 0, Binary_Map = 1, Ascii_Map = 2, Map_Format = 3 };
 
+/// What the instruction file of a job gave where the reader puts a value of its own when
+/// the file gives none: Save writes such a value only once the user has changed it, so
+/// that fourier reads the saved job as it read the file. A job not read from an
+/// instruction file gave everything.
+struct Values_Read_Type {
+  bool title_line = true;        ///< the file had a title line
+  std::string title;             ///< the title the reader left
+  int32_t dist_count = 3;        ///< numbers on the file's "List dist" line: 0, 2 or 3
+  std::array<float, 3> dist{};   ///< dist_min, dist_max, dist_third as the reader left them
+};
+
 /// The Fourier job, fields in the order of its record. Texts are held trimmed; they are
 /// cut to their widths where they are stored.
 struct Input_Data {
@@ -34,6 +45,10 @@ struct Input_Data {
   orvl::Cell_Type cell;
   orvl::Atom_Site_List_Type atoms;
   int32_t synth_type = 0;
+  /// The words of a "Fourier fobs" line from its type word on, lower case as fourier reads
+  /// them, with the options after it (msf, sflist, mem and its density file); blank for a
+  /// job that did not come with such a line.
+  std::string fobs_words;
   int32_t nx = 0, ny = 0, nz = 0;
   /// nx, ny, nz are the grid fourier chose for a job that left it open (the map of its
   /// run needs them): the job itself still has an automatic grid.
@@ -50,6 +65,7 @@ struct Input_Data {
   // Keyword flags of the instruction file.
   int32_t has_title = 0, has_cell = 0, has_spgr = 0, has_grid = 0, has_atoms = 0, has_four = 0, has_tran = 0,
           has_refl_limits = 0, file_state = 0, has_form = 0;
+  Values_Read_Type values_read;
 };
 
 /// The state flags and names beside the job.

@@ -412,6 +412,10 @@ void New_Job(Mirandel_Type& m) {
   Draw_Start_Screen(m);
   m.front.failure.clear();
   if (m.front.cancelled) return;
+  // The new job is the user's from the start: nothing of a file opened before is kept out
+  // of it or carried into it.
+  d.fobs_words.clear();
+  d.values_read = Values_Read_Type{};
   if (!kit::Change_Folder(orvl::Trim_Text(d.work_dir))) {
     kit::Error_Message("Cannot change to the working directory " + d.work_dir);
     m.front.error_flag = true;

@@ -45,6 +45,18 @@ inline std::vector<std::string> File_Lines(const fs::path& path) {
   return lines;
 }
 
+/// A listing of fourier, byte for byte but for the clock of its run (the date and time of
+/// its banner and its closing box, and its processor time), which no two runs share.
+inline std::string Listing_Text(const fs::path& path) {
+  std::string text;
+  for (const std::string& line : File_Lines(path)) {
+    const bool clock = (line.find("Date:") != std::string::npos && line.find("Time:") != std::string::npos) ||
+                       line.find("Cpu Time:") != std::string::npos;
+    text += (clock ? std::string("<clock>") : line) + "\n";
+  }
+  return text;
+}
+
 inline void Write_Text(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;

@@ -4,6 +4,7 @@
 // they came from.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "library/text/fixed_text.hpp"
@@ -125,6 +126,58 @@ TEST(Instruction_Writer, OptionalLinesAndColumnTexts) {
         std::tuple_cat(c.columns);
     EXPECT_EQ(mv::Column_Text(e), c.text);
   }
+}
+
+/// The written lines of the job read from `text`, after `edit`, that begin with `start`.
+std::vector<std::string> Written_Lines(const std::string& text, const std::string& start,
+                                       const std::function<void(mv::Input_Data&)>& edit = {}) {
+  mv::Mirandel_Type m = Read_Text(text);
+  if (edit) edit(m.input);
+  std::vector<std::string> found;
+  for (const std::string& l : mv::Instruction_Lines(m.input))
+    if (l.rfind(start, 0) == 0) found.push_back(l);
+  return found;
+}
+
+// A value that the job's file left out, and that the reader fills in for the dialog, is
+// not written while the user keeps it: fourier reads the saved job as it read the file (no
+// angles without a third distance, its own limits without any, its own title without one).
+// A value the user changes is written; what the file gave is written as it was read.
+TEST(Instruction_Writer, WritesBackWhatTheFileGaveAndWhatTheUserChanged) {
+  struct Case {
+    std::string text, start;
+    std::function<void(mv::Input_Data&)> edit;
+    std::vector<std::string> want;
+  };
+  using V = std::vector<std::string>;
+  const std::vector<Case> cases{
+      {"list dist 0.6 2.6\n", " List", {}, V{" List dist   0.600  2.600"}},
+      {"list dist 2.6 0.6\n", " List", [](mv::Input_Data& d) { d.dist_max = 3.0f; }, V{" List dist   0.600  3.000"}},
+      {"list dist 0.6 2.6\n", " List", [](mv::Input_Data& d) { d.dist_third = 2.0f; }, V{" List dist   0.600  2.600  2.000"}},
+      {"list dist\n", " List", {}, V{" List dist"}},
+      {"list dist\n", " List", [](mv::Input_Data& d) { d.dist_min = 1.0f, d.dist_max = 2.0f; }, V{" List dist   1.000  2.000"}},
+      {"list atom\nlist dist 3 1 45\n", " List", {}, V{" List atom", " List dist   1.000  3.000 45.000"}},
+      {"list dist 1.2345 3\n", " List", {}, V{" List dist  1.2345  3.000"}},
+      // Without a "List dist" line the limits the user turns on are written whole.
+      {"scan 5\n", " List", [](mv::Input_Data& d) { d.list_mode = 2; }, V{" List dist   0.000  0.000  0.000"}},
+      {"cell 5 5 5 90 90 90\n", " !---- Title", {}, V{}},
+      {"cell 5 5 5 90 90 90\n", " Title", [](mv::Input_Data& d) { d.title = "Mine"; }, V{" Title  " + orvl::Pad_Text("Mine", 80)}},
+      {"four fobs\n", " Fourier", {}, V{" Fourier fobs"}},
+      {"Fourier Fobs SFList\n", " Fourier", {}, V{" Fourier fobs sflist"}},
+      {"four fobs mem Dens.txt\n", " Fourier", {}, V{" Fourier fobs mem dens.txt"}},
+      {"four fobs msf\n", " Fourier", [](mv::Input_Data& d) { d.synth_type = mv::Difference_Synthesis; }, V{" Fourier difference"}},
+      {"f000 12.34567 1\nrefl smax 0.52345\n", " F000", {}, V{" F000   12.34567    1.0000"}},
+      {"f000 12.34567 1\nrefl smax 0.52345\n", " Reflec", {}, V{" Reflec Srange     0.0000   0.52345"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Written_Lines(c.text, c.start, c.edit), c.want) << c.text;
+  // A job that was not read from a file is written whole.
+  mv::Mirandel_Type fresh;
+  mv::Reset_Input_Data(fresh);
+  fresh.input.list_mode = 2;
+  fresh.input.dist_min = 1.0f, fresh.input.dist_max = 2.5f;
+  const std::vector<std::string> lines = mv::Instruction_Lines(fresh.input);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " Title  " + orvl::Pad_Text(mv::Empty_Title, 80)), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " List dist   1.000  2.500  0.000"), lines.end());
 }
 
 TEST(Instruction_Reader, EveryInstruction) {
@@ -330,7 +383,7 @@ Map_Values Map_Of(const fs::path& bin) {
 }
 
 // The instruction file the front writes for a job read from a bundled one is run by the
-// real fourier to the same map, with the same peaks searched.
+// real fourier to the same map, with the same peaks searched, and to the same files.
 TEST(Instruction_Round_Trip, WrittenFilesGiveFourierTheSameMaps) {
   struct Job {
     fs::path folder;
@@ -359,6 +412,9 @@ TEST(Instruction_Round_Trip, WrittenFilesGiveFourierTheSameMaps) {
     ASSERT_EQ(a.rho.size(), b.rho.size()) << job.stem;
     EXPECT_TRUE(a.rho == b.rho) << job.stem;
     EXPECT_EQ(File_Text(original / (job.stem + ".pks")), File_Text(front / (job.stem + ".pks"))) << job.stem;
+    // And byte for byte: the map with its header, and the listing but for its clock.
+    EXPECT_TRUE(File_Text(original / (job.stem + ".bin")) == File_Text(front / (job.stem + ".bin"))) << job.stem;
+    EXPECT_EQ(Listing_Text(original / (job.stem + ".fout")), Listing_Text(front / (job.stem + ".fout"))) << job.stem;
   }
 }
 

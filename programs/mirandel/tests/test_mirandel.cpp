@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <cmath>
 
 #include "kit/dialogs.hpp"
@@ -167,6 +168,52 @@ TEST(Mirandel_End_To_End, SaveAfterTheRunWritesTheJobAsItWasRead) {
   EXPECT_EQ(saved.input.title, original.input.title);
   EXPECT_EQ(saved.input.spg_symbol, "P a -3");
   EXPECT_EQ(saved.input.cell.Cell_Len, original.input.cell.Cell_Len);
+  // fourier on the saved job writes the map, the peaks and the listing of the original, byte
+  // for byte (the listing but for its clock): the distance list keeps out the angle limit
+  // that the file did not give.
+  EXPECT_TRUE(has(" List dist   0.600  2.600")) << File_Text(dir / "saved.inp");
+  const fs::path first = Pyrite_Folder("save_original"), again = Pyrite_Folder("save_saved");
+  fs::copy_file(dir / "saved.inp", again / "pyrite.inp", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(Run_Fourier_In(first, "pyrite"), 0);
+  ASSERT_EQ(Run_Fourier_In(again, "pyrite"), 0) << File_Text(again / "pyrite.fout");
+  for (const char* output : {"pyrite.bin", "pyrite.pks"})
+    EXPECT_TRUE(File_Text(first / output) == File_Text(again / output)) << output;
+  EXPECT_EQ(Listing_Text(first / "pyrite.fout"), Listing_Text(again / "pyrite.fout"));
+  // The saved job opened and saved again is the same file.
+  mv::Mirandel_Type second;
+  {
+    Headless_Kit kit({"menu 40033", "menu 40027", "file resaved.inp", "menu 40024"}, {"mirandel", "saved.inp"});
+    Run_Front(second, dir);
+  }
+  ASSERT_TRUE(fs::exists(dir / "resaved.inp")) << Record_Text();
+  EXPECT_EQ(File_Text(dir / "resaved.inp"), File_Text(dir / "saved.inp"));
+}
+
+// The List Information page passed with OK leaves the job's distance line as it was read:
+// the angle limit it shows in place of the one the file did not give is written only once
+// the user has typed one.
+TEST(Mirandel_End_To_End, TheListPageWritesTheAngleLimitOnlyWhenTyped) {
+  struct Case {
+    std::vector<std::string> typed;
+    std::string line;
+  };
+  for (const Case& c : {Case{{}, " List dist   0.600  2.600"},
+                        Case{{"field 1122 3.0"}, " List dist   0.600  3.000"},
+                        Case{{"field 1126 1.5"}, " List dist   0.600  2.600  1.500"}}) {
+    SCOPED_TRACE(c.line);
+    const fs::path dir = Pyrite_Folder("list_page");
+    std::vector<std::string> script{"menu 40033", "menu 40019"};
+    script.insert(script.end(), c.typed.begin(), c.typed.end());
+    for (const char* line : {"button 1", "menu 40027", "file saved.inp", "menu 40024", "answer no"}) script.push_back(line);
+    mv::Mirandel_Type m;
+    {
+      Headless_Kit kit(script, {"mirandel", "pyrite.inp"});
+      Run_Front(m, dir);
+      EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    }
+    const std::vector<std::string> lines = File_Lines(dir / "saved.inp");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << File_Text(dir / "saved.inp");
+  }
 }
 
 // The executable itself, on a script, as zorvek starts it on {code}.inp.
@@ -389,6 +436,29 @@ TEST(Mirandel_New, PagesRefuseUntilCompleteThenTheJobIsWritten) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), " F000     0.0000    1.0000"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), " Form h k l fo fc sf ph "), lines.end());
   EXPECT_TRUE(Was_Recorded("menu 40005 enabled")) << Record_Text();
+}
+
+// A new job after an opened one: the options of the opened file's synthesis and what it
+// left out do not pass into it.
+TEST(Mirandel_New, ANewJobKeepsNothingOfTheFileOpenedBefore) {
+  const fs::path dir = Scratch("new_after_open");
+  mv::Mirandel_Type m;
+  mv::Reset_Input_Data(m);
+  std::istringstream opened("four fobs sflist\nlist dist 0.6 2.6\n");
+  mv::Read_Input_Data(m, opened);
+  m.front.fourier_program = FOURIER_EXE;
+  fs::current_path(dir);
+  With_Window({"field 1147 A New Job", "tab 1002 1", "field 1028 newjob", "field 1078 " + dir.string(), "tab 1002 2",
+               "field 1008 5.4179", "field 1009 5.4179", "field 1010 5.4179", "field 1011 90", "field 1012 90",
+               "field 1013 90", "tab 1002 3", "field 1020 205", "tab 1002 6", "field 1050 pyrite.fou", "tab 1002 8",
+               "check 1118 on", "field 1119 0.6", "field 1122 2.6", "field 1126 2.6", "button 1",
+               "file " + (dir / "newjob").string()},
+              [&] { mv::New_Job(m); });
+  const std::vector<std::string> lines = File_Lines(dir / "newjob.inp");
+  ASSERT_FALSE(lines.empty()) << Record_Text();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " Fourier fobs"), lines.end()) << File_Text(dir / "newjob.inp");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " List dist   0.600  2.600  2.600"), lines.end())
+      << File_Text(dir / "newjob.inp");
 }
 
 // The reflection-file selector of Save cancelled: nothing is written and the job keeps its
