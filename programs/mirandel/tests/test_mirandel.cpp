@@ -189,6 +189,44 @@ TEST(Mirandel_End_To_End, SaveAfterTheRunWritesTheJobAsItWasRead) {
   EXPECT_EQ(File_Text(dir / "resaved.inp"), File_Text(dir / "saved.inp"));
 }
 
+// A job of every instruction, and one of instructions that fourier reads in forms of their
+// own, opened, their map viewed (from the binary map file the job names) and saved: fourier
+// reads the saved file as it read the job's, to the same listing, map, peaks and files. The
+// Input Data dialog passed with OK on every page leaves the saved file as it was.
+TEST(Mirandel_End_To_End, SaveAfterTheViewKeepsEveryInstruction) {
+  struct Case {
+    std::string stem, map;
+  };
+  for (const Case& c : {Case{"every_instruction", "pyrmap.bin"}, Case{"instruction_forms", "instruction_forms.bin"}}) {
+    SCOPED_TRACE(c.stem);
+    const fs::path dir = Scratch("every_" + c.stem);
+    fs::copy_file(fs::path(MV_EXAMPLES_DIR) / "fourier" / "pyrite.fou", dir / "pyrite.fou");
+    fs::copy_file(Data(c.stem + ".inp"), dir / (c.stem + ".inp"));
+    mv::Mirandel_Type m;
+    {
+      Headless_Kit kit({"menu 40033", "menu 40027", "file saved.inp", "menu 40010", "button 1", "menu 40027",
+                        "file passed.inp", "menu 40024", "answer no"},
+                       {"mirandel", c.stem + ".inp"});
+      Run_Front(m, dir);
+      EXPECT_FALSE(Was_Recorded("Error Message")) << Record_Text();
+      EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    }
+    EXPECT_EQ(m.input.bin_file, c.map);
+    EXPECT_FALSE(m.map.rho.Values.empty());
+    ASSERT_TRUE(fs::exists(dir / "saved.inp")) << Record_Text();
+    EXPECT_EQ(File_Text(dir / "passed.inp"), File_Text(dir / "saved.inp"));
+    const fs::path original = Scratch("every_original_" + c.stem), saved = Scratch("every_saved_" + c.stem);
+    for (const fs::path& run : {original, saved}) fs::copy_file(dir / "pyrite.fou", run / "pyrite.fou");
+    fs::copy_file(dir / (c.stem + ".inp"), original / (c.stem + ".inp"));
+    fs::copy_file(dir / "saved.inp", saved / (c.stem + ".inp"));
+    ASSERT_EQ(Run_Fourier_In(original, c.stem), 0);
+    ASSERT_EQ(Run_Fourier_In(saved, c.stem), 0) << File_Text(saved / (c.stem + ".fout"));
+    const std::map<std::string, std::string> want = Fourier_Outputs(original, c.stem);
+    EXPECT_TRUE(want.count(c.map));
+    Expect_Same_Outputs(want, Fourier_Outputs(saved, c.stem), File_Text(dir / "saved.inp"));
+  }
+}
+
 // The List Information page passed with OK leaves the job's distance line as it was read:
 // the angle limit it shows in place of the one the file did not give is written only once
 // the user has typed one.
@@ -302,6 +340,48 @@ TEST(Mirandel_Run, FailuresOfTheRunAreReported) {
     EXPECT_TRUE(m.map.rho.Values.empty());
     EXPECT_FALSE(m.front.run_ok);
   }
+}
+
+// A job that asks fourier for no binary map runs, and the map view says that the run left
+// no map to view instead of showing the map file of an earlier run.
+TEST(Mirandel_Run, AJobWithoutBinaryMapShowsNoOldMap) {
+  const fs::path dir = Pyrite_Folder("no_binary_map");
+  ASSERT_EQ(Run_Fourier_In(dir, "pyrite"), 0);
+  ASSERT_TRUE(fs::exists(dir / "pyrite.bin"));
+  std::string job;
+  for (const std::string& line : File_Lines(dir / "pyrite.inp"))
+    if (line.rfind("File   bin", 0) != 0) job += line + "\n";
+  Write_Text(dir / "pyrite.inp", job);
+  mv::Mirandel_Type m;
+  {
+    Headless_Kit kit({"answer ok", "menu 40024"}, {"mirandel", "pyrite.inp"});
+    Run_Front(m, dir);
+    EXPECT_TRUE(Was_Recorded("Error Message|The job asks fourier for no binary map file (File bin)")) << Record_Text();
+    EXPECT_EQ(Recorded("cursor busy").size(), 1u) << "fourier runs";
+  }
+  EXPECT_TRUE(m.map.rho.Values.empty());
+}
+
+// An instruction that stops the reading is shown with its file and line; Save asks before
+// it replaces that file, whose lines from there on the job does not hold.
+TEST(Mirandel_Open, AnInstructionThatStopsTheReadingIsShown) {
+  const fs::path dir = Pyrite_Folder("stopped_reading");
+  const std::string job = "Titl  stopped\nCell 5.4179 5.4179 5.4179 90 90 90\nSpgr P a -3\nFile fou pyrite.fou\n"
+                          "  Grid 16 16\nScan 5\n";
+  Write_Text(dir / "job.inp", job);
+  const std::string where = (dir / "job.inp").string() + ", line 5: \"Grid 16 16\" cannot be read";
+  mv::Mirandel_Type m;
+  {
+    Headless_Kit kit({"menu 40026", "file " + (dir / "job.inp").string(), "answer ok", "menu 40010", "button 1",
+                      "menu 40027", "file job.inp", "answer yes", "answer no", "menu 40027", "file other.inp", "menu 40024",
+                      "answer no"});
+    Run_Front(m, dir);
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    EXPECT_TRUE(Was_Recorded("Error Message|" + where + ": the job holds the instructions before it")) << Record_Text();
+    EXPECT_TRUE(Was_Recorded(where + ": saving the job over this file loses its lines from there on")) << Record_Text();
+  }
+  EXPECT_EQ(File_Text(dir / "job.inp"), job);
+  EXPECT_TRUE(fs::exists(dir / "other.inp"));
 }
 
 // A job opened from a MAP-format map has no instruction file: Fourier Program refuses it.
