@@ -103,7 +103,16 @@ void Pelquin_2_Command(Kestbar_Type& kb) {
   Code_Rule_Launch(kb, "npelquin", false, {".pcr"});
 }
 
+/// Whether the settings name the outside program `name`; when they do not, a box says so,
+/// as for a program that cannot be found.
+bool Outside_Program_Set(const std::string& program, const std::string& name) {
+  if (!orvl::Strip_Text(program).empty()) return true;
+  kit::Error_Message("cannot start " + name + ": no " + name + " program is set; choose it in Settings");
+  return false;
+}
+
 void Dysnomia_Command(Kestbar_Type& kb) {
+  if (!Outside_Program_Set(kb.Toolbar_Settings.dysnomia_program, "Dysnomia")) return;
   const std::string code = Code(kb);
   if (code.empty()) {
     Launch_Program(kb, kb.Toolbar_Settings.dysnomia_program, Launch_Return, {}, true);
@@ -183,6 +192,7 @@ bool Single_Command(Kestbar_Type& kb, int32_t id) {
       else Launch_Viewer(kb, true);
       break;
     case Cmd_Vesta:
+      if (!Outside_Program_Set(s.vesta_program, "VESTA")) break;
       if (Code(kb).empty()) Launch_Program(kb, s.vesta_program, Launch_Return);
       else Launch_Vesta(kb, true);
       break;

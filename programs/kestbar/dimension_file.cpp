@@ -3,6 +3,7 @@
 #include "programs/kestbar/dimension_file.hpp"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 
 #include "kit/dialogs.hpp"
@@ -141,17 +142,32 @@ std::vector<std::string> Write_Dimension_Lines(const std::vector<std::string>& i
   return lines;
 }
 
-void Dimension_File_Dialog(Kestbar_Type& kb) {
-  const std::string file = orvl::Trim_Text(kb.Toolbar_Settings.dim_file);
-  std::vector<std::string> lines = Read_Dimension_File(file);
-  const Dimension_Values_Type v = Read_Dimension_Lines(lines);
-  if (!kit::Load_Dialog(Dimension_Dialog)) return;
+std::string Dimension_File_Place(const Toolbar_Settings_Type& s) {
+  const std::string file = orvl::Trim_Text(s.dim_file);
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(file, ec);
+  const std::string shown = ec ? file : full.lexically_normal().string();
+  if (orvl::Trim_Text(s.install_dir).empty()) return "File: " + shown + " (the working folder: KESTRANE is not set)";
+  return "File: " + shown + " ($KESTRANE)";
+}
+
+bool Show_Dimension_Dialog(const Toolbar_Settings_Type& s, const Dimension_Values_Type& v) {
+  if (!kit::Load_Dialog(Dimension_Dialog)) return false;
+  kit::Put_Text(Dim_File, Dimension_File_Place(s));
   kit::Put_Integer(Dim_Max_Point, v.MaxPOINT);
   kit::Put_Integer(Dim_Max_Reflx, v.MaxREFLX);
   kit::Put_Integer(Dim_Max_Param, v.MaxPARAM);
   kit::Put_Integer(Dim_Max_Overl, v.MaxOVERL);
   kit::Put_Real(Dim_Shorten, v.shorten, "F6.3");
   kit::Show_Dialog(Dimension_Dialog, kit::Show_Mode::Semi_Modeless);
+  return true;
+}
+
+void Dimension_File_Dialog(Kestbar_Type& kb) {
+  const std::string file = orvl::Trim_Text(kb.Toolbar_Settings.dim_file);
+  std::vector<std::string> lines = Read_Dimension_File(file);
+  const Dimension_Values_Type v = Read_Dimension_Lines(lines);
+  if (!Show_Dimension_Dialog(kb.Toolbar_Settings, v)) return;
   Serve_Dialog(Dimension_Dialog, [&](int32_t button) {
     if (button == kit::Id_Cancel) return true;
     if (button != kit::Id_Ok) return false;

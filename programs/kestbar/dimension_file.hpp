@@ -41,6 +41,14 @@ std::vector<std::string> Write_Dimension_Lines(const std::vector<std::string>& l
 /// The lines of `file`: empty when it does not exist.
 std::vector<std::string> Read_Dimension_File(const std::string& file);
 
+/// Where the dialog says the file of the settings is written: its full path, and whether
+/// that is the folder of KESTRANE or, KESTRANE not set, the working folder.
+std::string Dimension_File_Place(const Toolbar_Settings_Type& s);
+
+/// Dialog 101 loaded and shown on `values` and the place of the file; false when it
+/// cannot be loaded.
+bool Show_Dimension_Dialog(const Toolbar_Settings_Type& s, const Dimension_Values_Type& values);
+
 /// Dialog 101 on the settings' dimension file; OK rewrites it.
 void Dimension_File_Dialog(Kestbar_Type& kb);
 

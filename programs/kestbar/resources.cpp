@@ -175,8 +175,9 @@ kit::Dialog_Resource Dimension_Dialog_Resource() {
   return {Dimension_Dialog,
           "Setting the dimensions of Kestrane Arrays",
           520,
-          260,
-          {Spin(Dim_Max_Point, "Maximum number of data points per pattern", 1, 100000000),
+          290,
+          // The file's place across the dialog's top, over the captions and the fields.
+          {kit::Placed(Field(Dim_File, Field_Kind::Label), 1, 1, 1, 2), Spin(Dim_Max_Point, "Maximum number of data points per pattern", 1, 100000000),
            Spin(Dim_Max_Reflx, "Maximum number of reflections", 1, 100000000),
            Spin(Dim_Max_Param, "Maximum number of free parameters", 1, 100000000),
            Spin(Dim_Max_Overl, "Maximum number of reflections contributing to a point", 1, 100000000), shorten,

@@ -25,6 +25,7 @@ inline constexpr int32_t Dim_Max_Reflx = 1049;
 inline constexpr int32_t Dim_Max_Param = 1050;
 inline constexpr int32_t Dim_Max_Overl = 1051;
 inline constexpr int32_t Dim_Shorten = 1052;
+inline constexpr int32_t Dim_File = 1128;  ///< where OK writes the file
 
 // Dialog 102.
 inline constexpr int32_t About_Version = 1021;

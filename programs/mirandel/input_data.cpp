@@ -33,9 +33,17 @@ void Reset_Input_Data(Mirandel_Type& m) {
   d.col_h = d.col_k = d.col_l = d.col_fo = d.col_fc = d.col_sf = d.col_ph = d.col_a = d.col_b = 0;
   d.dist_min = d.dist_max = d.dist_third = 0.0f;
   d.scale = 1.0f;
+  Forget_File_Lines(d);
   Map_Data& map = m.map;
   map.x_range = map.y_range = map.z_range = {};
   map.step = {};
+}
+
+void Forget_File_Lines(Input_Data& d) {
+  d.fobs_words.clear();
+  d.bin_name.clear();
+  d.kept_lines.clear();
+  d.values_read = Values_Read_Type{};
 }
 
 std::string Base_Stem(std::string_view name) {

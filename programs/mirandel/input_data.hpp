@@ -12,9 +12,15 @@ namespace mv {
 /// The title of an empty job.
 inline constexpr const char* Empty_Title = "****---- Mirandel Program ----****";
 
-/// Blanks the names, clears the state flags and the numbers of the job; the cell, the
-/// space group, the atoms, the synthesis, the limits and the keyword flags stay.
+/// Blanks the names, clears the state flags and the numbers of the job (and forgets what
+/// it took from a file for Save alone); the cell, the space group, the atoms, the kind of
+/// synthesis, the limits and the keyword flags stay.
 void Reset_Input_Data(Mirandel_Type& m);
+
+/// Forgets what the job took from the instruction file it was read from and holds for
+/// Save alone: the options of its synthesis, the binary map file it names, the lines kept
+/// as they were and what the file gave. The job is the user's own from then on.
+void Forget_File_Lines(Input_Data& d);
 
 /// The base name of `name` (its folder dropped), without the extension from its last ".".
 std::string Base_Stem(std::string_view name);

@@ -16,6 +16,7 @@
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
+#include "programs/mirandel/instruction_files.hpp"
 #include "programs/mirandel/mirandel.hpp"
 #include "kit/program_messages.hpp"
 
@@ -35,10 +36,28 @@ void Page_Failure(Mirandel_Type& m, const std::string& message) {
 
 std::string Field_Text(int32_t field) { return orvl::Trim_Text(kit::Get_Text(field)); }
 
-/// Reads real fields; false when one of them does not read.
-bool Get_Reals(std::initializer_list<std::pair<int32_t, float*>> fields) {
+/// Shows `value` in a real field as the saved file would hold it: the page shows the job's
+/// number as it is.
+void Put_Real(int32_t field, float value, int decimals) { kit::Put_Text(field, Number_Text(value, decimals)); }
+
+/// A real field of a page, with the decimals it shows its value with.
+struct Real_Field {
+  int32_t field;
+  float* value;
+  int decimals;
+};
+
+/// Reads real fields; false when one of them does not read. A field that still shows the
+/// job's value keeps that value as it was: the kit reads a number by another rule than the
+/// job's reader, and OK on a page the user did not change keeps every value as it was read.
+bool Get_Reals(std::initializer_list<Real_Field> fields) {
   bool ok = true;
-  for (const auto& [field, value] : fields) ok = kit::Get_Real(field, *value) && ok;
+  for (const Real_Field& f : fields) {
+    const float shown = *f.value;
+    const bool same = orvl::Strip_Text(kit::Get_Text(f.field)) == Number_Text(shown, f.decimals);
+    ok = kit::Get_Real(f.field, *f.value) && ok;
+    if (same) *f.value = shown;
+  }
   return ok;
 }
 
@@ -94,14 +113,14 @@ void Page_Cell(Mirandel_Type& m, Page_Action action) {
       break;
     case Page_Action::Write:
       for (int i = 0; i < 3; ++i) {
-        kit::Put_Real(Cell_Fields[static_cast<std::size_t>(i)], cell.Cell_Len[static_cast<std::size_t>(i)], "F10.4");
-        kit::Put_Real(Cell_Fields[static_cast<std::size_t>(i + 3)], cell.Cell_Ang[static_cast<std::size_t>(i)], "F10.3");
+        Put_Real(Cell_Fields[static_cast<std::size_t>(i)], cell.Cell_Len[static_cast<std::size_t>(i)], 4);
+        Put_Real(Cell_Fields[static_cast<std::size_t>(i + 3)], cell.Cell_Ang[static_cast<std::size_t>(i)], 3);
       }
       break;
     case Page_Action::Read: {
       orvl::Cell_Vector len = cell.Cell_Len, ang = cell.Cell_Ang;
-      const bool ok = Get_Reals({{Cell_Fields[0], &len[0]}, {Cell_Fields[1], &len[1]}, {Cell_Fields[2], &len[2]},
-                                 {Cell_Fields[3], &ang[0]}, {Cell_Fields[4], &ang[1]}, {Cell_Fields[5], &ang[2]}});
+      const bool ok = Get_Reals({{Cell_Fields[0], &len[0], 4}, {Cell_Fields[1], &len[1], 4}, {Cell_Fields[2], &len[2], 4},
+                                 {Cell_Fields[3], &ang[0], 3}, {Cell_Fields[4], &ang[1], 3}, {Cell_Fields[5], &ang[2], 3}});
       cell.Cell_Len = len;
       cell.Cell_Ang = ang;
       if (!ok) Page_Failure(m, "Some fields are undefined on Cell parameters");
@@ -228,6 +247,9 @@ void Page_Space_Group(Mirandel_Type& m, Page_Action action, int32_t field) {
 // ---------------------------------------------------------------------------
 // Fourier Calculations
 // ---------------------------------------------------------------------------
+/// A grid with a count below 1 leaves the grid to fourier.
+bool Automatic_Grid(const std::array<int32_t, 3>& grid) { return grid[0] < 1 || grid[1] < 1 || grid[2] < 1; }
+
 void Grid_Fields_State(bool enabled) {
   for (int32_t f : Grid_Fields) State(f, enabled);
 }
@@ -244,31 +266,37 @@ void Page_Fourier(Mirandel_Type& m, Page_Action action, int32_t field) {
       break;
     case Page_Action::Write: {
       kit::Put_Option(Synthesis_List, std::clamp(d.synth_type, 1, 6));
-      kit::Put_Real(F000_Field, d.f000, "F10.4");
-      kit::Put_Real(Scale_Field, d.scale, "F10.4");
-      const bool automatic = d.grid_of_map || d.nx == 0 || d.ny == 0 || d.nz == 0;
+      Put_Real(F000_Field, d.f000, 4);
+      Put_Real(Scale_Field, d.scale, 4);
+      const std::array<int32_t, 3> grid = Job_Grid(d);
+      const bool automatic = Automatic_Grid(grid);
       kit::Put_Radio(automatic ? Automatic_Radio : User_Grid_Radio);
       Grid_Fields_State(!automatic);
-      if (!automatic) {
-        kit::Put_Integer(Grid_Fields[0], d.nx);
-        kit::Put_Integer(Grid_Fields[1], d.ny);
-        kit::Put_Integer(Grid_Fields[2], d.nz);
-      }
+      if (!automatic)
+        for (std::size_t a = 0; a < 3; ++a) kit::Put_Integer(Grid_Fields[a], grid[a]);
       break;
     }
     case Page_Action::Read: {
-      const std::array<int32_t, 3> map_grid{d.nx, d.ny, d.nz};
+      const std::array<int32_t, 3> map_grid{d.nx, d.ny, d.nz}, job_grid = Job_Grid(d);
       d.nx = d.ny = d.nz = 0;
       d.synth_type = kit::Get_Option(Synthesis_List);
-      bool ok = Get_Reals({{F000_Field, &d.f000}, {Scale_Field, &d.scale}});
+      bool ok = Get_Reals({{F000_Field, &d.f000, 4}, {Scale_Field, &d.scale, 4}});
       if (kit::Get_Radio(Automatic_Radio) == User_Grid_Radio) {
         ok = kit::Get_Integer(Grid_Fields[0], d.nx) && ok;
         ok = kit::Get_Integer(Grid_Fields[1], d.ny) && ok;
         ok = kit::Get_Integer(Grid_Fields[2], d.nz) && ok;
         d.grid_of_map = false;
-      } else if (d.grid_of_map) {
-        // Still automatic: the loaded map keeps the grid fourier chose.
-        std::tie(d.nx, d.ny, d.nz) = std::tuple(map_grid[0], map_grid[1], map_grid[2]);
+      } else {
+        // Automatic: a grid of the job that was automatic stays as it was (a grid line of
+        // its file with a 0 in it too); a grid of the user's becomes automatic. The loaded
+        // map keeps the grid fourier chose.
+        const std::array<int32_t, 3> automatic = Automatic_Grid(job_grid) ? job_grid : std::array<int32_t, 3>{};
+        if (d.grid_of_map) {
+          d.job_grid = automatic;
+          std::tie(d.nx, d.ny, d.nz) = std::tuple(map_grid[0], map_grid[1], map_grid[2]);
+        } else {
+          std::tie(d.nx, d.ny, d.nz) = std::tuple(automatic[0], automatic[1], automatic[2]);
+        }
       }
       if (!ok || d.synth_type < 1) Page_Failure(m, "Some fields on Fourier FFT are undefined");
       break;
@@ -310,7 +338,7 @@ void Put_Atoms(const orvl::Atom_Site_List_Type& atoms) {
     const orvl::Atom_Site_Type& a = atoms.Atoms[static_cast<std::size_t>(row - 1)];
     kit::Put_Cell_Text(Atom_Grid, 1, row, orvl::Trim_Text(a.Label.substr(0, std::min<std::size_t>(a.Label.size(), 20))));
     const std::array<float, 5> values = {a.Pos[0], a.Pos[1], a.Pos[2], a.Occ, a.Biso};
-    for (int32_t c = 0; c < 5; ++c) kit::Put_Cell_Real(Atom_Grid, c + 2, row, values[static_cast<std::size_t>(c)], "F10.4");
+    for (std::size_t c = 0; c < 5; ++c) kit::Put_Cell_Text(Atom_Grid, static_cast<int32_t>(c) + 2, row, Number_Text(values[c], 4));
   }
 }
 
@@ -324,11 +352,15 @@ bool Get_Atoms(int32_t n, orvl::Atom_Site_List_Type& atoms) {
     orvl::Atom_Site_Type& a = atoms.Atoms[static_cast<std::size_t>(row - 1)];
     a.Label = orvl::Trim_Text(kit::Get_Cell_Text(Atom_Grid, 1, row)).substr(0, 20);
     orvl::Get_Chem_Symbol(a.Label, a.Chem_Symbol);
-    std::array<double, 5> v = {a.Pos[0], a.Pos[1], a.Pos[2], a.Occ, a.Biso};
-    for (int32_t c = 0; c < 5; ++c) ok = kit::Get_Cell_Real(Atom_Grid, c + 2, row, v[static_cast<std::size_t>(c)]) && ok;
-    a.Pos = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
-    a.Occ = static_cast<float>(v[3]);
-    a.Biso = static_cast<float>(v[4]);
+    // A cell that still shows the atom's value keeps it, as a real field does.
+    const std::array<float*, 5> values = {&a.Pos[0], &a.Pos[1], &a.Pos[2], &a.Occ, &a.Biso};
+    for (std::size_t c = 0; c < 5; ++c) {
+      const int32_t column = static_cast<int32_t>(c) + 2;
+      const bool same = orvl::Strip_Text(kit::Get_Cell_Text(Atom_Grid, column, row)) == Number_Text(*values[c], 4);
+      double v = *values[c];
+      ok = kit::Get_Cell_Real(Atom_Grid, column, row, v) && ok;
+      if (!same) *values[c] = static_cast<float>(v);
+    }
   }
   return ok;
 }
@@ -426,9 +458,9 @@ void Page_Reflections(Mirandel_Type& m, Page_Action action) {
     }
     case Page_Action::Write: {
       kit::Put_Text(Refl_File_Field, d.refl_file);
-      kit::Put_Real(S_Min_Field, d.smin, "F10.3");
-      kit::Put_Real(S_Max_Field, d.smax, "F10.3");
-      kit::Put_Real(Sigma_Field, d.sig_cut, "F10.3");
+      Put_Real(S_Min_Field, d.smin, 3);
+      Put_Real(S_Max_Field, d.smax, 3);
+      Put_Real(Sigma_Field, d.sig_cut, 3);
       const auto columns = Column_Numbers(d);
       for (std::size_t i = 0; i < Column_Fields.size(); ++i) kit::Put_Integer(Column_Fields[i], *columns[i]);
       break;
@@ -447,7 +479,7 @@ void Page_Reflections(Mirandel_Type& m, Page_Action action) {
     case Page_Action::Read: {
       d.refl_file = Field_Text(Refl_File_Field);
       if (d.refl_file.empty()) return Page_Failure(m, "You need select a reflection file");
-      bool ok = Get_Reals({{S_Min_Field, &d.smin}, {S_Max_Field, &d.smax}, {Sigma_Field, &d.sig_cut}});
+      bool ok = Get_Reals({{S_Min_Field, &d.smin, 3}, {S_Max_Field, &d.smax, 3}, {Sigma_Field, &d.sig_cut, 3}});
       const auto columns = Column_Numbers(d);
       for (std::size_t i = 0; i < Column_Fields.size(); ++i) ok = kit::Get_Integer(Column_Fields[i], *columns[i]) && ok;
       if (!ok) Page_Failure(m, "Some fields are undefined on Reflections Information");
@@ -464,14 +496,17 @@ void Page_Peaks(Mirandel_Type& m, Page_Action action, int32_t field) {
   Input_Data& d = m.input;
   switch (action) {
     case Page_Action::Init: State(Peaks_Number_Field, false); break;
-    case Page_Action::Write:
-      kit::Put_Check(Scan_Check, d.npeaks_wanted != 0);
-      State(Peaks_Number_Field, d.npeaks_wanted != 0);
-      if (d.npeaks_wanted != 0) {
+    case Page_Action::Write: {
+      // A search the file asks for with no peak is a search all the same.
+      const bool scan = d.has_scan != 0 || d.npeaks_wanted != 0;
+      kit::Put_Check(Scan_Check, scan);
+      State(Peaks_Number_Field, scan);
+      if (scan) {
         kit::Put_Integer(Peaks_Number_Field, d.npeaks_wanted);
         kit::Put_Text(Peaks_File_Field, orvl::Trim_Text(d.code) + ".pks");
       }
       break;
+    }
     case Page_Action::Read: {
       d.npeaks_wanted = 0;
       d.has_scan = kit::Get_Check(Scan_Check) ? 1 : 0;
@@ -507,9 +542,9 @@ void Page_Output_Info(Mirandel_Type& m, Page_Action action, int32_t field) {
       kit::Put_Check(Geometry_Check, geometry);
       Distance_Fields_State(geometry);
       if (geometry) {
-        kit::Put_Real(Dist_Min_Field, d.dist_min, "F10.3");
-        kit::Put_Real(Dist_Max_Field, d.dist_max, "F10.3");
-        kit::Put_Real(Angle_Max_Field, d.dist_third, "F10.3");
+        Put_Real(Dist_Min_Field, d.dist_min, 3);
+        Put_Real(Dist_Max_Field, d.dist_max, 3);
+        Put_Real(Angle_Max_Field, d.dist_third, 3);
       }
       break;
     }
@@ -517,7 +552,7 @@ void Page_Output_Info(Mirandel_Type& m, Page_Action action, int32_t field) {
       d.list_mode = kit::Get_Check(List_Atoms_Check) ? 1 : 0;
       if (kit::Get_Check(Geometry_Check)) {
         d.list_mode += 2;
-        if (!Get_Reals({{Dist_Min_Field, &d.dist_min}, {Dist_Max_Field, &d.dist_max}, {Angle_Max_Field, &d.dist_third}}))
+        if (!Get_Reals({{Dist_Min_Field, &d.dist_min, 3}, {Dist_Max_Field, &d.dist_max, 3}, {Angle_Max_Field, &d.dist_third, 3}}))
           Page_Failure(m, "Some fields are undefined on List Information");
       }
       break;

@@ -11,6 +11,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "programs/mirandel/input_data.hpp"
 
 namespace mv {
 
@@ -39,24 +40,27 @@ struct Numbers {
   }
 };
 
-/// `value` in F`width`.`decimals` when that reads back as the same number, else with the
-/// fewest more decimals that do, right-aligned in `width` columns (wider when it needs
-/// more), always after a blank: a value is saved as it was read or typed, in the layout's
-/// columns wherever it fits them.
-std::string Number_Field(float value, int width, int decimals) {
-  for (int d = decimals; d <= 9; ++d) {
-    const std::string wide = orvl::Fortran_Write("(f" + std::to_string(d + 24) + "." + std::to_string(d) + ")", value);
-    // Read back as this front's reader (and fourier's) reads a number.
-    if (wide.find('*') != std::string::npos) continue;
-    const Numbers back(wide);
-    if (back.n != 1 || back.v[0] != value) continue;
-    const std::string text = orvl::Strip_Text(wide);
-    const std::size_t room = static_cast<std::size_t>(width);
-    return text.size() < room ? std::string(room - text.size(), ' ') + text : " " + text;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, " %.9g", static_cast<double>(value));
-  return text;
+/// `text` right-aligned in `width` columns, or after a blank when it needs them all or more.
+std::string Right_Aligned(const std::string& text, int width) {
+  const std::size_t room = static_cast<std::size_t>(width);
+  return text.size() < room ? std::string(room - text.size(), ' ') + text : " " + text;
+}
+
+/// `value` as Number_Text gives it, in the layout's `width` columns wherever it fits them:
+/// a value is saved as it was read or typed.
+std::string Number_Field(float value, int width, int decimals) { return Right_Aligned(Number_Text(value, decimals), width); }
+
+/// `value` in I`width`, or after a blank when it needs the whole width or more: the
+/// numbers of a line stay apart.
+std::string Integer_Field(int32_t value, int width) { return Right_Aligned(orvl::Fortran_Write("(i0)", value), width); }
+
+/// `prefix` and `text`, or, when that would run past the columns fourier reads of a line,
+/// `short_prefix` (the keyword from the first column, cut to the letters that count) and
+/// `text`: what fourier read whole from the file it reads whole again.
+std::string Fitted_Line(const std::string& prefix, const std::string& short_prefix, const std::string& text) {
+  const std::string line = prefix + text;
+  if (orvl::Trim_Text(line).size() <= Instruction_Width) return line;
+  return short_prefix + orvl::Trim_Text(text);
 }
 
 std::string Atom_Line(const orvl::Atom_Site_Type& a) {
@@ -64,6 +68,47 @@ std::string Atom_Line(const orvl::Atom_Site_Type& a) {
   for (float x : a.Pos) line += Number_Field(x, 8, 4);
   if (a.Occ > 0.0f) line += Number_Field(a.Occ, 8, 3);
   return line;
+}
+
+/// The "List dist" line: the limits the job's file left out stay out while the user keeps
+/// the values the reader put in their place (fourier then keeps its own: no angles without
+/// a third value, its default limits without any).
+std::string Distance_Line(const Input_Data& d) {
+  const Values_Read_Type& read = d.values_read;
+  const bool limits_kept = d.dist_min == read.dist[0] && d.dist_max == read.dist[1];
+  const bool third_kept = d.dist_third == read.dist[2];
+  int32_t count = 3;
+  if (read.dist_count < 3 && third_kept) count = read.dist_count == 0 && limits_kept ? 0 : 2;
+  if (count == 0) return " List dist";
+  std::string line = " List dist " + Number_Field(d.dist_min, 7, 3) + Number_Field(d.dist_max, 7, 3);
+  if (count == 3) line += Number_Field(d.dist_third, 7, 3);
+  return line;
+}
+
+/// The "Reflec" lines of the sin(theta)/lambda limits. A limit is written when it is not 0
+/// or when the file gave it and the user kept it; both in one "Srange" line while they
+/// are in order (fourier sorts the two values of that line), each on its own line
+/// otherwise: a lower limit alone leaves fourier without an upper one.
+void Add_Limit_Lines(const Input_Data& d, std::vector<std::string>& lines) {
+  const Values_Read_Type& read = d.values_read;
+  const bool low = std::fabs(d.smin) > 1.0e-4f || (read.smin_given && d.smin == read.smin);
+  const bool high = std::fabs(d.smax) > 1.0e-4f || (read.smax_given && d.smax == read.smax);
+  if (high && d.smin <= d.smax) {
+    lines.push_back(" Reflec Srange " + Number_Field(d.smin, 10, 4) + Number_Field(d.smax, 10, 4));
+  } else {
+    if (low) lines.push_back(" Reflec Smin " + Number_Field(d.smin, 10, 4));
+    if (high) lines.push_back(" Reflec Smax " + Number_Field(d.smax, 10, 4));
+  }
+  if (std::fabs(d.sig_cut) > 1.0e-4f || (read.sig_given && d.sig_cut == read.sig_cut))
+    lines.push_back(" Reflec Sigma " + Number_Field(d.sig_cut, 10, 4));
+}
+
+/// The words of the "Fourier fobs" line that the job writes with its options; blank when
+/// it writes none. fourier keeps the options of such a line when a later line names
+/// another synthesis: both lines go back while the user keeps the synthesis.
+std::string Fobs_Line(const Input_Data& d) {
+  const bool kept = d.synth_type == Fobs_Synthesis || d.synth_type == d.values_read.synth_type;
+  return kept ? orvl::Trim_Text(d.fobs_words) : std::string();
 }
 
 const char* Synthesis_Line(int32_t synth_type) {
@@ -119,26 +164,49 @@ Line_Words Split_Line(const std::string& original) {
   return w;
 }
 
-/// State of one reading: the atoms collected and the lines still to come (for the rows
-/// of a matrix on the lines after its instruction).
+/// State of one reading: the atoms collected, the lines still to come (for the rows of a
+/// matrix on the lines after its instruction), the lines of the instruction being read,
+/// and what the file gave of the values the reader fills in.
 struct Reading {
   Mirandel_Type& m;
   std::istream& in;
   std::vector<orvl::Atom_Site_Type> atoms;
   bool read_error = false;
+  /// The lines of the instruction being read, as the file gives them.
+  std::vector<std::string> lines;
+  /// A "List dist" line gave the limits, one with three numbers gave the angle limit.
+  bool dist_limits = false, dist_third = false;
+  bool title_bare = false, grid_line = false;
+  int32_t line_number = 0;
+  bool smin_given = false, smax_given = false, sig_given = false;
 
-  bool Next_Line(std::string& line) {
+  /// The next line, as the file gives it but for a CR at its end, in `line`; what fourier
+  /// reads of it (its first 80 columns) in `text`.
+  bool Next_Line(std::string& line, std::string& text) {
     if (!std::getline(in, line)) {
       read_error = in.bad();
       return false;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++line_number;
+    text = line.substr(0, std::min(line.size(), Instruction_Width));
+    lines.push_back(line);
+    return true;
+  }
+
+  /// The instruction being read goes back into the file as it came: the job has no field
+  /// that holds it.
+  bool Keep() {
+    m.input.kept_lines.insert(m.input.kept_lines.end(), lines.begin(), lines.end());
     return true;
   }
 };
 
 bool Error(Reading& r) {
   r.m.front.error_flag = true;
+  Values_Read_Type& read = r.m.input.values_read;
+  read.stopped_line = r.line_number;
+  read.stopped_text = r.lines.empty() ? std::string() : r.lines.back();
   return false;
 }
 
@@ -147,6 +215,7 @@ bool Title_Line(Reading& r, const Line_Words& w) {
   // The title and the symbol keep the case the user gave them.
   d.title = w.text.empty() ? std::string(" !****  Fourier Maps Calculations Program ****!") : w.text.substr(0, 80);
   d.has_title = 1;
+  r.title_bare = w.text.empty();
   return true;
 }
 
@@ -200,27 +269,37 @@ bool Atom_Line(Reading& r, const Line_Words& w) {
 bool Four_Line(Reading& r, const Line_Words& w) {
   Input_Data& d = r.m.input;
   const std::string t = First4(w.sub);
-  if (t == "fobs") d.synth_type = Fobs_Synthesis;
-  if (t == "fcal") d.synth_type = Fcal_Synthesis;
-  if (t == "diff") d.synth_type = Difference_Synthesis;
-  if (t == "aabb" || t == "user") d.synth_type = AB_Synthesis;
-  if (t == "patt") {
+  d.has_four = 1;
+  // fourier looks for the options of a fobs synthesis anywhere after "four": kept to be
+  // written back.
+  if (t == "fobs") {
+    d.synth_type = Fobs_Synthesis;
+    d.fobs_words = w.rest;
+  } else if (t == "fcal") {
+    d.synth_type = Fcal_Synthesis;
+  } else if (t == "diff") {
+    d.synth_type = Difference_Synthesis;
+  } else if (t == "aabb" || t == "user") {
+    d.synth_type = AB_Synthesis;
+  } else if (t == "patt") {
     std::string after = w.after_sub, kind;
     int32_t remaining = 0;
     orvl::Cut_First_Word(after, remaining, kind);
     if (First4(kind) == "fosq") d.synth_type = Fobs_Patterson;
-    if (First4(kind) == "fcsq") d.synth_type = Fcal_Patterson;
+    else if (First4(kind) == "fcsq") d.synth_type = Fcal_Patterson;
+    else return r.Keep();
+  } else {
+    return r.Keep();
   }
-  d.has_four = 1;
   return true;
 }
 
 /// A row of three numbers on the next line; false when the line is missing or holds
 /// another count.
 bool Matrix_Row(Reading& r, std::array<float, 3>& row) {
-  std::string line;
-  if (!r.Next_Line(line)) return false;
-  const Numbers n(line);
+  std::string line, text;
+  if (!r.Next_Line(line, text)) return false;
+  const Numbers n(text);
   if (n.n != 3) return false;
   row = {n.v[0], n.v[1], n.v[2]};
   return true;
@@ -229,7 +308,7 @@ bool Matrix_Row(Reading& r, std::array<float, 3>& row) {
 bool Tran_Line(Reading& r, const Line_Words& w) {
   Input_Data& d = r.m.input;
   d.has_tran = 1;
-  if (First4(w.sub) != "matr") return true;
+  if (First4(w.sub) != "matr") return r.Keep();
   const Numbers n(w.after_sub);
   if (n.n == 9) {
     for (int i = 0; i < 3; ++i)
@@ -241,7 +320,8 @@ bool Tran_Line(Reading& r, const Line_Words& w) {
     for (auto& row : d.transform)
       if (!Matrix_Row(r, row)) return Error(r);
   }
-  return true;
+  // No page shows the matrix: it goes back into the file as the file gave it.
+  return r.Keep();
 }
 
 bool Refl_Line(Reading& r, const Line_Words& w) {
@@ -253,9 +333,13 @@ bool Refl_Line(Reading& r, const Line_Words& w) {
     if (n.n != 2) return Error(r);
     d.smin = std::min(n.v[0], n.v[1]);
     d.smax = std::max(n.v[0], n.v[1]);
+    r.smin_given = r.smax_given = true;
   } else if (s == "smax" || s == "smin" || s == "sigm") {
     if (n.n != 1) return Error(r);
     (s == "smax" ? d.smax : s == "smin" ? d.smin : d.sig_cut) = n.v[0];
+    (s == "smax" ? r.smax_given : s == "smin" ? r.smin_given : r.sig_given) = true;
+  } else {
+    return r.Keep();
   }
   return true;
 }
@@ -268,6 +352,7 @@ bool Grid_Line(Reading& r, const Line_Words& w) {
   d.ny = n.i[1];
   d.nz = n.i[2];
   d.has_grid = 1;
+  r.grid_line = true;
   return true;
 }
 
@@ -296,7 +381,7 @@ bool File_Line(Reading& r, const Line_Words& w) {
   Input_Data& d = r.m.input;
   const std::string s = First4(w.sub);
   if (s == "bin") {
-    if (!w.name.empty()) d.bin_file = w.name.find('.') == std::string::npos ? w.name + ".bin" : w.name;
+    if (!w.name.empty()) d.bin_file = d.bin_name = w.name.find('.') == std::string::npos ? w.name + ".bin" : w.name;
     d.write_bin = 1;
   } else if (s == "fou") {
     d.refl_file = w.name;
@@ -304,6 +389,8 @@ bool File_Line(Reading& r, const Line_Words& w) {
   } else if (s == "atom") {
     d.atom_file = w.name;
     d.file_state = d.file_state == 1 ? 3 : 2;
+  } else {
+    return r.Keep();
   }
   return true;
 }
@@ -320,15 +407,23 @@ bool Scan_Line(Reading& r, const Line_Words& w) {
 bool List_Line(Reading& r, const Line_Words& w) {
   Input_Data& d = r.m.input;
   const std::string s = First4(w.sub);
-  if (s == "atom") d.list_mode = d.list_mode <= 1 ? 1 : 3;
-  if (s != "dist") return true;
+  if (s == "atom") {
+    d.list_mode = d.list_mode <= 1 ? 1 : 3;
+    return true;
+  }
+  if (s != "dist") return r.Keep();
   d.list_mode = (d.list_mode == 0 || d.list_mode == 2) ? 2 : 3;
   const Numbers n(w.after_sub);
   if (n.n == 1 || n.n > 3) return Error(r);
   if (n.n >= 2) {
     d.dist_min = std::min(n.v[0], n.v[1]);
     d.dist_max = std::max(n.v[0], n.v[1]);
-    d.dist_third = n.n == 3 ? n.v[2] : d.dist_max;
+    // Two values leave the angle limit that an earlier line gave, as in fourier; the page
+    // shows the larger distance in place of one that no line gave.
+    if (n.n == 3) d.dist_third = n.v[2];
+    else if (!r.dist_third) d.dist_third = d.dist_max;
+    r.dist_limits = true;
+    r.dist_third = r.dist_third || n.n == 3;
   }
   return true;
 }
@@ -352,7 +447,7 @@ bool Instruction(Reading& r, const std::string& text) {
   if (key == "file") return File_Line(r, w);
   if (key == "scan") return Scan_Line(r, w);
   if (key == "list") return List_Line(r, w);
-  return true;
+  return r.Keep();
 }
 
 void Reset_For_Reading(Mirandel_Type& m) {
@@ -376,26 +471,82 @@ void Reset_For_Reading(Mirandel_Type& m) {
   d.has_refl_limits = d.has_scan = d.file_state = d.write_bin = d.has_form = 0;
   d.list_mode = 0;
   d.dist_min = d.dist_max = d.dist_third = 0.0f;
+  Forget_File_Lines(d);
+}
+
+/// What the file gave of the values the reader fills in.
+void Note_Values_Read(Input_Data& d, const Reading& r) {
+  Values_Read_Type& v = d.values_read;
+  v.from_file = true;
+  v.title_line = d.has_title != 0;
+  v.title_bare = r.title_bare;
+  v.title = d.title;
+  // Without a "List dist" line there is nothing to keep: the limits the user turns on
+  // are written whole.
+  v.dist_count = d.list_mode < 2 ? 3 : r.dist_third ? 3 : r.dist_limits ? 2 : 0;
+  v.dist = {d.dist_min, d.dist_max, d.dist_third};
+  v.smin_given = r.smin_given;
+  v.smax_given = r.smax_given;
+  v.sig_given = r.sig_given;
+  v.smin = d.smin;
+  v.smax = d.smax;
+  v.sig_cut = d.sig_cut;
+  v.grid_line = r.grid_line;
+  v.grid = {d.nx, d.ny, d.nz};
+  v.synth_type = d.synth_type;
 }
 
 }  // namespace
 
+std::string Number_Text(float value, int32_t decimals) {
+  for (int32_t d = decimals; d <= 9; ++d) {
+    const std::string wide = orvl::Fortran_Write("(f" + std::to_string(d + 24) + "." + std::to_string(d) + ")", value);
+    // Read back as this front's reader (and fourier's) reads a number.
+    if (wide.find('*') != std::string::npos) continue;
+    const Numbers back(wide);
+    if (back.n == 1 && back.v[0] == value) return orvl::Strip_Text(wide);
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+  return text;
+}
+
+bool Uses_Mem_Map(const Input_Data& d) { return Fobs_Line(d).find("mem") != std::string::npos; }
+
 std::string Column_Text(const Input_Data& d) {
   const std::array<int32_t, 9> columns = Columns(d);
   std::string text;
-  for (int32_t position = 1; position <= 9; ++position)
+  for (int32_t position = 1; position <= Max_Form_Words; ++position) {
+    std::string codes;
     for (std::size_t q = 0; q < columns.size(); ++q)
-      if (columns[q] == position) text += std::string(Column_Codes[q]) + " ";
+      if (columns[q] == position) codes += std::string(Column_Codes[q]) + " ";
+    // A column that holds none of the quantities still takes a word, or those after it
+    // would move up: the code of the next quantity to the right, which its own word then
+    // sets again.
+    std::size_t next = columns.size();
+    for (std::size_t q = 0; q < columns.size(); ++q)
+      if (columns[q] > position && (next == columns.size() || columns[q] < columns[next])) next = q;
+    if (codes.empty() && next < columns.size()) codes = std::string(Column_Codes[next]) + " ";
+    text += codes;
+  }
   return text.empty() ? std::string("h k l fo fc phase") : text;
 }
 
 std::vector<std::string> Instruction_Lines(const Input_Data& d) {
-  using orvl::Fortran_Write;
   std::vector<std::string> lines;
   auto add = [&lines](std::string line) { lines.push_back(std::move(line)); };
-  add(" !---- Title ----!");
-  add(" Title  " + orvl::Pad_Text(d.title, Title_Length));
-  add(" ");
+  const Values_Read_Type& read = d.values_read;
+  // A job read without a title keeps none while the user leaves the one it was given:
+  // fourier titles its listing and map itself then. A title line without a title stays
+  // one: fourier gives it its own title, which is not in lower case.
+  if (read.title_line || d.title != read.title) {
+    add(" !---- Title ----!");
+    if (read.title_line && read.title_bare && d.title == read.title)
+      add(" Title");
+    else
+      add(Fitted_Line(" Title  ", "Titl ", orvl::Pad_Text(d.title, Title_Length)));
+    add(" ");
+  }
   add(" !---- Cell Parameters ----!");
   std::string cell = " Cell ";
   for (float x : d.cell.Cell_Len) cell += Number_Field(x, 8, 4);
@@ -413,32 +564,46 @@ std::vector<std::string> Instruction_Lines(const Input_Data& d) {
     add(" ");
   } else if (!atom_file.empty()) {
     add(" !---- Atoms file ----!");
-    add(" File atom " + orvl::Pad_Text(d.atom_file, Name_Length));
+    add(Fitted_Line(" File atom ", "File atom ", orvl::Pad_Text(d.atom_file, Name_Length)));
     add(" ");
   }
   add(" !---- Fourier Calculations ----!");
-  if (const char* synthesis = Synthesis_Line(d.synth_type)) add(synthesis);
-  if (!d.grid_of_map && d.nx >= 1 && d.ny >= 1 && d.nz >= 1) add(" Grid " + Fortran_Write("(3i4)", d.nx, d.ny, d.nz));
-  add(" F000 " + Fortran_Write("(2f10.4)", d.f000, d.scale));
-  if (std::fabs(d.smin) > 1.0e-4f || std::fabs(d.smax) > 1.0e-4f)
-    add(" Reflec Srange " + Fortran_Write("(2f10.4)", d.smin, d.smax));
-  if (std::fabs(d.sig_cut) > 1.0e-4f) add(" Reflec Sigma " + Fortran_Write("(f10.4)", d.sig_cut));
+  const std::string fobs_words = Fobs_Line(d);
+  if (!fobs_words.empty()) add(Fitted_Line(" Fourier ", "Four ", fobs_words));
+  if (d.synth_type != Fobs_Synthesis || fobs_words.empty())
+    if (const char* synthesis = Synthesis_Line(d.synth_type)) add(synthesis);
+  // A grid line of the file stays while the user keeps it, also one that leaves the grid
+  // to fourier (which says so in its listing).
+  const std::array<int32_t, 3> grid = Job_Grid(d);
+  if ((grid[0] >= 1 && grid[1] >= 1 && grid[2] >= 1) || (read.grid_line && grid == read.grid))
+    add(" Grid " + Integer_Field(grid[0], 4) + Integer_Field(grid[1], 4) + Integer_Field(grid[2], 4));
+  add(" F000 " + Number_Field(d.f000, 10, 4) + Number_Field(d.scale, 10, 4));
+  Add_Limit_Lines(d, lines);
   add(" ");
   add(" !---- Files Information ----!");
-  add(" File fou " + orvl::Trim_Text(d.refl_file));
-  add(" File bin ");
+  // A map from a maximum-entropy density needs no reflection file.
+  if (!orvl::Trim_Text(d.refl_file).empty() || !Uses_Mem_Map(d))
+    add(Fitted_Line(" File fou ", "File fou ", orvl::Trim_Text(d.refl_file)));
+  // A job of the user's own always asks for the binary map that the views read; one read
+  // from a file asks for it as its "Binary file" box says.
+  if (d.write_bin || !read.from_file) add(Fitted_Line(" File bin ", "File bin ", orvl::Trim_Text(d.bin_name)));
   add(" Form " + Column_Text(d));
   add(" ");
   if (d.list_mode != 0) {
     add(" !---- Additional List ----!");
     if (d.list_mode == 1 || d.list_mode == 3) add(" List atom");
-    if (d.list_mode == 2 || d.list_mode == 3)
-      add(" List dist " + Fortran_Write("(3f7.3)", d.dist_min, d.dist_max, d.dist_third));
+    if (d.list_mode == 2 || d.list_mode == 3) add(Distance_Line(d));
     add(" ");
   }
-  if (d.npeaks_wanted != 0) {
+  // A search for no peak still asks fourier for the search and its peaks file.
+  if (d.has_scan || d.npeaks_wanted != 0) {
     add(" !---- Search Peaks ----!");
-    add(" Scan " + Fortran_Write("(i6)", d.npeaks_wanted));
+    add(" Scan " + Integer_Field(d.npeaks_wanted, 6));
+    add(" ");
+  }
+  if (!d.kept_lines.empty()) {
+    add(" !---- Other Instructions ----!");
+    for (const std::string& line : d.kept_lines) add(line);
     add(" ");
   }
   add(" !---- End of Directives ----!");
@@ -457,13 +622,14 @@ bool Write_Instruction_File(const Input_Data& d, const std::string& file, std::s
 
 void Read_Input_Data(Mirandel_Type& m, std::istream& in) {
   Reset_For_Reading(m);
-  Reading r{m, in, {}, false};
-  std::string line;
-  while (r.Next_Line(line)) {
-    const std::string text = Left_Adjusted(line);
+  Reading r{m, in, {}, false, {}};
+  std::string line, columns;
+  while ((r.lines.clear(), r.Next_Line(line, columns))) {
+    const std::string text = Left_Adjusted(columns);
     if (text.empty() || text[0] == '!') continue;
     if (!Instruction(r, text)) break;
   }
+  Note_Values_Read(m.input, r);
   if (r.read_error) {
     m.front.error_flag = true;
     m.front.failure = "Reading instructions on Input File";

@@ -11,10 +11,22 @@
 
 namespace mv {
 
+/// The columns of a line that fourier reads; the rest is cut off.
+inline constexpr std::size_t Instruction_Width = 80;
+/// The words of a "Form" line that fourier reads.
+inline constexpr int32_t Max_Form_Words = 15;
+
 /// The lines of the instruction file of the job.
 std::vector<std::string> Instruction_Lines(const Input_Data& d);
-/// The column text of the "Form" line: the codes of the quantities in column order.
+/// The column text of the "Form" line: the codes of the quantities in column order, a
+/// column between them that holds none taking the code of the next one.
 std::string Column_Text(const Input_Data& d);
+/// `value` in F format with `decimals` decimals, or with the fewest more (up to 9) that
+/// read back, as fourier reads a number, as the same value; without blanks.
+std::string Number_Text(float value, int32_t decimals);
+/// Whether the job's map comes from a maximum-entropy density file (a fobs synthesis with
+/// the option "mem"), so that fourier reads no reflection file for it.
+bool Uses_Mem_Map(const Input_Data& d);
 /// Writes the instruction lines into `file` (replacing it); false with `failure` set to
 /// "Cannot open the input file" when it cannot be written.
 bool Write_Instruction_File(const Input_Data& d, const std::string& file, std::string& failure);

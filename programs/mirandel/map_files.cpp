@@ -172,13 +172,18 @@ void Read_Map_Header(Mirandel_Type& m, std::istream& in, bool keep_job) {
   // views need it. A map opened by itself makes the job.
   const Input_Data job = m.input;
   Read_Header_Into_Job(m, in);
+  // A map opened by itself makes the job: its peak search is the one the map was made
+  // with, whatever the job before it asked for.
+  if (!keep_job) m.input.has_scan = m.input.npeaks_wanted != 0 ? 1 : 0;
   if (!keep_job) return;
   const bool read = !m.front.error_flag;
   const int32_t nx = m.input.nx, ny = m.input.ny, nz = m.input.nz;
   const orvl::Cell_Type map_cell = m.input.cell;
   m.input = job;
   if (!read) return;
-  m.input.grid_of_map = job.grid_of_map || job.nx < 1 || job.ny < 1 || job.nz < 1;
+  // The job keeps its own grid (fourier may have rounded it up or chosen another).
+  m.input.job_grid = Job_Grid(job);
+  m.input.grid_of_map = true;
   m.input.nx = nx;
   m.input.ny = ny;
   m.input.nz = nz;

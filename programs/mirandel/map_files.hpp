@@ -13,7 +13,7 @@ namespace mv {
 
 /// Sections 1 to 9 (title to statistics) into the job and the map data, the atoms into the
 /// map's atom list too. With `keep_job` (the map of the job's own run) the job stays as it
-/// was but for its grid, which becomes the map's.
+/// was but for nx, ny, nz, which become the map's (the job's own grid is kept beside them).
 void Read_Map_Header(Mirandel_Type& m, std::istream& in, bool keep_job = false);
 /// Section 10, the nx x ny x nz values, into `rho` (sized by Allocate_Map_Arrays), then
 /// Build_Map_Box.

@@ -27,6 +27,32 @@ enum Synthesis : int32_t { Fobs_Synthesis = 1, Fcal_Synthesis = 2, Difference_Sy
 /// What a job was opened from (`file_kind`).
 enum File_Kind : int32_t { Instruction_File = 0, Binary_Map = 1, Ascii_Map = 2, Map_Format = 3 };
 
+/// What the instruction file of a job gave where the reader puts a value of its own when
+/// the file gives none, or where fourier reads a value in a form of its own: Save writes
+/// such a value as the file gave it while the user keeps it, so that fourier reads the saved
+/// job as it read the file. A job not read from an instruction file gave everything.
+struct Values_Read_Type {
+  bool from_file = false;        ///< the job was read from an instruction file
+  bool title_line = true;        ///< the file had a title line
+  bool title_bare = false;       ///< ... with no text after its keyword
+  std::string title;             ///< the title the reader left
+  int32_t dist_count = 3;        ///< numbers on the file's "List dist" line: 0, 2 or 3
+  std::array<float, 3> dist{};   ///< dist_min, dist_max, dist_third as the reader left them
+  /// The limits of "Reflec Smin", "Smax" (or "Srange") and "Sigma" lines, each given or
+  /// not, and as the reader left them.
+  bool smin_given = false, smax_given = false, sig_given = false;
+  float smin = 0.0f, smax = 0.0f, sig_cut = 0.0f;
+  bool grid_line = false;        ///< the file had a "Grid" line of three numbers ...
+  std::array<int32_t, 3> grid{}; ///< ... these, whatever their values
+  int32_t synth_type = 0;        ///< the synthesis the reader left
+  /// The line (from 1) of an instruction that could not be read, where the reading
+  /// stopped, and its text; 0 when the file was read to its end.
+  int32_t stopped_line = 0;
+  std::string stopped_text;
+  /// The file the job was read from, as the front found it (set by the command that opened
+  /// it); blank for a job not read from a file.
+  std::string file;
+};
 /// The Fourier job, fields in the order of its record. Texts are held trimmed; they are
 /// cut to their widths where they are stored.
 struct Input_Data {
@@ -34,10 +60,16 @@ struct Input_Data {
   orvl::Cell_Type cell;
   orvl::Atom_Site_List_Type atoms;
   int32_t synth_type = 0;
+  /// The words of a "Fourier fobs" line from its type word on, lower case as fourier reads
+  /// them, with the options after it (msf, sflist, mem and its density file); blank for a
+  /// job that did not come with such a line. fourier keeps these options when a later
+  /// "Fourier" line names another synthesis, and so does the job.
+  std::string fobs_words;
   int32_t nx = 0, ny = 0, nz = 0;
-  /// nx, ny, nz are the grid fourier chose for a job that left it open (the map of its
-  /// run needs them): the job itself still has an automatic grid.
+  /// nx, ny, nz are the grid of the map of the job's run (the views need it), which fourier
+  /// chose: the job's own grid is `job_grid` (0 in any count: automatic).
   bool grid_of_map = false;
+  std::array<int32_t, 3> job_grid{};
   float f000 = 0.0f, scale = 0.0f;
   float smin = 0.0f, smax = 0.0f, sig_cut = 0.0f;
   int32_t col_h = 0, col_k = 0, col_l = 0, col_fo = 0, col_fc = 0, col_sf = 0, col_ph = 0, col_a = 0, col_b = 0;
@@ -50,7 +82,21 @@ struct Input_Data {
   // Keyword flags of the instruction file.
   int32_t has_title = 0, has_cell = 0, has_spgr = 0, has_grid = 0, has_atoms = 0, has_four = 0, has_tran = 0,
           has_refl_limits = 0, file_state = 0, has_form = 0;
+  /// The binary map file that the job's "File bin" line names (with ".bin" when the name
+  /// has no "."), as fourier writes it; blank when the line names none, and fourier writes
+  /// the code of the instruction file followed by ".bin".
+  std::string bin_name;
+  /// The instructions of the job's file that the job holds in no field of its own, as the
+  /// file gave them: a transformation matrix with the lines of its rows, and lines this
+  /// front does not read. Save writes them back.
+  std::vector<std::string> kept_lines;
+  Values_Read_Type values_read;
 };
+
+/// The grid the job asks fourier for (0 in any count: automatic).
+inline std::array<int32_t, 3> Job_Grid(const Input_Data& d) {
+  return d.grid_of_map ? d.job_grid : std::array<int32_t, 3>{d.nx, d.ny, d.nz};
+}
 
 /// The state flags and names beside the job.
 struct Front_State {

@@ -18,6 +18,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
+#include "programs/fourier/fourier_job.hpp"
 #include "programs/mirandel/input_data.hpp"
 #include "programs/mirandel/instruction_files.hpp"
 #include "programs/mirandel/map_files.hpp"
@@ -178,6 +179,44 @@ void Read_Text_Map(Mirandel_Type& m) {
   Read_Binary_Map(m, m.input.bin_file, false);
 }
 
+/// The binary map file that fourier writes for the job: the one its "File bin" line names,
+/// else the instruction file's folder and stem followed by ".bin".
+std::string Job_Binary_File(const Input_Data& d) {
+  if (!orvl::Trim_Text(d.bin_name).empty()) return orvl::Trim_Text(d.bin_name);
+  std::string input = orvl::Trim_Text(d.input_file);
+  if (orvl::Path_Extension(orvl::Split_Path(input).name).empty()) input += ".inp";
+  return fr::Derived_Name(input, ".bin");
+}
+
+/// "<file>, line <n>: <text> cannot be read" for an instruction file read only up to it.
+std::string Where_Reading_Stopped(const Input_Data& d) {
+  const Values_Read_Type& read = d.values_read;
+  return read.file + ", line " + std::to_string(read.stopped_line) + ": \"" + orvl::Strip_Text(read.stopped_text) +
+         "\" cannot be read";
+}
+
+/// Reads the job's instruction file (in the current folder) into the job; an instruction
+/// that stops the reading is shown with its file and line.
+void Read_Job_File(Mirandel_Type& m) {
+  Input_Data& d = m.input;
+  std::ifstream in(d.input_file);
+  Read_Input_Data(m, in);
+  Show_Failure(m);
+  std::error_code ec;
+  d.values_read.file = fs::absolute(d.input_file, ec).string();
+  if (d.values_read.stopped_line > 0)
+    kit::Error_Message(Where_Reading_Stopped(d) + ": the job holds the instructions before it");
+}
+
+/// Whether `file` is the instruction file the job was read from, which the reading did not
+/// reach the end of: saving over it would lose the lines after the one it stopped at.
+bool Overwrites_Unread_Lines(const Input_Data& d, const std::string& file) {
+  const Values_Read_Type& read = d.values_read;
+  if (read.stopped_line == 0 || read.file.empty()) return false;
+  std::error_code ec;
+  return fs::equivalent(file, read.file, ec);
+}
+
 void Edit_Command(Mirandel_Type& m, int32_t page) {
   m.front.cancelled = false;
   Input_Data_Dialog(m, page);
@@ -304,7 +343,14 @@ bool Load_Map(Mirandel_Type& m) {
         if (f.error_flag || !f.run_ok) return false;
       }
       f.map_pending = false;
-      d.bin_file = Binary_Name_Of(d.input_file);
+      // fourier writes a binary map only for a job that asks for one: a map file there is
+      // that of another run.
+      if (!d.write_bin && d.values_read.from_file) {
+        kit::Error_Message("The job asks fourier for no binary map file (File bin), so its run left no map to view: "
+                           "check \"Binary file\" on the Data Files page, save the job and run it again");
+        return false;
+      }
+      d.bin_file = Job_Binary_File(d);
       break;
     case Ascii_Map:
       d.bin_file = Binary_Name_Of(d.map_file);
@@ -381,9 +427,7 @@ void Open_Input_File(Mirandel_Type& m) {
   if (f.error_flag || f.cancelled) return;
   switch (f.file_kind) {
     case Instruction_File: {
-      std::ifstream in(d.input_file);
-      Read_Input_Data(m, in);
-      Show_Failure(m);
+      Read_Job_File(m);
       Enable(Cmd_Fourier_Program, true);
       Enable(Cmd_Plot, false);
       break;
@@ -412,6 +456,9 @@ void New_Job(Mirandel_Type& m) {
   Draw_Start_Screen(m);
   m.front.failure.clear();
   if (m.front.cancelled) return;
+  // The new job is the user's from the start: nothing of a file opened before is kept out
+  // of it or carried into it.
+  Forget_File_Lines(d);
   if (!kit::Change_Folder(orvl::Trim_Text(d.work_dir))) {
     kit::Error_Message("Cannot change to the working directory " + d.work_dir);
     m.front.error_flag = true;
@@ -445,7 +492,16 @@ void Save_Input_Data(Mirandel_Type& m) {
   }
   std::string file = names.front();
   if (orvl::Path_Extension(orvl::Split_Path(file).name).empty()) file += ".inp";
-  if (orvl::Trim_Text(d.refl_file).empty()) {
+  if (Overwrites_Unread_Lines(d, file)) {
+    kit::Question_Message(Where_Reading_Stopped(d) + ": saving the job over this file loses its lines from there on. "
+                          "Save it all the same?");
+    if (kit::Dialog_Result() != 1) {
+      f.cancelled = true;
+      return;
+    }
+  }
+  // A map from a maximum-entropy density file needs no reflections.
+  if (orvl::Trim_Text(d.refl_file).empty() && !Uses_Mem_Map(d)) {
     const std::vector<std::string> refl =
         kit::Ask_File({kit::File_Mode::Open, "Load Reflections File", "Fourier Reflections File|*.fou|", "", false});
     // Without a reflection file nothing is written: the job keeps its names.
@@ -493,11 +549,7 @@ bool Start_Mirandel(Mirandel_Type& m) {
     Open_Named_File(m);
     // An instruction file is the job, as when it is opened: the map of its run does not
     // replace it.
-    if (!m.front.error_flag && m.front.file_kind == Instruction_File) {
-      std::ifstream in(m.input.input_file);
-      Read_Input_Data(m, in);
-      Show_Failure(m);
-    }
+    if (!m.front.error_flag && m.front.file_kind == Instruction_File) Read_Job_File(m);
     if (!m.front.error_flag) {
       Show_File_In_Status(Opened_Name(m));
       if (Load_Map(m)) Open_Map_View(m);

@@ -159,8 +159,42 @@ TEST_F(Toolbar_Commands, OutsideProgramsAndMissingOnes) {
   EXPECT_TRUE(kb_test::Recorded("box exclamation|Error Message|cannot start treor90: the program was not found -> ok"));
   kb::Toolbar_Command(kb_, kb::Cmd_Tools[2]);  // an undefined slot starts nothing
   // Dysnomia: a code without its .mem files does nothing.
+  kb_.Toolbar_Settings.dysnomia_program = "Dysnomia";
   kb::Toolbar_Command(kb_, kb::Cmd_Dysnomia);
   EXPECT_FALSE(fs::exists(box_.log()));
+  EXPECT_EQ(kb_test::Recorded_With("box ").size(), 2u);
+}
+
+// VESTA and Dysnomia are outside programs that the settings name: unnamed (as they are
+// until the user chooses them) or not found, their buttons say so and start nothing.
+TEST_F(Toolbar_Commands, VestaAndDysnomiaSayWhenTheyAreMissing) {
+  for (const char* f : {"abc.pcr", "abc.cif", "abc_dys.mem"}) box_.File(f);
+  struct Case {
+    int32_t command;
+    bool with_code;
+    std::string program;  // of the settings
+    std::string box;
+  };
+  const std::string unset_vesta = "cannot start VESTA: no VESTA program is set; choose it in Settings";
+  const std::string unset_dysnomia = "cannot start Dysnomia: no Dysnomia program is set; choose it in Settings";
+  const std::vector<Case> cases{
+      {kb::Cmd_Vesta, true, "", unset_vesta},
+      {kb::Cmd_Vesta, false, "  ", unset_vesta},
+      {kb::Cmd_Dysnomia, true, "", unset_dysnomia},
+      {kb::Cmd_Dysnomia, false, "", unset_dysnomia},
+      {kb::Cmd_Vesta, true, "no_vesta_here", "cannot start no_vesta_here: the program was not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " " + c.program);
+    Begin({"answer ok"});
+    if (!c.with_code) kb::Clear_Current_File(kb_);
+    kb_.Toolbar_Settings.vesta_program = kb_.Toolbar_Settings.dysnomia_program = c.program;
+    kb::Toolbar_Command(kb_, c.command);
+    EXPECT_EQ(kb_test::Recorded_With("box "), Words{"box exclamation|Error Message|" + c.box + " -> ok"});
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+    EXPECT_FALSE(fs::exists(box_.log()));
+    kit::Close_Kit();
+  }
 }
 
 TEST_F(Toolbar_Commands, DysnomiaWithItsParameterFile) {

@@ -71,6 +71,33 @@ TEST_F(Dimension_File, TheDialogShowsTheDefaultsAndTheTemplateColumns) {
   EXPECT_FALSE(fs::exists("kestrane.dim"));  // Cancel writes nothing
 }
 
+// The dialog names the file that OK writes, in full, and why it is there.
+TEST_F(Dimension_File, TheDialogSaysWhereItWritesTheFile) {
+  fs::create_directories(box_.path() / "suite");
+  const std::string suite = (box_.path() / "suite" / "kestrane.dim").string();
+  struct Case {
+    const char* kestrane;  // nullptr: not set
+    std::string shown;
+  };
+  for (const Case& c : {Case{nullptr, "File: " + (box_.path() / "kestrane.dim").string() +
+                                          " (the working folder: KESTRANE is not set)"},
+                        Case{"suite", "File: " + suite + " ($KESTRANE)"}}) {
+    SCOPED_TRACE(c.shown);
+    if (c.kestrane) ::setenv("KESTRANE", c.kestrane, 1);
+    else ::unsetenv("KESTRANE");
+    kb_ = kb::Kestbar_Type{};
+    kb_test::Start(kb_, {});
+    EXPECT_EQ(kb::Dimension_File_Place(kb_.Toolbar_Settings), c.shown);
+    ASSERT_TRUE(kb::Show_Dimension_Dialog(kb_.Toolbar_Settings, kb::Dimension_Values_Type{}));
+    kit::Select_Dialog(kb::Dimension_Dialog);
+    EXPECT_EQ(kit::Get_Text(kb::Dim_File), c.shown);
+    int32_t points = 0;
+    EXPECT_TRUE(kit::Get_Integer(kb::Dim_Max_Point, points));
+    EXPECT_EQ(points, 70000);
+    kit::Close_Kit();
+  }
+}
+
 TEST_F(Dimension_File, EveryOtherLineOfALongFileIsKept) {
   std::vector<std::string> file{"MaxPOINT = 10 ! a", "MaxREFLX = abc ! b", "MaxPARAM = 13 ! c", "MaxOVERL = 14 ! d",
                                 "! a comment", "shorten = 0.55 ! fraction"};

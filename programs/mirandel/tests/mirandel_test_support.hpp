@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +44,40 @@ inline std::vector<std::string> File_Lines(const fs::path& path) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+/// A listing of fourier, byte for byte but for the clock of its run (the date and time of
+/// its banner and its closing box, and its processor time), which no two runs share.
+inline std::string Listing_Text(const fs::path& path) {
+  std::string text;
+  for (const std::string& line : File_Lines(path)) {
+    const bool clock = (line.find("Date:") != std::string::npos && line.find("Time:") != std::string::npos) ||
+                       line.find("Cpu Time:") != std::string::npos;
+    text += (clock ? std::string("<clock>") : line) + "\n";
+  }
+  return text;
+}
+
+/// The files fourier wrote in `dir` for the job `stem`, by their names: the listing but for
+/// its clock, the others byte for byte.
+inline std::map<std::string, std::string> Fourier_Outputs(const fs::path& dir, const std::string& stem) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name == stem + ".inp" || name == "pyrite.fou" || name == "console.txt") continue;
+    out[name] = name == stem + ".fout" ? Listing_Text(entry.path()) : File_Text(entry.path());
+  }
+  return out;
+}
+
+/// Expects the same files with the same contents in `got` as in `want`.
+inline void Expect_Same_Outputs(const std::map<std::string, std::string>& want,
+                                const std::map<std::string, std::string>& got, const std::string& what) {
+  for (const auto& [name, text] : want) {
+    ASSERT_TRUE(got.count(name)) << name << " is missing\n" << what;
+    EXPECT_TRUE(text == got.at(name)) << name << "\n" << what;
+  }
+  EXPECT_EQ(want.size(), got.size()) << what;
 }
 
 inline void Write_Text(const fs::path& path, const std::string& text) {

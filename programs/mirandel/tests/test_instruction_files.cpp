@@ -4,10 +4,12 @@
 // they came from.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/byte_stream.hpp"
+#include "programs/fourier/fourier_binary.hpp"
 #include "programs/mirandel/input_data.hpp"
 #include "programs/mirandel/instruction_files.hpp"
 #include "programs/mirandel/map_files.hpp"
@@ -119,12 +121,183 @@ TEST(Instruction_Writer, OptionalLinesAndColumnTexts) {
     const char* text;
   };
   for (const Case& c : {Case{{1, 2, 3, 4, 5, 6, 7, 0, 0}, "h k l fo fc sf ph "}, Case{{}, "h k l fo fc phase"},
-                        Case{{1, 1, 2, 0, 0, 0, 0, 0, 0}, "h k l "}, Case{{3, 2, 1, 10, 0, 0, 0, 9, 4}, "l k h b a "}}) {
+                        Case{{1, 1, 2, 0, 0, 0, 0, 0, 0}, "h k l "}, Case{{3, 2, 1, 10, 0, 0, 0, 9, 4}, "l k h b a a a a a fo "}}) {
     mv::Input_Data e;
     std::tie(e.col_h, e.col_k, e.col_l, e.col_fo, e.col_fc, e.col_sf, e.col_ph, e.col_a, e.col_b) =
         std::tuple_cat(c.columns);
     EXPECT_EQ(mv::Column_Text(e), c.text);
   }
+}
+
+/// `n` characters of a title or a name, none of them a blank.
+std::string Text_Of(std::size_t n) {
+  std::string t;
+  for (std::size_t i = 0; i < n; ++i) t += static_cast<char>('a' + i % 26);
+  return t;
+}
+
+/// The written lines of the job read from `text`, after `edit`, that begin with `start`;
+/// for a section's header (" !---- ..."), the lines of that section.
+std::vector<std::string> Written_Lines(const std::string& text, const std::string& start,
+                                       const std::function<void(mv::Input_Data&)>& edit = {}) {
+  mv::Mirandel_Type m = Read_Text(text);
+  if (edit) edit(m.input);
+  const std::vector<std::string> lines = mv::Instruction_Lines(m.input);
+  std::vector<std::string> found;
+  if (start.rfind(" !----", 0) == 0) {
+    auto at = std::find(lines.begin(), lines.end(), start);
+    if (at != lines.end())
+      for (++at; at != lines.end() && *at != " "; ++at) found.push_back(*at);
+    return found;
+  }
+  for (const std::string& l : lines)
+    if (l.rfind(start, 0) == 0) found.push_back(l);
+  return found;
+}
+
+// A value that the job's file left out, and that the reader fills in for the dialog, is
+// not written while the user keeps it: fourier reads the saved job as it read the file (no
+// angles without a third distance, its own limits without any, its own title without one).
+// A value the user changes is written; what the file gave is written as it was read.
+TEST(Instruction_Writer, WritesBackWhatTheFileGaveAndWhatTheUserChanged) {
+  struct Case {
+    std::string text, start;
+    std::function<void(mv::Input_Data&)> edit;
+    std::vector<std::string> want;
+  };
+  using V = std::vector<std::string>;
+  const std::vector<Case> cases{
+      {"list dist 0.6 2.6\n", " List", {}, V{" List dist   0.600  2.600"}},
+      {"list dist 2.6 0.6\n", " List", [](mv::Input_Data& d) { d.dist_max = 3.0f; }, V{" List dist   0.600  3.000"}},
+      {"list dist 0.6 2.6\n", " List", [](mv::Input_Data& d) { d.dist_third = 2.0f; }, V{" List dist   0.600  2.600  2.000"}},
+      {"list dist\n", " List", {}, V{" List dist"}},
+      {"list dist\n", " List", [](mv::Input_Data& d) { d.dist_min = 1.0f, d.dist_max = 2.0f; }, V{" List dist   1.000  2.000"}},
+      {"list atom\nlist dist 3 1 45\n", " List", {}, V{" List atom", " List dist   1.000  3.000 45.000"}},
+      {"list dist 1.2345 3\n", " List", {}, V{" List dist  1.2345  3.000"}},
+      // Without a "List dist" line the limits the user turns on are written whole.
+      {"scan 5\n", " List", [](mv::Input_Data& d) { d.list_mode = 2; }, V{" List dist   0.000  0.000  0.000"}},
+      {"cell 5 5 5 90 90 90\n", " !---- Title", {}, V{}},
+      {"cell 5 5 5 90 90 90\n", " Title", [](mv::Input_Data& d) { d.title = "Mine"; }, V{" Title  " + orvl::Pad_Text("Mine", 80)}},
+      {"four fobs\n", " Fourier", {}, V{" Fourier fobs"}},
+      {"Fourier Fobs SFList\n", " Fourier", {}, V{" Fourier fobs sflist"}},
+      {"four fobs mem Dens.txt\n", " Fourier", {}, V{" Fourier fobs mem dens.txt"}},
+      {"four fobs msf\n", " Fourier", [](mv::Input_Data& d) { d.synth_type = mv::Difference_Synthesis; }, V{" Fourier difference"}},
+      {"f000 12.34567 1\nrefl smax 0.52345\n", " F000", {}, V{" F000   12.34567    1.0000"}},
+      {"f000 12.34567 1\nrefl smax 0.52345\n", " Reflec", {}, V{" Reflec Srange     0.0000   0.52345"}},
+      // The binary map file the job names.
+      {"file bin Out_Map\n", " File bin", {}, V{" File bin Out_Map.bin"}},
+      {"file bin result.map\n", " File bin", {}, V{" File bin result.map"}},
+      {"file bin\n", " File bin", {}, V{" File bin "}},
+      // A job that asks for no binary map asks for none until the user checks the box.
+      {"cell 5 5 5 90 90 90\n", " File bin", {}, V{}},
+      {"cell 5 5 5 90 90 90\n", " File bin", [](mv::Input_Data& d) { d.write_bin = 1; }, V{" File bin "}},
+      {"file bin Out_Map\n", " File bin", [](mv::Input_Data& d) { d.write_bin = 0; }, V{}},
+      // A transformation matrix, in the lines that gave it, and lines this front does not
+      // read (fourier refuses them as it did).
+      {"tran matr 1 0 0 0 1 0 0 0 1\n", " !---- Other Instructions ----!", {}, V{"tran matr 1 0 0 0 1 0 0 0 1"}},
+      {"TRAN MATR\n1 0 0\n  0 1 0\n0 0 1\nscan 2\n", " !---- Other Instructions ----!", {},
+       V{"TRAN MATR", "1 0 0", "  0 1 0", "0 0 1"}},
+      {"Tran matr 1 0 0\n0 1 0\n0 0 -1\nTran Other\n", " !---- Other Instructions ----!", {},
+       V{"Tran matr 1 0 0", "0 1 0", "0 0 -1", "Tran Other"}},
+      {"scam 5\nrefl smix 1\nfile data x.fou\nlist peaks\nfour fsq\nfour patt fo\nti\n",
+       " !---- Other Instructions ----!", {},
+       V{"scam 5", "refl smix 1", "file data x.fou", "list peaks", "four fsq", "four patt fo", "ti"}},
+      {"cell 5 5 5 90 90 90\nend\ntran matr\n", " !---- Other Instructions ----!", {}, V{}},
+      // A search for no peak is a search.
+      {"scan 0\n", " Scan", {}, V{" Scan      0"}},
+      {"scan 0\n", " Scan", [](mv::Input_Data& d) { d.has_scan = 0; }, V{}},
+      {"scan 1234567\n", " Scan", {}, V{" Scan  1234567"}},
+      // A lower limit alone leaves fourier without an upper one; limits out of order stay so.
+      {"refl smin 0.1\n", " Reflec", {}, V{" Reflec Smin     0.1000"}},
+      {"refl sran 0.1 0.5\n", " Reflec", [](mv::Input_Data& d) { d.smax = 0.0f; }, V{" Reflec Smin     0.1000"}},
+      {"refl smin 0.3\nrefl smax 0.1\n", " Reflec", {}, V{" Reflec Smin     0.3000", " Reflec Smax     0.1000"}},
+      {"refl smax 0\n", " Reflec", {}, V{" Reflec Srange     0.0000    0.0000"}},
+      {"refl sigm 0.00005\n", " Reflec", {}, V{" Reflec Sigma    0.00005"}},
+      {"refl sigm 0.00005\n", " Reflec", [](mv::Input_Data& d) { d.sig_cut = 0.0f; }, V{}},
+      // A title that fourier read whole comes back whole; a bare title line stays bare.
+      {"titl " + Text_Of(72) + "\n", " !---- Title ----!", {}, V{" Title  " + orvl::Pad_Text(Text_Of(72), 80)}},
+      {"titl " + Text_Of(73) + "\n", " !---- Title ----!", {}, V{"Titl " + Text_Of(73)}},
+      {"   title  " + Text_Of(75) + "\n", " !---- Title ----!", {}, V{" Title  " + orvl::Pad_Text(Text_Of(70), 80)}},
+      {"titl " + Text_Of(75) + "\n", " !---- Title ----!", {}, V{"Titl " + Text_Of(75)}},
+      {"titl " + Text_Of(90) + "\n", " !---- Title ----!", {}, V{"Titl " + Text_Of(75)}},
+      {"titl\n", " !---- Title ----!", {}, V{" Title"}},
+      {"titl\n", " !---- Title ----!", [](mv::Input_Data& d) { d.title = "Mine"; }, V{" Title  " + orvl::Pad_Text("Mine", 80)}},
+      // A name that fourier read whole, on a line of its 80 columns.
+      {"file fou " + Text_Of(71) + "\n", " !---- Files Information ----!", {}, V{"File fou " + Text_Of(71), " Form h k l fo fc phase"}},
+      {"four fobs mem " + Text_Of(66) + "\n", " !---- Fourier Calculations ----!", {}, V{"Four fobs mem " + Text_Of(66), " F000     0.0000    1.0000"}},
+      // A grid line of the file stays, also one that leaves the grid to fourier; the
+      // numbers stay apart.
+      {"grid 0 0 0\n", " Grid", {}, V{" Grid    0   0   0"}},
+      {"grid 64 64 0\n", " Grid", [](mv::Input_Data& d) { d.nz = 1; }, V{" Grid   64  64   1"}},
+      {"grid 64 64 0\n", " Grid", [](mv::Input_Data& d) { d.nx = 0; }, V{}},
+      {"grid 64 64 1000\n", " Grid", {}, V{" Grid   64  64 1000"}},
+      // Every column keeps its place: one that holds nothing, or a later word for the same
+      // quantity, takes a word of its own; so does a column beyond the ninth.
+      {"form h k l fo fo\n", " Form", {}, V{" Form h k l fo fo "}},
+      {"form h k l a b ph fc sf fo fo\n", " Form", {}, V{" Form h k l a b ph fc sf fo fo "}},
+      // The options of a fobs line stay with the later synthesis that fourier keeps them for.
+      {"four fobs sflist\nfour diff\n", " Fourier", {}, V{" Fourier fobs sflist", " Fourier difference"}},
+      {"four fobs sflist\nfour diff\n", " Fourier", [](mv::Input_Data& d) { d.synth_type = mv::Fcal_Synthesis; },
+       V{" Fourier fcalc"}},
+      // A map from a density file names no reflection file.
+      {"four fobs mem dens.txt\n", " File fou", {}, V{}},
+      // Two distances leave the angle limit of an earlier line, as in fourier.
+      {"list dist 1 3 2\nlist dist 1.5 2.5\n", " List", {}, V{" List dist   1.500  2.500  2.000"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Written_Lines(c.text, c.start, c.edit), c.want) << c.text;
+  // A job that was not read from a file is written whole.
+  mv::Mirandel_Type fresh;
+  mv::Reset_Input_Data(fresh);
+  fresh.input.list_mode = 2;
+  fresh.input.dist_min = 1.0f, fresh.input.dist_max = 2.5f;
+  const std::vector<std::string> lines = mv::Instruction_Lines(fresh.input);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " Title  " + orvl::Pad_Text(mv::Empty_Title, 80)), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " List dist   1.000  2.500  0.000"), lines.end());
+}
+
+// The map of the job's run, which fourier made on a grid of its choice, leaves the job's
+// own grid as the file gave it: Save writes that, and the Fourier page shows it.
+TEST(Instruction_Writer, TheMapOfTheRunLeavesTheJobsGrid) {
+  fr::Fourier_Job run;
+  run.nx = run.ny = 4;
+  run.nz = 8;
+  run.rho = orvl::Map_Array_Type(4, 4, 8, 1.0f);
+  run.x_range = run.y_range = run.z_range = {0.0f, 1.0f};
+  std::ostringstream map(std::ios::binary);
+  fr::Write_Binary_Map_Sections(run, map);
+  struct Case {
+    std::string text;
+    std::vector<std::string> grid;
+  };
+  for (const Case& c : {Case{"grid 3 3 6\n", {" Grid    3   3   6"}}, Case{"grid 2 2 0\n", {" Grid    2   2   0"}},
+                        Case{"cell 5 5 5 90 90 90\n", {}}}) {
+    mv::Mirandel_Type m = Read_Text(c.text);
+    std::istringstream in(map.str(), std::ios::binary);
+    mv::Read_Map_File(m, in, true, true);
+    ASSERT_FALSE(m.front.error_flag) << m.front.failure;
+    EXPECT_EQ(m.map.rho.Extent, (std::array<int32_t, 3>{4, 4, 8})) << c.text;
+    std::vector<std::string> grid;
+    for (const std::string& l : mv::Instruction_Lines(m.input))
+      if (l.rfind(" Grid", 0) == 0) grid.push_back(l);
+    EXPECT_EQ(grid, c.grid) << c.text;
+  }
+}
+
+// A map opened by itself makes the job: a search for no peak that the job before it asked
+// for does not pass into it.
+TEST(Instruction_Writer, AMapOpenedByItselfSearchesAsItWasMade) {
+  fr::Fourier_Job run;
+  run.nx = run.ny = run.nz = 4;
+  run.rho = orvl::Map_Array_Type(4, 4, 4, 1.0f);
+  run.x_range = run.y_range = run.z_range = {0.0f, 1.0f};
+  std::ostringstream map(std::ios::binary);
+  fr::Write_Binary_Map_Sections(run, map);
+  mv::Mirandel_Type m = Read_Text("scan 0\n");
+  mv::Reset_Input_Data(m);
+  std::istringstream in(map.str(), std::ios::binary);
+  mv::Read_Map_File(m, in, true);
+  ASSERT_FALSE(m.front.error_flag) << m.front.failure;
+  for (const std::string& l : mv::Instruction_Lines(m.input)) EXPECT_NE(l.rfind(" Scan", 0), 0u) << l;
 }
 
 TEST(Instruction_Reader, EveryInstruction) {
@@ -330,7 +503,7 @@ Map_Values Map_Of(const fs::path& bin) {
 }
 
 // The instruction file the front writes for a job read from a bundled one is run by the
-// real fourier to the same map, with the same peaks searched.
+// real fourier to the same map, with the same peaks searched, and to the same files.
 TEST(Instruction_Round_Trip, WrittenFilesGiveFourierTheSameMaps) {
   struct Job {
     fs::path folder;
@@ -359,6 +532,54 @@ TEST(Instruction_Round_Trip, WrittenFilesGiveFourierTheSameMaps) {
     ASSERT_EQ(a.rho.size(), b.rho.size()) << job.stem;
     EXPECT_TRUE(a.rho == b.rho) << job.stem;
     EXPECT_EQ(File_Text(original / (job.stem + ".pks")), File_Text(front / (job.stem + ".pks"))) << job.stem;
+    // And byte for byte: the map with its header, and the listing but for its clock.
+    EXPECT_TRUE(File_Text(original / (job.stem + ".bin")) == File_Text(front / (job.stem + ".bin"))) << job.stem;
+    EXPECT_EQ(Listing_Text(original / (job.stem + ".fout")), Listing_Text(front / (job.stem + ".fout"))) << job.stem;
+  }
+}
+
+// fourier reads the file the front writes for a job it read, unedited, as it read that
+// file: the same listing (but for its clock), map, peaks and grid and structure files, or
+// the same refusal. Each job holds instructions that fourier reads in a form of its own.
+TEST(Instruction_Round_Trip, FourierReadsTheWrittenJobAsItReadTheFile) {
+  const std::string pyrite =
+      "cell 5.4179 5.4179 5.4179 90 90 90\nspgr P a -3\natom Fe 0 0 0 1\natom S 0.38453 0.38453 0.38453\n"
+      "file fou pyrite.fou\nform h k l a b fo\n";
+  struct Job {
+    std::string name, text;
+  };
+  const std::vector<Job> jobs{
+      {"every_instruction", File_Text(Data("every_instruction.inp"))},
+      {"instruction_forms", File_Text(Data("instruction_forms.inp"))},
+      {"named_map", pyrite + "four fobs\nfile bin Out_Map\nscan 2\n"},
+      {"no_map", pyrite + "four fobs\nscan 2\n"},
+      {"no_peak", pyrite + "four fobs\nfile bin\nscan 0\n"},
+      {"bare_title", "titl\n" + pyrite + "four fobs\nfile bin\n"},
+      {"long_title", "Titl " + Text_Of(75) + "\n" + pyrite + "four fobs\nfile bin\n"},
+      {"lower_limit", pyrite + "four fobs\nrefl smin 0.3\nfile bin\n"},
+      {"crossed_limits", pyrite + "four fobs\nrefl smin 0.3\nrefl smax 0.25\nfile bin\n"},
+      {"empty_range", pyrite + "four fobs\nrefl smax 0\nfile bin\n"},
+      {"open_grid", pyrite + "four fobs\ngrid 16 16 0\nfile bin\n"},
+      {"options_kept", pyrite + "four fobs sflist\nfour fcal\nfile bin\n"},
+      {"angles_kept", pyrite + "four fobs\nlist dist 0.5 3 2.5\nlist dist 0.6 2.6\nfile bin\n"},
+      {"matrix_rows", pyrite + "four fobs\ntran matr\n1 0 0\n0 1 0\n0 0 1\nfile bin\n"},
+      {"unknown_line", pyrite + "four fobs\nfile bin\nscam 5\n"},
+  };
+  for (const Job& job : jobs) {
+    SCOPED_TRACE(job.name);
+    const fs::path original = Scratch("as_read_" + job.name), front = Scratch("as_written_" + job.name);
+    for (const fs::path& dir : {original, front})
+      fs::copy_file(fs::path(MV_EXAMPLES_DIR) / "fourier" / "pyrite.fou", dir / "pyrite.fou");
+    Write_Text(original / "job.inp", job.text);
+    mv::Mirandel_Type m = Read_Text(job.text);
+    ASSERT_FALSE(m.front.error_flag);
+    std::string failure;
+    ASSERT_TRUE(mv::Write_Instruction_File(m.input, (front / "job.inp").string(), failure)) << failure;
+    const int status = Run_Fourier_In(original, "job");
+    EXPECT_EQ(Run_Fourier_In(front, "job"), status) << File_Text(front / "job.inp");
+    const std::map<std::string, std::string> a = Fourier_Outputs(original, "job");
+    EXPECT_TRUE(a.count("job.fout"));
+    Expect_Same_Outputs(a, Fourier_Outputs(front, "job"), File_Text(front / "job.inp"));
   }
 }
 

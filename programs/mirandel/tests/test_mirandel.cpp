@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <cmath>
 
 #include "kit/dialogs.hpp"
@@ -167,6 +168,90 @@ TEST(Mirandel_End_To_End, SaveAfterTheRunWritesTheJobAsItWasRead) {
   EXPECT_EQ(saved.input.title, original.input.title);
   EXPECT_EQ(saved.input.spg_symbol, "P a -3");
   EXPECT_EQ(saved.input.cell.Cell_Len, original.input.cell.Cell_Len);
+  // fourier on the saved job writes the map, the peaks and the listing of the original, byte
+  // for byte (the listing but for its clock): the distance list keeps out the angle limit
+  // that the file did not give.
+  EXPECT_TRUE(has(" List dist   0.600  2.600")) << File_Text(dir / "saved.inp");
+  const fs::path first = Pyrite_Folder("save_original"), again = Pyrite_Folder("save_saved");
+  fs::copy_file(dir / "saved.inp", again / "pyrite.inp", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(Run_Fourier_In(first, "pyrite"), 0);
+  ASSERT_EQ(Run_Fourier_In(again, "pyrite"), 0) << File_Text(again / "pyrite.fout");
+  for (const char* output : {"pyrite.bin", "pyrite.pks"})
+    EXPECT_TRUE(File_Text(first / output) == File_Text(again / output)) << output;
+  EXPECT_EQ(Listing_Text(first / "pyrite.fout"), Listing_Text(again / "pyrite.fout"));
+  // The saved job opened and saved again is the same file.
+  mv::Mirandel_Type second;
+  {
+    Headless_Kit kit({"menu 40033", "menu 40027", "file resaved.inp", "menu 40024"}, {"mirandel", "saved.inp"});
+    Run_Front(second, dir);
+  }
+  ASSERT_TRUE(fs::exists(dir / "resaved.inp")) << Record_Text();
+  EXPECT_EQ(File_Text(dir / "resaved.inp"), File_Text(dir / "saved.inp"));
+}
+
+// A job of every instruction, and one of instructions that fourier reads in forms of their
+// own, opened, their map viewed (from the binary map file the job names) and saved: fourier
+// reads the saved file as it read the job's, to the same listing, map, peaks and files. The
+// Input Data dialog passed with OK on every page leaves the saved file as it was.
+TEST(Mirandel_End_To_End, SaveAfterTheViewKeepsEveryInstruction) {
+  struct Case {
+    std::string stem, map;
+  };
+  for (const Case& c : {Case{"every_instruction", "pyrmap.bin"}, Case{"instruction_forms", "instruction_forms.bin"}}) {
+    SCOPED_TRACE(c.stem);
+    const fs::path dir = Scratch("every_" + c.stem);
+    fs::copy_file(fs::path(MV_EXAMPLES_DIR) / "fourier" / "pyrite.fou", dir / "pyrite.fou");
+    fs::copy_file(Data(c.stem + ".inp"), dir / (c.stem + ".inp"));
+    mv::Mirandel_Type m;
+    {
+      Headless_Kit kit({"menu 40033", "menu 40027", "file saved.inp", "menu 40010", "button 1", "menu 40027",
+                        "file passed.inp", "menu 40024", "answer no"},
+                       {"mirandel", c.stem + ".inp"});
+      Run_Front(m, dir);
+      EXPECT_FALSE(Was_Recorded("Error Message")) << Record_Text();
+      EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    }
+    EXPECT_EQ(m.input.bin_file, c.map);
+    EXPECT_FALSE(m.map.rho.Values.empty());
+    ASSERT_TRUE(fs::exists(dir / "saved.inp")) << Record_Text();
+    EXPECT_EQ(File_Text(dir / "passed.inp"), File_Text(dir / "saved.inp"));
+    const fs::path original = Scratch("every_original_" + c.stem), saved = Scratch("every_saved_" + c.stem);
+    for (const fs::path& run : {original, saved}) fs::copy_file(dir / "pyrite.fou", run / "pyrite.fou");
+    fs::copy_file(dir / (c.stem + ".inp"), original / (c.stem + ".inp"));
+    fs::copy_file(dir / "saved.inp", saved / (c.stem + ".inp"));
+    ASSERT_EQ(Run_Fourier_In(original, c.stem), 0);
+    ASSERT_EQ(Run_Fourier_In(saved, c.stem), 0) << File_Text(saved / (c.stem + ".fout"));
+    const std::map<std::string, std::string> want = Fourier_Outputs(original, c.stem);
+    EXPECT_TRUE(want.count(c.map));
+    Expect_Same_Outputs(want, Fourier_Outputs(saved, c.stem), File_Text(dir / "saved.inp"));
+  }
+}
+
+// The List Information page passed with OK leaves the job's distance line as it was read:
+// the angle limit it shows in place of the one the file did not give is written only once
+// the user has typed one.
+TEST(Mirandel_End_To_End, TheListPageWritesTheAngleLimitOnlyWhenTyped) {
+  struct Case {
+    std::vector<std::string> typed;
+    std::string line;
+  };
+  for (const Case& c : {Case{{}, " List dist   0.600  2.600"},
+                        Case{{"field 1122 3.0"}, " List dist   0.600  3.000"},
+                        Case{{"field 1126 1.5"}, " List dist   0.600  2.600  1.500"}}) {
+    SCOPED_TRACE(c.line);
+    const fs::path dir = Pyrite_Folder("list_page");
+    std::vector<std::string> script{"menu 40033", "menu 40019"};
+    script.insert(script.end(), c.typed.begin(), c.typed.end());
+    for (const char* line : {"button 1", "menu 40027", "file saved.inp", "menu 40024", "answer no"}) script.push_back(line);
+    mv::Mirandel_Type m;
+    {
+      Headless_Kit kit(script, {"mirandel", "pyrite.inp"});
+      Run_Front(m, dir);
+      EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    }
+    const std::vector<std::string> lines = File_Lines(dir / "saved.inp");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << File_Text(dir / "saved.inp");
+  }
 }
 
 // The executable itself, on a script, as zorvek starts it on {code}.inp.
@@ -255,6 +340,48 @@ TEST(Mirandel_Run, FailuresOfTheRunAreReported) {
     EXPECT_TRUE(m.map.rho.Values.empty());
     EXPECT_FALSE(m.front.run_ok);
   }
+}
+
+// A job that asks fourier for no binary map runs, and the map view says that the run left
+// no map to view instead of showing the map file of an earlier run.
+TEST(Mirandel_Run, AJobWithoutBinaryMapShowsNoOldMap) {
+  const fs::path dir = Pyrite_Folder("no_binary_map");
+  ASSERT_EQ(Run_Fourier_In(dir, "pyrite"), 0);
+  ASSERT_TRUE(fs::exists(dir / "pyrite.bin"));
+  std::string job;
+  for (const std::string& line : File_Lines(dir / "pyrite.inp"))
+    if (line.rfind("File   bin", 0) != 0) job += line + "\n";
+  Write_Text(dir / "pyrite.inp", job);
+  mv::Mirandel_Type m;
+  {
+    Headless_Kit kit({"answer ok", "menu 40024"}, {"mirandel", "pyrite.inp"});
+    Run_Front(m, dir);
+    EXPECT_TRUE(Was_Recorded("Error Message|The job asks fourier for no binary map file (File bin)")) << Record_Text();
+    EXPECT_EQ(Recorded("cursor busy").size(), 1u) << "fourier runs";
+  }
+  EXPECT_TRUE(m.map.rho.Values.empty());
+}
+
+// An instruction that stops the reading is shown with its file and line; Save asks before
+// it replaces that file, whose lines from there on the job does not hold.
+TEST(Mirandel_Open, AnInstructionThatStopsTheReadingIsShown) {
+  const fs::path dir = Pyrite_Folder("stopped_reading");
+  const std::string job = "Titl  stopped\nCell 5.4179 5.4179 5.4179 90 90 90\nSpgr P a -3\nFile fou pyrite.fou\n"
+                          "  Grid 16 16\nScan 5\n";
+  Write_Text(dir / "job.inp", job);
+  const std::string where = (dir / "job.inp").string() + ", line 5: \"Grid 16 16\" cannot be read";
+  mv::Mirandel_Type m;
+  {
+    Headless_Kit kit({"menu 40026", "file " + (dir / "job.inp").string(), "answer ok", "menu 40010", "button 1",
+                      "menu 40027", "file job.inp", "answer yes", "answer no", "menu 40027", "file other.inp", "menu 40024",
+                      "answer no"});
+    Run_Front(m, dir);
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    EXPECT_TRUE(Was_Recorded("Error Message|" + where + ": the job holds the instructions before it")) << Record_Text();
+    EXPECT_TRUE(Was_Recorded(where + ": saving the job over this file loses its lines from there on")) << Record_Text();
+  }
+  EXPECT_EQ(File_Text(dir / "job.inp"), job);
+  EXPECT_TRUE(fs::exists(dir / "other.inp"));
 }
 
 // A job opened from a MAP-format map has no instruction file: Fourier Program refuses it.
@@ -389,6 +516,29 @@ TEST(Mirandel_New, PagesRefuseUntilCompleteThenTheJobIsWritten) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), " F000     0.0000    1.0000"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), " Form h k l fo fc sf ph "), lines.end());
   EXPECT_TRUE(Was_Recorded("menu 40005 enabled")) << Record_Text();
+}
+
+// A new job after an opened one: the options of the opened file's synthesis and what it
+// left out do not pass into it.
+TEST(Mirandel_New, ANewJobKeepsNothingOfTheFileOpenedBefore) {
+  const fs::path dir = Scratch("new_after_open");
+  mv::Mirandel_Type m;
+  mv::Reset_Input_Data(m);
+  std::istringstream opened("four fobs sflist\nlist dist 0.6 2.6\n");
+  mv::Read_Input_Data(m, opened);
+  m.front.fourier_program = FOURIER_EXE;
+  fs::current_path(dir);
+  With_Window({"field 1147 A New Job", "tab 1002 1", "field 1028 newjob", "field 1078 " + dir.string(), "tab 1002 2",
+               "field 1008 5.4179", "field 1009 5.4179", "field 1010 5.4179", "field 1011 90", "field 1012 90",
+               "field 1013 90", "tab 1002 3", "field 1020 205", "tab 1002 6", "field 1050 pyrite.fou", "tab 1002 8",
+               "check 1118 on", "field 1119 0.6", "field 1122 2.6", "field 1126 2.6", "button 1",
+               "file " + (dir / "newjob").string()},
+              [&] { mv::New_Job(m); });
+  const std::vector<std::string> lines = File_Lines(dir / "newjob.inp");
+  ASSERT_FALSE(lines.empty()) << Record_Text();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " Fourier fobs"), lines.end()) << File_Text(dir / "newjob.inp");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " List dist   0.600  2.600  2.600"), lines.end())
+      << File_Text(dir / "newjob.inp");
 }
 
 // The reflection-file selector of Save cancelled: nothing is written and the job keeps its

@@ -15,6 +15,7 @@
 #include <map>
 #include <unistd.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -406,6 +407,30 @@ TEST_F(Front, OtherRunControlLinesAndLs2FourDoNothing) {
     EXPECT_EQ(Pane_Text().find("Termination forced"), std::string::npos);
     EXPECT_TRUE(kit::test::Boxes().empty());
     kit::Close_Kit();
+  }
+}
+
+// The run-control file is the one in the folder KESTRANE names; only without KESTRANE is it
+// the one in the working folder.
+TEST_F(Front, TheRunControlFileIsInKestraneOrElseInTheWorkingFolder) {
+  struct Case {
+    std::optional<std::string> kestrane;  // nothing: not set
+    fs::path file;                        // where the finish request is written
+    bool finished;
+  };
+  const std::string kst = (dir_ / "kestrane").string();
+  for (const Case& c : {Case{kst, dir_ / "kestrane.tmp", false}, Case{kst + "/", dir_ / "kestrane" / "kestrane.tmp", true},
+                        Case{"", dir_ / "kestrane.tmp", true}, Case{std::nullopt, dir_ / "kestrane.tmp", true}}) {
+    SCOPED_TRACE(c.kestrane.value_or("(not set)") + " " + c.file.string());
+    if (c.kestrane) ::setenv("KESTRANE", c.kestrane->c_str(), 1);
+    else ::unsetenv("KESTRANE");
+    Copy_Example(-4);
+    { std::ofstream(c.file) << "KESTRANE FINISH REQUIRED\n"; }
+    ASSERT_EQ(Run({"menu 40004"}, {"pbso4"}), 0);
+    EXPECT_EQ(Pane_Text().find(" => Termination forced by user at cycle") != std::string::npos, c.finished);
+    EXPECT_EQ(window::Run_Control_Path(), c.kestrane && !c.kestrane->empty() ? *c.kestrane + "/kestrane.tmp" : "kestrane.tmp");
+    kit::Close_Kit();
+    fs::remove(c.file);
   }
 }
 

@@ -1,8 +1,13 @@
 // kestbar on the Qt backend (under Xvfb, or offscreen): the toolbar window on a current file,
-// and a screenshot of it whose status bar names that file.
+// and a screenshot of it whose status bar names that file; the dimension dialog naming the
+// file it writes, and the box of a VESTA button without its program, as a user gets them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +18,8 @@
 #include "kit/qt.hpp"
 #include "kit/qt/tests/menu_check.hpp"
 #include "kit/system.hpp"
+#include "kit/qt/tests/replay.hpp"
+#include "programs/kestbar/command_tables.hpp"
 #include "programs/kestbar/resources.hpp"
 #include "programs/kestbar/settings.hpp"
 #include "programs/kestbar/toolbar.hpp"
@@ -59,6 +66,73 @@ TEST(Kestbar_Qt, TheToolbarNamesTheCurrentFile) {
 TEST(Kestbar_Qt, EveryMenuIsBuiltAsItsResource) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
   kit_qt_test::Expect_Program_Menus_As_Their_Resources("kestbar", [] { kit::Use_Resources(kb::Kestbar_Resources()); });
+}
+
+// The user's way: KS Dimensions from the menu shows where OK writes kestrane.dim; the VESTA
+// button, while no VESTA program is set, says so in a box.
+TEST(Kestbar_Qt, TheDimensionDialogNamesItsFileAndAMissingVestaIsSaid) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  std::error_code ec;
+  fs::path start = fs::current_path(ec);
+  if (ec) start = fs::temp_directory_path();  // the folder of an earlier test is gone
+  const fs::path dir = fs::temp_directory_path() / ("kestbar_qt_user_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "suite");
+  fs::current_path(dir);
+  ::setenv("HOME", (dir / "home").c_str(), 1);
+  ::setenv("KESTRANE", (dir / "suite").c_str(), 1);
+  fs::create_directories(SCREENSHOTS_DIR);
+  const std::string dialog_png = std::string(SCREENSHOTS_DIR) + "/kestbar_dimensions.png";
+  const std::string box_png = std::string(SCREENSHOTS_DIR) + "/kestbar_missing_vesta.png";
+  kit::Start_Kit(kit::Qt_Backend(), {"kestbar"});
+  kit::Use_Resources(kb::Kestbar_Resources());
+  kb::Kestbar_Type kb;
+  auto play = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"menu 40071"});
+  std::string shown, box_text, fault;
+  int step = 0;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer look;
+  look.setInterval(100);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (!play->Done()) return;
+    // What did not come in time is a failure, and the toolbar is left as a user would.
+    if (step < 2 && clock.elapsed() > 30000) {
+      step = 3;
+      play = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"menu 40009"});
+      return;
+    }
+    if (step == 0 && kit::Qt_Waiting() && kit::Dialog_Shown(kb::Dimension_Dialog)) {
+      kit::Select_Dialog(kb::Dimension_Dialog);
+      shown = kit::Get_Text(kb::Dim_File);
+      if (!kit::Save_Screenshot(kb::Dimension_Dialog, dialog_png)) fault = kit::Kit_Error_Text();
+      step = 1;
+      play = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"button 2", "tool 40116"});
+    } else if (step == 1) {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      QApplication::processEvents();
+      box_text = box->text().toStdString();
+      // The whole screen, the box over the toolbar, as the user sees it.
+      if (!box->screen()->grabWindow(0).save(QString::fromStdString(box_png))) fault = "no picture of the box";
+      step = 2;
+      play = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"answer ok", "menu 40009"});
+    }
+  });
+  look.start();
+  EXPECT_EQ(kb::Kestbar_Main(kb, {"kestbar"}), 0);
+  look.stop();
+  EXPECT_EQ(fault, "");
+  EXPECT_EQ(step, 2);
+  EXPECT_EQ(shown, "File: " + (dir / "suite" / "kestrane.dim").string() + " ($KESTRANE)");
+  EXPECT_EQ(box_text, "cannot start VESTA: no VESTA program is set; choose it in Settings");
+  EXPECT_FALSE(fs::exists(dir / "suite" / "kestrane.dim"));  // Cancel wrote nothing
+  kit::Close_Kit();
+  QApplication::processEvents();
+  ::unsetenv("KESTRANE");
+  fs::current_path(start);
+  fs::remove_all(dir);
 }
 
 }  // namespace
