@@ -7,6 +7,7 @@
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/resource_builders.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace pelquin {
 

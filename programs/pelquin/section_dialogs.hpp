@@ -14,6 +14,7 @@
 #include "kit/resources.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/codes/param_names.hpp"
+#include "refinement/dims/model.hpp"
 
 namespace pelquin {
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks::code_tables {
 

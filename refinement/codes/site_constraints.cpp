@@ -12,6 +12,8 @@
 
 #include "library/math/general_maths.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

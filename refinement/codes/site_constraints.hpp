@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {

@@ -17,6 +17,7 @@
 
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks::pcr {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

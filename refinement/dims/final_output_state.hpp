@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/work_array.hpp"
 
 namespace ks {
 

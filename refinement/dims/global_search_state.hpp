@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
 
 namespace ks {
 

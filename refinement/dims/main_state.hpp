@@ -11,6 +11,8 @@
 
 #include "refinement/dims/cycle_phase_times.hpp"
 #include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/work_array.hpp"
 
 namespace ks {
 

@@ -13,6 +13,7 @@
 #include "refinement/dims/dims_state.hpp"
 #include "refinement/dims/annealing_state.hpp"
 #include "refinement/dims/global_search_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

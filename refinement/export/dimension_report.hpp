@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {

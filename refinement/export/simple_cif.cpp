@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/export/cif_files.hpp"
 #include "refinement/export/structure_export.hpp"
 

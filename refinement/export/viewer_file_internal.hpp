@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/results_state.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {

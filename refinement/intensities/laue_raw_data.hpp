@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {

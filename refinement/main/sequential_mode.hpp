@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {

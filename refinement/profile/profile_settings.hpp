@@ -9,6 +9,8 @@
 
 #include "library/metrics/cell_metrics.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

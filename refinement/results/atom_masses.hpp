@@ -6,6 +6,7 @@
 #include <string>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {

@@ -9,6 +9,12 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/results/profile_file.hpp"
 
 namespace ks {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 
 namespace ks {
 

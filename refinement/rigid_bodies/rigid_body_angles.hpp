@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {

@@ -11,6 +11,8 @@
 
 #include "library/metrics/cell_metrics.hpp"
 
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/form_factors/local_frames.hpp"
 

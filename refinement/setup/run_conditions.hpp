@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/setup/setup_steps.hpp"
 

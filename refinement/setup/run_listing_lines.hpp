@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/setup/setup_output.hpp"
 

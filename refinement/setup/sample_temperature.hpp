@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {

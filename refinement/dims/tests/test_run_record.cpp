@@ -2,6 +2,7 @@
 // record, start at the initial values of the state they hold, and the old names of the
 // parameter store, the cycle state, the message writers and the reader's state name the
 // members of the legacy record.
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/run_record.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
 // Tests of the run-condition, run-control and pattern-range listings of the run set-up.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
 #include "refinement/setup/run_conditions.hpp"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,11 @@
 // written and read again gives the same model and, written once more, the same bytes; the
 // choice of the output file, the replacement that never loses the file, and the lines of
 // the layouts that the reader fixtures do not hold.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 
 #include <gtest/gtest.h>
