@@ -16,7 +16,6 @@
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "kit/program_messages.hpp"
 
 namespace pelquin {

@@ -12,7 +12,6 @@
 #include "programs/tervaln/builder_input.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/run_fwd.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace tv {
 
