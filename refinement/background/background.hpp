@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <span>
 
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/patterns.hpp"

@@ -20,7 +20,6 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/main_state.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/lsq/jacobian_block.hpp"
 #include "refinement/messages/messages.hpp"
 

@@ -18,7 +18,6 @@
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/lsq/jacobian_block.hpp"
 
 namespace ks {

@@ -27,7 +27,6 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/background/background.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/profile/broadening.hpp"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"

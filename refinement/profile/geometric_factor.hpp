@@ -11,7 +11,6 @@
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/profile_state.hpp"
 #include "refinement/dims/profile_work.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/profile/profile_settings.hpp"
 
 namespace ks {

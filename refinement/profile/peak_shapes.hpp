@@ -20,7 +20,6 @@
 #include "refinement/dims/numerical_profile.hpp"
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/reflections.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

@@ -15,7 +15,6 @@
 #include "library/math/parallel_team.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"

@@ -9,7 +9,6 @@
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

@@ -11,7 +11,6 @@
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/resolution_data.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/profile/profile_settings.hpp"
 

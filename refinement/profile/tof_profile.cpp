@@ -24,7 +24,6 @@
 #include "library/numerics/axial_divergence.hpp"
 #include "library/numerics/peak_functions.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/background/background.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/pair_partition/pair_partition.hpp"

@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "library/metrics/cell_metrics.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
