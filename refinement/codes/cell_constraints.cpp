@@ -26,7 +26,6 @@
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/messages/messages.hpp"
 

@@ -12,7 +12,6 @@
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

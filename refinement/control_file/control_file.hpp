@@ -25,7 +25,6 @@
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
 

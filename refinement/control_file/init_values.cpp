@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"

@@ -18,7 +18,6 @@
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/work_array.hpp"
 #include "refinement/messages/messages.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 
 namespace ks {
 

@@ -18,7 +18,6 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks::pcr {
 

@@ -7,7 +7,6 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pattern_blocks.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"

@@ -15,7 +15,6 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_limits.hpp"
 

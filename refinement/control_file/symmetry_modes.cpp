@@ -13,7 +13,6 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"

@@ -18,7 +18,6 @@
 #include "refinement/dims/pattern_input_state.hpp"
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

@@ -12,7 +12,6 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/pattern_input_state.hpp"

@@ -20,7 +20,6 @@
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

@@ -9,7 +9,6 @@
 
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/profile_work.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

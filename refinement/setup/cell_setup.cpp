@@ -18,7 +18,6 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/setup/local_axes.hpp"
 #include "refinement/setup/profile_block.hpp"

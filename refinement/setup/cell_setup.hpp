@@ -11,7 +11,6 @@
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

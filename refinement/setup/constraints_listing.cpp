@@ -10,7 +10,6 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/release_limits.hpp"

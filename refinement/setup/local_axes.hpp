@@ -13,7 +13,6 @@
 
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/form_factors/local_frames.hpp"
 
 namespace ks {

@@ -18,7 +18,6 @@
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"

@@ -11,7 +11,6 @@
 #include "library/numerics/geometry_3d.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/setup_state.hpp"
 #include "refinement/messages/messages.hpp"
 

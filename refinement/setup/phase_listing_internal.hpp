@@ -8,7 +8,6 @@
 
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/setup_state.hpp"
 #include "refinement/messages/messages.hpp"
 

@@ -12,7 +12,6 @@
 #include "refinement/dims/profile_state.hpp"
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

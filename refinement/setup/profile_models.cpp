@@ -13,7 +13,6 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/setup/setup_steps.hpp"
 
 namespace ks {

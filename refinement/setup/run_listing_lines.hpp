@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/setup/setup_output.hpp"
 
 namespace ks {

@@ -9,7 +9,6 @@
 #pragma once
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/run_fwd.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

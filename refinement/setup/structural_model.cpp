@@ -14,7 +14,6 @@
 #include "library/numerics/geometry_3d.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/layered_phase.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"
 
 namespace ks {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/laue_flux_table.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"

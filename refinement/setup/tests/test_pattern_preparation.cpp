@@ -24,7 +24,6 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/messages/tests/stop_test_support.hpp"

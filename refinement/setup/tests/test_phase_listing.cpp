@@ -18,7 +18,6 @@
 #include "library/scattering/scattering_tables.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"

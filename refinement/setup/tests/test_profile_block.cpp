@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "library/metrics/cell_metrics.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/setup/profile_block.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"

@@ -10,7 +10,6 @@
 
 #include "library/numerics/axial_divergence.hpp"
 #include "library/scattering/scattering_tables.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"
