@@ -22,7 +22,6 @@
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_fwd.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/form_factors/flipping_ratios.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"

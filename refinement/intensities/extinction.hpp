@@ -11,7 +11,6 @@
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/reflections.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/extinction/becker_coppens.hpp"
 
 namespace ks {

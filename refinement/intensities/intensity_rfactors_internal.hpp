@@ -17,7 +17,6 @@
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/intensities/intensity_output.hpp"
 #include "refinement/messages/messages.hpp"

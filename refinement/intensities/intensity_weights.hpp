@@ -10,7 +10,6 @@
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/reflections.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks::intensity_detail {
 

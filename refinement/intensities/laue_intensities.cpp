@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"

@@ -10,7 +10,6 @@
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks::laue_detail {
 

@@ -6,9 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/run_fwd.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

@@ -19,7 +19,6 @@
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/reflections.hpp"

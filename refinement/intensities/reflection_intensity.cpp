@@ -9,7 +9,6 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/intensities_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "refinement/dims/run_fwd.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

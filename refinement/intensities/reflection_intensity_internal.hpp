@@ -17,7 +17,6 @@
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
 

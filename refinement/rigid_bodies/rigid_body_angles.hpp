@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

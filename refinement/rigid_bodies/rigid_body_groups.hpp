@@ -12,7 +12,6 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/rigid_bodies_state.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

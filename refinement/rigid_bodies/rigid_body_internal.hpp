@@ -13,7 +13,6 @@
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/rigid_bodies_state.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/work_array.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/rigid_bodies/molecule_records.hpp"

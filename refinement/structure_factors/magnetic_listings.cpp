@@ -16,7 +16,6 @@
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 #include "refinement/dims/reflection_columns.hpp"

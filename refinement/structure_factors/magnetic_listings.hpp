@@ -13,7 +13,6 @@
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/reflections.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 
 namespace ks {

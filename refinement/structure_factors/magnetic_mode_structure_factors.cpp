@@ -11,7 +11,6 @@
 #include <cstdlib>
 
 #include "library/math/matrix_3d.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/phase_slots.hpp"

@@ -22,7 +22,6 @@
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/modes_state.hpp"
 #include "refinement/dims/reflections.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
 

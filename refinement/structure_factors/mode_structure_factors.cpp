@@ -12,7 +12,6 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/phase_slots.hpp"

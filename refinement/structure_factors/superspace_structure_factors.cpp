@@ -17,7 +17,6 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/text/rational_arithmetic.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/reflections.hpp"

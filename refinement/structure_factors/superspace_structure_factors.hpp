@@ -11,7 +11,6 @@
 
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/run_fwd.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/superspace_state.hpp"
 
 namespace ks {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/laue_flux_table.hpp"
 #include "refinement/dims/laue_lists.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_kinds.hpp"

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"

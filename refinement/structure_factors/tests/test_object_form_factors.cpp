@@ -22,7 +22,6 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
