@@ -18,7 +18,6 @@
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

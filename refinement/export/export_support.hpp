@@ -14,7 +14,6 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/export_state.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

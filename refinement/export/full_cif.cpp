@@ -12,7 +12,6 @@
 #include "refinement/dims/agreement_items.hpp"
 #include "refinement/dims/cycle_setup.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"

@@ -22,7 +22,6 @@
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"

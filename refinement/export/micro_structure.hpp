@@ -13,7 +13,6 @@
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

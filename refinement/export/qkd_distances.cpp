@@ -24,7 +24,6 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/export_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"

@@ -12,7 +12,6 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/export_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"

@@ -14,7 +14,6 @@
 #include "refinement/dims/export_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/reflections.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/messages/messages.hpp"
 

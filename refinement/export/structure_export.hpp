@@ -26,7 +26,6 @@
 #include "refinement/dims/results_state.hpp"
 #include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/messages/messages.hpp"
 

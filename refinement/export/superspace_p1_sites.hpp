@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/superspace_state.hpp"
 
 namespace ks {

@@ -18,7 +18,6 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/export_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_kinds.hpp"

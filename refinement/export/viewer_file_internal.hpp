@@ -11,7 +11,6 @@
 
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/results_state.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

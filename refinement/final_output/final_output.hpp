@@ -16,7 +16,6 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/export_state.hpp"
 #include "refinement/dims/final_output_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
@@ -26,7 +25,6 @@
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

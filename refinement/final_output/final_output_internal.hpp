@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "refinement/dims/final_output_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_kinds.hpp"

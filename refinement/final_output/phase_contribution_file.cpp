@@ -18,7 +18,6 @@
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/reflections.hpp"

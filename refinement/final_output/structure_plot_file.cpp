@@ -16,7 +16,6 @@
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/messages/messages.hpp"

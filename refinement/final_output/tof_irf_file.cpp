@@ -14,7 +14,6 @@
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"

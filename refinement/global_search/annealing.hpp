@@ -18,7 +18,6 @@
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/rigid_bodies_state.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/messages/messages.hpp"
 

@@ -10,7 +10,6 @@
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks::search_detail {
 

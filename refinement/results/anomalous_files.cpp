@@ -15,7 +15,6 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/background/background.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"

@@ -16,7 +16,6 @@
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/results_state.hpp"
 #include "refinement/dims/run_fwd.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

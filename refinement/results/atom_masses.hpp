@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

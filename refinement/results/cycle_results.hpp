@@ -18,7 +18,6 @@
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/results_state.hpp"
 #include "refinement/dims/run_fwd.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/results/shift_limits.hpp"
 

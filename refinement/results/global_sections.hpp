@@ -7,10 +7,8 @@
 
 #include "refinement/dims/codes_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

@@ -12,7 +12,6 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/results_state.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "library/text/fixed_text.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/patterns.hpp"

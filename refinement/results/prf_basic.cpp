@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/profile_work.hpp"

@@ -11,7 +11,6 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/reflection_columns.hpp"

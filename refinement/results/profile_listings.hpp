@@ -17,7 +17,6 @@
 #include "refinement/dims/results_state.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

@@ -15,7 +15,6 @@
 #include "library/numerics/random_deviates.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/background/background.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"

@@ -15,7 +15,6 @@
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"

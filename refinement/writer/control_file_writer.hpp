@@ -17,7 +17,6 @@
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

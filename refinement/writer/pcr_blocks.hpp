@@ -24,7 +24,6 @@
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/writer_state.hpp"
 #include "refinement/messages/messages.hpp"
 

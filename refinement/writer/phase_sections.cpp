@@ -13,7 +13,6 @@
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/cycle_setup.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/layered_phase.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"

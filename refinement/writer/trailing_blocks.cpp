@@ -11,7 +11,6 @@
 #include "library/math/general_maths.hpp"
 #include "library/metrics/kvector_groups.hpp"
 #include "refinement/dims/cycle_setup.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"

@@ -8,7 +8,6 @@
 #include "library/metrics/cell_metrics.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/codes/refined_set.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"

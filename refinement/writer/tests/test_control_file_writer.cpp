@@ -31,7 +31,6 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/messages/messages.hpp"
