@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "refinement/dims/run_fwd.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

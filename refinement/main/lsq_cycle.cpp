@@ -19,7 +19,6 @@
 #include "refinement/dims/agreement_items.hpp"
 #include "refinement/dims/cycle_phase_times.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/dims/release_limits.hpp"

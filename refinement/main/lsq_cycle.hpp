@@ -13,7 +13,6 @@
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/run_fwd.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "refinement/dims/run_fwd.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

@@ -35,7 +35,6 @@
 #include <vector>
 
 #include "library/math/parallel_team.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model_kinds.hpp"

@@ -14,7 +14,6 @@
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/numerical_profile.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/background/background.hpp"

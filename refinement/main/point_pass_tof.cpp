@@ -7,7 +7,6 @@
 #include <span>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/profile_work.hpp"

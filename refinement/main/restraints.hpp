@@ -9,7 +9,6 @@
 
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

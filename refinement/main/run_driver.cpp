@@ -12,7 +12,6 @@
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/final_output/final_output.hpp"

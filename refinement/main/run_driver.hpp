@@ -13,7 +13,6 @@
 
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/run_fwd.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

@@ -17,7 +17,6 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/rewritten_file.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/main/job_stages.hpp"

@@ -9,7 +9,6 @@
 
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

@@ -13,7 +13,6 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/reflection_codes.hpp"

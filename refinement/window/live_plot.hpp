@@ -15,7 +15,6 @@
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/reflections.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks::window {
 

@@ -18,7 +18,6 @@
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/reflections.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/window/live_plot.hpp"
 

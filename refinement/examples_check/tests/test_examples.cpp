@@ -20,7 +20,6 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"

@@ -21,7 +21,6 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/main/run_driver.hpp"
 #include "refinement/messages/tests/stop_test_support.hpp"

@@ -29,7 +29,6 @@
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "library/text/fortran_format.hpp"
