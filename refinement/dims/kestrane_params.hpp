@@ -3,10 +3,9 @@
 // dimension file kestrane.dim, the fixed limits of the release, the work arrays
 // sized by those limits and the number of patterns, the fixed per-pattern,
 // per-phase and per-atom tables of the model, and the operations that size,
-// re-size and copy them. The store is held by the run record as the records of its owners
-// (dims_state.hpp: the limits, the model, the patterns, the reflections, the Laue lists, the
-// profile's work arrays, what the set-up leaves for the cycles and the least-squares
-// workspace).
+// re-size and copy them. The store is held by the run record as the records of its owners,
+// each in its header (run_limits.hpp, model.hpp, patterns.hpp, reflections.hpp,
+// laue_lists.hpp, profile_work.hpp, cycle_setup.hpp and lsq_work.hpp).
 //
 // Arrays are indexed with the numbers the program uses: patterns, phases and atoms
 // from 1, `VALX` and `SVALX` from parameter 0; Element_Offset (work_array.hpp)
@@ -23,17 +22,14 @@
 #include <utility>
 #include <vector>
 
-#include "refinement/dims/dims_state.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/patterns.hpp"
-#include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

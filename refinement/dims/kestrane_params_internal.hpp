@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "refinement/dims/dims_state.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/patterns.hpp"

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
 
 namespace ks {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "refinement/dims/dims_state.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/structure_factors_state.hpp"

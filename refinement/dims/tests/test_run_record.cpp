@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
 #include "refinement/dims/numerical_profile.hpp"
 #include "refinement/dims/pattern_counts.hpp"
