@@ -55,11 +55,12 @@ struct Event_Type {
 /// dialog Window changed (value, state, colour or choices). Toolbars: the toolbars or the
 /// menu bar of window Window changed. GL_Frame: OpenGL view Value on window Window (Id 0)
 /// or on field Id of dialog Window swapped a new frame (Shown_GL_Frame of kit/opengl.hpp), or
-/// was released (Text "released").
+/// was released (Text "released"). Placed: the program moved or resized window Window (its
+/// record holds where it stands now).
 enum class Change_Kind {
   Window_Opened, Window_Closed, Title, Menu_State, Menu_Text, Tooltips, Status_Text,
   Dialog_Shown, Dialog_Hidden, Field_Value, Text_Window, Cursor, Document, Message_Dropped,
-  Picture, Toolbars, GL_Frame
+  Picture, Toolbars, GL_Frame, Placed
 };
 
 struct Change_Type {
@@ -119,6 +120,10 @@ struct Backend_Type {
 struct Item_Record {
   std::string Text;
   std::string Help;
+  /// The program gave the command a text of its own (Rename_Item): every entry shows Text.
+  /// Until then each entry shows the text its menu resource (or Add_Menu_Item) gave it, so
+  /// that one command under two menus keeps a name in each.
+  bool Renamed = false;
   bool Greyed = false;
   bool Checked = false;
   std::vector<int32_t> Windows;  // the windows whose menu or toolbar holds it, in the order attached

@@ -149,6 +149,9 @@ void Reset_Text_Style();
 Text_Style_Type Current_Text_Style();
 /// Writes `text` (Latin-1) with its baseline at (x, y), aligned there by the style.
 void Text(double x, double y, const std::string& text);
+/// The height of the characters (their em) that Text gives `style` on the present target, in
+/// user units along y: how far apart lines of that style must stand not to overlap.
+double Text_Height(const Text_Style_Type& style);
 
 // ---- Pictures ----
 

@@ -18,7 +18,9 @@ bool Attach_Menu(int32_t window, int32_t menu);
 bool Remove_Menu(int32_t window);
 
 /// Menu and toolbar entries are addressed by command; an entry's state holds for its
-/// toolbar button too.
+/// toolbar button too. A command may stand in several places of the menus, each entry with
+/// the text its resource gives it; Rename_Item gives every entry of the command its text,
+/// and Item_Text is the text given last (by the resource loaded last, or by Rename_Item).
 void Grey_Item(int32_t command, bool greyed);
 void Check_Item(int32_t command, bool checked);
 void Rename_Item(int32_t command, const std::string& text);

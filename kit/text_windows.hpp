@@ -38,6 +38,9 @@ bool Insert_Text(int32_t window, int64_t position, const std::string& text);
 std::string Window_Text(int32_t window);
 /// Replaces a text pane's text.
 bool Put_Window_Text(int32_t window, const std::string& text);
+/// The width of a text pane's client area that shows lines of `columns` characters whole:
+/// the advance of its fixed-width font, its margins and its vertical scroll bar, pixels.
+int32_t Text_Pane_Width(int32_t columns);
 
 /// The info window: a scrolling read-only text window opened on first use, with
 /// `title` and `height` in pixels; each call appends one line. Returns its id.

@@ -48,6 +48,10 @@ int32_t Window_Height(int32_t window);
 /// Where the window was put (its client area's top-left corner, screen pixels); false for
 /// no window.
 bool Window_Position(int32_t window, int32_t& x, int32_t& y);
+/// Moves a main or child window so that its client area's top-left corner is at (x, y) and
+/// gives that area width x height pixels. False with the error state set when there is no
+/// such window, it is a pane, or the size is not above 0.
+bool Place_Window(int32_t window, int32_t x, int32_t y, int32_t width, int32_t height);
 /// Closes a window and its panes; closing the main window closes every window.
 void Close_Window(int32_t window);
 

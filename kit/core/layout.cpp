@@ -66,7 +66,9 @@ struct Measurer {
       case Field_Kind::Tree: return {200, 120};
       case Field_Kind::Grid: {
         int32_t width = 40;
-        for (const Grid_Column_Resource& c : f.Columns) width += std::max(c.Width, 4) * Char_Width + 12;
+        // A column is as wide as its resource asks, and never narrower than its header.
+        for (const Grid_Column_Resource& c : f.Columns)
+          width += std::max({c.Width, static_cast<int32_t>(c.Label.size()), 4}) * Char_Width + 12;
         return {width, 150};
       }
       case Field_Kind::Tabs: {

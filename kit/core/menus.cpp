@@ -77,6 +77,7 @@ void Load_Menu_Items(Kit_Type& kit, int32_t window, const std::vector<Menu_Item_
     if (r.Command > 0) {
       Item_Record& item = kit.Model.Items[r.Command];
       item.Text = r.Text;
+      item.Renamed = false;
       item.Help = r.Help;
       item.Greyed = r.Greyed;
       item.Checked = r.Checked;
@@ -158,6 +159,7 @@ void Check_Item(int32_t command, bool checked) {
 void Rename_Item(int32_t command, const std::string& text) {
   if (Item_Record* item = Find_Item(command)) {
     item->Text = text;
+    item->Renamed = true;
     detail::Notify(Change_Kind::Menu_Text, item->Windows.empty() ? Main_Window : item->Windows.back(), command, 0,
                    text);
   }

@@ -156,6 +156,13 @@ bool Put_Window_Text(int32_t window, const std::string& text) {
   return true;
 }
 
+int32_t Text_Pane_Width(int32_t columns) {
+  // A text pane's font is 10 points of a fixed-width face, whose advance is 0.6 of its em:
+  // 8 pixels on a screen of 96 dots an inch, a little more allowed for rounding.
+  constexpr int32_t Quarter_Pixels_A_Character = 33, Margins_And_Scroll_Bar = 40;
+  return (std::max(columns, 0) * Quarter_Pixels_A_Character + 3) / 4 + Margins_And_Scroll_Bar;
+}
+
 int32_t Write_Info_Line(const std::string& line, const std::string& title, int32_t height) {
   detail::Kit_Type& kit = Kit();
   if (!Window_Exists(kit.Info_Window)) {

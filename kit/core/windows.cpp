@@ -172,6 +172,24 @@ bool Window_Position(int32_t window, int32_t& x, int32_t& y) {
   return true;
 }
 
+bool Place_Window(int32_t window, int32_t x, int32_t y, int32_t width, int32_t height) {
+  Clear_Kit_Error();
+  Window_Record* w = Find_Window(window);
+  const Window_Record* parent = w && w->Parent >= 0 ? Find_Window(w->Parent) : nullptr;
+  const bool pane = parent && std::find(parent->Panes.begin(), parent->Panes.end(), window) != parent->Panes.end();
+  if (!w || pane || width <= 0 || height <= 0) {
+    Set_Kit_Error("cannot place window " + std::to_string(window) + " at " + std::to_string(x) + "," +
+                  std::to_string(y) + " " + std::to_string(width) + " x " + std::to_string(height));
+    return false;
+  }
+  w->X = x;
+  w->Y = y;
+  w->Width = width;
+  w->Height = height;
+  detail::Notify(Change_Kind::Placed, window, 0, 0, "");
+  return true;
+}
+
 void Close_Window(int32_t window) {
   Kit_Type& kit = Kit();
   if (window == Main_Window) {

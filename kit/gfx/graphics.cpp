@@ -589,23 +589,37 @@ void Set_Text_Style(const Text_Style_Type& style) { Gfx().State.Text = style; }
 void Reset_Text_Style() { Gfx().State.Text = Text_Style_Type{}; }
 Text_Style_Type Current_Text_Style() { return Gfx().State.Text; }
 
-void Text(double x, double y, const std::string& text) {
+namespace {
+// The em, in pixels of the present target, of characters of `style`. The style asks for a
+// width and a height as fractions of the drawing area; the glyphs keep the font's own shape
+// (an advance of 0.6 of the em) and take the size those two ask for together, their
+// geometric mean, so that a very wide or very tall window shows text neither stretched nor
+// squeezed to nothing. An area of the shape the fractions were made for (3:2 for the
+// default style) shows exactly the size asked.
+double Em_Pixels(const Text_Style_Type& style) {
   const State_Type& s = Gfx().State;
   const Target_View v = Present();
+  const double em_from_width = style.Width * (s.Area[2] - s.Area[0]) * v.Width / 0.6;
+  const double em_from_height = style.Height * (s.Area[3] - s.Area[1]) * v.Height;
+  return std::sqrt(std::max(em_from_width, 0.0) * std::max(em_from_height, 0.0));
+}
+}  // namespace
+
+double Text_Height(const Text_Style_Type& style) {
+  const State_Type& s = Gfx().State;
+  const double pixels_per_unit = (s.Area[3] - s.Area[1]) * Present().Height / (s.Units[3] - s.Units[1]);
+  return pixels_per_unit != 0.0 && std::isfinite(pixels_per_unit) ? Em_Pixels(style) / std::fabs(pixels_per_unit) : 0.0;
+}
+
+void Text(double x, double y, const std::string& text) {
+  const State_Type& s = Gfx().State;
   Item_Type item = Styled(Item_Kind::Text);
   item.Points = {To_Pixels(x, y)};
   item.Text = Latin1_To_Utf8(text);
   item.Font = s.Text.Font;
   item.Bold = s.Text.Bold;
   item.Italic = s.Text.Italic;
-  // The style asks for a width and a height as fractions of the drawing area; the glyphs
-  // keep the font's own shape (an advance of 0.6 of the em) and take the size those two
-  // ask for together, their geometric mean, so that a very wide or very tall window shows
-  // text neither stretched nor squeezed to nothing. An area of the shape the fractions
-  // were made for (3:2 for the default style) shows exactly the size asked.
-  const double em_from_width = s.Text.Width * (s.Area[2] - s.Area[0]) * v.Width / 0.6;
-  const double em_from_height = s.Text.Height * (s.Area[3] - s.Area[1]) * v.Height;
-  const double em = std::sqrt(std::max(em_from_width, 0.0) * std::max(em_from_height, 0.0));
+  const double em = Em_Pixels(s.Text);
   item.Char_Width = 0.6 * em;
   item.Char_Height = em;
   item.Align = s.Text.Align;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "kit/dialogs.hpp"
 #include "kit/headless.hpp"
@@ -30,6 +31,7 @@ struct Module_State {
   std::string Question_Title = std::string(Title_Width, ' ');
   std::string Stop_Title = std::string(Title_Width, ' ');
   int32_t Info_Window = -1;
+  std::size_t Widest_Line = 0;  // of the Info Window, in characters
 };
 Module_State State;
 
@@ -75,8 +77,10 @@ bool Info_Window_Open() {
          kit::Window_Title(State.Info_Window) == Info_Window_Title && kit::Is_Text_Window(State.Info_Window);
 }
 
-/// Room kept around the program's window for its frame, menu, tool and status bars.
+/// Room kept around the program's window for its frame, menu, tool and status bars, and
+/// above and below the Info Window for its own frame (a title, a border).
 constexpr int32_t Frame_Side = 12, Frame_Top = 40, Frame_Bottom = 90;
+constexpr int32_t Info_Top = 32, Info_Bottom = 8;
 /// The narrowest Info Window that the placement tries, beside the kit's default width.
 constexpr int32_t Narrow_Width = 360;
 
@@ -86,10 +90,19 @@ int64_t Overlap(int32_t x, int32_t y, int32_t w, int32_t h, int32_t mx, int32_t 
   return dx * dy;
 }
 
-/// The Info Window's place: beside the program's window (right, left, below, above),
-/// within the screen, where it hides the least of it; the kit's default width, or a
-/// narrower one when that hides less.
-void Place_Info_Window(kit::Window_Layout& layout) {
+/// How much of the program's window (ax, ay, aw, ah) the rectangle (x, y, w, h) hides; its
+/// upper half counts twice: it holds the window's menu and toolbars, and a plot's title and
+/// legend.
+int64_t Hidden(int32_t x, int32_t y, int32_t w, int32_t h, int32_t ax, int32_t ay, int32_t aw, int32_t ah) {
+  const int32_t upper = ah / 2;
+  return Overlap(x, y, w, h, ax, ay, aw, ah) + Overlap(x, y, w, h, ax, ay, aw, upper);
+}
+
+/// The Info Window's place for each of `widths`: beside the program's window (right, left,
+/// below, above) or, where none is free, at a corner of the screen beside it; within the
+/// screen, where it hides the least of the window. The first width and place of those that
+/// hide the least are taken.
+void Place_Info_Window(kit::Window_Layout& layout, const std::vector<int32_t>& widths) {
   int32_t mx = 0, my = 0;
   if (!kit::Window_Position(kit::Main_Window, mx, my)) return;
   const int32_t sw = kit::Screen_Width(), sh = kit::Screen_Height();
@@ -99,16 +112,23 @@ void Place_Info_Window(kit::Window_Layout& layout) {
   const int32_t aw = kit::Window_Width(kit::Main_Window) + 2 * Frame_Side;
   const int32_t ah = kit::Window_Height(kit::Main_Window) + Frame_Top + Frame_Bottom;
   int64_t best = -1;
-  for (const int32_t w : {sw / 2, std::min(Narrow_Width, sw / 2)}) {
-    const std::array<std::array<int32_t, 2>, 4> places{{{ax + aw + Frame_Side, ay + Frame_Top},
-                                                        {ax - w - Frame_Side, ay + Frame_Top},
-                                                        {ax, ay + ah + Frame_Top},
-                                                        {ax, ay - h - Frame_Bottom}}};
+  for (const int32_t w : widths) {
+    const int32_t right = ax + aw + Frame_Side, left = ax - w - Frame_Side;
+    const int32_t below = ay + ah + Info_Top, above = ay - h - Info_Bottom;
+    const int32_t top = 0, bottom = sh;  // clamped to the screen's edges below
+    const std::array<std::array<int32_t, 2>, 8> places{{{right, ay + Frame_Top},
+                                                        {left, ay + Frame_Top},
+                                                        {ax, below},
+                                                        {ax, above},
+                                                        {right, bottom},
+                                                        {left, bottom},
+                                                        {right, top},
+                                                        {left, top}}};
     for (const auto& p : places) {
       const int32_t x = std::clamp(p[0], Frame_Side, std::max(Frame_Side, sw - w - Frame_Side));
-      const int32_t y = std::clamp(p[1], Frame_Top, std::max(Frame_Top, sh - h - Frame_Bottom));
-      const int64_t hidden = Overlap(x - Frame_Side, y - Frame_Top, w + 2 * Frame_Side, h + Frame_Top + Frame_Bottom,
-                                     ax, ay, aw, ah);
+      const int32_t y = std::clamp(p[1], Info_Top, std::max(Info_Top, sh - h - Info_Bottom));
+      const int64_t hidden = Hidden(x - Frame_Side, y - Info_Top, w + 2 * Frame_Side, h + Info_Top + Info_Bottom,
+                                    ax, ay, aw, ah);
       if (best >= 0 && hidden >= best) continue;
       best = hidden;
       layout.X = x;
@@ -118,16 +138,43 @@ void Place_Info_Window(kit::Window_Layout& layout) {
   }
 }
 
-void Open_Info_Window(int32_t kind) {
+/// The widest an Info Window may be: the screen less its frame.
+int32_t Widest_Info_Window() { return std::max(kit::Screen_Width() - 2 * Frame_Side, Narrow_Width); }
+
+/// The width that shows a line of `columns` characters whole, up to the screen's.
+int32_t Info_Width_For(std::size_t columns) {
+  return std::min(kit::Text_Pane_Width(static_cast<int32_t>(std::min<std::size_t>(columns, 100000))),
+                  Widest_Info_Window());
+}
+
+void Open_Info_Window(int32_t kind, std::size_t columns) {
   kit::Window_Layout layout;
   layout.Title = Info_Window_Title;
   layout.Height = static_cast<int32_t>(std::lround(kit::Screen_Height() / 2.0));
-  Place_Info_Window(layout);
+  // The kit's default width, or a narrower one where that hides less, never narrower than
+  // the first line needs.
+  const int32_t least = Info_Width_For(columns), sw = kit::Screen_Width();
+  Place_Info_Window(layout, {std::max(sw / 2, least), std::max(std::min(Narrow_Width, sw / 2), least)});
   State.Info_Window = kit::Open_Child_Window(layout);
+  State.Widest_Line = columns;
   if (State.Info_Window < 0) return;
   // Kind 1 lets the user edit the lines; every other kind keeps them read-only, so that a
   // line scrolled into the window is never lost for want of a pane.
   if (!kit::Make_Text_Pane(State.Info_Window, "", kind != 1)) State.Info_Window = -1;
+}
+
+/// A line wider than the Info Window shows widens it to the line (up to the screen's width),
+/// placed again where it hides the least of the program's window.
+void Widen_Info_Window(std::size_t columns) {
+  if (columns <= State.Widest_Line) return;
+  State.Widest_Line = columns;
+  const int32_t width = Info_Width_For(columns);
+  if (width <= kit::Window_Width(State.Info_Window)) return;
+  kit::Window_Layout layout;
+  layout.Height = kit::Window_Height(State.Info_Window);
+  if (!kit::Window_Position(State.Info_Window, layout.X, layout.Y)) return;
+  Place_Info_Window(layout, {width});
+  kit::Place_Window(State.Info_Window, layout.X, layout.Y, width, layout.Height);
 }
 
 }  // namespace
@@ -163,10 +210,12 @@ void Question_Message(std::string_view text, std::optional<std::string_view> tit
 }
 
 void Write_Scroll_Text(std::string_view text, int32_t kind) {
-  if (!Info_Window_Open()) Open_Info_Window(kind);
+  const std::string line = orvl::Trim_Text(text);
+  if (!Info_Window_Open()) Open_Info_Window(kind, line.size());
   if (State.Info_Window < 0) return;
+  Widen_Info_Window(line.size());
   kit::Select_Window(State.Info_Window);
-  kit::Insert_Text(State.Info_Window, kit::Text_Length(State.Info_Window), orvl::Trim_Text(text) + "\n");
+  kit::Insert_Text(State.Info_Window, kit::Text_Length(State.Info_Window), line + "\n");
   if (kit::Window_Exists(kit::Main_Window)) kit::Select_Window(kit::Main_Window);
 }
 

@@ -126,6 +126,7 @@ struct Dialog_View {
   std::map<int32_t, Field_View> Fields;
   std::vector<int32_t> Pages;    // the views of its tab pages, built with its form
   int32_t X = -1, Y = -1;
+  QSize Asked;                   // what its form asked for when its window was last fitted
 };
 
 enum class Content { None, Canvas, Text, Split, Dialog };
@@ -148,6 +149,7 @@ struct Window_View {
   bool Text_Replaced = true;
   // Top-level windows only:
   int32_t Menu = 0;
+  bool Placed = false;  // the program moved or resized it since the last look
   std::map<int32_t, std::vector<QPointer<QAction>>> Menu_Actions;
   std::map<int32_t, QPointer<QMenu>> Menu_Of;
   std::map<int32_t, std::vector<QPointer<QAction>>> Tool_Actions;
@@ -466,6 +468,67 @@ class Kit_Spin : public QSpinBox {
   int32_t min_ = 0, max_ = 0;
 };
 
+// The widest a field may ask to be: the room of the screen it stands on, less the margins
+// of its dialog, so that a dialog as wide as its widest field keeps within the screen.
+int Widest_Field(const QWidget* w) {
+  const QScreen* screen = w->screen() ? w->screen() : QApplication::primaryScreen();
+  return std::max((screen ? screen->availableGeometry().width() : 1280) - 64, 200);
+}
+
+// A grid: each column as wide as its resource asks, and at least as wide as its header and
+// the texts of its cells need (Fit_Columns); the grid asks for the room of all its columns,
+// up to the screen's, so that a dialog opens wide enough to show them whole.
+class Kit_Table : public QTableWidget {
+ public:
+  QSize sizeHint() const override {
+    QSize hint = QTableWidget::sizeHint();
+    int width = 2 * frameWidth() + horizontalHeader()->length();
+    if (!verticalHeader()->isHidden()) width += verticalHeader()->sizeHint().width();
+    // Rows that a grid at its least height cannot show scroll: their scroll bar takes its
+    // room beside the columns.
+    const int rows_height = horizontalHeader()->sizeHint().height() + verticalHeader()->length() + 2 * frameWidth();
+    if (rows_height > std::min(hint.height(), minimumHeight()))
+      width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    hint.setWidth(std::min(std::max(hint.width(), width), Widest_Field(this)));
+    return hint;
+  }
+
+  /// Widens each column that is narrower than its resource, its header or a cell's text
+  /// asks; a column the user made wider stays so.
+  void Fit_Columns(const std::vector<Grid_Column_Resource>& columns) {
+    for (int c = 0; c < columnCount() && c < static_cast<int>(columns.size()); ++c) {
+      const int asked = std::max(columns[static_cast<std::size_t>(c)].Width, 4) * fontMetrics().averageCharWidth() + 12;
+      const int want = std::max({asked, horizontalHeader()->sectionSizeHint(c), sizeHintForColumn(c)});
+      if (columnWidth(c) < want) setColumnWidth(c, want);
+    }
+    const QSize hint = sizeHint();
+    if (hint == asked_) return;
+    asked_ = hint;
+    // The holders of the grid ask for their room anew at once (their layouts activated, which
+    // drops what nested layouts kept), so that its dialog can grow before the user sees it cut.
+    updateGeometry();
+    for (QWidget* w = parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+      if (QLayout* layout = w->layout()) layout->activate();
+      w->updateGeometry();
+    }
+  }
+
+ private:
+  QSize asked_;  // the size it asked for when its columns were last fitted
+};
+
+// Tab pages whose tab bar asks for the room of all its titles: Qt counts at most 200 pixels
+// of a bar that can scroll, and a dialog of narrow pages would cut its titles.
+class Kit_Tabs : public QTabWidget {
+ public:
+  QSize sizeHint() const override {
+    QSize hint = QTabWidget::sizeHint();
+    const int titles = tabBar()->sizeHint().width() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    hint.setWidth(std::max(hint.width(), std::min(titles, Widest_Field(this))));
+    return hint;
+  }
+};
+
 const Dialog_Resource* Find_Resource(int32_t dialog) {
   for (const Dialog_Resource& d : Model().Resources.Dialogs) {
     if (d.Id == dialog) return &d;
@@ -580,7 +643,7 @@ QWidget* Make_Field(Qt_State& s, int32_t dialog, const Field_Resource& r) {
     case Field_Kind::Tabs: {
       if (!r.Pages.empty()) {
         // The pages are forms of their own, put in by the layout.
-        auto* pages = new QTabWidget;
+        auto* pages = new Kit_Tabs;
         QObject::connect(pages, &QTabWidget::currentChanged, choice_event(Event_Action::Select_Tab));
         return pages;
       }
@@ -602,7 +665,7 @@ QWidget* Make_Field(Qt_State& s, int32_t dialog, const Field_Resource& r) {
       return tree;
     }
     case Field_Kind::Grid: {
-      auto* table = new QTableWidget;
+      auto* table = new Kit_Table;
       table->setMinimumHeight(120);
       QObject::connect(table, &QTableWidget::itemChanged, [&s, dialog, id](QTableWidgetItem* item) {
         Event_Type e = Field_Event(dialog, id, Event_Action::Set_Cell);
@@ -810,6 +873,30 @@ QSize Dialog_Window_Size(const Dialog_View& view, const Dialog_Resource* resourc
   return want.boundedTo(most);
 }
 
+// Moves `window` within `room` where its frame would pass an edge of it.
+void Keep_Within(QWidget* window, const QRect& room) {
+  const QRect frame = window->frameGeometry();
+  const int x = std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
+  const int y = std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+  if (x != frame.x() || y != frame.y()) window->move(window->pos() + QPoint(x - frame.x(), y - frame.y()));
+}
+
+// A dialog on its own whose fields came to ask for more room than when it was fitted (a grid
+// filled with wider values) grows to show them, within the screen; it never shrinks.
+void Grow_To_Form(Dialog_View& view, const Dialog_Resource* resource) {
+  if (!view.Window || !view.Form) return;
+  if (view.Form->layout()) view.Form->layout()->activate();
+  const QSize asked = view.Form->sizeHint();
+  if (asked.width() <= view.Asked.width() && asked.height() <= view.Asked.height()) return;
+  view.Asked = view.Asked.expandedTo(asked);
+  QScreen* screen = view.Window->screen() ? view.Window->screen() : QApplication::primaryScreen();
+  const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+  const QSize want = view.Window->size().expandedTo(Dialog_Window_Size(view, resource, room));
+  if (want == view.Window->size()) return;
+  view.Window->resize(want);
+  Keep_Within(view.Window, room);
+}
+
 void Sync_Tree(Field_View& view, QTreeWidget* tree, const Field_Record& f) {
   std::string shape;
   for (const Node_Record& n : f.Nodes) shape += std::to_string(n.Parent) + "\x1f" + n.Text + "\x1e";
@@ -845,7 +932,7 @@ Qt::ItemFlags Cell_Flags(Field_State state, bool check) {
   return flags;
 }
 
-void Sync_Grid(Qt_State& s, int32_t dialog, int32_t field, Field_View& view, QTableWidget* table,
+void Sync_Grid(Qt_State& s, int32_t dialog, int32_t field, Field_View& view, Kit_Table* table,
                const Field_Record& f) {
   const Grid_Record& g = f.Grid;
   std::string shape = std::to_string(g.Rows.size()) + ":";
@@ -855,7 +942,8 @@ void Sync_Grid(Qt_State& s, int32_t dialog, int32_t field, Field_View& view, QTa
     shape += "\x1e";
   }
   const int rows = static_cast<int>(g.Rows.size()), columns = static_cast<int>(g.Columns.size());
-  if (shape != view.Shape) {
+  const bool rebuilt = shape != view.Shape;
+  if (rebuilt) {
     table->clear();
     table->setRowCount(rows);
     table->setColumnCount(columns);
@@ -930,6 +1018,7 @@ void Sync_Grid(Qt_State& s, int32_t dialog, int32_t field, Field_View& view, QTa
       if (item->background() != back) item->setBackground(back);
     }
   }
+  if (rebuilt || changed) table->Fit_Columns(g.Columns);
   if (!changed) return;
   view.Cells = g.Rows;
   view.Row_Labels = g.Row_Labels;
@@ -1086,7 +1175,7 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
       break;
     }
     case Field_Kind::Tree: Sync_Tree(view, static_cast<QTreeWidget*>(w), f); break;
-    case Field_Kind::Grid: Sync_Grid(s, dialog, id, view, static_cast<QTableWidget*>(w), f); break;
+    case Field_Kind::Grid: Sync_Grid(s, dialog, id, view, static_cast<Kit_Table*>(w), f); break;
     case Field_Kind::Push_Button: {
       auto* button = static_cast<QPushButton*>(w);
       if (button->text() != text) button->setText(text);
@@ -1265,6 +1354,13 @@ void Build_Content(Qt_State& s, Window_View& view, const Window_Record& w) {
   }
 }
 
+// A menu entry knows its command and the text it was made with: the text it shows until
+// the program renames the command (another entry of the same command keeps its own).
+void Mark_Menu_Action(QAction* action, int32_t command, const std::string& text) {
+  action->setProperty("kit_command", command);
+  action->setProperty("kit_text", Q(text));
+}
+
 void Add_Menu_Items(Qt_State& s, Window_View& view, QMenu* menu, QMenuBar* bar,
                     const std::vector<Menu_Item_Resource>& items) {
   for (const Menu_Item_Resource& r : items) {
@@ -1279,6 +1375,7 @@ void Add_Menu_Items(Qt_State& s, Window_View& view, QMenu* menu, QMenuBar* bar,
     }
     QAction* action = menu ? menu->addAction(Q(r.Text)) : bar->addAction(Q(r.Text));
     action->setStatusTip(Q(r.Help));
+    Mark_Menu_Action(action, r.Command, r.Text);
     const int32_t window = view.Id, command = r.Command;
     QObject::connect(action, &QAction::triggered,
                      [&s, window, command] { Push(s, Message_Event(Message_Kind::Command, window, command)); });
@@ -1294,7 +1391,9 @@ Kit_Main* Make_Top(Qt_State& s, Window_View& view, const Window_Record& w) {
   if (w.Style & Style_On_Top) top->setWindowFlag(Qt::WindowStaysOnTopHint);
   if (!(w.Style & Style_Min_Max)) top->setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
   top->resize(w.Width, w.Height);
-  if (w.Parent >= 0 || w.X > 0 || w.Y > 0) top->move(w.X, w.Y);
+  // Where the kit placed it (the kit centres a window not placed by the program), so that
+  // what the program reads of its windows' places is where they stand.
+  top->move(w.X, w.Y);
   view.Top = top;
   view.Holder = top;
   // Keys of the program's accelerators give their commands in every window with a menu.
@@ -1337,6 +1436,7 @@ void Sync_Menus(Qt_State& s, Window_View& view, const Window_Record& w) {
     if (std::find(holders.begin(), holders.end(), w.Id) == holders.end()) continue;
     QMenu* menu = view.Menu_Of.count(beside) ? view.Menu_Of[beside].data() : nullptr;
     QAction* action = menu ? menu->addAction(Q(item->second.Text)) : view.Top->menuBar()->addAction(Q(item->second.Text));
+    Mark_Menu_Action(action, command, item->second.Text);
     const int32_t window = w.Id, cmd = command;
     QObject::connect(action, &QAction::triggered,
                      [&s, window, cmd] { Push(s, Message_Event(Message_Kind::Command, window, cmd)); });
@@ -1402,7 +1502,10 @@ void Sync_Action_States(Window_View& view) {
         if (action->isEnabled() == it.Greyed) action->setEnabled(!it.Greyed);
         if (it.Checked && !action->isCheckable()) action->setCheckable(true);
         if (action->isCheckable() && action->isChecked() != it.Checked) action->setChecked(it.Checked);
-        if (menu && action->text() != Q(it.Text)) action->setText(Q(it.Text));
+        if (menu) {
+          const QString text = it.Renamed ? Q(it.Text) : action->property("kit_text").toString();
+          if (action->text() != text) action->setText(text);
+        }
         if (!menu) {
           const QString tip = Q(Tooltip(action->property("kit_toolbar").toInt(), command));
           if (action->toolTip() != tip) action->setToolTip(tip);
@@ -1606,7 +1709,11 @@ void Sync_Widgets(Qt_State& s) {
         view.Top->Fit_Client(w.Width, w.Height);
         if (!(w.Style & Style_Sizeable)) view.Top->setFixedSize(view.Top->size());
       }
+    } else if (view.Placed && !view.Top->isMaximized()) {
+      view.Top->move(w.X, w.Y);
+      view.Top->Fit_Client(w.Width, w.Height);
     }
+    view.Placed = false;
   }
   // Dialogs shown on their own.
   for (auto& [id, d] : kit->Dialogs) {
@@ -1623,15 +1730,12 @@ void Sync_Widgets(Qt_State& s) {
       const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
       Wrap_Buttons(view, std::max(room.width() - 16, 100));
       window->resize(Dialog_Window_Size(view, Find_Resource(id), room));
+      view.Asked = view.Form->sizeHint();
       if (d.Mode != Show_Mode::Modeless) window->setWindowModality(Qt::ApplicationModal);
       if (view.X >= 0 && view.Y >= 0) window->move(view.X, view.Y);
       view.Window = window;
       window->show();
-      // Never past the screen's edges, wherever it was asked to stand.
-      const QRect frame = window->frameGeometry();
-      const int x = std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
-      const int y = std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
-      if (x != frame.x() || y != frame.y()) window->move(window->pos() + QPoint(x - frame.x(), y - frame.y()));
+      Keep_Within(window, room);
       window->raise();
       window->activateWindow();
     }
@@ -1646,6 +1750,9 @@ void Sync_Widgets(Qt_State& s) {
     const auto record = d->Fields.find(field);
     if (shown != view->second.Fields.end() && record != d->Fields.end())
       Sync_Field(s, dialog, field, shown->second, record->second);
+  }
+  if (!s.Dirty_Fields.empty()) {
+    for (auto& [id, view] : s.Dialogs) Grow_To_Form(view, Find_Resource(id));
   }
   s.Dirty_Fields.clear();
   Apply_Cursor(s, kit->Cursor);
@@ -1898,6 +2005,9 @@ void Changed(Qt_State& s, const Change_Type& c) {
       }
       break;
     case Change_Kind::Field_Value: s.Dirty_Fields.insert({c.Window, c.Id}); break;
+    case Change_Kind::Placed:
+      if (auto it = s.Windows.find(c.Window); it != s.Windows.end()) it->second.Placed = true;
+      break;
     case Change_Kind::Toolbars:
     case Change_Kind::Tooltips:
     case Change_Kind::Window_Opened: s.Menus_Dirty = true; break;

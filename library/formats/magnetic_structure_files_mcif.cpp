@@ -23,6 +23,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/numerics/geometry_3d.hpp"
 #include "library/scattering/scattering_tables.hpp"
+#include "library/text/cif_names.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -104,7 +105,7 @@ struct Loop_Row {
 };
 
 /// One loop of the file: the line of its "loop_" (0 for none), its item names in lower
-/// case and its rows.
+/// case and its rows. Its columns are found by name in either spelling of the name.
 struct Loop_Table {
   int32_t Line = 0;
   std::vector<std::string> Names;
@@ -121,10 +122,12 @@ struct Loop_Table {
   /// Column of the first of its names that is one of `names`.
   template <class Names_List>
   int32_t Any_Column(const Names_List& names) const {
-    return Find([&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); });
+    return Find([&](const std::string& n) {
+      return std::any_of(names.begin(), names.end(), [&](std::string_view m) { return Same_CIF_Name(n, m); });
+    });
   }
   int32_t Column(std::string_view name) const {
-    return Find([&](const std::string& n) { return n == name; });
+    return Find([&](const std::string& n) { return Same_CIF_Name(n, name); });
   }
 };
 
@@ -178,12 +181,16 @@ Loop_Kind Kind_Of_Name(const std::string& n) {
   auto starts = [&](std::initializer_list<std::string_view> heads) {
     return std::any_of(heads.begin(), heads.end(), [&](std::string_view h) { return n.starts_with(h); });
   };
-  auto is = [&](const auto& names) { return std::find(names.begin(), names.end(), n) != names.end(); };
+  // Names of the core dictionary are known in either spelling; the magnetic ones by the
+  // forms their dictionary's versions gave them, which tell its loops apart.
+  auto is = [&](const auto& names) {
+    return std::any_of(names.begin(), names.end(), [&](std::string_view m) { return Same_CIF_Name(n, m); });
+  };
   if (Contains(n, "magn_ssg")) return Loop_Kind::Superspace;
   if (starts({"_space_group_magn_transforms."})) return Loop_Kind::Transforms;
-  if (n == "_irrep_id") return Loop_Kind::Irreps;
+  if (Same_CIF_Name(n, "_irrep_id")) return Loop_Kind::Irreps;
   if (starts({"_magnetic_propagation_vector"})) return Loop_Kind::Vectors;
-  if (n == "_atom_type_symbol") return Loop_Kind::Atom_Types;
+  if (Same_CIF_Name(n, "_atom_type_symbol")) return Loop_Kind::Atom_Types;
   if (starts({"_magnetic_atom_site_moment_symmetry_constraints", "_atom_site_magnetic_moment_symmetry_constraints"}))
     return Loop_Kind::Constraints;
   if (starts({"_space_group_symop.magn_centering", "_space_group_symop_magn_centering"})) return Loop_Kind::Centrings;
@@ -354,7 +361,7 @@ bool Mcif_Reader::Cell_Value(const std::string& value, int32_t i, const char* na
 
 bool Mcif_Reader::Item(const std::string& w, const std::string& value, int32_t line) {
   auto is = [&](std::initializer_list<std::string_view> names) {
-    return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return w == n; });
+    return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return Same_CIF_Name(w, n); });
   };
   const std::string v = Cut(value, 50);
   if (is({"_magnetic_space_group_standard_setting", "_magnetic_space_group.standard_setting"})) {
@@ -998,8 +1005,9 @@ void Mcif_Reader::Constraints() {
 void Mcif_Reader::Atom_Types() {
   const int32_t c_symbol = types_.Column("_atom_type_symbol");
   // The form-factor symbol stands in a column named after the type symbol.
-  const int32_t c_form = types_.Find(
-      [](const std::string& n) { return n != "_atom_type_symbol" && n.starts_with("_atom_type_symbol"); });
+  const int32_t c_form = types_.Find([](const std::string& n) {
+    return !Same_CIF_Name(n, "_atom_type_symbol") && CIF_Name_Begins(n, "_atom_type_symbol");
+  });
   if (c_form < 0) return;
   for (const Loop_Row& row : types_.Rows) {
     const std::string symbol = Value(row, c_symbol), form = Value(row, c_form);

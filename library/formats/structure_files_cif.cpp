@@ -27,6 +27,7 @@
 #include "library/metrics/cell_parameters_range.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
+#include "library/text/cif_names.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/line_range.hpp"
 #include "library/text/text_utilities.hpp"
@@ -54,16 +55,7 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 /// True when the two texts are the same letters, case aside.
 bool Equal_No_Case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  // Names mostly agree byte for byte over a long head ("_atom_site_..."): passed 8 bytes
-  // at a time while they do, the rest compared letter by letter.
-  std::size_t k = 0;
-  for (; k + 8 <= a.size(); k += 8) {
-    uint64_t x = 0, y = 0;
-    std::memcpy(&x, a.data() + k, 8);
-    std::memcpy(&y, b.data() + k, 8);
-    if (x != y) break;
-  }
-  for (; k < a.size(); ++k)
+  for (std::size_t k = 0; k < a.size(); ++k)
     if (Lower(a[k]) != Lower(b[k])) return false;
   return true;
 }
@@ -74,11 +66,38 @@ bool Begins_No_Case(std::string_view text, std::string_view head) {
   return Equal_No_Case(text.substr(0, head.size()), head);
 }
 
+/// True when the text begins with the data name, the two compared as data names are (either
+/// spelling of an item, case aside).
+bool Begins_With_Name(std::string_view text, std::string_view name) {
+  if (text.size() < name.size()) return false;
+  // Names mostly agree byte for byte over a long head ("_atom_site_..."): passed 8 bytes
+  // at a time while they do, the rest compared character by character.
+  std::size_t k = 0;
+  for (; k + 8 <= name.size(); k += 8) {
+    uint64_t x = 0, y = 0;
+    std::memcpy(&x, text.data() + k, 8);
+    std::memcpy(&y, name.data() + k, 8);
+    if (x != y) break;
+  }
+  for (; k < name.size(); ++k)
+    if (CIF_Name_Char(text[k]) != CIF_Name_Char(name[k])) return false;
+  return true;
+}
+
+/// True when the two data names are the same item.
+bool Same_Name(std::string_view a, std::string_view b) {
+  if (a.size() == b.size()) return Begins_With_Name(a, b);
+  return Same_CIF_Name(a, b);
+}
+
+/// The text without its leading blanks and its trailing blanks, nor the carriage return of
+/// a line handed over with its CR LF end.
 std::string_view Strip_View(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
-  const std::size_t n = Len_Trim(s);
-  return n > i ? s.substr(i, n - i) : std::string_view();
+  std::size_t n = s.size();
+  while (n > i && (s[n - 1] == ' ' || s[n - 1] == '\r')) --n;
+  return s.substr(i, n - i);
 }
 
 /// The text of a line the item search reads: without its leading and trailing blanks;
@@ -88,25 +107,9 @@ std::string_view Searched_Text(std::string_view line) {
   return !body.empty() && body[0] == '!' ? std::string_view() : body;
 }
 
-/// Where the lower-case `name` first stands in `body`, case aside; npos when it does not.
-std::size_t Name_Place(std::string_view body, std::string_view name) {
-  if (name.empty() || body.size() < name.size()) return std::string_view::npos;
-  const char first = name[0];
-  const bool letter = first >= 'a' && first <= 'z';
-  const std::size_t last = body.size() - name.size();
-  for (std::size_t p = 0; p <= last; ++p) {
-    if (letter) {
-      if (Lower(body[p]) != first) continue;
-    } else {
-      p = body.find(first, p);
-      if (p == std::string_view::npos || p > last) break;
-    }
-    std::size_t j = 1;
-    while (j < name.size() && Lower(body[p + j]) == name[j]) ++j;
-    if (j == name.size()) return p;
-  }
-  return std::string_view::npos;
-}
+/// Where the data name `name` (lower case) first stands in `body`, either spelling, case
+/// aside; npos when it does not.
+std::size_t Name_Place(std::string_view body, std::string_view name) { return CIF_Name_Place(body, name); }
 
 /// An item found: the line that holds its name, and what follows the word holding the
 /// name on that line, without its blanks.
@@ -172,8 +175,8 @@ class Item_Search {
           const std::string_view name = Indexed_Names[k];
           // The names of one kind differ at their ends ("_cell_length_a", "_cell_length_b"):
           // the last letter is tried before the whole name.
-          if (rest.size() < name.size() || Lower(rest[name.size() - 1]) != name.back()) continue;
-          if (!Equal_No_Case(rest.substr(0, name.size()), name)) continue;
+          if (rest.size() < name.size() || CIF_Name_Char(rest[name.size() - 1]) != name.back()) continue;
+          if (!Begins_With_Name(rest, name)) continue;
           line_of_[k] = i;
           found_[k] = Item_At(body, p, i);
           missing &= ~(1u << k);
@@ -469,7 +472,7 @@ struct CIF_Loop {
   /// Column (from 0) of the lower-case `name`; -1 when the loop has no such name.
   int32_t Column(std::string_view name) const {
     for (std::size_t k = 0; k < names.size(); ++k)
-      if (Equal_No_Case(names[k].text, name)) return static_cast<int32_t>(k);
+      if (Same_Name(names[k].text, name)) return static_cast<int32_t>(k);
     return -1;
   }
   std::size_t Rows() const { return names.empty() ? 0 : values.size() / names.size(); }
@@ -762,9 +765,9 @@ struct Single_Site_Loop {
 void Single_Site(const CIF_Window& w, Single_Site_Loop& single) {
   for (std::size_t k = 0; k < w.items.size(); ++k) {
     const std::string_view name = w.Item_Name(k);
-    if (!Begins_No_Case(name, "_atom_site_") || Begins_No_Case(name, "_atom_site_aniso_")) continue;
+    if (!CIF_Name_Begins(name, "_atom_site_") || CIF_Name_Begins(name, "_atom_site_aniso_")) continue;
     const bool known = std::any_of(single.names.begin(), single.names.end(),
-                                   [&](const CIF_Token& t) { return Equal_No_Case(t.text, name); });
+                                   [&](const CIF_Token& t) { return Same_Name(t.text, name); });
     if (known) continue;
     single.names.push_back(w.tokens[w.items[k]]);
     single.values.push_back(w.Item_Value(k));
@@ -789,7 +792,7 @@ Sites_Read Read_Site_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atom
   if (Report_Truncation(w, loop)) return Sites_Read::Truncated;
   std::vector<std::string> formula;
   for (std::size_t k = 0; k < w.items.size(); ++k)
-    if (Equal_No_Case(w.Item_Name(k), "_chemical_formula_sum")) formula = Formula_Elements(w.Item_Value(k).text);
+    if (Same_Name(w.Item_Name(k), "_chemical_formula_sum")) formula = Formula_Elements(w.Item_Value(k).text);
   atoms.reserve(loop->Rows());
   for (std::size_t row = 0; row < loop->Rows(); ++row) Atom_From_Row({*loop, row, column}, formula, atoms.emplace_back());
   return Sites_Read::Read;
@@ -872,7 +875,7 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators,
       return true;
     }
     for (std::size_t k = 0; k < w.items.size(); ++k)
-      if (Equal_No_Case(w.Item_Name(k), name)) {
+      if (Same_Name(w.Item_Name(k), name)) {
         add(w.Item_Value(k));
         return true;
       }
@@ -883,10 +886,13 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators,
 // ----------------------------------------------------------------------------
 // Item readers on views
 // ----------------------------------------------------------------------------
+/// The cell items; `given` tells which of the six gave a value (the others keep the
+/// defaults 1, 1, 1, 90, 90, 90).
 void Cell_Items(const Item_Search& search, int32_t& start, int32_t end, Cell_Parameters& cell,
-                Cell_Parameters& sigmas) {
+                Cell_Parameters& sigmas, std::array<bool, 6>& given) {
   cell = {1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f};
   sigmas = {};
+  given = {};
   const int32_t from = start;
   for (std::size_t k = 0; k < Cell_Names.size(); ++k) {
     int32_t line = from;
@@ -894,8 +900,33 @@ void Cell_Items(const Item_Search& search, int32_t& start, int32_t end, Cell_Par
     if (!Numeric_Item(search, line, end, Cell_Names[k], value, sigma)) continue;
     cell[k] = value;
     sigmas[k] = sigma;
+    given[k] = true;
     start = line;
   }
+}
+
+void Cell_Items(const Item_Search& search, int32_t& start, int32_t end, Cell_Parameters& cell,
+                Cell_Parameters& sigmas) {
+  std::array<bool, 6> given{};
+  Cell_Items(search, start, end, cell, sigmas, given);
+}
+
+/// The names of the cell items that gave no value, of `from` to `to` (from 0), joined.
+std::string Names_Not_Given(const std::array<bool, 6>& given, std::size_t from, std::size_t to) {
+  std::string names;
+  for (std::size_t k = from; k <= to; ++k)
+    if (!given[k]) names += (names.empty() ? "" : ", ") + std::string(Cell_Names[k]);
+  return names;
+}
+
+/// False, with the error state set, when the block at line `first` gives no value of a
+/// cell length: its structure would otherwise stand in the cell 1 1 1. (An angle not
+/// given is 90 degrees.)
+bool Cell_Given(const std::array<bool, 6>& given, int32_t first) {
+  const std::string lengths = Names_Not_Given(given, 0, 2);
+  if (lengths.empty()) return true;
+  Set_Formats_Error(" => No cell in the data block" + Line_Reference(first) + ": no value of " + lengths);
+  return false;
 }
 
 }  // namespace
@@ -1311,8 +1342,7 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
     if (Group_Built(by_loop)) {
       if (by_symbol) {
         const std::string& named = symbols.hm.empty() ? symbols.Hall() : symbols.hm;
-        Formats_Warning = true;
-        Formats_Warning_Message = " => The symbol '" + named + "' differs from the symmetry loop: its operators are used";
+        Add_Formats_Warning(" => The symbol '" + named + "' differs from the symmetry loop: its operators are used");
       }
       group = std::move(by_loop);
       Clear_Symmetry_Error();
@@ -1373,7 +1403,8 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
   if (!Cell_Values_Finite(search, first, last)) return;
   Cell_Parameters values{}, sigmas{};
   int32_t start = first;
-  Cell_Items(search, start, last, values, sigmas);
+  std::array<bool, 6> given{};
+  Cell_Items(search, start, last, values, sigmas, given);
   if (!Cell_Item_In_Range(search, first, last, values)) return;
   Set_Cell_Metrics({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell,
                    car_type ? *car_type : "A", Cell_Vector{sigmas[0], sigmas[1], sigmas[2]},
@@ -1385,6 +1416,12 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
   const Block_Symbols symbols = Symbols_Of(search, first, last);
   if (!Block_Group(w, symbols, values, group)) return;
   if (!Axes_Agree_With_Cell(group, values, symbols.hm.empty() ? symbols.Hall() : symbols.hm, p, symbols.line)) {
+    group = Space_Group_Type{};
+    return;
+  }
+  // A block whose atoms and group read but whose cell is not given is refused as well,
+  // after the faults of its loops and symmetry have had their say.
+  if (!Cell_Given(given, first)) {
     group = Space_Group_Type{};
     return;
   }

@@ -37,6 +37,13 @@ namespace formats_internal {
 
 void Set_Formats_Error(std::string_view message) { Formats_Error_State.Set(message); }
 
+void Add_Formats_Warning(std::string_view message) {
+  if (Formats_Warning && !Formats_Warning_Message.empty()) Formats_Warning_Message += ";";
+  else Formats_Warning_Message.clear();
+  Formats_Warning_Message += message;
+  Formats_Warning = true;
+}
+
 std::string Line_Reference(int32_t line) {
   std::string where = " at line " + std::to_string(line);
   if (!Source_File_Name.empty()) where += " of " + Source_File_Name;

@@ -7,6 +7,7 @@
 
 #include "library/patterns/diffraction_patterns.hpp"
 #include "library/patterns/diffraction_patterns_internal.hpp"
+#include "library/text/cif_names.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -20,7 +21,10 @@ namespace {
 constexpr std::size_t Cif_Width = 120;
 constexpr std::size_t Values_Per_Line = 6;
 
-bool Contains(std::string_view line, std::string_view name) { return line.find(name) != std::string_view::npos; }
+/// True when the line holds the data name, in either of its spellings.
+bool Contains(std::string_view line, std::string_view name) {
+  return CIF_Name_Place(line, name) != std::string_view::npos;
+}
 
 /// Index of the first (or last) line containing `name`; npos when none does.
 std::size_t Find_Line(const std::vector<std::string>& lines, std::string_view name, bool last) {

@@ -42,6 +42,11 @@ void Fill_From_Settings_Row(Space_Group_Type& group, int32_t row) {
   }
 }
 
+std::string Lower_After_First(const std::string& s) {
+  if (s.empty()) return s;
+  return s.substr(0, 1) + Lower_Case(s.substr(1, 19)) + s.substr(std::min<std::size_t>(s.size(), 20));
+}
+
 }  // namespace symmetry_detail
 
 namespace {
@@ -432,12 +437,6 @@ void Wyckoff_Positions(Space_Group_Type& g) {
   g.Wyckoff.Derive_When_Read(std::make_shared<const Positions_Derivation>(
       Orbit_Inputs{record, Wyckoff_Info_Row(record), g.Multiplicity, g.Num_Lattice, g.Sym_Ops, g.Centring_Vectors},
       Maths_Tolerance_sp));
-}
-
-/// Characters 2 to 20 of the symbol in lower case.
-std::string Lower_After_First(const std::string& s) {
-  if (s.empty()) return s;
-  return s.substr(0, 1) + Lower_Case(s.substr(1, 19)) + s.substr(std::min<std::size_t>(s.size(), 20));
 }
 
 }  // namespace

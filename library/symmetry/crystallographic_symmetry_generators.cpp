@@ -4,6 +4,7 @@
 // centre and crystal system of a complete list of operators.
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
@@ -123,23 +124,45 @@ bool Centring_Kept_By_Rotations(std::span<const Int_Matrix_3x3> rotations, const
 /// m-3m on the four points of an F lattice, modulo the typed cell.
 constexpr std::size_t Centring_Search_Capacity = 4 * Generation_Capacity;
 
+/// A fraction of the cell in twelfths as it is written: 0, 1/2, 2/3, 5/12.
+std::string Twelfth_Text(int32_t k) {
+  k = ((k % 12) + 12) % 12;
+  if (k == 0) return "0";
+  const int32_t d = std::gcd(k, 12);
+  return std::to_string(k / d) + "/" + std::to_string(12 / d);
+}
+
+/// The message for generators whose products make centring translations that no lattice
+/// letter of the settings table holds (R -3 written on axes a, b+c, c): the group closes,
+/// but on a lattice that only a conventional cell describes.
+std::string Untabulated_Centring_Text(std::vector<std::array<int32_t, 3>> centring) {
+  std::sort(centring.begin(), centring.end());
+  std::string list;
+  for (const auto& v : centring)
+    list += (list.empty() ? "(" : " (") + Twelfth_Text(v[0]) + "," + Twelfth_Text(v[1]) + "," + Twelfth_Text(v[2]) + ")";
+  return " The centring translations generated, " + list +
+         ", are of no tabulated lattice: give the generators in a conventional cell";
+}
+
 /// Adds to the generators, as pure translations, the centring translations that their
 /// products make when these complete a conventional centring (A, B, C, I, R or F) of the
 /// typed cell, or one of the other rhombohedral centrings of hexagonal axes: generators
 /// typed without their lattice (F d d 2 as -x,-y,z and x+1/4,-y+1/4,z+1/4) then give their
-/// whole group. Products that make any other translation are left for the completion to
-/// refuse.
-void Add_Generated_Centring(std::vector<Int_Matrix_3x3>& r, std::vector<Real_Vector_3>& t) {
+/// whole group. Products that make any other centring are left for the completion to
+/// refuse; that centring, in twelfths, is returned for its message (empty when the products
+/// make none, or do not close).
+std::vector<std::array<int32_t, 3>> Add_Generated_Centring(std::vector<Int_Matrix_3x3>& r,
+                                                           std::vector<Real_Vector_3>& t) {
   std::vector<Seitz12> list{Seitz12{Identity_3x3(), {0, 0, 0}}};
   std::vector<Real_Vector_3> typed;
   const Centring12 primitive = Centring_Of_Letter('P');
   for (std::size_t k = 0; k < r.size(); ++k) {
-    if (Is_Zero(r[k]) || !Whole_Twelfths(t[k])) return;
+    if (Is_Zero(r[k]) || !Whole_Twelfths(t[k])) return {};
     const Seitz12 g{r[k], Mod12(Twelfths(t[k]))};
     if (Is_Identity(g.R) && g.T != std::array<int32_t, 3>{}) typed.push_back(Reduced(t[k]));
     if (!In_List12(g, list, primitive)) list.push_back(g);
   }
-  if (Close_List12(list, primitive, Centring_Search_Capacity) != Closure_Result::Closed) return;
+  if (Close_List12(list, primitive, Centring_Search_Capacity) != Closure_Result::Closed) return {};
   std::vector<Real_Vector_3> lattice = typed;
   for (std::size_t k = 1; k < list.size(); ++k)
     if (Is_Identity(list[k].R)) {
@@ -147,7 +170,7 @@ void Add_Generated_Centring(std::vector<Int_Matrix_3x3>& r, std::vector<Real_Vec
       for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(list[k].T[c]) / 12.0f;
       lattice.push_back(v);
     }
-  if (lattice.size() == typed.size()) return;
+  if (lattice.size() == typed.size()) return {};
   int32_t count = static_cast<int32_t>(lattice.size());
   std::string letter;
   Lattice_Type_From_Centring(count, lattice, letter);
@@ -161,6 +184,10 @@ void Add_Generated_Centring(std::vector<Int_Matrix_3x3>& r, std::vector<Real_Vec
     r.push_back(Identity_3x3());
     t.push_back(v);
   }
+  if (!centring.empty()) return {};
+  std::vector<std::array<int32_t, 3>> untabulated;
+  for (const Real_Vector_3& v : lattice) untabulated.push_back(Mod12(Twelfths(v)));
+  return untabulated;
 }
 
 /// Puts the proper operators of a list that holds an inversion first, in their order.
@@ -196,7 +223,7 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
       return;
     }
   }
-  Add_Generated_Centring(r, t);
+  const std::vector<std::array<int32_t, 3>> untabulated = Add_Generated_Centring(r, t);
   n = r.size();
   const auto special = [&](std::size_t k) { return Is_Zero(r[k]) || Is_Identity(r[k]) || Is_Minus_Identity(r[k]); };
 
@@ -346,7 +373,8 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
       return;
   }
   if (Has_Pure_Translation(list)) {
-    Set_Error(Not_Closed_Text);
+    // A closure that makes a lattice no letter holds is no failure to close: say which.
+    Set_Error(untabulated.empty() ? std::string(Not_Closed_Text) : Untabulated_Centring_Text(untabulated));
     return;
   }
   if (centre_code != 1 && !Inversion_Normalises(centre_inversion, given_inversions, list, c12)) return;

@@ -4,6 +4,7 @@
 // classified by crystal system and turned into its reduced operator list by fixed
 // rules per crystal system that follow the origin conventions of the generator table.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -89,6 +90,12 @@ int32_t Row_Of_Packed(const std::string& key) {
   return it == packed.end() ? -1 : it->second;
 }
 
+/// Symbols that the settings table writes otherwise, blanks removed: the bca setting of
+/// C c c m (No. 66) is B b m b, which the table holds as B A M B.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 1> Table_Spellings = {{
+    {"BBMB", "BAMB"},
+}};
+
 }  // namespace
 
 int32_t HM_Setting_Row(std::string_view symbol) {
@@ -118,6 +125,9 @@ int32_t HM_Setting_Row(std::string_view symbol) {
       spellings.push_back(s);
     }
   }
+  for (std::size_t k = 0, n = spellings.size(); k < n; ++k)
+    for (const auto& [symbol_spelling, table_spelling] : Table_Spellings)
+      if (spellings[k] == symbol_spelling) spellings.emplace_back(table_spelling);
   for (const std::string& s : spellings) {
     const int32_t row = Row_Of_Packed(code.empty() ? s : s + ":" + code);
     if (row > 0) return row;

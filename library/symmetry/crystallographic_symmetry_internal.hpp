@@ -209,6 +209,9 @@ constexpr bool Field_Equals(std::string_view field, std::string_view key, bool u
 /// Number, symbols, Laue class, point group, setting code and asymmetric unit of the
 /// group from row `row` (from 1) of the settings table, which must be filled.
 void Fill_From_Settings_Row(Space_Group_Type& group, int32_t row);
+/// The symbol as a built group spells it: characters 2 to 20 in lower case ("P 21/C" becomes
+/// "P 21/c"); the settings table spells its symbols in capitals.
+std::string Lower_After_First(const std::string& s);
 
 /// True when entries 2.. of a closed list hold a pure translation: the operators then
 /// do not close on the lattice they were given.

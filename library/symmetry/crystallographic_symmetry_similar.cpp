@@ -198,7 +198,11 @@ void similar_SG(const Real_Matrix_3x3& M, const Real_Vector_3& Origin, const Spa
   const std::string from = "From(" + hm_compact + ")" + (Lattice ? " Lat:" + std::string(*Lattice) : std::string());
   SpG_New.HM_Symbol = Trim_Text(from.substr(0, std::min<std::size_t>(from.size(), 20)));
   // A failed rebuild keeps the error of the builder.
-  if (!Symmetry_Error) Identify_Setting_From_Operators(SpG_New);
+  if (!Symmetry_Error) {
+    Identify_Setting_From_Operators(SpG_New);
+    // The tabulated symbol is spelled as every built group spells it ("P 1 21/n 1").
+    if (!Symmetry_Error) SpG_New.HM_Symbol = Lower_After_First(SpG_New.HM_Symbol);
+  }
   SpG_New.Setting_Type = text;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "library/text/cif_names.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -108,9 +109,13 @@ bool Cif_Value(std::string_view text, std::string& value) {
   return true;
 }
 
-/// True when the left-justified line begins with the item as a whole word.
-bool Starts_With_Item(std::string_view line, std::string_view item) {
-  return line.substr(0, item.size()) == item && (line.size() == item.size() || line[item.size()] == ' ');
+/// True when the first word of the left-justified line is the item, in either spelling of its
+/// name; `rest` is then what follows that word.
+bool Starts_With_Item(std::string_view line, std::string_view item, std::string_view& rest) {
+  const std::string_view word = line.substr(0, line.find(' '));
+  if (!orvl::Same_CIF_Name(word, item)) return false;
+  rest = line.substr(word.size());
+  return true;
 }
 
 /// The first word of a free-format value (blanks and commas separate words).
@@ -126,15 +131,16 @@ void Read_Cif_Wavelength(const std::vector<std::string>& lines, std::string& val
   for (; i < lines.size(); ++i) {
     const std::string line = orvl::Strip_Text(lines[i]);
     // "_diffrn_radiation_wavelength_id" names the wavelength of a loop, not its value.
-    if (!Starts_With_Item(line, Cif_Wavelength)) continue;
-    if (Cif_Value(line.substr(Cif_Wavelength.size()), value)) return;
+    std::string_view rest;
+    if (!Starts_With_Item(line, Cif_Wavelength, rest)) continue;
+    if (Cif_Value(rest, value)) return;
     break;
   }
   value.clear();
   // The item heads a loop: its value is the first word of the loop's first line.
   if (i + 1 >= lines.size()) return;
   const std::string next = orvl::Lower_Case(orvl::Strip_Text(lines[i + 1]));
-  if (next.substr(0, Cif_Wavelength_Id.size()) == Cif_Wavelength_Id && i + 2 < lines.size())
+  if (orvl::CIF_Name_Begins(next, Cif_Wavelength_Id) && i + 2 < lines.size())
     value = First_Free_Word(lines[i + 2]);
 }
 
@@ -169,11 +175,12 @@ Cif_Reflections_Place_Type Locate_CIF_Reflections(const std::vector<std::string>
   Cif_Reflections_Place_Type place;
   place.First_Data_Line = lines.size();
   std::size_t i = 0;
-  while (i < lines.size() && std::string_view(lines[i]).substr(0, Cif_Squared_Sigma.size()) != Cif_Squared_Sigma) ++i;
+  while (i < lines.size() && !orvl::CIF_Name_Begins(lines[i], Cif_Squared_Sigma)) ++i;
   if (i == lines.size()) return place;
   for (++i; i < lines.size() && !lines[i].empty() && lines[i][0] == '_'; ++i) {
     const std::string item = orvl::Trim_Text(orvl::Pad_Text(lines[i], 128));
-    if (item == "_refln_nonius_diffracted_cos_cstar" || item == "_nonius_refln_diffracted_cos_cstar")
+    if (orvl::Same_CIF_Name(item, "_refln_nonius_diffracted_cos_cstar") ||
+        orvl::Same_CIF_Name(item, "_nonius_refln_diffracted_cos_cstar"))
       place.Direction_Cosines = true;
   }
   place.First_Data_Line = i;
@@ -188,7 +195,7 @@ void Read_CIF_Item(const std::vector<std::string>& lines, std::string_view kind,
     value.clear();
     for (const std::string& line : lines) {
       const std::string l = orvl::Strip_Text(line);
-      if (l.substr(0, Cif_Cell_Setting.size()) != Cif_Cell_Setting) continue;
+      if (!orvl::CIF_Name_Begins(l, Cif_Cell_Setting)) continue;
       if (!Cif_Value(l.substr(Cif_Cell_Setting.size()), value)) value.clear();
       return;
     }
@@ -199,7 +206,7 @@ bool Read_CIF_Item_Value(const std::vector<std::string>& lines, std::string_view
   const std::string name = orvl::Strip_Text(item);
   for (const std::string& line : lines) {
     const std::string l = orvl::Strip_Text(line);
-    if (name.empty() || l.substr(0, name.size()) != name) continue;
+    if (name.empty() || !orvl::CIF_Name_Begins(l, name)) continue;
     return Cif_Value(l.substr(name.size()), value);
   }
   return false;

@@ -86,6 +86,8 @@ void Clear_Input_Data(Gui_State_Type& s) {
   in.Polar = 1;
   in.Atoms_In_Cell = 0;
   in.Atoms.clear();
+  s.Read_Lines.clear();
+  s.Read_Input = Gui_Input_Type{};
 }
 
 void Fill_Dialog(Gui_State_Type& s) {
@@ -115,33 +117,21 @@ void Fill_Dialog(Gui_State_Type& s) {
   }
 }
 
-void Validate_Dialog(Gui_State_Type& s) {
-  Gui_Input_Type& in = s.Input;
-  s.Input_Error = false;
-  const auto problem = [&](const std::string& text) {
-    kit::Error_Message(text);
-    s.Input_Error = true;
-  };
+std::vector<std::string> Get_Dialog_Input(Gui_Input_Type& in) {
+  std::vector<std::string> problems;
   kit::Select_Dialog(Dialog_Input);
-  s.File_Code = Cut(kit::Get_Text(Id_Code), 150);
-  if (kit::Kit_Error() || orvl::Strip_Text(s.File_Code).empty())
-    problem("Codefil isn't defined, please enter a code for files!");
-  s.File_Code = orvl::Strip_Text(s.File_Code);
-  s.Working_Dir = orvl::Strip_Text(Cut(kit::Get_Text(Id_Working_Dir), 150));
-  if (!s.Working_Dir.empty() && !kit::Change_Folder(s.Working_Dir))
-    problem("The working directory " + s.Working_Dir + " cannot be entered");
   in.Title = Cut(kit::Get_Text(Id_Title), 80);
   in.Group_Text = Cut(kit::Get_Text(Id_Group), 80);
-  if (kit::Kit_Error()) problem("Space Group isn't defined");
+  if (kit::Kit_Error()) problems.push_back("Space Group isn't defined");
   bool k_ok = true;
   for (int32_t c = 1; c <= 3; ++c) {
     double v = 0;
     if (kit::Get_Cell_Real(Id_Kvec, c, 1, v)) in.Kvec[static_cast<std::size_t>(c - 1)] = static_cast<float>(v);
     else k_ok = false;
   }
-  if (!k_ok) problem("K-Vector isn't defined");
+  if (!k_ok) problems.push_back("K-Vector isn't defined");
   in.BZ_Label = orvl::Pad_Text(orvl::Strip_Text(kit::Get_Text(Id_BZ_Label)), 2).substr(0, 2);
-  if (kit::Kit_Error()) problem("Brillouin zone isn't defined");
+  if (kit::Kit_Error()) problems.push_back("Brillouin zone isn't defined");
   in.Polar = kit::Get_Radio(Id_Polar) == Id_Polar ? 1 : 0;
   in.Full_PIR = kit::Get_Check(Id_Full_PIR) ? 1 : 0;
   in.Extended_LG = kit::Get_Check(Id_Extended_LG) ? 1 : 0;
@@ -167,31 +157,67 @@ void Validate_Dialog(Gui_State_Type& s) {
       else atoms_ok = false;
     }
   }
-  if (!atoms_ok) problem("Maybe some cells on Atoms informations aren't defined");
+  if (!atoms_ok) problems.push_back("Maybe some cells on Atoms informations aren't defined");
   else
-    for (const std::string& p : Input_Problems(in)) problem(p);
+    for (const std::string& p : Input_Problems(in)) problems.push_back(p);
+  return problems;
 }
 
-void Read_Smb_File(Gui_State_Type& s) {
+void Validate_Dialog(Gui_State_Type& s) {
+  s.Input_Error = false;
+  const auto problem = [&](const std::string& text) {
+    kit::Error_Message(text);
+    s.Input_Error = true;
+  };
+  kit::Select_Dialog(Dialog_Input);
+  s.File_Code = Cut(kit::Get_Text(Id_Code), 150);
+  if (kit::Kit_Error() || orvl::Strip_Text(s.File_Code).empty())
+    problem("Codefil isn't defined, please enter a code for files!");
+  s.File_Code = orvl::Strip_Text(s.File_Code);
+  s.Working_Dir = orvl::Strip_Text(Cut(kit::Get_Text(Id_Working_Dir), 150));
+  if (!s.Working_Dir.empty() && !kit::Change_Folder(s.Working_Dir))
+    problem("The working directory " + s.Working_Dir + " cannot be entered");
+  for (const std::string& p : Get_Dialog_Input(s.Input)) problem(p);
+}
+
+Smb_Reading Read_Smb_File(Gui_State_Type& s) {
   const std::string code = orvl::Strip_Text(s.File_Code_Path);
-  if (code.empty()) return;
+  if (code.empty()) return Smb_Reading::No_Code;
   const std::string name = code + ".smb";
   std::error_code ec;
   std::ifstream in(name);
   if (!fs::is_regular_file(name, ec) || !in) {
     kit::Error_Message("File not exists: " + name);
-    return;
+    return Smb_Reading::Missing;
   }
   std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(std::move(l));
+  }
   std::string message;
   if (!Read_Smb_Lines(lines, name, s.Input, message)) {
     // What the dialog would show is not what the file holds: the file is not taken, and
-    // the code is dropped so that no Run or Save writes over it from the dialog.
+    // the dialog keeps what it showed.
     kit::Error_Message(kit::Console_Message_Text(message));
-    Clear_Input_Data(s);
+    return Smb_Reading::Refused;
   }
   Fill_Dialog(s);
+  // What the dialog shows of the file, read back as a later validation reads it: the values
+  // the user leaves as they are keep their lines of the file.
+  s.Read_Lines = std::move(lines);
+  s.Read_Input = s.Input;
+  (void)Get_Dialog_Input(s.Read_Input);
+  return Smb_Reading::Read;
+}
+
+void Open_Smb_File(Gui_State_Type& s) {
+  // No file chosen, a missing one or one refused: the dialog goes on showing what it showed,
+  // and the state (the code and the lines read among it) stays that of the file it came from.
+  Gui_State_Type before = s;
+  Clear_Input_Data(s);
+  Select_Input_File(s);
+  if (Read_Smb_File(s) != Smb_Reading::Read) s = std::move(before);
 }
 
 void Write_Smb_File(Gui_State_Type& s) {
@@ -291,7 +317,11 @@ void Gtessivar_Main(Gui_State_Type& s) {
   if (kit::Argument_Count() >= 1) Code_From_Argument(kit::Argument(1), s.Path_Separator, s.File_Code_Path, s.File_Code);
   Open_Main_Window(s);
   Fill_Dialog(s);
-  Read_Smb_File(s);
+  if (Read_Smb_File(s) == Smb_Reading::Refused) {
+    // The code is dropped with the file, so that no Run or Save writes over it.
+    Clear_Input_Data(s);
+    Fill_Dialog(s);
+  }
   kit::Set_Report(kit::Report_Kind::Field_Change, true);
   bool done = false;
   while (!done) {
@@ -304,11 +334,7 @@ void Gtessivar_Main(Gui_State_Type& s) {
             Clear_Input_Data(s);
             Fill_Dialog(s);
             break;
-          case Cmd_Open:
-            Clear_Input_Data(s);
-            Select_Input_File(s);
-            Read_Smb_File(s);
-            break;
+          case Cmd_Open: Open_Smb_File(s); break;
           case Cmd_Save:
             Validate_Dialog(s);
             if (!s.Input_Error) Write_Smb_File(s);

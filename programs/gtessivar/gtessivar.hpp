@@ -58,6 +58,11 @@ struct Gui_State_Type {
   Gui_Input_Type Input;
   bool PIR_Table_Read = false;
   PIR_Table_Type PIR_Table;
+  /// The .smb file the input was read from, as lines, and the input as the dialog showed it
+  /// then: what the user has not edited since is written back as these lines. Empty for an
+  /// input typed afresh.
+  std::vector<std::string> Read_Lines;
+  Gui_Input_Type Read_Input;
 };
 
 /// A message of the front; the window shows it in an "Error Message" box.
@@ -66,8 +71,10 @@ struct Gui_Problem_Type {
 };
 
 // ---- the .smb file, as lines ----
-/// The lines of the .smb file of `input`; the irreps block (when asked for) comes from the
-/// tables of `state`, loaded on first use. `screen` receives what goes to standard output.
+/// The lines of the .smb file of `state.Input`; the irreps block (when asked for) comes from
+/// the tables of `state`, loaded on first use. `screen` receives what goes to standard
+/// output. With the lines of a file read (`Read_Lines`) these are kept, and only the lines
+/// of the values that differ from `Read_Input` are written anew, added or removed.
 std::vector<std::string> Smb_Lines(Gui_State_Type& state, std::vector<std::string>& screen);
 /// Reads the lines of a .smb file into `input` as tessivar reads them; false with `message`
 /// naming `file` and the line (tessivar's own message), and `input` left as it was, at a
@@ -100,10 +107,20 @@ inline constexpr int32_t Cmd_Run = 40002, Cmd_Help = 40003, Cmd_Exit = 40004, Cm
 /// Menu 30001, toolbar 30101, dialog 101 and the string table.
 void Use_Gtessivar_Resources();
 
+/// How the reading of a .smb file into the dialog went.
+enum class Smb_Reading { Read, No_Code, Missing, Refused };
+
 void Clear_Input_Data(Gui_State_Type& state);
 void Fill_Dialog(Gui_State_Type& state);
+/// The input fields of the dialog (title to atoms) into `input`; the problems found, in the
+/// order the dialog lists its fields.
+std::vector<std::string> Get_Dialog_Input(Gui_Input_Type& input);
 void Validate_Dialog(Gui_State_Type& state);
-void Read_Smb_File(Gui_State_Type& state);
+/// The file of the code path into the state and the dialog; a file that is missing or
+/// refused leaves both as they were.
+Smb_Reading Read_Smb_File(Gui_State_Type& state);
+/// The Open command: a file chosen and read; when none is taken the state stays as it was.
+void Open_Smb_File(Gui_State_Type& state);
 void Write_Smb_File(Gui_State_Type& state);
 void Write_Smb_File_As(Gui_State_Type& state);
 void Select_Working_Directory(Gui_State_Type& state);

@@ -27,6 +27,8 @@ inline constexpr std::int32_t Id_Count = 1356, Id_Atoms = 1360, Id_Cone = 1440, 
 namespace constraints_fields {
 inline constexpr std::int32_t Id_Kinds = 1443, Id_New = 1449, Id_Add = 1454, Id_Delete = 1455, Id_Modify = 1453,
                               Id_Names = 1046, Id_Factor = 1444;
+/// The parameter tree of each page of constraint kinds.
+inline constexpr std::int32_t Id_Global_Tree = 1446, Id_Atom_Tree = 1448, Id_Profile_Tree = 1447, Id_Vector_Tree = 1445;
 }  // namespace constraints_fields
 
 namespace further_fields {
@@ -48,6 +50,7 @@ inline constexpr std::int32_t Id_Law = 1345, Id_Main = 1415, Id_Crossover_Box = 
 
 namespace intensities_fields {
 inline constexpr std::int32_t Id_Cell = 1267, Id_Scales = 1359, Id_Extinction = 1369;
+inline constexpr std::int32_t Id_Cell_Box = 1266, Id_Scales_Box = 1358, Id_Extinction_Box = 1368;
 }  // namespace intensities_fields
 
 namespace irf_fields {
@@ -90,7 +93,8 @@ inline constexpr std::int32_t Id_Count = 1356, Id_Atoms = 1028, Id_Aniso = 1064,
 
 namespace nuclear_magnetic_atoms_fields {
 inline constexpr std::int32_t Id_Count = 1356, Id_Atoms = 1362, Id_Moments = 1363, Id_Aniso = 1364,
-                              Id_Refine_Positions = 1269, Id_Refine_Biso = 1509, Id_Refine_Baniso = 1510;
+                              Id_Refine_Positions = 1269, Id_Refine_Biso = 1509, Id_Refine_Baniso = 1510,
+                              Id_Magnetic_Label = 1406;
 }  // namespace nuclear_magnetic_atoms_fields
 
 namespace output_fields {
@@ -106,7 +110,8 @@ inline constexpr std::int32_t Id_Last_Cycle = 1031, Id_Matrix = 1032, Id_Listing
 inline constexpr std::int32_t Id_Background_File = 1517, Id_Fourier = 1518, Id_Reflections = 1519,
                               Id_Profile_File = 1520, Id_Calculated = 1521, Id_Reflection_List = 1525, Id_Plot = 1526;
 // Phase pages.
-inline constexpr std::int32_t Id_Drawing = 1523, Id_Overlapped = 1513, Id_Geometry = 1524, Id_Atoms_File = 1522;
+inline constexpr std::int32_t Id_Drawing = 1523, Id_Overlapped = 1513, Id_Geometry = 1524, Id_Atoms_File = 1522,
+                              Id_Geometry_Label = 1028, Id_Bond_Valence_Label = 1029;
 }  // namespace output_pages_fields
 
 namespace pattern_fields {
@@ -115,9 +120,27 @@ inline constexpr std::int32_t Id_Data_Tabs = 1441, Id_File_Name = 1099, Id_Lambd
                               Id_Global_Shp = 1288, Id_Two_Theta = 1162, Id_Tof_Unit = 1163, Id_Energy = 1164,
                               Id_Min_Label = 1098, Id_Max_Label = 1130, Id_Thmin = 1165, Id_Thmax = 1166,
                               Id_Step = 1167, Id_Wdt = 1168, Id_Psd = 1169;
+/// The browse button beside a file name (data file, resolution file, background file).
+inline constexpr std::int32_t Id_File_Browse = 1105;
+/// The radio buttons of the data formats and of the kinds of data.
+inline constexpr std::int32_t Id_Format_Abrel_Old = 1100, Id_Format_Abrel = 1101, Id_Format_Belsk_Old = 1102,
+                              Id_Format_Belsk = 1142, Id_Format_Eskor = 1143, Id_Format_Psi = 1144,
+                              Id_Format_Free = 1145, Id_Format_Two_Axis = 1146, Id_Format_Gsas = 1147,
+                              Id_Format_Socabim = 1148, Id_Format_Brookhaven = 1149, Id_Format_Dbws = 1150,
+                              Id_Format_Variable_Time = 1151, Id_Format_Xy_Sigma = 1152, Id_Format_Xcelerator = 1170,
+                              Id_Format_Isis = 1171;
+inline constexpr std::int32_t Id_Job_Xray = 1153, Id_Job_Neutron = 1154, Id_Job_Neutron_Tof = 1155,
+                              Id_Job_Xray_Calculation = 1156, Id_Job_Neutron_Calculation = 1157,
+                              Id_Job_Neutron_Tof_Calculation = 1158;
 inline constexpr std::int32_t Id_Geometry_Combo = 1114, Id_Irf_None = 1108, Id_Irf_File = 1185, Id_Irf_Tof = 1298,
                               Id_Irf_Tof_D = 1299, Id_Sent0 = 1183, Id_Rpolarz_Label = 1184, Id_Rpolarz = 1095,
                               Id_Cthm = 1096, Id_MuR = 1036, Id_AsyLim = 1037, Id_Iabscor = 1109;
+/// The radio buttons of the resolution kinds 1 to 4 and -1 (a table of widths).
+inline constexpr std::int32_t Id_Irf_1 = 1295, Id_Irf_2 = 20001, Id_Irf_3 = 1296, Id_Irf_4 = 20002, Id_Irf_Table = 1297;
+/// The radio buttons of the correction file and of the preferred-orientation model.
+inline constexpr std::int32_t Id_Correction_None = 1291, Id_Correction_Linear = 1292, Id_Correction_Empirical = 1293,
+                              Id_Orientation_Toraya = 1110, Id_Orientation_March = 1187,
+                              Id_Orientation_Multiaxial = 1188, Id_Orientation_Numeric = 1189;
 inline constexpr std::int32_t Id_Total_Sets = 1188, Id_Analytic = 1189, Id_Analytic_Rows = 1186,
                               Id_Analytic_Grid = 1193, Id_Tabulated = 1192, Id_Tabulated_Sets = 1297,
                               Id_Tabulated_Grid = 1194;
@@ -138,23 +161,28 @@ inline constexpr std::int32_t Id_Name = 1239, Id_Kind = 1270, Id_Atz = 1268, Id_
 inline constexpr std::int32_t Id_Contribution_Tabs = 1170, Id_Contributes = 1300, Id_Shape = 1307, Id_Codefil = 1286,
                               Id_Global = 1288, Id_List = 1308, Id_More = 1568, Id_Brindley = 1309, Id_Rmua = 1313,
                               Id_Rmub = 1314, Id_Rmuc = 1315, Id_Label_B = 1317, Id_Label_C = 1318;
+/// The radio buttons of the kind of data of a phase in a pattern.
+inline constexpr std::int32_t Id_Job_Xray = 1301, Id_Job_Neutron = 1302, Id_Job_Neutron_Tof = 1303,
+                              Id_Job_Xray_Calculation = 1304, Id_Job_Neutron_Calculation = 1305,
+                              Id_Job_Neutron_Tof_Calculation = 1306;
 }  // namespace phases_fields
 
 namespace profile_fields {
 inline constexpr std::int32_t Id_Factors = 1266, Id_Cell = 1378, Id_Pages = 1441, Id_Fwhm = 1381, Id_Shape = 1380,
                               Id_Second = 1104, Id_Second_Grid = 1222, Id_Axial = 1383, Id_Asym = 1382,
                               Id_Asym_More = 1384, Id_Pref = 1068, Id_Axes_Count = 1511, Id_Steps = 1512,
-                              Id_Axes = 1069;
+                              Id_Axes = 1069, Id_Factors_Box = 1265, Id_Cell_Box = 1377;
 }  // namespace profile_fields
 
 namespace refinement_fields {
 inline constexpr std::int32_t Id_Cycles = 1045, Id_Eps = 1049, Id_R_at = 1052, Id_R_an = 1054, Id_R_pr = 1053,
                               Id_R_gl = 1055, Id_Criterion = 1041, Id_Bragg_Excluded = 1059, Id_First_Cycle = 1212,
-                              Id_Each_Cycle = 1213, Id_Pattern_Tabs = 1051, Id_Phase_Tabs = 1093;
+                              Id_Each_Cycle = 1213, Id_Pattern_Tabs = 1051, Id_Phase_Tabs = 1093,
+                              Id_Relaxation_Box = 1050, Id_Reordering_Box = 1214;
 // Pattern pages.
 inline constexpr std::int32_t Id_Least_Squares = 1209, Id_Likelihood = 1210, Id_Unit_Weights = 1211,
                               Id_Reduction = 1094, Id_Background = 1125, Id_Instrumental = 1127,
-                              Id_Microabsorption = 1126;
+                              Id_Microabsorption = 1126, Id_Weighting_Box = 1208;
 // Phase pages.
 inline constexpr std::int32_t Id_Atoms = 1034, Id_Vectors = 1273, Id_Profile = 1271, Id_Microstructure = 1346,
                               Id_Shifts = 1383, Id_Further = 1396, Id_Pattern_Radio = 1189;
@@ -176,7 +204,8 @@ inline constexpr std::int32_t Id_Free_Count = 1411, Id_Free = 1361, Id_Block_Cou
 }  // namespace rigid_atoms_fields
 
 namespace shifts_fields {
-inline constexpr std::int32_t Id_In_Use = 1386, Id_Shifts = 1259, Id_Pages = 1204, Id_Axis = 1260, Id_Rules = 1277;
+inline constexpr std::int32_t Id_In_Use = 1386, Id_Shifts = 1259, Id_Pages = 1204, Id_Axis = 1260, Id_Rules = 1277,
+                              Id_Shift_Box = 1258;
 }  // namespace shifts_fields
 
 namespace symmetry_fields {

@@ -17,6 +17,8 @@
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "programs/pelquin/shape_choices.hpp"
+#include "refinement/dims/model_kinds.hpp"
 
 namespace pelquin {
 
@@ -24,8 +26,10 @@ namespace {
 
 using namespace irf_fields;
 constexpr std::int32_t Table_Rows = Irf_Table_Points / 2;
-/// Entry of the profile list whose profile has no shape parameters.
-constexpr std::int32_t Entry_Without_Shape = 10;
+/// The profile whose resolution file gives no shape parameters (its eta comes from the widths),
+/// and its entry of the profile list.
+constexpr ks::Peak_Shape Profile_Without_Shape = ks::Peak_Shape::TCH_Pseudo_Voigt;
+constexpr std::int32_t Entry_Without_Shape = Resolution_Entry_Of_Shape(Profile_Without_Shape);
 constexpr const char* No_Name = "You need introduce the name of the IRF file";
 constexpr const char* Incompatible = "JOBT and IRESO are incompatibles!";
 
@@ -272,7 +276,7 @@ void Show_Cw(const Irf_Template_Type& t) {
   if (t.Switch(K::JOBT)) kit::Put_Option(Id_Job_List, static_cast<std::int32_t>(t.Job));
   if (t.Switch(K::PROF)) {
     kit::Put_Option(Id_Profile_List, Irf_Entry_Of_Profile(t.Profile));
-    const bool shape = t.Profile != 7;
+    const bool shape = t.Profile != ks::Code_Number(Profile_Without_Shape);
     Set_Enabled(Id_Shape, shape);
     if (shape) Put_Grid_Reals(Id_Shape, t.Shape);
   }

@@ -11,13 +11,12 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
+#include "programs/pelquin/shape_choices.hpp"
+#include "refinement/dims/model_kinds.hpp"
 
 namespace pelquin {
 
 namespace {
-
-/// Profile numbers of the entries of the profile list, in list order.
-constexpr std::array<std::int32_t, 13> Entry_Profiles = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10};
 
 bool Constant_Wavelength(std::int32_t kind) { return kind == -1 || (kind >= 1 && kind <= 3); }
 bool Time_Of_Flight(std::int32_t kind) { return kind == 5 || kind == 6; }
@@ -249,13 +248,11 @@ bool Read_Number_Line(const std::string& line, const std::string& file, std::siz
 }  // namespace
 
 std::int32_t Irf_Profile_Of_Entry(std::int32_t entry) {
-  return entry >= 1 && entry <= 13 ? Entry_Profiles[static_cast<std::size_t>(entry - 1)] : 0;
+  const ks::Peak_Shape_Row* row = Shape_At_Resolution_Entry(entry);
+  return row != nullptr ? ks::Code_Number(row->Shape) : 0;
 }
 
-std::int32_t Irf_Entry_Of_Profile(std::int32_t profile) {
-  const auto at = std::find(Entry_Profiles.begin(), Entry_Profiles.end(), profile);
-  return at == Entry_Profiles.end() ? 0 : static_cast<std::int32_t>(at - Entry_Profiles.begin()) + 1;
-}
+std::int32_t Irf_Entry_Of_Profile(std::int32_t profile) { return Resolution_Entry_Of_Shape(ks::Shape_Of(profile)); }
 
 std::vector<std::string> Irf_Template_Lines(const Irf_Template_Type& t) {
   std::vector<std::string> out;

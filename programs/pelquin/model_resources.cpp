@@ -103,12 +103,14 @@ kit::Dialog_Resource Intensities_Dialog() {
     cell.back().Width = 10;
   }
   return Make(Dialog_Intensities, "Integrate Intensity",
-              {Field(1266, Field_Kind::Group_Box, "Cell Parameters"),
-               kit::Inside(1266, Grid(intensities_fields::Id_Cell, "", cell, 1)),
-               Field(1358, Field_Kind::Group_Box, "Scale Factors"),
-               kit::Inside(1358, Grid(intensities_fields::Id_Scales, "", Pairs(Titles("", 1, 6), "G10.5", 10), 1)),
-               Field(1368, Field_Kind::Group_Box, "Extintion Parameters"),
-               kit::Inside(1368, Grid(intensities_fields::Id_Extinction, "", Pairs(Titles("", 1, 7), "G10.5", 10), 1))},
+              {Field(intensities_fields::Id_Cell_Box, Field_Kind::Group_Box, "Cell Parameters"),
+               kit::Inside(intensities_fields::Id_Cell_Box, Grid(intensities_fields::Id_Cell, "", cell, 1)),
+               Field(intensities_fields::Id_Scales_Box, Field_Kind::Group_Box, "Scale Factors"),
+               kit::Inside(intensities_fields::Id_Scales_Box,
+                           Grid(intensities_fields::Id_Scales, "", Pairs(Titles("", 1, 6), "G10.5", 10), 1)),
+               Field(intensities_fields::Id_Extinction_Box, Field_Kind::Group_Box, "Extintion Parameters"),
+               kit::Inside(intensities_fields::Id_Extinction_Box,
+                           Grid(intensities_fields::Id_Extinction, "", Pairs(Titles("", 1, 7), "G10.5", 10), 1))},
               true, 1000);
 }
 
@@ -118,7 +120,8 @@ kit::Dialog_Resource Shifts_Dialog() {
   kit::Field_Resource shifts = Grid(shifts_fields::Id_Shifts, "", Pairs({"Shf1", "Shf2", "Shf3"}, "F12.5", 12), 1);
   return Make(Dialog_Shifts, "Shift Parameters",
               {Field(shifts_fields::Id_In_Use, Field_Kind::Check, "Shift Parameters in use"),
-               Field(1258, Field_Kind::Group_Box, "hkl-dependent shift parameters"), kit::Inside(1258, shifts),
+               Field(shifts_fields::Id_Shift_Box, Field_Kind::Group_Box, "hkl-dependent shift parameters"),
+               kit::Inside(shifts_fields::Id_Shift_Box, shifts),
                kit::Tab_Pages(shifts_fields::Id_Pages, {Page_Shift_Axis, Page_Shift_Rules, Page_Shift_General})},
               true, 1100);
 }

@@ -24,12 +24,25 @@ inline constexpr std::int32_t Dialog_Restraints = 139, Page_Limits = 294, Page_L
                               Page_Distances = 297, Page_Angles = 311, Page_Moments = 312;
 inline constexpr std::int32_t Dialog_Output = 326, Page_Output_General = 108, Page_Output_Patterns = 327,
                               Page_Output_Phases = 328;
-/// Sub-pages of the general page (listing, simulated pattern, summary).
-inline constexpr std::int32_t Output_General_Pages[3] = {332, 340, 335};
-/// Sub-pages of the pattern page, in the order of its tabs.
-inline constexpr std::int32_t Output_Pattern_Pages[7] = {156, 288, 157, 141, 155, 315, 352};
-/// Sub-pages of the phase page, in the order of its tabs.
-inline constexpr std::int32_t Output_Phase_Pages[4] = {350, 250, 318, 317};
+/// Sub-pages of the general page: the listing (OUT), the simulated pattern (SIM) and the summary (SUM).
+inline constexpr std::int32_t Page_Output_Listing = 332, Page_Output_Simulated = 340, Page_Output_Summary = 335;
+inline constexpr std::int32_t Output_General_Pages[3] = {Page_Output_Listing, Page_Output_Simulated,
+                                                         Page_Output_Summary};
+/// Sub-pages of the pattern page, in the order of its tabs: the background (BAC), structure-factor
+/// (FOU), reflection (HKL), profile (PRF), calculated-profile (SUB) and reflection-list (SAV) files
+/// and the plot on the screen.
+inline constexpr std::int32_t Page_Output_Background = 156, Page_Output_Fourier = 288, Page_Output_Reflections = 157,
+                              Page_Output_Profile = 141, Page_Output_Calculated = 155,
+                              Page_Output_Reflection_List = 315, Page_Output_Plot = 352;
+inline constexpr std::int32_t Output_Pattern_Pages[7] = {
+    Page_Output_Background, Page_Output_Fourier,         Page_Output_Reflections, Page_Output_Profile,
+    Page_Output_Calculated, Page_Output_Reflection_List, Page_Output_Plot};
+/// Sub-pages of the phase page, in the order of its tabs: the drawing (SCH), overlapped-peak (INT),
+/// geometric-calculation (DIS) and atom (ATM) files.
+inline constexpr std::int32_t Page_Output_Drawing = 350, Page_Output_Overlapped = 250, Page_Output_Geometry = 318,
+                              Page_Output_Atoms = 317;
+inline constexpr std::int32_t Output_Phase_Pages[4] = {Page_Output_Drawing, Page_Output_Overlapped,
+                                                       Page_Output_Geometry, Page_Output_Atoms};
 
 /// The background of the integer spins (counts, phase and pattern numbers): yellow.
 inline constexpr std::int32_t Spin_Background = 0xFFFF00;

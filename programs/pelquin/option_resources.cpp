@@ -7,6 +7,7 @@
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/resource_builders.hpp"
+#include "programs/pelquin/shape_choices.hpp"
 #include "refinement/dims/release_limits.hpp"
 
 namespace pelquin {
@@ -78,12 +79,7 @@ kit::Dialog_Resource Irf_Cw_Page() {
       Real_Grid(irf_fields::Id_Uvw, {"U_ins", "V_ins", "W_ins", "X_ins", "Y_ins", "Z_ins"}, "G12.5", 2);
   std::vector<kit::Field_Resource> f = In_Rows(
       {{Check(irf_fields::Id_Jobt_Check, "JOBT"), Combo(irf_fields::Id_Job_List, "", Job_Types)},
-       {Check(irf_fields::Id_Prof_Check, "PROF"),
-        Combo(irf_fields::Id_Profile_List, "",
-              {"Cauchy (Lorentzian)", "Gaussian", "Modified 1 Lorentzian", "Modified 2 Lorentzian", "Numerical profile",
-               "Pearson VII", "Pseudo-Voigt", "Pseudo-Voigt * Axial divergence asymmetry", "Split pseudo-Voigt",
-               "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry", "Tripled pseudo-Voigt",
-               "T.O.F. pseudo-Voigt * Exponential function", "T.O.F. pseudo-Voigt * D-Spacing"}),
+       {Check(irf_fields::Id_Prof_Check, "PROF"), Combo(irf_fields::Id_Profile_List, "", Resolution_Shape_Texts()),
         Real_Grid(irf_fields::Id_Shape, {"Shape_1", "Shape_2", "Shape_3"}, "G12.5")},
        {Check(irf_fields::Id_Wave_Check, "WAVE"),
         Real_Grid(irf_fields::Id_Wave, {"Lambda1", "Lambda2", "Ratio"}, "F11.5")},
@@ -266,44 +262,49 @@ std::vector<kit::Dialog_Resource> Output_Dialogs() {
       Dialog(Page_Output_Phases, "Phases Output Information", {kit::Tab_Pages(output_fields::Id_Phase_Tabs, phases)}));
 
   kit::Field_Resource listing = Check_Grid(output_pages_fields::Id_Listing, Editor_Patterns, 6);
-  d.push_back(Dialog(332, "Output Information File (OUT)",
+  d.push_back(Dialog(Page_Output_Listing, "Output Information File (OUT)",
                      {Check(output_pages_fields::Id_Last_Cycle, "Only Information from the last cycle is printed"),
                       Combo(output_pages_fields::Id_Matrix, "Correlation Matrix Ouput:",
                             {"None", "Correlation Matrix", "Diagonal L.S. Matrix (every cycle)"}),
                       Field(1010, Field_Kind::Label, "Patterns"), listing}));
   d.push_back(Dialog(
-      340, "Simulated Diffraction File (SIM)",
+      Page_Output_Simulated, "Simulated Diffraction File (SIM)",
       {Field(1027, Field_Kind::Label, "Patterns"), Check_Grid(output_pages_fields::Id_Simulated, Editor_Patterns, 1)}));
   d.push_back(Dialog(
-      335, "Summary Parameters File (SUM)",
+      Page_Output_Summary, "Summary Parameters File (SUM)",
       {Field(1027, Field_Kind::Label, "Patterns"), Check_Grid(output_pages_fields::Id_Goodness, Editor_Patterns, 1)}));
 
-  d.push_back(Choice_Page(156, "Background File (BAC)", output_pages_fields::Id_Background_File, Editor_Patterns, 2,
-                          "Patterns"));
-  d.push_back(Choice_Page(288, "Structure Factors File (FOU)", output_pages_fields::Id_Fourier, Editor_Patterns, 4,
-                          "Patterns"));
+  d.push_back(Choice_Page(Page_Output_Background, "Background File (BAC)", output_pages_fields::Id_Background_File,
+                          Editor_Patterns, 2, "Patterns"));
+  d.push_back(Choice_Page(Page_Output_Fourier, "Structure Factors File (FOU)", output_pages_fields::Id_Fourier,
+                          Editor_Patterns, 4, "Patterns"));
+  d.push_back(Choice_Page(Page_Output_Reflections, "Reflections File (HKL)", output_pages_fields::Id_Reflections,
+                          Editor_Patterns, 5, "Patterns"));
+  d.push_back(Choice_Page(Page_Output_Profile, "Refinement Profile File (PRF)", output_pages_fields::Id_Profile_File,
+                          Editor_Patterns, 5, "Patterns"));
+  d.push_back(Choice_Page(Page_Output_Calculated, "Calculated Profile File (SUB)", output_pages_fields::Id_Calculated,
+                          Editor_Patterns, 2, "Patterns"));
   d.push_back(
-      Choice_Page(157, "Reflections File (HKL)", output_pages_fields::Id_Reflections, Editor_Patterns, 5, "Patterns"));
-  d.push_back(Choice_Page(141, "Refinement Profile File (PRF)", output_pages_fields::Id_Profile_File, Editor_Patterns,
-                          5, "Patterns"));
-  d.push_back(Choice_Page(155, "Calculated Profile File (SUB)", output_pages_fields::Id_Calculated, Editor_Patterns, 2,
-                          "Patterns"));
-  d.push_back(Limits_Page(315, "List Reflections File (SAV)", output_pages_fields::Id_Reflection_List));
-  d.push_back(Limits_Page(352, "Refinement Plot on Screen", output_pages_fields::Id_Plot));
+      Limits_Page(Page_Output_Reflection_List, "List Reflections File (SAV)", output_pages_fields::Id_Reflection_List));
+  d.push_back(Limits_Page(Page_Output_Plot, "Refinement Plot on Screen", output_pages_fields::Id_Plot));
 
-  d.push_back(Choice_Page(350, "Graphical Format (SCH)", output_pages_fields::Id_Drawing, ks::NPHT, 2, "Phases"));
-  d.push_back(
-      Choice_Page(250, "Overlapped peaks List (INT)", output_pages_fields::Id_Overlapped, ks::NPHT, 1, "Phases"));
+  d.push_back(Choice_Page(Page_Output_Drawing, "Graphical Format (SCH)", output_pages_fields::Id_Drawing, ks::NPHT, 2,
+                          "Phases"));
+  d.push_back(Choice_Page(Page_Output_Overlapped, "Overlapped peaks List (INT)", output_pages_fields::Id_Overlapped,
+                          ks::NPHT, 1, "Phases"));
   kit::Field_Resource geometry = Field(output_pages_fields::Id_Geometry, Field_Kind::Grid, "");
   geometry.Columns = {Column("GC", Cell_Kind::Check), Column("Max. Distance", Cell_Kind::Real, "F8.4"),
                       Column("Max. Distance (Angle)", Cell_Kind::Real, "F8.4"), Column("BVS", Cell_Kind::Check),
                       Column("N. Cations", Cell_Kind::Integer), Column("N. Anions", Cell_Kind::Integer)};
   geometry.Rows = 3;
-  d.push_back(Dialog(318, "Geometric Calculations (DIS)",
-                     {geometry, Field(1028, Field_Kind::Label, "GC= Active the Geometric Calculations"),
-                      Field(1029, Field_Kind::Label, "BVS= Active the Bond Valence Sum calculations")}));
   d.push_back(
-      Choice_Page(317, "Atoms Information File (ATM)", output_pages_fields::Id_Atoms_File, ks::NPHT, 3, "Phases"));
+      Dialog(Page_Output_Geometry, "Geometric Calculations (DIS)",
+             {geometry,
+              Field(output_pages_fields::Id_Geometry_Label, Field_Kind::Label, "GC= Active the Geometric Calculations"),
+              Field(output_pages_fields::Id_Bond_Valence_Label, Field_Kind::Label,
+                    "BVS= Active the Bond Valence Sum calculations")}));
+  d.push_back(Choice_Page(Page_Output_Atoms, "Atoms Information File (ATM)", output_pages_fields::Id_Atoms_File,
+                          ks::NPHT, 3, "Phases"));
   return d;
 }
 

@@ -151,15 +151,24 @@ struct Choice_Grid {
 };
 const std::vector<Choice_Grid>& Choice_Grids() {
   static const std::vector<Choice_Grid> grids = {
-      {156, Id_Background_File, {2, 3}, {"Background File", "Difference pattern File"}},
-      {288, Id_Fourier, {1, 2, 3, 4}, {"CAMBRIDGE", "SHELX (hkl, ins)", "FOURIER (fou, inp)", "MIRANDEL (fou,inp)"}},
-      {157,
+      {Page_Output_Background, Id_Background_File, {2, 3}, {"Background File", "Difference pattern File"}},
+      {Page_Output_Fourier,
+       Id_Fourier,
+       {1, 2, 3, 4},
+       {"CAMBRIDGE", "SHELX (hkl, ins)", "FOURIER (fou, inp)", "MIRANDEL (fou,inp)"}},
+      {Page_Output_Reflections,
        Id_Reflections,
        {1, 2, 3, 4, 5},
        {"Code, h,k,l,mult,d,2TH,FWHM, I_o, I_c, (I_o - I_c)", "h,k,l,mult,sin_TH/Lambda,2TH, FWHM,F**2,Sigm(F**2)",
         "h,k,l,mult,F_real,F_imag,2Theta,Intensity", "h,k,l,F**2,Sigma(F**2)", "h,k,l,mult,F_calc,T_hkl,d_hkl,Q_hkl"}},
-      {141, Id_Profile_File, {1, 2, 3, 4, 5}, {"ZORVEK", "ZORVEK+IGOR", "ZORVEK+KALEINDAGRAPH", "PICSURE, XVGR", "XGRACE"}},
-      {155, Id_Calculated, {2, 3}, {"Calculate Profile for each Phase", "Calculate Profile + Backgrounf for each Phase"}}};
+      {Page_Output_Profile,
+       Id_Profile_File,
+       {1, 2, 3, 4, 5},
+       {"ZORVEK", "ZORVEK+IGOR", "ZORVEK+KALEINDAGRAPH", "PICSURE, XVGR", "XGRACE"}},
+      {Page_Output_Calculated,
+       Id_Calculated,
+       {2, 3},
+       {"Calculate Profile for each Phase", "Calculate Profile + Backgrounf for each Phase"}}};
   return grids;
 }
 

@@ -17,6 +17,7 @@
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "programs/pelquin/shape_choices.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"
@@ -84,21 +85,20 @@ std::string Choose_File(const std::string& filter, const std::string& start, con
 // ---- data file, kind of data, range and peak shape ----
 
 using namespace pattern_fields;
-constexpr std::int32_t Numerical_Item = 5;
+constexpr std::int32_t Numerical_Item = Choice_Of_Shape(ks::Peak_Shape::Numerical);
 
-constexpr Choice Format_Choices[] = {{1100, 1}, {1101, 6},  {1102, 2},  {1142, 3},  {1143, 7},  {1144, 8},
-                                     {1145, 0}, {1146, 5},  {1147, 12}, {1148, 9},  {1149, 4},  {1150, -4},
-                                     {1151, 11}, {1152, 10}, {1170, 13}, {1171, 14}};
-constexpr Choice Job_Choices[] = {{1153, 0}, {1154, 1}, {1155, -1}, {1156, 2}, {1157, 3}, {1158, -3}};
+constexpr Choice Format_Choices[] = {
+    {Id_Format_Abrel_Old, 1},      {Id_Format_Abrel, 6},     {Id_Format_Belsk_Old, 2},   {Id_Format_Belsk, 3},
+    {Id_Format_Eskor, 7},          {Id_Format_Psi, 8},       {Id_Format_Free, 0},        {Id_Format_Two_Axis, 5},
+    {Id_Format_Gsas, 12},          {Id_Format_Socabim, 9},   {Id_Format_Brookhaven, 4},  {Id_Format_Dbws, -4},
+    {Id_Format_Variable_Time, 11}, {Id_Format_Xy_Sigma, 10}, {Id_Format_Xcelerator, 13}, {Id_Format_Isis, 14}};
+constexpr Choice Job_Choices[] = {{Id_Job_Xray, 0},
+                                  {Id_Job_Neutron, 1},
+                                  {Id_Job_Neutron_Tof, -1},
+                                  {Id_Job_Xray_Calculation, 2},
+                                  {Id_Job_Neutron_Calculation, 3},
+                                  {Id_Job_Neutron_Tof_Calculation, -3}};
 constexpr Choice Unit_Choices[] = {{Id_Two_Theta, 0}, {Id_Tof_Unit, 1}, {Id_Energy, 2}};
-/// The peak shapes of the choice: item k (from 1) has the code Shape_Codes[k - 1].
-constexpr std::int32_t Shape_Codes[] = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10, 13};
-
-std::int32_t Shape_Item(std::int32_t code, std::int32_t items) {
-  for (std::int32_t k = 1; k <= items; ++k)
-    if (Shape_Codes[k - 1] == code) return k;
-  return 0;
-}
 
 void Wavelength_Fields(bool on) {
   kit::Select_Dialog(Page_Job);
@@ -166,7 +166,7 @@ bool Store_Data_Dialog(Pelquin_Type& e, std::int32_t i) {
   // With a job other than profiles the field is never filled: the model keeps its value.
   if (model.RUN_ITEMS.Cry == ks::Run_Job::Profile) kit::Get_Real(Id_Wdt, it.Wdt);
   const std::int32_t item = kit::Get_Option(Id_Shape);
-  if (item >= 1 && item <= 14) it.Npr = ks::Shape_Of(Shape_Codes[item - 1]);
+  if (const ks::Peak_Shape_Row* row = Shape_At_Choice(item)) it.Npr = row->Shape;
   kit::Clear_Kit_Error();
   return true;
 }
@@ -223,7 +223,7 @@ void Dialog_PatDataFile(Pelquin_Type& e, std::int32_t& i) {
   else Set_Enabled(Id_Wdt, false);
   Set_Enabled(Id_Codefil_Shp, false);
   Set_Enabled(Id_Global_Shp, false);
-  const std::int32_t shape = Shape_Item(ks::Code_Number(it.Npr), 14);
+  const std::int32_t shape = Choice_Of_Shape(it.Npr);
   if (shape != 0) kit::Put_Option(Id_Shape, shape);
   if (shape == Numerical_Item) {
     Set_Enabled(Id_Codefil_Shp, true);
@@ -275,7 +275,7 @@ void Dialog_PatDataFile(Pelquin_Type& e, std::int32_t& i) {
       }
     } else if (m.Kind == kit::Message_Kind::Push_Button) {
       switch (m.Value) {
-        case Id_Browse: {
+        case Id_File_Browse: {
           const std::string name =
               Choose_File("Name of Profile Data|*.dat;*.csv;*.xrdml|", shown, ext.empty() ? ".dat" : ext);
           if (!name.empty()) {
@@ -304,10 +304,12 @@ constexpr const char* Synchrotron_Label = "Polarisation factor (Synchroton):";
 constexpr const char* Mosaic_Label = "Fraction of mosaic-crystal(transmission):";
 
 constexpr Choice Geometry_Items[] = {{1, 0}, {2, 1}, {3, -1}, {4, 2}, {5, 3}};
-constexpr Choice Resolution_Choices[] = {{Id_Irf_None, 0}, {1295, 1},       {20001, 2},         {1296, 3},
-                                         {20002, 4},       {1297, -1},      {Id_Irf_Tof, 5},    {Id_Irf_Tof_D, 6}};
-constexpr Choice Correction_Choices[] = {{1291, 0}, {1292, 1}, {1293, 2}};
-constexpr Choice Orientation_Choices[] = {{1110, 0}, {1187, 1}, {1188, 2}, {1189, 3}};
+constexpr Choice Resolution_Choices[] = {{Id_Irf_None, 0}, {Id_Irf_1, 1},      {Id_Irf_2, 2},   {Id_Irf_3, 3},
+                                         {Id_Irf_4, 4},    {Id_Irf_Table, -1}, {Id_Irf_Tof, 5}, {Id_Irf_Tof_D, 6}};
+constexpr Choice Correction_Choices[] = {
+    {Id_Correction_None, 0}, {Id_Correction_Linear, 1}, {Id_Correction_Empirical, 2}};
+constexpr Choice Orientation_Choices[] = {
+    {Id_Orientation_Toraya, 0}, {Id_Orientation_March, 1}, {Id_Orientation_Multiaxial, 2}, {Id_Orientation_Numeric, 3}};
 
 /// The instrumental profile parameters that a resolution file supplies, as runs of slots of
 /// the phase-and-pattern table: U V W, Asy1 X Y, the Lorentzian strain with GauSiz and
@@ -317,7 +319,7 @@ constexpr std::pair<std::int32_t, std::int32_t> Instrumental_Slots[] = {{3, 5}, 
 
 void Irf_Name_Fields(bool on) {
   Set_Enabled(Id_Irf_File, on);
-  Set_Enabled(Id_Browse, on);
+  Set_Enabled(Id_File_Browse, on);
 }
 
 /// False, with the message shown and the dialog left open, when a resolution function is
@@ -449,7 +451,7 @@ void Dialog_PatGeometry(Pelquin_Type& e, std::int32_t& i) {
       }
     } else if (m.Kind == kit::Message_Kind::Push_Button) {
       switch (m.Value) {
-        case Id_Browse: {
+        case Id_File_Browse: {
           const std::string name = Choose_File("Instrumental Resolution File|*.irf|", "", ".irf");
           kit::Select_Dialog(Page_Irf);
           kit::Put_Text(Id_Irf_File, name);
@@ -728,13 +730,13 @@ void Dialog_PatBackground(Pelquin_Type& e, std::int32_t& i) {
   ks::Pattern_Items_Type& it = model.Pattern_Data_Set(i).Items;
   kit::Load_Dialog(Dialog_Background);
   kit::Set_Real_Range(Id_Window, 0.0, 100000.0);
-  for (std::int32_t f : {Id_Window, Id_Background_File, Id_Browse}) Set_Enabled(f, false);
+  for (std::int32_t f : {Id_Window, Id_Background_File, Id_File_Browse}) Set_Enabled(f, false);
   kit::Put_Real(Id_Bkpos, it.Bkpos, "F10.3");
   const std::int32_t nba = ks::Background_Code(it);
   if (const std::int32_t radio = Background_Radio(nba)) kit::Put_Radio(radio);
   if (nba == 1) {
     Set_Enabled(Id_Background_File, true);
-    Set_Enabled(Id_Browse, true);
+    Set_Enabled(Id_File_Browse, true);
   } else if (nba == -2) {
     Set_Enabled(Id_Window, true);
     kit::Put_Real(Id_Window, it.Fourier_Window, "F10.2");
@@ -748,10 +750,12 @@ void Dialog_PatBackground(Pelquin_Type& e, std::int32_t& i) {
         continue;
       Set_Enabled(Id_Window, m.Value == Id_Fourier);
       Set_Enabled(Id_Background_File, m.Value == Id_File);
-      Set_Enabled(Id_Browse, m.Value == Id_File);
+      Set_Enabled(Id_File_Browse, m.Value == Id_File);
     } else if (m.Kind == kit::Message_Kind::Push_Button) {
       switch (m.Value) {
-        case Id_Browse: kit::Put_Text(Id_Background_File, Choose_File("Name of Background Data File|*.bac|", "", ".bac")); break;
+        case Id_File_Browse:
+          kit::Put_Text(Id_Background_File, Choose_File("Name of Background Data File|*.bac|", "", ".bac"));
+          break;
         case Id_Help: Show_Help_Page(e, "dialog_patbackground.htm"); break;
         case kit::Id_Cancel: open = false; break;
         case kit::Id_Ok: {

@@ -9,6 +9,7 @@
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/resource_builders.hpp"
+#include "programs/pelquin/shape_choices.hpp"
 
 namespace pelquin {
 
@@ -29,31 +30,15 @@ kit::Dialog_Resource Pattern_Dialog(std::int32_t id, const char* title, std::vec
   return pelquin::Dialog(id, title, std::move(fields));
 }
 
-/// The peak shapes of a pattern, in the order of the choice.
-const std::vector<std::string> Peak_Shapes = {"Cauchy (Lorentzian)",
-                                              "Gaussian",
-                                              "Modified 1 Lorentzian",
-                                              "Modified 2 Lorentzian",
-                                              "Numerical profile",
-                                              "Pearson VII",
-                                              "Pseudo-Voigt",
-                                              "Pseudo-Voigt * Axial divergence asymmetry",
-                                              "Split pseudo-Voigt",
-                                              "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry",
-                                              "Tripled pseudo-Voigt",
-                                              "T.O.F. p-Voigt * B-t-B exponential",
-                                              "T.O.F. p-Voigt * B-t-B exponential (tof vs d-sp J. Tarvik)",
-                                              "T.O.F. Ikeda-Carpenter * pVoigt"};
-
 kit::Dialog_Resource Patterns_Dialog() {
   std::vector<kit::Field_Resource> f = {Field(patterns_fields::Id_Position, Field_Kind::Label, "Pattern:"),
                                         Real(patterns_fields::Id_Weight, "Weight:", "F6.4", 0.0, 1.0),
-                                        Button(1136, "Initial"),
-                                        Button(1137, "Previous"),
-                                        Button(1138, "Add"),
-                                        Button(1139, "Del"),
-                                        Button(1140, "Next"),
-                                        Button(1141, "Last"),
+                                        Button(Id_List_First, "Initial"),
+                                        Button(Id_List_Previous, "Previous"),
+                                        Button(Id_List_Add, "Add"),
+                                        Button(Id_List_Delete, "Del"),
+                                        Button(Id_List_Next, "Next"),
+                                        Button(Id_List_Last, "Last"),
                                         Button(patterns_fields::Id_Data_File, "Data file/Peak shape"),
                                         Button(patterns_fields::Id_Background, "Background Type"),
                                         Button(patterns_fields::Id_Excluded, "Excluded Regions"),
@@ -69,23 +54,24 @@ kit::Dialog_Resource Profile_Data_Dialog() {
 
 kit::Dialog_Resource Data_File_Page() {
   std::vector<kit::Field_Resource> f = {Field(pattern_fields::Id_File_Name, Field_Kind::Text, "Data file:"),
-                                        Button(1105, "Browse...")};
-  const std::pair<std::int32_t, const char*> formats[] = {{1100, "Abrel/Cadro (Old Format)"},
-                                                          {1101, "Abrel/Cadro/Ombrel/Zelmo"},
-                                                          {1102, "Belsk (Old Format)"},
-                                                          {1142, "Belsk/Dovex"},
-                                                          {1143, "Eskor/DovexL"},
-                                                          {1144, "DMC/HRPD (P.S.I.)"},
-                                                          {1145, "Free Format (2thetaI, step, 2ThetaF)"},
-                                                          {1146, "Two Axis Instrument, Yarsk"},
-                                                          {1147, "GSAS Format"},
-                                                          {1148, "Socabim Software"},
-                                                          {1149, "Synchroton (Brookhaven)"},
-                                                          {1150, "Synchroton (DBWS Software)"},
-                                                          {1151, "Variable Time X-ray Data"},
-                                                          {1152, "X,Y,SIGMA (XYDATA)"},
-                                                          {1170, "X'Celerator (PANalytical)"},
-                                                          {1171, "ISIS multi-bank normalized"}};
+                                        Button(pattern_fields::Id_File_Browse, "Browse...")};
+  const std::pair<std::int32_t, const char*> formats[] = {
+      {pattern_fields::Id_Format_Abrel_Old, "Abrel/Cadro (Old Format)"},
+      {pattern_fields::Id_Format_Abrel, "Abrel/Cadro/Ombrel/Zelmo"},
+      {pattern_fields::Id_Format_Belsk_Old, "Belsk (Old Format)"},
+      {pattern_fields::Id_Format_Belsk, "Belsk/Dovex"},
+      {pattern_fields::Id_Format_Eskor, "Eskor/DovexL"},
+      {pattern_fields::Id_Format_Psi, "DMC/HRPD (P.S.I.)"},
+      {pattern_fields::Id_Format_Free, "Free Format (2thetaI, step, 2ThetaF)"},
+      {pattern_fields::Id_Format_Two_Axis, "Two Axis Instrument, Yarsk"},
+      {pattern_fields::Id_Format_Gsas, "GSAS Format"},
+      {pattern_fields::Id_Format_Socabim, "Socabim Software"},
+      {pattern_fields::Id_Format_Brookhaven, "Synchroton (Brookhaven)"},
+      {pattern_fields::Id_Format_Dbws, "Synchroton (DBWS Software)"},
+      {pattern_fields::Id_Format_Variable_Time, "Variable Time X-ray Data"},
+      {pattern_fields::Id_Format_Xy_Sigma, "X,Y,SIGMA (XYDATA)"},
+      {pattern_fields::Id_Format_Xcelerator, "X'Celerator (PANalytical)"},
+      {pattern_fields::Id_Format_Isis, "ISIS multi-bank normalized"}};
   for (const auto& [id, text] : formats) f.push_back(Radio(id, text, 1));
   return Pattern_Dialog(Page_Data_File, "Data File / Format", f, false);
 }
@@ -93,9 +79,12 @@ kit::Dialog_Resource Data_File_Page() {
 kit::Dialog_Resource Job_Page() {
   return Pattern_Dialog(
       Page_Job, "Refinement / Simulation",
-      {Radio(1153, "X-Ray", 1), Radio(1154, "Neutron - CW (Nuclear and Magnetic)", 1),
-       Radio(1155, "Neutron - T.O.F (Nuclear and Magnetic)", 1), Radio(1156, "Pattern Calculation (X-Ray)", 1),
-       Radio(1157, "Pattern Calculation (Neutron - CW)", 1), Radio(1158, "Pattern Calculation (Neutron - T.O.F.)", 1),
+      {Radio(pattern_fields::Id_Job_Xray, "X-Ray", 1),
+       Radio(pattern_fields::Id_Job_Neutron, "Neutron - CW (Nuclear and Magnetic)", 1),
+       Radio(pattern_fields::Id_Job_Neutron_Tof, "Neutron - T.O.F (Nuclear and Magnetic)", 1),
+       Radio(pattern_fields::Id_Job_Xray_Calculation, "Pattern Calculation (X-Ray)", 1),
+       Radio(pattern_fields::Id_Job_Neutron_Calculation, "Pattern Calculation (Neutron - CW)", 1),
+       Radio(pattern_fields::Id_Job_Neutron_Tof_Calculation, "Pattern Calculation (Neutron - T.O.F.)", 1),
        Real(pattern_fields::Id_Lambda1, "Lambda1:", "F9.6", 0.0, 50.0),
        Real(pattern_fields::Id_Lambda2, "Lambda2:", "F9.6", 0.0, 50.0),
        Real(pattern_fields::Id_Ratio, "Ratio:", "F8.4", 0.0, 10.0),
@@ -106,7 +95,7 @@ kit::Dialog_Resource Job_Page() {
 kit::Dialog_Resource Range_Shape_Page() {
   return Pattern_Dialog(
       Page_Range_Shape, "Pattern Calculation/Peak Shape",
-      {Combo(pattern_fields::Id_Shape, "Peak shape:", Peak_Shapes),
+      {Combo(pattern_fields::Id_Shape, "Peak shape:", Shape_Choice_Texts()),
        Radio(pattern_fields::Id_Codefil_Shp, "Codefil.SHP", 2), Radio(pattern_fields::Id_Global_Shp, "Global.SHP", 2),
        Radio(pattern_fields::Id_Two_Theta, "2Theta", 3), Radio(pattern_fields::Id_Tof_Unit, "T.O.F. (microseconds)", 3),
        Radio(pattern_fields::Id_Energy, "Energy (keV)", 3),
@@ -131,21 +120,26 @@ kit::Dialog_Resource Geometry_Dialog() {
 kit::Dialog_Resource Irf_Page() {
   return Pattern_Dialog(
       Page_Irf, "IRF",
-      {Radio(pattern_fields::Id_Irf_None, "None", 1), Radio(1295, "Ireso1", 1), Radio(20001, "Ireso2", 1),
-       Radio(1296, "Ireso3", 1), Radio(20002, "Ireso4", 1), Radio(pattern_fields::Id_Tabulated_Sets, "Ireso -1", 1),
+      {Radio(pattern_fields::Id_Irf_None, "None", 1), Radio(pattern_fields::Id_Irf_1, "Ireso1", 1),
+       Radio(pattern_fields::Id_Irf_2, "Ireso2", 1), Radio(pattern_fields::Id_Irf_3, "Ireso3", 1),
+       Radio(pattern_fields::Id_Irf_4, "Ireso4", 1), Radio(pattern_fields::Id_Irf_Table, "Ireso -1", 1),
        Radio(pattern_fields::Id_Irf_Tof, "T.O.F. p-Voigt * B-to-b exponentials (or * Ikeda-Carpenter)", 1),
        Radio(pattern_fields::Id_Irf_Tof_D, "As above, but TOF versus d-Spacing (J. Tarvik)", 1),
-       Field(pattern_fields::Id_Irf_File, Field_Kind::Text, "Name of IRF file:"), Button(1105, "Browse...")},
+       Field(pattern_fields::Id_Irf_File, Field_Kind::Text, "Name of IRF file:"),
+       Button(pattern_fields::Id_File_Browse, "Browse...")},
       false);
 }
 
 kit::Dialog_Resource Corrections_Page() {
   return Pattern_Dialog(
       Page_Corrections, "Corrections",
-      {Radio(1291, "None", 1), Radio(1292, "Linear Interpolation", 1), Radio(1293, "Empirical Function", 1),
-       Radio(1110, "Rietveld-Toraya (Exponential Function)", 2), Radio(1187, "Modified March's Function", 2),
-       Radio(pattern_fields::Id_Total_Sets, "March-Dollase Multiaxial Function", 2),
-       Radio(pattern_fields::Id_Analytic, "March-Dollase Numeric Multiaxial Function", 2),
+      {Radio(pattern_fields::Id_Correction_None, "None", 1),
+       Radio(pattern_fields::Id_Correction_Linear, "Linear Interpolation", 1),
+       Radio(pattern_fields::Id_Correction_Empirical, "Empirical Function", 1),
+       Radio(pattern_fields::Id_Orientation_Toraya, "Rietveld-Toraya (Exponential Function)", 2),
+       Radio(pattern_fields::Id_Orientation_March, "Modified March's Function", 2),
+       Radio(pattern_fields::Id_Orientation_Multiaxial, "March-Dollase Multiaxial Function", 2),
+       Radio(pattern_fields::Id_Orientation_Numeric, "March-Dollase Numeric Multiaxial Function", 2),
        Real(pattern_fields::Id_Sent0, "Illuminated area (Sent0):", "F8.3", 0.0, 360.0),
        Field(pattern_fields::Id_Rpolarz_Label, Field_Kind::Label, "Fraction of mosaic-crystal(transmission):"),
        Real(pattern_fields::Id_Rpolarz, "", "F9.4"),
@@ -198,7 +192,8 @@ kit::Dialog_Resource Background_Dialog() {
        Radio(pattern_fields::Id_Splines, "Interpolation by cubic splines", 1),
        Radio(pattern_fields::Id_Chebychev, "Chebychev Polynomial (24 coefficients)", 1),
        Real(pattern_fields::Id_Bkpos, "Origin of the polynomial:", "F10.3"), window,
-       Field(pattern_fields::Id_Background_File, Field_Kind::Text, "Background file:"), Button(1105, "Browse...")});
+       Field(pattern_fields::Id_Background_File, Field_Kind::Text, "Background file:"),
+       Button(pattern_fields::Id_File_Browse, "Browse...")});
 }
 
 kit::Dialog_Resource Excluded_Dialog() {
@@ -229,8 +224,9 @@ kit::Dialog_Resource Phases_Dialog() {
        Radio(phases_fields::Id_Automatic, "Calculated automatically", 1),
        Radio(phases_fields::Id_By_User, "Provided by user", 1),
        Button(phases_fields::Id_Contribution, "Contribution to Patterns"),
-       Button(phases_fields::Id_Symmetry, "Symmetry"), Button(1136, "Initial"), Button(1137, "Previous"),
-       Button(1138, "Add"), Button(1139, "Del"), Button(1140, "Next"), Button(1141, "Last")});
+       Button(phases_fields::Id_Symmetry, "Symmetry"), Button(Id_List_First, "Initial"),
+       Button(Id_List_Previous, "Previous"), Button(Id_List_Add, "Add"), Button(Id_List_Delete, "Del"),
+       Button(Id_List_Next, "Next"), Button(Id_List_Last, "Last")});
   d.Width = 720;
   return d;
 }
@@ -245,12 +241,14 @@ kit::Dialog_Resource Contribution_Page(std::int32_t id, std::int32_t k) {
   return Pattern_Dialog(
       id, ("Pattern " + std::to_string(k)).c_str(),
       {Field(phases_fields::Id_Contributes, Field_Kind::Check, "Current Phase contributes to the pattern"),
-       Radio(1301, "X-Ray", 1), Radio(1302, "Neutron (Constant Wavelength)", 1), Radio(1303, "Neutron (T.O.F)", 1),
-       Radio(1304, "Pattern Calculation (X-Ray)", 1),
-       Radio(1305, "Pattern Calculation (Neutron - Constant Wavelength)", 1),
-       Radio(1306, "Pattern Calculation (Neutron - T.O.F.)", 1),
-       Combo(phases_fields::Id_Shape, "Peak shape:", Peak_Shapes), Radio(phases_fields::Id_Codefil, "Codefil.shp", 2),
-       Radio(phases_fields::Id_Global, "Global.shp", 2),
+       Radio(phases_fields::Id_Job_Xray, "X-Ray", 1),
+       Radio(phases_fields::Id_Job_Neutron, "Neutron (Constant Wavelength)", 1),
+       Radio(phases_fields::Id_Job_Neutron_Tof, "Neutron (T.O.F)", 1),
+       Radio(phases_fields::Id_Job_Xray_Calculation, "Pattern Calculation (X-Ray)", 1),
+       Radio(phases_fields::Id_Job_Neutron_Calculation, "Pattern Calculation (Neutron - Constant Wavelength)", 1),
+       Radio(phases_fields::Id_Job_Neutron_Tof_Calculation, "Pattern Calculation (Neutron - T.O.F.)", 1),
+       Combo(phases_fields::Id_Shape, "Peak shape:", Shape_Choice_Texts()),
+       Radio(phases_fields::Id_Codefil, "Codefil.shp", 2), Radio(phases_fields::Id_Global, "Global.shp", 2),
        Combo(phases_fields::Id_List, "Reflection list:",
              {"Automatically generated from the Space Group symbol",
               "Satellite reflections are generated automatically from Space group symbol",

@@ -60,14 +60,15 @@ inline constexpr std::int32_t Id_General = 1002, Id_Patterns = 1004, Id_Phases =
 /// The icon shown in the picture field when the control file has no picture of its own.
 inline constexpr const char* Default_Picture = "1287";
 // About dialog 102.
-inline constexpr std::int32_t Id_About_Name = 1351, Id_About_Date = 1312;
+inline constexpr std::int32_t Id_About_Name = 1351, Id_About_Date = 1312, Id_About_Authors_Box = 1313,
+                              Id_About_Authors = 1314;
 // Template dialog 213 and its pages.
 inline constexpr std::int32_t Id_Xray = 1377, Id_Neutron = 1379, Id_Tof = 1384, Id_Default_Res = 1245,
                               Id_Irf_Res = 1450, Id_Irf_Name = 1370, Id_Browse = 1105, Id_Import_Ascii = 1456,
                               Id_Import_Cif = 1452, Id_Import_Shelx = 1451, Id_Template_Tabs = 1388,
                               Id_Cell_Grid = 1372, Id_Space_Group = 1373, Id_Magnetic = 1375,
                               Id_Operators = 1390, Id_Operator_Grid = 1376, Id_Atom_Grid = 1374,
-                              Id_Magnetic_Atom_Grid = 1395;
+                              Id_Magnetic_Atom_Grid = 1395, Id_Resolution_Box = 1050;
 
 /// The resources of the editor: menu, toolbar, dialogs, pictures and the string table.
 void Use_Pelquin_Resources();

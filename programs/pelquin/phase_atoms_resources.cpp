@@ -121,14 +121,15 @@ kit::Dialog_Resource Nuclear_Magnetic_Atoms_Dialog() {
   Add_Pairs(magnetic, {"Re[x]", "Re[y]", "Re[z]", "Im[x]", "Im[y]", "Im[z]", "MPhase"});
   kit::Field_Resource aniso = Grid(nuclear_magnetic_atoms_fields::Id_Aniso);
   Add_Pairs(aniso, Aniso_Titles());
-  return Wide(Ok_Cancel_Dialog(Dialog_Nuclear_Magnetic_Atoms, "Atoms Information",
-                               {Spin_Resource(nuclear_magnetic_atoms_fields::Id_Count, "Number of Atoms:", 0, 500),
-                                atoms, Field(1406, Field_Kind::Label, "Magnetic Parameters"), magnetic,
-                                Field(1352, Field_Kind::Label, "Anisotropic Thermal Factors / Form Factors"), aniso,
-                                Button_Resource(nuclear_magnetic_atoms_fields::Id_Refine_Positions, "Refine Positions"),
-                                Button_Resource(nuclear_magnetic_atoms_fields::Id_Refine_Biso, "Refine B_iso"),
-                                Button_Resource(nuclear_magnetic_atoms_fields::Id_Refine_Baniso, "Refine B_aniso"),
-                                Button_Resource(Id_Fix_All, "Fix All")}),
+  return Wide(Ok_Cancel_Dialog(
+                  Dialog_Nuclear_Magnetic_Atoms, "Atoms Information",
+                  {Spin_Resource(nuclear_magnetic_atoms_fields::Id_Count, "Number of Atoms:", 0, 500), atoms,
+                   Field(nuclear_magnetic_atoms_fields::Id_Magnetic_Label, Field_Kind::Label, "Magnetic Parameters"),
+                   magnetic, Field(1352, Field_Kind::Label, "Anisotropic Thermal Factors / Form Factors"), aniso,
+                   Button_Resource(nuclear_magnetic_atoms_fields::Id_Refine_Positions, "Refine Positions"),
+                   Button_Resource(nuclear_magnetic_atoms_fields::Id_Refine_Biso, "Refine B_iso"),
+                   Button_Resource(nuclear_magnetic_atoms_fields::Id_Refine_Baniso, "Refine B_aniso"),
+                   Button_Resource(Id_Fix_All, "Fix All")}),
               1320);
 }
 

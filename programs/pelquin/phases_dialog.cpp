@@ -16,6 +16,7 @@
 #include "programs/pelquin/model/model_operations.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "programs/pelquin/shape_choices.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"
@@ -181,12 +182,15 @@ void Dialog_Phases(Pelquin_Type& e) {
 
 namespace {
 
-constexpr std::int32_t Job_Radios[] = {1301, 1302, 1303, 1304, 1305, 1306};
+constexpr std::int32_t Job_Radios[] = {Id_Job_Xray,
+                                       Id_Job_Neutron,
+                                       Id_Job_Neutron_Tof,
+                                       Id_Job_Xray_Calculation,
+                                       Id_Job_Neutron_Calculation,
+                                       Id_Job_Neutron_Tof_Calculation};
 constexpr std::int32_t Job_Codes[] = {0, 1, -1, 2, 3, -3};
-/// The peak shapes of items 1 to 13 (item 14 has no code for a phase in a pattern).
-constexpr std::int32_t Shape_Codes[] = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10};
 constexpr std::int32_t List_Codes[] = {0, -1, 1, 2, 3, 4};
-constexpr std::int32_t Numerical_Item = 5, Integrated_Item = 6;
+constexpr std::int32_t Numerical_Item = Phase_Choice_Of_Shape(ks::Peak_Shape::Numerical), Integrated_Item = 6;
 constexpr const char* Cluster_B = " Reflections on same cluster: Condition I";
 constexpr const char* Cluster_C = " Reflections on same cluster: Condition II";
 constexpr const char* Factor_B = "Factor for excluding reflections [ < Factor * Sigma(I)]: ";
@@ -239,7 +243,7 @@ void PhaPatContrib_Put_Page(Pelquin_Type& e, std::int32_t p, std::int32_t k) {
   if (const std::int32_t j = Index_Of(Job_Codes, ks::Code_Number(it.Jtyp))) kit::Put_Radio(Job_Radios[j - 1]);
   Set_Enabled(Id_Codefil, false);
   Set_Enabled(Id_Global, false);
-  if (const std::int32_t shape = Index_Of(Shape_Codes, ks::Code_Number(it.Npr))) {
+  if (const std::int32_t shape = Phase_Choice_Of_Shape(it.Npr)) {
     kit::Put_Option(Id_Shape, shape);
     if (shape == Numerical_Item) {
       Set_Enabled(Id_Codefil, true);
@@ -276,8 +280,7 @@ void PhaPatContrib_Get_Page(Pelquin_Type& e, std::int32_t p, std::int32_t k) {
   it.Contribution = 1;
   const std::int32_t job = kit::Get_Radio(Job_Radios[0]);
   if (const std::int32_t j = Index_Of(Job_Radios, job)) it.Jtyp = static_cast<ks::Data_Job>(Job_Codes[j - 1]);
-  const std::int32_t shape = kit::Get_Option(Id_Shape);
-  if (shape >= 1 && shape <= 13) it.Npr = ks::Shape_Of(Shape_Codes[shape - 1]);
+  if (const ks::Peak_Shape_Row* row = Phase_Shape_At_Choice(kit::Get_Option(Id_Shape))) it.Npr = row->Shape;
   const std::int32_t list = kit::Get_Option(Id_List);
   if (list >= 1 && list <= 6) it.Irf = static_cast<ks::Reflection_List>(List_Codes[list - 1]);
   if (!kit::Get_Check(Id_More)) {

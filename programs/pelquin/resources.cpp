@@ -160,8 +160,8 @@ kit::Dialog_Resource About_Dialog() {
   d.Id = Dialog_About;
   d.Title = "About...";
   d.Fields = {Field(Id_About_Name, Field_Kind::Label, ""), Field(Id_About_Date, Field_Kind::Label, ""),
-              Field(1313, Field_Kind::Group_Box, "Authors"),
-              Inside(1313, Field(1314, Field_Kind::Label, "The Oranvel developers")),
+              Field(Id_About_Authors_Box, Field_Kind::Group_Box, "Authors"),
+              Inside(Id_About_Authors_Box, Field(Id_About_Authors, Field_Kind::Label, "The Oranvel developers")),
               Field(kit::Id_Ok, Field_Kind::Push_Button, "OK")};
   return d;
 }
@@ -179,11 +179,11 @@ kit::Dialog_Resource Template_Dialog() {
               radio(1015, Id_Xray, "Xray", 1),
               radio(1015, Id_Neutron, "Neutron", 1),
               radio(1015, Id_Tof, "T.O.F.", 1),
-              Field(1050, Field_Kind::Group_Box, "Instrumental Resolution File"),
-              radio(1050, Id_Default_Res, "Default values", 2),
-              radio(1050, Id_Irf_Res, "IRF File", 2),
-              Inside(1050, Field(Id_Irf_Name, Field_Kind::Text, "")),
-              Inside(1050, Field(Id_Browse, Field_Kind::Push_Button, "Browse")),
+              Field(Id_Resolution_Box, Field_Kind::Group_Box, "Instrumental Resolution File"),
+              radio(Id_Resolution_Box, Id_Default_Res, "Default values", 2),
+              radio(Id_Resolution_Box, Id_Irf_Res, "IRF File", 2),
+              Inside(Id_Resolution_Box, Field(Id_Irf_Name, Field_Kind::Text, "")),
+              Inside(Id_Resolution_Box, Field(Id_Browse, Field_Kind::Push_Button, "Browse")),
               Field(1017, Field_Kind::Group_Box, "Import Files"),
               Inside(1017, Field(Id_Import_Ascii, Field_Kind::Push_Button, "Ascii")),
               Inside(1017, Field(Id_Import_Cif, Field_Kind::Push_Button, "Cif")),

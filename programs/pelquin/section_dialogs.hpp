@@ -12,6 +12,7 @@
 
 #include "kit/messages.hpp"
 #include "kit/resources.hpp"
+#include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/codes/param_names.hpp"
 #include "refinement/dims/model.hpp"
@@ -26,9 +27,15 @@ inline constexpr std::int32_t Dialog_General_Info = 103, Dialog_Annealing = 146,
 /// The pages of the pattern tabs (patterns 1 to 7) and of the phase tabs (phases 1 to 8).
 inline constexpr std::int32_t Pattern_Pages[7] = {124, 125, 151, 272, 273, 274, 275};
 inline constexpr std::int32_t Phase_Pages[8] = {263, 262, 264, 290, 298, 306, 314, 322};
-/// The pages of the constraint kinds: pattern, atom, profile and propagation-vector parameters.
-inline constexpr std::int32_t Constraint_Pages[4] = {279, 285, 284, 281};
-inline constexpr std::int32_t Constraint_Trees[4] = {1446, 1448, 1447, 1445};
+/// The pages of the constraint kinds, and their parameter trees: pattern, atom, profile and
+/// propagation-vector parameters.
+inline constexpr std::int32_t Page_Global_Constraints = 279, Page_Atom_Constraints = 285,
+                              Page_Profile_Constraints = 284, Page_Vector_Constraints = 281;
+inline constexpr std::int32_t Constraint_Pages[4] = {Page_Global_Constraints, Page_Atom_Constraints,
+                                                     Page_Profile_Constraints, Page_Vector_Constraints};
+inline constexpr std::int32_t Constraint_Trees[4] = {
+    constraints_fields::Id_Global_Tree, constraints_fields::Id_Atom_Tree, constraints_fields::Id_Profile_Tree,
+    constraints_fields::Id_Vector_Tree};
 /// Phase pages of the hub; the editor's other dialogs take up to 16 phases.
 inline constexpr std::int32_t Hub_Phases = 8;
 

@@ -79,10 +79,10 @@ kit::Dialog_Resource Annealing_Dialog() {
 
 kit::Dialog_Resource Pattern_Page(std::int32_t id, std::int32_t n) {
   return Dialog(id, ("Pattern " + std::to_string(n)).c_str(),
-                {Field(1208, Field_Kind::Group_Box, "Refinement weighting model"),
-                 Radio(refinement_fields::Id_Least_Squares, "Least Squares", 1, 1208),
-                 Radio(refinement_fields::Id_Likelihood, "Maximum Likelihood", 1, 1208),
-                 Radio(refinement_fields::Id_Unit_Weights, "Unit Weights", 1, 1208),
+                {Field(refinement_fields::Id_Weighting_Box, Field_Kind::Group_Box, "Refinement weighting model"),
+                 Radio(refinement_fields::Id_Least_Squares, "Least Squares", 1, refinement_fields::Id_Weighting_Box),
+                 Radio(refinement_fields::Id_Likelihood, "Maximum Likelihood", 1, refinement_fields::Id_Weighting_Box),
+                 Radio(refinement_fields::Id_Unit_Weights, "Unit Weights", 1, refinement_fields::Id_Weighting_Box),
                  Spin(refinement_fields::Id_Reduction, "Reduction factor of number of data points:", 0, 1000),
                  Button(refinement_fields::Id_Background, "Background"),
                  Button(refinement_fields::Id_Instrumental, "Instrumental"),
@@ -109,21 +109,22 @@ kit::Dialog_Resource Hub_Dialog() {
                      "Local Divergence (Increase Chi**2)"};
   std::vector<std::int32_t> patterns(std::begin(Pattern_Pages), std::end(Pattern_Pages));
   std::vector<std::int32_t> phases(std::begin(Phase_Pages), std::end(Phase_Pages));
-  std::vector<kit::Field_Resource> f = {Spin(refinement_fields::Id_Cycles, "Number of cycles:", 0, 100000),
-                                        Real(refinement_fields::Id_Eps, "Convergence factor (Eps):", "F5.2"),
-                                        Field(1050, Field_Kind::Group_Box, "Relaxation factors"),
-                                        Inside(1050, Real(refinement_fields::Id_R_at, "Atomic", "F5.2")),
-                                        Inside(1050, Real(refinement_fields::Id_R_an, "Anisotropic", "F5.2")),
-                                        Inside(1050, Real(refinement_fields::Id_R_pr, "Profile", "F5.2")),
-                                        Inside(1050, Real(refinement_fields::Id_R_gl, "Global", "F5.2")),
-                                        criterion,
-                                        Field(refinement_fields::Id_Bragg_Excluded, Field_Kind::Check,
-                                              "Bragg R-Factor excluding  reflections limiting excluded regions"),
-                                        Field(1214, Field_Kind::Group_Box, "Reordering of reflections"),
-                                        Radio(refinement_fields::Id_First_Cycle, "Only at the first cycle", 2, 1214),
-                                        Radio(refinement_fields::Id_Each_Cycle, "Each cycle", 2, 1214),
-                                        kit::Tab_Pages(refinement_fields::Id_Pattern_Tabs, patterns),
-                                        kit::Tab_Pages(refinement_fields::Id_Phase_Tabs, phases)};
+  std::vector<kit::Field_Resource> f = {
+      Spin(refinement_fields::Id_Cycles, "Number of cycles:", 0, 100000),
+      Real(refinement_fields::Id_Eps, "Convergence factor (Eps):", "F5.2"),
+      Field(refinement_fields::Id_Relaxation_Box, Field_Kind::Group_Box, "Relaxation factors"),
+      Inside(refinement_fields::Id_Relaxation_Box, Real(refinement_fields::Id_R_at, "Atomic", "F5.2")),
+      Inside(refinement_fields::Id_Relaxation_Box, Real(refinement_fields::Id_R_an, "Anisotropic", "F5.2")),
+      Inside(refinement_fields::Id_Relaxation_Box, Real(refinement_fields::Id_R_pr, "Profile", "F5.2")),
+      Inside(refinement_fields::Id_Relaxation_Box, Real(refinement_fields::Id_R_gl, "Global", "F5.2")),
+      criterion,
+      Field(refinement_fields::Id_Bragg_Excluded, Field_Kind::Check,
+            "Bragg R-Factor excluding  reflections limiting excluded regions"),
+      Field(refinement_fields::Id_Reordering_Box, Field_Kind::Group_Box, "Reordering of reflections"),
+      Radio(refinement_fields::Id_First_Cycle, "Only at the first cycle", 2, refinement_fields::Id_Reordering_Box),
+      Radio(refinement_fields::Id_Each_Cycle, "Each cycle", 2, refinement_fields::Id_Reordering_Box),
+      kit::Tab_Pages(refinement_fields::Id_Pattern_Tabs, patterns),
+      kit::Tab_Pages(refinement_fields::Id_Phase_Tabs, phases)};
   Append(f, Ok_Cancel());
   kit::Dialog_Resource d = Dialog(Dialog_Refinement_Hub, "Refinement Information", f);
   d.Width = 760;
@@ -194,10 +195,12 @@ kit::Dialog_Resource Atoms_Dialog() {
 
 kit::Dialog_Resource Profile_Dialog() {
   std::vector<kit::Field_Resource> f = {
-      Field(1265, Field_Kind::Group_Box, "Factors"),
-      Inside(1265, Pair_Grid(profile_fields::Id_Factors, "", {"Scale", "Overall B-factor"}, 1, "G12.5")),
-      Field(1377, Field_Kind::Group_Box, "Cell Parameters"),
-      Inside(1377, Pair_Grid(profile_fields::Id_Cell, "", {"a", "b", "c", "alpha", "beta", "gamma"}, 1, "F11.6")),
+      Field(profile_fields::Id_Factors_Box, Field_Kind::Group_Box, "Factors"),
+      Inside(profile_fields::Id_Factors_Box,
+             Pair_Grid(profile_fields::Id_Factors, "", {"Scale", "Overall B-factor"}, 1, "G12.5")),
+      Field(profile_fields::Id_Cell_Box, Field_Kind::Group_Box, "Cell Parameters"),
+      Inside(profile_fields::Id_Cell_Box,
+             Pair_Grid(profile_fields::Id_Cell, "", {"a", "b", "c", "alpha", "beta", "gamma"}, 1, "F11.6")),
       kit::Tab_Pages(profile_fields::Id_Pages, {Page_Fwhm, Page_Asymmetry, Page_Orientation}),
       Button(Id_Refine_All, "Refine All"),
       Button(Id_Fix_All, "Fix All")};
@@ -284,11 +287,11 @@ std::vector<kit::Dialog_Resource> Section_Dialog_Resources() {
   std::vector<kit::Dialog_Resource> d = {General_Dialog(),    Annealing_Dialog(),       Hub_Dialog(),
                                          Vectors_Dialog(),    Microabsorption_Dialog(), Atoms_Dialog(),
                                          Profile_Dialog(),    Fwhm_Page(),              Asymmetry_Page(),
-                                         Orientation_Page(),  Constraints_Dialog(),     Parameter_Dialog(),
-                                         Tree_Page(279, 1446, "Global Parameters"),
-                                         Tree_Page(285, 1448, "Atomic Parameters"),
-                                         Tree_Page(284, 1447, "Profile Parameters"),
-                                         Tree_Page(281, 1445, "Propagation Vectors")};
+                                         Orientation_Page(),  Constraints_Dialog(),     Parameter_Dialog()};
+  d.push_back(Tree_Page(Page_Global_Constraints, constraints_fields::Id_Global_Tree, "Global Parameters"));
+  d.push_back(Tree_Page(Page_Atom_Constraints, constraints_fields::Id_Atom_Tree, "Atomic Parameters"));
+  d.push_back(Tree_Page(Page_Profile_Constraints, constraints_fields::Id_Profile_Tree, "Profile Parameters"));
+  d.push_back(Tree_Page(Page_Vector_Constraints, constraints_fields::Id_Vector_Tree, "Propagation Vectors"));
   for (std::int32_t n = 1; n <= 7; ++n) d.push_back(Pattern_Page(Pattern_Pages[n - 1], n));
   for (std::int32_t p = 1; p <= Hub_Phases; ++p) d.push_back(Phase_Page(Phase_Pages[p - 1], p));
   for (kit::Dialog_Resource& r : Phase_Atoms_Dialog_Resources()) d.push_back(std::move(r));

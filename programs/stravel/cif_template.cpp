@@ -14,6 +14,7 @@
 
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"
+#include "library/text/cif_names.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
@@ -33,13 +34,11 @@ struct Template_Refusal {
   throw Template_Refusal{" => ERROR building the .svl template from " + file + ": " + why};
 }
 
-/// True when the CIF lines hold the data item `name` (compared without case).
+/// True when the CIF lines hold the data item `name` (either spelling of its name, case aside).
 bool Has_Item(const std::vector<std::string>& lines, const std::string& name) {
   for (const std::string& line : lines) {
-    const std::string word = orvl::Lower_Case(orvl::Adjust_Left(line)).substr(0, name.size() + 1);
-    if (word.compare(0, name.size(), name) == 0 && (word.size() == name.size() || word[name.size()] == ' ' ||
-                                                     word[name.size()] == '\t'))
-      return true;
+    const std::string left = orvl::Adjust_Left(line);
+    if (orvl::Same_CIF_Name(std::string_view(left).substr(0, left.find_first_of(" \t")), name)) return true;
   }
   return false;
 }

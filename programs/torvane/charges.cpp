@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/formats/structure_files.hpp"
+#include "library/text/cif_names.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -59,9 +60,7 @@ void Set_Cif_Charges(Torvane_Run_Type& run) {
   const auto n_lines = static_cast<std::size_t>(
       std::clamp<int64_t>(run.Cif_Lines.Line_Count, 0, static_cast<int64_t>(run.Cif_Lines.Text_Lines.size())));
   std::size_t header = 0;
-  while (header < n_lines && Adjusted(run.Cif_Lines.Text_Lines[header]).compare(0, Oxidation_Header.size(),
-                                                                               Oxidation_Header) != 0)
-    ++header;
+  while (header < n_lines && !CIF_Name_Begins(Adjusted(run.Cif_Lines.Text_Lines[header]), Oxidation_Header)) ++header;
   if (header == n_lines) return;
   // The rows are taken by position: the v-th row after the header is the v-th symbol.
   for (std::size_t v = 0; v < m && header + 1 + v < n_lines; ++v)

@@ -368,8 +368,9 @@ void Read_Operator_Lines(Reading& r) {
   if (r.atoms_counted == 0 && !ops.empty()) Set_Group_From_Symbol(r.v, "", &ops, true);
 }
 
-/// The three numbers after `keyword` as the next propagation vector; numbers that cannot
-/// be read are 0.
+/// The three numbers after `keyword` as the next propagation vector. A line that starts with
+/// its keyword and holds fewer is refused (Block_Line_Problem); on the other lines that hold
+/// it, numbers that cannot be read are 0.
 void Read_K_Line(Reading& r, std::string_view keyword) {
   if (r.k_list.size() >= Max_K_Vectors) {
     r.Note("more than " + std::to_string(Max_K_Vectors) + " propagation vectors; the line is not used");
@@ -609,6 +610,22 @@ std::string Keyword_Line_Problem(const std::string& line) {
     return key + " needs two names and two distances";
   if (key == "SKP" && Numbers(Blank_Parenthesised(rest), 9).size() < 9)
     return "SKP needs nine numbers: the propagation vector and operator set, the real and imaginary parts and the phase";
+  if (key == "POLY" || key == "MATOM") {
+    const std::size_t edge = orvl::Upper_Case(line).find("EDGECOL");
+    if (edge != npos && Numbers(std::string_view(line).substr(edge + 7), 3).size() < 3)
+      return "EDGECOL needs three numbers: the red, green and blue of the edges";
+  }
+  return {};
+}
+
+/// Why a line of a magnetic block that starts with its keyword cannot be used; empty when
+/// it can.
+std::string Block_Line_Problem(const std::string& line) {
+  const std::vector<std::string> first = Words(line, true);
+  if (first.empty()) return {};
+  const std::string key = orvl::Upper_Case(first[0]);
+  if ((key == "K" || key == "KVECT") && Numbers(std::string_view(line).substr(first[0].size()), 3).size() < 3)
+    return key + " needs three numbers: the components of the propagation vector";
   return {};
 }
 
@@ -628,6 +645,8 @@ std::string File_Refusal(const std::string& name, const std::string& text, const
     const std::string line = Left_Adjusted(lines[i].substr(0, Line_Length));
     if (line.empty() || line[0] == '!' || line[0] == '#') continue;
     if (const std::string problem = Keyword_Line_Problem(line); !problem.empty()) return at(i, problem);
+    if (block != npos)
+      if (const std::string problem = Block_Line_Problem(line); !problem.empty()) return at(i, problem);
     const std::string up = orvl::Upper_Case(line);
     if (up.find("MAG_STRUCTURE") != npos || line[0] == '{') block = i;
     if (up.find("END_MAG_STRUCTURE") != npos || line[0] == '}') block = npos;

@@ -83,7 +83,10 @@ bool Read_Title_And_Comments(Model_Type& model, Read_State_Type& read, std::stri
     }
     if (const auto at = line.find(chi2); at != std::string::npos) {
       float v = model.RUN_ITEMS.PREVIOUS_CHI2;
-      if (orvl::List_Read(line.substr(at + chi2.size()), v) == orvl::Iostat_OK) model.RUN_ITEMS.PREVIOUS_CHI2 = v;
+      if (orvl::List_Read(line.substr(at + chi2.size()), v) == orvl::Iostat_OK) {
+        model.RUN_ITEMS.PREVIOUS_CHI2 = v;
+        model.RUN_ITEMS.PREVIOUS_CHI2_READ = true;
+      }
     }
   }
   layout_line.clear();
@@ -513,6 +516,7 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
   run.Model.RUN_ITEMS.Aut = run.Model.RUN_ITEMS.Opt = false;
   run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
   run.Model.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f;
+  run.Model.RUN_ITEMS.PREVIOUS_CHI2_READ = false;
   run.Model.NPATTERNS = 1;
   Pat(run.Model, 1).W_PAT = 1.0f;
   // Every slot, at the cost of the slots in use.

@@ -25,6 +25,7 @@ void Init_Run_Items(Model_Type& model) {
   Run_Items_Type kept;
   kept.Title = model.RUN_ITEMS.Title;
   kept.PREVIOUS_CHI2 = model.RUN_ITEMS.PREVIOUS_CHI2;
+  kept.PREVIOUS_CHI2_READ = model.RUN_ITEMS.PREVIOUS_CHI2_READ;
   kept.SINGLE_PATTERN_LAYOUT = model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT;
   model.RUN_ITEMS = std::move(kept);
   model.RUN_ITEMS.Pcr = 1;

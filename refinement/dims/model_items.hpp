@@ -420,6 +420,7 @@ inline constexpr std::int32_t N_MULTIPOLE_FRAMES = 50;
 struct Run_Items_Type {
   std::string Title;              ///< first line of the control file (150 characters)
   float PREVIOUS_CHI2 = 1.0e8f;   ///< "! Current global Chi2 (Bragg contrib.) = "
+  bool PREVIOUS_CHI2_READ = false;  ///< the control file gave PREVIOUS_CHI2 on that line
   bool SINGLE_PATTERN_LAYOUT = true;
   // Global job line
   std::int32_t Dum = 0;

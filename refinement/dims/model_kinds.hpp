@@ -29,9 +29,10 @@ constexpr decltype(auto) Code_Number(const T& v) {
 
 /// The peak-shape function of a profile code. Codes outside 0 to Last_Peak_Shape keep their
 /// value and match no enumerator (the profile refuses them as an illegal request). A new shape
-/// is a new enumerator (and Last_Peak_Shape moved to it), its row in Peak_Shape_Rows and its
-/// row of the profile's shape table (Shape_Profile_Rows): the tables then fail to compile until
-/// each has its row, and so do the switches over the shapes until each says what it does.
+/// is a new enumerator (and Last_Peak_Shape moved to it), its row in Peak_Shape_Rows (which also
+/// places it in the editor's lists of shapes) and its row of the profile's shape table
+/// (Shape_Profile_Rows): the tables then fail to compile until each has its row, and so do the
+/// switches over the shapes until each says what it does.
 enum class Peak_Shape : std::int32_t {
   Gaussian = 0,                 ///< Gaussian
   Lorentzian = 1,               ///< Lorentzian
@@ -78,6 +79,17 @@ struct Shape_Editor_Layout {
   bool Tof_Absorption;
 };
 
+/// How the editor's lists of peak shapes offer a shape. The list of a pattern (a phase in a
+/// pattern shows the same list) has every shape; the profile list of a resolution file has the
+/// shapes it names, in the same order.
+struct Shape_Editor_Choice {
+  std::int32_t Item;                      ///< its item (from 1) in the list of a pattern
+  std::string_view Text;                  ///< its text there
+  std::string_view Resolution_Text = {};  ///< its text in the resolution file's list; empty: Text
+  bool Resolution = true;                 ///< the resolution file's list has it
+  bool Phase = true;                      ///< a phase in a pattern may choose it: its item stores the code
+};
+
 /// Everything the reader, the writer, the listings, the parameter names and the editor need of
 /// one peak shape. The profile keeps the value-and-derivative function and the shape-values function of
 /// each shape in a table of its own (Shape_Profile_Row in refinement/profile/peak_shapes.hpp),
@@ -98,6 +110,7 @@ struct Peak_Shape_Row {
   Shape_Listing_Lines Tof_Listing; ///< the same for a time-of-flight pattern (none: Listing)
   bool Listing_Axial_Lines;        ///< the axial-divergence lines follow Listing
   Shape_Editor_Layout Editor;      ///< what the editor's profile dialog shows of the shape
+  Shape_Editor_Choice Choice = {}; ///< where and how the editor's lists of shapes offer it
   // How the control file lays out the rest of the shape's profile block (few shapes differ;
   // a row that says nothing has the common layout).
   bool Eta_From_Widths = false;        ///< eta comes from the widths: Shape1 reads as 0
@@ -127,40 +140,49 @@ inline constexpr Shape_Editor_Layout Shp{{{{"Shp1", PS::Shp1}, {"Shp2", PS::Shp2
 inline constexpr Shape_Editor_Layout Eta{{{{"Eta_0", PS::Shape1}, {"X", PS::X}}}, true, false};
 }  // namespace shape_editor
 
-/// One row per shape, in the order of their codes.
-inline constexpr std::array<Peak_Shape_Row, Peak_Shape_Count> Peak_Shape_Rows{{
+/// One row per shape, in the order of their codes. The table takes its size from its rows, so
+/// that a row left out stops the build below instead of standing as a row of zeros.
+inline constexpr auto Peak_Shape_Rows = std::to_array<Peak_Shape_Row>({
   // shape                          name                    Shp1   linear split  axial  b2b    tof    strain shpline
   {Peak_Shape::Gaussian,            "Gaussian",             false, false, false, false, false, false, false, false, "", {}, {}, false,
-   shape_editor::None},
+   shape_editor::None, {2, "Gaussian"}},
   {Peak_Shape::Lorentzian,          "Lorentzian",           false, false, false, false, false, false, false, false, "", {}, {}, false,
-   shape_editor::None},
+   shape_editor::None, {1, "Cauchy (Lorentzian)"}},
   {Peak_Shape::Modified_Lorentzian, "Modified Lorentzian",  false, false, false, false, false, false, false, false, "", {}, {}, false,
-   shape_editor::None},
+   shape_editor::None, {3, "Modified 1 Lorentzian"}},
   {Peak_Shape::Intermediate_Lorentzian, "Intermediate Lorentzian", false, false, false, false, false, false, false, false, "", {}, {}, false,
-   shape_editor::None},
+   shape_editor::None, {4, "Modified 2 Lorentzian"}},
   {Peak_Shape::Tripled_Pseudo_Voigt, "Tripled pseudo-Voigt", true, false, false, false, false, false, false, true, "",
    {" => Tripled pseudo-Voigt function (ETA unique)", "      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ",
     "          D = Shp1*tan(theta)      ", "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"}, {}, false,
-   {{{{"Eta_0", Phase_Slot::Shape1}, {"X", Phase_Slot::X}, {"Y", Phase_Slot::Y}, {"Shp1", Phase_Slot::Shp1}}}, true, true}},
+   {{{{"Eta_0", Phase_Slot::Shape1}, {"X", Phase_Slot::X}, {"Y", Phase_Slot::Y}, {"Shp1", Phase_Slot::Shp1}}}, true, true},
+   {11, "Tripled pseudo-Voigt"}},
   {Peak_Shape::Pseudo_Voigt,        "Pseudo-Voigt",         true,  true,  false, false, false, false, false, false, "EtaPV",
-   Pseudo_Voigt_Listing, {}, false, shape_editor::Eta,
+   Pseudo_Voigt_Listing, {}, false, shape_editor::Eta, {7, "Pseudo-Voigt"},
    /* eta from widths */ false, /* positive eta0 */ true},
   {Peak_Shape::Pearson_VII,         "Pearson VII",          true,  false, false, false, false, false, false, false, "MPears",
    {" => Normalized Pearson VII (m exponent variable)", "                 X and Y parameters correspond to:",
     "                m=m0+100*X/2theta+10000*Y/2theta**2 "}, {}, false,
-   {{{{"m_0", Phase_Slot::Shape1}, {"X", Phase_Slot::X}, {"Y", Phase_Slot::Y}}}, true, false}},
+   {{{{"m_0", Phase_Slot::Shape1}, {"X", Phase_Slot::X}, {"Y", Phase_Slot::Y}}}, true, false},
+   {6, "Pearson VII"}},
   {Peak_Shape::TCH_Pseudo_Voigt,    "TCH pseudo-Voigt",     true,  false, false, true,  false, true,  true,  false, "",
    {" => T-C-H Pseudo-Voigt function "},
    {" => T-C-H Pseudo-Voigt function for Time-of-flight",
     "    This function is supposedly appropriate for pulse-shaping TOF machines "}, true,
    {{{{"X", Phase_Slot::X}, {"Y", Phase_Slot::Y}, {"SZ", Phase_Slot::LorSiz}}}, true, false},
+   {10, "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry"},
    /* eta from widths */ true, /* positive eta0 */ false, /* S_L, D_L on the asymmetry line */ true},
   {Peak_Shape::Numerical,           "Numerical",            true,  false, false, false, false, false, true,  true,  "",
-   {" => Numerical profile provided by user in file GLOBAL.SHP"}, {}, false, shape_editor::Shp},
+   {" => Numerical profile provided by user in file GLOBAL.SHP"}, {}, false, shape_editor::Shp,
+   {5, "Numerical profile"}},
   {Peak_Shape::Back_To_Back,        "Back-to-back",         true,  false, false, false, true,  true,  true,  true,  "",
-   Back_To_Back_Listing, {}, false, shape_editor::Shp},
+   Back_To_Back_Listing, {}, false, shape_editor::Shp,
+   {.Item = 12, .Text = "T.O.F. p-Voigt * B-t-B exponential",
+    .Resolution_Text = "T.O.F. pseudo-Voigt * Exponential function"}},
   {Peak_Shape::Back_To_Back_Crossover, "Back-to-back cross-over", true, false, false, false, true, true, true, true, "",
    Back_To_Back_Listing, {}, false, shape_editor::Shp,
+   {.Item = 13, .Text = "T.O.F. p-Voigt * B-t-B exponential (tof vs d-sp J. Tarvik)",
+    .Resolution_Text = "T.O.F. pseudo-Voigt * D-Spacing"},
    /* eta from widths */ false, /* positive eta0 */ false, /* S_L, D_L on the asymmetry line */ false, /* thermal lines */ true,
    /* Kappa */ false, /* S_L, D_L on the shape line */ false, /* position placed */ true},
   {Peak_Shape::Split_Pseudo_Voigt,  "Split pseudo-Voigt",   true,  true,  true,  false, false, false, true,  true,  "",
@@ -168,18 +190,24 @@ inline constexpr std::array<Peak_Shape_Row, Peak_Shape_Count> Peak_Shape_Rows{{
     "     x<=0    pV(x)= {ETAl*L(x,Hl)+(1-ETAl)*G(x,Hl)}/(N/4)", "     x>0     pV(x)= {ETAr*L(x,Hr)+(1-ETAr)*G(x,Hr)}/(N/4)",
     "   L(x,H)=1/{1+4*(x/H)^2};  G(x,H)= exp{-4Ln2*(x/H)^2}",
     "   N ={Hl*((pi-a)*ETAl+a)+Hr*((pi-a)*ETAr+a)}; a=sqrt(pi/Ln2)"}, {}, false,
-   {{{{"Eta_0l", Phase_Slot::Shape1}, {"X_l", Phase_Slot::X}, {"Eta_0r", Phase_Slot::Etar0}, {"X_r ", Phase_Slot::Xr}}}, true, true}},
+   {{{{"Eta_0l", Phase_Slot::Shape1}, {"X_l", Phase_Slot::X}, {"Eta_0r", Phase_Slot::Etar0}, {"X_r ", Phase_Slot::Xr}}}, true, true},
+   {9, "Split pseudo-Voigt"}},
   {Peak_Shape::Pseudo_Voigt_Axial,  "Pseudo-Voigt with axial divergence", true, true, false, true, false, false, true, true, "EtaPV",
    Pseudo_Voigt_Listing, {}, true, {shape_editor::Eta.Columns, true, true},
+   {8, "Pseudo-Voigt * Axial divergence asymmetry"},
    /* eta from widths */ false, /* positive eta0 */ false, /* S_L, D_L on the asymmetry line */ false, /* thermal lines */ false,
    /* Kappa */ false, /* S_L, D_L on the shape line */ true},
   {Peak_Shape::Back_To_Back_Moderator, "Back-to-back with moderator", true, false, false, false, true, true, true, true, "",
    {" => T.O.F Profile Function #3 ", "    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
     "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "}, {}, false, {{}, false, true},
+   {.Item = 14, .Text = "T.O.F. Ikeda-Carpenter * pVoigt", .Resolution = false, .Phase = false},
    /* eta from widths */ false, /* positive eta0 */ false, /* S_L, D_L on the asymmetry line */ false, /* thermal lines */ false,
    /* Kappa */ true},
-}};
+});
 // clang-format on
+
+static_assert(Peak_Shape_Rows.size() == Peak_Shape_Count,
+              "Peak_Shape_Rows holds a row for every code from 0 to Last_Peak_Shape");
 
 /// The rows stand in the order of their codes, one for every code from 0 to Last_Peak_Shape.
 constexpr bool Rows_In_Code_Order() {
@@ -188,6 +216,19 @@ constexpr bool Rows_In_Code_Order() {
   return true;
 }
 static_assert(Rows_In_Code_Order(), "Peak_Shape_Rows holds the row of code i at position i");
+
+/// The editor's list of shapes shows each shape at an item of its own, items 1 to Peak_Shape_Count.
+constexpr bool Choice_Items_Each_Once() {
+  std::array<bool, Peak_Shape_Count + 1> taken{};
+  for (const Peak_Shape_Row& r : Peak_Shape_Rows) {
+    const std::int32_t k = r.Choice.Item;
+    if (k < 1 || k > static_cast<std::int32_t>(Peak_Shape_Count) || taken[static_cast<std::size_t>(k)]) return false;
+    taken[static_cast<std::size_t>(k)] = true;
+  }
+  return true;
+}
+static_assert(Choice_Items_Each_Once(),
+              "every row of Peak_Shape_Rows has an item of its own in the editor's list of shapes");
 
 /// A code that no row names. Above the known codes it reads and writes the widest profile block
 /// (as a file written for a later shape has it) and the editor shows its absorption values; a

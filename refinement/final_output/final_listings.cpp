@@ -36,6 +36,16 @@ template <class... A>
 void Out(std::string_view format, const A&... a) {
   if (orvl::Unit_Is_Connected(Out_Unit)) (void)orvl::Unit_Write(Out_Unit, format, a...);
 }
+/// Out for the rows of a table that is read by splitting on blanks: a value that fills its
+/// field keeps a blank before it (the rest of the row moves on by one), and one too wide is
+/// written whole rather than as asterisks; rows whose values fit are as the format lays them.
+template <class... A>
+void Out_Row(std::string_view format, const A&... a) {
+  if (!orvl::Unit_Is_Connected(Out_Unit)) return;
+  int unreadable = 0;
+  for (const std::string& record : orvl::Fortran_Write_Readable(format, unreadable, a...))
+    if (orvl::Write_Record(Out_Unit, record) != orvl::Iostat_OK) return;
+}
 template <class... A>
 void Out_And_Sum(std::string_view format, const A&... a) {
   for (int u : {Out_Unit, Sum_Unit})
@@ -304,7 +314,7 @@ void Reflection_Listing_Type::Row(std::int32_t n, const Reflection_Result_Type& 
   const float hr = r.HL;  // right-side width of the split pseudo-Voigt
   if (l == Layout::TCH_K && superspace_ > 0 && !r.Superspace_Indices.empty()) {
     const std::string n_ind = std::to_string(r.Superspace_Indices.size());
-    Out(uni_ == X_Unit::Time_Of_Flight ? "(1X,i6,I4,3X," + n_ind + "I4,i6,f8.3,f12.3,2F11.1,f11.3,3F8.3,3F8.4,f10.6,f14.6,f14.3)"
+    Out_Row(uni_ == X_Unit::Time_Of_Flight ? "(1X,i6,I4,3X," + n_ind + "I4,i6,f8.3,f12.3,2F11.1,f11.3,3F8.3,3F8.4,f10.6,f14.6,f14.3)"
                   : "(1X,i6,I4,3X," + n_ind + "I4,i6,f10.6,f12.3,2F11.1,f11.3,3F10.6,3F10.4,f10.6,f14.6,f14.3)",
         n, r.Code, r.Superspace_Indices, r.Mult, r.Fwhm, r.T, r.Icalc, r.Iobs, r.SigmaI, r.HG, r.HL, r.Eta, r.Hp, r.Kp,
         r.Lp, r.D, r.Corr, r.Imag);
@@ -312,39 +322,39 @@ void Reflection_Listing_Type::Row(std::int32_t n, const Reflection_Result_Type& 
   }
   switch (l) {
     case Layout::TCH_K:
-      Out("(1X,I6,I4,3X,3I4,I5,I6,F10.6,F12.3,2F11.1,F11.3,3F10.6,3F10.4,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L,
+      Out_Row("(1X,I6,I4,3X,3I4,I5,I6,F10.6,F12.3,2F11.1,F11.3,3F10.6,3F10.4,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L,
           r.Ivk, r.Mult, r.Fwhm, r.T, r.Icalc, r.Iobs, r.SigmaI, r.HG, r.HL, r.Eta, r.Hp, r.Kp, r.Lp, r.D, r.Corr);
       break;
     case Layout::TCH_NM:
-      Out("(1X,I6,I4,3X,3I4,I6,F10.6,F12.3,3F11.1,F11.3,4F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Mult, r.Fwhm, r.T,
+      Out_Row("(1X,I6,I4,3X,3I4,I6,F10.6,F12.3,3F11.1,F11.3,4F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Mult, r.Fwhm, r.T,
           r.Icalc, r.Imag, r.Iobs, r.SigmaI, r.HG, r.HL, r.Eta, r.D, r.Corr);
       break;
     case Layout::TCH:
-      Out("(1X,I6,I4,3X,3I4,I6,F10.6,F12.3,2F11.1,F11.3,3F10.6,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Mult, r.Fwhm,
+      Out_Row("(1X,I6,I4,3X,3I4,I6,F10.6,F12.3,2F11.1,F11.3,3F10.6,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Mult, r.Fwhm,
           r.T, r.Icalc, r.Iobs, r.SigmaI, r.HG, r.HL, r.Eta, r.D, r.Corr * r.LP);
       break;
     case Layout::SPV_K:
-      Out("(1X,I6,I4,3X,3I4,I5,I6,F8.4,F12.3,2F11.1,F11.3,4F8.4,3F8.4,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Ivk,
+      Out_Row("(1X,I6,I4,3X,3I4,I5,I6,F8.4,F12.3,2F11.1,F11.3,4F8.4,3F8.4,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Ivk,
           r.Mult, r.Fwhm, r.T, r.Icalc, r.Iobs, r.SigmaI, r.Fwhm, hr, r.Eta, r.EtaR, r.Hp, r.Kp, r.Lp, r.D, r.Corr);
       break;
     case Layout::SPV_NM:
-      Out("(1X,I6,I4,3X,3I4,I6,F8.3,F12.3,3F11.1,F11.3,4F8.3,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Mult, r.Fwhm,
+      Out_Row("(1X,I6,I4,3X,3I4,I6,F8.3,F12.3,3F11.1,F11.3,4F8.3,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Mult, r.Fwhm,
           r.T, r.Icalc, r.Imag, r.Iobs, r.SigmaI, r.Fwhm, hr, r.Eta, r.EtaR, r.D, r.Corr);
       break;
     case Layout::SPV:
-      Out("(1X,I6,I4,3X,3I4,I6,F8.3,F12.3,2F11.1,F11.3,4F8.3,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Mult, r.Fwhm,
+      Out_Row("(1X,I6,I4,3X,3I4,I6,F8.3,F12.3,2F11.1,F11.3,4F8.3,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Mult, r.Fwhm,
           r.T, r.Icalc, r.Iobs, r.SigmaI, r.Fwhm, hr, r.Eta, r.EtaR, r.D, r.Corr);
       break;
     case Layout::GEN_K:
-      Out("(1X,I6,I4,3X,3I4,I5,I6,2F10.6,F12.3,2F11.1,F11.3,3F8.4,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Ivk,
+      Out_Row("(1X,I6,I4,3X,3I4,I5,I6,2F10.6,F12.3,2F11.1,F11.3,3F8.4,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Ivk,
           r.Mult, r.Fwhm, r.Eta, r.T, r.Icalc, r.Iobs, r.SigmaI, r.Hp, r.Kp, r.Lp, r.D, r.Corr);
       break;
     case Layout::GEN_NM:
-      Out("(1X,I6,I4,3X,3I4,I6,2F10.6,F12.3,3F11.1,F11.3,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Mult, r.Fwhm, r.Eta,
+      Out_Row("(1X,I6,I4,3X,3I4,I6,2F10.6,F12.3,3F11.1,F11.3,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Mult, r.Fwhm, r.Eta,
           r.T, r.Icalc, r.Imag, r.Iobs, r.SigmaI, r.D, r.Corr);
       break;
     case Layout::GEN:
-      Out("(1X,I6,I4,3X,3I4,I6,2F10.6,F12.3,2F11.1,F11.3,F16.4,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Mult, r.Fwhm,
+      Out_Row("(1X,I6,I4,3X,3I4,I6,2F10.6,F12.3,2F11.1,F11.3,F16.4,F10.6,F14.6)", n, r.Code, r.H, r.K, r.L, r.Mult, r.Fwhm,
           r.Eta, r.T, r.Icalc, r.Iobs, r.SigmaI, r.F2, r.D, r.Corr);
       break;
   }

@@ -441,7 +441,9 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     run.Cycle.GLOBAL_CHI2 = s;
     if (c == 1) {
       first_chi2 = s;
-      if (run.Model.RUN_ITEMS.PREVIOUS_CHI2 < 1.0e-4f) run.Model.RUN_ITEMS.PREVIOUS_CHI2 = s;
+      // The reference that a worse fit is judged by: the Chi2 the control file gave, or this
+      // first cycle's when it gave none (a file written by hand, or by another program).
+      if (!items.PREVIOUS_CHI2_READ || items.PREVIOUS_CHI2 < 1.0e-4f) run.Model.RUN_ITEMS.PREVIOUS_CHI2 = s;
     } else if (Strong_Divergence(c, first_chi2, s)) {
       Report_Strong_Divergence(run.Messages, run.Read, c, first_chi2, s);
       result = 1;

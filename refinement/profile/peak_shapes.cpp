@@ -389,9 +389,9 @@ float Back_To_Back_Moderator_Decomposition(const Tof_Decomposition_Input_Type& i
   return v;
 }
 
-}  // namespace
-
-const std::array<Shape_Profile_Row, Peak_Shape_Count> Shape_Profile_Rows{{
+// The profile rows as written: the table takes its size from them, so that a row left out
+// stops the build at the checks below instead of standing as a row of null functions.
+constexpr auto Written_Profile_Rows = std::to_array<Shape_Profile_Row>({
     {Peak_Shape::Gaussian, &Gaussian_Value, &Shape1_Values, &Gaussian_Terms, nullptr},
     {Peak_Shape::Lorentzian, &Lorentzian_Value, &Shape1_Values, &Gaussian_Terms, nullptr},
     {Peak_Shape::Modified_Lorentzian, &Modified_Lorentzian_Value, &Shape1_Values, &Gaussian_Terms, nullptr},
@@ -408,9 +408,23 @@ const std::array<Shape_Profile_Row, Peak_Shape_Count> Shape_Profile_Rows{{
     {Peak_Shape::Pseudo_Voigt_Axial, &Axial_Value, &Pseudo_Voigt_Axial_Values, &Pseudo_Voigt_Axial_Terms, nullptr},
     {Peak_Shape::Back_To_Back_Moderator, &Back_To_Back_Moderator_Value, &Back_To_Back_Moderator_Values, &Gaussian_Terms,
      &Back_To_Back_Moderator_Decomposition},
-}};
-static_assert(std::tuple_size_v<decltype(Shape_Profile_Rows)> == Peak_Shape_Rows.size(),
+});
+static_assert(Written_Profile_Rows.size() == Peak_Shape_Rows.size(),
               "every shape of the code table has its profile row");
+
+/// The profile row of each code stands at the code's place, with the functions every shape has.
+constexpr bool Profile_Rows_In_Code_Order() {
+  for (std::size_t i = 0; i < Written_Profile_Rows.size(); ++i) {
+    const Shape_Profile_Row& r = Written_Profile_Rows[i];
+    if (r.Shape != Peak_Shape_Rows[i].Shape || !r.Value || !r.Values || !r.Terms) return false;
+  }
+  return true;
+}
+static_assert(Profile_Rows_In_Code_Order(), "Shape_Profile_Rows holds the row of code i, with its functions, at position i");
+
+}  // namespace
+
+const std::array<Shape_Profile_Row, Peak_Shape_Count> Shape_Profile_Rows = Written_Profile_Rows;
 
 const Shape_Profile_Row* Find_Shape_Profile(Peak_Shape shape) {
   const auto i = static_cast<std::int64_t>(shape);

@@ -63,6 +63,24 @@ TEST_F(Kit_Windows, SplitIntoPanesInProportion) {
   EXPECT_FALSE(kit::Window_Exists(panes[0]));
 }
 
+TEST_F(Kit_Windows, AWindowIsPlacedAnewButNotAPaneOrAtNoSize) {
+  Start_With_Window({});
+  const int32_t child = kit::Open_Child_Window({"Child", 10, 20, 300, 200, kit::Style_Sizeable, 0});
+  ASSERT_TRUE(kit::Place_Window(child, 400, 50, 520, 240));
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(kit::Window_Position(child, x, y));
+  EXPECT_EQ(x, 400);
+  EXPECT_EQ(y, 50);
+  EXPECT_EQ(kit::Window_Width(child), 520);
+  EXPECT_EQ(kit::Window_Height(child), 240);
+  const auto panes = kit::Split_Window(kit::Main_Window, false, {1, 1});
+  for (const auto& [window, width] : {std::pair{panes[0], 100}, std::pair{child, 0}, std::pair{99, 100}}) {
+    EXPECT_FALSE(kit::Place_Window(window, 0, 0, width, 100)) << window;
+    EXPECT_TRUE(kit::Kit_Error()) << window;
+  }
+  EXPECT_EQ(kit::Window_Width(child), 520);
+}
+
 TEST_F(Kit_Windows, DialogAsTheWindowsContentGetsItsEvents) {
   Start_With_Window({"button 1017"});
   ASSERT_TRUE(kit::Load_Dialog(Form));

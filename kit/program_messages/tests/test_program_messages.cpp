@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,6 +46,35 @@ class WindowMessages : public ::testing::Test {
     kit::Window_Layout main;
     main.Title = "prog";
     ASSERT_TRUE(kit::Open_Main_Window(main)) << kit::Kit_Error_Text();
+  }
+  /// The kit on a screen of screen_w x screen_h with the program's window main_w x main_h
+  /// (0: the kit's default), placed by the kit.
+  static void Start_On_Screen(int32_t screen_w, int32_t screen_h, int32_t main_w, int32_t main_h) {
+    kit::Backend_Type b = kit::Headless_Backend({}, "test");
+    b.Screen_Width = screen_w;
+    b.Screen_Height = screen_h;
+    kit::Start_Kit(b, {"prog"});
+    kit::Window_Layout main;
+    main.Title = "prog";
+    main.Width = main_w;
+    main.Height = main_h;
+    ASSERT_TRUE(kit::Open_Main_Window(main));
+  }
+  /// Where the Info Window opens, and where the program's window stands (x, y, width and
+  /// height of each), on a screen of screen_w x screen_h beside a window main_w x main_h.
+  static std::array<int32_t, 8> Info_Beside(int32_t screen_w, int32_t screen_h, int32_t main_w, int32_t main_h) {
+    Start_On_Screen(screen_w, screen_h, main_w, main_h);
+    Write_Scroll_Text("a line", 0);
+    std::array<int32_t, 8> at{};
+    const int32_t w = Info_Window();
+    EXPECT_GE(w, 1);
+    EXPECT_TRUE(kit::Window_Position(w, at[0], at[1]));
+    at[2] = kit::Window_Width(w);
+    at[3] = kit::Window_Height(w);
+    EXPECT_TRUE(kit::Window_Position(kit::Main_Window, at[4], at[5]));
+    at[6] = kit::Window_Width(kit::Main_Window);
+    at[7] = kit::Window_Height(kit::Main_Window);
+    return at;
   }
   /// A listing on `unit` in the test's folder.
   fs::path Open_Listing(int unit, const std::string& name) {
@@ -203,23 +233,7 @@ TEST_F(WindowMessages, TheInfoWindowOpensBesideTheProgramsWindow) {
   };
   for (const Case& c : {Case{1024, 768, 0, 0}, Case{1600, 1000, 0, 0}, Case{1024, 768, 660, 640},
                         Case{1600, 1000, 660, 640}}) {
-    kit::Backend_Type b = kit::Headless_Backend({}, "test");
-    b.Screen_Width = c.screen_w;
-    b.Screen_Height = c.screen_h;
-    kit::Start_Kit(b, {"prog"});
-    kit::Window_Layout main;
-    main.Title = "prog";
-    main.Width = c.main_w;
-    main.Height = c.main_h;
-    ASSERT_TRUE(kit::Open_Main_Window(main));
-    Write_Scroll_Text("a line", 0);
-    const int32_t w = Info_Window();
-    ASSERT_GE(w, 1);
-    int32_t mx = 0, my = 0, x = 0, y = 0;
-    ASSERT_TRUE(kit::Window_Position(kit::Main_Window, mx, my));
-    ASSERT_TRUE(kit::Window_Position(w, x, y));
-    const int32_t mw = kit::Window_Width(kit::Main_Window), mh = kit::Window_Height(kit::Main_Window);
-    const int32_t iw = kit::Window_Width(w), ih = kit::Window_Height(w);
+    const auto [x, y, iw, ih, mx, my, mw, mh] = Info_Beside(c.screen_w, c.screen_h, c.main_w, c.main_h);
     const std::string what = std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h) + " main " +
                              std::to_string(mw) + "x" + std::to_string(mh);
     EXPECT_GE(x, 0) << what;
@@ -231,6 +245,56 @@ TEST_F(WindowMessages, TheInfoWindowOpensBesideTheProgramsWindow) {
     const int64_t dx = std::max(0, std::min(x + iw, mx + mw) - std::max(x, mx));
     const int64_t dy = std::max(0, std::min(y + ih, my + mh) - std::max(y, my));
     EXPECT_LE(dx * dy, int64_t{mw} * mh / 4) << what << ": the Info Window at " << x << "," << y;
+    kit::Close_Kit();
+  }
+}
+
+// A program's window that leaves no room beside it on the screen (zorvek's 800 x 500 plot
+// on 1024 x 768): the Info Window stands at a lower corner of the screen, where it hides the
+// least, and the upper third of the window (its bars, a plot's title and legend) stays in view.
+TEST_F(WindowMessages, TheInfoWindowKeepsClearOfTheTopOfAWindowThatFillsTheScreen) {
+  struct Case {
+    int32_t screen_w, screen_h, main_w, main_h;
+  };
+  for (const Case& c : {Case{1024, 768, 800, 500}, Case{1024, 768, 900, 600}, Case{1280, 1024, 1100, 800}}) {
+    const auto [x, y, iw, ih, mx, my, mw, mh] = Info_Beside(c.screen_w, c.screen_h, c.main_w, c.main_h);
+    const std::string what = std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h) + " main " +
+                             std::to_string(mw) + "x" + std::to_string(mh) + ": the Info Window at " +
+                             std::to_string(x) + "," + std::to_string(y);
+    EXPECT_GE(y, my + mh / 3) << what;
+    EXPECT_LE(y + ih, c.screen_h) << what;
+    EXPECT_LE(x + iw, c.screen_w) << what;
+    EXPECT_GE(x, 0) << what;
+    kit::Close_Kit();
+  }
+}
+
+// The Info Window is as wide as its lines need, up to the screen's width: it opens at the
+// width of its first line, and a wider line widens it, within the screen.
+TEST_F(WindowMessages, TheInfoWindowIsAsWideAsItsLinesUpToTheScreen) {
+  struct Case {
+    int32_t screen_w, screen_h;
+    std::size_t first, later;  // characters of the first line and of a later one
+  };
+  for (const Case& c : {Case{1024, 768, 10, 64}, Case{1024, 768, 72, 72}, Case{1600, 1000, 10, 90},
+                        Case{1024, 768, 10, 400}}) {
+    Start_On_Screen(c.screen_w, c.screen_h, 0, 0);
+    const std::string what = std::to_string(c.screen_w) + " wide, lines of " + std::to_string(c.first) + " and " +
+                             std::to_string(c.later);
+    Write_Scroll_Text(std::string(c.first, 'a'), 0);
+    const int32_t w = Info_Window();
+    ASSERT_GE(w, 1);
+    EXPECT_GE(kit::Window_Width(w), std::min(kit::Text_Pane_Width(static_cast<int32_t>(c.first)), c.screen_w)) << what;
+    Write_Scroll_Text(std::string(c.later, 'b'), 0);
+    EXPECT_EQ(Info_Window(), w) << what;
+    const int32_t iw = kit::Window_Width(w);
+    EXPECT_GE(iw, std::min(kit::Text_Pane_Width(static_cast<int32_t>(c.later)), c.screen_w - 24)) << what;
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(kit::Window_Position(w, x, y));
+    EXPECT_GE(x, 0) << what;
+    EXPECT_LE(x + iw, c.screen_w) << what;
+    EXPECT_EQ(kit::Window_Height(w), (c.screen_h + 1) / 2) << what;
+    EXPECT_EQ(kit::Window_Text(w), std::string(c.first, 'a') + "\n" + std::string(c.later, 'b') + "\n");
     kit::Close_Kit();
   }
 }

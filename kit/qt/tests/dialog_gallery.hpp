@@ -1,15 +1,21 @@
 // dialog_gallery.hpp
 // Every dialog of a program's resources shown on its own on the Qt backend, as the screen
-// of the test lets it stand: where its window lies, whether its push buttons are in view
-// and whether its fields scroll; each dialog is pictured.
+// of the test lets it stand: where its window lies, whether its push buttons are in view,
+// whether its fields scroll and which of its texts it cuts; each dialog is pictured.
 #pragma once
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QAbstractItemDelegate>
+#include <QHeaderView>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QTabBar>
+#include <QTableWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -31,6 +37,8 @@ struct Dialog_Shot {
   std::vector<std::string> Buttons; ///< the captions of its push buttons in view
   std::vector<std::string> Hidden;  ///< the captions of those out of view (cut or off the screen)
   bool Scrolls = false;             ///< a scroll bar of its fields is shown
+  std::vector<std::string> Cut;     ///< grid columns narrower than their header or a cell's text
+  std::vector<std::string> Crowded; ///< grids that scroll sideways and tab bars that cut titles
   std::string Picture;              ///< the PNG saved
 };
 
@@ -62,56 +70,101 @@ inline void Button_Views(QDialog* window, const QRect& room, Dialog_Shot& shot) 
   }
 }
 
+/// The texts of `window` that are not shown whole: the columns of its grids (those of its
+/// pages not in front too) narrower than their header or a cell's text, and, on the pages
+/// shown, grids that scroll sideways and tab bars narrower than their titles.
+inline void Cut_Texts(QDialog* window, Dialog_Shot& shot) {
+  for (QTableWidget* table : window->findChildren<QTableWidget*>()) {
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.widget = table;
+    option.font = table->font();
+    for (int c = 0; c < table->columnCount(); ++c) {
+      // What the header and each cell (its text and box, or the widget in it) ask for.
+      int need = table->horizontalHeader()->sectionSizeHint(c);
+      for (int r = 0; r < table->rowCount(); ++r) {
+        const QWidget* widget = table->cellWidget(r, c);
+        need = std::max(need, widget ? widget->sizeHint().width()
+                                     : table->itemDelegate()->sizeHint(option, table->model()->index(r, c)).width());
+      }
+      if (table->columnWidth(c) >= need) continue;
+      const QTableWidgetItem* header = table->horizontalHeaderItem(c);
+      shot.Cut.push_back("column \"" + (header ? header->text().toStdString() : std::to_string(c + 1)) + "\" " +
+                         std::to_string(table->columnWidth(c)) + " < " + std::to_string(need));
+    }
+    if (table->isVisibleTo(window) && table->horizontalScrollBar()->isVisible())
+      shot.Crowded.push_back("a grid of " + std::to_string(table->columnCount()) + " columns scrolls sideways");
+  }
+  for (QTabBar* bar : window->findChildren<QTabBar*>()) {
+    if (bar->isVisibleTo(window) && bar->width() < bar->sizeHint().width())
+      shot.Crowded.push_back("tab bar " + std::to_string(bar->width()) + " < " + std::to_string(bar->sizeHint().width()));
+  }
+}
+
+/// Dialog `id`, shown on its own, as it stands: its frame, its push buttons, its scroll bars
+/// and its texts not shown whole; pictured as `picture` (a PNG).
+inline Dialog_Shot Look_At_Dialog(int32_t id, const std::string& picture) {
+  Dialog_Shot shot;
+  shot.Id = id;
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  kit::qt::Refresh();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  QDialog* window = kit::qt::Dialog_Window(id);
+  if (!window) return shot;
+  shot.Title = window->windowTitle().toStdString();
+  shot.Frame = window->frameGeometry();
+  shot.Within_Screen = room.contains(shot.Frame);
+  Button_Views(window, room, shot);
+  for (QScrollArea* area : window->findChildren<QScrollArea*>())
+    shot.Scrolls = shot.Scrolls || area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible();
+  Cut_Texts(window, shot);
+  shot.Picture = picture;
+  window->grab().save(QString::fromStdString(shot.Picture));
+  return shot;
+}
+
 /// Every dialog that stands on its own, shown modeless, pictured as
 /// `folder`/`prefix`_<id>.png, then unloaded. The kit must run on Qt with the resources.
 inline std::vector<Dialog_Shot> Show_Every_Dialog(const std::string& folder, const std::string& prefix) {
   std::filesystem::create_directories(folder);
   std::vector<Dialog_Shot> shots;
-  const QRect room = QApplication::primaryScreen()->availableGeometry();
   for (int32_t id : kit::qt::Standalone_Dialogs()) {
-    Dialog_Shot shot;
-    shot.Id = id;
     if (!kit::Load_Dialog(id)) continue;
     kit::Show_Dialog(id, kit::Show_Mode::Modeless);
-    kit::qt::Refresh();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    QDialog* window = kit::qt::Dialog_Window(id);
-    if (window) {
-      shot.Title = window->windowTitle().toStdString();
-      shot.Frame = window->frameGeometry();
-      shot.Within_Screen = room.contains(shot.Frame);
-      Button_Views(window, room, shot);
-      for (QScrollArea* area : window->findChildren<QScrollArea*>())
-        shot.Scrolls = shot.Scrolls || area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible();
-      shot.Picture = folder + "/" + prefix + "_" + std::to_string(id) + ".png";
-      window->grab().save(QString::fromStdString(shot.Picture));
-    }
+    shots.push_back(Look_At_Dialog(id, folder + "/" + prefix + "_" + std::to_string(id) + ".png"));
     kit::Unload_Dialog(id);
     kit::qt::Refresh();
     QApplication::processEvents();
-    shots.push_back(shot);
   }
   return shots;
 }
 
-/// Every dialog of the program's resources shown and pictured (Show_Every_Dialog), listed on
-/// standard output, and checked: more than `at_least` of them, each within the screen with
-/// its push buttons in view, and one with room to spare on the screen without scroll bars.
-inline void Expect_Every_Dialog_In_View(const std::string& folder, const std::string& prefix, std::size_t at_least) {
+/// Checks one dialog's shot: within the screen, its push buttons in view, every column of
+/// its grids whole; and, where the screen has room to spare, no scroll bars, no grid that
+/// scrolls sideways and no tab titles cut. The shot is listed on standard output.
+inline void Expect_Whole(const Dialog_Shot& s) {
   const QRect room = QApplication::primaryScreen()->availableGeometry();
+  const std::string what = std::to_string(s.Id) + " \"" + s.Title + "\" at " + std::to_string(s.Frame.x()) + "," +
+                           std::to_string(s.Frame.y()) + " " + std::to_string(s.Frame.width()) + " x " +
+                           std::to_string(s.Frame.height());
+  std::printf("%s%s, buttons %s\n", what.c_str(), s.Scrolls ? ", scrolled" : "", testing::PrintToString(s.Buttons).c_str());
+  EXPECT_TRUE(s.Within_Screen) << what;
+  EXPECT_TRUE(s.Hidden.empty()) << what << ": " << testing::PrintToString(s.Hidden);
+  EXPECT_TRUE(s.Cut.empty()) << what << ": " << testing::PrintToString(s.Cut);
+  if (s.Frame.width() < room.width() - 40) {
+    EXPECT_TRUE(s.Crowded.empty()) << what << ": " << testing::PrintToString(s.Crowded);
+  }
+  if (s.Frame.width() < room.width() - 40 && s.Frame.height() < room.height() - 60) {
+    EXPECT_FALSE(s.Scrolls) << what;
+  }
+}
+
+/// Every dialog of the program's resources shown and pictured (Show_Every_Dialog), listed on
+/// standard output, and checked (Expect_Whole): more than `at_least` of them.
+inline void Expect_Every_Dialog_In_View(const std::string& folder, const std::string& prefix, std::size_t at_least) {
   const std::vector<Dialog_Shot> shots = Show_Every_Dialog(folder, prefix);
   EXPECT_GT(shots.size(), at_least);
-  for (const Dialog_Shot& s : shots) {
-    const std::string what = std::to_string(s.Id) + " \"" + s.Title + "\" at " + std::to_string(s.Frame.x()) + "," +
-                             std::to_string(s.Frame.y()) + " " + std::to_string(s.Frame.width()) + " x " +
-                             std::to_string(s.Frame.height());
-    std::printf("%s%s, buttons %s\n", what.c_str(), s.Scrolls ? ", scrolled" : "", testing::PrintToString(s.Buttons).c_str());
-    EXPECT_TRUE(s.Within_Screen) << what;
-    EXPECT_TRUE(s.Hidden.empty()) << what << ": " << testing::PrintToString(s.Hidden);
-    if (s.Frame.width() < room.width() - 40 && s.Frame.height() < room.height() - 60) {
-      EXPECT_FALSE(s.Scrolls) << what;
-    }
-  }
+  for (const Dialog_Shot& s : shots) Expect_Whole(s);
 }
 
 }  // namespace kit_qt_test

@@ -33,6 +33,7 @@
 #include "kit/messages.hpp"
 #include "kit/processes.hpp"
 #include "kit/qt/tests/dialog_gallery.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
@@ -229,6 +230,37 @@ TEST_F(Qt_Backend_Test, WindowsMenusToolbarsAndStatusBarsFollowTheModel) {
   kit::Close_Window(child);
   kit::qt::Refresh();
   EXPECT_EQ(kit::qt::Top_Window(child), nullptr);
+}
+
+// One command in two places of the menus (a dialog under two names): each entry shows the
+// text of its own resource, a rename is shown by both, and the menu attached again shows
+// its resource's texts. The demo's menus are built as their resource lays them out.
+TEST_F(Qt_Backend_Test, ACommandUnderTwoMenusKeepsTheTextOfEachEntry) {
+  Start_Qt();
+  kit::Resources_Type r = kit_demo::Demo_Resources();
+  r.Menus.push_back({7001,
+                     {kit::Popup_Item("View", {kit::Command_Item(kit_demo::Cmd_Settings, "Axis Limits..."),
+                                               kit::Command_Item(40098, "Focus")}),
+                      kit::Popup_Item("Edit", {kit::Command_Item(kit_demo::Cmd_Settings, "Settings...")})}});
+  kit::Use_Resources(r);
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 7001}));
+  const std::vector<std::string> as_loaded = {"View", "  Axis Limits... " + std::to_string(kit_demo::Cmd_Settings),
+                                              "  Focus 40098", "Edit",
+                                              "  Settings... " + std::to_string(kit_demo::Cmd_Settings)};
+  EXPECT_EQ(kit_qt_test::Shown_Menu(kit::Main_Window), as_loaded);
+  kit::Grey_Item(kit_demo::Cmd_Settings, true);
+  kit::Rename_Item(kit_demo::Cmd_Settings, "Limits");
+  std::vector<std::string> renamed = as_loaded;
+  renamed[1] = renamed[4] = "  Limits " + std::to_string(kit_demo::Cmd_Settings);
+  EXPECT_EQ(kit_qt_test::Shown_Menu(kit::Main_Window), renamed);
+  for (QAction* a : kit::qt::Top_Window(kit::Main_Window)->findChildren<QAction*>()) {
+    if (a->property("kit_command").toInt() == kit_demo::Cmd_Settings) {
+      EXPECT_FALSE(a->isEnabled());
+    }
+  }
+  ASSERT_TRUE(kit::Attach_Menu(kit::Main_Window, 7001));
+  EXPECT_EQ(kit_qt_test::Shown_Menu(kit::Main_Window), as_loaded);
+  kit_qt_test::Expect_Every_Menu_As_Its_Resource(2);
 }
 
 TEST_F(Qt_Backend_Test, DialogFieldsShowTheModelAndReportTheUser) {
@@ -477,6 +509,50 @@ TEST_F(Qt_Backend_Test, APagedDialogPlaysAsHeadlessAndStandsWithinTheScreen) {
   const QRect room = QApplication::primaryScreen()->availableGeometry();
   EXPECT_TRUE(room.contains(largest)) << largest.width() << " x " << largest.height() << " on " << room.width()
                                       << " x " << room.height();
+}
+
+// Grids and tab pages take the width of what they show: each column as wide as its header
+// and its cells' texts (values written before the dialog is shown, and longer ones after),
+// each tab title whole, and the dialog as wide as that, within the screen.
+TEST_F(Qt_Backend_Test, GridsAndTabsAreAsWideAsTheirHeadersCellsAndTitles) {
+  constexpr int32_t Holder = 3500, Cells = 3501, Atoms = 3502, Tabs = 7500, Cell_Grid = 7501, Atom_Grid = 7502;
+  kit::Resources_Type r = kit_test::Test_Resources();
+  kit::Field_Resource cell = kit::Field(Cell_Grid, kit::Field_Kind::Grid, "");
+  for (const char* c : {"a", "b", "c", "alpha", "beta", "gamma", "Overall B-factor"})
+    cell.Columns.push_back(kit::Column(c, kit::Cell_Kind::Real, "F14.5"));
+  cell.Rows = 1;
+  kit::Field_Resource atoms = kit::Field(Atom_Grid, kit::Field_Kind::Grid, "");
+  for (const char* c : {"Operator", "Magnetic part", "Phase"}) atoms.Columns.push_back(kit::Column(c, kit::Cell_Kind::Text));
+  atoms.Rows = 2;
+  r.Dialogs.push_back({Holder, "Template", 0, 0, {kit::Tab_Pages(Tabs, {Cells, Atoms}),
+                                                   kit::Field(kit::Id_Ok, kit::Field_Kind::Push_Button, "OK")}});
+  r.Dialogs.push_back({Cells, "Cell Parameters/ SpaceGroup", 0, 0, {cell}});
+  r.Dialogs.push_back({Atoms, "Atoms Information and Magnetic Operators", 0, 0, {atoms}});
+  Start_Qt();
+  kit::Use_Resources(r);
+  ASSERT_TRUE(kit::Load_Dialog(Holder));
+  kit::Select_Dialog(Cells);
+  for (int32_t c = 1; c <= 7; ++c) kit::Put_Cell_Real(Cell_Grid, c, 1, 10003.0 + c);
+  kit::Select_Dialog(Atoms);
+  kit::Put_Cell_Text(Atom_Grid, 1, 1, "-x+1/2,y+1/2,-z+1/2");
+  kit::Show_Dialog(Holder, kit::Show_Mode::Modeless);
+  const kit_qt_test::Dialog_Shot before = kit_qt_test::Look_At_Dialog(Holder, (out_ / "template.png").string());
+  EXPECT_TRUE(before.Cut.empty()) << testing::PrintToString(before.Cut);
+  EXPECT_TRUE(before.Crowded.empty()) << testing::PrintToString(before.Crowded);
+  EXPECT_TRUE(before.Within_Screen);
+  // Longer values written while it is shown widen their column, and the dialog with it.
+  kit::Select_Dialog(Cells);
+  kit::Put_Cell_Text(Cell_Grid, 7, 1, "123456789.123456789");
+  const kit_qt_test::Dialog_Shot after = kit_qt_test::Look_At_Dialog(Holder, (out_ / "template_after.png").string());
+  EXPECT_TRUE(after.Cut.empty()) << testing::PrintToString(after.Cut);
+  EXPECT_TRUE(after.Crowded.empty()) << testing::PrintToString(after.Crowded);
+  EXPECT_GT(after.Frame.width(), before.Frame.width());
+  EXPECT_TRUE(after.Within_Screen);
+  // The atoms page in front: its grid whole too.
+  kit::Select_Dialog(Holder);
+  kit::Put_Tab(Tabs, 2);
+  const kit_qt_test::Dialog_Shot atoms_page = kit_qt_test::Look_At_Dialog(Holder, (out_ / "template_atoms.png").string());
+  EXPECT_TRUE(atoms_page.Crowded.empty()) << testing::PrintToString(atoms_page.Crowded);
 }
 
 // A dialog takes the size its fields ask for, up to the screen's room: a small one shows

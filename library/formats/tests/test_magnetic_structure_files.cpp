@@ -847,6 +847,28 @@ std::vector<std::string> Raw_Values(const std::string& row) {
 
 /// The names of every loop and the values of its rows in reverse order (the label last,
 /// the type symbol before it).
+/// The lines with the names of the core dictionary's cell, atom-site and atom-type items in
+/// the spelling of its current version (_cell.length_a, _atom_site.fract_x, _atom_type.symbol).
+std::vector<std::string> Core_Names_Dotted(const std::vector<std::string>& lines) {
+  static const std::vector<std::string> heads = {
+      "_cell_length_", "_cell_angle_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_",
+      "_atom_site_occupancy", "_atom_site_U_iso", "_atom_site_B_iso", "_atom_site_symmetry_multiplicity",
+      "_atom_site_Wyckoff", "_atom_type_symbol"};
+  std::vector<std::string> out = lines;
+  for (std::string& l : out) {
+    const std::size_t at = l.find_first_not_of(' ');
+    if (at == std::string::npos) continue;
+    for (const std::string& h : heads) {
+      if (l.compare(at, h.size(), h) != 0) continue;
+      // The category ends at the underscore after "_cell", "_atom_site" or "_atom_type".
+      const std::size_t end = h.starts_with("_cell_") ? 5 : 10;
+      l[at + end] = '.';
+      break;
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> Columns_Reversed(const std::vector<std::string>& lines) {
   auto segments = Segments(lines);
   for (Segment& s : segments) {
@@ -953,6 +975,7 @@ TEST(MagneticCifFromPymatgen, EveryVariantReadsAsTheOriginal) {
       {"columns in reverse order", Columns_Reversed},
       {"identity moved within the centring loop", Centrings_Turned},
       {"loops in reverse order", Loops_Reversed},
+      {"core names of the current dictionary", Core_Names_Dotted},
       {"all of these", [](const std::vector<std::string>& l) {
          return Without_Blank_Lines(Loops_Reversed(Centrings_Turned(Columns_Reversed(l))));
        }}};

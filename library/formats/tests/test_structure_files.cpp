@@ -86,7 +86,8 @@ TEST(LocateCIFPhases, CountsTheBlocksTheReaderReads) {
     for (const std::string& head : heads) {
       lines.push_back(head);
       if (head.find("global") != std::string::npos && heads.size() > 1) continue;
-      lines.insert(lines.end(), {"_cell_length_a " + std::to_string(a), "_symmetry_space_group_name_H-M 'P 1'",
+      lines.insert(lines.end(), {"_cell_length_a " + std::to_string(a), "_cell_length_b 7", "_cell_length_c 8",
+                                 "_symmetry_space_group_name_H-M 'P 1'",
                                  "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
                                  "_atom_site_fract_z", "A 0 0 0"});
       a += 1.0f;

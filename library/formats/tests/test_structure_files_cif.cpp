@@ -537,13 +537,20 @@ TEST_F(ReadCIFPhase, CellValuesThatAreNotFiniteAreRefused) {
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
     EXPECT_EQ(Message(), " => Cell parameter _cell_angle_alpha is not a finite number at line 5") << value;
   }
-  // Unknown values keep their defaults, as before.
+  // An unknown length is no cell: the block is refused rather than read in a cell 1 1 1.
   Lines unknown = CIF_With_Symbol("'P 1'");
   unknown[1] = "_cell_length_a ?";
   Reset_Formats_Error();
   Read_CIF_Phase(unknown, Count(unknown), cell, group, atoms);
+  EXPECT_EQ(Message(), " => No cell in the data block at line 1: no value of _cell_length_a");
+  EXPECT_EQ(group.Multiplicity, 0);
+  // An unknown angle is 90 degrees.
+  unknown = CIF_With_Symbol("'P 1'");
+  unknown[4] = "_cell_angle_alpha ?";
+  Reset_Formats_Error();
+  Read_CIF_Phase(unknown, Count(unknown), cell, group, atoms);
   EXPECT_FALSE(Formats_Error) << Message();
-  EXPECT_FLOAT_EQ(cell.Cell_Len[0], 1.0f);
+  EXPECT_FLOAT_EQ(cell.Cell_Ang[0], 90.0f);
   // From a file, the message names it.
   Lines bad = CIF_With_Symbol("'P 1'");
   bad[2] = "_cell_length_b inf";
@@ -1147,6 +1154,153 @@ TEST(CIFReadings, AreThoseOfThePinnedReader) {
   EXPECT_GE(cases, 14);
   EXPECT_GT(compared, 0);
   std::printf("CIF files compared with their pinned readings: %d\n", compared);
+}
+
+// ----------------------------------------------------------------------------
+// Data names in both spellings of the dictionaries
+// ----------------------------------------------------------------------------
+TEST(CIFNames, ItemsReadInEitherSpelling) {
+  // Each item reader on its item written with the name of the current dictionaries.
+  const Lines lines = {"_cell.length_a 5.4311(2)",          "_CELL.LENGTH_B 6.5",
+                       "_cell.length_c",                    "7.25",
+                       "_cell.angle_beta 101.5",            "_cell.formula_units_Z 4",
+                       "_diffrn.ambient_temperature 150(2)", "_diffrn_radiation_wavelength.value 1.5406",
+                       "_chemical_name.common 'rutile'",     "_chemical_formula.sum 'Ti O2'",
+                       "_space_group.name_H-M_alt 'P 42/m n m'", "_space_group.name_Hall '-P 4n 2n'"};
+  const auto n = Count(lines);
+  Cell_Parameters cell{}, sigmas{};
+  int32_t start = 1;
+  Get_CIF_Cell_Items(lines, start, n, cell, sigmas);
+  const Cell_Parameters expected{5.4311f, 6.5f, 7.25f, 90.0f, 101.5f, 90.0f};
+  for (std::size_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(cell[k], expected[k]) << k;
+  EXPECT_FLOAT_EQ(sigmas[0], 0.0002f);
+  int32_t z = 0;
+  start = 1;
+  Get_CIF_Z(lines, start, n, z);
+  EXPECT_EQ(z, 4);
+  float t = 0, s = 0, w = 0;
+  start = 1;
+  Get_CIF_Temperature(lines, start, n, t, s);
+  EXPECT_FLOAT_EQ(t, 150.0f);
+  start = 1;
+  Get_CIF_Wavelength(lines, start, n, w);
+  EXPECT_FLOAT_EQ(w, 1.5406f);
+  std::string text;
+  start = 1;
+  Get_CIF_Chemical_Name(lines, start, n, text);
+  EXPECT_EQ(text, "rutile");
+  std::vector<std::string> symbols;
+  int32_t count = 0;
+  start = 1;
+  Get_CIF_Formula(lines, start, n, count, symbols);
+  EXPECT_EQ(symbols, (std::vector<std::string>{"Ti", "O"}));
+  start = 1;
+  Get_CIF_HM_Symbol(lines, start, n, text, 20);
+  EXPECT_EQ(text, "P 42/m n m");
+  start = 1;
+  Get_CIF_Hall_Symbol(lines, start, n, text);
+  EXPECT_EQ(text, "-P 4n 2n");
+  // The older name still serves, and the Hall symbol of the symmetry category too.
+  start = 1;
+  Get_CIF_Hall_Symbol(Lines{"_symmetry.space_group_name_Hall '-P 2ybc'"}, start, 1, text);
+  EXPECT_EQ(text, "-P 2ybc");
+  start = 1;
+  Get_CIF_HM_Symbol(Lines{"_symmetry.space_group_name_H-M 'P 1 21/c 1'"}, start, 1, text, 20);
+  EXPECT_EQ(text, "P 1 21/c 1");
+}
+
+/// cctbx's values of one structure (tools/cif_names/make_fixtures.py).
+struct Cctbx_Structure {
+  std::string name;
+  std::array<double, 6> cell{};
+  int32_t number = 0, order = 0;
+  struct Site {
+    std::string label;
+    std::array<double, 3> position{};
+    int32_t multiplicity = 0;
+    double u = 0.0, occupancy = 0.0;
+  };
+  std::vector<Site> sites;
+};
+
+std::vector<Cctbx_Structure> Cctbx_Structures() {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/cif_names/cctbx_values.txt");
+  std::vector<Cctbx_Structure> table;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    if (kind == "structure") {
+      Cctbx_Structure& s = table.emplace_back();
+      int32_t sites = 0;
+      words >> s.name;
+      for (double& v : s.cell) words >> v;
+      words >> s.number >> s.order >> sites;
+    } else if (kind == "site" && !table.empty()) {
+      Cctbx_Structure::Site& site = table.back().sites.emplace_back();
+      words >> site.label >> site.position[0] >> site.position[1] >> site.position[2] >> site.multiplicity >> site.u >>
+          site.occupancy;
+    }
+  }
+  return table;
+}
+
+TEST(CIFNames, FilesOfCctbxInEverySpellingAreTheSameStructure) {
+  const std::vector<Cctbx_Structure> table = Cctbx_Structures();
+  ASSERT_EQ(table.size(), 2u);
+  const std::string dir = std::string(ORVL_TEST_DATA) + "/cif_names/";
+  for (const Cctbx_Structure& c : table) {
+    SCOPED_TRACE(c.name);
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Readn_Set_Crystal_Structure(dir + c.name + "_underscore.cif", cell, group, atoms, "CIF");
+    ASSERT_FALSE(Formats_Error) << Message();
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(cell.Cell_Len[k], c.cell[k], 1e-4);
+      EXPECT_NEAR(cell.Cell_Ang[k], c.cell[k + 3], 1e-4);
+    }
+    EXPECT_EQ(group.Number, c.number);
+    EXPECT_EQ(group.Multiplicity, c.order);
+    ASSERT_EQ(atoms.Atoms.size(), c.sites.size());
+    for (std::size_t i = 0; i < c.sites.size(); ++i) {
+      const Atom_Site_Type& a = atoms.Atoms[i];
+      const Cctbx_Structure::Site& s = c.sites[i];
+      EXPECT_EQ(Trim_Text(a.Label), s.label);
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(a.Pos[k], s.position[k], 1e-5) << s.label;
+      EXPECT_EQ(a.Mult, s.multiplicity) << s.label;
+      EXPECT_NEAR(a.Occ, s.occupancy * s.multiplicity / c.order, 1e-5) << s.label;
+      if (a.Thermal_Kind == "isotr") {
+        EXPECT_NEAR(a.Biso, 78.9568 * s.u, 1e-4) << s.label;
+      }
+    }
+    EXPECT_EQ(atoms.Atoms.back().Thermal_Kind, c.name == "calcite" ? "aniso" : "isotr");
+    // The file as cctbx wrote it, every name dotted, and the symmetry loop of the older
+    // names with the cell of the newer: each reads as the underscore file does.
+    const uint64_t reference = Reading_Digest(cell, group, atoms, dir);
+    for (const char* kind : {"cctbx", "dotted", "mixed"}) {
+      Cell_Type cell2;
+      Space_Group_Type group2;
+      Atom_Site_List_Type atoms2;
+      Readn_Set_Crystal_Structure(dir + c.name + "_" + kind + ".cif", cell2, group2, atoms2, "CIF");
+      EXPECT_FALSE(Formats_Error) << kind << Message();
+      EXPECT_EQ(Reading_Digest(cell2, group2, atoms2, dir), reference) << kind;
+    }
+  }
+}
+
+TEST(CIFNames, ABlockWithoutItsCellIsRefusedNamingTheFile) {
+  // The cell of the file given in a spelling no dictionary has: no cell at all.
+  const std::string dir = std::string(ORVL_TEST_DATA) + "/cif_names/";
+  Cell_Type cell;
+  Space_Group_Type group;
+  Atom_Site_List_Type atoms;
+  Readn_Set_Crystal_Structure(dir + "no_cell.cif", cell, group, atoms, "CIF");
+  EXPECT_TRUE(Formats_Error);
+  const std::string expected = " => No cell in the data block at line 1 of " + dir +
+                               "no_cell.cif: no value of _cell_length_a, _cell_length_b, _cell_length_c";
+  EXPECT_EQ(Message(), expected.substr(0, Formats_Error_Message_Length));
+  EXPECT_EQ(group.Multiplicity, 0);
 }
 
 }  // namespace

@@ -38,6 +38,32 @@ TEST(PowderCif, ReadsTheFirstLoop) {
   }
 }
 
+TEST(PowderCif, NamesOfTheCurrentDictionaryReadAsTheOlderOnes) {
+  // The small file with every data name in the spelling of the current dictionaries.
+  const std::string text =
+      "data_small\n_pd_block.id  small_pattern|final\n_diffrn_radiation.probe   x-ray\n"
+      "_pd_meas.scan_method  step\n\nloop_\n_pd_proc.point_id\n_PD_PROC.2THETA_CORRECTED\n_pd_proc.intensity_total\n"
+      "_pd_calc.intensity_total\n_pd_proc.intensity_bkg_calc\n\n"
+      "     1    10.0000    100(10)      98.0000     90.0000\n     2    10.0500    121(11)     125.0000     90.0000\n"
+      "     3    10.1000    400(20)     380.0000     91.0000\n     4    10.1500    900(30)     930.0000     91.0000\n"
+      "     5    10.2000    144(12)     150.0000     92.0000\n     6    10.2500     81(9)       80.0000     92.0000\n"
+      "_pd_proc.number_of_points      6\n";
+  Diffraction_Pattern_Type dotted, older;
+  Read_With(Read_Pattern_Cif, Scratch("dotted.cif", text), dotted);
+  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  Read_With(Read_Pattern_Cif, Data("cif_small.cif"), older);
+  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  EXPECT_EQ(dotted.npts, 6);
+  EXPECT_EQ(dotted.title, older.title);
+  EXPECT_EQ(dotted.probe_kind, older.probe_kind);
+  EXPECT_EQ(dotted.scat_var, older.scat_var);
+  EXPECT_EQ(dotted.x, older.x);
+  EXPECT_EQ(dotted.y, older.y);
+  EXPECT_EQ(dotted.sigma, older.sigma);
+  EXPECT_EQ(dotted.ycalc, older.ycalc);
+  EXPECT_EQ(dotted.bgr, older.bgr);
+}
+
 TEST(PowderCif, RefinementExportReadsBack) {
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Cif, Data("pbso4_prof.cif"), pat);

@@ -1147,6 +1147,124 @@ TEST_F(Symmetry, RhombohedralGroupsOfEveryCentringOfHexagonalAxesBuildFromGenera
   }
 }
 
+/// The groups of tools/symmetry_reference/make_unconventional_cell_reference.py (sgtbx).
+struct Unconventional_Cell_Case {
+  std::string Name;
+  int32_t Order = 0;
+  bool Letter = false;    // a centring of a lattice letter of the settings table
+  std::string Centring;   // otherwise its translations, as sgtbx lists them
+  std::vector<std::string> Generators, Operators;
+};
+
+void Read_Unconventional_Cells(std::vector<std::string>& bbmb, std::vector<Unconventional_Cell_Case>& cases) {
+  std::ifstream f(std::string(ORVL_TEST_DATA) + "/unconventional_cells.txt");
+  ASSERT_TRUE(f.good());
+  std::string line;
+  const auto block = [&](std::vector<std::string>& into) {
+    into.resize(static_cast<std::size_t>(std::stoi(line.substr(line.find(' ') + 1))));
+    for (auto& t : into) std::getline(f, t);
+  };
+  bool in_symbol = false;
+  while (std::getline(f, line)) {
+    if (line.rfind("symbol ", 0) == 0) {
+      in_symbol = true;
+    } else if (line.rfind("case ", 0) == 0) {
+      in_symbol = false;
+      cases.emplace_back().Name = line.substr(5);
+    } else if (line.rfind("order ", 0) == 0) {
+      cases.back().Order = std::stoi(line.substr(6));
+    } else if (line.rfind("centring ", 0) == 0) {
+      cases.back().Letter = line == "centring letter";
+      if (!cases.back().Letter) cases.back().Centring = line.substr(15);
+    } else if (line.rfind("generators ", 0) == 0) {
+      block(cases.back().Generators);
+    } else if (line.rfind("operators ", 0) == 0) {
+      block(in_symbol ? bbmb : cases.back().Operators);
+    }
+  }
+}
+
+std::set<Op_Key12> Keys_Of(const std::vector<std::string>& texts) {
+  std::set<Op_Key12> keys;
+  for (const std::string& t : texts) keys.insert(Key12(Op(t)));
+  return keys;
+}
+
+std::set<Op_Key12> Keys_Of(const Space_Group_Type& g) {
+  std::set<Op_Key12> keys;
+  for (int32_t k = 0; k < g.Multiplicity && k < static_cast<int32_t>(g.Sym_Ops.size()); ++k)
+    keys.insert(Key12(g.Sym_Ops[static_cast<std::size_t>(k)]));
+  return keys;
+}
+
+TEST_F(Symmetry, TheSymbolBbmbIsTheBcaSettingOfCccm) {
+  std::vector<std::string> bbmb;
+  std::vector<Unconventional_Cell_Case> cases;
+  Read_Unconventional_Cells(bbmb, cases);
+  ASSERT_EQ(bbmb.size(), 16u);
+  // The symbol, short and full, in any spelling: sgtbx's operators, and the setting of the
+  // table (which writes its symbol B a m b).
+  for (const std::string symbol : {"B b m b", "Bbmb", "B 2/b 2/m 2/b", "b b m b"}) {
+    SCOPED_TRACE(symbol);
+    Space_Group_Type g;
+    Set_SpaceGroup(symbol, g);
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+    EXPECT_EQ(g.Number, 66);
+    EXPECT_EQ(g.Multiplicity, 16);
+    EXPECT_EQ(Keys_Of(g), Keys_Of(bbmb));
+    EXPECT_EQ(Trim_Text(g.Hall_Symbol), "-B 2b 2b");
+  }
+}
+
+TEST_F(Symmetry, CentredGroupsWrittenInOtherCellsBuildOrNameTheirCentring) {
+  // Generators without a pure translation, the centring made by their products (sgtbx
+  // closes every list). A centring of a lattice letter builds the group of sgtbx. Another
+  // one builds it on that lattice when two generators of one rotation give its translations;
+  // when only products make it, it is named, with the advice to give the generators in a
+  // conventional cell, rather than taken for generators that do not close.
+  std::vector<std::string> bbmb;
+  std::vector<Unconventional_Cell_Case> cases;
+  Read_Unconventional_Cells(bbmb, cases);
+  ASSERT_EQ(cases.size(), 74u);
+  int32_t letter = 0, other_built = 0, named = 0;
+  for (const Unconventional_Cell_Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Clear_Symmetry_Error();
+    const Space_Group_Type g = Build_From(c.Generators, "GEN");
+    if (c.Letter || !Symmetry_Error) {
+      ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+      EXPECT_EQ(g.Multiplicity, c.Order);
+      EXPECT_EQ(Keys_Of(g), Keys_Of(c.Operators));
+      (c.Letter ? letter : other_built) += g.Multiplicity == c.Order;
+      continue;
+    }
+    EXPECT_EQ(g.Multiplicity, 0);
+    std::string listed;
+    for (std::size_t at = 0, next = 0; at < c.Centring.size(); at = next + 1) {
+      next = std::min(c.Centring.find(';', at), c.Centring.size());
+      listed += (listed.empty() ? "(" : " (") + c.Centring.substr(at, next - at) + ")";
+    }
+    EXPECT_EQ(Strip_Text(Symmetry_Error_Text), "The centring translations generated, " + listed +
+                                                   ", are of no tabulated lattice: give the generators in a "
+                                                   "conventional cell");
+    named += Strip_Text(Symmetry_Error_Text).starts_with("The centring translations generated");
+  }
+  EXPECT_EQ(letter, 49);
+  EXPECT_EQ(other_built, 16);
+  EXPECT_EQ(named, 9);
+  // The two lists of the issue are among the named ones: R -3 and R 3 c on axes whose
+  // centring is (0,1/3,0), (0,2/3,0).
+  for (const Unconventional_Cell_Case& c : cases)
+    if (c.Name.starts_with("issue")) {
+      Clear_Symmetry_Error();
+      Build_From(c.Generators, "GEN");
+      EXPECT_TRUE(Strip_Text(Symmetry_Error_Text).starts_with("The centring translations generated, (0,1/3,0) (0,2/3,0),"))
+          << c.Name;
+    }
+  std::printf("groups in other cells: %d of a lattice letter, %d on other lattices built, %d named\n", letter,
+              other_built, named);
+}
+
 TEST_F(Symmetry, InversionsThatDoNotMapTheGroupOntoItselfAreRefused) {
   // The builder doubles the generated operators with the inversion taken out as the
   // centre: when the inversion does not map them onto themselves modulo the lattice,
@@ -3338,6 +3456,14 @@ TEST_F(Symmetry, SimilarSettings) {
   EXPECT_TRUE(Equal_SpaceGroups(s, g));
   EXPECT_EQ(s.Number, 14);
   EXPECT_EQ(s.Setting_Type, "a'=a, b'=b, c'=c  -> Origin: (0,0,0)");
+  // The tabulated symbol is spelled as a built group spells it; in the cell c' = a + c the c
+  // glide is an n glide (the setting cctbx names P 1 21/n 1).
+  EXPECT_EQ(s.HM_Symbol, "P 1 21/c 1");
+  const Real_Matrix_3x3 n_glide = {{{1, 0, 0}, {0, 1, 0}, {1, 0, 1}}};
+  similar_SG(n_glide, {0, 0, 0}, g, s);
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(s.HM_Symbol, "P 1 21/n 1");
+  EXPECT_EQ(s.Hall_Symbol, "-P 2yn");
   // A basis that makes the fourfold axis non-integral keeps the subgroup of the rest.
   const Real_Matrix_3x3 m = {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   similar_SG(m, {0, 0, 0}, Build("P 4/m m m"), s);

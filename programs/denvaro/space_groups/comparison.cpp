@@ -50,9 +50,12 @@ Set_Result Ask_Generator_Set(Calculator_Type& calc, int n, Space_Group_Type& gro
       return Set_Result::Leave;
     for (int32_t i = 1; i <= count; ++i) {
       std::string gen;
-      Prompt(" -> Give the generator number " + std::to_string(i) + ": ");
-      if (!Read_Answer(calc, 30, gen)) return Set_Result::Leave;
-      gens.push_back(Pad_Text(gen, 30));
+      switch (Ask_Generator(calc, i, gen)) {
+        case Generator_Answer::Read: break;
+        case Generator_Answer::Too_Long: return Set_Result::Again;
+        case Generator_Answer::Ended: return Set_Result::Leave;
+      }
+      gens.push_back(gen);
     }
   }
   Set_SpaceGroup("", group, gens, static_cast<int32_t>(gens.size()), "gen ");

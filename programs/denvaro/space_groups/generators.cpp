@@ -57,7 +57,8 @@ Input_Result Builtin_Generators(Calculator_Type& calc, const Generator_Screen& s
   return Input_Result::Given;
 }
 
-// Typed generators: their number (0 leaves the screen, at most 10), then each text.
+// Typed generators: their number (0 leaves the screen, at most 10), then each text; an
+// operator too long to be read whole asks the set again.
 Input_Result Typed_Generators(Calculator_Type& calc, Generator_Input& input) {
   Screen(" ");
   int32_t count = 0;
@@ -66,9 +67,12 @@ Input_Result Typed_Generators(Calculator_Type& calc, Generator_Input& input) {
   input.Generators.clear();
   for (int32_t i = 1; i <= count; ++i) {
     std::string gen;
-    Prompt(" -> Give the generator number " + std::to_string(i) + ": ");
-    if (!Read_Answer(calc, 30, gen)) return Input_Result::Leave;
-    input.Generators.push_back(Pad_Text(gen, 30));
+    switch (Ask_Generator(calc, i, gen)) {
+      case Generator_Answer::Read: break;
+      case Generator_Answer::Too_Long: return Input_Result::Again;
+      case Generator_Answer::Ended: return Input_Result::Leave;
+    }
+    input.Generators.push_back(gen);
   }
   return Input_Result::Given;
 }

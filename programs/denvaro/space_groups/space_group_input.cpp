@@ -36,6 +36,21 @@ std::vector<std::string> Split_Generator_String(std::string_view text, std::size
   return gens;
 }
 
+Generator_Answer Ask_Generator(Calculator_Type& calc, int32_t i, std::string& generator) {
+  constexpr std::size_t Generator_Length = 30;
+  Prompt(" -> Give the generator number " + std::to_string(i) + ": ");
+  std::string line;
+  if (!Read_Answer(calc, std::string::npos, line)) return Generator_Answer::Ended;
+  const std::string text = orvl::Strip_Text(line);
+  if (text.size() > Generator_Length) {
+    const bool waited = Show_Error(calc, " => The operator is longer than " + std::to_string(Generator_Length) +
+                                             " characters: " + text);
+    return waited ? Generator_Answer::Too_Long : Generator_Answer::Ended;
+  }
+  generator = orvl::Pad_Text(text, Generator_Length);
+  return Generator_Answer::Read;
+}
+
 bool Ask_Generator_Count(Calculator_Type& calc, std::string_view prompt, int32_t& count) {
   for (;;) {
     std::array<int32_t, 1> n{};

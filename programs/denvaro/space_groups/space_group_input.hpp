@@ -25,6 +25,14 @@ Group_Answer Ask_Space_Group(Calculator_Type& calc, std::string_view prompt, std
 std::vector<std::string> Split_Generator_String(std::string_view text, std::size_t length = 30,
                                                 std::size_t max_count = 48, bool skip_blank_last = false);
 
+/// What came of the question for one generator.
+enum class Generator_Answer { Read, Too_Long, Ended };
+
+/// Writes the prompt for generator `i` and reads it as a text of 30 characters. An operator
+/// typed longer than that is not cut: Too_Long, after a message saying so and a wait. Ended
+/// at the end of the input.
+Generator_Answer Ask_Generator(Calculator_Type& calc, int32_t i, std::string& generator);
+
 /// Asks a number of generators: text that is not a whole number and a negative number are
 /// refused and asked again; a number above 10 is taken as 10. False at the end of the input.
 bool Ask_Generator_Count(Calculator_Type& calc, std::string_view prompt, int32_t& count);

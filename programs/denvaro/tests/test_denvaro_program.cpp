@@ -266,6 +266,24 @@ const std::vector<Dialogue>& Dialogues() {
        {" Space Group generated from the set of generators:", "  => Generator # 10: x,y,z  ",
         " =>  Hermann-Mauguin Symbol: C 1 2/m 1"},
        {" -> Give the generator number 11: "}},
+      // A generator is read as 30 characters: a longer one is named whole, not cut and
+      // then called wrong.
+      {"Generator_Longer_Than_Thirty_Characters_Is_Named",
+       "1\n3\n\n2\nx + 3y + 3/4, -x - 2y + 1/2, -x - 3y + z + 1/6\n\n\n0\n0\n",
+       {" -> Give the generator number 1: ",
+        " => The operator is longer than 30 characters: x + 3y + 3/4, -x - 2y + 1/2, -x - 3y + z + 1/6",
+        " => Press <enter> to continue ...", " Give the number of generators (max 10): ", "     Space Groups Menu "},
+       {},
+       {"The above operator is wrong", " -> Give the generator number 2: "}},
+      // R 3 c on axes whose centring its products make, (0,1/3,0) and (0,2/3,0): no lattice of
+      // the tables, which the message says, rather than that the generators do not close.
+      {"Generators_Of_An_Untabulated_Lattice_Name_Their_Centring",
+       "1\n3\n\n2\n-z,y+1/3,x+3y-z+1/2\nx+1/2,y+1/6,x+3y-z\n\n\n0\n0\n",
+       {" The centring translations generated, (0,1/3,0) (0,2/3,0), are of no tabulated lattice: give the "
+        "generators in a conventional cell",
+        " => Press <enter> to continue ...", "     Space Groups Menu "},
+       {},
+       {"do not close"}},
       {"Generator_Count_Must_Be_A_Non_Negative_Number", "1\n3\nn\ntwo\n-1\n0\n0\n",
        {" => Numbers are expected here: give them again", " Give the number of generators (max 10): ",
         " => The number of generators cannot be negative", " Give the number of generators (max 10): ",

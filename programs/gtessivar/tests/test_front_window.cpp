@@ -146,27 +146,109 @@ TEST_F(Front_Window, CommandLineFileLoadsAndSavesBackUnchanged) {
   EXPECT_EQ(kit::Get_Radio(gtessivar::Id_Polar), gtessivar::Id_Polar);
 }
 
-// An ATOM line read from a file is saved with the species it gave; a row renamed in the
-// grid has no species of its own and takes its label, as a typed row does.
+// An ATOM line read from a file is saved as it was read; a row moved in the grid is written
+// with the species its line gave; a row renamed has no species of its own and takes its
+// label, as a typed row does.
 TEST_F(Front_Window, SavedAtomLinesKeepTheSpeciesOfTheFile) {
   struct Case {
     std::vector<std::string> edits;
     std::string atoms;
   };
+  const std::string fe = "ATOM Fe1  Fe  0.2000 0.2500 0.4000\n", o = "ATOM O2 O 0.5 0.0 0.1\n";
   const std::vector<Case> cases = {
-      {{}, "ATOM Fe1  Fe    0.20000  0.25000  0.40000\nATOM O2   O     0.50000  0.00000  0.10000\n"},
-      {{"cell 1013 1 1 Co1"}, "ATOM Co1  Co1   0.20000  0.25000  0.40000\nATOM O2   O     0.50000  0.00000  0.10000\n"},
+      {{}, fe + o},
+      {{"cell 1013 2 1 0.3"}, "ATOM Fe1  Fe    0.30000  0.25000  0.40000\n" + o},
+      {{"cell 1013 1 1 Co1"}, "ATOM Co1  Co1   0.20000  0.25000  0.40000\n" + o},
   };
   const std::string head = "TITLE t\nSPGR  P n m a\nKVEC   0.0000  0.0000  0.0000 GM\nBASIR AXIAL\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.atoms);
     fs::remove("copy.smb");
-    std::ofstream("in.smb") << head << "ATOM Fe1  Fe  0.2000 0.2500 0.4000\nATOM O2 O 0.5 0.0 0.1\n";
+    std::ofstream("in.smb") << head << fe << o;
     std::vector<std::string> script = c.edits;
     script.insert(script.end(), {"menu 40009", "file copy.smb", "menu 40004"});
     ASSERT_TRUE(Run({"gtessivar", "in.smb"}, script)) << Record_Text() << failure_;
     kit::Close_Kit();
     EXPECT_EQ(Read_All("copy.smb"), head + c.atoms);
+  }
+}
+
+// A good file with what the dialog does not hold (a comment, a second KVEC line, a keyword
+// of the user's own, a coordinate of six decimals, of which the grid shows five): Run
+// writes it back whole and tessivar takes both propagation vectors; an edit in the dialog
+// changes its line alone.
+TEST_F(Front_Window, RunKeepsWhatTheDialogDoesNotHoldAndAnEditChangesItsLineAlone) {
+  std::vector<std::string> file;
+  std::ifstream in(fs::path(GTESSIVAR_DATA) / "two_vectors.smb");
+  for (std::string l; std::getline(in, l);) file.push_back(l);
+  ASSERT_EQ(file.size(), 8u);
+  const auto text_of = [](std::vector<std::string> lines, std::size_t at, const std::string& by) {
+    if (at > 0) lines[at - 1] = by;
+    std::string t;
+    for (const std::string& l : lines) t += l + "\n";
+    return t;
+  };
+  struct Case {
+    std::vector<std::string> Edits;
+    std::size_t Line;  // the line the edit changes (from 1), 0 for none
+    std::string By;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0, ""},
+      {{"field 1004 Edited title"}, 2, "TITLE Edited title"},
+      {{"cell 1007 1 1 0.25"}, 5, "KVEC   0.2500  0.0000  0.0000 X "},
+      {{"cell 1013 4 1 0.45"}, 8, "ATOM Fe1  Fe    0.12346  0.25000  0.45000"},
+      {{"radio 1015"}, 6, "BASIR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.By);
+    const std::string text = text_of(file, 0, "");
+    std::ofstream("two.smb") << text;
+    fs::remove("two.qnr");
+    std::vector<std::string> script = c.Edits;
+    script.insert(script.end(), {"menu 40002", "window 1", "close", "menu 40004"});
+    ASSERT_TRUE(Run({"gtessivar", "two.smb"}, script)) << Record_Text() << failure_;
+    EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+    kit::Close_Kit();
+    EXPECT_EQ(Read_All("two.smb"), text_of(file, c.Line, c.By));
+    const std::string qnr = Read_All("two.qnr");
+    std::size_t vectors = 0;
+    for (std::size_t at = qnr.find(" => Propagation vector: "); at != std::string::npos;
+         at = qnr.find(" => Propagation vector: ", at + 1))
+      ++vectors;
+    EXPECT_EQ(vectors, 2u) << qnr;
+    const std::string second = c.Line == 5 ? "0.2500" : "0.5000";
+    EXPECT_NE(qnr.find(" => Propagation vector:   " + second + "  0.0000  0.0000"), std::string::npos) << qnr;
+  }
+}
+
+// A bad file opened over a good one is refused, and the dialog goes on showing the good one:
+// Save writes the good file back whole and leaves the bad one as it is. So does an Open
+// that is cancelled.
+TEST_F(Front_Window, ARefusedOrCancelledOpenKeepsTheDialogAndItsFile) {
+  const std::string good = "! the good one\nTITLE Good\nSPGR  P n m a\nKVEC 0.5 0.0 0.0 X\nBASIR AXIAL\n"
+                           "ATOM Fe1  Fe  0.2000 0.2500 0.4000\n";
+  const std::string bad = "TITLE  Bad\nSPGR P n m a\nKVEC O.5 0.0 0.0  X\nBASIR\nATOM Mn1  Mn  0.1 0.1 0.1\n";
+  for (const std::vector<std::string>& open : {std::vector<std::string>{"menu 40006", "file bad.smb", "answer ok"},
+                                               std::vector<std::string>{"menu 40006", "cancel"}}) {
+    SCOPED_TRACE(open[1]);
+    std::ofstream("good.smb") << good;
+    std::ofstream("bad.smb") << bad;
+    std::vector<std::string> script = open;
+    script.push_back("menu 40008");
+    EXPECT_FALSE(Run({"gtessivar", "good.smb"}, script));
+    EXPECT_NE(failure_.find("the script ended while the program waits for a message"), std::string::npos)
+        << failure_ << Record_Text();
+    EXPECT_EQ(open.size() == 3, Recorded("Error Message|Error in line 3 of bad.smb: KVEC needs three components of k"))
+        << Record_Text();
+    EXPECT_EQ(kit::Get_Text(gtessivar::Id_Code), "good");
+    EXPECT_EQ(kit::Get_Text(gtessivar::Id_Title), "Good");
+    EXPECT_EQ(kit::Get_Cell_Text(gtessivar::Id_Atoms, 1, 1), "Fe1");
+    EXPECT_EQ(kit::Get_Text(gtessivar::Id_BZ_Label), "X");
+    EXPECT_EQ(s_.File_Code, "good");
+    EXPECT_EQ(Read_All("good.smb"), good);
+    EXPECT_EQ(Read_All("bad.smb"), bad);
+    kit::Close_Kit();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -224,6 +225,83 @@ TEST(SmbFile, InputThatTessivarWouldReadOtherwiseIsRefused) {
   in.Explicit_Sublattices = 1;
   in.Atoms.assign(49, {"Fe_1", {}, {}});
   EXPECT_EQ(Input_Problems(in), std::vector<std::string>{"The site Fe has more than 48 sublattices"});
+}
+
+/// The file `lines` read as the dialog reads it, the input edited by `edit`, and written.
+std::vector<std::string> Rewritten(const std::vector<std::string>& lines, const std::function<void(Gui_Input_Type&)>& edit) {
+  Gui_State_Type s;
+  std::string message;
+  EXPECT_TRUE(Read_Smb_Lines(lines, "in.smb", s.Input, message)) << message;
+  s.Read_Lines = lines;
+  s.Read_Input = s.Input;
+  edit(s.Input);
+  std::vector<std::string> screen;
+  return Smb_Lines(s, screen);
+}
+
+/// `lines` with line `at` (from 1) replaced by `by` (several lines, or none).
+std::vector<std::string> With(std::vector<std::string> lines, std::size_t at, const std::vector<std::string>& by) {
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at - 1));
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at - 1), by.begin(), by.end());
+  return lines;
+}
+
+// A file read is written back line for line: what the dialog does not hold (comments, a
+// second KVEC line, a keyword of its own, a block typed by hand) stays, and an edit changes
+// only the lines of the value edited.
+TEST(SmbFile, AFileReadKeepsItsLinesAndAnEditChangesOnlyItsOwn) {
+  std::vector<std::string> file;
+  std::ifstream in(fs::path(GTESSIVAR_DATA) / "two_vectors.smb");
+  for (std::string l; std::getline(in, l);) file.push_back(l);
+  ASSERT_EQ(file.size(), 8u);
+  ASSERT_EQ(file[7].rfind("ATOM Fe1", 0), 0u);
+  const std::vector<std::string> subl = {"TITLE s", "SHORT_OUTPUT", "SPGR  P 4/m m m", "KVEC 0 0 0 GM", "BASIR",
+                                         "# sites", "SUBL Fe 2", "At   0.1 0.2 0.3", "At  -0.1 -0.2 0.3"};
+  const std::vector<std::string> block = {"TITLE b", "SPGR  P 1", "KVEC 0 0 0 GM", "BASIR", "FULL_GROUP_IR 1 1 1",
+                                          "SG_SYMM: x,y,z", "IRREPR#1(GM1+):    1", "ATOM Fe1 Fe 0 0 0"};
+  std::vector<std::string> own_block = block;
+  own_block[4] = "LITTLE_GROUP 1 1 1";
+  struct Case {
+    const char* What;
+    std::vector<std::string> File;
+    std::function<void(Gui_Input_Type&)> Edit;
+    std::vector<std::string> Expected;
+  };
+  const std::vector<Case> cases = {
+      {"no edit", file, [](Gui_Input_Type&) {}, file},
+      {"the title", file, [](Gui_Input_Type& in) { in.Title = "New title"; }, With(file, 2, {"TITLE New title"})},
+      {"k, which is that of the last KVEC line", file, [](Gui_Input_Type& in) { in.Kvec[0] = 0.25f; },
+       With(file, 5, {"KVEC   0.2500  0.0000  0.0000 X "})},
+      {"short output ticked", file, [](Gui_Input_Type& in) { in.Short_Output = 1; },
+       With(file, 3, {"SHORT_OUTPUT", "SPGR  P n m a"})},
+      {"polar vectors", file, [](Gui_Input_Type& in) { in.Polar = 1; }, With(file, 6, {"BASIR"})},
+      {"a coordinate, the species kept", file, [](Gui_Input_Type& in) { in.Atoms[0].Pos[0] = 0.3f; },
+       With(file, 8, {"ATOM Fe1  Fe    0.30000  0.25000  0.40000"})},
+      {"an atom added", file,
+       [](Gui_Input_Type& in) { in.Atoms.push_back({"O1", {0.5f, 0, 0}, {}}); },
+       With(file, 8, {file[7], "ATOM O1   O1    0.50000  0.00000  0.00000"})},
+      {"the atom taken away", file, [](Gui_Input_Type& in) { in.Atoms.clear(); }, With(file, 8, {})},
+      {"the block of the tables asked for, which are missing", file, [](Gui_Input_Type& in) { in.Full_PIR = 1; },
+       With(file, 8,
+            {"! Warning! The writing of the Irreps from the database PIR_data failed! ",
+             " => Error: The tables of irreps /Databases/PIR_data.txt cannot be opened", file[7]})},
+      {"a sublattice moved", subl, [](Gui_Input_Type& in) { in.Atoms[1].Pos[2] = -0.3f; },
+       With(subl, 9, {"At    -0.10000 -0.20000 -0.30000"})},
+      {"short output unticked", subl, [](Gui_Input_Type& in) { in.Short_Output = 0; }, With(subl, 2, {})},
+      {"a site renamed", subl, [](Gui_Input_Type& in) { in.Atoms[0].Label = in.Atoms[1].Label = "Co_1"; },
+       With(With(With(subl, 9, {}), 8, {}), 7,
+            {"SUBL Co       2", "At     0.10000  0.20000  0.30000", "At    -0.10000 -0.20000  0.30000"})},
+      {"the block of the tables no longer asked for", block, [](Gui_Input_Type& in) { in.Full_PIR = 0; },
+       With(With(With(block, 7, {}), 6, {}), 5, {})},
+      {"the group of a block typed by hand", own_block, [](Gui_Input_Type& in) { in.Group_Text = "P -1"; },
+       With(own_block, 2, {"SPGR  P -1"})},
+      {"a group for a file without one: before k", {"TITLE t", "KVEC 0 0 0 GM", "BASIR"},
+       [](Gui_Input_Type& in) { in.Group_Text = "P 2/m"; }, {"TITLE t", "SPGR  P 2/m", "KVEC 0 0 0 GM", "BASIR"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(Rewritten(c.File, c.Edit), c.Expected);
+  }
 }
 
 TEST(SmbFile, CodesFromTheCommandLineAndTheFileDialog) {

@@ -127,6 +127,7 @@ void Read_Block(Smb_Input_Type& in, const std::string& file) {
     }
     b.Operators.push_back(std::move(o));
   }
+  b.Last_Line = ln;
 }
 
 Smb_Line_Type Kvec_Line(const std::string& file, int32_t ln, const std::string& line) {

@@ -54,6 +54,7 @@ struct Smb_Block_Operator_Type {
 struct Smb_Block_Type {
   std::string Keyword;     // LITTLE_GROUP, FULL_GROUP_IR or EXTENDED_LITTLE_GROUP; blank for none
   int32_t Line = 0;        // of the keyword
+  int32_t Last_Line = 0;   // of the block's last operator or phase line
   std::vector<int32_t> Dims;  // as read: negative for a complex representation
   std::vector<Smb_Block_Operator_Type> Operators;
 };

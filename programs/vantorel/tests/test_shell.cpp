@@ -208,6 +208,16 @@ TEST_F(Spinel, ABadFileIsRefusedNamingFileAndLineAndIsNotSavedOver) {
   garbled.replace(garbled.find("0.", garbled.find("CELL")), 2, "O.");
   std::string bytes;
   for (int i = 0; i < 600; ++i) bytes += static_cast<char>((i * 7919 + 13) % 256);
+  // The propagation vector of the moments, unreadable or cut short.
+  const auto with_k = [&](const std::string& k) {
+    std::string t = mno;
+    const std::size_t at = t.find("K     0.50000");
+    t.replace(at, t.find('\n', at) - at, k);
+    return t;
+  };
+  std::ifstream poly_in(fs::path(VT_EXAMPLES_DIR) / "vantorel" / "spinel_polyhedra.vtl");
+  std::string edges((std::istreambuf_iterator<char>(poly_in)), {});
+  edges.replace(edges.find("EDGECOL 0.1 0.3 0.1"), 19, "EDGECOL 0.1 O.3 0.1");
   struct Case {
     const char* What;
     std::string Text;
@@ -221,6 +231,13 @@ TEST_F(Spinel, ABadFileIsRefusedNamingFileAndLineAndIsNotSavedOver) {
        ", line " + std::to_string(atom_line) + ": ATOM needs a label, a species and three coordinates"},
       {"a file cut in a magnetic block", mno.substr(0, mno.rfind("}")),
        ", line 13: the file ends inside the magnetic block opened at line 7"},
+      {"a letter O in the propagation vector", with_k("K     O.50000 0.00000 0.50000"),
+       ", line 9: K needs three numbers: the components of the propagation vector"},
+      {"a propagation vector of two numbers", with_k("K     0.50000 0.50000"),
+       ", line 9: K needs three numbers: the components of the propagation vector"},
+      {"a propagation vector of two numbers after KVECT", with_k("KVECT 0.5 0.5"),
+       ", line 9: KVECT needs three numbers: the components of the propagation vector"},
+      {"an edge colour with a letter O", edges, ", line 13: EDGECOL needs three numbers: the red, green and blue of the edges"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "kit/graphics.hpp"
 #include "kit/presentation.hpp"
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
@@ -406,8 +407,12 @@ std::string Cut_To(const std::string& text, std::size_t chars) {
   return "..." + text.substr(text.size() - (chars - 3));
 }
 
+/// Rows of the legend stand this many heights of their characters apart, at the least.
+constexpr double Legend_Row_Gap = 1.3;
+
 /// The legend at position code 2 ("In left"), 3 ("In right") or 4 ("Out right"), its rows
-/// 0.02 of the window apart from 0.8 of its height down. It starts at its position's left
+/// 0.02 of the window apart (or a line of its characters, where that is more) from 0.8 of
+/// its height down. It starts at its position's left
 /// edge and moves left as far as it must to end inside the frame (or the window), on a
 /// ground of the frame's colour inside the frame; names too long even then are cut.
 void Draw_Legend(const Zorvek_Type& z, int32_t position, const std::vector<Legend_Line_Type>& lines) {
@@ -439,26 +444,32 @@ void Draw_Legend(const Zorvek_Type& z, int32_t position, const std::vector<Legen
   }
   width = std::min(width, key + gap + static_cast<double>(widest) * char_w);
   const auto chars = static_cast<std::size_t>(std::max(0.0, room / std::max(char_w, 1e-9)));
-  const double top = 0.8 * H, bottom = (0.8 - 0.02 * static_cast<double>(lines.size() - 1)) * H;
+  // Rows stand a line of the names' characters apart, as they are drawn (a small window or
+  // a screen of large pixels keeps them readable, taller than 0.02 of the window); the
+  // marks and the frame's margins grow with the rows.
+  const double row = std::max(0.02 * H, Legend_Row_Gap * kit::Text_Height(Readable_On_Window(style)));
+  const double grow = row / (0.02 * H);
+  const double top = 0.8 * H, bottom = 0.8 * H - row * static_cast<double>(lines.size() - 1);
+  const double margin = 0.015 * H * grow;
   if (inside) {
     const double right = std::min(high, left + width);
     kit::Set_Line_Width(1.0);
     kit::Set_Fill(kit::Fill_Kind::Solid);
     kit::Set_Colour(pr.Graph2D_ForeColour);
-    kit::Rectangle(left - pad, bottom - 0.015 * H, right + pad, top + 0.015 * H);
+    kit::Rectangle(left - pad, bottom - margin, right + pad, top + margin);
     kit::Set_Fill(kit::Fill_Kind::Hollow);
     kit::Set_Colour(RGB(150, 150, 150));
-    kit::Rectangle(left - pad, bottom - 0.015 * H, right + pad, top + 0.015 * H);
+    kit::Rectangle(left - pad, bottom - margin, right + pad, top + margin);
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Legend_Line_Type& l = lines[i];
-    const double y = (0.8 - 0.02 * static_cast<double>(i)) * H;
+    const double y = 0.8 * H - row * static_cast<double>(i);
     kit::Set_Colour(l.Colour);
     if (l.Mark) {
       kit::Set_Line_Style(kit::Line_Style::Solid);
       kit::Set_Line_Width(std::max(l.Line_Width, 1));
-      kit::Line(left + 0.3 * key, y - 0.008 * H, left + 0.3 * key, y + 0.008 * H);
-      kit::Line(left + 0.7 * key, y - 0.008 * H, left + 0.7 * key, y + 0.008 * H);
+      kit::Line(left + 0.3 * key, y - 0.008 * H * grow, left + 0.3 * key, y + 0.008 * H * grow);
+      kit::Line(left + 0.7 * key, y - 0.008 * H * grow, left + 0.7 * key, y + 0.008 * H * grow);
     } else if (l.Line_Style != -1) {
       kit::Set_Line_Style(Preference_Line_Style(l.Line_Style));
       kit::Set_Line_Width(std::max(l.Line_Width, 1));
@@ -471,7 +482,7 @@ void Draw_Legend(const Zorvek_Type& z, int32_t position, const std::vector<Legen
       kit::Set_Colour(l.Marker_Colour);
       kit::Marker(left + 0.5 * key, y, m, Font_Width_Factor(l.Marker_Size));
     }
-    Write_Text(l.Colour, style, left + key + gap, y - 0.005 * H, Cut_To(l.Text, chars));
+    Write_Text(l.Colour, style, left + key + gap, y - 0.005 * H * grow, Cut_To(l.Text, chars));
   }
 }
 

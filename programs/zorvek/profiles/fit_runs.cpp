@@ -49,7 +49,13 @@ kit::Field_Resource Grid(int32_t id, const char* caption, std::vector<kit::Grid_
 kit::Grid_Column_Resource Real_Column(const char* label, const char* format) {
   return kit::Column(label, Cell_Kind::Real, format);
 }
-kit::Grid_Column_Resource Box_Column() { return kit::Column("Ref", Cell_Kind::Check); }
+/// A column of boxes, as wide as its box and its title: the grids of a fit show all their
+/// columns on a screen of 1024 pixels.
+kit::Grid_Column_Resource Box_Column(const char* label = "Ref") {
+  kit::Grid_Column_Resource c = kit::Column(label, Cell_Kind::Check);
+  c.Width = 4;
+  return c;
+}
 
 /// Value and refine box, for each label.
 std::vector<kit::Grid_Column_Resource> Value_Box_Columns(std::initializer_list<const char*> labels,
@@ -93,7 +99,7 @@ kit::Dialog_Resource CW_Dialog() {
   d.Fields.push_back(Grid(CW_Grid_Profile, "General Profile Parameters",
                           Value_Box_Columns({"U", "V", "W", "Z", "Eta0", "X"}, "F14.5"), 1));
   d.Fields.push_back(Grid(CW_Grid_Asym, "Asymmetry Parameters", Value_Box_Columns({"S_L", "D_L"}, "F14.5"), 1));
-  std::vector<kit::Grid_Column_Resource> peaks{kit::Column("Use", Cell_Kind::Check), Real_Column("2Theta", "F14.4"),
+  std::vector<kit::Grid_Column_Resource> peaks{Box_Column("Use"), Real_Column("2Theta", "F14.4"),
                                                Box_Column(), Real_Column("Intensity", "F14.3"), Box_Column(),
                                                Real_Column("Shift-FWHM", "F14.5"), Box_Column(),
                                                Real_Column("Shift-Eta", "F14.5"), Box_Column()};
@@ -129,7 +135,7 @@ kit::Dialog_Resource TOF_Dialog() {
                           {Real_Column("TOF", "F14.4"), Real_Column("Background", "F14.2"), Box_Column()}, 2));
   d.Fields.push_back(Grid(TOF_Grid_Global, "Global Profile Parameters",
                           Value_Box_Columns({"Alpha", "Beta", "Sig_2", "Sig_1", "Sig_0", "Eta"}, "F14.5"), 1));
-  std::vector<kit::Grid_Column_Resource> peaks{kit::Column("Use", Cell_Kind::Check),
+  std::vector<kit::Grid_Column_Resource> peaks{Box_Column("Use"),
                                                Real_Column("TOF_Position", "F14.5"), Box_Column(),
                                                Real_Column("Intensity", "F16.3"), Box_Column()};
   for (const char* l : {"Shift Sigma", "Shift Alpha", "Shift Beta", "Shift Eta"}) {

@@ -277,6 +277,34 @@ TEST_F(Picture, TheLegendNamesEachCurveAndPhaseAndStaysInsideTheFrame) {
   EXPECT_NE(*second.begin(), *first.begin());
 }
 
+// In a window of any size the legend's rows stand at least a line of their characters
+// apart as they are drawn: in a small window (or on a screen of large pixels, where the
+// window has few) the names keep a readable size and must not run into each other.
+TEST_F(Picture, TheLegendRowsNeverOverlapWhateverTheWindowsSize) {
+  kit::Close_Kit();
+  struct Case {
+    int32_t width, height;
+  };
+  for (const Case& c : {Case{1200, 800}, Case{640, 300}, Case{1500, 260}, Case{400, 220}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    zv_test::Start(z, {}, c.width, c.height);
+    zv::Clear_All_Profiles(z);
+    Load_Bundled();
+    z.Plot.Prefs.Legend_Position = 3;
+    zv::Plot_Draw_Mode(z);
+    const std::vector<std::string> names{"pbso4_excluded.prf", "Ycalc", "Yobs-Ycalc"};
+    std::vector<const Item_Type*> rows;
+    for (const std::string& name : names)
+      for (const Item_Type& i : Bitmap_List())
+        if (i.Kind == Item_Kind::Text && i.Text == name && i.Align == kit::Text_Align::Left) rows.push_back(&i);
+    ASSERT_EQ(rows.size(), names.size());
+    for (std::size_t k = 1; k < rows.size(); ++k)
+      EXPECT_GE(rows[k]->Points[0].Y - rows[k - 1]->Points[0].Y, rows[k]->Char_Height) << rows[k]->Text;
+    kit::Close_Kit();
+  }
+  zv_test::Start(z, {}, W, H);
+}
+
 TEST_F(Picture, HiddenProfilesKeepTheirLegendLine) {
   zv::Open_Prf_File(z, Bundled_Prf());
   // The observed curve again as a measured pattern in slot 2.

@@ -227,6 +227,30 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   EXPECT_FLOAT_EQ(run.Model.Phase_Data_Set(3).Items.Max_dst, 2.5f);
 }
 
+// The Chi2 line gives the start a worse fit is judged by; without it, or with a number that
+// cannot be read, the run's first cycle gives it.
+TEST_F(Reader_Test, TheChi2LineSaysWhetherTheFileGaveTheStart) {
+  const std::string line = "! Current global Chi2 (Bragg contrib.) =      2.345";
+  const std::string text = Fixture_Text("single_pattern.pcr");
+  ASSERT_NE(text.find(line), std::string::npos);
+  struct Case {
+    const char* Line;
+    bool Read;
+    float Chi2;
+  };
+  for (const Case& c : {Case{"! Current global Chi2 (Bragg contrib.) =      2.345", true, 2.345f},
+                        Case{"! a comment", false, 1.0e8f},
+                        Case{"! Current global Chi2 (Bragg contrib.) = abc", false, 1.0e8f}}) {
+    SCOPED_TRACE(c.Line);
+    std::string t = text;
+    t.replace(t.find(line), line.size(), c.Line);
+    Read(t);
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+    EXPECT_EQ(run.Model.RUN_ITEMS.PREVIOUS_CHI2_READ, c.Read);
+    EXPECT_FLOAT_EQ(run.Model.RUN_ITEMS.PREVIOUS_CHI2, c.Chi2);
+  }
+}
+
 TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) {
   Touch("xray.dat");
   Touch("neut.int");

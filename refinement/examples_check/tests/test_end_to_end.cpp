@@ -761,6 +761,65 @@ TEST_P(PerturbedStarts, RefinementConvergesToTheMinimumOfTheExampleFromThreeStar
   }
 }
 
+// A run whose fit ends far worse than it started leaves the control file as the user wrote
+// it and writes the model to the .new file with its warnings, though the file gives no Chi2
+// of its own (the first cycle's is the start); a run that improves rewrites the control
+// file and writes no .new file.
+TEST(WorseFit, GoesToTheNewFileAndLeavesTheControlFileAsItWas) {
+  struct Case {
+    const char* What;
+    std::vector<Edit> Edits;
+    bool Worse;
+  };
+  const std::vector<Case> cases = {
+      {"the example's own start", {}, false},
+      // Refined for three cycles, its Chi2 goes 308, 367, 684 (with twenty cycles the run
+      // stops at the fourth on a strong divergence, and fails).
+      {"a start a user moved a little, refined for three cycles",
+       {{" 20  0.10  1.00", "  3  0.10  1.00"},
+        {"   0.0000   11.00   0.0000", "  -0.0052   11.00   0.0000"},
+        {"0.34616   0.0000  0.333333", "0.34706   0.0000  0.333333"},
+        {"O      O       0.30024", "O      O       0.29954"},
+        {"         4.125   0.15000", "        4.0219   0.15000"},
+        {"   4.762056   4.762056  12.999395", "   4.760656   4.760656  12.998095"},
+        {"0.12500   0.8500  0.041667", "0.12500   0.9900  0.041667"},
+        {"   5.434159   5.434159   5.434159", "   5.435259   5.435259   5.435259"}},
+       true},
+  };
+  const std::vector<std::string> warnings = {
+      " W A R N I N G! ", " Current parameters not saved to the current PCR file: final(Chi2) > 1.2*initial(Chi2) ",
+      " Current parameters are saved in a file of extension NEW "};
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE(cases[c].What);
+    const fs::path dir = Private_Copy("corundum_silicon_neutron", "ks_worse_fit_" + std::to_string(c) + "_");
+    std::string start = Read(dir / "al2o3_si.pcr");
+    ASSERT_EQ(start.find("! Current global Chi2"), std::string::npos);
+    for (const Edit& e : cases[c].Edits) {
+      const std::size_t at = start.find(e.From);
+      ASSERT_NE(at, std::string::npos) << e.From;
+      start.replace(at, e.From.size(), e.To);
+    }
+    std::ofstream(dir / "al2o3_si.pcr", std::ios::binary) << start;
+    ASSERT_EQ(Run_Program(dir, "al2o3_si"), 0) << Read(dir / "al2o3_si.log");
+    const std::string log = Read(dir / "al2o3_si.log");
+    for (const std::string& w : warnings)
+      EXPECT_EQ(log.find(orvl::Trim_Text(w)) != std::string::npos, cases[c].Worse) << w << "\n" << log;
+    EXPECT_EQ(fs::exists(dir / "al2o3_si.new"), cases[c].Worse);
+    const std::string pcr = Read(dir / "al2o3_si.pcr");
+    if (cases[c].Worse) {
+      EXPECT_EQ(pcr, start);
+      // The .new file holds the model the run ended with, and its Chi2.
+      const std::string written = Read(dir / "al2o3_si.new");
+      EXPECT_NE(written.find("! Current global Chi2 (Bragg contrib.) ="), std::string::npos) << written;
+      EXPECT_NE(written, start);
+    } else {
+      EXPECT_NE(pcr, start);
+      EXPECT_NE(pcr.find("! Current global Chi2 (Bragg contrib.) ="), std::string::npos) << pcr;
+    }
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, EndToEnd, testing::ValuesIn(Examples()),
                          [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
 INSTANTIATE_TEST_SUITE_P(Examples, CalculationModes, testing::ValuesIn(Constant_Wavelength_Examples()),

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/final_output/final_output.hpp"
+#include "refinement/final_output/final_output_internal.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
@@ -363,6 +366,34 @@ TEST_F(Final_Output, ListingHeaderBeforeEverySixtiethRowAndCategoryTwoSkipped) {
       rows_after_header.push_back(no);
     }
   EXPECT_EQ(rows_after_header, (std::vector<int>{1, 61, 121}));
+}
+
+TEST_F(Final_Output, ATimeOfFlightReflectionRowKeepsABlankBetweenValuesThatFillTheirFields) {
+  // Row 169 of the TOF spinel example: its HwG fills its field, which once ran it into the
+  // Sigma before it ("1362.456241.155121"). A row whose values fit keeps the format's layout.
+  Reflection_Listing_Type listing(run, 1, 1, Peak_Shape::Back_To_Back);
+  Reflection_Result_Type r;
+  r.H = 4, r.K = 0, r.L = 0, r.Code = 1, r.Mult = 6;
+  r.Fwhm = 39.841190f, r.T = 15154.098f, r.Icalc = 285909.7f, r.Iobs = 287610.1f, r.SigmaI = 1362.456f;
+  r.HG = 241.155121f, r.HL = 6.075426f, r.Eta = 0.197605f, r.D = 2.020789f, r.Corr = 95.423416f, r.LP = 1.0f;
+  listing.Row(169, r);
+  Reflection_Result_Type fits = r;
+  fits.HG = 41.155121f;
+  listing.Row(170, fits);
+  const auto lines = Out_Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2],
+            "    169   1      4   0   0     6 39.841190   15154.098   285909.7   287610.1   1362.456 241.155121  6.075426"
+            "  0.197605  2.020789     95.423416");
+  EXPECT_EQ(lines.back(), orvl::Fortran_Write("(1X,I6,I4,3X,3I4,I6,F10.6,F12.3,2F11.1,F11.3,3F10.6,F10.6,F14.6)", 170, 1,
+                                              4, 0, 0, 6, fits.Fwhm, fits.T, fits.Icalc, fits.Iobs, fits.SigmaI, fits.HG,
+                                              fits.HL, fits.Eta, fits.D, fits.Corr));
+  // Split on blanks, each row gives its sixteen values.
+  for (const std::string& row : {lines[lines.size() - 2], lines.back()}) {
+    std::istringstream words(row);
+    EXPECT_EQ(std::distance(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()), 16)
+        << row;
+  }
 }
 
 TEST_F(Final_Output, FourierAndShortReflectionRecords) {

@@ -534,9 +534,9 @@ TEST_F(Output_Test, ChiSquareRuleSendsTheModelToTheNewFile) {
        },
        10 * limit, true},
       {"sequential mode", [] { test::Test_Run().Messages.SEQ_MODE = 1; }, 10 * limit, false},
-      {"no reference line, below 1.2e8", [] { test::Test_Run().Model.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.1e8f,
+      {"a reference of 1.0e8, below 1.2e8", [] { test::Test_Run().Model.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.1e8f,
        false},
-      {"no reference line, at 1.2e8", [] { test::Test_Run().Model.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.2f * 1.0e8f,
+      {"a reference of 1.0e8, at 1.2e8", [] { test::Test_Run().Model.RUN_ITEMS.PREVIOUS_CHI2 = 1.0e8f; }, 1.2f * 1.0e8f,
        true},
   };
   const Run_Items_Type items = run.Model.RUN_ITEMS;

@@ -1,6 +1,7 @@
 // The irreps front on the Qt backend (under Xvfb): started on the bundled Pnma example, the
 // box "Full Physically Irreps (PIR)" ticked and Save pressed as a user would, a screenshot
-// of the filled dialog, then Exit.
+// of the filled dialog, then Exit; and a bad file opened over the example, refused, with a
+// screenshot of the dialog that still shows the example.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,10 +10,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
+#include "kit/dialogs.hpp"
+#include "kit/grids.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
@@ -21,52 +26,102 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Gtessivar_Qt, TheFilledDialogOfTheExample) {
-  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const fs::path start = fs::current_path();
-  const fs::path scratch = fs::temp_directory_path() / ("gtessivar_qt_" + std::to_string(::getpid()));
-  fs::create_directories(scratch);
-  fs::copy_file(fs::path(TESSIVAR_EXAMPLES_DIR) / "pnma_4c_k0.smb", scratch / "pnma_4c_k0.smb",
-                fs::copy_options::overwrite_existing);
-  fs::current_path(scratch);
-  ::setenv("KESTRANE", GTESSIVAR_DATA, 1);
-  fs::create_directories(GTESSIVAR_SCREENSHOTS);
-  const std::string png = std::string(GTESSIVAR_SCREENSHOTS) + "/gtessivar_dialog.png";
-  fs::remove(png);
+const fs::path Example = fs::path(TESSIVAR_EXAMPLES_DIR) / "pnma_4c_k0.smb";
 
-  kit::Start_Kit(kit::Qt_Backend(), {"gtessivar", "pnma_4c_k0.smb"});
-  gtessivar::Use_Gtessivar_Resources();
-  gtessivar::Gui_State_Type state;
-  kit_qt_test::Replay fill({"check 1025 on", "menu 40008"});
-  std::unique_ptr<kit_qt_test::Replay> leave;
-  bool pictured = false;
-  std::string fault;
-  QTimer look;
-  look.setInterval(100);
-  QObject::connect(&look, &QTimer::timeout, [&] {
-    if (pictured || !fill.Done() || !kit::Qt_Waiting()) return;
-    kit::qt::Refresh();
+std::string Text_Of(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// A folder of its own holding the example, the current folder while the test runs.
+class Gtessivar_Qt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+    start_ = fs::current_path();
+    scratch_ = fs::temp_directory_path() / ("gtessivar_qt_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(scratch_);
+    fs::copy_file(Example, scratch_ / "pnma_4c_k0.smb", fs::copy_options::overwrite_existing);
+    fs::current_path(scratch_);
+    fs::create_directories(GTESSIVAR_SCREENSHOTS);
+  }
+  void TearDown() override {
+    if (start_.empty()) return;
+    fs::current_path(start_);
+    fs::remove_all(scratch_);
+  }
+  /// The front on the example with `user` played as a user would; once that is played and
+  /// the front waits, a screenshot into `png`, then `look`, then `then` (which ends with
+  /// Exit). What went wrong, empty when nothing did.
+  std::string Play(const std::vector<std::string>& user, const std::string& png, const std::function<void()>& look,
+                   const std::vector<std::string>& then) {
+    fs::remove(png);
+    kit::Start_Kit(kit::Qt_Backend(), {"gtessivar", "pnma_4c_k0.smb"});
+    gtessivar::Use_Gtessivar_Resources();
+    gtessivar::Gui_State_Type state;
+    kit_qt_test::Replay played(user);
+    std::unique_ptr<kit_qt_test::Replay> leave;
+    bool pictured = false;
+    std::string fault;
+    QTimer timer;
+    timer.setInterval(100);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (pictured || !played.Done() || !kit::Qt_Waiting()) return;
+      kit::qt::Refresh();
+      QApplication::processEvents();
+      if (!kit::Save_Screenshot(kit::Main_Window, png)) fault = kit::Kit_Error_Text();
+      look();
+      pictured = true;
+      leave = std::make_unique<kit_qt_test::Replay>(then);
+    });
+    timer.start();
+    gtessivar::Gtessivar_Main(state);
+    timer.stop();
+    if (!pictured) fault += "no screenshot was taken; ";
+    for (const std::string& f : played.Failures) fault += f + "; ";
+    if (!fs::exists(png)) fault += png + " was not written";
+    kit::Close_Kit();
     QApplication::processEvents();
-    if (!kit::Save_Screenshot(kit::Main_Window, png)) fault = kit::Kit_Error_Text();
-    pictured = true;
-    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"menu 40004"});
-  });
-  look.start();
-  gtessivar::Gtessivar_Main(state);
-  look.stop();
-  EXPECT_TRUE(pictured);
-  EXPECT_EQ(fault, "");
-  EXPECT_TRUE(fill.Failures.empty());
-  EXPECT_TRUE(fs::exists(png));
-  // Save wrote the irreps block of the tables of the tests.
-  std::ifstream in("pnma_4c_k0.smb");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("FULL_GROUP_IR    8   8"), std::string::npos) << text;
-  kit::Close_Kit();
-  QApplication::processEvents();
+    return fault;
+  }
+  fs::path start_, scratch_;
+};
+
+TEST_F(Gtessivar_Qt, TheFilledDialogOfTheExample) {
+  ::setenv("KESTRANE", GTESSIVAR_DATA, 1);
+  EXPECT_EQ(Play({"check 1025 on", "menu 40008"}, std::string(GTESSIVAR_SCREENSHOTS) + "/gtessivar_dialog.png", [] {},
+                 {"menu 40004"}),
+            "");
   ::unsetenv("KESTRANE");
-  fs::current_path(start);
-  fs::remove_all(scratch);
+  // Save wrote the irreps block of the tables of the tests.
+  const std::string text = Text_Of("pnma_4c_k0.smb");
+  EXPECT_NE(text.find("FULL_GROUP_IR    8   8"), std::string::npos) << text;
+}
+
+TEST_F(Gtessivar_Qt, ARefusedOpenLeavesTheDialogAsItWas) {
+  std::ofstream("bad.smb") << "TITLE  Bad\nSPGR P n m a\nKVEC O.5 0.0 0.0  X\nBASIR\n";
+  std::string code, title, atom;
+  const auto look = [&] {
+    kit::Select_Dialog(gtessivar::Dialog_Input);
+    code = kit::Get_Text(gtessivar::Id_Code);
+    title = kit::Get_Text(gtessivar::Id_Title);
+    atom = kit::Get_Cell_Text(gtessivar::Id_Atoms, 1, 1);
+  };
+  EXPECT_EQ(Play({"menu 40006", "file bad.smb", "answer ok"},
+                 std::string(GTESSIVAR_SCREENSHOTS) + "/gtessivar_refused_open.png", look, {"menu 40008", "menu 40004"}),
+            "");
+  EXPECT_EQ(code, "pnma_4c_k0");
+  EXPECT_EQ(title, "Pnma, one atom on the 4c site (x,1/4,z), k = 0");
+  EXPECT_EQ(atom, "Fe1");
+  // Save after the refusal writes the example back as it was read.
+  EXPECT_EQ(Text_Of("pnma_4c_k0.smb"), Text_Of(Example));
+}
+
+// Every menu of the program as the Qt backend builds it holds every entry of its resource,
+// each with its own text.
+TEST_F(Gtessivar_Qt, EveryMenuIsBuiltAsItsResource) {
+  kit_qt_test::Expect_Program_Menus_As_Their_Resources("gtessivar", [] { gtessivar::Use_Gtessivar_Resources(); });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/qt.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/system.hpp"
 #include "programs/kestbar/resources.hpp"
 #include "programs/kestbar/settings.hpp"
@@ -51,6 +52,13 @@ TEST(Kestbar_Qt, TheToolbarNamesTheCurrentFile) {
   kit::Close_Kit();
   QApplication::processEvents();
   fs::remove_all(dir);
+}
+
+// Every menu of the program as the Qt backend builds it holds every entry of its resource,
+// each with its own text.
+TEST(Kestbar_Qt, EveryMenuIsBuiltAsItsResource) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  kit_qt_test::Expect_Program_Menus_As_Their_Resources("kestbar", [] { kit::Use_Resources(kb::Kestbar_Resources()); });
 }
 
 }  // namespace

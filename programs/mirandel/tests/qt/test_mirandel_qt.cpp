@@ -16,6 +16,7 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/qt.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
 #include "programs/mirandel/input_data.hpp"
@@ -120,6 +121,13 @@ TEST(Mirandel_Qt, LevelColoursDialogShowsItsSets) {
   EXPECT_EQ(m.view.colour_set, 3);
   kit::Close_Kit();
   QApplication::processEvents();
+}
+
+// Every menu of the program as the Qt backend builds it holds every entry of its resource,
+// each with its own text.
+TEST(Mirandel_Qt, EveryMenuIsBuiltAsItsResource) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  kit_qt_test::Expect_Program_Menus_As_Their_Resources("mirandel", [] { kit::Use_Resources(mv::Mirandel_Resources()); });
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/qt.hpp"
-#include "kit/system.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
+#include "kit/system.hpp"
 #include "programs/pardune/pardune.hpp"
 
 namespace {
@@ -72,6 +73,13 @@ TEST(Pardune_Qt, CalculatesTheNaclPatternFromTheMenu) {
   EXPECT_TRUE(fs::exists(work / "nacl_parvox.xy"));
   kit::Close_Kit();
   QApplication::processEvents();
+}
+
+// Every menu of the program as the Qt backend builds it holds every entry of its resource,
+// each with its own text.
+TEST(Pardune_Qt, EveryMenuIsBuiltAsItsResource) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  kit_qt_test::Expect_Program_Menus_As_Their_Resources("pardune", [] { kit::Use_Resources(pd::Pardune_Resources()); });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "kit/menus.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
@@ -192,6 +193,13 @@ TEST(Pelquin_Qt, TheSizeAndStrainDialogOfPbso4WithItsLaueClassTitles) {
         for (std::int32_t c = 1; c <= 11; c += 2) titles += kit::Column_Label(pelquin::Id_Size_Harmonics, c) + " ";
       });
   EXPECT_EQ(titles, "Y00 Y20 Y22+ Y40 Y42+ Y44+ ");
+}
+
+// Every menu of the program as the Qt backend builds it holds every entry of its resource,
+// each with its own text.
+TEST(Pelquin_Qt, EveryMenuIsBuiltAsItsResource) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  kit_qt_test::Expect_Program_Menus_As_Their_Resources("pelquin", [] { pelquin::Use_Pelquin_Resources(); });
 }
 
 }  // namespace

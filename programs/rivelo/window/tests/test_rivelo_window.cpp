@@ -519,14 +519,13 @@ TEST_F(Window_Test, DetermineUnitCellCarriesTheGroupIntoTheFoundCell) {
   ASSERT_GT(absent.size(), 10u);
   Command(Cmd_Determine_Cell);
   const Viewer_Model_Type& m = r().Model;
-  // The library spells its symbols in capitals.
-  EXPECT_EQ(orvl::Upper_Case(orvl::Strip_Text(m.SpG.HM_Symbol)), orvl::Upper_Case(group));
+  // Spelled as cctbx spells it, in the status bar and the Info Window alike.
+  EXPECT_EQ(orvl::Strip_Text(m.SpG.HM_Symbol), group);
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 4), group);
   EXPECT_EQ(m.Cells[0].Cell_Ang[0], 90.0f);
   EXPECT_EQ(m.Cells[0].Cell_Ang[2], 90.0f);
   EXPECT_NEAR(m.Cells[0].Cell_Ang[1], 104.17, 0.3);
-  EXPECT_NE(orvl::Upper_Case(Info_Text()).find(orvl::Upper_Case("Space group in the cell found: " + group)),
-            std::string::npos)
-      << Info_Text();
+  EXPECT_NE(Info_Text().find("Space group in the cell found: " + group), std::string::npos) << Info_Text();
   for (int h = -3; h <= 3; ++h)
     for (int l = -3; l <= 3; ++l) {
       if (h == 0 && l == 0) continue;

@@ -16,6 +16,7 @@
 
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "programs/vantorel/shell.hpp"
@@ -114,6 +115,13 @@ TEST(Vantorel_Qt, TheMnOMomentsAsArrows) {
   EXPECT_EQ(s->Model.Magnetic_Atoms.Objects[0].Sites.size(), 4u);
   kit::Close_Kit();
   QApplication::processEvents();
+}
+
+// Every menu of the program as the Qt backend builds it holds every entry of its resource,
+// each with its own text.
+TEST(Vantorel_Qt, EveryMenuIsBuiltAsItsResource) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  kit_qt_test::Expect_Program_Menus_As_Their_Resources("vantorel", [] { kit::Use_Resources(vt::Viewer_Resources()); });
 }
 
 }  // namespace

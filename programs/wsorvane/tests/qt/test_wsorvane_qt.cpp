@@ -12,6 +12,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
@@ -63,6 +64,13 @@ TEST(Wsorvane_Qt, TheFormFilledFromTheExample) {
   QApplication::processEvents();
   fs::current_path(start);
   fs::remove_all(scratch);
+}
+
+// Every menu of the program as the Qt backend builds it holds every entry of its resource,
+// each with its own text.
+TEST(Wsorvane_Qt, EveryMenuIsBuiltAsItsResource) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  kit_qt_test::Expect_Program_Menus_As_Their_Resources("wsorvane", [] { wsorvane::Use_Wsorvane_Resources(); });
 }
 
 }  // namespace

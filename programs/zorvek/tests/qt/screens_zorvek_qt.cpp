@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -213,6 +215,11 @@ TEST(Zorvek_Screens, ConstantWavelengthFitWithItsInfoWindow) {
   EXPECT_TRUE(kit::Save_Window_Png(kit::Main_Window, Shot("cw_fit_plot"))) << kit::Kit_Error_Text();
   ASSERT_GE(kit::Info_Window(), 0);
   EXPECT_TRUE(kit::Save_Screenshot(kit::Info_Window(), Shot("cw_fit_info_window"))) << kit::Kit_Error_Text();
+  // The whole screen, where the two windows stand; the Info Window shows its lines whole.
+  EXPECT_TRUE(QApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(Shot("cw_fit_screen"))));
+  auto* lines = qobject_cast<QPlainTextEdit*>(kit::qt::Window_Widget(kit::Info_Window()));
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->horizontalScrollBar()->maximum(), 0) << "the widest line is cut";
   kit::Close_Kit();
   QApplication::processEvents();
 }

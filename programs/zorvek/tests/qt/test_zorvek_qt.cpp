@@ -7,15 +7,22 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
 
+#include <map>
 #include <memory>
 #include <set>
 
+#include "kit/messages.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
+#include "programs/zorvek/engine/plot_state.hpp"
+#include "programs/zorvek/shell/configuration.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 #include "programs/zorvek/tests/qt/zorvek_on_qt.hpp"
@@ -67,6 +74,59 @@ TEST(Zorvek_Qt, StartsOnTheBundledProfileAndRedrawsAfterAMenuCommand) {
   EXPECT_TRUE(choose.Done());
   EXPECT_TRUE(pictured) << kit::Kit_Error_Text();
   EXPECT_TRUE(choose.Failures.empty());
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+// The menus as start-up builds and shows them: Plot holds "Axis Limits...", which opens the
+// limits dialog of Profiles > Focus Profile, and every menu holds every entry of its resource
+// with its own text.
+TEST(Zorvek_Qt, ThePlotMenuAsShownOffersTheAxisLimits) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  zv::Zorvek_Type z;
+  ASSERT_TRUE(Open_Main_Window(z, 800, 500));
+  zv::Show_Mode_Toolbars(z, "calculation");
+  zv::Update_Recent_Files_Menu(z.Config);
+  zv::Set_Mode_calculation(z);
+  const std::vector<std::string> shown = kit_qt_test::Shown_Menu(kit::Main_Window);
+  // The entries of each popup of the menu bar, as the user reads them.
+  std::map<std::string, std::vector<std::string>> popups;
+  std::string popup;
+  for (const std::string& line : shown) {
+    if (line.rfind("  ", 0) != 0) popup = line;
+    else if (line.rfind("    ", 0) != 0) popups[popup].push_back(line.substr(2));
+  }
+  const std::string command = " " + std::to_string(zv::Cmd_Focus_Profile);
+  const std::vector<std::string> plot = popups["Plot"];
+  ASSERT_GE(plot.size(), 3u) << testing::PrintToString(shown);
+  EXPECT_EQ(std::vector<std::string>(plot.begin(), plot.begin() + 3),
+            (std::vector<std::string>{"Focus " + std::to_string(zv::Cmd_Focus),
+                                      "View target at centre " + std::to_string(zv::Cmd_View_Target),
+                                      "Axis Limits..." + command}));
+  const std::vector<std::string>& profiles = popups["Profiles"];
+  EXPECT_NE(std::find(profiles.begin(), profiles.end(), "Focus Profile" + command), profiles.end());
+  // Chosen from the Plot menu, it gives the dialog's command.
+  QAction* limits = nullptr;
+  for (QAction* a : kit::qt::Top_Window(kit::Main_Window)->findChildren<QAction*>())
+    if (a->text() == "Axis Limits...") limits = a;
+  ASSERT_NE(limits, nullptr);
+  EXPECT_TRUE(limits->isVisible());
+  // The Plot menu open, as the user sees it, pictured.
+  QMenu* plot_menu = nullptr;
+  for (QAction* a : kit::qt::Top_Window(kit::Main_Window)->menuBar()->actions())
+    if (a->text() == "Plot") plot_menu = a->menu();
+  ASSERT_NE(plot_menu, nullptr);
+  plot_menu->popup(QPoint(40, 40));
+  QApplication::processEvents();
+  std::filesystem::create_directories(ZV_QT_SCREENSHOTS);
+  EXPECT_TRUE(plot_menu->grab().save(QString::fromStdString(std::string(ZV_QT_SCREENSHOTS) + "/zorvek_plot_menu.png")));
+  plot_menu->hide();
+  limits->trigger();
+  kit::Message_Type m;
+  for (int i = 0; i < 50 && kit::Peek_Message(m) != kit::Message_Kind::Command; ++i) QApplication::processEvents();
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Command);
+  EXPECT_EQ(m.Value, zv::Cmd_Focus_Profile);
+  kit_qt_test::Expect_Every_Menu_As_Its_Resource(2);
   kit::Close_Kit();
   QApplication::processEvents();
 }

@@ -15,6 +15,7 @@
 
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "refinement/dims/run_record.hpp"
@@ -85,6 +86,13 @@ TEST(FrontQt, ThePbso4ExampleAfterItsLastCycle) {
   EXPECT_GT(red, 30);
   EXPECT_GT(green, 300);
   fs::remove_all(dir);
+}
+
+// Every menu of the program as the Qt backend builds it holds every entry of its resource,
+// each with its own text.
+TEST(FrontQt, EveryMenuIsBuiltAsItsResource) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  kit_qt_test::Expect_Program_Menus_As_Their_Resources("wks2k", [] { ks::window::Use_Front_Resources(); });
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <filesystem>
@@ -13,12 +15,13 @@
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/menu_check.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
-#include "kit/program_messages.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace {
@@ -170,14 +173,29 @@ TEST(Rivelo_Qt, TheH0lNetInTheFoundCellAndTheInfoWindowBesideIt) {
   m.Value = rivelo::Cmd_Determine_Cell;
   rivelo::Dispatch_Message(*r, m);
   Serve_Program(*r);
-  EXPECT_GE(kit::Info_Window(), 1);
+  ASSERT_GE(kit::Info_Window(), 1);
   EXPECT_EQ(r->Model.Cells[0].Cell_Ang[0], 90.0f);
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 4), "P 1 21/n 1");
+  // The Info Window shows its lines whole, within the screen.
+  auto* lines = qobject_cast<QPlainTextEdit*>(kit::qt::Window_Widget(kit::Info_Window()));
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->horizontalScrollBar()->maximum(), 0) << "the widest line is cut";
+  QMainWindow* info = kit::qt::Top_Window(kit::Info_Window());
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(info->frameGeometry()));
   Picture_Window(png);
   QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
   EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(std::string(SCREENSHOTS_DIR) +
                                                                  "/rivelo_found_cell_screen.png")));
   Close_Program(top);
+}
+
+// Every menu of the program as the Qt backend builds it holds every entry of its resource,
+// each with its own text.
+TEST(Rivelo_Qt, EveryMenuIsBuiltAsItsResource) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  kit_qt_test::Expect_Program_Menus_As_Their_Resources("rivelo", [] { kit::Use_Resources(rivelo::Rivelo_Resources()); });
 }
 
 }  // namespace
