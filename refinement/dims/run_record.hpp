@@ -9,8 +9,10 @@
 // messages, the control-file reader's state) in the areas' own headers, the records of the
 // parameter store each in its header of this area (run_limits.hpp, model.hpp, patterns.hpp,
 // ...), all others in the state headers of this area (<area>_state.hpp). The routines that
-// work on them stay in their areas. A routine that hands the run on to several areas takes
-// the run and includes this header; any other includes the headers of the records it uses.
+// work on them stay in their areas. Only a routine that hands the run on to several areas
+// takes the run: the file that reaches into the run includes this header, a header that only
+// declares such routines includes run_fwd.hpp, and every other file includes the headers of
+// the records it uses.
 #pragma once
 #include <memory>
 
