@@ -19,7 +19,6 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/lsq/block_normal.hpp"
 #include "refinement/messages/messages.hpp"
 

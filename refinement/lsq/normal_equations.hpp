@@ -16,8 +16,12 @@
 #include <vector>
 
 #include "library/math/overwrite_vector.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/codes_state.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/main_state.hpp"
 #include "refinement/lsq/jacobian_block.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -35,10 +35,17 @@
 #include <vector>
 
 #include "library/math/parallel_team.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/background/background.hpp"
 #include "refinement/dims/cycle_phase_times.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/lsq/jacobian_block.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/lsq/normal_equations.hpp"

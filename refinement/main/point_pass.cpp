@@ -9,11 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/cycle_phase_times.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/numerical_profile.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/background/background.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/lsq/normal_equations.hpp"
 #include "refinement/pair_partition/pair_partition.hpp"

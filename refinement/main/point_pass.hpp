@@ -9,7 +9,8 @@
 #pragma once
 #include <cstdint>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_fwd.hpp"
 
 namespace ks {
 

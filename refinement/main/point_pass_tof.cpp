@@ -7,7 +7,11 @@
 #include <span>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/pair_partition/pair_partition.hpp"
 #include "refinement/main/point_blocks.hpp"
 #include "refinement/main/point_pass.hpp"

@@ -8,9 +8,11 @@
 #include <limits>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/background/background.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

@@ -13,7 +13,11 @@
 #include <cstdint>
 #include <span>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/lsq/jacobian_block.hpp"
 
 namespace ks {

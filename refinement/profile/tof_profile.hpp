@@ -21,6 +21,9 @@
 #include <span>
 #include <vector>
 
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/resolution_data.hpp"
+#include "refinement/dims/run_fwd.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/cw_pv_block.hpp"

@@ -13,6 +13,8 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/background/background.hpp"
+#include "refinement/dims/agreement_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 

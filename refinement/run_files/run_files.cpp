@@ -12,6 +12,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 namespace {

@@ -18,10 +18,13 @@
 #include <vector>
 
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/background/background.hpp"

@@ -3,6 +3,13 @@
 // the size of its blocks, its agreement with the point-by-point store entries, a stop inside
 // it on several threads, the reflection pass on several threads, and a refinement of a pattern made by the same profile from known
 // parameters.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/point_pass.hpp"
 
@@ -28,6 +35,7 @@
 #include "refinement/background/background.hpp"
 #include "refinement/lsq/normal_equations.hpp"
 #include "refinement/main/point_blocks.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"

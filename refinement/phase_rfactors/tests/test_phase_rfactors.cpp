@@ -13,7 +13,10 @@
 
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/phase_rfactors/phase_rfactors.hpp"

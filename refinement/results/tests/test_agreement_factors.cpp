@@ -7,6 +7,10 @@
 #include <limits>
 #include <vector>
 
+#include "refinement/dims/agreement_items.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/results/agreement_factors.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 

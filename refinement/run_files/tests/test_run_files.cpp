@@ -1,4 +1,6 @@
 // The run-file opener: names, units, fallbacks and failure texts of the option codes.
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/run_files/run_files.hpp"
 
 #include <gtest/gtest.h>

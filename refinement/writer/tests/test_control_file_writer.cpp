@@ -2,6 +2,11 @@
 // written and read again gives the same model and, written once more, the same bytes; the
 // choice of the output file, the replacement that never loses the file, and the lines of
 // the layouts that the reader fixtures do not hold.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -26,7 +31,6 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/messages/messages.hpp"

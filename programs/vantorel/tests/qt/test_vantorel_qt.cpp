@@ -20,6 +20,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "programs/vantorel/shell.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 
