@@ -39,9 +39,9 @@ struct Restraint_Figures_Type {
 /// reflection k (1..Reflections), Omega_Sum(k) is the sum over the points of the pass of the
 /// reflection's profile value times the width of the point, Pobs(k) the same sum with each
 /// term times the observed share of the point (net counts over calculated counts). The
-/// shares of the points of the pass add into sums of their own (Share_Sums[s]: the two sums
-/// of reflection k at 2k and 2k + 1), which are added in share order when the pass ends, so
-/// that the sums are the same on any number of threads.
+/// chunks of the points of the pass add into sums of their own, which are added into these
+/// in chunk order after each region of the pass, so that the sums are the same on any
+/// number of threads.
 struct Partition_Sums_Type {
   bool Open = false;      ///< a pass is gathering the sums
   bool Complete = false;  ///< the last pass of the pattern gathered them to its end
@@ -51,10 +51,6 @@ struct Partition_Sums_Type {
   /// the counts of that pass only.
   double Counts_Sum = 0.0;
   std::vector<double> Omega_Sum, Pobs;
-  std::vector<std::vector<double>> Share_Sums;
-  /// The reflections to which each share added, as rising runs apart, first and last
-  /// (none where it added to none): outside, its sums are zero, which changes no sum.
-  std::vector<std::vector<std::array<std::int32_t, 2>>> Share_Reflections;
 };
 
 /// The cycle under way, the global chi-square, the flag of the calls after convergence, the
