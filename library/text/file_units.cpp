@@ -202,10 +202,11 @@ int Close_Replacing_Unit(std::map<int, Unit_State>& units, std::map<int, Unit_St
   std::string error;
   bool failed = s.write_failed;
   if (failed || abandon) {
-    Abandon_File_Replacement(s.replacement);
     // A file already put in place by a flush is the one this unit made: closed with
     // "delete" it goes, as a file deleted at its close does.
-    if (abandon && s.published) ::unlink(s.replacement.Target.c_str());
+    if (abandon && s.published && s.replacement.Folder >= 0)
+      ::unlinkat(s.replacement.Folder, s.replacement.Name.c_str(), 0);
+    Abandon_File_Replacement(s.replacement);
     error = "Error writing file: " + s.path + " (" + std::error_code(s.write_errno, std::generic_category()).message() + ")";
   } else {
     failed = !Finish_File_Replacement(s.replacement, error);

@@ -48,7 +48,7 @@ void Write_Pattern_File(Stravel_Run_Type& run, const std::function<void(std::ost
 /// Opens a unit on a file that is replaced; a failure is a stop naming the file.
 void Open_Replacing(int unit, const std::string& name) {
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK)
-    throw Stravel_Stop(" => ERROR: the file " + name + " cannot be opened for writing");
+    throw Stravel_Stop(" => ERROR: the file " + name + " cannot be opened for writing: " + orvl::Fortran_Io_Message());
 }
 
 /// The CIF route: the template model and its .svl file.

@@ -1,7 +1,8 @@
 // output_fault_support.hpp
 // What the tests of the programs use to make their outputs fail as a user's would: a device
 // node that takes nothing (as /dev/full, but made by the test in its own folder), a small
-// file system that is full, and a run of a program with its exit status and screen.
+// file system that is full, a FIFO that a reader waits on, and a run of a program with its
+// exit status and screen.
 #pragma once
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -12,12 +13,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace output_fault_test {
 
@@ -125,6 +130,55 @@ class Small_File_System {
   fs::path folder_;
   bool mounted_ = false;
 };
+
+/// Reads in a thread of its own what writers put through the FIFO `path`, opening it again
+/// after each writer closed it, until Stop(); a reader is waiting on the FIFO meanwhile, as
+/// a program that takes an output through a pipe would be.
+class Fifo_Reader {
+ public:
+  explicit Fifo_Reader(const fs::path& path) : path_(path), thread_([this] { Read(); }) {}
+  ~Fifo_Reader() { (void)Stop(); }
+  Fifo_Reader(const Fifo_Reader&) = delete;
+  Fifo_Reader& operator=(const Fifo_Reader&) = delete;
+  /// Ends the reading and gives all that was read. A reader still waiting for a writer is
+  /// let go by a writer that opens the FIFO and closes it at once.
+  std::string Stop() {
+    if (!thread_.joinable()) return text_;
+    stop_ = true;
+    while (!done_) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    thread_.join();
+    return text_;
+  }
+
+ private:
+  void Read() {
+    while (!stop_) {
+      const int fd = ::open(path_.c_str(), O_RDONLY);
+      if (fd < 0) break;
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<std::size_t>(n));
+      ::close(fd);
+    }
+    done_ = true;
+  }
+  fs::path path_;
+  std::atomic<bool> stop_{false}, done_{false};
+  std::string text_;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
+/// Makes a FIFO at `path` with a reader waiting on it.
+inline std::unique_ptr<Fifo_Reader> Fifo_With_Reader(const fs::path& path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) return nullptr;
+  return std::make_unique<Fifo_Reader>(path);
+}
+
+/// True for the name of a temporary file that a replacement makes beside its target.
+inline bool Is_Temporary_Name(const std::string& name) { return name.rfind(".oranvel-", 0) == 0; }
 
 inline std::string File_Text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
