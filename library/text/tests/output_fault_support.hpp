@@ -2,10 +2,11 @@
 // What the tests of the programs use to make their outputs fail as a user's would: a device
 // node that takes nothing (as /dev/full, but made by the test in its own folder), a small
 // file system that is full, a FIFO that a reader waits on, and a run of a program with its
-// exit status and screen.
+// exit status and screen (or one sent a signal while it waits for its console).
 #pragma once
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace output_fault_test {
 
@@ -202,6 +205,65 @@ inline int Run_In(const fs::path& folder, const std::string& program, const std:
                           screen.string() + "' 2>&1";
   const int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// What Run_Then_Signal gives: the status as waitpid gives it, the screen, and whether the
+/// signal was sent.
+struct Signalled_Run_Type {
+  int Status = 0;
+  std::string Screen;
+  bool Sent = false;
+};
+
+/// Runs `program` with `args` in `folder`, its standard input a pipe that stays open (a
+/// console that nobody answers) and its screen a pipe, and sends it `sig` once the screen
+/// shows `when`. A run that writes nothing for `quiet_seconds` is killed.
+inline Signalled_Run_Type Run_Then_Signal(const fs::path& folder, const std::string& program,
+                                          const std::vector<std::string>& args, const std::string& when, int sig,
+                                          int quiet_seconds = 300) {
+  Signalled_Run_Type r;
+  int input[2], screen[2];
+  if (::pipe(input) != 0) return r;
+  if (::pipe(screen) != 0) {
+    ::close(input[0]);
+    ::close(input[1]);
+    return r;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::dup2(input[0], 0);
+    ::dup2(screen[1], 1);
+    ::dup2(screen[1], 2);
+    for (int fd : {input[0], input[1], screen[0], screen[1]}) ::close(fd);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  ::close(screen[1]);
+  for (;;) {
+    pollfd p{screen[0], POLLIN, 0};
+    // A bound on a run that hangs, never reached by one that works.
+    if (::poll(&p, 1, quiet_seconds * 1000) <= 0) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    char buffer[4096];
+    const ssize_t n = ::read(screen[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    r.Screen.append(buffer, static_cast<std::size_t>(n));
+    if (!r.Sent && r.Screen.find(when) != std::string::npos) {
+      ::kill(pid, sig);
+      r.Sent = true;
+    }
+  }
+  ::close(screen[0]);
+  ::close(input[1]);
+  ::waitpid(pid, &r.Status, 0);
+  return r;
 }
 
 }  // namespace output_fault_test
