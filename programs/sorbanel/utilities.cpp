@@ -41,6 +41,10 @@ void STOP_PROGRAM(std::string_view message) {
   throw Sorbanel_Stop({"", " => " + Trimmed(message), " => Program terminated! "});
 }
 
+void STOP_PROGRAM(std::string_view message, std::string_view reason) {
+  throw Sorbanel_Stop({"", " => " + Trimmed(message), " => " + Trimmed(reason), " => Program terminated! "});
+}
+
 void Abort_Program(std::string_view message) {
   throw Sorbanel_Stop({"", " => " + Trimmed(message), " => Sorbanel aborted! "});
 }

@@ -117,7 +117,9 @@ TEST_F(RunFiles, ControlFileAndListings) {
 TEST_F(RunFiles, ListingThatCannotBeCreatedIsReported) {
   run.Model.JOB_CODE = "no_such_folder/abc";
   EXPECT_EQ(Open(2, 1, 1), "");
-  EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: no_such_folder/abc.out Unit: 7");
+  // The opener's reason follows on a line of its own.
+  EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: no_such_folder/abc.out Unit: 7\n"
+                                     " => Cannot open file \"no_such_folder/abc.out\": No such file or directory");
 }
 
 TEST_F(RunFiles, AppendingFilesGrow) {
