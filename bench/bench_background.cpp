@@ -11,6 +11,8 @@
 
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/background/background.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/run_record.hpp"
 
 #ifdef ORVL_HAVE_FFTW
 #include <fftw3.h>

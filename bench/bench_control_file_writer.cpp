@@ -13,7 +13,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 #include "bench/large_control_file.hpp"

@@ -9,6 +9,10 @@
 #include <memory>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/final_output/final_output.hpp"
 
 namespace {

@@ -10,7 +10,10 @@
 
 #include "bench/dsyrk_floor.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 

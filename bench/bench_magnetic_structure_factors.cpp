@@ -12,6 +12,8 @@
 #include "library/metrics/cell_metrics.hpp"
 #include "library/scattering/scattering_tables.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 

@@ -14,7 +14,7 @@
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/intensities/intensity_output.hpp"
 

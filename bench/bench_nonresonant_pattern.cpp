@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/results/anomalous_patterns.hpp"

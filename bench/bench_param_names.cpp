@@ -12,6 +12,10 @@
 
 #include "refinement/codes/param_names.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

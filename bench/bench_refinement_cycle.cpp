@@ -24,11 +24,11 @@
 // (--benchmark_enable_random_interleaving), their one-thread/all-threads ratio tells a loaded
 // machine from a pass that does not scale. Region/work/items/threads runs `work` units
 // of a fixed arithmetic (a chain of dependent multiply-adds) split evenly into `items`
-// iterations of a parallel loop (15: the point shares of a block) on `threads` (0: all), or
-// on the calling thread (1); the work where the region starts to pay is the threshold, in
-// time. Reflections/count/units/threads runs the reflection pass's own region, `units` per
-// reflection, and Sum_Shares/n the sum of the point shares' normal equations, giving what
-// an element of it costs. With what a pair costs (s_per_pair of the pattern and cycle
+// iterations of a parallel loop (15: one a thread of this machine; 64: the most chunks of a
+// block of points) on `threads` (0: all), or on the calling thread (1); the work where the
+// region starts to pay is the threshold, in time. Reflections/count/units/threads runs the
+// reflection pass's own region, `units` per reflection, and Sum_Chunks/n the sum of the
+// point chunks' normal equations, giving what an element of it costs. With what a pair costs (s_per_pair of the pattern and cycle
 // cases), each threshold in time becomes one in pairs, reflections or elements.
 //
 // Region_Then_Serial/work/serial/threads follows such a region with serial units on the
@@ -38,7 +38,7 @@
 // Cycle_Phases/problem/params/threads runs the cycle with its phases timed (reflection order,
 // background, the pass's set-up, the reflections' terms, the block walk, the regions of the
 // points, the partition sums, the normal-equation sums, the agreement sums, the solution and
-// the results; within the regions of the points each share's busy time): at 1, 2, 4, 8 and
+// the results; within the regions of the points each thread's busy time): at 1, 2, 4, 8 and
 // all threads, and Pattern_Phases/problem/threads the pattern calculation so (the phases it
 // has, up to the partition sums), as are the scaled problem's Pattern and Cycle with all its parameters and
 // the control region of 30 million units; Bandwidth/threads measures the machine's memory
@@ -48,7 +48,7 @@
 // scaled model), Cycle_Phases/problem/params/threads, Pattern_Phases/problem/threads, Bandwidth/threads,
 // Dsyrk/points/params, Region/work/items/threads, Reflections/count/units/threads,
 // Region_Then_Serial/work/serial/threads,
-// Sum_Shares/n (the shares of the normal equations summed: the cost of an element),
+// Sum_Chunks/n (the chunks' normal equations summed: the cost of an element),
 // Dense_Columns/reflections/groups (the cycle's column kernel alone on one batch of a block)
 // beside its floor Fma_Floor/reflections/groups (as many multiply-adds in registers),
 // Dense_Columns_One_Record/reflections/groups (the kernel with every reflection's rows in one
@@ -92,11 +92,18 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_phase_times.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/main/point_blocks.hpp"
@@ -111,6 +118,9 @@
 namespace {
 
 constexpr int Listing_Unit = 7, Summary_Unit = 8, Log_Unit = 34;
+
+/// The shares of the control region (Region/work/15/threads): one a thread of this machine.
+constexpr int Control_Items = 15;
 
 /// The thread counts of the scaling cases (0: all the threads the process starts with).
 constexpr std::array<int, 5> Thread_Counts{1, 2, 4, 8, 0};
@@ -388,14 +398,15 @@ void Cycle(benchmark::State& state, Bench_Session_Type& session) {
 /// The counter name of each phase of a cycle (ms_<name>: milliseconds a cycle).
 constexpr std::array<const char*, ks::Cycle_Phase_Count> Phase_Names{
     "order", "background", "set_up", "reflections", "blocks", "points", "partition", "sums", "agreement", "solution", "results"};
-constexpr std::array<const char*, ks::Share_Step_Count> Step_Names{"profile", "finish", "block_sums", "partition"};
+constexpr std::array<const char*, ks::Thread_Step_Count> Step_Names{"profile", "finish", "block_sums", "partition"};
 
 /// A cycle case with its phases timed (refinement/dims/cycle_phase_times.hpp): per cycle, the
 /// wall milliseconds of each phase on the calling thread (ms_<phase>), those of the whole
-/// cycle outside them (ms_other), the busy milliseconds of the shares of the points summed
-/// over the shares per step (busy_<step>), and of the busiest share (busy_max): against
-/// ms_points, busy_max is what the region would take if nothing but its busiest share held
-/// it up, and ms_points - busy_max what the region lost to waking, waiting and memory.
+/// cycle outside them (ms_other), the busy milliseconds of the threads of the regions of the
+/// points summed over the threads per step (busy_<step>), of each thread (busy_thread_<t>),
+/// and of the busiest and the idlest thread (busy_max, busy_min): against ms_points,
+/// busy_max is what the regions would take if nothing but their busiest thread held them
+/// up, and ms_points - busy_max what they lost to waking, waiting and memory.
 /// serial_ms is the cycle's time outside the regions of the points and the reflections.
 void Timed_Cycles(benchmark::State& state, ks::Run_Type& run, const Case_Threads& threads) {
   One_Cycle(run);  // the first cycle orders the reflections once
@@ -423,19 +434,19 @@ void Timed_Cycles(benchmark::State& state, ks::Run_Type& run, const Case_Threads
   const double parallel = times.Seconds[static_cast<std::size_t>(ks::Cycle_Phase::Points)] +
                           times.Seconds[static_cast<std::size_t>(ks::Cycle_Phase::Reflections)];
   state.counters["serial_ms"] = (wall - parallel) * per;
-  std::array<double, ks::Share_Step_Count> busy{};
+  std::array<double, ks::Thread_Step_Count> busy{};
   double busiest = 0.0, idlest = 1.0e300;
-  for (std::size_t s = 0; s < times.Share.size(); ++s) {
+  for (std::size_t s = 0; s < times.Thread.size(); ++s) {
     double all = 0.0;
-    for (std::size_t k = 0; k < ks::Share_Step_Count; ++k) busy[k] += times.Share[s].Seconds[k], all += times.Share[s].Seconds[k];
+    for (std::size_t k = 0; k < ks::Thread_Step_Count; ++k) busy[k] += times.Thread[s].Seconds[k], all += times.Thread[s].Seconds[k];
     busiest = std::max(busiest, all);
-    if (s < static_cast<std::size_t>(ks::point_blocks::Point_Shares)) {
+    if (s < static_cast<std::size_t>(threads.Count())) {
       idlest = std::min(idlest, all);
-      state.counters["busy_share_" + std::to_string(s)] = all * 1.0e3 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+      state.counters["busy_thread_" + std::to_string(s)] = all * 1.0e3 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     }
   }
   state.counters["busy_min"] = idlest * 1.0e3 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  for (std::size_t k = 0; k < ks::Share_Step_Count; ++k) state.counters[std::string("busy_") + Step_Names[k]] = busy[k] * per;
+  for (std::size_t k = 0; k < ks::Thread_Step_Count; ++k) state.counters[std::string("busy_") + Step_Names[k]] = busy[k] * per;
   state.counters["busy_max"] = busiest * per;
   state.counters["regions"] = static_cast<double>(times.Point_Regions) * per * 1.0e-3;
   state.counters["team"] = times.Widest_Team;
@@ -450,7 +461,7 @@ void Cycle_Phases(benchmark::State& state, Bench_Session_Type& session) {
 }
 
 /// The pattern calculation of a problem (as Pattern) with its phases timed as Cycle_Phases
-/// times a cycle's: the phases it has (up to the partition sums) and the shares' busy time.
+/// times a cycle's: the phases it has (up to the partition sums) and the threads' busy time.
 void Pattern_Phases(benchmark::State& state, Bench_Session_Type& session) {
   ks::Run_Type& run = Set_Up(session, static_cast<int>(state.range(0)) * 2);
   const Case_Threads threads(run, static_cast<int>(state.range(1)));
@@ -477,9 +488,8 @@ inline double Work_Units(std::int64_t units, double x) {
 /// some 4 cycles): what the reflection pass is told a reflection of them costs.
 inline double Units_Ns(std::int64_t units) { return 1.3 * static_cast<double>(units); }
 
-/// `work` units in `items` even shares (as the point pass shares a block in Point_Shares),
-/// added into out[0..items-1]: in a parallel loop over the shares on `threads`, or on the
-/// calling thread (1).
+/// `work` units in `items` even shares, added into out[0..items-1]: in a parallel loop over
+/// the shares on `threads`, or on the calling thread (1).
 void Shared_Units(std::int64_t work, int items, int threads, std::vector<double>& out) {
   const auto share = [&](int s) {
     const std::int64_t b = work * s / items, e = work * (s + 1) / items;
@@ -515,7 +525,7 @@ double Process_Seconds() {
 }
 
 /// What the waiting threads of a region cost the serial work after it: a region of
-/// `work` units in Point_Shares shares on `threads` (0: all; 1: no region), then `serial`
+/// `work` units in Control_Items shares on `threads` (0: all; 1: no region), then `serial`
 /// units on the calling thread alone, as the serial parts of a pass follow its regions.
 /// Counter cpu_ms: the processor time of the process per iteration, that of the units
 /// themselves in the one-thread case. The suite's programs start with waiting threads asleep
@@ -525,7 +535,7 @@ double Process_Seconds() {
 void Region_Then_Serial(benchmark::State& state) {
   const std::int64_t work = state.range(0), serial = state.range(1);
   const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : All_Threads();
-  const int items = ks::point_blocks::Point_Shares;
+  const int items = Control_Items;
   std::vector<double> out(static_cast<std::size_t>(items) + 1);
   // The threads of an earlier case stop spinning before the count starts.
   usleep(100000);
@@ -539,11 +549,11 @@ void Region_Then_Serial(benchmark::State& state) {
   state.counters["cpu_ms"] = 1.0e3 * (Process_Seconds() - cpu0) / static_cast<double>(state.iterations());
 }
 
-/// The sum of Point_Shares shares of the normal equations of `n` parameters, as the pass
+/// The sum of the chunks' normal equations of `n` parameters, as many as the pass has, as it
 /// sums them (on all threads when the matrix is large enough).
-void Sum_Shares(benchmark::State& state) {
+void Sum_Chunks(benchmark::State& state) {
   const std::int32_t n = static_cast<std::int32_t>(state.range(0));
-  std::vector<ks::Normal_Equations_Type> parts(static_cast<std::size_t>(ks::point_blocks::Point_Shares));
+  std::vector<ks::Normal_Equations_Type> parts(static_cast<std::size_t>(ks::point_blocks::Chunk_Count(n)));
   for (auto& p : parts) {
     ks::Size_Normal_Equations(p, n);
     for (std::size_t i = 0; i < p.Rjac.size(); ++i) p.Rjac[i] = 1.0e-3f * static_cast<float>(i % 97);
@@ -553,7 +563,7 @@ void Sum_Shares(benchmark::State& state) {
     ks::Sum_Normal_Equations(parts, n, rjac.data(), n, vx.data());
     benchmark::DoNotOptimize(rjac.data());
   }
-  // The elements added: the upper triangle of every share.
+  // The elements added: the upper triangle of every chunk.
   state.counters["s_per_element"] =
       benchmark::Counter(0.5 * n * (n + 1) * static_cast<double>(parts.size()),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -797,7 +807,7 @@ BENCHMARK(Dense_Columns_Avx2)->ArgNames({"reflections", "groups"})->ArgsProduct(
 BENCHMARK(Pairs)->ArgNames({"factors", "asym"})->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(Fma_Floor)->ArgNames({"reflections", "groups"})->ArgsProduct({{8, 4, 32, 64}, {15, 16, 4}});
 BENCHMARK(Bandwidth)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Sum_Shares)->ArgName("n")->Arg(30)->Arg(100)->Arg(250)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Sum_Chunks)->ArgName("n")->Arg(30)->Arg(100)->Arg(250)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
 #ifdef ORVL_HAVE_CBLAS
 BENCHMARK(Dsyrk)
     ->Args({2751, 14})

@@ -9,6 +9,15 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/energy_profile.hpp"

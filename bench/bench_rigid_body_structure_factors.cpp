@@ -13,8 +13,11 @@
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/rigid_body_structure_factors.hpp"
 
 namespace {

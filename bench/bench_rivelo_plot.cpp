@@ -17,6 +17,7 @@
 #include "library/metrics/cell_metrics.hpp"
 #include "library/numerics/geometry_3d.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

@@ -14,8 +14,17 @@
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/global_search/global_search.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 

@@ -10,6 +10,10 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/codes/site_constraints.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace {

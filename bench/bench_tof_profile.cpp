@@ -10,6 +10,10 @@
 
 #include "library/numerics/peak_functions.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/profile/tof_profile.hpp"
 

@@ -10,6 +10,7 @@
 
 #include "programs/zorvek/engine/mouse_behavior.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

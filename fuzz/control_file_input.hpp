@@ -12,7 +12,9 @@
 #include "library/text/file_units.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/run_record.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace fuzz_input {
 

@@ -14,6 +14,7 @@
 #include "library/text/file_units.hpp"
 #include "programs/fourier/fourier_instructions.hpp"
 #include "programs/fourier/fourier_run.hpp"
+#include "refinement/dims/model_kinds.hpp"
 
 namespace {
 

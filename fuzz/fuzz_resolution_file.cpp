@@ -11,7 +11,9 @@
 
 #include "fuzz/fuzz_scratch.hpp"
 #include "library/text/file_units.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/dims/resolution_data.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/profile/resolution_file.hpp"
 

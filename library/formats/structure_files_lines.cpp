@@ -307,7 +307,8 @@ namespace {
 /// The bytes of a regular file, in a buffer made for them and not zeroed first (every
 /// byte kept is read into it); false when it is none or cannot be opened or read.
 bool Read_File_Bytes(const std::string& file_name, std::unique_ptr<char[]>& bytes, std::size_t& size) {
-  const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a FIFO that nobody writes is refused below, not waited on.
+  const int fd = ::open(file_name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -370,6 +371,14 @@ bool Read_Whole_File(const std::string& file_name, std::size_t length, std::vect
   return true;
 }
 
+/// "The file <name> contains nothing", or what the name is when it is there but is no file
+/// (a FIFO, a device).
+std::string Nothing_Read(const std::string& name) {
+  const std::string problem = Input_File_Problem(name);
+  if (problem.empty() || problem == Missing_Input_Text) return "The file " + name + " contains nothing";
+  return "The file " + name + " cannot be read: " + problem;
+}
+
 /// True when the file is read whole rather than through the unit it is connected to.
 bool Read_Whole(const std::string& file_name) { return Unit_Of_File(file_name) < 0; }
 
@@ -405,7 +414,7 @@ bool formats_internal::Get_Working_Lines(const std::string& file_name, File_Line
   // The lines are already cut: only the tabs remain to be made blanks, as Working_Lines does.
   for (std::string& line : lines) std::replace(line.begin(), line.end(), '\t', ' ');
   if (lines.empty()) {
-    Set_Formats_Error("The file " + name + " contains nothing");
+    Set_Formats_Error(Nothing_Read(name));
     return false;
   }
   if (file_lines) {
@@ -476,7 +485,7 @@ bool formats_internal::Get_Working_Text(const std::string& file_name, File_Lines
     Text_Of_Lines(lines, static_cast<int32_t>(lines.size()), text);
   }
   if (text.lines.Count() == 0) {
-    Set_Formats_Error("The file " + name + " contains nothing");
+    Set_Formats_Error(Nothing_Read(name));
     return false;
   }
   if (file_lines) {
@@ -544,7 +553,7 @@ void Load_File_Lines(const std::string& file_name, File_Lines_Type& lines) {
   const std::string name = Trim_Text(file_name);
   std::vector<std::string> read = Read_Lines_Cut(name, File_Line_Length);
   if (read.empty()) {
-    Set_Formats_Error("The file " + name + " contains nothing");
+    Set_Formats_Error(Nothing_Read(name));
     return;
   }
   lines.Line_Count = static_cast<int32_t>(read.size());

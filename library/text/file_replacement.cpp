@@ -1,18 +1,24 @@
 // file_replacement.cpp
-// What a path is decides how it is replaced: the path is looked at without following a link
-// first, then through it; a temporary file is made with mkstemp beside the file it will
-// replace, and a device or other special file is opened without O_CREAT, so that nothing is
-// ever created where the path did not name a regular file.
+// What a path is decides how it is replaced. The path is walked one component at a time from
+// a folder descriptor, each component looked at once and without following it; a link is
+// followed only after its owner is checked, so that no link the user did not trust is ever
+// passed, part way along the path or at its end. The folder of the file is held open while
+// the replacement lasts: the temporary file is created in it exclusively and renamed there,
+// so that the folder cannot be swapped for another between the check and the write, and a
+// device or other special file is opened without O_CREAT, so that nothing is ever created
+// where the path did not name a regular file.
 #include "library/text/file_replacement.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <system_error>
+#include <utility>
 
 namespace orvl {
 
@@ -38,90 +44,253 @@ std::string Refusal(const std::string& link, const std::string& target, const st
   return "Refused to write file: " + link + " (a link to " + target + ", " + why + ")";
 }
 
-/// How `path` is to be replaced: the file that takes the text, whether it is written in
-/// place, and its status when it exists.
-struct Plan_Type {
-  std::string Target;
-  bool In_Place = false;
-  bool Exists = false;
-  bool Through_Link = false;  // Target was reached through links from the path
-  bool Dangling_Link = false;  // the path is a link that leads nowhere yet
-  struct stat Status {};
+/// The most links one path may pass, as the kernel allows.
+constexpr int Max_Links = 40;
+
+/// A folder held open by descriptor (O_PATH): closed when the holder ends or takes another.
+class Folder_Handle {
+ public:
+  Folder_Handle() = default;
+  explicit Folder_Handle(int fd) : fd_(fd) {}
+  Folder_Handle(Folder_Handle&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Folder_Handle& operator=(Folder_Handle&& o) noexcept {
+    if (this != &o) Reset(std::exchange(o.fd_, -1));
+    return *this;
+  }
+  Folder_Handle(const Folder_Handle&) = delete;
+  Folder_Handle& operator=(const Folder_Handle&) = delete;
+  ~Folder_Handle() { Reset(); }
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
 };
+
+int Open_Folder(int at, const char* name) { return ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
+/// A walk along a path: the folder reached, held open, and that folder as a path without
+/// links (relative to the working folder when the walk started there), for the messages and
+/// the target's name.
+struct Walk_Type {
+  Folder_Handle At;
+  std::string Shown;
+  int Links = 0;  // links passed so far
+  bool Through_Link = false;
+};
+
+/// `shown` followed by `part` (a name or ".."): the folder one step further, as a path.
+std::string Step(const std::string& shown, const std::string& part) {
+  if (part != "..") return shown.empty() ? part : shown == "/" ? "/" + part : shown + "/" + part;
+  if (shown.empty() || shown == ".." || shown.ends_with("/..")) return shown.empty() ? ".." : shown + "/..";
+  if (shown == "/") return shown;
+  const auto slash = shown.rfind('/');
+  return slash == std::string::npos ? std::string() : slash == 0 ? "/" : shown.substr(0, slash);
+}
 
 /// A link is followed only when the user running the program made it, or root did: a link
 /// that another user could plant in a shared folder never leads a write anywhere.
 bool Trusted_Link(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
 
-/// The end of the chain of links that starts at `path` (itself a link), each checked as it
-/// is met; false with `error` for a link that is not trusted or a chain that goes round.
-bool Follow_Links(const std::string& path, const struct stat& first, std::string& end, std::string& error) {
-  fs::path at = path;
-  struct stat st = first;
-  for (int hops = 0; S_ISLNK(st.st_mode); ++hops) {
-    std::error_code ec;
-    if (hops == 40) {
-      error = Opening_Error(path, ELOOP);
-      return false;
-    }
-    const fs::path to = fs::read_symlink(at, ec);
-    if (ec) {
-      error = Opening_Error(path, ec.value());
-      return false;
-    }
-    if (!Trusted_Link(st)) {
-      error = "Refused to write file: " + path + " (a link of another user, to " + to.string() + ")";
-      return false;
-    }
-    at = to.is_absolute() ? to : at.parent_path() / to;
-    if (::lstat(at.c_str(), &st) != 0) {
-      if (errno != ENOENT) {
-        error = Opening_Error(path, errno);
-        return false;
-      }
-      end.clear();  // a link that leads nowhere yet
-      return true;
-    }
+/// What a link held open by `fd` (O_PATH, not followed) leads to; false with `code`.
+bool Link_Text(int fd, std::string& text, int& code) {
+  std::array<char, 4096> buffer{};
+  const ssize_t n = ::readlinkat(fd, "", buffer.data(), buffer.size());
+  if (n < 0 || static_cast<std::size_t>(n) >= buffer.size()) {
+    code = n < 0 ? errno : ENAMETOOLONG;
+    return false;
   }
-  end = at.string();
+  text.assign(buffer.data(), static_cast<std::size_t>(n));
   return true;
+}
+
+/// The outcome of a step of a walk: done, refused (the message is set), or the reason why
+/// a component could not be passed.
+constexpr int Walk_Refused = -1;
+
+int Descend(Walk_Type& w, const fs::path& folder, const std::string& path, std::string& error);
+
+/// Passes the link `name` of the walk's folder, held open by `fd`, and reads where it leads:
+/// refused unless trusted. `named`: the link is the one the path names, not one on the way.
+int Pass_Link(Walk_Type& w, const std::string& name, int fd, const struct stat& st, bool named, const std::string& path,
+              std::string& error, std::string& text) {
+  int code = 0;
+  if (!Link_Text(fd, text, code)) return code;
+  if (!Trusted_Link(st)) {
+    error = named ? "Refused to write file: " + path + " (a link of another user, to " + text + ")"
+                  : "Refused to write file: " + path + " (on the way to it, " + Step(w.Shown, name) +
+                        " is a link of another user, to " + text + ")";
+    return Walk_Refused;
+  }
+  if (++w.Links > Max_Links) return ELOOP;
+  w.Through_Link = true;
+  return 0;
+}
+
+/// Walks `folder` (the folders of a path or of a link's text) from the walk's folder, or
+/// from the root when it is absolute; every link on the way is checked before it is passed.
+int Descend(Walk_Type& w, const fs::path& folder, const std::string& path, std::string& error) {
+  if (folder.is_absolute()) {
+    w.At.Reset(Open_Folder(AT_FDCWD, "/"));
+    if (w.At.Get() < 0) return errno;
+    w.Shown = "/";
+  }
+  for (const fs::path& piece : folder.relative_path()) {
+    const std::string part = piece.string();
+    if (part.empty() || part == ".") continue;
+    // A folder opens as one at once; anything else (a link above all) is looked at.
+    Folder_Handle next(::openat(w.At.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+    if (next.Get() >= 0) {
+      w.At = std::move(next);
+      w.Shown = Step(w.Shown, part);
+      continue;
+    }
+    if (errno != ENOTDIR) return errno;
+    next.Reset(::openat(w.At.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (next.Get() < 0 || ::fstat(next.Get(), &st) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) {
+      std::string text;
+      if (const int code = Pass_Link(w, part, next.Get(), st, false, path, error, text); code != 0) return code;
+      if (const int code = Descend(w, fs::path(text), path, error); code != 0) return code;
+      continue;
+    }
+    // What is neither a folder nor a link cannot be passed (a folder swapped in since the
+    // first look is refused too).
+    return ENOTDIR;
+  }
+  return 0;
+}
+
+/// The name a path ends in, or "" when it names a folder ("dir/", ".", "..").
+std::string Last_Name(const fs::path& p) {
+  const std::string name = p.filename().string();
+  return name == "." || name == ".." ? std::string() : name;
+}
+
+/// Starts a walk in the working folder.
+bool Start_Walk(Walk_Type& w, const std::string& path, std::string& error) {
+  w.At.Reset(Open_Folder(AT_FDCWD, "."));
+  if (w.At.Get() >= 0) return true;
+  error = Opening_Error(path, errno);
+  return false;
+}
+
+/// How `path` is to be replaced: the folder and name of the file that takes the text,
+/// whether it is written in place, and its status when it exists.
+struct Plan_Type {
+  Walk_Type Folder;
+  std::string Name;
+  std::string Target;
+  bool In_Place = false;
+  bool Exists = false;
+  bool Dangling_Link = false;  // the path is a link that leads nowhere yet
+  struct stat Status {};
+};
+
+/// The target's path: as given while no link was passed, else without links.
+std::string Target_Of(const Walk_Type& w, const std::string& name, const std::string& path) {
+  return w.Through_Link ? Step(w.Shown, name) : path;
+}
+
+/// The plan ends at the file `name` of the walk's folder, which is there with `status`.
+void Plan_Existing(Plan_Type& plan, Walk_Type& w, const std::string& name, const struct stat& status) {
+  plan.Target = Step(w.Shown, name);
+  plan.Folder = std::move(w);
+  plan.Name = name;
+  plan.Exists = true;
+  plan.Status = status;
 }
 
 /// A link to a regular file: its target, when the user running the program owns it and may
 /// write its folder.
-bool Plan_Link_Target(const std::string& path, const std::string& end, const struct stat& status, Plan_Type& plan,
-                      std::string& error) {
-  std::error_code ec;
-  const fs::path target = fs::canonical(end, ec);
-  if (ec) {
-    error = Opening_Error(path, ec.value());
-    return false;
-  }
+bool Plan_Link_Target(const std::string& path, Walk_Type& w, const std::string& name, const struct stat& status,
+                      Plan_Type& plan, std::string& error) {
+  const std::string target = Step(w.Shown, name);
   if (status.st_uid != ::geteuid()) {
-    error = Refusal(path, target.string(), "which belongs to another user");
+    error = Refusal(path, target, "which belongs to another user");
     return false;
   }
-  const fs::path folder = target.parent_path();
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    error = Refusal(path, target.string(), "in the folder " + folder.string() + ", which may not be written");
+  if (::faccessat(w.At.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    error = Refusal(path, target, "in the folder " + (w.Shown.empty() ? std::string(".") : w.Shown) +
+                                      ", which may not be written");
     return false;
   }
-  plan.Target = target.string();
-  plan.Exists = true;
-  plan.Through_Link = true;
-  plan.Status = status;
+  Plan_Existing(plan, w, name, status);
   return true;
 }
 
-bool Plan_Replacement(const std::string& path, Plan_Type& plan, std::string& error) {
-  plan = Plan_Type{};
-  plan.Target = path;
-  struct stat own {};
-  if (::lstat(path.c_str(), &own) != 0) {
-    if (errno == ENOENT) return true;
-    error = Opening_Error(path, errno);
+/// Follows the link `plan.Name` of `plan.Folder` (its status `own`) to its end, each link and
+/// each folder link on the way checked as it is met. A link that leads nowhere leaves the plan
+/// on the link itself.
+bool Plan_Through_Link(const std::string& path, const struct stat& own, Plan_Type& plan, std::string& error) {
+  Walk_Type w;
+  w.At.Reset(::fcntl(plan.Folder.At.Get(), F_DUPFD_CLOEXEC, 0));
+  w.Shown = plan.Folder.Shown;
+  w.Links = plan.Folder.Links;
+  std::string name = plan.Name;
+  struct stat st = own;
+  for (bool named = true; S_ISLNK(st.st_mode); named = false) {
+    Folder_Handle link(w.At.Get() < 0 ? -1 : ::openat(w.At.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    std::string text;
+    int code = link.Get() < 0 ? errno : Pass_Link(w, name, link.Get(), st, named, path, error, text);
+    const fs::path to(text);
+    if (code == 0) code = Descend(w, to.parent_path(), path, error);
+    if (code == 0) {
+      name = Last_Name(to);
+      if (name.empty()) code = EISDIR;
+    }
+    if (code == 0 && ::fstatat(w.At.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) code = errno;
+    if (code == ENOENT) {
+      // A link that leads nowhere yet is replaced itself, by a file in its own folder.
+      plan.Dangling_Link = true;
+      return true;
+    }
+    if (code == Walk_Refused) return false;
+    if (code != 0) {
+      error = Opening_Error(path, code);
+      return false;
+    }
+  }
+  if (S_ISDIR(st.st_mode)) {
+    error = Opening_Error(path, EISDIR);
     return false;
   }
+  if (!S_ISREG(st.st_mode)) {
+    Plan_Existing(plan, w, name, st);
+    plan.In_Place = true;
+    return true;
+  }
+  return Plan_Link_Target(path, w, name, st, plan, error);
+}
+
+bool Plan_Replacement(const std::string& path, Plan_Type& plan, std::string& error) {
+  const fs::path given(path);
+  plan.Name = Last_Name(given);
+  if (path.empty()) {
+    error = Opening_Error(path, ENOENT);
+    return false;
+  }
+  if (!given.is_absolute() && !Start_Walk(plan.Folder, path, error)) return false;
+  const int code = Descend(plan.Folder, given.parent_path(), path, error);
+  if (code == Walk_Refused) return false;
+  if (code == 0 && plan.Name.empty()) {
+    error = Opening_Error(path, EISDIR);
+    return false;
+  }
+  struct stat own {};
+  if (code != 0 || ::fstatat(plan.Folder.At.Get(), plan.Name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int reason = code != 0 ? code : errno;
+    plan.Target = Target_Of(plan.Folder, plan.Name, path);
+    if (reason == ENOENT && code == 0) return true;
+    error = Opening_Error(path, reason);
+    return false;
+  }
+  plan.Target = Target_Of(plan.Folder, plan.Name, path);
   if (!S_ISLNK(own.st_mode)) {
     if (S_ISDIR(own.st_mode)) {
       error = Opening_Error(path, EISDIR);
@@ -132,31 +301,7 @@ bool Plan_Replacement(const std::string& path, Plan_Type& plan, std::string& err
     plan.In_Place = !S_ISREG(own.st_mode);
     return true;
   }
-  std::string end;
-  if (!Follow_Links(path, own, end, error)) return false;
-  // A link that leads nowhere yet is replaced itself, by a file in its own folder.
-  if (end.empty()) {
-    plan.Dangling_Link = true;
-    return true;
-  }
-  struct stat linked {};
-  if (::lstat(end.c_str(), &linked) != 0) {
-    error = Opening_Error(path, errno);
-    return false;
-  }
-  if (S_ISDIR(linked.st_mode)) {
-    error = Opening_Error(path, EISDIR);
-    return false;
-  }
-  if (!S_ISREG(linked.st_mode)) {
-    plan.Target = end;
-    plan.Exists = true;
-    plan.Through_Link = true;
-    plan.Status = linked;
-    plan.In_Place = true;
-    return true;
-  }
-  return Plan_Link_Target(path, end, linked, plan, error);
+  return Plan_Through_Link(path, own, plan, error);
 }
 
 /// The permissions of a new file: those the umask leaves of rw-rw-rw-.
@@ -166,10 +311,17 @@ mode_t New_File_Mode() {
   return 0666 & ~mask;
 }
 
+/// Takes the plan's folder and target name into `r`, whose folder it then is.
+void Take_Folder(File_Replacement_Type& r, Plan_Type& plan) {
+  r.Target = plan.Target;
+  r.Name = plan.Name;
+  r.Folder = plan.Folder.At.Release();
+}
+
 /// A special file opened as it is: never created, never truncated, and refused when it has
 /// become a regular file since it was looked at.
 bool Open_In_Place(File_Replacement_Type& r, std::string& error) {
-  const int fd = ::open(r.Target.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(r.Folder, r.Name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     error = Opening_Error(r.Path, errno);
     return false;
@@ -184,9 +336,28 @@ bool Open_In_Place(File_Replacement_Type& r, std::string& error) {
   return true;
 }
 
+/// A new file of a free name in the folder of `r`, created exclusively: the name is the same
+/// few characters whatever the target's, so that any name the target may have can be written.
+int Create_Temporary(File_Replacement_Type& r) {
+  static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 draw{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = ".oranvel-";
+    for (int i = 0; i < 6; ++i) name += letters[pick(draw)];
+    const int fd = ::openat(r.Folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      r.Temporary = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 bool Open_Temporary(File_Replacement_Type& r, const Plan_Type& plan, std::string& error) {
-  std::string name = r.Target + ".XXXXXX";
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  const int fd = Create_Temporary(r);
   if (fd < 0) {
     error = Opening_Error(r.Path, errno);
     return false;
@@ -202,11 +373,11 @@ bool Open_Temporary(File_Replacement_Type& r, const Plan_Type& plan, std::string
   if (::fchmod(fd, mode) != 0) {
     const int code = errno;
     ::close(fd);
-    ::unlink(name.c_str());
+    ::unlinkat(r.Folder, r.Temporary.c_str(), 0);
+    r.Temporary.clear();
     error = Opening_Error(r.Path, code);
     return false;
   }
-  r.Temporary = name;
   r.Descriptor = fd;
   return true;
 }
@@ -220,7 +391,7 @@ bool Open_For_Append(File_Replacement_Type& r, const Plan_Type& plan, std::strin
     return false;
   }
   const int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC | (plan.Exists ? 0 : O_CREAT | O_EXCL);
-  const int fd = ::open(r.Target.c_str(), flags, 0666);
+  const int fd = ::openat(r.Folder, r.Name.c_str(), flags, 0666);
   if (fd < 0) {
     error = Opening_Error(r.Path, errno);
     return false;
@@ -241,6 +412,12 @@ bool Open_For_Append(File_Replacement_Type& r, const Plan_Type& plan, std::strin
   return true;
 }
 
+/// Closes the folder of `r`.
+void Release_Folder(File_Replacement_Type& r) {
+  if (r.Folder >= 0) ::close(r.Folder);
+  r.Folder = -1;
+}
+
 /// Plans `path` and opens what its text goes to: in place for a special file, a temporary
 /// for a file written whole, the file itself for one appended to.
 bool Begin_Writing(const std::string& path, bool append, File_Replacement_Type& r, std::string& error) {
@@ -252,13 +429,16 @@ bool Begin_Writing(const std::string& path, bool append, File_Replacement_Type& 
   Plan_Type plan;
   bool begun = Plan_Replacement(path, plan, error);
   if (begun) {
-    r.Target = plan.Target;
+    Take_Folder(r, plan);
     // A dangling link holds nothing to append to: a new file takes its place when finished.
     begun = plan.In_Place                   ? Open_In_Place(r, error)
             : !append || plan.Dangling_Link ? Open_Temporary(r, plan, error)
                                             : Open_For_Append(r, plan, error);
   }
-  if (!begun) r.Failure = Last_Open_Failure;
+  if (!begun) {
+    r.Failure = Last_Open_Failure;
+    Release_Folder(r);
+  }
   return begun;
 }
 
@@ -299,10 +479,11 @@ bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   if (::close(r.Descriptor) != 0 && failure == 0) failure = errno;
   r.Descriptor = -1;
   if (!r.Temporary.empty()) {
-    if (failure == 0 && ::rename(r.Temporary.c_str(), r.Target.c_str()) != 0) failure = errno;
-    if (failure != 0) ::unlink(r.Temporary.c_str());
+    if (failure == 0 && ::renameat(r.Folder, r.Temporary.c_str(), r.Folder, r.Name.c_str()) != 0) failure = errno;
+    if (failure != 0) ::unlinkat(r.Folder, r.Temporary.c_str(), 0);
     r.Temporary.clear();
   }
+  Release_Folder(r);
   if (failure == 0) return true;
   error = Writing_Error(r.Path, failure);
   return false;
@@ -316,7 +497,7 @@ bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   if (r.Temporary.empty()) return true;
   int failure = 0;
   if (r.Sync && ::fsync(r.Descriptor) != 0) failure = errno;
-  if (failure == 0 && ::rename(r.Temporary.c_str(), r.Target.c_str()) != 0) failure = errno;
+  if (failure == 0 && ::renameat(r.Folder, r.Temporary.c_str(), r.Folder, r.Name.c_str()) != 0) failure = errno;
   if (failure == 0) {
     r.Temporary.clear();
     return true;
@@ -329,8 +510,9 @@ bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error) {
 void Abandon_File_Replacement(File_Replacement_Type& r) {
   if (r.Descriptor >= 0) ::close(r.Descriptor);
   r.Descriptor = -1;
-  if (!r.Temporary.empty()) ::unlink(r.Temporary.c_str());
+  if (!r.Temporary.empty()) ::unlinkat(r.Folder, r.Temporary.c_str(), 0);
   r.Temporary.clear();
+  Release_Folder(r);
 }
 
 bool Replace_File(const std::string& path, std::string_view text, std::string& error) {

@@ -8,10 +8,13 @@
 //   - a regular file (however many names it has), nothing yet, or a link that leads nowhere:
 //     the text is written to a temporary file in the folder of the path and renamed over
 //     the path; another name of the file keeps the old text, a dangling link is replaced;
-//   - a link that the user running the program (or root) made: it is followed; a regular
+//   - a link that the user running the program (or root) made: it is followed, and so is
+//     a link to a folder on the way to the file, here or where a link leads; a regular
 //     file at its end is replaced the same way beside it, but only when it belongs to that
 //     user and lies in a folder that user may write; a device, a FIFO or a socket at its end
-//     is written in place; a link of any other user, or to another user's file, is refused;
+//     is written in place; a link of any other user, at the path, in the chain of links or
+//     anywhere on the way to the file, is refused naming that link and where it leads, and
+//     so is a link to another user's file;
 //   - a device, a FIFO or a socket named directly: it is opened for writing in place and
 //     never created, truncated or renamed over;
 //   - a folder, or a folder that may not be written, or a full disk: the write fails with a
@@ -20,7 +23,8 @@
 // (Flush_Unit), so that what a run flushed can be read at its name, and grows there until
 // it is closed. Every failed write, flush, sync, close and rename is reported. A replaced file keeps its
 // permissions, and its owner and group where the process may set them. No temporary file is
-// ever made outside the folder of the path, or of its target.
+// ever made outside the folder of the path, or of its target; its name is of a few characters
+// whatever the target's, so that every name a file may have can be written.
 //
 // A file appended to (a log that grows from run to run) follows the same rule for links,
 // devices and folders; a regular file is appended to in place, and refused when it has other
@@ -43,9 +47,11 @@ namespace orvl {
 /// when that is written in place).
 struct File_Replacement_Type {
   std::string Path;       // as given: what the messages name
-  std::string Target;     // the file that ends up holding the text
-  std::string Temporary;  // beside Target; empty when Target is written in place
+  std::string Target;     // the file that ends up holding the text (without links once one was passed)
+  std::string Temporary;  // its name beside Target; empty when Target is written in place
   int Descriptor = -1;    // open for writing while the replacement is in progress
+  int Folder = -1;        // the folder of Target, held open while the replacement is in progress
+  std::string Name;       // the name of Target in that folder
   bool Sync = true;       // the temporary file is synced before it is renamed
   int Failure = 0;        // after a failed begin: the reason (errno), 0 for a refusal
 };

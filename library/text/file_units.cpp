@@ -15,6 +15,8 @@
 #include <mutex>
 #include <system_error>
 #include <utility>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvl {
@@ -112,6 +114,26 @@ class Unit_Lock {
 
 void Set_Unit_Message(std::string m) { Set_Fortran_Io_Message(std::move(m)); }
 
+/// What a path that is not a regular file is, in the words of a refused input.
+std::string Kind_Of(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a directory";
+  if (S_ISFIFO(mode)) return "it is a FIFO (a named pipe), not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a file";
+  return "it is not a regular file";
+}
+
+/// The reason a path could not be looked at or opened.
+std::string Unreachable(int code) {
+  return code == ENOENT || code == ENOTDIR ? std::string(Missing_Input_Text)
+                                           : std::error_code(code, std::generic_category()).message();
+}
+
+/// "Cannot open file "<path>": <problem>".
+std::string Cannot_Open(const std::string& path, const std::string& problem) {
+  return "Cannot open file \"" + path + "\": " + problem;
+}
+
 int Fail(int code, std::string m) {
   Set_Unit_Message(std::move(m));
   return code;
@@ -180,10 +202,11 @@ int Close_Replacing_Unit(std::map<int, Unit_State>& units, std::map<int, Unit_St
   std::string error;
   bool failed = s.write_failed;
   if (failed || abandon) {
-    Abandon_File_Replacement(s.replacement);
     // A file already put in place by a flush is the one this unit made: closed with
     // "delete" it goes, as a file deleted at its close does.
-    if (abandon && s.published) ::unlink(s.replacement.Target.c_str());
+    if (abandon && s.published && s.replacement.Folder >= 0)
+      ::unlinkat(s.replacement.Folder, s.replacement.Name.c_str(), 0);
+    Abandon_File_Replacement(s.replacement);
     error = "Error writing file: " + s.path + " (" + std::error_code(s.write_errno, std::generic_category()).message() + ")";
   } else {
     failed = !Finish_File_Replacement(s.replacement, error);
@@ -318,16 +341,19 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
     switch (action) {
       case Unit_Action::Read:
         if (!exists) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it does not exist");
-        s.fp = std::fopen(path.c_str(), "rb");
+        s.fp = Open_Input_File(path, refusal);
+        if (!s.fp) return Fail(Iostat_Open, Cannot_Open(path, refusal));
         break;
       case Unit_Action::Write:
         if (!Open_Written_File(s, truncate, refusal)) return Fail(Iostat_Open, refusal);
         break;
       case Unit_Action::Readwrite:
-        if (truncate || !exists) {
+        // A device, a FIFO or a socket is not read back: it is written in place.
+        if (truncate || !exists || !Input_File_Problem(path).empty()) {
           if (!Open_Written_File(s, true, refusal)) return Fail(Iostat_Open, refusal);
         } else {
-          s.fp = std::fopen(path.c_str(), "rb");
+          s.fp = Open_Input_File(path, refusal);
+          if (!s.fp) return Fail(Iostat_Open, Cannot_Open(path, refusal));
           s.copy_on_write = true;
         }
         break;
@@ -589,16 +615,42 @@ long Unit_Record_Number(int unit) {
   return s ? s->record : 0;
 }
 
+std::string Input_File_Problem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Unreachable(errno);
+  return S_ISREG(st.st_mode) ? std::string() : Kind_Of(st.st_mode);
+}
+
+std::FILE* Open_Input_File(const std::string& path, std::string& problem) {
+  problem = Input_File_Problem(path);
+  if (!problem.empty()) return nullptr;
+  // Opened without waiting, and looked at again, in case the file became a FIFO meanwhile.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    problem = Unreachable(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    problem = S_ISREG(st.st_mode) ? Unreachable(errno) : Kind_Of(st.st_mode);
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* fp = ::fdopen(fd, "rb");
+  if (!fp) {
+    problem = Unreachable(errno);
+    ::close(fd);
+  }
+  return fp;
+}
+
 bool Read_Text_File(const std::string& path, std::vector<std::string>& lines) {
   lines.clear();
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    Set_Unit_Message("Cannot read file \"" + path + "\": it is a directory");
-    return false;
-  }
-  std::FILE* fp = std::fopen(path.c_str(), "rb");
+  std::string problem;
+  std::FILE* fp = Open_Input_File(path, problem);
   if (!fp) {
-    Set_Unit_Message("Cannot open file \"" + path + "\": " + std::error_code(errno, std::generic_category()).message());
+    Set_Unit_Message(Cannot_Open(path, problem));
     return false;
   }
   std::string line;
@@ -612,7 +664,8 @@ bool Read_Text_File(const std::string& path, std::vector<std::string>& lines) {
 }
 
 long Unterminated_Last_Line(const std::string& path) {
-  std::FILE* fp = std::fopen(path.c_str(), "rb");
+  std::string problem;
+  std::FILE* fp = Open_Input_File(path, problem);
   if (!fp) return 0;
   int last = '\n';
   if (std::fseek(fp, -1, SEEK_END) == 0) last = std::fgetc(fp);

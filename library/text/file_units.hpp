@@ -17,6 +17,7 @@
 // time and is not locked. The standard units 5 and 6 belong to the process: every table
 // shares them, and they are locked while a routine works on one.
 #pragma once
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -140,6 +141,20 @@ int Backspace_Unit(int unit);
 int Flush_Unit(int unit);
 /// Number of the record read or written last (0 before the first).
 long Unit_Record_Number(int unit);
+
+/// What Input_File_Problem says of a path where nothing is.
+inline constexpr std::string_view Missing_Input_Text = "it does not exist";
+
+/// Why `path` cannot be read as an input file: "" when it is a regular file (or a link to
+/// one), else Missing_Input_Text, "it is a directory", "it is a FIFO (a named pipe), not a
+/// file", "it is a device, not a file", "it is a socket, not a file", or the reason it cannot
+/// be reached. Nothing is opened.
+std::string Input_File_Problem(const std::string& path);
+
+/// Opens `path` to be read as a file: nullptr, with `problem` as Input_File_Problem gives
+/// it, for anything but a regular file, which is never opened (a FIFO that nobody writes
+/// would make the open wait for ever, a device may never end).
+std::FILE* Open_Input_File(const std::string& path, std::string& problem);
 
 /// Reads all lines of a text file at once (line ends removed). Returns false,
 /// with Fortran_Io_Message naming the file, when it cannot be read.

@@ -2,6 +2,12 @@
 // The stop and the top of main.
 #include "library/text/program_stop.hpp"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <exception>
 #include <iostream>
 
@@ -32,7 +38,61 @@ void Finish(const Program_End_Type& end, bool prompt) {
   if (end.Finish) end.Finish(prompt);
 }
 
+// The interrupt that came once the run was complete: the handler can tell the program only
+// through objects of this kind. The thread that marked the run complete is the one that
+// waits for the console: the interrupt must break its wait.
+std::atomic<int> After_Run_Signal{0};
+std::atomic<bool> Sent_On{false};  // the waiting thread is sent the interrupt another one met
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler needs lock-free flags");
+pthread_t Waiting_Thread;
+
+extern "C" void On_Interrupt_After_Run(int signal) {
+  const bool waiting = ::pthread_equal(::pthread_self(), Waiting_Thread);
+  // The interrupt sent on by another thread: its coming has broken the wait.
+  if (waiting && Sent_On.exchange(false)) return;
+  int none = 0;
+  if (!After_Run_Signal.compare_exchange_strong(none, signal)) {
+    End_By_Default_Action(signal);  // a second interrupt
+    return;
+  }
+  // The console's input ends here, so that a wait that has not begun yet ends at once too.
+  const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (nothing >= 0) {
+    ::dup2(nothing, STDIN_FILENO);
+    ::close(nothing);
+  }
+  // The kernel gives a signal sent to the process to any of its threads (those of OpenMP
+  // too): one that met another thread is sent on to the waiting one, to break its read.
+  if (!waiting) {
+    Sent_On = true;
+    ::pthread_kill(Waiting_Thread, signal);
+  }
+}
+
 }  // namespace
+
+void End_By_Default_Action(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  ::raise(signal);
+}
+
+void Mark_Run_Complete() {
+  After_Run_Signal = 0;
+  Sent_On = false;
+  Waiting_Thread = ::pthread_self();
+  struct sigaction action {};
+  action.sa_handler = On_Interrupt_After_Run;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a read of the console that the interrupt breaks ends, as its end does.
+  action.sa_flags = 0;
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+int Interrupt_After_Run() { return After_Run_Signal; }
 
 Program_Stop::Program_Stop(std::vector<std::string> lines, int status, bool finish_prompt)
     : std::runtime_error(Joined(lines)), Lines(std::move(lines)), Status(status), Finish_Prompt(finish_prompt) {}
@@ -45,7 +105,9 @@ Program_Stop Written_Stop(std::vector<std::string> lines, int status, bool finis
 
 int Program_Main(const std::function<int()>& body, const Program_End_Type& end) {
   try {
-    return body();
+    const int status = body();
+    if (After_Run_Signal.exchange(0) != 0) Say(end, Interrupt_After_Run_Text);
+    return status;
   } catch (const Program_Stop& stop) {
     Abandon_Replacing_Units();
     if (!stop.Written && !stop.Lines.empty()) Say(end, stop.what());

@@ -53,11 +53,31 @@ struct Program_End_Type {
   std::string Error_Prefix = " => ";
 };
 
+/// For a signal handler (it is safe there): ends the program by the default action of
+/// `signal` once the handler returns, as a second interrupt does.
+void End_By_Default_Action(int signal);
+
+/// Marks the run of the program complete: every result it was to write is written. From here
+/// until Program_Main returns, an interrupt from the keyboard (SIGINT) no longer ends the
+/// program as failed: it ends the standard input, and with it a wait for the console (the
+/// closing prompt) that is going on or comes later, and Program_Main says so and returns the
+/// run's own status. A second interrupt ends the program at once, as an interrupt always
+/// does.
+void Mark_Run_Complete();
+
+/// The interrupt that came after Mark_Run_Complete (SIGINT), 0 when none did.
+int Interrupt_After_Run();
+
+/// What Program_Main says after an interrupt that came once the run was complete.
+inline constexpr const char* Interrupt_After_Run_Text =
+    " => Interrupted after the run was complete: all its results are written";
+
 /// Runs `body`, the work of main, and returns its exit status, or ends the run on the first
 /// error it throws: a Program_Stop with its message and status, a Fatal_Library_Error with
 /// its status (its report is written), any other std::exception with " => <what>" and 1,
 /// anything else with " => The program stopped on an unknown error" and 1 (" => " being
-/// the program's Error_Prefix).
+/// the program's Error_Prefix). A normal end after an interrupt that came once the run was
+/// complete says Interrupt_After_Run_Text first.
 int Program_Main(const std::function<int()>& body, const Program_End_Type& end = {});
 
 }  // namespace orvl

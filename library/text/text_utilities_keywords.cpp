@@ -149,8 +149,9 @@ void Count_File_Lines(const std::string& filename, int32_t& n, std::string_view 
 void Read_File_Lines(const std::string& filename, int32_t n, std::vector<std::string>& lines) {
   Init_Text_Error();
   const std::string name = Trim_Text(filename);
-  if (!File_Exists(filename)) {
-    Set_Text_Error("The file" + name + " does not exist ");
+  if (const std::string problem = Input_File_Problem(filename); !problem.empty()) {
+    Set_Text_Error(problem == Missing_Input_Text ? "The file" + name + " does not exist "
+                                                 : "The file " + name + " cannot be read: " + problem);
     return;
   }
   const File_Reader f = Connect_For_Reading(filename);

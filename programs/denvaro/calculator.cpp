@@ -126,6 +126,7 @@ void Open_Log(Calculator_Type& calc) {
                             Unit_Position::Append) == Iostat_OK;
   if (!calc.Log_Open) {
     Screen(" => The log file " + std::string(Log_File_Name) + " cannot be opened: nothing will be logged");
+    Screen(" => " + Fortran_Io_Message());
     calc.Write_Failed = true;
     return;
   }

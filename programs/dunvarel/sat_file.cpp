@@ -3,11 +3,11 @@
 // error windows, the checks that make a file usable, and the echo of the input.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <ostream>
 
 #include "library/metrics/cell_parameters_range.hpp"
 #include "library/text/field_fit.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/dunvarel/dunvarel.hpp"
@@ -230,11 +230,14 @@ void Read_Sat_Lines(Dunvarel_Run_Type& run, const std::vector<std::string>& file
 }
 
 void Read_Sat_File(Dunvarel_Run_Type& run, std::ostream& screen, std::ostream& kup) {
-  std::ifstream f(run.Input_Name);
-  if (!f) throw Dunvarel_Error(" => Warning! ... File: " + run.Input_Name + ", not found! ");
+  // A FIFO or a device is refused at once, never waited on or read for ever.
   std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(f, line)) lines.push_back(line);
+  if (!orvl::Read_Text_File(run.Input_Name, lines)) {
+    const std::string problem = orvl::Input_File_Problem(run.Input_Name);
+    if (problem.empty() || problem == orvl::Missing_Input_Text)
+      throw Dunvarel_Error(" => Warning! ... File: " + run.Input_Name + ", not found! ");
+    throw Dunvarel_Error(" => The file " + run.Input_Name + " cannot be read: " + problem);
+  }
   if (lines.empty()) throw Dunvarel_Error(" => The file " + run.Input_Name + " contains nothing");
   Read_Sat_Lines(run, lines, run.Input_Name);
   Write_Sat_Echo(run, kup);

@@ -248,7 +248,9 @@ bool Form_Line(Fourier_Job& job, const std::string& rest) {
 
 /// Opens a named data file for reading; false with the error written when it is missing.
 bool Open_Data_File(Fourier_Job& job, const std::string& name, int32_t& unit, std::string_view message) {
-  if (!std::filesystem::is_regular_file(name)) return Fail(job, std::string(message) + orvl::Trim_Text(name));
+  if (const std::string problem = orvl::Input_File_Problem(name); !problem.empty())
+    return Fail(job, std::string(message) + orvl::Trim_Text(name) +
+                         (problem == orvl::Missing_Input_Text ? std::string() : ": " + problem));
   unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
     unit = -1;

@@ -127,8 +127,11 @@ void Get_Command_Line(Fourier_Job& job, const std::vector<std::string>& args, st
 
 void Open_Job_Files(Fourier_Job& job) {
   job.ierr = 0;
-  if (!std::filesystem::is_regular_file(job.input_file)) {
-    orvl::Error_Message_Stop("Input Control File does not exist", Console);
+  if (const std::string problem = orvl::Input_File_Problem(job.input_file); !problem.empty()) {
+    orvl::Error_Message_Stop(problem == orvl::Missing_Input_Text
+                                 ? std::string("Input Control File does not exist")
+                                 : "Input Control File " + orvl::Trim_Text(job.input_file) + ": " + problem,
+                             Console);
     job.ierr = -1;
     return;
   }

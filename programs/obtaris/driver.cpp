@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -53,9 +54,10 @@ void Open_Instruction_File(Obtaris_Run_Type& run) {
     Error_Message(run, " Need the name of the file for Instructions!!");
     Finish_Program(run, true);
   }
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(run.instruction_file, ec)) {
-    Error_Message(run, " File with instructions to run the program not found!");
+  if (const std::string problem = orvl::Input_File_Problem(run.instruction_file); !problem.empty()) {
+    Error_Message(run, problem == orvl::Missing_Input_Text
+                           ? std::string(" File with instructions to run the program not found!")
+                           : " File with instructions to run the program, " + run.instruction_file + ": " + problem);
     Finish_Program(run, true);
   }
   run.Instructions.open(run.instruction_file);
@@ -68,7 +70,8 @@ void Open_Instruction_File(Obtaris_Run_Type& run) {
 void Open_Log(Obtaris_Run_Type& run) {
   run.Log = std::make_unique<orvl::Rewritten_File>(Log_File_Name);
   run.Log_Open = run.Log->Is_Open();
-  if (!run.Log_Open) Error_Message(run, std::string(" The log file ") + Log_File_Name + " cannot be created");
+  if (!run.Log_Open)
+    Error_Message(run, std::string(" The log file ") + Log_File_Name + " cannot be created: " + run.Log->Error());
 }
 
 /// One instruction: parsed, then its stages in order.

@@ -49,7 +49,7 @@ void Open_Info_File(Obtaris_Run_Type& run) {
   run.Info_File = std::make_unique<orvl::Rewritten_File>(name);
   run.Info_File_Open = run.Info_File->Is_Open();
   if (!run.Info_File_Open) {
-    Error_Message(run, " The information file " + name + " cannot be created");
+    Error_Message(run, " The information file " + name + " cannot be created: " + run.Info_File->Error());
     Finish_Program(run, true);
   }
   Log_Line(run, " => Information file: " + name);

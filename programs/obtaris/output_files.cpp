@@ -231,7 +231,11 @@ bool Write_Pattern(Obtaris_Run_Type& run, const std::string& name) {
       return false;  // no layout of that code: nothing is written
   }
   if (!orvl::Patterns_Error_Flag) return true;
-  Report_Error(run, orvl::Patterns_Error_Text);
+  // The opener's own words follow, when the file could not be opened: the link refused and
+  // where it leads, or the system's reason.
+  const std::string& why = orvl::Fortran_Io_Message();
+  Report_Error(run, orvl::Trim_Text(orvl::Patterns_Error_Text) +
+                        (why.find(name) != std::string::npos ? " (" + why + ")" : std::string()));
   return false;
 }
 
@@ -241,7 +245,7 @@ void Open_Buffer_File(Obtaris_Run_Type& run) {
   run.Buffer_File = std::make_unique<orvl::Rewritten_File>(code + ".buf");
   run.Buffer_File_Open = run.Buffer_File->Is_Open();
   if (!run.Buffer_File_Open) {
-    Report_Error(run, " The buffer file " + code + ".buf cannot be created");
+    Report_Error(run, " The buffer file " + code + ".buf cannot be created: " + run.Buffer_File->Error());
     return;
   }
   Log_Line(run, "");

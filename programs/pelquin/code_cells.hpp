@@ -10,6 +10,7 @@
 
 #include "kit/messages.hpp"
 #include "programs/pelquin/pelquin.hpp"
+#include "refinement/dims/run_fwd.hpp"
 
 namespace pelquin {
 

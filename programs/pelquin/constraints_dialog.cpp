@@ -19,7 +19,10 @@
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace pelquin {
 

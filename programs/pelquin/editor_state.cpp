@@ -11,6 +11,7 @@
 #include "library/text/fortran_format.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace pelquin {
 

@@ -18,6 +18,7 @@
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "programs/pelquin/shape_choices.hpp"
+#include "refinement/dims/model_kinds.hpp"
 
 namespace pelquin {
 

@@ -12,6 +12,7 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/shape_choices.hpp"
+#include "refinement/dims/model_kinds.hpp"
 
 namespace pelquin {
 

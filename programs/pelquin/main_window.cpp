@@ -16,6 +16,7 @@
 #include "programs/pelquin/pelquin.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "kit/program_messages.hpp"
 

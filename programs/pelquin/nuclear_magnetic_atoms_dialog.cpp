@@ -14,7 +14,10 @@
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace pelquin {
 

@@ -13,6 +13,7 @@
 #include "kit/messages.hpp"
 #include "kit/resources.hpp"
 #include "programs/pelquin/pelquin.hpp"
+#include "refinement/dims/model.hpp"
 
 namespace pelquin {
 

@@ -8,6 +8,7 @@
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/resource_builders.hpp"
 #include "programs/pelquin/shape_choices.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace pelquin {
 

@@ -13,6 +13,7 @@
 
 #include "kit/resources.hpp"
 #include "programs/pelquin/pelquin.hpp"
+#include "refinement/dims/model_kinds.hpp"
 
 namespace pelquin {
 

@@ -20,6 +20,9 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "kit/program_messages.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 
 namespace pelquin {

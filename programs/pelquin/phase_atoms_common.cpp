@@ -11,8 +11,11 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "kit/program_messages.hpp"
 
 namespace pelquin {

@@ -6,6 +6,8 @@
 
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace pelquin {
 

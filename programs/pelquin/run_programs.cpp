@@ -17,6 +17,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "kit/program_messages.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace pelquin {
 

@@ -16,6 +16,12 @@
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/profile/resolution_file.hpp"
 #include "kit/program_messages.hpp"
 

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   const int status = orvl::Program_Main(
       [&] {
         sorbanel::Run_Sorbanel(args);
+        orvl::Mark_Run_Complete();
         sorbanel::Wait_For_Enter();
         return 0;
       },

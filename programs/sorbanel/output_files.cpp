@@ -27,8 +27,9 @@ class Out_File {
  public:
   Out_File(const std::string& name, std::string failure) : failure_(std::move(failure)) {
     unit_ = Find_Free_Unit_Number();
-    if (unit_ < 0 || Open_Unit(unit_, name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
-      STOP_PROGRAM(failure_);
+    if (unit_ < 0) STOP_PROGRAM(failure_);
+    if (Open_Unit(unit_, name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
+      STOP_PROGRAM(failure_, Fortran_Io_Message());
   }
   ~Out_File() {
     if (unit_ >= 0) Close_Unit(unit_);

@@ -19,6 +19,7 @@
 #include "library/text/fortran_format.hpp"
 #include "programs/sorbanel/gr_model.hpp"
 #include "programs/sorbanel/sorbanel.hpp"
+#include "refinement/dims/work_array.hpp"
 
 namespace sorbanel {
 

@@ -207,7 +207,7 @@ void WRITE_REFINED_QKD(Sorbanel_Model_Type& model, const std::string& file_name,
   const std::string name = Trim_Text(file_name);
   const int32_t unit = Find_Free_Unit_Number();
   if (Open_Unit(unit, name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
-    STOP_PROGRAM("Error opening the file: " + name);
+    STOP_PROGRAM("Error opening the file: " + name, Fortran_Io_Message());
   Writer w(model, unit);
   w.Header(chi2);
   for (int32_t i = 1; i <= model.N_Patterns; ++i) w.Pattern_Block(i);

@@ -360,7 +360,8 @@ void Run_Sorbanel(const std::vector<std::string>& args) {
   if (Open_Unit(model.Listing, Trim_Text(model.Output_Code) + "_pdf.out", Unit_Status::Replace, Unit_Action::Write) !=
       Iostat_OK)
     STOP_PROGRAM("Error opening the file: " + Trim_Text(model.Output_Code) +
-                 "! Check if the file is opened in another process!");
+                     "! Check if the file is opened in another process!",
+                 Fortran_Io_Message());
   Write_Banner(model.Listing);
 
   if (args.size() == 2) {

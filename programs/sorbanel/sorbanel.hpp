@@ -57,6 +57,8 @@ using Sorbanel_Stop = orvl::Program_Stop;
 
 /// Ends the run: " => " + message, " => Program terminated! ".
 [[noreturn]] void STOP_PROGRAM(std::string_view message);
+/// The same for a file that cannot be opened: `message`, then the reason the opener gave.
+[[noreturn]] void STOP_PROGRAM(std::string_view message, std::string_view reason);
 [[noreturn]] inline void Terminate_Program(std::string_view message) { STOP_PROGRAM(message); }
 /// Ends the run: " => " + message, " => Sorbanel aborted! ".
 [[noreturn]] void Abort_Program(std::string_view message);

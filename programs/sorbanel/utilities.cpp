@@ -10,6 +10,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/sorbanel/sorbanel.hpp"
+#include "refinement/dims/work_array.hpp"
 
 namespace sorbanel {
 
@@ -38,6 +39,10 @@ std::string Trimmed(std::string_view s) { return Trim_Text(s); }
 // ---------------------------------------------------------------------------
 void STOP_PROGRAM(std::string_view message) {
   throw Sorbanel_Stop({"", " => " + Trimmed(message), " => Program terminated! "});
+}
+
+void STOP_PROGRAM(std::string_view message, std::string_view reason) {
+  throw Sorbanel_Stop({"", " => " + Trimmed(message), " => " + Trimmed(reason), " => Program terminated! "});
 }
 
 void Abort_Program(std::string_view message) {

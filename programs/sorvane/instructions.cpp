@@ -1,11 +1,11 @@
 // instructions.cpp
 // The .red instruction file: title, reflection-file name, output code, the keyword lines
 // and the twin-law block.
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "library/metrics/cell_parameters_range.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -61,15 +61,8 @@ int32_t Add_Domain(Twin_Block_Type& tb, const std::string& item, const std::stri
 }  // namespace
 
 bool Read_Text_Lines(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  lines.clear();
-  std::string line;
-  while (std::getline(f, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return true;
+  // A FIFO or a device is refused at once, never waited on or read for ever.
+  return orvl::Read_Text_File(path, lines);
 }
 
 std::size_t Read_Twin_Block(Sorvane_Run_Type& run, const std::vector<std::string>& lines, std::size_t first,

@@ -67,8 +67,13 @@ void Open_Output(int& unit, const std::string& name, int number) {
   // The file replaces an earlier one only when it is closed whole.
   if (unit < 0 || orvl::Open_Replacing_Unit(unit, name) != orvl::Iostat_OK) {
     const int code = errno != 0 ? errno : orvl::Iostat_Open;
+    const std::string reason = orvl::Fortran_Io_Message();
+    std::vector<std::string> lines{" ==> Error:" + Error_Number(code) + " (" + std::to_string(number) +
+                                   ")File (replace): " + name};
+    // The opener's own words: the link refused and where it leads, or the system's reason.
+    if (unit >= 0) lines.push_back(" ==> " + reason);
     unit = 0;
-    throw Sorvane_Error(" ==> Error:" + Error_Number(code) + " (" + std::to_string(number) + ")File (replace): " + name);
+    throw Sorvane_Error(lines);
   }
 }
 
@@ -121,16 +126,26 @@ void Say_Finished(Sorvane_Run_Type& run) {
   Screen_Line(run, " ");
 }
 
+/// The lines of the input file `name`, the `number`th of the run; a file that is not found
+/// stops the run with `not_found` and the reason's number, one that is there but is no
+/// file (a FIFO, a device) saying what it is.
+std::vector<std::string> Input_Lines(const std::string& name, int number, const std::string& not_found) {
+  std::vector<std::string> lines;
+  errno = 0;
+  if (Read_Text_Lines(name, lines)) return lines;
+  const int code = errno;
+  const std::string problem = orvl::Input_File_Problem(name);
+  if (!problem.empty() && problem != orvl::Missing_Input_Text)
+    throw Sorvane_Error(" => (" + std::to_string(number) + ")File: " + name + " cannot be read: " + problem);
+  throw Sorvane_Error(not_found + Error_Number(code) + ")");
+}
+
 void Run_Stages(Sorvane_Run_Type& run, const std::string& argument) {
   Run_Settings_Type& s = run.Settings;
   s.Control_File = Control_File_Name(argument);
   s.File_Mode = !s.Control_File.empty();
   std::vector<std::string> control_lines;
-  if (s.File_Mode) {
-    errno = 0;
-    if (!Read_Text_Lines(s.Control_File, control_lines))
-      throw Sorvane_Error(" => (1)File: " + s.Control_File + " not found! (Err:" + Error_Number(errno) + ")");
-  }
+  if (s.File_Mode) control_lines = Input_Lines(s.Control_File, 1, " => (1)File: " + s.Control_File + " not found! (Err:");
   for (const char* line : Banner) Screen_Line(run, line);
   Screen_Line(run, "          ORVL suite, version 13-4-2018");
   Screen_Line(run, "       ");
@@ -150,10 +165,8 @@ void Run_Stages(Sorvane_Run_Type& run, const std::string& argument) {
                                          0.01f));
   }
 
-  std::vector<std::string> reflection_lines;
-  errno = 0;
-  if (!Read_Text_Lines(s.Reflection_File, reflection_lines))
-    throw Sorvane_Error(" => (2)File: " + s.Reflection_File + " not found! (err:" + Error_Number(errno) + ")");
+  const std::vector<std::string> reflection_lines =
+      Input_Lines(s.Reflection_File, 2, " => (2)File: " + s.Reflection_File + " not found! (err:");
   if (!s.Scale_Given) s.Scale = 1.0f;
 
   Open_Output(run.Out_Unit, s.Output_Code + ".out", 3);

@@ -14,6 +14,7 @@
 #include "library/numerics/random_deviates.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/program_stop.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
@@ -48,7 +49,7 @@ void Write_Pattern_File(Stravel_Run_Type& run, const std::function<void(std::ost
 /// Opens a unit on a file that is replaced; a failure is a stop naming the file.
 void Open_Replacing(int unit, const std::string& name) {
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK)
-    throw Stravel_Stop(" => ERROR: the file " + name + " cannot be opened for writing");
+    throw Stravel_Stop(" => ERROR: the file " + name + " cannot be opened for writing: " + orvl::Fortran_Io_Message());
 }
 
 /// The CIF route: the template model and its .svl file.
@@ -355,6 +356,7 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
 
   if (run.argument_given && Is_Cif_Name(run.input_name)) {
     Convert_Cif(run);
+    orvl::Mark_Run_Complete();
     run.finish_prompt();
     return 0;
   }
@@ -445,6 +447,8 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
   run.listing_name.clear();
   const bool listed = orvl::Close_Unit(Listing_Unit) == orvl::Iostat_OK;
   if (!listed) Say(run, " => ERROR: " + orvl::Fortran_Io_Message());
+  // Every result is written: an interrupt at the closing prompt does not make the run a failure.
+  if (normal && listed) orvl::Mark_Run_Complete();
   run.finish_prompt();
   return normal && listed ? 0 : 1;
 }

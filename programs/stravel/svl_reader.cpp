@@ -299,9 +299,9 @@ void READ_SVL_FILE(Stacking_Model_Type& m, const std::string& filename, bool& ok
   ok = true;
   Reset_For_Read(m);
   const std::string name = orvl::Trim_Text(filename);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(name, ec)) {
-    ok = Fail(m, "ERROR :  The file " + name + " doesn't exist");
+  if (const std::string problem = orvl::Input_File_Problem(name); !problem.empty()) {
+    ok = Fail(m, problem == orvl::Missing_Input_Text ? "ERROR :  The file " + name + " doesn't exist"
+                                                     : "ERROR :  The file " + name + " cannot be read: " + problem);
     return;
   }
   std::vector<std::string> lines;

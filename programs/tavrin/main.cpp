@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   return orvl::Program_Main(
       [&] {
         if (tavrin::Run_Tavrin(args) < 0) return 0;
+        orvl::Mark_Run_Complete();
         prompt::FINISH_PROMPT();
         return 0;
       },

@@ -401,10 +401,12 @@ void Anneal(Tavrin_Run_Type& run) {
 
 void Write_Solution(Tavrin_Run_Type& run, const std::string& file, const std::string& title) {
   const int u = Find_Free_Unit_Number();
-  if (u < 0 || Open_Unit(u, file, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
-    Stop(" => The solution file " + file + " cannot be written");
+  if (u < 0) Stop(" => The solution file " + file + " cannot be written");
+  if (Open_Unit(u, file, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
+    Stop(" => The solution file " + file + " cannot be written\n => " + Fortran_Io_Message());
   Write_QKD(u, run.Cell, run.SpG, run.Atm_Sol, title);
-  if (Close_Unit(u) != Iostat_OK) Stop(" => The solution file " + file + " cannot be written");
+  if (Close_Unit(u) != Iostat_OK)
+    Stop(" => The solution file " + file + " cannot be written\n => " + Fortran_Io_Message());
 }
 
 void Results(Tavrin_Run_Type& run, std::clock_t start) {
@@ -521,9 +523,9 @@ int Run_Tavrin(const std::vector<std::string>& args) {
   if (run.File_Code.empty()) return -1;
 
   run.Listing = Find_Free_Unit_Number();
-  if (run.Listing < 0 ||
-      Open_Unit(run.Listing, run.File_Code + ".out", Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
-    Stop(" => The listing " + run.File_Code + ".out cannot be written");
+  if (run.Listing < 0) Stop(" => The listing " + run.File_Code + ".out cannot be written");
+  if (Open_Unit(run.Listing, run.File_Code + ".out", Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
+    Stop(" => The listing " + run.File_Code + ".out cannot be written\n => " + Fortran_Io_Message());
   for (const std::string& l : Banner()) Write_Record(run.Listing, l);
   try {
     Run_Steps(run);

@@ -13,6 +13,7 @@
 #include "programs/tervaln/command_line.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 
 namespace tv {

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   return orvl::Program_Main(
       [&] {
         const int status = tv::Run_Builder(args, std::cout);
+        if (status == 0) orvl::Mark_Run_Complete();
         tv::FINISH_PROGRAM(std::cout, std::cin);
         return status;
       },

@@ -64,8 +64,10 @@ bool Find_Input(Tessivar_Run_Type& run, const std::vector<std::string>& args) {
   } else {
     run.Input_File_Name = code + ".smb";
   }
-  if (!std::filesystem::is_regular_file(run.Input_File_Name)) {
+  if (const std::string problem = orvl::Input_File_Problem(run.Input_File_Name); !problem.empty()) {
     Screen("  => Error opening the input file of code: " + code);
+    // A name that is there but is no file (a FIFO, a device) is said to be what it is.
+    if (problem != orvl::Missing_Input_Text) Screen("  => The file " + run.Input_File_Name + " cannot be read: " + problem);
     return false;
   }
   if (!orvl::Read_Text_File(run.Input_File_Name, run.Lines)) {

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   const int status = orvl::Program_Main(
       [&] {
         torvane::Run_Torvane(run, args, std::cout, std::cin);
+        orvl::Mark_Run_Complete();
         torvane::Finish(run, std::cout, std::cin);
         return 0;
       },

@@ -44,11 +44,6 @@ void Banner(std::ostream& screen) {
          << "       (O.S.-ORVL, Oranvel Laboratory, version October 2018)\n\n";
 }
 
-bool File_Exists(const std::string& name) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(Native_Path(name), ec);
-}
-
 /// Opens a file for writing that replaces any earlier one when it is closed whole; throws
 /// naming it when it cannot.
 int32_t Create_File(const std::string& name) {
@@ -69,6 +64,15 @@ void Close_Written(int32_t& unit) {
 std::string Buffer_Place(const Torvane_Run_Type& run) {
   if (!run.Buffer_Mode) return "";
   return " (buffer file " + run.Buffer_Name + ", line " + std::to_string(run.Buffer_Line) + ")";
+}
+
+/// True when `name` is a file to read; false when nothing is there. A name that is there
+/// but is no file (a FIFO, a device) stops the run saying what it is.
+bool File_Exists(const std::string& name, const Torvane_Run_Type& run) {
+  const std::string problem = Input_File_Problem(Native_Path(name));
+  if (problem.empty()) return true;
+  if (problem == Missing_Input_Text) return false;
+  throw Torvane_Error(" File: " + name + " cannot be read: " + problem + Buffer_Place(run), false);
 }
 
 /// The line (from 1) of `file` that names the atom `label` first: its first word, or the
@@ -114,7 +118,7 @@ void Move_To_Tabulated_Setting(Torvane_Run_Type& run, std::ostream& screen) {
 void Read_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   const std::string code = Trim_Text(run.Code);
   run.Cif_Lines = File_Lines_Type{};
-  if (File_Exists(code + ".qkd")) {
+  if (File_Exists(code + ".qkd", run)) {
     Readn_Set_Crystal_Structure(Native_Path(code + ".qkd"), run.Cell, run.SpG, run.A, "QKD");
     if (!Formats_Error) {
       Check_Cell_Content(run, code + ".qkd");
@@ -122,7 +126,7 @@ void Read_Structure(Torvane_Run_Type& run, std::ostream& screen) {
     }
     return;
   }
-  if (!File_Exists(code + ".cif"))
+  if (!File_Exists(code + ".cif", run))
     throw Torvane_Error(" File: " + code + ".qkd (or .cif) doesn't exist!" + Buffer_Place(run), false);
   Readn_Set_Crystal_Structure(Native_Path(code + ".cif"), run.Cell, run.SpG, run.A, "CIF", std::nullopt, nullptr,
                               &run.Cif_Lines);

@@ -137,7 +137,10 @@ Write_Result_Type Write_Viewer_File(const Viewer_Type& v, const std::string& nam
   std::string error;
   if (!orvl::Replace_File(path, out.str(), error)) {
     result.Error = true;
-    result.Error_Text = orvl::Trim_Text(orvl::Pad_Text(" Error opening the file " + path, Error_Text_Length));
+    // The writer's reason follows on a line of its own: the link refused and where it leads,
+    // or the system's reason.
+    result.Error_Text =
+        orvl::Trim_Text(orvl::Pad_Text(" Error opening the file " + path, Error_Text_Length)) + "\n " + error;
   }
   return result;
 }

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <span>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
 #include "refinement/fourier_filter/fourier_filter.hpp"
 
 namespace ks {

@@ -20,8 +20,13 @@
 #include "library/text/text_utilities.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/codes/superspace_constraints.hpp"
+#include "refinement/dims/codes_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks::code_tables {
 

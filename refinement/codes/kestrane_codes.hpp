@@ -12,7 +12,12 @@
 #include <cstdint>
 
 #include "refinement/codes/site_constraints.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/codes_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -14,7 +14,9 @@
 #include "library/text/text_utilities.hpp"
 #include "refinement/codes/code_tables_internal.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

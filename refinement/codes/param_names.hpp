@@ -11,7 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/codes_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/run_limits.hpp"
 
 namespace ks {
 

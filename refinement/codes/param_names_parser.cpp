@@ -12,7 +12,11 @@
 #include "library/text/text_utilities.hpp"
 #include "refinement/codes/code_tables_internal.hpp"
 #include "refinement/codes/param_names.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/codes_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

@@ -5,7 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/codes_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/run_limits.hpp"
 
 namespace ks {
 

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "library/math/general_maths.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
 
 namespace ks {
 

@@ -7,7 +7,11 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pattern_blocks.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/rigid_bodies/molecule_records.hpp"
 
 namespace ks {

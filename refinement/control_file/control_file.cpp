@@ -16,6 +16,12 @@
 #include "refinement/control_file/pattern_blocks.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/resolution_data.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/profile/resolution_file.hpp"
 

@@ -17,8 +17,15 @@
 #include <string_view>
 
 #include "library/magnetic/magnetic_symmetry.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
 
 namespace ks {

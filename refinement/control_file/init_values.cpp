@@ -7,7 +7,14 @@
 #include <utility>
 
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflections.hpp"
 
 namespace ks {
 

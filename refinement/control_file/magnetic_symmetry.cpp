@@ -13,7 +13,11 @@
 #include "library/text/text_utilities.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

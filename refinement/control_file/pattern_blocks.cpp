@@ -13,8 +13,11 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/work_array.hpp"
 #include "refinement/messages/messages.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 
 namespace ks {
 

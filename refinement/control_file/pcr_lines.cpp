@@ -12,7 +12,6 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/run_files/run_files.hpp"
 
 namespace ks::pcr {

@@ -17,7 +17,7 @@
 
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/run_limits.hpp"
 
 namespace ks::pcr {
 

@@ -7,7 +7,13 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pattern_blocks.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

@@ -13,8 +13,10 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_limits.hpp"
 
 namespace ks {
 namespace {

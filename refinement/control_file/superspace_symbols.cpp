@@ -11,6 +11,9 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/read_state.hpp"
 
 namespace ks {
 

@@ -53,6 +53,6 @@ struct Agreement_Type {
 };
 
 // The condition number of the normal matrix of the current cycle (CYCLE_CONDITION_NUMBER)
-// is a member of the least-squares workspace (Lsq_Work_Type, dims_state.hpp).
+// is a member of the least-squares workspace (Lsq_Work_Type, lsq_work.hpp).
 
 }  // namespace ks

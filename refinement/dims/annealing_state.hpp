@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/run_fwd.hpp"
+
 namespace ks {
 
 struct Run_Type;

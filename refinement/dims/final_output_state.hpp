@@ -7,7 +7,8 @@
 #include <array>
 #include <cstdint>
 
-#include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/work_array.hpp"
 
 namespace ks {
 

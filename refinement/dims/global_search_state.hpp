@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

@@ -9,7 +9,9 @@
 #include <array>
 #include <string>
 
-#include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/work_array.hpp"
 
 namespace ks {
 

@@ -3,10 +3,9 @@
 // dimension file kestrane.dim, the fixed limits of the release, the work arrays
 // sized by those limits and the number of patterns, the fixed per-pattern,
 // per-phase and per-atom tables of the model, and the operations that size,
-// re-size and copy them. The store is held by the run record as the records of its owners
-// (dims_state.hpp: the limits, the model, the patterns, the reflections, the Laue lists, the
-// profile's work arrays, what the set-up leaves for the cycles and the least-squares
-// workspace).
+// re-size and copy them. The store is held by the run record as the records of its owners,
+// each in its header (run_limits.hpp, model.hpp, patterns.hpp, reflections.hpp,
+// laue_lists.hpp, profile_work.hpp, cycle_setup.hpp and lsq_work.hpp).
 //
 // Arrays are indexed with the numbers the program uses: patterns, phases and atoms
 // from 1, `VALX` and `SVALX` from parameter 0; Element_Offset (work_array.hpp)
@@ -23,9 +22,15 @@
 #include <utility>
 #include <vector>
 
-#include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/reflection_columns.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 
@@ -201,22 +206,4 @@ bool COPY_PATTERN(Limits_Type& limits, Model_Type& model, Patterns_Type& pattern
 /// nothing changed, when the copy was refused.
 bool COPY_PHASE(Model_Type& model, const Messages_Type& messages, std::int32_t n);
 
-}  // namespace ks
-
-namespace ks {
-/// The lattice letter of a phase: that of its space group, else the first character of its
-/// space-group symbol.
-std::string Phase_Lattice_Letter(const Phase_Data_Type& d);
-/// The propagation vector k (from 1) of a phase, from its value slots.
-orvl::Real_Vector_3 Propagation_Vector(const Model_Type& model, std::int32_t phase, std::int32_t k);
-}  // namespace ks
-
-namespace ks {
-/// The rotation of a signed reference index: sign(code) times reference rotation |code|
-/// (1-24 cubic, 25-36 hexagonal); zero for a code outside the table.
-orvl::Int_Matrix_3x3 Reference_Rotation(std::int32_t code);
-/// Magnetic matrix k (1 to 8) of operator j (from 1) of the phase's operator block.
-orvl::Int_Matrix_3x3 Magnetic_Matrix(const Phase_Data_Type& d, std::int32_t j, std::int32_t k);
-/// Operator i (from 1) of the phase's operator table: its rotation and translation.
-orvl::Sym_Op_Type Table_Operator(const Phase_Data_Type& d, std::int32_t i);
 }  // namespace ks

@@ -3,7 +3,12 @@
 #pragma once
 #include <cstdint>
 
-#include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_limits.hpp"
 
 namespace ks {
 

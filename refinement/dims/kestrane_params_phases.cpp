@@ -1,12 +1,15 @@
 // kestrane_params_phases.cpp
 // Copying a phase into a new phase slot, its atoms appended after the last atom of
-// the model.
+// the model, and the readings of a phase's tables (phase_tables.hpp).
 #include <algorithm>
 #include <cstdlib>
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/phase_tables.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

@@ -17,6 +17,12 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/kestrane_params_internal.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
 
 namespace ks {
 

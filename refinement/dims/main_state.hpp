@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "refinement/dims/cycle_phase_times.hpp"
-#include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/work_array.hpp"
 
 namespace ks {
 

@@ -491,7 +491,7 @@ struct Run_Items_Type {
 };
 
 // The run items (RUN_ITEMS), the job code and the module state of the code tables are
-// members of the model (Model_Type, dims_state.hpp).
+// members of the model (Model_Type, model.hpp).
 
 // ----------------------------------------------------------------------------
 // Slots of the code tables

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

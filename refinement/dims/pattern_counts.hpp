@@ -5,11 +5,12 @@
 #include <array>
 #include <cstdint>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 
-// The counts themselves are members of the model (Model_Type, dims_state.hpp).
+// The counts themselves are members of the model (Model_Type, model.hpp).
 
 /// The intensity-correction tables of pattern p, kept in the pattern's set-up slots of the
 /// model: COR_MODE (1 per reflection, 2 points corrected at set-up), COR_TYPE

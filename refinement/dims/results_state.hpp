@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "library/numerics/geometry_3d.hpp"
-#include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/dims_state.hpp"
 #include "refinement/dims/annealing_state.hpp"
 #include "refinement/dims/global_search_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

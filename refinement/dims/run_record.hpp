@@ -6,24 +6,36 @@
 // it lives on the heap (New_Run), never on the stack.
 //
 // The sub-record types are plain data: those of the areas below the parameter store (the
-// messages, the control-file reader's state) in the areas' own headers, all others in the
-// state headers of this area (<area>_state.hpp). The routines that work on them stay in
-// their areas.
+// messages, the control-file reader's state) in the areas' own headers, the records of the
+// parameter store each in its header of this area (run_limits.hpp, model.hpp, patterns.hpp,
+// ...), all others in the state headers of this area (<area>_state.hpp). The routines that
+// work on them stay in their areas. Only a routine that hands the run on to several areas
+// takes the run: the file that reaches into the run includes this header, a header that only
+// declares such routines includes run_fwd.hpp, and every other file includes the headers of
+// the records it uses.
 #pragma once
 #include <memory>
 
 #include "library/text/file_units.hpp"
-#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/codes_state.hpp"
-#include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/export_state.hpp"
 #include "refinement/dims/final_output_state.hpp"
 #include "refinement/dims/intensities_state.hpp"
+#include "refinement/dims/laue_lists.hpp"
+#include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/pattern_input_state.hpp"
+#include "refinement/dims/patterns.hpp"
 #include "refinement/dims/profile_state.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/reflections.hpp"
 #include "refinement/dims/results_state.hpp"
 #include "refinement/dims/rigid_bodies_state.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/dims/setup_state.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/dims/superspace_state.hpp"

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "library/numerics/geometry_3d.hpp"
-#include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/work_array.hpp"
 
 namespace ks {
 

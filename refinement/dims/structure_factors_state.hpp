@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/dims_state.hpp"
 #include "refinement/dims/modes_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/rigid_bodies_state.hpp"
+#include "refinement/dims/work_array.hpp"
 
 namespace ks {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "refinement/dims/dims_state.hpp"
 #include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
 

@@ -13,7 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/export_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks::cif_export {
 

@@ -3,7 +3,7 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 namespace {

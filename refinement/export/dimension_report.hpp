@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/run_limits.hpp"
 
 namespace ks {
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/read_state.hpp"
 
 namespace ks {
 

@@ -5,7 +5,7 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/messages/messages.hpp"
 

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/export_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/export_state.hpp"
+#include "refinement/dims/run_fwd.hpp"
 
 namespace ks {
 

@@ -3,7 +3,8 @@
 // atom sites with their standard deviations), for visualisation and exchange.
 #include <algorithm>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/export/cif_files.hpp"
 #include "refinement/export/structure_export.hpp"
 

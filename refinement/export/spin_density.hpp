@@ -9,7 +9,13 @@
 #include <vector>
 
 #include "library/formats/visual_export.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/export_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -6,7 +6,8 @@
 #include <complex>
 #include <numbers>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/superspace_structure_factors.hpp"
 
 namespace ks {

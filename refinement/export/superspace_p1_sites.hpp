@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/superspace_state.hpp"
 
 namespace ks {
 

@@ -17,10 +17,15 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/export_state.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/export/export_file.hpp"
 #include "refinement/export/export_support.hpp"
 #include "refinement/export/structure_export.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 
 namespace ks {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/results_state.hpp"
 
 namespace ks {
 

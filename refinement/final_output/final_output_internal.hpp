@@ -7,7 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/final_output_state.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/run_limits.hpp"
 
 namespace ks {
 

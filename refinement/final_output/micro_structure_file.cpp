@@ -10,7 +10,16 @@
 #include <utility>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/export_state.hpp"
+#include "refinement/dims/final_output_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/export/micro_structure.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/final_output/final_output.hpp"

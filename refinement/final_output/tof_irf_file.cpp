@@ -7,8 +7,16 @@
 #include <string>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/final_output_state.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/final_output/final_output_internal.hpp"
 #include "refinement/messages/messages.hpp"

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/release_limits.hpp"
+
 namespace ks {
 
 bool Frame_Of_Atom(const Model_Type& model, std::int32_t atom, Local_Frame_Type& frame) {

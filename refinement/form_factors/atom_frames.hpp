@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "library/metrics/cell_metrics.hpp"
-#include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/form_factors/local_frames.hpp"
 
 namespace ks {

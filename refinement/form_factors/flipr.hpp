@@ -15,9 +15,17 @@
 
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/form_factors/flipping_ratios.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
 
 namespace ks {

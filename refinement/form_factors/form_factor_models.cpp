@@ -10,6 +10,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/numerics/console_io.hpp"
 #include "library/text/fixed_text.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/form_factors/orbital_density.hpp"
 #include "refinement/form_factors/radial_functions.hpp"
 #include "refinement/form_factors/real_gaunt.hpp"

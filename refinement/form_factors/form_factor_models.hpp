@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <span>
 
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/form_factors/orbital_models.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

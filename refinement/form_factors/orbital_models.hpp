@@ -11,7 +11,7 @@
 #include <string>
 
 #include "library/reflections/harmonics.hpp"
-#include "refinement/dims/dims_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/messages/messages.hpp"
 

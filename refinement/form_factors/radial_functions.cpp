@@ -8,6 +8,7 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/reflections/harmonics.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/work_array.hpp"
 
 namespace ks {

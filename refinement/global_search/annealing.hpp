@@ -12,7 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/rigid_bodies_state.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -8,6 +8,11 @@
 
 #include "library/numerics/random_deviates.hpp"
 #include "library/text/fortran_format.hpp"
+#include "refinement/dims/annealing_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/rigid_bodies_state.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/global_search/annealing.hpp"
 #include "refinement/global_search/search_items.hpp"

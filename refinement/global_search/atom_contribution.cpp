@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/global_search/global_search.hpp"
 
 namespace ks {

@@ -26,7 +26,17 @@
 #include <span>
 #include <string>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/rigid_bodies_state.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
+#include "refinement/dims/writer_state.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks::search_detail {
 

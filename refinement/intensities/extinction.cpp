@@ -7,8 +7,10 @@
 #include <cstdlib>
 
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
 
 namespace ks {
 namespace {

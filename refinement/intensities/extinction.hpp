@@ -7,7 +7,10 @@
 #include <array>
 #include <cstdint>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/reflections.hpp"
 #include "refinement/extinction/becker_coppens.hpp"
 
 namespace ks {

@@ -6,6 +6,12 @@
 #include <cmath>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/reflections.hpp"
 #include "refinement/intensities/intensity_rfactors_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"

@@ -8,8 +8,22 @@
 #include <cstdint>
 #include <string>
 
-#include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/export_state.hpp"
+#include "refinement/dims/intensities_state.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
+#include "refinement/dims/work_array.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -7,8 +7,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
+#include "refinement/dims/work_array.hpp"
 #include "refinement/intensities/extinction.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_weights.hpp"

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/reflections.hpp"
 
 namespace ks::intensity_detail {
 

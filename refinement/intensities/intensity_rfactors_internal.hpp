@@ -8,8 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/export_state.hpp"
+#include "refinement/dims/intensities_state.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/intensities/intensity_output.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks::rfact {
 

@@ -7,6 +7,11 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/intensities/intensity_output.hpp"
 
 namespace ks {

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/intensities_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/reflections.hpp"
 
 namespace ks::intensity_detail {
 

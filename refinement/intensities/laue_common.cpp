@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/intensities/laue_internal.hpp"
 
 namespace ks::laue_detail {

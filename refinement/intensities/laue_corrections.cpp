@@ -10,9 +10,11 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
-#include "refinement/dims/laue_flux_table.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/intensities/extinction.hpp"
 
 namespace ks {

@@ -8,7 +8,13 @@
 #include <cstdint>
 #include <span>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/laue_lists.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflections.hpp"
 
 namespace ks {
 

@@ -9,8 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_weights.hpp"

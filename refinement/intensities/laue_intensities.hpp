@@ -6,8 +6,9 @@
 #include <array>
 #include <cstdint>
 
-#include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/work_array.hpp"
 
 namespace ks {
 

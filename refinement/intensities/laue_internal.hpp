@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/laue_lists.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_limits.hpp"
 
 namespace ks::laue_detail {
 

@@ -6,8 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/run_fwd.hpp"
 
 namespace ks {
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/run_fwd.hpp"
 
 namespace ks {
 

@@ -9,7 +9,15 @@
 #include <functional>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/intensities_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
 
 namespace ks::intensity_detail {

@@ -1,7 +1,7 @@
 // block_normal.hpp
 // The rank-k update that turns a block of the Jacobian into normal equations: for the used
 // columns of a block, the sums over its rows of the weighted column times the plain one,
-// added into the upper triangle of a share's normal matrix. Built twice, for any x86-64
+// added into the upper triangle of a chunk's normal matrix. Built twice, for any x86-64
 // and for AVX2 with FMA; the processor's features choose once which one runs.
 #pragma once
 #include <cstdint>

@@ -92,7 +92,7 @@ struct Jacobian_Block_Type {
 /// R at rows Row .. Row + Count - 1 of the block, its values at Values[Offset ..]. A value
 /// is the reflection's normalised profile at the point times its asymmetry factor (what
 /// CW_Reflection_Profile gives), the pairs being those the point pass summed. Aligned apart:
-/// the records of the shares of a pass lie side by side, each written by its own thread.
+/// the records of the threads of a pass lie side by side, each written by its own thread.
 struct alignas(128) Pair_Values_Type {
   struct Segment_Type {
     std::int32_t R = 0, Row = 0, Count = 0;

@@ -1,7 +1,7 @@
 // normal_equations.cpp
 // The least-squares numerics of a cycle: accumulation of the normal equations from the
 // non-zero derivatives of each point or from blocks of the Jacobian, the sum of the
-// shares, and the solution by Gauss-Jordan elimination in double precision.
+// chunks, and the solution by Gauss-Jordan elimination in double precision.
 #include "refinement/lsq/normal_equations.hpp"
 
 #include <algorithm>
@@ -19,7 +19,6 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/lsq/block_normal.hpp"
 #include "refinement/messages/messages.hpp"
 
@@ -180,8 +179,8 @@ void Add_Terms(const Point_Derivs_Type& nz, float w, float r, Real* vx, Real* rj
   }
 }
 
-/// Time of one addition of the sum of the shares, in nanoseconds (Sum_Shares of the cycle
-/// benchmark): with the order squared times the shares, the work of the sum.
+/// Time of one addition of the sum of the chunks, in nanoseconds (Sum_Chunks of the cycle
+/// benchmark): with the order squared times the chunks, the work of the sum.
 constexpr double Sum_Term_Ns = 1.0;
 
 }  // namespace
@@ -252,7 +251,9 @@ void Add_Residual_Sums(const double* x, std::size_t stride, const double* residu
 
 }  // namespace
 
-void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e) {
+void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e) { Add_Block_Terms(block, e, e.Work); }
+
+void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e, Block_Columns_Type& columns) {
   const std::int32_t rows = std::min(block.Rows, Block_Points);
   if (rows > 0 && !block.Used.empty()) {
     if (e.N < block.N) Size_Normal_Equations(e, block.N);
@@ -263,8 +264,8 @@ void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e) {
     const std::size_t u = used.size();
     const std::int32_t rows4 = (rows + 3) / 4 * 4;
     const std::size_t stride = static_cast<std::size_t>(Block_Points);
-    if (e.Work.size() < 2 * u * stride) e.Work.resize(2 * u * stride);
-    double* x = e.Work.data();
+    if (columns.size() < 2 * u * stride) columns.resize(2 * u * stride);
+    double* x = columns.data();
     double* y = x + u * stride;
     // Every column is converted whole, in loops of a fixed length that the compiler turns
     // into vector code; the rows past the block's up to the next multiple of four, which the
@@ -308,7 +309,7 @@ void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e) {
 void Sum_Normal_Equations(std::span<const Normal_Equations_Type> parts, std::int32_t n, float* rjac,
                           std::int64_t ld, float* vx, int threads) {
   if (n <= 0) return;
-  // Each element is summed over the shares in their order, whatever thread sums it; the
+  // Each element is summed over the parts in their order, whatever thread sums it; the
   // columns go on several threads only for a large matrix.
   std::vector<const Normal_Equations_Type*> with_work;
   for (const Normal_Equations_Type& p : parts)

@@ -1,13 +1,13 @@
 // normal_equations.hpp
-// The least-squares numerics of a cycle: the normal matrix and vector of one thread's share
-// of the points and their sum, the terms a point adds from its non-zero derivatives only,
+// The least-squares numerics of a cycle: the normal matrix and vector of one chunk of the
+// points and their sum, the terms a point adds from its non-zero derivatives only,
 // and the solution that turns the normal matrix into the covariance matrix and the vector
 // into damped shifts.
 //
 // Matrices are column-major with a leading dimension, and indexed by refined-parameter
 // number: element (k, l) of a matrix with leading dimension ld is at [(k - 1) + ld (l - 1)],
 // as in the store's RJAC. While a cycle accumulates only the upper triangle (k <= l) is
-// filled. The store's matrix is single precision; the shares of a cycle are summed in
+// filled. The store's matrix is single precision; the chunks of a cycle are summed in
 // double precision, block by block of points, and rounded once into it.
 #pragma once
 #include <cstdint>
@@ -16,15 +16,22 @@
 #include <vector>
 
 #include "library/math/overwrite_vector.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/codes_state.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/main_state.hpp"
 #include "refinement/lsq/jacobian_block.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 
 /// Clears the error state of the solution.
 void Clear_LSQ_Error(Main_State_Type& state);
 
-/// The normal equations of one share of the points, in double precision.
+/// Room for the weighted and plain columns of a block while Add_Block_Terms forms its terms.
+using Block_Columns_Type = std::vector<double, orvl::Default_Init_Allocator<double>>;
+
+/// The normal equations of one chunk of the points, in double precision.
 struct Normal_Equations_Type {
   std::int32_t N = 0;        ///< order: the refined parameters
   std::int64_t Ld = 0;       ///< leading dimension of Rjac (at least N)
@@ -32,7 +39,7 @@ struct Normal_Equations_Type {
   std::vector<double> Vx;    ///< N entries, parameter k at k - 1
   /// The weighted and plain columns of a block (Add_Block_Terms), each written whole before
   /// it is read: grown without a pass of zeros.
-  std::vector<double, orvl::Default_Init_Allocator<double>> Work;
+  Block_Columns_Type Work;
 };
 
 /// Sizes `e` for n parameters (leading dimension n) and sets every sum to zero.
@@ -41,7 +48,10 @@ void Size_Normal_Equations(Normal_Equations_Type& e, std::int32_t n);
 /// Adds the normal equations of a block of the Jacobian into `e`, A += J^T W J and
 /// b += J^T W r over the block's used columns only, in double precision, and clears the
 /// block. `e` is sized for the block's parameters first if it is not. The sums of a block
-/// are formed in the same order whatever thread forms them.
+/// are formed in the same order whatever thread forms them. The columns are formed in
+/// `columns` (e.Work where none is given): the equations of many chunks of points can then
+/// share the room of the thread that adds to them.
+void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e, Block_Columns_Type& columns);
 void Add_Block_Terms(Jacobian_Block_Type& block, Normal_Equations_Type& e);
 
 /// The non-zero derivatives of one point, in increasing parameter number: the list that the
@@ -59,7 +69,7 @@ void Gather_Nonzero(std::span<const float> deriv, std::int32_t n, Point_Derivs_T
 /// Adds one point's terms to the normal equations: vx(k) += w d(k) r and
 /// rjac(k, l) += w d(k) d(l) for k <= l, over the non-zero derivatives only.
 /// `vx` holds parameter k at vx[k - 1]. In single precision into the store's arrays, in
-/// double precision into a share.
+/// double precision into a chunk's.
 void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, float* vx, float* rjac, std::int64_t ld);
 void Add_Point_Terms(const Point_Derivs_Type& nz, float w, float r, double* vx, double* rjac, std::int64_t ld);
 
@@ -74,10 +84,10 @@ void Add_Block_Row(Jacobian_Block_Type& block, std::span<const float> deriv, flo
 void Add_Block_Row_Entries(Jacobian_Block_Type& block, std::span<float> deriv, std::span<const std::int32_t> numbers,
                            float w, float r);
 
-/// Adds the shares `parts`, in their order, into the upper triangle of rjac (leading
-/// dimension ld) and into vx, for n parameters: each element is summed over the shares in
-/// double precision and rounded once. Shares of fewer than n parameters (no work) are
-/// skipped. A large matrix is summed on at most `threads` threads (0: all).
+/// Adds the chunks' equations `parts`, in their order, into the upper triangle of rjac
+/// (leading dimension ld) and into vx, for n parameters: each element is summed over the
+/// parts in double precision and rounded once. Parts of fewer than n parameters (no work)
+/// are skipped. A large matrix is summed on at most `threads` threads (0: all).
 void Sum_Normal_Equations(std::span<const Normal_Equations_Type> parts, std::int32_t n, float* rjac,
                           std::int64_t ld, float* vx, int threads = 0);
 

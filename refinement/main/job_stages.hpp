@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/run_fwd.hpp"
 
 namespace ks {
 

@@ -7,7 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/codes_state.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

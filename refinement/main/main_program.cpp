@@ -7,10 +7,14 @@
 #include <optional>
 
 #include "library/text/file_units.hpp"
+#include "library/text/program_stop.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/main/run_driver.hpp"
@@ -118,6 +122,9 @@ int Main_Steps(Run_Type& run, const std::vector<std::string>& args) {
   run.Messages.SEQ_COUNT = 0;
   while (run.Main.ANSWER == "s" || run.Main.ANSWER == "S") {
     if (const int status = RUN_PROBLEM(run, 0); status != 0) return status;
+    // Every result of the run is written: an interrupt from here on (at a prompt) ends the
+    // program without making the run a failure.
+    orvl::Mark_Run_Complete();
     WRITE_MESSAGE(run.Messages, " ");
     WRITE_MESSAGE(run.Messages, " => Data Files : ");
     for (std::int32_t i = 1; i <= run.Model.NPATTERNS && i <= NPATT; ++i)

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/run_fwd.hpp"
 
 namespace ks {
 

@@ -10,16 +10,19 @@
 // (derivative vector, structure-factor work storage) from its thread's context, so the
 // result does not depend on the threads.
 //
-// The points of a block are then shared out in Point_Shares runs of consecutive points of
-// about equal work, the same runs whatever the number of threads, and computed on as many
-// threads as their work pays for. Each run goes in chunks of at most Block_Points
-// consecutive points: the points of a chunk fill a block of the Jacobian (a row per
-// point), whose normal equations are then added, in double precision, to the normal
-// matrix of the share; the shares are summed into RJAC and VX in share order once the
-// pattern is done. So the sums, and with
-// them the whole refinement, come out bit for bit the same on any number of threads. A
-// point that stops the run (a fatal error) ends the pass once its block is done, with the
-// error of the block's first such point, whatever the number of threads.
+// The points of a block are then cut into chunks: runs of consecutive whole sub-blocks of
+// Block_Points points (counted from the block's start), of about equal work, at most
+// Chunk_Count of them, the same chunks whatever the number of threads. The chunks are many
+// more than the threads, and a thread that comes free takes the next chunk, so that a slow
+// core holds a block up by one chunk at most. The points of a sub-block fill a block of the
+// Jacobian (a row per point), whose normal equations are then added, in double precision,
+// to those of its chunk: chunk c of every block of the pattern adds to the same equations,
+// and the chunks are summed into RJAC and VX in chunk order once the pattern is done. Their
+// partition sums are added into the pattern's in chunk order as the chunks are done, by the
+// thread that finds a chunk done and every chunk before it added. So the sums,
+// and with them the whole refinement, come out bit for bit the same on any number of
+// threads. A point that stops the run (a fatal error) ends the pass once its block is done,
+// with the error of the block's first such point, whatever the number of threads.
 #pragma once
 #include <omp.h>
 
@@ -30,15 +33,23 @@
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "library/math/parallel_team.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/background/background.hpp"
 #include "refinement/dims/cycle_phase_times.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/lsq/jacobian_block.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/lsq/normal_equations.hpp"
@@ -49,19 +60,33 @@
 
 namespace ks::point_blocks {
 
-/// What one share of the points writes: its profile context, the block of the Jacobian of
-/// its current chunk of points and its share of the normal equations, aligned apart so
-/// that two threads never write into one cache line.
+/// What one thread of a region of points works with: its profile context, the block of the
+/// Jacobian of the sub-block it computes and the room in which the block's normal equations
+/// are formed, aligned apart so that two threads never write into one cache line.
 template <class Context_Type>
 struct alignas(128) Thread_Work_Type {
   Context_Type Context;
   Jacobian_Block_Type Block;
-  Normal_Equations_Type Share;
+  Block_Columns_Type Columns;
 };
 
-/// The shares of the points of a block: a fixed number, so that the sums are formed in the
-/// same order on any number of threads.
-inline constexpr int Point_Shares = 15;
+/// The most chunks of a block of points: several for each thread (four for each of 15), and
+/// few enough that a chunk of a long pattern's block holds several sub-blocks, whose sums
+/// it adds up before they are summed with the others'.
+inline constexpr int Point_Chunks = 64;
+/// The fewest, where the normal equations of many parameters would take too much room.
+inline constexpr int Fewest_Point_Chunks = 16;
+/// The room that the chunks' normal equations may take together, in bytes.
+inline constexpr double Chunk_Equations_Bytes = 16.0 * 1024 * 1024;
+
+/// The chunks of the blocks of a pass that forms the normal equations of `n` parameters (0:
+/// none): Point_Chunks, or as many as fit Chunk_Equations_Bytes, but Fewest_Point_Chunks at
+/// least. It depends on the problem alone, never on the threads.
+inline int Chunk_Count(std::int32_t n) {
+  const double bytes = 8.0 * (static_cast<double>(std::max(n, 0)) + 1.0) * static_cast<double>(std::max(n, 0));
+  if (bytes <= 0.0) return Point_Chunks;
+  return static_cast<int>(std::clamp(Chunk_Equations_Bytes / bytes, double{Fewest_Point_Chunks}, double{Point_Chunks}));
+}
 
 /// Threads of the pass: |POINT_PASS_THREADS|, or all that the run time offers (0).
 inline int Pass_Threads(const Main_State_Type& main_state) {
@@ -80,30 +105,36 @@ inline std::int64_t Job_Pairs(std::span<const Point_Job_Type> jobs) {
   return pairs;
 }
 
-/// The shares of a block of points: share s is points [Bounds[s], Bounds[s + 1]). The
-/// points go in order, each share taking about an equal part of the block's pairs, so that
-/// the threads finish together (the peaks widen along a pattern); the shares depend on the
-/// block alone.
-struct Shares_Type {
-  std::array<std::int64_t, Point_Shares + 1> Bounds{};
+/// The chunks of a block of points: chunk c is points [Bounds[c], Bounds[c + 1]), for c below
+/// Count. The points go in order in sub-blocks of Block_Points (the last one shorter), each
+/// chunk taking whole sub-blocks up to about an equal part of the block's pairs (the peaks
+/// widen along a pattern); the chunks depend on the block and their count alone.
+struct Chunks_Type {
+  std::array<std::int64_t, Point_Chunks + 1> Bounds{};
+  int Count = 0;
   std::int64_t Pairs = 0;  ///< of the whole block
-  int With_Points = 0;     ///< shares that are not empty
+  int With_Points = 0;     ///< chunks that are not empty
 };
 
-inline Shares_Type Share_Points(std::span<const Point_Job_Type> jobs) {
-  Shares_Type sh;
-  sh.Pairs = Job_Pairs(jobs);
-  std::int64_t done = 0;
-  std::size_t j = 0;
-  for (int s = 1; s < Point_Shares; ++s) {
-    const std::int64_t target = sh.Pairs * s / Point_Shares;
-    while (j < jobs.size() && done < target) done += Job_Pairs(jobs[j++]);
-    sh.Bounds[static_cast<std::size_t>(s)] = static_cast<std::int64_t>(j);
+inline Chunks_Type Chunk_Points(std::span<const Point_Job_Type> jobs, int count) {
+  Chunks_Type ch;
+  ch.Count = std::clamp(count, 1, Point_Chunks);
+  ch.Pairs = Job_Pairs(jobs);
+  const std::int64_t m = static_cast<std::int64_t>(jobs.size());
+  std::int64_t done = 0, at = 0;
+  for (int c = 1; c < ch.Count; ++c) {
+    const std::int64_t target = ch.Pairs * c / ch.Count;
+    while (at < m && done < target) {
+      const std::int64_t end = std::min<std::int64_t>(m, at + Block_Points);
+      done += Job_Pairs(jobs.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(end - at)));
+      at = end;
+    }
+    ch.Bounds[static_cast<std::size_t>(c)] = at;
   }
-  sh.Bounds[Point_Shares] = static_cast<std::int64_t>(jobs.size());
-  for (int s = 0; s < Point_Shares; ++s)
-    if (sh.Bounds[static_cast<std::size_t>(s) + 1] > sh.Bounds[static_cast<std::size_t>(s)]) ++sh.With_Points;
-  return sh;
+  ch.Bounds[static_cast<std::size_t>(ch.Count)] = m;
+  for (int c = 0; c < ch.Count; ++c)
+    if (ch.Bounds[static_cast<std::size_t>(c) + 1] > ch.Bounds[static_cast<std::size_t>(c)]) ++ch.With_Points;
+  return ch;
 }
 
 /// Time of one point-reflection pair of the pass on one thread, in nanoseconds: its profile
@@ -113,20 +144,14 @@ inline Shares_Type Share_Points(std::span<const Point_Job_Type> jobs) {
 inline double Pair_Ns(bool derivatives, std::int32_t n) { return derivatives ? 4.0 + 0.3 * std::max(n, 0) : 4.0; }
 
 /// The team of a block of points whose pairs take `pair_ns` each: as many threads as the
-/// work pays for (orvl::Team_For_Large_Work), capped by the threads of the pass and by the shares
-/// that have points (1: on the calling thread, no parallel region), and then the fewest
-/// threads that finish as soon. The shares go to the threads in equal runs, so a block
-/// takes as long as the ceil(Point_Shares / team) shares of its busiest thread: 8 threads
-/// are as quick as 14 (two shares each), and the 6 spare ones would only be woken, wait
-/// in the region's barrier and spin afterwards, taking processors from the working ones
-/// on a loaded machine.
-inline int Point_Team(const Shares_Type& shares, int threads, double pair_ns,
+/// work pays for (orvl::Team_For_Large_Work), capped by the threads of the pass and by the
+/// chunks that have points (1: on the calling thread, no parallel region). The threads take
+/// the chunks as they come free, so every thread of the team shortens the block.
+inline int Point_Team(const Chunks_Type& chunks, int threads, double pair_ns,
                       double share_ns = orvl::Thread_Share_Ns) {
-  const int paid = std::max(1, std::min(orvl::Team_For_Large_Work(static_cast<double>(shares.Pairs) * pair_ns,
-                                                                  threads, share_ns),
-                                        shares.With_Points));
-  const int per_thread = (Point_Shares + paid - 1) / paid;
-  return (Point_Shares + per_thread - 1) / per_thread;
+  return std::max(1, std::min(orvl::Team_For_Large_Work(static_cast<double>(chunks.Pairs) * pair_ns, threads,
+                                                        share_ns),
+                              chunks.With_Points));
 }
 
 /// The work of one thread that pays for one more thread of the pass: orvl::Thread_Share_Ns,
@@ -135,30 +160,49 @@ inline double Pass_Share_Ns(const Main_State_Type& main_state) {
   return main_state.POINT_PASS_THREADS < 0 ? 1.0 : orvl::Thread_Share_Ns;
 }
 
-/// Computes a chunk of points of one share: `points(jobs)` computes them in order, each
-/// point adding a row to the block of the share when it has one (`sums`), whose normal
-/// equations then go to the share.
+/// The threads that may work on a region of points of the pass: those of the pass, but no
+/// more than a block has chunks. The pass has a Thread_Work_Type for each.
+inline int Region_Threads(const Main_State_Type& main_state, int chunks) {
+  return std::clamp(Pass_Threads(main_state), 1, std::max(chunks, 1));
+}
+
+/// Computes a sub-block of points of a chunk with the work of its thread: `points(jobs)`
+/// computes them in order, each point adding a row to the thread's block when it has one
+/// (`sums`), whose normal equations then go to the chunk's, `equations`.
 template <class Context_Type, class Points>
-void Compute_Chunk(Thread_Work_Type<Context_Type>& tw, std::span<const Point_Job_Type> jobs, bool sums,
-                   Points&& points) {
-  // What a chunk that stopped left behind is not carried into the next one.
+void Compute_Sub_Block(Thread_Work_Type<Context_Type>& tw, Normal_Equations_Type& equations,
+                       std::span<const Point_Job_Type> jobs, bool sums, Points&& points) {
+  // What a sub-block that stopped left behind is not carried into the next one.
   if (sums) tw.Block.Clear();
   points(jobs);
-  if (sums) Add_Block_Terms(tw.Block, tw.Share);
+  if (sums) Add_Block_Terms(tw.Block, equations, tw.Columns);
+}
+
+/// The reflections of each point of a pattern as KR holds them, read once for the pass:
+/// point i at [i - 1], NRef1 -1 where the point is left out of the cycle (KR = MaxREFLX).
+using Point_Ranges_Type = std::vector<Point_Contrib_Type>;
+
+/// Reads the ranges of points 1..npts of pattern `pat` into `ranges`.
+inline void Read_Point_Ranges(const Limits_Type& limits, const Profile_Work_Type& profile_work, std::int32_t pat,
+                              std::int32_t npts, Point_Ranges_Type& ranges) {
+  const auto& kr = profile_work.KR;
+  const std::int64_t none = limits.MaxREFLX;
+  ranges.resize(static_cast<std::size_t>(std::max(npts, 0)));
+  if (npts <= 0) return;
+  // Points 1 .. npts of the column: the last is read through the array, which stops the run
+  // on a point outside it; those before lie in one column.
+  (void)kr(npts, pat);
+  const std::int64_t* c = &kr(1, pat);
+  for (std::size_t i = 0; i < ranges.size(); ++i)
+    ranges[i] = c[i] == none ? Point_Contrib_Type{-1, 0} : Decode_KR(limits, c[i]);
 }
 
 /// Rows of the pass's ring: room for twice the overlap limit, and at least the widest range
 /// of a single point, so that a block always holds one point.
-inline std::int32_t Ring_Slots(const Limits_Type& limits, const Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t npts) {
-  const auto& kr = profile_work.KR;
-  const std::int64_t none = limits.MaxREFLX;
+inline std::int32_t Ring_Slots(const Limits_Type& limits, const Point_Ranges_Type& ranges) {
   std::int32_t widest = 1;
-  for (std::int32_t i = 1; i <= npts; ++i) {
-    const std::int64_t c = kr(i, pat);
-    if (c == none) continue;
-    const Point_Contrib_Type r = Decode_KR(limits, c);
+  for (const Point_Contrib_Type& r : ranges)
     if (r.NRef1 > 0 && r.NRef2 >= r.NRef1) widest = std::max(widest, r.NRef2 - r.NRef1 + 1);
-  }
   return std::max(2 * std::max(limits.MaxOVERL, 1), widest);
 }
 
@@ -227,15 +271,19 @@ std::span<Context_Type> Reflection_Contexts(std::vector<Context_Type>& kept, int
   return std::span<Context_Type>(kept.data(), n);
 }
 
+/// The lots of reflections that each thread of a run takes, about.
+inline constexpr std::int32_t Reflection_Lots_Per_Thread = 8;
+
 /// Computes reflections first..last of a pattern whose ring has `slots` rows: `reflection(t,
 /// j)` computes reflection j with the context of thread t (0..threads-1), `base(t)` is that
 /// context's constant-wavelength part. The reflections go in runs of at most `slots`, each
 /// on as many threads as its work pays for, a reflection taking `reflection_ns` (a
-/// reflection and the one `slots` later share a slot: the later one must win). On several
-/// threads the listing lines and
-/// messages of the reflections are kept and written after the run in reflection order, and
-/// a fatal error ends the pass with the error of the lowest reflection, after the lines of
-/// those up to it, as on one thread.
+/// reflection and the one `slots` later share a slot: the later one must win). Each
+/// reflection writes only its own rows and slot, so the threads take the reflections of a
+/// run in small lots as they come free. On several threads the listing lines and messages
+/// of the reflections are kept and written after the run in reflection order, and a fatal
+/// error ends the pass with the error of the lowest reflection, after the lines of those up
+/// to it, as on one thread.
 template <class Reflection, class Base>
 void Compute_Reflections(const Messages_Type& messages, const Main_State_Type& main_state, std::int32_t first, std::int32_t last, std::int32_t slots, int threads,
                          double reflection_ns, Reflection&& reflection, Base&& base) {
@@ -252,7 +300,10 @@ void Compute_Reflections(const Messages_Type& messages, const Main_State_Type& m
     for (int t = 0; t < team; ++t) base(t).Keep_Notes = true;
     orvl::Parallel_Loop_Errors errors;
     std::atomic<std::int32_t> failed{std::numeric_limits<std::int32_t>::max()};
-#pragma omp parallel for schedule(static) num_threads(team)
+    // Some eight lots a thread: a thread held up by its core leaves the rest of its lots
+    // to the others.
+    const std::int32_t lot = std::max<std::int32_t>(1, (b - a + 1) / (Reflection_Lots_Per_Thread * team));
+#pragma omp parallel for schedule(dynamic, lot) num_threads(team)
     for (std::int32_t j = a; j <= b; ++j)
       errors.Run(j, [&] {
         try {
@@ -278,25 +329,32 @@ void Compute_Reflections(const Messages_Type& messages, const Main_State_Type& m
   }
 }
 
-/// Walks the `npts` points of pattern `pat` block by block, counting the points calculated
-/// and those that reflections reach: `reflections(first, last)` computes the reflections
-/// first..last before the first block that needs them, `chunk(work, jobs)` computes the
-/// consecutive points `jobs` (at most Block_Points of them) of the share owning `work`
-/// (`work` holds Point_Shares of them), in point order; a point-reflection pair takes
-/// `pair_ns`, which sizes the team of a block.
-template <class Context_Type, class Reflections, class Chunk>
-void Walk_Point_Blocks(const Limits_Type& limits, const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Messages_Type& messages, const Main_State_Type& main_state, std::int32_t pat, std::int32_t npts, std::int32_t slots, double pair_ns,
-                       std::vector<Thread_Work_Type<Context_Type>>& work, Reflections&& reflections,
-                       Chunk&& chunk) {
-  const auto& kr = profile_work.KR;
+/// Walks the points of pattern `pat` (their `ranges`) block by block, counting the points
+/// calculated and those that reflections reach: `reflections(first, last)` computes the reflections
+/// first..last before the first block that needs them; the points of a block then go in at
+/// most `chunk_count` chunks (Chunk_Points), and `points(work, c, jobs)` computes the
+/// consecutive points `jobs` (a sub-block: at most Block_Points of them) of chunk c, in
+/// point order, with the work of the thread that runs it (one of `work`). Once chunk c of a
+/// block is done, `chunk_done(c)` takes its sums: for every chunk of every block once, in
+/// chunk order and never two at a time, on the thread that finds it done and every chunk
+/// before it taken (the sums of a chunk are taken while the threads compute later chunks;
+/// it must not throw). A point-reflection pair takes `pair_ns`, which sizes the team of a
+/// block.
+template <class Context_Type, class Reflections, class Points, class Chunk_Done>
+void Walk_Point_Blocks(const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Messages_Type& messages, const Main_State_Type& main_state, std::int32_t pat, const Point_Ranges_Type& ranges, std::int32_t slots, double pair_ns,
+                       int chunk_count, std::vector<Thread_Work_Type<Context_Type>>& work, Reflections&& reflections,
+                       Points&& points, Chunk_Done&& chunk_done) {
+  const std::int32_t npts = static_cast<std::int32_t>(ranges.size());
+  if (npts <= 0) return;
   const auto& txv = patterns.TXV;
-  const std::int64_t none = limits.MaxREFLX;
+  (void)txv(npts, pat);  // the last point through the array, which stops the run outside it
+  const float* x = &txv(1, pat);
   std::int32_t& nref1 = profile_work.NRef1(pat);
   std::int32_t& nref2 = profile_work.NRef2(pat);
   auto& points_calc = profile_work.N_POINTS_CALC(pat);
   auto& points_refl = profile_work.N_POINTS_REFL(pat);
   const bool each_point = main_state.BKG_EACH_CYCLE(pat);
-  const int threads = std::min(Pass_Threads(main_state), Point_Shares);
+  const int threads = std::max(1, std::min(Pass_Threads(main_state), static_cast<int>(work.size())));
   std::vector<Point_Job_Type> block;
   std::int32_t next = 1;
   std::int32_t i = 1;
@@ -308,9 +366,8 @@ void Walk_Point_Blocks(const Limits_Type& limits, const Patterns_Type& patterns,
     const std::int32_t first_new = next;
     std::int32_t low = std::numeric_limits<std::int32_t>::max();
     for (; i <= npts; ++i) {
-      const std::int64_t c = kr(i, pat);
-      if (c == none) continue;
-      const Point_Contrib_Type r = Decode_KR(limits, c);
+      const Point_Contrib_Type r = ranges[static_cast<std::size_t>(i - 1)];
+      if (r.NRef1 < 0) continue;  // left out of the cycle
       if (r.NRef1 != 0 && r.NRef2 != 0) {
         const std::int32_t block_low = std::min(low, r.NRef1);
         const std::int32_t high = std::max(next - 1, r.NRef2);
@@ -323,9 +380,9 @@ void Walk_Point_Blocks(const Limits_Type& limits, const Patterns_Type& patterns,
       if (r.NRef1 != 0 && r.NRef2 != 0) {
         ++points_refl;
         next = std::max(next, r.NRef2 + 1);
-        block.push_back({i, txv(i, pat), r.NRef1, r.NRef2});
+        block.push_back({i, x[i - 1], r.NRef1, r.NRef2});
       } else if (each_point) {
-        block.push_back({i, txv(i, pat), 0, r.NRef2});
+        block.push_back({i, x[i - 1], 0, r.NRef2});
       }
     }
     walk.Stop();
@@ -335,40 +392,44 @@ void Walk_Point_Blocks(const Limits_Type& limits, const Patterns_Type& patterns,
     }
     if (block.empty()) continue;
     Phase_Timer shaping(times, Cycle_Phase::Blocks);
-    const Shares_Type shares = Share_Points(block);
-    const int team = Point_Team(shares, threads, pair_ns, Pass_Share_Ns(main_state));
+    const Chunks_Type chunks = Chunk_Points(block, chunk_count);
+    const int team = Point_Team(chunks, threads, pair_ns, Pass_Share_Ns(main_state));
     shaping.Stop();
     if (times != nullptr) ++times->Point_Regions, times->Widest_Team = std::max(times->Widest_Team, team);
     const Phase_Timer region(times, Cycle_Phase::Points);
     orvl::Parallel_Loop_Errors errors;
-    // A chunk that stops goes no further; the first point that stops in the chunk that
-    // starts lowest is the first of the block.
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-    for (int s = 0; s < Point_Shares; ++s) {
-      const std::int64_t begin = shares.Bounds[static_cast<std::size_t>(s)];
-      const std::int64_t end = shares.Bounds[static_cast<std::size_t>(s) + 1];
+    // The chunks done, and the first whose sums are not taken yet.
+    std::array<bool, Point_Chunks> done{};
+    int next_taken = 0;
+    std::mutex taking;
+    // A sub-block that stops goes no further; the first point that stops in the sub-block
+    // that starts lowest is the first of the block. The chunks are handed out in order, one
+    // at a time, to the thread that asks first.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
+    for (int c = 0; c < chunks.Count; ++c) {
+      Thread_Work_Type<Context_Type>& tw = work[static_cast<std::size_t>(omp_get_thread_num())];
+      const std::int64_t begin = chunks.Bounds[static_cast<std::size_t>(c)];
+      const std::int64_t end = chunks.Bounds[static_cast<std::size_t>(c) + 1];
       for (std::int64_t b = begin; b < end; b += Block_Points) {
         const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(Block_Points, end - b));
         errors.Run(b, [&] {
-          chunk(work[static_cast<std::size_t>(s)],
-                std::span<const Point_Job_Type>(block.data() + static_cast<std::size_t>(b), count));
+          points(tw, c, std::span<const Point_Job_Type>(block.data() + static_cast<std::size_t>(b), count));
         });
       }
+      const std::lock_guard<std::mutex> lock(taking);
+      done[static_cast<std::size_t>(c)] = true;
+      while (next_taken < chunks.Count && done[static_cast<std::size_t>(next_taken)]) chunk_done(next_taken++);
     }
     // A point that stopped the run ends the pass: the first of the block.
     Rethrow_Loop_Error(messages, errors);
   }
 }
 
-/// Adds the shares of the normal equations of `n` parameters into RJAC and VX of the run, in
-/// share order.
-template <class Context_Type>
-void Sum_Thread_Shares(Lsq_Work_Type& lsq, const Main_State_Type& main_state, std::vector<Thread_Work_Type<Context_Type>>& work, std::int32_t n) {
-  std::vector<Normal_Equations_Type> shares;
-  shares.reserve(work.size());
-  for (auto& tw : work) shares.push_back(std::move(tw.Share));
-  Sum_Normal_Equations(shares, n, lsq.RJAC.Data(), lsq.RJAC.Extent(0), lsq.VX.Data(),
-                       Pass_Threads(main_state));
+/// Adds the chunks' normal equations of `n` parameters into RJAC and VX of the run, in chunk
+/// order.
+inline void Sum_Chunk_Equations(Lsq_Work_Type& lsq, const Main_State_Type& main_state,
+                                std::span<const Normal_Equations_Type> equations, std::int32_t n) {
+  Sum_Normal_Equations(equations, n, lsq.RJAC.Data(), lsq.RJAC.Extent(0), lsq.VX.Data(), Pass_Threads(main_state));
 }
 
 }  // namespace ks::point_blocks

@@ -9,11 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/cycle_phase_times.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/numerical_profile.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/background/background.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/lsq/normal_equations.hpp"
 #include "refinement/pair_partition/pair_partition.hpp"
@@ -67,12 +74,16 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   // Patterns of pseudo-Voigt phases in the general mode: the profile of a chunk of points is
   // formed reflection by reflection in vector registers.
   const bool pv_chunks = CW_PV_Chunk_Applies(p);
-  const std::int32_t slots = Ring_Slots(run.Limits, run.Profile_Work, pat, npts);
+  // The points' reflections, read once for the pass: the ring is sized by them and the
+  // blocks are cut by them.
+  Reflection_Thread_Contexts& kept = run.Profile.Reflection_Contexts.Get();
+  Point_Ranges_Type& ranges = kept.CW_Ranges;
+  Read_Point_Ranges(run.Limits, run.Profile_Work, pat, npts, ranges);
+  const std::int32_t slots = Ring_Slots(run.Limits, ranges);
 
   // The ring of the reflections that the points read: the reflection contexts of all
   // threads fill it, each with its own scratch. It, the pair values and the column terms
   // are the run's, kept from one pass to the next.
-  Reflection_Thread_Contexts& kept = run.Profile.Reflection_Contexts.Get();
   Slot_Ring_Type& ring = kept.CW_Ring;
   ring.Size(slots, n);
   // The column terms of the pseudo-Voigt blocks, formed once per reflection by the
@@ -93,8 +104,15 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
     c.Structure_Factor = pass.Of_Thread(t);
   }
 
-  std::vector<Thread_Work_Type<CW_Context_Type>> work(static_cast<std::size_t>(Point_Shares));
-  // The pair values of each share's points, from which the partition sums are gathered.
+  // The chunks of the blocks, each with its normal equations and the partition sums of its
+  // block; the work of each thread that computes them.
+  const int chunk_count = Chunk_Count(sums ? n : 0);
+  std::vector<Normal_Equations_Type> equations(static_cast<std::size_t>(chunk_count));
+  std::vector<Chunk_Partition_Type>& partitions = kept.CW_Partitions;
+  if (partitions.size() < equations.size()) partitions.resize(equations.size());
+  for (Chunk_Partition_Type& cp : partitions) cp.Clear();
+  std::vector<Thread_Work_Type<CW_Context_Type>> work(static_cast<std::size_t>(Region_Threads(run.Main, chunk_count)));
+  // The pair values of each thread's sub-block, from which the partition sums are gathered.
   std::vector<Pair_Values_Type>& pairs = kept.CW_Pairs;
   if (pairs.size() < work.size()) pairs.resize(work.size());
   for (Pair_Values_Type& pv : pairs) pv.Clear();
@@ -104,8 +122,8 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
     c.Shape.Numerical = &profile_work.NUMERICAL_PROFILE;
     c.Shared_Ring = &ring;
     c.Pairs = &pairs[static_cast<std::size_t>(&tw - work.data())];
-    // The points' derivatives go to the block of their chunk; a share's normal equations
-    // are sized when its first block is added.
+    // The points' derivatives go to the block of their sub-block; a chunk's normal
+    // equations are sized when its first block is added.
     if (sums) {
       tw.Block.Size(n);
       c.Block = &tw.Block;
@@ -113,10 +131,11 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
   }
 
   const auto& refs = reflections_record.REFS;
-  Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, pat, Point_Shares);
+  Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, pat);
   set_up.Stop();
   Walk_Point_Blocks(
-      run.Limits, run.Patterns, run.Profile_Work, run.Messages, run.Main, pat, npts, slots, Pair_Ns(sums, n), work,
+      run.Patterns, run.Profile_Work, run.Messages, run.Main, pat, ranges, slots, Pair_Ns(sums, n),
+      chunk_count, work,
       [&](std::int32_t first, std::int32_t last) {
         Compute_Reflections(
             run.Messages, run.Main, first, last, slots, pass.Threads, pass.Reflection_Ns(),
@@ -129,29 +148,29 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
             },
             [&](int t) -> CW_Context_Type& { return reflections[static_cast<std::size_t>(t)]; });
       },
-      [&](Thread_Work_Type<CW_Context_Type>& tw, std::span<const Point_Job_Type> jobs) {
+      [&](Thread_Work_Type<CW_Context_Type>& tw, int chunk, std::span<const Point_Job_Type> jobs) {
         CW_Context_Type& c = tw.Context;
-        const std::int32_t share = static_cast<std::int32_t>(&tw - work.data());
-        Share_Clock clock(times, share);
-        Compute_Chunk(tw, jobs, sums, [&](std::span<const Point_Job_Type> chunk) {
+        Thread_Clock clock(times, static_cast<std::int32_t>(&tw - work.data()));
+        Compute_Sub_Block(tw, equations[static_cast<std::size_t>(chunk)], jobs, sums, [&](std::span<const Point_Job_Type> sub) {
           if (pv_chunks) {
-            // The pseudo-Voigt reflections of the whole chunk at once, then each point's
+            // The pseudo-Voigt reflections of the whole sub-block at once, then each point's
             // background, weight and row of the block.
             std::array<float, Block_Points> yc{};
             c.Pairs->Clear();
-            CW_PV_Chunk(p, ring, chunk, yc, c.Block, c.Pairs, pv_terms ? &terms : nullptr);
-            clock.Lap(Share_Step::Profile);
-            for (std::size_t j = 0; j < chunk.size(); ++j) Finish_CW_Point(p, c, chunk[j].I, chunk[j].X, yc[j]);
+            CW_PV_Chunk(p, ring, sub, yc, c.Block, c.Pairs, pv_terms ? &terms : nullptr);
+            clock.Lap(Thread_Step::Profile);
+            for (std::size_t j = 0; j < sub.size(); ++j) Finish_CW_Point(p, c, sub[j].I, sub[j].X, yc[j]);
           } else {
-            Lay_Out_Pairs(*c.Pairs, chunk);
-            for (const Point_Job_Type& job : chunk) point_routine(p, c, job.I, job.X, job.First, job.Last);
+            Lay_Out_Pairs(*c.Pairs, sub);
+            for (const Point_Job_Type& job : sub) point_routine(p, c, job.I, job.X, job.First, job.Last);
           }
-          clock.Lap(Share_Step::Finish);
-          Partition_Chunk(run.Model, run.Patterns, run.Cycle, pat, share, *c.Pairs, chunk);
-          clock.Lap(Share_Step::Partition);
+          clock.Lap(Thread_Step::Finish);
+          Partition_Chunk(run.Model, run.Patterns, run.Cycle, pat, partitions[static_cast<std::size_t>(chunk)], *c.Pairs, sub);
+          clock.Lap(Thread_Step::Partition);
         });
-        clock.Lap(Share_Step::Block_Sums);
-      });
+        clock.Lap(Thread_Step::Block_Sums);
+      },
+      [&](int chunk) { Gather_Partition_Chunks(run.Cycle, pat, std::span(partitions).subspan(static_cast<std::size_t>(chunk), 1)); });
   Phase_Timer gather(times, Cycle_Phase::Partition);
   End_Partition(run.Model, run.Patterns, run.Cycle, pat);
   gather.Stop();
@@ -162,7 +181,7 @@ void CALC_POINTS_CW(Run_Type& run, std::int32_t pat, bool& negative_gaussian, bo
     c.Structure_Factor = nullptr;
   }
   const Phase_Timer summing(times, Cycle_Phase::Sums);
-  if (sums) Sum_Thread_Shares(run.Lsq, run.Main, work, n);
+  if (sums) Sum_Chunk_Equations(run.Lsq, run.Main, equations, n);
 }
 
 void Calc_Pattern_Points(Run_Type& run, std::int32_t pat, bool& negative_width) {

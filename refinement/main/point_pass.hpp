@@ -3,13 +3,15 @@
 // reach it are brought up to date once, then the point's calculated intensity, its
 // derivatives and its terms of the normal equations are computed by the profile routines of
 // the pattern's data type and calculation mode. The reflections and the points are shared
-// out among the threads of the run; the points in a fixed number of shares, each adding to
-// a normal matrix of its own, summed into RJAC and VX in share order at the end of the
-// pattern, so that the sums do not depend on the number of threads.
+// out among the threads of the run; the points in a fixed number of chunks that the threads
+// take as they come free, each chunk adding to a normal matrix of its own, summed into RJAC
+// and VX in chunk order at the end of the pattern, so that the sums do not depend on the
+// number of threads.
 #pragma once
 #include <cstdint>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_fwd.hpp"
 
 namespace ks {
 

@@ -15,7 +15,10 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/main/lsq_cycle.hpp"
 #include "refinement/messages/messages.hpp"
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

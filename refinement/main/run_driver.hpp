@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_fwd.hpp"
 
 namespace ks {
 

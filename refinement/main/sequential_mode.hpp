@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
 
 namespace ks {
 

@@ -20,6 +20,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/program_stop.hpp"
 
 namespace ks {
 namespace {
@@ -46,11 +47,7 @@ extern "C" void On_Interrupt(int signal) {
   if (Caught_Signal.compare_exchange_strong(none, signal)) return;
   // A second signal: its default action ends the program now (once this handler returns,
   // where it is the signal being handled).
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-  ::raise(signal);
+  orvl::End_By_Default_Action(signal);
 }
 
 // The screen routines of the program: those of the windowed front when it set them, else

@@ -8,9 +8,11 @@
 #include <limits>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/background/background.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
@@ -90,18 +92,22 @@ float Partition_Point_Share(Model_Type& model, const Patterns_Type& patterns, st
 
 namespace {
 
-/// Adds reflections low..high to the rising runs apart `runs` (a share's chunks follow each
-/// other in point order, their reflections mostly rising): a run that follows or overlaps
-/// the last one extends it; one that starts before the last starts makes a single run of all.
-void Add_Reflection_Run(std::vector<std::array<std::int32_t, 2>>& runs, std::int32_t low, std::int32_t high) {
-  if (runs.empty() || low > runs.back()[1] + 1) {
-    runs.push_back({low, high});
-  } else if (low >= runs.back()[0]) {
-    runs.back()[1] = std::max(runs.back()[1], high);
-  } else {
-    std::int32_t last = high;
-    for (const auto& r : runs) last = std::max(last, r[1]);
-    runs.assign(1, {std::min(low, runs.front()[0]), last});
+/// Extends the reflections of `chunk` to low..high, the sums of those it had kept, those of
+/// the others zero. The blocks of a chunk follow each other in point order, their
+/// reflections mostly rising: most blocks extend the chunk at its end, or not at all.
+void Reach_Reflections(Chunk_Partition_Type& chunk, std::int32_t low, std::int32_t high) {
+  if (chunk.Last < chunk.First) {
+    chunk.First = low, chunk.Last = high;
+    chunk.Sums.assign(2 * static_cast<std::size_t>(high - low + 1), 0.0);
+    return;
+  }
+  if (low < chunk.First) {
+    chunk.Sums.insert(chunk.Sums.begin(), 2 * static_cast<std::size_t>(chunk.First - low), 0.0);
+    chunk.First = low;
+  }
+  if (high > chunk.Last) {
+    chunk.Sums.resize(2 * static_cast<std::size_t>(high - chunk.First + 1), 0.0);
+    chunk.Last = high;
   }
 }
 
@@ -126,7 +132,7 @@ std::int32_t Points_Of(const Model_Type& model, const Patterns_Type& patterns, s
 
 }  // namespace
 
-void Begin_Partition(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, Cycle_State_Type& cycle, std::int32_t pat, std::int32_t shares) {
+void Begin_Partition(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, Cycle_State_Type& cycle, std::int32_t pat) {
   if (pat < 1 || pat > NPATT) return;
   auto& all = cycle.PARTITION_SUMS;
   if (all.size() < static_cast<std::size_t>(NPATT) + 1) all.resize(static_cast<std::size_t>(NPATT) + 1);
@@ -135,30 +141,31 @@ void Begin_Partition(const Limits_Type& limits, const Model_Type& model, const R
   ps.Reflections = Partition_Reflections(limits, model, reflections, pat);
   ps.Points = 0;
   ps.Counts_Sum = 0.0;
-  ps.Omega_Sum.clear();
-  ps.Pobs.clear();
-  // A share's sums are cleared by the thread of its first chunk (Partition_Chunk): until
-  // then they are empty, and a share with no chunk adds nothing.
-  ps.Share_Sums.resize(static_cast<std::size_t>(std::max(shares, 0)));
-  for (auto& s : ps.Share_Sums) s.clear();
-  ps.Share_Reflections.resize(ps.Share_Sums.size());
-  for (auto& r : ps.Share_Reflections) r.clear();
+  const std::size_t n = static_cast<std::size_t>(std::max(ps.Reflections, 0)) + 1;
+  ps.Omega_Sum.assign(n, 0.0);
+  ps.Pobs.assign(n, 0.0);
   ps.Open = true;
 }
 
-void Partition_Chunk(Model_Type& model, const Patterns_Type& patterns, Cycle_State_Type& cycle, std::int32_t pat, std::int32_t share, const Pair_Values_Type& pairs,
+void Partition_Chunk(Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle, std::int32_t pat, Chunk_Partition_Type& chunk, const Pair_Values_Type& pairs,
                      std::span<const Point_Job_Type> jobs) {
-  Partition_Sums_Type* ps = Sums_Of(cycle, pat);
-  if (ps == nullptr || !ps->Open || share < 0 || static_cast<std::size_t>(share) >= ps->Share_Sums.size() ||
-      ps->Share_Reflections.size() != ps->Share_Sums.size())
-    return;
-  std::vector<double>& acc = ps->Share_Sums[static_cast<std::size_t>(share)];
+  const auto& all = cycle.PARTITION_SUMS;
+  if (pat < 1 || static_cast<std::size_t>(pat) >= all.size()) return;
+  const Partition_Sums_Type& ps = all[static_cast<std::size_t>(pat)];
+  if (!ps.Open) return;
+  // The reflections of the block that the sums hold, to which the chunk is extended first.
+  const std::size_t rows = jobs.size();
+  const auto counted = [&](const Pair_Values_Type::Segment_Type& s) {
+    return s.R >= 1 && s.R <= ps.Reflections && s.Count > 0 && s.Row >= 0 &&
+           static_cast<std::size_t>(s.Row) + static_cast<std::size_t>(s.Count) <= rows;
+  };
   std::int32_t low = std::numeric_limits<std::int32_t>::max(), high = 0;
-  const std::size_t entries = 2 * (static_cast<std::size_t>(std::max(ps->Reflections, 0)) + 1);
-  if (acc.size() != entries) acc.assign(entries, 0.0);
+  for (const Pair_Values_Type::Segment_Type& s : pairs.Segments)
+    if (counted(s)) low = std::min(low, s.R), high = std::max(high, s.R);
+  if (low > high) return;
+  Reach_Reflections(chunk, low, high);
   // What each point gives every pair, whatever the reflection: its width, and its width
   // times its observed share.
-  const std::size_t rows = jobs.size();
   std::array<double, Block_Points> step_small{}, obs_small{};
   std::vector<double> step_large, obs_large;
   double* step = step_small.data();
@@ -176,9 +183,9 @@ void Partition_Chunk(Model_Type& model, const Patterns_Type& patterns, Cycle_Sta
     step[j] = Partition_Point_Step(model, patterns, pat, job.I);
     obs[j] = step[j] * static_cast<double>(Partition_Point_Share(model, patterns, pat, job.I));
   }
+  double* acc = chunk.Sums.data();
   for (const Pair_Values_Type::Segment_Type& s : pairs.Segments) {
-    if (s.R < 1 || s.R > ps->Reflections || s.Count <= 0) continue;
-    if (s.Row < 0 || static_cast<std::size_t>(s.Row) + static_cast<std::size_t>(s.Count) > rows) continue;
+    if (!counted(s)) continue;
     const float* v = pairs.Values.data() + s.Offset;
     const double* w = step + s.Row;
     const double* o = obs + s.Row;
@@ -196,33 +203,33 @@ void Partition_Chunk(Model_Type& model, const Patterns_Type& patterns, Cycle_Sta
       omega[0] += value * w[k];
       pobs[0] += value * o[k];
     }
-    acc[2 * static_cast<std::size_t>(s.R)] += (omega[0] + omega[1]) + (omega[2] + omega[3]);
-    acc[2 * static_cast<std::size_t>(s.R) + 1] += (pobs[0] + pobs[1]) + (pobs[2] + pobs[3]);
-    low = std::min(low, s.R), high = std::max(high, s.R);
+    const std::size_t q = 2 * static_cast<std::size_t>(s.R - chunk.First);
+    acc[q] += (omega[0] + omega[1]) + (omega[2] + omega[3]);
+    acc[q + 1] += (pobs[0] + pobs[1]) + (pobs[2] + pobs[3]);
   }
-  if (low <= high) Add_Reflection_Run(ps->Share_Reflections[static_cast<std::size_t>(share)], low, high);
+}
+
+void Gather_Partition_Chunks(Cycle_State_Type& cycle, std::int32_t pat, std::span<Chunk_Partition_Type> chunks) {
+  Partition_Sums_Type* ps = Sums_Of(cycle, pat);
+  const bool open = ps != nullptr && ps->Open && ps->Omega_Sum.size() == ps->Pobs.size();
+  // Each chunk over the reflections it reached: outside, it would add +0, which changes no
+  // sum (a sum begun at +0 that adds +0 stays what it is).
+  for (Chunk_Partition_Type& c : chunks) {
+    if (open && c.Last >= c.First) {
+      const std::int32_t last = std::min<std::int32_t>(c.Last, static_cast<std::int32_t>(ps->Omega_Sum.size()) - 1);
+      const double* s = c.Sums.data();
+      for (std::int32_t k = c.First; k <= last; ++k, s += 2) {
+        ps->Omega_Sum[static_cast<std::size_t>(k)] += s[0];
+        ps->Pobs[static_cast<std::size_t>(k)] += s[1];
+      }
+    }
+    c.Clear();
+  }
 }
 
 void End_Partition(const Model_Type& model, Patterns_Type& patterns, Cycle_State_Type& cycle, std::int32_t pat) {
   Partition_Sums_Type* ps = Sums_Of(cycle, pat);
   if (ps == nullptr || !ps->Open) return;
-  const std::size_t n = static_cast<std::size_t>(std::max(ps->Reflections, 0)) + 1;
-  ps->Omega_Sum.assign(n, 0.0);
-  ps->Pobs.assign(n, 0.0);
-  // The shares in their order, each over the reflections it added to: outside, and in a
-  // share without chunks, it holds zeros, and a sum begun at +0 that adds +0 stays what it is.
-  for (std::size_t sh = 0; sh < ps->Share_Sums.size() && sh < ps->Share_Reflections.size(); ++sh) {
-    const std::vector<double>& s = ps->Share_Sums[sh];
-    if (s.size() != 2 * n) continue;
-    for (const auto& [first, last] : ps->Share_Reflections[sh]) {
-      const std::size_t from = static_cast<std::size_t>(std::max(first, 1));
-      const std::size_t to = std::min(n - 1, static_cast<std::size_t>(std::max(last, 0)));
-      for (std::size_t k = from; k <= to; ++k) {
-        ps->Omega_Sum[k] += s[2 * k];
-        ps->Pobs[k] += s[2 * k + 1];
-      }
-    }
-  }
   ps->Points = Points_Of(model, patterns, pat);
   ps->Counts_Sum = Counts_Sum(patterns, pat, ps->Points);
   ps->Open = false;

@@ -6,14 +6,21 @@
 // Before a block's points, a pass whose point routine records one point at a time lays the
 // record out (Lay_Out_Pairs); the routine writes each pair's value through a
 // Point_Pair_Recorder. Once the block's points are complete (calculated counts and
-// background known), Partition_Chunk turns the block's pairs into per-reflection sums of its
-// share; End_Partition adds the shares in share order. The phase R-factors then take the sums
-// (Gathered_Partition) instead of forming every pair's profile again.
+// background known), Partition_Chunk turns the block's pairs into per-reflection sums of the
+// chunk of points it belongs to, over the reflections the chunk reaches only. Once a region
+// of chunks is done, Gather_Partition_Chunks adds them into the pattern's sums in chunk order.
+// The phase R-factors then take the sums (Gathered_Partition) instead of forming every pair's
+// profile again.
 #pragma once
 #include <cstdint>
 #include <span>
+#include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/lsq/jacobian_block.hpp"
 
 namespace ks {
@@ -76,20 +83,39 @@ float Partition_Point_Step(const Model_Type& model, const Patterns_Type& pattern
 /// counts where YC is nil.
 float Partition_Point_Share(Model_Type& model, const Patterns_Type& patterns, std::int32_t pat, std::int32_t i);
 
-/// Starts gathering the partition sums of pattern `pat` in `shares` shares of the points
-/// (shares 0..shares-1): every sum zero, those of an earlier pass dropped. Called before the
-/// pass's first point, on one thread.
-void Begin_Partition(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, Cycle_State_Type& cycle, std::int32_t pat, std::int32_t shares);
+/// The partition sums of one chunk of a region's points, over the reflections First..Last
+/// that its pairs reached: reflection First + q at Sums[2 q] (its Omega sum) and
+/// Sums[2 q + 1] (its Pobs sum). Aligned apart: the chunks of a region lie side by side,
+/// each written by the thread that computes it.
+struct alignas(64) Chunk_Partition_Type {
+  std::int32_t First = 1, Last = 0;  ///< none while Last < First
+  std::vector<double> Sums;
+  /// No reflections; the room is kept for the next region.
+  void Clear() {
+    First = 1, Last = 0;
+    Sums.clear();
+  }
+};
+
+/// Starts gathering the partition sums of pattern `pat`: every sum zero, those of an
+/// earlier pass dropped. Called before the pass's first point, on one thread.
+void Begin_Partition(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, Cycle_State_Type& cycle, std::int32_t pat);
 
 /// Adds the pairs of one block of points (`jobs`, row j = jobs[j], all of them computed)
-/// into the sums of share `share`, per reflection in double precision. Blocks of one share
-/// come in point order; different shares may run at the same time on different threads.
-/// Does nothing when no gathering was begun for the pattern.
-void Partition_Chunk(Model_Type& model, const Patterns_Type& patterns, Cycle_State_Type& cycle, std::int32_t pat, std::int32_t share, const Pair_Values_Type& pairs,
+/// into the sums of `chunk`, per reflection in double precision, the chunk's reflections
+/// extended to those of the block. The blocks of a chunk come in point order; different
+/// chunks may run at the same time on different threads. Does nothing when no gathering
+/// was begun for the pattern.
+void Partition_Chunk(Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle, std::int32_t pat, Chunk_Partition_Type& chunk, const Pair_Values_Type& pairs,
                      std::span<const Point_Job_Type> jobs);
 
-/// Ends the pass: the shares' sums added in share order, the sums kept for the phase
-/// R-factors of the pattern. Called after the last point, on one thread.
+/// Adds the sums of the chunks of a region of points into those of pattern `pat`, in chunk
+/// order, each over its own reflections, and clears the chunks. Called after the region, on
+/// one thread; does nothing to the pattern when no gathering was begun for it.
+void Gather_Partition_Chunks(Cycle_State_Type& cycle, std::int32_t pat, std::span<Chunk_Partition_Type> chunks);
+
+/// Ends the pass: the sums kept for the phase R-factors of the pattern. Called after the
+/// last point, on one thread.
 void End_Partition(const Model_Type& model, Patterns_Type& patterns, Cycle_State_Type& cycle, std::int32_t pat);
 
 /// Drops the sums of pattern `pat`: the phase R-factors form the profile values again.

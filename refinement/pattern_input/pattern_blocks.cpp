@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/pattern_input_state.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/work_array.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/pattern_input/pattern_input_internal.hpp"
 
 namespace ks::pattern_detail {

@@ -14,7 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/pattern_input_state.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

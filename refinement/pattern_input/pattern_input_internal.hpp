@@ -12,7 +12,13 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/pattern_input_state.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/work_array.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
 
 namespace ks::pattern_detail {

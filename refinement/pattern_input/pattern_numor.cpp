@@ -6,6 +6,12 @@
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_input_state.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/pattern_input/pattern_input_internal.hpp"
 
 namespace ks::pattern_detail {

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/pattern_input/pattern_input_internal.hpp"
 

@@ -17,9 +17,18 @@
 #include "library/math/parallel_team.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/numerical_profile.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/superspace_state.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/background/background.hpp"
 #include "refinement/messages/messages.hpp"
@@ -31,6 +40,17 @@
 
 namespace ks {
 namespace {
+
+/// Reflections of a phase whose sums are formed apart: the sums of a phase with many
+/// reflections add those of its runs of this many reflections in order, each run summed
+/// reflection after reflection on the thread that takes it. A phase of no more reflections
+/// (every bundled example) is summed one reflection after the other.
+constexpr std::int32_t Phase_Run_Reflections = 4096;
+
+/// Time of one reflection's terms of the sums on one thread, in nanoseconds (the scaled
+/// PbSO4 problem of the cycle benchmark: some 1.2 ms for 19,000 reflections): the measure of
+/// the sums' work, from which their team is chosen.
+constexpr double Phase_Reflection_Ns = 60.0;
 
 /// Sums of one phase over its reflections in one pattern.
 struct Phase_Sums_Type {
@@ -244,8 +264,8 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
     Form_Partition(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, pp, nph, nref, parts);
   }
   const Pattern_Data_Type& data = model.Pattern_Data_Set(pat);
-  Partition_Type taken;
-  const auto part_of = [&](std::int32_t k) -> Reflection_Sums_Type {
+  // What the sums take of reflection k; `taken` is the caller's room for its view.
+  const auto part_of = [&](std::int32_t k, Partition_Type& taken) -> Reflection_Sums_Type {
     if (gathered == nullptr) {
       const Partition_Type& part = parts[static_cast<std::size_t>(k)];
       return {part.Used, part.View.Weight, part.View.Intensity, part.Omega_Sum, part.Pobs};
@@ -267,45 +287,85 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
     r.Pobs = static_cast<float>(gathered->Pobs[static_cast<std::size_t>(k)]);
     return r;
   };
-  // First reflection of each (h, k, l, nuclear/magnetic code) of the phase met in the pass.
-  std::map<std::tuple<int, int, int, int>, std::int32_t> first_of;
-  for (std::int32_t k = 1; k <= nref; ++k) {
-    const Reflection_Sums_Type part = part_of(k);
-    if (!part.Used) continue;
-    const std::int32_t code = irefs(k, pat);
+  // Adds reflection k, whose partition is `part` and nuclear-magnetic code nm, into `sums`;
+  // the observed over calculated intensity comes back.
+  const auto add = [&](std::int32_t k, const Reflection_Sums_Type& part, std::int32_t nm, Phase_Sums_Type& sums) {
     const float omega_sum = part.Omega_Sum, pobs = part.Pobs;
     const float dscale = part.Weight;  // scale x Lorentz-polarisation
     const float kk = dscale * part.Intensity;
     const float icalc = std::max(kk * omega_sum, 1.0e-8f);
     float iobs = kk > 1.0e-4f ? kk * pobs : pobs;
     iobs = std::max(iobs, 1.0e-8f);
-    const float g = kk * omega_sum <= 1.0e-8f ? 1.0f : iobs / icalc;
     const float fobs = dscale != 0.0f ? std::sqrt(std::fabs(iobs / dscale)) : 0.0f;
     const float fcalc = dscale != 0.0f ? std::sqrt(std::fabs(icalc / dscale)) : 0.0f;
-    s.I += iobs;
-    s.dI += std::fabs(iobs - icalc);
-    s.F += fobs;
-    s.dF += std::fabs(fobs - fcalc);
-    const std::int32_t nm = Nuclear_Magnetic_Code(run.Model, run.Reflections, run.Superspace, nph, k, pat);
+    sums.I += iobs;
+    sums.dI += std::fabs(iobs - icalc);
+    sums.F += fobs;
+    sums.dF += std::fabs(fobs - fcalc);
     if (nucmag) {
       const float km = dscale * reflections.CORR(k, pat) * Magnetic_F2(limits, patterns, k, pat);
       const float mobs = km * pobs, mcalc = km * omega_sum;
-      if (nm != 0) s.Mag_dI += std::fabs(mobs - mcalc), s.Mag_C += mcalc;
-      if (nm == 1) s.Pure_dI += std::fabs(mobs - mcalc), s.Pure_C += mcalc;
-      if (nm != 1) s.Nuc_dI += std::fabs(iobs - icalc), s.Nuc_I += iobs;
+      if (nm != 0) sums.Mag_dI += std::fabs(mobs - mcalc), sums.Mag_C += mcalc;
+      if (nm == 1) sums.Pure_dI += std::fabs(mobs - mcalc), sums.Pure_C += mcalc;
+      if (nm != 1) sums.Nuc_dI += std::fabs(iobs - icalc), sums.Nuc_I += iobs;
     }
-    if (stored) {
+    return kk * omega_sum <= 1.0e-8f ? 1.0f : iobs / icalc;
+  };
+  if (stored) {
+    // The stored intensities become the observed ones, each reflection after the one before
+    // it: the second wavelength's copy of a reflection takes the first one's.
+    Partition_Type taken;
+    std::map<std::tuple<int, int, int, int>, std::int32_t> first_of;
+    for (std::int32_t k = 1; k <= nref; ++k) {
+      const Reflection_Sums_Type part = part_of(k, taken);
+      if (!part.Used) continue;
+      const std::int32_t code = irefs(k, pat);
+      const std::int32_t nm = Nuclear_Magnetic_Code(run.Model, run.Reflections, run.Superspace, nph, k, pat);
+      const float g = add(k, part, nm, s);
       const auto hkl = Refl_Indices(code);
       const auto key = std::make_tuple(hkl.H, hkl.K, hkl.L, nm);
       const std::int32_t g3 = (code / (1 << 24)) % 8;
       const auto found = first_of.find(key);
       if (g3 >= 2 && it.Uni == X_Unit::Two_Theta && found != first_of.end()) {
-        reflections.FF(k, pat) = reflections.FF(found->second, pat);  // the second wavelength's copy of a reflection
+        reflections.FF(k, pat) = reflections.FF(found->second, pat);
       } else {
         reflections.FF(k, pat) *= g;
       }
       first_of.emplace(key, k);
     }
+    return;
+  }
+  // The reflections in runs, each summed in reflection order on its own, on as many threads
+  // as their work pays for; the runs' sums are then added in run order, so that they do not
+  // depend on the threads.
+  const std::int32_t runs = (std::max(nref, 0) + Phase_Run_Reflections - 1) / Phase_Run_Reflections;
+  std::vector<Phase_Sums_Type> run_sums(static_cast<std::size_t>(runs));
+  const int team = std::min(orvl::Team_For_Short_Loop(static_cast<double>(nref) * Phase_Reflection_Ns, omp_get_max_threads()),
+                            std::max(runs, 1));
+  orvl::Parallel_Loop_Errors errors;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
+  for (std::int32_t r = 0; r < runs; ++r)
+    errors.Run(r, [&] {
+      // Summed apart from the other runs' sums, which lie beside them, and stored once.
+      Partition_Type taken;
+      Phase_Sums_Type sums;
+      const std::int32_t first = 1 + r * Phase_Run_Reflections, last = std::min(nref, first + Phase_Run_Reflections - 1);
+      for (std::int32_t k = first; k <= last; ++k) {
+        const Reflection_Sums_Type part = part_of(k, taken);
+        if (part.Used) (void)add(k, part, Nuclear_Magnetic_Code(run.Model, run.Reflections, run.Superspace, nph, k, pat), sums);
+      }
+      run_sums[static_cast<std::size_t>(r)] = sums;
+    });
+  Rethrow_Loop_Error(run.Messages, errors);
+  for (std::size_t r = 0; r < run_sums.size(); ++r) {
+    const Phase_Sums_Type& b = run_sums[r];
+    if (r == 0) {
+      s = b;
+      continue;
+    }
+    s.I += b.I, s.dI += b.dI, s.F += b.F, s.dF += b.dF;
+    s.Mag_dI += b.Mag_dI, s.Mag_C += b.Mag_C, s.Pure_dI += b.Pure_dI, s.Pure_C += b.Pure_C;
+    s.Nuc_dI += b.Nuc_dI, s.Nuc_I += b.Nuc_I;
   }
 }
 

@@ -8,7 +8,8 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/phase_slots.hpp"
 #include "refinement/profile/profile_listing.hpp"
 #include "refinement/profile/profile_store.hpp"
 

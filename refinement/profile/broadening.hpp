@@ -7,7 +7,10 @@
 #include <array>
 #include <cstdint>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/profile/profile_settings.hpp"
 
 namespace ks {

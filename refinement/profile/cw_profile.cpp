@@ -1,6 +1,18 @@
 // cw_profile.cpp
 // Reflection terms and point profile of constant-wavelength patterns.
 #include "refinement/profile/cw_profile.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/profile_state.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/profile/cw_profile_internal.hpp"
 
 #include "refinement/background/background.hpp"
@@ -15,7 +27,6 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/background/background.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/profile/broadening.hpp"

@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/patterns.hpp"
 #include "refinement/dims/resolution_data.hpp"
+#include "refinement/dims/run_fwd.hpp"
 #include "refinement/lsq/jacobian_block.hpp"
 #include "refinement/lsq/normal_equations.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/profile/intensity_corrections.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/profile/profile_settings.hpp"

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
 #include "refinement/pair_partition/pair_partition.hpp"
 #include "refinement/profile/cw_profile.hpp"
 

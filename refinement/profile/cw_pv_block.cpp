@@ -3,6 +3,7 @@
 // rows, the column terms of each reflection's derivative row, the generic kernels and the
 // choice of the AVX2 ones.
 #include "refinement/profile/cw_pv_block.hpp"
+#include "refinement/dims/phase_slots.hpp"
 #include "refinement/profile/cw_pv_block_kernels.hpp"
 
 #include <algorithm>

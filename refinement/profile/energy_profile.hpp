@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "refinement/dims/run_fwd.hpp"
 #include "refinement/profile/tof_profile.hpp"
 
 namespace ks {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/profile/profile_store.hpp"
 
 namespace ks {

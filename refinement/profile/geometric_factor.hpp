@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <span>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_state.hpp"
+#include "refinement/dims/profile_work.hpp"
 #include "refinement/profile/profile_settings.hpp"
 
 namespace ks {

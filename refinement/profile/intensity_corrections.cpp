@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 #include "refinement/profile/peak_shapes.hpp"

@@ -8,6 +8,13 @@
 #include <cstdint>
 #include <span>
 
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_state.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflections.hpp"
 #include "refinement/profile/profile_settings.hpp"
 #include "refinement/profile/profile_store.hpp"
 

@@ -10,7 +10,10 @@
 #include "library/numerics/axial_divergence.hpp"
 #include "library/numerics/peak_functions.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/resolution_data.hpp"
 #include "refinement/profile/profile_listing.hpp"
 

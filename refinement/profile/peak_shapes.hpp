@@ -15,8 +15,11 @@
 #include <span>
 #include <vector>
 
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/numerical_profile.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflections.hpp"
 
 namespace ks {
 

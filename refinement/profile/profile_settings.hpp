@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "library/metrics/cell_metrics.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

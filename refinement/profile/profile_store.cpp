@@ -7,7 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/profile_state.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/intensity_corrections.hpp"
 

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <span>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/resolution_data.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/profile/profile_settings.hpp"
 
 namespace ks {

@@ -4,7 +4,11 @@
 #pragma once
 #include <cstdint>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/run_limits.hpp"
 
 namespace ks {
 

@@ -4,8 +4,14 @@
 #pragma once
 #include <cstdint>
 
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/resolution_data.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/profile/profile_settings.hpp"
 
 namespace ks {

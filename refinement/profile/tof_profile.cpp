@@ -2,6 +2,17 @@
 // Reflection terms and point profile of time-of-flight patterns.
 #include "refinement/profile/tof_profile.hpp"
 
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/profile_state.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/profile/energy_profile.hpp"
 
 #include <algorithm>
@@ -13,7 +24,6 @@
 #include "library/numerics/axial_divergence.hpp"
 #include "library/numerics/peak_functions.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/background/background.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/pair_partition/pair_partition.hpp"

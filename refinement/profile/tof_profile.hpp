@@ -21,9 +21,14 @@
 #include <span>
 #include <vector>
 
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/resolution_data.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/pair_partition/pair_partition.hpp"
 #include "refinement/profile/broadening.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/cw_pv_block.hpp"
+#include "refinement/profile/reflection_order.hpp"
 
 namespace ks {
 
@@ -88,12 +93,15 @@ struct Reflection_Thread_Contexts {
   std::vector<CW_Context_Type> CW;
   std::vector<TOF_Context_Type> TOF;
   /// The large storage of the constant-wavelength point pass, kept from one pass to the next:
-  /// the ring of its reflections, the pair values of each share of its points and the column
-  /// terms of its pseudo-Voigt blocks. Made anew for every pass, its pages were taken from and
-  /// given back to the system each time, the pair values grown again by doubling, and the
-  /// page faults of threads filling them at once wait on each other.
+  /// the reflections of each point, the ring of its reflections, the pair values of each
+  /// thread of its points, the partition sums of each chunk of its blocks and the column
+  /// terms of its pseudo-Voigt blocks. Made anew for every pass, its pages were taken from and given back to the
+  /// system each time, the pair values grown again by doubling, and the page faults of
+  /// threads filling them at once wait on each other.
+  std::vector<Point_Contrib_Type> CW_Ranges;
   Slot_Ring_Type CW_Ring;
   std::vector<Pair_Values_Type> CW_Pairs;
+  std::vector<Chunk_Partition_Type> CW_Partitions;
   CW_PV_Terms_Type CW_Terms;
 };
 

@@ -23,6 +23,7 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/text/rational_arithmetic.hpp"
+#include "refinement/dims/model_kinds.hpp"
 
 namespace ks {
 

@@ -3,16 +3,23 @@
 // their listing.
 #include "refinement/results/agreement_factors.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
+#include "library/math/parallel_team.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/background/background.hpp"
+#include "refinement/dims/agreement_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 
@@ -216,13 +223,22 @@ void Add_Terms(Sums_Type& s, const Stretch_Type& st, const Stretch_Terms_Type& t
   s.wYnetSQ += t.wYnet[j];
 }
 
-/// The runs of residuals of equal sign behind the correlated-residuals factor, point by point
-/// over the points with Bragg contributions but point 1; the residual d of a point is
+/// What the correlated-residuals factor takes of each pair of a point with Bragg
+/// contributions (but point 1) and the one before it, in point order: the terms of the pair
+/// and whether their residuals have the same sign. The residual d of a point is
 /// (y - background) - ycalc.
-struct Residual_Runs_Type {
-  float Dprev = 0.0f, Vprev = 1.0f, S = 0.0f, R = 0.0f;
-  bool In_Run = false;
-  /// The Bragg points of a stretch, in order.
+struct Pair_Terms_Type {
+  std::vector<float> Rho_Sa, Rest, Q;
+  std::vector<std::uint8_t> Same;
+  /// The residual and variance of the last Bragg point so far (of none: 0 and 1).
+  float Dprev = 0.0f, Vprev = 1.0f;
+
+  /// Room for the pairs of `points` points.
+  void Reserve(std::size_t points) {
+    Rho_Sa.reserve(points), Rest.reserve(points), Q.reserve(points), Same.reserve(points);
+  }
+
+  /// Adds the pairs of the Bragg points of a stretch, in order.
   void Add(const Stretch_Type& s, const Stretch_Terms_Type& t) {
     constexpr float Two_Pi = 6.2831855f;
     // The residual and variance of the j-th Bragg point at j + 1, those of the one before
@@ -248,28 +264,158 @@ struct Residual_Runs_Type {
       rest[j] = aa * (1.0f - rho * rho);
       q[j] = std::fabs(dp) / std::sqrt(vp);
     }
-    for (std::int32_t j = 0; j < m; ++j) {
-      if (d[j] * d[j + 1] > 0.0f) {
+    Rho_Sa.insert(Rho_Sa.end(), rho_sa.begin(), rho_sa.begin() + m);
+    Rest.insert(Rest.end(), rest.begin(), rest.begin() + m);
+    Q.insert(Q.end(), q.begin(), q.begin() + m);
+    for (std::int32_t j = 0; j < m; ++j) Same.push_back(d[j] * d[j + 1] > 0.0f ? 1 : 0);
+    Dprev = d[m], Vprev = var[m];
+  }
+};
+
+/// The runs of residuals of equal sign behind the correlated-residuals factor, pair by pair
+/// in point order.
+struct Residual_Runs_Type {
+  float S = 0.0f, R = 0.0f;
+  bool In_Run = false;
+  void Add(const Pair_Terms_Type& p) {
+    for (std::size_t j = 0; j < p.Same.size(); ++j) {
+      if (p.Same[j] != 0) {
         if (!In_Run) {
           S += R * R;
           R = 0.0f;
           In_Run = true;
         }
-        R += rho_sa[j];
-        S += rest[j];
+        R += p.Rho_Sa[j];
+        S += p.Rest[j];
       } else {
         S += R * R;
-        R = q[j];
+        R = p.Q[j];
         In_Run = false;
       }
     }
-    Dprev = d[m], Vprev = var[m];
   }
   /// Factor by which the standard deviations are to be multiplied because neighbouring
   /// residuals are correlated; `bragg_residual` is the Residual of the points with Bragg
   /// contributions, and when it is 0 the factor is 0 instead of 0/0.
   float Factor(float bragg_residual) const { return std::sqrt(Ratio(S + R * R, bragg_residual)); }
 };
+
+/// Points of a pattern whose sums are formed apart: the sums of a long pattern add those of
+/// its runs of this many points in order, each run summed point after point on the thread
+/// that takes it. A pattern of no more points (the bundled examples have at most some 4000)
+/// is summed one point after the other.
+constexpr std::int32_t Agreement_Run_Points = 16 * Stretch_Points;
+
+/// Time of one point's terms on one thread, in nanoseconds (the scaled PbSO4 problem of the
+/// cycle benchmark: some 1.2 ms for 70,000 points): the measure of the sums' work, from which
+/// their team is chosen.
+constexpr double Agreement_Point_Ns = 17.0;
+
+/// What the points of one run add up, and what its first points take from those before it.
+struct Run_Sums_Type {
+  Sums_Type All, None;
+  Pair_Terms_Type Pairs;
+  /// Counted points before the run (0, 1: more does not matter), and the scaled residual of
+  /// the last of them.
+  std::int32_t Counted = 0;
+  float Rprev = 0.0f;
+};
+
+/// The pattern's points and what their sums read.
+struct Agreement_Points_Type {
+  const Limits_Type* Limits = nullptr;
+  Model_Type* Model = nullptr;
+  const Patterns_Type* Patterns = nullptr;
+  std::int32_t Pattern = 0;
+  std::vector<std::pair<std::int32_t, std::int32_t>> Excluded;
+  bool Profile_Background = false;
+  const float *Y = nullptr, *Var = nullptr, *Yc = nullptr, *Bk = nullptr;
+  const std::int64_t* Kr = nullptr;
+
+  bool Counted(std::int32_t i) const {
+    for (const auto& [i1, i2] : Excluded)
+      if (i1 <= i && i <= i2) return false;
+    return true;
+  }
+  float Background(std::int32_t i) const {
+    return Profile_Background ? POINT_BACKGROUND(*Model, *Patterns, i, Pattern) : Bk[i - 1];
+  }
+  bool Bragg(std::int32_t i) const { return !(Kr[i - 1] == 0 || Kr[i - 1] == Limits->MaxREFLX); }
+};
+
+/// What the run of points from `first` takes from the points before it: the scaled residual of the last counted point
+/// and the residual and variance of the last counted Bragg point but point 1, each formed as
+/// the sums form it.
+void Run_Entry(const Agreement_Points_Type& a, std::int32_t first, Run_Sums_Type& r) {
+  bool residual = false, bragg = false;
+  for (std::int32_t i = first - 1; i >= 1 && !(residual && bragg); --i) {
+    if (!a.Counted(i)) continue;
+    const float y = a.Y[i - 1], var = a.Var[i - 1], yb = a.Background(i);
+    if (!residual) {
+      const float ycalc = yb + a.Yc[i - 1];
+      const float d = y - ycalc;
+      r.Counted = 1;
+      r.Rprev = d / std::sqrt(var);
+      residual = true;
+    }
+    if (!bragg && i >= 2 && a.Bragg(i)) {
+      const float ynet = y - yb;
+      r.Pairs.Dprev = ynet - a.Yc[i - 1];
+      r.Pairs.Vprev = var;
+      bragg = true;
+    }
+  }
+}
+
+/// The sums of the points first..last, in point order, with the pair terms of the
+/// correlated-residuals factor when `scor`.
+void Sum_Run(const Agreement_Points_Type& a, std::int32_t first, std::int32_t last, bool scor, Run_Sums_Type& r) {
+  Stretch_Type s;
+  Stretch_Terms_Type t;
+  std::int32_t counted = r.Counted;
+  float rprev = r.Rprev;
+  if (scor) r.Pairs.Reserve(static_cast<std::size_t>(std::max(last - first + 1, 0)));
+  for (std::int32_t i0 = first; i0 <= last; i0 += Stretch_Points) {
+    s.Count = 0;
+    for (std::int32_t i = i0; i < i0 + Stretch_Points && i <= last; ++i) {
+      if (!a.Counted(i)) continue;
+      const std::int32_t j = s.Count++;
+      s.I[j] = i;
+      s.Y[j] = a.Y[i - 1];
+      s.Var[j] = a.Var[i - 1];
+      s.Yc[j] = a.Yc[i - 1];
+      s.Yb[j] = a.Background(i);
+      s.Bragg[j] = a.Bragg(i);
+    }
+    Form_Terms(s, rprev, t);
+    // The sums in point order, as one point after the other adds its terms.
+    for (std::int32_t j = 0; j < s.Count; ++j) {
+      const float dw = ++counted >= 2 ? t.Dw[j] : 0.0f;
+      if (counted >= 2) r.All.DW += dw;
+      Add_Terms(r.All, s, t, j);
+      if (!s.Bragg[j]) {
+        Add_Terms(r.None, s, t, j);
+        r.None.DW += dw;
+      }
+    }
+    rprev = t.R[s.Count];
+    if (scor) r.Pairs.Add(s, t);
+  }
+}
+
+/// Adds the sums b into a, sum by sum.
+void Add_Sums(Sums_Type& a, const Sums_Type& b) {
+  a.Deviance += b.Deviance;
+  a.InvYcal += b.InvYcal;
+  a.Ydif += b.Ydif;
+  a.Residual += b.Residual;
+  a.Yobs += b.Yobs;
+  a.wYobsSQ += b.wYobsSQ;
+  a.Ycal += b.Ycal;
+  a.Ynet += b.Ynet;
+  a.wYnetSQ += b.wYnetSQ;
+  a.DW += b.DW;
+}
 
 }  // namespace
 
@@ -280,49 +426,45 @@ void SCOR_FACTOR(const Limits_Type& limits, Model_Type& model, Patterns_Type& pa
                                                    static_cast<std::int32_t>(patterns.Y.Extent(0)));
   ag.All = Point_Set_Statistics{};
   ag.Bragg = Point_Set_Statistics{};
-  const auto excluded = Excluded_Points(model, patterns, pattern, npts);
-  const bool profile_background = Scaled_Background_Profile(model, pattern);
+  Agreement_Points_Type a;
+  a.Limits = &limits, a.Model = &model, a.Patterns = &patterns, a.Pattern = pattern;
+  a.Excluded = Excluded_Points(model, patterns, pattern, npts);
+  a.Profile_Background = Scaled_Background_Profile(model, pattern);
   // The correlated-residuals factor only of the last (or converged) cycle.
   const bool scor = cycle == model.RUN_ITEMS.NCY || convergence == 123;
-  Sums_Type all, none;
-  Residual_Runs_Type runs;
-  std::int32_t counted = 0;
-  float rprev = 0.0f;
-  Stretch_Type s;
-  Stretch_Terms_Type t;
   // The pattern's points 1 .. npts of each array: the first and the last are read through the
   // array, which stops the run on a point outside it; those between lie in one column.
-  const auto column = [&](auto& a) { return npts >= 1 ? ((void)a(npts, pattern), &a(1, pattern)) : nullptr; };
-  const float *y = column(patterns.Y), *var = column(patterns.VAR), *yc = column(patterns.YC), *bk = column(patterns.BK);
-  const std::int64_t* kr = column(profile_work.KR);
-  for (std::int32_t i0 = 1; i0 <= npts; i0 += Stretch_Points) {
-    s.Count = 0;
-    for (std::int32_t i = i0; i < i0 + Stretch_Points && i <= npts; ++i) {
-      bool skip = false;
-      for (const auto& [i1, i2] : excluded)
-        if (i1 <= i && i <= i2) skip = true;
-      if (skip) continue;
-      const std::int32_t j = s.Count++;
-      s.I[j] = i;
-      s.Y[j] = y[i - 1];
-      s.Var[j] = var[i - 1];
-      s.Yc[j] = yc[i - 1];
-      s.Yb[j] = profile_background ? POINT_BACKGROUND(model, patterns, i, pattern) : bk[i - 1];
-      s.Bragg[j] = !(kr[i - 1] == 0 || kr[i - 1] == limits.MaxREFLX);
+  const auto column = [&](auto& c) { return npts >= 1 ? ((void)c(npts, pattern), &c(1, pattern)) : nullptr; };
+  a.Y = column(patterns.Y), a.Var = column(patterns.VAR), a.Yc = column(patterns.YC), a.Bk = column(patterns.BK);
+  a.Kr = column(profile_work.KR);
+  // The runs of points, each summed on its own, on as many threads as their work pays for;
+  // their sums are then added in run order, so that they do not depend on the threads.
+  const std::int32_t runs_count = (std::max(npts, 0) + Agreement_Run_Points - 1) / Agreement_Run_Points;
+  std::vector<Run_Sums_Type> run_sums(static_cast<std::size_t>(runs_count));
+  const int team = std::min(orvl::Team_For_Short_Loop(static_cast<double>(npts) * Agreement_Point_Ns, omp_get_max_threads()),
+                            std::max(runs_count, 1));
+  orvl::Parallel_Loop_Errors errors;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
+  for (std::int32_t k = 0; k < runs_count; ++k)
+    errors.Run(k, [&] {
+      // Summed apart from the other runs' sums, which lie beside them, and stored once.
+      Run_Sums_Type r;
+      const std::int32_t first = 1 + k * Agreement_Run_Points, last = std::min(npts, first + Agreement_Run_Points - 1);
+      if (k > 0) Run_Entry(a, first, r);
+      Sum_Run(a, first, last, scor, r);
+      run_sums[static_cast<std::size_t>(k)] = std::move(r);
+    });
+  errors.Rethrow();
+  Sums_Type all, none;
+  Residual_Runs_Type runs;
+  for (std::size_t k = 0; k < run_sums.size(); ++k) {
+    if (k == 0) {
+      all = run_sums[k].All, none = run_sums[k].None;
+    } else {
+      Add_Sums(all, run_sums[k].All);
+      Add_Sums(none, run_sums[k].None);
     }
-    Form_Terms(s, rprev, t);
-    // The sums in point order, as one point after the other adds its terms.
-    for (std::int32_t j = 0; j < s.Count; ++j) {
-      const float dw = ++counted >= 2 ? t.Dw[j] : 0.0f;
-      if (counted >= 2) all.DW += dw;
-      Add_Terms(all, s, t, j);
-      if (!s.Bragg[j]) {
-        Add_Terms(none, s, t, j);
-        none.DW += dw;
-      }
-    }
-    rprev = t.R[s.Count];
-    if (scor) runs.Add(s, t);
+    if (scor) runs.Add(run_sums[k].Pairs);
   }
   Derive(all, ag.All);
   Sums_Type bragg;

@@ -8,8 +8,13 @@
 #include <cstdint>
 #include <string>
 
-#include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -11,7 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/results_state.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

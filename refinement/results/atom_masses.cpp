@@ -9,6 +9,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/dims/model_items.hpp"
 #include "refinement/run_files/run_files.hpp"
 
 namespace ks {

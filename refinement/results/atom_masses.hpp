@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
 
 namespace ks {
 

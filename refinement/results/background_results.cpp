@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/codes_state.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/results/global_sections.hpp"
 #include "refinement/results/shift_limits.hpp"
 #include "refinement/run_files/run_files.hpp"

@@ -10,7 +10,15 @@
 #include <string>
 
 #include "library/numerics/geometry_3d.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/codes_state.hpp"
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/results_state.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/results/shift_limits.hpp"
 
 namespace ks {

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 
-#include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/codes_state.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 

@@ -9,7 +9,9 @@
 
 #include "library/metrics/cell_metrics.hpp"
 #include "library/numerics/geometry_3d.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/results_state.hpp"
 
 namespace ks {
 

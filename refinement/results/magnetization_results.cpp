@@ -7,6 +7,9 @@
 #include <string>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/results_state.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/results/magnetic_results.hpp"

@@ -11,6 +11,7 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/results/magnetic_results.hpp"
 

@@ -10,9 +10,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/numerical_profile.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflection_codes.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/resolution_data.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/results/anomalous_patterns.hpp"

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/results/profile_file.hpp"
 

@@ -10,7 +10,12 @@
 #include <string>
 
 #include "library/text/fixed_text.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace ks {

@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/results/profile_file.hpp"
 
 namespace ks {

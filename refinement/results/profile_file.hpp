@@ -8,8 +8,19 @@
 #include <span>
 #include <string>
 
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/reflection_codes.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/results_state.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/superspace_state.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

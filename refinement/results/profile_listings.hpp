@@ -8,8 +8,15 @@
 #include <array>
 #include <cstdint>
 
+#include "refinement/dims/codes_state.hpp"
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/results_state.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

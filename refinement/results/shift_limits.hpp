@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "refinement/dims/codes_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/run_limits.hpp"
 
 namespace ks {
 

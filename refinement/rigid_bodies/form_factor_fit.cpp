@@ -9,6 +9,8 @@
 
 #include "refinement/rigid_bodies/form_factor_fit.hpp"
 
+#include "refinement/dims/release_limits.hpp"
+
 namespace ks {
 
 namespace {

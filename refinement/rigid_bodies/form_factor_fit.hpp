@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 
 namespace ks {
 

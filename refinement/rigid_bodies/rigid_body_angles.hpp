@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
 
 namespace ks {
 

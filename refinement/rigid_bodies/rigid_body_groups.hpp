@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <string>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/rigid_bodies_state.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

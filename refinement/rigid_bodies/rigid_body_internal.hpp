@@ -7,9 +7,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "library/numerics/geometry_3d.hpp"
 #include "library/text/file_units.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/rigid_bodies_state.hpp"
 #include "refinement/dims/work_array.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/rigid_bodies/molecule_records.hpp"
 
 namespace ks::rbg_detail {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "library/numerics/geometry_3d.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/rigid_bodies_state.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/rigid_bodies/molecule_records.hpp"
 
 namespace ks {

@@ -12,6 +12,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 namespace {
@@ -57,9 +58,15 @@ bool Try_Open(Main_State_Type& main_state, const std::string& name, Unit_Status 
   std::string path = name;
   if (status == Unit_Status::Old) {
     const auto found = Existing_File_Name(name);
-    if (!found) return false;
+    if (!found) {
+      // A name that is there but is no file (a FIFO, a device) is said to be what it is.
+      if (const std::string problem = orvl::Input_File_Problem(name); problem != orvl::Missing_Input_Text)
+        orvl::Set_Fortran_Io_Message("Cannot open file \"" + name + "\": " + problem);
+      return false;
+    }
     path = *found;
   }
+  orvl::Set_Fortran_Io_Message("");
   if (orvl::Open_Unit(main_state.CURRENT_UNIT, path, status, action, position) != orvl::Iostat_OK) return false;
   main_state.CURRENT_FILE_NAME = path;
   return true;
@@ -161,7 +168,12 @@ std::optional<std::string> Existing_File_Name(std::string_view given) {
 }
 
 void OPEN_ERROR_MSG(Read_State_Type& read_state, const Main_State_Type& main_state, std::int32_t unit) {
-  Set_PCR_Error(read_state, " => Error opening file: " + orvl::Trim_Text(main_state.CURRENT_FILE_NAME) + " Unit:" + Unit_I2(unit));
+  // The opener's reason follows, when it gave one for this file (the link refused and
+  // where it leads, what a name that is no file is, the system's reason).
+  const std::string name = orvl::Trim_Text(main_state.CURRENT_FILE_NAME);
+  const std::string& reason = orvl::Fortran_Io_Message();
+  Set_PCR_Error(read_state, " => Error opening file: " + name + " Unit:" + Unit_I2(unit) +
+                                (!name.empty() && reason.find(name) != std::string::npos ? "\n => " + reason : ""));
 }
 
 void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative) {

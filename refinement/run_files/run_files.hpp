@@ -12,8 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/read_state.hpp"
 
 namespace ks {
 

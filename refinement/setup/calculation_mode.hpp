@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/profile_work.hpp"
 
 namespace ks {
 

@@ -6,6 +6,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/form_factors/atom_frames.hpp"
 #include "refinement/form_factors/form_factor_table.hpp"
 #include "refinement/setup/setup_output.hpp"

@@ -6,7 +6,12 @@
 #pragma once
 #include <cstdint>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/laue_lists.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

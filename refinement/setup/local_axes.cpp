@@ -4,6 +4,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/form_factors/atom_frames.hpp"
 #include "refinement/setup/setup_output.hpp"
 

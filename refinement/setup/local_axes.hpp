@@ -11,7 +11,8 @@
 
 #include "library/metrics/cell_metrics.hpp"
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/form_factors/local_frames.hpp"
 
 namespace ks {

@@ -8,7 +8,11 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/setup/phase_listing_internal.hpp"
 #include "refinement/setup/setup_output.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/dims_state.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/form_factors/local_frames.hpp"
 
 namespace ks {

@@ -12,9 +12,14 @@
 #include <cstdint>
 #include <string>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/pattern_counts.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/pattern_input_state.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -3,7 +3,9 @@
 // coefficients that turn d-spacings into times of flight or energies, and the
 // microabsorption parameters.
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/setup/run_conditions.hpp"
 #include "refinement/setup/run_listing_lines.hpp"
 

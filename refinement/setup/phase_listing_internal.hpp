@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/setup_state.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks::phase_listing_detail {
 

@@ -7,7 +7,12 @@
 #include <array>
 #include <cstdint>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/profile_state.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

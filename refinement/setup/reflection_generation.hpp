@@ -9,7 +9,9 @@
 #include <span>
 
 #include "library/reflections/hkl_utilities.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_fwd.hpp"
 
 namespace ks {
 

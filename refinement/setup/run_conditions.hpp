@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/setup/setup_steps.hpp"
 
 namespace ks {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/setup/setup_output.hpp"
 
 namespace ks {

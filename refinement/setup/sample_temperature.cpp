@@ -10,8 +10,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/setup/setup_output.hpp"
 
 namespace ks {

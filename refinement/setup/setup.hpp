@@ -7,7 +7,8 @@
 // the set-up returns; the run driver then stops the program. Fatal input errors stop the
 // program from inside the steps.
 #pragma once
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/run_fwd.hpp"
 
 namespace ks {
 

@@ -10,7 +10,20 @@
 #include <cstdint>
 #include <optional>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/laue_lists.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/setup_state.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -10,7 +10,10 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 #include "refinement/setup/setup_output.hpp"

@@ -6,10 +6,16 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 #include "library/text/fortran_format.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
 #include "refinement/structure_factors/superspace_structure_factors.hpp"
 

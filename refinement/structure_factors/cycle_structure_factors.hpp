@@ -10,6 +10,9 @@
 #include <span>
 #include <vector>
 
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/magnetic_mode_structure_factors.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
 #include "refinement/structure_factors/mode_structure_factors.hpp"

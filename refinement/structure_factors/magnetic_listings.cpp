@@ -13,11 +13,13 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 #include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/run_files/run_files.hpp"
 
 namespace ks {

@@ -8,7 +8,12 @@
 #include <cstdint>
 #include <string>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 
 namespace ks {
 

@@ -11,7 +11,11 @@
 #include <cstdlib>
 
 #include "library/math/matrix_3d.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/structure_factors/mode_structure_factors.hpp"
 
 namespace ks {

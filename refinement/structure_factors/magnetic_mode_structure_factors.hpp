@@ -17,8 +17,12 @@
 #include <span>
 #include <vector>
 
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/modes_state.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
 
 namespace ks {

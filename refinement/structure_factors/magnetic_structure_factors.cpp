@@ -14,6 +14,8 @@
 #include <complex>
 
 #include "library/math/matrix_3d.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 namespace {

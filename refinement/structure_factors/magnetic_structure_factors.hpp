@@ -20,8 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 

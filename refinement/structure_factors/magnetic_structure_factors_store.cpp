@@ -2,6 +2,17 @@
 // The magnetic phases gathered from the parameter store, the set-up checks of magnetic
 // phases, and the entries of the magnetic structure factors on the store that the
 // integrated intensities and the simulations call.
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_tables.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
 
 #include <algorithm>

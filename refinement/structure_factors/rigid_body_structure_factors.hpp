@@ -12,6 +12,11 @@
 #include <span>
 #include <vector>
 
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {

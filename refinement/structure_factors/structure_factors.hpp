@@ -18,10 +18,16 @@
 #include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks::sf_detail {

@@ -8,6 +8,9 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 

@@ -4,7 +4,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {

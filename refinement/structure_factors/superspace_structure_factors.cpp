@@ -17,8 +17,12 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/text/rational_arithmetic.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"

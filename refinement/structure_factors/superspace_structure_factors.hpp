@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <span>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/superspace_state.hpp"
 
 namespace ks {
 

@@ -11,7 +11,14 @@
 #include <cstdint>
 #include <string>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/intensities_state.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/window/live_plot.hpp"
 
 namespace ks::window {

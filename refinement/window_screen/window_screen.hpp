@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/read_state.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks::window {

@@ -8,7 +8,12 @@
 
 #include "library/math/general_maths.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/writer_state.hpp"
 #include "refinement/rigid_bodies/rigid_body_angles.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 

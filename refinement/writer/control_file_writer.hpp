@@ -12,7 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 

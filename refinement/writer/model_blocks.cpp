@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 
 namespace ks {

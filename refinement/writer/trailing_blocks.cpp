@@ -10,7 +10,15 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/metrics/kvector_groups.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_limits.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 

@@ -13,7 +13,7 @@ and calling with it) counts as handing the run on. The functions are then groupe
   several  uses two or more sub-records
 
 It then counts the fields of the parameter store that each function uses: the fields of
-the store's records (the records of refinement/dims/dims_state.hpp that the run record holds,
+the store's records (the records of the headers of refinement/dims that the run record holds,
 or the one Store_Type of a tree that still has it), reached through a parameter or a local
 reference of a record's type or through `x.Record` / `x->Record` of a run. For every function
 under refinement/ (tests left out) that uses one, it reports how many fields and how many
@@ -163,7 +163,13 @@ def struct_fields(text, name):
 
 def store_records(root):
     """{member name in the run record: (type, [fields])} of the store's records."""
-    dims = strip_code(open(os.path.join(root, 'refinement/dims/dims_state.hpp'), encoding='utf-8').read())
+    # The records are defined in the headers of refinement/dims, one header each (all of them
+    # in dims_state.hpp in a tree from before they had their own); the state records of the
+    # other areas, in the <area>_state.hpp headers, are not the store's.
+    folder = os.path.join(root, 'refinement/dims')
+    dims = '\n'.join(strip_code(open(os.path.join(folder, f), encoding='utf-8').read())
+                     for f in sorted(os.listdir(folder))
+                     if f.endswith('.hpp') and (f == 'dims_state.hpp' or not f.endswith('_state.hpp')))
     run = strip_code(open(os.path.join(root, 'refinement/dims/run_record.hpp'), encoding='utf-8').read())
     out = {}
     for m in re.finditer(r'^\s*([A-Za-z_]\w*_Type)\s+([A-Za-z_]\w*)\s*;', run, re.M):

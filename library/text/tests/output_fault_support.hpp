@@ -1,10 +1,12 @@
 // output_fault_support.hpp
 // What the tests of the programs use to make their outputs fail as a user's would: a device
 // node that takes nothing (as /dev/full, but made by the test in its own folder), a small
-// file system that is full, and a run of a program with its exit status and screen.
+// file system that is full, a FIFO that a reader waits on, and a run of a program with its
+// exit status and screen (or one sent a signal while it waits for its console).
 #pragma once
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -12,12 +14,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace output_fault_test {
 
@@ -126,6 +134,55 @@ class Small_File_System {
   bool mounted_ = false;
 };
 
+/// Reads in a thread of its own what writers put through the FIFO `path`, opening it again
+/// after each writer closed it, until Stop(); a reader is waiting on the FIFO meanwhile, as
+/// a program that takes an output through a pipe would be.
+class Fifo_Reader {
+ public:
+  explicit Fifo_Reader(const fs::path& path) : path_(path), thread_([this] { Read(); }) {}
+  ~Fifo_Reader() { (void)Stop(); }
+  Fifo_Reader(const Fifo_Reader&) = delete;
+  Fifo_Reader& operator=(const Fifo_Reader&) = delete;
+  /// Ends the reading and gives all that was read. A reader still waiting for a writer is
+  /// let go by a writer that opens the FIFO and closes it at once.
+  std::string Stop() {
+    if (!thread_.joinable()) return text_;
+    stop_ = true;
+    while (!done_) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    thread_.join();
+    return text_;
+  }
+
+ private:
+  void Read() {
+    while (!stop_) {
+      const int fd = ::open(path_.c_str(), O_RDONLY);
+      if (fd < 0) break;
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<std::size_t>(n));
+      ::close(fd);
+    }
+    done_ = true;
+  }
+  fs::path path_;
+  std::atomic<bool> stop_{false}, done_{false};
+  std::string text_;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
+/// Makes a FIFO at `path` with a reader waiting on it.
+inline std::unique_ptr<Fifo_Reader> Fifo_With_Reader(const fs::path& path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) return nullptr;
+  return std::make_unique<Fifo_Reader>(path);
+}
+
+/// True for the name of a temporary file that a replacement makes beside its target.
+inline bool Is_Temporary_Name(const std::string& name) { return name.rfind(".oranvel-", 0) == 0; }
+
 inline std::string File_Text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -148,6 +205,65 @@ inline int Run_In(const fs::path& folder, const std::string& program, const std:
                           screen.string() + "' 2>&1";
   const int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// What Run_Then_Signal gives: the status as waitpid gives it, the screen, and whether the
+/// signal was sent.
+struct Signalled_Run_Type {
+  int Status = 0;
+  std::string Screen;
+  bool Sent = false;
+};
+
+/// Runs `program` with `args` in `folder`, its standard input a pipe that stays open (a
+/// console that nobody answers) and its screen a pipe, and sends it `sig` once the screen
+/// shows `when`. A run that writes nothing for `quiet_seconds` is killed.
+inline Signalled_Run_Type Run_Then_Signal(const fs::path& folder, const std::string& program,
+                                          const std::vector<std::string>& args, const std::string& when, int sig,
+                                          int quiet_seconds = 300) {
+  Signalled_Run_Type r;
+  int input[2], screen[2];
+  if (::pipe(input) != 0) return r;
+  if (::pipe(screen) != 0) {
+    ::close(input[0]);
+    ::close(input[1]);
+    return r;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::dup2(input[0], 0);
+    ::dup2(screen[1], 1);
+    ::dup2(screen[1], 2);
+    for (int fd : {input[0], input[1], screen[0], screen[1]}) ::close(fd);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  ::close(screen[1]);
+  for (;;) {
+    pollfd p{screen[0], POLLIN, 0};
+    // A bound on a run that hangs, never reached by one that works.
+    if (::poll(&p, 1, quiet_seconds * 1000) <= 0) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    char buffer[4096];
+    const ssize_t n = ::read(screen[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    r.Screen.append(buffer, static_cast<std::size_t>(n));
+    if (!r.Sent && r.Screen.find(when) != std::string::npos) {
+      ::kill(pid, sig);
+      r.Sent = true;
+    }
+  }
+  ::close(screen[0]);
+  ::close(input[1]);
+  ::waitpid(pid, &r.Status, 0);
+  return r;
 }
 
 }  // namespace output_fault_test

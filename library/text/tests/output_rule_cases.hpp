@@ -1,6 +1,7 @@
 // output_rule_cases.hpp
 // The table of cases every writer of the suite is held to: what lies at an output's name
 // (a file with another name, links of the user, of another user and to a device, a folder
+// link of another user on the way to the file, a file of the longest name, a FIFO, a folder
 // that may not be written, a device that takes nothing, a full file system), whether the
 // write must succeed, and what must hold after it. A test lays each case out in the folders
 // of a Rule_Folders_Type, writes the output its own way and checks the outcome.
@@ -28,10 +29,12 @@ struct Rule_Folders_Type {
   fs::path work, elsewhere;
   std::unique_ptr<Unwritable_Folder> unwritable;
   std::unique_ptr<Small_File_System> small;
+  std::unique_ptr<Fifo_Reader> reader;
   /// Both folders made empty below `root`.
   void Reset_Folders(const fs::path& root) {
     unwritable.reset();
     small.reset();
+    reader.reset();
     work = root / "work";
     elsewhere = root / "elsewhere";
     fs::remove_all(work);
@@ -123,6 +126,43 @@ inline std::vector<Rule_Case_Type> Rule_Cases() {
        [](Rule_Folders_Type& t, const fs::path& out, const std::string&) {
          EXPECT_TRUE(fs::is_symlink(out));
          EXPECT_TRUE(fs::is_character_file(t.elsewhere / "null"));
+       }},
+      {"a link the user made to a folder link another user made (run as root)",
+       [](Rule_Folders_Type& t, const fs::path& out) {
+         // A shared folder ("other") where another user made "shared" lead to a folder of root.
+         fs::create_directories(t.elsewhere / "secret");
+         fs::create_directories(t.elsewhere / "other");
+         Put_Text(t.elsewhere / "secret" / out.filename(), "root's\n");
+         fs::create_directory_symlink(t.elsewhere / "secret", t.elsewhere / "other" / "shared");
+         fs::create_symlink(t.elsewhere / "other" / "shared" / out.filename(), out);
+         return ::geteuid() == 0 && Give_Away(t.elsewhere / "other" / "shared");
+       },
+       false, "/other/shared is a link of another user, to ",
+       [](Rule_Folders_Type& t, const fs::path& out, const std::string&) {
+         EXPECT_TRUE(fs::is_symlink(out));
+         EXPECT_EQ(File_Text(t.elsewhere / "secret" / out.filename()), "root's\n");
+         EXPECT_EQ(Names_In(t.elsewhere / "secret"), std::set<std::string>{out.filename().string()});
+       }},
+      {"a link the user made to a file of the longest name a file may have",
+       [](Rule_Folders_Type& t, const fs::path& out) {
+         Put_Text(t.elsewhere / std::string(255, 'n'), "old\n");
+         fs::create_symlink(t.elsewhere / std::string(255, 'n'), out);
+         return true;
+       },
+       true, "",
+       [](Rule_Folders_Type& t, const fs::path& out, const std::string& text) {
+         EXPECT_TRUE(fs::is_symlink(out));
+         EXPECT_TRUE(File_Text(t.elsewhere / std::string(255, 'n')) == text) << "the file holds the new text";
+       }},
+      {"a FIFO that a reader waits on",
+       [](Rule_Folders_Type& t, const fs::path& out) {
+         t.reader = Fifo_With_Reader(out);
+         return t.reader != nullptr;
+       },
+       true, "",
+       [](Rule_Folders_Type& t, const fs::path& out, const std::string& text) {
+         EXPECT_TRUE(t.reader->Stop() == text) << "the reader takes the text";
+         EXPECT_TRUE(fs::is_fifo(out)) << "written in place";
        }},
       {"a folder that may not be written",
        [](Rule_Folders_Type& t, const fs::path& out) {

@@ -27,6 +27,7 @@ namespace orvl {
 namespace {
 
 namespace fs = std::filesystem;
+namespace oft = output_fault_test;
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -227,14 +228,29 @@ TEST_F(File_Replacement_Test, AFifoIsWrittenInPlace) {
   EXPECT_EQ(Names_In(elsewhere), std::set<std::string>{"pipe"});
 }
 
-TEST_F(File_Replacement_Test, AFailedOrAbandonedReplacementLeavesTheFile) {
-  // A name too long for a temporary beside it: the open fails, the file stays.
-  const fs::path longest = work / std::string(250, 'j');
-  Put(longest, "old\n");
+TEST_F(File_Replacement_Test, EveryNameAFileMayHaveIsReplacedAndALongerOneRefused) {
+  // The temporary beside the file has a name of its own length, whatever the file's.
+  std::set<std::string> names;
+  for (const std::size_t length : {249u, 250u, 254u, 255u}) {
+    const fs::path out = work / std::string(length, 'j');
+    names.insert(out.filename().string());
+    Put(out, "old\n");
+    std::string error;
+    EXPECT_TRUE(Replace_File(out.string(), "new\n", error)) << length << ": " << error;
+    EXPECT_EQ(Slurp(out), "new\n") << length;
+    EXPECT_TRUE(Replace_File((work / std::string(length, 'k')).string(), "made\n", error)) << length << ": " << error;
+    names.insert(std::string(length, 'k'));
+  }
+  EXPECT_EQ(Names_In(work), names) << "no temporary file is left";
+  const fs::path too_long = work / std::string(256, 'j');
   std::string error;
-  EXPECT_FALSE(Replace_File(longest.string(), "new\n", error));
-  EXPECT_EQ(error.rfind("Error opening file: " + longest.string() + " (", 0), 0u) << error;
-  EXPECT_EQ(Slurp(longest), "old\n");
+  EXPECT_FALSE(Replace_File(too_long.string(), "new\n", error));
+  EXPECT_EQ(error, "Error opening file: " + too_long.string() + " (File name too long)");
+  EXPECT_EQ(Names_In(work), names);
+}
+
+TEST_F(File_Replacement_Test, AbandonedReplacementLeavesTheFile) {
+  std::string error;
   // A replacement begun, written and abandoned.
   Put(work / "kept", "old\n");
   File_Replacement_Type r;
@@ -244,7 +260,88 @@ TEST_F(File_Replacement_Test, AFailedOrAbandonedReplacementLeavesTheFile) {
   Abandon_File_Replacement(r);
   EXPECT_FALSE(Replacement_In_Progress(r));
   EXPECT_EQ(Slurp(work / "kept"), "old\n");
-  EXPECT_EQ(Names_In(work), (std::set<std::string>{"kept", longest.filename().string()}));
+  EXPECT_EQ(Names_In(work), std::set<std::string>{"kept"});
+}
+
+TEST_F(File_Replacement_Test, AFolderLinkOnTheWayIsFollowedOnlyWhenTheUserOrRootMadeIt) {
+  // "real" holds the file; "other" is a shared folder in which links lead to "real".
+  struct Way_Case {
+    const char* What;
+    std::function<std::string(File_Replacement_Test&)> Lay_Out;  // the path to write; "": not here
+    const char* Message;  // the refusal, after the path; nullptr: written
+  };
+  const bool root = ::geteuid() == 0;
+  const Way_Case cases[] = {
+      {"a folder link of the user in the path",
+       [](File_Replacement_Test& t) {
+         fs::create_directory_symlink(t.elsewhere / "real", t.work / "mine");
+         return (t.work / "mine" / "nacl.pcr").string();
+       },
+       nullptr},
+      {"a folder link of another user in the path",
+       [root](File_Replacement_Test& t) {
+         fs::create_directory_symlink(t.elsewhere / "real", t.work / "shared");
+         return root && oft::Give_Away(t.work / "shared") ? (t.work / "shared" / "nacl.pcr").string() : "";
+       },
+       " (on the way to it, {work}/shared is a link of another user, to {elsewhere}/real)"},
+      {"a link of the user through a folder link of another user",
+       [root](File_Replacement_Test& t) {
+         fs::create_directory_symlink(t.elsewhere / "real", t.elsewhere / "other" / "shared");
+         fs::create_symlink("../elsewhere/other/shared/nacl.pcr", t.work / "nacl.pcr");
+         return root && oft::Give_Away(t.elsewhere / "other" / "shared") ? (t.work / "nacl.pcr").string() : "";
+       },
+       " (on the way to it, {elsewhere}/other/shared is a link of another user, to {elsewhere}/real)"},
+      {"a link of the user through a folder link of the user to a link of another user",
+       [root](File_Replacement_Test& t) {
+         fs::create_symlink(t.elsewhere / "real" / "nacl.pcr", t.elsewhere / "other" / "nacl.pcr");
+         fs::create_directory_symlink(t.elsewhere / "other", t.work / "mine");
+         fs::create_symlink(t.work / "mine" / "nacl.pcr", t.work / "nacl.pcr");
+         return root && oft::Give_Away(t.elsewhere / "other" / "nacl.pcr") ? (t.work / "nacl.pcr").string() : "";
+       },
+       " (on the way to it, {elsewhere}/other/nacl.pcr is a link of another user, to {elsewhere}/real/nacl.pcr)"},
+  };
+  const auto fill = [this](std::string text) {
+    for (const auto& [key, value] : {std::pair{std::string("{work}"), work.string()}, {"{elsewhere}", elsewhere.string()}})
+      for (auto at = text.find(key); at != std::string::npos; at = text.find(key)) text.replace(at, key.size(), value);
+    return text;
+  };
+  int tried = 0;
+  for (const Way_Case& c : cases) {
+    for (const char* writer : {"Replace_File", "Begin_File_Append", "a unit opened to write"}) {
+      SCOPED_TRACE(std::string(c.What) + ", " + writer);
+      Reset_Folders();
+      fs::create_directories(elsewhere / "real");
+      fs::create_directories(elsewhere / "other");
+      Put(elsewhere / "real" / "nacl.pcr", "old\n");
+      const std::string path = c.Lay_Out(*this);
+      if (path.empty()) continue;
+      ++tried;
+      std::string error;
+      bool written = false;
+      if (std::string(writer) == "Replace_File") {
+        written = Replace_File(path, "new\n", error);
+      } else if (std::string(writer) == "Begin_File_Append") {
+        File_Replacement_Type r;
+        written = Begin_File_Append(path, r, error) && Write_Replacement(r, "new\n", error) &&
+                  Finish_File_Replacement(r, error);
+      } else {
+        written = Open_Unit(43, path, Unit_Status::Replace, Unit_Action::Write) == Iostat_OK &&
+                  Write_Record(43, "new") == Iostat_OK && Close_Unit(43) == Iostat_OK;
+        if (!written) error = Fortran_Io_Message();
+      }
+      const std::string now = Slurp(elsewhere / "real" / "nacl.pcr");
+      if (!c.Message) {
+        EXPECT_TRUE(written) << error;
+        EXPECT_EQ(now, std::string(writer) == "Begin_File_Append" ? "old\nnew\n" : "new\n");
+      } else {
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, "Refused to write file: " + path + fill(c.Message));
+        EXPECT_EQ(now, "old\n");
+      }
+      EXPECT_EQ(Names_In(elsewhere / "real"), std::set<std::string>{"nacl.pcr"}) << "no temporary file is left";
+    }
+  }
+  EXPECT_GT(tried, 0);
 }
 
 TEST_F(File_Replacement_Test, AReplacingUnitPutsItsFileInPlaceOnlyWhenClosedWhole) {
@@ -322,8 +419,6 @@ TEST_F(File_Replacement_Test, AUnitsFileIsInPlaceFromItsFirstFlushAndGrowsThere)
 // file whole (a text replaced at once, a unit opened to write or to read and write, a
 // replacing unit, a stream), and through each way it appends.
 // ---------------------------------------------------------------------------------------
-
-namespace oft = output_fault_test;
 
 /// A way of writing `text` to `path` whole; false, with `error` naming the file, on failure.
 struct Writer_Type {

@@ -2,9 +2,11 @@
 #include "library/text/file_units.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -152,6 +154,56 @@ TEST_F(File_Units_Test, OpenFailuresNameTheFile) {
   std::vector<std::string> lines;
   EXPECT_FALSE(Read_Text_File(Path("missing.txt"), lines));
   EXPECT_NE(Fortran_Io_Message().find("missing.txt"), std::string::npos);
+}
+
+TEST_F(File_Units_Test, AnInputThatIsNoFileIsRefusedAtOnceSayingWhatItIs) {
+  // A FIFO that nobody writes would keep an open waiting, and a device of zeros a read.
+  struct Case {
+    const char* What;
+    std::function<bool(const fs::path&)> Make;
+    const char* Problem;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+       "it is a FIFO (a named pipe), not a file"},
+      {"a link to a FIFO",
+       [](const fs::path& p) {
+         fs::create_symlink(p.string() + ".fifo", p);
+         return ::mkfifo((p.string() + ".fifo").c_str(), 0600) == 0;
+       },
+       "it is a FIFO (a named pipe), not a file"},
+      {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); return fs::exists("/dev/zero"); },
+       "it is a device, not a file"},
+      {"a folder", [](const fs::path& p) { return fs::create_directory(p); }, "it is a directory"},
+      {"a link that leads nowhere", [](const fs::path& p) { fs::create_symlink("nowhere", p); return true; },
+       "it does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = Path("input.dat");
+    if (!c.Make(path)) continue;
+    EXPECT_EQ(Input_File_Problem(path), c.Problem);
+    std::string problem;
+    EXPECT_EQ(Open_Input_File(path, problem), nullptr);
+    EXPECT_EQ(problem, c.Problem);
+    const std::string message = "Cannot open file \"" + path + "\": " + c.Problem;
+    for (const Unit_Status status : {Unit_Status::Old, Unit_Status::Unknown}) {
+      EXPECT_EQ(Open_Unit(14, path, status, Unit_Action::Read), Iostat_Open);
+      EXPECT_EQ(Fortran_Io_Message(), message);
+      EXPECT_FALSE(Unit_Is_Connected(14));
+    }
+    std::vector<std::string> lines;
+    EXPECT_FALSE(Read_Text_File(path, lines));
+    EXPECT_EQ(Fortran_Io_Message(), message);
+    EXPECT_EQ(Unterminated_Last_Line(path), 0);
+  }
+  std::ofstream(Path("plain.dat")) << "a line\n";
+  EXPECT_EQ(Input_File_Problem(Path("plain.dat")), "");
+  std::vector<std::string> lines;
+  EXPECT_TRUE(Read_Text_File(Path("plain.dat"), lines));
+  EXPECT_EQ(lines, std::vector<std::string>{"a line"});
 }
 
 TEST_F(File_Units_Test, AFullDeviceFailsTheFlush) {

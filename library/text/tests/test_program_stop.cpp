@@ -3,8 +3,13 @@
 #include "library/text/program_stop.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -52,6 +57,77 @@ TEST(Program_Stop, EachErrorEndsTheRunWithItsMessageAndStatus) {
     EXPECT_EQ(said, c.Said) << c.What;
     EXPECT_EQ(prompts, c.Prompts) << c.What;
   }
+}
+
+TEST(Program_Stop, AnInterruptAfterTheRunIsCompleteEndsTheWaitAndKeepsTheStatus) {
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGINT, nullptr, &before), 0);
+  const int input = ::dup(STDIN_FILENO);  // the interrupt ends the standard input
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  for (const int status : {0, 2}) {
+    std::vector<std::string> said;
+    Program_End_Type end;
+    end.Say = [&](const std::string& m) { said.push_back(m); };
+    bool waited = false;
+    const int got = Program_Main(
+        [&] {
+          Mark_Run_Complete();
+          // The closing prompt: a read of the console that nobody answers, broken by the
+          // interrupt, which another thread sends to this one while the read waits.
+          const pthread_t reader = ::pthread_self();
+          std::thread interrupt([reader] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::pthread_kill(reader, SIGINT);
+          });
+          char c = 0;
+          waited = ::read(fds[0], &c, 1) < 0 && errno == EINTR;
+          interrupt.join();
+          return status;
+        },
+        end);
+    EXPECT_TRUE(waited) << "the interrupt ends the wait";
+    EXPECT_EQ(got, status) << "the run's own status";
+    EXPECT_EQ(said, std::vector<std::string>{Interrupt_After_Run_Text});
+    EXPECT_EQ(Interrupt_After_Run(), 0) << "said once";
+  }
+  // An interrupt that comes before the wait begins ends it as soon as it begins.
+  {
+    std::vector<std::string> said;
+    Program_End_Type end;
+    end.Say = [&](const std::string& m) { said.push_back(m); };
+    ASSERT_EQ(::dup2(fds[0], STDIN_FILENO), STDIN_FILENO);  // a console that nobody answers
+    ssize_t got = -1;
+    EXPECT_EQ(Program_Main(
+                  [&] {
+                    Mark_Run_Complete();
+                    ::raise(SIGINT);
+                    char c = 0;
+                    got = ::read(STDIN_FILENO, &c, 1);
+                    return 0;
+                  },
+                  end),
+              0);
+    EXPECT_EQ(got, 0) << "the end of the input";
+    EXPECT_EQ(said, std::vector<std::string>{Interrupt_After_Run_Text});
+  }
+  // Without an interrupt nothing is said.
+  std::vector<std::string> said;
+  Program_End_Type end;
+  end.Say = [&](const std::string& m) { said.push_back(m); };
+  EXPECT_EQ(Program_Main(
+                [] {
+                  Mark_Run_Complete();
+                  return 0;
+                },
+                end),
+            0);
+  EXPECT_TRUE(said.empty());
+  ::close(fds[0]);
+  ::close(fds[1]);
+  ::dup2(input, STDIN_FILENO);
+  ::close(input);
+  ::sigaction(SIGINT, &before, nullptr);
 }
 
 TEST(Program_Stop, ALibraryErrorIsRepeatedWhereTheProgramDoesSo) {

@@ -9,6 +9,8 @@
 
 #include "programs/pelquin/model/model_operations.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/work_array.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace pelquin {

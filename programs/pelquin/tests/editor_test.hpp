@@ -16,7 +16,9 @@
 #include "kit/system.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace pelquin_test {
 

@@ -18,6 +18,11 @@
 #include "programs/pelquin/tests/editor_test.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/codes/param_names.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace section_test {
 

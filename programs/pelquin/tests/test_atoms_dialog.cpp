@@ -2,6 +2,10 @@
 // form-factor parameters and the harmonics of SASH atoms, the number of atoms and the list
 // of all phases, driven headless on bundled control files and read back.
 #include "programs/pelquin/tests/section_test.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

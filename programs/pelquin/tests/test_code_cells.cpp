@@ -12,7 +12,10 @@
 #include "kit/resources.hpp"
 #include "kit/system.hpp"
 #include "programs/pelquin/code_cells.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

@@ -2,6 +2,9 @@
 // parameter numbering on every bundled example and on a file of more than 1000 groups with
 // a parameter shared by 60 code words; New, Add, Modify and Delete through the tree.
 #include "programs/pelquin/tests/section_test.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

@@ -1,6 +1,9 @@
 // Tests of the general-information and simulated-annealing dialogs, driven headless on
 // bundled control files, saved and read back by the refinement program's reader.
 #include "programs/pelquin/tests/section_test.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

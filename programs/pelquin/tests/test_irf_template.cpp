@@ -8,6 +8,9 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/tests/editor_test.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/resolution_data.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/profile/profile_settings.hpp"
 #include "refinement/profile/resolution_file.hpp"
 

@@ -8,6 +8,9 @@
 
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/tests/section_test.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "programs/pelquin/tests/editor_test.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 
 namespace {

@@ -3,6 +3,10 @@
 // the layouts by model, and the messages of undefined cells.
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/tests/section_test.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

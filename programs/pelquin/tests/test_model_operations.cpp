@@ -4,6 +4,14 @@
 // a phase deletion vacates is back at the defaults.
 #include "programs/pelquin/model/model_operations.hpp"
 #include "programs/pelquin/tests/section_test.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

@@ -4,6 +4,12 @@
 // program's reader.
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/tests/section_test.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

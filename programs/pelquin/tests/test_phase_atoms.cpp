@@ -5,6 +5,12 @@
 // model cannot hold are refused without touching the model.
 #include "programs/pelquin/phase_atoms.hpp"
 #include "programs/pelquin/tests/section_test.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

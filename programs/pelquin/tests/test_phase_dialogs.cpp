@@ -3,6 +3,11 @@
 // from that file to a two-pattern file of corundum alone, which the refinement program reads.
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/tests/section_test.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

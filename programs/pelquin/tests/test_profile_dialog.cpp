@@ -1,6 +1,9 @@
 // Tests of the profile-parameters dialog: values and codes read back after a save, the
 // messages of undefined cells, and the layout by data type and profile function.
 #include "programs/pelquin/tests/section_test.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

@@ -1,6 +1,10 @@
 // Tests of the refinement hub: its global settings, the pattern and phase pages, the
 // propagation vectors and the micro-absorption, driven headless on bundled control files.
 #include "programs/pelquin/tests/section_test.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

@@ -3,6 +3,11 @@
 // and counts that the model cannot hold, and what the refinement program reads back.
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/tests/section_test.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

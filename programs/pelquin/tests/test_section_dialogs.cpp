@@ -2,6 +2,8 @@
 // session of examples/pelquin, read by the refinement program's reader as typed, with the
 // parameter numbers of its own numbering, and refined by ks2k to its end.
 #include "programs/pelquin/tests/section_test.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

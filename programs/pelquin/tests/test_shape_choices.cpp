@@ -8,6 +8,8 @@
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/shape_choices.hpp"
 #include "programs/pelquin/tests/section_test.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

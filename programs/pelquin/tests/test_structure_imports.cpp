@@ -5,6 +5,10 @@
 
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/tests/editor_test.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

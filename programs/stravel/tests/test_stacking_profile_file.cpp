@@ -13,6 +13,7 @@
 
 #include "programs/stravel/output_writers.hpp"
 #include "programs/stravel/tests/output_fixture.hpp"
+#include "refinement/dims/model_kinds.hpp"
 
 namespace stravel_test {
 namespace {

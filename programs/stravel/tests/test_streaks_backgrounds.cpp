@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "programs/stravel/stravel_run.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace stravel {
 namespace {

@@ -15,8 +15,13 @@
 #include "library/text/file_units.hpp"
 #include "programs/tervaln/builder_model.hpp"
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace tv {
 namespace {

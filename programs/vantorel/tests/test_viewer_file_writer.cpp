@@ -231,7 +231,22 @@ TEST_F(Writer, AFileBeingEditedOrAFolderThatCannotBeWrittenIsNotTouched) {
   const std::string missing = (dir_ / "no" / "such" / "x.vtl").string();
   r = vt::Write_Viewer_File(M(), missing, M().View.View_Quaternion);
   EXPECT_TRUE(r.Error);
-  EXPECT_EQ(r.Error_Text, " Error opening the file " + missing);
+  EXPECT_EQ(r.Error_Text, " Error opening the file " + missing + "\n Error opening file: " + missing +
+                              " (No such file or directory)");
+}
+
+TEST_F(Writer, ASaveRefusedForALinkToAnotherUsersFileSaysWhereItLeadsAndWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+  vt::Read_Viewer_Text(M(), "in.vtl", "CELL 5 5 5 90 90 90\n");
+  const fs::path theirs = dir_ / "theirs.vtl", link = dir_ / "mine.vtl";
+  std::ofstream(theirs) << "ATOM A C 0 0 0\n";
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  fs::create_symlink(theirs, link);
+  const vt::Write_Result_Type r = vt::Write_Viewer_File(M(), link.string(), M().View.View_Quaternion);
+  EXPECT_TRUE(r.Error);
+  EXPECT_EQ(r.Error_Text, " Error opening the file " + link.string() + "\n Refused to write file: " + link.string() +
+                              " (a link to " + fs::canonical(theirs).string() + ", which belongs to another user)");
+  EXPECT_EQ(Read_All(theirs), "ATOM A C 0 0 0\n");
 }
 
 // ---- Round trips ----

@@ -82,9 +82,13 @@ bool Overwrite_Allowed(const std::string& path, const std::string& title, kit::B
                           title, 2) == kit::Box_Answer::Yes;
 }
 
-bool Write_File(const std::string& path, const Lines& lines) {
+/// Writes `lines` to `path`; false with `message` followed by the writer's reason (the link
+/// refused and where it leads, or the system's reason) on a line of its own.
+bool Write_File(const std::string& path, const Lines& lines, std::string& message) {
   std::string why;
-  return orvl::Replace_File(path, lines, why);
+  if (orvl::Replace_File(path, lines, why)) return true;
+  message += "\n" + why;
+  return false;
 }
 
 /// "directory/name" of the file of slot 1.
@@ -477,10 +481,8 @@ void Save_Peaks_File(Zorvek_Type& z, const std::string& format, bool& failed, st
     message = "Cancelled";
     return;
   }
-  if (!Write_File(path, lines)) {
-    message = f->open_error;
-    return;
-  }
+  message = f->open_error;
+  if (!Write_File(path, lines, message)) return;
   failed = false;
   message = path;
   if (std::string(f->word) != "FreeFormat") out_name = path;
@@ -509,10 +511,8 @@ void Save_Background_File(Zorvek_Type& z, bool& failed, std::string& message) {
   for (int32_t i = 0; i < std::min(t.N_Bgr_Points, Max_Bgr_Points); ++i)
     out.push_back(Fortran_Write("(2f15.5)", t.Bgr_Points[static_cast<std::size_t>(2 * i)],
                                 t.Bgr_Points[static_cast<std::size_t>(2 * i + 1)]));
-  if (!Write_File(path, out)) {
-    message = "Unable to write background points data file!";
-    return;
-  }
+  message = "Unable to write background points data file!";
+  if (!Write_File(path, out, message)) return;
   failed = false;
   message = path;
 }
@@ -547,7 +547,8 @@ void Save_Free_Format_File(Zorvek_Type& z) {
   const std::vector<std::string> rows =
       orvl::Fortran_Write_Records("(10f8." + std::to_string(decimals) + ")", values);
   out.insert(out.end(), rows.begin(), rows.end());
-  if (!Write_File(path, out)) Error_Message("Unable to write Free Format Pattern File!");
+  if (std::string message = "Unable to write Free Format Pattern File!"; !Write_File(path, out, message))
+    Error_Message(message);
 }
 
 void Save_XYS_File(Zorvek_Type& z) {
@@ -577,7 +578,7 @@ void Save_XYS_File(Zorvek_Type& z) {
     const float s = i < p.sigma.size() ? (p.sigma_is_variance ? std::sqrt(p.sigma[i]) : p.sigma[i]) : 0.0f;
     out.push_back(Fortran_Write("(f14.4,2x,2f16.4)", p.x[i], p.y[i] - (a * p.x[i] + b), s));
   }
-  if (!Write_File(path, out)) Error_Message("Unable to write XY Pattern File!");
+  if (std::string message = "Unable to write XY Pattern File!"; !Write_File(path, out, message)) Error_Message(message);
 }
 
 }  // namespace zv

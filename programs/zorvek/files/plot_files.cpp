@@ -378,7 +378,7 @@ void Save_Buffer_File(Zorvek_Type& z) {
       lines.push_back(orvl::Trim_Text(info.file_path) + z.Config.DirSep + orvl::Trim_Text(info.file_name));
   }
   std::string why;
-  if (!orvl::Replace_File(chosen.front(), lines, why)) Error_Message("Unable to write buffer file!");
+  if (!orvl::Replace_File(chosen.front(), lines, why)) Error_Message("Unable to write buffer file!\n" + why);
 }
 
 void Open_Recent_File(Zorvek_Type& z, const std::string& name_text) {

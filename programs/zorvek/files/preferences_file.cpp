@@ -152,7 +152,7 @@ void Write_Preferences(const std::string& path, const Config_Type& c, const Pref
   // The old preferences stay as they were unless the new file is written whole.
   std::string why;
   if (orvl::Trim_Text(path).empty() || !orvl::Replace_File(path, Preferences_Text(c, p), why)) {
-    errmess = "Unable to write setting file";
+    errmess = "Unable to write setting file" + (why.empty() ? std::string() : "\n" + why);
     return;
   }
   err = false;

@@ -2,6 +2,7 @@
 // Treor90 and dunvarel, checked against their layouts field by field), of the background
 // points and of a shown pattern, and of the detection commands driven from the main window.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -204,6 +205,27 @@ TEST_F(Peak_Export, BackgroundPointsFile) {
   z_.Tables.N_Bgr_Points = 0;
   zv::Save_Background_File(z_, failed, message);
   EXPECT_EQ(message, "No background points has been selected");
+}
+
+TEST_F(Peak_Export, ASaveRefusedForALinkToAnotherUsersFileSaysWhereItLeadsAndWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+  const fs::path theirs = scratch_.path() / "theirs.txt";
+  std::ofstream(theirs) << "theirs\n";
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  fs::create_symlink(theirs, File("peaks.dat"));
+  fs::create_symlink(theirs, File("points.bgr"));
+  Begin({"file " + File("peaks.dat"), "answer yes", "file " + File("points.bgr"), "answer yes"});
+  const std::string why = " (a link to " + fs::canonical(theirs).string() + ", which belongs to another user)";
+  Save("FreeFormat", false);
+  EXPECT_NE(last_message_.find("\nRefused to write file: " + File("peaks.dat") + why), std::string::npos)
+      << last_message_;
+  z_.Tables.N_Bgr_Points = 1;
+  bool failed = false;
+  std::string message;
+  zv::Save_Background_File(z_, failed, message);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(message, "Unable to write background points data file!\nRefused to write file: " + File("points.bgr") + why);
+  EXPECT_EQ(zv_test::Read_Lines(theirs.string()), std::vector<std::string>{"theirs"});
 }
 
 TEST_F(Peak_Export, PatternAsFreeFormatResampledOnAConstantStep) {

@@ -260,7 +260,8 @@ TEST_F(Preferences_File, MissingAndUnwritableFiles) {
   bool err = false;
   zv::Write_Preferences("no_such_folder/zorv050.set", c_, p_, err, message);
   EXPECT_TRUE(err);
-  EXPECT_EQ(message, "Unable to write setting file");
+  EXPECT_EQ(message,
+            "Unable to write setting file\nError opening file: no_such_folder/zorv050.set (No such file or directory)");
   zv::Write_Preferences("", c_, p_, err, message);
   EXPECT_TRUE(err);
 }

@@ -15,6 +15,8 @@
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 
 namespace ks {

@@ -10,8 +10,13 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/codes/param_names.hpp"
 #include "refinement/codes/tests/code_store_fixture.hpp"
+#include "refinement/dims/codes_state.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 
 namespace ks {

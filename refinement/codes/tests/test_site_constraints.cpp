@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "refinement/codes/site_constraints.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 
 namespace ks {

@@ -18,6 +18,12 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/work_array.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/messages/tests/stop_test_support.hpp"

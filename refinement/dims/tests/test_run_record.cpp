@@ -2,6 +2,7 @@
 // record, start at the initial values of the state they hold, and the old names of the
 // parameter store, the cycle state, the message writers and the reader's state name the
 // members of the legacy record.
+#include "refinement/dims/read_state.hpp"
 #include "refinement/dims/run_record.hpp"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/laue_lists.hpp"
 #include "refinement/dims/numerical_profile.hpp"
 #include "refinement/dims/pattern_counts.hpp"

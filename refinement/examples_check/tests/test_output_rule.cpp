@@ -1,11 +1,14 @@
 // Every program writes its outputs by one rule: each console program of the suite run on
 // its example with the names of all its outputs planted beforehand as a link of the user to
 // the user's file, a file with another name, a link another user made (to root's file, run
-// as root), a link to another user's file, a link another user made to a device, in a
-// folder on which writes fail, on a full file system and as a device that takes nothing.
+// as root), a link to another user's file, a link another user made to a device, a link of
+// the user through a folder link another user made (run as root), a link of the user to a
+// file of the longest name, a FIFO that a reader waits on, in a folder on which writes fail,
+// on a full file system and as a device that takes nothing.
 // The same case gives the same answer whichever program writes: written (through the
-// user's own link; beside the other name, which keeps the old text), or refused with a
-// failure status and every file that was there as it was.
+// user's own link; beside the other name, which keeps the old text; in place into the
+// FIFO), or refused with a failure status, a message that says why, and every file that was
+// there as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,43 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "console_programs.hpp"
 #include "library/text/tests/output_fault_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace oft = output_fault_test;
-
-/// A program, its example, how it is run there and the files the run writes.
-struct Program_Type {
-  const char* Name;
-  const char* Exe;
-  const char* Example;
-  std::string Arguments;
-  std::string Input;  // the standard input, a file of the example, or ""
-  std::vector<std::string> Outputs;
-  std::vector<std::string> Appended = {};  // the outputs among them that grow from run to run
-};
-
-const std::vector<Program_Type>& Programs() {
-  static const std::vector<Program_Type> programs{
-      {"ks2k", KS2K_EXE, "pbso4_xray", "pbso4", "", {"pbso4.out", "pbso4.sum", "pbso4.prf", "pbso4.pcr"}},
-      {"fourier", FOURIER_EXE, "fourier", "pyrite", "", {"pyrite.fout", "pyrite.bin", "pyrite.pks", "pyrite.pgrid"}},
-      {"sorbanel", SORBANEL_EXE, "sorbanel", "nickel calcp", "", {"nickel_pdf.out", "nickel.prf"}},
-      {"tavrin", TAVRIN_EXE, "tavrin", "sns", "", {"sns.out", "sns_sol.qkd"}},
-      {"denvaro", DENVARO_EXE, "denvaro", "", "p21c.script", {"Denvaro.log", "p21c_unique.hkl"}, {"Denvaro.log"}},
-      {"obtaris", OBTARIS_EXE, "obtaris", "-fil run_belsk", "", {"obtaris.log", "belsk.buf", "belsk_001001.xys"}},
-      {"stravel", STRAVEL_EXE, "stravel", "fcc_ideal.svl", "", {"fcc_ideal.out", "fcc_ideal.dat"}},
-      {"tessivar", TESSIVAR_EXE, "tessivar", "pnma_4c_x", "", {"pnma_4c_x.ks", "pnma_4c_x.qnr"}},
-      {"torvane", TORVANE_EXE, "torvane", "pbso4", "", {"pbso4.fch", "pbso4_fch.qkd"}},
-      {"brimsel", BRIMSEL_EXE, "brimsel", "so4", "", {"so4.tpcr"}},
-      {"sorvane", SORVANE_EXE, "sorvane", "pyrite", "", {"pyrite.out", "pyrite.int"}},
-      {"dunvarel", DUNVAREL_EXE, "dunvarel", "incommensurate_i", "", {"incommensurate_i.kup"}},
-      {"pellmor", PELLMOR_EXE, "pellmor", "", "pellmor.in", {"pellmor_results.txt"}},
-      {"tervaln", TERVALN_EXE, "builder", "nacl.cif", "", {"nacl.pcr"}},
-  };
-  return programs;
-}
+using console_programs::Program_Type;
+using console_programs::Programs;
 
 /// The folders of one run: the program's ("work") and, apart, where links lead ("there"),
 /// and the text each output held before the run (the example's own file, as the control
@@ -77,7 +52,12 @@ struct Folders_Type {
   }
   std::unique_ptr<oft::Small_File_System> small;
   std::unique_ptr<oft::Unwritable_Folder> unwritable;
+  std::set<std::string> inputs;  // the outputs that the example holds: the run reads them too
+  std::map<std::string, std::unique_ptr<oft::Fifo_Reader>> readers;
 };
+
+/// The name of the longest a file may have, ending in `n` (one per output).
+std::string Longest_Name(const std::string& n) { return std::string(255 - n.size(), 'l') + n; }
 
 /// A case: how each output name is laid out (false: not possible here), whether the run
 /// writes, and what must hold of each output afterwards.
@@ -87,6 +67,10 @@ struct Rule_Case_Type {
   std::function<bool(Folders_Type&)> Before_Run;  // after the planting; false: not possible
   bool Written;
   std::function<void(Folders_Type&, const std::string& name)> Check;
+  /// What the screen of a refused run says besides the place the refused link leads to (in
+  /// the folder "there"): the reason the writer gave; nullptr where the reason is the
+  /// system's (a folder on which writes fail, a full disk).
+  const char* Reason = nullptr;
 };
 
 bool Nothing(Folders_Type&) { return true; }
@@ -127,7 +111,8 @@ std::vector<Rule_Case_Type> Cases() {
          return root && oft::Give_Away(f.work / n);
        },
        Nothing, false,
-       [](Folders_Type& f, const std::string& n) { EXPECT_EQ(oft::File_Text(f.there / n), f.Earlier(n)) << n; }},
+       [](Folders_Type& f, const std::string& n) { EXPECT_EQ(oft::File_Text(f.there / n), f.Earlier(n)) << n; },
+       "(a link of another user, to "},
       {"a link to another user's file",
        [root](Folders_Type& f, const std::string& n) {
          std::ofstream(f.there / n) << f.Earlier(n);
@@ -135,7 +120,8 @@ std::vector<Rule_Case_Type> Cases() {
          return root && oft::Give_Away(f.there / n);
        },
        Nothing, false,
-       [](Folders_Type& f, const std::string& n) { EXPECT_EQ(oft::File_Text(f.there / n), f.Earlier(n)) << n; }},
+       [](Folders_Type& f, const std::string& n) { EXPECT_EQ(oft::File_Text(f.there / n), f.Earlier(n)) << n; },
+       ", which belongs to another user)"},
       {"a link another user made to a private device",
        [](Folders_Type& f, const std::string& n) {
          if (!oft::Make_Memory_Device(f.there / n, 3)) return false;
@@ -146,6 +132,54 @@ std::vector<Rule_Case_Type> Cases() {
        [](Folders_Type& f, const std::string& n) {
          EXPECT_TRUE(fs::is_symlink(f.work / n)) << n;
          EXPECT_TRUE(fs::is_character_file(f.there / n)) << n;
+       },
+       "(a link of another user, to "},
+      {"a link the user made through a folder link another user made (run as root)",
+       [root](Folders_Type& f, const std::string& n) {
+         // "shared", in a folder of another user, leads to a folder of root's.
+         fs::create_directories(f.there / "secret");
+         fs::create_directories(f.there / "other");
+         std::ofstream(f.there / "secret" / n) << f.Earlier(n);
+         if (!fs::exists(f.there / "other" / "shared"))
+           fs::create_directory_symlink(f.there / "secret", f.there / "other" / "shared");
+         fs::create_symlink(f.there / "other" / "shared" / n, f.work / n);
+         return root && oft::Give_Away(f.there / "other" / "shared");
+       },
+       Nothing, false,
+       [](Folders_Type& f, const std::string& n) {
+         EXPECT_TRUE(fs::is_symlink(f.work / n)) << n;
+         EXPECT_EQ(oft::File_Text(f.there / "secret" / n), f.Earlier(n)) << n;
+       },
+       "/other/shared is a link of another user, to "},
+      {"a link the user made to a file of the longest name",
+       [](Folders_Type& f, const std::string& n) {
+         std::ofstream(f.there / Longest_Name(n)) << f.Earlier(n);
+         fs::create_symlink(f.there / Longest_Name(n), f.work / n);
+         return true;
+       },
+       Nothing, true,
+       [](Folders_Type& f, const std::string& n) {
+         EXPECT_TRUE(fs::is_symlink(f.work / n)) << n;
+         if (f.appended.count(n))
+           EXPECT_GT(oft::File_Text(f.there / Longest_Name(n)).size(), f.Earlier(n).size()) << n << ": appended to";
+         else
+           EXPECT_NE(oft::File_Text(f.there / Longest_Name(n)), f.Earlier(n)) << n << ": written through the link";
+       }},
+      {"a FIFO that a reader waits on",
+       [](Folders_Type& f, const std::string& n) {
+         // An output the run reads first stays a file: its input is another case.
+         if (f.inputs.count(n)) {
+           std::ofstream(f.work / n) << f.Earlier(n);
+           return true;
+         }
+         f.readers[n] = oft::Fifo_With_Reader(f.work / n);
+         return f.readers[n] != nullptr;
+       },
+       Nothing, true,
+       [](Folders_Type& f, const std::string& n) {
+         if (f.inputs.count(n)) return;
+         EXPECT_NE(f.readers[n]->Stop(), "") << n << ": the reader takes the text";
+         EXPECT_TRUE(fs::is_fifo(f.work / n)) << n << ": written in place";
        }},
       {"a folder on which writes fail",
        [](Folders_Type& f, const std::string& n) {
@@ -198,6 +232,7 @@ TEST_F(Output_Rule, EveryProgramGivesTheSameAnswerForEachKindOfOutputName) {
       bool planted = !ec;
       f.appended.insert(p.Appended.begin(), p.Appended.end());
       for (const std::string& n : p.Outputs) {
+        if (fs::exists(f.work / n)) f.inputs.insert(n);
         f.earlier[n] = fs::exists(f.work / n) ? oft::File_Text(f.work / n) : "earlier text of " + n + "\n";
         fs::remove(f.work / n);
         planted = planted && c.Plant(f, n);
@@ -211,10 +246,19 @@ TEST_F(Output_Rule, EveryProgramGivesTheSameAnswerForEachKindOfOutputName) {
       f.unwritable.reset();
       // A log refused because it has another name fails the run as every refusal does.
       const bool written = c.Written && !(std::string(c.What) == "a file with another name" && !p.Appended.empty());
+      const std::string said = oft::File_Text(screen);
       if (written) {
-        EXPECT_EQ(status, 0) << oft::File_Text(screen);
+        EXPECT_EQ(status, 0) << said;
       } else {
-        EXPECT_NE(status, 0) << "a refused or failed write is never a success\n" << oft::File_Text(screen);
+        EXPECT_NE(status, 0) << "a refused or failed write is never a success\n" << said;
+      }
+      // A refusal says why, and names where the refused link leads; a run whose input (an
+      // output it reads first) is planted as no file refuses that input first instead.
+      bool inputs_read = true;
+      for (const std::string& n : f.inputs) inputs_read = inputs_read && fs::is_regular_file(f.work / n);
+      if (c.Reason && inputs_read) {
+        EXPECT_NE(said.find(c.Reason), std::string::npos) << "the reason of the refusal:\n" << said;
+        EXPECT_NE(said.find(f.there.string()), std::string::npos) << "where the link leads:\n" << said;
       }
       for (const std::string& n : p.Outputs) c.Check(f, n);
       // Nothing is made where the links lead, no temporary file is left beside an output,
@@ -222,6 +266,7 @@ TEST_F(Output_Rule, EveryProgramGivesTheSameAnswerForEachKindOfOutputName) {
       const std::set<std::string> now = oft::Names_In(f.work);
       EXPECT_EQ(oft::Names_In(f.there), elsewhere);
       for (const std::string& n : now) {
+        EXPECT_FALSE(oft::Is_Temporary_Name(n)) << n;
         for (const std::string& o : p.Outputs) {
           EXPECT_FALSE(n.size() == o.size() + 7 && n.rfind(o + ".", 0) == 0) << n;
         }

@@ -13,8 +13,13 @@
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/messages/messages.hpp"

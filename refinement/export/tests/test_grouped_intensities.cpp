@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/export/tests/solution_inputs_fixture.hpp"

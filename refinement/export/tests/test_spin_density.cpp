@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/spin_density.hpp"
 #include "refinement/export/structure_export.hpp"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/final_output/final_output.hpp"

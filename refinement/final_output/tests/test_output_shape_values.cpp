@@ -12,7 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/numerical_profile.hpp"
+#include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/resolution_data.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/final_output/final_output.hpp"

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/run_files/run_files.hpp"

@@ -9,6 +9,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/messages/messages.hpp"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "refinement/dims/model_items.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/final_output/final_output.hpp"

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/final_output/final_output_internal.hpp"

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/form_factors/orbital_models.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks::test {
 

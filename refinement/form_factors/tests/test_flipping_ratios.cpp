@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/form_factors/flipping_ratios.hpp"
 
 namespace ks {

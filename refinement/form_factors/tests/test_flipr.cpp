@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/form_factors/flipr.hpp"
 #include "refinement/form_factors/tests/form_factor_test_support.hpp"
 

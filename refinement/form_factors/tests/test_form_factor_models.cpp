@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/form_factors/tests/form_factor_test_support.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
 #include "refinement/form_factors/radial_functions.hpp"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/form_factors/tests/form_factor_test_support.hpp"
 #include "refinement/form_factors/form_factor_table.hpp"
 #include "refinement/form_factors/radial_functions.hpp"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/form_factors/tests/form_factor_test_support.hpp"
 #include "refinement/form_factors/orbital_models.hpp"
 #include "refinement/form_factors/radial_functions.hpp"

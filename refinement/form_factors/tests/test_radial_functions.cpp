@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/form_factors/radial_functions.hpp"
 #include "refinement/form_factors/tests/form_factor_test_support.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/messages/tests/stop_test_support.hpp"
 
 namespace ks {

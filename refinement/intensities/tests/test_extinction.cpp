@@ -8,6 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/extinction.hpp"
 #include "refinement/intensities/tests/intensity_fixture.hpp"

@@ -9,6 +9,10 @@
 #include <string>
 
 #include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/tests/intensity_test_support.hpp"
 #include "refinement/run_files/run_files.hpp"

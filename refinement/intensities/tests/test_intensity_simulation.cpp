@@ -6,7 +6,13 @@
 #include <cmath>
 #include <string>
 
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/dims/work_array.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/reflection_intensity.hpp"
 #include "refinement/intensities/tests/intensity_fixture.hpp"

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "laue_fixture.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/laue_corrections.hpp"
 

@@ -7,7 +7,13 @@
 #include <vector>
 
 #include "laue_fixture.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/dims/work_array.hpp"
 #include "refinement/intensities/laue_intensities.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 

@@ -12,6 +12,8 @@
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fortran_format.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/tests/intensity_test_support.hpp"
 

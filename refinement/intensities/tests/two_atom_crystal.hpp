@@ -6,8 +6,10 @@
 #include <cstdint>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {

@@ -1,7 +1,8 @@
 // ks2k interrupted by real signals during a cycle of the largest bundled example: the run
 // stops at the end of the cycle, writes its listings, leaves its control file as it was and
 // ends with a failure status; a second signal ends it at once; and a signal that comes
-// after the refined model was written says so.
+// after the refined model was written says so; one that comes once the run is complete, at
+// its closing prompt, fails nothing.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +18,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "library/text/tests/output_fault_support.hpp"
 
 namespace {
 
@@ -235,6 +238,28 @@ TEST_F(InterruptedRun, ASignalAfterTheModelWasWrittenSaysTheControlFileHoldsIt) 
   EXPECT_EQ(r.Screen.find("the control file is left as it was"), std::string::npos) << r.Screen;
   for (const char* listing : {"spinel.out", "spinel.sum"})
     EXPECT_NE(Read_File(dir_ / listing).find(said), std::string::npos) << listing;
+}
+
+TEST(CompleteRun, AnInterruptAtTheClosingPromptEndsTheProgramWithoutFailingTheRun) {
+  const fs::path dir = fs::temp_directory_path() / ("ks_complete_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const auto& e : fs::directory_iterator(fs::path(ORVL_SOURCE_DIR) / "examples" / "pbso4_xray"))
+    fs::copy_file(e.path(), dir / e.path().filename());
+  // A few cycles: the run need not converge.
+  std::string pcr = Read_File(dir / "pbso4.pcr");
+  pcr.replace(pcr.find("\n 20  0.10"), 10, "\n  2  0.10");
+  std::ofstream(dir / "pbso4.pcr") << pcr;
+  const output_fault_test::Signalled_Run_Type r =
+      output_fault_test::Run_Then_Signal(dir, KS2K_EXE, {"pbso4", "pbso4", "lprompt"}, "Please press <Enter> to finish", SIGINT);
+  EXPECT_TRUE(r.Sent) << "never waited at its end:\n" << r.Screen;
+  ASSERT_TRUE(WIFEXITED(r.Status)) << "ended by the signal\n" << r.Screen;
+  EXPECT_EQ(WEXITSTATUS(r.Status), 0) << r.Screen;
+  EXPECT_NE(r.Screen.find("Interrupted after the run was complete: all its results are written"), std::string::npos)
+      << r.Screen;
+  EXPECT_NE(Read_File(dir / "pbso4.pcr"), pcr) << "the refined model is written";
+  EXPECT_NE(Read_File(dir / "pbso4.sum").find("Run finished at"), std::string::npos);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The normal equations: terms of a point from its non-zero derivatives, the sum of the
 // threads' shares, and the solution, checked against numpy (fixture solve_cases.txt made
 // by tools/normal_equations/solve_reference.py) and against a plain Gauss-Newton step.
+#include "refinement/dims/run_record.hpp"
 #include "refinement/lsq/normal_equations.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The partition sums gathered during the per-point pass: the lay-out of a block's record of
-// pair values, the recording by the point routines, the sums of the shares, when the phase
+// pair values, the recording by the point routines, the sums of the chunks, when the phase
 // R-factors take them, and that they give the R-factors that forming every profile value
 // again gives, on a small pattern and on the bundled examples.
 #include <gtest/gtest.h>
@@ -18,10 +18,13 @@
 #include <vector>
 
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/background/background.hpp"
@@ -108,7 +111,7 @@ constexpr int NPts = ks_test::Synthetic_Points;
 
 /// The synthetic pattern with three reflections reaching every point, an observed pattern
 /// that differs from the calculated one by a factor that varies over the pattern, and its
-/// point pass run here block by block, in two shares, as the program's pass runs it.
+/// point pass run here block by block, in regions of two chunks, as the program's pass runs it.
 class GatheredPartition : public testing::Test {
  protected:
   ks::Run_Type& run = ks::test::Test_Run();
@@ -133,8 +136,9 @@ class GatheredPartition : public testing::Test {
   }
   void TearDown() override { ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
 
-  /// The pass: points in blocks of `block` points, block b in share b % 2; the pair values
-  /// of every block checked against the profile formed from the stored reflections.
+  /// The pass: points in blocks of `block` points, block b in chunk b % 4 of a region of
+  /// four chunks; the pair values of every block checked against the profile formed from the
+  /// stored reflections.
   void Gather(int block) {
     p_ = ks::Load_CW_Pattern(run, Pat);
     ks::CW_Context_Type ctx;
@@ -143,7 +147,8 @@ class GatheredPartition : public testing::Test {
     Pair_Values_Type pairs;
     ctx.Pairs = &pairs;
     ks::Profile_Context_Type shape = ctx.Shape;  // for the values formed again
-    ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat, 2);
+    ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat);
+    std::vector<ks::Chunk_Partition_Type> chunks(4);
     std::vector<Point_Job_Type> jobs;
     for (int first = 1, b = 0; first <= NPts; first += block, ++b) {
       jobs.clear();
@@ -158,8 +163,10 @@ class GatheredPartition : public testing::Test {
           ASSERT_NEAR(pairs.Values[static_cast<std::size_t>(s.Offset + k)], expected, 1.0e-6f * (1.0f + expected))
               << "reflection " << s.R << " at " << x;
         }
-      ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, b % 2, pairs, jobs);
+      ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, chunks[static_cast<std::size_t>(b % 4)], pairs, jobs);
+      if (b % 8 == 7) ks::Gather_Partition_Chunks(run.Cycle, Pat, chunks);
     }
+    ks::Gather_Partition_Chunks(run.Cycle, Pat, chunks);
     ks::End_Partition(run.Model, run.Patterns, run.Cycle, Pat);
   }
   /// The R-factors of the phase, as a phase of structure factors: the stored intensities
@@ -211,7 +218,7 @@ TEST_F(GatheredPartition, StoredReflectionIsThePositionWeightAndIntensityOfItsSl
 
 TEST_F(GatheredPartition, SumsHoldOnlyForTheCountsOfTheirPass) {
   EXPECT_EQ(ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, NRef), nullptr);  // no pass gathered any
-  ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat, 2);
+  ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat);
   EXPECT_EQ(ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, NRef), nullptr);  // a pass under way
   Gather(64);
   EXPECT_NE(ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, NRef), nullptr);
@@ -231,18 +238,23 @@ TEST_F(GatheredPartition, SumsHoldOnlyForTheCountsOfTheirPass) {
   EXPECT_EQ(ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, NRef), nullptr);
 }
 
-TEST_F(GatheredPartition, ChunkOfAnotherShareOrOutsideThePassIsIgnored) {
+TEST_F(GatheredPartition, PairsOutsideThePassOrItsReflectionsAreIgnored) {
   Pair_Values_Type pairs;
   const std::vector<Point_Job_Type> jobs = {{100, run.Patterns.TXV(100, Pat), 1, NRef}};
   ks::Lay_Out_Pairs(pairs, jobs);
   for (float& v : pairs.Values) v = 1.0f;
-  ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, 0, pairs, jobs);  // no pass begun: nothing to add to
-  ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat, 2);
-  ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, 2, pairs, jobs);   // no such share
-  ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, -1, pairs, jobs);
+  ks::Chunk_Partition_Type chunk;
+  ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, chunk, pairs, jobs);  // no pass begun: nothing to add to
+  EXPECT_LT(chunk.Last, chunk.First);
+  ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat);
   pairs.Segments.push_back({NRef + 1, 0, 1, 0});   // no such reflection
   pairs.Segments.push_back({1, 1, 1, 0});          // no such row
-  ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, 1, pairs, jobs);
+  ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, chunk, pairs, jobs);
+  EXPECT_EQ(chunk.First, 1);
+  EXPECT_EQ(chunk.Last, NRef);
+  std::vector<ks::Chunk_Partition_Type> chunks(1, chunk);
+  ks::Gather_Partition_Chunks(run.Cycle, Pat, chunks);
+  EXPECT_LT(chunks[0].Last, chunks[0].First);  // cleared for the next region
   ks::End_Partition(run.Model, run.Patterns, run.Cycle, Pat);
   const ks::Partition_Sums_Type* sums = ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, NRef);
   ASSERT_NE(sums, nullptr);
@@ -252,14 +264,20 @@ TEST_F(GatheredPartition, ChunkOfAnotherShareOrOutsideThePassIsIgnored) {
     EXPECT_DOUBLE_EQ(sums->Omega_Sum[static_cast<std::size_t>(k)], step) << k;
     EXPECT_DOUBLE_EQ(sums->Pobs[static_cast<std::size_t>(k)], step * share) << k;
   }
+  // A gather with no pass begun clears the chunks and adds to nothing.
+  ks::Drop_Partition(run.Cycle, Pat);
+  chunks.assign(1, chunk);
+  ks::Gather_Partition_Chunks(run.Cycle, Pat, chunks);
+  EXPECT_LT(chunks[0].Last, chunks[0].First);
+  EXPECT_DOUBLE_EQ(run.Cycle.PARTITION_SUMS[Pat].Omega_Sum[1], step);
 }
 
-// The gather adds each share over the reflections it added to only: the sums are those of
-// every share added over every reflection in share order, bit for bit, with values of every
-// size (whose sum depends on the order they are added in), shares over overlapping ranges,
-// a share that added to none, and sums that cancel to zero.
-TEST_F(GatheredPartition, GatherOfTheSharesRangesIsTheSumOfTheWholeShares) {
-  constexpr int shares = 15, reflections = 6000;
+// The gather adds each chunk over the reflections it reached only, region after region: the
+// sums are those of every chunk added over every reflection in chunk order, bit for bit,
+// with values of every size (whose sum depends on the order they are added in), chunks over
+// overlapping ranges, a chunk that reached none, and sums that cancel to zero.
+TEST_F(GatheredPartition, GatherOfTheChunksIsTheirSumInChunkOrder) {
+  constexpr int chunks_per_region = 64, regions = 3, reflections = 6000;
   std::uint32_t seed = 5;
   const auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;
@@ -269,28 +287,37 @@ TEST_F(GatheredPartition, GatherOfTheSharesRangesIsTheSumOfTheWholeShares) {
     const std::uint32_t r = next();
     return std::ldexp(static_cast<double>(r >> 8) - 8388608.0, static_cast<int>(r % 60) - 30);
   };
-  ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat, shares);
+  ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat);
   ks::Partition_Sums_Type& ps = run.Cycle.PARTITION_SUMS[Pat];
   ps.Reflections = reflections;
-  for (int s = 0; s < shares; ++s) {
-    std::vector<double>& f = ps.Share_Sums[static_cast<std::size_t>(s)];
-    f.assign(2 * (reflections + 1), 0.0);
-    if (s == 4) continue;  // no chunk added to it
-    // Two runs apart, as a share of two blocks has.
-    const int lo = 1 + static_cast<int>(next() % (reflections / 2)), hi = lo + static_cast<int>(next() % 900);
-    const int lo2 = hi + 2 + static_cast<int>(next() % 900), hi2 = std::min(reflections, lo2 + static_cast<int>(next() % 900));
-    ps.Share_Reflections[static_cast<std::size_t>(s)] = {{lo, hi}, {lo2, hi2}};
-    for (const auto& [a, b] : ps.Share_Reflections[static_cast<std::size_t>(s)])
-      for (int k = a; k <= b; ++k) f[2 * static_cast<std::size_t>(k)] = value(), f[2 * static_cast<std::size_t>(k) + 1] = value();
-  }
-  // Two shares that cancel on a reflection, and one negative zero.
-  ps.Share_Reflections[0] = {{1, reflections}};
-  ps.Share_Reflections[1] = {{1, 1}};
-  ps.Share_Sums[1].assign(2 * (reflections + 1), 0.0);
-  ps.Share_Sums[0][2] = 3.5, ps.Share_Sums[1][2] = -3.5, ps.Share_Sums[0][3] = -0.0;
+  ps.Omega_Sum.assign(reflections + 1, 0.0), ps.Pobs.assign(reflections + 1, 0.0);
   std::vector<double> omega(reflections + 1, 0.0), pobs(reflections + 1, 0.0);
-  for (const std::vector<double>& f : ps.Share_Sums)
-    for (std::size_t k = 1; k <= reflections; ++k) omega[k] += f[2 * k], pobs[k] += f[2 * k + 1];
+  std::vector<ks::Chunk_Partition_Type> chunks(chunks_per_region);
+  for (int g = 0; g < regions; ++g) {
+    for (int c = 0; c < chunks_per_region; ++c) {
+      ks::Chunk_Partition_Type& ch = chunks[static_cast<std::size_t>(c)];
+      if (c == 4) continue;  // no pair reached it
+      ch.First = 1 + static_cast<int>(next() % (reflections - 1000));
+      ch.Last = ch.First + static_cast<int>(next() % 900);
+      ch.Sums.resize(2 * static_cast<std::size_t>(ch.Last - ch.First + 1));
+      for (double& v : ch.Sums) v = value();
+    }
+    if (g == 1) {
+      // Two chunks that cancel on a reflection, and one negative zero.
+      chunks[0].First = chunks[1].First = 2, chunks[0].Last = chunks[1].Last = 2;
+      chunks[0].Sums = {3.5, -0.0}, chunks[1].Sums = {-3.5, 0.0};
+    }
+    // The expected sums: every chunk over every reflection, zeros outside its own.
+    for (const ks::Chunk_Partition_Type& ch : chunks)
+      for (int k = 1; k <= reflections; ++k) {
+        const bool in = k >= ch.First && k <= ch.Last;
+        const std::size_t q = in ? 2 * static_cast<std::size_t>(k - ch.First) : 0;
+        omega[static_cast<std::size_t>(k)] += in ? ch.Sums[q] : 0.0;
+        pobs[static_cast<std::size_t>(k)] += in ? ch.Sums[q + 1] : 0.0;
+      }
+    ks::Gather_Partition_Chunks(run.Cycle, Pat, chunks);
+    for (const ks::Chunk_Partition_Type& ch : chunks) ASSERT_LT(ch.Last, ch.First);
+  }
   ks::End_Partition(run.Model, run.Patterns, run.Cycle, Pat);
   ASSERT_EQ(ps.Omega_Sum.size(), omega.size());
   for (std::size_t k = 1; k <= reflections; ++k) {
@@ -301,25 +328,32 @@ TEST_F(GatheredPartition, GatherOfTheSharesRangesIsTheSumOfTheWholeShares) {
   }
 }
 
-// A share's chunks whose reflections fall back, jump ahead and overlap: every reflection
-// that a chunk added to is gathered, once.
-TEST_F(GatheredPartition, ChunksOfAShareGatherEveryReflectionTheyAddedToOnce) {
+// The blocks of a chunk whose reflections fall back, jump ahead and overlap: the chunk
+// reaches from the lowest to the highest, and every reflection that a block added to is
+// gathered, once.
+TEST_F(GatheredPartition, BlocksOfAChunkGatherEveryReflectionTheyAddedToOnce) {
   constexpr int reflections = 300;
-  ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat, 1);
-  run.Cycle.PARTITION_SUMS[Pat].Reflections = reflections;
-  const std::vector<std::array<int, 3>> chunks = {{100, 50, 60}, {101, 10, 20},  {102, 55, 70},
+  ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat);
+  ks::Partition_Sums_Type& ps = run.Cycle.PARTITION_SUMS[Pat];
+  ps.Reflections = reflections;
+  ps.Omega_Sum.assign(reflections + 1, 0.0), ps.Pobs.assign(reflections + 1, 0.0);
+  const std::vector<std::array<int, 3>> blocks = {{100, 50, 60}, {101, 10, 20},  {102, 55, 70},
                                                   {103, 200, 210}, {104, 205, 230}, {105, 150, 151}};
   std::vector<double> expected(reflections + 1, 0.0);
-  for (const auto& [i, first, last] : chunks) {
+  std::vector<ks::Chunk_Partition_Type> chunk(1);
+  for (const auto& [i, first, last] : blocks) {
     Pair_Values_Type pairs;
     const std::vector<Point_Job_Type> jobs = {{i, run.Patterns.TXV(i, Pat), first, last}};
     ks::Lay_Out_Pairs(pairs, jobs);
     for (float& v : pairs.Values) v = 1.0f;
-    ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, 0, pairs, jobs);
+    ks::Partition_Chunk(run.Model, run.Patterns, run.Cycle, Pat, chunk[0], pairs, jobs);
     for (int k = first; k <= last; ++k) expected[static_cast<std::size_t>(k)] += ks::Partition_Point_Step(run.Model, run.Patterns, Pat, i);
   }
+  EXPECT_EQ(chunk[0].First, 10);
+  EXPECT_EQ(chunk[0].Last, 230);
+  EXPECT_EQ(chunk[0].Sums.size(), 2u * (230 - 10 + 1));
+  ks::Gather_Partition_Chunks(run.Cycle, Pat, chunk);
   ks::End_Partition(run.Model, run.Patterns, run.Cycle, Pat);
-  const ks::Partition_Sums_Type& ps = run.Cycle.PARTITION_SUMS[Pat];
   ASSERT_EQ(ps.Omega_Sum.size(), expected.size());
   for (std::size_t k = 1; k <= reflections; ++k) EXPECT_EQ(ps.Omega_Sum[k], expected[k]) << k;
 }

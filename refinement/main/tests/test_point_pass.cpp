@@ -1,8 +1,16 @@
 // The per-point pass: the choice of the profile routines, the counters and reflection ranges
 // it leaves, the independence of its normal equations from the number of threads and from
 // the size of its blocks, its agreement with the point-by-point store entries, a stop inside
-// it on several threads, the reflection pass on several threads, and a refinement of a pattern made by the same profile from known
-// parameters.
+// it on several threads, the reflection pass on several threads, the chunks of a block and
+// the threads that take them as they come free, and a refinement of a pattern made by the
+// same profile from known parameters.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/point_pass.hpp"
 
@@ -12,12 +20,15 @@
 #include <iterator>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -28,6 +39,7 @@
 #include "refinement/background/background.hpp"
 #include "refinement/lsq/normal_equations.hpp"
 #include "refinement/main/point_blocks.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"
@@ -272,13 +284,13 @@ TEST_F(PointPass, NormalEquationsDoNotDependOnTheNumberOfThreads) {
   for (int k = 1; k <= NPar; ++k) EXPECT_GT(one.Rjac[static_cast<std::size_t>(k * (k + 1) / 2 - 1)], 0.0f) << k;
 }
 
-// The points go in shares that do not depend on the threads: the sums are the same bit for
+// The points go in chunks that do not depend on the threads: the sums are the same bit for
 // bit, with a ring that holds the whole pattern and with one of a few rows.
 TEST_F(PointPass, SumsAreTheSameBitForBitOnAnyNumberOfThreads) {
   for (const int overlap : {16, 1}) {
     run.Limits.MaxOVERL = overlap;
     const Sums one = Pass(1);
-    for (int t : {2, 6, 15, 16}) {
+    for (int t : {2, 4, 6, 15, 16}) {
       const Sums many = Pass(t);
       EXPECT_EQ(many.Yc, one.Yc) << t << " threads, overlap " << overlap;
       EXPECT_EQ(many.Rjac, one.Rjac) << t << " threads, overlap " << overlap;
@@ -391,13 +403,11 @@ TEST_F(PointPass, OptimisedModesGiveTheSumsOfTheGeneralMode) {
   }
 }
 
-// A profile function that no shape has stops the run at the first point of the pass, inside
-// its parallel loop: on any number of threads the run stops once, with the message written
-// once and every unit closed, as on one thread.
-// The shares of a block of points are runs of consecutive points of about equal numbers of
+// The chunks of a block of points are runs of whole sub-blocks of about equal numbers of
 // pairs: points of equal work, work growing along the block, one point heavier than all
-// others, fewer points than shares, points without reflections.
-TEST(PointShares, ShareOutThePairsOfABlockEvenly) {
+// others, fewer points than a sub-block, points without reflections, and a block of one
+// sub-block more than a chunk count.
+TEST(PointChunks, CutABlockIntoWholeSubBlocksOfAboutEqualPairs) {
   using namespace point_blocks;
   const auto jobs_of = [](const std::vector<std::int32_t>& widths) {
     std::vector<Point_Job_Type> jobs;
@@ -405,117 +415,166 @@ TEST(PointShares, ShareOutThePairsOfABlockEvenly) {
       jobs.push_back({static_cast<std::int32_t>(i + 1), 0.0f, widths[i] > 0 ? 1 : 0, std::max(widths[i], 1)});
     return jobs;
   };
-  std::vector<std::int32_t> equal(300, 10), growing, heavy(100, 2), few(4, 7), empty(40, 0);
-  for (int i = 0; i < 600; ++i) growing.push_back(1 + i / 10);
-  heavy[50] = 100000;
-  for (const auto& widths : {equal, growing, heavy, few, empty}) {
-    const std::vector<Point_Job_Type> jobs = jobs_of(widths);
-    const Shares_Type sh = Share_Points(jobs);
-    EXPECT_EQ(sh.Bounds.front(), 0);
-    EXPECT_EQ(sh.Bounds.back(), static_cast<std::int64_t>(jobs.size()));
-    EXPECT_TRUE(std::is_sorted(sh.Bounds.begin(), sh.Bounds.end()));
-    EXPECT_EQ(sh.Pairs, Job_Pairs(jobs));
-    int with_points = 0;
-    std::int64_t largest = 0, widest = 0;
-    for (const Point_Job_Type& j : jobs) widest = std::max(widest, Job_Pairs(j));
-    for (int s = 0; s < Point_Shares; ++s) {
-      const auto b = sh.Bounds[static_cast<std::size_t>(s)], e = sh.Bounds[static_cast<std::size_t>(s) + 1];
-      with_points += e > b ? 1 : 0;
+  std::vector<std::int32_t> equal(20000, 10), growing, heavy(3000, 2), few(4, 7), empty(40, 0), over(65 * Block_Points, 3);
+  for (int i = 0; i < 30000; ++i) growing.push_back(1 + i / 100);
+  heavy[1500] = 1000000;
+  struct Case {
+    const char* name;
+    const std::vector<std::int32_t>& widths;
+    int count, with_points;
+  };
+  const Case cases[] = {{"equal", equal, Point_Chunks, Point_Chunks},   {"growing", growing, Point_Chunks, Point_Chunks},
+                        {"heavy", heavy, Point_Chunks, 2},            {"few", few, Point_Chunks, 1},
+                        {"empty", empty, 16, 1},                      {"one sub-block more", over, Point_Chunks, Point_Chunks},
+                        {"equal in 16", equal, 16, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Point_Job_Type> jobs = jobs_of(c.widths);
+    const std::int64_t m = static_cast<std::int64_t>(jobs.size());
+    const Chunks_Type ch = Chunk_Points(jobs, c.count);
+    ASSERT_EQ(ch.Count, c.count);
+    EXPECT_EQ(ch.Bounds.front(), 0);
+    EXPECT_EQ(ch.Bounds[static_cast<std::size_t>(ch.Count)], m);
+    EXPECT_TRUE(std::is_sorted(ch.Bounds.begin(), ch.Bounds.begin() + ch.Count + 1));
+    EXPECT_EQ(ch.Pairs, Job_Pairs(jobs));
+    EXPECT_EQ(ch.With_Points, c.with_points);
+    // Whole sub-blocks: every bound is a multiple of a sub-block from the block's start, or
+    // its end.
+    std::int64_t widest = 0;
+    for (std::int64_t b = 0; b < m; b += Block_Points)
+      widest = std::max(widest, Job_Pairs(std::span<const Point_Job_Type>(jobs).subspan(
+                                    static_cast<std::size_t>(b), static_cast<std::size_t>(std::min<std::int64_t>(Block_Points, m - b)))));
+    std::int64_t largest = 0;
+    for (int k = 0; k < ch.Count; ++k) {
+      const auto b = ch.Bounds[static_cast<std::size_t>(k)], e = ch.Bounds[static_cast<std::size_t>(k) + 1];
+      EXPECT_TRUE(b % Block_Points == 0 || b == m) << k;
       largest = std::max(largest, Job_Pairs(std::span<const Point_Job_Type>(jobs).subspan(
                                       static_cast<std::size_t>(b), static_cast<std::size_t>(e - b))));
     }
-    EXPECT_EQ(sh.With_Points, with_points);
-    // Every share has points, but where one point outweighs several parts.
-    if (widths == heavy)
-      EXPECT_EQ(with_points, 2);
-    else
-      EXPECT_EQ(with_points, std::min<int>(static_cast<int>(jobs.size()), Point_Shares));
-    // No share holds much more than its part, but for a point heavier than a part.
-    EXPECT_LE(largest, sh.Pairs / Point_Shares + widest) << jobs.size();
-    // One thread per share of work, never more than the shares with points.
-    EXPECT_LE(Point_Team(sh, 64, 1.0e9), sh.With_Points);
-    EXPECT_EQ(Point_Team(sh, 1, 1.0e9), 1);
+    // No chunk holds much more than its part, but for a sub-block heavier than a part.
+    EXPECT_LE(largest, ch.Pairs / ch.Count + widest);
+    // One thread per share of work, never more than the chunks with points.
+    EXPECT_LE(Point_Team(ch, 64, 1.0e9), ch.With_Points);
+    EXPECT_EQ(Point_Team(ch, 1, 1.0e9), 1);
+    // The same chunks again: they depend on the block and the count alone.
+    EXPECT_EQ(Chunk_Points(jobs, c.count).Bounds, ch.Bounds);
   }
   // 800,000 pairs: 3.2 ms of pattern at 4 ns a pair, on the calling thread; with the
   // derivatives of 30 parameters (13 ns a pair) two shares of work, which wake the threads
-  // of the pass: then all of them, one per half millisecond of the work.
+  // of the pass: then all of them, one per half millisecond of the work. Every thread the
+  // work pays for is taken: the threads take the chunks as they come free.
   std::vector<std::int32_t> big(20000, 40);
-  const Shares_Type sh = Share_Points(jobs_of(big));
-  EXPECT_EQ(Point_Team(sh, 15, Pair_Ns(false, 30)), 1);
-  EXPECT_EQ(Point_Team(sh, 15, Pair_Ns(true, 30)), 15);
-  EXPECT_EQ(Point_Team(sh, 4, Pair_Ns(true, 30)), 4);
-  EXPECT_EQ(Point_Team(sh, 64, 1.0e6), Point_Shares);
-  EXPECT_EQ(Point_Team(sh, 64, 1.0, 1.0), Point_Shares);
-  // Of the threads the work pays for, the fewest whose busiest thread has as many shares:
-  // threads paid for -> team (shares of the busiest thread).
-  const std::array<std::array<int, 2>, 15> teams{{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 5}, {7, 5}, {8, 8},
-                                                  {9, 8}, {10, 8}, {11, 8}, {12, 8}, {13, 8}, {14, 8}, {15, 15}}};
-  for (const auto& [paid, team] : teams) {
-    EXPECT_EQ(Point_Team(sh, paid, 1.0e6), team) << paid;
-    const int busiest = (Point_Shares + team - 1) / team;
-    EXPECT_EQ(busiest, (Point_Shares + paid - 1) / paid) << paid;
+  const Chunks_Type ch = Chunk_Points(jobs_of(big), Point_Chunks);
+  EXPECT_EQ(Point_Team(ch, 15, Pair_Ns(false, 30)), 1);
+  EXPECT_EQ(Point_Team(ch, 15, Pair_Ns(true, 30)), 15);
+  EXPECT_EQ(Point_Team(ch, 4, Pair_Ns(true, 30)), 4);
+  EXPECT_EQ(Point_Team(ch, 64, 1.0e6), Point_Chunks);
+  EXPECT_EQ(Point_Team(ch, 100, 1.0, 1.0), Point_Chunks);
+  for (int paid = 1; paid <= 15; ++paid) EXPECT_EQ(Point_Team(ch, paid, 1.0e6), paid) << paid;
+}
+
+// The chunks of a pass: many more than the threads of a large machine, fewer where the
+// normal equations of many parameters would take too much room, and never fewer than a
+// least number; the room the chunks' equations take stays within its bound.
+TEST(PointChunks, CountDependsOnTheParametersAlone) {
+  using namespace point_blocks;
+  const std::array<std::array<int, 2>, 7> counts{{{0, 64}, {1, 64}, {30, 64}, {180, 64}, {181, 63}, {300, 23}, {600, 16}}};
+  for (const auto& [n, count] : counts) {
+    EXPECT_EQ(Chunk_Count(n), count) << n;
+    const double bytes = 8.0 * n * (n + 1.0) * count;
+    EXPECT_LE(bytes, std::max(Chunk_Equations_Bytes, 8.0 * n * (n + 1.0) * Fewest_Point_Chunks)) << n;
   }
 }
 
-// The walk hands each share its points in chunks of at most a block, in point order: the
-// same chunks on any number of threads, every point once. When points of two chunks stop,
-// the lower one's error ends the walk.
+// The walk hands each chunk its points in sub-blocks of at most a block, in point order: the
+// same chunks and sub-blocks on any number of threads, every point once. The sums of each
+// chunk are taken once, in chunk order, after every sub-block of it and of the chunks before
+// it. When points of two chunks stop, the lower one's error ends the walk.
 TEST_F(PointPass, PointsGoInTheSameChunksOfAtMostABlockOnAnyNumberOfThreads) {
   using namespace point_blocks;
-  // A ring block whose shares are longer than a block of points (smaller rings split the
-  // pattern: SmallRingSplitsThePatternIntoBlocksWithTheSameResult).
+  // A ring block of several sub-blocks (smaller rings split the pattern:
+  // SmallRingSplitsThePatternIntoBlocksWithTheSameResult).
   run.Limits.MaxOVERL = 40;
-  const std::int32_t slots = Ring_Slots(run.Limits, run.Profile_Work, Pat, NPts);
-  struct Chunk {
-    std::size_t Share;
+  Point_Ranges_Type ranges;
+  Read_Point_Ranges(run.Limits, run.Profile_Work, Pat, NPts, ranges);
+  const std::int32_t slots = Ring_Slots(run.Limits, ranges);
+  struct Sub_Block {
+    int Chunk;
     std::vector<std::int32_t> Points;
-    bool operator<(const Chunk& o) const { return Points < o.Points; }
-    bool operator==(const Chunk& o) const { return Share == o.Share && Points == o.Points; }
+    bool operator<(const Sub_Block& o) const { return Points < o.Points; }
+    bool operator==(const Sub_Block& o) const { return Chunk == o.Chunk && Points == o.Points; }
   };
   const auto walk = [&](int threads, std::int32_t stop_a, std::int32_t stop_b, std::string* stopped) {
     run.Main.POINT_PASS_THREADS = -threads;
-    std::vector<Thread_Work_Type<CW_Context_Type>> work(static_cast<std::size_t>(Point_Shares));
-    std::vector<Chunk> chunks;
+    std::vector<Thread_Work_Type<CW_Context_Type>> work(static_cast<std::size_t>(Region_Threads(run.Main, Point_Chunks)));
+    std::vector<Sub_Block> subs;
+    // The chunks taken, and for each the sub-blocks done of it and of the chunks before it.
+    std::vector<int> taken;
+    std::vector<std::size_t> done_before;
     std::mutex mutex;
     try {
       Walk_Point_Blocks(
-          run.Limits, run.Patterns, run.Profile_Work, run.Messages, run.Main, Pat, NPts, slots, 1.0e6, work, [](std::int32_t, std::int32_t) {},
-          [&](Thread_Work_Type<CW_Context_Type>& tw, std::span<const Point_Job_Type> jobs) {
-            Chunk c{static_cast<std::size_t>(&tw - work.data()), {}};
+          run.Patterns, run.Profile_Work, run.Messages, run.Main, Pat, ranges, slots, 1.0e6, Point_Chunks, work,
+          [](std::int32_t, std::int32_t) {},
+          [&](Thread_Work_Type<CW_Context_Type>& tw, int chunk, std::span<const Point_Job_Type> jobs) {
+            EXPECT_LT(&tw - work.data(), threads);
+            Sub_Block c{chunk, {}};
             for (const Point_Job_Type& job : jobs) {
               if (job.I == stop_a || job.I == stop_b) throw std::runtime_error("point " + std::to_string(job.I));
               c.Points.push_back(job.I);
             }
             const std::lock_guard<std::mutex> lock(mutex);
-            chunks.push_back(std::move(c));
+            subs.push_back(std::move(c));
+          },
+          [&](int chunk) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            taken.push_back(chunk);
+            done_before.push_back(static_cast<std::size_t>(
+                std::count_if(subs.begin(), subs.end(), [&](const Sub_Block& b) { return b.Chunk <= chunk; })));
           });
     } catch (const std::runtime_error& e) {
       *stopped = e.what();
     }
-    std::sort(chunks.begin(), chunks.end());
-    return chunks;
+    if (stopped->empty()) {
+      // One block: every chunk taken once, in order, each after all its sub-blocks and those
+      // of the chunks before it.
+      EXPECT_EQ(taken.size(), static_cast<std::size_t>(Point_Chunks));
+      for (std::size_t k = 0; k < taken.size(); ++k) {
+        EXPECT_EQ(taken[k], static_cast<int>(k));
+        EXPECT_EQ(done_before[k], static_cast<std::size_t>(std::count_if(
+                                      subs.begin(), subs.end(), [&](const Sub_Block& b) { return b.Chunk <= taken[k]; })))
+            << k;
+      }
+    }
+    std::sort(subs.begin(), subs.end());
+    return subs;
   };
   std::string none;
-  const std::vector<Chunk> one = walk(1, -1, -1, &none);
+  const std::vector<Sub_Block> one = walk(1, -1, -1, &none);
   std::vector<std::int32_t> seen;
-  for (const Chunk& c : one) {
+  std::vector<int> chunks;
+  for (const Sub_Block& c : one) {
     ASSERT_FALSE(c.Points.empty());
     EXPECT_LE(c.Points.size(), static_cast<std::size_t>(Block_Points));
     for (std::size_t j = 1; j < c.Points.size(); ++j) EXPECT_LT(c.Points[j - 1], c.Points[j]);
     seen.insert(seen.end(), c.Points.begin(), c.Points.end());
+    chunks.push_back(c.Chunk);
   }
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
   EXPECT_EQ(static_cast<std::int32_t>(seen.size()), run.Profile_Work.N_POINTS_REFL(Pat));
-  EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](const Chunk& c) { return c.Points.size() == Block_Points; }));
-  for (const int threads : {2, 6, 15}) {
+  EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](const Sub_Block& c) { return c.Points.size() == Block_Points; }));
+  // In point order the chunks follow each other, several of them.
+  EXPECT_TRUE(std::is_sorted(chunks.begin(), chunks.end()));
+  EXPECT_GT(chunks.back(), 4);
+  for (const int threads : {2, 4, 6, 15}) {
     for (auto t : {&run.Profile_Work.N_POINTS_CALC, &run.Profile_Work.N_POINTS_REFL}) (*t)(Pat) = 0;
     EXPECT_EQ(walk(threads, -1, -1, &none), one) << threads;
   }
-  // Two stopping points in chunks of different shares of one ring block: the lower wins.
-  const Chunk& late = one[one.size() / 2];
-  const Chunk& early =
-      *std::find_if(one.begin(), one.end(), [&](const Chunk& c) { return c.Share < late.Share && c.Share > 0; });
+  // Two stopping points in sub-blocks of different chunks of one ring block: the lower wins.
+  const Sub_Block& late = one[one.size() / 2];
+  const Sub_Block& early =
+      *std::find_if(one.begin(), one.end(), [&](const Sub_Block& c) { return c.Chunk < late.Chunk && c.Chunk > 0; });
   const std::int32_t low = early.Points.back(), high = late.Points.front();
   for (const int threads : {1, 4, 15}) {
     std::string stopped;
@@ -524,6 +583,68 @@ TEST_F(PointPass, PointsGoInTheSameChunksOfAtMostABlockOnAnyNumberOfThreads) {
   }
 }
 
+// A thread held up in a chunk does not hold up the chunks after it: the other threads take
+// them as they come free. The first chunk waits until every sub-block of the other chunks of
+// its block is done (a thread that owned a fixed share of the chunks would wait for its own
+// forever), and the first reflection of a run until nearly all the others are. A wait that
+// times out fails the test instead of hanging it.
+TEST_F(PointPass, ChunksAndReflectionsGoToTheThreadsThatComeFree) {
+  using namespace point_blocks;
+  using Clock = std::chrono::steady_clock;
+  const auto wait_for = [](const std::atomic<int>& done, int target) {
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+    while (done.load() < target && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done.load() >= target;
+  };
+  constexpr int Threads = 4;
+  Point_Ranges_Type ranges;
+  Read_Point_Ranges(run.Limits, run.Profile_Work, Pat, NPts, ranges);
+  const std::int32_t slots = Ring_Slots(run.Limits, ranges);
+  std::vector<Thread_Work_Type<CW_Context_Type>> work;
+  const auto walk = [&](int threads, auto&& points) {
+    run.Main.POINT_PASS_THREADS = -threads;
+    for (auto t : {&run.Profile_Work.N_POINTS_CALC, &run.Profile_Work.N_POINTS_REFL}) (*t)(Pat) = 0;
+    work.assign(static_cast<std::size_t>(Region_Threads(run.Main, Point_Chunks)), {});
+    int taken = 0;
+    Walk_Point_Blocks(run.Patterns, run.Profile_Work, run.Messages, run.Main, Pat, ranges, slots, 1.0e6,
+                      Point_Chunks, work, [](std::int32_t, std::int32_t) {}, points, [&](int) { ++taken; });
+    return taken;
+  };
+  // The sub-blocks of the chunks after the first, on one thread: one block of chunks.
+  int later = 0;
+  ASSERT_EQ(walk(1, [&](Thread_Work_Type<CW_Context_Type>&, int chunk, std::span<const Point_Job_Type>) { later += chunk > 0; }),
+            Point_Chunks);
+  ASSERT_GT(later, 2 * Threads);
+  std::atomic<int> done{0};
+  std::atomic<bool> first{true}, waited{false};
+  walk(Threads, [&](Thread_Work_Type<CW_Context_Type>&, int chunk, std::span<const Point_Job_Type>) {
+    if (chunk > 0) ++done;
+    else if (first.exchange(false)) waited = wait_for(done, later);
+  });
+  EXPECT_TRUE(waited.load());
+  EXPECT_EQ(done.load(), later);
+
+  // The reflections of one run, long enough for all the threads.
+  constexpr std::int32_t N = 1536;
+  std::vector<CW_Context_Type> contexts(Threads);
+  std::atomic<int> computed{0};
+  std::atomic<bool> held{true};
+  point_blocks::Compute_Reflections(
+      run.Messages, run.Main, 1, N, N, Threads, 1.0e5,
+      [&](int, std::int32_t j) {
+        // The lot of the first reflection holds N / 32 of them; a thread with a fixed quarter
+        // of the run would leave a quarter of it undone.
+        if (j == 1 && !wait_for(computed, N - N / 16)) held = false;
+        ++computed;
+      },
+      [&](int t) -> CW_Context_Type& { return contexts[static_cast<std::size_t>(t)]; });
+  EXPECT_TRUE(held.load());
+  EXPECT_EQ(computed.load(), N);
+}
+
+// A profile function that no shape has stops the run at the first point of the pass, inside
+// its parallel loop: on any number of threads the run stops once, with the message written
+// once and every unit closed, as on one thread.
 TEST_F(PointPass, AStopInsideThePassEndsTheRunOnceOnAnyNumberOfThreads) {
   run.Model.Phase_Pattern_Data(1, Pat).Items.Npr = Shape_Of(Code_Number(Last_Peak_Shape) + 1);  // no row names it
   for (const int threads : {1, 2, 4, 7}) {

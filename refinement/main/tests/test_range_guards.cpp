@@ -18,6 +18,8 @@
 #include <sstream>
 #include <string>
 
+#include "refinement/dims/run_record.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -14,10 +14,12 @@
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/codes/refined_set.hpp"
+#include "refinement/dims/model_items.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/run_files/run_files.hpp"

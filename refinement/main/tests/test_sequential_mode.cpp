@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/main/sequential_mode.hpp"
 

@@ -16,7 +16,13 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/dims/work_array.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"

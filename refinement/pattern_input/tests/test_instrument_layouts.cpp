@@ -2,6 +2,8 @@
 // the institute's diffractometers and the ISIS multi-bank time-of-flight layout.
 #include <cmath>
 
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/pattern_input/tests/pattern_test_support.hpp"
 
 namespace ks {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/pattern_input/tests/pattern_test_support.hpp"
 
 namespace ks {

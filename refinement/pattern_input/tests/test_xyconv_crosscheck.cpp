@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/pattern_input/tests/pattern_test_support.hpp"
 
 extern char** environ;

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/profile/cw_profile.hpp"
 #include "refinement/profile/reflection_order.hpp"

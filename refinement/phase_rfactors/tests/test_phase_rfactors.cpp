@@ -4,8 +4,10 @@
 // the second-wavelength copies of stored intensities.
 #include <gtest/gtest.h>
 
+#include <omp.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -13,9 +15,13 @@
 
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
+#include "refinement/pair_partition/pair_partition.hpp"
 #include "refinement/phase_rfactors/phase_rfactors.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/cw_profile.hpp"
@@ -211,6 +217,55 @@ TEST_F(PhaseRFactors, PhaseWithoutReflectionsGivesZero) {
   ks::PHASE_RFACTORS(run, 0, 1);
   EXPECT_EQ(Rb(), 0.0f);
   EXPECT_EQ(Rf(), 0.0f);
+}
+
+// A phase of more reflections than a run of them (4096), whose sums the point pass gathered:
+// the phase adds its runs' sums in run order, the same bit for bit on any number of
+// threads, and within rounding of the sums in double precision.
+TEST(PhaseRFactorsOfManyReflections, AreTheSameOnAnyNumberOfThreads) {
+  ks::Run_Type& run = ks::test::Test_Run();
+  constexpr int N = 10000;
+  std::vector<std::array<int, 4>> list;
+  for (int r = 0; r < N; ++r) list.push_back({1 + r % 9, r % 7, r % 5, 1});
+  ks_test::Set_Synthetic_Pattern(run, list, 4, N);
+  run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
+  run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(0);  // intensities of a structure: kept
+  for (int r = 1; r <= N; ++r) {
+    run.Reflections.REFS(r, ks::Refl_Col::Position, Pat) = 15.0f + 30.0f * static_cast<float>(r) / N;
+    run.Reflections.CORR(r, Pat) = 1.0f;
+  }
+  ks::Begin_Partition(run.Limits, run.Model, run.Reflections, run.Cycle, Pat);
+  ks::Partition_Sums_Type& ps = run.Cycle.PARTITION_SUMS[Pat];
+  for (int k = 1; k <= N; ++k) {
+    ps.Omega_Sum[static_cast<std::size_t>(k)] = 0.5 + 0.4 * std::sin(0.37 * k);
+    ps.Pobs[static_cast<std::size_t>(k)] = ps.Omega_Sum[static_cast<std::size_t>(k)] * (1.0 + 0.3 * std::cos(0.11 * k));
+  }
+  ks::End_Partition(run.Model, run.Patterns, run.Cycle, Pat);
+  ASSERT_NE(ks::Gathered_Partition(run.Model, run.Patterns, run.Cycle, Pat, N), nullptr);
+  // The figures in double precision: weight = scale 3 x geometric factor 1, intensity FF.
+  double i_sum = 0, di = 0, f_sum = 0, df = 0;
+  for (int k = 1; k <= N; ++k) {
+    const double w = 3.0, kk = w * run.Reflections.FF(k, Pat);
+    const double icalc = kk * ps.Omega_Sum[static_cast<std::size_t>(k)], iobs = kk * ps.Pobs[static_cast<std::size_t>(k)];
+    i_sum += iobs, di += std::fabs(iobs - icalc);
+    f_sum += std::sqrt(iobs / w), df += std::fabs(std::sqrt(iobs / w) - std::sqrt(icalc / w));
+  }
+  const int threads = omp_get_max_threads();
+  std::vector<float> one;
+  testing::internal::CaptureStdout();
+  for (const int t : {1, 4, 15}) {
+    omp_set_num_threads(t);
+    ks::PHASE_RFACTORS(run, 0, 1);
+    const std::vector<float> r = {run.Cycle.RBRAGG_CURRENT(1, Pat), run.Cycle.RF_CURRENT(1, Pat)};
+    if (one.empty()) one = r;
+    EXPECT_EQ(r, one) << t << " threads";
+  }
+  omp_set_num_threads(threads);
+  testing::internal::GetCapturedStdout();
+  EXPECT_NEAR(one[0], 100.0 * di / i_sum, 1.0e-4 * one[0]);
+  EXPECT_NEAR(one[1], 100.0 * df / f_sum, 1.0e-4 * one[1]);
+  for (int k = 1; k <= N; k += 999) EXPECT_EQ(run.Reflections.FF(k, Pat), 100.0f * k) << k;
+  ks::DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <functional>
 
 #include "library/metrics/cell_metrics.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/broadening.hpp"
 

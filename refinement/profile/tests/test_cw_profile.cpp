@@ -9,8 +9,15 @@
 #include <thread>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/numerical_profile.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/background/background.hpp"
 #include "refinement/profile/cw_profile.hpp"

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 
 namespace {

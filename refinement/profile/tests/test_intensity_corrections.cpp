@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "library/metrics/cell_metrics.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 #include "refinement/profile/intensity_corrections.hpp"

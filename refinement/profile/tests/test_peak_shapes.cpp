@@ -6,7 +6,10 @@
 #include <cmath>
 #include <functional>
 
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/numerical_profile.hpp"
+#include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/messages/tests/stop_test_support.hpp"

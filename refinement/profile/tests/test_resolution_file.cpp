@@ -9,7 +9,11 @@
 #include <string>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/dims/resolution_data.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/profile/peak_shapes.hpp"

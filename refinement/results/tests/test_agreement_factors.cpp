@@ -1,12 +1,18 @@
 // Tests of the agreement factors: point sums of both point sets against a plain
 // recomputation, the goodness-of-fit figures, the guards of empty denominators and the
 // listing of one cycle.
+#include <omp.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "refinement/dims/agreement_items.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/results/agreement_factors.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 
@@ -370,6 +376,23 @@ struct Float_Sums {
   }
 };
 
+/// `n` points of counts, backgrounds and reflections drawn from `seed`, point i excluded
+/// where `excluded(i)`; about one in ten without reflections.
+template <class Excluded>
+std::vector<Point> Random_Points(const Run_Type& run, int n, std::uint32_t seed, Excluded&& excluded) {
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  std::vector<Point> pts;
+  for (int i = 0; i < n; ++i) {
+    const float bk = 20.0f + 5.0f * next(), yc = 200.0f * next() * next(), y = bk + yc + 30.0f * (next() - 0.5f);
+    const std::int64_t kr = next() < 0.1f ? (next() < 0.5f ? 0 : run.Limits.MaxREFLX) : 5;
+    pts.push_back({y, std::max(y, 1.0f), yc, bk, kr, excluded(i)});
+  }
+  return pts;
+}
+
 TEST_F(Agreement_Factors, ALongPatternSumsBitForBitAsPointAfterPoint) {
   // A pattern of several stretches of points read at a time, with excluded regions across
   // their ends, points without reflections, a point calculated as 0 and a tiny observation.
@@ -377,18 +400,9 @@ TEST_F(Agreement_Factors, ALongPatternSumsBitForBitAsPointAfterPoint) {
   run.Limits.MaxPOINT = 1400;
   ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
   run.Model.RUN_ITEMS.NCY = 3;
-  std::vector<Point> pts;
-  std::uint32_t seed = 12345;
-  const auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<float>(seed >> 8) / 16777216.0f;
-  };
-  for (int i = 0; i < 1300; ++i) {
-    const float bk = 20.0f + 5.0f * next(), yc = 200.0f * next() * next(), y = bk + yc + 30.0f * (next() - 0.5f);
-    const bool excluded = (i >= 250 && i < 262) || (i >= 700 && i < 800) || i >= 1290;
-    const std::int64_t kr = next() < 0.1f ? (next() < 0.5f ? 0 : run.Limits.MaxREFLX) : 5;
-    pts.push_back({y, std::max(y, 1.0f), yc, bk, kr, excluded});
-  }
+  std::vector<Point> pts = Random_Points(run, 1300, 12345, [](int i) {
+    return (i >= 250 && i < 262) || (i >= 700 && i < 800) || i >= 1290;
+  });
   pts[3] = {0.0f, 1.0f, 0.0f, 0.0f, 5, false};
   pts[511].y = 1e-12f;
   Load(run, pts);
@@ -421,6 +435,63 @@ TEST_F(Agreement_Factors, ALongPatternSumsBitForBitAsPointAfterPoint) {
   bragg.dw = all.dw - none.dw;
   expect_set(ag.Bragg, bragg);
   EXPECT_EQ(ag.Scor, std::sqrt(Residual_Runs_Sum<float>(run, pts) / bragg.res));
+}
+
+// A pattern longer than a run of points (4096) sums each run point after point and adds the
+// runs' sums in run order: the same bit for bit on any number of threads. Excluded regions
+// across the ends of runs and over a whole run, points without reflections, and the
+// Durbin-Watson step and the correlated-residuals factor across the ends of runs.
+TEST_F(Agreement_Factors, AVeryLongPatternAddsItsRunsInOrderOnAnyNumberOfThreads) {
+  constexpr int Points = 40000, Run = 4096;
+  DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Limits.MaxPOINT = Points;
+  ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Model.RUN_ITEMS.NCY = 3;
+  const std::vector<Point> pts = Random_Points(run, Points, 987, [](int i) {
+    return (i >= 4090 && i < 4105) || (i >= 8185 && i < 8192) || (i >= 12280 && i < 16400);
+  });
+  Load(run, pts);
+  // Each run's sums in single precision, point after point, the Durbin-Watson step taken
+  // from the counted point before, whatever run it is in; the runs added in order.
+  std::vector<Float_Sums> all_runs(Points / Run + 1), none_runs(all_runs.size());
+  float rprev = 0.0f;
+  int counted = 0;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const Point& p = pts[i];
+    if (p.excluded) continue;
+    const float r = (p.y - (p.bk + p.yc)) / std::sqrt(p.var);
+    const float dw = ++counted >= 2 ? (r - rprev) * (r - rprev) : 0.0f;
+    rprev = r;
+    all_runs[i / Run].Add(p.y, p.var, p.yc, p.bk, dw);
+    if (!(p.kr != 0 && p.kr != run.Limits.MaxREFLX)) none_runs[i / Run].Add(p.y, p.var, p.yc, p.bk, dw);
+  }
+  const auto add_runs = [](const std::vector<Float_Sums>& runs) {
+    Float_Sums s = runs[0];
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+      const Float_Sums& b = runs[k];
+      s.dev += b.dev, s.inv += b.inv, s.ydif += b.ydif, s.res += b.res, s.yobs += b.yobs, s.wyobs += b.wyobs;
+      s.ycal += b.ycal, s.ynet += b.ynet, s.wynet += b.wynet, s.dw += b.dw;
+    }
+    return s;
+  };
+  const Float_Sums all = add_runs(all_runs), none = add_runs(none_runs);
+  const float bragg_res = all.res - none.res;
+  const std::vector<float> want = {all.ydif, all.res, all.ycal, all.wyobs, all.dw / all.res, bragg_res};
+  const int threads = omp_get_max_threads();
+  for (const int t : {1, 4, 15}) {
+    omp_set_num_threads(t);
+    SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, 1, 3, 0);
+    const auto& ag = run.Model.Pattern_Data_Set(1).Agreement;
+    EXPECT_EQ((std::vector<float>{ag.All.SumYdif, ag.All.Residual, ag.All.SumYcal, ag.All.SumwYobsSQ, ag.All.DW,
+                                  ag.Bragg.Residual}),
+              want)
+        << t << " threads";
+    EXPECT_EQ(ag.All.Deviance, 2.0f * all.dev) << t;
+    EXPECT_EQ(ag.Bragg.SumYnet, all.ynet - none.ynet) << t;
+    // The factor of correlated residuals goes point after point over the whole pattern.
+    EXPECT_EQ(ag.Scor, std::sqrt(Residual_Runs_Sum<float>(run, pts) / bragg_res)) << t;
+  }
+  omp_set_num_threads(threads);
 }
 
 TEST_F(Agreement_Factors, CorrelatedResidualsFactorOnlyAtTheEnd) {

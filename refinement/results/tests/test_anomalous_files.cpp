@@ -8,6 +8,14 @@
 #include <vector>
 
 #include "library/text/fortran_format.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/results/anomalous_patterns.hpp"
 #include "refinement/results/cycle_results.hpp"

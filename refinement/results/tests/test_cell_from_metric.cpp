@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/results/profile_listings.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 

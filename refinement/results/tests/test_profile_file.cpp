@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/resolution_data.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/results/agreement_factors.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_file.hpp"

@@ -7,6 +7,12 @@
 #include <vector>
 
 #include "refinement/codes/refined_set.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_listings.hpp"
 #include "refinement/results/tests/results_test_support.hpp"

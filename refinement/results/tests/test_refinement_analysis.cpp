@@ -9,6 +9,11 @@
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "refinement/background/background.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/results/profile_file.hpp"
 #include "refinement/results/tests/results_test_support.hpp"
 

@@ -2,6 +2,11 @@
 #include <cmath>
 #include <vector>
 
+#include "refinement/dims/codes_state.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/results/shift_limits.hpp"
 
 #include "refinement/codes/refined_set.hpp"

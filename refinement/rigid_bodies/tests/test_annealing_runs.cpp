@@ -14,7 +14,6 @@
 #include <sstream>
 #include <string>
 
-#include "refinement/dims/run_record.hpp"
 #include "refinement/main/main_program.hpp"
 #include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
 

@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "library/scattering/scattering_tables.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/rigid_bodies/form_factor_fit.hpp"
 
 namespace ks {

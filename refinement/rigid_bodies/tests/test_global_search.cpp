@@ -14,7 +14,14 @@
 #include <vector>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "refinement/dims/global_search_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/reflection_columns.hpp"
@@ -22,6 +29,7 @@
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 #include "library/text/file_units.hpp"

@@ -10,6 +10,7 @@
 
 #include "library/atoms/structure_geometry.hpp"
 #include "library/metrics/cell_metrics.hpp"
+#include "refinement/dims/rigid_bodies_state.hpp"
 #include "refinement/rigid_bodies/molecule_records.hpp"
 #include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
 

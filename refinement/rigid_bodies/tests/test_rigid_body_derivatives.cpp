@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "refinement/dims/rigid_bodies_state.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/rigid_bodies/molecule_records.hpp"
 #include "refinement/rigid_bodies/rigid_body_structure.hpp"

@@ -11,7 +11,11 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 #include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"

@@ -1,4 +1,6 @@
 // The run-file opener: names, units, fallbacks and failure texts of the option codes.
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/run_files/run_files.hpp"
 
 #include <gtest/gtest.h>
@@ -115,7 +117,9 @@ TEST_F(RunFiles, ControlFileAndListings) {
 TEST_F(RunFiles, ListingThatCannotBeCreatedIsReported) {
   run.Model.JOB_CODE = "no_such_folder/abc";
   EXPECT_EQ(Open(2, 1, 1), "");
-  EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: no_such_folder/abc.out Unit: 7");
+  // The opener's reason follows on a line of its own.
+  EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: no_such_folder/abc.out Unit: 7\n"
+                                     " => Cannot open file \"no_such_folder/abc.out\": No such file or directory");
 }
 
 TEST_F(RunFiles, AppendingFilesGrow) {

@@ -13,8 +13,10 @@
 #include <string>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/run_files/run_files.hpp"
 

@@ -1,6 +1,11 @@
 // Tests of the background set-up: the starting background of every model, the background
 // file, the additional background profiles, the Fourier-filtering size check and the
 // background lines of the listing.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/background_setup.hpp"
 

@@ -1,11 +1,13 @@
 // Tests of the calculation mode of each pattern: the mode of a phase by job, radiation and
 // profile model, the agreement of the phases of a pattern, and the listing.
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/calculation_mode.hpp"
 
 #include <gtest/gtest.h>
 
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"
 
 namespace ks {

@@ -1,6 +1,11 @@
 // Tests of the cell of a phase in the run set-up: the limits of refined cell constants in
 // metric form (against cctbx's reciprocal metric), the record kept for the control-file
 // writer, the cell-constraint line with its metric report, and the multiple-cell matrix.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/cell_setup.hpp"
 

@@ -5,6 +5,12 @@
 
 #include <string>
 
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/setup/initial_form_factors.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 

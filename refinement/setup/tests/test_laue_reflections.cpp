@@ -17,6 +17,11 @@
 
 #include "library/metrics/cell_metrics.hpp"
 #include "library/reflections/hkl_utilities.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 #include "refinement/setup/reflection_lists.hpp"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "refinement/dims/model_items.hpp"
 #include "refinement/setup/model_atom_lines.hpp"
 
 namespace ks {

@@ -1,6 +1,12 @@
 // The points of a pattern in the run set-up: the intensity-corrections file, the point
 // correction (parallel and serial), the calculated grid, the point limit and the radiation
 // index.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/pattern_preparation.hpp"
 
@@ -18,7 +24,6 @@
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/messages/tests/stop_test_support.hpp"

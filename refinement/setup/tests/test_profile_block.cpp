@@ -2,6 +2,11 @@
 // pattern, the fix-ups of X and Y, Pref1 and the scale code, the scale, domain and
 // extinction lines, the cell volume, the work matrices and the half-widths of the two
 // wavelengths.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/profile_block.hpp"
 
@@ -14,7 +19,6 @@
 #include <vector>
 
 #include "library/metrics/cell_metrics.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"

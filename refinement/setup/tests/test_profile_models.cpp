@@ -1,6 +1,11 @@
 // Tests of the size, strain and shift model listings of a phase in a pattern: which
 // model writes which description, axis, condition and coefficient lines, the count of
 // shift conditions that hold for every reflection, and how the profile block chooses them.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/profile_models.hpp"
 
@@ -9,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/profile/profile_store.hpp"
 #include "refinement/setup/profile_block.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"

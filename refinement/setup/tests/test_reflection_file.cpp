@@ -10,6 +10,11 @@
 
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 #include "refinement/setup/setup_steps.hpp"

@@ -1,6 +1,13 @@
 // The reflection lists of the run set-up: the choice of the source, the Laue mode, the
 // plotting range, the radiation index of a phase, the reflection-list table and the
 // L-factors with their multiplicities.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/reflection_lists.hpp"
 

@@ -1,4 +1,6 @@
 // Tests of the run-condition, run-control and pattern-range listings of the run set-up.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
 #include "refinement/setup/run_conditions.hpp"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,6 @@
 
 #include "library/numerics/axial_divergence.hpp"
 #include "library/scattering/scattering_tables.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/main/sequential_mode.hpp"
 #include "refinement/setup/pattern_preparation.hpp"
 #include "refinement/setup/sample_temperature.hpp"

@@ -1,5 +1,8 @@
 // The order of the run set-up: its files, the steps it runs or skips by the kind of the
 // patterns, and its return on the first step that leaves the run's error state.
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/setup.hpp"
 

@@ -1,5 +1,10 @@
 // Tests of the rules and checks of the run set-up after the phases: job rules of a phase,
 // limits and varied parameters, rigid-body angles, and the final checks.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/release_limits.hpp"
 #include "refinement/setup/setup_checks.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +14,6 @@
 #include <vector>
 
 #include "refinement/dims/read_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/setup/setup_steps.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"

@@ -3,6 +3,19 @@
 // tools/magnetic_sf/magnetic_sf_oracle.py --modes (data/magnetic_modes_oracle.txt), every
 // derivative (atom slots and amplitudes of the three kinds) against central differences,
 // empty sites and moments of length 0, the parts a reflection's kind selects, and domains.
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/modes_state.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/profile_work.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/magnetic_mode_structure_factors.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,14 @@
 // Structure factors of symmetry-mode phases against python3-cctbx structure factors of the
 // displaced structure, their amplitude derivatives against central differences, and the
 // life of the geometry built from the amplitudes.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/modes_state.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/mode_structure_factors.hpp"
 
 #include <gtest/gtest.h>

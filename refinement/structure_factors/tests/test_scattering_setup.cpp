@@ -10,6 +10,9 @@
 
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/file_units.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/messages/tests/stop_test_support.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"

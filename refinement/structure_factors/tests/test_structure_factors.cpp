@@ -1,5 +1,10 @@
 // Crystal structure factors against python3-cctbx direct summation, their derivatives
 // against finite differences, and the guards of the structure factor.
+#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 #include <gtest/gtest.h>

@@ -13,6 +13,11 @@
 #include <vector>
 
 #include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
 #include "refinement/structure_factors/superspace_structure_factors.hpp"

@@ -2,6 +2,10 @@
 // command line (the same results as the console program), the transcript of the text
 // pane, the menu ticks of the two modes, the live plot's raster and its mouse zoom, the
 // run-control file, the input selection and the sequential mode over a series of files.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/window/front.hpp"
 
 #include <gtest/gtest.h>
@@ -26,7 +30,6 @@
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "library/text/fortran_format.hpp"

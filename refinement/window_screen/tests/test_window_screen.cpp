@@ -1,6 +1,8 @@
 // The refinement's screen routines in the windowed build: message lines in the text
 // pane (each append shown at once), the sequential log, the stop box, the error box, the
 // run clock, the random seed and the opening of a starting control file.
+#include "refinement/dims/run_record.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/window_screen/window_screen.hpp"
 
 #include <gtest/gtest.h>

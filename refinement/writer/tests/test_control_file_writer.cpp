@@ -2,6 +2,11 @@
 // written and read again gives the same model and, written once more, the same bytes; the
 // choice of the output file, the replacement that never loses the file, and the lines of
 // the layouts that the reader fixtures do not hold.
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/run_record.hpp"
 #include "refinement/writer/control_file_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -22,11 +27,11 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/tests/output_fault_support.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/messages/messages.hpp"
@@ -444,18 +449,32 @@ TEST_F(Output_Test, NewFileThatCannotBeOpenedIsReportedAndNothingIsWritten) {
   EXPECT_EQ(File_Text("job.pcr"), original);
 }
 
-TEST_F(Output_Test, FailedInPlaceRewriteLeavesTheControlFileIntact) {
+TEST_F(Output_Test, AControlFileOfTheLongestNameIsRewritten) {
   Read_Single();
-  // The temporary file beside a control file of 250 characters has a name too long for
-  // the file system, so the write fails before the control file is touched.
-  const std::string stem(246, 'j');
+  // 255 characters, the most a name may have: the temporary file beside it has a short
+  // name of its own.
+  const std::string stem(251, 'j');
   fs::rename("job.pcr", stem + ".pcr");
   run.Model.JOB_CODE = stem;
   Clear_Read_State(run.Read);
   WRITE_PCR(run);
+  EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_NE(File_Text(stem + ".pcr"), original);
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_FALSE(output_fault_test::Is_Temporary_Name(e.path().filename().string())) << "no temporary file is left";
+}
+
+TEST_F(Output_Test, FailedInPlaceRewriteLeavesTheControlFileIntact) {
+  Read_Single();
+  // A folder in which nothing can be created: the write fails before the control file is
+  // touched.
+  output_fault_test::Unwritable_Folder unwritable(dir);
+  if (!unwritable.Made()) GTEST_SKIP() << "no folder can be made unwritable here";
+  Clear_Read_State(run.Read);
+  WRITE_PCR(run);
   EXPECT_TRUE(run.Read.PCR_Error);
-  EXPECT_EQ(run.Read.PCR_Error_Text.rfind("Error opening file: " + stem + ".pcr", 0), 0u) << run.Read.PCR_Error_Text;
-  EXPECT_EQ(File_Text(stem + ".pcr"), original);
+  EXPECT_EQ(run.Read.PCR_Error_Text.rfind("Error opening file: job.pcr", 0), 0u) << run.Read.PCR_Error_Text;
+  EXPECT_EQ(File_Text("job.pcr"), original);
 }
 
 TEST_F(Output_Test, ModelWithABlockThatCannotBeWrittenIsRefusedAndTheFileKept) {

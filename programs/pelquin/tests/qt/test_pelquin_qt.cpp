@@ -23,7 +23,11 @@
 #include "programs/pelquin/section_dialogs.hpp"
 #include "programs/pelquin/phase_atoms.hpp"
 #include "programs/pelquin/tests/qt/qt_scratch.hpp"
-#include "refinement/dims/kestrane_params.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
+#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 

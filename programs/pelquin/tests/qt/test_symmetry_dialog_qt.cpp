@@ -17,6 +17,7 @@
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "programs/pelquin/tests/qt/qt_scratch.hpp"
+#include "refinement/dims/model_kinds.hpp"
 
 namespace {
 

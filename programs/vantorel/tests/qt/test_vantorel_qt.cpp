@@ -1,25 +1,34 @@
 // vantorel on the Qt backend (under Xvfb, or offscreen): the spinel example opened, the
 // picture turned by a real drag of the pointer over the OpenGL field, and the main window
 // pictured with the cell, its atoms, bonds and the MgO4 and AlO6 polyhedra; then the window
-// closed. And MnO as ks2k writes it, with the arrows of the Mn moments.
+// closed. And MnO as ks2k writes it, with the arrows of the Mn moments; and the box of a
+// save refused for a link to another user's file, with the writer's reason under it.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QOpenGLWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
+#include "kit/dialogs.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/menu_check.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "programs/vantorel/shell.hpp"
+#include "programs/vantorel/vantorel.hpp"
+#include "refinement/dims/run_record.hpp"
 
 namespace {
 
@@ -121,6 +130,47 @@ TEST(Vantorel_Qt, TheMnOMomentsAsArrows) {
 TEST(Vantorel_Qt, EveryMenuIsBuiltAsItsResource) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
   kit_qt_test::Expect_Program_Menus_As_Their_Resources("vantorel", [] { kit::Use_Resources(vt::Viewer_Resources()); });
+}
+
+TEST(Vantorel_Qt, ASaveRefusedForALinkToAnotherUsersFileSaysWhereItLeadsAndWhy) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vantorel_refused_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "theirs.vtl") << "CELL 5 5 5 90 90 90\n";
+  ASSERT_EQ(::chown((dir / "theirs.vtl").c_str(), 65534, 65534), 0);
+  fs::create_symlink(dir / "theirs.vtl", dir / "mine.vtl");
+  vt::Viewer_Type model;
+  vt::Read_Viewer_Text(model, "in.vtl", "CELL 5 5 5 90 90 90\n");
+  const vt::Write_Result_Type r = vt::Write_Viewer_File(model, (dir / "mine.vtl").string(), model.View.View_Quaternion);
+  ASSERT_TRUE(r.Error);
+  // The box the Save shows, as the user sees it: looked at and answered from a timer.
+  kit::Start_Kit(kit::Qt_Backend(), {"vantorel"});
+  std::filesystem::create_directories(SCREENSHOTS_DIR);
+  const std::string png = std::string(SCREENSHOTS_DIR) + "/vantorel_save_refused.png";
+  fs::remove(png);
+  QString text;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    timer.stop();
+    text = box->text();
+    box->grab().save(QString::fromStdString(png));
+    box->button(QMessageBox::Ok)->click();
+  });
+  timer.start();
+  kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Stop, r.Error_Text, "Error Message");
+  EXPECT_NE(text.toStdString().find("Error opening the file " + (dir / "mine.vtl").string()), std::string::npos)
+      << text.toStdString();
+  EXPECT_NE(text.toStdString().find("which belongs to another user"), std::string::npos) << text.toStdString();
+  EXPECT_TRUE(fs::exists(png));
+  kit::Close_Kit();
+  QApplication::processEvents();
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// console_programs.hpp
+// The console programs of the suite as the tests of their outputs and inputs run them: each
+// on its example, how it is started there, the file it reads and the files the run writes.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace console_programs {
+
+/// A program, its example, how it is run there and the files the run reads and writes.
+struct Program_Type {
+  const char* Name;
+  const char* Exe;
+  const char* Example;
+  std::string Arguments;
+  std::string Input;  // the standard input, a file of the example, or ""
+  std::vector<std::string> Outputs;
+  std::vector<std::string> Appended = {};  // the outputs among them that grow from run to run
+  std::string Read = "";                    // the file of the example the run reads first, or ""
+};
+
+inline const std::vector<Program_Type>& Programs() {
+  static const std::vector<Program_Type> programs{
+      {"ks2k", KS2K_EXE, "pbso4_xray", "pbso4", "", {"pbso4.out", "pbso4.sum", "pbso4.prf", "pbso4.pcr"}, {}, "pbso4.pcr"},
+      {"fourier", FOURIER_EXE, "fourier", "pyrite", "", {"pyrite.fout", "pyrite.bin", "pyrite.pks", "pyrite.pgrid"}, {},
+       "pyrite.inp"},
+      {"sorbanel", SORBANEL_EXE, "sorbanel", "nickel calcp", "", {"nickel_pdf.out", "nickel.prf"}, {}, "nickel.qkd"},
+      {"tavrin", TAVRIN_EXE, "tavrin", "sns", "", {"sns.out", "sns_sol.qkd"}, {}, "sns.qkd"},
+      {"denvaro", DENVARO_EXE, "denvaro", "", "p21c.script", {"Denvaro.log", "p21c_unique.hkl"}, {"Denvaro.log"}},
+      {"obtaris", OBTARIS_EXE, "obtaris", "-fil run_belsk", "", {"obtaris.log", "belsk.buf", "belsk_001001.xys"}, {},
+       "run_belsk"},
+      {"stravel", STRAVEL_EXE, "stravel", "fcc_ideal.svl", "", {"fcc_ideal.out", "fcc_ideal.dat"}, {}, "fcc_ideal.svl"},
+      {"tessivar", TESSIVAR_EXE, "tessivar", "pnma_4c_x", "", {"pnma_4c_x.ks", "pnma_4c_x.qnr"}, {}, "pnma_4c_x.smb"},
+      {"torvane", TORVANE_EXE, "torvane", "pbso4", "", {"pbso4.fch", "pbso4_fch.qkd"}, {}, "pbso4.qkd"},
+      {"brimsel", BRIMSEL_EXE, "brimsel", "so4", "", {"so4.tpcr"}, {}, "so4.qkd"},
+      {"sorvane", SORVANE_EXE, "sorvane", "pyrite", "", {"pyrite.out", "pyrite.int"}, {}, "pyrite.red"},
+      {"dunvarel", DUNVAREL_EXE, "dunvarel", "incommensurate_i", "", {"incommensurate_i.kup"}, {}, "incommensurate_i.sat"},
+      {"pellmor", PELLMOR_EXE, "pellmor", "", "pellmor.in", {"pellmor_results.txt"}},
+      {"tervaln", TERVALN_EXE, "builder", "nacl.cif", "", {"nacl.pcr"}, {}, "nacl.cif"},
+  };
+  return programs;
+}
+
+}  // namespace console_programs

@@ -1,0 +1,62 @@
+// An interrupt from the keyboard at the closing prompt of a console program, once its run is
+// complete and every result written, does not make the run a failure: each program that
+// waits at its end, run on its example with a console that nobody answers, is interrupted
+// (SIGINT) while it waits; it ends at once with status 0 and says that the results are all
+// written.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "console_programs.hpp"
+#include "library/text/tests/output_fault_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace oft = output_fault_test;
+
+/// A program that waits at its end, how it is run to do so and what it says then.
+struct Waiting_Program_Type {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  const char* Prompt;
+};
+
+TEST(Closing_Prompt, AnInterruptWhileAProgramWaitsAtItsEndFailsNothing) {
+  const Waiting_Program_Type waiting[] = {
+      {"tavrin", {"sns"}, " => Press <Enter> to finish"},
+      {"sorbanel", {"nickel", "calcp"}, " => Press <enter> to finish"},
+      {"stravel", {"fcc_ideal.svl"}, " => Press <Enter> to finish"},
+      {"torvane", {"pbso4.qkd"}, "press <cr> to finish"},
+      {"tervaln", {"nacl.cif"}, " => Press <enter> to finish"},
+  };
+  const fs::path root = fs::temp_directory_path() / ("ks_closing_prompt_" + std::to_string(::getpid()));
+  ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  for (const Waiting_Program_Type& w : waiting) {
+    SCOPED_TRACE(w.Name);
+    const console_programs::Program_Type* p = nullptr;
+    for (const auto& q : console_programs::Programs())
+      if (std::string(q.Name) == w.Name) p = &q;
+    ASSERT_NE(p, nullptr);
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::error_code ec;
+    fs::copy(fs::path(ORVL_SOURCE_DIR) / "examples" / p->Example, root, fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const oft::Signalled_Run_Type r = oft::Run_Then_Signal(root, p->Exe, w.Arguments, w.Prompt, SIGINT, 120);
+    EXPECT_TRUE(r.Sent) << "never waited at its end:\n" << r.Screen;
+    ASSERT_TRUE(WIFEXITED(r.Status)) << "ended by the signal:\n" << r.Screen;
+    EXPECT_EQ(WEXITSTATUS(r.Status), 0) << r.Screen;
+    EXPECT_NE(r.Screen.find("Interrupted after the run was complete: all its results are written"), std::string::npos)
+        << r.Screen;
+    for (const std::string& out : p->Outputs) EXPECT_TRUE(fs::exists(root / out)) << out << " is written";
+  }
+  fs::remove_all(root);
+}
+
+}  // namespace
