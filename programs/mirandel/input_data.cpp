@@ -43,6 +43,7 @@ void Forget_File_Lines(Input_Data& d) {
   d.fobs_words.clear();
   d.bin_name.clear();
   d.kept_lines.clear();
+  d.comments = File_Comments_Type{};
   d.values_read = Values_Read_Type{};
 }
 

@@ -19,7 +19,8 @@ void Reset_Input_Data(Mirandel_Type& m);
 
 /// Forgets what the job took from the instruction file it was read from and holds for
 /// Save alone: the options of its synthesis, the binary map file it names, the lines kept
-/// as they were and what the file gave. The job is the user's own from then on.
+/// as they were, the user's comments and what the file gave. The job is the user's own
+/// from then on.
 void Forget_File_Lines(Input_Data& d);
 
 /// The base name of `name` (its folder dropped), without the extension from its last ".".

@@ -1,7 +1,8 @@
 // instruction_files.hpp
 // The front's job as a Fourier instruction file (.inp): written in commented sections,
-// one instruction a line, always in the same order, and read back keeping what the job
-// holds (the files it names are neither checked nor opened).
+// one instruction a line, always in the same order, with the user's comments of the file
+// it was read from beside their instructions; and read back keeping what the job holds
+// (the files it names are neither checked nor opened).
 #pragma once
 #include <istream>
 #include <string>

@@ -53,6 +53,38 @@ struct Values_Read_Type {
   /// it); blank for a job not read from a file.
   std::string file;
 };
+
+/// The user's comments of one instruction of the job's file, which Save writes back with
+/// the line it writes for that instruction; an instruction that the job no longer holds
+/// takes its comments with it.
+struct Comment_Lines_Type {
+  /// The comment lines before it: from the instruction before it, or from the heading of
+  /// the section it stands in when this front wrote the file.
+  std::vector<std::string> before;
+  /// A "!" that begins a word after the words that fourier reads of the instruction's own
+  /// line, and the rest of that line.
+  std::string tail;
+  /// The comment lines after it, up to the heading of a section that this front wrote.
+  std::vector<std::string> after;
+};
+
+/// The instructions that Save writes a line of its own for (two for a fobs synthesis
+/// with its options and the synthesis that follows it, or for limits out of order): the
+/// places of the user's comments.
+enum class Comment_Place : int32_t { Title, Cell, Space_Group, Atom_File, Synthesis, Grid, F000, Limits, Sigma,
+                                     Reflection_File, Binary_File, Columns, List_Atoms, List_Distances, Peaks, End };
+inline constexpr std::size_t Comment_Places = static_cast<std::size_t>(Comment_Place::End) + 1;
+
+/// The user's comments of the job's file, each with the instruction it stands with.
+struct File_Comments_Type {
+  std::array<Comment_Lines_Type, Comment_Places> places;
+  std::vector<Comment_Lines_Type> atoms;  ///< by atom of the job's list
+  /// The lines after the file's "End", which neither fourier nor this front reads.
+  std::vector<std::string> after_end;
+  Comment_Lines_Type& operator[](Comment_Place p) { return places[static_cast<std::size_t>(p)]; }
+  const Comment_Lines_Type& operator[](Comment_Place p) const { return places[static_cast<std::size_t>(p)]; }
+};
+
 /// The Fourier job, fields in the order of its record. Texts are held trimmed; they are
 /// cut to their widths where they are stored.
 struct Input_Data {
@@ -88,8 +120,10 @@ struct Input_Data {
   std::string bin_name;
   /// The instructions of the job's file that the job holds in no field of its own, as the
   /// file gave them: a transformation matrix with the lines of its rows, and lines this
-  /// front does not read. Save writes them back.
+  /// front does not read, with the user's comment lines among them. Save writes them back.
   std::vector<std::string> kept_lines;
+  /// The user's comments of the other instructions of the job's file.
+  File_Comments_Type comments;
   Values_Read_Type values_read;
 };
 

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,6 +80,53 @@ inline void Expect_Same_Outputs(const std::map<std::string, std::string>& want,
     EXPECT_TRUE(text == got.at(name)) << name << "\n" << what;
   }
   EXPECT_EQ(want.size(), got.size()) << what;
+}
+
+/// The keyword of an instruction line as fourier takes it (its first four characters, in
+/// lower case); "end" for the end of the file, where fourier ends the reading too.
+inline std::string Keyword_Of(const std::string& line) {
+  const std::size_t at = line.find_first_not_of(' ');
+  if (at == std::string::npos) return "end";
+  std::string key = line.substr(at, 4);
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key.rfind("end", 0) == 0 ? "end" : key;
+}
+
+inline bool Is_Comment_Line(const std::string& line) {
+  const std::size_t at = line.find_first_not_of(' ');
+  return at != std::string::npos && line[at] == '!';
+}
+
+/// Every comment line of `original` and the keyword of the instruction that follows it
+/// (past other comment and blank lines); every comment after the words of an instruction
+/// line ("!" after a blank, but in a title) and that instruction's keyword.
+inline std::multiset<std::pair<std::string, std::string>> Comments_With_Instructions(const std::vector<std::string>& lines) {
+  std::multiset<std::pair<std::string, std::string>> found;
+  std::vector<std::string> waiting;
+  for (const std::string& line : lines) {
+    if (Is_Comment_Line(line)) {
+      waiting.push_back(line);
+      continue;
+    }
+    if (line.find_first_not_of(' ') == std::string::npos) continue;
+    const std::string key = Keyword_Of(line);
+    for (const std::string& c : waiting) found.insert({c, key});
+    waiting.clear();
+    if (const std::size_t bang = line.find(" !"); bang != std::string::npos && key != "titl")
+      found.insert({line.substr(bang + 1), key + " line"});
+  }
+  for (const std::string& c : waiting) found.insert({c, "end"});
+  return found;
+}
+
+/// Expects each comment of `original` in `written`, with an instruction of the same
+/// keyword after it or on the same line.
+inline void Expect_Comments_Kept(const std::vector<std::string>& original, const std::vector<std::string>& written,
+                                 const std::string& what) {
+  const auto want = Comments_With_Instructions(original), got = Comments_With_Instructions(written);
+  for (const auto& [comment, key] : want)
+    EXPECT_GE(got.count({comment, key}), want.count({comment, key}))
+        << what << ": \"" << comment << "\" with " << key;
 }
 
 inline void Write_Text(const fs::path& path, const std::string& text) {

@@ -1,7 +1,8 @@
-// The front's instruction file: the layout the writer gives a job, the reader's handling
-// of every instruction, the bundled instruction files read, written and read again to the
-// same job, and the written files run by the real fourier to the same maps as the files
-// they came from.
+// The front's instruction file: the layout the writer gives a job, the user's comments
+// written back with their instructions, the reader's handling of every instruction, the
+// bundled instruction files read, written and read again to the same job and the same
+// file, and the written files run by the real fourier to the same maps as the files they
+// came from.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/byte_stream.hpp"
+#include "library/text/file_replacement.hpp"
 #include "programs/fourier/fourier_binary.hpp"
 #include "programs/mirandel/input_data.hpp"
 #include "programs/mirandel/instruction_files.hpp"
@@ -35,7 +37,8 @@ orvl::Atom_Site_Type Atom(const std::string& label, float x, float y, float z, f
   return a;
 }
 
-TEST(Instruction_Writer, LinesOfAFullJob) {
+/// A job typed anew that holds every instruction the writer writes.
+mv::Input_Data Full_Job() {
   mv::Input_Data d;
   d.title = "Pyrite";
   d.cell.Cell_Len = {5.4179f, 5.4179f, 5.4179f};
@@ -57,6 +60,10 @@ TEST(Instruction_Writer, LinesOfAFullJob) {
   d.list_mode = 3;
   d.dist_min = 0.6f, d.dist_max = 2.6f, d.dist_third = 2.6f;
   d.npeaks_wanted = 5;
+  return d;
+}
+
+TEST(Instruction_Writer, LinesOfAFullJob) {
   const std::vector<std::string> want = {
       " !---- Title ----!",
       " Title  Pyrite" + std::string(74, ' '),
@@ -94,7 +101,7 @@ TEST(Instruction_Writer, LinesOfAFullJob) {
       " !---- End of Directives ----!",
       " End ",
   };
-  EXPECT_EQ(mv::Instruction_Lines(d), want);
+  EXPECT_EQ(mv::Instruction_Lines(Full_Job()), want);
 }
 
 TEST(Instruction_Writer, OptionalLinesAndColumnTexts) {
@@ -451,6 +458,155 @@ std::vector<fs::path> Bundled_Instruction_Files() {
   return files;
 }
 
+/// Whether `run` stands in `lines` as one block of lines.
+bool Has_Run(const std::vector<std::string>& lines, const std::vector<std::string>& run) {
+  return std::search(lines.begin(), lines.end(), run.begin(), run.end()) != lines.end();
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+// The user's comments are written back with the instruction each stands with: the comment
+// lines before it (a file's opening lines with the first instruction), those after the last
+// one with the end, the comment after the words that fourier reads of a line on the line
+// the writer writes for it, and the lines after "end" after it. An instruction the user
+// deletes takes its comments with it; one the user edits keeps them.
+TEST(Instruction_Writer, WritesTheUsersCommentsWithTheirInstructions) {
+  struct Case {
+    std::string text;
+    std::function<void(mv::Input_Data&)> edit;
+    std::vector<std::vector<std::string>> runs;  // blocks of lines the written file holds
+    std::vector<std::string> absent;             // lines it does not hold
+  };
+  using V = std::vector<std::string>;
+  using R = std::vector<V>;
+  const std::string cell = " Cell   5.0000  5.0000  5.0000   90.00   90.00   90.00";
+  const std::vector<Case> cases{
+      // Before, between (the sections in the writer's order) and after the instructions.
+      {"! job of mine\n\n! its cell\ncell 5 5 5 90 90 90\n", {},
+       R{{" !---- Cell Parameters ----!", "! job of mine", "", "! its cell", cell}}, {}},
+      {"! the atoms\natom Fe 0 0 0 1\n  ! the group\nspgr P a -3\n", {},
+       R{{" !---- Space Group ----!", "  ! the group", " Spgr P a -3              ", " "},
+         {" !---- Atoms list ----!", "! the atoms", " Atom  Fe    0.0000  0.0000  0.0000   1.000", " "}},
+       {}},
+      {"cell 5 5 5 90 90 90\n! last words\n\n", {}, R{{" !---- End of Directives ----!", "! last words", " End "}}, {}},
+      {"cell 5 5 5 90 90 90\n! the end\nend\n! after the end\nscan 5\n\n", {},
+       R{{"! the end", " End ", "! after the end", "scan 5", ""}}, {" !---- Search Peaks ----!"}},
+      {"! the matrix\ntran matr 1 0 0 0 1 0 0 0 1 ! identity\nfoo\n", {},
+       R{{" !---- Other Instructions ----!", "! the matrix", "tran matr 1 0 0 0 1 0 0 0 1 ! identity", "foo"}}, {}},
+      // A comment after the words that fourier reads of a line.
+      {"cell 5 5 5 90 90 90   ! cubic\n", {}, R{{cell + " ! cubic"}}, {}},
+      {"spgr P a -3      ! cubic\n", {}, R{{" Spgr P a -3              ! cubic"}}, {}},
+      {"spgr P a -3 ! cubic\n", {}, R{{" Spgr P a -3 ! cubic      "}}, {}},  // in the 12 columns of the symbol
+      {"atom Fe 0 0 0 1 ! iron\n", {}, R{{" Atom  Fe    0.0000  0.0000  0.0000   1.000 ! iron"}}, {}},
+      {"four diff ! of the model\nfour patt fosq !!\n", {}, R{{" Fourier patterson fosq ! of the model !!"}}, {}},
+      {"four fcal ! of the model\n", [](mv::Input_Data& d) { d.synth_type = mv::Fobs_Synthesis; },
+       R{{" Fourier fobs", " ! of the model"}}, {}},
+      {"refl smax 0.5 ! all\nrefl sigm 3 ! weak\ngrid 8 8 8 ! coarse\nf000 10 ! F000\n", {},
+       R{{" Grid    8   8   8 ! coarse", " F000    10.0000    1.0000 ! F000", " Reflec Srange     0.0000    0.5000 ! all",
+          " Reflec Sigma     3.0000 ! weak"}},
+       {}},
+      {"file fou pyrite.fou ! data\nfile bin out ! map\nform h k l fo ! x\n", {},
+       R{{" File fou pyrite.fou ! data", " File bin out.bin ! map", " Form h k l fo "}}, {}},
+      {"file bin ! map\n", {}, R{{" File bin !.bin"}}, {}},  // the name of the map
+      {"list atom ! all\nlist dist 1 3 ! bonds\nscan 5 ! five\nend ! stop\n", {},
+       R{{" List atom ! all", " List dist   1.000  3.000 ! bonds"}, {" Scan      5 ! five"}, {" End ! stop"}}, {}},
+      {"titl My job ! first\n", {}, R{{" Title  " + orvl::Pad_Text("My job ! first", 80)}}, {}},
+      // Edited, the instruction keeps its comments; deleted, it takes them with it.
+      {"atom Fe 0 0 0\n! sulphur\natom S 0.3 0.3 0.3 ! S1\n", [](mv::Input_Data& d) { d.atoms.Atoms[1].Pos[0] = 0.25f; },
+       R{{"! sulphur", " Atom  S     0.2500  0.3000  0.3000 ! S1"}}, {}},
+      {"atom Fe 0 0 0\n! sulphur\natom S 0.3 0.3 0.3 ! S1\n", [](mv::Input_Data& d) { d.atoms.Atom_Count = 1; },
+       R{{" Atom  Fe    0.0000  0.0000  0.0000", " "}}, {"! sulphur"}},
+      {"! peaks\nscan 5 ! five\n", [](mv::Input_Data& d) { d.has_scan = 0, d.npeaks_wanted = 0; }, R{}, {"! peaks"}},
+      // In a file this front wrote, the comments after an instruction up to the next
+      // section's heading stay after it; its headings are not written twice.
+      {" !---- Atoms list ----!\n ! mine\n Atom  Fe 0 0 0\n ! after Fe\n \n !---- Fourier Calculations ----!\n"
+       " ! before the synthesis\n Fourier fobs\n",
+       {},
+       R{{" !---- Atoms list ----!", " ! mine", " Atom  Fe    0.0000  0.0000  0.0000", " ! after Fe", " ",
+          " !---- Fourier Calculations ----!", " ! before the synthesis", " Fourier fobs"}},
+       {}},
+      {"Titl  CR LF\r\n! with CR LF\r\ncell 5 5 5 90 90 90\r\n", {}, R{{"! with CR LF", cell}}, {}},
+  };
+  for (const Case& c : cases) {
+    mv::Mirandel_Type m = Read_Text(c.text);
+    EXPECT_FALSE(m.front.error_flag) << c.text;
+    if (c.edit) c.edit(m.input);
+    const std::vector<std::string> lines = mv::Instruction_Lines(m.input);
+    for (const V& run : c.runs) EXPECT_TRUE(Has_Run(lines, run)) << c.text << "---\n" << Joined(lines);
+    for (const std::string& l : c.absent) EXPECT_EQ(std::find(lines.begin(), lines.end(), l), lines.end()) << c.text;
+    // No heading of the writer's twice.
+    for (const std::string& l : lines) {
+      if (l.rfind(" !----", 0) == 0) {
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), l), 1) << l << "\n" << Joined(lines);
+      }
+    }
+  }
+}
+
+/// Reads the instruction file `from` and writes its job, unedited, to `to`.
+void Save_As(const fs::path& from, const fs::path& to) {
+  mv::Mirandel_Type m;
+  mv::Reset_Input_Data(m);
+  std::ifstream in(from);
+  mv::Read_Input_Data(m, in);
+  EXPECT_FALSE(m.front.error_flag) << from;
+  std::string failure;
+  EXPECT_TRUE(mv::Write_Instruction_File(m.input, to.string(), failure)) << failure;
+}
+
+// A file the front wrote for a job typed anew, and one with the user's comments added
+// anywhere in it, read and written again unedited is the same file byte for byte.
+TEST(Instruction_Writer, AFileItWroteComesBackByteForByte) {
+  const fs::path dir = Scratch("byte_for_byte");
+  std::string failure;
+  ASSERT_TRUE(mv::Write_Instruction_File(Full_Job(), (dir / "typed.inp").string(), failure)) << failure;
+  Save_As(dir / "typed.inp", dir / "typed_again.inp");
+  EXPECT_EQ(File_Text(dir / "typed_again.inp"), File_Text(dir / "typed.inp"));
+
+  Save_As(Data("commented_job.inp"), dir / "commented.inp");
+  std::vector<std::string> written = File_Lines(dir / "commented.inp");
+  auto line_of = [&written](const std::string& start) {
+    return std::find_if(written.begin(), written.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  // The user's additions: after a heading, after the last line of a section, between two
+  // atoms, on an instruction's line, in the lines kept as they were and after the end.
+  for (const auto& [start, added] : std::vector<std::pair<std::string, std::string>>{
+           {" !---- Space Group ----!", "   ! the group of the mineral"}, {" Spgr", "! after the group"},
+           {" Atom  Fe", "!! and more"}, {" Atom  Fe", ""}, {" Atom  Fe", "! between the atoms"},
+           {" File fou", " ! columns next"}, {"Tran matr", "!! kept"}, {" End", "! the very last line"}}) {
+    const auto at = line_of(start);
+    ASSERT_NE(at, written.end()) << start;
+    written.insert(at + 1, added);
+  }
+  ASSERT_NE(line_of(" F000"), written.end());
+  *line_of(" F000") += " ! F000 and scale";
+  std::string error;
+  ASSERT_TRUE(orvl::Replace_File((dir / "job.inp").string(), written, error)) << error;
+  Save_As(dir / "job.inp", dir / "again.inp");
+  EXPECT_EQ(File_Text(dir / "again.inp"), File_Text(dir / "job.inp"));
+}
+
+// Every bundled job written unedited keeps every comment line of its file, with the
+// instruction it stood before, and written from the file written is the same file byte
+// for byte.
+TEST(Instruction_Writer, BundledJobsKeepTheirCommentsAndComeBackByteForByte) {
+  const fs::path dir = Scratch("bundled_comments");
+  std::vector<fs::path> files = Bundled_Instruction_Files();
+  for (const char* name : {"every_instruction.inp", "instruction_forms.inp", "commented_job.inp"}) files.push_back(Data(name));
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    const fs::path once = dir / ("once_" + file.filename().string()), twice = dir / ("twice_" + file.filename().string());
+    Save_As(file, once);
+    Save_As(once, twice);
+    Expect_Comments_Kept(File_Lines(file), File_Lines(once), file.filename().string());
+    EXPECT_EQ(File_Text(twice), File_Text(once));
+  }
+}
+
 // Every bundled instruction file read, written and read again gives the same job.
 TEST(Instruction_Round_Trip, BundledFilesComeBackUnchanged) {
   const fs::path dir = Scratch("round_trip");
@@ -564,6 +720,7 @@ TEST(Instruction_Round_Trip, FourierReadsTheWrittenJobAsItReadTheFile) {
       {"angles_kept", pyrite + "four fobs\nlist dist 0.5 3 2.5\nlist dist 0.6 2.6\nfile bin\n"},
       {"matrix_rows", pyrite + "four fobs\ntran matr\n1 0 0\n0 1 0\n0 0 1\nfile bin\n"},
       {"unknown_line", pyrite + "four fobs\nfile bin\nscam 5\n"},
+      {"comments", File_Text(Data("commented_job.inp"))},
   };
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.name);

@@ -227,6 +227,46 @@ TEST(Mirandel_End_To_End, SaveAfterTheViewKeepsEveryInstruction) {
   }
 }
 
+// File > Save of a job with the user's comments writes each back with its instruction (the
+// comment after the words of a line on the line written for it, the lines after the end
+// after it); passing the Input Data dialog with OK keeps them. fourier reads the saved job
+// as it read the file, and the saved job saved again is the same file.
+TEST(Mirandel_End_To_End, SaveKeepsTheUsersComments) {
+  const fs::path dir = Scratch("comments");
+  fs::copy_file(fs::path(MV_EXAMPLES_DIR) / "fourier" / "pyrite.fou", dir / "pyrite.fou");
+  fs::copy_file(Data("commented_job.inp"), dir / "commented_job.inp");
+  mv::Mirandel_Type m;
+  {
+    Headless_Kit kit({"menu 40033", "menu 40027", "file saved.inp", "menu 40010", "button 1", "menu 40027",
+                      "file passed.inp", "menu 40024", "answer no"},
+                     {"mirandel", "commented_job.inp"});
+    Run_Front(m, dir);
+    EXPECT_FALSE(Was_Recorded("Error Message")) << Record_Text();
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+  }
+  ASSERT_TRUE(fs::exists(dir / "saved.inp")) << Record_Text();
+  const std::vector<std::string> saved = File_Lines(dir / "saved.inp");
+  Expect_Comments_Kept(File_Lines(dir / "commented_job.inp"), saved, File_Text(dir / "saved.inp"));
+  ASSERT_GE(saved.size(), 2u);
+  EXPECT_EQ(saved[saved.size() - 2], " End ! of the instructions");
+  EXPECT_EQ(saved.back(), "Notes after the end, which nothing reads.");
+  EXPECT_EQ(File_Text(dir / "passed.inp"), File_Text(dir / "saved.inp"));
+  const fs::path original = Scratch("comments_original"), again = Scratch("comments_saved");
+  for (const fs::path& run : {original, again}) fs::copy_file(dir / "pyrite.fou", run / "pyrite.fou");
+  fs::copy_file(dir / "commented_job.inp", original / "job.inp");
+  fs::copy_file(dir / "saved.inp", again / "job.inp");
+  ASSERT_EQ(Run_Fourier_In(original, "job"), 0);
+  ASSERT_EQ(Run_Fourier_In(again, "job"), 0) << File_Text(again / "job.fout");
+  Expect_Same_Outputs(Fourier_Outputs(original, "job"), Fourier_Outputs(again, "job"), File_Text(dir / "saved.inp"));
+  mv::Mirandel_Type second;
+  {
+    Headless_Kit kit({"menu 40033", "menu 40027", "file resaved.inp", "menu 40024"}, {"mirandel", "saved.inp"});
+    Run_Front(second, dir);
+  }
+  ASSERT_TRUE(fs::exists(dir / "resaved.inp")) << Record_Text();
+  EXPECT_EQ(File_Text(dir / "resaved.inp"), File_Text(dir / "saved.inp"));
+}
+
 // The List Information page passed with OK leaves the job's distance line as it was read:
 // the angle limit it shows in place of the one the file did not give is written only once
 // the user has typed one.
