@@ -126,8 +126,13 @@ TEST(Kestbar_End_To_End, ConsoleProgramsRunFromTheBuildInATerminalKeptOpenOnFail
   const std::string command = "cd '" + box.path().string() + "' && KIT_SCRIPT='" + script.string() + "' '" +
                               KESTBAR_EXE + "' abc.sat > kestbar.out 2> kestbar.err";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  for (int i = 0; i < 500 && Read_Lines(box.path() / "term.log").empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The two terminals run on their own after the toolbar ended: wait until both have said
+  // what they started and the second has run to its end (a loaded machine may take seconds).
+  const auto done = [&] {
+    const Words log = Read_Lines(box.path() / "term.log");
+    return Read_Lines(box.path() / "xterm.log").size() >= 2 && std::find(log.begin(), log.end(), "ended") != log.end();
+  };
+  for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const Words started = Read_Lines(box.path() / "xterm.log");
   ASSERT_EQ(started.size(), 2u);
   // dunvarel: the program of this build, by its path.
