@@ -128,9 +128,11 @@ TEST(Kestbar_End_To_End, ConsoleProgramsRunFromTheBuildInATerminalKeptOpenOnFail
   ASSERT_EQ(std::system(command.c_str()), 0);
   // The two terminals run on their own after the toolbar ended: wait until both have said
   // what they started and the second has run to its end (a loaded machine may take seconds).
+  // (The terminal's last prompt has no line end, so "ended" may close that line.)
   const auto done = [&] {
-    const Words log = Read_Lines(box.path() / "term.log");
-    return Read_Lines(box.path() / "xterm.log").size() >= 2 && std::find(log.begin(), log.end(), "ended") != log.end();
+    std::string log;
+    for (const std::string& l : Read_Lines(box.path() / "term.log")) log += l + "\n";
+    return Read_Lines(box.path() / "xterm.log").size() >= 2 && log.find("ended") != std::string::npos;
   };
   for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const Words started = Read_Lines(box.path() / "xterm.log");
