@@ -137,15 +137,17 @@ TEST(Kestbar_End_To_End, ConsoleProgramsRunFromTheBuildInATerminalKeptOpenOnFail
   for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const Words started = Read_Lines(box.path() / "xterm.log");
   ASSERT_EQ(started.size(), 2u);
-  // dunvarel: the program of this build, by its path.
+  // dunvarel: the program of this build, by its path. The two terminals run side by side,
+  // so either may have written its line first.
+  const std::size_t first = started[0].find("/dunvarel ") != std::string::npos ? 0 : 1;
   const std::string hold = "--kit-console-hold ";
-  const std::size_t at = started[0].find(hold);
-  ASSERT_NE(at, std::string::npos) << started[0];
-  std::istringstream words(started[0].substr(at + hold.size()));
+  const std::size_t at = started[first].find(hold);
+  ASSERT_NE(at, std::string::npos) << started[first];
+  std::istringstream words(started[first].substr(at + hold.size()));
   std::string program, argument;
   words >> program >> argument;
-  EXPECT_EQ(fs::path(program).filename(), "dunvarel") << started[0];
-  EXPECT_TRUE(fs::path(program).is_absolute()) << started[0];
+  EXPECT_EQ(fs::path(program).filename(), "dunvarel") << started[first];
+  EXPECT_TRUE(fs::path(program).is_absolute()) << started[first];
   EXPECT_TRUE(fs::exists(program)) << program;
   EXPECT_EQ(argument, "abc.sat");
   // ombrevar is no program of the suite: its terminal says so and waits for Enter.

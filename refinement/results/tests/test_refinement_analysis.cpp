@@ -250,8 +250,11 @@ TEST_F(Refinement_Analysis, ExpectedRpFromCountingNoiseAndRegionSums) {
     Open(8, "run.sum");
     const auto sum = Run(run);
     const float exp_rp = value(sum, "  Expected Rp (background uncorrected): ");
+    // The noise is drawn afresh on every run (a clock seed): allow five standard errors of
+    // the mean |deviation| over the points used, each of spread 20 sqrt(1 - 2/pi).
+    const double spread = 100.0 * 20.0 * std::sqrt(1.0 - 2.0 / M_PI) / 400.0 / std::sqrt(static_cast<double>(used));
     if (c.var > 1.0f)
-      EXPECT_NEAR(exp_rp, 100.0 * std::sqrt(2 * 400 / M_PI) / 400, 1.6) << used;  // four standard errors
+      EXPECT_NEAR(exp_rp, 100.0 * std::sqrt(2 * 400 / M_PI) / 400, 5.0 * spread) << used;
     else
       EXPECT_LT(exp_rp, 0.05f);  // tiny variances: the simulated counts scale back to the observation
     char line[160];
