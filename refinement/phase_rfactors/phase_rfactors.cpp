@@ -15,6 +15,7 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/math/parallel_team.hpp"
+#include "library/math/run_sums.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/model.hpp"
@@ -338,24 +339,16 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
   // The reflections in runs, each summed in reflection order on its own, on as many threads
   // as their work pays for; the runs' sums are then added in run order, so that they do not
   // depend on the threads.
-  const std::int32_t runs = (std::max(nref, 0) + Phase_Run_Reflections - 1) / Phase_Run_Reflections;
-  std::vector<Phase_Sums_Type> run_sums(static_cast<std::size_t>(runs));
-  const int team = std::min(orvl::Team_For_Short_Loop(static_cast<double>(nref) * Phase_Reflection_Ns, omp_get_max_threads()),
-                            std::max(runs, 1));
   orvl::Parallel_Loop_Errors errors;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
-  for (std::int32_t r = 0; r < runs; ++r)
-    errors.Run(r, [&] {
-      // Summed apart from the other runs' sums, which lie beside them, and stored once.
-      Partition_Type taken;
-      Phase_Sums_Type sums;
-      const std::int32_t first = 1 + r * Phase_Run_Reflections, last = std::min(nref, first + Phase_Run_Reflections - 1);
-      for (std::int32_t k = first; k <= last; ++k) {
-        const Reflection_Sums_Type part = part_of(k, taken);
-        if (part.Used) (void)add(k, part, Nuclear_Magnetic_Code(run.Model, run.Reflections, run.Superspace, nph, k, pat), sums);
-      }
-      run_sums[static_cast<std::size_t>(r)] = sums;
-    });
+  const std::vector<Phase_Sums_Type> run_sums = orvl::Sums_Of_Runs<Phase_Sums_Type>(
+      nref, Phase_Run_Reflections, Phase_Reflection_Ns, errors,
+      [&](std::int32_t first, std::int32_t last, Phase_Sums_Type& sums) {
+        Partition_Type taken;
+        for (std::int32_t k = first; k <= last; ++k) {
+          const Reflection_Sums_Type part = part_of(k, taken);
+          if (part.Used) (void)add(k, part, Nuclear_Magnetic_Code(run.Model, run.Reflections, run.Superspace, nph, k, pat), sums);
+        }
+      });
   Rethrow_Loop_Error(run.Messages, errors);
   for (std::size_t r = 0; r < run_sums.size(); ++r) {
     const Phase_Sums_Type& b = run_sums[r];

@@ -3,8 +3,6 @@
 // their listing.
 #include "refinement/results/agreement_factors.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,7 +13,7 @@
 
 #include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
-#include "library/math/parallel_team.hpp"
+#include "library/math/run_sums.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/background/background.hpp"
 #include "refinement/dims/agreement_items.hpp"
@@ -439,21 +437,12 @@ void SCOR_FACTOR(const Limits_Type& limits, Model_Type& model, Patterns_Type& pa
   a.Kr = column(profile_work.KR);
   // The runs of points, each summed on its own, on as many threads as their work pays for;
   // their sums are then added in run order, so that they do not depend on the threads.
-  const std::int32_t runs_count = (std::max(npts, 0) + Agreement_Run_Points - 1) / Agreement_Run_Points;
-  std::vector<Run_Sums_Type> run_sums(static_cast<std::size_t>(runs_count));
-  const int team = std::min(orvl::Team_For_Short_Loop(static_cast<double>(npts) * Agreement_Point_Ns, omp_get_max_threads()),
-                            std::max(runs_count, 1));
   orvl::Parallel_Loop_Errors errors;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
-  for (std::int32_t k = 0; k < runs_count; ++k)
-    errors.Run(k, [&] {
-      // Summed apart from the other runs' sums, which lie beside them, and stored once.
-      Run_Sums_Type r;
-      const std::int32_t first = 1 + k * Agreement_Run_Points, last = std::min(npts, first + Agreement_Run_Points - 1);
-      if (k > 0) Run_Entry(a, first, r);
-      Sum_Run(a, first, last, scor, r);
-      run_sums[static_cast<std::size_t>(k)] = std::move(r);
-    });
+  const std::vector<Run_Sums_Type> run_sums = orvl::Sums_Of_Runs<Run_Sums_Type>(
+      npts, Agreement_Run_Points, Agreement_Point_Ns, errors, [&](std::int32_t first, std::int32_t last, Run_Sums_Type& r) {
+        if (first > 1) Run_Entry(a, first, r);
+        Sum_Run(a, first, last, scor, r);
+      });
   errors.Rethrow();
   Sums_Type all, none;
   Residual_Runs_Type runs;
