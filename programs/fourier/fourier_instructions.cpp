@@ -31,8 +31,9 @@ struct Numbers {
 
 bool Fail(Fourier_Job& job, std::string_view message) { return Step_Fail(job, message); }
 
+/// The text from its first character that is neither a blank nor a TAB.
 std::string Left_Adjusted(std::string s) {
-  const auto p = s.find_first_not_of(' ');
+  const auto p = s.find_first_not_of(" \t");
   return p == std::string::npos ? std::string() : s.substr(p);
 }
 
@@ -76,7 +77,9 @@ bool F000_Line(Fourier_Job& job, const std::string& rest) {
 }
 
 bool Spgr_Line(Fourier_Job& job, const std::string& rest) {
-  job.spg_symbol = orvl::Upper_Case(orvl::Pad_Text(rest.substr(0, std::min<std::size_t>(rest.size(), 12)), 20));
+  // A comment may follow the symbol, as it may follow the numbers of other instructions.
+  const std::string symbol = rest.substr(0, rest.find('!'));
+  job.spg_symbol = orvl::Upper_Case(orvl::Pad_Text(symbol.substr(0, std::min<std::size_t>(symbol.size(), 12)), 20));
   orvl::Set_SpaceGroup(job.spg_symbol, job.spg);
   if (orvl::Symmetry_Error) return Fail(job, orvl::Trim_Text(orvl::Symmetry_Error_Text));
   job.has_spgr = true;

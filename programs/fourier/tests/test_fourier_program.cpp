@@ -451,6 +451,48 @@ TEST(Fourier_Instructions, ErrorsOfTheLines) {
   EXPECT_EQ(Instruction_Error(head + "FOUR FCAL\nFILE FOU acentric.fou\nEND\nCEL 1\n"), "");
 }
 
+// A comment after the space-group symbol, and comment lines indented with TABs or with blanks
+// and TABs, are read as the comments after the numbers of an instruction are: the run gives
+// the map and binary file of the job without them.
+TEST(Fourier_Instructions, CommentsAfterTheSymbolAndIndentedWithTabsAreSkipped) {
+  const fs::path plain = Prepare("acentric", "FOUR FOBS");
+  ASSERT_EQ(Run_Fourier_In(plain, {"acentric"}), 0);
+  const struct {
+    std::string spgr, comment;
+  } cases[] = {
+      {"Spgr  P 21 21 21   ! number 19", "\t! indented with a TAB"},
+      {"SPGR P 21 21 21! no blank before it", " \t \t! blanks and TABs"},
+      {"SPGR P 21 21 21 ! a comment longer than the symbol's twelve characters", "\t\t!"},
+      {"\tSPGR P 21 21 21", "   ! indented with blanks"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spgr + " / " + c.comment);
+    const fs::path dir = Scratch("comments");
+    fs::copy_file(Data("acentric.fou"), dir / "acentric.fou");
+    {
+      std::ofstream out(dir / "acentric.inp");
+      for (const std::string& l : Lines(Data("acentric.inp")))
+        out << (l.rfind("SPGR", 0) == 0 ? c.spgr + "\n" + c.comment : l) << "\n";
+    }
+    const int status = Run_Fourier_In(dir, {"acentric"});
+    EXPECT_EQ(status, 0) << Instruction_Error(c.spgr + "\n" + c.comment + "\n");
+    if (status != 0) continue;
+    const Binary_Map want = Read_Binary(plain / "acentric.bin"), got = Read_Binary(dir / "acentric.bin");
+    EXPECT_EQ(got.Group.HM_Symbol, want.Group.HM_Symbol);
+    EXPECT_EQ(got.Rho, want.Rho);
+    EXPECT_EQ(got.Peaks.Atom_Count, want.Peaks.Atom_Count);
+  }
+  // A cubic symbol with its number in a comment builds its group.
+  const fs::path dir = Scratch("cubic");
+  fs::copy_file(Data("acentric.fou"), dir / "acentric.fou");
+  std::ofstream(dir / "c.inp") << "CELL 6 6 6 90 90 90\nSpgr  P a -3   ! number 205\n\t! the reflections\n"
+                                  "FOUR FCAL\nFILE FOU acentric.fou\nFILE BIN\n";
+  ASSERT_EQ(Run_Fourier_In(dir, {"c"}), 0);
+  const Binary_Map cubic = Read_Binary(dir / "c.bin");
+  EXPECT_EQ(orvl::Trim_Text(cubic.Group.HM_Symbol), "P a -3");
+  EXPECT_EQ(cubic.Group.Multiplicity, 24);
+}
+
 TEST(Fourier_Instructions, RefusedRunsKeepTheEarlierPeaksAndRefuseNonFiniteReflections) {
   const fs::path dir = Scratch("refused");
   fs::copy_file(Data("acentric.fou"), dir / "acentric.fou");
