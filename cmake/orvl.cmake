@@ -96,16 +96,18 @@ function(orvl_tests name)
 endfunction()
 
 # orvl_window_screenshot_test(<target> <test name> SOURCES <src>... LINKS <target>...
-#                             [DEFINITIONS <definition>...] [SCREEN <width>x<height>])
+#                             [DEFINITIONS <definition>...] [SCREEN <width>x<height>]
+#                             [SMALL_SCREENS <width>x<height>...])
 # A test program of a windowed program on the Qt backend, which saves its screenshots in
 # <build>/screenshots (SCREENSHOTS_DIR): run under an X server of its own when xvfb-run is
 # there (a screen of 1280x1024 unless SCREEN says otherwise), on Qt's offscreen platform
-# otherwise; nothing is built without Qt 6.
+# otherwise; nothing is built without Qt 6. Under xvfb-run, its suites named
+# <Name>_Small_Screen run once more on each of the SMALL_SCREENS (tests <test name>.<size>).
 function(orvl_window_screenshot_test target test)
   if(NOT ORVL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "SCREEN" "SOURCES;LINKS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(A "" "SCREEN" "SOURCES;LINKS;DEFINITIONS;SMALL_SCREENS" ${ARGN})
   if(NOT A_SCREEN)
     set(A_SCREEN 1280x1024)
   endif()
@@ -124,6 +126,12 @@ function(orvl_window_screenshot_test target test)
   if(ORVL_XVFB_RUN)
     add_test(NAME ${test} COMMAND ${ORVL_XVFB_RUN} -a -s "-screen 0 ${A_SCREEN}x24" $<TARGET_FILE:${target}>)
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 120)
+    # The tests of a suite named <Name>_Small_Screen again on each of the smaller screens.
+    foreach(size ${A_SMALL_SCREENS})
+      add_test(NAME ${test}.${size} COMMAND ${ORVL_XVFB_RUN} -a -s "-screen 0 ${size}x24" $<TARGET_FILE:${target}>
+                                            --gtest_filter=*_Small_Screen.*)
+      set_tests_properties(${test}.${size} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 120)
+    endforeach()
   else()
     add_test(NAME ${test} COMMAND ${target})
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)

@@ -1346,6 +1346,10 @@ void Build_Content(Qt_State& s, Window_View& view, const Window_Record& w) {
     case Content::Dialog: {
       Dialog_View& d = Dialog_Form(s, w.Content_Dialog);
       view.Dialog = w.Content_Dialog;
+      // A window never grows wider than its row of push buttons: a row wider than the screen
+      // is laid out on more rows, as a dialog's on its own.
+      const QScreen* screen = QApplication::primaryScreen();
+      Wrap_Buttons(d, std::max((screen ? screen->availableGeometry().width() : 1280) - 16, 100));
       Place(view, d.Form);
       d.Form->show();
       break;

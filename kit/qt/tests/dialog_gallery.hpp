@@ -8,12 +8,14 @@
 #include <QDialog>
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,9 +44,10 @@ struct Dialog_Shot {
   std::string Picture;              ///< the PNG saved
 };
 
-/// The push buttons of `dialog` out of view: not shown, or not wholly within the window and
-/// the screen. Those of a scrolled field area count only when the area is at its start.
-inline void Button_Views(QDialog* window, const QRect& room, Dialog_Shot& shot) {
+/// The push buttons of `window` (a dialog, or a window showing a dialog) out of view: not
+/// shown, or not wholly within the window and the screen; those of a scrolled field area
+/// count only when the area is at its start. A button narrower than its caption is cut.
+inline void Button_Views(QWidget* window, const QRect& room, Dialog_Shot& shot) {
   for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
     const QString text = b->text();
     if (text.isEmpty() || !b->inherits("QPushButton")) continue;
@@ -67,13 +70,16 @@ inline void Button_Views(QDialog* window, const QRect& room, Dialog_Shot& shot) 
     }
     if (scrolled && !in_view) continue;  // reached by scrolling
     (in_view ? shot.Buttons : shot.Hidden).push_back(text.toStdString());
+    if (b->isVisible() && b->width() < b->sizeHint().width())
+      shot.Cut.push_back("button \"" + text.toStdString() + "\" " + std::to_string(b->width()) + " < " +
+                         std::to_string(b->sizeHint().width()));
   }
 }
 
 /// The texts of `window` that are not shown whole: the columns of its grids (those of its
 /// pages not in front too) narrower than their header or a cell's text, and, on the pages
 /// shown, grids that scroll sideways and tab bars narrower than their titles.
-inline void Cut_Texts(QDialog* window, Dialog_Shot& shot) {
+inline void Cut_Texts(QWidget* window, Dialog_Shot& shot) {
   for (QTableWidget* table : window->findChildren<QTableWidget*>()) {
     QStyleOptionViewItem option;
     option.initFrom(table);
@@ -123,6 +129,30 @@ inline Dialog_Shot Look_At_Dialog(int32_t id, const std::string& picture) {
   return shot;
 }
 
+/// The main or child window `window` as it stands, its content looked at as a dialog's:
+/// its frame, its push buttons, its scroll bars and its texts not shown whole; pictured as
+/// `picture` (a PNG). Id -1 when the window is not shown.
+inline Dialog_Shot Look_At_Window(int32_t window, const std::string& picture) {
+  Dialog_Shot shot;
+  shot.Id = -1;
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  kit::qt::Refresh();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  QWidget* top = kit::qt::Top_Window(window);
+  if (!top) return shot;
+  shot.Id = window;
+  shot.Title = top->windowTitle().toStdString();
+  shot.Frame = top->frameGeometry();
+  shot.Within_Screen = room.contains(shot.Frame);
+  Button_Views(top, room, shot);
+  for (QScrollArea* area : top->findChildren<QScrollArea*>())
+    shot.Scrolls = shot.Scrolls || area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible();
+  Cut_Texts(top, shot);
+  shot.Picture = picture;
+  top->grab().save(QString::fromStdString(shot.Picture));
+  return shot;
+}
+
 /// Every dialog that stands on its own, shown modeless, pictured as
 /// `folder`/`prefix`_<id>.png, then unloaded. The kit must run on Qt with the resources.
 inline std::vector<Dialog_Shot> Show_Every_Dialog(const std::string& folder, const std::string& prefix) {
@@ -157,6 +187,45 @@ inline void Expect_Whole(const Dialog_Shot& s) {
   if (s.Frame.width() < room.width() - 40 && s.Frame.height() < room.height() - 60) {
     EXPECT_FALSE(s.Scrolls) << what;
   }
+}
+
+/// The size of the screen's room as "<width>x<height>", for the names of pictures.
+inline std::string Screen_Size_Text() {
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  return std::to_string(room.width()) + "x" + std::to_string(room.height());
+}
+
+/// Pictures the whole screen as `folder`/`name`_screen_<size>.png; its path.
+inline std::string Picture_Screen(const std::string& folder, const std::string& name) {
+  std::filesystem::create_directories(folder);
+  const std::string png = folder + "/" + name + "_screen_" + Screen_Size_Text() + ".png";
+  // The X server draws the windows shown last a moment later.
+  for (int i = 0; i < 10; ++i) {
+    QApplication::processEvents();
+    QThread::msleep(30);
+  }
+  QApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(png));
+  return png;
+}
+
+/// Checks the main or child window `window` as it stands (Look_At_Window): within the
+/// screen, its push buttons in view with their captions whole, every column of its grids
+/// whole and none that scrolls sideways, no tab titles cut. The window is pictured as
+/// `folder`/`name`_<size>.png and the whole screen beside it; the shot is listed.
+inline Dialog_Shot Expect_Window_In_View(int32_t window, const std::string& folder, const std::string& name) {
+  std::filesystem::create_directories(folder);
+  const Dialog_Shot s = Look_At_Window(window, folder + "/" + name + "_" + Screen_Size_Text() + ".png");
+  Picture_Screen(folder, name);
+  const std::string what = std::to_string(s.Id) + " \"" + s.Title + "\" at " + std::to_string(s.Frame.x()) + "," +
+                           std::to_string(s.Frame.y()) + " " + std::to_string(s.Frame.width()) + " x " +
+                           std::to_string(s.Frame.height()) + " on " + Screen_Size_Text();
+  std::printf("%s%s, buttons %s\n", what.c_str(), s.Scrolls ? ", scrolled" : "", testing::PrintToString(s.Buttons).c_str());
+  EXPECT_GE(s.Id, 0) << what;
+  EXPECT_TRUE(s.Within_Screen) << what;
+  EXPECT_TRUE(s.Hidden.empty()) << what << ": " << testing::PrintToString(s.Hidden);
+  EXPECT_TRUE(s.Cut.empty()) << what << ": " << testing::PrintToString(s.Cut);
+  EXPECT_TRUE(s.Crowded.empty()) << what << ": " << testing::PrintToString(s.Crowded);
+  return s;
 }
 
 /// Every dialog of the program's resources shown and pictured (Show_Every_Dialog), listed on

@@ -15,6 +15,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/qt.hpp"
 #include "kit/system.hpp"
+#include "kit/qt/tests/dialog_gallery.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "programs/halvero/halvero.hpp"
 
@@ -53,6 +54,20 @@ TEST(Halvero_Qt, ShowsTheWyckoffPositionsOfAGroupAfterGo) {
   EXPECT_TRUE(user.Failures.empty());
   EXPECT_EQ(q.Group.Number, 136);
   EXPECT_NE(q.Output.Text.find("      2       a"), std::string::npos);
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+// On a screen of 1024x768 or 800x600 the window stands within the screen, its push buttons
+// in view with their captions whole.
+TEST(Halvero_Small_Screen, TheWindowAndItsButtonsStandWithinTheScreen) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  kit::Start_Kit(kit::Qt_Backend(), {"halvero"});
+  kit::Use_Resources(hv::Halvero_Resources());
+  auto program = std::make_unique<hv::Halvero_Type>();
+  ASSERT_TRUE(hv::Open_Halvero_Window(*program));
+  const kit_qt_test::Dialog_Shot shot = kit_qt_test::Expect_Window_In_View(kit::Main_Window, SCREENSHOTS_DIR, "halvero_window");
+  EXPECT_GE(shot.Buttons.size(), 7u);
   kit::Close_Kit();
   QApplication::processEvents();
 }

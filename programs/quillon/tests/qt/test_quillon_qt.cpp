@@ -15,6 +15,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/qt.hpp"
 #include "kit/system.hpp"
+#include "kit/qt/tests/dialog_gallery.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "library/metrics/magnetic_group_data.hpp"
 #include "programs/quillon/quillon.hpp"
@@ -54,6 +55,21 @@ TEST(Quillon_Qt, ShowsTheOperatorsOfAGroupAfterGo) {
   EXPECT_TRUE(user.Failures.empty());
   EXPECT_EQ(q.Kept_Group.BNS_Symbol, "Pn'ma'");
   EXPECT_NE(q.Output.Text.find("SymmOp   8:"), std::string::npos);
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+// On a screen of 1024x768 or 800x600 the window stands within the screen, its push buttons
+// in view with their captions whole.
+TEST(Quillon_Small_Screen, TheWindowAndItsButtonsStandWithinTheScreen) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  kit::Start_Kit(kit::Qt_Backend(), {"quillon"});
+  kit::Use_Resources(ql::Quillon_Resources());
+  auto program = std::make_unique<ql::Quillon_Type>();
+  ASSERT_TRUE(ql::Open_Quillon_Window(*program));
+  const kit_qt_test::Dialog_Shot shot = kit_qt_test::Expect_Window_In_View(kit::Main_Window, SCREENSHOTS_DIR, "quillon_window");
+  EXPECT_GE(shot.Buttons.size(), 9u);
   kit::Close_Kit();
   QApplication::processEvents();
 }
