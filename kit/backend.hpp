@@ -19,6 +19,7 @@
 #include "kit/resources.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
+#include "kit/windows.hpp"
 
 namespace kit {
 
@@ -112,6 +113,9 @@ struct Backend_Type {
   /// Shows a document in the system's viewer; the kit passes only documents it accepts.
   std::function<bool(const std::string& document)> Open_Document;
   std::function<void(const Change_Type&)> Changed;
+  /// The controls in view of the dialog a window shows, where the backend laid them out.
+  /// Unset: none known.
+  std::function<std::vector<Control_Place>(int32_t window)> Window_Controls;
   GL_Hooks_Type GL;
 };
 

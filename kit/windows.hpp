@@ -52,6 +52,13 @@ bool Window_Position(int32_t window, int32_t& x, int32_t& y);
 /// gives that area width x height pixels. False with the error state set when there is no
 /// such window, it is a pane, or the size is not above 0.
 bool Place_Window(int32_t window, int32_t x, int32_t y, int32_t width, int32_t height);
+/// Where one of a window's controls stands: its client area's pixels.
+struct Control_Place {
+  int32_t X = 0, Y = 0, Width = 0, Height = 0;
+};
+/// The controls in view in the dialog that `window` shows (its fields and push buttons), as
+/// the backend lays them out; none when the backend does not tell or the window shows none.
+std::vector<Control_Place> Window_Controls(int32_t window);
 /// Closes a window and its panes; closing the main window closes every window.
 void Close_Window(int32_t window);
 

@@ -172,6 +172,12 @@ bool Window_Position(int32_t window, int32_t& x, int32_t& y) {
   return true;
 }
 
+std::vector<Control_Place> Window_Controls(int32_t window) {
+  const Kit_Type& kit = Kit();
+  if (!Find_Window(window) || !kit.Backend.Window_Controls) return {};
+  return kit.Backend.Window_Controls(window);
+}
+
 bool Place_Window(int32_t window, int32_t x, int32_t y, int32_t width, int32_t height) {
   Clear_Kit_Error();
   Window_Record* w = Find_Window(window);

@@ -98,11 +98,23 @@ int64_t Hidden(int32_t x, int32_t y, int32_t w, int32_t h, int32_t ax, int32_t a
   return Overlap(x, y, w, h, ax, ay, aw, ah) + Overlap(x, y, w, h, ax, ay, aw, upper);
 }
 
+/// How much of the controls of the program's window, in the screen's pixels (the window's
+/// client area at mx, my), the rectangle (x, y, w, h) hides.
+int64_t Controls_Hidden(int32_t x, int32_t y, int32_t w, int32_t h, int32_t mx, int32_t my,
+                        const std::vector<kit::Control_Place>& controls) {
+  int64_t hidden = 0;
+  for (const kit::Control_Place& c : controls) hidden += Overlap(x, y, w, h, mx + c.X, my + c.Y, c.Width, c.Height);
+  return hidden;
+}
+
 /// The Info Window's place for each of `widths`: beside the program's window (right, left,
 /// below, above) or, where none is free, at a corner of the screen beside it; within the
-/// screen, where it hides the least of the window. The first width and place of those that
-/// hide the least are taken.
-void Place_Info_Window(kit::Window_Layout& layout, const std::vector<int32_t>& widths) {
+/// screen, where it hides the least of the window's controls (its fields and buttons), then
+/// the least of the window. The first width and place of those that hide the least are
+/// taken. Where each of them hides a control, narrower widths down to `narrowest` are tried
+/// too, and one is taken only where it hides less of the controls: a user must reach the
+/// buttons and fields of a form while its report is shown.
+void Place_Info_Window(kit::Window_Layout& layout, const std::vector<int32_t>& widths, int32_t narrowest) {
   int32_t mx = 0, my = 0;
   if (!kit::Window_Position(kit::Main_Window, mx, my)) return;
   const int32_t sw = kit::Screen_Width(), sh = kit::Screen_Height();
@@ -111,8 +123,20 @@ void Place_Info_Window(kit::Window_Layout& layout, const std::vector<int32_t>& w
   const int32_t ax = mx - Frame_Side, ay = my - Frame_Top;
   const int32_t aw = kit::Window_Width(kit::Main_Window) + 2 * Frame_Side;
   const int32_t ah = kit::Window_Height(kit::Main_Window) + Frame_Top + Frame_Bottom;
-  int64_t best = -1;
-  for (const int32_t w : widths) {
+  const std::vector<kit::Control_Place> controls = kit::Window_Controls(kit::Main_Window);
+  std::vector<int32_t> tried = widths;
+  constexpr int32_t Width_Step = 40;
+  if (!controls.empty() && !widths.empty() && narrowest < widths.front()) {
+    for (int32_t w = widths.front() - Width_Step; w > narrowest; w -= Width_Step) tried.push_back(w);
+    tried.push_back(narrowest);
+  }
+  int64_t best_controls = -1, best = -1;
+  for (std::size_t i = 0; i < tried.size(); ++i) {
+    const int32_t w = tried[i];
+    // A narrower width must hide less of the controls than every wider one; its own places
+    // are then weighed as the others.
+    const bool narrower = i >= widths.size();
+    const int64_t wider_controls = best_controls;
     const int32_t right = ax + aw + Frame_Side, left = ax - w - Frame_Side;
     const int32_t below = ay + ah + Info_Top, above = ay - h - Info_Bottom;
     const int32_t top = 0, bottom = sh;  // clamped to the screen's edges below
@@ -127,14 +151,21 @@ void Place_Info_Window(kit::Window_Layout& layout, const std::vector<int32_t>& w
     for (const auto& p : places) {
       const int32_t x = std::clamp(p[0], Frame_Side, std::max(Frame_Side, sw - w - Frame_Side));
       const int32_t y = std::clamp(p[1], Info_Top, std::max(Info_Top, sh - h - Info_Bottom));
-      const int64_t hidden = Hidden(x - Frame_Side, y - Info_Top, w + 2 * Frame_Side, h + Info_Top + Info_Bottom,
-                                    ax, ay, aw, ah);
-      if (best >= 0 && hidden >= best) continue;
+      const int32_t fx = x - Frame_Side, fy = y - Info_Top, fw = w + 2 * Frame_Side, fh = h + Info_Top + Info_Bottom;
+      const int64_t on_controls = Controls_Hidden(fx, fy, fw, fh, mx, my, controls);
+      const int64_t hidden = Hidden(fx, fy, fw, fh, ax, ay, aw, ah);
+      if (best >= 0) {
+        if (narrower && on_controls >= wider_controls) continue;
+        const bool this_width = !narrower || layout.Width == w;
+        if (this_width && (on_controls > best_controls || (on_controls == best_controls && hidden >= best))) continue;
+      }
+      best_controls = on_controls;
       best = hidden;
       layout.X = x;
       layout.Y = y;
       layout.Width = w;
     }
+    if (best_controls == 0 && narrower) break;
   }
 }
 
@@ -154,7 +185,8 @@ void Open_Info_Window(int32_t kind, std::size_t columns) {
   // The kit's default width, or a narrower one where that hides less, never narrower than
   // the first line needs.
   const int32_t least = Info_Width_For(columns), sw = kit::Screen_Width();
-  Place_Info_Window(layout, {std::max(sw / 2, least), std::max(std::min(Narrow_Width, sw / 2), least)});
+  Place_Info_Window(layout, {std::max(sw / 2, least), std::max(std::min(Narrow_Width, sw / 2), least)},
+                    std::max(std::min(Narrow_Width, sw / 2), least));
   State.Info_Window = kit::Open_Child_Window(layout);
   State.Widest_Line = columns;
   if (State.Info_Window < 0) return;
@@ -171,10 +203,12 @@ void Widen_Info_Window(std::size_t columns) {
   const int32_t width = Info_Width_For(columns);
   if (width <= kit::Window_Width(State.Info_Window)) return;
   kit::Window_Layout layout;
+  layout.Width = width;
   layout.Height = kit::Window_Height(State.Info_Window);
   if (!kit::Window_Position(State.Info_Window, layout.X, layout.Y)) return;
-  Place_Info_Window(layout, {width});
-  kit::Place_Window(State.Info_Window, layout.X, layout.Y, width, layout.Height);
+  // Never narrower than it is.
+  Place_Info_Window(layout, {width}, kit::Window_Width(State.Info_Window));
+  kit::Place_Window(State.Info_Window, layout.X, layout.Y, layout.Width, layout.Height);
 }
 
 }  // namespace

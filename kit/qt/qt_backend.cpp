@@ -1832,6 +1832,33 @@ std::vector<Event_Type> Repaint_Events(Qt_State& s) {
 
 // While the program computes: Qt serves the user (menus open, windows repaint) and what
 // the user did is handed over, in order.
+// The controls in view of the dialog that `window` shows, in its client area's pixels: what
+// another window should not hide of it. Only the part that its scroll area lets be seen.
+std::vector<Control_Place> Window_Controls(Qt_State& s, int32_t window) {
+  const auto it = s.Windows.find(window);
+  if (it == s.Windows.end() || it->second.Kind != Content::Dialog || !it->second.Shown) return {};
+  QWidget* client = it->second.Top ? it->second.Top->centralWidget() : it->second.Shown.data();
+  if (!client || !client->isVisible()) return {};
+  if (client->layout()) client->layout()->activate();
+  std::vector<Control_Place> places;
+  for (QWidget* w : client->findChildren<QWidget*>()) {
+    const bool control = w->inherits("QAbstractButton") || w->inherits("QLineEdit") || w->inherits("QComboBox") ||
+                         w->inherits("QAbstractSpinBox") || w->inherits("QAbstractItemView") ||
+                         w->inherits("QPlainTextEdit") || w->inherits("QAbstractSlider");
+    QWidget* parent = w->parentWidget();
+    if (!control || !w->isVisible() || !parent || parent->inherits("QComboBox") ||
+        parent->inherits("QAbstractSpinBox") || parent->inherits("QAbstractScrollArea") ||
+        parent->inherits("QTabBar"))
+      continue;
+    QRect shown(w->mapTo(client, QPoint(0, 0)), w->size());
+    for (QWidget* p = parent; p && p != client; p = p->parentWidget())
+      if (auto* area = qobject_cast<QScrollArea*>(p))
+        shown &= QRect(area->viewport()->mapTo(client, QPoint(0, 0)), area->viewport()->size());
+    if (!shown.isEmpty()) places.push_back({shown.x(), shown.y(), shown.width(), shown.height()});
+  }
+  return places;
+}
+
 std::vector<Event_Type> Busy_Events(Qt_State& s) {
   if (!Served_Lately(s)) {
     Sync(s);
@@ -2137,6 +2164,7 @@ Backend_Type Qt_Backend() {
   b.Ask_Folder = [s](const std::string& title, const std::string& start) { return Ask_Folder(*s, title, start); };
   b.Ask_Colour = [s](int32_t initial) { return Ask_Colour(*s, initial); };
   b.Changed = [s](const Change_Type& c) { Changed(*s, c); };
+  b.Window_Controls = [s](int32_t window) { return Window_Controls(*s, window); };
   b.GL = GL_Hooks();
   b.Open_Document = [s](const std::string& document) {
     s->Record.push_back("document " + document);

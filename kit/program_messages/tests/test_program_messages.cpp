@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/backend.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/headless.hpp"
 #include "kit/system.hpp"
@@ -265,6 +266,56 @@ TEST_F(WindowMessages, TheInfoWindowKeepsClearOfTheTopOfAWindowThatFillsTheScree
     EXPECT_LE(y + ih, c.screen_h) << what;
     EXPECT_LE(x + iw, c.screen_w) << what;
     EXPECT_GE(x, 0) << what;
+    kit::Close_Kit();
+  }
+}
+
+// A form that leaves no room beside it (grivane's 660 x 640 on 1024 x 768, its fields in a
+// right-hand column and its push buttons in the bottom row): the Info Window, opened and
+// widened by a long line, stands where it hides none of the controls, within the screen;
+// narrower than its lines where no wider place keeps off them.
+TEST_F(WindowMessages, TheInfoWindowKeepsOffTheControlsOfAForm) {
+  struct Case {
+    int32_t screen_w, screen_h;
+  };
+  const std::vector<kit::Control_Place> controls{
+      {330, 10, 320, 24}, {330, 40, 320, 24}, {330, 300, 320, 24}, {330, 380, 320, 24}, {310, 600, 340, 30}};
+  for (const Case& c : {Case{1024, 768}, Case{1280, 1024}}) {
+    kit::Backend_Type b = kit::Headless_Backend({}, "test");
+    b.Screen_Width = c.screen_w;
+    b.Screen_Height = c.screen_h;
+    b.Window_Controls = [&controls](int32_t window) {
+      return window == kit::Main_Window ? controls : std::vector<kit::Control_Place>{};
+    };
+    kit::Start_Kit(b, {"prog"});
+    kit::Window_Layout main;
+    main.Title = "prog";
+    main.Width = 660;
+    main.Height = 640;
+    ASSERT_TRUE(kit::Open_Main_Window(main));
+    int32_t mx = 0, my = 0;
+    ASSERT_TRUE(kit::Window_Position(kit::Main_Window, mx, my));
+    const std::string what = std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h);
+    for (const std::size_t columns : {std::size_t{20}, std::size_t{100}}) {
+      Write_Scroll_Text(std::string(columns, 'a'), 0);
+      const int32_t w = Info_Window();
+      ASSERT_GE(w, 1);
+      int32_t x = 0, y = 0;
+      ASSERT_TRUE(kit::Window_Position(w, x, y));
+      const int32_t iw = kit::Window_Width(w), ih = kit::Window_Height(w);
+      const std::string at = what + ", lines of " + std::to_string(columns) + ": the Info Window at " +
+                             std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(iw) + " x " +
+                             std::to_string(ih);
+      EXPECT_GE(x, 0) << at;
+      EXPECT_GE(y, 0) << at;
+      EXPECT_LE(x + iw, c.screen_w) << at;
+      EXPECT_LE(y + ih, c.screen_h) << at;
+      EXPECT_GE(iw, 360) << at;
+      for (const kit::Control_Place& p : controls) {
+        const bool apart = x + iw <= mx + p.X || mx + p.X + p.Width <= x || y + ih <= my + p.Y || my + p.Y + p.Height <= y;
+        EXPECT_TRUE(apart) << at << " hides the control at " << p.X << "," << p.Y;
+      }
+    }
     kit::Close_Kit();
   }
 }

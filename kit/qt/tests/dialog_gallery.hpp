@@ -228,6 +228,30 @@ inline Dialog_Shot Expect_Window_In_View(int32_t window, const std::string& fold
   return s;
 }
 
+/// The controls of `window` in view (push buttons, check boxes, text fields, choices,
+/// spinners, grids) that the rectangle `cover`, in screen coordinates, hides wholly or in
+/// part: each named by its caption or text.
+inline std::vector<std::string> Controls_Under(QWidget* window, const QRect& cover) {
+  std::vector<std::string> under;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    const bool control = w->inherits("QAbstractButton") || w->inherits("QLineEdit") || w->inherits("QComboBox") ||
+                         w->inherits("QAbstractSpinBox") || w->inherits("QTableWidget");
+    if (!control || !w->isVisible() || w->parentWidget()->inherits("QComboBox") ||
+        w->parentWidget()->inherits("QAbstractSpinBox"))
+      continue;
+    // Only the part of the control that its viewports let be seen.
+    QRect shown(w->mapToGlobal(QPoint(0, 0)), w->size());
+    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+      if (auto* area = qobject_cast<QScrollArea*>(p))
+        shown &= QRect(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+    if (shown.isEmpty() || !shown.intersects(cover)) continue;
+    QString name = w->property("text").toString();
+    if (name.isEmpty()) name = QString::fromLatin1(w->metaObject()->className());
+    under.push_back(name.toStdString());
+  }
+  return under;
+}
+
 /// Every dialog of the program's resources shown and pictured (Show_Every_Dialog), listed on
 /// standard output, and checked (Expect_Whole): more than `at_least` of them.
 inline void Expect_Every_Dialog_In_View(const std::string& folder, const std::string& prefix, std::size_t at_least) {

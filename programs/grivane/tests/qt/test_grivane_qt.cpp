@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -13,6 +14,7 @@
 
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/dialog_gallery.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
 #include "programs/grivane/checker_window.hpp"
@@ -69,6 +71,52 @@ TEST(Grivane_Qt, ARunShowsTheRankedGroupsInTheInfoWindow) {
   EXPECT_TRUE(run.Failures.empty());
   EXPECT_EQ(g.Check.Possible.size(), 8u);
   EXPECT_TRUE(fs::exists(info_png));
+  kit::Close_Kit();
+  QApplication::processEvents();
+  fs::current_path(start);
+  fs::remove_all(scratch);
+}
+
+// After a Run on a screen of 1024x768 the Info Window stands where it hides none of the
+// window's controls: Browse, Run, Exit and Help stay in view, and so do the fields.
+TEST(Grivane_Small_Screen, TheInfoWindowLeavesTheControlsInView) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const fs::path start = fs::current_path();
+  const fs::path scratch = fs::temp_directory_path() / ("grivane_small_" + std::to_string(::getpid()));
+  fs::create_directories(scratch);
+  for (const char* f : {"p21c.qkd", "p21c.hkl"})
+    fs::copy_file(fs::path(GV_EXAMPLES_DIR) / f, scratch / f, fs::copy_options::overwrite_existing);
+  fs::current_path(scratch);
+  kit::Start_Kit(kit::Qt_Backend(), {"grivane", "p21c.qkd"});
+  kit::Use_Resources(gv::Grivane_Resources());
+  gv::Grivane_Type g;
+  kit_qt_test::Replay run({"button 1028"});
+  std::unique_ptr<kit_qt_test::Replay> leave;
+  std::vector<std::string> under;
+  bool looked = false;
+  QTimer look;
+  look.setInterval(100);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (looked || !run.Done() || kit::Info_Window() <= 0 || !kit::Qt_Waiting()) return;
+    kit::qt::Refresh();
+    QApplication::processEvents();
+    QWidget* info = kit::qt::Top_Window(kit::Info_Window());
+    QWidget* main = kit::qt::Top_Window(kit::Main_Window);
+    if (info == nullptr || main == nullptr) return;
+    kit_qt_test::Expect_Window_In_View(kit::Main_Window, GV_SCREENSHOTS, "grivane_after_run");
+    under = kit_qt_test::Controls_Under(main, info->frameGeometry());
+    const QRect f = info->frameGeometry();
+    std::printf("Info Window at %d,%d %d x %d\n", f.x(), f.y(), f.width(), f.height());
+    EXPECT_TRUE(QApplication::primaryScreen()->availableGeometry().contains(f));
+    looked = true;
+    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"button 1029"});
+  });
+  look.start();
+  gv::Grivane_Main(g);
+  look.stop();
+  EXPECT_TRUE(looked);
+  EXPECT_TRUE(under.empty()) << testing::PrintToString(under);
+  EXPECT_EQ(g.Check.Possible.size(), 8u);
   kit::Close_Kit();
   QApplication::processEvents();
   fs::current_path(start);
