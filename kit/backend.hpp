@@ -146,6 +146,7 @@ struct Window_Record {
   int32_t Parent = -1;        // -1: the main window itself
   std::string Title;
   int32_t X = 0, Y = 0, Width = 0, Height = 0;
+  bool Kit_Size = false;      // its size was left to the kit
   int32_t Style = 0;
   int32_t Menu = 0;
   std::vector<int32_t> Toolbars;

@@ -25,6 +25,7 @@ Window_Record& Make_Window(Kit_Type& kit, int32_t id, int32_t parent, const Wind
   // The kit's defaults: half the screen, centred.
   w.Width = layout.Width > 0 ? layout.Width : kit.Backend.Screen_Width / 2;
   w.Height = layout.Height > 0 ? layout.Height : kit.Backend.Screen_Height / 2;
+  w.Kit_Size = layout.Width <= 0 && layout.Height <= 0;
   w.X = layout.X >= 0 ? layout.X : (kit.Backend.Screen_Width - w.Width) / 2;
   w.Y = layout.Y >= 0 ? layout.Y : (kit.Backend.Screen_Height - w.Height) / 2;
   Window_Record& stored = kit.Model.Windows[id] = std::move(w);
@@ -119,6 +120,12 @@ bool Set_Window_Content(int32_t window, int32_t dialog) {
   if (!w || !d || d->Owner != 0) {
     Set_Kit_Error("cannot show dialog " + std::to_string(dialog) + " in window " + std::to_string(window));
     return false;
+  }
+  // A window whose size was left to the kit takes the size of the dialog it shows (within
+  // the screen, as the dialog's layout gave it), so that its fields are seen whole.
+  if (w->Kit_Size && d->Width > 0 && d->Height > 0) {
+    w->Width = d->Width;
+    w->Height = d->Height;
   }
   w->Content_Dialog = dialog;
   d->Window = window;

@@ -93,6 +93,43 @@ TEST_F(Kit_Windows, DialogAsTheWindowsContentGetsItsEvents) {
   EXPECT_EQ(m.Value, F_Apply);
 }
 
+// A window whose size is left to the kit takes the size of the dialog it shows, as the
+// dialog's layout gives it within the screen; a window given its size keeps it.
+TEST_F(Kit_Windows, AWindowSizedByTheKitTakesTheSizeOfItsDialog) {
+  for (const auto& [screen_w, screen_h] : {std::pair{1024, 768}, std::pair{800, 600}, std::pair{1600, 1200}}) {
+    const std::string what = std::to_string(screen_w) + "x" + std::to_string(screen_h);
+    kit::Backend_Type b = kit::Headless_Backend({}, "test.script");
+    b.Screen_Width = screen_w;
+    b.Screen_Height = screen_h;
+    kit::Start_Kit(b, {"test"});
+    kit::Resources_Type r = Test_Resources();
+    Add_Paged_Dialog(r, 12, 2);
+    kit::Use_Resources(r);
+    kit::Window_Layout layout;
+    layout.Title = "Sized by the kit";
+    layout.X = layout.Y = 15;
+    ASSERT_TRUE(kit::Open_Main_Window(layout));
+    EXPECT_EQ(kit::Window_Width(kit::Main_Window), screen_w / 2) << what;
+    ASSERT_TRUE(kit::Load_Dialog(Paged));
+    ASSERT_TRUE(kit::Set_Window_Content(kit::Main_Window, Paged));
+    int32_t width = 0, height = 0;
+    bool scrolls = false;
+    kit::Dialog_Size(Paged, width, height, scrolls);
+    EXPECT_GE(width, 600) << what;
+    EXPECT_EQ(kit::Window_Width(kit::Main_Window), width) << what;
+    EXPECT_EQ(kit::Window_Height(kit::Main_Window), height) << what;
+    EXPECT_LE(width, screen_w) << what;
+    EXPECT_LE(height, screen_h) << what;
+    // A child given its size keeps it.
+    const int32_t child = kit::Open_Child_Window({"Child", 10, 20, 300, 200, kit::Style_Sizeable, 0});
+    ASSERT_TRUE(kit::Load_Dialog(Form));
+    ASSERT_TRUE(kit::Set_Window_Content(child, Form));
+    EXPECT_EQ(kit::Window_Width(child), 300) << what;
+    EXPECT_EQ(kit::Window_Height(child), 200) << what;
+    kit::Close_Kit();
+  }
+}
+
 class Kit_Menus : public Kit_Test {};
 
 TEST_F(Kit_Menus, StatesFromResourcesChangedAndRead) {

@@ -17,6 +17,7 @@
 #include "kit/grids.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/dialog_gallery.hpp"
 #include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
@@ -116,6 +117,23 @@ TEST_F(Gtessivar_Qt, ARefusedOpenLeavesTheDialogAsItWas) {
   EXPECT_EQ(atom, "Fe1");
   // Save after the refusal writes the example back as it was read.
   EXPECT_EQ(Text_Of("pnma_4c_k0.smb"), Text_Of(Example));
+}
+
+// On a screen of 1024x768 the window of the example stands within the screen with every
+// column of its grids in view: kx, ky and kz of the k-vector, the atoms' symbol and
+// coordinates.
+class Gtessivar_Small_Screen : public Gtessivar_Qt {};
+
+TEST_F(Gtessivar_Small_Screen, TheGridsShowEveryColumn) {
+  std::vector<std::string> cut;
+  const auto look = [&] {
+    const kit_qt_test::Dialog_Shot shot =
+        kit_qt_test::Expect_Window_In_View(kit::Main_Window, GTESSIVAR_SCREENSHOTS, "gtessivar_window");
+    cut = shot.Cut;
+    cut.insert(cut.end(), shot.Crowded.begin(), shot.Crowded.end());
+  };
+  EXPECT_EQ(Play({}, std::string(GTESSIVAR_SCREENSHOTS) + "/gtessivar_small_screen.png", look, {"menu 40004"}), "");
+  EXPECT_TRUE(cut.empty()) << testing::PrintToString(cut);
 }
 
 // Every menu of the program as the Qt backend builds it holds every entry of its resource,
