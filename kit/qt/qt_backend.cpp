@@ -858,11 +858,24 @@ void Wrap_Buttons(Dialog_View& view, int width) {
   }
 }
 
+// The form of `view` made to ask afresh for the room of its fields: the changes that they
+// posted (tab titles set, a grid filled) are laid out now, and its scroll area, which does
+// not pass such a change on, is asked again.
+void Refresh_Form_Hint(const Dialog_View& view) {
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (view.Content)
+    for (QLayout* layout : view.Content->findChildren<QLayout*>()) layout->invalidate();
+  if (view.Form && view.Form->layout()) {
+    view.Form->layout()->invalidate();
+    view.Form->layout()->activate();
+  }
+}
+
 // The size of a dialog shown on its own: what its form asks for (its fields, the spacing
 // and its row of push buttons; at least the resource's size), never more than the screen's
 // room; fields that do not fit scroll, a scroll bar taking its room from the fields.
 QSize Dialog_Window_Size(const Dialog_View& view, const Dialog_Resource* resource, const QRect& room) {
-  if (view.Form && view.Form->layout()) view.Form->layout()->activate();
+  Refresh_Form_Hint(view);
   const int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   QSize want = view.Form ? view.Form->sizeHint() : QSize(200, 100);
   if (resource) want = want.expandedTo(QSize(resource->Width, resource->Height));
@@ -885,7 +898,7 @@ void Keep_Within(QWidget* window, const QRect& room) {
 // filled with wider values) grows to show them, within the screen; it never shrinks.
 void Grow_To_Form(Dialog_View& view, const Dialog_Resource* resource) {
   if (!view.Window || !view.Form) return;
-  if (view.Form->layout()) view.Form->layout()->activate();
+  Refresh_Form_Hint(view);
   const QSize asked = view.Form->sizeHint();
   if (asked.width() <= view.Asked.width() && asked.height() <= view.Asked.height()) return;
   view.Asked = view.Asked.expandedTo(asked);
@@ -1134,13 +1147,20 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
     }
     case Field_Kind::Tabs: {
       if (auto* pages = qobject_cast<QTabWidget*>(w)) {
+        bool retitled = false;
         for (int i = 0; i < pages->count(); ++i) {
           const auto at = static_cast<std::size_t>(i);
-          if (at < f.Items.size() && pages->tabText(i) != Q(f.Items[at])) pages->setTabText(i, Q(f.Items[at]));
+          if (at < f.Items.size() && pages->tabText(i) != Q(f.Items[at])) {
+            pages->setTabText(i, Q(f.Items[at]));
+            retitled = true;
+          }
           const bool on = at >= f.Page_States.size() || f.Page_States[at] == Field_State::Enabled;
           if (pages->isTabEnabled(i) != on) pages->setTabEnabled(i, on);
         }
         if (f.Option >= 1 && pages->currentIndex() != f.Option - 1) pages->setCurrentIndex(f.Option - 1);
+        // A tab bar not yet shown keeps its new titles to itself: its form is told that the
+        // tabs ask for another width.
+        if (retitled) pages->updateGeometry();
         break;
       }
       auto* tabs = static_cast<QTabBar*>(w);

@@ -16,6 +16,7 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/qt.hpp"
+#include "kit/qt/tests/dialog_gallery.hpp"
 #include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
@@ -83,6 +84,40 @@ TEST(Mirandel_Qt, InputDataDialogShowsThePyriteJob) {
   // The job is what the file gave, unchanged by the cancelled dialog.
   EXPECT_EQ(m.input.spg_symbol, "P a -3");  // as the file spells it
   EXPECT_EQ(m.input.atoms.Atom_Count, 2);
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+// On a screen of 1024x768 the Input Data dialog of the pyrite job stands whole: within the
+// screen, OK and Cancel in view, and every page's title on its tab bar.
+TEST(Mirandel_Small_Screen, TheInputDataDialogShowsEveryTab) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  Scratch_Home home;
+  kit::Start_Kit(kit::Qt_Backend(), {"mirandel"});
+  kit::Use_Resources(mv::Mirandel_Resources());
+  mv::Mirandel_Type m;
+  ASSERT_TRUE(mv::Start_Mirandel(m));
+  std::ifstream in(std::string(ORVL_SOURCE_DIR) + "/examples/fourier/pyrite.inp");
+  mv::Read_Input_Data(m, in);
+  m.input.code = "pyrite";
+  m.input.input_file = "pyrite.inp";
+  std::unique_ptr<kit_qt_test::Replay> user;
+  bool looked = false;
+  int waited = 0;
+  QTimer watch;
+  watch.setInterval(50);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (looked || !kit::Dialog_Shown(mv::Input_Dialog) || ++waited < 6) return;
+    const std::string name = "mirandel_input_data_" + kit_qt_test::Screen_Size_Text();
+    kit_qt_test::Expect_Whole(kit_qt_test::Look_At_Dialog(mv::Input_Dialog, std::string(SCREENSHOTS_DIR) + "/" + name + ".png"));
+    kit_qt_test::Picture_Screen(SCREENSHOTS_DIR, "mirandel_input_data");
+    looked = true;
+    user = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"button 2"});
+  });
+  watch.start();
+  mv::Input_Data_Dialog(m, mv::Page_Cell_Id);
+  EXPECT_TRUE(looked);
+  EXPECT_TRUE(m.front.cancelled);
   kit::Close_Kit();
   QApplication::processEvents();
 }
