@@ -1096,7 +1096,11 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
         break;
       }
       auto* edit = static_cast<QLineEdit*>(w);
-      if (edit->text() != text) edit->setText(text);
+      if (edit->text() != text) {
+        edit->setText(text);
+        // A text longer than the field shows its start, as a form is read, not its end.
+        if (!edit->hasFocus()) edit->setCursorPosition(0);
+      }
       edit->setReadOnly(f.State == Field_State::Read_Only);
       break;
     }

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
@@ -250,6 +252,27 @@ inline std::vector<std::string> Controls_Under(QWidget* window, const QRect& cov
     under.push_back(name.toStdString());
   }
   return under;
+}
+
+/// Whether the text field `field` shows its text whole: the text is no wider than the room
+/// the field has for it.
+inline bool Shows_Text_Whole(const QLineEdit* field) {
+  QStyleOptionFrame option;
+  option.initFrom(field);
+  const QRect room = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+  const QMargins margins = field->textMargins();
+  return field->fontMetrics().horizontalAdvance(field->text()) <= room.width() - margins.left() - margins.right() - 4;
+}
+
+/// Whether the text field `field` shows the start of its text: its cursor, and the text with
+/// it, stands at the field's left, not scrolled to the text's end.
+inline bool Shows_Text_Start(const QLineEdit* field) {
+  QStyleOptionFrame option;
+  option.initFrom(field);
+  const QRect room = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+  const int first = field->text().isEmpty() ? 0 : field->fontMetrics().horizontalAdvance(field->text().left(1));
+  const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  return cursor.left() <= room.left() + first + 4;
 }
 
 /// Every dialog of the program's resources shown and pictured (Show_Every_Dialog), listed on

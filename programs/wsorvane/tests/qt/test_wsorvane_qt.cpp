@@ -13,6 +13,7 @@
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/menu_check.hpp"
+#include "kit/qt/tests/dialog_gallery.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
@@ -60,6 +61,50 @@ TEST(Wsorvane_Qt, TheFormFilledFromTheExample) {
   EXPECT_TRUE(fs::exists(png));
   EXPECT_EQ(cell, "    5.417000    5.417000    5.417000       90.0000     90.0000     90.0000");
   EXPECT_EQ(group, "P a -3");
+  kit::Close_Kit();
+  QApplication::processEvents();
+  fs::current_path(start);
+  fs::remove_all(scratch);
+}
+
+// On a screen of 1024x768 the form of the example stands within the screen, and its cell
+// parameters, space group and wavelength are seen from their first digit: whole where the
+// form has the room, else from their start.
+TEST(Wsorvane_Small_Screen, TheCellParametersShowTheirFirstDigit) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const fs::path start = fs::current_path();
+  const fs::path scratch = fs::temp_directory_path() / ("wsorvane_small_" + std::to_string(::getpid()));
+  fs::create_directories(scratch);
+  for (const char* f : {"pyrite.red", "pyrite.hkl"})
+    fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / f, scratch / f, fs::copy_options::overwrite_existing);
+  fs::current_path(scratch);
+  kit::Start_Kit(kit::Qt_Backend(), {"wsorvane", "pyrite.red"});
+  wsorvane::Use_Wsorvane_Resources();
+  wsorvane::Front_State_Type state;
+  std::unique_ptr<kit_qt_test::Replay> leave;
+  bool looked = false;
+  std::vector<std::string> cut;
+  QTimer look;
+  look.setInterval(100);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (looked || !kit::Qt_Waiting()) return;
+    kit::qt::Refresh();
+    QApplication::processEvents();
+    kit_qt_test::Expect_Window_In_View(kit::Main_Window, WSORVANE_SCREENSHOTS, "wsorvane_form");
+    for (const int32_t id : {wsorvane::Id_Cell, wsorvane::Id_Space_Group, wsorvane::Id_Wave}) {
+      auto* field = qobject_cast<QLineEdit*>(kit::qt::Field_Widget(wsorvane::Dialog_Form, id));
+      if (field == nullptr) field = kit::qt::Field_Widget(wsorvane::Dialog_Form, id)->findChild<QLineEdit*>();
+      if (field == nullptr || !(kit_qt_test::Shows_Text_Whole(field) || kit_qt_test::Shows_Text_Start(field)))
+        cut.push_back(field ? field->text().toStdString() : std::to_string(id));
+    }
+    looked = true;
+    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"menu 40007"});
+  });
+  look.start();
+  wsorvane::Wsorvane_Main(state);
+  look.stop();
+  EXPECT_TRUE(looked);
+  EXPECT_TRUE(cut.empty()) << testing::PrintToString(cut);
   kit::Close_Kit();
   QApplication::processEvents();
   fs::current_path(start);
