@@ -109,16 +109,11 @@ inline void Cut_Texts(QWidget* window, Dialog_Shot& shot) {
   }
 }
 
-/// Dialog `id`, shown on its own, as it stands: its frame, its push buttons, its scroll bars
-/// and its texts not shown whole; pictured as `picture` (a PNG).
-inline Dialog_Shot Look_At_Dialog(int32_t id, const std::string& picture) {
-  Dialog_Shot shot;
-  shot.Id = id;
+/// The top-level `window` (a dialog's, or a main or child window showing a dialog) as it
+/// stands, into `shot`: its frame, its push buttons, its scroll bars and its texts not
+/// shown whole; pictured as `picture` (a PNG).
+inline void Look_At_Top(QWidget* window, const std::string& picture, Dialog_Shot& shot) {
   const QRect room = QApplication::primaryScreen()->availableGeometry();
-  kit::qt::Refresh();
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  QDialog* window = kit::qt::Dialog_Window(id);
-  if (!window) return shot;
   shot.Title = window->windowTitle().toStdString();
   shot.Frame = window->frameGeometry();
   shot.Within_Screen = room.contains(shot.Frame);
@@ -128,30 +123,29 @@ inline Dialog_Shot Look_At_Dialog(int32_t id, const std::string& picture) {
   Cut_Texts(window, shot);
   shot.Picture = picture;
   window->grab().save(QString::fromStdString(shot.Picture));
+}
+
+/// Dialog `id`, shown on its own, as it stands (Look_At_Top).
+inline Dialog_Shot Look_At_Dialog(int32_t id, const std::string& picture) {
+  Dialog_Shot shot;
+  shot.Id = id;
+  kit::qt::Refresh();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  if (QDialog* window = kit::qt::Dialog_Window(id)) Look_At_Top(window, picture, shot);
   return shot;
 }
 
-/// The main or child window `window` as it stands, its content looked at as a dialog's:
-/// its frame, its push buttons, its scroll bars and its texts not shown whole; pictured as
-/// `picture` (a PNG). Id -1 when the window is not shown.
+/// The main or child window `window` as it stands, its content looked at as a dialog's
+/// (Look_At_Top). Id -1 when the window is not shown.
 inline Dialog_Shot Look_At_Window(int32_t window, const std::string& picture) {
   Dialog_Shot shot;
   shot.Id = -1;
-  const QRect room = QApplication::primaryScreen()->availableGeometry();
   kit::qt::Refresh();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  QWidget* top = kit::qt::Top_Window(window);
-  if (!top) return shot;
-  shot.Id = window;
-  shot.Title = top->windowTitle().toStdString();
-  shot.Frame = top->frameGeometry();
-  shot.Within_Screen = room.contains(shot.Frame);
-  Button_Views(top, room, shot);
-  for (QScrollArea* area : top->findChildren<QScrollArea*>())
-    shot.Scrolls = shot.Scrolls || area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible();
-  Cut_Texts(top, shot);
-  shot.Picture = picture;
-  top->grab().save(QString::fromStdString(shot.Picture));
+  if (QWidget* top = kit::qt::Top_Window(window)) {
+    shot.Id = window;
+    Look_At_Top(top, picture, shot);
+  }
   return shot;
 }
 

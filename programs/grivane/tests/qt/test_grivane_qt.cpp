@@ -15,6 +15,7 @@
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/dialog_gallery.hpp"
+#include "kit/qt/tests/example_folder.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
 #include "programs/grivane/checker_window.hpp"
@@ -26,12 +27,7 @@ namespace fs = std::filesystem;
 
 TEST(Grivane_Qt, ARunShowsTheRankedGroupsInTheInfoWindow) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const fs::path start = fs::current_path();
-  const fs::path scratch = fs::temp_directory_path() / ("grivane_qt_" + std::to_string(::getpid()));
-  fs::create_directories(scratch);
-  for (const char* f : {"p21c.qkd", "p21c.hkl"})
-    fs::copy_file(fs::path(GV_EXAMPLES_DIR) / f, scratch / f, fs::copy_options::overwrite_existing);
-  fs::current_path(scratch);
+  const kit_qt_test::Example_Folder folder("grivane_qt", GV_EXAMPLES_DIR, {"p21c.qkd", "p21c.hkl"});
   fs::create_directories(GV_SCREENSHOTS);
   const std::string info_png = std::string(GV_SCREENSHOTS) + "/grivane_info_window.png";
   const std::string dialog_png = std::string(GV_SCREENSHOTS) + "/grivane_dialog.png";
@@ -73,20 +69,13 @@ TEST(Grivane_Qt, ARunShowsTheRankedGroupsInTheInfoWindow) {
   EXPECT_TRUE(fs::exists(info_png));
   kit::Close_Kit();
   QApplication::processEvents();
-  fs::current_path(start);
-  fs::remove_all(scratch);
 }
 
 // After a Run on a screen of 1024x768 the Info Window stands where it hides none of the
 // window's controls: Browse, Run, Exit and Help stay in view, and so do the fields.
 TEST(Grivane_Small_Screen, TheInfoWindowLeavesTheControlsInView) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const fs::path start = fs::current_path();
-  const fs::path scratch = fs::temp_directory_path() / ("grivane_small_" + std::to_string(::getpid()));
-  fs::create_directories(scratch);
-  for (const char* f : {"p21c.qkd", "p21c.hkl"})
-    fs::copy_file(fs::path(GV_EXAMPLES_DIR) / f, scratch / f, fs::copy_options::overwrite_existing);
-  fs::current_path(scratch);
+  const kit_qt_test::Example_Folder folder("grivane_small", GV_EXAMPLES_DIR, {"p21c.qkd", "p21c.hkl"});
   kit::Start_Kit(kit::Qt_Backend(), {"grivane", "p21c.qkd"});
   kit::Use_Resources(gv::Grivane_Resources());
   gv::Grivane_Type g;
@@ -119,8 +108,6 @@ TEST(Grivane_Small_Screen, TheInfoWindowLeavesTheControlsInView) {
   EXPECT_EQ(g.Check.Possible.size(), 8u);
   kit::Close_Kit();
   QApplication::processEvents();
-  fs::current_path(start);
-  fs::remove_all(scratch);
 }
 
 }  // namespace

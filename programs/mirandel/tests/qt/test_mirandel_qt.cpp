@@ -42,17 +42,22 @@ struct Scratch_Home {
   }
 };
 
-TEST(Mirandel_Qt, InputDataDialogShowsThePyriteJob) {
-  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  Scratch_Home home;
+/// mirandel started on the Qt backend with the pyrite job read, as Open reads it.
+void Start_On_Pyrite(mv::Mirandel_Type& m) {
   kit::Start_Kit(kit::Qt_Backend(), {"mirandel"});
   kit::Use_Resources(mv::Mirandel_Resources());
-  mv::Mirandel_Type m;
   ASSERT_TRUE(mv::Start_Mirandel(m));
   std::ifstream in(std::string(ORVL_SOURCE_DIR) + "/examples/fourier/pyrite.inp");
   mv::Read_Input_Data(m, in);
   m.input.code = "pyrite";
   m.input.input_file = "pyrite.inp";
+}
+
+TEST(Mirandel_Qt, InputDataDialogShowsThePyriteJob) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  Scratch_Home home;
+  mv::Mirandel_Type m;
+  ASSERT_NO_FATAL_FAILURE(Start_On_Pyrite(m));
   std::filesystem::create_directories(SCREENSHOTS_DIR);
   // Each page is pictured once it is shown; then the user goes on to the next one.
   const std::vector<std::pair<std::string, std::string>> steps = {
@@ -93,14 +98,8 @@ TEST(Mirandel_Qt, InputDataDialogShowsThePyriteJob) {
 TEST(Mirandel_Small_Screen, TheInputDataDialogShowsEveryTab) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
   Scratch_Home home;
-  kit::Start_Kit(kit::Qt_Backend(), {"mirandel"});
-  kit::Use_Resources(mv::Mirandel_Resources());
   mv::Mirandel_Type m;
-  ASSERT_TRUE(mv::Start_Mirandel(m));
-  std::ifstream in(std::string(ORVL_SOURCE_DIR) + "/examples/fourier/pyrite.inp");
-  mv::Read_Input_Data(m, in);
-  m.input.code = "pyrite";
-  m.input.input_file = "pyrite.inp";
+  ASSERT_NO_FATAL_FAILURE(Start_On_Pyrite(m));
   std::unique_ptr<kit_qt_test::Replay> user;
   bool looked = false;
   int waited = 0;

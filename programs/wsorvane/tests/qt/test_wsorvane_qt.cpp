@@ -14,6 +14,7 @@
 #include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/dialog_gallery.hpp"
+#include "kit/qt/tests/example_folder.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
@@ -24,12 +25,7 @@ namespace fs = std::filesystem;
 
 TEST(Wsorvane_Qt, TheFormFilledFromTheExample) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const fs::path start = fs::current_path();
-  const fs::path scratch = fs::temp_directory_path() / ("wsorvane_qt_" + std::to_string(::getpid()));
-  fs::create_directories(scratch);
-  for (const char* f : {"pyrite.red", "pyrite.hkl"})
-    fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / f, scratch / f, fs::copy_options::overwrite_existing);
-  fs::current_path(scratch);
+  const kit_qt_test::Example_Folder folder("wsorvane_qt", SORVANE_EXAMPLES_DIR, {"pyrite.red", "pyrite.hkl"});
   fs::create_directories(WSORVANE_SCREENSHOTS);
   const std::string png = std::string(WSORVANE_SCREENSHOTS) + "/wsorvane_form.png";
   fs::remove(png);
@@ -63,8 +59,6 @@ TEST(Wsorvane_Qt, TheFormFilledFromTheExample) {
   EXPECT_EQ(group, "P a -3");
   kit::Close_Kit();
   QApplication::processEvents();
-  fs::current_path(start);
-  fs::remove_all(scratch);
 }
 
 // On a screen of 1024x768 the form of the example stands within the screen, and its cell
@@ -72,12 +66,7 @@ TEST(Wsorvane_Qt, TheFormFilledFromTheExample) {
 // form has the room, else from their start.
 TEST(Wsorvane_Small_Screen, TheCellParametersShowTheirFirstDigit) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  const fs::path start = fs::current_path();
-  const fs::path scratch = fs::temp_directory_path() / ("wsorvane_small_" + std::to_string(::getpid()));
-  fs::create_directories(scratch);
-  for (const char* f : {"pyrite.red", "pyrite.hkl"})
-    fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / f, scratch / f, fs::copy_options::overwrite_existing);
-  fs::current_path(scratch);
+  const kit_qt_test::Example_Folder folder("wsorvane_small", SORVANE_EXAMPLES_DIR, {"pyrite.red", "pyrite.hkl"});
   kit::Start_Kit(kit::Qt_Backend(), {"wsorvane", "pyrite.red"});
   wsorvane::Use_Wsorvane_Resources();
   wsorvane::Front_State_Type state;
@@ -107,8 +96,6 @@ TEST(Wsorvane_Small_Screen, TheCellParametersShowTheirFirstDigit) {
   EXPECT_TRUE(cut.empty()) << testing::PrintToString(cut);
   kit::Close_Kit();
   QApplication::processEvents();
-  fs::current_path(start);
-  fs::remove_all(scratch);
 }
 
 // Every menu of the program as the Qt backend builds it holds every entry of its resource,
