@@ -858,7 +858,10 @@ TEST_F(Symmetry, HallSymbols) {
   EXPECT_EQ(Interpret_Hall("P 2").lattice_symbol, "mP");
   EXPECT_EQ(Interpret_Hall("P2").n, 1);
   EXPECT_EQ(Interpret_Hall("p 2yb").ops, Interpret_Hall("P 2yb").ops);
-  EXPECT_EQ(Interpret_Hall("-P 2ybc" + std::string(9, ' ') + "3").ops, Interpret_Hall("-P 2ybc").ops);
+  // The whole symbol is read, past 16 characters too: a matrix symbol after two blanks
+  // is malformed wherever it stands.
+  Interpret_Hall("-P 2ybc" + std::string(9, ' ') + "3");
+  EXPECT_TRUE(Symmetry_Error);
   r = Interpret_Hall("-R 3 2\"");
   EXPECT_EQ(r.lattice_symbol, "hR");
   EXPECT_EQ(r.system, 5);
@@ -1263,6 +1266,69 @@ TEST_F(Symmetry, CentredGroupsWrittenInOtherCellsBuildOrNameTheirCentring) {
     }
   std::printf("groups in other cells: %d of a lattice letter, %d on other lattices built, %d named\n", letter,
               other_built, named);
+}
+
+/// The Hall symbols with a change of origin of
+/// tools/symmetry_reference/make_hall_origin_reference.py and sgtbx's operators of each.
+std::vector<std::pair<std::string, std::vector<std::string>>> Read_Hall_Origin_Shifts() {
+  std::vector<std::pair<std::string, std::vector<std::string>>> cases;
+  std::ifstream f(std::string(ORVL_TEST_DATA) + "/hall_origin_shifts.txt");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.rfind("hall ", 0) == 0) {
+      cases.emplace_back().first = line.substr(5);
+    } else if (line.rfind("operators ", 0) == 0 && !cases.empty()) {
+      cases.back().second.resize(static_cast<std::size_t>(std::stoi(line.substr(10))));
+      for (auto& t : cases.back().second) std::getline(f, t);
+    }
+  }
+  return cases;
+}
+
+TEST_F(Symmetry, HallSymbolsWithAChangeOfOriginGiveTheOperatorsOfSgtbx) {
+  // Components from 0 to 11 with either sign, two-digit ones, symbols of more than 16 and
+  // of more than 20 characters: typed as a symbol or named as a Hall symbol, each gives
+  // sgtbx's operators, and the record keeps the whole symbol.
+  const auto cases = Read_Hall_Origin_Shifts();
+  ASSERT_EQ(cases.size(), 113u);
+  int32_t past_16 = 0, past_20 = 0;
+  for (const auto& [symbol, operators] : cases) {
+    for (const std::optional<std::string_view> mode :
+         {std::optional<std::string_view>(), std::optional<std::string_view>("HAL")}) {
+      SCOPED_TRACE(symbol + (mode ? " (HAL)" : ""));
+      Clear_Symmetry_Error();
+      const Space_Group_Type g = Build(symbol, mode);
+      ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+      EXPECT_EQ(g.Multiplicity, static_cast<int32_t>(operators.size()));
+      EXPECT_EQ(Keys_Of(g), Keys_Of(operators));
+      EXPECT_EQ(g.Hall_Symbol, Upper_Case(symbol));
+    }
+    past_16 += symbol.size() > 16;
+    past_20 += symbol.size() > 20;
+  }
+  EXPECT_EQ(past_16, 50);
+  EXPECT_EQ(past_20, 10);
+}
+
+TEST_F(Symmetry, HallSymbolsWithAChangeOfOriginThatCannotBeReadAreRefusedWithTheReason) {
+  // sgtbx refuses each of these too.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"-P 1 (0 7)", "is not three whole numbers of twelfths"},
+      {"-P 1 (0 7 0 0)", "is not three whole numbers of twelfths"},
+      {"-P 1 (0 a 0)", "is not three whole numbers of twelfths"},
+      {"-P 1 (0 - 7 0)", "is not three whole numbers of twelfths"},
+      {"P 1 (1/2 0 0)", "is not three whole numbers of twelfths"},
+      {"-P 2ac 2n (0 0 1", "has no closing bracket"},
+      {"-P 1 (0 7 0) x", "has text after its closing bracket"},
+  };
+  for (const auto& [symbol, reason] : cases) {
+    SCOPED_TRACE(symbol);
+    Clear_Symmetry_Error();
+    const Space_Group_Type g = Build(symbol, "HAL");
+    EXPECT_TRUE(Symmetry_Error);
+    EXPECT_EQ(Symmetry_Error_Text, " The change of origin of the Hall symbol " + Upper_Case(symbol) + " " + reason);
+    EXPECT_EQ(g.Multiplicity, 0);
+  }
 }
 
 TEST_F(Symmetry, InversionsThatDoNotMapTheGroupOntoItselfAreRefused) {
