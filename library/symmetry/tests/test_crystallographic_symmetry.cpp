@@ -1159,8 +1159,9 @@ struct Unconventional_Cell_Case {
   std::vector<std::string> Generators, Operators;
 };
 
-void Read_Unconventional_Cells(std::vector<std::string>& bbmb, std::vector<Unconventional_Cell_Case>& cases) {
-  std::ifstream f(std::string(ORVL_TEST_DATA) + "/unconventional_cells.txt");
+void Read_Unconventional_Cells(std::vector<std::string>& bbmb, std::vector<Unconventional_Cell_Case>& cases,
+                               const std::string& file = "unconventional_cells.txt") {
+  std::ifstream f(std::string(ORVL_TEST_DATA) + "/" + file);
   ASSERT_TRUE(f.good());
   std::string line;
   const auto block = [&](std::vector<std::string>& into) {
@@ -1219,6 +1220,32 @@ TEST_F(Symmetry, TheSymbolBbmbIsTheBcaSettingOfCccm) {
   }
 }
 
+/// What the builder made of the generators of a case, each checked against sgtbx.
+enum class Case_Outcome { Built, Named, Wrong };
+
+/// Builds the generators of a case: a centring of a lattice letter, or one the builder
+/// takes, gives the group of sgtbx; any other is refused with the centring named.
+Case_Outcome Build_Or_Name(const Unconventional_Cell_Case& c) {
+  Clear_Symmetry_Error();
+  const Space_Group_Type g = Build_From(c.Generators, "GEN");
+  if (c.Letter || !Symmetry_Error) {
+    EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+    EXPECT_EQ(g.Multiplicity, c.Order);
+    EXPECT_EQ(Keys_Of(g), Keys_Of(c.Operators));
+    return !Symmetry_Error && g.Multiplicity == c.Order ? Case_Outcome::Built : Case_Outcome::Wrong;
+  }
+  EXPECT_EQ(g.Multiplicity, 0);
+  std::string listed;
+  for (std::size_t at = 0, next = 0; at < c.Centring.size(); at = next + 1) {
+    next = std::min(c.Centring.find(';', at), c.Centring.size());
+    listed += (listed.empty() ? "(" : " (") + c.Centring.substr(at, next - at) + ")";
+  }
+  const std::string expected = "The centring translations generated, " + listed +
+                               ", are of no tabulated lattice: give the generators in a conventional cell";
+  EXPECT_EQ(Strip_Text(Symmetry_Error_Text), expected);
+  return Strip_Text(Symmetry_Error_Text) == expected ? Case_Outcome::Named : Case_Outcome::Wrong;
+}
+
 TEST_F(Symmetry, CentredGroupsWrittenInOtherCellsBuildOrNameTheirCentring) {
   // Generators without a pure translation, the centring made by their products (sgtbx
   // closes every list). A centring of a lattice letter builds the group of sgtbx. Another
@@ -1232,25 +1259,9 @@ TEST_F(Symmetry, CentredGroupsWrittenInOtherCellsBuildOrNameTheirCentring) {
   int32_t letter = 0, other_built = 0, named = 0;
   for (const Unconventional_Cell_Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Clear_Symmetry_Error();
-    const Space_Group_Type g = Build_From(c.Generators, "GEN");
-    if (c.Letter || !Symmetry_Error) {
-      ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
-      EXPECT_EQ(g.Multiplicity, c.Order);
-      EXPECT_EQ(Keys_Of(g), Keys_Of(c.Operators));
-      (c.Letter ? letter : other_built) += g.Multiplicity == c.Order;
-      continue;
-    }
-    EXPECT_EQ(g.Multiplicity, 0);
-    std::string listed;
-    for (std::size_t at = 0, next = 0; at < c.Centring.size(); at = next + 1) {
-      next = std::min(c.Centring.find(';', at), c.Centring.size());
-      listed += (listed.empty() ? "(" : " (") + c.Centring.substr(at, next - at) + ")";
-    }
-    EXPECT_EQ(Strip_Text(Symmetry_Error_Text), "The centring translations generated, " + listed +
-                                                   ", are of no tabulated lattice: give the generators in a "
-                                                   "conventional cell");
-    named += Strip_Text(Symmetry_Error_Text).starts_with("The centring translations generated");
+    const Case_Outcome outcome = Build_Or_Name(c);
+    (c.Letter ? letter : other_built) += outcome == Case_Outcome::Built;
+    named += outcome == Case_Outcome::Named;
   }
   EXPECT_EQ(letter, 49);
   EXPECT_EQ(other_built, 16);
@@ -1266,6 +1277,26 @@ TEST_F(Symmetry, CentredGroupsWrittenInOtherCellsBuildOrNameTheirCentring) {
     }
   std::printf("groups in other cells: %d of a lattice letter, %d on other lattices built, %d named\n", letter,
               other_built, named);
+}
+
+TEST_F(Symmetry, CubicFGroupsWrittenInOtherCellsBuildOrNameTheirCentring) {
+  // The cubic F groups on axes of the cell volume of their conventional cell, two sets of
+  // generators each (sgtbx closes every one): of order 48 to 192 with the centring of the
+  // letter F, or one of no letter, which is named as for the other centred groups.
+  std::vector<std::string> bbmb;
+  std::vector<Unconventional_Cell_Case> cases;
+  Read_Unconventional_Cells(bbmb, cases, "unconventional_f_cells.txt");
+  ASSERT_EQ(cases.size(), 90u);
+  int32_t built = 0, named = 0;
+  for (const Unconventional_Cell_Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Case_Outcome outcome = Build_Or_Name(c);
+    built += outcome == Case_Outcome::Built;
+    named += outcome == Case_Outcome::Named;
+  }
+  std::printf("cubic F groups in other cells: %d built, %d named\n", built, named);
+  EXPECT_EQ(built, 40);
+  EXPECT_EQ(named, 50);
 }
 
 /// The Hall symbols with a change of origin of
