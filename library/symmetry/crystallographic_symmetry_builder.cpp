@@ -42,8 +42,9 @@ void Fill_From_Settings_Row(Space_Group_Type& group, int32_t row) {
   }
 }
 
-std::string Lower_After_First(const std::string& s) {
-  if (s.empty()) return s;
+std::string Lower_After_First(const std::string& symbol) {
+  if (symbol.empty()) return symbol;
+  const std::string s = Symbol_Of_Tables(symbol);
   return s.substr(0, 1) + Lower_Case(s.substr(1, 19)) + s.substr(std::min<std::size_t>(s.size(), 20));
 }
 

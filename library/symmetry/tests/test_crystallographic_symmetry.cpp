@@ -1207,8 +1207,9 @@ TEST_F(Symmetry, TheSymbolBbmbIsTheBcaSettingOfCccm) {
   Read_Unconventional_Cells(bbmb, cases);
   ASSERT_EQ(bbmb.size(), 16u);
   // The symbol, short and full, in any spelling: sgtbx's operators, and the setting of the
-  // table (which writes its symbol B a m b).
-  for (const std::string symbol : {"B b m b", "Bbmb", "B 2/b 2/m 2/b", "b b m b"}) {
+  // table (which holds its symbol as B A M B), named by its symbol of the tables. The
+  // spelling of the table, as older files give it, still reads.
+  for (const std::string symbol : {"B b m b", "Bbmb", "B 2/b 2/m 2/b", "b b m b", "B a m b"}) {
     SCOPED_TRACE(symbol);
     Space_Group_Type g;
     Set_SpaceGroup(symbol, g);
@@ -1217,7 +1218,13 @@ TEST_F(Symmetry, TheSymbolBbmbIsTheBcaSettingOfCccm) {
     EXPECT_EQ(g.Multiplicity, 16);
     EXPECT_EQ(Keys_Of(g), Keys_Of(bbmb));
     EXPECT_EQ(Trim_Text(g.Hall_Symbol), "-B 2b 2b");
+    EXPECT_EQ(g.HM_Symbol, "B b m b");
   }
+  // Its operators, recognised as that setting, and its Hall symbol name it so too.
+  const Space_Group_Type from_operators = Build_From(bbmb, "GEN");
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(from_operators.HM_Symbol, "B b m b");
+  EXPECT_EQ(Build("-B 2b 2b").HM_Symbol, "B b m b");
 }
 
 /// What the builder made of the generators of a case, each checked against sgtbx.
@@ -2272,7 +2279,9 @@ void Expect_Table_Fields(const Space_Group_Type& g, const Reference_Row& ref, co
   Point_Group_Symbol(e.PG_Index, pg);
   EXPECT_EQ(g.Laue_Class, laue) << where;
   EXPECT_EQ(g.Point_Group, pg) << where;
-  EXPECT_EQ(Upper_Case(g.HM_Symbol), Row_HM(ref.row)) << where;
+  // The symbol of the row, in the spelling of the tables where the row writes another
+  // (its B A M B is B b m b).
+  EXPECT_EQ(Upper_Case(g.HM_Symbol), ref.row == 375 ? "B B M B" : Row_HM(ref.row)) << where;
 }
 
 TEST_F(Symmetry, ReferenceDataCoversTheTable) {
