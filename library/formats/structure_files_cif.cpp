@@ -1143,7 +1143,8 @@ struct Block_Symbols {
   const std::string& Hall() const {
     if (!hall) {
       int32_t start = first;
-      hall = Trim_Text(std::string_view(Hall_Value(*search, start, last)).substr(0, CIF_Symbol_Length));
+      // The whole value: a Hall symbol with a change of origin runs past 20 characters.
+      hall = Hall_Value(*search, start, last);
     }
     return *hall;
   }

@@ -42,8 +42,9 @@ void Fill_From_Settings_Row(Space_Group_Type& group, int32_t row) {
   }
 }
 
-std::string Lower_After_First(const std::string& s) {
-  if (s.empty()) return s;
+std::string Lower_After_First(const std::string& symbol) {
+  if (symbol.empty()) return symbol;
+  const std::string s = Symbol_Of_Tables(symbol);
   return s.substr(0, 1) + Lower_Case(s.substr(1, 19)) + s.substr(std::min<std::size_t>(s.size(), 20));
 }
 
@@ -467,6 +468,12 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
   const std::string saved = work;
   std::string given = Trim_Text(Pad_Text(Symbol, 20));
   int32_t row = -1;
+  // A Hall symbol that no row holds is read whole: its change of origin may take it past
+  // the 20 characters of the working symbol.
+  const auto whole_hall = [&] {
+    const std::string whole = Trim_Text(Upper_Case(Adjust_Left(Symbol)));
+    if (row <= 0 && whole.find(':') == std::string::npos) work = whole;
+  };
 
   std::span<const std::string> gens;
   if (Gen_List && Gen_Count) gens = Gen_List->first(std::min(static_cast<std::size_t>(std::max(*Gen_Count, 0)), Gen_List->size()));
@@ -499,6 +506,7 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
       }
     } else if (mode == "HAL") {
       row = Row_Of_Hall(work);
+      whole_hall();
     }
   } else {
     // 3. Recognising the symbol.
@@ -542,6 +550,7 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
         if (row > 0) mode = "HAL";
       }
       if (row <= 0) mode = Gen_List ? "GEN" : "HAL";
+      if (mode == "HAL") whole_hall();
       if (mode == "HAL" && row <= 0 && Len_Trim(work) > 0 && !Hall_Symbol_Syntax(work)) {
         Set_Error(" Unknown space-group symbol: " + Trim_Text(given));
         return;
@@ -591,7 +600,7 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
   } else if (mode == "HAL") {
     Run_Hall(work, in);
     if (row > 0) Table_Fill(Group, row);
-    else Group.Hall_Symbol = Trim_Text(Pad_Text(work, 16));
+    else Group.Hall_Symbol = Trim_Text(work);
     Crystal_System_Field(Group, in);
     Group.Setting_Type = "Generated from Hall symbol";
     Lattice_Fields(Group, in);

@@ -223,8 +223,19 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
       return;
     }
   }
+  // Pure translations typed among the generators state the lattice they are meant on.
+  bool lattice_typed = false;
+  for (std::size_t k = 0; k < n; ++k)
+    lattice_typed = lattice_typed || (Is_Identity(r[k]) && !Is_Zero12(Twelfths(t[k])));
   const std::vector<std::array<int32_t, 3>> untabulated = Add_Generated_Centring(r, t);
   n = r.size();
+  // Without a typed lattice, products that close on a centring of no letter make the
+  // closure on the lattice of the translations between generators of one rotation (part
+  // of that centring, or none of it) fail for want of the rest: that centring is named.
+  // Operators that do not keep a typed lattice do not close on it.
+  const auto refuse_closure = [&](std::string_view text) {
+    Set_Error(untabulated.empty() || lattice_typed ? std::string(text) : Untabulated_Centring_Text(untabulated));
+  };
   const auto special = [&](std::size_t k) { return Is_Zero(r[k]) || Is_Identity(r[k]) || Is_Minus_Identity(r[k]); };
 
   // Two operators with the same rotation: the later one becomes the pure translation
@@ -301,7 +312,7 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
     }
   }
   if (!Centring_Kept_By_Rotations(r, c12)) {
-    Set_Error(Not_Closed_Text);
+    refuse_closure(Not_Closed_Text);
     return;
   }
 
@@ -356,7 +367,7 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
       Reduce_By_Centring(p.T, c12);
       if (In_List12(p, list, c12)) continue;
       if (list.size() >= Generation_Capacity) {
-        Set_Error(" Dimension of Table exceeded (I)");
+        refuse_closure(" Dimension of Table exceeded (I)");
         return;
       }
       list.push_back(p);
@@ -366,7 +377,7 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
     case Closure_Result::Closed:
       break;
     case Closure_Result::Too_Many:
-      Set_Error(" Dimension of Table exceeded (II): " + std::to_string(list.size()));
+      refuse_closure(" Dimension of Table exceeded (II): " + std::to_string(list.size()));
       return;
     case Closure_Result::Not_Crystallographic:
       Set_Error(Not_Crystallographic_Text);

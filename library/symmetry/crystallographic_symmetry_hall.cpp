@@ -190,24 +190,38 @@ bool Read_Matrix_Symbol(const std::string& text, std::size_t from, std::size_t t
   return true;
 }
 
-/// Reads the change of origin "(0 0 -1)" (characters from `from` to `last`, positions from 0).
-bool Read_Origin_Shift(const std::string& text, std::size_t from, std::size_t last, std::array<int32_t, 3>& v) {
+/// Reads the change of origin "(0 7 -11)" of a Hall symbol, `text` from its opening bracket
+/// on: three whole numbers of twelfths, each with an optional sign, between blanks, reduced
+/// to 0..11 (a whole cell moves no operator off the lattice). Empty when read, otherwise
+/// what keeps it from being read.
+std::string Read_Origin_Shift(std::string_view text, std::array<int32_t, 3>& v) {
   v = {0, 0, 0};
-  int component = 0;
-  int sign = 1;
-  for (std::size_t q = from; q <= last && q < text.size(); ++q) {
-    const char c = text[q];
-    if (c == ' ') continue;
-    if (c == '-') {
-      sign = -1;
-      continue;
+  const std::size_t close = text.find(')');
+  if (close == std::string_view::npos) return "has no closing bracket";
+  if (text.find_first_not_of(' ', close + 1) != std::string_view::npos) return "has text after its closing bracket";
+  std::string_view inside = text.substr(1, close - 1);
+  std::size_t component = 0;
+  for (std::size_t at = inside.find_first_not_of(' '); at != std::string_view::npos;
+       at = inside.find_first_not_of(' ', at)) {
+    const std::size_t end = std::min(inside.find(' ', at), inside.size());
+    std::string_view number = inside.substr(at, end - at);
+    at = end;
+    int32_t sign = 1;
+    if (number.front() == '-' || number.front() == '+') {
+      sign = number.front() == '-' ? -1 : 1;
+      number.remove_prefix(1);
     }
-    if (component >= 3) return false;
-    if (c >= '1' && c <= '5') v[static_cast<std::size_t>(component)] = sign * (c - '0');
-    ++component;
-    sign = 1;
+    // Up to four digits, so that the value cannot overflow: whole cells move no operator
+    // off the lattice, only the rest in twelfths counts.
+    if (number.empty() || number.size() > 4 ||
+        number.find_first_not_of("0123456789") != std::string_view::npos || component >= 3)
+      return "is not three whole numbers of twelfths";
+    int32_t value = 0;
+    for (const char c : number) value = 10 * value + (c - '0');
+    v[component++] = ((sign * value) % 12 + 12) % 12;
   }
-  return true;
+  if (component != 3) return "is not three whole numbers of twelfths";
+  return {};
 }
 
 /// Keeps the proper operators of a list that holds an inversion: the improper ones are
@@ -324,40 +338,46 @@ struct Hall_Reading {
 /// Reads a Hall symbol without a change of basis into `h`; false, with the error set,
 /// when it cannot be read (`h` then holds what was read before the fault).
 bool Read_Hall_Generators(std::string_view hall_symbol, Hall_Reading& h) {
-  std::string text = Pad_Text(hall_symbol, 16);
-  Upper_Case_In_Place(text);
-  text = Adjust_Left(text);
-  std::size_t length = Len_Trim(text);  // L
-  if (length == 0) {
+  // The whole symbol is read: a change of origin often takes it past 16 characters.
+  std::string text = Trim_Text(Adjust_Left(Upper_Case(hall_symbol)));
+  if (text.empty()) {
     Set_Error(" IBRAVL is Equal Zero");
     return false;
   }
+  // The change of origin, from the first bracket on, moves the group once it is read.
+  std::optional<std::array<int32_t, 3>> shift;
+  if (const std::size_t paren = text.find('('); paren != std::string::npos) {
+    std::array<int32_t, 3> v{};
+    const std::string fault = Read_Origin_Shift(std::string_view(text).substr(paren), v);
+    if (!fault.empty()) {
+      Set_Error(" The change of origin of the Hall symbol " + text + " " + fault);
+      return false;
+    }
+    shift = v;
+    text = Trim_Text(text.substr(0, paren));
+  }
+  std::size_t length = text.size();  // L
 
   // Centre of symmetry and lattice letter.
   std::size_t letter_position = 0;
-  if (text[0] == '-') {
+  if (!text.empty() && text[0] == '-') {
     h.centre_code = 2;
     letter_position = 1;
-  } else {
-    const std::size_t paren = text.find('(');
-    const std::string_view searched = std::string_view(text).substr(0, std::min(paren, length));
-    const std::size_t p = searched.rfind("-1");
-    if (p != std::string_view::npos) {
-      std::array<int32_t, 3> sum{};
-      for (std::size_t q = p + 2; q < length; ++q) {
-        std::array<int32_t, 3> v{};
-        if (Translation_Letter(text[q], v))
-          for (int i = 0; i < 3; ++i) sum[i] += v[i];
-      }
-      sum = Mod12(sum);
-      if (sum == std::array<int32_t, 3>{}) {
-        h.centre_code = 2;
-        h.explicit_inversion = true;
-      } else {
-        h.inversion_t = sum;
-        Set_Centre(h.inversion_t, h.centre_code, h.centre);
-        length = (p >= 1) ? p - 1 : 0;  // drops the blank before "-1" and all after it
-      }
+  } else if (const std::size_t p = text.rfind("-1"); p != std::string::npos) {
+    std::array<int32_t, 3> sum{};
+    for (std::size_t q = p + 2; q < length; ++q) {
+      std::array<int32_t, 3> v{};
+      if (Translation_Letter(text[q], v))
+        for (int i = 0; i < 3; ++i) sum[i] += v[i];
+    }
+    sum = Mod12(sum);
+    if (sum == std::array<int32_t, 3>{}) {
+      h.centre_code = 2;
+      h.explicit_inversion = true;
+    } else {
+      h.inversion_t = sum;
+      Set_Centre(h.inversion_t, h.centre_code, h.centre);
+      length = (p >= 1) ? p - 1 : 0;  // drops the blank before "-1" and all after it
     }
   }
   static constexpr std::string_view letters = "PABCIRF";
@@ -370,31 +390,8 @@ bool Read_Hall_Generators(std::string_view hall_symbol, Hall_Reading& h) {
   }
   h.lattice_index = static_cast<int32_t>(li) + 1;
 
-  // Matrix symbols, separated by single blanks, and the change of origin.
-  std::size_t start = letter_position + 2;
-  while (start < length) {
-    if (text[start] == '(') {
-      std::array<int32_t, 3> v;
-      if (length < 1 || !Read_Origin_Shift(text, start + 1, length - 2, v)) {
-        Set_Error_Flag_Only();
-        return false;
-      }
-      for (auto& g : h.read) {
-        for (int i = 0; i < 3; ++i) {
-          int32_t rv = 0;
-          for (int j = 0; j < 3; ++j) rv += g.op.R[i][j] * v[j];
-          g.op.T[i] += v[i] - rv;
-        }
-      }
-      // The change of origin moves the whole group: the inversion of a leading minus
-      // sign goes to the shift, its translation v - (-v) = 2v.
-      if (h.centre_code == 2 && !h.explicit_inversion) {
-        for (int i = 0; i < 3; ++i) h.inversion_t[i] = 2 * v[i];
-        h.inversion_t = Mod12(h.inversion_t);
-        Set_Centre(h.inversion_t, h.centre_code, h.centre);
-      }
-      break;
-    }
+  // Matrix symbols, separated by single blanks.
+  for (std::size_t start = letter_position + 2; start < length;) {
     const std::size_t blank = text.find(' ', start);
     const std::size_t end = (blank == std::string::npos || blank >= length) ? length - 1 : blank - 1;
     if (blank == start || h.read.size() >= 4) {
@@ -410,6 +407,24 @@ bool Read_Hall_Generators(std::string_view hall_symbol, Hall_Reading& h) {
     start = end + 2;
   }
 
+  if (shift) {
+    // The change of origin moves the whole group: (R, t) becomes (R, t + v - R v), the
+    // inversion of a leading minus sign or of a "-1" with a translation among them, its
+    // translation growing by v - (-v) = 2v.
+    const std::array<int32_t, 3>& v = *shift;
+    for (auto& g : h.read) {
+      for (int i = 0; i < 3; ++i) {
+        int32_t rv = 0;
+        for (int j = 0; j < 3; ++j) rv += g.op.R[i][j] * v[j];
+        g.op.T[i] += v[i] - rv;
+      }
+    }
+    if (h.centre_code != 1 && !h.explicit_inversion) {
+      for (int i = 0; i < 3; ++i) h.inversion_t[i] += 2 * v[i];
+      h.inversion_t = Mod12(h.inversion_t);
+      Set_Centre(h.inversion_t, h.centre_code, h.centre);
+    }
+  }
   return true;
 }
 

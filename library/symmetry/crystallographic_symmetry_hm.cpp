@@ -90,10 +90,10 @@ int32_t Row_Of_Packed(const std::string& key) {
   return it == packed.end() ? -1 : it->second;
 }
 
-/// Symbols that the settings table writes otherwise, blanks removed: the bca setting of
-/// C c c m (No. 66) is B b m b, which the table holds as B A M B.
+/// Symbols that the settings table writes otherwise: the bca setting of C c c m (No. 66)
+/// is B b m b, which the table holds as B A M B.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 1> Table_Spellings = {{
-    {"BBMB", "BAMB"},
+    {"B B M B", "B A M B"},
 }};
 
 }  // namespace
@@ -127,7 +127,8 @@ int32_t HM_Setting_Row(std::string_view symbol) {
   }
   for (std::size_t k = 0, n = spellings.size(); k < n; ++k)
     for (const auto& [symbol_spelling, table_spelling] : Table_Spellings)
-      if (spellings[k] == symbol_spelling) spellings.emplace_back(table_spelling);
+      if (spellings[k] == Trim_Text(Remove_Blanks(symbol_spelling)))
+        spellings.emplace_back(Trim_Text(Remove_Blanks(table_spelling)));
   for (const std::string& s : spellings) {
     const int32_t row = Row_Of_Packed(code.empty() ? s : s + ":" + code);
     if (row > 0) return row;
@@ -137,6 +138,12 @@ int32_t HM_Setting_Row(std::string_view symbol) {
     for (const std::string& s : spellings)
       if (const int32_t row = Row_Of_Packed(s); row > 0) return row;
   return -1;
+}
+
+std::string symmetry_detail::Symbol_Of_Tables(const std::string& table_symbol) {
+  for (const auto& [symbol_spelling, table_spelling] : Table_Spellings)
+    if (Upper_Case(Strip_Text(table_symbol)) == table_spelling) return std::string(symbol_spelling);
+  return table_symbol;
 }
 
 // ---------------------------------------------------------------------------

@@ -210,8 +210,12 @@ constexpr bool Field_Equals(std::string_view field, std::string_view key, bool u
 /// group from row `row` (from 1) of the settings table, which must be filled.
 void Fill_From_Settings_Row(Space_Group_Type& group, int32_t row);
 /// The symbol as a built group spells it: characters 2 to 20 in lower case ("P 21/C" becomes
-/// "P 21/c"); the settings table spells its symbols in capitals.
+/// "P 21/c"); the settings table spells its symbols in capitals, and one otherwise than
+/// the tables (its B A M B is written B b m b).
 std::string Lower_After_First(const std::string& s);
+/// The symbol of the tables of a symbol that the settings table writes otherwise (its
+/// B A M B is B B M B); any other symbol as it is.
+std::string Symbol_Of_Tables(const std::string& table_symbol);
 
 /// True when entries 2.. of a closed list hold a pure translation: the operators then
 /// do not close on the lattice they were given.

@@ -3,6 +3,7 @@
 axes, by cctbx sgtbx, for the tests of groups built from generators.
 
     make_unconventional_cell_reference.py > library/symmetry/tests/data/unconventional_cells.txt
+    make_unconventional_cell_reference.py cubic_f > library/symmetry/tests/data/unconventional_f_cells.txt
 
 For each group and basis a+b..., the group in the new basis is given by generators without
 a pure translation (its centring comes from their products), with the order of the group
@@ -17,11 +18,15 @@ or the two rhombohedral centrings of the cell of gamma 60 degrees) or another on
     operators N
     <every operator of the group>
     end
-The file begins with the operators of the symbol B b m b (No. 66, -C 2 2c (y,z,x)):
+The second file holds the cubic F groups on axes of the same cell volume (unimodular
+bases), each with two sets of generators (sgtbx's operators taken in their order and in
+the reverse order), in the same blocks.
+The first file begins with the operators of the symbol B b m b (No. 66, -C 2 2c (y,z,x)):
     symbol B b m b
     operators 16
     ...
 """
+import sys
 from fractions import Fraction
 
 from cctbx import sgtbx
@@ -50,9 +55,11 @@ def twelfths(t):
     return tuple(round(c * 12) % 12 for c in t)
 
 
-def generators_of(group):
+def generators_of(group, reverse=False):
     """Operators of the group, none a pure translation, whose closure is the group."""
     candidates = [op for op in group.all_ops() if not op.r().is_unit_mx()]
+    if reverse:
+        candidates.reverse()
     chosen, built = [], sgtbx.space_group()
     for op in candidates:
         if built.order_z() == group.order_z():
@@ -89,7 +96,29 @@ def block(name, basis, group, generators):
     return lines
 
 
+CUBIC_F_GROUPS = ["F 2 3", "F m -3", "F m -3 m", "F -4 3 m", "F d -3 m :2"]
+CUBIC_F_BASES = ["a,b,c", "a+b,b,c", "a,b+c,c", "a,b,a+c", "a+b+c,b,c", "a,a+b,b+c", "-b,a,c", "a+2*b,b,c",
+                 "-a,b+c,c"]
+
+
+def cubic_f():
+    out = ["# Made by tools/symmetry_reference/make_unconventional_cell_reference.py cubic_f (cctbx sgtbx); "
+           "do not edit."]
+    for symbol in CUBIC_F_GROUPS:
+        info = sgtbx.space_group_info(symbol)
+        for basis in CUBIC_F_BASES:
+            cb = sgtbx.change_of_basis_op(basis)
+            assert abs(cb.c().r().determinant()) == 1
+            group = info.change_basis(cb).group()
+            for order in ("", " (reversed)"):
+                out += block(symbol + order, basis, group, generators_of(group, reverse=bool(order)))
+    print("\n".join(out))
+
+
 def main():
+    if sys.argv[1:] == ["cubic_f"]:
+        cubic_f()
+        return
     out = ["# Made by tools/symmetry_reference/make_unconventional_cell_reference.py (cctbx sgtbx); do not edit."]
     bbmb = sgtbx.space_group_info("B b m b").group()
     ops = sorted(text(op) for op in bbmb.all_ops())

@@ -693,6 +693,10 @@ TEST_F(ReadCIFPhase, RealFileCases) {
       {"perovskite_compact_symbol.cif", 48, {1, 1, 3}, false, ""},
       {"aniso_after_text_field.cif", 36, {6, 6, 18}, false, ""},
       {"hall_change_of_basis.cif", 4, {4}, false, ""},
+      // A change of origin in twelfths moves the group (components past 5 and symbols
+      // past 16 and 20 characters included).
+      {"hall_origin_vector.cif", 2, {2, 1}, false, ""},
+      {"hall_long_origin_vector.cif", 192, {16, 192, 96}, false, ""},
       {"partial_occupancies.cif", 12, {2, 6, 12}, false, ""},
       // A symbol that builds no group gives way to the Hall symbol, a loop that builds
       // none to the symbol; without either the error names the symbol.

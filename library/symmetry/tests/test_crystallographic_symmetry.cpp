@@ -858,7 +858,10 @@ TEST_F(Symmetry, HallSymbols) {
   EXPECT_EQ(Interpret_Hall("P 2").lattice_symbol, "mP");
   EXPECT_EQ(Interpret_Hall("P2").n, 1);
   EXPECT_EQ(Interpret_Hall("p 2yb").ops, Interpret_Hall("P 2yb").ops);
-  EXPECT_EQ(Interpret_Hall("-P 2ybc" + std::string(9, ' ') + "3").ops, Interpret_Hall("-P 2ybc").ops);
+  // The whole symbol is read, past 16 characters too: a matrix symbol after two blanks
+  // is malformed wherever it stands.
+  Interpret_Hall("-P 2ybc" + std::string(9, ' ') + "3");
+  EXPECT_TRUE(Symmetry_Error);
   r = Interpret_Hall("-R 3 2\"");
   EXPECT_EQ(r.lattice_symbol, "hR");
   EXPECT_EQ(r.system, 5);
@@ -1156,8 +1159,9 @@ struct Unconventional_Cell_Case {
   std::vector<std::string> Generators, Operators;
 };
 
-void Read_Unconventional_Cells(std::vector<std::string>& bbmb, std::vector<Unconventional_Cell_Case>& cases) {
-  std::ifstream f(std::string(ORVL_TEST_DATA) + "/unconventional_cells.txt");
+void Read_Unconventional_Cells(std::vector<std::string>& bbmb, std::vector<Unconventional_Cell_Case>& cases,
+                               const std::string& file = "unconventional_cells.txt") {
+  std::ifstream f(std::string(ORVL_TEST_DATA) + "/" + file);
   ASSERT_TRUE(f.good());
   std::string line;
   const auto block = [&](std::vector<std::string>& into) {
@@ -1203,8 +1207,9 @@ TEST_F(Symmetry, TheSymbolBbmbIsTheBcaSettingOfCccm) {
   Read_Unconventional_Cells(bbmb, cases);
   ASSERT_EQ(bbmb.size(), 16u);
   // The symbol, short and full, in any spelling: sgtbx's operators, and the setting of the
-  // table (which writes its symbol B a m b).
-  for (const std::string symbol : {"B b m b", "Bbmb", "B 2/b 2/m 2/b", "b b m b"}) {
+  // table (which holds its symbol as B A M B), named by its symbol of the tables. The
+  // spelling of the table, as older files give it, still reads.
+  for (const std::string symbol : {"B b m b", "Bbmb", "B 2/b 2/m 2/b", "b b m b", "B a m b"}) {
     SCOPED_TRACE(symbol);
     Space_Group_Type g;
     Set_SpaceGroup(symbol, g);
@@ -1213,7 +1218,39 @@ TEST_F(Symmetry, TheSymbolBbmbIsTheBcaSettingOfCccm) {
     EXPECT_EQ(g.Multiplicity, 16);
     EXPECT_EQ(Keys_Of(g), Keys_Of(bbmb));
     EXPECT_EQ(Trim_Text(g.Hall_Symbol), "-B 2b 2b");
+    EXPECT_EQ(g.HM_Symbol, "B b m b");
   }
+  // Its operators, recognised as that setting, and its Hall symbol name it so too.
+  const Space_Group_Type from_operators = Build_From(bbmb, "GEN");
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(from_operators.HM_Symbol, "B b m b");
+  EXPECT_EQ(Build("-B 2b 2b").HM_Symbol, "B b m b");
+}
+
+/// What the builder made of the generators of a case, each checked against sgtbx.
+enum class Case_Outcome { Built, Named, Wrong };
+
+/// Builds the generators of a case: a centring of a lattice letter, or one the builder
+/// takes, gives the group of sgtbx; any other is refused with the centring named.
+Case_Outcome Build_Or_Name(const Unconventional_Cell_Case& c) {
+  Clear_Symmetry_Error();
+  const Space_Group_Type g = Build_From(c.Generators, "GEN");
+  if (c.Letter || !Symmetry_Error) {
+    EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+    EXPECT_EQ(g.Multiplicity, c.Order);
+    EXPECT_EQ(Keys_Of(g), Keys_Of(c.Operators));
+    return !Symmetry_Error && g.Multiplicity == c.Order ? Case_Outcome::Built : Case_Outcome::Wrong;
+  }
+  EXPECT_EQ(g.Multiplicity, 0);
+  std::string listed;
+  for (std::size_t at = 0, next = 0; at < c.Centring.size(); at = next + 1) {
+    next = std::min(c.Centring.find(';', at), c.Centring.size());
+    listed += (listed.empty() ? "(" : " (") + c.Centring.substr(at, next - at) + ")";
+  }
+  const std::string expected = "The centring translations generated, " + listed +
+                               ", are of no tabulated lattice: give the generators in a conventional cell";
+  EXPECT_EQ(Strip_Text(Symmetry_Error_Text), expected);
+  return Strip_Text(Symmetry_Error_Text) == expected ? Case_Outcome::Named : Case_Outcome::Wrong;
 }
 
 TEST_F(Symmetry, CentredGroupsWrittenInOtherCellsBuildOrNameTheirCentring) {
@@ -1229,25 +1266,9 @@ TEST_F(Symmetry, CentredGroupsWrittenInOtherCellsBuildOrNameTheirCentring) {
   int32_t letter = 0, other_built = 0, named = 0;
   for (const Unconventional_Cell_Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Clear_Symmetry_Error();
-    const Space_Group_Type g = Build_From(c.Generators, "GEN");
-    if (c.Letter || !Symmetry_Error) {
-      ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
-      EXPECT_EQ(g.Multiplicity, c.Order);
-      EXPECT_EQ(Keys_Of(g), Keys_Of(c.Operators));
-      (c.Letter ? letter : other_built) += g.Multiplicity == c.Order;
-      continue;
-    }
-    EXPECT_EQ(g.Multiplicity, 0);
-    std::string listed;
-    for (std::size_t at = 0, next = 0; at < c.Centring.size(); at = next + 1) {
-      next = std::min(c.Centring.find(';', at), c.Centring.size());
-      listed += (listed.empty() ? "(" : " (") + c.Centring.substr(at, next - at) + ")";
-    }
-    EXPECT_EQ(Strip_Text(Symmetry_Error_Text), "The centring translations generated, " + listed +
-                                                   ", are of no tabulated lattice: give the generators in a "
-                                                   "conventional cell");
-    named += Strip_Text(Symmetry_Error_Text).starts_with("The centring translations generated");
+    const Case_Outcome outcome = Build_Or_Name(c);
+    (c.Letter ? letter : other_built) += outcome == Case_Outcome::Built;
+    named += outcome == Case_Outcome::Named;
   }
   EXPECT_EQ(letter, 49);
   EXPECT_EQ(other_built, 16);
@@ -1263,6 +1284,89 @@ TEST_F(Symmetry, CentredGroupsWrittenInOtherCellsBuildOrNameTheirCentring) {
     }
   std::printf("groups in other cells: %d of a lattice letter, %d on other lattices built, %d named\n", letter,
               other_built, named);
+}
+
+TEST_F(Symmetry, CubicFGroupsWrittenInOtherCellsBuildOrNameTheirCentring) {
+  // The cubic F groups on axes of the cell volume of their conventional cell, two sets of
+  // generators each (sgtbx closes every one): of order 48 to 192 with the centring of the
+  // letter F, or one of no letter, which is named as for the other centred groups.
+  std::vector<std::string> bbmb;
+  std::vector<Unconventional_Cell_Case> cases;
+  Read_Unconventional_Cells(bbmb, cases, "unconventional_f_cells.txt");
+  ASSERT_EQ(cases.size(), 90u);
+  int32_t built = 0, named = 0;
+  for (const Unconventional_Cell_Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Case_Outcome outcome = Build_Or_Name(c);
+    built += outcome == Case_Outcome::Built;
+    named += outcome == Case_Outcome::Named;
+  }
+  std::printf("cubic F groups in other cells: %d built, %d named\n", built, named);
+  EXPECT_EQ(built, 40);
+  EXPECT_EQ(named, 50);
+}
+
+/// The Hall symbols with a change of origin of
+/// tools/symmetry_reference/make_hall_origin_reference.py and sgtbx's operators of each.
+std::vector<std::pair<std::string, std::vector<std::string>>> Read_Hall_Origin_Shifts() {
+  std::vector<std::pair<std::string, std::vector<std::string>>> cases;
+  std::ifstream f(std::string(ORVL_TEST_DATA) + "/hall_origin_shifts.txt");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.rfind("hall ", 0) == 0) {
+      cases.emplace_back().first = line.substr(5);
+    } else if (line.rfind("operators ", 0) == 0 && !cases.empty()) {
+      cases.back().second.resize(static_cast<std::size_t>(std::stoi(line.substr(10))));
+      for (auto& t : cases.back().second) std::getline(f, t);
+    }
+  }
+  return cases;
+}
+
+TEST_F(Symmetry, HallSymbolsWithAChangeOfOriginGiveTheOperatorsOfSgtbx) {
+  // Components from 0 to 11 with either sign, two-digit ones, symbols of more than 16 and
+  // of more than 20 characters: typed as a symbol or named as a Hall symbol, each gives
+  // sgtbx's operators, and the record keeps the whole symbol.
+  const auto cases = Read_Hall_Origin_Shifts();
+  ASSERT_EQ(cases.size(), 113u);
+  int32_t past_16 = 0, past_20 = 0;
+  for (const auto& [symbol, operators] : cases) {
+    for (const std::optional<std::string_view> mode :
+         {std::optional<std::string_view>(), std::optional<std::string_view>("HAL")}) {
+      SCOPED_TRACE(symbol + (mode ? " (HAL)" : ""));
+      Clear_Symmetry_Error();
+      const Space_Group_Type g = Build(symbol, mode);
+      ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+      EXPECT_EQ(g.Multiplicity, static_cast<int32_t>(operators.size()));
+      EXPECT_EQ(Keys_Of(g), Keys_Of(operators));
+      EXPECT_EQ(g.Hall_Symbol, Upper_Case(symbol));
+    }
+    past_16 += symbol.size() > 16;
+    past_20 += symbol.size() > 20;
+  }
+  EXPECT_EQ(past_16, 50);
+  EXPECT_EQ(past_20, 10);
+}
+
+TEST_F(Symmetry, HallSymbolsWithAChangeOfOriginThatCannotBeReadAreRefusedWithTheReason) {
+  // sgtbx refuses each of these too.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"-P 1 (0 7)", "is not three whole numbers of twelfths"},
+      {"-P 1 (0 7 0 0)", "is not three whole numbers of twelfths"},
+      {"-P 1 (0 a 0)", "is not three whole numbers of twelfths"},
+      {"-P 1 (0 - 7 0)", "is not three whole numbers of twelfths"},
+      {"P 1 (1/2 0 0)", "is not three whole numbers of twelfths"},
+      {"-P 2ac 2n (0 0 1", "has no closing bracket"},
+      {"-P 1 (0 7 0) x", "has text after its closing bracket"},
+  };
+  for (const auto& [symbol, reason] : cases) {
+    SCOPED_TRACE(symbol);
+    Clear_Symmetry_Error();
+    const Space_Group_Type g = Build(symbol, "HAL");
+    EXPECT_TRUE(Symmetry_Error);
+    EXPECT_EQ(Symmetry_Error_Text, " The change of origin of the Hall symbol " + Upper_Case(symbol) + " " + reason);
+    EXPECT_EQ(g.Multiplicity, 0);
+  }
 }
 
 TEST_F(Symmetry, InversionsThatDoNotMapTheGroupOntoItselfAreRefused) {
@@ -2175,7 +2279,9 @@ void Expect_Table_Fields(const Space_Group_Type& g, const Reference_Row& ref, co
   Point_Group_Symbol(e.PG_Index, pg);
   EXPECT_EQ(g.Laue_Class, laue) << where;
   EXPECT_EQ(g.Point_Group, pg) << where;
-  EXPECT_EQ(Upper_Case(g.HM_Symbol), Row_HM(ref.row)) << where;
+  // The symbol of the row, in the spelling of the tables where the row writes another
+  // (its B A M B is B b m b).
+  EXPECT_EQ(Upper_Case(g.HM_Symbol), ref.row == 375 ? "B B M B" : Row_HM(ref.row)) << where;
 }
 
 TEST_F(Symmetry, ReferenceDataCoversTheTable) {

@@ -164,6 +164,61 @@ TEST_F(Tervaln, Outside_Cif_Files_Give_The_Structure_Factors_Of_Cctbx) {
   }
 }
 
+// The bca setting of C c c m is written with its symbol of the tables, B b m b, which
+// other programs read, in the control file and in the listing of ks2k that reads it back.
+TEST_F(Tervaln, The_Setting_B_b_m_b_Is_Written_With_Its_Symbol) {
+  std::ofstream(dir / "bbmb.cif") << "data_bbmb\n"
+                                     "_cell_length_a 5.1\n_cell_length_b 6.2\n_cell_length_c 7.3\n"
+                                     "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                                     "_symmetry_space_group_name_H-M 'B b m b'\n"
+                                     "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
+                                     "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                                     "Fe1 Fe 0.11 0.27 0.19\nO1 O 0.31 0.05 0.25\n";
+  ASSERT_EQ(Run(TERVALN_EXE, "bbmb.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
+  const std::string pcr = File_Text(dir / "bbmb.pcr");
+  EXPECT_NE(pcr.find("B b m b"), std::string::npos) << pcr;
+  EXPECT_EQ(pcr.find("B a m b"), std::string::npos) << pcr;
+  Make_Simulation(dir / "bbmb.pcr");
+  Run(KS2K_EXE, "bbmb", "ks2k.screen");
+  const std::string out = File_Text(dir / "bbmb.out");
+  EXPECT_NE(out.find("B b m b"), std::string::npos) << File_Text(dir / "ks2k.screen") << out.substr(0, 3000);
+  EXPECT_EQ(out.find("B a m b"), std::string::npos) << out.substr(0, 3000);
+  EXPECT_FALSE(Moduli(dir / "bbmb.hkl").empty()) << File_Text(dir / "ks2k.screen");
+}
+
+// A Hall symbol with a change of origin, of 17 characters, gives the structure that its
+// operators written out give (sgtbx's operators of the symbol): the same group, moved by
+// the same shift to its tabulated origin.
+TEST_F(Tervaln, A_Hall_Symbol_With_A_Change_Of_Origin_Gives_The_Structure_Of_Its_Operators) {
+  const std::string head = "_cell_length_a 5.1\n_cell_length_b 6.2\n_cell_length_c 7.3\n"
+                           "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
+  const std::string atoms = "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
+                            "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                            "Fe1 Fe 0.11 0.27 0.19\nO1 O 0.31 0.05 0.42\n";
+  std::ofstream(dir / "hall.cif") << "data_s\n" << head << "_symmetry_space_group_name_Hall '-P 2ac 2n (0 0 1)'\n"
+                                  << atoms;
+  std::ofstream(dir / "listed.cif") << "data_s\n" << head
+                                    << "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x+1/2,-y,z+1/2'\n"
+                                       "'x+1/2,-y+1/2,-z+2/3'\n'-x,y+1/2,-z+1/6'\n'-x,-y,-z+1/6'\n"
+                                       "'x-1/2,y,-z-1/3'\n'-x-1/2,y-1/2,z-1/2'\n'x,-y-1/2,z'\n"
+                                    << atoms;
+  std::string pcr[2], screen[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string root = k == 0 ? "hall" : "listed";
+    ASSERT_EQ(Run(TERVALN_EXE, root + ".cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
+    screen[k] = File_Text(dir / "tervaln.screen");
+    pcr[k] = File_Text(dir / (root + ".pcr"));
+    // The lines that name the files aside, the control files are the same.
+    for (std::size_t at = 0; (at = pcr[k].find(root, at)) != std::string::npos;) pcr[k].replace(at, root.size(), "S");
+    for (std::size_t at = 0; (at = screen[k].find(root, at)) != std::string::npos;)
+      screen[k].replace(at, root.size(), "S");
+  }
+  EXPECT_NE(screen[1].find("the atoms are moved by (0,0, 5/12) to its tabulated origin"), std::string::npos)
+      << screen[1];
+  EXPECT_EQ(screen[0], screen[1]);
+  EXPECT_EQ(pcr[0], pcr[1]);
+}
+
 // A group that no tabulated setting describes, even with its origin moved (a twofold axis
 // along [110] of a P 1 cell), is written out as its operators, which ks2k builds.
 TEST_F(Tervaln, Groups_Without_A_Tabulated_Setting_Are_Written_As_Their_Operators) {
