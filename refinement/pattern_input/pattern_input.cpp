@@ -277,17 +277,27 @@ void Open_Data_File(Model_Type& model, Messages_Type& messages, std::int32_t p) 
   const std::string base = orvl::Trim_Text(d.Data_File);
   const std::string own = orvl::Trim_Text(d.Data_File_Ext);
   const std::string first = own.empty() ? std::string(".dat") : own;
+  // The first name that is there but is no file (a FIFO, a device, a folder), and what it is.
+  std::string refused, problem;
   for (const std::string& e : {first, std::string(".uxd"), std::string(".acq"), std::string(".csv"),
                                std::string(".udf"), std::string(".jcp"), std::string(".xrdml")}) {
     for (const std::string& form : {e, orvl::Lower_Case(e), orvl::Upper_Case(e)}) {
       std::error_code ec;
-      if (!std::filesystem::is_regular_file(base + form, ec)) continue;
+      if (!std::filesystem::is_regular_file(base + form, ec)) {
+        if (refused.empty())
+          if (std::string what = orvl::Input_File_Problem(base + form); what != orvl::Missing_Input_Text) {
+            refused = base + form;
+            problem = std::move(what);
+          }
+        continue;
+      }
       if (orvl::Open_Unit(DATA_UNIT, base + form, orvl::Unit_Status::Old, orvl::Unit_Action::Read) == orvl::Iostat_OK) {
         d.Data_File_Ext = form;
         return;
       }
     }
   }
+  if (!refused.empty()) Stop(messages, " => Error opening file: " + refused + " on unit:" + std::to_string(DATA_UNIT) + ": " + problem);
   Stop(messages, " => Error opening file: " + base + first + " on unit:" + std::to_string(DATA_UNIT));
 }
 
