@@ -36,7 +36,11 @@ for dir in "$here"/*/; do
   cp -R "$dir". "$out"/
   # What the example is: the title of its README.
   what=$(sed -n '1s/^# *//p' "$dir/README.md" 2>/dev/null)
-  if (cd "$out" && "$ks2k" "$job" > "$job.log" 2>&1); then
+  # Status 3: the run ended normally, but its fit got worse than its start, so the control
+  # file was left as it was and the model went to $job.new.
+  (cd "$out" && "$ks2k" "$job" > "$job.log" 2>&1)
+  rc=$?
+  if [ $rc -eq 0 ] || [ $rc -eq 3 ]; then
     # The first R-factor line of the summary is that of the last cycle's pattern.
     line=$(grep -m 1 " => Rp:" "$out/$job.sum" 2>/dev/null)
     if [ -n "$line" ]; then
@@ -51,6 +55,7 @@ for dir in "$here"/*/; do
       [ -n "$chi2" ] || chi2=$(sed -n 's/.*Chi2(I+\/I-).*= *\([^ ]*\) *$/\1/p' "$out/$job.sum" 2>/dev/null | head -n 1)
       fit="Chi2 ${chi2:-?}"
     fi
+    [ $rc -eq 3 ] && fit="$fit (model in $job.new)"
   else
     echo "$name: ks2k failed, see $out/$job.log:" >&2
     tail -n 5 "$out/$job.log" >&2

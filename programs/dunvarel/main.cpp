@@ -29,8 +29,12 @@ void Finish() {
 
 int main(int argc, char** argv) {
   orvl::Program_End_Type end;
-  end.Say = [](const std::string& message) { std::cout << message << "\n => Some errors have been found \n"; };
-  end.Finish = [](bool) { Finish(); };
+  // Every stop ends with the line that says errors were found; a run that was complete says
+  // only that an interrupt ended its closing prompt.
+  end.Finish = [](bool) {
+    std::cout << " => Some errors have been found \n";
+    Finish();
+  };
   return orvl::Program_Main(
       [&] {
         std::cout << "\n\n   *******************************************\n"
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
           if (run.Result_Name.empty()) run.Result_Name = "dunvarel.kup";
         }
         dunvarel::Run_Dunvarel(run, std::cout);
+        orvl::Mark_Run_Complete();
         Finish();
         return 0;
       },

@@ -204,7 +204,13 @@ bool Read_Reflections(Fourier_Job& job) {
       break;
     }
     if (static_cast<int32_t>(job.refl.size()) >= Max_Reflections) {
-      orvl::Info_Message("You have more than " + std::to_string(Max_Reflections) + " reflections", job.output_unit);
+      const std::string more = "You have more than " + std::to_string(Max_Reflections) + " reflections";
+      orvl::Info_Message(more, job.output_unit);
+      // The map is made of the first ones only: the console says so too, and where the file
+      // stops being read.
+      if (job.output_unit != orvl::Std_Output_Unit)
+        orvl::Info_Message(more + ": those from line " + std::to_string(number) + " of " + job.refl_file +
+                               " on are not used");
       break;
     }
     const orvl::Hkl_Vector hkl{r.h, r.k, r.l};

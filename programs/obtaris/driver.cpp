@@ -148,6 +148,10 @@ void Finish_Program(Obtaris_Run_Type& run, bool failed) {
   }
   if (run.Info_File_Open) (void)run.Info_File->Close();
   if (run.Buffer_File_Open) (void)run.Buffer_File->Close();
+  const bool complete = !failed && run.Error_Count == 0;
+  // Every result of a run without errors is written: an interrupt at the prompt no longer
+  // makes it a failure.
+  if (complete) orvl::Mark_Run_Complete();
   std::ostream& screen = Screen(run);
   screen << '\n' << Finish_Prompt << std::flush;
   std::string answer;
@@ -156,7 +160,7 @@ void Finish_Program(Obtaris_Run_Type& run, bool failed) {
   screen << '\n' << std::flush;
   // The end of the program wherever it is asked for: its prompt is written, nothing more is
   // to be said.
-  throw Obtaris_End(std::vector<std::string>{}, failed || run.Error_Count > 0 ? 1 : 0, false);
+  throw Obtaris_End(std::vector<std::string>{}, complete ? 0 : 1, false);
 }
 
 int Run_Obtaris(Obtaris_Run_Type& run, const std::vector<std::string>& arguments) {

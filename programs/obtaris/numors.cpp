@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "library/instrument/instrument.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -33,6 +34,13 @@ namespace fs = std::filesystem;
 bool Exists(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
+}
+
+/// What `path` is when it is there but is no file (a FIFO, a device, a folder); "" when it
+/// is a file or nothing is there.
+std::string Not_A_File(const std::string& path) {
+  const std::string problem = orvl::Input_File_Problem(path);
+  return problem == orvl::Missing_Input_Text ? std::string() : problem;
 }
 
 bool In_Blocks(const Run_Settings_Type& s, int32_t numor) {
@@ -230,6 +238,13 @@ void Read_Instruction_Numors(Obtaris_Run_Type& run) {
     const std::string name = Numor_Name(numor);
     std::string path = s.data_dir + name;
     if (!Exists(path)) {
+      // A numor that is there but is no file (a FIFO, a device) is refused, saying what it is.
+      const std::string found = Not_A_File(path).empty() ? path + ".Z" : path;
+      if (const std::string what = Not_A_File(found); !what.empty()) {
+        Error_Message(run, "The Numor " + found + " cannot be read: " + what);
+        --j;
+        continue;
+      }
       if (!Exists(path + ".Z")) {
         Error_Message(run, "The Numor " + path + " doesn't exist");
         --j;

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   run.Screen = &std::cout;
   return orvl::Program_Main([&] {
     sorvane::Run_Sorvane(run, argc > 1 ? argv[1] : "");
+    orvl::Mark_Run_Complete();
     std::cout << "  => Press <cr> to finish ...." << std::flush;
     std::string line;
     std::getline(std::cin, line);

@@ -297,7 +297,11 @@ void Read_Observations(Tavrin_Run_Type& run) {
     return;
   const std::string* l = First_Line(run.File_List, "HKL-OBS");
   run.Hkl_File = l ? Value_Text(Adjust_Left(*l), 9) : std::string();
-  if (run.Hkl_File.empty() || !std::filesystem::is_regular_file(run.Hkl_File)) {
+  // A name that is there but is no file (a FIFO, a device) is refused, saying what it is.
+  const std::string problem = run.Hkl_File.empty() ? std::string(Missing_Input_Text) : Input_File_Problem(run.Hkl_File);
+  if (!problem.empty() && problem != Missing_Input_Text)
+    Stop(" => Error reading observations\n  Error opening the file: " + run.Hkl_File + ": " + problem, false);
+  if (!problem.empty()) {
     // As the message says, the run goes on without the observation terms.
     Screen(" => No hkl-file (or wrong name!) has been provided! ");
     Switch_Off(run, {C_F2obs_F2cal, C_Fobs_Fcal, C_FoFc_Powder, C_Powder_Profile, C_Powder_WProfile});

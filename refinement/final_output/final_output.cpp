@@ -104,10 +104,14 @@ void Updated_Control_File(Run_Type& run) {
   // An interrupted run leaves its control file as it was, and writes no .new either.
   if (run.Model.RUN_ITEMS.Pcr != 0 && Interrupt_Signal() == 0) {
     if (Pcr_Goes_To_New_File(run.Model, run.Messages, run.Cycle.GLOBAL_CHI2)) {
+      const std::string control_file = orvl::Unit_File_Name(Pcr_Unit);
       run.Model.RUN_ITEMS.Pcr = 2;
       WRITE_PCR(run);
-      if (!run.Read.PCR_Error)
+      if (!run.Read.PCR_Error) {
         for (const auto& line : New_File_Warning_Lines()) WRITE_MESSAGE(run.Messages, line);
+        run.Main.KEPT_CONTROL_FILE = control_file.empty() ? orvl::Trim_Text(run.Model.JOB_CODE) + ".pcr" : control_file;
+        run.Main.MODEL_NEW_FILE = orvl::Trim_Text(run.Model.JOB_CODE) + ".new";
+      }
     } else {
       WRITE_PCR(run);
     }

@@ -240,6 +240,27 @@ bool INT_DATA_PRESENT(Model_Type& model) {
 
 std::int32_t CONV_BY_SHIFTS(const Model_Type& model) { return model.RUN_ITEMS.LSQ_Switch; }
 
+namespace {
+
+/// The sums of the agreement factors of a pattern, all finite numbers. A value that the
+/// single-precision sums cannot hold (an observed or calculated intensity whose square is
+/// beyond the range of a real) leaves an infinity or a NaN there, and with it R-factors
+/// and a Chi2 that mean nothing.
+bool Finite_Agreement_Sums(const Agreement_Type& a) {
+  for (const Point_Set_Statistics* set : {&a.All, &a.Bragg})
+    for (const float v : {set->SumYdif, set->Residual, set->SumYcal, set->SumYobs, set->SumwYobsSQ})
+      if (!std::isfinite(v)) return false;
+  return true;
+}
+
+/// The refusal of a cycle whose agreement factors are not finite numbers.
+std::string Not_Finite_Text(std::string_view what, std::int32_t c) {
+  return " => The " + std::string(what) + " of cycle " + std::to_string(c) +
+         " are not finite numbers: a value of the observed or the calculated pattern is beyond what their sums can hold";
+}
+
+}  // namespace
+
 std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) {
   const Run_Items_Type& items = run.Model.RUN_ITEMS;
   float s = 0.0f;
@@ -268,11 +289,19 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
       Clear_Results_Error(run.Results);
       SCOR_FACTOR(run.Limits, run.Model, run.Patterns, run.Profile_Work, p, c, final_pass ? 123 : run.Cycle.CONV_FLAG);
       if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) return std::nullopt;
+      if (!Finite_Agreement_Sums(run.Model.Pattern_Data_Set(p).Agreement)) {
+        Refuse(run.Read, Not_Finite_Text("agreement factors of pattern " + std::to_string(p), c));
+        return std::nullopt;
+      }
       const float sum = Items(run.Model, p).W_PAT * run.Model.Pattern_Data_Set(p).Agreement.Bragg.Residual;
       run.Cycle.CHI2_POWDER_SUM += sum;
       s += sum / static_cast<float>(m);
     }
     if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) return std::nullopt;
+  }
+  if (!std::isfinite(s)) {
+    Refuse(run.Read, Not_Finite_Text("Chi2 and the agreement factors", c));
+    return std::nullopt;
   }
   return s;
 }

@@ -152,6 +152,8 @@ namespace {
 
 void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option) {
   CATCH_INTERRUPTS();
+  run.Main.KEPT_CONTROL_FILE.clear();
+  run.Main.MODEL_NEW_FILE.clear();
   WRITE_CPU_TIME(run.Messages, 1);
   OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, selector == 1 ? -1 : 1, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);

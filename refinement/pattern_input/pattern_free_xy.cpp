@@ -129,6 +129,12 @@ void Read_Free_Format(const Limits_Type& limits, Model_Type& model, Patterns_Typ
     patterns.VAR(i, p) = patterns.Y(i, p);
     patterns.TXV(i, p) = it.Thmin + static_cast<float>(i - 1) * it.Step;
   }
+  Check_Summable_Points(patterns, messages, p, it.NPTS, [&](std::int32_t i) {
+    const auto places = Value_Places(path, heading, i);
+    if (static_cast<std::int32_t>(places.size()) == i)
+      WRITE_MESSAGE(messages, " Data file: " + path + ", at line " + std::to_string(places.back().first) + " (point " +
+                                  std::to_string(i) + ", field " + std::to_string(places.back().second) + ")");
+  });
   Write_DATT(model, p, pattern_input.DATT_INDEX);
 }
 
@@ -286,6 +292,7 @@ void Read_XY_Sigma(const Limits_Type& limits, Model_Type& model, Patterns_Type& 
     for (std::int32_t i = 1; i <= np; ++i) patterns.VAR(i, p) = patterns.Y(i, p);
     it.VAR_RATIO = 1.0f;
   }
+  Check_Summable_Points(patterns, messages, p, np, notes);
   if (h.interpolation == 0)
     it.Step = static_cast<float>(step_sum / static_cast<double>(n - 1));
   else

@@ -163,6 +163,8 @@ void Check_Kept_Point(Model_Type& model, Patterns_Type& patterns, Messages_Type&
   if (!std::isfinite(patterns.Y(n, p)) || !std::isfinite(patterns.VAR(n, p)))
     Stop_In_File(messages, " The intensity or sigma of this line, multiplied as the file asks, is beyond the range of a real ");
   Check_Abscissa(model, patterns, messages, p, n, [&] { Write_Location(messages); });
+  if (notes.Point_Lines.size() < static_cast<std::size_t>(n)) notes.Point_Lines.resize(static_cast<std::size_t>(n));
+  notes.Point_Lines[static_cast<std::size_t>(n - 1)] = Line_Number();
   if (s > 0.0f) return;
   if (notes.Low_Sigma.size() < Point_Notes_Type::Max_Named)
     notes.Low_Sigma.push_back({Line_Number(), s, patterns.VAR(n, p)});
@@ -180,13 +182,71 @@ void Warn_Low_Sigmas(const Messages_Type& messages, const Point_Notes_Type& note
   if (rest > 0) WRITE_MESSAGE(messages, " => Warning: ... and " + std::to_string(rest) + " more points with a sigma not above 0");
 }
 
+namespace {
+
+// What the sums of a fit can hold. For every point the fit forms the weighted squares
+// y^2 / var and (y - ycalc)^2 / var in single precision and adds them up in single
+// precision (the sums of the R-factors and of the Chi2; the normal equations take the same
+// products of the derivatives, rounded to single precision once summed). So:
+// - a square is a number of single precision only while |y| is below sqrt(FLT_MAX), 1.8e19;
+//   half of that leaves room for a residual of up to twice the observation;
+// - a sum of single precision keeps 24 bits: a point whose weighted square is more than
+//   2^24 times those of all the other points together leaves theirs below its rounding, so
+//   that the R-factors, the Chi2 and the shifts would follow that point alone.
+constexpr float Largest_Summed_Intensity = 9.2e18f;
+constexpr double Sum_Precision = 16777216.0;  // 2^24, the bits of a single-precision sum
+
+/// The weighted square of point i as the sums take it; a variance not above 0 weighs 1.
+double Weighted_Square(const Patterns_Type& patterns, std::int32_t i, std::int32_t p) {
+  const double y = patterns.Y(i, p), var = patterns.VAR(i, p);
+  return y * y / (var > 0.0 ? var : 1.0);
+}
+
+}  // namespace
+
+void Check_Summable_Points(const Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int32_t n,
+                           const std::function<void(std::int32_t)>& where) {
+  std::int32_t largest = 0;
+  double top = -1.0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const float y = patterns.Y(i, p);
+    if (!(std::fabs(y) <= Largest_Summed_Intensity)) {
+      where(i);
+      Stop(messages, " The intensity of this point, " + Value_Text(y) + ", is beyond +-" +
+                         Value_Text(Largest_Summed_Intensity) + ", the largest whose square the sums of the fit can hold ");
+    }
+    if (const double t = Weighted_Square(patterns, i, p); t > top) {
+      top = t;
+      largest = i;
+    }
+  }
+  double rest = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i)
+    if (i != largest) rest += Weighted_Square(patterns, i, p);
+  if (largest == 0 || !(rest > 0.0) || !(top > Sum_Precision * rest)) return;
+  where(largest);
+  Stop(messages, " The intensity of this point, " + Value_Text(patterns.Y(largest, p)) +
+                     ", is beyond what the sums of the fit can hold: its weighted square is more than 2^24 times those"
+                     " of all other points together, which would be lost in their rounding ");
+}
+
+void Check_Summable_Points(const Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int32_t n,
+                           const Point_Notes_Type& notes) {
+  Check_Summable_Points(patterns, messages, p, n, [&](std::int32_t i) {
+    if (static_cast<std::size_t>(i) <= notes.Point_Lines.size())
+      WRITE_MESSAGE(messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " +
+                                  std::to_string(notes.Point_Lines[static_cast<std::size_t>(i - 1)]));
+  });
+}
+
 void Check_Points_Read(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
   const std::int32_t n = std::min(Items(model, p).NPTS, limits.MaxPOINT);
+  const auto place = [&model, &patterns, &messages, p](std::int32_t i) {
+    WRITE_MESSAGE(messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", point " + std::to_string(i) + " (" +
+                  Abscissa_Name(model, p) + " " + Value_Text(patterns.TXV(i, p)) + ")");
+  };
   for (std::int32_t i = 1; i <= n; ++i) {
-    const auto where = [&limits, &model, &patterns, &messages, p, i] {
-      WRITE_MESSAGE(messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", point " + std::to_string(i) + " (" +
-                    Abscissa_Name(model, p) + " " + Value_Text(patterns.TXV(i, p)) + ")");
-    };
+    const auto where = [&place, i] { place(i); };
     if (!std::isfinite(patterns.TXV(i, p)) || !std::isfinite(patterns.Y(i, p)) ||
         !std::isfinite(patterns.VAR(i, p))) {
       where();
@@ -195,6 +255,7 @@ void Check_Points_Read(Limits_Type& limits, Model_Type& model, Patterns_Type& pa
     }
     Check_Abscissa(model, patterns, messages, p, i, where);
   }
+  Check_Summable_Points(patterns, messages, p, n, place);
 }
 
 void Listing(std::string_view text) { (void)orvl::Write_Record(LISTING_UNIT, text); }
@@ -277,17 +338,27 @@ void Open_Data_File(Model_Type& model, Messages_Type& messages, std::int32_t p) 
   const std::string base = orvl::Trim_Text(d.Data_File);
   const std::string own = orvl::Trim_Text(d.Data_File_Ext);
   const std::string first = own.empty() ? std::string(".dat") : own;
+  // The first name that is there but is no file (a FIFO, a device, a folder), and what it is.
+  std::string refused, problem;
   for (const std::string& e : {first, std::string(".uxd"), std::string(".acq"), std::string(".csv"),
                                std::string(".udf"), std::string(".jcp"), std::string(".xrdml")}) {
     for (const std::string& form : {e, orvl::Lower_Case(e), orvl::Upper_Case(e)}) {
       std::error_code ec;
-      if (!std::filesystem::is_regular_file(base + form, ec)) continue;
+      if (!std::filesystem::is_regular_file(base + form, ec)) {
+        if (refused.empty())
+          if (std::string what = orvl::Input_File_Problem(base + form); what != orvl::Missing_Input_Text) {
+            refused = base + form;
+            problem = std::move(what);
+          }
+        continue;
+      }
       if (orvl::Open_Unit(DATA_UNIT, base + form, orvl::Unit_Status::Old, orvl::Unit_Action::Read) == orvl::Iostat_OK) {
         d.Data_File_Ext = form;
         return;
       }
     }
   }
+  if (!refused.empty()) Stop(messages, " => Error opening file: " + refused + " on unit:" + std::to_string(DATA_UNIT) + ": " + problem);
   Stop(messages, " => Error opening file: " + base + first + " on unit:" + std::to_string(DATA_UNIT));
 }
 

@@ -5,6 +5,7 @@
 // listing and keyword-file lines.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,6 +83,7 @@ struct Point_Notes_Type {
     float sigma, variance;
   };
   std::vector<Low_Sigma_Type> Low_Sigma;  ///< the first Max_Named of them
+  std::vector<long> Point_Lines;          ///< the line of each point kept ([point - 1])
   std::int64_t Low_Sigma_Count = 0;
   static constexpr std::size_t Max_Named = 20;
 };
@@ -95,9 +97,18 @@ void Check_Kept_Point(Model_Type& model, Patterns_Type& patterns, Messages_Type&
 /// each got, when the file gives sigmas (`sum_var` not below 1e-5; without them every point
 /// takes its intensity as variance).
 void Warn_Low_Sigmas(const Messages_Type& messages, const Point_Notes_Type& notes, double sum_var);
+/// Points 1..n of pattern p whose intensities the sums of the fit cannot hold (see the
+/// source) end the run: `where(i)` writes the place of point i first, its line of the file
+/// where the layout knows it.
+void Check_Summable_Points(const Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int32_t n,
+                           const std::function<void(std::int32_t)>& where);
+/// Check_Summable_Points with the line of each point the readers of one point a line noted.
+void Check_Summable_Points(const Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int32_t n,
+                           const Point_Notes_Type& notes);
 /// The points 1..NPTS of pattern p read by a layout: a value that is not a number of the
-/// range of a real, an abscissa not above that of the point before, or a time of flight not
-/// above 0 ends the run, naming the file and the point.
+/// range of a real or that the sums of the fit cannot hold, an abscissa not above that of
+/// the point before, or a time of flight not above 0 ends the run, naming the file and the
+/// point.
 void Check_Points_Read(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);
 /// The name of the abscissa of pattern p in the messages ("2theta", "time of flight",
 /// "energy").

@@ -111,7 +111,9 @@ void Read_ISIS_Banks(const Limits_Type& limits, Model_Type& model, Patterns_Type
     for (std::int64_t i = 1; i <= n; ++i) patterns.VAR(i, p) = patterns.Y(i, p);
     it.VAR_RATIO = 1.0f;
     Listing("    Warning! Problem reading variances! => Variance assumed to be equal to Intensity ");
-  } else {
+  }
+  Check_Summable_Points(patterns, messages, p, it.NPTS, notes);
+  if (!(sum_var < 1.0e-5)) {
     double s = 0.0;
     for (std::int64_t i = 1; i <= n; ++i)
       s += static_cast<double>(patterns.Y(i, p)) * patterns.Y(i, p) / patterns.VAR(i, p);

@@ -601,6 +601,24 @@ TEST(Fourier_Instructions, ReflectionFileColumnsAndLimits) {
                        " => Message Error: The format names a column beyond the numbers of the line (file s.fou, line 1)"));
 }
 
+// A reflection file longer than the program takes is read up to its limit: the run goes on
+// with those, and says so on the console as well as in the listing, naming where it stopped.
+TEST(Fourier_Instructions, ReflectionsBeyondTheLimitAreNamedOnTheConsole) {
+  const fs::path dir = Scratch("many");
+  {
+    std::ofstream out(dir / "m.fou");
+    for (int32_t i = 0; i < Max_Reflections + 2; ++i) out << "1 0 0 10.0 1.0 9.0\n";
+  }
+  std::ofstream(dir / "m.inp") << "CELL 5 5 5 90 90 90\nSPGR P 1\nFOUR FOBS\nFILE FOU m.fou\nFORM h k l fo sf fc\n";
+  std::string console;
+  EXPECT_EQ(Run_Fourier_In(dir, {"m"}, &console), 0) << console;
+  const std::string more = "You have more than " + std::to_string(Max_Reflections) + " reflections";
+  EXPECT_TRUE(Contains(Lines(dir / "m.fout"), more));
+  EXPECT_NE(console.find(more + ": those from line " + std::to_string(Max_Reflections + 1) + " of m.fou on are not used"),
+            std::string::npos)
+      << console;
+}
+
 /// Reflection (h, k, l) of `cell` with Fo = Fc and a phase drawn from `u`.
 Fourier_Reflection Random_Reflection(int32_t h, int32_t k, int32_t l, const orvl::Cell_Type& cell, std::mt19937& rng,
                                      std::uniform_real_distribution<float>& u) {

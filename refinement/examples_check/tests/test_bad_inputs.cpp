@@ -186,6 +186,15 @@ const std::vector<Bad_Input>& Bad_Input_Cases() {
          f.Write("pbso4.dat", t.substr(0, t.size() - 1));
        },
        0, nullptr, nullptr},
+      // Intensities that the sums of the fit cannot hold are refused at their line: a square
+      // beyond the range of a real, and a point that would leave all others below the
+      // rounding of the sums.
+      {"xy_intensity_1e20", Pb, "pbso4",
+       [](const Job_Folder& f) { f.Replace("pbso4.dat", "   21.7200       430.0    20.736", "   21.7200      1.0E20    20.736"); },
+       1, "The intensity of this point, 0.100000E+21, is beyond +-0.920000E+19", "pbso4.dat, at line 300"},
+      {"xy_intensity_1e10", Pb, "pbso4",
+       [](const Job_Folder& f) { f.Replace("pbso4.dat", "   21.7200       430.0    20.736", "   21.7200      1.0E10    20.736"); },
+       1, "The intensity of this point, 0.100000E+11, is beyond what the sums of the fit can hold", "pbso4.dat, at line 300"},
       {"xy_sigma_0", Pb, "pbso4",
        [](const Job_Folder& f) {
          f.Replace("pbso4.dat", "   10.0400       450.0    21.213", "   10.0400       450.0     0.000");

@@ -34,6 +34,9 @@ TEST(Closing_Prompt, AnInterruptWhileAProgramWaitsAtItsEndFailsNothing) {
       {"stravel", {"fcc_ideal.svl"}, " => Press <Enter> to finish"},
       {"torvane", {"pbso4.qkd"}, "press <cr> to finish"},
       {"tervaln", {"nacl.cif"}, " => Press <enter> to finish"},
+      {"dunvarel", {"incommensurate_i"}, " => Press <enter> to finish"},
+      {"sorvane", {"pyrite"}, "  => Press <cr> to finish"},
+      {"obtaris", {"-fil", "run_belsk"}, " => Press <enter> to finish"},
   };
   const fs::path root = fs::temp_directory_path() / ("ks_closing_prompt_" + std::to_string(::getpid()));
   ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);

@@ -4,6 +4,7 @@
 // run writes reads back and refines again to the same result.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "library/formats/structure_files.hpp"
 #include "library/text/fixed_text.hpp"
 #include "listing_values.hpp"
+#include "refinement/main/main_program.hpp"
 
 namespace {
 
@@ -800,8 +802,18 @@ TEST(WorseFit, GoesToTheNewFileAndLeavesTheControlFileAsItWas) {
       start.replace(at, e.From.size(), e.To);
     }
     std::ofstream(dir / "al2o3_si.pcr", std::ios::binary) << start;
-    ASSERT_EQ(Run_Program(dir, "al2o3_si"), 0) << Read(dir / "al2o3_si.log");
+    const int status = Run_Program(dir, "al2o3_si");
     const std::string log = Read(dir / "al2o3_si.log");
+    // The exit status tells a run that saved its model from one whose model went to .new,
+    // and so does its last line.
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    ASSERT_EQ(WEXITSTATUS(status), cases[c].Worse ? ks::Model_Not_Saved_Status : 0) << log;
+    std::string last = log.substr(0, log.find_last_not_of(" \n") + 1);
+    last = last.substr(last.find_last_of('\n') + 1);
+    EXPECT_EQ(last.find("the control file al2o3_si.pcr was not changed; the refined model is in al2o3_si.new") !=
+                  std::string::npos,
+              cases[c].Worse)
+        << last;
     for (const std::string& w : warnings)
       EXPECT_EQ(log.find(orvl::Trim_Text(w)) != std::string::npos, cases[c].Worse) << w << "\n" << log;
     EXPECT_EQ(fs::exists(dir / "al2o3_si.new"), cases[c].Worse);

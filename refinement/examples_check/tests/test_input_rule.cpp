@@ -1,5 +1,6 @@
 // Every console program refuses at once an input that is no file: each run on its example
-// with the file it reads first replaced by a FIFO that nobody writes, and by a link to a
+// with the file it reads first (and, for some, a file read later in the run, a pattern or a
+// numor) replaced by a FIFO that nobody writes, and by a link to a
 // device that never ends (/dev/zero). The run ends (it never waits on the FIFO, nor reads the
 // device for ever) with a failure status and a message that names the file and says what
 // it is.
@@ -11,6 +12,8 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "console_programs.hpp"
 #include "library/text/tests/output_fault_support.hpp"
@@ -47,19 +50,29 @@ TEST_F(Input_Rule, EveryProgramRefusesAFifoOrADeviceAsItsInputSayingWhatItIs) {
        },
        "is a device"},
   };
+  // The files of the examples that the runs read after the first: the pattern of the
+  // control file, the observations of the optimiser, a numor of the instruction file.
+  const std::pair<const char*, const char*> later[] = {
+      {"ks2k", "pbso4.dat"}, {"tavrin", "sns.hkl"}, {"obtaris", "data/001001"}};
+  std::vector<std::pair<const Program_Type*, std::string>> inputs;
+  for (const Program_Type& p : Programs()) {
+    if (!p.Read.empty()) inputs.emplace_back(&p, p.Read);
+    for (const auto& [name, file] : later)
+      if (std::string(name) == p.Name) inputs.emplace_back(&p, file);
+  }
   int runs = 0;
   for (const Input_Case_Type& c : cases) {
-    for (const Program_Type& p : Programs()) {
-      if (p.Read.empty()) continue;
-      SCOPED_TRACE(std::string(p.Name) + ", " + c.What);
+    for (const auto& [program, read] : inputs) {
+      const Program_Type& p = *program;
+      SCOPED_TRACE(std::string(p.Name) + ", " + read + ", " + c.What);
       const fs::path work = root_ / "work";
       fs::remove_all(root_);
       fs::create_directories(work);
       std::error_code ec;
       fs::copy(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Example, work, fs::copy_options::recursive, ec);
       ASSERT_FALSE(ec) << ec.message();
-      fs::remove(work / p.Read);
-      ASSERT_TRUE(c.Make(work / p.Read));
+      fs::remove(work / read);
+      ASSERT_TRUE(c.Make(work / read));
       const fs::path screen = root_ / "screen.txt";
       // A run that waits is ended after a while: a status of 124.
       const int status = oft::Run_In(work, "timeout", "60 '" + std::string(p.Exe) + "' " + p.Arguments, screen,
@@ -68,7 +81,7 @@ TEST_F(Input_Rule, EveryProgramRefusesAFifoOrADeviceAsItsInputSayingWhatItIs) {
       const std::string said = oft::File_Text(screen);
       EXPECT_NE(status, 124) << "the run waits on its input\n" << said;
       EXPECT_NE(status, 0) << "an input that is no file is never read as one\n" << said;
-      EXPECT_NE(said.find(p.Read), std::string::npos) << "names the file:\n" << said;
+      EXPECT_NE(said.find(read), std::string::npos) << "names the file:\n" << said;
       EXPECT_NE(said.find(c.Says), std::string::npos) << "says what it is:\n" << said;
     }
   }

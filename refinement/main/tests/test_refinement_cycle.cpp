@@ -157,6 +157,24 @@ TEST_F(RefinementCycle, OneCycleTakesTheGaussNewtonStep) {
   }
 }
 
+// A point whose square is beyond the range of a real (set here past the reader, which
+// refuses it) leaves R-factors and a Chi2 that are no numbers: the cycle refuses, saying
+// so, and the run never ends as a fit.
+TEST_F(RefinementCycle, AgreementFactorsThatAreNotFiniteEndTheRun) {
+  run.Patterns.Y(NPts / 2, Pat) = 1.0e20f;
+  run.Patterns.VAR(NPts / 2, Pat) = 434.0f;
+  Refine();
+  run.Model.RUN_ITEMS.NCY = 3;
+  std::int32_t result = -1;
+  if (!Run(result)) GTEST_SKIP() << orvl::Trim_Text(run.Read.PCR_Error_Text);
+  EXPECT_EQ(result, 1);
+  ASSERT_TRUE(run.Read.PCR_Error) << run.Main.LSQ_Error_Text << " chi2 " << run.Cycle.GLOBAL_CHI2 << " res "
+                                 << run.Model.Pattern_Data_Set(Pat).Agreement.All.Residual << " w "
+                                 << run.Model.Pattern_Data_Set(Pat).Agreement.All.SumwYobsSQ << " n "
+                                 << run.Model.Pattern_Data_Set(Pat).Agreement.NPoints_All;
+  EXPECT_NE(run.Read.PCR_Error_Text.find("are not finite numbers"), std::string::npos) << run.Read.PCR_Error_Text;
+}
+
 TEST_F(RefinementCycle, CyclesRecoverTheKnownParameters) {
   const std::array<float, NRefined> start = {2.4f, 0.015f, 0.05f};
   for (int k = 0; k < NRefined; ++k) Value(k) = start[static_cast<std::size_t>(k)];

@@ -324,6 +324,13 @@ TEST_F(XY_Test, PointsOutOfOrderOrNotNumbersAreRefusedNamingTheLineAndField) {
       {six + "-8.0 5 1\n4.0 6 1\n", 1, "The time of flight of this point, -8.00000, is not above 0", 7},
       {six + "10.0 5 1\n10.1 1e300 1\n", 0, "The intensity (field 2) of this line is not a number", 8},
       {six + "10.0 5 1\n10.1 6 1e40\n", 0, "The sigma (field 3) of this line is not a number", 8},
+      // Intensities the single-precision sums of the fit cannot hold: a square beyond the
+      // range of a real, a weighted square that leaves the others below its rounding.
+      {six + "10.0 5 1\n10.1 1e20 1\n10.2 7 1\n", 0,
+       "The intensity of this point, 0.100000E+21, is beyond +-0.920000E+19, the largest whose square the sums of the fit can hold", 8},
+      {six + "10.0 5 1e9\n10.1 1e19 1e9\n10.2 7 1e9\n", 0, "The intensity of this point, 0.100000E+20, is beyond +-0.920000E+19", 8},
+      {six + "10.0 5 1\n10.1 6 1\n10.2 1e10 1\n10.3 7 1\n", 0,
+       "The intensity of this point, 0.100000E+11, is beyond what the sums of the fit can hold", 9},
       {six + "10.0 5 1\n10.1 6 1\n10.2 71", 0, "The file ends inside this line: its sigma (field 3) is missing", 9},
       {six + "10.0 5 1\n10.1 6 1\n10.", 0, "The file ends inside this line: its intensity (field 2) is missing", 9},
       {six + "10.0 5 1\n10.1\n10.2 7 1\n", 0, "This data line holds its abscissa only: its intensity (field 2) is missing", 8},
@@ -337,6 +344,10 @@ TEST_F(XY_Test, PointsOutOfOrderOrNotNumbersAreRefusedNamingTheLineAndField) {
   }
   It(1).Uni = X_Unit::Two_Theta;
   Data(1, six + "10.0 5 1\n10.1 6 1\n10.2 7 1");
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
+  EXPECT_EQ(It(1).NPTS, 3);
+  // A strong point with its counting error is no fault: the sums hold it with the rest.
+  Data(1, six + "10.0 5 2.2\n10.1 1e6 1e3\n10.2 7 2.6\n");
   READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_EQ(It(1).NPTS, 3);
 }
@@ -394,6 +405,9 @@ TEST_F(Pattern_Test, FreeFormatCountsThatAreNotNumbersOrARangeThatRunsBackAreRef
       {"10 0.1 10.5\n1 2 3\n4 NaN 6\n", "The intensity of point 5 (field 2) is not a number", 3},
       {"10 0.1 10.5\n1 2 3\n4 5 1e300\n", "The intensity of point 6 (field 3) is not a number", 3},
       {"10 0.1 10.5\n1, 2*7, NaN 5 6\n", "The intensity of point 4 (field 3) is not a number", 2},
+      {"10 0.1 10.5\n1 2 3\n4 1e20 6\n", "point 5, field 2)", 3},
+      {"10 0.1 10.5\n1 2 3\n4 1e20 6\n", "The intensity of this point, 0.100000E+21, is beyond +-0.920000E+19", 3},
+      {"10 0.1 10.5\n1 2 3\n4 5 1e10\n", "The intensity of this point, 0.100000E+11, is beyond what the sums of the fit can hold", 3},
       {"20 -0.1 10\n1 2 3\n", "its step must be above 0 and its end not below its start", 1},
       {"10 0 20\n1 2 3\n", "its step must be above 0 and its end not below its start", 1},
       {"10 0.1 10.5\n1 2 3\n4", "The file ends after 4 of the 6 intensities of its range", 3},
