@@ -10,10 +10,12 @@ data=library/patterns/tests/data
 out=$data/xyconv
 command -v xyconv >/dev/null 2>&1 || { echo "pin_xyconv.sh: xyconv is not installed (apt-get install libxy-bin)" >&2; exit 2; }
 mkdir -p "$out"
-# type:fixture pairs; riet7 is xylib's reader of the DMC layout.
+# type:fixture pairs; riet7 is xylib's reader of the DMC layout. The fixtures of several
+# layouts of one content are written by tools/patterns/make_layout_fixtures.py.
 for entry in riet7:dmc_sigmas.dat riet7:dmc_plain.dat riet7:dmc_sigmas_crlf.dat text:xy_free.xys text:xy_free_crlf.xys \
              text:xy_two_columns.xy uxd:uxd_counts.uxd uxd:uxd_counts_crlf.uxd uxd:uxd_tabs.uxd \
-             philips_udf:udf_small.udf philips_udf:udf_small_crlf.udf xrdml:xrdml_one.xrdml xrdml:xrdml_one_crlf.xrdml; do
+             philips_udf:udf_small.udf philips_udf:udf_small_crlf.udf xrdml:xrdml_one.xrdml xrdml:xrdml_one_crlf.xrdml \
+             text:xy_no_title.xy text:xy_no_title.xye; do
   type=${entry%%:*}
   file=${entry#*:}
   xyconv -t "$type" -s "$data/$file" - | grep -v '^#' > "$out/$file.xy"

@@ -59,11 +59,13 @@ TEST(Xyconv, DmcLayout) {
 }
 
 TEST(Xyconv, PlainXY) {
-  for (const char* f : {"xy_free.xys", "xy_free_crlf.xys", "xy_two_columns.xy"}) {
+  // The files without a title line begin with their first point.
+  for (const char* f : {"xy_free.xys", "xy_free_crlf.xys", "xy_two_columns.xy", "xy_no_title.xy", "xy_no_title.xye"}) {
     Diffraction_Pattern_Type pat;
     pattern_test::Read_File(Data(f), pat, [](int u, Diffraction_Pattern_Type& p) { Read_Pattern_XYSigma(u, p); });
     ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
-    Expect_Same(pat, Pinned(f), std::string(f) != "xy_two_columns.xy");
+    const std::string name = f;
+    Expect_Same(pat, Pinned(f), name != "xy_two_columns.xy" && name != "xy_no_title.xy");
   }
 }
 
