@@ -97,7 +97,13 @@ TEST(Xyconv, PanalyticalExports) {
   for (const Case& c : {Case{"csv_small.csv", Read_Pattern_Csv}, Case{"csv_small_crlf.csv", Read_Pattern_Csv},
                         Case{"udf_small.udf", Read_Pattern_Udf}, Case{"udf_small_crlf.udf", Read_Pattern_Udf},
                         Case{"xrdml_one.xrdml", Read_Pattern_Xrdml}, Case{"xrdml_one_crlf.xrdml", Read_Pattern_Xrdml},
-                        Case{"xrdml_three_scans.xrdml", Read_Pattern_Xrdml}}) {
+                        Case{"xrdml_three_scans.xrdml", Read_Pattern_Xrdml},
+                        Case{"csv_heading_line.csv", Read_Pattern_Csv}, Case{"udf_free_columns.udf", Read_Pattern_Udf},
+                        Case{"xrdml_layout_indented.xrdml", Read_Pattern_Xrdml},
+                        Case{"xrdml_layout_one_line.xrdml", Read_Pattern_Xrdml},
+                        Case{"xrdml_layout_spread.xrdml", Read_Pattern_Xrdml},
+                        Case{"xrdml_layout_crlf.xrdml", Read_Pattern_Xrdml},
+                        Case{"xrdml_no_kbeta.xrdml", Read_Pattern_Xrdml}}) {
     Diffraction_Pattern_Type pat;
     pattern_test::Read_With(c.reader, Data(c.file), pat);
     ASSERT_FALSE(Patterns_Error_Flag) << c.file << Error_Text();
