@@ -4,6 +4,7 @@
 #include "library/patterns/diffraction_patterns.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -63,6 +64,22 @@ bool Count_Fits_File(int unit, std::int64_t n) {
   const auto size = std::filesystem::file_size(Unit_File_Name(unit), ec);
   const std::int64_t bytes = ec ? 0 : static_cast<std::int64_t>(std::min<std::uintmax_t>(size, 1u << 30));
   return n <= 1024 + 16 * bytes;
+}
+
+bool Is_Number_Line(std::string_view line, std::int32_t least, std::int32_t most) {
+  std::int32_t count = 0;
+  for (std::size_t at = 0;;) {
+    at = line.find_first_not_of(" \t\r", at);
+    if (at == std::string_view::npos) break;
+    const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
+    std::string_view word = line.substr(at, end - at);
+    if (word.starts_with('+')) word.remove_prefix(1);
+    double v = 0.0;
+    const auto r = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (++count > most || r.ec != std::errc() || r.ptr != word.data() + word.size() || !std::isfinite(v)) return false;
+    at = end;
+  }
+  return count >= least;
 }
 
 void Fill_Grid(Diffraction_Pattern_Type& pat) {

@@ -81,7 +81,7 @@ bool Set_Count(Diffraction_Pattern_Type& pat, std::optional<std::int32_t> n) {
 bool Read_Free_Heading(int unit, Diffraction_Pattern_Type& pat, bool mdi) {
   Free_Heading h;
   std::string raw;
-  for (;;) {
+  for (std::size_t number = 1;; ++number) {
     if (!Next_Line(unit, raw)) {
       Set_Error(" End of file *.dat");
       return false;
@@ -144,7 +144,10 @@ bool Read_Free_Heading(int unit, Diffraction_Pattern_Type& pat, bool mdi) {
       h.title_set = true;
     }
     if (++h.descriptive > 7) {
-      Set_Error(" Error on Intensity file, Number of Comment lines was exceeded ( > 7) !");
+      // Lines of two numbers are the points of an x-y file, which this layout cannot read.
+      const std::string at = " Error on Intensity file, line " + std::to_string(number) + ": expected 2Theta_ini, Step, 2Theta_end";
+      Set_Error(at + (Is_Number_Line(line, 2, 2) ? ", found x y (an x-y file reads as XYSIGMA)"
+                                                 : " after at most 7 comment lines"));
       return false;
     }
   }

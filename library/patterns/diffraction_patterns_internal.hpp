@@ -35,6 +35,10 @@ std::optional<std::int32_t> Int_Count(double value);
 /// pattern to allocate.
 bool Count_Fits_File(int unit, std::int64_t n);
 
+/// True when `line` holds `least` to `most` words separated by blanks or tabs, each of them
+/// a number: a line of data, not a title or a heading.
+bool Is_Number_Line(std::string_view line, std::int32_t least, std::int32_t most);
+
 /// x(i) = xmin + (i - 1) step for the points 1..npts.
 void Fill_Grid(Diffraction_Pattern_Type& pat);
 

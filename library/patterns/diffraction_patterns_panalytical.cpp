@@ -1,10 +1,18 @@
 // diffraction_patterns_panalytical.cpp
 // The export formats of PANalytical diffractometers: CSV, JCAMP-DX and UDF texts with
-// labels at fixed places, and XRDML, whose elements are found line by line by text search.
+// labels at fixed places, and XRDML, an XML document read with libxml2, so that every
+// layout of the same document (elements on one line or spread over several) reads the same.
 // The variance of every point is its absolute intensity.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include "library/patterns/diffraction_patterns.hpp"
 #include "library/patterns/diffraction_patterns_internal.hpp"
@@ -18,11 +26,11 @@ using namespace patterns_detail;
 
 namespace {
 
-constexpr std::string_view Csv_End = " Error reading a profile CSV-DATA file: end of file";
+constexpr std::string_view Csv_Error = " Error reading a profile CSV-DATA file: ";
 constexpr std::string_view Csv_Count = " Error in (Csv)Intensity file, Number of points negative or zero!";
 constexpr std::string_view Jcp_Error = " Error reading a profile JCP-DATA file: end of file";
-constexpr std::string_view Udf_Error = " Error reading a profile UDF-DATA file: end of file";
-constexpr std::string_view Xrdml_Error = " Error reading a profile XRDML-DATA file: end of file while trying to read ";
+constexpr std::string_view Udf_Error = " Error reading a profile UDF-DATA file: ";
+constexpr std::string_view Xrdml_Error = " Error reading a profile XRDML-DATA file: ";
 
 /// Columns a to d - cut (from 1) of `line`, d its last non-blank column.
 std::string Value_Text(std::string_view line, std::size_t a, std::size_t cut = 0) {
@@ -40,14 +48,6 @@ bool Read_Numbers(std::string_view text, T&... v) {
 void Finish_Counts(Diffraction_Pattern_Type& pat) {
   for (std::int32_t i = 0; i < pat.npts; ++i) pat.sigma[i] = std::fabs(pat.y[i]);
   Set_Pattern_Y_Limits(pat);
-}
-
-/// The text between `open` and `close` on `line` (to its end without `close`).
-std::string_view Element_Text(std::string_view line, std::string_view open, std::string_view close) {
-  const std::size_t a = line.find(open);
-  if (a == std::string_view::npos) return {};
-  std::string_view t = line.substr(a + open.size());
-  return t.substr(0, t.find(close));
 }
 
 bool Is_Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -75,20 +75,166 @@ std::size_t Count_Words(std::string_view text) {
   return n;
 }
 
+/// The error of `prefix` for the line `number` (from 1) of the file, where `what` was
+/// expected; `at_end` when the file ended after that line.
+void Set_Line_Error(std::string_view prefix, std::size_t number, std::string_view what, bool at_end = false) {
+  const std::string where = at_end && number > 0 ? "after line " + std::to_string(number) + ", the last"
+                                                 : "line " + std::to_string(std::max<std::size_t>(number, 1));
+  Set_Error(std::string(prefix) + where + ": expected " + std::string(what));
+}
+
+/// The angle and the intensity of a point line: the text before the first comma and the
+/// text after it, or two numbers in free format when the line has no comma.
+bool Csv_Point(std::string_view line, float& x, float& y) {
+  const std::size_t comma = line.find(',');
+  if (comma == std::string_view::npos) return Read_Numbers(line, x, y);
+  std::string_view rest = line.substr(comma + 1);
+  // Columns after the intensity (its deviation, ...) are not read.
+  rest = rest.substr(0, rest.find(','));
+  return Read_Numbers(line.substr(0, comma), x) && Read_Numbers(rest, y);
+}
+
+/// A comma-separated table whose first point stands on `first`, line `number`: every
+/// other non-blank line to the end of the file is a point.
+void Read_Csv_Table(int unit, Diffraction_Pattern_Type& pat, const std::string& first, std::size_t number) {
+  std::vector<std::string> lines = Unit_Lines(unit, 180);
+  lines.insert(lines.begin(), first);
+  std::vector<float> x, y;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (Len_Trim(lines[k]) == 0) continue;
+    float a = 0.0f, b = 0.0f;
+    if (!Csv_Point(lines[k], a, b)) {
+      Set_Line_Error(Csv_Error, number + k, "2theta,intensity");
+      return;
+    }
+    x.push_back(a);
+    y.push_back(b);
+  }
+  Allocate_Diffraction_Pattern(pat, static_cast<std::int32_t>(x.size()));
+  if (Patterns_Error_Flag) return;
+  std::copy(x.begin(), x.end(), pat.x.begin());
+  std::copy(y.begin(), y.end(), pat.y.begin());
+  pat.xmin = x.front();
+  pat.xmax = x.back();
+  pat.step = x.size() > 1 ? (pat.xmax - pat.xmin) / static_cast<float>(x.size() - 1) : 0.0f;
+  Finish_Counts(pat);
+}
+
+/// The values of a UDF keyword line: the text after the keyword's `key_length` characters,
+/// without the "/" that closes the line and the comma before it.
+std::string Udf_Values(std::string_view line, std::size_t key_length) {
+  std::string_view t = line.substr(std::min(key_length, line.size()));
+  t = t.substr(0, Len_Trim(t));
+  if (t.ends_with('/')) t.remove_suffix(1);
+  t = t.substr(0, Len_Trim(t));
+  if (t.ends_with(',')) t.remove_suffix(1);
+  return std::string(t);
+}
+
+/// An XML document parsed from memory without network access, external entities or DTD
+/// loading; Root() is null when the text is not well-formed XML, and Failure() then says
+/// what the parser expected at which line.
+class Xml_Document {
+ public:
+  explicit Xml_Document(const std::string& text) {
+    xmlInitParser();
+    context_ = xmlNewParserCtxt();
+    if (!context_) {
+      failure_ = "memory for the XML parser";
+      return;
+    }
+    document_ = xmlCtxtReadMemory(context_, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES);
+    if (document_) return;
+    const xmlError* e = xmlCtxtGetLastError(context_);
+    std::string message = e && e->message ? e->message : "an XML document";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    failure_ = "line " + std::to_string(e ? e->line : 1) + ": not XML: " + message;
+  }
+  ~Xml_Document() {
+    if (document_) xmlFreeDoc(document_);
+    if (context_) xmlFreeParserCtxt(context_);
+  }
+  Xml_Document(const Xml_Document&) = delete;
+  Xml_Document& operator=(const Xml_Document&) = delete;
+  const xmlNode* Root() const { return document_ ? xmlDocGetRootElement(document_) : nullptr; }
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  xmlParserCtxtPtr context_ = nullptr;
+  xmlDocPtr document_ = nullptr;
+  std::string failure_;
+};
+
+using Xml_Attributes = std::initializer_list<std::pair<const char*, std::string_view>>;
+
+std::string_view Element_Name(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
+
+/// True for an element of that (local) name whose attributes hold the values given.
+bool Element_Is(const xmlNode* node, std::string_view name, Xml_Attributes attributes) {
+  if (node->type != XML_ELEMENT_NODE || Element_Name(node) != name) return false;
+  for (const auto& [key, value] : attributes) {
+    xmlChar* v = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(key));
+    const bool same = v && std::string_view(reinterpret_cast<const char*>(v)) == value;
+    xmlFree(v);
+    if (!same) return false;
+  }
+  return true;
+}
+
+/// The elements below `from` that Element_Is, in document order.
+void Collect_Elements(const xmlNode* from, std::string_view name, Xml_Attributes attributes,
+                      std::vector<const xmlNode*>& found, bool first_only = false) {
+  for (const xmlNode* c = from->children; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (Element_Is(c, name, attributes)) {
+      found.push_back(c);
+      if (first_only) return;
+    }
+    Collect_Elements(c, name, attributes, found, first_only);
+    if (first_only && !found.empty()) return;
+  }
+}
+
+const xmlNode* First_Element(const xmlNode* from, std::string_view name, Xml_Attributes attributes = {}) {
+  std::vector<const xmlNode*> found;
+  Collect_Elements(from, name, attributes, found, true);
+  return found.empty() ? nullptr : found.front();
+}
+
+const xmlNode* Child_Element(const xmlNode* parent, std::string_view name, Xml_Attributes attributes = {}) {
+  for (const xmlNode* c = parent->children; c; c = c->next)
+    if (Element_Is(c, name, attributes)) return c;
+  return nullptr;
+}
+
+/// The text of an element and of all below it, its line ends and tabs made blanks.
+std::string Element_Content(const xmlNode* node) {
+  xmlChar* c = xmlNodeGetContent(node);
+  std::string text = c ? reinterpret_cast<const char*>(c) : "";
+  xmlFree(c);
+  std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\n' || ch == '\r' || ch == '\t'; }, ' ');
+  return text;
+}
+
 }  // namespace
 
 void Read_Pattern_Csv(int unit, Diffraction_Pattern_Type& pat) {
   Init_Err_Patterns();
   Clear_Conditions(pat);
   pat.const_step = false;
+  const auto fail_at = [](std::size_t line, std::string_view what, bool at_end = false) {
+    Set_Line_Error(Csv_Error, line, what, at_end);
+  };
   std::string line;
+  std::size_t number = 0;
   std::int32_t npts = 0;
   for (;;) {
-    if (!Next_Line(unit, line, 180)) {
-      Set_Error(Csv_End);
-      return;
-    }
+    if (!Next_Line(unit, line, 180)) return fail_at(number, "\"[Scan points]\" or 2theta,intensity lines", true);
+    ++number;
     if (line.starts_with("[Scan points]")) break;
+    // A table without the instrument's heading: its column titles, then its points.
+    if (float x = 0.0f, y = 0.0f; Csv_Point(line, x, y)) return Read_Csv_Table(unit, pat, line, number);
     bool ok = true;
     if (line.starts_with("Title 1")) pat.title = Trim_Text(Line_Columns(line, 8, 180));
     else if (line.starts_with("K-Alpha1 wavelength")) ok = Read_Numbers(Value_Text(line, 21), pat.conv_const[0]);
@@ -103,29 +249,24 @@ void Read_Pattern_Csv(int unit, Diffraction_Pattern_Type& pat) {
       return;
     }
   }
-  if (!Next_Line(unit, line, 180)) {
-    Set_Error(Csv_End);
-    return;
-  }
+  if (!Next_Line(unit, line, 180)) return fail_at(number, "the column titles after \"[Scan points]\"", true);
+  ++number;
   if (!Allocate_Points(pat, unit, npts, Csv_Count, Csv_Count)) return;
+  // The end of the file, or a line without an intensity, ends the points.
   std::int32_t n = 0;
-  while (n < npts && Next_Line(unit, line, 180)) {
+  while (n < npts) {
+    const bool more = Next_Line(unit, line, 180);
     float x = 0.0f, y = 0.0f;
-    const std::size_t comma = line.find(',');
-    const bool ok = comma != std::string::npos
-                        ? Read_Numbers(std::string_view(line).substr(0, comma), x) &&
-                              Read_Numbers(std::string_view(line).substr(comma + 1), y)
-                        : Read_Numbers(line, x, y);
-    if (!ok) break;
+    if (more) ++number;
+    if (!more || !Csv_Point(line, x, y)) {
+      if (n == 0) return fail_at(number, "2theta,intensity", !more);
+      break;
+    }
     pat.x[static_cast<std::size_t>(n)] = x;
     pat.y[static_cast<std::size_t>(n)] = y;
     ++n;
   }
   pat.npts = n;
-  if (n == 0) {
-    Set_Error(Csv_End);
-    return;
-  }
   Finish_Counts(pat);
 }
 
@@ -183,56 +324,76 @@ void Read_Pattern_Udf(int unit, Diffraction_Pattern_Type& pat) {
   Init_Err_Patterns();
   Clear_Conditions(pat);
   pat.const_step = true;
+  const auto fail_at = [](std::size_t line, std::string_view what, bool at_end = false) {
+    Set_Line_Error(Udf_Error, line, what, at_end);
+  };
   std::string line;
+  std::size_t number = 0, step_line = 0;
   std::int32_t npts = 0;
-  bool first = true;
   for (;;) {
-    if (!Next_Line(unit, line, 132)) {
-      Set_Error(Udf_Error);
-      return;
-    }
-    if (first) {
+    if (!Next_Line(unit, line, 132)) return fail_at(number, "\"RawScan\" and the intensities", true);
+    if (++number == 1) {
       pat.title = Trim_Text(line);
-      first = false;
       continue;
     }
     if (line.starts_with("RawScan")) break;
-    bool ok = true;
-    if (line.starts_with("LabdaAlpha1,")) ok = Read_Numbers(Value_Text(line, 23, 2), pat.conv_const[0]);
-    else if (line.starts_with("LabdaAlpha2,")) ok = Read_Numbers(Value_Text(line, 23, 2), pat.conv_const[1]);
-    else if (line.starts_with("RatioAlpha21,")) ok = Read_Numbers(Value_Text(line, 14, 2), pat.conv_const[2]);
-    else if (line.starts_with("DataAngleRange,")) {
-      const std::string t = Value_Text(line, 16, 2);
-      const std::size_t comma = t.find(',');
-      ok = comma != std::string::npos && Read_Numbers(std::string_view(t).substr(0, comma), pat.xmin) &&
-           Read_Numbers(std::string_view(t).substr(comma + 1), pat.xmax);
+    // A keyword line is "Keyword,value[,value],/": the values stand anywhere between the
+    // keyword's comma and the closing ",/".
+    const auto values = [&](std::string_view key, auto&... v) {
+      if (Read_Numbers(Udf_Values(line, key.size()), v...)) return true;
+      fail_at(number, "number" + std::string(sizeof...(v) > 1 ? "s" : "") + " after \"" + std::string(key) + "\"");
+      return false;
+    };
+    if (line.starts_with("LabdaAlpha1,")) {
+      if (!values("LabdaAlpha1,", pat.conv_const[0])) return;
+    } else if (line.starts_with("LabdaAlpha2,")) {
+      if (!values("LabdaAlpha2,", pat.conv_const[1])) return;
+    } else if (line.starts_with("RatioAlpha21,")) {
+      if (!values("RatioAlpha21,", pat.conv_const[2])) return;
+    } else if (line.starts_with("DataAngleRange,")) {
+      if (!values("DataAngleRange,", pat.xmin, pat.xmax)) return;
     } else if (line.starts_with("ScanStepSize,")) {
-      ok = Read_Numbers(Value_Text(line, 14, 2), pat.step);
-      const auto n = ok && pat.step != 0.0f ? Range_Points(pat, 1.2f) : std::nullopt;
+      if (!values("ScanStepSize,", pat.step)) return;
+      const auto n = pat.step != 0.0f ? Range_Points(pat, 1.2f) : std::nullopt;
       npts = n ? *n : 0;
-      ok = ok && npts > 0;
-    }
-    if (!ok) {
-      Set_Error(Udf_Error);
-      return;
+      if (npts <= 0) return fail_at(number, "a step that gives points from the first angle to the last");
+      step_line = number;
     }
   }
   // "RawScan" before a step (no count) is refused like a count of zero.
-  if (npts <= 0 || !Count_Fits_File(unit, npts)) {
-    Set_Error(Udf_Error);
-    return;
-  }
+  if (step_line == 0) return fail_at(number, "\"ScanStepSize,\" before \"RawScan\"");
+  if (!Count_Fits_File(unit, npts)) return fail_at(step_line, "a step that the file has intensities for");
   Allocate_Diffraction_Pattern(pat, npts);
   if (Patterns_Error_Flag) return;
-  for (std::int32_t k = 0; k < npts; k += 8) {
-    const std::int32_t m = std::min(8, npts - k);
-    if (Read_Line_With(unit, "(7(f8.0,1x),f8.0)", Fortran_Targets(std::span<float>(&pat.y[static_cast<std::size_t>(k)],
-                                                                                    static_cast<std::size_t>(m)))) !=
-        Iostat_OK) {
-      Set_Error(Udf_Error);
-      return;
+  // The intensities are separated by commas, in any columns, and end with "/".
+  std::int32_t k = 0;
+  bool closed = false;
+  while (k < npts && !closed) {
+    if (!Next_Line(unit, line, std::string::npos))
+      return fail_at(number, std::to_string(npts) + " intensities, found " + std::to_string(k), true);
+    ++number;
+    std::string_view rest(line);
+    if (const std::size_t slash = rest.find('/'); slash != std::string_view::npos) {
+      rest = rest.substr(0, slash);
+      closed = true;
+    }
+    for (std::size_t at = 0;;) {
+      const std::size_t comma = std::min(rest.find(',', at), rest.size());
+      const std::string_view field = rest.substr(at, comma - at);
+      const bool last = comma == rest.size();
+      if (Len_Trim(field) > 0) {
+        if (k == npts) break;  // values beyond the count are not kept
+        if (Count_Words(field) != 1 || !Read_Numbers(field, pat.y[static_cast<std::size_t>(k)]))
+          return fail_at(number, "intensities separated by commas");
+        ++k;
+      } else if (!last) {
+        return fail_at(number, "an intensity between two commas");
+      }
+      if (last) break;
+      at = comma + 1;
     }
   }
+  if (k < npts) return fail_at(number, std::to_string(npts) + " intensities, found " + std::to_string(k));
   Fill_Grid(pat);
   Finish_Counts(pat);
 }
@@ -240,72 +401,80 @@ void Read_Pattern_Udf(int unit, Diffraction_Pattern_Type& pat) {
 void Read_Pattern_Xrdml(int unit, Diffraction_Pattern_Type& pat) {
   Init_Err_Patterns();
   Clear_Conditions(pat);
-  constexpr std::string_view intensities = "<intensities unit=\"counts\">", counts = "<counts unit=\"counts\">";
-  // Lines are read whole: a scan of many points stands on one long line.
-  const std::size_t width = std::string::npos;
-  std::string line;
-  std::size_t scans = 0;
-  bool has_intensities = false;
-  while (Next_Line(unit, line, width)) {
-    if (line.find("</xrdMeasurement>") != std::string::npos) break;
-    const bool i = line.find(intensities) != std::string::npos;
-    has_intensities = has_intensities || i;
-    if (i || line.find(counts) != std::string::npos) ++scans;
-  }
-  (void)Rewind_Unit(unit);
   const auto fail = [](std::string_view what) { Set_Error(std::string(Xrdml_Error) + std::string(what)); };
-
-  // Wavelengths: kAlpha1, then kAlpha2, kBeta and the ratio on the lines that follow it.
-  const auto value = [&](std::string_view open, std::string_view close, float& v) {
-    return Read_Numbers(Element_Text(line, open, close), v);
+  const auto at_line = [&](const xmlNode* node, std::string_view what) {
+    fail("line " + std::to_string(xmlGetLineNo(node)) + ": expected " + std::string(what));
   };
-  bool found = false;
-  while (!found) {
-    if (!Next_Line(unit, line, width)) return fail("Wavelength");
-    if (line.find("<kAlpha1 unit=\"Angstrom\">") == std::string::npos) continue;
-    if (!value("<kAlpha1 unit=\"Angstrom\">", "</kAlpha1>", pat.conv_const[0])) return fail("Wavelength");
-    struct Step {
-      std::string_view open, close;
-      std::size_t slot;
-    };
-    bool all = true;
-    for (const Step& s : {Step{"<kAlpha2 unit=\"Angstrom\">", "</kAlpha2>", 1}, Step{"<kBeta unit=\"Angstrom\">", "</kBeta>", 4},
-                          Step{"<ratioKAlpha2KAlpha1>", "</ratioKAlpha2KAlpha1>", 2}}) {
-      if (!Next_Line(unit, line, width)) return fail("Wavelength");
-      if (line.find(s.open) == std::string::npos) {
-        // Not the expected line: the search for a later kAlpha1 goes on after it.
-        all = false;
-        break;
-      }
-      if (!value(s.open, s.close, pat.conv_const[s.slot])) return fail("Wavelength");
-    }
-    found = all;
+  // The document whole, lines joined again: its line numbers are the file's.
+  const std::vector<std::string> lines = Unit_Lines(unit, std::string::npos);
+  std::string text;
+  for (const std::string& l : lines) (text += l) += '\n';
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return fail("a document below 2 GB");
+  const Xml_Document document(text);
+  if (!document.Root()) return fail(document.Failure());
+  // The first measurement of the file is read, as the instrument writes one.
+  const xmlNode* measurement = First_Element(document.Root(), "xrdMeasurement");
+  if (!measurement) measurement = document.Root();
+
+  // Wavelengths: kAlpha1, and those of kAlpha2, kBeta and their ratio beside it where the
+  // instrument gives them (a monochromated beam has no kBeta).
+  const xmlNode* alpha1 = First_Element(measurement, "kAlpha1", {{"unit", "Angstrom"}});
+  if (!alpha1) {
+    const xmlNode* used = First_Element(measurement, "usedWavelength");
+    return at_line(used ? used : measurement,
+                   "<kAlpha1 unit=\"Angstrom\"> in <" + std::string(Element_Name(used ? used : measurement)) + ">");
   }
-  const auto find = [&](std::string_view key) {
-    while (Next_Line(unit, line, width))
-      if (line.find(key) != std::string::npos) return true;
+  const auto number = [&](const xmlNode* node, float& v) {
+    if (Read_Numbers(Element_Content(node), v)) return true;
+    at_line(node, "a number in <" + std::string(Element_Name(node)) + ">");
     return false;
   };
-  if (!find("<positions axis=\"2Theta\" unit=\"deg\">")) return fail("positions axis=\"2Theta\" ");
-  if (!find("<startPosition>") || !value("<startPosition>", "</startPosition>", pat.xmin)) return fail("2Theta_min");
-  if (!find("<endPosition>") || !value("<endPosition>", "</endPosition>", pat.xmax)) return fail("<endPosition>");
+  if (!number(alpha1, pat.conv_const[0])) return;
+  struct Companion {
+    const char* name;
+    bool in_angstrom;
+    std::size_t slot;
+  };
+  for (const Companion& c : {Companion{"kAlpha2", true, 1}, Companion{"kBeta", true, 4},
+                             Companion{"ratioKAlpha2KAlpha1", false, 2}}) {
+    const xmlNode* node = c.in_angstrom ? Child_Element(alpha1->parent, c.name, {{"unit", "Angstrom"}})
+                                        : Child_Element(alpha1->parent, c.name);
+    if (node && !number(node, pat.conv_const[c.slot])) return;
+  }
 
-  const std::string_view open = has_intensities ? intensities : counts;
-  const std::string_view close = has_intensities ? "</intensities>" : "</counts>";
+  const xmlNode* positions = First_Element(measurement, "positions", {{"axis", "2Theta"}, {"unit", "deg"}});
+  if (!positions) {
+    const xmlNode* points = First_Element(measurement, "dataPoints");
+    return at_line(points ? points : measurement, "<positions axis=\"2Theta\" unit=\"deg\">");
+  }
+  for (const auto& [name, v] : {std::pair{"startPosition", &pat.xmin}, std::pair{"endPosition", &pat.xmax}}) {
+    const xmlNode* node = Child_Element(positions, name);
+    if (!node) return at_line(positions, "<" + std::string(name) + "> in <positions axis=\"2Theta\">");
+    if (!number(node, *v)) return;
+  }
+
+  // One scan's intensities an element: "intensities" where the file has them, else "counts".
+  std::vector<const xmlNode*> scans;
+  Collect_Elements(measurement, "intensities", {{"unit", "counts"}}, scans);
+  if (scans.empty()) Collect_Elements(measurement, "counts", {{"unit", "counts"}}, scans);
+  if (scans.empty())
+    return at_line(positions->parent ? positions->parent : positions,
+                   "<intensities unit=\"counts\"> or <counts unit=\"counts\">");
   std::vector<std::string> texts;
-  while (texts.size() < scans && find(open)) texts.emplace_back(Element_Text(line, open, close));
-  if (texts.empty() || texts.size() < scans) return fail("<intensities unit=\"counts\">");
+  for (const xmlNode* s : scans) texts.push_back(Element_Content(s));
   const std::size_t n = Count_Words(texts[0]);
-  if (n == 0 || !Count_Fits_File(unit, static_cast<std::int64_t>(n))) return fail("\"counts\"");
+  if (n == 0 || !Count_Fits_File(unit, static_cast<std::int64_t>(n)))
+    return at_line(scans[0], "intensities in <" + std::string(Element_Name(scans[0])) + ">");
   Allocate_Diffraction_Pattern(pat, static_cast<std::int32_t>(n));
   if (Patterns_Error_Flag) return;
   // The step of a scan of one point is left at 0.
   pat.step = n > 1 ? (pat.xmax - pat.xmin) / static_cast<float>(n - 1) : 0.0f;
-  for (const std::string& t : texts) {
+  for (std::size_t k = 0; k < scans.size(); ++k) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < n; ++i) {
       float v = 0.0f;
-      if (!Next_Value(t, at, v)) return fail("\"counts\"");
+      if (!Next_Value(texts[k], at, v))
+        return at_line(scans[k], std::to_string(n) + " numbers in <" + std::string(Element_Name(scans[k])) + ">");
       pat.y[i] += v;
     }
   }

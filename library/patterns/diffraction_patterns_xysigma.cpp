@@ -253,10 +253,17 @@ void Read_Pattern_XYSigma(int unit, Diffraction_Pattern_Type& pat, bool gr_file,
       Set_Error(Header_End_Error);
       return;
     }
-    pat.title = Trim_Text(first);
-    const bool ok = first.compare(0, 6, "XYDATA") == 0 ? Read_Xydata_Header(unit, pat, h, header)
-                                                         : Read_Free_Header(unit, pat, h, header);
-    if (!ok) return;
+    if (Is_Number_Line(first, 2, 4)) {
+      // No title line: the file begins with its data.
+      (void)Backspace_Unit(unit);
+      h.line_count = 0;
+      pat.const_step = false;
+    } else {
+      pat.title = Trim_Text(first);
+      const bool ok = first.compare(0, 6, "XYDATA") == 0 ? Read_Xydata_Header(unit, pat, h, header)
+                                                           : Read_Free_Header(unit, pat, h, header);
+      if (!ok) return;
+    }
   }
   Allocate_Diffraction_Pattern(pat, lines);
   if (Patterns_Error_Flag) return;

@@ -10,10 +10,16 @@ data=library/patterns/tests/data
 out=$data/xyconv
 command -v xyconv >/dev/null 2>&1 || { echo "pin_xyconv.sh: xyconv is not installed (apt-get install libxy-bin)" >&2; exit 2; }
 mkdir -p "$out"
-# type:fixture pairs; riet7 is xylib's reader of the DMC layout.
+# type:fixture pairs; riet7 is xylib's reader of the DMC layout. The fixtures of several
+# layouts of one content are written by tools/patterns/make_layout_fixtures.py; xyconv reads
+# neither the XRDML document with namespace prefixes nor the "counts" element, which the
+# tests compare with the same document's other layouts.
 for entry in riet7:dmc_sigmas.dat riet7:dmc_plain.dat riet7:dmc_sigmas_crlf.dat text:xy_free.xys text:xy_free_crlf.xys \
              text:xy_two_columns.xy uxd:uxd_counts.uxd uxd:uxd_counts_crlf.uxd uxd:uxd_tabs.uxd \
-             philips_udf:udf_small.udf philips_udf:udf_small_crlf.udf xrdml:xrdml_one.xrdml xrdml:xrdml_one_crlf.xrdml; do
+             philips_udf:udf_small.udf philips_udf:udf_small_crlf.udf xrdml:xrdml_one.xrdml xrdml:xrdml_one_crlf.xrdml \
+             text:xy_no_title.xy text:xy_no_title.xye philips_udf:udf_free_columns.udf \
+             xrdml:xrdml_layout_indented.xrdml xrdml:xrdml_layout_one_line.xrdml xrdml:xrdml_layout_spread.xrdml \
+             xrdml:xrdml_layout_crlf.xrdml xrdml:xrdml_no_kbeta.xrdml; do
   type=${entry%%:*}
   file=${entry#*:}
   xyconv -t "$type" -s "$data/$file" - | grep -v '^#' > "$out/$file.xy"
@@ -29,7 +35,7 @@ for file in cif_small.cif cif_small_crlf.cif pbso4_prof.cif; do
   echo "$file: $(wc -l < "$out/$file.xy") points"
 done
 # CSV: xyconv reads the labeled header lines as rows with no angle; the scan points are kept.
-for file in csv_small.csv csv_small_crlf.csv; do
+for file in csv_small.csv csv_small_crlf.csv csv_heading_line.csv; do
   xyconv -t csv -s "$data/$file" - | grep -v '^#' | grep -v '^nan' > "$out/$file.xy"
   echo "$file: $(wc -l < "$out/$file.xy") points"
 done

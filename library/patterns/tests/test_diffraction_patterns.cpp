@@ -137,7 +137,15 @@ TEST(FreeFormat, DescriptiveLinesAndTheirLimit) {
   ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
   EXPECT_EQ(pat.title, "line 1");
   Read_Free(Scratch("free_eight.dat", seven + "line 8\n" + data), pat);
-  EXPECT_EQ(Error_Text(), " Error on Intensity file, Number of Comment lines was exceeded ( > 7) !");
+  EXPECT_EQ(Error_Text(),
+            " Error on Intensity file, line 8: expected 2Theta_ini, Step, 2Theta_end after at most 7 comment lines");
+  // A plain two-column file has no range line: the refusal says what its lines are, at the
+  // line where the reader gave up (the comment line does not count).
+  std::string pairs = "! x y\n";
+  for (int i = 0; i < 20; ++i) pairs += std::to_string(10.0 + 0.02 * i) + " " + std::to_string(100 + i) + "\n";
+  Read_Free(Scratch("free_pairs.dat", pairs), pat);
+  EXPECT_EQ(Error_Text(), " Error on Intensity file, line 9: expected 2Theta_ini, Step, 2Theta_end, found x y "
+                          "(an x-y file reads as XYSIGMA)");
   // Numbers separated by commas only are one word: a descriptive line, the range follows.
   Read_Free(Scratch("free_commas.dat", "10,1,20\n" + data), pat);
   ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();

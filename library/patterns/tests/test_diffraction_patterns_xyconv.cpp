@@ -59,11 +59,13 @@ TEST(Xyconv, DmcLayout) {
 }
 
 TEST(Xyconv, PlainXY) {
-  for (const char* f : {"xy_free.xys", "xy_free_crlf.xys", "xy_two_columns.xy"}) {
+  // The files without a title line begin with their first point.
+  for (const char* f : {"xy_free.xys", "xy_free_crlf.xys", "xy_two_columns.xy", "xy_no_title.xy", "xy_no_title.xye"}) {
     Diffraction_Pattern_Type pat;
     pattern_test::Read_File(Data(f), pat, [](int u, Diffraction_Pattern_Type& p) { Read_Pattern_XYSigma(u, p); });
     ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
-    Expect_Same(pat, Pinned(f), std::string(f) != "xy_two_columns.xy");
+    const std::string name = f;
+    Expect_Same(pat, Pinned(f), name != "xy_two_columns.xy" && name != "xy_no_title.xy");
   }
 }
 
@@ -95,7 +97,13 @@ TEST(Xyconv, PanalyticalExports) {
   for (const Case& c : {Case{"csv_small.csv", Read_Pattern_Csv}, Case{"csv_small_crlf.csv", Read_Pattern_Csv},
                         Case{"udf_small.udf", Read_Pattern_Udf}, Case{"udf_small_crlf.udf", Read_Pattern_Udf},
                         Case{"xrdml_one.xrdml", Read_Pattern_Xrdml}, Case{"xrdml_one_crlf.xrdml", Read_Pattern_Xrdml},
-                        Case{"xrdml_three_scans.xrdml", Read_Pattern_Xrdml}}) {
+                        Case{"xrdml_three_scans.xrdml", Read_Pattern_Xrdml},
+                        Case{"csv_heading_line.csv", Read_Pattern_Csv}, Case{"udf_free_columns.udf", Read_Pattern_Udf},
+                        Case{"xrdml_layout_indented.xrdml", Read_Pattern_Xrdml},
+                        Case{"xrdml_layout_one_line.xrdml", Read_Pattern_Xrdml},
+                        Case{"xrdml_layout_spread.xrdml", Read_Pattern_Xrdml},
+                        Case{"xrdml_layout_crlf.xrdml", Read_Pattern_Xrdml},
+                        Case{"xrdml_no_kbeta.xrdml", Read_Pattern_Xrdml}}) {
     Diffraction_Pattern_Type pat;
     pattern_test::Read_With(c.reader, Data(c.file), pat);
     ASSERT_FALSE(Patterns_Error_Flag) << c.file << Error_Text();

@@ -49,15 +49,46 @@ TEST(XYSigma, FreeHeaderFileInBothLineEnds) {
   }
 }
 
-TEST(XYSigma, FirstLineIsTitleEvenWithNumbers) {
+TEST(XYSigma, FirstLineOfNumbersIsAPoint) {
+  // A first line of two to four numbers and nothing else is the file's first point; any
+  // other first line is its title.
+  struct Case {
+    std::string first;
+    std::int32_t npts;
+    const char* title;
+  };
+  for (const Case& c : {Case{"10.0 100.0", 13, ""}, Case{"  10.0000\t100", 13, ""}, Case{"10.0 100.0 2.0 7", 13, ""},
+                        Case{"+10.0 1e2", 13, ""}, Case{"10.0 100.0 Quartz", 12, "10.0 100.0 Quartz"},
+                        Case{"1998", 12, "1998"}, Case{"10.0, 100.0", 12, "10.0, 100.0"},
+                        Case{"2theta counts", 12, "2theta counts"}, Case{"1 2 3 4 5", 12, "1 2 3 4 5"}}) {
+    Diffraction_Pattern_Type pat;
+    pat.sigma_is_variance = false;  // the readers store variances and leave the flag as it is
+    std::string header;
+    Read_XY(Scratch("xy_first_line.xy", c.first + "\n! c\n" + Points(12, 3)), pat, false, &header);
+    ASSERT_FALSE(Patterns_Error_Flag) << c.first << Error_Text();
+    EXPECT_EQ(pat.npts, c.npts) << c.first;
+    EXPECT_EQ(pat.title, c.title) << c.first;
+    EXPECT_FALSE(pat.sigma_is_variance);
+    // Without a title line the file has no heading: the comment is skipped among the data.
+    EXPECT_EQ(header, c.npts == 13 ? std::string() : std::string("! c") + '\0') << c.first;
+    if (c.npts == 13) {
+      EXPECT_FLOAT_EQ(pat.x[0], 10.0f) << c.first;
+      EXPECT_FLOAT_EQ(pat.y[0], 100.0f) << c.first;
+      EXPECT_FLOAT_EQ(pat.xmin, 10.0f) << c.first;
+    }
+    EXPECT_EQ(pat.sigma[c.npts - 1], 4.0f) << c.first;
+  }
+  // A file of 1,001 points and no other line keeps them all.
   Diffraction_Pattern_Type pat;
-  pat.sigma_is_variance = false;  // the readers store variances and leave the flag as it is
-  Read_XY(Scratch("xy_numbers_title.xy", "10.0 100.0\n! c\n" + Points(12, 3)), pat);
+  Read_XY(Data("xy_no_title.xy"), pat);
   ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
-  EXPECT_EQ(pat.title, "10.0 100.0");
-  EXPECT_EQ(pat.npts, 12);
-  EXPECT_FALSE(pat.sigma_is_variance);
-  EXPECT_EQ(pat.sigma[0], 4.0f);
+  EXPECT_EQ(pat.npts, 1001);
+  EXPECT_FLOAT_EQ(pat.xmin, 10.0f);
+  EXPECT_FLOAT_EQ(pat.xmax, 30.0f);
+  EXPECT_EQ(pat.sigma[0], 100.0f);  // |y| without a third column
+  // A bad second line is reported at its line number, the first line being data.
+  Read_XY(Scratch("xy_bad_second.xy", "10 20\n11 x\n"), pat);
+  EXPECT_EQ(Error_Text(), " Error reading X,Y, Sigma Ycalc in profile DATA file");
 }
 
 TEST(XYSigma, VariancesWithoutAndWithSmallSigmas) {

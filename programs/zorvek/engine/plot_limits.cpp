@@ -4,7 +4,12 @@
 #include "programs/zorvek/engine/plot_limits.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
+#include <utility>
+
+#include "kit/presentation.hpp"
 
 #include "programs/zorvek/zorvek_state.hpp"
 
@@ -94,6 +99,28 @@ void Layout_Reflection_Rows(Plot_Limits_Type& l, float height) {
     l.ReflMarkTop[static_cast<std::size_t>(k - 1)] = height - static_cast<float>(8 * k + 2) * l.StepRefl;
     l.ReflMarkBottom[static_cast<std::size_t>(k - 1)] = height - static_cast<float>(8 * k + 9) * l.StepRefl;
   }
+}
+
+bool Axis_Range_Drawable(double lo, double hi) {
+  constexpr double largest = std::numeric_limits<float>::max();
+  if (!std::isfinite(lo) || !std::isfinite(hi) || std::fabs(lo) > largest || std::fabs(hi) > largest) return false;
+  // The plot keeps its limits and points in single precision: the width must be finite
+  // there and span enough steps of it for the points to stand where they belong.
+  const auto flo = static_cast<float>(lo), fhi = static_cast<float>(hi);
+  const float width = fhi - flo;
+  const float magnitude = std::max(std::fabs(flo), std::fabs(fhi));
+  const float resolution = std::nextafter(magnitude, std::numeric_limits<float>::infinity()) - magnitude;
+  if (!(width > 0.0f) || !std::isfinite(width) || width < 100.0f * resolution) return false;
+  // The labels the axis writes: two or more, each its own.
+  const kit::pg::Ticks_Type ticks = kit::pg::Axis_Ticks(flo, fhi, kit::pg::Frame_Type{}.Wanted_Ticks);
+  if (ticks.Values.size() < 2) return false;
+  std::string previous;
+  for (const double v : ticks.Values) {
+    std::string label = kit::pg::Tick_Label(v, ticks.Decimals);
+    if (label.empty() || label == previous) return false;
+    previous = std::move(label);
+  }
+  return true;
 }
 
 void Focus_All_Profiles(Zorvek_Type& z) {

@@ -52,6 +52,10 @@ void Calc_Profiles_Range_Excl(Zorvek_Type& z, float& lo, float& hi, bool& empty)
 void Full_Range_Rule(Zorvek_Type& z);
 /// Rows of reflection marks of `NphasePRF` phases in a band of height `height`.
 void Layout_Reflection_Rows(Plot_Limits_Type& limits, float height);
+/// True when an axis from `lo` to `hi` can be drawn: both within single precision, `hi`
+/// above `lo` by a width that single precision resolves, and tick labels that all read
+/// differently.
+bool Axis_Range_Drawable(double lo, double hi);
 /// Fits YminPlot and YmaxPlot to the points inside the present abscissa window.
 void Focus_All_Profiles(Zorvek_Type& z);
 

@@ -12,6 +12,8 @@
 #include "programs/zorvek/profiles/fit_models.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/system.hpp"
+#include "kit/windows.hpp"
 
 namespace zv {
 
@@ -57,6 +59,60 @@ float Intensity_Scale(const orvl::LSQ_Parameter_Vector_Type& v, int32_t first, i
   write(W("(a,f12.7)", "  Scale factor applied to all integrated intensities:", s));
   write(" ");
   return s;
+}
+
+/// Room the windows take beside the client areas that the kit reports: the main window's
+/// menu, tool and status bars, the title over the Info Window's lines, a border at the sides.
+constexpr int32_t Bars = 90, Info_Title = 32, Border = 8;
+/// The lines the Info Window keeps at the least (some ten), and the plot's least height;
+/// on a screen too small for both, the plot keeps three fifths of the room.
+constexpr int32_t Least_Lines = 160, Least_Plot = 300;
+
+/// The Info Window with the fit's lines, moved off the plot (and its legend, inside the
+/// frame) where it covers any of it: beside the main window where the screen has room for
+/// its width, else under it; the main window goes up to the top of the screen for that and,
+/// where even so there is no room for ten lines, gives up height.
+void Keep_Info_Window_Off_The_Plot() {
+  const int32_t info = kit::Info_Window();
+  int32_t mx = 0, my = 0, ix = 0, iy = 0;
+  if (info < 0 || !kit::Window_Exists(info) || !kit::Window_Position(kit::Main_Window, mx, my) ||
+      !kit::Window_Position(info, ix, iy))
+    return;
+  const int32_t sw = kit::Screen_Width(), sh = kit::Screen_Height();
+  int32_t mw = kit::Window_Width(kit::Main_Window), mh = kit::Window_Height(kit::Main_Window);
+  const int32_t iw = std::min(kit::Window_Width(info), std::max(1, sw - 2 * Border));
+  int32_t ih = kit::Window_Height(info);
+  const bool covers = ix + iw + Border > mx && ix - Border < mx + mw && iy + ih + Border > my &&
+                      iy - Info_Title < my + mh + Bars;
+  if (!covers) return;
+  const int32_t y_beside = std::clamp(iy, Info_Title, std::max(Info_Title, sh - ih - Border));
+  if (mx + mw + 3 * Border + iw <= sw) {
+    kit::Place_Window(info, mx + mw + 2 * Border, y_beside, iw, ih);
+    return;
+  }
+  if (mx - 3 * Border - iw >= 0) {
+    kit::Place_Window(info, mx - 2 * Border - iw, y_beside, iw, ih);
+    return;
+  }
+  const auto room_under = [&] { return sh - (my + mh + Bars + Info_Title + Border); };
+  const int32_t lines = std::min(ih, Least_Lines);
+  if (room_under() < lines) {
+    // The kit keeps the window's title, menu and toolbars on the screen.
+    kit::Place_Window(kit::Main_Window, mx, 0, mw, mh);
+    (void)kit::Window_Position(kit::Main_Window, mx, my);
+    mw = kit::Window_Width(kit::Main_Window);
+    mh = kit::Window_Height(kit::Main_Window);
+    const int32_t room = sh - (my + Bars + Info_Title + Border);  // for the plot and the lines
+    const int32_t plot = std::max(mh - (lines - room_under()), std::min(Least_Plot, room * 3 / 5));
+    if (plot < mh) {
+      kit::Place_Window(kit::Main_Window, mx, my, mw, std::max(1, plot));
+      (void)kit::Window_Position(kit::Main_Window, mx, my);
+      mh = kit::Window_Height(kit::Main_Window);
+    }
+  }
+  ih = std::clamp(room_under(), 1, ih);
+  kit::Place_Window(info, std::clamp(ix, Border, std::max(Border, sw - iw - Border)),
+                    my + mh + Bars + Info_Title, iw, ih);
 }
 
 }  // namespace
@@ -207,11 +263,13 @@ void TOF_Final_Lines(const Zorvek_Type& z, const std::function<void(const std::s
 void Show_CW_Final_Parameters(Zorvek_Type& z) {
   z.Fit.Fit_Done = true;
   CW_Final_Lines(z, [](const std::string& l) { kit::Write_Scroll_Text(orvl::Trim_Text(l)); });
+  Keep_Info_Window_Off_The_Plot();
 }
 
 void Show_TOF_Final_Parameters(Zorvek_Type& z) {
   z.Fit.Fit_Done = true;
   TOF_Final_Lines(z, [](const std::string& l) { kit::Write_Scroll_Text(orvl::Trim_Text(l)); });
+  Keep_Info_Window_Off_The_Plot();
 }
 
 double Brent_Root(const std::function<double(double)>& f, double a, double b, double tolerance, bool& bracketed) {

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
 #include "kit/selectors.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "programs/zorvek/engine/plot_limits.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
@@ -426,7 +428,7 @@ void Focus_Dialog(Zorvek_Type& z, bool& err, std::string& errmess) {
   kit::Put_Real(Focus_Ymax, l.YmaxPlot);
   const int32_t result = kit::Show_Modal(Dialog_Focus);
   kit::Select_Dialog(Dialog_Focus);
-  std::array<float, 4> v{};
+  std::array<double, 4> v{};
   const bool read = kit::Get_Real(Focus_Xmin, v[0]) && kit::Get_Real(Focus_Xmax, v[1]) &&
                     kit::Get_Real(Focus_Ymin, v[2]) && kit::Get_Real(Focus_Ymax, v[3]);
   kit::Unload_Dialog(Dialog_Focus);
@@ -435,10 +437,18 @@ void Focus_Dialog(Zorvek_Type& z, bool& err, std::string& errmess) {
     errmess = "Wrong limits of the plot window. Operation cancelled";
     return;
   }
-  l.XminPlot = v[0];
-  l.XmaxPlot = v[1];
-  l.YminPlot = v[2];
-  l.YmaxPlot = v[3];
+  // A range beyond single precision, or too narrow for its numbers, leaves the axes
+  // without labels or with labels that run together.
+  for (const auto& [axis, lo, hi] : {std::tuple{"X", v[0], v[1]}, std::tuple{"Y", v[2], v[3]}}) {
+    if (Axis_Range_Drawable(lo, hi)) continue;
+    errmess = std::string("Wrong limits of the plot window: the ") + axis +
+              " axis cannot show that range (too narrow for its numbers, or beyond 3.4E+38). Operation cancelled";
+    return;
+  }
+  l.XminPlot = static_cast<float>(v[0]);
+  l.XmaxPlot = static_cast<float>(v[1]);
+  l.YminPlot = static_cast<float>(v[2]);
+  l.YmaxPlot = static_cast<float>(v[3]);
   err = false;
 }
 
@@ -533,8 +543,8 @@ std::vector<kit::Dialog_Resource> Profile_Operation_Dialog_Resources() {
   buttons(norm, {{kit::Id_Ok, "OK"}, {kit::Id_Cancel, "Cancel"}});
   out.push_back(norm);
 
-  kit::Dialog_Resource focus{Dialog_Focus, "Focus", 380, 240, {}};
-  focus.Fields.push_back(kit::Field(1005, Field_Kind::Label, "Focus 2D-plot between exact values of (x,y)"));
+  // Titled with what it does: Plot > Axis Limits... and Profiles > Focus Profile open it.
+  kit::Dialog_Resource focus{Dialog_Focus, "Focus 2D-plot between exact values of (x,y)", 380, 240, {}};
   focus.Fields.push_back(real(Focus_Xmin, "Xmin =", "F12.4"));
   focus.Fields.push_back(real(Focus_Xmax, "Xmax =", "F12.4"));
   focus.Fields.push_back(real(Focus_Ymin, "Ymin", "F12.2"));

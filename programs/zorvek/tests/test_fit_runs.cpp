@@ -250,6 +250,34 @@ TEST_F(Fit_Runs, AFitThatRunsIntoNaNLeavesEverythingAsItWas) {
   EXPECT_EQ(Read_Lines("cw_three_peaks_pf.irf").size(), 2u);
 }
 
+TEST_F(Fit_Runs, InfoWindowOfAFitLeavesThePlotInView) {
+  // The program's window at its default size on screens small and large: after the fit
+  // the Info Window with its wide lines stands off the plot, on the screen, showing
+  // ten lines or more, and the plot keeps a readable size.
+  for (const auto& [sw, sh] : {std::pair{1024, 768}, std::pair{800, 600}, std::pair{1600, 1000}, std::pair{1280, 1024}}) {
+    z_ = zv::Zorvek_Type{};
+    zv_test::Start(z_, {"answer ok"}, z_.Config.MainWin_Width, z_.Config.MainWin_Height, sw, sh);
+    TOF_Three_Peak_Setup();
+    int32_t error = -1;
+    zv::Run_TOF_Profile_Fit(z_, "tof_three_peaks.xys", error);
+    EXPECT_EQ(error, 0);
+    const int32_t info = kit::Info_Window();
+    ASSERT_GE(info, 0);
+    int32_t mx = 0, my = 0, ix = 0, iy = 0;
+    ASSERT_TRUE(kit::Window_Position(kit::Main_Window, mx, my));
+    ASSERT_TRUE(kit::Window_Position(info, ix, iy));
+    const int32_t mw = kit::Window_Width(kit::Main_Window), mh = kit::Window_Height(kit::Main_Window);
+    const int32_t iw = kit::Window_Width(info), ih = kit::Window_Height(info);
+    const bool apart = ix + iw <= mx || ix >= mx + mw || iy + ih <= my || iy >= my + mh;
+    EXPECT_TRUE(apart) << sw << "x" << sh << ": Info Window " << iw << "x" << ih << "+" << ix << "+" << iy
+                       << " over the plot " << mw << "x" << mh << "+" << mx << "+" << my;
+    EXPECT_TRUE(ix >= 0 && iy >= 0 && ix + iw <= sw && iy + ih <= sh) << sw << "x" << sh;
+    EXPECT_GE(ih, 150) << sw << "x" << sh;
+    EXPECT_GE(mh, 300) << sw << "x" << sh;
+    kit::Close_Kit();
+  }
+}
+
 TEST_F(Fit_Runs, TimeOfFlightFitAgreesWithScipy) {
   zv_test::Start(z_, {"answer ok"});
   TOF_Three_Peak_Setup();

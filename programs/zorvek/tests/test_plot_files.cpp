@@ -2,6 +2,8 @@
 // main window, buffer files, the recent-file list and the reopening of its entries.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "kit/menus.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
@@ -85,6 +87,30 @@ TEST_F(Files, LastExtensionDecidesTheFormatOfTheSelection) {
   EXPECT_EQ(z.Store.N_Profiles, 2);
   EXPECT_EQ(zv::Slot_Info(z.Store, 2).format_name, "XYSIGMA");
   EXPECT_EQ(z.Files.Input_Format_Code, 9);
+}
+
+TEST_F(Files, PlainXyFilesKeepTheirFirstPoint) {
+  // 1,001 points and no other line, as x-y files of other programs are: the first line is a
+  // point, not the title. A ".dat" is read as XYSIGMA when the format dialog says so.
+  std::vector<std::string> two, three;
+  for (int i = 0; i <= 1000; ++i) {
+    char x[32];
+    std::snprintf(x, sizeof x, "%.4f", 10.0 + 0.02 * i);
+    two.push_back(std::string(x) + " " + std::to_string(100 + i % 7));
+    three.push_back(std::string(x) + "\t" + std::to_string(100 + i % 7) + "\t10.0");
+  }
+  const std::string xy = scratch.File("two.xy", two), xye = scratch.File("three.xye", three),
+                    dat = scratch.File("two.dat", two);
+  Begin({"radio 1010", "button 1"});
+  for (const std::string& f : {xy, xye, dat}) zv::Open_Pattern_Files(z, f);
+  ASSERT_EQ(z.Store.N_Profiles, 3);
+  for (int32_t k = 1; k <= 3; ++k) {
+    const orvl::Diffraction_Pattern_Type& p = zv::Slot_Pattern(z.Store, k);
+    EXPECT_EQ(p.npts, 1001) << Slot_Name(k);
+    EXPECT_FLOAT_EQ(p.x[0], 10.0f) << Slot_Name(k);
+    EXPECT_FLOAT_EQ(p.xmax, 30.0f) << Slot_Name(k);
+    EXPECT_EQ(zv::Slot_Info(z.Store, k).format_name, "XYSIGMA") << Slot_Name(k);
+  }
 }
 
 TEST_F(Files, BadPatternEndsTheCallAndRefusedOneIsDropped) {

@@ -367,6 +367,50 @@ TEST_F(Profiles, FocusDialogSetsThePlotWindowAndRefusesAnInvertedOne) {
   EXPECT_TRUE(Recorded("box exclamation|Error Message|Wrong limits of the plot window. Operation cancelled -> ok"));
 }
 
+TEST_F(Profiles, FocusDialogRefusesARangeTheAxesCannotDraw) {
+  struct Case {
+    std::string xmin, xmax, ymin, ymax;
+    const char* refused;  // the axis named in the refusal, or null for a range that is taken
+  };
+  const std::vector<Case> cases{{"20", "1e39", "0", "200", "X"},       {"30", "30.000001", "0", "200", "X"},
+                                {"-3e38", "3e38", "0", "200", "X"},     {"20", "30", "1e6", "1.00001e6", "Y"},
+                                {"20", "30", "-1e39", "200", "Y"},      {"30", "30.01", "0", "200", nullptr},
+                                {"20", "30", "0", "1.1e6", nullptr}, {"20", "30", "0", "3e38", nullptr}};
+  std::vector<std::string> script;
+  for (const Case& c : cases) {
+    for (const auto& [field, value] : {std::pair{1716, c.xmin}, std::pair{1717, c.xmax}, std::pair{1714, c.ymin},
+                                       std::pair{1715, c.ymax}})
+      script.push_back("field " + std::to_string(field) + " " + value);
+    script.push_back("button 1");
+    if (c.refused) script.push_back("answer ok");
+  }
+  Load(1, script);
+  for (const Case& c : cases) {
+    const zv::Plot_Limits_Type before = z().Limits;
+    zv_test::Command(z(), zv::Cmd_Focus_Profile);
+    const zv::Plot_Limits_Type& l = z().Limits;
+    const std::string box = std::string("box exclamation|Error Message|Wrong limits of the plot window: the ") +
+                            (c.refused ? c.refused : "") +
+                            " axis cannot show that range (too narrow for its numbers, or beyond 3.4E+38). "
+                            "Operation cancelled -> ok";
+    if (c.refused) {
+      EXPECT_TRUE(Recorded(box)) << c.xmin << " " << c.xmax << " " << c.ymin << " " << c.ymax;
+      EXPECT_EQ(l.XminPlot, before.XminPlot);
+      EXPECT_EQ(l.XmaxPlot, before.XmaxPlot);
+      EXPECT_EQ(l.YminPlot, before.YminPlot);
+      EXPECT_EQ(l.YmaxPlot, before.YmaxPlot);
+    } else {
+      EXPECT_FLOAT_EQ(l.XmaxPlot, std::stof(c.xmax)) << c.xmax;
+      EXPECT_FLOAT_EQ(l.YmaxPlot, std::stof(c.ymax)) << c.ymax;
+    }
+  }
+  EXPECT_EQ(zv_test::Recorded_With("box").size(), 5u);
+  // The dialog says what it does.
+  ASSERT_TRUE(kit::Load_Dialog(zv::Dialog_Focus));
+  EXPECT_EQ(kit::Dialog_Title(zv::Dialog_Focus), "Focus 2D-plot between exact values of (x,y)");
+  kit::Unload_Dialog(zv::Dialog_Focus);
+}
+
 TEST_F(Profiles, PointedPrfReflectionsRedrawnRedInTheRowsOfTheirPhases) {
   Load(1, {});
   zv::Profile_Info_Type& info = Info(1);

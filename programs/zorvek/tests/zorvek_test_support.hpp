@@ -88,9 +88,14 @@ inline const std::string& Bundled_Prf() {
 namespace zv_test {
 
 /// The kit started headless on `script` with the program's resources and its main window
-/// open (width x height pixels; 0 the kit's default), and a run state configured for Linux.
-inline void Start(zv::Zorvek_Type& z, std::vector<std::string> script, int32_t width = 0, int32_t height = 0) {
-  kit::Start_Kit(kit::Headless_Backend(std::move(script), "test.script"), {"zorvek"});
+/// open (width x height pixels; 0 the kit's default), and a run state configured for Linux;
+/// on a screen of screen_width x screen_height where they are given.
+inline void Start(zv::Zorvek_Type& z, std::vector<std::string> script, int32_t width = 0, int32_t height = 0,
+                  int32_t screen_width = 0, int32_t screen_height = 0) {
+  kit::Backend_Type backend = kit::Headless_Backend(std::move(script), "test.script");
+  if (screen_width > 0) backend.Screen_Width = screen_width;
+  if (screen_height > 0) backend.Screen_Height = screen_height;
+  kit::Start_Kit(backend, {"zorvek"});
   kit::Use_Resources(zv::Zorvek_Resources());
   kit::Window_Layout layout;
   layout.Title = "zorvek test";

@@ -27,6 +27,7 @@
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/shell/hkl_generator.hpp"
+#include "programs/zorvek/shell/main_window.hpp"
 #include "programs/zorvek/profiles/detection.hpp"
 #include "programs/zorvek/profiles/fit_runs.hpp"
 #include "kit/program_messages.hpp"
@@ -161,6 +162,76 @@ TEST(Zorvek_Screens, PeaksAndBackgroundFoundOnThePbSO4Pattern) {
     if (command == zv::Cmd_Fit_Enable) zv::Auto_Detect_Fit_Peaks(z);
     zoomed(name);
   }
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
+/// A fit of the bundled time-of-flight pattern in the window that the program opens at
+/// start-up (its default size, placed by the kit, the calculation toolbars shown): the Info
+/// Window with the fit's wide lines stands off the plot and its legend, on every screen.
+TEST(Zorvek_Screens, TimeOfFlightFitKeepsThePlotInView) {
+  if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
+  zv_test::Environment_Guard guard;
+  zv_test::Scratch scratch("tof_fit_screen");
+  std::filesystem::current_path(scratch.path());
+  zv::Zorvek_Type z;
+  zv_qt::Start_Zorvek_On_Qt(z);
+  ASSERT_TRUE(kit::Open_Main_Window(zv_qt::Main_Window_Layout("Zorvek", z.Config.MainWin_Width, z.Config.MainWin_Height)));
+  zv::Show_Mode_Toolbars(z, "calculation");
+  zv::Profile_Store_Type& s = z.Store;
+  s.N_Profiles = 1;
+  orvl::Read_Pattern_File(std::string(ZV_EXAMPLES_DIR) + "/zorvek/tof/tof_three_peaks.xys", zv::Slot_Pattern(s, 1),
+                          "XYSIGMA");
+  ASSERT_FALSE(orvl::Patterns_Error_Flag);
+  zv::Slot_Info(s, 1).file_name = "tof_three_peaks.xys";
+  zv::Slot_Info(s, 1).kind = "DATA";
+  zv::Plot_ReMake(z);
+  zv_test::Command(z, zv::Cmd_Fit_Enable);
+  zv::Fit_Setup_Type& f = z.Fit;
+  orvl::LSQ_Parameter_Vector_Type& v = f.Fit_Vector;
+  z.Tables.N_Bgr_Points = f.Nbac = 2;
+  const float bgr[4] = {9700.0f, 190.0f, 10800.0f, 300.0f};
+  std::copy(bgr, bgr + 4, z.Tables.Bgr_Points.begin());
+  f.Fit_X_Init = 9700.0f, f.Fit_X_Fin = 10800.0f;
+  const float start[6] = {0.15f, 0.06f, 0.0f, 80.0f, 0.0f, 0.0f};
+  v.code.assign(v.code.size(), 0);
+  for (int k = 1; k <= 6; ++k) zv::Par(v, k) = start[k - 1];
+  for (int k : {1, 2, 4, 7, 8}) zv::Code(v, k) = 1;
+  zv::Par(v, 7) = 190.0f, zv::Par(v, 8) = 300.0f;
+  const float peaks[3][2] = {{10003.0f, 90000.0f}, {10147.0f, 66000.0f}, {10402.0f, 74000.0f}};
+  f.Npeak = 3;
+  for (int j = 0; j < 3; ++j) {
+    zv::Par(v, 9 + 6 * j) = peaks[j][0];
+    zv::Par(v, 10 + 6 * j) = peaks[j][1];
+    zv::Code(v, 9 + 6 * j) = zv::Code(v, 10 + 6 * j) = 1;
+    f.Fit_Peaks[static_cast<std::size_t>(j)].use = 1;
+  }
+  zv::Set_TOF_Parameter_Names(v, 2, 3);
+  f.Fit_Control.ncyc = 1000;
+  f.D2TOF_Coeff = 5000.0f;
+  kit_qt_test::Replay answer({"answer ok"});
+  int32_t error = -1;
+  zv::Run_TOF_Profile_Fit(z, "tof_three_peaks.xys", error);
+  EXPECT_EQ(error, 0);
+  Serve_Program(z);
+  EXPECT_TRUE(QApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(Shot("tof_fit_screen"))));
+  ASSERT_GE(kit::Info_Window(), 0);
+  // The main window (its plot, the legend inside the frame, its bars) and the Info Window,
+  // each with its frame, on the screen.
+  QWidget* main = kit::qt::Window_Widget(kit::Main_Window);
+  QWidget* info = kit::qt::Window_Widget(kit::Info_Window());
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(info, nullptr);
+  const QRect plot = main->window()->frameGeometry();
+  const QRect lines = info->window()->frameGeometry();
+  EXPECT_FALSE(lines.intersects(plot)) << "Info Window " << lines.width() << "x" << lines.height() << "+" << lines.x()
+                                       << "+" << lines.y() << " over the plot " << plot.width() << "x" << plot.height()
+                                       << "+" << plot.x() << "+" << plot.y();
+  EXPECT_TRUE(QApplication::primaryScreen()->geometry().contains(lines));
+  // A screen of 800 x 500 (at twice the pixel ratio) has room for the plot and a few lines.
+  const bool small = QApplication::primaryScreen()->geometry().height() < 600;
+  EXPECT_GE(kit::Window_Height(kit::Info_Window()), small ? 140 : 150) << "too few lines show";
+  EXPECT_GE(kit::Window_Height(kit::Main_Window), small ? 200 : 300) << "the plot is too small";
   kit::Close_Kit();
   QApplication::processEvents();
 }
