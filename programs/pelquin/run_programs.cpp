@@ -17,6 +17,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "kit/program_messages.hpp"
+#include "refinement/dims/main_state.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace pelquin {
@@ -126,7 +127,11 @@ void Run_Refinement(Pelquin_Type& e) {
     kit::Error_Message(r.Message);
     return;
   }
-  if (r.Exit_Status != 0) kit::Error_Message(r.Message);
+  if (r.Exit_Status == ks::Model_Not_Saved_Status)
+    kit::Warning_Message("The fit got worse: the control file " + run_code + ".pcr was not changed; the refined model is in " +
+                    run_code + ".new");
+  else if (r.Exit_Status != 0)
+    kit::Error_Message(r.Message);
   kit::Question_Message("Re-load PCR File?");
   if (kit::Dialog_Result() == 1) Open_Pcr_File(e);
 }

@@ -16,6 +16,11 @@
 namespace ks {
 
 /// The run state of the main program and its services.
+/// The exit status of a run that ended normally but did not save its model: the fit got
+/// worse, the control file was left as it was and the model went to the .new file. The
+/// fronts that start the program tell it from a failure by it.
+inline constexpr int Model_Not_Saved_Status = 3;
+
 struct Main_State_Type {
   // The command line (main_program.hpp).
   std::string cmd_line;   ///< the arguments joined into one line; blank when there were none

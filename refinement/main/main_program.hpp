@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "refinement/dims/main_state.hpp"
 #include "refinement/dims/run_fwd.hpp"
 
 namespace ks {
@@ -33,10 +34,6 @@ std::string Without_Extension(std::string_view name, std::string* ext = nullptr)
 
 /// The eight banner lines, as they are passed to WRITE_MESSAGE, for the system `os_code`.
 std::vector<std::string> Banner_Lines(std::string_view os_code);
-
-/// The exit status of a run that ended normally but did not save its model: the fit got
-/// worse, the control file was left as it was and the model went to the .new file.
-inline constexpr int Model_Not_Saved_Status = 3;
 
 /// The program: runs the command line `args` (without the program name) and returns the
 /// exit status of the process: 0 on a normal end, Model_Not_Saved_Status on a normal end

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "refinement/dims/main_state.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
 #include "library/text/fixed_text.hpp"
@@ -249,6 +250,24 @@ TEST_F(Runs, TheRunStartsInTheFolderOfTheControlFileWithItsName) {
   Run_Refinement(*e_);
   EXPECT_EQ(Read_All("where.txt"), (scratch_ / "sub dir").string() + "\nmy run|");
   EXPECT_TRUE(e_->State.PCR_SAVED);
+}
+
+// A run whose fit got worse ends with its own status: the editor says where the model went
+// instead of reporting a failure.
+TEST_F(Runs, ARunWhoseModelWentToTheNewFileSaysSoAndIsNoFailure) {
+  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.pcr", "pbso4.pcr");
+  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.dat", "pbso4.dat");
+  Write_All("fake_ks2k", "#!/bin/sh\nexit " + std::to_string(ks::Model_Not_Saved_Status) + "\n");
+  fs::permissions("fake_ks2k", fs::perms::owner_all);
+  Settings("  Kestrane = " + (scratch_ / "fake_ks2k").string() + "\n");
+  Start_Kit({"pelquin"}, {"answer ok", "answer no"});
+  Read_Settings_File(*e_);
+  e_->State.Code = (scratch_ / "pbso4").string();
+  Open_Pcr_File(*e_);
+  Run_Refinement(*e_);
+  EXPECT_TRUE(Recorded("pbso4.pcr was not changed; the refined model is in")) << Record_Text();
+  EXPECT_TRUE(Recorded("pbso4.new")) << Record_Text();
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
 }
 
 TEST_F(Runs, ArgumentsAndFilesShown) {
