@@ -123,10 +123,16 @@ struct Pelquin_Type {
   Editor_State_Type State;
   std::unique_ptr<ks::Run_Type> Run;  ///< the model, made by New_Pelquin
   Code_Cells_Type Cells;
+  /// While the template is open: an import that makes a new model sets the model it
+  /// replaces aside in Kept_Run, so that the template's Cancel gives it back.
+  bool Keep_Replaced_Model = false;
+  std::unique_ptr<ks::Run_Type> Kept_Run;
 };
 
 /// An editor with an empty default model.
 std::unique_ptr<Pelquin_Type> New_Pelquin();
+/// A model record as the editor uses it: empty, its work arrays not yet allocated.
+std::unique_ptr<ks::Run_Type> New_Editor_Run();
 
 // ---- status display (editor_state.cpp) ----
 void Show_Status_Bar(Pelquin_Type& e);
@@ -225,8 +231,9 @@ inline bool Import_SHELX_File(Pelquin_Type& e) { return READ_SHELX_FILE(e); }
 inline bool Import_Keyword_File(Pelquin_Type& e, const std::string& path) { return READ_ASCII_FILE(e, path); }
 
 // ---- template for simple calculations (template_dialog.cpp) ----
-/// `imported`: a structure was just imported and is shown in the pages.
-void SIMPLE_CALCULATION_TEMPLATE(Pelquin_Type& e, bool imported);
+/// `imported`: a structure was just imported and is shown in the pages. True when OK
+/// stored the template in the model, false when it was cancelled.
+bool SIMPLE_CALCULATION_TEMPLATE(Pelquin_Type& e, bool imported);
 void SHOW_TEMPLATE_STRUCTURE(Pelquin_Type& e);
 /// The resolution kind after the word "ireso" of the first line of `name`, or 0; -1 with
 /// `message` naming the file when it cannot be read or is empty.
