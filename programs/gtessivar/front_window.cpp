@@ -208,6 +208,7 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
   s.Read_Lines = std::move(lines);
   s.Read_Input = s.Input;
   (void)Get_Dialog_Input(s.Read_Input);
+  Note_Dialog_Saved(s);
   return Smb_Reading::Read;
 }
 
@@ -220,12 +221,17 @@ void Open_Smb_File(Gui_State_Type& s) {
   if (Read_Smb_File(s) != Smb_Reading::Read) s = std::move(before);
 }
 
-void Write_Smb_File(Gui_State_Type& s) {
+bool Write_Smb_File(Gui_State_Type& s) {
   std::vector<std::string> screen;
   const std::vector<std::string> lines = Smb_Lines(s, screen);
   for (const std::string& l : screen) std::printf("%s\n", l.c_str());
   const std::string name = orvl::Trim_Text(s.File_Code) + ".smb";
-  if (!Write_Lines(name, lines)) kit::Error_Message("The file " + name + " cannot be written");
+  if (!Write_Lines(name, lines)) {
+    kit::Error_Message("The file " + name + " cannot be written");
+    return false;
+  }
+  Note_Dialog_Saved(s);
+  return true;
 }
 
 void Write_Smb_File_As(Gui_State_Type& s) {
@@ -239,6 +245,26 @@ void Write_Smb_File_As(Gui_State_Type& s) {
   if (!orvl::Strip_Text(s.File_Code_Path).empty()) s.File_Code = s.File_Code_Path;
   Write_Smb_File(s);
 }
+
+namespace {
+
+/// What the dialog shows of the file: all but the working folder, which the file does not hold.
+std::vector<std::string> Shown_Input() { return kit::Dialog_Contents(Dialog_Input, {Id_Working_Dir}); }
+
+/// Whether the program may end: after the question of a window with unsaved edits, Yes
+/// saves them (false when they are not valid or not written), No drops them.
+bool May_Close(Gui_State_Type& s) {
+  return kit::May_Close_Over_Edits(Unsaved_Edits(s), [&s] {
+    Validate_Dialog(s);
+    return !s.Input_Error && Write_Smb_File(s);
+  });
+}
+
+}  // namespace
+
+void Note_Dialog_Saved(Gui_State_Type& s) { s.Saved_Contents = Shown_Input(); }
+
+bool Unsaved_Edits(Gui_State_Type& s) { return Shown_Input() != s.Saved_Contents; }
 
 void Select_Working_Directory(Gui_State_Type& s) {
   const std::optional<std::string> folder = kit::Ask_Folder("Select Working Directory", s.Working_Dir);
@@ -322,6 +348,7 @@ void Gtessivar_Main(Gui_State_Type& s) {
     Clear_Input_Data(s);
     Fill_Dialog(s);
   }
+  Note_Dialog_Saved(s);
   kit::Set_Report(kit::Report_Kind::Field_Change, true);
   bool done = false;
   while (!done) {
@@ -333,6 +360,7 @@ void Gtessivar_Main(Gui_State_Type& s) {
           case Cmd_New:
             Clear_Input_Data(s);
             Fill_Dialog(s);
+            Note_Dialog_Saved(s);
             break;
           case Cmd_Open: Open_Smb_File(s); break;
           case Cmd_Save:
@@ -356,7 +384,7 @@ void Gtessivar_Main(Gui_State_Type& s) {
           case Cmd_Edit_Input: View_File(s, "smb"); break;
           case Cmd_Help: Show_Help(s); break;
           case Cmd_Exit:
-          case Cmd_File_Exit: done = true; break;
+          case Cmd_File_Exit: done = May_Close(s); break;
           default: break;
         }
         break;
@@ -368,7 +396,7 @@ void Gtessivar_Main(Gui_State_Type& s) {
         if (m.Value == Id_N_Atoms) Update_Atom_Rows(s);
         break;
       case kit::Message_Kind::Close_Request:
-        if (m.Window == kit::Main_Window) done = true;
+        if (m.Window == kit::Main_Window) done = May_Close(s);
         break;
       default: break;
     }

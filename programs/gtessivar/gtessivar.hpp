@@ -63,6 +63,9 @@ struct Gui_State_Type {
   /// input typed afresh.
   std::vector<std::string> Read_Lines;
   Gui_Input_Type Read_Input;
+  /// What the dialog showed when its file was last read or written, or its input made new:
+  /// while it shows something else, it holds edits that are not saved.
+  std::vector<std::string> Saved_Contents;
 };
 
 /// A message of the front; the window shows it in an "Error Message" box.
@@ -121,8 +124,13 @@ void Validate_Dialog(Gui_State_Type& state);
 Smb_Reading Read_Smb_File(Gui_State_Type& state);
 /// The Open command: a file chosen and read; when none is taken the state stays as it was.
 void Open_Smb_File(Gui_State_Type& state);
-void Write_Smb_File(Gui_State_Type& state);
+/// Writes the .smb file of the code; false, with the message shown, when it is not written.
+bool Write_Smb_File(Gui_State_Type& state);
 void Write_Smb_File_As(Gui_State_Type& state);
+/// What the dialog shows taken as saved.
+void Note_Dialog_Saved(Gui_State_Type& state);
+/// Whether the dialog shows edits that are not saved.
+bool Unsaved_Edits(Gui_State_Type& state);
 void Select_Working_Directory(Gui_State_Type& state);
 void Update_Atom_Rows(Gui_State_Type& state);
 void Select_Input_File(Gui_State_Type& state);

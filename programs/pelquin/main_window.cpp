@@ -92,7 +92,7 @@ bool Menu_Command(Pelquin_Type& e, std::int32_t command) {
     }
   switch (command) {
     case Cmd_Exit:
-    case Cmd_File_Exit: return false;
+    case Cmd_File_Exit: return !May_Close_Editor(e);
     case Cmd_New: New_Pcr_File(e); break;
     case Cmd_Open: Select_And_Open_Pcr(e); break;
     case Cmd_Close: Close_Pcr_File(e); break;
@@ -264,7 +264,7 @@ void EDITOR_MAIN(Pelquin_Type& e) {
         Show_Code_Picture(e);
         Select_Main_Dialog();
         break;
-      case kit::Message_Kind::Close_Request: go_on = m.Window != kit::Main_Window; break;
+      case kit::Message_Kind::Close_Request: go_on = m.Window != kit::Main_Window || !May_Close_Editor(e); break;
       default: break;
     }
     if (!go_on) break;

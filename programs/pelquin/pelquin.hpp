@@ -108,6 +108,9 @@ struct Editor_State_Type {
   /// Size in bytes, then year, month, day, hour, minute, second of the last write.
   std::array<std::int32_t, 7> PCR_DISK_STAMP{};
   Settings_Type Settings;
+  /// The lines of the control file that the model gave when it was last read, saved, made
+  /// new or emptied: while it gives others, it holds edits that are not saved.
+  std::vector<std::string> Saved_Lines;
 };
 
 /// The scratch of the refine check boxes, and the lists of names of refined parameters.
@@ -158,6 +161,14 @@ void Close_Pcr_File(Pelquin_Type& e);
 void Save_Pcr_File(Pelquin_Type& e);
 void Save_Pcr_File_As(Pelquin_Type& e);
 void Check_Pcr_Changed(Pelquin_Type& e);
+/// The model's lines taken as those of its file: it holds no edits that are not saved.
+void Note_Model_Saved(Pelquin_Type& e);
+/// Whether the model holds edits that are not saved: it would write other lines than those
+/// of its file (a model without work arrays, never made, holds none).
+bool Unsaved_Edits(Pelquin_Type& e);
+/// Whether the editor may end: after the question of a window with unsaved edits, Yes saves
+/// them (false when that did not happen), No drops them.
+bool May_Close_Editor(Pelquin_Type& e);
 /// Writes the whole model to `path` (Pcr 1, the sign and vector conventions of the writer
 /// restored around it); false, with the message shown, when the file cannot be written.
 bool Write_Model(Pelquin_Type& e, const std::string& path);

@@ -194,7 +194,9 @@ TEST_F(Imports, SavingAnImportOverAnExistingControlFileAsksFirst) {
   fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "builder" / "nacl.cif", "nacl.cif");
   const std::string chosen = (scratch_ / "nacl.cif").string();
   Write_All("nacl.pcr", "the control file of the user\n");
-  EXPECT_TRUE(Run({"pelquin"}, {"menu 40015", "file " + chosen, "button 1", "menu 40008", "answer no", "menu 40005"}))
+  // The import not saved, Exit asks about it.
+  EXPECT_TRUE(Run({"pelquin"},
+                  {"menu 40015", "file " + chosen, "button 1", "menu 40008", "answer no", "menu 40005", "answer no"}))
       << failure_;
   EXPECT_TRUE(Recorded("box question|Save PCR File|" + (scratch_ / "nacl.pcr").string() + " exists already. Replace it? -> no"))
       << Record_Text();
