@@ -200,6 +200,7 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
     // What the dialog would show is not what the file holds: the file is not taken, and
     // the dialog keeps what it showed.
     kit::Error_Message(kit::Console_Message_Text(message));
+    s.Refused_Files.push_back(fs::absolute(name, ec).lexically_normal().string());
     return Smb_Reading::Refused;
   }
   Fill_Dialog(s);
@@ -218,14 +219,22 @@ void Open_Smb_File(Gui_State_Type& s) {
   Gui_State_Type before = s;
   Clear_Input_Data(s);
   Select_Input_File(s);
-  if (Read_Smb_File(s) != Smb_Reading::Read) s = std::move(before);
+  if (Read_Smb_File(s) == Smb_Reading::Read) return;
+  before.Refused_Files = std::move(s.Refused_Files);
+  s = std::move(before);
 }
 
 bool Write_Smb_File(Gui_State_Type& s) {
+  const std::string name = orvl::Trim_Text(s.File_Code) + ".smb";
+  for (const std::string& refused : s.Refused_Files) {
+    std::error_code ec;
+    if (!fs::equivalent(name, refused, ec)) continue;
+    kit::Error_Message("The file " + name + " was refused when it was read: it is not written over");
+    return false;
+  }
   std::vector<std::string> screen;
   const std::vector<std::string> lines = Smb_Lines(s, screen);
   for (const std::string& l : screen) std::printf("%s\n", l.c_str());
-  const std::string name = orvl::Trim_Text(s.File_Code) + ".smb";
   if (!Write_Lines(name, lines)) {
     kit::Error_Message("The file " + name + " cannot be written");
     return false;
@@ -374,7 +383,8 @@ void Gtessivar_Main(Gui_State_Type& s) {
           case Cmd_Run:
             Validate_Dialog(s);
             if (s.Input_Error) break;
-            Write_Smb_File(s);
+            // A run on an older file would show results that are not those of the dialog.
+            if (!Write_Smb_File(s)) break;
             Run_Program(s, "tessivar");
             View_File(s, "qnr");
             break;

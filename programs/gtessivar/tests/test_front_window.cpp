@@ -439,3 +439,53 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
 
 }  // namespace
 
+namespace {
+
+/// `n` bytes of every value, drawn by a fixed rule, with no line end in them.
+std::string Garbage(std::size_t n) {
+  std::string bytes(n, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>((x >> 16) & 0xFF);
+    if (c == '\n' || c == '\r') c = 'x';
+  }
+  return bytes;
+}
+
+// A file that holds nothing tessivar reads (an empty one, 4 KB of other bytes, other text)
+// is refused, and never written over: not by Save, Run or the Yes of Exit once its code is
+// typed again, not by a Save As onto it after it was refused by Open.
+TEST_F(Front_Window, AFileWithoutAGroupIsRefusedAndNeverWrittenOver) {
+  const std::string refused = "was refused when it was read: it is not written over";
+  for (const std::string& text : {std::string(), Garbage(4096), std::string("A letter, not an input file.\nDear tessivar,\n")}) {
+    SCOPED_TRACE(text.size());
+    s_ = gtessivar::Gui_State_Type{};
+    { std::ofstream("bad.smb", std::ios::binary) << text; }
+    EXPECT_FALSE(Run({"gtessivar", "bad.smb"}, {"answer ok", "field 1002 bad", "field 1006 P n m a", "menu 40008",
+                                              "answer ok", "menu 40002", "answer ok", "menu 40004", "answer yes",
+                                              "answer ok"}))
+        << Record_Text();
+    EXPECT_TRUE(Recorded("Error Message|bad.smb holds no instruction of tessivar (TITLE, SPGR or GEN, KVEC, BASIR, "
+                         "ATOM or SUBL)"))
+        << Record_Text();
+    const auto& r = kit::Headless_Record();
+    EXPECT_EQ(std::count_if(r.begin(), r.end(), [&](const std::string& l) { return l.find(refused) != std::string::npos; }),
+              3)
+        << Record_Text();
+    EXPECT_EQ(Read_All("bad.smb"), text);
+    EXPECT_FALSE(fs::exists("bad.qnr"));
+    kit::Close_Kit();
+  }
+  // Refused by Open over a good file, then chosen in Save As.
+  s_ = gtessivar::Gui_State_Type{};
+  { std::ofstream("bad.smb") << ""; }
+  std::ofstream("good.smb") << "TITLE Good\nSPGR  P n m a\nKVEC 0.5 0.0 0.0 X\n";
+  EXPECT_FALSE(Run({"gtessivar", "good.smb"}, {"menu 40006", "file bad.smb", "answer ok", "menu 40009", "file bad.smb",
+                                               "answer yes", "answer ok"}))
+      << Record_Text();
+  EXPECT_TRUE(Recorded(refused)) << Record_Text() << failure_;
+  EXPECT_EQ(Read_All("bad.smb"), "");
+}
+
+}  // namespace
