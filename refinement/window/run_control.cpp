@@ -42,9 +42,12 @@ void CHECK_STOP_REQUEST(const Model_Type& model, const Messages_Type& messages, 
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
   {
+    // A file that cannot be opened repeats the line of the previous read; one that opens
+    // gives its first line, and an empty file holds none, so no request.
     std::ifstream in(path, std::ios::binary);
-    std::string line;
-    if (in && std::getline(in, line)) {
+    if (in) {
+      std::string line;
+      if (!std::getline(in, line)) line.clear();
       if (!line.empty() && line.back() == '\r') line.pop_back();
       hooks.Control_Line = orvl::Strip_Text(line);
     }
