@@ -37,6 +37,12 @@ std::string Dialog_Title(int32_t dialog);
 /// screen, and whether its fields scroll; zeros when it is not loaded.
 void Dialog_Size(int32_t dialog, int32_t& width, int32_t& height, bool& scrolls);
 
+/// What the user can change in the loaded dialog `dialog` and its tab pages, as one value:
+/// the text, tick and choice of each field that takes input and each cell of its grids,
+/// the fields `left_out` apart. A window compares it with what it showed when its file was
+/// last read or written, to tell whether it holds edits that are not saved.
+std::vector<std::string> Dialog_Contents(int32_t dialog, const std::vector<int32_t>& left_out = {});
+
 enum class Show_Mode { Modal, Modeless, Semi_Modeless };
 
 /// Shows a modeless or semi-modeless dialog (at x, y when given) and returns at once.

@@ -5,6 +5,7 @@
 // the user was shown. Every windowed program takes its boxes from here.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,16 @@ void Info_Message(std::string_view text, std::optional<int32_t> unit = std::null
 /// The caller's title (blank when absent), question-mark icon, Yes and No with Yes
 /// preselected. The answer is read with kit::Dialog_Result() (1 is Yes).
 void Question_Message(std::string_view text, std::optional<std::string_view> title = std::nullopt);
+
+/// The question of a window that holds edits not yet saved, before it closes over them.
+inline constexpr const char* Save_Modifications_Question = "Do you want to save the last modifications?";
+
+/// Whether a window may close (or take another model) over its edits: at once when it holds
+/// none (`modified` false); else after Save_Modifications_Question (Yes and No, Yes
+/// preselected): No lets it close, Yes calls `save`, and the window may close when `save`
+/// says the edits were saved. A save that failed or was cancelled keeps the window open,
+/// so that the edits are not lost.
+bool May_Close_Over_Edits(bool modified, const std::function<bool()>& save);
 
 /// Appends the trimmed text as a line of the "Info Window", opened at the first call with
 /// half the screen's height: kind 1 an editable pane, any other kind a read-only one. Later

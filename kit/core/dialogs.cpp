@@ -360,6 +360,63 @@ void Dialog_Size(int32_t dialog, int32_t& width, int32_t& height, bool& scrolls)
 
 bool Dialog_Loaded(int32_t dialog) { return detail::Find_Dialog(dialog) != nullptr; }
 
+namespace {
+
+/// Whether the user enters something in a field of this kind (a label, a box, a button or
+/// a picture holds only what the program puts there).
+bool Takes_Input(Field_Kind kind) {
+  switch (kind) {
+    case Field_Kind::Text:
+    case Field_Kind::Integer:
+    case Field_Kind::Real:
+    case Field_Kind::Check:
+    case Field_Kind::Radio:
+    case Field_Kind::Combo:
+    case Field_Kind::List:
+    case Field_Kind::Spin:
+    case Field_Kind::Track_Bar:
+    case Field_Kind::Tree:
+    case Field_Kind::Grid: return true;
+    case Field_Kind::Label:
+    case Field_Kind::Progress:
+    case Field_Kind::Tabs:
+    case Field_Kind::Picture:
+    case Field_Kind::Push_Button:
+    case Field_Kind::Group_Box: return false;
+  }
+  return false;
+}
+
+std::string Entry_Text(int32_t field, const std::string& text, bool check, int32_t option) {
+  return std::to_string(field) + '\t' + text + '\t' + (check ? '1' : '0') + '\t' + std::to_string(option);
+}
+
+}  // namespace
+
+std::vector<std::string> Dialog_Contents(int32_t dialog, const std::vector<int32_t>& left_out) {
+  std::vector<std::string> contents;
+  const Dialog_Record* d = detail::Find_Dialog(dialog);
+  if (!d) return contents;
+  std::vector<int32_t> dialogs{dialog};
+  dialogs.insert(dialogs.end(), d->Pages.begin(), d->Pages.end());
+  for (int32_t id : dialogs) {
+    const Dialog_Record* page = detail::Find_Dialog(id);
+    if (!page) continue;
+    for (const auto& [field, f] : page->Fields) {
+      if (!Takes_Input(f.Resource.Kind) || std::find(left_out.begin(), left_out.end(), field) != left_out.end()) continue;
+      contents.push_back(Entry_Text(field, f.Text, f.Check, f.Option));
+      for (const std::string& item : f.Items) contents.back() += '\t' + item;
+      for (std::size_t r = 0; r < f.Grid.Rows.size(); ++r)
+        for (std::size_t c = 0; c < f.Grid.Rows[r].size(); ++c) {
+          const detail::Cell_Record& cell = f.Grid.Rows[r][c];
+          contents.push_back(Entry_Text(field, std::to_string(r + 1) + ',' + std::to_string(c + 1) + '\t' + cell.Text,
+                                        cell.Check, cell.Option));
+        }
+    }
+  }
+  return contents;
+}
+
 void Set_Dialog_Title(int32_t dialog, const std::string& title) {
   Clear_Kit_Error();
   Dialog_Record* d = detail::Find_Dialog(dialog);

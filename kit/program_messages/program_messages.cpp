@@ -243,6 +243,13 @@ void Question_Message(std::string_view text, std::optional<std::string_view> tit
                     orvl::Trim_Text(State.Question_Title), 1});
 }
 
+bool May_Close_Over_Edits(bool modified, const std::function<bool()>& save) {
+  if (!modified) return true;
+  Question_Message(Save_Modifications_Question);
+  if (kit::Dialog_Result() != 1) return true;
+  return save();
+}
+
 void Write_Scroll_Text(std::string_view text, int32_t kind) {
   const std::string line = orvl::Trim_Text(text);
   if (!Info_Window_Open()) Open_Info_Window(kind, line.size());

@@ -200,6 +200,7 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
     // What the dialog would show is not what the file holds: the file is not taken, and
     // the dialog keeps what it showed.
     kit::Error_Message(kit::Console_Message_Text(message));
+    s.Refused_Files.push_back(fs::absolute(name, ec).lexically_normal().string());
     return Smb_Reading::Refused;
   }
   Fill_Dialog(s);
@@ -208,6 +209,7 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
   s.Read_Lines = std::move(lines);
   s.Read_Input = s.Input;
   (void)Get_Dialog_Input(s.Read_Input);
+  Note_Dialog_Saved(s);
   return Smb_Reading::Read;
 }
 
@@ -217,15 +219,28 @@ void Open_Smb_File(Gui_State_Type& s) {
   Gui_State_Type before = s;
   Clear_Input_Data(s);
   Select_Input_File(s);
-  if (Read_Smb_File(s) != Smb_Reading::Read) s = std::move(before);
+  if (Read_Smb_File(s) == Smb_Reading::Read) return;
+  before.Refused_Files = std::move(s.Refused_Files);
+  s = std::move(before);
 }
 
-void Write_Smb_File(Gui_State_Type& s) {
+bool Write_Smb_File(Gui_State_Type& s) {
+  const std::string name = orvl::Trim_Text(s.File_Code) + ".smb";
+  for (const std::string& refused : s.Refused_Files) {
+    std::error_code ec;
+    if (!fs::equivalent(name, refused, ec)) continue;
+    kit::Error_Message("The file " + name + " was refused when it was read: it is not written over");
+    return false;
+  }
   std::vector<std::string> screen;
   const std::vector<std::string> lines = Smb_Lines(s, screen);
   for (const std::string& l : screen) std::printf("%s\n", l.c_str());
-  const std::string name = orvl::Trim_Text(s.File_Code) + ".smb";
-  if (!Write_Lines(name, lines)) kit::Error_Message("The file " + name + " cannot be written");
+  if (!Write_Lines(name, lines)) {
+    kit::Error_Message("The file " + name + " cannot be written");
+    return false;
+  }
+  Note_Dialog_Saved(s);
+  return true;
 }
 
 void Write_Smb_File_As(Gui_State_Type& s) {
@@ -239,6 +254,26 @@ void Write_Smb_File_As(Gui_State_Type& s) {
   if (!orvl::Strip_Text(s.File_Code_Path).empty()) s.File_Code = s.File_Code_Path;
   Write_Smb_File(s);
 }
+
+namespace {
+
+/// What the dialog shows of the file: all but the working folder, which the file does not hold.
+std::vector<std::string> Shown_Input() { return kit::Dialog_Contents(Dialog_Input, {Id_Working_Dir}); }
+
+/// Whether the program may end: after the question of a window with unsaved edits, Yes
+/// saves them (false when they are not valid or not written), No drops them.
+bool May_Close(Gui_State_Type& s) {
+  return kit::May_Close_Over_Edits(Unsaved_Edits(s), [&s] {
+    Validate_Dialog(s);
+    return !s.Input_Error && Write_Smb_File(s);
+  });
+}
+
+}  // namespace
+
+void Note_Dialog_Saved(Gui_State_Type& s) { s.Saved_Contents = Shown_Input(); }
+
+bool Unsaved_Edits(Gui_State_Type& s) { return Shown_Input() != s.Saved_Contents; }
 
 void Select_Working_Directory(Gui_State_Type& s) {
   const std::optional<std::string> folder = kit::Ask_Folder("Select Working Directory", s.Working_Dir);
@@ -322,6 +357,7 @@ void Gtessivar_Main(Gui_State_Type& s) {
     Clear_Input_Data(s);
     Fill_Dialog(s);
   }
+  Note_Dialog_Saved(s);
   kit::Set_Report(kit::Report_Kind::Field_Change, true);
   bool done = false;
   while (!done) {
@@ -333,6 +369,7 @@ void Gtessivar_Main(Gui_State_Type& s) {
           case Cmd_New:
             Clear_Input_Data(s);
             Fill_Dialog(s);
+            Note_Dialog_Saved(s);
             break;
           case Cmd_Open: Open_Smb_File(s); break;
           case Cmd_Save:
@@ -346,7 +383,8 @@ void Gtessivar_Main(Gui_State_Type& s) {
           case Cmd_Run:
             Validate_Dialog(s);
             if (s.Input_Error) break;
-            Write_Smb_File(s);
+            // A run on an older file would show results that are not those of the dialog.
+            if (!Write_Smb_File(s)) break;
             Run_Program(s, "tessivar");
             View_File(s, "qnr");
             break;
@@ -356,7 +394,7 @@ void Gtessivar_Main(Gui_State_Type& s) {
           case Cmd_Edit_Input: View_File(s, "smb"); break;
           case Cmd_Help: Show_Help(s); break;
           case Cmd_Exit:
-          case Cmd_File_Exit: done = true; break;
+          case Cmd_File_Exit: done = May_Close(s); break;
           default: break;
         }
         break;
@@ -368,7 +406,7 @@ void Gtessivar_Main(Gui_State_Type& s) {
         if (m.Value == Id_N_Atoms) Update_Atom_Rows(s);
         break;
       case kit::Message_Kind::Close_Request:
-        if (m.Window == kit::Main_Window) done = true;
+        if (m.Window == kit::Main_Window) done = May_Close(s);
         break;
       default: break;
     }

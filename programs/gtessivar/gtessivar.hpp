@@ -63,6 +63,11 @@ struct Gui_State_Type {
   /// input typed afresh.
   std::vector<std::string> Read_Lines;
   Gui_Input_Type Read_Input;
+  /// What the dialog showed when its file was last read or written, or its input made new:
+  /// while it shows something else, it holds edits that are not saved.
+  std::vector<std::string> Saved_Contents;
+  /// The .smb files refused when they were read: they are never written over.
+  std::vector<std::string> Refused_Files;
 };
 
 /// A message of the front; the window shows it in an "Error Message" box.
@@ -78,7 +83,8 @@ struct Gui_Problem_Type {
 std::vector<std::string> Smb_Lines(Gui_State_Type& state, std::vector<std::string>& screen);
 /// Reads the lines of a .smb file into `input` as tessivar reads them; false with `message`
 /// naming `file` and the line (tessivar's own message), and `input` left as it was, at a
-/// line that tessivar refuses or when the file holds more atoms than the dialog.
+/// line that tessivar refuses, when the file holds more atoms than the dialog, or when it
+/// holds no instruction of tessivar at all (an empty file, one of other text or bytes).
 bool Read_Smb_Lines(const std::vector<std::string>& lines, const std::string& file, Gui_Input_Type& input,
                     std::string& message);
 /// The problems of `input` that would write a file tessivar reads otherwise (labels too
@@ -121,8 +127,14 @@ void Validate_Dialog(Gui_State_Type& state);
 Smb_Reading Read_Smb_File(Gui_State_Type& state);
 /// The Open command: a file chosen and read; when none is taken the state stays as it was.
 void Open_Smb_File(Gui_State_Type& state);
-void Write_Smb_File(Gui_State_Type& state);
+/// Writes the .smb file of the code; false, with the message shown, when it is not written
+/// (a file refused when it was read is not written over).
+bool Write_Smb_File(Gui_State_Type& state);
 void Write_Smb_File_As(Gui_State_Type& state);
+/// What the dialog shows taken as saved.
+void Note_Dialog_Saved(Gui_State_Type& state);
+/// Whether the dialog shows edits that are not saved.
+bool Unsaved_Edits(Gui_State_Type& state);
 void Select_Working_Directory(Gui_State_Type& state);
 void Update_Atom_Rows(Gui_State_Type& state);
 void Select_Input_File(Gui_State_Type& state);

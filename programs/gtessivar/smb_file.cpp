@@ -359,6 +359,12 @@ bool Read_Smb_Lines(const std::vector<std::string>& lines, const std::string& fi
         break;
     }
   }
+  // An empty file, or one of other text or bytes, gives tessivar nothing to read: it is no
+  // input of tessivar, and the dialog would show none of it.
+  if (read.Keyword_Lines.empty() && read.Block.Keyword.empty()) {
+    message = " => " + file + " holds no instruction of tessivar (TITLE, SPGR or GEN, KVEC, BASIR, ATOM or SUBL)";
+    return false;
+  }
   in = std::move(r);
   return true;
 }

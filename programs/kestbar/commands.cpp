@@ -128,6 +128,9 @@ void Dysnomia_Command(Kestbar_Type& kb) {
       Launch_Dysnomia(kb, "", false);
     return;
   }
+  // The refinement writes the data set of phase 1 with Fou = 6 or -6 in its control file.
+  kit::Error_Message("cannot start Dysnomia on " + code + ": neither " + code + "_dys.mem nor " + code +
+                     "_dys_01.mem exists (the refinement writes " + code + "_dys_01.mem when Fou is 6 or -6)");
 }
 
 void Tervaln_Command(Kestbar_Type& kb) {

@@ -235,10 +235,11 @@ void Open_Map_View(Mirandel_Type& m) {
 }
 
 void Quit(Mirandel_Type& m) {
-  if (m.front.modified) {
-    kit::Question_Message("Do you want to save the last modifications?");
-    if (kit::Dialog_Result() == 1) Save_Input_Data(m);
-  }
+  // The job ends also when its save did not happen (cancelled or refused).
+  kit::May_Close_Over_Edits(m.front.modified, [&m] {
+    Save_Input_Data(m);
+    return true;
+  });
   if (m.front.settings_changed) {
     kit::Question_Message("Do you want to save the present settings?");
     if (kit::Dialog_Result() == 1 && !Write_Settings(m, "MIRANDEL")) Show_Failure(m);

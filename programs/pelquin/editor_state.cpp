@@ -26,15 +26,20 @@ constexpr std::array<std::int32_t, 7> Section_Buttons = {Id_General, Id_Patterns
 
 std::int32_t Tool_Command(std::int32_t i) { return i == 1 ? Cmd_First_Tool : 40143 + i; }
 
+std::unique_ptr<ks::Run_Type> New_Editor_Run() {
+  auto run = ks::New_Run();
+  run->Read.CONSOLE_PROMPT = false;
+  run->Messages.SEQ_MODE = 0;
+  run->Model.SEQ_MULTI_PATTERN = false;
+  ks::INIT_VALUES(run->Model, run->Patterns, run->Reflections, run->Profile_Work, run->Lsq);
+  run->Model.NPATTERNS = 0;
+  run->Model.NPHASE = 0;
+  return run;
+}
+
 std::unique_ptr<Pelquin_Type> New_Pelquin() {
   auto e = std::make_unique<Pelquin_Type>();
-  e->Run = ks::New_Run();
-  e->Run->Read.CONSOLE_PROMPT = false;
-  e->Run->Messages.SEQ_MODE = 0;
-  e->Run->Model.SEQ_MULTI_PATTERN = false;
-  ks::INIT_VALUES((*e->Run).Model, (*e->Run).Patterns, (*e->Run).Reflections, (*e->Run).Profile_Work, (*e->Run).Lsq);
-  e->Run->Model.NPATTERNS = 0;
-  e->Run->Model.NPHASE = 0;
+  e->Run = New_Editor_Run();
   return e;
 }
 

@@ -51,8 +51,13 @@ std::vector<std::string> Import_Lines(const std::string& file) {
   return lines;
 }
 
-/// The defaults with one pattern and one phase that contributes to it.
+/// The defaults with one pattern and one phase that contributes to it. While the template is
+/// open the model replaced is set aside (once), for the template's Cancel to give it back.
 void One_Pattern_One_Phase(Pelquin_Type& e) {
+  if (e.Keep_Replaced_Model && !e.Kept_Run) {
+    e.Kept_Run = std::move(e.Run);
+    e.Run = New_Editor_Run();
+  }
   ks::Run_Type& run = *e.Run;
   if (!run.Lsq.NAMPAR.Allocated()) {
     ks::READ_DIM_FILE(run.Limits, run.Messages);

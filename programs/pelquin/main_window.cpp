@@ -56,6 +56,33 @@ void After_Conversion(Pelquin_Type& e) {
   }
 }
 
+/// The template for simple calculations, after the import `import` when one is given. An
+/// import that makes a new model sets the model it replaces aside; Cancel gives it back, with
+/// the editor's file and commands as they were (the folder last browsed stays).
+void Template_Command(Pelquin_Type& e, void (*import)(Pelquin_Type&)) {
+  Editor_State_Type state = e.State;
+  const bool file_commands = !kit::Item_Greyed(Cmd_Save);
+  Select_Main_Dialog();
+  const bool section_buttons =
+      kit::Dialog_Loaded(Dialog_Main) && kit::Get_Field_State(Id_General) == kit::Field_State::Enabled;
+  e.Keep_Replaced_Model = true;
+  if (import) import(e);
+  const bool stored = SIMPLE_CALCULATION_TEMPLATE(e, import != nullptr);
+  e.Keep_Replaced_Model = false;
+  std::unique_ptr<ks::Run_Type> kept = std::move(e.Kept_Run);
+  if (stored) {
+    After_Conversion(e);
+    return;
+  }
+  if (kept) e.Run = std::move(kept);
+  state.Settings.LastDirectory = e.State.Settings.LastDirectory;
+  e.State = std::move(state);
+  Select_Main_Dialog();
+  Enable_File_Commands(file_commands);
+  Enable_Section_Buttons(section_buttons);
+  Show_Status_Bar(e);
+}
+
 /// One menu or toolbar command; false for the commands that end the editor.
 bool Menu_Command(Pelquin_Type& e, std::int32_t command) {
   for (const View_Command_Type& v : View_Commands())
@@ -65,7 +92,7 @@ bool Menu_Command(Pelquin_Type& e, std::int32_t command) {
     }
   switch (command) {
     case Cmd_Exit:
-    case Cmd_File_Exit: return false;
+    case Cmd_File_Exit: return !May_Close_Editor(e);
     case Cmd_New: New_Pcr_File(e); break;
     case Cmd_Open: Select_And_Open_Pcr(e); break;
     case Cmd_Close: Close_Pcr_File(e); break;
@@ -82,20 +109,9 @@ bool Menu_Command(Pelquin_Type& e, std::int32_t command) {
       Run_Refinement(e);
       Enable_View_Commands(e);
       break;
-    case Cmd_Cif:
-      IMPORT_CIF_FILE(e);
-      SIMPLE_CALCULATION_TEMPLATE(e, true);
-      After_Conversion(e);
-      break;
-    case Cmd_Shelx:
-      IMPORT_SHELX_FILE(e);
-      SIMPLE_CALCULATION_TEMPLATE(e, true);
-      After_Conversion(e);
-      break;
-    case Cmd_Simple_Template:
-      SIMPLE_CALCULATION_TEMPLATE(e, false);
-      After_Conversion(e);
-      break;
+    case Cmd_Cif: Template_Command(e, IMPORT_CIF_FILE); break;
+    case Cmd_Shelx: Template_Command(e, IMPORT_SHELX_FILE); break;
+    case Cmd_Simple_Template: Template_Command(e, nullptr); break;
     case Cmd_Irf_Template:
       IRF_TEMPLATE_DIALOG(e);
       Select_Main_Dialog();
@@ -248,7 +264,7 @@ void EDITOR_MAIN(Pelquin_Type& e) {
         Show_Code_Picture(e);
         Select_Main_Dialog();
         break;
-      case kit::Message_Kind::Close_Request: go_on = m.Window != kit::Main_Window; break;
+      case kit::Message_Kind::Close_Request: go_on = m.Window != kit::Main_Window || !May_Close_Editor(e); break;
       default: break;
     }
     if (!go_on) break;

@@ -80,6 +80,7 @@ void Refuse_File(Pelquin_Type& e, const std::string& message) {
   Empty_Model(e);
   e.State.Code.clear();
   e.State.PCR_SAVED = false;
+  Note_Model_Saved(e);
   Enable_Section_Buttons(false);
   Enable_File_Commands(false);
   Show_Status_Bar(e);
@@ -293,6 +294,7 @@ void New_Pcr_File(Pelquin_Type& e) {
   Empty_Model(e);
   run.Model.RUN_ITEMS.Title = "COMM ";
   run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
+  Note_Model_Saved(e);
   Enable_Section_Buttons(true);
   Enable_File_Commands(true);
   Show_Status_Bar(e);
@@ -315,6 +317,7 @@ void Open_Pcr_File(Pelquin_Type& e) {
   Take_Stamp(e);
   if (!Read_Model(e)) return;
   e.State.PCR_OF_MODEL = true;
+  Note_Model_Saved(e);
   Enable_Section_Buttons(true);
   Enable_File_Commands(true);
   Enable_View_Commands(e);
@@ -342,6 +345,7 @@ void Reload_Pcr_File(Pelquin_Type& e) {
   if (orvl::Trim_Text(e.State.Code).empty()) return;
   if (!Read_Model(e)) return;
   e.State.PCR_OF_MODEL = true;
+  Note_Model_Saved(e);
   Enable_File_Commands(true);
   Enable_View_Commands(e);
   Show_Status_Bar(e);
@@ -353,6 +357,7 @@ void Close_Pcr_File(Pelquin_Type& e) {
   e.State.PCR_OF_MODEL = false;
   e.State.Code.clear();
   Empty_Model(e);
+  Note_Model_Saved(e);
   Enable_Section_Buttons(false);
   Enable_File_Commands(false);
   Show_Status_Bar(e);
@@ -372,6 +377,7 @@ void Save_Pcr_File(Pelquin_Type& e) {
   if (!Write_Model(e, path)) return;
   e.State.PCR_SAVED = true;
   e.State.PCR_OF_MODEL = true;
+  Note_Model_Saved(e);
   Take_Stamp(e);
 }
 
@@ -387,6 +393,7 @@ void Save_Pcr_File_As(Pelquin_Type& e) {
   if (chosen.empty() && !Replace_Allowed(e, path)) return Show_Status_Bar(e);
   if (Write_Model(e, path)) {
     e.State.PCR_OF_MODEL = true;
+    Note_Model_Saved(e);
     Take_Stamp(e);
   }
   Show_Status_Bar(e);
@@ -400,6 +407,34 @@ void Check_Pcr_Changed(Pelquin_Type& e) {
   e.State.PCR_DISK_STAMP = now;
   kit::Question_Message("The PCR File was modified by external program\r\nRe-load PCR File?");
   if (kit::Dialog_Result() == 1) Open_Pcr_File(e);
+}
+
+namespace {
+
+/// The lines Save would write of the model, numbered as it stands; nothing for a model whose
+/// work arrays were never allocated (no model was ever made). A model the writer refuses
+/// gives a line that no file holds.
+std::vector<std::string> Model_Lines(Pelquin_Type& e) {
+  ks::Run_Type& run = *e.Run;
+  if (!run.Lsq.NAMPAR.Allocated()) return {};
+  try {
+    return ks::Control_File_Lines(run, ks::Pcr_Layout_Rule::As_Set);
+  } catch (const orvl::Program_Stop& stop) {
+    return {"\n" + orvl::Strip_Text(stop.what())};
+  }
+}
+
+}  // namespace
+
+void Note_Model_Saved(Pelquin_Type& e) { e.State.Saved_Lines = Model_Lines(e); }
+
+bool Unsaved_Edits(Pelquin_Type& e) { return Model_Lines(e) != e.State.Saved_Lines; }
+
+bool May_Close_Editor(Pelquin_Type& e) {
+  return kit::May_Close_Over_Edits(Unsaved_Edits(e), [&e] {
+    Save_Pcr_File(e);
+    return !Unsaved_Edits(e);
+  });
 }
 
 }  // namespace pelquin

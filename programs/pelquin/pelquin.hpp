@@ -108,6 +108,9 @@ struct Editor_State_Type {
   /// Size in bytes, then year, month, day, hour, minute, second of the last write.
   std::array<std::int32_t, 7> PCR_DISK_STAMP{};
   Settings_Type Settings;
+  /// The lines of the control file that the model gave when it was last read, saved, made
+  /// new or emptied: while it gives others, it holds edits that are not saved.
+  std::vector<std::string> Saved_Lines;
 };
 
 /// The scratch of the refine check boxes, and the lists of names of refined parameters.
@@ -123,10 +126,16 @@ struct Pelquin_Type {
   Editor_State_Type State;
   std::unique_ptr<ks::Run_Type> Run;  ///< the model, made by New_Pelquin
   Code_Cells_Type Cells;
+  /// While the template is open: an import that makes a new model sets the model it
+  /// replaces aside in Kept_Run, so that the template's Cancel gives it back.
+  bool Keep_Replaced_Model = false;
+  std::unique_ptr<ks::Run_Type> Kept_Run;
 };
 
 /// An editor with an empty default model.
 std::unique_ptr<Pelquin_Type> New_Pelquin();
+/// A model record as the editor uses it: empty, its work arrays not yet allocated.
+std::unique_ptr<ks::Run_Type> New_Editor_Run();
 
 // ---- status display (editor_state.cpp) ----
 void Show_Status_Bar(Pelquin_Type& e);
@@ -152,6 +161,14 @@ void Close_Pcr_File(Pelquin_Type& e);
 void Save_Pcr_File(Pelquin_Type& e);
 void Save_Pcr_File_As(Pelquin_Type& e);
 void Check_Pcr_Changed(Pelquin_Type& e);
+/// The model's lines taken as those of its file: it holds no edits that are not saved.
+void Note_Model_Saved(Pelquin_Type& e);
+/// Whether the model holds edits that are not saved: it would write other lines than those
+/// of its file (a model without work arrays, never made, holds none).
+bool Unsaved_Edits(Pelquin_Type& e);
+/// Whether the editor may end: after the question of a window with unsaved edits, Yes saves
+/// them (false when that did not happen), No drops them.
+bool May_Close_Editor(Pelquin_Type& e);
 /// Writes the whole model to `path` (Pcr 1, the sign and vector conventions of the writer
 /// restored around it); false, with the message shown, when the file cannot be written.
 bool Write_Model(Pelquin_Type& e, const std::string& path);
@@ -225,8 +242,9 @@ inline bool Import_SHELX_File(Pelquin_Type& e) { return READ_SHELX_FILE(e); }
 inline bool Import_Keyword_File(Pelquin_Type& e, const std::string& path) { return READ_ASCII_FILE(e, path); }
 
 // ---- template for simple calculations (template_dialog.cpp) ----
-/// `imported`: a structure was just imported and is shown in the pages.
-void SIMPLE_CALCULATION_TEMPLATE(Pelquin_Type& e, bool imported);
+/// `imported`: a structure was just imported and is shown in the pages. True when OK
+/// stored the template in the model, false when it was cancelled.
+bool SIMPLE_CALCULATION_TEMPLATE(Pelquin_Type& e, bool imported);
 void SHOW_TEMPLATE_STRUCTURE(Pelquin_Type& e);
 /// The resolution kind after the word "ireso" of the first line of `name`, or 0; -1 with
 /// `message` naming the file when it cannot be read or is empty.

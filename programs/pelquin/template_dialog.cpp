@@ -208,7 +208,7 @@ void SHOW_TEMPLATE_STRUCTURE(Pelquin_Type& e) {
   kit::Select_Dialog(Dialog_Template);
 }
 
-void SIMPLE_CALCULATION_TEMPLATE(Pelquin_Type& e, bool imported) {
+bool SIMPLE_CALCULATION_TEMPLATE(Pelquin_Type& e, bool imported) {
   kit::Load_Dialog(Dialog_Template);
   kit::Show_Dialog(Dialog_Template, kit::Show_Mode::Semi_Modeless);
   kit::Select_Dialog(Page_Cell);
@@ -228,6 +228,7 @@ void SIMPLE_CALCULATION_TEMPLATE(Pelquin_Type& e, bool imported) {
   const bool reported = kit::Report_On(kit::Report_Kind::Field_Change);
   kit::Set_Report(kit::Report_Kind::Field_Change, true);
   kit::Message_Type m;
+  bool stored = false;
   for (bool open = true; open;) {
     kit::Wait_Message(m);
     const std::int32_t owner = kit::Owner_Dialog(m.Window);
@@ -235,7 +236,10 @@ void SIMPLE_CALCULATION_TEMPLATE(Pelquin_Type& e, bool imported) {
     if (m.Kind == kit::Message_Kind::Push_Button && owner == Dialog_Template) {
       switch (m.Value) {
         case kit::Id_Cancel: open = false; break;
-        case kit::Id_Ok: open = !Store_Template(e, t); break;
+        case kit::Id_Ok:
+          stored = Store_Template(e, t);
+          open = !stored;
+          break;
         case Id_Browse: Browse_Resolution_File(); break;
         case Id_Import_Shelx:
         case Id_Import_Cif:
@@ -265,6 +269,7 @@ void SIMPLE_CALCULATION_TEMPLATE(Pelquin_Type& e, bool imported) {
   }
   kit::Set_Report(kit::Report_Kind::Field_Change, reported);
   kit::Unload_Dialog(Dialog_Template);
+  return stored;
 }
 
 }  // namespace pelquin

@@ -27,10 +27,17 @@ std::string Field_Text(int32_t field, std::size_t length = Input_Length) {
   return Trim_Text(Pad_Text(kit::Get_Text(field), length));
 }
 
+/// Writes out what the output file was given, so that the file holds each listing at its
+/// name from the moment it was asked for (not only once the file is closed at Exit).
+void Write_Out_File(Quillon_Type& q) {
+  if (Flush_Unit(q.Output_Unit) != Iostat_OK) kit::Error_Message(Trim_Text(Fortran_Io_Message()));
+}
+
 /// Appends the listing to the output file when it is open.
 void Append_To_File(Quillon_Type& q) {
   if (!q.Output_File_Open) return;
   Write_Record(q.Output_Unit, Trim_Text(q.Output.Text));
+  Write_Out_File(q);
 }
 
 void Open_Output_File(Quillon_Type& q) {
@@ -49,6 +56,7 @@ void Open_Output_File(Quillon_Type& q) {
                                   std::string("     (Version: 1.1, December 2017, Tamsen-Velduin)"), rule,
                                   std::string()})
     Write_Record(unit, line);
+  Write_Out_File(q);
 }
 
 void Close_Output_File(Quillon_Type& q) {

@@ -75,6 +75,9 @@ std::string Ask_Red_File(kit::File_Mode mode, const std::string& title, const st
   return chosen.empty() ? std::string() : chosen[0];
 }
 
+/// The form as it stands taken as saved.
+void Note_Form_Saved(Front_State_Type& s) { s.Saved_Contents = kit::Dialog_Contents(Dialog_Form); }
+
 void Open_Command(Front_State_Type& s) {
   Reset_Instructions(s);
   const std::string chosen = Ask_Red_File(kit::File_Mode::Open, "Open Sorvane Files", "");
@@ -88,20 +91,35 @@ void Open_Command(Front_State_Type& s) {
     return;
   }
   Put_Instructions_In_Form(s);
+  Note_Form_Saved(s);
   Grey_Save_Print_Run(false);
 }
 
-void Save_Command(Front_State_Type& s) {
+/// Save; false when the instructions were not written (refused, cancelled or failed).
+bool Save_Command(Front_State_Type& s) {
   Get_Instructions_From_Form(s);
-  if (s.Front_Status != Status_Ready) return;
+  if (s.Front_Status != Status_Ready) return false;
   const std::string proposed =
       orvl::Strip_Text(s.Code).empty() ? orvl::Trim_Text(s.Instruction_File) : orvl::Trim_Text(s.Code) + ".red";
   const std::string chosen = Ask_Red_File(kit::File_Mode::Save, "Save Sorvane Files", proposed);
-  if (chosen.empty()) return;
+  if (chosen.empty()) return false;
   Take_File_Name(s, chosen);
   Show_Names(s);
   Write_Red_File(s);
-  if (s.Front_Status == Status_Ready) s.Red_Instructions.Output_Name = orvl::Trim_Text(s.Code);
+  if (s.Front_Status != Status_Ready) return false;
+  s.Red_Instructions.Output_Name = orvl::Trim_Text(s.Code);
+  Note_Form_Saved(s);
+  return true;
+}
+
+/// Whether the program may end: after the question of a window with unsaved edits, Yes
+/// saves them (false when they are not saved), No drops them.
+bool May_Close(Front_State_Type& s) {
+  const bool saved = kit::May_Close_Over_Edits(kit::Dialog_Contents(Dialog_Form) != s.Saved_Contents,
+                                               [&s] { return Save_Command(s); });
+  // A save refused by a check of the form leaves its status: the program goes on.
+  s.Front_Status = Status_Ready;
+  return saved;
 }
 
 void Print_Command(Front_State_Type& s) {
@@ -150,11 +168,14 @@ void Command(Front_State_Type& s, int32_t command) {
       Reset_Instructions(s);
       Grey_Save_Print_Run(true);
       Put_Instructions_In_Form(s);
+      Note_Form_Saved(s);
       break;
     case Cmd_Open: Open_Command(s); break;
     case Cmd_Save: Save_Command(s); break;
     case Cmd_Print: Print_Command(s); break;
-    case Cmd_Exit: s.Front_Status = Status_End; break;
+    case Cmd_Exit:
+      if (May_Close(s)) s.Front_Status = Status_End;
+      break;
     case Cmd_Run: Run_Sorvane(s); break;
     // The toolbar button says it views the final output: the listing.
     case Cmd_View_Final:
@@ -257,6 +278,7 @@ int Wsorvane_Main(Front_State_Type& s) {
     Grey_Save_Print_Run(false);
   }
   Put_Instructions_In_Form(s);
+  Note_Form_Saved(s);
   for (;;) {
     kit::Message_Type m;
     kit::Wait_Message(m);
@@ -278,7 +300,7 @@ int Wsorvane_Main(Front_State_Type& s) {
         else if (m.Value == Id_Browse) Browse_Reflection_File(s);
         break;
       case kit::Message_Kind::Close_Request:
-        if (m.Window != kit::Main_Window) break;
+        if (m.Window != kit::Main_Window || !May_Close(s)) break;
         kit::Set_Report(kit::Report_Kind::Field_Change, false);
         kit::Close_Window(kit::Main_Window);
         return 0;

@@ -91,6 +91,9 @@ struct Front_State_Type {
   std::string Installation_Directory;  // 150: KESTRANE
   int32_t Front_Status = Status_Ready;
   Red_Instructions_Type Red_Instructions;
+  /// What the form showed when its file was last read or written, or the form made new:
+  /// while it shows something else, it holds edits that are not saved.
+  std::vector<std::string> Saved_Contents;
 };
 
 // ---- the .red file (red_file.cpp) ----

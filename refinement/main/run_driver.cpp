@@ -26,12 +26,14 @@ namespace {
 constexpr int Listing_Unit = 7;
 constexpr int Summary_Unit = 8;
 
-/// Writes a message line to both listings too, when they are open: a run that ends on an
-/// error says why in its listings as well as on the screen.
+}  // namespace
+
 void Message_To_Listings(std::string_view text) {
   for (int unit : {Listing_Unit, Summary_Unit})
     if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, Message_Line(text));
 }
+
+namespace {
 
 void Stop_On_Run_Error(const Messages_Type& messages, const Read_State_Type& read) {
   if (!read.PCR_Error) return;

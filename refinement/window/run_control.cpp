@@ -9,6 +9,8 @@
 #include "kit/messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "refinement/main/run_driver.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/window_screen/window_screen.hpp"
 
@@ -32,26 +34,43 @@ void CYCLE_HOOK(Model_Type& model, Patterns_Type& patterns, const Reflections_Ty
   kit::Serve_Input();
 }
 
+namespace {
+
+/// The stop the user asked for after cycle `cycle`: the listings say that the run was
+/// interrupted there (the final output, the control file's among it, is not written), then
+/// the box, and the run ends.
+void Stop_On_Request(const Messages_Type& messages, std::int32_t cycle) {
+  Message_To_Listings(orvl::Fortran_Write("(a,i8,a)", " => Run interrupted by the user at cycle", cycle,
+                                          ": no final output is written, the control file is left as it was"));
+  Message_To_Listings(" Program interrupted");
+  window::WRITE_MESSAGE_STOP(messages, "KESTRANE INTERRUPTED", 1);
+}
+
+}  // namespace
+
 void CHECK_STOP_REQUEST(const Model_Type& model, const Messages_Type& messages, Hook_State_Type& hooks, std::int32_t& cycle) {
   // The requests of the menu first: the user gave them while the cycle ran.
   kit::Serve_Input();
-  if (kit::Take_Command(Cmd_Stop)) window::WRITE_MESSAGE_STOP(messages, "KESTRANE INTERRUPTED", 1);
+  if (kit::Take_Command(Cmd_Stop)) Stop_On_Request(messages, cycle);
   if (kit::Take_Command(Cmd_Finish)) cycle = model.RUN_ITEMS.NCY + 1;
   if (model.Pattern_Data_Set(1).Items.Ls2 != -4) return;  // the pattern asks for no control file
   const std::string path = Run_Control_Path();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
   {
+    // A file that cannot be opened repeats the line of the previous read; one that opens
+    // gives its first line, and an empty file holds none, so no request.
     std::ifstream in(path, std::ios::binary);
-    std::string line;
-    if (in && std::getline(in, line)) {
+    if (in) {
+      std::string line;
+      if (!std::getline(in, line)) line.clear();
       if (!line.empty() && line.back() == '\r') line.pop_back();
       hooks.Control_Line = orvl::Strip_Text(line);
     }
   }
   const std::string& line = hooks.Control_Line;
   if (line.empty()) return;
-  if (line == "KESTRANE STOP REQUIRED") window::WRITE_MESSAGE_STOP(messages, "KESTRANE INTERRUPTED", 1);
+  if (line == "KESTRANE STOP REQUIRED") Stop_On_Request(messages, cycle);
   if (line == "KESTRANE FINISH REQUIRED") cycle = model.RUN_ITEMS.NCY + 1;
 }
 

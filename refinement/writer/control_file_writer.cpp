@@ -82,9 +82,10 @@ std::vector<std::string> New_File_Warning_Lines() {
 
 void WRITE_PCR(Run_Type& run) { WRITE_PCR(run, Pcr_Layout_Rule::Title_Comm); }
 
-void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) {
-  if (run.Model.RUN_ITEMS.Pcr == 0) return;
-  const std::string target = Target_Path(run.Model);
+namespace {
+
+/// The sections of the control file in the reader's order.
+Pcr_Lines_Type Pcr_Lines(Run_Type& run, Pcr_Layout_Rule rule) {
   if (rule == Pcr_Layout_Rule::Title_Comm && run.Model.NPATTERNS == 1 && run.Model.RUN_ITEMS.Title.substr(0, 4) != "COMM")
     run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
   Pcr_Lines_Type out;
@@ -98,6 +99,17 @@ void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) {
   Write_Pattern_Refinement_Lines(run.Model, run.Profile_Work, out);
   Write_Phases(run, out);
   WRITE_RUN_TRAILING_LINES(run.Limits, run.Model, run.Cycle_Setup, run.Lsq, out);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> Control_File_Lines(Run_Type& run, Pcr_Layout_Rule rule) { return Pcr_Lines(run, rule).Lines; }
+
+void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) {
+  if (run.Model.RUN_ITEMS.Pcr == 0) return;
+  const std::string target = Target_Path(run.Model);
+  Pcr_Lines_Type out = Pcr_Lines(run, rule);
   if (!out.Fault.empty() || !out.Refusal.empty()) {
     Report_Failure(run.Model, run.Messages, run.Read, (out.Fault.empty() ? Not_Available_Text(out.Refusal) : " => " + out.Fault) + ": " + target +
                             " is not written");

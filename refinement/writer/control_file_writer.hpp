@@ -30,6 +30,10 @@ void WRITE_PCR(Run_Type& run);
 enum class Pcr_Layout_Rule { Title_Comm, As_Set };
 /// WRITE_PCR with the layout of a single pattern chosen by `rule`.
 void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule);
+/// The lines that WRITE_PCR by `rule` would write of the current model, without writing
+/// them: a front compares them with those of the file to tell whether its model holds
+/// edits not yet saved.
+std::vector<std::string> Control_File_Lines(Run_Type& run, Pcr_Layout_Rule rule);
 
 /// The rule of the final output that keeps the control file when the fit became worse:
 /// true when |Cry| < 2, every pattern in use has Job -1, 0, 1 or 4, Pcr is not 2 already,

@@ -287,7 +287,7 @@ TEST_F(Front_Window, UnreadableFileIsRefusedAndNeverWrittenOver) {
 // A dialog with no code and an empty k cell: every problem in its box, nothing written or run.
 TEST_F(Front_Window, InvalidDialogShowsEveryProblemAndStartsNothing) {
   ASSERT_TRUE(Run({"gtessivar"}, {"cell 1007 2 1 ", "field 1020 1", "menu 40002", "answer ok", "answer ok", "answer ok",
-                                  "menu 40004"}))
+                                  "menu 40004", "answer no"}))
       << Record_Text();
   EXPECT_TRUE(Recorded("Error Message|Codefil isn't defined, please enter a code for files!"));
   EXPECT_TRUE(Recorded("Error Message|K-Vector isn't defined"));
@@ -396,3 +396,96 @@ TEST(Gtessivar_Program, RunsTheBundledExamplesHeadless) {
 
 }  // namespace
 #endif
+
+namespace {
+
+class Exit_Question : public Front_Window {};
+
+// Exit, File > Exit and the window's close ask before they drop edits that are not saved:
+// No ends the front with the file as it was, Yes writes it first; a save that cannot be made
+// keeps the window open. Without edits, or after they were saved, nothing is asked.
+TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
+  const std::string good = "TITLE Good\nSPGR  P n m a\nKVEC 0.5 0.0 0.0 X\nBASIR AXIAL\nATOM Fe1  Fe  0.2000 0.2500 0.4000\n";
+  const std::string question = "box question||Do you want to save the last modifications?";
+  struct Case {
+    const char* name;
+    std::vector<std::string> script;
+    bool asked, ended, saved;
+  };
+  const std::vector<Case> cases = {
+      {"no edit", {"menu 40004"}, false, true, false},
+      {"browsed folder only", {"field 1022 /tmp", "menu 40011"}, false, true, false},
+      {"edit, Exit, No", {"field 1004 Edited", "menu 40004", "answer no"}, true, true, false},
+      {"edit, File Exit, Yes", {"field 1004 Edited", "menu 40011", "answer yes"}, true, true, true},
+      {"atom edited, close, No", {"cell 1013 2 1 0.3", "close", "answer no"}, true, true, false},
+      {"edit, Save, Exit", {"field 1004 Edited", "menu 40008", "menu 40004"}, false, true, true},
+      {"edit, New, Exit", {"field 1004 Edited", "menu 40005", "menu 40004"}, false, true, false},
+      {"code cleared, Yes: refused", {"field 1002 ", "menu 40004", "answer yes", "answer ok"}, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = gtessivar::Gui_State_Type{};
+    std::ofstream("good.smb") << good;
+    EXPECT_EQ(Run({"gtessivar", "good.smb"}, c.script), c.ended) << failure_ << Record_Text();
+    EXPECT_EQ(Recorded(question), c.asked) << Record_Text();
+    const std::string now = Read_All("good.smb");
+    EXPECT_EQ(now != good, c.saved) << now;
+    if (c.saved) {
+      EXPECT_NE(now.find("TITLE Edited"), std::string::npos) << now;
+    }
+    kit::Close_Kit();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+/// `n` bytes of every value, drawn by a fixed rule, with no line end in them.
+std::string Garbage(std::size_t n) {
+  std::string bytes(n, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>((x >> 16) & 0xFF);
+    if (c == '\n' || c == '\r') c = 'x';
+  }
+  return bytes;
+}
+
+// A file that holds nothing tessivar reads (an empty one, 4 KB of other bytes, other text)
+// is refused, and never written over: not by Save, Run or the Yes of Exit once its code is
+// typed again, not by a Save As onto it after it was refused by Open.
+TEST_F(Front_Window, AFileWithoutAGroupIsRefusedAndNeverWrittenOver) {
+  const std::string refused = "was refused when it was read: it is not written over";
+  for (const std::string& text : {std::string(), Garbage(4096), std::string("A letter, not an input file.\nDear tessivar,\n")}) {
+    SCOPED_TRACE(text.size());
+    s_ = gtessivar::Gui_State_Type{};
+    { std::ofstream("bad.smb", std::ios::binary) << text; }
+    EXPECT_FALSE(Run({"gtessivar", "bad.smb"}, {"answer ok", "field 1002 bad", "field 1006 P n m a", "menu 40008",
+                                              "answer ok", "menu 40002", "answer ok", "menu 40004", "answer yes",
+                                              "answer ok"}))
+        << Record_Text();
+    EXPECT_TRUE(Recorded("Error Message|bad.smb holds no instruction of tessivar (TITLE, SPGR or GEN, KVEC, BASIR, "
+                         "ATOM or SUBL)"))
+        << Record_Text();
+    const auto& r = kit::Headless_Record();
+    EXPECT_EQ(std::count_if(r.begin(), r.end(), [&](const std::string& l) { return l.find(refused) != std::string::npos; }),
+              3)
+        << Record_Text();
+    EXPECT_EQ(Read_All("bad.smb"), text);
+    EXPECT_FALSE(fs::exists("bad.qnr"));
+    kit::Close_Kit();
+  }
+  // Refused by Open over a good file, then chosen in Save As.
+  s_ = gtessivar::Gui_State_Type{};
+  { std::ofstream("bad.smb") << ""; }
+  std::ofstream("good.smb") << "TITLE Good\nSPGR  P n m a\nKVEC 0.5 0.0 0.0 X\n";
+  EXPECT_FALSE(Run({"gtessivar", "good.smb"}, {"menu 40006", "file bad.smb", "answer ok", "menu 40009", "file bad.smb",
+                                               "answer yes", "answer ok"}))
+      << Record_Text();
+  EXPECT_TRUE(Recorded(refused)) << Record_Text() << failure_;
+  EXPECT_EQ(Read_All("bad.smb"), "");
+}
+
+}  // namespace

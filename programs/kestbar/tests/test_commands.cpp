@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/menus.hpp"
+#include "library/text/fixed_text.hpp"
 #include "programs/kestbar/command_tables.hpp"
 #include "programs/kestbar/commands.hpp"
 #include "programs/kestbar/launching.hpp"
@@ -139,7 +140,7 @@ TEST_F(Toolbar_Commands, ListsOfCandidatesInTheirOrder) {
 }
 
 TEST_F(Toolbar_Commands, OutsideProgramsAndMissingOnes) {
-  Begin({"answer ok", "answer ok"});
+  Begin({"answer ok", "answer ok", "answer ok"});
   kb::Toolbar_Settings_Type& s = kb_.Toolbar_Settings;
   s.tool_count = 2;
   s.tools[0] = {"Plot", "gedit"};
@@ -158,11 +159,16 @@ TEST_F(Toolbar_Commands, OutsideProgramsAndMissingOnes) {
   kb::Toolbar_Command(kb_, 40109);
   EXPECT_TRUE(kb_test::Recorded("box exclamation|Error Message|cannot start treor90: the program was not found -> ok"));
   kb::Toolbar_Command(kb_, kb::Cmd_Tools[2]);  // an undefined slot starts nothing
-  // Dysnomia: a code without its .mem files does nothing.
+  // Dysnomia: a code without its .mem files starts nothing and says why.
   kb_.Toolbar_Settings.dysnomia_program = "Dysnomia";
   kb::Toolbar_Command(kb_, kb::Cmd_Dysnomia);
   EXPECT_FALSE(fs::exists(box_.log()));
-  EXPECT_EQ(kb_test::Recorded_With("box ").size(), 2u);
+  EXPECT_EQ(kb_test::Recorded_With("box ").size(), 3u);
+  const std::string code = orvl::Trim_Text(kb_.Current_File.code);
+  ASSERT_FALSE(code.empty());
+  EXPECT_EQ(kb_test::Recorded_With("box ").back(),
+            "box exclamation|Error Message|cannot start Dysnomia on " + code + ": neither " + code + "_dys.mem nor " +
+                code + "_dys_01.mem exists (the refinement writes " + code + "_dys_01.mem when Fou is 6 or -6) -> ok");
 }
 
 // VESTA and Dysnomia are outside programs that the settings name: unnamed (as they are

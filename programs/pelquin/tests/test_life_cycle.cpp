@@ -10,6 +10,7 @@
 #include "kit/menus.hpp"
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
 #include "programs/pelquin/tests/editor_test.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -282,6 +283,65 @@ TEST_F(Life_Cycle, AboutBoxAndTheCommandsNotBuilt) {
   EXPECT_TRUE(Recorded("dialog 102 shown")) << Record_Text();
   EXPECT_TRUE(Recorded("Sorry! This option is under construction!")) << Record_Text();
   EXPECT_TRUE(Recorded("dialog 107 shown")) << Record_Text();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pelquin_test;
+using namespace pelquin;
+
+class Exit_Question : public Editor_Test {};
+
+// Exit, File > Exit and the window's close ask before they drop edits that are not saved:
+// No ends the editor with the file as it was, Yes saves first; a save that does not happen
+// keeps the editor open. Without edits, or after they were saved, nothing is asked.
+TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
+  const std::string question = "box question||Do you want to save the last modifications?";
+  const std::vector<std::string> edit = {"button 1002", "field 1023 Anglesite, edited", "button 1"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> script;  // after the file was opened
+    bool asked, ended;
+    const char* title;  // of the file afterwards; blank: as it was
+  };
+  std::vector<Case> cases = {
+      {"no edit", {"menu 40005"}, false, true, ""},
+      {"dialog cancelled", {"button 1002", "field 1023 Not kept", "button 2", "menu 40012"}, false, true, ""},
+      {"edit, Exit, No", {"menu 40005", "answer no"}, true, true, ""},
+      {"edit, File Exit, Yes", {"menu 40012", "answer yes"}, true, true, "COMM Anglesite, edited"},
+      {"edit, close, No", {"close", "answer no"}, true, true, ""},
+      {"edit, Save, Exit", {"menu 40008", "menu 40005"}, false, true, "COMM Anglesite, edited"},
+  };
+  for (std::size_t i = 2; i < cases.size(); ++i) cases[i].script.insert(cases[i].script.begin(), edit.begin(), edit.end());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Copy_Example("pbso4_xray");
+    const std::string original = Read_All("pbso4.pcr");
+    EXPECT_EQ(Run({"pelquin", "pbso4.pcr"}, c.script), c.ended) << failure_ << Record_Text();
+    EXPECT_EQ(Recorded(question), c.asked) << Record_Text();
+    if (*c.title == '\0') {
+      EXPECT_EQ(Read_All("pbso4.pcr"), original);
+    } else {
+      std::string m;
+      EXPECT_EQ(orvl::Trim_Text(Read_As_Ks2k("pbso4", m)->Model.RUN_ITEMS.Title), c.title) << m;
+    }
+    kit::Close_Kit();
+  }
+}
+
+// A model made by the template and never saved is asked about too; Yes with its save
+// cancelled keeps the editor open with the model.
+TEST_F(Exit_Question, ANewModelWhoseSaveIsCancelledKeepsTheEditorOpen) {
+  EXPECT_FALSE(Run({"pelquin"}, {"menu 40018", "button 1", "menu 40005", "answer yes", "cancel"})) << failure_;
+  EXPECT_TRUE(Recorded("box question||Do you want to save the last modifications? -> yes")) << Record_Text();
+  EXPECT_EQ(e_->Run->Model.NPHASE, 1);
+  kit::Close_Kit();
+  EXPECT_TRUE(Run({"pelquin"}, {"menu 40018", "button 1", "menu 40005", "answer yes", "file " + (scratch_ / "made.pcr").string()}))
+      << failure_ << Record_Text();
+  EXPECT_TRUE(fs::exists("made.pcr"));
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
 }
 
 }  // namespace

@@ -195,7 +195,9 @@ TEST_F(Imports, SavingAnImportOverAnExistingControlFileAsksFirst) {
   fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "builder" / "nacl.cif", "nacl.cif");
   const std::string chosen = (scratch_ / "nacl.cif").string();
   Write_All("nacl.pcr", "the control file of the user\n");
-  EXPECT_TRUE(Run({"pelquin"}, {"menu 40015", "file " + chosen, "button 1", "menu 40008", "answer no", "menu 40005"}))
+  // The import not saved, Exit asks about it.
+  EXPECT_TRUE(Run({"pelquin"},
+                  {"menu 40015", "file " + chosen, "button 1", "menu 40008", "answer no", "menu 40005", "answer no"}))
       << failure_;
   EXPECT_TRUE(Recorded("box question|Save PCR File|" + (scratch_ / "nacl.pcr").string() + " exists already. Replace it? -> no"))
       << Record_Text();
@@ -355,6 +357,71 @@ TEST_F(Template, CifImportShownInTheAtomPage) {
   kit::Select_Dialog(Page_Cell);
   EXPECT_EQ(kit::Get_Cell_Text(Id_Cell_Grid, 5, 1), "97.350");
   EXPECT_EQ(No_Blanks(kit::Get_Text(Id_Space_Group)), "P121/n1");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pelquin_test;
+using namespace pelquin;
+
+class Template_Cancel : public Editor_Test {};
+
+// Cancel in the template after a structure was imported into it gives back the model that was
+// open with its edits, its file, its status bar and its commands; Save then writes that
+// model to its own file. Cancel with nothing imported, and OK, are as before.
+TEST_F(Template_Cancel, GivesBackTheOpenModelWithItsEdits) {
+  Copy_Example("pbso4_xray");
+  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "builder" / "nacl.cif", "nacl.cif");
+  const std::string cif = (scratch_ / "nacl.cif").string();
+  const std::string original = Read_All("pbso4.pcr");
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;  // from the main window back to it
+  };
+  const std::vector<Case> cases = {
+      {"Cif then Cancel", {"menu 40015", "file " + cif, "button 2"}},
+      {"Shelx chooser cancelled then Cancel", {"menu 40017", "cancel", "button 2"}},
+      {"template, Import CIF, Cancel", {"menu 40018", "button 1452", "file " + cif, "button 2"}},
+      {"template, Import CIF, closed", {"menu 40018", "button 1452", "file " + cif, "close"}},
+      {"template, Cancel", {"menu 40018", "button 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write_All("pbso4.pcr", original);
+    std::vector<std::string> script = {"button 1002", "field 1023 Anglesite, edited", "button 1"};
+    script.insert(script.end(), c.steps.begin(), c.steps.end());
+    script.emplace_back("menu 40008");
+    EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, script)) << failure_ << Record_Text();
+    EXPECT_NE(failure_.find("the script ended while the program waits for a message"), std::string::npos) << failure_;
+    EXPECT_EQ(orvl::Trim_Text(e_->Run->Model.RUN_ITEMS.Title), "COMM Anglesite, edited");
+    EXPECT_EQ(e_->Run->Model.NPHASE, 1);
+    EXPECT_EQ(orvl::Trim_Text(e_->Run->Model.Phase_Data_Set(1).Space_Group_Symbol), "P n m a");
+    EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), "pbso4");
+    EXPECT_FALSE(kit::Item_Greyed(Cmd_Save));
+    kit::Select_Dialog(Dialog_Main);
+    EXPECT_EQ(kit::Get_Field_State(Id_Phases), kit::Field_State::Enabled);
+    EXPECT_FALSE(fs::exists("nacl.pcr"));
+    std::string m;
+    const auto saved = Read_As_Ks2k("pbso4", m);
+    ASSERT_EQ(saved->Read.LINE_READ_STATUS, 0) << m;
+    EXPECT_EQ(orvl::Trim_Text(saved->Model.RUN_ITEMS.Title), "COMM Anglesite, edited");
+    EXPECT_EQ(orvl::Trim_Text(saved->Model.Phase_Data_Set(1).Space_Group_Symbol), "P n m a");
+    kit::Close_Kit();
+  }
+  // An editor with no file stays empty after a cancelled import.
+  EXPECT_FALSE(Run({"pelquin"}, {"menu 40015", "file " + cif, "button 2"})) << failure_;
+  EXPECT_EQ(e_->Run->Model.NPHASE, 0);
+  EXPECT_EQ(e_->State.Code, "");
+  EXPECT_TRUE(kit::Item_Greyed(Cmd_Save));
+  kit::Select_Dialog(Dialog_Main);
+  EXPECT_EQ(kit::Get_Field_State(Id_Phases), kit::Field_State::Disabled);
+  kit::Close_Kit();
+  // OK takes the imported model.
+  EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"menu 40015", "file " + cif, "button 1"})) << failure_;
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), (scratch_ / "nacl").string());
+  EXPECT_EQ(No_Blanks(orvl::Trim_Text(e_->Run->Model.Phase_Data_Set(1).Space_Group_Symbol)), "Fm-3m");
 }
 
 }  // namespace

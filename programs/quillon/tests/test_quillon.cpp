@@ -8,6 +8,7 @@
 #include <set>
 #include <tuple>
 
+#include "kit/backend.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/headless.hpp"
 #include "kit/system.hpp"
@@ -357,6 +358,22 @@ TEST_F(Quillon, MetricsDataListsTheCellInTheTypedSetting) {
   ql::Magnetic_Dialog_Command(q, ql::Metrics_Button);
   EXPECT_EQ(Lines()[1], "         a =       6.0000      b =       7.0000      c =       5.0000");
   EXPECT_EQ(Lines()[2], "     alpha =       90.000   beta =      120.000  gamma =       90.000");
+}
+
+// Ticked, the box gives the output file at its own name at once, with the banner, and each
+// listing as soon as it is made: no empty temporary stands beside it until Exit.
+TEST_F(Quillon, TheOutputFileHoldsEachListingWhenItIsMade) {
+  Scratch_Folder folder("output_now");
+  Start(q, {"check 1027 on", "field 1001 546", "button 1009", "button 1006"});
+  EXPECT_THROW(ql::Run_Quillon(q), kit::Kit_Failure);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Pellmor.txt"});
+  const std::string text = File_Text("Pellmor.txt");
+  EXPECT_EQ(text.rfind("  " + std::string(45, '-') + "\n        Output of the program Quillon\n", 0), 0u) << text;
+  EXPECT_NE(text.find(" Full List of Symmetry Operators and Symbols of Group: Pn'ma'"), std::string::npos) << text;
+  EXPECT_EQ(orvl::Close_All_Units(), orvl::Iostat_OK);
+  EXPECT_EQ(File_Text("Pellmor.txt"), text);
 }
 
 TEST_F(Quillon, TheOutputFileKeepsTheBannerAndTheListingsOfOneOpening) {

@@ -209,7 +209,7 @@ TEST_F(Front_Window, FormChecksRefuseBadValues) {
     SCOPED_TRACE(c.message + " " + c.edits.back());
     std::vector<std::string> script = {"field 1004 job", "field 1002 A new title", "field 1006 5 5 5 90 90 90"};
     script.insert(script.end(), c.edits.begin(), c.edits.end());
-    script.insert(script.end(), {"menu 40005", "answer ok", "menu 40007"});
+    script.insert(script.end(), {"menu 40005", "answer ok", "menu 40007", "answer no"});
     s_ = ws::Front_State_Type{};
     ASSERT_TRUE(Run({"wsorvane"}, script)) << Record_Text() << failure_;
     EXPECT_TRUE(Recorded("Error Message|" + c.message)) << Record_Text();
@@ -383,6 +383,49 @@ TEST_F(Front_Window, ProgramRunsHeadlessOnAScript) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << Read_All("record.txt");
   EXPECT_EQ(Read_All("pyrite.int"), Read_All(console / "pyrite.int"));
   EXPECT_NE(Read_All("record.txt").find("record: title 1 Sorvane Text Editor"), std::string::npos) << Read_All("record.txt");
+}
+
+}  // namespace
+
+namespace {
+
+class Exit_Question : public Front_Window {};
+
+// The toolbar's X (Exit) and the window's close ask before they drop edits that are not
+// saved: No ends the front with the file as it was, Yes saves first; a save that does not
+// happen (a field refused, the file dialog cancelled) keeps the window open. Without edits,
+// or after they were saved, nothing is asked.
+TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
+  const std::string original = Read_All("pyrite.red");
+  const std::string question = "box question||Do you want to save the last modifications?";
+  struct Case {
+    const char* name;
+    std::vector<std::string> script;
+    bool asked, ended, saved;
+  };
+  const std::vector<Case> cases = {
+      {"no edit", {"menu 40007"}, false, true, false},
+      {"title edited, Exit, No", {"field 1002 Edited", "menu 40007", "answer no"}, true, true, false},
+      {"scale edited, close, No", {"field 1045 2.5", "close", "answer no"}, true, true, false},
+      {"title edited, Exit, Yes", {"field 1002 Edited", "menu 40007", "answer yes", "file pyrite.red", "answer yes"}, true, true, true},
+      {"Yes, file dialog cancelled", {"field 1002 Edited", "menu 40007", "answer yes", "cancel"}, true, false, false},
+      {"Yes, cell refused", {"field 1006 1 2", "menu 40007", "answer yes", "answer ok"}, true, false, false},
+      {"edited, saved, Exit", {"field 1002 Edited", "menu 40005", "file pyrite.red", "answer yes", "menu 40007"}, false, true, true},
+      {"edited, New, Exit", {"field 1002 Edited", "menu 40002", "menu 40007"}, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = ws::Front_State_Type{};
+    { std::ofstream(scratch_ / "pyrite.red") << original; }
+    EXPECT_EQ(Run({"wsorvane", "pyrite.red"}, c.script), c.ended) << failure_ << Record_Text();
+    EXPECT_EQ(Recorded(question), c.asked) << Record_Text();
+    const std::string now = Read_All("pyrite.red");
+    EXPECT_EQ(now != original, c.saved) << now;
+    if (c.saved) {
+      EXPECT_NE(now.find("TITLE Edited"), std::string::npos) << now;
+    }
+    kit::Close_Kit();
+  }
 }
 
 }  // namespace

@@ -367,6 +367,56 @@ TEST_F(Front, AStopRequestShowsTheBoxAndEndsTheProgramWithoutFinalOutput) {
   EXPECT_TRUE(fs::exists(dir_ / "kestrane" / "kestrane.tmp"));
 }
 
+// A stop, from the run-control file or from the menu, ends the run after a cycle: the
+// listing and the summary say there that the run was interrupted, and by whom.
+TEST_F(Front, AStopSaysInTheListingAndTheSummaryThatTheRunWasInterrupted) {
+  const std::string said =
+      " => Run interrupted by the user at cycle       1: no final output is written, the control file is left as it was";
+  for (const bool from_file : {true, false}) {
+    SCOPED_TRACE(from_file ? "kestrane.tmp" : "menu");
+    Copy_Example(-4);
+    if (from_file) {
+      std::ofstream(dir_ / "kestrane" / "kestrane.tmp") << "KESTRANE STOP REQUIRED\n";
+    } else {
+      fs::remove(dir_ / "kestrane" / "kestrane.tmp");
+    }
+    std::vector<std::string> script = {"answer ok", "menu 40004"};
+    if (!from_file) script.insert(script.begin(), "menu 40009");
+    EXPECT_NE(Run(script, {"pbso4"}), 0);
+    for (const char* ext : {".out", ".sum"}) {
+      const std::vector<std::string> lines = File_Lines(dir_ / (std::string("pbso4") + ext));
+      ASSERT_GE(lines.size(), 2u) << ext;
+      EXPECT_EQ(lines[lines.size() - 2], said) << ext;
+      EXPECT_EQ(lines.back(), " =>  Program interrupted") << ext;
+    }
+    kit::Close_Kit();
+  }
+}
+
+// The run-control file is read afresh after every cycle: a file emptied after a finish
+// request holds none any more, so the next run goes on.
+TEST_F(Front, AnEmptiedRunControlFileHoldsNoRequest) {
+  kit::Start_Kit(kit::Headless_Backend({}, "test"), {"wks2k"});
+  run_.Model.Pattern_Data_Set(1).Items.Ls2 = -4;
+  run_.Model.RUN_ITEMS.NCY = 7;
+  window::Hook_State_Type hooks;
+  struct Step {
+    std::optional<std::string> text;  // nothing: no file
+    std::int32_t cycle;              // after the check at cycle 1
+  };
+  for (const Step& step : {Step{"KESTRANE FINISH REQUIRED\n", 8}, Step{"", 1}, Step{"KESTRANE FINISH REQUIRED", 8},
+                           Step{"\n", 1}, Step{"KESTRANE FINISH REQUIRED\r\n", 8}, Step{std::nullopt, 1},
+                           Step{"  \nKESTRANE FINISH REQUIRED\n", 1}}) {
+    SCOPED_TRACE(step.text.value_or("(no file)"));
+    const fs::path file = dir_ / "kestrane" / "kestrane.tmp";
+    if (step.text) std::ofstream(file, std::ios::binary) << *step.text;
+    else fs::remove(file);
+    std::int32_t cycle = 1;
+    window::CHECK_STOP_REQUEST(run_.Model, run_.Messages, hooks, cycle);
+    EXPECT_EQ(cycle, step.cycle);
+  }
+}
+
 TEST_F(Front, TheMenuFinishesOrStopsTheRunThatGoes) {
   // Given while the run computes, Finish ends it after the cycle, with its output.
   Copy_Example(-4);

@@ -18,6 +18,7 @@
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/dialog_gallery.hpp"
+#include "kit/qt/tests/box_shot.hpp"
 #include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
@@ -134,6 +135,40 @@ TEST_F(Gtessivar_Small_Screen, TheGridsShowEveryColumn) {
   };
   EXPECT_EQ(Play({}, std::string(GTESSIVAR_SCREENSHOTS) + "/gtessivar_small_screen.png", look, {"menu 40004"}), "");
   EXPECT_TRUE(cut.empty()) << testing::PrintToString(cut);
+}
+
+// The user's way: the title edited, then Exit; a box over the dialog asks about the edit,
+// and No ends the front with the example as it was. An empty file given on the command line
+// is refused in a box that names it.
+TEST_F(Gtessivar_Qt, ExitAsksAboutEditsAndAnEmptyFileIsRefused) {
+  const std::string question_png = std::string(GTESSIVAR_SCREENSHOTS) + "/gtessivar_exit_question.png";
+  const std::string refused_png = std::string(GTESSIVAR_SCREENSHOTS) + "/gtessivar_empty_refused.png";
+  gtessivar::Gui_State_Type state;
+  const auto start = [&state](const std::string& file) {
+    state = gtessivar::Gui_State_Type{};
+    kit::Start_Kit(kit::Qt_Backend(), {"gtessivar", file});
+    gtessivar::Use_Gtessivar_Resources();
+  };
+  const auto end = [] {
+    kit::Close_Kit();
+    QApplication::processEvents();
+  };
+  start("pnma_4c_k0.smb");
+  kit_qt_test::Box_Shot shot =
+      kit_qt_test::Shoot_Box({"field 1004 An edited title", "menu 40004"}, "Do you want to save the last modifications?",
+                             question_png, {"answer no"}, [&] { gtessivar::Gtessivar_Main(state); });
+  end();
+  EXPECT_EQ(shot.Fault, "");
+  EXPECT_EQ(shot.Text, "Do you want to save the last modifications?");
+  EXPECT_EQ(Text_Of("pnma_4c_k0.smb"), Text_Of(Example));
+  std::ofstream("empty.smb").close();
+  start("empty.smb");
+  shot = kit_qt_test::Shoot_Box({}, "holds no instruction of tessivar", refused_png, {"answer ok", "menu 40004"},
+                                [&] { gtessivar::Gtessivar_Main(state); });
+  end();
+  EXPECT_EQ(shot.Fault, "");
+  EXPECT_EQ(shot.Text, "empty.smb holds no instruction of tessivar (TITLE, SPGR or GEN, KVEC, BASIR, ATOM or SUBL)");
+  EXPECT_EQ(Text_Of("empty.smb"), "");
 }
 
 // Every menu of the program as the Qt backend builds it holds every entry of its resource,

@@ -16,10 +16,12 @@
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/qt.hpp"
+#include "kit/qt/tests/box_shot.hpp"
 #include "kit/qt/tests/menu_check.hpp"
 #include "kit/system.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "programs/kestbar/command_tables.hpp"
+#include "programs/kestbar/commands.hpp"
 #include "programs/kestbar/resources.hpp"
 #include "programs/kestbar/settings.hpp"
 #include "programs/kestbar/toolbar.hpp"
@@ -56,6 +58,34 @@ TEST(Kestbar_Qt, TheToolbarNamesTheCurrentFile) {
     EXPECT_TRUE(kit::Save_Screenshot(dialog, std::string(SCREENSHOTS_DIR) + "/" + name)) << kit::Kit_Error_Text();
     kit::Unload_Dialog(dialog);
   }
+  kit::Close_Kit();
+  QApplication::processEvents();
+  fs::remove_all(dir);
+}
+
+// The Dy button on a current file without its MEM data set, Dysnomia set: a box says why
+// nothing starts, over the toolbar.
+TEST(Kestbar_Qt, TheDysnomiaButtonWithoutTheDataSetSaysWhy) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const fs::path dir = fs::temp_directory_path() / ("kestbar_qt_dys_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "home");
+  std::ofstream(dir / "pyrite.pcr") << "x\n";
+  ::setenv("HOME", (dir / "home").c_str(), 1);
+  fs::create_directories(SCREENSHOTS_DIR);
+  const std::string png = std::string(SCREENSHOTS_DIR) + "/kestbar_dysnomia_without_mem.png";
+  kit::Start_Kit(kit::Qt_Backend(), {"kestbar"});
+  kit::Use_Resources(kb::Kestbar_Resources());
+  kb::Kestbar_Type kb;
+  kb::Read_Toolbar_Settings(kb);
+  kb::Read_Command_Line(kb, {"kestbar", (dir / "pyrite.pcr").string()});
+  ASSERT_TRUE(kb::Open_Main_Window(kb));
+  kb::Update_File_Type_Menus(kb);
+  kb.Toolbar_Settings.dysnomia_program = "Dysnomia";
+  const kit_qt_test::Box_Shot shot = kit_qt_test::Shoot_Box({}, "cannot start Dysnomia", png, {"answer ok"},
+                                                            [&] { kb::Toolbar_Command(kb, kb::Cmd_Dysnomia); });
+  EXPECT_EQ(shot.Fault, "");
+  EXPECT_EQ(shot.Text, "cannot start Dysnomia on pyrite: neither pyrite_dys.mem nor pyrite_dys_01.mem exists (the "
+                       "refinement writes pyrite_dys_01.mem when Fou is 6 or -6)");
   kit::Close_Kit();
   QApplication::processEvents();
   fs::remove_all(dir);

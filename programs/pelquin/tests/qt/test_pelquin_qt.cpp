@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -15,9 +16,11 @@
 #include "kit/menus.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/box_shot.hpp"
 #include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
+#include "library/text/fixed_text.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
@@ -32,6 +35,41 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string Text_Of(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The user's way: the title edited in General, the template opened and cancelled; the main
+// window still names the example and its phase. Exit asks about the edit, in a box over the
+// window, and No ends the editor with the file unchanged.
+TEST(Pelquin_Qt, ACancelledTemplateKeepsTheModelAndExitAsksAboutItsEdits) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  pelquin_qt_test::Example_Folder folder("pelquin_qt_exit", "pbso4_xray", {"pbso4.pcr", "pbso4.dat"});
+  const std::string original = Text_Of("pbso4.pcr");
+  const char* home = std::getenv("HOME");
+  const std::string old_home = home ? home : "";
+  ::setenv("HOME", (folder.Path() / "home").c_str(), 1);
+  const std::string png = pelquin_qt_test::Fresh_Screenshot("pelquin_exit_question.png");
+  kit::Start_Kit(kit::Qt_Backend(), {"pelquin", "pbso4.pcr"});
+  pelquin::Use_Pelquin_Resources();
+  auto editor = pelquin::New_Pelquin();
+  std::string status;
+  const kit_qt_test::Box_Shot shot = kit_qt_test::Shoot_Box(
+      {"button 1002", "field 1023 Anglesite, edited", "button 1", "menu 40018", "button 2", "menu 40005"},
+      "Do you want to save the last modifications?", png, {"answer no"}, [&] { pelquin::EDITOR_MAIN(*editor); },
+      [&] { status = kit::Status_Text(kit::Main_Window, 1) + "|" + kit::Status_Text(kit::Main_Window, 3); });
+  EXPECT_EQ(shot.Fault, "");
+  EXPECT_EQ(shot.Text, "Do you want to save the last modifications?");
+  EXPECT_TRUE(fs::exists(png));
+  EXPECT_EQ(status, "pbso4|Phases:  1");
+  EXPECT_EQ(orvl::Trim_Text(editor->Run->Model.RUN_ITEMS.Title), "COMM Anglesite, edited");
+  EXPECT_EQ(Text_Of("pbso4.pcr"), original);
+  kit::Close_Kit();
+  QApplication::processEvents();
+  ::setenv("HOME", old_home.c_str(), 1);
+}
 
 TEST(Pelquin_Qt, TheMainWindowOnTheExample) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";

@@ -10,6 +10,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "kit/dialogs.hpp"
@@ -72,6 +76,51 @@ TEST(Quillon_Small_Screen, TheWindowAndItsButtonsStandWithinTheScreen) {
   EXPECT_GE(shot.Buttons.size(), 9u);
   kit::Close_Kit();
   QApplication::processEvents();
+}
+
+// Write into File ticked, then Go! and "Symbol Operators" as a user presses them: while the
+// window stands, Pellmor.txt holds the listing shown, and no temporary stands beside it.
+TEST(Quillon_Qt, TheTickedFileHoldsTheListingWhileTheWindowStands) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  namespace fs = std::filesystem;
+  ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  const fs::path start = fs::current_path();
+  const fs::path dir = fs::temp_directory_path() / ("quillon_qt_file_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  kit::Start_Kit(kit::Qt_Backend(), {"quillon"});
+  kit::Use_Resources(ql::Quillon_Resources());
+  ql::Quillon_Type q;
+  ASSERT_TRUE(ql::Open_Quillon_Window(q));
+  kit_qt_test::Replay user({"check 1027 on", "field 1001 Pn'ma'", "button 1009", "button 1006"});
+  fs::create_directories(SCREENSHOTS_DIR);
+  const std::string png = std::string(SCREENSHOTS_DIR) + "/quillon_written_file.png";
+  std::unique_ptr<kit_qt_test::Replay> leave;
+  bool pictured = false;
+  std::string in_file;
+  std::vector<std::string> names;
+  QTimer watch;
+  watch.setInterval(50);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (leave || !user.Done() || q.Output.Text.find("SymmOp   8:") == std::string::npos) return;
+    QApplication::processEvents();
+    pictured = kit::Save_Screenshot(kit::Main_Window, png);
+    std::ifstream in(dir / "Pellmor.txt");
+    in_file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"close"});
+  });
+  watch.start();
+  ASSERT_TRUE(ql::Run_Quillon(q));
+  EXPECT_TRUE(pictured) << kit::Kit_Error_Text();
+  EXPECT_TRUE(user.Failures.empty());
+  EXPECT_EQ(names, std::vector<std::string>{"Pellmor.txt"});
+  EXPECT_NE(in_file.find("SymmOp   8:"), std::string::npos) << in_file;
+  kit::Close_Kit();
+  QApplication::processEvents();
+  fs::current_path(start);
+  fs::remove_all(dir);
 }
 
 }  // namespace

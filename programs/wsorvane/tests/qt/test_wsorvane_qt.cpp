@@ -12,6 +12,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/box_shot.hpp"
 #include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/dialog_gallery.hpp"
 #include "kit/qt/tests/example_folder.hpp"
@@ -96,6 +97,35 @@ TEST(Wsorvane_Small_Screen, TheCellParametersShowTheirFirstDigit) {
   EXPECT_TRUE(cut.empty()) << testing::PrintToString(cut);
   kit::Close_Kit();
   QApplication::processEvents();
+}
+
+// The user's way: the title edited, then the toolbar's X; a box over the form asks about
+// the edit, and No ends the front with the example as it was.
+TEST(Wsorvane_Qt, TheToolbarExitAsksAboutEdits) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const fs::path start = fs::current_path();
+  const fs::path scratch = fs::temp_directory_path() / ("wsorvane_qt_exit_" + std::to_string(::getpid()));
+  fs::create_directories(scratch);
+  for (const char* f : {"pyrite.red", "pyrite.hkl"})
+    fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / f, scratch / f, fs::copy_options::overwrite_existing);
+  fs::current_path(scratch);
+  fs::create_directories(WSORVANE_SCREENSHOTS);
+  const std::string png = std::string(WSORVANE_SCREENSHOTS) + "/wsorvane_exit_question.png";
+  fs::remove(png);
+  const auto size = fs::file_size("pyrite.red");
+  kit::Start_Kit(kit::Qt_Backend(), {"wsorvane", "pyrite.red"});
+  wsorvane::Use_Wsorvane_Resources();
+  wsorvane::Front_State_Type state;
+  const kit_qt_test::Box_Shot shot =
+      kit_qt_test::Shoot_Box({"field 1002 An edited title", "tool 40007"}, "Do you want to save the last modifications?",
+                             png, {"answer no"}, [&] { wsorvane::Wsorvane_Main(state); });
+  EXPECT_EQ(shot.Fault, "");
+  EXPECT_EQ(shot.Text, "Do you want to save the last modifications?");
+  EXPECT_EQ(fs::file_size("pyrite.red"), size);
+  kit::Close_Kit();
+  QApplication::processEvents();
+  fs::current_path(start);
+  fs::remove_all(scratch);
 }
 
 // Every menu of the program as the Qt backend builds it holds every entry of its resource,

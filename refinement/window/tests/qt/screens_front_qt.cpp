@@ -19,11 +19,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/qt/tests/box_shot.hpp"
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
@@ -44,6 +47,57 @@ constexpr int Series = 40;
 bool Picture_Screen(const fs::path& png) {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen && screen->grabWindow(0).save(QString::fromStdString(png.string()), "PNG");
+}
+
+// A stop asked for in the run-control file: the stop box over the window, and the listing
+// and the summary end saying that the run was interrupted.
+TEST(FrontXvfb, AStopRequestShowsItsBoxAndTheListingsSayItStopped) {
+  if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
+  const fs::path shots = SCREENSHOTS_DIR, start = fs::current_path();
+  fs::create_directories(shots);
+  const fs::path dir = fs::temp_directory_path() / ("ks_front_xvfb_stop_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "kestrane");
+  const fs::path example = fs::path(ORVL_SOURCE_DIR) / "examples" / "pbso4_xray";
+  fs::copy_file(example / "pbso4.dat", dir / "pbso4.dat");
+  {
+    // Ls2 = -4: the pattern asks for the run-control file to be read.
+    std::ifstream in(example / "pbso4.pcr");
+    std::ofstream out(dir / "pbso4.pcr");
+    bool flags = false;
+    for (std::string line; std::getline(in, line);) {
+      if (flags) line.replace(24, 4, "  -4");
+      flags = line.rfind("!Ipr", 0) == 0;
+      out << line << "\n";
+    }
+  }
+  std::ofstream(dir / "kestrane" / "kestrane.tmp") << "KESTRANE STOP REQUIRED\n";
+  ::setenv("HOME", (dir / "home").c_str(), 1);
+  ::setenv("KESTRANE", (dir / "kestrane").c_str(), 1);
+  fs::current_path(dir);
+  const fs::path png = shots / "wks2k_stop_request.png";
+  fs::remove(png);
+  kit::Start_Kit(kit::Qt_Backend(), {"wks2k"});
+  ks::window::Use_Front_Resources();
+  std::unique_ptr<ks::Run_Type> run = ks::New_Run();
+  int status = 0;
+  const kit_qt_test::Box_Shot shot = kit_qt_test::Shoot_Box(
+      {}, "KESTRANE INTERRUPTED", png.string(), {"answer ok"}, [&] { status = ks::window::WKS2K_MAIN(*run, {"pbso4"}); });
+  kit::Close_Kit();
+  QApplication::processEvents();
+  EXPECT_EQ(shot.Fault, "");
+  EXPECT_NE(status, 0);
+  for (const char* ext : {".out", ".sum"}) {
+    std::ifstream in(dir / (std::string("pbso4") + ext));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 2u) << ext;
+    EXPECT_EQ(lines[lines.size() - 2].rfind(" => Run interrupted by the user at cycle", 0), 0u) << ext;
+    EXPECT_EQ(lines.back(), " =>  Program interrupted") << ext;
+  }
+  fs::current_path(start);
+  fs::remove_all(dir);
 }
 
 TEST(FrontXvfb, TheMenuOpensAndStopsASequentialRefinementThatComputes) {
