@@ -5,6 +5,7 @@
 #include "library/text/file_units.hpp"
 
 #include "library/text/file_replacement.hpp"
+#include "library/text/byte_order_mark.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -177,19 +178,20 @@ std::string Unit_Name(int unit, const Unit_State* s) {
   return s && !s->path.empty() ? "file \"" + s->path + "\"" : "unit " + std::to_string(unit);
 }
 
-// Reads one line of `fp` (without its LF or CR LF); false at end of file.
-// `consumed` is the count of bytes taken, terminator included; `storage` is kept by the
-// caller from line to line.
-bool Get_Line(std::FILE* fp, std::string& line, Line_Storage& storage, long& consumed) {
+// Reads one line of `fp` (without its LF or CR LF, and, for the `first` of a file, without
+// a byte-order mark); false at end of file. `consumed` is the count of bytes taken,
+// terminator and mark included; `storage` is kept by the caller from line to line.
+bool Get_Line(std::FILE* fp, std::string& line, Line_Storage& storage, long& consumed, bool first) {
   line.clear();
   consumed = 0;
   const ssize_t n = getline(&storage.data, &storage.capacity, fp);
   if (n < 0) return false;
   consumed = static_cast<long>(n);
-  std::size_t len = static_cast<std::size_t>(n);
-  if (len > 0 && storage.data[len - 1] == '\n') --len;
-  if (len > 0 && storage.data[len - 1] == '\r') --len;
-  line.assign(storage.data, len);
+  std::string_view text(storage.data, static_cast<std::size_t>(n));
+  if (first && text == Byte_Order_Mark) return false;  // a file that holds the mark alone is empty
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  line.assign(first ? Without_Byte_Order_Mark(text) : text);
   return true;
 }
 
@@ -476,7 +478,10 @@ int Read_Record(int unit, std::string& line) {
   // spares the seek that asking the stream for it costs on every line.
   long at = s->owns ? (s->read_at >= 0 ? s->read_at : std::ftell(s->fp)) : -1;
   long consumed = 0;
-  if (!Get_Line(s->fp, line, s->storage, consumed)) {
+  // The first record of a file starts at its first byte; the standard input is not
+  // positioned, its first record is the first read.
+  const bool first = at >= 0 ? at == 0 : s->record == 0;
+  if (!Get_Line(s->fp, line, s->storage, consumed, first)) {
     s->read_at = -1;
     if (std::ferror(s->fp)) {
       std::clearerr(s->fp);
@@ -656,7 +661,7 @@ bool Read_Text_File(const std::string& path, std::vector<std::string>& lines) {
   std::string line;
   Line_Storage storage;
   long consumed = 0;
-  while (Get_Line(fp, line, storage, consumed)) lines.push_back(line);
+  while (Get_Line(fp, line, storage, consumed, lines.empty())) lines.push_back(line);
   bool ok = !std::ferror(fp);
   std::fclose(fp);
   if (!ok) Set_Unit_Message("Read error on file \"" + path + "\"");

@@ -69,6 +69,43 @@ TEST_F(File_Units_Test, WritesAndReadsRecordsWithAnyLineEnd) {
   EXPECT_NE(Write_Record(10, "x"), Iostat_OK);  // opened for reading
 }
 
+// A file that begins with a UTF-8 byte-order mark reads as the same file without it: its
+// first record, read first, again after a rewind or a backspace, and read whole; a mark
+// anywhere else is text, and a file of the mark alone is empty.
+TEST_F(File_Units_Test, AByteOrderMarkAtTheStartIsReadAsNothing) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::vector<std::string> texts = {"first\r\nsecond\n", "first\nsecond", "\nsecond\n",
+                                          "  1.5  2.5\n" + mark + "kept\n", "", "\n"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::ofstream(Path("plain.dat"), std::ios::binary) << text;
+    std::ofstream(Path("marked.dat"), std::ios::binary) << mark + text;
+    std::vector<std::string> plain, marked;
+    ASSERT_TRUE(Read_Text_File(Path("plain.dat"), plain));
+    ASSERT_TRUE(Read_Text_File(Path("marked.dat"), marked));
+    EXPECT_EQ(marked, plain) << "read whole";
+    ASSERT_EQ(Open_Unit(11, Path("marked.dat"), Unit_Status::Old, Unit_Action::Readwrite), Iostat_OK);
+    std::string line;
+    std::vector<std::string> records;
+    while (Read_Record(11, line) == Iostat_OK) records.push_back(line);
+    EXPECT_EQ(records, plain) << "read record by record";
+    if (plain.empty()) {
+      Close_Unit(11);
+      continue;
+    }
+    Rewind_Unit(11);
+    ASSERT_EQ(Read_Record(11, line), Iostat_OK);
+    EXPECT_EQ(line, plain[0]) << "after a rewind";
+    Backspace_Unit(11);
+    ASSERT_EQ(Read_Record(11, line), Iostat_OK);
+    EXPECT_EQ(line, plain[0]) << "after a backspace";
+    // A write after the first record keeps the file's own bytes before it, the mark too.
+    ASSERT_EQ(Write_Record(11, "new"), Iostat_OK);
+    ASSERT_EQ(Close_Unit(11), Iostat_OK);
+    EXPECT_EQ(Slurp(Path("marked.dat")), mark + text.substr(0, text.find('\n') + 1) + "new\n");
+  }
+}
+
 // The place of each record is kept as the reads go, without asking the stream: backspaces
 // over CR LF and LF records, reads after them, and a write after reads on a unit opened
 // for both all land where the records are.
