@@ -362,13 +362,15 @@ bool Open_Temporary(File_Replacement_Type& r, const Plan_Type& plan, std::string
     error = Opening_Error(r.Path, errno);
     return false;
   }
-  // The new file takes the place of the old one with its owner, group and permissions
-  // (the owner only where the process may give it; a new file gets the umask's).
+  // The new file takes the place of the old one with its owner, group and permissions,
+  // set always: a folder with the setgid bit gives a new file the folder's group, which
+  // may let others read it. Where the process may not give the owner, it still gives the
+  // group when it may; a new file gets the umask's permissions.
   mode_t mode = New_File_Mode();
   if (plan.Exists) {
     mode = plan.Status.st_mode & 07777;
-    if (plan.Status.st_uid != ::geteuid() || plan.Status.st_gid != ::getegid())
-      (void)!::fchown(fd, plan.Status.st_uid, plan.Status.st_gid);
+    if (::fchown(fd, plan.Status.st_uid, plan.Status.st_gid) != 0)
+      (void)!::fchown(fd, static_cast<uid_t>(-1), plan.Status.st_gid);
   }
   if (::fchmod(fd, mode) != 0) {
     const int code = errno;

@@ -22,9 +22,10 @@
 // A file written through a unit opened by Open_Unit is put in place at its first flush
 // (Flush_Unit), so that what a run flushed can be read at its name, and grows there until
 // it is closed. Every failed write, flush, sync, close and rename is reported. A replaced file keeps its
-// permissions, and its owner and group where the process may set them. No temporary file is
-// ever made outside the folder of the path, or of its target; its name is of a few characters
-// whatever the target's, so that every name a file may have can be written.
+// permissions, and its owner and group where the process may set them (in a folder with the
+// setgid bit too). No temporary file is ever made outside the folder of the path, or of its
+// target; its name is of a few characters whatever the target's, so that every name a file
+// may have can be written.
 //
 // A file appended to (a log that grows from run to run) follows the same rule for links,
 // devices and folders; a regular file is appended to in place, and refused when it has other

@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace output_fault_test {
@@ -94,6 +95,33 @@ class Unwritable_Folder {
   bool immutable_ = false;
   bool made_ = false;
 };
+
+/// A group of the process other than its own (any group for root, else one it belongs to),
+/// or -1 when it has none.
+inline gid_t Other_Group() {
+  if (::geteuid() == 0) return ::getegid() == 100 ? 101 : 100;
+  gid_t groups[256];
+  const int n = ::getgroups(256, groups);
+  for (int i = 0; i < n; ++i)
+    if (groups[i] != ::getegid()) return groups[i];
+  return static_cast<gid_t>(-1);
+}
+
+/// Gives `folder` another group of the process with the setgid bit, so that a file made in
+/// it gets that group, not the process's own. False where the process has no other group.
+inline bool Make_Setgid_Folder(const fs::path& folder) {
+  const gid_t other = Other_Group();
+  struct stat st {};
+  return other != static_cast<gid_t>(-1) && ::chown(folder.c_str(), static_cast<uid_t>(-1), other) == 0 &&
+         ::stat(folder.c_str(), &st) == 0 && ::chmod(folder.c_str(), (st.st_mode & 07777) | S_ISGID) == 0;
+}
+
+/// The group and permissions of `path`, or {-1, 0} when it cannot be looked at.
+inline std::pair<gid_t, mode_t> Group_And_Mode(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {static_cast<gid_t>(-1), 0};
+  return {st.st_gid, st.st_mode & 07777};
+}
 
 /// Makes `link` a symbolic link to a full device made beside it as "<link>.full-device".
 inline bool Link_To_Full_Device(const fs::path& link) {

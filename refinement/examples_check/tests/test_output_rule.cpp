@@ -1,10 +1,11 @@
 // Every program writes its outputs by one rule: each console program of the suite run on
 // its example with the names of all its outputs planted beforehand as a link of the user to
-// the user's file, a file with another name, a link another user made (to root's file, run
-// as root), a link to another user's file, a link another user made to a device, a link of
-// the user through a folder link another user made (run as root), a link of the user to a
-// file of the longest name, a FIFO that a reader waits on, in a folder on which writes fail,
-// on a full file system and as a device that takes nothing.
+// the user's file, a file with another name, a file of the user's group in a setgid folder
+// of another group, a link another user made (to root's file, run as root), a link to
+// another user's file, a link another user made to a device, a link of the user through a
+// folder link another user made (run as root), a link of the user to a file of the longest
+// name, a FIFO that a reader waits on, in a folder on which writes fail, on a full file
+// system and as a device that takes nothing.
 // The same case gives the same answer whichever program writes: written (through the
 // user's own link; beside the other name, which keeps the old text; in place into the
 // FIFO), or refused with a failure status, a message that says why, and every file that was
@@ -180,6 +181,19 @@ std::vector<Rule_Case_Type> Cases() {
          if (f.inputs.count(n)) return;
          EXPECT_NE(f.readers[n]->Stop(), "") << n << ": the reader takes the text";
          EXPECT_TRUE(fs::is_fifo(f.work / n)) << n << ": written in place";
+       }},
+      {"a file of the user's own group in a setgid folder of another group",
+       [](Folders_Type& f, const std::string& n) {
+         std::ofstream(f.work / n) << f.Earlier(n);
+         fs::permissions(f.work / n, fs::perms(0640));
+         return true;
+       },
+       [](Folders_Type& f) { return oft::Make_Setgid_Folder(f.work); }, true,
+       [](Folders_Type& f, const std::string& n) {
+         const auto [group, mode] = oft::Group_And_Mode(f.work / n);
+         EXPECT_EQ(group, ::getegid()) << n << ": the group of the file, not the folder's";
+         EXPECT_EQ(mode, 0640u) << n;
+         EXPECT_NE(oft::File_Text(f.work / n), f.Earlier(n)) << n << ": written";
        }},
       {"a folder on which writes fail",
        [](Folders_Type& f, const std::string& n) {
