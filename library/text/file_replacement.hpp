@@ -25,7 +25,9 @@
 // permissions, and its owner and group where the process may set them (in a folder with the
 // setgid bit too). No temporary file is ever made outside the folder of the path, or of its
 // target; its name is of a few characters whatever the target's, so that every name a file
-// may have can be written.
+// may have can be written, and says which file and which process it belongs to: a later
+// replacement of the same file removes the temporaries of it that a process which no longer
+// runs left (a run that was killed), and only those.
 //
 // A file appended to (a log that grows from run to run) follows the same rule for links,
 // devices and folders; a regular file is appended to in place, and refused when it has other
