@@ -530,12 +530,14 @@ bool Write_Replacement(File_Replacement_Type& r, std::string_view text, std::str
   if (failure == 0) return true;
   error = Writing_Error(r.Path, failure);
   Abandon_File_Replacement(r);
+  r.Failure = failure;
   return false;
 }
 
 bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   if (r.Descriptor < 0) {
     error = Writing_Error(r.Path, EBADF);
+    r.Failure = EBADF;
     return false;
   }
   int failure = 0;
@@ -550,12 +552,14 @@ bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   Release_Folder(r);
   if (failure == 0) return true;
   error = Writing_Error(r.Path, failure);
+  r.Failure = failure;
   return false;
 }
 
 bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   if (r.Descriptor < 0) {
     error = Writing_Error(r.Path, EBADF);
+    r.Failure = EBADF;
     return false;
   }
   if (r.Temporary.empty()) return true;
@@ -568,6 +572,7 @@ bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   }
   error = Writing_Error(r.Path, failure);
   Abandon_File_Replacement(r);
+  r.Failure = failure;
   return false;
 }
 

@@ -90,6 +90,12 @@ struct Model_Files_Type {
   File_Identity_Type Control_Before, New_Before;
 };
 
+/// True once the run has written its refined model, to the control file or the .new file.
+bool Model_Written(const Model_Files_Type& m) {
+  return (!m.Control_File.empty() && Changed_Since(m.Control_File, m.Control_Before)) ||
+         Changed_Since(m.New_File, m.New_Before);
+}
+
 std::string Model_Fate(const Model_Files_Type& m) {
   if (!m.Control_File.empty() && Changed_Since(m.Control_File, m.Control_Before))
     return "the control file " + m.Control_File + " holds the refined model";
@@ -150,12 +156,12 @@ void RUN_JOB(Run_Type& run, Run_Job cry, std::int32_t nre, std::int32_t n_refine
 
 namespace {
 
-void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option) {
+void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option,
+                       Model_Files_Type& model) {
   CATCH_INTERRUPTS();
   WRITE_CPU_TIME(run.Messages, 1);
   OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, selector == 1 ? -1 : 1, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
-  Model_Files_Type model;
   model.Control_File = orvl::Unit_File_Name(1);
   model.New_File = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".new";
   model.Control_Before = Identity_Of(model.Control_File);
@@ -204,12 +210,17 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
 }  // namespace
 
 int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option) {
+  Model_Files_Type model;
   try {
-    Run_Problem_Steps(run, selector, option);
+    Run_Problem_Steps(run, selector, option, model);
     return 0;
   } catch (Fatal_Error& e) {
     // The stop has written the messages and closed the units, or left that to the driver.
     Write_Fatal_Error(run.Messages, e);
+    // A run that fails once it has written the refined model (a disk that fills while the
+    // last listings are written) says where the model is, as an interrupted run does.
+    if (Model_Written(model))
+      WRITE_MESSAGE(run.Messages, "The run failed after the refined model was written: " + Model_Fate(model));
     RELEASE_INTERRUPTS();
     return e.Status;
   }

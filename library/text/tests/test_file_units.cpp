@@ -1,5 +1,6 @@
 // Numbered units: connection, records, positioning and failures.
 #include "library/text/file_units.hpp"
+#include "library/text/unit_write_failure.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -273,7 +274,8 @@ TEST_F(File_Units_Test, AFullDeviceFailsTheCloseNamingTheFile) {
     }
     Set_Fortran_Io_Message("");
     EXPECT_EQ(Close_Unit(14), Iostat_Open) << c.What;
-    EXPECT_EQ(Fortran_Io_Message(), "Write error on file \"/dev/full\"") << c.What;
+    EXPECT_EQ(Fortran_Io_Message(), "Write error on file \"/dev/full\": No space left on device") << c.What;
+    EXPECT_EQ(Unit_Write_Failure_Reason(), "No space left on device") << c.What;
     EXPECT_FALSE(Unit_Is_Connected(14));
   }
   // A file that takes what it is given closes cleanly; Close_All_Units names the first
@@ -283,7 +285,7 @@ TEST_F(File_Units_Test, AFullDeviceFailsTheCloseNamingTheFile) {
   ASSERT_EQ(Open_Unit(16, Path("also_fine.txt"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
   for (int unit : {14, 15, 16}) Write_Record(unit, "x");
   EXPECT_EQ(Close_All_Units(), Iostat_Open);
-  EXPECT_EQ(Fortran_Io_Message(), "Write error on file \"/dev/full\"");
+  EXPECT_EQ(Fortran_Io_Message(), "Write error on file \"/dev/full\": No space left on device");
   EXPECT_EQ(Slurp(Path("fine.txt")), "x\n");
   EXPECT_EQ(Slurp(Path("also_fine.txt")), "x\n");
   EXPECT_EQ(Close_All_Units(), Iostat_OK);

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -289,6 +290,65 @@ TEST_F(Output_Rule, EveryProgramGivesTheSameAnswerForEachKindOfOutputName) {
         EXPECT_EQ(now, here);
       }
       f.small.reset();
+    }
+  }
+  EXPECT_GT(runs, 0);
+}
+
+// A disk that fills during the run, once the smaller outputs are written (for ks2k, after
+// the control file was rewritten, while the profile file is written): every program fails
+// the run saying why, keeps the file it could not write as it was and leaves no temporary
+// file; ks2k says that its control file holds the refined model.
+TEST_F(Output_Rule, ADiskThatFillsDuringTheRunFailsItWithTheReasonAndKeepsTheFileItCouldNotWrite) {
+  int runs = 0;
+  for (const Program_Type& p : Programs()) {
+    SCOPED_TRACE(p.Name);
+    const fs::path work = root_ / "work";
+    const auto lay_out = [&] {
+      fs::remove_all(root_);
+      fs::create_directories(work);
+      std::error_code ec;
+      fs::copy(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Example, work, fs::copy_options::recursive, ec);
+      EXPECT_FALSE(ec) << ec.message();
+    };
+    // The outputs of a run on a disk with room enough, and their sizes.
+    lay_out();
+    const std::string input = p.Input.empty() ? "/dev/null" : p.Input;
+    const oft::Limited_Run_Type plain = oft::Run_With_File_Limit(work, p.Exe, p.Arguments, std::size_t{1} << 34, input);
+    ASSERT_EQ(plain.Status, 0) << plain.Screen;
+    std::map<std::string, std::uintmax_t> size;
+    std::vector<std::uintmax_t> sizes;
+    for (const std::string& n : p.Outputs) {
+      size[n] = fs::is_regular_file(work / n) ? fs::file_size(work / n) : 0;
+      sizes.push_back(size[n]);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    const std::uintmax_t largest = sizes.back(), second = sizes.size() > 1 ? sizes[sizes.size() - 2] : 0;
+    ASSERT_GT(largest, 1u);
+    // Room for every output but the largest.
+    const std::uintmax_t room = std::min(largest - 1, (largest + second) / 2);
+    lay_out();
+    std::map<std::string, std::string> earlier;
+    for (const std::string& n : p.Outputs) {
+      if (!fs::exists(work / n)) std::ofstream(work / n) << "earlier text of " << n << "\n";
+      earlier[n] = oft::File_Text(work / n);
+    }
+    const oft::Limited_Run_Type full = oft::Run_With_File_Limit(work, p.Exe, p.Arguments, room, input);
+    ++runs;
+    EXPECT_NE(full.Status, 0) << "a run whose outputs did not all reach the disk never succeeds\n" << full.Screen;
+    EXPECT_NE(full.Screen.find("File too large"), std::string::npos) << "the reason:\n" << full.Screen;
+    for (const std::string& n : p.Outputs) {
+      if (size[n] <= room) continue;
+      const std::string now = oft::File_Text(work / n);
+      if (std::find(p.Appended.begin(), p.Appended.end(), n) != p.Appended.end())
+        EXPECT_EQ(now.substr(0, earlier[n].size()), earlier[n]) << n << ": what it held is kept";
+      else
+        EXPECT_EQ(now, earlier[n]) << n << ": the file that could not be written is as it was";
+    }
+    for (const std::string& n : oft::Names_In(work)) EXPECT_FALSE(oft::Is_Temporary_Name(n)) << n;
+    if (std::string(p.Name) == "ks2k" && oft::File_Text(work / p.Read) != earlier[p.Read]) {
+      EXPECT_NE(full.Screen.find("the control file " + p.Read + " holds the refined model"), std::string::npos)
+          << "where the model is:\n" << full.Screen;
     }
   }
   EXPECT_GT(runs, 0);
