@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "library/metrics/cell_parameters_range.hpp"
+#include "library/text/byte_order_mark.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
 #include "library/math/error_state.hpp"
@@ -350,10 +351,10 @@ bool Read_File_Text(const std::string& file_name, std::string& text) {
 }
 
 /// Each line of `text`, cut to `length`, handed to `add`: the records as a unit reads
-/// them, split at each LF with a CR before it dropped.
+/// them, split at each LF with a CR before it dropped, a byte-order mark at the start too.
 template <class Add>
 void Split_Lines(std::string_view text, std::size_t length, Add add) {
-  std::string_view rest = text;
+  std::string_view rest = Without_Byte_Order_Mark(text);
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);

@@ -9,12 +9,18 @@
 // where the path did not name a regular file.
 #include "library/text/file_replacement.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -336,17 +342,72 @@ bool Open_In_Place(File_Replacement_Type& r, std::string& error) {
   return true;
 }
 
+/// The start of the names of the temporary files of the file `name`: ".oranvel-", a tag of
+/// eight hexadecimal digits made from the name, and "-". The process that makes one follows
+/// in its name, then a few letters drawn at random.
+std::string Temporary_Prefix(const std::string& name) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const unsigned char c : name) hash = (hash ^ c) * 16777619u;
+  char tag[9];
+  std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(hash));
+  return std::string(".oranvel-") + tag + "-";
+}
+
+/// True while the process `pid` runs (or may run: one of another user).
+bool Process_Runs(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
+
+/// Removes from the folder of `r` the temporary files of its target that a process which no
+/// longer runs left behind (a run killed before it could remove them). A file is removed only
+/// when its name is that of a temporary of this target, its process has ended, it is a
+/// regular file of the user running the program with no other name (never a link), and no
+/// process holds it open for writing (each replacement holds a lock on its temporary).
+void Remove_Stale_Temporaries(const File_Replacement_Type& r) {
+  const int fd = ::openat(r.Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* folder = ::fdopendir(fd);
+  if (folder == nullptr) {
+    ::close(fd);
+    return;
+  }
+  const std::string prefix = Temporary_Prefix(r.Name);
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(folder)) {
+    const std::string_view name = e->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view rest = name.substr(prefix.size());
+    pid_t pid = 0;
+    const auto [end, code] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (code != std::errc() || end == rest.data() || *end != '-' || Process_Runs(pid)) continue;
+    stale.emplace_back(name);
+  }
+  for (const std::string& name : stale) {
+    const int file = ::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) continue;
+    struct stat st {}, now {};
+    if (::fstat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+        ::flock(file, LOCK_EX | LOCK_NB) == 0 && ::fstatat(fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+      ::unlinkat(fd, name.c_str(), 0);
+    ::close(file);
+  }
+  ::closedir(folder);
+}
+
 /// A new file of a free name in the folder of `r`, created exclusively: the name is the same
-/// few characters whatever the target's, so that any name the target may have can be written.
+/// few characters whatever the target's, so that any name the target may have can be written,
+/// and says whose temporary it is (see Temporary_Prefix). It is locked while it is open, so
+/// that a later write of the same file, which removes what killed runs left, leaves it be.
 int Create_Temporary(File_Replacement_Type& r) {
   static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937_64 draw{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+  const std::string prefix = Temporary_Prefix(r.Name) + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = ".oranvel-";
+    std::string name = prefix;
     for (int i = 0; i < 6; ++i) name += letters[pick(draw)];
     const int fd = ::openat(r.Folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
+      (void)::flock(fd, LOCK_EX | LOCK_NB);
       r.Temporary = name;
       return fd;
     }
@@ -357,18 +418,21 @@ int Create_Temporary(File_Replacement_Type& r) {
 }
 
 bool Open_Temporary(File_Replacement_Type& r, const Plan_Type& plan, std::string& error) {
+  Remove_Stale_Temporaries(r);
   const int fd = Create_Temporary(r);
   if (fd < 0) {
     error = Opening_Error(r.Path, errno);
     return false;
   }
-  // The new file takes the place of the old one with its owner, group and permissions
-  // (the owner only where the process may give it; a new file gets the umask's).
+  // The new file takes the place of the old one with its owner, group and permissions,
+  // set always: a folder with the setgid bit gives a new file the folder's group, which
+  // may let others read it. Where the process may not give the owner, it still gives the
+  // group when it may; a new file gets the umask's permissions.
   mode_t mode = New_File_Mode();
   if (plan.Exists) {
     mode = plan.Status.st_mode & 07777;
-    if (plan.Status.st_uid != ::geteuid() || plan.Status.st_gid != ::getegid())
-      (void)!::fchown(fd, plan.Status.st_uid, plan.Status.st_gid);
+    if (::fchown(fd, plan.Status.st_uid, plan.Status.st_gid) != 0)
+      (void)!::fchown(fd, static_cast<uid_t>(-1), plan.Status.st_gid);
   }
   if (::fchmod(fd, mode) != 0) {
     const int code = errno;
@@ -466,12 +530,14 @@ bool Write_Replacement(File_Replacement_Type& r, std::string_view text, std::str
   if (failure == 0) return true;
   error = Writing_Error(r.Path, failure);
   Abandon_File_Replacement(r);
+  r.Failure = failure;
   return false;
 }
 
 bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   if (r.Descriptor < 0) {
     error = Writing_Error(r.Path, EBADF);
+    r.Failure = EBADF;
     return false;
   }
   int failure = 0;
@@ -486,12 +552,14 @@ bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   Release_Folder(r);
   if (failure == 0) return true;
   error = Writing_Error(r.Path, failure);
+  r.Failure = failure;
   return false;
 }
 
 bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   if (r.Descriptor < 0) {
     error = Writing_Error(r.Path, EBADF);
+    r.Failure = EBADF;
     return false;
   }
   if (r.Temporary.empty()) return true;
@@ -504,6 +572,7 @@ bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   }
   error = Writing_Error(r.Path, failure);
   Abandon_File_Replacement(r);
+  r.Failure = failure;
   return false;
 }
 

@@ -21,10 +21,13 @@
 //     message naming the file, and the file that was there stays as it was.
 // A file written through a unit opened by Open_Unit is put in place at its first flush
 // (Flush_Unit), so that what a run flushed can be read at its name, and grows there until
-// it is closed. Every failed write, flush, sync, close and rename is reported. A replaced file keeps its
-// permissions, and its owner and group where the process may set them. No temporary file is
-// ever made outside the folder of the path, or of its target; its name is of a few characters
-// whatever the target's, so that every name a file may have can be written.
+// it is closed. Every failed write, flush, sync, close and rename is reported with its reason.
+// A replaced file keeps its permissions, and its owner and group where the process may set
+// them (in a folder with the setgid bit too). No temporary file is ever made outside the
+// folder of the path, or of its target; its name is of a few characters whatever the
+// target's, so that every name a file may have can be written, and says which file and which
+// process it belongs to: a later replacement of the same file removes the temporaries of it
+// that a process which no longer runs left (a run that was killed), and only those.
 //
 // A file appended to (a log that grows from run to run) follows the same rule for links,
 // devices and folders; a regular file is appended to in place, and refused when it has other
@@ -53,7 +56,7 @@ struct File_Replacement_Type {
   int Folder = -1;        // the folder of Target, held open while the replacement is in progress
   std::string Name;       // the name of Target in that folder
   bool Sync = true;       // the temporary file is synced before it is renamed
-  int Failure = 0;        // after a failed begin: the reason (errno), 0 for a refusal
+  int Failure = 0;        // after a failed step: the reason (errno); 0 for a refusal
 };
 
 /// True while `r` has a descriptor open (begun and neither finished nor abandoned).

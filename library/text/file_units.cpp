@@ -5,6 +5,8 @@
 #include "library/text/file_units.hpp"
 
 #include "library/text/file_replacement.hpp"
+#include "library/text/byte_order_mark.hpp"
+#include "library/text/unit_write_failure.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -177,19 +179,30 @@ std::string Unit_Name(int unit, const Unit_State* s) {
   return s && !s->path.empty() ? "file \"" + s->path + "\"" : "unit " + std::to_string(unit);
 }
 
-// Reads one line of `fp` (without its LF or CR LF); false at end of file.
-// `consumed` is the count of bytes taken, terminator included; `storage` is kept by the
-// caller from line to line.
-bool Get_Line(std::FILE* fp, std::string& line, Line_Storage& storage, long& consumed) {
+/// The reason of the last failed write, flush or close of this thread (Unit_Write_Failure_Reason).
+thread_local std::string Last_Write_Reason;
+
+/// "Write error on <the file>: <the reason of its first failed write>", that reason kept as
+/// the reason of the last failure.
+std::string Write_Failure(int unit, const Unit_State& s) {
+  Last_Write_Reason = std::error_code(s.write_errno != 0 ? s.write_errno : EIO, std::generic_category()).message();
+  return "Write error on " + Unit_Name(unit, &s) + ": " + Last_Write_Reason;
+}
+
+// Reads one line of `fp` (without its LF or CR LF, and, for the `first` of a file, without
+// a byte-order mark); false at end of file. `consumed` is the count of bytes taken,
+// terminator and mark included; `storage` is kept by the caller from line to line.
+bool Get_Line(std::FILE* fp, std::string& line, Line_Storage& storage, long& consumed, bool first) {
   line.clear();
   consumed = 0;
   const ssize_t n = getline(&storage.data, &storage.capacity, fp);
   if (n < 0) return false;
   consumed = static_cast<long>(n);
-  std::size_t len = static_cast<std::size_t>(n);
-  if (len > 0 && storage.data[len - 1] == '\n') --len;
-  if (len > 0 && storage.data[len - 1] == '\r') --len;
-  line.assign(storage.data, len);
+  std::string_view text(storage.data, static_cast<std::size_t>(n));
+  if (first && text == Byte_Order_Mark) return false;  // a file that holds the mark alone is empty
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  line.assign(first ? Without_Byte_Order_Mark(text) : text);
   return true;
 }
 
@@ -210,9 +223,13 @@ int Close_Replacing_Unit(std::map<int, Unit_State>& units, std::map<int, Unit_St
     error = "Error writing file: " + s.path + " (" + std::error_code(s.write_errno, std::generic_category()).message() + ")";
   } else {
     failed = !Finish_File_Replacement(s.replacement, error);
+    if (failed) s.write_errno = s.replacement.Failure;
   }
   // A unit opened by Open_Unit reports a failure as every other unit does.
-  if (s.kept_at_end) error = "Write error on " + Unit_Name(unit, &s);
+  if (failed) {
+    const std::string said = Write_Failure(unit, s);
+    if (s.kept_at_end) error = said;
+  }
   units.erase(it);
   return failed ? Fail(Iostat_Open, error) : Iostat_OK;
 }
@@ -266,22 +283,26 @@ bool Write_To_Copy(Unit_State& s, std::string& message) {
   copy.action = Unit_Action::Readwrite;
   bool ok = at >= 0 && Open_Written_File(copy, true, message);
   if (at < 0) message = "Cannot write to file \"" + s.path + "\"";
+  int code = 0;
   if (ok) {
     std::vector<char> buffer(1 << 16);
     for (long done = 0; ok && done < at;) {
       const long want = std::min<long>(static_cast<long>(buffer.size()), at - done);
+      errno = 0;
       const ssize_t n = ::pread(fileno(s.fp), buffer.data(), static_cast<std::size_t>(want), done);
       ok = n > 0 && std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), copy.fp) == static_cast<std::size_t>(n);
+      if (!ok) code = errno != 0 ? errno : EIO;
       if (n > 0) done += n;
     }
     if (!ok) {
-      message = "Write error on file \"" + s.path + "\"";
+      copy.write_errno = code;
+      message = Write_Failure(0, copy);
       std::fclose(copy.fp);
       Abandon_File_Replacement(copy.replacement);
     }
   }
   if (!ok) {
-    if (!s.write_failed) s.write_errno = copy.replacement.Failure != 0 ? copy.replacement.Failure : EIO;
+    if (!s.write_failed) s.write_errno = code != 0 ? code : copy.replacement.Failure != 0 ? copy.replacement.Failure : EIO;
     s.write_failed = true;
     return false;
   }
@@ -383,9 +404,9 @@ int Close_Unit(int unit, bool delete_file) {
     Flushed(s);
   }
   const bool failed = s.write_failed;
-  const std::string name = Unit_Name(unit, &s);
+  const std::string said = failed ? Write_Failure(unit, s) : std::string();
   u.erase(it);
-  return failed ? Fail(Iostat_Open, "Write error on " + name) : Iostat_OK;
+  return failed ? Fail(Iostat_Open, said) : Iostat_OK;
 }
 
 int Open_Replacing_Unit(int unit, const std::string& path) {
@@ -476,7 +497,10 @@ int Read_Record(int unit, std::string& line) {
   // spares the seek that asking the stream for it costs on every line.
   long at = s->owns ? (s->read_at >= 0 ? s->read_at : std::ftell(s->fp)) : -1;
   long consumed = 0;
-  if (!Get_Line(s->fp, line, s->storage, consumed)) {
+  // The first record of a file starts at its first byte; the standard input is not
+  // positioned, its first record is the first read.
+  const bool first = at >= 0 ? at == 0 : s->record == 0;
+  if (!Get_Line(s->fp, line, s->storage, consumed, first)) {
     s->read_at = -1;
     if (std::ferror(s->fp)) {
       std::clearerr(s->fp);
@@ -534,18 +558,18 @@ int Write_Text(int unit, std::string_view text, bool end_record) {
   }
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), s->fp) != text.size()) {
     Mark_Failed(*s);
-    return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+    return Fail(Iostat_Open, Write_Failure(unit, *s));
   }
   if (end_record) {
     if (std::fputc('\n', s->fp) == EOF) {
       Mark_Failed(*s);
-      return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+      return Fail(Iostat_Open, Write_Failure(unit, *s));
     }
     s->partial = false;
     ++s->record;
   } else {
     s->partial = true;
-    if (!Flushed(*s)) return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+    if (!Flushed(*s)) return Fail(Iostat_Open, Write_Failure(unit, *s));
   }
   return Iostat_OK;
 }
@@ -593,16 +617,16 @@ int Flush_Unit(int unit) {
   if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
   // A full disk shows only here for what was still buffered: report it like a failed write,
   // and so every later flush of a connection on which a write failed.
-  if (!Flushed(*s)) return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+  if (!Flushed(*s)) return Fail(Iostat_Open, Write_Failure(unit, *s));
   // A file opened by Open_Unit is put in place at its first flush, so that what was flushed
   // can be read at its name (a listing followed while it grows); until then, and for a
   // replacing unit until its close, the earlier file stays.
   if (s->replacing && s->kept_at_end && !s->published && !s->replacement.Temporary.empty()) {
     std::string error;
     if (!Publish_File_Replacement(s->replacement, error)) {
-      if (!s->write_failed) s->write_errno = errno;
+      if (!s->write_failed) s->write_errno = s->replacement.Failure;
       s->write_failed = true;
-      return Fail(Iostat_Open, "Write error on " + Unit_Name(unit, s));
+      return Fail(Iostat_Open, Write_Failure(unit, *s));
     }
     s->published = true;
   }
@@ -614,6 +638,8 @@ long Unit_Record_Number(int unit) {
   Unit_State* s = Find(unit);
   return s ? s->record : 0;
 }
+
+std::string Unit_Write_Failure_Reason() { return Last_Write_Reason; }
 
 std::string Input_File_Problem(const std::string& path) {
   struct stat st {};
@@ -656,7 +682,7 @@ bool Read_Text_File(const std::string& path, std::vector<std::string>& lines) {
   std::string line;
   Line_Storage storage;
   long consumed = 0;
-  while (Get_Line(fp, line, storage, consumed)) lines.push_back(line);
+  while (Get_Line(fp, line, storage, consumed, lines.empty())) lines.push_back(line);
   bool ok = !std::ferror(fp);
   std::fclose(fp);
   if (!ok) Set_Unit_Message("Read error on file \"" + path + "\"");

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <system_error>
 
 #include "library/text/file_replacement.hpp"
 
@@ -34,6 +35,9 @@ class Rewritten_File {
   /// Drops what was written: the earlier file stays as it was.
   void Abandon();
   const std::string& Error() const { return error_; }
+  /// Why the file could not be opened or written, as the system says it ("No space left on
+  /// device"); "" when nothing failed, or when the write was refused (Error() says why).
+  std::string Reason() const { return file_.Failure != 0 ? std::generic_category().message(file_.Failure) : ""; }
 
  private:
   class Buffer : public std::streambuf {

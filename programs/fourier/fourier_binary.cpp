@@ -65,14 +65,16 @@ void Write_Binary_Map_Sections(const Fourier_Job& job, std::ostream& out) {
 void Write_Binary_Map(Fourier_Job& job) {
   job.ierr = 0;
   orvl::Rewritten_File file(job.bin_file);
+  // The message says why: the system's reason, or the refusal of the output helper.
+  const auto why = [&file] { return " (" + (file.Reason().empty() ? file.Error() : file.Reason()) + ")"; };
   if (!file.Is_Open()) {
-    Step_Fail(job, "Opening the Binary File: " + orvl::Trim_Text(job.bin_file));
+    Step_Fail(job, "Opening the Binary File: " + orvl::Trim_Text(job.bin_file) + why());
     return;
   }
   Write_Binary_Map_Sections(job, file.Stream());
   // A write that fails after the opening (a full disk) is an error as well.
   if (!file.Close()) {
-    Step_Fail(job, "Writing the Binary File: " + orvl::Trim_Text(job.bin_file));
+    Step_Fail(job, "Writing the Binary File: " + orvl::Trim_Text(job.bin_file) + why());
   }
 }
 

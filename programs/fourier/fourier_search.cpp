@@ -6,6 +6,7 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/unit_write_failure.hpp"
 #include "programs/fourier/fourier_peaks.hpp"
 #include "programs/fourier/fourier_run.hpp"
 #include "programs/fourier/fourier_steps.hpp"
@@ -43,12 +44,14 @@ void Search_Map_Peaks(Fourier_Job& job) {
   const int32_t unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 ||
       orvl::Open_Unit(unit, job.peaks_file, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    Step_Fail(job, "Opening the Peaks Information File: " + orvl::Trim_Text(job.peaks_file));
+    Step_Fail(job, "Opening the Peaks Information File: " + orvl::Trim_Text(job.peaks_file) + " (" +
+                       (unit < 0 ? std::string("no free unit") : orvl::Fortran_Io_Message()) + ")");
     return;
   }
   Write_Peaks_List(job, unit);
   if (orvl::Close_Unit(unit) != orvl::Iostat_OK) {
-    Step_Fail(job, "Writing the Peaks Information File: " + orvl::Trim_Text(job.peaks_file));
+    Step_Fail(job, "Writing the Peaks Information File: " + orvl::Trim_Text(job.peaks_file) + " (" +
+                       orvl::Unit_Write_Failure_Reason() + ")");
   }
 }
 

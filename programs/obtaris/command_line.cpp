@@ -11,6 +11,7 @@
 
 #include "library/instrument/instrument.hpp"
 #include "library/numerics/system_utilities.hpp"
+#include "library/text/byte_order_mark.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -213,6 +214,7 @@ void Read_Ub_File(Obtaris_Run_Type& run) {
     if (!std::getline(in, text)) return false;
     ++line_number;
     if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (line_number == 1 && text.starts_with(orvl::Byte_Order_Mark)) text.erase(0, orvl::Byte_Order_Mark.size());
     return true;
   };
   orvl::Matrix_3<float> ub{};
@@ -422,6 +424,9 @@ bool Next_Instruction_Line(Obtaris_Run_Type& run) {
   if (!std::getline(run.Instructions, run.Instruction_Line)) return false;
   ++run.Instruction_File_Line;
   if (!run.Instruction_Line.empty() && run.Instruction_Line.back() == '\r') run.Instruction_Line.pop_back();
+  // A byte-order mark that an editor put at the start of the file is no part of its text.
+  if (run.Instruction_File_Line == 1 && run.Instruction_Line.starts_with(orvl::Byte_Order_Mark))
+    run.Instruction_Line.erase(0, orvl::Byte_Order_Mark.size());
   return true;
 }
 

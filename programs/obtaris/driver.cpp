@@ -106,11 +106,18 @@ void Run_Instruction(Obtaris_Run_Type& run) {
   Write_Group_Files(run);
 }
 
+/// Closes a file of the run that is open; false, with the file and the reason said on the
+/// screen, when what was written did not all reach it (a full disk).
+bool Closed_Whole(Obtaris_Run_Type& run, std::unique_ptr<orvl::Rewritten_File>& file, bool& open) {
+  if (!open) return true;
+  open = false;
+  if (file->Close()) return true;
+  Warning_Message(run, " " + file->Error());
+  return false;
+}
+
 [[noreturn]] void End_Of_Program(Obtaris_Run_Type& run) {
-  if (run.Buffer_File_Open) {
-    (void)run.Buffer_File->Close();
-    run.Buffer_File_Open = false;
-  }
+  if (!Closed_Whole(run, run.Buffer_File, run.Buffer_File_Open)) Finish_Program(run, true);
   const std::string total = " => Total CPU-time: " + Seconds_Text(Cpu_Seconds() - run.Cpu_Start) + " seconds";
   Screen_Line(run, "");
   Screen_Line(run, " => Program Obtaris finished normally, look at the file: obtaris.log for details");
@@ -143,11 +150,11 @@ void Warning_Message(Obtaris_Run_Type& run, const std::string& message) {
 void Finish_Program(Obtaris_Run_Type& run, bool failed) {
   // A log that did not all reach its file fails the run.
   if (run.Log_Open && !run.Log->Close()) {
-    Warning_Message(run, std::string(" Error writing the log file ") + Log_File_Name);
+    Warning_Message(run, std::string(" Error writing the log file ") + Log_File_Name + ": " + run.Log->Error());
     failed = true;
   }
-  if (run.Info_File_Open) (void)run.Info_File->Close();
-  if (run.Buffer_File_Open) (void)run.Buffer_File->Close();
+  if (!Closed_Whole(run, run.Info_File, run.Info_File_Open)) failed = true;
+  if (!Closed_Whole(run, run.Buffer_File, run.Buffer_File_Open)) failed = true;
   const bool complete = !failed && run.Error_Count == 0;
   // Every result of a run without errors is written: an interrupt at the prompt no longer
   // makes it a failure.

@@ -22,7 +22,7 @@ using namespace orvl;
 namespace {
 
 /// A file opened for writing on a free unit and closed when done; `failure` is the
-/// message of the stop when it cannot be opened or written.
+/// message of the stop when it cannot be opened.
 class Out_File {
  public:
   Out_File(const std::string& name, std::string failure) : failure_(std::move(failure)) {
@@ -41,10 +41,12 @@ class Out_File {
   void Format(std::string_view format, const A&... args) const {
     Unit_Write(unit_, format, args...);
   }
+  /// Closes the file; one whose text did not all reach it (a full disk) stops the run with
+  /// the file and the reason, not with the message of a failed open.
   void Close() {
     const int ios = Close_Unit(unit_);
     unit_ = -1;
-    if (ios != Iostat_OK) STOP_PROGRAM(failure_);
+    if (ios != Iostat_OK) STOP_PROGRAM(Fortran_Io_Message());
   }
   int32_t Unit() const { return unit_; }
 

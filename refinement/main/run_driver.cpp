@@ -3,8 +3,13 @@
 #include "refinement/main/run_driver.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -13,7 +18,9 @@
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/release_limits.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/run_record.hpp"
+#include "refinement/export/structure_export.hpp"
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/messages/messages.hpp"
@@ -92,12 +99,58 @@ struct Model_Files_Type {
   File_Identity_Type Control_Before, New_Before;
 };
 
+/// True once the run has written its refined model, to the control file or the .new file.
+bool Model_Written(const Model_Files_Type& m) {
+  return (!m.Control_File.empty() && Changed_Since(m.Control_File, m.Control_Before)) ||
+         Changed_Since(m.New_File, m.New_Before);
+}
+
 std::string Model_Fate(const Model_Files_Type& m) {
   if (!m.Control_File.empty() && Changed_Since(m.Control_File, m.Control_Before))
     return "the control file " + m.Control_File + " holds the refined model";
   if (Changed_Since(m.New_File, m.New_Before))
     return "the control file is left as it was, the refined model is in " + m.New_File;
   return "the control file is left as it was";
+}
+
+/// The most characters a file name may have in the folder of `path`.
+std::size_t Name_Limit(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const long most = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return most > 0 ? static_cast<std::size_t>(most) : 255;
+}
+
+/// The files named after the job that the run writes once its control file is written: the
+/// profile file of each pattern, the viewer file of each phase that has one, the structure
+/// files; the control file, the .new file and the listings have names of its length.
+std::vector<std::string> Result_File_Names(Run_Type& run) {
+  const std::string job = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0));
+  std::vector<std::string> names;
+  const std::int32_t patterns = std::clamp(run.Model.NPATTERNS, 0, NPATT);
+  for (std::int32_t p = 1; p <= patterns; ++p)
+    if (Writes_Profile_File(run.Model.Pattern_Data_Set(p).Items.Prf))
+      names.push_back(job + (run.Main.MULTI_PATTERN_NAMING ? "_" + std::to_string(p) : std::string()) + ".prf");
+  for (std::int32_t ph = 1; ph <= run.Model.NPHASE; ++ph) {
+    const auto& it = run.Model.Phase_Data_Set(ph).Items;
+    if (it.Jvi != 1 && it.Jvi != 2 && !Is_Profile_Matching(Model_Of(it.Jbt)))
+      names.push_back(job + std::to_string(ph) + ".vtl");
+  }
+  if (Writes_Structure_Files(run.Model.RUN_ITEMS.Rpa))
+    for (std::int32_t p = 1; p <= std::max(patterns, 1); ++p) names.push_back(FINAL_CIF_NAME(run.Model, run.Main, p));
+  return names;
+}
+
+/// Stops the run before it writes anything but its listings when a file it would write
+/// after the control file has a name longer than a file name may be: the control file is
+/// then left as it was, not replaced by a run that cannot end.
+void Check_Result_File_Names(Run_Type& run) {
+  for (const std::string& name : Result_File_Names(run)) {
+    const std::size_t length = std::filesystem::path(name).filename().string().size(), most = Name_Limit(name);
+    if (length > most)
+      Fatal_Stop(run.Messages, "The name of the file " + name + " that the run would write has " +
+                                   std::to_string(length) + " characters, more than the " + std::to_string(most) +
+                                   " a file name may have: give the job a shorter name");
+  }
 }
 
 /// A run that a signal interrupted ends here, its listings complete, with a failure status.
@@ -152,14 +205,14 @@ void RUN_JOB(Run_Type& run, Run_Job cry, std::int32_t nre, std::int32_t n_refine
 
 namespace {
 
-void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option) {
+void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option,
+                       Model_Files_Type& model) {
   CATCH_INTERRUPTS();
   run.Main.KEPT_CONTROL_FILE.clear();
   run.Main.MODEL_NEW_FILE.clear();
   WRITE_CPU_TIME(run.Messages, 1);
   OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, selector == 1 ? -1 : 1, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
-  Model_Files_Type model;
   model.Control_File = orvl::Unit_File_Name(1);
   model.New_File = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".new";
   model.Control_Before = Identity_Of(model.Control_File);
@@ -183,6 +236,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   Stop_On_Run_Error(run.Messages, run.Read);
   if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run.Model, run.Messages, run.Read, run.Main, " Error reading the PCR file:");
   if (run.Model.NPATTERNS > 1) OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1000, 1, 1);
+  Check_Result_File_Names(run);
   run.Main.RUN_DATA_FILES.clear();
   for (std::int32_t i = 1; i <= run.Model.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run.Model, run.Main, i)));
 
@@ -208,12 +262,17 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
 }  // namespace
 
 int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option) {
+  Model_Files_Type model;
   try {
-    Run_Problem_Steps(run, selector, option);
+    Run_Problem_Steps(run, selector, option, model);
     return 0;
   } catch (Fatal_Error& e) {
     // The stop has written the messages and closed the units, or left that to the driver.
     Write_Fatal_Error(run.Messages, e);
+    // A run that fails once it has written the refined model (a disk that fills while the
+    // last listings are written) says where the model is, as an interrupted run does.
+    if (Model_Written(model))
+      WRITE_MESSAGE(run.Messages, "The run failed after the refined model was written: " + Model_Fate(model));
     RELEASE_INTERRUPTS();
     return e.Status;
   }

@@ -21,6 +21,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/program_stop.hpp"
+#include "library/text/unit_write_failure.hpp"
 
 namespace ks {
 namespace {
@@ -103,9 +104,12 @@ void WRITE_MESSAGE(const Messages_Type& messages, std::string_view text) {
 
 namespace {
 
-/// " => Error writing file: <file> Unit:<unit>": a file the run could not write out.
+/// " => Error writing file: <file> Unit:<unit> (<reason>)": a file the run could not write
+/// out, and why (a full disk, a file too large).
 std::string Write_Failure_Text(int unit, std::string_view file) {
-  return " => Error writing file: " + orvl::Trim_Text(file) + " Unit:" + std::to_string(unit);
+  const std::string reason = orvl::Unit_Write_Failure_Reason();
+  return " => Error writing file: " + orvl::Trim_Text(file) + " Unit:" + std::to_string(unit) +
+         (reason.empty() ? std::string() : " (" + reason + ")");
 }
 
 /// Closes every unit at the end of the program; a file whose last records did not reach it

@@ -710,23 +710,38 @@ TEST_F(ReadCIFPhase, RealFileCases) {
       {"open_text_field.cif", 0, {}, false, " => Line 11: a text field that is never closed"},
   };
   const std::string dir = std::string(ORVL_TEST_DATA) + "/cif_cases/";
-  for (const Case& c : cases) {
-    Cell_Type cell;
-    Space_Group_Type group;
-    Atom_Site_List_Type atoms;
-    Readn_Set_Crystal_Structure(dir + c.file, cell, group, atoms, "CIF");
-    if (!c.message.empty()) {
-      EXPECT_TRUE(Formats_Error) << c.file;
-      EXPECT_EQ(Message().substr(0, c.message.size()), c.message) << c.file;
-      continue;
+  // Each file reads the same with a UTF-8 byte-order mark in front, as some editors save it.
+  const std::filesystem::path marked_dir =
+      std::filesystem::temp_directory_path() / ("orvl_cif_marked_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(marked_dir);
+  for (const Case& base : cases) {
+    for (const bool marked : {false, true}) {
+      Case c = base;
+      if (marked) {
+        std::ifstream in(dir + c.file, std::ios::binary);
+        std::ofstream(marked_dir / c.file, std::ios::binary) << "\xEF\xBB\xBF" << in.rdbuf();
+        c.file = (marked_dir / c.file).string();
+      } else {
+        c.file = dir + c.file;
+      }
+      Cell_Type cell;
+      Space_Group_Type group;
+      Atom_Site_List_Type atoms;
+      Readn_Set_Crystal_Structure(c.file, cell, group, atoms, "CIF");
+      if (!c.message.empty()) {
+        EXPECT_TRUE(Formats_Error) << c.file;
+        EXPECT_EQ(Message().substr(0, c.message.size()), c.message) << c.file;
+        continue;
+      }
+      ASSERT_FALSE(Formats_Error) << c.file << Message();
+      EXPECT_EQ(group.Multiplicity, c.multiplicity) << c.file;
+      EXPECT_EQ(Formats_Warning, c.warning) << c.file << Formats_Warning_Message;
+      std::vector<int32_t> mult;
+      for (const Atom_Site_Type& a : atoms.Atoms) mult.push_back(a.Mult);
+      EXPECT_EQ(mult, c.site_multiplicities) << c.file;
     }
-    ASSERT_FALSE(Formats_Error) << c.file << Message();
-    EXPECT_EQ(group.Multiplicity, c.multiplicity) << c.file;
-    EXPECT_EQ(Formats_Warning, c.warning) << c.file << Formats_Warning_Message;
-    std::vector<int32_t> mult;
-    for (const Atom_Site_Type& a : atoms.Atoms) mult.push_back(a.Mult);
-    EXPECT_EQ(mult, c.site_multiplicities) << c.file;
   }
+  std::filesystem::remove_all(marked_dir);
 }
 
 TEST_F(ReadCIFPhase, OccupanciesAndDisplacementsAreTheFiles) {

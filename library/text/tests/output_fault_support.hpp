@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace output_fault_test {
@@ -94,6 +96,33 @@ class Unwritable_Folder {
   bool immutable_ = false;
   bool made_ = false;
 };
+
+/// A group of the process other than its own (any group for root, else one it belongs to),
+/// or -1 when it has none.
+inline gid_t Other_Group() {
+  if (::geteuid() == 0) return ::getegid() == 100 ? 101 : 100;
+  gid_t groups[256];
+  const int n = ::getgroups(256, groups);
+  for (int i = 0; i < n; ++i)
+    if (groups[i] != ::getegid()) return groups[i];
+  return static_cast<gid_t>(-1);
+}
+
+/// Gives `folder` another group of the process with the setgid bit, so that a file made in
+/// it gets that group, not the process's own. False where the process has no other group.
+inline bool Make_Setgid_Folder(const fs::path& folder) {
+  const gid_t other = Other_Group();
+  struct stat st {};
+  return other != static_cast<gid_t>(-1) && ::chown(folder.c_str(), static_cast<uid_t>(-1), other) == 0 &&
+         ::stat(folder.c_str(), &st) == 0 && ::chmod(folder.c_str(), (st.st_mode & 07777) | S_ISGID) == 0;
+}
+
+/// The group and permissions of `path`, or {-1, 0} when it cannot be looked at.
+inline std::pair<gid_t, mode_t> Group_And_Mode(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {static_cast<gid_t>(-1), 0};
+  return {st.st_gid, st.st_mode & 07777};
+}
 
 /// Makes `link` a symbolic link to a full device made beside it as "<link>.full-device".
 inline bool Link_To_Full_Device(const fs::path& link) {
@@ -205,6 +234,54 @@ inline int Run_In(const fs::path& folder, const std::string& program, const std:
                           screen.string() + "' 2>&1";
   const int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// What Run_With_File_Limit gives: the exit status (-1 when the program did not exit) and
+/// the screen.
+struct Limited_Run_Type {
+  int Status = -1;
+  std::string Screen;
+};
+
+/// Runs `program` with the words of `args` in `folder`, its standard input `input` (a path,
+/// or a name in the folder), as on a disk that fills once a file holds `limit` bytes: no
+/// file it writes may grow beyond that (a write past it fails with "File too large", as one
+/// on a full disk fails with "No space left on device"). The screen is read through a pipe,
+/// which the limit does not touch.
+inline Limited_Run_Type Run_With_File_Limit(const fs::path& folder, const std::string& program, const std::string& args,
+                                            std::size_t limit, const std::string& input = "/dev/null") {
+  Limited_Run_Type r;
+  std::vector<std::string> words{program};
+  std::istringstream in(args);
+  for (std::string w; in >> w;) words.push_back(w);
+  int screen[2];
+  if (::pipe(screen) != 0) return r;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::chdir(folder.c_str()) == 0 ? ::open(input.c_str(), O_RDONLY) : -1;
+    if (fd < 0) ::_exit(126);
+    ::dup2(fd, 0);
+    ::dup2(screen[1], 1);
+    ::dup2(screen[1], 2);
+    ::close(fd);
+    ::close(screen[0]);
+    ::close(screen[1]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit most{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    if (::setrlimit(RLIMIT_FSIZE, &most) != 0) ::_exit(126);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(screen[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(screen[0], buffer, sizeof buffer)) > 0;) r.Screen.append(buffer, static_cast<std::size_t>(n));
+  ::close(screen[0]);
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.Status = WEXITSTATUS(status);
+  return r;
 }
 
 /// What Run_Then_Signal gives: the status as waitpid gives it, the screen, and whether the

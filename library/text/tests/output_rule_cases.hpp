@@ -1,7 +1,8 @@
 // output_rule_cases.hpp
 // The table of cases every writer of the suite is held to: what lies at an output's name
 // (a file with another name, links of the user, of another user and to a device, a folder
-// link of another user on the way to the file, a file of the longest name, a FIFO, a folder
+// link of another user on the way to the file, a file of the longest name, a file of the
+// process's group in a setgid folder of another group, a FIFO, a folder
 // that may not be written, a device that takes nothing, a full file system), whether the
 // write must succeed, and what must hold after it. A test lays each case out in the folders
 // of a Rule_Folders_Type, writes the output its own way and checks the outcome.
@@ -153,6 +154,20 @@ inline std::vector<Rule_Case_Type> Rule_Cases() {
        [](Rule_Folders_Type& t, const fs::path& out, const std::string& text) {
          EXPECT_TRUE(fs::is_symlink(out));
          EXPECT_TRUE(File_Text(t.elsewhere / std::string(255, 'n')) == text) << "the file holds the new text";
+       }},
+      {"a file of the process's own group, in a setgid folder of another group",
+       [](Rule_Folders_Type& t, const fs::path& out) {
+         if (!Make_Setgid_Folder(t.work)) return false;
+         Put_Text(out, "old\n");
+         // A file made in the folder has the folder's group: this one is given the process's.
+         return ::chown(out.c_str(), static_cast<uid_t>(-1), ::getegid()) == 0 && ::chmod(out.c_str(), 0640) == 0;
+       },
+       true, "",
+       [](Rule_Folders_Type&, const fs::path& out, const std::string& text) {
+         EXPECT_TRUE(File_Text(out) == text);
+         const auto [group, mode] = Group_And_Mode(out);
+         EXPECT_EQ(group, ::getegid()) << "the group of the file, not the folder's";
+         EXPECT_EQ(mode, 0640u) << "the permissions of the file";
        }},
       {"a FIFO that a reader waits on",
        [](Rule_Folders_Type& t, const fs::path& out) {

@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -261,6 +265,84 @@ TEST_F(File_Replacement_Test, AbandonedReplacementLeavesTheFile) {
   EXPECT_FALSE(Replacement_In_Progress(r));
   EXPECT_EQ(Slurp(work / "kept"), "old\n");
   EXPECT_EQ(Names_In(work), std::set<std::string>{"kept"});
+}
+
+/// Begins a replacement of `path` in a child process, writes to it and ends the child there
+/// (as a run killed in the middle of a write); the name of the temporary it leaves.
+std::string Temporary_Of_Killed_Run(const fs::path& path) {
+  const std::set<std::string> before = Names_In(path.parent_path());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    File_Replacement_Type r;
+    std::string error;
+    if (Begin_File_Replacement(path.string(), r, error) && Write_Replacement(r, "half", error))
+      ::kill(::getpid(), SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the child began its replacement";
+  for (const std::string& n : Names_In(path.parent_path()))
+    if (!before.count(n)) return n;
+  return "";
+}
+
+// A run killed while it wrote a file leaves its temporary beside it; the next replacement of
+// that file removes it, and nothing else: not a temporary of another file, nor one of a
+// replacement in progress in this process or in another that still runs, nor a link or a
+// file of another user that bears such a name.
+TEST_F(File_Replacement_Test, AReplacementRemovesTheTemporariesOfItsFileThatKilledRunsLeft) {
+  const fs::path out = work / "result.out", other = work / "other.out";
+  Put(out, "old\n");
+  const std::string stale = Temporary_Of_Killed_Run(out), stale_again = Temporary_Of_Killed_Run(out);
+  const std::string of_other = Temporary_Of_Killed_Run(other);
+  ASSERT_TRUE(oft::Is_Temporary_Name(stale)) << stale;
+  ASSERT_TRUE(oft::Is_Temporary_Name(stale_again)) << stale_again;
+  ASSERT_TRUE(oft::Is_Temporary_Name(of_other)) << of_other;
+  EXPECT_EQ(Slurp(out), "old\n");
+  // The name of a temporary of the file made by the killed run, other letters at its end.
+  const auto like_stale = [&](const char* end) { return stale.substr(0, stale.size() - 6) + end; };
+  fs::create_symlink(elsewhere / "target", work / like_stale("link00"));
+  Put(elsewhere / "target", "target\n");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    Put(work / like_stale("their0"), "theirs\n");
+    ASSERT_EQ(::chown((work / like_stale("their0")).c_str(), 4321, 4321), 0);
+  }
+  // A replacement of the file in progress here, and one in a process that still runs.
+  File_Replacement_Type ours;
+  std::string error;
+  ASSERT_TRUE(Begin_File_Replacement(out.string(), ours, error)) << error;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const std::set<std::string> before_running = Names_In(work);
+  const pid_t running = ::fork();
+  if (running == 0) {
+    ::close(go[1]);
+    File_Replacement_Type r;
+    std::string e;
+    char c = 0;
+    if (Begin_File_Replacement(out.string(), r, e)) (void)!::read(go[0], &c, 1);  // until the test ends
+    ::_exit(0);
+  }
+  ::close(go[0]);
+  // Wait until the running replacement has made its temporary.
+  std::set<std::string> now = Names_In(work);
+  for (int i = 0; i < 2000 && now.size() == before_running.size(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    now = Names_In(work);
+  }
+  ASSERT_EQ(now.size(), before_running.size() + 1) << "the running replacement has begun";
+  std::set<std::string> expected = now;
+  expected.erase(stale);
+  expected.erase(stale_again);
+  ASSERT_TRUE(Replace_File(out.string(), "new\n", error)) << error;
+  EXPECT_EQ(Slurp(out), "new\n");
+  EXPECT_EQ(Names_In(work), expected) << "only the temporaries of the file that killed runs left are gone";
+  EXPECT_EQ(Slurp(elsewhere / "target"), "target\n");
+  ::close(go[1]);
+  ::waitpid(running, nullptr, 0);
+  Abandon_File_Replacement(ours);
 }
 
 TEST_F(File_Replacement_Test, AFolderLinkOnTheWayIsFollowedOnlyWhenTheUserOrRootMadeIt) {

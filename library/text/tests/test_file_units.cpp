@@ -1,5 +1,6 @@
 // Numbered units: connection, records, positioning and failures.
 #include "library/text/file_units.hpp"
+#include "library/text/unit_write_failure.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -67,6 +68,43 @@ TEST_F(File_Units_Test, WritesAndReadsRecordsWithAnyLineEnd) {
   ASSERT_EQ(Read_Record(10, line), Iostat_OK);
   EXPECT_EQ(line, "first");
   EXPECT_NE(Write_Record(10, "x"), Iostat_OK);  // opened for reading
+}
+
+// A file that begins with a UTF-8 byte-order mark reads as the same file without it: its
+// first record, read first, again after a rewind or a backspace, and read whole; a mark
+// anywhere else is text, and a file of the mark alone is empty.
+TEST_F(File_Units_Test, AByteOrderMarkAtTheStartIsReadAsNothing) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::vector<std::string> texts = {"first\r\nsecond\n", "first\nsecond", "\nsecond\n",
+                                          "  1.5  2.5\n" + mark + "kept\n", "", "\n"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::ofstream(Path("plain.dat"), std::ios::binary) << text;
+    std::ofstream(Path("marked.dat"), std::ios::binary) << mark + text;
+    std::vector<std::string> plain, marked;
+    ASSERT_TRUE(Read_Text_File(Path("plain.dat"), plain));
+    ASSERT_TRUE(Read_Text_File(Path("marked.dat"), marked));
+    EXPECT_EQ(marked, plain) << "read whole";
+    ASSERT_EQ(Open_Unit(11, Path("marked.dat"), Unit_Status::Old, Unit_Action::Readwrite), Iostat_OK);
+    std::string line;
+    std::vector<std::string> records;
+    while (Read_Record(11, line) == Iostat_OK) records.push_back(line);
+    EXPECT_EQ(records, plain) << "read record by record";
+    if (plain.empty()) {
+      Close_Unit(11);
+      continue;
+    }
+    Rewind_Unit(11);
+    ASSERT_EQ(Read_Record(11, line), Iostat_OK);
+    EXPECT_EQ(line, plain[0]) << "after a rewind";
+    Backspace_Unit(11);
+    ASSERT_EQ(Read_Record(11, line), Iostat_OK);
+    EXPECT_EQ(line, plain[0]) << "after a backspace";
+    // A write after the first record keeps the file's own bytes before it, the mark too.
+    ASSERT_EQ(Write_Record(11, "new"), Iostat_OK);
+    ASSERT_EQ(Close_Unit(11), Iostat_OK);
+    EXPECT_EQ(Slurp(Path("marked.dat")), mark + text.substr(0, text.find('\n') + 1) + "new\n");
+  }
 }
 
 // The place of each record is kept as the reads go, without asking the stream: backspaces
@@ -236,7 +274,8 @@ TEST_F(File_Units_Test, AFullDeviceFailsTheCloseNamingTheFile) {
     }
     Set_Fortran_Io_Message("");
     EXPECT_EQ(Close_Unit(14), Iostat_Open) << c.What;
-    EXPECT_EQ(Fortran_Io_Message(), "Write error on file \"/dev/full\"") << c.What;
+    EXPECT_EQ(Fortran_Io_Message(), "Write error on file \"/dev/full\": No space left on device") << c.What;
+    EXPECT_EQ(Unit_Write_Failure_Reason(), "No space left on device") << c.What;
     EXPECT_FALSE(Unit_Is_Connected(14));
   }
   // A file that takes what it is given closes cleanly; Close_All_Units names the first
@@ -246,7 +285,7 @@ TEST_F(File_Units_Test, AFullDeviceFailsTheCloseNamingTheFile) {
   ASSERT_EQ(Open_Unit(16, Path("also_fine.txt"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
   for (int unit : {14, 15, 16}) Write_Record(unit, "x");
   EXPECT_EQ(Close_All_Units(), Iostat_Open);
-  EXPECT_EQ(Fortran_Io_Message(), "Write error on file \"/dev/full\"");
+  EXPECT_EQ(Fortran_Io_Message(), "Write error on file \"/dev/full\": No space left on device");
   EXPECT_EQ(Slurp(Path("fine.txt")), "x\n");
   EXPECT_EQ(Slurp(Path("also_fine.txt")), "x\n");
   EXPECT_EQ(Close_All_Units(), Iostat_OK);

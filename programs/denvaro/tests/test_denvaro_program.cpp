@@ -566,9 +566,12 @@ TEST_F(Denvaro, Files_That_Cannot_Be_Written_End_The_Session_With_Status_One) {
   const char* unique = "2\n5\nP 21/c\n5,6,7\n90 100 90\n0.3 0\nlist.hkl\n0 0\n0\n";
   const Case cases[] = {
       {"every file written", unique, "", " OPTION: ", 0},
-      {"operators to a full device", "1\n2\nC 2/c\nf\n0\n", "symoper.dat", " => Write error on file \"symoper.dat\"", 1},
-      {"reflections to a full device", unique, "list.hkl", " => Write error on file \"list.hkl\"", 1},
-      {"the log to a full device", "0\n", "Denvaro.log", " => Write error on file \"Denvaro.log\"", 1},
+      {"operators to a full device", "1\n2\nC 2/c\nf\n0\n", "symoper.dat",
+       " => Write error on file \"symoper.dat\": No space left on device", 1},
+      {"reflections to a full device", unique, "list.hkl", " => Write error on file \"list.hkl\": No space left on device",
+       1},
+      {"the log to a full device", "0\n", "Denvaro.log",
+       " => Write error on file \"Denvaro.log\": No space left on device", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);

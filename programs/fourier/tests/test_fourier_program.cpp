@@ -971,7 +971,7 @@ TEST(Fourier_Binary_Map, AFailingWriteIsReported) {
   const fs::path dir = Prepare("acentric", "FOUR FCAL", "FILE BIN full.bin\n");
   fs::create_symlink("/dev/full", dir / "full.bin");
   EXPECT_NE(Run_Fourier_In(dir, {"acentric"}), 0);
-  EXPECT_TRUE(Contains(Lines(dir / "acentric.fout"), " => Message Error: Writing the Binary File: full.bin"));
+  EXPECT_TRUE(Contains(Lines(dir / "acentric.fout"), " => Message Error: Writing the Binary File: full.bin (No space left on device)"));
 }
 
 }  // namespace
@@ -1008,7 +1008,7 @@ TEST(Fourier_Listing, AListingThatCannotBeWrittenFailsTheRun) {
   if (!of::Link_To_Full_Device(dir / "acentric.fout")) GTEST_SKIP() << "no device node can be made here";
   std::string console;
   EXPECT_EQ(Run_Fourier_In(dir, {"acentric"}, &console), 1);
-  EXPECT_NE(console.find(" => Message Error: Write error on file \"acentric.fout\""), std::string::npos) << console;
+  EXPECT_NE(console.find(" => Message Error: Write error on file \"acentric.fout\": No space left on device"), std::string::npos) << console;
 }
 }  // namespace
 }  // namespace fr

@@ -371,13 +371,15 @@ TEST_F(Sorbanel_Program, AListingThatCannotBeWrittenEndsTheRunWithStatusOne) {
   namespace of = output_fault_test;
   if (!of::Link_To_Full_Device(dir / "nickel_pdf.out")) GTEST_SKIP() << "no device node can be made here";
   EXPECT_EQ(Run("nickel.qkd calc"), 1);
-  EXPECT_NE(Screen().find(" => Write error on file \"nickel_pdf.out\""), std::string::npos) << Screen();
+  EXPECT_NE(Screen().find(" => Write error on file \"nickel_pdf.out\": No space left on device"), std::string::npos) << Screen();
   EXPECT_EQ(Screen().find(" => Sorbanel Finished! "), std::string::npos) << Screen();
   of::Small_File_System disk(dir / "small");
   if (!disk.Mounted()) return;
   fs::copy_file(dir / "nickel.qkd", dir / "small" / "nickel.qkd");
   disk.Fill();
   EXPECT_EQ(of::Run_In(dir / "small", SORBANEL_EXE, "nickel.qkd calc", dir / "small.txt"), 1);
-  EXPECT_NE(Read_File(dir / "small.txt").find("the file: nickel_"), std::string::npos) << Read_File(dir / "small.txt");
+  // The file that could not be written, and why: not a failed open blamed on another process.
+  EXPECT_NE(Read_File(dir / "small.txt").find("Write error on file \"nickel_"), std::string::npos) << Read_File(dir / "small.txt");
+  EXPECT_NE(Read_File(dir / "small.txt").find(": No space left on device"), std::string::npos) << Read_File(dir / "small.txt");
 }
 }  // namespace

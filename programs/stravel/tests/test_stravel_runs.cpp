@@ -415,7 +415,7 @@ TEST(StravelRuns, FailedRunsKeepTheEarlierPatternFile) {
   const Case cases[] = {
       {"a bad input line", true, "", "ERROR reading number of layer types"},
       {"a full device for the pattern", false, "fcc_ideal.dat", " => ERROR: Error writing file: fcc_ideal.dat (No space left on device)"},
-      {"a full device for the listing", false, "fcc_ideal.out", " => ERROR: Write error on file \"fcc_ideal.out\""},
+      {"a full device for the listing", false, "fcc_ideal.out", " => ERROR: Write error on file \"fcc_ideal.out\": No space left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);

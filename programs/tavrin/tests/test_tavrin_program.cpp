@@ -451,8 +451,9 @@ TEST_F(Tavrin_Program, ValuesBeyondTheirFieldsStopAtTheirLine) {
 TEST_F(Tavrin_Program, FilesThatCannotBeWrittenEndTheRunWithStatusOne) {
   namespace of = output_fault_test;
   const std::pair<const char*, const char*> cases[] = {
-      {"sns.out", " => The listing sns.out cannot be written: Write error on file \"sns.out\""},
-      {"sns_sol.qkd", " => The solution file sns_sol.qkd cannot be written"},
+      {"sns.out", " => The listing sns.out cannot be written: Write error on file \"sns.out\": No space left on device"},
+      {"sns_sol.qkd",
+       " => The solution file sns_sol.qkd cannot be written\n => Write error on file \"sns_sol.qkd\": No space left on device"},
   };
   for (const auto& [file, message] : cases) {
     SCOPED_TRACE(file);

@@ -11,6 +11,7 @@
 #include "kit/opengl.hpp"
 #include "kit/processes.hpp"
 #include "kit/selectors.hpp"
+#include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
@@ -76,7 +77,8 @@ void Save_W3d(Zorvek_Type& z) {
   if (names.empty()) return;
   s.W3d_File = Model3D_W3d_Name(names.front()).substr(0, 250);
   kit::Make_GL_Current(s.View);
-  if (!kit::Save_W3d(s.W3d_File)) Error_Message("The 3D model could not be written to " + s.W3d_File);
+  if (!kit::Save_W3d(s.W3d_File))
+    Error_Message("The 3D model could not be written to " + s.W3d_File + " (" + kit::Kit_Error_Text() + ")");
 }
 
 void Print_Model(Zorvek_Type& z) {

@@ -335,13 +335,15 @@ bool Write_Search_File(Peak_Search_Type& s, const orvl::Diffraction_Pattern_Type
             "\n";
   orvl::File_Replacement_Type r;
   std::string why;
+  // The message says why the file could not be written (a folder that may not be written,
+  // a full disk), as the output helper gives it.
   if (!orvl::Begin_File_Replacement(name, r, why)) {
-    Fail(s, open_error);
+    Fail(s, open_error + why);
     return false;
   }
   if (!orvl::Write_Replacement(r, text, why) || !orvl::Finish_File_Replacement(r, why)) {
     orvl::Abandon_File_Replacement(r);
-    Fail(s, write_error);
+    Fail(s, write_error + why);
     return false;
   }
   return true;

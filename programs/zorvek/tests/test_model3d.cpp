@@ -20,6 +20,7 @@
 #include "programs/zorvek/model3d/model3d.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
+#include "library/text/tests/output_fault_support.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 
 namespace {
@@ -28,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using zv_test::Recorded;
+using zv_test::Recorded_With;
 
 class Model3D : public ::testing::Test {
  protected:
@@ -248,6 +250,24 @@ TEST_F(Model3D, ScriptedWindowSpinsPrintsAndSavesTheScanAndReadsItBack) {
   ASSERT_TRUE(kit::Save_W3d(again.string()));
   EXPECT_EQ(zv_test::Read_Lines(again), zv_test::Read_Lines(w3d));
   kit::Release_GL(view);
+}
+
+// A 3-D model that cannot be saved (a full disk, a folder that may not be written) says
+// why, and leaves the file that was there.
+TEST_F(Model3D, AModelThatCannotBeSavedSaysWhy) {
+  const fs::path locked = scratch_.path() / "locked";
+  fs::create_directories(locked);
+  const fs::path w3d = locked / "scan_model.w3d";
+  std::ofstream(w3d) << "earlier\n";
+  const output_fault_test::Unwritable_Folder folder(locked);
+  if (!folder.Made()) GTEST_SKIP() << "no folder here can be made unwritable";
+  Start({"menu 40223", "answer ok", "file " + w3d.string(), "answer yes", "answer ok", "menu 40041"});
+  Load_Scan(z());
+  zv_test::Command(z(), zv::Cmd_Model3D);
+  const std::vector<std::string> said = Recorded_With("box exclamation|Error Message|The 3D model could not be written");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("Error opening file: " + w3d.string() + " ("), std::string::npos) << "the reason: " << said[0];
+  EXPECT_EQ(zv_test::Read_Lines(w3d), std::vector<std::string>{"earlier"});
 }
 
 TEST_F(Model3D, LightAndViewDialogsMoveThemAndShowWhereTheyAre) {

@@ -13,6 +13,7 @@
 #include "programs/zorvek/profiles/detection.hpp"
 #include "programs/zorvek/profiles/peak_search.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
+#include "library/text/tests/output_fault_support.hpp"
 
 namespace {
 
@@ -273,6 +274,23 @@ TEST_F(Peak_Search, SatellitesAreWhatTheCalculatedProfileLeaves) {
   ASSERT_FALSE(search.Search_Error) << search.Search_Error_Text;
   ASSERT_EQ(r.n, 1);
   EXPECT_NEAR(r.positions[0], 25.0f, 0.05f);
+}
+
+// A peak file that cannot be written (its folder may not be written) says why, naming the
+// file, and the file that was there stays.
+TEST_F(Peak_Search, APeakFileThatCannotBeWrittenSaysWhy) {
+  std::ofstream("peak.aps") << "old\n";
+  const output_fault_test::Unwritable_Folder folder(fs::current_path());
+  if (!folder.Made()) GTEST_SKIP() << "no folder here can be made unwritable";
+  zv::Peak_Search_Type search;
+  zv::Pattern_Search_Result r;
+  zv::Search_Pattern_Peaks(search, Line_With_Peak(400, 20.0f, 500.0f), 0.0f, 100.0f, " ", r);
+  EXPECT_TRUE(search.Search_Error);
+  EXPECT_NE(search.Search_Error_Text.find(" Problem opening the 'peak.aps' file"), std::string::npos)
+      << search.Search_Error_Text;
+  EXPECT_NE(search.Search_Error_Text.find("Error opening file: peak.aps ("), std::string::npos)
+      << "the reason: " << search.Search_Error_Text;
+  EXPECT_EQ(zv_test::Read_Lines("peak.aps"), std::vector<std::string>{"old"});
 }
 
 TEST_F(Peak_Search, CandidatesAllFilteredAwayLeaveTheOldPeakFile) {

@@ -112,8 +112,31 @@ void Spinel_Free_Layout(const Job_Folder& f, const std::string& heading) {
   f.Replace("spinel.pcr", "   0   0   1   0   1   0   0   0   0   3  10", "   0   0   1   0   1   0   0   0   0   3   0");
 }
 
+/// The example pbso4 under the job name `job`: its control and data files renamed.
+void Rename_Pbso4(const Job_Folder& f, const std::string& job) {
+  for (const char* ext : {".pcr", ".dat"}) fs::rename(f.Dir() / ("pbso4" + std::string(ext)), f.Dir() / (job + ext));
+  f.Replace(job + ".pcr", "\n 20  0.10", "\n  3  0.10", false);
+}
+
+/// Job names of 250 characters, whose viewer file (the job, the phase number, ".vtl") has
+/// the 255 a name may have, and of 251.
+const std::string& Job_Of_250() {
+  static const std::string job(250, 'j');
+  return job;
+}
+const std::string& Job_Of_251() {
+  static const std::string job(251, 'j');
+  return job;
+}
+
 const std::vector<Bad_Input>& Bad_Input_Cases() {
   static const std::vector<Bad_Input> cases = {
+      // A job whose files the run would write after the control file could not all be
+      // named: refused before anything is written.
+      {"job_name_251", Pb, Job_Of_251().c_str(), [](const Job_Folder& f) { Rename_Pbso4(f, f.Job()); }, 1,
+       "The name of the file ", "that the run would write has 256 characters, more than the 255"},
+      {"job_name_250", Pb, Job_Of_250().c_str(), [](const Job_Folder& f) { Rename_Pbso4(f, f.Job()); }, 0, nullptr,
+       nullptr},
       // Values beyond their fields of the control file: the run goes on, and the file it
       // writes reads back (checked below for every case of status 0).
       {"cycles_1000", Pb, "pbso4", [](const Job_Folder& f) { f.Replace("pbso4.pcr", "\n  3  0.10", "\n1000  0.10"); }, 0,

@@ -3,12 +3,18 @@
 // numor) replaced by a FIFO that nobody writes, and by a link to a
 // device that never ends (/dev/zero). The run ends (it never waits on the FIFO, nor reads the
 // device for ever) with a failure status and a message that names the file and says what
-// it is.
+// it is. And every program reads a text file that begins with a byte-order mark as the same
+// file without it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -84,6 +90,77 @@ TEST_F(Input_Rule, EveryProgramRefusesAFifoOrADeviceAsItsInputSayingWhatItIs) {
       EXPECT_NE(said.find(read), std::string::npos) << "names the file:\n" << said;
       EXPECT_NE(said.find(c.Says), std::string::npos) << "says what it is:\n" << said;
     }
+  }
+  EXPECT_GT(runs, 0);
+}
+
+/// True for a file of plain text: printable ASCII, tabs and line ends only.
+bool Is_Plain_Text(const fs::path& path) {
+  const std::string text = oft::File_Text(path);
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 0x20 && u < 0x7f) || c == '\t' || c == '\n' || c == '\r';
+  });
+}
+
+/// A text with what differs from run to run (dates, times, CPU seconds) taken out.
+std::string Without_Run_Times(const std::string& text) {
+  static const std::regex times(R"(\d+:\d+(:\d+)?(\.\d+)?|\d{1,4}[-/.]\d{1,2}[-/.]\d{1,4}|\d+(\.\d*)?\s*(seconds|minutes|s\b))");
+  std::istringstream in(text);
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    const std::string lower = [&] {
+      std::string l = line;
+      for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return l;
+    }();
+    if (lower.find("time") != std::string::npos || lower.find("date") != std::string::npos ||
+        lower.find("cpu") != std::string::npos)
+      continue;
+    out += std::regex_replace(line, times, "#") + "\n";
+  }
+  return out;
+}
+
+// Files saved by some editors begin with a UTF-8 byte-order mark: every console program run
+// on its example with such a mark in front of every text file of it gives the same status,
+// screen and outputs as on the example itself.
+TEST_F(Input_Rule, EveryProgramReadsAFileWithAByteOrderMarkAsTheSameFileWithoutIt) {
+  int runs = 0;
+  for (const Program_Type& p : Programs()) {
+    SCOPED_TRACE(p.Name);
+    struct Run_Type {
+      int Status = 0;
+      std::string Screen;
+      std::vector<std::string> Outputs;
+    };
+    const auto run = [&](bool marked) {
+      const fs::path work = root_ / "work";
+      fs::remove_all(root_);
+      fs::create_directories(work);
+      std::error_code ec;
+      fs::copy(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Example, work, fs::copy_options::recursive, ec);
+      EXPECT_FALSE(ec) << ec.message();
+      int marks = 0;
+      for (const auto& e : fs::recursive_directory_iterator(work))
+        if (marked && e.is_regular_file() && Is_Plain_Text(e.path())) {
+          const std::string text = oft::File_Text(e.path());
+          std::ofstream(e.path(), std::ios::binary) << "\xEF\xBB\xBF" << text;
+          ++marks;
+        }
+      EXPECT_TRUE(!marked || marks > 0);
+      Run_Type r;
+      const fs::path screen = root_ / "screen.txt";
+      r.Status = oft::Run_In(work, p.Exe, p.Arguments, screen, p.Input.empty() ? "/dev/null" : p.Input);
+      r.Screen = Without_Run_Times(oft::File_Text(screen));
+      for (const std::string& n : p.Outputs) r.Outputs.push_back(Without_Run_Times(oft::File_Text(work / n)));
+      return r;
+    };
+    const Run_Type plain = run(false), marked = run(true);
+    ++runs;
+    EXPECT_EQ(marked.Status, plain.Status) << marked.Screen;
+    EXPECT_EQ(marked.Screen, plain.Screen);
+    for (std::size_t k = 0; k < p.Outputs.size(); ++k) EXPECT_EQ(marked.Outputs[k], plain.Outputs[k]) << p.Outputs[k];
   }
   EXPECT_GT(runs, 0);
 }

@@ -1,10 +1,11 @@
 // Every program writes its outputs by one rule: each console program of the suite run on
 // its example with the names of all its outputs planted beforehand as a link of the user to
-// the user's file, a file with another name, a link another user made (to root's file, run
-// as root), a link to another user's file, a link another user made to a device, a link of
-// the user through a folder link another user made (run as root), a link of the user to a
-// file of the longest name, a FIFO that a reader waits on, in a folder on which writes fail,
-// on a full file system and as a device that takes nothing.
+// the user's file, a file with another name, a file of the user's group in a setgid folder
+// of another group, a link another user made (to root's file, run as root), a link to
+// another user's file, a link another user made to a device, a link of the user through a
+// folder link another user made (run as root), a link of the user to a file of the longest
+// name, a FIFO that a reader waits on, in a folder on which writes fail, on a full file
+// system and as a device that takes nothing.
 // The same case gives the same answer whichever program writes: written (through the
 // user's own link; beside the other name, which keeps the old text; in place into the
 // FIFO), or refused with a failure status, a message that says why, and every file that was
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -181,6 +183,19 @@ std::vector<Rule_Case_Type> Cases() {
          EXPECT_NE(f.readers[n]->Stop(), "") << n << ": the reader takes the text";
          EXPECT_TRUE(fs::is_fifo(f.work / n)) << n << ": written in place";
        }},
+      {"a file of the user's own group in a setgid folder of another group",
+       [](Folders_Type& f, const std::string& n) {
+         std::ofstream(f.work / n) << f.Earlier(n);
+         fs::permissions(f.work / n, fs::perms(0640));
+         return true;
+       },
+       [](Folders_Type& f) { return oft::Make_Setgid_Folder(f.work); }, true,
+       [](Folders_Type& f, const std::string& n) {
+         const auto [group, mode] = oft::Group_And_Mode(f.work / n);
+         EXPECT_EQ(group, ::getegid()) << n << ": the group of the file, not the folder's";
+         EXPECT_EQ(mode, 0640u) << n;
+         EXPECT_NE(oft::File_Text(f.work / n), f.Earlier(n)) << n << ": written";
+       }},
       {"a folder on which writes fail",
        [](Folders_Type& f, const std::string& n) {
          std::ofstream(f.work / n) << f.Earlier(n);
@@ -275,6 +290,65 @@ TEST_F(Output_Rule, EveryProgramGivesTheSameAnswerForEachKindOfOutputName) {
         EXPECT_EQ(now, here);
       }
       f.small.reset();
+    }
+  }
+  EXPECT_GT(runs, 0);
+}
+
+// A disk that fills during the run, once the smaller outputs are written (for ks2k, after
+// the control file was rewritten, while the profile file is written): every program fails
+// the run saying why, keeps the file it could not write as it was and leaves no temporary
+// file; ks2k says that its control file holds the refined model.
+TEST_F(Output_Rule, ADiskThatFillsDuringTheRunFailsItWithTheReasonAndKeepsTheFileItCouldNotWrite) {
+  int runs = 0;
+  for (const Program_Type& p : Programs()) {
+    SCOPED_TRACE(p.Name);
+    const fs::path work = root_ / "work";
+    const auto lay_out = [&] {
+      fs::remove_all(root_);
+      fs::create_directories(work);
+      std::error_code ec;
+      fs::copy(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Example, work, fs::copy_options::recursive, ec);
+      EXPECT_FALSE(ec) << ec.message();
+    };
+    // The outputs of a run on a disk with room enough, and their sizes.
+    lay_out();
+    const std::string input = p.Input.empty() ? "/dev/null" : p.Input;
+    const oft::Limited_Run_Type plain = oft::Run_With_File_Limit(work, p.Exe, p.Arguments, std::size_t{1} << 34, input);
+    ASSERT_EQ(plain.Status, 0) << plain.Screen;
+    std::map<std::string, std::uintmax_t> size;
+    std::vector<std::uintmax_t> sizes;
+    for (const std::string& n : p.Outputs) {
+      size[n] = fs::is_regular_file(work / n) ? fs::file_size(work / n) : 0;
+      sizes.push_back(size[n]);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    const std::uintmax_t largest = sizes.back(), second = sizes.size() > 1 ? sizes[sizes.size() - 2] : 0;
+    ASSERT_GT(largest, 1u);
+    // Room for every output but the largest.
+    const std::uintmax_t room = std::min(largest - 1, (largest + second) / 2);
+    lay_out();
+    std::map<std::string, std::string> earlier;
+    for (const std::string& n : p.Outputs) {
+      if (!fs::exists(work / n)) std::ofstream(work / n) << "earlier text of " << n << "\n";
+      earlier[n] = oft::File_Text(work / n);
+    }
+    const oft::Limited_Run_Type full = oft::Run_With_File_Limit(work, p.Exe, p.Arguments, room, input);
+    ++runs;
+    EXPECT_NE(full.Status, 0) << "a run whose outputs did not all reach the disk never succeeds\n" << full.Screen;
+    EXPECT_NE(full.Screen.find("File too large"), std::string::npos) << "the reason:\n" << full.Screen;
+    for (const std::string& n : p.Outputs) {
+      if (size[n] <= room) continue;
+      const std::string now = oft::File_Text(work / n);
+      if (std::find(p.Appended.begin(), p.Appended.end(), n) != p.Appended.end())
+        EXPECT_EQ(now.substr(0, earlier[n].size()), earlier[n]) << n << ": what it held is kept";
+      else
+        EXPECT_EQ(now, earlier[n]) << n << ": the file that could not be written is as it was";
+    }
+    for (const std::string& n : oft::Names_In(work)) EXPECT_FALSE(oft::Is_Temporary_Name(n)) << n;
+    if (std::string(p.Name) == "ks2k" && oft::File_Text(work / p.Read) != earlier[p.Read]) {
+      EXPECT_NE(full.Screen.find("the control file " + p.Read + " holds the refined model"), std::string::npos)
+          << "where the model is:\n" << full.Screen;
     }
   }
   EXPECT_GT(runs, 0);

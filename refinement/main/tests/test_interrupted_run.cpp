@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/file_replacement.hpp"
 #include "library/text/tests/output_fault_support.hpp"
 
 namespace {
@@ -238,6 +239,35 @@ TEST_F(InterruptedRun, ASignalAfterTheModelWasWrittenSaysTheControlFileHoldsIt) 
   EXPECT_EQ(r.Screen.find("the control file is left as it was"), std::string::npos) << r.Screen;
   for (const char* listing : {"spinel.out", "spinel.sum"})
     EXPECT_NE(Read_File(dir_ / listing).find(said), std::string::npos) << listing;
+}
+
+// A run killed (SIGKILL: nothing can be done) while it replaced the control file left its
+// temporary file beside it; the next run that writes the control file removes it.
+TEST_F(InterruptedRun, ARunThatWritesTheControlFileRemovesTheTemporaryAKilledRunLeft) {
+  const fs::path pcr = dir_ / "spinel.pcr";
+  const pid_t killed = ::fork();
+  if (killed == 0) {
+    orvl::File_Replacement_Type r;
+    std::string error;
+    if (orvl::Begin_File_Replacement(pcr.string(), r, error) && orvl::Write_Replacement(r, control_.substr(0, 100), error))
+      ::kill(::getpid(), SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(killed, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (output_fault_test::Is_Temporary_Name(e.path().filename().string())) names.push_back(e.path().filename().string());
+    return names;
+  };
+  ASSERT_EQ(temporaries().size(), 1u) << "the killed run left its temporary";
+  const std::string cmd = "cd '" + dir_.string() + "' && '" KS2K_EXE "' spinel > screen.txt 2>&1 < /dev/null";
+  const int run = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(run)) << Read_File(dir_ / "screen.txt");
+  EXPECT_NE(Read_File(pcr), control_) << "the control file was written";
+  EXPECT_TRUE(temporaries().empty()) << temporaries().front();
 }
 
 TEST(CompleteRun, AnInterruptAtTheClosingPromptEndsTheProgramWithoutFailingTheRun) {
