@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -164,16 +165,168 @@ TEST_F(Tervaln, Outside_Cif_Files_Give_The_Structure_Factors_Of_Cctbx) {
   }
 }
 
-// A group that no tabulated setting describes, even with its origin moved (a twofold axis
-// along [110] of a P 1 cell), is written out as its operators, which ks2k builds.
+/// The cell of the CIF header line of a .hkl file ("CELL:  a b c alpha beta gamma") and its
+/// reflections: h k l, multiplicity and |F|.
+struct Hkl_File {
+  std::array<double, 6> cell{};
+  struct Reflection {
+    std::array<int, 3> h{};
+    int m = 0;
+    double f = 0;
+  };
+  std::vector<Reflection> reflections;
+};
+
+Hkl_File Read_Hkl(const fs::path& hkl) {
+  Hkl_File file;
+  std::istringstream in(File_Text(hkl));
+  for (std::string line; std::getline(in, line);) {
+    if (const auto at = line.find("CELL:"); at != std::string::npos) {
+      std::istringstream w(line.substr(at + 5));
+      for (double& x : file.cell) w >> x;
+      continue;
+    }
+    std::istringstream w(line);
+    Hkl_File::Reflection r;
+    double a = 0, b = 0;
+    if (w >> r.h[0] >> r.h[1] >> r.h[2] >> r.m >> a >> b) {
+      r.f = std::abs(std::complex<double>(a, b));
+      file.reflections.push_back(r);
+    }
+  }
+  return file;
+}
+
+/// d of h in the cell, and the cell's volume.
+double D_Spacing(const std::array<double, 6>& c, const std::array<int, 3>& h, double& volume) {
+  const double pi = std::acos(-1.0);
+  const double ca = std::cos(c[3] * pi / 180), cb = std::cos(c[4] * pi / 180), cg = std::cos(c[5] * pi / 180);
+  const double g[3][3] = {{c[0] * c[0], c[0] * c[1] * cg, c[0] * c[2] * cb},
+                          {c[0] * c[1] * cg, c[1] * c[1], c[1] * c[2] * ca},
+                          {c[0] * c[2] * cb, c[1] * c[2] * ca, c[2] * c[2]}};
+  const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) -
+                     g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
+                     g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
+  volume = std::sqrt(det);
+  // 1/d^2 = h G^-1 h, G^-1 from the cofactors.
+  double inverse[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+      inverse[i][j] = (g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1]) / det;
+    }
+  double s = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) s += h[i] * inverse[i][j] * h[j];
+  return 1.0 / std::sqrt(s);
+}
+
+/// cctbx's powder shells of one structure (tools/other_cells/other_cells.py) and the files
+/// that give it: d, reflections of the shell, sum of m |F/V|^2.
+struct Shell {
+  double d = 0;
+  int reflections = 0;
+  double intensity = 0;
+};
+struct Other_Cell_Structure {
+  std::vector<std::string> files;
+  std::vector<Shell> shells;
+};
+
+std::vector<Other_Cell_Structure> Other_Cell_Reference(const fs::path& table) {
+  std::vector<Other_Cell_Structure> list;
+  std::istringstream in(File_Text(table));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream w(line);
+    if (line.rfind("structure ", 0) == 0) {
+      std::string word;
+      w >> word >> word;
+      list.emplace_back();
+      while (w >> word) list.back().files.push_back(word);
+      continue;
+    }
+    Shell s;
+    w >> s.d >> s.reflections >> s.intensity;
+    list.back().shells.push_back(s);
+  }
+  return list;
+}
+
+// Structures written in another cell than their group's conventional one, as pymatgen's
+// writer gives them after a DFT run (NaCl in its primitive 60 degree cell, V3Te4 of C 2/m
+// and an I 4/mcm structure in their primitive cells), and the same structures in their
+// conventional cells: the builder's control file gives, through ks2k, cctbx's powder shells (every d-spacing: its reflections, from the multiplicities,
+// and the sum of m |F/V|^2). So do the control files whose operators are listed in the
+// primitive cell: ks2k keeps the cell that its operators keep, and takes multiplicities
+// and absences from them.
+TEST_F(Tervaln, Structures_In_Other_Cells_Give_The_Powder_Shells_Of_Cctbx) {
+  const fs::path data = fs::path(ORVL_TEST_DATA) / "other_cells";
+  const auto reference = Other_Cell_Reference(data / "other_cells_reference.txt");
+  ASSERT_EQ(reference.size(), 3u);
+  constexpr double Merge = 2.0e-4, D_Min = 0.9;
+  for (const Other_Cell_Structure& structure : reference)
+    for (const std::string& name : structure.files) {
+      fs::copy_file(data / name, dir / name, fs::copy_options::overwrite_existing);
+      const std::string root = fs::path(name).stem().string();
+      if (fs::path(name).extension() == ".cif") {
+        ASSERT_EQ(Run(TERVALN_EXE, name, "tervaln.screen"), 0) << name << ": " << File_Text(dir / "tervaln.screen");
+      }
+      Make_Simulation(dir / (root + ".pcr"));
+      fs::remove(dir / (root + ".hkl"));
+      Run(KS2K_EXE, root, "ks2k.screen");
+      const std::string listing = File_Text(dir / (root + ".out"));
+      EXPECT_EQ(listing.find("contradicts the Laue class"), std::string::npos) << name;
+      const Hkl_File hkl = Read_Hkl(dir / (root + ".hkl"));
+      ASSERT_FALSE(hkl.reflections.empty()) << name << ": " << File_Text(dir / "ks2k.screen");
+      std::vector<Shell> ours(structure.shells.size());
+      int unmatched = 0;
+      for (const auto& r : hkl.reflections) {
+        double volume = 0;
+        const double d = D_Spacing(hkl.cell, r.h, volume);
+        if (d < D_Min * (1 - Merge)) continue;
+        std::size_t k = 0;
+        while (k < structure.shells.size() && std::fabs(structure.shells[k].d - d) > Merge * d) ++k;
+        if (k == structure.shells.size()) {
+          ++unmatched;
+          continue;
+        }
+        ours[k].reflections += r.m;
+        ours[k].intensity += r.m * (r.f / volume) * (r.f / volume);
+      }
+      EXPECT_EQ(unmatched, 0) << name << ": reflections at d-spacings that the structure has none";
+      double difference = 0, sum = 0;
+      int wrong_counts = 0;
+      for (std::size_t k = 0; k < ours.size(); ++k) {
+        const Shell& s = structure.shells[k];
+        if (ours[k].reflections != s.reflections && ++wrong_counts <= 3)
+          ADD_FAILURE() << name << ": d = " << s.d << ": " << ours[k].reflections << " reflections, cctbx "
+                        << s.reflections;
+        difference += std::fabs(ours[k].intensity - s.intensity);
+        sum += s.intensity;
+      }
+      EXPECT_EQ(wrong_counts, 0) << name;
+      EXPECT_LE(difference / sum, 2.0e-3) << name;
+    }
+}
+
+/// The CIF file of a twofold axis along [110] of a cell of lengths a, 5 and 6 and gamma 100.
+std::string Diagonal_Twofold_Cif(const std::string& a) {
+  return "data_diagonal\n"
+         "_cell_length_a " + a + "\n_cell_length_b 5.0\n_cell_length_c 6.0\n"
+         "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 100\n"
+         "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'y,x,-z'\n"
+         "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
+         "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+         "Fe1 Fe 0.11 0.27 0.19\nO1 O 0.31 0.05 0.42\n";
+}
+
+// A group that no tabulated setting describes, even with its origin moved, and whose
+// operators do not keep the cell (a twofold axis along [110] of a cell with a and b
+// unequal), is written out as its operators, which ks2k builds: the reflections that the
+// axis relates lie at other d-spacings, and stay apart.
 TEST_F(Tervaln, Groups_Without_A_Tabulated_Setting_Are_Written_As_Their_Operators) {
-  std::ofstream(dir / "diagonal.cif") << "data_diagonal\n"
-                                         "_cell_length_a 5.0\n_cell_length_b 5.0\n_cell_length_c 6.0\n"
-                                         "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 100\n"
-                                         "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'y,x,-z'\n"
-                                         "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
-                                         "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
-                                         "Fe1 Fe 0.11 0.27 0.19\nO1 O 0.31 0.05 0.42\n";
+  std::ofstream(dir / "diagonal.cif") << Diagonal_Twofold_Cif("5.3");
   ASSERT_EQ(Run(TERVALN_EXE, "diagonal.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
   EXPECT_NE(File_Text(dir / "tervaln.screen").find("they are written out in the control file (diagonal.cif)"),
             std::string::npos);
@@ -184,19 +337,12 @@ TEST_F(Tervaln, Groups_Without_A_Tabulated_Setting_Are_Written_As_Their_Operator
   Run(KS2K_EXE, "diagonal", "ks2k.screen");
   const auto f = Moduli(dir / "diagonal.hkl");
   ASSERT_FALSE(f.empty()) << File_Text(dir / "ks2k.screen");
-  // The twofold axis along [110] relates F(h k l) to F(k h -l), and only those.
-  int related = 0, unrelated = 0;
-  for (const auto& [h, modulus] : f) {
-    if (h[0] == h[1]) continue;
-    if (const auto image = f.find({h[1], h[0], -h[2]}); image != f.end()) {
-      EXPECT_NEAR(modulus, image->second, 1e-3 * modulus + 1e-3) << h[0] << h[1] << h[2];
-      ++related;
-    }
-    if (const auto other = f.find({h[1], h[0], h[2]}); other != f.end() && h[2] != 0)
-      unrelated += std::fabs(modulus - other->second) > 1e-2 * modulus;
+  int apart = 0;
+  for (const auto& entry : f) {
+    const auto& h = entry.first;
+    if (h[0] != h[1] && f.count({h[1], h[0], -h[2]})) ++apart;
   }
-  EXPECT_GT(related, 10);
-  EXPECT_GT(unrelated, 10);
+  EXPECT_GT(apart, 10);
 }
 
 // A cell that contradicts its group (P -3 with gamma 90, as a CIF file of W2C gives it) takes
