@@ -7,11 +7,13 @@ Writes into FIXTURE_DIR, with pymatgen's CIF writer as it is used after a DFT ru
 (CifWriter(structure, symprec=0.01, refine_struct=False)):
   - NAME_given.cif: the structure in the cell it was given: NaCl in its primitive 60 degree
     cell (48 operators), V3Te4 (C 2/m) and a body-centred tetragonal structure (I 4/mcm) of
-    pymatgen's test files in their primitive cells;
+    pymatgen's test files in their primitive cells, and bcc Fe as a 2x2x2 supercell (768
+    operators, pure translations such as (1/2,0,0));
   - NAME_conventional.cif: the same structure in the conventional cell of its group;
   - NAME_given.pcr (NaCl and V3Te4): the control file of the builder tervaln at the commit
     before structures were moved into their group's setting, i.e. the phase with its
-    operators listed in the primitive cell (--pcr-from BUILD_DIR_OF_THAT_COMMIT).
+    operators listed in the primitive cell (--pcr-from BUILD_DIR_OF_THAT_COMMIT; without it
+    the control files already in FIXTURE_DIR are kept and listed).
 and FIXTURE_DIR/other_cells_reference.txt with cctbx's powder shells of each structure: for
 every d-spacing >= 0.9 A (reflections within 2e-4 of d merged), the number of reflections
 of the shell (sum of multiplicities, Friedel mates counted) and sum of m |F/V|^2 in 1/A^6
@@ -55,6 +57,7 @@ def structures():
         "nacl": nacl.get_primitive_structure(),
         "v3te4": Structure.from_file(TEST_FILES + "monoc_1028.cif"),
         "btet": Structure.from_file(TEST_FILES + "btet_1915.cif"),
+        "fe_supercell": Structure.from_file(TEST_FILES + "Fe.cif") * (2, 2, 2),
     }
 
 
@@ -112,6 +115,7 @@ def main():
                 shutil.copy(given, os.path.join(folder, name + "_given.cif"))
                 corpus.run([os.path.join(a.pcr_from, "programs/tervaln/tervaln"), name + "_given.cif"], folder)
                 shutil.copy(os.path.join(folder, name + "_given.pcr"), a.fixtures)
+            if os.path.exists(os.path.join(a.fixtures, name + "_given.pcr")):
                 files.append(name + "_given.pcr")
             dispersion = dispersion_of(conventional, a.bin, work)
             one = shells(given, dispersion)

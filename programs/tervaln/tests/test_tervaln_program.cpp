@@ -255,15 +255,16 @@ std::vector<Other_Cell_Structure> Other_Cell_Reference(const fs::path& table) {
 
 // Structures written in another cell than their group's conventional one, as pymatgen's
 // writer gives them after a DFT run (NaCl in its primitive 60 degree cell, V3Te4 of C 2/m
-// and an I 4/mcm structure in their primitive cells), and the same structures in their
-// conventional cells: the builder's control file gives, through ks2k, cctbx's powder shells (every d-spacing: its reflections, from the multiplicities,
+// and an I 4/mcm structure in their primitive cells, bcc Fe as a 2x2x2 supercell), and the
+// same structures in their conventional cells: the builder writes each in its group's
+// tabulated setting, and its control file gives, through ks2k, cctbx's powder shells (every d-spacing: its reflections, from the multiplicities,
 // and the sum of m |F/V|^2). So do the control files whose operators are listed in the
 // primitive cell: ks2k keeps the cell that its operators keep, and takes multiplicities
 // and absences from them.
 TEST_F(Tervaln, Structures_In_Other_Cells_Give_The_Powder_Shells_Of_Cctbx) {
   const fs::path data = fs::path(ORVL_TEST_DATA) / "other_cells";
   const auto reference = Other_Cell_Reference(data / "other_cells_reference.txt");
-  ASSERT_EQ(reference.size(), 3u);
+  ASSERT_EQ(reference.size(), 4u);
   constexpr double Merge = 2.0e-4, D_Min = 0.9;
   for (const Other_Cell_Structure& structure : reference)
     for (const std::string& name : structure.files) {
@@ -271,6 +272,17 @@ TEST_F(Tervaln, Structures_In_Other_Cells_Give_The_Powder_Shells_Of_Cctbx) {
       const std::string root = fs::path(name).stem().string();
       if (fs::path(name).extension() == ".cif") {
         ASSERT_EQ(Run(TERVALN_EXE, name, "tervaln.screen"), 0) << name << ": " << File_Text(dir / "tervaln.screen");
+        // The structure written in another cell is written in its group's tabulated
+        // setting, which the builder says; the control file names the group.
+        if (name.find("_given.") != std::string::npos) {
+          const std::string screen = File_Text(dir / "tervaln.screen");
+          EXPECT_TRUE(screen.find(" in another cell: the cell, the atoms and their displacement parameters are moved to "
+                                  "its tabulated setting by ") != std::string::npos ||
+                      screen.find(": the file gives a supercell; the structure is read in the tabulated setting of ") !=
+                          std::string::npos)
+              << screen;
+          EXPECT_EQ(File_Text(dir / (root + ".pcr")).find("SYMM"), std::string::npos) << name;
+        }
       }
       Make_Simulation(dir / (root + ".pcr"));
       fs::remove(dir / (root + ".hkl"));
@@ -310,6 +322,24 @@ TEST_F(Tervaln, Structures_In_Other_Cells_Give_The_Powder_Shells_Of_Cctbx) {
     }
 }
 
+// A supercell whose operators keep no smaller cell of a tabulated group (bcc Fe 2x2x2 with
+// b stretched, which its cubic operators do not keep) is refused, naming the file, the
+// pure translations and that the file gives a supercell.
+TEST_F(Tervaln, A_Supercell_Of_No_Tabulated_Group_Is_Refused_With_Its_Translations) {
+  std::string cif = File_Text(fs::path(ORVL_TEST_DATA) / "other_cells" / "fe_supercell_given.cif");
+  const std::string b = "_cell_length_b   5.73200000";
+  ASSERT_NE(cif.find(b), std::string::npos);
+  cif.replace(cif.find(b), b.size(), "_cell_length_b   5.90000000");
+  std::ofstream(dir / "stretched.cif") << cif;
+  EXPECT_NE(Run(TERVALN_EXE, "stretched.cif", "tervaln.screen"), 0);
+  EXPECT_NE(File_Text(dir / "tervaln.screen")
+                .find(" => ERROR:  => The file gives a supercell, with the pure translations (3/4,1/4,1/4), "
+                      "(1/2,1/2,1/2) and 13 more, of no tabulated group of a smaller cell for phase # 1 (stretched.cif)"),
+            std::string::npos)
+      << File_Text(dir / "tervaln.screen");
+  EXPECT_FALSE(fs::exists(dir / "stretched.pcr"));
+}
+
 /// The CIF file of a twofold axis along [110] of a cell of lengths a, 5 and 6 and gamma 100.
 std::string Diagonal_Twofold_Cif(const std::string& a) {
   return "data_diagonal\n"
@@ -343,6 +373,36 @@ TEST_F(Tervaln, Groups_Without_A_Tabulated_Setting_Are_Written_As_Their_Operator
     if (h[0] != h[1] && f.count({h[1], h[0], -h[2]})) ++apart;
   }
   EXPECT_GT(apart, 10);
+}
+
+// The same twofold axis in a cell that it keeps (a = b) is that of C 1 2 1 in another cell:
+// the builder writes the structure in that setting and says so; the listing of the new cell
+// holds one of each pair F(h k l), F(-h k -l) that the axis relates, and F(-h k l) apart.
+TEST_F(Tervaln, A_Twofold_Axis_Along_A_Diagonal_Is_Written_In_Its_Centred_Cell) {
+  std::ofstream(dir / "diagonal.cif") << Diagonal_Twofold_Cif("5.0");
+  ASSERT_EQ(Run(TERVALN_EXE, "diagonal.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
+  const std::string screen = File_Text(dir / "tervaln.screen");
+  EXPECT_NE(screen.find(" => The symmetry operators are those of C 1 2 1 in another cell: the cell, the atoms and "
+                        "their displacement parameters are moved to its tabulated setting by "),
+            std::string::npos)
+      << screen;
+  const std::string pcr = File_Text(dir / "diagonal.pcr");
+  EXPECT_NE(pcr.find("C 1 2 1 "), std::string::npos) << pcr;
+  EXPECT_EQ(pcr.find("SYMM"), std::string::npos) << pcr;
+  Make_Simulation(dir / "diagonal.pcr");
+  Run(KS2K_EXE, "diagonal", "ks2k.screen");
+  const auto f = Moduli(dir / "diagonal.hkl");
+  ASSERT_FALSE(f.empty()) << File_Text(dir / "ks2k.screen");
+  int unrelated = 0;
+  for (const auto& [h, modulus] : f) {
+    EXPECT_EQ((h[0] + h[1]) % 2, 0) << "C centring: h + k even";
+    if (h[0] != 0 || h[2] != 0) {
+      EXPECT_EQ(f.count({-h[0], h[1], -h[2]}), 0u) << "one of each pair";
+    }
+    if (const auto other = f.find({-h[0], h[1], h[2]}); other != f.end() && h[2] != 0 && h[0] != 0)
+      unrelated += std::fabs(modulus - other->second) > 1e-2 * modulus;
+  }
+  EXPECT_GT(unrelated, 10);
 }
 
 // A cell that contradicts its group (P -3 with gamma 90, as a CIF file of W2C gives it) takes
