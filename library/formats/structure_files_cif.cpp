@@ -1472,7 +1472,8 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
     }
     Add_Formats_Warning(" => The symmetry operators hold the pure translations " +
                         Translations_Text(move.Pure_Translations, 3) + ": the file gives a supercell; the structure is read in "
-                        "the tabulated setting of " + Trim_Text(group.HM_Symbol) + " by " + Setting_Move_Text(move));
+                        "the tabulated setting of " + Trim_Text(group.HM_Symbol) + " by " + Setting_Move_Text(move) +
+                        Metric_Departure_Text(move));
   }
   if (!Axes_Agree_With_Cell(group, values, symbols.hm.empty() ? symbols.Hall() : symbols.hm, p, symbols.line)) {
     group = Space_Group_Type{};

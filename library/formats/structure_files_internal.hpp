@@ -137,11 +137,16 @@ int32_t General_Multiplicity(const Space_Group_Type& group);
 /// of P the new axes in the old cell. Row: the settings-table row reached, -1 when none.
 /// Pure_Translations: the operators' translations without rotation that are not whole
 /// cells (those of a supercell).
+/// Metric: that of the given cell made to keep the operators exactly (the mean of their
+/// images R^T G R), and Metric_Departure the largest departure of an image from the given
+/// metric, over its largest squared length.
 struct Setting_Move_Type {
   int32_t Row = -1;
   std::array<std::array<double, 3>, 3> P{};
   std::array<double, 3> Shift{};
   std::vector<Real_Vector_3> Pure_Translations;
+  std::array<std::array<double, 3>, 3> Metric{};
+  double Metric_Departure = 0.0;
 };
 /// True when the pure translations of a list of operators (translations without rotation
 /// that are not whole cells) are not the centring of a tabulated lattice: those of a
@@ -158,6 +163,8 @@ void Move_Structure(const Setting_Move_Type& move, Cell_Type& cell, Space_Group_
                     Atom_Site_List_Type& atoms);
 /// "a'=..., b'=..., c'=...  -> Origin: (...)" of the move.
 std::string Setting_Move_Text(const Setting_Move_Type& move);
+/// The words that say the cell was made to keep its operators, when it departed from them.
+std::string Metric_Departure_Text(const Setting_Move_Type& move);
 /// The translations as fractions, the first `shown` of them and how many more.
 std::string Translations_Text(const std::vector<Real_Vector_3>& translations, std::size_t shown);
 

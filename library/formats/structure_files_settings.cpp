@@ -18,6 +18,7 @@
 #include "library/metrics/cell_metrics.hpp"
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -36,6 +37,9 @@ constexpr int64_t Largest_Entry = 2;
 constexpr int64_t Largest_Volume = 4;
 /// Largest denominator of a translation read as a fraction.
 constexpr int64_t Largest_Denominator = 48;
+/// Largest departure of R^T G R from G, over the largest squared length, of a cell whose
+/// operators are taken as keeping it.
+constexpr double Metric_Tolerance = 0.03;
 /// Candidate cells whose groups are built, at most.
 constexpr std::size_t Most_Cells_Built = 400;
 
@@ -362,14 +366,23 @@ Setting_Move_Type Find_Tabulated_Setting(std::span<const Sym_Op_Type> ops, const
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) g[i][j] = metric[i][j];
   // Only operators that keep the metric of the cell (R^T G R = G) are those of the
-  // structure in it: others contradict the cell, and no setting is sought for them.
-  const double tolerance = 1.0e-3 * std::max({g[0][0], g[1][1], g[2][2]});
+  // structure in it: others contradict the cell, and no setting is sought for them. A cell
+  // that keeps them within the precision of a symmetry search (a few parts in a hundred of
+  // the squared lengths) is made to keep them exactly: its metric is their mean image.
+  const double largest = std::max({g[0][0], g[1][1], g[2][2]});
+  Matrix mean{};
   for (const Operator& o : given) {
     const Matrix image = Product(Transposed(o.r), Product(g, o.r));
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j)
-        if (std::fabs(image[i][j] - g[i][j]) > tolerance) return move;
+      for (int j = 0; j < 3; ++j) {
+        const double departure = std::fabs(image[i][j] - g[i][j]) / largest;
+        if (departure > Metric_Tolerance) return move;
+        move.Metric_Departure = std::max(move.Metric_Departure, departure);
+        mean[i][j] += image[i][j] / static_cast<double>(given.size());
+      }
   }
+  move.Metric = mean;
+  g = mean;
   Reduce_Basis(g, basis);
   const std::vector<Operator> primitive = In_Basis(given, basis);
   if (primitive.empty()) return move;
@@ -561,10 +574,7 @@ void Move_Structure(const Setting_Move_Type& move, Cell_Type& cell, Space_Group_
       atom.Aniso_Sigma = sigma;
     }
   }
-  Matrix g{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) g[i][j] = cell.GD[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
-  const Matrix m = Product(Transposed(p), Product(g, p));
+  const Matrix m = Product(Transposed(p), Product(move.Metric, p));
   Cell_Vector lengths{}, angles{};
   const double degrees = 180.0 / std::acos(-1.0);
   for (int i = 0; i < 3; ++i) lengths[static_cast<std::size_t>(i)] = static_cast<float>(std::sqrt(m[i][i]));
@@ -591,6 +601,13 @@ std::string Setting_Move_Text(const Setting_Move_Type& move) {
   return text;
 }
 
+std::string Metric_Departure_Text(const Setting_Move_Type& move) {
+  // Departures below the rounding of a cell's printed digits are not worth a word.
+  if (move.Metric_Departure < 1.0e-5) return {};
+  return "; the cell is made to keep its operators exactly (it departed from them by " +
+         Trim_Text(Fortran_Write("(f6.3)", 100.0 * move.Metric_Departure)) + " % of its largest squared length)";
+}
+
 std::string Translations_Text(const std::vector<Real_Vector_3>& translations, std::size_t shown) {
   std::string text;
   for (std::size_t k = 0; k < translations.size() && k < shown; ++k) {
@@ -615,7 +632,7 @@ std::string Move_To_Tabulated_Setting(Cell_Type& cell, Space_Group_Type& group, 
   formats_internal::Move_Structure(move, cell, group, atoms);
   return " => The symmetry operators are those of " + Trim_Text(group.HM_Symbol) +
          " in another cell: the cell, the atoms and their displacement parameters are moved to its tabulated"
-         " setting by " + formats_internal::Setting_Move_Text(move);
+         " setting by " + formats_internal::Setting_Move_Text(move) + formats_internal::Metric_Departure_Text(move);
 }
 
 }  // namespace orvl

@@ -653,7 +653,9 @@ bool Operators_Keep_Metric(const orvl::Space_Group_Type& group, const std::array
   g[1][2] = g[2][1] = static_cast<double>(len[1]) * len[2] * std::cos(ang[0] * radian);
   g[0][2] = g[2][0] = static_cast<double>(len[0]) * len[2] * std::cos(ang[1] * radian);
   g[0][1] = g[1][0] = static_cast<double>(len[0]) * len[1] * std::cos(ang[2] * radian);
-  const double tolerance = 1.0e-4 * std::max({g[0][0], g[1][1], g[2][2]});
+  // Within the precision of a symmetry search (a few parts in a hundred of the largest
+  // squared length), as a cell that a program symmetrised with a loose tolerance gives it.
+  const double tolerance = 0.03 * std::max({g[0][0], g[1][1], g[2][2]});
   const auto n = static_cast<std::size_t>(std::clamp<std::int32_t>(group.Multiplicity, 0, static_cast<std::int32_t>(group.Sym_Ops.size())));
   if (n == 0) return false;
   for (std::size_t k = 0; k < n; ++k) {

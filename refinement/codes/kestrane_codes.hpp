@@ -48,8 +48,8 @@ void CHECK_FIXED_PHASES(Model_Type& model);
 /// Largest parameter number of any code word of the composed tables.
 std::int32_t GET_CODE_MAX(Model_Type& model);
 
-/// True when every operator of the group keeps the metric of the cell: R^T G R = G, to a
-/// part in 10^4 of the squared lengths.
+/// True when every operator of the group keeps the metric of the cell: R^T G R = G, to 3
+/// parts in 100 of the largest squared length.
 bool Operators_Keep_Metric(const orvl::Space_Group_Type& group, const std::array<float, 3>& len,
                            const std::array<float, 3>& ang);
 /// True when the rules of the phase's Laue class would change the cell, its operators keep

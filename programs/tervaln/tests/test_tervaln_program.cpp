@@ -340,6 +340,47 @@ TEST_F(Tervaln, A_Supercell_Of_No_Tabulated_Group_Is_Refused_With_Its_Translatio
   EXPECT_FALSE(fs::exists(dir / "stretched.pcr"));
 }
 
+/// The text with `from` replaced by `to` once.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A cell that keeps its operators only within the precision of the symmetry search that
+// wrote them (NaCl's primitive cell with b and alpha a little off, as a loose tolerance of
+// pymatgen leaves them): the builder makes it keep them exactly and says so, and ks2k keeps
+// such a cell of a control file rather than give it the shape of the Laue class.
+TEST_F(Tervaln, Cells_That_Keep_Their_Operators_Within_The_Search_Precision_Are_Kept) {
+  const fs::path data = fs::path(ORVL_TEST_DATA) / "other_cells";
+  std::string cif = Replaced(File_Text(data / "nacl_given.cif"), "_cell_length_b   4.02541748", "_cell_length_b   4.03000000");
+  cif = Replaced(cif, "_cell_angle_alpha   60.00000000", "_cell_angle_alpha   60.03000000");
+  std::ofstream(dir / "loose.cif") << cif;
+  ASSERT_EQ(Run(TERVALN_EXE, "loose.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
+  const std::string screen = File_Text(dir / "tervaln.screen");
+  EXPECT_NE(screen.find("those of F m -3 m in another cell"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("; the cell is made to keep its operators exactly (it departed from them by "), std::string::npos)
+      << screen;
+  const std::string pcr = File_Text(dir / "loose.pcr");
+  EXPECT_NE(pcr.find("F m -3 m"), std::string::npos) << pcr;
+  EXPECT_NE(pcr.find("  90.000000  90.000000  90.000000"), std::string::npos) << pcr;
+
+  std::string listed = File_Text(data / "nacl_given.pcr");
+  listed = Replaced(listed, "   4.025418   4.025418   4.025418  60.000000  60.000000  60.000000",
+                    "   4.025418   4.030000   4.025418  60.030000  60.000000  60.000000");
+  std::ofstream(dir / "listed.pcr") << listed;
+  Make_Simulation(dir / "listed.pcr");
+  Run(KS2K_EXE, "listed", "ks2k.screen");
+  EXPECT_EQ(File_Text(dir / "listed.out").find("contradicts the Laue class"), std::string::npos);
+  const Hkl_File hkl = Read_Hkl(dir / "listed.hkl");
+  ASSERT_FALSE(hkl.reflections.empty()) << File_Text(dir / "ks2k.screen");
+  EXPECT_NEAR(hkl.cell[1], 4.03, 1e-4);
+  EXPECT_NEAR(hkl.cell[3], 60.03, 1e-4);
+  // The first reflection, 111 of the F cell, with the multiplicity of its operators.
+  EXPECT_EQ(hkl.reflections[0].m, 8);
+}
+
 /// The CIF file of a twofold axis along [110] of a cell of lengths a, 5 and 6 and gamma 100.
 std::string Diagonal_Twofold_Cif(const std::string& a) {
   return "data_diagonal\n"
