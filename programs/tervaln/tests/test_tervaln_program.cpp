@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "library/math/matrix_3d.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -201,23 +203,16 @@ Hkl_File Read_Hkl(const fs::path& hkl) {
 double D_Spacing(const std::array<double, 6>& c, const std::array<int, 3>& h, double& volume) {
   const double pi = std::acos(-1.0);
   const double ca = std::cos(c[3] * pi / 180), cb = std::cos(c[4] * pi / 180), cg = std::cos(c[5] * pi / 180);
-  const double g[3][3] = {{c[0] * c[0], c[0] * c[1] * cg, c[0] * c[2] * cb},
-                          {c[0] * c[1] * cg, c[1] * c[1], c[1] * c[2] * ca},
-                          {c[0] * c[2] * cb, c[1] * c[2] * ca, c[2] * c[2]}};
-  const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) -
-                     g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
-                     g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
-  volume = std::sqrt(det);
-  // 1/d^2 = h G^-1 h, G^-1 from the cofactors.
-  double inverse[3][3];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
-      inverse[i][j] = (g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1]) / det;
-    }
+  const orvl::Matrix_3<double> g = {{{c[0] * c[0], c[0] * c[1] * cg, c[0] * c[2] * cb},
+                                      {c[0] * c[1] * cg, c[1] * c[1], c[1] * c[2] * ca},
+                                      {c[0] * c[2] * cb, c[1] * c[2] * ca, c[2] * c[2]}}};
+  volume = std::sqrt(orvl::Determinant(g));
+  // 1/d^2 = h G^-1 h.
+  bool singular = false;
+  const orvl::Matrix_3<double> inverse = orvl::Inverse(g, singular);
   double s = 0;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) s += h[i] * inverse[i][j] * h[j];
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) s += h[i] * inverse[i][j] * h[j];
   return 1.0 / std::sqrt(s);
 }
 
