@@ -199,6 +199,14 @@ void Readn_Set_Crystal_Structure(const std::string& file_name, Cell_Type& cell, 
 /// with nothing changed, when the group is tabulated or no such setting exists.
 std::string Move_To_Tabulated_Origin(Space_Group_Type& group, Atom_Site_List_Type& atoms);
 
+/// A structure read with a group in a setting that is not tabulated, moved to the
+/// tabulated setting of its group: by its origin alone (Move_To_Tabulated_Origin), or, when
+/// its operators are those of a tabulated group in another cell (the primitive cell of a
+/// centred group, say), by one transformation of the cell, the coordinates and the
+/// anisotropic displacement parameters. Returns the sentence that says so; empty, with
+/// nothing changed, when the group is tabulated or no such setting exists.
+std::string Move_To_Tabulated_Setting(Cell_Type& cell, Space_Group_Type& group, Atom_Site_List_Type& atoms);
+
 /// The MOLE and MOLEX blocks (with their XYZ_FRAME lines) of one QKD phase into the
 /// crystal's molecules; a phase without them leaves the crystal unchanged.
 void Read_QKD_Molecules(const std::vector<std::string>& lines, int32_t n_lines, Molecular_Crystal_Type& crystal,

@@ -27,6 +27,7 @@
 #include "library/metrics/cell_parameters_range.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
+#include "library/tables/spacegroup_tables.hpp"
 #include "library/text/cif_names.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/line_range.hpp"
@@ -1320,17 +1321,55 @@ bool Operators_Are_Group(const std::vector<std::string_view>& operators, const S
   return same;
 }
 
+/// The tabulated group of a loop of a supercell (pure translations that are not the
+/// centring of a tabulated lattice), and the move of the structure to its setting; false
+/// when the loop gives no supercell, or (the pure translations then in `move`) when its
+/// operators are those of no tabulated group in a smaller cell that keeps their metric.
+bool Supercell_Group(const std::vector<std::string_view>& operators, const Cell_Parameters& values,
+                     Space_Group_Type& group, Setting_Move_Type& move) {
+  std::vector<Sym_Op_Type> ops;
+  std::vector<Real_Vector_3> pure;
+  for (const std::string_view text : operators) {
+    Sym_Op_Type op;
+    Read_Sym_Op_Text(text, 1, op.Rotation, op.Translation, false);
+    if (Symmetry_Error) {
+      Clear_Symmetry_Error();
+      return false;
+    }
+    const Int_Matrix_3x3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    bool whole = true;
+    for (const float t : op.Translation) whole = whole && std::fabs(t - std::round(t)) <= 1.0e-4f;
+    if (op.Rotation == identity && !whole) pure.push_back(op.Translation);
+    ops.push_back(op);
+  }
+  if (!Is_Supercell_Translations(pure)) return false;
+  Cell_Type cell;
+  Set_Cell_Metrics({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell);
+  move = Find_Tabulated_Setting(ops, cell.GD);
+  if (move.Row <= 0) return false;
+  Set_SpaceGroup(Trim_Text(Spgr_Info_Row(move.Row).Hall_Symbol), group, std::nullopt, std::nullopt, "HAL");
+  if (Symmetry_Error) {
+    Clear_Symmetry_Error();
+    move.Row = -1;
+    return false;
+  }
+  return true;
+}
+
 /// The group of a block. The operators of its symmetry loop are the file's own
 /// statement of its symmetry and win over its symbols, which serve alone only without
 /// a loop (or when the loop builds no group). When the group of the symbols holds
 /// exactly the loop's operators it is kept, with its tabulated setting; a symbol that
 /// disagrees with the loop is reported as a warning.
 bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_Parameters& cell,
-                 Space_Group_Type& group) {
+                 Space_Group_Type& group, Setting_Move_Type& move) {
   // The texts stay views of the window's tokens unless the group is built from them.
   std::vector<std::string_view> operators;
   int32_t last_line = 0;
   if (!Operators_Of(w, operators, last_line)) return false;
+  // A loop whose operators carry pure translations of a smaller cell: a supercell, read
+  // in the tabulated setting of its group when the operators are those of one.
+  if (!operators.empty() && Supercell_Group(operators, cell, group, move)) return true;
   std::string failure;
   const bool by_symbol = Group_From_Symbols(symbols, cell, group, failure);
   // The message of the symbols is reported only when they build no group.
@@ -1348,6 +1387,13 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
       group = std::move(by_loop);
       Clear_Symmetry_Error();
       return true;
+    }
+    if (!move.Pure_Translations.empty()) {
+      // The message holds 150 characters: two translations are named.
+      Set_Formats_Error(" => The file gives a supercell, with the pure translations " +
+                        Translations_Text(move.Pure_Translations, 2) + ", of no tabulated group of a smaller cell");
+      group = Space_Group_Type{};
+      return false;
     }
     // The loop builds no group: the symbols serve when they build one.
     if (by_symbol) {
@@ -1415,7 +1461,21 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
   Scan_Window(lines, first, last, w);
   if (!Atom_Sites_Of(w, atoms)) return;
   const Block_Symbols symbols = Symbols_Of(search, first, last);
-  if (!Block_Group(w, symbols, values, group)) return;
+  Setting_Move_Type move;
+  if (!Block_Group(w, symbols, values, group, move)) return;
+  if (move.Row > 0) {
+    // A supercell: the structure in the tabulated setting of its group, which is said.
+    Space_Group_Type moved;
+    Move_Structure(move, cell, moved, atoms);
+    for (std::size_t i = 0; i < 3; ++i) {
+      values[i] = cell.Cell_Len[i];
+      values[3 + i] = cell.Cell_Ang[i];
+    }
+    Add_Formats_Warning(" => The symmetry operators hold the pure translations " +
+                        Translations_Text(move.Pure_Translations, 3) + ": the file gives a supercell; the structure is read in "
+                        "the tabulated setting of " + Trim_Text(group.HM_Symbol) + " by " + Setting_Move_Text(move) +
+                        Metric_Departure_Text(move));
+  }
   if (!Axes_Agree_With_Cell(group, values, symbols.hm.empty() ? symbols.Hall() : symbols.hm, p, symbols.line)) {
     group = Space_Group_Type{};
     return;

@@ -132,6 +132,42 @@ int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& gro
 /// General multiplicity of the group, at least 1.
 int32_t General_Multiplicity(const Space_Group_Type& group);
 
+/// The transformation that takes a structure whose operators are those of a tabulated
+/// group in another cell to the group's tabulated setting: x' = P^-1 x + Shift, the columns
+/// of P the new axes in the old cell. Row: the settings-table row reached, -1 when none.
+/// Pure_Translations: the operators' translations without rotation that are not whole
+/// cells (those of a supercell).
+/// Metric: that of the given cell made to keep the operators exactly (the mean of their
+/// images R^T G R), and Metric_Departure the largest departure of an image from the given
+/// metric, over its largest squared length.
+struct Setting_Move_Type {
+  int32_t Row = -1;
+  std::array<std::array<double, 3>, 3> P{};
+  std::array<double, 3> Shift{};
+  std::vector<Real_Vector_3> Pure_Translations;
+  std::array<std::array<double, 3>, 3> Metric{};
+  double Metric_Departure = 0.0;
+};
+/// True when the pure translations of a list of operators (translations without rotation
+/// that are not whole cells) are not the centring of a tabulated lattice: those of a
+/// supercell.
+bool Is_Supercell_Translations(const std::vector<Real_Vector_3>& translations);
+/// The move of the group of the operators `ops` (every operator, centring included) in
+/// the cell of direct metric `metric`: to the primitive cell of the lattice of the pure
+/// translations, then to the tabulated cell of at most four lattice points that the
+/// operators keep, the standard setting of the group preferred, then the shortest axes.
+Setting_Move_Type Find_Tabulated_Setting(std::span<const Sym_Op_Type> ops, const Cell_Matrix& metric);
+/// The cell, the atoms (coordinates, anisotropic parameters as betas, multiplicities) and
+/// the group moved by `move`; the group is the tabulated one of its row.
+void Move_Structure(const Setting_Move_Type& move, Cell_Type& cell, Space_Group_Type& group,
+                    Atom_Site_List_Type& atoms);
+/// "a'=..., b'=..., c'=...  -> Origin: (...)" of the move.
+std::string Setting_Move_Text(const Setting_Move_Type& move);
+/// The words that say the cell was made to keep its operators, when it departed from them.
+std::string Metric_Departure_Text(const Setting_Move_Type& move);
+/// The translations as fractions, the first `shown` of them and how many more.
+std::string Translations_Text(const std::vector<Real_Vector_3>& translations, std::size_t shown);
+
 /// Anisotropic values and their standard deviations turned into beta values according
 /// to their kind ("u_ij" or "b_ij"), the kind set to "beta" in every case.
 void Aniso_To_Beta(Atom_Site_Type& atom, const Cell_Type& cell);

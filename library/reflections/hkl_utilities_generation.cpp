@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "library/math/general_maths.hpp"
 #include "library/reflections/hkl_utilities.hpp"
@@ -82,6 +83,50 @@ struct Found {
   float s;
 };
 
+/// The largest of the equivalents h.R of h (and of their mates -h.R with `mates`) when h is
+/// it, else (0, 0, 0): the asymmetric unit of any group, in any cell.
+Hkl_Vector Largest_Equivalent(const Hkl_Vector& h, const Space_Group_Type& group, bool mates) {
+  const std::size_t n = Ops_Count(group.Multiplicity, group.Sym_Ops.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const Hkl_Vector k = Hkl_Times_Rot(h, group.Sym_Ops[i].Rotation);
+    if (k > h || (mates && Negated(k) > h)) return {0, 0, 0};
+  }
+  return h;
+}
+
+/// True when the asymmetric unit of the group's Laue class, with the lower bounds of the
+/// index box, holds one reflection of each set of equivalents and mates (tried on the
+/// indices up to 3): false for a group written in another cell than its conventional one.
+bool Laue_Asu_Holds(const Space_Group_Type& group) {
+  constexpr int32_t Reach = 3;
+  // The box of the scan reaches beyond every image of the indices tried.
+  const Hkl_Vector mx{1000, 1000, 1000};
+  const Hkl_Vector mn = Lower_Bounds(group, true, mx, true);
+  const std::size_t n = Ops_Count(group.Multiplicity, group.Sym_Ops.size());
+  std::vector<Hkl_Vector> members;
+  for (int32_t h = -Reach; h <= Reach; ++h)
+    for (int32_t k = -Reach; k <= Reach; ++k)
+      for (int32_t l = -Reach; l <= Reach; ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        members.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+          const Hkl_Vector m = Hkl_Times_Rot({h, k, l}, group.Sym_Ops[i].Rotation);
+          members.push_back(m);
+          members.push_back(Negated(m));
+        }
+        std::sort(members.begin(), members.end());
+        members.erase(std::unique(members.begin(), members.end()), members.end());
+        int32_t kept = 0;
+        for (const Hkl_Vector& m : members) {
+          bool inside = true;
+          for (std::size_t c = 0; c < 3; ++c) inside = inside && m[c] >= mn[c] && m[c] <= mx[c];
+          if (inside && Hkl_In_Asu(m, group) == m) ++kept;
+        }
+        if (kept != 1) return false;
+      }
+  return true;
+}
+
 /// The scan of the number-driven generators: calls `keep` for each accepted reflection
 /// in scan order, at most `max_ref` times. Returns false when the maximum was reached.
 template <class Keep>
@@ -89,7 +134,11 @@ bool Scan_By_Number(const Cell_Type& cell, const Space_Group_Type& group, bool f
                     bool run_set_up, int64_t max_ref, Keep keep) {
   Hkl_Vector mx{};
   if (!Index_Maxima(cell, shell.smax, mx)) return true;
-  const Hkl_Vector mn = Lower_Bounds(group, friedel, mx, run_set_up);
+  // A group whose operators are given in another cell than the one its Laue class's
+  // asymmetric unit is drawn for: each set of equivalents is represented by its largest
+  // member, over the whole box.
+  const bool by_orbit = !Laue_Asu_Holds(group);
+  const Hkl_Vector mn = by_orbit ? Negated(mx) : Lower_Bounds(group, friedel, mx, run_set_up);
   // Without Friedel's law the box of P1 holds every mate itself; in every other group
   // the box and the asymmetric unit hold one reflection of each pair of mates, so the
   // mate is added after it unless the group makes the two equivalent.
@@ -104,7 +153,8 @@ bool Scan_By_Number(const Cell_Type& cell, const Space_Group_Type& group, bool f
         if (s > shell.smax || s < shell.smin) continue;
         // The asymmetric unit first: it rejects all but one of each set of equivalents
         // cheaply, and absence holds for all members of a set or none.
-        const Hkl_Vector a = Hkl_In_Asu(hkl, group);
+        const Hkl_Vector a =
+            by_orbit ? Largest_Equivalent(hkl, group, friedel || run_set_up || add_mates) : Hkl_In_Asu(hkl, group);
         if (a == Hkl_Vector{0, 0, 0}) continue;
         if (Is_Hkl_Absent(hkl, group)) continue;
         // The Friedel mate lies in the asymmetric unit, the reflection itself does not.

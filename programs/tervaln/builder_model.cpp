@@ -228,7 +228,7 @@ void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Build
     return;
   }
   if (orvl::Formats_Warning) out << orvl::Trim_Text(orvl::Formats_Warning_Message) << " (" << base << ")\n";
-  const std::string moved = orvl::Move_To_Tabulated_Origin(group, atoms);
+  const std::string moved = orvl::Move_To_Tabulated_Setting(cell, group, atoms);
   if (!moved.empty()) out << moved << " (" << base << ")\n";
   std::int32_t offset = 0;
   for (std::int32_t p = 1; p < n; ++p) offset += run.Model.NATM(p);

@@ -98,6 +98,20 @@ void Apply_Laue_Rules(const Phase_Data_Type& ph, std::array<float, 3>& len, std:
   }
 }
 
+/// True when the Laue rules of the phase would change the cell; `len` and `ang` become the
+/// cell they make.
+bool Laue_Rules_Change(const Phase_Data_Type& ph, std::array<float, 3>& len, std::array<float, 3>& ang) {
+  const auto read_len = len;
+  const auto read_ang = ang;
+  float ignored = 0.0f;
+  Apply_Laue_Rules(ph, len, ang, [&](std::int32_t) -> float& { return ignored; });
+  for (std::size_t i = 0; i < 3; ++i)
+    if (std::fabs(len[i] - read_len[i]) > 1.0e-4f * std::max(1.0f, std::fabs(read_len[i])) ||
+        std::fabs(ang[i] - read_ang[i]) > 1.0e-3f)
+      return true;
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // Parameter numbers handed out while the constraints are made
 // ---------------------------------------------------------------------------
@@ -336,8 +350,9 @@ bool Minus_K_Vectors(Model_Type& model, Read_State_Type& read, std::int32_t phas
   return true;
 }
 
-/// The cell codes of the phase in every pattern.
-void Cell_Pass(Model_Type& model, std::int32_t phase, const Phase_Commands_Type& c) {
+/// The cell codes of the phase in every pattern; false when the commands vary a cell that
+/// the Laue rules cannot constrain (one its operators keep in another shape than theirs).
+bool Cell_Pass(Model_Type& model, std::int32_t phase, const Phase_Commands_Type& c) {
   const Phase_Data_Type& ph = model.Phase_Data_Set(phase);
   for (std::int32_t n = 1; n <= model.NPATTERNS; ++n) {
     const auto code = [&](std::int32_t k) -> float& {
@@ -352,8 +367,13 @@ void Cell_Pass(Model_Type& model, std::int32_t phase, const Phase_Commands_Type&
     if (Has_Rhombohedral_Axes(ph.Items.Laue)) Number_If_Bare(model, code(3));
     const auto& cell = model.Phase_Pattern_Data(phase, n).Pattern_Cell;
     std::array<float, 3> len{cell[0], cell[1], cell[2]}, ang{cell[3], cell[4], cell[5]};
+    if (Cell_Kept_By_Operators(ph, len, ang)) {
+      if (c.Vary_Cell) return false;
+      continue;
+    }
     Apply_Laue_Rules(ph, len, ang, code);
   }
+  return true;
 }
 
 bool Anisotropic(std::int32_t n_t) { return n_t == 2 || n_t == 3 || n_t == 5; }
@@ -587,7 +607,10 @@ bool Phase_Symmetry_Constraints(Model_Type& model_record, const Messages_Type& m
   Phase_Commands_Type c;
   Name_Line_Keywords(d.Name, c);
   if (!Phase_Command_Lines(model_record, messages, read_state, phase, c)) return false;
-  Cell_Pass(model_record, phase, c);
+  if (!Cell_Pass(model_record, phase, c)) {
+    Refuse(read_state, Kept_Cell_Refinement_Text(phase));
+    return false;
+  }
   const Phase_Kind model = Model_Of(d.Items.Jbt);
   if (model == Phase_Kind::Crystal || model == Phase_Kind::Symmetry_Modes || model == Phase_Kind::Modulated ||
       model == Phase_Kind::Crystal_Magnetic)
@@ -622,13 +645,59 @@ void Report_Forced_Cell(const Model_Type& model, const Messages_Type& messages, 
 
 }  // namespace
 
+bool Operators_Keep_Metric(const orvl::Space_Group_Type& group, const std::array<float, 3>& len,
+                           const std::array<float, 3>& ang) {
+  const double radian = std::acos(-1.0) / 180.0;
+  double g[3][3];
+  for (int i = 0; i < 3; ++i) g[i][i] = static_cast<double>(len[i]) * len[i];
+  g[1][2] = g[2][1] = static_cast<double>(len[1]) * len[2] * std::cos(ang[0] * radian);
+  g[0][2] = g[2][0] = static_cast<double>(len[0]) * len[2] * std::cos(ang[1] * radian);
+  g[0][1] = g[1][0] = static_cast<double>(len[0]) * len[1] * std::cos(ang[2] * radian);
+  // Within the precision of a symmetry search (a few parts in a hundred of the largest
+  // squared length), as a cell that a program symmetrised with a loose tolerance gives it.
+  const double tolerance = 0.03 * std::max({g[0][0], g[1][1], g[2][2]});
+  const auto n = static_cast<std::size_t>(std::clamp<std::int32_t>(group.Multiplicity, 0, static_cast<std::int32_t>(group.Sym_Ops.size())));
+  if (n == 0) return false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto& r = group.Sym_Ops[k].Rotation;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        double v = 0.0;
+        for (int a = 0; a < 3; ++a)
+          for (int b = 0; b < 3; ++b) v += r[a][i] * g[a][b] * r[b][j];
+        if (std::fabs(v - g[i][j]) > tolerance) return false;
+      }
+  }
+  return true;
+}
+
+bool Cell_Kept_By_Operators(const Phase_Data_Type& ph, const std::array<float, 3>& length,
+                            const std::array<float, 3>& angle) {
+  // A cell a little off the shape of its class that the operators keep within the
+  // tolerance (a conventional cell of rounded angles) takes the shape as ever: only a cell
+  // whose operators do not keep the shape of the class is another cell of the structure.
+  std::array<float, 3> shaped_length = length, shaped_angle = angle;
+  return Laue_Rules_Change(ph, shaped_length, shaped_angle) && Operators_Keep_Metric(ph.Space_Group, length, angle) &&
+         !Operators_Keep_Metric(ph.Space_Group, shaped_length, shaped_angle);
+}
+
+std::string Kept_Cell_Refinement_Text(std::int32_t phase) {
+  return " The cell of phase" + orvl::Fortran_Write("(i3)", phase) +
+         " is not the conventional cell of its group: its operators keep it, the rules of its Laue class do not"
+         " hold in it, and its parameters cannot be refined; write the phase in the conventional cell of its group";
+}
+
 void SET_CELL_CODES(Model_Type& model, const Messages_Type& messages, Codes_State_Type& codes, std::int32_t phase, std::int32_t pattern) {
   Phase_Data_Type& ph = model.Phase_Data_Set(phase);
   const auto read_length = codes.Working_Cell.Length;
   const auto read_angle = codes.Working_Cell.Angle;
-  Apply_Laue_Rules(ph, codes.Working_Cell.Length, codes.Working_Cell.Angle, [&](std::int32_t k) -> float& {
-    return model.PHASE_PARAMS(phase, Phase_Slot::Cell + k, pattern).Code;
-  });
+  // A cell that the operators keep is the cell of the structure, also when it is not the
+  // conventional one of its Laue class (a primitive cell of a centred group): it is kept.
+  if (!Cell_Kept_By_Operators(ph, read_length, read_angle)) {
+    Apply_Laue_Rules(ph, codes.Working_Cell.Length, codes.Working_Cell.Angle, [&](std::int32_t k) -> float& {
+      return model.PHASE_PARAMS(phase, Phase_Slot::Cell + k, pattern).Code;
+    });
+  }
   Report_Forced_Cell(model, messages, codes, phase, pattern, read_length, read_angle);
   orvl::Cell_Type cell;
   orvl::Set_Cell_Metrics(codes.Working_Cell.Length, codes.Working_Cell.Angle, cell, "A");

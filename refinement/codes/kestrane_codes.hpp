@@ -10,6 +10,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "refinement/codes/site_constraints.hpp"
 #include "refinement/dims/codes_state.hpp"
@@ -46,6 +47,18 @@ void CHECK_FIXED_PHASES(Model_Type& model);
 
 /// Largest parameter number of any code word of the composed tables.
 std::int32_t GET_CODE_MAX(Model_Type& model);
+
+/// True when every operator of the group keeps the metric of the cell: R^T G R = G, to 3
+/// parts in 100 of the largest squared length.
+bool Operators_Keep_Metric(const orvl::Space_Group_Type& group, const std::array<float, 3>& len,
+                           const std::array<float, 3>& ang);
+/// True when the rules of the phase's Laue class would change the cell, its operators keep
+/// it (R^T G R = G) and not the cell of the class's shape: a cell in which the operators are
+/// given, not the conventional one.
+bool Cell_Kept_By_Operators(const Phase_Data_Type& ph, const std::array<float, 3>& length,
+                            const std::array<float, 3>& angle);
+/// Why the cell of such a phase cannot be refined.
+std::string Kept_Cell_Refinement_Text(std::int32_t phase);
 
 /// Constrains Working_Cell and the codes of slots 6-11 of PHASE_PARAMS(phase, ., pattern)
 /// by the Laue class of the phase, computes the six coefficients, and keeps the first cell

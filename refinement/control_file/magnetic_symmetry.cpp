@@ -525,6 +525,14 @@ void READ_MAGNETIC_SYMMETRY(Model_Type& model, const Messages_Type& messages, Re
                              orvl::Trim_Text(orvl::Symmetry_Error_Text), 100, false);
       return;
     }
+    if (!b.magnetic && it.Ireps == 0) {
+      // The structure factors run over the reduced operators of the group built, times its
+      // centring and its inversion at the origin: the factor is the group's own, also when
+      // the listed operators hold the inversion that Cen = 1 does not add.
+      const orvl::Space_Group_Type& g = d.Space_Group;
+      it.Multiplicity_2 = static_cast<float>(std::max(g.Num_Lattice, 1) * std::max(g.Centric_Code, 1));
+      it.Multiplicity_3 = static_cast<std::int32_t>(it.Multiplicity_2 * it.Multiplicity_2);
+    }
     if (!b.generators) {
       d.Rebuilt_Group = true;
       const std::string letter = orvl::Trim_Text(d.Space_Group.Lattice_Letter);

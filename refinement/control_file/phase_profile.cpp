@@ -506,11 +506,19 @@ float Squared_Length(const std::array<float, 6>& g, const std::array<float, 4>& 
          g[5] * v[0] * v[1];
 }
 
-/// Step 17: the cell constraints, the pattern's cell, the reciprocal metric and the lengths.
-void Finalise_Cell(Model_Type& model, const Messages_Type& messages, Codes_State_Type& codes, const Block& b) {
+/// Step 17: the cell constraints, the pattern's cell, the reciprocal metric and the lengths;
+/// false when the file refines a cell that the rules of its Laue class cannot constrain.
+bool Finalise_Cell(Model_Type& model, const Messages_Type& messages, Codes_State_Type& codes, const Block& b) {
   for (std::size_t i = 0; i < 3; ++i) {
     codes.Working_Cell.Length[i] = b.S(Phase_Slot::Cell_a + static_cast<std::int32_t>(i)).Value;
     codes.Working_Cell.Angle[i] = b.S(Phase_Slot::Cell_alpha + static_cast<std::int32_t>(i)).Value;
+  }
+  if (Cell_Kept_By_Operators(model.Phase_Data_Set(b.phase), codes.Working_Cell.Length, codes.Working_Cell.Angle)) {
+    for (std::int32_t k = 0; k < 6; ++k)
+      if (std::fabs(b.S(Phase_Slot::Cell + k).Code) >= 0.001f) {
+        Content_Error(b.run.Read, Kept_Cell_Refinement_Text(b.phase));
+        return false;
+      }
   }
   SET_CELL_CODES(model, messages, codes, b.phase, b.pattern);
   auto& cell = b.PP().Pattern_Cell;
@@ -531,6 +539,7 @@ void Finalise_Cell(Model_Type& model, const Messages_Type& messages, Codes_State
   if (Is_Multi_Axial(b.Pat().Nor))
     for (std::int32_t j = 0; j < b.PP().Items.naxes; ++j)
       axes[static_cast<std::size_t>(j)][3] = Squared_Length(g, axes[static_cast<std::size_t>(j)]);
+  return true;
 }
 
 /// The block of one pattern (steps 1 to 18).
@@ -574,7 +583,7 @@ bool Read_Block(Run_Type& run, const Block& b) {
   READ_SIZE_STRAIN_LINES(run, b.phase, b.pattern);
   if (run.Read.LINE_READ_STATUS != 0) return false;
   if (!Read_Further(run.Limits, run.Model, run.Read, b)) return false;
-  Finalise_Cell(run.Model, run.Messages, run.Codes, b);
+  if (!Finalise_Cell(run.Model, run.Messages, run.Codes, b)) return false;
   READ_SPECIAL_REFLECTIONS(run, b.phase, b.pattern);
   return run.Read.LINE_READ_STATUS == 0;
 }

@@ -18,6 +18,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/patterns.hpp"
@@ -197,6 +198,27 @@ bool Is_Triclinic_P1_Symbol(const std::string& symbol) {
   return std::any_of(std::begin(p1), std::end(p1), [&](const char* t) { return s == t; });
 }
 
+/// True when both groups hold the same operators, translations taken modulo whole cells.
+bool Same_Operators(const orvl::Space_Group_Type& a, const orvl::Space_Group_Type& b) {
+  if (a.Multiplicity != b.Multiplicity) return false;
+  const auto count = [](const orvl::Space_Group_Type& g) {
+    return static_cast<std::size_t>(std::clamp<std::int32_t>(g.Multiplicity, 0, static_cast<std::int32_t>(g.Sym_Ops.size())));
+  };
+  for (std::size_t i = 0; i < count(a); ++i) {
+    bool found = false;
+    for (std::size_t j = 0; j < count(b) && !found; ++j) {
+      if (a.Sym_Ops[i].Rotation != b.Sym_Ops[j].Rotation) continue;
+      found = true;
+      for (std::size_t c = 0; c < 3; ++c) {
+        const float t = a.Sym_Ops[i].Translation[c] - b.Sym_Ops[j].Translation[c];
+        found = found && std::fabs(t - std::round(t)) < 1.0e-4f;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 /// Writes one line of the generation's section of the listing, when the listing is open.
 void List_Line(const std::string& text) { Setup_List_Line(text); }
 
@@ -243,6 +265,18 @@ orvl::Space_Group_Type Generation_Group(Model_Type& model_record, const Messages
   orvl::Set_SpaceGroup(symbol, group);
   if (orvl::Symmetry_Error || group.Multiplicity <= 0)
     Stop_With(messages, " => Wrong space group symbol for the reflection generation: " + symbol);
+  if (ph.Isy != Symmetry_Input::Symbol && model == Phase_Kind::Crystal && pd.Space_Group.Multiplicity > 0 &&
+      !Same_Operators(group, pd.Space_Group) &&
+      Operators_Keep_Metric(pd.Space_Group, {pd.Cell.Cell_Len[0], pd.Cell.Cell_Len[1], pd.Cell.Cell_Len[2]},
+                            {pd.Cell.Cell_Ang[0], pd.Cell.Cell_Ang[1], pd.Cell.Cell_Ang[2]})) {
+    // The structure factors are those of the listed operators: so are the multiplicities and
+    // the absences of the list, which a symbol of another group would not give (operators
+    // that do not keep the cell relate reflections of other d-spacings, which stay apart).
+    List_Line(" => The symbol " + symbol + " names another group than the operators of the phase: their own group" +
+              For_Pattern(pattern));
+    List_Line(Laue_Line(pd.Space_Group.Laue_Class, pattern));
+    return pd.Space_Group;
+  }
   if (ph.Isy != Symmetry_Input::Symbol) {
     List_Line(Laue_Line(group.Laue_Class, pattern));
     List_Line("  => Lattice symbol  " + group.Lattice_Letter.substr(0, 1) + For_Pattern(pattern));

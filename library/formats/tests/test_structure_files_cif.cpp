@@ -1322,5 +1322,41 @@ TEST(CIFNames, ABlockWithoutItsCellIsRefusedNamingTheFile) {
   EXPECT_EQ(group.Multiplicity, 0);
 }
 
+
+/// A block of a 10 x 6 x 7 cell with the operators `ops` and one atom with U_ij.
+Lines Supercell_Block(const Lines& ops) {
+  Lines lines = {"data_super", "_cell_length_a 10", "_cell_length_b 6", "_cell_length_c 7", "loop_",
+                 "_symmetry_equiv_pos_as_xyz"};
+  lines.insert(lines.end(), ops.begin(), ops.end());
+  lines.insert(lines.end(), {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                             "_atom_site_fract_z", "A 0.1 0.2 0.3", "loop_", "_atom_site_aniso_label",
+                             "_atom_site_aniso_U_11", "_atom_site_aniso_U_22", "_atom_site_aniso_U_33",
+                             "_atom_site_aniso_U_12", "_atom_site_aniso_U_13", "_atom_site_aniso_U_23",
+                             "A 0.01 0.02 0.03 0.004 0.005 0.006"});
+  return lines;
+}
+
+// A supercell (a doubled, the operators with the translation (1/2,0,0) of the smaller cell)
+// is read in the tabulated setting of its group, which is said: the cell, the coordinates
+// and the displacement parameters of the cell of half the length.
+TEST_F(ReadCIFPhase, SupercellsAreReadInTheCellOfTheirGroup) {
+  const Lines doubled = Supercell_Block({"'x,y,z'", "'-x,-y,-z'", "'x+1/2,y,z'", "'-x+1/2,-y,-z'"});
+  Reset_Formats_Error();
+  Read_CIF_Phase(doubled, Count(doubled), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_NE(Formats_Warning_Message.find(" => The symmetry operators hold the pure translations (1/2,0,0): the file "
+                                         "gives a supercell; the structure is read in the tabulated setting of P -1 by "),
+            std::string::npos)
+      << Formats_Warning_Message;
+  EXPECT_EQ(Trim_Text(group.HM_Symbol), "P -1");
+  EXPECT_NEAR(cell.Cell_Len[0], 5.0f, 1e-5f);
+  EXPECT_NEAR(cell.Cell_Len[1], 6.0f, 1e-5f);
+  ASSERT_EQ(atoms.Atom_Count, 1);
+  EXPECT_NEAR(atoms.Atoms[0].Pos[0], 0.2f, 1e-6f);
+  EXPECT_NEAR(atoms.Atoms[0].Pos[2], 0.3f, 1e-6f);
+  const Tensor_Six beta = U_To_Beta({0.01f, 0.02f, 0.03f, 0.004f, 0.005f, 0.006f}, cell);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(atoms.Atoms[0].Aniso[i], beta[i], 1e-6f) << i;
+}
+
 }  // namespace
 }  // namespace orvl

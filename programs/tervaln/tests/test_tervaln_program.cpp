@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "library/math/matrix_3d.hpp"
 
 namespace {
 
@@ -219,16 +222,232 @@ TEST_F(Tervaln, A_Hall_Symbol_With_A_Change_Of_Origin_Gives_The_Structure_Of_Its
   EXPECT_EQ(pcr[0], pcr[1]);
 }
 
-// A group that no tabulated setting describes, even with its origin moved (a twofold axis
-// along [110] of a P 1 cell), is written out as its operators, which ks2k builds.
+/// The cell of the CIF header line of a .hkl file ("CELL:  a b c alpha beta gamma") and its
+/// reflections: h k l, multiplicity and |F|.
+struct Hkl_File {
+  std::array<double, 6> cell{};
+  struct Reflection {
+    std::array<int, 3> h{};
+    int m = 0;
+    double f = 0;
+  };
+  std::vector<Reflection> reflections;
+};
+
+Hkl_File Read_Hkl(const fs::path& hkl) {
+  Hkl_File file;
+  std::istringstream in(File_Text(hkl));
+  for (std::string line; std::getline(in, line);) {
+    if (const auto at = line.find("CELL:"); at != std::string::npos) {
+      std::istringstream w(line.substr(at + 5));
+      for (double& x : file.cell) w >> x;
+      continue;
+    }
+    std::istringstream w(line);
+    Hkl_File::Reflection r;
+    double a = 0, b = 0;
+    if (w >> r.h[0] >> r.h[1] >> r.h[2] >> r.m >> a >> b) {
+      r.f = std::abs(std::complex<double>(a, b));
+      file.reflections.push_back(r);
+    }
+  }
+  return file;
+}
+
+/// d of h in the cell, and the cell's volume.
+double D_Spacing(const std::array<double, 6>& c, const std::array<int, 3>& h, double& volume) {
+  const double pi = std::acos(-1.0);
+  const double ca = std::cos(c[3] * pi / 180), cb = std::cos(c[4] * pi / 180), cg = std::cos(c[5] * pi / 180);
+  const orvl::Matrix_3<double> g = {{{c[0] * c[0], c[0] * c[1] * cg, c[0] * c[2] * cb},
+                                      {c[0] * c[1] * cg, c[1] * c[1], c[1] * c[2] * ca},
+                                      {c[0] * c[2] * cb, c[1] * c[2] * ca, c[2] * c[2]}}};
+  volume = std::sqrt(orvl::Determinant(g));
+  // 1/d^2 = h G^-1 h.
+  bool singular = false;
+  const orvl::Matrix_3<double> inverse = orvl::Inverse(g, singular);
+  double s = 0;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) s += h[i] * inverse[i][j] * h[j];
+  return 1.0 / std::sqrt(s);
+}
+
+/// cctbx's powder shells of one structure (tools/other_cells/other_cells.py) and the files
+/// that give it: d, reflections of the shell, sum of m |F/V|^2.
+struct Shell {
+  double d = 0;
+  int reflections = 0;
+  double intensity = 0;
+};
+struct Other_Cell_Structure {
+  std::vector<std::string> files;
+  std::vector<Shell> shells;
+};
+
+std::vector<Other_Cell_Structure> Other_Cell_Reference(const fs::path& table) {
+  std::vector<Other_Cell_Structure> list;
+  std::istringstream in(File_Text(table));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream w(line);
+    if (line.rfind("structure ", 0) == 0) {
+      std::string word;
+      w >> word >> word;
+      list.emplace_back();
+      while (w >> word) list.back().files.push_back(word);
+      continue;
+    }
+    Shell s;
+    w >> s.d >> s.reflections >> s.intensity;
+    list.back().shells.push_back(s);
+  }
+  return list;
+}
+
+// Structures written in another cell than their group's conventional one, as pymatgen's
+// writer gives them after a DFT run (NaCl in its primitive 60 degree cell, V3Te4 of C 2/m
+// and an I 4/mcm structure in their primitive cells, bcc Fe as a 2x2x2 supercell), and the
+// same structures in their conventional cells: the builder writes each in its group's
+// tabulated setting, and its control file gives, through ks2k, cctbx's powder shells (every d-spacing: its reflections, from the multiplicities,
+// and the sum of m |F/V|^2). So do the control files whose operators are listed in the
+// primitive cell: ks2k keeps the cell that its operators keep, and takes multiplicities
+// and absences from them.
+TEST_F(Tervaln, Structures_In_Other_Cells_Give_The_Powder_Shells_Of_Cctbx) {
+  const fs::path data = fs::path(ORVL_TEST_DATA) / "other_cells";
+  const auto reference = Other_Cell_Reference(data / "other_cells_reference.txt");
+  ASSERT_EQ(reference.size(), 4u);
+  constexpr double Merge = 2.0e-4, D_Min = 0.9;
+  for (const Other_Cell_Structure& structure : reference)
+    for (const std::string& name : structure.files) {
+      fs::copy_file(data / name, dir / name, fs::copy_options::overwrite_existing);
+      const std::string root = fs::path(name).stem().string();
+      if (fs::path(name).extension() == ".cif") {
+        ASSERT_EQ(Run(TERVALN_EXE, name, "tervaln.screen"), 0) << name << ": " << File_Text(dir / "tervaln.screen");
+        // The structure written in another cell is written in its group's tabulated
+        // setting, which the builder says; the control file names the group.
+        if (name.find("_given.") != std::string::npos) {
+          const std::string screen = File_Text(dir / "tervaln.screen");
+          EXPECT_TRUE(screen.find(" in another cell: the cell, the atoms and their displacement parameters are moved to "
+                                  "its tabulated setting by ") != std::string::npos ||
+                      screen.find(": the file gives a supercell; the structure is read in the tabulated setting of ") !=
+                          std::string::npos)
+              << screen;
+          EXPECT_EQ(File_Text(dir / (root + ".pcr")).find("SYMM"), std::string::npos) << name;
+        }
+      }
+      Make_Simulation(dir / (root + ".pcr"));
+      fs::remove(dir / (root + ".hkl"));
+      Run(KS2K_EXE, root, "ks2k.screen");
+      const std::string listing = File_Text(dir / (root + ".out"));
+      EXPECT_EQ(listing.find("contradicts the Laue class"), std::string::npos) << name;
+      const Hkl_File hkl = Read_Hkl(dir / (root + ".hkl"));
+      ASSERT_FALSE(hkl.reflections.empty()) << name << ": " << File_Text(dir / "ks2k.screen");
+      std::vector<Shell> ours(structure.shells.size());
+      int unmatched = 0;
+      for (const auto& r : hkl.reflections) {
+        double volume = 0;
+        const double d = D_Spacing(hkl.cell, r.h, volume);
+        if (d < D_Min * (1 - Merge)) continue;
+        std::size_t k = 0;
+        while (k < structure.shells.size() && std::fabs(structure.shells[k].d - d) > Merge * d) ++k;
+        if (k == structure.shells.size()) {
+          ++unmatched;
+          continue;
+        }
+        ours[k].reflections += r.m;
+        ours[k].intensity += r.m * (r.f / volume) * (r.f / volume);
+      }
+      EXPECT_EQ(unmatched, 0) << name << ": reflections at d-spacings that the structure has none";
+      double difference = 0, sum = 0;
+      int wrong_counts = 0;
+      for (std::size_t k = 0; k < ours.size(); ++k) {
+        const Shell& s = structure.shells[k];
+        if (ours[k].reflections != s.reflections && ++wrong_counts <= 3)
+          ADD_FAILURE() << name << ": d = " << s.d << ": " << ours[k].reflections << " reflections, cctbx "
+                        << s.reflections;
+        difference += std::fabs(ours[k].intensity - s.intensity);
+        sum += s.intensity;
+      }
+      EXPECT_EQ(wrong_counts, 0) << name;
+      EXPECT_LE(difference / sum, 2.0e-3) << name;
+    }
+}
+
+// A supercell whose operators keep no smaller cell of a tabulated group (bcc Fe 2x2x2 with
+// b stretched, which its cubic operators do not keep) is refused, naming the file, the
+// pure translations and that the file gives a supercell.
+TEST_F(Tervaln, A_Supercell_Of_No_Tabulated_Group_Is_Refused_With_Its_Translations) {
+  std::string cif = File_Text(fs::path(ORVL_TEST_DATA) / "other_cells" / "fe_supercell_given.cif");
+  const std::string b = "_cell_length_b   5.73200000";
+  ASSERT_NE(cif.find(b), std::string::npos);
+  cif.replace(cif.find(b), b.size(), "_cell_length_b   5.90000000");
+  std::ofstream(dir / "stretched.cif") << cif;
+  EXPECT_NE(Run(TERVALN_EXE, "stretched.cif", "tervaln.screen"), 0);
+  EXPECT_NE(File_Text(dir / "tervaln.screen")
+                .find(" => ERROR:  => The file gives a supercell, with the pure translations (3/4,1/4,1/4), "
+                      "(1/2,1/2,1/2) and 13 more, of no tabulated group of a smaller cell for phase # 1 (stretched.cif)"),
+            std::string::npos)
+      << File_Text(dir / "tervaln.screen");
+  EXPECT_FALSE(fs::exists(dir / "stretched.pcr"));
+}
+
+/// The text with `from` replaced by `to` once.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A cell that keeps its operators only within the precision of the symmetry search that
+// wrote them (NaCl's primitive cell with b and alpha a little off, as a loose tolerance of
+// pymatgen leaves them): the builder makes it keep them exactly and says so, and ks2k keeps
+// such a cell of a control file rather than give it the shape of the Laue class.
+TEST_F(Tervaln, Cells_That_Keep_Their_Operators_Within_The_Search_Precision_Are_Kept) {
+  const fs::path data = fs::path(ORVL_TEST_DATA) / "other_cells";
+  std::string cif = Replaced(File_Text(data / "nacl_given.cif"), "_cell_length_b   4.02541748", "_cell_length_b   4.03000000");
+  cif = Replaced(cif, "_cell_angle_alpha   60.00000000", "_cell_angle_alpha   60.03000000");
+  std::ofstream(dir / "loose.cif") << cif;
+  ASSERT_EQ(Run(TERVALN_EXE, "loose.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
+  const std::string screen = File_Text(dir / "tervaln.screen");
+  EXPECT_NE(screen.find("those of F m -3 m in another cell"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("; the cell is made to keep its operators exactly (it departed from them by "), std::string::npos)
+      << screen;
+  const std::string pcr = File_Text(dir / "loose.pcr");
+  EXPECT_NE(pcr.find("F m -3 m"), std::string::npos) << pcr;
+  EXPECT_NE(pcr.find("  90.000000  90.000000  90.000000"), std::string::npos) << pcr;
+
+  std::string listed = File_Text(data / "nacl_given.pcr");
+  listed = Replaced(listed, "   4.025418   4.025418   4.025418  60.000000  60.000000  60.000000",
+                    "   4.025418   4.030000   4.025418  60.030000  60.000000  60.000000");
+  std::ofstream(dir / "listed.pcr") << listed;
+  Make_Simulation(dir / "listed.pcr");
+  Run(KS2K_EXE, "listed", "ks2k.screen");
+  EXPECT_EQ(File_Text(dir / "listed.out").find("contradicts the Laue class"), std::string::npos);
+  const Hkl_File hkl = Read_Hkl(dir / "listed.hkl");
+  ASSERT_FALSE(hkl.reflections.empty()) << File_Text(dir / "ks2k.screen");
+  EXPECT_NEAR(hkl.cell[1], 4.03, 1e-4);
+  EXPECT_NEAR(hkl.cell[3], 60.03, 1e-4);
+  // The first reflection, 111 of the F cell, with the multiplicity of its operators.
+  EXPECT_EQ(hkl.reflections[0].m, 8);
+}
+
+/// The CIF file of a twofold axis along [110] of a cell of lengths a, 5 and 6 and gamma 100.
+std::string Diagonal_Twofold_Cif(const std::string& a) {
+  return "data_diagonal\n"
+         "_cell_length_a " + a + "\n_cell_length_b 5.0\n_cell_length_c 6.0\n"
+         "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 100\n"
+         "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'y,x,-z'\n"
+         "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
+         "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+         "Fe1 Fe 0.11 0.27 0.19\nO1 O 0.31 0.05 0.42\n";
+}
+
+// A group that no tabulated setting describes, even with its origin moved, and whose
+// operators do not keep the cell (a twofold axis along [110] of a cell with a and b
+// unequal), is written out as its operators, which ks2k builds: the reflections that the
+// axis relates lie at other d-spacings, and stay apart.
 TEST_F(Tervaln, Groups_Without_A_Tabulated_Setting_Are_Written_As_Their_Operators) {
-  std::ofstream(dir / "diagonal.cif") << "data_diagonal\n"
-                                         "_cell_length_a 5.0\n_cell_length_b 5.0\n_cell_length_c 6.0\n"
-                                         "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 100\n"
-                                         "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'y,x,-z'\n"
-                                         "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
-                                         "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
-                                         "Fe1 Fe 0.11 0.27 0.19\nO1 O 0.31 0.05 0.42\n";
+  std::ofstream(dir / "diagonal.cif") << Diagonal_Twofold_Cif("5.3");
   ASSERT_EQ(Run(TERVALN_EXE, "diagonal.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
   EXPECT_NE(File_Text(dir / "tervaln.screen").find("they are written out in the control file (diagonal.cif)"),
             std::string::npos);
@@ -239,18 +458,41 @@ TEST_F(Tervaln, Groups_Without_A_Tabulated_Setting_Are_Written_As_Their_Operator
   Run(KS2K_EXE, "diagonal", "ks2k.screen");
   const auto f = Moduli(dir / "diagonal.hkl");
   ASSERT_FALSE(f.empty()) << File_Text(dir / "ks2k.screen");
-  // The twofold axis along [110] relates F(h k l) to F(k h -l), and only those.
-  int related = 0, unrelated = 0;
+  int apart = 0;
+  for (const auto& entry : f) {
+    const auto& h = entry.first;
+    if (h[0] != h[1] && f.count({h[1], h[0], -h[2]})) ++apart;
+  }
+  EXPECT_GT(apart, 10);
+}
+
+// The same twofold axis in a cell that it keeps (a = b) is that of C 1 2 1 in another cell:
+// the builder writes the structure in that setting and says so; the listing of the new cell
+// holds one of each pair F(h k l), F(-h k -l) that the axis relates, and F(-h k l) apart.
+TEST_F(Tervaln, A_Twofold_Axis_Along_A_Diagonal_Is_Written_In_Its_Centred_Cell) {
+  std::ofstream(dir / "diagonal.cif") << Diagonal_Twofold_Cif("5.0");
+  ASSERT_EQ(Run(TERVALN_EXE, "diagonal.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
+  const std::string screen = File_Text(dir / "tervaln.screen");
+  EXPECT_NE(screen.find(" => The symmetry operators are those of C 1 2 1 in another cell: the cell, the atoms and "
+                        "their displacement parameters are moved to its tabulated setting by "),
+            std::string::npos)
+      << screen;
+  const std::string pcr = File_Text(dir / "diagonal.pcr");
+  EXPECT_NE(pcr.find("C 1 2 1 "), std::string::npos) << pcr;
+  EXPECT_EQ(pcr.find("SYMM"), std::string::npos) << pcr;
+  Make_Simulation(dir / "diagonal.pcr");
+  Run(KS2K_EXE, "diagonal", "ks2k.screen");
+  const auto f = Moduli(dir / "diagonal.hkl");
+  ASSERT_FALSE(f.empty()) << File_Text(dir / "ks2k.screen");
+  int unrelated = 0;
   for (const auto& [h, modulus] : f) {
-    if (h[0] == h[1]) continue;
-    if (const auto image = f.find({h[1], h[0], -h[2]}); image != f.end()) {
-      EXPECT_NEAR(modulus, image->second, 1e-3 * modulus + 1e-3) << h[0] << h[1] << h[2];
-      ++related;
+    EXPECT_EQ((h[0] + h[1]) % 2, 0) << "C centring: h + k even";
+    if (h[0] != 0 || h[2] != 0) {
+      EXPECT_EQ(f.count({-h[0], h[1], -h[2]}), 0u) << "one of each pair";
     }
-    if (const auto other = f.find({h[1], h[0], h[2]}); other != f.end() && h[2] != 0)
+    if (const auto other = f.find({-h[0], h[1], h[2]}); other != f.end() && h[2] != 0 && h[0] != 0)
       unrelated += std::fabs(modulus - other->second) > 1e-2 * modulus;
   }
-  EXPECT_GT(related, 10);
   EXPECT_GT(unrelated, 10);
 }
 
