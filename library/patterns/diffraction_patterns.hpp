@@ -160,8 +160,26 @@ void Read_Pattern_Jcamp(int unit, Diffraction_Pattern_Type& pat);
 /// intensities a line on the grid of the angle range and the step.
 void Read_Pattern_Udf(int unit, Diffraction_Pattern_Type& pat);
 /// PANalytical XRDML: the wavelengths, the 2theta range and the intensities (or counts)
-/// of every scan of the first measurement, found line by line; the scans are summed.
+/// of every scan of the first measurement (Read_Xrdml_Measurement); the scans are summed.
 void Read_Pattern_Xrdml(int unit, Diffraction_Pattern_Type& pat);
+
+/// What the first measurement of an XRDML document gives.
+struct Xrdml_Measurement_Type {
+  float kalpha1 = 0.0f;                       ///< Angstrom (read when asked for)
+  std::optional<float> kalpha2, kbeta, ratio;  ///< where the instrument gives them
+  float start = 0.0f, end = 0.0f;             ///< 2theta of the first and the last point (deg)
+  /// The intensities of every scan ("intensities" elements, else "counts") summed point by
+  /// point, as many points as the first scan has.
+  std::vector<float> counts;
+  std::string scan_element;   ///< "intensities" or "counts"
+  long scan_line = 0;         ///< line of the first scan's element
+  std::optional<float> temperature;  ///< the first of the nonAmbientValues, when a number
+};
+/// Parses the XRDML document of the remaining records of `unit` as XML (any layout of its
+/// elements, namespace prefixes, no kBeta); the wavelengths are read and needed only when
+/// `wavelengths` is set. Returns "" on success, else why the document was refused:
+/// "line <n>: expected <what>" or "line <n>: not XML: <parser message>".
+std::string Read_Xrdml_Measurement(int unit, bool wavelengths, Xrdml_Measurement_Type& m);
 
 /// The banks of an ISIS multi-bank file, one a record: on entry `n_patterns` is the
 /// capacity of `patterns` to use, on return the number of banks read.

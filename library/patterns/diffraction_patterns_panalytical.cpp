@@ -398,48 +398,52 @@ void Read_Pattern_Udf(int unit, Diffraction_Pattern_Type& pat) {
   Finish_Counts(pat);
 }
 
-void Read_Pattern_Xrdml(int unit, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
-  Clear_Conditions(pat);
-  const auto fail = [](std::string_view what) { Set_Error(std::string(Xrdml_Error) + std::string(what)); };
-  const auto at_line = [&](const xmlNode* node, std::string_view what) {
-    fail("line " + std::to_string(xmlGetLineNo(node)) + ": expected " + std::string(what));
+std::string Read_Xrdml_Measurement(int unit, bool wavelengths, Xrdml_Measurement_Type& m) {
+  m = Xrdml_Measurement_Type{};
+  const auto at_line = [](const xmlNode* node, std::string_view what) {
+    return "line " + std::to_string(xmlGetLineNo(node)) + ": expected " + std::string(what);
   };
   // The document whole, lines joined again: its line numbers are the file's.
   const std::vector<std::string> lines = Unit_Lines(unit, std::string::npos);
   std::string text;
   for (const std::string& l : lines) (text += l) += '\n';
-  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return fail("a document below 2 GB");
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return "a document below 2 GB";
   const Xml_Document document(text);
-  if (!document.Root()) return fail(document.Failure());
+  if (!document.Root()) return document.Failure();
   // The first measurement of the file is read, as the instrument writes one.
   const xmlNode* measurement = First_Element(document.Root(), "xrdMeasurement");
   if (!measurement) measurement = document.Root();
+  std::string failure;
+  const auto number = [&](const xmlNode* node, float& v) {
+    if (Read_Numbers(Element_Content(node), v)) return true;
+    failure = at_line(node, "a number in <" + std::string(Element_Name(node)) + ">");
+    return false;
+  };
 
   // Wavelengths: kAlpha1, and those of kAlpha2, kBeta and their ratio beside it where the
   // instrument gives them (a monochromated beam has no kBeta).
-  const xmlNode* alpha1 = First_Element(measurement, "kAlpha1", {{"unit", "Angstrom"}});
-  if (!alpha1) {
-    const xmlNode* used = First_Element(measurement, "usedWavelength");
-    return at_line(used ? used : measurement,
-                   "<kAlpha1 unit=\"Angstrom\"> in <" + std::string(Element_Name(used ? used : measurement)) + ">");
-  }
-  const auto number = [&](const xmlNode* node, float& v) {
-    if (Read_Numbers(Element_Content(node), v)) return true;
-    at_line(node, "a number in <" + std::string(Element_Name(node)) + ">");
-    return false;
-  };
-  if (!number(alpha1, pat.conv_const[0])) return;
-  struct Companion {
-    const char* name;
-    bool in_angstrom;
-    std::size_t slot;
-  };
-  for (const Companion& c : {Companion{"kAlpha2", true, 1}, Companion{"kBeta", true, 4},
-                             Companion{"ratioKAlpha2KAlpha1", false, 2}}) {
-    const xmlNode* node = c.in_angstrom ? Child_Element(alpha1->parent, c.name, {{"unit", "Angstrom"}})
-                                        : Child_Element(alpha1->parent, c.name);
-    if (node && !number(node, pat.conv_const[c.slot])) return;
+  if (wavelengths) {
+    const xmlNode* alpha1 = First_Element(measurement, "kAlpha1", {{"unit", "Angstrom"}});
+    if (!alpha1) {
+      const xmlNode* used = First_Element(measurement, "usedWavelength");
+      const xmlNode* where = used ? used : measurement;
+      return at_line(where, "<kAlpha1 unit=\"Angstrom\"> in <" + std::string(Element_Name(where)) + ">");
+    }
+    if (!number(alpha1, m.kalpha1)) return failure;
+    struct Companion {
+      const char* name;
+      bool in_angstrom;
+      std::optional<float>* value;
+    };
+    for (const Companion& c : {Companion{"kAlpha2", true, &m.kalpha2}, Companion{"kBeta", true, &m.kbeta},
+                               Companion{"ratioKAlpha2KAlpha1", false, &m.ratio}}) {
+      const xmlNode* node = c.in_angstrom ? Child_Element(alpha1->parent, c.name, {{"unit", "Angstrom"}})
+                                          : Child_Element(alpha1->parent, c.name);
+      if (!node) continue;
+      float v = 0.0f;
+      if (!number(node, v)) return failure;
+      *c.value = v;
+    }
   }
 
   const xmlNode* positions = First_Element(measurement, "positions", {{"axis", "2Theta"}, {"unit", "deg"}});
@@ -447,10 +451,10 @@ void Read_Pattern_Xrdml(int unit, Diffraction_Pattern_Type& pat) {
     const xmlNode* points = First_Element(measurement, "dataPoints");
     return at_line(points ? points : measurement, "<positions axis=\"2Theta\" unit=\"deg\">");
   }
-  for (const auto& [name, v] : {std::pair{"startPosition", &pat.xmin}, std::pair{"endPosition", &pat.xmax}}) {
+  for (const auto& [name, v] : {std::pair{"startPosition", &m.start}, std::pair{"endPosition", &m.end}}) {
     const xmlNode* node = Child_Element(positions, name);
     if (!node) return at_line(positions, "<" + std::string(name) + "> in <positions axis=\"2Theta\">");
-    if (!number(node, *v)) return;
+    if (!number(node, *v)) return failure;
   }
 
   // One scan's intensities an element: "intensities" where the file has them, else "counts".
@@ -460,24 +464,50 @@ void Read_Pattern_Xrdml(int unit, Diffraction_Pattern_Type& pat) {
   if (scans.empty())
     return at_line(positions->parent ? positions->parent : positions,
                    "<intensities unit=\"counts\"> or <counts unit=\"counts\">");
+  m.scan_element = Element_Name(scans[0]);
+  m.scan_line = xmlGetLineNo(scans[0]);
+  const std::string in_element = " in <" + m.scan_element + ">";
   std::vector<std::string> texts;
   for (const xmlNode* s : scans) texts.push_back(Element_Content(s));
   const std::size_t n = Count_Words(texts[0]);
-  if (n == 0 || !Count_Fits_File(unit, static_cast<std::int64_t>(n)))
-    return at_line(scans[0], "intensities in <" + std::string(Element_Name(scans[0])) + ">");
-  Allocate_Diffraction_Pattern(pat, static_cast<std::int32_t>(n));
-  if (Patterns_Error_Flag) return;
-  // The step of a scan of one point is left at 0.
-  pat.step = n > 1 ? (pat.xmax - pat.xmin) / static_cast<float>(n - 1) : 0.0f;
+  if (n == 0) return at_line(scans[0], "intensities" + in_element);
+  m.counts.assign(n, 0.0f);
   for (std::size_t k = 0; k < scans.size(); ++k) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < n; ++i) {
       float v = 0.0f;
-      if (!Next_Value(texts[k], at, v))
-        return at_line(scans[k], std::to_string(n) + " numbers in <" + std::string(Element_Name(scans[k])) + ">");
-      pat.y[i] += v;
+      if (!Next_Value(texts[k], at, v)) return at_line(scans[k], std::to_string(n) + " numbers" + in_element);
+      m.counts[i] += v;
     }
   }
+
+  // The sample temperature of a non-ambient measurement.
+  if (const xmlNode* values = First_Element(measurement, "nonAmbientValues")) {
+    const std::string t = Element_Content(values);
+    std::size_t at = 0;
+    if (float v = 0.0f; Next_Value(t, at, v)) m.temperature = v;
+  }
+  return {};
+}
+
+void Read_Pattern_Xrdml(int unit, Diffraction_Pattern_Type& pat) {
+  Init_Err_Patterns();
+  Clear_Conditions(pat);
+  Xrdml_Measurement_Type m;
+  if (const std::string failure = Read_Xrdml_Measurement(unit, true, m); !failure.empty())
+    return Set_Error(std::string(Xrdml_Error) + failure);
+  pat.conv_const[0] = m.kalpha1;
+  if (m.kalpha2) pat.conv_const[1] = *m.kalpha2;
+  if (m.ratio) pat.conv_const[2] = *m.ratio;
+  if (m.kbeta) pat.conv_const[4] = *m.kbeta;
+  pat.xmin = m.start;
+  pat.xmax = m.end;
+  const std::size_t n = m.counts.size();
+  Allocate_Diffraction_Pattern(pat, static_cast<std::int32_t>(n));
+  if (Patterns_Error_Flag) return;
+  // The step of a scan of one point is left at 0.
+  pat.step = n > 1 ? (pat.xmax - pat.xmin) / static_cast<float>(n - 1) : 0.0f;
+  std::copy(m.counts.begin(), m.counts.end(), pat.y.begin());
   Fill_Grid(pat);
   Finish_Counts(pat);
 }

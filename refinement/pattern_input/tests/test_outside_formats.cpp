@@ -1,6 +1,8 @@
 // Readers of the outside formats: GSAS, UXD, XRDML, UDF, and the PANalytical family with
 // its csv and JCP layouts.
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "refinement/dims/kestrane_params.hpp"
@@ -211,10 +213,57 @@ TEST_F(Pattern_Test, XrdmlScansAreSummed) {
   }
 }
 
+// A measurement whose scan elements start on line 6.
 std::string Xrdml(const std::string& scans, const std::string& tail = "") {
   return "<xrdMeasurement>\n<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10</startPosition>\n"
-         "<endPosition>20</endPosition>\n" +
+         "<endPosition>20</endPosition>\n</positions>\n" +
          scans + tail + "</xrdMeasurement>\n";
+}
+
+std::string Library_Fixture(const std::string& name) {
+  std::ifstream in(std::string(ORVL_SOURCE_DIR) + "/library/patterns/tests/data/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One document in every layout the library's XRDML fixtures give it (indented, on one line,
+// spread over lines, with namespace prefixes, CRLF, without kBeta) reads the same points.
+TEST_F(Pattern_Test, XrdmlLayoutsOfOneDocumentReadTheSame) {
+  const std::string one_line = Library_Fixture("xrdml_layout_one_line.xrdml");
+  std::string hot = one_line;
+  const std::size_t end = hot.find("</xrdMeasurement>");
+  ASSERT_NE(end, std::string::npos);
+  hot.insert(end, "<nonAmbientPoints><nonAmbientValues>\n 300.5\n 301</nonAmbientValues></nonAmbientPoints>");
+  const struct {
+    const char* name;
+    std::string text;
+    float tsamp;
+  } cases[] = {
+      {"indented", Library_Fixture("xrdml_layout_indented.xrdml"), 9.0f},
+      {"one line", one_line, 9.0f},
+      {"spread", Library_Fixture("xrdml_layout_spread.xrdml"), 9.0f},
+      {"prefixed", Library_Fixture("xrdml_layout_prefixed.xrdml"), 9.0f},
+      {"crlf", Library_Fixture("xrdml_layout_crlf.xrdml"), 9.0f},
+      {"no kBeta", Library_Fixture("xrdml_no_kbeta.xrdml"), 9.0f},
+      {"one line, non-ambient", hot, 300.5f},
+  };
+  const std::vector<float> y = {100, 100, 100, 103, 116, 155, 252, 431, 677, 905,
+                                1000, 905, 677, 431, 252, 155, 116, 103, 100, 100};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.text.empty());
+    It(1).Ins = Data_Format::Panalytical;
+    It(1).TSAMP = 9.0f;
+    Data(1, c.text, ".xrdml");
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
+    ASSERT_EQ(It(1).NPTS, 20);
+    EXPECT_FLOAT_EQ(It(1).Thmin, 10.0f);
+    EXPECT_FLOAT_EQ(It(1).Thmax, 10.38f);
+    EXPECT_NEAR(It(1).Step, 0.02f, 1e-6f);
+    EXPECT_EQ(Ys(1), y);
+    EXPECT_EQ(Vars(1), y);
+    EXPECT_NEAR(Xs(1).back(), 10.38f, 1e-5f);
+    EXPECT_FLOAT_EQ(It(1).TSAMP, c.tsamp);
+  }
 }
 
 TEST_F(Pattern_Test, XrdmlVariants) {
@@ -240,16 +289,22 @@ TEST_F(Pattern_Test, XrdmlFaults) {
   run.Limits.MaxPOINT = 10;
   ALLOCATE_WORK_ARRAYS(ks::test::Test_Run().Limits, ks::test::Test_Run().Model, ks::test::Test_Run().Patterns, ks::test::Test_Run().Reflections, ks::test::Test_Run().Profile_Work, ks::test::Test_Run().Lsq);
   const std::string scan = "<counts unit=\"counts\">1 2 3</counts>\n";
-  const std::pair<std::string, const char*> cases[] = {
-      {"<xrdMeasurement>\n" + scan, "end of file while trying to read Wavelength"},
-      {"<positions axis=\"2Theta\" unit=\"deg\">\n" + scan, "<startPosition> string not found!"},
-      {"<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>1</startPosition>\n" + scan,
-       "<endPosition> string not found!"},
-      {Xrdml(""), "<counts unit=\"counts\"> string not found!"},
-      {Xrdml("<counts unit=\"counts\">5</counts>\n"), "a scan needs at least two intensities"},
-      {Xrdml(scan + "<counts unit=\"counts\">1 2</counts>\n"), "error reading the intensities"},
-      {Xrdml("<counts unit=\"counts\">1 2 x</counts>\n"), "error reading the intensities"},
+  const std::string error = " Error reading a profile XRDML-DATA file: ";
+  const std::pair<std::string, std::string> cases[] = {
+      {"<xrdMeasurement>\n" + scan + "</xrdMeasurement>\n",
+       error + "line 1: expected <positions axis=\"2Theta\" unit=\"deg\">"},
+      {"<xrdMeasurement>\n<positions axis=\"2Theta\" unit=\"deg\">\n</positions>\n" + scan + "</xrdMeasurement>\n",
+       error + "line 2: expected <startPosition> in <positions axis=\"2Theta\">"},
+      {"<xrdMeasurement>\n<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>1</startPosition>\n</positions>\n" +
+           scan + "</xrdMeasurement>\n",
+       error + "line 2: expected <endPosition> in <positions axis=\"2Theta\">"},
+      {Xrdml(""), error + "line 1: expected <intensities unit=\"counts\"> or <counts unit=\"counts\">"},
+      {Xrdml("<counts unit=\"counts\">5</counts>\n"), error + "line 6: expected at least two intensities in <counts>"},
+      {Xrdml(scan + "<counts unit=\"counts\">1 2</counts>\n"), error + "line 7: expected 3 numbers in <counts>"},
+      {Xrdml("<counts unit=\"counts\">1 2 x</counts>\n"), error + "line 6: expected 3 numbers in <counts>"},
       {Xrdml("<counts unit=\"counts\">1 2 3 4 5 6 7 8 9 10 11</counts>\n"), "Too many points"},
+      // Text that is not XML is refused where the parser stopped.
+      {"<xrdMeasurement>\n" + scan, error + "line 3: not XML: "},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
