@@ -239,20 +239,29 @@ inline constexpr Peak_Shape_Row Unknown_Shape_Above{Peak_Shape{}, "", true, fals
 inline constexpr Peak_Shape_Row Unknown_Shape_Below{Peak_Shape{}, "", false, false, false, false, false, false, false, false, "", {}, {}, false,
                                                     {{}, false, false}};
 
-/// The row of shape `s`, or null for a code no row names.
-constexpr const Peak_Shape_Row* Find_Shape_Row(Peak_Shape s) {
+/// The position of the row of shape `s` in Peak_Shape_Rows, or -1 for a code no row names.
+/// Constant expressions ask by position: a build that keeps null-pointer checks (the
+/// sanitizers') cannot fold the comparison of a row's address with null.
+constexpr std::int64_t Shape_Row_Index(Peak_Shape s) {
   // The rows stand in the order of their codes: the row of a code is found at once.
   const auto i = static_cast<std::int64_t>(s);
   if (i >= 0 && i < static_cast<std::int64_t>(Peak_Shape_Rows.size()) && Peak_Shape_Rows[static_cast<std::size_t>(i)].Shape == s)
-    return &Peak_Shape_Rows[static_cast<std::size_t>(i)];
-  for (const Peak_Shape_Row& r : Peak_Shape_Rows)
-    if (r.Shape == s) return &r;
-  return nullptr;
+    return i;
+  for (std::size_t k = 0; k < Peak_Shape_Rows.size(); ++k)
+    if (Peak_Shape_Rows[k].Shape == s) return static_cast<std::int64_t>(k);
+  return -1;
+}
+
+/// The row of shape `s`, or null for a code no row names.
+constexpr const Peak_Shape_Row* Find_Shape_Row(Peak_Shape s) {
+  const std::int64_t i = Shape_Row_Index(s);
+  return i < 0 ? nullptr : &Peak_Shape_Rows[static_cast<std::size_t>(i)];
 }
 
 /// The row of shape `s`; a code no row names gets the row of unknown codes of its sign.
 constexpr const Peak_Shape_Row& Shape_Row(Peak_Shape s) {
-  if (const Peak_Shape_Row* r = Find_Shape_Row(s)) return *r;
+  const std::int64_t i = Shape_Row_Index(s);
+  if (i >= 0) return Peak_Shape_Rows[static_cast<std::size_t>(i)];
   return static_cast<std::int32_t>(s) < 0 ? Unknown_Shape_Below : Unknown_Shape_Above;
 }
 
@@ -260,7 +269,7 @@ constexpr const Peak_Shape_Row& Shape_Row(Peak_Shape s) {
 constexpr bool Has_Placed_Tof_Position(Peak_Shape s) { return Shape_Row(s).Tof_Position_Placed; }
 
 /// The codes the profile knows: those a row names.
-constexpr bool Is_Known_Shape(Peak_Shape s) { return Find_Shape_Row(s) != nullptr; }
+constexpr bool Is_Known_Shape(Peak_Shape s) { return Shape_Row_Index(s) >= 0; }
 
 /// The shapes whose kernel carries the axial-divergence asymmetry (S_L, D_L; Gauss-Legendre tables).
 constexpr bool Has_Axial_Divergence(Peak_Shape s) { return Shape_Row(s).Axial_Divergence; }

@@ -344,8 +344,10 @@ struct CW_Geometry {
     in.DStr = dstr;
     in.DSiz = dsiz;
     // A code that no row names has none: the profile refuses it at its first point.
-    if (const Shape_Profile_Row* row = Find_Shape_Profile(shape))
-      for (const Shape_Term_Type& t : Shape_Terms(*row, in).View()) Add_Derivative(d, ref(t.Slot), t.Value);
+    if (const Shape_Profile_Row* row = Find_Shape_Profile(shape)) {
+      const Shape_Terms_Type terms = Shape_Terms(*row, in);
+      for (const Shape_Term_Type& t : terms.View()) Add_Derivative(d, ref(t.Slot), t.Value);
+    }
     const std::array<float, 5> set_entry = {i, i, i, i * tn * tn, i / cs};
     for (int n = 0; n < 5; ++n) Add_Derivative(d, {set_no[n], 1.0f}, set_entry[n]);
     Add_Derivative(d, P.Zero_Ref, i);
