@@ -28,11 +28,11 @@ constexpr decltype(auto) Code_Number(const T& v) {
 // ----------------------------------------------------------------------------
 
 /// The peak-shape function of a profile code. Codes outside 0 to Last_Peak_Shape keep their
-/// value and match no enumerator (the profile refuses them as an illegal request). A new shape
-/// is a new enumerator (and Last_Peak_Shape moved to it), its row in Peak_Shape_Rows (which also
-/// places it in the editor's lists of shapes) and its row of the profile's shape table
-/// (Shape_Profile_Rows): the tables then fail to compile until each has its row, and so do the
-/// switches over the shapes until each says what it does.
+/// value and match no shape (the profile refuses them as an illegal request). A new shape is a
+/// new enumerator before Count, its row in Peak_Shape_Rows (which also places it in the
+/// editor's lists of shapes) and its row of the profile's shape table (Shape_Profile_Rows):
+/// Count, which the enumeration's end sets, then outnumbers the rows of each table until it has
+/// its row, and the build stops; the switches over the shapes warn until each says what it does.
 enum class Peak_Shape : std::int32_t {
   Gaussian = 0,                 ///< Gaussian
   Lorentzian = 1,               ///< Lorentzian
@@ -48,13 +48,14 @@ enum class Peak_Shape : std::int32_t {
   Split_Pseudo_Voigt = 11,      ///< split pseudo-Voigt: own width and eta on each side of the peak
   Pseudo_Voigt_Axial = 12,      ///< pseudo-Voigt (eta as for 5) with axial divergence
   Back_To_Back_Moderator = 13,  ///< time of flight: back-to-back exponentials with the moderator term (Kappa)
+  Count,                        ///< not a shape: the number of codes, one past the last (stays last)
 };
 
-/// The shape of the highest code: the shape tables hold a row for every code from 0 to it.
-inline constexpr Peak_Shape Last_Peak_Shape = Peak_Shape::Back_To_Back_Moderator;
-
 /// The number of rows of each shape table.
-inline constexpr std::size_t Peak_Shape_Count = static_cast<std::size_t>(Last_Peak_Shape) + 1;
+inline constexpr std::size_t Peak_Shape_Count = static_cast<std::size_t>(Peak_Shape::Count);
+
+/// The shape of the highest code: the shape tables hold a row for every code from 0 to it.
+inline constexpr Peak_Shape Last_Peak_Shape = static_cast<Peak_Shape>(Peak_Shape_Count - 1);
 
 /// The shape of a profile code as the control file gives it (the reader's and the tests' conversion).
 constexpr Peak_Shape Shape_Of(std::int32_t npr) { return static_cast<Peak_Shape>(npr); }

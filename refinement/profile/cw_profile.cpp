@@ -520,6 +520,7 @@ Role_Factors_Type cw_internal::General_Factors(const CW_Context_Type& ctx, Peak_
     case Peak_Shape::Split_Pseudo_Voigt:
     case Peak_Shape::Pseudo_Voigt_Axial:
     case Peak_Shape::Back_To_Back_Moderator:
+    case Peak_Shape::Count:
       break;
   }
   return r;
