@@ -8,7 +8,7 @@
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
-#include "refinement/setup/setup_steps.hpp"
+#include "refinement/setup/setup_checks.hpp"
 
 namespace {
 

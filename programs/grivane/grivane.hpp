@@ -17,7 +17,6 @@
 
 #include "library/reflections/hkl_utilities.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "refinement/dims/model_kinds.hpp"
 
 namespace gv {
 

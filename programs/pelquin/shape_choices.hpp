@@ -12,6 +12,10 @@
 
 namespace pelquin {
 
+// The functions that give an item or an entry are used in constant expressions: they ask for
+// a shape's row by its position (ks::Is_Known_Shape, ks::Shape_Row), never by comparing its
+// address with null, which a build with the sanitizers cannot fold.
+
 /// The row of the shape at item `item` (from 1) of a pattern's list; null for no item.
 constexpr const ks::Peak_Shape_Row* Shape_At_Choice(std::int32_t item) {
   for (const ks::Peak_Shape_Row& r : ks::Peak_Shape_Rows)
@@ -21,8 +25,7 @@ constexpr const ks::Peak_Shape_Row* Shape_At_Choice(std::int32_t item) {
 
 /// The item of a pattern's list that shows shape `s`; 0 for a code no row names.
 constexpr std::int32_t Choice_Of_Shape(ks::Peak_Shape s) {
-  const ks::Peak_Shape_Row* r = ks::Find_Shape_Row(s);
-  return r != nullptr ? r->Choice.Item : 0;
+  return ks::Is_Known_Shape(s) ? ks::Shape_Row(s).Choice.Item : 0;
 }
 
 /// The same list on the page of a phase in a pattern: a shape a phase may not choose has its
@@ -32,8 +35,7 @@ constexpr const ks::Peak_Shape_Row* Phase_Shape_At_Choice(std::int32_t item) {
   return r != nullptr && r->Choice.Phase ? r : nullptr;
 }
 constexpr std::int32_t Phase_Choice_Of_Shape(ks::Peak_Shape s) {
-  const ks::Peak_Shape_Row* r = ks::Find_Shape_Row(s);
-  return r != nullptr && r->Choice.Phase ? r->Choice.Item : 0;
+  return ks::Is_Known_Shape(s) && ks::Shape_Row(s).Choice.Phase ? ks::Shape_Row(s).Choice.Item : 0;
 }
 
 /// The row of entry `entry` (from 1) of the profile list of a resolution file: the shapes the
@@ -49,10 +51,9 @@ constexpr const ks::Peak_Shape_Row* Shape_At_Resolution_Entry(std::int32_t entry
 
 /// The entry of shape `s` in the profile list of a resolution file; 0 when the list has none.
 constexpr std::int32_t Resolution_Entry_Of_Shape(ks::Peak_Shape s) {
-  const ks::Peak_Shape_Row* r = ks::Find_Shape_Row(s);
-  if (r == nullptr || !r->Choice.Resolution) return 0;
+  if (!ks::Is_Known_Shape(s) || !ks::Shape_Row(s).Choice.Resolution) return 0;
   std::int32_t k = 0;
-  for (std::int32_t item = 1; item <= r->Choice.Item; ++item)
+  for (std::int32_t item = 1; item <= ks::Shape_Row(s).Choice.Item; ++item)
     if (Shape_At_Choice(item)->Choice.Resolution) ++k;
   return k;
 }

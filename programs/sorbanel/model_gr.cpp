@@ -16,7 +16,6 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/sorbanel/gr_model.hpp"
 #include "programs/sorbanel/sorbanel.hpp"
-#include "refinement/dims/work_array.hpp"
 
 namespace sorbanel {
 

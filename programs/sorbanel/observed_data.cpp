@@ -12,7 +12,6 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/sorbanel/sorbanel.hpp"
-#include "refinement/dims/work_array.hpp"
 
 namespace sorbanel {
 

@@ -19,7 +19,6 @@
 #include "library/text/fortran_format.hpp"
 #include "programs/sorbanel/gr_model.hpp"
 #include "programs/sorbanel/sorbanel.hpp"
-#include "refinement/dims/work_array.hpp"
 
 namespace sorbanel {
 

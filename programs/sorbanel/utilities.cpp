@@ -10,7 +10,6 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/sorbanel/sorbanel.hpp"
-#include "refinement/dims/work_array.hpp"
 
 namespace sorbanel {
 

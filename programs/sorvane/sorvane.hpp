@@ -19,7 +19,6 @@
 #include "library/text/file_units.hpp"
 #include "library/text/field_fit.hpp"
 #include "library/text/program_stop.hpp"
-#include "refinement/dims/model_kinds.hpp"
 
 namespace sorvane {
 

@@ -9,7 +9,6 @@
 #include "library/keywords/refinement_keywords.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/tavrin/tavrin.hpp"
-#include "refinement/dims/read_state.hpp"
 
 namespace tavrin {
 

@@ -13,7 +13,6 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/tavrin/tavrin.hpp"
-#include "refinement/dims/read_state.hpp"
 
 namespace tavrin {
 

@@ -14,7 +14,6 @@
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/tavrin/tavrin.hpp"
-#include "refinement/dims/read_state.hpp"
 
 namespace tavrin {
 

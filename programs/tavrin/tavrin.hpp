@@ -22,8 +22,6 @@
 #include "library/simulated_annealing/simulated_annealing.hpp"
 #include "library/structure_factors/structure_factors.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "refinement/dims/model_kinds.hpp"
-#include "refinement/dims/read_state.hpp"
 
 namespace tavrin {
 

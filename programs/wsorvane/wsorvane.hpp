@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/model_kinds.hpp"
-
 namespace wsorvane {
 
 /// A 3 by 3 matrix, row by row: elements 11, 12, 13, 21, ...

@@ -28,11 +28,11 @@ constexpr decltype(auto) Code_Number(const T& v) {
 // ----------------------------------------------------------------------------
 
 /// The peak-shape function of a profile code. Codes outside 0 to Last_Peak_Shape keep their
-/// value and match no enumerator (the profile refuses them as an illegal request). A new shape
-/// is a new enumerator (and Last_Peak_Shape moved to it), its row in Peak_Shape_Rows (which also
-/// places it in the editor's lists of shapes) and its row of the profile's shape table
-/// (Shape_Profile_Rows): the tables then fail to compile until each has its row, and so do the
-/// switches over the shapes until each says what it does.
+/// value and match no shape (the profile refuses them as an illegal request). A new shape is a
+/// new enumerator before Count, its row in Peak_Shape_Rows (which also places it in the
+/// editor's lists of shapes) and its row of the profile's shape table (Shape_Profile_Rows):
+/// Count, which the enumeration's end sets, then outnumbers the rows of each table until it has
+/// its row, and the build stops; the switches over the shapes warn until each says what it does.
 enum class Peak_Shape : std::int32_t {
   Gaussian = 0,                 ///< Gaussian
   Lorentzian = 1,               ///< Lorentzian
@@ -48,13 +48,14 @@ enum class Peak_Shape : std::int32_t {
   Split_Pseudo_Voigt = 11,      ///< split pseudo-Voigt: own width and eta on each side of the peak
   Pseudo_Voigt_Axial = 12,      ///< pseudo-Voigt (eta as for 5) with axial divergence
   Back_To_Back_Moderator = 13,  ///< time of flight: back-to-back exponentials with the moderator term (Kappa)
+  Count,                        ///< not a shape: the number of codes, one past the last (stays last)
 };
 
-/// The shape of the highest code: the shape tables hold a row for every code from 0 to it.
-inline constexpr Peak_Shape Last_Peak_Shape = Peak_Shape::Back_To_Back_Moderator;
-
 /// The number of rows of each shape table.
-inline constexpr std::size_t Peak_Shape_Count = static_cast<std::size_t>(Last_Peak_Shape) + 1;
+inline constexpr std::size_t Peak_Shape_Count = static_cast<std::size_t>(Peak_Shape::Count);
+
+/// The shape of the highest code: the shape tables hold a row for every code from 0 to it.
+inline constexpr Peak_Shape Last_Peak_Shape = static_cast<Peak_Shape>(Peak_Shape_Count - 1);
 
 /// The shape of a profile code as the control file gives it (the reader's and the tests' conversion).
 constexpr Peak_Shape Shape_Of(std::int32_t npr) { return static_cast<Peak_Shape>(npr); }
@@ -239,20 +240,29 @@ inline constexpr Peak_Shape_Row Unknown_Shape_Above{Peak_Shape{}, "", true, fals
 inline constexpr Peak_Shape_Row Unknown_Shape_Below{Peak_Shape{}, "", false, false, false, false, false, false, false, false, "", {}, {}, false,
                                                     {{}, false, false}};
 
-/// The row of shape `s`, or null for a code no row names.
-constexpr const Peak_Shape_Row* Find_Shape_Row(Peak_Shape s) {
+/// The position of the row of shape `s` in Peak_Shape_Rows, or -1 for a code no row names.
+/// Constant expressions ask by position: a build that keeps null-pointer checks (the
+/// sanitizers') cannot fold the comparison of a row's address with null.
+constexpr std::int64_t Shape_Row_Index(Peak_Shape s) {
   // The rows stand in the order of their codes: the row of a code is found at once.
   const auto i = static_cast<std::int64_t>(s);
   if (i >= 0 && i < static_cast<std::int64_t>(Peak_Shape_Rows.size()) && Peak_Shape_Rows[static_cast<std::size_t>(i)].Shape == s)
-    return &Peak_Shape_Rows[static_cast<std::size_t>(i)];
-  for (const Peak_Shape_Row& r : Peak_Shape_Rows)
-    if (r.Shape == s) return &r;
-  return nullptr;
+    return i;
+  for (std::size_t k = 0; k < Peak_Shape_Rows.size(); ++k)
+    if (Peak_Shape_Rows[k].Shape == s) return static_cast<std::int64_t>(k);
+  return -1;
+}
+
+/// The row of shape `s`, or null for a code no row names.
+constexpr const Peak_Shape_Row* Find_Shape_Row(Peak_Shape s) {
+  const std::int64_t i = Shape_Row_Index(s);
+  return i < 0 ? nullptr : &Peak_Shape_Rows[static_cast<std::size_t>(i)];
 }
 
 /// The row of shape `s`; a code no row names gets the row of unknown codes of its sign.
 constexpr const Peak_Shape_Row& Shape_Row(Peak_Shape s) {
-  if (const Peak_Shape_Row* r = Find_Shape_Row(s)) return *r;
+  const std::int64_t i = Shape_Row_Index(s);
+  if (i >= 0) return Peak_Shape_Rows[static_cast<std::size_t>(i)];
   return static_cast<std::int32_t>(s) < 0 ? Unknown_Shape_Below : Unknown_Shape_Above;
 }
 
@@ -260,7 +270,7 @@ constexpr const Peak_Shape_Row& Shape_Row(Peak_Shape s) {
 constexpr bool Has_Placed_Tof_Position(Peak_Shape s) { return Shape_Row(s).Tof_Position_Placed; }
 
 /// The codes the profile knows: those a row names.
-constexpr bool Is_Known_Shape(Peak_Shape s) { return Find_Shape_Row(s) != nullptr; }
+constexpr bool Is_Known_Shape(Peak_Shape s) { return Shape_Row_Index(s) >= 0; }
 
 /// The shapes whose kernel carries the axial-divergence asymmetry (S_L, D_L; Gauss-Legendre tables).
 constexpr bool Has_Axial_Divergence(Peak_Shape s) { return Shape_Row(s).Axial_Divergence; }

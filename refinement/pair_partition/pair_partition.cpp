@@ -12,7 +12,6 @@
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/background/background.hpp"
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 

@@ -344,8 +344,10 @@ struct CW_Geometry {
     in.DStr = dstr;
     in.DSiz = dsiz;
     // A code that no row names has none: the profile refuses it at its first point.
-    if (const Shape_Profile_Row* row = Find_Shape_Profile(shape))
-      for (const Shape_Term_Type& t : Shape_Terms(*row, in).View()) Add_Derivative(d, ref(t.Slot), t.Value);
+    if (const Shape_Profile_Row* row = Find_Shape_Profile(shape)) {
+      const Shape_Terms_Type terms = Shape_Terms(*row, in);
+      for (const Shape_Term_Type& t : terms.View()) Add_Derivative(d, ref(t.Slot), t.Value);
+    }
     const std::array<float, 5> set_entry = {i, i, i, i * tn * tn, i / cs};
     for (int n = 0; n < 5; ++n) Add_Derivative(d, {set_no[n], 1.0f}, set_entry[n]);
     Add_Derivative(d, P.Zero_Ref, i);
@@ -518,6 +520,7 @@ Role_Factors_Type cw_internal::General_Factors(const CW_Context_Type& ctx, Peak_
     case Peak_Shape::Split_Pseudo_Voigt:
     case Peak_Shape::Pseudo_Voigt_Axial:
     case Peak_Shape::Back_To_Back_Moderator:
+    case Peak_Shape::Count:
       break;
   }
   return r;

@@ -412,15 +412,15 @@ constexpr auto Written_Profile_Rows = std::to_array<Shape_Profile_Row>({
 static_assert(Written_Profile_Rows.size() == Peak_Shape_Rows.size(),
               "every shape of the code table has its profile row");
 
-/// The profile row of each code stands at the code's place, with the functions every shape has.
+/// The profile row of each code stands at the code's place. That each has the functions every
+/// shape has is a test's: a build that keeps null-pointer checks (the sanitizers') cannot fold
+/// the comparison of a function's address with null.
 constexpr bool Profile_Rows_In_Code_Order() {
-  for (std::size_t i = 0; i < Written_Profile_Rows.size(); ++i) {
-    const Shape_Profile_Row& r = Written_Profile_Rows[i];
-    if (r.Shape != Peak_Shape_Rows[i].Shape || !r.Value || !r.Values || !r.Terms) return false;
-  }
+  for (std::size_t i = 0; i < Written_Profile_Rows.size(); ++i)
+    if (Written_Profile_Rows[i].Shape != Peak_Shape_Rows[i].Shape) return false;
   return true;
 }
-static_assert(Profile_Rows_In_Code_Order(), "Shape_Profile_Rows holds the row of code i, with its functions, at position i");
+static_assert(Profile_Rows_In_Code_Order(), "Shape_Profile_Rows holds the row of code i at position i");
 
 }  // namespace
 

@@ -141,7 +141,10 @@ struct Shape_Terms_Type {
   std::array<Shape_Term_Type, 40> Terms;
   std::size_t Count = 0;
   void Add(std::int32_t slot, float value) { Terms.at(Count++) = {slot, value}; }
-  std::span<const Shape_Term_Type> View() const { return {Terms.data(), Count}; }
+  /// The terms added, a view into this object: a temporary has none to give (it would die
+  /// before a loop over its view reads it), so the terms of a call are named first.
+  std::span<const Shape_Term_Type> View() const& { return {Terms.data(), Count}; }
+  std::span<const Shape_Term_Type> View() const&& = delete;
 };
 
 /// The derivative terms of a shape: what its widths and shape values add to the derivative row of

@@ -23,7 +23,6 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/text/rational_arithmetic.hpp"
-#include "refinement/dims/model_kinds.hpp"
 
 namespace ks {
 

@@ -16,7 +16,6 @@
 #include "refinement/setup/phase_listing.hpp"
 #include "refinement/setup/phase_listing_internal.hpp"
 #include "refinement/setup/setup_output.hpp"
-#include "refinement/setup/setup_steps.hpp"
 
 namespace ks {
 

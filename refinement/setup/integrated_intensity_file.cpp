@@ -32,8 +32,8 @@
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/setup/counted_lines.hpp"
 #include "refinement/setup/reflection_generation.hpp"
+#include "refinement/setup/reflection_sources.hpp"
 #include "refinement/setup/setup_output.hpp"
-#include "refinement/setup/setup_steps.hpp"
 
 namespace ks {
 

@@ -2,8 +2,8 @@
 // The reader of the integrated-intensity file of a phase in a pattern (squared structure
 // factors of a single or twinned crystal, structure factors to be squared, intensities of
 // powder peak clusters): READ_INTEGRATED_INTENSITIES itself is declared with the other
-// reflection sources in setup_steps.hpp. Here are the correction factors it stores with
-// each reflection.
+// reflection sources in reflection_sources.hpp. Here are the correction factors it stores
+// with each reflection.
 #pragma once
 #include <cstdint>
 

@@ -18,7 +18,6 @@
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/intensities/laue_internal.hpp"
 #include "refinement/messages/messages.hpp"
-#include "refinement/setup/setup_steps.hpp"
 
 namespace ks {
 namespace {

@@ -2,7 +2,7 @@
 // The run set-up of Laue patterns after their observations are read: the unique reflections
 // of every phase that contributes to a Laue pattern, the assignment of each observed
 // fundamental reflection to its generated reflection, and the histogram of the observed
-// wavelengths (LAUE_WAVELENGTH_HISTOGRAM itself is declared with the other set-up steps).
+// wavelengths.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +14,8 @@
 #include "refinement/messages/messages.hpp"
 
 namespace ks {
+
+void LAUE_WAVELENGTH_HISTOGRAM(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Laue_Lists_Type& laue, Profile_Work_Type& profile_work, const Messages_Type& messages);
 
 /// Resets the Laue correction list, assigns the fundamental observations of pattern p to the
 /// rows of the unique lists (KR), lists the assigned, unassigned and non-measured counts and

@@ -19,8 +19,8 @@
 #include "refinement/dims/run_limits.hpp"
 #include "refinement/dims/work_array.hpp"
 #include "refinement/messages/messages.hpp"
+#include "refinement/setup/laue_pattern_setup.hpp"
 #include "refinement/setup/setup_output.hpp"
-#include "refinement/setup/setup_steps.hpp"
 
 namespace ks {
 

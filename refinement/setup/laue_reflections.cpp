@@ -27,8 +27,8 @@
 #include "refinement/setup/candidate_set.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 #include "refinement/setup/reflection_lists.hpp"
+#include "refinement/setup/reflection_sources.hpp"
 #include "refinement/setup/setup_output.hpp"
-#include "refinement/setup/setup_steps.hpp"
 
 namespace ks {
 

@@ -17,8 +17,8 @@
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/setup/numerical_profile_file.hpp"
 #include "refinement/setup/setup_output.hpp"
-#include "refinement/setup/setup_steps.hpp"
 
 namespace ks {
 

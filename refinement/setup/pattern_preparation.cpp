@@ -22,9 +22,11 @@
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
 #include "refinement/setup/background_setup.hpp"
+#include "refinement/setup/laue_pattern_setup.hpp"
+#include "refinement/setup/pattern_range.hpp"
 #include "refinement/setup/sample_temperature.hpp"
 #include "refinement/setup/setup_output.hpp"
-#include "refinement/setup/setup_steps.hpp"
+#include "refinement/setup/variance_correction.hpp"
 
 namespace ks {
 

@@ -6,7 +6,7 @@
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"
-#include "refinement/setup/run_conditions.hpp"
+#include "refinement/setup/pattern_range.hpp"
 #include "refinement/setup/run_listing_lines.hpp"
 
 namespace ks {

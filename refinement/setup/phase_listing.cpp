@@ -29,7 +29,6 @@
 #include "refinement/setup/model_atom_lines.hpp"
 #include "refinement/setup/setup_checks.hpp"
 #include "refinement/setup/setup_output.hpp"
-#include "refinement/setup/setup_steps.hpp"
 
 namespace ks {
 

@@ -29,8 +29,8 @@
 #include "refinement/setup/pattern_preparation.hpp"
 #include "refinement/setup/profile_block.hpp"
 #include "refinement/setup/reflection_generation.hpp"
+#include "refinement/setup/reflection_sources.hpp"
 #include "refinement/setup/setup_output.hpp"
-#include "refinement/setup/setup_steps.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {

@@ -16,6 +16,7 @@
 #include "refinement/messages/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/setup/run_conditions.hpp"
+#include "refinement/setup/run_control.hpp"
 #include "refinement/setup/run_listing_lines.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 

@@ -36,12 +36,16 @@
 #include "refinement/rigid_bodies/rigid_body_groups.hpp"
 #include "refinement/setup/background_setup.hpp"
 #include "refinement/setup/calculation_mode.hpp"
+#include "refinement/setup/laue_histogram.hpp"
+#include "refinement/setup/numerical_profile_file.hpp"
 #include "refinement/setup/pattern_preparation.hpp"
+#include "refinement/setup/phase_listing.hpp"
 #include "refinement/setup/profile_block.hpp"
 #include "refinement/setup/reflection_lists.hpp"
 #include "refinement/setup/run_conditions.hpp"
+#include "refinement/setup/run_control.hpp"
+#include "refinement/setup/setup_checks.hpp"
 #include "refinement/setup/setup_output.hpp"
-#include "refinement/setup/setup_steps.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
 
 namespace ks {

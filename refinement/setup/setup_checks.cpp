@@ -32,7 +32,6 @@
 #include "refinement/setup/cell_setup.hpp"
 #include "refinement/setup/run_listing_lines.hpp"
 #include "refinement/setup/setup.hpp"
-#include "refinement/setup/setup_steps.hpp"
 
 namespace ks {
 

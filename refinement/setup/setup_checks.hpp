@@ -9,10 +9,15 @@
 #include "refinement/dims/cycle_setup.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
+#include "refinement/dims/read_state.hpp"
+#include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/run_limits.hpp"
 #include "refinement/messages/messages.hpp"
 
 namespace ks {
+
+void WRITE_PARAMETER_SETUP(const Limits_Type& limits, Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Messages_Type& messages, Read_State_Type& read_state);  ///< limits, search set-up, varied parameters
+void FINAL_SETUP_CHECKS(Run_Type& run);
 
 /// The profile-matching notes of phase `phase` in pattern `pattern` and the test of its job
 /// code against its reflection source; ends the run on a combination the run cannot handle.

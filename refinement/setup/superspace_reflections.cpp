@@ -16,8 +16,8 @@
 #include "refinement/dims/run_record.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/setup/reflection_generation.hpp"
+#include "refinement/setup/reflection_sources.hpp"
 #include "refinement/setup/setup_output.hpp"
-#include "refinement/setup/setup_steps.hpp"
 
 namespace ks {
 

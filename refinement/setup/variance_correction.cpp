@@ -18,7 +18,7 @@
 #include "refinement/dims/run_limits.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/setup/setup_output.hpp"
-#include "refinement/setup/setup_steps.hpp"
+#include "refinement/setup/variance_correction.hpp"
 
 namespace ks {
 

@@ -3,6 +3,8 @@
 #include "structure_digest.hpp"
 #include "library/tables/spacegroup_tables.hpp"
 
+#include <iterator>
+
 namespace orvl {
 namespace {
 
@@ -1318,7 +1320,7 @@ TEST(CIFNames, ABlockWithoutItsCellIsRefusedNamingTheFile) {
   EXPECT_TRUE(Formats_Error);
   const std::string expected = " => No cell in the data block at line 1 of " + dir +
                                "no_cell.cif: no value of _cell_length_a, _cell_length_b, _cell_length_c";
-  EXPECT_EQ(Message(), expected.substr(0, Formats_Error_Message_Length));
+  EXPECT_EQ(Message(), Trim_Text(expected.substr(0, Formats_Error_Message_Length)));
   EXPECT_EQ(group.Multiplicity, 0);
 }
 
@@ -1356,6 +1358,39 @@ TEST_F(ReadCIFPhase, SupercellsAreReadInTheCellOfTheirGroup) {
   EXPECT_NEAR(atoms.Atoms[0].Pos[2], 0.3f, 1e-6f);
   const Tensor_Six beta = U_To_Beta({0.01f, 0.02f, 0.03f, 0.004f, 0.005f, 0.006f}, cell);
   for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(atoms.Atoms[0].Aniso[i], beta[i], 1e-6f) << i;
+}
+
+TEST(CIFNames, TheCutMessageOfABlockWithoutItsCellIsTheSameAtEveryLengthOfItsPath) {
+  // The message is cut to its field, and where the cut falls depends on the length of the
+  // file's name: the same file under names one character longer each, so that the cut falls
+  // on every character of the message's end, blanks among them.
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/cif_names/no_cell.cif", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("orvl_cut_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string head = " => No cell in the data block at line 1 of ";
+  const std::string tail = ": no value of _cell_length_a, _cell_length_b, _cell_length_c";
+  const std::size_t fixed = head.size() + (dir / "no_cell.cif").string().size();
+  ASSERT_LT(fixed, Formats_Error_Message_Length);
+  int32_t cut_on_blank = 0;
+  for (std::size_t k = 0; k < tail.size() && k + fixed < Formats_Error_Message_Length; ++k) {
+    // A name padded so that the cut keeps character k of the message's end as its last.
+    const std::string name = (dir / (std::string(Formats_Error_Message_Length - fixed - k - 1, 'x') + "no_cell.cif")).string();
+    std::ofstream(name, std::ios::binary) << text;
+    SCOPED_TRACE(name);
+    Cell_Type cell;
+    Space_Group_Type group;
+    Atom_Site_List_Type atoms;
+    Readn_Set_Crystal_Structure(name, cell, group, atoms, "CIF");
+    EXPECT_TRUE(Formats_Error);
+    const std::string cut = (head + name + tail).substr(0, Formats_Error_Message_Length);
+    cut_on_blank += cut.back() == ' ';
+    EXPECT_EQ(Message(), Trim_Text(cut));
+    std::filesystem::remove(name);
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_GT(cut_on_blank, 0);
 }
 
 }  // namespace

@@ -60,6 +60,22 @@ std::vector<std::string> Texts(std::span<const Listed_Shape> list) {
   return t;
 }
 
+// The dialogs take items and entries of the lists as constants. This file is compiled keeping
+// null-pointer checks, as the sanitizer build is, where a comparison of a row's address with
+// null is no constant expression: the lists must answer by a row's position.
+constexpr bool Every_Code_Has_A_Constant_Item() {
+  for (std::int32_t code = -1; code <= 14; ++code) {
+    const ks::Peak_Shape s = ks::Shape_Of(code);
+    if (Choice_Of_Shape(s) < 0 || Phase_Choice_Of_Shape(s) < 0 || Resolution_Entry_Of_Shape(s) < 0) return false;
+  }
+  return true;
+}
+static_assert(Every_Code_Has_A_Constant_Item());
+static_assert(Choice_Of_Shape(ks::Peak_Shape::Numerical) == 5);
+static_assert(Phase_Choice_Of_Shape(ks::Peak_Shape::Numerical) == 5);
+static_assert(Resolution_Entry_Of_Shape(ks::Peak_Shape::TCH_Pseudo_Voigt) == 10);
+static_assert(Choice_Of_Shape(ks::Shape_Of(-1)) == 0 && Resolution_Entry_Of_Shape(ks::Shape_Of(14)) == 0);
+
 TEST(Shape_Choices, PatternListHoldsEachShapeAtItsItem) {
   EXPECT_EQ(Shape_Choice_Texts(), Texts(Pattern_List));
   for (std::int32_t item = 1; item <= 14; ++item) {

@@ -9,7 +9,6 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/tavrin/tavrin.hpp"
 #include "programs/tavrin/tests/tavrin_test_support.hpp"
-#include "refinement/dims/read_state.hpp"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "library/text/file_units.hpp"
 #include "programs/tavrin/tavrin.hpp"
 #include "programs/tavrin/tests/tavrin_test_support.hpp"
-#include "refinement/dims/read_state.hpp"
 
 namespace {
 

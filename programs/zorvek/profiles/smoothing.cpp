@@ -13,7 +13,6 @@
 #include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/profiles/profile_arithmetic.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
-#include "refinement/dims/model_kinds.hpp"
 
 namespace zv {
 

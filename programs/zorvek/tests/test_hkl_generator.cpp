@@ -12,7 +12,6 @@
 #include "library/text/fixed_text.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "programs/zorvek/tests/mouse_test_support.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace {
 

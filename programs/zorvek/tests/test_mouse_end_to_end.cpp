@@ -14,7 +14,6 @@
 #include "kit/dialogs.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
 #include "programs/zorvek/tests/mouse_test_support.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace {
 

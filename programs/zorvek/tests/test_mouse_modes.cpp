@@ -9,7 +9,6 @@
 #include "kit/menus.hpp"
 #include "programs/zorvek/engine/mouse_behavior.hpp"
 #include "programs/zorvek/tests/mouse_test_support.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace {
 

@@ -235,6 +235,9 @@ TEST_F(Output_Shape_Values, EveryRowGivesTheValuesOfTheProfile) {
         EXPECT_EQ(o.TofPar5, k.TofPar5);
         EXPECT_EQ(o.TofPar6, k.TofPar6);
         break;
+      case Peak_Shape::Count:
+        ADD_FAILURE() << "a case of no shape";
+        break;
     }
     // The constant-wavelength eta of the pseudo-Voigt forms carries the strain mixing term.
     if (angle && Linear_Eta(c.Shape)) {

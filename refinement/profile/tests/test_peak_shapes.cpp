@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_kinds.hpp"
@@ -15,6 +16,13 @@
 #include "refinement/messages/tests/stop_test_support.hpp"
 
 namespace {
+
+// The terms of a shape are a view into the object that holds them: an object about to die (a
+// call's result, not yet named) gives none, so that no loop over them reads a dead object.
+template <class T>
+concept Views_Its_Terms = requires(T&& t) { std::forward<T>(t).View(); };
+static_assert(Views_Its_Terms<const ks::Shape_Terms_Type&>);
+static_assert(!Views_Its_Terms<ks::Shape_Terms_Type>);
 
 using ks::Profile_Context_Type;
 

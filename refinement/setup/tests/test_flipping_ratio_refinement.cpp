@@ -24,7 +24,7 @@
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/form_factors/flipr.hpp"
-#include "refinement/setup/setup_steps.hpp"
+#include "refinement/setup/reflection_sources.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"

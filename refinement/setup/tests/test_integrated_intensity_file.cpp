@@ -21,7 +21,7 @@
 #include "refinement/messages/messages.hpp"
 #include "refinement/setup/integrated_intensity_file.hpp"
 #include "refinement/setup/reflection_generation.hpp"
-#include "refinement/setup/setup_steps.hpp"
+#include "refinement/setup/reflection_sources.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"
 

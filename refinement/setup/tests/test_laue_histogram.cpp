@@ -18,7 +18,6 @@
 #include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/laue_histogram.hpp"
-#include "refinement/setup/setup_steps.hpp"
 #include "setup_test_support.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/messages/messages.hpp"
-#include "refinement/setup/setup_steps.hpp"
+#include "refinement/setup/laue_pattern_setup.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"
 

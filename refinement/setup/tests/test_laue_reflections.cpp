@@ -25,7 +25,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/setup/reflection_generation.hpp"
 #include "refinement/setup/reflection_lists.hpp"
-#include "refinement/setup/setup_steps.hpp"
+#include "refinement/setup/reflection_sources.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 
 using namespace ks;

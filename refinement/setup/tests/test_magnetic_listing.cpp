@@ -17,7 +17,6 @@
 #include "refinement/dims/run_record.hpp"
 #include "refinement/setup/phase_listing.hpp"
 #include "refinement/setup/phase_listing_internal.hpp"
-#include "refinement/setup/setup_steps.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 
 namespace ks {

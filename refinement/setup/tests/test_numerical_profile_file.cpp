@@ -8,7 +8,7 @@
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/numerical_profile.hpp"
 #include "refinement/messages/messages.hpp"
-#include "refinement/setup/setup_steps.hpp"
+#include "refinement/setup/numerical_profile_file.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"
 

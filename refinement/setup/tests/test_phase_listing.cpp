@@ -26,7 +26,6 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/setup/phase_listing.hpp"
-#include "refinement/setup/setup_steps.hpp"
 #include "run_setup_fixture.hpp"
 #include "setup_test_support.hpp"
 

@@ -1,7 +1,9 @@
 // Tests of the run-condition, run-control and pattern-range listings of the run set-up.
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/setup/pattern_range.hpp"
 #include "refinement/setup/run_conditions.hpp"
+#include "refinement/setup/run_control.hpp"
 
 #include <gtest/gtest.h>
 

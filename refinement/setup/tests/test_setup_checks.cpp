@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "refinement/dims/read_state.hpp"
-#include "refinement/setup/setup_steps.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
 #include "refinement/setup/tests/setup_test_support.hpp"
 

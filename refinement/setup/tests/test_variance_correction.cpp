@@ -10,8 +10,8 @@
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"
-#include "refinement/setup/setup_steps.hpp"
 #include "refinement/setup/tests/run_setup_fixture.hpp"
+#include "refinement/setup/variance_correction.hpp"
 
 namespace ks {
 namespace {

@@ -35,7 +35,6 @@
 #include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 #include "programs/zorvek/tests/qt/zorvek_on_qt.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace {
 
