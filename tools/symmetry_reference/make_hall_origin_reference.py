@@ -13,7 +13,7 @@ crystal systems, each followed by change-of-origin vectors whose components run 
 """
 from cctbx import sgtbx
 
-# The symbols of the issue, with their vectors.
+# Symbols whose vectors were once misread: a component of 6 to 11, and a symbol longer than 16 characters.
 GIVEN = ["-P 1 (0 7 0)", "-P 6c 2c (11 0 0)", "-P 2ac 2n (0 0 1)"]
 
 # Tabulated symbols (no vector of their own) on every crystal system, centred lattices,
