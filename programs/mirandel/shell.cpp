@@ -396,9 +396,10 @@ void Open_Input_File(Mirandel_Type& m) {
   Input_Data& d = m.input;
   Front_State& f = m.front;
   const std::string dir = orvl::Trim_Text(d.work_dir);
+  // The selector opens in the folder of the open job, else where the last file was chosen.
   const std::vector<std::string> names =
       kit::Ask_File({kit::File_Mode::Open, "Load Input File", "Fourier Input File|*.inp;*.bin;*.asc;*.map|",
-                     dir.empty() ? std::string(1, f.path_sep) : dir + f.path_sep, true});
+                     dir.empty() ? std::string() : dir + f.path_sep, true});
   if (names.empty()) {
     d.work_dir.clear();
     f.cancelled = true;
@@ -544,10 +545,12 @@ bool Start_Mirandel(Mirandel_Type& m) {
   Reset_Map_View(m);
   Reset_Drawing_Area(m);
   m.front.failure.clear();
+  kit::Set_Selector_Folder(kit::Current_Folder());
   const std::string argument = orvl::Trim_Text(kit::Argument(1));
   if (kit::Argument_Count() >= 1 && !argument.empty()) {
     m.input.code = argument.substr(0, Name_Length);
     Open_Named_File(m);
+    if (!m.front.error_flag) kit::Set_Selector_Folder(orvl::Trim_Text(m.input.work_dir));
     // An instruction file is the job, as when it is opened: the map of its run does not
     // replace it.
     if (!m.front.error_flag && m.front.file_kind == Instruction_File) Read_Job_File(m);
