@@ -205,7 +205,7 @@ TEST(Mirandel_End_To_End, SaveAfterTheViewKeepsEveryInstruction) {
     mv::Mirandel_Type m;
     {
       Headless_Kit kit({"menu 40033", "menu 40027", "file saved.inp", "menu 40010", "button 1", "menu 40027",
-                        "file passed.inp", "menu 40024", "answer no"},
+                        "file passed.inp", "menu 40024"},
                        {"mirandel", c.stem + ".inp"});
       Run_Front(m, dir);
       EXPECT_FALSE(Was_Recorded("Error Message")) << Record_Text();
@@ -238,7 +238,7 @@ TEST(Mirandel_End_To_End, SaveKeepsTheUsersComments) {
   mv::Mirandel_Type m;
   {
     Headless_Kit kit({"menu 40033", "menu 40027", "file saved.inp", "menu 40010", "button 1", "menu 40027",
-                      "file passed.inp", "menu 40024", "answer no"},
+                      "file passed.inp", "menu 40024"},
                      {"mirandel", "commented_job.inp"});
     Run_Front(m, dir);
     EXPECT_FALSE(Was_Recorded("Error Message")) << Record_Text();
@@ -282,7 +282,8 @@ TEST(Mirandel_End_To_End, TheListPageWritesTheAngleLimitOnlyWhenTyped) {
     const fs::path dir = Pyrite_Folder("list_page");
     std::vector<std::string> script{"menu 40033", "menu 40019"};
     script.insert(script.end(), c.typed.begin(), c.typed.end());
-    for (const char* line : {"button 1", "menu 40027", "file saved.inp", "menu 40024", "answer no"}) script.push_back(line);
+    // Saved: Quit asks nothing more.
+    for (const char* line : {"button 1", "menu 40027", "file saved.inp", "menu 40024"}) script.push_back(line);
     mv::Mirandel_Type m;
     {
       Headless_Kit kit(script, {"mirandel", "pyrite.inp"});
@@ -384,6 +385,36 @@ TEST(Mirandel_Run, FailuresOfTheRunAreReported) {
 
 // A job that asks fourier for no binary map runs, and the map view says that the run left
 // no map to view instead of showing the map file of an earlier run.
+// Calculations > Fourier Program runs the job opened with File > Open, also after a dialog
+// was cancelled; a job with edits not saved asks first whether to save them.
+TEST(Mirandel_Run, TheFourierProgramRunsTheOpenedJob) {
+  {
+    const fs::path dir = Pyrite_Folder("opened_then_cancelled");
+    mv::Mirandel_Type m;
+    Headless_Kit kit({"menu 40026", "file pyrite.inp", "menu 40013", "button 2", "menu 40005", "menu 40033",
+                      "menu 40024"});
+    Run_Front(m, dir);
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    EXPECT_EQ(Recorded("cursor busy").size(), 1u) << Record_Text();
+    EXPECT_TRUE(Was_Recorded("title 0 Mirandel Program: FeS2 (pyrite)")) << Record_Text();
+    EXPECT_TRUE(fs::exists(dir / "pyrite.bin"));
+  }
+  {
+    const fs::path dir = Pyrite_Folder("opened_then_edited");
+    const std::string question = "The job has edits that are not saved in pyrite.inp, the file the Fourier Program "
+                                 "reads. Save them first?";
+    mv::Mirandel_Type m;
+    Headless_Kit kit({"menu 40026", "file pyrite.inp", "menu 40010", "button 1", "menu 40005", "answer cancel",
+                      "menu 40005", "answer no", "menu 40033", "menu 40024", "answer no"});
+    Run_Front(m, dir);
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    EXPECT_EQ(Recorded(question).size(), 2u) << Record_Text();
+    EXPECT_EQ(Recorded("cursor busy").size(), 1u) << Record_Text();
+    EXPECT_TRUE(Was_Recorded("status 0 1 The Fourier Program ran on pyrite.inp as saved, without the edits"))
+        << Record_Text();
+  }
+}
+
 TEST(Mirandel_Run, AJobWithoutBinaryMapShowsNoOldMap) {
   const fs::path dir = Pyrite_Folder("no_binary_map");
   ASSERT_EQ(Run_Fourier_In(dir, "pyrite"), 0);
@@ -413,8 +444,7 @@ TEST(Mirandel_Open, AnInstructionThatStopsTheReadingIsShown) {
   mv::Mirandel_Type m;
   {
     Headless_Kit kit({"menu 40026", "file " + (dir / "job.inp").string(), "answer ok", "menu 40010", "button 1",
-                      "menu 40027", "file job.inp", "answer yes", "answer no", "menu 40027", "file other.inp", "menu 40024",
-                      "answer no"});
+                      "menu 40027", "file job.inp", "answer yes", "answer no", "menu 40027", "file other.inp", "menu 40024"});
     Run_Front(m, dir);
     EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
     EXPECT_TRUE(Was_Recorded("Error Message|" + where + ": the job holds the instructions before it")) << Record_Text();
