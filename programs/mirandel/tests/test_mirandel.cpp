@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <cmath>
@@ -332,6 +333,34 @@ TEST(Mirandel_End_To_End, TheExampleScriptRunsThroughTheView) {
   EXPECT_NE(out.find("record: menu 40076 checked"), std::string::npos) << out;
   for (const char* f : {"pyrite_z0.ps", "pyrite_z0.wmf", "pyrite_z0.asc"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
   EXPECT_TRUE(fs::exists(dir / ".mirandel_dir"));
+}
+
+// The two example scripts as the README gives them, one after the other with one HOME, then
+// the first again where it ran: the folder kept in $HOME/.mirandel_dir is where the file
+// selectors open, names are read in the folder a run is started in, and a second run
+// replaces the pictures of the first.
+TEST(Mirandel_End_To_End, TheExampleScriptsRunOneAfterTheOtherAndAgain) {
+  const fs::path fourier = Pyrite_Folder("scripts_fourier"), maps = Scratch("scripts_maps"), home = Scratch("scripts_home");
+  fs::copy_file(fs::path(MV_EXAMPLES_DIR) / "mirandel" / "acentric_density.map", maps / "acentric_density.map");
+  const auto run = [&](const fs::path& dir, const std::string& script, const std::string& argument) {
+    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + home.string() + "' PATH='" +
+                            fs::path(FOURIER_EXE).parent_path().string() + ":/usr/bin:/bin' KIT_SCRIPT='" +
+                            std::string(MV_EXAMPLES_DIR) + "/mirandel/" + script + "' '" + std::string(MIRANDEL_EXE) +
+                            "' " + argument + " < /dev/null > out.txt 2>&1";
+    const int rc = std::system(cmd.c_str());
+    const std::string out = File_Text(dir / "out.txt");
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << script << " in " << dir << ":\n" << out;
+    EXPECT_EQ(out.find("Error Message"), std::string::npos) << out;
+  };
+  run(fourier, "pyrite.script", "pyrite.inp");
+  EXPECT_EQ(File_Lines(home / ".mirandel_dir").at(0), fourier.string());
+  run(maps, "open_map.script", "");
+  EXPECT_TRUE(fs::exists(maps / "acentric_density.bin"));
+  EXPECT_FALSE(fs::exists(fourier / "acentric_density.bin"));
+  fs::last_write_time(fourier / "pyrite_z0.wmf", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto before = fs::last_write_time(fourier / "pyrite_z0.wmf");
+  run(fourier, "pyrite.script", "pyrite.inp");
+  EXPECT_GT(fs::last_write_time(fourier / "pyrite_z0.wmf"), before);
 }
 
 TEST(Mirandel_Start, CommandsGreyedAtStartUp) {
