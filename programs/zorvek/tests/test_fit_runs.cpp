@@ -421,6 +421,57 @@ TEST_F(Fit_Runs, ProgramFitsTheFirstScanPatternFromItsScript) {
   Expect_Refinement_Reads("scan_01_pf.irf");
 }
 
+TEST_F(Fit_Runs, ProfileFileOfARefinementStartsTheFitFromItsWavelengthsAndResolution) {
+  // The peaks found by the peak tool, the tool switched off, then the fitting tool on its
+  // peaks: the fit starts from the .prf's Cu Ka1/Ka2 and from the U, V, W and shape of the
+  // control file that wrote it, and the peak list names the file where it was read.
+  ::unsetenv("KESTRANE");
+  const std::string prf = zv_test::Bundled_Prf();
+  ASSERT_FALSE(prf.empty());
+  for (const char* name : {"pbso4_excluded.prf", "pbso4_excluded.pcr"})
+    fs::copy_file(fs::path(prf).parent_path() / name, name, fs::copy_options::overwrite_existing);
+  std::ofstream("fit.script") << "answer ok\nmenu 40096\nmenu 40092\nbutton 1\nmenu 40097\nmenu 40095\n"
+                                 "menu 40194\nmenu 40150\nbutton 1\nanswer ok\nmenu 40010\nfile peaks.txt\n"
+                                 "menu 40005\n";
+  const std::string cmd = "KIT_SCRIPT=fit.script '" + std::string(ZORVEK_EXE) + "' pbso4_excluded.prf > out.txt 2> err.txt";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << zv_test::Read_Lines("err.txt").size();
+  const auto out = Read_Lines("pbso4_excluded_pf.out");
+  const auto line = [&](const std::string& start) {
+    for (const std::string& l : out)
+      if (l.compare(0, start.size(), start) == 0) return l;
+    return std::string();
+  };
+  EXPECT_EQ(line(" => Wave (A)"), " => Wave (A)               :      1.540560      1.544390");
+  EXPECT_EQ(line(" => Kalph2/Kalph1 ratio"), " => Kalph2/Kalph1 ratio    :      0.500000  0");
+  // The dialog shows the profile values to five decimals.
+  for (const auto& [name, value] : {std::pair{" => Parameter  U ", 0.012263}, std::pair{" => Parameter  V ", -0.00836238},
+                                    std::pair{" => Parameter  W ", 0.00608785}, std::pair{" => Parameter Eta0", 0.34258}}) {
+    const std::string l = line(name);
+    ASSERT_FALSE(l.empty()) << name;
+    EXPECT_NEAR(std::stod(l.substr(l.find(':') + 1)), value, 1e-5) << l;
+  }
+  const auto peaks = Read_Lines("peaks.txt");
+  ASSERT_GE(peaks.size(), 3u);
+  EXPECT_EQ(peaks[0], "! Data file : " + (scratch_.path() / "pbso4_excluded.prf").string());
+  EXPECT_EQ(peaks[1], "! Format    : PRF - profile file");
+}
+
+TEST_F(Fit_Runs, AFitWithoutAWavelengthIsRefused) {
+  // A pattern that gives no wavelength leaves the dialog's wavelengths at 0: OK refuses them.
+  zv_test::Start(z_, {"button 1", "answer ok"});
+  Load(std::string(ORVL_TEST_DATA) + "/cw_three_peaks.xys");
+  Background({{29.0f, 95.0f}, {32.5f, 110.0f}});
+  z_.Store.Profiles[0].conv_const = {};
+  z_.Tables.N_Bgr_Points = 2;
+  z_.Tables.N_Peaks = 1;
+  z_.Tables.Peaks[0] = 29.98f;
+  bool cancelled = false;
+  zv::Fit_Parameters_Dialog_CW(z_, cancelled);
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(Recorded("box exclamation|Error Message| The wavelengths Lambda1 and Lambda2 must be above 0 (give that of "
+                       "the pattern twice for one line)! -> ok"));
+}
+
 TEST_F(Fit_Runs, ProgramFitsTheTimeOfFlightPatternFromItsScript) {
   ::unsetenv("KESTRANE");
   for (const char* f : {"tof_three_peaks.xys", "tof_three_peaks_start.pik"})
