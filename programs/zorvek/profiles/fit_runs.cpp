@@ -617,41 +617,8 @@ void Set_Model_Background(Zorvek_Type& z) {
   m.Nbac = z.Fit.Nbac;
   m.Bgr_X.assign(static_cast<std::size_t>(std::max(m.Nbac, 0)), 0.0f);
   for (int32_t i = 1; i <= m.Nbac; ++i) m.Bgr_X[static_cast<std::size_t>(i - 1)] = Bgr_X(z.Tables, i);
-  m.Progress = [](const std::string& line) {
-    std::cout << line << std::endl;
-    kit::Write_Scroll_Text(line);
-    kit::Serve_Repaints();
-  };
+  m.Progress = Show_Fit_Progress;
 }
-
-}  // namespace
-
-std::vector<kit::Dialog_Resource> Fit_Dialog_Resources() { return {CW_Dialog(), TOF_Dialog()}; }
-
-void Prepare_Fit_Background(Zorvek_Type& z) {
-  Fit_Setup_Type& f = z.Fit;
-  Peak_Tables_Type& t = z.Tables;
-  if (t.N_Bgr_Points > 2) {
-    f.Nbac = std::min(t.N_Bgr_Points, Max_Bgr_Points);
-    f.Fit_X_Init = Bgr_X(t, 1), f.Fit_Y_Init = Bgr_Y(t, 1);
-    f.Fit_X_Fin = Bgr_X(t, f.Nbac), f.Fit_Y_Fin = Bgr_Y(t, f.Nbac);
-    return;
-  }
-  const int32_t npeaks = std::clamp(t.N_Peaks, 0, Max_Peaks);
-  const int32_t v = npeaks / 2;
-  f.Nbac = v + 2;
-  Bgr_X(t, 1) = f.Fit_X_Init, Bgr_Y(t, 1) = f.Fit_Y_Init;
-  for (int32_t i = 2, k = 1; i <= v + 1 && k <= npeaks; ++i, k += 2) {
-    Bgr_X(t, i) = t.Peaks[static_cast<std::size_t>(3 * (k - 1))];
-    Bgr_Y(t, i) = t.Peaks[static_cast<std::size_t>(3 * (k - 1) + 2)];
-  }
-  Bgr_X(t, v + 2) = f.Fit_X_Fin, Bgr_Y(t, v + 2) = f.Fit_Y_Fin;
-  t.N_Bgr_Points = f.Nbac;
-}
-
-// ---------------------------------------------------------------------------
-// Constant wavelength
-// ---------------------------------------------------------------------------
 
 /// Whether the peak table holds what a detection found (heights and whole widths) rather
 /// than what a peak file or a fit gave (integrated intensities and width shifts).
@@ -698,6 +665,43 @@ float Detected_Width_Shift(const Fit_Setup_Type& f, const Fit_Peak_Type& p) {
   const double theta = 0.5 * p.position * std::acos(-1.0) / 180.0, t = std::tan(theta);
   const double h2 = (g[0] * t + g[1]) * t + g[2];
   return static_cast<float>(p.width - (h2 > 0.0 ? std::sqrt(h2) : 0.0) - g[3] / std::cos(theta));
+}
+
+}  // namespace
+
+std::vector<kit::Dialog_Resource> Fit_Dialog_Resources() { return {CW_Dialog(), TOF_Dialog()}; }
+
+void Prepare_Fit_Background(Zorvek_Type& z) {
+  Fit_Setup_Type& f = z.Fit;
+  Peak_Tables_Type& t = z.Tables;
+  if (t.N_Bgr_Points > 2) {
+    f.Nbac = std::min(t.N_Bgr_Points, Max_Bgr_Points);
+    f.Fit_X_Init = Bgr_X(t, 1), f.Fit_Y_Init = Bgr_Y(t, 1);
+    f.Fit_X_Fin = Bgr_X(t, f.Nbac), f.Fit_Y_Fin = Bgr_Y(t, f.Nbac);
+    return;
+  }
+  const int32_t npeaks = std::clamp(t.N_Peaks, 0, Max_Peaks);
+  const int32_t v = npeaks / 2;
+  f.Nbac = v + 2;
+  Bgr_X(t, 1) = f.Fit_X_Init, Bgr_Y(t, 1) = f.Fit_Y_Init;
+  for (int32_t i = 2, k = 1; i <= v + 1 && k <= npeaks; ++i, k += 2) {
+    Bgr_X(t, i) = t.Peaks[static_cast<std::size_t>(3 * (k - 1))];
+    Bgr_Y(t, i) = t.Peaks[static_cast<std::size_t>(3 * (k - 1) + 2)];
+  }
+  Bgr_X(t, v + 2) = f.Fit_X_Fin, Bgr_Y(t, v + 2) = f.Fit_Y_Fin;
+  t.N_Bgr_Points = f.Nbac;
+}
+
+// ---------------------------------------------------------------------------
+// Constant wavelength
+// ---------------------------------------------------------------------------
+
+void Show_Fit_Progress(const std::string& line) {
+  std::cout << line << std::endl;
+  kit::Write_Scroll_Text(line);
+  // The window the first line opens stands off the plot while the fit runs, not only after.
+  Keep_Info_Window_Off_The_Plot();
+  kit::Serve_Repaints();
 }
 
 void Fit_Parameters_Dialog_CW(Zorvek_Type& z, bool& cancelled) {

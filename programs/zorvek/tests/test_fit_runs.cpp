@@ -278,6 +278,24 @@ TEST_F(Fit_Runs, InfoWindowOfAFitLeavesThePlotInView) {
   }
 }
 
+TEST_F(Fit_Runs, InfoWindowStandsOffThePlotFromTheFirstCycle) {
+  // At 1024 x 768 the window the first cycle's line opens keeps off the plot while the fit
+  // goes on, not only once it has ended.
+  zv_test::Start(z_, {}, z_.Config.MainWin_Width, z_.Config.MainWin_Height, 1024, 768);
+  zv::Show_Fit_Progress(" => Iteration number:      1  Chi2=     30484.416016");
+  const int32_t info = kit::Info_Window();
+  ASSERT_GE(info, 0);
+  int32_t mx = 0, my = 0, ix = 0, iy = 0;
+  ASSERT_TRUE(kit::Window_Position(kit::Main_Window, mx, my));
+  ASSERT_TRUE(kit::Window_Position(info, ix, iy));
+  const int32_t mw = kit::Window_Width(kit::Main_Window), mh = kit::Window_Height(kit::Main_Window);
+  const int32_t iw = kit::Window_Width(info), ih = kit::Window_Height(info);
+  EXPECT_TRUE(ix + iw <= mx || ix >= mx + mw || iy + ih <= my || iy >= my + mh)
+      << "Info Window " << iw << "x" << ih << "+" << ix << "+" << iy << " over the plot " << mw << "x" << mh << "+" << mx
+      << "+" << my;
+  EXPECT_TRUE(ix >= 0 && iy >= 0 && ix + iw <= 1024 && iy + ih <= 768);
+}
+
 TEST_F(Fit_Runs, TimeOfFlightFitAgreesWithScipy) {
   zv_test::Start(z_, {"answer ok"});
   TOF_Three_Peak_Setup();
