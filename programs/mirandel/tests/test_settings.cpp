@@ -197,12 +197,14 @@ TEST(Settings, StartUpInstallsTheViewDefaultsAndDrawsTheStartScreen) {
 }
 
 TEST(Settings, HelpNeedsTheInstallationFolderButTheHelpButtonTriesAnyway) {
-  Headless_Kit kit({});
+  Headless_Kit kit({"answer ok"});
   mv::Mirandel_Type m;
   mv::Reset_Input_Data(m);
   m.front.install_dir.clear();
+  // Without the folder Help shows no page, and says why.
   EXPECT_TRUE(mv::Show_Help(m));
   EXPECT_FALSE(Was_Recorded("document"));
+  EXPECT_TRUE(Was_Recorded("KESTRANE, which names that folder, is not set")) << Record_Text();
   EXPECT_EQ(mv::Help_File(m), "/Html/fourier.html");
   m.front.install_dir = "/opt/kst";
   EXPECT_EQ(mv::Help_File(m), "/opt/kst/Html/fourier.html");

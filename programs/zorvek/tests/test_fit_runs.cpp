@@ -167,6 +167,22 @@ class Fit_Runs : public ::testing::Test {
     f.Fit_Control.ncyc = 1000;
     f.D2TOF_Coeff = 5000.0f;
   }
+  /// The Info Window stands apart from the main window and within the screen of sw x sh;
+  /// returns the heights of the two.
+  std::pair<int32_t, int32_t> Expect_Info_Window_Apart(int32_t sw, int32_t sh) {
+    const int32_t info = kit::Info_Window();
+    EXPECT_GE(info, 0);
+    int32_t mx = 0, my = 0, ix = 0, iy = 0;
+    EXPECT_TRUE(kit::Window_Position(kit::Main_Window, mx, my));
+    EXPECT_TRUE(kit::Window_Position(info, ix, iy));
+    const int32_t mw = kit::Window_Width(kit::Main_Window), mh = kit::Window_Height(kit::Main_Window);
+    const int32_t iw = kit::Window_Width(info), ih = kit::Window_Height(info);
+    const bool apart = ix + iw <= mx || ix >= mx + mw || iy + ih <= my || iy >= my + mh;
+    EXPECT_TRUE(apart) << sw << "x" << sh << ": Info Window " << iw << "x" << ih << "+" << ix << "+" << iy
+                       << " over the plot " << mw << "x" << mh << "+" << mx << "+" << my;
+    EXPECT_TRUE(ix >= 0 && iy >= 0 && ix + iw <= sw && iy + ih <= sh) << sw << "x" << sh;
+    return {ih, mh};
+  }
   zv_test::Environment_Guard guard_;
   Scratch scratch_{"fit_runs"};
   zv::Zorvek_Type z_;
@@ -261,17 +277,7 @@ TEST_F(Fit_Runs, InfoWindowOfAFitLeavesThePlotInView) {
     int32_t error = -1;
     zv::Run_TOF_Profile_Fit(z_, "tof_three_peaks.xys", error);
     EXPECT_EQ(error, 0);
-    const int32_t info = kit::Info_Window();
-    ASSERT_GE(info, 0);
-    int32_t mx = 0, my = 0, ix = 0, iy = 0;
-    ASSERT_TRUE(kit::Window_Position(kit::Main_Window, mx, my));
-    ASSERT_TRUE(kit::Window_Position(info, ix, iy));
-    const int32_t mw = kit::Window_Width(kit::Main_Window), mh = kit::Window_Height(kit::Main_Window);
-    const int32_t iw = kit::Window_Width(info), ih = kit::Window_Height(info);
-    const bool apart = ix + iw <= mx || ix >= mx + mw || iy + ih <= my || iy >= my + mh;
-    EXPECT_TRUE(apart) << sw << "x" << sh << ": Info Window " << iw << "x" << ih << "+" << ix << "+" << iy
-                       << " over the plot " << mw << "x" << mh << "+" << mx << "+" << my;
-    EXPECT_TRUE(ix >= 0 && iy >= 0 && ix + iw <= sw && iy + ih <= sh) << sw << "x" << sh;
+    const auto [ih, mh] = Expect_Info_Window_Apart(sw, sh);
     EXPECT_GE(ih, 150) << sw << "x" << sh;
     EXPECT_GE(mh, 300) << sw << "x" << sh;
     kit::Close_Kit();
@@ -283,17 +289,7 @@ TEST_F(Fit_Runs, InfoWindowStandsOffThePlotFromTheFirstCycle) {
   // goes on, not only once it has ended.
   zv_test::Start(z_, {}, z_.Config.MainWin_Width, z_.Config.MainWin_Height, 1024, 768);
   zv::Show_Fit_Progress(" => Iteration number:      1  Chi2=     30484.416016");
-  const int32_t info = kit::Info_Window();
-  ASSERT_GE(info, 0);
-  int32_t mx = 0, my = 0, ix = 0, iy = 0;
-  ASSERT_TRUE(kit::Window_Position(kit::Main_Window, mx, my));
-  ASSERT_TRUE(kit::Window_Position(info, ix, iy));
-  const int32_t mw = kit::Window_Width(kit::Main_Window), mh = kit::Window_Height(kit::Main_Window);
-  const int32_t iw = kit::Window_Width(info), ih = kit::Window_Height(info);
-  EXPECT_TRUE(ix + iw <= mx || ix >= mx + mw || iy + ih <= my || iy >= my + mh)
-      << "Info Window " << iw << "x" << ih << "+" << ix << "+" << iy << " over the plot " << mw << "x" << mh << "+" << mx
-      << "+" << my;
-  EXPECT_TRUE(ix >= 0 && iy >= 0 && ix + iw <= 1024 && iy + ih <= 768);
+  Expect_Info_Window_Apart(1024, 768);
 }
 
 TEST_F(Fit_Runs, TimeOfFlightFitAgreesWithScipy) {
