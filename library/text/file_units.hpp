@@ -137,8 +137,16 @@ int Rewind_Unit(int unit);
 /// Goes back one record (the record just read is read again).
 int Backspace_Unit(int unit);
 /// Writes out what is buffered for `unit`. Returns Iostat_Open, with Fortran_Io_Message
-/// naming the file, when that fails or a write on the connection failed before.
+/// naming the file, when that fails or a write on the connection failed before. A file
+/// opened by Open_Unit to be written whole is put in place at its first flush.
 int Flush_Unit(int unit);
+/// Makes the file that `unit` writes whole (opened by Open_Unit) a listing that can be
+/// followed while it grows: it is put in place, and grows there, from the moment the first of
+/// what was written reaches the file, when the stream's buffer fills as at a flush; a run
+/// killed after that leaves what it had written. Other units are left as they are. Returns
+/// Iostat_OK, or Iostat_Open with Fortran_Io_Message naming the file when the file cannot be
+/// put in place.
+int Follow_Unit(int unit);
 /// Number of the record read or written last (0 before the first).
 long Unit_Record_Number(int unit);
 
