@@ -77,6 +77,8 @@ bool Begin_File_Append(const std::string& path, File_Replacement_Type& r, std::s
 /// Writes `text` to the descriptor of `r`; false, with `error` naming the file, when a write
 /// fails (the replacement is then abandoned).
 bool Write_Replacement(File_Replacement_Type& r, std::string_view text, std::string& error);
+/// The same for `lines`, each ended by a line feed.
+bool Write_Replacement(File_Replacement_Type& r, const std::vector<std::string>& lines, std::string& error);
 
 /// Syncs and closes the temporary file and renames it over the target, or closes the target
 /// written in place. False, with `error` ("Error writing file: <path> (<reason>)") and the

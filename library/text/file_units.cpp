@@ -65,6 +65,8 @@ struct Unit_State {
                                  // replaced through a copy from its first write on
   bool published = false;        // put in place by a flush: it grows in place from there on
   bool followed = false;         // a listing followed while it grows (Follow_Unit)
+  bool read_in_place = false;    // opened on a file that it reads in place, which `opened` describes
+  struct stat opened {};         // that file as it was when the unit was opened
   File_Replacement_Type replacement;
 };
 
@@ -311,6 +313,7 @@ bool Write_To_Copy(Unit_State& s, std::string& message) {
   s.fp = copy.fp;
   s.replacing = true;
   s.kept_at_end = true;
+  s.read_in_place = false;  // the unit now writes the file: what it read is no longer the file's
   s.replacement = std::move(copy.replacement);
   return true;
 }
@@ -384,6 +387,7 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
         if (!exists) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it does not exist");
         s.fp = Open_Input_File(path, refusal);
         if (!s.fp) return Fail(Iostat_Open, Cannot_Open(path, refusal));
+        s.read_in_place = ::fstat(fileno(s.fp), &s.opened) == 0;
         break;
       case Unit_Action::Write:
         if (!Open_Written_File(s, truncate, refusal)) return Fail(Iostat_Open, refusal);
@@ -396,7 +400,8 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
           s.fp = Open_Input_File(path, refusal);
           if (!s.fp) return Fail(Iostat_Open, Cannot_Open(path, refusal));
           s.copy_on_write = true;
-          }
+          s.read_in_place = ::fstat(fileno(s.fp), &s.opened) == 0;
+        }
         break;
     }
   }
@@ -653,6 +658,16 @@ int Follow_Unit(int unit) {
   if (!s->replacing || !s->kept_at_end) return Iostat_OK;
   s->followed = true;
   return s->published || !Reached_File(*s) ? Iostat_OK : Put_In_Place(unit, *s);
+}
+
+bool Unit_File_Unchanged(int unit) {
+  const Unit_Lock locked(unit);
+  const Unit_State* s = Find(unit);
+  struct stat now {};
+  if (!s || !s->read_in_place || s->path.empty() || ::stat(s->path.c_str(), &now) != 0) return false;
+  const struct stat& then = s->opened;
+  return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
+         now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
 }
 
 long Unit_Record_Number(int unit) {

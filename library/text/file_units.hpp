@@ -147,6 +147,12 @@ int Flush_Unit(int unit);
 /// Iostat_OK, or Iostat_Open with Fortran_Io_Message naming the file when the file cannot be
 /// put in place.
 int Follow_Unit(int unit);
+/// True while the file that `unit` was opened to read (to read, or to read and write before
+/// its first write) is still what its name holds, as it was then: the same file (device and
+/// inode), of the same size and modification time. False once the name leads to another file
+/// (saved over by a rename, as editors save) or none, or the file was written since (saved
+/// in place), and for a unit that reads no file.
+bool Unit_File_Unchanged(int unit);
 /// Number of the record read or written last (0 before the first).
 long Unit_Record_Number(int unit);
 

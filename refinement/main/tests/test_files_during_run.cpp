@@ -1,6 +1,8 @@
 // What a user sees of ks2k's files while the run goes, as `ks2k pbso4` runs on a copy of the
 // bundled example: the listing is under its own name once its first part reached the disk,
-// so that it can be followed (tail -f) and a run killed then leaves it.
+// so that it can be followed (tail -f) and a run killed then leaves it; and a control file
+// that the user saves during the run (in place, or by a rename as editors save) keeps the
+// edit: the refined model goes to the .new file, and the run says why, with exit status 3.
 //
 // The run is held, without any clock, at a FIFO planted at the name of the background file
 // that it writes once its cycles are done, before it writes the control file: the test takes
@@ -169,6 +171,55 @@ TEST_F(Files_During_Run, TheListingIsInPlaceWhileTheRunGoesAndAKilledRunLeavesIt
   for (const auto& e : fs::directory_iterator(dir_))
     EXPECT_FALSE(e.path().filename().string().starts_with(".oranvel-") && e.file_size() > 0)
         << e.path().filename() << ": the listing's text is under its own name";
+}
+
+/// How a user saves the control file during the run.
+struct Save_Case {
+  const char* What;
+  void (*Save)(const fs::path& pcr, const std::string& text);
+};
+
+TEST_F(Files_During_Run, AControlFileSavedDuringTheRunKeepsTheEditAndTheModelGoesToTheNewFile) {
+  const Save_Case cases[] = {
+      {"saved in place", [](const fs::path& pcr, const std::string& text) { Write_File(pcr, text); }},
+      {"saved by a rename, as editors save",
+       [](const fs::path& pcr, const std::string& text) {
+         const fs::path written = pcr.parent_path() / ".pbso4.pcr.swp";
+         Write_File(written, text);
+         fs::rename(written, pcr);
+       }},
+  };
+  for (const Save_Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Write_File(dir_ / "pbso4.pcr", control_);
+    fs::remove(dir_ / "pbso4.new");
+    Held_Run run(dir_);
+    ASSERT_TRUE(run.Hold()) << Read_File(dir_ / "screen.txt");
+    const std::string edited = control_ + "! a note the user added while the run went\n";
+    c.Save(dir_ / "pbso4.pcr", edited);
+    const int status = run.Finish();
+    const std::string screen = Read_File(dir_ / "screen.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << screen;
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "the model was not saved to the control file\n" << screen;
+    EXPECT_EQ(Read_File(dir_ / "pbso4.pcr"), edited) << "the edit is kept";
+    const std::string model = Read_File(dir_ / "pbso4.new");
+    EXPECT_TRUE(Has(model, "Current global Chi2")) << "the refined model is in the .new file";
+    EXPECT_FALSE(Has(model, "a note the user added"));
+    EXPECT_TRUE(Has(screen, "END : the control file pbso4.pcr was changed during the run and was not replaced; "
+                            "the refined model is in pbso4.new"))
+        << screen;
+  }
+}
+
+TEST_F(Files_During_Run, AControlFileLeftAloneDuringTheRunTakesTheModel) {
+  Held_Run run(dir_);
+  ASSERT_TRUE(run.Hold()) << Read_File(dir_ / "screen.txt");
+  const int status = run.Finish();
+  const std::string screen = Read_File(dir_ / "screen.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << screen;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << screen;
+  EXPECT_NE(Read_File(dir_ / "pbso4.pcr"), control_) << "the refined model replaced the control file";
+  EXPECT_FALSE(fs::exists(dir_ / "pbso4.new"));
 }
 
 }  // namespace
