@@ -302,17 +302,10 @@ TEST_F(Output_Rule, UnderAFileSizeLimitEveryProgramSaysFileTooLargeAndLeavesNoTe
   int runs = 0;
   for (const Program_Type& p : Programs()) {
     SCOPED_TRACE(p.Name);
-    const fs::path work = root_ / "work";
-    fs::remove_all(root_);
-    fs::create_directories(work);
     std::error_code ec;
-    fs::copy(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Example, work, fs::copy_options::recursive, ec);
+    const fs::path work = console_programs::Lay_Out_Example(root_, p, ec);
     ASSERT_FALSE(ec) << ec.message();
-    std::map<std::string, std::string> earlier;
-    for (const std::string& n : p.Outputs) {
-      if (!fs::exists(work / n)) std::ofstream(work / n) << "earlier text of " << n << "\n";
-      earlier[n] = oft::File_Text(work / n);
-    }
+    std::map<std::string, std::string> earlier = console_programs::Earlier_Outputs(work, p);
     const oft::Limited_Run_Type run =
         oft::Run_With_File_Limit(work, p.Exe, p.Arguments, 0, p.Input.empty() ? "/dev/null" : p.Input);
     ++runs;
@@ -338,10 +331,8 @@ TEST_F(Output_Rule, ADiskThatFillsDuringTheRunFailsItWithTheReasonAndKeepsTheFil
     SCOPED_TRACE(p.Name);
     const fs::path work = root_ / "work";
     const auto lay_out = [&] {
-      fs::remove_all(root_);
-      fs::create_directories(work);
       std::error_code ec;
-      fs::copy(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Example, work, fs::copy_options::recursive, ec);
+      console_programs::Lay_Out_Example(root_, p, ec);
       EXPECT_FALSE(ec) << ec.message();
     };
     // The outputs of a run on a disk with room enough, and their sizes.
@@ -361,11 +352,7 @@ TEST_F(Output_Rule, ADiskThatFillsDuringTheRunFailsItWithTheReasonAndKeepsTheFil
     // Room for every output but the largest.
     const std::uintmax_t room = std::min(largest - 1, (largest + second) / 2);
     lay_out();
-    std::map<std::string, std::string> earlier;
-    for (const std::string& n : p.Outputs) {
-      if (!fs::exists(work / n)) std::ofstream(work / n) << "earlier text of " << n << "\n";
-      earlier[n] = oft::File_Text(work / n);
-    }
+    std::map<std::string, std::string> earlier = console_programs::Earlier_Outputs(work, p);
     const oft::Limited_Run_Type full = oft::Run_With_File_Limit(work, p.Exe, p.Arguments, room, input);
     ++runs;
     EXPECT_NE(full.Status, 0) << "a run whose outputs did not all reach the disk never succeeds\n" << full.Screen;
