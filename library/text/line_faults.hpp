@@ -19,8 +19,8 @@ bool Decimal_Comma_Word(std::string_view word);
 /// column 12, which no text holds", "the number 5,417 at column 6 is written with a decimal
 /// comma: numbers take a decimal point", or, when `length` is not 0, "it holds 1048600
 /// characters, more than the 132 a line of this file may hold" (trailing blanks aside).
-/// Text from a '!' or a '#' on is a comment, and a `free_text` line (a title) is text: both
-/// are looked at for NUL bytes only.
+/// Text from a '!' or a '#' on is a comment, which a reader may cut, and a `free_text` line (a
+/// title, a name) is the user's own words: both are looked at for NUL bytes only.
 std::string Text_Line_Problem(std::string_view line, std::size_t length = 0, bool free_text = false);
 
 }  // namespace orvl

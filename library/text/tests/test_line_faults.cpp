@@ -31,6 +31,7 @@ TEST(Line_Faults, ProblemsOfALine) {
       {std::string("ATOM CU 1\0 0", 12), 0, false, "it holds a NUL byte at column 10, which no text holds"},
       {std::string("TITLE at 1\0 K", 13), 0, true, "it holds a NUL byte at column 11, which no text holds"},
       {"TITLE Pyrite at 1,5 K", 0, true, ""},
+      {"TITLE " + std::string(300, 't'), 132, true, ""},
       {"CELL 5.4 5.4 5.4 90 90 90 ! was 5,4", 0, false, ""},
       {"ATOM Fe 0.1 0.2 0.3 # site 1,5", 0, false, ""},
       {"TWIN_mat 1,0,0,0,1,0,0,0,1", 0, false, ""},
