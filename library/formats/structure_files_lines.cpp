@@ -391,15 +391,21 @@ bool Title_Line(std::string_view line) {
   return head == "TITL" || head == "COMM";
 }
 
+/// The error state of line `number` (from 1) of the file `name`, which holds `problem`. The
+/// line and the problem first: a message longer than the error text keeps them.
+void Set_Line_Problem(std::size_t number, const std::string& problem, const std::string& name) {
+  Set_Formats_Error(" => Line " + std::to_string(number) + ": " + problem + " (file " + name + ")");
+}
+
 /// False, with the error state naming the file and the line, when a line of `lines` holds a
 /// NUL byte, holds more than `length` characters (comments aside) or, when `numbers`, a
 /// number written with a decimal comma outside a title.
 bool Lines_Readable(const std::vector<std::string>& lines, const std::string& name, std::size_t length, bool numbers) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string problem = Text_Line_Problem(lines[i], length, !numbers || Title_Line(lines[i]));
+    const bool title = Title_Line(lines[i]);
+    const std::string problem = Text_Line_Problem(lines[i], title ? 0 : length, numbers && !title);
     if (problem.empty()) continue;
-    // The line and the problem first: a message longer than the error text keeps them.
-    Set_Formats_Error(" => Line " + std::to_string(i + 1) + ": " + problem + " (file " + name + ")");
+    Set_Line_Problem(i + 1, problem, name);
     return false;
   }
   return true;
@@ -502,6 +508,15 @@ bool formats_internal::Get_Working_Text(const std::string& file_name, File_Lines
   }
   const std::string name = Trim_Text(file_name);
   if (Read_Whole(name) && Read_File_Bytes(name, text.bytes, text.size)) {
+    // The text of a CIF may say anything, but no line of it holds a NUL byte.
+    const std::string_view all = text.Text();
+    if (const std::size_t nul = all.find('\0'); nul != std::string_view::npos) {
+      const std::size_t start = all.rfind('\n', nul) == std::string_view::npos ? 0 : all.rfind('\n', nul) + 1;
+      const std::string_view line = all.substr(start, all.find('\n', nul) - start);
+      Set_Line_Problem(static_cast<std::size_t>(std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(start), '\n')) + 1,
+                       Text_Line_Problem(Without_Byte_Order_Mark(line), 0, false), name);
+      return false;
+    }
     // A tab separates words like a blank; the text is the readers' own, so it is changed
     // in place, before it is cut into lines. The lines of these files hold some 25
     // characters: room for lines of 16 is made at once, so that the list seldom grows.

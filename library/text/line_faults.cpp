@@ -48,14 +48,14 @@ bool Decimal_Comma_Word(std::string_view word) {
   return at == word.size();
 }
 
-std::string Text_Line_Problem(std::string_view line, std::size_t length, bool free_text) {
+std::string Text_Line_Problem(std::string_view line, std::size_t length, bool numbers) {
   if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos)
     return "it holds a NUL byte at column " + std::to_string(nul + 1) + ", which no text holds";
-  if (free_text) return {};
   const std::string_view data = Without_Comment(line);
   if (length > 0 && Len_Trim(data) > length)
     return "it holds " + std::to_string(Len_Trim(data)) + " characters, more than the " + std::to_string(length) +
            " a line of this file may hold";
+  if (!numbers) return {};
   constexpr std::string_view Blanks = " \t";
   for (std::size_t start = data.find_first_not_of(Blanks); start != std::string_view::npos;) {
     const std::size_t end = std::min(data.find_first_of(Blanks, start), data.size());

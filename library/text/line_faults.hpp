@@ -16,11 +16,12 @@ namespace orvl {
 bool Decimal_Comma_Word(std::string_view word);
 
 /// What keeps `line` from being read, or "" when nothing does: "it holds a NUL byte at
-/// column 12, which no text holds", "the number 5,417 at column 6 is written with a decimal
-/// comma: numbers take a decimal point", or, when `length` is not 0, "it holds 1048600
-/// characters, more than the 132 a line of this file may hold" (trailing blanks aside).
-/// Text from a '!' or a '#' on is a comment, which a reader may cut, and a `free_text` line (a
-/// title, a name) is the user's own words: both are looked at for NUL bytes only.
-std::string Text_Line_Problem(std::string_view line, std::size_t length = 0, bool free_text = false);
+/// column 12, which no text holds"; when `length` is not 0, "it holds 1048600 characters,
+/// more than the 132 a line of this file may hold" (trailing blanks aside); when `numbers`,
+/// "the number 5,417 at column 6 is written with a decimal comma: numbers take a decimal
+/// point". Text from a '!' or a '#' on is a comment, which a reader may cut and which may say
+/// anything: it is looked at for NUL bytes only. A line of the user's own words (a title, a
+/// name) is looked at without `numbers`.
+std::string Text_Line_Problem(std::string_view line, std::size_t length = 0, bool numbers = true);
 
 }  // namespace orvl

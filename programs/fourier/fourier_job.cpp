@@ -76,7 +76,7 @@ bool Next_Text_Line(int32_t unit, std::string& line, bool& error, std::string& p
   if (!line.empty() && line.back() == '\r') line.pop_back();
   const std::size_t start = line.find_first_not_of(" \t");
   const bool title = start != std::string::npos && orvl::Lower_Case(line.substr(start, 4)) == "titl";
-  problem = orvl::Text_Line_Problem(line, Line_Length, title);
+  problem = title ? orvl::Text_Line_Problem(line, 0, false) : orvl::Text_Line_Problem(line, Line_Length);
   if (!problem.empty()) {
     error = true;
     return false;

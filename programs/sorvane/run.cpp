@@ -138,7 +138,8 @@ std::vector<std::string> Input_Lines(const std::string& name, int number, const 
   errno = 0;
   if (Read_Text_Lines(name, lines)) {
     for (std::size_t i = 0; i < lines.size(); ++i)
-      if (const std::string problem = orvl::Text_Line_Problem(lines[i], length, i < titles); !problem.empty())
+      if (const std::string problem = i < titles ? orvl::Text_Line_Problem(lines[i], 0, false)
+                                                             : orvl::Text_Line_Problem(lines[i], length); !problem.empty())
         throw Sorvane_Error(" => Error: line " + std::to_string(i + 1) + " of " + name + " cannot be read: " + problem);
     return lines;
   }

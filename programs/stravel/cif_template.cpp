@@ -110,7 +110,7 @@ void Build_Template(Stravel_Run_Type& run, const std::string& filename, int32_t 
   if (!orvl::Read_Text_File(file, lines)) Refuse(file, orvl::Fortran_Io_Message());
   // The text of a CIF may say anything, but no line of it holds a NUL byte.
   for (std::size_t k = 0; k < lines.size(); ++k)
-    if (const std::string problem = orvl::Text_Line_Problem(lines[k], 0, true); !problem.empty())
+    if (const std::string problem = orvl::Text_Line_Problem(lines[k], 0, false); !problem.empty())
       Refuse(file, "line " + std::to_string(k + 1) + ": " + problem);
 
   for (const char* item : {"_cell_length_a", "_cell_length_b", "_cell_length_c", "_cell_angle_gamma"})

@@ -269,7 +269,7 @@ void READ_SVL_LINES(Stacking_Model_Type& m, const std::string& filename, const s
       return;
     }
     // A NUL byte or a decimal comma would split or cut a value: the line is refused too.
-    if (const std::string problem = orvl::Text_Line_Problem(s, 0, title); !problem.empty()) {
+    if (const std::string problem = orvl::Text_Line_Problem(s, 0, !title); !problem.empty()) {
       m.svl_line_read = static_cast<int32_t>(k + 1);
       ok = Fail(m, "ERROR :  Line " + std::to_string(k + 1) + " of " + orvl::Trim_Text(filename) + " cannot be read: " +
                        problem);

@@ -8,6 +8,7 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/torvane/torvane.hpp"
 
@@ -68,6 +69,11 @@ bool Next_Buffer_Entry(Torvane_Run_Type& run) {
     if (Read_Record(run.Buffer_Unit, line) != Iostat_OK) return false;
     ++run.Buffer_Line;
   } while (Strip_Text(line).empty());
+  // A NUL byte would end the name of the file there: another file would be read.
+  if (const std::string problem = Text_Line_Problem(line, 0, false); !problem.empty())
+    throw Torvane_Error(" => Line " + std::to_string(run.Buffer_Line) + " of the buffer file " + run.Buffer_Name +
+                            " cannot be read: " + problem,
+                        false);
   const Buffer_Entry_Type e = Split_Buffer_Line(line);
   run.Code = e.Code;
   run.Extension = e.Extension;

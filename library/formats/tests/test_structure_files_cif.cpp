@@ -644,7 +644,7 @@ TEST(FuzzRegressions, InputsThatOnceStoppedARunEndCleanly) {
     std::size_t nul_line = 0;  ///< the line holding a NUL byte, which a file read by name is refused at
   };
   const std::map<std::string, Refusal> expected = {
-      {"cif_slow_generators.cif", {false, " => Line 78: a row with fewer values than the names of the loop of line 65"}},
+      {"cif_slow_generators.cif", {false, " => Line 78: a row with fewer values than the names of the loop of line 65", 11}},
       {"shelx_symm_closure_overflow.res", {true, " The above operator is wrong: -X,Y+1/2,-Z+1/-9989999999999999Z+19/9", 2}},
       {"shelx_symm_denominator_overflow_1.res", {true, " Invalid character... = in operator string", 2}},
       {"shelx_symm_denominator_overflow_2.res", {true, " The above operator is wrong: -X,Y+1/2,-Z+1/0.5678 0.9012 11.00000 0.02"}},
