@@ -320,7 +320,7 @@ bool Apply_Switch(Obtaris_Run_Type& run, const Piece& p, const std::string& line
     return Set_Folder(run, v);
   } else if (k == "-mat") {
     const std::string file = Unquote(v);
-    s.ub_file = file.empty() ? std::string("ubfrom.raf") : file.substr(0, std::min(file.size(), Ub_File_Length));
+    s.ub_file = file.empty() ? std::string("ubfrom.raf") : file;
     Read_Ub_File(run);
   } else if (k == "-ver") {
     s.version_flag = true;
@@ -362,7 +362,7 @@ bool Apply_Switch(Obtaris_Run_Type& run, const Piece& p, const std::string& line
       Error_Message(run, "The Codefile is empty!");
       return false;
     }
-    s.file_code = Unquote(v.substr(0, std::min(v.size(), File_Code_Length)));
+    s.file_code = Unquote(v);
   } else if (k == "-nor") {
     if (!One_Number(run, v, x, i, "A value for Monitor normalization should be given!")) return false;
     s.norm_value = x;

@@ -250,6 +250,15 @@ TEST_F(Obtaris_Program, One_Command_Line_Run_And_The_Exit_Status_After_Errors) {
   EXPECT_NE(log.find(" => Program Obtaris failed with 1 error\n"), std::string::npos) << log;
 }
 
+// The output code is taken whole, however long: the files are named after all of it.
+TEST_F(Obtaris_Program, Long_Output_Codes_Name_The_Files_Whole) {
+  Copy_Numors("belsk", 1001, 1001, scratch.path() / "data");
+  const std::string code(200, 'c');
+  EXPECT_EQ(Run("-ins belsk -dir data -num 1001 -cod " + code), 0) << screen;
+  EXPECT_TRUE(fs::exists(scratch.path() / (code + "_001001.xys"))) << screen;
+  EXPECT_FALSE(fs::exists(scratch.path() / (std::string(40, 'c') + "_001001.xys")));
+}
+
 TEST_F(Obtaris_Program, Arguments_With_Blanks_Are_Quoted_For_The_Parse) {
   Copy_Numors("belsk", 1001, 1001, scratch.path() / "my data-folder");
   EXPECT_EQ(Run("-ins belsk -dir 'my data-folder' -num 1001 -cod blank"), 0) << screen;
