@@ -24,7 +24,8 @@ std::string Native_Path(const std::string& path) {
 
 void Decode_Arguments(Torvane_Run_Type& run, const std::vector<std::string>& args) {
   if (args.empty()) return;
-  const std::string first = args[0].substr(0, std::min(args[0].size(), Code_Length));
+  // The code is taken whole: a code cut short would be another structure.
+  const std::string first = args[0];
   run.File_Given = true;
   run.Code = first;
   // The tests are made in this order, on the argument as typed.
@@ -54,7 +55,7 @@ void Decode_Arguments(Torvane_Run_Type& run, const std::vector<std::string>& arg
 
 Buffer_Entry_Type Split_Buffer_Line(const std::string& line) {
   Buffer_Entry_Type e;
-  const std::string text = Strip_Text(line.substr(0, std::min(line.size(), Code_Length)));
+  const std::string text = Strip_Text(line);
   const std::size_t dot = text.rfind('.');
   if (dot == std::string::npos) return e;  // no code, no extension: neither file exists
   e.Code = text.substr(0, dot);
