@@ -46,8 +46,8 @@ void Ask_Numbers(Sorvane_Run_Type& run, const std::string& prompt, const std::st
 void Console_Dialogue(Sorvane_Run_Type& run) {
   Run_Settings_Type& s = run.Settings;
   s.Title = " Data reduction on the file: ";
-  s.Reflection_File = orvl::Strip_Text(Ask(run, " => Give the name of the input file: ").substr(0, Name_Length));
-  s.Output_Code = orvl::Strip_Text(Ask(run, " => Give the code of the output file (xx for xx.out,xx.int): ").substr(0, Name_Length));
+  s.Reflection_File = orvl::Strip_Text(Ask(run, " => Give the name of the input file: "));
+  s.Output_Code = orvl::Strip_Text(Ask(run, " => Give the code of the output file (xx for xx.out,xx.int): "));
   if (Yes(Ask(run, " => Is there a propagation vector?:"))) {
     Ask_Numbers(run, " => Give the propagation vector: ", " => Error reading the propagation vector", s.Kvec);
     s.Kvec_Given = true;
