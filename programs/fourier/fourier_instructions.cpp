@@ -279,7 +279,6 @@ bool File_Line(Fourier_Job& job, const std::string& lower_rest, const std::strin
   orvl::Cut_First_Word(line, remaining, word);
   orvl::Cut_First_Word(line, remaining, word);
   orvl::Cut_First_Word(line, remaining, name);
-  name = name.substr(0, std::min<std::size_t>(name.size(), 150));
   const std::string kind = lower_rest.substr(0, std::min<std::size_t>(lower_rest.size(), 4));
   if (kind == "bin " || kind == "bin") {
     job.write_bin = true;
