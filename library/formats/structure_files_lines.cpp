@@ -511,10 +511,11 @@ bool formats_internal::Get_Working_Text(const std::string& file_name, File_Lines
     // The text of a CIF may say anything, but no line of it holds a NUL byte.
     const std::string_view all = text.Text();
     if (const std::size_t nul = all.find('\0'); nul != std::string_view::npos) {
-      const std::size_t start = all.rfind('\n', nul) == std::string_view::npos ? 0 : all.rfind('\n', nul) + 1;
+      const std::size_t previous = all.rfind('\n', nul);
+      const std::size_t start = previous == std::string_view::npos ? 0 : previous + 1;
       const std::string_view line = all.substr(start, all.find('\n', nul) - start);
-      Set_Line_Problem(static_cast<std::size_t>(std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(start), '\n')) + 1,
-                       Text_Line_Problem(Without_Byte_Order_Mark(line), 0, false), name);
+      const auto number = static_cast<std::size_t>(std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+      Set_Line_Problem(number + 1, Text_Line_Problem(Without_Byte_Order_Mark(line), 0, false), name);
       return false;
     }
     // A tab separates words like a blank; the text is the readers' own, so it is changed
