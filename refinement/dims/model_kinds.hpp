@@ -27,29 +27,66 @@ constexpr decltype(auto) Code_Number(const T& v) {
 // Profile functions (Npr of a pattern, and of a phase in a pattern)
 // ----------------------------------------------------------------------------
 
-/// The peak-shape function of a profile code. Codes outside 0 to Last_Peak_Shape keep their
-/// value and match no shape (the profile refuses them as an illegal request). A new shape is a
-/// new enumerator before Count, its row in Peak_Shape_Rows (which also places it in the
-/// editor's lists of shapes) and its row of the profile's shape table (Shape_Profile_Rows):
-/// Count, which the enumeration's end sets, then outnumbers the rows of each table until it has
+/// The peak shapes, one line each in the order of their codes: the first line is code 0 and
+/// each line is one more, so that the order alone gives the codes. Nothing else declares a shape:
+/// the enumeration Peak_Shape and the check below are made from these lines, so a line that is
+/// not KS_PEAK_SHAPE(Name) (a code given by hand, a second name for a code) stops the build. A
+/// new shape is a new line before the end of the list, its row in Peak_Shape_Rows (which also
+/// places it in the editor's lists of shapes) and its row of the profile's shape table
+/// (Shape_Profile_Rows): the count of codes then outnumbers the rows of each table until it has
 /// its row, and the build stops; the switches over the shapes warn until each says what it does.
-enum class Peak_Shape : std::int32_t {
-  Gaussian = 0,                 ///< Gaussian
-  Lorentzian = 1,               ///< Lorentzian
-  Modified_Lorentzian = 2,      ///< modified Lorentzian: Pearson VII with m = 2
-  Intermediate_Lorentzian = 3,  ///< intermediate Lorentzian: Pearson VII with m = 1.5
-  Tripled_Pseudo_Voigt = 4,     ///< three pseudo-Voigt lines D = Shp1 tan(theta) apart, one eta
-  Pseudo_Voigt = 5,             ///< pseudo-Voigt, eta = eta0 + X 2theta
-  Pearson_VII = 6,              ///< Pearson VII, m = m0 + 100 X/2theta + 10000 Y/2theta^2
-  TCH_Pseudo_Voigt = 7,         ///< TCH pseudo-Voigt with axial divergence (time of flight: without)
-  Numerical = 8,                ///< numerical profile tabulated in the .shp file
-  Back_To_Back = 9,             ///< time of flight: back-to-back exponentials convoluted with a pseudo-Voigt
-  Back_To_Back_Crossover = 10,  ///< the same over the cross-over of the epithermal and thermal spectra
-  Split_Pseudo_Voigt = 11,      ///< split pseudo-Voigt: own width and eta on each side of the peak
-  Pseudo_Voigt_Axial = 12,      ///< pseudo-Voigt (eta as for 5) with axial divergence
-  Back_To_Back_Moderator = 13,  ///< time of flight: back-to-back exponentials with the moderator term (Kappa)
-  Count,                        ///< not a shape: the number of codes, one past the last (stays last)
-};
+/// The comments of the list are of the /* */ kind, since a // comment would take the line's
+/// continuation with it.
+// clang-format off
+#define KS_PEAK_SHAPES(KS_PEAK_SHAPE)                                                                                   \
+  KS_PEAK_SHAPE(Gaussian)                 /*  0: Gaussian */                                                            \
+  KS_PEAK_SHAPE(Lorentzian)               /*  1: Lorentzian */                                                          \
+  KS_PEAK_SHAPE(Modified_Lorentzian)      /*  2: modified Lorentzian: Pearson VII with m = 2 */                         \
+  KS_PEAK_SHAPE(Intermediate_Lorentzian)  /*  3: intermediate Lorentzian: Pearson VII with m = 1.5 */                   \
+  KS_PEAK_SHAPE(Tripled_Pseudo_Voigt)     /*  4: three pseudo-Voigt lines D = Shp1 tan(theta) apart, one eta */         \
+  KS_PEAK_SHAPE(Pseudo_Voigt)             /*  5: pseudo-Voigt, eta = eta0 + X 2theta */                                 \
+  KS_PEAK_SHAPE(Pearson_VII)              /*  6: Pearson VII, m = m0 + 100 X/2theta + 10000 Y/2theta^2 */               \
+  KS_PEAK_SHAPE(TCH_Pseudo_Voigt)         /*  7: TCH pseudo-Voigt with axial divergence (time of flight: without) */    \
+  KS_PEAK_SHAPE(Numerical)                /*  8: numerical profile tabulated in the .shp file */                        \
+  KS_PEAK_SHAPE(Back_To_Back)             /*  9: time of flight: back-to-back exponentials convoluted with a pV */      \
+  KS_PEAK_SHAPE(Back_To_Back_Crossover)   /* 10: the same over the cross-over of the epithermal and thermal spectra */  \
+  KS_PEAK_SHAPE(Split_Pseudo_Voigt)       /* 11: split pseudo-Voigt: own width and eta on each side of the peak */      \
+  KS_PEAK_SHAPE(Pseudo_Voigt_Axial)       /* 12: pseudo-Voigt (eta as for 5) with axial divergence */                   \
+  KS_PEAK_SHAPE(Back_To_Back_Moderator)   /* 13: time of flight: back-to-back exponentials with the moderator term */
+// clang-format on
+
+/// The peak-shape function of a profile code, one enumerator per line of KS_PEAK_SHAPES and then
+/// Count, which is not a shape but the number of codes (one past the last). Codes outside 0 to
+/// Last_Peak_Shape keep their value and match no shape (the profile refuses them as an illegal
+/// request).
+#define KS_PEAK_SHAPE_ENUMERATOR(name) name,
+enum class Peak_Shape : std::int32_t { KS_PEAK_SHAPES(KS_PEAK_SHAPE_ENUMERATOR) Count };
+#undef KS_PEAK_SHAPE_ENUMERATOR
+
+/// Whether `text`, the lines of KS_PEAK_SHAPES as KS_PEAK_SHAPE_TEXT writes them, is "[Name]"
+/// groups and blanks alone: a line of any other form leaves something else in it.
+constexpr bool Is_Peak_Shape_List(std::string_view text) {
+  std::size_t i = 0;
+  const auto blank = [&] { while (i < text.size() && text[i] == ' ') ++i; };
+  const auto name_char = [](char c) {
+    return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  };
+  for (blank(); i < text.size(); blank()) {
+    if (text[i++] != '[' || i >= text.size() || !name_char(text[i])) return false;
+    while (i < text.size() && name_char(text[i])) ++i;
+    if (i >= text.size() || text[i++] != ']') return false;
+  }
+  return true;
+}
+#define KS_PEAK_SHAPE_TEXT(name) [name]
+#define KS_PEAK_SHAPE_STRING(...) KS_PEAK_SHAPE_STRING_OF(__VA_ARGS__)
+#define KS_PEAK_SHAPE_STRING_OF(...) #__VA_ARGS__
+static_assert(Is_Peak_Shape_List(KS_PEAK_SHAPE_STRING(KS_PEAK_SHAPES(KS_PEAK_SHAPE_TEXT))),
+              "each line of KS_PEAK_SHAPES is KS_PEAK_SHAPE(Name) and nothing else: the order of the lines gives the "
+              "codes, none is given by hand");
+#undef KS_PEAK_SHAPE_STRING_OF
+#undef KS_PEAK_SHAPE_STRING
+#undef KS_PEAK_SHAPE_TEXT
 
 /// The number of rows of each shape table.
 inline constexpr std::size_t Peak_Shape_Count = static_cast<std::size_t>(Peak_Shape::Count);

@@ -162,6 +162,16 @@ TEST(Model_Kinds, ShapeRowsStandInTheOrderOfTheirCodes) {
   EXPECT_EQ(&Shape_Row(Shape_Of(-1)), &Unknown_Shape_Below);
 }
 
+// The check of the shape list takes the lines of KS_PEAK_SHAPE(Name) alone: a line that gives
+// a code by hand, as a copied enumerator line would, leaves text that is not a [Name] group.
+TEST(Model_Kinds, TheShapeListHoldsNamesAlone) {
+  for (const char* good : {"", "[Gaussian]", "[Gaussian] [Lorentzian]  [Back_To_Back_2]"})
+    EXPECT_TRUE(Is_Peak_Shape_List(good)) << good;
+  for (const char* bad : {"[Gaussian] Planted_Shape = 13, [Lorentzian]", "[Gaussian] [Planted_Shape = 13]",
+                          "[Gaussian] Planted_Shape = 13,", "[]", "[Gaussian", "Gaussian,", "[Gaussian] [Count] 14"})
+    EXPECT_FALSE(Is_Peak_Shape_List(bad)) << bad;
+}
+
 // Every signed background code names one model and comes back from its count and model.
 TEST(Model_Kinds, BackgroundCodesKeepTheirCountAndModel) {
   for (std::int32_t nba = -400; nba <= 400; ++nba) {
