@@ -19,6 +19,7 @@
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "refinement/codes/param_names.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/release_limits.hpp"

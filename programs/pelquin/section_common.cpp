@@ -10,6 +10,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "refinement/codes/param_names.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/run_record.hpp"
 

@@ -14,7 +14,6 @@
 #include "kit/resources.hpp"
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/pelquin.hpp"
-#include "refinement/codes/param_names.hpp"
 #include "refinement/dims/model.hpp"
 
 namespace pelquin {

@@ -15,7 +15,6 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/vantorel/shell.hpp"
 #include "programs/vantorel/tests/viewer_test_support.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "kit/system.hpp"
 #include "programs/vantorel/shell.hpp"
 #include "programs/vantorel/tests/viewer_test_support.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace {
 

@@ -32,7 +32,6 @@
 #include "kit/windows.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
 #include "kit/program_messages.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace rivelo {
 namespace {

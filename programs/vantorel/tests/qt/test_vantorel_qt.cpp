@@ -28,7 +28,6 @@
 #include "kit/windows.hpp"
 #include "programs/vantorel/shell.hpp"
 #include "programs/vantorel/vantorel.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace {
 
