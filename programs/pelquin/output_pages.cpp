@@ -5,6 +5,7 @@
 // overlapped-peaks and atoms files of each phase with its geometric and bond-valence
 // calculations, whose grid grows a column per cation and anion name.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "kit/dialogs.hpp"
@@ -29,6 +30,9 @@ using namespace output_pages_fields;
 constexpr std::int32_t Pattern_Columns = 7, Phase_Columns = 16, Limit_Rows = 4, Geometry_Rows = 3,
                        Atoms_File_Columns = 10;
 constexpr const char* Reflections_Calculated = "h,k,l,mult,I_calc,2TH,d_hkl";
+/// The matrix outputs of the listing page's list (Id_Matrix), in its order.
+constexpr std::array<ks::Matrix_Output, 3> Matrix_Choices{ks::Matrix_Output::None, ks::Matrix_Output::Correlations,
+                                                           ks::Matrix_Output::Diagonal};
 
 bool Is(const std::string& mode, char c) { return !mode.empty() && (mode[0] == c || mode[0] == c + ('a' - 'A')); }
 
@@ -84,7 +88,8 @@ void General_Fill(ks::Model_Type& model) {
                          "Cal. and Obs. integrated intensities are written",
                          "List reflec. from second wavelength is written"});
   kit::Put_Check(Id_Last_Cycle, r.Sho > 0);
-  if (r.Mat >= 0 && r.Mat <= 2) kit::Put_Option(Id_Matrix, r.Mat + 1);
+  for (std::size_t k = 0; k < Matrix_Choices.size(); ++k)
+    if (Matrix_Choices[k] == r.Mat) kit::Put_Option(Id_Matrix, static_cast<std::int32_t>(k) + 1);
   Blank_Columns(Id_Listing, np + 1, Pattern_Columns);
   for (std::int32_t p = 1; p <= np; ++p) {
     const ks::Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
@@ -103,7 +108,7 @@ void General_Fill(ks::Model_Type& model) {
       kit::Put_Cell_Check(Id_Simulated, p, 1, false);
       kit::Set_Column_State(Id_Simulated, p, kit::Field_State::Read_Only);
     } else {
-      kit::Put_Cell_Check(Id_Simulated, p, 1, r.Dum == 1);
+      kit::Put_Cell_Check(Id_Simulated, p, 1, r.Dum == ks::Convergence_Rule::Profile_Matching);
     }
   }
   kit::Select_Dialog(Output_General_Pages[2]);
@@ -117,7 +122,10 @@ void General_Store(ks::Model_Type& model) {
   const std::int32_t np = Patterns(model);
   kit::Select_Dialog(Output_General_Pages[0]);
   r.Sho = kit::Get_Check(Id_Last_Cycle) ? 1 : 0;
-  r.Mat = std::max(kit::Get_Option(Id_Matrix) - 1, 0);
+  const std::int32_t matrix = kit::Get_Option(Id_Matrix);
+  r.Mat = matrix >= 1 && matrix <= static_cast<std::int32_t>(Matrix_Choices.size())
+              ? Matrix_Choices[static_cast<std::size_t>(matrix - 1)]
+              : ks::Matrix_Output::None;
   for (std::int32_t p = 1; p <= np; ++p) {
     ks::Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
     it.Ls1 = Check(Id_Listing, p, 1) ? 1 : 0;
@@ -130,7 +138,7 @@ void General_Store(ks::Model_Type& model) {
   }
   kit::Select_Dialog(Output_General_Pages[1]);
   for (std::int32_t p = 1; p <= np; ++p)
-    if (Check(Id_Simulated, p, 1)) r.Dum = 1;
+    if (Check(Id_Simulated, p, 1)) r.Dum = ks::Convergence_Rule::Profile_Matching;
   kit::Select_Dialog(Output_General_Pages[2]);
   for (std::int32_t p = 1; p <= np; ++p) model.Pattern_Data_Set(p).Items.Ana = Check(Id_Goodness, p, 1) ? ks::Refinement_Analysis::At_End : ks::Refinement_Analysis::None;
 }

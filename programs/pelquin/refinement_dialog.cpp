@@ -4,6 +4,7 @@
 // pattern on its page, and the doors to the sub-dialogs of each pattern and phase. The
 // propagation vectors of a phase and the micro-absorption of a pattern are edited here.
 #include <algorithm>
+#include <array>
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
@@ -27,6 +28,10 @@ using namespace refinement_fields;
 constexpr std::int32_t Max_Vectors = 50;
 constexpr std::int32_t Yellow = 0xFFFF00;
 constexpr const char* Undefined = "Some fields are undefined";
+/// The convergence rules of the hub's list (Id_Criterion), in its order; the rule of the
+/// excluded regions is its check box (Id_Bragg_Excluded).
+constexpr std::array<ks::Convergence_Rule, 3> Criterion_Choices{ks::Convergence_Rule::None, ks::Convergence_Rule::Profile_Matching,
+                                                                ks::Convergence_Rule::Stop_On_Divergence};
 
 std::int32_t Patterns(const ks::Model_Type& model) { return std::min(model.NPATTERNS, Editor_Patterns); }
 std::int32_t Hub_Phase_Count(const ks::Model_Type& model) { return std::min(model.NPHASE, Hub_Phases); }
@@ -175,9 +180,9 @@ void Fill_Hub(const ks::Model_Type& model) {
   kit::Put_Real(Id_R_an, r.R_an, "F5.2");
   kit::Put_Real(Id_R_pr, r.R_pr, "F5.2");
   kit::Put_Real(Id_R_gl, r.R_gl, "F5.2");
-  if (r.Dum >= 0 && r.Dum <= 2) {
-    kit::Put_Option(Id_Criterion, r.Dum + 1);
-  } else if (r.Dum == 3) {
+  if (const auto at = std::find(Criterion_Choices.begin(), Criterion_Choices.end(), r.Dum); at != Criterion_Choices.end()) {
+    kit::Put_Option(Id_Criterion, static_cast<std::int32_t>(at - Criterion_Choices.begin()) + 1);
+  } else if (r.Dum == ks::Convergence_Rule::Bragg_Excluded) {
     Set_Enabled(Id_Criterion, false);
     kit::Put_Check(Id_Bragg_Excluded, true);
   }
@@ -195,8 +200,10 @@ void Store_Hub(ks::Model_Type& model) {
   kit::Get_Real(Id_R_gl, r.R_gl);
   const std::int32_t reorder = kit::Get_Radio(Id_First_Cycle);
   if (reorder != 0) r.Ias = reorder - Id_First_Cycle;
-  if (kit::Get_Check(Id_Bragg_Excluded)) r.Dum = 3;
-  else if (kit::Get_Option(Id_Criterion) >= 1) r.Dum = kit::Get_Option(Id_Criterion) - 1;
+  const std::int32_t criterion = kit::Get_Option(Id_Criterion);
+  if (kit::Get_Check(Id_Bragg_Excluded)) r.Dum = ks::Convergence_Rule::Bragg_Excluded;
+  else if (criterion >= 1 && criterion <= static_cast<std::int32_t>(Criterion_Choices.size()))
+    r.Dum = Criterion_Choices[static_cast<std::size_t>(criterion - 1)];
   kit::Clear_Kit_Error();
   for (std::int32_t n = 1; n <= Patterns(model); ++n) {
     kit::Select_Dialog(Pattern_Pages[n - 1]);

@@ -76,7 +76,7 @@ void Enable_Shifts(bool on) {
 void Fill(Pelquin_Type& e, const Shifts_Run& r) {
   const ks::Model_Type& model = e.Run->Model;
   const ks::Phase_Data_Type& d = model.Phase_Data_Set(r.Phase);
-  const std::int32_t mods = ks::Code_Number(d.Items.ModS);
+  const ks::Shift_Model mods = d.Items.ModS;
   kit::Select_Dialog(Dialog_Shifts);
   if (d.Items.Sol == 0) {
     Set_Enabled(Id_Shifts, false);
@@ -87,23 +87,24 @@ void Fill(Pelquin_Type& e, const Shifts_Run& r) {
   }
   kit::Put_Check(Id_In_Use, true);
   for (std::int32_t k = 0; k < 3; ++k) Put_Slot(e, Id_Shifts, 2 * k + 1, 1, model.PHASE_PARAMS(r.Phase, PS::Shift1 + k, r.Pattern), "(f10.5)");
-  if (mods == 1 || mods == -1) {
+  const ks::Shift_Model_Form form = ks::Form_Of(mods);
+  if (form == ks::Shift_Model_Form::Axis) {
     kit::Put_Tab(Id_Pages, Axis_Tab);
     kit::Select_Dialog(Page_Shift_Axis);
     for (std::int32_t c = 0; c < 3; ++c) kit::Put_Cell_Real(Id_Axis, c + 1, 1, d.Items.Shift_Axis[static_cast<std::size_t>(c)], "(f8.4)");
-  } else if (mods <= -2 && mods >= -ks::N_SHIFT_CONDITIONS) {
+  } else if (form == ks::Shift_Model_Form::Conditions && ks::Shift_Condition_Count(mods) <= ks::N_SHIFT_CONDITIONS) {
     kit::Put_Tab(Id_Pages, Rules_Tab);
     kit::Select_Dialog(Page_Shift_Rules);
-    for (std::int32_t row = 1; row <= -mods; ++row) {
+    for (std::int32_t row = 1; row <= ks::Shift_Condition_Count(mods); ++row) {
       for (std::int32_t c = 0; c < 5; ++c)
         kit::Put_Cell_Integer(Id_Rules, c + 1, row, d.Shift_Cond[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(c)]);
       Put_Slot(e, Id_Rules, 6, row, model.PHASE_PARAMS(r.Phase, PS::Shift_Coefficients - 1 + row, r.Pattern), Format);
     }
-  } else if (const Laue_Labels_Type* row = Shift_Labels_Of(mods)) {
+  } else if (const Laue_Labels_Type* row = Shift_Labels_Of(ks::Code_Number(mods))) {
     kit::Put_Tab(Id_Pages, General_Tab);
     kit::Select_Dialog(Page_Shift_General);
     kit::Put_Option(Id_Shift_Class, row->Item);
-    Set_Shift_Labels(mods);
+    Set_Shift_Labels(ks::Code_Number(mods));
     for (std::int32_t k = 1; k <= static_cast<std::int32_t>(row->Names.size()); ++k)
       Put_Slot(e, Id_Shift_General, 2 * k - 1, 1, model.PHASE_PARAMS(r.Phase, General_Slot(*row, k), r.Pattern), Format);
   } else {
@@ -142,7 +143,7 @@ bool Store(Pelquin_Type& e, const Shifts_Run& r) {
     if (kit::Get_Field_State(Id_Axis) != kit::Field_State::Enabled) return true;
     // The axis keeps the cosine or sine form it was read with; another model becomes a
     // sine axis.
-    d.Items.ModS = d.Items.ModS == ks::Shift_Model{1} ? ks::Shift_Model{1} : ks::Shift_Model{-1};
+    d.Items.ModS = d.Items.ModS == ks::Shift_Model::Cos_Axis ? ks::Shift_Model::Cos_Axis : ks::Shift_Model::Sin_Axis;
     for (std::int32_t c = 0; c < 3; ++c) ok = Read_Cell(Id_Axis, c + 1, 1, d.Items.Shift_Axis[static_cast<std::size_t>(c)]) && ok;
     if (!ok) return Fail("Some cells are undefined in axis vector");
   } else if (tab == Rules_Tab) {
@@ -166,13 +167,13 @@ bool Store(Pelquin_Type& e, const Shifts_Run& r) {
     }
     kit::Clear_Kit_Error();
     if (complete < 2) return Fail("Insufficient number of relations");
-    d.Items.ModS = static_cast<ks::Shift_Model>(-complete);
+    d.Items.ModS = ks::Conditions_Shift_Model(complete);
   } else if (tab == General_Tab) {
     kit::Select_Dialog(Page_Shift_General);
     const std::int32_t code = Shift_Code_Of_Item(kit::Get_Option(Id_Shift_Class));
     const Laue_Labels_Type* row = Shift_Labels_Of(code);
     if (!row) return Fail("Some Cells are undefined");
-    d.Items.ModS = static_cast<ks::Shift_Model>(code);
+    d.Items.ModS = ks::Shift_Model_Of(code);
     for (std::int32_t k = 1; k <= static_cast<std::int32_t>(row->Names.size()); ++k)
       ok = Read_Refinable(Id_Shift_General, 2 * k - 1, 1, model.PHASE_PARAMS(r.Phase, General_Slot(*row, k), r.Pattern)) && ok;
     // The dialog stays open so that the undefined cells can be filled in.

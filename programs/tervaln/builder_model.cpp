@@ -52,7 +52,8 @@ float& First_Background(ks::Model_Type& model, std::int32_t k) {
 void Set_Common_Flags(Run_Type& run) {
   ks::Run_Items_Type& r = run.Model.RUN_ITEMS;
   r.Pcr = 1;
-  r.Dum = r.NLI = r.Sym = r.Sho = 0;
+  r.Dum = ks::Convergence_Rule::None;
+  r.NLI = r.Sym = r.Sho = 0;
   r.Rpa = ks::Run_Output::None;
   r.Opt = false;
   r.Aut = true;

@@ -281,8 +281,8 @@ bool Adjust_Modes_And_Resolution(Model_Type& model, const Patterns_Type& pattern
       p.Nba = p.Nex = p.Ste = 0;
       p.Res = Resolution_Kind::None;
     });
-    r.Dum = 0;
-  } else if (r.Dum == 3) {
+    r.Dum = Convergence_Rule::None;
+  } else if (Counts_Excluded_Peak_Range(r.Dum)) {
     model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.Dum_Factor = 1.0f; });
   }
   if (model.NPHASE == 0) model.NPHASE = 1;
@@ -382,7 +382,8 @@ void Adjust_Switches(Model_Type& model, const Messages_Type& messages, std::opti
       p.Hkl = Reflection_File::None;
       p.Ioc = Reflection_Output::Integrated;
     });
-    r.Mat = r.Sho = 0;
+    r.Mat = Matrix_Output::None;
+    r.Sho = 0;
     if (r.Cry == Run_Job::Single_Crystal) {
       model.NPHASE = 1;
       // The simulated data are calculated patterns of the same radiation.
@@ -397,7 +398,8 @@ void Adjust_Switches(Model_Type& model, const Messages_Type& messages, std::opti
   }
   if (messages.SEQ_MODE == 1) {
     r.Rpa = Output_Row(r.Rpa).In_Sequence;
-    r.Sym = r.Mat = 0;
+    r.Sym = 0;
+    r.Mat = Matrix_Output::None;
     r.Pcr = r.Sho = 1;
     model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
       Pattern_Items_Type& p = d.Items;

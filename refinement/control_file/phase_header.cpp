@@ -487,7 +487,7 @@ bool Read_Space_Group(Model_Type& model_record, const Messages_Type& messages, R
   it.Mag = 0;
   if (model == Phase_Kind::Profile_Matching_Fixed) {
     model_record.RUN_ITEMS.Ias = 1;
-    if (model_record.RUN_ITEMS.Dum == 0) model_record.RUN_ITEMS.Dum = 1;
+    if (model_record.RUN_ITEMS.Dum == Convergence_Rule::None) model_record.RUN_ITEMS.Dum = Convergence_Rule::Profile_Matching;
   }
   if (model == Phase_Kind::Crystal_Magnetic || it.Magnetic_Group != 0)
     if (remark.substr(0, std::min<std::size_t>(remark.size(), 10)).find("Mag") < 8) it.Mag = 1;

@@ -68,7 +68,7 @@ struct Pattern_Items_Type {
   float W_PAT = 0.0f;                ///< weight of the pattern in the global chi-square
   // Run set-up tables of the pattern
   float Data_Factor = 0.0f;      ///< pattern data factor of the profile routines
-  float Dum_Factor = 0.0f;       ///< factor table set to 1.0 when Dum = 3
+  float Dum_Factor = 0.0f;       ///< factor table set to 1.0 when Dum = 3 (Counts_Excluded_Peak_Range)
   float Setup_Value = 0.0f;      ///< value cleared before reading, read by the run set-up
   std::int32_t Setup_Int_1 = 0;  ///< integers of the run set-up: 1, 1 and 0 at the start
   std::int32_t Setup_Int_2 = 0;
@@ -423,14 +423,14 @@ struct Run_Items_Type {
   bool PREVIOUS_CHI2_READ = false;  ///< the control file gave PREVIOUS_CHI2 on that line
   bool SINGLE_PATTERN_LAYOUT = true;
   // Global job line
-  std::int32_t Dum = 0;
+  Convergence_Rule Dum = Convergence_Rule::None;
   std::int32_t Ias = 0;
   std::int32_t Nre = 0;  ///< parameters with limits
   Run_Job Cry = Run_Job::Profile;  ///< 0 profile, 1 integrated, 2 Monte-Carlo, 3 annealing, 4 single crystal
   bool Opt = false;
   bool Aut = false;  ///< automatic numbering of multiplier-only codes
   // Global output flags
-  std::int32_t Mat = 0;
+  Matrix_Output Mat = Matrix_Output::None;
   std::int32_t Pcr = 0;
   std::int32_t NLI = 0;  ///< linear restraints
   Run_Output Rpa = Run_Output::None;

@@ -527,6 +527,117 @@ constexpr bool Is_Single_Crystal_Simulation(Run_Job j) { return Job_Of(j) == Run
 constexpr bool Is_Integrated_Job(Run_Job j) { return static_cast<std::int32_t>(j) > 0; }
 
 // ----------------------------------------------------------------------------
+// Convergence rule of the run (Dum of the job line)
+// ----------------------------------------------------------------------------
+
+/// What the job line's Dum asks of the cycles and the final output. Other codes keep their
+/// value and match no enumerator: as every code but 0 they randomise calculated patterns.
+enum class Convergence_Rule : std::int32_t {
+  None = 0,                ///< the convergence criterion applies
+  Profile_Matching = 1,    ///< the criterion is not applied (profile matching); also set when Uij become betas
+  Stop_On_Divergence = 2,  ///< a cycle whose chi-square does not decrease stops the run
+  Bragg_Excluded = 3,      ///< the Bragg R-factors leave out the reflections at the limits of excluded regions
+};
+
+/// The rule of a Dum code as the control file gives it (the reader's and the tests' conversion).
+constexpr Convergence_Rule Rule_Of(std::int32_t dum) { return static_cast<Convergence_Rule>(dum); }
+
+/// Everything the cycles, the final output and the reader need of one rule.
+struct Convergence_Rule_Row {
+  Convergence_Rule Code;
+  bool Stops_On_Divergence;   ///< a chi-square that does not decrease is a divergence that ends the run
+  bool Randomised_Patterns;   ///< a calculated pattern is written with Poisson noise (.sim)
+  bool Excluded_Peak_Range;   ///< each pattern's Dum_Factor is 1: its peak range Wdt counts at excluded regions
+};
+
+// clang-format off
+/// One row per rule.
+inline constexpr std::array<Convergence_Rule_Row, 4> Convergence_Rule_Rows{{
+  // code                                  divergence noise  peak range
+  {Convergence_Rule::None,                false,      false, false},
+  {Convergence_Rule::Profile_Matching,    false,      true,  false},
+  {Convergence_Rule::Stop_On_Divergence,  true,       true,  false},
+  {Convergence_Rule::Bragg_Excluded,      false,      true,  true},
+}};
+// clang-format on
+
+/// The row of rule `r`; a code no row names randomises calculated patterns and asks nothing else.
+constexpr Convergence_Rule_Row Rule_Row(Convergence_Rule r) {
+  for (const Convergence_Rule_Row& row : Convergence_Rule_Rows)
+    if (row.Code == r) return row;
+  return {r, false, true, false};
+}
+
+/// A cycle whose chi-square does not decrease ends the run (Dum 2).
+constexpr bool Stops_On_Divergence(Convergence_Rule r) { return Rule_Row(r).Stops_On_Divergence; }
+
+/// A calculated pattern is randomised with Poisson noise and written to the .sim file (Dum not 0).
+constexpr bool Randomises_Calculated_Patterns(Convergence_Rule r) { return Rule_Row(r).Randomised_Patterns; }
+
+/// The patterns' peak range counts at the excluded regions (Dum 3).
+constexpr bool Counts_Excluded_Peak_Range(Convergence_Rule r) { return Rule_Row(r).Excluded_Peak_Range; }
+
+// ----------------------------------------------------------------------------
+// Normal-matrix output of the run (Mat of the output line)
+// ----------------------------------------------------------------------------
+
+/// What the listing gives of the normal matrix (Mat). Other codes keep their value and match
+/// no enumerator: as every code but 0 they list the correlations.
+enum class Matrix_Output : std::int32_t {
+  None = 0,          ///< nothing
+  Correlations = 1,  ///< the correlations above 50 % at the end of the run
+  Diagonal = 2,      ///< the same, and the diagonal of the normal matrix before inversion at every cycle
+  Whole_Matrix = 3,  ///< the correlations, the normal matrix and vector at every cycle and their inverse at the end
+};
+
+/// The output of a Mat code as the control file gives it (the reader's and the tests' conversion).
+constexpr Matrix_Output Matrix_Output_Of(std::int32_t mat) { return static_cast<Matrix_Output>(mat); }
+
+/// Everything the cycles, the set-up listing and the final output need of one matrix output.
+struct Matrix_Output_Row {
+  Matrix_Output Code;
+  bool Diagonal_Each_Cycle;  ///< the diagonal of the normal matrix before inversion, every cycle
+  bool Matrix_Each_Cycle;    ///< the normal matrix and vector before the restraints and before inversion, every cycle
+  bool Correlations;         ///< the correlations above 50 % at the end (and the set-up line that says so)
+  bool Inverse;              ///< the inverse of the normal matrix and the final shifts at the end
+};
+
+// clang-format off
+/// One row per matrix output.
+inline constexpr std::array<Matrix_Output_Row, 4> Matrix_Output_Rows{{
+  // code                        diagonal matrix correlations inverse
+  {Matrix_Output::None,          false,   false, false,       false},
+  {Matrix_Output::Correlations,  false,   false, true,        false},
+  {Matrix_Output::Diagonal,      true,    false, true,        false},
+  {Matrix_Output::Whole_Matrix,  false,   true,  true,        true},
+}};
+// clang-format on
+
+/// The row of output `m`; a code no row names lists the correlations and nothing else.
+constexpr Matrix_Output_Row Matrix_Row(Matrix_Output m) {
+  for (const Matrix_Output_Row& row : Matrix_Output_Rows)
+    if (row.Code == m) return row;
+  return {m, false, false, true, false};
+}
+
+/// The prints of the normal matrix during a cycle, in the order the cycle makes them.
+enum class Matrix_Print : std::int32_t {
+  Before_Restraints,  ///< the matrix and vector before the restraints are applied (Mat 3)
+  Diagonal,           ///< the diagonal before inversion (Mat 2)
+  Before_Inversion,   ///< the matrix and vector after the restraints, before inversion (Mat 3)
+};
+
+/// Whether output `m` asks for print `p` at every cycle.
+constexpr bool Prints_Each_Cycle(Matrix_Output m, Matrix_Print p) {
+  switch (p) {
+    case Matrix_Print::Diagonal: return Matrix_Row(m).Diagonal_Each_Cycle;
+    case Matrix_Print::Before_Restraints:
+    case Matrix_Print::Before_Inversion: return Matrix_Row(m).Matrix_Each_Cycle;
+  }
+  return false;
+}
+
+// ----------------------------------------------------------------------------
 // Data of a pattern (Job of the job line)
 // ----------------------------------------------------------------------------
 
@@ -1055,6 +1166,13 @@ constexpr Shift_Model_Form Form_Of(Shift_Model m) {
 constexpr std::int32_t Shift_Condition_Count(Shift_Model m) {
   return Form_Of(m) == Shift_Model_Form::Conditions ? -Code_Number(m) : 0;
 }
+
+/// The model of the first n reflection conditions of the shift lines (n from 2 to 10): the
+/// inverse of Shift_Condition_Count.
+constexpr Shift_Model Conditions_Shift_Model(std::int32_t n) { return static_cast<Shift_Model>(-n); }
+
+/// The shift model of a code as the control file and the editor's class list give it.
+constexpr Shift_Model Shift_Model_Of(std::int32_t mods) { return static_cast<Shift_Model>(mods); }
 
 /// Whether the shift slots of a phase are named as the quadratic and quartic terms of a
 /// general model. The reader keeps any code, and every code of magnitude 100 or more names

@@ -93,8 +93,8 @@ bool Nuclear_Magnetic_Phase(const Model_Type& model, std::int32_t ph) {
 
 void LIST_CORRELATIONS(const Limits_Type& limits, const Model_Type& model, const Lsq_Work_Type& lsq, Codes_State_Type& codes) {
   const std::int32_t n = std::min(model.NPAR_REFINED, limits.MaxPARAM);
-  if (n < 2 || model.RUN_ITEMS.Mat == 0 || !lsq.RJAC.Allocated()) return;
-  if (model.RUN_ITEMS.Mat == 3) {
+  if (n < 2 || !Matrix_Row(model.RUN_ITEMS.Mat).Correlations || !lsq.RJAC.Allocated()) return;
+  if (Matrix_Row(model.RUN_ITEMS.Mat).Inverse) {
     std::string layout = "(i4,   g11.3,g14.3)";
     layout.replace(4, 3, orvl::Fortran_Write("(I3)", n));
     Out("(/,A,/)", " ==> Inverse of the LSQ matrix and final list of shifts:");

@@ -107,7 +107,7 @@ void WRITE_BACKGROUND_FILE(const Limits_Type& limits, Model_Type& model, const P
 
 void WRITE_SIMULATED_PATTERN(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
   const auto& it = model.Pattern_Data_Set(pat).Items;
-  if (Is_Measured(it.Job) || model.RUN_ITEMS.Dum == 0) return;
+  if (Is_Measured(it.Job) || !Randomises_Calculated_Patterns(model.RUN_ITEMS.Dum)) return;
   OPEN_FILE_BY_CODE(model, read_state, main_state, 14, pat, 0);
   if (read_state.PCR_Error || !orvl::Unit_Is_Connected(Sim_Unit)) return;
   static const std::array<std::int32_t, 8> seed{};  // first value 0: seeded from the clock

@@ -117,7 +117,7 @@ float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_
   return s;
 }
 
-/// Chi-square did not decrease with Dum = 2: the run stops, the run driver saying why in the
+/// Chi-square did not decrease with Dum = 2 (Stops_On_Divergence): the run stops, the run driver saying why in the
 /// listings and on the screen and ending with a failure status.
 void Check_Stop_Divergence(const Messages_Type& messages, Read_State_Type& read_state, std::int32_t c) {
   WRITE_MESSAGE_NUM(messages, " STOP at cycle", c, 0.0f, 1);
@@ -329,7 +329,7 @@ bool Interrupt_Requested(const Cycle_State_Type& cycle, const Messages_Type& mes
 
 bool Strong_Divergence(std::int32_t c, float first_chi2, float s) { return c > 1 && s > 5000.0f * first_chi2; }
 
-Cycle_End Convergence_Test(const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, const Codes_State_Type& codes, float& prev_chi2, float s, std::int32_t n, bool by_shifts, std::int32_t dum, float eps) {
+Cycle_End Convergence_Test(const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, const Codes_State_Type& codes, float& prev_chi2, float s, std::int32_t n, bool by_shifts, Convergence_Rule rule, float eps) {
   if (!by_shifts) {
     if (std::fabs(prev_chi2 - s) > 0.001f) {
       prev_chi2 = s;
@@ -337,7 +337,7 @@ Cycle_End Convergence_Test(const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, co
     }
     return Cycle_End::Converged;
   }
-  if (dum == 2 && !(prev_chi2 - s > 0.0f)) return Cycle_End::Diverged;
+  if (Stops_On_Divergence(rule) && !(prev_chi2 - s > 0.0f)) return Cycle_End::Diverged;
   if (prev_chi2 - s > 0.0f) prev_chi2 = s;
   const Shift_Ratio_Type r = Largest_Shift_Ratio(lsq, cycle, n, eps);
   if (std::fabs(r.Ratio) > 1.0f) {
@@ -359,8 +359,8 @@ Shift_Ratio_Type Largest_Shift_Ratio(const Lsq_Work_Type& lsq, Cycle_State_Type&
   return best;
 }
 
-void Print_Normal_Matrix(const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t what, std::int32_t n, std::int32_t c) {
-  if (what == 2) {
+void Print_Normal_Matrix(const Lsq_Work_Type& lsq, const Messages_Type& messages, Matrix_Print what, std::int32_t n, std::int32_t c) {
+  if (what == Matrix_Print::Diagonal) {
     Out("(/,A,I5)", " => Diagonal of LSQ matrix before inversion at cycle:", c);
     std::vector<orvl::Fortran_Item> v;
     for (std::int32_t k = 1; k <= n; ++k) {
@@ -371,10 +371,10 @@ void Print_Normal_Matrix(const Lsq_Work_Type& lsq, const Messages_Type& messages
       for (const auto& line : orvl::Fortran_Write_Records_Items("(8(i3,a,f9.2))", v)) (void)orvl::Write_Record(Out_Unit, line);
     return;
   }
-  const std::string head = what == 3 ? " => LSQ matrix and vector before applying restraints and inversion at cycle:"
+  const std::string head = what == Matrix_Print::Before_Restraints ? " => LSQ matrix and vector before applying restraints and inversion at cycle:"
                                      : " => LSQ matrix and vector before inversion at cycle:";
   Out("(/,A,I5)", head, c);
-  if (what == 3) {
+  if (what == Matrix_Print::Before_Restraints) {
     WRITE_MESSAGE(messages, " ");
     WRITE_MESSAGE(messages, head + orvl::Fortran_Write("(i5)", c));
   }
@@ -480,10 +480,11 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     }
     Phase_Timer solution(run.Main.PHASE_TIMES, Cycle_Phase::Solution);
     if (RESTRAINTS_PRESENT(run.Model)) PHASE_RESTRAINTS(run, s);
-    if (items.Mat == 3) Print_Normal_Matrix(run.Lsq, run.Messages, 3, n, c);
+    if (Prints_Each_Cycle(items.Mat, Matrix_Print::Before_Restraints))
+      Print_Normal_Matrix(run.Lsq, run.Messages, Matrix_Print::Before_Restraints, n, c);
     if (items.NLI > 0) LINEAR_RESTRAINTS(run, s);
-    if (items.Mat == 2) Print_Normal_Matrix(run.Lsq, run.Messages, 2, n, c);
-    if (items.Mat == 3) Print_Normal_Matrix(run.Lsq, run.Messages, 4, n, c);
+    for (const Matrix_Print print : {Matrix_Print::Diagonal, Matrix_Print::Before_Inversion})
+      if (Prints_Each_Cycle(items.Mat, print)) Print_Normal_Matrix(run.Lsq, run.Messages, print, n, c);
     if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) {
       result = 1;
       return;

@@ -12,6 +12,7 @@
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/run_fwd.hpp"
 #include "refinement/messages/messages.hpp"
 
@@ -61,14 +62,14 @@ enum class Cycle_End { Next, Converged, Diverged };
 
 /// The convergence test after cycle results with chi-square s: on the change of chi-square
 /// (by_shifts false: converged when it changes by 0.001 or less), or on the shifts (the
-/// largest |shift / (eps sigma)| at most 1; with Dum = 2 a chi-square that does not decrease
-/// is a divergence). `prev_chi2` is the remembered chi-square (1e38 at the start). The
+/// largest |shift / (eps sigma)| at most 1; under a rule that stops on divergence (Dum = 2) a
+/// chi-square that does not decrease is a divergence). `prev_chi2` is the remembered chi-square (1e38 at the start). The
 /// message of a shift above its limit is written here.
-Cycle_End Convergence_Test(const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, const Codes_State_Type& codes, float& prev_chi2, float s, std::int32_t n, bool by_shifts, std::int32_t dum, float eps);
+Cycle_End Convergence_Test(const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, const Codes_State_Type& codes, float& prev_chi2, float s, std::int32_t n, bool by_shifts, Convergence_Rule rule, float eps);
 
-/// The listing prints of the normal matrix at cycle c: `what` 3 the matrix and vector
-/// before the restraints, 2 the diagonal, 4 the matrix and vector after the restraints.
-void Print_Normal_Matrix(const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t what, std::int32_t n, std::int32_t c);
+/// The listing print `what` of the normal matrix at cycle c (Prints_Each_Cycle tells which
+/// prints the run's Mat asks for).
+void Print_Normal_Matrix(const Lsq_Work_Type& lsq, const Messages_Type& messages, Matrix_Print what, std::int32_t n, std::int32_t c);
 
 /// Where the structure-viewer description of phase ph goes: the file name, the mode of
 /// WRITE_VTL, and the phase whose file receives it (ph itself for a file of its own).

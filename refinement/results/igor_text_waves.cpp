@@ -163,7 +163,7 @@ void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
   if (observed)
     box = "Files: " + code + "\\rDate of fit: \\Z09 " + date + "/ " + time + "\\Z12\\r" + names + "\\rChi2 = " +
           orvl::Fortran_Write("(F7.2)", pd.Agreement.Chi2_All);
-  else if (run.Model.RUN_ITEMS.Dum != 0)
+  else if (Randomises_Calculated_Patterns(run.Model.RUN_ITEMS.Dum))
     box = "File:" + code + "\\rPattern calculation: \\Z09 " + date + "/ " + time +
           "\\Z12\\rRandomized with Poisson noise\\r" + names;
   else

@@ -230,7 +230,7 @@ void REFINEMENT_ANALYSIS(const Limits_Type& limits, Model_Type& model, Patterns_
   std::int32_t K = 0;
   for (std::int32_t ph = 1; ph <= nph; ++ph) K += std::max(reflections.NREF(ph, p), 0);
   K = std::min(K, static_cast<std::int32_t>(reflections.IREFS.Allocated() ? reflections.IREFS.Extent(0) : 0));
-  const float W = it.Wdt * (model.RUN_ITEMS.Dum == 3 ? 1.0f : 0.0f);
+  const float W = it.Wdt * (Counts_Excluded_Peak_Range(model.RUN_ITEMS.Dum) ? 1.0f : 0.0f);
   std::int32_t first = 0, last = 0;
   float fwhm_sum = 0.0f;
   const float widths[3] = {1.0f, 0.5f, 0.25f};

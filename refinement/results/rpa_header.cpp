@@ -44,7 +44,7 @@ void WRITE_RPA_HEADER(Model_Type& model, Messages_Type& messages) {
   orvl::Unit_Write(Rpa_Unit, "(A,20A)", "FILES => DAT-files: ", files);
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "DATE & TIME ", orvl::Pad_Text(messages.DATE_TIME_STAMP, 70));
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM   NPHASE    IDUM   IASG    NRELL   ICRYG ");
-  Write("(A,5(I5,TR3))", "GLB1 ", {model.NPHASE, r.Dum, r.Ias, r.Nre, Code_Number(r.Cry)});
+  Write("(A,5(I5,TR3))", "GLB1 ", {model.NPHASE, Code_Number(r.Dum), r.Ias, r.Nre, Code_Number(r.Cry)});
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM   JOBTYP   NPROF  NBCKGD   NEXCRG   NSCAT   NORI");
   Per_Pattern(model, [](const Pattern_Items_Type& it, std::int32_t) {
     Write("(A,6(I5,TR3))", "GLB1 ", {Code_Number(it.Job), Code_Number(it.Npr), Background_Code(it), it.Nex, it.Nsc, Code_Number(it.Nor)});
@@ -55,14 +55,14 @@ void WRITE_RPA_HEADER(Model_Type& model, Messages_Type& messages) {
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  NLIN  PL_PRF");
   Per_Pattern(model, [&](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,10(I4,TR2))", "OUT1 ", {Code_Number(it.Ipr), Code_Number(it.Ppl), Code_Number(it.Ioc), r.Mat, r.Pcr, it.Ls1, it.Ls2, it.Ls3, r.NLI, Code_Number(it.Prf)});
+    Write("(A,10(I4,TR2))", "OUT1 ", {Code_Number(it.Ipr), Code_Number(it.Ppl), Code_Number(it.Ioc), Code_Number(r.Mat), r.Pcr, it.Ls1, it.Ls2, it.Ls3, r.NLI, Code_Number(it.Prf)});
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " instr  JCIL  JSY  jlkh  jfou ISHOR ianaly");
   Per_Pattern(model, [&](const Pattern_Items_Type& it, std::int32_t) {
     Write("(A,7(I4,TR2))", "OUT2 ", {Code_Number(it.Ins), Code_Number(r.Rpa), r.Sym, Code_Number(it.Hkl), Code_Number(it.Fou), r.Sho, Code_Number(it.Ana)});
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    MAT   NXT   NLIN  JCIL  JSY  ISHOR ");
-  Write("(A,6(I4,TR2))", "OUT1 ", {r.Mat, r.Pcr, r.NLI, Code_Number(r.Rpa), r.Sym, r.Sho});
+  Write("(A,6(I4,TR2))", "OUT1 ", {Code_Number(r.Mat), r.Pcr, r.NLI, Code_Number(r.Rpa), r.Sym, r.Sho});
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    IOT   IPL   IPC  LST1  LST2  LST3  ");
   Per_Pattern(model, [](const Pattern_Items_Type& it, std::int32_t) {
     Write("(A,10(I4,TR2))", "OUT2 ", {Code_Number(it.Ipr), Code_Number(it.Ppl), Code_Number(it.Ioc), it.Ls1, it.Ls2, it.Ls3});

@@ -176,7 +176,7 @@ void Free_Atom(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Ty
   const std::int32_t flag = orvl::Nint(Xl(model, row, Atom_Slot::Theta_RGB));
   if (flag == 1) {
     rb.Uij_Kind = "Uij";
-    model.RUN_ITEMS.Dum = 1;
+    model.RUN_ITEMS.Dum = Convergence_Rule::Profile_Matching;
     const auto& A = Orth_Cr(model, phase);
     // U symmetric from 11 22 33 12 13 23; beta = 2 pi^2 A U A^T.
     const double U[3][3] = {{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}};

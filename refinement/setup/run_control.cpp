@@ -252,7 +252,7 @@ void WRITE_RUN_CONTROL(Model_Type& model, const Cycle_Setup_Type& cycle_setup, c
   if (r.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)
       if (Powder_Pattern(model, p)) Output_Options(model, p);
-  if (r.Mat != 0 && model.NPAR_REFINED >= 2) Setup_List_Line(" => Output Correlation Matrix");
+  if (Matrix_Row(r.Mat).Correlations && model.NPAR_REFINED >= 2) Setup_List_Line(" => Output Correlation Matrix");
   if (r.Pcr != 0) Setup_List_Line(" => Generate new input file *.PCR");
   if (r.Cry == Run_Job::Profile)
     for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)

@@ -231,6 +231,36 @@ TEST_F(Model_Dialogs, ShiftsOffStoreOnlyTheSwitchAndTheAxisKeepsItsForm) {
   EXPECT_FLOAT_EQ(it.Shift_Axis[2], 1.0f);
 }
 
+// A stored model opens the page of its form: an axis of either sign, the rules with one row
+// per condition, a Laue class; a model the pages do not show (none, a coefficient file, a code
+// no model names) leaves them disabled on the axis page.
+TEST_F(Model_Dialogs, AStoredShiftModelOpensThePageOfItsForm) {
+  struct Case {
+    std::int32_t Code, Tab;
+    bool Shown;
+  };
+  for (const Case c : {Case{1, 1, true}, Case{-1, 1, true}, Case{-3, 2, true}, Case{-10, 2, true}, Case{103, 3, true},
+                       Case{-102, 3, true}, Case{0, 1, false}, Case{2, 1, false}, Case{-11, 1, false}, Case{115, 1, false}}) {
+    kit::Close_Kit();
+    Open("pbso4_xray", "pbso4", {});
+    ks::Phase_Data_Type& d = S().Phase_Data_Set(1);
+    d.Items.Sol = 1;
+    d.Items.ModS = ks::Shift_Model_Of(c.Code);
+    for (std::int32_t row = 0; row < ks::N_SHIFT_CONDITIONS; ++row) d.Shift_Cond[static_cast<std::size_t>(row)] = {row + 1, 0, 0, 1, 0};
+    EXPECT_THROW(Dialog_RefPhaPatShifts(*e_, 1, 1), kit::Kit_Failure) << c.Code;
+    kit::Select_Dialog(Dialog_Shifts);
+    EXPECT_EQ(kit::Get_Tab(shifts_fields::Id_Pages), c.Tab) << c.Code;
+    EXPECT_EQ(kit::Get_Field_State(shifts_fields::Id_Pages) == kit::Field_State::Enabled, c.Shown) << c.Code;
+    if (c.Tab != 2) continue;
+    kit::Select_Dialog(Page_Shift_Rules);
+    for (std::int32_t row = 1; row <= ks::N_SHIFT_CONDITIONS; ++row) {
+      std::int64_t n1 = 0;
+      EXPECT_EQ(kit::Get_Cell_Integer(shifts_fields::Id_Rules, 1, row, n1) ? n1 : 0, row <= -c.Code ? row : 0) << c.Code << " row " << row;
+      kit::Clear_Kit_Error();
+    }
+  }
+}
+
 TEST_F(Model_Dialogs, ShiftClassChangeRelabelsWithoutRefilling) {
   Open("pbso4_xray", "pbso4", {"check 1386 on", "tab 1204 3", "option 1284 14"});
   ks::Phase_Items_Type& it = S().Phase_Data_Set(1).Items;

@@ -32,7 +32,7 @@ TEST_F(Section_Dialogs, OutputSwitchesAreSavedAsTheFlagsOfTheControlFile) {
   EXPECT_EQ(r.Sym, 1);
   EXPECT_EQ(r.Rpa, ks::Output_Of(1));
   EXPECT_EQ(r.Sho, 1);
-  EXPECT_EQ(r.Mat, 1);
+  EXPECT_EQ(r.Mat, ks::Matrix_Output::Correlations);
   EXPECT_EQ(r.Title.rfind("COMM ", 0), 0u) << r.Title;
   const ks::Pattern_Items_Type& p = saved->Model.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Ls1, 1);
@@ -135,14 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](ks::Model_Type& s) {
                     s.Pattern_Data_Set(1).Items.Prf = ks::Profile_File::Standard_Abscissae;
                     s.Pattern_Data_Set(1).Items.Hkl = ks::Reflection_File::Squared_Factors_Short;
-                    s.RUN_ITEMS.Mat = 3;
+                    s.RUN_ITEMS.Mat = ks::Matrix_Output::Whole_Matrix;
                     s.RUN_ITEMS.Pcr = 0;
                   },
                   {},
                   [](const ks::Model_Type& s) {
                     EXPECT_EQ(s.Pattern_Data_Set(1).Items.Prf, ks::Profile_File::Basic);
                     EXPECT_EQ(s.Pattern_Data_Set(1).Items.Hkl, ks::Reflection_File::Squared_Factors);
-                    EXPECT_EQ(s.RUN_ITEMS.Mat, 0);
+                    EXPECT_EQ(s.RUN_ITEMS.Mat, ks::Matrix_Output::None);
                     EXPECT_EQ(s.RUN_ITEMS.Pcr, 2);
                   }},
         Flag_Case{"the list of reflections survives an OK without changes",

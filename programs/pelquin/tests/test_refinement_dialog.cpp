@@ -20,7 +20,7 @@ TEST_F(Section_Dialogs, HubStoresGlobalSettingsWeightingAndMicroabsorption) {
   const ks::Run_Items_Type& r = saved->Model.RUN_ITEMS;
   EXPECT_EQ(r.NCY, 7);
   EXPECT_FLOAT_EQ(r.Eps, 0.25f);
-  EXPECT_EQ(r.Dum, 3);
+  EXPECT_EQ(r.Dum, ks::Convergence_Rule::Bragg_Excluded);
   EXPECT_EQ(r.Ias, 1);
   const ks::Pattern_Items_Type& p = saved->Model.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Iwg, ks::Weight_Scheme::Unit);

@@ -264,7 +264,7 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   EXPECT_EQ(run.Model.RUN_ITEMS.Nre, 1);
   EXPECT_EQ(run.Model.RUN_ITEMS.NLI, 1);
   EXPECT_EQ(run.Model.RUN_ITEMS.Ias, 1);  // a profile-matching phase
-  EXPECT_EQ(run.Model.RUN_ITEMS.Dum, 1);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Dum, Convergence_Rule::Profile_Matching);
   const Pattern_Data_Type& x = run.Model.Pattern_Data_Set(1);
   const Pattern_Data_Type& n = run.Model.Pattern_Data_Set(2);
   EXPECT_FLOAT_EQ(x.Items.W_PAT, 2.0f / 3.0f);

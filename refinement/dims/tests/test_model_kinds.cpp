@@ -172,6 +172,37 @@ TEST(Model_Kinds, TheShapeListHoldsNamesAlone) {
     EXPECT_FALSE(Is_Peak_Shape_List(bad)) << bad;
 }
 
+// The job line's Dum and the output line's Mat: each code, known or not, keeps its value, and
+// asks what the cycles and the final output have always read it for: Dum 2 stops on a
+// divergence, every Dum but 0 randomises calculated patterns, Dum 3 counts the peak range;
+// every Mat but 0 lists the correlations, Mat 2 prints the diagonal and Mat 3 the matrix at
+// every cycle and its inverse at the end.
+TEST(Model_Kinds, ConvergenceRuleAndMatrixOutputCodesAskForWhatTheirNumbersDid) {
+  for (std::int32_t dum = -3; dum <= 6; ++dum) {
+    const Convergence_Rule r = Rule_Of(dum);
+    EXPECT_EQ(Code_Number(r), dum);
+    EXPECT_EQ(Stops_On_Divergence(r), dum == 2) << dum;
+    EXPECT_EQ(Randomises_Calculated_Patterns(r), dum != 0) << dum;
+    EXPECT_EQ(Counts_Excluded_Peak_Range(r), dum == 3) << dum;
+  }
+  EXPECT_EQ(Rule_Of(2), Convergence_Rule::Stop_On_Divergence);
+  EXPECT_EQ(Rule_Of(3), Convergence_Rule::Bragg_Excluded);
+  for (std::int32_t mat = -2; mat <= 5; ++mat) {
+    const Matrix_Output m = Matrix_Output_Of(mat);
+    EXPECT_EQ(Code_Number(m), mat);
+    EXPECT_EQ(Matrix_Row(m).Correlations, mat != 0) << mat;
+    EXPECT_EQ(Matrix_Row(m).Inverse, mat == 3) << mat;
+    EXPECT_EQ(Prints_Each_Cycle(m, Matrix_Print::Diagonal), mat == 2) << mat;
+    EXPECT_EQ(Prints_Each_Cycle(m, Matrix_Print::Before_Restraints), mat == 3) << mat;
+    EXPECT_EQ(Prints_Each_Cycle(m, Matrix_Print::Before_Inversion), mat == 3) << mat;
+  }
+  EXPECT_EQ(Matrix_Output_Of(2), Matrix_Output::Diagonal);
+  for (std::int32_t n = 2; n <= 10; ++n) {
+    EXPECT_EQ(Shift_Condition_Count(Conditions_Shift_Model(n)), n);
+    EXPECT_EQ(Form_Of(Conditions_Shift_Model(n)), Shift_Model_Form::Conditions);
+  }
+}
+
 // Every signed background code names one model and comes back from its count and model.
 TEST(Model_Kinds, BackgroundCodesKeepTheirCountAndModel) {
   for (std::int32_t nba = -400; nba <= 400; ++nba) {

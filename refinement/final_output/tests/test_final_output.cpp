@@ -482,7 +482,7 @@ TEST_F(Final_Output, WeightFractionsOfEqualPhasesAndOfAPhaseWithoutScaleOrVolume
 }
 
 TEST_F(Final_Output, CorrelationsAboveFiftyPercentFromAKnownCovariance) {
-  run.Model.RUN_ITEMS.Mat = 1;
+  run.Model.RUN_ITEMS.Mat = Matrix_Output::Correlations;
   const char* names[] = {"Scale", "Cell_a", "Biso", "Occ"};
   run.Model.NPAR_REFINED = 4;
   for (int i = 1; i <= 4; ++i) {
@@ -509,12 +509,12 @@ TEST_F(Final_Output, CorrelationsAboveFiftyPercentFromAKnownCovariance) {
 }
 
 TEST_F(Final_Output, OneRefinedParameterListsNoCorrelationsAndMatThreeListsTheMatrix) {
-  run.Model.RUN_ITEMS.Mat = 1;
+  run.Model.RUN_ITEMS.Mat = Matrix_Output::Correlations;
   run.Model.NPAR_REFINED = 1;
   run.Lsq.RJAC(1, 1) = 1.0f;
   LIST_CORRELATIONS(run.Limits, run.Model, run.Lsq, run.Codes);
   run.Model.NPAR_REFINED = 2;
-  run.Model.RUN_ITEMS.Mat = 3;
+  run.Model.RUN_ITEMS.Mat = Matrix_Output::Whole_Matrix;
   run.Lsq.RJAC(2, 2) = 4.0f;
   run.Lsq.RJAC(1, 2) = run.Lsq.RJAC(2, 1) = 0.5f;
   run.Lsq.VX(1) = 0.25f;
@@ -629,11 +629,11 @@ TEST_F(Final_Output, SimulatedPatternOnlyForCalculationsWithDum) {
   it.NPTS = 20;
   it.Job = Data_Job::X_Ray_Calculation;
   for (int j = 1; j <= 20; ++j) run.Patterns.Y(j, 1) = j % 5 == 0 ? 0.0f : 1000.0f;
-  run.Model.RUN_ITEMS.Dum = 0;
+  run.Model.RUN_ITEMS.Dum = Convergence_Rule::None;
   WRITE_SIMULATED_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Main, 1);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "run.sim"));
   EXPECT_EQ(run.Patterns.Y(1, 1), 1000.0f);
-  run.Model.RUN_ITEMS.Dum = 1;
+  run.Model.RUN_ITEMS.Dum = Convergence_Rule::Profile_Matching;
   WRITE_SIMULATED_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Main, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto lines = Lines_Of(Read_File(dir_ / "run.sim"));

@@ -255,11 +255,11 @@ TEST_F(Cycle, StrongDivergence) {
 
 TEST_F(Cycle, ConvergenceOnTheChangeOfChiSquare) {
   float prev = 1.0e38f;
-  EXPECT_EQ(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 10.0f, 0, false, 0, 0.1f), ks::Cycle_End::Next);  // against 1e38
+  EXPECT_EQ(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 10.0f, 0, false, ks::Convergence_Rule::None, 0.1f), ks::Cycle_End::Next);  // against 1e38
   EXPECT_EQ(prev, 10.0f);
-  EXPECT_EQ(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 10.01f, 0, false, 0, 0.1f), ks::Cycle_End::Next);
+  EXPECT_EQ(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 10.01f, 0, false, ks::Convergence_Rule::None, 0.1f), ks::Cycle_End::Next);
   EXPECT_EQ(prev, 10.01f);
-  EXPECT_EQ(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 10.0105f, 0, false, 0, 0.1f), ks::Cycle_End::Converged);
+  EXPECT_EQ(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 10.0105f, 0, false, ks::Convergence_Rule::None, 0.1f), ks::Cycle_End::Converged);
 }
 
 TEST_F(Cycle, ConvergenceOnShifts) {
@@ -283,7 +283,7 @@ TEST_F(Cycle, ConvergenceOnShifts) {
     run.Lsq.VX(1) = c.vx1, run.Lsq.VX(2) = c.vx2;
     float prev = 1.0e38f;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 5.0f, 2, true, 0, 0.5f), c.end) << c.vx1 << " " << c.vx2;
+    EXPECT_EQ(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 5.0f, 2, true, ks::Convergence_Rule::None, 0.5f), c.end) << c.vx1 << " " << c.vx2;
     const std::string out = testing::internal::GetCapturedStdout();
     if (c.named)
       EXPECT_NE(out.find(std::string("Conv. not yet reached -> [Max] Shift(") + c.named + ")/(eps*Sigma)="),
@@ -296,7 +296,7 @@ TEST_F(Cycle, ConvergenceOnShifts) {
   EXPECT_EQ(r.K, 2);
   EXPECT_FLOAT_EQ(r.Ratio, -4.0f);
   float prev = 1.0e38f;
-  EXPECT_EQ(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 5.0f, 0, true, 0, 0.5f), ks::Cycle_End::Converged);  // nothing refined
+  EXPECT_EQ(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 5.0f, 0, true, ks::Convergence_Rule::None, 0.5f), ks::Cycle_End::Converged);  // nothing refined
 }
 
 TEST_F(Cycle, ParametersHeldAtTheirBoundsDoNotCountInTheConvergenceTest) {
@@ -308,7 +308,7 @@ TEST_F(Cycle, ParametersHeldAtTheirBoundsDoNotCountInTheConvergenceTest) {
   run.Cycle.HELD_PARAMETERS = {2};
   float prev = 1.0e38f;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 5.0f, 2, true, 0, 0.1f), ks::Cycle_End::Converged);
+  EXPECT_EQ(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 5.0f, 2, true, ks::Convergence_Rule::None, 0.1f), ks::Cycle_End::Converged);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(ks::Largest_Shift_Ratio(run.Lsq, run.Cycle, 2, 0.1f).K, 1);
   run.Cycle.HELD_PARAMETERS = {1, 2};
@@ -319,12 +319,12 @@ TEST_F(Cycle, ParametersHeldAtTheirBoundsDoNotCountInTheConvergenceTest) {
 
 TEST_F(Cycle, DivergenceWhenChiSquareDoesNotDecrease) {
   float prev = 1.0e38f;
-  EXPECT_NE(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 8.0f, 0, true, 2, 0.1f), ks::Cycle_End::Diverged);
+  EXPECT_NE(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 8.0f, 0, true, ks::Convergence_Rule::Stop_On_Divergence, 0.1f), ks::Cycle_End::Diverged);
   EXPECT_EQ(prev, 8.0f);
-  EXPECT_NE(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 7.0f, 0, true, 2, 0.1f), ks::Cycle_End::Diverged);
-  EXPECT_EQ(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 7.0f, 0, true, 2, 0.1f), ks::Cycle_End::Diverged);  // equal: no decrease
+  EXPECT_NE(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 7.0f, 0, true, ks::Convergence_Rule::Stop_On_Divergence, 0.1f), ks::Cycle_End::Diverged);
+  EXPECT_EQ(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 7.0f, 0, true, ks::Convergence_Rule::Stop_On_Divergence, 0.1f), ks::Cycle_End::Diverged);  // equal: no decrease
   prev = 7.0f;
-  EXPECT_NE(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 9.0f, 0, true, 0, 0.1f), ks::Cycle_End::Diverged);  // only with Dum 2
+  EXPECT_NE(ks::Convergence_Test(run.Lsq, run.Cycle, run.Messages, run.Codes, prev, 9.0f, 0, true, ks::Convergence_Rule::None, 0.1f), ks::Cycle_End::Diverged);  // only with Dum 2
   EXPECT_EQ(prev, 7.0f);
 }
 
@@ -369,9 +369,9 @@ TEST_F(Cycle, MatrixPrints) {
   run.Lsq.RJAC(1, 1) = 4.0f, run.Lsq.RJAC(1, 2) = 1.0f, run.Lsq.RJAC(2, 1) = 0.0f, run.Lsq.RJAC(2, 2) = 9.0f;
   run.Lsq.VX(1) = 2.0f, run.Lsq.VX(2) = -3.0f;
   testing::internal::CaptureStdout();
-  ks::Print_Normal_Matrix(run.Lsq, run.Messages, 3, 2, 7);
-  ks::Print_Normal_Matrix(run.Lsq, run.Messages, 2, 2, 7);
-  ks::Print_Normal_Matrix(run.Lsq, run.Messages, 4, 2, 7);
+  ks::Print_Normal_Matrix(run.Lsq, run.Messages, ks::Matrix_Print::Before_Restraints, 2, 7);
+  ks::Print_Normal_Matrix(run.Lsq, run.Messages, ks::Matrix_Print::Diagonal, 2, 7);
+  ks::Print_Normal_Matrix(run.Lsq, run.Messages, ks::Matrix_Print::Before_Inversion, 2, 7);
   const std::string screen = testing::internal::GetCapturedStdout();
   orvl::Close_Unit(7);
   std::ifstream in(file);

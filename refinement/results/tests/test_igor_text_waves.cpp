@@ -179,7 +179,7 @@ TEST_F(Igor_File, CalculatedPatterns) {
   };
   for (const auto& c : cases) {
     run.Model.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
-    run.Model.RUN_ITEMS.Dum = c.dum;
+    run.Model.RUN_ITEMS.Dum = Rule_Of(c.dum);
     const auto lines = Write(run, 0);
     EXPECT_EQ(lines[1], c.waves);
     const auto rows = Block(lines, c.waves);
@@ -199,7 +199,7 @@ TEST_F(Igor_File, CalculatedPatterns) {
                                    : "\\Z12\\rAlumina\\rSilicon\"";
     EXPECT_EQ(box->substr(box->size() - tail.size()), tail);
   }
-  run.Model.RUN_ITEMS.Dum = 0;
+  run.Model.RUN_ITEMS.Dum = Convergence_Rule::None;
 }
 
 TEST_F(Igor_File, ManyPhasesAndRegionsAndEmptyWaves) {

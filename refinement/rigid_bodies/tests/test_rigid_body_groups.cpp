@@ -181,7 +181,7 @@ TEST_F(Group_Test, TlsPrincipalAxesBetasAndCentreOfMass) {
   for (std::int32_t k = 0; k < 6; ++k)
     EXPECT_NEAR(P(4, Atom_Slot::Beta11 + k), ref.at("beta_cl")[static_cast<std::size_t>(k)], 2e-7) << k;
   EXPECT_EQ(P(4, Atom_Slot::Theta_RGB), 0.0f);  // converted once
-  EXPECT_EQ(run.Model.RUN_ITEMS.Dum, 1);
+  EXPECT_EQ(run.Model.RUN_ITEMS.Dum, Convergence_Rule::Profile_Matching);
   EXPECT_EQ(run.Rigid_Bodies.Uij_Kind, "Uij");
 
   run.Rigid_Bodies = Rigid_Bodies_State_Type{};

@@ -445,7 +445,7 @@ TEST_F(Listing_Test, OutputOptionsOfAPowderPattern) {
   it.Prf = Profile_File::Basic;
   it.Ioc = Reflection_Output::Integrated;
   it.Ls1 = 1;
-  run.Model.RUN_ITEMS.Mat = 1;
+  run.Model.RUN_ITEMS.Mat = Matrix_Output::Correlations;
   run.Model.RUN_ITEMS.Pcr = 1;
   // The Fourier-filtered background asks for the background file in the options.
   Set_Background_Code(it, -2);
