@@ -135,6 +135,27 @@ kit::Dialog_Resource Splash_Dialog() {
 
 }  // namespace
 
+std::vector<uint8_t> No_View_Png() {
+  return kit::Drawn_Png(Picture_Width, Picture_Height, [] {
+    kit::Set_Units(0, 0, Picture_Width, Picture_Height);
+    kit::Set_Fill(kit::Fill_Kind::Solid);
+    kit::Set_Colour(kit::Rgb(215, 215, 215));
+    kit::Rectangle(0, 0, Picture_Width, Picture_Height);
+    kit::Text_Style_Type style;
+    style.Font = 102;
+    style.Width = 0.013;
+    style.Height = 0.032;
+    style.Align = kit::Text_Align::Centre;
+    kit::Set_Text_Style(style);
+    kit::Set_Colour(kit::Rgb(60, 60, 60));
+    const double x = Picture_Width / 2.0, y = Picture_Height / 2.0;
+    kit::Text(x, y + 40, "The 3-D view cannot be shown here:");
+    kit::Text(x, y + 10, "OpenGL cannot start on this display.");
+    kit::Text(x, y - 40, "The structure is still read, edited in the dialogs,");
+    kit::Text(x, y - 70, "saved and its magnetic moments listed.");
+  });
+}
+
 kit::Resources_Type Viewer_Resources() {
   kit::Resources_Type r;
   r.Menus.push_back(Main_Menu());

@@ -1,5 +1,7 @@
 // programs/vantorel/shell.cpp
 // Start-up, message loop, mouse interaction and continuous reading of the viewer.
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -89,6 +91,31 @@ void Splash(Shell_Type& s) {
   kit::Timed_Wait(s.Splash_Milliseconds, [&](const kit::Message_Type& m) { s.Pending.push_back(m); });
   kit::Hide_Dialog(Dialog_Splash);
   kit::Unload_Dialog(Dialog_Splash);
+}
+
+/// Without OpenGL the window goes on without its picture: the drawing field says so, and a
+/// box tells why once; the structure is still read, edited, saved and its moments listed.
+void Say_No_View(Shell_Type& s) {
+  s.No_View_Reason = kit::Kit_Error_Text();
+  s.Gl_View = -1;
+  // The pointer's fractions of the field turn into pixels of the field's own size.
+  s.Model.View.Width = Picture_Width;
+  s.Model.View.Height = Picture_Height;
+  // The kit shows the picture of a file at the field's size: the file is given up once shown.
+  std::error_code ec;
+  const std::string png =
+      (std::filesystem::temp_directory_path(ec) / ("vantorel_no_view_" + std::to_string(::getpid()) + ".png")).string();
+  const std::vector<uint8_t> bytes = No_View_Png();
+  std::string error;
+  if (orvl::Replace_File(png, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error)) {
+    kit::Select_Dialog(Dialog_Main);
+    kit::Put_Picture_File(Field_Picture, png);
+    std::filesystem::remove(png, ec);
+  }
+  kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation,
+                   "The 3-D view cannot be shown: " + s.No_View_Reason +
+                       ".\nThe structure is still read, edited in the dialogs, saved and its magnetic moments listed.",
+                   "Warning Message");
 }
 
 void Press(Shell_Type& s, int32_t x, int32_t y) {
@@ -220,6 +247,10 @@ void Edit_Command(Shell_Type& s) {
 }
 
 void Export_Command(Shell_Type& s) {
+  if (s.Gl_View <= 0) {
+    Error_Box("There is no picture to export: the 3-D view cannot be shown here (" + s.No_View_Reason + ")");
+    return;
+  }
   kit::File_Request request;
   request.Mode = kit::File_Mode::Save;
   request.Title = "Save Graphic Plot";
@@ -470,8 +501,10 @@ bool Start_Viewer(Shell_Type& s) {
   kit::Set_Report(kit::Report_Kind::Move, true);
   kit::Set_Report(kit::Report_Kind::Field_Change, true);
   s.Gl_View = kit::Open_GL_Field(Dialog_Main, Field_Picture);
-  if (s.Gl_View <= 0) return false;
-  Init_GL_Scene(s.Model);
+  if (s.Gl_View > 0)
+    Init_GL_Scene(s.Model);
+  else
+    Say_No_View(s);
   if (!s.Structure_File_Name.empty()) {
     Open_File(s);
     Show_Reader_Messages(s);

@@ -3,6 +3,7 @@
 // window with its drawing field, and the message loop that turns, zooms and moves the
 // picture and can follow a file that another program rewrites.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -117,11 +118,16 @@ struct Shell_Type {
   /// The structure file whose last reading was refused: Save does not write over it from
   /// the empty scene left.
   std::string Refused_File;
+  /// Why the window has no 3-D view (OpenGL could not start); empty when it has one.
+  std::string No_View_Reason;
   std::deque<kit::Message_Type> Pending;  ///< messages that arrived during a timed wait
   int32_t Frames = 0;                     ///< frames drawn, for the record
 };
 
 kit::Resources_Type Viewer_Resources();
+/// What the drawing field shows when there is no 3-D view: a grey field that says so, as a
+/// PNG of the field's size.
+std::vector<uint8_t> No_View_Png();
 
 // ---- Dialogs (dialogs.cpp) ----
 
