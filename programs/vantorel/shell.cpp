@@ -81,6 +81,14 @@ void Open_File(Shell_Type& s) {
   Refresh_All_Dialogs(s);
 }
 
+/// Why the file cannot be shown, read apart from the scene (no display list is made for
+/// it); empty when it can.
+std::string Refusal_Of(const std::string& name) {
+  const auto trial = std::make_unique<Viewer_Type>();
+  Read_Viewer_File(*trial, name);
+  return trial->Reader_Error;
+}
+
 void Splash(Shell_Type& s) {
   if (s.Splash_Milliseconds <= 0) return;
   const int32_t x = (kit::Screen_Width() - 483) / 2, y = (kit::Screen_Height() - 427) / 2 + 42;
@@ -177,6 +185,12 @@ void Open_Command(Shell_Type& s) {
       kit::File_Mode::Open, "Open Vantorel files", "Vantorel Input File (*.vtl or *.qkd))|*.vtl;*.qkd|",
       s.Structure_File_Name);
   if (!name) return;
+  // A file that cannot be shown is refused before anything is dropped: the structure
+  // shown stays, with its file name.
+  if (const std::string refusal = Refusal_Of(*name); !refusal.empty()) {
+    Error_Box(refusal);
+    return;
+  }
   s.Structure_File_Name = *name;
   Open_File(s);
   Show_Reader_Messages(s);
@@ -452,9 +466,14 @@ std::string Structure_Name_Of_Argument(const std::string& argument) {
   const std::size_t first = name.find_first_not_of(' ');
   name = first == std::string::npos ? std::string() : orvl::Trim_Text(name.substr(first));
   const std::string base = orvl::Upper_Case(Base_Name(name));
-  if (!name.empty() && base.find(".VTL") == std::string::npos && base.find(".QKD") == std::string::npos)
-    name += ".vtl";
-  return name;
+  if (name.empty() || base.find(".VTL") != std::string::npos || base.find(".QKD") != std::string::npos) return name;
+  // A job name stands for its .vtl file; a file named whole (nacl.cif) is taken as named,
+  // so that the reader says what it is, not that "nacl.cif.vtl" is missing.
+  std::error_code ec;
+  const std::string vtl = name + ".vtl";
+  if (std::filesystem::is_regular_file(vtl, ec)) return vtl;
+  if (std::filesystem::is_regular_file(name, ec) || base.find('.') != std::string::npos) return name;
+  return vtl;
 }
 
 void Read_Field_Size(Shell_Type& s) {

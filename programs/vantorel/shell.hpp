@@ -147,8 +147,9 @@ void Help_Command(const Shell_Type& s);
 /// Size and time of change of a file, as the continuous reading compares them.
 File_Look_Type File_Look(const std::string& path);
 
-/// "Name" becomes "Name.vtl" unless its base name holds ".vtl" or ".qkd" (any case);
-/// quotes that reached the program are dropped.
+/// "Name" becomes "Name.vtl" unless its base name holds ".vtl" or ".qkd" (any case), or
+/// it names a file of its own, or has an extension of its own while "Name.vtl" does not
+/// exist; quotes that reached the program are dropped.
 std::string Structure_Name_Of_Argument(const std::string& argument);
 
 /// The whole program on the started kit: start-up, the loop, the end.

@@ -30,6 +30,39 @@ TEST(Viewer_Shell, StructureNamesFromTheCommandLine) {
   for (const auto& [argument, name] : cases) EXPECT_EQ(vt::Structure_Name_Of_Argument(argument), name) << argument;
 }
 
+// A file named whole is taken as named, so that the reader can say what it is; a job name
+// stands for its .vtl file.
+TEST(Viewer_Shell, AFileNamedWholeIsTakenAsNamed) {
+  const fs::path dir = fs::temp_directory_path() / ("vantorel_names_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const char* f : {"nacl.cif", "job.vtl", "run.v2.vtl", "notes"}) std::ofstream(dir / f) << "x\n";
+  const std::pair<const char*, const char*> cases[] = {
+      {"nacl.cif", "nacl.cif"}, {"missing.cif", "missing.cif"}, {"job", "job.vtl"},
+      {"run.v2", "run.v2.vtl"}, {"notes", "notes"},             {"new", "new.vtl"}};
+  for (const auto& [argument, name] : cases)
+    EXPECT_EQ(vt::Structure_Name_Of_Argument((dir / argument).string()), (dir / name).string()) << argument;
+  fs::remove_all(dir);
+}
+
+// The program started on a CIF refuses it, naming the file, its line and the files it reads.
+TEST(Viewer_Shell, TheProgramStartedOnACifRefusesItSayingWhatItReads) {
+  const fs::path dir = fs::temp_directory_path() / ("vantorel_cif_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(VT_EXAMPLES_DIR) / "builder" / "nacl.cif", dir / "nacl.cif");
+  std::ofstream(dir / "none.script") << "";
+  const std::string command = "cd \"" + dir.string() + "\" && KIT_SCRIPT=none.script \"" + VANTOREL_EXE +
+                              "\" nacl.cif > out.txt 2>&1 < /dev/null";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  std::ifstream in(dir / "out.txt");
+  const std::string out((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(out.find("nacl.cif, line 1: \"data_NaCl\" is CIF, which the viewer does not read: the viewer reads "
+                     "structure-viewer files (.vtl) and QKD files (.qkd)"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("nacl.cif.vtl"), std::string::npos) << out;
+  fs::remove_all(dir);
+}
+
 /// A temporary folder with the spinel example refined by ks2k, and the spinel1.vtl it wrote.
 class Spinel : public ::testing::Test {
  protected:
