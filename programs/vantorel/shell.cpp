@@ -10,6 +10,7 @@
 #include "kit/menus.hpp"
 #include "kit/opengl.hpp"
 #include "kit/processes.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/selectors.hpp"
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
@@ -31,6 +32,12 @@ std::string Base_Name(const std::string& path) {
 void Error_Box(const std::string& text) {
   kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Stop, text, "Error Message");
 }
+
+/// The structure as Save writes it, in one fixed orientation: turning the view is no edit.
+std::string Structure_Text(const Viewer_Type& v) { return Viewer_File_Text(v, Quaternion{1.0f, 0.0f, 0.0f, 0.0f}); }
+
+/// The model shown is the one on disk (or the empty one of no file): no edit to ask about.
+void Mark_Saved(Shell_Type& s) { s.Saved_Text = Structure_Text(s.Model); }
 
 /// Empties the scene; the file name, the cell, the orientation and the dialogs stay.
 void Empty_Scene(Viewer_Type& v) {
@@ -79,6 +86,7 @@ void Open_File(Shell_Type& s) {
   Show_File_Name(s.Structure_File_Name);
   Take_Reading(s, true);
   Refresh_All_Dialogs(s);
+  Mark_Saved(s);
 }
 
 /// Why the file cannot be shown, read apart from the scene (no display list is made for
@@ -180,7 +188,45 @@ std::optional<std::string> Choose_File(kit::File_Mode mode, const std::string& t
   return names.front();
 }
 
+/// True when the model was written; a refusal or a failure says why in a box.
+bool Write_File(Shell_Type& s) {
+  if (!s.Refused_File.empty() && orvl::Trim_Text(s.Structure_File_Name) == s.Refused_File) {
+    Error_Box("The file " + s.Refused_File + " was refused when read: it is not written over from the empty scene");
+    return false;
+  }
+  const bool edited = s.Editor_Open && orvl::Trim_Text(s.Editor_File) == orvl::Trim_Text(s.Structure_File_Name);
+  const Write_Result_Type r =
+      Write_Viewer_File(s.Model, s.Structure_File_Name, s.Model.View.View_Quaternion, edited);
+  if (r.Error) {
+    Error_Box(r.Error_Text);
+    return false;
+  }
+  Mark_Saved(s);
+  return true;
+}
+
+bool Save_As_Command(Shell_Type& s) {
+  const std::optional<std::string> name = Choose_File(kit::File_Mode::Save, "Save Vantorel files",
+                                                      "Vantorel Input File|*.vtl;*.qkd|", s.Structure_File_Name);
+  if (!name) return false;
+  s.Structure_File_Name = *name;
+  Show_File_Name(s.Structure_File_Name);
+  return Write_File(s);
+}
+
+bool Save_Command(Shell_Type& s) {
+  if (orvl::Trim_Text(s.Structure_File_Name).empty()) return Save_As_Command(s);
+  return Write_File(s);
+}
+
+/// Whether the structure shown may be dropped: at once when it holds no edit, else after
+/// the question whether to save them first (a save that fails or is cancelled keeps it).
+bool May_Drop_Edits(Shell_Type& s) {
+  return kit::May_Close_Over_Edits(Unsaved_Edits(s), [&s] { return Save_Command(s); });
+}
+
 void Open_Command(Shell_Type& s) {
+  if (!May_Drop_Edits(s)) return;
   const std::optional<std::string> name = Choose_File(
       kit::File_Mode::Open, "Open Vantorel files", "Vantorel Input File (*.vtl or *.qkd))|*.vtl;*.qkd|",
       s.Structure_File_Name);
@@ -196,54 +242,40 @@ void Open_Command(Shell_Type& s) {
   Show_Reader_Messages(s);
 }
 
-void Write_File(Shell_Type& s) {
-  if (!s.Refused_File.empty() && orvl::Trim_Text(s.Structure_File_Name) == s.Refused_File) {
-    Error_Box("The file " + s.Refused_File + " was refused when read: it is not written over from the empty scene");
-    return;
-  }
-  const bool edited = s.Editor_Open && orvl::Trim_Text(s.Editor_File) == orvl::Trim_Text(s.Structure_File_Name);
-  const Write_Result_Type r =
-      Write_Viewer_File(s.Model, s.Structure_File_Name, s.Model.View.View_Quaternion, edited);
-  if (r.Error) Error_Box(r.Error_Text);
-}
-
-void Save_As_Command(Shell_Type& s) {
-  const std::optional<std::string> name = Choose_File(kit::File_Mode::Save, "Save Vantorel files",
-                                                      "Vantorel Input File|*.vtl;*.qkd|", s.Structure_File_Name);
-  if (!name) return;
-  s.Structure_File_Name = *name;
-  Show_File_Name(s.Structure_File_Name);
-  Write_File(s);
-}
-
-void Save_Command(Shell_Type& s) {
-  if (orvl::Trim_Text(s.Structure_File_Name).empty()) {
-    Save_As_Command(s);
-    return;
-  }
-  Write_File(s);
-}
-
 /// Empties the scene; the file name, the cell, the orientation and the dialogs stay.
 void Close_Command(Shell_Type& s) {
-  if (orvl::Trim_Text(s.Structure_File_Name).empty()) return;
-  kit::Box_Request box;
-  box.Buttons = kit::Box_Buttons::Yes_No;
-  box.Icon = kit::Box_Icon::Question;
-  box.Text = "Do you want to save the changes ?";
-  box.Title = "Save";
-  if (kit::Message_Box(box) == kit::Box_Answer::Yes) Save_Command(s);
+  if (orvl::Trim_Text(s.Structure_File_Name).empty() || !May_Drop_Edits(s)) return;
   Empty_Scene(s.Model);
   s.Editor_Open = false;
+  Mark_Saved(s);
+}
+
+/// A new structure: the scene emptied and no file named, so that Save asks for a name.
+void New_Command(Shell_Type& s) {
+  if (!May_Drop_Edits(s)) return;
+  Empty_Scene(s.Model);
+  Clear_Magnetic_Symmetry(s.Model);
+  s.Structure_File_Name.clear();
+  s.Refused_File.clear();
+  s.Editor_Open = false;
+  Refresh_All_Dialogs(s);
+  Mark_Saved(s);
 }
 
 void Reload_Command(Shell_Type& s) {
-  if (orvl::Trim_Text(s.Structure_File_Name).empty()) return;
+  if (orvl::Trim_Text(s.Structure_File_Name).empty() || !May_Drop_Edits(s)) return;
   Read_Viewer_File(s.Model, s.Structure_File_Name);
   s.Last_Read = s.Last_Seen = File_Look(s.Structure_File_Name);
   Take_Reading(s, true);
   Refresh_All_Dialogs(s);
+  Mark_Saved(s);
   Show_Reader_Messages(s);
+}
+
+void Exit_Command(Shell_Type& s) {
+  if (!May_Drop_Edits(s)) return;
+  s.Editor_Open = false;
+  End_Viewer(s);
 }
 
 void Edit_Command(Shell_Type& s) {
@@ -366,10 +398,7 @@ std::string Export_Name(const std::string& chosen) {
 void Command(Shell_Type& s, int32_t command) {
   Viewer_Type& v = s.Model;
   switch (command) {
-    case Cmd_Exit:
-      s.Editor_Open = false;
-      End_Viewer(s);
-      return;
+    case Cmd_Exit: Exit_Command(s); return;
     case Cmd_Open:
     case Cmd_Open_File: Open_Command(s); return;
     case Cmd_Save:
@@ -409,11 +438,11 @@ void Command(Shell_Type& s, int32_t command) {
       return;
     case Cmd_Hide_Moments: Set_Magnetic_Atoms_Hidden(v, true); return;
     case Cmd_Show_Moments: Set_Magnetic_Atoms_Hidden(v, false); return;
-    // New, polyhedra and magnetic atoms have no action.
-    case Cmd_New:
-    case Cmd_New_File:
+    // Polyhedra and magnetic atoms have no action.
     case Cmd_Polyhedra:
     case Cmd_Magnetic_Atoms: return;
+    case Cmd_New:
+    case Cmd_New_File: New_Command(s); return;
     case Cmd_About:
       kit::Select_Dialog(Dialog_About);
       kit::Show_Modal(Dialog_About);
@@ -436,7 +465,7 @@ namespace {
 
 void Close_Request(Shell_Type& s, int32_t window) {
   if (window == kit::Main_Window) {
-    End_Viewer(s);
+    Exit_Command(s);
     return;
   }
   const auto it = std::find(s.Child_Windows.begin(), s.Child_Windows.end(), window);
@@ -475,6 +504,8 @@ std::string Structure_Name_Of_Argument(const std::string& argument) {
   if (std::filesystem::is_regular_file(name, ec) || base.find('.') != std::string::npos) return name;
   return vtl;
 }
+
+bool Unsaved_Edits(const Shell_Type& s) { return Structure_Text(s.Model) != s.Saved_Text; }
 
 void Read_Field_Size(Shell_Type& s) {
   kit::Select_Dialog(Dialog_Main);
@@ -524,6 +555,7 @@ bool Start_Viewer(Shell_Type& s) {
     Init_GL_Scene(s.Model);
   else
     Say_No_View(s);
+  Mark_Saved(s);
   if (!s.Structure_File_Name.empty()) {
     Open_File(s);
     Show_Reader_Messages(s);
@@ -551,6 +583,7 @@ bool Continuous_Step(Shell_Type& s) {
   // A program may be writing the file over and over: a refusal is shown in the field of
   // the file name, not in a box that would stop the reading.
   if (!Take_Reading(s, false)) {
+    Mark_Saved(s);
     Show_File_Name(s.Model.Reader_Error);
     Draw_Frame(s);
     return true;
@@ -560,6 +593,7 @@ bool Continuous_Step(Shell_Type& s) {
   bool all = true;
   for (std::size_t i = 0; i < Fields_Box.size(); ++i) all = kit::Get_Real(Fields_Box[i], box[i]) && all;
   if (all) Set_Box_Limits(s.Model, box[0], box[1], box[2], box[3], box[4], box[5]);
+  Mark_Saved(s);
   Show_File_Name("READ CONTINUOUS");
   Draw_Frame(s);
   return true;

@@ -118,6 +118,9 @@ struct Shell_Type {
   /// The structure file whose last reading was refused: Save does not write over it from
   /// the empty scene left.
   std::string Refused_File;
+  /// The structure as Save writes it (the orientation left out) when it was last read,
+  /// saved or emptied: the model differs from it when it holds edits not saved.
+  std::string Saved_Text;
   /// Why the window has no 3-D view (OpenGL could not start); empty when it has one.
   std::string No_View_Reason;
   std::deque<kit::Message_Type> Pending;  ///< messages that arrived during a timed wait
@@ -164,6 +167,9 @@ bool Handle_Message(Shell_Type& s, const kit::Message_Type& m);
 bool Continuous_Step(Shell_Type& s);
 /// Runs one menu or toolbar command.
 void Command(Shell_Type& s, int32_t command);
+/// Whether the model holds edits that Save has not written: it would write another
+/// structure than the one last read, saved or emptied (the orientation apart).
+bool Unsaved_Edits(const Shell_Type& s);
 /// The name a picture is exported to: the extension of the base name kept when it is
 /// .bmp, .jpg or .png (any case), else replaced by .jpg; .jpg appended without one.
 std::string Export_Name(const std::string& chosen);

@@ -528,6 +528,8 @@ struct Write_Result_Type {
 /// open in its editor, and nothing is written.
 Write_Result_Type Write_Viewer_File(const Viewer_Type& v, const std::string& name, const Quaternion& view,
                                     bool being_edited = false);
+/// The text Write_Viewer_File writes for the model seen in orientation `view`.
+std::string Viewer_File_Text(const Viewer_Type& v, const Quaternion& view);
 void Write_Atom_Lines(const Viewer_Type& v, std::ostream& out);
 void Write_Bond_Lines(const Viewer_Type& v, std::ostream& out);
 void Write_Magnetic_Block(const Viewer_Type& v, std::ostream& out);

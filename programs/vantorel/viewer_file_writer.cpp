@@ -104,14 +104,7 @@ void Write_Poly_Lines(const Viewer_Type& v, std::ostream& out) {
           << Hidden_Text(s.Hidden) << "\n";
 }
 
-Write_Result_Type Write_Viewer_File(const Viewer_Type& v, const std::string& name, const Quaternion& view,
-                                    bool being_edited) {
-  Write_Result_Type result;
-  if (being_edited) {
-    result.Error = true;
-    result.Error_Text = " The file is being edited! Please close the file before saving!";
-    return result;
-  }
+std::string Viewer_File_Text(const Viewer_Type& v, const Quaternion& view) {
   std::ostringstream out;
   out << "BKG" << Rgba_Text("(4f7.3)", v.View.Background_Colour) << "\n";
   if (v.Frame.View_Cell) {
@@ -133,9 +126,20 @@ Write_Result_Type Write_Viewer_File(const Viewer_Type& v, const std::string& nam
   Write_Bond_Lines(v, out);
   Write_Magnetic_Block(v, out);
   Write_Poly_Lines(v, out);
+  return out.str();
+}
+
+Write_Result_Type Write_Viewer_File(const Viewer_Type& v, const std::string& name, const Quaternion& view,
+                                    bool being_edited) {
+  Write_Result_Type result;
+  if (being_edited) {
+    result.Error = true;
+    result.Error_Text = " The file is being edited! Please close the file before saving!";
+    return result;
+  }
   const std::string path = orvl::Trim_Text(name);
   std::string error;
-  if (!orvl::Replace_File(path, out.str(), error)) {
+  if (!orvl::Replace_File(path, Viewer_File_Text(v, view), error)) {
     result.Error = true;
     // The writer's reason follows on a line of its own: the link refused and where it leads,
     // or the system's reason.

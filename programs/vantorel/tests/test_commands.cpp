@@ -89,7 +89,7 @@ TEST_F(Spinel_Commands, RulesAndBackgroundAreSavedReloadedAndThePictureIsTheFram
   fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
   auto s = Start(file, {"menu 40016", "option 1139 1", "field 1168 Al", "field 1169 O", "field 1150 2.2",
                         "button 1142 112", "option 1139 2", "field 1168 Mg", "field 1169 O", "field 1150 2.2",
-                        "button 1142 112", "tool 40108", "colour 255 255 255", "tool 40119", "tool 40118",
+                        "button 1142 112", "tool 40108", "colour 255 255 255", "tool 40119", "tool 40118", "answer no",
                         "menu 40028", "file " + (dir_ / "spinel_picture.Png").string(), "tool 40101",
                         "colour 0 128 255"});
   vt::Viewer_Type& m = s->Model;
@@ -110,7 +110,7 @@ TEST_F(Spinel_Commands, RulesAndBackgroundAreSavedReloadedAndThePictureIsTheFram
   EXPECT_NE(saved.find("CONN Al        O          0.000 2.200 RADIUS 1.000"), std::string::npos) << saved;
   EXPECT_NE(saved.find("POLY Al         COLOR 0.000 0.800 0.000 0.500"), std::string::npos) << saved;
   m.View.Background_Colour = {0, 0, 0, 1};
-  Play(*s, 1);  // reload
+  Play(*s, 1);  // reload, over the edit answered No
   EXPECT_EQ(m.View.Background_Colour, (vt::Rgba{1.0f, 1.0f, 1.0f, 1.0f}));
   ASSERT_EQ(m.Bonds.Rules.size(), 2u);
   ASSERT_EQ(m.Polyhedra.Sets.size(), 2u);
@@ -154,22 +154,36 @@ TEST_F(Spinel_Commands, TheExportAsksAboutThePictureItWritesNotTheStructureFile)
   vt::End_Viewer(*s);
 }
 
+// Close asks only over an edit: without one it empties the scene at once and writes nothing.
 TEST_F(Spinel_Commands, CloseAnsweredNoEmptiesTheSceneAndReloadRestoresIt) {
-  auto s = Start(dir_ / "spinel1.vtl", {"menu 40006", "answer no", "tool 40118", "menu 40006", "answer yes",
-                                        "tool 40103", "tool 40107", "tool 40104", "tool 40105", "tool 40102"});
+  auto s = Start(dir_ / "spinel1.vtl",
+                 {"menu 40006", "tool 40118", "tool 40108", "colour 0 0 0", "menu 40006", "answer no", "tool 40118",
+                  "tool 40108", "colour 0 0 255", "menu 40006", "answer yes", "tool 40103", "tool 40107", "tool 40104",
+                  "tool 40105", "tool 40102"});
   vt::Viewer_Type& m = s->Model;
   const std::string before = Read_All(dir_ / "spinel1.vtl");
   ASSERT_EQ(m.Atoms.Objects.size(), 3u);
-  Play(*s, 1);
+  Play(*s, 1);  // unedited: no question
   EXPECT_TRUE(m.Atoms.Objects.empty());
   EXPECT_EQ(m.Frame.View_Space_Group->Multiplicity, 1);
   EXPECT_TRUE(m.Frame.View_Cell);  // the cell stays
   EXPECT_EQ(Read_All(dir_ / "spinel1.vtl"), before);
   Play(*s, 1);
   EXPECT_EQ(m.Atoms.Objects.size(), 3u);
-  Play(*s, 1);  // Yes: saved, then emptied
+  Play(*s, 2);  // a black background, then No: emptied, the file as it was
+  EXPECT_TRUE(m.Atoms.Objects.empty());
+  EXPECT_EQ(Read_All(dir_ / "spinel1.vtl"), before);
+  Play(*s, 1);
+  EXPECT_EQ(m.Atoms.Objects.size(), 3u);
+  Play(*s, 2);  // a blue background, then Yes: saved, then emptied
   EXPECT_TRUE(m.Atoms.Objects.empty());
   EXPECT_NE(Read_All(dir_ / "spinel1.vtl").find("ATOM Mg"), std::string::npos);
+  EXPECT_NE(Read_All(dir_ / "spinel1.vtl").find("BKG  0.000  0.000  1.000"), std::string::npos);
+  std::vector<std::string> boxes;
+  for (const std::string& l : kit::Headless_Record())
+    if (l.rfind("box ", 0) == 0) boxes.push_back(l);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"box question||Do you want to save the last modifications? -> no",
+                                             "box question||Do you want to save the last modifications? -> yes"}));
   Play(*s, 1);
   EXPECT_TRUE(m.Frame.View_Cell->Hidden);
   Play(*s, 1);
@@ -225,6 +239,132 @@ TEST_F(Spinel_Commands, TheEditedFileIsNotWrittenOver) {
   for (const std::string& r : kit::Headless_Record())
     told = told || r.find("The file is being edited! Please close the file before saving!") != std::string::npos;
   EXPECT_TRUE(told);
+  vt::End_Viewer(*s);
+}
+
+// ---- Edits, refused files, dialogs and the display entries ----
+
+/// The spinel example with its polyhedra, copied into a folder of its own for each test.
+class Viewer_Edits : public Example_Run {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vantorel_edits_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    file_ = dir_ / "spinel.vtl";
+    fs::copy_file(fs::path(VT_EXAMPLES_DIR) / "vantorel" / "spinel_polyhedra.vtl", file_,
+                  fs::copy_options::overwrite_existing);
+    before_ = Read_All(file_);
+  }
+  void TearDown() override {
+    Example_Run::TearDown();
+    fs::remove_all(dir_);
+  }
+  /// Plays the script to its end or to the end of the program.
+  void Play_All(vt::Shell_Type& s) {
+    while (s.Running && kit::Headless_Lines_Left() > 0) Play(s, 1);
+  }
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> boxes;
+    for (const std::string& l : kit::Headless_Record())
+      if (l.rfind("box ", 0) == 0) boxes.push_back(l);
+    return boxes;
+  }
+  /// The cell's a set to 9 in the Lattice parameters dialog.
+  const std::vector<std::string> Edit = {"menu 40021", "field 1029 9.0", "button 1 105"};
+  const std::string Question = "box question||Do you want to save the last modifications? -> ";
+  fs::path dir_, file_;
+  std::string before_;
+};
+
+TEST_F(Viewer_Edits, ExitAndTheWindowsCloseBoxAskBeforeTheyDropAnEdit) {
+  struct Case {
+    const char* What;
+    std::vector<std::string> Script;  // after the edit, when `edited`
+    bool Edited;
+    std::vector<std::string> Boxes;
+    bool Saved;
+  };
+  const Case cases[] = {
+      {"Exit answered No", {"menu 40007", "answer no"}, true, {Question + "no"}, false},
+      {"Exit answered Yes", {"menu 40007", "answer yes"}, true, {Question + "yes"}, true},
+      {"the close box answered No", {"window 0", "close", "answer no"}, true, {Question + "no"}, false},
+      {"the close box answered Yes", {"window 0", "close", "answer yes"}, true, {Question + "yes"}, true},
+      // Turned, zoomed and redrawn only: nothing to ask.
+      {"Exit after a drag", {"press 1 0.5 0.5", "move 0.6 0.4", "release 1 0.6 0.4", "expose", "menu 40007"}, false, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::copy_file(fs::path(VT_EXAMPLES_DIR) / "vantorel" / "spinel_polyhedra.vtl", file_,
+                  fs::copy_options::overwrite_existing);
+    std::vector<std::string> script = c.Edited ? Edit : std::vector<std::string>{};
+    script.insert(script.end(), c.Script.begin(), c.Script.end());
+    auto s = Start(file_, script);
+    Play_All(*s);
+    EXPECT_FALSE(s->Running);
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+    EXPECT_EQ(Boxes(), c.Boxes);
+    const std::string now = Read_All(file_);
+    if (c.Saved) {
+      EXPECT_NE(now.find("CELL     9.0000    8.0832    8.0832"), std::string::npos) << now;
+      EXPECT_NE(now.find("POLY Al"), std::string::npos) << now;
+    } else {
+      EXPECT_EQ(now, before_);
+    }
+    kit::Close_Kit();
+  }
+}
+
+// Every file the suite ships is shown without an edit to ask about, however it is looked at.
+TEST_F(Viewer_Edits, AFileOnlyLookedAtHoldsNoEdit) {
+  std::vector<fs::path> files;
+  for (const fs::path& d : {fs::path(VT_EXAMPLES_DIR) / "vantorel", fs::path(ORVL_TEST_DATA) / "example_vtl"})
+    for (const auto& e : fs::directory_iterator(d))
+      if (e.path().extension() == ".vtl") files.push_back(e.path());
+  ASSERT_GE(files.size(), 10u);
+  for (const fs::path& f : files) {
+    SCOPED_TRACE(f.string());
+    auto s = Start(f, {"press 1 0.5 0.5", "move 0.7 0.3", "release 1 0.7 0.3", "radio 1003", "press 1 0.5 0.5",
+                       "move 0.5 0.6", "release 1 0.5 0.6", "resize 700 600", "expose", "tool 40118"});
+    EXPECT_FALSE(vt::Unsaved_Edits(*s));
+    Play_All(*s);
+    EXPECT_FALSE(vt::Unsaved_Edits(*s));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    kit::Close_Kit();
+  }
+}
+
+// Open, Reload and New ask over an edit; an Open refused keeps the structure shown and its
+// file; New leaves an empty structure without a name, which Save asks for.
+TEST_F(Viewer_Edits, OpenReloadAndNewAskOverAnEditAndARefusedOpenKeepsTheStructure) {
+  const std::string cif = (fs::path(ORVL_SOURCE_DIR) / "examples" / "builder" / "nacl.cif").string();
+  std::vector<std::string> script = Edit;
+  script.insert(script.end(), {"menu 40003", "answer no", "file " + cif, "answer ok", "tool 40118", "answer no",
+                               "menu 40021", "field 1029 9.5", "button 1 105", "menu 40002", "answer no"});
+  auto s = Start(file_, script);
+  Play(*s, 3);
+  EXPECT_TRUE(vt::Unsaved_Edits(*s));
+  Play(*s, 1);  // Open over the edit: No, then the CIF chosen is refused
+  EXPECT_EQ(s->Structure_File_Name, file_.string());
+  EXPECT_EQ(s->Model.Atoms.Objects.size(), 3u);
+  EXPECT_EQ(s->Model.Polyhedra.Sets.size(), 2u);
+  EXPECT_FLOAT_EQ(s->Model.Frame.View_Cell->a, 9.0f);
+  EXPECT_TRUE(vt::Unsaved_Edits(*s));
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], Question + "no");
+  EXPECT_EQ(boxes[1], "box stop|Error Message|" + cif +
+                          ", line 1: \"data_NaCl\" is CIF, which the viewer does not read: the viewer reads "
+                          "structure-viewer files (.vtl) and QKD files (.qkd) -> ok");
+  Play(*s, 1);  // Reload over the edit, answered No: the file again
+  EXPECT_FLOAT_EQ(s->Model.Frame.View_Cell->a, 8.083154f);
+  EXPECT_FALSE(vt::Unsaved_Edits(*s));
+  Play(*s, 4);  // another edit, then New answered No
+  EXPECT_TRUE(s->Model.Atoms.Objects.empty());
+  EXPECT_TRUE(s->Model.Polyhedra.Sets.empty());
+  EXPECT_EQ(s->Structure_File_Name, "");
+  EXPECT_FALSE(vt::Unsaved_Edits(*s));
+  EXPECT_EQ(Boxes().size(), 4u);
+  EXPECT_EQ(Read_All(file_), before_);
   vt::End_Viewer(*s);
 }
 
