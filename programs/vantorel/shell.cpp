@@ -469,7 +469,11 @@ void Close_Request(Shell_Type& s, int32_t window) {
     return;
   }
   const auto it = std::find(s.Child_Windows.begin(), s.Child_Windows.end(), window);
-  if (it == s.Child_Windows.end()) return;
+  if (it == s.Child_Windows.end()) {
+    // A dialog closed by its frame or by Escape ends as its Cancel does.
+    if (window != Dialog_Main && kit::Dialog_Loaded(window)) Dialog_Push_Button(s, window, kit::Id_Cancel);
+    return;
+  }
   kit::Close_Window(window);
   s.Child_Windows.erase(it);
   if (window == s.Editor_Window) s.Editor_Window = -1;

@@ -368,6 +368,31 @@ TEST_F(Viewer_Edits, OpenReloadAndNewAskOverAnEditAndARefusedOpenKeepsTheStructu
   vt::End_Viewer(*s);
 }
 
+// Escape and the close box of each modeless dialog end it as its Cancel does.
+TEST_F(Viewer_Edits, EveryDialogEndsOnEscapeOrItsCloseBox) {
+  const std::pair<int32_t, int32_t> dialogs[] = {
+      {vt::Cmd_Symmetry, vt::Dialog_Symmetry},   {vt::Cmd_Lattice, vt::Dialog_Cell},
+      {vt::Cmd_Atoms, vt::Dialog_Atoms},         {vt::Cmd_Bonds, vt::Dialog_Bonds},
+      {vt::Cmd_K_Vectors, vt::Dialog_K_Vectors}, {vt::Cmd_Magnetic_Operators, vt::Dialog_Magnetic_Operators},
+      {vt::Cmd_Box, vt::Dialog_Box},             {vt::Cmd_Axes, vt::Dialog_Axes},
+      {vt::Cmd_Graphics, vt::Dialog_Graphics},   {vt::Cmd_Lamp, vt::Dialog_Lamp},
+      {vt::Cmd_Moment_Settings, vt::Dialog_Moment}};
+  std::vector<std::string> script;
+  for (const auto& [command, dialog] : dialogs)
+    script.insert(script.end(), {"menu " + std::to_string(command), "window " + std::to_string(dialog), "close"});
+  auto s = Start(file_, script);
+  for (const auto& [command, dialog] : dialogs) {
+    SCOPED_TRACE(dialog);
+    Play(*s, 1);
+    EXPECT_TRUE(kit::Dialog_Shown(dialog));
+    Play(*s, 1);
+    EXPECT_FALSE(kit::Dialog_Shown(dialog));
+    EXPECT_TRUE(s->Running);
+  }
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  vt::End_Viewer(*s);
+}
+
 // ---- MnO end to end ----
 
 class Mno_Commands : public Example_Run {
