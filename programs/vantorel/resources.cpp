@@ -53,8 +53,11 @@ std::vector<uint8_t> Button_Picture(int32_t index) {
 kit::Menu_Resource Main_Menu() {
   using kit::Command_Item;
   using kit::Popup_Item;
+  // Greyed until a structure brings such objects (Refresh_Menu_States).
   kit::Menu_Item_Resource polyhedra = Command_Item(Cmd_Polyhedra, "Polyhedra");
   polyhedra.Greyed = true;
+  kit::Menu_Item_Resource magnetic_atoms = Command_Item(Cmd_Magnetic_Atoms, "Magnetic atoms");
+  magnetic_atoms.Greyed = true;
   return {Menu_Main,
           {Popup_Item("&File", {Command_Item(Cmd_New, "&New"), Command_Item(Cmd_Open, "&Open"),
                                 Command_Item(Cmd_Save, "&Save"), Command_Item(Cmd_Save_As, "S&ave as"),
@@ -67,7 +70,7 @@ kit::Menu_Resource Main_Menu() {
            Popup_Item("Magnetic structure",
                       {Command_Item(Cmd_K_Vectors, "Lattice and K vectors"),
                        Command_Item(Cmd_Magnetic_Operators, "Magnetic Operators"),
-                       Command_Item(Cmd_Magnetic_Atoms, "Magnetic atoms"),
+                       magnetic_atoms,
                        Command_Item(Cmd_Moment_List, "List magnetic moments")}),
            Popup_Item("Options", {Popup_Item("General", {Command_Item(Cmd_Graphics, "Graphics"),
                                                          Command_Item(Cmd_Lamp, "Lamp")}),

@@ -438,9 +438,9 @@ void Command(Shell_Type& s, int32_t command) {
       return;
     case Cmd_Hide_Moments: Set_Magnetic_Atoms_Hidden(v, true); return;
     case Cmd_Show_Moments: Set_Magnetic_Atoms_Hidden(v, false); return;
-    // Polyhedra and magnetic atoms have no action.
-    case Cmd_Polyhedra:
-    case Cmd_Magnetic_Atoms: return;
+    // The two menu entries show or hide all their objects, as their ticks say.
+    case Cmd_Polyhedra: Set_Poly_Sets_Hidden(v, Any_Poly_Set_Shown(v)); return;
+    case Cmd_Magnetic_Atoms: Set_Magnetic_Atoms_Hidden(v, Any_Magnetic_Atom_Shown(v)); return;
     case Cmd_New:
     case Cmd_New_File: New_Command(s); return;
     case Cmd_About:
@@ -511,6 +511,14 @@ std::string Structure_Name_Of_Argument(const std::string& argument) {
 
 bool Unsaved_Edits(const Shell_Type& s) { return Structure_Text(s.Model) != s.Saved_Text; }
 
+void Refresh_Menu_States(const Shell_Type& s) {
+  const Viewer_Type& v = s.Model;
+  kit::Grey_Item(Cmd_Polyhedra, v.Polyhedra.Sets.empty());
+  kit::Check_Item(Cmd_Polyhedra, Any_Poly_Set_Shown(v));
+  kit::Grey_Item(Cmd_Magnetic_Atoms, v.Magnetic_Atoms.Objects.empty());
+  kit::Check_Item(Cmd_Magnetic_Atoms, Any_Magnetic_Atom_Shown(v));
+}
+
 void Read_Field_Size(Shell_Type& s) {
   kit::Select_Dialog(Dialog_Main);
   int32_t w = s.Model.View.Width, h = s.Model.View.Height;
@@ -565,6 +573,7 @@ bool Start_Viewer(Shell_Type& s) {
     Show_Reader_Messages(s);
   }
   Read_Field_Size(s);
+  Refresh_Menu_States(s);
   s.Running = true;
   Draw_Frame(s);
   return true;
@@ -626,6 +635,7 @@ bool Handle_Message(Shell_Type& s, const kit::Message_Type& m) {
     case kit::Message_Kind::Timer: break;
   }
   if (!s.Running) return false;
+  Refresh_Menu_States(s);
   Draw_Frame(s);
   return true;
 }

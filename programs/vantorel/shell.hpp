@@ -170,6 +170,9 @@ void Command(Shell_Type& s, int32_t command);
 /// Whether the model holds edits that Save has not written: it would write another
 /// structure than the one last read, saved or emptied (the orientation apart).
 bool Unsaved_Edits(const Shell_Type& s);
+/// The greyed and checked states of the menu entries that follow the model: Polyhedra and
+/// Magnetic atoms, greyed without such objects and checked while they are shown.
+void Refresh_Menu_States(const Shell_Type& s);
 /// The name a picture is exported to: the extension of the base name kept when it is
 /// .bmp, .jpg or .png (any case), else replaced by .jpg; .jpg appended without one.
 std::string Export_Name(const std::string& chosen);

@@ -457,6 +457,9 @@ std::string Add_Poly_Set(Viewer_Type& v, const std::string& label, bool hidden, 
                          const std::optional<Vec3>& edge_colour = std::nullopt,
                          std::optional<float> edge_width = std::nullopt);
 void Delete_All_Poly_Sets(Viewer_Type& v);
+void Set_Poly_Sets_Hidden(Viewer_Type& v, bool hidden);
+/// True when some polyhedron set is shown.
+bool Any_Poly_Set_Shown(const Viewer_Type& v);
 void Make_Poly_Set_List(Viewer_Type& v, Poly_Set_Type& set);
 void Make_Poly_Master_List(Viewer_Type& v);
 void Draw_Polyhedra(Viewer_Type& v);
@@ -484,6 +487,8 @@ std::string Add_Magnetic_Atom(Viewer_Type& v, const std::string& label, const st
 void Delete_Magnetic_Atom(Viewer_Type& v, int32_t n);
 void Delete_All_Magnetic_Atoms(Viewer_Type& v);
 void Set_Magnetic_Atoms_Hidden(Viewer_Type& v, bool hidden);
+/// True when some magnetic atom is shown.
+bool Any_Magnetic_Atom_Shown(const Viewer_Type& v);
 void Make_Moments_Master_List(Viewer_Type& v);
 void Rebuild_Magnetic_Atom_Lists(Viewer_Type& v);
 void Make_Magnetic_Atom_Lists(Viewer_Type& v, Mag_Atom_Object_Type& atom);

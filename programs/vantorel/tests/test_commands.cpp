@@ -393,6 +393,34 @@ TEST_F(Viewer_Edits, EveryDialogEndsOnEscapeOrItsCloseBox) {
   vt::End_Viewer(*s);
 }
 
+// Polyhedra and Magnetic atoms show and hide their objects, greyed without any.
+TEST_F(Viewer_Edits, ThePolyhedraAndMagneticAtomEntriesShowAndHideThem) {
+  auto s = Start(file_, {"menu 40018", "menu 40018"});
+  EXPECT_FALSE(kit::Item_Greyed(vt::Cmd_Polyhedra));
+  EXPECT_TRUE(kit::Item_Checked(vt::Cmd_Polyhedra));
+  EXPECT_TRUE(kit::Item_Greyed(vt::Cmd_Magnetic_Atoms));
+  Play(*s, 1);
+  for (const vt::Poly_Set_Type& set : s->Model.Polyhedra.Sets) EXPECT_TRUE(set.Hidden);
+  EXPECT_FALSE(kit::Item_Checked(vt::Cmd_Polyhedra));
+  Play(*s, 1);
+  for (const vt::Poly_Set_Type& set : s->Model.Polyhedra.Sets) EXPECT_FALSE(set.Hidden);
+  EXPECT_TRUE(kit::Item_Checked(vt::Cmd_Polyhedra));
+  vt::End_Viewer(*s);
+  kit::Close_Kit();
+
+  s = Start(fs::path(VT_EXAMPLES_DIR) / "vantorel" / "mno_moments.vtl", {"menu 40020", "menu 40020"});
+  EXPECT_TRUE(kit::Item_Greyed(vt::Cmd_Polyhedra));
+  EXPECT_FALSE(kit::Item_Greyed(vt::Cmd_Magnetic_Atoms));
+  EXPECT_TRUE(kit::Item_Checked(vt::Cmd_Magnetic_Atoms));
+  Play(*s, 1);
+  ASSERT_EQ(s->Model.Magnetic_Atoms.Objects.size(), 1u);
+  EXPECT_TRUE(s->Model.Magnetic_Atoms.Objects[0].Hidden);
+  EXPECT_FALSE(kit::Item_Checked(vt::Cmd_Magnetic_Atoms));
+  Play(*s, 1);
+  EXPECT_FALSE(s->Model.Magnetic_Atoms.Objects[0].Hidden);
+  vt::End_Viewer(*s);
+}
+
 // ---- MnO end to end ----
 
 class Mno_Commands : public Example_Run {
