@@ -98,10 +98,17 @@ void Write_Magnetic_Block(const Viewer_Type& v, std::ostream& out) {
 }
 
 void Write_Poly_Lines(const Viewer_Type& v, std::ostream& out) {
-  for (const Poly_Set_Type& s : v.Polyhedra.Sets)
-    for (const Polyhedron_Type& p : s.Polyhedra)
-      out << "POLY " << orvl::Pad_Text(s.Label, 10) << " COLOR" << Rgba_Text("(4f6.3)", p.Colour)
-          << Hidden_Text(s.Hidden) << "\n";
+  // One line a set: its polyhedra were made from it together, with one colour and one way
+  // of drawing the edges.
+  for (const Poly_Set_Type& s : v.Polyhedra.Sets) {
+    if (s.Polyhedra.empty()) continue;
+    const Polyhedron_Type& p = s.Polyhedra.front();
+    out << "POLY " << orvl::Pad_Text(s.Label, 10) << " COLOR" << Rgba_Text("(4f6.3)", p.Colour);
+    if (p.Show_Edges)
+      out << " EDGE EDGECOL" << orvl::Fortran_Write("(3f6.3)", p.Edge_Colour[0], p.Edge_Colour[1], p.Edge_Colour[2])
+          << " RADIUS" << F("(f6.3)", p.Edge_Width);
+    out << Hidden_Text(s.Hidden) << "\n";
+  }
 }
 
 std::string Viewer_File_Text(const Viewer_Type& v, const Quaternion& view) {
