@@ -369,10 +369,19 @@ void Cell_Command(Shell_Type& s, int32_t command) {
 
 void Help_Command(const Shell_Type& s) {
   const std::string dir = orvl::Trim_Text(s.Kestrane_Dir);
-  if (dir.empty()) return;
+  if (dir.empty()) {
+    kit::Info_Message("No manual: the variable KESTRANE, which names the folder of the help files, is not set");
+    return;
+  }
   const std::string sep(1, s.Path_Separator);
-  kit::Show_Help(s.OS_Code == "WIND" ? dir + sep + "Help" + sep + "vantorel.chm"
-                                     : dir + sep + "Html" + sep + "vantorel.html");
+  const std::string file =
+      s.OS_Code == "WIND" ? dir + sep + "Help" + sep + "vantorel.chm" : dir + sep + "Html" + sep + "vantorel.html";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    kit::Info_Message("The manual " + file + " is missing");
+    return;
+  }
+  if (!kit::Show_Help(file)) Error_Box("The manual " + file + " cannot be shown: " + kit::Kit_Error_Text());
 }
 
 File_Look_Type File_Look(const std::string& path) { return {kit::File_Size(path), kit::File_Stamp(path)}; }

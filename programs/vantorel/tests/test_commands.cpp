@@ -3,7 +3,9 @@
 // the spinel and MnO examples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -419,6 +421,66 @@ TEST_F(Viewer_Edits, ThePolyhedraAndMagneticAtomEntriesShowAndHideThem) {
   Play(*s, 1);
   EXPECT_FALSE(s->Model.Magnetic_Atoms.Objects[0].Hidden);
   vt::End_Viewer(*s);
+}
+
+// One tour of the menus on the spinel example: each entry runs what it names.
+TEST_F(Viewer_Edits, EveryMenuEntryRunsWhatItNames) {
+  ::unsetenv("KESTRANE");
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);  // the moment list goes to temp.dat in the working folder
+  struct Step {
+    std::vector<std::string> Lines;
+    std::function<bool(const vt::Shell_Type&)> Done;
+  };
+  const auto shown = [](int32_t dialog) { return [dialog](const vt::Shell_Type&) { return kit::Dialog_Shown(dialog); }; };
+  const auto recorded = [](const std::string& line) {
+    return [line](const vt::Shell_Type&) {
+      const auto& r = kit::Headless_Record();
+      return std::find(r.begin(), r.end(), line) != r.end();
+    };
+  };
+  const std::vector<Step> steps = {
+      {{"menu 40013"}, shown(vt::Dialog_Symmetry)},
+      {{"menu 40021"}, shown(vt::Dialog_Cell)},
+      {{"menu 40015"}, shown(vt::Dialog_Atoms)},
+      {{"menu 40016"}, shown(vt::Dialog_Bonds)},
+      {{"menu 40018"}, [](const vt::Shell_Type& s) { return !vt::Any_Poly_Set_Shown(s.Model); }},
+      {{"menu 40012"}, shown(vt::Dialog_K_Vectors)},
+      {{"menu 40019"}, shown(vt::Dialog_Magnetic_Operators)},
+      {{"menu 40017"},
+       [this](const vt::Shell_Type& s) {
+         return fs::exists(dir_ / "temp.dat") && s.Child_Windows.size() == 1 &&
+                kit::Window_Title(s.Child_Windows[0]) == "Vantorel Magnetic list";
+       }},
+      {{"menu 40029"}, shown(vt::Dialog_Graphics)},
+      {{"menu 40026"}, shown(vt::Dialog_Lamp)},
+      {{"menu 40025"}, shown(vt::Dialog_Box)},
+      {{"menu 40023"}, shown(vt::Dialog_Axes)},
+      {{"menu 40014"}, shown(vt::Dialog_Moment)},
+      {{"menu 40024", "answer ok"},
+       recorded("box information|Information Message|No manual: the variable KESTRANE, which names the folder of the "
+                "help files, is not set -> ok")},
+      {{"menu 40009", "button 1"}, recorded("dialog 108 shown modal")},
+      {{"menu 40028", "file picture.png"}, [this](const vt::Shell_Type&) { return fs::exists(dir_ / "picture.png"); }},
+      {{"menu 40004"}, [this](const vt::Shell_Type&) { return Read_All(file_).find("NODISPLAY") != std::string::npos; }},
+      {{"menu 40005", "file " + (dir_ / "copy.vtl").string()},
+       [this](const vt::Shell_Type& s) { return s.Structure_File_Name == (dir_ / "copy.vtl").string() && fs::exists(dir_ / "copy.vtl"); }},
+      {{"menu 40006"}, [](const vt::Shell_Type& s) { return s.Model.Atoms.Objects.empty(); }},
+      {{"menu 40003", "file " + file_.string()},
+       [this](const vt::Shell_Type& s) { return s.Structure_File_Name == file_.string() && s.Model.Atoms.Objects.size() == 3; }},
+      {{"menu 40002"}, [](const vt::Shell_Type& s) { return s.Model.Atoms.Objects.empty() && s.Structure_File_Name.empty(); }},
+      {{"menu 40007"}, [](const vt::Shell_Type& s) { return !s.Running; }},
+  };
+  std::vector<std::string> script;
+  for (const Step& step : steps) script.insert(script.end(), step.Lines.begin(), step.Lines.end());
+  auto s = Start(file_, script);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Lines.front());
+    Play(*s, 1);
+    EXPECT_TRUE(step.Done(*s));
+  }
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  fs::current_path(cwd);
 }
 
 // ---- MnO end to end ----
