@@ -59,6 +59,8 @@ bool Take_Reading(Shell_Type& s, bool box) {
     return true;
   }
   Empty_Scene(s.Model);
+  // Nor is the cell of a refused file shown (a default one where its numbers failed).
+  Drop_Cell(s.Model);
   s.Refused_File = orvl::Trim_Text(s.Structure_File_Name);
   if (box) Error_Box(s.Model.Reader_Error);
   return false;

@@ -331,6 +331,8 @@ struct Viewer_Type {
 // ---- Crystal frame (frame.cpp) ----
 
 void Set_Cell(Viewer_Type& v, const std::array<float, 3>& lengths, const std::array<float, 3>& angles);
+/// No cell (nor axes) any more, as before the first Set_Cell.
+void Drop_Cell(Viewer_Type& v);
 void Set_Box_Limits(Viewer_Type& v, float xmin, float xmax, float ymin, float ymax, float zmin, float zmax);
 void Set_Default_Box(Viewer_Type& v);
 Vec3 Frac_To_Cart(const Crystal_Frame_Type& f, const Vec3& p);

@@ -286,6 +286,7 @@ TEST_F(Spinel, ABadFileIsRefusedNamingFileAndLineAndIsNotSavedOver) {
         << record;
     EXPECT_TRUE(s->Model.Atoms.Objects.empty());
     EXPECT_TRUE(s->Model.Magnetic_Atoms.Objects.empty());
+    EXPECT_FALSE(s->Model.Frame.View_Cell);  // no cell of the refused file, nor a default one
     std::ifstream back(file, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(back)), {}), c.Text);
     vt::End_Viewer(*s);
