@@ -58,20 +58,8 @@ void One_Pattern_One_Phase(Pelquin_Type& e) {
     e.Kept_Run = std::move(e.Run);
     e.Run = New_Editor_Run();
   }
-  ks::Run_Type& run = *e.Run;
-  if (!run.Lsq.NAMPAR.Allocated()) {
-    ks::READ_DIM_FILE(run.Limits, run.Messages);
-    ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
-  }
-  ks::INIT_VALUES(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
-  run.Model.Pattern_Data_Set(1).Data_File.clear();
-  run.Model.Pattern_Data_Set(1).Data_File_Ext.clear();
-  run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
-  run.Model.CODES_SPLIT = false;
-  run.Model.NPHASE = 1;
-  run.Model.NPATTERNS = 1;
-  run.Model.RUN_ITEMS.Pcr = 1;
-  run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+  Allocate_Model(*e.Run);
+  One_Phase_Model(*e.Run);
 }
 
 /// The species of a CIF scattering symbol: digits and charge signs blanked (Fe3+ is Fe).

@@ -64,15 +64,7 @@ std::string Absolute_Code(const std::string& code) {
 }
 
 /// The model emptied: defaults, no pattern and no phase.
-void Empty_Model(Pelquin_Type& e) {
-  ks::Run_Type& run = *e.Run;
-  ks::INIT_VALUES(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
-  run.Model.Pattern_Data_Set(1).Data_File.clear();
-  run.Model.NPATTERNS = 0;
-  run.Model.NPHASE = 0;
-  run.Model.RUN_ITEMS.Pcr = 1;
-  run.Model.CODES_SPLIT = false;
-}
+void Empty_Model(Pelquin_Type& e) { Default_Model(*e.Run); }
 
 /// A control file that could not be taken: the message, then an empty editor.
 void Refuse_File(Pelquin_Type& e, const std::string& message) {
@@ -287,13 +279,9 @@ void New_Pcr_File(Pelquin_Type& e) {
   e.State.PCR_IS_NEW = true;
   e.State.PCR_OF_MODEL = false;
   e.State.Code.clear();
-  if (!run.Lsq.NAMPAR.Allocated()) {
-    ks::READ_DIM_FILE(run.Limits, run.Messages);
-    ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
-  }
+  Allocate_Model(run);
   Empty_Model(e);
   run.Model.RUN_ITEMS.Title = "COMM ";
-  run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
   Note_Model_Saved(e);
   Enable_Section_Buttons(true);
   Enable_File_Commands(true);

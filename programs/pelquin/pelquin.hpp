@@ -136,6 +136,16 @@ struct Pelquin_Type {
 std::unique_ptr<Pelquin_Type> New_Pelquin();
 /// A model record as the editor uses it: empty, its work arrays not yet allocated.
 std::unique_ptr<ks::Run_Type> New_Editor_Run();
+/// The work arrays of a model made in the editor (New, the template, an import), allocated
+/// once.
+void Allocate_Model(ks::Run_Type& run);
+/// The model set to the defaults of a control file still to be made: no pattern, no phase,
+/// no data file, the layout of one pattern. Every pattern slot is refined and every phase
+/// contributes to the one pattern, as the reader takes a file of that layout, so that what
+/// the dialogs then tick is what Save writes and the refinement program refines.
+void Default_Model(ks::Run_Type& run);
+/// Default_Model with one pattern and one phase that contributes to it.
+void One_Phase_Model(ks::Run_Type& run);
 
 // ---- status display (editor_state.cpp) ----
 void Show_Status_Bar(Pelquin_Type& e);

@@ -11,6 +11,7 @@
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/tests/editor_test.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -342,6 +343,81 @@ TEST_F(Exit_Question, ANewModelWhoseSaveIsCancelledKeepsTheEditorOpen) {
       << failure_ << Record_Text();
   EXPECT_TRUE(fs::exists("made.pcr"));
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pelquin_test;
+using namespace pelquin;
+
+class New_Model : public Editor_Test {};
+
+/// PbSO4 (P n m a) built in a new model: a pattern of pseudo-Voigt peaks, a phase, its five
+/// atoms, then the refine boxes of the Biso of Pb, the scale, the cell a, b, c, U, V, W and
+/// Eta, the background d0 to d3 and the zero ticked; the model saved as `saved_as`.
+std::vector<std::string> PbSO4_From_Scratch(const std::string& saved_as) {
+  std::vector<std::string> s = {"menu 40006", "button 1004", "button 1138", "button 1022", "tab 1441 3", "option 1107 7", "button 1",
+                                "button 1", "button 1005", "button 1138",
+                                "field 1239 PbSO4", "button 1232", "field 1233 P n m a", "button 1", "button 1",
+                                "button 1030", "button 1034", "field 1356 5", "button 1", "answer ok"};
+  const char* atoms[5][6] = {{"Pb", "PB", "0.1819", "0.25", "0.1610", "1.8"},
+                             {"S", "S", "0.0594", "0.25", "0.6901", "1.0"},
+                             {"O1", "O", "0.9142", "0.25", "0.5891", "2.2"},
+                             {"O2", "O", "0.1875", "0.25", "0.5492", "2.0"},
+                             {"O3", "O", "0.0871", "0.0212", "0.8146", "1.7"}};
+  for (std::int32_t r = 1; r <= 5; ++r) {
+    const auto row = " " + std::to_string(r) + " ";
+    const char* const* a = atoms[r - 1];
+    for (const auto& [column, value] : std::vector<std::pair<int, const char*>>{
+             {1, a[0]}, {2, a[1]}, {3, a[2]}, {5, a[3]}, {7, a[4]}, {9, a[5]}, {11, r == 5 ? "1.0" : "0.5"}})
+      s.push_back("cell 1353 " + std::to_string(column) + row + value);
+  }
+  s.push_back("cell 1353 10 1 on");
+  s.push_back("button 1");
+  for (const char* line : {"button 1271", "cell 1266 1 1 0.00075", "cell 1266 2 1 on", "cell 1378 1 1 8.48",
+                           "cell 1378 2 1 on", "cell 1378 3 1 5.40", "cell 1378 4 1 on", "cell 1378 5 1 6.96",
+                           "cell 1378 6 1 on", "cell 1378 7 1 90", "cell 1378 9 1 90", "cell 1378 11 1 90",
+                           "cell 1381 2 1 on", "cell 1381 4 1 on", "cell 1381 6 1 on", "cell 1380 2 1 on", "button 1",
+                           "button 1125", "cell 1106 1 1 380", "cell 1106 2 1 on", "cell 1106 4 1 on", "cell 1106 6 1 on",
+                           "cell 1106 8 1 on", "button 1", "button 1127", "cell 1415 2 1 on", "button 1", "button 1",
+                           "menu 40008"})
+    s.push_back(line);
+  s.push_back("file " + saved_as);
+  return s;
+}
+
+// What a new model shows ticked is what its file refines: the refinement program reads one
+// parameter for each box ticked, none lost by the save.
+TEST_F(New_Model, SavedWithEveryRefineBoxTicked) {
+  EXPECT_FALSE(Run({"pelquin"}, PbSO4_From_Scratch((scratch_ / "made.pcr").string()))) << failure_;
+  // The one box: the atoms' count raised before their cells were filled.
+  const auto& record = kit::Headless_Record();
+  EXPECT_EQ(std::count_if(record.begin(), record.end(),
+                          [](const std::string& l) { return l.find("Error Message") != std::string::npos; }),
+            1)
+      << Record_Text();
+  const std::string text = Read_All("made.pcr");
+  std::string m;
+  const auto made = Read_As_Ks2k("made", m);
+  ASSERT_EQ(made->Read.LINE_READ_STATUS, 0) << m << text;
+  const ks::Model_Type& model = made->Model;
+  ASSERT_EQ(model.NPHASE, 1);
+  ASSERT_EQ(model.NATM(1), 5);
+  namespace PS = ks::Phase_Slot;
+  namespace GS = ks::Global_Slot;
+  const auto refined = [](const ks::Param_Slot_Type& s) { return std::fabs(s.Code) >= 10.0f; };
+  for (std::int32_t slot : {PS::Scale, PS::Cell, PS::Cell + 1, PS::Cell + 2, PS::U, PS::V, PS::W, PS::Shape1})
+    EXPECT_TRUE(refined(model.PHASE_PARAMS(1, slot, 1))) << "phase slot " << slot << "\n" << text;
+  for (std::int32_t k = 0; k < 4; ++k)
+    EXPECT_TRUE(refined(model.GLOBAL_PARAMS(GS::Background_First + k, 1))) << "background " << k << "\n" << text;
+  EXPECT_TRUE(refined(model.GLOBAL_PARAMS(GS::Zero, 1))) << text;
+  EXPECT_TRUE(refined(model.ATOM_PARAMS(1, ks::Atom_Slot::Biso))) << text;
+  EXPECT_NE(text.find("      14    !Number of refined parameters"), std::string::npos) << text;
+  // The editor still shows them ticked.
+  EXPECT_EQ(Code_Status(*e_->Run, e_->Run->Model.PHASE_PARAMS(1, PS::Scale, 1).Code), Status_Refined);
+  EXPECT_EQ(Code_Status(*e_->Run, e_->Run->Model.GLOBAL_PARAMS(GS::Zero, 1).Code), Status_Refined);
 }
 
 }  // namespace
