@@ -2,6 +2,7 @@
 // The instructions of one job as lines of a .red file: what New gives, the reader of the
 // lines the front writes (and of files of the same form), and the writer.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -255,6 +256,30 @@ bool Read_Red_Lines(const std::vector<std::string>& lines, const std::string& fi
     }
   }
   return true;
+}
+
+std::string Red_File_Fault(const std::vector<std::string>& lines, const std::string& file) {
+  const std::string not_red = "The file " + file + " is not an instruction file of sorvane: ";
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find('\0') != std::string::npos)
+      return not_red + "its line " + std::to_string(i + 1) + " holds a byte that no text holds (a binary file)";
+  constexpr std::array<const char*, 3> Heads = {"TITLE", "INPFI", "OUTFI"};
+  constexpr std::array<const char*, 3> Names = {"TITLE", "INPFIL", "OUTFIL"};
+  if (lines.size() < Heads.size())
+    return not_red + "it holds " + std::to_string(lines.size()) +
+           " lines, where the title, the reflection file (INPFIL) and the output code (OUTFIL) take the first three";
+  for (std::size_t i = 0; i < Heads.size(); ++i) {
+    std::string line = lines[i];
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string head = orvl::Upper_Case(orvl::Pad_Text(Left_Adjusted(line), 5).substr(0, 5));
+    if (head == Heads[i]) continue;
+    // The line as a box shows it: what no text holds as '?'.
+    std::string shown = orvl::Trim_Text(line.substr(0, std::min<std::size_t>(line.size(), 60)));
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return not_red + "its line " + std::to_string(i + 1) + " is not the " + Names[i] + " line (" + shown + ")";
+  }
+  return "";
 }
 
 std::vector<std::string> Red_Lines(const Red_Instructions_Type& red, const std::string& code) {
