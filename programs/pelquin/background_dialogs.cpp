@@ -127,7 +127,7 @@ void Import_Points(Pelquin_Type& e, Points_Run& run) {
   kit::File_Request request;
   request.Title = "Importing Background File";
   request.Filter = "Background Input File|*.bgr|";
-  request.Name = e.State.Settings.LastDirectory + "*.bgr";
+  request.Name = Selector_Folder(e);
   const std::vector<std::string> chosen = kit::Ask_File(request);
   kit::Select_Dialog(Dialog_Background_Points);
   if (chosen.empty() || orvl::Trim_Text(chosen.front()).empty()) return;

@@ -166,9 +166,6 @@ std::string Choose_Import(Pelquin_Type& e, const std::string& start, const char*
   return chosen.front();
 }
 
-std::string Last_Folder_Start(const Pelquin_Type& e, const std::string& pattern) {
-  return orvl::Trim_Text(e.State.Settings.LastDirectory) + e.State.Settings.Separator + pattern;
-}
 
 }  // namespace
 
@@ -291,21 +288,19 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
 }
 
 void IMPORT_CIF_FILE(Pelquin_Type& e) {
-  if (Choose_Import(e, Last_Folder_Start(e, "*.cif"), "Crystallographic Input File|*.cif|").empty()) return;
+  if (Choose_Import(e, Selector_Folder(e), "Crystallographic Input File|*.cif|").empty()) return;
   READ_CIF_FILE(e);
   Show_Status_Bar(e);
 }
 
 void IMPORT_SHELX_FILE(Pelquin_Type& e) {
-  const std::string last = orvl::Trim_Text(e.State.Settings.LastDirectory);
-  const std::string start = last.empty() ? std::string() : last + e.State.Settings.Separator;
-  if (Choose_Import(e, start, "SHELX Input File|*.ins;*.res|").empty()) return;
+  if (Choose_Import(e, Selector_Folder(e), "SHELX Input File|*.ins;*.res|").empty()) return;
   READ_SHELX_FILE(e);
   Show_Status_Bar(e);
 }
 
 void IMPORT_ASCII_FILE(Pelquin_Type& e) {
-  const std::string chosen = Choose_Import(e, Last_Folder_Start(e, "*.*"), "Ascii Input File|*.*|");
+  const std::string chosen = Choose_Import(e, Selector_Folder(e), "Ascii Input File|*.*|");
   if (chosen.empty()) return;
   READ_ASCII_FILE(e, chosen);
   Show_Status_Bar(e);

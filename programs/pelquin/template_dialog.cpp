@@ -73,9 +73,11 @@ void Magnetic_Page(const kit::Message_Type& m, Template_Run& t) {
   }
 }
 
-/// The name of a resolution file chosen with Browse, ".irf" added when it has no extension.
-void Browse_Resolution_File() {
+/// The name of a resolution file chosen with Browse (the selector opening in `folder`),
+/// ".irf" added when it has no extension.
+void Browse_Resolution_File(const std::string& folder) {
   kit::File_Request request;
+  request.Name = folder;
   request.Mode = kit::File_Mode::Open;
   request.Title = "IRF Files";
   request.Filter = "Name of Intrumental Resolution File|*.irf|";
@@ -230,7 +232,7 @@ bool SIMPLE_CALCULATION_TEMPLATE(Pelquin_Type& e, bool imported) {
           stored = Store_Template(e, t);
           open = !stored;
           break;
-        case Id_Browse: Browse_Resolution_File(); break;
+        case Id_Browse: Browse_Resolution_File(Selector_Folder(e)); break;
         case Id_Import_Shelx:
         case Id_Import_Cif:
         case Id_Import_Ascii:

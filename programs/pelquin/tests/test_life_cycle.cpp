@@ -1,5 +1,5 @@
 // Tests of the control-file life cycle, driven headless: every bundled example read and
-// saved unedited, saved again unchanged, and read back by the refinement program's reader
+// written unedited, written again unchanged, and read back by the refinement program's reader
 // to the model it reads from the original; the summary in the status bar; the check for
 // changes on disk; Close, Save As, errors of the reader, files that are missing or hold more
 // patterns than the editor handles.
@@ -38,15 +38,17 @@ TEST_P(Round_Trip, SavedUneditedTwiceTheSameAndReadToTheSameModel) {
   e_->State.Code = c.code;
   Open_Pcr_File(*e_);
   ASSERT_FALSE(e_->State.Code.empty()) << Record_Text();
+  // Save writes nothing over an unedited model's file: the writer is asked directly.
+  const std::string file = (scratch_ / (std::string(c.code) + ".pcr")).string();
+  ASSERT_TRUE(Write_Model(*e_, file)) << Record_Text();
+  const std::string first = Read_All(file);
   Save_Pcr_File(*e_);
   ASSERT_TRUE(e_->State.PCR_SAVED) << Record_Text();
-  const std::string first = Read_All(std::string(c.code) + ".pcr");
-  Save_Pcr_File(*e_);
-  EXPECT_EQ(Read_All(std::string(c.code) + ".pcr"), first);
-  // Open again and save: still the same bytes.
+  EXPECT_EQ(Read_All(file), first);
+  // Open again and write: still the same bytes.
   Open_Pcr_File(*e_);
-  Save_Pcr_File(*e_);
-  EXPECT_EQ(Read_All(std::string(c.code) + ".pcr"), first);
+  ASSERT_TRUE(Write_Model(*e_, file)) << Record_Text();
+  EXPECT_EQ(Read_All(file), first);
   std::string m1, m2;
   const auto original = Read_As_Ks2k("original", m1);
   const auto saved = Read_As_Ks2k(c.code, m2);
@@ -143,17 +145,106 @@ TEST_F(Life_Cycle, AFileThatDoesNotReadLeavesAnEmptyEditorAndTheFileAsItWas) {
   EXPECT_EQ(Read_All("pbso4.pcr"), text);
 }
 
-TEST_F(Life_Cycle, CloseWritesAnUnsavedModelBack) {
+// An unedited model is not written again over its file by Save or Close: the file keeps
+// every byte (its Ls2 of 0 too, which the reader takes as 4 for the pattern plotted).
+TEST_F(Life_Cycle, SaveAndCloseOfAnUneditedModelWriteNothing) {
   Copy_Example("pbso4_xray");
-  Start_Kit({"pelquin"}, {});
-  e_->State.Code = "pbso4";
-  Open_Pcr_File(*e_);
-  e_->Run->Model.RUN_ITEMS.Title = "Edited title";
-  Close_Pcr_File(*e_);
-  EXPECT_EQ(Read_All("pbso4.pcr").substr(0, 12), "Edited title");
+  const std::string original = Read_All("pbso4.pcr");
+  EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"menu 40008", "menu 40041"})) << failure_;
+  EXPECT_EQ(Read_All("pbso4.pcr"), original);
+  EXPECT_FALSE(Recorded("Do you want to save")) << Record_Text();
   EXPECT_EQ(e_->State.Code, "");
-  EXPECT_EQ(e_->Run->Model.NPHASE, 0);
-  EXPECT_FALSE(e_->State.PCR_SAVED);
+}
+
+// New, Open, Reload and Close ask before they drop an edit: Cancel (and Escape) keeps the
+// model with its edit, No drops it, Yes saves it first. A refused Open keeps the model.
+TEST_F(Life_Cycle, EveryCommandThatDropsAnEditAsksFirst) {
+  const std::string question = "Do you want to save the last modifications?";
+  const std::vector<std::string> edit = {"button 1002", "field 1023 Edited title", "button 1"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> script;  // after the edit
+    const char* title;                // of the model afterwards, blank: no model
+    const char* code;                 // of the editor afterwards
+    bool file_edited;
+  };
+  const std::string bad = (scratch_ / "bad.pcr").string();
+  const std::vector<Case> cases = {
+      {"Close, Cancel", {"menu 40041", "answer cancel"}, "COMM Edited title", "pbso4", false},
+      {"Close, Escape", {"menu 40041", "answer escape"}, "COMM Edited title", "pbso4", false},
+      {"Close, No", {"menu 40041", "answer no"}, "", "", false},
+      {"Close, Yes", {"menu 40041", "answer yes"}, "", "", true},
+      {"New, Cancel", {"menu 40006", "answer cancel"}, "COMM Edited title", "pbso4", false},
+      {"New, No", {"menu 40006", "answer no"}, "COMM", "", false},
+      {"Reload, Cancel", {"menu 40036", "answer cancel"}, "COMM Edited title", "pbso4", false},
+      {"Reload, No", {"menu 40036", "answer no"}, "PbSO4 (anglesite), Cu Ka1/Ka2 X-rays, simulated", "pbso4",
+       false},
+      {"Open, Cancel", {"menu 40007", "answer cancel"}, "COMM Edited title", "pbso4", false},
+      {"Open refused", {"menu 40007", "answer no", "file " + bad, "answer ok"}, "COMM Edited title", "pbso4", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Copy_Example("pbso4_xray");
+    Write_All("bad.pcr", "data_nacl\n_cell_length_a 5.6402\n");
+    const std::string original = Read_All("pbso4.pcr");
+    std::vector<std::string> script = edit;
+    script.insert(script.end(), c.script.begin(), c.script.end());
+    EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, script)) << failure_;
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    EXPECT_TRUE(Recorded(question)) << Record_Text();
+    const ks::Model_Type& model = e_->Run->Model;
+    if (*c.title == '\0') {
+      EXPECT_EQ(model.NPHASE, 0);
+    } else {
+      EXPECT_EQ(orvl::Trim_Text(model.RUN_ITEMS.Title), c.title);
+    }
+    EXPECT_EQ(fs::path(e_->State.Code).filename().string(), c.code);
+    if (c.file_edited) {
+      std::string m;
+      EXPECT_EQ(orvl::Trim_Text(Read_As_Ks2k("pbso4", m)->Model.RUN_ITEMS.Title), "COMM Edited title") << m;
+    } else {
+      EXPECT_EQ(Read_All("pbso4.pcr"), original);
+    }
+    kit::Close_Kit();
+  }
+}
+
+// Files that are no control files are refused naming the file and the line: the open model
+// stays, with the section buttons and its edit, and Exit asks about the edit.
+TEST_F(Life_Cycle, AFileRefusedByOpenKeepsTheModel) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"a CIF", "data_nacl\n_cell_length_a 5.6402\n", "line:      2"},
+      {"an empty file", "", "first line"},
+      {"a binary file", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0", 16), "its line 1 holds a byte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Copy_Example("pbso4_xray");
+    Write_All("bad.pcr", c.text);
+    EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"button 1002", "field 1023 Edited title", "button 1", "menu 40007",
+                                                "answer no", "file " + (scratch_ / "bad.pcr").string(), "answer ok",
+                                                "menu 40005", "answer cancel"}))
+        << failure_;
+    EXPECT_TRUE(Recorded("Error Message|")) << Record_Text();
+    EXPECT_TRUE(Recorded("bad.pcr")) << Record_Text();
+    EXPECT_TRUE(Recorded(c.said)) << Record_Text();
+    // No byte of the binary file reaches the box.
+    for (const std::string& l : kit::Headless_Record())
+      EXPECT_EQ(l.find('\x7f'), std::string::npos) << l;
+    EXPECT_EQ(fs::path(e_->State.Code).filename().string(), "pbso4");
+    EXPECT_EQ(e_->Run->Model.NPHASE, 1);
+    EXPECT_EQ(orvl::Trim_Text(e_->Run->Model.RUN_ITEMS.Title), "COMM Edited title");
+    EXPECT_EQ(kit::Status_Text(kit::Main_Window, 3), "Phases:  1");
+    kit::Select_Dialog(Dialog_Main);
+    EXPECT_EQ(kit::Get_Field_State(Id_Phases), kit::Field_State::Enabled);
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    kit::Close_Kit();
+  }
 }
 
 TEST_F(Life_Cycle, SaveAsCancelledWritesUnderTheOldCode) {
@@ -296,8 +387,9 @@ using namespace pelquin;
 class Exit_Question : public Editor_Test {};
 
 // Exit, File > Exit and the window's close ask before they drop edits that are not saved:
-// No ends the editor with the file as it was, Yes saves first; a save that does not happen
-// keeps the editor open. Without edits, or after they were saved, nothing is asked.
+// No ends the editor with the file as it was, Yes saves first; Cancel, Escape and a save
+// that does not happen keep the editor open. Without edits, or after they were saved,
+// nothing is asked.
 TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
   const std::string question = "box question||Do you want to save the last modifications?";
   const std::vector<std::string> edit = {"button 1002", "field 1023 Anglesite, edited", "button 1"};
@@ -314,6 +406,10 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
       {"edit, File Exit, Yes", {"menu 40012", "answer yes"}, true, true, "COMM Anglesite, edited"},
       {"edit, close, No", {"close", "answer no"}, true, true, ""},
       {"edit, Save, Exit", {"menu 40008", "menu 40005"}, false, true, "COMM Anglesite, edited"},
+      // Cancel, Escape and the question closed by its frame keep the editor with the edit.
+      {"edit, Exit, Cancel", {"menu 40005", "answer cancel"}, true, false, ""},
+      {"edit, close, Escape", {"close", "answer escape"}, true, false, ""},
+      {"edit, File Exit, question closed", {"menu 40012", "answer close"}, true, false, ""},
   };
   for (std::size_t i = 2; i < cases.size(); ++i) cases[i].script.insert(cases[i].script.begin(), edit.begin(), edit.end());
   for (const Case& c : cases) {
@@ -322,6 +418,7 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
     const std::string original = Read_All("pbso4.pcr");
     EXPECT_EQ(Run({"pelquin", "pbso4.pcr"}, c.script), c.ended) << failure_ << Record_Text();
     EXPECT_EQ(Recorded(question), c.asked) << Record_Text();
+    if (!c.ended) EXPECT_EQ(orvl::Trim_Text(e_->Run->Model.RUN_ITEMS.Title), "COMM Anglesite, edited");
     if (*c.title == '\0') {
       EXPECT_EQ(Read_All("pbso4.pcr"), original);
     } else {
