@@ -265,10 +265,7 @@ std::string Red_File_Fault(const std::vector<std::string>& lines, const std::str
       return not_red + "its line " + std::to_string(i + 1) + " holds a byte that no text holds (a binary file)";
   constexpr std::array<const char*, 3> Heads = {"TITLE", "INPFI", "OUTFI"};
   constexpr std::array<const char*, 3> Names = {"TITLE", "INPFIL", "OUTFIL"};
-  if (lines.size() < Heads.size())
-    return not_red + "it holds " + std::to_string(lines.size()) +
-           " lines, where the title, the reflection file (INPFIL) and the output code (OUTFIL) take the first three";
-  for (std::size_t i = 0; i < Heads.size(); ++i) {
+  for (std::size_t i = 0; i < std::min(Heads.size(), lines.size()); ++i) {
     std::string line = lines[i];
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string head = orvl::Upper_Case(orvl::Pad_Text(Left_Adjusted(line), 5).substr(0, 5));
@@ -279,6 +276,9 @@ std::string Red_File_Fault(const std::vector<std::string>& lines, const std::str
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
     return not_red + "its line " + std::to_string(i + 1) + " is not the " + Names[i] + " line (" + shown + ")";
   }
+  if (lines.size() < Heads.size())
+    return not_red + "it holds " + std::to_string(lines.size()) +
+           " lines, where the title, the reflection file (INPFIL) and the output code (OUTFIL) take the first three";
   return "";
 }
 

@@ -472,6 +472,8 @@ TEST_F(Front_Window, FilesThatAreNoInstructionsAreRefusedAndTheFormStays) {
     EXPECT_EQ(s_.Code, "pyrite");
     kit::Select_Dialog(ws::Dialog_Form);
     EXPECT_NE(kit::Get_Text(1002).find("Pyrite"), std::string::npos) << kit::Get_Text(1002);
+    // The six cell parameters in their shortest texts, which the field shows whole.
+    EXPECT_EQ(kit::Get_Text(1006), "5.417 5.417 5.417 90 90 90");
     EXPECT_EQ(Record_Text().find('\x7f'), std::string::npos);
     kit::Close_Kit();
   }
