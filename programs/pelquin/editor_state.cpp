@@ -98,7 +98,7 @@ std::array<std::string, 5> Status_Texts(const Pelquin_Type& e) {
           orvl::Fortran_Write("(a,i2)", "Profiles: ", e.Run->Model.NPATTERNS),
           orvl::Fortran_Write("(a,i2)", "Phases: ", e.Run->Model.NPHASE),
           orvl::Fortran_Write("(i2,a,i2,a,i4)", now.Day, "/", now.Month, "/", now.Year),
-          orvl::Fortran_Write("(i2,a,i2,a,i2)", now.Hour, ":", now.Minute, ":", now.Second)};
+          orvl::Fortran_Write("(i2.2,a,i2.2,a,i2.2)", now.Hour, ":", now.Minute, ":", now.Second)};
 }
 
 void Show_Status_Bar(Pelquin_Type& e) {

@@ -77,6 +77,12 @@ TEST_F(Life_Cycle, StartWithoutAFileLeavesAnEmptyEditor) {
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), " ");
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), "Profiles:  0");
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 3), "Phases:  0");
+  // The clock with two digits each: 16:07:29, not 16: 7:29.
+  const std::string clock = kit::Status_Text(kit::Main_Window, 5);
+  ASSERT_EQ(clock.size(), 8u) << clock;
+  for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u}) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(clock[i]))) << clock;
+  EXPECT_EQ(clock[2], ':');
+  EXPECT_EQ(clock[5], ':');
   EXPECT_EQ(kit::Window_Title(kit::Main_Window), "Editor of PCR Files");
   EXPECT_EQ(kit::Model_Window(kit::Main_Window)->Toolbars, std::vector<std::int32_t>{Toolbar_Main});
   for (std::int32_t c : {Cmd_Close, Cmd_Save, Cmd_Run, Cmd_Pcr, Cmd_Out}) EXPECT_TRUE(kit::Item_Greyed(c)) << c;
@@ -418,7 +424,9 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
     const std::string original = Read_All("pbso4.pcr");
     EXPECT_EQ(Run({"pelquin", "pbso4.pcr"}, c.script), c.ended) << failure_ << Record_Text();
     EXPECT_EQ(Recorded(question), c.asked) << Record_Text();
-    if (!c.ended) EXPECT_EQ(orvl::Trim_Text(e_->Run->Model.RUN_ITEMS.Title), "COMM Anglesite, edited");
+    if (!c.ended) {
+      EXPECT_EQ(orvl::Trim_Text(e_->Run->Model.RUN_ITEMS.Title), "COMM Anglesite, edited");
+    }
     if (*c.title == '\0') {
       EXPECT_EQ(Read_All("pbso4.pcr"), original);
     } else {
