@@ -438,6 +438,8 @@ void Save_Pcr_File(Pelquin_Type& e) {
   e.State.PCR_OF_MODEL = true;
   Note_Model_Saved(e);
   Take_Stamp(e);
+  // A name just chosen shows in the status bar.
+  Show_Status_Bar(e);
 }
 
 void Save_Pcr_File_As(Pelquin_Type& e) {

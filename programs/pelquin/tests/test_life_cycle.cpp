@@ -520,6 +520,8 @@ TEST_F(New_Model, SavedWithEveryRefineBoxTicked) {
   EXPECT_TRUE(refined(model.GLOBAL_PARAMS(GS::Zero, 1))) << text;
   EXPECT_TRUE(refined(model.ATOM_PARAMS(1, ks::Atom_Slot::Biso))) << text;
   EXPECT_NE(text.find("      14    !Number of refined parameters"), std::string::npos) << text;
+  // The name chosen shows in the status bar.
+  EXPECT_EQ(fs::path(kit::Status_Text(kit::Main_Window, 1)).filename().string(), "made");
   // The editor still shows them ticked.
   EXPECT_EQ(Code_Status(*e_->Run, e_->Run->Model.PHASE_PARAMS(1, PS::Scale, 1).Code), Status_Refined);
   EXPECT_EQ(Code_Status(*e_->Run, e_->Run->Model.GLOBAL_PARAMS(GS::Zero, 1).Code), Status_Refined);
