@@ -7,6 +7,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/grivane/grivane.hpp"
 
@@ -34,13 +35,17 @@ constexpr std::array<std::string_view, 13> Keywords = {"TITL", "FILE", "SYST", "
 std::string Keyword_Of(const std::string& line) { return orvl::Upper_Case(orvl::Pad_Text(line, 4)); }
 
 /// Why `lines` are no instruction file, naming `file_name` and the line; blank when they may
-/// be one: a byte that no text holds (NUL) is a binary file, and a file of which no line
+/// be one: a line that no reader takes (a NUL byte, which no text holds: a binary file; a
+/// decimal comma in a line of numbers) is refused at its line, and a file of which no line
 /// begins with a keyword (an empty file, a CIF) gives no instruction at all.
 std::string Instruction_File_Fault(const std::vector<std::string>& lines, std::string_view file_name) {
   const std::string not_instructions = "The file " + std::string(file_name) + " is not an instruction file of grivane: ";
-  for (std::size_t n = 0; n < lines.size(); ++n)
-    if (lines[n].find('\0') != std::string::npos)
-      return not_instructions + "its line " + std::to_string(n + 1) + " holds a byte that no text holds (a binary file)";
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string keyword = Keyword_Of(lines[n]);
+    const bool text = keyword == "TITL" || keyword == "FILE";
+    if (const std::string problem = orvl::Text_Line_Problem(lines[n], 0, !text); !problem.empty())
+      return "Line " + std::to_string(n + 1) + " of " + std::string(file_name) + " cannot be read: " + problem;
+  }
   for (const std::string& line : lines)
     if (std::find(Keywords.begin(), Keywords.end(), Keyword_Of(line)) != Keywords.end()) return "";
   if (lines.empty()) return not_instructions + "it is empty";

@@ -17,6 +17,7 @@
 #include "kit/system.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/program_stop.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
@@ -98,15 +99,17 @@ std::string Shown_Text(const std::string& text) {
   return shown;
 }
 
-/// The line (from 1) of the first NUL byte of `file`, which no text holds; 0 when it has none.
-std::int64_t Binary_Line(const std::string& file) {
+/// The first line of `file` that holds a byte no text holds (NUL: a binary file), said with
+/// its number; blank when it has none.
+std::string Binary_Line(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
-  std::int64_t line = 1;
-  for (char c; in.get(c);) {
-    if (c == '\0') return line;
-    if (c == '\n') ++line;
+  std::int64_t number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (const std::string problem = orvl::Text_Line_Problem(line, 0, false); !problem.empty())
+      return "its line " + std::to_string(number) + " cannot be read: " + problem;
   }
-  return 0;
+  return "";
 }
 
 /// The reader's message lines, trimmed and joined by carriage returns, at most 800 characters.
@@ -142,9 +145,8 @@ std::unique_ptr<ks::Run_Type> Read_Model(const std::string& given_code, std::str
   ks::Run_Type& run = *model_run;
   const std::string code = Absolute_Code(given_code);
   const std::string file = code + ".pcr";
-  if (const std::int64_t line = Binary_Line(file)) {
-    failure = "The file " + file + " is not a control file: its line " + std::to_string(line) +
-              " holds a byte that no text holds (a binary file)";
+  if (const std::string binary = Binary_Line(file); !binary.empty()) {
+    failure = "The file " + file + " is not a control file: " + binary;
     return nullptr;
   }
   try {

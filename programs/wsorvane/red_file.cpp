@@ -9,6 +9,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
 
@@ -260,10 +261,16 @@ bool Read_Red_Lines(const std::vector<std::string>& lines, const std::string& fi
 
 std::string Red_File_Fault(const std::vector<std::string>& lines, const std::string& file) {
   const std::string not_red = "The file " + file + " is not an instruction file of sorvane: ";
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (lines[i].find('\0') != std::string::npos)
-      return not_red + "its line " + std::to_string(i + 1) + " holds a byte that no text holds (a binary file)";
   constexpr std::array<const char*, 3> Heads = {"TITLE", "INPFI", "OUTFI"};
+  // A line that sorvane refuses (a NUL byte, a decimal comma, a line too long) is refused
+  // here at the same line; the first three lines are text.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string problem =
+        i < Heads.size() ? orvl::Text_Line_Problem(line, 0, false) : orvl::Text_Line_Problem(line, Line_Length);
+    if (!problem.empty()) return "Line " + std::to_string(i + 1) + " of " + file + " cannot be read: " + problem;
+  }
   constexpr std::array<const char*, 3> Names = {"TITLE", "INPFIL", "OUTFIL"};
   for (std::size_t i = 0; i < std::min(Heads.size(), lines.size()); ++i) {
     std::string line = lines[i];

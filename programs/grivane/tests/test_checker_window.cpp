@@ -194,8 +194,11 @@ TEST_F(Checker_Window, InstructionFileErrorsEndTheProgram) {
        "box exclamation|Error Message|The file bad.qkd is not an instruction file of grivane: none of its 2 lines begins "
        "with a keyword (TITL, FILE, SYST, CELL, ...); its line 1 reads \"data_nacl\" -> ok"},
       {{"TITL binary", std::string("\x7f" "ELF\x02\0\0", 7)}, "answer ok",
-       "box exclamation|Error Message|The file bad.qkd is not an instruction file of grivane: its line 2 holds a byte "
-       "that no text holds (a binary file) -> ok"},
+       "box exclamation|Error Message|Line 2 of bad.qkd cannot be read: it holds a NUL byte at column 6, which no text "
+       "holds -> ok"},
+      {{"SYST O", "THRE 3,5"}, "answer ok",
+       "box exclamation|Error Message|Line 2 of bad.qkd cannot be read: the number 3,5 at column 6 is written with a "
+       "decimal comma: numbers take a decimal point -> ok"},
   };
   for (const Case& c : cases) {
     fs::remove(scratch_ / "bad.qkd");

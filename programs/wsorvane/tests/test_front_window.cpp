@@ -446,8 +446,8 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
 
 namespace {
 
-// Files that are no instruction files of sorvane (binary, empty, a CIF) are refused naming
-// the file and the line; the form and the file it came from stay.
+// Files that are no instruction files of sorvane (binary, empty, a CIF) and lines that sorvane
+// refuses are refused naming the file and the line; the form and the file it came from stay.
 TEST_F(Front_Window, FilesThatAreNoInstructionsAreRefusedAndTheFormStays) {
   struct Case {
     const char* name;
@@ -455,10 +455,13 @@ TEST_F(Front_Window, FilesThatAreNoInstructionsAreRefusedAndTheFormStays) {
     const char* said;
   };
   const std::vector<Case> cases = {
-      {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\n", 17), "its line 1 holds a byte that no text holds"},
-      {"empty", "", "it holds 0 lines"},
+      {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\n", 17),
+       "Line 1 of bad.red cannot be read: it holds a NUL byte at column 8, which no text holds"},
+      {"empty", "", "The file bad.red is not an instruction file of sorvane: it holds 0 lines"},
       {"CIF", "data_nacl\n_cell_length_a 5.6402\n_symmetry_space_group_name_H-M 'F m -3 m'\n",
-       "its line 1 is not the TITLE line (data_nacl)"},
+       "The file bad.red is not an instruction file of sorvane: its line 1 is not the TITLE line (data_nacl)"},
+      {"decimal comma", "TITLE t\nINPFIL pyrite.hkl\nOUTFIL p\nCELL 5,417 5.417 5.417 90 90 90\n",
+       "Line 4 of bad.red cannot be read: the number 5,417 at column 6 is written with a decimal comma"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -467,8 +470,7 @@ TEST_F(Front_Window, FilesThatAreNoInstructionsAreRefusedAndTheFormStays) {
     ASSERT_TRUE(Run({"wsorvane", (scratch_ / "pyrite.red").string()},
                     {"menu 40003", "file " + (scratch_ / "bad.red").string(), "answer ok", "menu 40007"}))
         << Record_Text() << failure_;
-    EXPECT_TRUE(Recorded("Error Message|The file bad.red is not an instruction file of sorvane: " + std::string(c.said)))
-        << Record_Text();
+    EXPECT_TRUE(Recorded("Error Message|" + std::string(c.said))) << Record_Text();
     EXPECT_EQ(s_.Code, "pyrite");
     kit::Select_Dialog(ws::Dialog_Form);
     EXPECT_NE(kit::Get_Text(1002).find("Pyrite"), std::string::npos) << kit::Get_Text(1002);
