@@ -285,12 +285,15 @@ TEST_F(Viewer_Edits, ExitAndTheWindowsCloseBoxAskBeforeTheyDropAnEdit) {
     bool Edited;
     std::vector<std::string> Boxes;
     bool Saved;
+    bool Ended = true;
   };
   const Case cases[] = {
       {"Exit answered No", {"menu 40007", "answer no"}, true, {Question + "no"}, false},
       {"Exit answered Yes", {"menu 40007", "answer yes"}, true, {Question + "yes"}, true},
+      {"Exit answered Cancel", {"menu 40007", "answer cancel"}, true, {Question + "cancel"}, false, false},
       {"the close box answered No", {"window 0", "close", "answer no"}, true, {Question + "no"}, false},
       {"the close box answered Yes", {"window 0", "close", "answer yes"}, true, {Question + "yes"}, true},
+      {"the close box answered Cancel", {"window 0", "close", "answer cancel"}, true, {Question + "cancel"}, false, false},
       // Turned, zoomed and redrawn only: nothing to ask.
       {"Exit after a drag", {"press 1 0.5 0.5", "move 0.6 0.4", "release 1 0.6 0.4", "expose", "menu 40007"}, false, {}, false},
   };
@@ -302,9 +305,11 @@ TEST_F(Viewer_Edits, ExitAndTheWindowsCloseBoxAskBeforeTheyDropAnEdit) {
     script.insert(script.end(), c.Script.begin(), c.Script.end());
     auto s = Start(file_, script);
     Play_All(*s);
-    EXPECT_FALSE(s->Running);
+    EXPECT_EQ(s->Running, !c.Ended);
     EXPECT_EQ(kit::Headless_Lines_Left(), 0);
     EXPECT_EQ(Boxes(), c.Boxes);
+    // Cancel keeps the window with its edit.
+    if (!c.Ended) EXPECT_TRUE(vt::Unsaved_Edits(*s));
     const std::string now = Read_All(file_);
     if (c.Saved) {
       EXPECT_NE(now.find("CELL     9.0000    8.0832    8.0832"), std::string::npos) << now;
