@@ -309,7 +309,9 @@ TEST_F(Viewer_Edits, ExitAndTheWindowsCloseBoxAskBeforeTheyDropAnEdit) {
     EXPECT_EQ(kit::Headless_Lines_Left(), 0);
     EXPECT_EQ(Boxes(), c.Boxes);
     // Cancel keeps the window with its edit.
-    if (!c.Ended) EXPECT_TRUE(vt::Unsaved_Edits(*s));
+    if (!c.Ended) {
+      EXPECT_TRUE(vt::Unsaved_Edits(*s));
+    }
     const std::string now = Read_All(file_);
     if (c.Saved) {
       EXPECT_NE(now.find("CELL     9.0000    8.0832    8.0832"), std::string::npos) << now;
@@ -323,10 +325,7 @@ TEST_F(Viewer_Edits, ExitAndTheWindowsCloseBoxAskBeforeTheyDropAnEdit) {
 
 // Every file the suite ships is shown without an edit to ask about, however it is looked at.
 TEST_F(Viewer_Edits, AFileOnlyLookedAtHoldsNoEdit) {
-  std::vector<fs::path> files;
-  for (const fs::path& d : {fs::path(VT_EXAMPLES_DIR) / "vantorel", fs::path(ORVL_TEST_DATA) / "example_vtl"})
-    for (const auto& e : fs::directory_iterator(d))
-      if (e.path().extension() == ".vtl") files.push_back(e.path());
+  const std::vector<fs::path> files = vt_test::Suite_Viewer_Files();
   ASSERT_GE(files.size(), 10u);
   for (const fs::path& f : files) {
     SCOPED_TRACE(f.string());

@@ -30,6 +30,18 @@ TEST(Viewer_Shell, StructureNamesFromTheCommandLine) {
   for (const auto& [argument, name] : cases) EXPECT_EQ(vt::Structure_Name_Of_Argument(argument), name) << argument;
 }
 
+/// The program run on `file` in `dir` headless with no one to answer its boxes: whether it
+/// ended well, and what it wrote on the console.
+bool Run_Unattended(const fs::path& dir, const std::string& file, std::string& out) {
+  std::ofstream(dir / "none.script") << "";
+  const std::string command = "cd \"" + dir.string() + "\" && KIT_SCRIPT=none.script \"" + VANTOREL_EXE + "\" " +
+                              file + " > unattended.out 2>&1 < /dev/null";
+  const bool ok = std::system(command.c_str()) == 0;
+  std::ifstream in(dir / "unattended.out");
+  out.assign(std::istreambuf_iterator<char>(in), {});
+  return ok;
+}
+
 // A file named whole is taken as named, so that the reader can say what it is; a job name
 // stands for its .vtl file.
 TEST(Viewer_Shell, AFileNamedWholeIsTakenAsNamed) {
@@ -49,12 +61,8 @@ TEST(Viewer_Shell, TheProgramStartedOnACifRefusesItSayingWhatItReads) {
   const fs::path dir = fs::temp_directory_path() / ("vantorel_cif_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::copy_file(fs::path(VT_EXAMPLES_DIR) / "builder" / "nacl.cif", dir / "nacl.cif");
-  std::ofstream(dir / "none.script") << "";
-  const std::string command = "cd \"" + dir.string() + "\" && KIT_SCRIPT=none.script \"" + VANTOREL_EXE +
-                              "\" nacl.cif > out.txt 2>&1 < /dev/null";
-  EXPECT_NE(std::system(command.c_str()), 0);
-  std::ifstream in(dir / "out.txt");
-  const std::string out((std::istreambuf_iterator<char>(in)), {});
+  std::string out;
+  EXPECT_FALSE(Run_Unattended(dir, "nacl.cif", out));
   EXPECT_NE(out.find("nacl.cif, line 1: \"data_NaCl\" is CIF, which the viewer does not read: the viewer reads "
                      "structure-viewer files (.vtl) and QKD files (.qkd)"),
             std::string::npos)
@@ -295,12 +303,8 @@ TEST_F(Spinel, ABadFileIsRefusedNamingFileAndLineAndIsNotSavedOver) {
   // The program itself, headless with no one to answer the box: the message on the console
   // and a failed status, as the other windowed programs do.
   std::ofstream(dir_ / "bad.vtl") << garbled;
-  std::ofstream(dir_ / "none.script") << "";
-  const std::string command = "cd \"" + dir_.string() + "\" && KIT_SCRIPT=none.script \"" + VANTOREL_EXE +
-                              "\" bad.vtl > bad.out 2>&1 < /dev/null";
-  EXPECT_NE(std::system(command.c_str()), 0);
-  std::ifstream out_in(dir_ / "bad.out");
-  const std::string out((std::istreambuf_iterator<char>(out_in)), {});
+  std::string out;
+  EXPECT_FALSE(Run_Unattended(dir_, "bad.vtl", out));
   EXPECT_NE(out.find("bad.vtl, line 4: CELL needs six numbers"), std::string::npos) << out;
 }
 
@@ -333,10 +337,7 @@ TEST_F(Spinel, ContinuousReadingSaysARefusalInTheNameField) {
 
 // Every structure-viewer file that the suite writes or ships is taken whole.
 TEST(Viewer_File, TheFilesOfTheSuiteAreTaken) {
-  std::vector<fs::path> files;
-  for (const fs::path& dir : {fs::path(VT_EXAMPLES_DIR) / "vantorel", fs::path(ORVL_TEST_DATA) / "example_vtl"})
-    for (const auto& e : fs::directory_iterator(dir))
-      if (e.path().extension() == ".vtl") files.push_back(e.path());
+  const std::vector<fs::path> files = vt_test::Suite_Viewer_Files();
   ASSERT_GE(files.size(), 10u);
   for (const fs::path& f : files) {
     auto v = std::make_unique<vt::Viewer_Type>();
