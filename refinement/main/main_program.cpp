@@ -109,8 +109,14 @@ std::optional<int> Ask_For_Code(Run_Type& run) {
 
 int Main_Steps(Run_Type& run, const std::vector<std::string>& args) {
   (void)omp_get_max_threads();  // starts the OpenMP run time before anything else
-  run.Main.cmd_line = Join_Arguments(args);
   run.Messages.MESSAGE_UNIT = orvl::Std_Output_Unit;
+  // A name that the joined line would change (a blank at an end, a quote) would run
+  // another job than the one named: it is refused before anything is read or written.
+  if (const std::string refusal = Command_Line_Refusal(args); !refusal.empty()) {
+    Write_Banner(run.Messages);
+    WRITE_MESSAGE_STOP(run.Messages, refusal, 1);
+  }
+  run.Main.cmd_line = Join_Arguments(args);
   const bool from_command_line = !run.Main.cmd_line.empty();
   if (from_command_line) {
     if (Is_Sequential(run.Main.cmd_line)) return Run_Sequential_Mode(run, run.Main.cmd_line.size() > 4 ? run.Main.cmd_line.substr(4) : std::string());
@@ -168,6 +174,26 @@ std::string Join_Arguments(const std::vector<std::string>& args) {
     line = orvl::Strip_Text(orvl::Trim_Text(line) + " " + w);
   }
   return line;
+}
+
+std::string Command_Line_Refusal(const std::vector<std::string>& args) {
+  // The job and its data file: the first two words, after the word of the sequential mode.
+  const std::size_t first = !args.empty() && Is_Sequential(args[0]) ? 1 : 0;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const std::string shown = "\"" + a + "\"";
+    const std::string what = i == first ? "The job name " : i == first + 1 ? "The data file name " : "The argument ";
+    if (a.find('"') != std::string::npos)
+      return what + shown + " on the command line holds a double quote, which ks2k cannot take in a name";
+    if (i != first && i != first + 1) continue;
+    if (a.empty()) return what + "on the command line (argument " + std::to_string(i + 1) + ") is empty";
+    const bool lead = a.front() == ' ' || a.front() == '\t', trail = a.back() == ' ' || a.back() == '\t';
+    if (lead || trail)
+      return what + shown + " on the command line " + (lead ? "begins" : "ends") +
+             " with a blank: ks2k takes a name as it is given and cannot tell it from the name without the "
+             "blank; give the name without it (rename the file)";
+  }
+  return {};
 }
 
 std::string Without_Extension(std::string_view name, std::string* ext) {
