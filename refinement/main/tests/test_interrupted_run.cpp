@@ -63,9 +63,10 @@ pid_t Start_Ks2k(const fs::path& dir, const std::string& job, int master, int ot
 }
 
 /// Runs ks2k on `job` in `dir` with a pseudo-terminal as its screen, as in a terminal (its
-/// messages then come line by line), and sends `signals` one after the other as soon as the
-/// line of the first cycle appears.
-Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const std::vector<int>& signals) {
+/// messages then come line by line), and sends `signals` one after the other as soon as
+/// `marker` (by default the line of the first cycle) appears.
+Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const std::vector<int>& signals,
+                             const std::string& marker = ">>> CYCLE:") {
   Run_Result r;
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -88,14 +89,14 @@ Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const 
     if (n <= 0) break;  // the program closed its terminal (EIO)
     for (ssize_t i = 0; i < n; ++i)
       if (buffer[i] != '\r') pending += buffer[i];
-    if (!sent && pending.find(">>> CYCLE:") != std::string::npos) {
+    if (!sent && pending.find(marker) != std::string::npos) {
       for (int sig : signals) ::kill(pid, sig);
       sent = true;
     }
   }
   ::close(master);
   ::waitpid(pid, &r.Status, 0);
-  EXPECT_TRUE(sent) << "no cycle line seen:\n" << pending;
+  EXPECT_TRUE(sent) << "no \"" << marker << "\" seen:\n" << pending;
   r.Screen = pending;
   return r;
 }
@@ -239,6 +240,62 @@ TEST_F(InterruptedRun, ASignalAfterTheModelWasWrittenSaysTheControlFileHoldsIt) 
   EXPECT_EQ(r.Screen.find("the control file is left as it was"), std::string::npos) << r.Screen;
   for (const char* listing : {"spinel.out", "spinel.sum"})
     EXPECT_NE(Read_File(dir_ / listing).find(said), std::string::npos) << listing;
+}
+
+// A search of starting configurations (Monte-Carlo, annealing) far too long to end by itself
+// stops at the end of the configuration, or of the annealing cycle, in which the signal came,
+// as a refinement stops at the end of its cycle: it says so, lists and writes the
+// configurations kept so far and its listings, leaves its control file as it was and ends
+// with status 1 and "Program interrupted".
+TEST(InterruptedSearch, StopsAtTheEndOfItsStepWritingItsFiles) {
+  struct Case {
+    const char* Example;
+    const char* Line;      ///< the line of the control file that sets the length of the search
+    const char* Longer;    ///< that line for a search of 3 million steps
+    const char* Started;   ///< what the search writes once it runs
+    const char* Stopped;   ///< the message of the step it stopped at
+    int Signal;
+  };
+  const Case cases[] = {
+      {"pyrite_montecarlo_search", "\n     300       5       0       1\n", "\n 3000000       5       0       1\n",
+       "MONTECARLO SEARCH FOR STARTING CONFIGURATION", "Run interrupted (SIGINT) at configuration ", SIGINT},
+      {"pyrite_simulated_annealing", "\n      20       5       0       1       0\n", "\n 3000000       5       0       1       0\n",
+       "Initial configuration state vector", "Run interrupted (SIGTERM) at temperature 1, cycle ", SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Example);
+    const fs::path dir = fs::temp_directory_path() / ("ks_search_" + std::to_string(::getpid()) + "_" + c.Example);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& e : fs::directory_iterator(fs::path(ORVL_SOURCE_DIR) / "examples" / c.Example))
+      fs::copy_file(e.path(), dir / e.path().filename());
+    std::string pcr = Read_File(dir / "pyrite.pcr");
+    const std::size_t at = pcr.find(c.Line);
+    ASSERT_NE(at, std::string::npos);
+    pcr.replace(at, std::string(c.Line).size(), c.Longer);
+    std::ofstream(dir / "pyrite.pcr") << pcr;
+    const Run_Result r = Run_And_Interrupt(dir, "pyrite", {c.Signal}, c.Started);
+    ASSERT_TRUE(WIFEXITED(r.Status)) << r.Screen;
+    EXPECT_EQ(WEXITSTATUS(r.Status), 1) << r.Screen;
+    const std::size_t said = r.Screen.find(c.Stopped);
+    ASSERT_NE(said, std::string::npos) << r.Screen;
+    EXPECT_LT(Number_After(r.Screen, c.Stopped), 3000000);
+    const std::string name = c.Signal == SIGINT ? "SIGINT" : "SIGTERM";
+    EXPECT_NE(r.Screen.find("Run interrupted by " + name + ": the listings are written, the control file is left as it was"),
+              std::string::npos)
+        << r.Screen;
+    EXPECT_TRUE(r.Screen.ends_with(" Program interrupted\n")) << r.Screen;
+    // The configurations kept so far are listed and written.
+    EXPECT_NE(r.Screen.find("Sol#: 1", said), std::string::npos) << r.Screen;
+    EXPECT_FALSE(Read_File(dir / "pyrite.so1").empty());
+    for (const char* listing : {"pyrite.out", "pyrite.sum"}) {
+      const std::string text = Read_File(dir / listing);
+      EXPECT_NE(text.find(c.Stopped), std::string::npos) << listing;
+      EXPECT_NE(text.find("Run interrupted by " + name), std::string::npos) << listing;
+    }
+    EXPECT_EQ(Read_File(dir / "pyrite.pcr"), pcr);
+    fs::remove_all(dir);
+  }
 }
 
 // A run killed (SIGKILL: nothing can be done) while it replaced the control file left its
