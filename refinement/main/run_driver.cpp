@@ -2,7 +2,6 @@
 // The run driver.
 #include "refinement/main/run_driver.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,52 +65,8 @@ void Write_Both_Listings(const std::string& line) {
   for (int unit : {Listing_Unit, Summary_Unit}) (void)orvl::Write_Record(unit, line);
 }
 
-/// A file as it is on disk (following links): what tells whether the run replaced it.
-struct File_Identity_Type {
-  bool Exists = false;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  timespec Modified{};
-};
-
-File_Identity_Type Identity_Of(const std::string& path) {
-  File_Identity_Type id;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return id;
-  id.Exists = true;
-  id.Device = st.st_dev;
-  id.Inode = st.st_ino;
-  id.Modified = st.st_mtim;
-  return id;
-}
-
-bool Changed_Since(const std::string& path, const File_Identity_Type& before) {
-  const File_Identity_Type now = Identity_Of(path);
-  return now.Exists && (!before.Exists || now.Device != before.Device || now.Inode != before.Inode ||
-                        now.Modified.tv_sec != before.Modified.tv_sec || now.Modified.tv_nsec != before.Modified.tv_nsec);
-}
-
-/// The control file of the run and the .new file beside it, as they were when it started:
-/// a signal that comes after the refined model was written cannot take that back, and the
-/// message of the interrupted run says where the model is.
-struct Model_Files_Type {
-  std::string Control_File, New_File;
-  File_Identity_Type Control_Before, New_Before;
-};
-
 /// True once the run has written its refined model, to the control file or the .new file.
-bool Model_Written(const Model_Files_Type& m) {
-  return (!m.Control_File.empty() && Changed_Since(m.Control_File, m.Control_Before)) ||
-         Changed_Since(m.New_File, m.New_Before);
-}
-
-std::string Model_Fate(const Model_Files_Type& m) {
-  if (!m.Control_File.empty() && Changed_Since(m.Control_File, m.Control_Before))
-    return "the control file " + m.Control_File + " holds the refined model";
-  if (Changed_Since(m.New_File, m.New_Before))
-    return "the control file is left as it was, the refined model is in " + m.New_File;
-  return "the control file is left as it was";
-}
+bool Model_Written(const Model_Files_Type& m) { return Where_Model_Is(m) != Model_Place::Neither; }
 
 /// The most characters a file name may have in the folder of `path`.
 std::size_t Name_Limit(const std::string& path) {
@@ -160,7 +115,8 @@ void Stop_If_Interrupted(const Messages_Type& messages, const Model_Files_Type& 
   const std::string text = " Run interrupted by " + Signal_Name(signal) + ": the listings are written, " + Model_Fate(model);
   Message_To_Listings(text);
   WRITE_MESSAGE(messages, text);
-  RELEASE_INTERRUPTS();
+  // The signals stay caught until the run has said all this: a second one ends it with the
+  // same status and says so (RUN_PROBLEM releases them).
   Message_To_Listings(" Program interrupted");
   WRITE_MESSAGE_STOP(messages, " Program interrupted", 1);
 }
@@ -213,10 +169,8 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   WRITE_CPU_TIME(run.Messages, 1);
   OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, selector == 1 ? -1 : 1, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
-  model.Control_File = orvl::Unit_File_Name(1);
-  model.New_File = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".new";
-  model.Control_Before = Identity_Of(model.Control_File);
-  model.New_Before = Identity_Of(model.New_File);
+  Record_Model_Files(model, orvl::Unit_File_Name(1), orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".new");
+  Watch_Model_Files(model);
   OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 2, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
   for (int unit : {Listing_Unit, Summary_Unit})

@@ -104,8 +104,10 @@ Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const 
 /// Runs ks2k on `job` in `dir` as Run_And_Interrupt does, with a FIFO planted at the name of
 /// the output `fifo`, which the run opens after it has written the control file: `sig` is
 /// sent when the first bytes of that output arrive, so that the signal comes after the
-/// model was written, at a moment fixed by the run and not by the clock.
-Run_Result Run_And_Interrupt_At_Output(const fs::path& dir, const std::string& job, const std::string& fifo, int sig) {
+/// model was written, at a moment fixed by the run and not by the clock. With `at_cycle`,
+/// that signal is sent first, when the line of the first cycle appears.
+Run_Result Run_And_Interrupt_At_Output(const fs::path& dir, const std::string& job, const std::string& fifo, int sig,
+                                       int at_cycle = 0) {
   Run_Result r;
   const fs::path pipe = dir / fifo;
   fs::remove(pipe);
@@ -145,6 +147,10 @@ Run_Result Run_And_Interrupt_At_Output(const fs::path& dir, const std::string& j
       if (n <= 0) screen_open = false;  // the program closed its terminal (EIO)
       for (ssize_t i = 0; i < n; ++i)
         if (buffer[i] != '\r') pending += buffer[i];
+      if (at_cycle != 0 && pending.find(">>> CYCLE:") != std::string::npos) {
+        ::kill(pid, at_cycle);
+        at_cycle = 0;
+      }
     }
   }
   ::close(master);
@@ -219,10 +225,31 @@ TEST_F(InterruptedRun, SecondSignalEndsTheRunAtOnce) {
   // Two signals of different kinds, so that the second cannot merge with the first while
   // it is pending.
   const Run_Result r = Run_And_Interrupt(dir_, "spinel", {SIGINT, SIGTERM});
-  // Either may be handled first, on whichever thread: the other ends the run.
-  ASSERT_TRUE(WIFSIGNALED(r.Status)) << r.Screen;
-  EXPECT_TRUE(WTERMSIG(r.Status) == SIGTERM || WTERMSIG(r.Status) == SIGINT) << WTERMSIG(r.Status);
-  EXPECT_EQ(r.Screen.find("Run interrupted"), std::string::npos);
+  // Either may be handled first, on whichever thread: the other ends the run at once, with
+  // the status and the last line of an interrupted run, before the end of its cycle.
+  ASSERT_TRUE(WIFEXITED(r.Status)) << "ended by signal " << WTERMSIG(r.Status) << "\n" << r.Screen;
+  EXPECT_EQ(WEXITSTATUS(r.Status), 1) << r.Screen;
+  const bool term_second = r.Screen.find("Run interrupted again by SIGTERM: the run ends at once, the control file is "
+                                         "left as it was\n") != std::string::npos;
+  const bool int_second = r.Screen.find("Run interrupted again by SIGINT: the run ends at once, the control file is "
+                                        "left as it was\n") != std::string::npos;
+  EXPECT_TRUE(term_second || int_second) << r.Screen;
+  EXPECT_TRUE(r.Screen.ends_with(" => Program interrupted\n")) << r.Screen;
+  EXPECT_EQ(r.Screen.find("Writing results for cycle"), std::string::npos) << r.Screen;
+  Expect_Control_File_Kept();
+}
+
+TEST_F(InterruptedRun, ASecondSignalWhileTheInterruptedRunWritesItsFilesEndsItTheSameWay) {
+  // The first signal stops the run at the end of its cycle; the second comes while the run
+  // writes its profile file, at a moment fixed by the run (a FIFO at spinel.prf).
+  const Run_Result r = Run_And_Interrupt_At_Output(dir_, "spinel", "spinel.prf", SIGTERM, SIGINT);
+  ASSERT_TRUE(WIFEXITED(r.Status)) << "ended by signal " << WTERMSIG(r.Status) << "\n" << r.Screen;
+  EXPECT_EQ(WEXITSTATUS(r.Status), 1) << r.Screen;
+  EXPECT_NE(r.Screen.find("Run interrupted (SIGINT) at cycle"), std::string::npos) << r.Screen;
+  EXPECT_NE(r.Screen.find(" => Run interrupted again by SIGTERM: the run ends at once, the control file is left as it was\n"),
+            std::string::npos)
+      << r.Screen;
+  EXPECT_TRUE(r.Screen.ends_with(" => Program interrupted\n")) << r.Screen;
   Expect_Control_File_Kept();
 }
 
