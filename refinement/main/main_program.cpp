@@ -2,10 +2,14 @@
 // The main program of ks2k.
 #include "refinement/main/main_program.hpp"
 
+#include <malloc.h>
 #include <omp.h>
 
+#include <memory>
+#include <new>
 #include <optional>
 
+#include "library/math/memory_limit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/fixed_text.hpp"
@@ -107,8 +111,26 @@ std::optional<int> Ask_For_Code(Run_Type& run) {
   return std::nullopt;
 }
 
+/// Under a limit of the address space (ulimit -v) the threads that fit it, before the first
+/// parallel region: the OpenMP run time ends the process when it cannot start a thread of a
+/// team. glibc gives each thread that allocates a heap of its own, 64 MB of address space
+/// each, which under a limit the data of the run need more: the threads share one.
+void Fit_Threads_To_Memory_Limit(Main_State_Type& main_state) {
+  main_state.THREAD_LIMIT_NOTE.clear();
+  const auto limit = orvl::Address_Space_Limit();
+  if (!limit) return;
+  (void)::mallopt(M_ARENA_MAX, 1);
+  const int offered = omp_get_max_threads();
+  const int threads = orvl::Threads_Within_Limit(*limit, orvl::Address_Space_In_Use(), orvl::Thread_Stack_Size(), offered);
+  if (threads >= offered) return;
+  omp_set_num_threads(threads);
+  main_state.THREAD_LIMIT_NOTE = "The run takes " + std::to_string(threads) + " of the " + std::to_string(offered) +
+                                 " threads offered: " + orvl::Memory_Limit_Text() + ", and each thread takes its stack";
+}
+
 int Main_Steps(Run_Type& run, const std::vector<std::string>& args) {
   (void)omp_get_max_threads();  // starts the OpenMP run time before anything else
+  Fit_Threads_To_Memory_Limit(run.Main);
   run.Messages.MESSAGE_UNIT = orvl::Std_Output_Unit;
   // A name that the joined line would change (a blank at an end, a quote) would run
   // another job than the one named: it is refused before anything is read or written.
@@ -250,7 +272,23 @@ int KS2K_MAIN(Run_Type& run, const std::vector<std::string>& args) {
     // A stop of the main program or the sequential mode: its messages are written.
     Write_Fatal_Error(run.Messages, e);
     return e.Status;
+  } catch (const std::bad_alloc&) {
+    // Out of a run (which says so itself): the start of the program or a prompt.
+    Fatal_Error e({Message_Line(Out_Of_Memory_Text("the main program (the command line, the log, the prompts)"))}, 1, false);
+    Write_Fatal_Error(run.Messages, e);
+    return e.Status;
   }
+}
+
+int KS2K_PROGRAM(const std::vector<std::string>& args) {
+  std::unique_ptr<Run_Type> run;
+  try {
+    run = New_Run();
+  } catch (const std::bad_alloc&) {
+    (void)orvl::Write_Record(orvl::Std_Output_Unit, Message_Line(Out_Of_Memory_Text("making the run record")));
+    return 1;
+  }
+  return KS2K_MAIN(*run, args);
 }
 
 }  // namespace ks

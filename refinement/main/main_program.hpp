@@ -46,4 +46,8 @@ std::vector<std::string> Banner_Lines(std::string_view os_code);
 /// written, every unit closed).
 [[nodiscard]] int KS2K_MAIN(Run_Type& run, const std::vector<std::string>& args);
 
+/// The program on a run record of its own (New_Run): KS2K_MAIN, or status 1 with the line
+/// "Out of memory in making the run record: ..." when the record cannot be had.
+[[nodiscard]] int KS2K_PROGRAM(const std::vector<std::string>& args);
+
 }  // namespace ks
