@@ -99,6 +99,8 @@ bool Keep_XYS_Point(const Limits_Type& limits, Model_Type& model, Patterns_Type&
   if ((range[0] > 1.0f && x < range[0]) || (range[1] > 1.0f && x > range[1])) return false;
   if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) return false;
   const float yy = pattern_input.YFAC * y;
+  // A count that is not a number is refused as such once the point is kept.
+  if (std::isfinite(yy)) Check_Intensity_Bound(messages, yy, [&messages] { Write_Location(messages); });
   float v = (pattern_input.YFAC * s) * (pattern_input.YFAC * s);
   sum_var += v;
   if (v < 1.0e-5f) v = 1.0f;
@@ -204,17 +206,19 @@ double Weighted_Square(const Patterns_Type& patterns, std::int32_t i, std::int32
 
 }  // namespace
 
+void Check_Intensity_Bound(Messages_Type& messages, float y, const std::function<void()>& where) {
+  if (std::fabs(y) <= Largest_Summed_Intensity) return;
+  where();
+  Stop(messages, " The intensity of this point, " + Value_Text(y) + ", is beyond +-" +
+                     Value_Text(Largest_Summed_Intensity) + ", the largest whose square the sums of the fit can hold ");
+}
+
 void Check_Summable_Points(const Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int32_t n,
                            const std::function<void(std::int32_t)>& where) {
   std::int32_t largest = 0;
   double top = -1.0;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const float y = patterns.Y(i, p);
-    if (!(std::fabs(y) <= Largest_Summed_Intensity)) {
-      where(i);
-      Stop(messages, " The intensity of this point, " + Value_Text(y) + ", is beyond +-" +
-                         Value_Text(Largest_Summed_Intensity) + ", the largest whose square the sums of the fit can hold ");
-    }
+    Check_Intensity_Bound(messages, patterns.Y(i, p), [&where, i] { where(i); });
     if (const double t = Weighted_Square(patterns, i, p); t > top) {
       top = t;
       largest = i;
@@ -237,6 +241,17 @@ void Check_Summable_Points(const Patterns_Type& patterns, Messages_Type& message
       WRITE_MESSAGE(messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " +
                                   std::to_string(notes.Point_Lines[static_cast<std::size_t>(i - 1)]));
   });
+}
+
+void Check_Read_Intensities(const Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int32_t n) {
+  for (std::int32_t i = 1; i <= n; ++i) {
+    // A count that is not a number is refused as such with the other points' checks.
+    if (!std::isfinite(patterns.Y(i, p))) continue;
+    // The abscissae are not set yet: the point is named by its number alone.
+    Check_Intensity_Bound(messages, patterns.Y(i, p), [&] {
+      WRITE_MESSAGE(messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", point " + std::to_string(i));
+    });
+  }
 }
 
 void Check_Points_Read(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
