@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
@@ -273,6 +274,13 @@ void Check_Points_Read(Limits_Type& limits, Model_Type& model, Patterns_Type& pa
   Check_Summable_Points(patterns, messages, p, n, place);
 }
 
+std::string Panalytical_Extension_List() {
+  std::string list;
+  const std::size_t n = std::size(Panalytical_Extensions);
+  for (std::size_t i = 0; i < n; ++i) list += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + std::string(Panalytical_Extensions[i]);
+  return list;
+}
+
 void Listing(std::string_view text) { (void)orvl::Write_Record(LISTING_UNIT, text); }
 
 void Write_DATT(Model_Type& model, std::int32_t p, std::int32_t index) {
@@ -347,16 +355,22 @@ namespace {
 
 // Opens the data file of pattern p on the data unit: its own extension (".dat" when it has
 // none), then the other extensions in turn, each also in capitals; the extension of the file
-// opened becomes the pattern's extension. This stands in for the run-file opener's option 5.
+// opened becomes the pattern's extension. The PANalytical layout (Ins 13) is read by the
+// extension, so a data file named without one is one of its four. This stands in for the
+// run-file opener's option 5.
 void Open_Data_File(Model_Type& model, Messages_Type& messages, std::int32_t p) {
   auto& d = model.Pattern_Data_Set(p);
   const std::string base = orvl::Trim_Text(d.Data_File);
   const std::string own = orvl::Trim_Text(d.Data_File_Ext);
-  const std::string first = own.empty() ? std::string(".dat") : own;
+  std::vector<std::string> extensions = {own.empty() ? std::string(".dat") : own, ".uxd", ".acq"};
+  if (Items(model, p).Ins == Data_Format::Panalytical && own.empty()) extensions.clear();
+  for (const char* e : Panalytical_Extensions) extensions.emplace_back(e);
+  const std::string first = own.empty() && Items(model, p).Ins == Data_Format::Panalytical
+                                ? " (" + Panalytical_Extension_List() + ")"
+                                : extensions.front();
   // The first name that is there but is no file (a FIFO, a device, a folder), and what it is.
   std::string refused, problem;
-  for (const std::string& e : {first, std::string(".uxd"), std::string(".acq"), std::string(".csv"),
-                               std::string(".udf"), std::string(".jcp"), std::string(".xrdml")}) {
+  for (const std::string& e : extensions) {
     for (const std::string& form : {e, orvl::Lower_Case(e), orvl::Upper_Case(e)}) {
       std::error_code ec;
       if (!std::filesystem::is_regular_file(base + form, ec)) {

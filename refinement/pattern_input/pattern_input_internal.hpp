@@ -122,6 +122,12 @@ void Check_Points_Read(Limits_Type& limits, Model_Type& model, Patterns_Type& pa
 /// "energy").
 std::string Abscissa_Name(Model_Type& model, std::int32_t p);
 
+/// The extensions of the PANalytical files, in the order a data file named without one is
+/// looked for: the layout of Ins 13 is the extension's.
+inline constexpr const char* Panalytical_Extensions[] = {".csv", ".udf", ".jcp", ".xrdml"};
+/// ".csv, .udf, .jcp or .xrdml".
+std::string Panalytical_Extension_List();
+
 /// Writes a line to the listing.
 void Listing(std::string_view text);
 template <class... A>
