@@ -348,8 +348,9 @@ TEST(PanalyticalXrdml, Failures) {
                                             "line 3: not an XRDML document: it declares the entity \"big\""},
         {doctype + "<!ENTITY % p \"<!ENTITY q 'x'>\">\n%p;\n]>\n" + Xrdml(wl, pos, data),
          "line 3: not an XRDML document: it declares the entity \"p\""},
-        {"<?xml version=\"1.0\"?>\n<!DOCTYPE xrdMeasurements SYSTEM \"/etc/passwd\">\n<html>&x;</html>\n",
-         "line 3: not XML: "},
+        // an outside DTD is not read: the document is taken for what it is
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE html SYSTEM \"/etc/passwd\">\n<html>&x;</html>\n",
+         "line 3: not an XRDML document: its root element is <html>, not <xrdMeasurements>"},
         {"<?xml version=\"1.0\"?>\n\n<html><body>1 2 3</body></html>\n",
          "line 3: not an XRDML document: its root element is <html>, not <xrdMeasurements>"}}) {
     Diffraction_Pattern_Type pat;
