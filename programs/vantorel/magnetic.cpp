@@ -4,6 +4,7 @@
 // magnetic atoms with their sites and the Fourier components carried to every site, the
 // arrows of the moments in every cell of the box with the envelopes their tips describe,
 // and the text list of the moments.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -333,6 +334,11 @@ void Set_Magnetic_Atoms_Hidden(Viewer_Type& v, bool hidden) {
   if (v.Magnetic_Atoms.Objects.empty()) return;
   for (Mag_Atom_Object_Type& a : v.Magnetic_Atoms.Objects) a.Hidden = hidden;
   Make_Moments_Master_List(v);
+}
+
+bool Any_Magnetic_Atom_Shown(const Viewer_Type& v) {
+  const auto& atoms = v.Magnetic_Atoms.Objects;
+  return std::any_of(atoms.begin(), atoms.end(), [](const Mag_Atom_Object_Type& a) { return !a.Hidden; });
 }
 
 void Make_Moments_Master_List(Viewer_Type& v) {
