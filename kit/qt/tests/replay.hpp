@@ -161,7 +161,9 @@ class Replay {
       }
       QString names;
       for (std::size_t i = 1; i < w.size(); ++i) names += (i > 1 ? " " : "") + QString::fromStdString(w[i]);
-      edit->clear();
+      // Typed over the name the chooser proposes, as a user does (a field emptied first
+      // leaves the chooser's folder among the files chosen).
+      edit->selectAll();
       QTest::keyClicks(edit, names);
       QTest::keyClick(edit, Qt::Key_Return);
       return true;
