@@ -138,7 +138,7 @@ const std::vector<Windowed_Run_Type>& Windowed_Runs() {
          gv::Grivane_Main(g);
          return 0;
        },
-       {"5.5200", "7.0400", "4.8300", "1.5406"}},
+       {"field   5.5200  7.0400  4.8300  90.000  90.000  90.000\n", "field 1.5406\n"}},
       {"grivane_p21c", {"grivane"}, "grivane", {"grivane", "p21c.qkd"}, "grivane/run.script", {},
        [](const std::vector<std::string>&) {
          kit::Use_Resources(gv::Grivane_Resources());
@@ -152,14 +152,14 @@ const std::vector<Windowed_Run_Type>& Windowed_Runs() {
          wsorvane::Front_State_Type state;
          return wsorvane::Wsorvane_Main(state);
        },
-       {"5.417000", "0.71073"}},
+       {"field     5.417000    5.417000    5.417000       90.0000     90.0000     90.0000\n", "field 0.71073\n"}},
       {"mirandel_pyrite", {"fourier", "mirandel"}, "fourier", {"mirandel", "pyrite.inp"}, "mirandel/pyrite.script", {},
        [](const std::vector<std::string>&) {
          kit::Use_Resources(mv::Mirandel_Resources());
          auto m = std::make_unique<mv::Mirandel_Type>();
          return static_cast<int>(mv::Mirandel_Main(*m));
        },
-       {"Z:"}},
+       {"Z:  0.0000", "drawn in window 0: 0.2\n", "drawn in window 0: 1.0\n"}},
       {"gtessivar_pnma", {"tessivar", "gtessivar"}, "tessivar", {"gtessivar", "pnma_4c_k0.smb"}, "gtessivar/run.script", {},
        [](const std::vector<std::string>&) {
          gtessivar::Use_Gtessivar_Resources();
