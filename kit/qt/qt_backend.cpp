@@ -1501,6 +1501,9 @@ void Fill_Toolbar(Qt_State& s, Window_View& view, QToolBar* toolbar, int32_t win
                   int32_t id) {
   toolbar->setIconSize(QSize(16, 16));
   toolbar->setMovable(false);
+  // A button's tooltip shows also while its window is not the active one (after a dialog
+  // closed, or on a desktop that activates no window), as a palette's does.
+  toolbar->window()->setAttribute(Qt::WA_AlwaysShowToolTips);
   if (!bar) return;
   for (const Tool_Button_Resource& b : bar->Buttons) {
     if (b.Command <= 0) {

@@ -193,6 +193,8 @@ TEST_F(Qt_Backend_Test, WindowsMenusToolbarsAndStatusBarsFollowTheModel) {
   kit::Remove_Menu_Item(40099);
   kit::qt::Refresh();
   EXPECT_EQ(kit::qt::Tool_Action(kit::Main_Window, kit_demo::Cmd_Run_Wait)->toolTip(), "Three");
+  // Shown also while another window (a box just closed) is the active one.
+  EXPECT_TRUE(top->testAttribute(Qt::WA_AlwaysShowToolTips));
   EXPECT_FALSE(kit::qt::Menu_Action(kit::Main_Window, 40099)->isVisible());
 
   // A menu entry, a toolbar button and an accelerator give their commands.
