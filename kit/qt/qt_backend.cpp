@@ -1753,6 +1753,8 @@ void Sync_Widgets(Qt_State& s) {
     // Tab pages are shown in their dialog's form.
     if (!d.Shown || d.Owner != 0 || (d.Window >= 0 && kit->Windows.count(d.Window))) continue;
     Dialog_View& view = Dialog_Form(s, id);
+    // A title given while the dialog is shown (the phase that Add makes current) is its title.
+    if (view.Window && view.Window->windowTitle() != Q(d.Title)) view.Window->setWindowTitle(Q(d.Title));
     if (!view.Window) {
       auto* window = new Kit_Dialog(id, s.Windows.count(Main_Window) ? s.Windows[Main_Window].Top.data() : nullptr);
       window->setWindowTitle(Q(d.Title));
