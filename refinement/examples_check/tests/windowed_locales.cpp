@@ -91,162 +91,133 @@ struct Windowed_Run_Type {
   std::function<void(const fs::path&)> Prepare = nullptr;
 };
 
-template <class T>
-int Zero(T) {
+using Arguments_Type = std::vector<std::string>;
+
+// What each program's main does once the kit has started on the Qt backend.
+int Wks2k(const Arguments_Type& a) {
+  ks::window::Use_Front_Resources();
+  return ks::window::WKS2K_MAIN(*ks::New_Run(), Arguments_Type(a.begin() + 1, a.end()));
+}
+int Pelquin(const Arguments_Type&) {
+  pelquin::Use_Pelquin_Resources();
+  auto editor = pelquin::New_Pelquin();
+  pelquin::EDITOR_MAIN(*editor);
   return 0;
+}
+int Zorvek(const Arguments_Type& a) {
+  kit::Use_Resources(zv::Zorvek_Resources());
+  auto z = std::make_unique<zv::Zorvek_Type>();
+  zv::Zorvek_Main(*z, a);
+  return 0;
+}
+int Grivane(const Arguments_Type&) {
+  kit::Use_Resources(gv::Grivane_Resources());
+  gv::Grivane_Type g;
+  gv::Grivane_Main(g);
+  return 0;
+}
+int Wsorvane(const Arguments_Type&) {
+  wsorvane::Use_Wsorvane_Resources();
+  wsorvane::Front_State_Type state;
+  return wsorvane::Wsorvane_Main(state);
+}
+int Mirandel(const Arguments_Type&) {
+  kit::Use_Resources(mv::Mirandel_Resources());
+  auto m = std::make_unique<mv::Mirandel_Type>();
+  return static_cast<int>(mv::Mirandel_Main(*m));
+}
+int Gtessivar(const Arguments_Type&) {
+  gtessivar::Use_Gtessivar_Resources();
+  gtessivar::Gui_State_Type state;
+  gtessivar::Gtessivar_Main(state);
+  return 0;
+}
+int Vantorel(const Arguments_Type&) {
+  kit::Use_Resources(vt::Viewer_Resources());
+  auto shell = std::make_unique<vt::Shell_Type>();
+  vt::Viewer_Main(*shell);
+  return 0;
+}
+int Quillon(const Arguments_Type&) {
+  kit::Use_Resources(ql::Quillon_Resources());
+  auto q = std::make_unique<ql::Quillon_Type>();
+  return ql::Quillon_Main(*q);
+}
+int Halvero(const Arguments_Type&) {
+  kit::Use_Resources(hv::Halvero_Resources());
+  auto h = std::make_unique<hv::Halvero_Type>();
+  return hv::Halvero_Main(*h);
+}
+int Rivelo(const Arguments_Type&) {
+  kit::Use_Resources(rivelo::Rivelo_Resources());
+  auto r = std::make_unique<rivelo::Rivelo_Type>();
+  rivelo::Rivelo_Main(*r);
+  return 0;
+}
+int Kestbar(const Arguments_Type& a) {
+  kit::Use_Resources(kb::Kestbar_Resources());
+  auto k = std::make_unique<kb::Kestbar_Type>();
+  return kb::Kestbar_Main(*k, a);
+}
+int Denvarin(const Arguments_Type& a) {
+  kit::Use_Resources(dn::Denvarin_Resources());
+  auto d = std::make_unique<dn::Denvarin_Type>();
+  return dn::Launcher_Main(*d, a);
+}
+int Pardune(const Arguments_Type&) {
+  kit::Use_Resources(pd::Pardune_Resources());
+  auto p = std::make_unique<pd::Pardune_Type>();
+  p->Plotter = "true";  // the plotting program would wait for a user of its own
+  pd::Open_Pardune_Window(*p);
+  pd::Pardune_Loop(*p);
+  kit::Close_Window(kit::Main_Window);
+  return 0;
+}
+
+/// The refinement of the kestbar example asks for its Fourier follow-up (the flag Fou, 3,
+/// on line 6 of the control file).
+void With_Fourier_Follow_Up(const fs::path& work) {
+  const fs::path pcr = work / "pyrite_single_crystal_neutron" / "pyrite.pcr";
+  std::ifstream in(pcr);
+  std::ostringstream out;
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (++n == 6 && line.size() >= 60 && line.compare(56, 4, "   0") == 0) line.replace(56, 4, "   3");
+    out << line << "\n";
+  }
+  in.close();
+  std::ofstream(pcr) << out.str();
 }
 
 const std::vector<Windowed_Run_Type>& Windowed_Runs() {
   static const std::vector<Windowed_Run_Type> runs{
-      {"wks2k_pbso4", {"pbso4_xray"}, "pbso4_xray", {"wks2k", "pbso4"}, "", {"menu 40004"},
-       [](const std::vector<std::string>& a) {
-         ks::window::Use_Front_Resources();
-         return ks::window::WKS2K_MAIN(*ks::New_Run(), std::vector<std::string>(a.begin() + 1, a.end()));
-       }},
+      {"wks2k_pbso4", {"pbso4_xray"}, "pbso4_xray", {"wks2k", "pbso4"}, "", {"menu 40004"}, Wks2k},
       {"pelquin_edit", {"pbso4_xray", "pelquin"}, "pbso4_xray", {"pelquin", "pbso4.pcr"}, "pelquin/edit_pbso4.script", {},
-       [](const std::vector<std::string>&) {
-         pelquin::Use_Pelquin_Resources();
-         auto editor = pelquin::New_Pelquin();
-         pelquin::EDITOR_MAIN(*editor);
-         return 0;
-       }},
+       Pelquin},
       {"pelquin_run", {"pbso4_xray", "pelquin"}, "pbso4_xray", {"pelquin", "pbso4.pcr"}, "pelquin/run_pbso4.script", {},
-       [](const std::vector<std::string>&) {
-         pelquin::Use_Pelquin_Resources();
-         auto editor = pelquin::New_Pelquin();
-         pelquin::EDITOR_MAIN(*editor);
-         return 0;
-       }},
-      {"zorvek_peaks", {"zorvek"}, "zorvek", {"zorvek", "pbso4.dat"}, "zorvek/peaks.script", {},
-       [](const std::vector<std::string>& a) {
-         kit::Use_Resources(zv::Zorvek_Resources());
-         auto z = std::make_unique<zv::Zorvek_Type>();
-         zv::Zorvek_Main(*z, a);
-         return 0;
-       }},
-      {"zorvek_fit", {"zorvek"}, "zorvek/scan", {"zorvek", "scan_01.xys"}, "zorvek/fit_cw.script", {},
-       [](const std::vector<std::string>& a) {
-         kit::Use_Resources(zv::Zorvek_Resources());
-         auto z = std::make_unique<zv::Zorvek_Type>();
-         zv::Zorvek_Main(*z, a);
-         return 0;
-       }},
-      {"grivane_pnma", {"grivane"}, "grivane", {"grivane", "pnma.qkd"}, "grivane/run.script", {},
-       [](const std::vector<std::string>&) {
-         kit::Use_Resources(gv::Grivane_Resources());
-         gv::Grivane_Type g;
-         gv::Grivane_Main(g);
-         return 0;
-       },
+       Pelquin},
+      {"zorvek_peaks", {"zorvek"}, "zorvek", {"zorvek", "pbso4.dat"}, "zorvek/peaks.script", {}, Zorvek},
+      {"zorvek_fit", {"zorvek"}, "zorvek/scan", {"zorvek", "scan_01.xys"}, "zorvek/fit_cw.script", {}, Zorvek},
+      {"grivane_pnma", {"grivane"}, "grivane", {"grivane", "pnma.qkd"}, "grivane/run.script", {}, Grivane,
        {"field   5.5200  7.0400  4.8300  90.000  90.000  90.000\n", "field 1.5406\n"}},
-      {"grivane_p21c", {"grivane"}, "grivane", {"grivane", "p21c.qkd"}, "grivane/run.script", {},
-       [](const std::vector<std::string>&) {
-         kit::Use_Resources(gv::Grivane_Resources());
-         gv::Grivane_Type g;
-         gv::Grivane_Main(g);
-         return 0;
-       }},
+      {"grivane_p21c", {"grivane"}, "grivane", {"grivane", "p21c.qkd"}, "grivane/run.script", {}, Grivane},
       {"wsorvane_pyrite", {"sorvane", "wsorvane"}, "sorvane", {"wsorvane", "pyrite.red"}, "wsorvane/run.script", {},
-       [](const std::vector<std::string>&) {
-         wsorvane::Use_Wsorvane_Resources();
-         wsorvane::Front_State_Type state;
-         return wsorvane::Wsorvane_Main(state);
-       },
-       {"field     5.417000    5.417000    5.417000       90.0000     90.0000     90.0000\n", "field 0.71073\n"}},
+       Wsorvane, {"field     5.417000    5.417000    5.417000       90.0000     90.0000     90.0000\n", "field 0.71073\n"}},
       {"mirandel_pyrite", {"fourier", "mirandel"}, "fourier", {"mirandel", "pyrite.inp"}, "mirandel/pyrite.script", {},
-       [](const std::vector<std::string>&) {
-         kit::Use_Resources(mv::Mirandel_Resources());
-         auto m = std::make_unique<mv::Mirandel_Type>();
-         return static_cast<int>(mv::Mirandel_Main(*m));
-       },
-       {"Z:  0.0000", "drawn in window 0: 0.2\n", "drawn in window 0: 1.0\n"}},
+       Mirandel, {"Z:  0.0000", "drawn in window 0: 0.2\n", "drawn in window 0: 1.0\n"}},
       {"gtessivar_pnma", {"tessivar", "gtessivar"}, "tessivar", {"gtessivar", "pnma_4c_k0.smb"}, "gtessivar/run.script", {},
-       [](const std::vector<std::string>&) {
-         gtessivar::Use_Gtessivar_Resources();
-         gtessivar::Gui_State_Type state;
-         gtessivar::Gtessivar_Main(state);
-         return 0;
-       }},
-      {"vantorel_turn", {"vantorel"}, "vantorel", {"vantorel", "spinel_bonds.vtl"}, "vantorel/turn.script", {},
-       [](const std::vector<std::string>&) {
-         kit::Use_Resources(vt::Viewer_Resources());
-         auto shell = std::make_unique<vt::Shell_Type>();
-         vt::Viewer_Main(*shell);
-         return 0;
-       }},
+       Gtessivar},
+      {"vantorel_turn", {"vantorel"}, "vantorel", {"vantorel", "spinel_bonds.vtl"}, "vantorel/turn.script", {}, Vantorel},
       {"vantorel_moments", {"vantorel"}, "vantorel", {"vantorel", "mno_moments.vtl"}, "vantorel/moments.script", {},
-       [](const std::vector<std::string>&) {
-         kit::Use_Resources(vt::Viewer_Resources());
-         auto shell = std::make_unique<vt::Shell_Type>();
-         vt::Viewer_Main(*shell);
-         return 0;
-       }},
-      {"quillon_pnma", {"quillon"}, "quillon", {"quillon"}, "quillon/pnma_magnetic.script", {},
-       [](const std::vector<std::string>&) {
-         kit::Use_Resources(ql::Quillon_Resources());
-         auto q = std::make_unique<ql::Quillon_Type>();
-         return ql::Quillon_Main(*q);
-       }},
-      {"halvero_p42mnm", {"halvero"}, "halvero", {"halvero"}, "halvero/p42mnm.script", {},
-       [](const std::vector<std::string>&) {
-         kit::Use_Resources(hv::Halvero_Resources());
-         auto h = std::make_unique<hv::Halvero_Type>();
-         return hv::Halvero_Main(*h);
-       }},
-      {"rivelo_h0l", {"rivelo"}, "rivelo", {"rivelo"}, "rivelo/h0l.script", {},
-       [](const std::vector<std::string>&) {
-         kit::Use_Resources(rivelo::Rivelo_Resources());
-         auto r = std::make_unique<rivelo::Rivelo_Type>();
-         rivelo::Rivelo_Main(*r);
-         return 0;
-       }},
-      {"kestbar_pyrite", {"pyrite_single_crystal_neutron", "kestbar"}, "pyrite_single_crystal_neutron", {"kestbar", "pyrite.pcr"},
-       "kestbar/pyrite.script", {},
-       [](const std::vector<std::string>& a) {
-         kit::Use_Resources(kb::Kestbar_Resources());
-         auto k = std::make_unique<kb::Kestbar_Type>();
-         return kb::Kestbar_Main(*k, a);
-       },
-       {},
-       // The refinement asks for its Fourier follow-up (the flag Fou, 3, on line 6).
-       [](const fs::path& work) {
-         const fs::path pcr = work / "pyrite_single_crystal_neutron" / "pyrite.pcr";
-         std::ifstream in(pcr);
-         std::ostringstream out;
-         int n = 0;
-         for (std::string line; std::getline(in, line);) {
-           if (++n == 6 && line.size() >= 60 && line.compare(56, 4, "   0") == 0) line.replace(56, 4, "   3");
-           out << line << "\n";
-         }
-         in.close();
-         std::ofstream(pcr) << out.str();
-       }},
-      {"denvarin", {"denvarin"}, "denvarin", {"denvarin"}, "denvarin/denvaro.script", {},
-       [](const std::vector<std::string>& a) {
-         kit::Use_Resources(dn::Denvarin_Resources());
-         auto d = std::make_unique<dn::Denvarin_Type>();
-         return dn::Launcher_Main(*d, a);
-       }},
-      {"pardune_pbso4", {"pardune"}, "pardune", {"pardune"}, "pardune/pbso4.script", {},
-       [](const std::vector<std::string>&) {
-         kit::Use_Resources(pd::Pardune_Resources());
-         auto p = std::make_unique<pd::Pardune_Type>();
-         p->Plotter = "true";  // the plotting program would wait for a user of its own
-         pd::Open_Pardune_Window(*p);
-         pd::Pardune_Loop(*p);
-         kit::Close_Window(kit::Main_Window);
-         return 0;
-       }},
-      {"pardune_nacl", {"pardune"}, "pardune", {"pardune"}, "pardune/nacl.script", {},
-       [](const std::vector<std::string>&) {
-         kit::Use_Resources(pd::Pardune_Resources());
-         auto p = std::make_unique<pd::Pardune_Type>();
-         p->Plotter = "true";
-         pd::Open_Pardune_Window(*p);
-         pd::Pardune_Loop(*p);
-         kit::Close_Window(kit::Main_Window);
-         return 0;
-       }},
+       Vantorel},
+      {"quillon_pnma", {"quillon"}, "quillon", {"quillon"}, "quillon/pnma_magnetic.script", {}, Quillon},
+      {"halvero_p42mnm", {"halvero"}, "halvero", {"halvero"}, "halvero/p42mnm.script", {}, Halvero},
+      {"rivelo_h0l", {"rivelo"}, "rivelo", {"rivelo"}, "rivelo/h0l.script", {}, Rivelo},
+      {"kestbar_pyrite", {"pyrite_single_crystal_neutron", "kestbar"}, "pyrite_single_crystal_neutron",
+       {"kestbar", "pyrite.pcr"}, "kestbar/pyrite.script", {}, Kestbar, {}, With_Fourier_Follow_Up},
+      {"denvarin", {"denvarin"}, "denvarin", {"denvarin"}, "denvarin/denvaro.script", {}, Denvarin},
+      {"pardune_pbso4", {"pardune"}, "pardune", {"pardune"}, "pardune/pbso4.script", {}, Pardune},
+      {"pardune_nacl", {"pardune"}, "pardune", {"pardune"}, "pardune/nacl.script", {}, Pardune},
   };
   return runs;
 }
