@@ -202,7 +202,7 @@ const std::vector<Windowed_Run_Type>& Windowed_Runs() {
        {"field   5.5200  7.0400  4.8300  90.000  90.000  90.000\n", "field 1.5406\n"}},
       {"grivane_p21c", {"grivane"}, "grivane", {"grivane", "p21c.qkd"}, "grivane/run.script", {}, Grivane},
       {"wsorvane_pyrite", {"sorvane", "wsorvane"}, "sorvane", {"wsorvane", "pyrite.red"}, "wsorvane/run.script", {},
-       Wsorvane, {"field     5.417000    5.417000    5.417000       90.0000     90.0000     90.0000\n", "field 0.71073\n"}},
+       Wsorvane, {"field 5.417 5.417 5.417 90 90 90\n", "field 0.71073\n"}},
       {"mirandel_pyrite", {"fourier", "mirandel"}, "fourier", {"mirandel", "pyrite.inp"}, "mirandel/pyrite.script", {},
        Mirandel, {"Z:  0.0000", "drawn in window 0: 0.2\n", "drawn in window 0: 1.0\n"}},
       {"gtessivar_pnma", {"tessivar", "gtessivar"}, "tessivar", {"gtessivar", "pnma_4c_k0.smb"}, "gtessivar/run.script", {},
