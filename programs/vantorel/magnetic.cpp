@@ -12,6 +12,7 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/c_numbers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -69,9 +70,8 @@ float Magnetic_Phase(const std::string& text) {
   const std::size_t comma = t.rfind(',');
   if (comma == std::string::npos) return 0.0f;
   const std::string tail = orvl::Trim_Text(orvl::Adjust_Left(t.substr(comma + 1)));
-  char* end = nullptr;
-  const float p = std::strtof(tail.c_str(), &end);
-  return end != tail.c_str() && *end == '\0' && std::isfinite(p) ? p : 0.0f;
+  float p = 0.0f;
+  return orvl::Read_C_Real(tail, p) && std::isfinite(p) ? p : 0.0f;
 }
 
 Vec3 Int_Times(const orvl::Int_Matrix_3x3& m, const Vec3& x) {

@@ -12,6 +12,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/numerics/geometry_3d.hpp"
+#include "library/text/c_numbers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/vantorel/vantorel.hpp"
@@ -46,10 +47,9 @@ std::vector<float> Numbers(std::string_view text, std::size_t max) {
     if (word == "/") break;
     for (char& c : word)
       if (c == 'd' || c == 'D') c = 'e';
-    char* end = nullptr;
-    const float value = std::strtof(word.c_str(), &end);
+    float value = 0.0f;
     // No hexadecimal, infinity or NaN, and nothing beyond the range of a real.
-    if (end == word.c_str() || *end != '\0' || word.find_first_of("xXnN") != npos || !std::isfinite(value)) break;
+    if (!orvl::Read_C_Real(word, value) || word.find_first_of("xXnN") != npos || !std::isfinite(value)) break;
     out.push_back(value);
   }
   return out;
