@@ -293,6 +293,12 @@ TEST_F(Qt_Backend_Test, DialogFieldsShowTheModelAndReportTheUser) {
   ASSERT_NE(kit::qt::Dialog_Window(d), nullptr);
   EXPECT_TRUE(kit::qt::Dialog_Window(d)->isVisible());
   EXPECT_EQ(kit::qt::Dialog_Window(d)->windowTitle(), "Settings");
+  // A title given while the dialog is shown is its title on the screen.
+  kit::Set_Dialog_Title(d, "Settings of phase 1");
+  kit::qt::Refresh();
+  EXPECT_EQ(kit::qt::Dialog_Window(d)->windowTitle(), "Settings of phase 1");
+  kit::Set_Dialog_Title(d, "Settings");
+  kit::qt::Refresh();
   auto* title = qobject_cast<QLineEdit*>(kit::qt::Field_Widget(d, kit_demo::Title_Field));
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text(), "LaMnO3");
