@@ -159,7 +159,7 @@ void Per_Reflection(benchmark::State& state, bool modes) {
       b.call.S2 = b.S2[r];
       float f2 = 0.0f;
       if (modes)
-        ks::STFAC_MODES(b.run, b.call, f2);
+        ks::STFAC_MODES(b.run.Limits, b.run.Model, b.run.Reflections, b.run.Cycle_Setup, b.run.Lsq, b.run.Cycle, b.run.Messages, b.run.Structure_Factors, b.call, f2);
       else
         ks::STFAC_CRYST(b.run.Limits, b.run.Model, b.run.Reflections, b.run.Cycle_Setup, b.run.Lsq, b.run.Cycle, b.run.Messages, b.run.Structure_Factors, 1, b.call.Reflection, 1, b.call.Nsym, N_Atoms, 0, b.call.Cen, b.H[r], b.S2[r], f2);
       sum += f2;

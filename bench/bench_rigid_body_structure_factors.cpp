@@ -90,7 +90,7 @@ Bench_Setup& Setup() {
     model.NPAR_REFINED = n;
     s.N_Refined = n;
     run.Cycle.CURRENT_CYCLE = 2;
-    Load_Rigid_Body_Phase(run, 1, 1, sym.NSYM, sym.Centric, N_Group, 0, true, false, s.Rigid);
+    Load_Rigid_Body_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Main, run.Rigid_Bodies, 1, 1, sym.NSYM, sym.Centric, N_Group, 0, true, false, s.Rigid);
     // The peer: the placed atoms as free atoms, positions, B and occupancies refined.
     s.Atoms.resize(N_Group);
     std::int32_t m = 0;

@@ -112,7 +112,7 @@ void BM_Superspace_With_Derivatives(benchmark::State& state) {
   Bench_Superspace b;
   for (auto _ : state)
     for (int r = 0; r < N_Reflections; ++r) {
-      const auto v = ks::Superspace_Structure_Factor(*b.Run, 1, r + 1, 1, b.H[static_cast<std::size_t>(r)],
+      const auto v = ks::Superspace_Structure_Factor(b.Run->Reflections, b.Run->Structure_Factors, b.Run->Superspace, 1, r + 1, 1, b.H[static_cast<std::size_t>(r)],
                                                      b.S2[static_cast<std::size_t>(r)], b.Deriv);
       benchmark::DoNotOptimize(v);
     }

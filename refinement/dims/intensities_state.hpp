@@ -3,25 +3,59 @@
 // member of the run record (run_record.hpp): their error state, the switch of the second
 // variants of the routines, the agreement values and weighted sums of the phases, the Laue
 // files read, what the R-factors of single-crystal and Laue data keep between calls and the
-// structure-factor routines the calculations call. The routines stay in
-// refinement/intensities.
+// structure-factor routines the calculations call with the records those use. The routines
+// stay in refinement/intensities.
 #pragma once
 #include <array>
 #include <string>
 
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/work_array.hpp"
 
 namespace ks {
 
+struct Cycle_Setup_Type;
+struct Cycle_State_Type;
+struct Limits_Type;
+struct Lsq_Work_Type;
 struct Magnetic_Domain_Call_Type;
-struct Run_Type;
+struct Main_State_Type;
+struct Messages_Type;
+struct Model_Type;
+struct Patterns_Type;
+struct Profile_Work_Type;
+struct Read_State_Type;
+struct Reflections_Type;
+struct Rigid_Bodies_State_Type;
 struct Sf_Reflection_Call_Type;
+struct Structure_Factors_State_Type;
+struct Superspace_State_Type;
 
-using Plain_Routine = void (*)(Run_Type&, const Sf_Reflection_Call_Type&, float&);
-using Magnetic_Routine = void (*)(Run_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float&);
-using Two_Part_Routine = void (*)(Run_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float&, float&);
+/// The records of the run that the structure-factor routines of one reflection read and
+/// write, whatever the kind of its phase: what the integrated intensities hand each routine
+/// of their table (Sf_Records_Of in run_record.hpp takes them from the run). Each routine
+/// hands on to its area the records it uses.
+struct Sf_Records_Type {
+  const Limits_Type& Limits;
+  Model_Type& Model;
+  Patterns_Type& Patterns;
+  Reflections_Type& Reflections;
+  Profile_Work_Type& Profile_Work;
+  const Cycle_Setup_Type& Cycle_Setup;
+  Lsq_Work_Type& Lsq;
+  Cycle_State_Type& Cycle;
+  Messages_Type& Messages;
+  Read_State_Type& Read;
+  Structure_Factors_State_Type& Structure_Factors;
+  Superspace_State_Type& Superspace;
+  Rigid_Bodies_State_Type& Rigid_Bodies;
+  Main_State_Type& Main;
+};
+
+using Plain_Routine = void (*)(const Sf_Records_Type&, const Sf_Reflection_Call_Type&, float&);
+using Magnetic_Routine = void (*)(const Sf_Records_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float&);
+using Two_Part_Routine = void (*)(const Sf_Records_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&, float&,
+                                  float&);
 
 /// The structure-factor routines of the integrated intensities by the role they play (one
 /// table, so that a test can put routines of its own in it). An empty entry stands for the
@@ -36,7 +70,7 @@ struct Intensity_Routines_Type {
   Plain_Routine Mag_Conical = nullptr;
   Two_Part_Routine Mag_Modes = nullptr;
   Two_Part_Routine Cryst_Mag = nullptr;
-  void (*Superspace)(Run_Type&, const Sf_Reflection_Call_Type&, float&, float&) = nullptr;
+  void (*Superspace)(const Sf_Records_Type&, const Sf_Reflection_Call_Type&, float&, float&) = nullptr;
   Plain_Routine Modes = nullptr;
   Plain_Routine Modes_ND = nullptr;
   Plain_Routine Rbg = nullptr;

@@ -76,4 +76,10 @@ struct Run_Type {
 /// A new run record, every member at its initial value (run_record.cpp).
 std::unique_ptr<Run_Type> New_Run();
 
+/// The records of `run` that the structure-factor routines of a reflection use.
+inline Sf_Records_Type Sf_Records_Of(Run_Type& run) {
+  return {run.Limits, run.Model,       run.Patterns, run.Reflections,       run.Profile_Work, run.Cycle_Setup,  run.Lsq,
+          run.Cycle,  run.Messages,    run.Read,     run.Structure_Factors, run.Superspace,   run.Rigid_Bodies, run.Main};
+}
+
 }  // namespace ks

@@ -21,7 +21,10 @@
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/form_factors/flipping_ratios.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
@@ -123,6 +126,7 @@ bool Flipr_Phase_Of_Run(Model_Type& model, const Reflections_Type& reflections, 
 /// Calculated flipping ratio of reflection c of the run: stores GGI, CCI, ASFA, BSFA, the
 /// magnetic part in BK, the extinction factors in HALFL, HALFG, CORR and (Fou not 0) FHASEN,
 /// ALFI, BETI and Aux_Arr, and adds the derivatives to DERIV.
-void FLIPR(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result);
+void FLIPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
+           const Sf_Reflection_Call_Type& c, float& result);
 
 }  // namespace ks

@@ -22,7 +22,6 @@
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/form_factors/atom_frames.hpp"
 #include "refinement/form_factors/flipr.hpp"
@@ -154,18 +153,13 @@ bool Flipr_Phase_Of_Run(Model_Type& model, const Reflections_Type& reflections, 
   return true;
 }
 
-void FLIPR(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
+void FLIPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, float& result) {
   result = 1.0f;
   Flipr_Phase_Type ph;
-  if (!Flipr_Phase_Of_Run(run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, c.Pattern, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, ph)) {
+  if (!Flipr_Phase_Of_Run(model, reflections, cycle_setup, cycle, messages, structure_factors, c.Pattern, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, ph)) {
     result = 0.0f;
     return;
   }
-  Limits_Type& limits = run.Limits;
-  Patterns_Type& patterns = run.Patterns;
-  Reflections_Type& reflections = run.Reflections;
-  Profile_Work_Type& profile_work = run.Profile_Work;
-  Lsq_Work_Type& lsq = run.Lsq;
   const std::int32_t K = c.Pattern, j = c.Reflection;
   Flipr_Reflection_Type r;
   r.H = c.H;
@@ -175,7 +169,7 @@ void FLIPR(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
   for (std::int32_t i = 1; i <= 6; ++i) r.Refs[static_cast<std::size_t>(i - 1)] = reflections.REFS(j, i, K);
   r.Fobs = reflections.FOBS(j, K);
   r.Sigm = reflections.SIGM(j, K);
-  const Model_Context_Type context{run.Messages, run.Structure_Factors.SPECIES_SLOTS(K)};
+  const Model_Context_Type context{messages, structure_factors.SPECIES_SLOTS(K)};
   const Flipr_Output_Type o = FLIPR_PHASE(context, ph, r);
   if (o.Scale_Warning)
     ERROR_REPORT("  Warning!!, Integer identifying scale factor larger than 6. A zero is assumed.");

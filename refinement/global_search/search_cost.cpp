@@ -40,66 +40,66 @@ Magnetic_Routine Annealed_Magnetic(const Phase_Items_Type& it, const Intensity_R
 }
 
 /// Intensity e of reflection c (its magnetic part in Im when `magnetic`), by the phase kind.
-float Trial_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, std::int32_t first,
+float Trial_Intensity(const Sf_Records_Type& records, const Sf_Reflection_Call_Type& c, std::int32_t first,
                       const Intensity_Routines_Type& rt, char& mode, std::vector<float>& domains, float& Im,
                       bool& magnetic) {
   const std::int32_t K = c.Pattern, ph = c.Phase;
-  const Phase_Items_Type& it = run.Model.Phase_Data_Set(ph).Items;
+  const Phase_Items_Type& it = records.Model.Phase_Data_Set(ph).Items;
   float I = 0.0f;
   Im = 0.0f;
   magnetic = false;
   auto atoms = [&] {
     float e = 0.0f;
-    STFAC_ATOM_CONTRIB(run.Model, run.Patterns, run.Reflections, run.Structure_Factors, K, first, c.Reflection, ph, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, e);
+    STFAC_ATOM_CONTRIB(records.Model, records.Patterns, records.Reflections, records.Structure_Factors, K, first, c.Reflection, ph, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, e);
     return e;
   };
   switch (it.Jbt) {
     case Phase_Kind::Crystal: return atoms();
-    case Phase_Kind::Rigid_Body: rt.Update_Rbg(run, c, I); return I;
-    case Phase_Kind::Symmetry_Modes: rt.Modes_ND(run, c, I); return I;
+    case Phase_Kind::Rigid_Body: rt.Update_Rbg(records, c, I); return I;
+    case Phase_Kind::Symmetry_Modes: rt.Modes_ND(records, c, I); return I;
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
       magnetic = true;
-      Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
+      Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
                .Magnetic;
       return Im;
     case Phase_Kind::Conical:
     case Phase_Kind::Conical_Negative:
       magnetic = true;
-      rt.Mag_Conical(run, c, I);
+      rt.Mag_Conical(records, c, I);
       Im = I;
       return I;
     case Phase_Kind::Magnetic_Symmetry_Modes: {
-      const Two_Parts_Type t = Domain_Sum(run.Model, run.Lsq, K, ph, Both_Parts(run, rt.Mag_Modes, c), Single_Magnetic, mode, domains);
+      const Two_Parts_Type t = Domain_Sum(records.Model, records.Lsq, K, ph, Both_Parts(records, rt.Mag_Modes, c), Single_Magnetic, mode, domains);
       return t.Nuclear + t.Magnetic;
     }
     case Phase_Kind::Modulated:
     case Phase_Kind::Modulated_Spherical: {
       float In = 0.0f;
       magnetic = true;
-      rt.Superspace(run, c, In, Im);
+      rt.Superspace(records, c, In, Im);
       return In + Im;
     }
     case Phase_Kind::Crystal_Magnetic:
     case Phase_Kind::Crystal_Magnetic_Spherical: {
-      if (run.Reflections.INT_FILE_DATA(ph, K).Itypdata == 2) {
-        rt.Flipr(run, c, I);
+      if (records.Reflections.INT_FILE_DATA(ph, K).Itypdata == 2) {
+        rt.Flipr(records, c, I);
         return I;
       }
       if (it.Isy == Symmetry_Input::Magnetic_Group) {
-        const Two_Parts_Type t = Domain_Sum(run.Model, run.Lsq, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Single_Magnetic, mode, domains);
+        const Two_Parts_Type t = Domain_Sum(records.Model, records.Lsq, K, ph, Both_Parts(records, rt.Cryst_Mag, c), Single_Magnetic, mode, domains);
         return t.Nuclear + t.Magnetic;
       }
       magnetic = true;
-      if (run.Reflections.IHKL(c.Reflection, K) != 0) {
-        Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
+      if (records.Reflections.IHKL(c.Reflection, K) != 0) {
+        Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
                  .Magnetic;
         return Im;
       }
       I = atoms();
       if ((it.Ireps > 0 && it.Nvk == 0) || it.K0_MAGNETIC == 1) {
         const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
-        Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, f, c), Single_Magnetic, mode, domains).Magnetic;
+        Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, f, c), Single_Magnetic, mode, domains).Magnetic;
       } else {
         magnetic = false;
       }
@@ -273,6 +273,7 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
   const Metric_Type g = Phase_Metric(run.Model, K, ph);
   const bool single_crystal = reflections.INT_FILE_DATA(ph, K).Itypdata != 2 && pp.INT_DATA_TYPE == Integrated_Data::Single_Crystal;
   std::vector<float> domains;
+  const Sf_Records_Type records = Sf_Records_Of(run);
   for (std::int32_t r = first; r >= last; --r) {
     Reflection_Geometry_Type x = Reflection_Geometry(run.Model, run.Reflections, K, r, ph, g);
     const float stl = reflections.REFS(r, Refl_Col::Stl, K);
@@ -283,7 +284,7 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
     float Im = 0.0f;
     bool magnetic = false;
     domains.clear();
-    const float e = Trial_Intensity(run, c, first, rt, mode, domains, Im, magnetic);
+    const float e = Trial_Intensity(records, c, first, rt, mode, domains, Im, magnetic);
     if (Take_Structure_Factor_Refusal(run.Structure_Factors, run.Intensities)) WRITE_MESSAGE_STOP(run.Messages, run.Intensities.Intensities_Error_Text, 1);
     if (magnetic) Store_Magnetic_Part(run.Limits, run.Patterns, K, r, Im);
     reflections.FF(r, K) = e;

@@ -36,45 +36,45 @@ constexpr Domain_Options_Type Populations_Only{false, false, false};
 
 /// Intensity of reflection c of its phase without derivatives; Im is the magnetic part that
 /// BK keeps (none when `magnetic` is left false).
-float Simulated_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt,
+float Simulated_Intensity(const Sf_Records_Type& records, const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt,
                           char& mode, std::vector<float>& domains, float& Im, bool& magnetic) {
   const std::int32_t K = c.Pattern, ph = c.Phase;
-  const Phase_Items_Type& it = run.Model.Phase_Data_Set(ph).Items;
+  const Phase_Items_Type& it = records.Model.Phase_Data_Set(ph).Items;
   float I = 0.0f;
   magnetic = true;
   switch (it.Jbt) {
-    case Phase_Kind::Crystal: rt.Cryst(run, c, I); magnetic = false; return I;
-    case Phase_Kind::Rigid_Body: rt.Update_Rbg(run, c, I); magnetic = false; return I;
+    case Phase_Kind::Crystal: rt.Cryst(records, c, I); magnetic = false; return I;
+    case Phase_Kind::Rigid_Body: rt.Update_Rbg(records, c, I); magnetic = false; return I;
     case Phase_Kind::Symmetry_Modes:
-    case Phase_Kind::Magnetic_Symmetry_Modes: rt.Modes_ND(run, c, I); magnetic = false; return I;
+    case Phase_Kind::Magnetic_Symmetry_Modes: rt.Modes_ND(records, c, I); magnetic = false; return I;
     case Phase_Kind::Conical:
-    case Phase_Kind::Conical_Negative: rt.Mag_Conical(run, c, I); Im = I; return I;
+    case Phase_Kind::Conical_Negative: rt.Mag_Conical(records, c, I); Im = I; return I;
     case Phase_Kind::Modulated:
     case Phase_Kind::Modulated_Spherical: {
       float In = 0.0f;
-      rt.Superspace(run, c, In, Im);
+      rt.Superspace(records, c, In, Im);
       return In + Im;
     }
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
-      Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
+      Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
       return Im;
     case Phase_Kind::Crystal_Magnetic:
     case Phase_Kind::Crystal_Magnetic_Spherical:
-      if (run.Reflections.INT_FILE_DATA(ph, K).Itypdata == 2) {
-        rt.Flipr(run, c, I);
+      if (records.Reflections.INT_FILE_DATA(ph, K).Itypdata == 2) {
+        rt.Flipr(records, c, I);
         magnetic = false;
         return I;
       }
-      if (run.Reflections.IHKL(c.Reflection, K) != 0) {
-        Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains)
+      if (records.Reflections.IHKL(c.Reflection, K) != 0) {
+        Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains)
                  .Magnetic;
         return Im;
       }
-      rt.Cryst(run, c, I);
+      rt.Cryst(records, c, I);
       if (it.Ireps >= 1 && it.Nvk == 0) {
         const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
-        Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, f, c), Populations_Only, mode, domains).Magnetic;
+        Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, f, c), Populations_Only, mode, domains).Magnetic;
       }
       return I + Im;
     // The other kinds have no intensity of their own: they get nothing rather than what the
@@ -100,7 +100,7 @@ bool Simulate_Reflection(Run_Type& run, std::int32_t K, std::int32_t r, std::int
   Im = 0.0f;
   bool magnetic = false;
   domains.clear();
-  const float I = Simulated_Intensity(run, c, rt, mode, domains, Im, magnetic);
+  const float I = Simulated_Intensity(Sf_Records_Of(run), c, rt, mode, domains, Im, magnetic);
   if (Take_Structure_Factor_Refusal(run.Structure_Factors, run.Intensities)) return false;
   if (magnetic) Store_Magnetic_Part(run.Limits, run.Patterns, K, r, Im);
   run.Reflections.FF(r, K) = I;

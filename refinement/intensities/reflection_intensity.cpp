@@ -42,14 +42,58 @@ bool Named_Kind(Phase_Kind k) {
   return false;
 }
 
-void Stored_Crystal(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
-  STFAC_CRYST(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, c.Pattern, c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, result);
+// The built-in routines of the table, each handing the records of `r` it uses to its area.
+void Stored_Crystal(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, float& result) {
+  STFAC_CRYST(r.Limits, r.Model, r.Reflections, r.Cycle_Setup, r.Lsq, r.Cycle, r.Messages, r.Structure_Factors, c.Pattern,
+              c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, result);
 }
-void Mag(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& r) {
-  STFAC_MAG(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Structure_Factors, c, d, r, d.Kvec);
+void Mag(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& x) {
+  STFAC_MAG(r.Model, r.Reflections, r.Cycle_Setup, r.Lsq, r.Cycle, r.Messages, r.Read, r.Structure_Factors, c, d, x, d.Kvec);
 }
-void Mag_Basis(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& r) {
-  STFAC_MAG_BASIS(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Structure_Factors, c, d, r, d.Kvec);
+void Mag_Basis(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& x) {
+  STFAC_MAG_BASIS(r.Model, r.Reflections, r.Cycle_Setup, r.Lsq, r.Cycle, r.Messages, r.Read, r.Structure_Factors, c, d, x,
+                  d.Kvec);
+}
+void Mag_Helical(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& x) {
+  STFAC_MAG_HELICAL(r.Model, r.Reflections, r.Cycle_Setup, r.Lsq, r.Cycle, r.Messages, r.Read, r.Structure_Factors, c, d, x);
+}
+void Mag_ND(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& x) {
+  STFAC_MAG_ND(r.Model, r.Reflections, r.Cycle_Setup, r.Lsq, r.Cycle, r.Messages, r.Read, r.Structure_Factors, c, d, x);
+}
+void Mag_Basis_ND(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& x) {
+  STFAC_MAG_BASIS_ND(r.Model, r.Reflections, r.Cycle_Setup, r.Lsq, r.Cycle, r.Messages, r.Read, r.Structure_Factors, c, d, x);
+}
+void Mag_Conical(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, float& x) {
+  STFAC_MAG_CONICAL(r.Model, r.Reflections, r.Cycle_Setup, r.Lsq, r.Cycle, r.Messages, r.Read, r.Structure_Factors, c, x);
+}
+void Mag_Modes(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& n,
+               float& m) {
+  STFAC_MAG_MODES(r.Model, r.Reflections, r.Lsq, r.Cycle, r.Structure_Factors, c, d, n, m);
+}
+void Cryst_Mag(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& n,
+               float& m) {
+  STFAC_CRYST_MAG(r.Model, r.Reflections, r.Cycle_Setup, r.Lsq, r.Cycle, r.Messages, r.Read, r.Structure_Factors, c, d, n, m);
+}
+void Superspace(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, float& n, float& m) {
+  STFAC_SUPERSPACE(r.Model, r.Reflections, r.Lsq, r.Structure_Factors, r.Superspace, c, n, m);
+}
+void Modes(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, float& x) {
+  STFAC_MODES(r.Limits, r.Model, r.Reflections, r.Cycle_Setup, r.Lsq, r.Cycle, r.Messages, r.Structure_Factors, c, x);
+}
+void Modes_ND(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, float& x) {
+  STFAC_MODES_ND(r.Model, r.Reflections, r.Cycle_Setup, r.Cycle, r.Messages, r.Structure_Factors, c, x);
+}
+void Rbg(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, float& x) {
+  STFAC_RBG(r.Limits, r.Model, r.Reflections, r.Cycle_Setup, r.Lsq, r.Cycle, r.Messages, r.Structure_Factors, r.Main,
+            r.Rigid_Bodies, c, x);
+}
+void Update_Rbg(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, float& x) {
+  UPDATE_RBG_ATOMS(r.Limits, r.Model, r.Reflections, r.Cycle_Setup, r.Lsq, r.Cycle, r.Messages, r.Structure_Factors, r.Main,
+                   r.Rigid_Bodies, c, x);
+}
+void Flipr(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, float& x) {
+  FLIPR(r.Limits, r.Model, r.Patterns, r.Reflections, r.Profile_Work, r.Cycle_Setup, r.Lsq, r.Cycle, r.Messages,
+        r.Structure_Factors, c, x);
 }
 
 /// Adds x to the derivative of parameter n (a whole number held as a real); 0 is skipped.
@@ -108,18 +152,18 @@ void Fill_Built_In(Intensity_Routines_Type& r) {
   if (!r.Cryst) r.Cryst = Stored_Crystal;
   if (!r.Mag) r.Mag = Mag;
   if (!r.Mag_Basis) r.Mag_Basis = Mag_Basis;
-  if (!r.Mag_Helical) r.Mag_Helical = STFAC_MAG_HELICAL;
-  if (!r.Mag_ND) r.Mag_ND = STFAC_MAG_ND;
-  if (!r.Mag_Basis_ND) r.Mag_Basis_ND = STFAC_MAG_BASIS_ND;
-  if (!r.Mag_Conical) r.Mag_Conical = STFAC_MAG_CONICAL;
-  if (!r.Mag_Modes) r.Mag_Modes = STFAC_MAG_MODES;
-  if (!r.Cryst_Mag) r.Cryst_Mag = STFAC_CRYST_MAG;
-  if (!r.Superspace) r.Superspace = STFAC_SUPERSPACE;
-  if (!r.Modes) r.Modes = STFAC_MODES;
-  if (!r.Modes_ND) r.Modes_ND = STFAC_MODES_ND;
-  if (!r.Rbg) r.Rbg = STFAC_RBG;
-  if (!r.Update_Rbg) r.Update_Rbg = UPDATE_RBG_ATOMS;
-  if (!r.Flipr) r.Flipr = FLIPR;
+  if (!r.Mag_Helical) r.Mag_Helical = Mag_Helical;
+  if (!r.Mag_ND) r.Mag_ND = Mag_ND;
+  if (!r.Mag_Basis_ND) r.Mag_Basis_ND = Mag_Basis_ND;
+  if (!r.Mag_Conical) r.Mag_Conical = Mag_Conical;
+  if (!r.Mag_Modes) r.Mag_Modes = Mag_Modes;
+  if (!r.Cryst_Mag) r.Cryst_Mag = Cryst_Mag;
+  if (!r.Superspace) r.Superspace = Superspace;
+  if (!r.Modes) r.Modes = Modes;
+  if (!r.Modes_ND) r.Modes_ND = Modes_ND;
+  if (!r.Rbg) r.Rbg = Rbg;
+  if (!r.Update_Rbg) r.Update_Rbg = Update_Rbg;
+  if (!r.Flipr) r.Flipr = Flipr;
 }
 
 }  // namespace
@@ -173,18 +217,18 @@ Two_Parts_Type Domain_Sum(const Model_Type& model, Lsq_Work_Type& lsq, std::int3
   return routine(d);
 }
 
-Domain_Routine Magnetic_Only(Run_Type& run, Magnetic_Routine f, const Sf_Reflection_Call_Type& c) {
-  return [&run, f, &c](const Magnetic_Domain_Call_Type& d) {
+Domain_Routine Magnetic_Only(const Sf_Records_Type& records, Magnetic_Routine f, const Sf_Reflection_Call_Type& c) {
+  return [&records, f, &c](const Magnetic_Domain_Call_Type& d) {
     Two_Parts_Type t;
-    f(run, c, d, t.Magnetic);
+    f(records, c, d, t.Magnetic);
     return t;
   };
 }
 
-Domain_Routine Both_Parts(Run_Type& run, Two_Part_Routine f, const Sf_Reflection_Call_Type& c) {
-  return [&run, f, &c](const Magnetic_Domain_Call_Type& d) {
+Domain_Routine Both_Parts(const Sf_Records_Type& records, Two_Part_Routine f, const Sf_Reflection_Call_Type& c) {
+  return [&records, f, &c](const Magnetic_Domain_Call_Type& d) {
     Two_Parts_Type t;
-    f(run, c, d, t.Nuclear, t.Magnetic);
+    f(records, c, d, t.Nuclear, t.Magnetic);
     return t;
   };
 }
@@ -306,70 +350,70 @@ Domain_Options_Type Options(bool chirality, bool populations, bool chiral_fracti
 
 /// Intensity of a +-10 phase: flipping ratio, nuclear and magnetic list, satellite or
 /// fundamental reflection. Returns I and leaves Im.
-float Crystal_And_Magnetic(Run_Type& run, const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt,
+float Crystal_And_Magnetic(const Sf_Records_Type& records, const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt,
                            bool laue, std::int32_t kv, char& mode, std::vector<float>& domains, float& Im,
                            bool& magnetic_kept) {
   const std::int32_t K = c.Pattern, r = c.Reflection, ph = c.Phase;
-  const Phase_Items_Type& it = run.Model.Phase_Data_Set(ph).Items;
+  const Phase_Items_Type& it = records.Model.Phase_Data_Set(ph).Items;
   float I = 0.0f;
-  if (!laue && run.Reflections.INT_FILE_DATA(ph, K).Itypdata == 2) {
-    rt.Flipr(run, c, I);
+  if (!laue && records.Reflections.INT_FILE_DATA(ph, K).Itypdata == 2) {
+    rt.Flipr(records, c, I);
     magnetic_kept = false;
     return I;
   }
   if (!laue && it.Isy == Symmetry_Input::Magnetic_Group) {
     const Two_Parts_Type t =
-        Domain_Sum(run.Model, run.Lsq, K, ph, Both_Parts(run, rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
+        Domain_Sum(records.Model, records.Lsq, K, ph, Both_Parts(records, rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
     Im = t.Magnetic;
     return t.Nuclear + t.Magnetic;
   }
-  if (laue ? kv != 0 : run.Reflections.IHKL(r, K) != 0) {
-    Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode, domains)
+  if (laue ? kv != 0 : records.Reflections.IHKL(r, K) != 0) {
+    Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode, domains)
              .Magnetic;
     return Im;
   }
   float In = 0.0f;
-  if (laue || run.Reflections.ICOD(r, K) >= 1 || run.Patterns.IWW(r, K) >= 1) rt.Cryst(run, c, In);
+  if (laue || records.Reflections.ICOD(r, K) >= 1 || records.Patterns.IWW(r, K) >= 1) rt.Cryst(records, c, In);
   if ((it.Ireps >= 1 && it.Nvk == 0) || it.K0_MAGNETIC != 0) {
     const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis : rt.Mag;
-    Im = Domain_Sum(run.Model, run.Lsq, K, ph, Magnetic_Only(run, f, c), Options(false, false, false, kv), mode, domains).Magnetic;
+    Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, f, c), Options(false, false, false, kv), mode, domains).Magnetic;
   }
   return In + Im;
 }
 
 }  // namespace
 
-Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, bool laue,
+Reflection_Intensity_Type Reflection_Intensity(const Sf_Records_Type& records, Intensities_State_Type& intensities, const Sf_Reflection_Call_Type& c, bool laue,
                                                std::int32_t kv) {
   Reflection_Intensity_Type x;
   if (c.Pattern < 1 || c.Pattern > NPATT || c.Phase < 1 || c.Phase > NPHT) return x;
-  const Intensity_Routines_Type& rt = Intensity_Routines(run.Intensities);
-  const Phase_Items_Type& it = run.Model.Phase_Data_Set(c.Phase).Items;
+  const Intensity_Routines_Type& rt = Intensity_Routines(intensities);
+  const Phase_Items_Type& it = records.Model.Phase_Data_Set(c.Phase).Items;
   char mode = 'N';
   std::vector<float> domains;
   float& I = x.I;
   float& Im = x.Im;
   bool magnetic_kept = true;
   switch (it.Jbt) {
-    case Phase_Kind::Crystal: rt.Cryst(run, c, I); magnetic_kept = false; break;
-    case Phase_Kind::Rigid_Body: rt.Rbg(run, c, I); magnetic_kept = false; break;
-    case Phase_Kind::Symmetry_Modes: rt.Modes(run, c, I); magnetic_kept = false; break;
+    case Phase_Kind::Crystal: rt.Cryst(records, c, I); magnetic_kept = false; break;
+    case Phase_Kind::Rigid_Body: rt.Rbg(records, c, I); magnetic_kept = false; break;
+    case Phase_Kind::Symmetry_Modes: rt.Modes(records, c, I); magnetic_kept = false; break;
     case Phase_Kind::Modulated:
     case Phase_Kind::Modulated_Spherical: {
       float In = 0.0f;
-      rt.Superspace(run, c, In, Im);
+      rt.Superspace(records, c, In, Im);
       I = In + Im;
       break;
     }
     case Phase_Kind::Conical:
-    case Phase_Kind::Conical_Negative: rt.Mag_Conical(run, c, I); Im = I; break;
+    case Phase_Kind::Conical_Negative: rt.Mag_Conical(records, c, I); Im = I; break;
     case Phase_Kind::Magnetic_Symmetry_Modes: {
       if (laue) {
-        rt.Modes(run, c, I);
+        rt.Modes(records, c, I);
         magnetic_kept = false;
         break;
       }
-      const Two_Parts_Type t = Domain_Sum(run.Model, run.Lsq, c.Pattern, c.Phase, Both_Parts(run, rt.Mag_Modes, c),
+      const Two_Parts_Type t = Domain_Sum(records.Model, records.Lsq, c.Pattern, c.Phase, Both_Parts(records, rt.Mag_Modes, c),
                                           Options(false, true, false, kv), mode, domains);
       Im = t.Magnetic;
       I = t.Nuclear + t.Magnetic;
@@ -377,14 +421,14 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
     }
     case Phase_Kind::Magnetic:
     case Phase_Kind::Magnetic_Spherical:
-      Im = Domain_Sum(run.Model, run.Lsq, c.Pattern, c.Phase, Magnetic_Only(run, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv),
+      Im = Domain_Sum(records.Model, records.Lsq, c.Pattern, c.Phase, Magnetic_Only(records, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv),
                       mode, domains)
                .Magnetic;
       I = Im;
       break;
     case Phase_Kind::Crystal_Magnetic:
     case Phase_Kind::Crystal_Magnetic_Spherical:
-      I = Crystal_And_Magnetic(run, c, rt, laue, kv, mode, domains, Im, magnetic_kept);
+      I = Crystal_And_Magnetic(records, c, rt, laue, kv, mode, domains, Im, magnetic_kept);
       break;
     // The other kinds (profile matching, -4, +-8, +-9) have no intensity of their own here:
     // they contribute nothing rather than what the last reflection left.
@@ -398,9 +442,9 @@ Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflectio
   }
   // So does a code no kind names.
   if (!Named_Kind(it.Jbt)) magnetic_kept = false;
-  if (Take_Structure_Factor_Refusal(run.Structure_Factors, run.Intensities)) return {};
+  if (Take_Structure_Factor_Refusal(records.Structure_Factors, intensities)) return {};
   x.Magnetic = magnetic_kept;
-  Write_Domain_Line(run.Model, run.Cycle, c.Pattern, c.Phase, c.H, Im, domains);
+  Write_Domain_Line(records.Model, records.Cycle, c.Pattern, c.Phase, c.H, Im, domains);
   return x;
 }
 
@@ -412,7 +456,7 @@ void CALC_REFL_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t r, std::
                       std::int32_t nat, std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
                       const std::array<float, 3>& H, float s2, float& I) {
   const Reflection_Intensity_Type x =
-      Reflection_Intensity(run, {pattern, r, phase, nsym, nat, offset, cen, hkl, H, s2}, false, 0);
+      Reflection_Intensity(Sf_Records_Of(run), run.Intensities, {pattern, r, phase, nsym, nat, offset, cen, hkl, H, s2}, false, 0);
   I = x.I;
   if (x.Magnetic) Store_Magnetic_Part(run.Limits, run.Patterns, pattern, r, x.Im);
 }

@@ -62,9 +62,10 @@ using Domain_Routine = std::function<Two_Parts_Type(const Magnetic_Domain_Call_T
 Two_Parts_Type Domain_Sum(const Model_Type& model, Lsq_Work_Type& lsq, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
                           const Domain_Options_Type& options, char& mode, std::vector<float>& domains);
 
-/// A magnetic routine (no nuclear part) and one that gives both parts, bound to reflection c.
-Domain_Routine Magnetic_Only(Run_Type& run, Magnetic_Routine f, const Sf_Reflection_Call_Type& c);
-Domain_Routine Both_Parts(Run_Type& run, Two_Part_Routine f, const Sf_Reflection_Call_Type& c);
+/// A magnetic routine (no nuclear part) and one that gives both parts, bound to reflection c
+/// and the records the routines take.
+Domain_Routine Magnetic_Only(const Sf_Records_Type& records, Magnetic_Routine f, const Sf_Reflection_Call_Type& c);
+Domain_Routine Both_Parts(const Sf_Records_Type& records, Two_Part_Routine f, const Sf_Reflection_Call_Type& c);
 
 /// Writes the line of the magnetic-domain file (H, Im, the per-domain intensities) when phase
 /// ph has a domain set, pattern K asks for it (Hkl = 10), the cycle is the first and the file
@@ -84,7 +85,8 @@ struct Reflection_Intensity_Type {
 /// gives a +-10 phase no flipping-ratio and no combined-list branch, takes a +-10 reflection as
 /// a satellite when kv is not 0 and always computes the nuclear part of a fundamental one, and
 /// gives kv to the magnetic routines. A refusal sets Intensities_Error and gives 0.
-Reflection_Intensity_Type Reflection_Intensity(Run_Type& run, const Sf_Reflection_Call_Type& c, bool laue,
+Reflection_Intensity_Type Reflection_Intensity(const Sf_Records_Type& records, Intensities_State_Type& intensities,
+                                               const Sf_Reflection_Call_Type& c, bool laue,
                                                std::int32_t kv);
 
 /// Moves a refusal of the structure-factor routines into the error state of this area; true

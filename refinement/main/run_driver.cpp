@@ -82,31 +82,31 @@ std::size_t Name_Limit(const std::string& path) {
 /// The files named after the job that the run writes once its control file is written: the
 /// profile file of each pattern, the viewer file of each phase that has one, the structure
 /// files; the control file, the .new file and the listings have names of its length.
-std::vector<std::string> Result_File_Names(Run_Type& run) {
-  const std::string job = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0));
+std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& main_state) {
+  const std::string job = orvl::Trim_Text(CODEFIL(model, main_state, 0));
   std::vector<std::string> names;
-  const std::int32_t patterns = std::clamp(run.Model.NPATTERNS, 0, NPATT);
+  const std::int32_t patterns = std::clamp(model.NPATTERNS, 0, NPATT);
   for (std::int32_t p = 1; p <= patterns; ++p)
-    if (Writes_Profile_File(run.Model.Pattern_Data_Set(p).Items.Prf))
-      names.push_back(job + (run.Main.MULTI_PATTERN_NAMING ? "_" + std::to_string(p) : std::string()) + ".prf");
-  for (std::int32_t ph = 1; ph <= run.Model.NPHASE; ++ph) {
-    const auto& it = run.Model.Phase_Data_Set(ph).Items;
+    if (Writes_Profile_File(model.Pattern_Data_Set(p).Items.Prf))
+      names.push_back(job + (main_state.MULTI_PATTERN_NAMING ? "_" + std::to_string(p) : std::string()) + ".prf");
+  for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph) {
+    const auto& it = model.Phase_Data_Set(ph).Items;
     if (it.Jvi != 1 && it.Jvi != 2 && !Is_Profile_Matching(Model_Of(it.Jbt)))
       names.push_back(job + std::to_string(ph) + ".vtl");
   }
-  if (Writes_Structure_Files(run.Model.RUN_ITEMS.Rpa))
-    for (std::int32_t p = 1; p <= std::max(patterns, 1); ++p) names.push_back(FINAL_CIF_NAME(run.Model, run.Main, p));
+  if (Writes_Structure_Files(model.RUN_ITEMS.Rpa))
+    for (std::int32_t p = 1; p <= std::max(patterns, 1); ++p) names.push_back(FINAL_CIF_NAME(model, main_state, p));
   return names;
 }
 
 /// Stops the run before it writes anything but its listings when a file it would write
 /// after the control file has a name longer than a file name may be: the control file is
 /// then left as it was, not replaced by a run that cannot end.
-void Check_Result_File_Names(Run_Type& run) {
-  for (const std::string& name : Result_File_Names(run)) {
+void Check_Result_File_Names(Model_Type& model, const Messages_Type& messages, Main_State_Type& main_state) {
+  for (const std::string& name : Result_File_Names(model, main_state)) {
     const std::size_t length = std::filesystem::path(name).filename().string().size(), most = Name_Limit(name);
     if (length > most)
-      Fatal_Stop(run.Messages, "The name of the file " + name + " that the run would write has " +
+      Fatal_Stop(messages, "The name of the file " + name + " that the run would write has " +
                                    std::to_string(length) + " characters, more than the " + std::to_string(most) +
                                    " a file name may have: give the job a shorter name");
   }
@@ -202,7 +202,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   Stop_On_Run_Error(run.Messages, run.Read);
   if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run.Model, run.Messages, run.Read, run.Main, " Error reading the PCR file:");
   if (run.Model.NPATTERNS > 1) OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1000, 1, 1);
-  Check_Result_File_Names(run);
+  Check_Result_File_Names(run.Model, run.Messages, run.Main);
   run.Main.RUN_DATA_FILES.clear();
   for (std::int32_t i = 1; i <= run.Model.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run.Model, run.Main, i)));
 

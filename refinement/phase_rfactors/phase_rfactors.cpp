@@ -244,13 +244,9 @@ void Form_Partition(const Limits_Type& limits, Model_Type& model, const Patterns
 
 /// The sums of phase nph in one pattern from the profile sums of its reflections: those the
 /// point pass gathered (`gathered`), or else formed again here.
-void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref,
+void Phase_Pass(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages, Superspace_State_Type& superspace, Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref,
                 const Partition_Sums_Type* gathered, Phase_Sums_Type& s) {
   const std::int32_t pat = pp.Cw.Pat;
-  Limits_Type& limits = run.Limits;
-  Model_Type& model = run.Model;
-  Patterns_Type& patterns = run.Patterns;
-  Reflections_Type& reflections = run.Reflections;
   const auto& irefs = reflections.IREFS;
   const Pattern_Items_Type& it = model.Pattern_Data_Set(pat).Items;
   const Phase_Items_Type& phi = model.Phase_Data_Set(nph).Items;
@@ -262,7 +258,7 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
   std::vector<Partition_Type> parts;
   if (gathered == nullptr) {
     parts.resize(static_cast<std::size_t>(std::max(nref, 0)) + 1);
-    Form_Partition(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, pp, nph, nref, parts);
+    Form_Partition(limits, model, patterns, reflections, profile_work, messages, pp, nph, nref, parts);
   }
   const Pattern_Data_Type& data = model.Pattern_Data_Set(pat);
   // What the sums take of reflection k; `taken` is the caller's room for its view.
@@ -280,7 +276,7 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
       r.Weight = sd.Weight, r.Intensity = sd.Intensity;
     } else {
       taken = Partition_Type{};
-      if (!Partitioned(run.Model, run.Reflections, pp, nph, k, taken)) return r;
+      if (!Partitioned(model, reflections, pp, nph, k, taken)) return r;
       r.Weight = taken.View.Weight, r.Intensity = taken.View.Intensity;
     }
     r.Used = true;
@@ -321,7 +317,7 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
       const Reflection_Sums_Type part = part_of(k, taken);
       if (!part.Used) continue;
       const std::int32_t code = irefs(k, pat);
-      const std::int32_t nm = Nuclear_Magnetic_Code(run.Model, run.Reflections, run.Superspace, nph, k, pat);
+      const std::int32_t nm = Nuclear_Magnetic_Code(model, reflections, superspace, nph, k, pat);
       const float g = add(k, part, nm, s);
       const auto hkl = Refl_Indices(code);
       const auto key = std::make_tuple(hkl.H, hkl.K, hkl.L, nm);
@@ -346,10 +342,10 @@ void Phase_Pass(Run_Type& run, Pattern_Profiles_Type& pp, std::int32_t nph, std:
         Partition_Type taken;
         for (std::int32_t k = first; k <= last; ++k) {
           const Reflection_Sums_Type part = part_of(k, taken);
-          if (part.Used) (void)add(k, part, Nuclear_Magnetic_Code(run.Model, run.Reflections, run.Superspace, nph, k, pat), sums);
+          if (part.Used) (void)add(k, part, Nuclear_Magnetic_Code(model, reflections, superspace, nph, k, pat), sums);
         }
       });
-  Rethrow_Loop_Error(run.Messages, errors);
+  Rethrow_Loop_Error(messages, errors);
   for (std::size_t r = 0; r < run_sums.size(); ++r) {
     const Phase_Sums_Type& b = run_sums[r];
     if (r == 0) {
@@ -431,7 +427,7 @@ void PHASE_RFACTORS(Run_Type& run, std::int32_t flags, std::int32_t q) {
         loaded = true;
       }
       Phase_Sums_Type s;
-      Phase_Pass(run, prof, ph, nref, gathered, s);
+      Phase_Pass(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Superspace, prof, ph, nref, gathered, s);
       run.Cycle.RBRAGG_CURRENT(ph, pat) = 100.0f * s.dI / std::max(1.0f, s.I);
       run.Cycle.RF_CURRENT(ph, pat) = 100.0f * s.dF / std::max(1.0f, s.F);
       const Phase_Items_Type& phi = run.Model.Phase_Data_Set(ph).Items;

@@ -11,10 +11,14 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/fixed_text.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/patterns.hpp"
+#include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/reflection_codes.hpp"
+#include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/results_state.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/pattern_plot.hpp"
@@ -247,46 +251,46 @@ Grace_Scale_Type Grace_Scale(float ymax, float ymin, X_Unit uni, float xrange) {
   return s;
 }
 
-void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints) {
-  if (pattern < 1 || pattern > NPATT || !run.Patterns.Y.Allocated()) return;
+void WRITE_AGR(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Messages_Type& messages, Results_State_Type& results, std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints) {
+  if (pattern < 1 || pattern > NPATT || !patterns.Y.Allocated()) return;
   const std::int32_t p = pattern;
-  const auto& pd = run.Model.Pattern_Data_Set(p);
+  const auto& pd = model.Pattern_Data_Set(p);
   const auto& it = pd.Items;
-  const std::int32_t npts = std::clamp<std::int32_t>(npoints, 0, static_cast<std::int32_t>(run.Patterns.Y.Extent(0)));
-  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(run.Reflections.IREFS.Extent(0)));
+  const std::int32_t npts = std::clamp<std::int32_t>(npoints, 0, static_cast<std::int32_t>(patterns.Y.Extent(0)));
+  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(reflections.IREFS.Extent(0)));
 
   std::string date, time;
-  DATE_TIME_TEXT(run.Messages, date, time);
+  DATE_TIME_TEXT(messages, date, time);
 
-  const Excluded_Regions excluded(run, p);
+  const Excluded_Regions excluded(model, p);
   const std::int32_t tick = Truncated(ymax * 0.0625f);
   std::vector<float> shifted(static_cast<std::size_t>(npts));
   // With no points the lowest point of the shifted difference is its offset alone.
   float ymin = -0.25f * ymax;
   for (std::int32_t i = 1; i <= npts; ++i) {
-    const float d = excluded.Holds(run.Patterns.TXV(i, p)) ? 0.0f : run.Patterns.Y(i, p) - run.Patterns.YC(i, p);
+    const float d = excluded.Holds(patterns.TXV(i, p)) ? 0.0f : patterns.Y(i, p) - patterns.YC(i, p);
     shifted[static_cast<std::size_t>(i - 1)] = d - 0.25f * ymax;
     ymin = i == 1 ? shifted[0] : std::min(ymin, shifted[static_cast<std::size_t>(i - 1)]);
   }
-  const float xfirst = npts >= 1 ? run.Patterns.TXV(1, p) : 0.0f, xlast = npts >= 1 ? run.Patterns.TXV(npts, p) : 0.0f;
+  const float xfirst = npts >= 1 ? patterns.TXV(1, p) : 0.0f, xlast = npts >= 1 ? patterns.TXV(npts, p) : 0.0f;
   const Grace_Scale_Type scale = Grace_Scale(ymax, ymin, it.Uni, xlast - xfirst);
   const std::string xform = it.Uni == X_Unit::Time_Of_Flight ? "f12.3" : "f12.5";
   const std::string row = "(" + xform + ",f12." + std::to_string(scale.Decimals) + ")";
   const std::string tick_row = "(" + xform + ",i10)";
 
   const std::string name =
-      orvl::Trim_Text(run.Model.JOB_CODE) + (run.Model.NPATTERNS < 2 ? "" : "_" + std::to_string(p)) + ".agr";
+      orvl::Trim_Text(model.JOB_CODE) + (model.NPATTERNS < 2 ? "" : "_" + std::to_string(p)) + ".agr";
   if (orvl::Open_Unit(Agr_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    run.Results.Results_Error = true;
-    run.Results.Results_Error_Text = " Cannot open the Grace project file " + name + " for writing";
-    WRITE_MESSAGE(run.Messages, run.Results.Results_Error_Text);
+    results.Results_Error = true;
+    results.Results_Error_Text = " Cannot open the Grace project file " + name + " for writing";
+    WRITE_MESSAGE(messages, results.Results_Error_Text);
     return;
   }
 
   Line("# Grace project file");
   Line("#");
   for (const char* l : Header_Lines) Line(std::string("@") + l);
-  Line("@timestamp def  \"" + orvl::Trim_Text(run.Messages.DATE_TIME_STAMP) + "\" ");
+  Line("@timestamp def  \"" + orvl::Trim_Text(messages.DATE_TIME_STAMP) + "\" ");
   for (const auto& region : Region_Lines)
     for (const char* l : region) Line(std::string("@") + l);
   for (const char* l : Graph_Lines) Line(std::string("@") + l);
@@ -297,7 +301,7 @@ void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float yma
   Line(orvl::Fortran_Write("(A,F14.2)", g + "world ymin ", ymin));
   Line(orvl::Fortran_Write("(A,F14.2)", g + "world ymax ", ymax));
   for (const char* l : View_Lines) Line(g + l);
-  Line(g + "title \" " + orvl::Trim_Text(Plot_Title(run.Model)) + " \" ");
+  Line(g + "title \" " + orvl::Trim_Text(Plot_Title(model)) + " \" ");
   for (const char* l : Title_Attribute_Lines) Line(g + l);
   const char* const x_label = it.Uni == X_Unit::Two_Theta   ? "label \"2Theta (degrees)\""
                               : it.Uni == X_Unit::Time_Of_Flight ? "label \"T.O.F.(micro-seconds)\""
@@ -319,10 +323,10 @@ void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float yma
     Line("@target G0.S" + std::to_string(s));
     Line("@type xy");
     for (std::int32_t i = 1; i <= npts; ++i) {
-      const float x = run.Patterns.TXV(i, p);
+      const float x = patterns.TXV(i, p);
       if (excluded.Holds(x)) continue;
-      const float v = s == 0   ? run.Patterns.Y(i, p)
-                      : s == 1 ? run.Patterns.YC(i, p)
+      const float v = s == 0   ? patterns.Y(i, p)
+                      : s == 1 ? patterns.YC(i, p)
                                : shifted[static_cast<std::size_t>(i - 1)];
       Line(orvl::Fortran_Write(row, x, v));
     }
@@ -330,12 +334,12 @@ void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float yma
   Line("@target G0.S3");
   Line("@type xy");
   for (std::int32_t j = 1; j <= nref; ++j) {
-    const float x = Reflection_Plot_Position(run.Model, run.Reflections, run.Profile_Work, j, p, 0);
+    const float x = Reflection_Plot_Position(model, reflections, profile_work, j, p, 0);
     if (excluded.Holds(x)) continue;
-    const std::int64_t height = static_cast<std::int64_t>(tick) * (1 - Decode_Reflection(run.Reflections.IREFS(j, p)).Phase);
+    const std::int64_t height = static_cast<std::int64_t>(tick) * (1 - Decode_Reflection(reflections.IREFS(j, p)).Phase);
     Line(orvl::Fortran_Write(tick_row, x, Clamped(height)));
   }
-  Close_Output_Unit(run.Messages, Agr_Unit);
+  Close_Output_Unit(messages, Agr_Unit);
 }
 
 }  // namespace ks

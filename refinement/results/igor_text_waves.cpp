@@ -17,8 +17,8 @@
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 #include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/results/pattern_plot.hpp"
 #include "refinement/results/profile_file.hpp"
@@ -71,34 +71,34 @@ Igor_Levels_Type Igor_Levels(const Model_Type& model, Patterns_Type& patterns, s
   return r;
 }
 
-void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t) {
-  if (pattern < 1 || pattern > NPATT || !run.Patterns.Y.Allocated() || !orvl::Unit_Is_Connected(Igor_Unit)) return;
+void WRITE_IGOR(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Messages_Type& messages, std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t) {
+  if (pattern < 1 || pattern > NPATT || !patterns.Y.Allocated() || !orvl::Unit_Is_Connected(Igor_Unit)) return;
   const std::int32_t p = pattern;
-  const auto& pd = run.Model.Pattern_Data_Set(p);
+  const auto& pd = model.Pattern_Data_Set(p);
   const auto& it = pd.Items;
-  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(run.Patterns.Y.Extent(0)));
-  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(run.Reflections.IREFS.Extent(0)));
+  const std::int32_t npts = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(patterns.Y.Extent(0)));
+  nref = std::clamp<std::int32_t>(nref, 0, static_cast<std::int32_t>(reflections.IREFS.Extent(0)));
   nph = std::clamp<std::int32_t>(nph, 0, NPHT);
   const bool observed = Is_Measured(it.Job), tof = Is_Negative_Job(it.Job);
   const std::string axis = tof ? "TOF" : "TwoTheta";
 
   std::string date8, time10;
-  DATE_TIME_TEXT(run.Messages, date8, time10);
+  DATE_TIME_TEXT(messages, date8, time10);
   const std::string date = date8.substr(6, 2) + "/" + date8.substr(4, 2) + "/" + date8.substr(0, 4);
   const std::string time = time10.substr(0, 2) + ":" + time10.substr(2, 2) + ":" + time10.substr(4, 4);
 
-  const Igor_Levels_Type lv = Igor_Levels(run.Model, run.Patterns, p, nph);
+  const Igor_Levels_Type lv = Igor_Levels(model, patterns, p, nph);
   const std::int64_t gq = static_cast<std::int64_t>(lv.Step) + lv.Quarter;
-  const std::string names = Names_Text(run.Model, nph);
+  const std::string names = Names_Text(model, nph);
 
   // Tick positions of each phase in reflection-list order; a reflection of a phase beyond
   // the run's phases has no wave to go to and is left out.
   std::vector<std::vector<float>> ticks(static_cast<std::size_t>(nph));
-  const float zero = run.Model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
+  const float zero = model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
   for (std::int32_t k = 1; k <= nref; ++k) {
-    const std::int32_t ph = Decode_Reflection(run.Reflections.IREFS(k, p)).Phase;
+    const std::int32_t ph = Decode_Reflection(reflections.IREFS(k, p)).Phase;
     if (ph >= 1 && ph <= nph)
-      ticks[static_cast<std::size_t>(ph - 1)].push_back(run.Reflections.REFS(k, Refl_Col::Position, p) + zero);
+      ticks[static_cast<std::size_t>(ph - 1)].push_back(reflections.REFS(k, Refl_Col::Position, p) + zero);
   }
 
   Line("IGOR");
@@ -107,10 +107,10 @@ void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
   if (npts == 0) Line("");
   for (std::int32_t i = 1; i <= npts; ++i) {
     if (observed)
-      Line("(F12.3,3F12.2)", run.Patterns.TXV(i, p), run.Patterns.Y(i, p), run.Patterns.YC(i, p),
-           run.Patterns.Y(i, p) - run.Patterns.YC(i, p));
+      Line("(F12.3,3F12.2)", patterns.TXV(i, p), patterns.Y(i, p), patterns.YC(i, p),
+           patterns.Y(i, p) - patterns.YC(i, p));
     else
-      Line("(F12.3,F12.2)", run.Patterns.TXV(i, p), run.Patterns.YC(i, p));
+      Line("(F12.3,F12.2)", patterns.TXV(i, p), patterns.YC(i, p));
   }
   Line("END");
   for (std::int32_t j = 1; j <= nph; ++j) {
@@ -122,7 +122,7 @@ void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
     for (const float x : list) Line("(F12.3,1X,I10)", x, -lv.Step);
     Line("END");
   }
-  const Excluded_Regions excluded(run, p);
+  const Excluded_Regions excluded(model, p);
   for (std::int32_t i = 1; i <= excluded.Count(); ++i) {
     const std::string n = std::to_string(i);
     Line("WAVES Excrg" + n + ", excl" + n);
@@ -158,12 +158,12 @@ void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
   }
   for (std::int32_t j = 2; j <= nph; ++j)
     Line("(A,I6,A)", "X Modify offset(tik" + std::to_string(j) + ")={0,", Clamped(-(j - 1) * gq), "}");
-  const std::string code = orvl::Trim_Text(run.Model.JOB_CODE);
+  const std::string code = orvl::Trim_Text(model.JOB_CODE);
   std::string box;
   if (observed)
     box = "Files: " + code + "\\rDate of fit: \\Z09 " + date + "/ " + time + "\\Z12\\r" + names + "\\rChi2 = " +
           orvl::Fortran_Write("(F7.2)", pd.Agreement.Chi2_All);
-  else if (Randomises_Calculated_Patterns(run.Model.RUN_ITEMS.Dum))
+  else if (Randomises_Calculated_Patterns(model.RUN_ITEMS.Dum))
     box = "File:" + code + "\\rPattern calculation: \\Z09 " + date + "/ " + time +
           "\\Z12\\rRandomized with Poisson noise\\r" + names;
   else
@@ -173,11 +173,11 @@ void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int
   Line(tof ? "X Label bottom \"\\Z14 TOF(in micro-seconds)\"" : "X Label bottom \"\\Z142-Theta (in degrees)\"");
   Line("X TileWindows/O=1/C");
   Line("X ShowInfo");
-  Line("X | Title of data set: " + orvl::Trim_Text(Plot_Title(run.Model)));
+  Line("X | Title of data set: " + orvl::Trim_Text(Plot_Title(model)));
   Line("X | Date of run: " + date + " / " + time);
   Line("X Beep");
   Line("X Beep");
-  Close_Output_Unit(run.Messages, Igor_Unit);
+  Close_Output_Unit(messages, Igor_Unit);
 }
 
 }  // namespace ks

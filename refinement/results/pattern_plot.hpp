@@ -16,14 +16,13 @@
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 
 namespace ks {
 
 /// The excluded regions of pattern p; both limits belong to a region.
 class Excluded_Regions {
  public:
-  explicit Excluded_Regions(Run_Type& run, std::int32_t p) : pd_(run.Model.Pattern_Data_Set(p)) {}
+  Excluded_Regions(const Model_Type& model, std::int32_t p) : pd_(model.Pattern_Data_Set(p)) {}
   std::int32_t Count() const { return std::clamp(pd_.Items.Nex, 0, IEXCL); }
   bool Holds(float x) const {
     for (std::int32_t r = 0; r < Count(); ++r)

@@ -264,11 +264,11 @@ void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, 
       case Profile_File::Format_4: WRITE_PL_FORMAT4(run, p, nref, bmin, ymax); break;
       case Profile_File::Format_5: WRITE_PL_FORMAT5(run, p, nref, bmin, ymax); break;
       case Profile_File::Format_6: WRITE_PL_FORMAT6(run, p, nref, bmin, ymax); break;
-      case Profile_File::Grace: WRITE_AGR(run, p, nref, ymax, it.NPTS); break;
+      case Profile_File::Grace: WRITE_AGR(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Results, p, nref, ymax, it.NPTS); break;
       case Profile_File::Basic:
         prf_file([&] { WRITE_PRF_BASIC(run.Model, run.Patterns, run.Reflections, run.Profile_Work, p, nkv, nref, Global(run.Model, Global_Slot::Zero, p), ymax); });
         break;
-      case Profile_File::Igor: prf_file([&] { WRITE_IGOR(run, p, nref, run.Model.NPHASE, it.NPTS); }); break;
+      case Profile_File::Igor: prf_file([&] { WRITE_IGOR(run.Model, run.Patterns, run.Reflections, run.Messages, p, nref, run.Model.NPHASE, it.NPTS); }); break;
       case Profile_File::Standard:
       case Profile_File::Standard_Abscissae: prf_file([&] { WRITE_PRF(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Superspace, p, nref, nkv, bmin, ymax); }); break;
       case Profile_File::None: break;

@@ -37,11 +37,11 @@ void WRITE_PRF(Model_Type& model, Patterns_Type& patterns, const Reflections_Typ
 // Writers of the other layouts, built with their own layouts; until then each refuses
 // (Results_Error with a message naming the file).
 void WRITE_PRF_BASIC(Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float zero, float ymax);
-void WRITE_IGOR(Run_Type& run, std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t npoints);
+void WRITE_IGOR(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Messages_Type& messages, std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t npoints);
 void WRITE_PL_FORMAT4(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
 void WRITE_PL_FORMAT5(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
 void WRITE_PL_FORMAT6(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
-void WRITE_AGR(Run_Type& run, std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints);
+void WRITE_AGR(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Messages_Type& messages, Results_State_Type& results, std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints);
 void WRITE_CALC_XY(Model_Type& model, const Patterns_Type& patterns, const Messages_Type& messages, Results_State_Type& results, Main_State_Type& main_state, std::int32_t pattern, float ymax);
 void WRITE_PATTERN_BLOCKS(const Model_Type& model, Patterns_Type& patterns, std::int32_t pattern);
 // Files of the final output of this area, built with their own layouts; until then each

@@ -11,11 +11,14 @@
 #include <cstdlib>
 
 #include "library/math/matrix_3d.hpp"
+#include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/mode_structure_factors.hpp"
 
 namespace ks {
@@ -540,9 +543,9 @@ void Magnetic_Modes_On_Store(Model_Type& model_record, Reflections_Type& reflect
 
 }  // namespace
 
-void STFAC_MAG_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& n,
+void STFAC_MAG_MODES(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& n,
                      float& m) {
-  Magnetic_Modes_On_Store(run.Model, run.Reflections, run.Lsq, run.Cycle, run.Structure_Factors, c, d, true, n, m);
+  Magnetic_Modes_On_Store(model, reflections, lsq, cycle, structure_factors, c, d, true, n, m);
 }
 
 void STFAC_MAG_MODES_ND(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& n,

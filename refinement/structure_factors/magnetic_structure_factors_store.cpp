@@ -10,7 +10,6 @@
 #include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
@@ -413,23 +412,23 @@ void STFAC_MAG_BASIS(Model_Type& model, Reflections_Type& reflections, const Cyc
                      float& result, std::int32_t kvec) {
   result = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, d, kvec, true).Intensity;
 }
-void STFAC_MAG_HELICAL(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
+void STFAC_MAG_HELICAL(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                        float& result) {
-  result = On_Store(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Structure_Factors, c, d, d.Kvec, true).Intensity;
+  result = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, d, d.Kvec, true).Intensity;
 }
-void STFAC_MAG_CONICAL(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
-  result = On_Store(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Structure_Factors, c, Magnetic_Domain_Call_Type{}, 0, true).Intensity;
+void STFAC_MAG_CONICAL(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, float& result) {
+  result = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, Magnetic_Domain_Call_Type{}, 0, true).Intensity;
 }
-void STFAC_MAG_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result) {
-  result = On_Store(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Structure_Factors, c, d, 0, false).Intensity;
+void STFAC_MAG_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result) {
+  result = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, d, 0, false).Intensity;
 }
-void STFAC_MAG_BASIS_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
+void STFAC_MAG_BASIS_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                         float& result) {
-  result = On_Store(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Structure_Factors, c, d, 0, false).Intensity;
+  result = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, d, 0, false).Intensity;
 }
-void STFAC_CRYST_MAG(Run_Type& run, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
+void STFAC_CRYST_MAG(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                      float& nuclear, float& magnetic) {
-  const Magnetic_Result_Type r = On_Store(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Structure_Factors, c, d, 0, true);
+  const Magnetic_Result_Type r = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, d, 0, true);
   nuclear = r.Nuclear;
   magnetic = r.Intensity;
 }

@@ -12,12 +12,17 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/reflection_codes.hpp"
+#include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
@@ -185,24 +190,22 @@ void Load_Cycle_Mode_Phase(Model_Type& model, Cycle_State_Type& cycle, Structure
   Set_Mode_Phase(model, phase, atoms, mp.Geometry, derivatives, true, mp);
 }
 
-void STFAC_MODES(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
+void STFAC_MODES(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, float& result) {
   result = 0.0f;
-  if (!Call_Ok(run.Model, c)) return;
-  Model_Type& model = run.Model;
-  Lsq_Work_Type& lsq = run.Lsq;
+  if (!Call_Ok(model, c)) return;
   const Phase_Data_Type& pd = model.Phase_Data_Set(c.Phase);
   const bool derivatives = model.NPAR_REFINED != 0 && Is_Least_Squares(model.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
-  const Mode_Geometry_Type& g = Ready_Geometry(run.Model, run.Cycle, run.Structure_Factors, c.Phase, c.Offset, c.Nat);
-  std::vector<Sf_Atom_Type>& atoms = run.Structure_Factors.Store_Atom_View;
-  Store_Atoms(run.Model, c.Pattern, c.Offset, c.Nat, atoms, derivatives);
+  const Mode_Geometry_Type& g = Ready_Geometry(model, cycle, structure_factors, c.Phase, c.Offset, c.Nat);
+  std::vector<Sf_Atom_Type>& atoms = structure_factors.Store_Atom_View;
+  Store_Atoms(model, c.Pattern, c.Offset, c.Nat, atoms, derivatives);
   Mode_Phase_Type mp;
-  Set_Mode_Phase(run.Model, c.Phase, atoms, g, derivatives, false, mp);
-  Crystal_Phase_Type cp = Store_Crystal_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, c.Pattern, c.Phase, c.Nsym, c.Cen);
+  Set_Mode_Phase(model, c.Phase, atoms, g, derivatives, false, mp);
+  Crystal_Phase_Type cp = Store_Crystal_Phase(model, cycle_setup, cycle, messages, structure_factors, c.Pattern, c.Phase, c.Nsym, c.Cen);
   if (!derivatives) cp.N_REFINED = 0;
   const std::span<float> deriv =
       derivatives && lsq.DERIV.Allocated() ? lsq.DERIV.Elements() : std::span<float>();
-  result = Mode_Structure_Factor(run.Limits, run.Model, run.Reflections, c.Pattern, c.Reflection, cp, mp, g, c.H, c.S2, deriv,
-                                 run.Structure_Factors.Store_Work);
+  result = Mode_Structure_Factor(limits, model, reflections, c.Pattern, c.Reflection, cp, mp, g, c.H, c.S2, deriv,
+                                 structure_factors.Store_Work);
 }
 
 float Species_Scattering_Factor(const Species_Slots_Type& sl, std::int32_t nsc, Data_Job jtyp, std::int32_t k,
@@ -290,31 +293,29 @@ void SET_ATOM_REFL_TABLE(const Limits_Type& limits, const Model_Type& model, con
   }
 }
 
-void STFAC_MODES_ND(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
+void STFAC_MODES_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, float& result) {
   result = 0.0f;
-  if (!Call_Ok(run.Model, c)) return;
-  Model_Type& model = run.Model;
-  Reflections_Type& reflections = run.Reflections;
+  if (!Call_Ok(model, c)) return;
   // Positions of its own, rebuilt when its own flag is cleared.
-  Mode_Geometry_Type& g = run.Structure_Factors.Modes.Geometry_ND[static_cast<std::size_t>(c.Phase)];
-  if (run.Cycle.MODES_ND_READY(c.Phase) == 0) {
-    Build_Mode_Positions(run.Model, c.Phase, c.Offset, c.Nat, false, g);
-    run.Cycle.MODES_ND_READY(c.Phase) = 1;
+  Mode_Geometry_Type& g = structure_factors.Modes.Geometry_ND[static_cast<std::size_t>(c.Phase)];
+  if (cycle.MODES_ND_READY(c.Phase) == 0) {
+    Build_Mode_Positions(model, c.Phase, c.Offset, c.Nat, false, g);
+    cycle.MODES_ND_READY(c.Phase) = 1;
   }
-  const Atom_Refl_Table_Type& t = run.Structure_Factors.Modes.Atom_Refl;
+  const Atom_Refl_Table_Type& t = structure_factors.Modes.Atom_Refl;
   const bool in_table = t.Pattern == c.Pattern && t.Phase == c.Phase && t.Nat == c.Nat && c.Reflection >= t.First &&
                         c.Reflection <= t.Last;
-  const Crystal_Phase_Type cp = Store_Crystal_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, c.Pattern, c.Phase, c.Nsym, c.Cen);
+  const Crystal_Phase_Type cp = Store_Crystal_Phase(model, cycle_setup, cycle, messages, structure_factors, c.Pattern, c.Phase, c.Nsym, c.Cen);
   std::vector<Crystal_Sf_Work_Type::Operator> ops;
   sf_detail::Prepare_Operators(cp, c.H, ops);
-  const Species_Slots_Type& sl = run.Structure_Factors.SPECIES_SLOTS(c.Pattern);
+  const Species_Slots_Type& sl = structure_factors.SPECIES_SLOTS(c.Pattern);
   const bool acentric = c.Cen == 1;
   float S1 = 0.0f, S2 = 0.0f, S3 = 0.0f, S4 = 0.0f;
   for (std::int32_t m = 1; m <= c.Nat; ++m) {
     const std::int32_t a = c.Offset + m;
     const float tiso = std::exp(-model.ATOM_PARAMS(a, Atom_Slot::Biso).Value * c.S2);
     const float f = in_table ? t.F[static_cast<std::size_t>((t.Last - c.Reflection) * t.Nat + m - 1)]
-                             : Atom_Scattering(run.Model, run.Structure_Factors, c.Pattern, c.Phase, a, c.S2);
+                             : Atom_Scattering(model, structure_factors, c.Pattern, c.Phase, a, c.S2);
     const std::int32_t k = std::abs(model.Atom_Pattern_Items(a, 1, c.Pattern).I);
     const float fpp = k >= 1 && k <= N_SPE ? sl.Fpp(k) : 0.0f;
     std::array<float, 6> beta{};

@@ -14,14 +14,18 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "refinement/dims/cycle_setup.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/main_state.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/rigid_bodies_state.hpp"
-#include "refinement/dims/run_record.hpp"
+#include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/rigid_bodies/rigid_body_groups.hpp"
@@ -103,10 +107,10 @@ struct Group_Walk {
 
 class Phase_Gatherer {
  public:
-  Phase_Gatherer(Run_Type& run, std::int32_t pat, std::int32_t phase, std::int32_t offset, bool full,
-                 Rigid_Body_Phase_Type& rec)
-      : run_(run), rb_(run.Rigid_Bodies), pat_(pat), phase_(phase), offset_(offset), full_(full), rec_(rec),
-        O_(run.Model.Phase_Data_Set(phase).Cell.Orth_Cr_cel) {
+  Phase_Gatherer(const Model_Type& model, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pat, std::int32_t phase,
+                 std::int32_t offset, bool full, Rigid_Body_Phase_Type& rec)
+      : model_(model), rb_(rigid_bodies), pat_(pat), phase_(phase), offset_(offset), full_(full), rec_(rec),
+        O_(model.Phase_Data_Set(phase).Cell.Orth_Cr_cel) {
     // Group numbers and molecule slots go on from the phases before.
     for (std::int32_t h = 1; h < phase; ++h) {
       before_ = std::max(before_, rb_.RBG_NG_END[static_cast<std::size_t>(h - 1)]);
@@ -164,7 +168,7 @@ class Phase_Gatherer {
   }
 
  private:
-  Run_Type& run_;
+  const Model_Type& model_;
   Rigid_Bodies_State_Type& rb_;
   std::int32_t pat_, phase_, offset_;
   bool full_;
@@ -177,7 +181,7 @@ class Phase_Gatherer {
   std::vector<bool> tls_mass_;                          ///< per TLS block: the origin is the centre of mass
   Group_Walk walk_;
 
-  const Param_Slot_Type& Slot(std::int32_t row, std::int32_t q) const { return run_.Model.ATOM_PARAMS(row, q); }
+  const Param_Slot_Type& Slot(std::int32_t row, std::int32_t q) const { return model_.ATOM_PARAMS(row, q); }
   float Value(std::int32_t row, std::int32_t q) const { return Slot(row, q).Value; }
   Vec3 Offset(std::int32_t row) const {
     const auto i = static_cast<std::size_t>(row - 1);
@@ -199,9 +203,9 @@ class Phase_Gatherer {
       Rbg_Tls_Codes_Type codes;
       const std::int32_t base = rb_.RBG_PAR_BASE + Tls_Parameters * walk_.Tls_Block[n];
       for (std::int32_t m = 1; m <= Tls_Parameters && base + m <= MPAR; ++m) {
-        const Param_Slot_Type& s = run_.Model.PHASE_PARAMS(phase_, base + m, pat_);
+        const Param_Slot_Type& s = model_.PHASE_PARAMS(phase_, base + m, pat_);
         codes.Code[static_cast<std::size_t>(m - 1)] = s.Number;
-        codes.Mult[static_cast<std::size_t>(m - 1)] = Code_Multiplier(run_.Model, s, full_);
+        codes.Mult[static_cast<std::size_t>(m - 1)] = Code_Multiplier(model_, s, full_);
       }
       const std::array<float, 6>& l = g.L_Tensor;
       const std::array<float, 9>& t = g.S_Tensor;
@@ -276,14 +280,14 @@ class Phase_Gatherer {
   void Add(Rbg_Sf_Atom_Type& a, std::int32_t row, std::int32_t q, const Vec3& cartesian) {
     const Param_Slot_Type& s = Slot(row, q);
     if (s.Number == 0) return;
-    const float mult = Code_Multiplier(run_.Model, s, full_);
+    const float mult = Code_Multiplier(model_, s, full_);
     a.Terms.push_back({s.Number, mult, Multiply(O_, cartesian)});
     if (a.Tls >= 0) a.Tls_Terms.push_back({s.Number, 1.0f, {mult * cartesian[0], mult * cartesian[1], mult * cartesian[2]}});
   }
   void Add_Fractional(Rbg_Sf_Atom_Type& a, std::int32_t row, std::int32_t q, const Vec3& dx) {
     const Param_Slot_Type& s = Slot(row, q);
     if (s.Number == 0) return;
-    a.Terms.push_back({s.Number, Code_Multiplier(run_.Model, s, full_), dx});
+    a.Terms.push_back({s.Number, Code_Multiplier(model_, s, full_), dx});
   }
 
   /// The group parameters that move atom `row` of the current group.
@@ -309,7 +313,7 @@ class Phase_Gatherer {
       Zmatrix_Terms(a, row, first, g);
       return;
     }
-    const Mat3 J = Internal_Jacobian(run_.Model.Atom_Data_Set(row).Items.Mag, rb_.RBG_R[i], rb_.RBG_THETA[i], rb_.RBG_PHI[i],
+    const Mat3 J = Internal_Jacobian(model_.Atom_Data_Set(row).Items.Mag, rb_.RBG_R[i], rb_.RBG_THETA[i], rb_.RBG_PHI[i],
                                      Value(row, Atom_Slot::Rgb_Internal), Value(row, Atom_Slot::Rgb_Internal + 1));
     for (std::int32_t p = 0; p < 3; ++p)
       Add(a, row, Atom_Slot::Rgb_Internal + p, Multiply(g.Rot_Matrix, J[static_cast<std::size_t>(p)]));
@@ -605,20 +609,19 @@ void Add_Derivatives(const Rigid_Body_Phase_Type& rec, const Rigid_Body_Sf_Work_
 
 }  // namespace
 
-void Load_Rigid_Body_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase, std::int32_t nsym, std::int32_t cen,
+void Load_Rigid_Body_Phase(Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pat, std::int32_t phase, std::int32_t nsym, std::int32_t cen,
                            std::int32_t nat, std::int32_t offset, bool full_multipliers, bool trial,
                            Rigid_Body_Phase_Type& rec) {
   rec = Rigid_Body_Phase_Type{};
   if (pat < 1 || pat > NPATT || phase < 1 || phase > NPHT || nat < 0 || offset < 0 || offset + nat > NATS) return;
-  Set_Up_Groups(run.Model, run.Cycle, run.Messages, run.Main, run.Rigid_Bodies, pat, phase, nat, offset, trial);
-  const Model_Type& model = run.Model;
-  rec.Phase = Store_Crystal_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, pat, phase, nsym, cen);
+  Set_Up_Groups(model, cycle, messages, main_state, rigid_bodies, pat, phase, nat, offset, trial);
+  rec.Phase = Store_Crystal_Phase(model, cycle_setup, cycle, messages, structure_factors, pat, phase, nsym, cen);
   rec.Phase.Full_Multipliers = full_multipliers;
   const auto& pd = model.Phase_Data_Set(phase);
   rec.Derivatives = !trial && model.NPAR_REFINED != 0 && Is_Least_Squares(model.RUN_ITEMS.Cry) && pd.Items.PHASE_FIXED == 0;
   rec.Orth_Cr_T = orvl::Transposed(pd.Cell.Orth_Cr_cel);
   std::vector<Sf_Atom_Type> atoms;
-  Store_Atoms(run.Model, pat, offset, nat, atoms, rec.Derivatives);
+  Store_Atoms(model, pat, offset, nat, atoms, rec.Derivatives);
   rec.Atoms.resize(atoms.size());
   for (std::size_t m = 0; m < atoms.size(); ++m) {
     Sf_Atom_Type& a = atoms[m];
@@ -629,10 +632,10 @@ void Load_Rigid_Body_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase, 
               Full_Slot_Multiplier(model, model.ATOM_PARAMS(offset + static_cast<std::int32_t>(m) + 1, q));
     rec.Atoms[m].Atom = std::move(a);
   }
-  Phase_Gatherer gather(run, pat, phase, offset, full_multipliers, rec);
+  Phase_Gatherer gather(model, rigid_bodies, pat, phase, offset, full_multipliers, rec);
   for (std::int32_t k = 1; k <= nat; ++k) gather.Atom(k, trial);
   gather.Finish();
-  Rigid_Bodies_State_Type& rb = run.Rigid_Bodies;
+  Rigid_Bodies_State_Type& rb = rigid_bodies;
   if (!trial && !rb.RBG_ORT_DONE) {
     const int unit = Ort_Unit_Base + phase;
     if (orvl::Unit_Is_Connected(unit)) {
@@ -694,21 +697,22 @@ namespace {
 
 /// The intensity of reflection c.Reflection of a rigid-body phase on the store, the phase
 /// gathered for the call.
-float Stored_Rigid_Body(Run_Type& run, const Sf_Reflection_Call_Type& c, bool trial) {
+float Stored_Rigid_Body(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, const Sf_Reflection_Call_Type& c, bool trial) {
   Rigid_Body_Phase_Type rec;
-  Load_Rigid_Body_Phase(run, c.Pattern, c.Phase, c.Nsym, c.Cen, c.Nat, c.Offset, false, trial, rec);
-  Lsq_Work_Type& lsq = run.Lsq;
+  Load_Rigid_Body_Phase(model, cycle_setup, cycle, messages, structure_factors, main_state, rigid_bodies, c.Pattern, c.Phase, c.Nsym, c.Cen, c.Nat, c.Offset, false, trial, rec);
   const std::span<float> deriv = lsq.DERIV.Allocated() && !trial ? lsq.DERIV.Elements() : std::span<float>();
-  return Stored_Rigid_Body_Structure_Factor(run.Limits, run.Model, run.Reflections, c.Pattern, c.Reflection, rec, c.H, c.S2, deriv,
-                                            run.Structure_Factors.Store_Work, trial);
+  return Stored_Rigid_Body_Structure_Factor(limits, model, reflections, c.Pattern, c.Reflection, rec, c.H, c.S2, deriv,
+                                            structure_factors.Store_Work, trial);
 }
 
 }  // namespace
 
-void STFAC_RBG(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) { result = Stored_Rigid_Body(run, c, false); }
+void STFAC_RBG(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, const Sf_Reflection_Call_Type& c, float& result) {
+  result = Stored_Rigid_Body(limits, model, reflections, cycle_setup, lsq, cycle, messages, structure_factors, main_state, rigid_bodies, c, false);
+}
 
-void UPDATE_RBG_ATOMS(Run_Type& run, const Sf_Reflection_Call_Type& c, float& result) {
-  result = Stored_Rigid_Body(run, c, true);
+void UPDATE_RBG_ATOMS(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, const Sf_Reflection_Call_Type& c, float& result) {
+  result = Stored_Rigid_Body(limits, model, reflections, cycle_setup, lsq, cycle, messages, structure_factors, main_state, rigid_bodies, c, true);
 }
 
 }  // namespace ks

@@ -12,11 +12,15 @@
 #include <span>
 #include <vector>
 
+#include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/reflections.hpp"
-#include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/run_limits.hpp"
+#include "refinement/dims/rigid_bodies_state.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -67,7 +71,7 @@ struct Rigid_Body_Phase_Type {
 /// written at the first one of the run), then gathers the phase for pattern `pat`;
 /// `full_multipliers` takes the codes' multipliers as they are, not only their signs. With
 /// `trial` the quiet set-up places the groups and nothing is gathered for derivatives.
-void Load_Rigid_Body_Phase(Run_Type& run, std::int32_t pat, std::int32_t phase, std::int32_t nsym, std::int32_t cen,
+void Load_Rigid_Body_Phase(Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pat, std::int32_t phase, std::int32_t nsym, std::int32_t cen,
                            std::int32_t nat, std::int32_t offset, bool full_multipliers, bool trial,
                            Rigid_Body_Phase_Type& rec);
 

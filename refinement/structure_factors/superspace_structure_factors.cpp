@@ -17,12 +17,14 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/text/rational_arithmetic.hpp"
+#include "refinement/dims/lsq_work.hpp"
+#include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
+#include "refinement/dims/superspace_state.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
@@ -208,21 +210,20 @@ void Load_Superspace_Phase(Model_Type& model, Superspace_State_Type& superspace,
   t.Cell = cell;
 }
 
-Superspace_Intensity_Type Superspace_Structure_Factor(Run_Type& run, std::int32_t pat, std::int32_t r,
+Superspace_Intensity_Type Superspace_Structure_Factor(Reflections_Type& reflections, Structure_Factors_State_Type& structure_factors, Superspace_State_Type& superspace, std::int32_t pat, std::int32_t r,
                                                       std::int32_t phase, const std::array<float, 3>& hkl, float s2,
                                                       std::span<float> d0) {
   Superspace_Intensity_Type out;
-  Reflections_Type& reflections = run.Reflections;
   if (phase < 1 || phase > NPHT) return out;
-  const Superspace_Sf_Phase_Type& ph = run.Superspace.Phases[static_cast<std::size_t>(phase - 1)];
+  const Superspace_Sf_Phase_Type& ph = superspace.Phases[static_cast<std::size_t>(phase - 1)];
   const std::int32_t ihkl = reflections.IHKL(r, pat);
-  const SREFLECT_TYPE* rec = run.Superspace.Record(phase, pat, ihkl);
+  const SREFLECT_TYPE* rec = superspace.Record(phase, pat, ihkl);
   const std::int32_t D = ph.D;
   const bool mag_flag = rec && rec->Scatter_Kind != 0;
   for (int i = 1; i <= 3; ++i) reflections.Mhv(i, r, pat) = C{};
   if (!rec || static_cast<std::int32_t>(rec->Indices.size()) < 3 + D || ph.Atoms.empty()) return out;
   const bool derivs = ph.Derivatives && !d0.empty();
-  const Species_Slots_Type& sl = run.Structure_Factors.SPECIES_SLOTS(pat);
+  const Species_Slots_Type& sl = structure_factors.SPECIES_SLOTS(pat);
   const std::vector<std::int32_t>& H = rec->Indices;
   const Superspace_Moment_Table_Type& tab = ph.Table;
   const float u = 2000.0f * std::sqrt(std::max(s2, 0.0f));
@@ -512,17 +513,17 @@ Superspace_Intensity_Type Superspace_Structure_Factor(Run_Type& run, std::int32_
   return out;
 }
 
-void STFAC_SUPERSPACE(Run_Type& run, const Sf_Reflection_Call_Type& c, float& nuclear, float& magnetic) {
+void STFAC_SUPERSPACE(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Structure_Factors_State_Type& structure_factors, Superspace_State_Type& superspace, const Sf_Reflection_Call_Type& c, float& nuclear, float& magnetic) {
   nuclear = magnetic = 0.0f;
   if (c.Phase < 1 || c.Phase > NPHT || c.Pattern < 1 || c.Pattern > NPATT) return;
-  Superspace_Sf_Phase_Type& ph = run.Superspace.Phases[static_cast<std::size_t>(c.Phase - 1)];
+  Superspace_Sf_Phase_Type& ph = superspace.Phases[static_cast<std::size_t>(c.Phase - 1)];
   if (!ph.Loaded || ph.Pattern != c.Pattern || c.Reflection <= ph.Last_Reflection)
-    Load_Superspace_Phase(run.Model, run.Superspace, c.Pattern, c.Phase);
+    Load_Superspace_Phase(model, superspace, c.Pattern, c.Phase);
   ph.Last_Reflection = c.Reflection;
   std::span<float> d0;
-  if (run.Lsq.DERIV.Allocated() && run.Lsq.DERIV.Extent(0) > 1)
-    d0 = std::span<float>(&run.Lsq.DERIV(1), static_cast<std::size_t>(run.Lsq.DERIV.Extent(0) - 1));
-  const Superspace_Intensity_Type i = Superspace_Structure_Factor(run, c.Pattern, c.Reflection, c.Phase, c.H, c.S2, d0);
+  if (lsq.DERIV.Allocated() && lsq.DERIV.Extent(0) > 1)
+    d0 = std::span<float>(&lsq.DERIV(1), static_cast<std::size_t>(lsq.DERIV.Extent(0) - 1));
+  const Superspace_Intensity_Type i = Superspace_Structure_Factor(reflections, structure_factors, superspace, c.Pattern, c.Reflection, c.Phase, c.H, c.S2, d0);
   nuclear = i.Nuclear;
   magnetic = i.Magnetic;
 }

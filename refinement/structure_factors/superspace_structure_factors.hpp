@@ -10,7 +10,8 @@
 #include <span>
 
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/run_fwd.hpp"
+#include "refinement/dims/reflections.hpp"
+#include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/dims/superspace_state.hpp"
 
 namespace ks {
@@ -32,7 +33,7 @@ struct Superspace_Intensity_Type {
 /// the phase angle of a main reflection and Mhv of the reflection; with a non-empty `d0`
 /// (parameter n at d0[n - 1]) adds the derivatives of both intensities times the
 /// multipliers of the slots.
-Superspace_Intensity_Type Superspace_Structure_Factor(Run_Type& run, std::int32_t pat, std::int32_t r,
+Superspace_Intensity_Type Superspace_Structure_Factor(Reflections_Type& reflections, Structure_Factors_State_Type& structure_factors, Superspace_State_Type& superspace, std::int32_t pat, std::int32_t r,
                                                       std::int32_t phase, const std::array<float, 3>& hkl, float s2,
                                                       std::span<float> d0);
 

@@ -111,13 +111,13 @@ namespace {
 /// The model of a run with Pcr = 1 goes to `new_file` instead of its control file, for
 /// `reason` (which names the control file): the listings say so, and the program's last line
 /// and exit status.
-void Model_Kept_In_New_File(Run_Type& run, const std::string& control, const std::string& new_file,
+void Model_Kept_In_New_File(const Messages_Type& messages, Main_State_Type& main_state, const std::string& control, const std::string& new_file,
                             const std::string& reason) {
-  WRITE_MESSAGE(run.Messages, " Current parameters not saved to the current PCR file " + control);
-  WRITE_MESSAGE(run.Messages, " Current parameters are saved in a file of extension NEW ");
-  run.Main.KEPT_CONTROL_FILE = control;
-  run.Main.MODEL_NEW_FILE = new_file;
-  run.Main.MODEL_NEW_REASON = reason;
+  WRITE_MESSAGE(messages, " Current parameters not saved to the current PCR file " + control);
+  WRITE_MESSAGE(messages, " Current parameters are saved in a file of extension NEW ");
+  main_state.KEPT_CONTROL_FILE = control;
+  main_state.MODEL_NEW_FILE = new_file;
+  main_state.MODEL_NEW_REASON = reason;
 }
 
 /// True when `target` is the control file the run reads on unit 1 and it is no longer the
@@ -151,7 +151,7 @@ void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) {
     WRITE_MESSAGE(run.Messages, " A value of the model is not a number that the control file can hold: line" +
                   orvl::Fortran_Write("(i6)", out.Unreadable_Line) + " of " + new_file);
     if (control_file) {
-      Model_Kept_In_New_File(run, target, new_file,
+      Model_Kept_In_New_File(run.Messages, run.Main, target, new_file,
                              "a value of the model is not a number that the control file can hold, the control file " +
                                  target + " was not changed");
       path = new_file;
@@ -174,7 +174,7 @@ void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) {
                      " => The control file " + target + " was changed during the run: the refined model is not written");
       return;
     }
-    Model_Kept_In_New_File(run, target, new_file,
+    Model_Kept_In_New_File(run.Messages, run.Main, target, new_file,
                            "the control file " + target + " was changed during the run and was not replaced");
     if (!orvl::Replace_File(new_file, out.Lines, why)) Report_Failure(run.Model, run.Messages, run.Read, why);
     return;

@@ -261,7 +261,7 @@ TEST_F(IntensityCalculation, OnlyIntegratedIntensityPhasesTakePart) {
   EXPECT_GT(run.Reflections.FF(Slot(0), 1), 0.0f);
 }
 
-void Fake_Flipping_Ratio(Run_Type&, const Sf_Reflection_Call_Type& c, float& r) {
+void Fake_Flipping_Ratio(const Sf_Records_Type&, const Sf_Reflection_Call_Type& c, float& r) {
   ks::Run_Type& run = ks::test::Test_Run();
   r = 1.25f;
   run.Reflections.CORR(c.Reflection, c.Pattern) = 0.5f;
@@ -285,7 +285,7 @@ TEST_F(IntensityCalculation, FlippingRatiosTakeScaleOneAndNoExtinction) {
 TEST_F(IntensityCalculation, RefusalOfAStructureFactorEndsThePass) {
   // A structure factor that refuses stands in for one that is not built.
   run.Model.Phase_Data_Set(1).Items.Jbt = ks::Kind_Of(-6);
-  intensity_detail::Intensity_Routines(run.Intensities).Mag_Modes = [](Run_Type& r, const Sf_Reflection_Call_Type&,
+  intensity_detail::Intensity_Routines(run.Intensities).Mag_Modes = [](const Sf_Records_Type& r, const Sf_Reflection_Call_Type&,
                                                            const Magnetic_Domain_Call_Type&, float& n, float& m) {
     n = m = 0.0f;
     r.Structure_Factors.Structure_Factor_Error = true;

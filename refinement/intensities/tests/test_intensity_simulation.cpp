@@ -25,19 +25,19 @@ using ks::Reflection_List;
 using namespace intensity_test;
 
 char Last_Mode = ' ';
-void Fake_Mag_ND(Run_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& r) {
+void Fake_Mag_ND(const Sf_Records_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& r) {
   Last_Mode = d.Mode;
   r = d.Rotation ? 10.0f * static_cast<float>((*d.Rotation)[0][0]) : 3.0f;
   if (d.Opposite_Chirality) r += 5.0f;
 }
-void Fake_Flipping_Ratio(Run_Type&, const Sf_Reflection_Call_Type& c, float& r) {
+void Fake_Flipping_Ratio(const Sf_Records_Type&, const Sf_Reflection_Call_Type& c, float& r) {
   ks::Run_Type& run = ks::test::Test_Run();
   r = 0.8f;
   run.Reflections.CORR(c.Reflection, c.Pattern) = 0.25f;
 }
 
 /// A ratio that tells the reflection from its lambda/2 partner (2H).
-void Fake_Ratio_Of_H(Run_Type&, const Sf_Reflection_Call_Type& c, float& r) { r = 0.5f + 0.1f * c.H[0]; }
+void Fake_Ratio_Of_H(const Sf_Records_Type&, const Sf_Reflection_Call_Type& c, float& r) { r = 0.5f + 0.1f * c.H[0]; }
 
 class IntensitySimulation : public Intensity_Store {
  protected:

@@ -149,7 +149,7 @@ TEST_F(Laue_Intensities, PhasesWithoutContributionOrUniqueListAddNothing) {
 TEST_F(Laue_Intensities, KindsWithoutStructureFactorsInThisBuildRefuse) {
   // Every kind of phase has its structure factor in the Laue passes today: a structure
   // factor that refuses stands in for one that is not built.
-  intensity_detail::Intensity_Routines(run.Intensities).Cryst = [](Run_Type& r, const Sf_Reflection_Call_Type&, float& f) {
+  intensity_detail::Intensity_Routines(run.Intensities).Cryst = [](const Sf_Records_Type& r, const Sf_Reflection_Call_Type&, float& f) {
     f = 0.0f;
     r.Structure_Factors.Structure_Factor_Error = true;
     r.Structure_Factors.Structure_Factor_Error_Text = " Crystal structure factors are not available in this build";
@@ -166,7 +166,7 @@ TEST_F(Laue_Intensities, KindsWithoutStructureFactorsInThisBuildRefuse) {
 /// 10 + h of every reflection and no extinction.
 class Laue_Per_Observation : public Laue_Intensities {
  protected:
-  static void Fake_Cryst(Run_Type&, const Sf_Reflection_Call_Type& c, float& r) { r = 10.0f + static_cast<float>(c.Hkl[0]); }
+  static void Fake_Cryst(const Sf_Records_Type&, const Sf_Reflection_Call_Type& c, float& r) { r = 10.0f + static_cast<float>(c.Hkl[0]); }
   void SetUp() override {
     Laue_Intensities::SetUp();
     intensity_detail::Intensity_Routines(run.Intensities).Cryst = Fake_Cryst;

@@ -39,25 +39,25 @@ float Fake_Magnetic(const Magnetic_Domain_Call_Type& d) {
   if (d.Translation) v += 100.0f;
   return v;
 }
-void Fake_Mag(Run_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& r) { r = Fake_Magnetic(d); }
-void Fake_Basis(Run_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& r) {
+void Fake_Mag(const Sf_Records_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& r) { r = Fake_Magnetic(d); }
+void Fake_Basis(const Sf_Records_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& r) {
   r = 1000.0f + Fake_Magnetic(d);
 }
-void Fake_Cryst(Run_Type&, const Sf_Reflection_Call_Type& c, float& r) {
+void Fake_Cryst(const Sf_Records_Type&, const Sf_Reflection_Call_Type& c, float& r) {
   ++Crystal_Calls;
   r = 7.0f + static_cast<float>(c.Hkl[0]);
 }
-void Fake_Two(Run_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& n, float& m) {
+void Fake_Two(const Sf_Records_Type&, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d, float& n, float& m) {
   n = 2.0f;
   m = Fake_Magnetic(d);
 }
-void Fake_Superspace(Run_Type&, const Sf_Reflection_Call_Type&, float& n, float& m) {
+void Fake_Superspace(const Sf_Records_Type&, const Sf_Reflection_Call_Type&, float& n, float& m) {
   n = 4.0f;
   m = 1.5f;
 }
 
-void Fake_Modes(Run_Type&, const Sf_Reflection_Call_Type&, float& r) { r = 40.0f; }
-void Fake_Flipr(Run_Type&, const Sf_Reflection_Call_Type&, float& r) { r = 0.5f; }
+void Fake_Modes(const Sf_Records_Type&, const Sf_Reflection_Call_Type&, float& r) { r = 40.0f; }
+void Fake_Flipr(const Sf_Records_Type&, const Sf_Reflection_Call_Type&, float& r) { r = 0.5f; }
 
 class ReflectionIntensity : public intensity_test::Intensity_Store {
  protected:
@@ -244,7 +244,7 @@ TEST_F(ReflectionIntensity, RoutinesNotInThisBuildRefuse) {
   // Every kind has its structure factor today: a routine that refuses stands in for one that
   // is not built, and its refusal becomes the error of the intensities.
   Intensity_Routines(run.Intensities) = intensity_detail::Built_In_Intensity_Routines();
-  Intensity_Routines(run.Intensities).Mag_Modes = [](Run_Type& r, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&,
+  Intensity_Routines(run.Intensities).Mag_Modes = [](const Sf_Records_Type& r, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type&,
                                          float& n, float& m) {
     n = m = 0.0f;
     r.Structure_Factors.Structure_Factor_Error = true;

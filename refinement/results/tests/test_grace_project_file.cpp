@@ -51,7 +51,7 @@ class Grace_File : public results_test::Store_Test {
   }
   std::vector<std::string> Write(Run_Type& run, std::int32_t nref, float ymax, const std::string& name = "xx.agr") {
     Clear_Results_Error(run.Results);
-    WRITE_AGR(run, 1, nref, ymax, run.Model.Pattern_Data_Set(1).Items.NPTS);
+    WRITE_AGR(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Results, 1, nref, ymax, run.Model.Pattern_Data_Set(1).Items.NPTS);
     EXPECT_FALSE(run.Results.Results_Error) << run.Results.Results_Error_Text;
     return Lines_Of(results_test::Read_File(dir_ / name));
   }
@@ -127,13 +127,13 @@ TEST_F(Grace_File, FileNamesCarryTheWholePatternNumber) {
   } cases[] = {{1, "xx_1.agr"}, {3, "xx_3.agr"}, {10, "xx_10.agr"}, {12, "xx_12.agr"}};
   for (const auto& c : cases) {
     run.Model.Pattern_Data_Set(c.p).Items = run.Model.Pattern_Data_Set(1).Items;
-    WRITE_AGR(run, c.p, 0, 500.0f, 5);
+    WRITE_AGR(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Results, c.p, 0, 500.0f, 5);
     EXPECT_TRUE(std::filesystem::exists(dir_ / c.name)) << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "xx_1.agr   "));
   // A second write replaces the first.
   run.Patterns.Y(1, 1) = 7.0f;
-  WRITE_AGR(run, 1, 0, 500.0f, 5);
+  WRITE_AGR(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Results, 1, 0, 500.0f, 5);
   const auto lines = Lines_Of(results_test::Read_File(dir_ / "xx_1.agr"));
   EXPECT_EQ(Rows(lines, 0).front(), "    11.00000      7.0000");
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "# Grace project file"), 1);
@@ -249,7 +249,7 @@ TEST_F(Grace_File, NoPointsGivesEmptySetsAndAFiniteScale) {
 
 TEST_F(Grace_File, AnUnwritableNameIsReportedWithTheName) {
   run.Model.JOB_CODE = (dir_ / "missing" / "xx").string();
-  WRITE_AGR(run, 1, 0, 500.0f, 5);
+  WRITE_AGR(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Results, 1, 0, 500.0f, 5);
   EXPECT_TRUE(run.Results.Results_Error);
   EXPECT_NE(run.Results.Results_Error_Text.find("missing/xx.agr"), std::string::npos) << run.Results.Results_Error_Text;
 }

@@ -50,7 +50,7 @@ class Igor_File : public results_test::Store_Test {
   }
   std::vector<std::string> Write(Run_Type& run, std::int32_t nref) {
     Open(17, "xx.prf");
-    WRITE_IGOR(run, 1, nref, run.Model.NPHASE, run.Model.Pattern_Data_Set(1).Items.NPTS);
+    WRITE_IGOR(run.Model, run.Patterns, run.Reflections, run.Messages, 1, nref, run.Model.NPHASE, run.Model.Pattern_Data_Set(1).Items.NPTS);
     EXPECT_FALSE(orvl::Unit_Is_Connected(17));
     return Lines_Of(results_test::Read_File(dir_ / "xx.prf"));
   }

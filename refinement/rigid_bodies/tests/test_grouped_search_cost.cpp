@@ -103,7 +103,7 @@ std::vector<float>& Table_Intensities() {
   static std::vector<float> table;
   return table;
 }
-void Table_Intensity(Run_Type&, const Sf_Reflection_Call_Type& c, float& I) {
+void Table_Intensity(const Sf_Records_Type&, const Sf_Reflection_Call_Type& c, float& I) {
   const std::size_t n = static_cast<std::size_t>(Max_Reflections - c.Reflection);
   I = n < Table_Intensities().size() ? Table_Intensities()[n] : 0.0f;
 }

@@ -160,7 +160,7 @@ TEST_F(Ferromagnet_Refinement, RunRecordRefusesWhatItCannotComputeAndTakesAGiven
     using namespace intensity_detail;
     const Reflection_Geometry_Type x = Reflection_Geometry(run.Model, run.Reflections, 1, r, 1, Phase_Metric(run.Model, 1, 1));
     float R = 0.0f;
-    FLIPR(run, Reflection_Call(run.Model, 1, r, 1, x.Hkl, x.H, x.S2), R);
+    FLIPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, Reflection_Call(run.Model, 1, r, 1, x.Hkl, x.H, x.S2), R);
     return R;
   };
   const float R = ratio();
@@ -227,7 +227,7 @@ TEST_F(Ferromagnet_Refinement, ShapedObjectGivesItsAmplitudeToTheNuclearFactor) 
     using namespace intensity_detail;
     const Reflection_Geometry_Type x = Reflection_Geometry(run.Model, run.Reflections, 1, r, 1, Phase_Metric(run.Model, 1, 1));
     float R = 0.0f;
-    FLIPR(run, Reflection_Call(run.Model, 1, r, 1, x.Hkl, x.H, x.S2), R);
+    FLIPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, Reflection_Call(run.Model, 1, r, 1, x.Hkl, x.H, x.S2), R);
     EXPECT_FALSE(run.Structure_Factors.Structure_Factor_Error) << run.Structure_Factors.Structure_Factor_Error_Text;
     return std::pair{run.Profile_Work.GGI(r, 1), run.Reflections.ASFA(r, 1)};
   };

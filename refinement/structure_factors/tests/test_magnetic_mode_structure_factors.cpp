@@ -332,7 +332,7 @@ TEST_F(Magnetic_Mode_Test, IntensitiesAreThoseOfTheStructureBuiltFromTheAmplitud
     c.H = r.H;
     c.S2 = S2_Of(r.H);
     float n = -1.0f, m = -1.0f;
-    STFAC_MAG_MODES(run, c, {}, n, m);
+    STFAC_MAG_MODES(run.Model, run.Reflections, run.Lsq, run.Cycle, run.Structure_Factors, c, {}, n, m);
     EXPECT_NEAR(n, r.Nuclear, 2e-5 * nmax) << r.H[0] << " " << r.H[1] << " " << r.H[2];
     EXPECT_NEAR(m, r.Magnetic, 2e-5 * mmax) << r.H[0] << " " << r.H[1] << " " << r.H[2];
     // The stored vector and A, B are those of the same sums.
@@ -503,12 +503,12 @@ TEST_F(Magnetic_Mode_Test, GeometryOnTheStoreLastsUntilItsFlagIsCleared) {
   c.H = {1, 2, 1};
   c.S2 = S2_Of(c.H);
   float n0 = 0.0f, m0 = 0.0f, n = 0.0f, m = 0.0f;
-  STFAC_MAG_MODES(run, c, {}, n0, m0);
+  STFAC_MAG_MODES(run.Model, run.Reflections, run.Lsq, run.Cycle, run.Structure_Factors, c, {}, n0, m0);
   Amplitude(3).Value = 3.0f;
-  STFAC_MAG_MODES(run, c, {}, n, m);
+  STFAC_MAG_MODES(run.Model, run.Reflections, run.Lsq, run.Cycle, run.Structure_Factors, c, {}, n, m);
   EXPECT_EQ(m, m0);
   run.Cycle.MODES_READY(1) = 0;
-  STFAC_MAG_MODES(run, c, {}, n, m);
+  STFAC_MAG_MODES(run.Model, run.Reflections, run.Lsq, run.Cycle, run.Structure_Factors, c, {}, n, m);
   EXPECT_NE(m, m0);
   EXPECT_EQ(n, n0);  // a magnetic amplitude leaves the nuclear part as it was
   // The cycle's record gives the same intensities as the entry on the store.
@@ -531,7 +531,7 @@ TEST_F(Magnetic_Mode_Test, RoutineWithoutDerivativesKeepsGeometryOfItsOwnWithThe
   c.H = {2, 1, 3};
   c.S2 = S2_Of(c.H);
   float n = 0.0f, m = 0.0f, n_nd = 0.0f, m_nd = 0.0f;
-  STFAC_MAG_MODES(run, c, {}, n, m);
+  STFAC_MAG_MODES(run.Model, run.Reflections, run.Lsq, run.Cycle, run.Structure_Factors, c, {}, n, m);
   STFAC_MAG_MODES_ND(run.Model, run.Reflections, run.Lsq, run.Cycle, run.Structure_Factors, c, {}, n_nd, m_nd);
   EXPECT_EQ(n_nd, n);
   EXPECT_EQ(m_nd, m);
@@ -540,7 +540,7 @@ TEST_F(Magnetic_Mode_Test, RoutineWithoutDerivativesKeepsGeometryOfItsOwnWithThe
   Amplitude(1).Value = 0.2f;
   Amplitude(4).Value = -1.5f;
   run.Cycle.MODES_READY(1) = run.Cycle.MODES_ND_READY(1) = 0;
-  STFAC_MAG_MODES(run, c, {}, n, m);
+  STFAC_MAG_MODES(run.Model, run.Reflections, run.Lsq, run.Cycle, run.Structure_Factors, c, {}, n, m);
   STFAC_MAG_MODES_ND(run.Model, run.Reflections, run.Lsq, run.Cycle, run.Structure_Factors, c, {}, n_nd, m_nd);
   EXPECT_EQ(n_nd, n);
   EXPECT_EQ(m_nd, m);

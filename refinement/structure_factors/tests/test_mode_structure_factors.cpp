@@ -159,7 +159,7 @@ class Mode_Phase_Test : public ::testing::Test {
     call.S2 = r.S2;
     for (auto& d : run.Lsq.DERIV.Elements()) d = 0.0f;
     float result = -1.0f;
-    STFAC_MODES(run, call, result);
+    STFAC_MODES(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, call, result);
     return result;
   }
   void TearDown() override { DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq); }
@@ -248,14 +248,14 @@ TEST_F(Mode_Phase_Test, SimulationAfterARefinementUsesTheCurrentAmplitudes) {
   const auto& r = ref.Reflections[5];
   const float refined = Value(r);
   float simulated = -1.0f;
-  STFAC_MODES_ND(run, call, simulated);
+  STFAC_MODES_ND(run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, call, simulated);
   EXPECT_NEAR(simulated, refined, 1e-5f * refined);
   EXPECT_NEAR(simulated, r.F2, 2.5e-4 * r.F2);
   // A cycle moves the amplitudes and clears the flags; both routines then see the new ones.
   run.Model.PHASE_PARAMS(1, Phase_Slot::Further + 2, 1).Value = 0.15f;
   run.Cycle.MODES_READY(1) = run.Cycle.MODES_ND_READY(1) = 0;
   const float moved = Value(r);
-  STFAC_MODES_ND(run, call, simulated);
+  STFAC_MODES_ND(run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, call, simulated);
   EXPECT_NE(moved, refined);
   EXPECT_NEAR(simulated, moved, 1e-5f * moved);
   // Without derivatives, the same over the whole table.
@@ -263,7 +263,7 @@ TEST_F(Mode_Phase_Test, SimulationAfterARefinementUsesTheCurrentAmplitudes) {
     run.Cycle.MODES_ND_READY(1) = 0;
     call.H = x.H;
     call.S2 = x.S2;
-    STFAC_MODES_ND(run, call, simulated);
+    STFAC_MODES_ND(run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, call, simulated);
     EXPECT_NEAR(simulated, Value(x), 1e-4f * std::max(1.0f, simulated));
   }
 }
@@ -309,7 +309,7 @@ TEST_F(Mode_Phase_Test, AtomReflectionTableHoldsEachAtomAtEachReflectionOfTheBlo
   call.H = r.H;
   call.S2 = r.S2;
   float simulated = 0.0f;
-  STFAC_MODES_ND(run, call, simulated);
+  STFAC_MODES_ND(run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, call, simulated);
   EXPECT_NEAR(simulated, r.F2, 2.5e-4 * r.F2);
 }
 

@@ -172,7 +172,7 @@ class Rigid_Body_Sf : public ::testing::Test {
   float Intensity(const Model_Refl& r, std::vector<float>* deriv = nullptr) {
     ++run.Cycle.CURRENT_CYCLE;
     Rigid_Body_Phase_Type rec;
-    Load_Rigid_Body_Phase(run, 1, 1, nsym, cen, run.Model.NATM(1), 0, false, false, rec);
+    Load_Rigid_Body_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Main, run.Rigid_Bodies, 1, 1, nsym, cen, run.Model.NATM(1), 0, false, false, rec);
     Crystal_Sf_Work_Type work;
     Sf_Reflection_Type refl;
     return Rigid_Body_Structure_Factor(rec, r.H, r.S2, refl, deriv ? std::span<float>(*deriv) : std::span<float>(), work);
@@ -284,9 +284,9 @@ TEST_F(Rigid_Body_Sf, TrialIntensitiesAreThoseWithoutDerivatives) {
       c.S2 = r.S2;
       float full = -1.0f, trial = -1.0f;
       ++run.Cycle.CURRENT_CYCLE;
-      STFAC_RBG(run, c, full);
+      STFAC_RBG(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, run.Main, run.Rigid_Bodies, c, full);
       ++run.Cycle.CURRENT_CYCLE;
-      UPDATE_RBG_ATOMS(run, c, trial);
+      UPDATE_RBG_ATOMS(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, run.Main, run.Rigid_Bodies, c, trial);
       // Atoms of TLS groups have no anisotropic factor in trial structures.
       if (m.Tls.empty()) {
         EXPECT_FLOAT_EQ(trial, full) << m.Name;
@@ -332,7 +332,7 @@ TEST_F(Rigid_Body_Sf, OrtLinesOfTlsAndFreeAtoms) {
     if (x.Name == "cartesian_tls") m = x;
   Store_Model(m);
   Rigid_Body_Phase_Type rec;
-  Load_Rigid_Body_Phase(run, 1, 1, nsym, cen, run.Model.NATM(1), 0, false, false, rec);
+  Load_Rigid_Body_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Main, run.Rigid_Bodies, 1, 1, nsym, cen, run.Model.NATM(1), 0, false, false, rec);
   const std::vector<std::string> lines = Rigid_Body_Ort_Lines(rec);
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[0].substr(0, 14), "ATOM      S  1");

@@ -143,7 +143,7 @@ TEST(Superspace_Structure_Factor, TheApproximantAgreesWithItsSupercell) {
   for (std::size_t i = 0; i < oracle.size(); ++i) {
     const auto r = static_cast<std::int32_t>(i + 1);
     const auto h = Real_Indices(run, r, 0.125f);
-    const Superspace_Intensity_Type v = Superspace_Structure_Factor(run, 1, r, 1, h, S2(h), {});
+    const Superspace_Intensity_Type v = Superspace_Structure_Factor(run.Reflections, run.Structure_Factors, run.Superspace, 1, r, 1, h, S2(h), {});
     const auto& H = oracle[i].H;
     SCOPED_TRACE(::testing::Message() << H[0] << " " << H[1] << " " << H[2] << " " << H[3]);
     EXPECT_NEAR(v.Nuclear, oracle[i].Nuclear, 1.0e-3 * nmax);
@@ -155,7 +155,7 @@ TEST(Superspace_Structure_Factor, TheApproximantAgreesWithItsSupercell) {
 double Total(Run_Type& run, std::int32_t r, float qz) {
   Load_Superspace_Phase(run.Model, run.Superspace, 1, 1);
   const auto h = Real_Indices(run, r, qz);
-  const Superspace_Intensity_Type v = Superspace_Structure_Factor(run, 1, r, 1, h, S2(h), {});
+  const Superspace_Intensity_Type v = Superspace_Structure_Factor(run.Reflections, run.Structure_Factors, run.Superspace, 1, r, 1, h, S2(h), {});
   return static_cast<double>(v.Nuclear) + v.Magnetic;
 }
 
@@ -210,7 +210,7 @@ TEST_P(Superspace_Derivatives, AgreeWithCentralDifferences) {
     Load_Superspace_Phase(run.Model, run.Superspace, 1, 1);
     std::vector<float> d(c.Slots.size(), 0.0f);
     const auto h = Real_Indices(run, r, qz);
-    const Superspace_Intensity_Type at = Superspace_Structure_Factor(run, 1, r, 1, h, S2(h), d);
+    const Superspace_Intensity_Type at = Superspace_Structure_Factor(run.Reflections, run.Structure_Factors, run.Superspace, 1, r, 1, h, S2(h), d);
     const double total = static_cast<double>(at.Nuclear) + at.Magnetic;
     for (std::size_t k = 0; k < c.Slots.size(); ++k) {
       const std::int32_t slot = c.Slots[k];
@@ -258,7 +258,7 @@ TEST(Superspace_Structure_Factor, HarmonicsSelectTheirSatellites) {
   std::array<Superspace_Intensity_Type, 4> v;
   for (std::int32_t r = 1; r <= 4; ++r) {
     const auto h = Real_Indices(run, r, 0.25f);
-    v[static_cast<std::size_t>(r - 1)] = Superspace_Structure_Factor(run, 1, r, 1, h, S2(h), {});
+    v[static_cast<std::size_t>(r - 1)] = Superspace_Structure_Factor(run.Reflections, run.Structure_Factors, run.Superspace, 1, r, 1, h, S2(h), {});
   }
   EXPECT_NEAR(v[0].Nuclear, 9.45f * 9.45f, 1.0e-3f);
   EXPECT_EQ(v[0].Magnetic, 0.0f);
@@ -288,7 +288,7 @@ TEST(Superspace_Structure_Factor, TheIntegratedIntensityEntryTakesTheMomentsOfEa
     c.H = Real_Indices(run, r, 0.25f);
     c.S2 = S2(c.H);
     float n = 0.0f, m = 0.0f;
-    STFAC_SUPERSPACE(run, c, n, m);
+    STFAC_SUPERSPACE(run.Model, run.Reflections, run.Lsq, run.Structure_Factors, run.Superspace, c, n, m);
     return m;
   };
   const float first = call(1);
