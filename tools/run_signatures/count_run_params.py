@@ -21,11 +21,13 @@ records it uses, how many fields its parameters give it (all of them through a r
 whole store, a record's own through a record), how many functions use each record, and how
 many take the whole store.
 
-Usage: tools/run_signatures/count_run_params.py [ROOT] [--list one|one+on|none|several|two|fields]
+Usage: tools/run_signatures/count_run_params.py [ROOT] [--list one|one+on|none|several|two|alone|fields]
                                                 [--records-from TREE]
   ROOT    the source tree (default: the tree this script is in)
   --list  also print the functions of a group, most-called first ("two": the `several`
           functions that use exactly two sub-records and hand the run on to nobody;
+          "alone": every function that hands the run on to nobody, which should take the
+          records it uses instead;
           "fields": the functions that use the store, most fields first)
   --records-from TREE  group the fields into the records of another tree (to count a tree
           from before the store was split by the records that replaced it)
@@ -348,10 +350,11 @@ def main(argv):
         k = len(groups[g])
         print(f'  {g:8s} {k:5d}  ({100.0 * k / max(total, 1):.1f} %)')
     two = [r for r in groups['several'] if len(r[3]) == 2 and not r[4]]
+    alone = [r for g in ('one', 'none', 'several') for r in groups[g] if not r[4]]
     print(f'  of which several: two sub-records, not handing the run on: {len(two)}')
     report_store_fields(root, records_from, listing)
     if listing and listing != 'fields':
-        rows = two if listing == 'two' else groups[listing]
+        rows = two if listing == 'two' else alone if listing == 'alone' else groups[listing]
         counts = call_counts(root, {r[2] for r in rows})
         rows.sort(key=lambda r: (-counts[r[2]], r[0], r[1]))
         for path, line, name, used, on in rows:
