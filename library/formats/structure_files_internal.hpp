@@ -165,6 +165,9 @@ void Move_Structure(const Setting_Move_Type& move, Cell_Type& cell, Space_Group_
 std::string Setting_Move_Text(const Setting_Move_Type& move);
 /// The words that say the cell was made to keep its operators, when it departed from them.
 std::string Metric_Departure_Text(const Setting_Move_Type& move);
+/// What the move of a structure whose operators are those of `group` (moved) in another
+/// cell says.
+std::string Another_Cell_Text(const Space_Group_Type& group, const Setting_Move_Type& move);
 /// The translations as fractions, the first `shown` of them and how many more.
 std::string Translations_Text(const std::vector<Real_Vector_3>& translations, std::size_t shown);
 
