@@ -69,14 +69,16 @@ import warnings
 warnings.filterwarnings("ignore")
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "builder_cifs"))
+sys.path.insert(0, HERE)
 import corpus_structure_factors as corpus  # noqa: E402
+import other_cells  # noqa: E402
 
 from cctbx import crystal, miller, sgtbx, xray  # noqa: E402
 from cctbx.array_family import flex  # noqa: E402
 
 D_MIN = 1.4
 D_MAX = 7.5
-MERGE = 2e-4
+MERGE = other_cells.MERGE
 AGREEMENT = 2e-3
 U_ISO = 0.01
 TEST_FILES = "/usr/share/doc/pymatgen-test-files/examples/test_files/"
@@ -123,15 +125,8 @@ def shells(xs):
     d = list(ms.d_spacings().data())
     m = list(ms.multiplicities().data())
     volume = xs.unit_cell().volume()
-    rows = sorted(zip(d, m, [0.1 * abs(complex(x)) / volume for x in f.data()]), key=lambda r: -r[0])
-    out = []
-    for di, mi, fi in rows:
-        if out and abs(out[-1][0] - di) <= MERGE * di:
-            out[-1][1] += mi
-            out[-1][2] += mi * fi * fi
-        else:
-            out.append([di, mi, mi * fi * fi])
-    return [s for s in out if D_MIN <= s[0] <= D_MAX]
+    rows = zip(d, m, [0.1 * abs(complex(x)) / volume for x in f.data()])
+    return [s for s in other_cells.merged_shells(rows) if D_MIN <= s[0] <= D_MAX]
 
 
 def same_shells(one, other):
@@ -170,54 +165,24 @@ def shifted(cb, rng):
 
 
 def supercell_operators(group, axis):
-    """The operator texts of the group in the cell twice as long along `axis`, each with
-    the pure translation of half that cell and without it; None when the rotations do not
-    keep that cell."""
+    """The operator texts (cctbx's) of the group in the cell twice as long along `axis`, each
+    with the pure translation of half that cell and without it; None when the rotations do
+    not keep that cell, or a translation is not of twelfths, which cctbx reads only."""
     out = []
     for op in group.all_ops():
-        r = [[Fraction(x) for x in row] for row in (op.r().as_double()[0:3], op.r().as_double()[3:6],
-                                                    op.r().as_double()[6:9])]
+        r = [Fraction(x) for x in op.r().as_double()]
         t = [Fraction(x).limit_denominator(48) for x in op.t().as_double()]
         # x' = P^-1 x with P = diag(2 on the axis): R' = P^-1 R P, t' = P^-1 t.
         scale = [Fraction(1, 2) if k == axis else Fraction(1) for k in range(3)]
-        rp = [[r[i][j] * scale[i] / scale[j] for j in range(3)] for i in range(3)]
-        if any(x.denominator != 1 for row in rp for x in row):
-            return None  # the rotations do not keep the supercell
+        rp = [r[3 * i + j] * scale[i] / scale[j] for i in range(3) for j in range(3)]
+        if any(x.denominator != 1 for x in rp):
+            return None
         for half in (0, 1):
             tp = [t[i] * scale[i] + (Fraction(half, 2) if i == axis else 0) for i in range(3)]
-            out.append(xyz_text(rp, tp))
+            if any(12 % x.denominator for x in tp):
+                return None
+            out.append(str(sgtbx.rt_mx(sgtbx.rot_mx([int(x) for x in rp]), sgtbx.tr_vec([int(x * 12) for x in tp], 12))))
     return out
-
-
-def op_translations(text):
-    """The translations of an operator text x,y,z+1/2 (its constant terms)."""
-    out = []
-    for row in text.split(","):
-        constant = Fraction(0)
-        for term in re.findall(r"[+-]?[^+-]+", row):
-            if not any(c in term for c in "xyz"):
-                constant += Fraction(term)
-        out.append(constant)
-    return out
-
-
-def xyz_text(r, t):
-    """x,y,z text of an operator of rational rotation and translation, as cctbx writes it."""
-    rows = []
-    for i in range(3):
-        text = ""
-        for j, name in enumerate("xyz"):
-            c = r[i][j]
-            if c == 0:
-                continue
-            sign = "-" if c < 0 else ("+" if text else "")
-            c = abs(c)
-            text += sign + (name if c == 1 else ("%s*%s" % (c, name) if c.denominator == 1 else "%s*%s" % (c, name)))
-        u = t[i] - math.floor(t[i])
-        if u:
-            text += "+%s" % u
-        rows.append(text)
-    return ",".join(rows)
 
 
 def operator_texts(group):
@@ -310,11 +275,7 @@ def make_cases(kinds, work, rng, pcr_from=None):
     if "supercell" in kinds:
         for symbol, info in standard_settings()[::7]:
             xs = structure(info, rng)
-            # cctbx reads translations in twelfths: an axis whose halved translations are
-            # eighths is not doubled.
-            axes = [k for k in range(3) if supercell_operators(xs.space_group(), k) is not None and
-                    all(12 % Fraction(x).limit_denominator(48).denominator == 0
-                        for op in supercell_operators(xs.space_group(), k) for x in op_translations(op))]
+            axes = [k for k in range(3) if supercell_operators(xs.space_group(), k) is not None]
             if not axes:
                 continue
             axis = rng.choice(axes)

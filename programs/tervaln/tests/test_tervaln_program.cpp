@@ -582,6 +582,14 @@ TEST_F(Written_Settings, Listed_Operators_Keep_Their_Cell_With_The_Fourfold_Axis
   });
 }
 
+/// The text with `from` replaced by `to` once.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 // Symbols whose change of basis cannot be applied (a larger cell; new axes that are not
 // translations of the group, as a Hermann-Mauguin or a Hall symbol) are refused naming the
 // change, the message whole to the file's name.
@@ -631,14 +639,10 @@ TEST_F(Tervaln, A_Magnetic_Cif_Without_Its_Operators_Is_Refused) {
 // ks2k refuses to refine the cell of a phase whose listed operators keep a cell that is not
 // the conventional one (NaCl's 60 degree cell), in one whole line of its messages.
 TEST_F(Tervaln, The_Refusal_To_Refine_A_Kept_Cell_Is_One_Whole_Line) {
-  std::string pcr = File_Text(fs::path(ORVL_TEST_DATA) / "other_cells" / "nacl_given.pcr");
-  const std::string codes = "   4.025418   4.025418   4.025418  60.000000  60.000000  60.000000   \n"
-                            "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000";
-  ASSERT_NE(pcr.find(codes), std::string::npos);
-  pcr.replace(pcr.find(codes), codes.size(),
-              "   4.025418   4.025418   4.025418  60.000000  60.000000  60.000000   \n"
-              "   11.00000    0.00000    0.00000    0.00000    0.00000    0.00000");
-  std::ofstream(dir / "kept.pcr") << pcr;
+  const std::string cell = "   4.025418   4.025418   4.025418  60.000000  60.000000  60.000000   \n";
+  std::ofstream(dir / "kept.pcr") << Replaced(File_Text(fs::path(ORVL_TEST_DATA) / "other_cells" / "nacl_given.pcr"),
+                                              cell + "    0.00000    0.00000",
+                                              cell + "   11.00000    0.00000");
   EXPECT_NE(Run(KS2K_EXE, "kept", "ks2k.screen"), 0);
   EXPECT_NE(File_Text(dir / "kept.out")
                 .find(" The cell of phase  1 cannot be refined: it is not the conventional cell of its group, whose Laue "
@@ -647,13 +651,6 @@ TEST_F(Tervaln, The_Refusal_To_Refine_A_Kept_Cell_Is_One_Whole_Line) {
       << File_Text(dir / "kept.out");
 }
 
-/// The text with `from` replaced by `to` once.
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const auto at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 // A cell that keeps its operators only within the precision of the symmetry search that
 // wrote them (NaCl's primitive cell with b and alpha a little off, as a loose tolerance of
