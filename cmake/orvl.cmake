@@ -1,13 +1,47 @@
 # Shared CMake helpers: warnings, sanitizers, library areas, programs and tests.
 
-# Adds every direct sub-directory of `root` that has a CMakeLists.txt.
+# orvl_add_area_directories(<root> [BINARY_DIR <dir>] [EXCLUDE_FROM_ALL])
+# Adds every direct sub-directory of `root` that has a CMakeLists.txt, built in <dir>/<name>
+# (by default where add_subdirectory puts it).
 function(orvl_add_area_directories root)
+  cmake_parse_arguments(A "EXCLUDE_FROM_ALL" "BINARY_DIR" "" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true ${root}/*)
   list(SORT children)
   foreach(child ${children})
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
-      add_subdirectory(${child})
+      set(binary "")
+      if(A_BINARY_DIR)
+        get_filename_component(name ${child} NAME)
+        set(binary ${A_BINARY_DIR}/${name})
+      endif()
+      if(A_EXCLUDE_FROM_ALL)
+        add_subdirectory(${child} ${binary} EXCLUDE_FROM_ALL)
+      else()
+        add_subdirectory(${child} ${binary})
+      endif()
     endif()
+  endforeach()
+endfunction()
+
+# orvl_add_suite(<source root> [BINARY_DIR <dir>] [EXCLUDE_FROM_ALL])
+# Every area of the suite: the library, the refinement program, the other programs and the
+# kit, one directory per target as each CMakeLists.txt defines it. The main build adds them
+# all; the fuzz tree (fuzz/) adds the same directories, so that its targets link the very
+# targets of the main build, and builds only what they link.
+function(orvl_add_suite source_root)
+  cmake_parse_arguments(A "EXCLUDE_FROM_ALL" "BINARY_DIR" "" ${ARGN})
+  foreach(top library refinement programs kit)
+    if(NOT EXISTS ${source_root}/${top})
+      continue()
+    endif()
+    set(options "")
+    if(A_BINARY_DIR)
+      list(APPEND options BINARY_DIR ${A_BINARY_DIR}/${top})
+    endif()
+    if(A_EXCLUDE_FROM_ALL)
+      list(APPEND options EXCLUDE_FROM_ALL)
+    endif()
+    orvl_add_area_directories(${source_root}/${top} ${options})
   endforeach()
 endfunction()
 

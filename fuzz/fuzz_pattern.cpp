@@ -1,7 +1,9 @@
 // Fuzz target of one pattern reader: the bytes are the data file of two patterns that name
 // the same file (so the second reads on where the first stopped, as banks of one file do),
 // read in the layout FUZZ_INSTR with the extension FUZZ_EXT. A fatal input error ends the
-// reading of that input only.
+// reading of that input only: the run's messages go to a screen that drops them, and its
+// stop throws the error, as in a windowed front, so that one run of the fuzzer reads many
+// inputs.
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,14 +39,27 @@ ks::Run_Type& Run() {
   return *run;
 }
 
+/// The screen of the run: messages and prompts are dropped, an answer is an empty line.
+void Drop_Line(const ks::Messages_Type&, const std::string&) {}
+void Empty_Answer(ks::Messages_Type&, std::string& text) { text.clear(); }
+
+/// The listing, discarded; a fatal stop closes it with every unit.
+void Open_Listing() {
+  if (!orvl::Unit_Is_Connected(ks::LISTING_UNIT))
+    orvl::Open_Unit(ks::LISTING_UNIT, "/dev/null", orvl::Unit_Status::Old, orvl::Unit_Action::Write);
+}
+
 void Set_Up_Once() {
   static bool done = false;
   if (done) return;
   done = true;
+  ks::Screen_Routines_Type screen;
+  screen.Write_Line = Drop_Line;
+  screen.Read_Line = Empty_Answer;
+  ks::Set_Screen_Routines(screen);
   Run().Limits.MaxPOINT = 2000;  // small, so that the point limit is reached
   Run().Model.NPATTERNS = 2;
   ks::ALLOCATE_WORK_ARRAYS(Run().Limits, Run().Model, Run().Patterns, Run().Reflections, Run().Profile_Work, Run().Lsq);
-  orvl::Open_Unit(ks::LISTING_UNIT, "/dev/null", orvl::Unit_Status::Old, orvl::Unit_Action::Write);
 }
 
 // The layout of this input: FUZZ_INSTR, or for the families of layouts one chosen by the
@@ -67,6 +82,7 @@ std::int32_t Layout_Of(const uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Set_Up_Once();
+  Open_Listing();
   const std::string path = Base_Name() + FUZZ_EXT;
   if (!orvl_fuzz::Write_Input(path, data, size)) return 0;
   const std::int32_t instr = Layout_Of(data, size);

@@ -4,13 +4,6 @@
 
 #include "programs/vantorel/vantorel.hpp"
 
-// The model is read without a view: the kit's OpenGL text and buffers are never reached.
-namespace kit {
-bool Make_GL_Font(int32_t, double) { return false; }
-bool Draw_GL_Text(const std::string&) { return false; }
-bool Swap_GL_Buffers() { return false; }
-}  // namespace kit
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size > 200000) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);

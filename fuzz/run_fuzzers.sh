@@ -4,15 +4,15 @@
 # The growing corpora stay in build/fuzz/corpus_<target>; crashes are written to
 # build/fuzz/crashes/. CIF files of Debian's pymatgen-test-files, when installed,
 # join the CIF seeds; fuzz/regressions (inputs that once stopped a run) joins all.
-# Needs Debian's clang (with libFuzzer) and libomp-dev. Ends with status 1 when a
-# target found a crash or could not run.
+# Needs Debian's clang with libFuzzer and OpenMP (sh .ci/install-deps installs them). Ends
+# with status 1 when a target found a crash or could not run.
 set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
 [ $# -gt 0 ] && shift
-targets=${*:-"qkd cif shelx pcr molecule magnetic_cif pattern_free pattern_xy pattern_blocks pattern_numor pattern_isis pattern_gsas pattern_uxd pattern_xrdml pattern_udf pattern_csv pattern_jcp control_file resolution_file builder_input patterns keywords prf qvm prf_earlier prf_intensities prf_gr raw_data buffer pik irf pelquin_irf tavrin_input tavrin_observations fourier_instructions numors sat_file sorbanel_job sorbanel_data sorbanel_formula preferences tessivar_input sorvane_red sorvane_reflections obtaris_command_line obtaris_instructions stravel_svl stravel_backgrounds stravel_streaks brimsel_input torvane_buffer rivelo_input rivelo_data grivane_instructions grivane_reflections mirandel_bin mirandel_map torvane_structure gtessivar_tables gtessivar_smb vantorel_vtl pardune_input wsorvane_red rivelo_settings gdf seq"}
+targets=$*
 if ! command -v clang++ >/dev/null 2>&1; then
-  echo "run_fuzzers.sh: clang++ is not installed (Debian: apt-get install clang libomp-dev)" >&2
+  echo "run_fuzzers.sh: clang++ is not installed (sh .ci/install-deps installs it)" >&2
   exit 2
 fi
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -20,6 +20,8 @@ launcher=""
 command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 CXX=clang++ cmake -S fuzz -B build/fuzz -G Ninja $launcher >/dev/null
 cmake --build build/fuzz -j"$(nproc)"
+# By default every target of the build (fuzz/CMakeLists.txt lists them in fuzz_targets.txt).
+[ -n "$targets" ] || targets=$(sed 's/^fuzz_//' build/fuzz/fuzz_targets.txt)
 mkdir -p build/fuzz/crashes
 failed=""
 for t in $targets; do

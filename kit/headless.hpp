@@ -16,6 +16,8 @@
 //   press B X Y [STATE] | release B X Y [STATE] | move X Y [STATE] | wheel up|down X Y
 //   expose | resize W H | close | timer N
 //   answer yes|no|ok|cancel            the answer of the box shown at this point
+//   answer escape|close                Escape, or the box closed by its frame: its last
+//                                      button (Cancel, else No, else OK)
 //   file NAME [NAME...] | folder NAME | colour R G B | cancel    answers of the selectors
 #pragma once
 #include <string>

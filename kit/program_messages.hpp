@@ -38,10 +38,10 @@ void Question_Message(std::string_view text, std::optional<std::string_view> tit
 inline constexpr const char* Save_Modifications_Question = "Do you want to save the last modifications?";
 
 /// Whether a window may close (or take another model) over its edits: at once when it holds
-/// none (`modified` false); else after Save_Modifications_Question (Yes and No, Yes
+/// none (`modified` false); else after Save_Modifications_Question (Yes, No and Cancel, Yes
 /// preselected): No lets it close, Yes calls `save`, and the window may close when `save`
-/// says the edits were saved. A save that failed or was cancelled keeps the window open,
-/// so that the edits are not lost.
+/// says the edits were saved. Cancel (also Escape, or the question closed by its frame), a
+/// save that failed or was cancelled keep the window open, so that the edits are not lost.
 bool May_Close_Over_Edits(bool modified, const std::function<bool()>& save);
 
 /// Appends the trimmed text as a line of the "Info Window", opened at the first call with

@@ -30,6 +30,13 @@ struct Filter_Entry {
 /// Splits a filter text; false with the error state set for an odd number of parts.
 bool Parse_Filter(const std::string& filter, std::vector<Filter_Entry>& entries);
 
+/// The folder a file selector opens in when its request names no file nor folder (blank, the
+/// default: the current folder). A program that remembers a folder between runs sets it; each
+/// file chosen then moves it to that file's folder. Names keep resolving against the current
+/// folder: this only says where the selector starts.
+void Set_Selector_Folder(const std::string& folder);
+std::string Selector_Folder();
+
 /// Asks for a file; the chosen names (one, or several for Open_Many), empty when the user
 /// cancelled. Save asks before a file that exists is replaced; No cancels.
 std::vector<std::string> Ask_File(const File_Request& request);

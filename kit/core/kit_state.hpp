@@ -55,6 +55,8 @@ struct Kit_Type {
   std::map<std::string, std::shared_ptr<void>> Layers;
   /// The command that shows help (Set_Help_Browser); blank: the system's viewer.
   std::string Help_Browser;
+  /// Where a file selector that names no file opens (Set_Selector_Folder); blank: the current folder.
+  std::string Selector_Folder;
 };
 
 /// The kit that runs; Kit_Failure when it was not started.

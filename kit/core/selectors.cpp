@@ -43,6 +43,10 @@ bool Parse_Filter(const std::string& filter, std::vector<Filter_Entry>& entries)
   return true;
 }
 
+void Set_Selector_Folder(const std::string& folder) { Kit().Selector_Folder = folder; }
+
+std::string Selector_Folder() { return Kit().Selector_Folder; }
+
 std::vector<std::string> Ask_File(const File_Request& request) {
   Clear_Kit_Error();
   detail::Kit_Type& kit = Kit();
@@ -51,7 +55,9 @@ std::vector<std::string> Ask_File(const File_Request& request) {
     kit.Dialog_Result = Cancelled;
     return {};
   }
-  std::vector<std::string> names = kit.Backend.Ask_File(request);
+  File_Request asked = request;
+  if (asked.Name.empty()) asked.Name = kit.Selector_Folder;
+  std::vector<std::string> names = kit.Backend.Ask_File(asked);
   if (request.Mode != File_Mode::Open_Many && names.size() > 1) names.resize(1);
   if (!names.empty() && request.Mode == File_Mode::Save && request.Ask_Replace && std::filesystem::exists(names.front())) {
     const Box_Answer answer = Message_Box(Box_Buttons::Yes_No, Box_Icon::Question,
@@ -61,6 +67,11 @@ std::vector<std::string> Ask_File(const File_Request& request) {
   if (!names.empty() && request.Change_Folder) {
     const std::filesystem::path folder = std::filesystem::path(names.front()).parent_path();
     if (!folder.empty()) Change_Folder(folder.string());
+  }
+  if (!names.empty() && !kit.Selector_Folder.empty()) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(names.front(), ec).parent_path();
+    if (!ec && !folder.empty()) kit.Selector_Folder = folder.string();
   }
   kit.Dialog_Result = names.empty() ? Cancelled : Chosen;
   return names;

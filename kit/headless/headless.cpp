@@ -249,10 +249,13 @@ Box_Answer Show_Box(Headless_State& s, const Box_Request& box) {
       allowed = {{"yes", Box_Answer::Yes}, {"no", Box_Answer::No}, {"cancel", Box_Answer::Cancel}};
       break;
   }
+  // Escape, or the box closed by its frame, is the box's last answer (Cancel, else No, else
+  // OK), as the interactive backend takes it.
+  const bool escape = word == "escape" || word == "close";
   for (const Choice& c : allowed) {
-    if (word == c.Word) {
+    if (word == c.Word || (escape && &c == &allowed.back())) {
       s.Record.push_back(std::string("box ") + Icon_Word(box.Icon) + "|" + box.Title + "|" + box.Text +
-                         " -> " + word);
+                         " -> " + c.Word);
       return c.Answer;
     }
   }

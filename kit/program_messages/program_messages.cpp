@@ -245,9 +245,14 @@ void Question_Message(std::string_view text, std::optional<std::string_view> tit
 
 bool May_Close_Over_Edits(bool modified, const std::function<bool()>& save) {
   if (!modified) return true;
-  Question_Message(Save_Modifications_Question);
-  if (kit::Dialog_Result() != 1) return true;
-  return save();
+  State.Question_Title = Title_Of(std::nullopt);
+  // Escape and a box closed by its frame answer Cancel: the window stays with its edits.
+  switch (Show_Message_Box({kit::Box_Buttons::Yes_No_Cancel, kit::Box_Icon::Question, Save_Modifications_Question, "", 1})) {
+    case kit::Box_Answer::No: return true;
+    case kit::Box_Answer::Yes: return save();
+    case kit::Box_Answer::Cancel: break;
+  }
+  return false;
 }
 
 void Write_Scroll_Text(std::string_view text, int32_t kind) {

@@ -1499,6 +1499,9 @@ void Fill_Toolbar(Qt_State& s, Window_View& view, QToolBar* toolbar, int32_t win
                   int32_t id) {
   toolbar->setIconSize(QSize(16, 16));
   toolbar->setMovable(false);
+  // A button's tooltip shows also while its window is not the active one (after a dialog
+  // closed, or on a desktop that activates no window), as a palette's does.
+  toolbar->window()->setAttribute(Qt::WA_AlwaysShowToolTips);
   if (!bar) return;
   for (const Tool_Button_Resource& b : bar->Buttons) {
     if (b.Command <= 0) {
@@ -1748,6 +1751,8 @@ void Sync_Widgets(Qt_State& s) {
     // Tab pages are shown in their dialog's form.
     if (!d.Shown || d.Owner != 0 || (d.Window >= 0 && kit->Windows.count(d.Window))) continue;
     Dialog_View& view = Dialog_Form(s, id);
+    // A title given while the dialog is shown (the phase that Add makes current) is its title.
+    if (view.Window && view.Window->windowTitle() != Q(d.Title)) view.Window->setWindowTitle(Q(d.Title));
     if (!view.Window) {
       auto* window = new Kit_Dialog(id, s.Windows.count(Main_Window) ? s.Windows[Main_Window].Top.data() : nullptr);
       window->setWindowTitle(Q(d.Title));

@@ -26,6 +26,7 @@
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/line_range.hpp"
 #include "library/text/text_utilities.hpp"
 
@@ -385,6 +386,33 @@ std::string Nothing_Read(const std::string& name) {
 /// True when the file is read whole rather than through the unit it is connected to.
 bool Read_Whole(const std::string& file_name) { return Unit_Of_File(file_name) < 0; }
 
+/// True when the first word of `line` is a title keyword (TITLE, TITL, COMM): its text is
+/// the user's own words, not numbers.
+bool Title_Line(std::string_view line) {
+  const std::string head = Upper_Case(Strip_Text(line).substr(0, 4));
+  return head == "TITL" || head == "COMM";
+}
+
+/// The error state of line `number` (from 1) of the file `name`, which holds `problem`. The
+/// line and the problem first: a message longer than the error text keeps them.
+void Set_Line_Problem(std::size_t number, const std::string& problem, const std::string& name) {
+  Set_Formats_Error(" => Line " + std::to_string(number) + ": " + problem + " (file " + name + ")");
+}
+
+/// False, with the error state naming the file and the line, when a line of `lines` holds a
+/// NUL byte, holds more than `length` characters (comments aside) or, when `numbers`, a
+/// number written with a decimal comma outside a title.
+bool Lines_Readable(const std::vector<std::string>& lines, const std::string& name, std::size_t length, bool numbers) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool title = Title_Line(lines[i]);
+    const std::string problem = Text_Line_Problem(lines[i], title ? 0 : length, numbers && !title);
+    if (problem.empty()) continue;
+    Set_Line_Problem(i + 1, problem, name);
+    return false;
+  }
+  return true;
+}
+
 /// The lines of a file, each cut to `length`; an empty list when it has none.
 std::vector<std::string> Read_Lines_Cut(const std::string& file_name, std::size_t length) {
   // A file not yet connected to a unit is read in one pass; one that is connected is
@@ -413,12 +441,19 @@ bool formats_internal::Get_Working_Lines(const std::string& file_name, File_Line
     return true;
   }
   const std::string name = Trim_Text(file_name);
-  lines = Read_Lines_Cut(name, Working_Line_Length);
-  // The lines are already cut: only the tabs remain to be made blanks, as Working_Lines does.
-  for (std::string& line : lines) std::replace(line.begin(), line.end(), '\t', ' ');
+  // The lines whole: one that holds what the readers cannot take is refused before any is cut.
+  lines = Read_Lines_Cut(name, std::string::npos);
   if (lines.empty()) {
     Set_Formats_Error(Nothing_Read(name));
     return false;
+  }
+  if (!Lines_Readable(lines, name, Working_Line_Length, true)) {
+    lines.clear();
+    return false;
+  }
+  for (std::string& line : lines) {
+    if (line.size() > Working_Line_Length) line.resize(Working_Line_Length);
+    std::replace(line.begin(), line.end(), '\t', ' ');
   }
   if (file_lines) {
     file_lines->Line_Count = static_cast<int32_t>(lines.size());
@@ -475,6 +510,16 @@ bool formats_internal::Get_Working_Text(const std::string& file_name, File_Lines
   }
   const std::string name = Trim_Text(file_name);
   if (Read_Whole(name) && Read_File_Bytes(name, text.bytes, text.size)) {
+    // The text of a CIF may say anything, but no line of it holds a NUL byte.
+    const std::string_view all = text.Text();
+    if (const std::size_t nul = all.find('\0'); nul != std::string_view::npos) {
+      const std::size_t previous = all.rfind('\n', nul);
+      const std::size_t start = previous == std::string_view::npos ? 0 : previous + 1;
+      const std::string_view line = all.substr(start, all.find('\n', nul) - start);
+      const auto number = static_cast<std::size_t>(std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+      Set_Line_Problem(number + 1, Text_Line_Problem(Without_Byte_Order_Mark(line), 0, false), name);
+      return false;
+    }
     // A tab separates words like a blank; the text is the readers' own, so it is changed
     // in place, before it is cut into lines. The lines of these files hold some 25
     // characters: room for lines of 16 is made at once, so that the list seldom grows.
@@ -554,11 +599,15 @@ void Reset_Formats_Error() { Formats_Error_State.Clear(); }
 void Load_File_Lines(const std::string& file_name, File_Lines_Type& lines) {
   lines = File_Lines_Type{};
   const std::string name = Trim_Text(file_name);
-  std::vector<std::string> read = Read_Lines_Cut(name, File_Line_Length);
+  std::vector<std::string> read = Read_Lines_Cut(name, std::string::npos);
   if (read.empty()) {
     Set_Formats_Error(Nothing_Read(name));
     return;
   }
+  // Restraint files and magnetic CIF files alike: the numbers are checked by their readers.
+  if (!Lines_Readable(read, name, File_Line_Length, false)) return;
+  for (std::string& line : read)
+    if (line.size() > File_Line_Length) line.resize(File_Line_Length);
   lines.Line_Count = static_cast<int32_t>(read.size());
   lines.Text_Lines = std::move(read);
 }

@@ -9,6 +9,7 @@
 #include "library/instrument/numor_reading_internal.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 
 namespace orvl {
 namespace {
@@ -104,6 +105,12 @@ void Read_Block_Values(const std::vector<std::string>& lines, int32_t first, int
   for (int32_t j = first + t + 2; j <= end; ++j) {
     std::fill(buffer.begin(), buffer.end(), T(0));
     const std::string line = Line_At(lines, j);
+    // A decimal comma would end the field of a value early and shift the values after it.
+    if (const std::string problem = Text_Line_Problem(line); !problem.empty()) {
+      Set_Block_Error(std::string(numor_detail::Bad_Block_Value_Text) + letter + "-Type at line " + std::to_string(j) +
+                      ": " + problem);
+      return;
+    }
     if (Fortran_Read(line, format, buffer) != Iostat_OK) {
       Set_Block_Error(std::string(numor_detail::Bad_Block_Value_Text) + letter + "-Type at line " + std::to_string(j));
       return;

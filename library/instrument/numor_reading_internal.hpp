@@ -12,6 +12,7 @@
 #include "library/instrument/instrument.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
 
@@ -40,6 +41,13 @@ inline bool Load_Numor_Text(const std::string& file_name, std::string_view instr
     return false;
   }
   lines.resize(static_cast<std::size_t>(n));
+  // No line of a numor holds a NUL byte: one would cut the value or the text it stands in.
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (const std::string problem = Text_Line_Problem(lines[i], 0, false); !problem.empty()) {
+      Set_Err_Instrm_Data(" Line " + std::to_string(i + 1) + " of the numor file " + Trim_Text(file_name) +
+                          " cannot be read: " + problem);
+      return false;
+    }
   Count_Numor_Blocks(lines, n);
   Locate_Numor_Blocks(lines, n);
   return true;

@@ -257,6 +257,14 @@ bool Read_Atom(Block_Source& source, std::string& buffer, Molecule_Type& m, int3
     Set_Molecules_Error("Error reading the atoms in the molecule: " + Name_Of(m));
     return false;
   }
+  // A word that is no number, or coordinates short of three, would leave the atom at
+  // coordinates the line does not give (a blank line stays an atom at the origin).
+  const bool blank = m.Atom_Name[k].empty() && rest.empty();
+  if (Text_Error || (n.count < 3 && !blank)) {
+    Set_Molecules_Error("Error reading the atom " + Trim_Text(m.Atom_Name[k]) + " of the molecule " + Name_Of(m) +
+                        (Text_Error ? ": a value of it is no number" : ": its three coordinates are not there"));
+    return false;
+  }
   if (!Finite_Numbers(n, m)) return false;
   m.Atom_Coords[k] = {n.r(1), n.r(2), n.r(3)};
   m.Atom_Connect[k] = {n.i(4), n.i(5), n.i(6)};

@@ -534,6 +534,15 @@ bool Write_Replacement(File_Replacement_Type& r, std::string_view text, std::str
   return false;
 }
 
+bool Write_Replacement(File_Replacement_Type& r, const std::vector<std::string>& lines, std::string& error) {
+  std::string text;
+  for (const std::string& l : lines) {
+    text += l;
+    text += '\n';
+  }
+  return Write_Replacement(r, text, error);
+}
+
 bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   if (r.Descriptor < 0) {
     error = Writing_Error(r.Path, EBADF);
@@ -591,12 +600,9 @@ bool Replace_File(const std::string& path, std::string_view text, std::string& e
 }
 
 bool Replace_File(const std::string& path, const std::vector<std::string>& lines, std::string& error) {
-  std::string text;
-  for (const std::string& l : lines) {
-    text += l;
-    text += '\n';
-  }
-  return Replace_File(path, text, error);
+  File_Replacement_Type r;
+  return Begin_File_Replacement(path, r, error) && Write_Replacement(r, lines, error) &&
+         Finish_File_Replacement(r, error);
 }
 
 bool Begin_Replacing_Text(const std::string& path, Replacing_Text_Type& out, std::string& error) {

@@ -21,7 +21,8 @@
 //     message naming the file, and the file that was there stays as it was.
 // A file written through a unit opened by Open_Unit is put in place at its first flush
 // (Flush_Unit), so that what a run flushed can be read at its name, and grows there until
-// it is closed. Every failed write, flush, sync, close and rename is reported with its reason.
+// it is closed; a listing that is followed (Follow_Unit) is put in place as soon as the first
+// of its text reaches the file, when the stream's buffer fills as at a flush. Every failed write, flush, sync, close and rename is reported with its reason.
 // A replaced file keeps its permissions, and its owner and group where the process may set
 // them (in a folder with the setgid bit too). No temporary file is ever made outside the
 // folder of the path, or of its target; its name is of a few characters whatever the
@@ -76,6 +77,8 @@ bool Begin_File_Append(const std::string& path, File_Replacement_Type& r, std::s
 /// Writes `text` to the descriptor of `r`; false, with `error` naming the file, when a write
 /// fails (the replacement is then abandoned).
 bool Write_Replacement(File_Replacement_Type& r, std::string_view text, std::string& error);
+/// The same for `lines`, each ended by a line feed.
+bool Write_Replacement(File_Replacement_Type& r, const std::vector<std::string>& lines, std::string& error);
 
 /// Syncs and closes the temporary file and renames it over the target, or closes the target
 /// written in place. False, with `error` ("Error writing file: <path> (<reason>)") and the

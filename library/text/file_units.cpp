@@ -64,6 +64,9 @@ struct Unit_State {
   bool copy_on_write = false;    // an existing file opened to read and write: read in place, and
                                  // replaced through a copy from its first write on
   bool published = false;        // put in place by a flush: it grows in place from there on
+  bool followed = false;         // a listing followed while it grows (Follow_Unit)
+  bool read_in_place = false;    // opened on a file that it reads in place, which `opened` describes
+  struct stat opened {};         // that file as it was when the unit was opened
   File_Replacement_Type replacement;
 };
 
@@ -310,9 +313,29 @@ bool Write_To_Copy(Unit_State& s, std::string& message) {
   s.fp = copy.fp;
   s.replacing = true;
   s.kept_at_end = true;
+  s.read_in_place = false;  // the unit now writes the file: what it read is no longer the file's
   s.replacement = std::move(copy.replacement);
   return true;
 }
+
+/// Puts the file of a unit opened by Open_Unit in place of the one it replaces, once: what
+/// was written so far can be read at its name, and what is written after goes there. Returns
+/// Iostat_OK, or Iostat_Open with the unit failed and the message naming the file.
+int Put_In_Place(int unit, Unit_State& s) {
+  if (!s.replacing || !s.kept_at_end || s.published || s.replacement.Temporary.empty()) return Iostat_OK;
+  std::string error;
+  if (!Publish_File_Replacement(s.replacement, error)) {
+    if (!s.write_failed) s.write_errno = s.replacement.Failure;
+    s.write_failed = true;
+    return Fail(Iostat_Open, Write_Failure(unit, s));
+  }
+  s.published = true;
+  return Iostat_OK;
+}
+
+/// True once part of what was written to `s` has left the stream's buffer for the file (the
+/// buffer filled, or was flushed).
+bool Reached_File(const Unit_State& s) { return ::lseek(fileno(s.fp), 0, SEEK_CUR) > 0; }
 
 }  // namespace
 
@@ -364,6 +387,7 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
         if (!exists) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it does not exist");
         s.fp = Open_Input_File(path, refusal);
         if (!s.fp) return Fail(Iostat_Open, Cannot_Open(path, refusal));
+        s.read_in_place = ::fstat(fileno(s.fp), &s.opened) == 0;
         break;
       case Unit_Action::Write:
         if (!Open_Written_File(s, truncate, refusal)) return Fail(Iostat_Open, refusal);
@@ -376,6 +400,7 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
           s.fp = Open_Input_File(path, refusal);
           if (!s.fp) return Fail(Iostat_Open, Cannot_Open(path, refusal));
           s.copy_on_write = true;
+          s.read_in_place = ::fstat(fileno(s.fp), &s.opened) == 0;
         }
         break;
     }
@@ -571,6 +596,8 @@ int Write_Text(int unit, std::string_view text, bool end_record) {
     s->partial = true;
     if (!Flushed(*s)) return Fail(Iostat_Open, Write_Failure(unit, *s));
   }
+  // A followed listing is in place from the moment its first bytes reach the file.
+  if (s->followed && !s->published && Reached_File(*s)) return Put_In_Place(unit, *s);
   return Iostat_OK;
 }
 
@@ -621,16 +648,26 @@ int Flush_Unit(int unit) {
   // A file opened by Open_Unit is put in place at its first flush, so that what was flushed
   // can be read at its name (a listing followed while it grows); until then, and for a
   // replacing unit until its close, the earlier file stays.
-  if (s->replacing && s->kept_at_end && !s->published && !s->replacement.Temporary.empty()) {
-    std::string error;
-    if (!Publish_File_Replacement(s->replacement, error)) {
-      if (!s->write_failed) s->write_errno = s->replacement.Failure;
-      s->write_failed = true;
-      return Fail(Iostat_Open, Write_Failure(unit, *s));
-    }
-    s->published = true;
-  }
-  return Iostat_OK;
+  return Put_In_Place(unit, *s);
+}
+
+int Follow_Unit(int unit) {
+  const Unit_Lock locked(unit);
+  Unit_State* s = Find(unit);
+  if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
+  if (!s->replacing || !s->kept_at_end) return Iostat_OK;
+  s->followed = true;
+  return s->published || !Reached_File(*s) ? Iostat_OK : Put_In_Place(unit, *s);
+}
+
+bool Unit_File_Unchanged(int unit) {
+  const Unit_Lock locked(unit);
+  const Unit_State* s = Find(unit);
+  struct stat now {};
+  if (!s || !s->read_in_place || s->path.empty() || ::stat(s->path.c_str(), &now) != 0) return false;
+  const struct stat& then = s->opened;
+  return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
+         now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
 }
 
 long Unit_Record_Number(int unit) {

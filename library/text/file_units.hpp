@@ -137,8 +137,22 @@ int Rewind_Unit(int unit);
 /// Goes back one record (the record just read is read again).
 int Backspace_Unit(int unit);
 /// Writes out what is buffered for `unit`. Returns Iostat_Open, with Fortran_Io_Message
-/// naming the file, when that fails or a write on the connection failed before.
+/// naming the file, when that fails or a write on the connection failed before. A file
+/// opened by Open_Unit to be written whole is put in place at its first flush.
 int Flush_Unit(int unit);
+/// Makes the file that `unit` writes whole (opened by Open_Unit) a listing that can be
+/// followed while it grows: it is put in place, and grows there, from the moment the first of
+/// what was written reaches the file, when the stream's buffer fills as at a flush; a run
+/// killed after that leaves what it had written. Other units are left as they are. Returns
+/// Iostat_OK, or Iostat_Open with Fortran_Io_Message naming the file when the file cannot be
+/// put in place.
+int Follow_Unit(int unit);
+/// True while the file that `unit` was opened to read (to read, or to read and write before
+/// its first write) is still what its name holds, as it was then: the same file (device and
+/// inode), of the same size and modification time. False once the name leads to another file
+/// (saved over by a rename, as editors save) or none, or the file was written since (saved
+/// in place), and for a unit that reads no file.
+bool Unit_File_Unchanged(int unit);
 /// Number of the record read or written last (0 before the first).
 long Unit_Record_Number(int unit);
 

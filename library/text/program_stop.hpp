@@ -72,12 +72,19 @@ int Interrupt_After_Run();
 inline constexpr const char* Interrupt_After_Run_Text =
     " => Interrupted after the run was complete: all its results are written";
 
+/// Makes a write past the limit of a file's size (ulimit -f) fail with its reason ("File too
+/// large"), as a full disk does, so that the program says so and removes its temporary files,
+/// instead of being ended by SIGXFSZ without a word: the signal is caught and does nothing
+/// (a program started from here gets its default action back). Program_Main calls it first.
+void Ignore_File_Size_Signal();
+
 /// Runs `body`, the work of main, and returns its exit status, or ends the run on the first
 /// error it throws: a Program_Stop with its message and status, a Fatal_Library_Error with
 /// its status (its report is written), any other std::exception with " => <what>" and 1,
 /// anything else with " => The program stopped on an unknown error" and 1 (" => " being
 /// the program's Error_Prefix). A normal end after an interrupt that came once the run was
-/// complete says Interrupt_After_Run_Text first.
+/// complete says Interrupt_After_Run_Text first. SIGXFSZ stays ignored after it returns
+/// (Ignore_File_Size_Signal).
 int Program_Main(const std::function<int()>& body, const Program_End_Type& end = {});
 
 }  // namespace orvl

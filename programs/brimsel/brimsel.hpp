@@ -24,7 +24,6 @@ namespace brimsel {
 /// the screen; main turns it into a non-zero exit status.
 using Brimsel_Error = orvl::Program_Stop;
 
-inline constexpr std::size_t Name_Length = 150;
 inline constexpr std::size_t Line_Length = 132;
 
 /// Failure codes of a framed molecule: the description whose conversion failed.
@@ -56,6 +55,7 @@ struct Brimsel_Run_Type {
   std::vector<Frame_Points_Type> Frame_Points;  // P1, P2, P3 of that instruction
   bool Cell_Flag = false;                       // a cell line was accepted
   orvl::Cell_Type Cell;                         // Cartesian frame "A"
+  int32_t Molecule_Errors = 0;                  // molecules whose conversion reported an error
 
   // Where the molecules, their frame instructions and the cell stood in the input file
   // (line numbers from 1, 0 when unknown), for the messages that refuse a value.
@@ -79,14 +79,16 @@ struct Brimsel_Run_Type {
 /// blank name). Sets the name error for more than two arguments or a blank input name.
 void Get_File_Names(Brimsel_Run_Type& run, const std::vector<std::string>& args, std::ostream& screen,
                     std::istream& keyboard);
-/// The output name made from a name: the text after its first full stop replaced by "tpcr",
-/// or ".tpcr" appended when it holds none.
+/// The output name made from a name: the text after the first full stop of its file name
+/// (its folders aside) replaced by "tpcr", or ".tpcr" appended when that holds none.
 std::string Tpcr_Name(const std::string& name);
 /// Opens the input file (throws Brimsel_Error naming it when it cannot be opened) and the
 /// output file, which replaces any file of its name only when it is closed whole.
 void Open_Files(Brimsel_Run_Type& run);
 /// Reads the molecules with their xyz_frame instructions, then the cell line, from the open
-/// input file, and closes it. Console notes name the file and line of what is not used.
+/// input file, and closes it. Console notes name the file and line of what is not used; a
+/// line that no reader takes (a NUL byte, a decimal comma, data past column 132) or a
+/// molecule block that cannot be read throws Brimsel_Error naming the file and line.
 void Read_Molecules_And_Cell(Brimsel_Run_Type& run, std::ostream& screen);
 /// The same scan of input lines already connected to `unit` (the fuzz target's entry).
 void Scan_Input_Unit(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen);
@@ -97,9 +99,10 @@ void Write_Summary(const Brimsel_Run_Type& run, std::ostream& screen);
 /// the place of any earlier one (throws Brimsel_Error naming it when it cannot be written).
 void Close_Files(Brimsel_Run_Type& run);
 /// The whole run: names, files, both passes, checks, header, summary, processing and final
-/// message. Returns the exit status: 1 after " => No cell given! ... program interrupted!"
-/// (the molecules are still converted and written), else 0. Throws Brimsel_Error on a fatal
-/// error; an earlier output file then stays as it was.
+/// message. Returns the exit status: 1 after " => No cell given! ... program interrupted!" or
+/// when a molecule reported an error (the molecules are still converted and written as far
+/// as they can be), else 0. Throws Brimsel_Error on a fatal error; an earlier output file
+/// then stays as it was.
 int Run_Brimsel(Brimsel_Run_Type& run, const std::vector<std::string>& args, std::ostream& screen,
                  std::istream& keyboard);
 

@@ -17,6 +17,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/brimsel/brimsel.hpp"
@@ -47,6 +48,25 @@ std::string Ask(const char* prompt, std::ostream& screen, std::istream& keyboard
 
 /// "file <name>, line <n>" for the notes of the scan.
 std::string Where(const Brimsel_Run_Type& run, long line) { return Input_Place(run, line); }
+
+/// Where the file name of a path begins: after its last folder separator.
+std::size_t File_Name_Start(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+/// Stops the run at the first line of `unit` that no reader takes: a NUL byte would cut a
+/// value, a decimal comma split one, and the scan reads 132 characters of a line. The unit is
+/// left at its start.
+void Refuse_Unreadable_Lines(const Brimsel_Run_Type& run, int32_t unit) {
+  std::string line;
+  while (Read_Record(unit, line) == Iostat_OK) {
+    const std::string problem = Text_Line_Problem(line, Line_Length);
+    if (!problem.empty())
+      throw Brimsel_Error(" => The line cannot be read (" + Where(run, Unit_Record_Number(unit)) + "): " + problem);
+  }
+  Rewind_Unit(unit);
+}
 
 /// Stops the run when the free-format numbers of `text` hold one that is not finite: the
 /// frames and cells made of it would write NaN into every block.
@@ -120,10 +140,10 @@ void Read_Molecule_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& scree
         if (text != Trim_Text(Not_Found_Text))
           screen << "  (" << Where(run, Unit_Record_Number(unit)) << ")\n";
       } else if (text != Trim_Text(Not_Found_Text)) {
-        // A block that is there but cannot be read ends the list: say so, or the molecules
-        // after it would be lost without a word.
-        screen << "  Error in read_molecule: " << text << "\n  (" << Where(run, Unit_Record_Number(unit))
-               << "): molecule #" << i << " and any molecule after it are not used\n";
+        // A block that is there but cannot be read stops the run: the molecules after it
+        // would be lost, and nothing is written from a file that was not read whole.
+        throw Brimsel_Error("  Error in read_molecule: " + text + "\n  (" + Where(run, Unit_Record_Number(unit)) +
+                            "): molecule #" + std::to_string(i) + " cannot be read");
       }
       break;
     }
@@ -171,7 +191,7 @@ void Read_Cell_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen) {
 
 std::string Tpcr_Name(const std::string& name) {
   const std::string trimmed = Trim_Text(name);
-  const std::size_t dot = trimmed.find('.');
+  const std::size_t dot = trimmed.find('.', File_Name_Start(trimmed));
   if (dot == std::string::npos) return trimmed + ".tpcr";
   return trimmed.substr(0, dot + 1) + "tpcr";
 }
@@ -192,13 +212,12 @@ void Get_File_Names(Brimsel_Run_Type& run, const std::vector<std::string>& args,
     run.Input_Name = Trim_Text(args[0]);
     if (args.size() == 2) run.Output_Name = Trim_Text(args[1]);
   }
-  run.Input_Name = Trim_Text(run.Input_Name.substr(0, std::min(run.Input_Name.size(), Name_Length)));
-  run.Output_Name = Trim_Text(run.Output_Name.substr(0, std::min(run.Output_Name.size(), Name_Length)));
+  // The names are taken whole: a name cut short would be another file.
   if (Strip_Text(run.Input_Name).empty()) {
     run.Name_Error = true;
     return;
   }
-  if (run.Input_Name.find('.') == std::string::npos) run.Input_Name += ".qkd";
+  if (run.Input_Name.find('.', File_Name_Start(run.Input_Name)) == std::string::npos) run.Input_Name += ".qkd";
   if (Strip_Text(run.Output_Name).empty()) run.Output_Name = run.Input_Name;
   run.Output_Name = Tpcr_Name(run.Output_Name);
 }
@@ -223,6 +242,8 @@ void Scan_Input_Unit(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen) 
   run.Frame_Lines.clear();
   run.Cell_Flag = false;
   run.Cell_Line = 0;
+  run.Molecule_Errors = 0;
+  Refuse_Unreadable_Lines(run, unit);
   Read_Molecule_Pass(run, unit, screen);
   Read_Cell_Pass(run, unit, screen);
 }

@@ -35,16 +35,19 @@ int Run_Brimsel(Brimsel_Run_Type& run, const std::vector<std::string>& args, std
     Read_Molecules_And_Cell(run, screen);
   }
   if (run.Molecule_Count == 0) throw Brimsel_Error(" => No molecule is loaded!... program interrupted!");
-  // Without a cell the molecules are still converted as far as they can be, but the run did
-  // not do all it was asked: its status says so.
-  const int status = run.Cell_Flag ? 0 : 1;
+  // Without a cell, or with a molecule whose conversion failed, the molecules are still
+  // converted as far as they can be, but the run did not do all it was asked: its status
+  // says so.
   if (!run.Cell_Flag) screen << " => No cell given! ... program interrupted!\n";
   Write_Header(run);
   Write_Summary(run, screen);
   Transform_Molecules(run, screen);
+  if (run.Molecule_Errors > 0)
+    screen << " => " << run.Molecule_Errors << " of the " << run.Molecule_Count
+           << " molecules could not be converted in full: see their ERROR lines\n";
   screen << " => Program finished ... see output file: " << orvl::Trim_Text(run.Output_Name) << "\n";
   Close_Files(run);
-  return status;
+  return run.Cell_Flag && run.Molecule_Errors == 0 ? 0 : 1;
 }
 
 }  // namespace brimsel

@@ -40,9 +40,10 @@ Molecule_Type& Description(Brimsel_Run_Type& run, int32_t code) {
 
 /// The error report of molecule `i`: into the output file with three blanks before each
 /// text, on the console with four.
-void Report_Errors(const Brimsel_Run_Type& run, int32_t i, const std::vector<std::string>& texts,
+void Report_Errors(Brimsel_Run_Type& run, int32_t i, const std::vector<std::string>& texts,
                    std::ostream& screen) {
   if (texts.empty()) return;
+  ++run.Molecule_Errors;
   const std::string head = Fortran_Write("(a,i2)", " => ERROR for Molecule #", i);
   Write_Record(run.Output_Unit, "");
   Write_Record(run.Output_Unit, head);

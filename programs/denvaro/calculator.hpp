@@ -51,6 +51,10 @@ void Screen_And_Log(const Calculator_Type& calc, std::string_view line);
 /// Writes `text` without ending the line.
 void Prompt(std::string_view text);
 
+/// The length of an answer taken whole, as a file name is: a name cut short would be another
+/// file.
+inline constexpr std::size_t Whole_Answer = std::string::npos;
+
 /// Reads one console line into `answer`, cut to `length` characters and without trailing
 /// blanks. False at the end of the input (`Input_Ended` is then set).
 bool Read_Answer(Calculator_Type& calc, std::size_t length, std::string& answer);

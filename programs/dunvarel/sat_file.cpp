@@ -9,6 +9,7 @@
 #include "library/text/field_fit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/dunvarel/dunvarel.hpp"
 
@@ -127,10 +128,15 @@ void Read_Mode(Sat_Input_Type& in, const std::string& args, bool tof, const std:
 }  // namespace
 
 void Read_Sat_Lines(Dunvarel_Run_Type& run, const std::vector<std::string>& file_lines, const std::string& file) {
-  // The lines as the program holds them: 132 characters, without a carriage return.
+  // The lines as the program holds them: 132 characters, without a carriage return. A line
+  // whose data run past them, or that holds a NUL byte or a decimal comma, is refused.
   std::vector<std::string> lines(file_lines);
-  for (auto& l : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string& l = lines[i];
     if (!l.empty() && l.back() == '\r') l.pop_back();
+    const bool title = orvl::Upper_Case(l.substr(std::min(l.find_first_not_of(' '), l.size()), 5)) == "TITLE";
+    const std::string problem = title ? orvl::Text_Line_Problem(l, 0, false) : orvl::Text_Line_Problem(l, Line_Length);
+    if (!problem.empty()) Refuse(" => The line cannot be read: " + problem, file, i + 1);
     if (l.size() > Line_Length) l.resize(Line_Length);
   }
   Sat_Input_Type& in = run.Input;

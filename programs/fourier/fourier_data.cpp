@@ -29,18 +29,22 @@ namespace {
 bool Fail(Fourier_Job& job, std::string_view message) { return Step_Fail(job, message); }
 
 /// The next line of a data file: the text and its line number; false at the end.
-bool Next_Line(int32_t unit, std::string& line, int32_t& number, bool& error) {
-  if (!Next_Text_Line(unit, line, error)) return false;
+bool Next_Line(int32_t unit, std::string& line, int32_t& number, bool& error, std::string& problem) {
+  if (!Next_Text_Line(unit, line, error, problem)) return false;
   ++number;
   return true;
 }
+
+/// ": <problem>" for a line that no reader takes, "" for a read error.
+std::string Problem_Text(const std::string& problem) { return problem.empty() ? std::string() : ": " + problem; }
 
 bool Read_Atom_File(Fourier_Job& job) {
   job.atoms = orvl::Atom_Site_List_Type();
   std::string line;
   int32_t number = 0;
   bool error = false, ok = true;
-  while (ok && Next_Line(job.atom_unit, line, number, error)) {
+  std::string problem;
+  while (ok && Next_Line(job.atom_unit, line, number, error, problem)) {
     std::string rest = line, label;
     int32_t remaining = 0;
     orvl::Cut_First_Word(rest, remaining, label);
@@ -74,7 +78,7 @@ bool Read_Atom_File(Fourier_Job& job) {
     job.atoms.Atoms.push_back(a);
     job.atoms.Atom_Count = static_cast<int32_t>(job.atoms.Atoms.size());
   }
-  if (error) ok = Fail(job, "Reading the Atom File..." + Where(job.atom_file, number + 1));
+  if (error) ok = Fail(job, "Reading the Atom File..." + Problem_Text(problem) + Where(job.atom_file, number + 1));
   orvl::Close_Unit(job.atom_unit);
   job.atom_unit = -1;
   if (!ok) return false;
@@ -144,7 +148,8 @@ bool Read_Reflections(Fourier_Job& job) {
   const auto bytes = std::filesystem::file_size(job.refl_file, size_error);
   if (!size_error)
     job.refl.reserve(std::min<std::size_t>(static_cast<std::size_t>(bytes / 24) + 1, Max_Reflections));
-  while (Next_Line(job.refl_unit, line, number, error)) {
+  std::string problem;
+  while (Next_Line(job.refl_unit, line, number, error, problem)) {
     if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
     ++counted;
     if (counted > 5 && line.find("Phase") != std::string::npos) break;
@@ -154,7 +159,14 @@ bool Read_Reflections(Fourier_Job& job) {
       ok = Fail(job, "A value of the reflection is not a finite number" + Where(job.refl_file, number));
       break;
     }
+    // Up to three heading lines come before the reflections; a line of fewer numbers among
+    // the reflections is refused rather than skipped.
     if (n < 5) {
+      if (!job.refl.empty()) {
+        ok = Fail(job, "In the Reflections File: the line holds " + std::to_string(n) +
+                           " numbers, fewer than the 5 of a reflection" + Where(job.refl_file, number));
+        break;
+      }
       if (++headers > 3) {
         ok = Fail(job, "In the Reflections File..." + Where(job.refl_file, number));
         break;
@@ -221,7 +233,7 @@ bool Read_Reflections(Fourier_Job& job) {
     if (r.phase < 0.0f) r.phase += 360.0f;
     job.refl.push_back(r);
   }
-  if (error) ok = Fail(job, "In the Reflections File" + Where(job.refl_file, number + 1));
+  if (error) ok = Fail(job, "In the Reflections File" + Problem_Text(problem) + Where(job.refl_file, number + 1));
   orvl::Close_Unit(job.refl_unit);
   job.refl_unit = -1;
   return ok;

@@ -29,7 +29,11 @@ struct Numbers {
   explicit Numbers(std::string_view text) { orvl::GETNUM(text, v, i, n); }
 };
 
-bool Fail(Fourier_Job& job, std::string_view message) { return Step_Fail(job, message); }
+/// Where the line read last stands in the instruction file.
+std::string Here(const Fourier_Job& job) { return Where(job.input_file, job.input_line); }
+
+/// The failure of the instruction read last, named with its line.
+bool Fail(Fourier_Job& job, std::string_view message) { return Step_Fail(job, std::string(message) + Here(job)); }
 
 /// The text from its first character that is neither a blank nor a TAB.
 std::string Left_Adjusted(std::string s) {
@@ -38,13 +42,19 @@ std::string Left_Adjusted(std::string s) {
 }
 
 bool Next_Line(Fourier_Job& job, std::string& line, bool& error) {
-  if (!Next_Text_Line(job.input_unit, line, error)) return false;
-  ++job.input_line;
-  return true;
+  std::string problem;
+  if (Next_Text_Line(job.input_unit, line, error, problem)) {
+    ++job.input_line;
+    return true;
+  }
+  // The line that cannot be read is named: it is the one after the line read last.
+  if (!problem.empty()) {
+    ++job.input_line;
+    Fail(job, "The line cannot be read: " + problem);
+    error = false;
+  }
+  return false;
 }
-
-/// Where the line read last stands in the instruction file.
-std::string Here(const Fourier_Job& job) { return Where(job.input_file, job.input_line); }
 
 bool Title_Line(Fourier_Job& job, const std::string& rest) {
   const std::string t = orvl::Trim_Text(rest);
@@ -57,7 +67,7 @@ bool Cell_Line(Fourier_Job& job, const std::string& rest) {
   const Numbers n(rest);
   if (n.n != 6) return Fail(job, "Cell Parameters in Input File");
   const std::string fault = orvl::Cell_Parameters_Fault({n.v[0], n.v[1], n.v[2]}, {n.v[3], n.v[4], n.v[5]});
-  if (!fault.empty()) return Fail(job, "Cell Parameters in Input File: " + fault + Here(job));
+  if (!fault.empty()) return Fail(job, "Cell Parameters in Input File: " + fault);
   orvl::Set_Cell_Metrics({n.v[0], n.v[1], n.v[2]}, {n.v[3], n.v[4], n.v[5]}, job.cell);
   if (orvl::Err_Cell) return Fail(job, orvl::Trim_Text(orvl::Err_Cell_Mess));
   job.has_cell = true;
@@ -72,7 +82,7 @@ bool F000_Line(Fourier_Job& job, const std::string& rest) {
   // Both are listed in f10.3.
   std::string overflow = orvl::Field_Overflow_Text("F000", job.f000, {10, 3});
   if (overflow.empty()) overflow = orvl::Field_Overflow_Text("scale", job.scale, {10, 3});
-  if (!overflow.empty()) return Fail(job, "F000 Parameters in Input File: " + overflow + Here(job));
+  if (!overflow.empty()) return Fail(job, "F000 Parameters in Input File: " + overflow);
   return true;
 }
 
@@ -97,7 +107,7 @@ bool Atom_Line(Fourier_Job& job, const std::string& original) {
   const Numbers n(line);
   if (n.n < 3) return Fail(job, "Coordinates of the atom are wrong");
   if (const std::string fault = Atom_Values_Fault(n.v, n.n); !fault.empty())
-    return Fail(job, "Coordinates of the atom are wrong: " + fault + Here(job));
+    return Fail(job, "Coordinates of the atom are wrong: " + fault);
   if (job.atoms.Atom_Count >= Max_Atoms) {
     orvl::Info_Message("You have exceeded the maximum number of atoms, skipping...", job.output_unit);
     return true;
@@ -158,7 +168,7 @@ bool Four_Line(Fourier_Job& job, const std::string& rest) {
 bool Matrix_Row(Fourier_Job& job, int row) {
   std::string line;
   bool error = false;
-  if (!Next_Line(job, line, error)) return Fail(job, "Reading the Matrix...");
+  if (!Next_Line(job, line, error)) return job.ierr != 0 ? false : Fail(job, "Reading the Matrix...");
   const Numbers n(Left_Adjusted(line));
   if (n.n != 3) return Fail(job, "Invalid format for transformation U matrix");
   for (int c = 0; c < 3; ++c) job.u_matrix[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = n.v[static_cast<std::size_t>(c)];
@@ -269,7 +279,6 @@ bool File_Line(Fourier_Job& job, const std::string& lower_rest, const std::strin
   orvl::Cut_First_Word(line, remaining, word);
   orvl::Cut_First_Word(line, remaining, word);
   orvl::Cut_First_Word(line, remaining, name);
-  name = name.substr(0, std::min<std::size_t>(name.size(), 150));
   const std::string kind = lower_rest.substr(0, std::min<std::size_t>(lower_rest.size(), 4));
   if (kind == "bin " || kind == "bin") {
     job.write_bin = true;
@@ -325,7 +334,7 @@ bool List_Line(Fourier_Job& job, const std::string& rest) {
   // beyond a few dozen angstrom a run would not end.
   if (!(job.dist_max <= Max_List_Distance && job.dist_third <= Max_List_Distance))
     return Fail(job, "In List Dist values: the distances must be at most " +
-                         std::to_string(static_cast<int>(Max_List_Distance)) + " angstrom" + Here(job));
+                         std::to_string(static_cast<int>(Max_List_Distance)) + " angstrom");
   job.list_state |= 2;
   return true;
 }
@@ -345,7 +354,7 @@ bool Instruction(Fourier_Job& job, const std::string& original, bool& end) {
     // A NaN limit or distance would run through the map into every listing.
     if (const std::string w = orvl::First_Non_Finite_Word(rest); !w.empty())
       return Fail(job, "The number " + w + " of the " + orvl::Trim_Text(key) +
-                           " command is not finite (NaN or beyond 3.4e38)" + Here(job));
+                           " command is not finite (NaN or beyond 3.4e38)");
   }
   if (key == "cell") return Cell_Line(job, rest);
   if (key == "f000") return F000_Line(job, rest);
@@ -359,7 +368,7 @@ bool Instruction(Fourier_Job& job, const std::string& original, bool& end) {
   if (key == "file") return File_Line(job, rest, original);
   if (key == "scan") return Scan_Line(job, rest);
   if (key == "list") return List_Line(job, rest);
-  return Fail(job, "Unknown command name: " + key);
+  return Fail(job, "Unknown command name: " + orvl::Trim_Text(key));
 }
 
 }  // namespace
@@ -374,7 +383,7 @@ void Read_Fourier_Instructions(Fourier_Job& job) {
     if (text.empty() || text[0] == '!') continue;
     if (!Instruction(job, text, end)) break;
   }
-  if (error) Fail(job, "Reading instructions on Input File");
+  if (error) Step_Fail(job, "Reading instructions on Input File" + Where(job.input_file, job.input_line + 1));
   const float general = static_cast<float>(std::max(job.spg.Multiplicity, 1));
   for (orvl::Atom_Site_Type& a : job.atoms.Atoms) {
     a.Mult = job.has_spgr ? orvl::Site_Multiplicity(a.Pos, job.spg) : 1;

@@ -10,6 +10,8 @@
 #include "library/text/field_fit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_faults.hpp"
+#include "library/text/text_utilities.hpp"
 #include "programs/fourier/fourier_steps.hpp"
 
 namespace fr {
@@ -61,8 +63,10 @@ std::string Where(const std::string& file, int32_t line) {
   return " (file " + orvl::Trim_Text(file) + ", line " + std::to_string(line) + ")";
 }
 
-bool Next_Text_Line(int32_t unit, std::string& line, bool& error) {
+bool Next_Text_Line(int32_t unit, std::string& line, bool& error, std::string& problem) {
+  constexpr std::size_t Line_Length = 80;
   error = false;
+  problem.clear();
   const int ios = orvl::Read_Record(unit, line);
   if (ios == orvl::Iostat_End) return false;
   if (ios != orvl::Iostat_OK) {
@@ -70,7 +74,14 @@ bool Next_Text_Line(int32_t unit, std::string& line, bool& error) {
     return false;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > 80) line.resize(80);
+  const std::size_t start = line.find_first_not_of(" \t");
+  const bool title = start != std::string::npos && orvl::Lower_Case(line.substr(start, 4)) == "titl";
+  problem = title ? orvl::Text_Line_Problem(line, 0, false) : orvl::Text_Line_Problem(line, Line_Length);
+  if (!problem.empty()) {
+    error = true;
+    return false;
+  }
+  if (line.size() > Line_Length) line.resize(Line_Length);
   return true;
 }
 

@@ -40,8 +40,8 @@ std::string Date_Time_Text() {
 
 double Cpu_Seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-/// Reads one answer of up to 150 characters; false at the end of the input or for a
-/// blank answer.
+/// Reads one answer, whole (a name cut short would be another file); false at the end of the
+/// input or for a blank answer.
 bool Prompt(std::istream& in, const char* text, std::string& answer) {
   orvl::Write_Partial(Console, text);
   std::cout.flush();
@@ -49,7 +49,7 @@ bool Prompt(std::istream& in, const char* text, std::string& answer) {
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
   answer = orvl::Trim_Text(answer);
   const auto p = answer.find_first_not_of(' ');
-  answer = p == std::string::npos ? std::string() : answer.substr(p, 150);
+  answer = p == std::string::npos ? std::string() : answer.substr(p);
   return !answer.empty();
 }
 

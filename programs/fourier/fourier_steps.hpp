@@ -23,8 +23,10 @@ std::string Atom_Values_Fault(const std::vector<float>& v, int32_t n);
 /// " (file <name>, line <n>)": where a refused value was read.
 std::string Where(const std::string& file, int32_t line);
 
-/// The next line of the open file `unit`, without its line end and cut to 80
-/// characters; false at the end of the file and on a read error (`error` true).
-bool Next_Text_Line(int32_t unit, std::string& line, bool& error);
+/// The next line of the open file `unit`, without its line end, of at most 80 characters
+/// (a comment or a title is cut there); false at the end of the file and on a read error or
+/// a line that no reader takes (`error` true, `problem` saying what the line holds: a NUL
+/// byte, a decimal comma, more than 80 characters).
+bool Next_Text_Line(int32_t unit, std::string& line, bool& error, std::string& problem);
 
 }  // namespace fr

@@ -141,7 +141,10 @@ std::string Bare_File_Name(std::string_view name);
 // ---------------------------------------------------------------------------------------
 /// Sets the settings from the lines of an instruction file named `file_name`. False, with
 /// the message to show, when the crystal system is blank or illegal or a keyword's value
-/// cannot be read (the message then names the keyword, the line and the file).
+/// cannot be read (the message then names the keyword, the line and the file), and when the
+/// lines are no instruction file (a line that no reader takes: a NUL byte, a decimal comma; an
+/// empty file, one of which no line begins with a keyword: the message names the file and
+/// the line), the settings as they were.
 bool Read_Instruction_Lines(const std::vector<std::string>& lines, std::string_view file_name, Grivane_Type& g,
                             Checker_Message_Type& message);
 

@@ -2,10 +2,12 @@
 // Start values of a check, the command argument, and the instruction file that presets
 // the settings: four-letter keywords in columns 1-4, their values after them.
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/grivane/grivane.hpp"
 
@@ -23,6 +25,35 @@ std::string Columns_From(const std::string& line, std::size_t first) {
 std::string First_Letter(const std::string& value) {
   const std::string v = orvl::Strip_Text(value);
   return v.empty() ? std::string(" ") : v.substr(0, 1);
+}
+
+/// The keywords of an instruction file; its other lines are passed over.
+constexpr std::array<std::string_view, 13> Keywords = {"TITL", "FILE", "SYST", "CENT", "THRE", "NSIG", "LAMB",
+                                                       "WAVE", "ANGM", "DFWH", "HKL_", "CELL", "POWD"};
+
+/// The keyword of an instruction line (columns 1-4 in capitals).
+std::string Keyword_Of(const std::string& line) { return orvl::Upper_Case(orvl::Pad_Text(line, 4)); }
+
+/// Why `lines` are no instruction file, naming `file_name` and the line; blank when they may
+/// be one: a line that no reader takes (a NUL byte, which no text holds: a binary file; a
+/// decimal comma in a line of numbers) is refused at its line, and a file of which no line
+/// begins with a keyword (an empty file, a CIF) gives no instruction at all.
+std::string Instruction_File_Fault(const std::vector<std::string>& lines, std::string_view file_name) {
+  const std::string not_instructions = "The file " + std::string(file_name) + " is not an instruction file of grivane: ";
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string keyword = Keyword_Of(lines[n]);
+    const bool text = keyword == "TITL" || keyword == "FILE";
+    if (const std::string problem = orvl::Text_Line_Problem(lines[n], 0, !text); !problem.empty())
+      return "Line " + std::to_string(n + 1) + " of " + std::string(file_name) + " cannot be read: " + problem;
+  }
+  for (const std::string& line : lines)
+    if (std::find(Keywords.begin(), Keywords.end(), Keyword_Of(line)) != Keywords.end()) return "";
+  if (lines.empty()) return not_instructions + "it is empty";
+  std::string first = orvl::Trim_Text(lines.front().substr(0, std::min<std::size_t>(lines.front().size(), 60)));
+  for (char& c : first)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  return not_instructions + "none of its " + std::to_string(lines.size()) +
+         " lines begins with a keyword (TITL, FILE, SYST, CELL, ...); its line 1 reads \"" + first + "\"";
 }
 
 std::string Number_Error(std::string_view keyword, std::size_t line, std::string_view file, std::string_view text) {
@@ -71,10 +102,14 @@ Command_Line_Parts_Type Split_Command_Argument(std::string_view argument) {
 bool Read_Instruction_Lines(const std::vector<std::string>& lines, std::string_view file_name, Grivane_Type& g,
                             Checker_Message_Type& message) {
   Check_Settings_Type& s = g.Settings;
+  if (const std::string fault = Instruction_File_Fault(lines, file_name); !fault.empty()) {
+    message = {Message_Box_Kind::Error, fault};
+    return false;
+  }
   for (std::size_t n = 0; n < lines.size(); ++n) {
     std::string line = lines[n].substr(0, std::min(lines[n].size(), Instruction_Line_Length));
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string keyword = orvl::Upper_Case(orvl::Pad_Text(line, 4));
+    const std::string keyword = Keyword_Of(line);
     const std::string value5 = Columns_From(line, 5);
     const std::string value6 = Columns_From(line, 6);
     // A value that does not read leaves its setting as it was and ends the reading.

@@ -366,12 +366,16 @@ void Gtessivar_Main(Gui_State_Type& s) {
     switch (m.Kind) {
       case kit::Message_Kind::Command:
         switch (m.Value) {
+          // New and Open ask first when the dialog holds edits not saved; Cancel keeps them.
           case Cmd_New:
+            if (!May_Close(s)) break;
             Clear_Input_Data(s);
             Fill_Dialog(s);
             Note_Dialog_Saved(s);
             break;
-          case Cmd_Open: Open_Smb_File(s); break;
+          case Cmd_Open:
+            if (May_Close(s)) Open_Smb_File(s);
+            break;
           case Cmd_Save:
             Validate_Dialog(s);
             if (!s.Input_Error) Write_Smb_File(s);

@@ -34,6 +34,9 @@ kit::Dialog_Resource Main_Dialog_Resource() {
       Field(Group_Field, Field_Kind::Text, "Space Group:"),
       Field(ql::Setting_Field, Field_Kind::Text, "(Hermman-Mauguin, Hall, IT Number)   Setting:"),
       Field(Generators_Field, Field_Kind::Text),
+      // The commands, four a row under the group they act on: each keeps its whole label in a
+      // narrow window, and they stay in view while the results below are scrolled.
+      Field(1003, Field_Kind::Group_Box, "Calculations"),
       Field(1010, Field_Kind::Group_Box, "General Information"),
       Field(Number_Field, Field_Kind::Text, "Number of Sp.Group:"),
       Field(HM_Field, Field_Kind::Text, "Hermann-Mauguin:"),
@@ -53,18 +56,20 @@ kit::Dialog_Resource Main_Dialog_Resource() {
       Radio(Reduced_Set_Radio, "Reduced set"),
       Radio(No_Centring_Radio, "No centring"),
       grid,
-      Field(1003, Field_Kind::Group_Box, "Calculations"),
-      Field(ql::Orbit_Field, Field_Kind::Text, "(x, y, z)"),
       Field(1033, Field_Kind::Group_Box, "Other Information"),
       output,
-      Field(Go_Button, Field_Kind::Push_Button, "Go!"),
-      Field(Generators_Button, Field_Kind::Push_Button, "SG from Generators"),
-      Field(Operators_Button, Field_Kind::Push_Button, "Symbol Operators"),
-      Field(Metrics_Button, Field_Kind::Push_Button, "Metrics Data"),
-      Field(Wyckoff_Button, Field_Kind::Push_Button, "Wyckoff positions"),
-      Field(Extinctions_Button, Field_Kind::Push_Button, "Systematic Extinctions"),
-      Field(Orbit_Button, Field_Kind::Push_Button, "Orbit of an Atom"),
   };
+  const std::pair<int32_t, const char*> commands[] = {
+      {Go_Button, "Go!"},          {Generators_Button, "SG from Generators"},
+      {Operators_Button, "Symbol Operators"}, {Metrics_Button, "Metrics Data"},
+      {Wyckoff_Button, "Wyckoff positions"},  {Extinctions_Button, "Systematic Extinctions"},
+      {Orbit_Button, "Orbit of an Atom"}};
+  int32_t k = 0;
+  for (const auto& [id, label] : commands) {
+    d.Fields.push_back(kit::Inside(1003, kit::Placed(Field(id, Field_Kind::Push_Button, label), k / 4 + 1, k % 4 + 1)));
+    ++k;
+  }
+  d.Fields.push_back(kit::Inside(1003, kit::Placed(Field(ql::Orbit_Field, Field_Kind::Text, "(x, y, z)"), 3, 1, 1, 4)));
   return d;
 }
 

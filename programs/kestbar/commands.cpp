@@ -210,6 +210,7 @@ bool Single_Command(Kestbar_Type& kb, int32_t id) {
       for (std::size_t k = 0; k < Cmd_Tools.size(); ++k)
         if (id == Cmd_Tools[k]) {
           if (static_cast<int32_t>(k) < s.tool_count) Launch_Program(kb, s.tools[k].command, Launch_Return);
+          else kit::Info_Message(Undefined_Tool_Text(k));
           return true;
         }
       return false;

@@ -115,6 +115,8 @@ kit::Menu_Resource Main_Menu_Resource() {
 }
 
 /// The tool-bar buttons in order (0 a separator) with their tooltips.
+}  // namespace
+
 const std::vector<std::pair<int32_t, const char*>>& Toolbar_Buttons() {
   static const std::vector<std::pair<int32_t, const char*>> buttons{
       {40005, "Search Input Files"}, {40003, "Run Editor"}, {0, ""},
@@ -128,6 +130,8 @@ const std::vector<std::pair<int32_t, const char*>>& Toolbar_Buttons() {
       {40013, "Connect to the Kestrane Web"}};
   return buttons;
 }
+
+namespace {
 
 /// A button's picture (the kit's tool bars take 16 x 16): a coloured square with the first letters of the program it starts.
 std::vector<uint8_t> Button_Icon(const std::string& tooltip, int32_t index) {

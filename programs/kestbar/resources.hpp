@@ -3,6 +3,8 @@
 // numbers by which the code addresses them.
 #pragma once
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "kit/resources.hpp"
 
@@ -10,6 +12,9 @@ namespace kb {
 
 inline constexpr int32_t Main_Menu = 30001;
 inline constexpr int32_t Main_Toolbar = 30101;
+/// The buttons of the tool bar in their order (0: a bar between groups) with their tooltips;
+/// the three buttons of the external programs get theirs from the settings.
+const std::vector<std::pair<int32_t, const char*>>& Toolbar_Buttons();
 
 // Dialogs.
 inline constexpr int32_t Dimension_Dialog = 101;

@@ -3,6 +3,10 @@
 // the files and the settings, and the message loop.
 #include "programs/kestbar/toolbar.hpp"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
@@ -134,12 +138,27 @@ void Update_File_Type_Menus(Kestbar_Type&) {
 
 void Refresh_Tools_Menu(Kestbar_Type& kb) {
   const Toolbar_Settings_Type& s = kb.Toolbar_Settings;
+  // An external program not yet defined stays at hand: chosen, it says where it is defined.
+  std::array<std::string, Cmd_Tools.size()> tips;
   for (std::size_t k = 0; k < Cmd_Tools.size(); ++k) {
     const bool used = static_cast<int32_t>(k) < s.tool_count;
-    kit::Grey_Item(Cmd_Tools[k], !used);
+    kit::Grey_Item(Cmd_Tools[k], false);
     kit::Rename_Item(Cmd_Tools[k], used ? orvl::Trim_Text(s.tools[k].label) : Not_Defined);
+    tips[k] = used ? "Run " + orvl::Trim_Text(s.tools[k].label) : Undefined_Tool_Text(k);
   }
-  kit::Grey_Item(Cmd_External_Menu, s.tool_count <= 0);
+  kit::Grey_Item(Cmd_External_Menu, false);
+  std::vector<std::string> tooltips;
+  for (const auto& [command, tip] : Toolbar_Buttons()) {
+    if (command <= 0) continue;
+    const auto tool = std::find(Cmd_Tools.begin(), Cmd_Tools.end(), command);
+    tooltips.push_back(tool == Cmd_Tools.end() ? std::string(tip) : tips[static_cast<std::size_t>(tool - Cmd_Tools.begin())]);
+  }
+  kit::Set_Tooltips(Main_Toolbar, tooltips);
+}
+
+std::string Undefined_Tool_Text(std::size_t slot) {
+  return "External program " + std::to_string(slot + 1) +
+         " is not defined: give its command and label under External Programs in Settings";
 }
 
 void Select_Suite_File(Kestbar_Type& kb) {

@@ -27,6 +27,8 @@ int Kestbar_Main(Kestbar_Type& kb, const std::vector<std::string>& arguments);
 void Update_File_Type_Menus(Kestbar_Type& kb);
 /// The "External Programs" entries from the tool slots of the settings.
 void Refresh_Tools_Menu(Kestbar_Type& kb);
+/// What an external program button not yet defined says (slot from 0), and its tooltip.
+std::string Undefined_Tool_Text(std::size_t slot);
 
 /// The file selector of the suite's input files, then the settings saved silently.
 void Select_Suite_File(Kestbar_Type& kb);

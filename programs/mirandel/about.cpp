@@ -7,6 +7,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/fourier/fourier_job.hpp"
 #include "programs/mirandel/mirandel.hpp"
+#include "kit/program_messages.hpp"
 
 namespace mv {
 
@@ -37,7 +38,11 @@ bool Show_About(Mirandel_Type&) {
 }
 
 bool Show_Help(Mirandel_Type& m) {
-  if (orvl::Trim_Text(m.front.install_dir).empty()) return true;
+  if (orvl::Trim_Text(m.front.install_dir).empty()) {
+    kit::Info_Message("The help of mirandel is the page Html/fourier.html of the suite's folder: KESTRANE, which "
+                      "names that folder, is not set");
+    return true;
+  }
   return Open_Help_File(m);
 }
 

@@ -75,7 +75,8 @@ bool Read_Settings(Mirandel_Type& m);
 /// folder is not set. False with `failure` set when it cannot be written.
 bool Write_Settings(Mirandel_Type& m, const std::string& variable);
 /// The last working directory: "r" (read, from the toolbar's qtk.set or the front's own
-/// file) or "w" (the current folder written); the first letter counts.
+/// file, and made the folder the file selectors open in) or "w" (the folder of the last file
+/// chosen, else the current folder, written); the first letter counts.
 bool Last_Directory(Mirandel_Type& m, const std::string& mode = "r");
 /// The start screen of the main window: the program's name, version and purpose.
 bool Draw_Start_Screen(Mirandel_Type& m);

@@ -9,6 +9,7 @@
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
 #include "kit/processes.hpp"
+#include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -195,15 +196,18 @@ bool Last_Directory(Mirandel_Type& m, const std::string& mode) {
     toolbar_file = Join(folder, "qtk.set", sep);
   }
   if (write) {
-    const std::string here = kit::Current_Folder();
+    // The folder of the last file chosen with a selector, or the one the run started from.
+    const std::string chosen = kit::Selector_Folder();
+    const std::string here = chosen.empty() ? kit::Current_Folder() : chosen;
     if (here.empty()) return true;
     orvl::Rewritten_File out(dir_file);
     out.Stream() << orvl::Trim_Text(here) << '\n';
     return true;
   }
+  // The folder read is where the file selectors open; names keep resolving against the
+  // working folder.
   auto go_to = [&](const std::string& folder) {
-    m.input.work_dir = folder;
-    if (!folder.empty()) kit::Change_Folder(folder);
+    if (!folder.empty()) kit::Set_Selector_Folder(folder);
   };
   if (Exists(toolbar_file)) {
     Settings_Reader r(toolbar_file);

@@ -249,6 +249,24 @@ void Quit(Mirandel_Type& m) {
   kit::Close_Window(kit::Main_Window);
 }
 
+/// fourier reads the instruction file: edits not saved in it are saved first (Yes), left out
+/// of the run (No, said in the status bar) or keep the run from starting (Cancel).
+bool Save_Before_Run(Mirandel_Type& m, bool& left_out) {
+  Front_State& f = m.front;
+  const std::string input = orvl::Trim_Text(m.input.input_file);
+  const kit::Box_Answer answer = kit::Message_Box(
+      kit::Box_Buttons::Yes_No_Cancel, kit::Box_Icon::Question,
+      "The job has edits that are not saved in " + input + ", the file the Fourier Program reads. Save them first?",
+      "Fourier Program");
+  if (answer == kit::Box_Answer::Cancel) return false;
+  left_out = answer == kit::Box_Answer::No;
+  if (left_out) return true;
+  Save_Input_Data(m);
+  if (f.cancelled || f.error_flag) return false;
+  f.modified = false;
+  return true;
+}
+
 std::string Date_Text() {
   const kit::Date_Type d = kit::Current_Date();
   return orvl::Fortran_Write("(a,i2,a,i2,a,i4)", "Date: ", d.Day, "-", d.Month, "-", d.Year);
@@ -264,12 +282,16 @@ std::string Fourier_Program() { return kit::Program_Beside_Self("fourier"); }
 void Run_Fourier(Mirandel_Type& m) {
   Front_State& f = m.front;
   f.run_ok = false;
-  if (f.cancelled || f.error_flag) return;
-  const std::string input = orvl::Trim_Text(m.input.input_file);
-  if (input.empty()) {
+  // A dialog cancelled or a file refused by an earlier command is no reason not to run: the
+  // run says itself why it does not start.
+  f.cancelled = f.error_flag = false;
+  if (orvl::Trim_Text(m.input.input_file).empty()) {
     kit::Error_Message("The job has no instruction file for the Fourier Program: save it first (File / Save)");
     return;
   }
+  bool edits_left_out = false;
+  if (f.modified && !Save_Before_Run(m, edits_left_out)) return;
+  const std::string input = orvl::Trim_Text(m.input.input_file);
   kit::Set_Cursor(kit::Cursor_Kind::Busy);
   Status(1, "Fourier Program is running...");
   if (kit::Load_Dialog(Running_Dialog)) {
@@ -298,9 +320,9 @@ void Run_Fourier(Mirandel_Type& m) {
   } else {
     f.run_ok = true;
     Enable(Cmd_Plot, true);
-    f.modified = false;
     f.cancelled = false;
   }
+  if (edits_left_out) Status(1, "The Fourier Program ran on " + input + " as saved, without the edits");
   Show_File_In_Status(input);
 }
 
@@ -396,9 +418,10 @@ void Open_Input_File(Mirandel_Type& m) {
   Input_Data& d = m.input;
   Front_State& f = m.front;
   const std::string dir = orvl::Trim_Text(d.work_dir);
+  // The selector opens in the folder of the open job, else where the last file was chosen.
   const std::vector<std::string> names =
       kit::Ask_File({kit::File_Mode::Open, "Load Input File", "Fourier Input File|*.inp;*.bin;*.asc;*.map|",
-                     dir.empty() ? std::string(1, f.path_sep) : dir + f.path_sep, true});
+                     dir.empty() ? std::string() : dir + f.path_sep, true});
   if (names.empty()) {
     d.work_dir.clear();
     f.cancelled = true;
@@ -486,9 +509,9 @@ void Save_Input_Data(Mirandel_Type& m) {
   if (f.file_kind == Ascii_Map || f.file_kind == Map_Format) proposal = With_Extension(orvl::Trim_Text(d.map_file), ".inp");
   const std::vector<std::string> names =
       kit::Ask_File({kit::File_Mode::Save, "Save Input Data", "Fourier Input File|*.inp|", proposal, false});
+  // A save not made keeps the edits as edits: Quit and the Fourier Program still ask about them.
   if (names.empty()) {
     f.cancelled = true;
-    f.modified = false;
     return;
   }
   std::string file = names.front();
@@ -518,7 +541,9 @@ void Save_Input_Data(Mirandel_Type& m) {
   if (!Write_Instruction_File(d, file, failure)) {
     kit::Error_Message(failure);
     f.error_flag = true;
+    return;
   }
+  f.modified = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -544,10 +569,12 @@ bool Start_Mirandel(Mirandel_Type& m) {
   Reset_Map_View(m);
   Reset_Drawing_Area(m);
   m.front.failure.clear();
+  kit::Set_Selector_Folder(kit::Current_Folder());
   const std::string argument = orvl::Trim_Text(kit::Argument(1));
   if (kit::Argument_Count() >= 1 && !argument.empty()) {
     m.input.code = argument.substr(0, Name_Length);
     Open_Named_File(m);
+    if (!m.front.error_flag) kit::Set_Selector_Folder(orvl::Trim_Text(m.input.work_dir));
     // An instruction file is the job, as when it is opened: the map of its run does not
     // replace it.
     if (!m.front.error_flag && m.front.file_kind == Instruction_File) Read_Job_File(m);

@@ -14,6 +14,7 @@
 #include "library/text/byte_order_mark.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/obtaris/obtaris.hpp"
 
@@ -215,7 +216,8 @@ void Read_Ub_File(Obtaris_Run_Type& run) {
     ++line_number;
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (line_number == 1 && text.starts_with(orvl::Byte_Order_Mark)) text.erase(0, orvl::Byte_Order_Mark.size());
-    return true;
+    // A line that holds a NUL byte or a decimal comma is no row of the matrix.
+    return orvl::Text_Line_Problem(text).empty();
   };
   orvl::Matrix_3<float> ub{};
   for (std::size_t row = 0; row < 3; ++row) {
@@ -318,7 +320,7 @@ bool Apply_Switch(Obtaris_Run_Type& run, const Piece& p, const std::string& line
     return Set_Folder(run, v);
   } else if (k == "-mat") {
     const std::string file = Unquote(v);
-    s.ub_file = file.empty() ? std::string("ubfrom.raf") : file.substr(0, std::min(file.size(), Ub_File_Length));
+    s.ub_file = file.empty() ? std::string("ubfrom.raf") : file;
     Read_Ub_File(run);
   } else if (k == "-ver") {
     s.version_flag = true;
@@ -360,7 +362,7 @@ bool Apply_Switch(Obtaris_Run_Type& run, const Piece& p, const std::string& line
       Error_Message(run, "The Codefile is empty!");
       return false;
     }
-    s.file_code = Unquote(v.substr(0, std::min(v.size(), File_Code_Length)));
+    s.file_code = Unquote(v);
   } else if (k == "-nor") {
     if (!One_Number(run, v, x, i, "A value for Monitor normalization should be given!")) return false;
     s.norm_value = x;
@@ -427,6 +429,12 @@ bool Next_Instruction_Line(Obtaris_Run_Type& run) {
   // A byte-order mark that an editor put at the start of the file is no part of its text.
   if (run.Instruction_File_Line == 1 && run.Instruction_Line.starts_with(orvl::Byte_Order_Mark))
     run.Instruction_Line.erase(0, orvl::Byte_Order_Mark.size());
+  // A NUL byte would cut a name or a number of the line, a decimal comma split a number.
+  if (const std::string problem = orvl::Text_Line_Problem(run.Instruction_Line); !problem.empty()) {
+    Error_Message(run, "Line " + std::to_string(run.Instruction_File_Line) + " of the instruction file " +
+                           orvl::Trim_Text(run.instruction_file) + " cannot be read: " + problem);
+    Finish_Program(run, true);
+  }
   return true;
 }
 

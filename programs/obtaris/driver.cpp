@@ -120,10 +120,18 @@ bool Closed_Whole(Obtaris_Run_Type& run, std::unique_ptr<orvl::Rewritten_File>& 
   if (!Closed_Whole(run, run.Buffer_File, run.Buffer_File_Open)) Finish_Program(run, true);
   const std::string total = " => Total CPU-time: " + Seconds_Text(Cpu_Seconds() - run.Cpu_Start) + " seconds";
   Screen_Line(run, "");
-  Screen_Line(run, " => Program Obtaris finished normally, look at the file: obtaris.log for details");
+  if (run.Error_Count == 0) {
+    Screen_Line(run, " => Program Obtaris finished normally, look at the file: obtaris.log for details");
+    Log_Line(run, "");
+    Log_Line(run, " => Program Obtaris finished normally");
+  } else {
+    // Numors that could not be read were left out: the run failed, and says where it says why.
+    const std::string errors = std::to_string(run.Error_Count) + (run.Error_Count == 1 ? " error" : " errors");
+    Screen_Line(run, " => Program Obtaris failed with " + errors + ": the reasons are in the file " + Log_File_Name);
+    Log_Line(run, "");
+    Log_Line(run, " => Program Obtaris failed with " + errors);
+  }
   Screen_Line(run, total);
-  Log_Line(run, "");
-  Log_Line(run, " => Program Obtaris finished normally");
   Log_Line(run, total);
   Finish_Program(run);
 }
@@ -145,6 +153,7 @@ void Error_Message(Obtaris_Run_Type& run, const std::string& message) {
 
 void Warning_Message(Obtaris_Run_Type& run, const std::string& message) {
   Screen_Line(run, " => Message Error: " + orvl::Trim_Text(message));
+  Log_Line(run, " => Message Error: " + orvl::Trim_Text(message));
 }
 
 void Finish_Program(Obtaris_Run_Type& run, bool failed) {

@@ -31,9 +31,6 @@ inline constexpr int32_t Max_Numor_Blocks = 5;
 inline constexpr int32_t Max_Excluded_Detectors = 128;  // detector numbers 1 to 128
 inline constexpr int32_t Max_Excluded_Cells = 6400;     // cell numbers 1 to 6400
 inline constexpr std::size_t Instrm_Name_Length = 12;   // the instrument-data module's name field
-inline constexpr std::size_t Path_Length = 1024;
-inline constexpr std::size_t File_Code_Length = 40;
-inline constexpr std::size_t Ub_File_Length = 80;
 inline constexpr std::size_t Archiver_Command_Length = 80;
 inline constexpr int32_t Cadro_Tubes = 128;
 inline constexpr int32_t Cadro_Cells = 128;
@@ -61,7 +58,7 @@ struct Run_Settings_Type {
   int32_t skip_step = 0;
   std::string data_dir;           // ends with the folder separator once set
   std::string calib_file;
-  std::string file_code;          // up to File_Code_Length characters
+  std::string file_code;          // as given, whole: the outputs are named after it
   bool info_only = false;
   bool add_numors = false;
   float add_dT = 0.0f;
@@ -86,7 +83,7 @@ struct Run_Settings_Type {
   bool calib_angles = false;
   bool permute_alphas = false;
   float cell_percent = 100.0f;
-  std::string ub_file;            // up to Ub_File_Length characters
+  std::string ub_file;            // as given, whole
   orvl::Matrix_3<float> ub_matrix{};
   float ub_wavelength = 0.0f;
   bool ub_from_file = false;

@@ -276,7 +276,6 @@ std::string Output_File_Name(Obtaris_Run_Type& run, int32_t group, int32_t recor
     name += ".xys";
   else if (s.out_format == 0 || s.out_format == 2)
     name += ".dat";
-  if (name.size() > Output_Name_Length) name.resize(Output_Name_Length);
   return orvl::Trim_Text(name);
 }
 

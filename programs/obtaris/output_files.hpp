@@ -12,7 +12,6 @@
 namespace obtaris {
 
 inline constexpr const char* Cadro_Calibration_Image_File = "calib_cadro.bin";
-inline constexpr std::size_t Output_Name_Length = 120;
 
 /// The name of the file of group `group` (from 1) whose first numor is record `record` (from
 /// 1), with its extension; with -lab it becomes run.Previous_Name.

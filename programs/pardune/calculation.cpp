@@ -138,7 +138,7 @@ float Sintl_Of(float thmax, float lambda) {
 
 void Set_Start_Conditions(Pardune_Type& p) {
   p.Conditions = Pattern_Conditions_Type{};
-  p.Conditions.Title = "Default Powder Pattern (neutrons)";
+  p.Conditions.Title = "Default Powder Pattern";
   p.Background = 20.0f;
   p.Sintl_Max = Sintl_Of(p.Conditions.Thmax, p.Conditions.Lambda);
 }

@@ -25,10 +25,15 @@ float Window_Factor(float eta) {
   return 90.0f;
 }
 
-/// The title, then " => lambda,Ls,Gs: " with the wavelength and the sizes.
+/// The title, then " => ", the radiation and " lambda,Ls,Gs: " with the wavelength and the
+/// sizes; an X-ray pattern says that its intensities carry no polarisation factor, so that it
+/// is not taken for a measured one.
 std::string Pattern_Title(const Pattern_Conditions_Type& c) {
   const std::string title = orvl::Trim_Text(orvl::Adjust_Left(c.Title));
-  std::string t = title + "  => lambda,Ls,Gs: " + orvl::Fortran_Write("(f7.4,2f7.1)", c.Lambda, c.Ls, c.Gs);
+  const bool xrays = c.Job == Job_Kind::Xrays;
+  std::string t = title + "  => " + (xrays ? "X-rays" : "neutrons") + ", lambda,Ls,Gs: " +
+                  orvl::Fortran_Write("(f8.5,2f7.1)", c.Lambda, c.Ls, c.Gs) +
+                  (xrays ? ", no polarisation factor" : "");
   if (t.size() > orvl::Pattern_Title_Length) t.resize(orvl::Pattern_Title_Length);
   return orvl::Trim_Text(t);
 }

@@ -532,7 +532,7 @@ void Dialog_RefPhaAtm1(Pelquin_Type& e, std::int32_t p) {
     }
     if (m.Kind != kit::Message_Kind::Push_Button) continue;
     switch (m.Value) {
-      case Id_Refine_Positions: Mark_Atom_Columns({3, 5, 7}, n, Status_Refined, {}); break;
+      case Id_Refine_Positions: Mark_Free_Positions(e, p, Id_Atoms, Col_X, n, Format); break;
       case Id_Refine_Biso: Mark_Atom_Columns({Col_B}, n, Status_Refined, {Option_Iso, Option_Iso_To_Aniso}); break;
       case Id_Refine_Baniso: Mark_Aniso_Rows(n, Status_Refined); break;
       case Id_Fix_All:
@@ -546,7 +546,10 @@ void Dialog_RefPhaAtm1(Pelquin_Type& e, std::int32_t p) {
         if (!kit::Get_Integer(Id_Count, count)) count = run.Rows;
         count = std::clamp(count, 0, std::min(run.Rows, Atom_Limit(model, p)));
         std::vector<Atom_Row> rows;
-        if (Read_Rows(e, run, count, rows) && Store_Rows(e, run, rows)) open = false;
+        if (Read_Rows(e, run, count, rows) && Store_Rows(e, run, rows)) {
+          Tie_Site_Positions(model, p);
+          open = false;
+        }
         break;
       }
       default: break;

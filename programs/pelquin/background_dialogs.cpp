@@ -127,7 +127,7 @@ void Import_Points(Pelquin_Type& e, Points_Run& run) {
   kit::File_Request request;
   request.Title = "Importing Background File";
   request.Filter = "Background Input File|*.bgr|";
-  request.Name = e.State.Settings.LastDirectory + "*.bgr";
+  request.Name = Selector_Folder(e);
   const std::vector<std::string> chosen = kit::Ask_File(request);
   kit::Select_Dialog(Dialog_Background_Points);
   if (chosen.empty() || orvl::Trim_Text(chosen.front()).empty()) return;
@@ -339,7 +339,7 @@ void Dialog_RefPatBackground(Pelquin_Type& e, std::int32_t n) {
   kit::Set_Dialog_Title(Dialog_Background_Coefficients, std::string(l.Title) + "Pattern " + Number_Field(n, 2));
   if (l.Box) kit::Put_Text(Id_Model_Box, l.Box);
   for (std::int32_t g = 0; g < 4; ++g) {
-    kit::Set_Row_Label(Coefficient_Grids[g], 1, g < 2 ? "Coefficents" : "Coefficients");
+    kit::Set_Row_Label(Coefficient_Grids[g], 1, "Coefficients");
     Set_Enabled(Coefficient_Grids[g], l.First[g] != 0);
   }
   // The file model has four coefficients: the last pair of its grid is locked.

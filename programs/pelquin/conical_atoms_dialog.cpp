@@ -93,7 +93,7 @@ void Dialog_RefPhaAtm4(Pelquin_Type& e, std::int32_t p) {
     }
     if (m.Kind != kit::Message_Kind::Push_Button) continue;
     switch (m.Value) {
-      case Id_Refine_Positions: Mark_Cells(Id_Atoms, {3, 5, 7}, rows, Status_Refined, Format); break;
+      case Id_Refine_Positions: Mark_Free_Positions(e, p, Id_Atoms, 3, rows, Format); break;
       case Id_Refine_Biso: Mark_Cells(Id_Atoms, {9}, rows, Status_Refined, Format); break;
       case Id_Fix_All:
         Mark_Cells(Id_Atoms, Atom_Columns, rows, Status_Fixed, Format);
@@ -104,9 +104,10 @@ void Dialog_RefPhaAtm4(Pelquin_Type& e, std::int32_t p) {
       case kit::Id_Ok: {
         // Nothing is stored while a cell cannot be read: the dialog stays open to mend it.
         std::vector<Atom_Record_Type> edited = Phase_Atom_Records(model, p);
-        if (Read_Rows(rows, model.Phase_Data_Set(p), edited) &&
-            Store_Phase_Atom_Records(model, p, edited))
+        if (Read_Rows(rows, model.Phase_Data_Set(p), edited) && Store_Phase_Atom_Records(model, p, edited)) {
+          Tie_Site_Positions(model, p);
           open = false;
+        }
         break;
       }
       default: break;

@@ -141,6 +141,8 @@ inline constexpr std::int32_t Id_Irf_1 = 1295, Id_Irf_2 = 20001, Id_Irf_3 = 1296
 inline constexpr std::int32_t Id_Correction_None = 1291, Id_Correction_Linear = 1292, Id_Correction_Empirical = 1293,
                               Id_Orientation_Toraya = 1110, Id_Orientation_March = 1187,
                               Id_Orientation_Multiaxial = 1188, Id_Orientation_Numeric = 1189;
+/// The boxes that hold each of the two groups, so that each shows its own choice.
+inline constexpr std::int32_t Id_Correction_Box = 1620, Id_Orientation_Box = 1621;
 inline constexpr std::int32_t Id_Total_Sets = 1188, Id_Analytic = 1189, Id_Analytic_Rows = 1186,
                               Id_Analytic_Grid = 1193, Id_Tabulated = 1192, Id_Tabulated_Sets = 1297,
                               Id_Tabulated_Grid = 1194;

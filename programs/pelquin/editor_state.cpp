@@ -11,6 +11,7 @@
 #include "library/text/fortran_format.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace pelquin {
@@ -35,6 +36,33 @@ std::unique_ptr<ks::Run_Type> New_Editor_Run() {
   run->Model.NPATTERNS = 0;
   run->Model.NPHASE = 0;
   return run;
+}
+
+void Allocate_Model(ks::Run_Type& run) {
+  if (run.Lsq.NAMPAR.Allocated()) return;
+  ks::READ_DIM_FILE(run.Limits, run.Messages);
+  ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+}
+
+void Default_Model(ks::Run_Type& run) {
+  ks::INIT_VALUES(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  run.Model.Pattern_Data_Set(1).Data_File.clear();
+  run.Model.Pattern_Data_Set(1).Data_File_Ext.clear();
+  // The reader refines every pattern that the file does not exclude; a pattern left out of
+  // the refinement would drop every code of its slots when the model is numbered.
+  run.Model.Pattern_Data_Set.For_Every([](ks::Pattern_Data_Type& d) { d.Items.PATTERN_REFINED = 1; });
+  run.Model.NPATTERNS = 0;
+  run.Model.NPHASE = 0;
+  run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
+  run.Model.RUN_ITEMS.Pcr = 1;
+  run.Model.CODES_SPLIT = false;
+}
+
+void One_Phase_Model(ks::Run_Type& run) {
+  Default_Model(run);
+  run.Model.NPHASE = 1;
+  run.Model.NPATTERNS = 1;
+  run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
 }
 
 std::unique_ptr<Pelquin_Type> New_Pelquin() {
@@ -70,7 +98,7 @@ std::array<std::string, 5> Status_Texts(const Pelquin_Type& e) {
           orvl::Fortran_Write("(a,i2)", "Profiles: ", e.Run->Model.NPATTERNS),
           orvl::Fortran_Write("(a,i2)", "Phases: ", e.Run->Model.NPHASE),
           orvl::Fortran_Write("(i2,a,i2,a,i4)", now.Day, "/", now.Month, "/", now.Year),
-          orvl::Fortran_Write("(i2,a,i2,a,i2)", now.Hour, ":", now.Minute, ":", now.Second)};
+          orvl::Fortran_Write("(i2.2,a,i2.2,a,i2.2)", now.Hour, ":", now.Minute, ":", now.Second)};
 }
 
 void Show_Status_Bar(Pelquin_Type& e) {

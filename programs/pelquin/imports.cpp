@@ -58,20 +58,8 @@ void One_Pattern_One_Phase(Pelquin_Type& e) {
     e.Kept_Run = std::move(e.Run);
     e.Run = New_Editor_Run();
   }
-  ks::Run_Type& run = *e.Run;
-  if (!run.Lsq.NAMPAR.Allocated()) {
-    ks::READ_DIM_FILE(run.Limits, run.Messages);
-    ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
-  }
-  ks::INIT_VALUES(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
-  run.Model.Pattern_Data_Set(1).Data_File.clear();
-  run.Model.Pattern_Data_Set(1).Data_File_Ext.clear();
-  run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
-  run.Model.CODES_SPLIT = false;
-  run.Model.NPHASE = 1;
-  run.Model.NPATTERNS = 1;
-  run.Model.RUN_ITEMS.Pcr = 1;
-  run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
+  Allocate_Model(*e.Run);
+  One_Phase_Model(*e.Run);
 }
 
 /// The species of a CIF scattering symbol: digits and charge signs blanked (Fe3+ is Fe).
@@ -178,9 +166,6 @@ std::string Choose_Import(Pelquin_Type& e, const std::string& start, const char*
   return chosen.front();
 }
 
-std::string Last_Folder_Start(const Pelquin_Type& e, const std::string& pattern) {
-  return orvl::Trim_Text(e.State.Settings.LastDirectory) + e.State.Settings.Separator + pattern;
-}
 
 }  // namespace
 
@@ -303,21 +288,19 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
 }
 
 void IMPORT_CIF_FILE(Pelquin_Type& e) {
-  if (Choose_Import(e, Last_Folder_Start(e, "*.cif"), "Crystallographic Input File|*.cif|").empty()) return;
+  if (Choose_Import(e, Selector_Folder(e), "Crystallographic Input File|*.cif|").empty()) return;
   READ_CIF_FILE(e);
   Show_Status_Bar(e);
 }
 
 void IMPORT_SHELX_FILE(Pelquin_Type& e) {
-  const std::string last = orvl::Trim_Text(e.State.Settings.LastDirectory);
-  const std::string start = last.empty() ? std::string() : last + e.State.Settings.Separator;
-  if (Choose_Import(e, start, "SHELX Input File|*.ins;*.res|").empty()) return;
+  if (Choose_Import(e, Selector_Folder(e), "SHELX Input File|*.ins;*.res|").empty()) return;
   READ_SHELX_FILE(e);
   Show_Status_Bar(e);
 }
 
 void IMPORT_ASCII_FILE(Pelquin_Type& e) {
-  const std::string chosen = Choose_Import(e, Last_Folder_Start(e, "*.*"), "Ascii Input File|*.*|");
+  const std::string chosen = Choose_Import(e, Selector_Folder(e), "Ascii Input File|*.*|");
   if (chosen.empty()) return;
   READ_ASCII_FILE(e, chosen);
   Show_Status_Bar(e);

@@ -325,8 +325,10 @@ void Show_Table(const Irf_Template_Type& t) {
   }
 }
 
-void Browse() {
+/// `folder`: where the selector opens.
+void Browse(const std::string& folder) {
   kit::File_Request r;
+  r.Name = folder;
   r.Filter = "Name of Instrumental Resolution File|*.irf|";
   r.Title = "Template Files for Kestrane";
   const std::vector<std::string> chosen = kit::Ask_File(r);
@@ -409,7 +411,6 @@ void LOAD_IRF_TEMPLATE(const std::string& name, std::int32_t kind) {
 }
 
 void IRF_TEMPLATE_DIALOG(Pelquin_Type& e) {
-  (void)e;
   kit::Load_Dialog(Dialog_Irf_Template);
   // Integer spins in the editor's colours.
   kit::Set_Field_Colour(Id_Kind, -1, Spin_Background);
@@ -432,15 +433,13 @@ void IRF_TEMPLATE_DIALOG(Pelquin_Type& e) {
   kit::Show_Dialog(Dialog_Irf_Template, kit::Show_Mode::Semi_Modeless);
   Dialog_Reports reports;
   kit::Message_Type m;
-  for (;;) {
-    kit::Wait_Message(m);
-    // Only "Exit" closes the dialog; messages of other windows wait meanwhile.
-    if (kit::Owner_Dialog(m.Window) != Dialog_Irf_Template) continue;
-    kit::Select_Dialog(Dialog_Irf_Template);
+  // "Exit", Escape and the close request close the dialog (what it holds is written only by
+  // Save); messages of other windows wait meanwhile.
+  while (Next_Message_Of(Dialog_Irf_Template, m)) {
     if (m.Kind == kit::Message_Kind::Push_Button) {
       if (m.Value == Id_Exit) break;
       if (m.Value == Id_File_Browse) {
-        Browse();
+        Browse(Selector_Folder(e));
       } else if (m.Value == Id_Save) {
         const std::string name = kit::Get_Text(Id_File).substr(0, 255);
         if (orvl::Strip_Text(name).empty()) kit::Error_Message(No_Name);

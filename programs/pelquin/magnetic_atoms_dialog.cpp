@@ -146,7 +146,7 @@ void Dialog_RefPhaAtm2(Pelquin_Type& e, std::int32_t p) {
     }
     if (m.Kind != kit::Message_Kind::Push_Button) continue;
     switch (m.Value) {
-      case Id_Refine_Positions: Mark_Cells(Id_Atoms, {5, 7, 9}, rows, Status_Refined, Format); break;
+      case Id_Refine_Positions: Mark_Free_Positions(e, p, Id_Atoms, 5, rows, Format); break;
       case Id_Refine_Biso: Mark_Cells(Id_Atoms, {11}, rows, Status_Refined, Format); break;
       case Id_Fix_All:
         Mark_Cells(Id_Atoms, Atom_Columns, rows, Status_Fixed, Format);
@@ -158,8 +158,10 @@ void Dialog_RefPhaAtm2(Pelquin_Type& e, std::int32_t p) {
       case kit::Id_Ok: {
         // Atoms the grids do not show keep what the model holds for them.
         std::vector<Atom_Record_Type> edited = Phase_Atom_Records(model, p);
-        if (Read_Rows(rows, basis, edited) && Store_Phase_Atom_Records(model, p, edited))
+        if (Read_Rows(rows, basis, edited) && Store_Phase_Atom_Records(model, p, edited)) {
+          Tie_Site_Positions(model, p);
           open = false;
+        }
         break;
       }
       default: break;

@@ -104,7 +104,8 @@ bool General_Size_Mode(std::int32_t str) { return str == -1 || str == 2 || str =
 void Fill_Strain(Pelquin_Type& e, const Micro_Run& r) {
   const ks::Phase_Data_Type& d = e.Run->Model.Phase_Data_Set(r.Phase);
   const std::int32_t str = ks::Code_Number(d.Items.Str), model = ks::Strain_Model_Code(d.Items);
-  const ks::Peak_Shape npr = e.Run->Model.Phase_Pattern_Data(r.Phase, r.Pattern).Items.Npr;
+  const ks::Peak_Shape npr = ks::Phase_Npr(e.Run->Model.Phase_Pattern_Data(r.Phase, r.Pattern).Items.Npr,
+                                           e.Run->Model.Pattern_Data_Set(r.Pattern).Items.Npr);
   kit::Select_Dialog(Page_Strain);
   if (str == 0 || str == 3 || (str == 1 && model == 0)) {
     for (std::int32_t k = 0; k < 3; ++k) Put_Slot(e, Id_Strain, 2 * k + 1, 1, Slot(e, r, PS::Str1 + k), "(f10.5)");

@@ -192,7 +192,7 @@ void Dialog_RefPhaAtm5(Pelquin_Type& e, std::int32_t p) {
     if (m.Kind != kit::Message_Kind::Push_Button) continue;
     const std::int32_t magnetic_rows = kit::Grid_Rows(Id_Moments), aniso_rows = kit::Grid_Rows(Id_Aniso);
     switch (m.Value) {
-      case Id_Refine_Positions: Mark_Cells(Id_Atoms, {5, 7, 9}, run.Rows, Status_Refined, Format); break;
+      case Id_Refine_Positions: Mark_Free_Positions(e, p, Id_Atoms, 5, run.Rows, Format); break;
       case Id_Refine_Biso: Mark_Cells(Id_Atoms, {11}, run.Rows, Status_Refined, Format); break;
       case Id_Refine_Baniso: Mark_Cells(Id_Aniso, Odd_Columns(1, 27), aniso_rows, Status_Refined, Format); break;
       case Id_Fix_All:
@@ -204,8 +204,10 @@ void Dialog_RefPhaAtm5(Pelquin_Type& e, std::int32_t p) {
       case kit::Id_Cancel: open = false; break;
       case kit::Id_Ok: {
         std::vector<Atom_Record_Type> atoms;
-        if (Read_Rows(run, std::min(run.Rows, Atom_Limit(model, p)), atoms) && Store_Phase_Atom_Records(model, p, atoms))
+        if (Read_Rows(run, std::min(run.Rows, Atom_Limit(model, p)), atoms) && Store_Phase_Atom_Records(model, p, atoms)) {
+          Tie_Site_Positions(model, p);
           open = false;
+        }
         break;
       }
       default: break;

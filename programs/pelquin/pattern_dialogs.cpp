@@ -277,7 +277,8 @@ void Dialog_PatDataFile(Pelquin_Type& e, std::int32_t& i) {
       switch (m.Value) {
         case Id_File_Browse: {
           const std::string name =
-              Choose_File("Name of Profile Data|*.dat;*.csv;*.xrdml|", shown, ext.empty() ? ".dat" : ext);
+              Choose_File("Name of Profile Data|*.dat;*.csv;*.xrdml|", shown.empty() ? Selector_Folder(e) : shown,
+                          ext.empty() ? ".dat" : ext);
           if (!name.empty()) {
             shown = name;
             kit::Select_Dialog(Page_Data_File);
@@ -452,7 +453,7 @@ void Dialog_PatGeometry(Pelquin_Type& e, std::int32_t& i) {
     } else if (m.Kind == kit::Message_Kind::Push_Button) {
       switch (m.Value) {
         case Id_File_Browse: {
-          const std::string name = Choose_File("Instrumental Resolution File|*.irf|", "", ".irf");
+          const std::string name = Choose_File("Instrumental Resolution File|*.irf|", Selector_Folder(e), ".irf");
           kit::Select_Dialog(Page_Irf);
           kit::Put_Text(Id_Irf_File, name);
           break;
@@ -754,7 +755,7 @@ void Dialog_PatBackground(Pelquin_Type& e, std::int32_t& i) {
     } else if (m.Kind == kit::Message_Kind::Push_Button) {
       switch (m.Value) {
         case Id_File_Browse:
-          kit::Put_Text(Id_Background_File, Choose_File("Name of Background Data File|*.bac|", "", ".bac"));
+          kit::Put_Text(Id_Background_File, Choose_File("Name of Background Data File|*.bac|", Selector_Folder(e), ".bac"));
           break;
         case Id_Help: Show_Help_Page(e, "dialog_patbackground.htm"); break;
         case kit::Id_Cancel: open = false; break;

@@ -126,6 +126,11 @@ void Dialog_Patterns(Pelquin_Type& e) {
           ++count;
         }
         current = count;
+        // A new pattern is refined, as the reader takes a pattern that the file does not
+        // exclude; the first one takes every phase, as the layout of one pattern writes it.
+        model.Pattern_Data_Set(current).Items.PATTERN_REFINED = 1;
+        if (count == 1)
+          for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph) model.Phase_Pattern_Data(ph, 1).Items.Contribution = 1;
         // Patterns beyond the first cannot be written in the layout of one pattern.
         if (count != 1) model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = false;
         Position(current, count);

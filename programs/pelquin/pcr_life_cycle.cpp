@@ -1,11 +1,14 @@
 // pcr_life_cycle.cpp
 // How a control file enters the model and leaves it: New, Open, Reload, Close, Save, Save
 // As, and the check after every event whether another program changed the file on disk.
-// The model is read and written only by the refinement program's reader and writer; a
-// control file that does not read leaves an empty editor, so that no later save can write
-// a half-read model over it.
+// The model is read and written only by the refinement program's reader and writer. A
+// control file is read into a model of its own: one that does not read is said and leaves
+// the editor with the model it held, so that no later save can write a half-read model and
+// no refused Open drops the model shown. Whatever drops or replaces a model with edits not
+// saved asks first; a model without edits is not written again over its own file.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "kit/dialogs.hpp"
@@ -14,6 +17,7 @@
 #include "kit/system.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/program_stop.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
@@ -64,27 +68,48 @@ std::string Absolute_Code(const std::string& code) {
 }
 
 /// The model emptied: defaults, no pattern and no phase.
-void Empty_Model(Pelquin_Type& e) {
-  ks::Run_Type& run = *e.Run;
-  ks::INIT_VALUES(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
-  run.Model.Pattern_Data_Set(1).Data_File.clear();
-  run.Model.NPATTERNS = 0;
-  run.Model.NPHASE = 0;
-  run.Model.RUN_ITEMS.Pcr = 1;
-  run.Model.CODES_SPLIT = false;
+void Empty_Model(Pelquin_Type& e) { Default_Model(*e.Run); }
+
+/// The length of the UTF-8 sequence that starts at `i` of `text`; 0 when none does there.
+std::size_t Utf8_Length(const std::string& text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = byte(i);
+  const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (n == 0 || i + n > text.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((byte(i + k) >> 6) != 0x2) return 0;
+  return n;
 }
 
-/// A control file that could not be taken: the message, then an empty editor.
-void Refuse_File(Pelquin_Type& e, const std::string& message) {
-  kit::Error_Message(message);
-  Empty_Model(e);
-  e.State.Code.clear();
-  e.State.PCR_SAVED = false;
-  Note_Model_Saved(e);
-  Enable_Section_Buttons(false);
-  Enable_File_Commands(false);
-  Show_Status_Bar(e);
-  Show_Default_Picture();
+/// `text` as a box may show it: a byte that no text holds (a control character, a broken
+/// UTF-8 sequence: a line of a binary file quoted by the reader) shows as '?'.
+std::string Shown_Text(const std::string& text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = Utf8_Length(text, i);
+    if (n == 0 || (n == 1 && ((c < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7F))) {
+      shown += '?';
+      ++i;
+    } else {
+      shown.append(text, i, n);
+      i += n;
+    }
+  }
+  return shown;
+}
+
+/// The first line of `file` that holds a byte no text holds (NUL: a binary file), said with
+/// its number; blank when it has none.
+std::string Binary_Line(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::int64_t number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (const std::string problem = orvl::Text_Line_Problem(line, 0, false); !problem.empty())
+      return "its line " + std::to_string(number) + " cannot be read: " + problem;
+  }
+  return "";
 }
 
 /// The reader's message lines, trimmed and joined by carriage returns, at most 800 characters.
@@ -96,25 +121,34 @@ std::string Reader_Message(const ks::Read_State_Type& read_state) {
     text += orvl::Strip_Text(lines[i]);
   }
   if (text.empty()) text = "The control file could not be read";
-  return text.substr(0, Joined_Message_Length);
+  return Shown_Text(text.substr(0, Joined_Message_Length));
+}
+
+/// The code words of `run` composed again after a numbering (tables already composed are
+/// left as they are).
+void Compose_Codes(ks::Run_Type& run) {
+  if (run.Model.CODES_SPLIT) ks::RESTORE_CODES(run.Model);
 }
 
 /// Numbers for the codes given as multipliers only, and the code words composed again. (The
 /// dialogs take the signed background code from the count and the model the pattern keeps:
 /// ks::Background_Code, ks::Set_Background_Code.)
-void Post_Read_Conversion(Pelquin_Type& e) {
-  ks::Run_Type& run = *e.Run;
+void Post_Read_Conversion(ks::Run_Type& run) {
   ks::ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
-  COMPOSE_CODES(e);
+  Compose_Codes(run);
 }
 
-/// Reads {code}.pcr into the model; false, with the editor emptied and the message shown,
-/// when it cannot be read.
-bool Read_Model(Pelquin_Type& e) {
-  ks::Run_Type& run = *e.Run;
-  const std::string code = Absolute_Code(e.State.Code);
+/// {code}.pcr read into a model of its own; null, with `failure` naming the file and saying
+/// why, when it cannot be read.
+std::unique_ptr<ks::Run_Type> Read_Model(const std::string& given_code, std::string& failure) {
+  std::unique_ptr<ks::Run_Type> model_run = New_Editor_Run();
+  ks::Run_Type& run = *model_run;
+  const std::string code = Absolute_Code(given_code);
   const std::string file = code + ".pcr";
-  std::string failure;
+  if (const std::string binary = Binary_Line(file); !binary.empty()) {
+    failure = "The file " + file + " is not a control file: " + binary;
+    return nullptr;
+  }
   try {
     Folder_Of_Control_File in_folder(code);
     run.Model.JOB_CODE = code;
@@ -137,33 +171,34 @@ bool Read_Model(Pelquin_Type& e) {
     } else {
       ks::READ_CONTROL_FILE(run);
       orvl::Close_Unit(1);
+      const std::string not_read = "The control file " + file + " could not be read:\r";
       if (run.Read.LINE_READ_STATUS != 0) {
-        failure = Reader_Message(run.Read);
+        failure = not_read + Reader_Message(run.Read);
       } else if (run.Model.NPATTERNS > Editor_Patterns) {
         failure = "The control file " + file + " holds " + std::to_string(run.Model.NPATTERNS) +
                   " patterns: the editor handles at most " + std::to_string(Editor_Patterns);
       } else {
-        Post_Read_Conversion(e);
-        if (run.Read.LINE_READ_STATUS != 0) failure = Reader_Message(run.Read);
+        Post_Read_Conversion(run);
+        if (run.Read.LINE_READ_STATUS != 0) failure = not_read + Reader_Message(run.Read);
       }
     }
   } catch (const orvl::Program_Stop& stop) {
-    failure = "The control file " + file + " could not be read: " + orvl::Strip_Text(stop.what());
+    failure = "The control file " + file + " could not be read: " + Shown_Text(orvl::Strip_Text(stop.what()));
   }
   if (orvl::Unit_Is_Connected(1)) orvl::Close_Unit(1);
-  if (failure.empty()) return true;
-  Refuse_File(e, failure);
-  return false;
+  if (!failure.empty()) return nullptr;
+  return model_run;
 }
 
-/// The save selector, starting in the last directory; the chosen path or blank.
+/// The save selector, in the folder of the model's control file with its name, or in the
+/// current folder for a model without one; the chosen path or blank.
 std::string Ask_Save_Name(const Pelquin_Type& e) {
-  const std::string last = orvl::Trim_Text(e.State.Settings.LastDirectory);
+  const std::string code = orvl::Trim_Text(e.State.Code);
   kit::File_Request request;
   request.Mode = kit::File_Mode::Save;
   request.Title = Pcr_Title;
   request.Filter = Pcr_Filter;
-  request.Name = last.empty() ? std::string() : last + e.State.Settings.Separator;
+  request.Name = code.empty() ? Selector_Folder(e) : Absolute_Code(code) + ".pcr";
   request.Change_Folder = true;
   const std::vector<std::string> chosen = kit::Ask_File(request);
   return chosen.empty() ? std::string() : chosen.front();
@@ -179,7 +214,20 @@ bool Replace_Allowed(const Pelquin_Type& e, const std::string& path) {
 
 void Take_Stamp(Pelquin_Type& e) { e.State.PCR_DISK_STAMP = Disk_Stamp(orvl::Trim_Text(e.State.Code) + ".pcr"); }
 
+/// Whether Save has nothing to write: the model holds no edits and its control file is as
+/// it read or wrote it (a file changed since, by another program, is written over).
+bool Nothing_To_Save(Pelquin_Type& e, const std::string& path) {
+  return e.State.PCR_OF_MODEL && e.State.PCR_DISK_STAMP[0] > 0 && Disk_Stamp(path) == e.State.PCR_DISK_STAMP &&
+         !Unsaved_Edits(e);
+}
+
 }  // namespace
+
+std::string Selector_Folder(const Pelquin_Type& e) {
+  const std::string code = orvl::Trim_Text(e.State.Code);
+  if (!code.empty()) return fs::path(Absolute_Code(code)).parent_path().string();
+  return kit::Current_Folder();
+}
 
 std::string Code_Of_Path(const std::string& path) {
   const std::string p = orvl::Trim_Text(path);
@@ -228,7 +276,7 @@ void Number_Codes(Pelquin_Type& e) {
 void COMPOSE_CODES(Pelquin_Type& e) {
   // The refinement program composes every table from its numbers and multipliers after a
   // numbering; composed tables are left as they are.
-  if (e.Run->Model.CODES_SPLIT) ks::RESTORE_CODES(e.Run->Model);
+  Compose_Codes(*e.Run);
 }
 
 bool Number_Model(Pelquin_Type& e, std::string& failure) {
@@ -282,18 +330,16 @@ bool Write_Model(Pelquin_Type& e, const std::string& path) {
 }
 
 void New_Pcr_File(Pelquin_Type& e) {
+  if (!May_Close_Editor(e)) return;
   ks::Run_Type& run = *e.Run;
   e.State.PCR_SAVED = false;
   e.State.PCR_IS_NEW = true;
   e.State.PCR_OF_MODEL = false;
+  e.State.PCR_DISK_STAMP = {};
   e.State.Code.clear();
-  if (!run.Lsq.NAMPAR.Allocated()) {
-    ks::READ_DIM_FILE(run.Limits, run.Messages);
-    ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
-  }
+  Allocate_Model(run);
   Empty_Model(e);
   run.Model.RUN_ITEMS.Title = "COMM ";
-  run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
   Note_Model_Saved(e);
   Enable_Section_Buttons(true);
   Enable_File_Commands(true);
@@ -301,60 +347,71 @@ void New_Pcr_File(Pelquin_Type& e) {
   Show_Default_Picture();
 }
 
-void Open_Pcr_File(Pelquin_Type& e) {
+bool Open_Pcr_File(Pelquin_Type& e, const std::string& given_code) {
+  const std::string code = orvl::Trim_Text(given_code);
+  if (code.empty()) return false;
+  const std::string file = code + ".pcr";
+  if (kit::File_Size(file) < 0) {
+    kit::Error_Message("The required input file wasn't found: " + file);
+    return false;
+  }
+  const std::array<std::int32_t, 7> stamp = Disk_Stamp(file);
+  std::string failure;
+  std::unique_ptr<ks::Run_Type> read = Read_Model(code, failure);
+  if (!read) {
+    kit::Error_Message(failure);
+    return false;
+  }
+  e.Run = std::move(read);
+  e.State.Code = code;
   e.State.PCR_SAVED = false;
   e.State.PCR_IS_NEW = false;
-  e.State.PCR_OF_MODEL = false;
-  e.State.PCR_DISK_STAMP = {};
-  const std::string code = orvl::Trim_Text(e.State.Code);
-  if (code.empty()) return;
-  if (kit::File_Size(code + ".pcr") < 0) {
-    kit::Error_Message("The required input file wasn't found");
-    e.State.Code.clear();
-    Show_Status_Bar(e);
-    return;
-  }
-  Take_Stamp(e);
-  if (!Read_Model(e)) return;
   e.State.PCR_OF_MODEL = true;
+  e.State.PCR_DISK_STAMP = stamp;
   Note_Model_Saved(e);
   Enable_Section_Buttons(true);
   Enable_File_Commands(true);
   Enable_View_Commands(e);
   Show_Status_Bar(e);
   Show_Code_Picture(e, true);
+  return true;
+}
+
+void Open_Pcr_File(Pelquin_Type& e) {
+  const std::string code = orvl::Trim_Text(e.State.Code);
+  if (code.empty() || Open_Pcr_File(e, code)) return;
+  // A code that names no file of the model (the command line's) goes with the file refused.
+  if (!e.State.PCR_OF_MODEL) {
+    e.State.Code.clear();
+    Show_Status_Bar(e);
+  }
 }
 
 void Select_And_Open_Pcr(Pelquin_Type& e) {
-  const std::string last = orvl::Trim_Text(e.State.Settings.LastDirectory);
+  if (!May_Close_Editor(e)) return;
   kit::File_Request request;
   request.Mode = kit::File_Mode::Open;
   request.Title = Pcr_Title;
   request.Filter = Pcr_Filter;
-  request.Name = last + e.State.Settings.Separator + "*.pcr";
+  request.Name = Selector_Folder(e);
   request.Change_Folder = true;
   const std::vector<std::string> chosen = kit::Ask_File(request);
   if (chosen.empty()) return;
   e.State.Settings.LastDirectory = Folder_Of_Path(chosen.front(), e.State.Settings.Separator);
-  e.State.Code = Code_Of_Path(chosen.front());
-  Open_Pcr_File(e);
+  Open_Pcr_File(e, Code_Of_Path(chosen.front()));
 }
 
 void Reload_Pcr_File(Pelquin_Type& e) {
-  e.State.PCR_SAVED = false;
-  if (orvl::Trim_Text(e.State.Code).empty()) return;
-  if (!Read_Model(e)) return;
-  e.State.PCR_OF_MODEL = true;
-  Note_Model_Saved(e);
-  Enable_File_Commands(true);
-  Enable_View_Commands(e);
-  Show_Status_Bar(e);
+  const std::string code = orvl::Trim_Text(e.State.Code);
+  if (code.empty() || !May_Close_Editor(e)) return;
+  Open_Pcr_File(e, code);
 }
 
 void Close_Pcr_File(Pelquin_Type& e) {
-  if (!e.State.PCR_SAVED) Save_Pcr_File(e);
+  if (!May_Close_Editor(e)) return;
   e.State.PCR_SAVED = false;
   e.State.PCR_OF_MODEL = false;
+  e.State.PCR_DISK_STAMP = {};
   e.State.Code.clear();
   Empty_Model(e);
   Note_Model_Saved(e);
@@ -373,12 +430,18 @@ void Save_Pcr_File(Pelquin_Type& e) {
   }
   const std::string code = orvl::Trim_Text(e.State.Code);
   const std::string path = Absolute_Code(code) + ".pcr";
+  if (Nothing_To_Save(e, path)) {
+    e.State.PCR_SAVED = true;
+    return;
+  }
   if (!Replace_Allowed(e, path)) return;
   if (!Write_Model(e, path)) return;
   e.State.PCR_SAVED = true;
   e.State.PCR_OF_MODEL = true;
   Note_Model_Saved(e);
   Take_Stamp(e);
+  // A name just chosen shows in the status bar.
+  Show_Status_Bar(e);
 }
 
 void Save_Pcr_File_As(Pelquin_Type& e) {
@@ -402,11 +465,21 @@ void Save_Pcr_File_As(Pelquin_Type& e) {
 void Check_Pcr_Changed(Pelquin_Type& e) {
   const std::string code = orvl::Trim_Text(e.State.Code);
   if (code.empty()) return;
+  if (!Stamp_Changed(e.State.PCR_DISK_STAMP, Disk_Stamp(code + ".pcr"))) return;
+  Reload_If_Asked(e, "The PCR File was modified by external program\r\nRe-load PCR File?");
+}
+
+void Reload_If_Asked(Pelquin_Type& e, const std::string& question) {
+  const std::string code = orvl::Trim_Text(e.State.Code);
+  if (code.empty()) return;
   const std::array<std::int32_t, 7> now = Disk_Stamp(code + ".pcr");
-  if (!Stamp_Changed(e.State.PCR_DISK_STAMP, now)) return;
+  kit::Question_Message(Unsaved_Edits(e) ? question + "\r\nThe edits not saved would be lost." : question);
+  if (kit::Dialog_Result() == 1 && Open_Pcr_File(e, code)) return;
+  if (now == e.State.PCR_DISK_STAMP) return;
+  // The change is not asked about again; the model shown, no longer the file on disk, holds
+  // what the file does not: Save writes it, Exit asks about it.
   e.State.PCR_DISK_STAMP = now;
-  kit::Question_Message("The PCR File was modified by external program\r\nRe-load PCR File?");
-  if (kit::Dialog_Result() == 1) Open_Pcr_File(e);
+  e.State.Saved_Lines = {"\n" + code + ".pcr was changed on disk"};
 }
 
 namespace {

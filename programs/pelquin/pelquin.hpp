@@ -136,6 +136,16 @@ struct Pelquin_Type {
 std::unique_ptr<Pelquin_Type> New_Pelquin();
 /// A model record as the editor uses it: empty, its work arrays not yet allocated.
 std::unique_ptr<ks::Run_Type> New_Editor_Run();
+/// The work arrays of a model made in the editor (New, the template, an import), allocated
+/// once.
+void Allocate_Model(ks::Run_Type& run);
+/// The model set to the defaults of a control file still to be made: no pattern, no phase,
+/// no data file, the layout of one pattern. Every pattern slot is refined and every phase
+/// contributes to the one pattern, as the reader takes a file of that layout, so that what
+/// the dialogs then tick is what Save writes and the refinement program refines.
+void Default_Model(ks::Run_Type& run);
+/// Default_Model with one pattern and one phase that contributes to it.
+void One_Phase_Model(ks::Run_Type& run);
 
 // ---- status display (editor_state.cpp) ----
 void Show_Status_Bar(Pelquin_Type& e);
@@ -153,14 +163,30 @@ struct View_Command_Type {
 const std::array<View_Command_Type, 16>& View_Commands();
 
 // ---- control-file life cycle (pcr_life_cycle.cpp) ----
+// New, Open (the selector), Reload and Close ask first when the model holds edits not saved
+// (May_Close_Editor), and do nothing on Cancel.
 void New_Pcr_File(Pelquin_Type& e);
 void Select_And_Open_Pcr(Pelquin_Type& e);
+/// Reads {code}.pcr as the editor's model. A file that is missing or does not read is said
+/// (naming it) and leaves the editor as it was, with its model; false then.
+bool Open_Pcr_File(Pelquin_Type& e, const std::string& code);
+/// Open_Pcr_File on the code of the editor; a code refused that names no file of the model
+/// (the command line's) is dropped.
 void Open_Pcr_File(Pelquin_Type& e);
 void Reload_Pcr_File(Pelquin_Type& e);
 void Close_Pcr_File(Pelquin_Type& e);
+/// Writes the model to its control file (asking a name for a model without one); a model
+/// without edits whose file is as it read or wrote it is not written again.
 void Save_Pcr_File(Pelquin_Type& e);
 void Save_Pcr_File_As(Pelquin_Type& e);
 void Check_Pcr_Changed(Pelquin_Type& e);
+/// Asks `question` (whether to read the control file again, which another program may have
+/// changed), saying that the edits not saved would be lost; Yes reads it. A file changed on
+/// disk and not read leaves a model that holds what the file does not (Unsaved_Edits).
+void Reload_If_Asked(Pelquin_Type& e, const std::string& question);
+/// The folder the editor's file selectors open in: the open control file's, else the
+/// current folder (that of the file chosen last, or where the editor started).
+std::string Selector_Folder(const Pelquin_Type& e);
 /// The model's lines taken as those of its file: it holds no edits that are not saved.
 void Note_Model_Saved(Pelquin_Type& e);
 /// Whether the model holds edits that are not saved: it would write other lines than those

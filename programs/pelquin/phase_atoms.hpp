@@ -68,6 +68,17 @@ std::int32_t Held_Count(std::int32_t field, std::int32_t limit, std::int32_t cur
 /// Redraws the readable, enabled value cells of `columns` in rows 1..`rows` with `status`.
 void Mark_Cells(std::int32_t grid, const std::vector<std::int32_t>& columns, std::int32_t rows,
                 const std::string& status, const std::string& format);
+/// Refine Positions: in rows 1..`rows` of `grid`, whose x, y and z stand in the value columns
+/// `x_column`, + 2 and + 4, the coordinates that the site of each atom leaves free in the
+/// group of phase `p` are marked refined, those it fixes fixed. Without a group to take the
+/// site from (operators given one by one that do not build one), every coordinate is marked.
+void Mark_Free_Positions(const Pelquin_Type& e, std::int32_t p, std::int32_t grid, std::int32_t x_column,
+                         std::int32_t rows, const std::string& format);
+/// After OK of an atom dialog: the coordinates that the site of an atom of phase `p` ties
+/// together (x,x,z; x,2x,z), both refined by boxes just ticked (codes without a number), are
+/// made one parameter with the multipliers of the site, as the refinement's site constraints
+/// tie them.
+void Tie_Site_Positions(ks::Model_Type& model, std::int32_t p);
 /// Labels rows 1..n of `grid` "Atom #" and the row number.
 void Label_Atom_Rows(std::int32_t grid, std::int32_t n);
 /// The atom grid enabled with n rows, all labelled; the rows after `old` start blank in

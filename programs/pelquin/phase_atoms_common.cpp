@@ -17,10 +17,37 @@
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
 #include "kit/program_messages.hpp"
+#include "library/keywords/refinement_keywords.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
 
 namespace pelquin {
 
 namespace {
+
+/// The group of phase p that its sites are taken in: built from its symbol, or the group
+/// the reader made of its operators; false when there is none.
+bool Site_Group(const ks::Model_Type& model, std::int32_t p, orvl::Space_Group_Type& group) {
+  const ks::Phase_Data_Type& d = model.Phase_Data_Set(p);
+  if (d.Items.Isy == ks::Symmetry_Input::Symbol) {
+    orvl::Set_SpaceGroup(orvl::Trim_Text(d.Space_Group_Symbol), group);
+    const bool built = !orvl::Symmetry_Error && group.Multiplicity > 0;
+    orvl::Clear_Symmetry_Error();
+    return built;
+  }
+  group = d.Space_Group;
+  return group.Multiplicity > 0;
+}
+
+/// Codes and multipliers of x, y and z at `x` that the site allows: code 0 fixed, equal codes
+/// tied.
+void Site_Position_Codes(const orvl::Space_Group_Type& group, const orvl::Real_Vector_3& x,
+                         orvl::Atom_Code_Vector& codes, orvl::Atom_Vector& multipliers) {
+  std::int32_t n = 0;
+  codes = {0, 0, 0};
+  multipliers = {1.0f, 1.0f, 1.0f};
+  orvl::Get_Position_Codes_From_Stabilizer(x, group, n, codes, multipliers);
+}
 
 /// A SASH atom without harmonics of its own: spherical ones in the cell's frame.
 ks::Shape_Record_Type Plain_Shape() {
@@ -179,6 +206,63 @@ void Mark_Cells(std::int32_t grid, const std::vector<std::int32_t>& columns, std
       if (Read_Cell(grid, c, r, v)) Grid_Put_Refinable(grid, c, r, v, status, format);
     }
   kit::Clear_Kit_Error();
+}
+
+void Mark_Free_Positions(const Pelquin_Type& e, std::int32_t p, std::int32_t grid, std::int32_t x_column,
+                         std::int32_t rows, const std::string& format) {
+  if (kit::Get_Field_State(grid) != kit::Field_State::Enabled) return;
+  orvl::Space_Group_Type group;
+  const bool sites = Site_Group(e.Run->Model, p, group);
+  rows = std::min(rows, kit::Grid_Rows(grid));
+  for (std::int32_t r = 1; r <= rows; ++r) {
+    orvl::Real_Vector_3 x{};
+    bool read = true;
+    for (std::int32_t i = 0; i < 3; ++i) read = Read_Cell(grid, x_column + 2 * i, r, x[static_cast<std::size_t>(i)]) && read;
+    kit::Clear_Kit_Error();
+    orvl::Atom_Code_Vector codes{1, 1, 1};
+    orvl::Atom_Vector multipliers{};
+    if (sites && read) Site_Position_Codes(group, x, codes, multipliers);
+    for (std::int32_t i = 0; i < 3; ++i) {
+      const std::int32_t c = x_column + 2 * i;
+      if (c > kit::Grid_Columns(grid) || kit::Get_Cell_State(grid, c, r) != kit::Field_State::Enabled) continue;
+      if (read)
+        Grid_Put_Refinable(grid, c, r, x[static_cast<std::size_t>(i)],
+                           codes[static_cast<std::size_t>(i)] != 0 ? Status_Refined : Status_Fixed, format);
+    }
+  }
+  kit::Clear_Kit_Error();
+}
+
+void Tie_Site_Positions(ks::Model_Type& model, std::int32_t p) {
+  orvl::Space_Group_Type group;
+  if (!Site_Group(model, p, group)) return;
+  const std::int32_t first = First_Atom(model, p);
+  for (std::int32_t atom = first; atom < first + model.NATM(p); ++atom) {
+    orvl::Real_Vector_3 x{};
+    for (std::int32_t i = 0; i < 3; ++i)
+      x[static_cast<std::size_t>(i)] = model.ATOM_PARAMS(atom, ks::Atom_Slot::X + i).Value;
+    orvl::Atom_Code_Vector codes{};
+    orvl::Atom_Vector multipliers{};
+    Site_Position_Codes(group, x, codes, multipliers);
+    for (std::size_t lead = 0; lead < 3; ++lead) {
+      ks::Param_Slot_Type& leader = model.ATOM_PARAMS(atom, ks::Atom_Slot::X + static_cast<std::int32_t>(lead));
+      // Only boxes just ticked: a code that numbers its parameter is the user's own.
+      const auto fresh = [](const ks::Param_Slot_Type& s) {
+        return std::fabs(s.Code) > 0.001f && ks::Split_Code(s.Code).Number == 0;
+      };
+      if (codes[lead] == 0 || !fresh(leader)) continue;
+      std::int32_t number = 0;
+      for (std::size_t follow = lead + 1; follow < 3; ++follow) {
+        ks::Param_Slot_Type& follower = model.ATOM_PARAMS(atom, ks::Atom_Slot::X + static_cast<std::int32_t>(follow));
+        if (codes[follow] != codes[lead] || !fresh(follower)) continue;
+        if (number == 0) {
+          number = ks::GET_CODE_MAX(model) + 1;
+          leader.Code = ks::Compose_Code(number, multipliers[lead]);
+        }
+        follower.Code = ks::Compose_Code(number, multipliers[follow]);
+      }
+    }
+  }
 }
 
 void Label_Atom_Rows(std::int32_t grid, std::int32_t n) {

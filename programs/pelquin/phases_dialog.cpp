@@ -137,6 +137,9 @@ void Dialog_Phases(Pelquin_Type& e) {
       case Id_List_Add:
         count = std::min(count + 1, Editor_Phases);
         current = count;
+        // A new phase contributes to every pattern (its contribution dialog can take it
+        // out), as the layout of one pattern writes it: its atoms' ticks then stay.
+        for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) model.Phase_Pattern_Data(current, k).Items.Contribution = 1;
         Show_Phase(model, current, true);
         Navigation_Buttons(current != 1, current != 1, true, false, false);
         if (count == 1) Phase_Group_Enabled(true);
@@ -243,7 +246,7 @@ void PhaPatContrib_Put_Page(Pelquin_Type& e, std::int32_t p, std::int32_t k) {
   if (const std::int32_t j = Index_Of(Job_Codes, ks::Code_Number(it.Jtyp))) kit::Put_Radio(Job_Radios[j - 1]);
   Set_Enabled(Id_Codefil, false);
   Set_Enabled(Id_Global, false);
-  if (const std::int32_t shape = Phase_Choice_Of_Shape(it.Npr)) {
+  if (const std::int32_t shape = Phase_Choice_Of_Shape(ks::Phase_Npr(it.Npr, model.Pattern_Data_Set(k).Items.Npr))) {
     kit::Put_Option(Id_Shape, shape);
     if (shape == Numerical_Item) {
       Set_Enabled(Id_Codefil, true);

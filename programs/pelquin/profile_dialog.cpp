@@ -269,7 +269,9 @@ void Dialog_RefPhaPatProfile(Pelquin_Type& e, std::int32_t phase, std::int32_t p
   Profile_Run run;
   run.Phase = phase;
   run.Pattern = pattern;
-  run.L = Layout_Of(model.Pattern_Data_Set(pattern).Items.Uni, model.Phase_Pattern_Data(phase, pattern).Items.Npr);
+  // A phase that names no function of its own takes the pattern's, as the refinement does.
+  const ks::Pattern_Items_Type& pat = model.Pattern_Data_Set(pattern).Items;
+  run.L = Layout_Of(pat.Uni, ks::Phase_Npr(model.Phase_Pattern_Data(phase, pattern).Items.Npr, pat.Npr));
   kit::Load_Dialog(Dialog_Profile);
   kit::Set_Dialog_Title(Dialog_Profile,
                         "Profile Parameters: Phase " + Number_Field(phase, 4) + " Pattern " + Number_Field(pattern, 2));

@@ -28,6 +28,30 @@ namespace fs = std::filesystem;
 
 constexpr const char* Editor_Window_Title = "External Pelquin Text Editor";
 constexpr const char* Unsaved_Name = "Unsaved.pcr";
+/// The lines of its output that a run that failed is said by: the reason it ended on.
+constexpr std::size_t Said_Lines = 5;
+
+/// Before a run, which refines the control file on disk: a model with edits not saved is
+/// saved when the user agrees, or the run takes the file as it is on disk (No). False when
+/// the run is not to start (Cancel, or a save that did not happen).
+bool Saved_For_Run(Pelquin_Type& e) {
+  if (!Unsaved_Edits(e)) return true;
+  const std::string code = orvl::Trim_Text(e.State.Code);
+  const std::string text =
+      code.empty() ? "The model shown is not saved: the run refines a control file on disk.\r\n"
+                     "Save the model before the run? (No: a control file is chosen for the run)"
+                   : "The model shown holds edits that are not saved in " + code +
+                         ".pcr: the run refines the file as it is on disk.\r\n"
+                         "Save the edits before the run? (No: the run takes the file without them)";
+  switch (kit::Message_Box(kit::Box_Buttons::Yes_No_Cancel, kit::Box_Icon::Question, text, "Run Kestrane", 1)) {
+    case kit::Box_Answer::No: return true;
+    case kit::Box_Answer::Yes:
+      Save_Pcr_File(e);
+      return !Unsaved_Edits(e);
+    case kit::Box_Answer::Cancel: break;
+  }
+  return false;
+}
 
 
 /// `name` relative to `folder` when it lies in it, else as it is.
@@ -84,22 +108,18 @@ std::vector<std::string> Refinement_Arguments(const std::string& command, const 
 }
 
 void Run_Refinement(Pelquin_Type& e) {
+  if (!Saved_For_Run(e)) return;
   std::string run_code = orvl::Trim_Text(e.State.Code);
   if (run_code.empty()) {
     kit::File_Request request;
     request.Mode = kit::File_Mode::Open;
     request.Title = "Kestrane Files (PCR)";
     request.Filter = "Kestrane Input File|*.pcr|";
-    request.Name = orvl::Trim_Text(e.State.Settings.LastDirectory) + e.State.Settings.Separator + "*.pcr";
+    request.Name = Selector_Folder(e);
     request.Change_Folder = true;
     const std::vector<std::string> chosen = kit::Ask_File(request);
     if (chosen.empty()) return;
     run_code = Code_Of_Path(chosen.front());
-  }
-  if (!e.State.PCR_SAVED && !orvl::Trim_Text(e.State.Code).empty()) {
-    Save_Pcr_File(e);
-    // The run would refine the file as it was on disk, not the model shown.
-    if (!e.State.PCR_SAVED) return;
   }
   std::string data_name;
   if (e.Run->Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !orvl::Trim_Text(e.State.Code).empty()) {
@@ -112,6 +132,7 @@ void Run_Refinement(Pelquin_Type& e) {
       request.Mode = kit::File_Mode::Open;
       request.Title = "Kestrane Files (DAT, INT, etc)";
       request.Filter = "Kestrane Data File|*.dat;*.int;*.csv|";
+      request.Name = Selector_Folder(e);
       const std::vector<std::string> chosen = kit::Ask_File(request);
       if (!chosen.empty()) data_name = Code_Of_Path(chosen.front());
     }
@@ -122,18 +143,21 @@ void Run_Refinement(Pelquin_Type& e) {
   request.Arguments = Refinement_Arguments(e.State.Settings.Kestrane, run_code, data_name, folder);
   request.Wait = true;
   request.Folder = folder;
+  request.Keep_Output = true;
   const kit::Run_Result r = kit::Run_Program(request);
   if (!r.Started) {
     kit::Error_Message(r.Message);
     return;
   }
-  if (r.Exit_Status == ks::Model_Not_Saved_Status)
+  if (r.Exit_Status == ks::Model_Not_Saved_Status) {
     kit::Warning_Message("The fit got worse: the control file " + run_code + ".pcr was not changed; the refined model is in " +
                     run_code + ".new");
-  else if (r.Exit_Status != 0)
-    kit::Error_Message(r.Message);
-  kit::Question_Message("Re-load PCR File?");
-  if (kit::Dialog_Result() == 1) Open_Pcr_File(e);
+  } else if (r.Exit_Status != 0) {
+    // The box says why: the message the run ended on, as the listing has it.
+    const std::string said = kit::Console_Message_Text(kit::Last_Lines(r.Output, Said_Lines));
+    kit::Error_Message(r.Message + (said.empty() ? "" : ":\n" + said));
+  }
+  Reload_If_Asked(e, "Re-load PCR File?");
 }
 
 void Edit_Unsaved_Pcr(Pelquin_Type& e) {
@@ -154,11 +178,11 @@ void Edit_Code_File(Pelquin_Type& e, const std::string& ext) {
 }
 
 void Print_Text_File(Pelquin_Type& e) {
-  (void)e;
   kit::File_Request request;
   request.Mode = kit::File_Mode::Open;
   request.Title = "Print Kestrane Files";
   request.Filter = "Kestrane Files|*.pcr;*.out|";
+  request.Name = Selector_Folder(e);
   const std::vector<std::string> chosen = kit::Ask_File(request);
   if (chosen.empty()) return;
   if (!kit::Print_Text_File(chosen.front())) kit::Error_Message(kit::Kit_Error_Text());

@@ -73,9 +73,11 @@ void Magnetic_Page(const kit::Message_Type& m, Template_Run& t) {
   }
 }
 
-/// The name of a resolution file chosen with Browse, ".irf" added when it has no extension.
-void Browse_Resolution_File() {
+/// The name of a resolution file chosen with Browse (the selector opening in `folder`),
+/// ".irf" added when it has no extension.
+void Browse_Resolution_File(const std::string& folder) {
   kit::File_Request request;
+  request.Name = folder;
   request.Mode = kit::File_Mode::Open;
   request.Title = "IRF Files";
   request.Filter = "Name of Intrumental Resolution File|*.irf|";
@@ -90,18 +92,8 @@ void Browse_Resolution_File() {
 bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
   ks::Run_Type& run = *e.Run;
   if (!t.Structure) {
-    if (!run.Lsq.NAMPAR.Allocated()) {
-      ks::READ_DIM_FILE(run.Limits, run.Messages);
-      ks::ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
-    }
-    ks::INIT_VALUES(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
-    run.Model.Pattern_Data_Set(1).Data_File.clear();
-    run.Model.NPHASE = 1;
-    run.Model.NPATTERNS = 1;
-    run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
-    run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = true;
-    run.Model.RUN_ITEMS.Pcr = 1;
-    run.Model.CODES_SPLIT = false;
+    Allocate_Model(run);
+    One_Phase_Model(run);
     if (orvl::Strip_Text(run.Model.RUN_ITEMS.Title).empty()) run.Model.RUN_ITEMS.Title = "COMM ";
   }
   e.State.PCR_IS_NEW = true;
@@ -240,7 +232,7 @@ bool SIMPLE_CALCULATION_TEMPLATE(Pelquin_Type& e, bool imported) {
           stored = Store_Template(e, t);
           open = !stored;
           break;
-        case Id_Browse: Browse_Resolution_File(); break;
+        case Id_Browse: Browse_Resolution_File(Selector_Folder(e)); break;
         case Id_Import_Shelx:
         case Id_Import_Cif:
         case Id_Import_Ascii:

@@ -30,6 +30,9 @@ kit::Dialog_Resource Main_Dialog_Resource() {
       Field(Write_File_Box, Field_Kind::Check, "Write into File: Pellmor.txt"),
       Field(Group_Field, Field_Kind::Text, "Magnetic Space Group:"),
       Field(Setting_Field, Field_Kind::Text, "(BNS symbol, OG symbol, number)          Setting:"),
+      // The commands, four a row under the group they act on: each keeps its whole label in a
+      // narrow window, and they stay in view while the results below are scrolled.
+      Field(1003, Field_Kind::Group_Box, "Calculations"),
       Field(1010, Field_Kind::Group_Box, "General Information"),
       Field(Number_Field, Field_Kind::Integer, "Number of Group:"),
       Field(BNS_Symbol_Field, Field_Kind::Text, "BNS symbol:"),
@@ -42,21 +45,27 @@ kit::Dialog_Resource Main_Dialog_Resource() {
       Field(Centrosymmetry_Field, Field_Kind::Text, "Centrosymmetry:"),
       Field(Cell_Axes_Field, Field_Kind::Text, "Cell axes"),
       Field(Cell_Angles_Field, Field_Kind::Text, "Cell angles"),
-      Field(1003, Field_Kind::Group_Box, "Calculations"),
-      Field(Full_Info_OG_Box, Field_Kind::Check, "Full Info OG"),
-      Field(Orbit_Field, Field_Kind::Text, "x  y  z    mx  my mz"),
       Field(1033, Field_Kind::Group_Box, "Output Information"),
       output,
-      Field(Go_Button, Field_Kind::Push_Button, "Go!"),
-      Field(List_Groups_Button, Field_Kind::Push_Button, "List Magnetic Groups"),
-      Field(Family_BNS_Button, Field_Kind::Push_Button, "Family Groups (BNS)"),
-      Field(Family_OG_Button, Field_Kind::Push_Button, "Family Groups (OG)"),
-      Field(Operators_Button, Field_Kind::Push_Button, "Symbol Operators"),
-      Field(Metrics_Button, Field_Kind::Push_Button, "Metrics Data"),
-      Field(Full_Info_Button, Field_Kind::Push_Button, "Full Info + Wyckoff"),
-      Field(Orbit_Button, Field_Kind::Push_Button, "Orbit of an Atom"),
       Field(Exit_Button, Field_Kind::Push_Button, "Exit"),
   };
+  const std::pair<int32_t, const char*> commands[] = {
+      {Go_Button, "Go!"},
+      {List_Groups_Button, "List Magnetic Groups"},
+      {Family_BNS_Button, "Family Groups (BNS)"},
+      {Family_OG_Button, "Family Groups (OG)"},
+      {Operators_Button, "Symbol Operators"},
+      {Metrics_Button, "Metrics Data"},
+      {Full_Info_Button, "Full Info + Wyckoff"},
+      {Orbit_Button, "Orbit of an Atom"}};
+  int32_t k = 0;
+  for (const auto& [id, label] : commands) {
+    d.Fields.push_back(kit::Inside(1003, kit::Placed(Field(id, Field_Kind::Push_Button, label), k / 4 + 1, k % 4 + 1)));
+    ++k;
+  }
+  d.Fields.push_back(kit::Inside(1003, kit::Placed(Field(Full_Info_OG_Box, Field_Kind::Check, "Full Info OG"), 3, 3)));
+  d.Fields.push_back(
+      kit::Inside(1003, kit::Placed(Field(Orbit_Field, Field_Kind::Text, "x  y  z    mx  my mz"), 4, 1, 1, 4)));
   return d;
 }
 

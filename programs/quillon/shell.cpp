@@ -1,5 +1,6 @@
 // shell.cpp
 // quillon's window, message loop, output file and the command of each button.
+#include <algorithm>
 #include <string>
 
 #include "kit/dialogs.hpp"
@@ -66,8 +67,21 @@ void Close_Output_File(Quillon_Type& q) {
   q.Output_Unit = -1;
 }
 
+/// The serial number of the group whose BNS or OG number is typed ("136.499", "136.5.1156"),
+/// which the data base takes; any other text as typed.
+std::string Group_Identifier(const std::string& typed) {
+  const std::string text = Trim_Text(typed);
+  if (text.find('.') == std::string::npos) return text;
+  const int32_t count = static_cast<int32_t>(std::min({BNS_Number_Text.size(), OG_Number_Text.size(),
+                                                       static_cast<std::size_t>(Magnetic_Group_Count)}));
+  for (int32_t g = 1; g <= count; ++g)
+    if (Trim_Text(BNS_Number_Text[Slot(g)]) == text || Trim_Text(OG_Number_Text[Slot(g)]) == text)
+      return std::to_string(g);
+  return text;
+}
+
 void Go_Command(Quillon_Type& q) {
-  const std::string group = Field_Text(Group_Field);
+  const std::string group = Group_Identifier(Field_Text(Group_Field));
   if (group.empty()) {
     kit::Error_Message("The symbol or the number of a group must be given");
     return;

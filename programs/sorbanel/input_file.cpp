@@ -13,6 +13,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/sorbanel/sorbanel.hpp"
 
@@ -109,6 +110,19 @@ void First_Value_With_Std(const Reader& r, const Key_Line& k, float& value, floa
   Values_With_Std(r, k, v, s, n);
   value = v[0];
   std_dev = s[0];
+}
+
+/// False, with the failure at its line, when a line of the file holds a number written with
+/// a decimal comma, which the readers would take as two numbers. A title may say anything.
+bool Numbers_Readable(Reader& r) {
+  for (int32_t i = 1; i <= r.lines.Line_Count; ++i) {
+    const bool title = Upper_Case(Adjust_Left(r.Line(i)).substr(0, 5)) == "TITLE";
+    if (const std::string problem = Text_Line_Problem(r.Line(i), 0, !title); !problem.empty()) {
+      r.line_number = i;
+      return r.Fail("The line cannot be read: " + problem);
+    }
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -344,6 +358,8 @@ bool Read_Phase_Keywords(Reader& r, int32_t q, std::array<int32_t, 2> range, flo
         Screen(Trim_Text(Formats_Error_Message));
         return r.Fail(Trim_Text(Formats_Error_Message));
       }
+      Reader restraints{model, model.Restraint_File[s], model.Restraint_Lines[s], 0};
+      if (!Numbers_Readable(restraints)) return false;
     } else if (k.key == "NOREST_ANGL") {
       model.No_Angle_Restraints[s] = true;
     } else if (k.key == "NOREST_DIST") {
@@ -605,10 +621,10 @@ bool Read_PDF_Input(Sorbanel_Model_Type& model, const std::string& code, const s
   model.Input_File = r.file;
   Load_File_Lines(r.file, r.lines);
   if (Formats_Error) {
-    Screen(Trim_Text(Formats_Error_Message));
     model.Input_Error_Where = "file " + r.file;
     return false;
   }
+  if (!Numbers_Readable(r)) return false;
   Blocks b;
   if (!Find_Blocks(r, b)) return false;
   const auto n_patterns = static_cast<int32_t>(b.pattern_start.size());

@@ -10,6 +10,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/sorbanel/sorbanel.hpp"
 
@@ -21,11 +22,29 @@ namespace {
 
 void Screen(std::string_view text) { Write_Record(Std_Output_Unit, text); }
 
-/// The lines of a data file; a file that cannot be read stops the run.
+/// True for a line that begins with a number (after blanks): a data line, not a heading.
+bool Number_Line(std::string_view line) {
+  const std::size_t at = line.find_first_not_of(" \t");
+  return at != std::string_view::npos && std::string_view("0123456789+-.").find(line[at]) != std::string_view::npos;
+}
+
+/// The lines of a data file; a file that cannot be read stops the run, and so does a line
+/// that holds a NUL byte or a data line that holds a number written with a decimal comma.
 std::vector<std::string> Data_Lines(const std::string& name) {
   std::vector<std::string> lines;
   if (!Read_Text_File(Trim_Text(name), lines)) STOP_PROGRAM("Error opening the file: " + Trim_Text(name));
+  for (std::size_t l = 0; l < lines.size(); ++l)
+    if (const std::string problem = Text_Line_Problem(lines[l], 0, Number_Line(lines[l])); !problem.empty())
+      STOP_PROGRAM("Line " + std::to_string(l + 1) + " of " + Trim_Text(name) + " cannot be read: " + problem);
   return lines;
+}
+
+/// A data line (from 0) that could not be read: a blank line ends the points, anything else
+/// stops the run at its line, rather than leave it and the points after it unread.
+void End_Of_Points(const std::vector<std::string>& lines, std::size_t at, const std::string& file, int32_t numbers) {
+  if (Len_Trim(lines[at]) == 0) return;
+  STOP_PROGRAM("Line " + std::to_string(at + 1) + " of " + Trim_Text(file) + " holds no " + std::to_string(numbers) +
+               " numbers of a data line");
 }
 
 /// Free-format read of `n` numbers from the start of `line`; false when they are not there.
@@ -134,7 +153,10 @@ bool Read_PDFgui_File(PDF_Pattern_Type& pattern, float rmin, float rmax) {
     if (!line.empty() && line.front() == '#') continue;
     if (b + 1 > n) break;
     std::array<float, 4> v{};
-    if (!Read_Finite_Numbers(line, std::span<float>(v.data(), four ? 4 : 2), pattern.Datafile, l)) break;
+    if (!Read_Finite_Numbers(line, std::span<float>(v.data(), four ? 4 : 2), pattern.Datafile, l)) {
+      End_Of_Points(lines, l, pattern.Datafile, four ? 4 : 2);
+      break;
+    }
     if (v[0] > rmax) break;
     ++b;
     const auto k = static_cast<std::size_t>(b - 1);
@@ -174,7 +196,10 @@ bool Read_XYSigma_File(PDF_Pattern_Type& pattern) {
   // Both layouts are read from the first data line, so that a header never ends the
   // reading of two columns before it began.
   for (std::size_t l = first_data; l < lines.size(); ++l) {
-    if (!Read_Finite_Numbers(lines[l], std::span<float>(v.data(), three ? 3 : 2), name, l)) break;
+    if (!Read_Finite_Numbers(lines[l], std::span<float>(v.data(), three ? 3 : 2), name, l)) {
+      End_Of_Points(lines, l, name, three ? 3 : 2);
+      break;
+    }
     r.push_back(v[0]);
     g.push_back(v[1]);
     s.push_back(three ? v[2] : 0.0f);

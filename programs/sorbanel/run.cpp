@@ -33,7 +33,9 @@ std::string Code_Of(const std::string& arg) {
 /// The input reader failed: its reason and place, then the abort.
 [[noreturn]] void Abort_Reading(const Sorbanel_Model_Type& model) {
   std::vector<std::string> lines = {""};
-  if (!Trim_Text(Formats_Error_Message).empty()) lines.push_back(" => " + Trim_Text(Formats_Error_Message));
+  // The library's messages may begin with the arrow already.
+  const std::string message = Strip_Text(Formats_Error_Message);
+  if (!message.empty()) lines.push_back(message.starts_with("=>") ? " " + message : " => " + message);
   if (!model.Input_Error_Where.empty()) lines.push_back(" => In " + model.Input_Error_Where);
   lines.push_back(" => Error reading the QKD file!");
   lines.push_back(" => Sorbanel aborted! ");

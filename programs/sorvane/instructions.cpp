@@ -135,9 +135,10 @@ void Read_Instructions(Sorvane_Run_Type& run, const std::vector<std::string>& li
                         " needs a title, the reflection-file name and the output code (" +
                         std::to_string(lines.size()) + " lines found)");
   s.Title = lines[0].substr(0, std::min(lines[0].size(), Title_Length));
-  s.Reflection_File = orvl::Trim_Text(Left_Adjusted(Columns(lines[1], 7, 6 + Name_Length)));
+  // The names are taken whole: a name cut short would be another file.
+  s.Reflection_File = orvl::Trim_Text(Left_Adjusted(Columns(lines[1], 7, lines[1].size())));
   Screen_Line(run, " => Name of the input file: " + s.Reflection_File);
-  s.Output_Code = orvl::Trim_Text(Left_Adjusted(Columns(lines[2], 7, 6 + Name_Length)));
+  s.Output_Code = orvl::Trim_Text(Left_Adjusted(Columns(lines[2], 7, lines[2].size())));
   Screen_Line(run, " => Code of the output file: " + s.Output_Code);
   run.Last_Line = lines[2];
 

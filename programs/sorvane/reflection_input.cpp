@@ -69,6 +69,14 @@ void Check_Record(const Sorvane_Run_Type& run, const Raw_Record& r, const Vec3& 
       throw Sorvane_Error(" => Error: an index beyond +-" + std::to_string(Max_Index) + ", in " + Where(run, index));
 }
 
+/// Line `index` could not be read as a record: a blank line ends the records, as the end of
+/// the file does; a line that holds anything else stops the run at that line, rather than
+/// leave it and the records after it unread.
+void End_Of_Records(const Sorvane_Run_Type& run, const std::vector<std::string>& lines, std::size_t index) {
+  if (lines[index].find_first_not_of(" \t") == std::string::npos) return;
+  throw Sorvane_Error(" => Error: the reflection cannot be read from " + Where(run, index));
+}
+
 /// Appends a kept record to the store; a file beyond the capacity stops the run.
 void Store(Sorvane_Run_Type& run, const Raw_Record& r, const Vec3& hr, std::size_t index) {
   Check_Record(run, r, hr, index);
@@ -132,7 +140,10 @@ void Check_Format(const Sorvane_Run_Type& run, const std::string& format, std::s
 void Read_Shelx_Like(Sorvane_Run_Type& run, const std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Raw_Record r;
-    if (orvl::Fortran_Read(lines[i], "(3i4,2f8.2)", r.Ih, r.Intens, r.Sigma) != orvl::Iostat_OK) break;
+    if (orvl::Fortran_Read(lines[i], "(3i4,2f8.2)", r.Ih, r.Intens, r.Sigma) != orvl::Iostat_OK) {
+      End_Of_Records(run, lines, i);
+      break;
+    }
     if (r.Ih[0] == 0 && r.Ih[1] == 0 && r.Ih[2] == 0) break;
     Vec3 hr{float(r.Ih[0]), float(r.Ih[1]), float(r.Ih[2])};
     if (run.Settings.Trans_Given) hr = Transformed(run, hr);
@@ -145,7 +156,10 @@ void Read_Shelx_Like(Sorvane_Run_Type& run, const std::vector<std::string>& line
 void Read_Free(Sorvane_Run_Type& run, const std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Raw_Record r;
-    if (orvl::List_Read(lines[i], r.H, r.Intens, r.Sigma) != orvl::Iostat_OK) break;
+    if (orvl::List_Read(lines[i], r.H, r.Intens, r.Sigma) != orvl::Iostat_OK) {
+      End_Of_Records(run, lines, i);
+      break;
+    }
     Vec3 hr{};
     if (!Real_Indices(run, 1, r.H, hr)) continue;
     Apply_Floor(r, Floor::A);
@@ -159,8 +173,10 @@ void Read_Two_Line(Sorvane_Run_Type& run, const std::vector<std::string>& lines)
     Raw_Record r;
     float gamma = 0.0f, nu = 0.0f, phi = 0.0f;
     if (orvl::Fortran_Read(lines[i], "(i6,3f7.3,2f10.2,3f8.2)", r.Numor, r.H, r.Intens, r.Sigma, gamma, nu, phi) !=
-        orvl::Iostat_OK)
+        orvl::Iostat_OK) {
+      End_Of_Records(run, lines, i);
       break;
+    }
     Vec3 hr{};
     if (!Real_Indices(run, 2, r.H, hr)) continue;
     Apply_Floor(r, Floor::B);
@@ -181,8 +197,10 @@ void Read_Kestrane(Sorvane_Run_Type& run, const std::vector<std::string>& lines)
     run.Last_Line = lines[i];
     Raw_Record r;
     int32_t code = 0;
-    if (orvl::Fortran_Read(lines[i], run.Record_Format, r.Ih, r.Intens, r.Sigma, code, r.Ang) != orvl::Iostat_OK)
+    if (orvl::Fortran_Read(lines[i], run.Record_Format, r.Ih, r.Intens, r.Sigma, code, r.Ang) != orvl::Iostat_OK) {
+      End_Of_Records(run, lines, i);
       break;
+    }
     Vec3 hr{float(r.Ih[0]), float(r.Ih[1]), float(r.Ih[2])};
     if (run.Settings.Trans_Given) hr = Transformed(run, hr);
     Apply_Floor(r, Floor::B);
@@ -199,12 +217,18 @@ void Read_One_Line(Sorvane_Run_Type& run, const std::vector<std::string>& lines,
     Raw_Record r;
     Vec3 hr{};
     if (layout == 4) {
-      if (orvl::Fortran_Read(lines[i], format, r.Numor, r.Ih, r.Intens, r.Sigma, r.Ang) != orvl::Iostat_OK) break;
+      if (orvl::Fortran_Read(lines[i], format, r.Numor, r.Ih, r.Intens, r.Sigma, r.Ang) != orvl::Iostat_OK) {
+        End_Of_Records(run, lines, i);
+        break;
+      }
       if (r.Numor == 0) break;
       hr = {float(r.Ih[0]), float(r.Ih[1]), float(r.Ih[2])};
       if (run.Settings.Trans_Given) hr = Transformed(run, hr);
     } else {
-      if (orvl::Fortran_Read(lines[i], format, r.Numor, r.H, r.Intens, r.Sigma, r.Ang) != orvl::Iostat_OK) break;
+      if (orvl::Fortran_Read(lines[i], format, r.Numor, r.H, r.Intens, r.Sigma, r.Ang) != orvl::Iostat_OK) {
+        End_Of_Records(run, lines, i);
+        break;
+      }
       if (!Real_Indices(run, layout, r.H, hr)) continue;
     }
     Apply_Floor(r, Floor::B);
@@ -260,7 +284,10 @@ void Read_Sxd(Sorvane_Run_Type& run, const std::vector<std::string>& lines) {
                                               r.Lambda, r.Twotheta, r.Absorpt, r.Tbar)
                          : orvl::Fortran_Read(lines[i], run.Record_Format, r.Ih, r.Intens, r.Sigma, r.Cod, r.Lambda,
                                               r.Twotheta, r.Absorpt, r.Tbar);
-    if (ios != orvl::Iostat_OK) break;
+    if (ios != orvl::Iostat_OK) {
+      End_Of_Records(run, lines, i);
+      break;
+    }
     if (r.Ih[0] == 0 && r.Ih[1] == 0 && r.Ih[2] == 0 && (!kvec || r.Ivk == 0)) break;
     Vec3 hr{float(r.Ih[0]), float(r.Ih[1]), float(r.Ih[2])};
     if (kvec) {
@@ -282,8 +309,10 @@ void Read_Flipping_Ratios(Sorvane_Run_Type& run, const std::vector<std::string>&
     Raw_Record r;
     float omega = 0.0f, gamma = 0.0f, nu = 0.0f;
     if (orvl::Fortran_Read(lines[i], "(i8,6f8.3,2f10.2)", r.Numor, r.H, omega, gamma, nu, r.Intens, r.Sigma) !=
-        orvl::Iostat_OK)
+        orvl::Iostat_OK) {
+      End_Of_Records(run, lines, i);
       break;
+    }
     Vec3 hr{};
     if (!Real_Indices(run, 8, r.H, hr)) continue;
     Apply_Floor(r, Floor::B);
@@ -295,8 +324,10 @@ void Read_Flipping_Ratios(Sorvane_Run_Type& run, const std::vector<std::string>&
 void Read_Hklf5(Sorvane_Run_Type& run, const std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Raw_Record r;
-    if (orvl::Fortran_Read(lines[i], "(3i4,2f8.2,i4)", r.Ih, r.Intens, r.Sigma, r.Domain_Code) != orvl::Iostat_OK)
+    if (orvl::Fortran_Read(lines[i], "(3i4,2f8.2,i4)", r.Ih, r.Intens, r.Sigma, r.Domain_Code) != orvl::Iostat_OK) {
+      End_Of_Records(run, lines, i);
       break;
+    }
     if (r.Ih[0] == 0 && r.Ih[1] == 0 && r.Ih[2] == 0) break;
     if (run.Settings.Trans_Given) {
       const Vec3 t = Transformed(run, {float(r.Ih[0]), float(r.Ih[1]), float(r.Ih[2])});

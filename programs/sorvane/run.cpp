@@ -11,6 +11,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "programs/sorvane/sorvane.hpp"
 
 namespace sorvane {
@@ -45,8 +46,8 @@ void Ask_Numbers(Sorvane_Run_Type& run, const std::string& prompt, const std::st
 void Console_Dialogue(Sorvane_Run_Type& run) {
   Run_Settings_Type& s = run.Settings;
   s.Title = " Data reduction on the file: ";
-  s.Reflection_File = orvl::Strip_Text(Ask(run, " => Give the name of the input file: ").substr(0, Name_Length));
-  s.Output_Code = orvl::Strip_Text(Ask(run, " => Give the code of the output file (xx for xx.out,xx.int): ").substr(0, Name_Length));
+  s.Reflection_File = orvl::Strip_Text(Ask(run, " => Give the name of the input file: "));
+  s.Output_Code = orvl::Strip_Text(Ask(run, " => Give the code of the output file (xx for xx.out,xx.int): "));
   if (Yes(Ask(run, " => Is there a propagation vector?:"))) {
     Ask_Numbers(run, " => Give the propagation vector: ", " => Error reading the propagation vector", s.Kvec);
     s.Kvec_Given = true;
@@ -128,11 +129,20 @@ void Say_Finished(Sorvane_Run_Type& run) {
 
 /// The lines of the input file `name`, the `number`th of the run; a file that is not found
 /// stops the run with `not_found` and the reason's number, one that is there but is no
-/// file (a FIFO, a device) saying what it is.
-std::vector<std::string> Input_Lines(const std::string& name, int number, const std::string& not_found) {
+/// file (a FIFO, a device) saying what it is. A line that no reader takes (a NUL byte, a
+/// decimal comma, more than `length` characters when `length` is not 0) stops the run at
+/// its line; the first `titles` lines are text, not numbers.
+std::vector<std::string> Input_Lines(const std::string& name, int number, const std::string& not_found,
+                                     std::size_t length, std::size_t titles) {
   std::vector<std::string> lines;
   errno = 0;
-  if (Read_Text_Lines(name, lines)) return lines;
+  if (Read_Text_Lines(name, lines)) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (const std::string problem = i < titles ? orvl::Text_Line_Problem(lines[i], 0, false)
+                                                             : orvl::Text_Line_Problem(lines[i], length); !problem.empty())
+        throw Sorvane_Error(" => Error: line " + std::to_string(i + 1) + " of " + name + " cannot be read: " + problem);
+    return lines;
+  }
   const int code = errno;
   const std::string problem = orvl::Input_File_Problem(name);
   if (!problem.empty() && problem != orvl::Missing_Input_Text)
@@ -145,7 +155,11 @@ void Run_Stages(Sorvane_Run_Type& run, const std::string& argument) {
   s.Control_File = Control_File_Name(argument);
   s.File_Mode = !s.Control_File.empty();
   std::vector<std::string> control_lines;
-  if (s.File_Mode) control_lines = Input_Lines(s.Control_File, 1, " => (1)File: " + s.Control_File + " not found! (Err:");
+  // The keyword lines are read up to their 256th character; the first three hold the
+  // title and two names.
+  if (s.File_Mode)
+    control_lines =
+        Input_Lines(s.Control_File, 1, " => (1)File: " + s.Control_File + " not found! (Err:", Title_Length, 3);
   for (const char* line : Banner) Screen_Line(run, line);
   Screen_Line(run, "          ORVL suite, version 13-4-2018");
   Screen_Line(run, "       ");
@@ -166,7 +180,7 @@ void Run_Stages(Sorvane_Run_Type& run, const std::string& argument) {
   }
 
   const std::vector<std::string> reflection_lines =
-      Input_Lines(s.Reflection_File, 2, " => (2)File: " + s.Reflection_File + " not found! (err:");
+      Input_Lines(s.Reflection_File, 2, " => (2)File: " + s.Reflection_File + " not found! (err:", 0, 0);
   if (!s.Scale_Given) s.Scale = 1.0f;
 
   Open_Output(run.Out_Unit, s.Output_Code + ".out", 3);

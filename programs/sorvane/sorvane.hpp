@@ -35,7 +35,6 @@ inline constexpr orvl::Field_Type Intensity_Field{12, 3};
 inline constexpr int32_t Max_Domains = 24;
 inline constexpr int32_t Max_Kvectors = 48;
 inline constexpr std::size_t Title_Length = 256;
-inline constexpr std::size_t Name_Length = 512;
 inline constexpr std::size_t Spgr_Length = 20;
 
 /// The comment of a group in the listing and the .int file, indexed by its dubious flag.

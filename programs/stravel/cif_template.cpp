@@ -17,6 +17,7 @@
 #include "library/text/cif_names.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/stravel/output_writers.hpp"
 #include "programs/stravel/stravel_outputs.hpp"
@@ -107,6 +108,10 @@ void Build_Template(Stravel_Run_Type& run, const std::string& filename, int32_t 
   if (!std::filesystem::is_regular_file(file, ec)) Refuse(file, "the file doesn't exist");
   std::vector<std::string> lines;
   if (!orvl::Read_Text_File(file, lines)) Refuse(file, orvl::Fortran_Io_Message());
+  // The text of a CIF may say anything, but no line of it holds a NUL byte.
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    if (const std::string problem = orvl::Text_Line_Problem(lines[k], 0, false); !problem.empty())
+      Refuse(file, "line " + std::to_string(k + 1) + ": " + problem);
 
   for (const char* item : {"_cell_length_a", "_cell_length_b", "_cell_length_c", "_cell_angle_gamma"})
     if (!Has_Item(lines, item)) Refuse(file, std::string("the cell item ") + item + " is missing");

@@ -1,12 +1,14 @@
 // streaks_backgrounds.cpp
 // Sets of measured streaks (joined into one pattern for the fit and split again after it)
 // and the background patterns of other phases with their reflection lists.
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_faults.hpp"
 #include "programs/stravel/stravel_run.hpp"
 
 namespace stravel {
@@ -25,12 +27,18 @@ void Size_Pattern(orvl::Diffraction_Pattern_Type& p, int32_t n) {
   p.alloc_x = p.alloc_y = p.alloc_sigma = p.alloc_ycalc = p.alloc_bgr = true;
 }
 
-/// A number word read whole as a real; false for anything else.
+/// A number word read whole as a real, with a point in every locale; false for anything else.
 bool Real_Word(const std::string& word, float& value) {
-  if (word.empty()) return false;
-  char* end = nullptr;
-  const float v = std::strtof(word.c_str(), &end);
-  if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+  // The conversion takes no '+' sign: one is passed over, a sign after it refused.
+  std::string_view digits(word);
+  if (digits.starts_with('+')) {
+    digits.remove_prefix(1);
+    if (digits.starts_with('+') || digits.starts_with('-')) return false;
+  }
+  if (digits.empty()) return false;
+  float v = 0.0f;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(v)) return false;
   value = v;
   return true;
 }
@@ -69,6 +77,10 @@ std::vector<std::string> Lines_Of(const std::string& file) {
   if (!std::filesystem::is_regular_file(file, ec)) Stop_File(file, 0, "the file doesn't exist");
   std::vector<std::string> lines;
   if (!orvl::Read_Text_File(file, lines)) Stop_File(file, 0, "the file cannot be read");
+  // A NUL byte would cut a number, a decimal comma split it in two.
+  for (size_t n = 0; n < lines.size(); ++n)
+    if (const std::string problem = orvl::Text_Line_Problem(lines[n]); !problem.empty())
+      Stop_File(file, static_cast<int32_t>(n + 1), problem);
   return lines;
 }
 

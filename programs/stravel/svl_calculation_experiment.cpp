@@ -211,7 +211,7 @@ void Read_Experimental_Section(Stacking_Model_Type& m, bool& ok) {
         ok = Fail(m, "ERROR reading file instruction");
         return;
       }
-      m.pattern_file = name.substr(0, 20);
+      m.pattern_file = name;  // whole: a name cut short would be another file
       m.Scale_Factor = scale;
       m.glb_code(G_SCALE) = code;
       m.glb_value(G_SCALE) = scale;
@@ -265,7 +265,7 @@ void Read_Experimental_Section(Stacking_Model_Type& m, bool& ok) {
           ok = Fail(m, message);
           return;
         }
-        m.streak_file[static_cast<size_t>(s - 1)] = name.substr(0, 31);
+        m.streak_file[static_cast<size_t>(s - 1)] = name;
         m.h_streak[static_cast<size_t>(s - 1)] = h;
         m.k_streak[static_cast<size_t>(s - 1)] = k;
       }
@@ -273,14 +273,15 @@ void Read_Experimental_Section(Stacking_Model_Type& m, bool& ok) {
       m.adapt_quad = 1;
       expstreak = true;
     } else if (key == "BGRINTER") {
+      // The name as written: a file name is not upper-cased.
       std::string word;
-      if (!Read_Values(rest, word)) {
+      if (!Read_Values(raw_rest, word)) {
         ok = Fail(m, "ERROR reading background linear interpolation instruction");
         return;
       }
       m.bgr_interp = true;
       m.bgr_mode = "INTERPOLATION";
-      m.bgr_file = word.substr(0, 20);
+      m.bgr_file = word;
     } else if (key == "BGRCHEB") {
       const std::string message = "ERROR reading background Chebychev instruction";
       int32_t k = 0;
@@ -334,8 +335,8 @@ void Read_Experimental_Section(Stacking_Model_Type& m, bool& ok) {
         }
         Console(" => The background pattern file has been successfully read: " + orvl::Trim_Text(name));
       }
-      m.bgr_patt_file(k) = name.substr(0, 20);
-      m.bgr_patt_hkl(k) = hkl.substr(0, 20);
+      m.bgr_patt_file(k) = name;
+      m.bgr_patt_hkl(k) = hkl;
       m.bgr_patt_scale(k) = scale;
       m.glb_code(N_Named_Globals + m.n_cheb + k) = code;
       m.glb_value(N_Named_Globals + m.n_cheb + k) = scale;

@@ -9,6 +9,7 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/stravel/stacking_model.hpp"
 #include "programs/stravel/svl_grammar.hpp"
@@ -252,14 +253,26 @@ void READ_SVL_LINES(Stacking_Model_Type& m, const std::string& filename, const s
     return;
   }
   m.svl_lines.clear();
+  // The lines from TITLE to INSTRUMENTAL hold the title, the user's own words.
+  bool title = false;
   for (size_t k = 0; k < lines.size(); ++k) {
     std::string s = lines[k];
     while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    const std::string head = orvl::Upper_Case(Left_Adjusted(s).substr(0, 12));
+    if (head.starts_with("TITLE")) title = true;
+    if (head.starts_with("INSTRUMENTAL")) title = false;
     if (s.size() > static_cast<size_t>(Max_Svl_Line)) {
       // A cut line would lose values silently: refuse it.
       m.svl_line_read = static_cast<int32_t>(k + 1);
       ok = Fail(m, "ERROR :  Line " + std::to_string(k + 1) + " of " + orvl::Trim_Text(filename) +
                        " is longer than 132 characters");
+      return;
+    }
+    // A NUL byte or a decimal comma would split or cut a value: the line is refused too.
+    if (const std::string problem = orvl::Text_Line_Problem(s, 0, !title); !problem.empty()) {
+      m.svl_line_read = static_cast<int32_t>(k + 1);
+      ok = Fail(m, "ERROR :  Line " + std::to_string(k + 1) + " of " + orvl::Trim_Text(filename) + " cannot be read: " +
+                       problem);
       return;
     }
     m.svl_lines.push_back(s);

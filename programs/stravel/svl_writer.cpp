@@ -317,6 +317,12 @@ bool Write_Calculation(Stravel_Run_Type& run, int unit) {
   return true;
 }
 
+/// A file name in its column of `width` characters; a longer name is written whole, with a
+/// blank after it, so that the next run reads the same file.
+std::string Name_Field(const std::string& name, std::size_t width) {
+  return name.size() < width ? orvl::Pad_Text(name, width) : name + " ";
+}
+
 void Write_Experimental(const Stravel_Run_Type& run, const Encoded_Codes_Type& codes, int unit) {
   const Stacking_Model_Type& m = run.model;
   Put(unit, "  ");
@@ -329,10 +335,10 @@ void Write_Experimental(const Stravel_Run_Type& run, const Encoded_Codes_Type& c
       const std::string file = s < m.streak_file.size() ? m.streak_file[s] : std::string();
       const int32_t h = s < m.h_streak.size() ? m.h_streak[s] : 0;
       const int32_t k = s < m.k_streak.size() ? m.k_streak[s] : 0;
-      Put(unit, orvl::Pad_Text(file, 31) + Format("(i4,i3)", h, k));
+      Put(unit, Name_Field(file, 31) + Format("(i4,i3)", h, k));
     }
   } else {
-    Put(unit, " File  " + orvl::Pad_Text(m.pattern_file, 20) +
+    Put(unit, " File  " + Name_Field(m.pattern_file, 20) +
                   Format("(g14.6,f9.2)", m.Scale_Factor, Global_Code(codes, G_SCALE)));
   }
   if (m.n_excluded > 0) {
@@ -342,7 +348,7 @@ void Write_Experimental(const Stravel_Run_Type& run, const Encoded_Codes_Type& c
   Put(unit, " Fformat  " + orvl::Pad_Text(m.pattern_format, 20));
   if (m.bgr_interp) {
     Put(unit, "!Linear interpolation");
-    Put(unit, " BgrInter    " + orvl::Pad_Text(m.bgr_file, 20));
+    Put(unit, " BgrInter    " + Name_Field(m.bgr_file, 20));
   }
   if (m.bgr_cheb) {
     Put(unit, "!Polynomial  Number of coefficients");
@@ -364,7 +370,7 @@ void Write_Experimental(const Stravel_Run_Type& run, const Encoded_Codes_Type& c
     Put(unit, any_hkl ? "!Pattern file           Filename      Scale factor     code        hkl-file"
                       : "!Pattern file           Filename      Scale factor     code");
     for (int32_t b = 1; b <= m.n_bgr_patt; ++b) {
-      Put(unit, " BgrPatt    " + orvl::Pad_Text(orvl::Adjust_Left(m.bgr_patt_file(b)), 20) +
+      Put(unit, " BgrPatt    " + Name_Field(orvl::Strip_Text(m.bgr_patt_file(b)), 20) +
                     Format("(g18.5,f10.2)", m.bgr_patt_scale(b), Global_Code(codes, N_Named_Globals + m.n_cheb + b)) +
                     "    " + orvl::Trim_Text(m.bgr_patt_hkl(b)));
     }

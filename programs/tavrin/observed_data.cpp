@@ -12,6 +12,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "programs/tavrin/tavrin.hpp"
 
 namespace tavrin {
@@ -20,17 +21,6 @@ using namespace orvl;
 
 namespace {
 
-/// The lines of a file; false when it cannot be opened.
-bool Read_Lines(const std::string& name, std::vector<std::string>& lines) {
-  lines.clear();
-  const int u = Find_Free_Unit_Number();
-  if (u < 0 || Open_Unit(u, name, Unit_Status::Old, Unit_Action::Read) != Iostat_OK) return false;
-  std::string line;
-  while (Read_Record(u, line) == Iostat_OK) lines.push_back(line);
-  Close_Unit(u);
-  return true;
-}
-
 void Obs_Failure(Tavrin_Run_Type& run, const std::string& message) {
   run.Obs_Error = true;
   run.Obs_Error_Mess = message.substr(0, std::min(message.size(), Obs_Error_Mess_Length));
@@ -38,6 +28,35 @@ void Obs_Failure(Tavrin_Run_Type& run, const std::string& message) {
 
 std::string Line_Message(const std::string& file, std::size_t line, const std::string& what) {
   return " Error in file " + Trim_Text(file) + ", line " + std::to_string(line) + ": " + what;
+}
+
+/// The lines of a file; false, with the failure set, when it cannot be opened (saying
+/// `cannot_open`) or a line of it holds what no reader takes (a NUL byte, a decimal comma).
+bool Read_Lines(Tavrin_Run_Type& run, const std::string& name, std::vector<std::string>& lines,
+                const std::string& cannot_open) {
+  lines.clear();
+  const int u = Find_Free_Unit_Number();
+  if (u < 0 || Open_Unit(u, name, Unit_Status::Old, Unit_Action::Read) != Iostat_OK) {
+    Obs_Failure(run, cannot_open);
+    return false;
+  }
+  std::string line;
+  while (Read_Record(u, line) == Iostat_OK) lines.push_back(line);
+  Close_Unit(u);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (const std::string problem = Text_Line_Problem(lines[i]); !problem.empty()) {
+      Obs_Failure(run, Line_Message(name, i + 1, problem));
+      return false;
+    }
+  return true;
+}
+
+/// False, with the failure set, when a record could not be read from line `first` (from 0)
+/// on: the end of the lines ends the records, anything else is refused at its line.
+bool Records_End(Tavrin_Run_Type& run, const std::string& file, int ios, std::size_t first) {
+  if (ios == Iostat_End) return true;
+  Obs_Failure(run, Line_Message(file, first + 1, "the reflection cannot be read"));
+  return false;
 }
 
 /// A free-format record from line `next` (0-based) on: a record with too few values
@@ -119,10 +138,7 @@ void Read_Int_Reflections(Tavrin_Run_Type& run, const std::string& file_name, bo
   const int u = Find_Free_Unit_Number();
   Write_Record(6, List_Write("  Logical unit ", u));
   std::vector<std::string> lines;
-  if (!Read_Lines(Trim_Text(file_name), lines)) {
-    Obs_Failure(run, "  Error opening the file: " + Trim_Text(file_name));
-    return;
-  }
+  if (!Read_Lines(run, Trim_Text(file_name), lines, "  Error opening the file: " + Trim_Text(file_name))) return;
   const bool int_layout = file_name.find(".int") != std::string::npos;
   std::size_t next = 0;
   if (int_layout && !Read_Int_Header(run, file_name, lines, next)) return;
@@ -138,7 +154,10 @@ void Read_Int_Reflections(Tavrin_Run_Type& run, const std::string& file_name, bo
     } else {
       ios = Read_Free_Items(lines, next, r.h[0], r.h[1], r.h[2], r.f, r.sigma);
     }
-    if (ios != Iostat_OK) break;
+    if (ios != Iostat_OK) {
+      if (!Records_End(run, file_name, ios, first)) return;
+      break;
+    }
     if (!Finite_Record(run, r, file_name, first)) return;
     recs.push_back(r);
   }
@@ -174,10 +193,7 @@ void Read_Int_Reflections(Tavrin_Run_Type& run, const std::string& file_name, bo
 
 void Read_Int_Groups(Tavrin_Run_Type& run, const std::string& file_name, bool friedel) {
   std::vector<std::string> lines;
-  if (!Read_Lines(Trim_Text(file_name), lines)) {
-    Obs_Failure(run, "  Error opening the file: " + Trim_Text(file_name));
-    return;
-  }
+  if (!Read_Lines(run, Trim_Text(file_name), lines, "  Error opening the file: " + Trim_Text(file_name))) return;
   const bool int_layout =
       file_name.find(".int") != std::string::npos || file_name.find(".INT") != std::string::npos;
   std::size_t next = 0;
@@ -191,7 +207,10 @@ void Read_Int_Groups(Tavrin_Run_Type& run, const std::string& file_name, bool fr
   for (;;) {
     Int_Record r;
     const std::size_t first = next;
-    if (Read_Free_Items(lines, next, r.h[0], r.h[1], r.h[2], r.f, r.sigma, r.code) != Iostat_OK) break;
+    if (const int ios = Read_Free_Items(lines, next, r.h[0], r.h[1], r.h[2], r.f, r.sigma, r.code); ios != Iostat_OK) {
+      if (!Records_End(run, file_name, ios, first)) return;
+      break;
+    }
     if (!Finite_Record(run, r, file_name, first)) return;
     recs.push_back(r);
     group_of.push_back(-1);
@@ -267,10 +286,7 @@ void Read_Profile_Obs(Tavrin_Run_Type& run, const std::string& file_name) {
   std::string name = Trim_Text(file_name);
   if (name.find('.') == std::string::npos) name += ".spr";
   std::vector<std::string> lines;
-  if (!Read_Lines(name, lines)) {
-    Obs_Failure(run, " Error reading the profile intensity file: " + name);
-    return;
-  }
+  if (!Read_Lines(run, name, lines, " Error reading the profile intensity file: " + name)) return;
   if (lines.size() < 4) {
     Obs_Failure(run, Line_Message(name, lines.size() + 1, "missing header line of the profile file"));
     return;

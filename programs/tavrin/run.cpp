@@ -14,6 +14,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/tavrin/tavrin.hpp"
@@ -199,6 +200,9 @@ void Read_Cost_Functions_And_Codes(Tavrin_Run_Type& run) {
       const std::string restraints = Value_Text(Keyword_Text(*l), 12);
       Load_File_Lines(restraints, run.Restr_List);
       if (Formats_Error) Stop(Trim_Text(Formats_Error_Message));
+      for (std::size_t n = 0; n < run.Restr_List.Text_Lines.size(); ++n)
+        if (const std::string problem = Text_Line_Problem(run.Restr_List.Text_Lines[n]); !problem.empty())
+          Stop(" => " + Where(restraints, n) + ": " + problem);
       Refuse_Non_Finite_Numbers(run.Restr_List, restraints);
       Refuse_Limits_Beyond_Their_Field(run.Restr_List, restraints);
       run.Restraints_From_File = true;

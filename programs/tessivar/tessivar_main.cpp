@@ -10,6 +10,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/tessivar/tessivar.hpp"
 
@@ -41,13 +42,13 @@ void Both(const Tessivar_Run_Type& run, const std::string& s) {
 
 /// The file code and the input file; false with the screen message when there is none.
 bool Find_Input(Tessivar_Run_Type& run, const std::vector<std::string>& args) {
+  // The code is taken whole: a code cut short would name another job.
   std::string code;
   if (!args.empty() && !orvl::Trim_Text(args[0]).empty()) {
-    code = args[0].substr(0, 40);
+    code = args[0];
   } else {
     std::cout << " => Code of the input file (.smb or .qkd): " << std::flush;
     if (!std::getline(std::cin, code)) code.clear();
-    code = code.substr(0, 40);
   }
   if (const std::size_t bang = code.find('!'); bang != std::string::npos) code.erase(bang);
   code = orvl::Strip_Text(code);
@@ -56,7 +57,9 @@ bool Find_Input(Tessivar_Run_Type& run, const std::vector<std::string>& args) {
     Screen("  => Error opening the input file of code: ");
     return false;
   }
-  if (const std::size_t dot = code.find('.'); dot != std::string::npos) {
+  // An extension is a full stop of the file name, not of a folder before it.
+  const std::size_t slash = code.find_last_of('/');
+  if (const std::size_t dot = code.find('.', slash == std::string::npos ? 0 : slash + 1); dot != std::string::npos) {
     run.Input_File_Name = code;
     run.File_Code = code.substr(0, dot);
   } else if (std::filesystem::exists(code + ".qkd")) {
@@ -74,6 +77,17 @@ bool Find_Input(Tessivar_Run_Type& run, const std::vector<std::string>& args) {
     Screen("  IER: " + std::to_string(orvl::Iostat_Open));
     Screen(" => Error opening the input file of code: " + code);
     return false;
+  }
+  // A NUL byte would cut a value or a name, a decimal comma split a number; a title may say
+  // anything.
+  for (std::size_t i = 0; i < run.Lines.size(); ++i) {
+    const std::string& line = run.Lines[i];
+    const bool title = orvl::Upper_Case(line.substr(std::min(line.find_first_not_of(" \t"), line.size()), 4)) == "TITL";
+    if (const std::string problem = orvl::Text_Line_Problem(line, 0, !title); !problem.empty()) {
+      Screen(" => Error in line " + std::to_string(i + 1) + " of " + run.Input_File_Name + ": the line cannot be read: " +
+             problem);
+      return false;
+    }
   }
   return true;
 }

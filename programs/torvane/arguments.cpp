@@ -8,6 +8,7 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/torvane/torvane.hpp"
 
@@ -23,7 +24,8 @@ std::string Native_Path(const std::string& path) {
 
 void Decode_Arguments(Torvane_Run_Type& run, const std::vector<std::string>& args) {
   if (args.empty()) return;
-  const std::string first = args[0].substr(0, std::min(args[0].size(), Code_Length));
+  // The code is taken whole: a code cut short would be another structure.
+  const std::string first = args[0];
   run.File_Given = true;
   run.Code = first;
   // The tests are made in this order, on the argument as typed.
@@ -53,7 +55,7 @@ void Decode_Arguments(Torvane_Run_Type& run, const std::vector<std::string>& arg
 
 Buffer_Entry_Type Split_Buffer_Line(const std::string& line) {
   Buffer_Entry_Type e;
-  const std::string text = Strip_Text(line.substr(0, std::min(line.size(), Code_Length)));
+  const std::string text = Strip_Text(line);
   const std::size_t dot = text.rfind('.');
   if (dot == std::string::npos) return e;  // no code, no extension: neither file exists
   e.Code = text.substr(0, dot);
@@ -68,6 +70,11 @@ bool Next_Buffer_Entry(Torvane_Run_Type& run) {
     if (Read_Record(run.Buffer_Unit, line) != Iostat_OK) return false;
     ++run.Buffer_Line;
   } while (Strip_Text(line).empty());
+  // A NUL byte would end the name of the file there: another file would be read.
+  if (const std::string problem = Text_Line_Problem(line, 0, false); !problem.empty())
+    throw Torvane_Error(" => Line " + std::to_string(run.Buffer_Line) + " of the buffer file " + run.Buffer_Name +
+                            " cannot be read: " + problem,
+                        false);
   const Buffer_Entry_Type e = Split_Buffer_Line(line);
   run.Code = e.Code;
   run.Extension = e.Extension;

@@ -151,7 +151,7 @@ void Ask_Code(Torvane_Run_Type& run, std::ostream& screen, std::istream& keyboar
   std::string line;
   if (!std::getline(keyboard, line)) line.clear();
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  run.Code = line.substr(0, std::min(line.size(), Code_Length));
+  run.Code = line;
   for (const char* ext : {".cif", ".qkd"}) {
     if (const std::size_t p = run.Code.find(ext); p != std::string::npos) {
       run.Code = run.Code.substr(0, p);

@@ -25,7 +25,6 @@ namespace torvane {
 /// exit status after the finish routine.
 orvl::Program_Stop Torvane_Error(const std::string& message, bool finished_in_error);
 
-inline constexpr std::size_t Code_Length = 256;
 inline constexpr std::size_t Extension_Length = 6;
 inline constexpr std::size_t Species_Length = 6;
 inline constexpr std::size_t Command_Line_Length = 132;

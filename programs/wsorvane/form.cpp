@@ -3,6 +3,8 @@
 // taken back with the checks of every numeric field, and kept consistent while the user
 // edits (twin fields, domain rows, the K-vector and its domains box).
 #include <algorithm>
+#include <charconv>
+#include <span>
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
@@ -10,7 +12,6 @@
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
-#include "library/text/fortran_format.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
 #include "kit/program_messages.hpp"
 
@@ -23,12 +24,23 @@ const int32_t Twin_Fields[] = {Id_Twin_Name, Id_Diffractometer, Id_Twin_Type, Id
 
 std::string Cut(const std::string& s, std::size_t n) { return orvl::Trim_Text(s.substr(0, std::min(s.size(), n))); }
 
-std::string Nine(const Matrix_9& m) {
-  return orvl::Fortran_Write("(9f10.4)", m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+/// The numbers as a field shows them: each in the shortest text that reads back to it, one
+/// blank between, so that a row of numbers (the six cell parameters) stands whole in its field
+/// and no digit is lost to a fixed number of decimals.
+std::string Short_Numbers(std::span<const float> values) {
+  std::string text;
+  for (float v : values) {
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, v);
+    if (!text.empty()) text += ' ';
+    text.append(buffer, written.ptr);
+  }
+  return text;
 }
 
 std::string Domain_Text(const Twin_Domain_Type& d) {
-  return d.Rotation ? orvl::Fortran_Write("(4f10.4)", d.Axis[0], d.Axis[1], d.Axis[2], d.Angle) : Nine(d.Matrix);
+  const std::array<float, 4> rotation = {d.Axis[0], d.Axis[1], d.Axis[2], d.Angle};
+  return d.Rotation ? Short_Numbers(rotation) : Short_Numbers(d.Matrix);
 }
 
 void Twin_Fields_State(kit::Field_State state) {
@@ -122,18 +134,17 @@ void Put_Instructions_In_Form(Front_State_Type& s) {
   kit::Put_Text(Id_Title, Trim_Text(r.Title));
   kit::Put_Check(Id_Powder, r.Powder_Output);
   const auto& c = r.Cell;
-  kit::Put_Text(Id_Cell, r.Cell_Given ? orvl::Fortran_Write("(3f12.6,2x,3f12.4)", c[0], c[1], c[2], c[3], c[4], c[5]) : "");
+  kit::Put_Text(Id_Cell, r.Cell_Given ? Short_Numbers(c) : "");
   kit::Put_Text(Id_Space_Group, Trim_Text(r.Space_Group));
   kit::Put_Real(Id_Wave, r.Wave_Given ? r.Wave : 1.0, "F12.5");
   kit::Put_Text(Id_Reflection_File, Trim_Text(r.Reflection_File));
   kit::Put_Option(Id_Format, std::clamp(r.Format_Code, 0, Max_Format_Code) + 1);
   const auto& t = r.Trans;
-  kit::Put_Text(Id_Trans, r.Trans_Given ? orvl::Fortran_Write("(9f12.4)", t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8])
-                                        : "");
+  kit::Put_Text(Id_Trans, r.Trans_Given ? Short_Numbers(t) : "");
   kit::Put_Check(Id_Friedel, r.Friedel_Law);
   kit::Put_Real(Id_Scale, r.Scale_Given ? r.Scale : 1.0, "G12.4");
   const auto& k = r.Kvec;
-  kit::Put_Text(Id_Kvec, r.Kvec_Given ? orvl::Fortran_Write("(3f10.4)", k[0], k[1], k[2]) : "");
+  kit::Put_Text(Id_Kvec, r.Kvec_Given ? Short_Numbers(k) : "");
   if (!r.Average_K_Domains) kit::Put_Check(Id_Average_K, false);
   else if (r.Kvec_Given) kit::Put_Check(Id_Average_K, true);
   const int32_t n = std::clamp(r.N_Domains, 0, Max_Twin_Domains);
@@ -149,8 +160,8 @@ void Put_Instructions_In_Form(Front_State_Type& s) {
   kit::Put_Text(Id_Diffractometer, Trim_Text(r.Diffractometer));
   kit::Put_Option(Id_Twin_Type, std::clamp(r.Twin_Type, 1, Max_Twin_Type));
   if (r.Twin_Spg_Given) kit::Put_Text(Id_Twin_Space_Group, Trim_Text(r.Twin_Space_Group));
-  if (r.Ub_Given) kit::Put_Text(Id_Ub, Nine(r.Ub));
-  if (r.Twin_Trf_Given) kit::Put_Text(Id_Ub_Trf, Nine(r.Twin_Trf));
+  if (r.Ub_Given) kit::Put_Text(Id_Ub, Short_Numbers(r.Ub));
+  if (r.Twin_Trf_Given) kit::Put_Text(Id_Ub_Trf, Short_Numbers(r.Twin_Trf));
   kit::Put_Integer(Id_N_Domains, n);
   if (n == 0) {
     kit::Set_Field_State(Id_Domains, kit::Field_State::Disabled);

@@ -78,23 +78,6 @@ std::string Ask_Red_File(kit::File_Mode mode, const std::string& title, const st
 /// The form as it stands taken as saved.
 void Note_Form_Saved(Front_State_Type& s) { s.Saved_Contents = kit::Dialog_Contents(Dialog_Form); }
 
-void Open_Command(Front_State_Type& s) {
-  Reset_Instructions(s);
-  const std::string chosen = Ask_Red_File(kit::File_Mode::Open, "Open Sorvane Files", "");
-  if (chosen.empty()) return;
-  Take_File_Name(s, chosen);
-  Show_Names(s);
-  Read_Red_File(s);
-  if (s.Front_Status == Status_End) {
-    Grey_Save_Print_Run(true);
-    s.Front_Status = Status_Ready;
-    return;
-  }
-  Put_Instructions_In_Form(s);
-  Note_Form_Saved(s);
-  Grey_Save_Print_Run(false);
-}
-
 /// Save; false when the instructions were not written (refused, cancelled or failed).
 bool Save_Command(Front_State_Type& s) {
   Get_Instructions_From_Form(s);
@@ -120,6 +103,27 @@ bool May_Close(Front_State_Type& s) {
   // A save refused by a check of the form leaves its status: the program goes on.
   s.Front_Status = Status_Ready;
   return saved;
+}
+
+/// Open: after the question of a form with unsaved edits, the file chosen is read into the
+/// form; one that is missing or refused is said, and the form and the file it came from stay.
+void Open_Command(Front_State_Type& s) {
+  if (!May_Close(s)) return;
+  const std::string chosen = Ask_Red_File(kit::File_Mode::Open, "Open Sorvane Files", orvl::Trim_Text(s.Work_Directory));
+  if (chosen.empty()) return;
+  Front_State_Type before = s;
+  Reset_Instructions(s);
+  Take_File_Name(s, chosen);
+  Read_Red_File(s);
+  if (s.Front_Status == Status_End) {
+    s = std::move(before);
+    s.Front_Status = Status_Ready;
+    return;
+  }
+  Show_Names(s);
+  Put_Instructions_In_Form(s);
+  Note_Form_Saved(s);
+  Grey_Save_Print_Run(false);
 }
 
 void Print_Command(Front_State_Type& s) {
@@ -165,6 +169,7 @@ std::string Output_Base(const Front_State_Type& s) {
 void Command(Front_State_Type& s, int32_t command) {
   switch (command) {
     case Cmd_New:
+      if (!May_Close(s)) break;
       Reset_Instructions(s);
       Grey_Save_Print_Run(true);
       Put_Instructions_In_Form(s);

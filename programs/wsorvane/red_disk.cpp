@@ -36,8 +36,8 @@ void Read_Red_File(Front_State_Type& state) {
   }
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
-  std::string message;
-  if (!Read_Red_Lines(lines, name, state.Red_Instructions, message)) {
+  std::string message = Red_File_Fault(lines, name);
+  if (!message.empty() || !Read_Red_Lines(lines, name, state.Red_Instructions, message)) {
     kit::Error_Message(message);
     state.Front_Status = Status_End;
   }

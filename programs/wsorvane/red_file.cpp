@@ -2,12 +2,14 @@
 // The instructions of one job as lines of a .red file: what New gives, the reader of the
 // lines the front writes (and of files of the same form), and the writer.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
 
@@ -255,6 +257,36 @@ bool Read_Red_Lines(const std::vector<std::string>& lines, const std::string& fi
     }
   }
   return true;
+}
+
+std::string Red_File_Fault(const std::vector<std::string>& lines, const std::string& file) {
+  const std::string not_red = "The file " + file + " is not an instruction file of sorvane: ";
+  constexpr std::array<const char*, 3> Heads = {"TITLE", "INPFI", "OUTFI"};
+  // A line that sorvane refuses (a NUL byte, a decimal comma, a line too long) is refused
+  // here at the same line; the first three lines are text.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string problem =
+        i < Heads.size() ? orvl::Text_Line_Problem(line, 0, false) : orvl::Text_Line_Problem(line, Line_Length);
+    if (!problem.empty()) return "Line " + std::to_string(i + 1) + " of " + file + " cannot be read: " + problem;
+  }
+  constexpr std::array<const char*, 3> Names = {"TITLE", "INPFIL", "OUTFIL"};
+  for (std::size_t i = 0; i < std::min(Heads.size(), lines.size()); ++i) {
+    std::string line = lines[i];
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string head = orvl::Upper_Case(orvl::Pad_Text(Left_Adjusted(line), 5).substr(0, 5));
+    if (head == Heads[i]) continue;
+    // The line as a box shows it: what no text holds as '?'.
+    std::string shown = orvl::Trim_Text(line.substr(0, std::min<std::size_t>(line.size(), 60)));
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return not_red + "its line " + std::to_string(i + 1) + " is not the " + Names[i] + " line (" + shown + ")";
+  }
+  if (lines.size() < Heads.size())
+    return not_red + "it holds " + std::to_string(lines.size()) +
+           " lines, where the title, the reflection file (INPFIL) and the output code (OUTFIL) take the first three";
+  return "";
 }
 
 std::vector<std::string> Red_Lines(const Red_Instructions_Type& red, const std::string& code) {

@@ -101,6 +101,12 @@ void Reset_Instructions(Front_State_Type& state);
 /// naming `file` and the line when the reading had to stop; what was read before stays.
 bool Read_Red_Lines(const std::vector<std::string>& lines, const std::string& file, Red_Instructions_Type& red,
                     std::string& message);
+/// Why the lines of `file` are no instruction file of sorvane, naming the file and the line;
+/// blank when they may be one. A line that sorvane refuses (a NUL byte, which no text holds:
+/// a binary file; a decimal comma) is refused at its line. Sorvane takes the title, the
+/// reflection file and the output code from the first three lines, which the form shows from
+/// their words TITLE, INPFIL and OUTFIL.
+std::string Red_File_Fault(const std::vector<std::string>& lines, const std::string& file);
 /// The lines of the .red file of `red`, whose OUTFIL line carries `code`.
 std::vector<std::string> Red_Lines(const Red_Instructions_Type& red, const std::string& code);
 /// The path of the instruction file: the work directory and the bare name.

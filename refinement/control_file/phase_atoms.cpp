@@ -114,7 +114,8 @@ bool Read_Shape(Model_Type& model, Read_State_Type& read, std::int32_t row) {
   float sum = 0.0f;
   for (float v : m) sum += std::fabs(v);
   for (std::size_t i = 0; i < 9; ++i) s.Orientation[i / 3][i % 3] = m[i];
-  if (static_cast<std::int32_t>(sum) == 0) s.Orientation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  // A matrix whose values add up to less than one is none: the identity stands for it.
+  if (sum < 1.0f) s.Orientation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   s.Index = {};
   s.Kind = Lower(orvl::Trim_Text(kind));
   if (s.Kind != "ylmp" && s.Kind != "klj") {

@@ -32,10 +32,12 @@ struct Main_State_Type {
   /// ([pattern - 1]): the control-file writer of a multi-pattern sequential series moves the
   /// stored names on to the next files of the series before the run's summaries are written.
   std::vector<std::string> RUN_DATA_FILES;
-  /// Set by the final output when the fit got worse, the control file was left as it was
-  /// and the model went to the .new file: the names of the two files; blank when the run
-  /// saved its model where it was to go. The program's last line and exit status say so.
-  std::string KEPT_CONTROL_FILE, MODEL_NEW_FILE;
+  /// Set by the final output when the control file was left as it was and the model went
+  /// to the .new file (the fit got worse, the control file was changed during the run): the
+  /// names of the two files and why ("the fit got worse, the control file job.pcr was not
+  /// changed"); blank when the run saved its model where it was to go. The program's last
+  /// line and exit status say so.
+  std::string KEPT_CONTROL_FILE, MODEL_NEW_FILE, MODEL_NEW_REASON;
 
   // The job stages (job_stages.hpp).
   /// Set, with its text (120 characters), by the extinction correction of integrated

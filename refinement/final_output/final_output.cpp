@@ -95,7 +95,8 @@ void Background_And_Anomalous_Files(Run_Type& run) {
   }
 }
 
-/// Steps 5 and 6: the updated control file, as .new when the fit got worse; then unit 1 closed.
+/// Steps 5 and 6: the updated control file, as .new when the fit got worse (or when the
+/// control file was changed during the run, which the writer finds); then unit 1 closed.
 void Updated_Control_File(Run_Type& run) {
   // The listings (and the log) must have reached their files before the control file is
   // replaced: a run that could not write them stops here, its control file as it was.
@@ -111,6 +112,7 @@ void Updated_Control_File(Run_Type& run) {
         for (const auto& line : New_File_Warning_Lines()) WRITE_MESSAGE(run.Messages, line);
         run.Main.KEPT_CONTROL_FILE = control_file.empty() ? orvl::Trim_Text(run.Model.JOB_CODE) + ".pcr" : control_file;
         run.Main.MODEL_NEW_FILE = orvl::Trim_Text(run.Model.JOB_CODE) + ".new";
+        run.Main.MODEL_NEW_REASON = "the fit got worse, the control file " + run.Main.KEPT_CONTROL_FILE + " was not changed";
       }
     } else {
       WRITE_PCR(run);

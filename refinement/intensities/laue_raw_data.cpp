@@ -185,8 +185,9 @@ class Laue_Reader {
       if (!std::isfinite(x)) Stop_At_Line("a value of the record is not a finite number");
     if (!(r.D > 0.0f)) Stop_At_Line("the d-spacing of a reflection must be positive");
     if (pi_.Multiphase == 1) {
-      const auto code = static_cast<std::int64_t>(std::trunc(r.Phase_Code));
-      if (code < 1 || code > run.Model.NPHASE)
+      // Compared as read: a code beyond any integer has no integer to convert to.
+      const float code = std::trunc(r.Phase_Code);
+      if (code < 1.0f || code > static_cast<float>(run.Model.NPHASE))
         Stop_At_Line("the phase of an observation must lie between 1 and " + std::to_string(run.Model.NPHASE));
     }
   }

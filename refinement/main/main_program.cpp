@@ -150,11 +150,12 @@ int Main_Steps(Run_Type& run, const std::vector<std::string>& args) {
     std::string enter;
     READ_LINE(run.Messages, enter);
   }
-  // A fit that got worse left the control file as it was: the last line says so, and the
-  // exit status tells it from a run that saved its model.
+  // A run that left the control file as it was (the fit got worse, the file was changed
+  // during the run): the last line says why, and the exit status tells it from a run that
+  // saved its model.
   if (run.Main.MODEL_NEW_FILE.empty()) return END_PROGRAM(run.Messages, "END ");
-  const int status = END_PROGRAM(run.Messages, "END : the fit got worse, the control file " + run.Main.KEPT_CONTROL_FILE +
-                                                   " was not changed; the refined model is in " + run.Main.MODEL_NEW_FILE);
+  const int status =
+      END_PROGRAM(run.Messages, "END : " + run.Main.MODEL_NEW_REASON + "; the refined model is in " + run.Main.MODEL_NEW_FILE);
   return status != 0 ? status : Model_Not_Saved_Status;
 }
 

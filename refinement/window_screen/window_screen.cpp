@@ -4,6 +4,7 @@
 #include "refinement/window_screen/window_screen.hpp"
 
 #include <chrono>
+#include <deque>
 #include <fstream>
 
 #include "kit/messages.hpp"
@@ -26,6 +27,21 @@ int32_t Pane = -1;
 
 constexpr std::size_t Title_Width = 80;
 
+/// The last message lines that were not blank, which a stop that ends the run shows as its
+/// reason: the pane they were written to closes with the program.
+constexpr std::size_t Reason_Lines = 5;
+/// The text of a stop that ends the run for a reason given before it.
+constexpr std::string_view Interrupted = "Program interrupted";
+std::deque<std::string> Recent_Lines;
+
+/// Keeps `line` as a box shows a console message: without its indentation and "=>" mark.
+void Note_Line(const std::string& line) {
+  const std::string shown = orvl::Strip_Text(kit::Console_Message_Text(line));
+  if (shown.empty()) return;
+  Recent_Lines.push_back(shown);
+  if (Recent_Lines.size() > Reason_Lines) Recent_Lines.pop_front();
+}
+
 /// Appends `line` and a line end to the text pane. The kit tells the backend of the
 /// change at once, so the pane is redrawn while a run keeps the message loop waiting.
 void Append_To_Pane(const std::string& line) {
@@ -42,6 +58,7 @@ void Append_To_Pane(const std::string& line) {
 
 /// A message line for the pane or the unit of MESSAGE_UNIT.
 void Write_Line(const Messages_Type& messages, const std::string& line) {
+  Note_Line(line);
   if (messages.MESSAGE_UNIT == Text_Pane_Unit) {
     Append_To_Pane(line);
     return;
@@ -59,7 +76,10 @@ bool Starting_Code(const Model_Type& model) {
 
 }  // namespace
 
-void Set_Text_Pane(int32_t pane) { Pane = pane; }
+void Set_Text_Pane(int32_t pane) {
+  Pane = pane;
+  Recent_Lines.clear();
+}
 int32_t Text_Pane() { return Pane; }
 
 void Write_Screen_Line(const Messages_Type& messages, const std::string& line) {
@@ -110,7 +130,15 @@ void WRITE_CPU_TIME(Messages_Type& messages, std::int32_t code) {
 }
 
 void WRITE_MESSAGE_STOP(const Messages_Type&, std::string_view text, int stop) {
-  const std::string shown = orvl::Trim_Text(text);
+  std::string shown = orvl::Trim_Text(text);
+  if (stop != 0 && orvl::Strip_Text(shown) == Interrupted && !Recent_Lines.empty()) {
+    // The program ends at OK with its window, and the stop's own text says not why: the box
+    // adds the lines the run ended on (a reader's message names the file and its line).
+    std::string reason;
+    for (const std::string& line : Recent_Lines) reason += line + "\n";
+    shown = reason + orvl::Strip_Text(kit::Console_Message_Text(shown));
+  }
+  Recent_Lines.clear();
   kit::Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Stop, shown, "Stop/Warning Box", 1}, true);
   if (stop == 0) return;
   (void)orvl::Close_All_Units();

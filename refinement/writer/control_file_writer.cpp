@@ -106,6 +106,29 @@ Pcr_Lines_Type Pcr_Lines(Run_Type& run, Pcr_Layout_Rule rule) {
 
 std::vector<std::string> Control_File_Lines(Run_Type& run, Pcr_Layout_Rule rule) { return Pcr_Lines(run, rule).Lines; }
 
+namespace {
+
+/// The model of a run with Pcr = 1 goes to `new_file` instead of its control file, for
+/// `reason` (which names the control file): the listings say so, and the program's last line
+/// and exit status.
+void Model_Kept_In_New_File(Run_Type& run, const std::string& control, const std::string& new_file,
+                            const std::string& reason) {
+  WRITE_MESSAGE(run.Messages, " Current parameters not saved to the current PCR file " + control);
+  WRITE_MESSAGE(run.Messages, " Current parameters are saved in a file of extension NEW ");
+  run.Main.KEPT_CONTROL_FILE = control;
+  run.Main.MODEL_NEW_FILE = new_file;
+  run.Main.MODEL_NEW_REASON = reason;
+}
+
+/// True when `target` is the control file the run reads on unit 1 and it is no longer the
+/// file the run read, as it was then: someone saved it during the run, in place or by a
+/// rename as editors do. Its replacement would lose that edit.
+bool Control_File_Changed(const std::string& target) {
+  return orvl::Unit_Is_Connected(1) && orvl::Unit_File_Name(1) == target && !orvl::Unit_File_Unchanged(1);
+}
+
+}  // namespace
+
 void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) {
   if (run.Model.RUN_ITEMS.Pcr == 0) return;
   const std::string target = Target_Path(run.Model);
@@ -120,20 +143,43 @@ void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) {
   // A number that the reader cannot take back (NaN, an infinity) would leave a control
   // file that the next run refuses: the control file stays as it is and the model goes to
   // the .new file.
+  const std::string new_file = orvl::Trim_Text(run.Model.JOB_CODE) + ".new";
+  const bool control_file = run.Model.RUN_ITEMS.Pcr == 1;
   std::string path = target;
   if (out.Unreadable_Line > 0) {
-    const std::string new_file = orvl::Trim_Text(run.Model.JOB_CODE) + ".new";
     WRITE_MESSAGE(run.Messages, " W A R N I N G! ");
     WRITE_MESSAGE(run.Messages, " A value of the model is not a number that the control file can hold: line" +
                   orvl::Fortran_Write("(i6)", out.Unreadable_Line) + " of " + new_file);
-    if (run.Model.RUN_ITEMS.Pcr == 1) {
-      WRITE_MESSAGE(run.Messages, " Current parameters not saved to the current PCR file " + target);
-      WRITE_MESSAGE(run.Messages, " Current parameters are saved in a file of extension NEW ");
+    if (control_file) {
+      Model_Kept_In_New_File(run, target, new_file,
+                             "a value of the model is not a number that the control file can hold, the control file " +
+                                 target + " was not changed");
       path = new_file;
     }
   }
   std::string why;
-  if (!orvl::Replace_File(path, out.Lines, why)) Report_Failure(run.Model, run.Messages, run.Read, why);
+  orvl::File_Replacement_Type file;
+  if (!orvl::Begin_File_Replacement(path, file, why) || !orvl::Write_Replacement(file, out.Lines, why)) {
+    Report_Failure(run.Model, run.Messages, run.Read, why);
+    return;
+  }
+  // Looked at once the new text is written, just before it takes the file's place: a control
+  // file saved during the run keeps the edit, and the model goes to the .new file.
+  if (control_file && path == target && Control_File_Changed(target)) {
+    orvl::Abandon_File_Replacement(file);
+    WRITE_MESSAGE(run.Messages, " W A R N I N G! ");
+    WRITE_MESSAGE(run.Messages, " The control file " + target + " was changed during the run (saved again since the run read it)");
+    if (std::filesystem::path(target).lexically_normal() == std::filesystem::path(new_file).lexically_normal()) {
+      Report_Failure(run.Model, run.Messages, run.Read,
+                     " => The control file " + target + " was changed during the run: the refined model is not written");
+      return;
+    }
+    Model_Kept_In_New_File(run, target, new_file,
+                           "the control file " + target + " was changed during the run and was not replaced");
+    if (!orvl::Replace_File(new_file, out.Lines, why)) Report_Failure(run.Model, run.Messages, run.Read, why);
+    return;
+  }
+  if (!orvl::Finish_File_Replacement(file, why)) Report_Failure(run.Model, run.Messages, run.Read, why);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,8 +4,10 @@
 // With Pcr = 1 the control file itself is replaced; with any other non-zero Pcr the model
 // goes to <job code>.new beside it. The file is replaced whole (library/text/file_replacement:
 // a temporary file renamed over it, a device written in place, a link to another user's
-// file refused), so a failure never loses the file that was there. Failures set the reader's error flag and text (read_state.hpp) and are
-// reported through the message writer.
+// file refused), so a failure never loses the file that was there. A control file that was
+// changed since the run read it (saved in place, or by a rename as editors save) is not
+// replaced: the model goes to the .new file, and the run says why. Failures set the reader's
+// error flag and text (read_state.hpp) and are reported through the message writer.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,7 +24,9 @@
 namespace ks {
 
 /// Writes the whole control file of the current model (no arguments, no result). On a
-/// failure the target file is left as it was and PCR_Error is set with the message.
+/// failure the target file is left as it was and PCR_Error is set with the message. When
+/// the model goes to the .new file in place of the control file (a value it cannot hold,
+/// the control file changed during the run), the run's main state names both files and why.
 void WRITE_PCR(Run_Type& run);
 
 /// Who chose the layout of a single pattern: the refinement run writes the classical layout

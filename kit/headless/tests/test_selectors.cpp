@@ -88,6 +88,25 @@ TEST_F(Kit_Selectors, BoxesTakeTheAnswersTheirButtonsAllow) {
   EXPECT_TRUE(Recorded("box stop||Stop? -> no"));
 }
 
+// Escape, or a box closed by its frame, gives the box's last button, as on the screen.
+TEST_F(Kit_Selectors, EscapeAndCloseGiveTheLastButton) {
+  struct Case {
+    Box_Buttons Buttons;
+    Box_Answer Answer;
+    const char* Word;
+  };
+  for (const Case& c : {Case{Box_Buttons::Ok, Box_Answer::Ok, "ok"}, Case{Box_Buttons::Ok_Cancel, Box_Answer::Cancel, "cancel"},
+                        Case{Box_Buttons::Yes_No, Box_Answer::No, "no"},
+                        Case{Box_Buttons::Yes_No_Cancel, Box_Answer::Cancel, "cancel"}}) {
+    for (const char* closing : {"escape", "close"}) {
+      SCOPED_TRACE(std::string(c.Word) + " " + closing);
+      Start({std::string("answer ") + closing});
+      EXPECT_EQ(kit::Message_Box(c.Buttons, Box_Icon::Question, "Keep?", "Q"), c.Answer);
+      EXPECT_TRUE(Recorded(std::string("box question|Q|Keep? -> ") + c.Word));
+    }
+  }
+}
+
 TEST_F(Kit_Selectors, AnUnansweredBoxOrSelectorFailsAtOnce) {
   const std::vector<std::vector<std::string>> scripts = {{"menu 40001"}, {}, {"answer yes"}, {"answer maybe"}};
   for (const auto& script : scripts) {

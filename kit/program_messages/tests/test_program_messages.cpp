@@ -114,6 +114,32 @@ TEST_F(WindowMessages, EachBoxShowsItsTitleIconAndButtonsAndLeavesTheAnswer) {
   }
 }
 
+// The question before a window closes over its edits: Yes saves (and closes when the save
+// did), No closes without saving, Cancel, Escape and the question closed keep the window.
+TEST_F(WindowMessages, TheQuestionOverEditsHasACancelThatKeepsTheWindow) {
+  struct Case {
+    const char* Answer;
+    bool Saves;   // the save is called and succeeds
+    bool Closes;
+  };
+  for (const Case& c : {Case{"yes", true, true}, Case{"no", false, true}, Case{"cancel", false, false},
+                        Case{"escape", false, false}, Case{"close", false, false}}) {
+    SCOPED_TRACE(c.Answer);
+    Start({std::string("answer ") + c.Answer});
+    bool saved = false;
+    EXPECT_EQ(May_Close_Over_Edits(true, [&] { return saved = true; }), c.Closes);
+    EXPECT_EQ(saved, c.Saves);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].rfind(std::string("box question||") + Save_Modifications_Question + " -> ", 0), 0u) << Boxes()[0];
+    kit::Close_Kit();
+  }
+  // A save that fails keeps the window; without edits nothing is asked.
+  Start({"answer yes"});
+  EXPECT_FALSE(May_Close_Over_Edits(true, [] { return false; }));
+  Start({});
+  EXPECT_TRUE(May_Close_Over_Edits(false, [] { return false; }));
+}
+
 TEST_F(WindowMessages, ButtonSetsRefuseAnswersTheyDoNotHave) {
   // An OK box has no Yes; a Yes/No box has no OK.
   Start({"answer yes"});

@@ -193,6 +193,8 @@ TEST_F(Qt_Backend_Test, WindowsMenusToolbarsAndStatusBarsFollowTheModel) {
   kit::Remove_Menu_Item(40099);
   kit::qt::Refresh();
   EXPECT_EQ(kit::qt::Tool_Action(kit::Main_Window, kit_demo::Cmd_Run_Wait)->toolTip(), "Three");
+  // Shown also while another window (a box just closed) is the active one.
+  EXPECT_TRUE(top->testAttribute(Qt::WA_AlwaysShowToolTips));
   EXPECT_FALSE(kit::qt::Menu_Action(kit::Main_Window, 40099)->isVisible());
 
   // A menu entry, a toolbar button and an accelerator give their commands.
@@ -291,6 +293,12 @@ TEST_F(Qt_Backend_Test, DialogFieldsShowTheModelAndReportTheUser) {
   ASSERT_NE(kit::qt::Dialog_Window(d), nullptr);
   EXPECT_TRUE(kit::qt::Dialog_Window(d)->isVisible());
   EXPECT_EQ(kit::qt::Dialog_Window(d)->windowTitle(), "Settings");
+  // A title given while the dialog is shown is its title on the screen.
+  kit::Set_Dialog_Title(d, "Settings of phase 1");
+  kit::qt::Refresh();
+  EXPECT_EQ(kit::qt::Dialog_Window(d)->windowTitle(), "Settings of phase 1");
+  kit::Set_Dialog_Title(d, "Settings");
+  kit::qt::Refresh();
   auto* title = qobject_cast<QLineEdit*>(kit::qt::Field_Widget(d, kit_demo::Title_Field));
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text(), "LaMnO3");

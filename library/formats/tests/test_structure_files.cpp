@@ -32,8 +32,10 @@ TEST(LoadFileLines, MissingAndEmptyFilesContainNothing) {
   EXPECT_TRUE(Formats_Error);
 }
 
-TEST(LoadFileLines, KeepsLinesCutAt256) {
-  Temp_File file("long.qkd", "first\r\n" + std::string(300, 'x') + "\n");
+TEST(LoadFileLines, KeepsLinesCutAt256AndRefusesWhatTheCutWouldLose) {
+  // A comment beyond column 256 is cut; a line whose data run past it is refused at its
+  // line, as is a line holding a NUL byte.
+  Temp_File file("long.qkd", "first\r\n" + std::string(200, 'x') + " ! " + std::string(300, 'c') + "\n");
   File_Lines_Type f;
   Reset_Formats_Error();
   Load_File_Lines(file.Name(), f);
@@ -41,6 +43,16 @@ TEST(LoadFileLines, KeepsLinesCutAt256) {
   ASSERT_EQ(f.Line_Count, 2);
   EXPECT_EQ(f.Text_Lines[0], "first");
   EXPECT_EQ(f.Text_Lines[1].size(), 256u);
+  for (const std::string& line : {std::string(300, 'x'), std::string("DFIX 1.0\0 0.2 S O", 18)}) {
+    Temp_File bad("bad.qkd", "first\n" + line + "\nlast\n");
+    Reset_Formats_Error();
+    Load_File_Lines(bad.Name(), f);
+    EXPECT_TRUE(Formats_Error);
+    EXPECT_TRUE(Formats_Error_Message.starts_with(" => Line 2: it holds ")) << Formats_Error_Message;
+    EXPECT_NE(Formats_Error_Message.find(line.size() == 300 ? "300 characters, more than the 256" : "a NUL byte at column 9"),
+              std::string::npos)
+        << Formats_Error_Message;
+  }
 }
 
 TEST(LoadFileLines, SplitsTheRecordsAsAUnitReadsThem) {

@@ -3,6 +3,7 @@
 #include "structure_digest.hpp"
 #include "library/tables/spacegroup_tables.hpp"
 
+#include <fstream>
 #include <iterator>
 
 namespace orvl {
@@ -653,11 +654,12 @@ TEST(FuzzRegressions, InputsThatOnceStoppedARunEndCleanly) {
   struct Refusal {
     bool symmetry;  ///< set by the symmetry routines, else by the file reader
     std::string text;
+    std::size_t nul_line = 0;  ///< the line holding a NUL byte, which a file read by name is refused at
   };
   const std::map<std::string, Refusal> expected = {
-      {"cif_slow_generators.cif", {false, " => Line 78: a row with fewer values than the names of the loop of line 65"}},
-      {"shelx_symm_closure_overflow.res", {true, " The above operator is wrong: -X,Y+1/2,-Z+1/-9989999999999999Z+19/9"}},
-      {"shelx_symm_denominator_overflow_1.res", {true, " Invalid character... = in operator string"}},
+      {"cif_slow_generators.cif", {false, " => Line 78: a row with fewer values than the names of the loop of line 65", 11}},
+      {"shelx_symm_closure_overflow.res", {true, " The above operator is wrong: -X,Y+1/2,-Z+1/-9989999999999999Z+19/9", 2}},
+      {"shelx_symm_denominator_overflow_1.res", {true, " Invalid character... = in operator string", 2}},
       {"shelx_symm_denominator_overflow_2.res", {true, " The above operator is wrong: -X,Y+1/2,-Z+1/0.5678 0.9012 11.00000 0.02"}},
   };
   const std::filesystem::path dir = std::filesystem::path(ORVL_SOURCE_DIR) / "fuzz" / "regressions";
@@ -676,6 +678,22 @@ TEST(FuzzRegressions, InputsThatOnceStoppedARunEndCleanly) {
     const auto e = expected.find(name);
     if (e == expected.end()) continue;
     ++seen;
+    // Read by its name, a file whose line holds a NUL byte is refused at that line; read as
+    // the fuzz target reads it, from its lines whatever bytes they hold, it goes on to the
+    // refusal it once did not reach.
+    const std::size_t nul = e->second.nul_line;
+    if (nul > 0) {
+      EXPECT_TRUE(Formats_Error) << name;
+      EXPECT_TRUE(Formats_Error_Message.starts_with(" => Line " + std::to_string(nul) + ": it holds a NUL byte at column"))
+          << Formats_Error_Message;
+      std::ifstream in(entry.path(), std::ios::binary);
+      File_Lines_Type lines;
+      for (std::string line; std::getline(in, line);) lines.Text_Lines.push_back(line);
+      lines.Line_Count = static_cast<int32_t>(lines.Text_Lines.size());
+      Clear_Symmetry_Error();
+      Reset_Formats_Error();
+      Readn_Set_Crystal_Structure("", cell, group, atoms, mode, std::nullopt, nullptr, &lines);
+    }
     EXPECT_EQ(Symmetry_Error, e->second.symmetry) << name;
     EXPECT_EQ(Strip_Text(e->second.symmetry ? Symmetry_Error_Text : Formats_Error_Message), Strip_Text(e->second.text))
         << name;

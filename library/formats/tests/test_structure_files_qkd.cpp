@@ -398,7 +398,7 @@ TEST(ReadQKDJob, AMalformedPatternLineEndsTheReading) {
 TEST_F(ReadnSetCrystalStructure, ModeIsCaseInsensitiveAndLinesAreCutAt132) {
   std::string long_line = "ATOM " + std::string(8, 'L') + " C 0.1 0.2 0.3";
   long_line += std::string(200 - long_line.size(), ' ');
-  long_line.replace(140, 4, "0.99");  // beyond column 132: never seen
+  long_line.replace(140, 6, "! 0.99");  // a comment beyond column 132: never seen
   Temp_File file("long.qkd", Join({"CELL 5 5 5 90 90 90", "SPGR P 1", long_line}));
   Job_Information_Type job;
   File_Lines_Type lines;
@@ -417,6 +417,36 @@ TEST_F(ReadnSetCrystalStructure, ModeIsCaseInsensitiveAndLinesAreCutAt132) {
   Readn_Set_Crystal_Structure("/nonexistent", cell, group, atoms, "XYZ", std::nullopt, nullptr, &loaded);
   ASSERT_FALSE(Formats_Error) << Message();
   EXPECT_EQ(atoms.Atom_Count, 1);
+}
+
+TEST_F(ReadnSetCrystalStructure, RefusesALineNoReaderTakesAtItsLine) {
+  // A NUL byte, a number with a decimal comma and data beyond the 132 columns that are read
+  // are refused at their line, naming the file, before any value is taken; a title may say
+  // anything, a comment too.
+  const std::string atom = "ATOM Fe Fe 0.1 0.2 0.3";
+  const struct {
+    std::string line;
+    std::string message;  // as it begins; "" for a file that reads
+  } cases[] = {
+      {"CELL 5,417 5.417 5.417 90 90 90",
+       " => Line 2: the number 5,417 at column 6 is written with a decimal comma: numbers take a decimal point (file "},
+      {std::string("CELL 5.4\0 5.4 5.4 90 90 90", 27), " => Line 2: it holds a NUL byte at column 9, which no text holds (file "},
+      {"CELL 5.4 5.4 5.4 90 90 90" + std::string(120, ' ') + "1.5", " => Line 2: it holds 148 characters, more than the 132 a line of this file may hold (file "},
+      {"CELL 5.4 5.4 5.4 90 90 90" + std::string(120, ' ') + "! 1,5", ""},
+  };
+  for (const auto& c : cases) {
+    Temp_File file("bad.qkd", Join({"TITLE iron at 1,5 K", c.line, "SPGR P 1", atom}));
+    Reset_Formats_Error();
+    Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "QKD");
+    if (c.message.empty()) {
+      EXPECT_FALSE(Formats_Error) << Message();
+      EXPECT_EQ(atoms.Atom_Count, 1);
+      continue;
+    }
+    EXPECT_TRUE(Formats_Error) << c.line.substr(0, 40);
+    EXPECT_TRUE(Message().starts_with(c.message)) << Message();
+    EXPECT_EQ(atoms.Atom_Count, 0);
+  }
 }
 
 TEST_F(ReadnSetCrystalStructure, MissingFileKeepsTheCell) {

@@ -236,7 +236,8 @@ inline int Run_In(const fs::path& folder, const std::string& program, const std:
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-/// What Run_With_File_Limit gives: the exit status (-1 when the program did not exit) and
+/// What Run_With_File_Limit gives: the exit status (128 and the signal's number when a
+/// signal ended the program, as a shell says it; -1 when the run could not be waited for) and
 /// the screen.
 struct Limited_Run_Type {
   int Status = -1;
@@ -246,8 +247,10 @@ struct Limited_Run_Type {
 /// Runs `program` with the words of `args` in `folder`, its standard input `input` (a path,
 /// or a name in the folder), as on a disk that fills once a file holds `limit` bytes: no
 /// file it writes may grow beyond that (a write past it fails with "File too large", as one
-/// on a full disk fails with "No space left on device"). The screen is read through a pipe,
-/// which the limit does not touch.
+/// on a full disk fails with "No space left on device"). The program starts as a shell's
+/// `ulimit -f` starts it, with SIGXFSZ at its default action: keeping the signal from ending
+/// it is the program's own business. The screen is read through a pipe, which the limit does
+/// not touch.
 inline Limited_Run_Type Run_With_File_Limit(const fs::path& folder, const std::string& program, const std::string& args,
                                             std::size_t limit, const std::string& input = "/dev/null") {
   Limited_Run_Type r;
@@ -266,7 +269,7 @@ inline Limited_Run_Type Run_With_File_Limit(const fs::path& folder, const std::s
     ::close(fd);
     ::close(screen[0]);
     ::close(screen[1]);
-    ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_DFL);
     const rlimit most{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
     if (::setrlimit(RLIMIT_FSIZE, &most) != 0) ::_exit(126);
     std::vector<char*> argv;
@@ -280,7 +283,8 @@ inline Limited_Run_Type Run_With_File_Limit(const fs::path& folder, const std::s
   for (ssize_t n; (n = ::read(screen[0], buffer, sizeof buffer)) > 0;) r.Screen.append(buffer, static_cast<std::size_t>(n));
   ::close(screen[0]);
   int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.Status = WEXITSTATUS(status);
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
   return r;
 }
 

@@ -496,6 +496,35 @@ TEST_F(File_Replacement_Test, AUnitsFileIsInPlaceFromItsFirstFlushAndGrowsThere)
 }
 
 
+TEST_F(File_Replacement_Test, AFollowedListingIsInPlaceOnceItsFirstTextReachesTheFile) {
+  const fs::path listing = work / "run.out", result = work / "run.prf";
+  Put(listing, "earlier run\n");
+  Put(result, "earlier result\n");
+  ASSERT_EQ(Open_Unit(23, listing.string(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  ASSERT_EQ(Open_Unit(24, result.string(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  ASSERT_EQ(Follow_Unit(23), Iostat_OK);
+  Write_Record(23, "header");
+  EXPECT_EQ(Slurp(listing), "earlier run\n") << "nothing has reached the file yet";
+  // Records until the stream's buffer fills, with no flush asked for: the listing is in its
+  // place from then on; the result file, not followed, keeps the earlier one until its close.
+  const std::string record(99, 'x');
+  std::string written = "header\n";
+  for (int i = 0; i < 1000 && Slurp(listing) == "earlier run\n"; ++i) {
+    Write_Record(23, record);
+    Write_Record(24, record);
+    written += record + "\n";
+  }
+  const std::string during = Slurp(listing);
+  ASSERT_NE(during, "earlier run\n") << "the listing is never put in place while it grows";
+  EXPECT_EQ(written.compare(0, during.size(), during), 0) << "what reached the file, under its name";
+  EXPECT_EQ(Slurp(result), "earlier result\n");
+  Write_Record(23, "end");
+  ASSERT_EQ(Close_Unit(23), Iostat_OK);
+  ASSERT_EQ(Close_Unit(24), Iostat_OK);
+  EXPECT_EQ(Slurp(listing), written + "end\n");
+  EXPECT_EQ(Names_In(work), (std::set<std::string>{"run.out", "run.prf"})) << "no temporary file is left";
+}
+
 // ---------------------------------------------------------------------------------------
 // One rule for every writer: the same table of paths through each way the suite writes a
 // file whole (a text replaced at once, a unit opened to write or to read and write, a

@@ -49,6 +49,49 @@ TEST_F(File_Units_Test, FreeUnitsStartAtSevenAndRunOut) {
   EXPECT_EQ(Find_Free_Unit_Number(), 300);
 }
 
+// A unit opened on a file it reads knows whether that file is still what its name holds, as
+// when it was opened: a control file that the user saves while a run reads it is told from one
+// left alone, however it was saved.
+TEST_F(File_Units_Test, AUnitKnowsWhetherTheFileItReadsWasSavedSince) {
+  struct Case_Type {
+    const char* What;
+    Unit_Action Action;
+    std::function<void(const std::string& path)> After_Open;
+    bool Unchanged;
+  };
+  const auto put = [](const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; };
+  const Case_Type cases[] = {
+      {"left alone", Unit_Action::Read, [](const std::string&) {}, true},
+      {"left alone, opened to read and write", Unit_Action::Readwrite, [](const std::string&) {}, true},
+      {"saved in place, longer", Unit_Action::Readwrite,
+       [&](const std::string& p) { put(p, "line 1\nline 2\nan edit\n"); }, false},
+      {"saved by a rename, the same text", Unit_Action::Readwrite,
+       [&](const std::string& p) {
+         put(p + ".swp", "line 1\nline 2\n");
+         fs::rename(p + ".swp", p);
+       },
+       false},
+      {"removed", Unit_Action::Read, [](const std::string& p) { fs::remove(p); }, false},
+      {"written through the unit itself", Unit_Action::Readwrite,
+       [](const std::string&) { ASSERT_EQ(Write_Record(12, "written"), Iostat_OK); }, false},
+  };
+  for (const Case_Type& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string p = Path("job.pcr");
+    put(p, "line 1\nline 2\n");
+    ASSERT_EQ(Open_Unit(12, p, Unit_Status::Old, c.Action), Iostat_OK);
+    std::string line;
+    ASSERT_EQ(Read_Record(12, line), Iostat_OK);
+    c.After_Open(p);
+    EXPECT_EQ(Unit_File_Unchanged(12), c.Unchanged);
+    Close_Unit(12);
+  }
+  // A unit that writes a file, and one not connected, read no file.
+  ASSERT_EQ(Open_Unit(13, Path("out"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  EXPECT_FALSE(Unit_File_Unchanged(13));
+  EXPECT_FALSE(Unit_File_Unchanged(14));
+}
+
 TEST_F(File_Units_Test, WritesAndReadsRecordsWithAnyLineEnd) {
   {
     std::ofstream out(Path("crlf.dat"), std::ios::binary);

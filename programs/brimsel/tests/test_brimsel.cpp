@@ -66,8 +66,12 @@ TEST(Brimsel_Names, CommandLineAndPrompts) {
       {{"mol.qkd", "res.out"}, "", "mol.qkd", "res.tpcr", false},
       {{"a.b.qkd"}, "", "a.b.qkd", "a.tpcr", false},
       {{"mol.qkd", "out"}, "", "mol.qkd", "out.tpcr", false},
-      // A full stop in a folder keeps ".qkd" off and cuts the output name there.
-      {{"run.v2/mol"}, "", "run.v2/mol", "run.tpcr", false},
+      // A full stop in a folder is no extension: both names keep their folder.
+      {{"run.v2/mol"}, "", "run.v2/mol.qkd", "run.v2/mol.tpcr", false},
+      {{"../so4"}, "", "../so4.qkd", "../so4.tpcr", false},
+      // A name is taken whole, however long.
+      {{std::string(200, 'j')}, "", std::string(200, 'j') + ".qkd", std::string(200, 'j') + ".tpcr", false},
+      {{std::string(251, 'j') + ".qkd"}, "", std::string(251, 'j') + ".qkd", std::string(251, 'j') + ".tpcr", false},
       {{"a", "b", "c"}, "", "", "", true},
       {{}, "water\n\n", "water.qkd", "water.tpcr", false},
       {{}, "water.qkd\nother.dat\n", "water.qkd", "other.tpcr", false},
@@ -285,11 +289,44 @@ TEST_F(Brimsel, UnreadableInputIsNamed) {
     EXPECT_FALSE(fs::exists(dir / "in.tpcr")) << "a run that loads nothing writes no output";
   }
   {
-    // A second block that cannot be read ends the list, with its file and line.
+    // A second block that cannot be read stops the run with its file and line, and nothing is
+    // written: the molecules after it would be lost.
     Brimsel_Run_Type run;
-    Run(run, "CELL 5 5 5 90 90 90\n" + Block("good") + "MOLE two bad F\nC1 C 0 0 0\nC2 C 1 1 1\n" + Block("after"));
-    EXPECT_EQ(run.Molecule_Count, 1);
-    EXPECT_TRUE(Has(screen.str(), "in.qkd, line 6): molecule #2 and any molecule after it are not used"));
+    try {
+      Run(run, "CELL 5 5 5 90 90 90\n" + Block("good") + "MOLE two bad F\nC1 C 0 0 0\nC2 C 1 1 1\n" + Block("after"));
+      ADD_FAILURE() << "the run was not stopped";
+    } catch (const Brimsel_Error& e) {
+      EXPECT_TRUE(Has(e.what(), "in.qkd, line 6): molecule #2 cannot be read")) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(dir / "in.tpcr"));
+  }
+  {
+    // So does a damaged atom line, and a line that no reader takes, named with its line.
+    const struct {
+      std::string atom, message;
+    } cases[] = {
+        {"C2 C 0.1 0.2x5 0.3", "Error reading the atom C2 of the molecule good: a value of it is no number\n  (file "},
+        {"C2 C 0.1 0.25", "Error reading the atom C2 of the molecule good: its three coordinates are not there\n  (file "},
+        {std::string("C2 C 0.1 0.2\0005 0.3", 20), "The line cannot be read (file "},
+        {"C2 C 0.1 0,25 0.3", "The line cannot be read (file "},
+        {"C2 C 0.1 0.25" + std::string(200, ' ') + "0.3", "The line cannot be read (file "},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.atom.substr(0, 20));
+      std::string block = Block("good");
+      block.replace(block.find("C2 C"), block.find('\n', block.find("C2 C")) - block.find("C2 C"), c.atom);
+      Brimsel_Run_Type run;
+      try {
+        Run(run, "CELL 5 5 5 90 90 90\n" + block);
+        ADD_FAILURE() << "the run was not stopped";
+      } catch (const Brimsel_Error& e) {
+        // The first molecule's reading error is on the screen, before " => No molecule is loaded!".
+        const std::string said = screen.str() + e.what();
+        EXPECT_TRUE(Has(said, c.message)) << said;
+        EXPECT_TRUE(Has(said, "in.qkd, line 4)")) << said;
+      }
+      EXPECT_FALSE(fs::exists(dir / "in.tpcr"));
+    }
   }
   {
     Brimsel_Run_Type run;

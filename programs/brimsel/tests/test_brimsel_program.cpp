@@ -207,6 +207,26 @@ TEST_F(Brimsel_Program, BlocksConvertBackToTheInputAtoms) {
   }
 }
 
+// Any name a file may have is a job: a job of 200 letters, and one of 250 (whose output
+// name has the 255 characters a name may have), read and write their own files, and leave a
+// job named by their first 150 letters as it was.
+TEST_F(Brimsel_Program, LongJobNamesAreTakenWhole) {
+  for (const std::size_t length : {200u, 250u}) {
+    SCOPED_TRACE(length);
+    const std::string job(length, 'j'), cut(150, 'j');
+    fs::copy_file(dir / "so4.qkd", dir / (job + ".qkd"), fs::copy_options::overwrite_existing);
+    fs::copy_file(dir / "so4.qkd", dir / (cut + ".qkd"), fs::copy_options::overwrite_existing);
+    std::ofstream(dir / (cut + ".tpcr")) << "another job\n";
+    ASSERT_EQ(Run(job), 0) << Read_File(dir / "screen.txt");
+    EXPECT_TRUE(Has(Read_File(dir / (job + ".tpcr")), "PROGRAM BRIMSEL"));
+    EXPECT_EQ(Read_File(dir / (cut + ".tpcr")), "another job\n");
+    fs::remove(dir / (job + ".qkd"));
+    EXPECT_EQ(Run(job), 1);
+    EXPECT_TRUE(Has(Read_File(dir / "screen.txt"), job + ".qkd")) << Read_File(dir / "screen.txt");
+    EXPECT_EQ(Read_File(dir / (cut + ".tpcr")), "another job\n");
+  }
+}
+
 TEST_F(Brimsel_Program, RunsThatLoadNothing) {
   EXPECT_EQ(Run("a b c"), 1);
   EXPECT_TRUE(Has(Read_File(dir / "screen.txt"), " => No molecule is loaded!... program interrupted!"));
@@ -251,6 +271,12 @@ TEST_F(Brimsel_Program, FailedAndRefusedRunsKeepTheEarlierOutput) {
       {"a missing input", "-", false, 1, "so4.qkd", true},
       {"no molecule", "CELL 8 5 6 90 90 90\n", false, 1, " => No molecule is loaded!", true},
       {"a first molecule that cannot be read", "MOLEX 5 so4 F\n  0.0 zero\n", false, 1, " => No molecule is loaded!", true},
+      {"a damaged atom line", replaced("-0.08580   0.25000", "-0.08580   0.2x5000"), false, 1,
+       "  Error in read_molecule: Error reading the atom O1 of the molecule so4: a value of it is no number\n"
+       "  (file so4.qkd, line 7)",
+       true},
+      {"a NUL byte in an atom line", replaced("-0.08580   0.25000", std::string("-0.08580   0.2\0005000", 20)), false, 1,
+       " => The line cannot be read (file so4.qkd, line 7): it holds a NUL byte at column 25", true},
       {"a full device", "", true, 1, " => Error writing file: so4.tpcr (No space left on device)", false},
       {"no cell", "MOLE 3 zm Z\nC1 C 0 0 0\nC2 C 1.5 0 0 1 0 0\nC3 C 1.5 109.5 0 2 1 0\n", false, 1,
        " => No cell given! ... program interrupted!", false},

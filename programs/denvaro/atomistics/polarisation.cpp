@@ -80,7 +80,8 @@ void Polarisation(Calculator_Type& calc, std::string_view title, bool non_polar)
   if (Refuse_Without_Structure(calc)) return;
   if (non_polar) {
     std::string ignored;
-    if (!Ask(calc, " => Enter the name of the QKD file containing the non polar structure: ", 256, ignored)) return;
+    if (!Ask(calc, " => Enter the name of the QKD file containing the non polar structure: ", Whole_Answer, ignored))
+      return;
   }
   const Atom_Site_List_Type& atoms = calc.Structure_Atoms;
   const auto first = atoms.Atoms.begin();

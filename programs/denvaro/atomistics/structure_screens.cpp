@@ -33,7 +33,7 @@ void Menu_Atom_Read_Structure(Calculator_Type& calc) {
   while (!calc.Input_Ended) {
     Structure_Heading(subtitle);
     std::string name;
-    if (!Ask(calc, " => Enter the full name of the file: ", 256, name) || name.empty()) return;
+    if (!Ask(calc, " => Enter the full name of the file: ", Whole_Answer, name) || name.empty()) return;
     Log(calc, {" ", "     Atomistic Calculations ", Heading_Underline, subtitle, " "});
     std::string mode;
     if (name.find(".cif") != std::string::npos) {

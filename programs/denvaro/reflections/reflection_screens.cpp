@@ -276,7 +276,7 @@ void Menu_Refl_Unique_List(Calculator_Type& calc) {
     Gen_Hkl_Arrays(cell, group, true, float(s[0]), float(s[1]), "s", n, list);
     Screen(" ");
     std::string name;
-    if (!Ask(calc, " Name of the output file: ", 80, name)) return;
+    if (!Ask(calc, " Name of the output file: ", Whole_Answer, name)) return;
     if (name.empty()) {
       if (!Show_Error(calc, " => A file name is needed: the list was not written")) return;
       continue;

@@ -14,6 +14,7 @@
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/denvaro/space_groups/space_group_input.hpp"
 #include "programs/denvaro/space_groups/space_groups_menu.hpp"
@@ -273,6 +274,11 @@ void Menu_Spgr_Wyckoff_List(Calculator_Type& calc) {
   }
   std::string line;
   while (Read_Record(unit, line) == Iostat_OK) {
+    // A NUL byte would cut the symbol: the list is read no further.
+    if (const std::string problem = Text_Line_Problem(line, 0, false); !problem.empty()) {
+      Screen(" => Line " + std::to_string(Unit_Record_Number(unit)) + " of itgen.spg cannot be read: " + problem);
+      break;
+    }
     line = Pad_Text(line, 40);
     if (line.substr(0, 4) != "SPGR") continue;
     const std::string symbol = Pad_Text(line.substr(11), 40);

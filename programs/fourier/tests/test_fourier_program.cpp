@@ -397,7 +397,7 @@ TEST(Fourier_Instructions, ErrorsOfTheLines) {
     std::string text, error;
   };
   const std::vector<Case> cases{
-      {"CELL 5.4 5.4 5.4 90 90\n", "Cell Parameters in Input File"},
+      {"CELL 5.4 5.4 5.4 90 90\n", "Cell Parameters in Input File (file job.inp, line 1)"},
       // Numbers outside their range, named with their line.
       {"CELL -1 5.4 5.4 90 90 90\n",
        "Cell Parameters in Input File: cell edge a = -1 must be above 0 and at most 10000 angstrom (file job.inp, line 1)"},
@@ -405,39 +405,39 @@ TEST(Fourier_Instructions, ErrorsOfTheLines) {
                                           "10000 angstrom (file job.inp, line 2)"},
       {head + "FOUR FCAL\nFILE FOU acentric.fou\nGRID 32 32 32\nSCAN 2000000000\n",
        "Scan asks for 2000000000 peaks, more than the 32768 points of the map (file job.inp, line 6)"},
-      {"F000 1 2 3\n", "F000 Parameters in Input File"},
-      {head + "ATOM 12 0 0 0\n", "Name of the atom not found"},
-      {head + "ATOM Fe1 0 0\n", "Coordinates of the atom are wrong"},
+      {"F000 1 2 3\n", "F000 Parameters in Input File (file job.inp, line 1)"},
+      {head + "ATOM 12 0 0 0\n", "Name of the atom not found (file job.inp, line 3)"},
+      {head + "ATOM Fe1 0 0\n", "Coordinates of the atom are wrong (file job.inp, line 3)"},
       {head + "ATOM Fe1 0 1e308 0\n", "Coordinates of the atom are wrong: a value is not a finite number (file job.inp, line 3)"},
-      {head + "FOUR PATT\n", "Patterson type wrong"},
-      {head + "FOUR XXXX\n", "Fourier Synthesis Type Wrong"},
-      {head + "FOUR FOBS MEM dens.txt\n", "File with Maximum Entropy Density doesn't exist!"},
-      {head + "TRAN MATR 1 0\n", "In U transformation matrix"},
-      {head + "TRAN MATR 1 0 0\n0 1\n0 0 1\n", "Invalid format for transformation U matrix"},
-      {head + "TRAN MATR\n1 0 0\n", "Reading the Matrix..."},
-      {head + "REFL SRAN 0.5\n", "You must write the values for (Smax-Smin) range"},
-      {head + "REFL SMAX\n", "Write the value for Smax"},
-      {head + "REFL SMIN 1 2\n", "Write the value for Smin"},
-      {head + "REFL SIGM\n", "Write the value for Sigma"},
-      {head + "REFL XXXX 1\n", "In reflections limits"},
-      {head + "GRID 64 64\n", "In Grid values"},
-      {head + "FORM h k l fobs sigma\n", "In the format instructions"},
-      {head + "FORM h k l x\n", "In the format instructions"},
-      {head + "FORM\n", "You are using an incorrect format for reading data..."},
-      {head + "FILE XXX name\n", "In File command..."},
-      {head + "FILE FOU\n", "File command without the name of the HKL - F's Data File"},
-      {head + "FILE ATOM\n", "File command without the name of the ATM Data File"},
-      {head + "FILE FOU nothing.fou\n", "Opening the HKL - F's Data File: nothing.fou"},
-      {head + "ATOM O1 0 0 0\nFILE ATOM x.atm\n", "Atom command incompatible with atoms file"},
-      {head + "SCAN\n", "You need indicate the number of peaks to found..."},
-      {head + "LIST XXXX\n", "In List command..."},
-      {head + "LIST DIST 2\n", "In List Dist values"},
+      {head + "FOUR PATT\n", "Patterson type wrong (file job.inp, line 3)"},
+      {head + "FOUR XXXX\n", "Fourier Synthesis Type Wrong (file job.inp, line 3)"},
+      {head + "FOUR FOBS MEM dens.txt\n", "File with Maximum Entropy Density doesn't exist! (file job.inp, line 3)"},
+      {head + "TRAN MATR 1 0\n", "In U transformation matrix (file job.inp, line 3)"},
+      {head + "TRAN MATR 1 0 0\n0 1\n0 0 1\n", "Invalid format for transformation U matrix (file job.inp, line 4)"},
+      {head + "TRAN MATR\n1 0 0\n", "Reading the Matrix... (file job.inp, line 4)"},
+      {head + "REFL SRAN 0.5\n", "You must write the values for (Smax-Smin) range (file job.inp, line 3)"},
+      {head + "REFL SMAX\n", "Write the value for Smax (file job.inp, line 3)"},
+      {head + "REFL SMIN 1 2\n", "Write the value for Smin (file job.inp, line 3)"},
+      {head + "REFL SIGM\n", "Write the value for Sigma (file job.inp, line 3)"},
+      {head + "REFL XXXX 1\n", "In reflections limits (file job.inp, line 3)"},
+      {head + "GRID 64 64\n", "In Grid values (file job.inp, line 3)"},
+      {head + "FORM h k l fobs sigma\n", "In the format instructions (file job.inp, line 3)"},
+      {head + "FORM h k l x\n", "In the format instructions (file job.inp, line 3)"},
+      {head + "FORM\n", "You are using an incorrect format for reading data... (file job.inp, line 3)"},
+      {head + "FILE XXX name\n", "In File command... (file job.inp, line 3)"},
+      {head + "FILE FOU\n", "File command without the name of the HKL - F's Data File (file job.inp, line 3)"},
+      {head + "FILE ATOM\n", "File command without the name of the ATM Data File (file job.inp, line 3)"},
+      {head + "FILE FOU nothing.fou\n", "Opening the HKL - F's Data File: nothing.fou (file job.inp, line 3)"},
+      {head + "ATOM O1 0 0 0\nFILE ATOM x.atm\n", "Atom command incompatible with atoms file (file job.inp, line 4)"},
+      {head + "SCAN\n", "You need indicate the number of peaks to found... (file job.inp, line 3)"},
+      {head + "LIST XXXX\n", "In List command... (file job.inp, line 3)"},
+      {head + "LIST DIST 2\n", "In List Dist values (file job.inp, line 3)"},
       {head + "LIST DIST 0.6 1e308\n",
        "The number 1e308 of the list command is not finite (NaN or beyond 3.4e38) (file job.inp, line 3)"},
       {head + "REFL SMAX nan\n", "The number nan of the refl command is not finite (NaN or beyond 3.4e38) (file job.inp, line 3)"},
       {head + "GRID 32 inf 32\n", "The number inf of the grid command is not finite (NaN or beyond 3.4e38) (file job.inp, line 3)"},
       {"F000 nan\n", "The number nan of the f000 command is not finite (NaN or beyond 3.4e38) (file job.inp, line 1)"},
-      {head + "CEL 1 2 3\n", "Unknown command name: cel"},
+      {head + "CEL 1 2 3\n", "Unknown command name: cel (file job.inp, line 3)"},
       {head + "FOUR FCAL\nFILE FOU acentric.fou\nSCAN 0\n", "Number of peaks to found is zero"},
       {head + "FOUR FCAL\nFILE FOU acentric.fou\nSCAN -3\n", "Number of peaks to found is negative"},
       {head + "FOUR FCAL\n", "You must provide a Reflections File"},
@@ -513,6 +513,12 @@ TEST(Fourier_Instructions, RefusedRunsKeepTheEarlierPeaksAndRefuseNonFiniteRefle
   }
   std::ofstream(dir / "n.fou") << "1 0 0 10.0 1.0 9.0\n0 1 0 12345678.5 1.0 4.0\n";
   EXPECT_EQ(Run_Fourier_In(dir, {"n"}), 0);
+  // A line of fewer numbers among the reflections is refused with its line, not skipped as a
+  // heading: a heading comes before the reflections.
+  std::ofstream(dir / "n.fou") << "h k l fo sf fc\n1 0 0 10.0 1.0 9.0\n0 1 0\n0 0 1 5.0 1.0 4.0\n";
+  EXPECT_NE(Run_Fourier_In(dir, {"n"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "n.fout"), " => Message Error: In the Reflections File: the line holds 3 numbers, "
+                                              "fewer than the 5 of a reflection (file n.fou, line 3)"));
   // An index beyond the reach of any grid is refused with its line (2 h overflowed in the
   // choice of the grid).
   std::ofstream(dir / "n.fou") << "1 0 0 10.0 1.0 9.0\n2147483647 1 0 5.0 1.0 4.0\n";

@@ -188,10 +188,23 @@ TEST_F(Checker_Window, InstructionFileErrorsEndTheProgram) {
       {{"SYST Q"}, "answer yes", "box stop||Illegal crystal system: Q -> yes"},
       {{"SYST O", "CELL 1 2"}, "answer ok",
        "box exclamation|Error Message|Cannot read the value of CELL in line 2 of bad.qkd: CELL 1 2 -> ok"},
+      // Files that are no instruction files: an empty one (of no bytes), a CIF, a binary file.
+      {{""}, "answer ok", "box exclamation|Error Message|The file bad.qkd is not an instruction file of grivane: it is empty -> ok"},
+      {{"data_nacl", "_cell_length_a 5.6402"}, "answer ok",
+       "box exclamation|Error Message|The file bad.qkd is not an instruction file of grivane: none of its 2 lines begins "
+       "with a keyword (TITL, FILE, SYST, CELL, ...); its line 1 reads \"data_nacl\" -> ok"},
+      {{"TITL binary", std::string("\x7f" "ELF\x02\0\0", 7)}, "answer ok",
+       "box exclamation|Error Message|Line 2 of bad.qkd cannot be read: it holds a NUL byte at column 6, which no text "
+       "holds -> ok"},
+      {{"SYST O", "THRE 3,5"}, "answer ok",
+       "box exclamation|Error Message|Line 2 of bad.qkd cannot be read: the number 3,5 at column 6 is written with a "
+       "decimal comma: numbers take a decimal point -> ok"},
   };
   for (const Case& c : cases) {
     fs::remove(scratch_ / "bad.qkd");
-    if (!c.file.empty()) Write(scratch_ / "bad.qkd", c.file);
+    // No lines: no file; one blank line: a file of no bytes.
+    if (c.file == std::vector<std::string>{""}) std::ofstream(scratch_ / "bad.qkd").flush();
+    else if (!c.file.empty()) Write(scratch_ / "bad.qkd", c.file);
     try {
       Run({"grivane", "bad"}, {c.answer});
       ADD_FAILURE() << "the program went on after " << c.box;

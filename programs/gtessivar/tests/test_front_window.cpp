@@ -419,7 +419,12 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
       {"edit, File Exit, Yes", {"field 1004 Edited", "menu 40011", "answer yes"}, true, true, true},
       {"atom edited, close, No", {"cell 1013 2 1 0.3", "close", "answer no"}, true, true, false},
       {"edit, Save, Exit", {"field 1004 Edited", "menu 40008", "menu 40004"}, false, true, true},
-      {"edit, New, Exit", {"field 1004 Edited", "menu 40005", "menu 40004"}, false, true, false},
+      // New and Open ask too; Cancel, Escape and the question closed keep the edit.
+      {"edit, New, No, Exit", {"field 1004 Edited", "menu 40005", "answer no", "menu 40004"}, true, true, false},
+      {"edit, New, Cancel", {"field 1004 Edited", "menu 40005", "answer cancel"}, true, false, false},
+      {"edit, Open, Cancel", {"field 1004 Edited", "menu 40006", "answer cancel"}, true, false, false},
+      {"edit, Exit, Escape", {"field 1004 Edited", "menu 40004", "answer escape"}, true, false, false},
+      {"edit, close, question closed", {"field 1004 Edited", "close", "answer close"}, true, false, false},
       {"code cleared, Yes: refused", {"field 1002 ", "menu 40004", "answer yes", "answer ok"}, true, false, false},
   };
   for (const Case& c : cases) {
@@ -432,6 +437,10 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
     EXPECT_EQ(now != good, c.saved) << now;
     if (c.saved) {
       EXPECT_NE(now.find("TITLE Edited"), std::string::npos) << now;
+    }
+    if (!c.ended && c.script.front() == "field 1004 Edited") {
+      kit::Select_Dialog(gtessivar::Dialog_Input);
+      EXPECT_EQ(kit::Get_Text(1004), "Edited");
     }
     kit::Close_Kit();
   }

@@ -140,7 +140,7 @@ TEST_F(Toolbar_Commands, ListsOfCandidatesInTheirOrder) {
 }
 
 TEST_F(Toolbar_Commands, OutsideProgramsAndMissingOnes) {
-  Begin({"answer ok", "answer ok", "answer ok"});
+  Begin({"answer ok", "answer ok", "answer ok", "answer ok"});
   kb::Toolbar_Settings_Type& s = kb_.Toolbar_Settings;
   s.tool_count = 2;
   s.tools[0] = {"Plot", "gedit"};
@@ -148,7 +148,11 @@ TEST_F(Toolbar_Commands, OutsideProgramsAndMissingOnes) {
   kb::Refresh_Tools_Menu(kb_);
   EXPECT_EQ(kit::Item_Text(kb::Cmd_Tools[0]), "Plot");
   EXPECT_EQ(kit::Item_Text(kb::Cmd_Tools[2]), "---- Not Defined ----");
-  EXPECT_TRUE(kit::Item_Greyed(kb::Cmd_Tools[2]));
+  // The slot not defined stays at hand, its button saying in its tooltip where it is defined.
+  EXPECT_FALSE(kit::Item_Greyed(kb::Cmd_Tools[2]));
+  EXPECT_EQ(kit::Tooltip(kb::Main_Toolbar, kb::Cmd_Tools[0]), "Run Plot");
+  EXPECT_EQ(kit::Tooltip(kb::Main_Toolbar, kb::Cmd_Tools[2]), kb::Undefined_Tool_Text(2));
+  EXPECT_EQ(kit::Tooltip(kb::Main_Toolbar, 40005), "Search Input Files");
   EXPECT_FALSE(kit::Item_Greyed(kb::Cmd_External_Menu));
   EXPECT_EQ(Run(kb::Cmd_Tools[0]), Words{"gedit|" + H()});
   // A program that is not there is said by name; the toolbar goes on.
@@ -158,12 +162,15 @@ TEST_F(Toolbar_Commands, OutsideProgramsAndMissingOnes) {
   kb_.Toolbar_Settings.prefix = "";
   kb::Toolbar_Command(kb_, 40109);
   EXPECT_TRUE(kb_test::Recorded("box exclamation|Error Message|cannot start treor90: the program was not found -> ok"));
-  kb::Toolbar_Command(kb_, kb::Cmd_Tools[2]);  // an undefined slot starts nothing
+  // An undefined slot starts nothing and says where it is defined.
+  kb::Toolbar_Command(kb_, kb::Cmd_Tools[2]);
+  EXPECT_TRUE(kb_test::Recorded("box information|Information Message|External program 3 is not defined: give its "
+                                "command and label under External Programs in Settings -> ok"));
   // Dysnomia: a code without its .mem files starts nothing and says why.
   kb_.Toolbar_Settings.dysnomia_program = "Dysnomia";
   kb::Toolbar_Command(kb_, kb::Cmd_Dysnomia);
   EXPECT_FALSE(fs::exists(box_.log()));
-  EXPECT_EQ(kb_test::Recorded_With("box ").size(), 3u);
+  EXPECT_EQ(kb_test::Recorded_With("box ").size(), 4u);
   const std::string code = orvl::Trim_Text(kb_.Current_File.code);
   ASSERT_FALSE(code.empty());
   EXPECT_EQ(kb_test::Recorded_With("box ").back(),

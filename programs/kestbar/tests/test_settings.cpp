@@ -142,7 +142,7 @@ TEST(Toolbar_Settings, DialogPacksTheToolsAndSaves) {
   EXPECT_EQ(s.refinement_program, "ks2k");
   EXPECT_EQ(s.behaviour, "onTop");
   EXPECT_EQ(kit::Item_Text(kb::Cmd_Tools[0]), "Plot");
-  EXPECT_TRUE(kit::Item_Greyed(kb::Cmd_Tools[1]));
+  EXPECT_EQ(kit::Item_Text(kb::Cmd_Tools[1]), "---- Not Defined ----");
   const std::string file = (box.path() / "home" / ".kst" / "qtk.set").string();
   EXPECT_TRUE(kb_test::Recorded("box information|Information Message| Preferences have been saved in " + file +
                                 " setting file -> ok"));

@@ -81,8 +81,9 @@ TEST(Toolbar_Program, FileTypeMenusFollowTheFolder) {
   box.File("x.xys");
   kb::Update_File_Type_Menus(kb);
   EXPECT_FALSE(kit::Item_Greyed(40059));
+  // No program defined: the entries stay at hand, to say where they are defined.
   kb::Refresh_Tools_Menu(kb);
-  EXPECT_TRUE(kit::Item_Greyed(kb::Cmd_External_Menu));
+  EXPECT_FALSE(kit::Item_Greyed(kb::Cmd_External_Menu));
   for (int32_t id : kb::Cmd_Tools) EXPECT_EQ(kit::Item_Text(id), "---- Not Defined ----");
   kit::Close_Kit();
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include "library/text/fixed_text.hpp"
@@ -734,9 +735,16 @@ TEST(Instruction_Round_Trip, FourierReadsTheWrittenJobAsItReadTheFile) {
     ASSERT_TRUE(mv::Write_Instruction_File(m.input, (front / "job.inp").string(), failure)) << failure;
     const int status = Run_Fourier_In(original, "job");
     EXPECT_EQ(Run_Fourier_In(front, "job"), status) << File_Text(front / "job.inp");
-    const std::map<std::string, std::string> a = Fourier_Outputs(original, "job");
+    // A refusal names the line it stands at, which the front may have moved: the refusals are
+    // compared without their line numbers.
+    const auto without_lines = [](std::map<std::string, std::string> outputs) {
+      static const std::regex place(R"(\(file job\.inp, line \d+\))");
+      for (auto& [name, text] : outputs) text = std::regex_replace(text, place, "(file job.inp)");
+      return outputs;
+    };
+    const std::map<std::string, std::string> a = without_lines(Fourier_Outputs(original, "job"));
     EXPECT_TRUE(a.count("job.fout"));
-    Expect_Same_Outputs(a, Fourier_Outputs(front, "job"), File_Text(front / "job.inp"));
+    Expect_Same_Outputs(a, without_lines(Fourier_Outputs(front, "job")), File_Text(front / "job.inp"));
   }
 }
 

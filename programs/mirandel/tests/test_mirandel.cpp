@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <cmath>
@@ -205,7 +206,7 @@ TEST(Mirandel_End_To_End, SaveAfterTheViewKeepsEveryInstruction) {
     mv::Mirandel_Type m;
     {
       Headless_Kit kit({"menu 40033", "menu 40027", "file saved.inp", "menu 40010", "button 1", "menu 40027",
-                        "file passed.inp", "menu 40024", "answer no"},
+                        "file passed.inp", "menu 40024"},
                        {"mirandel", c.stem + ".inp"});
       Run_Front(m, dir);
       EXPECT_FALSE(Was_Recorded("Error Message")) << Record_Text();
@@ -238,7 +239,7 @@ TEST(Mirandel_End_To_End, SaveKeepsTheUsersComments) {
   mv::Mirandel_Type m;
   {
     Headless_Kit kit({"menu 40033", "menu 40027", "file saved.inp", "menu 40010", "button 1", "menu 40027",
-                      "file passed.inp", "menu 40024", "answer no"},
+                      "file passed.inp", "menu 40024"},
                      {"mirandel", "commented_job.inp"});
     Run_Front(m, dir);
     EXPECT_FALSE(Was_Recorded("Error Message")) << Record_Text();
@@ -282,7 +283,8 @@ TEST(Mirandel_End_To_End, TheListPageWritesTheAngleLimitOnlyWhenTyped) {
     const fs::path dir = Pyrite_Folder("list_page");
     std::vector<std::string> script{"menu 40033", "menu 40019"};
     script.insert(script.end(), c.typed.begin(), c.typed.end());
-    for (const char* line : {"button 1", "menu 40027", "file saved.inp", "menu 40024", "answer no"}) script.push_back(line);
+    // Saved: Quit asks nothing more.
+    for (const char* line : {"button 1", "menu 40027", "file saved.inp", "menu 40024"}) script.push_back(line);
     mv::Mirandel_Type m;
     {
       Headless_Kit kit(script, {"mirandel", "pyrite.inp"});
@@ -331,6 +333,34 @@ TEST(Mirandel_End_To_End, TheExampleScriptRunsThroughTheView) {
   EXPECT_NE(out.find("record: menu 40076 checked"), std::string::npos) << out;
   for (const char* f : {"pyrite_z0.ps", "pyrite_z0.wmf", "pyrite_z0.asc"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
   EXPECT_TRUE(fs::exists(dir / ".mirandel_dir"));
+}
+
+// The two example scripts as the README gives them, one after the other with one HOME, then
+// the first again where it ran: the folder kept in $HOME/.mirandel_dir is where the file
+// selectors open, names are read in the folder a run is started in, and a second run
+// replaces the pictures of the first.
+TEST(Mirandel_End_To_End, TheExampleScriptsRunOneAfterTheOtherAndAgain) {
+  const fs::path fourier = Pyrite_Folder("scripts_fourier"), maps = Scratch("scripts_maps"), home = Scratch("scripts_home");
+  fs::copy_file(fs::path(MV_EXAMPLES_DIR) / "mirandel" / "acentric_density.map", maps / "acentric_density.map");
+  const auto run = [&](const fs::path& dir, const std::string& script, const std::string& argument) {
+    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + home.string() + "' PATH='" +
+                            fs::path(FOURIER_EXE).parent_path().string() + ":/usr/bin:/bin' KIT_SCRIPT='" +
+                            std::string(MV_EXAMPLES_DIR) + "/mirandel/" + script + "' '" + std::string(MIRANDEL_EXE) +
+                            "' " + argument + " < /dev/null > out.txt 2>&1";
+    const int rc = std::system(cmd.c_str());
+    const std::string out = File_Text(dir / "out.txt");
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << script << " in " << dir << ":\n" << out;
+    EXPECT_EQ(out.find("Error Message"), std::string::npos) << out;
+  };
+  run(fourier, "pyrite.script", "pyrite.inp");
+  EXPECT_EQ(File_Lines(home / ".mirandel_dir").at(0), fourier.string());
+  run(maps, "open_map.script", "");
+  EXPECT_TRUE(fs::exists(maps / "acentric_density.bin"));
+  EXPECT_FALSE(fs::exists(fourier / "acentric_density.bin"));
+  fs::last_write_time(fourier / "pyrite_z0.wmf", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto before = fs::last_write_time(fourier / "pyrite_z0.wmf");
+  run(fourier, "pyrite.script", "pyrite.inp");
+  EXPECT_GT(fs::last_write_time(fourier / "pyrite_z0.wmf"), before);
 }
 
 TEST(Mirandel_Start, CommandsGreyedAtStartUp) {
@@ -384,6 +414,36 @@ TEST(Mirandel_Run, FailuresOfTheRunAreReported) {
 
 // A job that asks fourier for no binary map runs, and the map view says that the run left
 // no map to view instead of showing the map file of an earlier run.
+// Calculations > Fourier Program runs the job opened with File > Open, also after a dialog
+// was cancelled; a job with edits not saved asks first whether to save them.
+TEST(Mirandel_Run, TheFourierProgramRunsTheOpenedJob) {
+  {
+    const fs::path dir = Pyrite_Folder("opened_then_cancelled");
+    mv::Mirandel_Type m;
+    Headless_Kit kit({"menu 40026", "file pyrite.inp", "menu 40013", "button 2", "menu 40005", "menu 40033",
+                      "menu 40024"});
+    Run_Front(m, dir);
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    EXPECT_EQ(Recorded("cursor busy").size(), 1u) << Record_Text();
+    EXPECT_TRUE(Was_Recorded("title 0 Mirandel Program: FeS2 (pyrite)")) << Record_Text();
+    EXPECT_TRUE(fs::exists(dir / "pyrite.bin"));
+  }
+  {
+    const fs::path dir = Pyrite_Folder("opened_then_edited");
+    const std::string question = "The job has edits that are not saved in pyrite.inp, the file the Fourier Program "
+                                 "reads. Save them first?";
+    mv::Mirandel_Type m;
+    Headless_Kit kit({"menu 40026", "file pyrite.inp", "menu 40010", "button 1", "menu 40005", "answer cancel",
+                      "menu 40005", "answer no", "menu 40033", "menu 40024", "answer no"});
+    Run_Front(m, dir);
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    EXPECT_EQ(Recorded(question).size(), 2u) << Record_Text();
+    EXPECT_EQ(Recorded("cursor busy").size(), 1u) << Record_Text();
+    EXPECT_TRUE(Was_Recorded("status 0 1 The Fourier Program ran on pyrite.inp as saved, without the edits"))
+        << Record_Text();
+  }
+}
+
 TEST(Mirandel_Run, AJobWithoutBinaryMapShowsNoOldMap) {
   const fs::path dir = Pyrite_Folder("no_binary_map");
   ASSERT_EQ(Run_Fourier_In(dir, "pyrite"), 0);
@@ -413,8 +473,7 @@ TEST(Mirandel_Open, AnInstructionThatStopsTheReadingIsShown) {
   mv::Mirandel_Type m;
   {
     Headless_Kit kit({"menu 40026", "file " + (dir / "job.inp").string(), "answer ok", "menu 40010", "button 1",
-                      "menu 40027", "file job.inp", "answer yes", "answer no", "menu 40027", "file other.inp", "menu 40024",
-                      "answer no"});
+                      "menu 40027", "file job.inp", "answer yes", "answer no", "menu 40027", "file other.inp", "menu 40024"});
     Run_Front(m, dir);
     EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
     EXPECT_TRUE(Was_Recorded("Error Message|" + where + ": the job holds the instructions before it")) << Record_Text();

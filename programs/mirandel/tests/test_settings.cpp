@@ -2,6 +2,8 @@
 // default state of the map view, the start screen and the help file.
 #include <gtest/gtest.h>
 
+#include "kit/selectors.hpp"
+
 #include "kit/graphics.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
@@ -145,20 +147,24 @@ TEST(Settings, LastDirectoryFromTheToolbarOrTheFrontsOwnFile) {
   fs::current_path(a);
   ASSERT_TRUE(mv::Last_Directory(m, "W"));
   EXPECT_EQ(File_Lines(kit.home / ".mirandel_dir").at(0), a.string());
-  // Read without qtk.set: the front's own file.
+  // Read without qtk.set: the front's own file, where the file selectors open; the working
+  // folder stays.
   fs::current_path(b);
   ASSERT_TRUE(mv::Last_Directory(m));
-  EXPECT_EQ(fs::current_path(), a);
-  EXPECT_EQ(m.input.work_dir, a.string());
+  EXPECT_EQ(fs::current_path(), b);
+  EXPECT_EQ(kit::Selector_Folder(), a.string());
   // qtk.set: an empty LastD passed over for a later one.
   fs::create_directories(kit.home / ".kst");
   Write_Text(kit.home / ".kst" / "qtk.set", "Editor = vi\nLastDir =   \nLastDir = " + b.string() + "\n");
+  fs::current_path(a);
   ASSERT_TRUE(mv::Last_Directory(m, "read"));
-  EXPECT_EQ(fs::current_path(), b);
+  EXPECT_EQ(kit::Selector_Folder(), b.string());
+  EXPECT_EQ(fs::current_path(), a);
   // qtk.set without a usable line: nothing changes, and the front's file is not read.
   Write_Text(kit.home / ".kst" / "qtk.set", "LastDir=\n");
   fs::current_path(kit.home);
   ASSERT_TRUE(mv::Last_Directory(m));
+  EXPECT_EQ(kit::Selector_Folder(), b.string());
   EXPECT_EQ(fs::current_path(), kit.home);
 }
 
@@ -191,12 +197,14 @@ TEST(Settings, StartUpInstallsTheViewDefaultsAndDrawsTheStartScreen) {
 }
 
 TEST(Settings, HelpNeedsTheInstallationFolderButTheHelpButtonTriesAnyway) {
-  Headless_Kit kit({});
+  Headless_Kit kit({"answer ok"});
   mv::Mirandel_Type m;
   mv::Reset_Input_Data(m);
   m.front.install_dir.clear();
+  // Without the folder Help shows no page, and says why.
   EXPECT_TRUE(mv::Show_Help(m));
   EXPECT_FALSE(Was_Recorded("document"));
+  EXPECT_TRUE(Was_Recorded("KESTRANE, which names that folder, is not set")) << Record_Text();
   EXPECT_EQ(mv::Help_File(m), "/Html/fourier.html");
   m.front.install_dir = "/opt/kst";
   EXPECT_EQ(mv::Help_File(m), "/opt/kst/Html/fourier.html");

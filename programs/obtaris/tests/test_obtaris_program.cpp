@@ -239,6 +239,24 @@ TEST_F(Obtaris_Program, One_Command_Line_Run_And_The_Exit_Status_After_Errors) {
   EXPECT_EQ(Run("-ins belsk -dir data -num 1001 1003 -cod two"), 1) << screen;
   EXPECT_TRUE(Shows("The Numor data/001003 doesn't exist"));
   EXPECT_TRUE(fs::exists(scratch.path() / "two_001002.xys"));
+  // Its end says that it failed, not that it finished normally, and where the reasons are.
+  EXPECT_FALSE(Shows("finished normally")) << screen;
+  EXPECT_TRUE(Shows("\n => Program Obtaris failed with 1 error: the reasons are in the file obtaris.log\n"
+                    " => Total CPU-time: "))
+      << screen;
+  std::string log;
+  for (const std::string& l : Read_Lines(scratch.path() / "obtaris.log")) log += l + "\n";
+  EXPECT_NE(log.find(" => Message Error: The Numor data/001003 doesn't exist\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" => Program Obtaris failed with 1 error\n"), std::string::npos) << log;
+}
+
+// The output code is taken whole, however long: the files are named after all of it.
+TEST_F(Obtaris_Program, Long_Output_Codes_Name_The_Files_Whole) {
+  Copy_Numors("belsk", 1001, 1001, scratch.path() / "data");
+  const std::string code(200, 'c');
+  EXPECT_EQ(Run("-ins belsk -dir data -num 1001 -cod " + code), 0) << screen;
+  EXPECT_TRUE(fs::exists(scratch.path() / (code + "_001001.xys"))) << screen;
+  EXPECT_FALSE(fs::exists(scratch.path() / (std::string(40, 'c') + "_001001.xys")));
 }
 
 TEST_F(Obtaris_Program, Arguments_With_Blanks_Are_Quoted_For_The_Parse) {

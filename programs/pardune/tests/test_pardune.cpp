@@ -190,7 +190,7 @@ TEST(Pardune_Synthesis, WindowOutsideTheGridAddsAtTheEndPointAndAreaIsTheIntensi
   k.Thmax = 80.0f;
   k.Step = 0.01f;
   k.Scale = 1.0f;
-  k.Title = "Default Powder Pattern (neutrons)";
+  k.Title = "Default Powder Pattern";
   orvl::Hkl_List_Type list;
   list.NRef = 3;
   list.Ref.resize(3);
@@ -217,7 +217,13 @@ TEST(Pardune_Synthesis, WindowOutsideTheGridAddsAtTheEndPointAndAreaIsTheIntensi
   double area = 0.0;
   for (float y : pat.y) area += y * k.Step;
   EXPECT_NEAR(area / pk.Intensity, 1.0, 0.02);
-  EXPECT_EQ(pat.title, "Default Powder Pattern (neutrons)  => lambda,Ls,Gs:  1.5600 4900.0 4900.0");
+  // The title names the radiation, the wavelength as given and, for X-rays, the missing
+  // polarisation factor.
+  EXPECT_EQ(pat.title, "Default Powder Pattern  => neutrons, lambda,Ls,Gs:  1.56000 4900.0 4900.0");
+  k.Job = pd::Job_Kind::Xrays;
+  k.Lambda = 1.54056f;
+  pd::Synthesise_Pattern(k, one, pat);
+  EXPECT_EQ(pat.title, "Default Powder Pattern  => X-rays, lambda,Ls,Gs:  1.54056 4900.0 4900.0, no polarisation factor");
 }
 
 TEST(Pardune_Synthesis, RefusesConditionsThatCannotBeCalculatedNamingTheField) {

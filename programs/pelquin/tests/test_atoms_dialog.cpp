@@ -217,3 +217,39 @@ TEST_F(Section_Dialogs, AtomCountIsClampedToWhatTheListHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace section_test;
+
+// Refine Positions ticks the coordinates that the site leaves free: y of the atoms on the
+// mirror (4c, x,1/4,z) of P n m a stays fixed, the general position O3 refines all three.
+TEST_F(Section_Dialogs, RefinePositionsTicksOnlyWhatTheSiteLeavesFree) {
+  Example("pbso4_xray", "pbso4");
+  ASSERT_TRUE(Edit({"button 1030", "button 1034", "button 1343", "button 1269", "button 1", "button 1"})) << failure_;
+  const auto saved = Saved();
+  const ks::Model_Type& s = saved->Model;
+  for (std::int32_t atom = 1; atom <= 5; ++atom) {
+    SCOPED_TRACE(s.Atom_Data_Set(atom).Label);
+    EXPECT_TRUE(Refined(s.ATOM_PARAMS(atom, AS::X)));
+    EXPECT_EQ(Refined(s.ATOM_PARAMS(atom, AS::Y)), atom == 5) << Read_All("pbso4.pcr");
+    EXPECT_TRUE(Refined(s.ATOM_PARAMS(atom, AS::Z)));
+    EXPECT_FALSE(Refined(s.ATOM_PARAMS(atom, AS::Biso)));
+  }
+}
+
+// Coordinates that the site ties (x,x,x of S on 8c of P a -3) become one parameter; the
+// atom on the centre (Fe on 4a) refines none.
+TEST_F(Section_Dialogs, RefinePositionsTiesTheCoordinatesTheSiteTies) {
+  Example("pyrite_montecarlo_search", "pyrite");
+  ASSERT_TRUE(Edit({"button 1030", "button 1034", "button 1343", "button 1269", "button 1", "button 1"})) << failure_;
+  const auto saved = Saved();
+  const ks::Model_Type& s = saved->Model;
+  for (std::int32_t k : {AS::X, AS::Y, AS::Z}) EXPECT_FALSE(Refined(s.ATOM_PARAMS(1, k))) << k;
+  const float code = s.ATOM_PARAMS(2, AS::X).Code;
+  EXPECT_GE(code, 10.0f) << Read_All("pyrite.pcr");
+  EXPECT_EQ(s.ATOM_PARAMS(2, AS::Y).Code, code) << Read_All("pyrite.pcr");
+  EXPECT_EQ(s.ATOM_PARAMS(2, AS::Z).Code, code) << Read_All("pyrite.pcr");
+}
+
+}  // namespace

@@ -193,8 +193,10 @@ TEST_P(Coefficient_Layouts, GridsFollowTheModel) {
   EXPECT_THROW(Dialog_RefPatBackground(*e_, 1), kit::Kit_Failure);
   kit::Select_Dialog(Dialog_Background_Coefficients);
   const std::int32_t grids[4] = {1106, 1197, 1042, 1043};
-  for (std::int32_t g = 0; g < 4; ++g)
+  for (std::int32_t g = 0; g < 4; ++g) {
     EXPECT_EQ(kit::Get_Field_State(grids[g]) == kit::Field_State::Enabled, c.enabled[static_cast<std::size_t>(g)]) << g;
+    EXPECT_EQ(kit::Row_Label(grids[g], 1), "Coefficients") << g;
+  }
   double v = 0.0;
   ASSERT_TRUE(kit::Get_Cell_Real(1106, 1, 1, v));
   EXPECT_DOUBLE_EQ(v, c.first_coefficient);

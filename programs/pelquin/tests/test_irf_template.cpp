@@ -5,6 +5,7 @@
 
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
+#include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/tests/editor_test.hpp"
@@ -340,14 +341,16 @@ TEST_F(Irf_Dialog, RefusalsLeaveTheEarlierFileAndNameTheFile) {
   EXPECT_FALSE(fs::exists("long.irf"));
 }
 
-TEST_F(Irf_Dialog, OnlyExitClosesTheDialog) {
-  Template_Script({"close", "field 1463 still open"});
-  ASSERT_TRUE(kit::Dialog_Loaded(Dialog_Irf_Template));
-  kit::Select_Dialog(Dialog_Irf_Template);
-  EXPECT_EQ(kit::Get_Text(1463), "still open");
-  kit::Close_Kit();
-  Template_Script({"button 1486"});
-  EXPECT_FALSE(kit::Dialog_Loaded(Dialog_Irf_Template));
+// Exit, and Escape or the window's close (a close request of the dialog), close it; the
+// editor's window goes on.
+TEST_F(Irf_Dialog, ExitAndTheCloseRequestCloseTheDialog) {
+  for (const char* closing : {"button 1486", "close"}) {
+    Template_Script({"field 1463 edited", closing, "expose"});
+    EXPECT_FALSE(kit::Dialog_Loaded(Dialog_Irf_Template)) << closing;
+    EXPECT_TRUE(kit::Window_Exists(kit::Main_Window)) << closing;
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << closing << Record_Text();
+    kit::Close_Kit();
+  }
 }
 
 TEST_F(Irf_Dialog, EveryKindSavedAndLoadedLeavesTheDialogsValuesUnchanged) {

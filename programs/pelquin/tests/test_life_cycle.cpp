@@ -1,5 +1,5 @@
 // Tests of the control-file life cycle, driven headless: every bundled example read and
-// saved unedited, saved again unchanged, and read back by the refinement program's reader
+// written unedited, written again unchanged, and read back by the refinement program's reader
 // to the model it reads from the original; the summary in the status bar; the check for
 // changes on disk; Close, Save As, errors of the reader, files that are missing or hold more
 // patterns than the editor handles.
@@ -11,6 +11,7 @@
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/tests/editor_test.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -37,15 +38,17 @@ TEST_P(Round_Trip, SavedUneditedTwiceTheSameAndReadToTheSameModel) {
   e_->State.Code = c.code;
   Open_Pcr_File(*e_);
   ASSERT_FALSE(e_->State.Code.empty()) << Record_Text();
+  // Save writes nothing over an unedited model's file: the writer is asked directly.
+  const std::string file = (scratch_ / (std::string(c.code) + ".pcr")).string();
+  ASSERT_TRUE(Write_Model(*e_, file)) << Record_Text();
+  const std::string first = Read_All(file);
   Save_Pcr_File(*e_);
   ASSERT_TRUE(e_->State.PCR_SAVED) << Record_Text();
-  const std::string first = Read_All(std::string(c.code) + ".pcr");
-  Save_Pcr_File(*e_);
-  EXPECT_EQ(Read_All(std::string(c.code) + ".pcr"), first);
-  // Open again and save: still the same bytes.
+  EXPECT_EQ(Read_All(file), first);
+  // Open again and write: still the same bytes.
   Open_Pcr_File(*e_);
-  Save_Pcr_File(*e_);
-  EXPECT_EQ(Read_All(std::string(c.code) + ".pcr"), first);
+  ASSERT_TRUE(Write_Model(*e_, file)) << Record_Text();
+  EXPECT_EQ(Read_All(file), first);
   std::string m1, m2;
   const auto original = Read_As_Ks2k("original", m1);
   const auto saved = Read_As_Ks2k(c.code, m2);
@@ -74,6 +77,12 @@ TEST_F(Life_Cycle, StartWithoutAFileLeavesAnEmptyEditor) {
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), " ");
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), "Profiles:  0");
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 3), "Phases:  0");
+  // The clock with two digits each: 16:07:29, not 16: 7:29.
+  const std::string clock = kit::Status_Text(kit::Main_Window, 5);
+  ASSERT_EQ(clock.size(), 8u) << clock;
+  for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u}) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(clock[i]))) << clock;
+  EXPECT_EQ(clock[2], ':');
+  EXPECT_EQ(clock[5], ':');
   EXPECT_EQ(kit::Window_Title(kit::Main_Window), "Editor of PCR Files");
   EXPECT_EQ(kit::Model_Window(kit::Main_Window)->Toolbars, std::vector<std::int32_t>{Toolbar_Main});
   for (std::int32_t c : {Cmd_Close, Cmd_Save, Cmd_Run, Cmd_Pcr, Cmd_Out}) EXPECT_TRUE(kit::Item_Greyed(c)) << c;
@@ -142,17 +151,106 @@ TEST_F(Life_Cycle, AFileThatDoesNotReadLeavesAnEmptyEditorAndTheFileAsItWas) {
   EXPECT_EQ(Read_All("pbso4.pcr"), text);
 }
 
-TEST_F(Life_Cycle, CloseWritesAnUnsavedModelBack) {
+// An unedited model is not written again over its file by Save or Close: the file keeps
+// every byte (its Ls2 of 0 too, which the reader takes as 4 for the pattern plotted).
+TEST_F(Life_Cycle, SaveAndCloseOfAnUneditedModelWriteNothing) {
   Copy_Example("pbso4_xray");
-  Start_Kit({"pelquin"}, {});
-  e_->State.Code = "pbso4";
-  Open_Pcr_File(*e_);
-  e_->Run->Model.RUN_ITEMS.Title = "Edited title";
-  Close_Pcr_File(*e_);
-  EXPECT_EQ(Read_All("pbso4.pcr").substr(0, 12), "Edited title");
+  const std::string original = Read_All("pbso4.pcr");
+  EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"menu 40008", "menu 40041"})) << failure_;
+  EXPECT_EQ(Read_All("pbso4.pcr"), original);
+  EXPECT_FALSE(Recorded("Do you want to save")) << Record_Text();
   EXPECT_EQ(e_->State.Code, "");
-  EXPECT_EQ(e_->Run->Model.NPHASE, 0);
-  EXPECT_FALSE(e_->State.PCR_SAVED);
+}
+
+// New, Open, Reload and Close ask before they drop an edit: Cancel (and Escape) keeps the
+// model with its edit, No drops it, Yes saves it first. A refused Open keeps the model.
+TEST_F(Life_Cycle, EveryCommandThatDropsAnEditAsksFirst) {
+  const std::string question = "Do you want to save the last modifications?";
+  const std::vector<std::string> edit = {"button 1002", "field 1023 Edited title", "button 1"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> script;  // after the edit
+    const char* title;                // of the model afterwards, blank: no model
+    const char* code;                 // of the editor afterwards
+    bool file_edited;
+  };
+  const std::string bad = (scratch_ / "bad.pcr").string();
+  const std::vector<Case> cases = {
+      {"Close, Cancel", {"menu 40041", "answer cancel"}, "COMM Edited title", "pbso4", false},
+      {"Close, Escape", {"menu 40041", "answer escape"}, "COMM Edited title", "pbso4", false},
+      {"Close, No", {"menu 40041", "answer no"}, "", "", false},
+      {"Close, Yes", {"menu 40041", "answer yes"}, "", "", true},
+      {"New, Cancel", {"menu 40006", "answer cancel"}, "COMM Edited title", "pbso4", false},
+      {"New, No", {"menu 40006", "answer no"}, "COMM", "", false},
+      {"Reload, Cancel", {"menu 40036", "answer cancel"}, "COMM Edited title", "pbso4", false},
+      {"Reload, No", {"menu 40036", "answer no"}, "PbSO4 (anglesite), Cu Ka1/Ka2 X-rays, simulated", "pbso4",
+       false},
+      {"Open, Cancel", {"menu 40007", "answer cancel"}, "COMM Edited title", "pbso4", false},
+      {"Open refused", {"menu 40007", "answer no", "file " + bad, "answer ok"}, "COMM Edited title", "pbso4", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Copy_Example("pbso4_xray");
+    Write_All("bad.pcr", "data_nacl\n_cell_length_a 5.6402\n");
+    const std::string original = Read_All("pbso4.pcr");
+    std::vector<std::string> script = edit;
+    script.insert(script.end(), c.script.begin(), c.script.end());
+    EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, script)) << failure_;
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    EXPECT_TRUE(Recorded(question)) << Record_Text();
+    const ks::Model_Type& model = e_->Run->Model;
+    if (*c.title == '\0') {
+      EXPECT_EQ(model.NPHASE, 0);
+    } else {
+      EXPECT_EQ(orvl::Trim_Text(model.RUN_ITEMS.Title), c.title);
+    }
+    EXPECT_EQ(fs::path(e_->State.Code).filename().string(), c.code);
+    if (c.file_edited) {
+      std::string m;
+      EXPECT_EQ(orvl::Trim_Text(Read_As_Ks2k("pbso4", m)->Model.RUN_ITEMS.Title), "COMM Edited title") << m;
+    } else {
+      EXPECT_EQ(Read_All("pbso4.pcr"), original);
+    }
+    kit::Close_Kit();
+  }
+}
+
+// Files that are no control files are refused naming the file and the line: the open model
+// stays, with the section buttons and its edit, and Exit asks about the edit.
+TEST_F(Life_Cycle, AFileRefusedByOpenKeepsTheModel) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"a CIF", "data_nacl\n_cell_length_a 5.6402\n", "line:      2"},
+      {"an empty file", "", "first line"},
+      {"a binary file", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0", 16), "its line 1 cannot be read: it holds a NUL byte at column 8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Copy_Example("pbso4_xray");
+    Write_All("bad.pcr", c.text);
+    EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"button 1002", "field 1023 Edited title", "button 1", "menu 40007",
+                                                "answer no", "file " + (scratch_ / "bad.pcr").string(), "answer ok",
+                                                "menu 40005", "answer cancel"}))
+        << failure_;
+    EXPECT_TRUE(Recorded("Error Message|")) << Record_Text();
+    EXPECT_TRUE(Recorded("bad.pcr")) << Record_Text();
+    EXPECT_TRUE(Recorded(c.said)) << Record_Text();
+    // No byte of the binary file reaches the box.
+    for (const std::string& l : kit::Headless_Record())
+      EXPECT_EQ(l.find('\x7f'), std::string::npos) << l;
+    EXPECT_EQ(fs::path(e_->State.Code).filename().string(), "pbso4");
+    EXPECT_EQ(e_->Run->Model.NPHASE, 1);
+    EXPECT_EQ(orvl::Trim_Text(e_->Run->Model.RUN_ITEMS.Title), "COMM Edited title");
+    EXPECT_EQ(kit::Status_Text(kit::Main_Window, 3), "Phases:  1");
+    kit::Select_Dialog(Dialog_Main);
+    EXPECT_EQ(kit::Get_Field_State(Id_Phases), kit::Field_State::Enabled);
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    kit::Close_Kit();
+  }
 }
 
 TEST_F(Life_Cycle, SaveAsCancelledWritesUnderTheOldCode) {
@@ -295,8 +393,9 @@ using namespace pelquin;
 class Exit_Question : public Editor_Test {};
 
 // Exit, File > Exit and the window's close ask before they drop edits that are not saved:
-// No ends the editor with the file as it was, Yes saves first; a save that does not happen
-// keeps the editor open. Without edits, or after they were saved, nothing is asked.
+// No ends the editor with the file as it was, Yes saves first; Cancel, Escape and a save
+// that does not happen keep the editor open. Without edits, or after they were saved,
+// nothing is asked.
 TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
   const std::string question = "box question||Do you want to save the last modifications?";
   const std::vector<std::string> edit = {"button 1002", "field 1023 Anglesite, edited", "button 1"};
@@ -313,6 +412,10 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
       {"edit, File Exit, Yes", {"menu 40012", "answer yes"}, true, true, "COMM Anglesite, edited"},
       {"edit, close, No", {"close", "answer no"}, true, true, ""},
       {"edit, Save, Exit", {"menu 40008", "menu 40005"}, false, true, "COMM Anglesite, edited"},
+      // Cancel, Escape and the question closed by its frame keep the editor with the edit.
+      {"edit, Exit, Cancel", {"menu 40005", "answer cancel"}, true, false, ""},
+      {"edit, close, Escape", {"close", "answer escape"}, true, false, ""},
+      {"edit, File Exit, question closed", {"menu 40012", "answer close"}, true, false, ""},
   };
   for (std::size_t i = 2; i < cases.size(); ++i) cases[i].script.insert(cases[i].script.begin(), edit.begin(), edit.end());
   for (const Case& c : cases) {
@@ -321,6 +424,9 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
     const std::string original = Read_All("pbso4.pcr");
     EXPECT_EQ(Run({"pelquin", "pbso4.pcr"}, c.script), c.ended) << failure_ << Record_Text();
     EXPECT_EQ(Recorded(question), c.asked) << Record_Text();
+    if (!c.ended) {
+      EXPECT_EQ(orvl::Trim_Text(e_->Run->Model.RUN_ITEMS.Title), "COMM Anglesite, edited");
+    }
     if (*c.title == '\0') {
       EXPECT_EQ(Read_All("pbso4.pcr"), original);
     } else {
@@ -342,6 +448,83 @@ TEST_F(Exit_Question, ANewModelWhoseSaveIsCancelledKeepsTheEditorOpen) {
       << failure_ << Record_Text();
   EXPECT_TRUE(fs::exists("made.pcr"));
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pelquin_test;
+using namespace pelquin;
+
+class New_Model : public Editor_Test {};
+
+/// PbSO4 (P n m a) built in a new model: a pattern of pseudo-Voigt peaks, a phase, its five
+/// atoms, then the refine boxes of the Biso of Pb, the scale, the cell a, b, c, U, V, W and
+/// Eta, the background d0 to d3 and the zero ticked; the model saved as `saved_as`.
+std::vector<std::string> PbSO4_From_Scratch(const std::string& saved_as) {
+  std::vector<std::string> s = {"menu 40006", "button 1004", "button 1138", "button 1022", "tab 1441 3", "option 1107 7", "button 1",
+                                "button 1", "button 1005", "button 1138",
+                                "field 1239 PbSO4", "button 1232", "field 1233 P n m a", "button 1", "button 1",
+                                "button 1030", "button 1034", "field 1356 5", "button 1", "answer ok"};
+  const char* atoms[5][6] = {{"Pb", "PB", "0.1819", "0.25", "0.1610", "1.8"},
+                             {"S", "S", "0.0594", "0.25", "0.6901", "1.0"},
+                             {"O1", "O", "0.9142", "0.25", "0.5891", "2.2"},
+                             {"O2", "O", "0.1875", "0.25", "0.5492", "2.0"},
+                             {"O3", "O", "0.0871", "0.0212", "0.8146", "1.7"}};
+  for (std::int32_t r = 1; r <= 5; ++r) {
+    const auto row = " " + std::to_string(r) + " ";
+    const char* const* a = atoms[r - 1];
+    for (const auto& [column, value] : std::vector<std::pair<int, const char*>>{
+             {1, a[0]}, {2, a[1]}, {3, a[2]}, {5, a[3]}, {7, a[4]}, {9, a[5]}, {11, r == 5 ? "1.0" : "0.5"}})
+      s.push_back("cell 1353 " + std::to_string(column) + row + value);
+  }
+  s.push_back("cell 1353 10 1 on");
+  s.push_back("button 1");
+  for (const char* line : {"button 1271", "cell 1266 1 1 0.00075", "cell 1266 2 1 on", "cell 1378 1 1 8.48",
+                           "cell 1378 2 1 on", "cell 1378 3 1 5.40", "cell 1378 4 1 on", "cell 1378 5 1 6.96",
+                           "cell 1378 6 1 on", "cell 1378 7 1 90", "cell 1378 9 1 90", "cell 1378 11 1 90",
+                           "cell 1381 2 1 on", "cell 1381 4 1 on", "cell 1381 6 1 on", "cell 1380 2 1 on", "button 1",
+                           "button 1125", "cell 1106 1 1 380", "cell 1106 2 1 on", "cell 1106 4 1 on", "cell 1106 6 1 on",
+                           "cell 1106 8 1 on", "button 1", "button 1127", "cell 1415 2 1 on", "button 1", "button 1",
+                           "menu 40008"})
+    s.push_back(line);
+  s.push_back("file " + saved_as);
+  return s;
+}
+
+// What a new model shows ticked is what its file refines: the refinement program reads one
+// parameter for each box ticked, none lost by the save.
+TEST_F(New_Model, SavedWithEveryRefineBoxTicked) {
+  EXPECT_FALSE(Run({"pelquin"}, PbSO4_From_Scratch((scratch_ / "made.pcr").string()))) << failure_;
+  // The one box: the atoms' count raised before their cells were filled.
+  const auto& record = kit::Headless_Record();
+  EXPECT_EQ(std::count_if(record.begin(), record.end(),
+                          [](const std::string& l) { return l.find("Error Message") != std::string::npos; }),
+            1)
+      << Record_Text();
+  const std::string text = Read_All("made.pcr");
+  std::string m;
+  const auto made = Read_As_Ks2k("made", m);
+  ASSERT_EQ(made->Read.LINE_READ_STATUS, 0) << m << text;
+  const ks::Model_Type& model = made->Model;
+  ASSERT_EQ(model.NPHASE, 1);
+  ASSERT_EQ(model.NATM(1), 5);
+  namespace PS = ks::Phase_Slot;
+  namespace GS = ks::Global_Slot;
+  const auto refined = [](const ks::Param_Slot_Type& s) { return std::fabs(s.Code) >= 10.0f; };
+  for (std::int32_t slot : {PS::Scale, PS::Cell, PS::Cell + 1, PS::Cell + 2, PS::U, PS::V, PS::W, PS::Shape1})
+    EXPECT_TRUE(refined(model.PHASE_PARAMS(1, slot, 1))) << "phase slot " << slot << "\n" << text;
+  for (std::int32_t k = 0; k < 4; ++k)
+    EXPECT_TRUE(refined(model.GLOBAL_PARAMS(GS::Background_First + k, 1))) << "background " << k << "\n" << text;
+  EXPECT_TRUE(refined(model.GLOBAL_PARAMS(GS::Zero, 1))) << text;
+  EXPECT_TRUE(refined(model.ATOM_PARAMS(1, ks::Atom_Slot::Biso))) << text;
+  EXPECT_NE(text.find("      14    !Number of refined parameters"), std::string::npos) << text;
+  // The name chosen shows in the status bar.
+  EXPECT_EQ(fs::path(kit::Status_Text(kit::Main_Window, 1)).filename().string(), "made");
+  // The editor still shows them ticked.
+  EXPECT_EQ(Code_Status(*e_->Run, e_->Run->Model.PHASE_PARAMS(1, PS::Scale, 1).Code), Status_Refined);
+  EXPECT_EQ(Code_Status(*e_->Run, e_->Run->Model.GLOBAL_PARAMS(GS::Zero, 1).Code), Status_Refined);
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ TEST_P(Profile_Layouts, TitlesAndGridsFollowDataTypeAndProfile) {
   Open_Pcr_File(*e_);
   e_->Run->Model.Pattern_Data_Set(1).Items.Uni = c.unit;
   e_->Run->Model.Phase_Pattern_Data(1, 1).Items.Npr = c.shape;
+  // The code of a Gaussian phase also stands for "the pattern's function".
+  e_->Run->Model.Pattern_Data_Set(1).Items.Npr = c.shape;
   EXPECT_THROW(Dialog_RefPhaPatProfile(*e_, 1, 1), kit::Kit_Failure);
   kit::Select_Dialog(Page_Fwhm);
   EXPECT_EQ(kit::Column_Label(1381, 1), c.fwhm_1);
@@ -99,5 +101,26 @@ INSTANTIATE_TEST_SUITE_P(
                       // Energy-dispersive patterns take the constant-wavelength layout throughout.
                       Layout_Case{X_Unit::Energy, Peak_Shape::Pseudo_Voigt, "U", 8, "Eta_0", "X", "Asym4", false, false},
                       Layout_Case{X_Unit::Energy, Peak_Shape::Back_To_Back, "U", 8, "Shp1", "Shp2", "Asym4", false, false}));
+
+}  // namespace
+
+namespace {
+
+using namespace section_test;
+
+// A phase that names no function of its own (a new model's) shows the pattern's function,
+// which the refinement uses: its shape values and refine boxes are there to tick.
+TEST_F(Section_Dialogs, PhaseWithoutAFunctionShowsThePatterns) {
+  Copy_Example("pbso4_xray");
+  Start_Kit({"pelquin"}, {});
+  e_->State.Code = "pbso4";
+  Open_Pcr_File(*e_);
+  e_->Run->Model.Phase_Pattern_Data(1, 1).Items.Npr = ks::Npr_None;
+  ASSERT_EQ(e_->Run->Model.Pattern_Data_Set(1).Items.Npr, ks::Peak_Shape::Pseudo_Voigt);
+  EXPECT_THROW(Dialog_RefPhaPatProfile(*e_, 1, 1), kit::Kit_Failure);
+  kit::Select_Dialog(Page_Fwhm);
+  EXPECT_EQ(kit::Column_Label(1380, 1), "Eta_0");
+  EXPECT_EQ(kit::Get_Cell_State(1380, 2, 1), kit::Field_State::Enabled);
+}
 
 }  // namespace

@@ -249,9 +249,62 @@ TEST_F(Runs, TheRunStartsInTheFolderOfTheControlFileWithItsName) {
   e_->State.Code = code;
   Open_Pcr_File(*e_);
   ASSERT_EQ(e_->State.Code, code) << Record_Text();
+  const std::string original = Read_All("sub dir/my run.pcr");
   Run_Refinement(*e_);
   EXPECT_EQ(Read_All("where.txt"), (scratch_ / "sub dir").string() + "\nmy run|");
-  EXPECT_TRUE(e_->State.PCR_SAVED);
+  // The model holds no edit: its file was not written again before the run.
+  EXPECT_EQ(Read_All("sub dir/my run.pcr"), original);
+}
+
+// The run refines the file on disk: a model shown with edits not saved (here a second edit
+// after a save) is saved first when the user agrees; No runs the file without them and says
+// so in the question; Cancel runs nothing.
+TEST_F(Runs, ARunAsksToSaveTheEditsTheFileDoesNotHold) {
+  const std::string copy = (scratch_ / "what_ran.pcr").string();
+  struct Case {
+    const char* answer;
+    bool ran;
+    const char* title;  // of the file that the run read
+  };
+  for (const Case& c : {Case{"yes", true, "COMM Second edit"}, Case{"no", true, "COMM First edit"},
+                        Case{"cancel", false, ""}, Case{"escape", false, ""}}) {
+    SCOPED_TRACE(c.answer);
+    Copy_Example("pbso4_xray");
+    fs::remove(copy);
+    Write_All("fake_ks2k", "#!/bin/sh\ncp pbso4.pcr \"" + copy + "\"\n");
+    fs::permissions("fake_ks2k", fs::perms::owner_all);
+    Settings("  Kestrane = " + (scratch_ / "fake_ks2k").string() + "\n");
+    std::vector<std::string> script = {"button 1002", "field 1023 First edit", "button 1", "menu 40008",
+                                       "button 1002", "field 1023 Second edit", "button 1", "menu 40013",
+                                       std::string("answer ") + c.answer};
+    if (c.ran) script.push_back("answer no");  // Re-load PCR File?
+    EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, script)) << failure_;
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    EXPECT_TRUE(Recorded("holds edits that are not saved in pbso4.pcr: the run refines the file as it is on disk"))
+        << Record_Text();
+    EXPECT_EQ(fs::exists(copy), c.ran);
+    if (c.ran) {
+      fs::copy_file(copy, "ran.pcr", fs::copy_options::overwrite_existing);
+      std::string m;
+      EXPECT_EQ(orvl::Trim_Text(Read_As_Ks2k("ran", m)->Model.RUN_ITEMS.Title), c.title) << m;
+    }
+    EXPECT_EQ(orvl::Trim_Text(e_->Run->Model.RUN_ITEMS.Title), "COMM Second edit");
+    kit::Close_Kit();
+  }
+}
+
+// A run that fails is said with the reason it ended on, not its exit status alone.
+TEST_F(Runs, ARunThatFailsIsSaidWithItsReason) {
+  Copy_Example("pbso4_xray");
+  Write_All("fake_ks2k",
+            "#!/bin/sh\necho ' => Reading control file *.PCR ...'\n"
+            "echo ' => Strong divergence at cycle 16: Chi2 above 5000 times that of the first cycle'\n"
+            "echo ' =>  Program interrupted'\nexit 1\n");
+  fs::permissions("fake_ks2k", fs::perms::owner_all);
+  Settings("  Kestrane = " + (scratch_ / "fake_ks2k").string() + "\n");
+  EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"menu 40013", "answer ok", "answer no"})) << failure_;
+  EXPECT_TRUE(Recorded("Strong divergence at cycle 16: Chi2 above 5000 times that of the first cycle")) << Record_Text();
+  EXPECT_TRUE(Recorded("exit status 1")) << Record_Text();
 }
 
 // A run whose fit got worse ends with its own status: the editor says where the model went

@@ -140,6 +140,25 @@ TEST_F(Quillon, GroupsOfEveryTypeHaveTheOperatorsAndVectorsOfPymatgenAndSpglib) 
   }
 }
 
+TEST_F(Quillon, BnsAndOgNumbersNameTheirGroupAsTheSerialNumberDoes) {
+  // The group field takes a BNS symbol, an OG symbol or a number: the serial, the BNS
+  // number and the OG number of each group of the reference give the same group.
+  Start(q, {});
+  const auto groups = Fixture_Lines(Reference, "group");
+  ASSERT_GE(groups.size(), 37u);
+  for (const auto& g : groups) {
+    for (const std::string& typed : {g[2], g[3]}) {
+      SCOPED_TRACE(typed);
+      Go(typed);
+      EXPECT_EQ(kit::Get_Text(ql::Number_Field), g[1]);
+      EXPECT_EQ(kit::Get_Text(ql::BNS_Symbol_Field), g[4]);
+    }
+  }
+  EXPECT_TRUE(kit::Headless_Record().empty() ||
+              std::none_of(kit::Headless_Record().begin(), kit::Headless_Record().end(),
+                           [](const std::string& r) { return r.rfind("box ", 0) == 0; }));
+}
+
 TEST_F(Quillon, OrbitsCarryTheMomentsAsPymatgenDoes) {
   Start(q, {});
   for (const auto& o : Fixture_Lines(Reference, "orbit")) {

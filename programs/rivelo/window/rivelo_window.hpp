@@ -227,18 +227,19 @@ std::string Settings_File_Path(const std::string& home, char separator);
 /// The directory of the last "LastDirectory" line of a settings text that is not blank;
 /// comment and blank lines are skipped, other keys ignored.
 std::optional<std::string> Read_Settings_Text(std::istream& in);
-/// Reads the settings file and moves to its last directory.
+/// Reads the settings file: its last directory is where the file selector opens.
 void Read_Settings(Rivelo_Type& r);
-/// Moves to the folder of the first command-line argument, when it names one.
-void Read_Start_Argument(Rivelo_Type& r);
-/// Writes the settings file with the present folder (creating its folder) and returns
-/// to the start folder; false when the file could not be written.
+/// The file named by the first command-line argument (blank: none), opened at the start.
+std::string Start_Argument();
+/// Writes the settings file with the folder of the last file chosen, else the present one
+/// (creating its folder), and returns to the start folder; false when the file could not
+/// be written.
 bool Write_Settings(Rivelo_Type& r);
 
 // ---- Shell ----
 void Open_Rivelo_Window(Rivelo_Type& r);
-/// Runs until the user ends the program.
-void Message_Loop(Rivelo_Type& r);
+/// Runs until the user ends the program, from the file `start` when it is not blank.
+void Message_Loop(Rivelo_Type& r, const std::string& start = "");
 /// One message of the loop; false when the loop ends.
 bool Dispatch_Message(Rivelo_Type& r, const kit::Message_Type& message);
 void Reset_Viewer_State(Rivelo_Type& r);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
@@ -55,18 +56,18 @@ void Read_Settings(Rivelo_Type& r) {
   s.Start_Dir = kit::Current_Folder();
   std::ifstream in(s.Settings_Path);
   if (!in) return;
+  // The folder of the last run is where the file selector opens; names keep resolving
+  // against the working folder.
   const std::optional<std::string> dir = Read_Settings_Text(in);
-  if (dir && kit::Change_Folder(*dir)) s.Last_Dir = *dir;
+  if (dir && kit::Folder_Exists(*dir)) {
+    s.Last_Dir = *dir;
+    kit::Set_Selector_Folder(*dir);
+  }
 }
 
-void Read_Start_Argument(Rivelo_Type& /*r*/) {
-  if (kit::Argument_Count() < 1) return;
-  std::string arg = kit::Argument(1);
-  if (arg.size() > 512) arg.resize(512);
-  const auto cut = arg.find_last_of(kit::Path_Separator());
-  if (cut == std::string::npos) return;
-  const std::string folder = Trim(arg.substr(0, cut));
-  if (!folder.empty()) kit::Change_Folder(folder);
+std::string Start_Argument() {
+  if (kit::Argument_Count() < 1) return {};
+  return Trim(kit::Argument(1));
 }
 
 bool Write_Settings(Rivelo_Type& r) {
@@ -74,7 +75,8 @@ bool Write_Settings(Rivelo_Type& r) {
   const std::string home = kit::Environment_Variable("HOME");
   s.Settings_Path = Settings_File_Path(home, kit::Path_Separator());
   kit::Make_Folder(home + kit::Path_Separator() + ".kst");
-  s.Last_Dir = kit::Current_Folder();
+  const std::string chosen = kit::Selector_Folder();
+  s.Last_Dir = chosen.empty() ? kit::Current_Folder() : chosen;
   // Written beside and moved over the old file, so that a run stopped while writing
   // never leaves a truncated settings file.
   orvl::Rewritten_File out(s.Settings_Path);

@@ -106,6 +106,9 @@ void Open_Rivelo_Window(Rivelo_Type& r) {
   layout.Title = "Reciprocal Space Visualizer Program";
   layout.Menu = Menu_Main;
   layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
+  // Wide enough for the status bar's cell, space group and indices at 1024 x 768.
+  layout.Width = std::min(940, kit::Screen_Width() - 40);
+  layout.Height = std::min(680, kit::Screen_Height() - 60);
   if (!kit::Open_Main_Window(layout)) throw kit::Kit_Failure("rivelo: the main window cannot be opened");
   kit::Attach_Toolbar(kit::Main_Window, Toolbar_Main);
   kit::Set_Status_Parts(kit::Main_Window, {900, 5000, 720, 850, 290, 600, 1200});
@@ -218,7 +221,7 @@ bool Dispatch_Message(Rivelo_Type& r, const kit::Message_Type& msg) {
   }
 }
 
-void Message_Loop(Rivelo_Type& r) {
+void Message_Loop(Rivelo_Type& r, const std::string& start) {
   r.Shell.Exit_Requested = false;
   Reset_Viewer_State(r);
   kit::Set_Report(kit::Report_Kind::Field_Change, true);
@@ -226,6 +229,7 @@ void Message_Loop(Rivelo_Type& r) {
   Clear_Main_Window();
   Show_Title_Screen();
   for (const int32_t c : {Cmd_Close, Cmd_Print, Cmd_View_2D, Cmd_View_3D}) kit::Grey_Item(c, true);
+  if (!start.empty()) Open_Input_File(r, start);
   kit::Message_Type msg;
   do {
     kit::Wait_Message(msg);
@@ -234,9 +238,8 @@ void Message_Loop(Rivelo_Type& r) {
 
 void Rivelo_Main(Rivelo_Type& r) {
   Read_Settings(r);
-  Read_Start_Argument(r);
   Open_Rivelo_Window(r);
-  Message_Loop(r);
+  Message_Loop(r, Start_Argument());
   Write_Settings(r);
 }
 

@@ -7,6 +7,7 @@
 // finite crystal.
 #include <cmath>
 
+#include "library/math/general_maths.hpp"
 #include "programs/stravel/engine/engine_internal.hpp"
 
 namespace stravel {
@@ -43,6 +44,16 @@ double FRACTION_MOD_ONE(double x) {
 }
 
 bool BINPOW(Layer_Engine_State& st, float exponent) {
+  const auto refuse = [&](int32_t found) {
+    st.power_top = found;
+    Say_Format(st, "(a,i8)", "  ERROR in BINPOW: Invalid exponent ", orvl::Saturated_Int32(exponent));
+    Say_Format(st, "(a,i8)", "  Maximum No. of layers allowed = ", 1022);
+    Say_Format(st, "(a,i8)", "  Maximum supported by Orvenda is", 2047);
+    return false;
+  };
+  // Only the exponents below 1024 have their ten bits; any other (a refined layer count gone
+  // far, NaN) is refused before it is converted, which beyond the integers it cannot be.
+  if (!(exponent > -1.0f && exponent < 1024.0f)) return refuse(0);
   int64_t N = static_cast<int64_t>(exponent);
   int32_t found = 0;
   for (int32_t k = 10; k >= 1; --k) {
@@ -55,11 +66,7 @@ bool BINPOW(Layer_Engine_State& st, float exponent) {
     } else if (q == 0) {
       st.power_bits(k) = 0;
     } else {
-      st.power_top = found;
-      Say_Format(st, "(a,i8)", "  ERROR in BINPOW: Invalid exponent ", static_cast<int32_t>(exponent));
-      Say_Format(st, "(a,i8)", "  Maximum No. of layers allowed = ", 1022);
-      Say_Format(st, "(a,i8)", "  Maximum supported by Orvenda is", 2047);
-      return false;
+      return refuse(found);
     }
   }
   st.power_top = found;

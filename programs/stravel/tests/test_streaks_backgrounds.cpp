@@ -139,6 +139,10 @@ TEST(BackgroundPatterns, RefusesMissingShortAndMalformedFilesNamingThem) {
   const std::string shorter = s.Write("short.dat", "0 1 2\n5 6\n");
   const std::string word = s.Write("word.dat", "0 1 2\n5 x 7\n");
   const std::string bad_hkl = s.Write("bad.hkl", "a\nb\nc\n1 0 0 6 12.5 20\n1 1 zero 12 3.5 28\n");
+  // A decimal comma read as two numbers, a NUL byte cutting one.
+  const std::string comma = s.Write("comma.dat", "0 1 2\n5 6,5 7\n");
+  const std::string nul = s.Write("nul.dat", std::string("0 1 2\n5 6.\0005 7\n", 15));
+  const std::string comma_hkl = s.Write("comma.hkl", "a\nb\nc\n1 0 0 6 12,5 20\n");
   struct Case {
     std::string pattern, hkl, message;
   };
@@ -146,6 +150,9 @@ TEST(BackgroundPatterns, RefusesMissingShortAndMalformedFilesNamingThem) {
       {(s.dir / "none.dat").string(), "", "none.dat: the file doesn't exist"},
       {shorter, "", "short.dat: it holds 2 intensities for the 3 points"},
       {word, "", "word.dat, line 2: \"x\" is not a number"},
+      {comma, "", "comma.dat, line 2: the number 6,5 at column 3 is written with a decimal comma"},
+      {nul, "", "nul.dat, line 2: it holds a NUL byte at column 5"},
+      {good, comma_hkl, "comma.hkl, line 4: the number 12,5 at column 9 is written with a decimal comma"},
       {good, bad_hkl, "bad.hkl, line 5"},
       {good, (s.dir / "none.hkl").string(), "none.hkl: the file doesn't exist"},
   };

@@ -136,6 +136,18 @@ TEST(SvlReader, RefusesTheExperimentalCapacities) {
   }
 }
 
+TEST(SvlReader, TakesTheNamesOfTheExperimentalFilesWhole) {
+  auto m = Model();
+  const auto lma = "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1";
+  auto lines = Replaced(Replaced(Fcc_Lines(), "SIMULATION", lma), "POWDER", "");
+  lines = Replaced(lines, "EXPERIMENTAL",
+                   "EXPERIMENTAL\nFILE measured_pattern_at_300K.dat 1 0\nFFORMAT FREE\nBGRINTER background_of_the_cell.bgr");
+  std::string out;
+  Read(*m, lines, &out);
+  EXPECT_EQ(m->pattern_file, "measured_pattern_at_300K.dat") << m->Err_Svl_Mess << out;
+  EXPECT_EQ(m->bgr_file, "background_of_the_cell.bgr") << m->Err_Svl_Mess << out;
+}
+
 TEST(SvlReader, RefusesALineLongerThan132Characters) {
   auto m = Model();
   auto lines = Replaced(Fcc_Lines(), "RADIATION", "RADIATION X-RAY" + std::string(120, ' ') + "NEUTRON");

@@ -4,6 +4,7 @@
 // describe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,28 @@ TEST_F(Svl_Writer, WritesTheRefinementSections) {
                 " BgrPatt    si.dat                      1.5000          0.00    ",
                 " BgrPatt    al.dat                      2.0000          0.00    al.hkl",
             }));
+}
+
+// A file name longer than its column is written whole, a blank after it, so that the next
+// run reads the same file.
+TEST_F(Svl_Writer, WritesLongFileNamesWhole) {
+  One_Layer_Model();
+  Stacking_Model_Type& m = run_->model;
+  m.run_mode = LMA_RUN;
+  m.pattern_file = "measured_pattern_at_300K.dat";
+  m.pattern_format = "XYSIGMA";
+  m.Scale_Factor = 0.25f;
+  m.bgr_patt = true;
+  m.n_bgr_patt = 1;
+  m.bgr_patt_file(1) = "silicon_standard_2026.dat";
+  m.bgr_patt_scale(1) = 1.5f;
+  To_Engine();
+  const std::vector<std::string> lines = Write_Svl();
+  const auto written = [&](const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); });
+  };
+  EXPECT_TRUE(written(" File  measured_pattern_at_300K.dat  "));
+  EXPECT_TRUE(written(" BgrPatt    silicon_standard_2026.dat  "));
 }
 
 TEST_F(Svl_Writer, RefusesAModelItCannotDescribeAndKeepsWhatIsWritten) {

@@ -121,10 +121,18 @@ class ObservedData : public Run_Folder {
 
 TEST_F(ObservedData, FreeAndIntLayoutsOfSingleReflections) {
   Structure();
+  // A line that is no reflection is refused at its line, not taken as the end of the list:
+  // the reflections after it would be lost.
   tavrin_test::Write_File("free.hkl", "1 0 0 -3.2 0.1\n0 0 2 5.0 0.2\n0 1\n 0 4.0 0.3\nbad line\n1 1 1 9 9\n");
   Read_Int_Reflections(run_, "free.hkl", true);
+  EXPECT_TRUE(run_.Obs_Error);
+  EXPECT_NE(run_.Obs_Error_Mess.find("free.hkl, line 5: the reflection cannot be read"), std::string::npos)
+      << run_.Obs_Error_Mess;
+  run_.Obs_Error = false;
+  tavrin_test::Write_File("free.hkl", "1 0 0 -3.2 0.1\n0 0 2 5.0 0.2\n0 1\n 0 4.0 0.3\n\n");
+  Read_Int_Reflections(run_, "free.hkl", true);
   ASSERT_FALSE(run_.Obs_Error);
-  ASSERT_EQ(run_.Obs_Reflections.NRef, 3);  // a record continues on the next line; a bad one ends the list
+  ASSERT_EQ(run_.Obs_Reflections.NRef, 3);  // a record continues on the next line
   for (int32_t i = 1; i < 3; ++i)
     EXPECT_LE(run_.Obs_Reflections.Ref[static_cast<std::size_t>(i - 1)].S, run_.Obs_Reflections.Ref[static_cast<std::size_t>(i)].S);
   EXPECT_FLOAT_EQ(run_.Sum_Obs, 12.2f);

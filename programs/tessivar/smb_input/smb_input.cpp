@@ -169,9 +169,9 @@ Smb_Line_Type Subl_Line(const Smb_Input_Type& in, const std::string& file, int32
   float count = 0;
   if (w.size() < 3 || !To_Real(w[2], count) || count != std::floor(count) || count < 1)
     Fail(file, ln, "SUBL needs a label and the number of sublattices");
+  // The count is said as the file gives it: one beyond any integer has no integer to say.
   if (count > Max_Sublattices)
-    Fail(file, ln, std::to_string(static_cast<int>(count)) + " sublattices: at most " +
-                       std::to_string(Max_Sublattices) + " are possible");
+    Fail(file, ln, w[2] + " sublattices: at most " + std::to_string(Max_Sublattices) + " are possible");
   Smb_Line_Type s;
   s.Label = w[1].substr(0, Site_Label_Length);
   const int32_t n = static_cast<int32_t>(count);

@@ -450,6 +450,17 @@ TEST(TessivarProgram, FileChoiceAndFailures) {
   EXPECT_TRUE(Has(wf.Read("abc.qnr"), " => Calculation of IRreps omitted ... no KVEC keyword given! "));
   // No file code at the prompt (end of input).
   EXPECT_NE(Run_Program(""), 0);
+  // A code is taken whole, however long, and a full stop of a folder is no extension.
+  const std::string code(120, 'c');
+  fs::copy_file(fs::path(TESSIVAR_EXAMPLES_DIR) / "pnma_4c_x.smb", wf.dir / (code + ".smb"));
+  fs::copy_file(fs::path(TESSIVAR_EXAMPLES_DIR) / "pnma_4c_x.smb", wf.dir / (std::string(40, 'c') + ".smb"));
+  EXPECT_EQ(Run_Program(code), 0);
+  EXPECT_TRUE(fs::exists(wf.dir / (code + ".ks")));
+  EXPECT_FALSE(fs::exists(wf.dir / (std::string(40, 'c') + ".ks")));
+  fs::create_directories(wf.dir / "run.v2");
+  fs::copy_file(fs::path(TESSIVAR_EXAMPLES_DIR) / "pnma_4c_x.smb", wf.dir / "run.v2" / "job.smb");
+  EXPECT_EQ(Run_Program("run.v2/job"), 0);
+  EXPECT_TRUE(fs::exists(wf.dir / "run.v2" / "job.ks"));
 }
 
 // A run that stops or does not calculate what it was asked for ends with status 1 and

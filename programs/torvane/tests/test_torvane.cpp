@@ -58,6 +58,8 @@ TEST(Torvane_Arguments, TokensAndExtensions) {
       {{"abc", "Li+1", "SoftBVS"}, "abc", "", "Li+1", false, true, false},
       {{"abc", "SOFTBV"}, "abc", "", "", false, false, false},
       {{"abc.QKD"}, "abc.QKD", "", "", false, false, false},  // the tests are on the argument as typed
+      // A code is taken whole, however long (a path may be longer than a file name).
+      {{std::string(300, 'd') + "/abc.qkd"}, std::string(300, 'd') + "/abc", ".qkd", "", false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -83,6 +85,7 @@ TEST(Torvane_Arguments, BufferLines) {
       {"c:\\runs\\v1.2\\abc.qkd", "c:\\runs\\v1.2\\abc", ".qkd", "abc"},
       {"abc.longextension", "abc", ".longe", "abc"},
       {"noext", "", "", ""},
+      {std::string(300, 'd') + "/abc.qkd", std::string(300, 'd') + "/abc", ".qkd", "abc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

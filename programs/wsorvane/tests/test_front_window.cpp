@@ -296,15 +296,16 @@ TEST_F(Front_Window, TwinFileLoadsAndSavesBackUnchanged) {
   EXPECT_EQ(Read_All("again.red"), expected);
 }
 
-// New, Open (cancelled and chosen), Run without a code, the views of missing files, the
-// toolbar button of the final output, About and the manual.
+// New, Open (cancelled: the form and its file stay; and chosen), Run greyed without a code,
+// the views of missing files, the toolbar button of the final output, About and the manual.
 TEST_F(Front_Window, CommandsAndTheirMessages) {
   fs::create_directories(scratch_ / "inst" / "Html");
   ::setenv("KESTRANE", (scratch_ / "inst").c_str(), 1);
   fs::create_directories("sub");
   fs::copy_file("pyrite.red", "sub/other.name.red");
   const std::vector<std::string> script = {
-      "menu 40003", "cancel",      "menu 40008", "answer ok",       // Open cancelled: no code to run
+      "menu 40003", "cancel",                                       // Open cancelled
+      "menu 40002",                                                 // New: no code to run
       "menu 40006",                                                 // Print without a file: nothing
       "button 9",   "answer ok",                                    // the manual is missing
       "menu 40011", "button 1",                                     // About
@@ -313,8 +314,7 @@ TEST_F(Front_Window, CommandsAndTheirMessages) {
       "menu 40013", "answer ok",                                    // the code's .red: other.red
       "menu 40002", "menu 40007"};
   ASSERT_TRUE(Run({"wsorvane", "pyrite.red"}, script)) << Record_Text() << failure_;
-  EXPECT_FALSE(Recorded("document"));  // Print after the cancelled Open has no file
-  EXPECT_TRUE(Recorded("Information Message|The input file passed to Sorvane program was empty!")) << Record_Text();
+  EXPECT_FALSE(Recorded("document"));  // Print after New has no file
   EXPECT_TRUE(Recorded("The manual " + (scratch_ / "inst" / "Html" / "sorvane.html").string() + " is missing"));
   EXPECT_TRUE(Recorded("dialog 104 shown"));
   EXPECT_TRUE(Recorded("The file pyrite.out does not exist!")) << Record_Text();  // OUTFIL of the file read
@@ -324,6 +324,12 @@ TEST_F(Front_Window, CommandsAndTheirMessages) {
   EXPECT_EQ(s_.Code, "");  // New blanks it
   const std::string record = Record_Text();
   EXPECT_EQ(record.substr(record.rfind("menu 40008 "), 17), "menu 40008 greyed");  // after New
+  kit::Close_Kit();
+  // A cancelled Open keeps the file and its code: Run goes on with it.
+  s_ = ws::Front_State_Type{};
+  ASSERT_TRUE(Run({"wsorvane", (scratch_ / "pyrite.red").string()}, {"menu 40003", "cancel", "menu 40007"})) << Record_Text() << failure_;
+  EXPECT_EQ(s_.Code, "pyrite");
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
 }
 
 // The manual shown when it is there; a missing file on the command line ends the program
@@ -411,7 +417,11 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
       {"Yes, file dialog cancelled", {"field 1002 Edited", "menu 40007", "answer yes", "cancel"}, true, false, false},
       {"Yes, cell refused", {"field 1006 1 2", "menu 40007", "answer yes", "answer ok"}, true, false, false},
       {"edited, saved, Exit", {"field 1002 Edited", "menu 40005", "file pyrite.red", "answer yes", "menu 40007"}, false, true, true},
-      {"edited, New, Exit", {"field 1002 Edited", "menu 40002", "menu 40007"}, false, true, false},
+      // New asks too: No empties the form, Cancel keeps the edit.
+      {"edited, New, No, Exit", {"field 1002 Edited", "menu 40002", "answer no", "menu 40007"}, true, true, false},
+      {"edited, New, Cancel", {"field 1002 Edited", "menu 40002", "answer cancel"}, true, false, false},
+      {"edited, Exit, Escape", {"field 1002 Edited", "menu 40007", "answer escape"}, true, false, false},
+      {"edited, Open, Cancel", {"field 1002 Edited", "menu 40003", "answer cancel"}, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -424,6 +434,49 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
     if (c.saved) {
       EXPECT_NE(now.find("TITLE Edited"), std::string::npos) << now;
     }
+    if (!c.ended && c.script.front() == "field 1002 Edited") {
+      kit::Select_Dialog(ws::Dialog_Form);
+      EXPECT_EQ(kit::Get_Text(1002), "Edited");
+    }
+    kit::Close_Kit();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Files that are no instruction files of sorvane (binary, empty, a CIF) and lines that sorvane
+// refuses are refused naming the file and the line; the form and the file it came from stay.
+TEST_F(Front_Window, FilesThatAreNoInstructionsAreRefusedAndTheFormStays) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\n", 17),
+       "Line 1 of bad.red cannot be read: it holds a NUL byte at column 8, which no text holds"},
+      {"empty", "", "The file bad.red is not an instruction file of sorvane: it holds 0 lines"},
+      {"CIF", "data_nacl\n_cell_length_a 5.6402\n_symmetry_space_group_name_H-M 'F m -3 m'\n",
+       "The file bad.red is not an instruction file of sorvane: its line 1 is not the TITLE line (data_nacl)"},
+      {"decimal comma", "TITLE t\nINPFIL pyrite.hkl\nOUTFIL p\nCELL 5,417 5.417 5.417 90 90 90\n",
+       "Line 4 of bad.red cannot be read: the number 5,417 at column 6 is written with a decimal comma"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = ws::Front_State_Type{};
+    { std::ofstream(scratch_ / "bad.red", std::ios::binary) << c.text; }
+    ASSERT_TRUE(Run({"wsorvane", (scratch_ / "pyrite.red").string()},
+                    {"menu 40003", "file " + (scratch_ / "bad.red").string(), "answer ok", "menu 40007"}))
+        << Record_Text() << failure_;
+    EXPECT_TRUE(Recorded("Error Message|" + std::string(c.said))) << Record_Text();
+    EXPECT_EQ(s_.Code, "pyrite");
+    kit::Select_Dialog(ws::Dialog_Form);
+    EXPECT_NE(kit::Get_Text(1002).find("Pyrite"), std::string::npos) << kit::Get_Text(1002);
+    // The six cell parameters in their shortest texts, which the field shows whole.
+    EXPECT_EQ(kit::Get_Text(1006), "5.417 5.417 5.417 90 90 90");
+    EXPECT_EQ(Record_Text().find('\x7f'), std::string::npos);
     kit::Close_Kit();
   }
 }

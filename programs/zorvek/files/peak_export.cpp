@@ -94,7 +94,8 @@ bool Write_File(const std::string& path, const Lines& lines, std::string& messag
 /// "directory/name" of the file of slot 1.
 std::string Slot_1_File(Zorvek_Type& z) {
   const Profile_Info_Type& info = Slot_Info(z.Store, 1);
-  return Trim_Text(info.file_path) + z.Config.DirSep + Trim_Text(info.file_name);
+  const std::string folder = Trim_Text(info.file_path);
+  return folder.empty() ? Trim_Text(info.file_name) : folder + z.Config.DirSep + Trim_Text(info.file_name);
 }
 
 /// The name of slot 1's file with its extension replaced by `ext`.

@@ -911,14 +911,16 @@ void Read_PRF_File(const std::string& file_name, orvl::Diffraction_Pattern_Type&
     errmess = "Error open file: " + name;
     return;
   }
+  // The folder is kept whole (also for a name given relative to the working folder), so that
+  // the files written from the profile name where it was read.
   const orvl::Path_Parts parts = orvl::Split_Path(name);
-  if (parts.folder.size() <= 1) {
-    info.file_name = name.substr(0, Info_Name_Length);
-  } else {
-    info.file_path = parts.folder.substr(0, parts.folder.size() - 1).substr(0, Info_Name_Length);
-    info.file_name = parts.name.substr(0, Info_Name_Length);
-  }
+  std::error_code absolute_error;
+  const std::filesystem::path folder = std::filesystem::absolute(name, absolute_error).parent_path();
+  info.file_name = (parts.name.empty() ? name : parts.name).substr(0, Info_Name_Length);
+  if (!absolute_error) info.file_path = folder.string().substr(0, Info_Name_Length);
   info.kind = "PRF";
+  pat.filename = info.file_name;
+  pat.instr = "PRF - profile file";
   Line_Reader lines(in);
   Prf_Context c;
   c.name = name;

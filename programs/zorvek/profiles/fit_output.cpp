@@ -68,10 +68,8 @@ constexpr int32_t Bars = 90, Info_Title = 32, Border = 8;
 /// on a screen too small for both, the plot keeps three fifths of the room.
 constexpr int32_t Least_Lines = 160, Least_Plot = 300;
 
-/// The Info Window with the fit's lines, moved off the plot (and its legend, inside the
-/// frame) where it covers any of it: beside the main window where the screen has room for
-/// its width, else under it; the main window goes up to the top of the screen for that and,
-/// where even so there is no room for ten lines, gives up height.
+}  // namespace
+
 void Keep_Info_Window_Off_The_Plot() {
   const int32_t info = kit::Info_Window();
   int32_t mx = 0, my = 0, ix = 0, iy = 0;
@@ -114,8 +112,6 @@ void Keep_Info_Window_Off_The_Plot() {
   kit::Place_Window(info, std::clamp(ix, Border, std::max(Border, sw - iw - Border)),
                     my + mh + Bars + Info_Title, iw, ih);
 }
-
-}  // namespace
 
 std::vector<std::string> CW_Out_Header(const Zorvek_Type& z, int32_t used_peaks) {
   const Fit_Setup_Type& f = z.Fit;

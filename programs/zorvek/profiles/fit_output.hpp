@@ -26,6 +26,11 @@ std::vector<std::string> TOF_Out_Header(const Zorvek_Type& z, int32_t used_peaks
 void CW_Final_Lines(const Zorvek_Type& z, const std::function<void(const std::string&)>& write);
 /// The final listing of a time-of-flight fit.
 void TOF_Final_Lines(const Zorvek_Type& z, const std::function<void(const std::string&)>& write);
+/// The Info Window with the fit's lines, moved off the plot (and its legend, inside the
+/// frame) where it covers any of it: beside the main window where the screen has room for
+/// its width, else under it; the main window goes up to the top of the screen for that and,
+/// where even so there is no room for ten lines, gives up height.
+void Keep_Info_Window_Off_The_Plot();
 /// Both listings into the Info Window; each sets the listing's flag first.
 void Show_CW_Final_Parameters(Zorvek_Type& z);
 void Show_TOF_Final_Parameters(Zorvek_Type& z);

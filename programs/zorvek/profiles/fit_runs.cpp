@@ -23,6 +23,7 @@
 #include "programs/zorvek/profiles/fit_models.hpp"
 #include "programs/zorvek/profiles/fit_output.hpp"
 #include "programs/zorvek/profiles/pik_file.hpp"
+#include "programs/zorvek/profiles/refinement_start.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 #include "kit/program_messages.hpp"
 
@@ -616,11 +617,54 @@ void Set_Model_Background(Zorvek_Type& z) {
   m.Nbac = z.Fit.Nbac;
   m.Bgr_X.assign(static_cast<std::size_t>(std::max(m.Nbac, 0)), 0.0f);
   for (int32_t i = 1; i <= m.Nbac; ++i) m.Bgr_X[static_cast<std::size_t>(i - 1)] = Bgr_X(z.Tables, i);
-  m.Progress = [](const std::string& line) {
-    std::cout << line << std::endl;
-    kit::Write_Scroll_Text(line);
-    kit::Serve_Repaints();
-  };
+  m.Progress = Show_Fit_Progress;
+}
+
+/// Whether the peak table holds what a detection found (heights and whole widths) rather
+/// than what a peak file or a fit gave (integrated intensities and width shifts).
+bool Detected_Peaks(const Fit_Setup_Type& f) { return !f.Pik_Loaded && !f.Fit_Done; }
+
+/// The starting values that the fit has not been given, from the profile: its wavelengths
+/// and, for the profile file of a refinement, the wavelength ratio and the resolution of
+/// the control file beside it.
+void Take_Profile_Start(Zorvek_Type& z) {
+  Fit_Setup_Type& f = z.Fit;
+  const orvl::Diffraction_Pattern_Type& pat = Slot_Pattern(z.Store, 1);
+  const Profile_Info_Type& info = Slot_Info(z.Store, 1);
+  const bool no_wave = !(f.CW_Lambda1 > 0.0f);
+  if (no_wave && pat.conv_const[0] > 0.0f) {
+    f.CW_Lambda1 = pat.conv_const[0];
+    f.CW_Lambda2 = pat.conv_const[1] > 0.0f ? pat.conv_const[1] : pat.conv_const[0];
+    f.CW_Ka_Ratio = std::fabs(f.CW_Lambda2 - f.CW_Lambda1) < 1.0e-6f ? 1.0f : 0.5f;
+  }
+  const bool no_widths = std::all_of(f.Fit_Global_Values.begin(), f.Fit_Global_Values.end(),
+                                     [](float x) { return x == 0.0f; });
+  if (orvl::Trim_Text(info.kind) != "PRF" || !(no_wave || (no_widths && Detected_Peaks(f)))) return;
+  const std::string folder = orvl::Trim_Text(info.file_path);
+  const std::string prf = folder.empty() ? orvl::Trim_Text(info.file_name)
+                                         : (std::filesystem::path(folder) / orvl::Trim_Text(info.file_name)).string();
+  const std::string pcr = Control_File_Of_Profile(prf);
+  if (pcr.empty()) return;
+  Refinement_Start_Type start;
+  std::string why;
+  if (!Read_Refinement_Start(pcr, start, why)) {
+    Error_Message(why + ": the fit starts without its values");
+    return;
+  }
+  if (no_wave && start.has_wave && std::fabs(start.lambda1 - f.CW_Lambda1) < 1.0e-4f) f.CW_Ka_Ratio = start.ratio;
+  if (no_widths && Detected_Peaks(f) && start.has_widths) {
+    f.Fit_Global_Values[0] = start.u, f.Fit_Global_Values[1] = start.v, f.Fit_Global_Values[2] = start.w;
+    if (start.has_eta) f.Fit_Global_Values[4] = start.eta0, f.Fit_Global_Values[5] = start.eta_slope;
+  }
+}
+
+/// The FWHM shift of a detected peak: its whole width less that of the starting width law
+/// (U, V, W, Z) at its position.
+float Detected_Width_Shift(const Fit_Setup_Type& f, const Fit_Peak_Type& p) {
+  const auto& g = f.Fit_Global_Values;
+  const double theta = 0.5 * p.position * std::acos(-1.0) / 180.0, t = std::tan(theta);
+  const double h2 = (g[0] * t + g[1]) * t + g[2];
+  return static_cast<float>(p.width - (h2 > 0.0 ? std::sqrt(h2) : 0.0) - g[3] / std::cos(theta));
 }
 
 }  // namespace
@@ -652,6 +696,14 @@ void Prepare_Fit_Background(Zorvek_Type& z) {
 // Constant wavelength
 // ---------------------------------------------------------------------------
 
+void Show_Fit_Progress(const std::string& line) {
+  std::cout << line << std::endl;
+  kit::Write_Scroll_Text(line);
+  // The window the first line opens stands off the plot while the fit runs, not only after.
+  Keep_Info_Window_Off_The_Plot();
+  kit::Serve_Repaints();
+}
+
 void Fit_Parameters_Dialog_CW(Zorvek_Type& z, bool& cancelled) {
   cancelled = true;
   if (!Fit_Inputs_Present(z)) return;
@@ -664,6 +716,7 @@ void Fit_Parameters_Dialog_CW(Zorvek_Type& z, bool& cancelled) {
   f.Irf_Output = f.Ipc_Output = false;
   Prepare_Fit_Background(z);
   Fill_Background_Grid(z, CW_Grid_Bgr, "F14.5");
+  Take_Profile_Start(z);
   const float wave[3] = {f.CW_Lambda1, f.CW_Lambda2, f.CW_Ka_Ratio};
   for (int32_t c = 1; c <= 3; ++c) Put_Real_Cell(CW_Grid_Wave, c, 1, wave[c - 1], "F14.6");
   kit::Put_Cell_Check(CW_Grid_Wave, 4, 1, f.CW_Ka_Ratio_Code == 1);
@@ -672,9 +725,10 @@ void Fit_Parameters_Dialog_CW(Zorvek_Type& z, bool& cancelled) {
   kit::Set_Grid_Rows(CW_Grid_Peaks, std::max(f.Npeak, 5));
   for (int32_t j = 1; j <= f.Npeak; ++j) {
     const Fit_Peak_Type& p = Peak(f, j);
-    const float intensity = f.Pik_Loaded || f.Fit_Done ? p.intensity : p.intensity * 1.6064467f * p.width;
+    const bool detected = Detected_Peaks(f);
+    const float intensity = detected ? p.intensity * 1.6064467f * p.width : p.intensity;
     kit::Put_Cell_Check(CW_Grid_Peaks, 1, j, p.use == 1);
-    const float values[4] = {p.position, intensity, p.width, p.shift_eta};
+    const float values[4] = {p.position, intensity, detected ? Detected_Width_Shift(f, p) : p.width, p.shift_eta};
     const char* formats[4] = {"F14.4", "F14.3", "F14.5", "F14.5"};
     for (int32_t q = 0; q < 4; ++q) {
       Put_Real_Cell(CW_Grid_Peaks, 2 + 2 * q, j, values[q], formats[q]);
@@ -746,11 +800,14 @@ void Fit_Parameters_Dialog_CW(Zorvek_Type& z, bool& cancelled) {
   if (!Get_Real_Cell(CW_Grid_Wave, 1, 1, l1) || !Get_Real_Cell(CW_Grid_Wave, 2, 1, l2) ||
       !Get_Real_Cell(CW_Grid_Wave, 3, 1, ratio))
     return refuse(" Error in the wavelength fields!");
+  // Every peak position of the fit stands on the wavelengths: none can be fitted without them.
+  if (!(l1 > 0.0f) || !(l2 > 0.0f))
+    return refuse(" The wavelengths Lambda1 and Lambda2 must be above 0 (give that of the pattern twice for one line)!");
   f.CW_Lambda1 = l1, f.CW_Lambda2 = l2, f.CW_Ka_Ratio = ratio;
   f.CW_Ka_Ratio_Code = Box(CW_Grid_Wave, 4, 1);
   Par(v, 1) = ratio;
   Code(v, 1) = static_cast<int16_t>(f.CW_Ka_Ratio_Code);
-  if (std::fabs(l1 - l2) < 1.0e-6f || l1 == 0.0f) {
+  if (std::fabs(l1 - l2) < 1.0e-6f) {
     f.CW_Wave_Mode = 0;
     f.CW_Lambda_Ratio = 1.0f;
   } else {

@@ -33,6 +33,10 @@ inline constexpr int32_t TOF_Cycles = 1051, TOF_Irf_Name = 1035, TOF_D2TOF = 163
 /// Dialogs 170 and 178.
 std::vector<kit::Dialog_Resource> Fit_Dialog_Resources();
 
+/// One line of a running fit: to the standard output and the Info Window, which it keeps
+/// off the plot.
+void Show_Fit_Progress(const std::string& line);
+
 /// Dialog 170: the starting values of a constant-wavelength fit into the fit vector;
 /// `cancelled` when the user cancelled or nothing can be fitted.
 void Fit_Parameters_Dialog_CW(Zorvek_Type& z, bool& cancelled);

@@ -144,7 +144,6 @@ void Settings_And_LastDir(Config_Type& c) {
       for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       if (key != "LASTD") continue;
       c.LastDir = Value_After_Equals(line).substr(0, 512);
-      if (!c.LastDir.empty()) kit::Change_Folder(c.LastDir);
       break;
     }
   } else if (Is_File(dir)) {
@@ -153,7 +152,6 @@ void Settings_And_LastDir(Config_Type& c) {
     std::string line;
     if (Read_Text_Line(in, line)) {
       c.LastDir = orvl::Trim_Text(line.substr(0, 512));
-      if (!c.LastDir.empty()) kit::Change_Folder(c.LastDir);
     }
   }
   const std::string kdir = In_Folder(c, c.Settings_Dir, "kestrane.dir");

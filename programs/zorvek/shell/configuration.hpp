@@ -44,7 +44,8 @@ struct Config_Type {
 bool Configure_For_System(Config_Type& c, const std::string& os, const std::string& current, std::string& fault);
 /// Configures the program for the system the kit reports; a fault is shown and thrown.
 void init_configure(Zorvek_Type& z);
-/// Suite folder, settings folder, last directory (made current) and last control file.
+/// Suite folder, settings folder, last directory and last control file. The last directory
+/// is where the file selectors open; names keep resolving against the working folder.
 void Settings_And_LastDir(Config_Type& c);
 /// Writes the five recent-file entries into the File menu.
 void Update_Recent_Files_Menu(const Config_Type& c);

@@ -200,7 +200,9 @@ void Open_Command_Line_File(Zorvek_Type& z, const std::string& name) {
 
 void Exit_Sequence(Zorvek_Type& z) {
   Config_Type& c = z.Config;
-  c.LastDir = kit::Current_Folder().substr(0, 512);
+  // The folder of the last file chosen with a selector (or the one remembered, when none was).
+  const std::string selector = kit::Selector_Folder();
+  c.LastDir = (selector.empty() ? kit::Current_Folder() : selector).substr(0, 512);
   const std::string folder = Last_Dir_Folder(c);
   if (!folder.empty()) {
     orvl::Rewritten_File out(folder + c.DirSep + "zorvek.dir");
@@ -521,6 +523,7 @@ void Zorvek_Main(Zorvek_Type& z, const std::vector<std::string>& arguments) {
   init_configure(z);
   z.Config.StartDir = kit::Current_Folder();
   Settings_And_LastDir(z.Config);
+  kit::Set_Selector_Folder(z.Config.LastDir.empty() ? z.Config.StartDir : z.Config.LastDir);
   Init_Plot_Colours(z.Plot.Prefs);
   const std::string prefs = Find_Preferences_File(z.Config);
   bool prefs_failed = false;

@@ -79,7 +79,8 @@ TEST_F(Settings_Step, SuiteToolbarSettingsGiveTheLastDirectory) {
   EXPECT_EQ(z_.Config.Kestrane_Dir, suite_.string());
   EXPECT_EQ(z_.Config.Settings_Dir, Kst().string());
   EXPECT_EQ(z_.Config.LastDir, run7.string());
-  EXPECT_EQ(fs::current_path(), run7);
+  // The folder is where the selectors open: names keep resolving against the working folder.
+  EXPECT_EQ(fs::current_path(), saved_dir_);
 }
 
 TEST_F(Settings_Step, ToolbarFileWithoutTheKeyHidesTheProgramsOwnFile) {
@@ -94,7 +95,8 @@ TEST_F(Settings_Step, LastDirectoryFileAndLastControlFile) {
   Write("zorvek.dir", {suite_.string()});
   Write("kestrane.dir", {"/work/", "lamno3"});
   zv::Settings_And_LastDir(z_.Config);
-  EXPECT_EQ(fs::current_path(), suite_);
+  EXPECT_EQ(z_.Config.LastDir, suite_.string());
+  EXPECT_EQ(fs::current_path(), saved_dir_);
   EXPECT_EQ(z_.Config.LastPCR_File, "/work/lamno3");
   Write("kestrane.dir", {"/work/", "/other/mno.pcr"});
   zv::Settings_And_LastDir(z_.Config);
@@ -127,7 +129,8 @@ TEST_F(Settings_Step, ExitWritesTheLastDirectoryWhereTheNextStartReadsIt) {
   next.OpSystem = "LINU";
   fs::current_path(saved_dir_);
   zv::Settings_And_LastDir(next);
-  EXPECT_EQ(fs::current_path(), scratch_.path());
+  EXPECT_EQ(next.LastDir, scratch_.path().string());
+  EXPECT_EQ(fs::current_path(), saved_dir_);
 }
 
 TEST_F(Settings_Step, RecentFilesMenu) {

@@ -167,6 +167,22 @@ class Fit_Runs : public ::testing::Test {
     f.Fit_Control.ncyc = 1000;
     f.D2TOF_Coeff = 5000.0f;
   }
+  /// The Info Window stands apart from the main window and within the screen of sw x sh;
+  /// returns the heights of the two.
+  std::pair<int32_t, int32_t> Expect_Info_Window_Apart(int32_t sw, int32_t sh) {
+    const int32_t info = kit::Info_Window();
+    EXPECT_GE(info, 0);
+    int32_t mx = 0, my = 0, ix = 0, iy = 0;
+    EXPECT_TRUE(kit::Window_Position(kit::Main_Window, mx, my));
+    EXPECT_TRUE(kit::Window_Position(info, ix, iy));
+    const int32_t mw = kit::Window_Width(kit::Main_Window), mh = kit::Window_Height(kit::Main_Window);
+    const int32_t iw = kit::Window_Width(info), ih = kit::Window_Height(info);
+    const bool apart = ix + iw <= mx || ix >= mx + mw || iy + ih <= my || iy >= my + mh;
+    EXPECT_TRUE(apart) << sw << "x" << sh << ": Info Window " << iw << "x" << ih << "+" << ix << "+" << iy
+                       << " over the plot " << mw << "x" << mh << "+" << mx << "+" << my;
+    EXPECT_TRUE(ix >= 0 && iy >= 0 && ix + iw <= sw && iy + ih <= sh) << sw << "x" << sh;
+    return {ih, mh};
+  }
   zv_test::Environment_Guard guard_;
   Scratch scratch_{"fit_runs"};
   zv::Zorvek_Type z_;
@@ -261,21 +277,19 @@ TEST_F(Fit_Runs, InfoWindowOfAFitLeavesThePlotInView) {
     int32_t error = -1;
     zv::Run_TOF_Profile_Fit(z_, "tof_three_peaks.xys", error);
     EXPECT_EQ(error, 0);
-    const int32_t info = kit::Info_Window();
-    ASSERT_GE(info, 0);
-    int32_t mx = 0, my = 0, ix = 0, iy = 0;
-    ASSERT_TRUE(kit::Window_Position(kit::Main_Window, mx, my));
-    ASSERT_TRUE(kit::Window_Position(info, ix, iy));
-    const int32_t mw = kit::Window_Width(kit::Main_Window), mh = kit::Window_Height(kit::Main_Window);
-    const int32_t iw = kit::Window_Width(info), ih = kit::Window_Height(info);
-    const bool apart = ix + iw <= mx || ix >= mx + mw || iy + ih <= my || iy >= my + mh;
-    EXPECT_TRUE(apart) << sw << "x" << sh << ": Info Window " << iw << "x" << ih << "+" << ix << "+" << iy
-                       << " over the plot " << mw << "x" << mh << "+" << mx << "+" << my;
-    EXPECT_TRUE(ix >= 0 && iy >= 0 && ix + iw <= sw && iy + ih <= sh) << sw << "x" << sh;
+    const auto [ih, mh] = Expect_Info_Window_Apart(sw, sh);
     EXPECT_GE(ih, 150) << sw << "x" << sh;
     EXPECT_GE(mh, 300) << sw << "x" << sh;
     kit::Close_Kit();
   }
+}
+
+TEST_F(Fit_Runs, InfoWindowStandsOffThePlotFromTheFirstCycle) {
+  // At 1024 x 768 the window the first cycle's line opens keeps off the plot while the fit
+  // goes on, not only once it has ended.
+  zv_test::Start(z_, {}, z_.Config.MainWin_Width, z_.Config.MainWin_Height, 1024, 768);
+  zv::Show_Fit_Progress(" => Iteration number:      1  Chi2=     30484.416016");
+  Expect_Info_Window_Apart(1024, 768);
 }
 
 TEST_F(Fit_Runs, TimeOfFlightFitAgreesWithScipy) {
@@ -419,6 +433,57 @@ TEST_F(Fit_Runs, ProgramFitsTheFirstScanPatternFromItsScript) {
   ASSERT_EQ(irf.size(), expected.size() + 2);
   EXPECT_EQ(irf[2].find("******"), std::string::npos) << irf[2];
   Expect_Refinement_Reads("scan_01_pf.irf");
+}
+
+TEST_F(Fit_Runs, ProfileFileOfARefinementStartsTheFitFromItsWavelengthsAndResolution) {
+  // The peaks found by the peak tool, the tool switched off, then the fitting tool on its
+  // peaks: the fit starts from the .prf's Cu Ka1/Ka2 and from the U, V, W and shape of the
+  // control file that wrote it, and the peak list names the file where it was read.
+  ::unsetenv("KESTRANE");
+  const std::string prf = zv_test::Bundled_Prf();
+  ASSERT_FALSE(prf.empty());
+  for (const char* name : {"pbso4_excluded.prf", "pbso4_excluded.pcr"})
+    fs::copy_file(fs::path(prf).parent_path() / name, name, fs::copy_options::overwrite_existing);
+  std::ofstream("fit.script") << "answer ok\nmenu 40096\nmenu 40092\nbutton 1\nmenu 40097\nmenu 40095\n"
+                                 "menu 40194\nmenu 40150\nbutton 1\nanswer ok\nmenu 40010\nfile peaks.txt\n"
+                                 "menu 40005\n";
+  const std::string cmd = "KIT_SCRIPT=fit.script '" + std::string(ZORVEK_EXE) + "' pbso4_excluded.prf > out.txt 2> err.txt";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << zv_test::Read_Lines("err.txt").size();
+  const auto out = Read_Lines("pbso4_excluded_pf.out");
+  const auto line = [&](const std::string& start) {
+    for (const std::string& l : out)
+      if (l.compare(0, start.size(), start) == 0) return l;
+    return std::string();
+  };
+  EXPECT_EQ(line(" => Wave (A)"), " => Wave (A)               :      1.540560      1.544390");
+  EXPECT_EQ(line(" => Kalph2/Kalph1 ratio"), " => Kalph2/Kalph1 ratio    :      0.500000  0");
+  // The dialog shows the profile values to five decimals.
+  for (const auto& [name, value] : {std::pair{" => Parameter  U ", 0.012263}, std::pair{" => Parameter  V ", -0.00836238},
+                                    std::pair{" => Parameter  W ", 0.00608785}, std::pair{" => Parameter Eta0", 0.34258}}) {
+    const std::string l = line(name);
+    ASSERT_FALSE(l.empty()) << name;
+    EXPECT_NEAR(std::stod(l.substr(l.find(':') + 1)), value, 1e-5) << l;
+  }
+  const auto peaks = Read_Lines("peaks.txt");
+  ASSERT_GE(peaks.size(), 3u);
+  EXPECT_EQ(peaks[0], "! Data file : " + (scratch_.path() / "pbso4_excluded.prf").string());
+  EXPECT_EQ(peaks[1], "! Format    : PRF - profile file");
+}
+
+TEST_F(Fit_Runs, AFitWithoutAWavelengthIsRefused) {
+  // A pattern that gives no wavelength leaves the dialog's wavelengths at 0: OK refuses them.
+  zv_test::Start(z_, {"button 1", "answer ok"});
+  Load(std::string(ORVL_TEST_DATA) + "/cw_three_peaks.xys");
+  Background({{29.0f, 95.0f}, {32.5f, 110.0f}});
+  z_.Store.Profiles[0].conv_const = {};
+  z_.Tables.N_Bgr_Points = 2;
+  z_.Tables.N_Peaks = 1;
+  z_.Tables.Peaks[0] = 29.98f;
+  bool cancelled = false;
+  zv::Fit_Parameters_Dialog_CW(z_, cancelled);
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(Recorded("box exclamation|Error Message| The wavelengths Lambda1 and Lambda2 must be above 0 (give that of "
+                       "the pattern twice for one line)! -> ok"));
 }
 
 TEST_F(Fit_Runs, ProgramFitsTheTimeOfFlightPatternFromItsScript) {

@@ -372,4 +372,28 @@ TEST_F(Numors, ExampleScriptThroughTheProgram) {
   }
 }
 
+TEST_F(Numors, ExampleScriptsRunOneAfterTheOtherWithOneHome) {
+  // As the README gives them, with the suite's settings: the mouse script in a copy of the
+  // scan, then the numor script in another folder. The folder the first run leaves in
+  // $HOME/.kst/zorvek.dir is where the file selectors open; the script's names are read
+  // in the folder the second run is started in.
+  const fs::path scan = scratch_.path() / "zorvek" / "scan", numors = scratch_.path() / "numors";
+  const fs::path home = scratch_.path() / "home", suite = scratch_.path() / "suite";
+  for (const fs::path& f : {scan, home, suite}) fs::create_directories(f);
+  fs::copy_file(fs::path(ZV_EXAMPLES_DIR) / "zorvek" / "scan" / "scan_01.xys", scan / "scan_01.xys");
+  fs::copy_file(fs::path(ZV_EXAMPLES_DIR) / "zorvek" / "mouse.script", scan.parent_path() / "mouse.script");
+  fs::create_directories(numors);
+  fs::copy(Numor_Data, numors / "data");
+  const std::string settings = "HOME='" + home.string() + "' KESTRANE='" + suite.string() + "' ";
+  const std::string first = "cd '" + scan.string() + "' && " + settings + "KIT_SCRIPT=../mouse.script '" + ZORVEK_EXE +
+                            "' scan_01.xys > zorvek.log 2>&1";
+  ASSERT_EQ(std::system(first.c_str()), 0) << zv_test::Read_Lines(scan / "zorvek.log").back();
+  EXPECT_EQ(zv_test::Read_Lines(home / ".kst" / "zorvek.dir"), std::vector<std::string>{scan.string()});
+  const std::string second = "cd '" + numors.string() + "' && " + settings + "KIT_SCRIPT='" + ZV_EXAMPLES_DIR +
+                             "/zorvek/numors.script' '" + ZORVEK_EXE + "' > zorvek.log 2>&1";
+  ASSERT_EQ(std::system(second.c_str()), 0) << zv_test::Read_Lines(numors / "zorvek.log").back();
+  EXPECT_TRUE(fs::exists(numors / "numor_sum.xys"));
+  EXPECT_FALSE(fs::exists(scan / "numor_sum.xys"));
+}
+
 }  // namespace

@@ -722,6 +722,16 @@ TEST_F(Reader_Test, AtomBlockVariants) {
   Read(Edit(t, "YLMP 2", "ylmp 13 0 0 0 0 0 0 0 0 0"));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find("Too many terms of a SASH shape"), std::string::npos);
+  // An orientation beyond any integer is kept as given, and one whose values add up to less
+  // than one is the identity.
+  Read(Edit(t, "YLMP 2 0 0 0", "YLMP 2 3e9 0 0"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(run.Model.RUN_ITEMS.Shapes[0].Orientation[0][0], 3.0e9f);
+  EXPECT_FLOAT_EQ(run.Model.RUN_ITEMS.Shapes[0].Orientation[1][1], 0.0f);
+  Read(Edit(t, "YLMP 2 0 0 0", "YLMP 2 0.5 0 0"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_FLOAT_EQ(run.Model.RUN_ITEMS.Shapes[0].Orientation[0][0], 1.0f);
+  EXPECT_FLOAT_EQ(run.Model.RUN_ITEMS.Shapes[0].Orientation[1][1], 1.0f);
 }
 
 TEST_F(Reader_Test, PhaseHeaderCommandsAndIntensityFiles) {

@@ -2,7 +2,12 @@
 // The console programs of the suite as the tests of their outputs and inputs run them: each
 // on its example, how it is started there, the file it reads and the files the run writes.
 #pragma once
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace console_programs {
@@ -39,6 +44,30 @@ inline const std::vector<Program_Type>& Programs() {
       {"tervaln", TERVALN_EXE, "builder", "nacl.cif", "", {"nacl.pcr"}, {}, "nacl.cif"},
   };
   return programs;
+}
+
+/// Lays out the example of `p` in `root`/work, anything in `root` removed first; the work
+/// folder, with `ec` set when the example could not be copied.
+inline std::filesystem::path Lay_Out_Example(const std::filesystem::path& root, const Program_Type& p,
+                                             std::error_code& ec) {
+  namespace fs = std::filesystem;
+  const fs::path work = root / "work";
+  fs::remove_all(root, ec);
+  fs::create_directories(work, ec);
+  fs::copy(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Example, work, fs::copy_options::recursive, ec);
+  return work;
+}
+
+/// The text of each output of `p` in `work` before a run: the example's own file, or an
+/// earlier text that the test writes there.
+inline std::map<std::string, std::string> Earlier_Outputs(const std::filesystem::path& work, const Program_Type& p) {
+  std::map<std::string, std::string> earlier;
+  for (const std::string& n : p.Outputs) {
+    if (!std::filesystem::exists(work / n)) std::ofstream(work / n) << "earlier text of " << n << "\n";
+    std::ifstream in(work / n, std::ios::binary);
+    earlier[n].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return earlier;
 }
 
 }  // namespace console_programs

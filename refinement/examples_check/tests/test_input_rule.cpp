@@ -71,11 +71,8 @@ TEST_F(Input_Rule, EveryProgramRefusesAFifoOrADeviceAsItsInputSayingWhatItIs) {
     for (const auto& [program, read] : inputs) {
       const Program_Type& p = *program;
       SCOPED_TRACE(std::string(p.Name) + ", " + read + ", " + c.What);
-      const fs::path work = root_ / "work";
-      fs::remove_all(root_);
-      fs::create_directories(work);
       std::error_code ec;
-      fs::copy(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Example, work, fs::copy_options::recursive, ec);
+      const fs::path work = console_programs::Lay_Out_Example(root_, p, ec);
       ASSERT_FALSE(ec) << ec.message();
       fs::remove(work / read);
       ASSERT_TRUE(c.Make(work / read));

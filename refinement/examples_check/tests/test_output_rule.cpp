@@ -295,6 +295,32 @@ TEST_F(Output_Rule, EveryProgramGivesTheSameAnswerForEachKindOfOutputName) {
   EXPECT_GT(runs, 0);
 }
 
+// A limit on the size of a file (ulimit -f 0: no file may take a byte), as a user or a batch
+// system sets it: every program fails the run saying "File too large" with a failure status
+// of its own (not the signal's 153), keeps every output as it was and leaves no temporary file.
+TEST_F(Output_Rule, UnderAFileSizeLimitEveryProgramSaysFileTooLargeAndLeavesNoTemporary) {
+  int runs = 0;
+  for (const Program_Type& p : Programs()) {
+    SCOPED_TRACE(p.Name);
+    std::error_code ec;
+    const fs::path work = console_programs::Lay_Out_Example(root_, p, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    std::map<std::string, std::string> earlier = console_programs::Earlier_Outputs(work, p);
+    const oft::Limited_Run_Type run =
+        oft::Run_With_File_Limit(work, p.Exe, p.Arguments, 0, p.Input.empty() ? "/dev/null" : p.Input);
+    ++runs;
+    EXPECT_NE(run.Status, 0) << run.Screen;
+    EXPECT_LT(run.Status, 128) << "ended by a signal, without a word\n" << run.Screen;
+    EXPECT_NE(run.Screen.find("File too large"), std::string::npos) << "the reason:\n" << run.Screen;
+    for (const std::string& n : p.Outputs) {
+      const std::string now = oft::File_Text(work / n);
+      EXPECT_EQ(now.substr(0, earlier[n].size()), earlier[n]) << n << ": kept as it was";
+    }
+    for (const std::string& n : oft::Names_In(work)) EXPECT_FALSE(oft::Is_Temporary_Name(n)) << n;
+  }
+  EXPECT_GT(runs, 0);
+}
+
 // A disk that fills during the run, once the smaller outputs are written (for ks2k, after
 // the control file was rewritten, while the profile file is written): every program fails
 // the run saying why, keeps the file it could not write as it was and leaves no temporary
@@ -305,10 +331,8 @@ TEST_F(Output_Rule, ADiskThatFillsDuringTheRunFailsItWithTheReasonAndKeepsTheFil
     SCOPED_TRACE(p.Name);
     const fs::path work = root_ / "work";
     const auto lay_out = [&] {
-      fs::remove_all(root_);
-      fs::create_directories(work);
       std::error_code ec;
-      fs::copy(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Example, work, fs::copy_options::recursive, ec);
+      console_programs::Lay_Out_Example(root_, p, ec);
       EXPECT_FALSE(ec) << ec.message();
     };
     // The outputs of a run on a disk with room enough, and their sizes.
@@ -328,11 +352,7 @@ TEST_F(Output_Rule, ADiskThatFillsDuringTheRunFailsItWithTheReasonAndKeepsTheFil
     // Room for every output but the largest.
     const std::uintmax_t room = std::min(largest - 1, (largest + second) / 2);
     lay_out();
-    std::map<std::string, std::string> earlier;
-    for (const std::string& n : p.Outputs) {
-      if (!fs::exists(work / n)) std::ofstream(work / n) << "earlier text of " << n << "\n";
-      earlier[n] = oft::File_Text(work / n);
-    }
+    std::map<std::string, std::string> earlier = console_programs::Earlier_Outputs(work, p);
     const oft::Limited_Run_Type full = oft::Run_With_File_Limit(work, p.Exe, p.Arguments, room, input);
     ++runs;
     EXPECT_NE(full.Status, 0) << "a run whose outputs did not all reach the disk never succeeds\n" << full.Screen;

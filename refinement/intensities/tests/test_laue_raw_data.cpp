@@ -247,6 +247,18 @@ TEST_F(Laue_Reader_Test, MultiphaseObservationsGoToTheFirstPhaseBlock) {
   EXPECT_EQ(Refl_Code(9, 1, 1, 0, 1), -Refl_Code(1, 1, 1, 0, 1));
 }
 
+// A phase code outside the phases, however large, ends the run at its line.
+TEST_F(Laue_Reader_Test, MultiphaseCodesOutsideThePhasesEndTheRun) {
+  run.Model.Pattern_Data_Set(1).Items.Multiphase = 1;
+  for (const char* code : {"0", "3", "-1", "7.8e18", "1e30", "-1e30"}) {
+    Sets({std::string("m\n 1 1 0  100 2  0 2 0 0 1 0 0  ") + code + "\n"});
+    const test::Stop_Type stop = test::Stop_With_Messages([this] { READ_LAUE_INTENS(run, 1, 1); });
+    EXPECT_TRUE(stop.Stopped) << code;
+    EXPECT_THAT(stop.Messages, ::testing::HasSubstr("set1.int, line 2: the phase of an observation must lie between 1 and 2"))
+        << code;
+  }
+}
+
 // Reading stops at a line that is not a record; the lines lost after it are reported.
 TEST_F(Laue_Reader_Test, AnUnreadableLineEndsTheFileAndIsReported) {
   Sets({"t\n 1 1 0  100 2  0 2 0 0 1 0 0\n 2 1 1  40 2  0 2 0 0\n 1 1 1  40 2  0 2 0 0 1 0 0\n"});

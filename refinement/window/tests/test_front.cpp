@@ -744,3 +744,30 @@ TEST(Front_Split_Path, FolderWithItsSeparatorAndName) {
 
 }  // namespace
 }  // namespace ks
+
+namespace ks {
+namespace {
+
+// A control file that cannot be run ends the program at the OK of its box: the box says
+// why (the reader's message, naming the file and its line), not only that it stopped.
+TEST_F(Front, AControlFileThatCannotRunIsStoppedWithItsReason) {
+  Copy_Example();
+  std::string text;
+  {
+    std::ifstream in(dir_ / "pbso4.pcr");
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::size_t at = text.find(" 20  0.10");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 9, " 2x  0.10");
+  { std::ofstream(dir_ / "pbso4.pcr") << text; }
+  EXPECT_NE(Run({"answer ok"}, {"pbso4"}), 0);
+  const std::vector<std::string> boxes = kit::test::Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << Pane_Text();
+  EXPECT_NE(boxes[0].find("pbso4.pcr"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("Please check your input file at line:"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("Program interrupted -> ok"), std::string::npos) << boxes[0];
+}
+
+}  // namespace
+}  // namespace ks

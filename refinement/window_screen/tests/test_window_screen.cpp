@@ -145,6 +145,22 @@ TEST_F(WindowScreen, TheStopBoxEndsTheProgramOnlyWithItsFlag) {
   EXPECT_EQ(kit::Window_Text(pane_), "");  // the text of a stop goes to neither pane nor log
 }
 
+// A stop that ends the program (and its window with the pane) says why: the box holds the
+// message lines the run ended on, as a box shows a console message.
+TEST_F(WindowScreen, AStopThatEndsTheProgramShowsTheLinesItEndedOn) {
+  Start({"answer ok"});
+  messages.MESSAGE_UNIT = 6;
+  for (const char* line : {"START Date:01/01/2027", "Reading control file *.PCR ...", " ",
+                           " Error reading the PCR file: pbso4.pcr", " The data file: pbso4.dat does not exist! -> Pattern#  1",
+                           "'pbso4.dat'", "Please check your input file at line:     11 !"})
+    window::WRITE_MESSAGE(messages, line);
+  EXPECT_THROW(window::WRITE_MESSAGE_STOP(messages, " Program interrupted", 1), Fatal_Error);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{
+                         "box stop|Stop/Warning Box|Reading control file *.PCR ...\nError reading the PCR file: pbso4.pcr\n"
+                         "The data file: pbso4.dat does not exist! -> Pattern#  1\n'pbso4.dat'\n"
+                         "Please check your input file at line:     11 !\nProgram interrupted -> ok"});
+}
+
 TEST_F(WindowScreen, AnUnattendedStopDoesNotWait) {
   Start({});
   ::testing::internal::CaptureStderr();

@@ -522,6 +522,9 @@ TEST_F(Output_Test, ValueWithoutReadableFormKeepsTheControlFileAndGoesToTheNewFi
   EXPECT_TRUE(Has_Text(messages, "A value of the model is not a number that the control file can hold: line")) << messages;
   EXPECT_TRUE(Has_Text(messages, "of job.new")) << messages;
   EXPECT_TRUE(Has_Text(messages, "Current parameters are saved in a file of extension NEW")) << messages;
+  // The program's last line and exit status say that the model is not in the control file.
+  EXPECT_EQ(run.Main.MODEL_NEW_FILE, "job.new");
+  EXPECT_TRUE(Has_Text(run.Main.MODEL_NEW_REASON, "not a number that the control file can hold")) << run.Main.MODEL_NEW_REASON;
 }
 
 TEST_F(Output_Test, ChiSquareRuleSendsTheModelToTheNewFile) {

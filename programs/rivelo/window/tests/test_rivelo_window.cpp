@@ -27,6 +27,7 @@
 #include "library/text/text_utilities.hpp"
 #include "kit/headless.hpp"
 #include "kit/menus.hpp"
+#include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
@@ -83,9 +84,11 @@ TEST(Settings, WrittenBesideTheOtherSettingsAndReadBack) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "! Last Working Directory \n  LastDirectory = " + home.string() + "\n   \n");
+    // Read back: the folder the file selector opens in; the working folder stays.
     Read_Settings(*r);
     EXPECT_EQ(r->Shell.Last_Dir, home.string());
-    EXPECT_EQ(fs::current_path().string(), home.string());
+    EXPECT_EQ(kit::Selector_Folder(), home.string());
+    EXPECT_EQ(fs::current_path().string(), here);
   }
   kit::Change_Folder(here);
   ::setenv("HOME", old_home.c_str(), 1);
@@ -585,6 +588,28 @@ TEST_F(Window_Test, TheProgramOpensShowsIndexesExportsAndKeepsTheFolder) {
   s << set.rdbuf();
   std::istringstream in(s.str());
   EXPECT_EQ(Read_Settings_Text(in), (dir_ / "data").string());
+}
+
+TEST_F(Window_Test, TheFileOfTheCommandLineIsOpenedFromTheWorkingFolder) {
+  // rivelo monoclinic.qkd, as the README gives it, after a run that left another folder in
+  // the settings: the file is read where the program was started, and shown.
+  fs::create_directories(dir_ / "work");
+  for (const char* name : {"monoclinic.qkd", "monoclinic.ang"}) fs::copy_file(Example(name), dir_ / "work" / name);
+  fs::create_directories(dir_ / "home" / ".kst");
+  std::ofstream(dir_ / "home" / ".kst" / "rivs.set") << "! Last Working Directory \n  LastDirectory = "
+                                                      << dir_.string() << "\n";
+  const fs::path script = dir_ / "script.txt";
+  std::ofstream(script) << "menu 40113\n";
+  const fs::path out = dir_ / "out.txt";
+  const std::string cmd = "cd '" + (dir_ / "work").string() + "' && HOME='" + (dir_ / "home").string() + "' KIT_SCRIPT='" +
+                          script.string() + "' '" + RIVELO_EXE + "' monoclinic.qkd > '" + out.string() + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream rec(out);
+  std::stringstream text;
+  text << rec.rdbuf();
+  EXPECT_NE(text.str().find("record: status 0 4 P 1 21/c 1"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("record: status 0 2       6.10"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("Error Message"), std::string::npos) << text.str();
 }
 
 }  // namespace

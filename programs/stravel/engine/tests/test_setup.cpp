@@ -1,6 +1,7 @@
 // Tests of the engine set-up and of the diffraction point-group symmetry.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "programs/stravel/engine/tests/engine_fixture.hpp"
@@ -61,6 +62,16 @@ TEST(SetUp, BinaryPowerOfTheLayerCount) {
   EXPECT_NE(out.str().find("  ERROR in BINPOW: Invalid exponent     1024"), std::string::npos);
   EXPECT_NE(out.str().find(" => ERROR returned by BINPOW to OPTIMZ\n    The argument passed was l_cnt+1 =   1024"),
             std::string::npos);
+  // A count far beyond any integer (a refined layer count gone astray) or none at all is
+  // refused before it is converted.
+  for (const float bad : {1.0e30f, -1.0e30f, std::nanf("")}) {
+    std::ostringstream said;
+    st.console = &said;
+    EXPECT_FALSE(BINPOW(st, bad)) << bad;
+    EXPECT_EQ(st.power_top, 0);
+    EXPECT_NE(said.str().find("  ERROR in BINPOW: Invalid exponent "), std::string::npos) << bad;
+    EXPECT_NE(said.str().find("  Maximum No. of layers allowed =     1022"), std::string::npos) << bad;
+  }
 }
 
 TEST(SetUp, TransitionsUncertaintyFactorsAndSequences) {

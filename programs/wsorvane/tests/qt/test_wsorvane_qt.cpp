@@ -56,15 +56,15 @@ TEST(Wsorvane_Qt, TheFormFilledFromTheExample) {
   EXPECT_TRUE(pictured);
   EXPECT_EQ(fault, "");
   EXPECT_TRUE(fs::exists(png));
-  EXPECT_EQ(cell, "    5.417000    5.417000    5.417000       90.0000     90.0000     90.0000");
+  EXPECT_EQ(cell, "5.417 5.417 5.417 90 90 90");
   EXPECT_EQ(group, "P a -3");
   kit::Close_Kit();
   QApplication::processEvents();
 }
 
-// On a screen of 1024x768 the form of the example stands within the screen, and its cell
-// parameters, space group and wavelength are seen from their first digit: whole where the
-// form has the room, else from their start.
+// On a screen of 1024x768 the form of the example stands within the screen, its six cell
+// parameters whole, and its space group and wavelength seen from their first digit: whole
+// where the form has the room, else from their start.
 TEST(Wsorvane_Small_Screen, TheCellParametersShowTheirFirstDigit) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
   const kit_qt_test::Example_Folder folder("wsorvane_small", SORVANE_EXAMPLES_DIR, {"pyrite.red", "pyrite.hkl"});
@@ -84,7 +84,9 @@ TEST(Wsorvane_Small_Screen, TheCellParametersShowTheirFirstDigit) {
     for (const int32_t id : {wsorvane::Id_Cell, wsorvane::Id_Space_Group, wsorvane::Id_Wave}) {
       auto* field = qobject_cast<QLineEdit*>(kit::qt::Field_Widget(wsorvane::Dialog_Form, id));
       if (field == nullptr) field = kit::qt::Field_Widget(wsorvane::Dialog_Form, id)->findChild<QLineEdit*>();
-      if (field == nullptr || !(kit_qt_test::Shows_Text_Whole(field) || kit_qt_test::Shows_Text_Start(field)))
+      // The six cell parameters stand whole, gamma with them.
+      const bool whole = field != nullptr && kit_qt_test::Shows_Text_Whole(field);
+      if (field == nullptr || !(whole || (id != wsorvane::Id_Cell && kit_qt_test::Shows_Text_Start(field))))
         cut.push_back(field ? field->text().toStdString() : std::to_string(id));
     }
     looked = true;
