@@ -1517,14 +1517,17 @@ bool Tabulated_Group_Of_Operators(const std::vector<Sym_Op_Type>& ops, const Cel
 }
 
 /// The refusal of operators read but of no tabulated group in a cell that keeps them:
-/// those of a supercell (more lattice points than any tabulated cell has), of a centred
-/// cell, or without pure translations.
-std::string No_Tabulated_Group_Text(const std::vector<Real_Vector_3>& pure) {
+/// those of a supercell (more lattice points than any tabulated cell has), operators that
+/// the file's cell does not keep, those of a centred cell, or without pure translations.
+std::string No_Tabulated_Group_Text(const std::vector<Real_Vector_3>& pure, const Setting_Move_Type& move) {
   // The message holds 150 characters: two translations are named.
   // No tabulated cell holds more than the four lattice points of F.
   if (pure.size() + 1 > 4)
     return " => The file gives a supercell, with the pure translations " + Translations_Text(pure, 2) +
            ", of no tabulated group of a smaller cell";
+  if (!move.Cell_Keeps_Operators)
+    return " => The cell of the file does not keep its symmetry operators (R^T G R is not G): they are no group of "
+           "its structure";
   if (!pure.empty())
     return " => The operators, with the pure translations " + Translations_Text(pure, 2) +
            ", are those of no tabulated group in a cell that keeps them";
@@ -1589,8 +1592,10 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
       differs();
       return true;
     }
-    if (closes || !pure.empty()) {
-      Set_Formats_Error(No_Tabulated_Group_Text(pure));
+    // A supercell is refused as one; other operators that do not close, with the reason
+    // of the builder of groups.
+    if (closes || pure.size() + 1 > 4) {
+      Set_Formats_Error(No_Tabulated_Group_Text(pure, move));
       group = Space_Group_Type{};
       return false;
     }

@@ -139,7 +139,8 @@ int32_t General_Multiplicity(const Space_Group_Type& group);
 /// cells (those of a supercell).
 /// Metric: that of the given cell made to keep the operators exactly (the mean of their
 /// images R^T G R), and Metric_Departure the largest departure of an image from the given
-/// metric, over its largest squared length.
+/// metric, over its largest squared length; Cell_Keeps_Operators false when one departs
+/// beyond the precision of a symmetry search (no setting is then sought).
 struct Setting_Move_Type {
   int32_t Row = -1;
   std::array<std::array<double, 3>, 3> P{};
@@ -147,6 +148,7 @@ struct Setting_Move_Type {
   std::vector<Real_Vector_3> Pure_Translations;
   std::array<std::array<double, 3>, 3> Metric{};
   double Metric_Departure = 0.0;
+  bool Cell_Keeps_Operators = true;
 };
 /// True when the pure translations of a list of operators (translations without rotation
 /// that are not whole cells) are not the centring of a tabulated lattice: those of a

@@ -417,7 +417,10 @@ Setting_Move_Type Find_Tabulated_Setting(std::span<const Sym_Op_Type> ops, const
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) {
         const double departure = std::fabs(image[i][j] - g[i][j]) / largest;
-        if (departure > Metric_Tolerance) return move;
+        if (departure > Metric_Tolerance) {
+          move.Cell_Keeps_Operators = false;
+          return move;
+        }
         move.Metric_Departure = std::max(move.Metric_Departure, departure);
         mean[i][j] += image[i][j] / static_cast<double>(given.size());
       }

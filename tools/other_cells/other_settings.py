@@ -423,8 +423,8 @@ def builder_shells(case, bindir, work):
 
 
 # The cases the builder's test runs: every one of the symbols, the operators of the
-# groups that were not found in permuted cells, a fifth of the skewed cells, a few
-# supercells, and every reverse, magnetic and listed case.
+# groups that were not found in permuted cells (and their supercells), a fifth of the
+# skewed cells, a few supercells, and every reverse, magnetic and listed case.
 ISSUE_GROUPS = ("I -4 m 2", "I -4 c 2", "P -6 2 m", "P -6 2 c")
 
 
@@ -434,7 +434,7 @@ def pinned(case, index_in_kind):
     if case.kind == "skewed":
         return index_in_kind % 5 == 0 or case.name.split(" (")[0] in ISSUE_GROUPS
     if case.kind == "supercell":
-        return index_in_kind < 6
+        return index_in_kind < 6 or case.name.split(" (")[0] in ISSUE_GROUPS
     return True
 
 

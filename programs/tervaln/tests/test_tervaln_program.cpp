@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -531,7 +532,7 @@ TEST_F(Written_Settings, Operators_In_Skewed_Cells_Give_The_Powder_Shells_Of_Cct
 }
 
 TEST_F(Written_Settings, Operators_Of_Supercells_Give_The_Powder_Shells_Of_Cctbx) {
-  Expect_Cases("supercell", 6, [](const Written_Case& c, const Written_Result& r) {
+  Expect_Cases("supercell", 8, [](const Written_Case& c, const Written_Result& r) {
     EXPECT_NE(r.screen.find(": the file gives a supercell; the structure is read in the tabulated setting of "),
               std::string::npos) << c.name << ": " << r.screen;
   });
@@ -614,6 +615,33 @@ TEST_F(Tervaln, Changes_Of_Basis_That_Cannot_Be_Applied_Are_Refused_In_Whole_Mes
     EXPECT_NE(Run(TERVALN_EXE, "changed.cif", "tervaln.screen"), 0) << symbol;
     EXPECT_NE(File_Text(dir / "tervaln.screen").find(message), std::string::npos) << File_Text(dir / "tervaln.screen");
   }
+}
+
+// Operators of a skewed cell (coefficients 2) that close, in a cell that does not keep them
+// (one length 10 % off): refused with that reason, not as an operator that is wrong.
+TEST_F(Tervaln, Closed_Operators_That_Their_Cell_Does_Not_Keep_Are_Refused_Saying_So) {
+  const auto cases = Written_Cases(fs::path(ORVL_TEST_DATA) / "other_cells" / "other_settings_reference.txt", "skewed");
+  const auto tetragonal = std::find_if(cases.begin(), cases.end(), [](const Written_Case& c) {
+    return c.name.rfind("I -4 m 2 (", 0) == 0;
+  });
+  ASSERT_NE(tetragonal, cases.end());
+  std::string cif = tetragonal->text;
+  const std::size_t a = cif.find("_cell_length_a ");
+  ASSERT_NE(a, std::string::npos);
+  const std::size_t end = cif.find('\n', a);
+  double length = 0;
+  std::istringstream(cif.substr(a + 15, end - a - 15)) >> length;
+  std::ostringstream stretched;
+  stretched << "_cell_length_a " << 1.1 * length;
+  cif.replace(a, end - a, stretched.str());
+  ASSERT_NE(cif.find("2*"), std::string::npos);
+  std::ofstream(dir / "stretched.cif") << cif;
+  EXPECT_NE(Run(TERVALN_EXE, "stretched.cif", "tervaln.screen"), 0);
+  EXPECT_NE(File_Text(dir / "tervaln.screen")
+                .find(" => ERROR:  => The cell of the file does not keep its symmetry operators (R^T G R is not G): they "
+                      "are no group of its structure for phase # 1 (stretched.cif)"),
+            std::string::npos)
+      << File_Text(dir / "tervaln.screen");
 }
 
 // A magnetic CIF file that gives its parent's symbol but no operators of its own: the
